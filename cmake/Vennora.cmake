@@ -1,0 +1,62 @@
+# Helpers shared by every folder of the build.
+
+# Adds each immediate sub-folder of DIR that has a CMakeLists.txt, in name order.
+function(vennora_add_subdirs dir)
+  file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${dir}/${child} ${CMAKE_BINARY_DIR}/${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# vennora_library(NAME name [DEPS lib...] [SOURCES extra...])
+# A static library from every .cpp below the calling folder.
+function(vennora_library)
+  cmake_parse_arguments(A "" "NAME" "DEPS;SOURCES" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${A_NAME} STATIC ${srcs} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+endfunction()
+
+# vennora_test(NAME name DEPS lib... [ENV VAR=value...])
+# One GoogleTest program from every .cpp below the calling folder, run by ctest
+# as one test. Tests find their data through VENNORA_SOURCE_DIR.
+function(vennora_test)
+  cmake_parse_arguments(A "" "NAME" "DEPS;ENV" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${A_NAME} ${srcs})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${A_NAME} PRIVATE VENNORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME ${A_NAME} COMMAND ${A_NAME})
+  set_tests_properties(${A_NAME} PROPERTIES
+    ENVIRONMENT "VENNORA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp/${A_NAME};${A_ENV}")
+endfunction()
+
+# vennora_bench(NAME name SOURCES src... DEPS lib...)
+function(vennora_bench)
+  cmake_parse_arguments(A "" "NAME" "DEPS;SOURCES" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark)
+  target_compile_definitions(${A_NAME} PRIVATE VENNORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# vennora_fuzzer(NAME name SOURCES src... DEPS lib... CORPUS dir)
+# With VENNORA_FUZZ (clang) the target is a libFuzzer program. Otherwise it is
+# linked with a replay driver and ctest runs it over the kept corpus, so every
+# build checks that the corpus inputs still pass.
+function(vennora_fuzzer)
+  cmake_parse_arguments(A "" "NAME;CORPUS" "DEPS;SOURCES" ${ARGN})
+  if(VENNORA_FUZZ)
+    add_executable(${A_NAME} ${A_SOURCES})
+    target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${A_NAME} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    if(VENNORA_TESTS)
+      add_test(NAME ${A_NAME} COMMAND ${A_NAME} ${A_CORPUS})
+    endif()
+  endif()
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+endfunction()
