@@ -12,12 +12,25 @@ function(vennora_add_subdirs dir)
 endfunction()
 
 # vennora_library(NAME name [DEPS lib...] [SOURCES extra...])
-# A static library from every .cpp below the calling folder.
+# A static library from every .cpp below the calling folder. DEPS names that are
+# not (yet) targets of the build are skipped, so a layer can name a sibling that
+# another folder adds.
 function(vennora_library)
   cmake_parse_arguments(A "" "NAME" "DEPS;SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${A_NAME} STATIC ${srcs} ${A_SOURCES})
-  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+  set(deps)
+  foreach(d IN LISTS A_DEPS)
+    if(TARGET ${d})
+      list(APPEND deps ${d})
+    endif()
+  endforeach()
+  if(srcs OR A_SOURCES)
+    add_library(${A_NAME} STATIC ${srcs} ${A_SOURCES})
+    target_link_libraries(${A_NAME} PUBLIC ${deps})
+  else()
+    add_library(${A_NAME} INTERFACE)
+    target_link_libraries(${A_NAME} INTERFACE ${deps})
+  endif()
 endfunction()
 
 # vennora_test(NAME name DEPS lib... [ENV VAR=value...])
