@@ -1,0 +1,146 @@
+// Resource modules: file names and string tables.
+#include "platform/core/resources.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/winbase.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+struct Module {
+  std::string fileName;
+  std::unordered_map<UINT, std::string> strings;
+};
+
+struct Modules {
+  std::map<uintptr_t, std::unique_ptr<Module>> byHandle;
+  uintptr_t next = 0x400000;
+  HINSTANCE main = nullptr;
+};
+
+Modules& M() {
+  static Modules m;
+  return m;
+}
+
+std::string ExecutablePath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "vennora";
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+HINSTANCE MainModule() {
+  auto& m = M();
+  if (!m.main) {
+    auto mod = std::make_unique<Module>();
+    mod->fileName = ExecutablePath();
+    m.main = reinterpret_cast<HINSTANCE>(m.next);
+    m.next += 0x10000;
+    m.byHandle[reinterpret_cast<uintptr_t>(m.main)] = std::move(mod);
+  }
+  return m.main;
+}
+
+Module* FindModule(HINSTANCE h) {
+  MainModule();
+  auto it = M().byHandle.find(reinterpret_cast<uintptr_t>(h));
+  return it == M().byHandle.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+namespace platform {
+
+HINSTANCE CreateResourceModule(const char* fileName) {
+  MainModule();
+  auto& m = M();
+  auto mod = std::make_unique<Module>();
+  mod->fileName = fileName ? fileName : "";
+  auto h = reinterpret_cast<HINSTANCE>(m.next);
+  m.next += 0x10000;
+  m.byHandle[reinterpret_cast<uintptr_t>(h)] = std::move(mod);
+  return h;
+}
+
+void DestroyResourceModule(HINSTANCE module) {
+  if (module == MainModule()) return;
+  M().byHandle.erase(reinterpret_cast<uintptr_t>(module));
+}
+
+void AddStrings(HINSTANCE module, const VStringEntry* entries, size_t count) {
+  Module* mod = FindModule(module);
+  if (!mod) return;
+  for (size_t i = 0; i < count; ++i) mod->strings[entries[i].id] = entries[i].text ? entries[i].text : "";
+}
+
+void AddStrings(HINSTANCE module, std::initializer_list<VStringEntry> entries) {
+  AddStrings(module, entries.begin(), entries.size());
+}
+
+const char* FindString(HINSTANCE module, UINT id) {
+  Module* mod = FindModule(module);
+  if (!mod) return nullptr;
+  auto it = mod->strings.find(id);
+  return it == mod->strings.end() ? nullptr : it->second.c_str();
+}
+
+void SetModuleFileName(HINSTANCE module, const char* fileName) {
+  if (Module* mod = FindModule(module)) mod->fileName = fileName ? fileName : "";
+}
+
+bool IsResourceModule(HINSTANCE module) { return FindModule(module) != nullptr; }
+
+}  // namespace platform
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (!name) return MainModule();
+  for (auto& [h, mod] : M().byHandle) {
+    const std::string& f = mod->fileName;
+    size_t slash = f.find_last_of('/');
+    std::string base = slash == std::string::npos ? f : f.substr(slash + 1);
+    if (_stricmp(base.c_str(), name) == 0 || _stricmp(f.c_str(), name) == 0) return reinterpret_cast<HMODULE>(h);
+  }
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return nullptr;
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  Module* mod = FindModule(module ? module : MainModule());
+  if (!mod || !buffer || size == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  // Cut to the buffer with a terminator; a cut name reports the buffer size.
+  DWORD n = static_cast<DWORD>(std::min<size_t>(mod->fileName.size(), size - 1));
+  std::memcpy(buffer, mod->fileName.data(), n);
+  buffer[n] = 0;
+  if (mod->fileName.size() >= size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  return n;
+}
+
+int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  const char* s = platform::FindString(instance, id);
+  if (!s) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+  }
+  int n = std::min<int>(static_cast<int>(std::strlen(s)), size - 1);
+  std::memcpy(buffer, s, n);
+  buffer[n] = 0;
+  return n;
+}

@@ -1,0 +1,145 @@
+// Process, time, file-attribute and C run-time text services.
+#include "platform/core/winbase.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+
+namespace {
+DWORD g_lastError = 0;
+DWORD g_tickOffset = 0;
+void (*g_localTimeSource)(SYSTEMTIME*) = nullptr;
+
+void FromTm(const std::tm& tm, long millis, SYSTEMTIME* t) {
+  t->wYear = static_cast<WORD>(tm.tm_year + 1900);
+  t->wMonth = static_cast<WORD>(tm.tm_mon + 1);
+  t->wDayOfWeek = static_cast<WORD>(tm.tm_wday);
+  t->wDay = static_cast<WORD>(tm.tm_mday);
+  t->wHour = static_cast<WORD>(tm.tm_hour);
+  t->wMinute = static_cast<WORD>(tm.tm_min);
+  t->wSecond = static_cast<WORD>(tm.tm_sec);
+  t->wMilliseconds = static_cast<WORD>(millis);
+}
+
+void ReadClock(SYSTEMTIME* t, bool local) {
+  auto now = std::chrono::system_clock::now();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  if (local)
+    localtime_r(&secs, &tm);
+  else
+    gmtime_r(&secs, &tm);
+  FromTm(tm, static_cast<long>(ms % 1000), t);
+}
+}  // namespace
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }
+DWORD GetLastError() { return g_lastError; }
+void SetLastError(DWORD error) { g_lastError = error; }
+
+DWORD GetTickCount() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+  return static_cast<DWORD>(ms) + g_tickOffset;
+}
+
+void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+void GetLocalTime(SYSTEMTIME* time) {
+  if (!time) return;
+  if (g_localTimeSource)
+    g_localTimeSource(time);
+  else
+    ReadClock(time, true);
+}
+
+void GetSystemTime(SYSTEMTIME* time) {
+  if (time) ReadClock(time, false);
+}
+
+namespace platform {
+void AdvanceTickCount(DWORD milliseconds) { g_tickOffset += milliseconds; }
+void SetLocalTimeSource(void (*source)(SYSTEMTIME*)) { g_localTimeSource = source; }
+
+const char* UserConfigDirectory() {
+  static std::string dir;
+  const char* over = std::getenv("VENNORA_CONFIG_DIR");
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (over && *over)
+    dir = over;
+  else if (xdg && *xdg == '/')
+    dir = std::string(xdg) + "/vennora";
+  else if (home && *home)
+    dir = std::string(home) + "/.config/vennora";
+  else
+    dir = "/tmp/vennora";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir.c_str();
+}
+
+bool MakeDirectories(const char* path) {
+  if (!path || !*path) return false;
+  std::string p = path;
+  for (size_t i = 1; i <= p.size(); ++i) {
+    if (i == p.size() || p[i] == '/') {
+      std::string part = p.substr(0, i);
+      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+  }
+  struct stat st{};
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+}  // namespace platform
+
+DWORD GetFileAttributesA(LPCSTR path) {
+  struct stat st{};
+  if (!path || stat(path, &st) != 0) {
+    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  DWORD attr = 0;
+  if (S_ISDIR(st.st_mode)) attr |= FILE_ATTRIBUTE_DIRECTORY;
+  if (access(path, W_OK) != 0) attr |= FILE_ATTRIBUTE_READONLY;
+  const char* base = std::strrchr(path, '/');
+  base = base ? base + 1 : path;
+  if (base[0] == '.' && base[1] && std::strcmp(base, "..") != 0) attr |= FILE_ATTRIBUTE_HIDDEN;
+  return attr ? attr : FILE_ATTRIBUTE_NORMAL;
+}
+
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+  std::string cwd;
+  char tmp[4096];
+  if (!getcwd(tmp, sizeof tmp)) return 0;
+  cwd = tmp;
+  if (!buffer || size <= cwd.size()) return static_cast<DWORD>(cwd.size() + 1);
+  std::memcpy(buffer, cwd.c_str(), cwd.size() + 1);
+  return static_cast<DWORD>(cwd.size());
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR path) { return path && chdir(path) == 0; }
+
+int _stricmp(const char* a, const char* b) { return strcasecmp(a, b); }
+int _strnicmp(const char* a, const char* b, size_t n) { return strncasecmp(a, b, n); }
+int lstrcmpiA(LPCSTR a, LPCSTR b) { return strcasecmp(a ? a : "", b ? b : ""); }
+int lstrlenA(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
+
+LPSTR lstrcpynA(LPSTR dest, LPCSTR src, int size) {
+  if (!dest || size <= 0) return dest;
+  int i = 0;
+  if (src)
+    for (; i < size - 1 && src[i]; ++i) dest[i] = src[i];
+  dest[i] = 0;
+  return dest;
+}

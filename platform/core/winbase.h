@@ -1,0 +1,86 @@
+// Process, time, module, file-attribute and profile services.
+#pragma once
+
+#include "platform/core/windef.h"
+
+// Process and errors.
+DWORD GetCurrentProcessId();
+DWORD GetCurrentThreadId();
+DWORD GetLastError();
+void SetLastError(DWORD error);
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_MORE_DATA = 234;
+constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+
+// Time. GetTickCount counts milliseconds from a steady clock; tests can move
+// it on with platform::AdvanceTickCount instead of waiting.
+DWORD GetTickCount();
+void Sleep(DWORD milliseconds);
+void GetLocalTime(SYSTEMTIME* time);
+void GetSystemTime(SYSTEMTIME* time);
+namespace platform {
+void AdvanceTickCount(DWORD milliseconds);
+// Replaces the local clock of GetLocalTime (null restores the real one).
+void SetLocalTimeSource(void (*source)(SYSTEMTIME*));
+}  // namespace platform
+
+// Modules. GetModuleHandleA(nullptr) is the program's own module, whose file
+// name is the running executable's path.
+HMODULE GetModuleHandleA(LPCSTR name);
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
+// Files and directories.
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
+constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x04;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+DWORD GetFileAttributesA(LPCSTR path);
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+BOOL SetCurrentDirectoryA(LPCSTR path);
+
+// Private profile (INI) files. Sections and keys match without regard to case;
+// a null section lists the section names, a null key the key names of the
+// section (each terminated, the list closed by an empty name); on write a null
+// key deletes the section and a null value the key. A rewrite keeps comments,
+// blank lines, lines without "=" and the order of everything it does not
+// change. A file name without a directory is taken from the user's
+// configuration directory (platform::UserConfigDirectory).
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
+                               LPCSTR fileName);
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName);
+
+// The system profile. Its [Intl] section comes from the locale provider
+// (platform/core/locale.h); it has no other sections.
+UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue);
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size);
+
+namespace platform {
+// $XDG_CONFIG_HOME/vennora, else $HOME/.config/vennora (without a final "/").
+// VENNORA_CONFIG_DIR, when set, replaces both (used by tests and sandboxes).
+const char* UserConfigDirectory();
+// Creates a directory and its parents; true when it exists afterwards.
+bool MakeDirectories(const char* path);
+}  // namespace platform
+
+// Text helpers of the C run-time the program uses.
+int _stricmp(const char* a, const char* b);
+int _strnicmp(const char* a, const char* b, size_t n);
+int lstrcmpiA(LPCSTR a, LPCSTR b);
+int lstrlenA(LPCSTR s);
+LPSTR lstrcpynA(LPSTR dest, LPCSTR src, int size);

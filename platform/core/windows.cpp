@@ -1,0 +1,914 @@
+// Headless windows, classes, messages, timers and properties.
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/winbase.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+std::string Lower(const char* s) {
+  std::string out = s ? s : "";
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+struct WindowClass {
+  WNDCLASSA wc{};
+  std::string name;
+  std::string menuName;
+  ATOM atom = 0;
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  std::string text;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // the parent of a child, the owner of a top-level window
+  LONG_PTR id = 0;        // the control id of a child window (its "menu")
+  HINSTANCE instance = nullptr;
+  RECT rect{};
+  LONG_PTR userData = 0;
+  std::vector<BYTE> extra;
+  std::vector<std::pair<std::string, HANDLE>> props;  // names as given, compared without case
+  bool visible = false;
+  bool enabled = true;
+  bool destroying = false;
+  bool invalid = false;
+  uint64_t order = 0;  // creation order; z-order is newest on top
+};
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id;
+  UINT elapse;
+  TIMERPROC proc;
+  DWORD due;
+};
+
+struct State {
+  std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
+  std::map<std::string, std::shared_ptr<WindowClass>> classes;
+  std::map<std::string, UINT> registeredMessages;
+  std::deque<MSG> queue;
+  std::vector<Timer> timers;
+  uintptr_t nextHandle = 0x10010;
+  uint64_t nextOrder = 1;
+  ATOM nextAtom = 0xC000;
+  UINT nextMessage = 0xC000;
+  UINT_PTR nextThreadTimer = 0x7F00;
+  bool quitPosted = false;
+  int quitCode = 0;
+  DWORD lastMessageTime = 0;
+  HWND desktop = nullptr;
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND foreground = nullptr;
+  HCURSOR cursor = nullptr;
+  int cursorCount = 0;
+  std::string clipboard;
+  bool clipboardOpen = false;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+Window* Find(HWND hwnd) {
+  auto& s = S();
+  auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+  if (it == s.windows.end()) return nullptr;
+  return it->second.get();
+}
+
+std::shared_ptr<Window> Hold(HWND hwnd) {
+  auto& s = S();
+  auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+  return it == s.windows.end() ? nullptr : it->second;
+}
+
+LRESULT DesktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE) return 0;  // the desktop never goes away
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void EnsureDesktop() {
+  auto& s = S();
+  if (s.desktop) return;
+  auto w = std::make_shared<Window>();
+  w->handle = reinterpret_cast<HWND>(s.nextHandle);
+  s.nextHandle += 4;
+  w->proc = DesktopProc;
+  w->text = "";
+  w->visible = true;
+  w->rect = RECT{0, 0, 1920, 1080};
+  s.desktop = w->handle;
+  s.windows[reinterpret_cast<uintptr_t>(w->handle)] = w;
+}
+
+bool IsTopLevel(const Window& w) { return !(w.style & WS_CHILD) && w.handle != S().desktop; }
+
+std::vector<HWND> SortedWindows(bool (*pick)(const Window&, HWND), HWND arg) {
+  std::vector<const Window*> list;
+  for (auto& [h, w] : S().windows)
+    if (!w->destroying && pick(*w, arg)) list.push_back(w.get());
+  std::sort(list.begin(), list.end(), [](const Window* a, const Window* b) { return a->order > b->order; });
+  std::vector<HWND> out;
+  out.reserve(list.size());
+  for (auto* w : list) out.push_back(w->handle);
+  return out;
+}
+
+std::vector<HWND> TopLevelWindows() {
+  return SortedWindows([](const Window& w, HWND) { return IsTopLevel(w); }, nullptr);
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+  return SortedWindows([](const Window& w, HWND p) { return (w.style & WS_CHILD) && w.parent == p; }, parent);
+}
+
+bool MatchesFilter(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
+  if (hwnd && m.hwnd != hwnd && !IsChild(hwnd, m.hwnd)) return false;
+  if (lo == 0 && hi == 0) return true;
+  return m.message >= lo && m.message <= hi;
+}
+
+// The first due timer matching the filter, as a WM_TIMER message.
+bool TakeDueTimer(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
+  auto& s = S();
+  DWORD now = GetTickCount();
+  for (auto& t : s.timers) {
+    if (static_cast<int32_t>(now - t.due) < 0) continue;
+    MSG m{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), now, {0, 0}};
+    if (!MatchesFilter(m, hwnd, lo, hi)) continue;
+    if (remove) t.due = now + t.elapse;
+    *msg = m;
+    return true;
+  }
+  return false;
+}
+
+bool TakeMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
+  auto& s = S();
+  for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+    if (!MatchesFilter(*it, hwnd, lo, hi)) continue;
+    *msg = *it;
+    if (remove) s.queue.erase(it);
+    s.lastMessageTime = msg->time;
+    return true;
+  }
+  if (s.quitPosted && (hwnd == nullptr) && ((lo == 0 && hi == 0) || (WM_QUIT >= lo && WM_QUIT <= hi))) {
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0, GetTickCount(), {0, 0}};
+    if (remove) s.quitPosted = false;
+    return true;
+  }
+  return TakeDueTimer(msg, hwnd, lo, hi, remove);
+}
+
+void DestroyTree(const std::shared_ptr<Window>& w) {
+  auto& s = S();
+  for (HWND child : ChildWindows(w->handle))
+    if (auto c = Hold(child)) {
+      c->destroying = true;
+      CallWindowProcA(c->proc, c->handle, WM_DESTROY, 0, 0);
+      DestroyTree(c);
+    }
+  CallWindowProcA(w->proc, w->handle, WM_NCDESTROY, 0, 0);
+  std::erase_if(s.timers, [&](const Timer& t) { return t.hwnd == w->handle; });
+  std::erase_if(s.queue, [&](const MSG& m) { return m.hwnd == w->handle; });
+  if (s.focus == w->handle) s.focus = nullptr;
+  if (s.active == w->handle) s.active = nullptr;
+  if (s.foreground == w->handle) s.foreground = nullptr;
+  s.windows.erase(reinterpret_cast<uintptr_t>(w->handle));
+}
+
+}  // namespace
+
+// Classes.
+
+ATOM RegisterClassA(const WNDCLASSA* wc) {
+  if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto& s = S();
+  std::string key = Lower(wc->lpszClassName);
+  if (s.classes.count(key)) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  auto cls = std::make_shared<WindowClass>();
+  cls->wc = *wc;
+  cls->name = wc->lpszClassName;
+  // Menu names may be resource ids; only real texts are copied.
+  if (wc->lpszMenuName && reinterpret_cast<uintptr_t>(wc->lpszMenuName) > 0xFFFF) {
+    cls->menuName = wc->lpszMenuName;
+    cls->wc.lpszMenuName = cls->menuName.c_str();
+  }
+  cls->wc.lpszClassName = cls->name.c_str();
+  cls->atom = s.nextAtom++;
+  s.classes[key] = cls;
+  return cls->atom;
+}
+
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
+  if (!className) return FALSE;
+  auto& s = S();
+  auto it = s.classes.find(Lower(className));
+  if (it == s.classes.end()) return FALSE;
+  for (auto& [h, w] : s.windows)
+    if (w->cls == it->second) return FALSE;  // still in use
+  s.classes.erase(it);
+  return TRUE;
+}
+
+BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* wc) {
+  if (!className) return FALSE;
+  auto it = S().classes.find(Lower(className));
+  if (it == S().classes.end()) return FALSE;
+  if (wc) *wc = it->second->wc;
+  return TRUE;
+}
+
+int GetClassNameA(HWND hwnd, LPSTR buffer, int size) {
+  Window* w = Find(hwnd);
+  if (!w || !buffer || size <= 0) return 0;
+  const std::string& name = w->cls ? w->cls->name : std::string("#32769");
+  int n = std::min<int>(static_cast<int>(name.size()), size - 1);
+  std::memcpy(buffer, name.data(), n);
+  buffer[n] = 0;
+  return n;
+}
+
+// Creation and destruction.
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  EnsureDesktop();
+  auto& s = S();
+  auto it = className ? s.classes.find(Lower(className)) : s.classes.end();
+  if (it == s.classes.end()) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  if (parent && !Find(parent)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if ((style & WS_CHILD) && !parent) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto w = std::make_shared<Window>();
+  w->handle = reinterpret_cast<HWND>(s.nextHandle);
+  s.nextHandle += 4;
+  w->cls = it->second;
+  w->proc = it->second->wc.lpfnWndProc;
+  w->style = style & ~WS_VISIBLE;
+  w->exStyle = exStyle;
+  w->parent = parent == s.desktop ? nullptr : parent;
+  w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
+  w->instance = instance;
+  if (x == CW_USEDEFAULT) x = y = 0;
+  if (width == CW_USEDEFAULT) width = 640, height = 480;
+  w->rect = RECT{x, y, x + width, y + height};
+  w->extra.assign(std::max(0, it->second->wc.cbWndExtra), 0);
+  w->order = s.nextOrder++;
+  s.windows[reinterpret_cast<uintptr_t>(w->handle)] = w;
+
+  CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName,
+                   className, exStyle};
+  HWND h = w->handle;
+  if (!SendMessageA(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    if (IsWindow(h)) {
+      auto held = Hold(h);
+      held->destroying = true;
+      DestroyTree(held);
+    }
+    return nullptr;
+  }
+  if (SendMessageA(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(h);
+    return nullptr;
+  }
+  if (!IsWindow(h)) return nullptr;
+  if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
+  return h;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  auto w = Hold(hwnd);
+  if (!w || hwnd == S().desktop) return FALSE;
+  if (w->destroying) return TRUE;
+  w->destroying = true;
+  // Owned top-level windows go first, as their owner disappears.
+  for (HWND owned : SortedWindows([](const Window& x, HWND o) { return IsTopLevel(x) && x.parent == o; }, hwnd))
+    DestroyWindow(owned);
+  CallWindowProcA(w->proc, hwnd, WM_DESTROY, 0, 0);
+  DestroyTree(w);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  EnsureDesktop();
+  return Find(hwnd) != nullptr;
+}
+
+HWND GetDesktopWindow() {
+  EnsureDesktop();
+  return S().desktop;
+}
+
+// Messages.
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND top : TopLevelWindows())
+      if (auto w = Hold(top)) CallWindowProcA(w->proc, top, msg, wParam, lParam);
+    return 1;
+  }
+  EnsureDesktop();
+  auto w = Hold(hwnd);  // keeps the window object alive while its procedure runs
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return CallWindowProcA(w->proc, hwnd, msg, wParam, lParam);
+}
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto& s = S();
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND top : TopLevelWindows()) s.queue.push_back(MSG{top, msg, wParam, lParam, GetTickCount(), {0, 0}});
+    return TRUE;
+  }
+  if (hwnd && !Find(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  s.queue.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), {0, 0}});
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+  S().quitPosted = true;
+  S().quitCode = exitCode;
+}
+
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
+  MSG m{};
+  if (!TakeMessage(&m, hwnd, lo, hi, (flags & PM_REMOVE) != 0)) return FALSE;
+  if (msg) *msg = m;
+  return TRUE;
+}
+
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
+  auto& s = S();
+  MSG m{};
+  for (;;) {
+    if (TakeMessage(&m, hwnd, lo, hi, true)) break;
+    // Nothing queued: wait for the next timer that could answer, if any.
+    bool any = false;
+    DWORD now = GetTickCount(), wait = 0xFFFFFFFF;
+    for (auto& t : s.timers) {
+      MSG probe{t.hwnd, WM_TIMER, t.id, 0, 0, {0, 0}};
+      if (!MatchesFilter(probe, hwnd, lo, hi)) continue;
+      any = true;
+      int32_t left = static_cast<int32_t>(t.due - now);
+      wait = std::min<DWORD>(wait, left > 0 ? static_cast<DWORD>(left) : 0);
+    }
+    if (!any) {
+      m = MSG{nullptr, WM_QUIT, 0, 0, now, {0, 0}};
+      break;
+    }
+    if (wait) Sleep(wait);
+  }
+  if (msg) *msg = m;
+  return m.message != WM_QUIT;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  S().lastMessageTime = msg->time;
+  return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+DWORD GetMessageTime() { return S().lastMessageTime; }
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+      if (cs && cs->lpszName && reinterpret_cast<uintptr_t>(cs->lpszName) > 0xFFFF) w->text = cs->lpszName;
+      return TRUE;
+    }
+    case WM_SETTEXT:
+      w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      return TRUE;
+    case WM_GETTEXT: {
+      auto* buf = reinterpret_cast<char*>(lParam);
+      if (!buf || wParam == 0) return 0;
+      size_t n = std::min<size_t>(w->text.size(), wParam - 1);
+      std::memcpy(buf, w->text.data(), n);
+      buf[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(w->text.size());
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_PAINT:
+      w->invalid = false;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+UINT RegisterWindowMessageA(LPCSTR name) {
+  if (!name || !*name) return 0;
+  auto& s = S();
+  std::string key = Lower(name);
+  auto it = s.registeredMessages.find(key);
+  if (it != s.registeredMessages.end()) return it->second;
+  if (s.nextMessage > 0xFFFF) return 0;
+  UINT id = s.nextMessage++;
+  s.registeredMessages[key] = id;
+  return id;
+}
+
+// Timers.
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  auto& s = S();
+  if (hwnd && !Find(hwnd)) return 0;
+  if (elapse < 10) elapse = 10;
+  if (!hwnd) id = s.nextThreadTimer++;
+  DWORD due = GetTickCount() + elapse;
+  for (auto& t : s.timers)
+    if (t.hwnd == hwnd && t.id == id) {
+      t.elapse = elapse;
+      t.proc = proc;
+      t.due = due;
+      return hwnd ? 1 : id;
+    }
+  s.timers.push_back(Timer{hwnd, id, elapse, proc, due});
+  return hwnd ? 1 : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  auto& s = S();
+  size_t before = s.timers.size();
+  std::erase_if(s.timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  std::erase_if(s.queue, [&](const MSG& m) { return m.hwnd == hwnd && m.message == WM_TIMER && m.wParam == id; });
+  return s.timers.size() != before;
+}
+
+// Properties.
+
+BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
+  EnsureDesktop();
+  Window* w = Find(hwnd);
+  if (!w || !name) return FALSE;
+  for (auto& [n, v] : w->props)
+    if (_stricmp(n.c_str(), name) == 0) {
+      v = data;
+      return TRUE;
+    }
+  w->props.emplace_back(name, data);
+  return TRUE;
+}
+
+HANDLE GetPropA(HWND hwnd, LPCSTR name) {
+  EnsureDesktop();
+  Window* w = Find(hwnd);
+  if (!w || !name) return nullptr;
+  for (auto& [n, v] : w->props)
+    if (_stricmp(n.c_str(), name) == 0) return v;
+  return nullptr;
+}
+
+HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
+  EnsureDesktop();
+  Window* w = Find(hwnd);
+  if (!w || !name) return nullptr;
+  for (auto it = w->props.begin(); it != w->props.end(); ++it)
+    if (_stricmp(it->first.c_str(), name) == 0) {
+      HANDLE v = it->second;
+      w->props.erase(it);
+      return v;
+    }
+  return nullptr;
+}
+
+int EnumPropsA(HWND hwnd, PROPENUMPROCA proc) {
+  EnsureDesktop();
+  Window* w = Find(hwnd);
+  if (!w || !proc || w->props.empty()) return -1;
+  auto props = w->props;  // the callback may change the list
+  int last = -1;
+  for (auto& [n, v] : props) {
+    last = proc(hwnd, n.c_str(), v);
+    if (!last) break;
+  }
+  return last;
+}
+
+// Enumeration and relations.
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
+  if (!proc) return FALSE;
+  for (HWND h : TopLevelWindows())
+    if (IsWindow(h) && !proc(h, param)) return FALSE;
+  return TRUE;
+}
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
+  if (!proc) return FALSE;
+  if (!parent || parent == GetDesktopWindow()) return EnumWindows(proc, param);
+  for (HWND h : ChildWindows(parent)) {
+    if (!IsWindow(h)) continue;
+    if (!proc(h, param)) return FALSE;
+    if (!EnumChildWindows(h, proc, param)) return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
+  for (HWND h : TopLevelWindows()) {
+    Window* w = Find(h);
+    if (className && (!w->cls || _stricmp(w->cls->name.c_str(), className) != 0)) continue;
+    if (windowName && w->text != windowName) continue;
+    return h;
+  }
+  return nullptr;
+}
+
+HWND GetParent(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w ? w->parent : nullptr;
+}
+
+HWND SetParent(HWND hwnd, HWND newParent) {
+  Window* w = Find(hwnd);
+  if (!w || (newParent && !Find(newParent))) return nullptr;
+  HWND old = w->parent ? w->parent : GetDesktopWindow();
+  w->parent = newParent == S().desktop ? nullptr : newParent;
+  return old;
+}
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+  Window* w = Find(hwnd);
+  if (!w) return nullptr;
+  if (relation == GW_OWNER) return (w->style & WS_CHILD) ? nullptr : w->parent;
+  if (relation == GW_CHILD) {
+    auto children = ChildWindows(hwnd);
+    return children.empty() ? nullptr : children.front();
+  }
+  auto siblings = (w->style & WS_CHILD) ? ChildWindows(w->parent) : TopLevelWindows();
+  auto it = std::find(siblings.begin(), siblings.end(), hwnd);
+  switch (relation) {
+    case GW_HWNDFIRST:
+      return siblings.front();
+    case GW_HWNDLAST:
+      return siblings.back();
+    case GW_HWNDNEXT:
+      return (it != siblings.end() && it + 1 != siblings.end()) ? *(it + 1) : nullptr;
+    case GW_HWNDPREV:
+      return (it != siblings.end() && it != siblings.begin()) ? *(it - 1) : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+  Window* w = Find(hwnd);
+  while (w && (w->style & WS_CHILD)) {
+    if (w->parent == parent) return TRUE;
+    w = Find(w->parent);
+  }
+  return FALSE;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+  for (HWND h : ChildWindows(dialog))
+    if (Find(h)->id == id) return h;
+  return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w ? static_cast<int>(w->id) : 0;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+  if (!IsWindow(hwnd)) return 0;
+  if (processId) *processId = GetCurrentProcessId();
+  return GetCurrentThreadId();
+}
+
+// Window data.
+
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  switch (index) {
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT:
+      return reinterpret_cast<LONG_PTR>(w->parent);
+    case GWLP_ID:
+      return w->id;
+    case GWL_STYLE:
+      return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED));
+    case GWL_EXSTYLE:
+      return w->exStyle;
+    case GWLP_USERDATA:
+      return w->userData;
+    default:
+      if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
+        LONG_PTR v;
+        std::memcpy(&v, w->extra.data() + index, sizeof v);
+        return v;
+      }
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+  }
+}
+
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  LONG_PTR old = GetWindowLongPtrA(hwnd, index);
+  switch (index) {
+    case GWLP_WNDPROC:
+      w->proc = reinterpret_cast<WNDPROC>(value);
+      break;
+    case GWLP_HINSTANCE:
+      w->instance = reinterpret_cast<HINSTANCE>(value);
+      break;
+    case GWLP_HWNDPARENT:
+      w->parent = reinterpret_cast<HWND>(value);
+      break;
+    case GWLP_ID:
+      w->id = value;
+      break;
+    case GWL_STYLE:
+      w->style = static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_DISABLED);
+      w->visible = (value & WS_VISIBLE) != 0;
+      w->enabled = (value & WS_DISABLED) == 0;
+      break;
+    case GWL_EXSTYLE:
+      w->exStyle = static_cast<DWORD>(value);
+      break;
+    case GWLP_USERDATA:
+      w->userData = value;
+      break;
+    default:
+      if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= w->extra.size()) {
+        std::memcpy(w->extra.data() + index, &value, sizeof value);
+        break;
+      }
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+  }
+  return old;
+}
+
+LONG GetWindowLongA(HWND hwnd, int index) {
+  Window* w = Find(hwnd);
+  if (w && index >= 0) {
+    if (static_cast<size_t>(index) + sizeof(LONG) > w->extra.size()) return 0;
+    LONG v;
+    std::memcpy(&v, w->extra.data() + index, sizeof v);
+    return v;
+  }
+  return static_cast<LONG>(GetWindowLongPtrA(hwnd, index));
+}
+
+LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
+  Window* w = Find(hwnd);
+  if (w && index >= 0) {
+    if (static_cast<size_t>(index) + sizeof(LONG) > w->extra.size()) return 0;
+    LONG old;
+    std::memcpy(&old, w->extra.data() + index, sizeof old);
+    std::memcpy(w->extra.data() + index, &value, sizeof value);
+    return old;
+  }
+  return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, value));
+}
+
+int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLengthA(HWND hwnd) { return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
+  if (!IsWindow(hwnd)) return FALSE;
+  return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+}
+
+// State and geometry.
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  BOOL was = w->visible;
+  bool show = cmd != SW_HIDE;
+  if (show) {
+    w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    if (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE) w->style |= WS_MINIMIZE;
+    if (cmd == SW_SHOWMAXIMIZED) w->style |= WS_MAXIMIZE;
+  }
+  if (show != static_cast<bool>(was)) {
+    w->visible = show;
+    SendMessageA(hwnd, WM_SHOWWINDOW, show, 0);
+  }
+  return was;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  Window* w = Find(hwnd);
+  while (w) {
+    if (!w->visible) return FALSE;
+    if (!(w->style & WS_CHILD)) return TRUE;
+    w = Find(w->parent);
+  }
+  return FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  BOOL wasDisabled = !w->enabled;
+  if (w->enabled != static_cast<bool>(enable)) {
+    w->enabled = enable;
+    SendMessageA(hwnd, WM_ENABLE, enable, 0);
+  }
+  return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w && w->enabled;
+}
+
+HWND SetFocus(HWND hwnd) {
+  auto& s = S();
+  if (hwnd && !Find(hwnd)) return nullptr;
+  HWND old = s.focus;
+  if (old == hwnd) return old;
+  s.focus = hwnd;
+  if (old && IsWindow(old)) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd && s.focus == hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  return old;
+}
+
+HWND GetFocus() { return S().focus; }
+
+HWND SetActiveWindow(HWND hwnd) {
+  auto& s = S();
+  if (hwnd && !Find(hwnd)) return nullptr;
+  HWND old = s.active;
+  s.active = hwnd;
+  return old;
+}
+
+HWND GetActiveWindow() { return S().active; }
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  if (!Find(hwnd)) return FALSE;
+  S().foreground = hwnd;
+  S().active = hwnd;
+  return TRUE;
+}
+
+HWND GetForegroundWindow() { return S().foreground; }
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  RECT old = w->rect;
+  w->rect = RECT{x, y, x + width, y + height};
+  if (old.left != x || old.top != y) SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  if (old.right - old.left != width || old.bottom - old.top != height)
+    SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+  Window* w = Find(hwnd);
+  if (!w || !rect) return FALSE;
+  *rect = w->rect;
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+  Window* w = Find(hwnd);
+  if (!w || !rect) return FALSE;
+  *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  w->invalid = true;
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  if (w->invalid) {
+    w->invalid = false;
+    SendMessageA(hwnd, WM_PAINT, 0, 0);
+  }
+  return TRUE;
+}
+
+// The cursor, metrics and the clipboard.
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR old = S().cursor;
+  S().cursor = cursor;
+  return old;
+}
+
+HCURSOR GetCursor() { return S().cursor; }
+
+int ShowCursor(BOOL show) { return show ? ++S().cursorCount : --S().cursorCount; }
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
+  // System cursors are their own ids; a headless program has nothing else.
+  uintptr_t id = reinterpret_cast<uintptr_t>(name);
+  return id <= 0xFFFF && id ? reinterpret_cast<HCURSOR>(id) : nullptr;
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN:
+      return 1920;
+    case SM_CYSCREEN:
+      return 1080;
+    case SM_MOUSEPRESENT:
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+BOOL OpenClipboard(HWND) {
+  if (S().clipboardOpen) return FALSE;
+  S().clipboardOpen = true;
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  bool was = S().clipboardOpen;
+  S().clipboardOpen = false;
+  return was;
+}
+
+BOOL EmptyClipboard() {
+  if (!S().clipboardOpen) return FALSE;
+  S().clipboard.clear();
+  return TRUE;
+}
+
+namespace platform {
+void SetClipboardText(const char* text) { S().clipboard = text ? text : ""; }
+const char* GetClipboardText() { return S().clipboard.c_str(); }
+}  // namespace platform

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/winbase.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+struct Log {
+  std::vector<std::pair<HWND, UINT>> calls;
+  HWND destroyInside = nullptr;  // destroyed while handling the test message
+} g_log;
+
+constexpr UINT kTestMsg = WM_USER + 1;
+constexpr UINT kNestedMsg = WM_USER + 2;
+
+LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  g_log.calls.emplace_back(hwnd, msg);
+  switch (msg) {
+    case kTestMsg:
+      if (wParam == 1) return SendMessageA(hwnd, kNestedMsg, 0, lParam) + 1;  // re-entrant send
+      if (wParam == 2) {
+        DestroyWindow(hwnd);
+        return 5;
+      }
+      return 40 + lParam;
+    case kNestedMsg:
+      return 100 + lParam;
+    case WM_CREATE:
+      return reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams ? -1 : 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = TestProc;
+      wc.lpszClassName = "TestWindow";
+      wc.cbWndExtra = 16;
+      ASSERT_NE(RegisterClassA(&wc), 0);
+      registered = true;
+    }
+    g_log = Log{};
+  }
+  HWND Make(HWND parent = nullptr, int id = 0, LPCSTR title = "Title") {
+    return CreateWindowExA(0, "testwindow", title, parent ? WS_CHILD : WS_OVERLAPPED, 0, 0, 100, 50, parent,
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+  }
+};
+
+TEST_F(WindowsTest, CreateSendAndDestroy) {
+  HWND w = Make();
+  ASSERT_TRUE(IsWindow(w));
+  char text[16];
+  EXPECT_EQ(GetWindowTextA(w, text, sizeof text), 5);
+  EXPECT_STREQ(text, "Title");
+  EXPECT_EQ(SendMessageA(w, kTestMsg, 0, 2), 42);
+  EXPECT_EQ(SendMessageA(w, kTestMsg, 1, 3), 104) << "a procedure may send to itself";
+  EXPECT_TRUE(DestroyWindow(w));
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(SendMessageA(w, kTestMsg, 0, 0), 0) << "a destroyed window answers nothing";
+  HWND again = Make();
+  EXPECT_NE(again, w) << "handles are not reused";
+  DestroyWindow(again);
+}
+
+TEST_F(WindowsTest, DestroyWhileHandlingAMessageIsSafe) {
+  HWND w = Make();
+  EXPECT_EQ(SendMessageA(w, kTestMsg, 2, 0), 5);
+  EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(WindowsTest, FailedCreationLeavesNoWindow) {
+  int marker = 1;
+  HWND w = CreateWindowExA(0, "TestWindow", "x", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, &marker);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "x", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(WindowsTest, ChildrenDieWithTheirParentAndAreFoundById) {
+  HWND top = Make();
+  HWND a = Make(top, 7), b = Make(a, 8);
+  EXPECT_EQ(GetDlgItem(top, 7), a);
+  EXPECT_EQ(GetDlgCtrlID(b), 8);
+  EXPECT_TRUE(IsChild(top, b));
+  EXPECT_EQ(GetParent(b), a);
+  DestroyWindow(top);
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_FALSE(IsWindow(b));
+  int destroys = 0;
+  for (auto& [h, m] : g_log.calls) destroys += m == WM_DESTROY;
+  EXPECT_EQ(destroys, 3);
+}
+
+TEST_F(WindowsTest, PostedMessagesComeInOrderAndQuitEndsTheLoop) {
+  HWND w = Make();
+  PostMessageA(w, kTestMsg, 0, 1);
+  PostMessageA(w, kTestMsg, 0, 2);
+  PostQuitMessage(3);
+  MSG m;
+  std::vector<LRESULT> results;
+  while (GetMessageA(&m, nullptr, 0, 0)) results.push_back(DispatchMessageA(&m));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 3u);
+  EXPECT_EQ(results, (std::vector<LRESULT>{41, 42}));
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  // Messages for a window that goes away are dropped with it.
+  PostMessageA(w, kTestMsg, 0, 9);
+  DestroyWindow(w);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(PostMessageA(w, kTestMsg, 0, 0));
+}
+
+TEST_F(WindowsTest, TimersPostWhenDue) {
+  HWND w = Make();
+  ASSERT_NE(SetTimer(w, 12, 1000, nullptr), 0u);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  platform::AdvanceTickCount(1000);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_EQ(m.wParam, 12u);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "the next tick is a period later";
+  EXPECT_TRUE(KillTimer(w, 12));
+  platform::AdvanceTickCount(5000);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  DestroyWindow(w);
+}
+
+TEST_F(WindowsTest, RegisteredMessagesAndProperties) {
+  UINT a = RegisterWindowMessageA("ActivateRunningVennora");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessageA("activaterunningvennora"), a);
+  EXPECT_NE(RegisterWindowMessageA("Other"), a);
+  EXPECT_EQ(RegisterWindowMessageA(""), 0u);
+
+  HWND desk = GetDesktopWindow();
+  EXPECT_TRUE(IsWindow(desk));
+  int value = 0;
+  EXPECT_TRUE(SetPropA(desk, "Topic", &value));
+  EXPECT_EQ(GetPropA(desk, "TOPIC"), &value);
+  EXPECT_EQ(RemovePropA(desk, "topic"), &value);
+  EXPECT_EQ(GetPropA(desk, "Topic"), nullptr);
+}
+
+TEST_F(WindowsTest, EnumWindowsSeesTopLevelNewestFirst) {
+  HWND a = Make(nullptr, 0, "A"), b = Make(nullptr, 0, "B");
+  HWND child = Make(a, 1);
+  std::vector<HWND> seen;
+  EnumWindows(
+      [](HWND h, LPARAM p) {
+        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  EXPECT_EQ(seen, (std::vector<HWND>{b, a}));
+  EXPECT_EQ(FindWindowA("TestWindow", "A"), a);
+  (void)child;
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
+TEST_F(WindowsTest, WindowLongsAndSubclassing) {
+  HWND w = Make();
+  SetWindowLongPtrA(w, GWLP_USERDATA, 1234);
+  EXPECT_EQ(GetWindowLongPtrA(w, GWLP_USERDATA), 1234);
+  SetWindowLongPtrA(w, 8, -77);
+  EXPECT_EQ(GetWindowLongPtrA(w, 8), -77);
+  EXPECT_EQ(GetWindowLongPtrA(w, 12), 0) << "beyond the extra bytes";
+  static WNDPROC original = nullptr;
+  original = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == kTestMsg) return 1000 + CallWindowProcA(original, h, m, wp, lp);
+        return CallWindowProcA(original, h, m, wp, lp);
+      })));
+  EXPECT_EQ(SendMessageA(w, kTestMsg, 0, 0), 1040);
+  DestroyWindow(w);
+}
+
+TEST(Wsprintf, Conversions) {
+  struct Case {
+    const char* want;
+    std::string got;
+  };
+  char buf[1100];
+  auto f = [&](const char* fmt, auto... a) {
+    wsprintfA(buf, fmt, a...);
+    return std::string(buf);
+  };
+  Case cases[] = {
+      {"-42|42|4294967295", f("%d|%i|%u", -42, 42, -1)},
+      {"<<No Resource 0x0,0x2711>>", f("<<No Resource 0x%x,0x%x>>", 0, 10001)},
+      {"00ff|0XAB|  7|7  |x", f("%04x|%#X|%3d|%-3d|%c", 255, 171, 7, 7, 'x')},
+      {"abc|(null)|ab", f("%s|%s|%.2s", "abc", static_cast<const char*>(nullptr), "abc")},
+      {"-1|65535|12345678901", f("%hd|%hu|%I64d", 0xFFFF, -1, static_cast<int64_t>(12345678901LL))},
+      {"100%|%q", f("100%%|%q")},
+  };
+  for (auto& c : cases) EXPECT_EQ(c.got, c.want);
+  std::string big(2000, 'a');
+  EXPECT_EQ(wsprintfA(buf, "%s", big.c_str()), 1024) << "output stops at 1,024 characters";
+}
+
+}  // namespace
