@@ -1,0 +1,737 @@
+// The engine object and its ordinal functions.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "engines/curvefit/curvefit.h"
+#include "engines/curvefit/equation_text.h"
+#include "engines/curvefit/fit_model.h"
+#include "engines/curvefit/lsq_solver.h"
+
+namespace vennora::curvefit {
+
+namespace {
+
+double Missing() { return eval::MissingValue(); }
+
+// Reads a column source for col() of the Variables.
+class ColumnSourceData : public eval::DataSource {
+ public:
+  explicit ColumnSourceData(const CfColumnSource* src) : src_(src) {}
+  long MaxRows() const override { return 32'000'000; }
+  long MaxColumns() const override { return 32'000; }
+  long ColumnCount() override { return src_ ? src_->ColumnCount() : 0; }
+  long ColumnLength(long column) override {
+    const std::vector<double>* c = Column(column);
+    if (!c) return 0;
+    long n = static_cast<long>(c->size());
+    while (n > 0 && eval::IsMissing((*c)[n - 1])) --n;
+    return n;
+  }
+  void ReadColumn(long column, long firstRow, long count, double* out) override {
+    const std::vector<double>* c = Column(column);
+    for (long i = 0; i < count; ++i) {
+      long r = firstRow + i;
+      double v = (c && r >= 0 && r < static_cast<long>(c->size())) ? (*c)[r] : eval::MissingValue();
+      out[i] = std::isnan(v) ? eval::MissingValue() : v;
+    }
+  }
+  long FindColumn(std::string_view title) override {
+    if (!src_) return -1;
+    for (int n = 1; n <= src_->ColumnCount(); ++n) {
+      std::string t = src_->ColumnTitle(n);
+      if (t.size() == title.size() &&
+          std::equal(t.begin(), t.end(), title.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+        return n - 1;
+    }
+    return -1;
+  }
+  bool WriteCells(long, long, const double*, long) override { return false; }
+  bool ClearCells(long, long, long) override { return false; }
+
+ private:
+  const std::vector<double>* Column(long column) {
+    if (!src_ || column < 0) return nullptr;
+    auto it = cache_.find(column);
+    if (it != cache_.end()) return &it->second;
+    std::vector<double> v;
+    if (!src_->GetColumn(static_cast<int>(column + 1), v)) return nullptr;
+    return &(cache_[column] = std::move(v));
+  }
+  const CfColumnSource* src_;
+  std::map<long, std::vector<double>> cache_;
+};
+
+int g_users = 0;
+
+void CopyOut(const std::string& s, char* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, s.data(), n);
+  buffer[n] = '\0';
+}
+
+std::string FormatDouble(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  return buf;
+}
+
+}  // namespace
+
+struct CfEngine {
+  EquationText text;
+  bool modified = false;
+  int units = 314;
+  HWND grid = nullptr;
+  HWND parent = nullptr;
+  const CfColumnSource* columns = nullptr;
+  std::set<CfFitContext*> contexts;
+  std::string converted;  // the Variables text of the last conversion
+
+  // The last parse.
+  bool parsed = false;
+  FitModel model;
+  ModelError error;
+
+  // The last fit or evaluation: what the per-row getters read.
+  bool haveRun = false;
+  FitModel runModel;
+  std::vector<double> values;    // current parameter values, engine order
+  std::vector<double> predicted; // every row
+  std::vector<double> jac;       // model derivatives, used rows, column-major
+  std::vector<double> cov;       // p x p
+  std::vector<int> rowToUsed;    // row -> used index or -1
+  int dof = 0;
+
+  void Invalidate() {
+    parsed = false;
+  }
+  bool Parse() {
+    parsed = model.Compile(text, error);
+    if (parsed) {
+      // Parameters keep their values across parses until a fit sets them.
+    }
+    return parsed;
+  }
+};
+
+// --- engine life ----------------------------------------------------------
+
+int CfCreateEngine(CfEngine** out, HINSTANCE, int) {
+  if (!out) return 1;
+  *out = new (std::nothrow) CfEngine;
+  return *out ? 0 : 1;
+}
+
+void CfDestroyEngine(CfEngine* e, int) {
+  if (!e) return;
+  for (CfFitContext* c : e->contexts) delete c;
+  delete e;
+}
+
+void CfAddEngineUser(CfEngine* e) {
+  if (e) ++g_users;
+}
+
+void CfReleaseEngineUser() {
+  if (g_users > 0) --g_users;
+}
+
+int CfEngineUserCount() { return g_users; }
+
+void CfPrepareAutomationOpen() {}
+
+// --- text -----------------------------------------------------------------
+
+int CfSetText(CfEngine* e, const char* text) {
+  if (!e) return 1;
+  e->text.SetWhole(text ? text : "");
+  e->Invalidate();
+  e->modified = true;
+  return 0;
+}
+
+int CfGetText(CfEngine* e, std::string& out, int) {
+  if (!e) return 1;
+  out = e->text.Whole();
+  return 0;
+}
+
+int CfGetReportText(CfEngine* e, char* buffer, int size) {
+  if (!e) return 0;
+  // The report form: the sections with their headers, comments left out.
+  std::string out;
+  for (int s = 0; s < kSectionCount; ++s) {
+    out += SectionHeader(static_cast<Section>(s));
+    out += "\r\n";
+    for (const Statement& st : e->text.Statements(static_cast<Section>(s))) {
+      if (st.Blank()) continue;
+      std::string code = Trim(st.code);
+      out += code;
+      out += "\r\n";
+    }
+  }
+  CopyOut(out, buffer, size);
+  return static_cast<int>(std::min<size_t>(out.size(), size > 0 ? size - 1 : 0));
+}
+
+namespace {
+
+std::string SectionText(CfEngine* e, Section s, int flag) {
+  if (flag) return e->text.Get(s);
+  // Flag 0: each statement on one line (continuation lines joined).
+  std::string out;
+  for (const Statement& st : e->text.Statements(s)) {
+    std::string line;
+    size_t start = 0;
+    while (true) {
+      size_t brk = st.raw.find("\r\n", start);
+      line += st.raw.substr(start, brk == std::string::npos ? std::string::npos : brk - start);
+      if (brk == std::string::npos) break;
+      start = brk + 2;
+    }
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+int SetSection(CfEngine* e, Section s, const char* text) {
+  if (!e || !text) return 0;
+  std::string t = NormalizeLineEnds(text);
+  // A section text may not hold a section header: it would split the
+  // equation when the whole text is read again.
+  EquationText probe;
+  probe.SetWhole(std::string(SectionHeader(s)) + "\r\n" + t);
+  if (probe.Get(s) != t || !probe.StructureError().empty()) return 0;
+  e->text.Set(s, t);
+  e->Invalidate();
+  e->modified = true;
+  return 1;
+}
+
+// The option statement of a keyword in the Options section, or empty.
+std::string GetOption(CfEngine* e, const char* key) {
+  for (const Statement& st : e->text.Statements(Section::Options)) {
+    std::string name, value;
+    size_t off;
+    if (!SplitAssignment(st.code, name, value, off)) continue;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == key) return Trim(value);
+  }
+  return {};
+}
+
+int SetOption(CfEngine* e, const char* key, const char* text) {
+  if (!e || !text) return 0;
+  std::string value = Trim(text);
+  std::string out;
+  bool done = false;
+  for (const Statement& st : e->text.Statements(Section::Options)) {
+    std::string name, v;
+    size_t off;
+    std::string lower;
+    if (SplitAssignment(st.code, name, v, off)) {
+      lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (lower == key) {
+      if (done) continue;
+      // Keep a comment that followed the value.
+      std::string_view raw = st.raw;
+      std::string_view code = StripComment(raw);
+      out += std::string(key) + "=" + value;
+      if (code.size() < raw.size()) out += " " + std::string(raw.substr(code.size()));
+      out += "\r\n";
+      done = true;
+    } else {
+      out += st.raw + "\r\n";
+    }
+  }
+  if (!done) out += std::string(key) + "=" + value + "\r\n";
+  e->text.Set(Section::Options, out);
+  e->Invalidate();
+  e->modified = true;
+  return 1;
+}
+
+}  // namespace
+
+int CfGetVariables(CfEngine* e, std::string& out, int flag) {
+  if (!e) return 1;
+  out = SectionText(e, Section::Variables, flag);
+  return 0;
+}
+int CfGetInitialParameters(CfEngine* e, std::string& out, int flag) {
+  if (!e) return 1;
+  out = SectionText(e, Section::InitialParameters, flag);
+  return 0;
+}
+int CfGetEquation(CfEngine* e, std::string& out, int flag) {
+  if (!e) return 1;
+  out = SectionText(e, Section::Equation, flag);
+  return 0;
+}
+int CfGetConstraints(CfEngine* e, std::string& out, int flag) {
+  if (!e) return 1;
+  out = SectionText(e, Section::Constraints, flag);
+  return 0;
+}
+int CfGetOptions(CfEngine* e, std::string& out, int flag) {
+  if (!e) return 1;
+  out = SectionText(e, Section::Options, flag);
+  return 0;
+}
+int CfSetVariables(CfEngine* e, const char* t) { return SetSection(e, Section::Variables, t); }
+int CfSetInitialParameters(CfEngine* e, const char* t) { return SetSection(e, Section::InitialParameters, t); }
+int CfSetEquation(CfEngine* e, const char* t) { return SetSection(e, Section::Equation, t); }
+int CfSetConstraints(CfEngine* e, const char* t) { return SetSection(e, Section::Constraints, t); }
+int CfSetOptions(CfEngine* e, const char* t) { return SetSection(e, Section::Options, t); }
+
+int CfGetTolerance(CfEngine* e, std::string& out) {
+  if (!e) return 1;
+  out = GetOption(e, "tolerance");
+  if (out.empty()) out = FormatDouble(CfDefaultTolerance());
+  return 0;
+}
+int CfGetStepSize(CfEngine* e, std::string& out) {
+  if (!e) return 1;
+  out = GetOption(e, "stepsize");
+  if (out.empty()) out = std::to_string(CfDefaultStepSize());
+  return 0;
+}
+int CfGetIterations(CfEngine* e, std::string& out) {
+  if (!e) return 1;
+  out = GetOption(e, "iterations");
+  if (out.empty()) out = std::to_string(CfDefaultIterations());
+  return 0;
+}
+int CfSetTolerance(CfEngine* e, const char* t) { return SetOption(e, "tolerance", t); }
+int CfSetStepSize(CfEngine* e, const char* t) { return SetOption(e, "stepsize", t); }
+int CfSetIterations(CfEngine* e, const char* t) { return SetOption(e, "iterations", t); }
+
+double CfDefaultTolerance() { return 1e-10; }
+long CfDefaultStepSize() { return 100; }
+long CfDefaultIterations() { return 200; }
+
+int CfGetTrigUnits(CfEngine* e) { return e ? e->units : 314; }
+int CfSetTrigUnits(CfEngine* e, int units) {
+  if (!e || (units != 90 && units != 314 && units != 100)) return 0;
+  if (e->units != units) e->modified = true;
+  e->units = units;
+  return 1;
+}
+
+void CfSetModified(CfEngine* e, int flag) {
+  if (e) e->modified = flag != 0;
+}
+int CfGetModified(CfEngine* e) { return e && e->modified ? 1 : 0; }
+
+// Variables are bound in the stored form: both conversions only settle the
+// line ends, so that the caller's line edits see CR LF lines.
+int CfVariablesToBindingSize(CfEngine* e, const char* text) {
+  if (!e) return 0;
+  e->converted = NormalizeLineEnds(text ? text : "");
+  return static_cast<int>(e->converted.size() + 1);
+}
+int CfVariablesToBinding(CfEngine* e, char* buffer, int size) {
+  if (!e || !buffer || size <= 0) return 0;
+  CopyOut(e->converted, buffer, size);
+  return 1;
+}
+int CfVariablesFromBindingSize(CfEngine* e, const char* text) { return CfVariablesToBindingSize(e, text); }
+int CfVariablesFromBinding(CfEngine* e, char* buffer, int size) { return CfVariablesToBinding(e, buffer, size); }
+
+// --- parse and names ------------------------------------------------------
+
+int CfParse(CfEngine* e) {
+  if (!e) return kErrNoModel;
+  return e->Parse() ? 0 : e->error.code;
+}
+
+namespace {
+
+eval::AngleUnits Units(int u) {
+  return u == 90 ? eval::AngleUnits::Degrees : u == 100 ? eval::AngleUnits::Grads : eval::AngleUnits::Radians;
+}
+
+bool EnsureParsed(CfEngine* e) { return e->parsed || e->Parse(); }
+
+int NameOf(const std::vector<std::string>& names, int i, char* buffer, int size) {
+  if (i < 0 || i >= static_cast<int>(names.size())) {
+    CopyOut("", buffer, size);
+    return 0;
+  }
+  CopyOut(names[i], buffer, size);
+  return static_cast<int>(names[i].size());
+}
+
+}  // namespace
+
+int CfCheck(CfEngine* e) {
+  if (!e) return kErrNoModel;
+  if (!e->Parse()) return e->error.code;
+  ColumnSourceData data(e->columns);
+  FitModel probe = e->model;
+  if (!probe.Prepare(&data, Units(e->units), e->error)) return e->error.code;
+  return 0;
+}
+
+std::string CfGetErrorText(CfEngine* e) { return e ? e->error.Describe() : std::string(); }
+
+void CfSetColumnSource(CfEngine* e, const CfColumnSource* source) {
+  if (e) e->columns = source;
+}
+
+int CfGetDependentCount(CfEngine* e) {
+  return e && EnsureParsed(e) ? static_cast<int>(e->model.Dependents().size()) : 0;
+}
+int CfGetDependentName(CfEngine* e, int i, char* b, int n) {
+  return e && EnsureParsed(e) ? NameOf(e->model.Dependents(), i, b, n) : (CopyOut("", b, n), 0);
+}
+int CfGetIndependentCount(CfEngine* e) {
+  return e && EnsureParsed(e) ? static_cast<int>(e->model.Independents().size()) : 0;
+}
+int CfGetIndependentName(CfEngine* e, int i, char* b, int n) {
+  return e && EnsureParsed(e) ? NameOf(e->model.Independents(), i, b, n) : (CopyOut("", b, n), 0);
+}
+int CfGetWeightCount(CfEngine* e) {
+  return e && EnsureParsed(e) ? static_cast<int>(e->model.Weights().size()) : 0;
+}
+int CfGetWeightName(CfEngine* e, int i, char* b, int n) {
+  return e && EnsureParsed(e) ? NameOf(e->model.Weights(), i, b, n) : (CopyOut("", b, n), 0);
+}
+int CfGetDimension(CfEngine* e) {
+  return e && EnsureParsed(e) ? static_cast<int>(e->model.Independents().size()) + 1 : 0;
+}
+int CfGetParameterCount(CfEngine* e) {
+  return e && EnsureParsed(e) ? static_cast<int>(e->model.Parameters().size()) : 0;
+}
+int CfGetParameterName(CfEngine* e, int i, char* b, int n) {
+  return e && EnsureParsed(e) ? NameOf(e->model.Parameters(), i, b, n) : (CopyOut("", b, n), 0);
+}
+
+double CfGetParameterValue(CfEngine* e, int i) {
+  if (!e || i < 0) return Missing();
+  if (e->haveRun && i < static_cast<int>(e->values.size())) return e->values[i];
+  return Missing();
+}
+
+int CfGetFitVariableCount(CfEngine* e) { return CfGetIndependentCount(e); }
+int CfGetObservationCount(CfEngine* e) { return e && e->haveRun ? e->runModel.RowCount() : 0; }
+int CfGetDegreesOfFreedom(CfEngine* e) { return e && e->haveRun ? e->dof : 0; }
+
+double CfGetObserved(CfEngine* e, int row, int) { return e && e->haveRun ? e->runModel.Observed(row) : Missing(); }
+double CfGetPredicted(CfEngine* e, int row) {
+  if (!e || !e->haveRun || row < 0 || row >= static_cast<int>(e->predicted.size())) return Missing();
+  return e->predicted[row];
+}
+double CfGetWeightFactor(CfEngine* e, int row, int) {
+  return e && e->haveRun ? e->runModel.Weight(row) : Missing();
+}
+double CfGetXValue(CfEngine* e, int row, int var) {
+  return e && e->haveRun ? e->runModel.XValue(row, var) : Missing();
+}
+double CfGetDerivative(CfEngine* e, int row, int par) {
+  if (!e || !e->haveRun || row < 0 || row >= static_cast<int>(e->rowToUsed.size())) return Missing();
+  int u = e->rowToUsed[row];
+  int p = static_cast<int>(e->values.size());
+  size_t m = e->runModel.UsedRows().size();
+  if (u < 0 || par < 0 || par >= p || e->jac.size() != m * p) return Missing();
+  return e->jac[size_t(par) * m + u];
+}
+double CfGetCovariance(CfEngine* e, int i, int j) {
+  if (!e || !e->haveRun) return Missing();
+  int p = static_cast<int>(e->values.size());
+  if (i < 0 || j < 0 || i >= p || j >= p || e->cov.size() != size_t(p) * p) return Missing();
+  double v = e->cov[size_t(i) * p + j];
+  return std::isnan(v) ? Missing() : v;
+}
+double CfGetParameterStdError(CfEngine* e, int i) {
+  double c = CfGetCovariance(e, i, i);
+  return eval::IsMissing(c) ? Missing() : std::sqrt(std::fabs(c));
+}
+
+int CfGetConstraintCount(CfEngine* e) {
+  return e && EnsureParsed(e) ? static_cast<int>(e->model.Constraints().size()) : 0;
+}
+int CfGetConstraintText(CfEngine* e, int i, char* b, int n) {
+  if (!e || !EnsureParsed(e) || i < 0 || i >= static_cast<int>(e->model.Constraints().size())) {
+    CopyOut("", b, n);
+    return 0;
+  }
+  const std::string& t = e->model.Constraints()[i].text;
+  CopyOut(t, b, n);
+  return static_cast<int>(t.size());
+}
+
+char CfGetCommentChars(CfEngine*, char* buffer) {
+  if (buffer) {
+    buffer[0] = kCommentChar;
+    buffer[1] = '\0';
+  }
+  return kCommentChar;
+}
+
+void CfSetWorksheetWindow(CfEngine* e, HWND grid) {
+  if (e) e->grid = grid;
+}
+HWND CfGetWorksheetWindow(CfEngine* e) { return e ? e->grid : nullptr; }
+void CfSetParentWindow(CfEngine* e, HWND parent) {
+  if (e) e->parent = parent;
+}
+
+// --- fit contexts ---------------------------------------------------------
+
+int CfOpenFitContext(CfEngine* e, CfFitContext** c) {
+  if (!e || !c) return 1;
+  *c = new (std::nothrow) CfFitContext;
+  if (!*c) return 1;
+  e->contexts.insert(*c);
+  return 0;
+}
+
+int CfCloseFitContext(CfEngine* e, CfFitContext** c) {
+  if (!e || !c || !*c) return 0;
+  if (e->contexts.erase(*c)) delete *c;
+  *c = nullptr;
+  return 0;
+}
+
+int CfNextStatus(CfFitContext* c, int* position) {
+  if (!c || !position || *position < 0 || *position >= static_cast<int>(c->statusList.size())) return kStatusEndOfList;
+  return c->statusList[(*position)++];
+}
+
+int CfGetFitError(CfFitContext* c) { return c ? c->error : 0; }
+
+namespace {
+
+// Fills a context's summary from the engine's last run.
+void Summarise(CfEngine* e, CfFitContext* c, const FitModel& m, double ss) {
+  const int p = static_cast<int>(m.Parameters().size());
+  c->names = m.Parameters();
+  c->values = e->values;
+  c->sumOfSquares = ss;
+  c->norm = std::sqrt(ss);
+  int n = static_cast<int>(m.UsedRows().size());
+  e->dof = n - p;
+  c->stdErrFactor = e->dof > 0 ? std::sqrt(ss / e->dof) : 0;
+  c->covariance = e->cov;
+  c->stdErrors.assign(p, Missing());
+  c->dependencies.assign(p, Missing());
+  for (int j = 0; j < p; ++j) {
+    double cjj = e->cov.empty() ? NAN : e->cov[size_t(j) * p + j];
+    if (std::isnan(cjj)) continue;
+    c->stdErrors[j] = std::sqrt(std::fabs(cjj));
+    // Dependency 1 - 1/(C_jj (J'J)_jj), J of the weighted residuals.
+    double jj = 0;
+    for (int i = 0; i < n; ++i) {
+      double w = m.Weight(m.UsedRows()[i]);
+      double d = e->jac[size_t(j) * n + i] * w;
+      jj += d * d;
+    }
+    c->dependencies[j] = (cjj * jj) > 0 ? 1 - 1 / (cjj * jj) : 0;
+  }
+  // R squared against the weighted mean, as the statistics compute it.
+  long double sw = 0, swy = 0;
+  for (int i = 0; i < n; ++i) {
+    double w = m.Weight(m.UsedRows()[i]);
+    double y = m.Observed(m.UsedRows()[i]);
+    sw += (long double)w * w;
+    swy += (long double)w * w * y;
+  }
+  double tot = 0;
+  if (sw > 0) {
+    double mean = static_cast<double>(swy / sw);
+    long double t = 0;
+    for (int i = 0; i < n; ++i) {
+      double w = m.Weight(m.UsedRows()[i]);
+      double d = w * (m.Observed(m.UsedRows()[i]) - mean);
+      t += (long double)d * d;
+    }
+    tot = static_cast<double>(t);
+  }
+  const double eps = std::numeric_limits<double>::epsilon();
+  if (!std::isfinite(ss)) c->rSquare = ss;
+  else if (!std::isfinite(tot)) c->rSquare = 0;
+  else if (ss > tot && ss >= eps) c->rSquare = 0;
+  else if (tot < eps) c->rSquare = 1;
+  else c->rSquare = 1 - ss / tot;
+}
+
+void RecordRun(CfEngine* e, const FitModel& m, const std::vector<double>& theta) {
+  e->runModel = m;
+  e->haveRun = true;
+  e->values = theta;
+  e->predicted = m.PredictAll(theta.data());
+  e->rowToUsed.assign(m.RowCount(), -1);
+  for (size_t i = 0; i < m.UsedRows().size(); ++i) e->rowToUsed[m.UsedRows()[i]] = static_cast<int>(i);
+}
+
+}  // namespace
+
+int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
+  if (!e) return kErrNoModel;
+  auto fail = [&](int code) {
+    if (c) {
+      c->error = code;
+      c->statusList = {kStatusInternalFailure, kStatusEndOfList};
+      c->message = e->error.Describe();
+    }
+    return code;
+  };
+  if (!e->Parse()) return fail(e->error.code);
+  ColumnSourceData data(e->columns);
+  FitModel m = e->model;
+  if (!m.Prepare(&data, Units(e->units), e->error)) return fail(e->error.code);
+  const int p = static_cast<int>(m.Parameters().size());
+  const int n = static_cast<int>(m.UsedRows().size());
+
+  std::vector<double> theta = m.InitialValues();
+  // More iterations: a context that ran before goes on from where it stopped.
+  if (c && c->hasRun && c->names == m.Parameters() && c->values.size() == size_t(p)) {
+    bool finite = true;
+    for (double v : c->values) finite = finite && std::isfinite(v);
+    if (finite) theta = c->values;
+  }
+
+  const FitOptions& opt = m.Options();
+  const bool evaluateOnly = !c || opt.iterations == 0;
+  if (evaluateOnly) {
+    std::vector<double> f(n);
+    RecordRun(e, m, theta);
+    e->jac.assign(size_t(n) * p, 0);
+    e->cov.clear();
+    bool ok = m.EvaluateModel(theta.data(), f.data()) &&
+              m.EvaluateDerivatives(theta.data(), f.data(), e->jac.data());
+    if (!c) return 0;
+    c->error = 0;
+    c->hasRun = true;
+    double ss = 0;
+    std::vector<double> r(n);
+    if (m.Residuals(theta.data(), r.data()))
+      for (double v : r) ss += v * v;
+    else
+      ss = std::numeric_limits<double>::infinity();
+    Summarise(e, c, m, ss);
+    c->statusList = {ok ? kStatusNotAttempted : kStatusInitialOverflow, kStatusEndOfList};
+    return 0;
+  }
+
+  // The constraints as solver rows.
+  std::vector<LsqConstraint> rows;
+  std::vector<int> rowOwner;
+  for (size_t k = 0; k < m.Constraints().size(); ++k)
+    for (const LsqConstraint& r : m.Constraints()[k].rows) {
+      rows.push_back(r);
+      rowOwner.push_back(static_cast<int>(k));
+    }
+  LsqOptions lo;
+  lo.tolerance = opt.tolerance;
+  lo.stepFactor = static_cast<double>(opt.stepSize);
+  lo.maxIterations = static_cast<int>(opt.iterations);
+  LsqResult res = SolveLeastSquares(
+      n, p, theta, [&](const double* t, double* r) { return m.Residuals(t, r); },
+      [&](const double* t, const double* r, double* j) { return m.ResidualJacobian(t, r, j); }, rows, lo);
+
+  c->iterations += res.iterations;
+  c->evaluations += res.evaluations;
+  c->error = 0;
+  c->hasRun = true;
+  std::vector<int> list;
+  bool finite = !res.theta.empty();
+  for (double v : res.theta) finite = finite && std::isfinite(v);
+  switch (res.outcome) {
+    case LsqOutcome::kInfeasible:
+      list = {kStatusInconsistentConstraints};
+      break;
+    case LsqOutcome::kInitialOverflow:
+      list = {kStatusInitialOverflow, kStatusTryOtherStart};
+      break;
+    case LsqOutcome::kDerivativeOverflow:
+      list = {kStatusDerivativeOverflow, kStatusTryOtherStart};
+      break;
+    case LsqOutcome::kIterationLimit:
+      list = {kStatusIterationLimit};
+      break;
+    case LsqOutcome::kInnerLoopFailure:
+      list = {kStatusInnerLoopFailure, kStatusTryOtherStart};
+      break;
+    case LsqOutcome::kConverged:
+    case LsqOutcome::kZeroChange:
+      list = {res.outcome == LsqOutcome::kConverged ? kStatusConverged : kStatusZeroChanges};
+      break;
+  }
+  const bool reached = res.outcome == LsqOutcome::kConverged || res.outcome == LsqOutcome::kZeroChange;
+  if (reached) {
+    // Claim a minimum only where the Jacobian has full rank: a flat point
+    // where a parameter stopped mattering is no solution.
+    if (res.rank < p) {
+      list = {kStatusSingular, kStatusTryOtherStart};
+    } else if (res.conditionRatio < 1e-11) {
+      list.push_back(kStatusIllConditioned);
+    }
+  }
+  if (!finite) list = {kStatusInternalFailure};
+  if (res.outcome == LsqOutcome::kInfeasible || res.theta.empty() || !finite) {
+    // Nothing fitted: the context keeps what it had, parameters untouched.
+    c->error = res.outcome == LsqOutcome::kInfeasible ? kErrBadConstraint : kErrFitFailed;
+    list.push_back(kStatusEndOfList);
+    c->statusList = list;
+    return 0;
+  }
+  list.push_back(kStatusEndOfList);
+  c->statusList = list;
+  if (!(list[0] == kStatusConverged || list[0] == kStatusZeroChanges)) c->error = kErrFitFailed;
+
+  RecordRun(e, m, res.theta);
+  e->jac.assign(size_t(n) * p, 0);
+  std::vector<double> f(n);
+  if (!(m.EvaluateModel(res.theta.data(), f.data()) &&
+        m.EvaluateDerivatives(res.theta.data(), f.data(), e->jac.data())))
+    e->jac.assign(size_t(n) * p, Missing());
+  e->cov = res.covariance;
+  Summarise(e, c, m, res.sumOfSquares);
+  c->constraintStates.assign(m.Constraints().size(), 0);
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (res.active[r]) c->constraintStates[m.Constraints().size() - 1 - rowOwner[r]] = 1;
+  return 0;
+}
+
+// --- ordinal table --------------------------------------------------------
+
+const CfOrdinalEntry kCfOrdinals[] = {
+    {15, "CfCreateEngine"},          {16, "CfDestroyEngine"},          {17, "CfGetFitVariableCount"},
+    {18, "CfGetParameterCount"},     {19, "CfGetObservationCount"},    {21, "CfGetObserved"},
+    {22, "CfGetPredicted"},          {23, "CfGetXValue"},              {24, "CfGetDerivative"},
+    {25, "CfGetCovariance"},         {26, "CfGetParameterValue"},      {28, "CfGetParameterName"},
+    {31, "CfGetReportText"},         {32, "CfGetParameterStdError"},   {36, "CfGetText"},
+    {37, "CfGetVariables"},          {38, "CfGetInitialParameters"},   {39, "CfGetEquation"},
+    {40, "CfGetConstraints"},        {41, "CfGetOptions"},             {42, "CfGetTolerance"},
+    {43, "CfGetStepSize"},           {44, "CfGetIterations"},          {45, "CfGetTrigUnits"},
+    {48, "CfSetVariables"},          {49, "CfSetInitialParameters"},   {50, "CfSetEquation"},
+    {51, "CfSetConstraints"},        {52, "CfSetOptions"},             {53, "CfSetTolerance"},
+    {54, "CfSetStepSize"},           {55, "CfSetIterations"},          {56, "CfSetTrigUnits"},
+    {57, "CfDefaultTolerance"},      {58, "CfDefaultStepSize"},        {59, "CfDefaultIterations"},
+    {60, "CfSetText"},               {61, "CfGetDependentCount"},      {62, "CfGetIndependentCount"},
+    {63, "CfGetDimension"},          {64, "CfGetDegreesOfFreedom"},    {65, "CfGetConstraintCount"},
+    {66, "CfParse"},                 {67, "CfCheck"},                  {68, "CfOpenFitContext"},
+    {69, "CfCloseFitContext"},       {70, "CfFit"},                    {71, "CfNextStatus"},
+    {72, "CfGetFitError"},           {73, "CfGetDependentName"},       {74, "CfGetIndependentName"},
+    {75, "CfGetWeightFactor"},       {76, "CfSetWorksheetWindow"},     {77, "CfGetWorksheetWindow"},
+    {78, "CfSetParentWindow"},       {80, "CfVariablesToBindingSize"}, {81, "CfVariablesToBinding"},
+    {82, "CfVariablesFromBindingSize"}, {83, "CfVariablesFromBinding"}, {84, "CfSetModified"},
+    {85, "CfGetModified"},           {86, "CfGetConstraintText"},      {87, "CfGetWeightCount"},
+    {88, "CfGetWeightName"},         {89, "CfGetCommentChars"},        {90, "CfAddEngineUser"},
+    {92, "CfReleaseEngineUser"},     {95, "CfPrepareAutomationOpen"},
+};
+const std::size_t kCfOrdinalCount = sizeof(kCfOrdinals) / sizeof(kCfOrdinals[0]);
+
+}  // namespace vennora::curvefit

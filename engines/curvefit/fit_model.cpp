@@ -1,0 +1,829 @@
+#include "engines/curvefit/fit_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+#include "engines/curvefit/curvefit.h"
+
+namespace vennora::curvefit {
+namespace {
+
+using eval::EvalError;
+using eval::Expression;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool Usable(double v) { return std::isfinite(v) && !eval::IsMissing(v); }
+
+std::string FormatNumber(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// Place of an offset of a statement's code in the whole text.
+TextPlace PlaceIn(const EquationText& text, Section s, const Statement& st, size_t offsetInCode) {
+  // The code keeps every character of the raw statement at its offset, line
+  // breaks turned into two blanks, so the raw text maps back one to one.
+  return text.PlaceOf(s, st.offset + std::min(offsetInCode, st.raw.size()));
+}
+
+ModelError MakeError(int code, const EquationText& text, Section s, const Statement& st, size_t off,
+                     std::string msg) {
+  ModelError e;
+  e.code = code;
+  TextPlace p = PlaceIn(text, s, st, off);
+  e.line = p.line;
+  e.column = p.column;
+  e.text = std::move(msg);
+  return e;
+}
+
+// Compiles an expression that begins at offset `off` of a statement's code.
+bool CompileAt(const EquationText& text, Section s, const Statement& st, size_t off,
+               std::string_view expr, Expression& out, ModelError& err) {
+  if (Trim(expr).empty()) {
+    err = MakeError(kErrSyntax, text, s, st, off, "a value is missing after \"=\"");
+    return false;
+  }
+  try {
+    out = Expression::Compile(expr);
+    return true;
+  } catch (const EvalError& e) {
+    size_t col = e.column() > 0 ? size_t(e.column() - 1) : 0;
+    // The compiler sees one line; later physical lines were joined with blanks.
+    err = MakeError(kErrSyntax, text, s, st, off + col, e.message());
+    return false;
+  }
+}
+
+// Finds a whole-word identifier in a statement's code.
+size_t FindWord(std::string_view code, std::string_view word) {
+  size_t pos = 0;
+  while ((pos = code.find(word, pos)) != std::string_view::npos) {
+    bool startOk = pos == 0 || !(std::isalnum(static_cast<unsigned char>(code[pos - 1])) || code[pos - 1] == '_');
+    size_t end = pos + word.size();
+    bool endOk = end >= code.size() || !(std::isalnum(static_cast<unsigned char>(code[end])) || code[end] == '_');
+    if (startOk && endOk) return pos;
+    pos = end;
+  }
+  return std::string_view::npos;
+}
+
+// Splits the top-level relational operators of a constraint: parts and ops.
+bool SplitRelations(std::string_view code, std::vector<std::string>& parts, std::vector<std::string>& ops,
+                    std::vector<size_t>& offsets) {
+  int depth = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < code.size(); ++i) {
+    char c = code[i];
+    if (c == '(' || c == '{') ++depth;
+    else if (c == ')' || c == '}') --depth;
+    else if (depth == 0 && (c == '<' || c == '>' || c == '=')) {
+      std::string op(1, c);
+      if (i + 1 < code.size() && (code[i + 1] == '=' || code[i + 1] == '<' || code[i + 1] == '>')) op += code[i + 1];
+      parts.emplace_back(code.substr(start, i - start));
+      offsets.push_back(start);
+      ops.push_back(op);
+      i += op.size() - 1;
+      start = i + 1;
+    }
+  }
+  parts.emplace_back(code.substr(start));
+  offsets.push_back(start);
+  return !ops.empty();
+}
+
+// +1 for "less", -1 for "greater", 0 for "equal", 2 for no operator.
+int RelationSense(const std::string& op) {
+  if (op == "<" || op == "<=" || op == "=<") return 1;
+  if (op == ">" || op == ">=" || op == "=>") return -1;
+  if (op == "=" || op == "==") return 0;
+  return 2;
+}
+
+}  // namespace
+
+std::string ModelError::Describe() const {
+  if (line > 0) return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + text;
+  return text;
+}
+
+bool FitModel::Compile(const EquationText& text, ModelError& err) {
+  *this = FitModel();
+  err = ModelError();
+  if (!text.StructureError().empty()) {
+    err.code = kErrSyntax;
+    err.line = text.StructureErrorLine();
+    err.column = 1;
+    std::string s = text.StructureError();
+    size_t colon = s.find(": ");
+    err.text = colon == std::string::npos ? s : s.substr(colon + 2);
+    return false;
+  }
+  std::string name, value;
+  size_t voff = 0;
+
+  // Variables.
+  for (const Statement& st : text.Statements(Section::Variables)) {
+    if (st.Blank()) continue;
+    if (!SplitAssignment(st.code, name, value, voff) || !IsIdentifier(name)) {
+      err = MakeError(kErrSyntax, text, Section::Variables, st, 0,
+                      "a variable is written as name = expression");
+      return false;
+    }
+    Expression e;
+    if (!CompileAt(text, Section::Variables, st, voff, value, e, err)) return false;
+    auto it = std::find(variables_.begin(), variables_.end(), name);
+    if (it != variables_.end()) {
+      variableExprs_[it - variables_.begin()] = e;
+    } else {
+      variables_.push_back(name);
+      variableExprs_.push_back(e);
+    }
+  }
+
+  // Initial parameters: name = expression; the first definition of a name counts.
+  for (const Statement& st : text.Statements(Section::InitialParameters)) {
+    if (st.Blank()) continue;
+    if (!SplitAssignment(st.code, name, value, voff) || !IsIdentifier(name)) {
+      err = MakeError(kErrSyntax, text, Section::InitialParameters, st, 0,
+                      "a parameter is written as name = initial value");
+      return false;
+    }
+    if (std::find(params_.begin(), params_.end(), name) != params_.end()) continue;
+    if (std::find(variables_.begin(), variables_.end(), name) != variables_.end()) {
+      err = MakeError(kErrSyntax, text, Section::InitialParameters, st, 0,
+                      "\"" + name + "\" is a variable and cannot be a parameter too");
+      return false;
+    }
+    if (Trim(value).empty()) {
+      err = MakeError(kErrSyntax, text, Section::InitialParameters, st, voff,
+                      "the parameter " + name + " has no initial value");
+      return false;
+    }
+    params_.push_back(name);
+    initialTexts_.push_back(value);
+    initialLines_.push_back(PlaceIn(text, Section::InitialParameters, st, voff).line);
+    initialOffsets_.push_back(voff);
+  }
+
+  // Equation: definitions, constants and the fit statement.
+  std::map<std::string, Expression, std::less<>> defs;
+  const Statement* fitStmt = nullptr;
+  std::string dependent, weight;
+  struct Use {
+    const Statement* st;
+    Expression expr;
+    size_t off;
+  };
+  std::vector<Use> uses;
+  std::vector<Statement> eqStatements = text.Statements(Section::Equation);
+  for (const Statement& st : eqStatements) {
+    if (st.Blank()) continue;
+    std::string code = Trim(st.code);
+    std::string lower = Lower(code);
+    if (lower.rfind("fit", 0) == 0 && code.size() > 3 && (code[3] == ' ' || code[3] == '\t')) {
+      // fit f to y [with weight w | weight w]
+      std::vector<std::string> words;
+      size_t i = 0;
+      while (i < code.size()) {
+        while (i < code.size() && (code[i] == ' ' || code[i] == '\t')) ++i;
+        size_t b = i;
+        while (i < code.size() && code[i] != ' ' && code[i] != '\t') ++i;
+        if (i > b) words.push_back(code.substr(b, i - b));
+      }
+      bool ok = words.size() >= 4 && Lower(words[2]) == "to" && IsIdentifier(words[1]) && IsIdentifier(words[3]);
+      std::string w;
+      if (ok && words.size() > 4) {
+        if (words.size() == 7 && Lower(words[4]) == "with" && Lower(words[5]) == "weight") w = words[6];
+        else if (words.size() == 6 && Lower(words[4]) == "weight") w = words[5];
+        else ok = false;
+        if (ok && !IsIdentifier(w)) ok = false;
+      }
+      if (!ok) {
+        err = MakeError(kErrSyntax, text, Section::Equation, st, 0,
+                        "the fit statement is written as: fit f to y, fit f to y with weight w");
+        return false;
+      }
+      function_ = words[1];
+      dependent = words[3];
+      weight = w;
+      fitStmt = &st;
+      continue;
+    }
+    if (!SplitAssignment(st.code, name, value, voff) || !IsIdentifier(name)) {
+      err = MakeError(kErrSyntax, text, Section::Equation, st, 0,
+                      "an equation line is name = expression, or fit f to y");
+      return false;
+    }
+    Expression e;
+    if (!CompileAt(text, Section::Equation, st, voff, value, e, err)) return false;
+    if (std::find(params_.begin(), params_.end(), name) != params_.end() ||
+        std::find(variables_.begin(), variables_.end(), name) != variables_.end()) {
+      err = MakeError(kErrSyntax, text, Section::Equation, st, 0,
+                      "\"" + name + "\" is already a parameter or variable");
+      return false;
+    }
+    uses.push_back({&st, e, voff});
+    // Every name read must be known by now: a parameter, a variable or an
+    // earlier definition.
+    for (const std::string& n : e.Names()) {
+      bool known = defs.count(n) || std::find(params_.begin(), params_.end(), n) != params_.end() ||
+                   std::find(variables_.begin(), variables_.end(), n) != variables_.end();
+      if (!known) {
+        size_t at = FindWord(st.code.substr(voff), n);
+        err = MakeError(kErrUnknownName, text, Section::Equation, st,
+                        voff + (at == std::string::npos ? 0 : at),
+                        "\"" + n + "\" is neither a parameter, a variable nor defined above");
+        return false;
+      }
+    }
+    try {
+      defs[name] = e.Substitute(defs);
+    } catch (const EvalError& ex) {
+      err = MakeError(kErrSyntax, text, Section::Equation, st, voff, ex.message());
+      return false;
+    }
+  }
+  if (!fitStmt) {
+    err.code = kErrNoFitStatement;
+    err.line = text.FirstLine(Section::Equation);
+    err.column = 1;
+    err.text = "the Equation section needs a statement \"fit f to y\"";
+    return false;
+  }
+  auto defIt = defs.find(function_);
+  if (defIt == defs.end()) {
+    err = MakeError(kErrUnknownName, text, Section::Equation, *fitStmt, FindWord(fitStmt->code, function_),
+                    "the function \"" + function_ + "\" is not defined in the Equation section");
+    return false;
+  }
+  model_ = defIt->second;
+  auto isVariable = [&](const std::string& n) {
+    return std::find(variables_.begin(), variables_.end(), n) != variables_.end();
+  };
+  if (!isVariable(dependent)) {
+    err = MakeError(kErrUnknownName, text, Section::Equation, *fitStmt, FindWord(fitStmt->code, dependent),
+                    "\"" + dependent + "\" is not defined in the Variables section");
+    return false;
+  }
+  if (!weight.empty() && !isVariable(weight)) {
+    err = MakeError(kErrUnknownName, text, Section::Equation, *fitStmt, FindWord(fitStmt->code, weight),
+                    "the weight \"" + weight + "\" is not defined in the Variables section");
+    return false;
+  }
+  dependents_ = {dependent};
+  if (!weight.empty()) weights_ = {weight};
+  for (const std::string& v : variables_)
+    if (v != dependent && v != weight) independents_.push_back(v);
+  depIndex_ = static_cast<int>(std::find(variables_.begin(), variables_.end(), dependent) - variables_.begin());
+  weightIndex_ = weight.empty()
+                     ? -1
+                     : static_cast<int>(std::find(variables_.begin(), variables_.end(), weight) - variables_.begin());
+  if (model_.DependsOn(dependent)) {
+    err = MakeError(kErrSyntax, text, Section::Equation, *fitStmt, FindWord(fitStmt->code, dependent),
+                    "the function must not read the variable it is fitted to");
+    return false;
+  }
+  for (size_t j = 0; j < params_.size(); ++j) {
+    if (!model_.DependsOn(params_[j])) {
+      ModelError e;
+      e.code = kErrUnusedParameter;
+      e.line = initialLines_[j];
+      e.column = 1;
+      e.text = "the parameter " + params_[j] + " is not used by the function " + function_;
+      err = e;
+      return false;
+    }
+  }
+  if (params_.empty()) {
+    err.code = kErrUnusedParameter;
+    err.line = text.FirstLine(Section::InitialParameters);
+    err.column = 1;
+    err.text = "the Initial Parameters section defines no parameter";
+    return false;
+  }
+  // Exact derivatives where the language has them; the others fall back to
+  // central differences.
+  for (const std::string& pn : params_) {
+    try {
+      derivatives_.push_back(model_.Derivative(pn));
+      hasDerivative_.push_back(1);
+    } catch (const EvalError&) {
+      derivatives_.emplace_back();
+      hasDerivative_.push_back(0);
+    }
+  }
+
+  // Constraints: linear (in)equalities in the parameters.
+  for (const Statement& st : text.Statements(Section::Constraints)) {
+    if (st.Blank()) continue;
+    std::vector<std::string> parts, ops;
+    std::vector<size_t> offs;
+    if (!SplitRelations(st.code, parts, ops, offs) || ops.size() > 2) {
+      err = MakeError(kErrBadConstraint, text, Section::Constraints, st, 0,
+                      "a constraint compares with <, <=, >, >= or =, e.g. a > 0 or 0 < b < 10");
+      return false;
+    }
+    ConstraintDef def;
+    def.text = Trim(st.code);
+    std::vector<Expression> sides;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      Expression e;
+      if (!CompileAt(text, Section::Constraints, st, offs[k], parts[k], e, err)) {
+        err.code = kErrBadConstraint;
+        return false;
+      }
+      try {
+        e = e.Substitute(defs);
+      } catch (const EvalError& ex) {
+        err = MakeError(kErrBadConstraint, text, Section::Constraints, st, offs[k], ex.message());
+        return false;
+      }
+      sides.push_back(e);
+    }
+    for (size_t k = 0; k < ops.size(); ++k) {
+      int sense = RelationSense(ops[k]);
+      if (sense == 2 || (sense == 0 && ops.size() > 1)) {
+        err = MakeError(kErrBadConstraint, text, Section::Constraints, st, offs[k + 1] - ops[k].size(),
+                        "\"" + ops[k] + "\" is no comparison here");
+        return false;
+      }
+      // g = lhs - rhs must be linear in the parameters and read nothing else.
+      Expression g;
+      try {
+        g = Expression::Compile("(" + sides[k].Text() + ")-(" + sides[k + 1].Text() + ")");
+      } catch (const EvalError& ex) {
+        err = MakeError(kErrBadConstraint, text, Section::Constraints, st, offs[k], ex.message());
+        return false;
+      }
+      eval::Bindings zero;
+      for (const std::string& pn : params_) zero.Set(pn, 0.0);
+      LsqConstraint row;
+      row.a.resize(params_.size());
+      bool linear = true;
+      for (const std::string& n : g.Names())
+        if (std::find(params_.begin(), params_.end(), n) == params_.end()) {
+          err = MakeError(kErrBadConstraint, text, Section::Constraints, st, FindWord(st.code, n),
+                          "a constraint may only read parameters, not \"" + n + "\"");
+          return false;
+        }
+      double c0 = 0;
+      try {
+        for (size_t j = 0; j < params_.size() && linear; ++j) {
+          Expression d = g.Derivative(params_[j]);
+          if (!d.Names().empty()) linear = false;
+          else row.a[j] = d.EvaluateScalar(zero);
+        }
+        if (linear) c0 = g.EvaluateScalar(zero);
+      } catch (const EvalError&) {
+        linear = false;
+      }
+      bool finite = std::isfinite(c0);
+      for (double a : row.a) finite = finite && std::isfinite(a);
+      if (!linear || !finite) {
+        err = MakeError(kErrBadConstraint, text, Section::Constraints, st, 0,
+                        "a constraint must be linear in the parameters");
+        return false;
+      }
+      // g(theta) = a.theta + c0 (sense) 0.
+      if (sense >= 0) {
+        LsqConstraint le{row.a, -c0};
+        def.rows.push_back(le);
+      }
+      if (sense <= 0) {
+        LsqConstraint ge{row.a, c0};
+        for (double& a : ge.a) a = -a;
+        def.rows.push_back(ge);
+      }
+    }
+    constraints_.push_back(std::move(def));
+  }
+
+  // Options.
+  options_.tolerance = CfDefaultTolerance();
+  options_.stepSize = CfDefaultStepSize();
+  options_.iterations = CfDefaultIterations();
+  for (const Statement& st : text.Statements(Section::Options)) {
+    if (st.Blank()) continue;
+    if (!SplitAssignment(st.code, name, value, voff)) {
+      err = MakeError(kErrBadOption, text, Section::Options, st, 0,
+                      "an option is written as tolerance = value, stepsize = value or iterations = value");
+      return false;
+    }
+    std::string key = Lower(name);
+    std::string v = Trim(value);
+    char* end = nullptr;
+    double d = std::strtod(v.c_str(), &end);
+    bool numeric = !v.empty() && end && *end == '\0' && std::isfinite(d);
+    if (key == "tolerance" && numeric && d >= 0) {
+      options_.tolerance = d;
+      options_.hasTolerance = true;
+    } else if (key == "stepsize" && numeric && d > 0) {
+      options_.stepSize = static_cast<long>(std::min(d, 1e9));
+      if (options_.stepSize < 1) options_.stepSize = 1;
+      options_.hasStepSize = true;
+    } else if (key == "iterations" && numeric && d >= 0 && d == std::floor(d)) {
+      options_.iterations = static_cast<long>(std::min(d, 1e7));
+      options_.hasIterations = true;
+    } else {
+      bool known = key == "tolerance" || key == "stepsize" || key == "iterations";
+      err = MakeError(kErrBadOption, text, Section::Options, st, known ? voff : 0,
+                      known ? "the option " + key + " needs a number (iterations a whole number, 0 or more)"
+                            : "\"" + name + "\" is no option; the options are tolerance, stepsize and iterations");
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// The helpers the Initial Parameters may call; each takes two lists.
+struct Helper {
+  const char* name;
+  double (*fn)(const std::vector<double>&, const std::vector<double>&);
+};
+const Helper kHelpers[] = {
+    {"xatymax", HelperXAtYMax}, {"xatymin", HelperXAtYMin}, {"x50", HelperX50},
+    {"fwhm", HelperFwhm},       {"slope", HelperSlope},     {"intercept", HelperIntercept},
+};
+
+void Pairs(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& px,
+           std::vector<double>& py) {
+  size_t n = std::min(x.size(), y.size());
+  for (size_t i = 0; i < n; ++i)
+    if (Usable(x[i]) && Usable(y[i])) {
+      px.push_back(x[i]);
+      py.push_back(y[i]);
+    }
+}
+
+// Replaces the helper calls of an initial-value text by their numbers.
+bool ExpandHelpers(std::string& text, const eval::Bindings& b, std::string& error) {
+  for (int guard = 0; guard < 64; ++guard) {
+    bool replaced = false;
+    std::string lower = Lower(text);
+    for (const Helper& h : kHelpers) {
+      size_t pos = FindWord(lower, h.name);
+      if (pos == std::string::npos) continue;
+      size_t open = pos + std::string_view(h.name).size();
+      while (open < text.size() && (text[open] == ' ' || text[open] == '\t')) ++open;
+      if (open >= text.size() || text[open] != '(') continue;
+      int depth = 0;
+      size_t close = open, comma = std::string::npos;
+      for (; close < text.size(); ++close) {
+        char c = text[close];
+        if (c == '(' || c == '{') ++depth;
+        else if (c == ')' || c == '}') {
+          if (--depth == 0) break;
+        } else if (c == ',' && depth == 1 && comma == std::string::npos) {
+          comma = close;
+        }
+      }
+      if (close >= text.size() || comma == std::string::npos) {
+        error = std::string(h.name) + " takes two lists: " + h.name + "(x, y)";
+        return false;
+      }
+      try {
+        auto a = Expression::Compile(text.substr(open + 1, comma - open - 1)).Evaluate(b).ToVector();
+        auto c = Expression::Compile(text.substr(comma + 1, close - comma - 1)).Evaluate(b).ToVector();
+        double v = h.fn(a, c);
+        if (!std::isfinite(v)) {
+          error = std::string(h.name) + " found no value in the data";
+          return false;
+        }
+        text = text.substr(0, pos) + "(" + FormatNumber(v) + ")" + text.substr(close + 1);
+      } catch (const EvalError& e) {
+        error = e.message();
+        return false;
+      }
+      replaced = true;
+      break;
+    }
+    if (!replaced) return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FitModel::Prepare(eval::DataSource* data, eval::AngleUnits units, ModelError& err) {
+  err = ModelError();
+  units_ = units;
+  eval::Bindings vars;
+  vars.SetDataSource(data);
+  vars.SetAngleUnits(units);
+  const size_t nv = variables_.size();
+  allColumns_.assign(nv, {});
+  variableIsVector_.assign(nv, false);
+  scalarValue_.assign(nv, 0);
+  for (size_t k = 0; k < nv; ++k) {
+    try {
+      eval::Value v = variableExprs_[k].Evaluate(vars);
+      variableIsVector_[k] = v.IsVector();
+      if (v.IsVector()) allColumns_[k] = v.ToVector();
+      else scalarValue_[k] = v.Scalar();
+      vars.SetValue(variables_[k], v);
+    } catch (const EvalError& e) {
+      err.code = kErrEvaluation;
+      err.text = "the variable " + variables_[k] + ": " + e.message();
+      return false;
+    }
+  }
+  // Rows: the longest list among the variables the fit reads.
+  rows_ = 0;
+  auto rowsOf = [&](int k) { return variableIsVector_[k] ? static_cast<int>(allColumns_[k].size()) : 1; };
+  rows_ = rowsOf(depIndex_);
+  for (size_t k = 0; k < nv; ++k)
+    if (variableIsVector_[k] && (static_cast<int>(k) == depIndex_ || static_cast<int>(k) == weightIndex_ ||
+                                 model_.DependsOn(variables_[k])))
+      rows_ = std::max(rows_, rowsOf(static_cast<int>(k)));
+  auto valueAt = [&](size_t k, int row) {
+    if (!variableIsVector_[k]) return scalarValue_[k];
+    return row < static_cast<int>(allColumns_[k].size()) ? allColumns_[k][row] : eval::MissingValue();
+  };
+  used_.clear();
+  for (int row = 0; row < rows_; ++row) {
+    bool ok = Usable(valueAt(depIndex_, row));
+    if (weightIndex_ >= 0) ok = ok && Usable(valueAt(weightIndex_, row));
+    for (size_t k = 0; k < nv && ok; ++k)
+      if (model_.DependsOn(variables_[k])) ok = Usable(valueAt(k, row));
+    if (ok) used_.push_back(row);
+  }
+  usedColumns_.assign(nv, {});
+  for (size_t k = 0; k < nv; ++k) {
+    if (!variableIsVector_[k]) continue;
+    usedColumns_[k].reserve(used_.size());
+    for (int row : used_) usedColumns_[k].push_back(valueAt(k, row));
+  }
+  y_.clear();
+  w_.clear();
+  for (int row : used_) {
+    y_.push_back(valueAt(depIndex_, row));
+    w_.push_back(weightIndex_ >= 0 ? valueAt(weightIndex_, row) : 1.0);
+  }
+
+  // Initial values, with the variables bound so that they can read the data.
+  initial_.assign(params_.size(), 0);
+  for (size_t j = 0; j < params_.size(); ++j) {
+    std::string t = initialTexts_[j], why;
+    err.line = initialLines_[j];
+    err.column = 1;
+    if (!ExpandHelpers(t, vars, why)) {
+      err.code = kErrEvaluation;
+      err.text = "the initial value of " + params_[j] + ": " + why;
+      return false;
+    }
+    try {
+      eval::Value v = Expression::Compile(t).Evaluate(vars);
+      if (v.IsVector() && v.Size() != 1) {
+        err.code = kErrEvaluation;
+        err.text = "the initial value of " + params_[j] + " is a list, not a number";
+        return false;
+      }
+      initial_[j] = v.Scalar();
+    } catch (const EvalError& e) {
+      err.code = kErrEvaluation;
+      err.text = "the initial value of " + params_[j] + ": " + e.message();
+      return false;
+    }
+    if (!Usable(initial_[j])) {
+      err.code = kErrEvaluation;
+      err.text = "the initial value of " + params_[j] + " is not a number";
+      return false;
+    }
+    vars.Set(params_[j], initial_[j]);
+  }
+  err = ModelError();
+  if (rows_ == 0 || used_.empty()) {
+    err.code = kErrNoData;
+    err.text = rows_ == 0 ? "the variable " + dependents_[0] + " has no values"
+                          : "no row holds a value for every variable";
+    return false;
+  }
+  if (used_.size() < params_.size()) {
+    err.code = kErrTooFewObservations;
+    err.text = std::to_string(used_.size()) + " usable rows are fewer than the " + std::to_string(params_.size()) +
+               " parameters";
+    return false;
+  }
+  return true;
+}
+
+double FitModel::Observed(int row) const {
+  if (row < 0 || row >= rows_ || depIndex_ < 0) return eval::MissingValue();
+  if (!variableIsVector_[depIndex_]) return scalarValue_[depIndex_];
+  return row < static_cast<int>(allColumns_[depIndex_].size()) ? allColumns_[depIndex_][row] : eval::MissingValue();
+}
+
+double FitModel::Weight(int row) const {
+  if (row < 0 || row >= rows_) return eval::MissingValue();
+  if (weightIndex_ < 0) return 1.0;
+  if (!variableIsVector_[weightIndex_]) return scalarValue_[weightIndex_];
+  return row < static_cast<int>(allColumns_[weightIndex_].size()) ? allColumns_[weightIndex_][row]
+                                                                   : eval::MissingValue();
+}
+
+double FitModel::XValue(int row, int var) const {
+  if (row < 0 || row >= rows_ || var < 0 || var >= static_cast<int>(independents_.size())) return eval::MissingValue();
+  size_t k = std::find(variables_.begin(), variables_.end(), independents_[var]) - variables_.begin();
+  if (!variableIsVector_[k]) return scalarValue_[k];
+  return row < static_cast<int>(allColumns_[k].size()) ? allColumns_[k][row] : eval::MissingValue();
+}
+
+bool FitModel::BindModel(const double* theta, eval::Bindings& b) const {
+  b.SetAngleUnits(units_);
+  for (size_t k = 0; k < variables_.size(); ++k) {
+    if (variableIsVector_[k]) b.SetVectorView(variables_[k], usedColumns_[k].data(), usedColumns_[k].size());
+    else b.Set(variables_[k], scalarValue_[k]);
+  }
+  for (size_t j = 0; j < params_.size(); ++j) b.Set(params_[j], theta[j]);
+  return true;
+}
+
+bool FitModel::EvaluateModel(const double* theta, double* f) const {
+  eval::Bindings b;
+  BindModel(theta, b);
+  const size_t m = used_.size();
+  try {
+    model_.Evaluate(b, f, m);
+  } catch (const EvalError&) {
+    return false;
+  }
+  for (size_t i = 0; i < m; ++i)
+    if (!Usable(f[i])) return false;
+  return true;
+}
+
+bool FitModel::EvaluateDerivatives(const double* theta, const double* f, double* jac) const {
+  eval::Bindings b;
+  BindModel(theta, b);
+  const size_t m = used_.size();
+  const size_t p = params_.size();
+  for (size_t j = 0; j < p; ++j) {
+    double* col = jac + j * m;
+    if (hasDerivative_[j]) {
+      try {
+        derivatives_[j].Evaluate(b, col, m);
+      } catch (const EvalError&) {
+        return false;
+      }
+    } else {
+      // Central difference with a step scaled to the parameter.
+      std::vector<double> t(theta, theta + p), fp(m), fm(m);
+      double h = std::cbrt(std::numeric_limits<double>::epsilon()) * std::max(1.0, std::fabs(theta[j]));
+      t[j] = theta[j] + h;
+      double hp = t[j] - theta[j];
+      if (!EvaluateModel(t.data(), fp.data())) return false;
+      t[j] = theta[j] - h;
+      double hm = theta[j] - t[j];
+      if (!EvaluateModel(t.data(), fm.data())) return false;
+      for (size_t i = 0; i < m; ++i) col[i] = (fp[i] - fm[i]) / (hp + hm);
+    }
+    for (size_t i = 0; i < m; ++i)
+      if (!Usable(col[i])) return false;
+  }
+  return true;
+}
+
+std::vector<double> FitModel::PredictAll(const double* theta) const {
+  std::vector<double> out(rows_, eval::MissingValue());
+  std::vector<double> f(used_.size());
+  eval::Bindings b;
+  BindModel(theta, b);
+  try {
+    model_.Evaluate(b, f.data(), f.size());
+  } catch (const EvalError&) {
+    return out;
+  }
+  for (size_t i = 0; i < used_.size(); ++i) out[used_[i]] = f[i];
+  return out;
+}
+
+bool FitModel::Residuals(const double* theta, double* r) const {
+  if (!EvaluateModel(theta, r)) return false;
+  for (size_t i = 0; i < used_.size(); ++i) r[i] = w_[i] * (r[i] - y_[i]);
+  return true;
+}
+
+bool FitModel::ResidualJacobian(const double* theta, const double* r, double* jac) const {
+  if (!EvaluateDerivatives(theta, nullptr, jac)) return false;
+  const size_t m = used_.size();
+  if (weightIndex_ >= 0)
+    for (size_t j = 0; j < params_.size(); ++j)
+      for (size_t i = 0; i < m; ++i) jac[j * m + i] *= w_[i];
+  return true;
+}
+
+// Helpers.
+double HelperXAtYMax(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<double> px, py;
+  Pairs(x, y, px, py);
+  if (px.empty()) return kNaN;
+  return px[std::max_element(py.begin(), py.end()) - py.begin()];
+}
+
+double HelperXAtYMin(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<double> px, py;
+  Pairs(x, y, px, py);
+  if (px.empty()) return kNaN;
+  return px[std::min_element(py.begin(), py.end()) - py.begin()];
+}
+
+double HelperX50(const std::vector<double>& x, const std::vector<double>& y) {
+  // The x where y first crosses halfway between its least and greatest
+  // value, taking the points in order of x.
+  std::vector<double> px, py;
+  Pairs(x, y, px, py);
+  if (px.empty()) return kNaN;
+  std::vector<size_t> idx(px.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return px[a] < px[b]; });
+  double lo = *std::min_element(py.begin(), py.end()), hi = *std::max_element(py.begin(), py.end());
+  double half = (lo + hi) / 2;
+  for (size_t k = 1; k < idx.size(); ++k) {
+    double y0 = py[idx[k - 1]], y1 = py[idx[k]];
+    if ((y0 - half) * (y1 - half) <= 0 && y0 != y1) {
+      double x0 = px[idx[k - 1]], x1 = px[idx[k]];
+      return x0 + (half - y0) * (x1 - x0) / (y1 - y0);
+    }
+  }
+  return (px[idx.front()] + px[idx.back()]) / 2;
+}
+
+double HelperFwhm(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<double> px, py;
+  Pairs(x, y, px, py);
+  if (px.size() < 2) return kNaN;
+  std::vector<size_t> idx(px.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return px[a] < px[b]; });
+  size_t peak = 0;
+  for (size_t k = 1; k < idx.size(); ++k)
+    if (py[idx[k]] > py[idx[peak]]) peak = k;
+  double lo = *std::min_element(py.begin(), py.end());
+  double half = (lo + py[idx[peak]]) / 2;
+  double left = px[idx.front()], right = px[idx.back()];
+  for (size_t k = peak; k > 0; --k)
+    if (py[idx[k - 1]] <= half) {
+      double y0 = py[idx[k - 1]], y1 = py[idx[k]];
+      left = px[idx[k - 1]] + (half - y0) * (px[idx[k]] - px[idx[k - 1]]) / (y1 - y0);
+      break;
+    }
+  for (size_t k = peak + 1; k < idx.size(); ++k)
+    if (py[idx[k]] <= half) {
+      double y0 = py[idx[k - 1]], y1 = py[idx[k]];
+      right = px[idx[k - 1]] + (half - y0) * (px[idx[k]] - px[idx[k - 1]]) / (y1 - y0);
+      break;
+    }
+  double w = right - left;
+  if (!(w > 0)) w = (px[idx.back()] - px[idx.front()]) / 4;
+  return w > 0 ? w : 1.0;
+}
+
+double HelperSlope(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<double> px, py;
+  Pairs(x, y, px, py);
+  if (px.size() < 2) return kNaN;
+  double mx = 0, my = 0;
+  for (size_t i = 0; i < px.size(); ++i) {
+    mx += px[i];
+    my += py[i];
+  }
+  mx /= px.size();
+  my /= py.size();
+  double sxy = 0, sxx = 0;
+  for (size_t i = 0; i < px.size(); ++i) {
+    sxy += (px[i] - mx) * (py[i] - my);
+    sxx += (px[i] - mx) * (px[i] - mx);
+  }
+  return sxx > 0 ? sxy / sxx : kNaN;
+}
+
+double HelperIntercept(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<double> px, py;
+  Pairs(x, y, px, py);
+  double s = HelperSlope(x, y);
+  if (!std::isfinite(s)) return kNaN;
+  double mx = 0, my = 0;
+  for (size_t i = 0; i < px.size(); ++i) {
+    mx += px[i];
+    my += py[i];
+  }
+  return my / py.size() - s * mx / px.size();
+}
+
+}  // namespace vennora::curvefit

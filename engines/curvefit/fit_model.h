@@ -1,0 +1,109 @@
+// An equation compiled for fitting: variables, parameters, the model with its
+// exact derivatives, the constraints and options; then the data it reads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engines/curvefit/equation_text.h"
+#include "engines/curvefit/lsq_solver.h"
+#include "engines/eval/expression.h"
+
+namespace vennora::curvefit {
+
+struct ModelError {
+  int code = 0;  // CfError
+  int line = 0;  // 1-based place in the whole text, 0 when none
+  int column = 0;
+  std::string text;
+  std::string Describe() const;
+};
+
+struct FitOptions {
+  double tolerance;
+  long stepSize;
+  long iterations;
+  bool hasTolerance = false, hasStepSize = false, hasIterations = false;
+};
+
+struct ConstraintDef {
+  std::string text;                    // as written, comment removed, trimmed
+  std::vector<LsqConstraint> rows;     // one, or two for a chain lo < a < hi
+};
+
+class FitModel {
+ public:
+  // Reads and compiles every section; no data is touched. False with the
+  // error of the first fault.
+  bool Compile(const EquationText& text, ModelError& err);
+
+  // Evaluates the Variables on the data, the initial values, and gathers the
+  // usable rows (no missing or non-finite value). False with the error.
+  bool Prepare(eval::DataSource* data, eval::AngleUnits units, ModelError& err);
+
+  const std::vector<std::string>& Parameters() const { return params_; }
+  const std::vector<std::string>& Independents() const { return independents_; }
+  const std::vector<std::string>& Dependents() const { return dependents_; }
+  const std::vector<std::string>& Weights() const { return weights_; }
+  const std::vector<std::string>& Variables() const { return variables_; }
+  const std::vector<ConstraintDef>& Constraints() const { return constraints_; }
+  const FitOptions& Options() const { return options_; }
+  const std::string& FunctionName() const { return function_; }
+  bool ExactDerivative(int j) const { return hasDerivative_[j] != 0; }
+
+  // After Prepare.
+  const std::vector<double>& InitialValues() const { return initial_; }
+  int RowCount() const { return rows_; }               // every row of the data
+  const std::vector<int>& UsedRows() const { return used_; }
+  double Observed(int row) const;                     // missing when absent
+  double Weight(int row) const;
+  double XValue(int row, int var) const;
+
+  // Model values f (size m = used rows) at theta; false when not finite.
+  bool EvaluateModel(const double* theta, double* f) const;
+  // d f / d theta_j, column-major m x p.
+  bool EvaluateDerivatives(const double* theta, const double* f, double* jac) const;
+  // Model values over every row (missing where a row is not usable or fails).
+  std::vector<double> PredictAll(const double* theta) const;
+  // Residuals w (f - y) over the used rows.
+  bool Residuals(const double* theta, double* r) const;
+  bool ResidualJacobian(const double* theta, const double* r, double* jac) const;
+
+ private:
+  bool BindModel(const double* theta, eval::Bindings& b) const;
+
+  std::vector<std::string> variables_, params_, independents_, dependents_, weights_;
+  std::vector<eval::Expression> variableExprs_;
+  std::vector<std::string> initialTexts_;   // value texts of the initial parameters
+  std::vector<int> initialLines_;
+  std::vector<size_t> initialOffsets_;
+  std::string function_;
+  eval::Expression model_;
+  std::vector<eval::Expression> derivatives_;
+  std::vector<char> hasDerivative_;
+  std::vector<ConstraintDef> constraints_;
+  FitOptions options_{};
+  eval::AngleUnits units_ = eval::AngleUnits::Radians;
+
+  // Prepared data.
+  std::vector<double> initial_;
+  int rows_ = 0;
+  std::vector<int> used_;
+  std::vector<std::vector<double>> allColumns_;   // per variable, every row
+  std::vector<bool> variableIsVector_;
+  std::vector<double> scalarValue_;
+  std::vector<std::vector<double>> usedColumns_;  // per variable, used rows
+  std::vector<double> y_, w_;
+  int depIndex_ = -1, weightIndex_ = -1;
+};
+
+// The initial-value helpers of the Initial Parameters section, computed on
+// two lists of equal length (pairs with a missing value are skipped).
+double HelperXAtYMax(const std::vector<double>& x, const std::vector<double>& y);
+double HelperXAtYMin(const std::vector<double>& x, const std::vector<double>& y);
+double HelperX50(const std::vector<double>& x, const std::vector<double>& y);
+double HelperFwhm(const std::vector<double>& x, const std::vector<double>& y);
+double HelperSlope(const std::vector<double>& x, const std::vector<double>& y);
+double HelperIntercept(const std::vector<double>& x, const std::vector<double>& y);
+
+}  // namespace vennora::curvefit

@@ -1,0 +1,691 @@
+#include "engines/curvefit/lsq_solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace vennora::curvefit {
+namespace {
+
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double Norm(const double* v, int n) {
+  // Scaled two-norm: no overflow or underflow for extreme entries.
+  double scale = 0, ssq = 1;
+  for (int i = 0; i < n; ++i) {
+    double a = std::fabs(v[i]);
+    if (a == 0) continue;
+    if (scale < a) {
+      ssq = 1 + ssq * (scale / a) * (scale / a);
+      scale = a;
+    } else {
+      ssq += (a / scale) * (a / scale);
+    }
+  }
+  return scale * std::sqrt(ssq);
+}
+
+double Norm(const std::vector<double>& v) { return Norm(v.data(), static_cast<int>(v.size())); }
+
+bool AllFinite(const double* v, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
+// |r|^2 - |r'|^2 summed as (r - r')(r + r') in long double: exact enough when
+// the two sums of squares agree to nearly every digit.
+double ActualReduction(const std::vector<double>& r, const std::vector<double>& rn) {
+  long double sum = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    long double a = r[i], b = rn[i];
+    sum += (a - b) * (a + b);
+  }
+  return static_cast<double>(sum);
+}
+
+double SumOfSquares(const std::vector<double>& r) {
+  long double s = 0;
+  for (double v : r) s += static_cast<long double>(v) * v;
+  return static_cast<double>(s);
+}
+
+// Householder QR with column pivoting of a column-major n x p matrix, n >= p
+// not required. After Factor(): R's strict upper triangle is in a (rows i < j
+// of pivoted column j), its diagonal in rdiag, the reflectors below.
+struct PivotedQR {
+  int n = 0, p = 0;
+  std::vector<double> a;
+  std::vector<double> rdiag;
+  std::vector<int> perm;
+
+  void Factor(const std::vector<double>& jac, int rows, int cols) {
+    n = rows;
+    p = cols;
+    a = jac;
+    rdiag.assign(p, 0);
+    perm.resize(p);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::vector<double> norms(p);
+    const int steps = std::min(n, p);
+    for (int j = 0; j < steps; ++j) {
+      for (int k = j; k < p; ++k) norms[k] = Norm(&a[size_t(k) * n + j], n - j);
+      int kmax = j;
+      for (int k = j + 1; k < p; ++k)
+        if (norms[k] > norms[kmax]) kmax = k;
+      if (kmax != j) {
+        std::swap_ranges(a.begin() + size_t(j) * n, a.begin() + size_t(j + 1) * n,
+                         a.begin() + size_t(kmax) * n);
+        std::swap(perm[j], perm[kmax]);
+      }
+      double* cj = &a[size_t(j) * n];
+      double ajnorm = Norm(cj + j, n - j);
+      if (ajnorm == 0) {
+        rdiag[j] = 0;
+        continue;
+      }
+      if (cj[j] < 0) ajnorm = -ajnorm;
+      for (int i = j; i < n; ++i) cj[i] /= ajnorm;
+      cj[j] += 1;
+      for (int k = j + 1; k < p; ++k) {
+        double* ck = &a[size_t(k) * n];
+        double sum = 0;
+        for (int i = j; i < n; ++i) sum += cj[i] * ck[i];
+        double t = sum / cj[j];
+        for (int i = j; i < n; ++i) ck[i] -= t * cj[i];
+      }
+      rdiag[j] = -ajnorm;
+    }
+  }
+
+  // b := Q' b (length n); the first min(n, p) entries then pair with R.
+  void ApplyQt(std::vector<double>& b) const {
+    const int steps = std::min(n, p);
+    for (int j = 0; j < steps; ++j) {
+      const double* cj = &a[size_t(j) * n];
+      if (cj[j] == 0) continue;
+      double sum = 0;
+      for (int i = j; i < n; ++i) sum += cj[i] * b[i];
+      double t = -sum / cj[j];
+      for (int i = j; i < n; ++i) b[i] += t * cj[i];
+    }
+  }
+
+  // R(i, j) in pivoted order, i <= j < p, i < n.
+  double R(int i, int j) const { return i == j ? rdiag[j] : a[size_t(j) * n + i]; }
+};
+
+// Solves min |R z - qtb|^2 + |diag(d) z|^2 by Givens rotations (R upper
+// triangular, p x p, rows beyond n zero). Returns z and S with S'S = R'R + D^2.
+void SolveDamped(const PivotedQR& qr, const std::vector<double>& qtb, const std::vector<double>& d,
+                 std::vector<double>& z, std::vector<double>& s) {
+  const int p = qr.p;
+  s.assign(size_t(p) * p, 0);  // row-major upper triangle
+  std::vector<double> rhs(p, 0);
+  for (int i = 0; i < std::min(qr.n, p); ++i) {
+    for (int j = i; j < p; ++j) s[size_t(i) * p + j] = qr.R(i, j);
+    rhs[i] = qtb[i];
+  }
+  std::vector<double> v(p);
+  for (int j = 0; j < p; ++j) {
+    if (d[j] == 0) continue;
+    std::fill(v.begin(), v.end(), 0);
+    v[j] = d[j];
+    double e = 0;
+    for (int k = j; k < p; ++k) {
+      if (v[k] == 0) continue;
+      double& skk = s[size_t(k) * p + k];
+      double c, sn;
+      if (std::fabs(skk) < std::fabs(v[k])) {
+        double cot = skk / v[k];
+        sn = 0.5 / std::sqrt(0.25 + 0.25 * cot * cot);
+        c = sn * cot;
+      } else {
+        double tn = v[k] / skk;
+        c = 0.5 / std::sqrt(0.25 + 0.25 * tn * tn);
+        sn = c * tn;
+      }
+      skk = c * skk + sn * v[k];
+      double t = c * rhs[k] + sn * e;
+      e = -sn * rhs[k] + c * e;
+      rhs[k] = t;
+      for (int i = k + 1; i < p; ++i) {
+        double& ski = s[size_t(k) * p + i];
+        double t2 = c * ski + sn * v[i];
+        v[i] = -sn * ski + c * v[i];
+        ski = t2;
+      }
+    }
+  }
+  // Back substitution; a zero diagonal ends the determined part.
+  int nsing = p;
+  for (int j = 0; j < p; ++j)
+    if (s[size_t(j) * p + j] == 0) {
+      nsing = j;
+      break;
+    }
+  z.assign(p, 0);
+  for (int j = nsing - 1; j >= 0; --j) {
+    double sum = rhs[j];
+    for (int i = j + 1; i < nsing; ++i) sum -= s[size_t(j) * p + i] * z[i];
+    z[j] = sum / s[size_t(j) * p + j];
+  }
+}
+
+// Dense solve with partial pivoting; false when singular.
+bool SolveDense(std::vector<double> m, std::vector<double>& x, int k) {
+  for (int c = 0; c < k; ++c) {
+    int piv = c;
+    for (int r = c + 1; r < k; ++r)
+      if (std::fabs(m[size_t(r) * k + c]) > std::fabs(m[size_t(piv) * k + c])) piv = r;
+    double scale = 0;
+    for (int r = 0; r < k; ++r) scale = std::max(scale, std::fabs(m[size_t(r) * k + c]));
+    if (m[size_t(piv) * k + c] == 0 || std::fabs(m[size_t(piv) * k + c]) <= 1e-14 * scale) return false;
+    if (piv != c) {
+      for (int j = 0; j < k; ++j) std::swap(m[size_t(c) * k + j], m[size_t(piv) * k + j]);
+      std::swap(x[c], x[piv]);
+    }
+    for (int r = c + 1; r < k; ++r) {
+      double f = m[size_t(r) * k + c] / m[size_t(c) * k + c];
+      if (f == 0) continue;
+      for (int j = c; j < k; ++j) m[size_t(r) * k + j] -= f * m[size_t(c) * k + j];
+      x[r] -= f * x[c];
+    }
+  }
+  for (int r = k - 1; r >= 0; --r) {
+    double sum = x[r];
+    for (int j = r + 1; j < k; ++j) sum -= m[size_t(r) * k + j] * x[j];
+    x[r] = sum / m[size_t(r) * k + r];
+  }
+  return true;
+}
+
+// Primal active-set method for min 1/2 s'Hs + g's subject to G s <= h, from
+// the feasible s = 0 (h >= 0). H is symmetric positive definite (p x p).
+void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& g,
+                       const std::vector<std::vector<double>>& G, const std::vector<double>& h,
+                       std::vector<double>& s) {
+  const int p = static_cast<int>(g.size());
+  const int m = static_cast<int>(G.size());
+  s.assign(p, 0);
+  std::vector<int> work;
+  std::vector<bool> inWork(m, false);
+  for (int it = 0; it < 4 * (m + p) + 20; ++it) {
+    const int w = static_cast<int>(work.size());
+    const int k = p + w;
+    std::vector<double> kkt(size_t(k) * k, 0), rhs(k, 0);
+    for (int i = 0; i < p; ++i) {
+      for (int j = 0; j < p; ++j) kkt[size_t(i) * k + j] = H[size_t(i) * p + j];
+      double hs = g[i];
+      for (int j = 0; j < p; ++j) hs += H[size_t(i) * p + j] * s[j];
+      rhs[i] = -hs;
+    }
+    for (int a = 0; a < w; ++a)
+      for (int j = 0; j < p; ++j) {
+        kkt[size_t(p + a) * k + j] = G[work[a]][j];
+        kkt[size_t(j) * k + p + a] = G[work[a]][j];
+      }
+    if (!SolveDense(kkt, rhs, k)) {
+      // Dependent active constraints: drop the newest and try again.
+      inWork[work.back()] = false;
+      work.pop_back();
+      if (work.empty()) return;
+      continue;
+    }
+    double dnorm = 0, snorm = 0;
+    for (int j = 0; j < p; ++j) {
+      dnorm = std::max(dnorm, std::fabs(rhs[j]));
+      snorm = std::max(snorm, std::fabs(s[j]));
+    }
+    if (dnorm <= 1e-14 * std::max(snorm, 1e-300) || dnorm == 0) {
+      int worst = -1;
+      double most = 0;
+      for (int a = 0; a < w; ++a)
+        if (rhs[p + a] < most) {
+          most = rhs[p + a];
+          worst = a;
+        }
+      if (worst < 0) return;
+      inWork[work[worst]] = false;
+      work.erase(work.begin() + worst);
+      continue;
+    }
+    double alpha = 1;
+    int block = -1;
+    for (int c = 0; c < m; ++c) {
+      if (inWork[c]) continue;
+      double gd = 0, gs = 0;
+      for (int j = 0; j < p; ++j) {
+        gd += G[c][j] * rhs[j];
+        gs += G[c][j] * s[j];
+      }
+      if (gd <= 0) continue;
+      double room = std::max(0.0, h[c] - gs) / gd;
+      if (room < alpha) {
+        alpha = room;
+        block = c;
+      }
+    }
+    for (int j = 0; j < p; ++j) s[j] += alpha * rhs[j];
+    if (block >= 0) {
+      work.push_back(block);
+      inWork[block] = true;
+    }
+  }
+}
+
+struct Evaluator {
+  int n, p;
+  const LsqResidualFn& fn;
+  const LsqJacobianFn& jac;
+  int evaluations = 0;
+  int jacobians = 0;
+  bool Residuals(const std::vector<double>& x, std::vector<double>& r) {
+    ++evaluations;
+    r.assign(n, 0);
+    return fn(x.data(), r.data()) && AllFinite(r.data(), r.size());
+  }
+  bool Jacobian(const std::vector<double>& x, const std::vector<double>& r, std::vector<double>& j) {
+    ++jacobians;
+    j.assign(size_t(n) * p, 0);
+    return jac(x.data(), r.data(), j.data()) && AllFinite(j.data(), j.size());
+  }
+};
+
+bool Feasible(const std::vector<double>& x, const std::vector<LsqConstraint>& cs, double rel) {
+  for (const auto& c : cs) {
+    double v = 0, scale = std::fabs(c.b);
+    for (size_t j = 0; j < x.size(); ++j) {
+      v += c.a[j] * x[j];
+      scale = std::max(scale, std::fabs(c.a[j] * x[j]));
+    }
+    if (v - c.b > rel * std::max(scale, 1e-300) && v - c.b > 0) return false;
+  }
+  return true;
+}
+
+// Covariance (J'J)^-1 from the pivoted R of J, over its numerical rank.
+void Covariance(const PivotedQR& qr, int rank, std::vector<double>& cov) {
+  const int p = qr.p;
+  cov.assign(size_t(p) * p, kNaN);
+  if (rank == 0) return;
+  // Rinv (rank x rank upper) then C = Rinv Rinv'.
+  std::vector<double> rinv(size_t(rank) * rank, 0);
+  for (int j = 0; j < rank; ++j) {
+    rinv[size_t(j) * rank + j] = 1 / qr.R(j, j);
+    for (int i = j - 1; i >= 0; --i) {
+      double sum = 0;
+      for (int k = i + 1; k <= j; ++k) sum += qr.R(i, k) * rinv[size_t(k) * rank + j];
+      rinv[size_t(i) * rank + j] = -sum / qr.R(i, i);
+    }
+  }
+  for (int i = 0; i < rank; ++i)
+    for (int j = 0; j < rank; ++j) {
+      double sum = 0;
+      for (int k = std::max(i, j); k < rank; ++k) sum += rinv[size_t(i) * rank + k] * rinv[size_t(j) * rank + k];
+      cov[size_t(qr.perm[i]) * p + qr.perm[j]] = sum;
+    }
+}
+
+int NumericalRank(const PivotedQR& qr, const std::vector<double>& colNorms, double& ratio) {
+  // Judge the rank on R with its columns scaled to unit norm, so that the
+  // parameters' units do not count.
+  const int steps = std::min(qr.n, qr.p);
+  double big = 0, small = std::numeric_limits<double>::infinity();
+  int rank = 0;
+  std::vector<double> scaled(steps);
+  for (int j = 0; j < steps; ++j) {
+    double cn = colNorms[qr.perm[j]];
+    scaled[j] = cn > 0 ? std::fabs(qr.rdiag[j]) / cn : 0;
+  }
+  for (int j = 0; j < steps; ++j) big = std::max(big, scaled[j]);
+  for (int j = 0; j < steps; ++j) {
+    if (big > 0 && scaled[j] > 1e-13 * big * std::sqrt(double(qr.n))) ++rank;
+    else break;
+  }
+  for (int j = 0; j < steps; ++j) small = std::min(small, scaled[j]);
+  ratio = (big > 0 && steps == qr.p) ? small / big : 0;
+  return rank;
+}
+
+}  // namespace
+
+bool ProjectFeasible(std::vector<double>& theta, const std::vector<LsqConstraint>& cs) {
+  if (cs.empty()) return true;
+  const size_t p = theta.size();
+  for (const auto& c : cs) {
+    double an = 0;
+    for (double v : c.a) an += v * v;
+    if (an == 0 && c.b < 0) return false;  // 0 <= negative
+  }
+  // Dykstra's alternating projections onto the half-spaces: converges to the
+  // nearest feasible point when one exists.
+  std::vector<std::vector<double>> incr(cs.size(), std::vector<double>(p, 0));
+  std::vector<double> x = theta;
+  for (int sweep = 0; sweep < 5000; ++sweep) {
+    double moved = 0;
+    for (size_t k = 0; k < cs.size(); ++k) {
+      const auto& c = cs[k];
+      std::vector<double> y(p);
+      for (size_t j = 0; j < p; ++j) y[j] = x[j] + incr[k][j];
+      double v = 0, an = 0;
+      for (size_t j = 0; j < p; ++j) {
+        v += c.a[j] * y[j];
+        an += c.a[j] * c.a[j];
+      }
+      std::vector<double> nx = y;
+      if (an > 0 && v > c.b) {
+        double t = (v - c.b) / an;
+        for (size_t j = 0; j < p; ++j) nx[j] -= t * c.a[j];
+      }
+      for (size_t j = 0; j < p; ++j) {
+        incr[k][j] = y[j] - nx[j];
+        moved = std::max(moved, std::fabs(nx[j] - x[j]));
+      }
+      x = nx;
+    }
+    if (Feasible(x, cs, 1e-12) && moved <= 1e-15 * (Norm(x) + 1e-300)) break;
+  }
+  if (!Feasible(x, cs, 1e-10)) return false;
+  // Settle the last rounding so that the point is strictly inside or on.
+  for (int pass = 0; pass < 3; ++pass)
+    for (const auto& c : cs) {
+      double v = 0, an = 0;
+      for (size_t j = 0; j < p; ++j) {
+        v += c.a[j] * x[j];
+        an += c.a[j] * c.a[j];
+      }
+      if (an > 0 && v > c.b) {
+        double t = (v - c.b) / an * (1 + 1e-12);
+        for (size_t j = 0; j < p; ++j) x[j] -= t * c.a[j];
+      }
+    }
+  theta = x;
+  return true;
+}
+
+LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
+                            const LsqResidualFn& residuals, const LsqJacobianFn& jacobian,
+                            const std::vector<LsqConstraint>& constraints,
+                            const LsqOptions& options) {
+  LsqResult res;
+  res.theta = theta0;
+  res.active.assign(constraints.size(), false);
+  Evaluator ev{n, p, residuals, jacobian};
+  auto finish = [&](LsqOutcome outcome) {
+    res.outcome = outcome;
+    res.evaluations = ev.evaluations;
+    res.jacobianEvaluations = ev.jacobians;
+    return res;
+  };
+  if (!ProjectFeasible(res.theta, constraints)) return finish(LsqOutcome::kInfeasible);
+
+  std::vector<double> x = res.theta, r, jac;
+  if (!ev.Residuals(x, r)) {
+    res.residuals = r;
+    return finish(LsqOutcome::kInitialOverflow);
+  }
+  double ss = SumOfSquares(r);
+  const bool constrained = !constraints.empty();
+  const double ftol = std::max(options.tolerance, 1e-15);
+  const double xtol = 1e-15;
+  const double gtol = 1e-15;
+
+  std::vector<double> diag(p, 0), colNorms(p, 0), qtb, z, sfac, step(p), xn(p), rn;
+  PivotedQR qr;
+  double lambda = -1, nu = 2;
+  LsqOutcome outcome = LsqOutcome::kIterationLimit;
+  bool haveJacobian = false;
+  int iter = 0;
+
+  while (true) {
+    if (!haveJacobian) {
+      if (!ev.Jacobian(x, r, jac)) return finish(LsqOutcome::kDerivativeOverflow);
+      haveJacobian = true;
+    }
+    if (ss == 0) {
+      outcome = LsqOutcome::kConverged;
+      break;
+    }
+    if (iter >= options.maxIterations) {
+      outcome = LsqOutcome::kIterationLimit;
+      break;
+    }
+    ++iter;
+    for (int j = 0; j < p; ++j) {
+      colNorms[j] = Norm(&jac[size_t(j) * n], n);
+      diag[j] = std::max(diag[j], colNorms[j]);
+    }
+    // Gradient test: the residual is orthogonal to every column of J.
+    double rnorm = std::sqrt(ss), gcos = 0;
+    for (int j = 0; j < p; ++j) {
+      if (colNorms[j] == 0) continue;
+      double dot = 0;
+      for (int i = 0; i < n; ++i) dot += jac[size_t(j) * n + i] * r[i];
+      gcos = std::max(gcos, std::fabs(dot) / (colNorms[j] * rnorm));
+    }
+    if (gcos <= gtol) {
+      outcome = LsqOutcome::kConverged;
+      break;
+    }
+    qr.Factor(jac, n, p);
+    qtb = r;
+    qr.ApplyQt(qtb);
+    std::vector<double> dScaled(p);
+    for (int j = 0; j < p; ++j)
+      if (diag[j] == 0) diag[j] = 1;
+    double xnorm = 0;
+    {
+      std::vector<double> dx(p);
+      for (int j = 0; j < p; ++j) dx[j] = diag[j] * x[j];
+      xnorm = Norm(dx);
+    }
+    // Hessian and gradient for the constrained subproblem.
+    std::vector<double> H, g;
+    if (constrained) {
+      H.assign(size_t(p) * p, 0);
+      g.assign(p, 0);
+      for (int a = 0; a < p; ++a)
+        for (int b = 0; b < p; ++b) {
+          double sum = 0;
+          for (int i = 0; i < n; ++i) sum += jac[size_t(a) * n + i] * jac[size_t(b) * n + i];
+          H[size_t(a) * p + b] = sum;
+        }
+      for (int a = 0; a < p; ++a) {
+        double sum = 0;
+        for (int i = 0; i < n; ++i) sum += jac[size_t(a) * n + i] * r[i];
+        g[a] = sum;
+      }
+    }
+    if (lambda < 0) {
+      // Start with a damping that keeps the first step within stepFactor
+      // times |D x|: a small multiple of the scaled curvature, raised below.
+      lambda = 1e-3;
+    }
+    bool accepted = false, stop = false, firstStepBound = true;
+    for (int inner = 0; inner < 60 && !accepted; ++inner) {
+      for (int j = 0; j < p; ++j) dScaled[j] = std::sqrt(lambda) * diag[qr.perm[j]];
+      SolveDamped(qr, qtb, dScaled, z, sfac);
+      for (int j = 0; j < p; ++j) step[qr.perm[j]] = -z[j];
+      if (constrained) {
+        bool ok = true;
+        for (const auto& c : constraints) {
+          double v = 0;
+          for (int j = 0; j < p; ++j) v += c.a[j] * (x[j] + step[j]);
+          if (v > c.b) ok = false;
+        }
+        if (!ok) {
+          std::vector<double> Hl = H, hh;
+          for (int j = 0; j < p; ++j) Hl[size_t(j) * p + j] += lambda * diag[j] * diag[j];
+          std::vector<std::vector<double>> G;
+          for (const auto& c : constraints) {
+            double v = 0;
+            for (int j = 0; j < p; ++j) v += c.a[j] * x[j];
+            G.push_back(c.a);
+            hh.push_back(std::max(0.0, c.b - v));
+          }
+          SolveInequalityQP(Hl, g, G, hh, step);
+        }
+      }
+      double dsnorm;
+      {
+        std::vector<double> ds(p);
+        for (int j = 0; j < p; ++j) ds[j] = diag[j] * step[j];
+        dsnorm = Norm(ds);
+      }
+      if (iter == 1 && firstStepBound && xnorm > 0 && dsnorm > options.stepFactor * xnorm &&
+          lambda < 1e30) {
+        // The first step may go at most stepFactor times |D x|.
+        lambda *= 10;
+        --inner;
+        continue;
+      }
+      firstStepBound = false;
+      // Predicted reduction |Js|^2 + 2 lambda |Ds|^2 (both from J directly).
+      std::vector<double> js(n, 0);
+      for (int j = 0; j < p; ++j) {
+        if (step[j] == 0) continue;
+        const double* cj = &jac[size_t(j) * n];
+        for (int i = 0; i < n; ++i) js[i] += cj[i] * step[j];
+      }
+      double jsn = Norm(js);
+      double pred;
+      if (constrained) {
+        // Exact model decrease for a step that need not solve the normal equations.
+        double lin = 0;
+        for (int i = 0; i < n; ++i) lin += r[i] * js[i];
+        pred = -2 * lin - jsn * jsn;
+      } else {
+        pred = jsn * jsn + 2 * lambda * dsnorm * dsnorm;
+      }
+      for (int j = 0; j < p; ++j) xn[j] = x[j] + step[j];
+      bool same = true;
+      for (int j = 0; j < p; ++j)
+        if (xn[j] != x[j]) same = false;
+      if (same) {
+        outcome = LsqOutcome::kZeroChange;
+        stop = true;
+        break;
+      }
+      double actred = -1;
+      bool okEval = ev.Residuals(xn, rn);
+      if (okEval) actred = ActualReduction(r, rn);
+      double rho = (okEval && pred > 0) ? actred / pred : -1;
+      if (okEval && rho > 1e-4) {
+        // Accept; convergence tests on the step just taken.
+        double ssn = SumOfSquares(rn);
+        bool fconv = actred <= ftol * ss && pred <= ftol * ss && rho <= 2;
+        bool xconv = dsnorm <= xtol * xnorm;
+        x = xn;
+        r = rn;
+        ss = ssn;
+        accepted = true;
+        haveJacobian = false;
+        double t = 2 * rho - 1;
+        lambda *= std::max(1.0 / 3.0, 1 - t * t * t);
+        lambda = std::max(lambda, 1e-300);
+        nu = 2;
+        if (fconv || xconv) {
+          if (!ev.Jacobian(x, r, jac)) return finish(LsqOutcome::kDerivativeOverflow);
+          haveJacobian = true;
+          outcome = LsqOutcome::kConverged;
+          stop = true;
+        }
+      } else {
+        // Reject: raise the damping; a tiny predicted reduction already means
+        // that the sum of squares cannot be lowered at this precision.
+        if (pred <= kEps * kEps * ss || (dsnorm <= xtol * xnorm)) {
+          outcome = LsqOutcome::kConverged;
+          stop = true;
+          break;
+        }
+        lambda *= nu;
+        nu *= 2;
+        if (nu > 1e300) nu = 1e300;
+        if (lambda > 1e300) break;
+      }
+    }
+    if (stop) break;
+    if (!accepted) {
+      outcome = LsqOutcome::kInnerLoopFailure;
+      break;
+    }
+  }
+
+  // Polish: undamped Gauss-Newton steps while they still lower the sum of
+  // squares (only where no constraint holds with equality).
+  auto anyActive = [&]() {
+    for (const auto& c : constraints) {
+      double v = 0, scale = std::fabs(c.b);
+      for (int j = 0; j < p; ++j) {
+        v += c.a[j] * x[j];
+        scale = std::max(scale, std::fabs(c.a[j] * x[j]));
+      }
+      if (v >= c.b - 1e-10 * std::max(scale, 1e-300)) return true;
+    }
+    return false;
+  };
+  if (options.polish && outcome == LsqOutcome::kConverged && ss > 0 && !anyActive()) {
+    for (int k = 0; k < 8; ++k) {
+      if (!haveJacobian && !ev.Jacobian(x, r, jac)) break;
+      haveJacobian = true;
+      for (int j = 0; j < p; ++j) colNorms[j] = Norm(&jac[size_t(j) * n], n);
+      qr.Factor(jac, n, p);
+      double ratio;
+      int rank = NumericalRank(qr, colNorms, ratio);
+      if (rank < p) break;
+      qtb = r;
+      qr.ApplyQt(qtb);
+      std::vector<double> zero(p, 0);
+      SolveDamped(qr, qtb, zero, z, sfac);
+      for (int j = 0; j < p; ++j) step[qr.perm[j]] = -z[j];
+      for (int j = 0; j < p; ++j) xn[j] = x[j] + step[j];
+      if (constrained && !Feasible(xn, constraints, 0)) break;
+      if (xn == x) break;
+      if (!ev.Residuals(xn, rn)) break;
+      double actred = ActualReduction(r, rn);
+      if (!(actred > 0)) break;
+      x = xn;
+      r = rn;
+      ss = SumOfSquares(r);
+      haveJacobian = false;
+    }
+    if (!haveJacobian && !ev.Jacobian(x, r, jac)) return finish(LsqOutcome::kDerivativeOverflow);
+    haveJacobian = true;
+  }
+  if (!haveJacobian) {
+    if (!ev.Jacobian(x, r, jac)) return finish(LsqOutcome::kDerivativeOverflow);
+  }
+
+  res.theta = x;
+  res.residuals = r;
+  res.jacobian = jac;
+  res.sumOfSquares = ss;
+  res.iterations = iter;
+  for (int j = 0; j < p; ++j) colNorms[j] = Norm(&jac[size_t(j) * n], n);
+  double rnorm = std::sqrt(ss), gcos = 0;
+  for (int j = 0; j < p; ++j) {
+    if (colNorms[j] == 0 || rnorm == 0) continue;
+    double dot = 0;
+    for (int i = 0; i < n; ++i) dot += jac[size_t(j) * n + i] * r[i];
+    gcos = std::max(gcos, std::fabs(dot) / (colNorms[j] * rnorm));
+  }
+  res.gradientCosine = gcos;
+  qr.Factor(jac, n, p);
+  res.rank = NumericalRank(qr, colNorms, res.conditionRatio);
+  Covariance(qr, res.rank, res.covariance);
+  for (size_t k = 0; k < constraints.size(); ++k) {
+    const auto& c = constraints[k];
+    double v = 0, scale = std::fabs(c.b);
+    for (int j = 0; j < p; ++j) {
+      v += c.a[j] * x[j];
+      scale = std::max(scale, std::fabs(c.a[j] * x[j]));
+    }
+    res.active[k] = v >= c.b - 1e-9 * std::max(scale, 1e-300);
+  }
+  return finish(outcome);
+}
+
+}  // namespace vennora::curvefit
