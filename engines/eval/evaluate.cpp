@@ -1,0 +1,935 @@
+// Evaluation of the transform language: values, bindings, the worksheet
+// overlay that keeps a run's writes until it succeeds, the block kernel for
+// element-wise arithmetic over long columns, the list functions, and the
+// statement runner.
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <numbers>
+#include <random>
+
+#include "engines/eval/ast.h"
+
+namespace vennora::eval {
+
+double MissingValue() { return std::bit_cast<double>(~uint64_t{0}); }
+bool IsMissing(double v) { return std::bit_cast<uint64_t>(v) == ~uint64_t{0}; }
+
+EvalError::EvalError(int line, int column, std::string message)
+    : std::runtime_error(line > 0 ? "Line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message
+                                  : message),
+      line_(line),
+      column_(column),
+      message_(std::move(message)) {}
+
+// ---- values and bindings ----------------------------------------------------
+
+Value Value::Owned(std::vector<double> rows) {
+  Value v;
+  auto p = std::make_shared<const std::vector<double>>(std::move(rows));
+  v.isVector_ = true;
+  v.data_ = p->data();
+  v.n_ = p->size();
+  v.owned_ = std::move(p);
+  return v;
+}
+
+Value Value::Borrowed(const double* rows, size_t n) {
+  Value v;
+  v.isVector_ = true;
+  v.data_ = rows;
+  v.n_ = n;
+  return v;
+}
+
+double Value::At(size_t i) const {
+  if (!isVector_) return scalar_;
+  return i < n_ ? data_[i] : MissingValue();
+}
+
+std::vector<double> Value::ToVector() const {
+  if (!isVector_) return {scalar_};
+  return std::vector<double>(data_, data_ + n_);
+}
+
+void Bindings::Set(const std::string& name, double value) { values_[name] = Value(value); }
+void Bindings::SetVector(const std::string& name, std::vector<double> rows) { values_[name] = Value::Owned(std::move(rows)); }
+void Bindings::SetVectorView(const std::string& name, const double* rows, size_t n) {
+  values_[name] = Value::Borrowed(rows, n);
+}
+void Bindings::SetValue(const std::string& name, Value value) { values_[name] = std::move(value); }
+void Bindings::Remove(const std::string& name) { values_.erase(name); }
+void Bindings::Clear() { values_.clear(); }
+
+const Value* Bindings::Find(std::string_view name) const {
+  auto it = values_.find(name);
+  if (it != values_.end()) return &it->second;
+  return parent_ ? parent_->Find(name) : nullptr;
+}
+
+std::vector<std::string> Bindings::Names() const {
+  std::vector<std::string> out;
+  for (auto& [k, v] : values_) out.push_back(k);
+  return out;
+}
+
+namespace detail {
+
+namespace {
+
+constexpr size_t kBlock = 256;
+
+double Missing() { return MissingValue(); }
+
+double AngleToRadians(AngleUnits u) {
+  switch (u) {
+    case AngleUnits::Degrees: return std::numbers::pi / 180.0;
+    case AngleUnits::Grads: return std::numbers::pi / 200.0;
+    default: return 1.0;
+  }
+}
+
+double Factorial(double x) {
+  if (std::isnan(x)) return x;
+  if (x < 0) return std::numeric_limits<double>::quiet_NaN();
+  if (x > 170.0) return HUGE_VAL;
+  return std::tgamma(x + 1.0);
+}
+
+// One element-wise function at one value; missing and NaN pass through.
+inline double Apply1(Fn fn, double x) {
+  if (std::isnan(x)) return x;
+  switch (fn) {
+    case Fn::Abs: return std::fabs(x);
+    case Fn::Exp: return std::exp(x);
+    case Fn::Ln: return std::log(x);
+    case Fn::Log: return std::log10(x);
+    case Fn::Sqrt: return std::sqrt(x);
+    case Fn::Int: return std::trunc(x);
+    case Fn::Cos: return std::cos(x);
+    case Fn::Sin: return std::sin(x);
+    case Fn::Tan: return std::tan(x);
+    case Fn::Arccos: return std::acos(x);
+    case Fn::Arcsin: return std::asin(x);
+    case Fn::Arctan: return std::atan(x);
+    case Fn::Inv: return 1.0 / x;
+    case Fn::Factorial: return Factorial(x);
+    case Fn::Sign: return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
+    default: return std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+inline double PowKeep(double a, double b) {
+  if (std::isnan(a)) return a;
+  if (std::isnan(b)) return b;
+  return std::pow(a, b);
+}
+
+inline double Apply2(Op op, double a, double b) {
+  switch (op) {
+    case Op::Add: return a + b;
+    case Op::Sub: return a - b;
+    case Op::Mul: return a * b;
+    case Op::Div: return a / b;
+    case Op::Pow: return PowKeep(a, b);
+    default: return Missing();
+  }
+}
+
+bool IsTrig(Fn fn) { return fn == Fn::Sin || fn == Fn::Cos || fn == Fn::Tan; }
+bool IsArcTrig(Fn fn) { return fn == Fn::Arcsin || fn == Fn::Arccos || fn == Fn::Arctan; }
+
+// ---- the block kernel -------------------------------------------------------
+
+struct KOperand {
+  enum Kind : unsigned char { Scalar, Vector, Reg } kind = Scalar;
+  double s = 0;
+  const double* v = nullptr;
+  size_t vlen = 0;
+  int reg = -1;
+  int pad = -1;  // scratch block for a vector shorter than the run
+};
+
+struct KInstr {
+  Op op;
+  Fn fn;
+  KOperand a, b;
+  int dst;
+};
+
+struct Ptr {
+  bool scalar;
+  double s;
+  const double* p;
+};
+
+template <class F>
+inline void Binary(const Ptr& a, const Ptr& b, double* __restrict d, size_t m, F f) {
+  if (a.scalar) {
+    const double x = a.s;
+    const double* __restrict q = b.p;
+    for (size_t i = 0; i < m; ++i) d[i] = f(x, q[i]);
+  } else if (b.scalar) {
+    const double y = b.s;
+    const double* __restrict p = a.p;
+    for (size_t i = 0; i < m; ++i) d[i] = f(p[i], y);
+  } else {
+    const double* p = a.p;
+    const double* q = b.p;
+    for (size_t i = 0; i < m; ++i) d[i] = f(p[i], q[i]);
+  }
+}
+
+template <class F>
+inline void Unary(const double* __restrict p, double* __restrict d, size_t m, F f) {
+  for (size_t i = 0; i < m; ++i) {
+    const double x = p[i];
+    d[i] = std::isnan(x) ? x : f(x);
+  }
+}
+
+void RunInstr(const KInstr& in, const Ptr& a, const Ptr& b, double* d, size_t m) {
+  switch (in.op) {
+    case Op::Add: Binary(a, b, d, m, [](double x, double y) { return x + y; }); return;
+    case Op::Sub: Binary(a, b, d, m, [](double x, double y) { return x - y; }); return;
+    case Op::Mul: Binary(a, b, d, m, [](double x, double y) { return x * y; }); return;
+    case Op::Div: Binary(a, b, d, m, [](double x, double y) { return x / y; }); return;
+    case Op::Pow:
+      if (b.scalar && b.s == 2.0) {
+        Binary(a, b, d, m, [](double x, double) { return x * x; });
+      } else {
+        Binary(a, b, d, m, [](double x, double y) { return PowKeep(x, y); });
+      }
+      return;
+    case Op::Neg: {
+      const double* p = a.p;
+      for (size_t i = 0; i < m; ++i) d[i] = -p[i];
+      return;
+    }
+    case Op::Call: break;
+    default: return;
+  }
+  const double* p = a.p;
+  switch (in.fn) {
+    case Fn::Sin: Unary(p, d, m, [](double x) { return std::sin(x); }); return;
+    case Fn::Cos: Unary(p, d, m, [](double x) { return std::cos(x); }); return;
+    case Fn::Exp: Unary(p, d, m, [](double x) { return std::exp(x); }); return;
+    case Fn::Sqrt: Unary(p, d, m, [](double x) { return std::sqrt(x); }); return;
+    case Fn::Abs: Unary(p, d, m, [](double x) { return std::fabs(x); }); return;
+    case Fn::Inv: Unary(p, d, m, [](double x) { return 1.0 / x; }); return;
+    default: {
+      const Fn fn = in.fn;
+      for (size_t i = 0; i < m; ++i) d[i] = Apply1(fn, p[i]);
+      return;
+    }
+  }
+}
+
+// ---- the worksheet overlay --------------------------------------------------
+
+// A run's view of the worksheet: columns are read once, writes stay here
+// until Commit, and later reads in the run see them.
+class Sheet {
+ public:
+  explicit Sheet(DataSource* ds) : ds_(ds) {}
+
+  DataSource* Source() const { return ds_; }
+
+  const std::vector<double>& Column(long c) {
+    auto it = cols_.find(c);
+    if (it != cols_.end()) return it->second.vals;
+    Col& col = cols_[c];
+    long len = std::max(0L, ds_->ColumnLength(c));
+    col.baseLen = len;
+    col.vals.assign(static_cast<size_t>(len), Missing());
+    if (len > 0) ds_->ReadColumn(c, 0, len, col.vals.data());
+    return col.vals;
+  }
+
+  long ColumnCount() {
+    long n = ds_->ColumnCount();
+    for (auto& [c, col] : cols_)
+      if (col.dirty && !col.vals.empty()) n = std::max(n, c + 1);
+    return n;
+  }
+
+  // Writes values from firstRow on. With whole, the column ends after them.
+  void Write(long c, long firstRow, const double* v, size_t n, bool whole) {
+    Column(c);
+    Col& col = cols_[c];
+    std::vector<double> copy(v, v + n);  // the source may be this column
+    size_t end = static_cast<size_t>(firstRow) + n;
+    if (whole) {
+      col.vals.resize(end);
+      col.written.resize(end);
+      col.clearFrom = static_cast<long>(end);
+    } else if (col.vals.size() < end) {
+      col.vals.resize(end, Missing());
+    }
+    if (col.written.size() < col.vals.size()) col.written.resize(col.vals.size(), 0);
+    std::copy(copy.begin(), copy.end(), col.vals.begin() + firstRow);
+    std::fill(col.written.begin() + firstRow, col.written.begin() + static_cast<long>(end), 1);
+    col.dirty = true;
+  }
+
+  void Commit() {
+    for (auto& [c, col] : cols_) {
+      if (!col.dirty) continue;
+      if (col.clearFrom >= 0 && col.baseLen > col.clearFrom) {
+        if (!ds_->ClearCells(c, col.clearFrom, col.baseLen - col.clearFrom))
+          throw EvalError(0, 0, "The worksheet could not be changed");
+      }
+      size_t n = col.written.size();
+      size_t i = 0;
+      while (i < n) {
+        if (!col.written[i]) {
+          ++i;
+          continue;
+        }
+        size_t j = i;
+        while (j < n && col.written[j]) ++j;
+        if (!ds_->WriteCells(c, static_cast<long>(i), col.vals.data() + i, static_cast<long>(j - i)))
+          throw EvalError(0, 0, "The worksheet could not be changed");
+        i = j;
+      }
+    }
+    cols_.clear();
+  }
+
+ private:
+  struct Col {
+    std::vector<double> vals;
+    std::vector<uint8_t> written;
+    long baseLen = 0;
+    long clearFrom = -1;
+    bool dirty = false;
+  };
+  DataSource* ds_;
+  std::map<long, Col> cols_;
+};
+
+}  // namespace
+
+// ---- the evaluator ----------------------------------------------------------
+
+class Evaluator {
+ public:
+  Evaluator(const Bindings& b, Sheet* sheet) : b_(b), sheet_(sheet), units_(b.GetAngleUnits()) {}
+
+  Value Eval(const NodePtr& n) {
+    switch (n->op) {
+      case Op::Number: return Value(n->value);
+      case Op::AngleFactor: return Value(AngleToRadians(units_));
+      case Op::Name: {
+        const Value* v = b_.Find(n->name);
+        if (!v) throw EvalError(n->line, n->column, "Unknown variable '" + n->name + "'");
+        return *v;
+      }
+      case Op::String: throw EvalError(n->line, n->column, "A text is allowed only as col(\"title\")");
+      case Op::List: return EvalList(*n);
+      default: break;
+    }
+    if (IsElementwise(*n)) return EvalElementwise(n);
+    return EvalCall(*n);
+  }
+
+  // Evaluates n into out[0..rows): the fast path of Expression::Evaluate.
+  void EvalInto(const NodePtr& n, double* out, size_t rows) {
+    if (IsElementwise(*n)) {
+      Kernel k(*this);
+      KOperand root = k.Compile(n);
+      if (root.kind != KOperand::Scalar) {
+        k.Run(root, rows, out);
+        return;
+      }
+      std::fill(out, out + rows, root.s);
+      return;
+    }
+    Value v = Eval(n);
+    for (size_t i = 0; i < rows; ++i) out[i] = v.At(i);
+  }
+
+ private:
+  // ---- element-wise ----
+  class Kernel {
+   public:
+    explicit Kernel(Evaluator& ev) : ev_(ev) {}
+
+    KOperand Compile(const NodePtr& n) {
+      if (!IsElementwise(*n)) {
+        keep_.push_back(ev_.Eval(n));
+        const Value& v = keep_.back();
+        KOperand o;
+        if (!v.IsVector()) {
+          o.s = v.Scalar();
+          return o;
+        }
+        o.kind = KOperand::Vector;
+        o.v = v.Data();
+        o.vlen = v.Size();
+        rows_ = std::max(rows_, o.vlen);
+        return o;
+      }
+      Fn fn = n->fn;
+      if (n->op == Op::Call) {
+        KOperand a = Compile(n->args[0]);
+        double k = AngleToRadians(ev_.units_);
+        if (IsTrig(fn) && k != 1.0) a = Emit(Op::Mul, fn, a, Scalar(k));
+        KOperand r = Emit(Op::Call, fn, a, KOperand{});
+        if (IsArcTrig(fn) && k != 1.0) r = Emit(Op::Mul, fn, r, Scalar(1.0 / k));
+        return r;
+      }
+      if (n->op == Op::Neg) return Emit(Op::Neg, fn, Compile(n->args[0]), KOperand{});
+      KOperand a = Compile(n->args[0]);
+      KOperand b = Compile(n->args[1]);
+      return Emit(n->op, fn, a, b);
+    }
+
+    void Run(const KOperand& root, size_t rows, double* out) {
+      regs_.assign(static_cast<size_t>(nregs_) * kBlock, 0.0);
+      pads_.assign(static_cast<size_t>(npads_) * kBlock, 0.0);
+      for (size_t s = 0; s < rows; s += kBlock) {
+        size_t m = std::min(kBlock, rows - s);
+        for (size_t i = 0; i < code_.size(); ++i) {
+          const KInstr& in = code_[i];
+          double* d = (in.dst == root.reg) ? out + s : regs_.data() + static_cast<size_t>(in.dst) * kBlock;
+          RunInstr(in, Resolve(in.a, s, m), Resolve(in.b, s, m), d, m);
+        }
+      }
+    }
+
+    size_t Rows() const { return rows_; }
+
+   private:
+    static KOperand Scalar(double s) {
+      KOperand o;
+      o.s = s;
+      return o;
+    }
+
+    KOperand Emit(Op op, Fn fn, KOperand a, KOperand b) {
+      bool unary = (op == Op::Neg || op == Op::Call);
+      if (a.kind == KOperand::Scalar && (unary || b.kind == KOperand::Scalar)) {
+        double r = op == Op::Neg ? -a.s : op == Op::Call ? Apply1(fn, a.s) : Apply2(op, a.s, b.s);
+        return Scalar(r);
+      }
+      if (unary && a.kind == KOperand::Scalar) return a;  // not reached
+      for (KOperand* o : {&a, &b})
+        if (o->kind == KOperand::Vector) o->pad = npads_++;
+      KInstr in{op, fn, a, b, nregs_++};
+      code_.push_back(in);
+      KOperand r;
+      r.kind = KOperand::Reg;
+      r.reg = in.dst;
+      return r;
+    }
+
+    Ptr Resolve(const KOperand& o, size_t s, size_t m) {
+      switch (o.kind) {
+        case KOperand::Scalar: return {true, o.s, nullptr};
+        case KOperand::Reg: return {false, 0, regs_.data() + static_cast<size_t>(o.reg) * kBlock};
+        case KOperand::Vector: {
+          if (s + m <= o.vlen) return {false, 0, o.v + s};
+          double* pad = pads_.data() + static_cast<size_t>(o.pad) * kBlock;
+          for (size_t i = 0; i < m; ++i) pad[i] = s + i < o.vlen ? o.v[s + i] : Missing();
+          return {false, 0, pad};
+        }
+      }
+      return {true, 0, nullptr};
+    }
+
+    Evaluator& ev_;
+    std::deque<Value> keep_;
+    std::vector<KInstr> code_;
+    std::vector<double> regs_;
+    std::vector<double> pads_;
+    int nregs_ = 0;
+    int npads_ = 0;
+    size_t rows_ = 0;
+  };
+
+  Value EvalElementwise(const NodePtr& n) {
+    Kernel k(*this);
+    KOperand root = k.Compile(n);
+    if (root.kind == KOperand::Scalar) return Value(root.s);
+    std::vector<double> out(k.Rows());
+    k.Run(root, out.size(), out.data());
+    return Value::Owned(std::move(out));
+  }
+
+  // ---- helpers ----
+  static std::string FnName(const Node& n) { return FunctionInfo(n.fn).name; }
+
+  double ScalarArg(const Node& call, size_t i) {
+    Value v = Eval(call.args[i]);
+    if (v.IsVector() && v.Size() != 1)
+      throw EvalError(call.args[i]->line, call.args[i]->column,
+                      "Argument " + std::to_string(i + 1) + " of '" + FnName(call) + "' must be a single number, not a list of " +
+                          std::to_string(v.Size()));
+    return v.Scalar();
+  }
+
+  long WholeArg(const Node& call, size_t i, long lo, long hi, const char* what) {
+    double v = ScalarArg(call, i);
+    const Node& a = *call.args[i];
+    if (std::isnan(v))
+      throw EvalError(a.line, a.column, std::string("The ") + what + " in '" + FnName(call) + "' is missing");
+    if (v != std::trunc(v))
+      throw EvalError(a.line, a.column, std::string("The ") + what + " in '" + FnName(call) + "' must be a whole number");
+    if (v < static_cast<double>(lo) || v > static_cast<double>(hi)) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.15g", v);
+      throw EvalError(a.line, a.column, std::string("The ") + what + " " + buf + " in '" + FnName(call) + "' is outside the worksheet");
+    }
+    return static_cast<long>(v);
+  }
+
+  Sheet& NeedSheet(const Node& n) {
+    if (!sheet_ || !sheet_->Source())
+      throw EvalError(n.line, n.column, "'" + FnName(n) + "' needs a worksheet, and there is none here");
+    return *sheet_;
+  }
+
+  long ColumnArg(const Node& n, size_t i) {
+    return WholeArg(n, i, 1, NeedSheet(n).Source()->MaxColumns(), "column") - 1;
+  }
+  long RowArg(const Node& n, size_t i) { return WholeArg(n, i, 1, NeedSheet(n).Source()->MaxRows(), "row") - 1; }
+
+  static void CheckRows(const Node& n, size_t rows) {
+    if (rows > kMaxVectorRows)
+      throw EvalError(n.line, n.column, "The list is too long (more than " + std::to_string(kMaxVectorRows) + " rows)");
+  }
+
+  // The rows of all arguments one after another.
+  std::vector<double> Gather(const Node& n) {
+    std::vector<Value> vals;
+    size_t total = 0;
+    for (auto& a : n.args) {
+      vals.push_back(Eval(a));
+      total += vals.back().Size();
+      CheckRows(n, total);
+    }
+    std::vector<double> out;
+    out.reserve(total);
+    for (auto& v : vals) out.insert(out.end(), v.Data(), v.Data() + v.Size());
+    return out;
+  }
+
+  Value EvalList(const Node& n) { return Value::Owned(Gather(n)); }
+
+  Value Rows(const std::vector<double>& col, long first, long last) {
+    // first..last inclusive, zero-based; beyond the column reads missing.
+    if (last < first) return Value::Owned({});
+    std::vector<double> out(static_cast<size_t>(last - first + 1), Missing());
+    long have = static_cast<long>(col.size());
+    for (long r = first; r <= last && r < have; ++r) out[static_cast<size_t>(r - first)] = col[static_cast<size_t>(r)];
+    return Value::Owned(std::move(out));
+  }
+
+  Value EvalCall(const Node& n) {
+    switch (n.fn) {
+      case Fn::Col: {
+        Sheet& sh = NeedSheet(n);
+        long c;
+        if (n.args[0]->op == Op::String) {
+          c = sh.Source()->FindColumn(n.args[0]->name);
+          if (c < 0) throw EvalError(n.args[0]->line, n.args[0]->column, "There is no column titled \"" + n.args[0]->name + "\"");
+        } else {
+          c = ColumnArg(n, 0);
+        }
+        const std::vector<double>& col = sh.Column(c);
+        if (n.args.size() == 1) return Value::Borrowed(col.data(), col.size());
+        if (n.args.size() != 3) throw EvalError(n.line, n.column, "'col' takes 1 or 3 arguments");
+        // A last row of 0 gives an empty list, so that col(c,1,size(col(k)))
+        // works on an empty column k.
+        long first = RowArg(n, 1), last = WholeArg(n, 2, 0, sh.Source()->MaxRows(), "row") - 1;
+        return Rows(sh.Column(c), first, last);
+      }
+      case Fn::Cell: {
+        Sheet& sh = NeedSheet(n);
+        long c = ColumnArg(n, 0), r = RowArg(n, 1);
+        const std::vector<double>& col = sh.Column(c);
+        return Value(static_cast<size_t>(r) < col.size() ? col[static_cast<size_t>(r)] : Missing());
+      }
+      case Fn::Block: {
+        Sheet& sh = NeedSheet(n);
+        long c1 = ColumnArg(n, 0), r1 = RowArg(n, 1), c2 = ColumnArg(n, 2), r2 = RowArg(n, 3);
+        if (c2 < c1) std::swap(c1, c2);
+        if (r2 < r1) std::swap(r1, r2);
+        size_t total = static_cast<size_t>(c2 - c1 + 1) * static_cast<size_t>(r2 - r1 + 1);
+        CheckRows(n, total);
+        std::vector<double> out;
+        out.reserve(total);
+        for (long c = c1; c <= c2; ++c) {
+          Value part = Rows(sh.Column(c), r1, r2);
+          out.insert(out.end(), part.Data(), part.Data() + part.Size());
+        }
+        return Value::Owned(std::move(out));
+      }
+      case Fn::Row: {
+        Sheet& sh = NeedSheet(n);
+        long r = RowArg(n, 0);
+        long c1 = 0, c2 = sh.ColumnCount() - 1;
+        if (n.args.size() == 3) {
+          c1 = ColumnArg(n, 1);
+          c2 = ColumnArg(n, 2);
+          if (c2 < c1) std::swap(c1, c2);
+        } else if (n.args.size() != 1) {
+          throw EvalError(n.line, n.column, "'row' takes 1 or 3 arguments");
+        }
+        std::vector<double> out;
+        for (long c = c1; c <= c2; ++c) {
+          const std::vector<double>& col = sh.Column(c);
+          out.push_back(static_cast<size_t>(r) < col.size() ? col[static_cast<size_t>(r)] : Missing());
+        }
+        return Value::Owned(std::move(out));
+      }
+      case Fn::Size: return Value(static_cast<double>(Eval(n.args[0]).Size()));
+      case Fn::Min:
+      case Fn::Max:
+      case Fn::Mean:
+      case Fn::Stddev:
+      case Fn::Stderr:
+      case Fn::Total: return Value(Statistic(n.fn, Gather(n)));
+      case Fn::Sum: {
+        std::vector<double> v = Gather(n);
+        double run = 0;
+        for (double& x : v) {
+          if (IsMissing(x)) continue;
+          run += x;
+          x = run;
+        }
+        return Value::Owned(std::move(v));
+      }
+      case Fn::Diff: {
+        std::vector<double> v = Gather(n);
+        for (size_t i = v.size(); i-- > 1;) v[i] = v[i] - v[i - 1];
+        return Value::Owned(std::move(v));
+      }
+      case Fn::Data: return Data(n);
+      case Fn::Gaussian:
+      case Fn::Random: return RandomRows(n);
+      case Fn::Prec:
+      case Fn::Round: return Rounding(n);
+      default: break;
+    }
+    throw EvalError(n.line, n.column, "'" + FnName(n) + "' cannot be used here");
+  }
+
+  static double Statistic(Fn fn, const std::vector<double>& v) {
+    double total = 0, mn = HUGE_VAL, mx = -HUGE_VAL;
+    size_t count = 0;
+    bool invalid = false;
+    for (double x : v) {
+      if (IsMissing(x)) continue;
+      if (std::isnan(x)) invalid = true;
+      ++count;
+      total += x;
+      mn = std::min(mn, x);
+      mx = std::max(mx, x);
+    }
+    if (fn == Fn::Total) return total;
+    if (invalid) return std::numeric_limits<double>::quiet_NaN();
+    switch (fn) {
+      case Fn::Min: return count ? mn : Missing();
+      case Fn::Max: return count ? mx : Missing();
+      case Fn::Mean: return count ? total / static_cast<double>(count) : Missing();
+      default: break;
+    }
+    if (count < 2) return Missing();
+    double mean = total / static_cast<double>(count), ss = 0;
+    for (double x : v)
+      if (!IsMissing(x)) ss += (x - mean) * (x - mean);
+    double sd = std::sqrt(ss / static_cast<double>(count - 1));
+    return fn == Fn::Stddev ? sd : sd / std::sqrt(static_cast<double>(count));
+  }
+
+  Value Data(const Node& n) {
+    double a = ScalarArg(n, 0), b = ScalarArg(n, 1);
+    if (!std::isfinite(a) || !std::isfinite(b))
+      throw EvalError(n.line, n.column, "The first and last values of 'data' must be numbers");
+    long repeat = n.args.size() > 2 ? WholeArg(n, 2, 0, static_cast<long>(kMaxVectorRows), "repeat count") : 1;
+    double span = std::floor(std::fabs(b - a) + 1e-9);
+    double steps = span + 1;
+    if (steps * static_cast<double>(repeat) > static_cast<double>(kMaxVectorRows)) CheckRows(n, kMaxVectorRows + 1);
+    double dir = b >= a ? 1.0 : -1.0;
+    std::vector<double> out;
+    out.reserve(static_cast<size_t>(steps) * static_cast<size_t>(repeat));
+    for (long k = 0; k < static_cast<long>(steps); ++k)
+      for (long r = 0; r < repeat; ++r) out.push_back(a + dir * static_cast<double>(k));
+    return Value::Owned(std::move(out));
+  }
+
+  Value RandomRows(const Node& n) {
+    long count = WholeArg(n, 0, 0, static_cast<long>(kMaxVectorRows), "number of values");
+    double seed = n.args.size() > 1 ? ScalarArg(n, 1) : Missing();
+    double p1 = n.args.size() > 2 ? ScalarArg(n, 2) : 0.0;
+    double p2 = n.args.size() > 3 ? ScalarArg(n, 3) : 1.0;
+    uint64_t s;
+    if (std::isnan(seed) || std::isinf(seed)) {
+      s = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^ std::random_device{}();
+    } else {
+      s = std::bit_cast<uint64_t>(seed);
+    }
+    std::mt19937_64 gen(s);
+    std::vector<double> out(static_cast<size_t>(count));
+    if (n.fn == Fn::Gaussian) {
+      if (!(p2 >= 0) || !std::isfinite(p1) || !std::isfinite(p2))
+        throw EvalError(n.line, n.column, "'gaussian' needs a finite mean and a standard deviation of 0 or more");
+      std::normal_distribution<double> d(p1, p2 > 0 ? p2 : 1.0);
+      for (double& x : out) x = p2 > 0 ? d(gen) : p1;
+    } else {
+      if (!std::isfinite(p1) || !std::isfinite(p2) || p2 < p1)
+        throw EvalError(n.line, n.column, "'random' needs finite low and high values, low not above high");
+      std::uniform_real_distribution<double> d(0.0, 1.0);
+      for (double& x : out) x = p1 + (p2 - p1) * d(gen);
+    }
+    return Value::Owned(std::move(out));
+  }
+
+  Value Rounding(const Node& n) {
+    Value x = Eval(n.args[0]);
+    long digits = WholeArg(n, 1, n.fn == Fn::Prec ? 1 : -300, n.fn == Fn::Prec ? 17 : 300, "number of digits");
+    double mode = n.args.size() > 2 ? ScalarArg(n, 2) : 0.0;
+    bool truncate = !std::isnan(mode) && mode != 0;
+    auto one = [&](double v) {
+      if (!std::isfinite(v) || v == 0) return v;
+      long d = digits;
+      if (n.fn == Fn::Prec) d = digits - 1 - static_cast<long>(std::floor(std::log10(std::fabs(v))));
+      if (d > 300) return v;
+      double p = std::pow(10.0, static_cast<double>(std::max(d, -300L)));
+      double r = truncate ? std::trunc(v * p) / p : std::round(v * p) / p;
+      return std::isfinite(r) ? r : v;
+    };
+    if (!x.IsVector()) return Value(one(x.Scalar()));
+    std::vector<double> out(x.Data(), x.Data() + x.Size());
+    for (double& v : out) v = one(v);
+    return Value::Owned(std::move(out));
+  }
+
+  const Bindings& b_;
+  Sheet* sheet_;
+  AngleUnits units_;
+
+  friend class Runner;
+};
+
+// ---- statements -------------------------------------------------------------
+
+class Runner {
+ public:
+  Runner(Bindings& b, Sheet* sheet, const Program::DefineHook* hook) : b_(b), sheet_(sheet), ev_(b, sheet), hook_(hook) {}
+
+  void Statements(const std::vector<std::unique_ptr<Stmt>>& list, bool top) {
+    for (auto& s : list) One(*s, top);
+  }
+
+ private:
+  void One(const Stmt& s, bool top) {
+    switch (s.kind) {
+      case StmtKind::AssignName: {
+        if (top && hook_ && *hook_ && (*hook_)(s.name, Expression(s.value))) return;
+        Value v = ev_.Eval(s.value);
+        if (v.IsVector()) v = Value::Owned(v.ToVector());  // keep nothing borrowed from the run
+        b_.SetValue(s.name, std::move(v));
+        return;
+      }
+      case StmtKind::AssignCol: {
+        Sheet& sh = NeedSheet(s);
+        Node call;
+        call.op = Op::Call;
+        call.fn = Fn::Col;
+        call.args = s.target;
+        call.line = s.line;
+        call.column = s.column;
+        long c;
+        if (s.target[0]->op == Op::String) {
+          c = sh.Source()->FindColumn(s.target[0]->name);
+          if (c < 0) throw EvalError(s.line, s.column, "There is no column titled \"" + s.target[0]->name + "\"");
+        } else {
+          c = ev_.ColumnArg(call, 0);
+        }
+        Value v = ev_.Eval(s.value);
+        if (s.target.size() == 1) {
+          sh.Write(c, 0, v.Data(), v.Size(), true);
+        } else {
+          long first = ev_.RowArg(call, 1), last = ev_.WholeArg(call, 2, 0, sh.Source()->MaxRows(), "row") - 1;
+          if (last < first) return;
+          size_t room = static_cast<size_t>(last - first + 1);
+          sh.Write(c, first, v.Data(), std::min(room, v.Size()), false);
+        }
+        return;
+      }
+      case StmtKind::AssignCell: {
+        Sheet& sh = NeedSheet(s);
+        Node call;
+        call.op = Op::Call;
+        call.fn = Fn::Cell;
+        call.args = s.target;
+        call.line = s.line;
+        call.column = s.column;
+        long c = ev_.ColumnArg(call, 0), r = ev_.RowArg(call, 1);
+        Value v = ev_.Eval(s.value);
+        if (v.IsVector() && v.Size() != 1)
+          throw EvalError(s.value->line, s.value->column,
+                          "A cell takes a single number, not a list of " + std::to_string(v.Size()));
+        double x = v.Scalar();
+        sh.Write(c, r, &x, 1, false);
+        return;
+      }
+      case StmtKind::For: {
+        double a = ScalarBound(s.value), b = ScalarBound(s.bound);
+        if (!std::isfinite(a) || !std::isfinite(b))
+          throw EvalError(s.line, s.column, "The bounds of a 'for' loop must be numbers");
+        double passes = b >= a ? std::floor(b - a) + 1 : 0;
+        if (passes > static_cast<double>(kMaxLoopPasses))
+          throw EvalError(s.line, s.column, "The 'for' loop would run more than " + std::to_string(kMaxLoopPasses) + " times");
+        for (long k = 0; k < static_cast<long>(passes); ++k) {
+          if (++totalPasses_ > kMaxTotalPasses)
+            throw EvalError(s.line, s.column, "The loops run more than " + std::to_string(kMaxTotalPasses) + " times in all");
+          b_.Set(s.name, a + static_cast<double>(k));
+          Statements(s.body, false);
+        }
+        return;
+      }
+    }
+  }
+
+  double ScalarBound(const NodePtr& n) {
+    Value v = ev_.Eval(n);
+    if (v.IsVector() && v.Size() != 1)
+      throw EvalError(n->line, n->column, "A 'for' bound must be a single number, not a list of " + std::to_string(v.Size()));
+    return v.Scalar();
+  }
+
+  Sheet& NeedSheet(const Stmt& s) {
+    if (!sheet_ || !sheet_->Source()) throw EvalError(s.line, s.column, "Writing to a worksheet needs a worksheet, and there is none here");
+    return *sheet_;
+  }
+
+  Bindings& b_;
+  Sheet* sheet_;
+  Evaluator ev_;
+  const Program::DefineHook* hook_;
+  long long totalPasses_ = 0;
+};
+
+}  // namespace detail
+
+// ---- Expression -------------------------------------------------------------
+
+using detail::Evaluator;
+using detail::Sheet;
+
+Expression Expression::Compile(std::string_view text, const Syntax& syntax) {
+  return Expression(detail::ParseExpression(text, syntax));
+}
+
+std::string Expression::Text() const { return root_ ? detail::ToText(*root_) : std::string(); }
+
+std::vector<std::string> Expression::Names() const {
+  std::vector<std::string> out;
+  if (root_) detail::CollectNames(*root_, out);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+bool Expression::DependsOn(std::string_view name) const {
+  auto names = Names();
+  return std::binary_search(names.begin(), names.end(), name, std::less<>());
+}
+
+Expression Expression::Derivative(std::string_view name) const {
+  if (!root_) return Expression(detail::MakeNumber(0));
+  detail::NodePtr d = detail::Simplify(detail::Differentiate(root_, name));
+  if (d->depth > detail::kMaxTreeDepth) throw EvalError(root_->line, root_->column, "The derivative is too long");
+  return Expression(d);
+}
+
+Expression Expression::Substitute(const std::map<std::string, Expression, std::less<>>& defs) const {
+  if (!root_) return *this;
+  return Expression(detail::SubstituteNames(root_, defs));
+}
+
+Value Expression::Evaluate(const Bindings& bindings) const {
+  if (!root_) throw EvalError(0, 0, "The expression is empty");
+  Sheet sheet(bindings.GetDataSource());
+  Evaluator ev(bindings, &sheet);
+  Value v = ev.Eval(root_);
+  if (v.IsVector()) v = Value::Owned(v.ToVector());
+  return v;
+}
+
+double Expression::EvaluateScalar(const Bindings& bindings) const {
+  if (!root_) throw EvalError(0, 0, "The expression is empty");
+  Sheet sheet(bindings.GetDataSource());
+  Evaluator ev(bindings, &sheet);
+  Value v = ev.Eval(root_);
+  if (v.IsVector() && v.Size() != 1)
+    throw EvalError(root_->line, root_->column, "The expression gives a list of " + std::to_string(v.Size()) + ", not a single number");
+  return v.Scalar();
+}
+
+void Expression::Evaluate(const Bindings& bindings, double* out, size_t n) const {
+  if (!root_) throw EvalError(0, 0, "The expression is empty");
+  Sheet sheet(bindings.GetDataSource());
+  Evaluator ev(bindings, &sheet);
+  ev.EvalInto(root_, out, n);
+}
+
+// ---- Program ----------------------------------------------------------------
+
+Program::Program() : stmts_(std::make_shared<std::vector<std::unique_ptr<detail::Stmt>>>()) {}
+Program::~Program() = default;
+Program::Program(const Program&) = default;
+Program& Program::operator=(const Program&) = default;
+Program::Program(Program&&) noexcept = default;
+Program& Program::operator=(Program&&) noexcept = default;
+
+Program Program::Compile(std::string_view text, const Syntax& syntax) {
+  Program p;
+  p.stmts_ = std::make_shared<std::vector<std::unique_ptr<detail::Stmt>>>(detail::ParseProgram(text, syntax));
+  return p;
+}
+
+std::vector<std::string> Program::AssignedNames() const {
+  std::vector<std::string> out;
+  for (auto& s : *stmts_)
+    if (s->kind == detail::StmtKind::AssignName && std::find(out.begin(), out.end(), s->name) == out.end())
+      out.push_back(s->name);
+  return out;
+}
+
+bool Program::Assigns(std::string_view name) const {
+  for (auto& s : *stmts_)
+    if (s->kind == detail::StmtKind::AssignName && s->name == name) return true;
+  return false;
+}
+
+Expression Program::ExpressionOf(std::string_view name) const {
+  std::map<std::string, Expression, std::less<>> defs;
+  for (auto& s : *stmts_) {
+    if (s->kind != detail::StmtKind::AssignName) continue;
+    defs[s->name] = Expression(s->value).Substitute(defs);
+  }
+  auto it = defs.find(name);
+  if (it == defs.end()) throw EvalError(0, 0, "'" + std::string(name) + "' is not assigned");
+  return it->second;
+}
+
+size_t Program::StatementCount() const { return stmts_->size(); }
+
+void Program::Run(Bindings& bindings) const { Run(bindings, DefineHook()); }
+
+void Program::Run(Bindings& bindings, const DefineHook& hook) const {
+  Sheet sheet(bindings.GetDataSource());
+  detail::Runner runner(bindings, &sheet, &hook);
+  runner.Statements(*stmts_, true);
+  if (bindings.GetDataSource()) sheet.Commit();
+}
+
+}  // namespace vennora::eval
