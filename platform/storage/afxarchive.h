@@ -1,0 +1,92 @@
+// The class library's archive: buffered, little-endian reading or writing of
+// numbers and texts over a CFile (or a COleStreamFile).
+//
+// Texts use the archive string form: a length prefix, then the bytes without
+// terminator. The prefix is one byte below 255, else 0xFF and a WORD below
+// 0xFFFE, else 0xFF, 0xFFFF and a DWORD. On reading, the wide-text form (0xFF,
+// 0xFFFE, then the same prefix counting UTF-16 units) is accepted too and
+// converted to UTF-8. A read that runs past the data throws CArchiveException
+// with the cause endOfFile.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/afxexcept.h"
+#include "platform/core/windef.h"
+#include "platform/storage/afxfile.h"
+
+class CDocument;
+
+class CArchive {
+ public:
+  enum Mode : UINT { store = 0, load = 1, bNoFlushOnDelete = 2, bNoByteSwap = 4 };
+
+  CArchive(CFile* file, UINT mode, int bufSize = 4096, void* buf = nullptr);
+  CArchive(const CArchive&) = delete;
+  CArchive& operator=(const CArchive&) = delete;
+  // A storing archive that was not closed is flushed unless it was made with
+  // bNoFlushOnDelete; failures at that point are dropped.
+  ~CArchive();
+
+  BOOL IsLoading() const { return (m_nMode & load) != 0; }
+  BOOL IsStoring() const { return (m_nMode & load) == 0; }
+  CFile* GetFile() const { return m_pFile; }
+
+  // Reads up to count bytes; returns how many were there.
+  UINT Read(void* buf, UINT count);
+  void Write(const void* buf, UINT count);
+  void Flush();
+  // Flushes a storing archive and detaches it from its file.
+  void Close();
+  // Detaches without flushing or throwing.
+  void Abort();
+
+  CArchive& operator<<(BYTE v) { return Put(&v, 1); }
+  CArchive& operator<<(char v) { return Put(&v, 1); }
+  CArchive& operator<<(WORD v);
+  CArchive& operator<<(SHORT v) { return *this << static_cast<WORD>(v); }
+  CArchive& operator<<(DWORD v);
+  CArchive& operator<<(LONG v) { return *this << static_cast<DWORD>(v); }
+  CArchive& operator<<(LONGLONG v);
+  CArchive& operator<<(ULONGLONG v) { return *this << static_cast<LONGLONG>(v); }
+  CArchive& operator<<(float v);
+  CArchive& operator<<(double v);
+  CArchive& operator<<(std::string_view text) { WriteArchiveString(text); return *this; }
+  CArchive& operator<<(const std::string& text) { WriteArchiveString(text); return *this; }
+  CArchive& operator<<(const char* text) { WriteArchiveString(text ? text : ""); return *this; }
+
+  CArchive& operator>>(BYTE& v) { return Get(&v, 1); }
+  CArchive& operator>>(char& v) { return Get(&v, 1); }
+  CArchive& operator>>(WORD& v);
+  CArchive& operator>>(SHORT& v);
+  CArchive& operator>>(DWORD& v);
+  CArchive& operator>>(LONG& v);
+  CArchive& operator>>(LONGLONG& v);
+  CArchive& operator>>(ULONGLONG& v);
+  CArchive& operator>>(float& v);
+  CArchive& operator>>(double& v);
+  CArchive& operator>>(std::string& text) { text = ReadArchiveString(); return *this; }
+
+  void WriteArchiveString(std::string_view text);
+  std::string ReadArchiveString();
+  // The length prefix alone; `wide` tells whether the text that follows is
+  // UTF-16.
+  void WriteStringLength(size_t length, bool wide = false);
+  size_t ReadStringLength(bool& wide);
+
+  // The document the archive works for (may be null).
+  CDocument* m_pDocument = nullptr;
+
+ private:
+  CArchive& Put(const void* p, UINT n);
+  CArchive& Get(void* p, UINT n);
+  void FillOrThrow(UINT n);
+
+  CFile* m_pFile;
+  UINT m_nMode;
+  std::vector<BYTE> m_buf;
+  size_t m_cur = 0;  // next byte to read or write
+  size_t m_end = 0;  // loading: bytes held
+};

@@ -1,0 +1,691 @@
+// Reading and writing the MS-CFB format.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "platform/storage/cfb_internal.h"
+
+namespace vennora::storage::detail {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void Put64(uint8_t* p, uint64_t v) {
+  Put32(p, static_cast<uint32_t>(v));
+  Put32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+GUID GetGuid(const uint8_t* p) {
+  GUID g;
+  g.Data1 = Get32(p);
+  g.Data2 = Get16(p + 4);
+  g.Data3 = Get16(p + 6);
+  std::memcpy(g.Data4, p + 8, 8);
+  return g;
+}
+void PutGuid(uint8_t* p, const GUID& g) {
+  Put32(p, g.Data1);
+  Put16(p + 4, g.Data2);
+  Put16(p + 6, g.Data3);
+  std::memcpy(p + 8, g.Data4, 8);
+}
+FILETIME GetFileTime(const uint8_t* p) { return FILETIME{Get32(p), Get32(p + 4)}; }
+void PutFileTime(uint8_t* p, const FILETIME& t) {
+  Put32(p, t.dwLowDateTime);
+  Put32(p + 4, t.dwHighDateTime);
+}
+
+// Reads a sector of a table (FAT, mini FAT, directory); a sector cut short by
+// the end of the file is filled with 0xFF (free entries).
+bool ReadTableSector(const Image& im, uint32_t s, uint8_t* buf) {
+  uint64_t off = im.SectorOffset(s);
+  if (s > kMaxRegSect || off >= im.src->size) return false;
+  uint64_t avail = std::min<uint64_t>(im.sectorSize, im.src->size - off);
+  std::memset(buf, 0xFF, im.sectorSize);
+  return im.src->ReadAt(off, buf, static_cast<size_t>(avail));
+}
+
+}  // namespace
+
+char16_t UpperUnit(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+  if (c < 0xE0) return c;
+  if (c <= 0xFE) return c == 0xF7 ? c : static_cast<char16_t>(c - 32);
+  if (c == 0xFF) return 0x178;
+  if (c >= 0x100 && c <= 0x17F) {
+    // Latin Extended-A pairs: even upper, odd lower (with a few exceptions
+    // that are left as they are).
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return static_cast<char16_t>(c & ~1u);
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : static_cast<char16_t>(c - 1);
+    return c;
+  }
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 32);  // Greek
+  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 32);                // Cyrillic
+  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 80);
+  if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 32);  // full-width Latin
+  return c;
+}
+
+bool NameLess::operator()(const std::u16string& a, const std::u16string& b) const {
+  if (a.size() != b.size()) return a.size() < b.size();
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = UpperUnit(a[i]), y = UpperUnit(b[i]);
+    if (x != y) return x < y;
+  }
+  return false;
+}
+
+Source::~Source() {
+  if (fd >= 0) ::close(fd);
+}
+
+bool Source::ReadAt(uint64_t off, void* buf, size_t n) const {
+  if (off > size || n > size - off) return false;
+  if (fd < 0) {
+    if (n) std::memcpy(buf, mem.data() + off, n);
+    return true;
+  }
+  auto* p = static_cast<uint8_t*>(buf);
+  while (n > 0) {
+    ssize_t got = ::pread(fd, p, n, static_cast<off_t>(off));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    off += static_cast<uint64_t>(got);
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+HRESULT Image::Chain(uint32_t start, uint64_t need, std::vector<uint32_t>& out) {
+  out.clear();
+  if (need > fat.size()) return STG_E_DOCFILECORRUPT;
+  if (fatMark.size() != fat.size()) fatMark.assign(fat.size(), 0);
+  ++walk;
+  out.reserve(static_cast<size_t>(need));
+  uint32_t s = start;
+  while (out.size() < need) {
+    if (s >= fat.size() || SectorOffset(s) >= src->size) return STG_E_DOCFILECORRUPT;
+    if (fatMark[s] == walk) return STG_E_DOCFILECORRUPT;  // the chain loops
+    fatMark[s] = walk;
+    out.push_back(s);
+    s = fat[s];
+  }
+  return S_OK;
+}
+
+HRESULT Image::StreamRuns(uint32_t start, uint64_t size, bool mini, std::vector<Run>& runs) {
+  runs.clear();
+  if (size == 0) return S_OK;
+  auto add = [&](uint64_t off, uint64_t len) {
+    if (!runs.empty() && runs.back().off + runs.back().len == off)
+      runs.back().len += len;
+    else
+      runs.push_back(Run{off, len});
+  };
+  if (!mini) {
+    uint64_t n = (size + sectorSize - 1) >> sectorShift;
+    std::vector<uint32_t> chain;
+    HRESULT hr = Chain(start, n, chain);
+    if (FAILED(hr)) return hr;
+    uint64_t left = size;
+    for (uint32_t s : chain) {
+      uint64_t len = std::min<uint64_t>(left, sectorSize);
+      add(SectorOffset(s), len);
+      left -= len;
+    }
+  } else {
+    if (!miniResolved) {
+      miniResolved = true;
+      uint64_t n = (miniSize + sectorSize - 1) >> sectorShift;
+      miniStatus = Chain(miniStart, n, miniSectors);
+    }
+    if (FAILED(miniStatus)) return miniStatus;
+    uint64_t n = (size + 63) / 64;
+    if (n > minifat.size()) return STG_E_DOCFILECORRUPT;
+    if (miniMark.size() != minifat.size()) miniMark.assign(minifat.size(), 0);
+    ++walk;
+    uint64_t left = size;
+    uint32_t m = start;
+    for (uint64_t i = 0; i < n; ++i) {
+      if (m >= minifat.size() || miniMark[m] == walk) return STG_E_DOCFILECORRUPT;
+      miniMark[m] = walk;
+      uint64_t pos = static_cast<uint64_t>(m) * 64;
+      if (pos + 64 > miniSize && pos + std::min<uint64_t>(left, 64) > miniSize) return STG_E_DOCFILECORRUPT;
+      uint64_t k = pos >> sectorShift;
+      if (k >= miniSectors.size()) return STG_E_DOCFILECORRUPT;
+      uint64_t len = std::min<uint64_t>(left, 64);
+      add(SectorOffset(miniSectors[k]) + (pos & (sectorSize - 1)), len);
+      left -= len;
+      m = minifat[m];
+    }
+  }
+  for (const Run& r : runs)
+    if (r.off > src->size || r.len > src->size - r.off) return STG_E_DOCFILECORRUPT;
+  return S_OK;
+}
+
+HRESULT StreamData::Resolve() {
+  if (!InFile() || resolved) return S_OK;
+  HRESULT hr = image->StreamRuns(start, fileSize, mini, runs);
+  if (FAILED(hr)) return hr;
+  resolved = true;
+  return S_OK;
+}
+
+HRESULT StreamData::ReadAt(uint64_t pos, void* buf, size_t n) {
+  if (n == 0) return S_OK;
+  if (!InFile()) {
+    if (pos > bytes.size() || n > bytes.size() - pos) return STG_E_READFAULT;
+    std::memcpy(buf, bytes.data() + pos, n);
+    return S_OK;
+  }
+  HRESULT hr = Resolve();
+  if (FAILED(hr)) return hr;
+  auto* out = static_cast<uint8_t*>(buf);
+  // Find the run that holds pos.
+  uint64_t base = 0;
+  size_t i = 0;
+  if (runs.size() > 1) {
+    // Runs are contiguous in stream order; a linear scan is fine for the
+    // usual few runs, a binary search over prefix sums would not pay off.
+    while (i < runs.size() && base + runs[i].len <= pos) base += runs[i++].len;
+  }
+  while (n > 0) {
+    if (i >= runs.size()) return STG_E_READFAULT;
+    uint64_t within = pos - base;
+    size_t take = static_cast<size_t>(std::min<uint64_t>(n, runs[i].len - within));
+    if (!image->src->ReadAt(runs[i].off + within, out, take)) return STG_E_READFAULT;
+    out += take;
+    n -= take;
+    pos += take;
+    base += runs[i].len;
+    ++i;
+  }
+  return S_OK;
+}
+
+std::shared_ptr<Node> CloneTree(const Node& n) {
+  auto c = std::make_shared<Node>();
+  c->name = n.name;
+  AssignTree(*c, n);
+  return c;
+}
+
+void AssignTree(Node& dst, const Node& src) {
+  if (&dst == &src) return;
+  dst.isStorage = src.isStorage;
+  dst.clsid = src.clsid;
+  dst.stateBits = src.stateBits;
+  dst.ctime = src.ctime;
+  dst.mtime = src.mtime;
+  dst.data = src.data;
+  std::map<std::u16string, std::shared_ptr<Node>, NameLess> kids;
+  for (const auto& [name, kid] : src.kids) kids.emplace(name, CloneTree(*kid));
+  dst.kids = std::move(kids);
+}
+
+FILETIME FileTimeNow() {
+  using namespace std::chrono;
+  auto t = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+  uint64_t ft = static_cast<uint64_t>(t / 100) + 116444736000000000ULL;
+  return FILETIME{static_cast<DWORD>(ft), static_cast<DWORD>(ft >> 32)};
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& rootOut) {
+  uint8_t h[512];
+  if (src->size < 512 || !src->ReadAt(0, h, 512)) return STG_E_INVALIDHEADER;
+  if (std::memcmp(h, kSignature, 8) != 0) return STG_E_FILEALREADYEXISTS;
+  if (Get16(h + 28) != 0xFFFE) return STG_E_INVALIDHEADER;
+  auto im = std::make_shared<Image>();
+  im->src = src;
+  im->sectorShift = Get16(h + 30);
+  if (im->sectorShift != 9 && im->sectorShift != 12) return STG_E_INVALIDHEADER;
+  if (Get16(h + 32) != 6) return STG_E_INVALIDHEADER;
+  im->sectorSize = 1u << im->sectorShift;
+  const uint32_t ss = im->sectorSize;
+  if (src->size < ss) return STG_E_INVALIDHEADER;
+  const uint64_t fileSectors = (src->size - ss + ss - 1) / ss;
+  uint32_t numFat = Get32(h + 44);
+  uint32_t firstDir = Get32(h + 48);
+  im->miniCutoff = Get32(h + 56);
+  uint32_t firstMiniFat = Get32(h + 60);
+  uint32_t numMiniFat = Get32(h + 64);
+  uint32_t firstDifat = Get32(h + 68);
+  uint32_t numDifat = Get32(h + 72);
+  if (numFat > fileSectors || numMiniFat > fileSectors || numDifat > fileSectors) return STG_E_DOCFILECORRUPT;
+
+  // The FAT's own sectors, from the header's 109 entries and the DIFAT chain.
+  std::vector<uint32_t> fatSectors;
+  fatSectors.reserve(numFat);
+  for (int i = 0; i < 109 && fatSectors.size() < numFat; ++i) fatSectors.push_back(Get32(h + 76 + 4 * i));
+  {
+    std::vector<uint8_t> buf(ss);
+    uint32_t s = firstDifat;
+    uint32_t seen = 0;
+    while (fatSectors.size() < numFat) {
+      if (s > kMaxRegSect || seen++ >= numDifat + 1 || !ReadTableSector(*im, s, buf.data()))
+        return STG_E_DOCFILECORRUPT;
+      for (uint32_t i = 0; i + 1 < ss / 4 && fatSectors.size() < numFat; ++i) fatSectors.push_back(Get32(&buf[4 * i]));
+      s = Get32(&buf[ss - 4]);
+    }
+  }
+  im->fat.resize(static_cast<size_t>(numFat) * (ss / 4));
+  {
+    std::vector<uint8_t> buf(ss);
+    for (size_t i = 0; i < fatSectors.size(); ++i) {
+      if (!ReadTableSector(*im, fatSectors[i], buf.data())) return STG_E_DOCFILECORRUPT;
+      for (uint32_t j = 0; j < ss / 4; ++j) im->fat[i * (ss / 4) + j] = Get32(&buf[4 * j]);
+    }
+  }
+  // Only sectors that lie in the file are reachable.
+  if (im->fat.size() > fileSectors) im->fat.resize(static_cast<size_t>(fileSectors));
+
+  // A chain of table sectors, read whole: stops at the end of chain.
+  auto readTable = [&](uint32_t start, std::vector<uint8_t>& bytes) -> HRESULT {
+    bytes.clear();
+    uint32_t s = start;
+    std::vector<bool> seenSector(im->fat.size(), false);
+    std::vector<uint8_t> buf(ss);
+    while (s != kEndOfChain) {
+      if (s >= im->fat.size() || seenSector[s]) return STG_E_DOCFILECORRUPT;
+      seenSector[s] = true;
+      if (!ReadTableSector(*im, s, buf.data())) return STG_E_DOCFILECORRUPT;
+      bytes.insert(bytes.end(), buf.begin(), buf.end());
+      s = im->fat[s];
+    }
+    return S_OK;
+  };
+
+  std::vector<uint8_t> dir;
+  HRESULT hr = readTable(firstDir, dir);
+  if (FAILED(hr)) return hr;
+  size_t numEntries = dir.size() / 128;
+  if (numEntries == 0) return STG_E_DOCFILECORRUPT;
+  if (numMiniFat > 0 && firstMiniFat != kEndOfChain) {
+    std::vector<uint8_t> mf;
+    hr = readTable(firstMiniFat, mf);
+    if (FAILED(hr)) return hr;
+    im->minifat.resize(mf.size() / 4);
+    for (size_t i = 0; i < im->minifat.size(); ++i) im->minifat[i] = Get32(&mf[4 * i]);
+  }
+
+  const uint8_t* e0 = dir.data();
+  if (e0[66] != 5) return STG_E_DOCFILECORRUPT;
+  im->miniStart = Get32(e0 + 116);
+  im->miniSize = im->sectorShift == 9 ? Get32(e0 + 120) : Get64(e0 + 120);
+
+  auto nodeFrom = [&](const uint8_t* e, std::shared_ptr<Node>& out) -> HRESULT {
+    uint16_t nameLen = Get16(e + 64);
+    if (nameLen > 64 || (nameLen & 1)) return STG_E_DOCFILECORRUPT;
+    auto n = std::make_shared<Node>();
+    for (int i = 0; i + 1 < nameLen / 2; ++i) {
+      char16_t c = Get16(e + 2 * i);
+      if (c == 0) break;
+      n->name.push_back(c);
+    }
+    uint8_t type = e[66];
+    n->isStorage = type == 1 || type == 5;
+    n->clsid = GetGuid(e + 80);
+    n->stateBits = Get32(e + 96);
+    n->ctime = GetFileTime(e + 100);
+    n->mtime = GetFileTime(e + 108);
+    if (type == 2) {
+      auto d = std::make_shared<StreamData>();
+      d->image = im;
+      d->start = Get32(e + 116);
+      d->fileSize = im->sectorShift == 9 ? Get32(e + 120) : Get64(e + 120);
+      d->mini = d->fileSize < im->miniCutoff;
+      n->data = std::move(d);
+    }
+    out = std::move(n);
+    return S_OK;
+  };
+
+  std::shared_ptr<Node> root;
+  hr = nodeFrom(e0, root);
+  if (FAILED(hr)) return hr;
+  root->isStorage = true;
+
+  // Walk every storage's sibling tree without recursion; each entry may be
+  // reached once only.
+  std::vector<bool> seen(numEntries, false);
+  seen[0] = true;
+  struct Pending {
+    uint32_t child;
+    Node* storage;
+    int depth;
+  };
+  std::vector<Pending> storages{{Get32(e0 + 76), root.get(), 0}};
+  std::vector<uint32_t> siblings;
+  while (!storages.empty()) {
+    Pending p = storages.back();
+    storages.pop_back();
+    siblings.clear();
+    if (p.child != kNoStream) siblings.push_back(p.child);
+    while (!siblings.empty()) {
+      uint32_t id = siblings.back();
+      siblings.pop_back();
+      if (id >= numEntries || seen[id]) return STG_E_DOCFILECORRUPT;
+      seen[id] = true;
+      const uint8_t* e = dir.data() + static_cast<size_t>(id) * 128;
+      if (e[66] != 1 && e[66] != 2) return STG_E_DOCFILECORRUPT;
+      std::shared_ptr<Node> n;
+      hr = nodeFrom(e, n);
+      if (FAILED(hr)) return hr;
+      if (n->name.empty()) return STG_E_DOCFILECORRUPT;
+      uint32_t left = Get32(e + 68), right = Get32(e + 72), child = Get32(e + 76);
+      if (left != kNoStream) siblings.push_back(left);
+      if (right != kNoStream) siblings.push_back(right);
+      if (n->isStorage) {
+        if (p.depth + 1 > kMaxNesting) return STG_E_DOCFILECORRUPT;
+        storages.push_back(Pending{child, n.get(), p.depth + 1});
+      }
+      std::u16string key = n->name;
+      if (!p.storage->kids.emplace(std::move(key), std::move(n)).second) return STG_E_DOCFILECORRUPT;
+    }
+  }
+  rootOut = std::move(root);
+  return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+namespace {
+
+class FileWriter {
+ public:
+  explicit FileWriter(int fd) : fd_(fd) { buf_.reserve(kBuf); }
+  bool Put(const void* p, size_t n) {
+    if (n >= kBuf) return Flush() && Raw(p, n);
+    if (buf_.size() + n > kBuf && !Flush()) return false;
+    auto* b = static_cast<const uint8_t*>(p);
+    buf_.insert(buf_.end(), b, b + n);
+    return true;
+  }
+  bool Zeros(size_t n) {
+    static const uint8_t zero[512] = {};
+    while (n > 0) {
+      size_t k = std::min<size_t>(n, sizeof zero);
+      if (!Put(zero, k)) return false;
+      n -= k;
+    }
+    return true;
+  }
+  bool Flush() {
+    bool ok = Raw(buf_.data(), buf_.size());
+    buf_.clear();
+    return ok;
+  }
+  int error() const { return err_; }
+
+ private:
+  static constexpr size_t kBuf = 1 << 20;
+  bool Raw(const void* p, size_t n) {
+    auto* b = static_cast<const uint8_t*>(p);
+    while (n > 0) {
+      ssize_t w = ::write(fd_, b, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        err_ = w < 0 ? errno : EIO;
+        return false;
+      }
+      b += w;
+      n -= static_cast<size_t>(w);
+    }
+    return true;
+  }
+  int fd_;
+  int err_ = 0;
+  std::vector<uint8_t> buf_;
+};
+
+struct OutEntry {
+  const Node* node;
+  uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
+  uint8_t color = 1;  // black
+  uint32_t start = kEndOfChain;
+  uint64_t size = 0;
+  bool mini = false;
+};
+
+// Links ids[lo, hi) (sorted) as a balanced binary tree; the nodes of the
+// deepest level are red, all others black, which keeps every path's black
+// count equal.
+uint32_t BuildTree(std::vector<OutEntry>& es, const std::vector<uint32_t>& ids, size_t lo, size_t hi, int depth,
+                   int maxDepth) {
+  if (lo >= hi) return kNoStream;
+  size_t mid = lo + (hi - lo) / 2;
+  OutEntry& e = es[ids[mid]];
+  e.color = (depth == maxDepth && maxDepth > 0) ? 0 : 1;
+  uint32_t l = BuildTree(es, ids, lo, mid, depth + 1, maxDepth);
+  uint32_t r = BuildTree(es, ids, mid + 1, hi, depth + 1, maxDepth);
+  es[ids[mid]].left = l;
+  es[ids[mid]].right = r;
+  return ids[mid];
+}
+
+int TreeDepth(size_t n) {
+  int d = -1;
+  while (n > 0) {
+    n /= 2;
+    ++d;
+  }
+  return d;
+}
+
+}  // namespace
+
+HRESULT WriteCompoundFile(const Node& root, int fd) {
+  constexpr uint32_t ss = 512;
+  // Entries in breadth-first order of storages; the children of one storage
+  // get consecutive ids.
+  std::vector<OutEntry> es;
+  es.push_back(OutEntry{&root});
+  for (size_t i = 0; i < es.size(); ++i) {
+    const Node* n = es[i].node;
+    if (!n->isStorage || n->kids.empty()) continue;
+    std::vector<uint32_t> ids;
+    for (const auto& kv : n->kids) {
+      ids.push_back(static_cast<uint32_t>(es.size()));
+      es.push_back(OutEntry{kv.second.get()});
+    }
+    es[i].child = BuildTree(es, ids, 0, ids.size(), 0, TreeDepth(ids.size()));
+  }
+  if (es.size() >= kNoStream) return STG_E_DOCFILETOOLARGE;
+
+  // Sizes and places.
+  uint64_t miniBytes = 0;
+  uint64_t bigSectors = 0;
+  for (size_t i = 1; i < es.size(); ++i) {
+    OutEntry& e = es[i];
+    if (e.node->isStorage) {
+      e.start = 0;
+      continue;
+    }
+    e.size = e.node->data ? e.node->data->Size() : 0;
+    if (e.size == 0) continue;
+    if (e.size < kMiniStreamCutoff) {
+      e.mini = true;
+      e.start = static_cast<uint32_t>(miniBytes / 64);
+      miniBytes += (e.size + 63) & ~uint64_t{63};
+    } else {
+      bigSectors += (e.size + ss - 1) / ss;
+    }
+  }
+  const uint64_t miniSectors = (miniBytes + ss - 1) / ss;
+  const uint64_t miniCount = miniBytes / 64;
+  const uint64_t dirSectors = (es.size() + 3) / 4;
+  const uint64_t miniFatSectors = (miniCount * 4 + ss - 1) / ss;
+  const uint64_t data = bigSectors + miniSectors + dirSectors + miniFatSectors;
+  uint64_t fatSectors = 0, difatSectors = 0;
+  for (;;) {
+    uint64_t f = (data + fatSectors + difatSectors + 127) / 128;
+    uint64_t x = f > 109 ? (f - 109 + 126) / 127 : 0;
+    if (f == fatSectors && x == difatSectors) break;
+    fatSectors = f;
+    difatSectors = x;
+  }
+  const uint64_t total = data + fatSectors + difatSectors;
+  if (total >= kMaxRegSect) return STG_E_DOCFILETOOLARGE;
+
+  std::vector<uint32_t> fat(static_cast<size_t>(fatSectors * 128), kFreeSect);
+  uint32_t cursor = 0;
+  auto chain = [&](uint64_t n) -> uint32_t {
+    if (n == 0) return kEndOfChain;
+    uint32_t first = cursor;
+    for (uint64_t k = 0; k < n; ++k, ++cursor) fat[cursor] = (k + 1 == n) ? kEndOfChain : cursor + 1;
+    return first;
+  };
+  for (size_t i = 1; i < es.size(); ++i)
+    if (!es[i].node->isStorage && es[i].size > 0 && !es[i].mini) es[i].start = chain((es[i].size + ss - 1) / ss);
+  es[0].start = chain(miniSectors);
+  es[0].size = miniBytes;
+  const uint32_t firstDir = chain(dirSectors);
+  const uint32_t firstMiniFat = chain(miniFatSectors);
+  const uint32_t firstFat = cursor;
+  for (uint64_t k = 0; k < fatSectors; ++k) fat[cursor++] = kFatSect;
+  const uint32_t firstDifat = difatSectors ? cursor : kEndOfChain;
+  for (uint64_t k = 0; k < difatSectors; ++k) fat[cursor++] = kDifSect;
+
+  FileWriter w(fd);
+  auto fail = [&]() { return w.error() == ENOSPC ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT; };
+
+  // Header.
+  uint8_t h[512] = {};
+  std::memcpy(h, kSignature, 8);
+  Put16(h + 24, 0x003E);
+  Put16(h + 26, 3);
+  Put16(h + 28, 0xFFFE);
+  Put16(h + 30, 9);
+  Put16(h + 32, 6);
+  Put32(h + 44, static_cast<uint32_t>(fatSectors));
+  Put32(h + 48, firstDir);
+  Put32(h + 56, kMiniStreamCutoff);
+  Put32(h + 60, miniFatSectors ? firstMiniFat : kEndOfChain);
+  Put32(h + 64, static_cast<uint32_t>(miniFatSectors));
+  Put32(h + 68, firstDifat);
+  Put32(h + 72, static_cast<uint32_t>(difatSectors));
+  for (int i = 0; i < 109; ++i)
+    Put32(h + 76 + 4 * i, static_cast<uint64_t>(i) < fatSectors ? firstFat + static_cast<uint32_t>(i) : kFreeSect);
+  if (!w.Put(h, sizeof h)) return fail();
+
+  // Stream bytes, copied in slices so that streams still in their old file
+  // need no full copy in memory.
+  std::vector<uint8_t> slice;
+  auto copyStream = [&](StreamData& d, uint64_t size) -> HRESULT {
+    if (!d.InFile()) return w.Put(d.bytes.data(), static_cast<size_t>(size)) ? S_OK : fail();
+    slice.resize(std::min<uint64_t>(size, 1 << 20));
+    for (uint64_t pos = 0; pos < size;) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(slice.size(), size - pos));
+      HRESULT hr = d.ReadAt(pos, slice.data(), n);
+      if (FAILED(hr)) return hr;
+      if (!w.Put(slice.data(), n)) return fail();
+      pos += n;
+    }
+    return S_OK;
+  };
+  for (size_t i = 1; i < es.size(); ++i) {
+    OutEntry& e = es[i];
+    if (e.node->isStorage || e.size == 0 || e.mini) continue;
+    HRESULT hr = copyStream(*e.node->data, e.size);
+    if (FAILED(hr)) return hr;
+    if (!w.Zeros(static_cast<size_t>((ss - e.size % ss) % ss))) return fail();
+  }
+  for (size_t i = 1; i < es.size(); ++i) {
+    OutEntry& e = es[i];
+    if (!e.mini) continue;
+    HRESULT hr = copyStream(*e.node->data, e.size);
+    if (FAILED(hr)) return hr;
+    if (!w.Zeros(static_cast<size_t>((64 - e.size % 64) % 64))) return fail();
+  }
+  if (!w.Zeros(static_cast<size_t>(miniSectors * ss - miniBytes))) return fail();
+
+  // Directory.
+  for (size_t i = 0; i < dirSectors * 4; ++i) {
+    uint8_t d[128] = {};
+    if (i < es.size()) {
+      const OutEntry& e = es[i];
+      const Node& n = *e.node;
+      std::u16string name = i == 0 ? u"Root Entry" : n.name;
+      size_t chars = std::min(name.size(), kMaxNameChars);
+      for (size_t c = 0; c < chars; ++c) Put16(d + 2 * c, name[c]);
+      Put16(d + 64, static_cast<uint16_t>((chars + 1) * 2));
+      d[66] = i == 0 ? 5 : (n.isStorage ? 1 : 2);
+      d[67] = e.color;
+      Put32(d + 68, e.left);
+      Put32(d + 72, e.right);
+      Put32(d + 76, e.child);
+      if (n.isStorage) {
+        PutGuid(d + 80, n.clsid);
+        Put32(d + 96, n.stateBits);
+        if (i != 0) PutFileTime(d + 100, n.ctime);
+        PutFileTime(d + 108, n.mtime);
+      } else {
+        Put32(d + 96, n.stateBits);
+      }
+      Put32(d + 116, e.start);
+      Put64(d + 120, e.size);
+    } else {
+      Put32(d + 68, kNoStream);
+      Put32(d + 72, kNoStream);
+      Put32(d + 76, kNoStream);
+    }
+    if (!w.Put(d, sizeof d)) return fail();
+  }
+
+  // Mini FAT: each mini stream's sectors are consecutive.
+  {
+    std::vector<uint8_t> mf(static_cast<size_t>(miniFatSectors * ss), 0xFF);
+    for (size_t i = 1; i < es.size(); ++i) {
+      const OutEntry& e = es[i];
+      if (!e.mini) continue;
+      uint64_t n = (e.size + 63) / 64;
+      for (uint64_t k = 0; k < n; ++k)
+        Put32(&mf[(e.start + k) * 4], k + 1 == n ? kEndOfChain : static_cast<uint32_t>(e.start + k + 1));
+    }
+    if (!w.Put(mf.data(), mf.size())) return fail();
+  }
+
+  // FAT, then the DIFAT sectors for FAT sectors beyond the header's 109.
+  {
+    std::vector<uint8_t> fb(fat.size() * 4);
+    for (size_t i = 0; i < fat.size(); ++i) Put32(&fb[4 * i], fat[i]);
+    if (!w.Put(fb.data(), fb.size())) return fail();
+    for (uint64_t k = 0; k < difatSectors; ++k) {
+      uint8_t x[512];
+      for (int j = 0; j < 127; ++j) {
+        uint64_t idx = 109 + k * 127 + static_cast<uint64_t>(j);
+        Put32(x + 4 * j, idx < fatSectors ? firstFat + static_cast<uint32_t>(idx) : kFreeSect);
+      }
+      Put32(x + 508, k + 1 == difatSectors ? kEndOfChain : firstDifat + static_cast<uint32_t>(k + 1));
+      if (!w.Put(x, sizeof x)) return fail();
+    }
+  }
+  if (!w.Flush()) return fail();
+  return S_OK;
+}
+
+}  // namespace vennora::storage::detail

@@ -1,0 +1,940 @@
+// The storage, stream and enumerator objects over the in-memory tree, and the
+// functions that create and open compound files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "platform/storage/cfb_internal.h"
+#include "platform/storage/objidl.h"
+
+const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_ISequentialStream = {0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
+const IID IID_IStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IStorage = {0x0000000B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IEnumSTATSTG = {0x0000000D, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const CLSID CLSID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+
+void* CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb ? cb : 1); }
+void* CoTaskMemRealloc(void* pv, SIZE_T cb) { return std::realloc(pv, cb ? cb : 1); }
+void CoTaskMemFree(void* pv) { std::free(pv); }
+
+namespace vennora::storage {
+
+std::u16string Widen(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    char32_t cp;
+    size_t n;
+    if (c < 0x80) {
+      cp = c;
+      n = 1;
+    } else if ((c >> 5) == 6) {
+      cp = c & 0x1F;
+      n = 2;
+    } else if ((c >> 4) == 14) {
+      cp = c & 0x0F;
+      n = 3;
+    } else if ((c >> 3) == 30) {
+      cp = c & 0x07;
+      n = 4;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (i + n > s.size()) {
+      out.push_back(0xFFFD);
+      break;
+    }
+    bool ok = true;
+    for (size_t k = 1; k < n; ++k) {
+      auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc >> 6) != 2) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    i += n;
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string Narrow(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t cp = s[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace vennora::storage
+
+namespace vennora::storage::detail {
+namespace {
+
+size_t WLen(LPCOLESTR s) {
+  size_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+LPOLESTR DupName(const std::u16string& s) {
+  auto* p = static_cast<LPOLESTR>(CoTaskMemAlloc((s.size() + 1) * sizeof(OLECHAR)));
+  if (!p) return nullptr;
+  std::memcpy(p, s.data(), s.size() * sizeof(OLECHAR));
+  p[s.size()] = 0;
+  return p;
+}
+
+HRESULT CheckName(LPCOLESTR name, std::u16string& out) {
+  if (!name) return STG_E_INVALIDPOINTER;
+  size_t n = WLen(name);
+  if (n == 0 || n > kMaxNameChars) return STG_E_INVALIDNAME;
+  for (size_t i = 0; i < n; ++i)
+    if (name[i] == u'/' || name[i] == u'\\' || name[i] == u':' || name[i] == u'!') return STG_E_INVALIDNAME;
+  out.assign(name, n);
+  return S_OK;
+}
+
+bool WantsWrite(DWORD mode) { return (mode & 3) == STGM_WRITE || (mode & 3) == STGM_READWRITE; }
+
+HRESULT ErrnoToStg(int err) {
+  switch (err) {
+    case ENOENT: return STG_E_FILENOTFOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG: return STG_E_PATHNOTFOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return STG_E_ACCESSDENIED;
+    case EROFS: return STG_E_DISKISWRITEPROTECTED;
+    case EMFILE:
+    case ENFILE: return STG_E_TOOMANYOPENFILES;
+    case ENOSPC:
+    case EDQUOT: return STG_E_MEDIUMFULL;
+    case ENOMEM: return STG_E_INSUFFICIENTMEMORY;
+    default: return STG_E_WRITEFAULT;
+  }
+}
+
+// What the objects of one open compound file share.
+struct FileCtx {
+  std::string path;  // empty for a storage held in memory
+  bool readOnly = false;
+  bool deleteOnRelease = false;
+  bool dirty = false;  // direct root: changed since it was last written
+};
+
+// Writes the tree to a new file beside `path` and renames it over the old one.
+HRESULT SaveTree(const Node& root, const std::string& path) {
+  std::string tmpl = path + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return ErrnoToStg(errno);
+  // Keep the old file's permissions.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  HRESULT hr = WriteCompoundFile(root, fd);
+  if (SUCCEEDED(hr) && ::fsync(fd) != 0) hr = ErrnoToStg(errno);
+  if (::close(fd) != 0 && SUCCEEDED(hr)) hr = ErrnoToStg(errno);
+  if (SUCCEEDED(hr) && ::rename(name.data(), path.c_str()) != 0) hr = ErrnoToStg(errno);
+  if (FAILED(hr)) ::unlink(name.data());
+  return hr;
+}
+
+class StorageImpl;
+
+class StreamImpl final : public IStream {
+ public:
+  StreamImpl(StorageImpl* owner, std::shared_ptr<Node> node, DWORD mode, bool holdsOpen);
+  ~StreamImpl() override;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
+      *ppv = static_cast<IStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG r = --refs_;
+    if (r == 0) delete this;
+    return r;
+  }
+
+  HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
+    if (pcbRead) *pcbRead = 0;
+    if (!pv && cb) return STG_E_INVALIDPOINTER;
+    StreamData* d = node_->data.get();
+    uint64_t size = d ? d->Size() : 0;
+    if (pos_ >= size) return S_OK;
+    size_t n = static_cast<size_t>(std::min<uint64_t>(cb, size - pos_));
+    HRESULT hr = d->ReadAt(pos_, pv, n);
+    if (FAILED(hr)) return hr;
+    pos_ += n;
+    if (pcbRead) *pcbRead = static_cast<ULONG>(n);
+    return S_OK;
+  }
+  HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
+    if (pcbWritten) *pcbWritten = 0;
+    if (!writable_) return STG_E_ACCESSDENIED;
+    if (!pv && cb) return STG_E_INVALIDPOINTER;
+    if (cb == 0) return S_OK;
+    HRESULT hr = MakePrivate();
+    if (FAILED(hr)) return hr;
+    auto& bytes = node_->data->bytes;
+    uint64_t end = pos_ + cb;
+    try {
+      if (end > bytes.size()) {
+        if (end > bytes.capacity()) bytes.reserve(static_cast<size_t>(std::max<uint64_t>(end, bytes.capacity() * 2)));
+        bytes.resize(static_cast<size_t>(end));
+      }
+    } catch (const std::bad_alloc&) {
+      return STG_E_MEDIUMFULL;
+    }
+    std::memcpy(bytes.data() + pos_, pv, cb);
+    pos_ = end;
+    Touch();
+    if (pcbWritten) *pcbWritten = cb;
+    return S_OK;
+  }
+  HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPos) override {
+    int64_t base;
+    switch (origin) {
+      case STREAM_SEEK_SET: base = 0; break;
+      case STREAM_SEEK_CUR: base = static_cast<int64_t>(pos_); break;
+      case STREAM_SEEK_END: base = static_cast<int64_t>(Size()); break;
+      default: return STG_E_INVALIDFUNCTION;
+    }
+    int64_t p = base + move.QuadPart;
+    if ((move.QuadPart < 0 && p > base) || p < 0) return STG_E_INVALIDFUNCTION;
+    pos_ = static_cast<uint64_t>(p);
+    if (newPos) newPos->QuadPart = pos_;
+    return S_OK;
+  }
+  HRESULT SetSize(ULARGE_INTEGER size) override {
+    if (!writable_) return STG_E_ACCESSDENIED;
+    if (size.QuadPart == Size()) return S_OK;
+    HRESULT hr = MakePrivate();
+    if (FAILED(hr)) return hr;
+    try {
+      node_->data->bytes.resize(static_cast<size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+      return STG_E_MEDIUMFULL;
+    }
+    Touch();
+    return S_OK;
+  }
+  HRESULT CopyTo(IStream* dst, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead, ULARGE_INTEGER* pcbWritten) override {
+    if (!dst) return STG_E_INVALIDPOINTER;
+    uint64_t left = cb.QuadPart, readTotal = 0, writtenTotal = 0;
+    std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(left, 1 << 20)));
+    HRESULT hr = S_OK;
+    while (left > 0) {
+      ULONG got = 0, put = 0;
+      hr = Read(buf.data(), static_cast<ULONG>(std::min<uint64_t>(left, buf.size())), &got);
+      if (FAILED(hr) || got == 0) break;
+      readTotal += got;
+      hr = dst->Write(buf.data(), got, &put);
+      writtenTotal += put;
+      if (FAILED(hr)) break;
+      left -= got;
+    }
+    if (pcbRead) pcbRead->QuadPart = readTotal;
+    if (pcbWritten) pcbWritten->QuadPart = writtenTotal;
+    return hr;
+  }
+  HRESULT Commit(DWORD) override { return S_OK; }
+  HRESULT Revert() override { return S_OK; }
+  HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT Stat(STATSTG* st, DWORD flag) override {
+    if (!st) return STG_E_INVALIDPOINTER;
+    std::memset(st, 0, sizeof *st);
+    if (!(flag & STATFLAG_NONAME)) {
+      st->pwcsName = DupName(node_->name);
+      if (!st->pwcsName) return STG_E_INSUFFICIENTMEMORY;
+    }
+    st->type = STGTY_STREAM;
+    st->cbSize.QuadPart = Size();
+    st->mtime = node_->mtime;
+    st->ctime = node_->ctime;
+    st->grfMode = mode_;
+    st->grfStateBits = node_->stateBits;
+    return S_OK;
+  }
+  HRESULT Clone(IStream** pp) override;
+
+ private:
+  uint64_t Size() const { return node_->data ? node_->data->Size() : 0; }
+  // Gives this element its own copy of the bytes before the first change.
+  HRESULT MakePrivate() {
+    auto& d = node_->data;
+    if (!d) {
+      d = std::make_shared<StreamData>();
+      return S_OK;
+    }
+    if (!d->InFile() && d.use_count() == 1) return S_OK;
+    auto copy = std::make_shared<StreamData>();
+    try {
+      copy->bytes.resize(static_cast<size_t>(d->Size()));
+    } catch (const std::bad_alloc&) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+    HRESULT hr = d->ReadAt(0, copy->bytes.data(), copy->bytes.size());
+    if (FAILED(hr)) return hr;
+    d = std::move(copy);
+    return S_OK;
+  }
+  void Touch();
+
+  ULONG refs_ = 1;
+  StorageImpl* owner_;
+  std::shared_ptr<Node> node_;
+  DWORD mode_;
+  bool writable_;
+  bool holdsOpen_;
+  uint64_t pos_ = 0;
+};
+
+class EnumImpl final : public IEnumSTATSTG {
+ public:
+  struct Item {
+    std::u16string name;
+    DWORD type;
+    uint64_t size;
+    CLSID clsid;
+    DWORD stateBits;
+    FILETIME ctime, mtime;
+  };
+  explicit EnumImpl(std::shared_ptr<std::vector<Item>> items) : items_(std::move(items)) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IEnumSTATSTG) {
+      *ppv = static_cast<IEnumSTATSTG*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG r = --refs_;
+    if (r == 0) delete this;
+    return r;
+  }
+  HRESULT Next(ULONG celt, STATSTG* out, ULONG* fetched) override {
+    if (fetched) *fetched = 0;
+    if (!out) return STG_E_INVALIDPOINTER;
+    ULONG n = 0;
+    while (n < celt && pos_ < items_->size()) {
+      const Item& it = (*items_)[pos_];
+      STATSTG& st = out[n];
+      std::memset(&st, 0, sizeof st);
+      st.pwcsName = DupName(it.name);
+      if (!st.pwcsName) return STG_E_INSUFFICIENTMEMORY;
+      st.type = it.type;
+      st.cbSize.QuadPart = it.size;
+      st.clsid = it.clsid;
+      st.grfStateBits = it.stateBits;
+      st.ctime = it.ctime;
+      st.mtime = it.mtime;
+      ++n;
+      ++pos_;
+    }
+    if (fetched) *fetched = n;
+    return n == celt ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG celt) override {
+    size_t left = items_->size() - pos_;
+    pos_ += std::min<size_t>(celt, left);
+    return celt <= left ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    pos_ = 0;
+    return S_OK;
+  }
+  HRESULT Clone(IEnumSTATSTG** pp) override {
+    if (!pp) return STG_E_INVALIDPOINTER;
+    auto* e = new EnumImpl(items_);
+    e->pos_ = pos_;
+    *pp = e;
+    return S_OK;
+  }
+
+ private:
+  ULONG refs_ = 1;
+  std::shared_ptr<std::vector<Item>> items_;
+  size_t pos_ = 0;
+};
+
+class StorageImpl final : public IStorage {
+ public:
+  // A root: `tree` is the file's tree (direct) or the committed tree that a
+  // transacted root works on a copy of.
+  StorageImpl(std::shared_ptr<FileCtx> ctx, std::shared_ptr<Node> tree, DWORD mode)
+      : ctx_(std::move(ctx)), mode_(mode), root_(true) {
+    transacted_ = (mode & STGM_TRANSACTED) != 0;
+    writable_ = !ctx_->readOnly && WantsWrite(mode);
+    if (transacted_) {
+      base_ = std::move(tree);
+      node_ = CloneTree(*base_);
+    } else {
+      node_ = std::move(tree);
+    }
+  }
+  // An element of `parent`.
+  StorageImpl(StorageImpl* parent, std::shared_ptr<Node> element, DWORD mode)
+      : ctx_(parent->ctx_), parent_(parent), mode_(mode), root_(false) {
+    parent_->AddRef();
+    transacted_ = (mode & STGM_TRANSACTED) != 0;
+    writable_ = parent->writable_ && WantsWrite(mode);
+    opened_ = element;
+    ++opened_->opens;
+    if (transacted_) {
+      base_ = std::move(element);
+      node_ = CloneTree(*base_);
+    } else {
+      node_ = std::move(element);
+    }
+  }
+  ~StorageImpl() override {
+    if (root_ && !transacted_ && writable_ && ctx_->dirty && !ctx_->path.empty() && !ctx_->deleteOnRelease) {
+      // A direct root writes its changes when it is let go.
+      if (SUCCEEDED(SaveTree(*node_, ctx_->path))) ctx_->dirty = false;
+    }
+    if (root_ && ctx_->deleteOnRelease && !ctx_->path.empty()) ::unlink(ctx_->path.c_str());
+    if (opened_) --opened_->opens;
+    if (parent_) parent_->Release();
+  }
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IStorage) {
+      *ppv = static_cast<IStorage*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG r = --refs_;
+    if (r == 0) delete this;
+    return r;
+  }
+
+  HRESULT CreateStream(LPCOLESTR pwcsName, DWORD grfMode, DWORD, DWORD, IStream** ppstm) override {
+    if (!ppstm) return STG_E_INVALIDPOINTER;
+    *ppstm = nullptr;
+    std::u16string name;
+    HRESULT hr = CheckName(pwcsName, name);
+    if (FAILED(hr)) return hr;
+    if (!writable_) return STG_E_ACCESSDENIED;
+    hr = MakeRoom(name, grfMode);
+    if (FAILED(hr)) return hr;
+    auto n = std::make_shared<Node>();
+    n->name = name;
+    n->data = std::make_shared<StreamData>();
+    node_->kids[name] = n;
+    Touch();
+    *ppstm = new StreamImpl(this, std::move(n), grfMode, true);
+    return S_OK;
+  }
+  HRESULT OpenStream(LPCOLESTR pwcsName, void*, DWORD grfMode, DWORD, IStream** ppstm) override {
+    if (!ppstm) return STG_E_INVALIDPOINTER;
+    *ppstm = nullptr;
+    std::u16string name;
+    HRESULT hr = CheckName(pwcsName, name);
+    if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+    auto it = node_->kids.find(name);
+    if (it == node_->kids.end() || it->second->isStorage) return STG_E_FILENOTFOUND;
+    if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
+    if (it->second->opens > 0) return STG_E_ACCESSDENIED;
+    if (it->second->data) {
+      hr = it->second->data->Resolve();
+      if (FAILED(hr)) return hr;
+    }
+    *ppstm = new StreamImpl(this, it->second, grfMode, true);
+    return S_OK;
+  }
+  HRESULT CreateStorage(LPCOLESTR pwcsName, DWORD grfMode, DWORD, DWORD, IStorage** ppstg) override {
+    if (!ppstg) return STG_E_INVALIDPOINTER;
+    *ppstg = nullptr;
+    std::u16string name;
+    HRESULT hr = CheckName(pwcsName, name);
+    if (FAILED(hr)) return hr;
+    if (!writable_) return STG_E_ACCESSDENIED;
+    hr = MakeRoom(name, grfMode);
+    if (FAILED(hr)) return hr;
+    auto n = std::make_shared<Node>();
+    n->name = name;
+    n->isStorage = true;
+    n->ctime = n->mtime = FileTimeNow();
+    node_->kids[name] = n;
+    Touch();
+    *ppstg = new StorageImpl(this, std::move(n), grfMode);
+    return S_OK;
+  }
+  HRESULT OpenStorage(LPCOLESTR pwcsName, IStorage* priority, DWORD grfMode, SNB, DWORD,
+                      IStorage** ppstg) override {
+    if (!ppstg) return STG_E_INVALIDPOINTER;
+    *ppstg = nullptr;
+    std::u16string name;
+    HRESULT hr = CheckName(pwcsName, name);
+    if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+    auto it = node_->kids.find(name);
+    if (it == node_->kids.end() || !it->second->isStorage) return STG_E_FILENOTFOUND;
+    if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
+    if (it->second->opens > 0) return STG_E_ACCESSDENIED;
+    *ppstg = new StorageImpl(this, it->second, grfMode);
+    return S_OK;
+  }
+  HRESULT CopyTo(DWORD ciidExclude, const IID* rgiidExclude, SNB snbExclude, IStorage* dest) override {
+    if (!dest) return STG_E_INVALIDPOINTER;
+    bool skipStorages = false, skipStreams = false;
+    for (DWORD i = 0; i < ciidExclude && rgiidExclude; ++i) {
+      if (rgiidExclude[i] == IID_IStorage) skipStorages = true;
+      if (rgiidExclude[i] == IID_IStream) skipStreams = true;
+    }
+    if (dest == this) return STG_E_ACCESSDENIED;
+    HRESULT hr = dest->SetClass(node_->clsid);
+    if (FAILED(hr)) return hr;
+    for (const auto& [name, kid] : node_->kids) {
+      if (Excluded(snbExclude, name)) continue;
+      if (kid->isStorage ? skipStorages : skipStreams) continue;
+      hr = CopyElement(*kid, dest);
+      if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
+  HRESULT MoveElementTo(LPCOLESTR pwcsName, IStorage* dest, LPCOLESTR newName, DWORD flags) override {
+    if (!dest) return STG_E_INVALIDPOINTER;
+    std::u16string name, target;
+    HRESULT hr = CheckName(pwcsName, name);
+    if (FAILED(hr)) return hr;
+    hr = CheckName(newName, target);
+    if (FAILED(hr)) return hr;
+    auto it = node_->kids.find(name);
+    if (it == node_->kids.end()) return STG_E_FILENOTFOUND;
+    if (flags == STGMOVE_MOVE && !writable_) return STG_E_ACCESSDENIED;
+    Node copy = *it->second;
+    copy.name = target;
+    hr = CopyElement(copy, dest);
+    if (FAILED(hr)) return hr;
+    if (flags == STGMOVE_MOVE) return DestroyElement(pwcsName);
+    return S_OK;
+  }
+  HRESULT Commit(DWORD) override {
+    if (!writable_) return transacted_ ? STG_E_ACCESSDENIED : S_OK;
+    if (root_) {
+      if (ctx_->path.empty()) return S_OK;
+      HRESULT hr = SaveTree(*node_, ctx_->path);
+      if (FAILED(hr)) return hr;
+      if (transacted_)
+        base_ = CloneTree(*node_);
+      else
+        ctx_->dirty = false;
+      return S_OK;
+    }
+    if (!transacted_) return S_OK;
+    try {
+      AssignTree(*base_, *node_);
+    } catch (const std::bad_alloc&) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+    parent_->Touch();
+    return S_OK;
+  }
+  HRESULT Revert() override {
+    if (!transacted_) return S_OK;
+    try {
+      AssignTree(*node_, *base_);
+    } catch (const std::bad_alloc&) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+  }
+  HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** ppenum) override {
+    if (!ppenum) return STG_E_INVALIDPOINTER;
+    auto items = std::make_shared<std::vector<EnumImpl::Item>>();
+    items->reserve(node_->kids.size());
+    for (const auto& [name, kid] : node_->kids)
+      items->push_back(EnumImpl::Item{kid->name, kid->isStorage ? STGTY_STORAGE : STGTY_STREAM,
+                                      kid->data ? kid->data->Size() : 0, kid->clsid, kid->stateBits, kid->ctime,
+                                      kid->mtime});
+    *ppenum = new EnumImpl(std::move(items));
+    return S_OK;
+  }
+  HRESULT DestroyElement(LPCOLESTR pwcsName) override {
+    std::u16string name;
+    HRESULT hr = CheckName(pwcsName, name);
+    if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+    if (!writable_) return STG_E_ACCESSDENIED;
+    if (node_->kids.erase(name) == 0) return STG_E_FILENOTFOUND;
+    Touch();
+    return S_OK;
+  }
+  HRESULT RenameElement(LPCOLESTR oldName, LPCOLESTR newName) override {
+    std::u16string from, to;
+    HRESULT hr = CheckName(oldName, from);
+    if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+    hr = CheckName(newName, to);
+    if (FAILED(hr)) return hr;
+    if (!writable_) return STG_E_ACCESSDENIED;
+    auto it = node_->kids.find(from);
+    if (it == node_->kids.end()) return STG_E_FILENOTFOUND;
+    auto hit = node_->kids.find(to);
+    if (hit != node_->kids.end() && hit != it) return STG_E_FILEALREADYEXISTS;
+    if (it->second->opens > 0) return STG_E_ACCESSDENIED;
+    auto n = it->second;
+    node_->kids.erase(it);
+    n->name = to;
+    node_->kids.emplace(to, std::move(n));
+    Touch();
+    return S_OK;
+  }
+  HRESULT SetElementTimes(LPCOLESTR pwcsName, const FILETIME* ctime, const FILETIME*,
+                          const FILETIME* mtime) override {
+    if (!writable_) return STG_E_ACCESSDENIED;
+    Node* n = node_.get();
+    if (pwcsName) {
+      std::u16string name;
+      HRESULT hr = CheckName(pwcsName, name);
+      if (FAILED(hr)) return hr;
+      auto it = node_->kids.find(name);
+      if (it == node_->kids.end()) return STG_E_FILENOTFOUND;
+      n = it->second.get();
+    }
+    if (ctime) n->ctime = *ctime;
+    if (mtime) n->mtime = *mtime;
+    Touch();
+    return S_OK;
+  }
+  HRESULT SetClass(REFCLSID clsid) override {
+    if (!writable_) return STG_E_ACCESSDENIED;
+    node_->clsid = clsid;
+    Touch();
+    return S_OK;
+  }
+  HRESULT SetStateBits(DWORD bits, DWORD mask) override {
+    if (!writable_) return STG_E_ACCESSDENIED;
+    node_->stateBits = (node_->stateBits & ~mask) | (bits & mask);
+    Touch();
+    return S_OK;
+  }
+  HRESULT Stat(STATSTG* st, DWORD flag) override {
+    if (!st) return STG_E_INVALIDPOINTER;
+    std::memset(st, 0, sizeof *st);
+    if (!(flag & STATFLAG_NONAME)) {
+      std::u16string name = root_ ? Widen(ctx_->path) : node_->name;
+      st->pwcsName = DupName(name);
+      if (!st->pwcsName) return STG_E_INSUFFICIENTMEMORY;
+    }
+    st->type = STGTY_STORAGE;
+    st->clsid = node_->clsid;
+    st->grfStateBits = node_->stateBits;
+    st->ctime = node_->ctime;
+    st->mtime = node_->mtime;
+    st->grfMode = mode_;
+    return S_OK;
+  }
+
+  // Marks the tree as changed; a direct element passes it to its parent.
+  void Touch() {
+    if (!transacted_) {
+      if (parent_)
+        parent_->Touch();
+      else
+        ctx_->dirty = true;
+    }
+  }
+  bool writable() const { return writable_; }
+
+ private:
+  static bool Excluded(SNB snb, const std::u16string& name) {
+    if (!snb) return false;
+    for (SNB p = snb; *p; ++p)
+      if (!NameLess()(name, std::u16string(*p, WLen(*p))) && !NameLess()(std::u16string(*p, WLen(*p)), name))
+        return true;
+    return false;
+  }
+
+  // Clears the way for a new element: with STGM_CREATE an existing one is
+  // replaced, otherwise it is an error.
+  HRESULT MakeRoom(const std::u16string& name, DWORD grfMode) {
+    auto it = node_->kids.find(name);
+    if (it == node_->kids.end()) return S_OK;
+    if (!(grfMode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+    if (it->second->opens > 0) return STG_E_ACCESSDENIED;
+    node_->kids.erase(it);
+    return S_OK;
+  }
+
+  // Puts a copy of src into parent: a stream replaces an element of the same
+  // name, a storage is merged into a storage of the same name.
+  static HRESULT MergeNode(Node& parent, const Node& src) {
+    auto it = parent.kids.find(src.name);
+    if (it != parent.kids.end()) {
+      if (src.isStorage && it->second->isStorage) {
+        Node& target = *it->second;
+        target.clsid = src.clsid;
+        target.stateBits = src.stateBits;
+        for (const auto& kv : src.kids) {
+          HRESULT hr = MergeNode(target, *kv.second);
+          if (FAILED(hr)) return hr;
+        }
+        return S_OK;
+      }
+      if (it->second->opens > 0) return STG_E_ACCESSDENIED;
+      parent.kids.erase(it);
+    }
+    parent.kids.emplace(src.name, CloneTree(src));
+    return S_OK;
+  }
+
+  // Copies one element into dest: a stream replaces one of the same name, a
+  // storage is merged into one of the same name.
+  static HRESULT CopyElement(const Node& src, IStorage* dest) {
+    std::u16string wname = src.name;
+    const DWORD rw = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+    if (auto* d = dynamic_cast<StorageImpl*>(dest)) {
+      // Same implementation: share the bytes until one side changes them.
+      if (!d->writable_) return STG_E_ACCESSDENIED;
+      HRESULT hr = MergeNode(*d->node_, src);
+      d->Touch();
+      return hr;
+    }
+    std::u16string z = wname;
+    if (src.isStorage) {
+      IStorage* sub = nullptr;
+      HRESULT hr = dest->OpenStorage(z.c_str(), nullptr, rw, nullptr, 0, &sub);
+      if (hr == STG_E_FILENOTFOUND) hr = dest->CreateStorage(z.c_str(), rw | STGM_CREATE, 0, 0, &sub);
+      if (FAILED(hr)) return hr;
+      hr = sub->SetClass(src.clsid);
+      for (const auto& [n, kid] : src.kids) {
+        if (FAILED(hr)) break;
+        hr = CopyElement(*kid, sub);
+      }
+      if (SUCCEEDED(hr)) hr = sub->Commit(STGC_DEFAULT);
+      sub->Release();
+      return hr;
+    }
+    IStream* out = nullptr;
+    HRESULT hr = dest->CreateStream(z.c_str(), rw | STGM_CREATE, 0, 0, &out);
+    if (FAILED(hr)) return hr;
+    if (src.data) {
+      std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(src.data->Size(), 1 << 20)));
+      for (uint64_t pos = 0, size = src.data->Size(); pos < size && SUCCEEDED(hr);) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), size - pos));
+        hr = src.data->ReadAt(pos, buf.data(), n);
+        ULONG put = 0;
+        if (SUCCEEDED(hr)) hr = out->Write(buf.data(), static_cast<ULONG>(n), &put);
+        pos += n;
+      }
+    }
+    out->Release();
+    return hr;
+  }
+
+  ULONG refs_ = 1;
+  std::shared_ptr<FileCtx> ctx_;
+  StorageImpl* parent_ = nullptr;
+  std::shared_ptr<Node> node_;    // what this object reads and changes
+  std::shared_ptr<Node> base_;    // transacted: what Commit writes to and Revert returns to
+  std::shared_ptr<Node> opened_;  // the element in the parent whose open count this object holds
+  DWORD mode_;
+  bool root_;
+  bool transacted_ = false;
+  bool writable_ = false;
+};
+
+StreamImpl::StreamImpl(StorageImpl* owner, std::shared_ptr<Node> node, DWORD mode, bool holdsOpen)
+    : owner_(owner), node_(std::move(node)), mode_(mode), holdsOpen_(holdsOpen) {
+  owner_->AddRef();
+  writable_ = owner_->writable() && WantsWrite(mode);
+  if (holdsOpen_) ++node_->opens;
+}
+
+StreamImpl::~StreamImpl() {
+  if (holdsOpen_) --node_->opens;
+  owner_->Release();
+}
+
+void StreamImpl::Touch() { owner_->Touch(); }
+
+HRESULT StreamImpl::Clone(IStream** pp) {
+  if (!pp) return STG_E_INVALIDPOINTER;
+  auto* s = new StreamImpl(owner_, node_, mode_, false);
+  s->pos_ = pos_;
+  *pp = s;
+  return S_OK;
+}
+
+std::string PathOf(LPCOLESTR name) { return Narrow(std::u16string_view(name, WLen(name))); }
+
+HRESULT OpenSource(const std::string& path, bool write, std::shared_ptr<Source>& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrnoToStg(errno);
+  auto src = std::make_shared<Source>();
+  src->fd = fd;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return ErrnoToStg(errno);
+  if (!S_ISREG(st.st_mode)) return STG_E_ACCESSDENIED;
+  if (write && ::access(path.c_str(), W_OK) != 0) return STG_E_ACCESSDENIED;
+  src->size = static_cast<uint64_t>(st.st_size);
+  out = std::move(src);
+  return S_OK;
+}
+
+}  // namespace
+}  // namespace vennora::storage::detail
+
+using namespace vennora::storage::detail;
+
+HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** ppstgOpen) {
+  if (!ppstgOpen) return STG_E_INVALIDPOINTER;
+  *ppstgOpen = nullptr;
+  auto ctx = std::make_shared<FileCtx>();
+  if (pwcsName) {
+    ctx->path = PathOf(pwcsName);
+    if (ctx->path.empty()) return STG_E_INVALIDNAME;
+    if (!(grfMode & STGM_CREATE) && ::access(ctx->path.c_str(), F_OK) == 0) return STG_E_FILEALREADYEXISTS;
+  } else {
+    std::string dir = std::filesystem::temp_directory_path().string();
+    std::string tmpl = dir + "/stg.XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return ErrnoToStg(errno);
+    ::close(fd);
+    ctx->path = name.data();
+  }
+  ctx->deleteOnRelease = (grfMode & STGM_DELETEONRELEASE) != 0;
+  auto root = std::make_shared<Node>();
+  root->name = u"Root Entry";
+  root->isStorage = true;
+  // The file exists from now on, empty, as the platform makes it.
+  HRESULT hr = SaveTree(*root, ctx->path);
+  if (FAILED(hr)) return hr;
+  if (!WantsWrite(grfMode)) grfMode |= STGM_READWRITE;
+  *ppstgOpen = new StorageImpl(ctx, root, grfMode);
+  return S_OK;
+}
+
+HRESULT StgOpenStorage(LPCOLESTR pwcsName, IStorage*, DWORD grfMode, SNB, DWORD, IStorage** ppstgOpen) {
+  if (!ppstgOpen) return STG_E_INVALIDPOINTER;
+  *ppstgOpen = nullptr;
+  if (!pwcsName) return STG_E_INVALIDNAME;
+  auto ctx = std::make_shared<FileCtx>();
+  ctx->path = PathOf(pwcsName);
+  ctx->readOnly = !WantsWrite(grfMode);
+  ctx->deleteOnRelease = (grfMode & STGM_DELETEONRELEASE) != 0;
+  std::shared_ptr<Source> src;
+  HRESULT hr = OpenSource(ctx->path, !ctx->readOnly, src);
+  if (FAILED(hr)) return hr;
+  std::shared_ptr<Node> root;
+  try {
+    hr = ReadCompoundFile(src, root);
+  } catch (const std::bad_alloc&) {
+    hr = STG_E_INSUFFICIENTMEMORY;
+  }
+  if (FAILED(hr)) return hr;
+  *ppstgOpen = new StorageImpl(ctx, root, grfMode);
+  return S_OK;
+}
+
+HRESULT StgIsStorageFile(LPCOLESTR pwcsName) {
+  if (!pwcsName) return STG_E_INVALIDNAME;
+  std::shared_ptr<Source> src;
+  HRESULT hr = OpenSource(PathOf(pwcsName), false, src);
+  if (FAILED(hr)) return hr;
+  uint8_t sig[8];
+  static const uint8_t kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  return src->ReadAt(0, sig, 8) && std::memcmp(sig, kSig, 8) == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT ReadClassStg(IStorage* pStg, CLSID* pclsid) {
+  if (!pStg || !pclsid) return E_INVALIDARG;
+  STATSTG st;
+  HRESULT hr = pStg->Stat(&st, STATFLAG_NONAME);
+  if (FAILED(hr)) return hr;
+  *pclsid = st.clsid;
+  return S_OK;
+}
+
+HRESULT WriteClassStg(IStorage* pStg, REFCLSID rclsid) {
+  if (!pStg) return E_INVALIDARG;
+  return pStg->SetClass(rclsid);
+}
+
+namespace vennora::storage {
+
+HRESULT OpenStorageOnMemory(const void* data, size_t size, IStorage** ppstg) {
+  if (!ppstg) return STG_E_INVALIDPOINTER;
+  *ppstg = nullptr;
+  auto ctx = std::make_shared<FileCtx>();
+  ctx->readOnly = true;
+  auto src = std::make_shared<Source>();
+  HRESULT hr;
+  std::shared_ptr<Node> root;
+  try {
+    src->mem.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    src->size = size;
+    hr = ReadCompoundFile(src, root);
+  } catch (const std::bad_alloc&) {
+    hr = STG_E_INSUFFICIENTMEMORY;
+  }
+  if (FAILED(hr)) return hr;
+  *ppstg = new StorageImpl(ctx, root, STGM_READ | STGM_SHARE_EXCLUSIVE);
+  return S_OK;
+}
+
+}  // namespace vennora::storage

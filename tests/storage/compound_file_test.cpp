@@ -1,0 +1,430 @@
+// Compound files: structure, transactions, safe saving and damaged input.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/storage/objidl.h"
+#include "storage_test_util.h"
+
+namespace fs = std::filesystem;
+using vennora::storage::Narrow;
+using vennora::storage::Widen;
+using namespace storage_test;
+
+namespace {
+
+constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
+
+const CLSID kClass = {0x6E73CA43, 0xCE63, 0x11CF, {0xB5, 0x9C, 0x00, 0x00, 0x92, 0x91, 0x32, 0xCE}};
+
+class CompoundFileTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) { return TempDir() + "/" + name; }
+};
+
+TEST_F(CompoundFileTest, WritesAndReadsBackNestedStoragesAndStreams) {
+  // Sizes on both sides of the 64-byte mini sector, the 4096-byte mini stream
+  // cutoff and the 512-byte sector; names of 1 and 31 characters.
+  const std::string path = Path("nested.cfb");
+  Manifest manifest(path);
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p), S_OK);
+    ASSERT_EQ(WriteClassStg(root.p, kClass), S_OK);
+    manifest.Storage("", kClass);
+    for (size_t size : {0, 1, 63, 64, 65, 511, 512, 4095, 4096, 4097, 100000}) {
+      std::string name = "s" + std::to_string(size);
+      WriteStream(root.p, name, Pattern(size, size));
+      manifest.Stream(name, Pattern(size, size));
+    }
+    Ptr<IStorage> sub;
+    ASSERT_EQ(root.p->CreateStorage(W("Sub").c_str(), kRW | STGM_TRANSACTED, 0, 0, &sub.p), S_OK);
+    manifest.Storage("Sub", CLSID_NULL);
+    Ptr<IStorage> deep;
+    ASSERT_EQ(sub.p->CreateStorage(W("A").c_str(), kRW, 0, 0, &deep.p), S_OK);
+    ASSERT_EQ(deep.p->SetClass(kClass), S_OK);
+    manifest.Storage("Sub/A", kClass);
+    std::string longName(31, 'L');
+    WriteStream(deep.p, longName, Pattern(5000, 9));
+    manifest.Stream("Sub/A/" + longName, Pattern(5000, 9));
+    WriteStream(sub.p, "\001CompObj", "x");
+    manifest.Stream("Sub/\001CompObj", "x");
+    deep.reset();
+    ASSERT_EQ(sub.p->Commit(STGC_ONLYIFCURRENT), S_OK);
+    sub.reset();
+    ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  }
+  manifest.Save();
+
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead | STGM_TRANSACTED, nullptr, 0, &root.p), S_OK);
+  CLSID clsid;
+  ASSERT_EQ(ReadClassStg(root.p, &clsid), S_OK);
+  EXPECT_EQ(clsid, kClass);
+  for (size_t size : {0, 1, 63, 64, 65, 511, 512, 4095, 4096, 4097, 100000})
+    EXPECT_EQ(ReadStream(root.p, "s" + std::to_string(size)), Pattern(size, size)) << size;
+  Ptr<IStorage> sub, deep;
+  ASSERT_EQ(root.p->OpenStorage(W("SUB").c_str(), nullptr, kRead, nullptr, 0, &sub.p), S_OK)
+      << "names compare without case";
+  ASSERT_EQ(sub.p->OpenStorage(W("A").c_str(), nullptr, kRead, nullptr, 0, &deep.p), S_OK);
+  EXPECT_EQ(ReadStream(deep.p, std::string(31, 'L')), Pattern(5000, 9));
+  EXPECT_EQ(List(sub.p), (std::vector<std::string>{"A", "\001CompObj"}));
+}
+
+TEST_F(CompoundFileTest, ManyFatSectorsNeedTheDifat) {
+  // More than 109 FAT sectors (7 MB of sectors) puts FAT sectors in the DIFAT.
+  const std::string path = Path("difat.cfb");
+  Manifest manifest(path);
+  const std::string big = Pattern(8u << 20, 3);
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    WriteStream(root.p, "Big", big);
+    WriteStream(root.p, "Small", "tail");
+  }  // a direct root writes at its last Release
+  manifest.Storage("", CLSID_NULL);
+  manifest.Stream("Big", big);
+  manifest.Stream("Small", "tail");
+  manifest.Save();
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  EXPECT_EQ(ReadStream(root.p, "Big"), big);
+  EXPECT_EQ(ReadStream(root.p, "Small"), "tail");
+}
+
+TEST_F(CompoundFileTest, ManySiblingsKeepTheirOrder) {
+  // Enough siblings for a tree several levels deep, with names that differ in
+  // length and case; every one must be found again by name.
+  const std::string path = Path("siblings.cfb");
+  Manifest manifest(path);
+  manifest.Storage("", CLSID_NULL);
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p), S_OK);
+    for (int i = 0; i < 300; ++i) {
+      std::string name = (i % 2 ? "item" : "Item") + std::string(static_cast<size_t>(i % 7), 'z') + std::to_string(i);
+      WriteStream(root.p, name, name);
+      manifest.Stream(name, name);
+    }
+    ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  }
+  manifest.Save();
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  for (int i = 0; i < 300; ++i) {
+    std::string name = (i % 2 ? "item" : "Item") + std::string(static_cast<size_t>(i % 7), 'z') + std::to_string(i);
+    EXPECT_EQ(ReadStream(root.p, name), name);
+  }
+  // Enumeration gives the format's order: shorter names first.
+  auto names = List(root.p);
+  for (size_t i = 1; i < names.size(); ++i) EXPECT_LE(names[i - 1].size(), names[i].size());
+}
+
+TEST_F(CompoundFileTest, NamesAreCheckedAndUnique) {
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &root.p), S_OK);
+  Ptr<IStream> s;
+  EXPECT_EQ(root.p->CreateStream(W(std::string(32, 'n')).c_str(), kRW, 0, 0, &s.p), STG_E_INVALIDNAME);
+  EXPECT_EQ(root.p->CreateStream(W("a/b").c_str(), kRW, 0, 0, &s.p), STG_E_INVALIDNAME);
+  EXPECT_EQ(root.p->CreateStream(W("").c_str(), kRW, 0, 0, &s.p), STG_E_INVALIDNAME);
+  ASSERT_EQ(root.p->CreateStream(W("Name").c_str(), kRW, 0, 0, &s.p), S_OK);
+  s.reset();
+  EXPECT_EQ(root.p->CreateStream(W("NAME").c_str(), kRW, 0, 0, &s.p), STG_E_FILEALREADYEXISTS);
+  ASSERT_EQ(root.p->CreateStream(W("NAME").c_str(), kRW | STGM_CREATE, 0, 0, &s.p), S_OK);
+  // An element can be open once.
+  Ptr<IStream> again;
+  EXPECT_EQ(root.p->OpenStream(W("Name").c_str(), nullptr, kRW, 0, &again.p), STG_E_ACCESSDENIED);
+  s.reset();
+  EXPECT_EQ(root.p->OpenStream(W("Name").c_str(), nullptr, kRW, 0, &again.p), S_OK);
+  again.reset();
+  EXPECT_EQ(root.p->OpenStream(W("Missing").c_str(), nullptr, kRW, 0, &again.p), STG_E_FILENOTFOUND);
+  EXPECT_EQ(root.p->RenameElement(W("Name").c_str(), W("Other").c_str()), S_OK);
+  EXPECT_EQ(root.p->DestroyElement(W("Name").c_str()), STG_E_FILENOTFOUND);
+  EXPECT_EQ(root.p->DestroyElement(W("other").c_str()), S_OK);
+}
+
+TEST_F(CompoundFileTest, TransactedStoragesCommitAndRevert) {
+  const std::string path = Path("transact.cfb");
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p), S_OK);
+  WriteStream(root.p, "Kept", "1");
+  ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  const std::string committed = ReadFile(path);
+
+  Ptr<IStorage> sub;
+  ASSERT_EQ(root.p->CreateStorage(W("Item").c_str(), kRW | STGM_TRANSACTED, 0, 0, &sub.p), S_OK);
+  WriteStream(sub.p, "Contents", "first");
+  ASSERT_EQ(sub.p->Commit(STGC_ONLYIFCURRENT), S_OK);
+  WriteStream(sub.p, "Contents", "second", STGM_CREATE);
+  ASSERT_EQ(sub.p->Revert(), S_OK);
+  EXPECT_EQ(ReadStream(sub.p, "Contents"), "first");
+  sub.reset();
+  // Nothing reaches the file before the root commits.
+  EXPECT_EQ(ReadFile(path), committed);
+  ASSERT_EQ(root.p->Revert(), S_OK);
+  EXPECT_TRUE(List(root.p) == std::vector<std::string>{"Kept"});
+  root.reset();
+
+  // Copying storages between files.
+  Ptr<IStorage> src, dst;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &src.p), S_OK);
+  ASSERT_EQ(src.p->CreateStorage(W("Item").c_str(), kRW | STGM_TRANSACTED, 0, 0, &sub.p), S_OK);
+  WriteStream(sub.p, "Contents", Pattern(6000, 1));
+  ASSERT_EQ(sub.p->Commit(STGC_DEFAULT), S_OK);
+  sub.reset();
+  ASSERT_EQ(StgCreateDocfile(W(Path("copy.cfb")).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &dst.p), S_OK);
+  ASSERT_EQ(src.p->CopyTo(0, nullptr, nullptr, dst.p), S_OK);
+  ASSERT_EQ(dst.p->Commit(STGC_DEFAULT), S_OK);
+  dst.reset();
+  ASSERT_EQ(StgOpenStorage(W(Path("copy.cfb")).c_str(), nullptr, kRead, nullptr, 0, &dst.p), S_OK);
+  ASSERT_EQ(dst.p->OpenStorage(W("Item").c_str(), nullptr, kRead, nullptr, 0, &sub.p), S_OK);
+  EXPECT_EQ(ReadStream(sub.p, "Contents"), Pattern(6000, 1));
+  EXPECT_EQ(ReadStream(dst.p, "Kept"), "1");
+}
+
+TEST_F(CompoundFileTest, ReadOnlyStoragesRefuseChanges) {
+  const std::string path = Path("readonly.cfb");
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    WriteStream(root.p, "S", "data");
+  }
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  Ptr<IStream> s;
+  EXPECT_EQ(root.p->CreateStream(W("T").c_str(), kRW, 0, 0, &s.p), STG_E_ACCESSDENIED);
+  ASSERT_EQ(root.p->OpenStream(W("S").c_str(), nullptr, kRead, 0, &s.p), S_OK);
+  ULONG n = 0;
+  EXPECT_EQ(s.p->Write("x", 1, &n), STG_E_ACCESSDENIED);
+  EXPECT_EQ(root.p->DestroyElement(W("S").c_str()), STG_E_ACCESSDENIED);
+}
+
+TEST_F(CompoundFileTest, ReadsAFileOfAnIndependentWriter) {
+  Ptr<IStorage> root;
+  std::string path = std::string(VENNORA_SOURCE_DIR) + "/tests/storage/data/gsf_nested.cfb";
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  EXPECT_EQ(ReadStream(root.p, "Alpha"), "hello world");
+  Ptr<IStorage> sub, deep;
+  ASSERT_EQ(root.p->OpenStorage(W("Sub1").c_str(), nullptr, kRead, nullptr, 0, &sub.p), S_OK);
+  std::string big(5000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7 + 3) % 251);
+  EXPECT_EQ(ReadStream(sub.p, "Big"), big);
+  EXPECT_EQ(ReadStream(sub.p, "Empty"), "");
+  ASSERT_EQ(sub.p->OpenStorage(W("Deep").c_str(), nullptr, kRead, nullptr, 0, &deep.p), S_OK);
+  EXPECT_EQ(ReadStream(deep.p, "Small"), std::string(100, 'x'));
+}
+
+TEST_F(CompoundFileTest, ReadsVersionFourFiles) {
+  // A version-4 file (4096-byte sectors) made by hand: one 5000-byte stream
+  // in two sectors and one 10-byte stream in the mini stream.
+  std::vector<uint8_t> f(4096 * 7, 0);
+  auto put16 = [&](size_t at, uint16_t v) { f[at] = v & 0xFF, f[at + 1] = v >> 8; };
+  auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) f[at + i] = (v >> (8 * i)) & 0xFF; };
+  const uint8_t sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::copy(sig, sig + 8, f.begin());
+  put16(24, 0x3E), put16(26, 4), put16(28, 0xFFFE), put16(30, 12), put16(32, 6);
+  put32(40, 1);  // directory sectors
+  put32(44, 1);  // FAT sectors
+  put32(48, 3);  // first directory sector
+  put32(56, 4096);
+  put32(60, 4), put32(64, 1);  // mini FAT
+  put32(68, 0xFFFFFFFE);
+  put32(76, 0);  // FAT at sector 0
+  for (int i = 1; i < 109; ++i) put32(76 + 4 * i, 0xFFFFFFFF);
+  auto sector = [&](uint32_t s) { return 4096 * (s + 1); };
+  // FAT: 0 FAT, 1-2 the big stream, 3 directory, 4 mini FAT, 5 mini stream.
+  for (uint32_t i = 0; i < 1024; ++i) put32(sector(0) + 4 * i, 0xFFFFFFFF);
+  put32(sector(0), 0xFFFFFFFD);
+  put32(sector(0) + 4, 2), put32(sector(0) + 8, 0xFFFFFFFE);
+  put32(sector(0) + 12, 0xFFFFFFFE), put32(sector(0) + 16, 0xFFFFFFFE), put32(sector(0) + 20, 0xFFFFFFFE);
+  for (uint32_t i = 0; i < 5000; ++i) f[sector(1) + i] = static_cast<uint8_t>(i % 13);
+  for (uint32_t i = 0; i < 1024; ++i) put32(sector(4) + 4 * i, 0xFFFFFFFF);
+  put32(sector(4), 0xFFFFFFFE);
+  for (int i = 0; i < 10; ++i) f[sector(5) + i] = static_cast<uint8_t>('0' + i);
+  auto entry = [&](int id, const std::u16string& name, uint8_t type, uint32_t left, uint32_t right, uint32_t child,
+                   uint32_t start, uint32_t size) {
+    size_t at = sector(3) + 128 * static_cast<size_t>(id);
+    for (size_t i = 0; i < name.size(); ++i) put16(at + 2 * i, name[i]);
+    put16(at + 64, static_cast<uint16_t>((name.size() + 1) * 2));
+    f[at + 66] = type;
+    f[at + 67] = 1;
+    put32(at + 68, left), put32(at + 72, right), put32(at + 76, child);
+    put32(at + 116, start), put32(at + 120, size);
+  };
+  for (int id = 0; id < 32; ++id) entry(id, u"", 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0);
+  entry(0, u"Root Entry", 5, 0xFFFFFFFF, 0xFFFFFFFF, 1, 5, 64);
+  entry(1, u"Large", 2, 2, 0xFFFFFFFF, 0xFFFFFFFF, 1, 5000);
+  entry(2, u"Tiny", 2, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 10);
+
+  Ptr<IStorage> root;
+  ASSERT_EQ(vennora::storage::OpenStorageOnMemory(f.data(), f.size(), &root.p), S_OK);
+  std::string large(5000, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i % 13);
+  EXPECT_EQ(ReadStream(root.p, "Large"), large);
+  EXPECT_EQ(ReadStream(root.p, "Tiny"), "0123456789");
+}
+
+TEST_F(CompoundFileTest, ASaveThatFailsLeavesThePreviousFile) {
+  // A stream whose sectors lie outside the file cannot be copied into the new
+  // file: the save fails and the old file stays as it was, with no leftovers.
+  const fs::path dir = Path("failsave");
+  fs::create_directories(dir);
+  const std::string path = (dir / "n.cfb").string();
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    WriteStream(root.p, "Big", Pattern(10000, 2));
+  }
+  const std::string full = ReadFile(path);
+  Ptr<IStorage> root;
+  {
+    // Patch the stream size of "Big" (directory entry 1) to reach past the end.
+    std::string patched = full;
+    size_t dirOffset = 512 * (1 + static_cast<size_t>(Le32(full, 48)));
+    uint32_t huge = static_cast<uint32_t>(full.size() * 4);
+    for (int i = 0; i < 4; ++i) patched[dirOffset + 128 + 120 + i] = static_cast<char>(huge >> (8 * i));
+    WriteFile(path, patched);
+  }
+  const std::string before = ReadFile(path);
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root.p), S_OK);
+  WriteStream(root.p, "New", "n");
+  EXPECT_TRUE(FAILED(root.p->Commit(STGC_DEFAULT)));
+  root.reset();
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(CompoundFileTest, FreedSectorsAreNotKept) {
+  const std::string path = Path("shrink.cfb");
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p), S_OK);
+  WriteStream(root.p, "A", Pattern(200000, 1));
+  WriteStream(root.p, "B", Pattern(3000, 2));
+  ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  const auto big = fs::file_size(path);
+  ASSERT_EQ(root.p->DestroyElement(W("A").c_str()), S_OK);
+  ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  EXPECT_LT(fs::file_size(path), big - 190000);
+  EXPECT_EQ(ReadStream(root.p, "B"), Pattern(3000, 2));
+}
+
+TEST_F(CompoundFileTest, StreamsSeekAndResize) {
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &root.p), S_OK);
+  Ptr<IStream> s;
+  ASSERT_EQ(root.p->CreateStream(W("S").c_str(), kRW, 0, 0, &s.p), S_OK);
+  ULONG n;
+  ASSERT_EQ(s.p->Write("abcdef", 6, &n), S_OK);
+  LARGE_INTEGER move;
+  move.QuadPart = -2;
+  ULARGE_INTEGER pos;
+  ASSERT_EQ(s.p->Seek(move, STREAM_SEEK_END, &pos), S_OK);
+  EXPECT_EQ(pos.QuadPart, 4u);
+  char buf[8] = {};
+  ASSERT_EQ(s.p->Read(buf, 8, &n), S_OK);
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(std::string(buf, 2), "ef");
+  move.QuadPart = -10;
+  EXPECT_EQ(s.p->Seek(move, STREAM_SEEK_CUR, &pos), STG_E_INVALIDFUNCTION);
+  ULARGE_INTEGER size;
+  size.QuadPart = 3;
+  ASSERT_EQ(s.p->SetSize(size), S_OK);
+  STATSTG st;
+  ASSERT_EQ(s.p->Stat(&st, STATFLAG_DEFAULT), S_OK);
+  EXPECT_EQ(st.cbSize.QuadPart, 3u);
+  EXPECT_EQ(Narrow(st.pwcsName), "S");
+  CoTaskMemFree(st.pwcsName);
+}
+
+// Damaged files: each must give a failure (at open or when the stream is
+// read), never a crash or a read outside the data.
+TEST_F(CompoundFileTest, DamagedFilesGiveErrors) {
+  const std::string path = Path("damage_base.cfb");
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    WriteStream(root.p, "Big", Pattern(5000, 4));
+    WriteStream(root.p, "Mini", Pattern(300, 5));
+    Ptr<IStorage> sub;
+    ASSERT_EQ(root.p->CreateStorage(W("Sub").c_str(), kRW, 0, 0, &sub.p), S_OK);
+  }
+  const std::string good = ReadFile(path);
+  const size_t dirAt = 512 * (1 + static_cast<size_t>(Le32(good, 48)));
+  const size_t fatAt = 512 * (1 + static_cast<size_t>(Le32(good, 76)));
+  // Directory ids: 0 root, then the root's children in name order: Big, Sub, Mini.
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  auto set32 = [](std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  const Case cases[] = {
+      {"truncated header", [](std::string& s) { s.resize(100); }},
+      {"truncated to the first sectors", [](std::string& s) { s.resize(1024); }},
+      {"bad byte order", [&](std::string& s) { s[28] = 0; }},
+      {"bad sector shift", [&](std::string& s) { s[30] = 20; }},
+      {"FAT sector count beyond the file", [&](std::string& s) { set32(s, 44, 0x7FFFFFFF); }},
+      {"FAT sector outside the file", [&](std::string& s) { set32(s, 76, 0x00FFFFFF); }},
+      {"directory chain loops", [&](std::string& s) {
+         uint32_t d = Le32(s, 48);
+         set32(s, fatAt + 4 * d, d);
+       }},
+      {"stream chain loops", [&](std::string& s) { set32(s, fatAt + 4 * 1, 0); }},
+      {"stream chain points outside the file", [&](std::string& s) { set32(s, fatAt + 4 * 1, 0x0FFFFFF0); }},
+      {"stream start outside the file", [&](std::string& s) { set32(s, dirAt + 128 + 116, 0x0FFFFFF0); }},
+      {"sibling points to itself", [&](std::string& s) { set32(s, dirAt + 128 + 68, 1); }},
+      {"sibling id beyond the directory", [&](std::string& s) { set32(s, dirAt + 128 + 72, 5000); }},
+      {"child of the root is unknown", [&](std::string& s) { set32(s, dirAt + 76, 4000); }},
+      {"entry of no type in the tree", [&](std::string& s) { s[dirAt + 128 + 66] = 0; }},
+      {"name length is odd", [&](std::string& s) { s[dirAt + 128 + 64] = 7; }},
+      {"mini stream size too small", [&](std::string& s) { set32(s, dirAt + 120, 64); }},
+      {"mini FAT chain loops", [&](std::string& s) {
+         size_t mf = 512 * (1 + static_cast<size_t>(Le32(s, 60)));
+         set32(s, mf, 0);
+       }},
+      {"big stream size beyond its chain", [&](std::string& s) { set32(s, dirAt + 128 + 120, 900000); }},
+  };
+  for (const Case& c : cases) {
+    std::string bad = good;
+    c.damage(bad);
+    Ptr<IStorage> root;
+    HRESULT hr = vennora::storage::OpenStorageOnMemory(bad.data(), bad.size(), &root.p);
+    if (FAILED(hr)) continue;
+    bool failed = false;
+    for (const char* name : {"Big", "Mini"}) {
+      Ptr<IStream> s;
+      HRESULT o = root.p->OpenStream(W(name).c_str(), nullptr, kRead, 0, &s.p);
+      if (FAILED(o)) {
+        failed = true;
+        continue;
+      }
+      char buf[6000];
+      ULONG n = 0;
+      if (FAILED(s.p->Read(buf, sizeof buf, &n))) failed = true;
+    }
+    EXPECT_TRUE(failed) << c.what;
+  }
+}
+
+TEST_F(CompoundFileTest, OpeningPlainOrMissingFilesFails) {
+  const std::string plain = Path("plain.txt");
+  WriteFile(plain, std::string(2000, 'p'));
+  Ptr<IStorage> root;
+  EXPECT_EQ(StgOpenStorage(W(plain).c_str(), nullptr, kRead, nullptr, 0, &root.p), STG_E_FILEALREADYEXISTS);
+  EXPECT_EQ(StgIsStorageFile(W(plain).c_str()), S_FALSE);
+  EXPECT_EQ(StgOpenStorage(W(Path("missing.cfb")).c_str(), nullptr, kRead, nullptr, 0, &root.p), STG_E_FILENOTFOUND);
+  // Without STGM_CREATE an existing file is kept.
+  EXPECT_EQ(StgCreateDocfile(W(plain).c_str(), kRW, 0, &root.p), STG_E_FILEALREADYEXISTS);
+  EXPECT_EQ(ReadFile(plain), std::string(2000, 'p'));
+}
+
+}  // namespace
