@@ -55,10 +55,10 @@ std::vector<double> Value::ToVector() const {
   return std::vector<double>(data_, data_ + n_);
 }
 
-void Bindings::Set(const std::string& name, double value) { values_[name] = Value(value); }
-void Bindings::SetVector(const std::string& name, std::vector<double> rows) { values_[name] = Value::Owned(std::move(rows)); }
+void Bindings::Set(const std::string& name, double value) { SetValue(name, Value(value)); }
+void Bindings::SetVector(const std::string& name, std::vector<double> rows) { SetValue(name, Value::Owned(std::move(rows))); }
 void Bindings::SetVectorView(const std::string& name, const double* rows, size_t n) {
-  values_[name] = Value::Borrowed(rows, n);
+  SetValue(name, Value::Borrowed(rows, n));
 }
 void Bindings::SetValue(const std::string& name, Value value) { values_[name] = std::move(value); }
 void Bindings::Remove(const std::string& name) { values_.erase(name); }

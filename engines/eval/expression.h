@@ -124,8 +124,9 @@ class Bindings {
   void SetVector(const std::string& name, std::vector<double> rows);
   // The caller keeps the rows alive while these bindings are used.
   void SetVectorView(const std::string& name, const double* rows, size_t n);
-  void SetValue(const std::string& name, Value value);
-  void Remove(const std::string& name);
+  // Every binding goes through SetValue, so derived bindings see each one.
+  virtual void SetValue(const std::string& name, Value value);
+  virtual void Remove(const std::string& name);
   void Clear();
   // The value bound to the name here or in a parent, or null. Derived
   // bindings may compute a value on demand.

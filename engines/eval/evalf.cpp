@@ -1,0 +1,554 @@
+// The transform evaluator's call interface: contexts, variables, transform
+// files, runs on worksheets and the error report.
+#include "engines/eval/evalf.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "engines/eval/ast.h"
+#include "engines/eval/griddata.h"
+#include "platform/core/locale.h"
+#include "platform/core/winuser.h"
+
+using vennora::eval::AngleUnits;
+using vennora::eval::Bindings;
+using vennora::eval::EvalError;
+using vennora::eval::Expression;
+using vennora::eval::Program;
+using vennora::eval::Syntax;
+using vennora::eval::Value;
+
+namespace {
+
+// A context's variables: values, and names defined by an expression (49),
+// which are evaluated each time they are read.
+class ContextVariables : public Bindings {
+ public:
+  const Value* Find(std::string_view name) const override {
+    auto it = defs_.find(name);
+    if (it == defs_.end()) return Bindings::Find(name);
+    std::string key(name);
+    if (evaluating_.count(key)) throw EvalError(0, 0, "'" + key + "' is defined in terms of itself");
+    evaluating_.insert(key);
+    try {
+      Value v = it->second.Evaluate(*this);
+      evaluating_.erase(key);
+      Value& slot = cache_[key];
+      slot = std::move(v);
+      return &slot;
+    } catch (...) {
+      evaluating_.erase(key);
+      throw;
+    }
+  }
+
+  void SetValue(const std::string& name, Value value) override {
+    defs_.erase(name);
+    Bindings::SetValue(name, std::move(value));
+  }
+  void Remove(const std::string& name) override {
+    defs_.erase(name);
+    Bindings::Remove(name);
+  }
+
+  // Defines the name by an expression; the name inside it stands for its
+  // previous definition or value, so "x = x + 1" builds on the old x.
+  void Define(const std::string& name, const Expression& expr) {
+    Expression e = expr;
+    if (e.DependsOn(name)) {
+      std::map<std::string, Expression, std::less<>> prev;
+      if (auto it = defs_.find(name); it != defs_.end()) {
+        prev[name] = it->second;
+      } else if (const Value* v = Bindings::Find(name); v && !v->IsVector()) {
+        prev[name] = Expression(vennora::eval::detail::MakeNumber(v->Scalar()));
+      }
+      if (!prev.empty()) e = e.Substitute(prev);
+    }
+    Bindings::Remove(name);
+    defs_[name] = e;
+  }
+
+  void ClearAll() {
+    defs_.clear();
+    cache_.clear();
+    Clear();
+  }
+
+ private:
+  std::map<std::string, Expression, std::less<>> defs_;
+  mutable std::map<std::string, Value, std::less<>> cache_;
+  mutable std::set<std::string, std::less<>> evaluating_;
+};
+
+struct Context {
+  EVALCTX id = 0;
+  HINSTANCE instance = nullptr;
+  HWND notify = nullptr;
+  std::string text;
+  std::string fileName;
+  bool saved = true;
+  AngleUnits units = AngleUnits::Radians;
+  ContextVariables vars;
+};
+
+struct LastError {
+  bool pending = false;
+  int line = 0;
+  int column = 0;
+  std::string text;
+};
+
+struct Engine {
+  int users = 0;  // EvalInitialize calls not yet released
+  bool ready = false;
+  UINT notification = 0;
+  EVALCTX nextId = 1;
+  EVALCTX current = 0;
+  std::map<EVALCTX, std::unique_ptr<Context>> contexts;
+  Bindings globals;
+  LastError error;
+};
+
+Engine& E() {
+  static Engine engine;
+  return engine;
+}
+
+Context* Find(EVALCTX id) {
+  auto it = E().contexts.find(id);
+  return it == E().contexts.end() ? nullptr : it->second.get();
+}
+
+Context* Current() { return Find(E().current); }
+
+void RememberError(const EvalError& e) {
+  E().error = {true, e.line(), e.column(), e.message()};
+}
+
+std::string ErrorText(const LastError& err) {
+  if (err.line > 0) return "Line " + std::to_string(err.line) + ", column " + std::to_string(err.column) + ": " + err.text;
+  return err.text;
+}
+
+void ShowError(HWND owner, const std::string& text) {
+  MessageBoxA(owner, text.c_str(), "Transform", MB_OK | MB_ICONEXCLAMATION);
+}
+
+char LocaleChar(LCTYPE type, char fallback) {
+  char buf[8] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buf, sizeof buf) == 2) return buf[0];
+  return fallback;
+}
+
+LONG CopyOut(const std::string& s, LPSTR buffer, LONG size) {
+  if (!buffer || size <= 0) return static_cast<LONG>(s.size() + 1);
+  size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, s.data(), n);
+  buffer[n] = '\0';
+  return static_cast<LONG>(n);
+}
+
+// Runs the context's text on a worksheet; any error is remembered and shown.
+LONG RunText(Context& c, vennora::eval::DataSource* data, HWND owner) {
+  Program p;
+  try {
+    p = Program::Compile(c.text, EvalCurrentSyntax());
+  } catch (const EvalError& e) {
+    RememberError(e);
+    ShowError(owner, ErrorText(E().error));
+    return EVAL_E_COMPILE;
+  }
+  try {
+    c.vars.SetDataSource(data);
+    c.vars.SetAngleUnits(c.units);
+    p.Run(c.vars);
+    c.vars.SetDataSource(nullptr);
+  } catch (const EvalError& e) {
+    c.vars.SetDataSource(nullptr);
+    RememberError(e);
+    ShowError(owner, ErrorText(E().error));
+    return EVAL_E_RUN;
+  } catch (const std::bad_alloc&) {
+    c.vars.SetDataSource(nullptr);
+    E().error = {true, 0, 0, "There is not enough memory to run the transform"};
+    ShowError(owner, E().error.text);
+    return EVAL_E_RUN;
+  }
+  if (c.notify && E().notification && IsWindow(c.notify)) SendMessageA(c.notify, E().notification, EVALN_RUN, c.id);
+  return EVAL_OK;
+}
+
+// The transform file: a first line naming the format, the angle units, a
+// blank line, then the text as it stands.
+constexpr const char* kFileMagic = "Vennora Transform 1";
+constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+
+}  // namespace
+
+const char* EvalOrdinalName(int ordinal) {
+  switch (ordinal) {
+    case EVALORD_CLEARCURRENTCONTEXT: return "EvalClearCurrentContext";
+    case EVALORD_GETVARIABLE: return "EvalGetVariable";
+    case EVALORD_SHOWERRORPLACE: return "EvalShowErrorPlace";
+    case EVALORD_TRANSFORMDIALOG: return "EvalTransformDialog";
+    case EVALORD_INITIALIZE: return "EvalInitialize";
+    case EVALORD_RELEASE: return "EvalRelease";
+    case EVALORD_SETVARIABLE: return "EvalSetVariable";
+    case EVALORD_SHOWSTATUS: return "EvalShowStatus";
+    case EVALORD_RELEASECURRENTCONTEXT: return "EvalReleaseCurrentContext";
+    case EVALORD_CLEARERROR: return "EvalClearError";
+    case EVALORD_SETCURRENTCONTEXT: return "EvalSetCurrentContext";
+    case EVALORD_COMPILEANDRUN: return "EvalCompileAndRun";
+    case EVALORD_ENDERRORREPORT: return "EvalEndErrorReport";
+    case EVALORD_CREATECONTEXT: return "EvalCreateContext";
+    case EVALORD_DESTROYCONTEXT: return "EvalDestroyContext";
+    case EVALORD_LOADFILE: return "EvalLoadFile";
+    case EVALORD_SAVEFILE: return "EvalSaveFile";
+    case EVALORD_SETANGLEUNITS: return "EvalSetAngleUnits";
+    case EVALORD_SETFILENAME: return "EvalSetFileName";
+    case EVALORD_GETFILENAME: return "EvalGetFileName";
+    case EVALORD_SETTEXT: return "EvalSetText";
+    case EVALORD_GETTEXT: return "EvalGetText";
+    case EVALORD_RUNONWORKSHEET: return "EvalRunOnWorksheet";
+    case EVALORD_ISSAVED: return "EvalIsSaved";
+  }
+  return nullptr;
+}
+
+Syntax EvalCurrentSyntax() {
+  Syntax s;
+  char dec = LocaleChar(LOCALE_SDECIMAL, '.');
+  char list = LocaleChar(LOCALE_SLIST, ',');
+  s.decimalSeparator = dec;
+  // The comma separates arguments unless it is the decimal separator; then
+  // the locale's list separator does.
+  s.listSeparator = (list != dec && list != '\0') ? list : (dec == ',' ? ';' : ',');
+  if (s.listSeparator == '\'' ) s.listSeparator = ',';
+  return s;
+}
+
+BOOL EvalInitialize(HINSTANCE instance) {
+  Engine& e = E();
+  if (!e.notification) e.notification = RegisterWindowMessageA(kEvalNotificationMessage);
+  ++e.users;
+  e.ready = true;
+  return TRUE;
+}
+
+void EvalRelease(HINSTANCE instance) {
+  Engine& e = E();
+  if (e.users > 0 && --e.users == 0) e.ready = false;
+}
+
+LONG EvalCreateContext(EVALCTX* ctx, HINSTANCE instance, HWND notify, LONG flags) {
+  if (!ctx) return EVAL_E_BADARG;
+  *ctx = 0;
+  Engine& e = E();
+  if (!e.ready) return EVAL_E_NOTREADY;
+  auto c = std::make_unique<Context>();
+  c->id = e.nextId++;
+  if (e.nextId == 0) e.nextId = 1;
+  c->instance = instance;
+  c->notify = notify;
+  c->vars.SetParent(&e.globals);
+  *ctx = c->id;
+  e.contexts[c->id] = std::move(c);
+  return EVAL_OK;
+}
+
+LONG EvalDestroyContext(EVALCTX ctx, LONG reserved) {
+  Engine& e = E();
+  if (!e.contexts.erase(ctx)) return EVAL_E_NOCONTEXT;
+  if (e.current == ctx) e.current = 0;
+  return EVAL_OK;
+}
+
+LONG EvalSetText(EVALCTX ctx, LPCSTR text) {
+  Context* c = Find(ctx);
+  if (!c) return EVAL_E_NOCONTEXT;
+  if (!text) return EVAL_E_BADARG;
+  if (c->text != text) {
+    c->text = text;
+    c->saved = false;
+  }
+  return EVAL_OK;
+}
+
+LONG EvalGetText(EVALCTX ctx, LPSTR buffer, LONG size) {
+  Context* c = Find(ctx);
+  if (!c) return 0;
+  return CopyOut(c->text, buffer, size);
+}
+
+LONG EvalSetFileName(EVALCTX ctx, LPCSTR name) {
+  Context* c = Find(ctx);
+  if (!c) return EVAL_E_NOCONTEXT;
+  if (!name) return EVAL_E_BADARG;
+  c->fileName = name;
+  return EVAL_OK;
+}
+
+LONG EvalGetFileName(EVALCTX ctx, LPSTR buffer, LONG size) {
+  Context* c = Find(ctx);
+  if (!c) return 0;
+  return CopyOut(c->fileName, buffer, size);
+}
+
+LONG EvalLoadFile(EVALCTX ctx, LPCSTR path) {
+  Context* c = Find(ctx);
+  if (!c) return EVAL_E_NOCONTEXT;
+  if (!path || !*path) return EVAL_E_BADARG;
+  std::error_code ec;
+  auto bytes = std::filesystem::file_size(path, ec);
+  if (ec) {
+    E().error = {true, 0, 0, std::string("The transform file \"") + path + "\" cannot be read"};
+    return EVAL_E_FILE;
+  }
+  if (bytes > kMaxFileBytes) {
+    E().error = {true, 0, 0, std::string("The transform file \"") + path + "\" is too large"};
+    return EVAL_E_BADFILE;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    E().error = {true, 0, 0, std::string("The transform file \"") + path + "\" cannot be read"};
+    return EVAL_E_FILE;
+  }
+  if (data.find('\0') != std::string::npos || data.rfind(kFileMagic, 0) != 0) {
+    E().error = {true, 0, 0, std::string("\"") + path + "\" is not a transform file"};
+    return EVAL_E_BADFILE;
+  }
+  // Header lines up to the first blank line.
+  size_t pos = data.find('\n');
+  AngleUnits units = AngleUnits::Radians;
+  while (pos != std::string::npos) {
+    size_t start = pos + 1;
+    size_t end = data.find('\n', start);
+    std::string line = data.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    pos = end;
+    if (line.empty()) break;
+    if (line.rfind("Units: ", 0) == 0) {
+      int u = std::atoi(line.c_str() + 7);
+      if (u != 90 && u != 314 && u != 100) {
+        E().error = {true, 0, 0, std::string("\"") + path + "\" names unknown angle units"};
+        return EVAL_E_BADFILE;
+      }
+      units = static_cast<AngleUnits>(u);
+    }
+  }
+  c->text = pos == std::string::npos ? std::string() : data.substr(pos + 1);
+  c->units = units;
+  c->fileName = path;
+  c->saved = true;
+  return EVAL_OK;
+}
+
+LONG EvalSaveFile(EVALCTX ctx, LONG, LONG, LONG) {
+  Context* c = Find(ctx);
+  if (!c) return EVAL_E_NOCONTEXT;
+  if (c->fileName.empty()) return EVAL_E_NOFILENAME;
+  // Written beside the target and renamed over it, so a failed save leaves
+  // the old file whole.
+  std::string tmp = c->fileName + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << kFileMagic << "\r\nUnits: " << static_cast<int>(c->units) << "\r\n\r\n" << c->text;
+    out.flush();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(tmp, ec);
+      E().error = {true, 0, 0, "The transform file \"" + c->fileName + "\" cannot be written"};
+      return EVAL_E_FILE;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, c->fileName, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    E().error = {true, 0, 0, "The transform file \"" + c->fileName + "\" cannot be written"};
+    return EVAL_E_FILE;
+  }
+  c->saved = true;
+  return EVAL_OK;
+}
+
+BOOL EvalIsSaved(EVALCTX ctx) {
+  Context* c = Find(ctx);
+  return c && c->saved ? TRUE : FALSE;
+}
+
+LONG EvalSetAngleUnits(EVALCTX ctx, LONG units) {
+  Context* c = Find(ctx);
+  if (!c) return EVAL_E_NOCONTEXT;
+  if (units != 90 && units != 314 && units != 100) return EVAL_E_BADARG;
+  if (static_cast<LONG>(c->units) != units) {
+    c->units = static_cast<AngleUnits>(units);
+    c->saved = false;
+  }
+  c->vars.SetAngleUnits(c->units);
+  return EVAL_OK;
+}
+
+LONG EvalRunOnData(EVALCTX ctx, vennora::eval::DataSource& data) {
+  Context* c = Find(ctx);
+  if (!c) return EVAL_E_NOCONTEXT;
+  return RunText(*c, &data, c->notify);
+}
+
+LONG EvalRunOnWorksheet(EVALCTX ctx, DWORD data, HWND grid) {
+  Context* c = Find(ctx);
+  if (!c) return EVAL_E_NOCONTEXT;
+  if (grid) {
+    if (!IsWindow(grid)) return EVAL_E_NOWORKSHEET;
+    data = static_cast<DWORD>(SendMessageA(grid, EVAL_GRID_MESSAGE, EVAL_GRID_GETDATA, 0));
+  }
+  if (!data) {
+    E().error = {true, 0, 0, "There is no worksheet to run the transform on"};
+    ShowError(grid, E().error.text);
+    return EVAL_E_NOWORKSHEET;
+  }
+  vennora::eval::GridDataSource source(data);
+  return RunText(*c, &source, grid);
+}
+
+LONG EvalTransformDialog(EVALCTX ctx, HWND owner, HWND grid, LONG value, LONG) {
+  // Headless: the dialog is answered by running the context's text, as its
+  // Run button would.
+  Context* c = Find(ctx);
+  if (!c) return IDCANCEL;
+  if (EvalRunOnWorksheet(ctx, 0, grid) != EVAL_OK) return IDCANCEL;
+  HWND target = c->notify ? c->notify : owner;
+  if (target && E().notification && IsWindow(target)) SendMessageA(target, E().notification, EVALN_DIALOG_RUN, ctx);
+  return IDOK;
+}
+
+LONG EvalSetCurrentContext(LONG, EVALCTX ctx) {
+  if (!Find(ctx)) return EVAL_E_NOCONTEXT;
+  E().current = ctx;
+  return EVAL_OK;
+}
+
+LONG EvalClearCurrentContext() {
+  Context* c = Current();
+  if (!c) return EVAL_E_NOCONTEXT;
+  c->vars.ClearAll();
+  return EVAL_OK;
+}
+
+void EvalReleaseCurrentContext() { E().current = 0; }
+
+LONG EvalCompileAndRun(LPCSTR text) {
+  Context* c = Current();
+  if (!c) return EVAL_E_NOCONTEXT;
+  if (!text) return EVAL_E_BADARG;
+  Program p;
+  try {
+    p = Program::Compile(text, EvalCurrentSyntax());
+  } catch (const EvalError& e) {
+    RememberError(e);
+    return EVAL_E_COMPILE;
+  }
+  try {
+    c->vars.SetAngleUnits(c->units);
+    p.Run(c->vars, [c](const std::string& name, const Expression& expr) {
+      c->vars.Define(name, expr);
+      return true;
+    });
+  } catch (const EvalError& e) {
+    RememberError(e);
+    return EVAL_E_RUN;
+  }
+  return EVAL_OK;
+}
+
+BOOL EvalShowErrorPlace(HWND owner, LONG, LONG) {
+  const LastError& err = E().error;
+  if (!err.pending || err.line <= 0) return FALSE;
+  ShowError(owner, ErrorText(err));
+  return TRUE;
+}
+
+LONG EvalShowStatus(LONG status, HWND owner, LONG) {
+  const LastError& err = E().error;
+  std::string text;
+  if (err.pending && !err.text.empty()) {
+    text = err.text;
+  } else {
+    switch (status) {
+      case EVAL_E_NOCONTEXT: text = "The transform has no context to run in"; break;
+      case EVAL_E_NOTREADY: text = "The transform evaluator is not started"; break;
+      case EVAL_E_COMPILE: text = "The transform does not compile"; break;
+      case EVAL_E_RUN: text = "The transform failed while running"; break;
+      case EVAL_E_NOWORKSHEET: text = "There is no worksheet to run the transform on"; break;
+      case EVAL_E_FILE: text = "The transform file cannot be read or written"; break;
+      case EVAL_E_BADFILE: text = "The file is not a transform file"; break;
+      case EVAL_E_NOVARIABLE: text = "The variable is not defined"; break;
+      default: text = "The transform failed (status " + std::to_string(status) + ")"; break;
+    }
+  }
+  ShowError(owner, text);
+  return status;
+}
+
+void EvalClearError() { E().error = {}; }
+
+void EvalEndErrorReport() { E().error.pending = false; }
+
+LONG EvalSetVariable(LPCSTR name, double value) {
+  if (!name || !*name) return EVAL_E_BADARG;
+  Context* c = Current();
+  if (c) {
+    c->vars.Set(name, value);
+  } else {
+    E().globals.Set(name, value);
+  }
+  return EVAL_OK;
+}
+
+LONG EvalGetVariable(LPCSTR name, double* value) {
+  if (!name || !value) return EVAL_E_BADARG;
+  Context* c = Current();
+  const Bindings& vars = c ? static_cast<const Bindings&>(c->vars) : E().globals;
+  try {
+    const Value* v = vars.Find(name);
+    if (!v) return EVAL_E_NOVARIABLE;
+    if (v->IsVector() && v->Size() != 1) return EVAL_E_BADARG;
+    *value = v->Scalar();
+  } catch (const EvalError& e) {
+    RememberError(e);
+    return EVAL_E_RUN;
+  }
+  return EVAL_OK;
+}
+
+LONG EvalSetGlobalVariable(LPCSTR name, double value) {
+  if (!name || !*name) return EVAL_E_BADARG;
+  E().globals.Set(name, value);
+  return EVAL_OK;
+}
+
+LONG EvalGetGlobalVariable(LPCSTR name, double* value) {
+  if (!name || !value) return EVAL_E_BADARG;
+  const Value* v = E().globals.Find(name);
+  if (!v) return EVAL_E_NOVARIABLE;
+  *value = v->Scalar();
+  return EVAL_OK;
+}
+
+std::string EvalGetLastError(int* line, int* column) {
+  const LastError& err = E().error;
+  if (line) *line = err.line;
+  if (column) *column = err.column;
+  return err.pending ? err.text : std::string();
+}
+
+size_t EvalContextCount() { return E().contexts.size(); }

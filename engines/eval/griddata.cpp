@@ -1,0 +1,96 @@
+#include "engines/eval/griddata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vennora::eval {
+
+namespace {
+constexpr long kChunk = 65536;  // cells read or written per call
+}
+
+double GridCellNumber(const GridCell& cell) {
+  switch (GridCellType(cell)) {
+    case GRIDCELL_LONG: {
+      int32_t v;
+      std::memcpy(&v, cell.bytes, sizeof v);
+      return v;
+    }
+    case GRIDCELL_DOUBLE: {
+      BYTE mark = cell.bytes[GRIDCELL_OFS_MARK];
+      if (mark == GRIDMARK_PLUSINF) return HUGE_VAL;
+      if (mark == GRIDMARK_MINUSINF) return -HUGE_VAL;
+      return GridCellDouble(cell);
+    }
+    default:
+      return MissingValue();
+  }
+}
+
+GridCell GridCellFromNumber(double v) {
+  GridCell c{};
+  if (IsMissing(v)) {
+    c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_MISSING;
+    return c;
+  }
+  std::memcpy(c.bytes, &v, sizeof v);
+  if (std::isinf(v)) c.bytes[GRIDCELL_OFS_MARK] = v > 0 ? GRIDMARK_PLUSINF : GRIDMARK_MINUSINF;
+  c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DOUBLE;
+  return c;
+}
+
+long GridDataSource::ColumnCount() {
+  LONG last = 0;
+  if (GridQueryLastColumn(data_, &last, GRID_LAST_USED) != GRID_OK) return 0;
+  if (last == 0 && GridGetColumnLength(data_, 0) == 0) return 0;
+  return last + 1;
+}
+
+long GridDataSource::ColumnLength(long column) { return GridGetColumnLength(data_, static_cast<LONG>(column)); }
+
+void GridDataSource::ReadColumn(long column, long firstRow, long count, double* out) {
+  std::vector<GridCell> cells(static_cast<size_t>(std::min(count, kChunk)));
+  for (long done = 0; done < count;) {
+    long n = std::min(count - done, kChunk);
+    if (GridReadCells(data_, cells.data(), static_cast<LONG>(column), static_cast<LONG>(firstRow + done),
+                      static_cast<LONG>(n), 0) != GRID_OK) {
+      for (long i = 0; i < n; ++i) out[done + i] = MissingValue();
+    } else {
+      for (long i = 0; i < n; ++i) {
+        out[done + i] = GridCellNumber(cells[static_cast<size_t>(i)]);
+        GridCellFreeText(cells[static_cast<size_t>(i)]);
+      }
+    }
+    done += n;
+  }
+}
+
+long GridDataSource::FindColumn(std::string_view title) {
+  LONG column = -1;
+  std::string t(title);
+  if (GridFindColumnTitle(data_, t.c_str(), &column) != GRID_OK) return -1;
+  return column;
+}
+
+bool GridDataSource::WriteCells(long column, long firstRow, const double* values, long count) {
+  std::vector<GridCell> cells(static_cast<size_t>(std::min(count, kChunk)));
+  for (long done = 0; done < count;) {
+    long n = std::min(count - done, kChunk);
+    for (long i = 0; i < n; ++i) cells[static_cast<size_t>(i)] = GridCellFromNumber(values[done + i]);
+    if (GridWriteCells(data_, cells.data(), static_cast<LONG>(column), static_cast<LONG>(firstRow + done),
+                       static_cast<LONG>(n), GRID_WRITE_COPY) != GRID_OK)
+      return false;
+    done += n;
+  }
+  return true;
+}
+
+bool GridDataSource::ClearCells(long column, long firstRow, long count) {
+  LONG r = GridClearCells(data_, static_cast<LONG>(column), static_cast<LONG>(firstRow), static_cast<LONG>(count));
+  return r == GRID_OK || r == GRID_E_NOTHINGTOCLEAR;
+}
+
+}  // namespace vennora::eval

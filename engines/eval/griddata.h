@@ -1,0 +1,32 @@
+// A DataSource over a worksheet of the grid engine, named by its data handle.
+#pragma once
+
+#include "engines/eval/expression.h"
+#include "engines/grid/grid.h"
+
+namespace vennora::eval {
+
+class GridDataSource : public DataSource {
+ public:
+  explicit GridDataSource(GRIDDATA data) : data_(data) {}
+
+  long MaxRows() const override { return GRID_MAX_ROWS; }
+  long MaxColumns() const override { return GRID_MAX_COLUMNS; }
+  long ColumnCount() override;
+  long ColumnLength(long column) override;
+  void ReadColumn(long column, long firstRow, long count, double* out) override;
+  long FindColumn(std::string_view title) override;
+  bool WriteCells(long column, long firstRow, const double* values, long count) override;
+  bool ClearCells(long column, long firstRow, long count) override;
+
+ private:
+  GRIDDATA data_;
+};
+
+// The number a grid cell holds, or the missing value for any other cell.
+double GridCellNumber(const GridCell& cell);
+// A double cell (type 22, with the infinity marks), or a missing cell for
+// the missing value.
+GridCell GridCellFromNumber(double v);
+
+}  // namespace vennora::eval
