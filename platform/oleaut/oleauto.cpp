@@ -1,0 +1,365 @@
+#include "platform/oleaut/oleauto.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// The 32-bit byte count stands in front of the characters. The block is
+// allocated as a whole and freed from its start.
+constexpr size_t kPrefix = sizeof(uint32_t);
+
+size_t WideLength(LPCOLESTR text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+BSTR SysAllocStringLen(LPCOLESTR text, UINT length) {
+  // The byte count is 32 bits; refuse texts whose byte count cannot be stored.
+  if (length > (std::numeric_limits<uint32_t>::max() - kPrefix - sizeof(OLECHAR)) / sizeof(OLECHAR)) return nullptr;
+  const size_t bytes = static_cast<size_t>(length) * sizeof(OLECHAR);
+  auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + bytes + sizeof(OLECHAR)));
+  if (block == nullptr) return nullptr;
+  const uint32_t count = static_cast<uint32_t>(bytes);
+  std::memcpy(block, &count, kPrefix);
+  auto* chars = reinterpret_cast<OLECHAR*>(block + kPrefix);
+  if (text != nullptr && length > 0) {
+    std::memcpy(chars, text, bytes);
+  } else {
+    std::memset(chars, 0, bytes);
+  }
+  chars[length] = 0;
+  return chars;
+}
+
+BSTR SysAllocString(LPCOLESTR text) {
+  if (text == nullptr) return nullptr;
+  const size_t n = WideLength(text);
+  if (n > std::numeric_limits<UINT>::max()) return nullptr;
+  return SysAllocStringLen(text, static_cast<UINT>(n));
+}
+
+void SysFreeString(BSTR text) {
+  if (text == nullptr) return;
+  std::free(reinterpret_cast<unsigned char*>(text) - kPrefix);
+}
+
+UINT SysStringByteLen(BSTR text) {
+  if (text == nullptr) return 0;
+  uint32_t count;
+  std::memcpy(&count, reinterpret_cast<unsigned char*>(text) - kPrefix, kPrefix);
+  return count;
+}
+
+UINT SysStringLen(BSTR text) { return SysStringByteLen(text) / sizeof(OLECHAR); }
+
+void VariantInit(VARIANT* v) {
+  if (v == nullptr) return;
+  std::memset(v, 0, sizeof(VARIANT));
+  v->vt = VT_EMPTY;
+}
+
+HRESULT VariantClear(VARIANT* v) {
+  if (v == nullptr) return E_INVALIDARG;
+  if ((v->vt & VT_BYREF) == 0) {
+    switch (v->vt) {
+      case VT_BSTR:
+        SysFreeString(v->bstrVal);
+        break;
+      case VT_DISPATCH:
+      case VT_UNKNOWN:
+        if (v->punkVal != nullptr) v->punkVal->Release();
+        break;
+      default:
+        if ((v->vt & VT_ARRAY) != 0) return DISP_E_BADVARTYPE;
+        break;
+    }
+  }
+  VariantInit(v);
+  return S_OK;
+}
+
+HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
+  if (dest == nullptr || src == nullptr) return E_INVALIDARG;
+  if (dest == src) return S_OK;
+  if ((src->vt & VT_ARRAY) != 0 && (src->vt & VT_BYREF) == 0) return DISP_E_BADVARTYPE;
+  VARIANT copy = *src;
+  if ((src->vt & VT_BYREF) == 0) {
+    if (src->vt == VT_BSTR && src->bstrVal != nullptr) {
+      copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
+      if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;
+    } else if ((src->vt == VT_DISPATCH || src->vt == VT_UNKNOWN) && src->punkVal != nullptr) {
+      src->punkVal->AddRef();
+    }
+  }
+  const HRESULT hr = VariantClear(dest);
+  if (FAILED(hr)) {
+    VariantClear(&copy);
+    return hr;
+  }
+  *dest = copy;
+  return S_OK;
+}
+
+namespace {
+
+// A scalar source value as either an integer or a double.
+struct Scalar {
+  bool isInteger = true;
+  long long i = 0;
+  unsigned long long u = 0;
+  bool isUnsigned = false;
+  double d = 0;
+};
+
+HRESULT ReadScalar(const VARIANT& v, Scalar& s) {
+  switch (v.vt) {
+    case VT_EMPTY: s.i = 0; return S_OK;
+    case VT_I1: s.i = v.cVal; return S_OK;
+    case VT_UI1: s.i = v.bVal; return S_OK;
+    case VT_I2: s.i = v.iVal; return S_OK;
+    case VT_UI2: s.i = v.uiVal; return S_OK;
+    case VT_I4: s.i = v.lVal; return S_OK;
+    case VT_INT: s.i = v.intVal; return S_OK;
+    case VT_UI4: s.i = v.ulVal; return S_OK;
+    case VT_UINT: s.i = v.uintVal; return S_OK;
+    case VT_ERROR: s.i = v.scode; return S_OK;
+    case VT_I8: s.i = v.llVal; return S_OK;
+    case VT_UI8: s.isUnsigned = true; s.u = v.ullVal; return S_OK;
+    case VT_BOOL: s.i = v.boolVal != 0 ? -1 : 0; return S_OK;
+    case VT_R4: s.isInteger = false; s.d = v.fltVal; return S_OK;
+    case VT_R8: s.isInteger = false; s.d = v.dblVal; return S_OK;
+    case VT_DATE: s.isInteger = false; s.d = v.date; return S_OK;
+    case VT_CY: s.isInteger = false; s.d = static_cast<double>(v.cyVal.int64) / 10000.0; return S_OK;
+    case VT_BSTR: {
+      std::string text = platform::BstrToUtf8(v.bstrVal);
+      size_t b = 0, e = text.size();
+      while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+      while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+      if (b == e) return DISP_E_TYPEMISMATCH;
+      const char* first = text.data() + b;
+      const char* last = text.data() + e;
+      if (*first == '+') ++first;
+      long long iv = 0;
+      auto ir = std::from_chars(first, last, iv);
+      if (ir.ec == std::errc() && ir.ptr == last) {
+        s.i = iv;
+        return S_OK;
+      }
+      if (ir.ec == std::errc::result_out_of_range) return DISP_E_OVERFLOW;
+      double dv = 0;
+      auto dr = std::from_chars(first, last, dv);
+      if (dr.ec == std::errc() && dr.ptr == last) {
+        s.isInteger = false;
+        s.d = dv;
+        return S_OK;
+      }
+      if (dr.ec == std::errc::result_out_of_range) return DISP_E_OVERFLOW;
+      return DISP_E_TYPEMISMATCH;
+    }
+    default:
+      return DISP_E_BADVARTYPE;
+  }
+}
+
+// Integers are rounded half to even from doubles, as automation does.
+HRESULT ToInteger(const Scalar& s, long long lo, long long hi, long long& out) {
+  if (s.isUnsigned) {
+    if (s.u > static_cast<unsigned long long>(hi)) return DISP_E_OVERFLOW;
+    out = static_cast<long long>(s.u);
+    return S_OK;
+  }
+  if (s.isInteger) {
+    if (s.i < lo || s.i > hi) return DISP_E_OVERFLOW;
+    out = s.i;
+    return S_OK;
+  }
+  if (!std::isfinite(s.d)) return DISP_E_OVERFLOW;
+  const double r = std::nearbyint(s.d);
+  if (r < static_cast<double>(lo) || r > static_cast<double>(hi)) return DISP_E_OVERFLOW;
+  out = static_cast<long long>(r);
+  return S_OK;
+}
+
+double ToDouble(const Scalar& s) {
+  if (s.isUnsigned) return static_cast<double>(s.u);
+  return s.isInteger ? static_cast<double>(s.i) : s.d;
+}
+
+std::string ScalarText(const VARIANT& src, const Scalar& s) {
+  if (src.vt == VT_EMPTY) return {};
+  if (src.vt == VT_BOOL) return src.boolVal != 0 ? "True" : "False";
+  if (s.isUnsigned) return std::to_string(s.u);
+  if (s.isInteger) return std::to_string(s.i);
+  char buffer[64];
+  // Shortest text that reads back to the same double, always with a point.
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, s.d);
+  return std::string(buffer, r.ptr);
+}
+
+}  // namespace
+
+HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt) {
+  if (dest == nullptr || src == nullptr) return E_INVALIDARG;
+  if (((src->vt | vt) & (VT_BYREF | VT_ARRAY)) != 0) return DISP_E_BADVARTYPE;
+  if (src->vt == vt) return VariantCopy(dest, src);
+  if (src->vt == VT_NULL || src->vt == VT_DISPATCH || src->vt == VT_UNKNOWN) return DISP_E_TYPEMISMATCH;
+  Scalar s;
+  HRESULT hr = ReadScalar(*src, s);
+  if (FAILED(hr)) return hr;
+  VARIANT out;
+  VariantInit(&out);
+  out.vt = vt;
+  long long i = 0;
+  switch (vt) {
+    case VT_EMPTY: break;
+    case VT_I1: hr = ToInteger(s, -128, 127, i); out.cVal = static_cast<CHAR>(i); break;
+    case VT_UI1: hr = ToInteger(s, 0, 255, i); out.bVal = static_cast<BYTE>(i); break;
+    case VT_I2: hr = ToInteger(s, -32768, 32767, i); out.iVal = static_cast<SHORT>(i); break;
+    case VT_UI2: hr = ToInteger(s, 0, 65535, i); out.uiVal = static_cast<USHORT>(i); break;
+    case VT_I4:
+    case VT_INT:
+      hr = ToInteger(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), i);
+      out.lVal = static_cast<LONG>(i);
+      break;
+    case VT_UI4:
+    case VT_UINT:
+      hr = ToInteger(s, 0, std::numeric_limits<uint32_t>::max(), i);
+      out.ulVal = static_cast<ULONG>(i);
+      break;
+    case VT_I8:
+      hr = ToInteger(s, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), i);
+      out.llVal = i;
+      break;
+    case VT_ERROR:
+      hr = ToInteger(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), i);
+      out.scode = static_cast<SCODE>(i);
+      break;
+    case VT_BOOL: out.boolVal = ToDouble(s) != 0 ? VARIANT_TRUE : VARIANT_FALSE; break;
+    case VT_R4: {
+      const double d = ToDouble(s);
+      if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) hr = DISP_E_OVERFLOW;
+      out.fltVal = static_cast<float>(d);
+      break;
+    }
+    case VT_R8: out.dblVal = ToDouble(s); break;
+    case VT_DATE: out.date = ToDouble(s); break;
+    case VT_BSTR:
+      out.bstrVal = platform::Utf8ToBstr(ScalarText(*src, s));
+      if (out.bstrVal == nullptr) hr = E_OUTOFMEMORY;
+      break;
+    default:
+      hr = DISP_E_BADVARTYPE;
+      break;
+  }
+  (void)flags;
+  if (FAILED(hr)) return hr;
+  hr = VariantClear(dest);
+  if (FAILED(hr)) {
+    VariantClear(&out);
+    return hr;
+  }
+  *dest = out;
+  return S_OK;
+}
+
+namespace platform {
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  const size_t n = text.size();
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  while (i < n) {
+    const unsigned char c = byte(i);
+    char32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      if (i + 1 < n && (byte(i + 1) & 0xC0) == 0x80) {
+        cp = ((c & 0x1Fu) << 6) | (byte(i + 1) & 0x3Fu);
+        len = 2;
+      }
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      if (i + 2 < n && (byte(i + 1) & 0xC0) == 0x80 && (byte(i + 2) & 0xC0) == 0x80) {
+        const char32_t v = ((c & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
+        if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
+          cp = v;
+          len = 3;
+        }
+      }
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      if (i + 3 < n && (byte(i + 1) & 0xC0) == 0x80 && (byte(i + 2) & 0xC0) == 0x80 &&
+          (byte(i + 3) & 0xC0) == 0x80) {
+        const char32_t v = ((c & 0x07u) << 18) | ((byte(i + 1) & 0x3Fu) << 12) | ((byte(i + 2) & 0x3Fu) << 6) |
+                           (byte(i + 3) & 0x3Fu);
+        if (v >= 0x10000 && v <= 0x10FFFF) {
+          cp = v;
+          len = 4;
+        }
+      }
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string BstrToUtf8(const OLECHAR* text) {
+  if (text == nullptr) return {};
+  return Utf16ToUtf8(std::u16string_view(text, WideLength(text)));
+}
+
+BSTR Utf8ToBstr(std::string_view text) {
+  const std::u16string wide = Utf8ToUtf16(text);
+  if (wide.size() > std::numeric_limits<UINT>::max()) return nullptr;
+  return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+}  // namespace platform
