@@ -1,0 +1,270 @@
+// Private profile (INI) files.
+//
+// The file is read whole on each call and rewritten whole (through a
+// temporary file and a rename, so a failed write leaves the old file as it
+// was). Lines the program does not change are written back byte for byte,
+// with the file's own line ends; a new file gets CR LF.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/winbase.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+bool Same(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
+
+struct Line {
+  std::string text;  // without its line end
+  enum Kind { Other, Section, Key } kind = Other;
+  std::string name;   // section or key name
+  std::string value;  // key value
+};
+
+struct IniFile {
+  std::vector<Line> lines;
+  std::string eol = "\r\n";
+  bool endsWithEol = true;
+};
+
+std::string ResolvePath(LPCSTR fileName) {
+  std::string f = fileName ? fileName : "";
+  if (f.find('/') == std::string::npos) return std::string(platform::UserConfigDirectory()) + "/" + f;
+  return f;
+}
+
+Line Classify(const std::string& text) {
+  Line l;
+  l.text = text;
+  std::string t = Trim(text);
+  if (t.empty() || t[0] == ';' || t[0] == '#') return l;
+  if (t[0] == '[') {
+    size_t close = t.find(']');
+    if (close != std::string::npos) {
+      l.kind = Line::Section;
+      l.name = Trim(t.substr(1, close - 1));
+    }
+    return l;
+  }
+  size_t eq = t.find('=');
+  if (eq == std::string::npos) return l;  // kept as it stands
+  l.kind = Line::Key;
+  l.name = Trim(t.substr(0, eq));
+  l.value = Trim(t.substr(eq + 1));
+  return l;
+}
+
+// False when the file exists but cannot be read.
+bool Load(const std::string& path, IniFile& ini) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return access(path.c_str(), F_OK) != 0;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string data = ss.str();
+  if (data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xEF &&
+      static_cast<unsigned char>(data[1]) == 0xBB && static_cast<unsigned char>(data[2]) == 0xBF)
+    data.erase(0, 3);
+  size_t crlf = data.find("\r\n"), lf = data.find('\n');
+  ini.eol = (lf != std::string::npos && crlf != lf - 1) ? "\n" : "\r\n";
+  ini.endsWithEol = data.empty() || data.back() == '\n';
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t end = data.find('\n', pos);
+    std::string text = data.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    ini.lines.push_back(Classify(text));
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return true;
+}
+
+bool Save(const std::string& path, const IniFile& ini) {
+  std::string data;
+  for (size_t i = 0; i < ini.lines.size(); ++i) {
+    data += ini.lines[i].text;
+    if (i + 1 < ini.lines.size() || ini.endsWithEol) data += ini.eol;
+  }
+  std::string tmp = path + ".tmp" + std::to_string(GetCurrentProcessId());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// [begin, end) of the first section of that name: begin is its header line.
+std::optional<std::pair<size_t, size_t>> FindSection(const IniFile& ini, LPCSTR section) {
+  for (size_t i = 0; i < ini.lines.size(); ++i) {
+    if (ini.lines[i].kind != Line::Section || !Same(ini.lines[i].name, section)) continue;
+    size_t end = i + 1;
+    while (end < ini.lines.size() && ini.lines[end].kind != Line::Section) ++end;
+    return std::make_pair(i, end);
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> FindKey(const IniFile& ini, std::pair<size_t, size_t> range, LPCSTR key) {
+  for (size_t i = range.first + 1; i < range.second; ++i)
+    if (ini.lines[i].kind == Line::Key && Same(ini.lines[i].name, key)) return i;
+  return std::nullopt;
+}
+
+// Copies a list of names, each terminated, closed by an empty name; cut as
+// the profile functions cut (result size - 2 when it does not fit).
+DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  if (size == 1) {
+    buffer[0] = 0;
+    return 0;
+  }
+  DWORD n = 0;
+  for (const auto& name : names) {
+    if (n + name.size() + 2 > size) {
+      // Cut inside this name.
+      size_t room = size - 2 - n;
+      std::memcpy(buffer + n, name.data(), room);
+      n += static_cast<DWORD>(room);
+      buffer[n] = 0;
+      buffer[n + 1] = 0;
+      return size - 2;
+    }
+    std::memcpy(buffer + n, name.c_str(), name.size() + 1);
+    n += static_cast<DWORD>(name.size() + 1);
+  }
+  buffer[n] = 0;
+  return n;
+}
+
+DWORD CopyValue(const std::string& value, LPSTR buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  DWORD n = static_cast<DWORD>(std::min<size_t>(value.size(), size - 1));
+  std::memcpy(buffer, value.data(), n);
+  buffer[n] = 0;
+  return n;
+}
+
+bool HasLineBreak(LPCSTR s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
+                               LPCSTR fileName) {
+  IniFile ini;
+  std::string path = ResolvePath(fileName);
+  if (!Load(path, ini)) ini.lines.clear();
+  if (!section) {
+    std::vector<std::string> names;
+    for (const auto& l : ini.lines)
+      if (l.kind == Line::Section) names.push_back(l.name);
+    return CopyList(names, buffer, size);
+  }
+  auto range = FindSection(ini, section);
+  if (!key) {
+    std::vector<std::string> names;
+    if (range)
+      for (size_t i = range->first + 1; i < range->second; ++i)
+        if (ini.lines[i].kind == Line::Key) names.push_back(ini.lines[i].name);
+    return CopyList(names, buffer, size);
+  }
+  if (range)
+    if (auto at = FindKey(ini, *range, key)) return CopyValue(ini.lines[*at].value, buffer, size);
+  std::string def = defaultValue ? defaultValue : "";
+  while (!def.empty() && def.back() == ' ') def.pop_back();
+  return CopyValue(def, buffer, size);
+}
+
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
+  char buf[64];
+  // A sentinel default tells an absent key from one whose text is no number.
+  static const char kAbsent[] = "\x01";
+  GetPrivateProfileStringA(section, key, kAbsent, buf, sizeof buf, fileName);
+  if (std::strcmp(buf, kAbsent) == 0) return static_cast<UINT>(defaultValue);
+  const char* p = buf;
+  bool neg = false;
+  if (*p == '-' || *p == '+') neg = *p++ == '-';
+  int64_t v = 0;
+  while (*p >= '0' && *p <= '9' && v < 0x100000000LL) v = v * 10 + (*p++ - '0');
+  uint32_t u = static_cast<uint32_t>(v);
+  return neg ? 0u - u : u;
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+  // A section, key or value that would break a line, and a key that would
+  // read as a section or hold "=", would change other settings: refused.
+  if (!section || !*section || HasLineBreak(section) || std::strchr(section, ']') || HasLineBreak(key) ||
+      HasLineBreak(value) || (key && (!*key || std::strchr(key, '=') || key[0] == '[' || key[0] == ';' ||
+                                      key[0] == '#' || key[0] == ' ' || key[0] == '\t'))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  IniFile ini;
+  std::string path = ResolvePath(fileName);
+  if (!Load(path, ini)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  auto range = FindSection(ini, section);
+  if (!key) {
+    if (!range) return TRUE;
+    ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(range->first),
+                    ini.lines.begin() + static_cast<std::ptrdiff_t>(range->second));
+    return Save(path, ini);
+  }
+  if (!value) {
+    if (!range) return TRUE;
+    auto at = FindKey(ini, *range, key);
+    if (!at) return TRUE;
+    ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(*at));
+    return Save(path, ini);
+  }
+  if (!range) {
+    if (!ini.lines.empty() && !ini.endsWithEol) ini.endsWithEol = true;
+    ini.lines.push_back(Classify(std::string("[") + section + "]"));
+    ini.lines.push_back(Classify(std::string(key) + "=" + value));
+    ini.endsWithEol = true;
+    return Save(path, ini);
+  }
+  if (auto at = FindKey(ini, *range, key)) {
+    Line& l = ini.lines[*at];
+    l = Classify(l.name + "=" + value);
+    return Save(path, ini);
+  }
+  // A new key goes after the section's last non-blank line.
+  size_t insertAt = range->second;
+  while (insertAt > range->first + 1 && Trim(ini.lines[insertAt - 1].text).empty()) --insertAt;
+  ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Classify(std::string(key) + "=" + value));
+  if (insertAt == ini.lines.size() - 1) ini.endsWithEol = true;
+  return Save(path, ini);
+}
+
+DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) {
+  return GetPrivateProfileStringA(nullptr, nullptr, nullptr, buffer, size, fileName);
+}

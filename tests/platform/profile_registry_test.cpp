@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/core/winbase.h"
+#include "platform/core/winreg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("VENNORA_TEST_TMP");
+    dir_ = fs::path(tmp ? tmp : "/tmp/vennora-test") / "profile";
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = (dir_ / "test.ini").string();
+  }
+  void Write(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
+  std::string Get(const char* section, const char* key, const char* def = "?") {
+    char buf[256];
+    GetPrivateProfileStringA(section, key, def, buf, sizeof buf, file_.c_str());
+    return buf;
+  }
+  fs::path dir_;
+  std::string file_;
+};
+
+TEST_F(ProfileTest, ReadsWithoutRegardToCase) {
+  Write("; comment\r\n[Application]\r\nPromptLevel = 200\r\nName=Vennora 7\r\n\r\n[Other]\r\nx=1\r\n");
+  EXPECT_EQ(Get("application", "PROMPTLEVEL"), "200");
+  EXPECT_EQ(Get("APPLICATION", "name"), "Vennora 7");
+  EXPECT_EQ(Get("Application", "absent"), "?");
+  EXPECT_EQ(Get("Nowhere", "x"), "?");
+  EXPECT_EQ(GetPrivateProfileIntA("Application", "PromptLevel", 5, file_.c_str()), 200u);
+  EXPECT_EQ(GetPrivateProfileIntA("Application", "Name", 5, file_.c_str()), 0u) << "present but not a number";
+  EXPECT_EQ(GetPrivateProfileIntA("Application", "absent", 5, file_.c_str()), 5u);
+  char list[64];
+  DWORD n = GetPrivateProfileStringA("Application", nullptr, nullptr, list, sizeof list, file_.c_str());
+  EXPECT_EQ(std::string(list, n), std::string("PromptLevel\0Name\0", 17));
+  EXPECT_EQ(list[n], 0);
+  n = GetPrivateProfileSectionNamesA(list, sizeof list, file_.c_str());
+  EXPECT_EQ(std::string(list, n), std::string("Application\0Other\0", 18));
+}
+
+TEST_F(ProfileTest, RewriteKeepsCommentsOrderAndLinesWithoutEquals) {
+  const std::string original =
+      "; top comment\r\n[A]\r\nkey1=one\r\njust some text\r\n; inner\r\nkey2=two\r\n\r\n[B]\r\nz=9\r\n";
+  Write(original);
+  ASSERT_TRUE(WritePrivateProfileStringA("a", "KEY2", "changed", file_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "key3", "three", file_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("C", "new", "x", file_.c_str()));
+  EXPECT_EQ(ReadFile(file_),
+            "; top comment\r\n[A]\r\nkey1=one\r\njust some text\r\n; inner\r\nkey2=changed\r\nkey3=three\r\n\r\n"
+            "[B]\r\nz=9\r\n[C]\r\nnew=x\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "key1", nullptr, file_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("b", nullptr, nullptr, file_.c_str()));
+  EXPECT_EQ(ReadFile(file_),
+            "; top comment\r\n[A]\r\njust some text\r\n; inner\r\nkey2=changed\r\nkey3=three\r\n\r\n[C]\r\nnew=x\r\n");
+}
+
+TEST_F(ProfileTest, RefusesWhatWouldBreakTheFile) {
+  Write("[A]\nk=v\n");
+  EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v\n[Evil]\nx=1", file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringA("A", "a=b", "v", file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringA("A]x", "k", "v", file_.c_str()));
+  EXPECT_EQ(ReadFile(file_), "[A]\nk=v\n") << "nothing written, LF line ends kept";
+  EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v", (dir_ / "missing" / "x.ini").string().c_str()));
+}
+
+TEST_F(ProfileTest, CutsListsAndValuesToTheBuffer) {
+  Write("[A]\nalpha=0123456789\nbeta=1\n");
+  char buf[8];
+  EXPECT_EQ(GetPrivateProfileStringA("A", "alpha", "", buf, sizeof buf, file_.c_str()), 7u);
+  EXPECT_STREQ(buf, "0123456");
+  char list[9];
+  EXPECT_EQ(GetPrivateProfileStringA("A", nullptr, "", list, sizeof list, file_.c_str()), 7u);
+  EXPECT_EQ(std::string(list, 9), std::string("alpha\0b\0\0", 9)) << "cut inside a name, still closed";
+}
+
+class RegistryTest : public ProfileTest {
+ protected:
+  void SetUp() override {
+    ProfileTest::SetUp();
+    store_ = (dir_ / "registry.txt").string();
+    platform::SetRegistryFile(store_.c_str());
+  }
+  void TearDown() override { platform::SetRegistryFile(""); }
+  std::string store_;
+};
+
+TEST_F(RegistryTest, KeysAndValuesPersist) {
+  HKEY k;
+  DWORD disp = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Halvex\\Vennora\\7.1", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &k, &disp),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disp, REG_CREATED_NEW_KEY);
+  const char dir[] = "/data/\"quoted\"\\dir";
+  ASSERT_EQ(RegSetValueExA(k, "LOCALINI", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir), ERROR_SUCCESS);
+  DWORD v = 42;
+  ASSERT_EQ(RegSetValueExA(k, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+  RegCloseKey(k);
+
+  platform::SetRegistryFile(store_.c_str());  // read everything back from the file
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\HALVEX\\vennora\\7.1", 0, KEY_READ, &k), ERROR_SUCCESS);
+  char buf[64];
+  DWORD cb = sizeof buf, type = 0;
+  ASSERT_EQ(RegQueryValueExA(k, "localini", nullptr, &type, reinterpret_cast<BYTE*>(buf), &cb), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_STREQ(buf, dir);
+  cb = 2;
+  EXPECT_EQ(RegQueryValueExA(k, "LOCALINI", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &cb), ERROR_MORE_DATA);
+  DWORD got = 0;
+  cb = 4;
+  ASSERT_EQ(RegQueryValueExA(k, "Count", nullptr, &type, reinterpret_cast<BYTE*>(&got), &cb), ERROR_SUCCESS);
+  EXPECT_EQ(got, 42u);
+  EXPECT_EQ(RegSetValueExA(k, "x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_ACCESS_DENIED)
+      << "opened for reading";
+  RegCloseKey(k);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvex", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, DeleteOnlyKeysWithoutSubkeys) {
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Abc.File\\shell\\open", REG_SZ, "Open", 0), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Abc.File"), ERROR_ACCESS_DENIED);
+  char buf[16];
+  LONG cb = sizeof buf;
+  EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "Abc.File\\shell\\open", buf, &cb), ERROR_SUCCESS);
+  EXPECT_STREQ(buf, "Open");
+  cb = sizeof buf;
+  EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "Abc.File", buf, &cb), ERROR_SUCCESS);
+  EXPECT_STREQ(buf, "") << "a key without a default value reads as the empty text";
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Abc.File\\shell\\open"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Abc.File\\shell"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Abc.File"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Abc.File"), ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
