@@ -639,7 +639,9 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
   lo.maxIterations = static_cast<int>(opt.iterations);
   LsqResult res = SolveLeastSquares(
       n, p, theta, [&](const double* t, double* r) { return m.Residuals(t, r); },
-      [&](const double* t, const double* r, double* j) { return m.ResidualJacobian(t, r, j); }, rows, lo);
+      [&](const double* t, const double* r, double* j) { return m.ResidualJacobian(t, r, j); }, rows, lo,
+      m.HasCurvature() ? LsqCurvatureFn([&](const double* t, const double* r, double* s) { return m.Curvature(t, r, s); })
+                       : LsqCurvatureFn());
 
   c->iterations += res.iterations;
   c->evaluations += res.evaluations;

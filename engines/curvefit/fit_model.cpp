@@ -327,6 +327,19 @@ bool FitModel::Compile(const EquationText& text, ModelError& err) {
     }
   }
 
+  // Second derivatives for the Newton refinement, when every first one is
+  // exact and has its own derivatives.
+  hasSecond_ = std::all_of(hasDerivative_.begin(), hasDerivative_.end(), [](char c) { return c != 0; });
+  for (size_t a = 0; a < params_.size() && hasSecond_; ++a)
+    for (size_t b = a; b < params_.size() && hasSecond_; ++b) {
+      try {
+        second_.push_back(derivatives_[a].Derivative(params_[b]));
+      } catch (const EvalError&) {
+        hasSecond_ = false;
+      }
+    }
+  if (!hasSecond_) second_.clear();
+
   // Constraints: linear (in)equalities in the parameters.
   for (const Statement& st : text.Statements(Section::Constraints)) {
     if (st.Blank()) continue;
@@ -725,6 +738,27 @@ bool FitModel::ResidualJacobian(const double* theta, const double* r, double* ja
   if (weightIndex_ >= 0)
     for (size_t j = 0; j < params_.size(); ++j)
       for (size_t i = 0; i < m; ++i) jac[j * m + i] *= w_[i];
+  return true;
+}
+
+bool FitModel::Curvature(const double* theta, const double* r, double* s) const {
+  if (!hasSecond_) return false;
+  eval::Bindings b;
+  BindModel(theta, b);
+  const size_t m = used_.size(), p = params_.size();
+  std::vector<double> d2(m);
+  size_t k = 0;
+  for (size_t a = 0; a < p; ++a)
+    for (size_t c = a; c < p; ++c, ++k) {
+      try {
+        second_[k].Evaluate(b, d2.data(), m);
+      } catch (const EvalError&) {
+        return false;
+      }
+      long double sum = 0;
+      for (size_t i = 0; i < m; ++i) sum += (long double)r[i] * w_[i] * d2[i];
+      s[a * p + c] = s[c * p + a] = static_cast<double>(sum);
+    }
   return true;
 }
 

@@ -68,6 +68,10 @@ class FitModel {
   // Residuals w (f - y) over the used rows.
   bool Residuals(const double* theta, double* r) const;
   bool ResidualJacobian(const double* theta, const double* r, double* jac) const;
+  // S = sum_i r_i w_i d2f_i/dtheta dtheta' (p x p); false when the model has
+  // no exact second derivatives.
+  bool HasCurvature() const { return hasSecond_; }
+  bool Curvature(const double* theta, const double* r, double* s) const;
 
  private:
   bool BindModel(const double* theta, eval::Bindings& b) const;
@@ -81,6 +85,8 @@ class FitModel {
   eval::Expression model_;
   std::vector<eval::Expression> derivatives_;
   std::vector<char> hasDerivative_;
+  std::vector<eval::Expression> second_;  // a <= b, row by row
+  bool hasSecond_ = false;
   std::vector<ConstraintDef> constraints_;
   FitOptions options_{};
   eval::AngleUnits units_ = eval::AngleUnits::Radians;

@@ -350,6 +350,51 @@ int NumericalRank(const PivotedQR& qr, const std::vector<double>& colNorms, doub
   return rank;
 }
 
+// Newton step on the full Hessian H = J'J + S, solved through the R of J so
+// that J'J is never formed: with u = R P' s, (I + R^-T P'SP R^-1) u = -Q'r.
+// Keeps the Gauss-Newton step when S is unavailable or the system singular.
+void NewtonStep(const PivotedQR& qr, const std::vector<double>& qtb, const std::vector<double>& x,
+                const std::vector<double>& r, const LsqCurvatureFn& curvature, std::vector<double>& step) {
+  const int p = qr.p;
+  if (qr.n < p) return;
+  for (int j = 0; j < p; ++j)
+    if (qr.rdiag[j] == 0) return;
+  std::vector<double> S(size_t(p) * p, 0);
+  if (!curvature(x.data(), r.data(), S.data()) || !AllFinite(S.data(), S.size())) return;
+  // Sp = P' S P, then W = R^-T Sp R^-1.
+  std::vector<double> sp(size_t(p) * p);
+  for (int a = 0; a < p; ++a)
+    for (int b = 0; b < p; ++b) sp[size_t(a) * p + b] = S[size_t(qr.perm[a]) * p + qr.perm[b]];
+  // Right solve: T = Sp R^-1 (row by row, T R = Sp).
+  std::vector<double> t(size_t(p) * p);
+  for (int a = 0; a < p; ++a)
+    for (int b = 0; b < p; ++b) {
+      double sum = sp[size_t(a) * p + b];
+      for (int k = 0; k < b; ++k) sum -= t[size_t(a) * p + k] * qr.R(k, b);
+      t[size_t(a) * p + b] = sum / qr.R(b, b);
+    }
+  // Left solve: W = R^-T T (R' W = T, forward substitution by columns).
+  std::vector<double> m(size_t(p) * p);
+  for (int b = 0; b < p; ++b)
+    for (int a = 0; a < p; ++a) {
+      double sum = t[size_t(a) * p + b];
+      for (int k = 0; k < a; ++k) sum -= qr.R(k, a) * m[size_t(k) * p + b];
+      m[size_t(a) * p + b] = sum / qr.R(a, a);
+    }
+  for (int a = 0; a < p; ++a) m[size_t(a) * p + a] += 1;
+  std::vector<double> u(qtb.begin(), qtb.begin() + p);
+  for (double& v : u) v = -v;
+  if (!SolveDense(m, u, p)) return;
+  std::vector<double> z(p);
+  for (int j = p - 1; j >= 0; --j) {
+    double sum = u[j];
+    for (int k = j + 1; k < p; ++k) sum -= qr.R(j, k) * z[k];
+    z[j] = sum / qr.R(j, j);
+  }
+  if (!AllFinite(z.data(), z.size())) return;
+  for (int j = 0; j < p; ++j) step[qr.perm[j]] = z[j];
+}
+
 }  // namespace
 
 bool ProjectFeasible(std::vector<double>& theta, const std::vector<LsqConstraint>& cs) {
@@ -409,7 +454,7 @@ bool ProjectFeasible(std::vector<double>& theta, const std::vector<LsqConstraint
 LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
                             const LsqResidualFn& residuals, const LsqJacobianFn& jacobian,
                             const std::vector<LsqConstraint>& constraints,
-                            const LsqOptions& options) {
+                            const LsqOptions& options, const LsqCurvatureFn& curvature) {
   LsqResult res;
   res.theta = theta0;
   res.active.assign(constraints.size(), false);
@@ -560,6 +605,35 @@ LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
       } else {
         pred = jsn * jsn + 2 * lambda * dsnorm * dsnorm;
       }
+      if (options.geodesic && !constrained) {
+        // Second-order correction along the step: a = -(J'J + lambda D'D)^-1
+        // J' r'' with r'' the second directional derivative of the residuals,
+        // from one extra evaluation. A step whose correction is large against
+        // it leaves the region where the linear model holds: refuse it.
+        const double h = 0.1;
+        std::vector<double> xh(p), rh, rvv(n);
+        for (int j = 0; j < p; ++j) xh[j] = x[j] + h * step[j];
+        bool okh = ev.Residuals(xh, rh);
+        double anorm = 0;
+        if (okh) {
+          for (int i = 0; i < n; ++i) rvv[i] = 2 / h * ((rh[i] - r[i]) / h - js[i]);
+          qr.ApplyQt(rvv);
+          std::vector<double> za, sa;
+          SolveDamped(qr, rvv, dScaled, za, sa);
+          std::vector<double> accel(p), da(p);
+          for (int j = 0; j < p; ++j) accel[qr.perm[j]] = -za[j];
+          for (int j = 0; j < p; ++j) da[j] = diag[j] * accel[j];
+          anorm = Norm(da);
+          if (okh && 2 * anorm <= 0.75 * dsnorm)
+            for (int j = 0; j < p; ++j) step[j] += 0.5 * accel[j];
+        }
+        if (!okh || 2 * anorm > 0.75 * dsnorm) {
+          lambda *= nu;
+          nu *= 2;
+          if (lambda > 1e300) break;
+          continue;
+        }
+      }
       for (int j = 0; j < p; ++j) xn[j] = x[j] + step[j];
       bool same = true;
       for (int j = 0; j < p; ++j)
@@ -587,6 +661,7 @@ LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
         lambda *= std::max(1.0 / 3.0, 1 - t * t * t);
         lambda = std::max(lambda, 1e-300);
         nu = 2;
+        if (g_dbg) std::fprintf(stderr, "it %d ss %.17g actred %.3e pred %.3e rho %.3f lambda %.3e fconv %d xconv %d\n", iter, ssn, actred, pred, rho, lambda, fconv, xconv);
         if (fconv || xconv) {
           if (!ev.Jacobian(x, r, jac)) return finish(LsqOutcome::kDerivativeOverflow);
           haveJacobian = true;
@@ -628,32 +703,57 @@ LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
     return false;
   };
   if (options.polish && outcome == LsqOutcome::kConverged && ss > 0 && !anyActive()) {
-    for (int k = 0; k < 8; ++k) {
+    // Near the minimum the sum of squares stops telling points apart long
+    // before the parameters are settled, but the length of the next Newton
+    // step still measures how far a point is from the minimum. So take the
+    // steps and keep the point whose next step was the shortest; stop when
+    // the steps no longer shrink or fall below the parameters' rounding.
+    std::vector<double> bestX = x, bestR = r;
+    double bestSs = ss, bestStep = std::numeric_limits<double>::infinity();
+    int bestK = 0;
+    for (int k = 0; k < 16; ++k) {
       if (!haveJacobian && !ev.Jacobian(x, r, jac)) break;
       haveJacobian = true;
-      for (int j = 0; j < p; ++j) colNorms[j] = Norm(&jac[size_t(j) * n], n);
       qr.Factor(jac, n, p);
-      double ratio;
-      int rank = NumericalRank(qr, colNorms, ratio);
-      if (rank < p) break;
       qtb = r;
       qr.ApplyQt(qtb);
       std::vector<double> zero(p, 0);
       SolveDamped(qr, qtb, zero, z, sfac);
       for (int j = 0; j < p; ++j) step[qr.perm[j]] = -z[j];
+      if (curvature) NewtonStep(qr, qtb, x, r, curvature, step);
+      std::vector<double> ds(p), dx(p);
+      for (int j = 0; j < p; ++j) {
+        ds[j] = diag[j] * step[j];
+        dx[j] = diag[j] * x[j];
+      }
+      double dsn = Norm(ds);
+      if (!(dsn < bestStep)) {
+        if (k - bestK >= 3) break;
+      } else {
+        bestStep = dsn;
+        bestK = k;
+        bestX = x;
+        bestR = r;
+        bestSs = ss;
+      }
+      if (dsn <= 4 * kEps * Norm(dx)) break;
       for (int j = 0; j < p; ++j) xn[j] = x[j] + step[j];
       if (constrained && !Feasible(xn, constraints, 0)) break;
       if (xn == x) break;
       if (!ev.Residuals(xn, rn)) break;
       double actred = ActualReduction(r, rn);
-      if (!(actred > 0)) break;
+      if (actred < -1e-8 * ss) break;  // left the minimum's basin
       x = xn;
       r = rn;
       ss = SumOfSquares(r);
       haveJacobian = false;
     }
-    if (!haveJacobian && !ev.Jacobian(x, r, jac)) return finish(LsqOutcome::kDerivativeOverflow);
-    haveJacobian = true;
+    if (x != bestX) {
+      x = bestX;
+      r = bestR;
+      ss = bestSs;
+      haveJacobian = false;
+    }
   }
   if (!haveJacobian) {
     if (!ev.Jacobian(x, r, jac)) return finish(LsqOutcome::kDerivativeOverflow);

@@ -9,8 +9,9 @@
 // reduction; the actual reduction is summed as (r - r')(r + r') and the
 // predicted one as |Js|^2 + 2 lambda |Ds|^2, so neither loses digits to
 // cancellation when the sum of squares barely changes. Once the damped
-// iteration has converged, undamped Gauss-Newton steps polish the solution
-// for as long as they still lower the sum of squares.
+// iteration has converged, undamped Newton steps (with the exact second
+// derivatives when the caller has them, else Gauss-Newton steps) polish the
+// solution for as long as they keep shrinking.
 #pragma once
 
 #include <functional>
@@ -24,6 +25,9 @@ namespace vennora::curvefit {
 using LsqResidualFn = std::function<bool(const double* theta, double* r)>;
 // Jacobian dr/dtheta at theta (r is r(theta)), column-major n x p.
 using LsqJacobianFn = std::function<bool(const double* theta, const double* r, double* jac)>;
+// The second-order part of the Hessian, S = sum_i r_i d2 r_i / dtheta dtheta',
+// p x p row-major. Optional: without it the refinement is Gauss-Newton.
+using LsqCurvatureFn = std::function<bool(const double* theta, const double* r, double* s)>;
 
 // a . theta <= b
 struct LsqConstraint {
@@ -36,6 +40,7 @@ struct LsqOptions {
   double stepFactor = 100;    // first step at most this times |D theta|
   int maxIterations = 200;
   bool polish = true;         // undamped refinement after convergence
+  bool geodesic = false;      // second-order (geodesic) step correction
 };
 
 enum class LsqOutcome {
@@ -68,7 +73,7 @@ struct LsqResult {
 LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
                             const LsqResidualFn& residuals, const LsqJacobianFn& jacobian,
                             const std::vector<LsqConstraint>& constraints,
-                            const LsqOptions& options);
+                            const LsqOptions& options, const LsqCurvatureFn& curvature = nullptr);
 
 // Finds the point nearest to theta that satisfies every constraint (to a
 // relative 1e-10). False when none was found: the constraints contradict.
