@@ -661,7 +661,6 @@ LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
         lambda *= std::max(1.0 / 3.0, 1 - t * t * t);
         lambda = std::max(lambda, 1e-300);
         nu = 2;
-        if (g_dbg) std::fprintf(stderr, "it %d ss %.17g actred %.3e pred %.3e rho %.3f lambda %.3e fconv %d xconv %d\n", iter, ssn, actred, pred, rho, lambda, fconv, xconv);
         if (fconv || xconv) {
           if (!ev.Jacobian(x, r, jac)) return finish(LsqOutcome::kDerivativeOverflow);
           haveJacobian = true;
