@@ -1,0 +1,164 @@
+// The worksheet grid engine: the cells, titles and extent of every worksheet.
+//
+// A worksheet's data is named by a 32-bit data handle (GRIDDATA); 0 is no
+// data. Columns and rows are zero-based; a worksheet holds up to
+// GRID_MAX_ROWS rows and GRID_MAX_COLUMNS columns, and its storage grows with
+// the cells in use, not with those limits. Cells cross as arrays of the
+// 16-byte GridCell record (GridCell.h). Results are 0 for success or a status
+// 0x8D0000nn unless said otherwise. Everything runs on the UI thread.
+//
+// The program calls the engine by ordinal; each ordinal is answered by one
+// named function:
+//
+//   ordinal  function                    arguments -> result
+//   3        GridStart                   instance -> nonzero when started
+//   4        GridStop                    ()
+//   34       GridReleaseData             data, window -> status
+//   38       GridClearCells              data, column, first row, row count -> status
+//   45       GridGetColumnLength         data, column -> used length
+//   46       GridGetLastColumn           data -> last used column (0 when none)
+//   47       GridGetLastRow              data -> last used row (0 when none)
+//   49       GridSetScreenUpdating       data, state -> previous state
+//   56       GridSerialToDate            cell out, serial -> status
+//   61       GridDateToSerial            cell, serial out -> status
+//   65       GridFindColumnTitle         data, name, column out -> status
+//   66       GridGetColumnTitle          data, column, 256-char buffer -> nonzero if titled
+//   67       GridSetColumnTitle          data, column, title ("" removes) -> status
+//   84       GridReadRange               data, kind, left, top, right, bottom, cells -> status
+//   123      GridGetDataExtent           data, column out, row out -> status
+//   142      GridSetDataTitle            data, text -> status
+//   160      GridInsertRange             data, left, top, right, bottom, down flag -> status
+//   161      GridDeleteRange             data, left, top, right, bottom, up flag -> status
+//   166      GridQueryLastColumn         data, column out, flags -> status
+//   172      GridDateCellToNumber        cell -> status
+//   183      GridGetCurrentData          () -> data
+//   184      GridGetRowTitle             data, row, 256-char buffer -> nonzero if titled
+//   185      GridSetRowTitle             data, row, title ("" removes) -> status
+//   188      GridQueryLastRow            data, row out, flags -> status
+//   207      GridWriteCells              data, cells, column, row, count, flags -> status
+//   208      GridReadCells               data, cells, column, row, count, flags -> status
+//   213      GridCheckOldFormat          data, rectangle -> 0 when older formats can hold it
+//   217      GridFindRowTitle            data, name, row out -> status
+//
+// Functions without an ordinal serve the worksheet windows and the program's
+// own plumbing (creating data, the current worksheet, the change hook).
+#pragma once
+
+#include "engines/grid/GridCell.h"
+#include "platform/core/windef.h"
+
+using GRIDDATA = DWORD;
+
+constexpr LONG GRID_MAX_ROWS = 32000000;
+constexpr LONG GRID_MAX_COLUMNS = 32000;
+constexpr int GRID_TITLE_CHARS = 256;  // title buffers: 255 characters and a terminator
+
+// Status codes.
+constexpr LONG GRID_OK = 0;
+constexpr LONG GRID_E_NOMEMORY = static_cast<LONG>(0x8D000004);
+constexpr LONG GRID_E_BADARG = static_cast<LONG>(0x8D000005);
+constexpr LONG GRID_E_NODATA = static_cast<LONG>(0x8D000006);
+constexpr LONG GRID_E_RANGE = static_cast<LONG>(0x8D000007);
+constexpr LONG GRID_E_NOTFOUND = static_cast<LONG>(0x8D000008);
+constexpr LONG GRID_E_TITLEUSED = static_cast<LONG>(0x8D000010);
+constexpr LONG GRID_E_NOTHINGTOCLEAR = static_cast<LONG>(0x8D000013);
+
+// Flags of GridWriteCells: texts are copied, the caller keeps its cells.
+constexpr DWORD GRID_WRITE_COPY = 32;
+
+// Flags of GridQueryLastColumn and GridQueryLastRow.
+constexpr DWORD GRID_LAST_USED = 0;       // the last holding a cell
+constexpr DWORD GRID_LAST_TITLED = 2;     // the last carrying a title (-1 when none)
+constexpr DWORD GRID_LAST_USED_OR_TITLED = 3;
+
+// Kinds of GridReadRange.
+constexpr LONG GRID_RANGE_BY_COLUMNS = 0;  // column after column
+constexpr LONG GRID_RANGE_BY_ROWS = 1;     // row after row
+
+// Ordinal numbers.
+enum GridOrdinal : int {
+  GRIDORD_START = 3,
+  GRIDORD_STOP = 4,
+  GRIDORD_RELEASEDATA = 34,
+  GRIDORD_CLEARCELLS = 38,
+  GRIDORD_GETCOLUMNLENGTH = 45,
+  GRIDORD_GETLASTCOLUMN = 46,
+  GRIDORD_GETLASTROW = 47,
+  GRIDORD_SETSCREENUPDATING = 49,
+  GRIDORD_SERIALTODATE = 56,
+  GRIDORD_DATETOSERIAL = 61,
+  GRIDORD_FINDCOLUMNTITLE = 65,
+  GRIDORD_GETCOLUMNTITLE = 66,
+  GRIDORD_SETCOLUMNTITLE = 67,
+  GRIDORD_READRANGE = 84,
+  GRIDORD_GETDATAEXTENT = 123,
+  GRIDORD_SETDATATITLE = 142,
+  GRIDORD_INSERTRANGE = 160,
+  GRIDORD_DELETERANGE = 161,
+  GRIDORD_QUERYLASTCOLUMN = 166,
+  GRIDORD_DATECELLTONUMBER = 172,
+  GRIDORD_GETCURRENTDATA = 183,
+  GRIDORD_GETROWTITLE = 184,
+  GRIDORD_SETROWTITLE = 185,
+  GRIDORD_QUERYLASTROW = 188,
+  GRIDORD_WRITECELLS = 207,
+  GRIDORD_READCELLS = 208,
+  GRIDORD_CHECKOLDFORMAT = 213,
+  GRIDORD_FINDROWTITLE = 217,
+};
+
+// The name of the function that answers an ordinal, or null.
+const char* GridOrdinalName(int ordinal);
+
+// --- ordinals ---------------------------------------------------------------
+
+BOOL GridStart(HINSTANCE instance);
+void GridStop();
+LONG GridReleaseData(GRIDDATA data, HWND window);
+LONG GridClearCells(GRIDDATA data, LONG column, LONG firstRow, LONG rowCount);
+LONG GridGetColumnLength(GRIDDATA data, LONG column);
+LONG GridGetLastColumn(GRIDDATA data);
+LONG GridGetLastRow(GRIDDATA data);
+LONG GridSetScreenUpdating(GRIDDATA data, LONG state);
+// A date-time cell (type 17) holds five 16-bit words: year (signed, no year 0),
+// month 1-12, day 1-31, minute of the day 0-1439, millisecond of the minute
+// 0-59999. Serials are Julian day numbers with the time of day as fraction.
+LONG GridSerialToDate(GridCell* cell, const double* serial);
+LONG GridDateToSerial(const GridCell* cell, double* serial);
+LONG GridFindColumnTitle(GRIDDATA data, LPCSTR name, LONG* column);
+BOOL GridGetColumnTitle(GRIDDATA data, LONG column, LPSTR buffer);
+LONG GridSetColumnTitle(GRIDDATA data, LONG column, LPCSTR title);
+LONG GridReadRange(GRIDDATA data, LONG kind, LONG left, LONG top, LONG right, LONG bottom, GridCell* cells);
+LONG GridGetDataExtent(GRIDDATA data, LONG* column, LONG* row);
+LONG GridSetDataTitle(GRIDDATA data, LPCSTR text);
+LONG GridInsertRange(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom, BOOL down);
+LONG GridDeleteRange(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom, BOOL up);
+LONG GridQueryLastColumn(GRIDDATA data, LONG* column, DWORD flags);
+LONG GridDateCellToNumber(GridCell* cell);
+GRIDDATA GridGetCurrentData();
+BOOL GridGetRowTitle(GRIDDATA data, LONG row, LPSTR buffer);
+LONG GridSetRowTitle(GRIDDATA data, LONG row, LPCSTR title);
+LONG GridQueryLastRow(GRIDDATA data, LONG* row, DWORD flags);
+LONG GridWriteCells(GRIDDATA data, const GridCell* cells, LONG column, LONG row, LONG count, DWORD flags);
+LONG GridReadCells(GRIDDATA data, GridCell* cells, LONG column, LONG row, LONG count, DWORD flags);
+LONG GridCheckOldFormat(GRIDDATA data, const RECT* block);
+LONG GridFindRowTitle(GRIDDATA data, LPCSTR name, LONG* row);
+
+// --- without ordinal --------------------------------------------------------
+
+// A new, empty worksheet; it becomes the current one. 0 when out of memory.
+GRIDDATA GridCreateData();
+// Makes a worksheet the current one (0: none).
+void GridSetCurrentData(GRIDDATA data);
+// The worksheet's title as set by GridSetDataTitle, or null.
+LPCSTR GridGetDataTitle(GRIDDATA data);
+// The highest titled column (row) at or below `from`, or -1; lets a walk over
+// titles skip the untitled ones.
+LONG GridPrevTitledColumn(GRIDDATA data, LONG from);
+LONG GridPrevTitledRow(GRIDDATA data, LONG from);
+// Bytes the engine holds for the worksheet's cells and titles.
+size_t GridGetMemoryUsage(GRIDDATA data);
+// Called before cells of the worksheet change, with the rectangle about to
+// change (right or bottom -1: to the end); lets an undo step be recorded.
+using GridChangeHook = void (*)(GRIDDATA data, const RECT& changing, void* context);
+void GridSetChangeHook(GRIDDATA data, GridChangeHook hook, void* context);
