@@ -206,7 +206,7 @@ void RunInstr(const KInstr& in, const Ptr& a, const Ptr& b, double* d, size_t m)
       return;
     case Op::Neg: {
       const double* p = a.p;
-      for (size_t i = 0; i < m; ++i) d[i] = -p[i];
+      for (size_t i = 0; i < m; ++i) d[i] = std::isnan(p[i]) ? p[i] : -p[i];  // keeps the missing mark
       return;
     }
     case Op::Call: break;
@@ -413,7 +413,7 @@ class Evaluator {
     KOperand Emit(Op op, Fn fn, KOperand a, KOperand b) {
       bool unary = (op == Op::Neg || op == Op::Call);
       if (a.kind == KOperand::Scalar && (unary || b.kind == KOperand::Scalar)) {
-        double r = op == Op::Neg ? -a.s : op == Op::Call ? Apply1(fn, a.s) : Apply2(op, a.s, b.s);
+        double r = op == Op::Neg ? (std::isnan(a.s) ? a.s : -a.s) : op == Op::Call ? Apply1(fn, a.s) : Apply2(op, a.s, b.s);
         return Scalar(r);
       }
       if (unary && a.kind == KOperand::Scalar) return a;  // not reached

@@ -115,6 +115,8 @@ class Lexer {
       if (c == two[0] && Peek(1) == two[1])
         throw EvalError(t.line, t.column, std::string("Comparisons such as '") + two + "' are not part of the language");
     }
+    if (c == '<' || c == '>')
+      throw EvalError(t.line, t.column, std::string("Comparisons such as '") + c + "' are not part of the language");
     if (std::strchr("+-*/^()={}", c)) {
       Advance();
       t.kind = Tok::Op;
@@ -462,8 +464,11 @@ class Parser {
   int depth_ = 0;
 };
 
+// A text may stand only as the one argument of col().
 void CheckStrings(const Node& n) {
   if (n.op == Op::String) throw EvalError(n.line, n.column, "A text is allowed only as col(\"title\")");
+  if (n.op == Op::Call && n.fn == Fn::Col && n.args.size() == 1 && n.args[0]->op == Op::String) return;
+  for (auto& a : n.args) CheckStrings(*a);
 }
 
 }  // namespace
