@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -675,7 +676,7 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
   if (reached) {
     // Claim a minimum only where the Jacobian has full rank: a flat point
     // where a parameter stopped mattering is no solution.
-    if (res.rank < p) {
+    if (res.rank < p || res.flat) {
       list = {kStatusSingular, kStatusTryOtherStart};
     } else if (res.conditionRatio < 1e-11) {
       list.push_back(kStatusIllConditioned);

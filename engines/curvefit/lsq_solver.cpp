@@ -451,10 +451,13 @@ bool ProjectFeasible(std::vector<double>& theta, const std::vector<LsqConstraint
   return true;
 }
 
-LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
-                            const LsqResidualFn& residuals, const LsqJacobianFn& jacobian,
-                            const std::vector<LsqConstraint>& constraints,
-                            const LsqOptions& options, const LsqCurvatureFn& curvature) {
+namespace {
+
+// One run of the damped iteration and its refinement. With currentScaling
+// the scale D is the Jacobian's current column norms, else the largest seen.
+LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResidualFn& residuals,
+                  const LsqJacobianFn& jacobian, const std::vector<LsqConstraint>& constraints,
+                  const LsqOptions& options, const LsqCurvatureFn& curvature, bool currentScaling) {
   LsqResult res;
   res.theta = theta0;
   res.active.assign(constraints.size(), false);
@@ -501,7 +504,7 @@ LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
     ++iter;
     for (int j = 0; j < p; ++j) {
       colNorms[j] = Norm(&jac[size_t(j) * n], n);
-      diag[j] = std::max(diag[j], colNorms[j]);
+      diag[j] = currentScaling ? colNorms[j] : std::max(diag[j], colNorms[j]);
     }
     // Gradient test: the residual is orthogonal to every column of J.
     double rnorm = std::sqrt(ss), gcos = 0;
@@ -701,7 +704,8 @@ LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
     }
     return false;
   };
-  if (options.polish && outcome == LsqOutcome::kConverged && ss > 0 && !anyActive()) {
+  if (options.polish && (outcome == LsqOutcome::kConverged || outcome == LsqOutcome::kZeroChange) && ss > 0 &&
+      !anyActive()) {
     // Near the minimum the sum of squares stops telling points apart long
     // before the parameters are settled, but the length of the next Newton
     // step still measures how far a point is from the minimum. So take the
@@ -774,6 +778,19 @@ LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
   res.gradientCosine = gcos;
   qr.Factor(jac, n, p);
   res.rank = NumericalRank(qr, colNorms, res.conditionRatio);
+  {
+    // A parameter whose whole effect on the residuals is negligible beside
+    // the others' has run off to where the model no longer depends on it: a
+    // flat point, not a minimum.
+    double largest = 0;
+    std::vector<double> effect(p);
+    for (int j = 0; j < p; ++j) {
+      effect[j] = colNorms[j] * std::fabs(x[j]);
+      largest = std::max(largest, effect[j]);
+    }
+    for (int j = 0; j < p; ++j)
+      if (x[j] != 0 && largest > 0 && effect[j] <= 1e-12 * largest) res.flat = true;
+  }
   Covariance(qr, res.rank, res.covariance);
   for (size_t k = 0; k < constraints.size(); ++k) {
     const auto& c = constraints[k];
@@ -785,6 +802,37 @@ LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
     res.active[k] = v >= c.b - 1e-9 * std::max(scale, 1e-300);
   }
   return finish(outcome);
+}
+
+}  // namespace
+
+LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
+                            const LsqResidualFn& residuals, const LsqJacobianFn& jacobian,
+                            const std::vector<LsqConstraint>& constraints,
+                            const LsqOptions& options, const LsqCurvatureFn& curvature) {
+  // First with the scale of the largest column norms seen, which keeps steps
+  // in parameters that once mattered short; when that stalls or ends on a
+  // flat point, again from the start with the current column norms, which
+  // let the iteration travel long curved valleys, on the remaining budget.
+  auto good = [&](const LsqResult& r) {
+    return (r.outcome == LsqOutcome::kConverged || r.outcome == LsqOutcome::kZeroChange) && r.rank == p && !r.flat;
+  };
+  LsqOptions first = options;
+  if (options.retry && options.maxIterations > 100) first.maxIterations = std::max(100, options.maxIterations / 4);
+  LsqResult a = Attempt(n, p, theta0, residuals, jacobian, constraints, first, curvature, false);
+  if (!options.retry || good(a) || a.outcome == LsqOutcome::kInfeasible || a.outcome == LsqOutcome::kInitialOverflow ||
+      options.maxIterations - a.iterations <= 0)
+    return a;
+  LsqOptions second = options;
+  second.maxIterations = options.maxIterations - a.iterations;
+  LsqResult b = Attempt(n, p, theta0, residuals, jacobian, constraints, second, curvature, true);
+  // Neither reached a minimum: keep the run that ended lower.
+  bool takeB = good(b) || (!b.residuals.empty() && (a.residuals.empty() || b.sumOfSquares < a.sumOfSquares));
+  LsqResult out = takeB ? b : a;
+  out.iterations = a.iterations + b.iterations;
+  out.evaluations = a.evaluations + b.evaluations;
+  out.jacobianEvaluations = a.jacobianEvaluations + b.jacobianEvaluations;
+  return out;
 }
 
 }  // namespace vennora::curvefit

@@ -40,7 +40,8 @@ struct LsqOptions {
   double stepFactor = 100;    // first step at most this times |D theta|
   int maxIterations = 200;
   bool polish = true;         // undamped refinement after convergence
-  bool geodesic = false;      // second-order (geodesic) step correction
+  bool geodesic = true;       // second-order (geodesic) step correction
+  bool retry = true;          // a second attempt when the first stalls
 };
 
 enum class LsqOutcome {
@@ -63,6 +64,7 @@ struct LsqResult {
   double sumOfSquares = 0;
   double gradientCosine = 0;      // largest |J_j . r| / (|J_j| |r|)
   int rank = 0;                   // numerical rank of J at theta
+  bool flat = false;              // some parameter no longer affects the residuals
   double conditionRatio = 1;      // smallest / largest diagonal of R, columns scaled
   int iterations = 0;
   int evaluations = 0;
