@@ -13,6 +13,9 @@
 #include "engines/curvefit/equation_text.h"
 #include "engines/curvefit/fit_model.h"
 #include "engines/curvefit/lsq_solver.h"
+#include "engines/eval/evalf.h"
+#include "engines/eval/griddata.h"
+#include "platform/core/winuser.h"
 
 namespace vennora::curvefit {
 
@@ -69,6 +72,16 @@ class ColumnSourceData : public eval::DataSource {
 };
 
 int g_users = 0;
+
+// Where the Variables read col(): the worksheet of the grid window when one
+// is set, else the column source the caller gave.
+std::unique_ptr<eval::DataSource> MakeDataSource(HWND grid, const CfColumnSource* columns) {
+  if (grid && IsWindow(grid)) {
+    auto data = static_cast<DWORD>(SendMessageA(grid, EVAL_GRID_MESSAGE, EVAL_GRID_GETDATA, 0));
+    if (data) return std::make_unique<eval::GridDataSource>(data);
+  }
+  return std::make_unique<ColumnSourceData>(columns);
+}
 
 void CopyOut(const std::string& s, char* buffer, int size) {
   if (!buffer || size <= 0) return;
@@ -378,9 +391,9 @@ int NameOf(const std::vector<std::string>& names, int i, char* buffer, int size)
 int CfCheck(CfEngine* e) {
   if (!e) return kErrNoModel;
   if (!e->Parse()) return e->error.code;
-  ColumnSourceData data(e->columns);
+  auto data = MakeDataSource(e->grid, e->columns);
   FitModel probe = e->model;
-  if (!probe.Prepare(&data, Units(e->units), e->error)) return e->error.code;
+  if (!probe.Prepare(data.get(), Units(e->units), e->error)) return e->error.code;
   return 0;
 }
 
@@ -568,6 +581,8 @@ void Summarise(CfEngine* e, CfFitContext* c, const FitModel& m, double ss) {
 }
 
 void RecordRun(CfEngine* e, const FitModel& m, const std::vector<double>& theta) {
+  // Each parameter reads by its name in the transform evaluator afterwards.
+  for (size_t j = 0; j < theta.size(); ++j) EvalSetGlobalVariable(m.Parameters()[j].c_str(), theta[j]);
   e->runModel = m;
   e->haveRun = true;
   e->values = theta;
@@ -589,9 +604,9 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
     return code;
   };
   if (!e->Parse()) return fail(e->error.code);
-  ColumnSourceData data(e->columns);
+  auto data = MakeDataSource(e->grid, e->columns);
   FitModel m = e->model;
-  if (!m.Prepare(&data, Units(e->units), e->error)) return fail(e->error.code);
+  if (!m.Prepare(data.get(), Units(e->units), e->error)) return fail(e->error.code);
   const int p = static_cast<int>(m.Parameters().size());
   const int n = static_cast<int>(m.UsedRows().size());
 
