@@ -27,6 +27,51 @@ inline void Store(GridCell& c, uint64_t lo, uint64_t hi) {
 
 inline bool IsEmptyCell(const GridCell& c) { return GridCellType(c) == GRIDCELL_EMPTY; }
 
+inline bool EncodeCompact(const GridCell& cell, uint64_t& bits) {
+  uint64_t lo, hi;
+  Load(cell, lo, hi);
+  if (hi == kHiNumber) {
+    bits = lo;
+    // Finite numbers need no further look; of the rest, the patterns that
+    // stand for something else in a compact block must keep their record.
+    if ((lo & kPlusInfBits) != kPlusInfBits) return true;
+    return !(lo == kEmptyBits || lo == kMissingBits || lo == kPlusInfBits || lo == kMinusInfBits);
+  }
+  if (hi == kHiPlusInf) {
+    bits = lo;
+    return lo == kPlusInfBits;
+  }
+  if (hi == kHiMinusInf) {
+    bits = lo;
+    return lo == kMinusInfBits;
+  }
+  BYTE type = static_cast<BYTE>(hi >> 56);
+  if (type == GRIDCELL_EMPTY) {
+    bits = kEmptyBits;
+    return true;
+  }
+  if (type == GRIDCELL_MISSING) {
+    bits = kMissingBits;
+    return true;
+  }
+  return false;
+}
+
+inline void DecodeCompact(uint64_t bits, GridCell& cell) {
+  if ((bits & kPlusInfBits) != kPlusInfBits)
+    Store(cell, bits, kHiNumber);
+  else if (bits == kEmptyBits)
+    Store(cell, 0, kHiEmpty);
+  else if (bits == kMissingBits)
+    Store(cell, 0, kHiMissing);
+  else if (bits == kPlusInfBits)
+    Store(cell, bits, kHiPlusInf);
+  else if (bits == kMinusInfBits)
+    Store(cell, bits, kHiMinusInf);
+  else
+    Store(cell, bits, kHiNumber);
+}
+
 const GridCell kEmptyCell = [] {
   GridCell c{};
   c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
@@ -96,47 +141,6 @@ void ToCompact(Block& b) {
 }
 
 }  // namespace
-
-bool EncodeCompact(const GridCell& cell, uint64_t& bits) {
-  uint64_t lo, hi;
-  Load(cell, lo, hi);
-  if (hi == kHiNumber) {
-    if (lo == kEmptyBits || lo == kMissingBits || lo == kPlusInfBits || lo == kMinusInfBits) return false;
-    bits = lo;
-    return true;
-  }
-  if (hi == kHiPlusInf) {
-    bits = lo;
-    return lo == kPlusInfBits;
-  }
-  if (hi == kHiMinusInf) {
-    bits = lo;
-    return lo == kMinusInfBits;
-  }
-  BYTE type = static_cast<BYTE>(hi >> 56);
-  if (type == GRIDCELL_EMPTY) {
-    bits = kEmptyBits;
-    return true;
-  }
-  if (type == GRIDCELL_MISSING) {
-    bits = kMissingBits;
-    return true;
-  }
-  return false;
-}
-
-void DecodeCompact(uint64_t bits, GridCell& cell) {
-  if (bits == kEmptyBits)
-    Store(cell, 0, kHiEmpty);
-  else if (bits == kMissingBits)
-    Store(cell, 0, kHiMissing);
-  else if (bits == kPlusInfBits)
-    Store(cell, bits, kHiPlusInf);
-  else if (bits == kMinusInfBits)
-    Store(cell, bits, kHiMinusInf);
-  else
-    Store(cell, bits, kHiNumber);
-}
 
 // --- Column --------------------------------------------------------------------
 
@@ -311,7 +315,7 @@ LONG Worksheet::Write(LONG col, LONG row, const GridCell* src, LONG count) {
         uint64_t old = nums[k];
         nums[k] = bits;
         used += (old == kEmptyBits) - (bits == kEmptyBits);
-        if (bits != kEmptyBits) lastWritten = pos + k;
+        lastWritten = bits != kEmptyBits ? pos + k : lastWritten;
       }
       b->used = static_cast<uint32_t>(used);
       if (k < n && !ToGeneral(*b)) {

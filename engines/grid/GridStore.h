@@ -90,9 +90,6 @@ struct Worksheet {
   size_t Bytes() const;
 };
 
-// Encoding of a cell as one compact double; false when the cell needs a record.
-bool EncodeCompact(const GridCell& cell, uint64_t& bits);
-void DecodeCompact(uint64_t bits, GridCell& cell);
 constexpr uint64_t kEmptyBits = 0x7FF42B2B45524F00ull;  // a signalling NaN, never produced by arithmetic
 
 }  // namespace gridstore

@@ -12,8 +12,6 @@ size_t WideLength(LPCWSTR s) {
 
 }  // namespace
 
-KCellValue::~KCellValue() { FreeOwnText(); }
-
 KCellValue::KCellValue(const KCellValue& other) : KCellValue() { Assign(other, 0); }
 
 KCellValue& KCellValue::operator=(const KCellValue& other) {
@@ -115,7 +113,7 @@ INT KCellValue::SetPackedData(const void* bytes, DWORD size, WORD flags) {
   return 1;
 }
 
-KCellValue& KCellValue::Assign(const KCellValue& source, DWORD flags) {
+KCellValue& KCellValue::AssignText(const KCellValue& source, DWORD flags) {
   if (this == &source) return *this;
   FreeOwnText();
   std::memcpy(m_bytes, source.m_bytes, sizeof m_bytes);

@@ -78,7 +78,9 @@ class KCellValue {
   };
 
   KCellValue() { Reset(Empty); }
-  ~KCellValue();
+  ~KCellValue() {
+    if (m_bytes[15] == HeapText) FreeOwnText();
+  }
   // Copies are deep (Assign with flags 0); a move takes the text over.
   KCellValue(const KCellValue& other);
   KCellValue& operator=(const KCellValue& other);
@@ -91,7 +93,14 @@ class KCellValue {
   void SetNumber(double value);
   INT SetHeapData(const void* bytes, DWORD size, WORD flags);
   INT SetPackedData(const void* bytes, DWORD size, WORD flags);
-  KCellValue& Assign(const KCellValue& source, DWORD flags);
+  KCellValue& Assign(const KCellValue& source, DWORD flags) {
+    // Cells without heap texts on either side are plain 16-byte copies.
+    if (m_bytes[15] != HeapText && source.m_bytes[15] != HeapText) {
+      std::memcpy(m_bytes, source.m_bytes, sizeof m_bytes);
+      return *this;
+    }
+    return AssignText(source, flags);
+  }
   INT GetText(LPSTR buffer, INT size) const;
   bool Equals(const KCellValue& other) const;
 
@@ -128,6 +137,7 @@ class KCellValue {
     m_bytes[15] = type;
   }
   void FreeOwnText();
+  KCellValue& AssignText(const KCellValue& source, DWORD flags);
 
   alignas(8) BYTE m_bytes[16];
 };

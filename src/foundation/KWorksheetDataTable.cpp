@@ -200,11 +200,12 @@ HRESULT KWorksheetDataTable::PutCells(LONG row, LONG column, const KCellValue* c
   if (!m_access.m_bFailed && (count < 0 || row < 0 || column < 0 || column >= KWDT_MAX_COLUMNS ||
                               static_cast<int64_t>(row) + count > KWDT_MAX_ROWS || (count && !cells)))
     m_access.SetFailed();
-  KCellValue block[KWDT_BLOCK_CELLS];
+  // The engine copies what it is given and never changes the caller's cells,
+  // so the blocks go to it straight from the caller's array.
   for (LONG done = 0; done < count && !m_access.m_bFailed; done += KWDT_BLOCK_CELLS) {
     LONG chunk = std::min(count - done, KWDT_BLOCK_CELLS);
-    for (LONG i = 0; i < chunk; ++i) block[i].Assign(cells[done + i], 0);
-    if (GridWriteCells(m_access.m_hWorksheet, AsGridCells(block), column, row + done, chunk, GRID_WRITE_COPY) != 0)
+    if (GridWriteCells(m_access.m_hWorksheet, AsGridCells(cells + done), column, row + done, chunk,
+                       GRID_WRITE_COPY) != 0)
       m_access.SetFailed();
   }
   if (m_access.m_bFailed) {
