@@ -5,12 +5,13 @@
 // (counter ratio_to_memcpy; the goal is at most 3). WriteReadNewWorksheet does
 // the same into a worksheet made for each pass.
 // Memory: a worksheet of 10,000,000 numbers (counters bytes_per_cell from the
-// engine's own count and heap_bytes_per_cell from the C heap; the goal is at
-// most 20).
+// engine's own count and resident_bytes_per_cell from the growth of the
+// process; the goal is at most 20).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -82,16 +83,26 @@ void WriteReadNewWorksheet(benchmark::State& state) {
 }
 BENCHMARK(WriteReadNewWorksheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Resident memory of the process, in bytes.
+size_t ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
 void Memory(benchmark::State& state) {
   Data& d = Cells();
   for (auto _ : state) {
-    size_t heapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;
+    size_t before = ResidentBytes();
     GRIDDATA ws = GridCreateData();
     KWorksheetDataTable table(ws, nullptr, TRUE);
     for (LONG row = 0; row < kCells; row += kBlock) table.PutCells(row, 0, &d.source[row], kBlock);
-    size_t heapAfter = mallinfo2().uordblks + mallinfo2().hblkhd;
+    size_t after = ResidentBytes();
     state.counters["bytes_per_cell"] = static_cast<double>(GridGetMemoryUsage(ws)) / kCells;
-    state.counters["heap_bytes_per_cell"] = static_cast<double>(heapAfter - heapBefore) / kCells;
+    state.counters["resident_bytes_per_cell"] = (static_cast<double>(after) - static_cast<double>(before)) / kCells;
   }
 }
 BENCHMARK(Memory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,10 +1,14 @@
 #include "engines/grid/GridStore.h"
 
+#include "engines/grid/GridPool.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
 namespace gridstore {
+
+static_assert(kSmallChunk == sizeof(uint64_t) * kBlockRows && kLargeChunk == sizeof(GridCell) * kBlockRows);
 namespace {
 
 constexpr uint64_t kMissingBits = ~0ull;
@@ -79,7 +83,7 @@ const GridCell kEmptyCell = [] {
 }();
 
 void* NewCompactData() {
-  auto* p = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * kBlockRows));
+  auto* p = static_cast<uint64_t*>(PoolAlloc(kSmallChunk));
   if (p) std::fill(p, p + kBlockRows, kEmptyBits);
   return p;
 }
@@ -95,7 +99,7 @@ void FreeBlock(Block& b, size_t& textBytes) {
       GridCellFreeText(b.cells()[i]);
     }
   }
-  std::free(b.data);
+  PoolFree(b.data, b.general ? kLargeChunk : kSmallChunk);
   b.data = nullptr;
 }
 
@@ -119,11 +123,11 @@ bool CopyCell(const GridCell& src, GridCell& dst) {
 }
 
 bool ToGeneral(Block& b) {
-  auto* cells = static_cast<GridCell*>(std::malloc(sizeof(GridCell) * kBlockRows));
+  auto* cells = static_cast<GridCell*>(PoolAlloc(kLargeChunk));
   if (!cells) return false;
   const uint64_t* nums = b.nums();
   for (LONG i = 0; i < kBlockRows; ++i) DecodeCompact(nums[i], cells[i]);
-  std::free(b.data);
+  PoolFree(b.data, kSmallChunk);
   b.data = cells;
   b.general = true;
   b.complex = 0;
@@ -131,11 +135,11 @@ bool ToGeneral(Block& b) {
 }
 
 void ToCompact(Block& b) {
-  auto* nums = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * kBlockRows));
+  auto* nums = static_cast<uint64_t*>(PoolAlloc(kSmallChunk));
   if (!nums) return;  // stays general; still correct
   const GridCell* cells = b.cells();
   for (LONG i = 0; i < kBlockRows; ++i) EncodeCompact(cells[i], nums[i]);
-  std::free(b.data);
+  PoolFree(b.data, kLargeChunk);
   b.data = nums;
   b.general = false;
 }
@@ -298,7 +302,7 @@ LONG Worksheet::Write(LONG col, LONG row, const GridCell* src, LONG count) {
       try {
         c.blocks.insert(c.blocks.begin() + static_cast<ptrdiff_t>(at), nb);
       } catch (const std::bad_alloc&) {
-        std::free(nb.data);
+        PoolFree(nb.data, kSmallChunk);
         status = GRID_E_NOMEMORY;
         break;
       }
