@@ -490,7 +490,9 @@ std::vector<std::unique_ptr<Stmt>> ParseProgram(std::string_view text, const Syn
     stack.pop_back();
     if (s->value) CheckStrings(*s->value);
     if (s->bound) CheckStrings(*s->bound);
-    for (auto& t : s->target) CheckStrings(*t);
+    bool titled = s->kind == StmtKind::AssignCol && s->target.size() == 1 && s->target[0]->op == Op::String;
+    if (!titled)
+      for (auto& t : s->target) CheckStrings(*t);
     for (auto& b : s->body) stack.push_back(b.get());
   }
   return stmts;
