@@ -4,6 +4,7 @@
 // change. Key and value names match without regard to case.
 #pragma once
 
+#include "platform/core/winbase.h"  // the error codes
 #include "platform/core/windef.h"
 
 using REGSAM = DWORD;
