@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "equations/regression/KDistributions.h"
-#include "equations/regression/KStatCells.h"
+#include "foundation/KCellValue.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "equations/regression/KDistributions.h"
-#include "equations/regression/KStatCells.h"
+#include "foundation/KCellValue.h"
 #include "stats_fixture.h"
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include "equations/regression/KStatCells.h"
 
+using namespace statcells;
+
 namespace {
 
 constexpr double kHalfPi = 1.5707963268;  // the constant the quantile was tuned with

@@ -60,7 +60,8 @@ double ProbRho(double r, int32_t n);
 // P value of the constant-variance test: Spearman's correlation between the
 // absolute residuals (row 3) and the absolute predicted values (row 4) of the
 // first n columns of a per-observation table. 0 for n = 0, -1 ("not computed")
-// for 1 to 3 points.
+// for 1 to 3 points; four points get the exact share of the 24 rank orderings.
+// Throws std::bad_alloc when its rank arrays cannot be allocated.
 double HomoscedNew(int32_t n, KDataTable* table);
 
 // One value with its rank and its position in the input, compared by value.

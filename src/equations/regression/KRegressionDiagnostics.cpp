@@ -6,6 +6,8 @@
 #include "equations/regression/KDistributions.h"
 #include "equations/regression/KRegressionStatistics.h"
 #include "equations/regression/KStatCells.h"
+
+using namespace statcells;
 #include "foundation/KMemoryDataTable.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include "engines/curvefit/curvefit.h"
 #include "equations/regression/KDistributions.h"
 #include "equations/regression/KStatCells.h"
+
+using namespace statcells;
 #include "foundation/KMemoryDataTable.h"
 #include "foundation/Settings.h"
 

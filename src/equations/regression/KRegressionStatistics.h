@@ -166,6 +166,8 @@ class KRegressionStatistics {
   static double RSquareRule(double residual, double total);
   bool ScaledStandardErrors() const;
 
+  // The engine handle and the two table pointers are pointer-sized (8 bytes on
+  // 64-bit Linux); the counts and flags keep their 32-bit widths.
   vennora::curvefit::CfEngine* m_engine = nullptr;
   int32_t m_usedCount = 0;
   int32_t m_parameterCount = 0;

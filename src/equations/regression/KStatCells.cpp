@@ -6,6 +6,8 @@
 #include "foundation/KDataTable.h"
 #include "foundation/KMemoryDataTable.h"
 
+namespace statcells {
+
 namespace {
 
 // One cell of a table; cells beyond the table (or without one) read as empty.
@@ -80,3 +82,5 @@ KMemoryDataTable* NewMemoryTable(int32_t rows, int32_t columns) {
   }
   return table;
 }
+
+}  // namespace statcells

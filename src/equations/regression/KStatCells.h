@@ -11,6 +11,8 @@
 class KDataTable;
 class KMemoryDataTable;
 
+namespace statcells {
+
 // The double-precision machine epsilon: sums of squares below it count as 0.
 inline constexpr double kMachineEpsilon = 2.220446049250313e-16;
 
@@ -36,3 +38,5 @@ void CellSetLong(KCellValue& cell, int32_t value);
 
 // A new in-memory table of empty cells, or null when it cannot be made.
 KMemoryDataTable* NewMemoryTable(int32_t rows, int32_t columns);
+
+}  // namespace statcells
