@@ -199,9 +199,11 @@ HRESULT StgIsStorageFile(LPCOLESTR pwcsName);
 HRESULT ReadClassStg(IStorage* pStg, CLSID* pclsid);
 HRESULT WriteClassStg(IStorage* pStg, REFCLSID rclsid);
 // Writes the "\001CompObj" stream: the storage's class id, the user-type name
-// and the clipboard format (a registered format by its name).
+// and a standard clipboard format (0 for none). A registered format (0xC000
+// and above) is written by its name through the overload below.
 HRESULT WriteFmtUserTypeStg(IStorage* pstg, CLIPFORMAT cf, LPOLESTR lpszUserType);
-// Reads it back; the caller frees the user-type text with CoTaskMemFree.
+// Reads it back (a format given by name reads as 0); the caller frees the
+// user-type text with CoTaskMemFree.
 HRESULT ReadFmtUserTypeStg(IStorage* pstg, CLIPFORMAT* pcf, LPOLESTR* lplpszUserType);
 
 namespace vennora::storage {
@@ -214,3 +216,10 @@ std::u16string Widen(std::string_view utf8);
 std::string Narrow(std::u16string_view utf16);
 
 }  // namespace vennora::storage
+
+// The "\001CompObj" stream with a registered clipboard format given by name
+// (standard formats go through the CLIPFORMAT form).
+HRESULT WriteFmtUserTypeStg(IStorage* pstg, const char* clipboardFormatName, LPCOLESTR lpszUserType);
+// Reads the clipboard-format name (empty for a standard or absent format)
+// and the user-type name of a "\001CompObj" stream.
+HRESULT ReadFmtUserTypeStg(IStorage* pstg, std::string& clipboardFormatName, std::u16string& userType);

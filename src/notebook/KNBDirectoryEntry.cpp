@@ -1,0 +1,163 @@
+#include "notebook/KNBDirectoryEntry.h"
+
+#include <algorithm>
+
+#include "notebook/KNBSummaryInfo.h"
+#include "notebook/KNBVersionInfo.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/afxexcept.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+// Releases a storage reference when it goes out of scope.
+struct StorageRef {
+  IStorage* p;
+  ~StorageRef() {
+    if (p) p->Release();
+  }
+};
+
+}  // namespace
+
+KNBDirectoryEntry::KNBDirectoryEntry(int type, const std::string& name, KNotebookDoc* document,
+                                     KNBDirectoryEntry* parent)
+    : m_nType(type),
+      m_strName(name),
+      m_pParent(parent),
+      m_nLevel(parent ? static_cast<WORD>(parent->m_nLevel + 1) : 0),
+      m_strStorageName(name),
+      m_pDocument(document) {
+  if (type != NBE_SECTION) {
+    m_pSummary = std::make_unique<KNBSummaryInfo>(type, name, this);
+    m_pItemVersion = std::make_unique<KNBVersionInfo>();
+  }
+}
+
+KNBDirectoryEntry::~KNBDirectoryEntry() = default;
+
+void KNBDirectoryEntry::InsertIntoDirectory(BOOL notify) {
+  auto& list = m_pDocument->m_directory;
+  std::unique_ptr<KNBDirectoryEntry> self(this);
+  auto parentAt = m_pParent ? std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.get() == m_pParent; })
+                            : list.end();
+  if (!m_pParent || parentAt == list.end()) {
+    if (!m_pParent) {
+      if (m_nType == NBE_NOTEBOOK) {
+        m_nLevel = 0;
+      } else {
+        m_nLevel = 1;
+        m_pParent = list.empty() ? nullptr : list.front().get();
+      }
+    }
+    list.push_back(std::move(self));
+  } else if (m_nType == NBE_WORKSHEET || m_nType == NBE_EXCEL_WORKSHEET) {
+    // A section's worksheet is always its first child.
+    list.insert(parentAt + 1, std::move(self));
+  } else {
+    // At the end of the parent's subtree.
+    auto at = parentAt + 1;
+    while (at != list.end() && (*at)->m_nLevel > m_pParent->m_nLevel) ++at;
+    list.insert(at, std::move(self));
+  }
+  (void)notify;  // the browser, when there is one, rebuilds its tree from the list
+}
+
+IStorage* KNBDirectoryEntry::OpenStorage() {
+  IStorage* stg = nullptr;
+  if (IsItem()) {
+    stg = m_pDocument->GetOpenItemStorage(m_strName);
+  } else if (IsNotebook()) {
+    stg = m_pDocument->GetRootStorage();
+    if (stg) stg->AddRef();
+  }
+  if (stg) return stg;
+  IStorage* root = m_pDocument->GetRootStorage();
+  std::u16string name = vennora::storage::Widen(m_strStorageName);
+  HRESULT hr = root ? root->OpenStorage(name.c_str(), nullptr, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                        nullptr, 0, &stg)
+                    : STG_E_FILENOTFOUND;
+  if (FAILED(hr)) {
+    m_bStorageValid = false;
+    ReportOpenError();
+    return nullptr;
+  }
+  return stg;
+}
+
+KNBDirectoryEntry* KNBDirectoryEntry::GetNextDescendant(KNBDirectoryEntry* after) const {
+  const auto& list = m_pDocument->m_directory;
+  const KNBDirectoryEntry* from = after ? after : this;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.get() == from; });
+  if (it == list.end() || ++it == list.end()) return nullptr;
+  return (*it)->m_nLevel > m_nLevel ? it->get() : nullptr;
+}
+
+KNBVersionInfo* KNBDirectoryEntry::GetVersionInfo(BOOL load) {
+  if (load) LoadInfo();
+  return m_pItemVersion.get();
+}
+
+KNBSummaryInfo* KNBDirectoryEntry::GetSummaryInfo() {
+  // A section has no summary and no sub-storage to read one from.
+  if (!m_pSummary) return nullptr;
+  if (!m_bSummaryLoaded) LoadInfo();
+  return m_bSummaryLoaded ? m_pSummary.get() : nullptr;
+}
+
+void KNBDirectoryEntry::LoadInfo() {
+  if (!m_bStorageValid || !m_pSummary || !m_pItemVersion) return;
+  StorageRef stg{OpenStorage()};
+  if (!stg.p) return;
+  try {
+    m_pDocument->ReadStream(stg.p, KNotebookDoc::kVersionStream, nullptr, m_pItemVersion.get());
+    m_pDocument->ReadStream(stg.p, KNotebookDoc::kSummaryStream, nullptr, m_pSummary.get());
+    m_pDocument->ReadStream(stg.p, KNotebookDoc::kSummaryPropertySetStream, nullptr, m_pSummary.get());
+    m_bSummaryLoaded = TRUE;
+    m_bSummaryChanged = FALSE;
+    m_bStorageValid = true;
+  } catch (const CException&) {
+    // The summary stays unloaded.
+  }
+}
+
+BOOL KNBDirectoryEntry::WriteSummary() {
+  if (!m_bStorageValid || !m_bSummaryChanged || !m_pSummary) return FALSE;
+  StorageRef stg{OpenStorage()};
+  if (!stg.p) return FALSE;
+  m_pDocument->WriteStream(stg.p, KNotebookDoc::kSummaryStream, nullptr, m_pSummary.get());
+  m_bSummaryLoaded = TRUE;
+  m_bSummaryChanged = FALSE;
+  m_bStorageValid = true;
+  m_pDocument->SetModifiedFlag();
+  return TRUE;
+}
+
+void KNBDirectoryEntry::WriteVersion(const KNBVersionInfo& version) {
+  if (!m_bStorageValid) return;
+  StorageRef stg{OpenStorage()};
+  if (!stg.p) return;
+  m_pDocument->WriteStream(stg.p, KNotebookDoc::kVersionStream, nullptr, &version);
+}
+
+const char* KNBDirectoryEntry::MessageKindWord(int type) {
+  switch (type) {
+    case NBE_WORKSHEET:
+    case NBE_EXCEL_WORKSHEET: return "worksheet";
+    case NBE_GRAPH_PAGE: return "graph";
+    case NBE_SECTION: return "section";
+    case NBE_OLD_REPORT:
+    case NBE_REPORT: return "report";
+    case NBE_CURVE_FIT: return "curve fit";
+    case NBE_NOTEBOOK: return "notebook";
+    case NBE_TRANSFORM: return "transform";
+    case NBE_MACRO: return "macro";
+    default: return "";
+  }
+}
+
+void KNBDirectoryEntry::ReportOpenError() const {
+  std::string text = std::string("Internal error.  The selected ") + MessageKindWord(m_nType) +
+                     " can not be opened.  It may be corrupted.";
+  MessageBoxA(nullptr, text.c_str(), nullptr, MB_OK);
+}

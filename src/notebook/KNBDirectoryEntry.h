@@ -1,0 +1,95 @@
+// One entry of a notebook's directory: a section, an item or the notebook
+// itself. Names the item, places it in the section tree by its level, names
+// its sub-storage and carries its stored version, summary and state flags.
+// The document writes and reads entries through its directory stream.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/windef.h"
+#include "platform/storage/objidl.h"
+
+class KNotebookDoc;
+class KNBSummaryInfo;
+class KNBVersionInfo;
+
+// Entry type codes.
+enum KNBEntryType : int {
+  NBE_WORKSHEET = 1,
+  NBE_GRAPH_PAGE = 2,
+  NBE_SECTION = 3,
+  NBE_OLD_REPORT = 4,
+  NBE_REPORT = 5,
+  NBE_CURVE_FIT = 6,
+  NBE_NOTEBOOK = 7,
+  NBE_EXCEL_WORKSHEET = 8,
+  NBE_TRANSFORM = 9,
+  NBE_MACRO = 10,
+  // Not an entry type: searches take it for a worksheet of either kind.
+  NBE_ANY_WORKSHEET = 12,
+};
+
+// Entry flags.
+constexpr WORD NBF_OPEN = 0x0001;
+constexpr WORD NBF_MODIFIED = 0x0002;
+constexpr WORD NBF_EXPANDED = 0x0004;
+constexpr WORD NBF_MINIMIZED = 0x0010;
+
+class KNBDirectoryEntry {
+ public:
+  KNBDirectoryEntry(int type, const std::string& name, KNotebookDoc* document, KNBDirectoryEntry* parent);
+  KNBDirectoryEntry(const KNBDirectoryEntry&) = delete;
+  KNBDirectoryEntry& operator=(const KNBDirectoryEntry&) = delete;
+  virtual ~KNBDirectoryEntry();
+
+  // Puts the entry into the document's directory list: a worksheet directly
+  // after its section, anything else at the end of its parent's subtree, an
+  // entry without parent at the end of the list.
+  virtual void InsertIntoDirectory(BOOL notify);
+  // The entry's sub-storage with a reference for the caller, or null (then
+  // the open error has been reported and the storage marked invalid).
+  virtual IStorage* OpenStorage();
+  virtual BOOL IsItem() const { return m_nType != NBE_SECTION && m_nType != NBE_NOTEBOOK; }
+  virtual BOOL IsNotebook() const { return m_nType == NBE_NOTEBOOK; }
+  virtual BOOL IsSection() const { return m_nType == NBE_SECTION; }
+  virtual BOOL IsFitOrMacro() const { return m_nType == NBE_CURVE_FIT || m_nType == NBE_MACRO; }
+  virtual BOOL IsNotFitOrMacro() const { return !IsFitOrMacro(); }
+  virtual BOOL IsOpen() const { return (m_wFlags & NBF_OPEN) != 0; }
+
+  // The entry after `after` (or after this entry) in the list when it lies
+  // deeper than this entry; null otherwise.
+  KNBDirectoryEntry* GetNextDescendant(KNBDirectoryEntry* after) const;
+  KNBVersionInfo* GetVersionInfo(BOOL load);
+  KNBSummaryInfo* GetSummaryInfo();
+  // Reads the item version, the summary and the summary property set from
+  // the sub-storage; failures leave the summary unloaded.
+  void LoadInfo();
+  // Writes a changed summary back; false when nothing was written.
+  BOOL WriteSummary();
+  void WriteVersion(const KNBVersionInfo& version);
+  // "Internal error.  The selected <kind> can not be opened.  It may be
+  // corrupted."
+  void ReportOpenError() const;
+  std::string GetPassword() const { return m_strPassword; }
+
+  // The kind word of a type used in messages ("worksheet", "graph"...).
+  static const char* MessageKindWord(int type);
+
+  int m_nType;
+  std::string m_strName;
+  KNBDirectoryEntry* m_pParent;  // not owned
+  UINT_PTR m_hTreeItem = 0;      // the browser's tree item (pointer-sized)
+  WORD m_nLevel;
+  std::unique_ptr<KNBSummaryInfo> m_pSummary;      // null for a section
+  std::unique_ptr<KNBVersionInfo> m_pItemVersion;  // null for a section
+  std::string m_strStorageName;
+  KNotebookDoc* m_pDocument;  // not owned
+  BOOL m_bSummaryLoaded = FALSE;
+  BOOL m_bSummaryChanged = TRUE;
+  WORD m_wFlags = 0;
+  std::string m_strMacroMenuText;
+  std::string m_strPassword;  // scrambled; empty means no password
+  bool m_bStorageValid = true;
+  bool m_bSelectedForPartialSave = false;
+};

@@ -1,0 +1,431 @@
+#include "notebook/KNotebookDoc.h"
+
+#include <algorithm>
+
+#include "notebook/NotebookStrings.h"
+#include "platform/core/afxexcept.h"
+#include "platform/storage/afxarchive.h"
+#include "platform/storage/afxfile.h"
+
+KNotebookDoc::KNotebookDoc() {
+  m_nameCounters.fill(1);
+  std::string name = NotebookString(IDS_KIND_NOTEBOOK);
+  if (name.empty()) name = "Notebook";
+  NewEntry(NBE_NOTEBOOK, name, this, nullptr)->InsertIntoDirectory(FALSE);
+  m_strTitle = name;
+}
+
+KNotebookDoc::~KNotebookDoc() { SetRootStorage(nullptr); }
+
+void KNotebookDoc::SetRootStorage(IStorage* storage) {
+  if (storage) storage->AddRef();
+  if (m_lpRootStg) m_lpRootStg->Release();
+  m_lpRootStg = storage;
+}
+
+KNBDirectoryEntry* KNotebookDoc::NewEntry(int type, const std::string& name, KNotebookDoc* document,
+                                          KNBDirectoryEntry* parent) {
+  return new KNBDirectoryEntry(type, name, document, parent);
+}
+
+KNBDirectoryEntry* KNotebookDoc::GetRootEntry() const {
+  return m_directory.empty() ? nullptr : m_directory.front().get();
+}
+
+KNBDirectoryEntry* KNotebookDoc::FindEntry(const std::string& name) const {
+  for (const auto& e : m_directory)
+    if (e->m_strName == name) return e.get();
+  return nullptr;
+}
+
+std::string KNotebookDoc::GetNotebookPassword() const {
+  KNBDirectoryEntry* root = GetRootEntry();
+  return root ? root->m_strPassword : std::string();
+}
+
+void KNotebookDoc::SetNotebookPassword(const std::string& scrambled) {
+  if (KNBDirectoryEntry* root = GetRootEntry()) root->m_strPassword = scrambled;
+}
+
+std::unique_ptr<KNBDirectoryEntry> KNotebookDoc::RemoveEntry(KNBDirectoryEntry* entry) {
+  auto it = std::find_if(m_directory.begin(), m_directory.end(), [&](const auto& e) { return e.get() == entry; });
+  if (it == m_directory.end()) return nullptr;
+  std::unique_ptr<KNBDirectoryEntry> out = std::move(*it);
+  m_directory.erase(it);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Stream names, reading and writing
+
+namespace {
+
+const char* BaseName(int code) {
+  switch (code) {
+    case KNotebookDoc::kVersionStream: return "Version";
+    case KNotebookDoc::kDirectoryStream: return "Directory";
+    case KNotebookDoc::kSummaryStream: return "SummaryInformation";
+    case KNotebookDoc::kContentsStream: return "Contents";
+    case KNotebookDoc::kNotebookInfoStream: return "NotebookInfo";
+    case KNotebookDoc::kSummaryPropertySetStream: return "\005SummaryInformation";
+    default: return nullptr;
+  }
+}
+
+const char* WriteName(int code) {
+  switch (code) {
+    case KNotebookDoc::kVersionStream: return "KNBVersion";
+    case KNotebookDoc::kDirectoryStream: return "KNBDirectory";
+    case KNotebookDoc::kSummaryStream: return "KNBSummaryInformation";
+    case KNotebookDoc::kNotebookInfoStream: return "KNBNotebookInfo";
+    case KNotebookDoc::kSummaryPropertySetStream: return "\005SummaryInformation";
+    default: return nullptr;
+  }
+}
+
+constexpr DWORD kOpenFlags = CFile::modeReadWrite | CFile::shareExclusive;
+
+}  // namespace
+
+std::string KNotebookDoc::StreamName(int code) const {
+  const char* base = BaseName(code);
+  if (!base) return {};
+  if (code == kSummaryPropertySetStream || m_version.minor < 7) return base;
+  return std::string("KNB") + base;
+}
+
+template <typename Fn>
+void KNotebookDoc::ReadStreamWith(IStorage* storage, int code, const char* name, Fn&& serialize) {
+  std::string streamName = name ? name : StreamName(code);
+  if (streamName.empty()) return;
+  COleStreamFile file;
+  CFileException error;
+  if (!file.OpenStream(storage, streamName.c_str(), kOpenFlags, &error)) {
+    if (error.m_cause != CFileException::fileNotFound) throw error;
+    if (code != kVersionStream) return;
+    // The version stream is looked for under both names.
+    if (!file.OpenStream(storage, "Version", kOpenFlags, &error)) {
+      if (error.m_cause != CFileException::fileNotFound) throw error;
+      if (!file.OpenStream(storage, "KNBVersion", kOpenFlags, &error)) {
+        if (error.m_cause != CFileException::fileNotFound) throw error;
+        return;
+      }
+    }
+  }
+  if (code == kSummaryPropertySetStream) {
+    serialize(file);
+    file.Close();
+    return;
+  }
+  CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
+  try {
+    serialize(ar);
+  } catch (...) {
+    ar.Abort();
+    file.Abort();
+    throw;
+  }
+  ar.Close();
+  file.Close();
+}
+
+template <typename Fn>
+void KNotebookDoc::WriteStreamWith(IStorage* storage, int code, const char* name, Fn&& serialize) {
+  const char* streamName = name ? name : WriteName(code);
+  if (!streamName) return;
+  COleStreamFile file;
+  CFileException error;
+  if (!file.CreateStream(storage, streamName, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error))
+    throw error;
+  if (code == kSummaryPropertySetStream) {
+    // A short write leaves what was written; it is committed all the same.
+    serialize(file);
+  } else {
+    CArchive ar(&file, CArchive::store);
+    try {
+      serialize(ar);
+      ar.Close();
+    } catch (...) {
+      ar.Abort();
+      file.Abort();
+      throw;
+    }
+  }
+  file.Close();
+  HRESULT hr = storage->Commit(STGC_ONLYIFCURRENT);
+  if (FAILED(hr)) AfxThrowOleException(hr);
+}
+
+// Each reader and writer gets the archive (or, for the property set, the
+// stream file) and serialises the object the stream code names.
+void KNotebookDoc::ReadStream(IStorage* storage, int code, const char* name, KNBVersionInfo* version) {
+  ReadStreamWith(storage, code, name, [&](auto& io) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(io)>, CArchive>) {
+      if (code == kVersionStream && version) version->Serialize(io);
+    }
+  });
+}
+
+void KNotebookDoc::ReadStream(IStorage* storage, int code, const char* name, KNBSummaryInfo* summary) {
+  ReadStreamWith(storage, code, name, [&](auto& io) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(io)>, CArchive>) {
+      if (code == kSummaryStream && summary) summary->Serialize(io, &m_version);
+    } else {
+      if (summary) summary->ReadPropertySet(io.GetStream());
+    }
+  });
+}
+
+void KNotebookDoc::ReadStream(IStorage* storage, int code, const char* name) {
+  if (code == kVersionStream) return ReadStream(storage, code, name, &m_version);
+  ReadStreamWith(storage, code, name, [&](auto& io) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(io)>, CArchive>) {
+      if (code == kDirectoryStream) SerializeDirectory(io);
+      if (code == kNotebookInfoStream && m_version.minor2 > 2) SerializeNotebookInfo(io);
+    }
+  });
+}
+
+void KNotebookDoc::WriteStream(IStorage* storage, int code, const char* name, const KNBVersionInfo* version) {
+  KNBVersionInfo held = version ? *version : m_version;
+  WriteStreamWith(storage, code, name, [&](auto& io) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(io)>, CArchive>) {
+      if (code == kVersionStream) held.Serialize(io);
+    }
+  });
+}
+
+void KNotebookDoc::WriteStream(IStorage* storage, int code, const char* name, KNBSummaryInfo* summary) {
+  WriteStreamWith(storage, code, name, [&](auto& io) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(io)>, CArchive>) {
+      if (code == kSummaryStream && summary) summary->Serialize(io);
+    } else {
+      if (summary) summary->WritePropertySet(io.GetStream());
+    }
+  });
+}
+
+void KNotebookDoc::WriteStream(IStorage* storage, int code, const char* name) {
+  if (code == kVersionStream) return WriteStream(storage, code, name, &m_version);
+  WriteStreamWith(storage, code, name, [&](auto& io) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(io)>, CArchive>) {
+      if (code == kDirectoryStream) SerializeDirectory(io);
+      if (code == kNotebookInfoStream) SerializeNotebookInfo(io);
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Root streams
+
+void KNotebookDoc::WriteRootStreams(IStorage* root) {
+  WriteStream(root, kVersionStream, nullptr, &m_version);
+  WriteStream(root, kNotebookInfoStream);
+  WriteStream(root, kDirectoryStream);
+  if (KNBDirectoryEntry* rootEntry = FindEntry(m_strTitle); rootEntry && rootEntry->m_pSummary) {
+    WriteStream(root, kSummaryStream, nullptr, rootEntry->m_pSummary.get());
+    WriteStream(root, kSummaryPropertySetStream, nullptr, rootEntry->m_pSummary.get());
+  }
+  if (m_pFactoryClassId) {
+    HRESULT hr = WriteClassStg(root, m_classId);
+    if (SUCCEEDED(hr)) {
+      std::u16string userType = vennora::storage::Widen(m_strUserTypeName);
+      hr = WriteFmtUserTypeStg(root, m_strClipboardFormatName.c_str(), userType.c_str());
+    }
+    if (SUCCEEDED(hr)) hr = root->Commit(STGC_ONLYIFCURRENT);
+    if (FAILED(hr)) AfxThrowOleException(hr);
+  }
+}
+
+void KNotebookDoc::ReadRootStreams(IStorage* root) {
+  SetRootStorage(root);
+  ReadStream(root, kVersionStream, nullptr, &m_version);
+  if (m_version.minor1 > KNBVersionInfo::kNewestReadable) AfxThrowArchiveException(CArchiveException::badSchema);
+  ReadStream(root, kNotebookInfoStream);
+  ReadStream(root, kDirectoryStream);
+  if (KNBDirectoryEntry* rootEntry = GetRootEntry()) rootEntry->LoadInfo();
+}
+
+BOOL KNotebookDoc::IsNotebookFile(const char* path) {
+  IStorage* stg = nullptr;
+  if (path) {
+    std::u16string wpath = vennora::storage::Widen(path);
+    if (FAILED(StgOpenStorage(wpath.c_str(), nullptr, STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_READ, nullptr, 0,
+                              &stg)))
+      return FALSE;
+  } else {
+    stg = m_lpRootStg;
+    if (!stg) return FALSE;
+    stg->AddRef();
+  }
+  BOOL found = FALSE;
+  for (const char16_t* name : {u"KNBDirectory", u"Directory"}) {
+    IStream* s = nullptr;
+    if (SUCCEEDED(stg->OpenStream(name, nullptr, STGM_SHARE_EXCLUSIVE | STGM_READ, 0, &s))) {
+      s->Release();
+      found = TRUE;
+      break;
+    }
+  }
+  stg->Release();
+  return found;
+}
+
+// ---------------------------------------------------------------------------
+// Name counters and directory
+
+void KNotebookDoc::SerializeNotebookInfo(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar << m_nCounterCount;
+    for (WORD i = 0; i < m_nCounterCount; ++i) ar << m_nameCounters[i];
+    return;
+  }
+  if (m_version.minor < 3) return;
+  if (m_version.minor < 5) {
+    ar >> m_nameCounters[NBE_SECTION] >> m_nameCounters[NBE_WORKSHEET] >> m_nameCounters[NBE_GRAPH_PAGE];
+    m_nameCounters[NBE_EXCEL_WORKSHEET] = m_nameCounters[NBE_WORKSHEET];
+    return;
+  }
+  WORD count = 0;
+  ar >> count;
+  // More counters than the program has means a damaged stream.
+  if (count > kCounterCount) AfxThrowArchiveException(CArchiveException::badIndex);
+  for (WORD i = 0; i < count; ++i) ar >> m_nameCounters[i];
+  m_nCounterCount = count;
+}
+
+void KNotebookDoc::SerializeDirectory(CArchive& ar) {
+  if (ar.IsStoring()) {
+    size_t count = m_directory.size();
+    if (m_bPartialSave)
+      count = static_cast<size_t>(std::count_if(m_directory.begin(), m_directory.end(),
+                                                [](const auto& e) { return e->m_bSelectedForPartialSave; }));
+    ar << static_cast<WORD>(count);
+    for (const auto& e : m_directory) {
+      if (m_bPartialSave && !e->m_bSelectedForPartialSave) continue;
+      ar << static_cast<WORD>(e->m_nType) << e->m_strName << e->m_nLevel << e->m_strStorageName << e->m_wFlags;
+      if (e->m_nType == NBE_MACRO && m_version.minor2 >= 10) ar << e->m_strMacroMenuText;
+      if (m_version.minor2 >= 12) ar << e->m_strPassword;
+    }
+    return;
+  }
+
+  // The entry made with the document gives way to the stored ones.
+  if (!m_directory.empty()) m_directory.pop_back();
+  WORD count = 0;
+  ar >> count;
+  if (m_version.minor >= 8) {
+    KNBDirectoryEntry* parents[kMaxLevel + 1] = {};
+    for (WORD i = 0; i < count; ++i) {
+      WORD type = 0, level = 0, flags = 0;
+      std::string name;
+      ar >> type >> name >> level;
+      if (level > kMaxLevel) AfxThrowArchiveException(CArchiveException::badIndex);
+      KNBDirectoryEntry* parent = parents[level == 0 ? 0 : level - 1];
+      std::unique_ptr<KNBDirectoryEntry> entry(NewEntry(type, name, this, parent));
+      parents[level] = entry.get();
+      ar >> entry->m_strStorageName >> flags;
+      entry->m_wFlags = flags;
+      if (type == NBE_MACRO && m_version.minor1 >= 10) ar >> entry->m_strMacroMenuText;
+      KNBDirectoryEntry* e = entry.release();
+      e->InsertIntoDirectory(FALSE);
+      if (type == NBE_NOTEBOOK) m_strTitle = name;
+      if (m_version.minor2 >= 12) ar >> e->m_strPassword;
+    }
+    return;
+  }
+  // Older layout: no levels; sections hang under the notebook, everything
+  // else under the last section or notebook read.
+  KNBDirectoryEntry* lastNotebook = nullptr;
+  KNBDirectoryEntry* lastContainer = nullptr;
+  for (WORD i = 0; i < count; ++i) {
+    WORD type = 0;
+    std::string name;
+    ar >> type >> name;
+    std::unique_ptr<KNBDirectoryEntry> entry(
+        NewEntry(type, name, this, type == NBE_SECTION ? lastNotebook : lastContainer));
+    if (type == NBE_NOTEBOOK || type == NBE_SECTION) lastContainer = entry.get();
+    if (type == NBE_NOTEBOOK) {
+      lastNotebook = entry.get();
+      m_strTitle = name;
+    }
+    ar >> entry->m_strStorageName;
+    if (m_version.minor >= 6) {
+      WORD flags = 0;
+      ar >> flags;
+      entry->m_wFlags = flags;
+    }
+    entry.release()->InsertIntoDirectory(FALSE);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Format table
+
+const std::array<KNBFormatVersion, 5>& KNotebookDoc::GetFormatTable() {
+  static const std::array<KNBFormatVersion, 5> table = {{
+      {KNBVersionInfo(2, 8, 2, 8),
+       {0x3C4D90C1, 0x9B23, 0x11CE, {0xA2, 0xAB, 0x00, 0xAA, 0x00, 0x69, 0x1A, 0x3F}},
+       "Korrin Notebook Format.1",
+       IDS_TYPE_NOTEBOOK_3},
+      {KNBVersionInfo(9, 9, 9, 9),
+       {0x6E73CA01, 0xCE63, 0x11CF, {0xB5, 0x9C, 0x00, 0x00, 0x92, 0x91, 0x32, 0xCE}},
+       "Korrin Notebook Format.2",
+       IDS_TYPE_NOTEBOOK_4},
+      {KNBVersionInfo(9, 9, 10, 10),
+       {0x6E73CA3F, 0xCE63, 0x11CF, {0xB5, 0x9C, 0x00, 0x00, 0x92, 0x91, 0x32, 0xCE}},
+       "Korrin Notebook Format.3",
+       IDS_TYPE_NOTEBOOK_5},
+      {KNBVersionInfo(9, 9, 10, 11),
+       {0x6E73CA41, 0xCE63, 0x11CF, {0xB5, 0x9C, 0x00, 0x00, 0x92, 0x91, 0x32, 0xCE}},
+       "Korrin Notebook Format.4",
+       IDS_TYPE_NOTEBOOK_6},
+      {KNBVersionInfo(9, 9, 12, 13),
+       {0x6E73CA43, 0xCE63, 0x11CF, {0xB5, 0x9C, 0x00, 0x00, 0x92, 0x91, 0x32, 0xCE}},
+       "Korrin Notebook Format.5",
+       IDS_TYPE_NOTEBOOK_7},
+  }};
+  return table;
+}
+
+int KNotebookDoc::FindFormatRow(const KNBVersionInfo& version) {
+  const auto& table = GetFormatTable();
+  for (int i = 0; i < static_cast<int>(table.size()); ++i)
+    if (static_cast<LONG>(table[i].version.minor2) >= static_cast<LONG>(version.minor2)) return i;
+  return kCurrentFormatRow;
+}
+
+KNBFormatVersion KNotebookDoc::GetFormatRow(int index) const {
+  if (index >= 0 && index < kCurrentFormatRow) return GetFormatTable()[index];
+  return KNBFormatVersion{KNBVersionInfo::Current(), m_pFactoryClassId ? *m_pFactoryClassId : m_classId,
+                          kCurrentClipboardFormatName, 0};
+}
+
+int KNotebookDoc::FindFormatRowByClassId(const CLSID& classId) {
+  const auto& table = GetFormatTable();
+  for (int i = 0; i < static_cast<int>(table.size()); ++i)
+    if (table[i].classId == classId) return i;
+  return kCurrentFormatRow;
+}
+
+void KNotebookDoc::ApplyFormatVersion(const KNBVersionInfo& version) {
+  int row = FindFormatRow(version);
+  if (row == kCurrentFormatRow) {
+    ApplyCurrentFormat();
+    return;
+  }
+  const KNBFormatVersion& r = GetFormatTable()[row];
+  m_strClipboardFormatName = r.clipboardFormatName;
+  m_nClipboardFormat = 0;
+  m_classId = r.classId;
+  m_strUserTypeName = NotebookString(r.typeNameId);
+}
+
+void KNotebookDoc::ApplyCurrentFormat() {
+  if (m_pFactoryClassId) m_classId = *m_pFactoryClassId;
+  if (!m_strTemplateTypeName.empty()) m_strUserTypeName = m_strTemplateTypeName;
+  m_strClipboardFormatName = kCurrentClipboardFormatName;
+  m_nClipboardFormat = ClipboardFormat();
+}
+
+UINT KNotebookDoc::ClipboardFormat() { return 0; }

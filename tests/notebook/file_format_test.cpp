@@ -1,0 +1,301 @@
+// The root streams of a notebook: version, name counters, directory, in the
+// current and older layouts.
+#include <gtest/gtest.h>
+
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
+#include "notebook_test_util.h"
+
+using namespace notebook_test;
+
+namespace {
+
+// A notebook of two sections with items, a macro and a password.
+struct SampleNotebook {
+  KNotebookDoc doc;
+  KNBDirectoryEntry* root;
+  KNBDirectoryEntry* section1;
+  KNBDirectoryEntry* section2;
+
+  SampleNotebook() {
+    root = doc.GetRootEntry();
+    section1 = Add(NBE_SECTION, "Section 1", root);
+    Add(NBE_GRAPH_PAGE, "Graph Page 1", section1);
+    Add(NBE_WORKSHEET, "Data 1", section1);
+    section2 = Add(NBE_SECTION, "Section 2", root);
+    Add(NBE_MACRO, "Macro 1", section2)->m_strMacroMenuText = "Tools\\Run";
+    Add(NBE_REPORT, "Report 1", section2)->m_wFlags = NBF_OPEN | NBF_MODIFIED;
+    doc.SetNotebookPassword("scrambled");
+    doc.m_nameCounters[NBE_WORKSHEET] = 2;
+    doc.m_nameCounters[NBE_MACRO] = 7;
+  }
+  KNBDirectoryEntry* Add(int type, const std::string& name, KNBDirectoryEntry* parent) {
+    KNBDirectoryEntry* e = doc.NewEntry(type, name, &doc, parent);
+    if (type != NBE_SECTION) e->m_strStorageName = name + "KNB";
+    e->InsertIntoDirectory(FALSE);
+    return e;
+  }
+};
+
+std::vector<std::string> Names(const KNotebookDoc& doc) {
+  std::vector<std::string> out;
+  for (const auto& e : doc.m_directory) out.push_back(e->m_strName);
+  return out;
+}
+
+TEST(NotebookFileFormat, NewNotebookWritesTheCurrentVersionAndCounters) {
+  Ptr<IStorage> stg;
+  stg.p = NewFile("new.knb");
+  KNotebookDoc doc;
+  doc.WriteRootStreams(stg.p);
+  EXPECT_EQ(Hex(ReadStream(stg.p, "KNBVersion")), "09 00 09 00 0C 00 00 00 0E 00 00 00");
+  EXPECT_EQ(Hex(ReadStream(stg.p, "KNBNotebookInfo")),
+            "0B 00 01 00 01 00 01 00 01 00 01 00 01 00 01 00 01 00 01 00 01 00 01 00");
+  // The root entry "Notebook": type 7, name, level 0, storage name, flags,
+  // password (empty).
+  EXPECT_EQ(Hex(ReadStream(stg.p, "KNBDirectory")),
+            "01 00 07 00 08 4E 6F 74 65 62 6F 6F 6B 00 00 08 4E 6F 74 65 62 6F 6F 6B 00 00 00");
+  EXPECT_TRUE(doc.IsNotebookFile(nullptr) == FALSE) << "no root storage yet";
+  doc.SetRootStorage(stg.p);
+  EXPECT_TRUE(doc.IsNotebookFile(nullptr));
+}
+
+TEST(NotebookFileFormat, DirectoryRoundTripsWithLevelsFlagsMacrosAndPassword) {
+  SampleNotebook sample;
+  EXPECT_EQ(Names(sample.doc), (std::vector<std::string>{"Notebook", "Section 1", "Data 1", "Graph Page 1",
+                                                         "Section 2", "Macro 1", "Report 1"}));
+  Ptr<IStorage> stg;
+  stg.p = NewFile("roundtrip.knb");
+  sample.doc.WriteRootStreams(stg.p);
+
+  KNotebookDoc back;
+  back.ReadRootStreams(stg.p);
+  // Read back, major and minor are the low words of minor1 and minor2.
+  EXPECT_EQ(back.m_version, KNBVersionInfo(12, 14, 12, 14));
+  ASSERT_EQ(Names(back), Names(sample.doc));
+  for (size_t i = 0; i < back.m_directory.size(); ++i) {
+    const auto& a = *sample.doc.m_directory[i];
+    const auto& b = *back.m_directory[i];
+    EXPECT_EQ(b.m_nType, a.m_nType) << a.m_strName;
+    EXPECT_EQ(b.m_nLevel, a.m_nLevel) << a.m_strName;
+    EXPECT_EQ(b.m_strStorageName, a.m_strStorageName);
+    EXPECT_EQ(b.m_wFlags, a.m_wFlags);
+    EXPECT_EQ(b.m_strMacroMenuText, a.m_strMacroMenuText);
+    EXPECT_EQ(b.m_pParent ? b.m_pParent->m_strName : "", a.m_pParent ? a.m_pParent->m_strName : "");
+  }
+  EXPECT_EQ(back.GetNotebookPassword(), "scrambled");
+  EXPECT_EQ(back.m_nameCounters[NBE_WORKSHEET], 2);
+  EXPECT_EQ(back.m_nameCounters[NBE_MACRO], 7);
+  EXPECT_EQ(back.m_strTitle, "Notebook");
+}
+
+TEST(NotebookFileFormat, LayoutFollowsTheFormatRevision) {
+  // Row 3 (minor2 11) has macro menu texts but no passwords; row 1 (minor2
+  // 9) has neither.
+  struct Case {
+    KNBVersionInfo version;
+    bool macroText;
+    bool password;
+  };
+  for (const Case& c : {Case{KNBVersionInfo(9, 9, 10, 11), true, false}, Case{KNBVersionInfo(9, 9, 9, 9), false, false},
+                        Case{KNBVersionInfo(9, 9, 12, 14), true, true}}) {
+    SampleNotebook sample;
+    sample.doc.m_version = c.version;
+    Ptr<IStorage> stg;
+    stg.p = NewFile("layout.knb");
+    sample.doc.WriteRootStreams(stg.p);
+    std::string dir = ReadStream(stg.p, "KNBDirectory");
+    EXPECT_EQ(dir.find("Tools\\Run") != std::string::npos, c.macroText) << c.version.minor2;
+    EXPECT_EQ(dir.find("scrambled") != std::string::npos, c.password) << c.version.minor2;
+    KNotebookDoc back;
+    back.ReadRootStreams(stg.p);
+    ASSERT_EQ(Names(back), Names(sample.doc));
+    EXPECT_EQ(back.FindEntry("Macro 1")->m_strMacroMenuText, c.macroText ? "Tools\\Run" : "");
+    EXPECT_EQ(back.GetNotebookPassword(), c.password ? "scrambled" : "");
+    // A notebook read back keeps the low words of minor1 and minor2.
+    EXPECT_EQ(back.m_version.major, LOWORD(c.version.minor1));
+    EXPECT_EQ(back.m_version.minor, LOWORD(c.version.minor2));
+  }
+}
+
+TEST(NotebookFileFormat, ReadsTheOldestLayout) {
+  // Version 4 (4 bytes), bare stream names, three counters, a directory
+  // without levels or flags.
+  Ptr<IStorage> stg;
+  stg.p = NewFile("old.knb");
+  WriteArchived(stg.p, "KNBVersion", [](CArchive& ar) { ar << static_cast<WORD>(3) << static_cast<WORD>(4); });
+  WriteArchived(stg.p, "NotebookInfo", [](CArchive& ar) {
+    ar << static_cast<WORD>(5) << static_cast<WORD>(6) << static_cast<WORD>(7);
+  });
+  WriteArchived(stg.p, "Directory", [](CArchive& ar) {
+    ar << static_cast<WORD>(5);
+    ar << static_cast<WORD>(7) << std::string("Old Book") << std::string("Old Book");
+    ar << static_cast<WORD>(3) << std::string("S1") << std::string("S1");
+    ar << static_cast<WORD>(1) << std::string("W1") << std::string("W1KNB");
+    ar << static_cast<WORD>(3) << std::string("S2") << std::string("S2");
+    ar << static_cast<WORD>(2) << std::string("G1") << std::string("G1KNB");
+  });
+  ASSERT_EQ(stg.p->Commit(STGC_DEFAULT), S_OK);
+
+  KNotebookDoc doc;
+  doc.ReadRootStreams(stg.p);
+  EXPECT_EQ(doc.m_version, KNBVersionInfo(3, 4, 3, 4));
+  EXPECT_EQ(doc.StreamName(KNotebookDoc::kDirectoryStream), "Directory");
+  EXPECT_EQ(doc.m_nameCounters[NBE_SECTION], 5);
+  EXPECT_EQ(doc.m_nameCounters[NBE_WORKSHEET], 6);
+  EXPECT_EQ(doc.m_nameCounters[NBE_GRAPH_PAGE], 7);
+  EXPECT_EQ(doc.m_nameCounters[NBE_EXCEL_WORKSHEET], 6);
+  EXPECT_EQ(doc.m_nameCounters[NBE_MACRO], 1);
+  EXPECT_EQ(Names(doc), (std::vector<std::string>{"Old Book", "S1", "W1", "S2", "G1"}));
+  EXPECT_EQ(doc.m_strTitle, "Old Book");
+  EXPECT_EQ(doc.FindEntry("S2")->m_pParent, doc.FindEntry("Old Book"));
+  EXPECT_EQ(doc.FindEntry("G1")->m_pParent, doc.FindEntry("S2"));
+  EXPECT_EQ(doc.FindEntry("G1")->m_nLevel, 2);
+  EXPECT_EQ(doc.FindEntry("W1")->m_strStorageName, "W1KNB");
+}
+
+TEST(NotebookFileFormat, VersionStreamIsFoundUnderEitherName) {
+  // Prefixed notebook whose version stream is bare, and the other way round.
+  for (const char* name : {"Version", "KNBVersion"}) {
+    Ptr<IStorage> stg;
+    stg.p = NewFile("either.knb");
+    WriteArchived(stg.p, name, [](CArchive& ar) {
+      ar << static_cast<WORD>(9) << static_cast<WORD>(9) << static_cast<DWORD>(10) << static_cast<DWORD>(11);
+    });
+    KNotebookDoc doc;
+    doc.ReadStream(stg.p, KNotebookDoc::kVersionStream, nullptr, &doc.m_version);
+    EXPECT_EQ(doc.m_version, KNBVersionInfo(10, 11, 10, 11)) << name;
+  }
+  // Neither: the record stays as it was.
+  Ptr<IStorage> stg;
+  stg.p = NewFile("neither.knb");
+  KNotebookDoc doc;
+  doc.ReadStream(stg.p, KNotebookDoc::kVersionStream, nullptr, &doc.m_version);
+  EXPECT_EQ(doc.m_version, KNBVersionInfo::Current());
+}
+
+TEST(NotebookFileFormat, LongNamesUseTheWordPrefix) {
+  SampleNotebook sample;
+  sample.Add(NBE_WORKSHEET, std::string(300, 'n'), sample.section2);
+  Ptr<IStorage> stg;
+  stg.p = NewFile("longname.knb");
+  sample.doc.WriteStream(stg.p, KNotebookDoc::kDirectoryStream);
+  std::string dir = ReadStream(stg.p, "KNBDirectory");
+  EXPECT_NE(dir.find(std::string("\xFF\x2C\x01") + std::string(300, 'n')), std::string::npos);
+}
+
+TEST(NotebookFileFormat, IsNotebookFileLooksForTheDirectory) {
+  const std::string dir = TempDir();
+  {
+    Ptr<IStorage> stg;
+    stg.p = NewFile("plain.cfb");
+    WriteStream(stg.p, "Something", "x");
+    ASSERT_EQ(stg.p->Commit(STGC_DEFAULT), S_OK);
+    stg.reset();
+    stg.p = NewFile("bare.knb");
+    WriteStream(stg.p, "Directory", "");
+    ASSERT_EQ(stg.p->Commit(STGC_DEFAULT), S_OK);
+  }
+  WriteFile(dir + "/text.knb", "not a compound file at all, just some text");
+  KNotebookDoc doc;
+  EXPECT_FALSE(doc.IsNotebookFile((dir + "/plain.cfb").c_str()));
+  EXPECT_TRUE(doc.IsNotebookFile((dir + "/bare.knb").c_str()));
+  EXPECT_FALSE(doc.IsNotebookFile((dir + "/text.knb").c_str()));
+  EXPECT_FALSE(doc.IsNotebookFile((dir + "/missing.knb").c_str()));
+}
+
+TEST(NotebookFileFormat, DamagedStreamsAreRejected) {
+  struct Case {
+    const char* what;
+    const char* stream;
+    std::function<void(CArchive&)> write;
+    int cause;
+  };
+  const Case cases[] = {
+      {"level above 4", "KNBDirectory",
+       [](CArchive& ar) {
+         ar << static_cast<WORD>(1) << static_cast<WORD>(1) << std::string("W") << static_cast<WORD>(5);
+       },
+       CArchiveException::badIndex},
+      {"more than 11 counters", "KNBNotebookInfo", [](CArchive& ar) { ar << static_cast<WORD>(12); },
+       CArchiveException::badIndex},
+      {"fewer entries than counted", "KNBDirectory",
+       [](CArchive& ar) {
+         ar << static_cast<WORD>(3) << static_cast<WORD>(7) << std::string("N") << static_cast<WORD>(0)
+            << std::string("N") << static_cast<WORD>(0) << std::string("");
+       },
+       CArchiveException::endOfFile},
+      {"name longer than its stream", "KNBDirectory",
+       [](CArchive& ar) {
+         ar << static_cast<WORD>(1) << static_cast<WORD>(7) << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFF)
+            << static_cast<DWORD>(0x7FFFFFFF) << "abc";
+       },
+       CArchiveException::endOfFile},
+      {"version stream shorter than its header", "KNBVersion",
+       [](CArchive& ar) { ar << static_cast<WORD>(9) << static_cast<WORD>(9) << static_cast<WORD>(1); },
+       CArchiveException::endOfFile},
+  };
+  for (const Case& c : cases) {
+    Ptr<IStorage> stg;
+    stg.p = NewFile("damaged.knb");
+    WriteArchived(stg.p, "KNBVersion", [](CArchive& ar) { KNBVersionInfo::Current().Serialize(ar); });
+    WriteArchived(stg.p, c.stream, c.write);
+    KNotebookDoc doc;
+    try {
+      doc.ReadRootStreams(stg.p);
+      ADD_FAILURE() << c.what << ": no exception";
+    } catch (const CArchiveException& e) {
+      EXPECT_EQ(e.m_cause, c.cause) << c.what;
+    }
+  }
+}
+
+TEST(NotebookFileFormat, NewerNotebooksAreRefused) {
+  Ptr<IStorage> stg;
+  stg.p = NewFile("newer.knb");
+  KNotebookDoc doc;
+  doc.m_version = KNBVersionInfo(9, 9, 13, 15);
+  doc.WriteRootStreams(stg.p);
+  KNotebookDoc back;
+  EXPECT_THROW(back.ReadRootStreams(stg.p), CArchiveException);
+}
+
+TEST(NotebookFileFormat, FormatTable) {
+  EXPECT_EQ(KNotebookDoc::FindFormatRow(KNBVersionInfo(2, 8, 2, 8)), 0);
+  EXPECT_EQ(KNotebookDoc::FindFormatRow(KNBVersionInfo(9, 9, 9, 9)), 1);
+  EXPECT_EQ(KNotebookDoc::FindFormatRow(KNBVersionInfo(9, 9, 10, 11)), 3);
+  EXPECT_EQ(KNotebookDoc::FindFormatRow(KNBVersionInfo(9, 9, 12, 13)), 4);
+  EXPECT_EQ(KNotebookDoc::FindFormatRow(KNBVersionInfo(9, 9, 12, 14)), 5);
+  EXPECT_EQ(KNotebookDoc::FindFormatRow(KNBVersionInfo(0, 0, 0, 0x80000000u)), 0) << "signed comparison";
+  const auto& table = KNotebookDoc::GetFormatTable();
+  EXPECT_EQ(KNotebookDoc::FindFormatRowByClassId(table[2].classId), 2);
+  EXPECT_EQ(KNotebookDoc::FindFormatRowByClassId(CLSID_NULL), 5);
+
+  KNotebookDoc doc;
+  const CLSID factory = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  doc.m_pFactoryClassId = &factory;
+  doc.m_strTemplateTypeName = "Vennora Notebook";
+  doc.ApplyFormatVersion(KNBVersionInfo(9, 9, 10, 10));
+  EXPECT_EQ(doc.m_classId, table[2].classId);
+  EXPECT_EQ(doc.m_strClipboardFormatName, "Korrin Notebook Format.3");
+  EXPECT_EQ(doc.m_strUserTypeName, "Vennora 5.0 Notebook Page");
+  doc.ApplyFormatVersion(KNBVersionInfo::Current());
+  EXPECT_EQ(doc.m_classId, factory);
+  EXPECT_EQ(doc.m_strClipboardFormatName, "Korrin Notebook Format.6");
+  EXPECT_EQ(doc.m_strUserTypeName, "Vennora Notebook");
+
+  // A registered document writes its class and the format-and-user-type stream.
+  Ptr<IStorage> stg;
+  stg.p = NewFile("registered.knb");
+  doc.WriteRootStreams(stg.p);
+  CLSID written;
+  ASSERT_EQ(ReadClassStg(stg.p, &written), S_OK);
+  EXPECT_EQ(written, factory);
+  std::string format;
+  std::u16string userType;
+  ASSERT_EQ(ReadFmtUserTypeStg(stg.p, format, userType), S_OK);
+  EXPECT_EQ(format, "Korrin Notebook Format.6");
+  EXPECT_EQ(userType, u"Vennora Notebook");
+}
+
+}  // namespace
