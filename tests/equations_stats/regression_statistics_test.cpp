@@ -305,6 +305,58 @@ TEST(RegressionStatistics, ReducedChiSquareIsReadOneWay) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// An exponential, fitted by nonlinear least squares: the leverages and bands
+// come from the model's derivatives at the solution.
+//
+// R 4.2:
+//   x <- c(0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4)
+//   y <- c(2.1, 2.6, 3.5, 4.3, 5.7, 7.1, 9.4, 11.8, 15.3)
+//   fit <- nls(y ~ a * exp(b * x), start = list(a = 1, b = 0.3)); s <- summary(fit)
+//   s$coefficients; s$sigma; r <- residuals(fit); sum(r^2); sum((y - mean(y))^2)
+//   J <- fit$m$gradient(); h <- diag(J %*% solve(t(J) %*% J) %*% t(J))
+//   fitted(fit) - qt(0.975, 7) * s$sigma * sqrt(h)       # regression band, lower
+//   fitted(fit) + qt(0.975, 7) * s$sigma * sqrt(1 + h)   # prediction band, upper
+TEST(RegressionStatistics, ExponentialMatchesNls) {
+  SettingsFile settings;
+  EngineFit fit({{0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4}, {2.1, 2.6, 3.5, 4.3, 5.7, 7.1, 9.4, 11.8, 15.3}},
+                "[Variables]\r\nx = col(1)\r\ny = col(2)\r\n"
+                "[Initial Parameters]\r\na = 1\r\nb = 0.3\r\n"
+                "[Equation]\r\nf = a*exp(b*x)\r\nfit f to y\r\n");
+  ASSERT_TRUE(fit.ok()) << fit.error();
+  auto s = fit.Statistics();
+  ASSERT_TRUE(s);
+  const double coef[] = {2.0703275414813413, 0.49955255285951811};
+  const double se[] = {0.032547126738968146, 0.00463520586097225};
+  const double t[] = {63.610147773891569, 107.77354185402572};
+  const double p[] = {6.2338289849185558e-11, 1.5609035640412796e-12};
+  const double lev[] = {0.11206639292802317, 0.13604985029515904, 0.15728978595879606,
+                        0.1707329106369328,  0.17148383543124152, 0.16073089735123502,
+                        0.16161777859244461, 0.25697351734307106, 0.67305503146310097};
+  const double cil[] = {1.9933658159516194, 2.5729604120190848, 3.3206886507914182,
+                        4.284948862910043,  5.5274971863194589, 7.1259049644541719,
+                        9.1736943276533882, 11.778727368850001, 15.081802078329643};
+  const double piu[] = {2.3127665268152016, 2.9027978430252848, 3.6591854696045742,
+                        4.6286944382331638, 5.8715311992129839, 7.4657611750610648,
+                        9.5138990818354614, 12.153019935427755, 15.567777684717743};
+  // The solver stops at its tolerance, so agreement is to about 1e-7.
+  const double close = 1e-6;
+  ExpectClose(s->GetStandardErrorOfEstimate(), 0.097224330252944274, close, "S");
+  ExpectClose(s->GetResidualSS(), 0.066167992751935037, close, "ResSS");
+  ExpectClose(s->GetRSquare(), 1 - 0.066167992751935037 / 162.14000000000004, 1e-9, "R2");
+  for (int j = 0; j < 2; ++j) {
+    ExpectClose(s->CoeffReg(j), coef[j], close, "coef", j);
+    ExpectClose(s->StdErr(j), se[j], close, "se", j);
+    ExpectClose(s->TvalCalc(j), t[j], close, "t", j);
+    ExpectClose(s->PvalCalc(j), p[j], 1e-5, "p", j);
+  }
+  for (int i = 0; i < 9; ++i) {
+    ExpectClose(s->Lever(i), lev[i], close, "lev", i);
+    EXPECT_NEAR(s->ConfIRegL(i), cil[i], 1e-5) << i;
+    EXPECT_NEAR(s->ConfIPopU(i), piu[i], 1e-5) << i;
+  }
+}
+
 TEST(RegressionStatistics, PowerIsKeptPerAlpha) {
   SettingsFile settings;
   EngineFit fit = LinearFit();
