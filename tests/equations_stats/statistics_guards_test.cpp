@@ -173,6 +173,23 @@ TEST(StatisticsGuards, AsManyParametersAsObservations) {
   }
 }
 
+TEST(StatisticsGuards, DeletedResidualsWithOneResidualDegreeOfFreedom) {
+  // x = 1, 2, 3 with a straight line's derivatives and (X'X)^-1, residuals
+  // 0, -0.5, 0.5: leverages 5/6, 1/3, 5/6 and t² = 0, 0.75, 3.
+  auto s = MakeTables({1, 2, 3}, {1, 1, 1}, {1, 2.5, 2.5}, {{1, 1}, {1, 2}, {1, 3}}, {14.0 / 6, -1, -1, 0.5}).Compute();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->GetResidualDF(), 1);
+  EXPECT_EQ(s->StudResid(0), 0);
+  EXPECT_EQ(s->StudDelResid(0), 0);
+  EXPECT_NEAR(s->StudResid(1) * s->StudResid(1), 0.75, 1e-12);
+  EXPECT_EQ(s->StudDelResid(1), 0);
+  EXPECT_NEAR(s->StudResid(2) * s->StudResid(2), 3, 1e-12);
+  EXPECT_EQ(s->StudDelResid(2), kInf);
+  EXPECT_EQ(s->DFFITS(2), kInf);
+  // Unweighted: the standardised and studentised residuals differ by 1/√(1 - h).
+  EXPECT_NEAR(s->StudResid(1), s->StdResid(1) / std::sqrt(1 - s->Lever(1)), 1e-12);
+}
+
 TEST(StatisticsGuards, ResidualsAboveTheTotalGiveNoPValueAndNoMessage) {
   // A poor nonlinear fit: predictions running against the data, so the
   // residual sum of squares (40) exceeds the total (10) and F is negative.
