@@ -642,7 +642,9 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       for (int j = 0; j < p; ++j)
         if (xn[j] != x[j]) same = false;
       if (same) {
-        outcome = LsqOutcome::kZeroChange;
+        // No parameter can change any more: converged, unless nothing moved
+        // at all since the start.
+        outcome = iter > 1 ? LsqOutcome::kConverged : LsqOutcome::kZeroChange;
         stop = true;
         break;
       }

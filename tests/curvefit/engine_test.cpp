@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "engines/curvefit/curvefit.h"
+#include "engines/eval/evalf.h"
+#include "engines/eval/expression.h"
+#include "tests/curvefit/test_support.h"
+
+namespace vennora::curvefit {
+namespace {
+
+using testing::EngineFixture;
+
+constexpr const char* kDecay =
+    "[Variables]\n"
+    "x = col(1)\n"
+    "y = col(2)\n"
+    "[Initial Parameters]\n"
+    "a = 1\n"
+    "b = 1 ' a guess\n"
+    "[Equation]\n"
+    "f = a*exp(-b*x)\n"
+    "fit f to y\n"
+    "[Constraints]\n"
+    "[Options]\n";
+
+// y = 3 exp(-0.4 x) with a small alternating disturbance.
+void DecayData(EngineFixture& f, int n = 20) {
+  std::vector<double> x, y;
+  for (int i = 0; i < n; ++i) {
+    x.push_back(i * 0.5);
+    y.push_back(3 * std::exp(-0.4 * i * 0.5) + ((i % 2) ? 1e-3 : -1e-3));
+  }
+  f.cols.columns = {x, y};
+}
+
+TEST(CurveFitEngine, FitsAndPublishesParametersByName) {
+  EngineFixture f;
+  DecayData(f);
+  f.SetText(kDecay);
+  ASSERT_EQ(CfParse(f.e), 0) << CfGetErrorText(f.e);
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_EQ(f.Statuses(), std::vector<int>{kStatusConverged});
+  EXPECT_EQ(CfGetFitError(f.c), 0);
+  EXPECT_NEAR(f.Param(0), 3, 2e-3);
+  EXPECT_NEAR(f.Param(1), 0.4, 1e-3);
+  EXPECT_GT(f.c->rSquare, 0.9999);
+  EXPECT_NEAR(f.c->norm * f.c->norm, f.c->sumOfSquares, 1e-15);
+  EXPECT_EQ(CfGetObservationCount(f.e), 20);
+  EXPECT_EQ(CfGetDegreesOfFreedom(f.e), 18);
+  // Residual = observed - predicted; derivative and covariance are there.
+  EXPECT_NEAR(CfGetObserved(f.e, 3, 0) - CfGetPredicted(f.e, 3), 1e-3, 5e-4);
+  EXPECT_NEAR(CfGetDerivative(f.e, 0, 0), 1.0, 1e-12);  // df/da at x = 0
+  EXPECT_GT(CfGetCovariance(f.e, 0, 0), 0);
+  EXPECT_DOUBLE_EQ(CfGetCovariance(f.e, 0, 1), CfGetCovariance(f.e, 1, 0));
+  EXPECT_NEAR(CfGetParameterStdError(f.e, 1), f.c->stdErrors[1], 1e-18);
+  double a = 0;
+  ASSERT_EQ(EvalGetGlobalVariable("a", &a), 0);
+  EXPECT_EQ(a, f.Param(0));
+}
+
+TEST(CurveFitEngine, NamesCountsAndSectionsThroughTheOrdinals) {
+  EngineFixture f;
+  f.SetText(
+      "[Variables]\nx = col(1)\ny = col(2)\nz = col(3)\nw = col(4)\n[Initial Parameters]\np = 1\nq = 2\n"
+      "[Equation]\ng = p*x\nf = g + q*y\nfit f to z with weight w\n[Constraints]\np > 0\n[Options]\n");
+  ASSERT_EQ(CfParse(f.e), 0) << CfGetErrorText(f.e);
+  char buf[32];
+  EXPECT_EQ(CfGetDimension(f.e), 3);
+  EXPECT_EQ(CfGetIndependentCount(f.e), 2);
+  CfGetIndependentName(f.e, 1, buf, sizeof buf);
+  EXPECT_STREQ(buf, "y");
+  CfGetDependentName(f.e, 0, buf, sizeof buf);
+  EXPECT_STREQ(buf, "z");
+  EXPECT_EQ(CfGetWeightCount(f.e), 1);
+  CfGetWeightName(f.e, 0, buf, 2);  // cut to the buffer
+  EXPECT_STREQ(buf, "w");
+  CfGetParameterName(f.e, 1, buf, sizeof buf);
+  EXPECT_STREQ(buf, "q");
+  EXPECT_EQ(CfGetConstraintCount(f.e), 1);
+  CfGetConstraintText(f.e, 0, buf, sizeof buf);
+  EXPECT_STREQ(buf, "p > 0");
+  EXPECT_EQ(CfGetCommentChars(f.e, buf), '\'');
+  EXPECT_STREQ(buf, "'");
+
+  // Sections: set and get, a header inside a section is refused.
+  CfSetModified(f.e, 0);
+  EXPECT_EQ(CfSetConstraints(f.e, "p >= 1\r\n"), 1);
+  EXPECT_EQ(CfGetModified(f.e), 1);
+  EXPECT_EQ(CfSetEquation(f.e, "[Options]\r\nf = 1\r\n"), 0);
+  std::string s;
+  CfGetConstraints(f.e, s, 1);
+  EXPECT_EQ(s, "p >= 1\r\n");
+  CfSetVariables(f.e, "x = col(1)\r\n  + 0\r\ny = col(2)\r\n");
+  CfGetVariables(f.e, s, 0);
+  EXPECT_EQ(s, "x = col(1)  + 0\r\ny = col(2)\r\n");
+
+  // Options: defaults, then set values replace the statement in place.
+  CfGetIterations(f.e, s);
+  EXPECT_EQ(s, std::to_string(CfDefaultIterations()));
+  CfSetIterations(f.e, "25");
+  CfSetTolerance(f.e, "1e-6");
+  CfSetIterations(f.e, "30");
+  CfGetOptions(f.e, s, 1);
+  EXPECT_EQ(s, "iterations=30\r\ntolerance=1e-6\r\n");
+  CfGetTolerance(f.e, s);
+  EXPECT_EQ(s, "1e-6");
+
+  // The report form drops comments and blank lines.
+  CfSetInitialParameters(f.e, "p = 1 ''Auto {{previous: 2}}\r\n\r\nq = 2\r\n");
+  char report[400];
+  CfGetReportText(f.e, report, sizeof report);
+  EXPECT_NE(std::strstr(report, "[Initial Parameters]\r\np = 1\r\nq = 2\r\n"), nullptr) << report;
+
+  // The whole text reads back as it was set, headers included.
+  CfGetText(f.e, s, 1);
+  EXPECT_EQ(s.rfind("[Variables]\r\n", 0), 0u);
+  EXPECT_EQ(CfSetTrigUnits(f.e, 90), 1);
+  EXPECT_EQ(CfGetTrigUnits(f.e), 90);
+  EXPECT_EQ(CfSetTrigUnits(f.e, 7), 0);
+
+  // Variables conversion: size with the terminator, then the text.
+  int n = CfVariablesToBindingSize(f.e, "x = col(1)\ny = col(2)");
+  std::vector<char> vb(n);
+  CfVariablesToBinding(f.e, vb.data(), n);
+  EXPECT_STREQ(vb.data(), "x = col(1)\r\ny = col(2)\r\n");
+}
+
+TEST(CurveFitEngine, OrdinalTableIsCompleteAndUnique) {
+  std::set<int> seen;
+  for (size_t i = 0; i < kCfOrdinalCount; ++i) EXPECT_TRUE(seen.insert(kCfOrdinals[i].ordinal).second);
+  for (int ord : {15, 16, 17, 18, 19, 21, 22, 23, 24, 25, 26, 28, 31, 32, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
+                  48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71,
+                  72, 73, 74, 75, 76, 77, 78, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 92, 95})
+    EXPECT_TRUE(seen.count(ord)) << ord;
+}
+
+// Faults of the text or the data: the error code, and for text faults the
+// line the message names.
+TEST(CurveFitEngine, BadInputGivesItsErrorAndNoFit) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int parse;  // CfParse
+    int check;  // CfCheck (when parse is 0)
+    int line;   // line named in the error text, 0 = not checked
+  } cases[] = {
+      {"syntax", "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*(x\nfit f to y\n",
+       kErrSyntax, 0, 7},
+      {"unknown name", "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*t\nfit f to y\n",
+       kErrUnknownName, 0, 7},
+      {"unused parameter",
+       "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\nb = 2\n[Equation]\nf = a*x\nfit f to y\n",
+       kErrUnusedParameter, 0, 6},
+      {"no fit statement", "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\n",
+       kErrNoFitStatement, 0, 0},
+      {"unknown dependent", "[Variables]\nx = col(1)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n",
+       kErrUnknownName, 0, 7},
+      {"nonlinear constraint",
+       "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n"
+       "[Constraints]\na*a < 4\n",
+       kErrBadConstraint, 0, 10},
+      {"bad option",
+       "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n"
+       "[Options]\niterations = many\n",
+       kErrBadOption, 0, 11},
+      {"unknown section", "[Variables]\nx = col(1)\n[Parameters]\na = 1\n", kErrSyntax, 0, 3},
+      {"too few rows",
+       "[Variables]\nx = {1,2}\ny = {1,2}\n[Initial Parameters]\na = 1\nb = 1\nc = 1\n[Equation]\nf = a+b*x+c*x^2\n"
+       "fit f to y\n",
+       0, kErrTooFewObservations, 0},
+      {"no data", "[Variables]\nx = col(7)\ny = col(8)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n",
+       0, kErrNoData, 0},
+      {"initial value not a number",
+       "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = ln(-1)\n[Equation]\nf = a*x\nfit f to y\n", 0,
+       kErrEvaluation, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineFixture f;
+    DecayData(f);
+    f.SetText(c.text);
+    EXPECT_EQ(CfParse(f.e), c.parse) << CfGetErrorText(f.e);
+    if (c.line) EXPECT_EQ(CfGetErrorText(f.e).rfind("line " + std::to_string(c.line) + ",", 0), 0u) << CfGetErrorText(f.e);
+    if (c.parse == 0) EXPECT_EQ(CfCheck(f.e), c.check) << CfGetErrorText(f.e);
+    int expected = c.parse ? c.parse : c.check;
+    EXPECT_EQ(f.Fit(), expected);
+    EXPECT_EQ(CfGetFitError(f.c), expected);
+    EXPECT_EQ(f.Statuses(), std::vector<int>{kStatusInternalFailure});
+    EXPECT_TRUE(eval::IsMissing(f.Param(0)));
+  }
+}
+
+TEST(CurveFitEngine, EvaluateOnlyAndMoreIterationsContinue) {
+  EngineFixture f;
+  DecayData(f);
+  f.SetText(std::string(kDecay) + "iterations = 0\n");
+  ASSERT_EQ(f.Fit(), 0);
+  EXPECT_EQ(f.Statuses(), std::vector<int>{kStatusNotAttempted});
+  EXPECT_EQ(f.Param(0), 1);  // the initial values, unchanged
+  EXPECT_NEAR(CfGetPredicted(f.e, 2), std::exp(-1.0), 1e-15);
+
+  // Two iterations are not enough; the same context then goes on.
+  CfSetIterations(f.e, "2");
+  CfOpenFitContext(f.e, &f.c);
+  ASSERT_EQ(CfFit(f.e, f.c, 0xE0000000u), 0);
+  EXPECT_EQ(f.Statuses(), std::vector<int>{kStatusIterationLimit});
+  EXPECT_NE(CfGetFitError(f.c), 0);
+  CfSetIterations(f.e, "100");
+  ASSERT_EQ(CfFit(f.e, f.c, 0xE0000000u), 0);
+  EXPECT_EQ(f.Statuses(), std::vector<int>{kStatusConverged});
+  EXPECT_NEAR(f.Param(1), 0.4, 1e-3);
+  EXPECT_GT(f.c->iterations, 2);
+
+  // Without a context the model is only evaluated.
+  EXPECT_EQ(CfFit(f.e, nullptr, 0), 0);
+}
+
+TEST(CurveFitEngine, WeightsMultiplyResidualsAndMissingRowsAreSkipped) {
+  EngineFixture f;
+  const double nan = eval::MissingValue();
+  // A line through the first points; the last point is far off and weighted
+  // down to nothing, the fourth row misses its y.
+  f.cols.columns = {{0, 1, 2, 3, 4, 5}, {1, 3, 5, nan, 9, 100}, {1, 1, 1, 1, 1, 0}};
+  f.SetText(
+      "[Variables]\nx = col(1)\ny = col(2)\nw = col(3)\n[Initial Parameters]\na = 0\nb = 0\n[Equation]\nf = a + b*x\n"
+      "fit f to y with weight w\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_EQ(f.Statuses()[0], kStatusConverged);
+  EXPECT_NEAR(f.Param(0), 1, 1e-10);
+  EXPECT_NEAR(f.Param(1), 2, 1e-10);
+  EXPECT_EQ(CfGetObservationCount(f.e), 6);
+  EXPECT_TRUE(eval::IsMissing(CfGetObserved(f.e, 3, 0)));
+  EXPECT_TRUE(eval::IsMissing(CfGetDerivative(f.e, 3, 0)));
+  EXPECT_EQ(CfGetWeightFactor(f.e, 5, 0), 0);
+  EXPECT_NEAR(f.c->sumOfSquares, 0, 1e-18);
+
+  // Weight 2 on a point that disagrees counts as four such points.
+  f.cols.columns = {{0, 1, 2}, {0, 0, 3}, {1, 1, 2}};
+  f.SetText(
+      "[Variables]\nx = col(1)\ny = col(2)\nw = col(3)\n[Initial Parameters]\na = 0\n[Equation]\nf = a\n"
+      "fit f to y weight w\n");
+  ASSERT_EQ(f.Fit(), 0);
+  EXPECT_NEAR(f.Param(0), 12.0 / 6.0, 1e-12);  // sum w^2 y / sum w^2
+}
+
+TEST(CurveFitEngine, ConstraintsHoldAndContradictionsAreReported) {
+  EngineFixture f;
+  DecayData(f);
+  f.SetText(std::string(kDecay) + "");
+  CfSetConstraints(f.e, "a <= 2.5\r\n0.1 < b < 0.3\r\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_EQ(f.Statuses()[0], kStatusConverged);
+  EXPECT_LE(f.Param(0), 2.5 + 1e-12);
+  EXPECT_LE(f.Param(1), 0.3 + 1e-12);
+  EXPECT_GE(f.Param(1), 0.1 - 1e-12);
+  // States run from the last constraint to the first; both hold with equality.
+  ASSERT_EQ(f.c->constraintStates.size(), 2u);
+  EXPECT_NE(f.c->constraintStates[0], 0);
+  EXPECT_NE(f.c->constraintStates[1], 0);
+
+  CfSetConstraints(f.e, "a > 3\r\na < 2\r\n");
+  EngineFixture g;
+  DecayData(g);
+  std::string text;
+  CfGetText(f.e, text, 1);
+  g.SetText(text);
+  ASSERT_EQ(g.Fit(), 0);
+  EXPECT_EQ(g.Statuses(), std::vector<int>{kStatusInconsistentConstraints});
+  EXPECT_TRUE(eval::IsMissing(g.Param(0)));  // nothing was fitted
+  EXPECT_NE(CfGetFitError(g.c), 0);
+
+  // An empty Constraints section is no constraint at all.
+  CfSetConstraints(f.e, "");
+  ASSERT_EQ(f.Fit(), 0);
+  EXPECT_EQ(f.Statuses()[0], kStatusConverged);
+  EXPECT_NEAR(f.Param(0), 3, 2e-3);
+}
+
+TEST(CurveFitEngine, FailuresAreNotReportedAsConvergence) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<double>> columns;
+    const char* equation;
+    const char* initial;
+    int first;
+  } cases[] = {
+      {"all x equal", {{2, 2, 2, 2}, {1, 2, 3, 4}}, "f = a + b*x\nfit f to y\n", "a = 1\nb = 1\n", kStatusSingular},
+      {"overflow at the start", {{1, 2, 3, 4}, {1, 2, 3, 4}}, "f = exp(a*x)\nfit f to y\n", "a = 1000\n",
+       kStatusInitialOverflow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineFixture f;
+    f.cols.columns = c.columns;
+    f.SetText(std::string("[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\n") + c.initial + "[Equation]\n" +
+              c.equation);
+    ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+    auto st = f.Statuses();
+    ASSERT_FALSE(st.empty());
+    EXPECT_EQ(st[0], c.first);
+    EXPECT_NE(CfGetFitError(f.c), 0);
+    // No parameter reads as a NaN that could pass for a fitted value.
+    for (int j = 0; j < CfGetParameterCount(f.e); ++j) {
+      double v = f.Param(j);
+      EXPECT_TRUE(eval::IsMissing(v) || std::isfinite(v));
+    }
+  }
+}
+
+TEST(CurveFitEngine, AutomaticInitialValuesReadTheData) {
+  EngineFixture f;
+  std::vector<double> x, y;
+  for (int i = 0; i <= 40; ++i) {
+    x.push_back(i * 0.25);
+    y.push_back(2 + 8 / (1 + std::exp(-(i * 0.25 - 4) / 0.7)));
+  }
+  f.cols.columns = {x, y};
+  f.SetText(
+      "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\ny0 = min(y) ''Auto\na = max(y)-min(y) ''Auto\n"
+      "x0 = x50(x, y) ''Auto\nb = fwhm(x, y)/4 ''Auto\n[Equation]\nf = y0 + a/(1+exp(-(x-x0)/b))\nfit f to y\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_EQ(f.Statuses()[0], kStatusConverged);
+  EXPECT_NEAR(f.Param(2), 4, 1e-8);
+  EXPECT_NEAR(f.Param(3), 0.7, 1e-8);
+}
+
+}  // namespace
+}  // namespace vennora::curvefit
