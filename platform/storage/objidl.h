@@ -210,6 +210,9 @@ namespace vennora::storage {
 
 // Opens a compound file held in memory, read-only (used by checks and fuzzing).
 HRESULT OpenStorageOnMemory(const void* data, size_t size, IStorage** ppstg);
+// A new, empty, writable root storage that lives only in memory: commits
+// keep the changes but write no file.
+HRESULT CreateStorageInMemory(DWORD grfMode, IStorage** ppstg);
 
 // Text conversions for storage names and paths: UTF-16 to UTF-8 and back.
 std::u16string Widen(std::string_view utf8);

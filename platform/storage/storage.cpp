@@ -171,9 +171,15 @@ HRESULT SaveTree(const Node& root, const std::string& path) {
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) return ErrnoToStg(errno);
-  // Keep the old file's permissions.
+  // Keep the old file's permissions; a new file gets those of any new file.
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  if (::stat(path.c_str(), &st) == 0) {
+    ::fchmod(fd, st.st_mode & 07777);
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
   HRESULT hr = WriteCompoundFile(root, fd);
   if (SUCCEEDED(hr) && ::fsync(fd) != 0) hr = ErrnoToStg(errno);
   if (::close(fd) != 0 && SUCCEEDED(hr)) hr = ErrnoToStg(errno);
@@ -934,6 +940,16 @@ HRESULT OpenStorageOnMemory(const void* data, size_t size, IStorage** ppstg) {
   }
   if (FAILED(hr)) return hr;
   *ppstg = new StorageImpl(ctx, root, STGM_READ | STGM_SHARE_EXCLUSIVE);
+  return S_OK;
+}
+
+HRESULT CreateStorageInMemory(DWORD grfMode, IStorage** ppstg) {
+  if (!ppstg) return STG_E_INVALIDPOINTER;
+  auto root = std::make_shared<Node>();
+  root->name = u"Root Entry";
+  root->isStorage = true;
+  if (!WantsWrite(grfMode)) grfMode |= STGM_READWRITE;
+  *ppstg = new StorageImpl(std::make_shared<FileCtx>(), root, grfMode);
   return S_OK;
 }
 
