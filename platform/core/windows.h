@@ -7,3 +7,4 @@
 #include "platform/core/winbase.h"
 #include "platform/core/windef.h"
 #include "platform/core/winuser.h"
+#include "platform/core/wingdi.h"

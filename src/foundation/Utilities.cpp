@@ -12,6 +12,7 @@
 
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
+#include "platform/core/wingdi.h"
 
 namespace {
 
@@ -269,6 +270,39 @@ int AppendToEditControl(HWND edit, const char* format, ...) {
   }
   SendMessageA(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
   return 0;
+}
+
+namespace {
+HFONT g_dialogFont = nullptr;
+bool g_dialogFontIsStock = false;
+}  // namespace
+
+HFONT CreateDialogFont() {
+  if (g_dialogFont) return g_dialogFont;
+  HDC screen = GetDC(nullptr);
+  int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  LOGFONTA lf{};
+  lf.lfHeight = -(pixelsPerInch * 80 + 360) / 720;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(lf.lfFaceName, "Tahoma", LF_FACESIZE);
+  g_dialogFont = CreateFontIndirectA(&lf);
+  g_dialogFontIsStock = g_dialogFont == nullptr;
+  if (!g_dialogFont) g_dialogFont = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
+  return g_dialogFont;
+}
+
+void DeleteDialogFont() {
+  if (g_dialogFont && !g_dialogFontIsStock) DeleteObject(g_dialogFont);
+  g_dialogFont = nullptr;
+  g_dialogFontIsStock = false;
+}
+
+HFONT GetDialogFont() { return g_dialogFont ? g_dialogFont : CreateDialogFont(); }
+
+void ApplyDialogFont(HWND window) {
+  SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(GetDialogFont()), TRUE);
 }
 
 int TraceMessage(int, const char*) { return 0; }

@@ -67,6 +67,14 @@ LRESULT CopyEditText(HWND edit);
 // control's selection with the text. The format must be the program's own.
 int AppendToEditControl(HWND edit, const char* format, ...);
 
+// The one shared dialog font: "Tahoma" at 8 points, or the stock
+// ANSI_VAR_FONT when it cannot be made. Made at start-up, deleted at exit.
+HFONT CreateDialogFont();
+void DeleteDialogFont();
+HFONT GetDialogFont();
+// Gives the window the dialog font (WM_SETFONT, redrawn).
+void ApplyDialogFont(HWND window);
+
 int TraceMessage(int level, const char* text);
 
 // Run-length coding: literal bytes, 00 00 for a zero byte, 00 n v for n

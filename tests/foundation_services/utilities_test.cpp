@@ -7,6 +7,7 @@
 #include "foundation/Utilities.h"
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
+#include "platform/core/wingdi.h"
 
 namespace {
 
@@ -218,6 +219,24 @@ TEST(WindowUtilities, NestedWaitCursors) {
   EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
   EndWaitCursor();
   EXPECT_EQ(GetCursor(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DialogFont, MadeOnceAndDeleted) {
+  int before = platform::LiveFontCount();
+  HFONT f = CreateDialogFont();
+  EXPECT_EQ(CreateDialogFont(), f);
+  EXPECT_EQ(GetDialogFont(), f);
+  LOGFONTA lf{};
+  ASSERT_EQ(GetObjectA(f, sizeof lf, &lf), static_cast<int>(sizeof lf));
+  EXPECT_STREQ(lf.lfFaceName, "Tahoma");
+  EXPECT_EQ(lf.lfHeight, -11) << "8 points at 96 pixels per inch";
+  EXPECT_EQ(platform::LiveFontCount(), before + 1);
+  DeleteDialogFont();
+  EXPECT_EQ(platform::LiveFontCount(), before);
 }
 
 }  // namespace
