@@ -22,6 +22,8 @@ LONG KWorksheetAccess::ClearColumns(LONG firstColumn, LONG columnCount, LONG fir
   LONG lastUsed = GridGetLastRow(m_hWorksheet);
   LONG endRow = std::min(lastRow, lastUsed + 1);
   LONG result = 0;
+  // Rows wholly below the used ones need no clearing.
+  if (endRow < firstRow) columnCount = 0;
   for (LONG c = firstColumn; c < firstColumn + columnCount; ++c) {
     LONG r = GridClearCells(m_hWorksheet, c, firstRow, endRow - firstRow + 1);
     if (r != 0 && r != GRID_E_NOTHINGTOCLEAR) {

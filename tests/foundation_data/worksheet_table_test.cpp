@@ -7,6 +7,7 @@
 
 #include "foundation/KMemoryDataTable.h"
 #include "foundation/KWorksheetDataTable.h"
+#include "platform/core/winuser.h"
 
 namespace {
 
@@ -267,9 +268,40 @@ TEST_F(Worksheet, ClearColumnsStopsAtTheLastUsedRow) {
   EXPECT_EQ(At(1, 5), -1.0);
   EXPECT_EQ(GridGetColumnLength(ws, 2), 5);
   EXPECT_EQ(GridSetScreenUpdating(ws, 1), 1) << "screen updating is restored";
+  EXPECT_EQ(sheet.Access().ClearColumns(0, 1, 50, 60), 0) << "rows below the used ones";
+  EXPECT_TRUE(sheet.IsOk());
+  EXPECT_FALSE(sheet.Access().m_bFailed);
   sheet.Access().SetFailed();
   EXPECT_NE(sheet.Access().ClearColumns(0, 1, 0, 10), 0);
   EXPECT_EQ(At(0, 0), 1.0);
+}
+
+// A stand-in grid window that answers the extent it can hold.
+LRESULT GridExtentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == KWDT_GRID_MESSAGE && wParam == KWDT_GRID_MAXEXTENT) {
+    auto* block = reinterpret_cast<INT*>(lParam);
+    block[7] = 255;    // last column
+    block[8] = 65535;  // last row
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Worksheet, MaxSizeComesFromTheGridWindow) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = GridExtentProc;
+  wc.lpszClassName = "TestGridExtent";
+  RegisterClassA(&wc);
+  HWND grid = CreateWindowExA(0, "TestGridExtent", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(grid, nullptr);
+  KWorksheetDataTable t(ws, grid, FALSE);
+  LONG rows = 0, columns = 0;
+  t.GetMaxSize(&rows, &columns);
+  EXPECT_EQ(rows, 65536);
+  EXPECT_EQ(columns, 256);
+  DestroyWindow(grid);
+  t.GetMaxSize(&rows, nullptr);
+  EXPECT_EQ(rows, KWDT_MAX_ROWS) << "a window that is gone answers nothing";
 }
 
 TEST_F(Worksheet, ReleaseAndDetach) {
