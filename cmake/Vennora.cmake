@@ -13,16 +13,16 @@ endfunction()
 
 # vennora_library(NAME name [DEPS lib...] [SOURCES extra...])
 # A static library from every .cpp below the calling folder. DEPS names that are
-# not (yet) targets of the build are skipped, so a layer can name a sibling that
-# another folder adds.
+# not targets of the build are skipped, so a layer can name a sibling that
+# another folder has not added yet.
 function(vennora_library)
   cmake_parse_arguments(A "" "NAME" "DEPS;SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # Resolved when the build is generated, after every folder has been read, so
+  # the order in which folders are added does not matter.
   set(deps)
   foreach(d IN LISTS A_DEPS)
-    if(TARGET ${d})
-      list(APPEND deps ${d})
-    endif()
+    list(APPEND deps "$<TARGET_NAME_IF_EXISTS:${d}>")
   endforeach()
   if(srcs OR A_SOURCES)
     add_library(${A_NAME} STATIC ${srcs} ${A_SOURCES})
