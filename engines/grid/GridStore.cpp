@@ -223,7 +223,7 @@ void TitleSet::Shift(LONG from, LONG by, LONG limit) {
   for (auto it = byIndex.lower_bound(from); it != byIndex.end();) {
     LONG to = it->first + by;
     byName.erase(Lower(it->second));
-    if (to >= from && to < limit) moved.emplace(to, std::move(it->second));
+    if (to >= 0 && to < limit) moved.emplace(to, std::move(it->second));
     it = byIndex.erase(it);
   }
   for (auto& [index, title] : moved) {

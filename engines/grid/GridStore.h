@@ -58,7 +58,7 @@ struct TitleSet {
   LONG Find(const std::string& name) const;  // -1 when absent
   const std::string* Get(LONG index) const;
   LONG Set(LONG index, const std::string& title);  // "" removes
-  void Shift(LONG from, LONG by, LONG limit);      // moves titles at or after `from`
+  void Shift(LONG from, LONG by, LONG limit);      // moves titles at or after `from` by `by`
   void RemoveRange(LONG first, LONG last);
   LONG PrevTitled(LONG from) const;
   size_t Bytes() const;

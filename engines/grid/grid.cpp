@@ -178,6 +178,12 @@ LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
   if (!NormaliseRange(left, top, right, bottom)) return GRID_E_RANGE;
   bool wholeColumns = top == 0 && bottom == GRID_MAX_ROWS - 1;
   bool wholeRows = left == 0 && right == GRID_MAX_COLUMNS - 1;
+  // Titles are not pushed off the end either.
+  if (insert && vertical && wholeRows && ws->rowTitles.PrevTitled(GRID_MAX_ROWS - 1) > GRID_MAX_ROWS - 1 - (bottom - top + 1))
+    return GRID_E_RANGE;
+  if (insert && !vertical && wholeColumns &&
+      ws->columnTitles.PrevTitled(GRID_MAX_COLUMNS - 1) > GRID_MAX_COLUMNS - 1 - (right - left + 1))
+    return GRID_E_RANGE;
   if (vertical) {
     ws->Changing(left, top, right, -1);
     LONG status = ShiftRows(*ws, left, right, top, bottom, insert);

@@ -294,6 +294,16 @@ TEST_F(Grid, InsertAndDeleteShiftCellsAndTitles) {
   ASSERT_EQ(GridFindColumnTitle(ws, "B", &index), GRID_OK);
   EXPECT_EQ(index, 1);
 
+  // Deleting two whole columns moves the titles after them by two.
+  ASSERT_EQ(GridSetColumnTitle(ws, 5, "F"), GRID_OK);
+  ASSERT_EQ(GridDeleteRange(ws, 2, 0, 3, -1, FALSE), GRID_OK);
+  ASSERT_EQ(GridFindColumnTitle(ws, "F", &index), GRID_OK);
+  EXPECT_EQ(index, 3);
+  ASSERT_EQ(GridSetColumnTitle(ws, GRID_MAX_COLUMNS - 1, "Last"), GRID_OK);
+  EXPECT_EQ(GridInsertRange(ws, 0, 0, 0, -1, FALSE), GRID_E_RANGE);
+  ASSERT_EQ(GridFindColumnTitle(ws, "F", &index), GRID_OK);
+  EXPECT_EQ(index, 3);
+
   // Nothing is pushed off the end of the worksheet.
   ASSERT_EQ(Put(0, GRID_MAX_ROWS - 1, {Number(99)}), GRID_OK);
   EXPECT_EQ(GridInsertRange(ws, 0, 0, 0, 0, TRUE), GRID_E_RANGE);
