@@ -40,6 +40,11 @@
 //   213      GridCheckOldFormat          data, rectangle -> 0 when older formats can hold it
 //   217      GridFindRowTitle            data, name, row out -> status
 //
+// A handle that names no worksheet (0, a released one, or the -2 that the
+// worksheet data table asks its initial size with) gets GRID_E_NODATA from the
+// functions that return a status and 0 from those that return an index or a
+// length.
+//
 // Functions without an ordinal serve the worksheet windows and the program's
 // own plumbing (creating data, the current worksheet, the change hook).
 #pragma once
