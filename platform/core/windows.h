@@ -8,3 +8,4 @@
 #include "platform/core/windef.h"
 #include "platform/core/winuser.h"
 #include "platform/core/wingdi.h"
+#include "platform/core/afxprofile.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Settings.h"
+#include "platform/core/afxprofile.h"
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winreg.h"
@@ -111,6 +112,17 @@ TEST_F(SettingsTest, ReadWriteAndDefaults) {
   ASSERT_NE(WriteIniString("Application", "Signed", nullptr), 0);
   EXPECT_EQ(GetIniInt("Application", "Signed", 3), 3);
   EXPECT_TRUE(fs::exists(config_ / "Tool.INI"));
+}
+
+TEST_F(SettingsTest, TheClassLibraryProfileReachesTheSameFile) {
+  char path[600];
+  GetIniFilePath(path, sizeof path);
+  AfxSetProfileName(path);
+  ASSERT_NE(WriteIniString("Settings", "Colour", "blue"), 0);
+  EXPECT_EQ(AfxGetProfileString("settings", "colour"), "blue");
+  ASSERT_TRUE(AfxWriteProfileInt("Settings", "Size", -3));
+  EXPECT_EQ(GetIniInt("Settings", "Size", 0), -3);
+  AfxSetProfileName(nullptr);
 }
 
 TEST_F(SettingsTest, UnwritableFileFallsBack) {
