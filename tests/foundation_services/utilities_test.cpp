@@ -64,6 +64,20 @@ TEST(Rle, RefusesBrokenInput) {
   EXPECT_EQ(out, nullptr);
 }
 
+TEST(Rle, ArbitraryInputIsDecodedOrRefusedWithinItsBounds) {
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (int round = 0; round < 2000; ++round) {
+    Bytes coded(next() % 24);
+    for (auto& b : coded) b = (next() >> 24) % 3 == 0 ? 0 : static_cast<BYTE>(next() >> 24);
+    Bytes decoded;
+    if (!Decode(coded, decoded)) continue;
+    Bytes again;
+    ASSERT_TRUE(Decode(Encode(decoded), again));
+    EXPECT_EQ(again, decoded);
+  }
+}
+
 TEST(Scrambler, RoundTripsAndDetectsChanges) {
   for (std::string pw : std::vector<std::string>{"", "a", "secret", "pässwörd with spaces", std::string(40, 'x')}) {
     char buf[128];
