@@ -466,6 +466,9 @@ LONG EvalCompileAndRun(LPCSTR text) {
   } catch (const EvalError& e) {
     RememberError(e);
     return EVAL_E_RUN;
+  } catch (const std::bad_alloc&) {
+    E().error = {true, 0, 0, "There is not enough memory to run the transform"};
+    return EVAL_E_RUN;
   }
   return EVAL_OK;
 }
@@ -525,6 +528,9 @@ LONG EvalGetVariable(LPCSTR name, double* value) {
     *value = v->Scalar();
   } catch (const EvalError& e) {
     RememberError(e);
+    return EVAL_E_RUN;
+  } catch (const std::bad_alloc&) {
+    E().error = {true, 0, 0, "There is not enough memory to evaluate the variable"};
     return EVAL_E_RUN;
   }
   return EVAL_OK;

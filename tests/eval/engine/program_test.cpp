@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engines/eval/expression.h"
-#include "tests/eval/memory_sheet.h"
+#include "tests/eval/engine/memory_sheet.h"
 
 using namespace vennora::eval;
 

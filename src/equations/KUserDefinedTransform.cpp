@@ -1,0 +1,175 @@
+#include "equations/KUserDefinedTransform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "foundation/KDataTable.h"
+#include "foundation/KError.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+LONG g_users = 0;  // wrappers that hold a context
+
+// Grid message 0xD00 sub-codes used around the dialog.
+constexpr UINT kGridMessage = 0xD00;
+constexpr WPARAM kGridClearUndo = 189;
+constexpr WPARAM kGridRedraw = 46;
+
+// The evaluator's worksheet access over a data table.
+class DataTableSource : public vennora::eval::DataSource {
+ public:
+  explicit DataTableSource(KDataTable& t) : t_(t) {}
+
+  long MaxRows() const override { return Max().first; }
+  long MaxColumns() const override { return Max().second; }
+  long ColumnCount() override { return std::max<LONG>(t_.GetColumnCount(), 0); }
+  long ColumnLength(long column) override { return std::max<LONG>(t_.GetColumnLength(static_cast<LONG>(column)), 0); }
+
+  void ReadColumn(long column, long firstRow, long count, double* out) override {
+    constexpr long kChunk = 65536;
+    std::vector<KCellValue> cells(static_cast<size_t>(std::min(count, kChunk)));
+    for (long done = 0; done < count;) {
+      long n = std::min(count - done, kChunk);
+      for (auto& c : cells) c.Clear();
+      bool ok = t_.GetCells(static_cast<LONG>(firstRow + done), static_cast<LONG>(column), cells.data(),
+                            static_cast<LONG>(n)) == 0;
+      for (long i = 0; i < n; ++i) out[done + i] = ok ? Number(cells[static_cast<size_t>(i)]) : vennora::eval::MissingValue();
+      done += n;
+    }
+  }
+
+  long FindColumn(std::string_view title) override {
+    auto same = [](std::string_view a, std::string_view b) {
+      return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+             });
+    };
+    char buf[260];
+    LONG n = ColumnCount();
+    for (LONG c = 0; c < n; ++c)
+      if (t_.GetColumnTitle(c, buf, sizeof buf) > 0 && same(buf, title)) return c;
+    return -1;
+  }
+
+  bool WriteCells(long column, long firstRow, const double* values, long count) override {
+    std::vector<KCellValue> cells(static_cast<size_t>(count));
+    for (long i = 0; i < count; ++i) cells[static_cast<size_t>(i)].SetNumber(values[i]);
+    return t_.PutCells(static_cast<LONG>(firstRow), static_cast<LONG>(column), cells.data(), static_cast<LONG>(count)) == 0;
+  }
+
+  bool ClearCells(long column, long firstRow, long count) override {
+    std::vector<KCellValue> cells(static_cast<size_t>(count));  // empty cells
+    return t_.PutCells(static_cast<LONG>(firstRow), static_cast<LONG>(column), cells.data(), static_cast<LONG>(count)) == 0;
+  }
+
+ private:
+  static double Number(const KCellValue& c) {
+    switch (c.GetType()) {
+      case KCellValue::Long: return c.GetLong();
+      case KCellValue::Double:
+        if (c.GetMark() == KCellValue::MarkPlusInfinity) return HUGE_VAL;
+        if (c.GetMark() == KCellValue::MarkMinusInfinity) return -HUGE_VAL;
+        return c.GetDouble();
+      default: return vennora::eval::MissingValue();
+    }
+  }
+  // An in-memory table cannot grow: a run may use only the cells it has, so
+  // that every write of a run that checked its references succeeds.
+  std::pair<long, long> Max() const {
+    LONG rows = 0, cols = 0;
+    if (t_.GetKind() == KDT_KIND_MEMORY)
+      t_.GetSize(&rows, &cols);
+    else
+      t_.GetMaxSize(&rows, &cols);
+    return {rows, cols};
+  }
+
+  KDataTable& t_;
+};
+
+}  // namespace
+
+KUserDefinedTransform::KUserDefinedTransform(HINSTANCE instance, HWND notify) {
+  if (!instance) {
+    KError(kErrorInternal, __FILE__, __LINE__);
+    return;
+  }
+  if (g_users == 0 && !EvalInitialize(instance)) {
+    KError(kErrorInternal, __FILE__, __LINE__);
+    return;
+  }
+  EVALCTX ctx = 0;
+  if (EvalCreateContext(&ctx, instance, notify, 1) != EVAL_OK || !ctx) {
+    m_context = 0;
+    if (g_users == 0) EvalRelease(instance);
+    return;
+  }
+  m_context = ctx;
+  m_instance = instance;
+  ++g_users;
+}
+
+KUserDefinedTransform::~KUserDefinedTransform() {
+  if (!m_context) return;
+  EvalDestroyContext(m_context, 0);
+  if (--g_users == 0) EvalRelease(m_instance);
+}
+
+LONG KUserDefinedTransform::LiveCount() { return g_users; }
+
+LONG KUserDefinedTransform::RunEditor(HWND owner, HWND grid, LONG value) {
+  if (!m_context) {
+    KError(kErrorInternal, __FILE__, __LINE__);
+    return kNoContextResult;
+  }
+  SendMessageA(grid, kGridMessage, kGridClearUndo, 0);
+  SendMessageA(grid, kGridMessage, kGridRedraw, 255);
+  LONG result = EvalTransformDialog(m_context, owner, grid, value, 0);
+  SendMessageA(grid, kGridMessage, kGridRedraw, 0);
+  return result;
+}
+
+void KUserDefinedTransform::GetText(std::string& text) {
+  LONG size = EvalGetText(m_context, nullptr, 0);
+  std::vector<char> buf(static_cast<size_t>(std::max<LONG>(size, 1)), '\0');
+  EvalGetText(m_context, buf.data(), static_cast<LONG>(buf.size()));
+  text.assign(buf.data());
+}
+
+void KUserDefinedTransform::GetFileName(std::string& name) {
+  LONG size = EvalGetFileName(m_context, nullptr, 0);
+  std::vector<char> buf(static_cast<size_t>(std::max<LONG>(size, 1)), '\0');
+  EvalGetFileName(m_context, buf.data(), static_cast<LONG>(buf.size()));
+  name.assign(buf.data());
+}
+
+void KUserDefinedTransform::SetText(LPCSTR text) {
+  if (text) EvalSetText(m_context, text);
+}
+
+void KUserDefinedTransform::SetFileName(LPCSTR name) {
+  if (name) EvalSetFileName(m_context, name);
+}
+
+LONG KUserDefinedTransform::Execute(LONG reserved, HWND grid) { return EvalRunOnWorksheet(m_context, 0, grid); }
+
+LONG KUserDefinedTransform::Execute(KDataTable* table) {
+  if (!table) return EVAL_E_NOWORKSHEET;
+  DataTableSource source(*table);
+  return EvalRunOnData(m_context, source);
+}
+
+LONG KUserDefinedTransform::Open(LPCSTR path) {
+  LONG status = EvalLoadFile(m_context, path);
+  if (status == 0) SetFileName(path);
+  return status;
+}
+
+LONG KUserDefinedTransform::Save(LONG a, LONG b, LONG c) { return EvalSaveFile(m_context, a, b, c); }
+
+LONG KUserDefinedTransform::SetTrigUnits(LONG units) { return EvalSetAngleUnits(m_context, units); }
+
+BOOL KUserDefinedTransform::IsSaved() { return EvalIsSaved(m_context); }

@@ -1,0 +1,152 @@
+// KUserDefinedTransform over the evaluator: the library's users, the
+// operations without a context, the editor's grid messages, and runs on
+// data tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "equations/KUserDefinedTransform.h"
+#include "foundation/FoundationStrings.h"
+#include "foundation/KError.h"
+#include "foundation/KMemoryDataTable.h"
+#include "platform/core/resources.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(0x400000); }
+
+std::vector<double> Column(KDataTable& t, LONG c, LONG rows) {
+  std::vector<KCellValue> cells(static_cast<size_t>(rows));
+  t.GetCells(0, c, cells.data(), rows);
+  std::vector<double> out;
+  for (auto& cell : cells) out.push_back(cell.IsNumber() ? cell.GetDouble() : std::nan(""));
+  return out;
+}
+
+void Fill(KDataTable& t, LONG c, const std::vector<double>& v) {
+  std::vector<KCellValue> cells(v.size());
+  for (size_t i = 0; i < v.size(); ++i) cells[i].SetNumber(v[i]);
+  ASSERT_EQ(t.PutCells(0, c, cells.data(), static_cast<LONG>(cells.size())), 0);
+}
+
+std::vector<std::pair<WPARAM, LPARAM>> g_gridLog;
+LRESULT GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == 0xD00) {
+    g_gridLog.emplace_back(wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(UserDefinedTransform, TheLibraryLivesWithItsWrappers) {
+  HINSTANCE strings = platform::CreateResourceModule("/opt/prog/TransformTest");
+  RegisterFoundationStrings(strings);
+  SetErrorResources(strings);
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped(ui);
+  {
+    KUserDefinedTransform none(nullptr, nullptr);
+    EXPECT_EQ(none.GetContext(), 0u);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].text, "Internal error");
+    EXPECT_EQ(none.RunEditor(nullptr, nullptr, 22240), KUserDefinedTransform::kNoContextResult);
+    EXPECT_EQ(ui.boxes().size(), 2u);
+  }
+  EXPECT_EQ(KUserDefinedTransform::LiveCount(), 0);
+  {
+    KUserDefinedTransform a(Instance(), nullptr);
+    KUserDefinedTransform b(Instance(), nullptr);
+    ASSERT_NE(a.GetContext(), 0u);
+    ASSERT_NE(b.GetContext(), a.GetContext());
+    EXPECT_EQ(KUserDefinedTransform::LiveCount(), 2);
+    // A root finder's own context works while a wrapper lives.
+    EVALCTX own = 0;
+    EXPECT_EQ(EvalCreateContext(&own, Instance(), nullptr, 1), EVAL_OK);
+    EvalDestroyContext(own, 0);
+  }
+  EXPECT_EQ(KUserDefinedTransform::LiveCount(), 0);
+  EVALCTX late = 0;
+  EXPECT_EQ(EvalCreateContext(&late, Instance(), nullptr, 1), EVAL_E_NOTREADY) << "released with the last wrapper";
+}
+
+TEST(UserDefinedTransform, TextFileAndUnits) {
+  KUserDefinedTransform t(Instance(), nullptr);
+  ASSERT_NE(t.GetContext(), 0u);
+  std::string text = "unchanged";
+  t.GetText(text);
+  EXPECT_EQ(text, "");
+  t.SetText(nullptr);
+  t.SetText("col(2) = col(1)^2");
+  t.GetText(text);
+  EXPECT_EQ(text, "col(2) = col(1)^2");
+  EXPECT_FALSE(t.IsSaved());
+  EXPECT_EQ(t.SetTrigUnits(90), 0);
+  const char* env = std::getenv("VENNORA_TEST_TMP");
+  std::string dir = env ? env : "/tmp/vennora_transform_test";
+  std::filesystem::create_directories(dir);
+  std::string path = dir + "/square.xfm";
+  t.SetFileName(path.c_str());
+  EXPECT_EQ(t.Save(0, 0, 0), 0);
+  EXPECT_TRUE(t.IsSaved());
+
+  KUserDefinedTransform u(Instance(), nullptr);
+  EXPECT_EQ(u.Open(path.c_str()), 0);
+  std::string name, utext;
+  u.GetFileName(name);
+  u.GetText(utext);
+  EXPECT_EQ(name, path);
+  EXPECT_EQ(utext, "col(2) = col(1)^2");
+  EXPECT_NE(u.Open((dir + "/none.xfm").c_str()), 0);
+  u.GetFileName(name);
+  EXPECT_EQ(name, path) << "a failed open keeps the file name";
+}
+
+TEST(UserDefinedTransform, RunEditorBracketsTheDialogWithGridMessages) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = GridProc;
+    wc.lpszClassName = "TransformTestGrid";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    registered = true;
+  }
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped(ui);
+  HWND grid = CreateWindowExA(0, "TransformTestGrid", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  KUserDefinedTransform t(Instance(), grid);
+  g_gridLog.clear();
+  t.SetText("x = 1");
+  t.RunEditor(grid, grid, 22240);
+  ASSERT_GE(g_gridLog.size(), 3u);
+  EXPECT_EQ(g_gridLog.front(), (std::pair<WPARAM, LPARAM>{189, 0}));
+  EXPECT_EQ(g_gridLog[1], (std::pair<WPARAM, LPARAM>{46, 255}));
+  EXPECT_EQ(g_gridLog.back(), (std::pair<WPARAM, LPARAM>{46, 0}));
+  DestroyWindow(grid);
+}
+
+TEST(UserDefinedTransform, RunsOnADataTableAndFailsCleanly) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped(ui);
+  KMemoryDataTable table(5, 3);
+  Fill(table, 0, {0, 1, 2, 3, 4});
+  KUserDefinedTransform t(Instance(), nullptr);
+  t.SetText("a = 2\r\nb = 1\r\nfor Var0=1 to 5 do\r\nx = cell(1,Var0)\r\ncell(2,Var0) = a*x+b\r\nend for");
+  ASSERT_EQ(t.Execute(&table), 0);
+  EXPECT_EQ(Column(table, 1, 5), (std::vector<double>{1, 3, 5, 7, 9}));
+  // Writing beyond the table's cells is an error found before anything is
+  // written.
+  t.SetText("col(3) = col(1)\r\ncell(1,6) = 1");
+  EXPECT_NE(t.Execute(&table), 0);
+  EXPECT_TRUE(std::isnan(Column(table, 2, 5)[0]));
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].text, "Line 2, column 8: The row 6 in 'cell' is outside the worksheet");
+  EXPECT_NE(t.Execute(nullptr), 0);
+}
