@@ -472,6 +472,7 @@ struct Helper {
 const Helper kHelpers[] = {
     {"xatymax", HelperXAtYMax}, {"xatymin", HelperXAtYMin}, {"x50", HelperX50},
     {"fwhm", HelperFwhm},       {"slope", HelperSlope},     {"intercept", HelperIntercept},
+    {"period", HelperPeriod},
 };
 
 void Pairs(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& px,
@@ -858,6 +859,27 @@ double HelperIntercept(const std::vector<double>& x, const std::vector<double>& 
     my += py[i];
   }
   return my / py.size() - s * mx / px.size();
+}
+
+double HelperPeriod(const std::vector<double>& x, const std::vector<double>& y) {
+  // The mean distance between successive upward crossings of the mean.
+  std::vector<double> px, py;
+  Pairs(x, y, px, py);
+  if (px.size() < 3) return kNaN;
+  std::vector<size_t> idx(px.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  std::sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return px[a] < px[b]; });
+  double mean = 0;
+  for (double v : py) mean += v;
+  mean /= py.size();
+  std::vector<double> ups;
+  for (size_t k = 1; k < idx.size(); ++k) {
+    double y0 = py[idx[k - 1]] - mean, y1 = py[idx[k]] - mean;
+    if (y0 < 0 && y1 >= 0) ups.push_back(px[idx[k - 1]] + (0 - y0) * (px[idx[k]] - px[idx[k - 1]]) / (y1 - y0));
+  }
+  double range = px[idx.back()] - px[idx.front()];
+  if (ups.size() < 2) return range > 0 ? range : kNaN;
+  return (ups.back() - ups.front()) / (ups.size() - 1);
 }
 
 }  // namespace vennora::curvefit

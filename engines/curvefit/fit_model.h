@@ -111,5 +111,6 @@ double HelperX50(const std::vector<double>& x, const std::vector<double>& y);
 double HelperFwhm(const std::vector<double>& x, const std::vector<double>& y);
 double HelperSlope(const std::vector<double>& x, const std::vector<double>& y);
 double HelperIntercept(const std::vector<double>& x, const std::vector<double>& y);
+double HelperPeriod(const std::vector<double>& x, const std::vector<double>& y);
 
 }  // namespace vennora::curvefit
