@@ -46,6 +46,7 @@ struct Window {
   bool visible = false;
   bool enabled = true;
   bool destroying = false;
+  bool gone = false;  // WM_NCDESTROY sent, removed from the table
   bool invalid = false;
   uint64_t order = 0;  // creation order; z-order is newest on top
 };
@@ -178,14 +179,19 @@ bool TakeMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
   return TakeDueTimer(msg, hwnd, lo, hi, remove);
 }
 
+// Children get WM_DESTROY after their parent and WM_NCDESTROY before it. A
+// procedure may destroy other windows (even an ancestor) meanwhile: each
+// window is taken down once.
 void DestroyTree(const std::shared_ptr<Window>& w) {
   auto& s = S();
   for (HWND child : ChildWindows(w->handle))
-    if (auto c = Hold(child)) {
+    if (auto c = Hold(child); c && !c->destroying) {
       c->destroying = true;
       CallWindowProcA(c->proc, c->handle, WM_DESTROY, 0, 0);
       DestroyTree(c);
     }
+  if (w->gone) return;
+  w->gone = true;
   CallWindowProcA(w->proc, w->handle, WM_NCDESTROY, 0, 0);
   std::erase_if(s.timers, [&](const Timer& t) { return t.hwnd == w->handle; });
   std::erase_if(s.queue, [&](const MSG& m) { return m.hwnd == w->handle; });

@@ -76,6 +76,29 @@ TEST_F(WindowsTest, DestroyWhileHandlingAMessageIsSafe) {
   EXPECT_FALSE(IsWindow(w));
 }
 
+LRESULT DestroysParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  g_log.calls.emplace_back(h, m);
+  if (m == WM_DESTROY) DestroyWindow(GetParent(h));
+  return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(WindowsTest, AChildThatDestroysItsParentMeanwhile) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DestroysParentProc;
+  wc.lpszClassName = "DestroysParent";
+  RegisterClassA(&wc);
+  HWND top = Make();
+  HWND child = CreateWindowExA(0, "DestroysParent", "", WS_CHILD, 0, 0, 1, 1, top, nullptr, nullptr, nullptr);
+  HWND grandchild = Make(child, 3);
+  DestroyWindow(child);
+  EXPECT_FALSE(IsWindow(top));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(IsWindow(grandchild));
+  int ncdestroys = 0;
+  for (auto& [h, m] : g_log.calls) ncdestroys += m == WM_NCDESTROY;
+  EXPECT_EQ(ncdestroys, 3) << "each window is taken down once";
+}
+
 TEST_F(WindowsTest, FailedCreationLeavesNoWindow) {
   int marker = 1;
   HWND w = CreateWindowExA(0, "TestWindow", "x", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, &marker);
