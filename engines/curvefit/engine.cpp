@@ -716,7 +716,9 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
         m.EvaluateDerivatives(res.theta.data(), f.data(), e->jac.data())))
     e->jac.assign(size_t(n) * p, Missing());
   e->cov = res.covariance;
-  Summarise(e, c, m, res.sumOfSquares);
+  // Without residuals at the start there is no sum of squares to show.
+  Summarise(e, c, m,
+            res.outcome == LsqOutcome::kInitialOverflow ? std::numeric_limits<double>::infinity() : res.sumOfSquares);
   c->constraintStates.assign(m.Constraints().size(), 0);
   for (size_t r = 0; r < rows.size(); ++r)
     if (res.active[r]) c->constraintStates[m.Constraints().size() - 1 - rowOwner[r]] = 1;

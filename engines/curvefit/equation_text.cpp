@@ -233,6 +233,12 @@ std::vector<Statement> EquationText::Statements(Section s) const {
     if (continues && out.back().Blank()) continues = false;
     std::string code(phys);
     std::string_view kept = StripComment(phys);
+    // A line that begins with ';' is a comment line too (older texts and
+    // history lines written with that character).
+    {
+      std::string lead = Trim(phys);
+      if (!lead.empty() && lead[0] == ';') kept = phys.substr(0, 0);
+    }
     for (size_t i = kept.size(); i < code.size(); ++i) code[i] = ' ';
     if (continues) {
       Statement& st = out.back();

@@ -51,6 +51,8 @@ TEST(EquationText, JoinsContinuationLinesAndBlanksComments) {
   EXPECT_EQ(eq[0].raw, "f = a*exp(\r\n   -b*x)");
   // Offsets are kept: the line break became two blanks.
   EXPECT_EQ(eq[0].code, "f = a*exp(     -b*x)");
+  t.Set(Section::Constraints, ";'a > 0 {{previous: 1}}\r\n");
+  EXPECT_TRUE(t.Statements(Section::Constraints)[0].Blank());
   auto init = t.Statements(Section::InitialParameters);
   EXPECT_EQ(init[0].code.substr(0, 6), "a = 5 ");
   EXPECT_EQ(init[0].code.find('\''), std::string::npos);
