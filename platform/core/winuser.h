@@ -249,8 +249,9 @@ BOOL UpdateWindow(HWND hwnd);
 
 // wsprintf: the integer, character and text conversions (%d %i %u %x %X %c
 // %s %p, flags "-" "0" "#", width, precision, the sizes h, l and I64) into at
-// most 1,024 characters plus the terminator. "l" reads a 32-bit value, as
-// LONG and DWORD arguments are. A null text argument prints "(null)".
+// most 1,023 characters plus the terminator, so a 1,024-byte buffer always
+// suffices. "l" reads a 32-bit value, as LONG and DWORD arguments are. A null
+// text argument prints "(null)".
 // Never pass outside text (names, cell contents) as the format: route it
 // through "%s".
 int wvsprintfA(LPSTR buffer, LPCSTR format, va_list args);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kLimit = 1024;
+constexpr int kLimit = 1023;  // characters; with the terminator the buffer holds 1,024 bytes
 
 struct Out {
   char* buf;

@@ -226,7 +226,8 @@ TEST(Wsprintf, Conversions) {
   };
   for (auto& c : cases) EXPECT_EQ(c.got, c.want);
   std::string big(2000, 'a');
-  EXPECT_EQ(wsprintfA(buf, "%s", big.c_str()), 1024) << "output stops at 1,024 characters";
+  EXPECT_EQ(wsprintfA(buf, "%s", big.c_str()), 1023) << "output fits a 1,024-byte buffer";
+  EXPECT_EQ(buf[1023], 0);
 }
 
 }  // namespace
