@@ -82,11 +82,6 @@ const GridCell kEmptyCell = [] {
   return c;
 }();
 
-void* NewCompactData() {
-  auto* p = static_cast<uint64_t*>(PoolAlloc(kSmallChunk));
-  if (p) std::fill(p, p + kBlockRows, kEmptyBits);
-  return p;
-}
 
 size_t TextBytes(const GridCell& c) {
   return GridCellType(c) == GRIDCELL_HEAPTEXT && GridCellPointer(c) ? GridCellTextSize(c) : 0;
@@ -284,6 +279,7 @@ LONG Worksheet::Write(LONG col, LONG row, const GridCell* src, LONG count) {
     LONG n = std::min(kBlockRows - off, end - pos);
     size_t at = c.Lower(bi);
     Block* b = at < c.blocks.size() && c.blocks[at].index == bi ? &c.blocks[at] : nullptr;
+    bool fresh = false;
     if (!b) {
       LONG k = 0;
       while (k < n && IsEmptyCell(src[k])) ++k;
@@ -294,7 +290,7 @@ LONG Worksheet::Write(LONG col, LONG row, const GridCell* src, LONG count) {
       }
       Block nb;
       nb.index = bi;
-      nb.data = NewCompactData();
+      nb.data = PoolAlloc(kSmallChunk);
       if (!nb.data) {
         status = GRID_E_NOMEMORY;
         break;
@@ -307,19 +303,35 @@ LONG Worksheet::Write(LONG col, LONG row, const GridCell* src, LONG count) {
         break;
       }
       b = &c.blocks[at];
+      // A new block: only the rows around this run need their empty mark
+      // now; the run's own rows are written below.
+      std::fill(b->nums(), b->nums() + off, kEmptyBits);
+      std::fill(b->nums() + off + n, b->nums() + kBlockRows, kEmptyBits);
+      fresh = true;
     }
     c.hint = at;
     LONG k = 0;
     if (!b->general) {
       uint64_t* nums = b->nums() + off;
       int used = static_cast<int>(b->used);
-      for (; k < n; ++k) {
-        uint64_t bits;
-        if (!EncodeCompact(src[k], bits)) break;
-        uint64_t old = nums[k];
-        nums[k] = bits;
-        used += (old == kEmptyBits) - (bits == kEmptyBits);
-        lastWritten = bits != kEmptyBits ? pos + k : lastWritten;
+      if (fresh) {
+        for (; k < n; ++k) {
+          uint64_t bits;
+          if (!EncodeCompact(src[k], bits)) break;
+          nums[k] = bits;
+          used += bits != kEmptyBits;
+          lastWritten = bits != kEmptyBits ? pos + k : lastWritten;
+        }
+        std::fill(nums + k, nums + n, kEmptyBits);
+      } else {
+        for (; k < n; ++k) {
+          uint64_t bits;
+          if (!EncodeCompact(src[k], bits)) break;
+          uint64_t old = nums[k];
+          nums[k] = bits;
+          used += (old == kEmptyBits) - (bits == kEmptyBits);
+          lastWritten = bits != kEmptyBits ? pos + k : lastWritten;
+        }
       }
       b->used = static_cast<uint32_t>(used);
       if (k < n && !ToGeneral(*b)) {

@@ -39,7 +39,7 @@ KNamedRangeList::~KNamedRangeList() {
 KNamedRange* KNamedRangeList::NewEntry(LPCSTR name, const RECT& rect) {
   auto* entry = static_cast<KNamedRange*>(std::calloc(1, sizeof(KNamedRange)));
   if (!entry) return nullptr;
-  std::strncpy(entry->name, name, KNAMEDRANGE_NAME_CHARS - 2);
+  CopyRangeName(entry->name, name);
   entry->left = rect.left;
   entry->top = rect.top;
   entry->right = rect.right;
@@ -64,7 +64,7 @@ HRESULT KNamedRangeList::Add(LPCSTR name, const RECT& rect) {
   if (!name || !*name) return KDT_E_EMPTYNAME;
   // Names are kept to 254 characters; a longer name is known by its first 254.
   char cut[KNAMEDRANGE_NAME_CHARS] = {};
-  std::strncpy(cut, name, KNAMEDRANGE_NAME_CHARS - 2);
+  CopyRangeName(cut, name);
   if (FindByName(cut)) return KDT_E_NAMEUSED;
   if (KNamedRange* same = FindByRect(rect)) {
     std::memcpy(same->name, cut, sizeof cut);
@@ -106,7 +106,7 @@ INT KNamedRangeList::GetName(const RECT& rect, LPSTR buffer, INT size) {
 
 HRESULT KNamedRangeList::Find(LPCSTR name, RECT* rect) {
   char cut[KNAMEDRANGE_NAME_CHARS] = {};
-  if (name) std::strncpy(cut, name, KNAMEDRANGE_NAME_CHARS - 2);
+  if (name) CopyRangeName(cut, name);
   KNamedRange* e = name && *name ? FindByName(cut) : nullptr;
   if (!e) return KDT_E_NOTFOUND;
   if (rect) *rect = e->Rect();

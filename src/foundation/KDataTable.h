@@ -38,6 +38,13 @@ struct KNamedRange {
   RECT Rect() const { return RECT{left, top, right, bottom}; }
 };
 
+// Copies a name cut to the 254 characters an entry keeps, with a terminator.
+inline void CopyRangeName(char (&to)[KNAMEDRANGE_NAME_CHARS], LPCSTR from) {
+  size_t n = from ? strnlen(from, KNAMEDRANGE_NAME_CHARS - 2) : 0;
+  if (n) std::memcpy(to, from, n);
+  std::memset(to + n, 0, KNAMEDRANGE_NAME_CHARS - n);
+}
+
 inline RECT WholeColumn(LONG column) { return RECT{column, 0, column, -1}; }
 inline RECT WholeRow(LONG row) { return RECT{0, row, -1, row}; }
 inline bool IsWholeColumn(const RECT& r) { return r.top == 0 && r.bottom == -1 && r.left == r.right && r.left >= 0; }

@@ -68,8 +68,7 @@ KNamedRange* KWorksheetNamedRangeList::TitleEntry(bool columns, LONG index, KNam
       return nullptr;
     }
   }
-  std::memset(entry->name, 0, sizeof entry->name);
-  std::strncpy(entry->name, title, KNAMEDRANGE_NAME_CHARS - 2);
+  CopyRangeName(entry->name, title);
   RECT r = columns ? WholeColumn(index) : WholeRow(index);
   entry->next = nullptr;
   entry->left = r.left;
@@ -99,7 +98,7 @@ HRESULT KWorksheetNamedRangeList::Add(LPCSTR name, const RECT& rect) {
   // A name that matches only in its first 254 characters is the same name.
   if (std::strlen(name) > KNAMEDRANGE_NAME_CHARS - 2) {
     char cut[KNAMEDRANGE_NAME_CHARS] = {};
-    std::strncpy(cut, name, KNAMEDRANGE_NAME_CHARS - 2);
+    CopyRangeName(cut, name);
     if (GridFindColumnTitle(m_hWorksheet, cut, &index) == GRID_OK ||
         GridFindRowTitle(m_hWorksheet, cut, &index) == GRID_OK || FindByName(cut))
       return KDT_E_NAMEUSED;
