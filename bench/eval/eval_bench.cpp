@@ -1,0 +1,177 @@
+// The transform evaluator on 10,000,000 rows:
+//   col(3) = col(1)*2 + sin(col(2))
+//   col(3) = col(1)*2 + col(2)*col(2) - 1
+// each against a hand-written C++ loop over the same doubles in the same run
+// and against muparser evaluating the same expression on one thread, row by
+// row. Goals: at most 1.3 times the hand loop for the first, at most 2 times
+// for the second, faster than muparser on both. The ratios are printed at
+// the end. A last pair runs the whole transform on a grid worksheet, cell
+// conversion included, for reference.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engines/eval/evalf.h"
+#include "engines/eval/expression.h"
+#include "engines/eval/griddata.h"
+#include "engines/grid/grid.h"
+#ifdef VENNORA_HAVE_MUPARSER
+#include <muParser.h>
+#endif
+
+namespace {
+
+constexpr size_t kRows = 10'000'000;
+
+struct Data {
+  std::vector<double> c1, c2, out;
+  Data() : c1(kRows), c2(kRows), out(kRows) {
+    std::mt19937_64 gen(42);
+    std::uniform_real_distribution<double> d(-100.0, 100.0);
+    for (size_t i = 0; i < kRows; ++i) {
+      c1[i] = d(gen);
+      c2[i] = d(gen);
+    }
+  }
+};
+
+Data& D() {
+  static Data data;
+  return data;
+}
+
+const char* kSinText = "c1*2+sin(c2)";
+const char* kPolyText = "c1*2+c2*c2-1";
+
+void HandSin(benchmark::State& state) {
+  Data& d = D();
+  for (auto _ : state) {
+    const double* a = d.c1.data();
+    const double* b = d.c2.data();
+    double* o = d.out.data();
+    for (size_t i = 0; i < kRows; ++i) o[i] = a[i] * 2 + std::sin(b[i]);
+    benchmark::DoNotOptimize(o);
+    benchmark::ClobberMemory();
+  }
+}
+
+void HandPoly(benchmark::State& state) {
+  Data& d = D();
+  for (auto _ : state) {
+    const double* a = d.c1.data();
+    const double* b = d.c2.data();
+    double* o = d.out.data();
+    for (size_t i = 0; i < kRows; ++i) o[i] = a[i] * 2 + b[i] * b[i] - 1;
+    benchmark::DoNotOptimize(o);
+    benchmark::ClobberMemory();
+  }
+}
+
+void Evaluator(benchmark::State& state, const char* text) {
+  Data& d = D();
+  vennora::eval::Bindings b;
+  b.SetVectorView("c1", d.c1.data(), kRows);
+  b.SetVectorView("c2", d.c2.data(), kRows);
+  vennora::eval::Expression e = vennora::eval::Expression::Compile(text);
+  for (auto _ : state) {
+    e.Evaluate(b, d.out.data(), kRows);
+    benchmark::DoNotOptimize(d.out.data());
+    benchmark::ClobberMemory();
+  }
+}
+void EvalSin(benchmark::State& state) { Evaluator(state, kSinText); }
+void EvalPoly(benchmark::State& state) { Evaluator(state, kPolyText); }
+
+#ifdef VENNORA_HAVE_MUPARSER
+void MuParser(benchmark::State& state, const char* text) {
+  Data& d = D();
+  double x1 = 0, x2 = 0;
+  mu::Parser p;
+  p.DefineVar("c1", &x1);
+  p.DefineVar("c2", &x2);
+  p.SetExpr(text);
+  for (auto _ : state) {
+    double* o = d.out.data();
+    for (size_t i = 0; i < kRows; ++i) {
+      x1 = d.c1[i];
+      x2 = d.c2[i];
+      o[i] = p.Eval();
+    }
+    benchmark::DoNotOptimize(o);
+    benchmark::ClobberMemory();
+  }
+}
+void MuSin(benchmark::State& state) { MuParser(state, kSinText); }
+void MuPoly(benchmark::State& state) { MuParser(state, kPolyText); }
+#endif
+
+// The whole transform on a worksheet of the grid engine.
+void WorksheetTransform(benchmark::State& state, const char* text) {
+  Data& d = D();
+  GRIDDATA data = GridCreateData();
+  vennora::eval::GridDataSource src(data);
+  src.WriteCells(0, 0, d.c1.data(), kRows);
+  src.WriteCells(1, 0, d.c2.data(), kRows);
+  EvalInitialize(nullptr);
+  EVALCTX ctx = 0;
+  EvalCreateContext(&ctx, nullptr, nullptr, 1);
+  EvalSetText(ctx, text);
+  for (auto _ : state) {
+    if (EvalRunOnWorksheet(ctx, data, nullptr) != EVAL_OK) state.SkipWithError("the run failed");
+  }
+  EvalDestroyContext(ctx, 0);
+  EvalRelease(nullptr);
+  GridReleaseData(data, nullptr);
+}
+void SheetSin(benchmark::State& state) { WorksheetTransform(state, "col(3)=col(1)*2+sin(col(2))"); }
+void SheetPoly(benchmark::State& state) { WorksheetTransform(state, "col(3)=col(1)*2+col(2)*col(2)-1"); }
+
+// Keeps each run's time per iteration to print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (!r.error_occurred && r.iterations > 0) seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+BENCHMARK(HandSin)->Unit(benchmark::kMillisecond);
+BENCHMARK(EvalSin)->Unit(benchmark::kMillisecond);
+BENCHMARK(HandPoly)->Unit(benchmark::kMillisecond);
+BENCHMARK(EvalPoly)->Unit(benchmark::kMillisecond);
+#ifdef VENNORA_HAVE_MUPARSER
+BENCHMARK(MuSin)->Unit(benchmark::kMillisecond);
+BENCHMARK(MuPoly)->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK(SheetSin)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SheetPoly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto& s = reporter.seconds;
+  auto ratio = [&](const char* a, const char* b, const char* goal) {
+    if (s.count(a) && s.count(b) && s[b] > 0) std::printf("%-10s / %-10s = %5.2f   (%s)\n", a, b, s[a] / s[b], goal);
+  };
+  std::printf("\nRatios (time per pass):\n");
+  ratio("EvalSin", "HandSin", "goal: at most 1.3");
+  ratio("EvalPoly", "HandPoly", "goal: at most 2");
+  ratio("MuSin", "HandSin", "muparser");
+  ratio("MuPoly", "HandPoly", "muparser");
+  ratio("EvalSin", "MuSin", "goal: below 1");
+  ratio("EvalPoly", "MuPoly", "goal: below 1");
+  ratio("SheetSin", "HandSin", "whole worksheet run, for reference");
+  ratio("SheetPoly", "HandPoly", "whole worksheet run, for reference");
+  benchmark::Shutdown();
+  return 0;
+}
