@@ -45,11 +45,17 @@ size_t WordStart(const char* text, size_t at) {
   return at;
 }
 
-int Weekday(double serial) {
-  int64_t n = static_cast<int64_t>(serial);
-  if (n < 0) n = 0;
-  return static_cast<int>(n % 7);
+// The day number of a serial: its integer part, from 0 (negative, NaN) to the
+// last day of the year 999,999 (larger values and infinity).
+constexpr int64_t kLastDay = 366963559;  // 999999-12-31
+
+int64_t DayNumber(double serial) {
+  if (!(serial > 0)) return 0;
+  if (serial >= static_cast<double>(kLastDay)) return kLastDay;
+  return static_cast<int64_t>(serial);
 }
+
+int Weekday(double serial) { return static_cast<int>(DayNumber(serial) % 7); }
 
 std::string Number(long v, int width) {
   char buf[32];
@@ -98,7 +104,7 @@ int DateToSerial(int month, int day, int year, double* serial) {
 }
 
 int SerialToDate(double serial, int* month, int* day, int* year) {
-  int64_t n = serial > 0 ? static_cast<int64_t>(serial) : 0;
+  int64_t n = DayNumber(serial);
   int y, m, d;
   if (n < kFirstGregorianSerial) {
     int64_t sy = static_cast<int64_t>(std::floor(static_cast<double>(n) / 365.25));
@@ -146,7 +152,7 @@ int TimeToSerial(WORD hours, WORD minutes, WORD seconds, WORD milliseconds, doub
 }
 
 int SerialToTime(double serial, WORD* hours, WORD* minutes, WORD* seconds, WORD* milliseconds) {
-  double a = std::fabs(serial);
+  double a = std::isfinite(serial) ? std::fabs(serial) : 0.0;
   double frac = a - std::floor(a);
   int64_t total = static_cast<int64_t>(std::llround(frac * 86400000.0));
   if (milliseconds) *milliseconds = static_cast<WORD>(total % 1000);

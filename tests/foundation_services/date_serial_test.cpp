@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "foundation/DateSerial.h"
@@ -34,6 +35,14 @@ TEST(DateSerial, CalendarTable) {
   int m, d, y;
   SerialToDate(-5, &m, &d, &y);
   EXPECT_EQ(y * 10000 + m * 100 + d, -4713 * 10000 + 101) << "a negative serial reads as serial 0";
+  for (double odd : {1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    SerialToDate(odd, &m, &d, &y);
+    WORD h, mi, s, ms;
+    SerialToTime(odd, &h, &mi, &s, &ms);
+    EXPECT_FALSE(std::string(FormatDate(odd, "yyyy-MM-dd ddd")).empty());
+  }
+  SerialToDate(1e300, &m, &d, &y);
+  EXPECT_EQ(int64_t{y} * 10000 + m * 100 + d, int64_t{999999} * 10000 + 1231) << "serials stop at the year 999,999";
   // Every day of a long stretch round-trips.
   for (int n = 2300000; n < 2470000; n += 37) {
     SerialToDate(n, &m, &d, &y);
