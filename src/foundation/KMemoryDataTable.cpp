@@ -66,6 +66,7 @@ KDataTable* KMemoryDataTable::CopyFrom(KDataTable* source) {
     m_bOk = FALSE;
     return this;
   }
+  if (source == this) return this;  // already a copy of itself
   LONG rows = std::max<LONG>(source->GetRowCount(), 0);
   LONG columns = std::max<LONG>(source->GetColumnCount(), 0);
   if (m_bOwnsData) {

@@ -223,6 +223,11 @@ TEST_F(Worksheet, CopyingTablesInAndOut) {
   EXPECT_EQ(GridFindColumnTitle(ws, "third", &column), GRID_OK);
   EXPECT_EQ(column, 2);
 
+  KWorksheetDataTable sameSheet(ws, nullptr, FALSE);
+  sheet.CopyFrom(&sameSheet);
+  sheet.CopyFrom(&sheet);
+  EXPECT_EQ(At(2, 9), 209.0) << "a worksheet copied onto itself keeps its cells";
+
   KMemoryDataTable back(&sheet);
   EXPECT_TRUE(back.IsOk());
   KCellValue cell;
@@ -230,6 +235,9 @@ TEST_F(Worksheet, CopyingTablesInAndOut) {
   EXPECT_EQ(cell.GetDouble(), 309.0);
   char title[16];
   EXPECT_EQ(back.GetColumnTitle(2, title, sizeof title), 6);
+  back.CopyFrom(&back);
+  ASSERT_EQ(back.GetCells(9, 3, &cell, 1), S_OK);
+  EXPECT_EQ(cell.GetDouble(), 309.0);
 
   // A wrapping table of another size takes nothing.
   std::vector<KCellValue> cells(10 * 3);
