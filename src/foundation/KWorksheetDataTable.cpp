@@ -278,7 +278,7 @@ KDataTable* KWorksheetDataTable::CopyFrom(KDataTable* source) {
   // Copying a table onto itself (or onto its own worksheet) would clear the
   // cells it is about to read.
   auto* sheet = dynamic_cast<KWorksheetDataTable*>(source);
-  if (sheet && sheet->m_access.m_hWorksheet == m_access.m_hWorksheet) return this;
+  if (sheet && m_access.m_hWorksheet && sheet->m_access.m_hWorksheet == m_access.m_hWorksheet) return this;
   // A source larger than a worksheet is refused before anything here changes.
   if (source->GetRowCount() > KWDT_MAX_ROWS || source->GetColumnCount() > KWDT_MAX_COLUMNS) {
     m_bOk = FALSE;
