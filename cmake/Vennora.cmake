@@ -35,7 +35,8 @@ endfunction()
 
 # vennora_test(NAME name DEPS lib... [ENV VAR=value...])
 # One GoogleTest program from every .cpp below the calling folder, run by ctest
-# as one test. Tests find their data through VENNORA_SOURCE_DIR.
+# as one test. Tests find their data through VENNORA_SOURCE_DIR; settings and
+# the registry store go to a scratch folder, never the user's own.
 function(vennora_test)
   cmake_parse_arguments(A "" "NAME" "DEPS;ENV" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -44,7 +45,7 @@ function(vennora_test)
   target_compile_definitions(${A_NAME} PRIVATE VENNORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${A_NAME} COMMAND ${A_NAME})
   set_tests_properties(${A_NAME} PROPERTIES
-    ENVIRONMENT "VENNORA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp/${A_NAME};${A_ENV}")
+    ENVIRONMENT "VENNORA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp/${A_NAME};VENNORA_CONFIG_DIR=${CMAKE_BINARY_DIR}/testtmp/${A_NAME}/config;${A_ENV}")
 endfunction()
 
 # vennora_bench(NAME name SOURCES src... DEPS lib...)
