@@ -35,13 +35,18 @@ const FnInfo kFunctions[] = {
 bool IsNum(const NodePtr& n, double v) { return n->op == Op::Number && n->value == v; }
 bool IsNum(const NodePtr& n) { return n->op == Op::Number; }
 
-int DepthOf(const std::vector<NodePtr>& args) {
-  int d = 0;
-  for (auto& a : args) d = std::max(d, a->depth);
-  return d + 1;
-}
-
 }  // namespace
+
+void Measure(Node& n) {
+  int d = 0;
+  double w = 1;
+  for (auto& a : n.args) {
+    d = std::max(d, a->depth);
+    w += a->weight;
+  }
+  n.depth = d + 1;
+  n.weight = w;
+}
 
 const FnInfo* FindFunction(std::string_view name) {
   if (name.size() > 12) return nullptr;
@@ -83,7 +88,7 @@ NodePtr MakeUnary(Op op, NodePtr a) {
   n->line = a->line;
   n->column = a->column;
   n->args = {std::move(a)};
-  n->depth = DepthOf(n->args);
+  Measure(*n);
   return n;
 }
 
@@ -93,7 +98,7 @@ NodePtr MakeBinary(Op op, NodePtr a, NodePtr b) {
   n->line = a->line;
   n->column = a->column;
   n->args = {std::move(a), std::move(b)};
-  n->depth = DepthOf(n->args);
+  Measure(*n);
   return n;
 }
 
@@ -104,7 +109,7 @@ NodePtr MakeCall(Fn fn, std::vector<NodePtr> args, int line, int column) {
   n->args = std::move(args);
   n->line = line;
   n->column = column;
-  n->depth = DepthOf(n->args);
+  Measure(*n);
   return n;
 }
 
@@ -323,7 +328,7 @@ NodePtr Simplify(const NodePtr& n) {
       if (!changed) return n;
       auto c = std::make_shared<Node>(*n);
       c->args = std::move(args);
-      c->depth = DepthOf(c->args);
+      Measure(*c);
       return c;
     }
     default: return n;
@@ -361,8 +366,9 @@ NodePtr SubstituteNames(const NodePtr& n, const std::map<std::string, Expression
   if (!changed) return n;
   auto c = std::make_shared<Node>(*n);
   c->args = std::move(args);
-  c->depth = DepthOf(c->args);
-  if (c->depth > kMaxTreeDepth) throw EvalError(n->line, n->column, "The expression becomes too long once its names are replaced");
+  Measure(*c);
+  if (c->depth > kMaxTreeDepth || c->weight > kMaxTreeWeight)
+    throw EvalError(n->line, n->column, "The expression becomes too long once its names are replaced");
   return c;
 }
 
@@ -401,7 +407,7 @@ NodePtr Differentiate(const NodePtr& n, std::string_view x) {
       for (auto& a : A) items.push_back(Differentiate(a, x));
       auto l = std::make_shared<Node>(*n);
       l->args = std::move(items);
-      l->depth = DepthOf(l->args);
+      Measure(*l);
       return l;
     }
     case Op::Call: break;

@@ -57,10 +57,15 @@ struct Node {
   std::vector<NodePtr> args;
   int line = 0;
   int column = 0;
-  int depth = 1;  // height of the subtree; the parser bounds it
+  int depth = 1;      // height of the subtree; the parser bounds it
+  double weight = 1;  // nodes of the subtree counted as a tree (shared parts each time)
 };
 
 inline constexpr int kMaxTreeDepth = 1000;
+inline constexpr double kMaxTreeWeight = 1e6;
+
+// Sets depth and weight from the arguments.
+void Measure(Node& n);
 
 NodePtr MakeNumber(double v, int line = 0, int column = 0);
 NodePtr MakeName(std::string name, int line = 0, int column = 0);

@@ -36,12 +36,18 @@ class ContextVariables : public Bindings {
     auto it = defs_.find(name);
     if (it == defs_.end()) return Bindings::Find(name);
     std::string key(name);
+    // One outer read evaluates each definition once, however often the
+    // definitions it reaches refer to it.
+    if (evaluating_.empty()) memo_.clear();
+    if (auto m = memo_.find(key); m != memo_.end()) return &m->second;
     if (evaluating_.count(key)) throw EvalError(0, 0, "'" + key + "' is defined in terms of itself");
+    if (evaluating_.size() >= kMaxDefinitionNesting)
+      throw EvalError(0, 0, "The definitions of '" + key + "' nest too deeply");
     evaluating_.insert(key);
     try {
       Value v = it->second.Evaluate(*this);
       evaluating_.erase(key);
-      Value& slot = cache_[key];
+      Value& slot = memo_[key];
       slot = std::move(v);
       return &slot;
     } catch (...) {
@@ -78,13 +84,14 @@ class ContextVariables : public Bindings {
 
   void ClearAll() {
     defs_.clear();
-    cache_.clear();
+    memo_.clear();
     Clear();
   }
 
  private:
   std::map<std::string, Expression, std::less<>> defs_;
-  mutable std::map<std::string, Value, std::less<>> cache_;
+  static constexpr size_t kMaxDefinitionNesting = 200;
+  mutable std::map<std::string, Value, std::less<>> memo_;
   mutable std::set<std::string, std::less<>> evaluating_;
 };
 

@@ -317,7 +317,8 @@ class Sheet {
 
 class Evaluator {
  public:
-  Evaluator(const Bindings& b, Sheet* sheet) : b_(b), sheet_(sheet), units_(b.GetAngleUnits()) {}
+  Evaluator(const Bindings& b, Sheet* sheet)
+      : b_(b), sheet_(sheet), units_(b.GetAngleUnits()), maxRows_(std::min(b.GetLimits().listRows, kMaxVectorRows)) {}
 
   Value Eval(const NodePtr& n) {
     switch (n->op) {
@@ -498,9 +499,9 @@ class Evaluator {
   }
   long RowArg(const Node& n, size_t i) { return WholeArg(n, i, 1, NeedSheet(n).Source()->MaxRows(), "row") - 1; }
 
-  static void CheckRows(const Node& n, size_t rows) {
-    if (rows > kMaxVectorRows)
-      throw EvalError(n.line, n.column, "The list is too long (more than " + std::to_string(kMaxVectorRows) + " rows)");
+  void CheckRows(const Node& n, size_t rows) const {
+    if (rows > maxRows_)
+      throw EvalError(n.line, n.column, "The list is too long (more than " + std::to_string(maxRows_) + " rows)");
   }
 
   // The rows of all arguments one after another.
@@ -654,7 +655,7 @@ class Evaluator {
     long repeat = n.args.size() > 2 ? WholeArg(n, 2, 0, static_cast<long>(kMaxVectorRows), "repeat count") : 1;
     double span = std::floor(std::fabs(b - a) + 1e-9);
     double steps = span + 1;
-    if (steps * static_cast<double>(repeat) > static_cast<double>(kMaxVectorRows)) CheckRows(n, kMaxVectorRows + 1);
+    if (steps * static_cast<double>(repeat) > static_cast<double>(maxRows_)) CheckRows(n, maxRows_ + 1);
     double dir = b >= a ? 1.0 : -1.0;
     std::vector<double> out;
     out.reserve(static_cast<size_t>(steps) * static_cast<size_t>(repeat));
@@ -665,6 +666,7 @@ class Evaluator {
 
   Value RandomRows(const Node& n) {
     long count = WholeArg(n, 0, 0, static_cast<long>(kMaxVectorRows), "number of values");
+    CheckRows(n, static_cast<size_t>(count));
     double seed = n.args.size() > 1 ? ScalarArg(n, 1) : Missing();
     double p1 = n.args.size() > 2 ? ScalarArg(n, 2) : 0.0;
     double p2 = n.args.size() > 3 ? ScalarArg(n, 3) : 1.0;
@@ -713,6 +715,7 @@ class Evaluator {
   const Bindings& b_;
   Sheet* sheet_;
   AngleUnits units_;
+  size_t maxRows_;
 
   friend class Runner;
 };
@@ -785,11 +788,12 @@ class Runner {
         if (!std::isfinite(a) || !std::isfinite(b))
           throw EvalError(s.line, s.column, "The bounds of a 'for' loop must be numbers");
         double passes = b >= a ? std::floor(b - a) + 1 : 0;
-        if (passes > static_cast<double>(kMaxLoopPasses))
-          throw EvalError(s.line, s.column, "The 'for' loop would run more than " + std::to_string(kMaxLoopPasses) + " times");
+        const RunLimits& lim = b_.GetLimits();
+        if (passes > static_cast<double>(lim.loopPasses))
+          throw EvalError(s.line, s.column, "The 'for' loop would run more than " + std::to_string(lim.loopPasses) + " times");
         for (long k = 0; k < static_cast<long>(passes); ++k) {
-          if (++totalPasses_ > kMaxTotalPasses)
-            throw EvalError(s.line, s.column, "The loops run more than " + std::to_string(kMaxTotalPasses) + " times in all");
+          if (++totalPasses_ > lim.totalPasses)
+            throw EvalError(s.line, s.column, "The loops run more than " + std::to_string(lim.totalPasses) + " times in all");
           b_.Set(s.name, a + static_cast<double>(k));
           Statements(s.body, false);
         }
@@ -846,7 +850,7 @@ bool Expression::DependsOn(std::string_view name) const {
 Expression Expression::Derivative(std::string_view name) const {
   if (!root_) return Expression(detail::MakeNumber(0));
   detail::NodePtr d = detail::Simplify(detail::Differentiate(root_, name));
-  if (d->depth > detail::kMaxTreeDepth) throw EvalError(root_->line, root_->column, "The derivative is too long");
+  if (d->depth > detail::kMaxTreeDepth || d->weight > detail::kMaxTreeWeight) throw EvalError(root_->line, root_->column, "The derivative is too long");
   return Expression(d);
 }
 

@@ -110,6 +110,17 @@ class Value {
   std::shared_ptr<const std::vector<double>> owned_;
 };
 
+// Limits that keep a run bounded.
+inline constexpr long kMaxLoopPasses = 32'000'000;      // passes of one for loop
+inline constexpr long long kMaxTotalPasses = 100'000'000;  // loop passes of one run
+inline constexpr size_t kMaxVectorRows = 32'000'000;   // rows of one computed list
+
+struct RunLimits {
+  long loopPasses = kMaxLoopPasses;
+  long long totalPasses = kMaxTotalPasses;
+  size_t listRows = kMaxVectorRows;
+};
+
 // Names bound to values. Lookups fall back to the parent bindings when set,
 // so a fit can layer its parameters over shared data columns.
 class Bindings {
@@ -138,12 +149,16 @@ class Bindings {
   DataSource* GetDataSource() const { return data_ ? data_ : (parent_ ? parent_->GetDataSource() : nullptr); }
   void SetAngleUnits(AngleUnits units) { units_ = units; }
   AngleUnits GetAngleUnits() const { return units_; }
+  // Lower limits for runs of these bindings (the defaults are the largest).
+  void SetLimits(const RunLimits& limits) { limits_ = limits; }
+  const RunLimits& GetLimits() const { return limits_; }
 
  private:
   const Bindings* parent_ = nullptr;
   std::map<std::string, Value, std::less<>> values_;
   DataSource* data_ = nullptr;
   AngleUnits units_ = AngleUnits::Radians;
+  RunLimits limits_;
 };
 
 // One compiled expression. Cheap to copy (the tree is shared and immutable).
@@ -221,9 +236,5 @@ class Program {
   std::shared_ptr<const std::vector<std::unique_ptr<detail::Stmt>>> stmts_;
 };
 
-// Limits that keep a run bounded.
-inline constexpr long kMaxLoopPasses = 32'000'000;      // passes of one for loop
-inline constexpr long long kMaxTotalPasses = 100'000'000;  // loop passes of one run
-inline constexpr size_t kMaxVectorRows = 32'000'000;   // rows of one computed list
 
 }  // namespace vennora::eval

@@ -335,8 +335,8 @@ class Parser {
       if (!neg) return a;
       auto n = std::make_shared<Node>();
       n->op = Op::Neg;
-      n->depth = a->depth + 1;
       n->args = {a};
+      Measure(*n);
       n->line = line;
       n->column = col;
       return Checked(n);
@@ -422,7 +422,7 @@ class Parser {
       }
       Next();
       --depth_;
-      for (auto& a : n->args) n->depth = std::max(n->depth, a->depth + 1);
+      Measure(*n);
       return Checked(n);
     }
     if (tok.kind == Tok::Name) {

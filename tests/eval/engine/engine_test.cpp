@@ -134,6 +134,28 @@ TEST_F(EngineTest, SelfDefinitionIsAnErrorNotAHang) {
   EXPECT_NE(EvalGetLastError().find("defined in terms of itself"), std::string::npos);
 }
 
+TEST_F(EngineTest, SharedDefinitionsStayFast) {
+  // Each name refers twice to the one before it: read naively this would take
+  // 2^60 steps; x = x*x builds on itself the same way.
+  EvalSetCurrentContext(0, ctx);
+  std::string text = "d0 = t";
+  for (int i = 1; i <= 60; ++i) text += "\nd" + std::to_string(i) + " = d" + std::to_string(i - 1) + " + d" + std::to_string(i - 1);
+  ASSERT_EQ(EvalCompileAndRun(text.c_str()), EVAL_OK);
+  EvalSetVariable("t", 1);
+  EXPECT_EQ(Read("d60"), std::ldexp(1.0, 60));
+  std::string squares = "x = 2";
+  for (int i = 0; i < 60; ++i) squares += "\nx = x*x";
+  EXPECT_EQ(EvalCompileAndRun(squares.c_str()), EVAL_E_RUN) << "refused, not hung";
+  EXPECT_NE(EvalGetLastError().find("too long"), std::string::npos);
+  // A chain deeper than the evaluator nests is an error, not a crash.
+  std::string chain = "c0 = 1";
+  for (int i = 1; i <= 1000; ++i) chain += "\nc" + std::to_string(i) + " = c" + std::to_string(i - 1) + " + 1";
+  ASSERT_EQ(EvalCompileAndRun(chain.c_str()), EVAL_OK);
+  double v = 0;
+  EXPECT_EQ(EvalGetVariable("c1000", &v), EVAL_E_RUN);
+  EXPECT_EQ(Read("c150"), 151);
+}
+
 TEST_F(EngineTest, FittedParametersReadByNameEverywhere) {
   ASSERT_EQ(EvalSetGlobalVariable("slope", 2.5), EVAL_OK);
   double v = 0;

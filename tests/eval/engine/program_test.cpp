@@ -186,6 +186,19 @@ TEST_F(ProgramTest, FailedRunsLeaveTheWorksheetAsItWas) {
   }
 }
 
+TEST_F(ProgramTest, LowerLimitsBoundLoopsAndLists) {
+  RunLimits lim;
+  lim.loopPasses = 100;
+  lim.totalPasses = 1000;
+  lim.listRows = 50;
+  vars.SetLimits(lim);
+  EXPECT_EQ(RunFails("col(1) = 1\nfor i = 1 to 101 do\nend for").message(), "The 'for' loop would run more than 100 times");
+  EXPECT_EQ(RunFails("col(1) = 1\nfor i = 1 to 100 do\nfor j = 1 to 100 do\nend for\nend for").message(),
+            "The loops run more than 1000 times in all");
+  EXPECT_EQ(RunFails("col(1) = 1\nx = data(1,51)").message(), "The list is too long (more than 50 rows)");
+  EXPECT_EQ(RunFails("col(1) = 1\nx = random(51)").message(), "The list is too long (more than 50 rows)");
+}
+
 TEST_F(ProgramTest, AFailedWriteIsReported) {
   sheet.cols = {{1, 2, 3}};
   sheet.failWrites = true;
