@@ -116,6 +116,8 @@ struct CfEngine {
   // The last fit or evaluation: what the per-row getters read.
   bool haveRun = false;
   FitModel runModel;
+  FitModel checked;           // prepared by the last successful check
+  bool haveChecked = false;
   std::vector<double> values;    // current parameter values, engine order
   std::vector<double> predicted; // every row
   std::vector<double> jac;       // model derivatives, used rows, column-major
@@ -394,6 +396,10 @@ int CfCheck(CfEngine* e) {
   auto data = MakeDataSource(e->grid, e->columns);
   FitModel probe = e->model;
   if (!probe.Prepare(data.get(), Units(e->units), e->error)) return e->error.code;
+  // An evaluation without a fit context runs this model, even when the text
+  // is put back in between (the fitted curve is drawn that way).
+  e->checked = std::move(probe);
+  e->haveChecked = true;
   return 0;
 }
 
@@ -603,10 +609,15 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
     }
     return code;
   };
-  if (!e->Parse()) return fail(e->error.code);
-  auto data = MakeDataSource(e->grid, e->columns);
-  FitModel m = e->model;
-  if (!m.Prepare(data.get(), Units(e->units), e->error)) return fail(e->error.code);
+  FitModel m;
+  if (!c && e->haveChecked) {
+    m = e->checked;
+  } else {
+    if (!e->Parse()) return fail(e->error.code);
+    auto data = MakeDataSource(e->grid, e->columns);
+    m = e->model;
+    if (!m.Prepare(data.get(), Units(e->units), e->error)) return fail(e->error.code);
+  }
   const int p = static_cast<int>(m.Parameters().size());
   const int n = static_cast<int>(m.UsedRows().size());
 

@@ -185,8 +185,12 @@ TEST(CurveFitEngine, BadInputGivesItsErrorAndNoFit) {
     DecayData(f);
     f.SetText(c.text);
     EXPECT_EQ(CfParse(f.e), c.parse) << CfGetErrorText(f.e);
-    if (c.line) EXPECT_EQ(CfGetErrorText(f.e).rfind("line " + std::to_string(c.line) + ",", 0), 0u) << CfGetErrorText(f.e);
-    if (c.parse == 0) EXPECT_EQ(CfCheck(f.e), c.check) << CfGetErrorText(f.e);
+    if (c.line) {
+      EXPECT_EQ(CfGetErrorText(f.e).rfind("line " + std::to_string(c.line) + ",", 0), 0u) << CfGetErrorText(f.e);
+    }
+    if (c.parse == 0) {
+      EXPECT_EQ(CfCheck(f.e), c.check) << CfGetErrorText(f.e);
+    }
     int expected = c.parse ? c.parse : c.check;
     EXPECT_EQ(f.Fit(), expected);
     EXPECT_EQ(CfGetFitError(f.c), expected);
@@ -216,8 +220,15 @@ TEST(CurveFitEngine, EvaluateOnlyAndMoreIterationsContinue) {
   EXPECT_NEAR(f.Param(1), 0.4, 1e-3);
   EXPECT_GT(f.c->iterations, 2);
 
-  // Without a context the model is only evaluated.
+  // Without a context the model of the last check is evaluated, even when
+  // the text was put back after the check (how the fitted curve is drawn).
+  std::string saved;
+  CfGetInitialParameters(f.e, saved, 1);
+  CfSetInitialParameters(f.e, "a = 2\r\nb = 0\r\n");
+  ASSERT_EQ(CfCheck(f.e), 0);
+  CfSetInitialParameters(f.e, saved.c_str());
   EXPECT_EQ(CfFit(f.e, nullptr, 0), 0);
+  EXPECT_EQ(CfGetPredicted(f.e, 5), 2);
 }
 
 TEST(CurveFitEngine, WeightsMultiplyResidualsAndMissingRowsAreSkipped) {
