@@ -115,19 +115,44 @@ bool Source::ReadAt(uint64_t off, void* buf, size_t n) const {
   return true;
 }
 
+uint32_t Image::Fat(uint32_t s) const {
+  const uint32_t per = sectorSize / 4;
+  size_t block = s / per;
+  if (block >= fatBlocks.size()) return kFreeSect;
+  if (!fatBlocks[block]) {
+    std::vector<uint8_t> buf(sectorSize);
+    auto entries = std::make_unique<uint32_t[]>(per);
+    if (ReadTableSector(*this, fatSectors[block], buf.data())) {
+      for (uint32_t j = 0; j < per; ++j) entries[j] = Get32(&buf[4 * j]);
+    } else {
+      std::fill(entries.get(), entries.get() + per, kFreeSect);
+    }
+    fatBlocks[block] = std::move(entries);
+  }
+  return fatBlocks[block][s % per];
+}
+
 HRESULT Image::Chain(uint32_t start, uint64_t need, std::vector<uint32_t>& out) {
   out.clear();
-  if (need > fat.size()) return STG_E_DOCFILECORRUPT;
-  if (fatMark.size() != fat.size()) fatMark.assign(fat.size(), 0);
-  ++walk;
+  if (need > fatEntries) return STG_E_DOCFILECORRUPT;
+  // Short chains are checked for loops by looking back; long ones with marks.
+  const bool marks = need > 64;
+  if (marks) {
+    if (fatMark.size() != fatEntries) fatMark.assign(static_cast<size_t>(fatEntries), 0);
+    ++walk;
+  }
   out.reserve(static_cast<size_t>(need));
   uint32_t s = start;
   while (out.size() < need) {
-    if (s >= fat.size() || SectorOffset(s) >= src->size) return STG_E_DOCFILECORRUPT;
-    if (fatMark[s] == walk) return STG_E_DOCFILECORRUPT;  // the chain loops
-    fatMark[s] = walk;
+    if (s >= fatEntries || SectorOffset(s) >= src->size) return STG_E_DOCFILECORRUPT;
+    if (marks) {
+      if (fatMark[s] == walk) return STG_E_DOCFILECORRUPT;  // the chain loops
+      fatMark[s] = walk;
+    } else if (std::find(out.begin(), out.end(), s) != out.end()) {
+      return STG_E_DOCFILECORRUPT;
+    }
     out.push_back(s);
-    s = fat[s];
+    s = Fat(s);
   }
   return S_OK;
 }
@@ -193,6 +218,10 @@ HRESULT StreamData::Resolve() {
 
 HRESULT StreamData::ReadAt(uint64_t pos, void* buf, size_t n) {
   if (n == 0) return S_OK;
+  if (InScratch()) {
+    if (pos > scratchSize || n > scratchSize - pos) return STG_E_READFAULT;
+    return ReadScratch(*this, pos, buf, n) ? S_OK : STG_E_READFAULT;
+  }
   if (!InFile()) {
     if (pos > bytes.size() || n > bytes.size() - pos) return STG_E_READFAULT;
     std::memcpy(buf, bytes.data() + pos, n);
@@ -291,29 +320,36 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
       s = Get32(&buf[ss - 4]);
     }
   }
-  im->fat.resize(static_cast<size_t>(numFat) * (ss / 4));
-  {
-    std::vector<uint8_t> buf(ss);
-    for (size_t i = 0; i < fatSectors.size(); ++i) {
-      if (!ReadTableSector(*im, fatSectors[i], buf.data())) return STG_E_DOCFILECORRUPT;
-      for (uint32_t j = 0; j < ss / 4; ++j) im->fat[i * (ss / 4) + j] = Get32(&buf[4 * j]);
-    }
-  }
+  im->fatSectors = std::move(fatSectors);
+  im->fatBlocks.resize(im->fatSectors.size());
   // Only sectors that lie in the file are reachable.
-  if (im->fat.size() > fileSectors) im->fat.resize(static_cast<size_t>(fileSectors));
+  im->fatEntries = std::min<uint64_t>(static_cast<uint64_t>(numFat) * (ss / 4), fileSectors);
 
   // A chain of table sectors, read whole: stops at the end of chain.
   auto readTable = [&](uint32_t start, std::vector<uint8_t>& bytes) -> HRESULT {
     bytes.clear();
     uint32_t s = start;
-    std::vector<bool> seenSector(im->fat.size(), false);
+    std::vector<uint32_t> seenSectors;
     std::vector<uint8_t> buf(ss);
     while (s != kEndOfChain) {
-      if (s >= im->fat.size() || seenSector[s]) return STG_E_DOCFILECORRUPT;
-      seenSector[s] = true;
+      if (s >= im->fatEntries) return STG_E_DOCFILECORRUPT;
+      // A loop is found by looking back while the table is short, by marks
+      // once it is long.
+      if (seenSectors.size() < 64) {
+        if (std::find(seenSectors.begin(), seenSectors.end(), s) != seenSectors.end()) return STG_E_DOCFILECORRUPT;
+      } else {
+        if (seenSectors.size() == 64) {
+          if (im->fatMark.size() != im->fatEntries) im->fatMark.assign(static_cast<size_t>(im->fatEntries), 0);
+          ++im->walk;
+          for (uint32_t x : seenSectors) im->fatMark[x] = im->walk;
+        }
+        if (im->fatMark[s] == im->walk) return STG_E_DOCFILECORRUPT;
+        im->fatMark[s] = im->walk;
+      }
+      seenSectors.push_back(s);
       if (!ReadTableSector(*im, s, buf.data())) return STG_E_DOCFILECORRUPT;
       bytes.insert(bytes.end(), buf.begin(), buf.end());
-      s = im->fat[s];
+      s = im->Fat(s);
     }
     return S_OK;
   };
@@ -469,6 +505,7 @@ struct OutEntry {
   uint32_t start = kEndOfChain;
   uint64_t size = 0;
   bool mini = false;
+  bool adopted = false;  // the bytes stay where they are in the scratch file
 };
 
 // Links ids[lo, hi) (sorted) as a balanced binary tree; the nodes of the
@@ -498,7 +535,7 @@ int TreeDepth(size_t n) {
 
 }  // namespace
 
-HRESULT WriteCompoundFile(const Node& root, int fd) {
+HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
   constexpr uint32_t ss = 512;
   // Entries in breadth-first order of storages; the children of one storage
   // get consecutive ids.
@@ -516,7 +553,10 @@ HRESULT WriteCompoundFile(const Node& root, int fd) {
   }
   if (es.size() >= kNoStream) return STG_E_DOCFILETOOLARGE;
 
-  // Sizes and places.
+  // Sizes and places. Sectors before firstFree belong to the scratch file
+  // being completed.
+  const uint64_t firstFree = adopt ? (adopt->end - 512) / ss : 0;
+  std::vector<const StreamData*> adoptedData;
   uint64_t miniBytes = 0;
   uint64_t bigSectors = 0;
   for (size_t i = 1; i < es.size(); ++i) {
@@ -531,6 +571,12 @@ HRESULT WriteCompoundFile(const Node& root, int fd) {
       e.mini = true;
       e.start = static_cast<uint32_t>(miniBytes / 64);
       miniBytes += (e.size + 63) & ~uint64_t{63};
+    } else if (adopt && e.node->data->scratch.get() == adopt &&
+               std::find(adoptedData.begin(), adoptedData.end(), e.node->data.get()) == adoptedData.end()) {
+      // Bytes shared by two elements are adopted for the first only; the
+      // second gets a copy, so that no sector is in two chains.
+      e.adopted = true;
+      adoptedData.push_back(e.node->data.get());
     } else {
       bigSectors += (e.size + ss - 1) / ss;
     }
@@ -542,25 +588,46 @@ HRESULT WriteCompoundFile(const Node& root, int fd) {
   const uint64_t data = bigSectors + miniSectors + dirSectors + miniFatSectors;
   uint64_t fatSectors = 0, difatSectors = 0;
   for (;;) {
-    uint64_t f = (data + fatSectors + difatSectors + 127) / 128;
+    uint64_t f = (firstFree + data + fatSectors + difatSectors + 127) / 128;
     uint64_t x = f > 109 ? (f - 109 + 126) / 127 : 0;
     if (f == fatSectors && x == difatSectors) break;
     fatSectors = f;
     difatSectors = x;
   }
-  const uint64_t total = data + fatSectors + difatSectors;
+  const uint64_t total = firstFree + data + fatSectors + difatSectors;
   if (total >= kMaxRegSect) return STG_E_DOCFILETOOLARGE;
 
   std::vector<uint32_t> fat(static_cast<size_t>(fatSectors * 128), kFreeSect);
-  uint32_t cursor = 0;
+  uint32_t cursor = static_cast<uint32_t>(firstFree);
   auto chain = [&](uint64_t n) -> uint32_t {
     if (n == 0) return kEndOfChain;
     uint32_t first = cursor;
     for (uint64_t k = 0; k < n; ++k, ++cursor) fat[cursor] = (k + 1 == n) ? kEndOfChain : cursor + 1;
     return first;
   };
-  for (size_t i = 1; i < es.size(); ++i)
-    if (!es[i].node->isStorage && es[i].size > 0 && !es[i].mini) es[i].start = chain((es[i].size + ss - 1) / ss);
+  for (size_t i = 1; i < es.size(); ++i) {
+    OutEntry& e = es[i];
+    if (e.node->isStorage || e.size == 0 || e.mini) continue;
+    if (!e.adopted) {
+      e.start = chain((e.size + ss - 1) / ss);
+      continue;
+    }
+    // Chain the sectors of the scratch extents in stream order.
+    uint64_t need = (e.size + ss - 1) / ss;
+    uint32_t prev = kEndOfChain;
+    for (const Run& r : e.node->data->extents) {
+      for (uint64_t k = 0; k < r.len / ss && need > 0; ++k, --need) {
+        auto sector = static_cast<uint32_t>((r.off - 512) / ss + k);
+        if (prev == kEndOfChain)
+          e.start = sector;
+        else
+          fat[prev] = sector;
+        prev = sector;
+      }
+    }
+    if (need > 0) return STG_E_WRITEFAULT;
+    fat[prev] = kEndOfChain;
+  }
   es[0].start = chain(miniSectors);
   es[0].size = miniBytes;
   const uint32_t firstDir = chain(dirSectors);
@@ -572,6 +639,7 @@ HRESULT WriteCompoundFile(const Node& root, int fd) {
 
   FileWriter w(fd);
   auto fail = [&]() { return w.error() == ENOSPC ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT; };
+  if (adopt && ::lseek(fd, static_cast<off_t>(adopt->end), SEEK_SET) < 0) return STG_E_SEEKERROR;
 
   // Header.
   uint8_t h[512] = {};
@@ -590,12 +658,22 @@ HRESULT WriteCompoundFile(const Node& root, int fd) {
   Put32(h + 72, static_cast<uint32_t>(difatSectors));
   for (int i = 0; i < 109; ++i)
     Put32(h + 76 + 4 * i, static_cast<uint64_t>(i) < fatSectors ? firstFat + static_cast<uint32_t>(i) : kFreeSect);
-  if (!w.Put(h, sizeof h)) return fail();
+  // A completed scratch file gets its header last, in the gap left for it.
+  if (!adopt && !w.Put(h, sizeof h)) return fail();
 
   // Stream bytes, copied in slices so that streams still in their old file
   // need no full copy in memory.
   std::vector<uint8_t> slice;
   auto copyStream = [&](StreamData& d, uint64_t size) -> HRESULT {
+    int inFd = -1;
+    const std::vector<Run>* ranges = nullptr;
+    HRESULT where = size >= kScratchThreshold ? d.FileRanges(inFd, ranges) : S_FALSE;
+    if (FAILED(where)) return where;
+    if (where == S_OK) {
+      // Bytes already in a file are copied by the kernel.
+      if (!w.Flush() || !CopyFileRanges(inFd, *ranges, size, fd)) return fail();
+      return S_OK;
+    }
     if (!d.InFile()) return w.Put(d.bytes.data(), static_cast<size_t>(size)) ? S_OK : fail();
     slice.resize(std::min<uint64_t>(size, 1 << 20));
     for (uint64_t pos = 0; pos < size;) {
@@ -609,7 +687,7 @@ HRESULT WriteCompoundFile(const Node& root, int fd) {
   };
   for (size_t i = 1; i < es.size(); ++i) {
     OutEntry& e = es[i];
-    if (e.node->isStorage || e.size == 0 || e.mini) continue;
+    if (e.node->isStorage || e.size == 0 || e.mini || e.adopted) continue;
     HRESULT hr = copyStream(*e.node->data, e.size);
     if (FAILED(hr)) return hr;
     if (!w.Zeros(static_cast<size_t>((ss - e.size % ss) % ss))) return fail();
@@ -685,6 +763,10 @@ HRESULT WriteCompoundFile(const Node& root, int fd) {
     }
   }
   if (!w.Flush()) return fail();
+  if (adopt) {
+    ssize_t put = ::pwrite(fd, h, sizeof h, 0);
+    if (put != static_cast<ssize_t>(sizeof h)) return STG_E_WRITEFAULT;
+  }
   return S_OK;
 }
 

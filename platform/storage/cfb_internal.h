@@ -54,7 +54,15 @@ struct Image {
   uint32_t sectorShift = 9;
   uint32_t sectorSize = 512;
   uint32_t miniCutoff = kMiniStreamCutoff;
-  std::vector<uint32_t> fat;
+  // The FAT's sectors, and their entries as read so far: a FAT sector is
+  // read the first time one of its entries is needed, so that opening a file
+  // reads only what its directory needs.
+  std::vector<uint32_t> fatSectors;
+  mutable std::vector<std::unique_ptr<uint32_t[]>> fatBlocks;
+  uint64_t fatEntries = 0;  // entries that can name a sector of the file
+  // The FAT entry of sector s (s < fatEntries); a FAT sector that cannot be
+  // read gives free entries, which break any chain through it.
+  uint32_t Fat(uint32_t s) const;
   std::vector<uint32_t> minifat;
   uint32_t miniStart = kEndOfChain;
   uint64_t miniSize = 0;
@@ -72,9 +80,29 @@ struct Image {
   HRESULT StreamRuns(uint32_t start, uint64_t size, bool mini, std::vector<Run>& runs);
 };
 
-// The bytes of one stream, in memory or still in the file it was read from.
-// Shared between the copies of a tree (transactions) and copied before the
-// first change.
+// An unnamed temporary file beside a compound file that holds the bytes of
+// large streams written since the file was last saved, so that they need not
+// sit in memory. Space is handed out at the end in whole sectors after a
+// header-sized gap, so that the next save can turn the scratch file itself
+// into the new compound file: it appends the rest and the tables, writes the
+// header in the gap and gives the file its name. The scratch file is then
+// sealed (it is the saved file) and a new one is started. Streams in a
+// sealed scratch file are copied before they change. A stream's space is
+// given back (a hole) when its bytes go, unless the file is sealed.
+struct ScratchFile {
+  int fd = -1;
+  uint64_t end = 512;
+  bool adoptable = false;  // in the compound file's folder, without a name yet
+  bool sealed = false;
+  ~ScratchFile();
+  // A scratch file in dir (the system's temporary folder when that fails);
+  // null when none can be made.
+  static std::shared_ptr<ScratchFile> Create(const std::string& dir);
+};
+
+// The bytes of one stream: in memory, still in the file it was read from, or
+// in a scratch file. Shared between the copies of a tree (transactions) and
+// copied before the first change.
 struct StreamData {
   std::vector<uint8_t> bytes;
   std::shared_ptr<Image> image;
@@ -83,12 +111,41 @@ struct StreamData {
   uint64_t fileSize = 0;
   bool resolved = false;
   std::vector<Run> runs;
+  // Scratch form: the stream's bytes lie in `extents` of the scratch file,
+  // whose lengths add up to at least scratchSize.
+  std::shared_ptr<ScratchFile> scratch;
+  std::vector<Run> extents;
+  uint64_t scratchSize = 0;
+
+  StreamData() = default;
+  StreamData(const StreamData&) = delete;
+  StreamData& operator=(const StreamData&) = delete;
+  ~StreamData();
 
   bool InFile() const { return image != nullptr; }
-  uint64_t Size() const { return InFile() ? fileSize : bytes.size(); }
+  bool InScratch() const { return scratch != nullptr; }
+  uint64_t Size() const { return InFile() ? fileSize : InScratch() ? scratchSize : bytes.size(); }
   HRESULT Resolve();
   HRESULT ReadAt(uint64_t pos, void* buf, size_t n);
+  // Where the bytes lie in a file, for copies inside the kernel: S_OK with
+  // the file and its ranges (in stream order, covering Size()), S_FALSE for
+  // bytes in memory, or the error of finding a read stream's sectors.
+  HRESULT FileRanges(int& fd, const std::vector<Run>*& ranges);
+  // Scratch form only.
+  HRESULT WriteScratch(uint64_t pos, const void* buf, size_t n);
+  HRESULT ResizeScratch(uint64_t size);
+  // Moves the bytes (memory form) into the scratch file.
+  HRESULT MoveToScratch(std::shared_ptr<ScratchFile> file);
+  // A private copy of these bytes: in the scratch file when one is given and
+  // the stream is large, else in memory.
+  HRESULT CopyTo(StreamData& out, const std::shared_ptr<ScratchFile>& file);
 };
+
+// Copies len bytes from ranges of one file to the current position of fd;
+// inside the kernel where it can.
+bool CopyFileRanges(int inFd, const std::vector<Run>& ranges, uint64_t len, int outFd);
+bool ReadScratch(const StreamData& d, uint64_t pos, void* buf, size_t n);
+constexpr uint64_t kScratchThreshold = 64 * 1024;
 
 struct Node {
   std::u16string name;
@@ -109,8 +166,10 @@ void AssignTree(Node& dst, const Node& src);
 
 // Reads the directory of a compound file.
 HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& root);
-// Writes the whole tree as a version-3 compound file to fd.
-HRESULT WriteCompoundFile(const Node& root, int fd);
+// Writes the whole tree as a version-3 compound file to fd. With `adopt`
+// (whose fd is fd), the streams whose bytes lie in that scratch file keep
+// their place and the rest is written after its end.
+HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt = nullptr);
 
 FILETIME FileTimeNow();
 

@@ -156,13 +156,53 @@ HRESULT ErrnoToStg(int err) {
   }
 }
 
+HRESULT SaveTree(const Node& root, const std::string& path);
+HRESULT SaveIntoScratch(const Node& root, const std::string& path, ScratchFile& scratch);
+
 // What the objects of one open compound file share.
 struct FileCtx {
   std::string path;  // empty for a storage held in memory
   bool readOnly = false;
   bool deleteOnRelease = false;
   bool dirty = false;  // direct root: changed since it was last written
+  std::shared_ptr<ScratchFile> scratch;
+  bool scratchTried = false;
+
+  // Saves the tree under `path`, through the scratch file when it can.
+  HRESULT Save(const Node& root) {
+    if (scratch && scratch->adoptable && !scratch->sealed) {
+      HRESULT hr = SaveIntoScratch(root, path, *scratch);
+      if (FAILED(hr) && scratch->adoptable) return hr;
+      if (SUCCEEDED(hr)) {
+        // The scratch file is now the saved file; the next changes go to a new one.
+        scratch.reset();
+        scratchTried = false;
+        return hr;
+      }
+    }
+    return SaveTree(root, path);
+  }
+
+  // The scratch file for large written streams, made at the first need
+  // beside the compound file; null for storages held in memory only.
+  std::shared_ptr<ScratchFile> Scratch() {
+    if (!scratchTried && !path.empty()) {
+      scratchTried = true;
+      scratch = ScratchFile::Create(std::filesystem::path(path).parent_path().string());
+    }
+    return scratch;
+  }
 };
+
+// The permissions a saved file gets: those of the file it replaces, or
+// those of any new file.
+mode_t SavedMode(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
 
 // Writes the tree to a new file beside `path` and renames it over the old one.
 HRESULT SaveTree(const Node& root, const std::string& path) {
@@ -171,21 +211,51 @@ HRESULT SaveTree(const Node& root, const std::string& path) {
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) return ErrnoToStg(errno);
-  // Keep the old file's permissions; a new file gets those of any new file.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    ::fchmod(fd, st.st_mode & 07777);
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
+  ::fchmod(fd, SavedMode(path));
   HRESULT hr = WriteCompoundFile(root, fd);
   if (SUCCEEDED(hr) && ::fsync(fd) != 0) hr = ErrnoToStg(errno);
   if (::close(fd) != 0 && SUCCEEDED(hr)) hr = ErrnoToStg(errno);
   if (SUCCEEDED(hr) && ::rename(name.data(), path.c_str()) != 0) hr = ErrnoToStg(errno);
   if (FAILED(hr)) ::unlink(name.data());
   return hr;
+}
+
+// Saves by completing the scratch file into the compound file and giving it
+// the name; on failure the scratch file is cut back to what it held.
+HRESULT SaveIntoScratch(const Node& root, const std::string& path, ScratchFile& scratch) {
+  const uint64_t oldEnd = scratch.end;
+  auto undo = [&](HRESULT hr) {
+    if (::ftruncate(scratch.fd, static_cast<off_t>(oldEnd)) != 0) scratch.adoptable = false;
+    static const uint8_t zeros[512] = {};
+    if (::pwrite(scratch.fd, zeros, sizeof zeros, 0) != static_cast<ssize_t>(sizeof zeros)) scratch.adoptable = false;
+    return hr;
+  };
+  HRESULT hr = WriteCompoundFile(root, scratch.fd, &scratch);
+  if (FAILED(hr)) return undo(hr);
+  ::fchmod(scratch.fd, SavedMode(path));
+  if (::fsync(scratch.fd) != 0) return undo(ErrnoToStg(errno));
+  // Give the unnamed file a temporary name beside the target, then the name.
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", scratch.fd);
+  std::string tmp;
+  for (int attempt = 0;; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%d.%d", static_cast<int>(::getpid()), attempt);
+    tmp = path + suffix;
+    if (::linkat(AT_FDCWD, proc, AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+    if (errno != EEXIST || attempt > 100) {
+      scratch.adoptable = false;
+      return undo(STG_E_WRITEFAULT);
+    }
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    scratch.adoptable = false;
+    return undo(ErrnoToStg(err));
+  }
+  scratch.sealed = true;
+  return S_OK;
 }
 
 class StorageImpl;
@@ -232,17 +302,31 @@ class StreamImpl final : public IStream {
     if (cb == 0) return S_OK;
     HRESULT hr = MakePrivate();
     if (FAILED(hr)) return hr;
-    auto& bytes = node_->data->bytes;
+    StreamData& d = *node_->data;
     uint64_t end = pos_ + cb;
-    try {
-      if (end > bytes.size()) {
-        if (end > bytes.capacity()) bytes.reserve(static_cast<size_t>(std::max<uint64_t>(end, bytes.capacity() * 2)));
-        bytes.resize(static_cast<size_t>(end));
+    if (!d.InScratch() && end >= kScratchThreshold) {
+      // A large stream moves out of memory into the scratch file.
+      if (auto file = Scratch()) {
+        hr = d.MoveToScratch(std::move(file));
+        if (FAILED(hr)) return hr;
       }
-    } catch (const std::bad_alloc&) {
-      return STG_E_MEDIUMFULL;
     }
-    std::memcpy(bytes.data() + pos_, pv, cb);
+    if (d.InScratch()) {
+      hr = d.WriteScratch(pos_, pv, cb);
+      if (FAILED(hr)) return hr;
+    } else {
+      auto& bytes = d.bytes;
+      try {
+        if (end > bytes.size()) {
+          if (end > bytes.capacity())
+            bytes.reserve(static_cast<size_t>(std::max<uint64_t>(end, bytes.capacity() * 2)));
+          bytes.resize(static_cast<size_t>(end));
+        }
+      } catch (const std::bad_alloc&) {
+        return STG_E_MEDIUMFULL;
+      }
+      std::memcpy(bytes.data() + pos_, pv, cb);
+    }
     pos_ = end;
     Touch();
     if (pcbWritten) *pcbWritten = cb;
@@ -267,10 +351,22 @@ class StreamImpl final : public IStream {
     if (size.QuadPart == Size()) return S_OK;
     HRESULT hr = MakePrivate();
     if (FAILED(hr)) return hr;
-    try {
-      node_->data->bytes.resize(static_cast<size_t>(size.QuadPart));
-    } catch (const std::bad_alloc&) {
-      return STG_E_MEDIUMFULL;
+    StreamData& d = *node_->data;
+    if (!d.InScratch() && size.QuadPart >= kScratchThreshold) {
+      if (auto file = Scratch()) {
+        hr = d.MoveToScratch(std::move(file));
+        if (FAILED(hr)) return hr;
+      }
+    }
+    if (d.InScratch()) {
+      hr = d.ResizeScratch(size.QuadPart);
+      if (FAILED(hr)) return hr;
+    } else {
+      try {
+        d.bytes.resize(static_cast<size_t>(size.QuadPart));
+      } catch (const std::bad_alloc&) {
+        return STG_E_MEDIUMFULL;
+      }
     }
     Touch();
     return S_OK;
@@ -324,18 +420,14 @@ class StreamImpl final : public IStream {
       d = std::make_shared<StreamData>();
       return S_OK;
     }
-    if (!d->InFile() && d.use_count() == 1) return S_OK;
+    if (!d->InFile() && !(d->InScratch() && d->scratch->sealed) && d.use_count() == 1) return S_OK;
     auto copy = std::make_shared<StreamData>();
-    try {
-      copy->bytes.resize(static_cast<size_t>(d->Size()));
-    } catch (const std::bad_alloc&) {
-      return STG_E_INSUFFICIENTMEMORY;
-    }
-    HRESULT hr = d->ReadAt(0, copy->bytes.data(), copy->bytes.size());
+    HRESULT hr = d->CopyTo(*copy, Scratch());
     if (FAILED(hr)) return hr;
     d = std::move(copy);
     return S_OK;
   }
+  std::shared_ptr<ScratchFile> Scratch();
   void Touch();
 
   ULONG refs_ = 1;
@@ -453,7 +545,7 @@ class StorageImpl final : public IStorage {
   ~StorageImpl() override {
     if (root_ && !transacted_ && writable_ && ctx_->dirty && !ctx_->path.empty() && !ctx_->deleteOnRelease) {
       // A direct root writes its changes when it is let go.
-      if (SUCCEEDED(SaveTree(*node_, ctx_->path))) ctx_->dirty = false;
+      if (SUCCEEDED(ctx_->Save(*node_))) ctx_->dirty = false;
     }
     if (root_ && ctx_->deleteOnRelease && !ctx_->path.empty()) ::unlink(ctx_->path.c_str());
     if (opened_) --opened_->opens;
@@ -582,7 +674,7 @@ class StorageImpl final : public IStorage {
     if (!writable_) return transacted_ ? STG_E_ACCESSDENIED : S_OK;
     if (root_) {
       if (ctx_->path.empty()) return S_OK;
-      HRESULT hr = SaveTree(*node_, ctx_->path);
+      HRESULT hr = ctx_->Save(*node_);
       if (FAILED(hr)) return hr;
       if (transacted_)
         base_ = CloneTree(*node_);
@@ -703,6 +795,7 @@ class StorageImpl final : public IStorage {
     }
   }
   bool writable() const { return writable_; }
+  std::shared_ptr<ScratchFile> Scratch() { return ctx_->Scratch(); }
 
  private:
   static bool Excluded(SNB snb, const std::u16string& name) {
@@ -815,6 +908,8 @@ StreamImpl::~StreamImpl() {
 }
 
 void StreamImpl::Touch() { owner_->Touch(); }
+
+std::shared_ptr<ScratchFile> StreamImpl::Scratch() { return owner_->Scratch(); }
 
 HRESULT StreamImpl::Clone(IStream** pp) {
   if (!pp) return STG_E_INVALIDPOINTER;

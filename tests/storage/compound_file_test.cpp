@@ -316,6 +316,49 @@ TEST_F(CompoundFileTest, FreedSectorsAreNotKept) {
   EXPECT_EQ(ReadStream(root.p, "B"), Pattern(3000, 2));
 }
 
+TEST_F(CompoundFileTest, LargeStreamsSurviveRepeatedSaves) {
+  // Large streams live in a scratch file that a save turns into the saved
+  // file; changing them afterwards must not touch what was saved.
+  const std::string path = Path("resave.cfb");
+  Manifest manifest(path);
+  std::string a = Pattern(300000, 1), b = Pattern(70000, 2);
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p), S_OK);
+  WriteStream(root.p, "A", a);
+  WriteStream(root.p, "B", b);
+  ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  const std::string first = ReadFile(path);
+  {
+    Ptr<IStream> s;
+    ASSERT_EQ(root.p->OpenStream(W("A").c_str(), nullptr, kRW, 0, &s.p), S_OK);
+    LARGE_INTEGER at;
+    at.QuadPart = 1000;
+    ASSERT_EQ(s.p->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
+    ULONG n;
+    ASSERT_EQ(s.p->Write("changed", 7, &n), S_OK);
+    a.replace(1000, 7, "changed");
+  }
+  EXPECT_EQ(ReadFile(path), first) << "the saved file is not changed before the next save";
+  ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  // A copy of B under another name shares its bytes; the file must not.
+  Ptr<IStorage> sub;
+  ASSERT_EQ(root.p->CreateStorage(W("Copy").c_str(), kRW, 0, 0, &sub.p), S_OK);
+  WriteStream(sub.p, "B", b);
+  sub.reset();
+  WriteStream(root.p, "C", Pattern(100000, 3));
+  ASSERT_EQ(root.p->Revert(), S_OK);
+  ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  root.reset();
+  manifest.Storage("", CLSID_NULL);
+  manifest.Stream("A", a);
+  manifest.Stream("B", b);
+  manifest.Save();
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  EXPECT_EQ(ReadStream(root.p, "A"), a);
+  EXPECT_EQ(ReadStream(root.p, "B"), b);
+  EXPECT_EQ(List(root.p), (std::vector<std::string>{"A", "B"}));
+}
+
 TEST_F(CompoundFileTest, StreamsSeekAndResize) {
   Ptr<IStorage> root;
   ASSERT_EQ(StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &root.p), S_OK);
