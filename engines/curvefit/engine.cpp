@@ -125,14 +125,9 @@ struct CfEngine {
   std::vector<int> rowToUsed;    // row -> used index or -1
   int dof = 0;
 
-  void Invalidate() {
-    parsed = false;
-  }
+  void Invalidate() { parsed = false; }
   bool Parse() {
     parsed = model.Compile(text, error);
-    if (parsed) {
-      // Parameters keep their values across parses until a fit sets them.
-    }
     return parsed;
   }
 };
