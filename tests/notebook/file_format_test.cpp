@@ -67,6 +67,12 @@ TEST(NotebookFileFormat, DirectoryRoundTripsWithLevelsFlagsMacrosAndPassword) {
   Ptr<IStorage> stg;
   stg.p = NewFile("roundtrip.knb");
   sample.doc.WriteRootStreams(stg.p);
+  // For the olefile and gsf checks.
+  Manifest manifest(TempDir() + "/roundtrip.knb");
+  manifest.Storage("", CLSID_NULL);
+  for (const char* name : {"KNBVersion", "KNBNotebookInfo", "KNBDirectory", "KNBSummaryInformation"})
+    manifest.Stream(name, ReadStream(stg.p, name));
+  manifest.Save();
 
   KNotebookDoc back;
   back.ReadRootStreams(stg.p);
