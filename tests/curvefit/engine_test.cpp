@@ -8,6 +8,9 @@
 #include "engines/curvefit/curvefit.h"
 #include "engines/eval/evalf.h"
 #include "engines/eval/expression.h"
+#include "engines/eval/griddata.h"
+#include "engines/grid/grid.h"
+#include "platform/core/winuser.h"
 #include "tests/curvefit/test_support.h"
 
 namespace vennora::curvefit {
@@ -338,6 +341,50 @@ TEST(CurveFitEngine, AutomaticInitialValuesReadTheData) {
   EXPECT_EQ(f.Statuses()[0], kStatusConverged);
   EXPECT_NEAR(f.Param(2), 4, 1e-8);
   EXPECT_NEAR(f.Param(3), 0.7, 1e-8);
+}
+
+}  // namespace
+}  // namespace vennora::curvefit
+
+namespace vennora::curvefit {
+namespace {
+
+GRIDDATA g_sheet = 0;
+LRESULT SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == EVAL_GRID_MESSAGE && wParam == EVAL_GRID_GETDATA) return g_sheet;
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// With a grid window set, the Variables read that worksheet's columns, by
+// number and by title.
+TEST(CurveFitEngine, VariablesReadTheWorksheetOfTheGridWindow) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = SheetProc;
+  wc.lpszClassName = "CurveFitTestGrid";
+  RegisterClassA(&wc);
+  HWND grid = CreateWindowExA(0, "CurveFitTestGrid", "grid", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(IsWindow(grid));
+  g_sheet = GridCreateData();
+  const std::vector<std::vector<double>> cols = {{1, 2, 3, 4}, {3, 5, 7, 9}};
+  for (size_t c = 0; c < cols.size(); ++c) {
+    std::vector<GridCell> cells;
+    for (double v : cols[c]) cells.push_back(eval::GridCellFromNumber(v));
+    ASSERT_EQ(GridWriteCells(g_sheet, cells.data(), static_cast<LONG>(c), 0, 4, GRID_WRITE_COPY), GRID_OK);
+  }
+  GridSetColumnTitle(g_sheet, 1, "Dose");
+  EngineFixture f;
+  CfSetColumnSource(f.e, nullptr);
+  CfSetWorksheetWindow(f.e, grid);
+  EXPECT_EQ(CfGetWorksheetWindow(f.e), grid);
+  f.SetText("[Variables]\nx = col(1)\ny = col(\"dose\")\n[Initial Parameters]\na = 0\nb = 0\n[Equation]\nf = a + b*x\n"
+            "fit f to y\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_NEAR(f.Param(0), 1, 1e-12);
+  EXPECT_NEAR(f.Param(1), 2, 1e-12);
+  EXPECT_EQ(CfGetXValue(f.e, 3, 0), 4);
+  CfSetWorksheetWindow(f.e, nullptr);
+  DestroyWindow(grid);
+  GridReleaseData(g_sheet, nullptr);
 }
 
 }  // namespace
