@@ -154,7 +154,7 @@ LONG EvalGetGlobalVariable(LPCSTR name, double* value);
 // The last error of the engine: its text ("" when none), line and column.
 std::string EvalGetLastError(int* line = nullptr, int* column = nullptr);
 // The syntax that texts are read with: the locale's list and decimal
-// separators, read when the engine is initialised.
+// separators as they are at the call.
 vennora::eval::Syntax EvalCurrentSyntax();
 // The number of live contexts (for tests and leak checks).
 size_t EvalContextCount();

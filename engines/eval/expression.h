@@ -39,7 +39,8 @@ bool IsMissing(double v);
 enum class AngleUnits : int { Degrees = 90, Radians = 314, Grads = 100 };
 
 // How a text is read. The list separator separates arguments and list items;
-// it must differ from the decimal separator. A comment runs from any of the
+// it must differ from the decimal separator. A comma separates as well when
+// the decimal separator is not a comma. A comment runs from any of the
 // comment characters to the end of the line.
 struct Syntax {
   char listSeparator = ',';

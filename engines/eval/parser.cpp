@@ -84,7 +84,9 @@ class Lexer {
       t.kind = Tok::Newline;
       return t;
     }
-    if (c == syn_.listSeparator) {
+    // A comma separates arguments wherever it cannot be a decimal comma, so
+    // texts typed with commas also read under a semicolon list separator.
+    if (c == syn_.listSeparator || (c == ',' && syn_.decimalSeparator != ',')) {
       Advance();
       t.kind = Tok::Sep;
       return t;

@@ -11,6 +11,7 @@
 #include "engines/eval/evalf.h"
 #include "engines/eval/griddata.h"
 #include "engines/grid/grid.h"
+#include "platform/core/locale.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winuser.h"
 
@@ -270,6 +271,32 @@ TEST_F(EngineTest, RunsOnAGridWorksheetByDataHandle) {
   EXPECT_EQ(GridCellType(cells[2]), GRIDCELL_MISSING);
   EXPECT_TRUE(ui.boxes().empty());
   GridReleaseData(data, nullptr);
+}
+
+TEST_F(EngineTest, TextsFollowTheLocaleSeparators) {
+  struct Case {
+    const char* decimal;
+    const char* list;
+    char wantList;
+    const char* text;
+  } cases[] = {
+      {",", ";", ';', "a = 0,5\ncell(2;1) = round(cell(1;1)*a;1)"},
+      {".", ";", ';', "a = 0.5\ncell(2;1) = round(cell(1;1)*a;1)"},
+      {".", ".", ',', "a = 0.5\ncell(2,1) = round(cell(1,1)*a,1)"},
+      {",", ",", ';', "a = 0,5\ncell(2;1) = round(cell(1;1)*a;1)"},
+  };
+  for (const Case& c : cases) {
+    platform::LocaleInfo info;
+    info.decimalSeparator = c.decimal;
+    info.listSeparator = c.list;
+    platform::ScopedLocale locale(info);
+    EXPECT_EQ(EvalCurrentSyntax().listSeparator, c.wantList) << c.decimal << c.list;
+    GRIDDATA data = MakeSheet({{3}});
+    EvalSetText(ctx, c.text);
+    EXPECT_EQ(EvalRunOnWorksheet(ctx, data, nullptr), EVAL_OK) << c.text;
+    EXPECT_EQ(ReadColumn(data, 1), (std::vector<double>{1.5})) << c.text;
+    GridReleaseData(data, nullptr);
+  }
 }
 
 TEST_F(EngineTest, AFailedRunShowsItsErrorAndLeavesTheGridAlone) {

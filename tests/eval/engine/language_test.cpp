@@ -251,6 +251,8 @@ TEST(Language, LocaleSeparators) {
   EXPECT_DOUBLE_EQ(Expression::Compile("max(1,5; 2)", semicolon).EvaluateScalar(b), 2);
   EXPECT_DOUBLE_EQ(Expression::Compile("total({0,5;0,25})", semicolon).EvaluateScalar(b), 0.75);
   EXPECT_THROW(Expression::Compile("1", Syntax{',', ',', "'"}), EvalError);
+  Syntax semicolonPoint{';', '.', "'"};
+  EXPECT_DOUBLE_EQ(Expression::Compile("max(1.5; 2, 3)", semicolonPoint).EvaluateScalar(b), 3) << "a comma still separates";
   EXPECT_DOUBLE_EQ(Expression::Compile("1 + 2 ' a comment").EvaluateScalar(b), 3);
 }
 
