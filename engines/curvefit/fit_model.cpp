@@ -569,12 +569,14 @@ bool FitModel::Prepare(eval::DataSource* data, eval::AngleUnits units, ModelErro
     if (!variableIsVector_[k]) return scalarValue_[k];
     return row < static_cast<int>(allColumns_[k].size()) ? allColumns_[k][row] : eval::MissingValue();
   };
+  std::vector<char> read(nv);
+  for (size_t k = 0; k < nv; ++k) read[k] = model_.DependsOn(variables_[k]);
   used_.clear();
   for (int row = 0; row < rows_; ++row) {
     bool ok = Usable(valueAt(depIndex_, row));
     if (weightIndex_ >= 0) ok = ok && Usable(valueAt(weightIndex_, row));
     for (size_t k = 0; k < nv && ok; ++k)
-      if (model_.DependsOn(variables_[k])) ok = Usable(valueAt(k, row));
+      if (read[k]) ok = Usable(valueAt(k, row));
     if (ok) used_.push_back(row);
   }
   usedColumns_.assign(nv, {});

@@ -68,10 +68,12 @@ struct PivotedQR {
     rdiag.assign(p, 0);
     perm.resize(p);
     std::iota(perm.begin(), perm.end(), 0);
-    std::vector<double> norms(p);
+    // Column norms of the part still to be reduced, downdated after each
+    // step and recomputed when the downdate has lost its digits.
+    std::vector<double> norms(p), ref(p);
+    for (int k = 0; k < p; ++k) norms[k] = ref[k] = Norm(&a[size_t(k) * n], n);
     const int steps = std::min(n, p);
     for (int j = 0; j < steps; ++j) {
-      for (int k = j; k < p; ++k) norms[k] = Norm(&a[size_t(k) * n + j], n - j);
       int kmax = j;
       for (int k = j + 1; k < p; ++k)
         if (norms[k] > norms[kmax]) kmax = k;
@@ -79,6 +81,8 @@ struct PivotedQR {
         std::swap_ranges(a.begin() + size_t(j) * n, a.begin() + size_t(j + 1) * n,
                          a.begin() + size_t(kmax) * n);
         std::swap(perm[j], perm[kmax]);
+        std::swap(norms[j], norms[kmax]);
+        std::swap(ref[j], ref[kmax]);
       }
       double* cj = &a[size_t(j) * n];
       double ajnorm = Norm(cj + j, n - j);
@@ -95,6 +99,15 @@ struct PivotedQR {
         for (int i = j; i < n; ++i) sum += cj[i] * ck[i];
         double t = sum / cj[j];
         for (int i = j; i < n; ++i) ck[i] -= t * cj[i];
+        if (norms[k] != 0) {
+          double q = ck[j] / norms[k];
+          norms[k] *= std::sqrt(std::max(0.0, 1 - q * q));
+          double r = norms[k] / ref[k];
+          if (0.05 * r * r <= kEps) {
+            norms[k] = j + 1 < n ? Norm(ck + j + 1, n - j - 1) : 0;
+            ref[k] = norms[k];
+          }
+        }
       }
       rdiag[j] = -ajnorm;
     }
