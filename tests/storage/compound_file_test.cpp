@@ -385,6 +385,21 @@ TEST_F(CompoundFileTest, StreamsSeekAndResize) {
   EXPECT_EQ(st.cbSize.QuadPart, 3u);
   EXPECT_EQ(Narrow(st.pwcsName), "S");
   CoTaskMemFree(st.pwcsName);
+
+  // Large streams (kept in the scratch file): growing reads as zeros, also
+  // over bytes that a shrink dropped.
+  std::string big = Pattern(100000, 4);
+  s.reset();
+  ASSERT_EQ(root.p->CreateStream(W("Big").c_str(), kRW, 0, 0, &s.p), S_OK);
+  ASSERT_EQ(s.p->Write(big.data(), static_cast<ULONG>(big.size()), &n), S_OK);
+  size.QuadPart = 70000;
+  ASSERT_EQ(s.p->SetSize(size), S_OK);
+  move.QuadPart = 150000;
+  ASSERT_EQ(s.p->Seek(move, STREAM_SEEK_SET, nullptr), S_OK);
+  ASSERT_EQ(s.p->Write("end", 3, &n), S_OK);
+  s.reset();
+  std::string expect = big.substr(0, 70000) + std::string(80000, '\0') + "end";
+  EXPECT_EQ(ReadStream(root.p, "Big"), expect);
 }
 
 // Damaged files: each must give a failure (at open or when the stream is
