@@ -417,7 +417,6 @@ class Evaluator {
         double r = op == Op::Neg ? (std::isnan(a.s) ? a.s : -a.s) : op == Op::Call ? Apply1(fn, a.s) : Apply2(op, a.s, b.s);
         return Scalar(r);
       }
-      if (unary && a.kind == KOperand::Scalar) return a;  // not reached
       for (KOperand* o : {&a, &b})
         if (o->kind == KOperand::Vector) o->pad = npads_++;
       KInstr in{op, fn, a, b, nregs_++};
@@ -653,14 +652,14 @@ class Evaluator {
     if (!std::isfinite(a) || !std::isfinite(b))
       throw EvalError(n.line, n.column, "The first and last values of 'data' must be numbers");
     long repeat = n.args.size() > 2 ? WholeArg(n, 2, 0, static_cast<long>(kMaxVectorRows), "repeat count") : 1;
-    double span = std::floor(std::fabs(b - a) + 1e-9);
-    double steps = span + 1;
+    // Up from a to b; empty when b is below a, so that data(1,size(col(k)))
+    // of an empty column k is empty like the column.
+    double steps = b >= a ? std::floor(b - a + 1e-9) + 1 : 0;
     if (steps * static_cast<double>(repeat) > static_cast<double>(maxRows_)) CheckRows(n, maxRows_ + 1);
-    double dir = b >= a ? 1.0 : -1.0;
     std::vector<double> out;
     out.reserve(static_cast<size_t>(steps) * static_cast<size_t>(repeat));
     for (long k = 0; k < static_cast<long>(steps); ++k)
-      for (long r = 0; r < repeat; ++r) out.push_back(a + dir * static_cast<double>(k));
+      for (long r = 0; r < repeat; ++r) out.push_back(a + static_cast<double>(k));
     return Value::Owned(std::move(out));
   }
 
