@@ -37,6 +37,12 @@ Value Value::Owned(std::vector<double> rows) {
   return v;
 }
 
+Value Value::Kept(std::shared_ptr<const void> keeper, const double* rows, size_t n) {
+  Value v = Borrowed(rows, n);
+  v.owned_ = std::move(keeper);
+  return v;
+}
+
 Value Value::Borrowed(const double* rows, size_t n) {
   Value v;
   v.isVector_ = true;
@@ -81,6 +87,35 @@ namespace detail {
 namespace {
 
 constexpr size_t kBlock = 256;
+
+// Rows that are written before they are read need no zero fill: for long
+// columns the fill and its page faults would cost as much as the work.
+template <class T>
+struct NoInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = NoInitAllocator<U>;
+  };
+  NoInitAllocator() = default;
+  template <class U>
+  NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using RowBuffer = std::vector<double, NoInitAllocator<double>>;
+
+// A new list of n rows to be filled by the caller.
+std::pair<Value, double*> NewRows(size_t n) {
+  auto buf = std::make_shared<RowBuffer>(n);
+  double* p = buf->data();
+  return {Value::Kept(buf, p, n), p};
+}
 
 double Missing() { return MissingValue(); }
 
@@ -238,13 +273,13 @@ class Sheet {
 
   DataSource* Source() const { return ds_; }
 
-  const std::vector<double>& Column(long c) {
+  const RowBuffer& Column(long c) {
     auto it = cols_.find(c);
     if (it != cols_.end()) return it->second.vals;
     Col& col = cols_[c];
     long len = std::max(0L, ds_->ColumnLength(c));
     col.baseLen = len;
-    col.vals.assign(static_cast<size_t>(len), Missing());
+    col.vals.resize(static_cast<size_t>(len));
     if (len > 0) ds_->ReadColumn(c, 0, len, col.vals.data());
     return col.vals;
   }
@@ -260,18 +295,30 @@ class Sheet {
   void Write(long c, long firstRow, const double* v, size_t n, bool whole) {
     Column(c);
     Col& col = cols_[c];
-    std::vector<double> copy(v, v + n);  // the source may be this column
-    size_t end = static_cast<size_t>(firstRow) + n;
+    size_t first = static_cast<size_t>(firstRow);
+    size_t end = first + n;
+    bool inside = !col.vals.empty() && v >= col.vals.data() && v < col.vals.data() + col.vals.size();
     if (whole) {
-      col.vals.resize(end);
-      col.written.resize(end);
+      if (inside) {
+        RowBuffer copy(v, v + n);
+        col.vals.swap(copy);
+      } else {
+        col.vals.assign(v, v + n);
+      }
+      col.wholeLen = end;
+      col.written.clear();
       col.clearFrom = static_cast<long>(end);
-    } else if (col.vals.size() < end) {
-      col.vals.resize(end, Missing());
+    } else {
+      RowBuffer copy;
+      if (inside) {
+        copy.assign(v, v + n);
+        v = copy.data();
+      }
+      if (col.vals.size() < end) col.vals.resize(end, Missing());
+      if (col.written.size() < end) col.written.resize(end, 0);
+      std::copy(v, v + n, col.vals.begin() + static_cast<long>(first));
+      std::fill(col.written.begin() + static_cast<long>(first), col.written.begin() + static_cast<long>(end), 1);
     }
-    if (col.written.size() < col.vals.size()) col.written.resize(col.vals.size(), 0);
-    std::copy(copy.begin(), copy.end(), col.vals.begin() + firstRow);
-    std::fill(col.written.begin() + firstRow, col.written.begin() + static_cast<long>(end), 1);
     col.dirty = true;
   }
 
@@ -282,15 +329,16 @@ class Sheet {
         if (!ds_->ClearCells(c, col.clearFrom, col.baseLen - col.clearFrom))
           throw EvalError(0, 0, "The worksheet could not be changed");
       }
-      size_t n = col.written.size();
+      size_t n = std::max(col.wholeLen, col.written.size());
+      auto written = [&](size_t i) { return i < col.wholeLen || (i < col.written.size() && col.written[i]); };
       size_t i = 0;
       while (i < n) {
-        if (!col.written[i]) {
+        if (!written(i)) {
           ++i;
           continue;
         }
         size_t j = i;
-        while (j < n && col.written[j]) ++j;
+        while (j < n && written(j)) ++j;
         if (!ds_->WriteCells(c, static_cast<long>(i), col.vals.data() + i, static_cast<long>(j - i)))
           throw EvalError(0, 0, "The worksheet could not be changed");
         i = j;
@@ -301,8 +349,9 @@ class Sheet {
 
  private:
   struct Col {
-    std::vector<double> vals;
-    std::vector<uint8_t> written;
+    RowBuffer vals;
+    size_t wholeLen = 0;           // rows 0..wholeLen-1 are written
+    std::vector<uint8_t> written;  // other written rows
     long baseLen = 0;
     long clearFrom = -1;
     bool dirty = false;
@@ -455,9 +504,9 @@ class Evaluator {
     Kernel k(*this);
     KOperand root = k.Compile(n);
     if (root.kind == KOperand::Scalar) return Value(root.s);
-    std::vector<double> out(k.Rows());
-    k.Run(root, out.size(), out.data());
-    return Value::Owned(std::move(out));
+    auto [value, rows] = NewRows(k.Rows());
+    k.Run(root, k.Rows(), rows);
+    return value;
   }
 
   // ---- helpers ----
@@ -520,7 +569,7 @@ class Evaluator {
 
   Value EvalList(const Node& n) { return Value::Owned(Gather(n)); }
 
-  Value Rows(const std::vector<double>& col, long first, long last) {
+  Value Rows(const RowBuffer& col, long first, long last) {
     // first..last inclusive, zero-based; beyond the column reads missing.
     if (last < first) return Value::Owned({});
     std::vector<double> out(static_cast<size_t>(last - first + 1), Missing());
@@ -540,7 +589,7 @@ class Evaluator {
         } else {
           c = ColumnArg(n, 0);
         }
-        const std::vector<double>& col = sh.Column(c);
+        const RowBuffer& col = sh.Column(c);
         if (n.args.size() == 1) return Value::Borrowed(col.data(), col.size());
         if (n.args.size() != 3) throw EvalError(n.line, n.column, "'col' takes 1 or 3 arguments");
         // A last row of 0 gives an empty list, so that col(c,1,size(col(k)))
@@ -551,7 +600,7 @@ class Evaluator {
       case Fn::Cell: {
         Sheet& sh = NeedSheet(n);
         long c = ColumnArg(n, 0), r = RowArg(n, 1);
-        const std::vector<double>& col = sh.Column(c);
+        const RowBuffer& col = sh.Column(c);
         return Value(static_cast<size_t>(r) < col.size() ? col[static_cast<size_t>(r)] : Missing());
       }
       case Fn::Block: {
@@ -582,7 +631,7 @@ class Evaluator {
         }
         std::vector<double> out;
         for (long c = c1; c <= c2; ++c) {
-          const std::vector<double>& col = sh.Column(c);
+          const RowBuffer& col = sh.Column(c);
           out.push_back(static_cast<size_t>(r) < col.size() ? col[static_cast<size_t>(r)] : Missing());
         }
         return Value::Owned(std::move(out));
@@ -735,7 +784,7 @@ class Runner {
       case StmtKind::AssignName: {
         if (top && hook_ && *hook_ && (*hook_)(s.name, Expression(s.value))) return;
         Value v = ev_.Eval(s.value);
-        if (v.IsVector()) v = Value::Owned(v.ToVector());  // keep nothing borrowed from the run
+        v = v.Detached();  // keep nothing borrowed from the run
         b_.SetValue(s.name, std::move(v));
         return;
       }
@@ -863,7 +912,7 @@ Value Expression::Evaluate(const Bindings& bindings) const {
   Sheet sheet(bindings.GetDataSource());
   Evaluator ev(bindings, &sheet);
   Value v = ev.Eval(root_);
-  if (v.IsVector()) v = Value::Owned(v.ToVector());
+  v = v.Detached();
   return v;
 }
 

@@ -95,6 +95,8 @@ class Value {
   explicit Value(double scalar) : scalar_(scalar) {}
   static Value Owned(std::vector<double> rows);
   static Value Borrowed(const double* rows, size_t n);
+  // Rows kept alive by `keeper` (any owner of the memory at `rows`).
+  static Value Kept(std::shared_ptr<const void> keeper, const double* rows, size_t n);
 
   bool IsVector() const { return isVector_; }
   size_t Size() const { return isVector_ ? n_ : 1; }
@@ -102,13 +104,15 @@ class Value {
   double Scalar() const { return isVector_ ? (n_ ? data_[0] : MissingValue()) : scalar_; }
   double At(size_t i) const;  // missing beyond the end
   std::vector<double> ToVector() const;
+  // This value with rows of its own (borrowed rows are copied).
+  Value Detached() const { return !isVector_ || owned_ ? *this : Owned(ToVector()); }
 
  private:
   double scalar_ = 0;
   bool isVector_ = false;
   const double* data_ = nullptr;
   size_t n_ = 0;
-  std::shared_ptr<const std::vector<double>> owned_;
+  std::shared_ptr<const void> owned_;
 };
 
 // Limits that keep a run bounded.
