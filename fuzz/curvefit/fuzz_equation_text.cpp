@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the equation-text reader: the whole text, each
 // section's getters and setters, the parse and the names it yields. Data are
-// a small fixed table, and fits are left out so that each input stays fast.
+// a small fixed table; fits are cut to a few iterations so that each input
+// stays fast.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,7 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CfSetIterations(e, "0");
     CfFitContext* c = nullptr;
     CfOpenFitContext(e, &c);
-    if (text.find("data(") == std::string::npos && text.find("for ") == std::string::npos) CfFit(e, c, 0);
+    if (text.find("data(") == std::string::npos && text.find("for ") == std::string::npos) {
+      CfFit(e, c, 0);
+      // A short real fit, then more iterations in the same context.
+      CfSetIterations(e, "10");
+      CfFit(e, c, 0xE0000000u);
+      CfFit(e, c, 0xE0000000u);
+      for (int i = 0; i < CfGetParameterCount(e); ++i) CfGetParameterValue(e, i);
+      CfGetCovariance(e, 0, 0);
+      CfGetDerivative(e, 0, 0);
+    }
     CfCloseFitContext(e, &c);
   }
   char report[512];
