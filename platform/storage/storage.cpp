@@ -204,6 +204,15 @@ mode_t SavedMode(const std::string& path) {
   return 0666 & ~mask;
 }
 
+// Makes a rename in the file's folder durable.
+void SyncFolder(const std::string& path) {
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 // Writes the tree to a new file beside `path` and renames it over the old one.
 HRESULT SaveTree(const Node& root, const std::string& path) {
   std::string tmpl = path + ".XXXXXX";
@@ -216,7 +225,10 @@ HRESULT SaveTree(const Node& root, const std::string& path) {
   if (SUCCEEDED(hr) && ::fsync(fd) != 0) hr = ErrnoToStg(errno);
   if (::close(fd) != 0 && SUCCEEDED(hr)) hr = ErrnoToStg(errno);
   if (SUCCEEDED(hr) && ::rename(name.data(), path.c_str()) != 0) hr = ErrnoToStg(errno);
-  if (FAILED(hr)) ::unlink(name.data());
+  if (FAILED(hr))
+    ::unlink(name.data());
+  else
+    SyncFolder(path);
   return hr;
 }
 
@@ -255,6 +267,7 @@ HRESULT SaveIntoScratch(const Node& root, const std::string& path, ScratchFile& 
     return undo(ErrnoToStg(err));
   }
   scratch.sealed = true;
+  SyncFolder(path);
   return S_OK;
 }
 
