@@ -224,7 +224,7 @@ void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& 
   const int m = static_cast<int>(G.size());
   s.assign(p, 0);
   std::vector<int> work;
-  std::vector<bool> inWork(m, false);
+  std::vector<bool> inWork(m, false), ignored(m, false);
   for (int it = 0; it < 4 * (m + p) + 20; ++it) {
     const int w = static_cast<int>(work.size());
     const int k = p + w;
@@ -241,10 +241,12 @@ void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& 
         kkt[size_t(j) * k + p + a] = G[work[a]][j];
       }
     if (!SolveDense(kkt, rhs, k)) {
-      // Dependent active constraints: drop the newest and try again.
+      // The newest constraint depends on the others (the two halves of an
+      // equality): those already keep it, so leave it out from now on.
+      if (work.empty()) return;
+      ignored[work.back()] = true;
       inWork[work.back()] = false;
       work.pop_back();
-      if (work.empty()) return;
       continue;
     }
     double dnorm = 0, snorm = 0;
@@ -268,13 +270,16 @@ void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& 
     double alpha = 1;
     int block = -1;
     for (int c = 0; c < m; ++c) {
-      if (inWork[c]) continue;
-      double gd = 0, gs = 0;
+      if (inWork[c] || ignored[c]) continue;
+      double gd = 0, gs = 0, gn = 0;
       for (int j = 0; j < p; ++j) {
         gd += G[c][j] * rhs[j];
         gs += G[c][j] * s[j];
+        gn = std::max(gn, std::fabs(G[c][j]));
       }
-      if (gd <= 0) continue;
+      // A direction along the constraint's boundary (up to rounding) does
+      // not cross it.
+      if (gd <= 1e-13 * gn * dnorm) continue;
       double room = std::max(0.0, h[c] - gs) / gd;
       if (room < alpha) {
         alpha = room;
@@ -708,19 +713,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
 
   // Polish: undamped Gauss-Newton steps while they still lower the sum of
   // squares (only where no constraint holds with equality).
-  auto anyActive = [&]() {
-    for (const auto& c : constraints) {
-      double v = 0, scale = std::fabs(c.b);
-      for (int j = 0; j < p; ++j) {
-        v += c.a[j] * x[j];
-        scale = std::max(scale, std::fabs(c.a[j] * x[j]));
-      }
-      if (v >= c.b - 1e-10 * std::max(scale, 1e-300)) return true;
-    }
-    return false;
-  };
-  if (options.polish && (outcome == LsqOutcome::kConverged || outcome == LsqOutcome::kZeroChange) && ss > 0 &&
-      !anyActive()) {
+  if (options.polish && (outcome == LsqOutcome::kConverged || outcome == LsqOutcome::kZeroChange) && ss > 0) {
     // Near the minimum the sum of squares stops telling points apart long
     // before the parameters are settled, but the length of the next Newton
     // step still measures how far a point is from the minimum. So take the
@@ -738,7 +731,28 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       std::vector<double> zero(p, 0);
       SolveDamped(qr, qtb, zero, z, sfac);
       for (int j = 0; j < p; ++j) step[qr.perm[j]] = -z[j];
-      if (curvature) NewtonStep(qr, qtb, x, r, curvature, step);
+      if (constrained) {
+        // Gauss-Newton within the constraints: the undamped subproblem.
+        std::vector<double> H(size_t(p) * p, 0), g(p, 0), hh;
+        for (int a = 0; a < p; ++a) {
+          for (int b = 0; b < p; ++b) {
+            double sum = 0;
+            for (int i = 0; i < n; ++i) sum += jac[size_t(a) * n + i] * jac[size_t(b) * n + i];
+            H[size_t(a) * p + b] = sum;
+          }
+          for (int i = 0; i < n; ++i) g[a] += jac[size_t(a) * n + i] * r[i];
+        }
+        std::vector<std::vector<double>> G;
+        for (const auto& c : constraints) {
+          double v = 0;
+          for (int j = 0; j < p; ++j) v += c.a[j] * x[j];
+          G.push_back(c.a);
+          hh.push_back(std::max(0.0, c.b - v));
+        }
+        SolveInequalityQP(H, g, G, hh, step);
+      } else if (curvature) {
+        NewtonStep(qr, qtb, x, r, curvature, step);
+      }
       std::vector<double> ds(p), dx(p);
       for (int j = 0; j < p; ++j) {
         ds[j] = diag[j] * step[j];
@@ -756,7 +770,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       }
       if (dsn <= 4 * kEps * Norm(dx)) break;
       for (int j = 0; j < p; ++j) xn[j] = x[j] + step[j];
-      if (constrained && !Feasible(xn, constraints, 0)) break;
+      if (constrained && !Feasible(xn, constraints, 1e-12)) break;
       if (xn == x) break;
       if (!ev.Residuals(xn, rn)) break;
       double actred = ActualReduction(r, rn);

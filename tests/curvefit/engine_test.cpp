@@ -288,6 +288,12 @@ TEST(CurveFitEngine, ConstraintsHoldAndContradictionsAreReported) {
   EXPECT_TRUE(eval::IsMissing(g.Param(0)));  // nothing was fitted
   EXPECT_NE(CfGetFitError(g.c), 0);
 
+  // An equality holds exactly.
+  CfSetConstraints(f.e, "a = 2.5\r\n");
+  ASSERT_EQ(f.Fit(), 0);
+  EXPECT_EQ(f.Statuses()[0], kStatusConverged);
+  EXPECT_NEAR(f.Param(0), 2.5, 1e-12);
+
   // An empty Constraints section is no constraint at all.
   CfSetConstraints(f.e, "");
   ASSERT_EQ(f.Fit(), 0);

@@ -47,6 +47,11 @@ TEST(LeastSquares, KeepsToLinearInequalities) {
   EXPECT_LE(r.theta[1], 2 + 1e-12);
   EXPECT_GE(r.theta[0] + r.theta[1], 3.5 - 1e-12);
   EXPECT_TRUE(r.active[0]);
+  // An equality as its two halves: a = 1.5 exactly, b the best given a.
+  r = SolveLeastSquares(4, 2, {0, 0}, l.f, l.j, {{{1, 0}, 1.5}, {{-1, 0}, -1.5}}, LsqOptions{});
+  EXPECT_EQ(r.outcome, LsqOutcome::kConverged);
+  EXPECT_NEAR(r.theta[0], 1.5, 1e-15);
+  EXPECT_NEAR(r.theta[1], 26.5 / 14, 1e-14);
 }
 
 TEST(LeastSquares, ReportsContradictionsAndOverflow) {
