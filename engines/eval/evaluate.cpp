@@ -323,7 +323,9 @@ class Sheet {
   }
 
   void Commit() {
-    for (auto& [c, col] : cols_) {
+    for (auto& entry : cols_) {
+      const long c = entry.first;
+      Col& col = entry.second;
       if (!col.dirty) continue;
       if (col.clearFrom >= 0 && col.baseLen > col.clearFrom) {
         if (!ds_->ClearCells(c, col.clearFrom, col.baseLen - col.clearFrom))
