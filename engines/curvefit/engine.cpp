@@ -387,7 +387,7 @@ int NameOf(const std::vector<std::string>& names, int i, char* buffer, int size)
 
 int CfCheck(CfEngine* e) {
   if (!e) return kErrNoModel;
-  if (!e->Parse()) return e->error.code;
+  if (!EnsureParsed(e)) return e->error.code;
   auto data = MakeDataSource(e->grid, e->columns);
   FitModel probe = e->model;
   if (!probe.Prepare(data.get(), Units(e->units), e->error)) return e->error.code;
@@ -608,7 +608,7 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
   if (!c && e->haveChecked) {
     m = e->checked;
   } else {
-    if (!e->Parse()) return fail(e->error.code);
+    if (!EnsureParsed(e)) return fail(e->error.code);  // compiled once per text
     auto data = MakeDataSource(e->grid, e->columns);
     m = e->model;
     if (!m.Prepare(data.get(), Units(e->units), e->error)) return fail(e->error.code);
