@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/unicode.h"
 #include "platform/core/windef.h"
 #include "platform/storage/unknwn.h"
 
@@ -143,10 +144,6 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
 
 namespace platform {
 
-// UTF-8 <-> UTF-16. Invalid UTF-8 bytes become U+FFFD; unpaired surrogates
-// become U+FFFD on the way back.
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
 // A BSTR (or any terminated wide text) as UTF-8; null gives "".
 std::string BstrToUtf8(const OLECHAR* text);
 // A new BSTR holding the text; the caller frees it with SysFreeString.
