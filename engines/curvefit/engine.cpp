@@ -127,7 +127,7 @@ struct CfEngine {
 
   void Invalidate() { parsed = false; }
   bool Parse() {
-    parsed = model.Compile(text, error);
+    parsed = model.Compile(text, error, EvalCurrentSyntax());
     return parsed;
   }
 };
@@ -344,11 +344,32 @@ void CfSetModified(CfEngine* e, int flag) {
 }
 int CfGetModified(CfEngine* e) { return e && e->modified ? 1 : 0; }
 
-// Variables are bound in the stored form: both conversions only settle the
-// line ends, so that the caller's line edits see CR LF lines.
+// The Variables text is bound in the canonical syntax (',' between
+// arguments, '.' in numbers), in which the binding texts are written, and
+// kept in the syntax of the locale: 80/81 convert to the canonical form,
+// 82/83 back. Both also settle the line ends.
+namespace {
+
+std::string ConvertSyntax(std::string_view text, const eval::Syntax& from, const eval::Syntax& to) {
+  std::string out = NormalizeLineEnds(text);
+  if (from.listSeparator == to.listSeparator && from.decimalSeparator == to.decimalSeparator) return out;
+  bool quoted = false, comment = false;
+  for (char& c : out) {
+    if (c == '\n') comment = false;
+    if (comment) continue;
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && c == kCommentChar) comment = true;
+    else if (!quoted && c == from.decimalSeparator) c = to.decimalSeparator;
+    else if (!quoted && c == from.listSeparator) c = to.listSeparator;
+  }
+  return out;
+}
+
+}  // namespace
+
 int CfVariablesToBindingSize(CfEngine* e, const char* text) {
   if (!e) return 0;
-  e->converted = NormalizeLineEnds(text ? text : "");
+  e->converted = ConvertSyntax(text ? text : "", EvalCurrentSyntax(), eval::Syntax{});
   return static_cast<int>(e->converted.size() + 1);
 }
 int CfVariablesToBinding(CfEngine* e, char* buffer, int size) {
@@ -356,7 +377,11 @@ int CfVariablesToBinding(CfEngine* e, char* buffer, int size) {
   CopyOut(e->converted, buffer, size);
   return 1;
 }
-int CfVariablesFromBindingSize(CfEngine* e, const char* text) { return CfVariablesToBindingSize(e, text); }
+int CfVariablesFromBindingSize(CfEngine* e, const char* text) {
+  if (!e) return 0;
+  e->converted = ConvertSyntax(text ? text : "", eval::Syntax{}, EvalCurrentSyntax());
+  return static_cast<int>(e->converted.size() + 1);
+}
 int CfVariablesFromBinding(CfEngine* e, char* buffer, int size) { return CfVariablesToBinding(e, buffer, size); }
 
 // --- parse and names ------------------------------------------------------

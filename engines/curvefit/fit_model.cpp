@@ -26,10 +26,14 @@ std::string Lower(std::string_view s) {
 
 bool Usable(double v) { return std::isfinite(v) && !eval::IsMissing(v); }
 
-std::string FormatNumber(double v) {
+// A number as the text's syntax writes it.
+std::string FormatNumber(double v, char decimal) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
+  std::string out = buf;
+  for (char& c : out)
+    if (c == '.') c = decimal;
+  return out;
 }
 
 // Place of an offset of a statement's code in the whole text.
@@ -52,13 +56,13 @@ ModelError MakeError(int code, const EquationText& text, Section s, const Statem
 
 // Compiles an expression that begins at offset `off` of a statement's code.
 bool CompileAt(const EquationText& text, Section s, const Statement& st, size_t off,
-               std::string_view expr, Expression& out, ModelError& err) {
+               std::string_view expr, const eval::Syntax& syntax, Expression& out, ModelError& err) {
   if (Trim(expr).empty()) {
     err = MakeError(kErrSyntax, text, s, st, off, "a value is missing after \"=\"");
     return false;
   }
   try {
-    out = Expression::Compile(expr);
+    out = Expression::Compile(expr, syntax);
     return true;
   } catch (const EvalError& e) {
     size_t col = e.column() > 0 ? size_t(e.column() - 1) : 0;
@@ -120,8 +124,9 @@ std::string ModelError::Describe() const {
   return text;
 }
 
-bool FitModel::Compile(const EquationText& text, ModelError& err) {
+bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Syntax& syntax) {
   *this = FitModel();
+  syntax_ = syntax;
   err = ModelError();
   if (!text.StructureError().empty()) {
     err.code = kErrSyntax;
@@ -144,7 +149,7 @@ bool FitModel::Compile(const EquationText& text, ModelError& err) {
       return false;
     }
     Expression e;
-    if (!CompileAt(text, Section::Variables, st, voff, value, e, err)) return false;
+    if (!CompileAt(text, Section::Variables, st, voff, value, syntax_, e, err)) return false;
     auto it = std::find(variables_.begin(), variables_.end(), name);
     if (it != variables_.end()) {
       variableExprs_[it - variables_.begin()] = e;
@@ -229,7 +234,7 @@ bool FitModel::Compile(const EquationText& text, ModelError& err) {
       return false;
     }
     Expression e;
-    if (!CompileAt(text, Section::Equation, st, voff, value, e, err)) return false;
+    if (!CompileAt(text, Section::Equation, st, voff, value, syntax_, e, err)) return false;
     if (std::find(params_.begin(), params_.end(), name) != params_.end() ||
         std::find(variables_.begin(), variables_.end(), name) != variables_.end()) {
       err = MakeError(kErrSyntax, text, Section::Equation, st, 0,
@@ -355,7 +360,7 @@ bool FitModel::Compile(const EquationText& text, ModelError& err) {
     std::vector<Expression> sides;
     for (size_t k = 0; k < parts.size(); ++k) {
       Expression e;
-      if (!CompileAt(text, Section::Constraints, st, offs[k], parts[k], e, err)) {
+      if (!CompileAt(text, Section::Constraints, st, offs[k], parts[k], syntax_, e, err)) {
         err.code = kErrBadConstraint;
         return false;
       }
@@ -377,6 +382,7 @@ bool FitModel::Compile(const EquationText& text, ModelError& err) {
       // g = lhs - rhs must be linear in the parameters and read nothing else.
       Expression g;
       try {
+        // Text() writes the canonical syntax.
         g = Expression::Compile("(" + sides[k].Text() + ")-(" + sides[k + 1].Text() + ")");
       } catch (const EvalError& ex) {
         err = MakeError(kErrBadConstraint, text, Section::Constraints, st, offs[k], ex.message());
@@ -438,6 +444,8 @@ bool FitModel::Compile(const EquationText& text, ModelError& err) {
     }
     std::string key = Lower(name);
     std::string v = Trim(value);
+    for (char& ch : v)
+      if (ch == syntax_.decimalSeparator) ch = '.';
     char* end = nullptr;
     double d = std::strtod(v.c_str(), &end);
     bool numeric = !v.empty() && end && *end == '\0' && std::isfinite(d);
@@ -486,7 +494,7 @@ void Pairs(const std::vector<double>& x, const std::vector<double>& y, std::vect
 }
 
 // Replaces the helper calls of an initial-value text by their numbers.
-bool ExpandHelpers(std::string& text, const eval::Bindings& b, std::string& error) {
+bool ExpandHelpers(std::string& text, const eval::Bindings& b, const eval::Syntax& syntax, std::string& error) {
   for (int guard = 0; guard < 64; ++guard) {
     bool replaced = false;
     std::string lower = Lower(text);
@@ -503,7 +511,7 @@ bool ExpandHelpers(std::string& text, const eval::Bindings& b, std::string& erro
         if (c == '(' || c == '{') ++depth;
         else if (c == ')' || c == '}') {
           if (--depth == 0) break;
-        } else if (c == ',' && depth == 1 && comma == std::string::npos) {
+        } else if (c == syntax.listSeparator && depth == 1 && comma == std::string::npos) {
           comma = close;
         }
       }
@@ -512,14 +520,14 @@ bool ExpandHelpers(std::string& text, const eval::Bindings& b, std::string& erro
         return false;
       }
       try {
-        auto a = Expression::Compile(text.substr(open + 1, comma - open - 1)).Evaluate(b).ToVector();
-        auto c = Expression::Compile(text.substr(comma + 1, close - comma - 1)).Evaluate(b).ToVector();
+        auto a = Expression::Compile(text.substr(open + 1, comma - open - 1), syntax).Evaluate(b).ToVector();
+        auto c = Expression::Compile(text.substr(comma + 1, close - comma - 1), syntax).Evaluate(b).ToVector();
         double v = h.fn(a, c);
         if (!std::isfinite(v)) {
           error = std::string(h.name) + " found no value in the data";
           return false;
         }
-        text = text.substr(0, pos) + "(" + FormatNumber(v) + ")" + text.substr(close + 1);
+        text = text.substr(0, pos) + "(" + FormatNumber(v, syntax.decimalSeparator) + ")" + text.substr(close + 1);
       } catch (const EvalError& e) {
         error = e.message();
         return false;
@@ -598,13 +606,13 @@ bool FitModel::Prepare(eval::DataSource* data, eval::AngleUnits units, ModelErro
     std::string t = initialTexts_[j], why;
     err.line = initialLines_[j];
     err.column = 1;
-    if (!ExpandHelpers(t, vars, why)) {
+    if (!ExpandHelpers(t, vars, syntax_, why)) {
       err.code = kErrEvaluation;
       err.text = "the initial value of " + params_[j] + ": " + why;
       return false;
     }
     try {
-      eval::Value v = Expression::Compile(t).Evaluate(vars);
+      eval::Value v = Expression::Compile(t, syntax_).Evaluate(vars);
       if (v.IsVector() && v.Size() != 1) {
         err.code = kErrEvaluation;
         err.text = "the initial value of " + params_[j] + " is a list, not a number";

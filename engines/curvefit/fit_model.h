@@ -35,7 +35,7 @@ class FitModel {
  public:
   // Reads and compiles every section; no data is touched. False with the
   // error of the first fault.
-  bool Compile(const EquationText& text, ModelError& err);
+  bool Compile(const EquationText& text, ModelError& err, const eval::Syntax& syntax = {});
 
   // Evaluates the Variables on the data, the initial values, and gathers the
   // usable rows (no missing or non-finite value). False with the error.
@@ -90,6 +90,7 @@ class FitModel {
   std::vector<ConstraintDef> constraints_;
   FitOptions options_{};
   eval::AngleUnits units_ = eval::AngleUnits::Radians;
+  eval::Syntax syntax_;  // list and decimal separators of the text
 
   // Prepared data.
   std::vector<double> initial_;

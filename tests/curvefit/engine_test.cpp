@@ -10,6 +10,7 @@
 #include "engines/eval/expression.h"
 #include "engines/eval/griddata.h"
 #include "engines/grid/grid.h"
+#include "platform/core/locale.h"
 #include "platform/core/winuser.h"
 #include "tests/curvefit/test_support.h"
 
@@ -391,6 +392,38 @@ TEST(CurveFitEngine, VariablesReadTheWorksheetOfTheGridWindow) {
   CfSetWorksheetWindow(f.e, nullptr);
   DestroyWindow(grid);
   GridReleaseData(g_sheet, nullptr);
+}
+
+}  // namespace
+}  // namespace vennora::curvefit
+
+namespace vennora::curvefit {
+namespace {
+
+// Under a locale with a decimal comma the texts use ';' between arguments;
+// the Variables cross the binding in the canonical form and come back.
+TEST(CurveFitEngine, TextsFollowTheLocaleSeparators) {
+  platform::LocaleInfo info = platform::CLocaleInfo();
+  info.decimalSeparator = ",";
+  info.listSeparator = ";";
+  platform::ScopedLocale locale(info);
+  EngineFixture f;
+  DecayData(f);
+  f.SetText(
+      "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = max(y)*0,9\nb = 0,5 + slope(x; y)*0\n"
+      "[Equation]\nf = a*exp(-b*x)\nfit f to y\n[Options]\ntolerance = 0,0000001\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_EQ(f.Statuses()[0], kStatusConverged);
+  EXPECT_NEAR(f.Param(1), 0.4, 1e-3);
+
+  const char* text = "x = col(1;2;5)*1,5 ' 2,5; kept\r\n";
+  std::vector<char> buf(CfVariablesToBindingSize(f.e, text));
+  CfVariablesToBinding(f.e, buf.data(), static_cast<int>(buf.size()));
+  EXPECT_STREQ(buf.data(), "x = col(1,2,5)*1.5 ' 2,5; kept\r\n");
+  std::string canonical = buf.data();
+  buf.resize(CfVariablesFromBindingSize(f.e, canonical.c_str()));
+  CfVariablesFromBinding(f.e, buf.data(), static_cast<int>(buf.size()));
+  EXPECT_STREQ(buf.data(), text);
 }
 
 }  // namespace
