@@ -75,6 +75,12 @@
 //   72   CfGetFitError                  (C) -> 0 = the fit ran normally
 //   95   CfPrepareAutomationOpen        ()
 //
+// Section getters: flag 1 gives the section as stored, flag 0 with each
+// statement's continuation lines joined into one line. Ordinals 80/81 turn a
+// Variables text from the locale's syntax into the canonical one (',' between
+// arguments, '.' in numbers) in which bindings are written; 82/83 turn it
+// back. The text format itself is described in docs/equation-format.md.
+//
 // Rows given to the per-row getters are the rows of the data the last fit or
 // evaluation used; a row that had a missing value reads as the missing value
 // (every bit set). Every text buffer receives at most n-1 bytes and a NUL.
