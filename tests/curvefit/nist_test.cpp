@@ -2,7 +2,10 @@
 // both starting vectors reaches the certified values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/strd/strd_problem.h"
 
@@ -11,28 +14,35 @@ namespace {
 
 const std::string kDir = std::string(VENNORA_SOURCE_DIR) + "/tests/data/nist/";
 
-const char* const kProblems[] = {"Misra1a", "Chwirut2", "Chwirut1", "Lanczos3", "Gauss1",   "Gauss2",  "DanWood",
-                                 "Misra1b", "Kirby2",   "Hahn1",    "Nelson",   "MGH17",    "Lanczos1", "Lanczos2",
-                                 "Gauss3",  "Misra1c",  "Misra1d",  "Roszman1", "ENSO",     "MGH09",   "Thurber",
-                                 "BoxBOD",  "Rat42",    "MGH10",    "Eckerle4", "Rat43",    "Bennett5"};
+// Every NAME.dat of the folder with its NAME.fit: a problem added there is
+// pinned without code.
+std::vector<std::string> ProblemNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(kDir))
+    if (entry.path().extension() == ".dat") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST(NistStrd, EveryProblemIsSolvedFromBothStarts) {
   double lreSum = 0;
   int runs = 0;
-  for (const char* name : kProblems) {
+  const auto names = ProblemNames();
+  EXPECT_GE(names.size(), 27u);
+  for (const std::string& name : names) {
     Problem p;
     std::string error, fit;
     ASSERT_TRUE(ReadProblem(kDir + name + ".dat", p, error)) << error;
     ASSERT_TRUE(ReadTextFile(kDir + name + ".fit", fit)) << name;
     for (int start = 0; start < 2; ++start) {
-      SCOPED_TRACE(std::string(name) + " start " + std::to_string(start + 1));
+      SCOPED_TRACE(name + " start " + std::to_string(start + 1));
       RunResult r = RunProblem(p, fit, start);
       ASSERT_TRUE(r.ran) << r.error;
       EXPECT_TRUE(r.converged);
       EXPECT_GE(r.lreParams, 4);
       // The standard errors of Lanczos1 rest on residuals at the rounding of
       // the data, which double precision cannot reproduce.
-      EXPECT_GE(r.lreSe, std::string(name) == "Lanczos1" ? 2.5 : 4);
+      EXPECT_GE(r.lreSe, name == "Lanczos1" ? 2.5 : 4);
       lreSum += r.lreParams;
       ++runs;
     }
