@@ -329,7 +329,9 @@ LONG EvalLoadFile(EVALCTX ctx, LPCSTR path) {
     E().error = {true, 0, 0, std::string("The transform file \"") + path + "\" cannot be read"};
     return EVAL_E_FILE;
   }
-  if (data.find('\0') != std::string::npos || data.rfind(kFileMagic, 0) != 0) {
+  std::string first = data.substr(0, data.find('\n'));
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  if (data.find('\0') != std::string::npos || first != kFileMagic) {
     E().error = {true, 0, 0, std::string("\"") + path + "\" is not a transform file"};
     return EVAL_E_BADFILE;
   }
@@ -365,7 +367,7 @@ LONG EvalSaveFile(EVALCTX ctx, LONG, LONG, LONG) {
   if (c->fileName.empty()) return EVAL_E_NOFILENAME;
   // Written beside the target and renamed over it, so a failed save leaves
   // the old file whole.
-  std::string tmp = c->fileName + ".tmp";
+  std::string tmp = c->fileName + ".saving";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out << kFileMagic << "\r\nUnits: " << static_cast<int>(c->units) << "\r\n\r\n" << c->text;

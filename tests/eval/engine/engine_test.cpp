@@ -240,6 +240,7 @@ TEST_F(EngineTest, BadTransformFilesAreRefusedAndChangeNothing) {
     LONG status;
   } cases[] = {
       {"plain.txt", "col(1) = 2", EVAL_E_BADFILE},
+      {"longer.xfm", "Vennora Transform 12\r\n\r\nx = 1", EVAL_E_BADFILE},
       {"binary.xfm", std::string("Vennora Transform 1\r\n\r\nx\0y", 26), EVAL_E_BADFILE},
       {"units.xfm", "Vennora Transform 1\r\nUnits: 7\r\n\r\nx = 1", EVAL_E_BADFILE},
   };
