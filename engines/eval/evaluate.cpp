@@ -297,7 +297,8 @@ class Sheet {
     Col& col = cols_[c];
     size_t first = static_cast<size_t>(firstRow);
     size_t end = first + n;
-    bool inside = !col.vals.empty() && v >= col.vals.data() && v < col.vals.data() + col.vals.size();
+    std::less<const double*> before;  // a total order, also across arrays
+    bool inside = !col.vals.empty() && !before(v, col.vals.data()) && before(v, col.vals.data() + col.vals.size());
     if (whole) {
       if (inside) {
         RowBuffer copy(v, v + n);
