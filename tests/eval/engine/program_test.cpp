@@ -148,6 +148,13 @@ TEST_F(ProgramTest, TargetsAndReferences) {
   EXPECT_EQ(sheet.Col(5), (std::vector<double>{5}));
 }
 
+TEST_F(ProgramTest, AColumnWrittenFromItself) {
+  sheet.cols = {{1, 2, 3}, {4, 5, 6}};
+  Run("col(1) = col(1)\ncol(2,2,3) = col(2)\ncol(1) = col(1)*2");
+  EXPECT_EQ(sheet.Col(0), (std::vector<double>{2, 4, 6}));
+  EXPECT_EQ(sheet.Col(1), (std::vector<double>{4, 4, 5}));
+}
+
 TEST_F(ProgramTest, LoopsAndVariables) {
   Run("s = 0\nfor i = 1 to 10 do\n  s = s + i\nend for\nfor j = 3 to 1 do\n  s = 0\nend for");
   EXPECT_EQ(Var("s"), 55) << "a loop whose end is below its start runs no pass";
