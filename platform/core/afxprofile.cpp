@@ -10,14 +10,7 @@ std::string g_profileName;
 
 const char* ProfilePath() {
   if (g_profileName.empty()) {
-    char exe[1024];
-    DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string path(exe, n);
-    size_t slash = path.find_last_of("/\\");
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = base.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) base.resize(dot);
-    g_profileName = std::string(platform::UserConfigDirectory()) + "/" + base + ".INI";
+    g_profileName = std::string(platform::UserConfigDirectory()) + "/" + platform::ProgramBaseName() + ".INI";
   }
   return g_profileName.c_str();
 }

@@ -21,13 +21,6 @@
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
 bool Same(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
 
 struct Line {
@@ -52,21 +45,21 @@ std::string ResolvePath(LPCSTR fileName) {
 Line Classify(const std::string& text) {
   Line l;
   l.text = text;
-  std::string t = Trim(text);
+  std::string t = platform::TrimBlanks(text);
   if (t.empty() || t[0] == ';' || t[0] == '#') return l;
   if (t[0] == '[') {
     size_t close = t.find(']');
     if (close != std::string::npos) {
       l.kind = Line::Section;
-      l.name = Trim(t.substr(1, close - 1));
+      l.name = platform::TrimBlanks(t.substr(1, close - 1));
     }
     return l;
   }
   size_t eq = t.find('=');
   if (eq == std::string::npos) return l;  // kept as it stands
   l.kind = Line::Key;
-  l.name = Trim(t.substr(0, eq));
-  l.value = Trim(t.substr(eq + 1));
+  l.name = platform::TrimBlanks(t.substr(0, eq));
+  l.value = platform::TrimBlanks(t.substr(eq + 1));
   return l;
 }
 
@@ -259,7 +252,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   }
   // A new key goes after the section's last non-blank line.
   size_t insertAt = range->second;
-  while (insertAt > range->first + 1 && Trim(ini.lines[insertAt - 1].text).empty()) --insertAt;
+  while (insertAt > range->first + 1 && platform::TrimBlanks(ini.lines[insertAt - 1].text).empty()) --insertAt;
   ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Classify(std::string(key) + "=" + value));
   if (insertAt == ini.lines.size() - 1) ini.endsWithEol = true;
   return Save(path, ini);

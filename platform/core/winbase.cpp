@@ -72,6 +72,25 @@ namespace platform {
 void AdvanceTickCount(DWORD milliseconds) { g_tickOffset += milliseconds; }
 void SetLocalTimeSource(void (*source)(SYSTEMTIME*)) { g_localTimeSource = source; }
 
+std::string ProgramBaseName() {
+  char exe[1024];
+  DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+  std::string path(exe, n);
+  size_t slash = path.find_last_of("/\\");
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) base.resize(dot);
+  if (base.empty()) base = "vennora";
+  return base;
+}
+
+std::string TrimBlanks(std::string_view text) {
+  size_t b = text.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return "";
+  size_t e = text.find_last_not_of(" \t");
+  return std::string(text.substr(b, e - b + 1));
+}
+
 const char* UserConfigDirectory() {
   static std::string dir;
   const char* over = std::getenv("VENNORA_CONFIG_DIR");

@@ -1,6 +1,9 @@
 // Process, time, module, file-attribute and profile services.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/core/windef.h"
 
 // Process and errors.
@@ -76,6 +79,11 @@ namespace platform {
 const char* UserConfigDirectory();
 // Creates a directory and its parents; true when it exists afterwards.
 bool MakeDirectories(const char* path);
+// The running program's file name without its folder and extension
+// ("vennora"); the settings file is named after it.
+std::string ProgramBaseName();
+// The text without leading and trailing blanks and tabs.
+std::string TrimBlanks(std::string_view text);
 }  // namespace platform
 
 // Text helpers of the C run-time the program uses.

@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
 int Count(const char* const* list) {
   int n = 0;
   if (list)
@@ -154,8 +147,8 @@ int ApplyRegistryLine(HKEY root, HKEY backup, const char* line, int mode) {
   if (!ParseRootKeyName(line, &rest)) rest = line;
   std::string text = rest;
   size_t eq = text.find('=');
-  std::string key = Trim(text.substr(0, eq));
-  std::string value = eq == std::string::npos ? "" : Trim(text.substr(eq + 1));
+  std::string key = platform::TrimBlanks(text.substr(0, eq));
+  std::string value = eq == std::string::npos ? "" : platform::TrimBlanks(text.substr(eq + 1));
   switch (mode) {
     case kRegSet:
       return SetRegistryDefaultValue(root, key.c_str(), value.c_str());

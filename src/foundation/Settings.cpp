@@ -16,17 +16,7 @@ char g_iniPath[kMaxIniPath + 1] = "";
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The executable's base name and ".INI".
-std::string IniFileName() {
-  char exe[1024];
-  DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-  std::string path(exe, n);
-  size_t slash = path.find_last_of("/\\");
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t dot = base.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) base.resize(dot);
-  if (base.empty()) base = "vennora";
-  return base + ".INI";
-}
+std::string IniFileName() { return platform::ProgramBaseName() + ".INI"; }
 
 void ApplyDefaultLocation() {
   char buf[260];
