@@ -12,7 +12,7 @@
 //   92   CfReleaseEngineUser            (): that user gone
 //   60   CfSetText                      (E, text or null): whole text (null empties)
 //   36   CfGetText                      (E, std::string& out, flag): whole text
-//   31   CfGetReportText                (E, char* buf, n): whole text, report form
+//   31   CfGetReportText                (E, char* buf, n): whole text into a buffer
 //   37   CfGetVariables                 (E, std::string& out, flag)
 //   38   CfGetInitialParameters         (E, std::string& out, flag)
 //   39   CfGetEquation                  (E, std::string& out, flag)
@@ -80,6 +80,11 @@
 // Variables text from the locale's syntax into the canonical one (',' between
 // arguments, '.' in numbers) in which bindings are written; 82/83 turn it
 // back. The text format itself is described in docs/equation-format.md.
+//
+// A check (67) remembers the Variables it accepted: a fit in a context (70)
+// reads those, even when the caller put its own Variables text back after
+// binding and checking, and an evaluation without a context runs the whole
+// checked model. Loading a whole text (60) forgets the check.
 //
 // Rows given to the per-row getters are the rows of the data the last fit or
 // evaluation used; a row that had a missing value reads as the missing value

@@ -116,7 +116,13 @@ struct CfEngine {
   // The last fit or evaluation: what the per-row getters read.
   bool haveRun = false;
   FitModel runModel;
-  FitModel checked;           // prepared by the last successful check
+  // The last successful check. The caller binds the Variables to its
+  // columns, checks, and puts its own Variables text back before it fits:
+  // fits run the Variables that were checked (the bound ones) with the
+  // current other sections, an evaluation without a context the whole
+  // checked model. A new whole text forgets the check.
+  FitModel checked;
+  std::string checkedVariables;
   bool haveChecked = false;
   std::vector<double> values;    // current parameter values, engine order
   std::vector<double> predicted; // every row
@@ -164,6 +170,7 @@ int CfSetText(CfEngine* e, const char* text) {
   if (!e) return 1;
   e->text.SetWhole(text ? text : "");
   e->Invalidate();
+  e->haveChecked = false;
   e->modified = true;
   return 0;
 }
@@ -176,18 +183,10 @@ int CfGetText(CfEngine* e, std::string& out, int) {
 
 int CfGetReportText(CfEngine* e, char* buffer, int size) {
   if (!e) return 0;
-  // The report form: the sections with their headers, comments left out.
-  std::string out;
-  for (int s = 0; s < kSectionCount; ++s) {
-    out += SectionHeader(static_cast<Section>(s));
-    out += "\r\n";
-    for (const Statement& st : e->text.Statements(static_cast<Section>(s))) {
-      if (st.Blank()) continue;
-      std::string code = Trim(st.code);
-      out += code;
-      out += "\r\n";
-    }
-  }
+  // The whole text as stored, comments included: the equation dialog edits
+  // this form and loads it back as the whole text (ordinal 60), so nothing
+  // may be left out.
+  std::string out = e->text.Whole();
   CopyOut(out, buffer, size);
   return static_cast<int>(std::min<size_t>(out.size(), size > 0 ? size - 1 : 0));
 }
@@ -353,9 +352,18 @@ namespace {
 std::string ConvertSyntax(std::string_view text, const eval::Syntax& from, const eval::Syntax& to) {
   std::string out = NormalizeLineEnds(text);
   if (from.listSeparator == to.listSeparator && from.decimalSeparator == to.decimalSeparator) return out;
-  bool quoted = false, comment = false;
+  bool quoted = false, comment = false, lineStart = true;
   for (char& c : out) {
-    if (c == '\n') comment = false;
+    if (c == '\n') {
+      comment = false;
+      lineStart = true;
+      continue;
+    }
+    // A line that begins with ';' is a comment line as a whole.
+    if (lineStart && c != ' ' && c != '\t') {
+      lineStart = false;
+      if (c == ';') comment = true;
+    }
     if (comment) continue;
     if (c == '"') quoted = !quoted;
     else if (!quoted && c == kCommentChar) comment = true;
@@ -419,6 +427,7 @@ int CfCheck(CfEngine* e) {
   // An evaluation without a fit context runs this model, even when the text
   // is put back in between (the fitted curve is drawn that way).
   e->checked = std::move(probe);
+  e->checkedVariables = e->text.Get(Section::Variables);
   e->haveChecked = true;
   return 0;
 }
@@ -634,8 +643,15 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
     m = e->checked;
   } else {
     if (!EnsureParsed(e)) return fail(e->error.code);  // compiled once per text
+    if (e->haveChecked && e->text.Get(Section::Variables) != e->checkedVariables) {
+      // The Variables were put back after the check: fit the checked ones.
+      EquationText bound = e->text;
+      bound.Set(Section::Variables, e->checkedVariables);
+      if (!m.Compile(bound, e->error, EvalCurrentSyntax())) return fail(e->error.code);
+    } else {
+      m = e->model;
+    }
     auto data = MakeDataSource(e->grid, e->columns);
-    m = e->model;
     if (!m.Prepare(data.get(), Units(e->units), e->error)) return fail(e->error.code);
   }
   const int p = static_cast<int>(m.Parameters().size());

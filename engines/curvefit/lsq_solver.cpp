@@ -512,7 +512,8 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       haveJacobian = true;
     }
     if (ss == 0) {
-      outcome = LsqOutcome::kConverged;
+      // An exact fit; at the start the initial values were the solution.
+      outcome = iter == 0 ? LsqOutcome::kZeroChange : LsqOutcome::kConverged;
       break;
     }
     if (iter >= options.maxIterations) {

@@ -114,11 +114,17 @@ TEST(CurveFitEngine, NamesCountsAndSectionsThroughTheOrdinals) {
   CfGetTolerance(f.e, s);
   EXPECT_EQ(s, "1e-6");
 
-  // The report form drops comments and blank lines.
-  CfSetInitialParameters(f.e, "p = 1 ''Auto {{previous: 2}}\r\n\r\nq = 2\r\n");
+  // The buffer form is the whole text, comments and annotations kept, so
+  // that loading it back (as the one-window editor does) loses nothing.
+  CfSetInitialParameters(f.e, "p = 1 ''Auto {{previous: 2}}\r\n''p=3\r\n\r\nq = 2\r\n");
   char report[400];
-  CfGetReportText(f.e, report, sizeof report);
-  EXPECT_NE(std::strstr(report, "[Initial Parameters]\r\np = 1\r\nq = 2\r\n"), nullptr) << report;
+  int copied = CfGetReportText(f.e, report, sizeof report);
+  CfGetText(f.e, s, 1);
+  EXPECT_EQ(std::string(report, copied), s);
+  CfSetText(f.e, report);
+  std::string back;
+  CfGetText(f.e, back, 1);
+  EXPECT_EQ(back, s);
 
   // The whole text reads back as it was set, headers included.
   CfGetText(f.e, s, 1);
@@ -233,6 +239,37 @@ TEST(CurveFitEngine, EvaluateOnlyAndMoreIterationsContinue) {
   CfSetInitialParameters(f.e, saved.c_str());
   EXPECT_EQ(CfFit(f.e, nullptr, 0), 0);
   EXPECT_EQ(CfGetPredicted(f.e, 5), 2);
+}
+
+// The wizard binds the Variables to the assigned columns, checks, puts its
+// own Variables text back and only then fits: the fit, and more iterations
+// after it, read the columns that were checked.
+TEST(CurveFitEngine, FitReadsTheVariablesOfTheLastCheck) {
+  EngineFixture f;
+  f.cols.columns = {{0, 1, 2, 3}, {1, 3, 5, 7}, {0, 1, 2, 3}, {5, 4, 3, 2}};
+  f.SetText("[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 0\nb = 0\n[Equation]\nf = a + b*x\n"
+            "fit f to y\n");
+  std::string kept;
+  CfGetVariables(f.e, kept, 1);
+  ASSERT_EQ(CfSetVariables(f.e, "x = col(3)\r\ny = col(4)\r\n"), 1);
+  ASSERT_EQ(CfCheck(f.e), 0) << CfGetErrorText(f.e);
+  ASSERT_EQ(CfSetVariables(f.e, kept.c_str()), 1);
+  for (int run = 0; run < 2; ++run) {  // the fit, then More Iterations
+    SCOPED_TRACE(run);
+    if (run == 0) CfOpenFitContext(f.e, &f.c);
+    ASSERT_EQ(CfFit(f.e, f.c, 0xE0000000u), 0) << CfGetErrorText(f.e);
+    EXPECT_NEAR(f.Param(0), 5, 1e-12);
+    EXPECT_NEAR(f.Param(1), -1, 1e-12);
+  }
+  std::string now;
+  CfGetVariables(f.e, now, 1);
+  EXPECT_EQ(now, kept);  // the text stays the caller's
+  // A new whole text forgets the check.
+  std::string whole;
+  CfGetText(f.e, whole, 1);
+  f.SetText(whole);
+  ASSERT_EQ(f.Fit(), 0);
+  EXPECT_NEAR(f.Param(1), 2, 1e-12);
 }
 
 TEST(CurveFitEngine, WeightsMultiplyResidualsAndMissingRowsAreSkipped) {
@@ -416,14 +453,33 @@ TEST(CurveFitEngine, TextsFollowTheLocaleSeparators) {
   EXPECT_EQ(f.Statuses()[0], kStatusConverged);
   EXPECT_NEAR(f.Param(1), 0.4, 1e-3);
 
-  const char* text = "x = col(1;2;5)*1,5 ' 2,5; kept\r\n";
+  const char* text = "x = col(1;2;5)*1,5 ' 2,5; kept\r\n; a comment line; 1,5\r\n";
   std::vector<char> buf(CfVariablesToBindingSize(f.e, text));
   CfVariablesToBinding(f.e, buf.data(), static_cast<int>(buf.size()));
-  EXPECT_STREQ(buf.data(), "x = col(1,2,5)*1.5 ' 2,5; kept\r\n");
+  EXPECT_STREQ(buf.data(), "x = col(1,2,5)*1.5 ' 2,5; kept\r\n; a comment line; 1,5\r\n");
   std::string canonical = buf.data();
   buf.resize(CfVariablesFromBindingSize(f.e, canonical.c_str()));
   CfVariablesFromBinding(f.e, buf.data(), static_cast<int>(buf.size()));
   EXPECT_STREQ(buf.data(), text);
+}
+
+}  // namespace
+}  // namespace vennora::curvefit
+
+namespace vennora::curvefit {
+namespace {
+
+// Initial values that already fit the data exactly are not moved.
+TEST(CurveFitEngine, ExactInitialValuesReportZeroChanges) {
+  testing::EngineFixture f;
+  f.cols.columns = {{0, 1, 2, 3}, {1, 3, 5, 7}};
+  f.SetText("[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\nb = 2\n[Equation]\nf = a + b*x\n"
+            "fit f to y\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_EQ(f.Statuses(), std::vector<int>{kStatusZeroChanges});
+  EXPECT_EQ(CfGetFitError(f.c), 0);
+  EXPECT_EQ(f.Param(0), 1);
+  EXPECT_EQ(f.Param(1), 2);
 }
 
 }  // namespace
