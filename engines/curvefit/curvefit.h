@@ -26,9 +26,9 @@
 //   42   CfGetTolerance                 (E, std::string& out)
 //   43   CfGetStepSize                  (E, std::string& out)
 //   44   CfGetIterations                (E, std::string& out)
-//   53   CfSetTolerance                 (E, text)
-//   54   CfSetStepSize                  (E, text)
-//   55   CfSetIterations                (E, text): "0" only evaluates
+//   53   CfSetTolerance                 (E, text) -> 0 for a text of several lines
+//   54   CfSetStepSize                  (E, text) -> 0 for a text of several lines
+//   55   CfSetIterations                (E, text): "0" only evaluates; as 53
 //   57   CfDefaultTolerance             () -> double
 //   58   CfDefaultStepSize              () -> long
 //   59   CfDefaultIterations            () -> long

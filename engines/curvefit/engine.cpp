@@ -225,15 +225,21 @@ int SetSection(CfEngine* e, Section s, const char* text) {
   return 1;
 }
 
-// The option statement of a keyword in the Options section, or empty.
+// The name of an option statement in lower case; empty for other lines.
+std::string OptionName(const Statement& st) {
+  std::string name, value;
+  size_t off;
+  if (!SplitAssignment(st.code, name, value, off)) return {};
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// The value of a keyword's statement in the Options section, or empty.
 std::string GetOption(CfEngine* e, const char* key) {
   for (const Statement& st : e->text.Statements(Section::Options)) {
     std::string name, value;
     size_t off;
-    if (!SplitAssignment(st.code, name, value, off)) continue;
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == key) return Trim(value);
+    if (OptionName(st) == key && SplitAssignment(st.code, name, value, off)) return Trim(value);
   }
   return {};
 }
@@ -241,17 +247,12 @@ std::string GetOption(CfEngine* e, const char* key) {
 int SetOption(CfEngine* e, const char* key, const char* text) {
   if (!e || !text) return 0;
   std::string value = Trim(text);
+  // One line only: a line break would smuggle statements or a header in.
+  if (value.find_first_of("\r\n") != std::string::npos) return 0;
   std::string out;
   bool done = false;
   for (const Statement& st : e->text.Statements(Section::Options)) {
-    std::string name, v;
-    size_t off;
-    std::string lower;
-    if (SplitAssignment(st.code, name, v, off)) {
-      lower = name;
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (lower == key) {
+    if (OptionName(st) == key) {
       if (done) continue;
       // Keep a comment that followed the value.
       std::string_view raw = st.raw;

@@ -113,6 +113,9 @@ TEST(CurveFitEngine, NamesCountsAndSectionsThroughTheOrdinals) {
   EXPECT_EQ(s, "iterations=30\r\ntolerance=1e-6\r\n");
   CfGetTolerance(f.e, s);
   EXPECT_EQ(s, "1e-6");
+  EXPECT_EQ(CfSetStepSize(f.e, "5\r\n[Variables]"), 0);  // one line only
+  CfGetOptions(f.e, s, 1);
+  EXPECT_EQ(s, "iterations=30\r\ntolerance=1e-6\r\n");
 
   // The buffer form is the whole text, comments and annotations kept, so
   // that loading it back (as the one-window editor does) loses nothing.
