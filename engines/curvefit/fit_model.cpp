@@ -451,14 +451,11 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
     bool numeric = !v.empty() && end && *end == '\0' && std::isfinite(d);
     if (key == "tolerance" && numeric && d >= 0) {
       options_.tolerance = d;
-      options_.hasTolerance = true;
     } else if (key == "stepsize" && numeric && d > 0) {
       options_.stepSize = static_cast<long>(std::min(d, 1e9));
       if (options_.stepSize < 1) options_.stepSize = 1;
-      options_.hasStepSize = true;
     } else if (key == "iterations" && numeric && d >= 0 && d == std::floor(d)) {
       options_.iterations = static_cast<long>(std::min(d, 1e7));
-      options_.hasIterations = true;
     } else {
       bool known = key == "tolerance" || key == "stepsize" || key == "iterations";
       err = MakeError(kErrBadOption, text, Section::Options, st, known ? voff : 0,

@@ -23,7 +23,6 @@ struct FitOptions {
   double tolerance;
   long stepSize;
   long iterations;
-  bool hasTolerance = false, hasStepSize = false, hasIterations = false;
 };
 
 struct ConstraintDef {
@@ -45,11 +44,8 @@ class FitModel {
   const std::vector<std::string>& Independents() const { return independents_; }
   const std::vector<std::string>& Dependents() const { return dependents_; }
   const std::vector<std::string>& Weights() const { return weights_; }
-  const std::vector<std::string>& Variables() const { return variables_; }
   const std::vector<ConstraintDef>& Constraints() const { return constraints_; }
   const FitOptions& Options() const { return options_; }
-  const std::string& FunctionName() const { return function_; }
-  bool ExactDerivative(int j) const { return hasDerivative_[j] != 0; }
 
   // After Prepare.
   const std::vector<double>& InitialValues() const { return initial_; }

@@ -798,14 +798,6 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
   res.sumOfSquares = ss;
   res.iterations = iter;
   for (int j = 0; j < p; ++j) colNorms[j] = Norm(&jac[size_t(j) * n], n);
-  double rnorm = std::sqrt(ss), gcos = 0;
-  for (int j = 0; j < p; ++j) {
-    if (colNorms[j] == 0 || rnorm == 0) continue;
-    double dot = 0;
-    for (int i = 0; i < n; ++i) dot += jac[size_t(j) * n + i] * r[i];
-    gcos = std::max(gcos, std::fabs(dot) / (colNorms[j] * rnorm));
-  }
-  res.gradientCosine = gcos;
   qr.Factor(jac, n, p);
   res.rank = NumericalRank(qr, colNorms, res.conditionRatio);
   {

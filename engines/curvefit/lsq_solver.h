@@ -62,7 +62,6 @@ struct LsqResult {
   std::vector<double> covariance; // (J'J)^-1, p x p row-major; NaN where undetermined
   std::vector<bool> active;       // per constraint: holds with equality at theta
   double sumOfSquares = 0;
-  double gradientCosine = 0;      // largest |J_j . r| / (|J_j| |r|)
   int rank = 0;                   // numerical rank of J at theta
   bool flat = false;              // some parameter no longer affects the residuals
   double conditionRatio = 1;      // smallest / largest diagonal of R, columns scaled
