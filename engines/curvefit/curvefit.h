@@ -65,7 +65,7 @@
 //   65   CfGetConstraintCount           (E)
 //   86   CfGetConstraintText            (E, i, buf, n)
 //   89   CfGetCommentChars              (E, buf or null) -> first comment char
-//   76   CfSetWorksheetWindow           (E, HWND)
+//   76   CfSetWorksheetWindow           (E, HWND) -> the window set before
 //   77   CfGetWorksheetWindow           (E) -> HWND
 //   78   CfSetParentWindow              (E, HWND)
 //   68   CfOpenFitContext               (E, CfFitContext** C)
@@ -229,7 +229,7 @@ double CfGetParameterStdError(CfEngine* e, int i);
 int CfGetConstraintCount(CfEngine* e);
 int CfGetConstraintText(CfEngine* e, int i, char* buffer, int size);
 char CfGetCommentChars(CfEngine* e, char* buffer = nullptr);
-void CfSetWorksheetWindow(CfEngine* e, HWND grid);
+HWND CfSetWorksheetWindow(CfEngine* e, HWND grid);
 HWND CfGetWorksheetWindow(CfEngine* e);
 void CfSetParentWindow(CfEngine* e, HWND parent);
 int CfOpenFitContext(CfEngine* e, CfFitContext** context);

@@ -529,8 +529,11 @@ char CfGetCommentChars(CfEngine*, char* buffer) {
   return kCommentChar;
 }
 
-void CfSetWorksheetWindow(CfEngine* e, HWND grid) {
-  if (e) e->grid = grid;
+HWND CfSetWorksheetWindow(CfEngine* e, HWND grid) {
+  if (!e) return nullptr;
+  HWND previous = e->grid;
+  e->grid = grid;
+  return previous;
 }
 HWND CfGetWorksheetWindow(CfEngine* e) { return e ? e->grid : nullptr; }
 void CfSetParentWindow(CfEngine* e, HWND parent) {

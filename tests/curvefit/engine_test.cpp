@@ -429,7 +429,7 @@ TEST(CurveFitEngine, VariablesReadTheWorksheetOfTheGridWindow) {
   EXPECT_NEAR(f.Param(0), 1, 1e-12);
   EXPECT_NEAR(f.Param(1), 2, 1e-12);
   EXPECT_EQ(CfGetXValue(f.e, 3, 0), 4);
-  CfSetWorksheetWindow(f.e, nullptr);
+  EXPECT_EQ(CfSetWorksheetWindow(f.e, nullptr), grid);
   DestroyWindow(grid);
   GridReleaseData(g_sheet, nullptr);
 }
