@@ -421,6 +421,7 @@ int NameOf(const std::vector<std::string>& names, int i, char* buffer, int size)
 
 int CfCheck(CfEngine* e) {
   if (!e) return kErrNoModel;
+  e->haveChecked = false;  // a failed check leaves nothing checked
   if (!EnsureParsed(e)) return e->error.code;
   auto data = MakeDataSource(e->grid, e->columns);
   FitModel probe = e->model;
