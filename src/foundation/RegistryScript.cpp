@@ -33,17 +33,13 @@ void DeleteTree(HKEY root, const std::string& path) {
 }
 
 // One pass after another while a pass both deleted something and met a key
-// that still had subkeys (children listed after their parents).
-int RunPasses(HKEY root, HKEY backup, const std::vector<std::string>& lines, const char* const* args, int mode) {
+// that still had subkeys (children listed after their parents). The lines
+// are substituted already and all name the script's root.
+int RunPasses(HKEY root, HKEY backup, const std::vector<std::string>& lines, int mode) {
   for (;;) {
     bool progress = false, blocked = false;
-    for (const auto& original : lines) {
-      char line[kMaxRegistryLine + 1];
-      if (original.size() > kMaxRegistryLine) return 0;
-      std::memcpy(line, original.c_str(), original.size() + 1);
-      if (!SubstituteArguments(line, sizeof line, args)) return 0;
-      if (!ParseRootKeyName(line, nullptr)) continue;
-      int r = ApplyRegistryLine(root, backup, line, mode);
+    for (const auto& line : lines) {
+      int r = ApplyRegistryLine(root, backup, line.c_str(), mode);
       if (r == kRegLineFailed) return 0;
       progress |= r == kRegLineDone;
       blocked |= r == kRegLineHasSubkeys;
@@ -170,13 +166,20 @@ int ApplyRegistryScript(HKEY root, const char* const* lines, const char* const* 
   if ((mode == kRegBackUp || mode == kRegRestore) && !backupKey) return 0;
   int lineCount = Count(lines), argCount = Count(args);
   if (lineCount > kMaxRegistryScriptLines || argCount > kMaxRegistryScriptLines) return 0;
-  // Every line is applied under the script's root: a script that names
-  // another root is refused before anything changes.
-  std::vector<std::string> copies;
+  // Every line is substituted and checked before anything changes: a line
+  // that does not fit in kMaxRegistryLine characters, or one that names
+  // another root than the script's, refuses the whole script. Lines without
+  // a root are skipped.
+  std::vector<std::string> script;
   for (int i = 0; i < lineCount; ++i) {
-    HKEY lineRoot = ParseRootKeyName(lines[i], nullptr);
-    if (lineRoot && lineRoot != root) return 0;
-    copies.emplace_back(lines[i]);
+    char line[kMaxRegistryLine + 1];
+    if (std::strlen(lines[i]) > static_cast<size_t>(kMaxRegistryLine)) return 0;
+    std::strcpy(line, lines[i]);
+    if (!SubstituteArguments(line, sizeof line, args)) return 0;
+    HKEY lineRoot = ParseRootKeyName(line, nullptr);
+    if (!lineRoot) continue;
+    if (lineRoot != root) return 0;
+    script.emplace_back(line);
   }
   HKEY backup = nullptr;
   if (backupKey) {
@@ -192,9 +195,9 @@ int ApplyRegistryScript(HKEY root, const char* const* lines, const char* const* 
       return 0;
     }
   }
-  int result = RunPasses(root, backup, copies, args, mode);
+  int result = RunPasses(root, backup, script, mode);
   if (result && mode == kRegRestore) {
-    RunPasses(backup, nullptr, copies, args, kRegDelete);
+    RunPasses(backup, nullptr, script, kRegDelete);
     RegCloseKey(backup);
     backup = nullptr;
     // The backup key goes with whatever was left below it (the parents of

@@ -91,7 +91,7 @@ TEST_F(RegistryScriptTest, BackUpAndRestore) {
 }
 
 TEST_F(RegistryScriptTest, RefusedFiles) {
-  const char* args[] = {nullptr};
+  const char* args[] = {"/opt/vennora/vennora", nullptr};
   struct {
     std::string text;
     int result;
@@ -101,6 +101,10 @@ TEST_F(RegistryScriptTest, RefusedFiles) {
       {"; nothing\r\nhkey_classes_root\\x = y\r\n", 1},                           // no root: nothing to do
       {"HKEY_CLASSES_ROOT\\.a = 1\r\nHKEY_LOCAL_MACHINE\\Software\\A = 2\r\n", 0},  // mixed roots
       {"HKEY_CLASSES_ROOT\\.a = " + std::string(600, 'x') + "\r\n", 0},  // too long
+      // A later line that does not fit, as written or once its argument is in:
+      // refused before the first line is applied.
+      {"HKEY_CLASSES_ROOT\\.a = 1\r\nHKEY_CLASSES_ROOT\\.b = " + std::string(600, 'x') + "\r\n", 0},
+      {"HKEY_CLASSES_ROOT\\.a = 1\r\nHKEY_CLASSES_ROOT\\.b = %0" + std::string(480, 'x') + "\r\n", 0},
   };
   int i = 0;
   for (auto& c : cases) {
