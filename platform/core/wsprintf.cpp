@@ -1,4 +1,5 @@
 // wsprintf: integer, character and text conversions only.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -54,13 +55,15 @@ int wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
       else
         break;
     }
+    // Widths and precisions beyond the output limit could not show anyway:
+    // kept at the limit, so that no digit string overflows them.
     int width = 0;
-    while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
+    while (*p >= '0' && *p <= '9') width = std::min(width * 10 + (*p++ - '0'), kLimit);
     int precision = -1;
     if (*p == '.') {
       ++p;
       precision = 0;
-      while (*p >= '0' && *p <= '9') precision = precision * 10 + (*p++ - '0');
+      while (*p >= '0' && *p <= '9') precision = std::min(precision * 10 + (*p++ - '0'), kLimit);
     }
     int size = 0;  // 0 int, 1 short, 2 64-bit
     if (*p == 'h') {

@@ -228,6 +228,8 @@ TEST(Wsprintf, Conversions) {
   std::string big(2000, 'a');
   EXPECT_EQ(wsprintfA(buf, "%s", big.c_str()), 1023) << "output fits a 1,024-byte buffer";
   EXPECT_EQ(buf[1023], 0);
+  EXPECT_EQ(wsprintfA(buf, "%99999999999d|%.99999999999d", 5, 6), 1023) << "a huge width is cut to the limit";
+  EXPECT_EQ(buf[1022], '5');
 }
 
 }  // namespace
