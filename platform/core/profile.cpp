@@ -94,6 +94,11 @@ bool Save(const std::string& path, const IniFile& ini) {
     data += ini.lines[i].text;
     if (i + 1 < ini.lines.size() || ini.endsWithEol) data += ini.eol;
   }
+  // The user's configuration directory is made when its first file is
+  // written; any other missing directory fails the write.
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && path.compare(0, slash, platform::UserConfigDirectory()) == 0)
+    platform::MakeDirectories(path.substr(0, slash).c_str());
   std::string tmp = path + ".tmp" + std::to_string(GetCurrentProcessId());
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

@@ -233,13 +233,16 @@ LSTATUS Persist() {
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) platform::MakeDirectories(path.substr(0, slash).c_str());
   std::string tmp = path + ".tmp";
+  bool written;
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     if (!f) return ERROR_ACCESS_DENIED;
     f << out;
-    if (!f.flush()) return ERROR_ACCESS_DENIED;
+    written = static_cast<bool>(f.flush());
   }
-  return std::rename(tmp.c_str(), path.c_str()) == 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  if (written && std::rename(tmp.c_str(), path.c_str()) == 0) return ERROR_SUCCESS;
+  std::remove(tmp.c_str());
+  return ERROR_ACCESS_DENIED;
 }
 
 int RootIndex(HKEY key) {

@@ -1,6 +1,7 @@
 // Process, time, file-attribute and C run-time text services.
 #include "platform/core/winbase.h"
 
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,8 +103,10 @@ const char* UserConfigDirectory() {
     dir = std::string(xdg) + "/vennora";
   else if (home && *home)
     dir = std::string(home) + "/.config/vennora";
-  else
-    dir = "/tmp/vennora";
+  else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir)
+    dir = std::string(pw->pw_dir) + "/.config/vennora";
+  else  // no home at all: a folder named for the user
+    dir = "/tmp/vennora-" + std::to_string(getuid());
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir.c_str();
 }

@@ -74,7 +74,8 @@ UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue);
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size);
 
 namespace platform {
-// $XDG_CONFIG_HOME/vennora, else $HOME/.config/vennora (without a final "/").
+// $XDG_CONFIG_HOME/vennora, else ~/.config/vennora (HOME, else the account's home;
+// without a final "/").
 // VENNORA_CONFIG_DIR, when set, replaces both (used by tests and sandboxes).
 const char* UserConfigDirectory();
 // Creates a directory and its parents; true when it exists afterwards.

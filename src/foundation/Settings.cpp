@@ -33,14 +33,6 @@ const char* IniPath() {
   return g_iniPath;
 }
 
-// The directory of the settings file is made when the first setting is
-// written (the user's configuration directory need not exist yet).
-void EnsureIniDirectory() {
-  std::string path = IniPath();
-  size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0) platform::MakeDirectories(path.substr(0, slash).c_str());
-}
-
 }  // namespace
 
 int GetLocalIniPathFromRegistry(char* buffer, int size) {
@@ -111,7 +103,6 @@ int WriteIniInt(const char* section, const char* key, int32_t value, int isSigne
 }
 
 int WriteIniString(const char* section, const char* key, const char* text) {
-  EnsureIniDirectory();
   return WritePrivateProfileStringA(section, key, text, IniPath());
 }
 

@@ -125,6 +125,14 @@ TEST_F(SettingsTest, TheClassLibraryProfileReachesTheSameFile) {
   AfxSetProfileName(nullptr);
 }
 
+TEST_F(SettingsTest, TheClassLibraryProfileMakesTheConfigurationDirectory) {
+  AfxSetProfileName(nullptr);
+  ASSERT_FALSE(fs::exists(config_));
+  EXPECT_TRUE(AfxWriteProfileInt("Settings", "Size", 4)) << "a first start writes its settings";
+  EXPECT_EQ(GetIniInt("Settings", "Size", 0), 4);
+  AfxSetProfileName(nullptr);
+}
+
 TEST_F(SettingsTest, UnwritableFileFallsBack) {
   SetIniFilePath(nullptr);
   SetIniFilePath("/proc/vennora-no-such-dir/Tool.INI");
