@@ -56,6 +56,16 @@ std::string Separator(const char* key, size_t keep) {
 
 std::string DecimalText() { return Separator("sDecimal", 3); }
 
+// Drops the zeros that end the fraction, and the decimal separator when
+// nothing is left after it.
+void TrimFraction(std::string& text) {
+  std::string sep = DecimalText();
+  size_t at = sep.empty() ? std::string::npos : text.find(sep);
+  if (at == std::string::npos) return;
+  while (text.size() > at + sep.size() && text.back() == '0') text.pop_back();
+  if (text.size() == at + sep.size()) text.resize(at);
+}
+
 bool LeadingZero() { return GetProfileIntA("intl", "iLzero", 1) != 0; }
 
 // v times 10^n, in steps of at most 10^300 so that no step overflows.
@@ -228,16 +238,11 @@ void FormatCompactScientific(double value, char* buffer, int size, int digits, u
   FormatScientific(value, buffer, size, digits, flags);
   if (!buffer || size <= 0 || SpecialText(value)) return;
   std::string text = buffer;
-  std::string sep = DecimalText();
   size_t expAt = text.find_first_of("eE");
   std::string mantissa = text.substr(0, expAt);
   std::string exponent = expAt == std::string::npos ? "" : text.substr(expAt);
-  size_t sepAt = sep.empty() ? std::string::npos : mantissa.find(sep);
-  if (sepAt == std::string::npos) return;
-  while (mantissa.size() > sepAt + sep.size() && mantissa.back() == '0') mantissa.pop_back();
-  if (mantissa.size() == sepAt + sep.size()) mantissa.resize(sepAt);
-  size_t signs = mantissa.find_first_not_of("+-");
-  if (signs == std::string::npos) mantissa += '0';
+  TrimFraction(mantissa);
+  if (mantissa.find_first_not_of("+-") == std::string::npos) mantissa += '0';
   CopyOut(mantissa + exponent, buffer, ClampSize(size));
 }
 
@@ -257,14 +262,10 @@ int FormatGeneral(double value, char* buffer, int size, int decimals, uint32_t f
   }
   int code = FormatFixed(value, buffer, size, d, flags);
   if (code == kFormatDone) {
+    if (!buffer || size <= 0) return kFormatDone;
     std::string text = buffer;
-    std::string sep = DecimalText();
-    size_t sepAt = sep.empty() ? std::string::npos : text.find(sep);
-    if (sepAt != std::string::npos) {
-      while (text.size() > sepAt + sep.size() && text.back() == '0') text.pop_back();
-      if (text.size() == sepAt + sep.size()) text.resize(sepAt);
-      CopyOut(text, buffer, ClampSize(size));
-    }
+    TrimFraction(text);
+    CopyOut(text, buffer, ClampSize(size));
     return kFormatDone;
   }
   FormatCompactScientific(value, buffer, size, decimals, flags);

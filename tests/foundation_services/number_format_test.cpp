@@ -92,6 +92,7 @@ TEST(NumberFormat, Texts) {
       EXPECT_EQ(code, c.code) << c.text;
     }
   }
+  EXPECT_EQ(FormatGeneral(2.5, nullptr, 23, 4, 0), kFormatDone) << "no buffer: nothing written or read back";
 }
 
 TEST(NumberFormat, FollowsTheIntlSettings) {
