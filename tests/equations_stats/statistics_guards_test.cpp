@@ -286,6 +286,68 @@ TEST(StatisticsGuards, NormalityOfResidualsTable) {
   EXPECT_EQ(ResidualNormalityTest(3, text.get(), &D), 0);
 }
 
+// Indices outside the fit: plus infinity below the first, and at or beyond
+// the last the missing value for the getters that look for an empty cell
+// first; an object that never computed has no tables at all.
+TEST(StatisticsGuards, IndicesOutsideTheFit) {
+  auto s = StraightLineTables({1, 2, 3, 4, 5}, {1.2, 1.9, 3.2, 3.8, 5.1}, {1, 1, 1, 1, 1}).Compute();
+  ASSERT_TRUE(s);
+  KRegressionStatistics none;
+  using K = KRegressionStatistics;
+  const double M = MissingValue();
+  struct Case {
+    const char* name;
+    double (K::*get)(int32_t);
+    bool perParameter;
+    double below, beyond, noTable;  // at -1, at N (or P), at 0 of an empty object
+  } cases[] = {
+      {"CoeffReg", &K::CoeffReg, true, kInf, kInf, kInf},
+      {"StdErr", &K::StdErr, true, kInf, kInf, kInf},
+      {"TvalCalc", &K::TvalCalc, true, kInf, kInf, kInf},
+      {"PvalCalc", &K::PvalCalc, true, kInf, kInf, kInf},
+      {"Predict", &K::Predict, false, M, M, M},
+      {"Resid", &K::Resid, false, M, M, M},
+      {"StdResid", &K::StdResid, false, kInf, kInf, kInf},
+      {"StudResid", &K::StudResid, false, kInf, kInf, M},
+      {"StudDelResid", &K::StudDelResid, false, kInf, kInf, kInf},
+      {"CookDist", &K::CookDist, false, kInf, M, M},
+      {"Lever", &K::Lever, false, kInf, M, M},
+      {"DFFITS", &K::DFFITS, false, kInf, M, M},
+      {"ConfIRegL", &K::ConfIRegL, false, kInf, M, M},
+      {"ConfIRegU", &K::ConfIRegU, false, kInf, M, M},
+      {"ConfIPopL", &K::ConfIPopL, false, kInf, M, M},
+      {"ConfIPopU", &K::ConfIPopU, false, kInf, M, M},
+  };
+  auto same = [](double got, double want) { return IsMissing(want) ? IsMissing(got) : got == want; };
+  for (const Case& c : cases) {
+    const int32_t end = c.perParameter ? s->GetParameterCount() : s->GetDataPointCount();
+    EXPECT_TRUE(same((*s.*c.get)(-1), c.below)) << c.name << " below: " << (*s.*c.get)(-1);
+    EXPECT_TRUE(same((*s.*c.get)(end), c.beyond)) << c.name << " beyond: " << (*s.*c.get)(end);
+    EXPECT_TRUE(same((none.*c.get)(0), c.noTable)) << c.name << " no table: " << (none.*c.get)(0);
+    if (!c.perParameter) {  // without an engine the parameters have no values
+      EXPECT_FALSE(std::isnan((*s.*c.get)(0))) << c.name << " inside";
+    }
+  }
+  EXPECT_EQ(none.GetOriginalObservationIndex(0), -1);
+  EXPECT_EQ(s->GetOriginalObservationIndex(2), 2);
+}
+
+TEST(StatisticsGuards, WeightedResidualsAgainstStudentisedOnes) {
+  // Resid is the weighted residual w·(y − ŷ); the studentised residual uses
+  // the unweighted one.
+  const std::vector<double> x = {1, 2, 3, 4, 5, 6}, y = {1.1, 2.3, 2.8, 4.2, 4.9, 6.3}, w = {1, 2, 0.5, 1, 2, 1};
+  auto t = StraightLineTables(x, y, w);
+  auto s = t.Compute();
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->HasWeights());
+  const double S = s->GetStandardErrorOfEstimate();
+  for (int i = 0; i < 6; ++i) {
+    const double r = y[i] - s->Predict(i);
+    EXPECT_NEAR(s->Resid(i), w[i] * r, 1e-12) << i;
+    EXPECT_NEAR(s->StudResid(i) * S * std::sqrt(1 - s->Lever(i)), r, 1e-12) << i;
+  }
+}
+
 TEST(StatisticsGuards, NegativeCountsAreTakenAsNone) {
   auto t = StraightLineTables({1, 2, 3}, {1, 2, 4}, {1, 1, 1});
   KRegressionStatistics s;

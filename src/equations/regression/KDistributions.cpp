@@ -79,11 +79,6 @@ void QuickSort(int32_t n, T* a) {
   }
 }
 
-// The residual (row 3) or predicted value (row 4) of observation column i.
-double ObservationValue(KDataTable* table, int32_t row, int32_t column) {
-  return ReadNumber(table, row, column);
-}
-
 // Exact two-sided P of Spearman's correlation for four points: the share of the
 // 24 orderings whose |rho| is at least r.
 double ExactRhoProbability4(double r) {
@@ -266,7 +261,7 @@ double ResidualNormalityTest(int32_t n, KDataTable* table, double* D) {
   if (D) *D = 0;
   if (n < 2 || !table) return 0;
   std::vector<double> r(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) r[i] = ObservationValue(table, 3, i);
+  for (int32_t i = 0; i < n; ++i) r[i] = ReadNumber(table, 3, i);
   SortDoubles(n, r.data());
   double sum = 0, sum2 = 0;
   for (double v : r) {
@@ -308,8 +303,8 @@ double HomoscedNew(int32_t n, KDataTable* table) {
   if (n <= 0 || !table) return 0;
   std::vector<KRankRecord> predicted(static_cast<size_t>(n)), residual(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
-    predicted[i] = {std::fabs(ObservationValue(table, 4, i)), 0, i};
-    residual[i] = {std::fabs(ObservationValue(table, 3, i)), 0, i};
+    predicted[i] = {std::fabs(ReadNumber(table, 4, i)), 0, i};
+    residual[i] = {std::fabs(ReadNumber(table, 3, i)), 0, i};
   }
   SortRankRecords(n, predicted.data());
   AssignRanks(n, predicted.data());

@@ -1,22 +1,13 @@
 // The per-parameter and per-observation getters of the regression statistics:
 // direct reads of the tables that Compute filled, with their guards.
 #include <cmath>
-#include <limits>
 
 #include "equations/regression/KDistributions.h"
 #include "equations/regression/KRegressionStatistics.h"
 #include "equations/regression/KStatCells.h"
-
-using namespace statcells;
 #include "foundation/KMemoryDataTable.h"
 
-namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-inline double Clean(double v) { return std::isnan(v) ? MissingValue() : v; }
-
-}  // namespace
+using namespace statcells;
 
 // ---------------------------------------------------------------------------
 // Per parameter

@@ -1,27 +1,21 @@
 #include "equations/regression/KRegressionStatistics.h"
 
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include "engines/curvefit/curvefit.h"
 #include "equations/regression/KDistributions.h"
 #include "equations/regression/KStatCells.h"
-
-using namespace statcells;
 #include "foundation/KMemoryDataTable.h"
 #include "foundation/Settings.h"
 
-namespace {
+using namespace statcells;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+namespace {
 
 // The confidence bands are taken at the double ten units in the last place
 // below 0.05, the level the stored reports were made with.
 constexpr double kBandAlpha = 0.04999999999999993;
-
-// Any NaN leaves the statistics as the missing value.
-inline double Clean(double v) { return std::isnan(v) ? MissingValue() : v; }
 
 }  // namespace
 
@@ -365,10 +359,10 @@ double KRegressionStatistics::GetPower(double alpha) {
   for (const auto& [a, power] : m_powerByAlpha)
     if (a == alpha || (std::isnan(a) && std::isnan(alpha))) {
       CellSetNumber(m_cache[kPower], power);
-      return CellNumber(m_cache[kPower]);
+      return power;
     }
   const double power = Clean(PowCompCorv(m_usedCount, alpha, GetRValue()));
   m_powerByAlpha.emplace_back(alpha, power);
   CellSetNumber(m_cache[kPower], power);
-  return CellNumber(m_cache[kPower]);
+  return power;
 }

@@ -4,7 +4,9 @@
 // number.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "foundation/KCellValue.h"
 
@@ -15,6 +17,11 @@ namespace statcells {
 
 // The double-precision machine epsilon: sums of squares below it count as 0.
 inline constexpr double kMachineEpsilon = 2.220446049250313e-16;
+// A value that cannot exist.
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Any NaN as the missing value.
+inline double Clean(double v) { return std::isnan(v) ? MissingValue() : v; }
 
 // A double cell's number; the missing value for any other cell (or no table).
 double ReadNumber(KDataTable* table, int32_t row, int32_t column);
