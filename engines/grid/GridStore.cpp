@@ -83,6 +83,19 @@ const GridCell kEmptyCell = [] {
 }();
 
 
+inline bool EmptyAt(const Block& b, LONG i) {
+  return b.general ? IsEmptyCell(b.cells()[i]) : b.nums()[i] == kEmptyBits;
+}
+
+// The last row holding a cell, found in the column's last block; -1 when none.
+LONG LastUsedRow(const Column& c) {
+  if (c.blocks.empty()) return -1;
+  const Block& b = c.blocks.back();
+  LONG i = kBlockRows - 1;
+  while (i > 0 && EmptyAt(b, i)) --i;
+  return static_cast<LONG>(b.index << kBlockShift) + i;
+}
+
 size_t TextBytes(const GridCell& c) {
   return GridCellType(c) == GRIDCELL_HEAPTEXT && GridCellPointer(c) ? GridCellTextSize(c) : 0;
 }
@@ -336,6 +349,11 @@ LONG Worksheet::Write(LONG col, LONG row, const GridCell* src, LONG count) {
       b->used = static_cast<uint32_t>(used);
       if (k < n && !ToGeneral(*b)) {
         status = GRID_E_NOMEMORY;
+        if (b->used == 0) {  // a new block that got nothing
+          FreeBlock(*b, c.textBytes);
+          c.blocks.erase(c.blocks.begin() + static_cast<ptrdiff_t>(at));
+          c.hint = 0;
+        }
         break;
       }
     }
@@ -373,24 +391,14 @@ LONG Worksheet::Write(LONG col, LONG row, const GridCell* src, LONG count) {
     pos += n;
     src += n;
   }
-  // Keep the column's last used row.
-  if (c.lastUsed < row || lastWritten > c.lastUsed) {
+  // Keep the column's last used row. A write cut short by lack of memory
+  // leaves part of the run as it was: look it up then.
+  if (status != GRID_OK) {
+    c.lastUsed = LastUsedRow(c);
+  } else if (c.lastUsed < row || lastWritten > c.lastUsed) {
     c.lastUsed = std::max(c.lastUsed, lastWritten);
   } else if (c.lastUsed < end) {
-    if (lastWritten >= 0) {
-      c.lastUsed = lastWritten;
-    } else if (c.blocks.empty()) {
-      c.lastUsed = -1;
-    } else {
-      const Block& b = c.blocks.back();
-      LONG i = kBlockRows - 1;
-      if (b.general) {
-        while (i > 0 && IsEmptyCell(b.cells()[i])) --i;
-      } else {
-        while (i > 0 && b.nums()[i] == kEmptyBits) --i;
-      }
-      c.lastUsed = static_cast<LONG>(b.index << kBlockShift) + i;
-    }
+    c.lastUsed = lastWritten >= 0 ? lastWritten : LastUsedRow(c);
   }
   if (c.blocks.empty()) columns.erase(colIt);
   return status;
@@ -465,14 +473,7 @@ LONG Worksheet::Clear(LONG col, LONG row, LONG count) {
   if (c.blocks.empty()) {
     columns.erase(colIt);
   } else if (c.lastUsed < end) {
-    const Block& b = c.blocks.back();
-    LONG i = kBlockRows - 1;
-    if (b.general) {
-      while (i > 0 && IsEmptyCell(b.cells()[i])) --i;
-    } else {
-      while (i > 0 && b.nums()[i] == kEmptyBits) --i;
-    }
-    c.lastUsed = static_cast<LONG>(b.index << kBlockShift) + i;
+    c.lastUsed = LastUsedRow(c);
   }
   return GRID_OK;
 }
@@ -503,10 +504,8 @@ bool Worksheet::HasCells(LONG col, LONG first, LONG last) const {
     LONG base = static_cast<LONG>(b.index << kBlockShift);
     if (base + kBlockRows <= first) continue;
     if (base > last) break;
-    for (LONG r = std::max(first, base); r <= std::min(last, base + kBlockMask); ++r) {
-      bool empty = b.general ? IsEmptyCell(b.cells()[r - base]) : b.nums()[r - base] == kEmptyBits;
-      if (!empty) return true;
-    }
+    for (LONG r = std::max(first, base); r <= std::min(last, base + kBlockMask); ++r)
+      if (!EmptyAt(b, r - base)) return true;
   }
   return false;
 }

@@ -113,10 +113,6 @@ int GetWord(const GridCell& c, int i) {
 
 LONG ShiftRows(Worksheet& ws, LONG left, LONG right, LONG top, LONG bottom, bool insert) {
   LONG n = bottom - top + 1;
-  if (insert) {
-    for (LONG c = left; c <= right; ++c)
-      if (ws.HasCells(c, GRID_MAX_ROWS - n, GRID_MAX_ROWS - 1)) return GRID_E_RANGE;
-  }
   for (LONG c = left; c <= right; ++c) {
     auto it = ws.columns.find(c);
     if (it == ws.columns.end()) continue;
@@ -144,8 +140,6 @@ LONG ShiftColumns(Worksheet& ws, LONG left, LONG right, LONG top, LONG bottom, b
   LONG n = right - left + 1;
   LONG last = ws.LastColumn();
   if (insert) {
-    for (LONG c = std::max(left, GRID_MAX_COLUMNS - n); c <= last; ++c)
-      if (ws.HasCells(c, top, bottom)) return GRID_E_RANGE;
     for (LONG c = last; c >= left; --c) {
       if (c + n >= GRID_MAX_COLUMNS) continue;
       if (!ws.HasCells(c, top, bottom)) continue;
@@ -161,6 +155,20 @@ LONG ShiftColumns(Worksheet& ws, LONG left, LONG right, LONG top, LONG bottom, b
     }
   }
   return GRID_OK;
+}
+
+// Whether inserting the rectangle would push cells off the worksheet's end.
+bool PushesCellsOff(const Worksheet& ws, LONG left, LONG top, LONG right, LONG bottom, bool vertical) {
+  if (vertical) {
+    LONG n = bottom - top + 1;
+    for (LONG c = left; c <= right; ++c)
+      if (ws.HasCells(c, GRID_MAX_ROWS - n, GRID_MAX_ROWS - 1)) return true;
+    return false;
+  }
+  LONG n = right - left + 1;
+  for (LONG c = std::max(left, GRID_MAX_COLUMNS - n), last = ws.LastColumn(); c <= last; ++c)
+    if (ws.HasCells(c, top, bottom)) return true;
+  return false;
 }
 
 // Checks and completes the rectangle of an insert or delete: -1 on the right
@@ -184,6 +192,8 @@ LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
   if (insert && !vertical && wholeColumns &&
       ws->columnTitles.PrevTitled(GRID_MAX_COLUMNS - 1) > GRID_MAX_COLUMNS - 1 - (right - left + 1))
     return GRID_E_RANGE;
+  // Nothing is changed (nor announced to the hook) by an insert that is refused.
+  if (insert && PushesCellsOff(*ws, left, top, right, bottom, vertical)) return GRID_E_RANGE;
   if (vertical) {
     ws->Changing(left, top, right, -1);
     LONG status = ShiftRows(*ws, left, right, top, bottom, insert);
@@ -273,7 +283,11 @@ LONG GridReleaseData(GRIDDATA data, HWND) {
 LONG GridClearCells(GRIDDATA data, LONG column, LONG firstRow, LONG rowCount) {
   Worksheet* ws = Sheet(data);
   if (!ws) return GRID_E_NODATA;
-  if (!ValidColumn(column) || !ValidRun(firstRow, rowCount)) return GRID_E_RANGE;
+  if (!ValidColumn(column) || firstRow < 0 || rowCount < 0) return GRID_E_RANGE;
+  // Rows past the worksheet's end hold nothing: a run reaching beyond it is
+  // cut there (a caller clearing "to the last used row + 1" may ask for one).
+  if (firstRow >= GRID_MAX_ROWS) return GRID_E_NOTHINGTOCLEAR;
+  rowCount = std::min(rowCount, GRID_MAX_ROWS - firstRow);
   if (rowCount == 0) return GRID_OK;
   ws->Changing(column, firstRow, column, firstRow + rowCount - 1);
   return ws->Clear(column, firstRow, rowCount);

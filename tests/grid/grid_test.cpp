@@ -178,6 +178,14 @@ TEST_F(Grid, ClearingPartOfAColumnKeepsTheRest) {
   EXPECT_EQ(GridGetColumnLength(ws, 0), 1000);
   ASSERT_EQ(GridClearCells(ws, 0, 500, GRID_MAX_ROWS - 500), GRID_OK);
   EXPECT_EQ(GridGetColumnLength(ws, 0), 10);
+
+  // A run reaching past the worksheet's end is cut there.
+  ASSERT_EQ(Put(1, GRID_MAX_ROWS - 1, {Number(3)}), GRID_OK);
+  EXPECT_EQ(GridClearCells(ws, 1, 0, GRID_MAX_ROWS + 1), GRID_OK);
+  EXPECT_EQ(GridGetColumnLength(ws, 1), 0);
+  EXPECT_EQ(GridClearCells(ws, 0, GRID_MAX_ROWS, 1), GRID_E_NOTHINGTOCLEAR);
+  EXPECT_EQ(GridClearCells(ws, 0, -1, 1), GRID_E_RANGE);
+  EXPECT_EQ(GetNumber(0, 9), 9.0);
 }
 
 TEST_F(Grid, BadPlacesAreRefusedAndChangeNothing) {
@@ -365,6 +373,10 @@ TEST_F(Grid, HandlesStateAndHook) {
   EXPECT_EQ(seen.last.left, 3);
   EXPECT_EQ(seen.last.top, 4);
   EXPECT_EQ(seen.last.bottom, 5);
+  // A refused insert changes nothing, so nothing is announced.
+  ASSERT_EQ(Put(3, GRID_MAX_ROWS - 1, {Number(9)}), GRID_OK);
+  EXPECT_EQ(GridInsertRange(ws, 3, 0, 3, 0, TRUE), GRID_E_RANGE);
+  EXPECT_EQ(seen.calls, 2);
 
   GRIDDATA other = GridCreateData();
   EXPECT_EQ(GridGetCurrentData(), other);
