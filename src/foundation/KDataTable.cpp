@@ -123,6 +123,10 @@ KDataTable* KDataTable::CopyFrom(KDataTable* source) {
   KNamedRangeList* theirs = source->m_pNamedRanges;
   if (theirs && m_pNamedRanges) {
     for (KNamedRange* e = theirs->GetFirst(); e; e = theirs->GetNext(e)) {
+      // A range this table already has under that name is no clash: copying
+      // the same table in again must not fail on the titles it brought.
+      RECT have;
+      if (m_pNamedRanges->Find(e->name, &have) == S_OK && SameRect(have, e->Rect())) continue;
       if (m_pNamedRanges->Add(e->name, e->Rect()) != S_OK) {
         m_bOk = FALSE;
         break;

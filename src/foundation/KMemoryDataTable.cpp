@@ -1,6 +1,7 @@
 #include "foundation/KMemoryDataTable.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -70,15 +71,16 @@ KDataTable* KMemoryDataTable::CopyFrom(KDataTable* source) {
   LONG rows = std::max<LONG>(source->GetRowCount(), 0);
   LONG columns = std::max<LONG>(source->GetColumnCount(), 0);
   if (m_bOwnsData) {
-    ReleaseData();
-    m_bOwnsData = TRUE;
+    // The new cells are had before the old ones go, so a copy that cannot
+    // get them leaves the table as it was.
     bool failed;
-    m_pCells = Allocate(rows, columns, failed);
+    KCellValue* cells = Allocate(rows, columns, failed);
     if (failed) {
-      m_nRows = m_nColumns = 0;
       m_bOk = FALSE;
       return this;
     }
+    ReleaseData();
+    m_pCells = cells;
   } else if (rows != m_nRows || columns != m_nColumns) {
     m_bOk = FALSE;
     return this;
@@ -109,7 +111,14 @@ HRESULT KMemoryDataTable::PutCells(LONG row, LONG column, const KCellValue* cell
     return KDT_E_OUTOFRANGE;
   }
   KCellValue* to = m_pCells + static_cast<size_t>(column) * m_nRows + row;
-  for (LONG i = 0; i < count; ++i) to[i].Assign(cells[i], 0);
+  // The cells may be the table's own, moved down a column: copy from the end
+  // then, so that each is read before it is overwritten.
+  std::less<const KCellValue*> before;
+  if (before(cells, to) && before(to, cells + count)) {
+    for (LONG i = count; i-- > 0;) to[i].Assign(cells[i], 0);
+  } else {
+    for (LONG i = 0; i < count; ++i) to[i].Assign(cells[i], 0);
+  }
   return S_OK;
 }
 

@@ -109,6 +109,15 @@ TEST(MemoryTable, WrittenCellsAreCopiesOfTheCallers) {
   ASSERT_EQ(t.GetCells(0, 0, &back, 1), S_OK);
   char buffer[64];
   EXPECT_EQ(back.GetText(buffer, sizeof buffer), 34);
+
+  // The table's own cells written one row further down, or up.
+  KMemoryDataTable own(4, 1);
+  KCellValue four[4] = {Num(1), Num(2), Num(3), Num(4)};
+  ASSERT_EQ(own.PutCells(0, 0, four, 4), S_OK);
+  ASSERT_EQ(own.PutCells(1, 0, own.GetStorage(), 3), S_OK);
+  EXPECT_EQ(Column(own, 0, 4), (std::vector<double>{1, 1, 2, 3}));
+  ASSERT_EQ(own.PutCells(0, 0, own.GetStorage() + 1, 3), S_OK);
+  EXPECT_EQ(Column(own, 0, 4), (std::vector<double>{1, 2, 3, 3}));
 }
 
 TEST(MemoryTable, ResizeKeepsTheOverlap) {
@@ -157,6 +166,17 @@ TEST(MemoryTable, CopyFromTakesSizeCellsAndNames) {
   RECT r{};
   EXPECT_EQ(copy.FindNamedRange("block", &r), S_OK);
   EXPECT_EQ(r.right, 1);
+
+  // Copied in again, its names are no clash.
+  copy.CopyFrom(source.get());
+  EXPECT_TRUE(copy.IsOk());
+
+  // A source too large to hold leaves the copy's cells as they were.
+  KMemoryDataTable huge(2147483647, 2147483647, nullptr, nullptr, FALSE);
+  copy.CopyFrom(&huge);
+  EXPECT_FALSE(copy.IsOk());
+  EXPECT_EQ(copy.GetRowCount(), 2);
+  EXPECT_EQ(Column(copy, 1, 2), (std::vector<double>{3, 4}));
 
   // A wrapping table takes only a source of its own size.
   std::vector<KCellValue> cells(2 * 3);

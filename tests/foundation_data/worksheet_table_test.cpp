@@ -223,6 +223,11 @@ TEST_F(Worksheet, CopyingTablesInAndOut) {
   EXPECT_EQ(GridFindColumnTitle(ws, "third", &column), GRID_OK);
   EXPECT_EQ(column, 2);
 
+  // Copied in again, the titles it brought are no clash.
+  sheet.CopyFrom(&source);
+  EXPECT_TRUE(sheet.IsOk());
+  EXPECT_EQ(At(2, 9), 209.0);
+
   KWorksheetDataTable sameSheet(ws, nullptr, FALSE);
   sheet.CopyFrom(&sameSheet);
   sheet.CopyFrom(&sheet);
@@ -236,6 +241,8 @@ TEST_F(Worksheet, CopyingTablesInAndOut) {
   char title[16];
   EXPECT_EQ(back.GetColumnTitle(2, title, sizeof title), 6);
   back.CopyFrom(&back);
+  back.CopyFrom(&sheet);
+  EXPECT_TRUE(back.IsOk());
   ASSERT_EQ(back.GetCells(9, 3, &cell, 1), S_OK);
   EXPECT_EQ(cell.GetDouble(), 309.0);
 
@@ -279,6 +286,13 @@ TEST_F(Worksheet, ClearColumnsStopsAtTheLastUsedRow) {
   EXPECT_EQ(sheet.Access().ClearColumns(0, 1, 50, 60), 0) << "rows below the used ones";
   EXPECT_TRUE(sheet.IsOk());
   EXPECT_FALSE(sheet.Access().m_bFailed);
+  // With the last row of the worksheet in use, "the last used row + 1" lies
+  // past its end.
+  KCellValue last = Num(2);
+  ASSERT_EQ(sheet.PutCells(KWDT_MAX_ROWS - 1, 2, &last, 1), S_OK);
+  EXPECT_EQ(sheet.Access().ClearColumns(2, 1, 0, KWDT_MAX_ROWS), 0);
+  EXPECT_FALSE(sheet.Access().m_bFailed);
+  EXPECT_EQ(GridGetColumnLength(ws, 2), 0);
   sheet.Access().SetFailed();
   EXPECT_NE(sheet.Access().ClearColumns(0, 1, 0, 10), 0);
   EXPECT_EQ(At(0, 0), 1.0);
