@@ -91,9 +91,9 @@ int ShowMessageBox(HWND owner, LPCSTR caption, UINT levelWord, UINT style, LONG 
     const char* cap = caption;
     uintptr_t capId = reinterpret_cast<uintptr_t>(caption);
     if (capId >= 1 && capId <= 0xFFFF) {
-      captionBuf.assign(kTextBuffer, 0);
+      // 80 characters at most; the "no resource" text fits as well.
+      captionBuf.assign(kCaptionBuffer + 1, 0);
       LoadFormat(module, static_cast<UINT>(capId), captionBuf, kCaptionBuffer);
-      captionBuf[kCaptionBuffer] = 0;
       cap = captionBuf.data();
     }
     va_list args;

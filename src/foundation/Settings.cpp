@@ -49,7 +49,7 @@ int GetLocalIniPathFromRegistry(char* buffer, int size) {
   dir[cb - 1] = 0;
   size_t dirLen = std::strlen(dir);
   int limit = size < 260 ? size : 260;
-  if (!buffer || static_cast<size_t>(limit) <= dirLen + 1 + name.size()) {
+  if (!buffer || limit <= 0 || static_cast<size_t>(limit) <= dirLen + 1 + name.size()) {
     RegCloseKey(key);
     return 0;
   }
