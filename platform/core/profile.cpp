@@ -171,6 +171,15 @@ DWORD CopyValue(const std::string& value, LPSTR buffer, DWORD size) {
 
 bool HasLineBreak(LPCSTR s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
+// A section or key name that the file would not give back as it stands: empty,
+// broken over lines, or with blanks around it (they are trimmed on reading,
+// so every write would add the name once more).
+bool BadName(LPCSTR s) {
+  if (!*s || HasLineBreak(s)) return true;
+  size_t n = std::strlen(s);
+  return s[0] == ' ' || s[0] == '\t' || s[n - 1] == ' ' || s[n - 1] == '\t';
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
@@ -217,9 +226,8 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
   // A section, key or value that would break a line, and a key that would
   // read as a section or hold "=", would change other settings: refused.
-  if (!section || !*section || HasLineBreak(section) || std::strchr(section, ']') || HasLineBreak(key) ||
-      HasLineBreak(value) || (key && (!*key || std::strchr(key, '=') || key[0] == '[' || key[0] == ';' ||
-                                      key[0] == '#' || key[0] == ' ' || key[0] == '\t'))) {
+  if (!section || BadName(section) || std::strchr(section, ']') || HasLineBreak(value) ||
+      (key && (BadName(key) || std::strchr(key, '=') || key[0] == '[' || key[0] == ';' || key[0] == '#'))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

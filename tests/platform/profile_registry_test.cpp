@@ -77,6 +77,9 @@ TEST_F(ProfileTest, RefusesWhatWouldBreakTheFile) {
   EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v\n[Evil]\nx=1", file_.c_str()));
   EXPECT_FALSE(WritePrivateProfileStringA("A", "a=b", "v", file_.c_str()));
   EXPECT_FALSE(WritePrivateProfileStringA("A]x", "k", "v", file_.c_str()));
+  // Blanks around a name are trimmed on reading: each write would add it again.
+  EXPECT_FALSE(WritePrivateProfileStringA("A", "k ", "v", file_.c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringA(" A", "k", "v", file_.c_str()));
   EXPECT_EQ(ReadFile(file_), "[A]\nk=v\n") << "nothing written, LF line ends kept";
   EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v", (dir_ / "missing" / "x.ini").string().c_str()));
 }
