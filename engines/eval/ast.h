@@ -97,6 +97,5 @@ struct Stmt {
 // Parsing.
 NodePtr ParseExpression(std::string_view text, const Syntax& syntax);
 std::vector<std::unique_ptr<Stmt>> ParseProgram(std::string_view text, const Syntax& syntax);
-std::unique_ptr<Stmt> CloneStmt(const Stmt& s);
 
 }  // namespace vennora::eval::detail

@@ -706,7 +706,7 @@ class Evaluator {
     long repeat = n.args.size() > 2 ? WholeArg(n, 2, 0, static_cast<long>(kMaxVectorRows), "repeat count") : 1;
     // Up from a to b; empty when b is below a, so that data(1,size(col(k)))
     // of an empty column k is empty like the column.
-    double steps = b >= a ? std::floor(b - a + 1e-9) + 1 : 0;
+    double steps = b >= a && repeat > 0 ? std::floor(b - a + 1e-9) + 1 : 0;
     if (steps * static_cast<double>(repeat) > static_cast<double>(maxRows_)) CheckRows(n, maxRows_ + 1);
     std::vector<double> out;
     out.reserve(static_cast<size_t>(steps) * static_cast<size_t>(repeat));
@@ -975,8 +975,6 @@ Expression Program::ExpressionOf(std::string_view name) const {
   if (it == defs.end()) throw EvalError(0, 0, "'" + std::string(name) + "' is not assigned");
   return it->second;
 }
-
-size_t Program::StatementCount() const { return stmts_->size(); }
 
 void Program::Run(Bindings& bindings) const { Run(bindings, DefineHook()); }
 

@@ -235,8 +235,6 @@ class Program {
   using DefineHook = std::function<bool(const std::string& name, const Expression& expr)>;
   void Run(Bindings& bindings, const DefineHook& hook) const;
 
-  size_t StatementCount() const;
-
  private:
   std::shared_ptr<const std::vector<std::unique_ptr<detail::Stmt>>> stmts_;
 };

@@ -1,6 +1,7 @@
 // Lexer and recursive-descent parser of the transform language.
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
@@ -125,8 +126,9 @@ class Lexer {
       t.text.assign(1, c);
       return t;
     }
-    std::string shown = (static_cast<unsigned char>(c) < 0x20) ? "\\x" + std::to_string(static_cast<int>(c)) : std::string(1, c);
-    throw EvalError(t.line, t.column, "Unexpected character '" + shown + "'");
+    char shown[8] = {c, '\0'};
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) std::snprintf(shown, sizeof shown, "\\x%02X", static_cast<unsigned char>(c));
+    throw EvalError(t.line, t.column, std::string("Unexpected character '") + shown + "'");
   }
 
   Token LexNumber(Token t) {
@@ -498,19 +500,6 @@ std::vector<std::unique_ptr<Stmt>> ParseProgram(std::string_view text, const Syn
     for (auto& b : s->body) stack.push_back(b.get());
   }
   return stmts;
-}
-
-std::unique_ptr<Stmt> CloneStmt(const Stmt& s) {
-  auto c = std::make_unique<Stmt>();
-  c->kind = s.kind;
-  c->name = s.name;
-  c->target = s.target;
-  c->value = s.value;
-  c->bound = s.bound;
-  c->line = s.line;
-  c->column = s.column;
-  for (auto& b : s.body) c->body.push_back(CloneStmt(*b));
-  return c;
 }
 
 }  // namespace vennora::eval::detail

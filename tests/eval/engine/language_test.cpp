@@ -129,6 +129,7 @@ TEST(Language, ListsAndColumns) {
       {"data(5,5,3)", {5, 5, 5}},
       {"data(1,size(v))", {1, 2, 3}},
       {"data(2,4,0)", {}},
+      {"data(1,1e15,0)", {}},  // no rows, and no pass over the range either
       {"round(v/3,2)", {0.33, 0.67, 1}},
       {"size(random(4,1,0,1))*{1}", {4}},
   };
@@ -196,6 +197,7 @@ TEST(Language, CompileErrorsNameThePlace) {
       {"min()", "'min' takes at least 1 argument, not 0", 1, 1},
       {"(1+2", "Expected ')' but found end of text", 1, 5},
       {"1 $ 2", "Unexpected character '$'", 1, 3},
+      {"1 \x1b 2", "Unexpected character '\\x1B'", 1, 3},
       {"a < b", "Comparisons such as '<' are not part of the language", 1, 3},
       {"\"x\" + 1", "A text is allowed only as col(\"title\")", 1, 1},
       {"sin(1,)", "An argument is missing", 1, 7},
