@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -101,9 +102,18 @@ struct Context {
   HWND notify = nullptr;
   std::string text;
   std::string fileName;
-  bool saved = true;
   AngleUnits units = AngleUnits::Radians;
+  // The text and units as last loaded or saved: the context is saved while
+  // it holds them, so a text changed and put back counts as unchanged.
+  std::string savedText;
+  AngleUnits savedUnits = AngleUnits::Radians;
   ContextVariables vars;
+
+  bool IsSaved() const { return text == savedText && units == savedUnits; }
+  void MarkSaved() {
+    savedText = text;
+    savedUnits = units;
+  }
 };
 
 struct LastError {
@@ -138,6 +148,14 @@ Context* Current() { return Find(E().current); }
 
 void RememberError(const EvalError& e) {
   E().error = {true, e.line(), e.column(), e.message()};
+}
+
+// A failure that is not the language's own: out of memory, or a fault
+// below the evaluator.
+void RememberFailure(const std::exception& e) {
+  const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+  E().error = {true, 0, 0, memory ? "There is not enough memory to run the transform"
+                                  : std::string("The transform failed: ") + e.what()};
 }
 
 std::string ErrorText(const LastError& err) {
@@ -183,9 +201,9 @@ LONG RunText(Context& c, vennora::eval::DataSource* data, HWND owner) {
     RememberError(e);
     ShowError(owner, ErrorText(E().error));
     return EVAL_E_RUN;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception& e) {
     c.vars.SetDataSource(nullptr);
-    E().error = {true, 0, 0, "There is not enough memory to run the transform"};
+    RememberFailure(e);
     ShowError(owner, E().error.text);
     return EVAL_E_RUN;
   }
@@ -237,8 +255,8 @@ Syntax EvalCurrentSyntax() {
   s.decimalSeparator = dec;
   // The comma separates arguments unless it is the decimal separator; then
   // the locale's list separator does.
-  s.listSeparator = (list != dec && list != '\0') ? list : (dec == ',' ? ';' : ',');
-  if (s.listSeparator == '\'' ) s.listSeparator = ',';
+  // The comment character cannot separate either.
+  s.listSeparator = (list != dec && list != '\0' && list != '\'') ? list : (dec == ',' ? ';' : ',');
   return s;
 }
 
@@ -282,10 +300,7 @@ LONG EvalSetText(EVALCTX ctx, LPCSTR text) {
   Context* c = Find(ctx);
   if (!c) return EVAL_E_NOCONTEXT;
   if (!text) return EVAL_E_BADARG;
-  if (c->text != text) {
-    c->text = text;
-    c->saved = false;
-  }
+  c->text = text;
   return EVAL_OK;
 }
 
@@ -357,7 +372,7 @@ LONG EvalLoadFile(EVALCTX ctx, LPCSTR path) {
   c->text = pos == std::string::npos ? std::string() : data.substr(pos + 1);
   c->units = units;
   c->fileName = path;
-  c->saved = true;
+  c->MarkSaved();
   return EVAL_OK;
 }
 
@@ -386,23 +401,20 @@ LONG EvalSaveFile(EVALCTX ctx, LONG, LONG, LONG) {
     E().error = {true, 0, 0, "The transform file \"" + c->fileName + "\" cannot be written"};
     return EVAL_E_FILE;
   }
-  c->saved = true;
+  c->MarkSaved();
   return EVAL_OK;
 }
 
 BOOL EvalIsSaved(EVALCTX ctx) {
   Context* c = Find(ctx);
-  return c && c->saved ? TRUE : FALSE;
+  return c && c->IsSaved() ? TRUE : FALSE;
 }
 
 LONG EvalSetAngleUnits(EVALCTX ctx, LONG units) {
   Context* c = Find(ctx);
   if (!c) return EVAL_E_NOCONTEXT;
   if (units != 90 && units != 314 && units != 100) return EVAL_E_BADARG;
-  if (static_cast<LONG>(c->units) != units) {
-    c->units = static_cast<AngleUnits>(units);
-    c->saved = false;
-  }
+  c->units = static_cast<AngleUnits>(units);
   c->vars.SetAngleUnits(c->units);
   return EVAL_OK;
 }
@@ -416,13 +428,10 @@ LONG EvalRunOnData(EVALCTX ctx, vennora::eval::DataSource& data) {
 LONG EvalRunOnWorksheet(EVALCTX ctx, DWORD data, HWND grid) {
   Context* c = Find(ctx);
   if (!c) return EVAL_E_NOCONTEXT;
-  if (grid) {
-    if (!IsWindow(grid)) return EVAL_E_NOWORKSHEET;
-    data = static_cast<DWORD>(SendMessageA(grid, EVAL_GRID_MESSAGE, EVAL_GRID_GETDATA, 0));
-  }
+  if (grid) data = IsWindow(grid) ? static_cast<DWORD>(SendMessageA(grid, EVAL_GRID_MESSAGE, EVAL_GRID_GETDATA, 0)) : 0;
   if (!data) {
     E().error = {true, 0, 0, "There is no worksheet to run the transform on"};
-    ShowError(grid, E().error.text);
+    ShowError(grid && IsWindow(grid) ? grid : nullptr, E().error.text);
     return EVAL_E_NOWORKSHEET;
   }
   vennora::eval::GridDataSource source(data);
@@ -475,8 +484,8 @@ LONG EvalCompileAndRun(LPCSTR text) {
   } catch (const EvalError& e) {
     RememberError(e);
     return EVAL_E_RUN;
-  } catch (const std::bad_alloc&) {
-    E().error = {true, 0, 0, "There is not enough memory to run the transform"};
+  } catch (const std::exception& e) {
+    RememberFailure(e);
     return EVAL_E_RUN;
   }
   return EVAL_OK;
@@ -538,8 +547,8 @@ LONG EvalGetVariable(LPCSTR name, double* value) {
   } catch (const EvalError& e) {
     RememberError(e);
     return EVAL_E_RUN;
-  } catch (const std::bad_alloc&) {
-    E().error = {true, 0, 0, "There is not enough memory to evaluate the variable"};
+  } catch (const std::exception& e) {
+    RememberFailure(e);
     return EVAL_E_RUN;
   }
   return EVAL_OK;
@@ -555,6 +564,7 @@ LONG EvalGetGlobalVariable(LPCSTR name, double* value) {
   if (!name || !value) return EVAL_E_BADARG;
   const Value* v = E().globals.Find(name);
   if (!v) return EVAL_E_NOVARIABLE;
+  if (v->IsVector() && v->Size() != 1) return EVAL_E_BADARG;
   *value = v->Scalar();
   return EVAL_OK;
 }

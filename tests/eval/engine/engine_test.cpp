@@ -228,6 +228,15 @@ TEST_F(EngineTest, TransformFilesRoundTrip) {
   // The units came back: setting them again changes nothing.
   EXPECT_EQ(EvalSetAngleUnits(other, 90), EVAL_OK);
   EXPECT_TRUE(EvalIsSaved(other));
+  // A text or units changed and put back (as a run with added variable
+  // lines does) leave nothing unsaved.
+  EvalSetText(other, "v = 1\r\na = 1\r\ncol(2) = sin(col(1))\r\n");
+  EvalSetAngleUnits(other, 314);
+  EXPECT_FALSE(EvalIsSaved(other));
+  EvalSetText(other, "a = 1\r\ncol(2) = sin(col(1))\r\n");
+  EXPECT_FALSE(EvalIsSaved(other));
+  EvalSetAngleUnits(other, 90);
+  EXPECT_TRUE(EvalIsSaved(other));
   EvalDestroyContext(other, 0);
 }
 
@@ -351,6 +360,8 @@ TEST(EngineWindows, GridWindowNotificationAndDialog) {
   EXPECT_EQ(g_notes[2], (std::pair<WPARAM, LPARAM>{EVALN_DIALOG_RUN, ctx}));
   DestroyWindow(grid);
   EXPECT_EQ(EvalRunOnWorksheet(ctx, 0, grid), EVAL_E_NOWORKSHEET) << "a grid that is gone";
+  ASSERT_FALSE(ui.boxes().empty());
+  EXPECT_EQ(ui.boxes().back().text, "There is no worksheet to run the transform on");
   EXPECT_EQ(EvalTransformDialog(ctx, nullptr, grid, 22240, 0), IDCANCEL);
   EvalDestroyContext(ctx, 0);
   EvalRelease(Instance());
