@@ -29,7 +29,6 @@ class DataTableSource : public vennora::eval::DataSource {
   long ColumnLength(long column) override { return std::max<LONG>(t_.GetColumnLength(static_cast<LONG>(column)), 0); }
 
   void ReadColumn(long column, long firstRow, long count, double* out) override {
-    constexpr long kChunk = 65536;
     std::vector<KCellValue> cells(static_cast<size_t>(std::min(count, kChunk)));
     for (long done = 0; done < count;) {
       long n = std::min(count - done, kChunk);
@@ -55,15 +54,9 @@ class DataTableSource : public vennora::eval::DataSource {
   }
 
   bool WriteCells(long column, long firstRow, const double* values, long count) override {
-    std::vector<KCellValue> cells(static_cast<size_t>(count));
-    for (long i = 0; i < count; ++i) cells[static_cast<size_t>(i)].SetNumber(values[i]);
-    return t_.PutCells(static_cast<LONG>(firstRow), static_cast<LONG>(column), cells.data(), static_cast<LONG>(count)) == 0;
+    return Put(column, firstRow, count, values);
   }
-
-  bool ClearCells(long column, long firstRow, long count) override {
-    std::vector<KCellValue> cells(static_cast<size_t>(count));  // empty cells
-    return t_.PutCells(static_cast<LONG>(firstRow), static_cast<LONG>(column), cells.data(), static_cast<LONG>(count)) == 0;
-  }
+  bool ClearCells(long column, long firstRow, long count) override { return Put(column, firstRow, count, nullptr); }
 
  private:
   static double Number(const KCellValue& c) {
@@ -87,6 +80,21 @@ class DataTableSource : public vennora::eval::DataSource {
     return {rows, cols};
   }
 
+  // Puts numbers, or empty cells for no values, a chunk at a time.
+  bool Put(long column, long firstRow, long count, const double* values) {
+    std::vector<KCellValue> cells(static_cast<size_t>(std::min(count, kChunk)));
+    for (long done = 0; done < count;) {
+      long n = std::min(count - done, kChunk);
+      if (values)
+        for (long i = 0; i < n; ++i) cells[static_cast<size_t>(i)].SetNumber(values[done + i]);
+      if (t_.PutCells(static_cast<LONG>(firstRow + done), static_cast<LONG>(column), cells.data(), static_cast<LONG>(n)) != 0)
+        return false;
+      done += n;
+    }
+    return true;
+  }
+
+  static constexpr long kChunk = 65536;  // cells read or written per call
   KDataTable& t_;
 };
 

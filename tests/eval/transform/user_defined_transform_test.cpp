@@ -150,3 +150,21 @@ TEST(UserDefinedTransform, RunsOnADataTableAndFailsCleanly) {
   EXPECT_EQ(ui.boxes()[0].text, "Line 2, column 8: The row 6 in 'cell' is outside the worksheet");
   EXPECT_NE(t.Execute(nullptr), 0);
 }
+
+TEST(UserDefinedTransform, LongColumnsCrossTheTableInPieces) {
+  // More rows than the table is read and written in at a time.
+  constexpr LONG kRows = 70000;
+  KMemoryDataTable table(kRows, 2);
+  KUserDefinedTransform t(Instance(), nullptr);
+  t.SetText("col(1) = data(1, 70000)\r\ncol(2) = col(1)*2");
+  ASSERT_EQ(t.Execute(&table), 0);
+  std::vector<double> c2 = Column(table, 1, kRows);
+  EXPECT_EQ(c2[0], 2);
+  EXPECT_EQ(c2[65536], 2 * 65537.0);
+  EXPECT_EQ(c2[kRows - 1], 2.0 * kRows);
+  t.SetText("col(2) = {5}");
+  ASSERT_EQ(t.Execute(&table), 0);
+  c2 = Column(table, 1, kRows);
+  EXPECT_EQ(c2[0], 5);
+  EXPECT_TRUE(std::isnan(c2[1]) && std::isnan(c2[kRows - 1])) << "the rows below are cleared";
+}
