@@ -282,7 +282,8 @@ TEST(RegressionStatistics, ReducedChiSquareIsReadOneWay) {
   struct Case {
     const char* value;  // null: key absent
     bool scaled;
-  } cases[] = {{nullptr, true}, {"0", false}, {"1", true}, {"2", true}, {"7", true}, {"-1", true}};
+  } cases[] = {{nullptr, true}, {"0", false}, {"1", true}, {"2", true}, {"7", true},
+               {"-1", true},    {"",  true},  {"no", true}, {"0x", true}};
   for (const Case& c : cases) {
     SettingsFile settings;
     if (c.value) settings.SetReducedChiSquare(c.value);

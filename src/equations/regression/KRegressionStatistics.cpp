@@ -1,6 +1,7 @@
 #include "equations/regression/KRegressionStatistics.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "engines/curvefit/curvefit.h"
@@ -20,12 +21,16 @@ constexpr double kBandAlpha = 0.04999999999999993;
 }  // namespace
 
 bool UseReducedChiSquare() {
-  // "UseReducedChiSquare" is a choice of 0, 1 or 2; any other stored value, and
-  // a missing key, count as 1. Only 0 leaves weighted standard errors unscaled.
-  // The application's profile and these settings functions read the same file.
-  int value = GetIniInt("Nonlinear Regression", "UseReducedChiSquare", 1);
-  if (value < 0 || value > 2) value = 1;
-  return value != 0;
+  // "UseReducedChiSquare" is a choice of 0, 1 or 2; any other stored value, a
+  // text that is no number and a missing key all count as 1. Only 0 leaves
+  // weighted standard errors unscaled. The application's profile and these
+  // settings functions read the same file.
+  char text[32] = "";
+  GetIniString("Nonlinear Regression", "UseReducedChiSquare", "1", text, sizeof text);
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  const bool isNumber = end != text && *end == 0;
+  return !(isNumber && value == 0);
 }
 
 KRegressionStatistics::KRegressionStatistics() = default;

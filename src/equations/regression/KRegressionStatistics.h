@@ -27,9 +27,10 @@ struct CfEngine;
 // Whether parameter standard errors are scaled by the residual mean square
 // ("reduced chi-square") for a weighted fit. Read from "UseReducedChiSquare" in
 // "Nonlinear Regression" as a choice: a stored 0, 1 or 2 is taken, anything else
-// (the key absent included) counts as 1. Only 0 turns the scaling off, and only
-// for weighted fits. The fit page, the parameter table and these statistics all
-// read the key through this one function so that they never disagree.
+// (the key absent and a text that is no number included) counts as 1. Only 0
+// turns the scaling off, and only for weighted fits. The fit page, the
+// parameter table and these statistics all read the key through this one
+// function so that they never disagree.
 bool UseReducedChiSquare();
 
 class KRegressionStatistics {
