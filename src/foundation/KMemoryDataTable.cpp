@@ -13,6 +13,18 @@ void SetEmpty(KCellValue* cells, LONG count) {
   for (LONG i = 0; i < count; ++i) cells[i].Clear();
 }
 
+// Deep copies of `count` cells. The two runs may both be the table's own (a
+// run moved within a column): the copy then goes from the end when the target
+// lies further on, so that each cell is read before it is overwritten.
+void CopyRun(KCellValue* to, const KCellValue* from, LONG count) {
+  std::less<const KCellValue*> before;
+  if (before(from, to) && before(to, from + count)) {
+    for (LONG i = count; i-- > 0;) to[i].Assign(from[i], 0);
+  } else {
+    for (LONG i = 0; i < count; ++i) to[i].Assign(from[i], 0);
+  }
+}
+
 }  // namespace
 
 KCellValue* KMemoryDataTable::Allocate(LONG rows, LONG columns, bool& failed) {
@@ -110,15 +122,7 @@ HRESULT KMemoryDataTable::PutCells(LONG row, LONG column, const KCellValue* cell
     m_bOk = FALSE;
     return KDT_E_OUTOFRANGE;
   }
-  KCellValue* to = m_pCells + static_cast<size_t>(column) * m_nRows + row;
-  // The cells may be the table's own, moved down a column: copy from the end
-  // then, so that each is read before it is overwritten.
-  std::less<const KCellValue*> before;
-  if (before(cells, to) && before(to, cells + count)) {
-    for (LONG i = count; i-- > 0;) to[i].Assign(cells[i], 0);
-  } else {
-    for (LONG i = 0; i < count; ++i) to[i].Assign(cells[i], 0);
-  }
+  CopyRun(m_pCells + static_cast<size_t>(column) * m_nRows + row, cells, count);
   return S_OK;
 }
 
@@ -131,8 +135,7 @@ HRESULT KMemoryDataTable::GetCells(LONG row, LONG column, KCellValue* cells, LON
     return S_OK;
   }
   LONG have = static_cast<LONG>(std::min<int64_t>(m_nRows, static_cast<int64_t>(row) + count) - row);
-  const KCellValue* from = m_pCells + static_cast<size_t>(column) * m_nRows + row;
-  for (LONG i = 0; i < have; ++i) cells[i].Assign(from[i], 0);
+  CopyRun(cells, m_pCells + static_cast<size_t>(column) * m_nRows + row, have);
   SetEmpty(cells + have, count - have);
   return S_OK;
 }

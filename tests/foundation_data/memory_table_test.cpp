@@ -118,6 +118,8 @@ TEST(MemoryTable, WrittenCellsAreCopiesOfTheCallers) {
   EXPECT_EQ(Column(own, 0, 4), (std::vector<double>{1, 1, 2, 3}));
   ASSERT_EQ(own.PutCells(0, 0, own.GetStorage() + 1, 3), S_OK);
   EXPECT_EQ(Column(own, 0, 4), (std::vector<double>{1, 2, 3, 3}));
+  ASSERT_EQ(own.GetCells(1, 0, own.GetStorage() + 2, 2), S_OK);
+  EXPECT_EQ(Column(own, 0, 4), (std::vector<double>{1, 2, 2, 3}));
 }
 
 TEST(MemoryTable, ResizeKeepsTheOverlap) {
