@@ -14,9 +14,9 @@ CRecorder* g_activeRecorder = nullptr;
 // One argument of a statement, already in its final text.
 using Args = std::initializer_list<std::string_view>;
 
-// object.member(arg, arg, ...)
-std::string Call(std::string_view object, std::string_view method, Args args) {
-  std::string s = CRecorder::FormatMember(object, method);
+// head(arg, arg, ...)
+std::string Indexed(std::string_view head, Args args) {
+  std::string s(head);
   s += kwOpenParen;
   bool first = true;
   for (std::string_view a : args) {
@@ -26,6 +26,11 @@ std::string Call(std::string_view object, std::string_view method, Args args) {
   }
   s += kwCloseParen;
   return s;
+}
+
+// object.member(arg, arg, ...)
+std::string Call(std::string_view object, std::string_view method, Args args) {
+  return Indexed(CRecorder::FormatMember(object, method), args);
 }
 
 std::string Q(std::string_view value, bool quote) {
@@ -83,8 +88,6 @@ void CRecorder::AddLine(std::string_view statement) {
 
 void CRecorder::AddStatement(std::string_view statement) { AddLine(statement); }
 void CRecorder::RecordStatement(std::string_view statement) { AddLine(statement); }
-
-void CRecorder::AppendStatement(const std::string& statement) { AddLine(statement); }
 
 void CRecorder::EnableRecording(bool enable) {
   if (enable) {
@@ -205,11 +208,7 @@ std::string CRecorder::FormatMember(std::string_view object, std::string_view me
 }
 
 std::string CRecorder::FormatIndexText(std::string_view member, std::string_view key) {
-  std::string s(member);
-  s += kwOpenParen;
-  s += QuoteText(key);
-  s += kwCloseParen;
-  return s;
+  return Indexed(member, {QuoteText(key)});
 }
 
 void CRecorder::FormatIndexText(std::string& text, std::string_view member, std::string_view key) {
@@ -217,11 +216,7 @@ void CRecorder::FormatIndexText(std::string& text, std::string_view member, std:
 }
 
 std::string CRecorder::FormatIndexInt(std::string_view member, long long index) {
-  std::string s(member);
-  s += kwOpenParen;
-  s += IntToText(index);
-  s += kwCloseParen;
-  return s;
+  return Indexed(member, {IntToText(index)});
 }
 
 std::string CRecorder::FormatMethodCall(std::string_view object, std::string_view method, std::string_view argument,
@@ -250,96 +245,96 @@ std::string Assignment(std::string_view target, std::string_view value) {
 
 void CRecorder::RecordMember(std::string_view object, std::string_view member) {
   if (!IsRecordingActive()) return;
-  AppendStatement(FormatMember(object, member));
+  AddLine(FormatMember(object, member));
 }
 
 void CRecorder::RecordSet(std::string_view object, std::string_view member, std::string_view value, bool quote) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Assignment(FormatMember(object, member), Q(value, quote)));
+  AddLine(Assignment(FormatMember(object, member), Q(value, quote)));
 }
 
 void CRecorder::RecordSetInt(std::string_view object, std::string_view member, LONG value) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Assignment(FormatMember(object, member), Int(value)));
+  AddLine(Assignment(FormatMember(object, member), Int(value)));
 }
 
 void CRecorder::RecordSetBool(std::string_view object, std::string_view member, bool flag) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Assignment(FormatMember(object, member), TF(flag)));
+  AddLine(Assignment(FormatMember(object, member), TF(flag)));
 }
 
 void CRecorder::RecordSetIndexed(std::string_view object, std::string_view member, std::string_view index,
                                  bool quoteIndex, std::string_view value, bool quoteValue) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Assignment(Call(object, member, {Q(index, quoteIndex)}), Q(value, quoteValue)));
+  AddLine(Assignment(Call(object, member, {Q(index, quoteIndex)}), Q(value, quoteValue)));
 }
 
 void CRecorder::RecordSetIndexedPairText(std::string_view object, std::string_view member, LONG i, LONG j,
                                          std::string_view text) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Assignment(Call(object, member, {Int(i), Int(j)}), QuoteText(text)));
+  AddLine(Assignment(Call(object, member, {Int(i), Int(j)}), QuoteText(text)));
 }
 
 void CRecorder::RecordSetIndexedPairNumber(std::string_view object, std::string_view member, LONG i, LONG j,
                                            double value) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Assignment(Call(object, member, {Int(i), Int(j)}), NumberToTextG(value)));
+  AddLine(Assignment(Call(object, member, {Int(i), Int(j)}), NumberToTextG(value)));
 }
 
 void CRecorder::RecordMethod(std::string_view object, std::string_view method, std::string_view value, bool quote) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {Q(value, quote)}));
+  AddLine(Call(object, method, {Q(value, quote)}));
 }
 
 void CRecorder::RecordMethodInt(std::string_view object, std::string_view method, LONG value) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {Int(value)}));
+  AddLine(Call(object, method, {Int(value)}));
 }
 
 void CRecorder::RecordMethodBool(std::string_view object, std::string_view method, bool flag) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {TF(flag)}));
+  AddLine(Call(object, method, {TF(flag)}));
 }
 
 void CRecorder::RecordMethodWithArg(std::string_view object, std::string_view method, std::string_view first,
                                     std::string_view value, bool quote) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {first, Q(value, quote)}));
+  AddLine(Call(object, method, {first, Q(value, quote)}));
 }
 
 void CRecorder::RecordMethodWithArgInt(std::string_view object, std::string_view method, std::string_view first,
                                        LONG value) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {first, Int(value)}));
+  AddLine(Call(object, method, {first, Int(value)}));
 }
 
 void CRecorder::RecordMethodWithArgColor(std::string_view object, std::string_view method, std::string_view first,
                                          DWORD color) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {first, ColorToText(color)}));
+  AddLine(Call(object, method, {first, ColorToText(color)}));
 }
 
 void CRecorder::RecordMethodWithInts(std::string_view object, std::string_view method, LONG i, LONG j) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {Int(i), Int(j)}));
+  AddLine(Call(object, method, {Int(i), Int(j)}));
 }
 
 void CRecorder::RecordMethodWithTwoArgs(std::string_view object, std::string_view method, std::string_view a,
                                         bool quoteA, std::string_view b, bool quoteB) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {Q(a, quoteA), Q(b, quoteB)}));
+  AddLine(Call(object, method, {Q(a, quoteA), Q(b, quoteB)}));
 }
 
 void CRecorder::RecordMethodThreeInts(std::string_view object, std::string_view method, LONG i, LONG j, LONG k) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {Int(i), Int(j), Int(k)}));
+  AddLine(Call(object, method, {Int(i), Int(j), Int(k)}));
 }
 
 void CRecorder::RecordMethodWithThreeArgs(std::string_view object, std::string_view method, std::string_view a,
                                           bool quoteA, std::string_view b, bool quoteB, std::string_view c,
                                           bool quoteC) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {Q(a, quoteA), Q(b, quoteB), Q(c, quoteC)}));
+  AddLine(Call(object, method, {Q(a, quoteA), Q(b, quoteB), Q(c, quoteC)}));
 }
 
 void CRecorder::RecordMethodWithFiveArgs(std::string_view object, std::string_view method, std::string_view a,
@@ -347,7 +342,7 @@ void CRecorder::RecordMethodWithFiveArgs(std::string_view object, std::string_vi
                                          bool quoteC, std::string_view d, bool quoteD, std::string_view e,
                                          bool quoteE) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {Q(a, quoteA), Q(b, quoteB), Q(c, quoteC), Q(d, quoteD), Q(e, quoteE)}));
+  AddLine(Call(object, method, {Q(a, quoteA), Q(b, quoteB), Q(c, quoteC), Q(d, quoteD), Q(e, quoteE)}));
 }
 
 void CRecorder::RecordMethodWithSixArgs(std::string_view object, std::string_view method, std::string_view a,
@@ -355,54 +350,54 @@ void CRecorder::RecordMethodWithSixArgs(std::string_view object, std::string_vie
                                         std::string_view d, bool quoteD, std::string_view e, bool quoteE,
                                         std::string_view f, bool quoteF) {
   if (!IsRecordingActive()) return;
-  AppendStatement(
+  AddLine(
       Call(object, method, {Q(a, quoteA), Q(b, quoteB), Q(c, quoteC), Q(d, quoteD), Q(e, quoteE), Q(f, quoteF)}));
 }
 
 void CRecorder::RecordMethodBoolFourInts(std::string_view object, std::string_view method, bool flag, LONG i1,
                                          LONG i2, LONG i3, LONG i4) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {TF(flag), Int(i1), Int(i2), Int(i3), Int(i4)}));
+  AddLine(Call(object, method, {TF(flag), Int(i1), Int(i2), Int(i3), Int(i4)}));
 }
 
 void CRecorder::RecordMethodFourIntsText(std::string_view object, std::string_view method, LONG i1, LONG i2, LONG i3,
                                          LONG i4, std::string_view text, bool quote) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {Int(i1), Int(i2), Int(i3), Int(i4), Q(text, quote)}));
+  AddLine(Call(object, method, {Int(i1), Int(i2), Int(i3), Int(i4), Q(text, quote)}));
 }
 
 void CRecorder::RecordMethodFiveIntsBool(std::string_view object, std::string_view method, LONG i1, LONG i2, LONG i3,
                                          LONG i4, LONG i5, bool flag) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {Int(i1), Int(i2), Int(i3), Int(i4), Int(i5), TF(flag)}));
+  AddLine(Call(object, method, {Int(i1), Int(i2), Int(i3), Int(i4), Int(i5), TF(flag)}));
 }
 
 void CRecorder::RecordMethodTextFourIntsText(std::string_view object, std::string_view method, std::string_view t,
                                              bool quoteT, LONG i1, LONG i2, LONG i3, LONG i4, std::string_view u,
                                              bool quoteU) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {Q(t, quoteT), Int(i1), Int(i2), Int(i3), Int(i4), Q(u, quoteU)}));
+  AddLine(Call(object, method, {Q(t, quoteT), Int(i1), Int(i2), Int(i3), Int(i4), Q(u, quoteU)}));
 }
 
 void CRecorder::RecordMethodTextSixIntsText(std::string_view object, std::string_view method, std::string_view t,
                                             bool quoteT, LONG i1, LONG i2, LONG i3, LONG i4, LONG i5, LONG i6,
                                             std::string_view u) {
   if (!IsRecordingActive()) return;
-  AppendStatement(
+  AddLine(
       Call(object, method, {Q(t, quoteT), Int(i1), Int(i2), Int(i3), Int(i4), Int(i5), Int(i6), QuoteText(u)}));
 }
 
 void CRecorder::RecordMethodSixIntsNumber(std::string_view object, std::string_view method, LONG i1, LONG i2,
                                           LONG i3, LONG i4, LONG i5, LONG i6, double x) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method, {Int(i1), Int(i2), Int(i3), Int(i4), Int(i5), Int(i6), Num(x)}));
+  AddLine(Call(object, method, {Int(i1), Int(i2), Int(i3), Int(i4), Int(i5), Int(i6), Num(x)}));
 }
 
 void CRecorder::RecordMethodIntsAndNumbers(std::string_view object, std::string_view method, LONG i1, LONG i2,
                                            LONG i3, LONG i4, LONG i5, LONG i6, double x1, double x2, double x3,
                                            double x4, LONG i7, LONG i8, double x5) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method,
+  AddLine(Call(object, method,
                        {Int(i1), Int(i2), Int(i3), Int(i4), Int(i5), Int(i6), Num(x1), Num(x2), Num(x3), Num(x4),
                         Int(i7), Int(i8), Num(x5)}));
 }
@@ -413,7 +408,7 @@ void CRecorder::RecordGraphWizardCall(std::string_view object, std::string_view 
                                       std::string_view t6, double x1, double x2, std::string_view value, bool quote,
                                       std::string_view t7, bool flag) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method,
+  AddLine(Call(object, method,
                        {QuoteText(t1), QuoteText(t2), QuoteText(t3), r1, r2, QuoteText(t4), QuoteText(t5),
                         QuoteText(t6), Num(x1), Num(x2), Q(value, quote), QuoteText(t7), TF(flag)}));
 }
@@ -423,7 +418,7 @@ void CRecorder::RecordGraphWizardCallShort(std::string_view object, std::string_
                                            std::string_view r2, std::string_view t4, std::string_view t5,
                                            std::string_view t6, double x1, double x2) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Call(object, method,
+  AddLine(Call(object, method,
                        {QuoteText(t1), QuoteText(t2), QuoteText(t3), r1, r2, QuoteText(t4), QuoteText(t5),
                         QuoteText(t6), Num(x1), Num(x2)}));
 }
@@ -431,28 +426,28 @@ void CRecorder::RecordGraphWizardCallShort(std::string_view object, std::string_
 void CRecorder::RecordMethodMember(std::string_view object, std::string_view method, std::string_view secondMember,
                                    std::string_view argument) {
   if (!IsRecordingActive()) return;
-  AppendStatement(FormatMember(Call(object, method, {argument}), secondMember));
+  AddLine(FormatMember(Call(object, method, {argument}), secondMember));
 }
 
 void CRecorder::RecordTextInt(std::string_view text, LONG value) {
   if (!IsRecordingActive()) return;
-  AppendStatement(std::string(text) + Int(value));
+  AddLine(std::string(text) + Int(value));
 }
 
 int CRecorder::RecordIndexedMember(std::string_view collection, std::string_view member, std::string_view key) {
-  if (IsRecordingActive()) AppendStatement(FormatMember(FormatIndexText(collection, key), member));
+  if (IsRecordingActive()) AddLine(FormatMember(FormatIndexText(collection, key), member));
   return IsRecordingActive() ? 1 : 0;
 }
 
 void CRecorder::RecordIndexedMemberInt(std::string_view collection, std::string_view member, LONG index) {
   if (!IsRecordingActive()) return;
-  AppendStatement(FormatMember(FormatIndexInt(collection, index), member));
+  AddLine(FormatMember(FormatIndexInt(collection, index), member));
 }
 
 int CRecorder::RecordNestedIndexedMember(std::string_view collection1, std::string_view collection2,
                                          std::string_view member, std::string_view key1, std::string_view key2) {
   if (IsRecordingActive()) {
-    AppendStatement(
+    AddLine(
         FormatMember(FormatMember(FormatIndexText(collection1, key1), FormatIndexText(collection2, key2)), member));
   }
   return m_bRecording;
@@ -461,27 +456,27 @@ int CRecorder::RecordNestedIndexedMember(std::string_view collection1, std::stri
 void CRecorder::RecordIndexedSetBool(std::string_view collection, std::string_view member, std::string_view key,
                                      bool flag) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Assignment(FormatMember(FormatIndexText(collection, key), member), TF(flag)));
+  AddLine(Assignment(FormatMember(FormatIndexText(collection, key), member), TF(flag)));
 }
 
 void CRecorder::RecordAssign(std::string_view variable, std::string_view value, bool quote) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Assignment(variable, Q(value, quote)));
+  AddLine(Assignment(variable, Q(value, quote)));
 }
 
 void CRecorder::RecordAssignInt(std::string_view variable, LONG value) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Assignment(variable, Int(value)));
+  AddLine(Assignment(variable, Int(value)));
 }
 
 void CRecorder::RecordSetObject(std::string_view variable, std::string_view expression) {
   if (!IsRecordingActive()) return;
-  AppendStatement("Set " + Assignment(variable, expression));
+  AddLine("Set " + Assignment(variable, expression));
 }
 
 void CRecorder::RecordArrayElement(std::string_view array, LONG index, std::string_view value, bool quote) {
   if (!IsRecordingActive()) return;
-  AppendStatement(Assignment(FormatIndexInt(array, index), Q(value, quote)));
+  AddLine(Assignment(FormatIndexInt(array, index), Q(value, quote)));
 }
 
 void CRecorder::RecordArrayElementInt(std::string_view array, LONG index, LONG value) {
@@ -490,13 +485,7 @@ void CRecorder::RecordArrayElementInt(std::string_view array, LONG index, LONG v
 
 void CRecorder::RecordArrayElement2(std::string_view array, LONG i, LONG j, std::string_view value, bool quote) {
   if (!IsRecordingActive()) return;
-  std::string element(array);
-  element += kwOpenParen;
-  element += Int(i);
-  element += kwComma;
-  element += Int(j);
-  element += kwCloseParen;
-  AppendStatement(Assignment(element, Q(value, quote)));
+  AddLine(Assignment(Indexed(array, {Int(i), Int(j)}), Q(value, quote)));
 }
 
 void CRecorder::RecordArrayElement2Int(std::string_view array, LONG i, LONG j, LONG value) {
@@ -522,7 +511,7 @@ void CRecorder::Declare(std::string& name, std::unordered_set<std::string>& own,
       }
     }
   }
-  if (own.insert(name).second) AppendStatement("Dim " + name + std::string(declarationTail));
+  if (own.insert(name).second) AddLine("Dim " + name + std::string(declarationTail));
 }
 
 void CRecorder::DeclareScalar(std::string& name) {
@@ -533,16 +522,8 @@ void CRecorder::DeclareScalar(std::string& name) {
 void CRecorder::DeclareArray(std::string& name, LONG extent1, LONG extent2) {
   if (!IsRecordingActive()) return;
   Declare(name, m_declaredArrays, m_declaredScalars, m_declaredObjects, "Array", "()");
-  std::string redim = "Redim " + name + std::string(kwOpenParen);
-  if (extent2 > 1) {
-    redim += Int(static_cast<long long>(extent1) - 1);
-    redim += kwComma;
-    redim += Int(static_cast<long long>(extent2) - 1);
-  } else {
-    redim += Int(static_cast<long long>(extent1) - 1);
-  }
-  redim += kwCloseParen;
-  AppendStatement(redim);
+  const std::string upper1 = Int(extent1 - 1LL);
+  AddLine("Redim " + (extent2 > 1 ? Indexed(name, {upper1, Int(extent2 - 1LL)}) : Indexed(name, {upper1})));
 }
 
 void CRecorder::DeclareObject(std::string& name) {

@@ -50,10 +50,6 @@ class CRecorderMapEnumValsToStrs {
   // is left empty.
   bool Load();
 
-  const std::string& TypeLibPath() const { return m_strTypeLibPath; }
-  const std::string& EnumName() const { return m_strEnumName; }
-  bool IsLoaded() const { return m_bLoaded != 0; }
-
  private:
   std::string m_strTypeLibPath;
   std::string m_strEnumName;
@@ -110,8 +106,8 @@ class CRecorder {
   // Up to six significant digits ("%g"), with more when six would not give the
   // value back exactly. Always a decimal point.
   static std::string NumberToTextG(double value);
-  // Replaces the user's decimal separator, and the C library's decimal point
-  // where it is not ".", by ".".
+  // Replaces the user's decimal separator (when it is one character that
+  // cannot otherwise stand in a number) by ".".
   static void FixDecimalSeparator(std::string& text);
   static std::string EscapeQuotes(std::string_view text);
   // The Basic string expression that gives back text exactly: "..." with
@@ -207,7 +203,6 @@ class CRecorder {
   void DeclareObject(std::string& name);                          // Dim name As Object (once)
 
  private:
-  void AppendStatement(const std::string& statement);
   void Declare(std::string& name, std::unordered_set<std::string>& own, const std::unordered_set<std::string>& other1,
                const std::unordered_set<std::string>& other2, std::string_view suffix,
                std::string_view declarationTail);
