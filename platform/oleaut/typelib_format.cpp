@@ -1,5 +1,6 @@
 #include "platform/oleaut/typelib_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -196,9 +197,15 @@ HRESULT Read(const void* data, size_t size, Library& library) {
       c.value = static_cast<int32_t>(r.U32());
       c.name = r.Text();
       c.doc = r.Text();
-      if (c.name.empty()) r.Fail();
+      if (c.name.empty() || c.memid == MEMBERID_NIL) r.Fail();
       t.constants.push_back(std::move(c));
     }
+    // Members are named by their ids: each id stands for one constant.
+    std::vector<MEMBERID> ids;
+    ids.reserve(t.constants.size());
+    for (const Constant& c : t.constants) ids.push_back(c.memid);
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) r.Fail();
     lib.types.push_back(std::move(t));
   }
   if (!r.ok() || !r.AtEnd() || lib.name.empty()) return TYPE_E_INVDATAREAD;

@@ -22,7 +22,8 @@
 //                       member id (32 bits), value type (16 bits, VT_I4),
 //                       value (32 bits, signed), name, help text
 //
-// Names are never empty. Nothing may follow the last type.
+// Names are never empty; the member ids of one type are distinct and never
+// MEMBERID_NIL. Nothing may follow the last type.
 #pragma once
 
 #include <cstdint>

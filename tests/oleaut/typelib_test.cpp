@@ -175,6 +175,13 @@ TEST(TypeLib, RefusesDamagedFiles) {
     const std::string file = WithBody(good, b);
     EXPECT_EQ(platform::LoadTypeLibFromMemory(file.data(), file.size(), &lib), TYPE_E_INVDATAREAD);
   }
+  // Member ids that do not name one constant each.
+  for (MEMBERID second : {MEMBERID{0x40000000}, MEMBERID_NIL}) {
+    Library clash = SmallLibrary();
+    clash.types[0].constants[1].memid = second;
+    const std::string file = platform::typelib::Write(clash);
+    EXPECT_EQ(platform::LoadTypeLibFromMemory(file.data(), file.size(), &lib), TYPE_E_INVDATAREAD) << second;
+  }
 }
 
 TEST(TypeLib, LoadTypeLibReadsFilesOnly) {
@@ -230,6 +237,7 @@ TEST(Rqv32TypeLib, HoldsTheRecordedConstants) {
       {"VPA_LEFTMARGIN", 259},  {"VPA_TOPMARGIN", 260},    {"VPA_RIGHTMARGIN", 261},  {"VPA_BOTTOMMARGIN", 262},
       {"VPA_OPTIONS", 265},     {"VPA_NTHGRAPH", 283},     {"VPA_FLAG_SHOWUSABLE", 0x10}, {"VAA_LINE_MAJORTIC", 2},
       {"VAA_LINE_MINORTIC", 3}, {"VOA_EXT_RECT", 1},       {"VOA_EXT_ELLIPSE", 2},    {"VEA_END2TYPE", 1544},
+      {"VTA_FONT", 1296},       {"VTA_SIZE", 1297},
       {"FLAG_SET_BIT", 1},      {"FLAG_CLEAR_BIT", 2},     {"DeleteLeft", 2},         {"InsertRight", 3},
   };
   for (const auto& [name, value] : expected) {
@@ -237,8 +245,8 @@ TEST(Rqv32TypeLib, HoldsTheRecordedConstants) {
     EXPECT_EQ(values[name], value) << name;
   }
   // Named by the program without a fixed value; each must exist.
-  for (const char* name : {"VPA_GROUP", "VPA_UNGROUP", "VPA_BRINGTOFRONT", "VPA_SENDTOBACK", "VTA_FONT", "VTA_ITALIC",
-                           "VTA_BOLD", "VTA_UNDERLINE", "VTA_SIZE", "VTA_LINESPACING", "VTA_PARAGRAPHJUSTIFY",
+  for (const char* name : {"VPA_GROUP", "VPA_UNGROUP", "VPA_BRINGTOFRONT", "VPA_SENDTOBACK", "VTA_ITALIC", "VTA_BOLD",
+                           "VTA_UNDERLINE", "VTA_LINESPACING", "VTA_PARAGRAPHJUSTIFY",
                            "VTA_ORIENTATION", "VTA_RELORIENTATION", "VTA_COLOR", "InsertDown", "DeleteUp"})
     EXPECT_TRUE(values.count(name)) << name;
   // InsertDown and DeleteUp must differ from the modes that pick the other direction.
