@@ -567,8 +567,7 @@ HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
     }
     e.size = e.node->data ? e.node->data->Size() : 0;
     if (e.size == 0) continue;
-    // Version 3 keeps stream sizes in 31 bits.
-    if (e.size > 0x80000000ull) return STG_E_DOCFILETOOLARGE;
+    if (e.size > kMaxStreamSize) return STG_E_DOCFILETOOLARGE;
     if (e.size < kMiniStreamCutoff) {
       e.mini = true;
       e.start = static_cast<uint32_t>(miniBytes / 64);

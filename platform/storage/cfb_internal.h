@@ -20,6 +20,8 @@ constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr uint32_t kFreeSect = 0xFFFFFFFF;
 constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr uint32_t kMiniStreamCutoff = 4096;
+// Version-3 files keep stream sizes in 31 bits.
+constexpr uint64_t kMaxStreamSize = 0x80000000ull;
 constexpr size_t kMaxNameChars = 31;
 // Storages nest at most this deep; deeper nesting in a file is taken as damage.
 constexpr int kMaxNesting = 256;

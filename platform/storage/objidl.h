@@ -11,6 +11,8 @@
 // Transacted storages work on a copy of their element and pass it to their
 // parent at Commit; Revert drops what was not committed. Streams are always
 // direct within the storage object they were opened from.
+// A stream holds at most 2 GB, what a version-3 file can keep: a Write or
+// SetSize beyond that gives STG_E_DOCFILETOOLARGE and changes nothing.
 #pragma once
 
 #include "platform/core/windef.h"

@@ -237,6 +237,8 @@ class StreamImpl final : public IStream {
     if (!writable_) return STG_E_ACCESSDENIED;
     if (!pv && cb) return STG_E_INVALIDPOINTER;
     if (cb == 0) return S_OK;
+    // A stream the file cannot hold is refused before anything changes.
+    if (cb > kMaxStreamSize || pos_ > kMaxStreamSize - cb) return STG_E_DOCFILETOOLARGE;
     HRESULT hr = MakePrivate();
     if (FAILED(hr)) return hr;
     StreamData& d = *node_->data;
@@ -277,8 +279,8 @@ class StreamImpl final : public IStream {
       case STREAM_SEEK_END: base = static_cast<int64_t>(Size()); break;
       default: return STG_E_INVALIDFUNCTION;
     }
-    int64_t p = base + move.QuadPart;
-    if ((move.QuadPart < 0 && p > base) || p < 0) return STG_E_INVALIDFUNCTION;
+    int64_t p = 0;
+    if (__builtin_add_overflow(base, move.QuadPart, &p) || p < 0) return STG_E_INVALIDFUNCTION;
     pos_ = static_cast<uint64_t>(p);
     if (newPos) newPos->QuadPart = pos_;
     return S_OK;
@@ -286,6 +288,7 @@ class StreamImpl final : public IStream {
   HRESULT SetSize(ULARGE_INTEGER size) override {
     if (!writable_) return STG_E_ACCESSDENIED;
     if (size.QuadPart == Size()) return S_OK;
+    if (size.QuadPart > kMaxStreamSize) return STG_E_DOCFILETOOLARGE;
     HRESULT hr = MakePrivate();
     if (FAILED(hr)) return hr;
     StreamData& d = *node_->data;

@@ -377,10 +377,20 @@ TEST_F(CompoundFileTest, StreamsSeekAndResize) {
   EXPECT_EQ(std::string(buf, 2), "ef");
   move.QuadPart = -10;
   EXPECT_EQ(s.p->Seek(move, STREAM_SEEK_CUR, &pos), STG_E_INVALIDFUNCTION);
+  // Past what a version-3 file can hold: refused, and the stream is unchanged.
   ULARGE_INTEGER size;
+  size.QuadPart = 0x80000001ull;
+  EXPECT_EQ(s.p->SetSize(size), STG_E_DOCFILETOOLARGE);
+  move.QuadPart = 0x7FFFFFFF;
+  ASSERT_EQ(s.p->Seek(move, STREAM_SEEK_SET, &pos), S_OK);
+  EXPECT_EQ(s.p->Write("xy", 2, &n), STG_E_DOCFILETOOLARGE);
+  move.QuadPart = INT64_MAX;
+  EXPECT_EQ(s.p->Seek(move, STREAM_SEEK_CUR, &pos), STG_E_INVALIDFUNCTION) << "the position would overflow";
+  STATSTG st;
+  ASSERT_EQ(s.p->Stat(&st, STATFLAG_NONAME), S_OK);
+  EXPECT_EQ(st.cbSize.QuadPart, 6u);
   size.QuadPart = 3;
   ASSERT_EQ(s.p->SetSize(size), S_OK);
-  STATSTG st;
   ASSERT_EQ(s.p->Stat(&st, STATFLAG_DEFAULT), S_OK);
   EXPECT_EQ(st.cbSize.QuadPart, 3u);
   EXPECT_EQ(Narrow(st.pwcsName), "S");
