@@ -11,16 +11,16 @@
 
 std::string KNBSummaryInfo::KindWord(int type) {
   switch (type) {
-    case 1:
-    case 8: return NotebookString(IDS_KIND_WORKSHEET);
-    case 2: return NotebookString(IDS_KIND_GRAPH_PAGE);
-    case 3: return NotebookString(IDS_KIND_SECTION);
-    case 4:
-    case 5: return NotebookString(IDS_KIND_REPORT);
-    case 6: return NotebookString(IDS_KIND_EQUATION);
-    case 7: return NotebookString(IDS_KIND_NOTEBOOK);
-    case 10: return NotebookString(IDS_KIND_MACRO);
-    default: return NotebookString(IDS_KIND_UNKNOWN);
+    case NBE_WORKSHEET:
+    case NBE_EXCEL_WORKSHEET: return NotebookString(IDS_KIND_WORKSHEET);
+    case NBE_GRAPH_PAGE: return NotebookString(IDS_KIND_GRAPH_PAGE);
+    case NBE_SECTION: return NotebookString(IDS_KIND_SECTION);
+    case NBE_OLD_REPORT:
+    case NBE_REPORT: return NotebookString(IDS_KIND_REPORT);
+    case NBE_CURVE_FIT: return NotebookString(IDS_KIND_EQUATION);
+    case NBE_NOTEBOOK: return NotebookString(IDS_KIND_NOTEBOOK);
+    case NBE_MACRO: return NotebookString(IDS_KIND_MACRO);
+    default: return NotebookString(IDS_KIND_UNKNOWN);  // transforms too
   }
 }
 
@@ -35,7 +35,7 @@ std::string KNBSummaryInfo::Now() {
 
 KNBSummaryInfo::KNBSummaryInfo(int type, const std::string& name, KNBDirectoryEntry* entry)
     : m_strName(name), m_strTypeName(KindWord(type)), m_pEntry(entry) {
-  if (type == 3) return;
+  if (type == NBE_SECTION) return;
   char author[1024];
   GetIniString(NotebookString(IDS_INI_APPLICATION).c_str(), NotebookString(IDS_INI_AUTHOR).c_str(), " ", author,
                sizeof author);

@@ -98,20 +98,20 @@ template <typename Fn>
 void KNotebookDoc::ReadStreamWith(IStorage* storage, int code, const char* name, Fn&& serialize) {
   std::string streamName = name ? name : StreamName(code);
   if (streamName.empty()) return;
+  // The version stream is looked for under both names as well.
+  std::vector<std::string> names{streamName};
+  if (code == kVersionStream) names.insert(names.end(), {"Version", "KNBVersion"});
   COleStreamFile file;
-  CFileException error;
-  if (!file.OpenStream(storage, streamName.c_str(), kOpenFlags, &error)) {
-    if (error.m_cause != CFileException::fileNotFound) throw error;
-    if (code != kVersionStream) return;
-    // The version stream is looked for under both names.
-    if (!file.OpenStream(storage, "Version", kOpenFlags, &error)) {
-      if (error.m_cause != CFileException::fileNotFound) throw error;
-      if (!file.OpenStream(storage, "KNBVersion", kOpenFlags, &error)) {
-        if (error.m_cause != CFileException::fileNotFound) throw error;
-        return;
-      }
+  bool opened = false;
+  for (const std::string& candidate : names) {
+    CFileException error;
+    if (file.OpenStream(storage, candidate.c_str(), kOpenFlags, &error)) {
+      opened = true;
+      break;
     }
+    if (error.m_cause != CFileException::fileNotFound) throw error;
   }
+  if (!opened) return;  // a missing stream leaves the object as it was
   if (code == kSummaryPropertySetStream) {
     serialize(file);
     file.Close();

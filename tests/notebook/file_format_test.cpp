@@ -256,6 +256,34 @@ TEST(NotebookFileFormat, DamagedStreamsAreRejected) {
   }
 }
 
+TEST(NotebookFileFormat, OpenErrorsOtherThanAMissingStreamAreRaised) {
+  // A stream held open elsewhere cannot be opened exclusively: that is not a
+  // missing stream, so it is raised (the version stream is not looked for
+  // under its other name either), and writing over it fails the same way.
+  Ptr<IStorage> stg;
+  stg.p = NewFile("busy.knb");
+  KNotebookDoc doc;
+  doc.WriteRootStreams(stg.p);
+  for (int code : {KNotebookDoc::kVersionStream, KNotebookDoc::kDirectoryStream}) {
+    const char* name = code == KNotebookDoc::kVersionStream ? "KNBVersion" : "KNBDirectory";
+    Ptr<IStream> held;
+    ASSERT_EQ(stg.p->OpenStream(W(name).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &held.p), S_OK);
+    KNotebookDoc back;
+    try {
+      back.ReadStream(stg.p, code);
+      ADD_FAILURE() << name << ": read without an exception";
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.m_cause, CFileException::accessDenied) << name;
+    }
+    try {
+      back.WriteStream(stg.p, code);
+      ADD_FAILURE() << name << ": written without an exception";
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.m_cause, CFileException::accessDenied) << name;
+    }
+  }
+}
+
 TEST(NotebookFileFormat, NewerNotebooksAreRefused) {
   Ptr<IStorage> stg;
   stg.p = NewFile("newer.knb");

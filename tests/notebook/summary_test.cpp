@@ -71,7 +71,9 @@ TEST_F(SummaryTest, ThumbnailIsReadOnlyFromRevisionTwelve) {
     EXPECT_EQ(back.m_strName, "Graph Page 1");
     EXPECT_EQ(back.m_strDescription, "Graph Page");
     EXPECT_EQ(back.m_thumbnail.HasBitmap(), minor2 >= 12) << minor2;
-    if (minor2 >= 12) EXPECT_EQ(back.m_thumbnail.Pixels(), pixels);
+    if (minor2 >= 12) {
+      EXPECT_EQ(back.m_thumbnail.Pixels(), pixels);
+    }
   }
   // Without a thumbnail the stream ends with four zero bytes.
   KNBSummaryInfo plain(NBE_REPORT, "R", nullptr);
