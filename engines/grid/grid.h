@@ -120,6 +120,8 @@ const char* GridOrdinalName(int ordinal);
 BOOL GridStart(HINSTANCE instance);
 void GridStop();
 LONG GridReleaseData(GRIDDATA data, HWND window);
+// A run reaching past the worksheet's end is cut there; GRID_E_NOTHINGTOCLEAR
+// when the column holds nothing from the first row on.
 LONG GridClearCells(GRIDDATA data, LONG column, LONG firstRow, LONG rowCount);
 LONG GridGetColumnLength(GRIDDATA data, LONG column);
 LONG GridGetLastColumn(GRIDDATA data);
