@@ -361,8 +361,9 @@ LONG EvalLoadFile(EVALCTX ctx, LPCSTR path) {
     pos = end;
     if (line.empty()) break;
     if (line.rfind("Units: ", 0) == 0) {
-      int u = std::atoi(line.c_str() + 7);
-      if (u != 90 && u != 314 && u != 100) {
+      const std::string code = line.substr(7);
+      const int u = code == "90" ? 90 : code == "314" ? 314 : code == "100" ? 100 : 0;
+      if (!u) {
         E().error = {true, 0, 0, std::string("\"") + path + "\" names unknown angle units"};
         return EVAL_E_BADFILE;
       }

@@ -252,6 +252,7 @@ TEST_F(EngineTest, BadTransformFilesAreRefusedAndChangeNothing) {
       {"longer.xfm", "Vennora Transform 12\r\n\r\nx = 1", EVAL_E_BADFILE},
       {"binary.xfm", std::string("Vennora Transform 1\r\n\r\nx\0y", 26), EVAL_E_BADFILE},
       {"units.xfm", "Vennora Transform 1\r\nUnits: 7\r\n\r\nx = 1", EVAL_E_BADFILE},
+      {"units90x.xfm", "Vennora Transform 1\r\nUnits: 90x\r\n\r\nx = 1", EVAL_E_BADFILE},
   };
   for (const Case& c : cases) {
     std::ofstream(dir + "/" + c.name, std::ios::binary) << c.bytes;
