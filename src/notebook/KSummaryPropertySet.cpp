@@ -147,11 +147,7 @@ bool KSummaryPropertySet::Write(IStream* stream) const {
   offsets[17] = 232;
   DWORD at = kFirstText;
   for (int i = 0; i < 9; ++i) {
-    DWORD id = kTextIds[i];
-    if (id == 18)
-      offsets[18] = at;
-    else
-      offsets[id] = at;
+    offsets[kTextIds[i]] = at;
     const auto& t = texts_[i];
     at += t ? 8 + ((static_cast<DWORD>(t->size()) + 2 + 3) & ~3u) : 4;
   }
