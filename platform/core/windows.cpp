@@ -62,7 +62,10 @@ struct Timer {
 struct State {
   std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
   std::map<std::string, std::shared_ptr<WindowClass>> classes;
+  // Registered window messages and clipboard formats share one table of
+  // names, as they share the system's atoms: the same name gives the same id.
   std::map<std::string, UINT> registeredMessages;
+  std::map<UINT, std::string> registeredNames;  // as first registered
   std::deque<MSG> queue;
   std::vector<Timer> timers;
   uintptr_t nextHandle = 0x10010;
@@ -467,7 +470,24 @@ UINT RegisterWindowMessageA(LPCSTR name) {
   if (s.nextMessage > 0xFFFF) return 0;
   UINT id = s.nextMessage++;
   s.registeredMessages[key] = id;
+  s.registeredNames[id] = name;
   return id;
+}
+
+UINT RegisterClipboardFormatA(LPCSTR name) { return RegisterWindowMessageA(name); }
+
+int GetClipboardFormatNameA(UINT format, LPSTR buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  auto& names = S().registeredNames;
+  auto it = names.find(format);
+  if (it == names.end()) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  int n = static_cast<int>(std::min<size_t>(it->second.size(), static_cast<size_t>(size - 1)));
+  std::memcpy(buffer, it->second.data(), static_cast<size_t>(n));
+  buffer[n] = '\0';
+  return n;
 }
 
 // Timers.

@@ -316,6 +316,11 @@ constexpr UINT CF_TEXT = 1;
 BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();
 BOOL EmptyClipboard();
+// Registered clipboard formats share ids with registered window messages.
+UINT RegisterClipboardFormatA(LPCSTR name);
+// Copies the name of a registered format (cut to size - 1 characters) and
+// returns its length; 0 for a format that was never registered.
+int GetClipboardFormatNameA(UINT format, LPSTR buffer, int size);
 // Headless clipboard text, for what copies and pastes text.
 namespace platform {
 void SetClipboardText(const char* text);

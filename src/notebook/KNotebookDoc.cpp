@@ -4,6 +4,7 @@
 
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
+#include "platform/core/winuser.h"
 #include "platform/storage/afxarchive.h"
 #include "platform/storage/afxfile.h"
 
@@ -416,7 +417,7 @@ void KNotebookDoc::ApplyFormatVersion(const KNBVersionInfo& version) {
   }
   const KNBFormatVersion& r = GetFormatTable()[row];
   m_strClipboardFormatName = r.clipboardFormatName;
-  m_nClipboardFormat = 0;
+  m_nClipboardFormat = RegisterClipboardFormatA(r.clipboardFormatName);
   m_classId = r.classId;
   m_strUserTypeName = NotebookString(r.typeNameId);
 }
@@ -428,4 +429,4 @@ void KNotebookDoc::ApplyCurrentFormat() {
   m_nClipboardFormat = ClipboardFormat();
 }
 
-UINT KNotebookDoc::ClipboardFormat() { return 0; }
+UINT KNotebookDoc::ClipboardFormat() { return RegisterClipboardFormatA(kCurrentClipboardFormatName); }

@@ -4,6 +4,7 @@
 
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
+#include "platform/core/winuser.h"
 #include "notebook_test_util.h"
 
 using namespace notebook_test;
@@ -312,10 +313,13 @@ TEST(NotebookFileFormat, FormatTable) {
   doc.ApplyFormatVersion(KNBVersionInfo(9, 9, 10, 10));
   EXPECT_EQ(doc.m_classId, table[2].classId);
   EXPECT_EQ(doc.m_strClipboardFormatName, "Korrin Notebook Format.3");
+  EXPECT_EQ(doc.m_nClipboardFormat, RegisterClipboardFormatA("Korrin Notebook Format.3"));
   EXPECT_EQ(doc.m_strUserTypeName, "Vennora 5.0 Notebook Page");
   doc.ApplyFormatVersion(KNBVersionInfo::Current());
   EXPECT_EQ(doc.m_classId, factory);
   EXPECT_EQ(doc.m_strClipboardFormatName, "Korrin Notebook Format.6");
+  EXPECT_NE(doc.m_nClipboardFormat, 0u);
+  EXPECT_EQ(doc.m_nClipboardFormat, KNotebookDoc::ClipboardFormat());
   EXPECT_EQ(doc.m_strUserTypeName, "Vennora Notebook");
 
   // A registered document writes its class and the format-and-user-type stream.

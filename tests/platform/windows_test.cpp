@@ -163,6 +163,14 @@ TEST_F(WindowsTest, RegisteredMessagesAndProperties) {
   EXPECT_NE(RegisterWindowMessageA("Other"), a);
   EXPECT_EQ(RegisterWindowMessageA(""), 0u);
 
+  // Clipboard formats share the names and ids; the name keeps its first spelling.
+  EXPECT_EQ(RegisterClipboardFormatA("ACTIVATERUNNINGVENNORA"), a);
+  char name[8];
+  EXPECT_EQ(GetClipboardFormatNameA(a, name, sizeof name), 7);
+  EXPECT_STREQ(name, "Activat");
+  EXPECT_EQ(GetClipboardFormatNameA(CF_TEXT, name, sizeof name), 0);
+  EXPECT_STREQ(name, "");
+
   HWND desk = GetDesktopWindow();
   EXPECT_TRUE(IsWindow(desk));
   int value = 0;
