@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CfOpenFitContext(e, &c);
     if (text.find("data(") == std::string::npos && text.find("for ") == std::string::npos) {
       CfFit(e, c, 0);
+      // A check, then an evaluation of the checked model without a context.
+      if (CfCheck(e) == 0) CfFit(e, nullptr, 0);
       // A short real fit, then more iterations in the same context.
       CfSetIterations(e, "10");
       CfFit(e, c, 0xE0000000u);
