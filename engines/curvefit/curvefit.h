@@ -51,7 +51,7 @@
 //   63   CfGetDimension                 (E): 2 curve, 3 surface, more above
 //   18   CfGetParameterCount            (E)
 //   28   CfGetParameterName             (E, i, buf, n)
-//   26   CfGetParameterValue            (E, i) -> fitted (or current) value
+//   26   CfGetParameterValue            (E, i) -> value of the last run; missing before one
 //   17   CfGetFitVariableCount          (E): independent variables of the fit
 //   19   CfGetObservationCount          (E): rows of the last fit
 //   64   CfGetDegreesOfFreedom          (E): observations used minus parameters
