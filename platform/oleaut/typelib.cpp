@@ -152,7 +152,7 @@ class TypeInfoImpl final : public ITypeInfo {
   std::vector<std::u16string> constantNames_;
 };
 
-class TypeLibImpl final : public ITypeLib {
+class TypeLibImpl final : public platform::ComObject<ITypeLib, IID_ITypeLib> {
  public:
   explicit TypeLibImpl(Library library) : library_(std::move(library)) {
     infos_.reserve(library_.types.size());
@@ -166,20 +166,6 @@ class TypeLibImpl final : public ITypeLib {
     }
   }
 
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (!(riid == IID_IUnknown || riid == IID_ITypeLib)) return E_NOINTERFACE;
-    *object = static_cast<ITypeLib*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   UINT GetTypeInfoCount() override { return static_cast<UINT>(infos_.size()); }
 
@@ -268,7 +254,6 @@ class TypeLibImpl final : public ITypeLib {
 
   Library library_;
   std::vector<std::unique_ptr<TypeInfoImpl>> infos_;
-  ULONG refs_ = 1;
 };
 
 ULONG TypeInfoImpl::AddRef() { return lib_->AddRef(); }

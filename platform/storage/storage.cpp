@@ -197,27 +197,11 @@ HRESULT SaveIntoScratch(const Node& root, const std::string& path, ScratchFile& 
 
 class StorageImpl;
 
-class StreamImpl final : public IStream {
+class StreamImpl final : public platform::ComObject<IStream, IID_ISequentialStream, IID_IStream> {
  public:
   StreamImpl(StorageImpl* owner, std::shared_ptr<Node> node, DWORD mode, bool holdsOpen);
   ~StreamImpl() override;
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-      *ppv = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG r = --refs_;
-    if (r == 0) delete this;
-    return r;
-  }
 
   HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
     if (pcbRead) *pcbRead = 0;
@@ -370,7 +354,6 @@ class StreamImpl final : public IStream {
   std::shared_ptr<ScratchFile> Scratch();
   void Touch();
 
-  ULONG refs_ = 1;
   StorageImpl* owner_;
   std::shared_ptr<Node> node_;
   DWORD mode_;
@@ -379,7 +362,7 @@ class StreamImpl final : public IStream {
   uint64_t pos_ = 0;
 };
 
-class EnumImpl final : public IEnumSTATSTG {
+class EnumImpl final : public platform::ComObject<IEnumSTATSTG, IID_IEnumSTATSTG> {
  public:
   struct Item {
     std::u16string name;
@@ -391,22 +374,6 @@ class EnumImpl final : public IEnumSTATSTG {
   };
   explicit EnumImpl(std::shared_ptr<std::vector<Item>> items) : items_(std::move(items)) {}
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumSTATSTG) {
-      *ppv = static_cast<IEnumSTATSTG*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG r = --refs_;
-    if (r == 0) delete this;
-    return r;
-  }
   HRESULT Next(ULONG celt, STATSTG* out, ULONG* fetched) override {
     if (fetched) *fetched = 0;
     if (!out) return STG_E_INVALIDPOINTER;
@@ -447,12 +414,11 @@ class EnumImpl final : public IEnumSTATSTG {
   }
 
  private:
-  ULONG refs_ = 1;
   std::shared_ptr<std::vector<Item>> items_;
   size_t pos_ = 0;
 };
 
-class StorageImpl final : public IStorage {
+class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
  public:
   // A root: `tree` is the file's tree (direct) or the committed tree that a
   // transacted root works on a copy of.
@@ -492,22 +458,6 @@ class StorageImpl final : public IStorage {
     if (parent_) parent_->Release();
   }
 
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IStorage) {
-      *ppv = static_cast<IStorage*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG r = --refs_;
-    if (r == 0) delete this;
-    return r;
-  }
 
   HRESULT CreateStream(LPCOLESTR pwcsName, DWORD grfMode, DWORD, DWORD, IStream** ppstm) override {
     if (!ppstm) return STG_E_INVALIDPOINTER;
@@ -823,7 +773,6 @@ class StorageImpl final : public IStorage {
     return hr;
   }
 
-  ULONG refs_ = 1;
   std::shared_ptr<FileCtx> ctx_;
   StorageImpl* parent_ = nullptr;
   std::shared_ptr<Node> node_;    // what this object reads and changes
