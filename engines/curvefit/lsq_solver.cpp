@@ -294,6 +294,23 @@ void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& 
   }
 }
 
+// The step s from x for min 1/2 s'Hs + g's that keeps a's <= max(0, b - a'x)
+// for every constraint: feasible points stay feasible, and a point that breaks
+// a constraint moves no further out.
+void SolveConstrainedStep(const std::vector<double>& H, const std::vector<double>& g,
+                          const std::vector<LsqConstraint>& constraints, const std::vector<double>& x,
+                          std::vector<double>& s) {
+  std::vector<std::vector<double>> G;
+  std::vector<double> h;
+  for (const auto& c : constraints) {
+    double v = 0;
+    for (size_t j = 0; j < g.size(); ++j) v += c.a[j] * x[j];
+    G.push_back(c.a);
+    h.push_back(std::max(0.0, c.b - v));
+  }
+  SolveInequalityQP(H, g, G, h, s);
+}
+
 struct Evaluator {
   int n, p;
   const LsqResidualFn& fn;
@@ -584,16 +601,9 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
           if (v > c.b) ok = false;
         }
         if (!ok) {
-          std::vector<double> Hl = H, hh;
+          std::vector<double> Hl = H;
           for (int j = 0; j < p; ++j) Hl[size_t(j) * p + j] += lambda * diag[j] * diag[j];
-          std::vector<std::vector<double>> G;
-          for (const auto& c : constraints) {
-            double v = 0;
-            for (int j = 0; j < p; ++j) v += c.a[j] * x[j];
-            G.push_back(c.a);
-            hh.push_back(std::max(0.0, c.b - v));
-          }
-          SolveInequalityQP(Hl, g, G, hh, step);
+          SolveConstrainedStep(Hl, g, constraints, x, step);
         }
       }
       double dsnorm;
@@ -734,7 +744,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       for (int j = 0; j < p; ++j) step[qr.perm[j]] = -z[j];
       if (constrained) {
         // Gauss-Newton within the constraints: the undamped subproblem.
-        std::vector<double> H(size_t(p) * p, 0), g(p, 0), hh;
+        std::vector<double> H(size_t(p) * p, 0), g(p, 0);
         for (int a = 0; a < p; ++a) {
           for (int b = 0; b < p; ++b) {
             double sum = 0;
@@ -743,14 +753,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
           }
           for (int i = 0; i < n; ++i) g[a] += jac[size_t(a) * n + i] * r[i];
         }
-        std::vector<std::vector<double>> G;
-        for (const auto& c : constraints) {
-          double v = 0;
-          for (int j = 0; j < p; ++j) v += c.a[j] * x[j];
-          G.push_back(c.a);
-          hh.push_back(std::max(0.0, c.b - v));
-        }
-        SolveInequalityQP(H, g, G, hh, step);
+        SolveConstrainedStep(H, g, constraints, x, step);
       } else if (curvature) {
         NewtonStep(qr, qtb, x, r, curvature, step);
       }
