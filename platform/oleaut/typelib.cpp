@@ -166,7 +166,6 @@ class TypeLibImpl final : public platform::ComObject<ITypeLib, IID_ITypeLib> {
     }
   }
 
-
   UINT GetTypeInfoCount() override { return static_cast<UINT>(infos_.size()); }
 
   HRESULT GetTypeInfo(UINT index, ITypeInfo** info) override {

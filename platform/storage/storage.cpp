@@ -202,7 +202,6 @@ class StreamImpl final : public platform::ComObject<IStream, IID_ISequentialStre
   StreamImpl(StorageImpl* owner, std::shared_ptr<Node> node, DWORD mode, bool holdsOpen);
   ~StreamImpl() override;
 
-
   HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
     if (pcbRead) *pcbRead = 0;
     if (!pv && cb) return STG_E_INVALIDPOINTER;
@@ -457,7 +456,6 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (opened_) --opened_->opens;
     if (parent_) parent_->Release();
   }
-
 
   HRESULT CreateStream(LPCOLESTR pwcsName, DWORD grfMode, DWORD, DWORD, IStream** ppstm) override {
     if (!ppstm) return STG_E_INVALIDPOINTER;
