@@ -158,18 +158,12 @@ void Load() {
     Value v;
     if (!Unquote(line, pos, v.name) || pos >= line.size() || line[pos] != '=') continue;
     std::string rest = line.substr(pos + 1);
-    if (rest.rfind("sz:", 0) == 0) {
-      size_t p = 3;
+    const bool expand = rest.rfind("esz:", 0) == 0;
+    if (expand || rest.rfind("sz:", 0) == 0) {
+      size_t p = expand ? 4 : 3;
       std::string text;
       if (!Unquote(rest, p, text)) continue;
-      v.type = REG_SZ;
-      v.data.assign(text.begin(), text.end());
-      v.data.push_back(0);
-    } else if (rest.rfind("esz:", 0) == 0) {
-      size_t p = 4;
-      std::string text;
-      if (!Unquote(rest, p, text)) continue;
-      v.type = REG_EXPAND_SZ;
+      v.type = expand ? REG_EXPAND_SZ : REG_SZ;
       v.data.assign(text.begin(), text.end());
       v.data.push_back(0);
     } else if (rest.rfind("dword:", 0) == 0) {
