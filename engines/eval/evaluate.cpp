@@ -782,6 +782,18 @@ class Runner {
   }
 
  private:
+  // The target of a column or cell assignment as the call that reads it, so
+  // that its arguments are checked as a read's would be.
+  static Node TargetCall(const Stmt& s, Fn fn) {
+    Node call;
+    call.op = Op::Call;
+    call.fn = fn;
+    call.args = s.target;
+    call.line = s.line;
+    call.column = s.column;
+    return call;
+  }
+
   void One(const Stmt& s, bool top) {
     switch (s.kind) {
       case StmtKind::AssignName: {
@@ -793,12 +805,7 @@ class Runner {
       }
       case StmtKind::AssignCol: {
         Sheet& sh = NeedSheet(s);
-        Node call;
-        call.op = Op::Call;
-        call.fn = Fn::Col;
-        call.args = s.target;
-        call.line = s.line;
-        call.column = s.column;
+        Node call = TargetCall(s, Fn::Col);
         long c;
         if (s.target[0]->op == Op::String) {
           c = sh.Source()->FindColumn(s.target[0]->name);
@@ -819,12 +826,7 @@ class Runner {
       }
       case StmtKind::AssignCell: {
         Sheet& sh = NeedSheet(s);
-        Node call;
-        call.op = Op::Call;
-        call.fn = Fn::Cell;
-        call.args = s.target;
-        call.line = s.line;
-        call.column = s.column;
+        Node call = TargetCall(s, Fn::Cell);
         long c = ev_.ColumnArg(call, 0), r = ev_.RowArg(call, 1);
         Value v = ev_.Eval(s.value);
         if (v.IsVector() && v.Size() != 1)
