@@ -9,6 +9,7 @@
 // with the cause endOfFile.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,9 @@ class CArchive {
 
   // The document the archive works for (may be null).
   CDocument* m_pDocument = nullptr;
+  // The class and object tables of CObject reading and writing
+  // (platform/afx/afx.h), made on first use.
+  std::shared_ptr<void> m_pObjectTables;
 
  private:
   CArchive& Put(const void* p, UINT n);
