@@ -1,5 +1,8 @@
 #include "platform/oleaut/oleauto.h"
 
+#include "platform/oleaut/dispatch.h"
+#include "platform/oleaut/safearray.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -79,7 +82,10 @@ HRESULT VariantClear(VARIANT* v) {
         if (v->punkVal != nullptr) v->punkVal->Release();
         break;
       default:
-        if ((v->vt & VT_ARRAY) != 0) return DISP_E_BADVARTYPE;
+        if ((v->vt & VT_ARRAY) != 0) {
+          const HRESULT hr = SafeArrayDestroy(v->parray);
+          if (FAILED(hr)) return hr;
+        }
         break;
     }
   }
@@ -90,10 +96,12 @@ HRESULT VariantClear(VARIANT* v) {
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
   if (dest == nullptr || src == nullptr) return E_INVALIDARG;
   if (dest == src) return S_OK;
-  if ((src->vt & VT_ARRAY) != 0 && (src->vt & VT_BYREF) == 0) return DISP_E_BADVARTYPE;
   VARIANT copy = *src;
   if ((src->vt & VT_BYREF) == 0) {
-    if (src->vt == VT_BSTR && src->bstrVal != nullptr) {
+    if ((src->vt & VT_ARRAY) != 0) {
+      const HRESULT hr = SafeArrayCopy(src->parray, &copy.parray);
+      if (FAILED(hr)) return hr;
+    } else if (src->vt == VT_BSTR && src->bstrVal != nullptr) {
       copy.bstrVal = SysAllocStringLen(src->bstrVal, SysStringLen(src->bstrVal));
       if (copy.bstrVal == nullptr) return E_OUTOFMEMORY;
     } else if ((src->vt == VT_DISPATCH || src->vt == VT_UNKNOWN) && src->punkVal != nullptr) {
@@ -209,6 +217,16 @@ std::string ScalarText(const VARIANT& src, const Scalar& s) {
 
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt) {
   if (dest == nullptr || src == nullptr) return E_INVALIDARG;
+  if ((src->vt & VT_BYREF) != 0) {
+    // Read through the reference, then convert the plain value.
+    VARIANT plain;
+    VariantInit(&plain);
+    HRESULT hr = VariantCopyInd(&plain, src);
+    if (FAILED(hr)) return hr;
+    hr = VariantChangeType(dest, &plain, flags, vt);
+    VariantClear(&plain);
+    return hr;
+  }
   if (((src->vt | vt) & (VT_BYREF | VT_ARRAY)) != 0) return DISP_E_BADVARTYPE;
   if (src->vt == vt) return VariantCopy(dest, src);
   if (src->vt == VT_NULL || src->vt == VT_DISPATCH || src->vt == VT_UNKNOWN) return DISP_E_TYPEMISMATCH;
@@ -252,6 +270,16 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
     }
     case VT_R8: out.dblVal = ToDouble(s); break;
     case VT_DATE: out.date = ToDouble(s); break;
+    case VT_CY: {
+      // Four decimal places, rounded half to even.
+      const double scaled = s.isInteger && !s.isUnsigned ? static_cast<double>(s.i) * 10000.0 : ToDouble(s) * 10000.0;
+      if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2233720368547758e18) {
+        hr = DISP_E_OVERFLOW;
+      } else {
+        out.cyVal.int64 = static_cast<LONGLONG>(std::nearbyint(scaled));
+      }
+      break;
+    }
     case VT_BSTR:
       out.bstrVal = platform::Utf8ToBstr(ScalarText(*src, s));
       if (out.bstrVal == nullptr) hr = E_OUTOFMEMORY;

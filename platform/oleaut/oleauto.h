@@ -130,16 +130,19 @@ using VARIANTARG = VARIANT;
 using LPVARIANT = VARIANT*;
 
 void VariantInit(VARIANT* v);
-// Frees what the variant owns (its BSTR, its reference on an interface) and
-// leaves it VT_EMPTY. Arrays are not supported yet: DISP_E_BADVARTYPE.
+// Frees what the variant owns (its BSTR, its reference on an interface, its
+// array) and leaves it VT_EMPTY. A locked array gives DISP_E_ARRAYISLOCKED.
 HRESULT VariantClear(VARIANT* v);
-// Deep copy: a BSTR is duplicated, an interface gets one more reference. The
+// Deep copy: a BSTR or an array is duplicated, an interface gets one more
+// reference. A by-reference variant is copied as the reference. The
 // destination is cleared first.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // Converts between the scalar types, texts and VT_EMPTY. Numbers convert to
 // text with a decimal point; texts convert to numbers when they hold one
 // number and nothing else; a value outside the target's range gives
-// DISP_E_OVERFLOW and a text that is not a number DISP_E_TYPEMISMATCH.
+// DISP_E_OVERFLOW and a text that is not a number DISP_E_TYPEMISMATCH. A
+// by-reference source is read through its reference; arrays give
+// DISP_E_BADVARTYPE.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 
 namespace platform {
