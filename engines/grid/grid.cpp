@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "engines/grid/GridPool.h"
 #include "engines/grid/GridStore.h"
 
 using gridstore::Worksheet;
@@ -570,4 +571,156 @@ void GridSetChangeHook(GRIDDATA data, GridChangeHook hook, void* context) {
     ws->hook = hook;
     ws->hookContext = context;
   }
+}
+
+// --- numbers in blocks ---------------------------------------------------------
+
+namespace {
+
+constexpr uint64_t kAllSet = ~uint64_t{0};  // the missing value
+
+double CellNumber(const GridCell& cell) {
+  switch (GridCellType(cell)) {
+    case GRIDCELL_LONG: {
+      int32_t v;
+      std::memcpy(&v, cell.bytes, sizeof v);
+      return v;
+    }
+    case GRIDCELL_DOUBLE: {
+      BYTE mark = cell.bytes[GRIDCELL_OFS_MARK];
+      if (mark == GRIDMARK_PLUSINF) return HUGE_VAL;
+      if (mark == GRIDMARK_MINUSINF) return -HUGE_VAL;
+      return GridCellDouble(cell);
+    }
+    default: {
+      double missing;
+      std::memcpy(&missing, &kAllSet, sizeof missing);
+      return missing;
+    }
+  }
+}
+
+GridCell NumberCell(double v) {
+  GridCell c{};
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  if (bits == kAllSet) {
+    c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_MISSING;
+    return c;
+  }
+  std::memcpy(c.bytes, &v, sizeof v);
+  if (std::isinf(v)) c.bytes[GRIDCELL_OFS_MARK] = v > 0 ? GRIDMARK_PLUSINF : GRIDMARK_MINUSINF;
+  c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DOUBLE;
+  return c;
+}
+
+// Writes one run inside one block through the records, for the blocks and
+// values the compact copy does not take.
+LONG WriteAsCells(Worksheet& ws, LONG column, LONG row, const double* values, LONG n) {
+  GridCell cells[gridstore::kBlockRows];
+  for (LONG k = 0; k < n; ++k) cells[k] = NumberCell(values[k]);
+  return ws.Write(column, row, cells, n);
+}
+
+}  // namespace
+
+LONG GridReadNumbers(GRIDDATA data, LONG column, LONG row, LONG count, double* values) {
+  using namespace gridstore;
+  Worksheet* ws = Sheet(data);
+  if (!ws) return GRID_E_NODATA;
+  if (!ValidColumn(column) || !ValidRun(row, count)) return GRID_E_RANGE;
+  if (count == 0) return GRID_OK;
+  if (!values) return GRID_E_BADARG;
+  auto colIt = ws->columns.find(column);
+  gridstore::Column* c = colIt == ws->columns.end() ? nullptr : &colIt->second;
+  double missing;
+  std::memcpy(&missing, &kAllSet, sizeof missing);
+  for (LONG pos = row, end = row + count; pos < end;) {
+    LONG off = pos & kBlockMask;
+    LONG n = std::min(kBlockRows - off, end - pos);
+    const Block* b = c && pos <= c->lastUsed ? c->Find(static_cast<uint32_t>(pos >> kBlockShift)) : nullptr;
+    double* out = values + (pos - row);
+    if (!b) {
+      std::fill(out, out + n, missing);
+    } else if (!b->general) {
+      const uint64_t* nums = b->nums() + off;
+      for (LONG k = 0; k < n; ++k) {
+        uint64_t bits = nums[k] == kEmptyBits ? kAllSet : nums[k];
+        std::memcpy(out + k, &bits, sizeof bits);
+      }
+    } else {
+      const GridCell* cells = b->cells() + off;
+      for (LONG k = 0; k < n; ++k) out[k] = CellNumber(cells[k]);
+    }
+    pos += n;
+  }
+  return GRID_OK;
+}
+
+LONG GridWriteNumbers(GRIDDATA data, LONG column, LONG row, LONG count, const double* values) {
+  using namespace gridstore;
+  Worksheet* ws = Sheet(data);
+  if (!ws) return GRID_E_NODATA;
+  if (!ValidColumn(column) || !ValidRun(row, count)) return GRID_E_RANGE;
+  if (count == 0) return GRID_OK;
+  if (!values) return GRID_E_BADARG;
+  if (ws->hook) ws->Changing(column, row, column, row + count - 1);
+  for (LONG pos = row, end = row + count; pos < end;) {
+    LONG off = pos & kBlockMask;
+    LONG n = std::min(kBlockRows - off, end - pos);
+    const double* in = values + (pos - row);
+    // In a compact block a number is kept as its own bits; only the pattern
+    // that marks an empty cell there needs the records.
+    const uint64_t* bits = reinterpret_cast<const uint64_t*>(in);
+    bool plain = true;
+    for (LONG k = 0; k < n; ++k) plain &= bits[k] != kEmptyBits;
+    auto colIt = ws->columns.find(column);
+    if (colIt == ws->columns.end() && plain) {
+      try {
+        colIt = ws->columns.emplace(column, gridstore::Column{}).first;
+      } catch (const std::bad_alloc&) {
+        return GRID_E_NOMEMORY;
+      }
+    }
+    gridstore::Column* c = colIt == ws->columns.end() ? nullptr : &colIt->second;
+    uint32_t bi = static_cast<uint32_t>(pos >> kBlockShift);
+    size_t at = c ? c->Lower(bi) : 0;
+    Block* b = c && at < c->blocks.size() && c->blocks[at].index == bi ? &c->blocks[at] : nullptr;
+    if (!plain || (b && b->general)) {
+      LONG status = WriteAsCells(*ws, column, pos, in, n);
+      if (status != GRID_OK) return status;
+      pos += n;
+      continue;
+    }
+    bool fresh = !b;
+    if (fresh) {
+      Block nb;
+      nb.index = bi;
+      nb.data = PoolAlloc(kSmallChunk);
+      if (!nb.data) {
+        if (c->blocks.empty()) ws->columns.erase(colIt);
+        return GRID_E_NOMEMORY;
+      }
+      std::fill(nb.nums(), nb.nums() + off, kEmptyBits);
+      std::fill(nb.nums() + off + n, nb.nums() + kBlockRows, kEmptyBits);
+      try {
+        c->blocks.insert(c->blocks.begin() + static_cast<ptrdiff_t>(at), nb);
+      } catch (const std::bad_alloc&) {
+        PoolFree(nb.data, kSmallChunk);
+        if (c->blocks.empty()) ws->columns.erase(colIt);
+        return GRID_E_NOMEMORY;
+      }
+      b = &c->blocks[at];
+    }
+    c->hint = at;
+    uint64_t* nums = b->nums() + off;
+    uint32_t filled = fresh ? static_cast<uint32_t>(n) : 0;
+    if (!fresh)
+      for (LONG k = 0; k < n; ++k) filled += nums[k] == kEmptyBits;
+    std::memcpy(nums, in, static_cast<size_t>(n) * sizeof(double));
+    b->used += filled;
+    c->lastUsed = std::max(c->lastUsed, pos + n - 1);
+    pos += n;
+  }
+  return GRID_OK;
 }

@@ -163,6 +163,14 @@ LPCSTR GridGetDataTitle(GRIDDATA data);
 // titles skip the untitled ones.
 LONG GridPrevTitledColumn(GRIDDATA data, LONG from);
 LONG GridPrevTitledRow(GRIDDATA data, LONG from);
+// Numbers of a column in blocks, without the 16-byte records. Read gives each
+// cell's number (a long cell as a double, the infinity marks as infinities)
+// and the missing value (all 64 bits set) for every other cell, empty or not.
+// Write stores number cells, infinities with their marks, and a missing cell
+// for the missing value: the same cells GridWriteCells stores for such
+// records. Both check their arguments as GridReadCells and GridWriteCells do.
+LONG GridReadNumbers(GRIDDATA data, LONG column, LONG row, LONG count, double* values);
+LONG GridWriteNumbers(GRIDDATA data, LONG column, LONG row, LONG count, const double* values);
 // Bytes the engine holds for the worksheet's cells and titles.
 size_t GridGetMemoryUsage(GRIDDATA data);
 // Called before cells of the worksheet change, with the rectangle about to
