@@ -101,7 +101,11 @@ INT KCellValue::SetHeapData(const void* bytes, DWORD size, WORD flags) {
   if (bytes && size) std::memcpy(block, bytes, size);
   GridCellSetPointer(Raw(), block);
   GridCellSetTextSize(Raw(), size);
-  GridCellSetFlags(Raw(), static_cast<WORD>(flags | (GetFlags() & ~(NotOwned | Packed))));
+  // Bytes 8 and 9 are flags only in a cell that held a heap text; in any other
+  // cell they are left over from what it held before (an inline text's
+  // characters, a number) and must not become flags of the new text.
+  WORD kept = GetType() == HeapText ? static_cast<WORD>(GetFlags() & ~(NotOwned | Packed)) : 0;
+  GridCellSetFlags(Raw(), static_cast<WORD>(flags | kept));
   return 1;
 }
 

@@ -224,4 +224,70 @@ TEST(CellValue, CopiesAndMovesOfCellsKeepTheirTexts) {
   EXPECT_EQ(moved.GetText(text, sizeof text), 27);
 }
 
+TEST(CellValue, SettersOnAReusedCellTakeNothingOfWhatItHeld) {
+  // The cell first holds an inline text whose characters fill bytes 8 and 9
+  // (a stale "flags word"), a number, or an integer; then each setter runs on
+  // it. A long ANSI text once inherited 0x4B49 ("IK") as flags and read back
+  // as the empty text.
+  const std::string longText = "a text too long to be stored inline";
+  const std::u16string wide = u"wide text";
+  auto before = [](int kind, KCellValue& c) {
+    if (kind == 0) c.SetText("ABCDEFGHIK");
+    if (kind == 1) c.SetText("ABCDEFGHIKLMNOP");
+    if (kind == 2) c.SetNumber(-1.5e300);
+    if (kind == 3) c.SetLong(-1);
+  };
+  for (int kind = 0; kind < 4; ++kind) {
+    SCOPED_TRACE(kind);
+    char text[64];
+    {
+      KCellValue c;
+      before(kind, c);
+      EXPECT_EQ(c.SetText(longText.c_str()), 1);
+      EXPECT_EQ(c.GetFlags(), 0);
+      EXPECT_EQ(c.GetText(text, sizeof text), static_cast<INT>(longText.size()));
+      EXPECT_EQ(text, longText);
+    }
+    {
+      KCellValue c;
+      before(kind, c);
+      EXPECT_EQ(c.SetWideText(wide.c_str()), 1);
+      EXPECT_EQ(c.GetFlags(), KCellValue::Wide);
+      EXPECT_EQ(std::u16string(static_cast<const char16_t*>(c.GetHeapData())), wide);
+    }
+    {
+      KCellValue c;
+      before(kind, c);
+      EXPECT_EQ(c.SetHeapData("bytes", 6, 0), 1);
+      const_cast<BYTE*>(c.GetBytes())[15] = KCellValue::HeapText;
+      EXPECT_EQ(c.GetFlags(), 0);
+      EXPECT_EQ(c.GetText(text, sizeof text), 5);
+    }
+    {
+      KCellValue c;
+      before(kind, c);
+      c.SetNumber(2.5);
+      EXPECT_TRUE(c.IsNumber());
+      EXPECT_EQ(c.GetDouble(), 2.5);
+      EXPECT_EQ(c.GetMark(), KCellValue::MarkNone);
+      EXPECT_EQ(c.GetText(text, sizeof text), 0);
+    }
+    {
+      KCellValue c;
+      before(kind, c);
+      EXPECT_EQ(c.SetText("short"), 5);
+      EXPECT_EQ(c.GetText(text, sizeof text), 5);
+      EXPECT_STREQ(text, "short");
+    }
+  }
+  // A cell that held a heap text keeps that text's kind, as a heap-data
+  // writer that adds to the flags expects.
+  KCellValue held;
+  ASSERT_EQ(held.SetWideText(u"old"), 1);
+  void* old = held.GetHeapPointer();
+  EXPECT_EQ(held.SetHeapData(u"next", 10, 0), 1);
+  EXPECT_EQ(held.GetFlags(), KCellValue::Wide);
+  GridHeapFree(old);  // the setter does not free what the cell held
+}
+
 }  // namespace
