@@ -3,6 +3,11 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -134,6 +139,49 @@ KDataTable* KDataTable::CopyFrom(KDataTable* source) {
     }
   }
   return this;
+}
+
+bool KDataTable::CanTakeNamedRangesOf(KDataTable* source) {
+  KNamedRangeList* theirs = source ? source->m_pNamedRanges : nullptr;
+  if (!theirs || !m_pNamedRanges) return true;
+  // The walk is replayed on two overlays of this list: where each name now is
+  // (none once its rectangle went to another name) and which name each
+  // rectangle now carries. Names compare without regard to case, cut as the
+  // list keeps them.
+  auto key = [](LPCSTR name) {
+    char cut[KNAMEDRANGE_NAME_CHARS] = {};
+    CopyRangeName(cut, name);
+    std::string k = cut;
+    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return k;
+  };
+  auto rectKey = [](const RECT& r) { return std::make_tuple(r.left, r.top, r.right, r.bottom); };
+  std::map<std::string, std::optional<RECT>> nameAt;
+  std::map<std::tuple<LONG, LONG, LONG, LONG>, std::string> rectName;
+  for (KNamedRange* e = theirs->GetFirst(); e; e = theirs->GetNext(e)) {
+    const std::string k = key(e->name);
+    const RECT want = e->Rect();
+    std::optional<RECT> have;
+    if (auto it = nameAt.find(k); it != nameAt.end()) {
+      have = it->second;
+    } else {
+      RECT r;
+      if (m_pNamedRanges->Find(e->name, &r) == S_OK) have = r;
+    }
+    if (have && SameRect(*have, want)) continue;
+    if (have) return false;  // the list frees what a walk left behind
+    std::string previous;
+    if (auto it = rectName.find(rectKey(want)); it != rectName.end()) {
+      previous = it->second;
+    } else {
+      char name[KNAMEDRANGE_NAME_CHARS] = "";
+      if (m_pNamedRanges->GetName(want, name, sizeof name) > 0) previous = key(name);
+    }
+    if (!previous.empty()) nameAt[previous] = std::nullopt;
+    nameAt[k] = want;
+    rectName[rectKey(want)] = k;
+  }
+  return true;
 }
 
 LONG KDataTable::GetColumnLength(LONG column) {

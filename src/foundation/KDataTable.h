@@ -137,6 +137,12 @@ class KDataTable {
   KNamedRangeList* GetNamedRangeList() const { return m_pNamedRanges; }
 
  protected:
+  // Whether the base CopyFrom would add every named range of the source
+  // without a clash (a name used here for another rectangle that no earlier
+  // range of the walk takes over). Changes nothing; lets a table refuse a
+  // copy before it clears anything.
+  bool CanTakeNamedRangesOf(KDataTable* source);
+
   LONG m_nRows = 0;
   LONG m_nColumns = 0;
   BOOL m_bReadOnly = FALSE;

@@ -284,6 +284,12 @@ KDataTable* KWorksheetDataTable::CopyFrom(KDataTable* source) {
     m_bOk = FALSE;
     return this;
   }
+  // So is a source whose named ranges clash with this worksheet's titles:
+  // the walk would fail only after the columns were cleared.
+  if (!CanTakeNamedRangesOf(source)) {
+    m_bOk = FALSE;
+    return this;
+  }
   LONG usedColumns = GetColumnCount();
   if (usedColumns > 0) m_access.ClearColumns(0, usedColumns, 0, GridGetLastRow(m_access.m_hWorksheet) + 1);
   KDataTable::CopyFrom(source);

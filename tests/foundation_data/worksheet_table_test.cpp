@@ -272,6 +272,39 @@ TEST_F(Worksheet, ASourceWiderThanAWorksheetIsRefusedBeforeAnythingChanges) {
   EXPECT_EQ(GridFindColumnTitle(ws, "Kept", &column), GRID_OK);
 }
 
+TEST_F(Worksheet, ASourceTitleClashIsRefusedBeforeAnythingChanges) {
+  KWorksheetDataTable sheet(ws, nullptr, FALSE);
+  std::vector<KCellValue> kept(5, Num(7));
+  ASSERT_EQ(sheet.PutCells(0, 0, kept.data(), 5), S_OK);
+  ASSERT_EQ(sheet.PutCells(0, 1, kept.data(), 5), S_OK);
+  ASSERT_EQ(sheet.SetColumnTitle(0, "Dose"), S_OK);
+
+  KMemoryDataTable clash(3, 2);
+  ASSERT_EQ(clash.SetColumnTitle(1, "dose"), S_OK);  // the same name on another column
+  sheet.CopyFrom(&clash);
+  EXPECT_FALSE(sheet.IsOk());
+  EXPECT_EQ(At(0, 4), 7.0);
+  EXPECT_EQ(At(1, 4), 7.0);
+  LONG column = -1;
+  EXPECT_EQ(GridFindColumnTitle(ws, "Dose", &column), GRID_OK);
+  EXPECT_EQ(column, 0);
+
+  // A name whose column the walk first gives to another title is free by the
+  // time it is added: such a copy goes through.
+  KWorksheetDataTable other(GridCreateData(), nullptr, TRUE);
+  ASSERT_EQ(other.SetColumnTitle(1, "A"), S_OK);
+  KMemoryDataTable moved(2, 2);
+  ASSERT_EQ(moved.SetColumnTitle(0, "A"), S_OK);
+  ASSERT_EQ(moved.SetColumnTitle(1, "B"), S_OK);  // newest, so walked first
+  other.CopyFrom(&moved);
+  EXPECT_TRUE(other.IsOk());
+  char title[8];
+  EXPECT_EQ(other.GetColumnTitle(0, title, sizeof title), 2);
+  EXPECT_STREQ(title, "A");
+  EXPECT_EQ(other.GetColumnTitle(1, title, sizeof title), 2);
+  EXPECT_STREQ(title, "B");
+}
+
 TEST_F(Worksheet, ClearColumnsStopsAtTheLastUsedRow) {
   KWorksheetDataTable sheet(ws, nullptr, FALSE);
   std::vector<KCellValue> cells(20, Num(1));
