@@ -64,7 +64,8 @@
 //   32   CfGetParameterStdError         (E, i): unscaled standard error
 //   65   CfGetConstraintCount           (E)
 //   86   CfGetConstraintText            (E, i, buf, n)
-//   89   CfGetCommentChars              (E, buf or null) -> first comment char
+//   89   CfGetCommentChars              (E, buf or null) -> the comment char to write;
+//                                       buf (8 bytes) gets every comment char
 //   76   CfSetWorksheetWindow           (E, HWND) -> the window set before
 //   77   CfGetWorksheetWindow           (E) -> HWND
 //   78   CfSetParentWindow              (E, HWND)

@@ -107,6 +107,9 @@ struct CfEngine {
   const CfColumnSource* columns = nullptr;
   std::set<CfFitContext*> contexts;
   std::string converted;  // the Variables text of the last conversion
+  // Options whose line the option setters (53-55) added to a section that
+  // had none; a new Options text forgets them.
+  std::set<std::string> addedOptions;
 
   // The last parse.
   bool parsed = false;
@@ -169,6 +172,7 @@ void CfPrepareAutomationOpen() {}
 int CfSetText(CfEngine* e, const char* text) {
   if (!e) return 1;
   e->text.SetWhole(text ? text : "");
+  e->addedOptions.clear();
   e->Invalidate();
   e->haveChecked = false;
   e->modified = true;
@@ -220,6 +224,7 @@ int SetSection(CfEngine* e, Section s, const char* text) {
   probe.SetWhole(std::string(SectionHeader(s)) + "\r\n" + t);
   if (probe.Get(s) != t || !probe.StructureError().empty()) return 0;
   e->text.Set(s, t);
+  if (s == Section::Options) e->addedOptions.clear();
   e->Invalidate();
   e->modified = true;
   return 1;
@@ -244,28 +249,51 @@ std::string GetOption(CfEngine* e, const char* key) {
   return {};
 }
 
+// The text an option's getter answers when the section has no line for it.
+std::string DefaultOptionText(const std::string& key) {
+  if (key == "tolerance") return FormatDouble(CfDefaultTolerance());
+  if (key == "stepsize") return std::to_string(CfDefaultStepSize());
+  return std::to_string(CfDefaultIterations());
+}
+
 int SetOption(CfEngine* e, const char* key, const char* text) {
   if (!e || !text) return 0;
   std::string value = Trim(text);
   // One line only: a line break would smuggle statements or a header in.
   if (value.find_first_of("\r\n") != std::string::npos) return 0;
+  // Callers save an option (42-44), set another value and put the saved one
+  // back. Where the section had no line, the saved text is the default that
+  // the absent line stood for: putting it back must leave no line, so the
+  // line this engine added is taken out again, and none is added for it.
+  const bool isDefault = value == DefaultOptionText(key);
+  const bool added = e->addedOptions.count(key) != 0;
   std::string out;
   bool done = false;
   for (const Statement& st : e->text.Statements(Section::Options)) {
     if (OptionName(st) == key) {
       if (done) continue;
-      // Keep a comment that followed the value.
-      std::string_view raw = st.raw;
-      std::string_view code = StripComment(raw);
-      out += std::string(key) + "=" + value;
-      if (code.size() < raw.size()) out += " " + std::string(raw.substr(code.size()));
-      out += "\r\n";
       done = true;
+      if (added && isDefault) continue;
+      // Only the value changes: the name, the blanks around "=" and a
+      // comment after the value stay as written.
+      const std::string& raw = st.raw;
+      std::string name, old;
+      size_t off = 0;
+      SplitAssignment(st.code, name, old, off);
+      size_t begin = std::min(raw.find_first_not_of(" \t", off), raw.size());
+      size_t end = std::min(begin + Trim(old).size(), raw.size());
+      out += raw.substr(0, begin) + value + raw.substr(end) + "\r\n";
     } else {
       out += st.raw + "\r\n";
     }
   }
-  if (!done) out += std::string(key) + "=" + value + "\r\n";
+  if (!done && isDefault) return 1;
+  if (!done) {
+    out += std::string(key) + "=" + value + "\r\n";
+    e->addedOptions.insert(key);
+  } else if (added && isDefault) {
+    e->addedOptions.erase(key);
+  }
   e->text.Set(Section::Options, out);
   e->Invalidate();
   e->modified = true;
@@ -524,8 +552,14 @@ int CfGetConstraintText(CfEngine* e, int i, char* b, int n) {
 
 char CfGetCommentChars(CfEngine*, char* buffer) {
   if (buffer) {
-    buffer[0] = kCommentChar;
-    buffer[1] = '\0';
+    // "'" starts a comment anywhere, ';' a comment line. Where ';' separates
+    // arguments it cannot be listed: callers cut a line at the first listed
+    // character, which would cut "slope(x; y)".
+    size_t n = 0;
+    buffer[n++] = kCommentChar;
+    const eval::Syntax syntax = EvalCurrentSyntax();
+    if (syntax.listSeparator != ';' && syntax.decimalSeparator != ';') buffer[n++] = ';';
+    buffer[n] = '\0';
   }
   return kCommentChar;
 }
@@ -587,7 +621,7 @@ void Summarise(CfEngine* e, CfFitContext* c, const FitModel& m, double ss) {
     // Dependency 1 - 1/(C_jj (J'J)_jj), J of the weighted residuals.
     double jj = 0;
     for (int i = 0; i < n; ++i) {
-      double w = m.Weight(m.UsedRows()[i]);
+      double w = m.UsedWeights()[i];
       double d = e->jac[size_t(j) * n + i] * w;
       jj += d * d;
     }
@@ -596,8 +630,8 @@ void Summarise(CfEngine* e, CfFitContext* c, const FitModel& m, double ss) {
   // R squared against the weighted mean, as the statistics compute it.
   long double sw = 0, swy = 0;
   for (int i = 0; i < n; ++i) {
-    double w = m.Weight(m.UsedRows()[i]);
-    double y = m.Observed(m.UsedRows()[i]);
+    double w = m.UsedWeights()[i];
+    double y = m.UsedObserved()[i];
     sw += (long double)w * w;
     swy += (long double)w * w * y;
   }
@@ -606,8 +640,8 @@ void Summarise(CfEngine* e, CfFitContext* c, const FitModel& m, double ss) {
     double mean = static_cast<double>(swy / sw);
     long double t = 0;
     for (int i = 0; i < n; ++i) {
-      double w = m.Weight(m.UsedRows()[i]);
-      double d = w * (m.Observed(m.UsedRows()[i]) - mean);
+      double w = m.UsedWeights()[i];
+      double d = w * (m.UsedObserved()[i] - mean);
       t += (long double)d * d;
     }
     tot = static_cast<double>(t);

@@ -644,14 +644,16 @@ bool FitModel::Prepare(eval::DataSource* data, eval::AngleUnits units, ModelErro
   return true;
 }
 
+bool FitModel::IsUsed(int row) const { return std::binary_search(used_.begin(), used_.end(), row); }
+
 double FitModel::Observed(int row) const {
-  if (row < 0 || row >= rows_ || depIndex_ < 0) return eval::MissingValue();
+  if (row < 0 || row >= rows_ || depIndex_ < 0 || !IsUsed(row)) return eval::MissingValue();
   if (!variableIsVector_[depIndex_]) return scalarValue_[depIndex_];
   return row < static_cast<int>(allColumns_[depIndex_].size()) ? allColumns_[depIndex_][row] : eval::MissingValue();
 }
 
 double FitModel::Weight(int row) const {
-  if (row < 0 || row >= rows_) return eval::MissingValue();
+  if (row < 0 || row >= rows_ || !IsUsed(row)) return eval::MissingValue();
   if (weightIndex_ < 0) return 1.0;
   if (!variableIsVector_[weightIndex_]) return scalarValue_[weightIndex_];
   return row < static_cast<int>(allColumns_[weightIndex_].size()) ? allColumns_[weightIndex_][row]
@@ -659,7 +661,8 @@ double FitModel::Weight(int row) const {
 }
 
 double FitModel::XValue(int row, int var) const {
-  if (row < 0 || row >= rows_ || var < 0 || var >= static_cast<int>(independents_.size())) return eval::MissingValue();
+  if (row < 0 || row >= rows_ || var < 0 || var >= static_cast<int>(independents_.size()) || !IsUsed(row))
+    return eval::MissingValue();
   size_t k = std::find(variables_.begin(), variables_.end(), independents_[var]) - variables_.begin();
   if (!variableIsVector_[k]) return scalarValue_[k];
   return row < static_cast<int>(allColumns_[k].size()) ? allColumns_[k][row] : eval::MissingValue();

@@ -51,7 +51,12 @@ class FitModel {
   const std::vector<double>& InitialValues() const { return initial_; }
   int RowCount() const { return rows_; }               // every row of the data
   const std::vector<int>& UsedRows() const { return used_; }
-  double Observed(int row) const;                     // missing when absent
+  // Observed values and weights of the used rows, in UsedRows order.
+  const std::vector<double>& UsedObserved() const { return y_; }
+  const std::vector<double>& UsedWeights() const { return w_; }
+  // Per-row values; missing for a row the fit does not use.
+  bool IsUsed(int row) const;
+  double Observed(int row) const;
   double Weight(int row) const;
   double XValue(int row, int var) const;
 

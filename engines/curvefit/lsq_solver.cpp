@@ -804,17 +804,20 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
   qr.Factor(jac, n, p);
   res.rank = NumericalRank(qr, colNorms, res.conditionRatio);
   {
-    // A parameter whose whole effect on the residuals is negligible beside
-    // the others' has run off to where the model no longer depends on it: a
-    // flat point, not a minimum.
-    double largest = 0;
-    std::vector<double> effect(p);
+    // A parameter that has run off to where the model no longer depends on
+    // it is a flat point, not a minimum: its sensitivity (Jacobian column)
+    // has vanished beside the others', and so has its effect over its own
+    // size. The size alone says nothing: a best value of zero up to
+    // rounding has no effect by that measure but full sensitivity.
+    double largestNorm = 0, largestEffect = 0;
     for (int j = 0; j < p; ++j) {
-      effect[j] = colNorms[j] * std::fabs(x[j]);
-      largest = std::max(largest, effect[j]);
+      largestNorm = std::max(largestNorm, colNorms[j]);
+      largestEffect = std::max(largestEffect, colNorms[j] * std::fabs(x[j]));
     }
     for (int j = 0; j < p; ++j)
-      if (x[j] != 0 && largest > 0 && effect[j] <= 1e-12 * largest) res.flat = true;
+      if (largestNorm > 0 && colNorms[j] <= 1e-12 * largestNorm &&
+          colNorms[j] * std::fabs(x[j]) <= 1e-12 * largestEffect)
+        res.flat = true;
   }
   Covariance(qr, res.rank, res.covariance);
   for (size_t k = 0; k < constraints.size(); ++k) {

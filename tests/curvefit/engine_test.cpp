@@ -89,7 +89,7 @@ TEST(CurveFitEngine, NamesCountsAndSectionsThroughTheOrdinals) {
   CfGetConstraintText(f.e, 0, buf, sizeof buf);
   EXPECT_STREQ(buf, "p > 0");
   EXPECT_EQ(CfGetCommentChars(f.e, buf), '\'');
-  EXPECT_STREQ(buf, "'");
+  EXPECT_STREQ(buf, "';");
 
   // Sections: set and get, a header inside a section is refused.
   CfSetModified(f.e, 0);

@@ -1,0 +1,125 @@
+// Faults found after the first release of the engine, each pinned by the
+// smallest case that showed it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engines/eval/expression.h"
+#include "tests/curvefit/test_support.h"
+
+namespace vennora::curvefit {
+namespace {
+
+using testing::EngineFixture;
+
+// A parameter whose best value is zero up to rounding is no flat point: the
+// fit is a solution and says so.
+TEST(CurveFitMends, ParametersThatEndAtZeroStillConverge) {
+  struct Case {
+    const char* name;
+    std::vector<double> x, y;
+    const char* params;
+    const char* model;
+    int zeroParam;
+  };
+  std::vector<double> sx, gauss, quad;
+  for (int i = -10; i <= 10; ++i) {
+    double x = i * 0.3;
+    sx.push_back(x);
+    gauss.push_back(2 * std::exp(-0.5 * x * x / (0.8 * 0.8)) + (i % 2 ? 1e-3 : -1e-3));
+    quad.push_back(1 + 0.5 * x * x + (std::abs(i) % 3 == 0 ? 1e-2 : -5e-3));
+  }
+  const Case cases[] = {
+      {"gaussian on symmetric data", sx, gauss, "a = 1\nx0 = 0.2\nb = 1\n", "f = a*exp(-0.5*((x-x0)/b)^2)", 1},
+      {"quadratic on symmetric data", sx, quad, "a = 0\nb = 1\nc = 0\n", "f = a + b*x + c*x^2", 1},
+      {"line through two points", {1, 2}, {3, 3}, "a = 1\nb = 1\n", "f = a + b*x", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineFixture f;
+    f.cols.columns = {c.x, c.y};
+    f.SetText(std::string("[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\n") + c.params +
+              "[Equation]\n" + c.model + "\nfit f to y\n");
+    ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+    std::vector<int> st = f.Statuses();
+    ASSERT_FALSE(st.empty());
+    EXPECT_TRUE(st[0] == kStatusConverged || st[0] == kStatusZeroChanges) << st[0];
+    EXPECT_EQ(st.size(), 1u);
+    EXPECT_EQ(CfGetFitError(f.c), 0);
+    EXPECT_NEAR(f.Param(c.zeroParam), 0, 1e-12);
+  }
+}
+
+// Every per-row answer is missing for a row the fit did not use.
+TEST(CurveFitMends, RowsTheFitSkippedAnswerMissingEverywhere) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EngineFixture f;
+  f.cols.columns = {{0, 1, inf, 3, 4, 5}, {1, 3, 5, inf, 9, eval::MissingValue()}, {1, 1, 1, 1, 1, 1}};
+  f.SetText("[Variables]\nx = col(1)\ny = col(2)\nw = col(3)\n[Initial Parameters]\na = 0\nb = 0\n"
+            "[Equation]\nf = a + b*x\nfit f to y with weight w\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_NEAR(f.Param(1), 2, 1e-12);
+  for (int row : {2, 3, 5}) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(eval::IsMissing(CfGetObserved(f.e, row, 0)));
+    EXPECT_TRUE(eval::IsMissing(CfGetPredicted(f.e, row)));
+    EXPECT_TRUE(eval::IsMissing(CfGetWeightFactor(f.e, row, 0)));
+    EXPECT_TRUE(eval::IsMissing(CfGetXValue(f.e, row, 0)));
+    EXPECT_TRUE(eval::IsMissing(CfGetDerivative(f.e, row, 0)));
+  }
+  EXPECT_EQ(CfGetObserved(f.e, 4, 0), 9);
+  EXPECT_EQ(CfGetXValue(f.e, 4, 0), 4);
+  EXPECT_EQ(CfGetWeightFactor(f.e, 4, 0), 1);
+}
+
+// Saving an option and putting the saved text back leaves the text as it
+// was, whether the option had a line or not.
+TEST(CurveFitMends, PuttingBackASavedOptionLeavesTheTextAsItWas) {
+  using Get = int (*)(CfEngine*, std::string&);
+  using Set = int (*)(CfEngine*, const char*);
+  const struct {
+    Get get;
+    Set set;
+    const char* temporary;
+  } options[] = {{CfGetTolerance, CfSetTolerance, "0.5"},
+                 {CfGetStepSize, CfSetStepSize, "7"},
+                 {CfGetIterations, CfSetIterations, "0"}};
+  for (const char* section : {"[Options]\n", "[Options]\ntolerance=1e-6 ' kept\niterations = 200\nstepsize=100\n",
+                              "[Options]\n' only a comment\n"}) {
+    for (const auto& o : options) {
+      SCOPED_TRACE(section);
+      EngineFixture f;
+      f.SetText(std::string("[Variables]\nx = col(1)\n[Equation]\nfit x to x\n") + section);
+      std::string before, saved, after;
+      CfGetText(f.e, before, 1);
+      o.get(f.e, saved);
+      ASSERT_EQ(o.set(f.e, o.temporary), 1);
+      CfGetText(f.e, after, 1);
+      EXPECT_NE(after, before);
+      ASSERT_EQ(o.set(f.e, saved.c_str()), 1);
+      CfGetText(f.e, after, 1);
+      EXPECT_EQ(after, before);
+    }
+  }
+  // A value set on purpose is written.
+  EngineFixture f;
+  f.SetText("[Options]\n");
+  CfSetIterations(f.e, "50");
+  std::string s;
+  CfGetOptions(f.e, s, 1);
+  EXPECT_EQ(s, "iterations=50\r\n");
+}
+
+// Both comment characters are reported; the first is the one to write.
+TEST(CurveFitMends, CommentCharactersListBoth) {
+  EngineFixture f;
+  char buf[8] = "xxxxxxx";
+  EXPECT_EQ(CfGetCommentChars(f.e, buf), '\'');
+  EXPECT_STREQ(buf, "';");
+  EXPECT_EQ(CfGetCommentChars(f.e), '\'');
+}
+
+}  // namespace
+}  // namespace vennora::curvefit
