@@ -1,0 +1,441 @@
+#include "engines/richtext/layout.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace richtext {
+namespace {
+
+constexpr int kMinWidth = 720;
+
+PangoFontDescription* Describe(const CharFormat& f) {
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, f.font.c_str());
+  pango_font_description_set_size(d, std::max(1, f.twips) * PANGO_SCALE / 20);
+  pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  return d;
+}
+
+void Insert(PangoAttrList* list, PangoAttribute* a, int start, int end) {
+  a->start_index = static_cast<guint>(start);
+  a->end_index = static_cast<guint>(end);
+  pango_attr_list_insert(list, a);
+}
+
+cairo_status_t ReadFromString(void* closure, unsigned char* data, unsigned int length) {
+  auto* s = static_cast<std::pair<const std::string*, size_t>*>(closure);
+  if (s->second + length > s->first->size()) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, s->first->data() + s->second, length);
+  s->second += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+Layout::Para::~Para() {
+  for (Cell& c : cells)
+    if (c.layout) g_object_unref(c.layout);
+}
+
+Layout::Layout() {
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  ctx_ = pango_font_map_create_context(map);
+  pango_cairo_context_set_resolution(ctx_, 1440);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(ctx_, fo);
+  cairo_font_options_destroy(fo);
+  pango_context_set_round_glyph_positions(ctx_, FALSE);
+}
+
+Layout::~Layout() {
+  cache_.clear();
+  for (auto& [k, v] : images_)
+    if (v.second) cairo_surface_destroy(v.second);
+  g_object_unref(ctx_);
+}
+
+void Layout::Reset() {
+  cache_.clear();
+  order_.clear();
+}
+
+int Layout::ContentWidth(const Document& doc) const {
+  return std::max(kMinWidth, doc.page.paperW - doc.page.marginL - doc.page.marginR);
+}
+
+PangoLayout* Layout::MakeLayout(const Document& doc, const Paragraph& p, size_t from, size_t to, Para& out,
+                                int width) const {
+  // The text as shown: a field shows its result, a cell end never appears.
+  std::string text;
+  text.reserve((to - from) * 2);
+  PangoAttrList* attrs = pango_attr_list_new();
+  size_t at = 0;
+  for (const Run& r : p.runs) {
+    size_t a = std::max(from, at), b = std::min(to, at + r.length);
+    at += r.length;
+    if (a >= b) continue;
+    int start = static_cast<int>(text.size());
+    for (size_t i = a; i < b; ++i) {
+      out.colToByte[i] = static_cast<int>(text.size());
+      char32_t c = p.text[i];
+      if (r.object && r.object->field) {
+        text += ToUtf8(r.object->field->result);
+      } else if (r.object && r.object->picture) {
+        const Picture& pic = *r.object->picture;
+        int pos = static_cast<int>(text.size());
+        AppendUtf8(text, kObjectMark);
+        PangoRectangle rect{0, -pic.height * PANGO_SCALE, pic.width * PANGO_SCALE, pic.height * PANGO_SCALE};
+        Insert(attrs, pango_attr_shape_new(&rect, &rect), pos, static_cast<int>(text.size()));
+        out.pictures.emplace_back(pos, r.object->picture);
+      } else {
+        AppendUtf8(text, c == kCellMark ? U'\t' : c);
+      }
+    }
+    int end = static_cast<int>(text.size());
+    const CharFormat& f = doc.Format(r.format);
+    int size = f.twips;
+    if (f.vertical != VerticalPos::Baseline) {
+      size = size * 2 / 3;
+      Insert(attrs, pango_attr_rise_new((f.vertical == VerticalPos::Super ? 1 : -1) * f.twips / 3 * PANGO_SCALE), start, end);
+    }
+    Insert(attrs, pango_attr_family_new(f.font.c_str()), start, end);
+    Insert(attrs, pango_attr_size_new(std::max(1, size) * PANGO_SCALE / 20), start, end);
+    if (f.bold) Insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD), start, end);
+    if (f.italic) Insert(attrs, pango_attr_style_new(PANGO_STYLE_ITALIC), start, end);
+    if (f.underline) Insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
+    if (f.color != kAutoColor)
+      Insert(attrs, pango_attr_foreground_new(GetRValue(f.color) * 257, GetGValue(f.color) * 257, GetBValue(f.color) * 257),
+             start, end);
+  }
+  out.colToByte[to] = static_cast<int>(text.size());
+
+  PangoLayout* l = pango_layout_new(ctx_);
+  PangoFontDescription* d = Describe(doc.Format(p.endFormat));
+  pango_layout_set_font_description(l, d);
+  pango_font_description_free(d);
+  pango_layout_set_text(l, text.data(), static_cast<int>(text.size()));
+  pango_layout_set_attributes(l, attrs);
+  pango_attr_list_unref(attrs);
+  pango_layout_set_width(l, width * PANGO_SCALE);
+  pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+  return l;
+}
+
+std::unique_ptr<Layout::Para> Layout::Build(const Document& doc, const Paragraph& p) const {
+  auto out = std::make_unique<Para>();
+  const ParaFormat& f = p.format;
+  int content = ContentWidth(doc);
+  out->colToByte.assign(p.text.size() + 1, 0);
+  if (p.row) {
+    // A table row: one layout per cell, side by side.
+    const TableRow& row = *p.row;
+    size_t cellCount = 1;
+    for (char32_t c : p.text)
+      if (c == kCellMark) ++cellCount;
+    out->colCell.assign(p.text.size() + 1, 0);
+    size_t from = 0;
+    int height = 0;
+    for (size_t cell = 0; cell < cellCount; ++cell) {
+      size_t to = p.text.find(kCellMark, from);
+      if (to == std::u32string::npos) to = p.text.size();
+      for (size_t i = from; i <= to; ++i) out->colCell[i] = static_cast<int>(cell);
+      int left = cell == 0 ? row.left : (cell - 1 < row.cellRight.size() ? row.cellRight[cell - 1] : 0);
+      int right = cell < row.cellRight.size() ? row.cellRight[cell]
+                                              : row.left + static_cast<int>((cell + 1) * content / cellCount);
+      if (cell >= row.cellRight.size() && cell > 0 && cell - 1 >= row.cellRight.size())
+        left = row.left + static_cast<int>(cell * content / cellCount);
+      int w = std::max(60, right - left - 2 * row.gap);
+      Cell c;
+      c.layout = MakeLayout(doc, p, from, to, *out, w);
+      c.x = left + row.gap;
+      c.left = left;
+      c.right = right;
+      PangoAlignment al = f.align == Align::Center ? PANGO_ALIGN_CENTER : f.align == Align::Right ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+      pango_layout_set_alignment(c.layout, al);
+      int lw, lh;
+      pango_layout_get_size(c.layout, &lw, &lh);
+      height = std::max(height, lh / PANGO_SCALE);
+      out->cells.push_back(c);
+      from = to + 1;
+    }
+    out->lineTop = {0};
+    out->lineBase = {0};
+    out->lineX = {0};
+    out->lineHeight = {height + 2 * 30};
+    out->textHeight = height + 2 * 30;
+    out->width = content;
+    return out;
+  }
+
+  out->x0 = f.left + std::min(f.first, 0);
+  out->width = std::max(kMinWidth, content - out->x0 - f.right);
+  Cell c;
+  c.layout = MakeLayout(doc, p, 0, p.text.size(), *out, out->width);
+  c.x = out->x0;
+  PangoLayout* l = c.layout;
+  out->cells.push_back(c);
+  switch (f.align) {
+    case Align::Left: pango_layout_set_alignment(l, PANGO_ALIGN_LEFT); break;
+    case Align::Center: pango_layout_set_alignment(l, PANGO_ALIGN_CENTER); break;
+    case Align::Right: pango_layout_set_alignment(l, PANGO_ALIGN_RIGHT); break;
+    case Align::Justify: pango_layout_set_alignment(l, PANGO_ALIGN_LEFT); pango_layout_set_justify(l, TRUE); break;
+  }
+  pango_layout_set_indent(l, f.first * PANGO_SCALE);
+
+  // Tab stops are measured from the margin; the layout starts at x0. Default
+  // stops follow the last set one.
+  std::vector<std::pair<int, TabKind>> stops;
+  int last = 0;
+  for (const TabStop& t : f.tabs) {
+    if (t.pos - out->x0 <= 0) continue;
+    stops.emplace_back(t.pos - out->x0, t.kind);
+    last = t.pos;
+  }
+  int step = std::max(60, doc.defaultTab);
+  for (int x = (last / step + 1) * step; x - out->x0 < out->width + step && stops.size() < 200; x += step)
+    if (x - out->x0 > 0) stops.emplace_back(x - out->x0, TabKind::Left);
+  PangoTabArray* tabs = pango_tab_array_new(static_cast<int>(stops.size()), FALSE);
+  for (size_t i = 0; i < stops.size(); ++i) {
+    PangoTabAlign a = PANGO_TAB_LEFT;
+    switch (stops[i].second) {
+      case TabKind::Left: a = PANGO_TAB_LEFT; break;
+      case TabKind::Right: a = PANGO_TAB_RIGHT; break;
+      case TabKind::Center: a = PANGO_TAB_CENTER; break;
+      case TabKind::Decimal: a = PANGO_TAB_DECIMAL; break;
+    }
+    pango_tab_array_set_tab(tabs, static_cast<int>(i), a, stops[i].first * PANGO_SCALE);
+    if (a == PANGO_TAB_DECIMAL) pango_tab_array_set_decimal_point(tabs, static_cast<int>(i), '.');
+  }
+  pango_layout_set_tabs(l, tabs);
+  pango_tab_array_free(tabs);
+
+  // Lines, with the paragraph's own line spacing.
+  PangoLayoutIter* it = pango_layout_get_iter(l);
+  int y = 0;
+  do {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    int natural = logical.height / PANGO_SCALE;
+    int base = (pango_layout_iter_get_baseline(it) - logical.y) / PANGO_SCALE;
+    int h = natural;
+    if (f.lineMultiple && f.lineSpacing > 0) h = natural * f.lineSpacing / 240;
+    else if (f.lineSpacing > 0) h = std::max(natural, f.lineSpacing);
+    else if (f.lineSpacing < 0) h = -f.lineSpacing;
+    base += std::max(0, h - natural) / (f.lineMultiple ? 2 : 1);
+    if (f.lineMultiple) base -= std::max(0, h - natural) / 2;
+    out->lineTop.push_back(y);
+    out->lineBase.push_back(base);
+    out->lineX.push_back(logical.x / PANGO_SCALE);
+    out->lineHeight.push_back(h);
+    y += h;
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  out->textHeight = y;
+  return out;
+}
+
+void Layout::Update(const Document& doc) {
+  if (!(doc.page == page_)) {
+    Reset();
+    page_ = doc.page;
+  }
+  lastLaidOut_ = 0;
+  unkept_.clear();
+  std::unordered_map<uint64_t, std::unique_ptr<Para>> next;
+  next.reserve(doc.paras.size());
+  order_.assign(doc.paras.size(), nullptr);
+  for (size_t i = 0; i < doc.paras.size(); ++i) {
+    const Paragraph& p = doc.paras[i];
+    auto it = cache_.find(p.id);
+    std::unique_ptr<Para> entry;
+    if (it != cache_.end() && it->second) {
+      entry = std::move(it->second);
+    } else if (auto again = next.find(p.id); again != next.end()) {
+      // Two paragraphs with one id would share a layout; never expected.
+      entry = Build(doc, p);
+      ++lastLaidOut_;
+      order_[i] = entry.get();
+      unkept_.push_back(std::move(entry));
+      continue;
+    } else {
+      entry = Build(doc, p);
+      ++lastLaidOut_;
+    }
+    order_[i] = entry.get();
+    next[p.id] = std::move(entry);
+  }
+  cache_ = std::move(next);
+
+  // Pagination.
+  const int contentH = std::max(720, doc.page.paperH - doc.page.marginT - doc.page.marginB);
+  lines_.clear();
+  firstLine_.assign(doc.paras.size(), 0);
+  int page = 0, y = 0;
+  for (size_t i = 0; i < doc.paras.size(); ++i) {
+    const Para& pl = *order_[i];
+    const ParaFormat& f = doc.paras[i].format;
+    firstLine_[i] = static_cast<uint32_t>(lines_.size());
+    if (y > 0) y += f.before;
+    for (size_t ln = 0; ln < pl.lineTop.size(); ++ln) {
+      int h = pl.lineHeight[ln];
+      if (y > 0 && y + h > contentH) {
+        ++page;
+        y = 0;
+      }
+      lines_.push_back(LinePlace{page, y, static_cast<uint32_t>(i), static_cast<uint32_t>(ln)});
+      y += h;
+    }
+    y += f.after;
+    if (y >= contentH) {
+      ++page;
+      y = 0;
+    }
+  }
+  pageCount_ = lines_.empty() ? 1 : lines_.back().page + 1;
+}
+
+int Layout::PageOf(const Document& doc, size_t para, size_t col) const {
+  int page, x, y;
+  if (!PointOf(doc, para, col, &page, &x, &y)) return 0;
+  return page;
+}
+
+bool Layout::PointOf(const Document& doc, size_t para, size_t col, int* page, int* x, int* y) const {
+  if (para >= order_.size() || !order_[para]) return false;
+  const Para& pl = *order_[para];
+  size_t cell = pl.colCell.empty() ? 0 : static_cast<size_t>(pl.colCell[std::min(col, pl.colCell.size() - 1)]);
+  if (cell >= pl.cells.size()) cell = 0;
+  PangoRectangle pos;
+  int index = pl.colToByte[std::min(col, pl.colToByte.size() - 1)];
+  pango_layout_index_to_pos(pl.cells[cell].layout, index, &pos);
+  int line = 0;
+  if (pl.colCell.empty()) {
+    int ln = 0, xpos = 0;
+    pango_layout_index_to_line_x(pl.cells[cell].layout, index, FALSE, &ln, &xpos);
+    line = std::clamp(ln, 0, static_cast<int>(pl.lineTop.size()) - 1);
+  }
+  const LinePlace& lp = lines_[firstLine_[para] + static_cast<size_t>(line)];
+  *page = lp.page;
+  *x = doc.page.marginL + pl.cells[cell].x + pos.x / PANGO_SCALE;
+  *y = doc.page.marginT + lp.y;
+  return true;
+}
+
+void Layout::HitTest(const Document& doc, int page, int x, int y, size_t* para, size_t* col) const {
+  *para = 0;
+  *col = 0;
+  if (lines_.empty()) return;
+  int ty = y - doc.page.marginT;
+  // The last line that starts at or above the point on that page.
+  size_t best = 0;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const LinePlace& lp = lines_[i];
+    if (lp.page < page || (lp.page == page && lp.y <= ty)) best = i;
+    else break;
+  }
+  const LinePlace& lp = lines_[best];
+  const Para& pl = *order_[lp.para];
+  const Paragraph& p = doc.paras[lp.para];
+  size_t cell = 0;
+  int tx = x - doc.page.marginL;
+  for (size_t c = 0; c < pl.cells.size(); ++c)
+    if (tx >= pl.cells[c].x) cell = c;
+  int index = 0, trailing = 0;
+  PangoLayoutLine* line = pango_layout_get_line_readonly(pl.cells[cell].layout, pl.colCell.empty() ? static_cast<int>(lp.line) : 0);
+  if (line) {
+    pango_layout_line_x_to_index(line, (tx - pl.cells[cell].x - (pl.colCell.empty() ? pl.lineX[lp.line] : 0)) * PANGO_SCALE,
+                                 &index, &trailing);
+    const char* text = pango_layout_get_text(pl.cells[cell].layout);
+    const char* end = g_utf8_offset_to_pointer(text + index, trailing);
+    index = static_cast<int>(end - text);
+  }
+  // Back from the byte index to a character of this cell.
+  size_t c = 0;
+  for (size_t i = 0; i <= p.text.size(); ++i) {
+    if (!pl.colCell.empty() && static_cast<size_t>(pl.colCell[i]) != cell) continue;
+    if (pl.colToByte[i] <= index) c = i;
+  }
+  *para = lp.para;
+  *col = c;
+}
+
+void Layout::DrawPicture(cairo_t* cr, const std::shared_ptr<const Picture>& pic, double x, double y, double w,
+                         double h) const {
+  cairo_surface_t* img = nullptr;
+  auto it = images_.find(pic.get());
+  if (it != images_.end()) {
+    img = it->second.second;
+  } else {
+    if (pic->kind == Picture::Kind::Png) {
+      std::pair<const std::string*, size_t> src{&pic->data, 0};
+      img = cairo_image_surface_create_from_png_stream(ReadFromString, &src);
+      if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(img);
+        img = nullptr;
+      }
+    }
+    images_[pic.get()] = {pic, img};
+  }
+  cairo_save(cr);
+  if (img && cairo_image_surface_get_width(img) > 0 && cairo_image_surface_get_height(img) > 0) {
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, w / cairo_image_surface_get_width(img), h / cairo_image_surface_get_height(img));
+    cairo_set_source_surface(cr, img, 0, 0);
+    cairo_paint(cr);
+  } else {
+    // A picture we cannot show: its frame.
+    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    cairo_set_line_width(cr, 10);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+void Layout::DrawPage(const Document& doc, cairo_t* cr, int page) const {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, 0, 0, doc.page.paperW, doc.page.paperH);
+  cairo_fill(cr);
+  auto first = std::lower_bound(lines_.begin(), lines_.end(), page,
+                                [](const LinePlace& lp, int pg) { return lp.page < pg; });
+  const double left = doc.page.marginL, top = doc.page.marginT;
+  for (auto it = first; it != lines_.end() && it->page == page; ++it) {
+    if (it->para >= order_.size() || !order_[it->para]) continue;
+    const Para& pl = *order_[it->para];
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    if (!pl.colCell.empty()) {
+      // A row: every cell's layout, and the cell frames.
+      for (const Cell& c : pl.cells) {
+        cairo_move_to(cr, left + c.x, top + it->y + 30);
+        pango_cairo_show_layout(cr, c.layout);
+      }
+      cairo_set_line_width(cr, 10);
+      int h = pl.lineHeight[0];
+      for (const Cell& c : pl.cells) cairo_rectangle(cr, left + c.left, top + it->y, c.right - c.left, h);
+      cairo_stroke(cr);
+      continue;
+    }
+    const Cell& c = pl.cells[0];
+    PangoLayoutLine* line = pango_layout_get_line_readonly(c.layout, static_cast<int>(it->line));
+    if (!line) continue;
+    double x = left + c.x + pl.lineX[it->line];
+    double base = top + it->y + pl.lineBase[it->line];
+    cairo_move_to(cr, x, base);
+    pango_cairo_show_layout_line(cr, line);
+    for (const auto& [index, pic] : pl.pictures) {
+      if (index < line->start_index || index >= line->start_index + line->length) continue;
+      int lx = 0;
+      pango_layout_line_index_to_x(line, index, FALSE, &lx);
+      DrawPicture(cr, pic, x + lx / PANGO_SCALE, base - pic->height, pic->width, pic->height);
+    }
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace richtext

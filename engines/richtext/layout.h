@@ -1,0 +1,101 @@
+// Layout of a document with Pango: line breaking, tab stops, pagination and
+// drawing into a cairo context.
+//
+// Layout works in twips: the Pango context runs at 1440 dots per inch with
+// unhinted metrics, so line breaks and pages do not depend on the device the
+// pages are later drawn on. Each paragraph's layout is kept by the
+// paragraph's id, which changes whenever the paragraph does, so an edit lays
+// out again only the paragraphs it changed; pagination is then redone from
+// the kept line heights.
+#pragma once
+
+#include <cairo.h>
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engines/richtext/document.h"
+
+// Pango stays out of this header: glib's TRUE and FALSE macros would clash
+// with the platform's constants in files that include both.
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+
+namespace richtext {
+
+class Layout {
+ public:
+  Layout();
+  ~Layout();
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
+
+  // Lays out what changed since the last call and paginates.
+  void Update(const Document& doc);
+  // Forgets every kept paragraph layout (a page or font change).
+  void Reset();
+
+  int PageCount() const { return pageCount_; }
+  // Page (0-based) holding a position's line.
+  int PageOf(const Document& doc, size_t para, size_t col) const;
+  // Where a position is drawn: page and point in twips from the page's corner.
+  bool PointOf(const Document& doc, size_t para, size_t col, int* page, int* x, int* y) const;
+  // The position nearest to a point of a page (twips).
+  void HitTest(const Document& doc, int page, int x, int y, size_t* para, size_t* col) const;
+
+  // Draws one page (0-based) with its top-left corner at the cairo origin,
+  // one cairo unit per twip (the caller scales). The page is filled white.
+  void DrawPage(const Document& doc, cairo_t* cr, int page) const;
+
+  // Paragraphs laid out by the last Update (for measuring).
+  size_t LastLaidOut() const { return lastLaidOut_; }
+
+ private:
+  struct Cell {
+    PangoLayout* layout = nullptr;
+    int x = 0;  // left of the text, twips from the margin
+    int left = 0, right = 0;  // a table cell's frame
+  };
+  struct Para {
+    int width = 0;
+    std::vector<Cell> cells;           // one for a paragraph, one per cell for a row
+    std::vector<int> colToByte;        // of the text as laid out, per character
+    std::vector<int> lineTop;          // per line of cells[0], from the paragraph's text top
+    std::vector<int> lineBase;         // baseline offset within the line
+    std::vector<int> lineX;            // left of each line within the layout
+    std::vector<int> lineHeight;
+    int textHeight = 0;                // lines only
+    int x0 = 0;                        // left of cells[0], twips from the page's left margin
+    std::vector<std::pair<int, std::shared_ptr<const Picture>>> pictures;  // byte index, picture
+    std::vector<int> colCell;          // cell of each character of a row
+    ~Para();
+  };
+  struct LinePlace {
+    int page = 0;
+    int y = 0;  // top of the line, twips below the top margin
+    uint32_t para = 0;
+    uint32_t line = 0;
+  };
+
+  std::unique_ptr<Para> Build(const Document& doc, const Paragraph& p) const;
+  PangoLayout* MakeLayout(const Document& doc, const Paragraph& p, size_t from, size_t to, Para& out,
+                          int width) const;
+  void DrawPicture(cairo_t* cr, const std::shared_ptr<const Picture>& pic, double x, double y, double w, double h) const;
+  int ContentWidth(const Document& doc) const;
+
+  PangoContext* ctx_ = nullptr;
+  std::unordered_map<uint64_t, std::unique_ptr<Para>> cache_;
+  std::vector<const Para*> order_;  // per paragraph of the document
+  std::vector<std::unique_ptr<Para>> unkept_;  // layouts of paragraphs sharing an id
+  std::vector<LinePlace> lines_;
+  std::vector<uint32_t> firstLine_;  // per paragraph, index into lines_
+  int pageCount_ = 1;
+  PageSetup page_;
+  size_t lastLaidOut_ = 0;
+  // Decoded pictures; each entry keeps its picture alive so the key stays unique.
+  mutable std::map<const Picture*, std::pair<std::shared_ptr<const Picture>, cairo_surface_t*>> images_;
+};
+
+}  // namespace richtext
