@@ -1,0 +1,187 @@
+// The attribute table built from attributes.def, and its Markdown reference.
+#include <array>
+#include <cstdio>
+#include <sstream>
+
+#include "engines/page/page_internal.h"
+
+namespace pageengine {
+namespace {
+
+constexpr PageAttrType INT = PAGE_TYPE_INT;
+constexpr PageAttrType COLOR = PAGE_TYPE_COLOR;
+constexpr PageAttrType OPTIONS = PAGE_TYPE_OPTIONS;
+constexpr PageAttrType HANDLE_ = PAGE_TYPE_HANDLE;
+constexpr PageAttrType DOUBLE = PAGE_TYPE_DOUBLE;
+constexpr PageAttrType RECT_ = PAGE_TYPE_RECT;
+constexpr PageAttrType TEXT = PAGE_TYPE_TEXT;
+constexpr PageAttrType PAIR = PAGE_TYPE_PAIR;
+constexpr PageAttrType POINTER = PAGE_TYPE_POINTER;
+constexpr PageAttrType ACTION = PAGE_TYPE_ACTION;
+
+const std::vector<AttrInfo> kAttrs = {
+#define HANDLE HANDLE_
+#define RECT RECT_
+#define PAGE_ATTR(id, kind, type, access, scope, def, name, meaning) \
+  {id, kind, type, access, scope, static_cast<double>(def), name, meaning},
+#include "engines/page/attributes.def"
+#undef PAGE_ATTR
+#undef RECT
+#undef HANDLE
+};
+
+constexpr LONG kMaxId = 15 * 256;
+
+const std::array<const AttrInfo*, kMaxId>& Index() {
+  static const std::array<const AttrInfo*, kMaxId> index = [] {
+    std::array<const AttrInfo*, kMaxId> a{};
+    for (const AttrInfo& info : kAttrs) a[static_cast<size_t>(info.id)] = &info;
+    return a;
+  }();
+  return index;
+}
+
+const char* TypeName(PageAttrType t) {
+  switch (t) {
+    case PAGE_TYPE_INT: return "int";
+    case PAGE_TYPE_COLOR: return "colour";
+    case PAGE_TYPE_OPTIONS: return "option word";
+    case PAGE_TYPE_HANDLE: return "handle";
+    case PAGE_TYPE_DOUBLE: return "double (pointer)";
+    case PAGE_TYPE_RECT: return "rectangle (pointer)";
+    case PAGE_TYPE_TEXT: return "text (pointer)";
+    case PAGE_TYPE_PAIR: return "two LONGs (pointer)";
+    case PAGE_TYPE_POINTER: return "pointer-sized";
+    case PAGE_TYPE_ACTION: return "operation";
+    default: return "?";
+  }
+}
+
+const char* KindName(int kind) {
+  static const char* const names[] = {"common", "page", "graph", "plot", "axis", "text", "line", "symbol",
+                                      "solid", "tuple", "function", "OLE object", "group", "document", "data"};
+  return kind >= 0 && kind <= 14 ? names[kind] : "?";
+}
+
+}  // namespace
+
+const AttrInfo* FindAttr(LONG id) {
+  if (id < 0 || id >= kMaxId) return nullptr;
+  return Index()[static_cast<size_t>(id)];
+}
+
+const std::vector<AttrInfo>& AllAttrs() { return kAttrs; }
+
+bool IsRuntimeAttr(const AttrInfo& a) { return a.type == PAGE_TYPE_POINTER || a.id == 3584; }
+
+DWORD AttrFormatSince(LONG id) {
+  // What each older format lacks: 0x70000 the box-plot percentile method and
+  // mesh grid lines; 0x60000 also legends bound to graphs; 0x50000 and
+  // older also the per-side axis values, the function objects' ranges and
+  // area fills; 0x30000 also custom lists.
+  switch (id) {
+    case 856:
+    case 864: return 0x80000;
+    case 1312:
+    case 1313:
+    case 1314:
+    case 1315: return 0x70000;
+    case 1056:
+    case 1059:
+    case 2565:
+    case 2566:
+    case 824:
+    case 825: return 0x60000;
+    case 1556:
+    case 1798:
+    case 1807:
+    case 2058:
+    case 2059:
+    case 2060: return 0x40000;
+    default: return PAGE_FORMAT_OLDEST;
+  }
+}
+
+}  // namespace pageengine
+
+using namespace pageengine;
+
+int PageGetAttributeType(LONG id) {
+  const AttrInfo* a = FindAttr(id);
+  return a ? a->type : PAGE_TYPE_UNKNOWN;
+}
+
+std::string PageAttributeTableMarkdown() {
+  std::ostringstream out;
+  out << "# Page engine attributes\n\n"
+         "Generated from `engines/page/attributes.def` by `page_attrdoc`; do not edit by hand.\n\n"
+         "Ids are kind x 256 + n; ids below 256 are common to every kind. Types: int, colour and option\n"
+         "word are 32-bit values; handle is an object handle; double, rectangle (thousandths of an inch,\n"
+         "y up), two LONGs and text pass a pointer; pointer-sized values are kept as given; an operation\n"
+         "is set only. Access: RW read and write, RO read only, WO write only. Scope: per tuple\n"
+         "dimension (2307), per plot dimension (776) or per axis side (1034).\n\n"
+         "| id | kind | name | type | access | scope | default | meaning |\n"
+         "| --- | --- | --- | --- | --- | --- | --- | --- |\n";
+  static const char* const access[] = {"RW", "RO", "WO"};
+  static const char* const scope[] = {"", "tuple dimension", "plot dimension", "axis side"};
+  for (const AttrInfo& a : kAttrs) {
+    char def[64];
+    if (a.type == PAGE_TYPE_TEXT || a.type == PAGE_TYPE_RECT || a.type == PAGE_TYPE_PAIR ||
+        a.type == PAGE_TYPE_ACTION || a.type == PAGE_TYPE_POINTER)
+      std::snprintf(def, sizeof def, "%s", a.type == PAGE_TYPE_ACTION ? "" : "empty");
+    else if (a.type == PAGE_TYPE_DOUBLE)
+      std::snprintf(def, sizeof def, "%g", a.def);
+    else if (a.type == PAGE_TYPE_COLOR || a.type == PAGE_TYPE_OPTIONS)
+      std::snprintf(def, sizeof def, "0x%lX", static_cast<unsigned long>(static_cast<LONG>(a.def)));
+    else
+      std::snprintf(def, sizeof def, "%ld", static_cast<long>(a.def));
+    out << "| " << a.id << " | " << KindName(a.kind) << " | " << a.name << " | " << TypeName(a.type) << " | "
+        << access[a.access] << " | " << scope[a.scope] << " | " << def << " | " << a.meaning << " |\n";
+  }
+  return out.str();
+}
+
+const char* PageOrdinalName(int ordinal) {
+  switch (ordinal) {
+    case PAGEORD_DESTROYWINDOW: return "PageDestroyWindow";
+    case PAGEORD_START: return "PageStart";
+    case PAGEORD_STOP: return "PageStop";
+    case PAGEORD_FORMATWINDOWLENGTH: return "PageFormatWindowLength";
+    case PAGEORD_CREATECHILDOBJECT: return "PageCreateChildObject";
+    case PAGEORD_DELETEOBJECT: return "PageDeleteObject";
+    case PAGEORD_SETPAGEATTRIBUTE: return "PageSetPageAttribute";
+    case PAGEORD_SETGRAPHATTRIBUTE: return "PageSetGraphAttribute";
+    case PAGEORD_SETPLOTATTRIBUTE: return "PageSetPlotAttribute";
+    case PAGEORD_SETAXISATTRIBUTE: return "PageSetAxisAttribute";
+    case PAGEORD_SETOBJECTATTRIBUTE: return "PageSetObjectAttribute";
+    case PAGEORD_GETDATAOBJECT: return "PageGetDataObject";
+    case PAGEORD_GETPAGEATTRIBUTE: return "PageGetPageAttribute";
+    case PAGEORD_GETGRAPHATTRIBUTE: return "PageGetGraphAttribute";
+    case PAGEORD_GETPLOTATTRIBUTE: return "PageGetPlotAttribute";
+    case PAGEORD_GETAXISATTRIBUTE: return "PageGetAxisAttribute";
+    case PAGEORD_GETOBJECTATTRIBUTE: return "PageGetObjectAttribute";
+    case PAGEORD_GETDEFAULTSDOCUMENT: return "PageGetDefaultsDocument";
+    case PAGEORD_GETDOCUMENTPAGE: return "PageGetDocumentPage";
+    case PAGEORD_GETOBJECTKIND: return "PageGetObjectKind";
+    case PAGEORD_CLEAR: return "PageClear";
+    case PAGEORD_PARSELENGTH: return "PageParseLength";
+    case PAGEORD_FORMATLENGTH: return "PageFormatLength";
+    case PAGEORD_COPYGRAPH: return "PageCopyGraph";
+    case PAGEORD_CREATEWINDOW: return "PageCreateWindow";
+    case PAGEORD_GETDOCUMENTATTRIBUTE: return "PageGetDocumentAttribute";
+    case PAGEORD_SETDATAATTRIBUTE: return "PageSetDataAttribute";
+    case PAGEORD_GETDATAATTRIBUTE: return "PageGetDataAttribute";
+    case PAGEORD_DESTROYDETACHEDDATA: return "PageDestroyDetachedData";
+    case PAGEORD_GETOPTION: return "PageGetOption";
+    case PAGEORD_SETOPTION: return "PageSetOption";
+    case PAGEORD_GETUNDOSTATE: return "PageGetUndoState";
+    case PAGEORD_IDLEWORK: return "PageIdleWork";
+    case PAGEORD_GETSTOCKSCHEME: return "PageGetStockScheme";
+    case PAGEORD_GETDATEAXISRANGE: return "PageGetDateAxisRange";
+    case PAGEORD_GETMAJORDATEUNIT: return "PageGetMajorDateUnit";
+    case PAGEORD_GETMINORDATEUNIT: return "PageGetMinorDateUnit";
+    case PAGEORD_GETDATETICKINTERVAL: return "PageGetDateTickInterval";
+    case PAGEORD_GETATTRIBUTETYPE: return "PageGetAttributeType";
+    default: return nullptr;
+  }
+}

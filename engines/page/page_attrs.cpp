@@ -1,0 +1,780 @@
+// Setting and getting attributes: facets, per-dimension values and the
+// attributes that are operations.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engines/grid/grid.h"
+#include "engines/page/page_internal.h"
+
+namespace pageengine {
+namespace {
+
+LONG Lo(PAGEVALUE v) { return static_cast<LONG>(v); }
+
+bool IsPlotFacet(int k) {
+  return k == PAGE_KIND_LINE || k == PAGE_KIND_SYMBOL || k == PAGE_KIND_SOLID || k == PAGE_KIND_FUNCTION;
+}
+
+LONG IntAttr(const Object& o, LONG id) {
+  const Value* v = FindValue(o, static_cast<DWORD>(id));
+  if (v) return v->i;
+  const AttrInfo* a = FindAttr(id);
+  return a ? static_cast<LONG>(a->def) : 0;
+}
+
+PAGEHANDLE ChildOfKind(const Object& o, int kind, int index = 0) {
+  for (PAGEHANDLE c : o.children) {
+    Object* k = Get(c);
+    if (k && k->kind == kind && index-- == 0) return c;
+  }
+  return 0;
+}
+
+size_t CountKind(const Object& o, int kind) {
+  size_t n = 0;
+  for (PAGEHANDLE c : o.children)
+    if (Object* k = Get(c); k && k->kind == kind) ++n;
+  return n;
+}
+
+// The object that holds an id for a handle (the handle itself or a facet).
+Object* Resolve(Object* o, const AttrInfo& a) {
+  for (int depth = 0; o && depth < 4; ++depth) {
+    if (a.kind == 0 || a.kind == o->kind) return o;
+    switch (o->kind) {
+      case PAGE_KIND_PLOT:
+        if (IsPlotFacet(a.kind)) return o;
+        if (a.kind == PAGE_KIND_TUPLE) {
+          o = Get(static_cast<PAGEHANDLE>(IntAttr(*o, 833)));
+          continue;
+        }
+        return nullptr;
+      case PAGE_KIND_AXIS:
+        if (a.kind == PAGE_KIND_LINE) {
+          o = Get(static_cast<PAGEHANDLE>(IntAttr(*o, 1035)));
+          continue;
+        }
+        if (a.kind == PAGE_KIND_TEXT) {
+          o = Get(static_cast<PAGEHANDLE>(IntAttr(*o, 1057)));
+          continue;
+        }
+        return nullptr;
+      case PAGE_KIND_GRAPH:
+        if (a.kind == PAGE_KIND_AXIS || a.kind == PAGE_KIND_TEXT) {
+          o = Get(static_cast<PAGEHANDLE>(IntAttr(*o, 588)));
+          continue;
+        }
+        if (a.kind == PAGE_KIND_PLOT || a.kind == PAGE_KIND_TUPLE || IsPlotFacet(a.kind)) {
+          o = Get(static_cast<PAGEHANDLE>(IntAttr(*o, 587)));
+          continue;
+        }
+        return nullptr;
+      case PAGE_KIND_DOCUMENT: {
+        PAGEHANDLE page = o->page;
+        PageState* st = StateOf(page);
+        if (a.kind == PAGE_KIND_PAGE) {
+          o = Get(page);
+          continue;
+        }
+        if (a.kind == PAGE_KIND_DATA && st) {
+          o = Get(st->data);
+          continue;
+        }
+        return nullptr;
+      }
+      default:
+        return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+DWORD KeyOf(Object& o, const AttrInfo& a) {
+  DWORD sub = 0;
+  switch (a.scope) {
+    case TUPLE_DIM: sub = static_cast<DWORD>(IntAttr(o, 2307)); break;
+    case PLOT_DIM: sub = static_cast<DWORD>(IntAttr(o, 776)); break;
+    case AXIS_SIDE: sub = static_cast<DWORD>(IntAttr(o, 1034)); break;
+    default: break;
+  }
+  return static_cast<DWORD>(a.id) | ((sub & 0xFF) << 16);
+}
+
+void MarkModified(const Object& o) {
+  if (Object* p = Get(o.page); p && p->kind == PAGE_KIND_PAGE) ValueRef(*p, 304).i = 1;
+}
+
+Object* CreateChild(Object* parent, int kind);
+
+void AddTuple(Object* plot) {
+  Object* t = NewObject(PAGE_KIND_TUPLE);
+  if (!t) return;
+  Link(plot, t);
+  ValueRef(*plot, 833).i = static_cast<LONG>(t->handle);
+}
+
+Object* CreateChild(Object* parent, int kind) {
+  Object* o = NewObject(kind);
+  if (!o) return nullptr;
+  Link(parent, o);
+  AddParts(o);
+  return o;
+}
+
+// The graph's axes by dimension, made current on its first plot.
+void MakeAxes(Object* graph, int count) {
+  for (int d = 1; d <= count; ++d) {
+    Object* axis = CreateChild(graph, PAGE_KIND_AXIS);
+    if (!axis) return;
+    ValueRef(*axis, 1026).i = d;
+    if (d == 1) ValueRef(*graph, 588).i = static_cast<LONG>(axis->handle);
+  }
+}
+
+PAGEHANDLE AxisForDimension(const Object& graph, int d) {
+  for (PAGEHANDLE c : graph.children)
+    if (Object* k = Get(c); k && k->kind == PAGE_KIND_AXIS && IntAttr(*k, 1026) == d) return c;
+  return 0;
+}
+
+void BindPlotAxes(Object* graph, Object* plot) {
+  for (int d = 1; d <= 3; ++d)
+    if (PAGEHANDLE ax = AxisForDimension(*graph, d)) ValueRef(*plot, 777u | (static_cast<DWORD>(d) << 16)).i = static_cast<LONG>(ax);
+}
+
+bool ValidGraphType(LONG t) { return t >= 1 && t <= 7; }
+int AxisCountOf(LONG graphType) { return graphType == 2 || graphType == 6 ? 3 : 2; }
+
+LONG CreateGraph(Object* page, LONG code) {
+  LONG type = code & 0xFFFF;
+  LONG plotType = (code >> 16) & 0xFFFF;
+  if (!ValidGraphType(type)) return PAGE_E_GRAPHTYPE;
+  Object* g = CreateChild(page, PAGE_KIND_GRAPH);
+  if (!g) return PAGE_E_NOMEMORY;
+  ValueRef(*g, 513).i = type;
+  ValueRef(*g, 580).i = AxisCountOf(type);
+  MakeAxes(g, AxisCountOf(type));
+  Object* plot = CreateChild(g, PAGE_KIND_PLOT);
+  if (!plot) {
+    DeleteTree(g->handle);
+    return PAGE_E_NOMEMORY;
+  }
+  if (plotType) ValueRef(*plot, 769).i = plotType;
+  BindPlotAxes(g, plot);
+  ValueRef(*g, 587).i = static_cast<LONG>(plot->handle);
+  PageState* st = page->state.get();
+  ValueRef(*page, 296).i = static_cast<LONG>(g->handle);
+  (void)st;
+  return PAGE_OK;
+}
+
+// Removes a child of the graph of a kind and makes the first remaining one
+// current in `currentId`.
+LONG DeleteCurrent(Object* g, LONG currentId, int kind) {
+  PAGEHANDLE cur = static_cast<PAGEHANDLE>(IntAttr(*g, currentId));
+  Object* c = Get(cur);
+  if (!c || c->parent != g->handle || c->kind != kind) return PAGE_E_BADARG;
+  if (kind == PAGE_KIND_AXIS) {
+    // Plots bound to the axis lose it.
+    for (PAGEHANDLE p : g->children)
+      if (Object* k = Get(p); k && k->kind == PAGE_KIND_PLOT)
+        for (auto& s : k->attrs)
+          if ((s.key & 0xFFFF) == 777 && static_cast<PAGEHANDLE>(s.v.i) == cur) s.v.i = 0;
+  }
+  DeleteTree(cur);
+  ValueRef(*g, currentId).i = static_cast<LONG>(ChildOfKind(*g, kind));
+  return PAGE_OK;
+}
+
+bool IsSelectable(const Object& o) {
+  return o.kind == PAGE_KIND_GRAPH || o.kind == PAGE_KIND_TEXT || o.kind == PAGE_KIND_LINE ||
+         o.kind == PAGE_KIND_SOLID || o.kind == PAGE_KIND_GROUP || o.kind == PAGE_KIND_OLE ||
+         o.kind == PAGE_KIND_PLOT || o.kind == PAGE_KIND_AXIS || o.kind == PAGE_KIND_TUPLE;
+}
+
+// Walks handles taken before the first call; objects deleted by the
+// callback are skipped.
+LONG Walk(Object* page, PAGEVALUE callbackValue, bool selectedOnly) {
+  auto cb = reinterpret_cast<PageWalkProc>(callbackValue);
+  if (!cb) return PAGE_E_BADARG;
+  PAGEVALUE client = FindValue(*page, 29) ? FindValue(*page, 29)->p : 0;
+  std::vector<PAGEHANDLE> list = PageObjects(page->handle);
+  for (PAGEHANDLE h : list) {
+    if (h == page->handle) continue;
+    Object* o = Get(h);
+    if (!o || o->page != page->handle) continue;
+    if (selectedOnly && !o->selected) continue;
+    if (cb(h, 30, client) == 1) break;
+  }
+  return PAGE_OK;
+}
+
+std::vector<PAGEHANDLE> Selection(PAGEHANDLE page) {
+  std::vector<PAGEHANDLE> out;
+  for (PAGEHANDLE h : PageObjects(page))
+    if (Object* o = Get(h); o && o->selected) out.push_back(h);
+  return out;
+}
+
+// Pairs are (column, row) in the rectangle's left and top.
+LONG MoveCells(Object& data, PAGEVALUE value, bool write) {
+  auto* cells = reinterpret_cast<GridCell*>(value);
+  if (!cells) return PAGE_E_BADARG;
+  const Value* s = FindValue(data, 3594);
+  const Value* e = FindValue(data, 3595);
+  if (!s || !e) return PAGE_E_BADARG;
+  LONG c0 = s->r.left, r0 = s->r.top, c1 = e->r.left, r1 = e->r.top;
+  if (c0 < 0 || r0 < 0 || c1 < c0 || r1 < r0 || c1 >= GRID_MAX_COLUMNS || r1 >= GRID_MAX_ROWS) return PAGE_E_BADARG;
+  GRIDDATA grid = write ? EnsureOwnGrid(data) : DataGrid(data);
+  if (!grid && write) return PAGE_E_NOMEMORY;
+  LONG rows = r1 - r0 + 1;
+  for (LONG c = c0; c <= c1; ++c) {
+    GridCell* run = cells + static_cast<size_t>(c - c0) * static_cast<size_t>(rows);
+    if (!grid) {
+      for (LONG k = 0; k < rows; ++k) {
+        std::memset(&run[k], 0, sizeof(GridCell));
+        run[k].bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
+      }
+      continue;
+    }
+    LONG st = write ? GridWriteCells(grid, run, c, r0, rows, GRID_WRITE_COPY) : GridReadCells(grid, run, c, r0, rows, 0);
+    if (st != GRID_OK) return st == GRID_E_NOMEMORY ? PAGE_E_NOMEMORY : PAGE_E_BADARG;
+  }
+  if (write) {
+    if (IntAttr(data, 3588) < r1 + 1) ValueRef(data, 3588).i = r1 + 1;
+    if (IntAttr(data, 3589) < c1 + 1) ValueRef(data, 3589).i = c1 + 1;
+  }
+  return PAGE_OK;
+}
+
+void FixCurrents(PAGEHANDLE page) {
+  Object* p = Get(page);
+  if (!p) return;
+  auto dead = [](LONG h, int kind, PAGEHANDLE parent) {
+    Object* o = Get(static_cast<PAGEHANDLE>(h));
+    return !o || o->kind != kind || (parent && o->parent != parent);
+  };
+  for (PAGEHANDLE h : PageObjects(page)) {
+    Object* o = Get(h);
+    if (!o) continue;
+    if (o->kind == PAGE_KIND_GRAPH) {
+      if (dead(IntAttr(*o, 587), PAGE_KIND_PLOT, h)) ValueRef(*o, 587).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_PLOT));
+      if (dead(IntAttr(*o, 588), PAGE_KIND_AXIS, h)) ValueRef(*o, 588).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_AXIS));
+    } else if (o->kind == PAGE_KIND_PLOT) {
+      if (dead(IntAttr(*o, 833), PAGE_KIND_TUPLE, h)) ValueRef(*o, 833).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_TUPLE));
+      for (auto& s : o->attrs)
+        if ((s.key & 0xFFFF) == 777 && s.v.i && dead(s.v.i, PAGE_KIND_AXIS, 0)) s.v.i = 0;
+    } else if (o->kind == PAGE_KIND_TEXT) {
+      if (IntAttr(*o, 1312) && dead(IntAttr(*o, 1312), PAGE_KIND_GRAPH, 0)) ValueRef(*o, 1312).i = 0;
+    }
+  }
+  if (IntAttr(*p, 296) && dead(IntAttr(*p, 296), PAGE_KIND_GRAPH, page))
+    ValueRef(*p, 296).i = static_cast<LONG>(ChildOfKind(*p, PAGE_KIND_GRAPH));
+}
+
+// A plot or axis made on the page joins a graph.
+LONG Adopt(Object* graph, PAGEVALUE v, int kind) {
+  Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
+  if (!c || c->kind != kind || c->handle == graph->handle) return PAGE_E_BADARG;
+  if (c->page && c->page != graph->page) return PAGE_E_BADARG;
+  Link(graph, c);
+  if (kind == PAGE_KIND_PLOT) {
+    for (int d = 1; d <= 3; ++d) {
+      Value& ax = ValueRef(*c, 777u | (static_cast<DWORD>(d) << 16));
+      if (!ax.i) ax.i = static_cast<LONG>(AxisForDimension(*graph, d));
+    }
+    ValueRef(*graph, 587).i = static_cast<LONG>(c->handle);
+  } else {
+    ValueRef(*graph, 588).i = static_cast<LONG>(c->handle);
+  }
+  return PAGE_OK;
+}
+
+LONG StoreValue(Object& t, const AttrInfo& a, PAGEVALUE v) {
+  DWORD key = KeyOf(t, a);
+  switch (a.type) {
+    case PAGE_TYPE_INT:
+    case PAGE_TYPE_COLOR:
+    case PAGE_TYPE_HANDLE:
+      ValueRef(t, key).i = Lo(v);
+      return PAGE_OK;
+    case PAGE_TYPE_OPTIONS: {
+      LONG w = Lo(v);
+      Value& x = ValueRef(t, key);
+      if (w & 1)
+        x.i |= w & ~3;
+      else if (w & 2)
+        x.i &= ~(w & ~3);
+      else
+        x.i = w;
+      return PAGE_OK;
+    }
+    case PAGE_TYPE_DOUBLE:
+      if (!v) return PAGE_E_BADARG;
+      ValueRef(t, key).d = *reinterpret_cast<const double*>(v);
+      return PAGE_OK;
+    case PAGE_TYPE_RECT:
+      if (!v) return PAGE_E_BADARG;
+      ValueRef(t, key).r = *reinterpret_cast<const RECT*>(v);
+      return PAGE_OK;
+    case PAGE_TYPE_PAIR: {
+      if (!v) return PAGE_E_BADARG;
+      const LONG* pair = reinterpret_cast<const LONG*>(v);
+      Value& x = ValueRef(t, key);
+      x.r.left = pair[0];
+      x.r.top = pair[1];
+      return PAGE_OK;
+    }
+    case PAGE_TYPE_TEXT: {
+      const char* text = reinterpret_cast<const char*>(v);
+      try {
+        ValueRef(t, key).s = text ? text : "";
+      } catch (const std::bad_alloc&) {
+        return PAGE_E_NOMEMORY;
+      }
+      return PAGE_OK;
+    }
+    case PAGE_TYPE_POINTER:
+      ValueRef(t, key).p = v;
+      return PAGE_OK;
+    default:
+      return PAGE_OK;
+  }
+}
+
+// Previous value answered by the selectors (dimension, side).
+LONG Select(Object& t, LONG id, LONG value, LONG lo, LONG hi) {
+  if (value < lo || value > hi) return PAGE_E_BADARG;
+  Value& x = ValueRef(t, static_cast<DWORD>(id));
+  LONG prev = x.i;
+  x.i = value;
+  return prev;
+}
+
+LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
+  *handled = true;
+  Object* page = Get(t.page);
+  PageState* st = page ? page->state.get() : nullptr;
+  switch (a.id) {
+    case 38: {
+      LONG code = Lo(v);
+      if (!page) return PAGE_E_BADARG;
+      for (PAGEHANDLE h : PageObjects(page->handle))
+        if (Object* o = Get(h))
+          o->attrs.erase(std::remove_if(o->attrs.begin(), o->attrs.end(),
+                                        [&](const Slot& s) {
+                                          return AttrFormatSince(static_cast<LONG>(s.key & 0xFFFF)) >
+                                                 static_cast<DWORD>(code);
+                                        }),
+                         o->attrs.end());
+      return PAGE_OK;
+    }
+    case 158: return PAGE_OK;
+    case 267: {
+      Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
+      if (!c || c->kind == PAGE_KIND_PAGE || c->kind == PAGE_KIND_DOCUMENT || c->kind == PAGE_KIND_DATA ||
+          c->kind == PAGE_KIND_TUPLE || c->handle == t.handle)
+        return PAGE_E_BADARG;
+      Link(&t, c);
+      if (c->kind == PAGE_KIND_GRAPH) ValueRef(t, 296).i = static_cast<LONG>(c->handle);
+      return PAGE_OK;
+    }
+    case 274: {
+      Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
+      if (!c || c->page != t.handle) return PAGE_E_BADARG;
+      if (c->kind == PAGE_KIND_GRAPH) ValueRef(t, 296).i = static_cast<LONG>(c->handle);
+      if (c->kind == PAGE_KIND_PLOT || c->kind == PAGE_KIND_AXIS) {
+        Object* g = Get(c->parent);
+        if (g && g->kind == PAGE_KIND_GRAPH) {
+          ValueRef(*g, c->kind == PAGE_KIND_PLOT ? 587 : 588).i = static_cast<LONG>(c->handle);
+          ValueRef(t, 296).i = static_cast<LONG>(g->handle);
+        }
+      }
+      return PAGE_OK;
+    }
+    case 276:
+      if (st) st->dirtyData = true;
+      return PAGE_OK;
+    case 277: return CreateGraph(&t, Lo(v));
+    case 279:
+    case 293: return Walk(&t, v, a.id == 279);
+    case 282: {
+      PAGEHANDLE h = static_cast<PAGEHANDLE>(Lo(v));
+      Object* c = Get(h);
+      if (h && (!c || c->page != t.handle || !IsSelectable(*c))) return PAGE_E_BADARG;
+      for (PAGEHANDLE x : PageObjects(t.handle))
+        if (Object* o = Get(x)) o->selected = false;
+      if (c) c->selected = true;
+      Notify(t.handle, PAGE_NOTIFY_SELECTION, h, 0, nullptr);
+      return PAGE_OK;
+    }
+    case 296: {
+      Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
+      if (!c || c->kind != PAGE_KIND_GRAPH || c->page != t.handle) return PAGE_E_BADARG;
+      ValueRef(t, 296).i = Lo(v);
+      return PAGE_OK;
+    }
+    case 308:
+      for (PAGEHANDLE c : t.children)
+        if (Object* o = Get(c); o && IsSelectable(*o)) o->selected = true;
+      Notify(t.handle, PAGE_NOTIFY_SELECTION, 0, 0, nullptr);
+      return PAGE_OK;
+    case 313: {
+      PAGEHANDLE h = static_cast<PAGEHANDLE>(Lo(v));
+      Object* d = Get(h);
+      if (h && (!d || d->kind != PAGE_KIND_DATA || (d->page && d->page != t.handle))) return PAGE_E_BADARG;
+      if (st->data && st->data != h)
+        if (Object* old = Get(st->data)) old->page = 0;
+      st->data = h;
+      if (d) d->page = t.handle;
+      st->dirtyData = true;
+      return PAGE_OK;
+    }
+    case 514: return Adopt(&t, v, PAGE_KIND_PLOT);
+    case 515: return DeleteCurrent(&t, 587, PAGE_KIND_PLOT);
+    case 526: return Adopt(&t, v, PAGE_KIND_AXIS);
+    case 527: return DeleteCurrent(&t, 588, PAGE_KIND_AXIS);
+    case 587:
+    case 588: {
+      Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
+      if (!c || c->parent != t.handle || c->kind != (a.id == 587 ? PAGE_KIND_PLOT : PAGE_KIND_AXIS))
+        return PAGE_E_BADARG;
+      ValueRef(t, static_cast<DWORD>(a.id)).i = Lo(v);
+      return PAGE_OK;
+    }
+    case 774: {
+      std::vector<PAGEHANDLE> tuples;
+      for (PAGEHANDLE c : t.children)
+        if (Object* o = Get(c); o && o->kind == PAGE_KIND_TUPLE) tuples.push_back(c);
+      for (PAGEHANDLE c : tuples) DeleteTree(c);
+      AddTuple(&t);
+      return IntAttr(t, 833) ? PAGE_OK : PAGE_E_NOMEMORY;
+    }
+    case 775:
+      if (st) st->dirtyData = true;
+      return PAGE_OK;
+    case 776: return Select(t, 776, Lo(v), 1, 3);
+    case 843: {
+      LONG i = Lo(v);
+      size_t n = CountKind(t, PAGE_KIND_TUPLE);
+      if (i < 0 || static_cast<size_t>(i) > n) return PAGE_E_BADARG;
+      if (static_cast<size_t>(i) == n) {  // one past the last: a new tuple
+        AddTuple(&t);
+        return IntAttr(t, 833) ? PAGE_OK : PAGE_E_NOMEMORY;
+      }
+      ValueRef(t, 833).i = static_cast<LONG>(ChildOfKind(t, PAGE_KIND_TUPLE, i));
+      ValueRef(t, 843).i = i;
+      return PAGE_OK;
+    }
+    case 1034: return Select(t, 1034, Lo(v), 1, 5);
+    case 2307: return Select(t, 2307, Lo(v), 1, 3);
+    case 3331:
+    case 3332: {
+      PAGEHANDLE h = static_cast<PAGEHANDLE>(Lo(v));
+      Object* d = Get(h);
+      if (!d || d->kind != PAGE_KIND_DATA || !st) return PAGE_E_BADARG;
+      if (a.id == 3331) {
+        if (d->page && d->page != t.page) return PAGE_E_BADARG;
+        if (st->data && st->data != h)
+          if (Object* old = Get(st->data)) old->page = 0;
+        st->data = h;
+        d->page = t.page;
+      } else {
+        if (st->data != h) return PAGE_E_BADARG;
+        st->data = 0;
+        d->page = 0;
+      }
+      st->dirtyData = true;
+      return PAGE_OK;
+    }
+    case 3584: {
+      LONG grid = Lo(v);
+      ValueRef(t, 3584).i = grid;
+      if (st) st->dirtyData = true;
+      return PAGE_OK;
+    }
+    case 3600: {
+      LONG before = IntAttr(t, 3589);
+      LONG status = MoveCells(t, v, true);
+      LONG after = IntAttr(t, 3589);
+      if (status == PAGE_OK && after > before && t.page) {
+        Notify(t.page, PAGE_NOTIFY_DATA_ADDING, t.handle, before, nullptr);
+        Notify(t.page, PAGE_NOTIFY_DATA_ADDED, t.handle, after, nullptr);
+      }
+      if (st) st->dirtyData = true;
+      return status;
+    }
+    default:
+      *handled = false;
+      return PAGE_OK;
+  }
+}
+
+PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled) {
+  *handled = true;
+  Object* page = Get(t.page);
+  PageState* st = page ? page->state.get() : nullptr;
+  switch (a.id) {
+    case 17: return t.kind;
+    case 41: return static_cast<PAGEVALUE>(t.parent);
+    case 30: return page && FindValue(*page, 29) ? FindValue(*page, 29)->p : 0;
+    case 37: {
+      Object* doc = st ? Get(st->document) : nullptr;
+      DWORD code = doc ? static_cast<DWORD>(IntAttr(*doc, 3350)) : 0;
+      if (!code || !page) return 0;
+      for (PAGEHANDLE h : PageObjects(page->handle))
+        if (Object* o = Get(h))
+          for (const Slot& s : o->attrs)
+            if (AttrFormatSince(static_cast<LONG>(s.key & 0xFFFF)) > code) return 1;
+      return 0;
+    }
+    case 274: {
+      if (!st) return 0;
+      Object* g = Get(static_cast<PAGEHANDLE>(IntAttr(t, 296)));
+      switch (Lo(in)) {
+        case PAGE_KIND_PAGE: return t.handle;
+        case PAGE_KIND_GRAPH: return g ? g->handle : 0;
+        case PAGE_KIND_PLOT: return g ? IntAttr(*g, 587) : 0;
+        case PAGE_KIND_AXIS: return g ? IntAttr(*g, 588) : 0;
+        case PAGE_KIND_DOCUMENT: return st->document;
+        case PAGE_KIND_DATA: return st->data;
+        default:
+          for (PAGEHANDLE h : Selection(t.handle))
+            if (Get(h)->kind == Lo(in)) return h;
+          return 0;
+      }
+    }
+    case 282: {
+      auto sel = Selection(t.handle);
+      return sel.empty() ? 0 : sel.front();
+    }
+    case 283: return ChildOfKind(t, PAGE_KIND_GRAPH, Lo(in) < 0 ? 1 << 30 : Lo(in));
+    case 303: return static_cast<PAGEVALUE>(Selection(t.handle).size());
+    case 319:
+    case 320:
+      for (PAGEHANDLE h : Selection(t.handle)) {
+        int k = Get(h)->kind;
+        bool partial = k == PAGE_KIND_PLOT || k == PAGE_KIND_AXIS || k == PAGE_KIND_TUPLE;
+        if (partial == (a.id == 320)) return 1;
+      }
+      return 0;
+    case 313: return st ? st->data : 0;
+    case 583: return ChildOfKind(t, PAGE_KIND_PLOT, Lo(in) < 0 ? 1 << 30 : Lo(in));
+    case 584: return ChildOfKind(t, PAGE_KIND_AXIS, Lo(in) < 0 ? 1 << 30 : Lo(in));
+    case 843: return ChildOfKind(t, PAGE_KIND_TUPLE, Lo(in) < 0 ? 1 << 30 : Lo(in));
+    case 3336:
+      if (!st) return 0;
+      if (Lo(in) == PAGE_KIND_PAGE) return t.page;
+      if (Lo(in) == PAGE_KIND_DATA) return st->data;
+      return 0;
+    case 3588:
+    case 3589: {
+      GRIDDATA bound = static_cast<GRIDDATA>(IntAttr(t, 3584));
+      if (!bound) return IntAttr(t, a.id);
+      LONG col = 0, row = 0;
+      if (GridGetDataExtent(bound, &col, &row) != GRID_OK) return 0;
+      return a.id == 3588 ? row : col;
+    }
+    case 3600: return MoveCells(t, in, false);
+    case 3602: {
+      GRIDDATA grid = DataGrid(t);
+      return grid ? GridGetColumnLength(grid, Lo(in)) : 0;
+    }
+    default:
+      *handled = false;
+      return 0;
+  }
+}
+
+bool IsPointerType(PageAttrType t) {
+  return t == PAGE_TYPE_DOUBLE || t == PAGE_TYPE_RECT || t == PAGE_TYPE_PAIR || t == PAGE_TYPE_TEXT;
+}
+
+}  // namespace
+
+DWORD DataGrid(const Object& data) {
+  GRIDDATA bound = static_cast<GRIDDATA>(IntAttr(data, 3584));
+  return bound ? bound : data.ownGrid;
+}
+
+DWORD EnsureOwnGrid(Object& data) {
+  if (GRIDDATA bound = static_cast<GRIDDATA>(IntAttr(data, 3584))) return bound;
+  if (!data.ownGrid) {
+    GRIDDATA current = GridGetCurrentData();
+    data.ownGrid = GridCreateData();
+    GridSetCurrentData(current);
+  }
+  return data.ownGrid;
+}
+
+void AddParts(Object* o) {
+  switch (o->kind) {
+    case PAGE_KIND_PLOT:
+      AddTuple(o);
+      break;
+    case PAGE_KIND_AXIS: {
+      Object* line = CreateChild(o, PAGE_KIND_LINE);
+      Object* title = CreateChild(o, PAGE_KIND_TEXT);
+      if (line) ValueRef(*o, 1035).i = static_cast<LONG>(line->handle);
+      if (title) ValueRef(*o, 1057).i = static_cast<LONG>(title->handle);
+      break;
+    }
+    case PAGE_KIND_PAGE: {
+      Object* doc = NewObject(PAGE_KIND_DOCUMENT);
+      Object* data = NewObject(PAGE_KIND_DATA);
+      if (doc) doc->page = o->handle;
+      if (data) data->page = o->handle;
+      o->state->document = doc ? doc->handle : 0;
+      o->state->data = data ? data->handle : 0;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+LONG SetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v, int kind) {
+  Object* o = Get(h);
+  if (!o || (kind && o->kind != kind)) return PAGE_E_BADARG;
+  const AttrInfo* a = FindAttr(id);
+  if (!a) return PAGE_E_BADARG;
+  Object* t = Resolve(o, *a);
+  if (!t) return PAGE_E_BADARG;
+  if (a->access == RO) return PAGE_E_TYPE;
+  bool handled = false;
+  LONG status = SetOperation(*t, *a, v, &handled);
+  if (!handled) status = StoreValue(*t, *a, v);
+  if (status >= 0 || status == PAGE_OK) MarkModified(*t);
+  return status;
+}
+
+PAGEVALUE GetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE in, int kind) {
+  SetStatus(PAGE_OK);
+  Object* o = Get(h);
+  const AttrInfo* a = FindAttr(id);
+  Object* t = o && a && (!kind || o->kind == kind) ? Resolve(o, *a) : nullptr;
+  if (!t) {
+    SetStatus(PAGE_E_BADARG);
+    return a && IsPointerType(a->type) ? PAGE_E_BADARG : 0;
+  }
+  if (a->access == WO) {
+    SetStatus(PAGE_E_TYPE);
+    return IsPointerType(a->type) ? PAGE_E_TYPE : 0;
+  }
+  bool handled = false;
+  PAGEVALUE r = GetOperation(*t, *a, in, &handled);
+  if (handled) return r;
+  const Value* v = FindValue(*t, KeyOf(*t, *a));
+  Value def;
+  if (!v) {
+    def = DefaultValue(*a);
+    v = &def;
+  }
+  if (IsPointerType(a->type)) {
+    if (!in) {
+      SetStatus(PAGE_E_BADARG);
+      return PAGE_E_BADARG;
+    }
+    switch (a->type) {
+      case PAGE_TYPE_DOUBLE: *reinterpret_cast<double*>(in) = v->d; break;
+      case PAGE_TYPE_RECT: *reinterpret_cast<RECT*>(in) = v->r; break;
+      case PAGE_TYPE_PAIR:
+        reinterpret_cast<LONG*>(in)[0] = v->r.left;
+        reinterpret_cast<LONG*>(in)[1] = v->r.top;
+        break;
+      default: {
+        size_t n = std::min(v->s.size(), static_cast<size_t>(PAGE_TEXT_CHARS - 1));
+        std::memcpy(reinterpret_cast<char*>(in), v->s.data(), n);
+        reinterpret_cast<char*>(in)[n] = 0;
+      }
+    }
+    return PAGE_OK;
+  }
+  if (a->type == PAGE_TYPE_POINTER) return v->p;
+  return v->i;
+}
+
+LONG GetText(PAGEHANDLE h, LONG id, LPSTR buffer, int size) {
+  Object* o = Get(h);
+  const AttrInfo* a = FindAttr(id);
+  if (!buffer || size <= 0 || !a || a->type != PAGE_TYPE_TEXT) return a && a->type != PAGE_TYPE_TEXT ? PAGE_E_TYPE : PAGE_E_BADARG;
+  Object* t = o ? Resolve(o, *a) : nullptr;
+  if (!t) return PAGE_E_BADARG;
+  const Value* v = FindValue(*t, KeyOf(*t, *a));
+  std::string s = v ? v->s : std::string();
+  size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, s.data(), n);
+  buffer[n] = 0;
+  return PAGE_OK;
+}
+
+void FixAfterDelete(PAGEHANDLE page) { FixCurrents(page); }
+
+PAGEHANDLE CreateChildObject(PAGEHANDLE parent, int kind) {
+  Object* p = Get(parent);
+  if (!p || kind < PAGE_KIND_GRAPH || kind > PAGE_KIND_DATA || kind == PAGE_KIND_DOCUMENT) return 0;
+  if (kind == PAGE_KIND_DATA) {
+    Object* d = NewObject(PAGE_KIND_DATA);
+    return d ? d->handle : 0;
+  }
+  if (p->kind != PAGE_KIND_PAGE && p->kind != PAGE_KIND_GRAPH && p->kind != PAGE_KIND_GROUP &&
+      p->kind != PAGE_KIND_PLOT && p->kind != PAGE_KIND_AXIS)
+    return 0;
+  Object* o = CreateChild(p, kind);
+  if (!o) return 0;
+  if (kind == PAGE_KIND_GRAPH) {
+    ValueRef(*o, 513).i = 1;
+    ValueRef(*o, 580).i = 2;
+    MakeAxes(o, 2);
+  }
+  MarkModified(*o);
+  return o->handle;
+}
+
+}  // namespace pageengine
+
+using namespace pageengine;
+
+PAGEHANDLE PageCreateChildObject(PAGEHANDLE parent, int kind) { return CreateChildObject(parent, kind); }
+LONG PageSetPageAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return SetAttribute(h, id, v, PAGE_KIND_PAGE); }
+LONG PageSetGraphAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return SetAttribute(h, id, v, PAGE_KIND_GRAPH); }
+LONG PageSetPlotAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return SetAttribute(h, id, v, PAGE_KIND_PLOT); }
+LONG PageSetAxisAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return SetAttribute(h, id, v, PAGE_KIND_AXIS); }
+LONG PageSetObjectAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return SetAttribute(h, id, v, 0); }
+LONG PageSetDataAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return SetAttribute(h, id, v, PAGE_KIND_DATA); }
+PAGEVALUE PageGetPageAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return GetAttribute(h, id, v, PAGE_KIND_PAGE); }
+PAGEVALUE PageGetGraphAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return GetAttribute(h, id, v, PAGE_KIND_GRAPH); }
+PAGEVALUE PageGetPlotAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return GetAttribute(h, id, v, PAGE_KIND_PLOT); }
+PAGEVALUE PageGetAxisAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return GetAttribute(h, id, v, PAGE_KIND_AXIS); }
+PAGEVALUE PageGetObjectAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return GetAttribute(h, id, v, 0); }
+PAGEVALUE PageGetDocumentAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return GetAttribute(h, id, v, PAGE_KIND_DOCUMENT); }
+PAGEVALUE PageGetDataAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v) { return GetAttribute(h, id, v, PAGE_KIND_DATA); }
+LONG PageGetTextAttribute(PAGEHANDLE h, LONG id, LPSTR buffer, int size) { return GetText(h, id, buffer, size); }
+
+PAGEHANDLE PageGetDataObject(PAGEHANDLE page, LONG, PAGEVALUE) {
+  PageState* st = StateOf(page);
+  return st ? st->data : 0;
+}
+
+LONG PageDeleteObject(PAGEHANDLE object) {
+  Object* o = Get(object);
+  if (!o || o->kind == PAGE_KIND_PAGE || o->kind == PAGE_KIND_DOCUMENT) return PAGE_E_BADARG;
+  PAGEHANDLE page = o->page;
+  if (o->kind == PAGE_KIND_DATA) {
+    if (PageState* st = StateOf(page); st && st->data == object) st->data = 0;
+  }
+  DeleteTree(object);
+  if (page) {
+    FixCurrents(page);
+    if (Object* p = Get(page)) ValueRef(*p, 304).i = 1;
+  }
+  return PAGE_OK;
+}
+
+LONG PageDestroyDetachedData(PAGEHANDLE data) {
+  Object* o = Get(data);
+  if (!o || o->kind != PAGE_KIND_DATA || o->page) return PAGE_E_BADARG;
+  DeleteTree(data);
+  return PAGE_OK;
+}

@@ -1,0 +1,125 @@
+// The engine's object table and the pieces shared by its source files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/page/page.h"
+
+namespace pageengine {
+
+enum Access : int { RW, RO, WO };
+enum Scope : int { NONE, TUPLE_DIM, PLOT_DIM, AXIS_SIDE };
+
+struct AttrInfo {
+  LONG id;
+  int kind;
+  PageAttrType type;
+  Access access;
+  Scope scope;
+  double def;
+  const char* name;
+  const char* meaning;
+};
+
+// The attribute of an id, or null.
+const AttrInfo* FindAttr(LONG id);
+const std::vector<AttrInfo>& AllAttrs();
+// Attributes that live only while the program runs (pointers, worksheet
+// handles): neither saved nor dumped.
+bool IsRuntimeAttr(const AttrInfo& a);
+// The oldest format code that holds an attribute.
+DWORD AttrFormatSince(LONG id);
+
+struct Value {
+  LONG i = 0;
+  double d = 0;
+  RECT r{};  // pairs use left and top
+  std::string s;
+  PAGEVALUE p = 0;
+  bool operator==(const Value&) const = default;
+};
+
+struct Slot {
+  DWORD key;  // id in the low 16 bits, the dimension or side above
+  Value v;
+};
+
+struct PageState;
+
+struct Object {
+  PAGEHANDLE handle = 0;
+  int kind = 0;
+  PAGEHANDLE parent = 0;
+  PAGEHANDLE page = 0;  // the page it lives on (itself for a page, 0 detached)
+  std::vector<PAGEHANDLE> children;
+  std::vector<Slot> attrs;  // sorted by key
+  std::unique_ptr<PageState> state;  // pages only
+  bool selected = false;
+  DWORD ownGrid = 0;  // a data object's own worksheet while it plots no other
+};
+
+struct PageState {
+  PAGEHANDLE document = 0;
+  PAGEHANDLE data = 0;
+  HWND window = nullptr;
+  HWND gridWindow = nullptr;
+  PageNotifyTarget notify{};
+  std::string undoBytes;
+  std::string undoText;
+  bool hasUndo = false;
+  bool undoIsRedo = false;
+  LONG zoom = 10;
+  POINT scroll{};
+  LONG tool = 1;
+  LONG unit = PAGE_UNIT_INCH;
+  LONG lineToolEnds = 1;
+  LONG lineToolArrow = 1;
+  LONG redrawSuspended = 0;
+  LONG verbBase = 0;
+  LONG option142E = 0;
+  bool dirtyData = false;  // plots read their columns again at idle time
+};
+
+// The live object of a handle, or null.
+Object* Get(PAGEHANDLE h);
+// A new object (not yet linked to a parent).
+Object* NewObject(int kind);
+// Puts an object back under a given handle (undo): false when taken.
+Object* NewObjectWithHandle(int kind, PAGEHANDLE h);
+void Link(Object* parent, Object* child);
+// Deletes an object and everything below it.
+void DeleteTree(PAGEHANDLE h);
+PageState* StateOf(PAGEHANDLE page);
+
+// Plain attribute storage, no operations and no facets.
+const Value* FindValue(const Object& o, DWORD key);
+Value& ValueRef(Object& o, DWORD key);
+Value DefaultValue(const AttrInfo& a);
+
+// Fills a new object's parts: a plot gets its tuple, an axis its line and
+// title, a page its document and data object.
+void AddParts(Object* o);
+void SetStatus(LONG status);
+
+// The page's objects in a fixed order (pre-order from the page), with the
+// document and the data object first.
+std::vector<PAGEHANDLE> PageObjects(PAGEHANDLE page);
+
+// The worksheet a data object reads (its bound one or its own), 0 when none.
+DWORD DataGrid(const Object& data);
+// Makes the data object's own worksheet when it has none.
+DWORD EnsureOwnGrid(Object& data);
+
+void Notify(PAGEHANDLE page, int code, PAGEHANDLE object, PAGEVALUE data, LRESULT* answer);
+
+// Clipboard of copied objects (bytes of the page format).
+std::string& ClipboardBytes();
+UINT ClipboardFormat();
+// Serialises the given top-level objects (with what is below them).
+std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format);
+// Reads objects written by WriteObjects under a parent; new handles.
+LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PAGEHANDLE>* roots);
+
+}  // namespace pageengine

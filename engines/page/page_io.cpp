@@ -1,0 +1,600 @@
+// The page format (docs/page-format.md): writing, reading and the text dump.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+#include <sstream>
+#include <unordered_map>
+
+#include "engines/grid/grid.h"
+#include "engines/page/page_internal.h"
+#include "platform/core/unicode.h"
+#include "platform/storage/objidl.h"
+
+namespace pageengine {
+namespace {
+
+constexpr char kMagic[4] = {'V', 'N', 'P', 'G'};
+constexpr BYTE kRoleTree = 0, kRoleDocument = 1, kRoleData = 2;
+constexpr size_t kMaxText = 1u << 24;
+
+bool KnownFormat(DWORD code) {
+  return code == PAGE_FORMAT_CURRENT || (code >= PAGE_FORMAT_OLDEST && code <= 0x70000 && (code & 0xFFFF) == 0);
+}
+
+class Writer {
+ public:
+  explicit Writer(std::string* out) : out_(out) {}
+  void U8(BYTE v) { out_->push_back(static_cast<char>(v)); }
+  void U32(DWORD v) { out_->append(reinterpret_cast<const char*>(&v), 4); }
+  void I32(LONG v) { out_->append(reinterpret_cast<const char*>(&v), 4); }
+  void F64(double v) { out_->append(reinterpret_cast<const char*>(&v), 8); }
+  void Bytes(const void* p, size_t n) { out_->append(static_cast<const char*>(p), n); }
+  void Text(const std::string& s) {
+    U32(static_cast<DWORD>(s.size()));
+    out_->append(s);
+  }
+
+ private:
+  std::string* out_;
+};
+
+class Reader {
+ public:
+  Reader(const unsigned char* p, size_t n) : p_(p), end_(p + n) {}
+  bool U8(BYTE* v) { return Take(v, 1); }
+  bool U32(DWORD* v) { return Take(v, 4); }
+  bool I32(LONG* v) { return Take(v, 4); }
+  bool F64(double* v) { return Take(v, 8); }
+  bool Bytes(void* v, size_t n) { return Take(v, n); }
+  bool Text(std::string* s) {
+    DWORD n;
+    if (!U32(&n) || n > kMaxText || n > Left()) return false;
+    s->assign(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    return true;
+  }
+  size_t Left() const { return static_cast<size_t>(end_ - p_); }
+
+ private:
+  bool Take(void* v, size_t n) {
+    if (Left() < n) return false;
+    std::memcpy(v, p_, n);
+    p_ += n;
+    return true;
+  }
+  const unsigned char* p_;
+  const unsigned char* end_;
+};
+
+void WriteValue(Writer& w, const AttrInfo& a, const Value& v) {
+  switch (a.type) {
+    case PAGE_TYPE_DOUBLE: w.F64(v.d); break;
+    case PAGE_TYPE_RECT:
+      w.I32(v.r.left);
+      w.I32(v.r.top);
+      w.I32(v.r.right);
+      w.I32(v.r.bottom);
+      break;
+    case PAGE_TYPE_PAIR:
+      w.I32(v.r.left);
+      w.I32(v.r.top);
+      break;
+    case PAGE_TYPE_TEXT: w.Text(v.s); break;
+    default: w.I32(v.i); break;
+  }
+}
+
+bool ReadValue(Reader& r, const AttrInfo& a, Value* v) {
+  switch (a.type) {
+    case PAGE_TYPE_DOUBLE: return r.F64(&v->d);
+    case PAGE_TYPE_RECT: return r.I32(&v->r.left) && r.I32(&v->r.top) && r.I32(&v->r.right) && r.I32(&v->r.bottom);
+    case PAGE_TYPE_PAIR: return r.I32(&v->r.left) && r.I32(&v->r.top);
+    case PAGE_TYPE_TEXT: return r.Text(&v->s);
+    default: return r.I32(&v->i);
+  }
+}
+
+bool Saved(const AttrInfo* a, DWORD format) {
+  return a && !IsRuntimeAttr(*a) && a->type != PAGE_TYPE_ACTION && AttrFormatSince(a->id) <= format;
+}
+
+void WriteObject(Writer& w, const Object& o, PAGEHANDLE parent, BYTE role, DWORD format) {
+  w.U32(o.handle);
+  w.U8(static_cast<BYTE>(o.kind));
+  w.U32(parent);
+  w.U8(role);
+  w.U8(o.selected ? 1 : 0);
+  DWORD n = 0;
+  for (const Slot& s : o.attrs)
+    if (Saved(FindAttr(static_cast<LONG>(s.key & 0xFFFF)), format)) ++n;
+  w.U32(n);
+  for (const Slot& s : o.attrs) {
+    const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF));
+    if (!Saved(a, format)) continue;
+    w.U32(s.key);
+    WriteValue(w, *a, s.v);
+  }
+}
+
+// A data object's own cells: columns with their used cells.
+void WriteCells(Writer& w, const Object& data) {
+  GRIDDATA grid = data.ownGrid;
+  LONG lastCol = grid ? GridGetLastColumn(grid) : -1;
+  LONG lastRow = grid ? GridGetLastRow(grid) : -1;
+  bool empty = !grid || (lastCol == 0 && lastRow == 0 && GridGetColumnLength(grid, 0) == 0);
+  DWORD cols = empty ? 0 : static_cast<DWORD>(lastCol + 1);
+  w.U32(data.handle);
+  w.U32(cols);
+  std::vector<GridCell> cells;
+  for (DWORD c = 0; c < cols; ++c) {
+    LONG len = GridGetColumnLength(grid, static_cast<LONG>(c));
+    w.U32(static_cast<DWORD>(len));
+    cells.assign(static_cast<size_t>(len), GridCell{});
+    if (len) GridReadCells(grid, cells.data(), static_cast<LONG>(c), 0, len, 0);
+    for (GridCell& cell : cells) {
+      BYTE t = GridCellType(cell);
+      if (t <= GRIDCELL_MAXINLINE) {
+        w.U8(1);
+        w.Text(std::string(reinterpret_cast<const char*>(cell.bytes), t));
+      } else if (t == GRIDCELL_HEAPTEXT) {
+        const char* text = static_cast<const char*>(GridCellTextData(cell));
+        DWORD size = GridCellTextSize(cell);
+        w.U8(1);
+        w.Text(text && size ? std::string(text, strnlen(text, size)) : std::string());
+        GridCellFreeText(cell);
+      } else if (t == GRIDCELL_DOUBLE || t == GRIDCELL_LONG || t == GRIDCELL_DATETIME) {
+        w.U8(2);
+        w.Bytes(cell.bytes, 16);
+      } else {
+        w.U8(0);
+      }
+    }
+  }
+}
+
+struct Rec {
+  DWORD id = 0;
+  BYTE kind = 0;
+  DWORD parent = 0;
+  BYTE role = 0;
+  BYTE selected = 0;
+  std::vector<Slot> attrs;
+};
+
+struct CellColumn {
+  std::vector<GridCell> cells;
+  std::vector<std::string> texts;  // per cell, for text cells
+  std::vector<char> isText;
+};
+
+struct Parsed {
+  DWORD format = 0;
+  std::vector<Rec> recs;
+  std::map<DWORD, std::vector<CellColumn>> cells;  // by data object id
+};
+
+LONG Parse(const void* bytes, size_t size, Parsed* out) {
+  Reader r(static_cast<const unsigned char*>(bytes), size);
+  char magic[4];
+  DWORD count, reserved;
+  if (!r.Bytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) return PAGE_E_CONVERT;
+  if (!r.U32(&out->format) || !KnownFormat(out->format) || !r.U32(&count) || !r.U32(&reserved))
+    return PAGE_E_CONVERT;
+  if (count > r.Left() / 15) return PAGE_E_CONVERT;
+  std::unordered_map<DWORD, size_t> seen;
+  out->recs.reserve(count);
+  for (DWORD i = 0; i < count; ++i) {
+    Rec rec;
+    DWORD n;
+    if (!r.U32(&rec.id) || !r.U8(&rec.kind) || !r.U32(&rec.parent) || !r.U8(&rec.role) || !r.U8(&rec.selected) ||
+        !r.U32(&n))
+      return PAGE_E_CONVERT;
+    if (rec.id == 0 || rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData || seen.count(rec.id))
+      return PAGE_E_CONVERT;
+    if (rec.parent && !seen.count(rec.parent)) return PAGE_E_CONVERT;  // parents come first
+    if (n > r.Left() / 8) return PAGE_E_CONVERT;
+    DWORD lastKey = 0;
+    for (DWORD k = 0; k < n; ++k) {
+      Slot s{};
+      if (!r.U32(&s.key)) return PAGE_E_CONVERT;
+      const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF));
+      if (!a || IsRuntimeAttr(*a) || a->type == PAGE_TYPE_ACTION || (k && s.key <= lastKey) || (s.key >> 16) > 5)
+        return PAGE_E_CONVERT;
+      if (a->kind != 0 && a->kind != rec.kind) {
+        bool facet = (rec.kind == PAGE_KIND_PLOT && (a->kind == PAGE_KIND_LINE || a->kind == PAGE_KIND_SYMBOL ||
+                                                     a->kind == PAGE_KIND_SOLID || a->kind == PAGE_KIND_FUNCTION));
+        if (!facet) return PAGE_E_CONVERT;
+      }
+      lastKey = s.key;
+      if (!ReadValue(r, *a, &s.v)) return PAGE_E_CONVERT;
+      rec.attrs.push_back(std::move(s));
+    }
+    seen[rec.id] = i;
+    out->recs.push_back(std::move(rec));
+  }
+  DWORD sections;
+  if (!r.U32(&sections) || sections > count) return PAGE_E_CONVERT;
+  for (DWORD i = 0; i < sections; ++i) {
+    DWORD id, cols;
+    if (!r.U32(&id) || !r.U32(&cols) || !seen.count(id) || out->recs[seen[id]].kind != PAGE_KIND_DATA ||
+        out->cells.count(id) || cols > static_cast<DWORD>(GRID_MAX_COLUMNS) || cols > r.Left() / 4)
+      return PAGE_E_CONVERT;
+    auto& columns = out->cells[id];
+    columns.resize(cols);
+    for (DWORD c = 0; c < cols; ++c) {
+      DWORD len;
+      if (!r.U32(&len) || len > static_cast<DWORD>(GRID_MAX_ROWS) || len > r.Left()) return PAGE_E_CONVERT;
+      CellColumn& col = columns[c];
+      col.cells.assign(len, GridCell{});
+      col.texts.resize(len);
+      col.isText.assign(len, 0);
+      for (DWORD k = 0; k < len; ++k) {
+        BYTE tag;
+        if (!r.U8(&tag)) return PAGE_E_CONVERT;
+        GridCell& cell = col.cells[k];
+        if (tag == 0) {
+          cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
+        } else if (tag == 1) {
+          if (!r.Text(&col.texts[k])) return PAGE_E_CONVERT;
+          col.isText[k] = 1;
+        } else if (tag == 2) {
+          if (!r.Bytes(cell.bytes, 16)) return PAGE_E_CONVERT;
+          BYTE t = GridCellType(cell);
+          if (t != GRIDCELL_DOUBLE && t != GRIDCELL_LONG && t != GRIDCELL_DATETIME) return PAGE_E_CONVERT;
+        } else {
+          return PAGE_E_CONVERT;
+        }
+      }
+    }
+  }
+  if (r.Left() != 0) return PAGE_E_CONVERT;
+  return PAGE_OK;
+}
+
+void PutCells(Object& data, const std::vector<CellColumn>& columns) {
+  GRIDDATA grid = EnsureOwnGrid(data);
+  if (!grid || grid == static_cast<GRIDDATA>(FindValue(data, 3584) ? FindValue(data, 3584)->i : 0)) return;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const CellColumn& col = columns[c];
+    std::vector<GridCell> cells = col.cells;
+    for (size_t k = 0; k < cells.size(); ++k) {
+      if (!col.isText[k]) continue;
+      const std::string& t = col.texts[k];
+      GridCell& cell = cells[k];
+      if (t.size() <= GRIDCELL_MAXINLINE) {
+        std::memcpy(cell.bytes, t.data(), t.size());
+        cell.bytes[GRIDCELL_OFS_TYPE] = static_cast<BYTE>(t.size());
+      } else {
+        GridCellSetPointer(cell, const_cast<char*>(t.c_str()));
+        GridCellSetTextSize(cell, static_cast<DWORD>(t.size() + 1));
+        GridCellSetFlags(cell, GRIDTEXT_NOTOWNED);
+        cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_HEAPTEXT;
+      }
+    }
+    if (!cells.empty()) GridWriteCells(grid, cells.data(), static_cast<LONG>(c), 0, static_cast<LONG>(cells.size()), GRID_WRITE_COPY);
+  }
+}
+
+// Applies parsed records. `fixed` maps file ids to existing objects (the
+// page, its document and data); the rest are made, under their own ids
+// when `keepIds` and the id is free.
+LONG Apply(const Parsed& p, std::unordered_map<DWORD, PAGEHANDLE>& map, PAGEHANDLE attachTo, bool keepIds,
+           std::vector<PAGEHANDLE>* roots) {
+  std::vector<Object*> made;
+  for (const Rec& rec : p.recs) {
+    if (map.count(rec.id)) continue;
+    Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id) : nullptr;
+    if (!o) o = NewObject(rec.kind);
+    if (!o) {
+      for (Object* m : made) DeleteTree(m->handle);
+      return PAGE_E_NOMEMORY;
+    }
+    made.push_back(o);
+    map[rec.id] = o->handle;
+  }
+  auto remap = [&](LONG id) -> LONG {
+    auto it = map.find(static_cast<DWORD>(id));
+    return it == map.end() ? 0 : static_cast<LONG>(it->second);
+  };
+  for (const Rec& rec : p.recs) {
+    Object* o = Get(map[rec.id]);
+    if (!o) continue;
+    if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
+      Object* parent = rec.parent ? Get(map[rec.parent]) : Get(attachTo);
+      if (parent && parent->kind != PAGE_KIND_DOCUMENT && parent->kind != PAGE_KIND_DATA) {
+        Link(parent, o);
+        if (!rec.parent && roots) roots->push_back(o->handle);
+      }
+    }
+    // Keep what lives only while running (bindings, client data).
+    std::vector<Slot> kept;
+    for (Slot& s : o->attrs)
+      if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a)) kept.push_back(s);
+    o->attrs = rec.attrs;
+    for (Slot& s : o->attrs)
+      if (FindAttr(static_cast<LONG>(s.key & 0xFFFF))->type == PAGE_TYPE_HANDLE) s.v.i = remap(s.v.i);
+    for (Slot& s : kept) ValueRef(*o, s.key) = s.v;
+    o->selected = rec.selected != 0;
+  }
+  for (const auto& [id, columns] : p.cells)
+    if (Object* d = Get(map[id])) PutCells(*d, columns);
+  return PAGE_OK;
+}
+
+}  // namespace
+
+std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format) {
+  std::string out;
+  Writer w(&out);
+  w.Bytes(kMagic, 4);
+  w.U32(format);
+  size_t countAt = out.size();
+  w.U32(0);
+  w.U32(0);
+  DWORD count = 0;
+  std::vector<const Object*> datas;
+  for (PAGEHANDLE root : roots) {
+    for (PAGEHANDLE h : PageObjects(root)) {
+      const Object* o = Get(h);
+      if (!o || o->kind == PAGE_KIND_PAGE) continue;
+      WriteObject(w, *o, h == root ? 0 : o->parent, kRoleTree, format);
+      ++count;
+    }
+  }
+  std::memcpy(out.data() + countAt, &count, 4);
+  w.U32(0);
+  return out;
+}
+
+LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PAGEHANDLE>* roots) {
+  Parsed p;
+  LONG st = Parse(bytes.data(), bytes.size(), &p);
+  if (st != PAGE_OK) return st;
+  for (const Rec& rec : p.recs)
+    if (rec.role != kRoleTree || rec.kind == PAGE_KIND_PAGE || rec.kind == PAGE_KIND_DOCUMENT) return PAGE_E_CONVERT;
+  std::unordered_map<DWORD, PAGEHANDLE> map;
+  return Apply(p, map, parent, false, roots);
+}
+
+LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE || !bytes) return PAGE_E_BADARG;
+  if (!KnownFormat(format)) return PAGE_E_BADARG;
+  try {
+    bytes->clear();
+    Writer w(bytes);
+    w.Bytes(kMagic, 4);
+    w.U32(format);
+    std::vector<PAGEHANDLE> list = PageObjects(page);
+    PageState* st = p->state.get();
+    Object* doc = Get(st->document);
+    Object* data = Get(st->data);
+    w.U32(static_cast<DWORD>(list.size() + (doc ? 1 : 0) + (data ? 1 : 0)));
+    w.U32(0);
+    if (doc) WriteObject(w, *doc, 0, kRoleDocument, format);
+    if (data) WriteObject(w, *data, 0, kRoleData, format);
+    for (PAGEHANDLE h : list) {
+      const Object* o = Get(h);
+      WriteObject(w, *o, h == page ? 0 : o->parent, kRoleTree, format);
+    }
+    bool own = data && data->ownGrid && !(FindValue(*data, 3584) && FindValue(*data, 3584)->i);
+    w.U32(own ? 1 : 0);
+    if (own) WriteCells(w, *data);
+  } catch (const std::bad_alloc&) {
+    return PAGE_E_NOMEMORY;
+  }
+  return PAGE_OK;
+}
+
+LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE || (!bytes && size)) return PAGE_E_BADARG;
+  Parsed parsed;
+  LONG st;
+  try {
+    st = Parse(bytes, size, &parsed);
+  } catch (const std::bad_alloc&) {
+    return PAGE_E_NOMEMORY;
+  }
+  if (st != PAGE_OK) return st;
+  // One page record, first among the tree; at most one document and data.
+  DWORD pageId = 0, docId = 0, dataId = 0;
+  for (const Rec& rec : parsed.recs) {
+    if (rec.role == kRoleDocument) {
+      if (docId || rec.kind != PAGE_KIND_DOCUMENT) return PAGE_E_CONVERT;
+      docId = rec.id;
+    } else if (rec.role == kRoleData) {
+      if (dataId || rec.kind != PAGE_KIND_DATA) return PAGE_E_CONVERT;
+      dataId = rec.id;
+    } else if (rec.kind == PAGE_KIND_PAGE) {
+      if (pageId || rec.parent) return PAGE_E_CONVERT;
+      pageId = rec.id;
+    } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !pageId || !rec.parent) {
+      return PAGE_E_CONVERT;
+    }
+  }
+  if (!pageId) return PAGE_E_CONVERT;
+  PageState* ps = p->state.get();
+  std::vector<PAGEHANDLE> kids = p->children;
+  for (PAGEHANDLE c : kids) DeleteTree(c);
+  std::unordered_map<DWORD, PAGEHANDLE> map;
+  map[pageId] = page;
+  if (!Get(ps->document)) {
+    Object* d = NewObject(PAGE_KIND_DOCUMENT);
+    if (!d) return PAGE_E_NOMEMORY;
+    d->page = page;
+    ps->document = d->handle;
+  }
+  if (docId) map[docId] = ps->document;
+  if (dataId) {
+    if (!Get(ps->data)) {
+      Object* d = NewObject(PAGE_KIND_DATA);
+      if (!d) return PAGE_E_NOMEMORY;
+      d->page = page;
+      ps->data = d->handle;
+    }
+    map[dataId] = ps->data;
+    if (Object* d = Get(ps->data); d && d->ownGrid && !parsed.cells.count(dataId)) {
+      GridReleaseData(d->ownGrid, nullptr);
+      d->ownGrid = 0;
+    }
+  }
+  st = Apply(parsed, map, page, keepIds, nullptr);
+  if (Object* d = Get(ps->document)) {
+    Value& loaded = ValueRef(*d, 3352);
+    loaded.i = parsed.format == PAGE_FORMAT_CURRENT ? 0 : static_cast<LONG>(parsed.format);
+  }
+  ps->dirtyData = true;
+  return st;
+}
+
+std::string Dump(PAGEHANDLE page) {
+  std::ostringstream out;
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE) return std::string();
+  std::vector<PAGEHANDLE> list;
+  PageState* st = p->state.get();
+  if (st->document) list.push_back(st->document);
+  if (st->data) list.push_back(st->data);
+  for (PAGEHANDLE h : PageObjects(page)) list.push_back(h);
+  std::unordered_map<PAGEHANDLE, size_t> number;
+  for (size_t i = 0; i < list.size(); ++i) number[list[i]] = i + 1;
+  auto ref = [&](LONG h) {
+    auto it = number.find(static_cast<PAGEHANDLE>(h));
+    return it == number.end() ? std::string(h ? "?" : "0") : "#" + std::to_string(it->second);
+  };
+  for (PAGEHANDLE h : list) {
+    const Object* o = Get(h);
+    out << "#" << number[h] << " kind " << o->kind << " parent " << ref(static_cast<LONG>(o->parent))
+        << (o->selected ? " selected" : "") << "\n";
+    for (const AttrInfo& a : AllAttrs()) {
+      if (a.kind != 0 && a.kind != o->kind) continue;
+      if (IsRuntimeAttr(a) || a.type == PAGE_TYPE_ACTION || a.access == WO) continue;
+      if (a.id == 17 || a.id == 41 || a.id == 30 || a.id == 37 || a.id == 304) continue;
+      std::vector<DWORD> keys;
+      for (const Slot& s : o->attrs)
+        if ((s.key & 0xFFFF) == static_cast<DWORD>(a.id)) keys.push_back(s.key);
+      if (keys.empty()) keys.push_back(static_cast<DWORD>(a.id));
+      for (DWORD key : keys) {
+        const Value* v = FindValue(*o, key);
+        Value def = DefaultValue(a);
+        if (!v) v = &def;
+        out << "  " << a.id;
+        if (key >> 16) out << "." << (key >> 16);
+        out << " " << a.name << " = ";
+        char buf[64];
+        switch (a.type) {
+          case PAGE_TYPE_DOUBLE:
+            std::snprintf(buf, sizeof buf, "%.17g", v->d);
+            out << buf;
+            break;
+          case PAGE_TYPE_RECT:
+            out << v->r.left << "," << v->r.top << "," << v->r.right << "," << v->r.bottom;
+            break;
+          case PAGE_TYPE_PAIR: out << v->r.left << "," << v->r.top; break;
+          case PAGE_TYPE_TEXT: out << "\"" << v->s << "\""; break;
+          case PAGE_TYPE_HANDLE: out << ref(v->i); break;
+          default: out << v->i; break;
+        }
+        out << "\n";
+      }
+    }
+  }
+  if (st->data)
+    if (Object* d = Get(st->data)) {
+      GRIDDATA g = DataGrid(*d);
+      if (g) {
+        LONG cols = GridGetLastColumn(g);
+        for (LONG c = 0; c <= cols; ++c) {
+          LONG len = GridGetColumnLength(g, c);
+          if (!len) continue;
+          std::vector<GridCell> cells(static_cast<size_t>(len));
+          GridReadCells(g, cells.data(), c, 0, len, 0);
+          out << "cells " << c << ":";
+          for (GridCell& cell : cells) {
+            BYTE t = GridCellType(cell);
+            if (t == GRIDCELL_DOUBLE) out << " " << GridCellDouble(cell);
+            else if (t <= GRIDCELL_MAXINLINE) out << " '" << std::string(reinterpret_cast<char*>(cell.bytes), t) << "'";
+            else if (t == GRIDCELL_HEAPTEXT) {
+              out << " '" << static_cast<const char*>(GridCellTextData(cell)) << "'";
+              GridCellFreeText(cell);
+            } else out << " [" << static_cast<int>(t) << "]";
+          }
+          out << "\n";
+        }
+      }
+    }
+  return out.str();
+}
+
+}  // namespace pageengine
+
+using namespace pageengine;
+
+LONG PageSaveToBytes(PAGEHANDLE page, std::string* bytes, DWORD formatCode) {
+  return SavePage(page, bytes, formatCode ? formatCode : PAGE_FORMAT_CURRENT);
+}
+
+LONG PageLoadFromBytes(PAGEHANDLE page, const void* bytes, size_t size) {
+  return LoadPage(page, bytes, size, false);
+}
+
+std::string PageDumpText(PAGEHANDLE page) { return Dump(page); }
+
+namespace {
+const std::u16string kContents = u"KNBContents";
+}
+
+LONG PageSaveToStorage(PAGEHANDLE page, IStorage* storage) {
+  if (!storage) return PAGE_E_BADARG;
+  PageState* st = StateOf(page);
+  if (!st) return PAGE_E_BADARG;
+  DWORD format = PAGE_FORMAT_CURRENT;
+  if (Object* doc = Get(st->document))
+    if (const Value* v = FindValue(*doc, 3351); v && v->i) format = static_cast<DWORD>(v->i);
+  std::string bytes;
+  LONG status = PageSaveToBytes(page, &bytes, format);
+  if (status != PAGE_OK) return status;
+  IStream* stream = nullptr;
+  HRESULT hr = storage->CreateStream(reinterpret_cast<LPCOLESTR>(kContents.c_str()),
+                                     STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream);
+  if (FAILED(hr) || !stream) return hr ? hr : PAGE_E_BADARG;
+  ULONG written = 0;
+  hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+  stream->Release();
+  if (FAILED(hr)) return hr;
+  if (written != bytes.size()) return PAGE_E_NOMEMORY;
+  if (Object* p = Get(page)) ValueRef(*p, 304).i = 0;
+  return PAGE_OK;
+}
+
+LONG PageLoadFromStorage(PAGEHANDLE page, IStorage* storage) {
+  if (!storage || !StateOf(page)) return PAGE_E_BADARG;
+  IStream* stream = nullptr;
+  HRESULT hr = storage->OpenStream(reinterpret_cast<LPCOLESTR>(kContents.c_str()), nullptr,
+                                   STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
+  if (FAILED(hr) || !stream) return hr ? hr : PAGE_E_BADARG;
+  STATSTG stat{};
+  hr = stream->Stat(&stat, STATFLAG_NONAME);
+  if (FAILED(hr)) {
+    stream->Release();
+    return hr;
+  }
+  std::string bytes;
+  try {
+    bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
+  } catch (const std::bad_alloc&) {
+    stream->Release();
+    return PAGE_E_NOMEMORY;
+  }
+  ULONG read = 0;
+  hr = stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+  stream->Release();
+  if (FAILED(hr)) return hr;
+  if (read != bytes.size()) return PAGE_E_CONVERT;
+  LONG status = PageLoadFromBytes(page, bytes.data(), bytes.size());
+  if (status == PAGE_OK)
+    if (Object* p = Get(page)) ValueRef(*p, 304).i = 0;
+  return status;
+}

@@ -1,0 +1,280 @@
+// Page windows: a window of the class "VennoraPageWindow" shows one page
+// and answers the page-window messages. Painting comes with the drawing.
+#include <cstring>
+
+#include "engines/page/page_internal.h"
+#include "platform/core/winuser.h"
+
+namespace pageengine {
+namespace {
+
+constexpr char kClassName[] = "VennoraPageWindow";
+constexpr char kPageProp[] = "PageHandle";
+
+PAGEHANDLE PageOf(HWND hwnd) {
+  return static_cast<PAGEHANDLE>(reinterpret_cast<uintptr_t>(GetPropA(hwnd, kPageProp)));
+}
+
+LRESULT SetLineTool(PageState& st, WPARAM id, LPARAM value) {
+  if (id == 1543) {
+    st.lineToolEnds = static_cast<LONG>(value);
+    return PAGE_OK;
+  }
+  if (id == 1544) {
+    st.lineToolArrow = static_cast<LONG>(value);
+    return PAGE_OK;
+  }
+  return PAGE_E_BADARG;
+}
+
+std::vector<PAGEHANDLE> SelectedTops(PAGEHANDLE page) {
+  std::vector<PAGEHANDLE> out;
+  Object* p = Get(page);
+  if (!p) return out;
+  for (PAGEHANDLE c : p->children)
+    if (Object* o = Get(c); o && o->selected) out.push_back(c);
+  return out;
+}
+
+// Objects that can be moved to the clipboard: whole page children only.
+LRESULT CopySelection(PAGEHANDLE page) {
+  std::vector<PAGEHANDLE> tops = SelectedTops(page);
+  if (tops.empty()) return PAGE_E_BADARG;
+  ClipboardBytes() = WriteObjects(tops, PAGE_FORMAT_CURRENT);
+  return PAGE_OK;
+}
+
+LRESULT DeleteSelection(PAGEHANDLE page) {
+  bool any = false;
+  for (PAGEHANDLE h : PageObjects(page)) {
+    Object* o = Get(h);
+    if (!o || !o->selected) continue;
+    any = true;
+    if (o->kind == PAGE_KIND_TUPLE) {
+      // A curve: the target decides whether its graph goes too.
+      Object* plot = Get(o->parent);
+      LRESULT keepGraph = 0;
+      Notify(page, PAGE_NOTIFY_DELETE_TUPLE, h, 0, &keepGraph);
+      Object* graph = plot ? Get(plot->parent) : nullptr;
+      if (!keepGraph && graph && graph->kind == PAGE_KIND_GRAPH)
+        PageDeleteObject(graph->handle);
+      else if (plot)
+        PageDeleteObject(plot->handle);
+    } else {
+      PageDeleteObject(h);
+    }
+  }
+  return any ? PAGE_OK : PAGE_E_BADARG;
+}
+
+LRESULT Group(PAGEHANDLE page, bool group) {
+  Object* p = Get(page);
+  if (!p) return PAGE_E_BADARG;
+  std::vector<PAGEHANDLE> tops = SelectedTops(page);
+  if (group) {
+    if (tops.size() < 2) return PAGE_E_BADARG;
+    Object* g = NewObject(PAGE_KIND_GROUP);
+    if (!g) return PAGE_E_NOMEMORY;
+    Link(p, g);
+    for (PAGEHANDLE h : tops) {
+      Object* o = Get(h);
+      o->selected = false;
+      Link(g, o);
+    }
+    g->selected = true;
+    return PAGE_OK;
+  }
+  bool any = false;
+  for (PAGEHANDLE h : tops) {
+    Object* g = Get(h);
+    if (g->kind != PAGE_KIND_GROUP) continue;
+    any = true;
+    std::vector<PAGEHANDLE> kids = g->children;
+    for (PAGEHANDLE k : kids) {
+      Link(p, Get(k));
+      Get(k)->selected = true;
+    }
+    DeleteTree(h);
+  }
+  return any ? PAGE_OK : PAGE_E_BADARG;
+}
+
+LRESULT Reorder(PAGEHANDLE page, bool front) {
+  Object* p = Get(page);
+  if (!p) return PAGE_E_BADARG;
+  std::vector<PAGEHANDLE> sel, rest;
+  for (PAGEHANDLE c : p->children) (Get(c)->selected ? sel : rest).push_back(c);
+  if (sel.empty()) return PAGE_E_BADARG;
+  p->children.clear();
+  auto& a = front ? rest : sel;
+  auto& b = front ? sel : rest;
+  p->children.insert(p->children.end(), a.begin(), a.end());
+  p->children.insert(p->children.end(), b.begin(), b.end());
+  return PAGE_OK;
+}
+
+LRESULT Paste(PAGEHANDLE page) {
+  if (ClipboardBytes().empty()) return PAGE_E_BADARG;
+  std::vector<PAGEHANDLE> roots;
+  LONG st = ReadObjectsInto(page, ClipboardBytes(), &roots);
+  if (st != PAGE_OK) return st;
+  for (PAGEHANDLE h : PageObjects(page))
+    if (Object* o = Get(h)) o->selected = false;
+  for (PAGEHANDLE r : roots) {
+    Get(r)->selected = true;
+    if (Get(r)->kind == PAGE_KIND_GRAPH) ValueRef(*Get(page), 296).i = static_cast<LONG>(r);
+  }
+  return PAGE_OK;
+}
+
+LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  PAGEHANDLE page = PageOf(hwnd);
+  PageState* st = StateOf(page);
+  if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  LONG w = static_cast<LONG>(wParam);
+  switch (msg) {
+    case PM_SETUNIT: {
+      if (w < 0 || w > 3) return -1;
+      LONG prev = st->unit;
+      st->unit = w;
+      return prev;
+    }
+    case PM_SETGRIDWINDOW:
+      st->gridWindow = reinterpret_cast<HWND>(lParam);
+      return 0;
+    case PM_PRINT: return 0;
+    case PM_SETZOOM: {
+      LONG z = static_cast<LONG>(static_cast<short>(wParam & 0xFFFF));
+      if (z != -10 && (z < 1 || z > 250)) return PAGE_E_BADARG;
+      st->zoom = z;
+      if (lParam) st->scroll = *reinterpret_cast<const POINT*>(lParam);
+      Notify(page, PAGE_NOTIFY_ZOOM, page, z, nullptr);
+      return PAGE_OK;
+    }
+    case PM_GETZOOM:
+      if (lParam) *reinterpret_cast<POINT*>(lParam) = st->scroll;
+      return st->zoom == -10 ? 10 : st->zoom;
+    case PM_SETCENTERZOOM: {
+      LONG z = static_cast<LONG>(wParam) / 100;  // thousandths to tenths
+      if (z < 1 || z > 250) return PAGE_E_BADARG;
+      st->zoom = z;
+      if (lParam) st->scroll = *reinterpret_cast<const POINT*>(lParam);
+      return PAGE_OK;
+    }
+    case PM_GETPAGE: return page;
+    case PM_GETDOCUMENT: return st->document;
+    case PM_GETTOOL: return st->tool;
+    case PM_SETTOOL: {
+      if (w < 1 || w > 5) return -1;
+      LONG prev = st->tool;
+      st->tool = w;
+      return prev;
+    }
+    case PM_GETLINETOOL: return w == 1543 ? st->lineToolEnds : w == 1544 ? st->lineToolArrow : 0;
+    case PM_SETLINETOOL: return SetLineTool(*st, wParam, lParam);
+    case PM_GROUP: return Group(page, true);
+    case PM_UNGROUP: return Group(page, false);
+    case PM_SENDTOBACK: return Reorder(page, false);
+    case PM_BRINGTOFRONT: return Reorder(page, true);
+    case PM_CUT: {
+      LRESULT r = CopySelection(page);
+      return r == PAGE_OK ? DeleteSelection(page) : r;
+    }
+    case PM_COPY: return CopySelection(page);
+    case PM_PASTE: return Paste(page);
+    case PM_CLEAR: return DeleteSelection(page);
+    case PM_CANPASTE: return ClipboardBytes().empty() ? 0 : 1;
+    case PM_SAVEUNDO: return PageSaveUndoStep(page, reinterpret_cast<LPCSTR>(lParam));
+    case PM_GETUNDOTEXT: return PageGetUndoText(page, reinterpret_cast<LPSTR>(lParam), w);
+    case PM_UNDO: return PageUndo(page);
+    case PM_SUSPENDREDRAW: st->redrawSuspended = w ? 1 : 0; return 0;
+    case PM_SETVERBBASE: st->verbBase = static_cast<LONG>(lParam); return 0;
+    case PM_SETOPTION142E: st->option142E = static_cast<LONG>(lParam); return 0;
+    case PM_UPDATEDATA: st->dirtyData = true; return 0;
+    case PM_SETDOCATTR: return PageSetObjectAttribute(st->document, w, lParam);
+    case PM_GETDOCATTR: return PageGetObjectAttribute(st->document, w, lParam);
+    case PM_CONVERTRECT: {
+      // Thousandths of an inch to pixels at 96 per inch and the zoom, y down.
+      if (!lParam || w != 2) return PAGE_E_BADARG;
+      RECT* r = reinterpret_cast<RECT*>(lParam);
+      LONG zoom = st->zoom == -10 ? 10 : st->zoom;
+      auto px = [zoom](LONG v) { return static_cast<LONG>(static_cast<long long>(v) * 96 * zoom / 10000); };
+      RECT out{px(r->left), -px(r->top), px(r->right), -px(r->bottom)};
+      *r = out;
+      return PAGE_OK;
+    }
+    case PM_SETNOTIFY: {
+      const auto* block = reinterpret_cast<const PageNotifyTarget*>(lParam);
+      if (!block) {
+        st->notify = PageNotifyTarget{};
+        return PAGE_OK;
+      }
+      st->notify = *block;
+      return PAGE_OK;
+    }
+    case PM_GETOBJECTKIND: return PageGetObjectKind(static_cast<PAGEHANDLE>(wParam));
+    case PM_SETUNDOOPTION: return PageSetOption(0, static_cast<LONG>(lParam));
+    case PM_GETCURSOR:
+      if (lParam) *reinterpret_cast<POINT*>(lParam) = POINT{0, 0};
+      return st->unit;
+    case PM_GETGRIDSHOWN:
+    case PM_GETSNAP: return 0;
+    case PM_SETPAGEATTR: return PageSetPageAttribute(page, w, lParam);
+    case PM_GETPAGEATTR: return PageGetPageAttribute(page, w, lParam);
+    case PM_GETGRAPHATTR: {
+      PAGEHANDLE g = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
+      return g ? PageGetObjectAttribute(g, w, lParam) : 0;
+    }
+    case PM_GETPLOTATTR: {
+      PAGEHANDLE g = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
+      return g ? PageGetObjectAttribute(g, w, lParam) : 0;
+    }
+    case WM_DESTROY:
+      st->window = nullptr;
+      RemovePropA(hwnd, kPageProp);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
+bool RegisterPageClass() {
+  static bool done = false;
+  if (done) return true;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PageWndProc;
+  wc.lpszClassName = kClassName;
+  done = RegisterClassA(&wc) != 0;
+  return done;
+}
+
+}  // namespace
+}  // namespace pageengine
+
+using namespace pageengine;
+
+HWND PageCreateWindow(HWND parent, LPCSTR title, int x, int y, int width, int height, HWND dataWindow,
+                      DWORD style) {
+  if (!RegisterPageClass()) return nullptr;
+  PAGEHANDLE page = PageCreatePage();
+  if (!page) return nullptr;
+  HWND hwnd = CreateWindowExA(0, kClassName, title ? title : "", style, x, y, width, height, parent, nullptr,
+                              nullptr, nullptr);
+  if (!hwnd) {
+    PageDestroyPage(page);
+    return nullptr;
+  }
+  SetPropA(hwnd, kPageProp, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(page)));
+  PageState* st = StateOf(page);
+  st->window = hwnd;
+  st->gridWindow = dataWindow;
+  return hwnd;
+}
+
+BOOL PageDestroyWindow(HWND pageWindow) {
+  if (!pageWindow || !IsWindow(pageWindow)) return FALSE;
+  PAGEHANDLE page = PageOf(pageWindow);
+  if (!page) return FALSE;
+  PageDestroyPage(page);  // destroys the window too
+  return TRUE;
+}
