@@ -173,7 +173,8 @@ void Print(const Node& n, std::string& out) {
       if (std::isnan(n.value)) {
         out += "(0/0)";
       } else if (std::isinf(n.value)) {
-        out += n.value > 0 ? "(1/0)" : "(-1/0)";
+        // An overflowing literal reads as infinity: print one that does.
+        out += n.value > 0 ? "1e400" : "-1e400";
       } else {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.17g", n.value);

@@ -2,7 +2,12 @@
 // files, runs on worksheets and the error report.
 #include "engines/eval/evalf.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,11 +34,32 @@ using vennora::eval::Value;
 
 namespace {
 
+// Every assignment of a variable, in a context or published by the curve-fit
+// engine, takes the next stamp; a fitted parameter published after a
+// context's own value of the same name is the one that name reads.
+uint64_t NextStamp() {
+  static uint64_t clock = 0;
+  return ++clock;
+}
+
+std::map<std::string, uint64_t, std::less<>>& PublishedStamps() {
+  static std::map<std::string, uint64_t, std::less<>> stamps;
+  return stamps;
+}
+
 // A context's variables: values, and names defined by an expression (49),
 // which are evaluated each time they are read.
 class ContextVariables : public Bindings {
  public:
   const Value* Find(std::string_view name) const override {
+    if (shared_) {
+      auto own = stamps_.find(name);
+      if (own != stamps_.end()) {
+        auto pub = PublishedStamps().find(name);
+        if (pub != PublishedStamps().end() && pub->second > own->second)
+          if (const Value* v = shared_->Find(name)) return v;
+      }
+    }
     auto it = defs_.find(name);
     if (it == defs_.end()) return Bindings::Find(name);
     std::string key(name);
@@ -59,11 +85,18 @@ class ContextVariables : public Bindings {
 
   void SetValue(const std::string& name, Value value) override {
     defs_.erase(name);
+    stamps_[name] = NextStamp();
     Bindings::SetValue(name, std::move(value));
   }
   void Remove(const std::string& name) override {
     defs_.erase(name);
+    stamps_.erase(name);
     Bindings::Remove(name);
+  }
+  // The process-wide variables, which this context also reads through.
+  void SetShared(const Bindings* shared) {
+    shared_ = shared;
+    SetParent(shared);
   }
 
   // Defines the name by an expression; the name inside it stands for its
@@ -81,16 +114,20 @@ class ContextVariables : public Bindings {
     }
     Bindings::Remove(name);
     defs_[name] = e;
+    stamps_[name] = NextStamp();
   }
 
   void ClearAll() {
     defs_.clear();
+    stamps_.clear();
     memo_.clear();
     Clear();
   }
 
  private:
   std::map<std::string, Expression, std::less<>> defs_;
+  std::map<std::string, uint64_t, std::less<>> stamps_;
+  const Bindings* shared_ = nullptr;
   static constexpr size_t kMaxDefinitionNesting = 200;
   mutable std::map<std::string, Value, std::less<>> memo_;
   mutable std::set<std::string, std::less<>> evaluating_;
@@ -108,6 +145,7 @@ struct Context {
   std::string savedText;
   AngleUnits savedUnits = AngleUnits::Radians;
   ContextVariables vars;
+  bool stopRequested = false;
 
   bool IsSaved() const { return text == savedText && units == savedUnits; }
   void MarkSaved() {
@@ -115,6 +153,8 @@ struct Context {
     savedUnits = units;
   }
 };
+
+constexpr std::chrono::milliseconds kProgressEvery{100};
 
 struct LastError {
   bool pending = false;
@@ -181,6 +221,26 @@ LONG CopyOut(const std::string& s, LPSTR buffer, LONG size) {
   return static_cast<LONG>(n);
 }
 
+// The progress of a long run: about every 100 ms the run lets pending
+// messages through (at most 100 at a time), then tells the context's window
+// (EVALN_PROGRESS with the context); a nonzero answer, or
+// EvalRequestStop meanwhile, stops the run.
+vennora::eval::Bindings::ProgressHook Progress(Context& c) {
+  using Clock = std::chrono::steady_clock;
+  return [&c, next = Clock::now() + kProgressEvery](int) mutable {
+    if (c.stopRequested) return false;
+    Clock::time_point now = Clock::now();
+    if (now < next) return true;
+    next = now + kProgressEvery;
+    MSG msg;
+    for (int i = 0; i < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
+    if (c.notify && E().notification && IsWindow(c.notify) &&
+        SendMessageA(c.notify, E().notification, EVALN_PROGRESS, c.id) != 0)
+      c.stopRequested = true;
+    return !c.stopRequested;
+  };
+}
+
 // Runs the context's text on a worksheet; any error is remembered and shown.
 LONG RunText(Context& c, vennora::eval::DataSource* data, HWND owner) {
   Program p;
@@ -191,18 +251,27 @@ LONG RunText(Context& c, vennora::eval::DataSource* data, HWND owner) {
     ShowError(owner, ErrorText(E().error));
     return EVAL_E_COMPILE;
   }
+  struct Bracket {  // the run's worksheet and progress, taken back however it ends
+    Context& c;
+    ~Bracket() {
+      c.vars.SetDataSource(nullptr);
+      c.vars.SetProgress(nullptr);
+    }
+  } bracket{c};
   try {
+    c.stopRequested = false;
     c.vars.SetDataSource(data);
     c.vars.SetAngleUnits(c.units);
+    c.vars.SetProgress(Progress(c));
     p.Run(c.vars);
-    c.vars.SetDataSource(nullptr);
+  } catch (const vennora::eval::EvalStopped& e) {
+    RememberError(e);
+    return EVAL_E_STOPPED;
   } catch (const EvalError& e) {
-    c.vars.SetDataSource(nullptr);
     RememberError(e);
     ShowError(owner, ErrorText(E().error));
     return EVAL_E_RUN;
   } catch (const std::exception& e) {
-    c.vars.SetDataSource(nullptr);
     RememberFailure(e);
     ShowError(owner, E().error.text);
     return EVAL_E_RUN;
@@ -283,7 +352,7 @@ LONG EvalCreateContext(EVALCTX* ctx, HINSTANCE instance, HWND notify, LONG flags
   if (e.nextId == 0) e.nextId = 1;
   c->instance = instance;
   c->notify = notify;
-  c->vars.SetParent(&e.globals);
+  c->vars.SetShared(&e.globals);
   *ctx = c->id;
   e.contexts[c->id] = std::move(c);
   return EVAL_OK;
@@ -328,22 +397,39 @@ LONG EvalLoadFile(EVALCTX ctx, LPCSTR path) {
   Context* c = Find(ctx);
   if (!c) return EVAL_E_NOCONTEXT;
   if (!path || !*path) return EVAL_E_BADARG;
-  std::error_code ec;
-  auto bytes = std::filesystem::file_size(path, ec);
-  if (ec) {
+  // Opened without waiting (a FIFO would block a plain open) and read only
+  // when it is a regular file; never more than the limit and one byte.
+  auto cannotRead = [&] {
     E().error = {true, 0, 0, std::string("The transform file \"") + path + "\" cannot be read"};
     return EVAL_E_FILE;
+  };
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return cannotRead();
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return cannotRead();
+  std::string data;
+  data.resize(static_cast<size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(std::max<off_t>(st.st_size, 0)), kMaxFileBytes) + 1));
+  size_t got = 0;
+  for (;;) {
+    if (got == data.size()) {
+      if (data.size() > kMaxFileBytes) break;
+      data.resize(std::min<size_t>(data.size() * 2, kMaxFileBytes + 1));
+    }
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return cannotRead();
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
-  if (bytes > kMaxFileBytes) {
+  if (got > kMaxFileBytes) {
     E().error = {true, 0, 0, std::string("The transform file \"") + path + "\" is too large"};
     return EVAL_E_BADFILE;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    E().error = {true, 0, 0, std::string("The transform file \"") + path + "\" cannot be read"};
-    return EVAL_E_FILE;
-  }
+  data.resize(got);
   std::string first = data.substr(0, data.find('\n'));
   if (!first.empty() && first.back() == '\r') first.pop_back();
   if (data.find('\0') != std::string::npos || first != kFileMagic) {
@@ -513,6 +599,7 @@ LONG EvalShowStatus(LONG status, HWND owner, LONG) {
       case EVAL_E_NOWORKSHEET: text = "There is no worksheet to run the transform on"; break;
       case EVAL_E_FILE: text = "The transform file cannot be read or written"; break;
       case EVAL_E_BADFILE: text = "The file is not a transform file"; break;
+      case EVAL_E_STOPPED: text = "The transform was stopped"; break;
       case EVAL_E_NOVARIABLE: text = "The variable is not defined"; break;
       default: text = "The transform failed (status " + std::to_string(status) + ")"; break;
     }
@@ -522,6 +609,13 @@ LONG EvalShowStatus(LONG status, HWND owner, LONG) {
 }
 
 void EvalClearError() { E().error = {}; }
+
+LONG EvalRequestStop(EVALCTX ctx) {
+  Context* c = Find(ctx);
+  if (!c) return EVAL_E_NOCONTEXT;
+  c->stopRequested = true;
+  return EVAL_OK;
+}
 
 void EvalEndErrorReport() { E().error.pending = false; }
 
@@ -558,6 +652,7 @@ LONG EvalGetVariable(LPCSTR name, double* value) {
 LONG EvalSetGlobalVariable(LPCSTR name, double value) {
   if (!name || !*name) return EVAL_E_BADARG;
   E().globals.Set(name, value);
+  PublishedStamps()[name] = NextStamp();
   return EVAL_OK;
 }
 

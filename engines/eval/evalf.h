@@ -47,11 +47,19 @@
 // hold from the process-wide ones. A top-level assignment run through 49
 // defines the name by its expression: reading it evaluates that expression
 // at the values last assigned. The curve-fit engine publishes its fitted
-// parameters with EvalSetGlobalVariable, so that they read by name.
+// parameters with EvalSetGlobalVariable, so that they read by name in every
+// context: a parameter published after a context's own value (or
+// definition) of the same name is what the name reads there, until the
+// context assigns the name again.
 //
 // Notification: the registered message "EVALW_Notification" goes to the
 // context's window to notify: wParam 1 after a successful run of 72,
 // wParam 2 after a transform run from the dialog (18); lParam is the context.
+// During a long run (72, EvalRunOnData) about every 100 ms, between
+// statements and loop passes, the run lets up to 100 pending messages
+// through and then sends wParam 3 with lParam the context; a nonzero
+// answer, or EvalRequestStop meanwhile, stops the run with EVAL_E_STOPPED
+// and leaves the worksheet unchanged. A stopped run shows no message.
 #pragma once
 
 #include <string>
@@ -73,6 +81,7 @@ constexpr LONG EVAL_E_BADARG = 7;         // a null or invalid argument
 constexpr LONG EVAL_E_NOVARIABLE = 8;     // no variable of that name
 constexpr LONG EVAL_E_NOFILENAME = 9;     // saving without a file name
 constexpr LONG EVAL_E_BADFILE = 10;       // not a transform file
+constexpr LONG EVAL_E_STOPPED = 11;       // the run was stopped on request; nothing changed
 
 // The grid message that asks a grid window for its data handle.
 constexpr UINT EVAL_GRID_MESSAGE = 0xD00;
@@ -82,6 +91,7 @@ constexpr WPARAM EVAL_GRID_GETDATA = 120;
 inline constexpr const char* kEvalNotificationMessage = "EVALW_Notification";
 constexpr WPARAM EVALN_RUN = 1;
 constexpr WPARAM EVALN_DIALOG_RUN = 2;
+constexpr WPARAM EVALN_PROGRESS = 3;
 
 enum EvalOrdinal : int {
   EVALORD_CLEARCURRENTCONTEXT = 3,
@@ -148,7 +158,10 @@ BOOL EvalIsSaved(EVALCTX ctx);
 
 // Runs the context's text on any worksheet (the program's data tables).
 LONG EvalRunOnData(EVALCTX ctx, vennora::eval::DataSource& data);
-// The process-wide variables that every context reads through.
+// Asks a running transform of the context to stop at its next pass.
+LONG EvalRequestStop(EVALCTX ctx);
+// The process-wide variables that every context reads through; the curve-fit
+// engine publishes its fitted parameters here.
 LONG EvalSetGlobalVariable(LPCSTR name, double value);
 LONG EvalGetGlobalVariable(LPCSTR name, double* value);
 // The last error of the engine: its text ("" when none), line and column.

@@ -180,10 +180,12 @@ bool IsArcTrig(Fn fn) { return fn == Fn::Arcsin || fn == Fn::Arccos || fn == Fn:
 // ---- the block kernel -------------------------------------------------------
 
 struct KOperand {
-  enum Kind : unsigned char { Scalar, Vector, Reg } kind = Scalar;
+  // Stream: a worksheet column read a block at a time as the rows are run.
+  enum Kind : unsigned char { Scalar, Vector, Reg, Stream } kind = Scalar;
   double s = 0;
   const double* v = nullptr;
   size_t vlen = 0;
+  long col = -1;
   int reg = -1;
   int pad = -1;  // scratch block for a vector shorter than the run
 };
@@ -265,8 +267,10 @@ void RunInstr(const KInstr& in, const Ptr& a, const Ptr& b, double* d, size_t m)
 
 // ---- the worksheet overlay --------------------------------------------------
 
-// A run's view of the worksheet: columns are read once, writes stay here
-// until Commit, and later reads in the run see them.
+// A run's view of the worksheet: a column is read whole only when a read
+// needs it so (a column operand of element-wise arithmetic is read a block at
+// a time instead); writes stay here until Commit, and later reads in the run
+// see them.
 class Sheet {
  public:
   explicit Sheet(DataSource* ds) : ds_(ds) {}
@@ -274,14 +278,20 @@ class Sheet {
   DataSource* Source() const { return ds_; }
 
   const RowBuffer& Column(long c) {
-    auto it = cols_.find(c);
-    if (it != cols_.end()) return it->second.vals;
-    Col& col = cols_[c];
-    long len = std::max(0L, ds_->ColumnLength(c));
-    col.baseLen = len;
-    col.vals.resize(static_cast<size_t>(len));
-    if (len > 0) ds_->ReadColumn(c, 0, len, col.vals.data());
+    Col& col = Entry(c);
+    if (!col.loaded) {
+      col.vals.resize(static_cast<size_t>(col.baseLen));
+      if (col.baseLen > 0) ds_->ReadColumn(c, 0, col.baseLen, col.vals.data());
+      col.loaded = true;
+    }
     return col.vals;
+  }
+
+  // The column as this run holds it, or null while it is as the worksheet
+  // has it (then it may be read from the worksheet a block at a time).
+  const RowBuffer* Held(long c) const {
+    auto it = cols_.find(c);
+    return it != cols_.end() && it->second.loaded ? &it->second.vals : nullptr;
   }
 
   long ColumnCount() {
@@ -291,36 +301,34 @@ class Sheet {
     return n;
   }
 
-  // Writes values from firstRow on. With whole, the column ends after them.
-  void Write(long c, long firstRow, const double* v, size_t n, bool whole) {
+  // The column becomes these rows and ends after them.
+  void WriteWhole(long c, RowBuffer rows, int line, int column) {
+    Col& col = Entry(c);
+    col.vals = std::move(rows);
+    col.loaded = true;
+    col.wholeLen = col.vals.size();
+    col.written.clear();
+    col.clearFrom = static_cast<long>(col.wholeLen);
+    Touch(col, line, column);
+  }
+
+  // Writes values from firstRow on; the rest of the column stays.
+  void Write(long c, long firstRow, const double* v, size_t n, int line, int column) {
     Column(c);
     Col& col = cols_[c];
     size_t first = static_cast<size_t>(firstRow);
     size_t end = first + n;
     std::less<const double*> before;  // a total order, also across arrays
-    bool inside = !col.vals.empty() && !before(v, col.vals.data()) && before(v, col.vals.data() + col.vals.size());
-    if (whole) {
-      if (inside) {
-        RowBuffer copy(v, v + n);
-        col.vals.swap(copy);
-      } else {
-        col.vals.assign(v, v + n);
-      }
-      col.wholeLen = end;
-      col.written.clear();
-      col.clearFrom = static_cast<long>(end);
-    } else {
-      RowBuffer copy;
-      if (inside) {
-        copy.assign(v, v + n);
-        v = copy.data();
-      }
-      if (col.vals.size() < end) col.vals.resize(end, Missing());
-      if (col.written.size() < end) col.written.resize(end, 0);
-      std::copy(v, v + n, col.vals.begin() + static_cast<long>(first));
-      std::fill(col.written.begin() + static_cast<long>(first), col.written.begin() + static_cast<long>(end), 1);
+    RowBuffer copy;
+    if (!col.vals.empty() && !before(v, col.vals.data()) && before(v, col.vals.data() + col.vals.size())) {
+      copy.assign(v, v + n);
+      v = copy.data();
     }
-    col.dirty = true;
+    if (col.vals.size() < end) col.vals.resize(end, Missing());
+    if (col.written.size() < end) col.written.resize(end, 0);
+    std::copy(v, v + n, col.vals.begin() + static_cast<long>(first));
+    std::fill(col.written.begin() + static_cast<long>(first), col.written.begin() + static_cast<long>(end), 1);
+    Touch(col, line, column);
   }
 
   void Commit() {
@@ -328,9 +336,9 @@ class Sheet {
       const long c = entry.first;
       Col& col = entry.second;
       if (!col.dirty) continue;
+      auto failed = [&] { return EvalError(col.line, col.column, "The worksheet could not be changed"); };
       if (col.clearFrom >= 0 && col.baseLen > col.clearFrom) {
-        if (!ds_->ClearCells(c, col.clearFrom, col.baseLen - col.clearFrom))
-          throw EvalError(0, 0, "The worksheet could not be changed");
+        if (!ds_->ClearCells(c, col.clearFrom, col.baseLen - col.clearFrom)) throw failed();
       }
       size_t n = std::max(col.wholeLen, col.written.size());
       auto written = [&](size_t i) { return i < col.wholeLen || (i < col.written.size() && col.written[i]); };
@@ -340,10 +348,9 @@ class Sheet {
           ++i;
           continue;
         }
-        size_t j = i;
+        size_t j = i < col.wholeLen ? col.wholeLen : i;
         while (j < n && written(j)) ++j;
-        if (!ds_->WriteCells(c, static_cast<long>(i), col.vals.data() + i, static_cast<long>(j - i)))
-          throw EvalError(0, 0, "The worksheet could not be changed");
+        if (!ds_->WriteCells(c, static_cast<long>(i), col.vals.data() + i, static_cast<long>(j - i))) throw failed();
         i = j;
       }
     }
@@ -353,12 +360,31 @@ class Sheet {
  private:
   struct Col {
     RowBuffer vals;
+    bool loaded = false;           // vals holds the column as this run sees it
     size_t wholeLen = 0;           // rows 0..wholeLen-1 are written
     std::vector<uint8_t> written;  // other written rows
-    long baseLen = 0;
+    long baseLen = 0;              // the column's length in the worksheet
     long clearFrom = -1;
     bool dirty = false;
+    int line = 0, column = 0;      // the first statement that wrote it
   };
+
+  Col& Entry(long c) {
+    auto it = cols_.find(c);
+    if (it != cols_.end()) return it->second;
+    Col& col = cols_[c];
+    col.baseLen = std::max(0L, ds_->ColumnLength(c));
+    return col;
+  }
+
+  static void Touch(Col& col, int line, int column) {
+    if (!col.dirty) {
+      col.line = line;
+      col.column = column;
+    }
+    col.dirty = true;
+  }
+
   DataSource* ds_;
   std::map<long, Col> cols_;
 };
@@ -389,6 +415,28 @@ class Evaluator {
     return EvalCall(*n);
   }
 
+  // The rows of a whole-column assignment, computed straight into the
+  // column's new rows once their number is known to fit the worksheet.
+  RowBuffer EvalColumn(const NodePtr& n, long maxRows, int line, int column) {
+    auto fits = [&](size_t rows) {
+      if (rows > static_cast<size_t>(std::max(0L, maxRows)))
+        throw EvalError(line, column, "The list of " + std::to_string(rows) + " rows does not fit in the worksheet's " +
+                                          std::to_string(maxRows) + " rows");
+    };
+    if (IsElementwise(*n)) {
+      Kernel k(*this);
+      KOperand root = k.Compile(n);
+      if (root.kind == KOperand::Scalar) return RowBuffer(1, root.s);
+      fits(k.Rows());
+      RowBuffer out(k.Rows());
+      k.Run(root, k.Rows(), out.data());
+      return out;
+    }
+    Value v = Eval(n);
+    fits(v.Size());
+    return RowBuffer(v.Data(), v.Data() + v.Size());
+  }
+
   // Evaluates n into out[0..rows): the fast path of Expression::Evaluate.
   void EvalInto(const NodePtr& n, double* out, size_t rows) {
     if (IsElementwise(*n)) {
@@ -413,6 +461,7 @@ class Evaluator {
 
     KOperand Compile(const NodePtr& n) {
       if (!IsElementwise(*n)) {
+        if (KOperand o; StreamedColumn(n, o)) return o;
         keep_.push_back(ev_.Eval(n));
         const Value& v = keep_.back();
         KOperand o;
@@ -444,6 +493,7 @@ class Evaluator {
     void Run(const KOperand& root, size_t rows, double* out) {
       regs_.assign(static_cast<size_t>(nregs_) * kBlock, 0.0);
       pads_.assign(static_cast<size_t>(npads_) * kBlock, 0.0);
+      padRow_.assign(static_cast<size_t>(npads_), rows);
       for (size_t s = 0; s < rows; s += kBlock) {
         size_t m = std::min(kBlock, rows - s);
         for (size_t i = 0; i < code_.size(); ++i) {
@@ -457,6 +507,27 @@ class Evaluator {
     size_t Rows() const { return rows_; }
 
    private:
+    // A whole column of the worksheet as it stands (not written in this run)
+    // is read a block at a time, never whole. The same column used twice
+    // shares its block.
+    bool StreamedColumn(const NodePtr& n, KOperand& o) {
+      if (n->op != Op::Call || n->fn != Fn::Col || n->args.size() != 1 || !ev_.sheet_ || !ev_.sheet_->Source()) return false;
+      long c = ev_.ColumnIndex(*n);
+      if (ev_.sheet_->Held(c)) return false;
+      for (const KOperand& s : streams_)
+        if (s.col == c) {
+          o = s;
+          return true;
+        }
+      o.kind = KOperand::Stream;
+      o.col = c;
+      o.vlen = static_cast<size_t>(std::max(0L, ev_.sheet_->Source()->ColumnLength(c)));
+      o.pad = npads_++;
+      streams_.push_back(o);
+      rows_ = std::max(rows_, o.vlen);
+      return true;
+    }
+
     static KOperand Scalar(double s) {
       KOperand o;
       o.s = s;
@@ -489,6 +560,17 @@ class Evaluator {
           for (size_t i = 0; i < m; ++i) pad[i] = s + i < o.vlen ? o.v[s + i] : Missing();
           return {false, 0, pad};
         }
+        case KOperand::Stream: {
+          double* pad = pads_.data() + static_cast<size_t>(o.pad) * kBlock;
+          size_t& at = padRow_[static_cast<size_t>(o.pad)];
+          if (at != s) {
+            size_t have = s < o.vlen ? std::min(m, o.vlen - s) : 0;
+            if (have) ev_.sheet_->Source()->ReadColumn(o.col, static_cast<long>(s), static_cast<long>(have), pad);
+            std::fill(pad + have, pad + m, Missing());
+            at = s;
+          }
+          return {false, 0, pad};
+        }
       }
       return {true, 0, nullptr};
     }
@@ -498,6 +580,8 @@ class Evaluator {
     std::vector<KInstr> code_;
     std::vector<double> regs_;
     std::vector<double> pads_;
+    std::vector<size_t> padRow_;  // the first row a stream's block holds
+    std::vector<KOperand> streams_;
     int nregs_ = 0;
     int npads_ = 0;
     size_t rows_ = 0;
@@ -581,17 +665,20 @@ class Evaluator {
     return Value::Owned(std::move(out));
   }
 
+  // The column that col(...) names, by number or by title.
+  long ColumnIndex(const Node& n) {
+    Sheet& sh = NeedSheet(n);
+    if (n.args[0]->op != Op::String) return ColumnArg(n, 0);
+    long c = sh.Source()->FindColumn(n.args[0]->name);
+    if (c < 0) throw EvalError(n.args[0]->line, n.args[0]->column, "There is no column titled \"" + n.args[0]->name + "\"");
+    return c;
+  }
+
   Value EvalCall(const Node& n) {
     switch (n.fn) {
       case Fn::Col: {
         Sheet& sh = NeedSheet(n);
-        long c;
-        if (n.args[0]->op == Op::String) {
-          c = sh.Source()->FindColumn(n.args[0]->name);
-          if (c < 0) throw EvalError(n.args[0]->line, n.args[0]->column, "There is no column titled \"" + n.args[0]->name + "\"");
-        } else {
-          c = ColumnArg(n, 0);
-        }
+        long c = ColumnIndex(n);
         const RowBuffer& col = sh.Column(c);
         if (n.args.size() == 1) return Value::Borrowed(col.data(), col.size());
         if (n.args.size() != 3) throw EvalError(n.line, n.column, "'col' takes 1 or 3 arguments");
@@ -778,7 +865,10 @@ class Runner {
   Runner(Bindings& b, Sheet* sheet, const Program::DefineHook* hook) : b_(b), sheet_(sheet), ev_(b, sheet), hook_(hook) {}
 
   void Statements(const std::vector<std::unique_ptr<Stmt>>& list, bool top) {
-    for (auto& s : list) One(*s, top);
+    for (auto& s : list) {
+      if (top) Tick(*s);
+      One(*s, top);
+    }
   }
 
  private:
@@ -813,15 +903,15 @@ class Runner {
         } else {
           c = ev_.ColumnArg(call, 0);
         }
-        Value v = ev_.Eval(s.value);
         if (s.target.size() == 1) {
-          sh.Write(c, 0, v.Data(), v.Size(), true);
-        } else {
-          long first = ev_.RowArg(call, 1), last = ev_.WholeArg(call, 2, 0, sh.Source()->MaxRows(), "row") - 1;
-          if (last < first) return;
-          size_t room = static_cast<size_t>(last - first + 1);
-          sh.Write(c, first, v.Data(), std::min(room, v.Size()), false);
+          sh.WriteWhole(c, ev_.EvalColumn(s.value, sh.Source()->MaxRows(), s.line, s.column), s.line, s.column);
+          return;
         }
+        Value v = ev_.Eval(s.value);
+        long first = ev_.RowArg(call, 1), last = ev_.WholeArg(call, 2, 0, sh.Source()->MaxRows(), "row") - 1;
+        if (last < first) return;
+        size_t room = static_cast<size_t>(last - first + 1);
+        sh.Write(c, first, v.Data(), std::min(room, v.Size()), s.line, s.column);
         return;
       }
       case StmtKind::AssignCell: {
@@ -833,7 +923,7 @@ class Runner {
           throw EvalError(s.value->line, s.value->column,
                           "A cell takes a single number, not a list of " + std::to_string(v.Size()));
         double x = v.Scalar();
-        sh.Write(c, r, &x, 1, false);
+        sh.Write(c, r, &x, 1, s.line, s.column);
         return;
       }
       case StmtKind::For: {
@@ -847,6 +937,7 @@ class Runner {
         for (long k = 0; k < static_cast<long>(passes); ++k) {
           if (++totalPasses_ > lim.totalPasses)
             throw EvalError(s.line, s.column, "The loops run more than " + std::to_string(lim.totalPasses) + " times in all");
+          if ((k & 255) == 255) Tick(s);
           b_.Set(s.name, a + static_cast<double>(k));
           Statements(s.body, false);
         }
@@ -860,6 +951,11 @@ class Runner {
     if (v.IsVector() && v.Size() != 1)
       throw EvalError(n->line, n->column, "A 'for' bound must be a single number, not a list of " + std::to_string(v.Size()));
     return v.Scalar();
+  }
+
+  void Tick(const Stmt& s) {
+    const Bindings::ProgressHook& hook = b_.GetProgress();
+    if (hook && !hook(s.line)) throw EvalStopped(s.line, s.column, "The transform was stopped");
   }
 
   Sheet& NeedSheet(const Stmt& s) {

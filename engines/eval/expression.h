@@ -61,6 +61,12 @@ class EvalError : public std::runtime_error {
   std::string message_;
 };
 
+// The error of a run stopped on request (see Bindings::SetProgress).
+class EvalStopped : public EvalError {
+ public:
+  using EvalError::EvalError;
+};
+
 namespace detail {
 struct Node;
 using NodePtr = std::shared_ptr<const Node>;
@@ -157,6 +163,12 @@ class Bindings {
   // Lower limits for runs of these bindings (the defaults are the largest).
   void SetLimits(const RunLimits& limits) { limits_ = limits; }
   const RunLimits& GetLimits() const { return limits_; }
+  // Called before each top-level statement of a run and every 256 loop
+  // passes, with the statement's line; answering false stops the run, which
+  // throws EvalStopped and writes nothing to the worksheet.
+  using ProgressHook = std::function<bool(int line)>;
+  void SetProgress(ProgressHook hook) { progress_ = std::move(hook); }
+  const ProgressHook& GetProgress() const { return progress_; }
 
  private:
   const Bindings* parent_ = nullptr;
@@ -164,6 +176,7 @@ class Bindings {
   DataSource* data_ = nullptr;
   AngleUnits units_ = AngleUnits::Radians;
   RunLimits limits_;
+  ProgressHook progress_;
 };
 
 // One compiled expression. Cheap to copy (the tree is shared and immutable).

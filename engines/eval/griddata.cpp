@@ -8,10 +8,6 @@
 
 namespace vennora::eval {
 
-namespace {
-constexpr long kChunk = 65536;  // cells read or written per call
-}
-
 double GridCellNumber(const GridCell& cell) {
   switch (GridCellType(cell)) {
     case GRIDCELL_LONG: {
@@ -52,20 +48,8 @@ long GridDataSource::ColumnCount() {
 long GridDataSource::ColumnLength(long column) { return GridGetColumnLength(data_, static_cast<LONG>(column)); }
 
 void GridDataSource::ReadColumn(long column, long firstRow, long count, double* out) {
-  std::vector<GridCell> cells(static_cast<size_t>(std::min(count, kChunk)));
-  for (long done = 0; done < count;) {
-    long n = std::min(count - done, kChunk);
-    if (GridReadCells(data_, cells.data(), static_cast<LONG>(column), static_cast<LONG>(firstRow + done),
-                      static_cast<LONG>(n), 0) != GRID_OK) {
-      for (long i = 0; i < n; ++i) out[done + i] = MissingValue();
-    } else {
-      for (long i = 0; i < n; ++i) {
-        out[done + i] = GridCellNumber(cells[static_cast<size_t>(i)]);
-        GridCellFreeText(cells[static_cast<size_t>(i)]);
-      }
-    }
-    done += n;
-  }
+  if (GridReadNumbers(data_, static_cast<LONG>(column), static_cast<LONG>(firstRow), static_cast<LONG>(count), out) != GRID_OK)
+    std::fill(out, out + count, MissingValue());
 }
 
 long GridDataSource::FindColumn(std::string_view title) {
@@ -76,16 +60,8 @@ long GridDataSource::FindColumn(std::string_view title) {
 }
 
 bool GridDataSource::WriteCells(long column, long firstRow, const double* values, long count) {
-  std::vector<GridCell> cells(static_cast<size_t>(std::min(count, kChunk)));
-  for (long done = 0; done < count;) {
-    long n = std::min(count - done, kChunk);
-    for (long i = 0; i < n; ++i) cells[static_cast<size_t>(i)] = GridCellFromNumber(values[done + i]);
-    if (GridWriteCells(data_, cells.data(), static_cast<LONG>(column), static_cast<LONG>(firstRow + done),
-                       static_cast<LONG>(n), GRID_WRITE_COPY) != GRID_OK)
-      return false;
-    done += n;
-  }
-  return true;
+  return GridWriteNumbers(data_, static_cast<LONG>(column), static_cast<LONG>(firstRow), static_cast<LONG>(count), values) ==
+         GRID_OK;
 }
 
 bool GridDataSource::ClearCells(long column, long firstRow, long count) {

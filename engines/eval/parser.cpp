@@ -38,6 +38,20 @@ class Lexer {
   Lexer(std::string_view text, const Syntax& syntax) : s_(text), syn_(syntax) {
     if (syn_.listSeparator == syn_.decimalSeparator)
       throw EvalError(0, 0, "The list separator must differ from the decimal separator");
+    // A NUL would cut the text wherever it passes as a C string (titles,
+    // the text kept by a context): refuse it wherever it stands.
+    if (size_t nul = s_.find('\0'); nul != std::string_view::npos) {
+      int line = 1, column = 1;
+      for (size_t i = 0; i < nul; ++i) {
+        if (s_[i] == '\n') {
+          ++line;
+          column = 1;
+        } else {
+          ++column;
+        }
+      }
+      throw EvalError(line, column, "The text holds a NUL character, which is not allowed");
+    }
   }
 
   std::vector<Token> Run() {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "engines/eval/evalf.h"
 #include "engines/eval/griddata.h"
 #include "engines/grid/grid.h"
@@ -169,6 +171,54 @@ TEST_F(EngineTest, FittedParametersReadByNameEverywhere) {
   EXPECT_EQ(Read("y"), 4);
   EXPECT_EQ(EvalGetGlobalVariable("slope", &v), EVAL_OK);
   EXPECT_EQ(v, 2.5);
+}
+
+TEST_F(EngineTest, AFitPublishedAfterAContextsOwnValueWins) {
+  // A context left current (as a root finder keeps its own) holds a = 5 and
+  // b defined through 49; the fit then publishes a = 7 and b = 3.
+  EvalSetCurrentContext(0, ctx);
+  ASSERT_EQ(EvalSetVariable("a", 5), EVAL_OK);
+  ASSERT_EQ(EvalCompileAndRun("b = a*2\nc = a+1"), EVAL_OK);
+  ASSERT_EQ(EvalSetGlobalVariable("a", 7), EVAL_OK);
+  ASSERT_EQ(EvalSetGlobalVariable("b", 3), EVAL_OK);
+  EXPECT_EQ(Read("a"), 7);
+  EXPECT_EQ(Read("b"), 3);
+  EXPECT_EQ(Read("c"), 8) << "the context's own definitions read the fitted value too";
+  // Assigning the name again in the context makes it the context's own.
+  ASSERT_EQ(EvalSetVariable("a", 6), EVAL_OK);
+  EXPECT_EQ(Read("a"), 6);
+  EvalReleaseCurrentContext();
+  EXPECT_EQ(Read("a"), 7) << "no context current";
+}
+
+TEST_F(EngineTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+  EvalSetText(ctx, "keep = 1");
+  std::string dir = TempDir();
+  std::string fifo = dir + "/pipe.xfm";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string big = dir + "/big.xfm";
+  {
+    std::ofstream(big, std::ios::binary) << "Vennora Transform 1\r\n\r\n";
+  }
+  std::filesystem::resize_file(big, (16u << 20) + 1);
+  struct Case {
+    std::string path;
+    LONG status;
+    const char* tail;
+  } cases[] = {
+      {fifo, EVAL_E_FILE, "\" cannot be read"},  // would block a plain open for ever
+      {dir, EVAL_E_FILE, "\" cannot be read"},
+      {"/dev/zero", EVAL_E_FILE, "\" cannot be read"},
+      {big, EVAL_E_BADFILE, "\" is too large"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EvalLoadFile(ctx, c.path.c_str()), c.status) << c.path;
+    EXPECT_EQ(EvalGetLastError(), "The transform file \"" + c.path + c.tail);
+    EXPECT_EQ(Text(), "keep = 1") << c.path;
+  }
+  std::filesystem::remove(fifo);
+  std::filesystem::remove(big);
 }
 
 TEST_F(EngineTest, FailedCompileIsReportedInTheCallersOrder) {
@@ -367,4 +417,46 @@ TEST(EngineWindows, GridWindowNotificationAndDialog) {
   EvalDestroyContext(ctx, 0);
   EvalRelease(Instance());
   GridReleaseData(g_gridData, nullptr);
+}
+
+namespace {
+int g_progressNotes = 0;
+LRESULT StoppingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == g_noteMessage && g_noteMessage && wParam == EVALN_PROGRESS) return ++g_progressNotes >= 2;
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+}  // namespace
+
+TEST(EngineWindows, ALongRunReportsProgressAndStopsWhenAsked) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = StoppingProc;
+    wc.lpszClassName = "EvalTestStopper";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    registered = true;
+  }
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped(ui);
+  HWND owner = CreateWindowExA(0, "EvalTestStopper", "owner", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(EvalInitialize(Instance()));
+  g_noteMessage = RegisterWindowMessageA("EVALW_Notification");
+  g_progressNotes = 0;
+  EVALCTX ctx = 0;
+  ASSERT_EQ(EvalCreateContext(&ctx, Instance(), owner, 1), EVAL_OK);
+  GRIDDATA data = MakeSheet({{1, 2, 3}});
+  // Passes enough for well over 200 ms; the second progress answer stops it.
+  EvalSetText(ctx, "col(1) = 0\nfor i = 1 to 30000000 do\nx = i\nend for");
+  EXPECT_EQ(EvalRunOnWorksheet(ctx, data, nullptr), EVAL_E_STOPPED);
+  EXPECT_EQ(g_progressNotes, 2);
+  EXPECT_EQ(ReadColumn(data, 0), (std::vector<double>{1, 2, 3}));
+  EXPECT_TRUE(ui.boxes().empty()) << "a stop asked for is not an error to show";
+  EXPECT_EQ(EvalRequestStop(ctx), EVAL_OK);
+  EvalSetText(ctx, "col(1) = 5");
+  EXPECT_EQ(EvalRunOnWorksheet(ctx, data, nullptr), EVAL_OK) << "a stop asked before a run does not carry into it";
+  EXPECT_EQ(ReadColumn(data, 0), (std::vector<double>{5}));
+  EvalDestroyContext(ctx, 0);
+  EvalRelease(Instance());
+  GridReleaseData(data, nullptr);
+  DestroyWindow(owner);
 }

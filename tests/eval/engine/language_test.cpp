@@ -269,6 +269,41 @@ TEST(Language, TextReadsBack) {
   EXPECT_EQ(Expression::Compile("a*exp(-x/b)+c").Names(), (std::vector<std::string>{"a", "b", "c", "x"}));
 }
 
+TEST(Language, OverflowPrintsAsItReads) {
+  // An overflowing literal is infinity; it prints as a literal that reads
+  // back as the same infinity, and the text is then stable.
+  for (const char* text : {"1e400", "-1e400*x", "x^1e999", "2e308+1"}) {
+    std::string printed = Expression::Compile(text).Text();
+    EXPECT_EQ(printed.find("1/0"), std::string::npos) << text;
+    EXPECT_EQ(Expression::Compile(printed).Text(), printed) << text;
+  }
+  Bindings b;
+  EXPECT_EQ(Expression::Compile(Expression::Compile("1e400").Text()).EvaluateScalar(b), HUGE_VAL);
+}
+
+TEST(Language, ANulInTheTextIsRefused) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    int line, column;
+  } cases[] = {
+      {"x = 1\0"s, 1, 6},
+      {"x = 1 ' note\0hidden"s, 1, 13},
+      {"y = 2\ncol(\"a\0b\") = 1"s, 2, 7},
+  };
+  for (const Case& c : cases) {
+    try {
+      Program::Compile(c.text);
+      ADD_FAILURE() << "a NUL was taken";
+    } catch (const EvalError& e) {
+      EXPECT_EQ(e.message(), "The text holds a NUL character, which is not allowed");
+      EXPECT_EQ(e.line(), c.line);
+      EXPECT_EQ(e.column(), c.column);
+    }
+    EXPECT_THROW(Expression::Compile(c.text), EvalError);
+  }
+}
+
 TEST(Derivative, MatchesFiniteDifferences) {
   struct Case {
     const char* f;

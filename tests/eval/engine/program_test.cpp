@@ -206,6 +206,52 @@ TEST_F(ProgramTest, LowerLimitsBoundLoopsAndLists) {
   EXPECT_EQ(RunFails("col(1) = 1\nx = random(51)").message(), "The list is too long (more than 50 rows)");
 }
 
+TEST_F(ProgramTest, ColumnWritesMustFitTheWorksheetsRows) {
+  sheet.maxRows = 5;
+  sheet.cols = {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}};
+  struct Case {
+    const char* text;
+    const char* message;
+    int line, column;
+  } cases[] = {
+      {"col(1) = {9,9}\ncol(2) = data(1,10)", "The list of 10 rows does not fit in the worksheet's 5 rows", 2, 1},
+      {"col(1) = {9,9}\n  col(3) = col(2) + data(1,6)", "The list of 6 rows does not fit in the worksheet's 5 rows", 2, 3},
+      {"for i = 1 to 2 do\ncol(i) = data(1,5+i)\nend for", "The list of 6 rows does not fit in the worksheet's 5 rows", 2, 1},
+  };
+  for (const Case& c : cases) {
+    EvalError e = RunFails(c.text);
+    EXPECT_EQ(e.message(), c.message) << c.text;
+    EXPECT_EQ(e.line(), c.line) << c.text;
+    EXPECT_EQ(e.column(), c.column) << c.text;
+  }
+  Run("col(3) = data(1,5)*2");
+  EXPECT_EQ(sheet.Col(2), (std::vector<double>{2, 4, 6, 8, 10})) << "a list that fills the rows exactly";
+}
+
+TEST_F(ProgramTest, ColumnsReadInBlocksSeeTheRunsOwnWrites) {
+  // Columns longer than a block, of different lengths, one written earlier
+  // in the run and one used twice.
+  std::vector<double> a = Seq(1, 700), b = Seq(0, 300);
+  sheet.cols = {a, b};
+  Run("col(3) = col(1)*2 + col(2)*col(2)\ncol(1) = col(1) + 1\ncol(4) = col(1) - col(3)");
+  std::vector<double> c3 = sheet.Col(2), c4 = sheet.Col(3);
+  ASSERT_EQ(c3.size(), 300u) << "rows past the shorter column are missing, and so is their sum";
+  EXPECT_EQ(c3[299], 2 * 300.0 + 299.0 * 299.0);
+  EXPECT_EQ(c4[0], 2 - 2);
+  EXPECT_EQ(sheet.Col(0)[699], 701);
+}
+
+TEST_F(ProgramTest, AStoppedRunChangesNothing) {
+  sheet.cols = {{1, 2, 3}};
+  int calls = 0;
+  vars.SetProgress([&](int) { return ++calls < 3; });
+  auto before = sheet.cols;
+  EXPECT_THROW(Run("col(2) = col(1)\nfor i = 1 to 1000 do\nx = i\nend for\ncol(1) = 0"), EvalStopped);
+  EXPECT_EQ(sheet.cols, before);
+  EXPECT_EQ(calls, 3) << "before each statement and every 256 passes";
+  vars.SetProgress(nullptr);
+}
+
 TEST_F(ProgramTest, AFailedWriteIsReported) {
   sheet.cols = {{1, 2, 3}};
   sheet.failWrites = true;
@@ -214,6 +260,7 @@ TEST_F(ProgramTest, AFailedWriteIsReported) {
     ADD_FAILURE() << "a failed write went unnoticed";
   } catch (const EvalError& e) {
     EXPECT_EQ(e.message(), "The worksheet could not be changed");
+    EXPECT_EQ(e.line(), 1) << "the statement that wrote the column";
   }
 }
 

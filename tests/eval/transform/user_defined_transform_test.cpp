@@ -151,6 +151,21 @@ TEST(UserDefinedTransform, RunsOnADataTableAndFailsCleanly) {
   EXPECT_NE(t.Execute(nullptr), 0);
 }
 
+TEST(UserDefinedTransform, AListLongerThanTheTableChangesNothing) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped(ui);
+  KMemoryDataTable table(5, 3);
+  Fill(table, 0, {1, 2, 3, 4, 5});
+  Fill(table, 1, {1, 2, 3, 4, 5});
+  KUserDefinedTransform t(Instance(), nullptr);
+  t.SetText("col(1) = {9,9}\r\ncol(2) = data(1,10)");
+  EXPECT_EQ(t.Execute(&table), EVAL_E_RUN);
+  EXPECT_EQ(Column(table, 0, 5), (std::vector<double>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Column(table, 1, 5), (std::vector<double>{1, 2, 3, 4, 5}));
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].text, "Line 2, column 1: The list of 10 rows does not fit in the worksheet's 5 rows");
+}
+
 TEST(UserDefinedTransform, LongColumnsCrossTheTableInPieces) {
   // More rows than the table is read and written in at a time.
   constexpr LONG kRows = 70000;
