@@ -49,10 +49,14 @@ size_t WordStart(const char* text, size_t at) {
 // last day of the year 999,999 (larger values and infinity).
 constexpr int64_t kLastDay = 366963559;  // 999999-12-31
 
+// A time of day that rounds up to 24:00:00.000 (SerialToTime shows it as
+// 00:00:00.000) belongs to the next day.
 int64_t DayNumber(double serial) {
   if (!(serial > 0)) return 0;
   if (serial >= static_cast<double>(kLastDay)) return kLastDay;
-  return static_cast<int64_t>(serial);
+  int64_t day = static_cast<int64_t>(serial);
+  if (std::llround((serial - std::floor(serial)) * 86400000.0) >= 86400000 && day < kLastDay) ++day;
+  return day;
 }
 
 int Weekday(double serial) { return static_cast<int>(DayNumber(serial) % 7); }

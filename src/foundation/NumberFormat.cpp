@@ -259,6 +259,10 @@ int FormatGeneral(double value, char* buffer, int size, int decimals, uint32_t f
         return kFormatNoRoom;
       }
     }
+    // A double holds 17 significant digits: decimals beyond them would show
+    // the binary value's noise.
+    int e = DecimalExponent(v, nullptr);
+    if (e >= 0 && e + 1 + d > 17) d = 16 - e;
   }
   int code = FormatFixed(value, buffer, size, d, flags);
   if (code == kFormatDone) {

@@ -17,8 +17,12 @@ inline constexpr const char* kLocalIniValue = "LOCALINI";
 constexpr int kMaxIniPath = 515;
 
 // The "LOCALINI" directory joined with the file name; 1 when a path was put
-// in the buffer, 0 when there is no such value or the path does not fit in
-// the buffer (at most 260 characters).
+// in the buffer, 0 when there is no such value, the value is empty or the
+// path does not fit in the buffer (at most 260 characters).
+//
+// A default location longer than kMaxIniPath is never cut: there is then no
+// settings file (reads give their defaults, writes fail with 0 and the path
+// reads as empty) until SetIniFilePath sets one that fits.
 int GetLocalIniPathFromRegistry(char* buffer, int size);
 // Sets the path. Null, or any call while no path is set yet, applies the
 // default location and ignores the argument (result 1); a given path of 516

@@ -65,6 +65,19 @@ TEST(DateSerial, Times) {
     SerialToTime(c.serial, &h, &m, &s, &ms);
     EXPECT_EQ(h * 10000000 + m * 100000 + s * 1000 + ms, c.h * 10000000 + c.m * 100000 + c.s * 1000 + c.ms) << c.serial;
   }
+  // 23:59:59.9999996 rounds to midnight, which is the start of the next day.
+  double day, time;
+  DateToSerial(12, 31, 2024, &day);
+  TimeToSerial(23, 59, 59, 999, &time);
+  const double late = day + time + 0.0006 / 86400000 * 1000;
+  int month, dayOfMonth, year;
+  SerialToDate(late, &month, &dayOfMonth, &year);
+  EXPECT_EQ(year * 10000 + month * 100 + dayOfMonth, 20250101);
+  char text[64];
+  FormatDateTime(late, "yyyy-MM-dd", "HH:mm:ss.uu", text, sizeof text);
+  EXPECT_STREQ(text, "2025-01-01 00:00:00.000");
+  FormatDateTime(day + time, "yyyy-MM-dd", "HH:mm:ss.uu", text, sizeof text);
+  EXPECT_STREQ(text, "2024-12-31 23:59:59.999");
 }
 
 void Today2024(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 6, 0, 15, 9, 0, 0, 0}; }

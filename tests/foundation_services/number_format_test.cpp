@@ -78,6 +78,10 @@ TEST(NumberFormat, Texts) {
       {General, 12345.678, 12, 0, "12345.678", 0},
       {General, 1e17, 4, 0, "1e+17", 2},
       {General, 0.001234, 6, 0, "1.234e-3", 4},
+      // More decimals than a double has digits: 17 significant digits at most.
+      {General, 314.15926535897933, 30, 0, "314.15926535897933", 0},
+      {General, 1234.5, 40, 0, "1234.5", 0},
+      {General, 0.1, 20, 0, "0.1", 0},
       {Fixed, inf, 2, 0, "+Inf", 3},
       {Sci, -inf, 2, 0, "-Inf", 3},
       {General, missing, 2, 0, "N.a.N.", 3},

@@ -66,7 +66,7 @@ TEST_F(SettingsTest, Location) {
       {"/data", "/data/Tool.INI"},
       {"/data/", "/data/Tool.INI"},
       {"C:\\Data\\", "C:\\Data\\Tool.INI"},
-      {"", "/Tool.INI"},
+      {"", config_.string() + "/Tool.INI"},  // empty names no directory: not the root
   };
   for (auto& c : cases) {
     if (c.localIni) SetLocalIni(c.localIni);
@@ -95,6 +95,38 @@ TEST_F(SettingsTest, SetPath) {
   char small[5];
   EXPECT_EQ(GetIniFilePath(small, sizeof small), 4);
   EXPECT_EQ(GetIniFilePath(nullptr, 10), 0);
+}
+
+TEST_F(SettingsTest, AConfigurationPathTooLongIsNeverCut) {
+  // A configuration directory of 510 characters: "<dir>/Tool.INI" does not
+  // fit in 515, and cut it would name the unrelated file "<dir>/Tool".
+  std::string dir = root_.string();
+  while (dir.size() < 510) dir += "/" + std::string(std::min<size_t>(200, 510 - dir.size() - 1), 'c');
+  ASSERT_EQ(dir.size(), 510u);
+  fs::create_directories(dir);
+  { std::ofstream(dir + "/Tool") << "unrelated\n"; }
+  setenv("VENNORA_CONFIG_DIR", dir.c_str(), 1);
+  ResetIniFilePathForTesting();
+  EXPECT_EQ(SetIniFilePath(nullptr), 1);
+  EXPECT_EQ(Path(), "");
+  EXPECT_EQ(WriteIniString("Probe", "Written", "x"), 0);
+  EXPECT_EQ(WriteIniInt("Probe", "Number", 5, 1), 0);
+  EXPECT_EQ(GetIniInt("Probe", "Number", 17), 17);
+  char text[16] = "?";
+  EXPECT_EQ(GetIniString("Probe", "Written", "dflt", text, sizeof text), 4);
+  EXPECT_STREQ(text, "dflt");
+  EXPECT_EQ(GetIniString("Probe", nullptr, nullptr, text, sizeof text), 0);
+  EXPECT_EQ(text[0], 0);
+  std::ifstream in(dir + "/Tool");
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "unrelated\n");
+  // A path that fits can still be set, and is used.
+  const std::string shorter = (root_ / "short.INI").string();
+  EXPECT_EQ(SetIniFilePath(shorter.c_str()), 1);
+  EXPECT_EQ(Path(), shorter);
+  EXPECT_NE(WriteIniString("Probe", "Written", "x"), 0);
+  EXPECT_TRUE(fs::exists(shorter));
 }
 
 TEST_F(SettingsTest, ReadWriteAndDefaults) {
