@@ -131,7 +131,7 @@ void KNotebookDoc::ReadStreamWith(IStorage* storage, int code, const char* name,
 }
 
 template <typename Fn>
-void KNotebookDoc::WriteStreamWith(IStorage* storage, int code, const char* name, Fn&& serialize) {
+void KNotebookDoc::WriteStreamWith(IStorage* storage, int code, const char* name, bool commit, Fn&& serialize) {
   const char* streamName = name ? name : WriteName(code);
   if (!streamName) return;
   COleStreamFile file;
@@ -153,6 +153,7 @@ void KNotebookDoc::WriteStreamWith(IStorage* storage, int code, const char* name
     }
   }
   file.Close();
+  if (!commit) return;
   HRESULT hr = storage->Commit(STGC_ONLYIFCURRENT);
   if (FAILED(hr)) AfxThrowOleException(hr);
 }
@@ -189,7 +190,7 @@ void KNotebookDoc::ReadStream(IStorage* storage, int code, const char* name) {
 
 void KNotebookDoc::WriteStream(IStorage* storage, int code, const char* name, const KNBVersionInfo* version) {
   KNBVersionInfo held = version ? *version : m_version;
-  WriteStreamWith(storage, code, name, [&](auto& io) {
+  WriteStreamWith(storage, code, name, !m_bDeferCommit, [&](auto& io) {
     if constexpr (std::is_same_v<std::decay_t<decltype(io)>, CArchive>) {
       if (code == kVersionStream) held.Serialize(io);
     }
@@ -197,7 +198,7 @@ void KNotebookDoc::WriteStream(IStorage* storage, int code, const char* name, co
 }
 
 void KNotebookDoc::WriteStream(IStorage* storage, int code, const char* name, KNBSummaryInfo* summary) {
-  WriteStreamWith(storage, code, name, [&](auto& io) {
+  WriteStreamWith(storage, code, name, !m_bDeferCommit, [&](auto& io) {
     if constexpr (std::is_same_v<std::decay_t<decltype(io)>, CArchive>) {
       if (code == kSummaryStream && summary) summary->Serialize(io);
     } else {
@@ -208,7 +209,7 @@ void KNotebookDoc::WriteStream(IStorage* storage, int code, const char* name, KN
 
 void KNotebookDoc::WriteStream(IStorage* storage, int code, const char* name) {
   if (code == kVersionStream) return WriteStream(storage, code, name, &m_version);
-  WriteStreamWith(storage, code, name, [&](auto& io) {
+  WriteStreamWith(storage, code, name, !m_bDeferCommit, [&](auto& io) {
     if constexpr (std::is_same_v<std::decay_t<decltype(io)>, CArchive>) {
       if (code == kDirectoryStream) SerializeDirectory(io);
       if (code == kNotebookInfoStream) SerializeNotebookInfo(io);
@@ -220,6 +221,16 @@ void KNotebookDoc::WriteStream(IStorage* storage, int code, const char* name) {
 // Root streams
 
 void KNotebookDoc::WriteRootStreams(IStorage* root) {
+  // Every root stream is written before the root is committed once: a root
+  // commit rewrites the whole file, and a save that failed between two
+  // commits would leave a directory naming storages that are gone. A failure
+  // anywhere leaves the file as it was (the root is not committed).
+  struct DeferCommit {
+    BOOL& flag;
+    BOOL was;
+    explicit DeferCommit(BOOL& f) : flag(f), was(f) { flag = TRUE; }
+    ~DeferCommit() { flag = was; }
+  } defer(m_bDeferCommit);
   WriteStream(root, kVersionStream, nullptr, &m_version);
   WriteStream(root, kNotebookInfoStream);
   WriteStream(root, kDirectoryStream);
@@ -227,15 +238,16 @@ void KNotebookDoc::WriteRootStreams(IStorage* root) {
     WriteStream(root, kSummaryStream, nullptr, rootEntry->m_pSummary.get());
     WriteStream(root, kSummaryPropertySetStream, nullptr, rootEntry->m_pSummary.get());
   }
+  HRESULT hr = S_OK;
   if (m_pFactoryClassId) {
-    HRESULT hr = WriteClassStg(root, m_classId);
+    hr = WriteClassStg(root, m_classId);
     if (SUCCEEDED(hr)) {
       std::u16string userType = vennora::storage::Widen(m_strUserTypeName);
       hr = WriteFmtUserTypeStg(root, m_strClipboardFormatName.c_str(), userType.c_str());
     }
-    if (SUCCEEDED(hr)) hr = root->Commit(STGC_ONLYIFCURRENT);
-    if (FAILED(hr)) AfxThrowOleException(hr);
   }
+  if (SUCCEEDED(hr)) hr = root->Commit(STGC_ONLYIFCURRENT);
+  if (FAILED(hr)) AfxThrowOleException(hr);
 }
 
 void KNotebookDoc::ReadRootStreams(IStorage* root) {

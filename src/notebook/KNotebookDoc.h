@@ -58,7 +58,9 @@ class KNotebookDoc {
 
   // The root streams of a save, in the order of the file format: version,
   // name counters, directory, the root entry's summary in both forms, and the
-  // class id with the format-and-user-type stream.
+  // class id with the format-and-user-type stream; then one commit of the
+  // root. Throws as WriteStream does; after a failure the root is not
+  // committed, so the file is as it was before.
   void WriteRootStreams(IStorage* root);
   // Reads the version, counters, directory and root summary of a root
   // storage; a notebook newer than this program can read throws
@@ -127,7 +129,9 @@ class KNotebookDoc {
   template <typename Fn>
   void ReadStreamWith(IStorage* storage, int code, const char* name, Fn&& serialize);
   template <typename Fn>
-  void WriteStreamWith(IStorage* storage, int code, const char* name, Fn&& serialize);
+  void WriteStreamWith(IStorage* storage, int code, const char* name, bool commit, Fn&& serialize);
 
   IStorage* m_lpRootStg = nullptr;
+  // Set while WriteRootStreams writes: the stream writer leaves the commit to it.
+  BOOL m_bDeferCommit = FALSE;
 };

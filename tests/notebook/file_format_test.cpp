@@ -336,4 +336,114 @@ TEST(NotebookFileFormat, FormatTable) {
   EXPECT_EQ(userType, u"Vennora Notebook");
 }
 
+// A root storage that passes everything to a real one, except that the
+// stream creation (or class write) numbered `failAt` fails; it counts commits.
+class FailingRoot : public IStorage {
+ public:
+  FailingRoot(IStorage* inner, int failAt) : inner_(inner), failAt_(failAt) { inner_->AddRef(); }
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStream** out) override {
+    if (Step()) return STG_E_MEDIUMFULL;
+    return inner_->CreateStream(name, mode, r1, r2, out);
+  }
+  HRESULT OpenStream(LPCOLESTR name, void* r1, DWORD mode, DWORD r2, IStream** out) override {
+    return inner_->OpenStream(name, r1, mode, r2, out);
+  }
+  HRESULT CreateStorage(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStorage** out) override {
+    return inner_->CreateStorage(name, mode, r1, r2, out);
+  }
+  HRESULT OpenStorage(LPCOLESTR name, IStorage* p, DWORD mode, SNB x, DWORD r, IStorage** out) override {
+    return inner_->OpenStorage(name, p, mode, x, r, out);
+  }
+  HRESULT CopyTo(DWORD n, const IID* ids, SNB x, IStorage* to) override { return inner_->CopyTo(n, ids, x, to); }
+  HRESULT MoveElementTo(LPCOLESTR name, IStorage* to, LPCOLESTR newName, DWORD flags) override {
+    return inner_->MoveElementTo(name, to, newName, flags);
+  }
+  HRESULT Commit(DWORD flags) override {
+    ++commits;
+    return inner_->Commit(flags);
+  }
+  HRESULT Revert() override { return inner_->Revert(); }
+  HRESULT EnumElements(DWORD r1, void* r2, DWORD r3, IEnumSTATSTG** out) override {
+    return inner_->EnumElements(r1, r2, r3, out);
+  }
+  HRESULT DestroyElement(LPCOLESTR name) override { return inner_->DestroyElement(name); }
+  HRESULT RenameElement(LPCOLESTR from, LPCOLESTR to) override { return inner_->RenameElement(from, to); }
+  HRESULT SetElementTimes(LPCOLESTR name, const FILETIME* c, const FILETIME* a, const FILETIME* m) override {
+    return inner_->SetElementTimes(name, c, a, m);
+  }
+  HRESULT SetClass(REFCLSID id) override {
+    if (Step()) return STG_E_MEDIUMFULL;
+    return inner_->SetClass(id);
+  }
+  HRESULT SetStateBits(DWORD bits, DWORD mask) override { return inner_->SetStateBits(bits, mask); }
+  HRESULT Stat(STATSTG* st, DWORD flags) override { return inner_->Stat(st, flags); }
+
+  int steps = 0;    // stream creations and class writes asked for
+  int commits = 0;
+
+ private:
+  ~FailingRoot() override { inner_->Release(); }
+  bool Step() { return ++steps == failAt_; }
+  IStorage* inner_;
+  int failAt_;
+  ULONG refs_ = 1;
+};
+
+TEST(NotebookFileFormat, ARootSaveThatFailsAnywhereLeavesTheFileAsItWas) {
+  // A saved notebook is saved again with an item more; the new save fails at
+  // each of its seven steps in turn (six streams and the class id).
+  const CLSID factory = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  const std::string path = TempDir() + "/failing.knb";
+  {
+    SampleNotebook sample;
+    sample.doc.m_pFactoryClassId = &factory;
+    sample.doc.ApplyCurrentFormat();
+    Ptr<IStorage> stg;
+    stg.p = NewFile("failing.knb");
+    FailingRoot* counting = new FailingRoot(stg.p, 0);
+    sample.doc.WriteRootStreams(counting);
+    EXPECT_EQ(counting->steps, 7);
+    EXPECT_EQ(counting->commits, 1) << "one commit for the whole save";
+    counting->Release();
+  }
+  const std::string saved = ReadFile(path);
+  for (int failAt = 1; failAt <= 7; ++failAt) {
+    SampleNotebook sample;
+    sample.doc.m_pFactoryClassId = &factory;
+    sample.doc.ApplyCurrentFormat();
+    sample.Add(NBE_WORKSHEET, "Data 2", sample.section2);
+    Ptr<IStorage> stg;
+    stg.p = OpenFile("failing.knb");
+    FailingRoot* failing = new FailingRoot(stg.p, failAt);
+    bool threw = false;
+    try {
+      sample.doc.WriteRootStreams(failing);
+    } catch (const CException&) {
+      threw = true;
+    }
+    EXPECT_TRUE(threw) << failAt;
+    EXPECT_EQ(failing->commits, 0) << failAt;
+    failing->Release();
+    stg.reset();
+    EXPECT_TRUE(ReadFile(path) == saved) << "step " << failAt << " changed the file";
+  }
+  // After all that the old notebook still opens as it was saved.
+  Ptr<IStorage> stg;
+  stg.p = OpenFile("failing.knb");
+  KNotebookDoc back;
+  back.ReadRootStreams(stg.p);
+  EXPECT_EQ(back.FindEntry("Data 2"), nullptr);
+  EXPECT_NE(back.FindEntry("Report 1"), nullptr);
+}
+
 }  // namespace
