@@ -392,6 +392,9 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
       d->image = im;
       d->start = Get32(e + 116);
       d->fileSize = im->sectorShift == 9 ? Get32(e + 120) : Get64(e + 120);
+      // No stream holds more than the file's sectors; a larger size (up to
+      // 2^64 - 1 in a version-4 file) would wrap the sector count.
+      if (d->fileSize > fileSectors * ss) return STG_E_DOCFILECORRUPT;
       d->mini = d->fileSize < im->miniCutoff;
       n->data = std::move(d);
     }

@@ -809,13 +809,17 @@ HRESULT StreamImpl::Clone(IStream** pp) {
 std::string PathOf(LPCOLESTR name) { return Narrow(std::u16string_view(name, WLen(name))); }
 
 HRESULT OpenSource(const std::string& path, bool write, std::shared_ptr<Source>& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a FIFO (or a device) cannot hold the
+  // caller up before it is seen not to be a regular file.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return ErrnoToStg(errno);
   auto src = std::make_shared<Source>();
   src->fd = fd;
   struct stat st;
   if (::fstat(fd, &st) != 0) return ErrnoToStg(errno);
   if (!S_ISREG(st.st_mode)) return STG_E_ACCESSDENIED;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (write && ::access(path.c_str(), W_OK) != 0) return STG_E_ACCESSDENIED;
   src->size = static_cast<uint64_t>(st.st_size);
   out = std::move(src);

@@ -270,6 +270,35 @@ TEST_F(CompoundFileTest, ReadsVersionFourFiles) {
   for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i % 13);
   EXPECT_EQ(ReadStream(root.p, "Large"), large);
   EXPECT_EQ(ReadStream(root.p, "Tiny"), "0123456789");
+  root.reset();
+
+  // A stream size past the file's six data sectors is refused when the
+  // entry is read: 2^64 - 1 would wrap the sector count.
+  for (uint64_t size : {~uint64_t{0}, uint64_t{1} << 63, uint64_t{6 * 4096 + 1}}) {
+    std::vector<uint8_t> bad = f;
+    for (int i = 0; i < 8; ++i) bad[sector(3) + 128 + 120 + i] = static_cast<uint8_t>(size >> (8 * i));
+    Ptr<IStorage> damaged;
+    EXPECT_EQ(vennora::storage::OpenStorageOnMemory(bad.data(), bad.size(), &damaged.p), STG_E_DOCFILECORRUPT) << size;
+  }
+}
+
+TEST_F(CompoundFileTest, OnlyRegularFilesAreOpened) {
+  // A FIFO with no writer would block an ordinary open for ever; it and a
+  // folder are refused at once, as a file that cannot be opened.
+  const std::string fifo = Path("pipe.cfb");
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = Path("folder.cfb");
+  fs::create_directories(folder);
+  for (const std::string& path : {fifo, folder}) {
+    Ptr<IStorage> root;
+    EXPECT_EQ(StgOpenStorage(W(path).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root.p),
+              STG_E_ACCESSDENIED)
+        << path;
+    EXPECT_EQ(root.p, nullptr);
+    EXPECT_EQ(StgIsStorageFile(W(path).c_str()), STG_E_ACCESSDENIED) << path;
+  }
+  fs::remove(fifo);
 }
 
 TEST_F(CompoundFileTest, ASaveThatFailsLeavesThePreviousFile) {
@@ -286,11 +315,14 @@ TEST_F(CompoundFileTest, ASaveThatFailsLeavesThePreviousFile) {
   const std::string full = ReadFile(path);
   Ptr<IStorage> root;
   {
-    // Patch the stream size of "Big" (directory entry 1) to reach past the end.
+    // Point the chain of "Big" (directory entry 1) past the end of the file:
+    // its first sector's FAT entry names a sector the file does not have.
     std::string patched = full;
     size_t dirOffset = 512 * (1 + static_cast<size_t>(Le32(full, 48)));
-    uint32_t huge = static_cast<uint32_t>(full.size() * 4);
-    for (int i = 0; i < 4; ++i) patched[dirOffset + 128 + 120 + i] = static_cast<char>(huge >> (8 * i));
+    size_t fatOffset = 512 * (1 + static_cast<size_t>(Le32(full, 76)));
+    uint32_t start = Le32(full, dirOffset + 128 + 116);
+    uint32_t beyond = static_cast<uint32_t>(full.size() / 512 + 100);
+    for (int i = 0; i < 4; ++i) patched[fatOffset + 4 * start + i] = static_cast<char>(beyond >> (8 * i));
     WriteFile(path, patched);
   }
   const std::string before = ReadFile(path);
