@@ -1,0 +1,523 @@
+#include "engines/richtext/editor.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "engines/richtext/rtf.h"
+#include "platform/core/winuser.h"
+
+namespace richtext {
+namespace {
+
+constexpr size_t kUndoLimit = 200;
+
+// The part [a, b) of a paragraph, with its format; the mark's format is that
+// of the source paragraph.
+Paragraph Slice(const Paragraph& p, size_t a, size_t b) {
+  Paragraph out;
+  out.format = p.format;
+  out.endFormat = p.endFormat;
+  out.row = p.row;
+  size_t at = 0;
+  for (const Run& r : p.runs) {
+    size_t ra = std::max(a, at), rb = std::min(b, at + r.length);
+    if (ra < rb) Document::Append(out, std::u32string_view(p.text).substr(ra, rb - ra), r.format, r.object);
+    at += r.length;
+  }
+  return out;
+}
+
+void Join(Paragraph& dst, const Paragraph& src) {
+  size_t at = 0;
+  for (const Run& r : src.runs) {
+    Document::Append(dst, std::u32string_view(src.text).substr(at, r.length), r.format, r.object);
+    at += r.length;
+  }
+  dst.endFormat = src.endFormat;
+}
+
+char32_t Fold(char32_t c) { return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c))); }
+
+// The clipboard's rich copy: the fragment and the plain text it went with.
+struct RichClip {
+  std::string plain;
+  std::string rtf;
+};
+RichClip& Clip() {
+  static RichClip clip;
+  return clip;
+}
+
+}  // namespace
+
+std::string FormatDatePicture(std::string_view pic, const SYSTEMTIME& t) {
+  static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  std::string out;
+  size_t i = 0;
+  auto two = [&](int v) {
+    if (v < 10) out += '0';
+    out += std::to_string(v);
+  };
+  while (i < pic.size()) {
+    char c = pic[i];
+    size_t n = 1;
+    while (i + n < pic.size() && pic[i + n] == c) ++n;
+    int month = std::clamp<int>(t.wMonth, 1, 12);
+    int dow = t.wDayOfWeek % 7;
+    int hour12 = t.wHour % 12 == 0 ? 12 : t.wHour % 12;
+    switch (c) {
+      case 'd':
+        if (n == 1) out += std::to_string(t.wDay);
+        else if (n == 2) two(t.wDay);
+        else if (n == 3) out += std::string(kDays[dow]).substr(0, 3);
+        else out += kDays[dow];
+        break;
+      case 'M':
+        if (n == 1) out += std::to_string(month);
+        else if (n == 2) two(month);
+        else if (n == 3) out += std::string(kMonths[month - 1]).substr(0, 3);
+        else out += kMonths[month - 1];
+        break;
+      case 'y':
+        if (n <= 2) two(t.wYear % 100);
+        else out += std::to_string(t.wYear);
+        break;
+      case 'g': break;  // era: none in this calendar
+      case 'h': if (n == 1) out += std::to_string(hour12); else two(hour12); break;
+      case 'H': if (n == 1) out += std::to_string(t.wHour); else two(t.wHour); break;
+      case 'm': if (n == 1) out += std::to_string(t.wMinute); else two(t.wMinute); break;
+      case 's': if (n == 1) out += std::to_string(t.wSecond); else two(t.wSecond); break;
+      case 't': out += n == 1 ? (t.wHour < 12 ? "A" : "P") : (t.wHour < 12 ? "AM" : "PM"); break;
+      case '\'': {
+        size_t e = pic.find('\'', i + 1);
+        if (e == std::string_view::npos) e = pic.size();
+        if (e == i + 1 && e < pic.size()) out += '\'';  // '' is a quote
+        else out.append(pic.substr(i + 1, e - i - 1));
+        i = e + 1;
+        continue;
+      }
+      default: out.append(n, c); break;
+    }
+    i += n;
+  }
+  return out;
+}
+
+Editor::Editor() {}
+
+void Editor::Select(long a, long c) {
+  long len = doc.Length();
+  anchor = std::clamp(a, 0L, len);
+  caret = std::clamp(c, 0L, len);
+  if (caret != typingAt_) typingFormat_ = -1;
+}
+
+void Editor::Load(std::string_view bytes) {
+  CharFormat base;
+  if (LooksLikeRtf(bytes)) {
+    ReadRtf(bytes, doc, base);
+  } else {
+    // A buffer that ends in a zero byte is text up to it.
+    std::string_view text = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
+    doc.SetPlainText(text, base);
+  }
+  original_.assign(bytes.data(), bytes.size());
+  originalValid_ = true;
+  undo_.clear();
+  redo_.clear();
+  anchor = caret = 0;
+  typingFormat_ = -1;
+  modified = false;
+  layout.Reset();
+}
+
+std::string Editor::Buffer() const { return originalValid_ ? original_ : WriteRtf(doc); }
+
+std::string Editor::Save(int format) const { return format == kFormatText ? doc.PlainText() : WriteRtf(doc); }
+
+void Editor::Begin(size_t first, size_t last, bool typing) {
+  pending_ = Step();
+  pending_.first = first;
+  pending_.paras.assign(doc.paras.begin() + static_cast<long>(first), doc.paras.begin() + static_cast<long>(last) + 1);
+  pending_.anchorBefore = anchor;
+  pending_.caretBefore = caret;
+  pending_.typing = typing;
+  pending_.page = doc.page;
+}
+
+void Editor::End(size_t last) {
+  pending_.count = last + 1 - pending_.first;
+  for (size_t i = pending_.first; i <= last; ++i) doc.Touch(doc.paras[i]);
+  doc.InvalidatePositions();
+  pending_.anchorAfter = anchor;
+  pending_.caretAfter = caret;
+  // Typing in one paragraph joins the step before it.
+  if (pending_.typing && !undo_.empty() && undo_.back().typing && undo_.back().first == pending_.first &&
+      undo_.back().count == 1 && pending_.count == 1 && pending_.paras.size() == 1 &&
+      undo_.back().caretAfter == pending_.caretBefore) {
+    undo_.back().anchorAfter = anchor;
+    undo_.back().caretAfter = caret;
+  } else {
+    undo_.push_back(std::move(pending_));
+    if (undo_.size() > kUndoLimit) undo_.erase(undo_.begin());
+  }
+  redo_.clear();
+  Changed();
+}
+
+void Editor::Changed() {
+  modified = true;
+  originalValid_ = false;
+}
+
+void Editor::Swap(Step& s) {
+  std::vector<Paragraph> now(std::make_move_iterator(doc.paras.begin() + static_cast<long>(s.first)),
+                             std::make_move_iterator(doc.paras.begin() + static_cast<long>(s.first + s.count)));
+  doc.paras.erase(doc.paras.begin() + static_cast<long>(s.first), doc.paras.begin() + static_cast<long>(s.first + s.count));
+  doc.paras.insert(doc.paras.begin() + static_cast<long>(s.first), s.paras.begin(), s.paras.end());
+  s.count = s.paras.size();
+  s.paras = std::move(now);
+  std::swap(s.page, doc.page);
+  doc.InvalidatePositions();
+}
+
+bool Editor::Undo() {
+  if (undo_.empty()) return false;
+  Step s = std::move(undo_.back());
+  undo_.pop_back();
+  Swap(s);
+  Select(s.anchorBefore, s.caretBefore);
+  redo_.push_back(std::move(s));
+  Changed();
+  return true;
+}
+
+bool Editor::Redo() {
+  if (redo_.empty()) return false;
+  Step s = std::move(redo_.back());
+  redo_.pop_back();
+  Swap(s);
+  Select(s.anchorAfter, s.caretAfter);
+  undo_.push_back(std::move(s));
+  Changed();
+  return true;
+}
+
+void Editor::ReplaceRange(long from, long to, const Document* part, std::u32string_view text) {
+  size_t p0, c0, p1, c1;
+  doc.Locate(from, &p0, &c0);
+  doc.Locate(to, &p1, &c1);
+  bool typing = !part && text.size() == 1 && text[0] != U'\n' && from == to;
+  Begin(p0, p1, typing);
+  Paragraph head = Slice(doc.paras[p0], 0, c0);
+  Paragraph tail = Slice(doc.paras[p1], c1, doc.paras[p1].text.size());
+  if (p0 != p1) {
+    head.row = nullptr;
+    tail.row = nullptr;
+  }
+  std::vector<Paragraph> made;
+  long inserted = 0;
+  if (part) {
+    // The part's first paragraph joins the head, its last takes the tail.
+    for (size_t i = 0; i < part->paras.size(); ++i) {
+      const Paragraph& src = part->paras[i];
+      inserted += static_cast<long>(src.text.size()) + (i + 1 < part->paras.size() ? 1 : 0);
+      if (i == 0) {
+        uint32_t mark = head.endFormat;
+        Join(head, src);
+        if (part->paras.size() == 1) head.endFormat = mark;
+        else head.format = src.format, head.row = src.row;
+        made.push_back(std::move(head));
+      } else {
+        Paragraph p = src;
+        made.push_back(std::move(p));
+      }
+    }
+    if (made.empty()) made.push_back(std::move(head));
+  } else {
+    uint32_t fmt = typingFormat_ >= 0 ? static_cast<uint32_t>(typingFormat_)
+                                      : (c0 > 0 ? doc.paras[p0].FormatAt(c0 - 1) : doc.paras[p0].FormatAt(c0));
+    if (c0 == 0 && doc.paras[p0].text.empty() && typingFormat_ < 0) fmt = doc.paras[p0].endFormat;
+    made.push_back(std::move(head));
+    for (char32_t c : text) {
+      ++inserted;
+      if (c == U'\n' || c == U'\r') {
+        Paragraph next;
+        next.format = made.back().format;
+        next.row = made.back().row;
+        next.endFormat = made.back().endFormat;
+        made.back().endFormat = fmt;
+        made.push_back(std::move(next));
+      } else if (c >= 0x20 || c == U'\t' || c == kLineBreak) {
+        Document::Append(made.back(), std::u32string_view(&c, 1), fmt);
+      } else {
+        --inserted;
+      }
+    }
+  }
+  uint32_t tailMark = tail.endFormat;
+  Join(made.back(), tail);
+  made.back().endFormat = tailMark;
+  for (Paragraph& p : made) Document::Normalize(p);
+  doc.paras.erase(doc.paras.begin() + static_cast<long>(p0), doc.paras.begin() + static_cast<long>(p1) + 1);
+  size_t count = made.size();
+  doc.paras.insert(doc.paras.begin() + static_cast<long>(p0), std::make_move_iterator(made.begin()),
+                   std::make_move_iterator(made.end()));
+  doc.InvalidatePositions();
+  long at = from + inserted;
+  anchor = caret = at;
+  long keep = typingFormat_;
+  End(p0 + count - 1);
+  if (typing && keep >= 0) {
+    typingFormat_ = keep;
+    typingAt_ = caret;
+  } else {
+    typingFormat_ = -1;
+  }
+}
+
+void Editor::InsertText(std::u32string_view text) { ReplaceRange(SelStart(), SelEnd(), nullptr, text); }
+
+void Editor::InsertDocument(const Document& part) {
+  // The part's formats are added to this document's table.
+  Document copy = part;
+  for (Paragraph& p : copy.paras) {
+    for (Run& r : p.runs) r.format = doc.Intern(part.Format(r.format));
+    p.endFormat = doc.Intern(part.Format(p.endFormat));
+  }
+  ReplaceRange(SelStart(), SelEnd(), &copy, {});
+}
+
+void Editor::InsertObject(std::shared_ptr<const Object> object) {
+  Document part;
+  size_t p, c;
+  doc.Locate(SelStart(), &p, &c);
+  part.formats = doc.formats;
+  Paragraph& para = part.paras[0];
+  uint32_t fmt = c > 0 ? doc.paras[p].FormatAt(c - 1) : doc.paras[p].FormatAt(c);
+  para.endFormat = fmt;
+  Document::Append(para, std::u32string(1, kObjectMark), fmt, std::move(object));
+  ReplaceRange(SelStart(), SelEnd(), &part, {});
+}
+
+void Editor::DeleteSelection() {
+  if (!HasSelection()) return;
+  ReplaceRange(SelStart(), SelEnd(), nullptr, {});
+}
+
+void Editor::Backspace() {
+  if (HasSelection()) return DeleteSelection();
+  if (caret == 0) return;
+  ReplaceRange(caret - 1, caret, nullptr, {});
+}
+
+void Editor::DeleteForward() {
+  if (HasSelection()) return DeleteSelection();
+  if (caret >= doc.Length()) return;
+  ReplaceRange(caret, caret + 1, nullptr, {});
+}
+
+void Editor::ApplyChar(const std::function<void(CharFormat&)>& change) {
+  if (!HasSelection()) {
+    size_t p, c;
+    doc.Locate(caret, &p, &c);
+    CharFormat f = doc.Format(typingFormat_ >= 0 ? static_cast<uint32_t>(typingFormat_)
+                                                 : (c > 0 ? doc.paras[p].FormatAt(c - 1) : doc.paras[p].FormatAt(c)));
+    change(f);
+    typingFormat_ = doc.Intern(f);
+    typingAt_ = caret;
+    if (doc.paras[p].text.empty()) {
+      // An empty paragraph shows its mark's format: change it as well.
+      Begin(p, p);
+      doc.paras[p].endFormat = static_cast<uint32_t>(typingFormat_);
+      long keep = typingFormat_;
+      End(p);
+      typingFormat_ = keep;
+      typingAt_ = caret;
+    }
+    return;
+  }
+  size_t p0, c0, p1, c1;
+  doc.Locate(SelStart(), &p0, &c0);
+  doc.Locate(SelEnd(), &p1, &c1);
+  Begin(p0, p1);
+  for (size_t p = p0; p <= p1; ++p) {
+    Paragraph& para = doc.paras[p];
+    size_t a = p == p0 ? c0 : 0, b = p == p1 ? c1 : para.text.size();
+    std::vector<Run> runs;
+    size_t at = 0;
+    for (const Run& r : para.runs) {
+      size_t ra = std::max(a, at), rb = std::min(b, at + r.length);
+      if (ra >= rb) {
+        runs.push_back(r);
+      } else {
+        CharFormat f = doc.Format(r.format);
+        change(f);
+        uint32_t nf = doc.Intern(f);
+        if (ra > at) runs.push_back(Run{static_cast<uint32_t>(ra - at), r.format, r.object});
+        runs.push_back(Run{static_cast<uint32_t>(rb - ra), nf, r.object});
+        if (at + r.length > rb) runs.push_back(Run{static_cast<uint32_t>(at + r.length - rb), r.format, r.object});
+      }
+      at += r.length;
+    }
+    para.runs = std::move(runs);
+    if (p < p1 || b == para.text.size()) {
+      CharFormat f = doc.Format(para.endFormat);
+      change(f);
+      para.endFormat = doc.Intern(f);
+    }
+    Document::Normalize(para);
+  }
+  End(p1);
+}
+
+void Editor::ApplyPara(const std::function<void(ParaFormat&)>& change) {
+  size_t p0, c0, p1, c1;
+  doc.Locate(SelStart(), &p0, &c0);
+  doc.Locate(SelEnd(), &p1, &c1);
+  Begin(p0, p1);
+  for (size_t p = p0; p <= p1; ++p) change(doc.paras[p].format);
+  End(p1);
+}
+
+void Editor::ApplyDefaultFont(const std::string& face) {
+  Begin(0, doc.paras.size() - 1);
+  auto swap = [&](uint32_t i) {
+    CharFormat f = doc.Format(i);
+    f.font = face;
+    return doc.Intern(f);
+  };
+  for (Paragraph& p : doc.paras) {
+    for (Run& r : p.runs) r.format = swap(r.format);
+    p.endFormat = swap(p.endFormat);
+    Document::Normalize(p);
+  }
+  End(doc.paras.size() - 1);
+}
+
+CharFormat Editor::SelectionFormat() const {
+  if (typingFormat_ >= 0 && !HasSelection()) return doc.Format(static_cast<uint32_t>(typingFormat_));
+  size_t p, c;
+  doc.Locate(SelStart(), &p, &c);
+  const Paragraph& para = doc.paras[p];
+  if (!HasSelection() && c > 0) return doc.Format(para.FormatAt(c - 1));
+  return doc.Format(para.FormatAt(c));
+}
+
+const ParaFormat& Editor::SelectionPara() const {
+  size_t p, c;
+  doc.Locate(SelStart(), &p, &c);
+  return doc.paras[p].format;
+}
+
+bool Editor::Find(std::u32string_view text, bool matchCase, bool backwards, long start, long* found) const {
+  if (text.empty()) return false;
+  // The whole text with "\r" for each paragraph mark, so offsets are positions.
+  std::u32string all;
+  all.reserve(static_cast<size_t>(doc.Length()) + 1);
+  for (size_t i = 0; i < doc.paras.size(); ++i) {
+    all += doc.paras[i].text;
+    if (i + 1 < doc.paras.size()) all += U'\r';
+  }
+  std::u32string needle(text);
+  for (char32_t& c : needle)
+    if (c == U'\n') c = U'\r';
+  if (!matchCase) {
+    for (char32_t& c : all) c = Fold(c);
+    for (char32_t& c : needle) c = Fold(c);
+  }
+  size_t at;
+  if (backwards) {
+    if (start < 0) return false;
+    at = all.rfind(needle, static_cast<size_t>(start));
+  } else {
+    if (start < 0) start = 0;
+    if (static_cast<size_t>(start) > all.size()) return false;
+    at = all.find(needle, static_cast<size_t>(start));
+  }
+  if (at == std::u32string::npos) return false;
+  *found = static_cast<long>(at);
+  return true;
+}
+
+void Editor::Copy() const {
+  if (!HasSelection()) return;
+  std::u32string t = doc.Text(SelStart(), SelEnd());
+  std::string plain;
+  for (char32_t c : t) AppendUtf8(plain, c == kCellMark ? U'\t' : c == kLineBreak ? U'\n' : c);
+  platform::SetClipboardText(plain.c_str());
+  Clip().plain = plain;
+  Clip().rtf = WriteRtf(doc, SelStart(), SelEnd());
+}
+
+void Editor::Cut() {
+  if (!HasSelection()) return;
+  Copy();
+  DeleteSelection();
+}
+
+bool Editor::ClipboardHasText() {
+  const char* t = platform::GetClipboardText();
+  return t && *t;
+}
+
+bool Editor::Paste() {
+  const char* t = platform::GetClipboardText();
+  if (!t || !*t) return false;
+  if (Clip().plain == t && !Clip().rtf.empty()) {
+    // Our own copy: with its formatting.
+    Document part;
+    ReadRtf(Clip().rtf, part);
+    InsertDocument(part);
+    return true;
+  }
+  std::string_view s(t);
+  std::u32string text = FromUtf8(s);
+  std::u32string clean;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') continue;
+    clean += text[i];
+  }
+  InsertText(clean);
+  return true;
+}
+
+void Editor::InsertDateField(const std::string& picture, const SYSTEMTIME& now) {
+  auto field = std::make_shared<Field>();
+  bool time = picture.find_first_of("hHmst") != std::string::npos && picture.find_first_of("dMy") == std::string::npos;
+  field->instruction = std::string(time ? "TIME" : "DATE") + " \\@ \"" + picture + "\"";
+  field->picture = picture;
+  field->result = FromUtf8(FormatDatePicture(picture, now));
+  auto obj = std::make_shared<Object>();
+  obj->field = std::move(field);
+  InsertObject(std::move(obj));
+}
+
+void Editor::UpdateFields(const SYSTEMTIME& now) {
+  for (Paragraph& p : doc.paras) {
+    bool touched = false;
+    for (Run& r : p.runs) {
+      if (!r.object || !r.object->field || r.object->field->picture.empty()) continue;
+      std::u32string result = FromUtf8(FormatDatePicture(r.object->field->picture, now));
+      if (result == r.object->field->result) continue;
+      auto f = std::make_shared<Field>(*r.object->field);
+      f->result = std::move(result);
+      auto obj = std::make_shared<Object>();
+      obj->field = std::move(f);
+      r.object = std::move(obj);
+      touched = true;
+    }
+    if (touched) doc.Touch(p);
+  }
+}
+
+void Editor::SetPage(const PageSetup& page) {
+  if (page == doc.page) return;
+  Begin(0, 0);
+  doc.page = page;
+  End(0);
+}
+
+}  // namespace richtext

@@ -1,0 +1,121 @@
+// The editor: a document with a selection, editing, formatting, undo and
+// redo, search and replace, the clipboard and date fields. The window layer
+// (richtext.h) drives one editor per window.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engines/richtext/document.h"
+#include "engines/richtext/layout.h"
+#include "platform/core/windef.h"
+
+namespace richtext {
+
+// Search flags of the call interface.
+constexpr unsigned kFindSearch = 1 | 2;
+constexpr unsigned kFindReplace = 1 | 4;
+constexpr unsigned kFindMatchCase = 16;
+constexpr unsigned kFindBackwards = 128;
+
+// File formats of the save commands.
+constexpr int kFormatText = 1;
+constexpr int kFormatRtf = 3;
+constexpr int kFormatDefault = 4;
+
+// A date or time picture ("M/d/yyyy", "dddd, MMMM dd, yyyy", "h:mm:ss tt")
+// applied to a time, with English names.
+std::string FormatDatePicture(std::string_view picture, const SYSTEMTIME& t);
+
+class Editor {
+ public:
+  Editor();
+
+  Document doc;
+  Layout layout;
+
+  // The selection: anchor and caret as text positions (equal: no selection).
+  long anchor = 0;
+  long caret = 0;
+  long SelStart() const { return anchor < caret ? anchor : caret; }
+  long SelEnd() const { return anchor < caret ? caret : anchor; }
+  bool HasSelection() const { return anchor != caret; }
+  void Select(long a, long c);
+
+  bool modified = false;
+
+  // The document buffer. Loading keeps the bytes; until the document changes,
+  // the buffer handed out is exactly those bytes.
+  void Load(std::string_view bytes);
+  std::string Buffer() const;
+  std::string Save(int format) const;  // kFormatText: plain UTF-8, else RTF
+
+  // Editing; each is one undo step. Text may hold "\n" (new paragraphs) and "\t".
+  void InsertText(std::u32string_view text);
+  void InsertDocument(const Document& part);
+  void InsertObject(std::shared_ptr<const Object> object);
+  void DeleteSelection();
+  void Backspace();
+  void DeleteForward();
+  void NewParagraph() { InsertText(U"\n"); }
+
+  // Formatting of the selection; without one, character formats apply to the
+  // text typed next.
+  void ApplyChar(const std::function<void(CharFormat&)>& change);
+  void ApplyPara(const std::function<void(ParaFormat&)>& change);
+  void ApplyDefaultFont(const std::string& face);
+  CharFormat SelectionFormat() const;  // at the selection's start
+  const ParaFormat& SelectionPara() const;
+
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
+  bool Undo();
+  bool Redo();
+
+  // Searching: forward from start for the first match at or after it, or
+  // backwards for the last match starting at or before it. Paragraph marks
+  // match "\r" or "\n".
+  bool Find(std::u32string_view text, bool matchCase, bool backwards, long start, long* found) const;
+
+  // Clipboard: RTF and plain text.
+  void Copy() const;
+  void Cut();
+  bool Paste();
+  static bool ClipboardHasText();
+
+  // Date fields: inserting one, and bringing every field to the time.
+  void InsertDateField(const std::string& picture, const SYSTEMTIME& now);
+  void UpdateFields(const SYSTEMTIME& now);
+
+  // Lays out what changed.
+  void Relayout() { layout.Update(doc); }
+
+  // The page setup changed (margins, paper, orientation).
+  void SetPage(const PageSetup& page);
+
+ private:
+  struct Step {
+    size_t first = 0;
+    std::vector<Paragraph> paras;  // the paragraphs that were there
+    size_t count = 0;              // how many replaced them
+    long anchorBefore = 0, caretBefore = 0, anchorAfter = 0, caretAfter = 0;
+    bool typing = false;
+    PageSetup page;
+  };
+  void Begin(size_t first, size_t last, bool typing = false);
+  void End(size_t last);
+  void Changed();
+  void ReplaceRange(long from, long to, const Document* part, std::u32string_view text);
+  void Swap(Step& s);
+
+  std::vector<Step> undo_, redo_;
+  Step pending_;
+  long typingFormat_ = -1;  // format for the next typed text, -1: that of the text before the caret
+  long typingAt_ = -1;      // caret where typingFormat_ was set
+  std::string original_;
+  bool originalValid_ = false;
+};
+
+}  // namespace richtext

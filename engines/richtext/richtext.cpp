@@ -1,0 +1,944 @@
+// Editor windows and the call interface.
+#include "engines/richtext/richtext.h"
+
+#include <cairo-pdf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "engines/richtext/editor.h"
+#include "engines/richtext/rtf.h"
+#include "platform/core/winbase.h"
+#include "platform/core/winuser.h"
+
+const char kRtWindowClass[] = "Ter32Class";
+
+using richtext::Editor;
+
+namespace {
+
+constexpr char kProp[] = "RichTextEditor";
+constexpr double kScreenScale = 96.0 / 1440.0;  // pixels per twip
+constexpr int kPageGap = 12;                    // pixels between pages
+constexpr int kRulerHeight = 20;                // pixels
+constexpr UINT kMetricFlag = 2;
+
+constexpr int kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+
+struct Window {
+  Editor ed;
+  HWND hwnd = nullptr;
+  void* view = nullptr;
+  RtCallback callback = nullptr;
+  int editMode = 0;
+  UINT flags = 0;
+  bool ruler = true;
+  bool printing = false;
+  bool dragging = false;
+  int saveFormat = richtext::kFormatDefault;
+  int faceCharset = 1;
+  std::string fileName;
+  std::string printDevice, printDriver, printPort;
+  std::string selectedText;
+  int scrollY = 0;  // pixels
+  bool standalone = false;
+};
+
+Window* Get(HWND w) { return IsWindow(w) ? static_cast<Window*>(GetPropA(w, kProp)) : nullptr; }
+
+void Notify(Window& win) {
+  HWND parent = GetParent(win.hwnd);
+  if (!parent) return;
+  WPARAM wp = (static_cast<WPARAM>(kRtChangeNotify) << 16) | (static_cast<WORD>(GetDlgCtrlID(win.hwnd)));
+  SendMessageA(parent, WM_COMMAND, wp, reinterpret_cast<LPARAM>(win.hwnd));
+}
+
+void Changed(Window& win) {
+  InvalidateRect(win.hwnd, nullptr, TRUE);
+  Notify(win);
+}
+
+// A message of the editor's own: through the callback, else a message box.
+void Message(Window& win, const char* caption, const char* text) {
+  if (win.callback) {
+    char block[1024] = {};
+    std::strncpy(block + 4, caption, 300);
+    std::strncpy(block + 306, text, sizeof block - 307);
+    if (win.callback(win.hwnd, kRtMessageRequest, 0, block)) return;
+  }
+  MessageBoxA(win.hwnd, text, caption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+SYSTEMTIME Now() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return t;
+}
+
+long Pos(Window& win, long line, int column) {
+  if (column == -1) return std::clamp(line, 0L, win.ed.doc.Length());
+  if (line < 0) return 0;
+  if (static_cast<size_t>(line) >= win.ed.doc.paras.size()) return win.ed.doc.Length();
+  return win.ed.doc.PosOf(static_cast<size_t>(line), static_cast<size_t>(std::max(column, 0)));
+}
+
+void LineCol(Window& win, long pos, long* line, int* col) {
+  size_t p, c;
+  win.ed.doc.Locate(pos, &p, &c);
+  if (line) *line = static_cast<long>(p);
+  if (col) *col = static_cast<int>(c);
+}
+
+// Inserts text that may be an RTF document.
+void InsertAny(Window& win, std::string_view text) {
+  if (richtext::LooksLikeRtf(text)) {
+    richtext::Document part;
+    richtext::ReadRtf(text, part, win.ed.SelectionFormat());
+    win.ed.InsertDocument(part);
+  } else {
+    win.ed.InsertText(richtext::FromUtf8(text));
+  }
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f.flush());
+}
+
+bool ReadFile(const std::string& path, std::string* out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream s;
+  s << f.rdbuf();
+  *out = s.str();
+  return true;
+}
+
+bool Enabled(Window& win, int cmd) {
+  Editor& ed = win.ed;
+  switch (cmd) {
+    case 606: case 628: case 629: return ed.HasSelection();
+    case 630: case 631: return Editor::ClipboardHasText();
+    case 638: return ed.CanUndo();
+    case 639: return ed.CanRedo();
+    case 613: case 625: case 627: case 640: case 641: case 643: case 717: case 770:
+    case 648: case 649: case 650: case 656: case 657: case 658: case 663: case 680:
+      return true;
+    default: return false;
+  }
+}
+
+bool Checked(Window& win, int cmd) {
+  richtext::CharFormat f = win.ed.SelectionFormat();
+  richtext::Align a = win.ed.SelectionPara().align;
+  switch (cmd) {
+    case 648: return f.bold;
+    case 649: return f.underline;
+    case 650: return f.italic;
+    case 656: return a == richtext::Align::Left;
+    case 657: return a == richtext::Align::Center;
+    case 658: return a == richtext::Align::Right;
+    case 663: return a == richtext::Align::Justify;
+    case 680: return win.ruler;
+    default: return false;
+  }
+}
+
+LRESULT Command(Window& win, int cmd) {
+  Editor& ed = win.ed;
+  if (!Enabled(win, cmd)) return 0;
+  bool changed = true;
+  switch (cmd) {
+    case 606: ed.DeleteSelection(); break;
+    case 613: ed.Select(ed.doc.Length(), ed.doc.Length()); changed = false; break;
+    case 625: ed.Select(0, ed.doc.Length()); changed = false; break;
+    case 627: {
+      std::string bytes;
+      if (win.fileName.empty() || !ReadFile(win.fileName, &bytes)) {
+        Message(win, "Insert File", ("Unable to read the file " + win.fileName + ".").c_str());
+        return 0;
+      }
+      InsertAny(win, bytes);
+      break;
+    }
+    case 628: ed.Cut(); break;
+    case 629: ed.Copy(); changed = false; break;
+    case 630: ed.Paste(); break;
+    case 638: ed.Undo(); break;
+    case 639: ed.Redo(); break;
+    case 640: case 641: {
+      if (win.fileName.empty() || !WriteFile(win.fileName, ed.Save(win.saveFormat))) {
+        Message(win, "Save", ("Unable to write the file " + win.fileName + ".").c_str());
+        return 0;
+      }
+      ed.modified = false;
+      changed = false;
+      break;
+    }
+    case 648: { bool on = !ed.SelectionFormat().bold; ed.ApplyChar([on](richtext::CharFormat& f) { f.bold = on; }); break; }
+    case 649: { bool on = !ed.SelectionFormat().underline; ed.ApplyChar([on](richtext::CharFormat& f) { f.underline = on; }); break; }
+    case 650: { bool on = !ed.SelectionFormat().italic; ed.ApplyChar([on](richtext::CharFormat& f) { f.italic = on; }); break; }
+    case 656: ed.ApplyPara([](richtext::ParaFormat& p) { p.align = richtext::Align::Left; }); break;
+    case 657: ed.ApplyPara([](richtext::ParaFormat& p) { p.align = richtext::Align::Center; }); break;
+    case 658: ed.ApplyPara([](richtext::ParaFormat& p) { p.align = richtext::Align::Right; }); break;
+    case 663: ed.ApplyPara([](richtext::ParaFormat& p) { p.align = richtext::Align::Justify; }); break;
+    case 680: win.ruler = !win.ruler; InvalidateRect(win.hwnd, nullptr, TRUE); changed = false; break;
+    default: changed = false; break;  // availability only
+  }
+  if (changed) Changed(win);
+  else InvalidateRect(win.hwnd, nullptr, TRUE);
+  return 1;
+}
+
+// Top of a page in the window, pixels, before scrolling.
+int PageTop(Window& win, int page) {
+  int h = static_cast<int>(win.ed.doc.page.paperH * kScreenScale);
+  return (win.ruler ? kRulerHeight : 0) + kPageGap + page * (h + kPageGap);
+}
+
+void ClientToPage(Window& win, int x, int y, int* page, int* tx, int* ty) {
+  win.ed.Relayout();
+  int h = static_cast<int>(win.ed.doc.page.paperH * kScreenScale);
+  int py = y + win.scrollY - (win.ruler ? kRulerHeight : 0) - kPageGap;
+  *page = std::clamp(py / (h + kPageGap), 0, win.ed.layout.PageCount() - 1);
+  *ty = static_cast<int>((py - *page * (h + kPageGap)) / kScreenScale);
+  *tx = static_cast<int>((x - kPageGap) / kScreenScale);
+}
+
+void Key(Window& win, int vk) {
+  Editor& ed = win.ed;
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  long len = ed.doc.Length();
+  long to = ed.caret;
+  size_t p, c;
+  ed.doc.Locate(ed.caret, &p, &c);
+  switch (vk) {
+    case kVkLeft: to = std::max(0L, ed.caret - 1); break;
+    case kVkRight: to = std::min(len, ed.caret + 1); break;
+    case kVkUp: to = p > 0 ? ed.doc.PosOf(p - 1, c) : 0; break;
+    case kVkDown: to = p + 1 < ed.doc.paras.size() ? ed.doc.PosOf(p + 1, c) : len; break;
+    case kVkHome: to = ed.doc.PosOf(p, 0); break;
+    case kVkEnd: to = ed.doc.PosOf(p, ed.doc.paras[p].text.size()); break;
+    case VK_DELETE: ed.DeleteForward(); Changed(win); return;
+    default: return;
+  }
+  ed.Select(shift ? ed.anchor : to, to);
+  InvalidateRect(win.hwnd, nullptr, TRUE);
+}
+
+void Char(Window& win, WPARAM ch) {
+  Editor& ed = win.ed;
+  switch (ch) {
+    case 1: ed.Select(0, ed.doc.Length()); InvalidateRect(win.hwnd, nullptr, TRUE); return;
+    case 3: Command(win, 629); return;
+    case 22: Command(win, 630); return;
+    case 24: Command(win, 628); return;
+    case 25: Command(win, 639); return;
+    case 26: Command(win, 638); return;
+    case VK_BACK: ed.Backspace(); break;
+    case VK_RETURN: ed.NewParagraph(); break;
+    default:
+      if (ch < 0x20 && ch != VK_TAB) return;
+      if (ch > 0x10FFFF) return;
+      {
+        char32_t c = static_cast<char32_t>(ch);
+        ed.InsertText(std::u32string_view(&c, 1));
+      }
+  }
+  Changed(win);
+}
+
+LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Window* win = static_cast<Window*>(GetPropA(hwnd, kProp));
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* w = new Window;
+      w->hwnd = hwnd;
+      SetPropA(hwnd, kProp, w);
+      return TRUE;
+    }
+    case WM_NCDESTROY:
+      RemovePropA(hwnd, kProp);
+      delete win;
+      return 0;
+    case WM_COMMAND:
+      if (win && lp == 0) return Command(*win, LOWORD(wp));
+      break;
+    case WM_CHAR:
+      if (win) Char(*win, wp);
+      return 0;
+    case WM_KEYDOWN:
+      if (win) Key(*win, static_cast<int>(wp));
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: {
+      if (!win) break;
+      if (msg == WM_MOUSEMOVE && !win->dragging) return 0;
+      int page, tx, ty;
+      ClientToPage(*win, static_cast<SHORT>(LOWORD(lp)), static_cast<SHORT>(HIWORD(lp)), &page, &tx, &ty);
+      size_t p, c;
+      win->ed.layout.HitTest(win->ed.doc, page, tx, ty, &p, &c);
+      long pos = win->ed.doc.PosOf(p, c);
+      if (msg == WM_LBUTTONDOWN) {
+        win->dragging = true;
+        win->ed.Select(GetKeyState(VK_SHIFT) < 0 ? win->ed.anchor : pos, pos);
+      } else {
+        win->ed.Select(win->ed.anchor, pos);
+        if (msg == WM_LBUTTONUP) win->dragging = false;
+      }
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_DESTROY:
+      if (win && win->standalone && win->ed.modified) {
+        // A stand-alone window keeps its file's changes.
+        win->fileName.empty() || WriteFile(win->fileName, win->ed.Save(win->saveFormat));
+      }
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+richtext::Editor* RtEditorOf(HWND w) {
+  Window* win = Get(w);
+  return win ? &win->ed : nullptr;
+}
+
+BOOL RtRegisterClass() {
+  WNDCLASSA wc{};
+  if (GetClassInfoA(nullptr, kRtWindowClass, &wc)) return TRUE;
+  wc.lpfnWndProc = WndProc;
+  wc.lpszClassName = kRtWindowClass;
+  return RegisterClassA(&wc) != 0;
+}
+
+HWND RtCreateEditorWindow(const RtCreateBlock* block) {
+  if (!block || !RtRegisterClass()) return nullptr;
+  std::string name(block->fileName, strnlen(block->fileName, sizeof block->fileName));
+  HWND w = CreateWindowExA(0, kRtWindowClass, name.c_str(), block->style, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600,
+                           block->parent, nullptr, nullptr, nullptr);
+  Window* win = Get(w);
+  if (!win) return nullptr;
+  win->standalone = true;
+  win->fileName = name;
+  richtext::CharFormat f;
+  f.font.assign(block->fontName, strnlen(block->fontName, sizeof block->fontName));
+  f.twips = std::clamp(block->fontSize, 1, 1638) * 20;
+  std::string bytes;
+  if (!name.empty() && !ReadFile(name, &bytes)) {
+    DestroyWindow(w);
+    return nullptr;
+  }
+  win->ed.doc.Clear(f);
+  if (!bytes.empty()) win->ed.Load(bytes);
+  win->saveFormat = richtext::LooksLikeRtf(bytes) || bytes.empty() ? richtext::kFormatRtf : richtext::kFormatText;
+  return w;
+}
+
+BOOL RtInsertTextAt(HWND w, const char* text, long length, long line, int column, BOOL) {
+  Window* win = Get(w);
+  if (!win || !text) return FALSE;
+  std::string_view t(text, length < 0 ? std::strlen(text) : static_cast<size_t>(length));
+  if (line != -2) {
+    long pos = Pos(*win, line, column);
+    win->ed.Select(pos, pos);
+  }
+  InsertAny(*win, t);
+  Changed(*win);
+  return TRUE;
+}
+
+BOOL RtSetTextColor(HWND w, COLORREF color, BOOL) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->ed.ApplyChar([color](richtext::CharFormat& f) { f.color = color & 0xFFFFFF; });
+  Changed(*win);
+  return TRUE;
+}
+
+BOOL RtSetFontFace(HWND w, const char* face, int wholeText) {
+  Window* win = Get(w);
+  if (!win || !face || !*face) return FALSE;
+  std::string name(face, strnlen(face, 64));
+  int charset = win->faceCharset;
+  if (wholeText == 1) {
+    win->ed.ApplyDefaultFont(name);
+  } else {
+    win->ed.ApplyChar([&](richtext::CharFormat& f) {
+      f.font = name;
+      if (charset != 1) f.charset = charset;
+    });
+  }
+  Changed(*win);
+  return TRUE;
+}
+
+BOOL RtSetFontSize(HWND w, int size, BOOL) {
+  Window* win = Get(w);
+  if (!win || size == 0) return FALSE;
+  int twips = size > 0 ? size * 20 : -size;
+  if (twips < 20 || twips > 32760) return FALSE;
+  win->ed.ApplyChar([twips](richtext::CharFormat& f) { f.twips = twips; });
+  Changed(*win);
+  return TRUE;
+}
+
+BOOL RtInsertText(HWND w, const char* text, BOOL) {
+  Window* win = Get(w);
+  if (!win || !text) return FALSE;
+  InsertAny(*win, text);
+  Changed(*win);
+  return TRUE;
+}
+
+BOOL RtSelectRange(HWND w, long line1, int col1, long line2, int col2, BOOL) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->ed.Select(Pos(*win, line1, col1), Pos(*win, line2, col2));
+  InvalidateRect(w, nullptr, TRUE);
+  return TRUE;
+}
+
+BOOL RtSetCaret(HWND w, long line, int column, BOOL) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  if (column != -1 && (line < 0 || static_cast<size_t>(line) >= win->ed.doc.paras.size())) return FALSE;
+  long pos = Pos(*win, line, column);
+  win->ed.Select(pos, pos);
+  InvalidateRect(w, nullptr, TRUE);
+  return TRUE;
+}
+
+BOOL RtGetCaret(HWND w, long* line, int* column) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  LineCol(*win, win->ed.caret, line, column);
+  return TRUE;
+}
+
+BOOL RtIndent(HWND w, int direction, BOOL) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->ed.ApplyPara([direction](richtext::ParaFormat& p) { p.left = direction ? p.left + 720 : std::max(0, p.left - 720); });
+  Changed(*win);
+  return TRUE;
+}
+
+BOOL RtSearchRestart(HWND w, int) { return Get(w) != nullptr; }
+
+std::string RtGetBuffer(HWND w, long* length) {
+  Window* win = Get(w);
+  std::string out = win ? win->ed.Buffer() : std::string();
+  if (length) *length = static_cast<long>(out.size());
+  return out;
+}
+
+BOOL RtSetBuffer(HWND w, std::string buffer, long length, const char*, BOOL) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  if (length >= 0 && static_cast<size_t>(length) < buffer.size()) buffer.resize(static_cast<size_t>(length));
+  win->ed.Load(buffer);
+  win->ed.UpdateFields(Now());
+  win->scrollY = 0;
+  InvalidateRect(w, nullptr, TRUE);
+  return TRUE;
+}
+
+BOOL RtGetInfo(HWND w, RtInfo* info) {
+  Window* win = Get(w);
+  if (!win || !info) return FALSE;
+  Editor& ed = win->ed;
+  ed.Relayout();
+  *info = RtInfo();
+  info->hasSelection = ed.HasSelection();
+  long line;
+  int col;
+  LineCol(*win, ed.SelStart(), &line, &col);
+  info->selStartLine = line;
+  info->selStartColumn = col;
+  info->lineCount = static_cast<LONG>(ed.doc.paras.size());
+  size_t p, c;
+  ed.doc.Locate(ed.caret, &p, &c);
+  info->currentPage = ed.layout.PageOf(ed.doc, p, c) + 1;
+  info->pageCount = static_cast<WORD>(std::min(ed.layout.PageCount(), 65535));
+  return TRUE;
+}
+
+BOOL RtPrint(HWND w, int) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  const std::string& path = win->printPort;
+  if (path.size() < 5 || path.compare(path.size() - 4, 4, ".pdf") != 0) {
+    Message(*win, "Print", "No printer is selected.");
+    return FALSE;
+  }
+  Editor& ed = win->ed;
+  ed.UpdateFields(Now());
+  ed.Relayout();
+  const double pt = 1.0 / 20;  // PDF points per twip
+  cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), ed.doc.page.paperW * pt, ed.doc.page.paperH * pt);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, pt, pt);
+  for (int i = 0; i < ed.layout.PageCount(); ++i) {
+    ed.layout.DrawPage(ed.doc, cr, i);
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(s);
+  bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  if (!ok) Message(*win, "Print", ("Unable to write " + path + ".").c_str());
+  return ok;
+}
+
+BOOL RtSetModified(HWND w, BOOL modified) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->ed.modified = modified != 0;
+  return TRUE;
+}
+
+BOOL RtSetSaveFormat(HWND w, int format) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->saveFormat = format == richtext::kFormatText || format == richtext::kFormatRtf ? format : richtext::kFormatDefault;
+  return TRUE;
+}
+
+int RtCommandDisabled(HWND w, int command) {
+  Window* win = Get(w);
+  return win && Enabled(*win, command) ? 0 : 1;
+}
+
+int RtCommandChecked(HWND w, int command) {
+  Window* win = Get(w);
+  return win && Checked(*win, command) ? 8 : 0;
+}
+
+long RtPosOfLine(HWND w, long line, int column) {
+  Window* win = Get(w);
+  return win ? Pos(*win, line, column) : 0;
+}
+
+BOOL RtLineOfPos(HWND w, long position, long* line, int* column) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  LineCol(*win, position, line, column);
+  return TRUE;
+}
+
+BOOL RtSetEditMode(HWND w, int mode) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->editMode = mode;
+  return TRUE;
+}
+
+BOOL RtSearch(HWND w, const char* text, const char* replacement, UINT flags, long start, long* position, int) {
+  Window* win = Get(w);
+  if (!win || !text || !*text) return FALSE;
+  Editor& ed = win->ed;
+  std::u32string needle = richtext::FromUtf8(text);
+  bool matchCase = flags & richtext::kFindMatchCase;
+  long found = 0;
+  if ((flags & 4) && replacement) {
+    // Replace the match found at the start position.
+    if (!ed.Find(needle, matchCase, false, start, &found) || found != start) return FALSE;
+    ed.Select(found, found + static_cast<long>(needle.size()));
+    InsertAny(*win, replacement);
+    if (position) *position = found + static_cast<long>(needle.size());
+    Changed(*win);
+    return TRUE;
+  }
+  if (!ed.Find(needle, matchCase, flags & richtext::kFindBackwards, start, &found)) return FALSE;
+  ed.Select(found, found + static_cast<long>(needle.size()));
+  if (position) *position = found;
+  InvalidateRect(w, nullptr, TRUE);
+  return TRUE;
+}
+
+BOOL RtSetMargins(HWND w, int left, int right, int top, int bottom, BOOL) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  richtext::PageSetup p = win->ed.doc.page;
+  auto ok = [](int v) { return v >= 0 && v <= 31680; };
+  if (!ok(left) || !ok(right) || !ok(top) || !ok(bottom) || left + right >= p.paperW - 720 || top + bottom >= p.paperH - 720)
+    return FALSE;
+  p.marginL = left;
+  p.marginR = right;
+  p.marginT = top;
+  p.marginB = bottom;
+  win->ed.SetPage(p);
+  Changed(*win);
+  return TRUE;
+}
+
+BOOL RtPrintPage(HWND w, cairo_t* cr, const RECT* rect, int page, int) {
+  Window* win = Get(w);
+  if (!win || !cr) return FALSE;
+  Editor& ed = win->ed;
+  ed.UpdateFields(Now());
+  ed.Relayout();
+  if (page < 0 || page >= ed.layout.PageCount()) return FALSE;
+  cairo_save(cr);
+  if (rect && rect->right > rect->left && rect->bottom > rect->top) {
+    cairo_translate(cr, rect->left, rect->top);
+    cairo_scale(cr, static_cast<double>(rect->right - rect->left) / ed.doc.page.paperW,
+                static_cast<double>(rect->bottom - rect->top) / ed.doc.page.paperH);
+  }
+  ed.layout.DrawPage(ed.doc, cr, page);
+  cairo_restore(cr);
+  return TRUE;
+}
+
+BOOL RtSetCallback(HWND w, RtCallback callback) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->callback = callback;
+  return TRUE;
+}
+
+BOOL RtSelectPrinter(HWND w, const char* device, const char* driver, const char* port, const void*) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->printDevice = device ? device : "";
+  win->printDriver = driver ? driver : "";
+  win->printPort = port ? port : "";
+  return TRUE;
+}
+
+BOOL RtRepaint(HWND w, int) { return Get(w) ? InvalidateRect(w, nullptr, TRUE) : FALSE; }
+
+BOOL RtSetView(HWND w, void* view) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->view = view;
+  return TRUE;
+}
+
+void* RtGetView(HWND w) {
+  Window* win = Get(w);
+  return win ? win->view : nullptr;
+}
+
+BOOL RtSetPrinting(HWND w, BOOL printing) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->printing = printing != 0;
+  return TRUE;
+}
+
+int RtGetSelectionFont(HWND w) {
+  Window* win = Get(w);
+  return win ? static_cast<int>(win->ed.doc.Intern(win->ed.SelectionFormat())) : -1;
+}
+
+BOOL RtTabDialog(HWND, int, int, int, int) { return FALSE; }
+
+BOOL RtSetOrientation(HWND w, int orientation, BOOL) {
+  Window* win = Get(w);
+  if (!win || (orientation != 1 && orientation != 2)) return FALSE;
+  richtext::PageSetup p = win->ed.doc.page;
+  bool landscape = orientation == 2;
+  if (landscape != (p.paperW > p.paperH)) {
+    std::swap(p.paperW, p.paperH);
+  }
+  p.landscape = landscape;
+  win->ed.SetPage(p);
+  Changed(*win);
+  return TRUE;
+}
+
+int RtGetPageOrientation(HWND w, int) {
+  Window* win = Get(w);
+  return win && win->ed.doc.page.landscape ? 2 : 1;
+}
+
+UINT RtSetFlags(HWND w, UINT value, UINT mask) {
+  Window* win = Get(w);
+  if (!win) return 0;
+  if (value) win->flags |= mask;
+  else win->flags &= ~mask;
+  if (mask & kMetricFlag) InvalidateRect(w, nullptr, TRUE);
+  return win->flags;
+}
+
+const char* RtGetSelectedText(HWND w, long* size) {
+  Window* win = Get(w);
+  if (!win) {
+    if (size) *size = 0;
+    return nullptr;
+  }
+  std::u32string t = win->ed.doc.Text(win->ed.SelStart(), win->ed.SelEnd());
+  win->selectedText.clear();
+  for (char32_t c : t) richtext::AppendUtf8(win->selectedText, c == richtext::kCellMark ? U'\t' : c == richtext::kLineBreak ? U'\n' : c);
+  if (size) *size = static_cast<long>(win->selectedText.size() + 1);  // with the terminator
+  return win->selectedText.c_str();
+}
+
+BOOL RtPointOfLine(HWND w, int, long line, int column, int* x, int* y) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  Editor& ed = win->ed;
+  ed.Relayout();
+  size_t p, c;
+  ed.doc.Locate(Pos(*win, line, column), &p, &c);
+  int page, tx, ty;
+  if (!ed.layout.PointOf(ed.doc, p, c, &page, &tx, &ty)) return FALSE;
+  if (x) *x = kPageGap + static_cast<int>(tx * kScreenScale);
+  if (y) *y = PageTop(*win, page) + static_cast<int>(ty * kScreenScale) - win->scrollY;
+  return TRUE;
+}
+
+BOOL RtSetFaceCharset(HWND w, int charset) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->faceCharset = charset;
+  return TRUE;
+}
+
+BOOL RtGetMargins(HWND w, int, int* left, int* right, int* top, int* bottom, int, int) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  const richtext::PageSetup& p = win->ed.doc.page;
+  if (left) *left = p.marginL;
+  if (right) *right = p.marginR;
+  if (top) *top = p.marginT;
+  if (bottom) *bottom = p.marginB;
+  return TRUE;
+}
+
+BOOL RtFileName(HWND w, int mode, char* name) {
+  Window* win = Get(w);
+  if (!win || !name) return FALSE;
+  if (mode == 0) {
+    win->fileName.assign(name, strnlen(name, 259));
+  } else {
+    std::strncpy(name, win->fileName.c_str(), 259);
+    name[259] = 0;
+  }
+  return TRUE;
+}
+
+BOOL RtIsModified(HWND w) {
+  Window* win = Get(w);
+  return win && win->ed.modified;
+}
+
+BOOL RtGetSelection(HWND w, long* line1, int* col1, long* line2, int* col2) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  LineCol(*win, win->ed.SelStart(), line1, col1);
+  LineCol(*win, win->ed.SelEnd(), line2, col2);
+  return win->ed.HasSelection();
+}
+
+BOOL RtBeforeDateRecorded(HWND w) { return Get(w) != nullptr; }
+
+BOOL RtShowRuler(HWND w, BOOL show) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->ruler = show != 0;
+  InvalidateRect(w, nullptr, TRUE);
+  return TRUE;
+}
+
+BOOL RtIsRulerShown(HWND w) {
+  Window* win = Get(w);
+  return win && win->ruler;
+}
+
+UINT RtClipboardFormat(HWND) { return RegisterClipboardFormatA("Rich Text Format"); }
+
+BOOL RtPasteFormat(HWND w, UINT format, int aspect, HANDLE) {
+  Window* win = Get(w);
+  if (!win || aspect != 1) return FALSE;
+  if (format != CF_TEXT && format != RtClipboardFormat(w)) return FALSE;
+  if (format == CF_TEXT) {
+    const char* t = platform::GetClipboardText();
+    if (!t || !*t) return FALSE;
+    win->ed.InsertText(richtext::FromUtf8(t));
+  } else if (!win->ed.Paste()) {
+    return FALSE;
+  }
+  Changed(*win);
+  return TRUE;
+}
+
+BOOL RtGetFontInfo(HWND w, int fontId, char* face, int* twips, int, int* charset, HDC, int, int, int) {
+  Window* win = Get(w);
+  if (!win || fontId < 0 || static_cast<size_t>(fontId) >= win->ed.doc.formats.size()) return FALSE;
+  const richtext::CharFormat& f = win->ed.doc.formats[static_cast<size_t>(fontId)];
+  if (face) {
+    std::strncpy(face, f.font.c_str(), 31);
+    face[31] = 0;
+  }
+  if (twips) *twips = f.twips;
+  if (charset) *charset = f.charset;
+  return TRUE;
+}
+
+int RtGetSaveFormat(HWND w) {
+  Window* win = Get(w);
+  return win ? win->saveFormat : richtext::kFormatDefault;
+}
+
+BOOL RtContextMenu(HWND, LPARAM, int) { return FALSE; }
+
+BOOL RtInsertDateField(HWND w, int, const char* picture) {
+  Window* win = Get(w);
+  if (!win || !picture || !*picture) return FALSE;
+  win->ed.InsertDateField(picture, Now());
+  Changed(*win);
+  return TRUE;
+}
+
+void RtScrollTo(HWND w, int y) {
+  Window* win = Get(w);
+  if (!win) return;
+  win->scrollY = std::max(0, y);
+  InvalidateRect(w, nullptr, TRUE);
+}
+
+void RtPaint(HWND w, cairo_t* cr) {
+  Window* win = Get(w);
+  if (!win || !cr) return;
+  Editor& ed = win->ed;
+  ed.UpdateFields(Now());
+  ed.Relayout();
+  RECT client{};
+  GetClientRect(w, &client);
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0.82, 0.82, 0.82);
+  cairo_paint(cr);
+  const richtext::PageSetup& pg = ed.doc.page;
+  for (int i = 0; i < ed.layout.PageCount(); ++i) {
+    int top = PageTop(*win, i) - win->scrollY;
+    if (top > client.bottom && client.bottom > 0) break;
+    if (top + pg.paperH * kScreenScale < 0) continue;
+    cairo_save(cr);
+    cairo_translate(cr, kPageGap, top);
+    cairo_scale(cr, kScreenScale, kScreenScale);
+    ed.layout.DrawPage(ed.doc, cr, i);
+    cairo_restore(cr);
+  }
+  // The caret.
+  size_t p, c;
+  ed.doc.Locate(ed.caret, &p, &c);
+  int page, tx, ty;
+  if (ed.layout.PointOf(ed.doc, p, c, &page, &tx, &ty)) {
+    double x = kPageGap + tx * kScreenScale;
+    double y = PageTop(*win, page) - win->scrollY + ty * kScreenScale;
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, x + 0.5, y);
+    cairo_line_to(cr, x + 0.5, y + ed.SelectionFormat().twips * 1.2 * kScreenScale);
+    cairo_stroke(cr);
+  }
+  if (win->ruler) {
+    // The ruler: inches or centimetres, the paragraph's indents and tab stops.
+    cairo_set_source_rgb(cr, 0.96, 0.96, 0.96);
+    cairo_rectangle(cr, 0, 0, std::max<double>(client.right, kPageGap * 2 + pg.paperW * kScreenScale), kRulerHeight);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+    cairo_set_line_width(cr, 1);
+    double unit = (win->flags & kMetricFlag) ? 1440 / 2.54 / 2 : 1440 / 8.0;  // half centimetres, eighth inches
+    int major = (win->flags & kMetricFlag) ? 2 : 8;
+    double origin = kPageGap + pg.marginL * kScreenScale;
+    for (int k = 0; k * unit <= pg.paperW - pg.marginL - pg.marginR; ++k) {
+      double x = origin + k * unit * kScreenScale;
+      cairo_move_to(cr, x + 0.5, kRulerHeight - (k % major == 0 ? 10 : 4));
+      cairo_line_to(cr, x + 0.5, kRulerHeight);
+    }
+    cairo_stroke(cr);
+    const richtext::ParaFormat& pf = ed.SelectionPara();
+    for (const richtext::TabStop& t : pf.tabs) {
+      double x = origin + t.pos * kScreenScale;
+      cairo_move_to(cr, x, 4);
+      cairo_line_to(cr, x, 10);
+      cairo_line_to(cr, x + (t.kind == richtext::TabKind::Right ? -4 : 4), 10);
+    }
+    double li = origin + pf.left * kScreenScale, fi = origin + (pf.left + pf.first) * kScreenScale;
+    cairo_move_to(cr, fi - 4, 0);
+    cairo_line_to(cr, fi + 4, 0);
+    cairo_line_to(cr, fi, 5);
+    cairo_close_path(cr);
+    cairo_move_to(cr, li - 4, kRulerHeight);
+    cairo_line_to(cr, li + 4, kRulerHeight);
+    cairo_line_to(cr, li, kRulerHeight - 5);
+    cairo_close_path(cr);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+BOOL RtFindText(HWND w, const char* text, BOOL matchCase, int* direction) {
+  Window* win = Get(w);
+  if (!win || !text || !direction) return FALSE;
+  UINT flags = richtext::kFindSearch | (matchCase ? richtext::kFindMatchCase : 0);
+  long start = 0;
+  if (*direction == 1) {
+    flags |= richtext::kFindBackwards;
+    start = win->ed.SelStart() - 1;
+  } else if (*direction == 2) {
+    start = win->ed.SelEnd();
+  }
+  long pos = 0;
+  BOOL found = RtSearch(w, text, nullptr, flags, start, &pos, 0);
+  if (found && *direction == 0) *direction = 2;
+  return found;
+}
+
+BOOL RtReplaceText(HWND w, const char* text, const char* replacement, BOOL matchCase, int scope,
+                   int (*confirm)(void*), void* context) {
+  Window* win = Get(w);
+  if (!win || !text || !*text || !replacement) return FALSE;
+  Editor& ed = win->ed;
+  if (scope == 0) ed.Select(0, ed.doc.Length());
+  long rangeStart = ed.SelStart(), rangeEnd = ed.SelEnd();
+  UINT search = richtext::kFindSearch | (matchCase ? richtext::kFindMatchCase : 0);
+  UINT replace = richtext::kFindReplace | (matchCase ? richtext::kFindMatchCase : 0);
+  long diff = static_cast<long>(richtext::FromUtf8(replacement).size()) - static_cast<long>(richtext::FromUtf8(text).size());
+  long pos = 0, last = rangeStart;
+  BOOL any = FALSE;
+  long prevStart = -1, prevEnd = -1;
+  bool found = RtSearch(w, text, replacement, search, rangeStart, &pos, 0);
+  while (found) {
+    long s = ed.SelStart(), e = ed.SelEnd();
+    if (s == prevStart && e == prevEnd) {
+      found = RtSearch(w, text, replacement, search, s + 1, &pos, 0);
+      continue;
+    }
+    if (s >= rangeEnd || e > rangeEnd) break;
+    any = TRUE;
+    prevStart = s;
+    prevEnd = e;
+    int answer = confirm ? confirm(context) : IDYES;
+    if (answer == IDCANCEL) return TRUE;
+    long next;
+    if (answer == IDYES) {
+      long after = 0;
+      RtSearch(w, text, replacement, replace, s, &after, 0);
+      next = after + diff;
+      rangeEnd += diff;
+      prevStart = prevEnd = -1;
+    } else {
+      next = e - 1;
+      if (next <= s) next = s + 1;
+    }
+    last = next;
+    found = RtSearch(w, text, replacement, search, next, &pos, 0);
+  }
+  RtSetCaret(w, last, -1, TRUE);
+  return any;
+}
