@@ -4,10 +4,13 @@
 // temporary file and a rename, so a failed write leaves the old file as it
 // was). Lines the program does not change are written back byte for byte,
 // with the file's own line ends; a new file gets CR LF.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +91,35 @@ bool Load(const std::string& path, IniFile& ini) {
   return true;
 }
 
+// The file a write goes to: a symbolic link is followed to its target (also
+// a target that does not exist yet), so that the link stays and the new file
+// lands beside the target.
+std::string WriteTarget(const std::string& path) {
+  std::string target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = readlink(target.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
+    std::string to(link.data(), static_cast<size_t>(n));
+    size_t slash = target.find_last_of('/');
+    target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
+  }
+  return target;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool Save(const std::string& path, const IniFile& ini) {
   std::string data;
   for (size_t i = 0; i < ini.lines.size(); ++i) {
@@ -99,19 +131,21 @@ bool Save(const std::string& path, const IniFile& ini) {
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && path.compare(0, slash, platform::UserConfigDirectory()) == 0)
     platform::MakeDirectories(path.substr(0, slash).c_str());
-  std::string tmp = path + ".tmp" + std::to_string(GetCurrentProcessId());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  // The rewrite keeps the file's permissions (a new file gets the usual
+  // ones); the temporary file has them from the start.
+  const std::string target = WriteTarget(path);
+  mode_t mode = 0666;
+  struct stat st{};
+  bool existed = stat(target.c_str(), &st) == 0;
+  if (existed) mode = st.st_mode & 07777;
+  std::string tmp = target + ".tmp" + std::to_string(GetCurrentProcessId());
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data);
+  // open() applied the umask: put the old file's mode back exactly.
+  if (ok && existed) ok = fchmod(fd, mode) == 0;
+  if (close(fd) != 0) ok = false;
+  if (!ok || std::rename(tmp.c_str(), target.c_str()) != 0) {
     std::remove(tmp.c_str());
     return false;
   }

@@ -94,6 +94,34 @@ TEST_F(ProfileTest, CutsListsAndValuesToTheBuffer) {
   EXPECT_EQ(std::string(list, 9), std::string("alpha\0b\0\0", 9)) << "cut inside a name, still closed";
 }
 
+TEST_F(ProfileTest, RewritesKeepTheModeAndWriteThroughLinks) {
+  Write("[A]\nk=v\n");
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "k", "private", file_.c_str()));
+  EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Get("A", "k"), "private");
+
+  // A link (relative, into another folder) stays a link; its target changes.
+  fs::create_directories(dir_ / "real");
+  const fs::path target = dir_ / "real" / "settings.ini";
+  std::ofstream(target, std::ios::binary) << "[A]\nk=v\n";
+  const fs::path link = dir_ / "linked.ini";
+  fs::create_symlink(fs::path("real") / "settings.ini", link);
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "k", "through", link.string().c_str()));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(target), "[A]\nk=through\n");
+  // A link to a file not made yet makes the file, not a plain file in its place.
+  const fs::path dangling = dir_ / "dangling.ini";
+  fs::create_symlink(dir_ / "real" / "later.ini", dangling);
+  ASSERT_TRUE(WritePrivateProfileStringA("B", "x", "1", dangling.string().c_str()));
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(ReadFile(dir_ / "real" / "later.ini"), "[B]\r\nx=1\r\n");
+  // No temporary file is left in either folder.
+  for (const fs::path& folder : {dir_, dir_ / "real"})
+    for (const auto& e : fs::directory_iterator(folder))
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
 class RegistryTest : public ProfileTest {
  protected:
   void SetUp() override {
