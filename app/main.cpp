@@ -15,6 +15,12 @@ int main(int argc, char** argv) {
       std::printf("usage: vennora\nStarts the program, reads its settings and exits.\n");
       return 0;
     }
+    // A switch the program does not know is an error, not something to pass
+    // over in silence.
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "vennora: unknown option '%s'\nusage: vennora [--help]\n", argv[i]);
+      return 2;
+    }
   }
   HINSTANCE instance = GetModuleHandleA(nullptr);
   RegisterFoundationStrings(instance);
