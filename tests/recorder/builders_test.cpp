@@ -380,13 +380,60 @@ TEST(RecorderKeywords, TableHoldsTheTextsInOrder) {
   for (int p = 1; p <= kRecorderKeywordCount; ++p) EXPECT_FALSE(RecorderKeyword(p).empty()) << p;
   EXPECT_TRUE(RecorderKeyword(0).empty());
   EXPECT_TRUE(RecorderKeyword(178).empty());
-  const std::pair<int, std::string_view> spots[] = {
-      {1, "."},       {4, "\""},           {5, "\r\n"},        {6, ", "},           {7, " = "},
-      {12, "End If"}, {20, "ActiveDocument.CurrentDataItem.DataTable"}, {41, "Cell"}, {42, ".Plots"},
-      {95, "FlagOn(VPA_FLAG_SHOWUSABLE)"}, {121, "DatasetType"}, {164, "SetSection"}, {174, "VTA_COLOR"},
-      {177, "Nothing"},
+  // Every text, as the table of the recorder's vocabulary lists them.
+  const std::pair<int, std::string_view> texts[] = {
+      {1, "."}, {2, ")"}, {3, "("}, {4, "\""}, {5, "\r\n"}, {6, ", "}, {7, " = "}, {8, " <> "}, {9, "If "},
+      {10, "Else "}, {11, "ElseIf "}, {12, "End If"}, {13, "ActiveDocument"},
+      {14, "ActiveDocument.CurrentPageItem"}, {15, "ActiveDocument.CurrentDataItem"},
+      {16, "ActiveDocument.CurrentPageItem.GraphPages(0)"},
+      {17, "ActiveDocument.CurrentPageItem.GraphPages(0).ChildObjects"}, {18, "ActiveDocument.NotebookItems"},
+      {19, "ActiveDocument.CurrentItem"}, {20, "ActiveDocument.CurrentDataItem.DataTable"},
+      {21, "ActiveDocument.CurrentDataItem.DataTable.NamedRanges"},
+      {22, "ActiveDocument.CurrentPageItem.GraphPages(0).CurrentPageObject(GPT_GRAPH).AutoLegend"},
+      {23, "ActiveDocument.CurrentPageItem.GraphPages(0).CurrentPageObject(GPT_AXIS).TickLabelAttributes(VAA_LINE_MAJORTIC)"},
+      {24, "ActiveDocument.CurrentPageItem.GraphPages(0).CurrentPageObject(GPT_AXIS).TickLabelAttributes(VAA_LINE_MINORTIC)"},
+      {25, "ActiveDocument.CurrentBrowserItem"}, {26, "ActiveDocument.NotebookItems(0)"},
+      {27, "ActiveDocument.CurrentPageItem.GraphPages(0).CurrentPageObject(GPT_AXIS).NameObject"},
+      {28, "ActiveDocument.CurrentPageItem.GraphPages(0).CurrentPageObject(GPT_GRAPH).NameObject"},
+      {29, "ActiveDocument.NotebookItems(0)"}, {30, "ActiveDocument.CurrentBrowserItem.ItemType"},
+      {31, "CurrentItem."}, {32, "Notebooks"}, {33, "NotebookItems"}, {34, "ActiveDocument."},
+      {35, "CurrentPageItem."}, {36, "ApplyPageTemplate"}, {37, "ApplyGalleryTemplate"}, {38, "CurrentDataItem."},
+      {39, "GraphPages(0)."}, {40, "DataTable."}, {41, "Cell"}, {42, ".Plots"}, {43, "SetSelectedObjectsAttribute"},
+      {44, "SetCurrentObjectAttribute"}, {45, "SetAttribute"}, {46, "Paste"}, {47, "Cut"}, {48, "Copy"},
+      {49, "Clear"}, {50, "Export"}, {51, "Print"}, {52, "SelectAll"}, {53, "InsertionMode"},
+      {54, "TransposePaste"}, {55, "Undo"}, {56, "Redo"}, {57, "Open"}, {58, "Add"}, {59, "Close"}, {60, "Import"},
+      {61, "SaveAs"}, {62, "Save"}, {63, "ConvertToGraphicCells"}, {64, "Select"}, {65, "SetObjectCurrent"},
+      {66, "SelectObject"}, {67, "Activate"}, {68, "Run"}, {69, "Finish"}, {70, "Remove"},
+      {71, "Interpolate3DMesh"}, {72, "NormalizeTernaryData"}, {73, "RunEditor"}, {74, "Execute"},
+      {75, "AddWizardAxis"}, {76, "AddWizardPlot"}, {77, "CreateWizardGraph"}, {78, "ModifyWizardPlot"},
+      {79, "InsertCells"}, {80, "DeleteCells"}, {81, "ShowStatsWorksheet"}, {82, "PrintStatsWorksheet"},
+      {83, "CreateSmoother"}, {84, "PlotEquation"}, {85, "ApplyLayoutTemplate"}, {86, "SortSelection"},
+      {87, "Color"}, {88, "Height"}, {89, "Width"}, {90, "VPA_BOTTOMMARGIN"}, {91, "VPA_TOPMARGIN"},
+      {92, "VPA_LEFTMARGIN"}, {93, "VPA_RIGHTMARGIN"}, {94, "VPA_OPTIONS"}, {95, "FlagOn(VPA_FLAG_SHOWUSABLE)"},
+      {96, "FlagOff(VPA_FLAG_SHOWUSABLE)"}, {97, "Title"}, {98, "Comments"}, {99, "Author"}, {100, "Name"},
+      {101, "Text"}, {102, "Parameter"}, {103, "Variable"}, {104, "IsCurrentItem"}, {105, "GPT_GRAPH"},
+      {106, "VPA_NTHGRAPH"}, {107, "TrigUnit"}, {108, "CT_TRANSFORM"}, {109, "OutputReport"},
+      {110, "PredictedColumn"}, {111, "ResidualsColumn"}, {112, "ParametersColumn"}, {113, "OutputGraph"},
+      {114, "ExtendFitToAxes"}, {115, "OutputEquation"}, {116, "XColumn"}, {117, "YColumn"}, {118, "ZColumn"},
+      {119, "OutputAddPlot"}, {120, "AddPlotGraphIndex"}, {121, "DatasetType"}, {122, "CurrentPageObject"},
+      {123, "IsCurrentBrowserEntry"}, {124, "SelectedText"}, {125, "CurrentDateString"}, {126, "CurrentTimeString"},
+      {127, "SelectionExtent"}, {128, "SetSourceColumns"}, {129, "ResidualColumn"}, {130, "PredictedColumn"},
+      {131, "XGridColumn"}, {132, "YGridColumn"}, {133, "ZGridColumn"}, {134, "Type"}, {135, "Proportion"},
+      {136, "OutlierRejection"}, {137, "Degree"}, {138, "Bandwidth"}, {139, "XGridMin"}, {140, "XGridMax"},
+      {141, "XIntervals"}, {142, "YGridMin"}, {143, "YGridMax"}, {144, "YIntervals"}, {145, "AddToGraph"},
+      {146, "CreateGraph"}, {147, "PlotRawData"}, {148, "Run"}, {149, "SaveOption"}, {150, "Dimension"},
+      {151, "XIntervals"}, {152, "YIntervals"}, {153, "XColumn"}, {154, "YColumn"}, {155, "ZColumn"},
+      {156, "XVarName"}, {157, "YVarName"}, {158, "EquationRHS"}, {159, "XRange"}, {160, "YRange"},
+      {161, "SetParameter"}, {162, "ChangeNotebook"}, {163, "Plot"}, {164, "SetSection"}, {165, "VTA_FONT"},
+      {166, "VTA_ITALIC"}, {167, "VTA_BOLD"}, {168, "VTA_UNDERLINE"}, {169, "VTA_SIZE"}, {170, "VTA_LINESPACING"},
+      {171, "VTA_PARAGRAPHJUSTIFY"}, {172, "VTA_ORIENTATION"}, {173, "VTA_RELORIENTATION"}, {174, "VTA_COLOR"},
+      {175, "True"}, {176, "False"}, {177, "Nothing"},
   };
-  for (const auto& [p, text] : spots) EXPECT_EQ(RecorderKeyword(p), text) << p;
+  ASSERT_EQ(std::size(texts), 177u);
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    EXPECT_EQ(texts[i].first, static_cast<int>(i + 1));
+    EXPECT_EQ(RecorderKeyword(texts[i].first), texts[i].second) << texts[i].first;
+  }
   for (auto [a, b] : {std::pair{26, 29}, {68, 148}, {110, 130}, {116, 153}, {117, 154}, {118, 155}, {141, 151},
                       {144, 152}})
     EXPECT_EQ(RecorderKeyword(a), RecorderKeyword(b)) << a << " " << b;
