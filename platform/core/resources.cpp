@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -19,7 +20,25 @@ namespace {
 struct Module {
   std::string fileName;
   std::unordered_map<UINT, std::string> strings;
+  std::map<std::string, platform::MenuTemplate> menus;
+  std::map<std::string, platform::DialogTemplate> dialogs;
+  std::map<std::string, platform::AcceleratorTemplate> accelerators;
+  std::map<std::string, std::vector<BYTE>> bitmaps;
+  std::map<std::string, std::vector<BYTE>> icons;
 };
+
+// "#128" for a number, the upper-cased text for a name.
+std::string ResourceKey(const char* name) {
+  auto v = reinterpret_cast<uintptr_t>(name);
+  if (v <= 0xFFFF) return "#" + std::to_string(v);
+  std::string key = name;
+  if (key.size() > 1 && key[0] == '#') return key;
+  for (auto& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+template <typename Map>
+const typename Map::mapped_type* FindIn(Map Module::*table, HINSTANCE module, const char* name);
 
 struct Modules {
   std::map<uintptr_t, std::unique_ptr<Module>> byHandle;
@@ -55,6 +74,15 @@ Module* FindModule(HINSTANCE h) {
   MainModule();
   auto it = M().byHandle.find(reinterpret_cast<uintptr_t>(h));
   return it == M().byHandle.end() ? nullptr : it->second.get();
+}
+
+template <typename Map>
+const typename Map::mapped_type* FindIn(Map Module::*table, HINSTANCE module, const char* name) {
+  Module* mod = FindModule(module ? module : MainModule());
+  if (!mod || !name) return nullptr;
+  auto& m = mod->*table;
+  auto it = m.find(ResourceKey(name));
+  return it == m.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -99,6 +127,32 @@ void SetModuleFileName(HINSTANCE module, const char* fileName) {
 }
 
 bool IsResourceModule(HINSTANCE module) { return FindModule(module) != nullptr; }
+
+void AddMenu(HINSTANCE module, const char* name, MenuTemplate menu) {
+  if (Module* mod = FindModule(module)) mod->menus[ResourceKey(name)] = std::move(menu);
+}
+void AddDialog(HINSTANCE module, const char* name, DialogTemplate dialog) {
+  if (Module* mod = FindModule(module)) mod->dialogs[ResourceKey(name)] = std::move(dialog);
+}
+void AddAccelerators(HINSTANCE module, const char* name, AcceleratorTemplate table) {
+  if (Module* mod = FindModule(module)) mod->accelerators[ResourceKey(name)] = std::move(table);
+}
+void AddBitmap(HINSTANCE module, const char* name, std::vector<BYTE> packedDib) {
+  if (Module* mod = FindModule(module)) mod->bitmaps[ResourceKey(name)] = std::move(packedDib);
+}
+void AddIcon(HINSTANCE module, const char* name, std::vector<BYTE> iconFile) {
+  if (Module* mod = FindModule(module)) mod->icons[ResourceKey(name)] = std::move(iconFile);
+}
+
+const MenuTemplate* FindMenu(HINSTANCE module, const char* name) { return FindIn(&Module::menus, module, name); }
+const DialogTemplate* FindDialog(HINSTANCE module, const char* name) { return FindIn(&Module::dialogs, module, name); }
+const AcceleratorTemplate* FindAccelerators(HINSTANCE module, const char* name) {
+  return FindIn(&Module::accelerators, module, name);
+}
+const std::vector<BYTE>* FindBitmap(HINSTANCE module, const char* name) {
+  return FindIn(&Module::bitmaps, module, name);
+}
+const std::vector<BYTE>* FindIcon(HINSTANCE module, const char* name) { return FindIn(&Module::icons, module, name); }
 
 }  // namespace platform
 

@@ -1,6 +1,8 @@
 // Resource modules and their string tables.
 //
-// A module (HINSTANCE/HMODULE) has a file name and a string table. The
+// A module (HINSTANCE/HMODULE) has a file name, a string table and tables of
+// menus, dialogs, accelerators, bitmaps and icons, each found by number or
+// by name (names without regard to case). The
 // program's own module (GetModuleHandleA(nullptr)) stands for the executable;
 // each subsystem adds the strings it owns to it at start-up (a function
 // Register...Strings(HINSTANCE) in the subsystem). Tests create modules of
@@ -13,6 +15,8 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/core/windef.h"
 
@@ -36,5 +40,63 @@ const char* FindString(HINSTANCE module, UINT id);
 // place the program elsewhere.
 void SetModuleFileName(HINSTANCE module, const char* fileName);
 bool IsResourceModule(HINSTANCE module);
+
+// A menu: its items in order, each with its depth (0 the bar or top level, 1
+// the items of a top-level popup, ...). A popup item has MF_POPUP in its
+// flags and is followed by its items one level deeper.
+struct MenuTemplate {
+  struct Item {
+    int depth = 0;
+    UINT flags = 0;  // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED, MF_HELP ...
+    UINT id = 0;
+    std::string text;
+  };
+  std::vector<Item> items;
+};
+
+// A dialog. Positions and sizes are in dialog units (a quarter of the
+// average character width of the dialog's font across, an eighth of its
+// height down), so that the dialog scales with its font.
+struct DialogTemplate {
+  struct Item {
+    std::string className;  // "Button", "Edit", "Static", "ListBox", "ComboBox" or a registered class
+    std::string text;
+    int id = -1;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+  };
+  std::string caption;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  short x = 0, y = 0, cx = 0, cy = 0;
+  std::string fontName = "MS Shell Dlg";
+  WORD pointSize = 8;
+  std::vector<Item> items;
+};
+
+struct AcceleratorTemplate {
+  struct Entry {
+    BYTE virt;  // FVIRTKEY, FSHIFT, FCONTROL, FALT
+    WORD key;
+    WORD cmd;
+  };
+  std::vector<Entry> entries;
+};
+
+// A resource's name: a number (a MAKEINTRESOURCE value) or a text.
+void AddMenu(HINSTANCE module, const char* name, MenuTemplate menu);
+void AddDialog(HINSTANCE module, const char* name, DialogTemplate dialog);
+void AddAccelerators(HINSTANCE module, const char* name, AcceleratorTemplate table);
+// Bitmaps are the bytes of a .bmp file without its 14-byte file header (a
+// packed DIB); icons the bytes of a .ico file.
+void AddBitmap(HINSTANCE module, const char* name, std::vector<BYTE> packedDib);
+void AddIcon(HINSTANCE module, const char* name, std::vector<BYTE> iconFile);
+// Null when the module has no such resource.
+const MenuTemplate* FindMenu(HINSTANCE module, const char* name);
+const DialogTemplate* FindDialog(HINSTANCE module, const char* name);
+const AcceleratorTemplate* FindAccelerators(HINSTANCE module, const char* name);
+const std::vector<BYTE>* FindBitmap(HINSTANCE module, const char* name);
+const std::vector<BYTE>* FindIcon(HINSTANCE module, const char* name);
 
 }  // namespace platform

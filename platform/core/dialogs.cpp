@@ -1,0 +1,337 @@
+// The dialog manager: dialogs made from dialog resources, modal runs through
+// the UI driver, and the dialog-item helpers.
+//
+// The controls' window classes come from platform/controls
+// (platform::RegisterControlClasses); a dialog that names a class nobody has
+// registered is not made.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/core/resources.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winbase.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+constexpr const char* kDialogClass = "#32770";
+constexpr int kDialogExtra = 24;  // DWLP_MSGRESULT, DWLP_DLGPROC, DWLP_USER
+
+struct DialogState {
+  UINT templateId = 0;
+  bool modal = false;
+  bool ended = false;
+  INT_PTR result = 0;
+  int defId = IDOK;
+  bool hasDef = false;
+};
+
+std::map<HWND, DialogState>& States() {
+  static std::map<HWND, DialogState> states;
+  return states;
+}
+
+DialogState* StateOf(HWND dialog) {
+  auto it = States().find(dialog);
+  return it == States().end() ? nullptr : &it->second;
+}
+
+// Messages whose dialog-procedure result is the message result itself.
+bool ReturnsDirectly(UINT msg) {
+  return msg == WM_INITDIALOG || msg == WM_QUERYDRAGICON || (msg >= 0x0132 && msg <= 0x0138) || msg == WM_CTLCOLOR;
+}
+
+LRESULT DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(hwnd, DWLP_DLGPROC));
+  if (msg == WM_NCDESTROY) {
+    LRESULT r = proc ? proc(hwnd, msg, wParam, lParam) : 0;
+    States().erase(hwnd);
+    DefWindowProcA(hwnd, msg, wParam, lParam);
+    return r;
+  }
+  if (proc) {
+    SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, 0);
+    INT_PTR r = proc(hwnd, msg, wParam, lParam);
+    if (r) return ReturnsDirectly(msg) ? r : GetWindowLongPtrA(hwnd, DWLP_MSGRESULT);
+    if (!IsWindow(hwnd)) return 0;
+  }
+  return DefDlgProcA(hwnd, msg, wParam, lParam);
+}
+
+void EnsureDialogClass() {
+  WNDCLASSA wc{};
+  if (GetClassInfoA(nullptr, kDialogClass, &wc)) return;
+  wc.lpfnWndProc = DialogWndProc;
+  wc.cbWndExtra = kDialogExtra;
+  wc.lpszClassName = kDialogClass;
+  RegisterClassA(&wc);
+}
+
+int BaseX(WORD points) { return std::max(1, 6 * points / 8); }
+int BaseY(WORD points) { return std::max(1, 13 * points / 8); }
+
+UINT TemplateNumber(LPCSTR name) {
+  if (IS_INTRESOURCE(name)) return static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
+  if (name && name[0] == '#') return static_cast<UINT>(std::atoi(name + 1));
+  return 0;
+}
+
+}  // namespace
+
+LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DialogState* st = StateOf(dialog);
+  switch (msg) {
+    case WM_CLOSE:
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      return 0;
+    case DM_GETDEFID:
+      if (st && st->hasDef) return MAKELONG(static_cast<WORD>(st->defId), static_cast<WORD>(DC_HASDEFID));
+      return 0;
+    case DM_SETDEFID:
+      if (st) {
+        st->defId = static_cast<int>(wParam);
+        st->hasDef = true;
+      }
+      return TRUE;
+    case WM_NEXTDLGCTL: {
+      HWND next = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
+      if (next) SetFocus(next);
+      return 0;
+    }
+    default:
+      return DefWindowProcA(dialog, msg, wParam, lParam);
+  }
+}
+
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
+  const platform::DialogTemplate* t = platform::FindDialog(instance, templateName);
+  if (!t) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  EnsureDialogClass();
+  for (const auto& item : t->items)
+    if (!GetClassInfoA(instance, item.className.c_str(), nullptr)) {
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+  int bx = BaseX(t->pointSize), by = BaseY(t->pointSize);
+  DWORD style = t->style & ~WS_VISIBLE;
+  DWORD exStyle = t->exStyle | ((t->style & DS_CONTEXTHELP) ? WS_EX_CONTEXTHELP : 0);
+  HWND dialog = CreateWindowExA(exStyle, kDialogClass, t->caption.c_str(), style, t->x * bx / 4, t->y * by / 8,
+                                t->cx * bx / 4, t->cy * by / 8, parent, nullptr, instance, nullptr);
+  if (!dialog) return nullptr;
+  DialogState& st = States()[dialog];
+  st.templateId = TemplateNumber(templateName);
+  SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+  HWND firstTab = nullptr;
+  for (const auto& item : t->items) {
+    DWORD cs = item.style | WS_CHILD;
+    HWND c = CreateWindowExA(item.exStyle, item.className.c_str(), item.text.c_str(), cs, item.x * bx / 4,
+                             item.y * by / 8, item.cx * bx / 4, item.cy * by / 8, dialog,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(item.id)), instance, nullptr);
+    if (!c) {
+      DestroyWindow(dialog);
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+    if (!firstTab && (cs & WS_TABSTOP)) firstTab = c;
+    if (!st.hasDef && _stricmp(item.className.c_str(), "Button") == 0 && (cs & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+      st.defId = item.id;
+      st.hasDef = true;
+    }
+  }
+  if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) && IsWindow(dialog) && firstTab &&
+      IsWindow(firstTab))
+    SetFocus(firstTab);
+  if (IsWindow(dialog) && (t->style & WS_VISIBLE)) ShowWindow(dialog, SW_SHOW);
+  return IsWindow(dialog) ? dialog : nullptr;
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
+  HWND owner = parent;
+  while (owner && (GetWindowLongA(owner, GWL_STYLE) & WS_CHILD)) owner = GetParent(owner);
+  bool reenable = owner && IsWindowEnabled(owner);
+  if (reenable) EnableWindow(owner, FALSE);
+  HWND dialog = CreateDialogParamA(instance, templateName, owner, proc, param);
+  if (!dialog) {
+    if (reenable) EnableWindow(owner, TRUE);
+    return -1;
+  }
+  DialogState* st = StateOf(dialog);
+  st->modal = true;
+  if (!st->ended) {
+    ShowWindow(dialog, SW_SHOW);
+    platform::DialogRecord rec;
+    rec.dialog = dialog;
+    rec.templateId = st->templateId;
+    char caption[256] = {};
+    GetWindowTextA(dialog, caption, sizeof caption);
+    rec.caption = caption;
+    platform::CurrentUiDriver().RunDialog(rec);
+  }
+  INT_PTR result = IDCANCEL;
+  if ((st = StateOf(dialog)) != nullptr) {
+    if (!st->ended) {
+      std::fprintf(stderr, "dialog %u did not end: cancelled\n", st->templateId);
+      st->result = IDCANCEL;
+    }
+    result = st->result;
+  }
+  if (reenable && IsWindow(owner)) EnableWindow(owner, TRUE);
+  if (IsWindow(dialog)) DestroyWindow(dialog);
+  if (owner && IsWindow(owner)) SetActiveWindow(owner);
+  return result;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  DialogState* st = StateOf(dialog);
+  if (!st) return FALSE;
+  st->ended = true;
+  st->result = result;
+  ShowWindow(dialog, SW_HIDE);
+  return TRUE;
+}
+
+namespace platform {
+UINT DialogTemplateId(HWND dialog) {
+  DialogState* st = StateOf(dialog);
+  return st ? st->templateId : 0;
+}
+
+bool DialogHasEnded(HWND dialog, INT_PTR* result) {
+  DialogState* st = StateOf(dialog);
+  if (!st || !st->ended) return false;
+  if (result) *result = st->result;
+  return true;
+}
+}  // namespace platform
+
+BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
+  if (!msg || !dialog || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
+  if (msg->message == WM_KEYDOWN) {
+    switch (msg->wParam) {
+      case VK_ESCAPE:
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return TRUE;
+      case VK_RETURN: {
+        LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+        int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+        return TRUE;
+      }
+      case VK_TAB:
+        SendMessageA(dialog, WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0, 0);
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  TranslateMessage(msg);
+  DispatchMessageA(msg);
+  return TRUE;
+}
+
+BOOL MapDialogRect(HWND dialog, LPRECT rect) {
+  if (!rect || !IsWindow(dialog)) return FALSE;
+  int bx = BaseX(8), by = BaseY(8);
+  rect->left = rect->left * bx / 4;
+  rect->right = rect->right * bx / 4;
+  rect->top = rect->top * by / 8;
+  rect->bottom = rect->bottom * by / 8;
+  return TRUE;
+}
+
+LONG GetDialogBaseUnits() { return MAKELONG(static_cast<WORD>(BaseX(8)), static_cast<WORD>(BaseY(8))); }
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  std::vector<HWND> stops;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if ((GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(c) && IsWindowVisible(c)) stops.push_back(c);
+  if (stops.empty()) return nullptr;
+  auto it = std::find(stops.begin(), stops.end(), control);
+  if (it == stops.end()) return previous ? stops.back() : stops.front();
+  size_t i = static_cast<size_t>(it - stops.begin());
+  return previous ? stops[(i + stops.size() - 1) % stops.size()] : stops[(i + 1) % stops.size()];
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+  // The controls of control's group: from the last WS_GROUP at or before it
+  // to the next WS_GROUP.
+  std::vector<HWND> all;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all.push_back(c);
+  auto it = std::find(all.begin(), all.end(), control);
+  if (it == all.end()) return nullptr;
+  size_t i = static_cast<size_t>(it - all.begin()), first = i, last = i;
+  while (first > 0 && !(GetWindowLongA(all[first], GWL_STYLE) & WS_GROUP)) --first;
+  while (last + 1 < all.size() && !(GetWindowLongA(all[last + 1], GWL_STYLE) & WS_GROUP)) ++last;
+  size_t n = last - first + 1;
+  size_t pos = i - first;
+  return all[first + (previous ? (pos + n - 1) % n : (pos + 1) % n)];
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? SendMessageA(c, msg, wParam, lParam) : 0;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? SetWindowTextA(c, text) : FALSE;
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) {
+    if (buffer && size > 0) buffer[0] = 0;
+    return 0;
+  }
+  return static_cast<UINT>(GetWindowTextA(c, buffer, size));
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, isSigned ? "%d" : "%u", isSigned ? static_cast<int>(value) : value);
+  return SetDlgItemTextA(dialog, id, buf);
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+  if (translated) *translated = FALSE;
+  char buf[64] = {};
+  if (!GetDlgItemTextA(dialog, id, buf, sizeof buf)) return 0;
+  const char* p = buf;
+  while (*p == ' ') ++p;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(p, &end, 10);
+  while (end && *end == ' ') ++end;
+  if (end == p || (end && *end) || errno == ERANGE) return 0;
+  if (isSigned ? (v < INT32_MIN || v > INT32_MAX) : (v < 0 || v > UINT32_MAX)) return 0;
+  if (translated) *translated = TRUE;
+  return static_cast<UINT>(v);
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) return FALSE;
+  SendMessageA(c, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? static_cast<UINT>(SendMessageA(c, BM_GETCHECK, 0, 0)) : 0;
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
+  for (int id = first; id <= last; ++id)
+    if (HWND c = GetDlgItem(dialog, id)) SendMessageA(c, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+  return TRUE;
+}
