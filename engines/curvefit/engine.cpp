@@ -745,6 +745,22 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
       m.HasCurvature() ? LsqCurvatureFn([&](const double* t, const double* r, double* s) { return m.Curvature(t, r, s); })
                        : LsqCurvatureFn());
 
+  if ((res.outcome == LsqOutcome::kConverged || res.outcome == LsqOutcome::kZeroChange) && rows.empty() &&
+      m.IsLinear()) {
+    // Linear in its parameters: the last step is a least-squares solve in
+    // extended precision, whatever the iteration's path was. Taken unless it
+    // ends higher, which only rounding could explain.
+    std::vector<double> theta2 = res.theta, r2(n);
+    if (m.SolveLinear(theta2) && m.Residuals(theta2.data(), r2.data())) {
+      long double ss2 = 0;
+      for (double v : r2) ss2 += static_cast<long double>(v) * v;
+      if (ss2 <= res.sumOfSquares * (1 + 1e-12)) {
+        res.theta = theta2;
+        res.residuals = r2;
+        res.sumOfSquares = static_cast<double>(ss2);
+      }
+    }
+  }
   c->iterations += res.iterations;
   c->evaluations += res.evaluations;
   c->error = 0;

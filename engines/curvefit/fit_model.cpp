@@ -344,6 +344,11 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
       }
     }
   if (!hasSecond_) second_.clear();
+  // Linear in its parameters: no first derivative reads a parameter.
+  linear_ = std::all_of(hasDerivative_.begin(), hasDerivative_.end(), [](char c) { return c != 0; });
+  for (size_t j = 0; j < params_.size() && linear_; ++j)
+    for (const std::string& n : derivatives_[j].Names())
+      if (std::find(params_.begin(), params_.end(), n) != params_.end()) linear_ = false;
 
   // Constraints: linear (in)equalities in the parameters.
   for (const Statement& st : text.Statements(Section::Constraints)) {
@@ -641,6 +646,155 @@ bool FitModel::Prepare(eval::DataSource* data, eval::AngleUnits units, ModelErro
                " parameters";
     return false;
   }
+  PrepareLinearForm();
+  return true;
+}
+
+namespace {
+
+// A derivative of a model linear in its parameters that is a product of
+// numbers, variables and whole powers of variables ("x^3*y", "2*x"), in
+// extended precision over the used rows. False for any other form.
+bool ExactProduct(const std::string& text, const std::vector<std::string>& names,
+                  const std::vector<const std::vector<double>*>& columns, const std::vector<double>& scalars,
+                  size_t m, long double* out) {
+  for (size_t i = 0; i < m; ++i) out[i] = 1;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t star = text.find('*', pos);
+    std::string factor = text.substr(pos, star == std::string::npos ? std::string::npos : star - pos);
+    pos = star == std::string::npos ? text.size() + 1 : star + 1;
+    std::string base = factor;
+    long power = 1;
+    size_t caret = factor.find('^');
+    if (caret != std::string::npos) {
+      base = factor.substr(0, caret);
+      std::string e = factor.substr(caret + 1);
+      char* end = nullptr;
+      double d = std::strtod(e.c_str(), &end);
+      if (e.empty() || *end != '\0' || d != std::floor(d) || d < 0 || d > 64) return false;
+      power = static_cast<long>(d);
+    }
+    auto it = std::find(names.begin(), names.end(), base);
+    if (it == names.end()) {
+      char* end = nullptr;
+      double c = std::strtod(base.c_str(), &end);
+      if (base.empty() || *end != '\0' || caret != std::string::npos || !std::isfinite(c)) return false;
+      for (size_t i = 0; i < m; ++i) out[i] *= c;
+      continue;
+    }
+    const size_t k = it - names.begin();
+    for (size_t i = 0; i < m; ++i) {
+      const long double v = columns[k] ? (*columns[k])[i] : scalars[k];
+      long double f = 1;
+      for (long q = 0; q < power; ++q) f *= v;
+      out[i] *= f;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void FitModel::PrepareLinearForm() {
+  // f(theta) = f(0) + J theta exactly: keep f(0) and the constant J, so that
+  // residuals are summed from them in extended precision instead of from
+  // terms that cancel in double (a polynomial on x far from 0). Columns that
+  // are products of powers of variables are computed in extended precision
+  // too: their rounding in double alone limits a polynomial's accuracy.
+  linearReady_ = false;
+  linJac_.clear();
+  linBase_.clear();
+  if (!linear_) return;
+  const size_t m = used_.size(), p = params_.size();
+  std::vector<double> zero(p, 0.0), jac(m * p), base(m);
+  if (!EvaluateModel(zero.data(), base.data()) || !EvaluateDerivatives(zero.data(), base.data(), jac.data())) return;
+  std::vector<const std::vector<double>*> columns(variables_.size(), nullptr);
+  for (size_t k = 0; k < variables_.size(); ++k)
+    if (variableIsVector_[k]) columns[k] = &usedColumns_[k];
+  linJac_.assign(jac.begin(), jac.end());
+  std::vector<long double> exact(m);
+  for (size_t j = 0; j < p; ++j)
+    if (ExactProduct(derivatives_[j].Text(), variables_, columns, scalarValue_, m, exact.data()))
+      std::copy(exact.begin(), exact.end(), linJac_.begin() + j * m);
+  linBase_ = std::move(base);
+  linearReady_ = true;
+}
+
+void FitModel::LinearModel(const double* theta, long double* f) const {
+  const size_t m = used_.size(), p = params_.size();
+  for (size_t i = 0; i < m; ++i) f[i] = linBase_[i];
+  for (size_t j = 0; j < p; ++j) {
+    const long double t = theta[j];
+    const long double* col = &linJac_[j * m];
+    for (size_t i = 0; i < m; ++i) f[i] += col[i] * t;
+  }
+}
+
+bool FitModel::SolveLinear(std::vector<double>& theta) const {
+  // Householder QR of W J in extended precision, then two steps of iterative
+  // refinement on the residuals, from zero: the answer no longer depends on
+  // where the iteration started.
+  if (!linearReady_) return false;
+  const size_t m = used_.size(), p = params_.size();
+  if (m < p || theta.size() != p) return false;
+  std::vector<long double> a(m * p), diag(p);
+  for (size_t j = 0; j < p; ++j)
+    for (size_t i = 0; i < m; ++i) a[j * m + i] = w_[i] * linJac_[j * m + i];
+  for (size_t j = 0; j < p; ++j) {
+    long double* cj = &a[j * m];
+    long double norm = 0;
+    for (size_t i = j; i < m; ++i) norm += cj[i] * cj[i];
+    norm = std::sqrt(norm);
+    if (norm == 0 || !std::isfinite(static_cast<double>(norm))) return false;
+    if (cj[j] < 0) norm = -norm;
+    for (size_t i = j; i < m; ++i) cj[i] /= norm;
+    cj[j] += 1;
+    for (size_t k = j + 1; k < p; ++k) {
+      long double* ck = &a[k * m];
+      long double sum = 0;
+      for (size_t i = j; i < m; ++i) sum += cj[i] * ck[i];
+      const long double t = sum / cj[j];
+      for (size_t i = j; i < m; ++i) ck[i] -= t * cj[i];
+    }
+    diag[j] = -norm;
+  }
+  // Smallest against largest diagonal of R: refuse what is singular in
+  // extended precision too.
+  long double dmax = 0, dmin = INFINITY;
+  for (long double d : diag) {
+    dmax = std::max(dmax, std::fabs(d));
+    dmin = std::min(dmin, std::fabs(d));
+  }
+  if (!(dmin > dmax * 1e-17L)) return false;
+  auto solve = [&](std::vector<long double> b, std::vector<long double>& z) {
+    for (size_t j = 0; j < p; ++j) {
+      const long double* cj = &a[j * m];
+      long double sum = 0;
+      for (size_t i = j; i < m; ++i) sum += cj[i] * b[i];
+      const long double t = -sum / cj[j];
+      for (size_t i = j; i < m; ++i) b[i] += t * cj[i];
+    }
+    z.assign(p, 0);
+    for (size_t j = p; j-- > 0;) {
+      long double sum = b[j];
+      for (size_t k = j + 1; k < p; ++k) sum -= a[k * m + j] * z[k];
+      z[j] = sum / diag[j];
+    }
+  };
+  // From zero, not from theta: the same data give the same answer.
+  std::vector<long double> x(p, 0), f(m), r(m), dz;
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<double> t(x.begin(), x.end());
+    LinearModel(t.data(), f.data());
+    for (size_t i = 0; i < m; ++i) r[i] = w_[i] * (y_[i] - f[i]);
+    solve(r, dz);
+    for (size_t j = 0; j < p; ++j) x[j] += dz[j];
+  }
+  for (size_t j = 0; j < p; ++j) {
+    theta[j] = static_cast<double>(x[j]);
+    if (!std::isfinite(theta[j])) return false;
+  }
   return true;
 }
 
@@ -725,6 +879,12 @@ bool FitModel::EvaluateDerivatives(const double* theta, const double* f, double*
 
 std::vector<double> FitModel::PredictAll(const double* theta) const {
   std::vector<double> out(rows_, eval::MissingValue());
+  if (linearReady_) {
+    std::vector<long double> f(used_.size());
+    LinearModel(theta, f.data());
+    for (size_t i = 0; i < used_.size(); ++i) out[used_[i]] = static_cast<double>(f[i]);
+    return out;
+  }
   std::vector<double> f(used_.size());
   eval::Bindings b;
   BindModel(theta, b);
@@ -738,14 +898,26 @@ std::vector<double> FitModel::PredictAll(const double* theta) const {
 }
 
 bool FitModel::Residuals(const double* theta, double* r) const {
+  if (linearReady_) {
+    const size_t m = used_.size();
+    std::vector<long double> f(m);
+    LinearModel(theta, f.data());
+    for (size_t i = 0; i < m; ++i) {
+      r[i] = static_cast<double>(w_[i] * (f[i] - y_[i]));
+      if (!std::isfinite(r[i])) return false;
+    }
+    return true;
+  }
   if (!EvaluateModel(theta, r)) return false;
   for (size_t i = 0; i < used_.size(); ++i) r[i] = w_[i] * (r[i] - y_[i]);
   return true;
 }
 
 bool FitModel::ResidualJacobian(const double* theta, const double* r, double* jac) const {
-  if (!EvaluateDerivatives(theta, nullptr, jac)) return false;
   const size_t m = used_.size();
+  if (linearReady_)
+    for (size_t k = 0; k < linJac_.size(); ++k) jac[k] = static_cast<double>(linJac_[k]);
+  else if (!EvaluateDerivatives(theta, nullptr, jac)) return false;
   if (weightIndex_ >= 0)
     for (size_t j = 0; j < params_.size(); ++j)
       for (size_t i = 0; i < m; ++i) jac[j * m + i] *= w_[i];

@@ -72,10 +72,18 @@ class FitModel {
   // S = sum_i r_i w_i d2f_i/dtheta dtheta' (p x p); false when the model has
   // no exact second derivatives.
   bool HasCurvature() const { return hasSecond_; }
+  // The model is linear in its parameters (every derivative is free of them).
+  bool IsLinear() const { return linear_; }
+  // For a linear model after Prepare: the least-squares solution in extended
+  // precision, the same whatever theta held. False when it cannot be found.
+  bool SolveLinear(std::vector<double>& theta) const;
   bool Curvature(const double* theta, const double* r, double* s) const;
 
  private:
   bool BindModel(const double* theta, eval::Bindings& b) const;
+  void PrepareLinearForm();
+  // f = f(0) + J theta over the used rows, summed in extended precision.
+  void LinearModel(const double* theta, long double* f) const;
 
   std::vector<std::string> variables_, params_, independents_, dependents_, weights_;
   std::vector<eval::Expression> variableExprs_;
@@ -88,6 +96,7 @@ class FitModel {
   std::vector<char> hasDerivative_;
   std::vector<eval::Expression> second_;  // a <= b, row by row
   bool hasSecond_ = false;
+  bool linear_ = false;
   std::vector<ConstraintDef> constraints_;
   FitOptions options_{};
   eval::AngleUnits units_ = eval::AngleUnits::Radians;
@@ -103,6 +112,10 @@ class FitModel {
   std::vector<std::vector<double>> usedColumns_;  // per variable, used rows
   std::vector<double> y_, w_;
   int depIndex_ = -1, weightIndex_ = -1;
+  // A linear model's f(0) and constant Jacobian (column-major, unweighted).
+  bool linearReady_ = false;
+  std::vector<double> linBase_;
+  std::vector<long double> linJac_;
 };
 
 // The initial-value helpers of the Initial Parameters section, computed on

@@ -50,6 +50,21 @@ TEST(NistStrd, EveryProblemIsSolvedFromBothStarts) {
   EXPECT_GE(lreSum / runs, 9.5);
 }
 
+// A 10th-degree polynomial on x in [-9, -3] (condition about 1e15): the
+// answer is the same from either start and beyond what a solve in double
+// precision reaches on it (LRE 5.7 with the powers rounded to double).
+TEST(NistStrd, IllConditionedPolynomialIsSolvedAlikeFromEitherStart) {
+  Problem p;
+  std::string error, fit;
+  ASSERT_TRUE(ReadProblem(kDir + "Poly10.dat", p, error)) << error;
+  ASSERT_TRUE(ReadTextFile(kDir + "Poly10.fit", fit));
+  RunResult a = RunProblem(p, fit, 0), b = RunProblem(p, fit, 1);
+  ASSERT_TRUE(a.converged && b.converged);
+  EXPECT_GE(a.lreParams, 8.5);
+  EXPECT_GE(a.lreSs, 10.5);
+  EXPECT_EQ(a.values, b.values);
+}
+
 TEST(NistStrd, ReaderTakesTheCertifiedTable) {
   Problem p;
   std::string error;
