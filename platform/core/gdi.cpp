@@ -1,4 +1,5 @@
-// Fonts, stock objects and the screen's device context.
+// Fonts, stock fonts and the headless screen; the drawing library answers the
+// rest through platform::g_gdiHooks when it is part of the program.
 #include <cstring>
 #include <map>
 
@@ -61,7 +62,9 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 }
 
 HGDIOBJ GetStockObject(int index) {
-  if (index != ANSI_VAR_FONT && index != DEFAULT_GUI_FONT) return nullptr;
+  if (index != ANSI_VAR_FONT && index != DEFAULT_GUI_FONT && index != SYSTEM_FONT && index != ANSI_FIXED_FONT &&
+      index != OEM_FIXED_FONT && index != SYSTEM_FIXED_FONT && index != DEVICE_DEFAULT_FONT)
+    return platform::g_gdiHooks ? platform::g_gdiHooks->getStockObject(index) : nullptr;
   auto& g = G();
   auto it = g.stock.find(index);
   if (it != g.stock.end()) return reinterpret_cast<HGDIOBJ>(it->second);
@@ -69,7 +72,9 @@ HGDIOBJ GetStockObject(int index) {
   lf.lfHeight = -11;
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
-  lstrcpynA(lf.lfFaceName, "Sans", LF_FACESIZE);
+  bool fixed = index == ANSI_FIXED_FONT || index == OEM_FIXED_FONT || index == SYSTEM_FIXED_FONT;
+  if (fixed) lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  lstrcpynA(lf.lfFaceName, fixed ? "Courier New" : "MS Shell Dlg", LF_FACESIZE);
   auto h = reinterpret_cast<uintptr_t>(CreateFontIndirectA(&lf));
   g.stock[index] = h;
   return reinterpret_cast<HGDIOBJ>(h);
@@ -78,12 +83,13 @@ HGDIOBJ GetStockObject(int index) {
 BOOL DeleteObject(HGDIOBJ object) {
   auto h = reinterpret_cast<uintptr_t>(object);
   if (IsStock(h)) return TRUE;
-  return G().fonts.erase(h) ? TRUE : FALSE;
+  if (G().fonts.erase(h)) return TRUE;
+  return platform::g_gdiHooks ? platform::g_gdiHooks->deleteObject(object) : FALSE;
 }
 
 int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
   auto it = G().fonts.find(reinterpret_cast<uintptr_t>(object));
-  if (it == G().fonts.end()) return 0;
+  if (it == G().fonts.end()) return platform::g_gdiHooks ? platform::g_gdiHooks->getObject(object, size, buffer) : 0;
   if (!buffer) return sizeof(LOGFONTA);
   int n = size < static_cast<int>(sizeof(LOGFONTA)) ? size : static_cast<int>(sizeof(LOGFONTA));
   if (n <= 0) return 0;
@@ -91,10 +97,18 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
   return n;
 }
 
-HDC GetDC(HWND) { return reinterpret_cast<HDC>(kScreenDc); }
-int ReleaseDC(HWND, HDC dc) { return reinterpret_cast<uintptr_t>(dc) == kScreenDc ? 1 : 0; }
+HDC GetDC(HWND hwnd) {
+  if (platform::g_gdiHooks) return platform::g_gdiHooks->getDC(hwnd);
+  return reinterpret_cast<HDC>(kScreenDc);
+}
 
-int GetDeviceCaps(HDC, int index) {
+int ReleaseDC(HWND hwnd, HDC dc) {
+  if (platform::g_gdiHooks) return platform::g_gdiHooks->releaseDC(hwnd, dc);
+  return reinterpret_cast<uintptr_t>(dc) == kScreenDc ? 1 : 0;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+  if (platform::g_gdiHooks) return platform::g_gdiHooks->getDeviceCaps(dc, index);
   switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY:
@@ -105,5 +119,10 @@ int GetDeviceCaps(HDC, int index) {
 }
 
 namespace platform {
+const PaintHooks* g_paintHooks = nullptr;
+const GdiHooks* g_gdiHooks = nullptr;
+
+bool IsFontHandle(HGDIOBJ object) { return G().fonts.count(reinterpret_cast<uintptr_t>(object)) != 0; }
+
 int LiveFontCount() { return static_cast<int>(G().fonts.size() - G().stock.size()); }
 }  // namespace platform

@@ -1,0 +1,1327 @@
+// Device contexts: their state, coordinates, clipping, lines and shapes.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/core/winbase.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/metafile_record.h"
+
+namespace gdi {
+
+bool Dc::mono() const {
+  if (kind != DcKind::Memory) return false;
+  Bitmap* bm = BitmapOf(bitmap);
+  return bm && bm->mono;
+}
+
+Dc::~Dc() {
+  if (cr) cairo_destroy(cr);
+  if (surface) cairo_surface_destroy(surface);
+  if (st.clip) cairo_region_destroy(st.clip);
+  for (auto& s : saved)
+    if (s.clip) cairo_region_destroy(s.clip);
+  if (system) cairo_region_destroy(system);
+}
+
+HDC NewSurfaceDc(DcKind kind, cairo_surface_t* surface, int width, int height, int dpi) {
+  auto dc = std::make_unique<Dc>();
+  dc->kind = kind;
+  dc->surface = surface;
+  dc->cr = cairo_create(surface);
+  dc->width = width;
+  dc->height = height;
+  dc->dpi = dpi;
+  dc->st.pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
+  dc->st.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  dc->st.font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  dc->st.palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+  cairo_set_line_join(dc->cr, CAIRO_LINE_JOIN_MITER);
+  return NewDc(std::move(dc));
+}
+
+double ScaleX(const Dc& dc) { return dc.fit.a * dc.st.vExt.cx / static_cast<double>(dc.st.wExt.cx); }
+double ScaleY(const Dc& dc) { return dc.fit.b * dc.st.vExt.cy / static_cast<double>(dc.st.wExt.cy); }
+
+double XtoD(const Dc& dc, double x) {
+  const DcState& s = dc.st;
+  double v = (x - s.wOrg.x) * s.vExt.cx / s.wExt.cx + s.vOrg.x;
+  return v * dc.fit.a + dc.fit.c;
+}
+
+double YtoD(const Dc& dc, double y) {
+  const DcState& s = dc.st;
+  double v = (y - s.wOrg.y) * s.vExt.cy / s.wExt.cy + s.vOrg.y;
+  return v * dc.fit.b + dc.fit.d;
+}
+
+int PixelsX(const Dc& dc, int logical) { return static_cast<int>(std::lround(std::fabs(logical * ScaleX(dc)))); }
+
+void ApplyClip(Dc& dc) {
+  cairo_reset_clip(dc.cr);
+  cairo_region_t* r = nullptr;
+  if (dc.system && dc.st.clip) {
+    r = cairo_region_copy(dc.system);
+    cairo_region_intersect(r, dc.st.clip);
+  } else if (dc.system) {
+    r = cairo_region_reference(dc.system);
+  } else if (dc.st.clip) {
+    r = cairo_region_reference(dc.st.clip);
+  }
+  if (!r) return;
+  cairo_new_path(dc.cr);
+  int n = cairo_region_num_rectangles(r);
+  for (int i = 0; i < n; ++i) {
+    cairo_rectangle_int_t b;
+    cairo_region_get_rectangle(r, i, &b);
+    cairo_rectangle(dc.cr, b.x, b.y, b.width, b.height);
+  }
+  cairo_clip(dc.cr);
+  cairo_region_destroy(r);
+}
+
+void SetSystemClip(Dc& dc, const cairo_region_t* region) {
+  if (dc.system) cairo_region_destroy(dc.system);
+  dc.system = region ? cairo_region_copy(region) : nullptr;
+  ApplyClip(dc);
+}
+
+COLORREF ResolveColor(COLORREF c) {
+  if ((c >> 24) == 0x01) return 0;  // a palette index on a true-colour surface
+  return c & 0xFFFFFF;
+}
+
+void SetSource(cairo_t* cr, COLORREF c) {
+  c = ResolveColor(c);
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+void BeginDraw(Dc& dc) {
+  if (dc.kind != DcKind::Memory) return;
+  if (Bitmap* bm = BitmapOf(dc.bitmap); bm && bm->dib) PullDib(*bm);
+}
+
+void EndDraw(Dc& dc) {
+  if (dc.kind != DcKind::Memory) return;
+  Bitmap* bm = BitmapOf(dc.bitmap);
+  if (!bm) return;
+  cairo_surface_flush(bm->surface);
+  if (bm->mono) Threshold(bm->surface);
+  if (bm->dib) PushDib(*bm);
+}
+
+COLORREF BrushColor(const Dc& dc, HBRUSH brush) {
+  Brush* b = BrushOf(brush);
+  if (!b) return 0;
+  return b->dcBrush ? dc.st.dcBrush : b->color;
+}
+
+bool IsNullBrush(const Dc& dc) {
+  Brush* b = BrushOf(dc.st.brush);
+  return !b || b->style == BS_NULL;
+}
+
+namespace {
+
+cairo_pattern_t* HatchPattern(const Dc& dc, const Brush& b) {
+  // An 8 x 8 tile: the hatch lines in the brush colour over the background
+  // colour (or nothing in transparent mode).
+  cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  cairo_surface_flush(tile);
+  auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tile));
+  int stride = cairo_image_surface_get_stride(tile) / 4;
+  COLORREF fg = ResolveColor(b.color), bg = ResolveColor(dc.st.bk);
+  uint32_t f = 0xFF000000u | (GetRValue(fg) << 16) | (GetGValue(fg) << 8) | GetBValue(fg);
+  uint32_t g = dc.st.bkMode == OPAQUE ? 0xFF000000u | (GetRValue(bg) << 16) | (GetGValue(bg) << 8) | GetBValue(bg) : 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      bool on = false;
+      switch (b.hatch) {
+        case HS_HORIZONTAL: on = y == 7; break;
+        case HS_VERTICAL: on = x == 7; break;
+        case HS_FDIAGONAL: on = x == y; break;
+        case HS_BDIAGONAL: on = x + y == 7; break;
+        case HS_CROSS: on = x == 7 || y == 7; break;
+        case HS_DIAGCROSS: on = x == y || x + y == 7; break;
+      }
+      px[y * stride + x] = on ? f : g;
+    }
+  cairo_surface_mark_dirty(tile);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(tile);
+  cairo_surface_destroy(tile);
+  return p;
+}
+
+cairo_pattern_t* BitmapPattern(const Dc& dc, const Brush& b) {
+  cairo_surface_t* tile;
+  if (b.halftone) {
+    tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
+    cairo_surface_flush(tile);
+    auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tile));
+    int stride = cairo_image_surface_get_stride(tile) / 4;
+    COLORREF fg = ResolveColor(dc.st.text), bg = ResolveColor(dc.st.bk);
+    uint32_t f = 0xFF000000u | (GetRValue(fg) << 16) | (GetGValue(fg) << 8) | GetBValue(fg);
+    uint32_t g = 0xFF000000u | (GetRValue(bg) << 16) | (GetGValue(bg) << 8) | GetBValue(bg);
+    px[0] = f, px[1] = g, px[stride] = g, px[stride + 1] = f;
+    cairo_surface_mark_dirty(tile);
+  } else {
+    Bitmap* bm = BitmapOf(b.pattern);
+    if (!bm) return nullptr;
+    tile = cairo_surface_reference(bm->surface);
+    if (bm->mono) {
+      // A monochrome pattern draws its black in the text colour and its white
+      // in the background colour.
+      cairo_surface_t* c = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bm->width, bm->height);
+      cairo_surface_flush(bm->surface);
+      cairo_surface_flush(c);
+      const BYTE* sp = cairo_image_surface_get_data(bm->surface);
+      BYTE* dp = cairo_image_surface_get_data(c);
+      int ss = cairo_image_surface_get_stride(bm->surface), ds = cairo_image_surface_get_stride(c);
+      COLORREF fg = ResolveColor(dc.st.text), bg = ResolveColor(dc.st.bk);
+      uint32_t f = (GetRValue(fg) << 16) | (GetGValue(fg) << 8) | GetBValue(fg);
+      uint32_t g = (GetRValue(bg) << 16) | (GetGValue(bg) << 8) | GetBValue(bg);
+      for (int y = 0; y < bm->height; ++y)
+        for (int x = 0; x < bm->width; ++x) {
+          uint32_t v = reinterpret_cast<const uint32_t*>(sp + y * ss)[x] & 0xFFFFFF;
+          reinterpret_cast<uint32_t*>(dp + y * ds)[x] = v ? g : f;
+        }
+      cairo_surface_mark_dirty(c);
+      cairo_surface_destroy(tile);
+      tile = c;
+    }
+  }
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(tile);
+  cairo_surface_destroy(tile);
+  return p;
+}
+
+}  // namespace
+
+bool SetBrushSource(Dc& dc) {
+  Brush* b = BrushOf(dc.st.brush);
+  if (!b || b->style == BS_NULL) return false;
+  if (b->style == BS_SOLID) {
+    SetSource(dc.cr, b->dcBrush ? dc.st.dcBrush : b->color);
+    return true;
+  }
+  cairo_pattern_t* p = b->style == BS_HATCHED ? HatchPattern(dc, *b) : BitmapPattern(dc, *b);
+  if (!p) return false;
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+  cairo_matrix_t m;
+  cairo_matrix_init_translate(&m, -dc.st.brushOrg.x, -dc.st.brushOrg.y);
+  cairo_pattern_set_matrix(p, &m);
+  cairo_set_source(dc.cr, p);
+  cairo_pattern_destroy(p);
+  return true;
+}
+
+// Pixels whose colour cairo cannot mix: each pixel of the mask's area becomes
+// rop2(pen colour, pixel), in proportion to the mask's coverage.
+void ApplyRop2Mask(Dc& dc, cairo_surface_t* mask, int rop2, COLORREF color) {
+  cairo_surface_t* target = cairo_get_target(dc.cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
+  cairo_surface_flush(target);
+  cairo_surface_flush(mask);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(target, &sx, &sy);
+  int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+  int ts = cairo_image_surface_get_stride(target), ms = cairo_image_surface_get_stride(mask);
+  BYTE* tp = cairo_image_surface_get_data(target);
+  const BYTE* mp = cairo_image_surface_get_data(mask);
+  int mw = cairo_image_surface_get_width(mask), mh = cairo_image_surface_get_height(mask);
+  // The clip of the context, in device units.
+  cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(dc.cr);
+  bool clipped = clips->status == CAIRO_STATUS_SUCCESS;
+  COLORREF c = ResolveColor(color);
+  uint32_t pen = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  for (int y = 0; y < th; ++y) {
+    int my = static_cast<int>(y / sy);
+    if (my >= mh) break;
+    auto* row = reinterpret_cast<uint32_t*>(tp + y * ts);
+    for (int x = 0; x < tw; ++x) {
+      int mx = static_cast<int>(x / sx);
+      if (mx >= mw) break;
+      BYTE a = mp[my * ms + mx];
+      if (!a) continue;
+      if (clipped && clips->num_rectangles >= 0) {
+        bool in = false;
+        for (int i = 0; i < clips->num_rectangles && !in; ++i) {
+          auto& r = clips->rectangles[i];
+          in = mx >= r.x && mx < r.x + r.width && my >= r.y && my < r.y + r.height;
+        }
+        if (!in) continue;
+      }
+      uint32_t d = row[x];
+      uint32_t dst = d & 0xFFFFFF, out;
+      switch (rop2) {
+        case R2_BLACK: out = 0; break;
+        case R2_NOTMERGEPEN: out = ~(pen | dst); break;
+        case R2_MASKNOTPEN: out = ~pen & dst; break;
+        case R2_NOTCOPYPEN: out = ~pen; break;
+        case R2_MASKPENNOT: out = pen & ~dst; break;
+        case R2_NOT: out = ~dst; break;
+        case R2_XORPEN: out = pen ^ dst; break;
+        case R2_NOTMASKPEN: out = ~(pen & dst); break;
+        case R2_MASKPEN: out = pen & dst; break;
+        case R2_NOTXORPEN: out = ~(pen ^ dst); break;
+        case R2_NOP: out = dst; break;
+        case R2_MERGENOTPEN: out = ~pen | dst; break;
+        case R2_MERGEPEN: out = pen | dst; break;
+        case R2_MERGEPENNOT: out = pen | ~dst; break;
+        case R2_WHITE: out = 0xFFFFFF; break;
+        default: out = pen; break;
+      }
+      out &= 0xFFFFFF;
+      if (a < 255) {
+        // Partial coverage: blend towards the result.
+        uint32_t mixed = 0;
+        for (int sh = 0; sh < 24; sh += 8) {
+          int from = (dst >> sh) & 0xFF, to = (out >> sh) & 0xFF;
+          mixed |= static_cast<uint32_t>(from + (to - from) * a / 255) << sh;
+        }
+        out = mixed;
+      }
+      row[x] = (d & 0xFF000000u) | out;
+    }
+  }
+  cairo_rectangle_list_destroy(clips);
+  cairo_surface_mark_dirty(target);
+}
+
+void FillDeviceRect(Dc& dc, double x, double y, double w, double h, HBRUSH brush) {
+  HBRUSH old = dc.st.brush;
+  dc.st.brush = brush;
+  if (SetBrushSource(dc)) {
+    cairo_new_path(dc.cr);
+    cairo_rectangle(dc.cr, x, y, w, h);
+    cairo_fill(dc.cr);
+  }
+  dc.st.brush = old;
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+namespace {
+
+struct Points {
+  std::vector<double> xy;
+};
+
+// The pen's colour, width in device units and whether it draws at all.
+struct PenUse {
+  bool draws = false;
+  double width = 1;
+  COLORREF color = 0;
+};
+
+PenUse UsePen(Dc& dc) {
+  PenUse u;
+  Pen* p = PenOf(dc.st.pen);
+  if (!p || p->style == PS_NULL) return u;
+  u.draws = true;
+  u.color = p->dcPen ? dc.st.dcPen : p->color;
+  double w = p->width == 0 ? 1.0 : std::max(1.0, p->width * std::fabs(ScaleX(dc)));
+  if (p->width == 0 && dc.kind == DcKind::Printer) w = std::max(1.0, dc.dpi / 300.0);
+  u.width = w;
+  cairo_t* cr = dc.cr;
+  cairo_set_line_width(cr, w);
+  if (p->geometric) {
+    cairo_set_line_cap(cr, p->cap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
+                           : p->cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                                                        : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, p->join == PS_JOIN_BEVEL   ? CAIRO_LINE_JOIN_BEVEL
+                            : p->join == PS_JOIN_MITER ? CAIRO_LINE_JOIN_MITER
+                                                       : CAIRO_LINE_JOIN_ROUND);
+  } else if (w > 1.5) {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  } else {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  }
+  static const double kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6},
+                      kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+  const double* d = nullptr;
+  int n = 0;
+  switch (p->style) {
+    case PS_DASH: d = kDash, n = 2; break;
+    case PS_DOT: d = kDot, n = 2; break;
+    case PS_DASHDOT: d = kDashDot, n = 4; break;
+    case PS_DASHDOTDOT: d = kDashDotDot, n = 6; break;
+    default: break;
+  }
+  if (n) {
+    double scaled[6];
+    double unit = p->geometric ? w : std::max(1.0, w * (dc.dpi / 96.0));
+    for (int i = 0; i < n; ++i) scaled[i] = d[i] * unit / (p->geometric ? 3.0 : 1.0);
+    cairo_set_dash(cr, scaled, n, 0);
+  } else {
+    cairo_set_dash(cr, nullptr, 0, 0);
+  }
+  return u;
+}
+
+// Thin lines sit on pixel centres, so that a one-pixel line covers one row of
+// pixels and not two half-covered ones.
+double Snap(const PenUse& u) {
+  long w = std::lround(u.width);
+  return (w % 2 == 1 && std::fabs(u.width - w) < 1e-9) ? 0.5 : 0.0;
+}
+
+void Stroke(Dc& dc, const PenUse& u) {
+  if (dc.st.rop2 == R2_COPYPEN) {
+    SetSource(dc.cr, u.color);
+    cairo_stroke(dc.cr);
+    return;
+  }
+  if (dc.st.rop2 == R2_NOP) {
+    cairo_new_path(dc.cr);
+    return;
+  }
+  cairo_path_t* path = cairo_copy_path(dc.cr);
+  cairo_new_path(dc.cr);
+  double width = cairo_get_line_width(dc.cr);
+  cairo_line_cap_t cap = cairo_get_line_cap(dc.cr);
+  int dashes = cairo_get_dash_count(dc.cr);
+  std::vector<double> dash(static_cast<size_t>(dashes));
+  double offset = 0;
+  if (dashes) cairo_get_dash(dc.cr, dash.data(), &offset);
+  WithMask(dc, dc.st.rop2, u.color, [&](cairo_t* m) {
+    cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
+    cairo_append_path(m, path);
+    cairo_set_line_width(m, width);
+    cairo_set_line_cap(m, cap);
+    if (dashes) cairo_set_dash(m, dash.data(), dashes, offset);
+    cairo_stroke(m);
+  });
+  cairo_path_destroy(path);
+}
+
+// Fills the current path with the brush and keeps the path.
+void FillPath(Dc& dc) {
+  if (IsNullBrush(dc)) return;
+  cairo_set_fill_rule(dc.cr, dc.st.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  if (dc.st.rop2 == R2_COPYPEN) {
+    SetBrushSource(dc);
+    cairo_fill_preserve(dc.cr);
+    return;
+  }
+  if (dc.st.rop2 == R2_NOP) return;
+  cairo_path_t* path = cairo_copy_path(dc.cr);
+  WithMask(dc, dc.st.rop2, BrushColor(dc, dc.st.brush), [&](cairo_t* m) {
+    cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
+    cairo_append_path(m, path);
+    cairo_fill(m);
+  });
+  cairo_path_destroy(path);
+}
+
+Dc* Draw(HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) SetLastError(ERROR_INVALID_HANDLE);
+  return dc;
+}
+
+// A closed figure: fill with the brush, outline with the pen. make(cr, inset)
+// builds the path; inset moves an outline inside the figure by half the pen.
+template <typename Make>
+BOOL Figure(Dc& dc, Make make) {
+  BeginDraw(dc);
+  cairo_new_path(dc.cr);
+  PenUse u = UsePen(dc);
+  make(dc.cr, 0.0);
+  FillPath(dc);
+  if (u.draws) {
+    cairo_new_path(dc.cr);
+    make(dc.cr, Snap(u));
+    Stroke(dc, u);
+  }
+  cairo_new_path(dc.cr);
+  EndDraw(dc);
+  return TRUE;
+}
+
+// GDI's rectangles exclude their right and bottom edges: an outline runs on
+// the last pixels inside.
+struct DevRect {
+  double l, t, r, b;
+};
+
+DevRect ToDevice(const Dc& dc, int left, int top, int right, int bottom) {
+  double l = XtoD(dc, left), t = YtoD(dc, top), r = XtoD(dc, right), b = YtoD(dc, bottom);
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  return DevRect{l, t, r, b};
+}
+
+void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry) {
+  if (rx <= 0 || ry <= 0) return;
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, rx, ry);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+// Device contexts.
+
+HDC CreateCompatibleDC(HDC other) {
+  Dc* o = DcOf(other);
+  int dpi = o ? o->dpi : 96;
+  HBITMAP one = NewBitmap(1, 1, true);
+  Bitmap* bm = BitmapOf(one);
+  HDC h = NewSurfaceDc(DcKind::Memory, cairo_surface_reference(bm->surface), 1, 1, dpi);
+  Dc* dc = DcOf(h);
+  dc->bitmap = one;
+  dc->ownBitmap = one;
+  bm->selectedIn++;
+  return h;
+}
+
+BOOL DeleteDC(HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return FALSE;
+  if (dc->kind == DcKind::Window || dc->kind == DcKind::Screen) return ReleaseDC(dc->hwnd, hdc) ? TRUE : FALSE;
+  if (dc->kind == DcKind::Memory) {
+    if (Bitmap* bm = BitmapOf(dc->bitmap)) bm->selectedIn--;
+    dc->bitmap = nullptr;
+    FreeObject(dc->ownBitmap);  // the 1 x 1 bitmap it was made with
+  }
+  if (dc->recorder) CloseEnhMetaFile(hdc);
+  FreeObject(hdc);
+  return TRUE;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || !object) return nullptr;
+  if (dc->recorder) RecordSelect(*dc, object);
+  if (platform::IsFontHandle(object)) {
+    HGDIOBJ old = dc->st.font;
+    dc->st.font = static_cast<HFONT>(object);
+    return old;
+  }
+  switch (KindOf(object)) {
+    case Kind::Pen: {
+      HGDIOBJ old = dc->st.pen;
+      dc->st.pen = static_cast<HPEN>(object);
+      return old;
+    }
+    case Kind::Brush: {
+      HGDIOBJ old = dc->st.brush;
+      dc->st.brush = static_cast<HBRUSH>(object);
+      return old;
+    }
+    case Kind::Region: {
+      int r = SelectClipRgn(hdc, static_cast<HRGN>(object));
+      return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(r));
+    }
+    case Kind::Bitmap: {
+      if (dc->kind != DcKind::Memory) return nullptr;
+      Bitmap* bm = BitmapOf(object);
+      if (bm->selectedIn && dc->bitmap != object) return nullptr;  // one context at a time
+      HBITMAP old = dc->bitmap;
+      if (Bitmap* o = BitmapOf(old)) o->selectedIn--;
+      bm->selectedIn++;
+      dc->bitmap = static_cast<HBITMAP>(object);
+      cairo_destroy(dc->cr);
+      cairo_surface_destroy(dc->surface);
+      dc->surface = cairo_surface_reference(bm->surface);
+      dc->cr = cairo_create(dc->surface);
+      dc->width = bm->width;
+      dc->height = bm->height;
+      ApplyClip(*dc);
+      return old;
+    }
+    case Kind::Palette:
+      return SelectPalette(hdc, static_cast<HPALETTE>(object), FALSE);
+    default:
+      return nullptr;
+  }
+}
+
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return nullptr;
+  switch (type) {
+    case OBJ_PEN: return dc->st.pen;
+    case OBJ_BRUSH: return dc->st.brush;
+    case OBJ_FONT: return dc->st.font;
+    case OBJ_BITMAP: return dc->bitmap;
+    case OBJ_PAL: return dc->st.palette;
+    default: return nullptr;
+  }
+}
+
+HWND WindowFromDC(HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  return dc ? dc->hwnd : nullptr;
+}
+
+int SaveDC(HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return 0;
+  if (dc->recorder) RecordSimple(*dc, RecordType::SaveDc, {});
+  DcState copy = dc->st;
+  if (copy.clip) copy.clip = cairo_region_copy(copy.clip);
+  dc->saved.push_back(copy);
+  return static_cast<int>(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC hdc, int saved) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return FALSE;
+  int n = static_cast<int>(dc->saved.size());
+  int index = saved < 0 ? n + saved : saved - 1;
+  if (index < 0 || index >= n) return FALSE;
+  if (dc->recorder) RecordSimple(*dc, RecordType::RestoreDc, {saved});
+  if (dc->st.clip) cairo_region_destroy(dc->st.clip);
+  dc->st = dc->saved[static_cast<size_t>(index)];
+  for (int i = index + 1; i < n; ++i)
+    if (dc->saved[static_cast<size_t>(i)].clip) cairo_region_destroy(dc->saved[static_cast<size_t>(i)].clip);
+  dc->saved.resize(static_cast<size_t>(index));
+  ApplyClip(*dc);
+  return TRUE;
+}
+
+// Attributes.
+
+#define VENNORA_DC_ATTRIBUTE(Setter, Getter, Type, field, record, fail)       \
+  Type Setter(HDC hdc, Type value) {                                          \
+    Dc* dc = DcOf(hdc);                                                       \
+    if (!dc) return fail;                                                     \
+    if (dc->recorder) RecordSimple(*dc, record, {static_cast<int32_t>(value)}); \
+    Type old = dc->st.field;                                                  \
+    dc->st.field = value;                                                     \
+    return old;                                                               \
+  }                                                                           \
+  Type Getter(HDC hdc) {                                                      \
+    Dc* dc = DcOf(hdc);                                                       \
+    return dc ? dc->st.field : fail;                                          \
+  }
+
+VENNORA_DC_ATTRIBUTE(SetTextColor, GetTextColor, COLORREF, text, RecordType::TextColor, CLR_INVALID)
+VENNORA_DC_ATTRIBUTE(SetBkColor, GetBkColor, COLORREF, bk, RecordType::BkColor, CLR_INVALID)
+VENNORA_DC_ATTRIBUTE(SetBkMode, GetBkMode, int, bkMode, RecordType::BkMode, 0)
+VENNORA_DC_ATTRIBUTE(SetTextAlign, GetTextAlign, UINT, align, RecordType::TextAlign, GDI_ERROR)
+VENNORA_DC_ATTRIBUTE(SetROP2, GetROP2, int, rop2, RecordType::Rop2, 0)
+#undef VENNORA_DC_ATTRIBUTE
+
+int SetPolyFillMode(HDC hdc, int mode) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
+  if (dc->recorder) RecordSimple(*dc, RecordType::FillMode, {mode});
+  int old = dc->st.fillMode;
+  dc->st.fillMode = mode;
+  return old;
+}
+
+int SetStretchBltMode(HDC hdc, int mode) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+  int old = dc->st.stretchMode;
+  dc->st.stretchMode = mode;
+  return old;
+}
+
+int SetTextCharacterExtra(HDC hdc, int extra) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return static_cast<int>(0x80000000);
+  if (dc->recorder) RecordSimple(*dc, RecordType::CharExtra, {extra});
+  int old = dc->st.charExtra;
+  dc->st.charExtra = extra;
+  return old;
+}
+
+COLORREF SetDCBrushColor(HDC hdc, COLORREF color) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return CLR_INVALID;
+  COLORREF old = dc->st.dcBrush;
+  dc->st.dcBrush = color;
+  return old;
+}
+
+COLORREF SetDCPenColor(HDC hdc, COLORREF color) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return CLR_INVALID;
+  COLORREF old = dc->st.dcPen;
+  dc->st.dcPen = color;
+  return old;
+}
+
+BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return FALSE;
+  if (old) *old = dc->st.brushOrg;
+  dc->st.brushOrg = POINT{x, y};
+  return TRUE;
+}
+
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || !PaletteOf(palette)) return nullptr;
+  HPALETTE old = dc->st.palette;
+  dc->st.palette = palette;
+  return old;
+}
+
+UINT RealizePalette(HDC hdc) { return DcOf(hdc) ? 0 : GDI_ERROR; }
+
+// Coordinates.
+
+int SetMapMode(HDC hdc, int mode) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+  if (dc->recorder) RecordSimple(*dc, RecordType::MapMode, {mode});
+  int old = dc->st.mapMode;
+  dc->st.mapMode = mode;
+  int perInch = 0;
+  switch (mode) {
+    case MM_TEXT: dc->st.wExt = SIZE{1, 1}, dc->st.vExt = SIZE{1, 1}; break;
+    case MM_LOMETRIC: perInch = 254; break;
+    case MM_HIMETRIC: perInch = 2540; break;
+    case MM_LOENGLISH: perInch = 100; break;
+    case MM_HIENGLISH: perInch = 1000; break;
+    case MM_TWIPS: perInch = 1440; break;
+    case MM_ISOTROPIC:
+      // Keeps the extents of the mode before it: the program sets its own.
+      if (old != MM_ANISOTROPIC && old != MM_ISOTROPIC && old == MM_TEXT)
+        dc->st.wExt = SIZE{1, 1}, dc->st.vExt = SIZE{1, 1};
+      break;
+    default: break;
+  }
+  if (perInch) {
+    dc->st.wExt = SIZE{perInch, perInch};
+    dc->st.vExt = SIZE{dc->dpi, -dc->dpi};
+  }
+  return old;
+}
+
+int GetMapMode(HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  return dc ? dc->st.mapMode : 0;
+}
+
+namespace {
+
+// Isotropic mode shrinks one viewport extent so that a logical unit is as
+// wide as it is high.
+void Isotropic(DcState& s) {
+  if (s.mapMode != MM_ISOTROPIC || !s.wExt.cx || !s.wExt.cy) return;
+  double sx = std::fabs(static_cast<double>(s.vExt.cx) / s.wExt.cx);
+  double sy = std::fabs(static_cast<double>(s.vExt.cy) / s.wExt.cy);
+  if (sx > sy) {
+    long v = std::lround(sy * std::abs(s.wExt.cx));
+    s.vExt.cx = static_cast<LONG>((s.vExt.cx < 0) != (s.wExt.cx < 0) ? -v : v);
+  } else if (sy > sx) {
+    long v = std::lround(sx * std::abs(s.wExt.cy));
+    s.vExt.cy = static_cast<LONG>((s.vExt.cy < 0) != (s.wExt.cy < 0) ? -v : v);
+  }
+}
+
+BOOL SetPoint(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT old, bool offset, RecordType type) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return FALSE;
+  POINT& p = dc->st.*field;
+  if (old) *old = p;
+  if (offset) x += p.x, y += p.y;
+  if (dc->recorder) RecordSimple(*dc, type, {x, y});
+  p = POINT{x, y};
+  return TRUE;
+}
+
+BOOL SetExtent(HDC hdc, SIZE DcState::*field, int x, int y, LPSIZE old, RecordType type) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return FALSE;
+  SIZE& s = dc->st.*field;
+  if (old) *old = s;
+  if (dc->st.mapMode != MM_ISOTROPIC && dc->st.mapMode != MM_ANISOTROPIC) return TRUE;
+  if (x == 0 || y == 0) return FALSE;
+  if (dc->recorder) RecordSimple(*dc, type, {x, y});
+  s = SIZE{x, y};
+  Isotropic(dc->st);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+  return SetPoint(hdc, &DcState::wOrg, x, y, old, false, RecordType::WindowOrg);
+}
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+  return SetPoint(hdc, &DcState::vOrg, x, y, old, false, RecordType::ViewportOrg);
+}
+BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
+  return SetPoint(hdc, &DcState::wOrg, dx, dy, old, true, RecordType::WindowOrg);
+}
+BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
+  return SetPoint(hdc, &DcState::vOrg, dx, dy, old, true, RecordType::ViewportOrg);
+}
+BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE old) {
+  return SetExtent(hdc, &DcState::wExt, x, y, old, RecordType::WindowExt);
+}
+BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE old) {
+  return SetExtent(hdc, &DcState::vExt, x, y, old, RecordType::ViewportExt);
+}
+
+BOOL ScaleViewportExtEx(HDC hdc, int xNum, int xDenom, int yNum, int yDenom, LPSIZE old) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || !xDenom || !yDenom) return FALSE;
+  SIZE v = dc->st.vExt;
+  return SetViewportExtEx(hdc, v.cx * xNum / xDenom, v.cy * yNum / yDenom, old);
+}
+
+BOOL GetWindowOrgEx(HDC hdc, LPPOINT org) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || !org) return FALSE;
+  *org = dc->st.wOrg;
+  return TRUE;
+}
+
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT org) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || !org) return FALSE;
+  *org = dc->st.vOrg;
+  return TRUE;
+}
+
+BOOL GetWindowExtEx(HDC hdc, LPSIZE ext) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || !ext) return FALSE;
+  *ext = dc->st.wExt;
+  return TRUE;
+}
+
+BOOL GetViewportExtEx(HDC hdc, LPSIZE ext) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || !ext) return FALSE;
+  *ext = dc->st.vExt;
+  return TRUE;
+}
+
+BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || (!points && count)) return FALSE;
+  for (int i = 0; i < count; ++i)
+    points[i] = POINT{static_cast<LONG>(std::lround(XtoD(*dc, points[i].x))),
+                      static_cast<LONG>(std::lround(YtoD(*dc, points[i].y)))};
+  return TRUE;
+}
+
+BOOL DPtoLP(HDC hdc, LPPOINT points, int count) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || (!points && count)) return FALSE;
+  const DcState& s = dc->st;
+  for (int i = 0; i < count; ++i) {
+    double x = (points[i].x - dc->fit.c) / dc->fit.a, y = (points[i].y - dc->fit.d) / dc->fit.b;
+    x = (x - s.vOrg.x) * s.wExt.cx / s.vExt.cx + s.wOrg.x;
+    y = (y - s.vOrg.y) * s.wExt.cy / s.vExt.cy + s.wOrg.y;
+    points[i] = POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+  }
+  return TRUE;
+}
+
+// Lines.
+
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
+  Dc* dc = Draw(hdc);
+  if (!dc) return FALSE;
+  if (dc->recorder) RecordSimple(*dc, RecordType::MoveTo, {x, y});
+  if (old) *old = dc->st.pos;
+  dc->st.pos = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT pos) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || !pos) return FALSE;
+  *pos = dc->st.pos;
+  return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y) {
+  Dc* dc = Draw(hdc);
+  if (!dc) return FALSE;
+  if (dc->recorder) {
+    RecordSimple(*dc, RecordType::LineTo, {x, y});
+    dc->st.pos = POINT{x, y};
+    return TRUE;
+  }
+  BeginDraw(*dc);
+  PenUse u = UsePen(*dc);
+  if (u.draws) {
+    double o = Snap(u);
+    cairo_move_to(dc->cr, XtoD(*dc, dc->st.pos.x) + o, YtoD(*dc, dc->st.pos.y) + o);
+    cairo_line_to(dc->cr, XtoD(*dc, x) + o, YtoD(*dc, y) + o);
+    Stroke(*dc, u);
+  }
+  dc->st.pos = POINT{x, y};
+  EndDraw(*dc);
+  return TRUE;
+}
+
+namespace {
+
+BOOL Lines(HDC hdc, const POINT* points, int count, bool close, bool fromCurrent, bool bezier) {
+  Dc* dc = Draw(hdc);
+  if (!dc || !points || count < (fromCurrent ? 1 : 2)) return FALSE;
+  if (dc->recorder) {
+    RecordType t = bezier ? RecordType::PolyBezier : close ? RecordType::Polygon
+                   : fromCurrent                     ? RecordType::PolylineTo
+                                                     : RecordType::Polyline;
+    RecordPoints(*dc, t, points, count);
+    if (fromCurrent) dc->st.pos = points[count - 1];
+    return TRUE;
+  }
+  BeginDraw(*dc);
+  PenUse u = UsePen(*dc);
+  cairo_t* cr = dc->cr;
+  auto path = [&](double o) {
+    cairo_new_path(cr);
+    int i = 0;
+    if (fromCurrent)
+      cairo_move_to(cr, XtoD(*dc, dc->st.pos.x) + o, YtoD(*dc, dc->st.pos.y) + o);
+    else
+      cairo_move_to(cr, XtoD(*dc, points[0].x) + o, YtoD(*dc, points[0].y) + o), i = 1;
+    if (bezier) {
+      for (; i + 2 < count; i += 3)
+        cairo_curve_to(cr, XtoD(*dc, points[i].x) + o, YtoD(*dc, points[i].y) + o, XtoD(*dc, points[i + 1].x) + o,
+                       YtoD(*dc, points[i + 1].y) + o, XtoD(*dc, points[i + 2].x) + o, YtoD(*dc, points[i + 2].y) + o);
+    } else {
+      for (; i < count; ++i) cairo_line_to(cr, XtoD(*dc, points[i].x) + o, YtoD(*dc, points[i].y) + o);
+    }
+    if (close) cairo_close_path(cr);
+  };
+  if (close) {
+    path(0);
+    FillPath(*dc);
+  }
+  if (u.draws) {
+    path(Snap(u));
+    Stroke(*dc, u);
+  }
+  cairo_new_path(cr);
+  if (fromCurrent) dc->st.pos = points[count - 1];
+  EndDraw(*dc);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL Polyline(HDC hdc, const POINT* points, int count) { return Lines(hdc, points, count, false, false, false); }
+BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
+  return Lines(hdc, points, static_cast<int>(count), false, true, false);
+}
+BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
+  if (count % 3 != 1) return FALSE;
+  return Lines(hdc, points, static_cast<int>(count), false, false, true);
+}
+BOOL Polygon(HDC hdc, const POINT* points, int count) { return Lines(hdc, points, count, true, false, false); }
+
+BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) {
+  Dc* dc = Draw(hdc);
+  if (!dc || !points || !counts || polygons <= 0) return FALSE;
+  size_t total = 0;
+  for (int i = 0; i < polygons; ++i) {
+    if (counts[i] < 2) return FALSE;
+    total += static_cast<size_t>(counts[i]);
+  }
+  if (dc->recorder) {
+    RecordPolyPoly(*dc, RecordType::PolyPolygon, points, counts, polygons);
+    return TRUE;
+  }
+  BeginDraw(*dc);
+  PenUse u = UsePen(*dc);
+  auto path = [&](double o) {
+    cairo_new_path(dc->cr);
+    size_t k = 0;
+    for (int p = 0; p < polygons; ++p) {
+      for (int i = 0; i < counts[p]; ++i, ++k) {
+        double x = XtoD(*dc, points[k].x) + o, y = YtoD(*dc, points[k].y) + o;
+        if (i == 0)
+          cairo_move_to(dc->cr, x, y);
+        else
+          cairo_line_to(dc->cr, x, y);
+      }
+      cairo_close_path(dc->cr);
+    }
+  };
+  path(0);
+  FillPath(*dc);
+  if (u.draws) {
+    path(Snap(u));
+    Stroke(*dc, u);
+  }
+  cairo_new_path(dc->cr);
+  EndDraw(*dc);
+  (void)total;
+  return TRUE;
+}
+
+BOOL PolyPolyline(HDC hdc, const POINT* points, const DWORD* counts, DWORD polylines) {
+  if (!points || !counts) return FALSE;
+  size_t k = 0;
+  for (DWORD i = 0; i < polylines; ++i) {
+    if (!Polyline(hdc, points + k, static_cast<int>(counts[i]))) return FALSE;
+    k += counts[i];
+  }
+  return TRUE;
+}
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  Dc* dc = Draw(hdc);
+  if (!dc) return FALSE;
+  if (dc->recorder) {
+    RecordSimple(*dc, RecordType::Rectangle, {left, top, right, bottom});
+    return TRUE;
+  }
+  DevRect r = ToDevice(*dc, left, top, right, bottom);
+  return Figure(*dc, [&](cairo_t* cr, double o) {
+    if (o == 0)
+      cairo_rectangle(cr, r.l, r.t, r.r - r.l, r.b - r.t);
+    else
+      cairo_rectangle(cr, r.l + o, r.t + o, r.r - r.l - 2 * o, r.b - r.t - 2 * o);
+  });
+}
+
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  Dc* dc = Draw(hdc);
+  if (!dc) return FALSE;
+  if (dc->recorder) {
+    RecordSimple(*dc, RecordType::RoundRect, {left, top, right, bottom, width, height});
+    return TRUE;
+  }
+  DevRect r = ToDevice(*dc, left, top, right, bottom);
+  double rx = std::min(std::fabs(width * ScaleX(*dc)) / 2, (r.r - r.l) / 2);
+  double ry = std::min(std::fabs(height * ScaleY(*dc)) / 2, (r.b - r.t) / 2);
+  return Figure(*dc, [&](cairo_t* cr, double o) {
+    double l = r.l + o, t = r.t + o, rr = r.r - o, b = r.b - o;
+    if (rx <= 0 || ry <= 0) {
+      cairo_rectangle(cr, l, t, rr - l, b - t);
+      return;
+    }
+    auto corner = [&](double cx, double cy, double a0) {
+      cairo_save(cr);
+      cairo_translate(cr, cx, cy);
+      cairo_scale(cr, rx, ry);
+      cairo_arc(cr, 0, 0, 1, a0, a0 + M_PI / 2);
+      cairo_restore(cr);
+    };
+    cairo_new_sub_path(cr);
+    corner(rr - rx, t + ry, -M_PI / 2);
+    corner(rr - rx, b - ry, 0);
+    corner(l + rx, b - ry, M_PI / 2);
+    corner(l + rx, t + ry, M_PI);
+    cairo_close_path(cr);
+  });
+}
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  Dc* dc = Draw(hdc);
+  if (!dc) return FALSE;
+  if (dc->recorder) {
+    RecordSimple(*dc, RecordType::Ellipse, {left, top, right, bottom});
+    return TRUE;
+  }
+  DevRect r = ToDevice(*dc, left, top, right, bottom);
+  return Figure(*dc, [&](cairo_t* cr, double o) {
+    EllipsePath(cr, (r.l + r.r) / 2, (r.t + r.b) / 2, (r.r - r.l) / 2 - o, (r.b - r.t) / 2 - o);
+  });
+}
+
+namespace {
+
+// Arcs run counter-clockwise (on the screen) from the start radial to the end
+// radial.
+BOOL ArcFigure(HDC hdc, RecordType type, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  Dc* dc = Draw(hdc);
+  if (!dc) return FALSE;
+  if (dc->recorder) {
+    RecordSimple(*dc, type, {left, top, right, bottom, xs, ys, xe, ye});
+    return TRUE;
+  }
+  DevRect r = ToDevice(*dc, left, top, right, bottom);
+  double cx = (r.l + r.r) / 2, cy = (r.t + r.b) / 2, rx = (r.r - r.l) / 2, ry = (r.b - r.t) / 2;
+  if (rx <= 0 || ry <= 0) return TRUE;
+  double a0 = std::atan2((YtoD(*dc, ys) - cy) / ry, (XtoD(*dc, xs) - cx) / rx);
+  double a1 = std::atan2((YtoD(*dc, ye) - cy) / ry, (XtoD(*dc, xe) - cx) / rx);
+  auto make = [&](cairo_t* cr, double o) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx - o, ry - o);
+    if (type == RecordType::Pie) cairo_move_to(cr, 0, 0);
+    // Counter-clockwise on the screen is decreasing angle with y down.
+    cairo_arc_negative(cr, 0, 0, 1, a0, a1 >= a0 ? a1 - 2 * M_PI : a1);
+    if (type != RecordType::Arc) cairo_close_path(cr);
+    cairo_restore(cr);
+  };
+  if (type == RecordType::Arc) {
+    BeginDraw(*dc);
+    PenUse u = UsePen(*dc);
+    if (u.draws) {
+      cairo_new_path(dc->cr);
+      make(dc->cr, 0);
+      Stroke(*dc, u);
+    }
+    EndDraw(*dc);
+    return TRUE;
+  }
+  return Figure(*dc, make);
+}
+
+}  // namespace
+
+BOOL Arc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return ArcFigure(hdc, RecordType::Arc, l, t, r, b, xs, ys, xe, ye);
+}
+BOOL Pie(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return ArcFigure(hdc, RecordType::Pie, l, t, r, b, xs, ys, xe, ye);
+}
+BOOL Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return ArcFigure(hdc, RecordType::Chord, l, t, r, b, xs, ys, xe, ye);
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  Dc* dc = Draw(hdc);
+  if (!dc) return CLR_INVALID;
+  if (dc->recorder) {
+    RecordSimple(*dc, RecordType::SetPixel, {x, y, static_cast<int32_t>(color)});
+    return color;
+  }
+  BeginDraw(*dc);
+  double dx = std::floor(XtoD(*dc, x)), dy = std::floor(YtoD(*dc, y));
+  SetSource(dc->cr, color);
+  cairo_rectangle(dc->cr, dx, dy, 1, 1);
+  cairo_fill(dc->cr);
+  EndDraw(*dc);
+  return ResolveColor(color);
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return CLR_INVALID;
+  BeginDraw(*dc);
+  cairo_surface_t* s = cairo_get_target(dc->cr);
+  if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return CLR_INVALID;
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(s, &sx, &sy);
+  int px = static_cast<int>(std::floor(XtoD(*dc, x) * sx)), py = static_cast<int>(std::floor(YtoD(*dc, y) * sy));
+  if (px < 0 || py < 0 || px >= cairo_image_surface_get_width(s) || py >= cairo_image_surface_get_height(s))
+    return CLR_INVALID;
+  cairo_surface_flush(s);
+  uint32_t v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                 py * cairo_image_surface_get_stride(s))[px];
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+// Rectangles.
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  Dc* dc = Draw(hdc);
+  if (!dc || !rect) return 0;
+  if (reinterpret_cast<uintptr_t>(brush) > 0 && reinterpret_cast<uintptr_t>(brush) <= COLOR_INFOBK + 1)
+    brush = GetSysColorBrush(static_cast<int>(reinterpret_cast<uintptr_t>(brush)) - 1);
+  if (!BrushOf(brush)) return 0;
+  if (dc->recorder) {
+    RecordFill(*dc, RecordType::FillRect, *rect, brush);
+    return 1;
+  }
+  BeginDraw(*dc);
+  DevRect r = ToDevice(*dc, rect->left, rect->top, rect->right, rect->bottom);
+  FillDeviceRect(*dc, r.l, r.t, r.r - r.l, r.b - r.t, brush);
+  EndDraw(*dc);
+  return 1;
+}
+
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  Dc* dc = Draw(hdc);
+  if (!dc || !rect || !BrushOf(brush)) return 0;
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+  if (dc->recorder) {
+    RecordFill(*dc, RecordType::FrameRect, *rect, brush);
+    return 1;
+  }
+  BeginDraw(*dc);
+  DevRect r = ToDevice(*dc, rect->left, rect->top, rect->right, rect->bottom);
+  HBRUSH old = dc->st.brush;
+  dc->st.brush = brush;
+  if (SetBrushSource(*dc)) {
+    cairo_new_path(dc->cr);
+    cairo_rectangle(dc->cr, r.l, r.t, r.r - r.l, r.b - r.t);
+    cairo_rectangle(dc->cr, r.l + 1, r.t + 1, std::max(0.0, r.r - r.l - 2), std::max(0.0, r.b - r.t - 2));
+    cairo_set_fill_rule(dc->cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(dc->cr);
+  }
+  dc->st.brush = old;
+  EndDraw(*dc);
+  return 1;
+}
+
+BOOL InvertRect(HDC hdc, const RECT* rect) {
+  Dc* dc = Draw(hdc);
+  if (!dc || !rect) return FALSE;
+  if (dc->recorder) {
+    RecordSimple(*dc, RecordType::InvertRect, {rect->left, rect->top, rect->right, rect->bottom});
+    return TRUE;
+  }
+  BeginDraw(*dc);
+  DevRect r = ToDevice(*dc, rect->left, rect->top, rect->right, rect->bottom);
+  WithMask(*dc, R2_NOT, 0, [&](cairo_t* m) {
+    cairo_rectangle(m, r.l, r.t, r.r - r.l, r.b - r.t);
+    cairo_fill(m);
+  });
+  EndDraw(*dc);
+  return TRUE;
+}
+
+BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
+  Dc* dc = Draw(hdc);
+  if (!dc || !rect) return FALSE;
+  BeginDraw(*dc);
+  DevRect r = ToDevice(*dc, rect->left, rect->top, rect->right, rect->bottom);
+  // Every other pixel of the outline, inverted.
+  WithMask(*dc, R2_XORPEN, RGB(255, 255, 255), [&](cairo_t* m) {
+    int l = static_cast<int>(r.l), t = static_cast<int>(r.t), rr = static_cast<int>(r.r) - 1,
+        b = static_cast<int>(r.b) - 1;
+    for (int x = l; x <= rr; x += 2) {
+      cairo_rectangle(m, x, t, 1, 1);
+      if (b != t) cairo_rectangle(m, x, b, 1, 1);
+    }
+    for (int y = t + 2; y < b; y += 2) {
+      cairo_rectangle(m, l, y, 1, 1);
+      if (rr != l) cairo_rectangle(m, rr, y, 1, 1);
+    }
+    cairo_fill(m);
+  });
+  EndDraw(*dc);
+  return TRUE;
+}
+
+BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
+  Dc* dc = Draw(hdc);
+  if (!dc || !rect) return FALSE;
+  RECT r = *rect;
+  // Flat: one line of the border colour; raised edges lighter than sunken
+  // ones, etched and bumped frames a single line.
+  COLORREF line = (edge & (BDR_SUNKENOUTER | BDR_SUNKENINNER)) ? GetSysColor(COLOR_3DSHADOW)
+                                                                 : GetSysColor(COLOR_WINDOWFRAME);
+  if (flags & BF_MONO) line = GetSysColor(COLOR_WINDOWTEXT);
+  HBRUSH b = CreateSolidBrush(line);
+  auto side = [&](UINT f, int l, int t, int rr, int bb) {
+    if (!(flags & f)) return;
+    RECT s{l, t, rr, bb};
+    FillRect(hdc, &s, b);
+  };
+  if (edge & (BDR_OUTER | BDR_INNER)) {
+    side(BF_TOP, r.left, r.top, r.right, r.top + 1);
+    side(BF_BOTTOM, r.left, r.bottom - 1, r.right, r.bottom);
+    side(BF_LEFT, r.left, r.top, r.left + 1, r.bottom);
+    side(BF_RIGHT, r.right - 1, r.top, r.right, r.bottom);
+  }
+  DeleteObject(b);
+  int inset = ((edge & BDR_OUTER) ? 1 : 0) + ((edge & BDR_INNER) ? 1 : 0);
+  RECT inner = r;
+  if (flags & BF_LEFT) inner.left += inset;
+  if (flags & BF_TOP) inner.top += inset;
+  if (flags & BF_RIGHT) inner.right -= inset;
+  if (flags & BF_BOTTOM) inner.bottom -= inset;
+  if (flags & BF_MIDDLE) FillRect(hdc, &inner, GetSysColorBrush(COLOR_3DFACE));
+  if (flags & BF_ADJUST) *rect = inner;
+  return TRUE;
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+  Dc* dc = Draw(hdc);
+  if (!dc) return FALSE;
+  if (dc->recorder) {
+    RecordSimple(*dc, RecordType::PatBlt, {x, y, width, height, static_cast<int32_t>(rop)});
+    return TRUE;
+  }
+  BeginDraw(*dc);
+  DevRect r = ToDevice(*dc, x, y, x + width, y + height);
+  switch (rop) {
+    case PATCOPY:
+      FillDeviceRect(*dc, r.l, r.t, r.r - r.l, r.b - r.t, dc->st.brush);
+      break;
+    case BLACKNESS:
+    case WHITENESS:
+      SetSource(dc->cr, rop == BLACKNESS ? 0 : 0xFFFFFF);
+      cairo_rectangle(dc->cr, r.l, r.t, r.r - r.l, r.b - r.t);
+      cairo_fill(dc->cr);
+      break;
+    case DSTINVERT:
+    case PATINVERT:
+      WithMask(*dc, rop == DSTINVERT ? R2_NOT : R2_XORPEN, BrushColor(*dc, dc->st.brush), [&](cairo_t* m) {
+        cairo_rectangle(m, r.l, r.t, r.r - r.l, r.b - r.t);
+        cairo_fill(m);
+      });
+      break;
+    default:
+      break;
+  }
+  EndDraw(*dc);
+  return TRUE;
+}
+
+// Rectangle arithmetic.
+
+BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom) {
+  if (!rect) return FALSE;
+  *rect = RECT{left, top, right, bottom};
+  return TRUE;
+}
+BOOL SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
+BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+BOOL InflateRect(LPRECT r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left -= dx, r->top -= dy, r->right += dx, r->bottom += dy;
+  return TRUE;
+}
+BOOL OffsetRect(LPRECT r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left += dx, r->top += dy, r->right += dx, r->bottom += dy;
+  return TRUE;
+}
+BOOL IntersectRect(LPRECT out, const RECT* a, const RECT* b) {
+  if (!out || !a || !b) return FALSE;
+  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+         std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(&r)) {
+    SetRectEmpty(out);
+    return FALSE;
+  }
+  *out = r;
+  return TRUE;
+}
+BOOL UnionRect(LPRECT out, const RECT* a, const RECT* b) {
+  if (!out || !a || !b) return FALSE;
+  if (IsRectEmpty(a)) {
+    *out = *b;
+  } else if (IsRectEmpty(b)) {
+    *out = *a;
+  } else {
+    *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                std::max(a->bottom, b->bottom)};
+  }
+  if (IsRectEmpty(out)) {
+    SetRectEmpty(out);
+    return FALSE;
+  }
+  return TRUE;
+}
+BOOL PtInRect(const RECT* r, POINT p) {
+  return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+}
+BOOL EqualRect(const RECT* a, const RECT* b) {
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+BOOL CopyRect(LPRECT out, const RECT* in) {
+  if (!out || !in) return FALSE;
+  *out = *in;
+  return TRUE;
+}

@@ -1,0 +1,525 @@
+// Window surfaces, update regions and painting: WM_PAINT and WM_ERASEBKGND,
+// BeginPaint and EndPaint, GetDC and ReleaseDC, and pictures of windows.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "platform/core/winbase.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_internal.h"
+
+namespace gdi {
+
+BOOL HookDeleteObject(HGDIOBJ o);
+int HookGetObject(HGDIOBJ o, int size, LPVOID buffer);
+HGDIOBJ HookGetStockObject(int index);
+
+namespace {
+
+struct WindowPaint {
+  cairo_surface_t* surface = nullptr;
+  int width = 0, height = 0;
+  cairo_region_t* update = nullptr;  // client coordinates
+  bool erase = false;
+  bool delivered = false;  // WM_PAINT handed out and not answered yet
+  ~WindowPaint() {
+    if (surface) cairo_surface_destroy(surface);
+    if (update) cairo_region_destroy(update);
+  }
+};
+
+struct PaintState {
+  // Ordered by handle, so that windows made earlier (parents) paint first.
+  std::map<uintptr_t, std::unique_ptr<WindowPaint>> windows;
+  double scale = 1.0;
+  HDC screen = nullptr;
+};
+
+PaintState& P() {
+  static PaintState p = [] {
+    PaintState s;
+    if (const char* v = std::getenv("VENNORA_DISPLAY_SCALE")) {
+      double d = std::atof(v);
+      if (d >= 0.5 && d <= 8) s.scale = d;
+    }
+    return s;
+  }();
+  return p;
+}
+
+RECT ClientRect(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return r;
+}
+
+WindowPaint* Record(HWND hwnd, bool make) {
+  auto& w = P().windows;
+  auto key = reinterpret_cast<uintptr_t>(hwnd);
+  auto it = w.find(key);
+  if (it != w.end()) return it->second.get();
+  if (!make || !IsWindow(hwnd)) return nullptr;
+  auto rec = std::make_unique<WindowPaint>();
+  rec->update = cairo_region_create();
+  return (w[key] = std::move(rec)).get();
+}
+
+// The window's surface at its current size; what was drawn is kept where the
+// sizes overlap.
+cairo_surface_t* Surface(HWND hwnd) {
+  WindowPaint* rec = Record(hwnd, true);
+  if (!rec) return nullptr;
+  RECT c = ClientRect(hwnd);
+  int w = std::max<LONG>(1, c.right), h = std::max<LONG>(1, c.bottom);
+  if (rec->surface && rec->width == w && rec->height == h) return rec->surface;
+  double scale = P().scale;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(w * scale)),
+                                                  static_cast<int>(std::ceil(h * scale)));
+  cairo_surface_set_device_scale(s, scale, scale);
+  if (rec->surface) {
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_surface(cr, rec->surface, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(rec->surface);
+  }
+  rec->surface = s;
+  rec->width = w;
+  rec->height = h;
+  return s;
+}
+
+HDC WindowDc(HWND hwnd) {
+  cairo_surface_t* s = Surface(hwnd);
+  if (!s) return nullptr;
+  WindowPaint* rec = Record(hwnd, false);
+  HDC h = NewSurfaceDc(DcKind::Window, cairo_surface_reference(s), rec->width, rec->height, 96);
+  DcOf(h)->hwnd = hwnd;
+  return h;
+}
+
+BOOL Invalidate(HWND hwnd, const cairo_region_t* region, BOOL erase) {
+  if (!hwnd) {
+    // Every top-level window.
+    EnumWindows([](HWND w, LPARAM e) -> BOOL { return Invalidate(w, nullptr, static_cast<BOOL>(e)); }, erase);
+    return TRUE;
+  }
+  WindowPaint* rec = Record(hwnd, true);
+  if (!rec) return FALSE;
+  RECT c = ClientRect(hwnd);
+  cairo_rectangle_int_t all{0, 0, c.right, c.bottom};
+  cairo_region_t* add = region ? cairo_region_copy(region) : cairo_region_create_rectangle(&all);
+  cairo_region_intersect_rectangle(add, &all);
+  if (!cairo_region_is_empty(add)) {
+    cairo_region_union(rec->update, add);
+    rec->delivered = false;
+    if (erase) rec->erase = true;
+  }
+  cairo_region_destroy(add);
+  return TRUE;
+}
+
+BOOL InvalidateRectHook(HWND hwnd, const RECT* rect, BOOL erase) {
+  if (!rect) return Invalidate(hwnd, nullptr, erase);
+  if (hwnd && !IsWindow(hwnd)) return FALSE;
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return TRUE;
+  cairo_rectangle_int_t r{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
+  cairo_region_t* rgn = cairo_region_create_rectangle(&r);
+  BOOL ok = Invalidate(hwnd, rgn, erase);
+  cairo_region_destroy(rgn);
+  return ok;
+}
+
+void Validate(HWND hwnd, const cairo_region_t* region) {
+  WindowPaint* rec = Record(hwnd, false);
+  if (!rec) return;
+  if (region) {
+    cairo_region_subtract(rec->update, region);
+  } else {
+    cairo_region_destroy(rec->update);
+    rec->update = cairo_region_create();
+  }
+  if (cairo_region_is_empty(rec->update)) {
+    rec->erase = false;
+    rec->delivered = false;
+  }
+}
+
+bool NeedsPaint(const WindowPaint& rec) { return !cairo_region_is_empty(rec.update); }
+
+HWND NextPaintHook(HWND filter, bool remove) {
+  for (auto& [key, rec] : P().windows) {
+    if (!NeedsPaint(*rec)) continue;
+    auto hwnd = reinterpret_cast<HWND>(key);
+    if (!IsWindowVisible(hwnd)) continue;
+    if (filter && hwnd != filter && !IsChild(filter, hwnd)) continue;
+    if (remove) {
+      // A procedure that neither paints nor validates is given WM_PAINT once:
+      // a headless program has no one else to end the loop.
+      if (rec->delivered) {
+        Validate(hwnd, nullptr);
+        continue;
+      }
+      rec->delivered = true;
+    }
+    return hwnd;
+  }
+  return nullptr;
+}
+
+BOOL UpdateWindowHook(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  WindowPaint* rec = Record(hwnd, false);
+  if (rec && NeedsPaint(*rec) && IsWindowVisible(hwnd)) {
+    rec->delivered = true;
+    SendMessageA(hwnd, WM_PAINT, 0, 0);
+    // Not painted: the region is dropped rather than sent again and again.
+    if ((rec = Record(hwnd, false)) && rec->delivered) Validate(hwnd, nullptr);
+  }
+  return TRUE;
+}
+
+HBRUSH ClassBrush(HBRUSH b) {
+  auto v = reinterpret_cast<uintptr_t>(b);
+  if (v > 0 && v <= static_cast<uintptr_t>(COLOR_INFOBK) + 1) return GetSysColorBrush(static_cast<int>(v) - 1);
+  return b;
+}
+
+bool DefWindowProcHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, HBRUSH background, LRESULT* result) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      *result = 0;
+      return true;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH b = ClassBrush(background);
+      auto hdc = reinterpret_cast<HDC>(wParam);
+      if (!b || !DcOf(hdc)) {
+        *result = 0;
+        return true;
+      }
+      RECT c = ClientRect(hwnd);
+      FillRect(hdc, &c, b);
+      *result = 1;
+      return true;
+    }
+    case WM_PRINTCLIENT:
+      *result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void WindowChangedHook(HWND hwnd, UINT what) {
+  switch (what) {
+    case platform::kWindowShown:
+      Invalidate(hwnd, nullptr, TRUE);
+      break;
+    case platform::kWindowSized:
+      if (Record(hwnd, false)) Surface(hwnd);
+      Invalidate(hwnd, nullptr, TRUE);
+      break;
+    case platform::kWindowDestroyed:
+      P().windows.erase(reinterpret_cast<uintptr_t>(hwnd));
+      break;
+    default:
+      break;
+  }
+}
+
+HDC GetDCHook(HWND hwnd) {
+  if (!hwnd || hwnd == GetDesktopWindow()) {
+    auto& p = P();
+    if (!DcOf(p.screen)) {
+      p.screen = NewSurfaceDc(DcKind::Screen, cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1), 1920, 1080, 96);
+    }
+    return p.screen;
+  }
+  return WindowDc(hwnd);
+}
+
+int ReleaseDCHook(HWND, HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return 0;
+  if (hdc == P().screen) {
+    // The screen's context is shared: it goes back to its defaults.
+    while (!dc->saved.empty()) RestoreDC(hdc, -1);
+    SetMapMode(hdc, MM_TEXT);
+    SetWindowOrgEx(hdc, 0, 0, nullptr);
+    SetViewportOrgEx(hdc, 0, 0, nullptr);
+    return 1;
+  }
+  if (dc->kind != DcKind::Window) return 0;
+  FreeObject(hdc);
+  return 1;
+}
+
+int GetDeviceCapsHook(HDC hdc, int index);
+
+const platform::PaintHooks kPaintHooks{InvalidateRectHook, UpdateWindowHook, NextPaintHook, DefWindowProcHook,
+                                       WindowChangedHook};
+const platform::GdiHooks kGdiHooks{HookDeleteObject, HookGetObject,  HookGetStockObject,
+                                   GetDCHook,        ReleaseDCHook, GetDeviceCapsHook};
+
+}  // namespace
+
+int PrinterCaps(const Dc& dc, int index);  // print.cpp
+
+namespace {
+
+int GetDeviceCapsHook(HDC hdc, int index) {
+  Dc* dc = DcOf(hdc);
+  if (dc && dc->kind == DcKind::Printer) return PrinterCaps(*dc, index);
+  if (dc && dc->kind == DcKind::Metafile && dc->job == nullptr) {
+    // A recording answers for its reference device, the screen.
+    dc = nullptr;
+  }
+  int dpi = dc ? dc->dpi : 96;
+  int width = dc && dc->kind != DcKind::Screen && dc->kind != DcKind::Metafile ? dc->width : 1920;
+  int height = dc && dc->kind != DcKind::Screen && dc->kind != DcKind::Metafile ? dc->height : 1080;
+  switch (index) {
+    case LOGPIXELSX:
+    case LOGPIXELSY: return dpi;
+    case HORZRES: return width;
+    case VERTRES: return height;
+    case HORZSIZE: return static_cast<int>(std::lround(width * 25.4 / dpi));
+    case VERTSIZE: return static_cast<int>(std::lround(height * 25.4 / dpi));
+    case BITSPIXEL: return dc && dc->mono() ? 1 : 32;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
+    case SIZEPALETTE: return 0;
+    case TECHNOLOGY: return dc && dc->kind == DcKind::Metafile ? DT_METAFILE : DT_RASDISPLAY;
+    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB;
+    case DRIVERVERSION: return 0x400;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void InstallHooks() {
+  platform::g_paintHooks = &kPaintHooks;
+  platform::g_gdiHooks = &kGdiHooks;
+}
+
+namespace {
+// Installed as the program starts whenever this library is linked in, so that
+// windows shown before any drawing object exists are painted too.
+const bool kInstalled = (InstallHooks(), true);
+}  // namespace
+
+}  // namespace gdi
+
+using namespace gdi;
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+  if (!ps || !IsWindow(hwnd)) return nullptr;
+  *ps = PAINTSTRUCT{};
+  WindowPaint* rec = Record(hwnd, true);
+  HDC hdc = WindowDc(hwnd);
+  Dc* dc = DcOf(hdc);
+  dc->paintDc = true;
+  cairo_region_t* update = cairo_region_copy(rec->update);
+  bool erase = rec->erase;
+  Validate(hwnd, nullptr);
+  if (cairo_region_is_empty(update)) {
+    // Painting outside WM_PAINT (or a second time): nothing is invalid, so
+    // nothing may be drawn.
+    cairo_rectangle_int_t none{0, 0, 0, 0};
+    cairo_region_destroy(update);
+    update = cairo_region_create_rectangle(&none);
+  }
+  SetSystemClip(*dc, update);
+  cairo_rectangle_int_t box;
+  cairo_region_get_extents(update, &box);
+  ps->rcPaint = RECT{box.x, box.y, box.x + box.width, box.y + box.height};
+  cairo_region_destroy(update);
+  ps->hdc = hdc;
+  ps->fErase = TRUE;
+  if (erase) ps->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+  return hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
+  if (!ps) return FALSE;
+  Dc* dc = DcOf(ps->hdc);
+  if (dc && dc->paintDc) FreeObject(ps->hdc);
+  return TRUE;
+}
+
+HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  if (!region) return InvalidateRect(hwnd, nullptr, erase);
+  Region* r = RegionOf(region);
+  if (!r) return FALSE;
+  return Invalidate(hwnd, r->rgn, erase);
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  if (!IsWindow(hwnd)) return FALSE;
+  if (!rect) {
+    Validate(hwnd, nullptr);
+    return TRUE;
+  }
+  cairo_rectangle_int_t r{rect->left, rect->top, std::max<LONG>(0, rect->right - rect->left),
+                          std::max<LONG>(0, rect->bottom - rect->top)};
+  cairo_region_t* rgn = cairo_region_create_rectangle(&r);
+  Validate(hwnd, rgn);
+  cairo_region_destroy(rgn);
+  return TRUE;
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN region) {
+  if (!IsWindow(hwnd)) return FALSE;
+  Region* r = RegionOf(region);
+  Validate(hwnd, r ? r->rgn : nullptr);
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
+  WindowPaint* rec = Record(hwnd, false);
+  bool any = rec && NeedsPaint(*rec);
+  if (rect) {
+    *rect = RECT{};
+    if (any) {
+      cairo_rectangle_int_t b;
+      cairo_region_get_extents(rec->update, &b);
+      *rect = RECT{b.x, b.y, b.x + b.width, b.y + b.height};
+    }
+  }
+  return any ? TRUE : FALSE;
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {
+  Region* r = RegionOf(region);
+  if (!r || !IsWindow(hwnd)) return ERROR;
+  WindowPaint* rec = Record(hwnd, false);
+  cairo_region_destroy(r->rgn);
+  r->rgn = rec ? cairo_region_copy(rec->update) : cairo_region_create();
+  int n = cairo_region_num_rectangles(r->rgn);
+  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
+  if (hwnd && !IsWindow(hwnd)) return FALSE;
+  auto apply = [&](HWND w) {
+    if (flags & RDW_INVALIDATE) {
+      if (region)
+        InvalidateRgn(w, region, (flags & RDW_ERASE) != 0);
+      else
+        InvalidateRect(w, rect, (flags & RDW_ERASE) != 0);
+    }
+    if (flags & RDW_VALIDATE) {
+      if (region)
+        ValidateRgn(w, region);
+      else
+        ValidateRect(w, rect);
+    }
+  };
+  apply(hwnd);
+  if ((flags & RDW_ALLCHILDREN) && hwnd)
+    EnumChildWindows(
+        hwnd,
+        [](HWND child, LPARAM f) -> BOOL {
+          UINT fl = static_cast<UINT>(f);
+          if (fl & RDW_INVALIDATE) InvalidateRect(child, nullptr, (fl & RDW_ERASE) != 0);
+          if (fl & RDW_VALIDATE) ValidateRect(child, nullptr);
+          return TRUE;
+        },
+        static_cast<LPARAM>(flags));
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(hwnd);
+  return TRUE;
+}
+
+namespace platform {
+
+void SetDisplayScale(double scale) {
+  if (scale >= 0.5 && scale <= 8) P().scale = scale;
+}
+
+double DisplayScale() { return P().scale; }
+
+cairo_surface_t* WindowSurface(HWND hwnd) { return Surface(hwnd); }
+
+namespace {
+
+// Children from the bottom of the z-order to the top.
+std::vector<HWND> ChildrenBottomUp(HWND hwnd) {
+  std::vector<HWND> out;
+  for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+void PaintTree(HWND hwnd) {
+  if (!IsWindowVisible(hwnd)) return;
+  UpdateWindow(hwnd);
+  for (HWND c : ChildrenBottomUp(hwnd)) PaintTree(c);
+}
+
+void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
+  cairo_surface_t* s = Surface(hwnd);
+  if (!s) return;
+  cairo_save(cr);
+  RECT c = ClientRect(hwnd);
+  cairo_rectangle(cr, x, y, c.right, c.bottom);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, s, x, y);
+  cairo_paint(cr);
+  for (HWND child : ChildrenBottomUp(hwnd)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    Composite(cr, child, x + r.left, y + r.top);
+  }
+  cairo_restore(cr);
+}
+
+bool WritePng(cairo_surface_t* s, const std::string& path, std::string* error) {
+  cairo_status_t st = cairo_surface_write_to_png(s, path.c_str());
+  if (st != CAIRO_STATUS_SUCCESS) {
+    if (error) *error = std::string("cannot write ") + path + ": " + cairo_status_to_string(st);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CaptureWindowPng(HWND hwnd, const std::string& path, std::string* error) {
+  if (!IsWindow(hwnd)) {
+    if (error) *error = "no such window";
+    return false;
+  }
+  PaintTree(hwnd);
+  RECT c = ClientRect(hwnd);
+  double scale = P().scale;
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, static_cast<int>(std::ceil(c.right * scale))),
+                                                    std::max(1, static_cast<int>(std::ceil(c.bottom * scale))));
+  cairo_surface_set_device_scale(out, scale, scale);
+  cairo_t* cr = cairo_create(out);
+  Composite(cr, hwnd, 0, 0);
+  cairo_destroy(cr);
+  bool ok = WritePng(out, path, error);
+  cairo_surface_destroy(out);
+  return ok;
+}
+
+bool WriteDcPng(HDC hdc, const std::string& path, std::string* error) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || cairo_surface_get_type(cairo_get_target(dc->cr)) != CAIRO_SURFACE_TYPE_IMAGE) {
+    if (error) *error = "not a context on pixels";
+    return false;
+  }
+  cairo_surface_flush(cairo_get_target(dc->cr));
+  return WritePng(cairo_get_target(dc->cr), path, error);
+}
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// Helpers of the drawing tests: scratch files and PNG pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/wingdi.h"
+
+namespace gdi_test {
+
+std::string TempPath(const std::string& name);
+std::string SourcePath(const std::string& relative);
+
+struct Png {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // 0xAARRGGBB
+  COLORREF At(int x, int y) const;
+};
+Png ReadPng(const std::string& path);
+
+// Runs a program with arguments (no shell); returns its exit status and
+// standard output.
+int Run(const std::vector<std::string>& argv, std::string* out);
+std::vector<BYTE> ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::vector<BYTE>& data);
+
+}  // namespace gdi_test

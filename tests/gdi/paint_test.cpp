@@ -1,0 +1,177 @@
+// Painting: update regions, WM_PAINT from the message loop, BeginPaint and
+// EndPaint, window contexts and pictures of windows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "tests/gdi/gdi_test_util.h"
+
+namespace {
+
+struct Log {
+  std::vector<UINT> messages;
+  RECT paintRect{};
+  BOOL erase = FALSE;
+  COLORREF fill = RGB(0, 128, 255);
+};
+Log* g_log = nullptr;
+
+LRESULT CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (g_log && (msg == WM_PAINT || msg == WM_ERASEBKGND)) g_log->messages.push_back(msg);
+  if (msg == WM_PAINT && g_log) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    g_log->paintRect = ps.rcPaint;
+    g_log->erase = ps.fErase;
+    HBRUSH b = CreateSolidBrush(g_log->fill);
+    RECT all{0, 0, 1000, 1000};
+    FillRect(dc, &all, b);  // clipped to the update region
+    DeleteObject(b);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+class Paint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = CALLBACK_Proc;
+      wc.lpszClassName = "GdiPaintTest";
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+      return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    g_log = &log;
+  }
+  void TearDown() override {
+    for (HWND w : windows) DestroyWindow(w);
+    g_log = nullptr;
+  }
+  HWND Make(int w, int h, HWND parent = nullptr, int x = 0, int y = 0) {
+    HWND hwnd = CreateWindowExA(0, "GdiPaintTest", "", parent ? WS_CHILD : WS_OVERLAPPED, x, y, w, h, parent,
+                                nullptr, nullptr, nullptr);
+    if (!parent) windows.push_back(hwnd);
+    return hwnd;
+  }
+  // Runs the loop until it has nothing left.
+  void Pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+  Log log;
+  std::vector<HWND> windows;
+};
+
+TEST_F(Paint, ShownWindowGetsEraseAndPaintOnceFromTheLoop) {
+  HWND w = Make(40, 30);
+  Pump();
+  EXPECT_TRUE(log.messages.empty()) << "hidden windows do not paint";
+  ShowWindow(w, SW_SHOW);
+  RECT r;
+  EXPECT_TRUE(GetUpdateRect(w, &r, FALSE));
+  EXPECT_EQ(r.right, 40);
+  Pump();
+  EXPECT_EQ(log.messages, (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+  EXPECT_FALSE(log.erase) << "the class brush erased";
+  EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE));
+  log.messages.clear();
+  Pump();
+  EXPECT_TRUE(log.messages.empty());
+  // GetMessage ends a headless loop once nothing is invalid.
+  MSG m;
+  EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
+}
+
+TEST_F(Paint, UpdateRegionUnitesRectanglesAndClipsPainting) {
+  HWND w = Make(50, 50);
+  ShowWindow(w, SW_SHOW);
+  Pump();
+  log.fill = RGB(255, 0, 0);
+  RECT a{0, 0, 10, 10}, b{20, 20, 30, 40};
+  InvalidateRect(w, &a, FALSE);
+  InvalidateRect(w, &b, FALSE);
+  RECT ua;
+  GetUpdateRect(w, &ua, FALSE);
+  EXPECT_EQ(ua.left, 0);
+  EXPECT_EQ(ua.bottom, 40);
+  ValidateRect(w, &a);
+  GetUpdateRect(w, &ua, FALSE);
+  EXPECT_EQ(ua.left, 20);
+  InvalidateRect(w, &a, FALSE);
+  UpdateWindow(w);
+  EXPECT_EQ(log.paintRect.right, 30);
+  // Red only inside the two rectangles; the rest keeps the first blue.
+  HDC dc = GetDC(w);
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 25, 35), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 15, 15), RGB(0, 128, 255));
+  EXPECT_EQ(GetPixel(dc, 25, 45), RGB(0, 128, 255));
+  ReleaseDC(w, dc);
+}
+
+LRESULT IgnoringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    if (g_log) g_log->messages.push_back(msg);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(Paint, AProcedureThatNeverValidatesGetsPaintOnce) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = IgnoringProc;
+  wc.lpszClassName = "GdiIgnoresPaint";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "GdiIgnoresPaint", "", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  MSG m;
+  int paints = 0;
+  while (GetMessageA(&m, nullptr, 0, 0)) {
+    if (m.message == WM_PAINT) ++paints;
+    DispatchMessageA(&m);
+    ASSERT_LT(paints, 5);
+  }
+  EXPECT_EQ(paints, 1);
+  DestroyWindow(w);
+}
+
+TEST_F(Paint, CaptureCompositesChildrenAtTheirPlaces) {
+  HWND parent = Make(60, 40);
+  HWND child = Make(20, 10, parent, 30, 20);
+  ShowWindow(child, SW_SHOW);
+  ShowWindow(parent, SW_SHOW);
+  log.fill = RGB(0, 128, 255);
+  UpdateWindow(parent);
+  log.fill = RGB(255, 255, 0);
+  UpdateWindow(child);
+  std::string path = gdi_test::TempPath("capture.png");
+  std::string error;
+  ASSERT_TRUE(platform::CaptureWindowPng(parent, path, &error)) << error;
+  gdi_test::Png png = gdi_test::ReadPng(path);
+  ASSERT_EQ(png.width, 60);
+  ASSERT_EQ(png.height, 40);
+  EXPECT_EQ(png.At(5, 5), RGB(0, 128, 255));
+  EXPECT_EQ(png.At(35, 25), RGB(255, 255, 0));
+  EXPECT_EQ(png.At(55, 25), RGB(0, 128, 255));
+  EXPECT_FALSE(platform::CaptureWindowPng(reinterpret_cast<HWND>(0x7), path, &error));
+}
+
+TEST_F(Paint, SurfacesFollowTheDisplayScale) {
+  platform::SetDisplayScale(2);
+  HWND w = Make(20, 10);
+  ShowWindow(w, SW_SHOW);
+  std::string path = gdi_test::TempPath("scaled.png");
+  ASSERT_TRUE(platform::CaptureWindowPng(w, path));
+  platform::SetDisplayScale(1);
+  gdi_test::Png png = gdi_test::ReadPng(path);
+  EXPECT_EQ(png.width, 40);
+  EXPECT_EQ(png.height, 20);
+  EXPECT_EQ(png.At(39, 19), RGB(0, 128, 255));
+}
+
+}  // namespace
