@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/winbase.h"
+#include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
 
 namespace {
@@ -179,6 +180,12 @@ bool TakeMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
     if (remove) s.quitPosted = false;
     return true;
   }
+  // Windows with an update region get WM_PAINT when nothing else is queued.
+  if (auto* paint = platform::g_paintHooks; paint && ((lo == 0 && hi == 0) || (WM_PAINT >= lo && WM_PAINT <= hi)))
+    if (HWND p = paint->nextPaint(hwnd, remove)) {
+      *msg = MSG{p, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
+      return true;
+    }
   return TakeDueTimer(msg, hwnd, lo, hi, remove);
 }
 
@@ -198,6 +205,7 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   CallWindowProcA(w->proc, w->handle, WM_NCDESTROY, 0, 0);
   std::erase_if(s.timers, [&](const Timer& t) { return t.hwnd == w->handle; });
   std::erase_if(s.queue, [&](const MSG& m) { return m.hwnd == w->handle; });
+  if (platform::g_paintHooks) platform::g_paintHooks->windowChanged(w->handle, platform::kWindowDestroyed);
   if (s.focus == w->handle) s.focus = nullptr;
   if (s.active == w->handle) s.active = nullptr;
   if (s.foreground == w->handle) s.foreground = nullptr;
@@ -431,6 +439,11 @@ DWORD GetMessageTime() { return S().lastMessageTime; }
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
+  if (auto* paint = platform::g_paintHooks) {
+    LRESULT result = 0;
+    if (paint->defWindowProc(hwnd, msg, wParam, lParam, w->cls ? w->cls->wc.hbrBackground : nullptr, &result))
+      return result;
+  }
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -781,6 +794,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (show != static_cast<bool>(was)) {
     w->visible = show;
     SendMessageA(hwnd, WM_SHOWWINDOW, show, 0);
+    if (show && platform::g_paintHooks) platform::g_paintHooks->windowChanged(hwnd, platform::kWindowShown);
   }
   return was;
 }
@@ -851,6 +865,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   if (old.left != x || old.top != y) SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   if (old.right - old.left != width || old.bottom - old.top != height)
     SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+  if (platform::g_paintHooks && (old.right - old.left != width || old.bottom - old.top != height))
+    platform::g_paintHooks->windowChanged(hwnd, platform::kWindowSized);
   return TRUE;
 }
 
@@ -868,7 +884,8 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  if (platform::g_paintHooks) return platform::g_paintHooks->invalidateRect(hwnd, rect, erase);
   Window* w = Find(hwnd);
   if (!w) return FALSE;
   w->invalid = true;
@@ -876,6 +893,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
 }
 
 BOOL UpdateWindow(HWND hwnd) {
+  if (platform::g_paintHooks) return platform::g_paintHooks->updateWindow(hwnd);
   Window* w = Find(hwnd);
   if (!w) return FALSE;
   if (w->invalid) {
