@@ -4,11 +4,17 @@
 // each against a hand-written C++ loop over the same doubles in the same run
 // and against muparser evaluating the same expression on one thread, row by
 // row. Goals: at most 1.3 times the hand loop for the first, at most 2 times
-// for the second, faster than muparser on both. The ratios are printed at
-// the end. A last pair runs the whole transform on a grid worksheet, cell
-// conversion included, for reference.
+// for the second, faster than muparser on both.
+//
+// The worksheet path: the whole transform run on a grid worksheet of
+// 10,000,000 rows (EvalRunOnWorksheet: compile, read, compute, check, write
+// column 3) against a hand loop that reads columns 1 and 2 and writes
+// column 3 of the same worksheet in blocks of 4,096 rows through the grid's
+// number access. Goal: at most 1.3 for both expressions. The ratios are
+// printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -110,13 +116,46 @@ void MuSin(benchmark::State& state) { MuParser(state, kSinText); }
 void MuPoly(benchmark::State& state) { MuParser(state, kPolyText); }
 #endif
 
-// The whole transform on a worksheet of the grid engine.
-void WorksheetTransform(benchmark::State& state, const char* text) {
+// A worksheet of the grid engine holding the two columns; column 3 is
+// written once before timing, as a rerun of a transform finds it.
+GRIDDATA MakeWorksheet() {
   Data& d = D();
   GRIDDATA data = GridCreateData();
-  vennora::eval::GridDataSource src(data);
-  src.WriteCells(0, 0, d.c1.data(), kRows);
-  src.WriteCells(1, 0, d.c2.data(), kRows);
+  GridWriteNumbers(data, 0, 0, kRows, d.c1.data());
+  GridWriteNumbers(data, 1, 0, kRows, d.c2.data());
+  GridWriteNumbers(data, 2, 0, kRows, d.c1.data());
+  return data;
+}
+
+// The hand loop on the worksheet: blocks of rows read from columns 1 and 2
+// and written to column 3.
+template <class F>
+void HandSheet(benchmark::State& state, F f) {
+  GRIDDATA data = MakeWorksheet();
+  constexpr LONG kStep = 4096;
+  std::vector<double> a(kStep), b(kStep), o(kStep);
+  for (auto _ : state) {
+    for (LONG r = 0; r < static_cast<LONG>(kRows); r += kStep) {
+      LONG n = std::min<LONG>(kStep, static_cast<LONG>(kRows) - r);
+      GridReadNumbers(data, 0, r, n, a.data());
+      GridReadNumbers(data, 1, r, n, b.data());
+      for (LONG i = 0; i < n; ++i) o[i] = f(a[i], b[i]);
+      GridWriteNumbers(data, 2, r, n, o.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  GridReleaseData(data, nullptr);
+}
+void HandSheetSin(benchmark::State& state) {
+  HandSheet(state, [](double x, double y) { return x * 2 + std::sin(y); });
+}
+void HandSheetPoly(benchmark::State& state) {
+  HandSheet(state, [](double x, double y) { return x * 2 + y * y - 1; });
+}
+
+// The whole transform on a worksheet of the grid engine.
+void WorksheetTransform(benchmark::State& state, const char* text) {
+  GRIDDATA data = MakeWorksheet();
   EvalInitialize(nullptr);
   EVALCTX ctx = 0;
   EvalCreateContext(&ctx, nullptr, nullptr, 1);
@@ -152,8 +191,10 @@ BENCHMARK(EvalPoly)->Unit(benchmark::kMillisecond);
 BENCHMARK(MuSin)->Unit(benchmark::kMillisecond);
 BENCHMARK(MuPoly)->Unit(benchmark::kMillisecond);
 #endif
-BENCHMARK(SheetSin)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SheetPoly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HandSheetSin)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SheetSin)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(HandSheetPoly)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SheetPoly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -170,8 +211,8 @@ int main(int argc, char** argv) {
   ratio("MuPoly", "HandPoly", "muparser");
   ratio("EvalSin", "MuSin", "goal: below 1");
   ratio("EvalPoly", "MuPoly", "goal: below 1");
-  ratio("SheetSin", "HandSin", "whole worksheet run, for reference");
-  ratio("SheetPoly", "HandPoly", "whole worksheet run, for reference");
+  ratio("SheetSin", "HandSheetSin", "worksheet path, goal: at most 1.3");
+  ratio("SheetPoly", "HandSheetPoly", "worksheet path, goal: at most 1.3");
   benchmark::Shutdown();
   return 0;
 }

@@ -354,7 +354,6 @@ class Sheet {
         i = j;
       }
     }
-    cols_.clear();
   }
 
  private:
@@ -490,15 +489,20 @@ class Evaluator {
       return Emit(n->op, fn, a, b);
     }
 
-    void Run(const KOperand& root, size_t rows, double* out) {
-      regs_.assign(static_cast<size_t>(nregs_) * kBlock, 0.0);
-      pads_.assign(static_cast<size_t>(npads_) * kBlock, 0.0);
-      padRow_.assign(static_cast<size_t>(npads_), rows);
-      for (size_t s = 0; s < rows; s += kBlock) {
-        size_t m = std::min(kBlock, rows - s);
+    void Run(const KOperand& root, size_t rows, double* out) { Run(root, 0, rows, out); }
+
+    // Rows first..first+count-1 into out[0..count).
+    void Run(const KOperand& root, size_t first, size_t count, double* out) {
+      if (regs_.size() != static_cast<size_t>(nregs_) * kBlock) {
+        regs_.assign(static_cast<size_t>(nregs_) * kBlock, 0.0);
+        pads_.assign(static_cast<size_t>(npads_) * kBlock, 0.0);
+        padRow_.assign(static_cast<size_t>(npads_), SIZE_MAX);
+      }
+      for (size_t s = first, end = first + count; s < end; s += kBlock) {
+        size_t m = std::min(kBlock, end - s);
         for (size_t i = 0; i < code_.size(); ++i) {
           const KInstr& in = code_[i];
-          double* d = (in.dst == root.reg) ? out + s : regs_.data() + static_cast<size_t>(in.dst) * kBlock;
+          double* d = (in.dst == root.reg) ? out + (s - first) : regs_.data() + static_cast<size_t>(in.dst) * kBlock;
           RunInstr(in, Resolve(in.a, s, m), Resolve(in.b, s, m), d, m);
         }
       }
@@ -585,6 +589,46 @@ class Evaluator {
     int nregs_ = 0;
     int npads_ = 0;
     size_t rows_ = 0;
+  };
+
+  // A whole-column assignment that goes straight to the worksheet, a block
+  // at a time, once the rest of the run is committed: the last statement of
+  // a run on a worksheet that writes in place. Its rows are checked and its
+  // reads of lists and held columns done here, before anything is written.
+  class Streamed {
+   public:
+    Streamed(Evaluator& ev, const NodePtr& n, long column, long maxRows, int line, int col)
+        : kernel_(ev), column_(column), line_(line), col_(col) {
+      root_ = kernel_.Compile(n);
+      rows_ = kernel_.Rows();
+      if (rows_ > static_cast<size_t>(std::max(0L, maxRows)))
+        throw EvalError(line, col, "The list of " + std::to_string(rows_) + " rows does not fit in the worksheet's " +
+                                       std::to_string(maxRows) + " rows");
+    }
+    // Worth streaming: a computed list of some rows (not a single number).
+    bool Usable() const { return root_.kind == KOperand::Reg && rows_ > 0; }
+
+    void Write(DataSource& ds) {
+      constexpr size_t kRun = 16 * kBlock;
+      double buf[kRun];
+      const long before = std::max(0L, ds.ColumnLength(column_));
+      for (size_t s = 0; s < rows_; s += kRun) {
+        size_t m = std::min(kRun, rows_ - s);
+        kernel_.Run(root_, s, m, buf);
+        if (!ds.WriteCells(column_, static_cast<long>(s), buf, static_cast<long>(m)))
+          throw EvalError(line_, col_, "The worksheet could not be changed");
+      }
+      const long rows = static_cast<long>(rows_);
+      if (before > rows && !ds.ClearCells(column_, rows, before - rows))
+        throw EvalError(line_, col_, "The worksheet could not be changed");
+    }
+
+   private:
+    Kernel kernel_;
+    KOperand root_;
+    size_t rows_ = 0;
+    long column_;
+    int line_, col_;
   };
 
   Value EvalElementwise(const NodePtr& n) {
@@ -867,8 +911,15 @@ class Runner {
   void Statements(const std::vector<std::unique_ptr<Stmt>>& list, bool top) {
     for (auto& s : list) {
       if (top) Tick(*s);
+      if (top && &s == &list.back() && Stream(*s)) return;
       One(*s, top);
     }
+  }
+
+  // Writes a streamed last statement, after the run's other writes are
+  // committed.
+  void FinishStream() {
+    if (streamed_) streamed_->Write(*sheet_->Source());
   }
 
  private:
@@ -953,6 +1004,26 @@ class Runner {
     return v.Scalar();
   }
 
+  // Takes the last statement as streamed when it assigns element-wise
+  // arithmetic to a whole column of a worksheet that writes in place.
+  bool Stream(const Stmt& s) {
+    if (s.kind != StmtKind::AssignCol || s.target.size() != 1 || !IsElementwise(*s.value) || !sheet_ || !sheet_->Source() ||
+        !sheet_->Source()->WritesInPlace())
+      return false;
+    long c;
+    if (s.target[0]->op == Op::String) {
+      c = sheet_->Source()->FindColumn(s.target[0]->name);
+      if (c < 0) return false;  // reported by the ordinary path
+    } else {
+      Node call = TargetCall(s, Fn::Col);
+      c = ev_.ColumnArg(call, 0);
+    }
+    auto streamed = std::make_unique<Evaluator::Streamed>(ev_, s.value, c, sheet_->Source()->MaxRows(), s.line, s.column);
+    if (!streamed->Usable()) return false;
+    streamed_ = std::move(streamed);
+    return true;
+  }
+
   void Tick(const Stmt& s) {
     const Bindings::ProgressHook& hook = b_.GetProgress();
     if (hook && !hook(s.line)) throw EvalStopped(s.line, s.column, "The transform was stopped");
@@ -968,6 +1039,7 @@ class Runner {
   Evaluator ev_;
   const Program::DefineHook* hook_;
   long long totalPasses_ = 0;
+  std::unique_ptr<Evaluator::Streamed> streamed_;
 };
 
 }  // namespace detail
@@ -1080,7 +1152,10 @@ void Program::Run(Bindings& bindings, const DefineHook& hook) const {
   Sheet sheet(bindings.GetDataSource());
   detail::Runner runner(bindings, &sheet, &hook);
   runner.Statements(*stmts_, true);
-  if (bindings.GetDataSource()) sheet.Commit();
+  if (bindings.GetDataSource()) {
+    sheet.Commit();
+    runner.FinishStream();
+  }
 }
 
 }  // namespace vennora::eval

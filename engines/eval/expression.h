@@ -91,6 +91,12 @@ class DataSource {
   // Writes and clears return false on failure.
   virtual bool WriteCells(long column, long firstRow, const double* values, long count) = 0;
   virtual bool ClearCells(long column, long firstRow, long count) = 0;
+  // True when writes and clears inside MaxRows and MaxColumns cannot fail
+  // but for want of memory: the last statement of a run, when it writes a
+  // whole column from element-wise arithmetic, then goes straight to the
+  // worksheet a block at a time after the run's other writes, never held
+  // whole in memory.
+  virtual bool WritesInPlace() const { return false; }
 };
 
 // A value of the language: a scalar or a vector of rows. A vector may borrow

@@ -18,6 +18,7 @@ class GridDataSource : public DataSource {
   long FindColumn(std::string_view title) override;
   bool WriteCells(long column, long firstRow, const double* values, long count) override;
   bool ClearCells(long column, long firstRow, long count) override;
+  bool WritesInPlace() const override { return true; }
 
  private:
   GRIDDATA data_;

@@ -334,6 +334,35 @@ TEST_F(EngineTest, RunsOnAGridWorksheetByDataHandle) {
   GridReleaseData(data, nullptr);
 }
 
+TEST_F(EngineTest, TheLastColumnAssignmentGoesStraightToTheGrid) {
+  // Columns longer than the pieces the last statement is written in, a
+  // target that reads itself and shrinks, a column written earlier in the
+  // run, and failures of the last statement that must leave all alone.
+  std::vector<double> a(5000), b(9000);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<double>(i);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = 1.0;
+  GRIDDATA data = MakeSheet({a, b});
+  EvalSetText(ctx, "col(1) = col(1) + 1\ncol(2) = col(1)*2 - 1");
+  ASSERT_EQ(EvalRunOnWorksheet(ctx, data, nullptr), EVAL_OK);
+  std::vector<double> c2 = ReadColumn(data, 1);
+  ASSERT_EQ(c2.size(), 5000u) << "the rows below are cleared";
+  EXPECT_EQ(c2[0], 1);
+  EXPECT_EQ(c2[4999], 9999);
+  EvalSetText(ctx, "col(1) = col(1)*col(1)");
+  ASSERT_EQ(EvalRunOnWorksheet(ctx, data, nullptr), EVAL_OK);
+  std::vector<double> c1 = ReadColumn(data, 0);
+  ASSERT_EQ(c1.size(), 5000u);
+  EXPECT_EQ(c1[4999], 5000.0 * 5000.0);
+  for (const char* text : {"col(3) = 1\ncol(2) = col(1) + data(1, 40000000)", "col(3) = 1\ncol(2) = col(1)*q"}) {
+    EvalSetText(ctx, text);
+    EXPECT_EQ(EvalRunOnWorksheet(ctx, data, nullptr), EVAL_E_RUN) << text;
+    EXPECT_EQ(ReadColumn(data, 1), c2) << text;
+    EXPECT_EQ(GridGetColumnLength(data, 2), 0) << text;
+  }
+  EXPECT_EQ(ui.boxes().back().text, "Line 2, column 17: Unknown variable 'q'");
+  GridReleaseData(data, nullptr);
+}
+
 TEST_F(EngineTest, TextsFollowTheLocaleSeparators) {
   struct Case {
     const char* decimal;
