@@ -101,6 +101,7 @@ struct TableRow {
   std::vector<int> cellRight;  // right edge of each cell, twips from the margin
   int gap = 108;               // \trgaph
   int left = 0;                // \trleft
+  bool borders = false;        // cells framed by single lines
   bool operator==(const TableRow&) const = default;
 };
 

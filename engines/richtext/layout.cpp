@@ -415,6 +415,7 @@ void Layout::DrawPage(const Document& doc, cairo_t* cr, int page) const {
         cairo_move_to(cr, left + c.x, top + it->y + 30);
         pango_cairo_show_layout(cr, c.layout);
       }
+      if (!doc.paras[it->para].row->borders) continue;
       cairo_set_line_width(cr, 10);
       int h = pl.lineHeight[0];
       for (const Cell& c : pl.cells) cairo_rectangle(cr, left + c.left, top + it->y, c.right - c.left, h);

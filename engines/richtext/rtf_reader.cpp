@@ -479,8 +479,9 @@ void Reader::ControlWord(std::string_view w, bool hasParam, long n) {
   if (w == "landscape" || w == "lndscpsxn") { doc_.page.landscape = true; return; }
   if (w == "uc") { st_.uc = static_cast<int>(Clamp(n, 0, 10)); return; }
   if (w == "u") {
+    // A value outside 16 bits is no character at all.
     long v = n < 0 ? n + 65536 : n;
-    char32_t c = static_cast<char32_t>(Clamp(v, 0, 0xFFFF));
+    char32_t c = v < 0 || v > 0xFFFD ? 0xFFFD : static_cast<char32_t>(v);
     skipFallback_ = 0;
     if (c >= 0xD800 && c <= 0xDBFF) {  // pairs with the \u that follows
       if (highSurrogate_) Text(0xFFFD);
@@ -552,6 +553,7 @@ void Reader::ControlWord(std::string_view w, bool hasParam, long n) {
     if (rowDef_.cellRight.size() < 63) rowDef_.cellRight.push_back(static_cast<int>(Clamp(n, -kMaxTwips, kMaxTwips)));
     return;
   }
+  if (w.rfind("clbrdr", 0) == 0) { rowDef_.borders = true; return; }
   if (w == "trgaph") { rowDef_.gap = static_cast<int>(Clamp(n, 0, 1440)); return; }
   if (w == "trleft") { rowDef_.left = static_cast<int>(Clamp(n, -kMaxTwips, kMaxTwips)); return; }
 

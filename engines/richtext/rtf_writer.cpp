@@ -61,7 +61,10 @@ void Writer::ParaProps(const Paragraph& p) {
     out_ += "\\trowd";
     Num("trgaph", r.gap);
     Num("trleft", r.left);
-    for (int x : r.cellRight) Num("cellx", x);
+    for (int x : r.cellRight) {
+      if (r.borders) out_ += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+      Num("cellx", x);
+    }
     out_ += '\n';
   }
   out_ += "\\pard";

@@ -1,0 +1,159 @@
+// Layout, pagination and drawing; the LibreOffice fixture.
+//
+// tests/richtext/data/libreoffice.rtf was written by LibreOffice Writer 7.4
+// (soffice --headless --convert-to rtf) from a document with fonts, colours,
+// tab stops of each kind, a table and Greek, Cyrillic and accented text. This
+// test lays out its first page into libreoffice_page1.png and saves the
+// document back as libreoffice_resaved.rtf in the test's scratch folder;
+// libreoffice_check.sh compares the picture with the reviewed reference and
+// has LibreOffice read the saved RTF back.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engines/richtext/editor.h"
+#include "engines/richtext/rtf.h"
+
+namespace richtext {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string Scratch(const std::string& name) {
+  const char* dir = std::getenv("VENNORA_TEST_TMP");
+  std::string d = dir ? dir : "/tmp";
+  std::filesystem::create_directories(d);
+  return d + "/" + name;
+}
+
+void WritePagePng(Editor& ed, int page, const std::string& path) {
+  ed.Relayout();
+  const double scale = 96.0 / 1440;
+  int w = static_cast<int>(ed.doc.page.paperW * scale), h = static_cast<int>(ed.doc.page.paperH * scale);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, scale, scale);
+  ed.layout.DrawPage(ed.doc, cr, page);
+  cairo_destroy(cr);
+  cairo_status_t status = cairo_surface_write_to_png(s, path.c_str());
+  cairo_surface_destroy(s);
+  ASSERT_EQ(status, CAIRO_STATUS_SUCCESS);
+}
+
+TEST(LibreOfficeFixture, OpensWithItsTextAndFormatting) {
+  std::string rtf = ReadAll(std::string(VENNORA_SOURCE_DIR) + "/tests/richtext/data/libreoffice.rtf");
+  ASSERT_FALSE(rtf.empty());
+  Editor ed;
+  ed.Load(rtf);
+  const Document& d = ed.doc;
+  std::string text = d.PlainText();
+  EXPECT_NE(text.find("Quarterly Results\n"), std::string::npos);
+  EXPECT_NE(text.find("Unicode: \u03b1\u03b2\u03b3 Greek, \u043f\u0440\u0438\u0432\u0435\u0442 Russian, caf\u00e9 cr\u00e8me, \u20ac5"),
+            std::string::npos);
+  EXPECT_NE(text.find("Pears\t7\t12.125\n"), std::string::npos);
+  // The title: centred, bold Arial 18 points.
+  const Paragraph& title = d.paras[0];
+  EXPECT_EQ(title.format.align, Align::Center);
+  EXPECT_EQ(d.Format(title.FormatAt(0)).font, "Arial");
+  EXPECT_TRUE(d.Format(title.FormatAt(0)).bold);
+  EXPECT_EQ(d.Format(title.FormatAt(0)).twips, 360);
+  // Colours and the tab stops of the small table.
+  size_t red = text.find("red and");
+  size_t p, c;
+  d.Locate(static_cast<long>(red), &p, &c);
+  EXPECT_EQ(d.Format(d.paras[p].FormatAt(c)).color, RGB(192, 0, 0));
+  size_t apples = text.find("Apples");
+  d.Locate(static_cast<long>(apples), &p, &c);
+  std::vector<TabStop> tabs = {{2880, TabKind::Right}, {5040, TabKind::Decimal}};
+  EXPECT_EQ(d.paras[p].format.tabs, tabs);
+  EXPECT_EQ(d.Format(d.paras[p].FormatAt(0)).font, "Courier New");
+  // The table: three rows of two cells.
+  int rows = 0;
+  for (const Paragraph& para : d.paras)
+    if (para.row) {
+      ++rows;
+      EXPECT_EQ(para.row->cellRight.size(), 2u);
+      EXPECT_TRUE(para.row->borders);
+    }
+  EXPECT_EQ(rows, 3);
+
+  WritePagePng(ed, 0, Scratch("libreoffice_page1.png"));
+  std::ofstream(Scratch("libreoffice_resaved.rtf"), std::ios::binary) << WriteRtf(ed.doc);
+  // What we save reads back as the same text.
+  Document back;
+  ASSERT_TRUE(ReadRtf(WriteRtf(ed.doc), back));
+  EXPECT_EQ(back.PlainText(), text);
+}
+
+Document ManyParagraphs(int count) {
+  Document d;
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "Paragraph " + std::to_string(i) + "\tvalue\t" + std::to_string(i * 1.5) + "\n";
+  d.SetPlainText(text, CharFormat());
+  return d;
+}
+
+TEST(Layout, PaginatesAndLaysOutOnlyWhatChanged) {
+  Editor ed;
+  ed.doc = ManyParagraphs(400);
+  ed.Relayout();
+  EXPECT_EQ(ed.layout.LastLaidOut(), 400u);
+  int pages = ed.layout.PageCount();
+  EXPECT_GT(pages, 5);
+  // The last paragraph is on the last page; the first on the first.
+  EXPECT_EQ(ed.layout.PageOf(ed.doc, 399, 0), pages - 1);
+  EXPECT_EQ(ed.layout.PageOf(ed.doc, 0, 0), 0);
+
+  // Typing in the middle lays out one paragraph again.
+  long mid = ed.doc.PosOf(200, 3);
+  ed.Select(mid, mid);
+  ed.InsertText(U"x");
+  ed.Relayout();
+  EXPECT_EQ(ed.layout.LastLaidOut(), 1u);
+  EXPECT_EQ(ed.layout.PageCount(), pages);
+
+  // Wider margins give more pages; every paragraph is laid out again.
+  PageSetup wide = ed.doc.page;
+  wide.marginT = wide.marginB = 4000;
+  ed.SetPage(wide);
+  ed.Relayout();
+  EXPECT_EQ(ed.layout.LastLaidOut(), 400u);
+  EXPECT_GT(ed.layout.PageCount(), pages);
+
+  // A point on a page hits the position that was drawn there.
+  int page, x, y;
+  ASSERT_TRUE(ed.layout.PointOf(ed.doc, 250, 4, &page, &x, &y));
+  size_t p, c;
+  ed.layout.HitTest(ed.doc, page, x + 5, y + 50, &p, &c);
+  EXPECT_EQ(p, 250u);
+  EXPECT_EQ(c, 4u);
+}
+
+TEST(Layout, TabStopsPlaceText) {
+  // A right tab stop ends its text at the stop; a decimal one aligns the point.
+  Editor ed;
+  ed.Load("{\\rtf1\\pard\\tqr\\tx4320\\tqdec\\tx7200 a\\tab 123\\tab 1.5\\par"
+          "\\pard\\tqr\\tx4320\\tqdec\\tx7200 b\\tab 4\\tab 100.25\\par}");
+  ed.Relayout();
+  int page, x0, x1, y;
+  ASSERT_TRUE(ed.layout.PointOf(ed.doc, 0, 5, &page, &x0, &y));  // after "123"
+  ASSERT_TRUE(ed.layout.PointOf(ed.doc, 1, 3, &page, &x1, &y));  // after "4"
+  EXPECT_NEAR(x0, 1440 + 4320, 20);
+  EXPECT_NEAR(x1, 1440 + 4320, 20);
+  ASSERT_TRUE(ed.layout.PointOf(ed.doc, 0, 8, &page, &x0, &y));  // the point of 1.5
+  ASSERT_TRUE(ed.layout.PointOf(ed.doc, 1, 8, &page, &x1, &y));  // the point of 100.25
+  EXPECT_NEAR(x0, x1, 20);
+}
+
+}  // namespace
+}  // namespace richtext
