@@ -246,6 +246,27 @@ void CfPrepareAutomationOpen();
 void CfSetColumnSource(CfEngine* e, const CfColumnSource* source);
 std::string CfGetErrorText(CfEngine* e);
 
+// Long fits. Between iterations a fit lets the program handle its pending
+// messages when a parent window is set (ordinal 78; at most every 50 ms), so
+// the window that started it stays drawn and can offer a way to stop, then
+// calls the progress callback (null removes it) with the iterations so far,
+// the sum of squares and the current values. A callback that answers false,
+// or CfRequestStop from a handler run meanwhile, stops the fit before its
+// next iteration: ordinal 70 answers 0, the statuses are 5 ("Terminated by
+// user") and 6, the error is kErrFitFailed, and the parameters, the per-row
+// answers and the context's results stay those of before the fit. While a
+// fit runs, ordinal 70 answers kErrFitFailed without fitting, and closing
+// a context or destroying the engine stops the fit and takes effect when it
+// has ended.
+struct CfFitProgress {
+  int iterations;
+  double sumOfSquares;
+  const std::vector<double>* values;  // engine order
+};
+using CfProgressFn = std::function<bool(const CfFitProgress&)>;
+void CfSetProgressCallback(CfEngine* e, CfProgressFn fn);
+void CfRequestStop(CfEngine* e);
+
 // Users of the engine registered through ordinal 90 and not yet released.
 int CfEngineUserCount();
 

@@ -1,5 +1,6 @@
 // The engine object and its ordinal functions.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +135,16 @@ struct CfEngine {
   std::vector<int> rowToUsed;    // row -> used index or -1
   int dof = 0;
 
+  // A fit in progress yields between iterations; what handlers run then may
+  // ask it to stop, close contexts or destroy the engine, which waits for
+  // the fit to end.
+  CfProgressFn progress;
+  bool fitting = false;
+  bool stopRequested = false;
+  bool destroyPending = false;
+  std::vector<CfFitContext*> closedDuringFit;
+  std::chrono::steady_clock::time_point lastYield;
+
   void Invalidate() { parsed = false; }
   bool Parse() {
     parsed = model.Compile(text, error, EvalCurrentSyntax());
@@ -151,6 +162,11 @@ int CfCreateEngine(CfEngine** out, HINSTANCE, int) {
 
 void CfDestroyEngine(CfEngine* e, int) {
   if (!e) return;
+  if (e->fitting) {
+    e->destroyPending = true;
+    e->stopRequested = true;
+    return;
+  }
   for (CfFitContext* c : e->contexts) delete c;
   delete e;
 }
@@ -587,7 +603,15 @@ int CfOpenFitContext(CfEngine* e, CfFitContext** c) {
 
 int CfCloseFitContext(CfEngine* e, CfFitContext** c) {
   if (!e || !c || !*c) return 0;
-  if (e->contexts.erase(*c)) delete *c;
+  if (e->contexts.erase(*c)) {
+    if (e->fitting) {
+      // The running fit may be writing into it: it goes when the fit ends.
+      e->closedDuringFit.push_back(*c);
+      e->stopRequested = true;
+    } else {
+      delete *c;
+    }
+  }
   *c = nullptr;
   return 0;
 }
@@ -667,8 +691,66 @@ void RecordRun(CfEngine* e, const FitModel& m, const std::vector<double>& theta)
 
 }  // namespace
 
+namespace {
+
+// Between iterations: lets the program handle its pending messages when a
+// parent window is set (at most every 50 ms), then asks the caller's
+// progress callback. False when the fit is to stop.
+bool FitProgress(CfEngine* e, int iterations, const std::vector<double>& values, double ss) {
+  auto now = std::chrono::steady_clock::now();
+  if (e->parent && IsWindow(e->parent) && now - e->lastYield >= std::chrono::milliseconds(50)) {
+    e->lastYield = now;
+    MSG msg;
+    while (!e->stopRequested && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // The program is ending: stop, and leave the quit for its loop.
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        e->stopRequested = true;
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  if (e->stopRequested) return false;
+  if (e->progress) {
+    CfFitProgress info{iterations, ss, &values};
+    if (!e->progress(info)) e->stopRequested = true;
+  }
+  return !e->stopRequested;
+}
+
+int RunFit(CfEngine* e, CfFitContext* c);
+
+}  // namespace
+
+void CfSetProgressCallback(CfEngine* e, CfProgressFn fn) {
+  if (e) e->progress = std::move(fn);
+}
+
+void CfRequestStop(CfEngine* e) {
+  if (e && e->fitting) e->stopRequested = true;
+}
+
 int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
   if (!e) return kErrNoModel;
+  // A handler run while a fit yields cannot start another one.
+  if (e->fitting) return kErrFitFailed;
+  e->fitting = true;
+  e->stopRequested = false;
+  e->lastYield = std::chrono::steady_clock::now();
+  int rc = RunFit(e, c);
+  e->fitting = false;
+  e->stopRequested = false;
+  for (CfFitContext* dead : e->closedDuringFit) delete dead;
+  e->closedDuringFit.clear();
+  if (e->destroyPending) CfDestroyEngine(e, 0);
+  return rc;
+}
+
+namespace {
+
+int RunFit(CfEngine* e, CfFitContext* c) {
   auto fail = [&](int code) {
     if (c) {
       c->error = code;
@@ -739,6 +821,9 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
   lo.tolerance = opt.tolerance;
   lo.stepFactor = static_cast<double>(opt.stepSize);
   lo.maxIterations = static_cast<int>(opt.iterations);
+  lo.progress = [e](int iterations, const std::vector<double>& t, double ss) {
+    return FitProgress(e, iterations, t, ss);
+  };
   LsqResult res = SolveLeastSquares(
       n, p, theta, [&](const double* t, double* r) { return m.Residuals(t, r); },
       [&](const double* t, const double* r, double* j) { return m.ResidualJacobian(t, r, j); }, rows, lo,
@@ -763,6 +848,13 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
   }
   c->iterations += res.iterations;
   c->evaluations += res.evaluations;
+  if (res.outcome == LsqOutcome::kStopped) {
+    // Stopped between iterations: the parameters, the per-row answers and
+    // the context's results stay those of before the fit.
+    c->error = kErrFitFailed;
+    c->statusList = {kStatusTerminated, kStatusEndOfList};
+    return 0;
+  }
   c->error = 0;
   c->hasRun = true;
   std::vector<int> list;
@@ -778,6 +870,7 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
     case LsqOutcome::kDerivativeOverflow:
       list = {kStatusDerivativeOverflow, kStatusTryOtherStart};
       break;
+    case LsqOutcome::kStopped:  // answered above
     case LsqOutcome::kIterationLimit:
       list = {kStatusIterationLimit};
       break;
@@ -826,6 +919,8 @@ int CfFit(CfEngine* e, CfFitContext* c, uint32_t) {
     if (res.active[r]) c->constraintStates[m.Constraints().size() - 1 - rowOwner[r]] = 1;
   return 0;
 }
+
+}  // namespace
 
 // --- ordinal table --------------------------------------------------------
 

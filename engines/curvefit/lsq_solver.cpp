@@ -533,6 +533,13 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       outcome = iter == 0 ? LsqOutcome::kZeroChange : LsqOutcome::kConverged;
       break;
     }
+    if (iter > 0 && options.progress && !options.progress(iter, x, ss)) {
+      res.theta = x;
+      res.residuals = r;
+      res.sumOfSquares = ss;
+      res.iterations = iter;
+      return finish(LsqOutcome::kStopped);
+    }
     if (iter >= options.maxIterations) {
       outcome = LsqOutcome::kIterationLimit;
       break;
@@ -734,6 +741,13 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
     double bestSs = ss, bestStep = std::numeric_limits<double>::infinity();
     int bestK = 0;
     for (int k = 0; k < 16; ++k) {
+      if (k > 0 && options.progress && !options.progress(iter, x, ss)) {
+        res.theta = x;
+        res.residuals = r;
+        res.sumOfSquares = ss;
+        res.iterations = iter;
+        return finish(LsqOutcome::kStopped);
+      }
       if (!haveJacobian && !ev.Jacobian(x, r, jac)) break;
       haveJacobian = true;
       qr.Factor(jac, n, p);
@@ -849,13 +863,17 @@ LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
   if (options.retry && options.maxIterations > 100) first.maxIterations = std::max(100, options.maxIterations / 4);
   LsqResult a = Attempt(n, p, theta0, residuals, jacobian, constraints, first, curvature, false);
   if (!options.retry || good(a) || a.outcome == LsqOutcome::kInfeasible || a.outcome == LsqOutcome::kInitialOverflow ||
-      options.maxIterations - a.iterations <= 0)
+      a.outcome == LsqOutcome::kStopped || options.maxIterations - a.iterations <= 0)
     return a;
   LsqOptions second = options;
   second.maxIterations = options.maxIterations - a.iterations;
+  if (options.progress)
+    second.progress = [&](int it, const std::vector<double>& t, double ss) {
+      return options.progress(a.iterations + it, t, ss);
+    };
   LsqResult b = Attempt(n, p, theta0, residuals, jacobian, constraints, second, curvature, true);
   // Neither reached a minimum: keep the run that ended lower.
-  bool takeB = good(b) || (!b.residuals.empty() && (a.residuals.empty() || b.sumOfSquares < a.sumOfSquares));
+  bool takeB = good(b) || b.outcome == LsqOutcome::kStopped || (!b.residuals.empty() && (a.residuals.empty() || b.sumOfSquares < a.sumOfSquares));
   LsqResult out = takeB ? b : a;
   out.iterations = a.iterations + b.iterations;
   out.evaluations = a.evaluations + b.evaluations;

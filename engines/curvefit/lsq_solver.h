@@ -42,6 +42,9 @@ struct LsqOptions {
   bool polish = true;         // undamped refinement after convergence
   bool geodesic = true;       // second-order (geodesic) step correction
   bool retry = true;          // a second attempt when the first stalls
+  // Called between iterations with the iterations so far, the current point
+  // and its sum of squares; false stops the solve (outcome kStopped).
+  std::function<bool(int iterations, const std::vector<double>& theta, double ss)> progress;
 };
 
 enum class LsqOutcome {
@@ -52,6 +55,7 @@ enum class LsqOutcome {
   kInitialOverflow,  // residuals not finite at the start
   kDerivativeOverflow,
   kInfeasible,       // the constraints admit no point
+  kStopped,          // the progress callback asked to stop
 };
 
 struct LsqResult {
