@@ -1,6 +1,8 @@
 // Fuzzes the transform language: the text is compiled as a program and as an
 // expression, run against a small worksheet with low limits, differentiated,
 // printed and read back. Every input must end in a result or an EvalError.
+// The first byte chooses the separators (bit 0) and whether the worksheet
+// takes a last column assignment in place (bit 1).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,7 +35,12 @@ class SmallSheet : public DataSource {
     for (long i = 0; i < count; ++i) cols[c][first + i] = v[i];
     return true;
   }
-  bool ClearCells(long c, long first, long count) override { return true; }
+  bool ClearCells(long c, long first, long count) override {
+    if (c >= 8 || first + count > 200) __builtin_trap();
+    return true;
+  }
+  bool WritesInPlace() const override { return inPlace; }
+  bool inPlace = false;
 };
 
 }  // namespace
@@ -54,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     Program p = Program::Compile(text, syntax);
     SmallSheet sheet;
+    sheet.inPlace = (data[0] & 2) != 0;
     Bindings b;
     b.SetLimits(limits);
     b.SetDataSource(&sheet);
