@@ -219,6 +219,11 @@ TEST(RegressionStatistics, StraightLineMatchesLm) {
 //   s$coefficients; s$r.squared; s$adj.r.squared; s$fstatistic; s$sigma
 //   pf(s$fstatistic[1], 2, 7, lower.tail = FALSE)
 //   sum(w^2 * residuals(fit)^2); sqrt(diag(s$cov.unscaled)); w * residuals(fit)
+//   h <- hatvalues(fit); e <- weighted.residuals(fit)   # e = w * residuals(fit)
+//   h; rstandard(fit); rstudent(fit); cooks.distance(fit); dffits(fit)
+//   sum((e / (1 - h))^2)                       # PRESS
+//   sum(diff(e)^2) / sum(e^2)                  # Durbin-Watson
+//   predict(fit, interval = "confidence")
 struct WeightedReference {
   static constexpr double coef[] = {1.3627747182525836, 0.37003996746833984, 0.37674869292436397};
   static constexpr double se[] = {0.12405255401835184, 0.10285043774505628, 0.017388730929314408};
@@ -235,6 +240,33 @@ struct WeightedReference {
   static constexpr double pred[] = {1.641981875217845,  2.1095633786452894, 2.7655192285349135, 3.6098494248867201,
                                     4.6425539677007084, 5.8636328569768787, 7.2730860927152321, 8.8709136749157658,
                                     10.657115603578482, 12.63169187870338};
+  static constexpr double lev[] = {0.34332520041826309, 0.61921691646334442, 0.1040316021842686,
+                                   0.02920878354827466, 0.14162890670384576, 0.59765307308005156,
+                                   0.13377483443708615, 0.027721621935633788, 0.11950737771581273,
+                                   0.88393168351341944};
+  static constexpr double rstandard[] = {-0.19142483220539566, -0.21873145186879572, 1.3753507613897273,
+                                         -0.71567970198479081, -0.171788514486718,   -1.4158582831333055,
+                                         1.3413906905866622,   -0.57580622496352285, 1.4505842164512321,
+                                         -1.3128945636984368};
+  static constexpr double rstudent[] = {-0.17769065332540276, -0.20320158410251052, 1.4905488444021058,
+                                        -0.68824887894773157, -0.15938158280829284, -1.5517174824912932,
+                                        1.4407917802552963,   -0.54618481624205228, 1.6058556275160425,
+                                        -1.4000398945973735};
+  static constexpr double cook[] = {0.0063860251926912146, 0.025933813455384442, 0.07321132806301496,
+                                    0.0051369315336790488, 0.0016230945240906655, 0.99258289182847748,
+                                    0.09262600788177823,   0.0031510802605607172, 0.095199273975656015,
+                                    4.3756589142605398};
+  static constexpr double dffits[] = {-0.12848198869826891, -0.25912521309456699, 0.50790502533773829,
+                                      -0.11938213150668586, -0.06474057389272414, -1.891197509747693,
+                                      0.56620413263702929,  -0.092226053948700482, 0.59161747808944154,
+                                      -3.8636067760707666};
+  static constexpr double press = 0.55213837804135146, dw = 3.1192098020268699;
+  static constexpr double cil[] = {1.4456430136204925, 1.9777240939798624, 2.6574415342393056, 3.4953139137495319,
+                                   4.5164498178102468, 5.7341095243535714, 7.1505283824409922, 8.7593320346572767,
+                                   10.541277674171983, 12.474172938111534};
+  static constexpr double ciu[] = {1.8383207368151966, 2.241402663310712, 2.8735969228305187, 3.7243849360239065,
+                                   4.76865811759117,   5.9931561896001861, 7.3956438029894702, 8.9824953151742548,
+                                   10.772953532984982, 12.78921081929523};
 };
 
 EngineFit WeightedFit() {
@@ -272,6 +304,40 @@ TEST(RegressionStatistics, WeightedQuadraticMatchesLm) {
   for (int i = 0; i < 10; ++i) {
     ExpectClose(s->Predict(i), R::pred[i], tight, "pred", i);
     EXPECT_NEAR(s->Resid(i), R::wres[i], 1e-10) << "weighted residual " << i;
+  }
+}
+
+TEST(RegressionStatistics, WeightedDiagnosticsMatchLmAndIgnoreACommonWeightFactor) {
+  // The influence measures come from the weighted hat matrix and residuals,
+  // as lm's do; multiplying every weight by one factor changes the fit not at
+  // all, so it changes none of them (nor the bands). lm is given w².
+  SettingsFile settings;
+  using R = WeightedReference;
+  const std::vector<double> x = {0.5, 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5};
+  const std::vector<double> y = {1.62, 2.10, 2.95, 3.41, 4.62, 5.80, 7.45, 8.71, 10.85, 12.60};
+  for (double factor : {1.0, 0.5, 0.1, 30.0}) {
+    SCOPED_TRACE(factor);
+    std::vector<double> w = {1, 2, 1, 0.5, 1, 2, 1, 0.5, 1, 2};
+    for (double& v : w) v *= factor;
+    EngineFit fit({x, y, w}, "[Variables]\r\nx = col(1)\r\ny = col(2)\r\nw = col(3)\r\n"
+                             "[Initial Parameters]\r\na = 1\r\nb = 1\r\nc = 1\r\n"
+                             "[Equation]\r\nf = a + b*x + c*x^2\r\nfit f to y with weight w\r\n");
+    ASSERT_TRUE(fit.ok()) << fit.error();
+    auto s = fit.Statistics();
+    ASSERT_TRUE(s);
+    const double tol = 1e-8;
+    // PRESS is a sum of squares on the weights' scale, as ResSS is.
+    ExpectClose(s->PRESS(), R::press * factor * factor, tol, "PRESS");
+    ExpectClose(s->DurbVats(), R::dw, tol, "DW");
+    for (int i = 0; i < 10; ++i) {
+      ExpectClose(s->Lever(i), R::lev[i], tol, "lev", i);
+      ExpectClose(s->StudResid(i), R::rstandard[i], tol, "rstandard", i);
+      ExpectClose(s->StudDelResid(i), R::rstudent[i], tol, "rstudent", i);
+      ExpectClose(s->CookDist(i), R::cook[i], tol, "cook", i);
+      ExpectClose(s->DFFITS(i), R::dffits[i], tol, "dffits", i);
+      ExpectClose(s->ConfIRegL(i), R::cil[i], tol, "cil", i);
+      ExpectClose(s->ConfIRegU(i), R::ciu[i], tol, "ciu", i);
+    }
   }
 }
 

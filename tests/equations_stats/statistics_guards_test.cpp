@@ -333,8 +333,8 @@ TEST(StatisticsGuards, IndicesOutsideTheFit) {
 }
 
 TEST(StatisticsGuards, WeightedResidualsAgainstStudentisedOnes) {
-  // Resid is the weighted residual w·(y − ŷ); the studentised residual uses
-  // the unweighted one.
+  // Resid is the weighted residual w·(y − ŷ), and so is the residual the
+  // studentised one is made from (with the weighted leverage).
   const std::vector<double> x = {1, 2, 3, 4, 5, 6}, y = {1.1, 2.3, 2.8, 4.2, 4.9, 6.3}, w = {1, 2, 0.5, 1, 2, 1};
   auto t = StraightLineTables(x, y, w);
   auto s = t.Compute();
@@ -344,7 +344,7 @@ TEST(StatisticsGuards, WeightedResidualsAgainstStudentisedOnes) {
   for (int i = 0; i < 6; ++i) {
     const double r = y[i] - s->Predict(i);
     EXPECT_NEAR(s->Resid(i), w[i] * r, 1e-12) << i;
-    EXPECT_NEAR(s->StudResid(i) * S * std::sqrt(1 - s->Lever(i)), r, 1e-12) << i;
+    EXPECT_NEAR(s->StudResid(i) * S * std::sqrt(1 - s->Lever(i)), w[i] * r, 1e-12) << i;
   }
 }
 

@@ -76,7 +76,7 @@ double KRegressionStatistics::StudResid(int32_t i) {
   const double S = GetStandardErrorOfEstimate();
   const double h = Obs(kObsLeverage, i);
   if (!(std::fabs(S) > 1e-110) || !(std::fabs(h - 1.0) > 1e-110)) return kInf;
-  return Clean(Obs(kObsResidual, i) / S / std::sqrt(std::fabs(1.0 - h)));
+  return Clean(WeightedResidual(i) / S / std::sqrt(std::fabs(1.0 - h)));
 }
 
 double KRegressionStatistics::StudDelResid(int32_t i) {

@@ -61,6 +61,11 @@ int32_t KRegressionStatistics::CacheLong(int index, Make make) {
 
 double KRegressionStatistics::Obs(int32_t row, int32_t i) const { return ReadNumber(m_observations, row, i); }
 double KRegressionStatistics::Par(int32_t row, int32_t j) const { return ReadNumber(m_parameters, row, j); }
+// w·r: the residual on the scale on which the fit minimised (the residual
+// itself for an unweighted fit).
+double KRegressionStatistics::WeightedResidual(int32_t i) const {
+  return Obs(kObsWeight, i) * Obs(kObsResidual, i);
+}
 bool KRegressionStatistics::ObsEmpty(int32_t row, int32_t i) const { return IsEmptyCell(m_observations, row, i); }
 bool KRegressionStatistics::ParEmpty(int32_t row, int32_t j) const { return IsEmptyCell(m_parameters, row, j); }
 
@@ -128,18 +133,22 @@ int KRegressionStatistics::Compute(vennora::curvefit::CfEngine* engine, int32_t 
     std::vector<double> d(static_cast<size_t>(P));
     for (int32_t j = 0; j < N; ++j) {
       for (int32_t a = 0; a < P; ++a) d[a] = ReadInputNumber(derivatives, j, a);
-      double h = 0;
+      // q = d'Cd is the variance factor of the fitted curve at this point (the
+      // bands); the leverage is the diagonal of the weighted hat matrix,
+      // w²·q, which no common factor of the weights changes.
+      double q = 0;
       for (int32_t a = 0; a < P; ++a)
         for (int32_t b = 0; b < P; ++b) {
           const double c = C[size_t(a) * P + b];
           if (IsMissingValue(c)) continue;
-          h += d[a] * c * d[b];
+          q += d[a] * c * d[b];
         }
-      PutNumber(m_observations, kObsLeverage, j, h);
-      if (std::isnan(s) || std::isnan(h)) continue;
-      if (h >= 0) {
-        PutNumber(m_observations, kObsRegHalfWidth, j, std::sqrt(h) * s);
-        PutNumber(m_observations, kObsPopHalfWidth, j, std::sqrt(h + 1.0) * s);
+      const double w = Obs(kObsWeight, j);
+      PutNumber(m_observations, kObsLeverage, j, w * w * q);
+      if (std::isnan(s) || std::isnan(q)) continue;
+      if (q >= 0) {
+        PutNumber(m_observations, kObsRegHalfWidth, j, std::sqrt(q) * s);
+        PutNumber(m_observations, kObsPopHalfWidth, j, std::sqrt(q + 1.0) * s);
       } else {
         PutNumber(m_observations, kObsRegHalfWidth, j, 0);
         PutNumber(m_observations, kObsPopHalfWidth, j, 0);
@@ -311,7 +320,7 @@ double KRegressionStatistics::DurbVats() {
     if (ss == 0 || std::isnan(ss)) return kInf;
     double sum = 0;
     for (int32_t i = 1; i < m_usedCount; ++i) {
-      const double d = Obs(kObsResidual, i) - Obs(kObsResidual, i - 1);
+      const double d = WeightedResidual(i) - WeightedResidual(i - 1);
       sum += d * d;
     }
     return sum / ss;
@@ -324,7 +333,7 @@ double KRegressionStatistics::PRESS() {
     for (int32_t i = 0; i < m_usedCount; ++i) {
       const double h = Obs(kObsLeverage, i);
       if (std::isnan(h) || h == 1) return kInf;
-      const double v = Obs(kObsResidual, i) / (1.0 - h);
+      const double v = WeightedResidual(i) / (1.0 - h);
       sum += v * v;
     }
     return sum;

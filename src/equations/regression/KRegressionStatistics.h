@@ -42,7 +42,7 @@ class KRegressionStatistics {
     kObsWeight = 2,      // weight factor w; weighted sums use w²
     kObsResidual = 3,    // y − ŷ, empty when either is empty
     kObsPredicted = 4,   // ŷ
-    kObsLeverage = 6,    // h
+    kObsLeverage = 6,    // h, the weighted hat matrix's diagonal (w² times d'Cd)
     kObsPopHalfWidth = 7,  // half-width of the 95 % prediction band
     kObsRegHalfWidth = 8,  // half-width of the 95 % confidence band
   };
@@ -104,7 +104,11 @@ class KRegressionStatistics {
   double TvalCalc(int32_t j);
   double PvalCalc(int32_t j);
 
-  // Per observation i (0..N−1, a column of the observation table).
+  // Per observation i (0..N−1, a column of the observation table). The
+  // studentised and deleted residuals, Cook's distance, DFFITS, PRESS and
+  // Durbin-Watson use the weighted residuals w·r and the weighted leverage,
+  // so that a common factor on all weights changes none of them; the
+  // confidence bands are those of the fitted curve.
   int32_t GetOriginalObservationIndex(int32_t i);
   double Predict(int32_t i);
   double Resid(int32_t i);
@@ -161,6 +165,7 @@ class KRegressionStatistics {
   int32_t CacheLong(int index, Make make);
 
   double Obs(int32_t row, int32_t i) const;
+  double WeightedResidual(int32_t i) const;
   double Par(int32_t row, int32_t j) const;
   bool ObsEmpty(int32_t row, int32_t i) const;
   bool ParEmpty(int32_t row, int32_t j) const;
