@@ -181,6 +181,38 @@ TEST(Distributions, SpearmanProbability) {
   EXPECT_LE(p0, 2.0);
 }
 
+TEST(Distributions, SpearmanProbabilityIsPinned) {
+  // The series with its b(0.1033 + 0.3932b) term entering with a minus sign,
+  // evaluated in R 4.2 with pnorm for the tail (options(digits = 17)):
+  //   prob_rho <- function(r, n, sign = -1) {
+  //     js <- n * (n * n - 1) * (1 - abs(r)) / 6
+  //     if (js < 32767) { js <- trunc(js); if (js %% 2 != 0) js <- js + 1 }
+  //     b <- 1 / n; x <- (6 * (js - 1) * b / (1 / (b * b) - 1) - 1) * sqrt(1 / b - 1); y <- x * x
+  //     u <- x * b * (0.2274 + b * (0.2531 + 0.1745 * b) + y * (-0.0758 + sign * b * (0.1033 + 0.3932 * b) -
+  //          y * b * (0.0879 + 0.0151 * b - y * (0.0072 - 0.0831 * b + y * b * (0.0131 - 0.00046 * y)))))
+  //     f <- min(max(pnorm(x, lower.tail = FALSE) + u / exp(y / 2), 0), 0.9999999)
+  //     p <- 2 * (1 - f); if (p > 0.001) p else 0 }
+  //   prob_rho(r, n); prob_rho(r, n, +1)
+  // The second column (the other sign) differs from the first by 1e-4 to
+  // 1e-2 in these cases, far beyond the tolerance.
+  struct Case {
+    double r;
+    int n;
+    double want, otherSign;
+  } cases[] = {
+      {0.1, 7, 0.78097978873685747, 0.78133635984997918},   {0.5, 7, 0.21663649259219309, 0.22852155555355202},
+      {0.2, 10, 0.558794793759672, 0.5599080792712412},     {0.45, 12, 0.13628012595569028, 0.14041303841228747},
+      {0.20279720279720281, 12, 0.51255456196297255, 0.51351251341257886},
+      {0.3, 20, 0.19590283032647893, 0.19707215802734845},  {0.6, 9, 0.076873484988345453, 0.0852882662582235},
+      {0.25, 40, 0.11918453621194236, 0.11950269090404309},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(ProbRho(c.r, c.n), c.want, 1e-9) << c.r << " " << c.n;
+    EXPECT_NEAR(ProbRho(-c.r, c.n), c.want, 1e-9) << "the sign of r does not matter";
+    EXPECT_GT(std::fabs(c.want - c.otherSign), 1e-5);
+  }
+}
+
 TEST(Distributions, SortsMatchTheStandardSortAndKeepNaNsLast) {
   std::mt19937 rng(7);
   for (int n : {0, 1, 2, 7, 8, 9, 50, 1000, 5000}) {
