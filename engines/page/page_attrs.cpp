@@ -645,7 +645,7 @@ LONG SetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v, int kind) {
   bool handled = false;
   LONG status = SetOperation(*t, *a, v, &handled);
   if (!handled) status = StoreValue(*t, *a, v);
-  if (status >= 0 || status == PAGE_OK) MarkModified(*t);
+  if (status >= 0 && a->id != 304) MarkModified(*t);
   return status;
 }
 

@@ -1,0 +1,370 @@
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "engines/page/page_internal.h"
+#include "page_test_util.h"
+
+namespace {
+
+using pageengine::AllAttrs;
+using pageengine::AttrInfo;
+
+class PageModelTest : public PageFixture {};
+
+// An object of the kind that owns an attribute (the page for common ids).
+PAGEHANDLE OwnerOf(PAGEHANDLE page, PAGEHANDLE graph, int kind) {
+  PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 587, 0));
+  PAGEHANDLE axis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 588, 0));
+  switch (kind) {
+    case 0:
+    case PAGE_KIND_TEXT: return static_cast<PAGEHANDLE>(PageGetObjectAttribute(axis, 1057, 0));
+    case PAGE_KIND_PAGE: return page;
+    case PAGE_KIND_GRAPH: return graph;
+    case PAGE_KIND_PLOT:
+    case PAGE_KIND_SYMBOL:
+    case PAGE_KIND_SOLID:
+    case PAGE_KIND_FUNCTION: return plot;
+    case PAGE_KIND_TUPLE: return static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 833, 0));
+    case PAGE_KIND_AXIS: return axis;
+    case PAGE_KIND_LINE: return static_cast<PAGEHANDLE>(PageGetObjectAttribute(axis, 1035, 0));
+    case PAGE_KIND_DOCUMENT: return static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_DOCUMENT));
+    case PAGE_KIND_DATA: return PageGetDataObject(page, 313, 0);
+    default: return 0;
+  }
+}
+
+TEST_F(PageModelTest, EveryReadWriteAttributeKeepsItsValueAndType) {
+  PAGEHANDLE graph = NewGraph();
+  ASSERT_NE(graph, 0u);
+  int checked = 0;
+  for (const AttrInfo& a : AllAttrs()) {
+    EXPECT_EQ(PageGetAttributeType(a.id), a.type) << a.id;
+    if (a.access != pageengine::RW) continue;
+    // Selectors and handles name objects; they have their own tests.
+    if (a.type == PAGE_TYPE_HANDLE || a.id == 776 || a.id == 1034 || a.id == 2307 || a.id == 3584 ||
+        a.id == 3600)
+      continue;
+    PAGEHANDLE h = OwnerOf(page_, graph, a.kind);
+    ASSERT_NE(h, 0u) << a.id;
+    SCOPED_TRACE(a.name);
+    switch (a.type) {
+      case PAGE_TYPE_DOUBLE: {
+        double v = a.id + 0.25, out = 0;
+        EXPECT_EQ(PageSetObjectAttribute(h, a.id, P(&v)), PAGE_OK);
+        EXPECT_EQ(PageGetObjectAttribute(h, a.id, P(&out)), PAGE_OK);
+        EXPECT_EQ(out, v);
+        break;
+      }
+      case PAGE_TYPE_RECT: {
+        RECT r{-a.id, a.id, a.id + 7, -a.id - 7}, out{};
+        EXPECT_EQ(PageSetObjectAttribute(h, a.id, P(&r)), PAGE_OK);
+        EXPECT_EQ(PageGetObjectAttribute(h, a.id, P(&out)), PAGE_OK);
+        EXPECT_EQ(std::vector<LONG>({out.left, out.top, out.right, out.bottom}),
+                  std::vector<LONG>({r.left, r.top, r.right, r.bottom}));
+        break;
+      }
+      case PAGE_TYPE_PAIR: {
+        LONG pair[2] = {a.id, -3}, out[2] = {};
+        EXPECT_EQ(PageSetObjectAttribute(h, a.id, P(pair)), PAGE_OK);
+        EXPECT_EQ(PageGetObjectAttribute(h, a.id, P(out)), PAGE_OK);
+        EXPECT_EQ(out[0], a.id);
+        EXPECT_EQ(out[1], -3);
+        break;
+      }
+      case PAGE_TYPE_TEXT: {
+        std::string v = "text of " + std::to_string(a.id);
+        EXPECT_EQ(PageSetObjectAttribute(h, a.id, P(v.c_str())), PAGE_OK);
+        EXPECT_EQ(Text(h, a.id), v);
+        break;
+      }
+      case PAGE_TYPE_POINTER: {
+        int anchor = 0;
+        EXPECT_EQ(PageSetObjectAttribute(h, a.id, P(&anchor)), PAGE_OK);
+        EXPECT_EQ(PageGetObjectAttribute(h, a.id, 0), P(&anchor)) << "kept at full width";
+        break;
+      }
+      case PAGE_TYPE_OPTIONS: {
+        EXPECT_EQ(PageSetObjectAttribute(h, a.id, 0x300), PAGE_OK);  // plain value
+        EXPECT_EQ(PageSetObjectAttribute(h, a.id, 0x4001), PAGE_OK);  // set 0x4000
+        EXPECT_EQ(PageSetObjectAttribute(h, a.id, 0x102), PAGE_OK);   // clear 0x100
+        EXPECT_EQ(PageGetObjectAttribute(h, a.id, 0), 0x4200);
+        break;
+      }
+      default: {
+        LONG v = a.id * 3 + 1;
+        EXPECT_EQ(PageSetObjectAttribute(h, a.id, v), PAGE_OK);
+        EXPECT_EQ(PageGetObjectAttribute(h, a.id, 0), v);
+      }
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+}
+
+TEST_F(PageModelTest, WrongKindTypeHandleAndAccessGiveTheContractStatus) {
+  PAGEHANDLE graph = NewGraph();
+  PAGEHANDLE text = OwnerOf(page_, graph, PAGE_KIND_TEXT);
+  PAGEHANDLE plot = CurrentPlot(graph);
+  double d = 1;
+  struct {
+    const char* what;
+    LONG status;
+    LONG expected;
+  } cases[] = {
+      {"graph id on a text", PageSetObjectAttribute(text, 512, P("x")), PAGE_E_BADARG},
+      {"axis id on a plot", PageSetObjectAttribute(plot, 1030, P(&d)), PAGE_E_BADARG},
+      {"unknown id", PageSetObjectAttribute(graph, 700, 1), PAGE_E_BADARG},
+      {"id past every kind", PageSetObjectAttribute(graph, 0x7FFF, 1), PAGE_E_BADARG},
+      {"negative id", PageSetObjectAttribute(graph, -1, 1), PAGE_E_BADARG},
+      {"read-only id", PageSetObjectAttribute(graph, 513, 2), PAGE_E_TYPE},
+      {"double without pointer", PageSetObjectAttribute(plot, 2565, 0), PAGE_E_BADARG},
+      {"get of an operation", static_cast<LONG>(PageGetObjectAttribute(page_, 277, 0)), 0},
+      {"get double without pointer", static_cast<LONG>(PageGetObjectAttribute(graph, 1030, 0)), PAGE_E_BADARG},
+      {"graph setter on a plot", PageSetGraphAttribute(plot, 512, P("x")), PAGE_E_BADARG},
+      {"no handle", PageSetObjectAttribute(0, 4, 1), PAGE_E_BADARG},
+      {"unsupported graph type", PageSetPageAttribute(page_, 277, 99), PAGE_E_GRAPHTYPE},
+      {"tuple index past the end", PageSetObjectAttribute(plot, 843, 5), PAGE_E_BADARG},
+      {"dimension 4", PageSetObjectAttribute(plot, 776, 4), PAGE_E_BADARG},
+  };
+  for (auto& c : cases) EXPECT_EQ(c.status, c.expected) << c.what;
+  EXPECT_EQ(PageGetObjectAttribute(page_, 277, 0), 0);
+  EXPECT_EQ(PageGetLastStatus(), PAGE_E_TYPE);
+  EXPECT_EQ(PageGetObjectAttribute(text, 512, 0), PAGE_E_BADARG) << "a text answers its status";
+  EXPECT_EQ(PageGetObjectAttribute(text, 769, 0), 0);
+  EXPECT_EQ(PageGetLastStatus(), PAGE_E_BADARG);
+
+  // A deleted handle is dead for good: every call answers a status.
+  PAGEHANDLE line = PageCreateChildObject(page_, PAGE_KIND_LINE);
+  ASSERT_NE(line, 0u);
+  EXPECT_EQ(PageDeleteObject(line), PAGE_OK);
+  EXPECT_EQ(PageDeleteObject(line), PAGE_E_BADARG);
+  EXPECT_EQ(PageSetObjectAttribute(line, 1538, 2), PAGE_E_BADARG);
+  EXPECT_EQ(PageGetObjectKind(line), 0);
+  EXPECT_EQ(PageCreateChildObject(line, PAGE_KIND_TEXT), 0u);
+  EXPECT_EQ(PageCreateChildObject(page_, 15), 0u);
+  EXPECT_EQ(PageCreateChildObject(page_, PAGE_KIND_PAGE), 0u);
+  EXPECT_EQ(PageDeleteObject(page_), PAGE_E_BADARG) << "a page goes with PageDestroyPage";
+}
+
+TEST_F(PageModelTest, HandlesAnswerTheirFacets) {
+  PAGEHANDLE graph = NewGraph();
+  PAGEHANDLE plot = CurrentPlot(graph);
+  PAGEHANDLE axis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 588, 0));
+  PAGEHANDLE tuple = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 833, 0));
+  PAGEHANDLE line = static_cast<PAGEHANDLE>(PageGetObjectAttribute(axis, 1035, 0));
+  PAGEHANDLE title = static_cast<PAGEHANDLE>(PageGetObjectAttribute(axis, 1057, 0));
+  EXPECT_EQ(PageGetObjectKind(tuple), PAGE_KIND_TUPLE);
+  EXPECT_EQ(PageGetObjectKind(line), PAGE_KIND_LINE);
+  EXPECT_EQ(PageGetObjectKind(title), PAGE_KIND_TEXT);
+  EXPECT_EQ(PageGetObjectAttribute(tuple, 41, 0), static_cast<PAGEVALUE>(plot));
+
+  // Through the graph: the current plot's ids and its tuple's.
+  EXPECT_EQ(PageSetObjectAttribute(graph, 832, 7), PAGE_OK);
+  EXPECT_EQ(PageGetObjectAttribute(plot, 832, 0), 7);
+  EXPECT_EQ(PageSetObjectAttribute(graph, 2312, 4), PAGE_OK);
+  EXPECT_EQ(PageGetObjectAttribute(tuple, 2312, 0), 4);
+  EXPECT_EQ(PageSetObjectAttribute(plot, 1802, 0xFF), PAGE_OK);
+  EXPECT_EQ(PageGetObjectAttribute(graph, 1802, 0), 0xFF);
+  // The axis: its own ids, its line's and its title's.
+  EXPECT_EQ(PageSetObjectAttribute(graph, 1025, 7), PAGE_OK);
+  EXPECT_EQ(PageGetObjectAttribute(axis, 1025, 0), 7);
+  EXPECT_EQ(PageSetObjectAttribute(axis, 1538, 3), PAGE_OK);
+  EXPECT_EQ(PageGetObjectAttribute(line, 1538, 0), 3);
+  EXPECT_EQ(PageSetObjectAttribute(axis, 1280, P("Time (s)")), PAGE_OK);
+  EXPECT_EQ(Text(title, 1280), "Time (s)");
+
+  // Per-dimension values follow the selectors, which answer the previous one.
+  EXPECT_EQ(PageSetObjectAttribute(tuple, 2307, 2), 1);
+  EXPECT_EQ(PageSetObjectAttribute(tuple, 2312, 9), PAGE_OK);
+  EXPECT_EQ(PageSetObjectAttribute(tuple, 2307, 1), 2);
+  EXPECT_EQ(PageGetObjectAttribute(tuple, 2312, 0), 4);
+  EXPECT_EQ(PageSetObjectAttribute(axis, 1034, 3), 1);
+  EXPECT_EQ(PageSetObjectAttribute(axis, 1059, 250), PAGE_OK);
+  EXPECT_EQ(PageSetObjectAttribute(axis, 1034, 2), 3);
+  EXPECT_EQ(PageGetObjectAttribute(axis, 1059, 0), 0);
+  // Each dimension of a plot has its own axis.
+  EXPECT_EQ(PageSetObjectAttribute(plot, 776, 2), 1);
+  PAGEHANDLE yAxis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+  EXPECT_EQ(PageGetObjectAttribute(yAxis, 1026, 0), 2);
+  EXPECT_NE(yAxis, axis);
+}
+
+TEST_F(PageModelTest, GraphsPlotsAndAxesByIndexAndCurrent) {
+  PAGEHANDLE g1 = NewGraph();
+  PAGEHANDLE g2 = NewGraph(2, 5);
+  EXPECT_EQ(PageGetPageAttribute(page_, 283, 0), static_cast<PAGEVALUE>(g1));
+  EXPECT_EQ(PageGetPageAttribute(page_, 283, 1), static_cast<PAGEVALUE>(g2));
+  EXPECT_EQ(PageGetPageAttribute(page_, 283, 2), 0);
+  EXPECT_EQ(PageGetGraphAttribute(g2, 513, 0), 2);
+  EXPECT_EQ(PageGetGraphAttribute(g2, 580, 0), 3);
+  EXPECT_EQ(PageGetObjectAttribute(CurrentPlot(g2), 769, 0), 5);
+  EXPECT_NE(PageGetObjectAttribute(g2, 584, 2), 0);
+  EXPECT_EQ(PageGetObjectAttribute(g2, 584, 3), 0);
+
+  // A second plot made on the page joins the graph and becomes current.
+  PAGEHANDLE plot2 = PageCreateChildObject(page_, PAGE_KIND_PLOT);
+  EXPECT_EQ(PageSetGraphAttribute(g1, 514, plot2), PAGE_OK);
+  EXPECT_EQ(CurrentPlot(g1), plot2);
+  EXPECT_EQ(PageGetObjectAttribute(g1, 583, 1), static_cast<PAGEVALUE>(plot2));
+  EXPECT_NE(PageGetObjectAttribute(plot2, 777, 0), 0) << "the new plot takes the graph's axes";
+  EXPECT_EQ(PageSetGraphAttribute(g1, 515, 0), PAGE_OK);
+  EXPECT_EQ(PageGetObjectKind(plot2), 0);
+  EXPECT_NE(CurrentPlot(g1), 0u);
+  EXPECT_EQ(PageSetGraphAttribute(g1, 587, static_cast<LONG>(CurrentPlot(g2))), PAGE_E_BADARG)
+      << "a plot of another graph";
+
+  // Deleting the current graph moves the page to the next one.
+  EXPECT_EQ(PageSetPageAttribute(page_, 296, static_cast<LONG>(g1)), PAGE_OK);
+  EXPECT_EQ(PageDeleteObject(g1), PAGE_OK);
+  EXPECT_EQ(PageGetPageAttribute(page_, 274, PAGE_KIND_GRAPH), static_cast<PAGEVALUE>(g2));
+}
+
+struct WalkLog {
+  std::vector<PAGEHANDLE> seen;
+  size_t stopAfter = 1000;
+  bool deleteGraphs = false;
+};
+
+LONG LogWalk(PAGEHANDLE object, LONG ignored, PAGEVALUE client) {
+  auto* log = reinterpret_cast<WalkLog*>(client);
+  EXPECT_EQ(ignored, 30);
+  log->seen.push_back(object);
+  if (log->deleteGraphs && PageGetObjectKind(object) == PAGE_KIND_GRAPH) PageDeleteObject(object);
+  return log->seen.size() >= log->stopAfter ? 1 : 0;
+}
+
+TEST_F(PageModelTest, WalksStopEarlyAndSurviveCallbacksThatDelete) {
+  NewGraph();
+  NewGraph();
+  PageCreateChildObject(page_, PAGE_KIND_TEXT);
+  WalkLog all;
+  ASSERT_EQ(PageSetPageAttribute(page_, 29, P(&all)), PAGE_OK);
+  EXPECT_EQ(PageSetPageAttribute(page_, 293, reinterpret_cast<PAGEVALUE>(&LogWalk)), PAGE_OK);
+  size_t total = all.seen.size();
+  EXPECT_GT(total, 10u);
+
+  WalkLog two;
+  two.stopAfter = 2;
+  PageSetPageAttribute(page_, 29, P(&two));
+  EXPECT_EQ(PageSetPageAttribute(page_, 293, reinterpret_cast<PAGEVALUE>(&LogWalk)), PAGE_OK);
+  EXPECT_EQ(two.seen.size(), 2u);
+
+  // Deleting a graph from the callback: its objects are no longer visited.
+  WalkLog deleting;
+  deleting.deleteGraphs = true;
+  PageSetPageAttribute(page_, 29, P(&deleting));
+  EXPECT_EQ(PageSetPageAttribute(page_, 293, reinterpret_cast<PAGEVALUE>(&LogWalk)), PAGE_OK);
+  for (PAGEHANDLE h : deleting.seen)
+    if (PageGetObjectKind(h) == 0) EXPECT_EQ(std::count(deleting.seen.begin(), deleting.seen.end(), h), 1);
+  EXPECT_EQ(deleting.seen.size(), 3u) << "two graphs and the text";
+  EXPECT_EQ(PageGetPageAttribute(page_, 283, 0), 0);
+
+  // Only the selection.
+  PAGEHANDLE text = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, 0));
+  EXPECT_EQ(text, 0u);
+  WalkLog selected;
+  PageSetPageAttribute(page_, 29, P(&selected));
+  EXPECT_EQ(PageSetPageAttribute(page_, 308, 0), PAGE_OK);
+  EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 1);
+  EXPECT_EQ(PageSetPageAttribute(page_, 279, reinterpret_cast<PAGEVALUE>(&LogWalk)), PAGE_OK);
+  ASSERT_EQ(selected.seen.size(), 1u);
+  EXPECT_EQ(PageGetObjectKind(selected.seen[0]), PAGE_KIND_TEXT);
+  EXPECT_EQ(PageSetPageAttribute(page_, 293, 0), PAGE_E_BADARG) << "no callback";
+}
+
+TEST_F(PageModelTest, UndoSwapsThePageWithTheStepAndRedoes) {
+  PAGEHANDLE graph = NewGraph();
+  PAGEHANDLE plot = CurrentPlot(graph);
+  char text[128];
+  EXPECT_FALSE(PageGetUndoText(page_, text, sizeof text));
+  EXPECT_EQ(PageUndo(page_), PAGE_E_BADARG);
+  std::string before = PageDumpText(page_);
+
+  ASSERT_EQ(PageSaveUndoStep(page_, "Deleting Graph"), PAGE_OK);
+  EXPECT_EQ(PageDeleteObject(graph), PAGE_OK);
+  std::string after = PageDumpText(page_);
+  ASSERT_TRUE(PageGetUndoText(page_, text, sizeof text));
+  EXPECT_STREQ(text, "Deleting Graph");
+  PAGEHANDLE doc = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_DOCUMENT));
+  EXPECT_EQ(PageGetUndoState(doc), 0);
+
+  EXPECT_EQ(PageUndo(page_), PAGE_OK);
+  EXPECT_EQ(PageDumpText(page_), before);
+  EXPECT_EQ(PageGetObjectKind(graph), PAGE_KIND_GRAPH) << "the same handles come back";
+  EXPECT_EQ(CurrentPlot(graph), plot);
+  EXPECT_EQ(PageGetUndoState(doc), 1);
+  EXPECT_EQ(PageUndo(page_), PAGE_OK);  // redo
+  EXPECT_EQ(PageDumpText(page_), after);
+  EXPECT_EQ(PageGetObjectKind(graph), 0);
+
+  // With the undo option off no step is kept.
+  LONG previous = PageSetOption(0, 0);
+  EXPECT_EQ(PageGetOption(0), 0);
+  EXPECT_EQ(PageSaveUndoStep(page_, "Ignored"), PAGE_OK);
+  EXPECT_FALSE(PageGetUndoText(page_, text, sizeof text));
+  PageSetOption(0, previous);
+}
+
+TEST_F(PageModelTest, CopiedGraphIsInsertedWithItsOwnObjects) {
+  PAGEHANDLE graph = NewGraph();
+  PageSetObjectAttribute(graph, 512, P("Source"));
+  PAGEHANDLE other = PageCreatePage();
+  PAGEHANDLE copy = PageCopyGraph(other, PAGE_KIND_GRAPH, graph, 0);
+  ASSERT_NE(copy, 0u);
+  EXPECT_EQ(PageGetPageAttribute(other, 283, 0), 0) << "not shown until inserted";
+  EXPECT_EQ(PageSetPageAttribute(other, 267, copy), PAGE_OK);
+  EXPECT_EQ(PageGetPageAttribute(other, 283, 0), static_cast<PAGEVALUE>(copy));
+  EXPECT_EQ(Text(copy, 512), "Source");
+  EXPECT_NE(CurrentPlot(copy), CurrentPlot(graph));
+  EXPECT_EQ(PageGetObjectAttribute(CurrentPlot(copy), 41, 0), static_cast<PAGEVALUE>(copy));
+  EXPECT_EQ(PageCopyGraph(other, PAGE_KIND_PLOT, graph, 0), 0u);
+  EXPECT_EQ(PageDestroyPage(other), PAGE_OK);
+  EXPECT_EQ(PageClear(page_), PAGE_OK);
+  EXPECT_EQ(PageGetPageAttribute(page_, 283, 0), 0);
+  EXPECT_NE(PageGetDataObject(page_, 313, 0), 0u) << "clearing keeps the data object";
+}
+
+TEST_F(PageModelTest, DocumentAndDataObjects) {
+  PAGEHANDLE doc = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_DOCUMENT));
+  PAGEHANDLE data = PageGetDataObject(page_, 313, 0);
+  EXPECT_EQ(PageGetObjectKind(doc), PAGE_KIND_DOCUMENT);
+  EXPECT_EQ(PageGetDocumentPage(doc), page_);
+  EXPECT_EQ(PageGetDocumentAttribute(doc, 3336, PAGE_KIND_DATA), static_cast<PAGEVALUE>(data));
+  EXPECT_EQ(PageGetDocumentAttribute(doc, 3336, PAGE_KIND_PAGE), static_cast<PAGEVALUE>(page_));
+  // A document answers its page's ids.
+  EXPECT_EQ(PageSetObjectAttribute(doc, 257, 8000), PAGE_OK);
+  EXPECT_EQ(PageGetPageAttribute(page_, 257, 0), 8000);
+
+  // Detach, destroy a detached one, attach again.
+  EXPECT_EQ(PageDestroyDetachedData(data), PAGE_E_BADARG) << "still attached";
+  EXPECT_EQ(PageSetObjectAttribute(doc, 3332, data), PAGE_OK);
+  EXPECT_EQ(PageGetDataObject(page_, 313, 0), 0u);
+  PAGEHANDLE spare = PageCreateChildObject(page_, PAGE_KIND_DATA);
+  EXPECT_EQ(PageDestroyDetachedData(spare), PAGE_OK);
+  EXPECT_EQ(PageSetObjectAttribute(doc, 3331, data), PAGE_OK);
+  EXPECT_EQ(PageGetPageAttribute(page_, 313, 0), static_cast<PAGEVALUE>(data));
+}
+
+TEST(PageAttributeDoc, CommittedReferenceIsTheGeneratedOne) {
+  std::ifstream committed(VENNORA_SOURCE_DIR "/docs/page-attributes.md", std::ios::binary);
+  std::ifstream generated(VENNORA_PAGE_ATTRDOC, std::ios::binary);
+  std::stringstream a, b;
+  a << committed.rdbuf();
+  b << generated.rdbuf();
+  EXPECT_FALSE(b.str().empty());
+  EXPECT_EQ(a.str(), b.str()) << "regenerate with page_attrdoc docs/page-attributes.md";
+  EXPECT_EQ(b.str(), PageAttributeTableMarkdown());
+}
+
+TEST(PageOrdinals, EveryOrdinalNamesItsFunction) {
+  const int ordinals[] = {5,  8,   9,   11,  25,  29,  35,  36,  37,  38,  39,  40,  45,  46,
+                          47, 48,  49,  60,  61,  67,  69,  109, 110, 111, 120, 125, 130, 131,
+                          132, 159, 160, 163, 165, 167, 170, 171, 172, 173, 174};
+  for (int o : ordinals) EXPECT_NE(PageOrdinalName(o), nullptr) << o;
+  EXPECT_STREQ(PageOrdinalName(49), "PageGetObjectAttribute");
+  EXPECT_EQ(PageOrdinalName(154), nullptr) << "drawing comes later";
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engines/grid/grid.h"
+#include "page_test_util.h"
+#include "platform/core/unicode.h"
+#include "platform/core/winuser.h"
+#include "platform/storage/objidl.h"
+
+namespace {
+
+class PageStorageTest : public PageFixture {
+ protected:
+  // A page with one object of every kind and values of every type.
+  void Populate() {
+    PAGEHANDLE g = NewGraph();
+    PageSetObjectAttribute(g, 512, P("Graph 1"));
+    RECT r{-2500, 2500, 2500, -2500};
+    PageSetObjectAttribute(g, 11, P(&r));
+    PAGEHANDLE plot = CurrentPlot(g);
+    PageSetObjectAttribute(plot, 2307, 2);
+    PageSetObjectAttribute(plot, 2312, 1);
+    PageSetObjectAttribute(plot, 2307, 1);
+    PageSetObjectAttribute(plot, 2312, 0);
+    PageSetObjectAttribute(plot, 1802, 0x0000FF);
+    double from = -1.5;
+    PageSetObjectAttribute(plot, 2565, P(&from));
+    PageSetObjectAttribute(plot, 864, 1);
+    PAGEHANDLE axis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(g, 588, 0));
+    double max = 123.456;
+    PageSetObjectAttribute(axis, 1031, P(&max));
+    PageSetObjectAttribute(axis, 1034, 3);
+    PageSetObjectAttribute(axis, 1059, 77);
+    PageSetObjectAttribute(axis, 1034, 1);
+    PAGEHANDLE legend = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+    PageSetObjectAttribute(legend, 1280, P("Legend \xC3\xA9"));
+    PageSetObjectAttribute(legend, 1312, g);
+    LONG pair[2] = {5, -6};
+    PageSetObjectAttribute(legend, 1299, P(pair));
+    PageCreateChildObject(page_, PAGE_KIND_LINE);
+    PageCreateChildObject(page_, PAGE_KIND_SOLID);
+    PageCreateChildObject(page_, PAGE_KIND_OLE);
+    PAGEHANDLE group = PageCreateChildObject(page_, PAGE_KIND_GROUP);
+    PAGEHANDLE inner = PageCreateChildObject(group, PAGE_KIND_TEXT);
+    PageSetObjectAttribute(inner, 1280, P("grouped"));
+    PageSetPageAttribute(page_, 282, legend);
+    // Cells of the page's own data.
+    PAGEHANDLE data = PageGetDataObject(page_, 313, 0);
+    std::vector<GridCell> cells(3);
+    for (int i = 0; i < 3; ++i) {
+      double v = i * 1.5;
+      std::memcpy(cells[i].bytes, &v, 8);
+      cells[i].bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DOUBLE;
+    }
+    std::memcpy(cells[1].bytes, "abc", 3);
+    std::memset(cells[1].bytes + 3, 0, 12);
+    cells[1].bytes[GRIDCELL_OFS_TYPE] = 3;
+    LONG start[2] = {1, 0}, end[2] = {1, 2};
+    PageSetDataAttribute(data, 3594, P(start));
+    PageSetDataAttribute(data, 3595, P(end));
+    ASSERT_EQ(PageSetDataAttribute(data, 3600, P(cells.data())), PAGE_OK);
+  }
+};
+
+TEST_F(PageStorageTest, SaveAndReloadGiveTheSameDump) {
+  Populate();
+  std::string dump = PageDumpText(page_);
+  EXPECT_NE(dump.find("Legend"), std::string::npos);
+  EXPECT_NE(dump.find("cells 1: 0 'abc' 3"), std::string::npos) << dump;
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  PAGEHANDLE other = PageCreatePage();
+  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+  EXPECT_EQ(PageDumpText(other), dump);
+  // Loading again into a page that already has objects replaces them.
+  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+  EXPECT_EQ(PageDumpText(other), dump);
+  PageDestroyPage(other);
+}
+
+TEST_F(PageStorageTest, OlderFormatsKeepWhatTheyCanHold) {
+  Populate();
+  PAGEHANDLE doc = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_DOCUMENT));
+  struct {
+    DWORD code;
+    bool percentile, legend, sideOption;
+  } cases[] = {{0x80000, true, true, true},
+               {0x70000, false, true, true},
+               {0x60000, false, false, true},
+               {0x50000, false, false, false},
+               {0x30000, false, false, false}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    // The lost-features test through the document.
+    PageSetObjectAttribute(doc, 3350, static_cast<LONG>(c.code));
+    EXPECT_EQ(PageGetObjectAttribute(doc, 37, 1) != 0, c.code < 0x80000);
+    std::string bytes;
+    ASSERT_EQ(PageSaveToBytes(page_, &bytes, c.code), PAGE_OK);
+    PAGEHANDLE other = PageCreatePage();
+    ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+    std::string dump = PageDumpText(other);
+    EXPECT_EQ(dump.find("864 PercentileMethod = 1") != std::string::npos, c.percentile);
+    EXPECT_EQ(dump.find("1312 LegendGraph = #") != std::string::npos, c.legend);
+    EXPECT_EQ(dump.find("1059.3 SideOption = 77") != std::string::npos, c.sideOption);
+    PAGEHANDLE otherDoc = static_cast<PAGEHANDLE>(PageGetPageAttribute(other, 274, PAGE_KIND_DOCUMENT));
+    EXPECT_EQ(PageGetObjectAttribute(otherDoc, 3352, 0), c.code == 0x80000 ? 0 : static_cast<LONG>(c.code));
+    PageDestroyPage(other);
+  }
+  PageSetObjectAttribute(doc, 3350, 0);
+  std::string bytes;
+  EXPECT_EQ(PageSaveToBytes(page_, &bytes, 0x12345), PAGE_E_BADARG);
+  // Applying a format drops what it cannot hold from the page itself.
+  EXPECT_EQ(PageSetObjectAttribute(doc, 38, 0x60000), PAGE_OK);
+  EXPECT_EQ(PageDumpText(page_).find("864 PercentileMethod = 1"), std::string::npos);
+}
+
+TEST_F(PageStorageTest, DamagedBytesGiveAStatusAndKeepThePageWhole) {
+  Populate();
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  PAGEHANDLE other = PageCreatePage();
+  std::string empty = PageDumpText(other);
+  // Every cut.
+  for (size_t n = 0; n < bytes.size(); n += 1 + n / 64) {
+    EXPECT_EQ(PageLoadFromBytes(other, bytes.data(), n), PAGE_E_CONVERT) << n;
+    EXPECT_EQ(PageDumpText(other), empty) << "a failed load changes nothing";
+  }
+  // Random bytes changed: a status or a page, never a crash or a leak.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string bad = bytes;
+    for (int k = 0; k < 1 + round % 4; ++k) bad[rng() % bad.size()] = static_cast<char>(rng());
+    LONG st = PageLoadFromBytes(other, bad.data(), bad.size());
+    EXPECT_TRUE(st == PAGE_OK || st == PAGE_E_CONVERT) << st;
+  }
+  EXPECT_EQ(PageLoadFromBytes(other, nullptr, 0), PAGE_E_CONVERT);
+  EXPECT_EQ(PageLoadFromBytes(0, bytes.data(), bytes.size()), PAGE_E_BADARG);
+  PageDestroyPage(other);
+}
+
+TEST_F(PageStorageTest, CompoundFileHoldsTheContentsStream) {
+  Populate();
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  ASSERT_NE(tmp, nullptr);
+  std::string dir = tmp;
+  std::system(("mkdir -p '" + dir + "'").c_str());
+  std::string path = dir + "/page.vnb";
+  std::u16string wpath = platform::Utf8ToUtf16(path);
+  IStorage* root = nullptr;
+  ASSERT_EQ(StgCreateDocfile(wpath.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root), S_OK);
+  IStorage* item = nullptr;
+  std::u16string name = u"Graph Page 1";
+  ASSERT_EQ(root->CreateStorage(name.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &item), S_OK);
+  ASSERT_EQ(PageSaveToStorage(page_, item), PAGE_OK);
+  EXPECT_EQ(PageGetPageAttribute(page_, 304, 0), 0) << "saved: not modified";
+  item->Release();
+  ASSERT_EQ(root->Commit(0), S_OK);
+  root->Release();
+
+  // The expectation for the script check beside this test.
+  std::string bytes;
+  PageSaveToBytes(page_, &bytes, 0);
+  std::ofstream(path + ".expect") << "Graph Page 1/KNBContents\t" << bytes.size() << "\n";
+
+  ASSERT_EQ(StgOpenStorage(wpath.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root), S_OK);
+  ASSERT_EQ(root->OpenStorage(name.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, &item), S_OK);
+  PAGEHANDLE other = PageCreatePage();
+  EXPECT_EQ(PageLoadFromStorage(other, item), PAGE_OK);
+  EXPECT_EQ(PageDumpText(other), PageDumpText(page_));
+  PageDestroyPage(other);
+  IStorage* emptyItem = nullptr;
+  ASSERT_EQ(root->CreateStorage(u"Empty", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &emptyItem), S_OK);
+  EXPECT_NE(PageLoadFromStorage(page_, emptyItem), PAGE_OK) << "no contents stream";
+  EXPECT_EQ(PageLoadFromStorage(page_, nullptr), PAGE_E_BADARG);
+  emptyItem->Release();
+  item->Release();
+  root->Release();
+}
+
+class PageDataTest : public PageFixture {
+ protected:
+  void SetUp() override {
+    PageFixture::SetUp();
+    previous_ = GridGetCurrentData();
+    grid_ = GridCreateData();
+    GridSetCurrentData(previous_);
+  }
+  void TearDown() override {
+    GridReleaseData(grid_, nullptr);
+    PageFixture::TearDown();
+  }
+  void Put(LONG column, LONG row, double v) {
+    GridCell c{};
+    std::memcpy(c.bytes, &v, 8);
+    c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DOUBLE;
+    ASSERT_EQ(GridWriteCells(grid_, &c, column, row, 1, GRID_WRITE_COPY), GRID_OK);
+  }
+  void PutText(LONG column, LONG row, const char* t) {
+    GridCell c{};
+    std::memcpy(c.bytes, t, std::strlen(t));
+    c.bytes[GRIDCELL_OFS_TYPE] = static_cast<BYTE>(std::strlen(t));
+    ASSERT_EQ(GridWriteCells(grid_, &c, column, row, 1, GRID_WRITE_COPY), GRID_OK);
+  }
+  void PutMissing(LONG column, LONG row) {
+    GridCell c{};
+    c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_MISSING;
+    ASSERT_EQ(GridWriteCells(grid_, &c, column, row, 1, GRID_WRITE_COPY), GRID_OK);
+  }
+  GRIDDATA grid_ = 0, previous_ = 0;
+};
+
+TEST_F(PageDataTest, PlotsReadTheirWorksheetColumnsSkippingTextsAndMissingValues) {
+  for (int r = 0; r < 5; ++r) Put(0, r, r + 1.0);
+  Put(1, 0, 10);
+  PutText(1, 1, "n/a");
+  PutMissing(1, 2);
+  Put(1, 3, 40);
+  PAGEHANDLE data = PageGetDataObject(page_, 313, 0);
+  ASSERT_EQ(PageSetDataAttribute(data, 3584, static_cast<LONG>(grid_)), PAGE_OK);
+  PAGEHANDLE plot = CurrentPlot(NewGraph());
+  PageSetObjectAttribute(plot, 2307, 1);
+  PageSetObjectAttribute(plot, 2312, 0);
+  PageSetObjectAttribute(plot, 2307, 2);
+  PageSetObjectAttribute(plot, 2312, 1);
+  std::vector<double> x, y;
+  EXPECT_EQ(PageReadTupleValues(plot, 1, &x), PAGE_OK);
+  EXPECT_EQ(PageReadTupleValues(plot, 2, &y), PAGE_OK);
+  EXPECT_EQ(x, (std::vector<double>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(y, (std::vector<double>{10, 40}));
+
+  // The worksheet changes: the plot reads the new values.
+  Put(1, 4, 50);
+  EXPECT_EQ(PageSetPageAttribute(page_, 276, 1), PAGE_OK);
+  EXPECT_EQ(PageReadTupleValues(plot, 2, &y), PAGE_OK);
+  EXPECT_EQ(y, (std::vector<double>{10, 40, 50}));
+  // A row range and a dimension without a column (row numbers).
+  PageSetObjectAttribute(plot, 788, 1);
+  PageSetObjectAttribute(plot, 789, 1);
+  PageSetObjectAttribute(plot, 790, 3);
+  EXPECT_EQ(PageReadTupleValues(plot, 1, &x), PAGE_OK);
+  EXPECT_EQ(x, (std::vector<double>{2, 3, 4}));
+  PageSetObjectAttribute(plot, 2307, 3);
+  EXPECT_EQ(PageReadTupleValues(plot, 3, &x), PAGE_OK);
+  EXPECT_EQ(x, (std::vector<double>{2, 3, 4}));
+  EXPECT_EQ(PageReadTupleValues(plot, 4, &x), PAGE_E_BADARG);
+  // The data object's extent is the worksheet's.
+  EXPECT_EQ(PageGetDataAttribute(data, 3602, 0), 5);
+}
+
+LRESULT g_answer = 0;
+std::vector<int> g_codes;
+LRESULT Record(HWND, HWND, int code, PAGEHANDLE, PAGEVALUE) {
+  g_codes.push_back(code);
+  return g_answer;
+}
+
+TEST_F(PageDataTest, OwnCellsMoveByRangeAndAnnounceNewColumns) {
+  HWND window = PageCreateWindow(nullptr, "Page", 0, 0, 100, 100, nullptr, 0);
+  ASSERT_NE(window, nullptr);
+  PAGEHANDLE page = static_cast<PAGEHANDLE>(SendMessageA(window, PM_GETPAGE, 0, 0));
+  PageNotifyTarget target{window, 17, &Record, 0};
+  EXPECT_EQ(SendMessageA(window, PM_SETNOTIFY, 0, reinterpret_cast<LPARAM>(&target)), PAGE_OK);
+  PAGEHANDLE data = PageGetDataObject(page, 313, 0);
+  GridCell cells[4]{};
+  for (int i = 0; i < 4; ++i) {
+    double v = i;
+    std::memcpy(cells[i].bytes, &v, 8);
+    cells[i].bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DOUBLE;
+  }
+  LONG start[2] = {0, 0}, end[2] = {1, 1};
+  PageSetDataAttribute(data, 3594, P(start));
+  PageSetDataAttribute(data, 3595, P(end));
+  g_codes.clear();
+  EXPECT_EQ(PageSetDataAttribute(data, 3600, P(cells)), PAGE_OK);
+  EXPECT_EQ(g_codes, (std::vector<int>{PAGE_NOTIFY_DATA_ADDING, PAGE_NOTIFY_DATA_ADDED}));
+  EXPECT_EQ(PageGetDataAttribute(data, 3589, 0), 2);
+  EXPECT_EQ(PageGetDataAttribute(data, 3588, 0), 2);
+  GridCell back[4]{};
+  EXPECT_EQ(PageGetDataAttribute(data, 3600, P(back)), PAGE_OK);
+  EXPECT_EQ(std::memcmp(back, cells, sizeof cells), 0);
+  LONG badEnd[2] = {-1, 0};
+  PageSetDataAttribute(data, 3595, P(badEnd));
+  EXPECT_EQ(PageSetDataAttribute(data, 3600, P(cells)), PAGE_E_BADARG);
+  EXPECT_TRUE(PageDestroyWindow(window));
+  EXPECT_FALSE(IsWindow(window));
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "page_test_util.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+std::vector<int> g_codes;
+LRESULT g_answer = 0;
+LRESULT Notified(HWND, HWND, int code, PAGEHANDLE, PAGEVALUE) {
+  g_codes.push_back(code);
+  return g_answer;
+}
+
+class PageWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    before_ = PageObjectCount();
+    window_ = PageCreateWindow(nullptr, "Notebook!Graph Page 1", 0, 0, 400, 300, nullptr, 0x18000000);
+    ASSERT_NE(window_, nullptr);
+    page_ = static_cast<PAGEHANDLE>(Send(PM_GETPAGE));
+    ASSERT_EQ(PageGetObjectKind(page_), PAGE_KIND_PAGE);
+    PageNotifyTarget target{window_, 17, &Notified, 0};
+    ASSERT_EQ(Send(PM_SETNOTIFY, 0, reinterpret_cast<LPARAM>(&target)), PAGE_OK);
+    g_codes.clear();
+    g_answer = 0;
+  }
+  void TearDown() override {
+    EXPECT_TRUE(PageDestroyWindow(window_));
+    EXPECT_FALSE(PageDestroyWindow(window_));
+    EXPECT_EQ(PageObjectCount(), before_);
+  }
+  LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendMessageA(window_, msg, w, l); }
+  PAGEHANDLE Graph() {
+    PageSetPageAttribute(page_, 277, 1);
+    return static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_GRAPH));
+  }
+
+  HWND window_ = nullptr;
+  PAGEHANDLE page_ = 0;
+  size_t before_ = 0;
+};
+
+TEST_F(PageWindowTest, AttributesZoomToolsAndUnits) {
+  EXPECT_NE(Send(PM_GETDOCUMENT), 0);
+  EXPECT_EQ(Send(PM_SETPAGEATTR, 257, 9000), PAGE_OK);
+  EXPECT_EQ(Send(PM_GETPAGEATTR, 257, 0), 9000);
+  EXPECT_EQ(Send(PM_SETDOCATTR, 3346, 6), PAGE_OK);
+  EXPECT_EQ(Send(PM_GETDOCATTR, 3346, 0), 6);
+  PAGEHANDLE g = Graph();
+  EXPECT_EQ(Send(PM_GETGRAPHATTR, 513, 0), 1);
+  EXPECT_EQ(Send(PM_GETPLOTATTR, 587, 0), PageGetObjectAttribute(g, 587, 0));
+
+  POINT scroll{120, -40}, back{};
+  EXPECT_EQ(Send(PM_SETZOOM, 20, reinterpret_cast<LPARAM>(&scroll)), PAGE_OK);
+  EXPECT_EQ(Send(PM_GETZOOM, 0, reinterpret_cast<LPARAM>(&back)), 20);
+  EXPECT_EQ(back.x, 120);
+  EXPECT_EQ(g_codes, std::vector<int>{PAGE_NOTIFY_ZOOM});
+  EXPECT_EQ(Send(PM_SETZOOM, 0xFFF6, 0), PAGE_OK) << "fit";
+  EXPECT_EQ(Send(PM_SETZOOM, 0, 0), PAGE_E_BADARG);
+  RECT r{0, 1000, 2000, 0};
+  Send(PM_SETZOOM, 10, 0);
+  EXPECT_EQ(Send(PM_CONVERTRECT, 2, reinterpret_cast<LPARAM>(&r)), PAGE_OK);
+  EXPECT_EQ(r.right, 192);
+  EXPECT_EQ(r.top, -96);
+
+  EXPECT_EQ(Send(PM_SETTOOL, 3), 1);
+  EXPECT_EQ(Send(PM_GETTOOL), 3);
+  EXPECT_EQ(Send(PM_SETLINETOOL, 1544, 2), PAGE_OK);
+  EXPECT_EQ(Send(PM_GETLINETOOL, 1544), 2);
+  EXPECT_EQ(Send(PM_SETUNIT, PAGE_UNIT_MM), PAGE_UNIT_INCH);
+  POINT cursor{};
+  EXPECT_EQ(Send(PM_GETCURSOR, 0, reinterpret_cast<LPARAM>(&cursor)), PAGE_UNIT_MM);
+  EXPECT_EQ(Send(PM_GETOBJECTKIND, g), PAGE_KIND_GRAPH);
+}
+
+TEST_F(PageWindowTest, UndoStepsThroughMessages) {
+  LONG previous = static_cast<LONG>(Send(PM_SETUNDOOPTION, 1, 1));
+  Send(PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>("Inserting Graph"));
+  PAGEHANDLE g = Graph();
+  char text[128];
+  EXPECT_NE(Send(PM_GETUNDOTEXT, sizeof text, reinterpret_cast<LPARAM>(text)), 0);
+  EXPECT_STREQ(text, "Inserting Graph");
+  EXPECT_EQ(Send(PM_UNDO), PAGE_OK);
+  EXPECT_EQ(PageGetObjectKind(g), 0);
+  EXPECT_EQ(Send(PM_UNDO), PAGE_OK);
+  EXPECT_EQ(PageGetObjectKind(g), PAGE_KIND_GRAPH);
+  Send(PM_SETUNDOOPTION, 1, previous);
+}
+
+TEST_F(PageWindowTest, ClipboardGroupsAndOrder) {
+  EXPECT_EQ(Send(PM_CANPASTE), 0) << "nothing copied yet in this run";
+  PAGEHANDLE g = Graph();
+  PAGEHANDLE t = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+  PageSetObjectAttribute(t, 1280, reinterpret_cast<PAGEVALUE>("note"));
+  EXPECT_EQ(Send(PM_COPY), PAGE_E_BADARG) << "nothing selected";
+  PageSetPageAttribute(page_, 282, t);
+  EXPECT_EQ(g_codes, std::vector<int>{PAGE_NOTIFY_SELECTION});
+  EXPECT_EQ(PageGetPageAttribute(page_, 319, 0), 1);
+  EXPECT_EQ(Send(PM_COPY), PAGE_OK);
+  EXPECT_EQ(Send(PM_CANPASTE), 1);
+  EXPECT_EQ(Send(PM_PASTE), PAGE_OK);
+  PAGEHANDLE pasted = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 282, 0));
+  EXPECT_NE(pasted, t);
+  char text[PAGE_TEXT_CHARS];
+  PageGetObjectAttribute(pasted, 1280, reinterpret_cast<PAGEVALUE>(text));
+  EXPECT_STREQ(text, "note");
+
+  // Group the graph and a text, bring to front, ungroup, cut.
+  PageSetPageAttribute(page_, 308, 0);
+  EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 3);
+  EXPECT_EQ(Send(PM_GROUP), PAGE_OK);
+  PAGEHANDLE group = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 282, 0));
+  EXPECT_EQ(PageGetObjectKind(group), PAGE_KIND_GROUP);
+  EXPECT_EQ(PageGetObjectAttribute(g, 41, 0), static_cast<PAGEVALUE>(group));
+  EXPECT_EQ(Send(PM_SENDTOBACK), PAGE_OK);
+  EXPECT_EQ(Send(PM_UNGROUP), PAGE_OK);
+  EXPECT_EQ(PageGetObjectKind(group), 0);
+  EXPECT_EQ(PageGetObjectAttribute(g, 41, 0), static_cast<PAGEVALUE>(page_));
+  EXPECT_EQ(Send(PM_CUT), PAGE_OK);
+  EXPECT_EQ(PageGetObjectKind(g), 0);
+  EXPECT_EQ(PageGetPageAttribute(page_, 283, 0), 0);
+  EXPECT_EQ(Send(PM_PASTE), PAGE_OK);
+  EXPECT_NE(PageGetPageAttribute(page_, 283, 0), 0) << "the cut graph comes back as a copy";
+}
+
+TEST_F(PageWindowTest, DeletingACurveAsksTheTargetAboutItsGraph) {
+  struct {
+    LRESULT answer;
+    bool graphStays;
+  } cases[] = {{1, true}, {0, false}};
+  for (auto& c : cases) {
+    PAGEHANDLE g = Graph();
+    PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(g, 587, 0));
+    PAGEHANDLE tuple = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 833, 0));
+    g_answer = c.answer;
+    g_codes.clear();
+    ASSERT_EQ(PageSetPageAttribute(page_, 282, tuple), PAGE_OK);
+    EXPECT_EQ(PageGetPageAttribute(page_, 320, 0), 1) << "a curve is not copied";
+    EXPECT_EQ(Send(PM_CLEAR), PAGE_OK);
+    EXPECT_EQ(g_codes, (std::vector<int>{PAGE_NOTIFY_SELECTION, PAGE_NOTIFY_DELETE_TUPLE}));
+    EXPECT_EQ(PageGetObjectKind(plot), 0);
+    EXPECT_EQ(PageGetObjectKind(g) == PAGE_KIND_GRAPH, c.graphStays);
+    if (c.graphStays) PageDeleteObject(g);
+  }
+}
+
+TEST(PageValues, LengthsDatesAndSchemes) {
+  char text[64];
+  struct {
+    LONG length;
+    int unit;
+    const char* text;
+  } lengths[] = {{1250, PAGE_UNIT_INCH, "1.25 in"}, {1000, PAGE_UNIT_MM, "25.4 mm"}, {500, PAGE_UNIT_POINT, "36 pt"},
+                 {-2000, PAGE_UNIT_CM, "-5.08 cm"}, {0, PAGE_UNIT_INCH, "0 in"}};
+  for (auto& c : lengths) {
+    EXPECT_EQ(PageFormatLength(text, sizeof text, c.length, c.unit), PAGE_OK);
+    EXPECT_STREQ(text, c.text);
+    LONG back = 0;
+    EXPECT_TRUE(PageParseLength(text, &back, PAGE_UNIT_INCH)) << text;
+    EXPECT_NEAR(back, c.length, 1) << text;
+  }
+  LONG v = 0;
+  EXPECT_TRUE(PageParseLength("2", &v, PAGE_UNIT_CM));
+  EXPECT_EQ(v, 787);
+  EXPECT_TRUE(PageParseLength("1.5\"", &v, PAGE_UNIT_MM));
+  EXPECT_EQ(v, 1500);
+  for (const char* bad : {"", "abc", "1 furlong", "1e300", "nan", "2 in x"})
+    EXPECT_FALSE(PageParseLength(bad, &v, PAGE_UNIT_INCH)) << bad;
+  EXPECT_EQ(PageFormatLength(text, sizeof text, 1, 9), PAGE_E_BADARG);
+  EXPECT_EQ(PageFormatLength(text, 3, 1000, PAGE_UNIT_INCH), PAGE_E_BADARG) << "too small a buffer";
+
+  double lo = 2451545.3, hi = 2451545.3;
+  EXPECT_EQ(PageGetDateAxisRange(&lo, &hi), PAGE_OK);
+  EXPECT_EQ(lo, 2451545.0);
+  EXPECT_EQ(hi, 2451546.0);
+  EXPECT_EQ(PageGetDateTickInterval(0, 0.5), 0.25);
+  EXPECT_EQ(PageGetDateTickInterval(0, 0.2), 1.0 / 24);
+  EXPECT_EQ(PageGetDateTickInterval(0, 60), 7.0);
+  EXPECT_EQ(PageGetMajorDateUnit(0, 60, 7.0), 4);
+  EXPECT_EQ(PageGetMinorDateUnit(0, 60, 7.0), 3);
+  EXPECT_EQ(PageGetMajorDateUnit(0, 3650, 365.25), 7);
+
+  EXPECT_EQ(PageGetStockScheme(0x80001), 0x80001u);
+  EXPECT_EQ(PageGetStockScheme(0x12345), 0u);
+  EXPECT_EQ(PageGetSchemeColor(0x80001, 0), 0x000000u);
+  EXPECT_EQ(PageGetSchemeColor(0x80001, 16), PAGE_COLOR_NONE);
+  EXPECT_TRUE(PageStart(nullptr));
+  PAGEHANDLE defaults = PageGetDefaultsDocument(nullptr);
+  EXPECT_EQ(PageGetObjectKind(defaults), PAGE_KIND_DOCUMENT);
+  EXPECT_NE(PageGetDocumentPage(defaults), 0u);
+  PageStop();
+  EXPECT_EQ(PageGetDefaultsDocument(nullptr), 0u);
+}
+
+}  // namespace
