@@ -1,0 +1,389 @@
+#include "engines/basic/basic.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engines/basic/lexer.h"
+#include "engines/basic/vm.h"
+#include "platform/core/unicode.h"
+#include "platform/oleaut/typelib.h"
+
+namespace basic {
+
+namespace {
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+constexpr size_t kMaxText = 16u << 20;
+
+// The constants of every enumeration of a type library, by lower-case name.
+std::map<std::string, Value> ReadConstants(const std::string& path) {
+  std::map<std::string, Value> out;
+  ITypeLib* lib = nullptr;
+  const std::u16string wide = platform::Utf8ToUtf16(path);
+  if (FAILED(LoadTypeLib(reinterpret_cast<LPCOLESTR>(wide.c_str()), &lib)) || lib == nullptr) return out;
+  for (UINT k = 0; k < lib->GetTypeInfoCount(); ++k) {
+    TYPEKIND kind;
+    if (FAILED(lib->GetTypeInfoType(k, &kind)) || kind != TKIND_ENUM) continue;
+    ITypeInfo* info = nullptr;
+    if (FAILED(lib->GetTypeInfo(k, &info)) || info == nullptr) continue;
+    TYPEATTR* attr = nullptr;
+    if (SUCCEEDED(info->GetTypeAttr(&attr)) && attr != nullptr) {
+      for (UINT v = 0; v < attr->cVars; ++v) {
+        VARDESC* desc = nullptr;
+        if (FAILED(info->GetVarDesc(v, &desc)) || desc == nullptr) continue;
+        BSTR name = nullptr;
+        UINT got = 0;
+        if (desc->varkind == VAR_CONST && desc->lpvarValue != nullptr &&
+            SUCCEEDED(info->GetNames(desc->memid, &name, 1, &got)) && got == 1) {
+          try {
+            out[LowerAscii(platform::BstrToUtf8(name))] = FromVariant(*desc->lpvarValue);
+          } catch (const BasicError&) {
+          }
+        }
+        SysFreeString(name);
+        info->ReleaseVarDesc(desc);
+      }
+      info->ReleaseTypeAttr(attr);
+    }
+    info->Release();
+  }
+  lib->Release();
+  return out;
+}
+
+bool EndsWithTlb(const std::string& path) {
+  return path.size() > 4 && LowerAscii(path.substr(path.size() - 4)) == ".tlb";
+}
+
+}  // namespace
+
+std::string BasicFailure::Message() const {
+  char where[64];
+  std::snprintf(where, sizeof where, " at line %d, column %d: ", line, column);
+  if (syntax) return "Syntax error" + std::string(where) + text;
+  return "Runtime error " + std::to_string(number) + where + text;
+}
+
+struct BasicEngine::Host final : MachineHost, NameResolver {
+  explicit Host(BasicEngine& e) : engine(e) {}
+  IDispatch* RegisteredObject(const std::string& name) override {
+    auto it = engine.objects_.find(LowerAscii(name));
+    return it == engine.objects_.end() ? nullptr : it->second;
+  }
+  void Yield() override { engine.Fire(event::kYield); }
+  void DebugPrint(const std::string& line) override {
+    engine.debugOutput_ += line + "\n";
+    BasicEvent e;
+    e.id = event::kStatus;
+    e.text = line;
+    e.flag = TRUE;
+    engine.Fire(e);
+  }
+  bool Constant(const std::string& name, Value& value) override {
+    auto it = constants.find(LowerAscii(name));
+    if (it == constants.end()) return false;
+    value = it->second;
+    return true;
+  }
+  bool ObjectName(const std::string& name) override {
+    if (engine.objects_.count(LowerAscii(name))) return true;
+    IDispatch* app = RegisteredObject("");
+    if (app == nullptr) return false;
+    BSTR wide = platform::Utf8ToBstr(name);
+    DISPID id = DISPID_UNKNOWN;
+    const HRESULT hr = app->GetIDsOfNames(IID_NULL, &wide, 1, 0, &id);
+    SysFreeString(wide);
+    return SUCCEEDED(hr);
+  }
+  BasicEngine& engine;
+  std::map<std::string, Value> constants;
+};
+
+BasicEngine::BasicEngine(BasicEvents* events) : events_(events), host_(std::make_unique<Host>(*this)) {}
+
+BasicEngine::~BasicEngine() {
+  machine_.reset();
+  for (auto& [n, o] : objects_) o->Release();
+}
+
+BOOL BasicEngine::IsTextModified(int) const { return modified_ ? TRUE : FALSE; }
+std::string BasicEngine::GetText(int) const { return text_; }
+
+void BasicEngine::PutText(int, const std::string& text) {
+  text_ = text;
+  modified_ = false;
+}
+
+void BasicEngine::EditText(const std::string& text) {
+  if (readOnly_) return;
+  text_ = text;
+  modified_ = true;
+  Fire(event::kTextChanged);
+}
+
+DWORD BasicEngine::GetColor(DISPID which) const {
+  auto it = colors_.find(which);
+  return it == colors_.end() ? 0 : it->second;
+}
+
+void BasicEngine::PutPaused(BOOL flag) {
+  if (flag == FALSE && paused_) EndRun(true);
+}
+
+void BasicEngine::PutRunning(BOOL flag) {
+  if (flag == FALSE && running_ && machine_) machine_->RequestStop();
+}
+
+BOOL BasicEngine::RegisterObject(const std::string& name, IDispatch* object) {
+  if (object == nullptr) return FALSE;
+  object->AddRef();
+  const std::string key = LowerAscii(name);
+  auto it = objects_.find(key);
+  if (it != objects_.end()) it->second->Release();
+  objects_[key] = object;
+  return TRUE;
+}
+
+BOOL BasicEngine::UnregisterObject(const std::string& name) {
+  auto it = objects_.find(LowerAscii(name));
+  if (it == objects_.end()) return FALSE;
+  // Still in use by a paused or running macro: the run holds its own
+  // references through its variables, so releasing ours is safe.
+  it->second->Release();
+  objects_.erase(it);
+  return TRUE;
+}
+
+BOOL BasicEngine::CanRunCommand(int c) const {
+  switch (c) {
+    case command::kRun: return (!running_ || paused_) ? TRUE : FALSE;
+    case command::kPause: return running_ && !paused_ ? TRUE : FALSE;
+    case command::kStop: return running_ || paused_ ? TRUE : FALSE;
+    case command::kStepInto:
+    case command::kStepOver: return !running_ ? TRUE : FALSE;
+    case command::kStepOut:
+    case command::kRunToCursor: return paused_ ? TRUE : FALSE;
+    case command::kToggleBreakpoint:
+    case command::kClearBreakpoints: return TRUE;
+    case command::kQuickWatch: return paused_ ? TRUE : FALSE;
+    default: return FALSE;
+  }
+}
+
+SHORT BasicEngine::RunState() const { return running_ ? 1 : (paused_ ? 2 : 0); }
+
+std::string BasicEngine::PrepareRun(const std::string& name) {
+  if (!name.empty()) macroName_ = name;
+  return "Main";
+}
+
+BOOL BasicEngine::OnItemClosing() {
+  if (running_ && machine_) machine_->RequestStop();
+  if (paused_) EndRun(true);
+  return TRUE;
+}
+
+int BasicEngine::ExecutionLine() const { return paused_ && machine_ ? machine_->Line() : 0; }
+
+void BasicEngine::Fire(BasicEvent& e) {
+  if (events_ != nullptr) events_->OnEvent(e);
+}
+
+void BasicEngine::Fire(int id) {
+  BasicEvent e;
+  e.id = id;
+  Fire(e);
+}
+
+bool BasicEngine::Compile() {
+  failure_ = BasicFailure{};
+  if (text_.size() > kMaxText) {
+    failure_ = BasicFailure{0, true, "The macro is too large (more than 16 MB)", 1, 1};
+    return false;
+  }
+  // Constants of the referenced type library.
+  host_->constants.clear();
+  const std::string ref = ReferencedTypeLibrary(text_);
+  if (!ref.empty() && EndsWithTlb(ref)) {
+    const std::string file = ref.substr(ref.find_last_of('/') == std::string::npos ? 0 : ref.find_last_of('/') + 1);
+    if (!typeLibFolder_.empty()) host_->constants = ReadConstants(typeLibFolder_ + "/" + file);
+    if (host_->constants.empty()) host_->constants = ReadConstants(ref);
+  }
+  try {
+    Program p = basic::Compile(text_, *host_);
+    machine_ = std::make_unique<Machine>(std::move(p), *host_);
+  } catch (const SyntaxError& e) {
+    machine_.reset();
+    failure_ = BasicFailure{0, true, e.text, e.line, e.col};
+    return false;
+  } catch (const BasicError& e) {
+    machine_.reset();
+    failure_ = BasicFailure{e.number, true, e.text, 1, 1};
+    return false;
+  }
+  return true;
+}
+
+bool BasicEngine::Check() {
+  const bool ok = Compile();
+  machine_.reset();
+  return ok;
+}
+
+void BasicEngine::EndRun(bool stopped) {
+  running_ = false;
+  paused_ = false;
+  machine_.reset();
+  if (stopped) {
+    BasicEvent e;
+    e.id = event::kStopped;
+    e.text = "Stopped";
+    Fire(e);
+  }
+  Fire(event::kRunEnded);
+}
+
+BOOL BasicEngine::Go(int mode, int line) {
+  if (inRun_) return FALSE;  // a command from inside the run's own events
+  if (!paused_) {
+    if (!Compile()) {
+      BasicEvent e;
+      e.id = event::kQuery;
+      e.code = event::kSyntaxErrorCode;
+      Fire(e);
+      return FALSE;
+    }
+    // The procedure to run: Main, else the macro's name, else the first Sub
+    // that needs no arguments.
+    const Program& p = machine_->program();
+    int entry = -1;
+    auto needsNoArgs = [](const Proc& pr) {
+      return std::all_of(pr.params.begin(), pr.params.end(), [](const Param& x) { return x.optional || x.paramArray; });
+    };
+    for (size_t k = 0; k < p.procs.size() && entry < 0; ++k) {
+      if (p.procs[k].kind == ProcKind::Sub && LowerAscii(p.procs[k].name) == "main" && needsNoArgs(p.procs[k])) entry = static_cast<int>(k);
+    }
+    for (size_t k = 0; k < p.procs.size() && entry < 0; ++k) {
+      if (p.procs[k].kind == ProcKind::Sub && LowerAscii(p.procs[k].name) == LowerAscii(macroName_) && needsNoArgs(p.procs[k])) entry = static_cast<int>(k);
+    }
+    for (size_t k = 0; k < p.procs.size() && entry < 0; ++k) {
+      if (p.procs[k].kind == ProcKind::Sub && needsNoArgs(p.procs[k])) entry = static_cast<int>(k);
+    }
+    if (entry < 0) {
+      machine_.reset();
+      failure_ = BasicFailure{35, false, "Sub or Function not defined: the macro has no Sub Main", 1, 1};
+      Fire(event::kRuntimeError);
+      return FALSE;
+    }
+    machine_->Start(entry);
+    debugOutput_.clear();
+  }
+  machine_->breakpoints = breakpoints_;
+  machine_->yieldInterval = std::chrono::milliseconds(yieldMs_);
+  machine_->maxDepth = maxDepth_;
+  running_ = true;
+  paused_ = false;
+  inRun_ = true;
+  Outcome o;
+  {
+    BasicEvent status;
+    status.id = event::kStatus;
+    status.text = "Running";
+    Fire(status);
+    o = machine_->Run(static_cast<StepMode>(mode), line);
+  }
+  inRun_ = false;
+  switch (o) {
+    case Outcome::Paused: {
+      running_ = false;
+      paused_ = true;
+      const int at = machine_->Line();
+      const bool atBreak = breakpoints_.count(at) && mode != static_cast<int>(StepMode::Into) && mode != static_cast<int>(StepMode::Over);
+      Fire(mode == static_cast<int>(StepMode::Run) ? (atBreak ? event::kBreakpoint : event::kPausedByUser)
+                                                   : (atBreak ? event::kBreakpoint : event::kStepped));
+      break;
+    }
+    case Outcome::Finished:
+      EndRun(false);
+      break;
+    case Outcome::Stopped:
+      EndRun(true);
+      break;
+    case Outcome::Failed: {
+      const BasicError& e = machine_->Failure();
+      failure_ = BasicFailure{e.number, false, e.text, machine_->Line(), machine_->Column()};
+      running_ = false;
+      paused_ = false;
+      machine_.reset();
+      BasicEvent status;
+      status.id = event::kStatus;
+      status.text = failure_.Message();
+      Fire(status);
+      Fire(event::kRuntimeError);
+      break;
+    }
+  }
+  return TRUE;
+}
+
+BOOL BasicEngine::RunCommand(int c) {
+  switch (c) {
+    case command::kRun:
+      if (running_ && !paused_) return FALSE;
+      return Go(static_cast<int>(StepMode::Run), 0);
+    case command::kPause:
+      if (!running_ || !machine_) return FALSE;
+      machine_->RequestPause();
+      return TRUE;
+    case command::kStop:
+      if (running_ && machine_) {
+        machine_->RequestStop();
+        return TRUE;
+      }
+      if (paused_) {
+        EndRun(true);
+        return TRUE;
+      }
+      return FALSE;
+    case command::kStepInto:
+      if (running_ && !paused_) return FALSE;
+      return Go(static_cast<int>(StepMode::Into), 0);
+    case command::kStepOver:
+      if (running_ && !paused_) return FALSE;
+      return Go(paused_ ? static_cast<int>(StepMode::Over) : static_cast<int>(StepMode::Into), 0);
+    case command::kStepOut:
+      if (!paused_) return FALSE;
+      return Go(static_cast<int>(StepMode::Out), 0);
+    case command::kRunToCursor:
+      if (running_ && !paused_) return FALSE;
+      return Go(static_cast<int>(StepMode::ToLine), cursorLine_);
+    case command::kToggleBreakpoint:
+      if (cursorLine_ <= 0) return FALSE;
+      if (!breakpoints_.erase(cursorLine_)) breakpoints_.insert(cursorLine_);
+      if (machine_) machine_->breakpoints = breakpoints_;
+      return TRUE;
+    case command::kClearBreakpoints:
+      breakpoints_.clear();
+      if (machine_) machine_->breakpoints.clear();
+      return TRUE;
+    case command::kQuickWatch: {
+      if (!paused_ || !machine_) return FALSE;
+      std::string value;
+      BasicEvent e;
+      e.id = event::kQuickWatch;
+      e.text = watchName_ + " = " + (machine_->Watch(watchName_, value) ? value : std::string("<out of context>"));
+      Fire(e);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace basic

@@ -1,0 +1,806 @@
+// The built-in functions and the statements that run through them (file
+// input and output, Err, MsgBox).
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <unistd.h>
+
+#include "engines/basic/vm.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/unicode.h"
+#include "platform/core/winuser.h"
+
+namespace basic {
+
+namespace {
+
+enum Id {
+  kLen, kLeft, kRight, kMid, kInStr, kInStrRev, kReplace, kSplit, kJoin, kUCase, kLCase, kTrim, kLTrim, kRTrim,
+  kChr, kChrW, kAsc, kAscW, kStr, kVal, kFormat, kString, kSpace, kStrComp, kStrReverse,
+  kAbs, kSgn, kInt, kFix, kRound, kSqr, kExp, kLog, kSin, kCos, kTan, kAtn, kRnd, kRandomize,
+  kCInt, kCLng, kCDbl, kCSng, kCStr, kCBool, kCDate, kCVar, kCCur, kCByte,
+  kIsNumeric, kIsEmpty, kIsNull, kIsObject, kIsArray, kIsMissing, kIsDate, kTypeName, kVarType, kUBound, kLBound,
+  kArray, kNow, kDate, kTime, kTimer, kDateSerial, kTimeSerial, kDateAdd, kDateDiff, kDateValue, kTimeValue,
+  kYear, kMonth, kDay, kHour, kMinute, kSecond, kWeekday, kMonthName, kIIf, kMsgBox, kInputBox, kHex, kOct,
+  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr,
+  kErrNumber, kErrDescription, kErrSource, kErrRaise, kErrClear,
+  kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend,
+  kCount
+};
+
+const Builtin kTable[] = {
+    {"len", 1, 1}, {"left", 2, 2}, {"right", 2, 2}, {"mid", 2, 3}, {"instr", 2, 4}, {"instrrev", 2, 4},
+    {"replace", 3, 6}, {"split", 1, 4}, {"join", 1, 2}, {"ucase", 1, 1}, {"lcase", 1, 1}, {"trim", 1, 1},
+    {"ltrim", 1, 1}, {"rtrim", 1, 1}, {"chr", 1, 1}, {"chrw", 1, 1}, {"asc", 1, 1}, {"ascw", 1, 1}, {"str", 1, 1},
+    {"val", 1, 1}, {"format", 1, 4}, {"string", 2, 2}, {"space", 1, 1}, {"strcomp", 2, 3}, {"strreverse", 1, 1},
+    {"abs", 1, 1}, {"sgn", 1, 1}, {"int", 1, 1}, {"fix", 1, 1}, {"round", 1, 2}, {"sqr", 1, 1}, {"exp", 1, 1},
+    {"log", 1, 1}, {"sin", 1, 1}, {"cos", 1, 1}, {"tan", 1, 1}, {"atn", 1, 1}, {"rnd", 0, 1}, {"randomize", 0, 1},
+    {"cint", 1, 1}, {"clng", 1, 1}, {"cdbl", 1, 1}, {"csng", 1, 1}, {"cstr", 1, 1}, {"cbool", 1, 1},
+    {"cdate", 1, 1}, {"cvar", 1, 1}, {"ccur", 1, 1}, {"cbyte", 1, 1},
+    {"isnumeric", 1, 1}, {"isempty", 1, 1}, {"isnull", 1, 1}, {"isobject", 1, 1}, {"isarray", 1, 1},
+    {"ismissing", 1, 1}, {"isdate", 1, 1}, {"typename", 1, 1}, {"vartype", 1, 1}, {"ubound", 1, 2},
+    {"lbound", 1, 2}, {"array", 0, -1}, {"now", 0, 0}, {"date", 0, 0}, {"time", 0, 0}, {"timer", 0, 0},
+    {"dateserial", 3, 3}, {"timeserial", 3, 3}, {"dateadd", 3, 3}, {"datediff", 3, 5}, {"datevalue", 1, 1},
+    {"timevalue", 1, 1}, {"year", 1, 1}, {"month", 1, 1}, {"day", 1, 1}, {"hour", 1, 1}, {"minute", 1, 1},
+    {"second", 1, 1}, {"weekday", 1, 2}, {"monthname", 1, 2}, {"iif", 3, 3}, {"msgbox", 1, 5},
+    {"inputbox", 1, 7}, {"hex", 1, 1}, {"oct", 1, 1}, {"eof", 1, 1}, {"freefile", 0, 1}, {"kill", 1, 1},
+    {"dir", 0, 2}, {"lof", 1, 1}, {"filelen", 1, 1}, {"doevents", 0, 0}, {"cverr", 1, 1},
+    {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
+    {"#open", 3, 3}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
+    {"#lineinput", 2, 2}, {"#append", 1, 1},
+};
+static_assert(sizeof(kTable) / sizeof(kTable[0]) == kCount, "one entry per built-in");
+
+std::u16string U(std::string_view s) { return platform::Utf8ToUtf16(s); }
+
+char16_t LowerC(char16_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c; }
+char16_t UpperC(char16_t c) { return (c >= 'a' && c <= 'z') ? static_cast<char16_t>(c - 32) : c; }
+
+std::u16string LowerS(std::u16string s) {
+  for (char16_t& c : s) c = LowerC(c);
+  return s;
+}
+
+bool Missing(const Value* a, int argc, int k) { return k >= argc || Deref(a[k]).IsMissing(); }
+
+int64_t Count(const Value& v) {
+  const int64_t n = ToLong(v);
+  if (n < 0) Fail(5);
+  return n;
+}
+
+size_t Find(const std::u16string& hay, const std::u16string& needle, size_t from, bool text) {
+  if (!text) return hay.find(needle, from);
+  return LowerS(hay).find(LowerS(needle), from);
+}
+
+std::string TypeNameOf(const Value& in) {
+  const Value& v = Deref(in);
+  switch (v.t) {
+    case T::Empty: return "Empty";
+    case T::Null: return "Null";
+    case T::Integer: return "Integer";
+    case T::Long: return "Long";
+    case T::Single: return "Single";
+    case T::Double: return "Double";
+    case T::Currency: return "Currency";
+    case T::Date: return "Date";
+    case T::String: return "String";
+    case T::Boolean: return "Boolean";
+    case T::Byte: return "Byte";
+    case T::Error: return "Error";
+    case T::Object: return v.o == nullptr ? "Nothing" : "Object";
+    case T::Array: {
+      Value e;
+      e.t = v.a->elem == T::Variant ? T::Empty : v.a->elem;
+      return (v.a->elem == T::Variant ? std::string("Variant") : TypeNameOf(DefaultOf(v.a->elem))) + "()";
+    }
+    default: return "Unknown";
+  }
+}
+
+double NowSerial() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return DateSerial(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0;
+}
+
+// Interval codes of DateAdd and DateDiff.
+double IntervalDays(const std::u16string& iv) {
+  const std::u16string l = LowerS(iv);
+  if (l == u"d" || l == u"y" || l == u"w") return 1;
+  if (l == u"ww") return 7;
+  if (l == u"h") return 1.0 / 24;
+  if (l == u"n") return 1.0 / 1440;
+  if (l == u"s") return 1.0 / 86400;
+  return 0;  // months, quarters, years
+}
+
+Machine::File& OpenFile(Machine& m, const Value& n) {
+  auto it = m.files.find(ToLong(n));
+  if (it == m.files.end()) Fail(52);
+  return it->second;
+}
+
+std::string WriteText(const Value& in) {
+  const Value& v = Deref(in);
+  switch (v.t) {
+    case T::String: return "\"" + ToUtf8(v) + "\"";
+    case T::Boolean: return v.i ? "#TRUE#" : "#FALSE#";
+    case T::Null: return "#NULL#";
+    case T::Empty: return "";
+    case T::Date: {
+      int y, mo, d, h, mi, s;
+      DateParts(v.d, y, mo, d, h, mi, s);
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "#%04d-%02d-%02d %02d:%02d:%02d#", y, mo, d, h, mi, s);
+      return buf;
+    }
+    default: return ToUtf8(v);
+  }
+}
+
+// One field of an Input # line: a quoted text or up to the next comma.
+bool ReadField(std::FILE* f, std::string& out) {
+  out.clear();
+  int c;
+  do {
+    c = std::fgetc(f);
+  } while (c == ' ' || c == '\t');
+  if (c == EOF) return false;
+  if (c == '"') {
+    while ((c = std::fgetc(f)) != EOF && c != '"') out += static_cast<char>(c);
+    while ((c = std::fgetc(f)) != EOF && c != ',' && c != '\n') {}
+    return true;
+  }
+  while (c != EOF && c != ',' && c != '\n') {
+    if (c != '\r') out += static_cast<char>(c);
+    c = std::fgetc(f);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return true;
+}
+
+bool AtEnd(std::FILE* f) {
+  const int c = std::fgetc(f);
+  if (c == EOF) return true;
+  std::ungetc(c, f);
+  return false;
+}
+
+}  // namespace
+
+int FindBuiltin(const std::string& name) {
+  for (int k = 0; k < kCount; ++k) {
+    if (name == kTable[k].name) return k;
+  }
+  return -1;
+}
+
+const Builtin& BuiltinAt(int id) { return kTable[id]; }
+
+Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
+  const bool tc = m.compareText();
+  auto str = [&](int k) { return ToStr(a[k]); };
+  auto nullArg = [&](int k) { return Deref(a[k]).t == T::Null; };
+  switch (id) {
+    case kLen: {
+      const Value& v = Deref(a[0]);
+      if (v.t == T::Null) return Value::NullValue();
+      return Value::Int(static_cast<int64_t>(ToStr(v).size()), T::Long);
+    }
+    case kLeft: case kRight: {
+      if (nullArg(0)) return Value::NullValue();
+      const std::u16string s = str(0);
+      const size_t n = std::min<size_t>(static_cast<size_t>(Count(a[1])), s.size());
+      return Value::Text(id == kLeft ? s.substr(0, n) : s.substr(s.size() - n));
+    }
+    case kMid: {
+      if (nullArg(0)) return Value::NullValue();
+      const std::u16string s = str(0);
+      const int64_t start = ToLong(a[1]);
+      if (start < 1) Fail(5);
+      if (static_cast<size_t>(start) > s.size()) return Value::Text({});
+      const size_t n = Missing(a, argc, 2) ? std::u16string::npos : static_cast<size_t>(Count(a[2]));
+      return Value::Text(s.substr(static_cast<size_t>(start - 1), n));
+    }
+    case kInStr: {
+      // InStr([start,] hay, needle[, compare])
+      int k = 0;
+      int64_t start = 1;
+      if (argc >= 3 || (argc == 2 && false)) {
+        const Value& first = Deref(a[0]);
+        if (first.IsNumeric() && argc >= 3) {
+          start = ToLong(first);
+          k = 1;
+        }
+      }
+      if (start < 1) Fail(5);
+      if (nullArg(k) || nullArg(k + 1)) return Value::NullValue();
+      const std::u16string hay = str(k), needle = str(k + 1);
+      const bool text = argc > k + 2 && !Missing(a, argc, k + 2) ? ToLong(a[k + 2]) == 1 : tc;
+      if (static_cast<size_t>(start) > hay.size() + 1) return Value::Int(0, T::Long);
+      const size_t p = Find(hay, needle, static_cast<size_t>(start - 1), text);
+      return Value::Int(p == std::u16string::npos ? 0 : static_cast<int64_t>(p + 1), T::Long);
+    }
+    case kInStrRev: {
+      const std::u16string hay = str(0), needle = str(1);
+      int64_t start = Missing(a, argc, 2) ? -1 : ToLong(a[2]);
+      if (start == 0 || start < -1) Fail(5);
+      const bool text = !Missing(a, argc, 3) ? ToLong(a[3]) == 1 : tc;
+      const std::u16string h = text ? LowerS(hay) : hay;
+      const std::u16string n = text ? LowerS(needle) : needle;
+      if (start == -1) start = static_cast<int64_t>(h.size());
+      if (static_cast<size_t>(start) > h.size()) return Value::Int(0, T::Long);
+      if (n.size() > static_cast<size_t>(start)) return Value::Int(0, T::Long);
+      const size_t p = h.rfind(n, static_cast<size_t>(start) - n.size());
+      return Value::Int(p == std::u16string::npos ? 0 : static_cast<int64_t>(p + 1), T::Long);
+    }
+    case kReplace: {
+      std::u16string s = str(0);
+      const std::u16string find = str(1), with = str(2);
+      const int64_t start = Missing(a, argc, 3) ? 1 : ToLong(a[3]);
+      int64_t count = Missing(a, argc, 4) ? -1 : ToLong(a[4]);
+      const bool text = !Missing(a, argc, 5) ? ToLong(a[5]) == 1 : tc;
+      if (start < 1 || count < -1) Fail(5);
+      if (static_cast<size_t>(start) > s.size()) return Value::Text({});
+      s = s.substr(static_cast<size_t>(start - 1));
+      if (find.empty() || count == 0) return Value::Text(s);
+      std::u16string out;
+      size_t at = 0;
+      while (count != 0) {
+        const size_t p = Find(s, find, at, text);
+        if (p == std::u16string::npos) break;
+        out += s.substr(at, p - at) + with;
+        at = p + find.size();
+        if (count > 0) --count;
+      }
+      out += s.substr(at);
+      return Value::Text(out);
+    }
+    case kSplit: {
+      const std::u16string s = str(0);
+      const std::u16string sep = Missing(a, argc, 1) ? u" " : str(1);
+      int64_t limit = Missing(a, argc, 2) ? -1 : ToLong(a[2]);
+      const bool text = !Missing(a, argc, 3) ? ToLong(a[3]) == 1 : tc;
+      std::vector<std::u16string> parts;
+      if (!s.empty()) {
+        if (sep.empty()) {
+          parts.push_back(s);
+        } else {
+          size_t at = 0;
+          for (;;) {
+            if (limit > 0 && static_cast<int64_t>(parts.size()) == limit - 1) {
+              parts.push_back(s.substr(at));
+              break;
+            }
+            const size_t p = Find(s, sep, at, text);
+            if (p == std::u16string::npos) {
+              parts.push_back(s.substr(at));
+              break;
+            }
+            parts.push_back(s.substr(at, p - at));
+            at = p + sep.size();
+          }
+        }
+      }
+      Value r = NewArray(T::String, {{0, static_cast<int32_t>(parts.size()) - 1}}, false);
+      for (size_t k = 0; k < parts.size(); ++k) r.a->v[k] = Value::Text(parts[k]);
+      return r;
+    }
+    case kJoin: {
+      const Value& arr = Deref(a[0]);
+      if (arr.t != T::Array || arr.a->dims.size() != 1) Fail(5);
+      const std::u16string sep = Missing(a, argc, 1) ? u" " : str(1);
+      std::u16string out;
+      for (size_t k = 0; k < arr.a->v.size(); ++k) {
+        if (k) out += sep;
+        out += ToStr(arr.a->v[k]);
+      }
+      return Value::Text(out);
+    }
+    case kUCase: case kLCase: {
+      if (nullArg(0)) return Value::NullValue();
+      std::u16string s = str(0);
+      for (char16_t& c : s) c = id == kUCase ? UpperC(c) : LowerC(c);
+      return Value::Text(s);
+    }
+    case kTrim: case kLTrim: case kRTrim: {
+      if (nullArg(0)) return Value::NullValue();
+      std::u16string s = str(0);
+      if (id != kRTrim) s.erase(0, std::min(s.find_first_not_of(u' '), s.size()));
+      if (id != kLTrim) {
+        const size_t e = s.find_last_not_of(u' ');
+        s.erase(e == std::u16string::npos ? 0 : e + 1);
+      }
+      return Value::Text(s);
+    }
+    case kChr: case kChrW: {
+      const int64_t c = ToLong(a[0]);
+      if (c < (id == kChr ? 0 : -32768) || c > (id == kChr ? 255 : 65535)) Fail(5);
+      return Value::Text(std::u16string(1, static_cast<char16_t>(c)));
+    }
+    case kAsc: case kAscW: {
+      const std::u16string s = str(0);
+      if (s.empty()) Fail(5);
+      return Value::Int(s[0], id == kAsc ? T::Integer : T::Long);
+    }
+    case kStr: {
+      const Value& v = Deref(a[0]);
+      if (v.t == T::Null) return Value::NullValue();
+      std::u16string t = ToStr(Value::Dbl(ToDouble(v)));
+      if (v.t == T::Integer || v.t == T::Long || v.t == T::Byte || v.t == T::Currency) t = ToStr(v);
+      return Value::Text((t[0] == '-' ? u"" : u" ") + t);
+    }
+    case kVal: {
+      // The longest number at the start, blanks ignored.
+      std::string s;
+      for (char16_t c : str(0)) {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') s += c < 128 ? static_cast<char>(c) : '?';
+      }
+      if (s.size() > 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
+        size_t e = 2;
+        while (e < s.size() && std::isxdigit(static_cast<unsigned char>(s[e]))) ++e;
+        double d = 0;
+        if (ParseNumber(U(s.substr(0, e)), d)) return Value::Dbl(d);
+        return Value::Dbl(0);
+      }
+      size_t e = 0;
+      if (e < s.size() && (s[e] == '-' || s[e] == '+')) ++e;
+      while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) ++e;
+      if (e < s.size() && s[e] == '.') {
+        ++e;
+        while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) ++e;
+      }
+      if (e < s.size() && (s[e] == 'E' || s[e] == 'e' || s[e] == 'D' || s[e] == 'd')) {
+        size_t x = e + 1;
+        if (x < s.size() && (s[x] == '-' || s[x] == '+')) ++x;
+        if (x < s.size() && std::isdigit(static_cast<unsigned char>(s[x]))) {
+          while (x < s.size() && std::isdigit(static_cast<unsigned char>(s[x]))) ++x;
+          e = x;
+        }
+      }
+      std::string num = s.substr(0, e);
+      for (char& c : num) {
+        if (c == 'D' || c == 'd') c = 'E';
+      }
+      return Value::Dbl(num.empty() || num == "-" || num == "+" ? 0 : std::strtod(num.c_str(), nullptr));
+    }
+    case kFormat:
+      return Value::Text(FormatValue(a[0], Missing(a, argc, 1) ? u"" : str(1)));
+    case kString: {
+      const int64_t n = Count(a[0]);
+      if (n > (1 << 28)) Fail(7);
+      const Value& c = Deref(a[1]);
+      char16_t ch;
+      if (c.t == T::String) {
+        if (c.S().empty()) Fail(5);
+        ch = c.S()[0];
+      } else {
+        ch = static_cast<char16_t>(ToLong(c) & 0xFF);
+      }
+      return Value::Text(std::u16string(static_cast<size_t>(n), ch));
+    }
+    case kSpace: {
+      const int64_t n = Count(a[0]);
+      if (n > (1 << 28)) Fail(7);
+      return Value::Text(std::u16string(static_cast<size_t>(n), u' '));
+    }
+    case kStrComp: {
+      if (nullArg(0) || nullArg(1)) return Value::NullValue();
+      const bool text = !Missing(a, argc, 2) ? ToLong(a[2]) == 1 : tc;
+      return Value::Int(Compare(Value::Text(str(0)), Value::Text(str(1)), text), T::Integer);
+    }
+    case kStrReverse: {
+      std::u16string s = str(0);
+      std::reverse(s.begin(), s.end());
+      return Value::Text(s);
+    }
+    case kAbs: {
+      const Value& v = Deref(a[0]);
+      if (v.t == T::Null) return v;
+      if (v.t == T::Integer || v.t == T::Long) return v.i < 0 ? Negate(v) : v;
+      if (v.t == T::Currency) return Value::Int(std::llabs(v.i), T::Currency);
+      return Value::Dbl(std::fabs(ToDouble(v)), v.t == T::Single ? T::Single : T::Double);
+    }
+    case kSgn: {
+      const double d = ToDouble(a[0]);
+      return Value::Int(d > 0 ? 1 : d < 0 ? -1 : 0, T::Integer);
+    }
+    case kInt: case kFix: {
+      const Value& v = Deref(a[0]);
+      if (v.t == T::Null) return v;
+      if (v.t == T::Integer || v.t == T::Long || v.t == T::Byte) return v;
+      const double d = ToDouble(v);
+      const double r = id == kInt ? std::floor(d) : std::trunc(d);
+      return Value::Dbl(r, v.t == T::Single ? T::Single : (v.t == T::Date ? T::Date : T::Double));
+    }
+    case kRound: {
+      const double d = ToDouble(a[0]);
+      const int64_t places = Missing(a, argc, 1) ? 0 : ToLong(a[1]);
+      if (places < 0 || places > 22) Fail(5);
+      const double scale = std::pow(10.0, static_cast<double>(places));
+      const double r = std::nearbyint(d * scale) / scale;
+      const Value& v = Deref(a[0]);
+      if (places == 0 && (v.t == T::Integer || v.t == T::Long)) return v;
+      return Value::Dbl(r);
+    }
+    case kSqr: {
+      const double d = ToDouble(a[0]);
+      if (d < 0) Fail(5);
+      return Value::Dbl(std::sqrt(d));
+    }
+    case kExp: {
+      const double r = std::exp(ToDouble(a[0]));
+      if (!std::isfinite(r)) Fail(6);
+      return Value::Dbl(r);
+    }
+    case kLog: {
+      const double d = ToDouble(a[0]);
+      if (d <= 0) Fail(5);
+      return Value::Dbl(std::log(d));
+    }
+    case kSin: return Value::Dbl(std::sin(ToDouble(a[0])));
+    case kCos: return Value::Dbl(std::cos(ToDouble(a[0])));
+    case kTan: return Value::Dbl(std::tan(ToDouble(a[0])));
+    case kAtn: return Value::Dbl(std::atan(ToDouble(a[0])));
+    case kRnd: {
+      // A 24-bit linear congruential generator, as the language's Rnd.
+      const double arg = Missing(a, argc, 0) ? 1 : ToDouble(a[0]);
+      if (arg == 0) return Value::Dbl(m.rndLast, T::Single);
+      if (arg < 0) {
+        float f = static_cast<float>(arg);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        m.rndSeed = (bits + (bits >> 24)) & 0xFFFFFF;
+      }
+      m.rndSeed = (m.rndSeed * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFF;
+      m.rndLast = static_cast<float>(m.rndSeed) / 16777216.0f;
+      return Value::Dbl(m.rndLast, T::Single);
+    }
+    case kRandomize: {
+      const double seed = Missing(a, argc, 0) ? static_cast<double>(std::chrono::steady_clock::now().time_since_epoch().count() % 1000003) : ToDouble(a[0]);
+      uint64_t bits;
+      std::memcpy(&bits, &seed, 8);
+      const uint32_t hi = static_cast<uint32_t>(bits >> 32);
+      m.rndSeed = (m.rndSeed & 0xFF) | (((hi & 0xFFFF) ^ (hi >> 16)) << 8);
+      m.rndSeed &= 0xFFFFFF;
+      return Value();
+    }
+    case kCInt: return Coerce(a[0], T::Integer);
+    case kCLng: return Coerce(a[0], T::Long);
+    case kCDbl: return Coerce(a[0], T::Double);
+    case kCSng: return Coerce(a[0], T::Single);
+    case kCStr: return Coerce(a[0], T::String);
+    case kCBool: return Coerce(a[0], T::Boolean);
+    case kCDate: return Coerce(a[0], T::Date);
+    case kCVar: {
+      Value v = Deref(a[0]);
+      v.variant = true;
+      return v;
+    }
+    case kCCur: return Coerce(a[0], T::Currency);
+    case kCByte: return Coerce(a[0], T::Byte);
+    case kIsNumeric: {
+      const Value& v = Deref(a[0]);
+      if (v.t == T::String) {
+        double d;
+        return Value::Bool(ParseNumber(v.S(), d));
+      }
+      return Value::Bool(v.IsNumeric() && v.t != T::Date || v.t == T::Empty);
+    }
+    case kIsEmpty: return Value::Bool(Deref(a[0]).t == T::Empty);
+    case kIsNull: return Value::Bool(Deref(a[0]).t == T::Null);
+    case kIsObject: return Value::Bool(Deref(a[0]).t == T::Object);
+    case kIsArray: return Value::Bool(Deref(a[0]).t == T::Array);
+    case kIsMissing: return Value::Bool(Deref(a[0]).IsMissing());
+    case kIsDate: {
+      const Value& v = Deref(a[0]);
+      if (v.t == T::Date) return Value::Bool(true);
+      double d;
+      return Value::Bool(v.t == T::String && ParseDate(v.S(), d));
+    }
+    case kTypeName: return Value::Utf8(TypeNameOf(a[0]));
+    case kVarType: {
+      const Value& v = Deref(a[0]);
+      if (v.t == T::Array) return Value::Int(0x2000 + static_cast<int>(v.a->elem), T::Integer);
+      return Value::Int(static_cast<int>(v.t), T::Integer);
+    }
+    case kUBound: case kLBound: {
+      const Value& v = Deref(a[0]);
+      if (v.t != T::Array) Fail(v.t == T::Empty ? 9 : 13);
+      const int64_t dim = Missing(a, argc, 1) ? 1 : ToLong(a[1]);
+      if (dim < 1 || dim > static_cast<int64_t>(v.a->dims.size())) Fail(9);
+      const auto& b = v.a->dims[dim - 1];
+      return Value::Int(id == kUBound ? b.second : b.first, T::Long);
+    }
+    case kArray: {
+      Value r = NewArray(T::Variant, {{0, argc - 1}}, false);
+      for (int k = 0; k < argc; ++k) r.a->v[k] = Deref(a[k]);
+      return r;
+    }
+    case kNow: return Value::Dbl(NowSerial(), T::Date);
+    case kDate: return Value::Dbl(std::floor(NowSerial()), T::Date);
+    case kTime: {
+      const double n = NowSerial();
+      return Value::Dbl(n - std::floor(n), T::Date);
+    }
+    case kTimer: {
+      const std::time_t t = std::time(nullptr);
+      std::tm tm{};
+      localtime_r(&t, &tm);
+      const auto now = std::chrono::system_clock::now().time_since_epoch();
+      const double frac = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000) / 1000.0;
+      return Value::Dbl(static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec + frac), T::Single);
+    }
+    case kDateSerial: return Value::Dbl(DateSerial(ToLong(a[0]), ToLong(a[1]), ToLong(a[2])), T::Date);
+    case kTimeSerial: {
+      const double s = (static_cast<double>(ToLong(a[0])) * 3600 + ToLong(a[1]) * 60.0 + ToLong(a[2])) / 86400.0;
+      return Value::Dbl(s, T::Date);
+    }
+    case kDateAdd: {
+      const std::u16string iv = LowerS(str(0));
+      const double n = std::trunc(ToDouble(a[1]));
+      const double d = ToDate(a[2]);
+      const double days = IntervalDays(iv);
+      if (days > 0) return Value::Dbl(d + n * days, T::Date);
+      int64_t months = 0;
+      if (iv == u"m") months = static_cast<int64_t>(n);
+      else if (iv == u"q") months = static_cast<int64_t>(n) * 3;
+      else if (iv == u"yyyy") months = static_cast<int64_t>(n) * 12;
+      else Fail(5);
+      int y, mo, dd, h, mi, s;
+      DateParts(d, y, mo, dd, h, mi, s);
+      // The day is kept, or the month's last day when it has fewer.
+      const double first = DateSerial(y, mo + months, 1);
+      const double next = DateSerial(y, mo + months + 1, 1);
+      const double day = std::min<double>(dd - 1, next - first - 1);
+      return Value::Dbl(first + day + (h * 3600 + mi * 60 + s) / 86400.0, T::Date);
+    }
+    case kDateDiff: {
+      const std::u16string iv = LowerS(str(0));
+      const double d1 = ToDate(a[1]), d2 = ToDate(a[2]);
+      int y1, m1, dd1, h1, mi1, s1, y2, m2, dd2, h2, mi2, s2;
+      DateParts(d1, y1, m1, dd1, h1, mi1, s1);
+      DateParts(d2, y2, m2, dd2, h2, mi2, s2);
+      if (iv == u"yyyy") return Value::Int(y2 - y1, T::Long);
+      if (iv == u"q") return Value::Int((y2 * 4 + (m2 - 1) / 3) - (y1 * 4 + (m1 - 1) / 3), T::Long);
+      if (iv == u"m") return Value::Int((y2 * 12 + m2) - (y1 * 12 + m1), T::Long);
+      if (iv == u"d" || iv == u"y") return Value::Int(static_cast<int64_t>(std::floor(d2) - std::floor(d1)), T::Long);
+      if (iv == u"w" || iv == u"ww") return Value::Int(static_cast<int64_t>((std::floor(d2) - std::floor(d1)) / 7), T::Long);
+      const double secs1 = std::floor(d1) * 86400 + h1 * 3600 + mi1 * 60 + s1;
+      const double secs2 = std::floor(d2) * 86400 + h2 * 3600 + mi2 * 60 + s2;
+      if (iv == u"h") return Value::Int(static_cast<int64_t>(std::floor(secs2 / 3600) - std::floor(secs1 / 3600)), T::Long);
+      if (iv == u"n") return Value::Int(static_cast<int64_t>(std::floor(secs2 / 60) - std::floor(secs1 / 60)), T::Long);
+      if (iv == u"s") return Value::Int(static_cast<int64_t>(secs2 - secs1), T::Long);
+      Fail(5);
+    }
+    case kDateValue: return Value::Dbl(std::floor(ToDate(a[0])), T::Date);
+    case kTimeValue: {
+      const double d = ToDate(a[0]);
+      return Value::Dbl(d - std::floor(d), T::Date);
+    }
+    case kYear: case kMonth: case kDay: case kHour: case kMinute: case kSecond: case kWeekday: {
+      if (nullArg(0)) return Value::NullValue();
+      const double d = ToDate(a[0]);
+      int y, mo, dd, h, mi, s;
+      DateParts(d, y, mo, dd, h, mi, s);
+      switch (id) {
+        case kYear: return Value::Int(y, T::Integer);
+        case kMonth: return Value::Int(mo, T::Integer);
+        case kDay: return Value::Int(dd, T::Integer);
+        case kHour: return Value::Int(h, T::Integer);
+        case kMinute: return Value::Int(mi, T::Integer);
+        case kSecond: return Value::Int(s, T::Integer);
+        default: {
+          // 30 December 1899 was a Saturday (7).
+          const int64_t first = Missing(a, argc, 1) ? 1 : ToLong(a[1]);
+          const int64_t w = ((static_cast<int64_t>(std::floor(d)) % 7 + 7 + 6) % 7) + 1;  // 1 = Sunday
+          return Value::Int((w - first + 7) % 7 + 1, T::Integer);
+        }
+      }
+    }
+    case kMonthName: {
+      static const char* const names[] = {"January", "February", "March", "April", "May", "June", "July",
+                                          "August", "September", "October", "November", "December"};
+      const int64_t mo = ToLong(a[0]);
+      if (mo < 1 || mo > 12) Fail(5);
+      const bool abbreviate = !Missing(a, argc, 1) && ToBool(a[1]);
+      std::string n = names[mo - 1];
+      return Value::Utf8(abbreviate ? n.substr(0, 3) : n);
+    }
+    case kIIf: return ToBool(a[0]) ? Deref(a[1]) : Deref(a[2]);
+    case kMsgBox: {
+      const std::string text = ToUtf8(a[0]);
+      const UINT style = Missing(a, argc, 1) ? 0 : static_cast<UINT>(ToLong(a[1]));
+      const std::string title = Missing(a, argc, 2) ? "Vennora" : ToUtf8(a[2]);
+      return Value::Int(MessageBoxA(nullptr, text.c_str(), title.c_str(), style), T::Integer);
+    }
+    case kInputBox: {
+      platform::CommonDialogRecord box;
+      box.kind = "input";
+      box.title = Missing(a, argc, 1) ? "Vennora" : ToUtf8(a[1]);
+      box.fields["prompt"] = ToUtf8(a[0]);
+      box.fields["text"] = Missing(a, argc, 2) ? "" : ToUtf8(a[2]);
+      platform::CurrentUiDriver().RunCommonDialog(box);
+      return Value::Utf8(box.ok ? box.fields["text"] : "");
+    }
+    case kHex: case kOct: {
+      const Value& v = Deref(a[0]);
+      if (v.t == T::Null) return v;
+      const int64_t n = ToLong(v);
+      const uint64_t u = n < 0 ? (v.t == T::Integer && n >= -32768 ? static_cast<uint16_t>(n) : static_cast<uint32_t>(n)) : static_cast<uint64_t>(n);
+      char buf[32];
+      std::snprintf(buf, sizeof buf, id == kHex ? "%llX" : "%llo", static_cast<unsigned long long>(u));
+      return Value::Utf8(buf);
+    }
+    case kEOF: {
+      Machine::File& f = OpenFile(m, a[0]);
+      return Value::Bool(AtEnd(f.f));
+    }
+    case kFreeFile: {
+      for (int n = 1; n <= 511; ++n) {
+        if (!m.files.count(n)) return Value::Int(n, T::Integer);
+      }
+      Fail(67);
+    }
+    case kKill: {
+      const std::string path = ToUtf8(a[0]);
+      // One named file: no patterns, no folders.
+      if (path.find_first_of("*?") != std::string::npos) Fail(75);
+      struct stat st{};
+      if (::stat(path.c_str(), &st) != 0) Fail(53);
+      if (!S_ISREG(st.st_mode)) Fail(75);
+      if (::unlink(path.c_str()) != 0) Fail(75);
+      return Value();
+    }
+    case kDir: {
+      // Dir(pattern) finds the first match in the pattern's folder; Dir()
+      // the next one.
+      static std::vector<std::string> pending;
+      if (!Missing(a, argc, 0)) {
+        pending.clear();
+        const std::string pattern = ToUtf8(a[0]);
+        const size_t slash = pattern.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
+        const std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+        if (name.empty()) return Value::Text({});
+        if (DIR* d = ::opendir(folder.c_str())) {
+          std::vector<std::string> found;
+          while (dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            if (::fnmatch(name.c_str(), n.c_str(), FNM_PERIOD) == 0) found.push_back(n);
+          }
+          ::closedir(d);
+          std::sort(found.begin(), found.end());
+          pending.assign(found.rbegin(), found.rend());
+        }
+      }
+      if (pending.empty()) return Value::Text({});
+      std::string n = pending.back();
+      pending.pop_back();
+      return Value::Utf8(n);
+    }
+    case kLOF: {
+      Machine::File& f = OpenFile(m, a[0]);
+      const long at = std::ftell(f.f);
+      std::fseek(f.f, 0, SEEK_END);
+      const long size = std::ftell(f.f);
+      std::fseek(f.f, at, SEEK_SET);
+      return Value::Int(size, T::Long);
+    }
+    case kFileLen: {
+      struct stat st{};
+      if (::stat(ToUtf8(a[0]).c_str(), &st) != 0) Fail(53);
+      return Value::Int(static_cast<int64_t>(st.st_size), T::Long);
+    }
+    case kDoEvents:
+      m.host.Yield();
+      return Value::Int(0, T::Integer);
+    case kCVErr: return Value::Int(ToLong(a[0]), T::Error);
+    case kErrNumber: return Value::Int(m.err.number, T::Long);
+    case kErrDescription: return Value::Utf8(m.err.description);
+    case kErrSource: return Value::Utf8(m.err.source);
+    case kErrRaise: {
+      const int number = ToLong(a[0]);
+      if (number <= 0 || number > 65535) Fail(5);
+      std::string text = Missing(a, argc, 2) ? StandardErrorText(number) : ToUtf8(a[2]);
+      if (!Missing(a, argc, 1)) m.err.source = ToUtf8(a[1]);
+      throw BasicError{number, text};
+    }
+    case kErrClear:
+      m.err = ErrState{};
+      return Value();
+    case kOpen: {
+      const std::string path = ToUtf8(a[0]);
+      const int mode = ToLong(a[1]);
+      const int n = ToLong(a[2]);
+      if (n < 1 || n > 511) Fail(52);
+      if (m.files.count(n)) Fail(55);
+      const char* how = mode == 1 ? "rb" : mode == 2 ? "wb" : mode == 8 ? "ab" : "r+b";
+      std::FILE* f = std::fopen(path.c_str(), how);
+      if (f == nullptr && mode >= 4) f = std::fopen(path.c_str(), "w+b");
+      if (f == nullptr) Fail(mode == 1 ? 53 : 75);
+      m.files[n] = Machine::File{f, mode, 0};
+      return Value();
+    }
+    case kClose: {
+      if (argc == 0) {
+        for (auto& [n, f] : m.files) std::fclose(f.f);
+        m.files.clear();
+        return Value();
+      }
+      for (int k = 0; k < argc; ++k) {
+        auto it = m.files.find(ToLong(a[k]));
+        if (it == m.files.end()) continue;
+        std::fclose(it->second.f);
+        m.files.erase(it);
+      }
+      return Value();
+    }
+    case kPrintFile: case kWriteFile: {
+      Machine::File& f = OpenFile(m, a[0]);
+      if (f.mode == 1) Fail(54);
+      const std::u16string seps = ToStr(a[argc - 1]);
+      std::string line;
+      bool newline = true;
+      for (int k = 1; k + 1 < argc; ++k) {
+        const Value& v = Deref(a[k]);
+        const char sep = static_cast<size_t>(k - 1) < seps.size() ? static_cast<char>(seps[k - 1]) : ' ';
+        if (id == kWriteFile) {
+          if (v.t != T::Empty || sep == ' ') line += WriteText(v);
+          if (k + 2 < argc) line += ",";
+        } else {
+          if (v.IsNumeric() && v.t != T::Date && v.t != T::Boolean) {
+            const std::string t = ToUtf8(v);
+            line += (t[0] == '-' ? "" : " ") + t + " ";
+          } else if (v.t != T::Empty) {
+            line += ToUtf8(v);
+          }
+          if (sep == ',') line += std::string(14 - (line.size() % 14), ' ');
+        }
+        newline = sep == ' ';
+      }
+      if (seps.empty() || newline) line += "\r\n";
+      if (std::fwrite(line.data(), 1, line.size(), f.f) != line.size()) Fail(57);
+      return Value();
+    }
+    case kInputFile: case kLineInput: {
+      Machine::File& f = OpenFile(m, a[0]);
+      if (f.mode != 1 && f.mode != 4 && f.mode != 32) Fail(54);
+      for (int k = 1; k < argc; ++k) {
+        if (a[k].t != T::Ref) Fail(13);
+        std::string field;
+        if (id == kLineInput) {
+          if (AtEnd(f.f)) Fail(62);
+          int c;
+          while ((c = std::fgetc(f.f)) != EOF && c != '\n') {
+            if (c != '\r') field += static_cast<char>(c);
+          }
+          *a[k].r = Value::Utf8(field);
+        } else {
+          if (!ReadField(f.f, field)) Fail(62);
+          double d;
+          const std::u16string w = U(field);
+          if (a[k].r->t == T::String || !ParseNumber(w, d)) *a[k].r = Value::Text(w);
+          else *a[k].r = Coerce(Value::Dbl(d), a[k].r->t == T::Empty ? T::Double : a[k].r->t);
+        }
+      }
+      return Value();
+    }
+    case kAppend:
+      return Deref(a[0]);
+    default:
+      Fail(5);
+  }
+}
+
+}  // namespace basic

@@ -1,0 +1,1798 @@
+// The compiler: tokens to the instruction array of program.h, in one pass
+// per procedure after a first pass that collects every procedure's header
+// (so calls may come before the procedure they call).
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "engines/basic/lexer.h"
+#include "engines/basic/program.h"
+
+namespace basic {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+T SuffixType(char suffix) {
+  switch (suffix) {
+    case '%': return T::Integer;
+    case '&': return T::Long;
+    case '!': return T::Single;
+    case '#': return T::Double;
+    case '@': return T::Currency;
+    case '$': return T::String;
+    default: return T::Variant;
+  }
+}
+
+constexpr int kMaxNesting = 200;
+
+struct Var {
+  int32_t slot;
+  bool global;
+  bool isConst = false;
+};
+
+struct ArgCode {
+  std::vector<Instr> code;
+  std::string name;  // named argument, "" for positional
+  bool missing = false;
+};
+
+class Compiler {
+ public:
+  Compiler(const std::string& text, NameResolver& resolver) : toks_(Tokenize(text)), resolver_(resolver) {}
+
+  Program Run() {
+    CollectProcedures();
+    code_ = &P.code;
+    // Module level: declarations, then procedures.
+    pos_ = 0;
+    size_t procIndex = 0;
+    while (Peek().kind != Tok::End) {
+      if (Peek().kind == Tok::Eol) {
+        ++pos_;
+        continue;
+      }
+      if (AtProcedureHeader()) {
+        CompileProcedure(P.procs[procIndex++]);
+        continue;
+      }
+      ModuleStatement();
+    }
+    P.initEntry = P.code.size();
+    P.code.insert(P.code.end(), init_.begin(), init_.end());
+    Emit(Opc::Ret);
+    P.globalTypes.resize(globalCount_, T::Variant);
+    P.globalNames.resize(globalCount_);
+    P.globalArrays.resize(globalCount_);
+    return std::move(P);
+  }
+
+ private:
+  // ---- tokens ----
+  const Token& Peek(size_t ahead = 0) const { return toks_[std::min(pos_ + ahead, toks_.size() - 1)]; }
+  const Token& Next() { return toks_[std::min(pos_++, toks_.size() - 1)]; }
+  bool IsKw(const Token& t, const char* kw) const { return t.kind == Tok::Ident && t.suffix == 0 && Lower(t.text) == kw; }
+  bool AtKw(const char* kw, size_t ahead = 0) const { return IsKw(Peek(ahead), kw); }
+  bool AtOp(const char* op, size_t ahead = 0) const { return Peek(ahead).kind == Tok::Op && Peek(ahead).text == op; }
+  bool AcceptKw(const char* kw) {
+    if (!AtKw(kw)) return false;
+    ++pos_;
+    return true;
+  }
+  bool AcceptOp(const char* op) {
+    if (!AtOp(op)) return false;
+    ++pos_;
+    return true;
+  }
+  [[noreturn]] void Error(const std::string& what) const {
+    const Token& t = Peek();
+    throw SyntaxError{t.line, t.col, what};
+  }
+  [[noreturn]] void Expected(const std::string& what) const { Error("Expected: " + what); }
+  void ExpectKw(const char* kw) {
+    if (!AcceptKw(kw)) Expected(kw);
+  }
+  void ExpectOp(const char* op) {
+    if (!AcceptOp(op)) Expected(op);
+  }
+  std::string ExpectIdent() {
+    if (Peek().kind != Tok::Ident) Expected("identifier");
+    return Next().text;
+  }
+  bool AtEos() const { return Peek().kind == Tok::Eol || Peek().kind == Tok::End || (singleLineIf_ > 0 && AtKw("else")); }
+  void EndStatement() {
+    if (!AtEos()) Expected("end of statement");
+    if (Peek().kind == Tok::Eol) ++pos_;
+  }
+
+  // ---- emission ----
+  size_t Emit(Opc op, int32_t a = 0, uint8_t b = 0, uint16_t c = 0) {
+    code_->push_back(Instr{op, b, c, a});
+    return code_->size() - 1;
+  }
+  size_t Here() const { return code_->size(); }
+  int32_t Const(Value v) {
+    P.consts.push_back(std::move(v));
+    return static_cast<int32_t>(P.consts.size() - 1);
+  }
+  int32_t Name(const std::string& n) {
+    auto it = nameIds_.find(n);
+    if (it != nameIds_.end()) return it->second;
+    P.names.push_back(n);
+    return nameIds_[n] = static_cast<int32_t>(P.names.size() - 1);
+  }
+  void Stmt() {
+    const Token& t = Peek();
+    if (!P.where.empty() && P.where.back().next < 0 && code_ == &P.code) P.where.back().next = static_cast<int32_t>(Here());
+    P.where.push_back({t.line, t.col, -1});
+    Emit(Opc::Stmt, static_cast<int32_t>(P.where.size() - 1));
+  }
+
+  // ---- pass 1: procedure headers ----
+  bool AtProcedureHeader() const {
+    size_t k = 0;
+    while (AtKw("public", k) || AtKw("private", k) || AtKw("friend", k) || AtKw("static", k)) ++k;
+    return AtKw("sub", k) || AtKw("function", k) || (AtKw("property", k) && (AtKw("get", k + 1) || AtKw("let", k + 1) || AtKw("set", k + 1)));
+  }
+
+  void CollectProcedures() {
+    pos_ = 0;
+    bool inProc = false;
+    while (Peek().kind != Tok::End) {
+      const bool statementStart = pos_ == 0 || toks_[pos_ - 1].kind == Tok::Eol;
+      if (statementStart && !inProc && AtProcedureHeader()) {
+        Proc p;
+        p.line = Peek().line;
+        while (AtKw("public") || AtKw("private") || AtKw("friend") || AtKw("static")) {
+          if (AtKw("private")) p.isPrivate = true;
+          ++pos_;
+        }
+        if (AcceptKw("sub")) p.kind = ProcKind::Sub;
+        else if (AcceptKw("function")) p.kind = ProcKind::Function;
+        else {
+          ExpectKw("property");
+          if (AcceptKw("get")) p.kind = ProcKind::PropertyGet;
+          else if (AcceptKw("let")) p.kind = ProcKind::PropertyLet;
+          else { ExpectKw("set"); p.kind = ProcKind::PropertySet; }
+        }
+        const Token& nameTok = Peek();
+        p.name = ExpectIdent();
+        p.retType = SuffixType(nameTok.suffix);
+        if (AcceptOp("(")) {
+          if (!AcceptOp(")")) {
+            do {
+              p.params.push_back(ParseParam());
+            } while (AcceptOp(","));
+            ExpectOp(")");
+          }
+        }
+        if (AcceptKw("as")) p.retType = ParseType();
+        for (const Proc& q : P.procs) {
+          if (Lower(q.name) == Lower(p.name) && (q.kind == p.kind || (q.kind != ProcKind::PropertyGet && q.kind != ProcKind::PropertyLet && q.kind != ProcKind::PropertySet))) {
+            throw SyntaxError{nameTok.line, nameTok.col, "Ambiguous name detected: " + p.name};
+          }
+        }
+        procsByName_[Lower(p.name)].push_back(static_cast<int>(P.procs.size()));
+        P.procs.push_back(std::move(p));
+        inProc = true;
+        continue;
+      }
+      if (statementStart && inProc && AtKw("end") && (AtKw("sub", 1) || AtKw("function", 1) || AtKw("property", 1))) {
+        inProc = false;
+      }
+      ++pos_;
+    }
+  }
+
+  Param ParseParam() {
+    Param p;
+    for (;;) {
+      if (AcceptKw("optional")) p.optional = true;
+      else if (AcceptKw("byval")) p.byRef = false;
+      else if (AcceptKw("byref")) p.byRef = true;
+      else if (AcceptKw("paramarray")) p.paramArray = true;
+      else break;
+    }
+    const Token& t = Peek();
+    p.name = ExpectIdent();
+    p.type = SuffixType(t.suffix);
+    if (AcceptOp("(")) {
+      ExpectOp(")");
+      p.isArray = true;
+    }
+    if (AcceptKw("as")) p.type = ParseType();
+    if (AcceptOp("=")) {
+      p.def = ConstantExpression();
+      p.hasDefault = true;
+    }
+    return p;
+  }
+
+  // A constant for a default value: a literal, a named constant, negated.
+  Value ConstantExpression() {
+    bool negate = false;
+    while (AcceptOp("-")) negate = !negate;
+    const Token& t = Next();
+    Value v;
+    switch (t.kind) {
+      case Tok::Int: v = Literal(t); break;
+      case Tok::Float: v = Value::Dbl(t.num); break;
+      case Tok::Str: v = Value::Utf8(t.text); break;
+      case Tok::Ident: {
+        const std::string l = Lower(t.text);
+        if (l == "true") v = Value::Bool(true);
+        else if (l == "false") v = Value::Bool(false);
+        else if (l == "nothing") v = Value::Obj(nullptr);
+        else if (l == "empty") v = Value();
+        else if (l == "null") v = Value::NullValue();
+        else if (!resolver_.Constant(t.text, v)) throw SyntaxError{t.line, t.col, "Constant expression required"};
+        break;
+      }
+      default: throw SyntaxError{t.line, t.col, "Constant expression required"};
+    }
+    return negate ? Negate(v) : v;
+  }
+
+  Value Literal(const Token& t) {
+    if (t.kind == Tok::Float) {
+      if (t.suffix == '!') return Value::Dbl(static_cast<float>(t.num), T::Single);
+      if (t.suffix == '@') return Value::Int(static_cast<int64_t>(std::nearbyint(t.num * 10000)), T::Currency);
+      return Value::Dbl(t.num);
+    }
+    const double n = t.num;
+    if (t.suffix == '#') return Value::Dbl(n);
+    if (t.suffix == '!') return Value::Dbl(static_cast<float>(n), T::Single);
+    if (t.suffix == '@') return Value::Int(static_cast<int64_t>(n) * 10000, T::Currency);
+    if (t.suffix == '&') {
+      if (n > 2147483647.0) throw SyntaxError{t.line, t.col, "Overflow"};
+      return Value::Int(static_cast<int64_t>(n), T::Long);
+    }
+    if (t.suffix == '%') {
+      if (n > 32767) throw SyntaxError{t.line, t.col, "Overflow"};
+      return Value::Int(static_cast<int64_t>(n), T::Integer);
+    }
+    if (n >= -32768 && n <= 32767) return Value::Int(static_cast<int64_t>(n), T::Integer);
+    if (n >= -2147483648.0 && n <= 2147483647.0) return Value::Int(static_cast<int64_t>(n), T::Long);
+    return Value::Dbl(n);
+  }
+
+  T ParseType() {
+    const Token& t = Peek();
+    if (AcceptKw("new")) {
+      ExpectIdent();
+      return T::Object;
+    }
+    const std::string n = Lower(ExpectIdent());
+    // A qualified type name (Library.Type) is an object type.
+    while (AcceptOp(".")) ExpectIdent();
+    if (n == "integer") return T::Integer;
+    if (n == "long") return T::Long;
+    if (n == "single") return T::Single;
+    if (n == "double") return T::Double;
+    if (n == "currency") return T::Currency;
+    if (n == "string") {
+      if (AcceptOp("*")) {
+        if (Peek().kind != Tok::Int) Expected("number");
+        ++pos_;
+      }
+      return T::String;
+    }
+    if (n == "boolean") return T::Boolean;
+    if (n == "date") return T::Date;
+    if (n == "byte") return T::Byte;
+    if (n == "variant" || n == "any") return T::Variant;
+    (void)t;
+    return T::Object;
+  }
+
+  // ---- scopes ----
+  int32_t NewLocal(T type, const std::string& name = {}) {
+    cur_->slotTypes.push_back(type);
+    cur_->slotNames.push_back(name);
+    cur_->fixedArrays.emplace_back();
+    const int32_t slot = static_cast<int32_t>(cur_->slotTypes.size() - 1);
+    if (!name.empty()) locals_[Lower(name)] = Var{slot, false};
+    return slot;
+  }
+  int32_t NewGlobal(T type, const std::string& name) {
+    const int32_t slot = globalCount_++;
+    P.globalTypes.resize(globalCount_, T::Variant);
+    P.globalNames.resize(globalCount_);
+    P.globalArrays.resize(globalCount_);
+    P.globalTypes[slot] = type;
+    P.globalNames[slot] = name;
+    return slot;
+  }
+  T SlotType(const Var& v) const { return v.global ? P.globalTypes[v.slot] : cur_->slotTypes[v.slot]; }
+  uint8_t VarFlags(const Var& v) const { return static_cast<uint8_t>((v.global ? 1 : 0) | (SlotType(v) == T::Variant ? 2 : 0)); }
+
+  const Var* FindVar(const std::string& name) const {
+    const std::string l = Lower(name);
+    if (cur_ != nullptr) {
+      auto it = locals_.find(l);
+      if (it != locals_.end()) return &it->second;
+    }
+    auto it = globals_.find(l);
+    if (it != globals_.end()) return &it->second;
+    return nullptr;
+  }
+
+  int FindProc(const std::string& name, bool forPut = false, bool forSet = false) const {
+    auto it = procsByName_.find(Lower(name));
+    if (it == procsByName_.end()) return -1;
+    for (int id : it->second) {
+      const ProcKind k = P.procs[id].kind;
+      if (forSet && k == ProcKind::PropertySet) return id;
+      if (forPut && !forSet && k == ProcKind::PropertyLet) return id;
+      if (!forPut && !forSet && k != ProcKind::PropertyLet && k != ProcKind::PropertySet) return id;
+    }
+    return forPut || forSet ? -1 : it->second.front();
+  }
+
+  // ---- module level ----
+  void ModuleStatement() {
+    if (AcceptKw("option")) {
+      if (AcceptKw("explicit")) explicit_ = true;
+      else if (AcceptKw("compare")) {
+        if (AcceptKw("text")) P.compareText = true;
+        else if (AcceptKw("binary")) P.compareText = false;
+        else Expected("Text or Binary");
+      } else if (AcceptKw("base")) {
+        if (Peek().kind != Tok::Int || (Peek().num != 0 && Peek().num != 1)) Expected("0 or 1");
+        P.optionBase = static_cast<int>(Next().num);
+      } else if (AcceptKw("private")) {
+        ExpectKw("module");
+      } else {
+        Expected("Explicit, Compare, Base or Private");
+      }
+      EndStatement();
+      return;
+    }
+    const bool isConst = AtKw("const") || ((AtKw("public") || AtKw("private") || AtKw("global")) && AtKw("const", 1));
+    if (AtKw("dim") || AtKw("public") || AtKw("private") || AtKw("global") || AtKw("const")) {
+      std::vector<Instr>* saved = code_;
+      code_ = &init_;
+      while (AtKw("public") || AtKw("private") || AtKw("global") || AtKw("dim")) ++pos_;
+      if (isConst) {
+        ExpectKw("const");
+        ConstDeclarations();
+      } else {
+        Declarations(false);
+      }
+      code_ = saved;
+      EndStatement();
+      return;
+    }
+    if (AtKw("declare") || AtKw("type") || AtKw("enum")) Error("This declaration is not supported");
+    Error("Only declarations may stand outside a procedure");
+  }
+
+  // Dim a, b As T, c(1 To 3) As T. Emits the array set-up where it stands.
+  void Declarations(bool isStatic) {
+    do {
+      const Token& t = Peek();
+      const std::string name = ExpectIdent();
+      T type = SuffixType(t.suffix);
+      bool isArray = false;
+      std::vector<ArgCode> bounds;  // lower, upper pairs
+      int dims = 0;
+      if (AcceptOp("(")) {
+        isArray = true;
+        if (!AcceptOp(")")) {
+          do {
+            std::vector<Instr>* saved = code_;
+            ArgCode lo, hi;
+            code_ = &hi.code;
+            Expression();
+            if (AcceptKw("to")) {
+              lo.code = std::move(hi.code);
+              hi.code.clear();
+              Expression();
+            } else {
+              lo.code.push_back(Instr{Opc::PushK, 0, 0, Const(Value::Int(P.optionBase, T::Integer))});
+            }
+            code_ = saved;
+            bounds.push_back(std::move(lo));
+            bounds.push_back(std::move(hi));
+            ++dims;
+          } while (AcceptOp(","));
+          ExpectOp(")");
+        }
+      }
+      if (AcceptKw("as")) type = ParseType();
+      if (AtOp("=")) Error("Expected: end of statement");
+      const Var* existing = cur_ != nullptr ? (locals_.count(Lower(name)) ? &locals_[Lower(name)] : nullptr)
+                                            : (globals_.count(Lower(name)) ? &globals_[Lower(name)] : nullptr);
+      if (existing != nullptr) throw SyntaxError{t.line, t.col, "Duplicate declaration in current scope"};
+      Var v;
+      const T slotType = isArray ? T::Variant : type;
+      if (cur_ == nullptr || isStatic) {
+        v = Var{NewGlobal(slotType, name), true};
+        if (cur_ == nullptr) globals_[Lower(name)] = v;
+        else locals_[Lower(name)] = v;
+      } else {
+        v = Var{NewLocal(slotType, name), false};
+      }
+      if (isArray) {
+        arrayElem_[{v.global, v.slot}] = type;
+        if (dims > 0) {
+          // A static local is set up once, in the module's initialisation.
+          std::vector<Instr>* saved = code_;
+          if (isStatic) code_ = &init_;
+          for (ArgCode& b : bounds) code_->insert(code_->end(), b.code.begin(), b.code.end());
+          Emit(Opc::ReDim, v.slot, static_cast<uint8_t>((v.global ? 1 : 0) | 4), static_cast<uint16_t>(dims));
+          code_->push_back(Instr{Opc::Data, static_cast<uint8_t>(type), 0, 0});
+          code_ = saved;
+        }
+      }
+    } while (AcceptOp(","));
+  }
+
+  void ConstDeclarations() {
+    do {
+      const Token& t = Peek();
+      const std::string name = ExpectIdent();
+      T type = SuffixType(t.suffix);
+      if (AcceptKw("as")) type = ParseType();
+      ExpectOp("=");
+      Var v;
+      if (cur_ == nullptr) {
+        v = Var{NewGlobal(type, name), true, true};
+        globals_[Lower(name)] = v;
+      } else {
+        v = Var{NewLocal(type, name), false, true};
+        locals_[Lower(name)].isConst = true;
+      }
+      Expression();
+      Emit(Opc::St, v.slot, VarFlags(v));
+    } while (AcceptOp(","));
+  }
+
+  // ---- procedures ----
+  void CompileProcedure(Proc& p) {
+    // Skip the header (already read in the first pass).
+    while (!AtEos()) ++pos_;
+    EndStatement();
+    cur_ = &p;
+    locals_.clear();
+    labels_.clear();
+    gotoFixups_.clear();
+    exitProc_.clear();
+    p.entry = Here();
+    for (const Param& prm : p.params) NewLocal(prm.isArray || prm.paramArray ? T::Variant : prm.type, prm.name);
+    if (p.kind == ProcKind::Function || p.kind == ProcKind::PropertyGet) {
+      p.retSlot = NewLocal(p.retType);
+      retName_ = Lower(p.name);
+    } else {
+      retName_.clear();
+    }
+    const char* endKw = p.kind == ProcKind::Sub ? "sub" : p.kind == ProcKind::Function ? "function" : "property";
+    Block([&] { return AtKw("end") && AtKw(endKw, 1); }, "End " + std::string(endKw));
+    Stmt();
+    pos_ += 2;
+    const size_t exit = Here();
+    Emit(Opc::Ret);
+    for (size_t f : exitProc_) (*code_)[f].a = static_cast<int32_t>(exit);
+    for (auto& [at, label] : gotoFixups_) {
+      auto it = labels_.find(label.first);
+      if (it == labels_.end()) throw SyntaxError{label.second.line, label.second.col, "Label not defined"};
+      (*code_)[at].a = static_cast<int32_t>(it->second);
+    }
+    EndStatement();
+    cur_ = nullptr;
+    retName_.clear();
+  }
+
+  // Statements until stop() holds at a statement start.
+  template <class Stop>
+  void Block(Stop stop, const std::string& closer) {
+    if (++depth_ > kMaxNesting) Error("Nesting too deep");
+    for (;;) {
+      if (pendingNext_ > 0 && stop()) break;  // "Next i, j" closed this loop too
+      while (Peek().kind == Tok::Eol) ++pos_;
+      if (Peek().kind == Tok::End) Expected(closer);
+      if (stop()) break;
+      if (AtProcedureHeader()) Expected(closer);
+      Statement();
+    }
+    --depth_;
+  }
+
+  void Label() {
+    const Token& t = Next();
+    const std::string name = t.kind == Tok::Int ? t.text : Lower(t.text);
+    if (labels_.count(name)) throw SyntaxError{t.line, t.col, "Duplicate label"};
+    labels_[name] = Here();
+    if (Peek().kind == Tok::Eol && Peek().colon) ++pos_;
+  }
+
+  void JumpToLabel(Opc op, uint8_t b = 0) {
+    const Token& t = Peek();
+    std::string name;
+    if (t.kind == Tok::Int) name = t.text;
+    else if (t.kind == Tok::Ident) name = Lower(t.text);
+    else Expected("label");
+    ++pos_;
+    const size_t at = Emit(op, 0, b);
+    gotoFixups_.push_back({at, {name, t}});
+  }
+
+  void Statement() {
+    const Token& t = Peek();
+    // Labels: "name:" or a line number at the start of a line.
+    if (t.lineStart && t.kind == Tok::Int) {
+      Label();
+      if (AtEos()) return;
+    } else if (t.lineStart && t.kind == Tok::Ident && Peek(1).kind == Tok::Eol && Peek(1).colon && !IsStatementWord(t)) {
+      Label();
+      return;
+    }
+    Stmt();
+    const size_t self = P.where.size() - 1;
+    if (t.kind != Tok::Ident && !AtOp(".")) Error("Expected: statement");
+    const std::string kw = t.kind == Tok::Ident ? Lower(t.text) : ".";
+    if (kw == "dim" || (kw == "static" && !AtKw("sub", 1) && !AtKw("function", 1)) || kw == "private" || kw == "public") {
+      ++pos_;
+      if (AcceptKw("const")) ConstDeclarations();
+      else Declarations(kw == "static");
+    } else if (kw == "const") {
+      ++pos_;
+      ConstDeclarations();
+    } else if (kw == "redim") {
+      ++pos_;
+      ReDim();
+    } else if (kw == "if") {
+      ++pos_;
+      If();
+      return;
+    } else if (kw == "select") {
+      ++pos_;
+      Select();
+    } else if (kw == "for") {
+      ++pos_;
+      if (AcceptKw("each")) ForEach();
+      else For();
+      return;
+    } else if (kw == "do") {
+      ++pos_;
+      Do();
+    } else if (kw == "while") {
+      ++pos_;
+      While();
+    } else if (kw == "exit") {
+      ++pos_;
+      Exit();
+    } else if (kw == "goto") {
+      ++pos_;
+      JumpToLabel(Opc::Jmp);
+    } else if (kw == "with") {
+      ++pos_;
+      With();
+    } else if (kw == "set") {
+      ++pos_;
+      Assignment(true);
+    } else if (kw == "let") {
+      ++pos_;
+      Assignment(false);
+    } else if (kw == "call") {
+      ++pos_;
+      CallStatement(true);
+      return;
+    } else if (kw == "on") {
+      ++pos_;
+      OnError();
+    } else if (kw == "resume") {
+      ++pos_;
+      if (AcceptKw("next")) Emit(Opc::Resume, 0, 1);
+      else if (AtEos() || (Peek().kind == Tok::Int && Peek().num == 0)) {
+        if (!AtEos()) ++pos_;
+        Emit(Opc::Resume, 0, 0);
+      } else JumpToLabel(Opc::Resume, 2);
+    } else if (kw == "end" && AtEos1()) {
+      ++pos_;
+      Emit(Opc::End);
+    } else if (kw == "stop" && AtEos1()) {
+      ++pos_;
+      Emit(Opc::StopRun);
+    } else if (kw == "erase") {
+      ++pos_;
+      do {
+        const Var* v = FindVar(ExpectIdent());
+        if (v == nullptr) Error("Variable not defined");
+        Emit(Opc::Erase, v->slot, v->global ? 1 : 0);
+      } while (AcceptOp(","));
+    } else if (kw == "debug" && AtOp(".", 1) && IsKw(Peek(2), "print")) {
+      pos_ += 3;
+      PrintItems(-1);
+    } else if (kw == "print" && AtOp("#", 1)) {
+      pos_ += 2;
+      PrintItems(0);
+    } else if (kw == "write" && AtOp("#", 1)) {
+      pos_ += 2;
+      PrintItems(1);
+    } else if (kw == "open") {
+      ++pos_;
+      OpenStatement();
+    } else if (kw == "close") {
+      ++pos_;
+      int n = 0;
+      while (!AtEos()) {
+        AcceptOp("#");
+        Expression();
+        ++n;
+        if (!AcceptOp(",")) break;
+      }
+      Emit(Opc::CallB, FindBuiltin("#close"), 1, static_cast<uint16_t>(n));
+    } else if (kw == "input" && AtOp("#", 1)) {
+      pos_ += 2;
+      InputStatement("#input");
+    } else if (kw == "line" && IsKw(Peek(1), "input")) {
+      pos_ += 2;
+      ExpectOp("#");
+      InputStatement("#lineinput");
+    } else if (kw == "gosub" || kw == "return") {
+      Error("GoSub is not supported");
+    } else if (kw == "else" || kw == "elseif" || kw == "wend" || kw == "loop" || kw == "next" || kw == "case" ||
+               (kw == "end" && (AtKw("if", 1) || AtKw("select", 1) || AtKw("with", 1) || AtKw("sub", 1) ||
+                                AtKw("function", 1) || AtKw("property", 1)))) {
+      Error(std::string("Unexpected ") + t.text);
+    } else {
+      Assignment(false);
+      return;
+    }
+    P.where[self].next = static_cast<int32_t>(Here());
+    EndStatement();
+  }
+
+  bool AtEos1() const {
+    const Token& n = Peek(1);
+    return n.kind == Tok::Eol || n.kind == Tok::End || (singleLineIf_ > 0 && IsKw(n, "else"));
+  }
+
+  bool IsStatementWord(const Token& t) const {
+    static const std::set<std::string> words = {"else", "end", "loop", "next", "wend", "resume", "stop", "exit", "do", "return"};
+    return words.count(Lower(t.text)) > 0;
+  }
+
+  // ---- expressions ----
+  void Expression() {
+    if (++depth_ > kMaxNesting) Error("Expression too complex");
+    Imp();
+    --depth_;
+  }
+  void BinLevel(void (Compiler::*next)(), std::initializer_list<std::pair<const char*, Op>> ops, bool keywords) {
+    (this->*next)();
+    for (;;) {
+      bool matched = false;
+      for (auto& [text, op] : ops) {
+        if (keywords ? AtKw(text) : AtOp(text)) {
+          ++pos_;
+          (this->*next)();
+          Emit(Opc::Bin, 0, static_cast<uint8_t>(op));
+          matched = true;
+          break;
+        }
+      }
+      if (!matched) return;
+    }
+  }
+  void Imp() { BinLevel(&Compiler::Eqv, {{"imp", Op::Imp}}, true); }
+  void Eqv() { BinLevel(&Compiler::Xor, {{"eqv", Op::Eqv}}, true); }
+  void Xor() { BinLevel(&Compiler::Or, {{"xor", Op::Xor}}, true); }
+  void Or() { BinLevel(&Compiler::And, {{"or", Op::Or}}, true); }
+  void And() { BinLevel(&Compiler::NotLevel, {{"and", Op::And}}, true); }
+  void NotLevel() {
+    if (AcceptKw("not")) {
+      if (++depth_ > kMaxNesting) Error("Expression too complex");
+      NotLevel();
+      --depth_;
+      Emit(Opc::Not);
+      return;
+    }
+    Comparison();
+  }
+  void Comparison() {
+    Concat();
+    for (;;) {
+      Op op;
+      if (AtOp("=")) op = Op::Eq;
+      else if (AtOp("<>")) op = Op::Ne;
+      else if (AtOp("<")) op = Op::Lt;
+      else if (AtOp(">")) op = Op::Gt;
+      else if (AtOp("<=")) op = Op::Le;
+      else if (AtOp(">=")) op = Op::Ge;
+      else if (AtKw("like")) op = Op::Like;
+      else if (AtKw("is")) op = Op::Is;
+      else return;
+      ++pos_;
+      Concat();
+      Emit(Opc::Bin, 0, static_cast<uint8_t>(op));
+    }
+  }
+  void Concat() { BinLevel(&Compiler::Additive, {{"&", Op::Concat}}, false); }
+  void Additive() { BinLevel(&Compiler::ModLevel, {{"+", Op::Add}, {"-", Op::Sub}}, false); }
+  void ModLevel() { BinLevel(&Compiler::IntDivLevel, {{"mod", Op::Mod}}, true); }
+  void IntDivLevel() { BinLevel(&Compiler::Multiplicative, {{"\\", Op::IntDiv}}, false); }
+  void Multiplicative() { BinLevel(&Compiler::Unary, {{"*", Op::Mul}, {"/", Op::Div}}, false); }
+  void Unary() {
+    if (AcceptOp("-")) {
+      if (++depth_ > kMaxNesting) Error("Expression too complex");
+      Unary();
+      --depth_;
+      Emit(Opc::Neg);
+      return;
+    }
+    if (AcceptOp("+")) {
+      Unary();
+      return;
+    }
+    Power();
+  }
+  void Power() {
+    Primary();
+    while (AtOp("^")) {
+      ++pos_;
+      // The exponent may carry its own sign: 2 ^ -1.
+      if (AcceptOp("-")) {
+        Primary();
+        Emit(Opc::Neg);
+      } else {
+        Primary();
+      }
+      Emit(Opc::Bin, 0, static_cast<uint8_t>(Op::Pow));
+    }
+  }
+
+  void Primary() {
+    const Token& t = Peek();
+    switch (t.kind) {
+      case Tok::Int:
+      case Tok::Float:
+        ++pos_;
+        Emit(Opc::PushK, Const(Literal(t)));
+        return;
+      case Tok::Str:
+        ++pos_;
+        Emit(Opc::PushK, Const(Value::Utf8(t.text)));
+        return;
+      case Tok::DateLit: {
+        ++pos_;
+        double d;
+        const Value s = Value::Utf8(t.text);
+        if (!ParseDate(s.S(), d)) throw SyntaxError{t.line, t.col, "Invalid date literal"};
+        Emit(Opc::PushK, Const(Value::Dbl(d, T::Date)));
+        return;
+      }
+      case Tok::Op:
+        if (t.text == "(") {
+          ++pos_;
+          Expression();
+          ExpectOp(")");
+          return;
+        }
+        if (t.text == ".") {
+          Chain(false);
+          return;
+        }
+        Expected("expression");
+      case Tok::Ident: {
+        const std::string l = Lower(t.text);
+        if (t.suffix == 0) {
+          if (l == "true" || l == "false") {
+            ++pos_;
+            Emit(Opc::PushK, Const(Value::Bool(l == "true")));
+            return;
+          }
+          if (l == "nothing") {
+            ++pos_;
+            Emit(Opc::PushK, Const(Value::Obj(nullptr)));
+            return;
+          }
+          if (l == "empty") {
+            ++pos_;
+            Emit(Opc::PushK, Const(Value()));
+            return;
+          }
+          if (l == "null") {
+            ++pos_;
+            Emit(Opc::PushK, Const(Value::NullValue()));
+            return;
+          }
+          static const std::set<std::string> reserved = {
+              "and", "or", "xor", "not", "mod", "eqv", "imp", "is", "like", "then", "else", "end", "to", "step",
+              "next", "loop", "wend", "dim", "if", "for", "do", "while", "until", "sub", "function", "as", "new",
+              "call", "set", "let", "exit", "select", "case", "with", "goto", "on", "each", "in", "redim", "const"};
+          if (reserved.count(l)) Expected("expression");
+        }
+        Chain(false);
+        return;
+      }
+      default:
+        Expected("expression");
+    }
+  }
+
+  // Arguments in parentheses (the '(' already read) or, with paren false,
+  // up to the end of the statement. Returns the argument codes.
+  std::vector<ArgCode> Arguments(bool paren) {
+    std::vector<ArgCode> args;
+    if (paren && AcceptOp(")")) return args;
+    if (!paren && AtEos()) return args;
+    for (;;) {
+      ArgCode a;
+      std::vector<Instr>* saved = code_;
+      code_ = &a.code;
+      if ((paren && (AtOp(",") || AtOp(")"))) || (!paren && (AtOp(",") || AtEos()))) {
+        a.missing = true;
+        Emit(Opc::PushMissing);
+      } else {
+        if (Peek().kind == Tok::Ident && AtOp(":=", 1)) {
+          a.name = Next().text;
+          ++pos_;
+        }
+        if (AcceptKw("byval")) {}
+        Expression();
+      }
+      code_ = saved;
+      if (!a.name.empty() || args.empty() || args.back().name.empty()) {
+        args.push_back(std::move(a));
+      } else {
+        Error("Named argument expected");
+      }
+      if (!AcceptOp(",")) break;
+    }
+    if (paren) ExpectOp(")");
+    return args;
+  }
+
+  static bool IsPlainLoad(const std::vector<Instr>& code) { return code.size() == 1 && code[0].op == Opc::Ld; }
+
+  // Emits arguments of a member call (names in order; named last).
+  int32_t EmitMemberArgs(std::vector<ArgCode>& args, bool byRef) {
+    std::vector<std::string> names;
+    for (ArgCode& a : args) {
+      if (byRef && IsPlainLoad(a.code)) a.code[0].op = Opc::Ref;
+      code_->insert(code_->end(), a.code.begin(), a.code.end());
+      if (!a.name.empty()) names.push_back(a.name);
+    }
+    if (names.empty()) return -1;
+    P.namedArgSets.push_back(names);
+    return static_cast<int32_t>(P.namedArgSets.size() - 1);
+  }
+
+  // Arguments of a procedure call, in parameter order.
+  void EmitProcArgs(const Proc& p, std::vector<ArgCode>& args, const Token& at, const ArgCode* extra = nullptr) {
+    std::vector<const ArgCode*> order;
+    for (ArgCode& a : args) {
+      if (a.name.empty()) {
+        order.push_back(&a);
+        continue;
+      }
+      size_t k = 0;
+      while (k < p.params.size() && Lower(p.params[k].name) != Lower(a.name)) ++k;
+      if (k == p.params.size()) throw SyntaxError{at.line, at.col, "Named argument not found"};
+      if (order.size() <= k) order.resize(k + 1, nullptr);
+      if (order[k] != nullptr) throw SyntaxError{at.line, at.col, "Named argument already specified"};
+      order[k] = &a;
+    }
+    const bool paramArray = !p.params.empty() && p.params.back().paramArray;
+    const size_t fixed = paramArray ? p.params.size() - 1 : p.params.size();
+    const size_t valueSlots = extra != nullptr ? 1 : 0;
+    if (!paramArray && order.size() + valueSlots > p.params.size()) throw SyntaxError{at.line, at.col, "Wrong number of arguments or invalid property assignment"};
+    for (size_t k = 0; k < std::max(order.size(), fixed - std::min(fixed, valueSlots)); ++k) {
+      if (k >= fixed - (k < fixed ? 0 : 0) && k >= fixed) {
+        if (order[k] == nullptr || order[k]->missing) throw SyntaxError{at.line, at.col, "Argument not optional"};
+        code_->insert(code_->end(), order[k]->code.begin(), order[k]->code.end());
+        continue;
+      }
+      if (extra != nullptr && k == p.params.size() - 1) break;
+      const Param& prm = p.params[k];
+      if (k >= order.size() || order[k] == nullptr || order[k]->missing) {
+        if (!prm.optional) throw SyntaxError{at.line, at.col, "Argument not optional"};
+        Emit(Opc::PushMissing);
+        continue;
+      }
+      std::vector<Instr> code = order[k]->code;
+      if (prm.byRef && IsPlainLoad(code)) code[0].op = Opc::Ref;
+      code_->insert(code_->end(), code.begin(), code.end());
+    }
+    if (extra != nullptr) code_->insert(code_->end(), extra->code.begin(), extra->code.end());
+  }
+
+  size_t ProcArgCount(const Proc& p, const std::vector<ArgCode>& args, bool withValue) const {
+    size_t named = 0, maxNamed = 0;
+    for (const ArgCode& a : args) {
+      if (a.name.empty()) {
+        ++named;
+      } else {
+        for (size_t k = 0; k < p.params.size(); ++k) {
+          if (Lower(p.params[k].name) == Lower(a.name)) maxNamed = std::max(maxNamed, k + 1);
+        }
+      }
+    }
+    const bool paramArray = !p.params.empty() && p.params.back().paramArray;
+    const size_t fixed = paramArray ? p.params.size() - 1 : p.params.size();
+    size_t n = std::max({named, maxNamed, fixed - (withValue ? 1 : 0)});
+    if (withValue) n += 1;
+    return n;
+  }
+
+  // What the last access of a chain was, so a statement can turn it into a
+  // store or a call.
+  struct Access {
+    size_t at = 0;          // index of the access instruction
+    bool hadParens = false; // the last part carried its own argument list
+    int proc = -1;          // a procedure call
+    std::vector<ArgCode> procArgs;
+    const Token* tok = nullptr;
+  };
+
+  // name[(args)] {.member[(args)]}; statementTarget: a function's own name
+  // is its result variable.
+  Access Chain(bool statementTarget) {
+    Access acc;
+    const Token& first = Peek();
+    acc.tok = &first;
+    if (AcceptOp(".")) {
+      if (withSlots_.empty()) Error("Invalid or unqualified reference");
+      Emit(Opc::WithLd, withSlots_.back());
+      MemberPart(acc);
+    } else {
+      const std::string name = ExpectIdent();
+      const std::string l = Lower(name);
+      if (l == "err" && first.suffix == 0) {
+        ErrPart(acc, statementTarget);
+      } else if (const Var* v = FindVar(name)) {
+        if (AcceptOp("(")) {
+          std::vector<ArgCode> args = Arguments(true);
+          for (ArgCode& a : args) {
+            if (!a.name.empty() || a.missing) throw SyntaxError{first.line, first.col, "Subscript expected"};
+            code_->insert(code_->end(), a.code.begin(), a.code.end());
+          }
+          acc.at = Emit(Opc::LdIx, v->slot, VarFlags(*v), static_cast<uint16_t>(args.size()));
+          acc.hadParens = true;
+        } else {
+          acc.at = Emit(Opc::Ld, v->slot, VarFlags(*v));
+        }
+      } else if (l == retName_ && !AtOp("(")) {
+        Var v{cur_->retSlot, false};
+        acc.at = Emit(Opc::Ld, v.slot, VarFlags(v));
+      } else if (int pid = FindProc(name); pid >= 0 && (!P.procs[pid].isPrivate || true)) {
+        const Proc& p = P.procs[pid];
+        std::vector<ArgCode> args;
+        if (AcceptOp("(")) {
+          args = Arguments(true);
+          acc.hadParens = true;
+        }
+        EmitProcArgs(p, args, first);
+        acc.at = Emit(Opc::Call, pid, 0, static_cast<uint16_t>(ProcArgCount(p, args, false)));
+        acc.proc = pid;
+        acc.procArgs = std::move(args);
+      } else if (int bid = FindBuiltin(l); bid >= 0 && l[0] != '#') {
+        std::vector<ArgCode> args;
+        if (AcceptOp("(")) {
+          args = Arguments(true);
+          acc.hadParens = true;
+        }
+        EmitBuiltinArgs(bid, args, first);
+        acc.at = Emit(Opc::CallB, bid, 0, static_cast<uint16_t>(args.size()));
+      } else if (Value c; resolver_.Constant(name, c)) {
+        acc.at = Emit(Opc::PushK, Const(c));
+      } else if (resolver_.ObjectName(name)) {
+        std::vector<ArgCode> args;
+        if (AcceptOp("(")) {
+          args = Arguments(true);
+          acc.hadParens = true;
+        }
+        const int32_t set = EmitMemberArgs(args, true);
+        acc.at = Emit(Opc::LdName, Name(name), kGet, static_cast<uint16_t>(args.size()));
+        code_->push_back(Instr{Opc::Data, 0, 0, set});
+      } else {
+        if (explicit_ || cur_ == nullptr) throw SyntaxError{first.line, first.col, "Variable not defined: " + name};
+        // An undeclared name is a new Variant of the procedure.
+        Var v{NewLocal(SuffixType(first.suffix), name), false};
+        if (AcceptOp("(")) Error("Sub or Function not defined: " + name);
+        acc.at = Emit(Opc::Ld, v.slot, VarFlags(v));
+      }
+    }
+    while (AtOp(".") || AtOp("!")) {
+      if (AcceptOp("!")) {
+        // obj!name is obj("name")
+        const std::string key = ExpectIdent();
+        Emit(Opc::PushK, Const(Value::Utf8(key)));
+        acc.at = Emit(Opc::Member, Name(""), kGet, 1);
+        code_->push_back(Instr{Opc::Data, 0, 0, -1});
+        acc.hadParens = true;
+        continue;
+      }
+      ++pos_;
+      MemberPart(acc);
+    }
+    return acc;
+  }
+
+  void MemberPart(Access& acc) {
+    const Token& t = Peek();
+    if (t.kind != Tok::Ident) Expected("identifier");
+    ++pos_;
+    std::vector<ArgCode> args;
+    acc.hadParens = false;
+    if (AcceptOp("(")) {
+      args = Arguments(true);
+      acc.hadParens = true;
+    }
+    const int32_t set = EmitMemberArgs(args, true);
+    acc.at = Emit(Opc::Member, Name(t.text), kGet, static_cast<uint16_t>(args.size()));
+    code_->push_back(Instr{Opc::Data, 0, 0, set});
+    acc.proc = -1;
+    acc.tok = &t;
+  }
+
+  void ErrPart(Access& acc, bool statement) {
+    std::string member = "number";
+    if (AcceptOp(".")) member = Lower(ExpectIdent());
+    const int bid = FindBuiltin("err." + member);
+    if (bid < 0) Error("Method or data member not found");
+    std::vector<ArgCode> args;
+    if (AcceptOp("(")) {
+      args = Arguments(true);
+      acc.hadParens = true;
+    } else if (statement && member == "raise") {
+      args = Arguments(false);
+      acc.hadParens = true;
+    }
+    EmitBuiltinArgs(bid, args, Peek());
+    acc.at = Emit(Opc::CallB, bid, 0, static_cast<uint16_t>(args.size()));
+  }
+
+  void EmitBuiltinArgs(int bid, std::vector<ArgCode>& args, const Token& at) {
+    const Builtin& b = BuiltinAt(bid);
+    for (ArgCode& a : args) {
+      if (!a.name.empty()) {
+        // Named arguments of built-ins (MsgBox Prompt:=...) are taken by position.
+        static const std::map<std::string, int> positions = {
+            {"prompt", 0}, {"buttons", 1}, {"title", 2}, {"default", 2}, {"helpfile", 3}, {"context", 4},
+            {"number", 0}, {"source", 1}, {"description", 2}};
+        (void)positions;
+      }
+    }
+    // Named arguments: put them at their position when the name is known.
+    std::vector<ArgCode> ordered;
+    for (ArgCode& a : args) {
+      if (a.name.empty()) {
+        ordered.push_back(std::move(a));
+        continue;
+      }
+      static const std::map<std::string, int> positions = {
+          {"prompt", 0}, {"buttons", 1}, {"title", 2}, {"default", 2}, {"number", 0}, {"source", 1},
+          {"description", 2}, {"expression", 0}, {"format", 1}};
+      auto it = positions.find(Lower(a.name));
+      if (it == positions.end()) throw SyntaxError{at.line, at.col, "Named argument not found"};
+      if (ordered.size() <= static_cast<size_t>(it->second)) ordered.resize(it->second + 1);
+      ordered[it->second] = std::move(a);
+      ordered[it->second].name.clear();
+    }
+    for (ArgCode& a : ordered) {
+      if (a.code.empty()) {
+        a.code.push_back(Instr{Opc::PushMissing, 0, 0, 0});
+        a.missing = true;
+      }
+    }
+    args = std::move(ordered);
+    const int n = static_cast<int>(args.size());
+    if (n < b.minArgs || (b.maxArgs >= 0 && n > b.maxArgs)) {
+      throw SyntaxError{at.line, at.col, "Wrong number of arguments or invalid property assignment"};
+    }
+    const bool refs = std::string(b.name) == "#input" || std::string(b.name) == "#lineinput";
+    for (ArgCode& a : args) {
+      if (refs && IsPlainLoad(a.code)) a.code[0].op = Opc::Ref;
+      code_->insert(code_->end(), a.code.begin(), a.code.end());
+    }
+  }
+
+  // ---- statements ----
+
+  // target = value, Set target = value, or a call statement.
+  void Assignment(bool isSet) {
+    const size_t start = Here();
+    const size_t self = P.where.size() - 1;
+    struct Mark {
+      Compiler* c;
+      size_t self;
+      ~Mark() {
+        if (self < c->P.where.size() && c->code_ == &c->P.code) c->P.where[self].next = static_cast<int32_t>(c->Here());
+      }
+    } mark{this, self};
+    const Token& first = Peek();
+    // A Sub called by name.
+    if (!isSet && first.kind == Tok::Ident && !FindVar(first.text) && !AtOp("=", 1) && !AtOp(".", 1)) {
+      const int pid = FindProc(first.text);
+      const int bid = FindBuiltin(Lower(first.text));
+      const bool isRet = Lower(first.text) == retName_;
+      if ((pid >= 0 && !(isRet && AtOp("=", 1))) || (bid >= 0 && Lower(first.text) != "err")) {
+        if (!(pid >= 0 && AtOp("(", 1) && !ParenCallStatement()) || bid >= 0) {
+          CallStatement(false);
+          return;
+        }
+      }
+    }
+    Access acc = Chain(true);
+    if (AcceptOp("=")) {
+      Instr last = (*code_)[acc.at];
+      std::vector<Instr> tail(code_->begin() + static_cast<long>(acc.at) + 1, code_->end());
+      switch (last.op) {
+        case Opc::Ld: {
+          code_->resize(acc.at);
+          if (const Var* v = FindVarBySlot(last)) {
+            if (v->isConst) throw SyntaxError{first.line, first.col, "Assignment to constant not permitted"};
+          }
+          if (TryAppend(last)) return;
+          Expression();
+          Emit(isSet ? Opc::SetObj : Opc::St, last.a, last.b);
+          break;
+        }
+        case Opc::LdIx:
+          code_->resize(acc.at);
+          Expression();
+          Emit(Opc::StIx, last.a, last.b, last.c);
+          break;
+        case Opc::Member:
+        case Opc::LdName:
+          code_->resize(acc.at);
+          Expression();
+          last.b = isSet ? kPutRef : kPut;
+          code_->push_back(last);
+          code_->insert(code_->end(), tail.begin(), tail.end());
+          break;
+        case Opc::Call: {
+          // A property assignment: Property Let (or Set) with the value last.
+          const int pid = FindProc(P.procs[last.a].name, true, isSet);
+          if (pid < 0) throw SyntaxError{first.line, first.col, "Function call on left-hand side of assignment"};
+          code_->resize(start);
+          Stmt();
+          code_->pop_back();
+          P.where.pop_back();
+          ArgCode value;
+          std::vector<Instr>* saved = code_;
+          code_ = &value.code;
+          Expression();
+          code_ = saved;
+          EmitProcArgs(P.procs[pid], acc.procArgs, first, &value);
+          Emit(Opc::Call, pid, 1, static_cast<uint16_t>(ProcArgCount(P.procs[pid], acc.procArgs, true)));
+          break;
+        }
+        default:
+          throw SyntaxError{first.line, first.col, "Invalid assignment target"};
+      }
+      EndStatement();
+      return;
+    }
+    if (isSet) Expected("=");
+    // A call statement: the chain's last member, with arguments without
+    // parentheses when any follow.
+    Instr& last = (*code_)[acc.at];
+    if (last.op == Opc::Member || last.op == Opc::LdName) {
+      if (!AtEos()) {
+        if (acc.hadParens) Expected("end of statement");
+        Instr m = last;
+        code_->resize(acc.at);
+        std::vector<ArgCode> args = Arguments(false);
+        const int32_t set = EmitMemberArgs(args, true);
+        m.c = static_cast<uint16_t>(args.size());
+        m.b = kGet | kDrop;
+        code_->push_back(m);
+        code_->push_back(Instr{Opc::Data, 0, 0, set});
+      } else {
+        last.b = kGet | kDrop;
+      }
+    } else if (last.op == Opc::Call || last.op == Opc::CallB) {
+      if (!AtEos()) Expected("end of statement");
+      last.b = 1;
+    } else if (last.op == Opc::LdIx && !AtEos()) {
+      Expected("=");
+    } else {
+      Expected("=");
+    }
+    EndStatement();
+  }
+
+  // s = s & a & b ... on a Variant or String variable appends in place.
+  bool TryAppend(const Instr& target) {
+    const size_t save = pos_;
+    const size_t codeSave = Here();
+    if (!(Peek().kind == Tok::Ident && AtOp("&", 1))) return false;
+    const Var* v = FindVar(Peek().text);
+    if (v == nullptr || v->slot != target.a || (v->global ? 1 : 0) != (target.b & 1)) return false;
+    const T type = SlotType(*v);
+    if (type != T::Variant && type != T::String) return false;
+    pos_ += 1;
+    int parts = 0;
+    while (AcceptOp("&")) {
+      Additive();
+      Emit(Opc::CallB, FindBuiltin("#append"), static_cast<uint8_t>(target.b & 1), 1);
+      (*code_).back().c = 1;
+      code_->push_back(Instr{Opc::Data, 0, 0, target.a});
+      ++parts;
+    }
+    if (!AtEos() || parts == 0) {
+      pos_ = save;
+      code_->resize(codeSave);
+      return false;
+    }
+    EndStatement();
+    return true;
+  }
+
+  const Var* FindVarBySlot(const Instr& ld) const {
+    for (auto& [n, v] : locals_) {
+      if (!v.global && !(ld.b & 1) && v.slot == ld.a) return &v;
+    }
+    for (auto& [n, v] : globals_) {
+      if ((ld.b & 1) && v.slot == ld.a) return &v;
+    }
+    return nullptr;
+  }
+
+  // Name(args) as a whole statement: the parentheses hold the argument list.
+  bool ParenCallStatement() const {
+    size_t k = pos_ + 1;
+    int level = 0;
+    for (; k < toks_.size(); ++k) {
+      if (toks_[k].kind == Tok::Op && toks_[k].text == "(") ++level;
+      else if (toks_[k].kind == Tok::Op && toks_[k].text == ")") {
+        if (--level == 0) break;
+      } else if (toks_[k].kind == Tok::Eol || toks_[k].kind == Tok::End) return false;
+    }
+    if (k + 1 >= toks_.size()) return false;
+    const Token& n = toks_[k + 1];
+    return n.kind == Tok::Eol || n.kind == Tok::End || (singleLineIf_ > 0 && IsKw(n, "else"));
+  }
+
+  void CallStatement(bool explicitCall) {
+    const Token& first = Peek();
+    if (first.kind != Tok::Ident && !AtOp(".")) Expected("procedure name");
+    if (first.kind == Tok::Ident && !FindVar(first.text) && !AtOp(".", 1)) {
+      const int pid = FindProc(first.text);
+      const int bid = FindBuiltin(Lower(first.text));
+      if (pid >= 0 || (bid >= 0 && Lower(first.text) != "err")) {
+        ++pos_;
+        std::vector<ArgCode> args;
+        if (AtOp("(") && (explicitCall || ParenCallStatement())) {
+          ++pos_;
+          args = Arguments(true);
+        } else {
+          if (explicitCall && !AtEos()) Expected("(");
+          args = Arguments(false);
+        }
+        if (pid >= 0) {
+          EmitProcArgs(P.procs[pid], args, first);
+          Emit(Opc::Call, pid, 1, static_cast<uint16_t>(ProcArgCount(P.procs[pid], args, false)));
+        } else {
+          EmitBuiltinArgs(bid, args, first);
+          Emit(Opc::CallB, bid, 1, static_cast<uint16_t>(args.size()));
+        }
+        EndStatement();
+        return;
+      }
+    }
+    Access acc = Chain(false);
+    Instr& last = (*code_)[acc.at];
+    if (last.op == Opc::Member || last.op == Opc::LdName) last.b = kGet | kDrop;
+    else if (last.op == Opc::Call || last.op == Opc::CallB) last.b = 1;
+    else Expected("procedure");
+    EndStatement();
+  }
+
+  void ReDim() {
+    const bool preserve = AcceptKw("preserve");
+    do {
+      const Token& t = Peek();
+      const std::string name = ExpectIdent();
+      const Var* v = FindVar(name);
+      T elem = SuffixType(t.suffix);
+      if (v == nullptr) {
+        if (cur_ == nullptr) Error("Only declarations may stand outside a procedure");
+        locals_[Lower(name)] = Var{NewLocal(T::Variant), false};
+        v = &locals_[Lower(name)];
+      } else if (arrayElem_.count({v->global, v->slot})) {
+        elem = arrayElem_[{v->global, v->slot}];
+      }
+      ExpectOp("(");
+      int dims = 0;
+      do {
+        ArgCode lo, hi;
+        std::vector<Instr>* saved = code_;
+        code_ = &hi.code;
+        Expression();
+        if (AcceptKw("to")) {
+          lo.code = std::move(hi.code);
+          hi.code.clear();
+          Expression();
+        } else {
+          lo.code.push_back(Instr{Opc::PushK, 0, 0, Const(Value::Int(P.optionBase, T::Integer))});
+        }
+        code_ = saved;
+        code_->insert(code_->end(), lo.code.begin(), lo.code.end());
+        code_->insert(code_->end(), hi.code.begin(), hi.code.end());
+        ++dims;
+      } while (AcceptOp(","));
+      ExpectOp(")");
+      if (AcceptKw("as")) elem = ParseType();
+      arrayElem_[{v->global, v->slot}] = elem;
+      Emit(Opc::ReDim, v->slot, static_cast<uint8_t>((v->global ? 1 : 0) | (preserve ? 2 : 0)), static_cast<uint16_t>(dims));
+      code_->push_back(Instr{Opc::Data, static_cast<uint8_t>(elem), 0, 0});
+    } while (AcceptOp(","));
+  }
+
+  void If() {
+    Expression();
+    ExpectKw("then");
+    if (!AtEos() || (Peek().kind == Tok::Eol && Peek().colon)) {
+      if (Peek().kind == Tok::Eol && Peek().colon) ++pos_;
+      SingleLineIf();
+      return;
+    }
+    EndStatement();
+    std::vector<size_t> ends;
+    size_t jf = Emit(Opc::Jf);
+    auto closer = [&] { return AtKw("elseif") || AtKw("else") || (AtKw("end") && AtKw("if", 1)) || AtKw("endif"); };
+    Block(closer, "End If");
+    for (;;) {
+      if (AcceptKw("elseif")) {
+        ends.push_back(Emit(Opc::Jmp));
+        (*code_)[jf].a = static_cast<int32_t>(Here());
+        Stmt();
+        Expression();
+        ExpectKw("then");
+        EndStatement();
+        jf = Emit(Opc::Jf);
+        Block(closer, "End If");
+        continue;
+      }
+      if (AcceptKw("else")) {
+        ends.push_back(Emit(Opc::Jmp));
+        (*code_)[jf].a = static_cast<int32_t>(Here());
+        jf = SIZE_MAX;
+        EndStatement();
+        Block([&] { return (AtKw("end") && AtKw("if", 1)) || AtKw("endif"); }, "End If");
+      }
+      break;
+    }
+    if (AcceptKw("endif")) {
+    } else {
+      ExpectKw("end");
+      ExpectKw("if");
+    }
+    if (jf != SIZE_MAX) (*code_)[jf].a = static_cast<int32_t>(Here());
+    for (size_t e : ends) (*code_)[e].a = static_cast<int32_t>(Here());
+    EndStatement();
+  }
+
+  void SingleLineIf() {
+    ++singleLineIf_;
+    const size_t jf = Emit(Opc::Jf);
+    bool lineDone = StatementsInLine();
+    if (!lineDone && AcceptKw("else")) {
+      const size_t jmp = Emit(Opc::Jmp);
+      (*code_)[jf].a = static_cast<int32_t>(Here());
+      if (Peek().kind == Tok::Eol && Peek().colon) ++pos_;
+      lineDone = StatementsInLine();
+      (*code_)[jmp].a = static_cast<int32_t>(Here());
+    } else {
+      (*code_)[jf].a = static_cast<int32_t>(Here());
+    }
+    --singleLineIf_;
+    if (!lineDone) {
+      if (!(Peek().kind == Tok::Eol || Peek().kind == Tok::End)) Expected("end of statement");
+      if (Peek().kind == Tok::Eol) ++pos_;
+    }
+  }
+
+  // The statements of one branch of a single-line If; true when the line
+  // end has been read.
+  bool StatementsInLine() {
+    for (;;) {
+      if (Peek().kind == Tok::Int && (Peek(1).kind == Tok::Eol || IsKw(Peek(1), "else"))) {
+        // "If x Then 100": GoTo a line number.
+        JumpToLabel(Opc::Jmp);
+        if (AtKw("else")) return false;
+        if (Peek().kind == Tok::Eol) {
+          const bool colon = Peek().colon;
+          ++pos_;
+          if (!colon) return true;
+        }
+      } else {
+        const size_t before = pos_;
+        Statement();
+        if (pos_ == before) Expected("statement");
+        if (toks_[pos_ - 1].kind != Tok::Eol) return false;  // stopped at Else
+        if (!toks_[pos_ - 1].colon) return true;
+      }
+      if (AtKw("else")) return false;
+      if (Peek().kind == Tok::End || Peek().lineStart) return true;
+    }
+  }
+
+  void Select() {
+    ExpectKw("case");
+    const int32_t hidden = NewLocal(T::Variant);
+    Expression();
+    Emit(Opc::St, hidden, 2);
+    EndStatement();
+    std::vector<size_t> ends;
+    size_t nextCase = SIZE_MAX;
+    bool sawElse = false;
+    for (;;) {
+      while (Peek().kind == Tok::Eol) ++pos_;
+      if (AtKw("end") && AtKw("select", 1)) break;
+      if (!AtKw("case")) Expected("Case");
+      if (sawElse) Error("Case after Case Else");
+      ++pos_;
+      if (nextCase != SIZE_MAX) {
+        ends.push_back(Emit(Opc::Jmp));
+        (*code_)[nextCase].a = static_cast<int32_t>(Here());
+      }
+      Stmt();
+      if (AcceptKw("else")) {
+        sawElse = true;
+        nextCase = SIZE_MAX;
+      } else {
+        std::vector<size_t> toBody;
+        do {
+          if (AcceptKw("is")) {
+            Op op;
+            if (AcceptOp("=")) op = Op::Eq;
+            else if (AcceptOp("<>")) op = Op::Ne;
+            else if (AcceptOp("<")) op = Op::Lt;
+            else if (AcceptOp(">")) op = Op::Gt;
+            else if (AcceptOp("<=")) op = Op::Le;
+            else if (AcceptOp(">=")) op = Op::Ge;
+            else Expected("comparison operator");
+            Emit(Opc::Ld, hidden, 2);
+            Expression();
+            Emit(Opc::Bin, 0, static_cast<uint8_t>(op));
+            toBody.push_back(Emit(Opc::Jt));
+            continue;
+          }
+          Emit(Opc::Ld, hidden, 2);
+          Expression();
+          if (AcceptKw("to")) {
+            Emit(Opc::Bin, 0, static_cast<uint8_t>(Op::Ge));
+            const size_t skip = Emit(Opc::Jf);
+            Emit(Opc::Ld, hidden, 2);
+            Expression();
+            Emit(Opc::Bin, 0, static_cast<uint8_t>(Op::Le));
+            toBody.push_back(Emit(Opc::Jt));
+            (*code_)[skip].a = static_cast<int32_t>(Here());
+          } else {
+            Emit(Opc::Bin, 0, static_cast<uint8_t>(Op::Eq));
+            toBody.push_back(Emit(Opc::Jt));
+          }
+        } while (AcceptOp(","));
+        nextCase = Emit(Opc::Jmp);
+        for (size_t j : toBody) (*code_)[j].a = static_cast<int32_t>(Here());
+      }
+      if (Peek().kind == Tok::Eol) ++pos_;
+      else Expected("end of statement");
+      Block([&] { return AtKw("case") || (AtKw("end") && AtKw("select", 1)); }, "End Select");
+    }
+    pos_ += 2;
+    if (nextCase != SIZE_MAX) (*code_)[nextCase].a = static_cast<int32_t>(Here());
+    for (size_t e : ends) (*code_)[e].a = static_cast<int32_t>(Here());
+  }
+
+  Var LoopVariable() {
+    const Token& t = Peek();
+    const std::string name = ExpectIdent();
+    const Var* v = FindVar(name);
+    if (v != nullptr) return *v;
+    if (explicit_) throw SyntaxError{t.line, t.col, "Variable not defined: " + name};
+    return Var{NewLocal(SuffixType(t.suffix), name), false};
+  }
+
+  // "Next" closing this loop; "Next i, j" also closes the enclosing one.
+  void CloseNext(const Var& v) {
+    if (pendingNext_ > 0) {
+      --pendingNext_;
+      return;
+    }
+    while (Peek().kind == Tok::Eol) ++pos_;
+    ExpectKw("next");
+    if (Peek().kind == Tok::Ident) {
+      const Var* named = FindVar(Next().text);
+      if (named == nullptr || named->slot != v.slot || named->global != v.global) Error("Invalid Next control variable reference");
+      while (AcceptOp(",")) {
+        ExpectIdent();
+        ++pendingNext_;
+      }
+    }
+  }
+
+  void For() {
+    const Var v = LoopVariable();
+    const int32_t hidden = NewLocal(T::Variant);
+    NewLocal(T::Variant);
+    ExpectOp("=");
+    Expression();
+    ExpectKw("to");
+    Expression();
+    if (AcceptKw("step")) Expression();
+    else Emit(Opc::PushK, Const(Value::Int(1, T::Integer)));
+    Emit(Opc::ForPrep, v.slot, VarFlags(v), static_cast<uint16_t>(hidden));
+    const size_t exitData = Emit(Opc::Data);
+    EndStatement();
+    exitFor_.emplace_back();
+    const size_t body = Here();
+    Block([&] { return AtKw("next") || pendingNext_ > 0; }, "Next");
+    if (pendingNext_ == 0) Stmt();
+    CloseNext(v);
+    Emit(Opc::ForNext, v.slot, VarFlags(v), static_cast<uint16_t>(hidden));
+    Emit(Opc::Data, static_cast<int32_t>(body));
+    (*code_)[exitData].a = static_cast<int32_t>(Here());
+    for (size_t e : exitFor_.back()) (*code_)[e].a = static_cast<int32_t>(Here());
+    exitFor_.pop_back();
+    if (pendingNext_ == 0) EndStatement();
+  }
+
+  void ForEach() {
+    const Var v = LoopVariable();
+    const int32_t hidden = NewLocal(T::Variant);
+    NewLocal(T::Variant);
+    ExpectKw("in");
+    Expression();
+    Emit(Opc::EachPrep, v.slot, VarFlags(v), static_cast<uint16_t>(hidden));
+    const size_t exitData = Emit(Opc::Data);
+    EndStatement();
+    exitFor_.emplace_back();
+    const size_t body = Here();
+    Block([&] { return AtKw("next") || pendingNext_ > 0; }, "Next");
+    if (pendingNext_ == 0) Stmt();
+    CloseNext(v);
+    Emit(Opc::EachNext, v.slot, VarFlags(v), static_cast<uint16_t>(hidden));
+    Emit(Opc::Data, static_cast<int32_t>(body));
+    (*code_)[exitData].a = static_cast<int32_t>(Here());
+    for (size_t e : exitFor_.back()) (*code_)[e].a = static_cast<int32_t>(Here());
+    exitFor_.pop_back();
+    if (pendingNext_ == 0) EndStatement();
+  }
+
+  void Do() {
+    const size_t top = Here();
+    size_t exitJump = SIZE_MAX;
+    if (AtKw("while") || AtKw("until")) {
+      const bool until = AcceptKw("until");
+      if (!until) ++pos_;
+      Expression();
+      exitJump = Emit(until ? Opc::Jt : Opc::Jf);
+    }
+    EndStatement();
+    exitDo_.emplace_back();
+    Block([&] { return AtKw("loop"); }, "Loop");
+    Stmt();
+    ++pos_;
+    if (AtKw("while") || AtKw("until")) {
+      if (exitJump != SIZE_MAX) Error("Loop condition at both ends");
+      const bool until = AcceptKw("until");
+      if (!until) ++pos_;
+      Expression();
+      Emit(until ? Opc::Jf : Opc::Jt, static_cast<int32_t>(top));
+    } else {
+      Emit(Opc::Jmp, static_cast<int32_t>(top));
+    }
+    if (exitJump != SIZE_MAX) (*code_)[exitJump].a = static_cast<int32_t>(Here());
+    for (size_t e : exitDo_.back()) (*code_)[e].a = static_cast<int32_t>(Here());
+    exitDo_.pop_back();
+  }
+
+  void While() {
+    const size_t top = Here() - 1;  // the Stmt of the While line re-checks the condition
+    Expression();
+    const size_t exitJump = Emit(Opc::Jf);
+    EndStatement();
+    Block([&] { return AtKw("wend"); }, "Wend");
+    Stmt();
+    ++pos_;
+    Emit(Opc::Jmp, static_cast<int32_t>(top));
+    (*code_)[exitJump].a = static_cast<int32_t>(Here());
+  }
+
+  void Exit() {
+    if (AcceptKw("for")) {
+      if (exitFor_.empty()) Error("Exit For not within For...Next");
+      exitFor_.back().push_back(Emit(Opc::Jmp));
+    } else if (AcceptKw("do")) {
+      if (exitDo_.empty()) Error("Exit Do not within Do...Loop");
+      exitDo_.back().push_back(Emit(Opc::Jmp));
+    } else if (AcceptKw("sub") || AcceptKw("function") || AcceptKw("property")) {
+      exitProc_.push_back(Emit(Opc::Jmp));
+    } else {
+      Expected("Do, For, Sub, Function or Property");
+    }
+  }
+
+  void With() {
+    const int32_t hidden = NewLocal(T::Variant);
+    Expression();
+    Emit(Opc::St, hidden, 2);
+    EndStatement();
+    withSlots_.push_back(hidden);
+    Block([&] { return AtKw("end") && AtKw("with", 1); }, "End With");
+    withSlots_.pop_back();
+    pos_ += 2;
+    // Let the object go at the end of the block.
+    Emit(Opc::PushK, Const(Value()));
+    Emit(Opc::St, hidden, 2);
+  }
+
+  void OnError() {
+    ExpectKw("error");
+    if (AcceptKw("resume")) {
+      ExpectKw("next");
+      Emit(Opc::OnErr, 0, 2);
+      return;
+    }
+    ExpectKw("goto");
+    if (Peek().kind == Tok::Int && Peek().num == 0) {
+      ++pos_;
+      Emit(Opc::OnErr, 0, 0);
+      return;
+    }
+    if (AtOp("-") && Peek(1).kind == Tok::Int && Peek(1).num == 1) {
+      pos_ += 2;
+      Emit(Opc::OnErr, 0, 3);
+      return;
+    }
+    JumpToLabel(Opc::OnErr, 1);
+  }
+
+  // Debug.Print (-1), Print # (0), Write # (1).
+  void PrintItems(int kind) {
+    int n = 0;
+    if (kind >= 0) {
+      Expression();
+      ++n;
+      if (!AtEos()) ExpectOp(",");
+    }
+    std::string seps;
+    while (!AtEos()) {
+      if (AtOp(";") || AtOp(",")) {
+        Emit(Opc::PushK, Const(Value()));
+        ++n;
+        seps += Next().text;
+        continue;
+      }
+      Expression();
+      ++n;
+      if (AtOp(";") || AtOp(",")) seps += Next().text;
+      else seps += ' ';
+    }
+    Emit(Opc::PushK, Const(Value::Utf8(seps)));
+    ++n;
+    if (kind < 0) Emit(Opc::Print, 0, 0, static_cast<uint16_t>(n));
+    else Emit(Opc::CallB, FindBuiltin(kind == 0 ? "#print" : "#write"), 1, static_cast<uint16_t>(n));
+  }
+
+  void OpenStatement() {
+    Expression();
+    ExpectKw("for");
+    int mode = 0;
+    if (AcceptKw("input")) mode = 1;
+    else if (AcceptKw("output")) mode = 2;
+    else if (AcceptKw("append")) mode = 8;
+    else if (AcceptKw("binary")) mode = 32;
+    else if (AcceptKw("random")) mode = 4;
+    else Expected("Input, Output, Append, Binary or Random");
+    if (AcceptKw("access")) {
+      while (AcceptKw("read") || AcceptKw("write")) {}
+    }
+    while (AcceptKw("shared") || AcceptKw("lock") || AcceptKw("read") || AcceptKw("write")) {}
+    ExpectKw("as");
+    AcceptOp("#");
+    Emit(Opc::PushK, Const(Value::Int(mode, T::Integer)));
+    Expression();
+    if (AcceptKw("len")) {
+      ExpectOp("=");
+      Expression();
+      Emit(Opc::Pop);
+    }
+    Emit(Opc::CallB, FindBuiltin("#open"), 1, 3);
+  }
+
+  void InputStatement(const char* which) {
+    Expression();
+    int n = 1;
+    std::vector<ArgCode> targets;
+    while (AcceptOp(",")) {
+      ArgCode a;
+      std::vector<Instr>* saved = code_;
+      code_ = &a.code;
+      Access acc = Chain(false);
+      (void)acc;
+      code_ = saved;
+      if (!IsPlainLoad(a.code)) Error("Expected: variable");
+      a.code[0].op = Opc::Ref;
+      code_->insert(code_->end(), a.code.begin(), a.code.end());
+      ++n;
+    }
+    if (n < 2) Expected("variable");
+    Emit(Opc::CallB, FindBuiltin(which), 1, static_cast<uint16_t>(n));
+  }
+
+  std::vector<Token> toks_;
+  NameResolver& resolver_;
+  Program P;
+  std::vector<Instr>* code_ = nullptr;
+  std::vector<Instr> init_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+  int singleLineIf_ = 0;
+  int pendingNext_ = 0;
+  bool explicit_ = false;
+  Proc* cur_ = nullptr;
+  std::string retName_;
+  std::map<std::string, Var> locals_;
+  std::map<std::string, Var> globals_;
+  std::map<std::pair<bool, int32_t>, T> arrayElem_;
+  std::map<std::string, std::vector<int>> procsByName_;
+  std::map<std::string, int32_t> nameIds_;
+  std::map<std::string, size_t> labels_;
+  std::vector<std::pair<size_t, std::pair<std::string, Token>>> gotoFixups_;
+  std::vector<size_t> exitProc_;
+  std::vector<std::vector<size_t>> exitFor_, exitDo_;
+  std::vector<int32_t> withSlots_;
+  int32_t globalCount_ = 0;
+};
+
+}  // namespace
+
+Program Compile(const std::string& text, NameResolver& resolver) {
+  Compiler c(text, resolver);
+  return c.Run();
+}
+
+std::string ReferencedTypeLibrary(const std::string& text) {
+  // '#Reference {guid}#version#lcid#path#description
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("'#Reference ", 0) == 0) {
+      std::vector<std::string> parts;
+      size_t s = 12;
+      for (;;) {
+        const size_t h = line.find('#', s);
+        parts.push_back(line.substr(s, h == std::string::npos ? std::string::npos : h - s));
+        if (h == std::string::npos) break;
+        s = h + 1;
+      }
+      if (parts.size() >= 4) {
+        std::string path;
+        for (size_t k = 0; k < parts[3].size(); ++k) {
+          // Doubled backslashes are one separator.
+          if (parts[3][k] == '\\') {
+            if (k + 1 < parts[3].size() && parts[3][k + 1] == '\\') ++k;
+            path += '/';
+          } else {
+            path += parts[3][k];
+          }
+        }
+        return path;
+      }
+    }
+    at = end + 1;
+  }
+  return {};
+}
+
+}  // namespace basic

@@ -1,0 +1,139 @@
+// The compiled form of a module: one array of fixed-size instructions for
+// every procedure, a constant pool, and the tables the interpreter needs.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engines/basic/value.h"
+
+namespace basic {
+
+enum class Opc : uint8_t {
+  Nop,
+  Stmt,      // a: index into Program::where (line, column of the statement)
+  PushK,     // a: constant
+  PushMissing,
+  Pop,
+  Dup,
+  Ld,        // b: 1 global; a: slot
+  St,        // b: 1 global; a: slot
+  SetObj,    // b: 1 global; a: slot (Set)
+  Ref,       // b: 1 global; a: slot
+  LdIx,      // b: 1 global; a: slot; c: index count
+  StIx,      // b: 1 global; a: slot; c: index count
+  Bin,       // b: Op
+  Neg,
+  Not,
+  Jmp,       // a: target
+  Jf,        // a: target
+  Jt,        // a: target
+  ForPrep,   // b: 1 global; a: slot; c: hidden slot (limit, step); next Data a: exit target
+  ForNext,   // b: 1 global; a: slot; c: hidden slot; next Data a: body target
+  EachPrep,  // b: 1 global; a: slot; c: hidden slot; next Data a: exit target
+  EachNext,  // same; next Data a: body target
+  Data,
+  Call,      // a: procedure; c: argument count; b: 1 drop the result
+  CallB,     // a: built-in; c: argument count; b: 1 drop the result
+  Member,    // a: name; c: argument count; b: kind (MemberKind below); next Data a: named-argument set or -1
+  LdName,    // a: name (an unqualified name looked up in the registered objects at run time)
+  Ret,
+  OnErr,     // b: 0 GoTo 0, 1 GoTo label (a), 2 Resume Next
+  Resume,    // b: 0 Resume, 1 Resume Next, 2 Resume label (a)
+  ReDim,     // b: 1 global, 2 preserve; a: slot; c: dimension count (lower, upper pairs on the stack)
+  Erase,     // b: 1 global; a: slot
+  Print,     // c: item count; items and separators on the stack (see compiler)
+  End,
+  StopRun,
+  WithLd,    // a: hidden slot holding the With object
+};
+
+enum MemberFlags : uint8_t {
+  kGet = 1,     // property get or method call
+  kPut = 2,     // property put (value on top of the stack)
+  kPutRef = 3,  // Set obj.member = value
+  kDrop = 0x10, // statement call: discard the result
+};
+
+struct Instr {
+  Opc op = Opc::Nop;
+  uint8_t b = 0;
+  uint16_t c = 0;
+  int32_t a = 0;
+};
+
+enum class ProcKind : uint8_t { Sub, Function, PropertyGet, PropertyLet, PropertySet };
+
+struct Param {
+  std::string name;
+  T type = T::Variant;
+  bool byRef = true;
+  bool optional = false;
+  bool paramArray = false;
+  bool isArray = false;
+  bool hasDefault = false;
+  Value def;
+};
+
+struct Proc {
+  std::string name;
+  ProcKind kind = ProcKind::Sub;
+  bool isPrivate = false;
+  std::vector<Param> params;
+  T retType = T::Variant;
+  int32_t retSlot = -1;      // the function's result variable
+  size_t entry = 0;          // first instruction
+  std::vector<T> slotTypes;  // declared type of every local slot
+  std::vector<std::string> slotNames;
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> fixedArrays;  // per slot: bounds when declared with them
+  int line = 0;
+};
+
+struct Where {
+  int line;
+  int col;
+  int32_t next = -1;  // where the statement after this one starts (Resume Next)
+};
+
+struct Program {
+  std::vector<Instr> code;
+  std::vector<Value> consts;
+  std::vector<std::string> names;                     // member and object names
+  std::vector<std::vector<std::string>> namedArgSets;  // named arguments of member calls
+  std::vector<Proc> procs;
+  std::vector<T> globalTypes;
+  std::vector<std::string> globalNames;
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> globalArrays;
+  std::vector<Where> where;
+  size_t initEntry = 0;  // module-level initialisation (ends with Ret)
+  bool compareText = false;
+  int optionBase = 0;
+  std::string typeLibPath;  // from the reference comment, "" when none
+};
+
+// What the compiler asks of its host while it resolves names.
+struct NameResolver {
+  virtual ~NameResolver() = default;
+  // A constant of a referenced type library.
+  virtual bool Constant(const std::string& name, Value& value) = 0;
+  // A name of the registered objects: an object registered under it, or a
+  // member of the object registered under "".
+  virtual bool ObjectName(const std::string& name) = 0;
+};
+
+// Compiles a module. Throws SyntaxError.
+Program Compile(const std::string& text, NameResolver& resolver);
+// Just the type-library path of the reference comment ("" when none).
+std::string ReferencedTypeLibrary(const std::string& text);
+
+// Built-in functions and statements.
+struct Builtin {
+  const char* name;
+  int minArgs;
+  int maxArgs;  // -1: any
+};
+int FindBuiltin(const std::string& name);  // -1 when none
+const Builtin& BuiltinAt(int id);
+
+}  // namespace basic

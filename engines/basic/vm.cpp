@@ -1,0 +1,859 @@
+#include "engines/basic/vm.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/unicode.h"
+
+namespace basic {
+
+namespace {
+
+// Thrown past every error handler when the run must end (Stop, End).
+struct EndRun {
+  bool stopped;
+};
+struct PauseRun {};
+
+// Walks an automation collection for For Each.
+class EnumHolder final : public platform::DispatchObject {
+ public:
+  explicit EnumHolder(IEnumVARIANT* e) : e_(e) {}
+  ~EnumHolder() override {
+    if (e_ != nullptr) e_->Release();
+  }
+  IEnumVARIANT* e_;
+};
+
+WORD InvokeFlags(uint8_t kind) {
+  switch (kind & 0x0F) {
+    case kPut: return DISPATCH_PROPERTYPUT;
+    case kPutRef: return DISPATCH_PROPERTYPUTREF;
+    default: return DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+  }
+}
+
+[[noreturn]] void FailFromHresult(HRESULT hr, const EXCEPINFO& ex) {
+  if (hr == DISP_E_EXCEPTION) {
+    const std::string text = platform::BstrToUtf8(ex.bstrDescription);
+    int number = ex.wCode != 0 ? ex.wCode : static_cast<int>(ex.scode);
+    if (number == 0) number = 440;
+    Fail(number, text.empty() ? StandardErrorText(number) : text);
+  }
+  switch (hr) {
+    case DISP_E_MEMBERNOTFOUND: case DISP_E_UNKNOWNNAME: Fail(438);
+    case DISP_E_TYPEMISMATCH: Fail(13);
+    case DISP_E_PARAMNOTFOUND: Fail(448);
+    case DISP_E_BADPARAMCOUNT: Fail(450);
+    case DISP_E_PARAMNOTOPTIONAL: Fail(449);
+    case DISP_E_OVERFLOW: Fail(6);
+    case DISP_E_BADINDEX: Fail(9);
+    case E_OUTOFMEMORY: Fail(7);
+    default: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "Automation error (0x%08X)", static_cast<unsigned>(hr));
+      Fail(440, buf);
+    }
+  }
+}
+
+}  // namespace
+
+Machine::Machine(Program program, MachineHost& h) : host(h), prog_(std::move(program)) {
+  globals_.resize(prog_.globalTypes.size());
+  for (size_t k = 0; k < globals_.size(); ++k) globals_[k] = DefaultOf(prog_.globalTypes[k]);
+  stack_.reserve(256);
+}
+
+Machine::~Machine() {
+  for (auto& [n, f] : files) {
+    if (f.f != nullptr) std::fclose(f.f);
+  }
+}
+
+void Machine::Start(int proc) {
+  frames_.clear();
+  stack_.clear();
+  mainProc_ = proc;
+  Frame init;
+  init.proc = -1;
+  init.pc = prog_.initEntry;
+  frames_.push_back(std::move(init));
+  countdown_ = 0;
+  lastYield_ = std::chrono::steady_clock::now();
+  stopRequested_ = pauseRequested_ = false;
+  skipCheck_ = false;
+  startedStep_ = false;
+}
+
+Outcome Machine::Run(StepMode mode, int line) {
+  mode_ = mode;
+  targetLine_ = line;
+  stepDepth_ = frames_.size();
+  startedStep_ = false;
+  pauseRequested_ = false;
+  for (;;) {
+    try {
+      return Execute();
+    } catch (const BasicError& e) {
+      if (!HandleError(e)) {
+        failure_ = e;
+        frames_.clear();
+        stack_.clear();
+        return Outcome::Failed;
+      }
+    } catch (const EndRun& e) {
+      frames_.clear();
+      stack_.clear();
+      return e.stopped ? Outcome::Stopped : Outcome::Finished;
+    } catch (const PauseRun&) {
+      return Outcome::Paused;
+    } catch (const std::bad_alloc&) {
+      if (!HandleError(BasicError{7, StandardErrorText(7)})) {
+        failure_ = BasicError{7, StandardErrorText(7)};
+        frames_.clear();
+        stack_.clear();
+        return Outcome::Failed;
+      }
+    }
+  }
+}
+
+bool Machine::HandleError(const BasicError& e) {
+  if (!frames_.empty()) {
+    const Frame& top = frames_.back();
+    if (top.stmt >= 0) {
+      line_ = prog_.where[top.stmt].line;
+      col_ = prog_.where[top.stmt].col;
+    }
+  }
+  while (!frames_.empty()) {
+    Frame& f = frames_.back();
+    if (f.onErr != 0 && !f.inHandler) {
+      stack_.resize(f.stackBase);
+      err.number = e.number;
+      err.description = e.text;
+      err.source = "Vennora";
+      f.errStmt = f.stmt;
+      f.errStmtPc = f.stmtPc;
+      if (f.onErr == 2) {
+        f.pc = f.stmt >= 0 && prog_.where[f.stmt].next >= 0 ? static_cast<size_t>(prog_.where[f.stmt].next) : f.stmtPc + 1;
+        f.errStmt = -1;
+      } else {
+        f.inHandler = true;
+        f.pc = f.handler;
+      }
+      return true;
+    }
+    if (frames_.size() == 1) break;
+    stack_.resize(f.stackBase);
+    frames_.pop_back();
+  }
+  return false;
+}
+
+Value& Machine::Slot(Frame& f, const Instr& in) {
+  Value& v = (in.b & 1) ? globals_[in.a] : f.locals[in.a];
+  return v.t == T::Ref ? *v.r : v;
+}
+
+T Machine::SlotType(const Frame& f, const Instr& in) const {
+  if (in.b & 1) return prog_.globalTypes[in.a];
+  return f.proc < 0 ? T::Variant : prog_.procs[f.proc].slotTypes[in.a];
+}
+
+void Machine::Store(Frame& f, const Instr& in, Value v, bool set) {
+  Value& dest = Slot(f, in);
+  const Value& src = Deref(v);
+  if (set && src.t != T::Object) Fail(424);
+  if (!set && src.t == T::Object && (in.b & 2) == 0 && SlotType(f, in) == T::Object) Fail(91);
+  if (in.b & 2) {
+    if (src.t == T::Array) dest = Coerce(src, T::Variant);
+    else dest = (&src == &v) ? std::move(v) : src;
+    dest.variant = false;
+    return;
+  }
+  const T type = SlotType(f, in);
+  if (dest.t == T::Array && src.t != T::Array) Fail(13);
+  dest = Coerce(src, type);
+}
+
+void Machine::Call(int proc, int argc, bool drop) {
+  if (frames_.size() >= maxDepth) Fail(28);
+  const Proc& p = prog_.procs[proc];
+  Frame f;
+  f.proc = proc;
+  f.pc = p.entry;
+  f.drop = drop;
+  f.locals.resize(p.slotTypes.size());
+  Value* args = stack_.data() + (stack_.size() - argc);
+  const bool paramArray = !p.params.empty() && p.params.back().paramArray;
+  const size_t fixed = paramArray ? p.params.size() - 1 : p.params.size();
+  if (!paramArray && static_cast<size_t>(argc) > p.params.size()) Fail(450);
+  for (size_t k = 0; k < fixed; ++k) {
+    const Param& prm = p.params[k];
+    Value& slot = f.locals[k];
+    if (k >= static_cast<size_t>(argc) || args[k].IsMissing()) {
+      if (!prm.optional) Fail(449);
+      if (prm.hasDefault) slot = Coerce(prm.def, prm.type);
+      else if (prm.type == T::Variant) slot = Value::Missing();
+      else slot = DefaultOf(prm.type);
+      continue;
+    }
+    Value& a = args[k];
+    if (a.t == T::Ref && prm.byRef) {
+      // The caller's variable itself, when its type fits the parameter.
+      const Value& target = *a.r;
+      if (prm.type == T::Variant || prm.isArray || target.t == prm.type) {
+        slot = a;
+        continue;
+      }
+    }
+    if (prm.isArray) {
+      if (Deref(a).t != T::Array) Fail(13);
+      slot = Deref(a);
+      continue;
+    }
+    slot = Coerce(Deref(a), prm.type);
+  }
+  if (paramArray) {
+    const int extra = std::max(0, argc - static_cast<int>(fixed));
+    Value arr = NewArray(T::Variant, {{0, extra - 1}}, false);
+    for (int k = 0; k < extra; ++k) arr.a->v[k] = Deref(args[fixed + k]);
+    f.locals[fixed] = std::move(arr);
+  }
+  for (size_t k = p.params.size(); k < p.slotTypes.size(); ++k) f.locals[k] = DefaultOf(p.slotTypes[k]);
+  stack_.resize(stack_.size() - argc);
+  f.stackBase = stack_.size();
+  frames_.push_back(std::move(f));
+}
+
+void Machine::Return() {
+  Frame& f = frames_.back();
+  Value result;
+  const bool drop = f.drop;
+  if (f.proc >= 0 && prog_.procs[f.proc].retSlot >= 0) result = std::move(f.locals[prog_.procs[f.proc].retSlot]);
+  if (f.onErr != 0) err = ErrState{};
+  stack_.resize(f.stackBase);
+  const bool wasInit = f.proc < 0;
+  const bool variantResult = !wasInit && prog_.procs[f.proc].retType == T::Variant;
+  frames_.pop_back();
+  if (wasInit) {
+    // Module initialisation done: the procedure itself.
+    stack_.clear();
+    Call(mainProc_, 0, true);
+    return;
+  }
+  if (frames_.empty()) throw EndRun{false};
+  if (!drop) {
+    result.variant = variantResult;
+    stack_.push_back(std::move(result));
+  }
+}
+
+void Machine::StatementCheck(Frame& f, const Instr& in) {
+  const Where& w = prog_.where[in.a];
+  if (skipCheck_) {
+    skipCheck_ = false;
+    startedStep_ = true;
+    return;
+  }
+  if (stopRequested_) throw EndRun{true};
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastYield_ >= yieldInterval) {
+    lastYield_ = now;
+    host.Yield();
+    if (stopRequested_) throw EndRun{true};
+  }
+  bool pause = pauseRequested_;
+  if (f.proc >= 0) {
+    switch (mode_) {
+      case StepMode::Into: pause = true; break;
+      case StepMode::Over: pause |= frames_.size() <= stepDepth_; break;
+      case StepMode::Out: pause |= frames_.size() < stepDepth_; break;
+      case StepMode::ToLine: pause |= w.line == targetLine_; break;
+      case StepMode::Run: break;
+    }
+    if (!breakpoints.empty() && breakpoints.count(w.line) && mode_ != StepMode::Into) pause = true;
+  }
+  if (pause && f.proc >= 0) {
+    pauseRequested_ = false;
+    line_ = w.line;
+    col_ = w.col;
+    f.pc = f.stmtPc;
+    skipCheck_ = true;
+    throw PauseRun{};
+  }
+}
+
+Outcome Machine::Execute() {
+  // Resuming a paused run skips the statement check once.
+  for (;;) {
+    Frame& f = frames_.back();
+    const Instr in = prog_.code[f.pc++];
+    switch (in.op) {
+      case Opc::Nop:
+      case Opc::Data:
+        break;
+      case Opc::Stmt: {
+        f.stmt = in.a;
+        f.stmtPc = f.pc - 1;
+        if (++countdown_ >= 1024 || mode_ != StepMode::Run || !breakpoints.empty() || skipCheck_ || pauseRequested_ || stopRequested_) {
+          countdown_ = 0;
+          StatementCheck(f, in);
+        }
+        break;
+      }
+      case Opc::PushK:
+        stack_.push_back(prog_.consts[in.a]);
+        break;
+      case Opc::PushMissing:
+        stack_.push_back(Value::Missing());
+        break;
+      case Opc::Pop:
+        stack_.pop_back();
+        break;
+      case Opc::Dup:
+        stack_.push_back(stack_.back());
+        break;
+      case Opc::Ld: {
+        const Value& v = Slot(f, in);
+        if (v.t == T::Error && v.IsMissing()) {
+          stack_.push_back(v);
+          break;
+        }
+        stack_.push_back(v);
+        stack_.back().variant = (in.b & 2) != 0;
+        break;
+      }
+      case Opc::Ref: {
+        Value r;
+        r.t = T::Ref;
+        r.r = &Slot(f, in);
+        stack_.push_back(std::move(r));
+        break;
+      }
+      case Opc::St: {
+        Value v = std::move(stack_.back());
+        stack_.pop_back();
+        Store(f, in, std::move(v), false);
+        break;
+      }
+      case Opc::SetObj: {
+        Value v = std::move(stack_.back());
+        stack_.pop_back();
+        Store(f, in, std::move(v), true);
+        break;
+      }
+      case Opc::LdIx:
+      case Opc::StIx: {
+        const bool store = in.op == Opc::StIx;
+        Value value;
+        if (store) {
+          value = std::move(stack_.back());
+          stack_.pop_back();
+        }
+        Value* idx = stack_.data() + (stack_.size() - in.c);
+        Value& target = Slot(f, in);
+        if (target.t == T::Array) {
+          Arr& a = *target.a;
+          Value& cell = a.v[a.Offset(idx, in.c)];
+          stack_.resize(stack_.size() - in.c);
+          if (store) cell = Coerce(value, a.elem == T::Variant ? T::Variant : a.elem);
+          else {
+            stack_.push_back(cell);
+            stack_.back().variant = a.elem == T::Variant;
+          }
+        } else if (target.t == T::Object) {
+          // The object's default member with the indices as arguments.
+          IDispatch* o = target.o;
+          if (o == nullptr) Fail(91);
+          o->AddRef();
+          if (store) stack_.push_back(std::move(value));
+          Value r;
+          try {
+            r = Invoke(o, -1, store ? DISPATCH_PROPERTYPUT : (DISPATCH_METHOD | DISPATCH_PROPERTYGET), in.c, -1, store);
+          } catch (...) {
+            o->Release();
+            throw;
+          }
+          o->Release();
+          if (!store) stack_.push_back(std::move(r));
+        } else if (target.t == T::String && !store) {
+          Fail(13);
+        } else {
+          Fail(in.c == 0 ? 13 : 9);
+        }
+        break;
+      }
+      case Opc::Bin: {
+        Value b = std::move(stack_.back());
+        stack_.pop_back();
+        Value& a = stack_.back();
+        a = Binary(static_cast<Op>(in.b), a, b, prog_.compareText);
+        break;
+      }
+      case Opc::Neg:
+        stack_.back() = Negate(stack_.back());
+        break;
+      case Opc::Not:
+        stack_.back() = Not(stack_.back());
+        break;
+      case Opc::Jmp:
+        f.pc = in.a;
+        break;
+      case Opc::Jf:
+      case Opc::Jt: {
+        const Value& c = Deref(stack_.back());
+        const bool truth = c.t == T::Null ? false : ToBool(c);
+        stack_.pop_back();
+        if (truth == (in.op == Opc::Jt)) f.pc = in.a;
+        break;
+      }
+      case Opc::ForPrep: {
+        Value step = std::move(stack_.back());
+        stack_.pop_back();
+        Value limit = std::move(stack_.back());
+        stack_.pop_back();
+        Value start = std::move(stack_.back());
+        stack_.pop_back();
+        T type = (in.b & 2) ? T::Variant : SlotType(f, in);
+        if (type == T::Variant) {
+          // The loop variable takes the widest type of its three values.
+          auto rank = [](T t) { return t == T::Integer || t == T::Byte || t == T::Boolean ? 0 : t == T::Long ? 1 : 2; };
+          const int r = std::max({rank(Deref(start).t), rank(Deref(limit).t), rank(Deref(step).t)});
+          type = r == 0 ? T::Integer : r == 1 ? T::Long : (Deref(start).t == T::Currency ? T::Currency : T::Double);
+          start = Coerce(start, type);
+        }
+        f.locals[in.c] = Coerce(limit, type);
+        f.locals[in.c + 1] = Coerce(step, type);
+        Store(f, in, start, false);
+        const Value& v = Slot(f, in);
+        const int dir = Compare(f.locals[in.c + 1], Value::Int(0, T::Integer), false);
+        const int c = Compare(v, f.locals[in.c], false);
+        if ((dir >= 0 && c > 0) || (dir < 0 && c < 0)) f.pc = prog_.code[f.pc].a;
+        else ++f.pc;
+        break;
+      }
+      case Opc::ForNext: {
+        Value& v = Slot(f, in);
+        const Value& step = f.locals[in.c + 1];
+        const Value& limit = f.locals[in.c];
+        if (v.t == T::Long && step.t == T::Long && limit.t == T::Long) {
+          // The common case without allocation or conversion.
+          const int64_t n = v.i + step.i;
+          if (n > INT32_MAX || n < INT32_MIN) Fail(6);
+          v.i = n;
+          if (step.i >= 0 ? n <= limit.i : n >= limit.i) f.pc = prog_.code[f.pc].a;
+          else ++f.pc;
+          break;
+        }
+        Store(f, in, Binary(Op::Add, v, step, false), false);
+        const Value& nv = Slot(f, in);
+        const int dir = Compare(step, Value::Int(0, T::Integer), false);
+        const int c = Compare(nv, limit, false);
+        if ((dir >= 0 && c <= 0) || (dir < 0 && c >= 0)) f.pc = prog_.code[f.pc].a;
+        else ++f.pc;
+        break;
+      }
+      case Opc::EachPrep:
+      case Opc::EachNext: {
+        if (in.op == Opc::EachPrep) {
+          Value coll = Deref(stack_.back());
+          stack_.pop_back();
+          if (coll.t == T::Array) {
+            f.locals[in.c] = coll;
+            f.locals[in.c + 1] = Value::Int(0, T::Long);
+          } else if (coll.t == T::Object) {
+            if (coll.o == nullptr) Fail(91);
+            DISPPARAMS none{nullptr, nullptr, 0, 0};
+            VARIANT r;
+            VariantInit(&r);
+            EXCEPINFO ex{};
+            HRESULT hr = coll.o->Invoke(DISPID_NEWENUM, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &r, &ex, nullptr);
+            if (FAILED(hr)) {
+              const EXCEPINFO copy = ex;
+              if (hr == DISP_E_MEMBERNOTFOUND) {
+                ClearExcepInfo(&ex);
+                Fail(438);
+              }
+              try {
+                FailFromHresult(hr, copy);
+              } catch (...) {
+                ClearExcepInfo(&ex);
+                throw;
+              }
+            }
+            IEnumVARIANT* e = nullptr;
+            if ((r.vt == VT_UNKNOWN || r.vt == VT_DISPATCH) && r.punkVal != nullptr) {
+              r.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e));
+            }
+            VariantClear(&r);
+            if (e == nullptr) Fail(438);
+            auto* holder = new EnumHolder(e);
+            f.locals[in.c] = Value::Obj(holder);
+            holder->Release();
+          } else {
+            Fail(424);
+          }
+        }
+        bool got = false;
+        Value item;
+        Value& state = f.locals[in.c];
+        if (state.t == T::Array) {
+          int64_t& k = f.locals[in.c + 1].i;
+          if (static_cast<size_t>(k) < state.a->v.size()) {
+            item = state.a->v[k++];
+            got = true;
+          }
+        } else if (state.t == T::Object && state.o != nullptr) {
+          auto* holder = static_cast<EnumHolder*>(state.o);
+          VARIANT v;
+          VariantInit(&v);
+          ULONG n = 0;
+          if (holder->e_->Next(1, &v, &n) == S_OK && n == 1) {
+            item = FromVariant(v);
+            got = true;
+          }
+          VariantClear(&v);
+        }
+        if (got) {
+          Store(f, in, std::move(item), false);
+          f.pc = in.op == Opc::EachPrep ? f.pc + 1 : prog_.code[f.pc].a;
+        } else {
+          f.locals[in.c] = Value();
+          f.pc = in.op == Opc::EachPrep ? prog_.code[f.pc].a : f.pc + 1;
+        }
+        break;
+      }
+      case Opc::Call:
+        Call(in.a, in.c, in.b != 0);
+        break;
+      case Opc::CallB: {
+        Value r = Builtin(in.a, in.c);
+        if (in.b == 0 || std::strcmp(BuiltinAt(in.a).name, "#append") == 0) {
+          if (std::strcmp(BuiltinAt(in.a).name, "#append") == 0) {
+            // Appends the text on the stack to the variable of the next Data.
+            const Instr data = prog_.code[f.pc++];
+            Instr target{Opc::Ld, in.b, 0, data.a};
+            Value& dest = Slot(f, target);
+            if (dest.t == T::String && dest.s->refs == 1) {
+              dest.s->v += ToStr(r);
+            } else {
+              Value joined = Binary(Op::Concat, dest, r, false);
+              Store(f, target, std::move(joined), false);
+            }
+            break;
+          }
+          stack_.push_back(std::move(r));
+        }
+        break;
+      }
+      case Opc::Member:
+      case Opc::LdName: {
+        const int32_t named = prog_.code[f.pc++].a;
+        const uint8_t kind = in.b;
+        const bool hasValue = (kind & 0x0F) == kPut || (kind & 0x0F) == kPutRef;
+        const size_t below = in.c + (hasValue ? 1 : 0);
+        IDispatch* obj = nullptr;
+        int32_t name = in.a;
+        if (in.op == Opc::Member) {
+          const Value& target = Deref(stack_[stack_.size() - below - 1]);
+          if (target.t != T::Object) Fail(424);
+          obj = target.o;
+          if (obj == nullptr) Fail(91);
+        } else {
+          const std::string& n = prog_.names[in.a];
+          IDispatch* named_obj = host.RegisteredObject(n);
+          if (named_obj != nullptr) {
+            if (in.c == 0 && !hasValue) {
+              stack_.push_back(Value::Obj(named_obj));
+              break;
+            }
+            obj = named_obj;
+            name = -1;
+          } else {
+            obj = host.RegisteredObject("");
+            if (obj == nullptr) Fail(424);
+          }
+        }
+        obj->AddRef();
+        Value r;
+        try {
+          r = Invoke(obj, name, InvokeFlags(kind), in.c, named, hasValue);
+        } catch (...) {
+          obj->Release();
+          throw;
+        }
+        obj->Release();
+        if (in.op == Opc::Member) stack_.pop_back();  // the object
+        if (!hasValue && (kind & kDrop) == 0) stack_.push_back(std::move(r));
+        break;
+      }
+      case Opc::Ret:
+        Return();
+        break;
+      case Opc::OnErr:
+        if (in.b == 3) {
+          f.inHandler = false;
+          err = ErrState{};
+        } else {
+          f.onErr = in.b;
+          f.handler = static_cast<size_t>(in.a);
+          if (in.b == 0) f.inHandler = false;
+        }
+        err = ErrState{};
+        break;
+      case Opc::Resume: {
+        if (!f.inHandler && f.errStmt < 0) Fail(20);
+        f.inHandler = false;
+        const int32_t at = f.errStmt;
+        const size_t atPc = f.errStmtPc;
+        f.errStmt = -1;
+        err = ErrState{};
+        if (in.b == 0) f.pc = atPc;
+        else if (in.b == 1) f.pc = at >= 0 && prog_.where[at].next >= 0 ? static_cast<size_t>(prog_.where[at].next) : atPc + 1;
+        else f.pc = in.a;
+        break;
+      }
+      case Opc::ReDim: {
+        const Instr data = prog_.code[f.pc++];
+        ReDim(f, in, static_cast<T>(data.b));
+        break;
+      }
+      case Opc::Erase: {
+        Value& v = Slot(f, in);
+        if (v.t != T::Array) Fail(13);
+        if (v.a->fixed) {
+          for (Value& e : v.a->v) e = DefaultOf(v.a->elem);
+        } else {
+          v = Value();
+        }
+        break;
+      }
+      case Opc::Print:
+        Print(in.c);
+        break;
+      case Opc::End:
+        throw EndRun{false};
+      case Opc::StopRun:
+        line_ = prog_.where[f.stmt].line;
+        col_ = prog_.where[f.stmt].col;
+        throw PauseRun{};
+      case Opc::WithLd: {
+        const Value& w = f.locals[in.a];
+        stack_.push_back(w);
+        break;
+      }
+    }
+  }
+}
+
+void Machine::ReDim(Frame& f, const Instr& in, T elem) {
+  std::vector<std::pair<int32_t, int32_t>> dims(in.c);
+  Value* b = stack_.data() + (stack_.size() - 2 * in.c);
+  for (int k = 0; k < in.c; ++k) dims[k] = {ToLong(b[2 * k]), ToLong(b[2 * k + 1])};
+  stack_.resize(stack_.size() - 2 * in.c);
+  for (auto [lo, hi] : dims) {
+    if (hi < lo) Fail(9);
+  }
+  Value& v = Slot(f, in);
+  const bool fixedDecl = (in.b & 4) != 0;
+  const bool preserve = (in.b & 2) != 0;
+  if (v.t == T::Array && v.a->fixed && !fixedDecl) Fail(10);
+  if (preserve && v.t == T::Array) {
+    Arr& old = *v.a;
+    if (old.dims.size() != dims.size()) Fail(9);
+    for (size_t k = 0; k + 1 < dims.size(); ++k) {
+      if (old.dims[k] != dims[k]) Fail(9);
+    }
+    Value fresh = NewArray(old.elem, dims, false);
+    // Copy the kept elements: only the last dimension changes.
+    size_t inner = 1;
+    for (size_t k = 0; k + 1 < dims.size(); ++k) inner *= static_cast<size_t>(dims[k].second - dims[k].first + 1);
+    const int32_t lastLo = dims.back().first;
+    const int32_t keepHi = std::min(dims.back().second, old.dims.back().second);
+    if (lastLo != old.dims.back().first) Fail(9);
+    const size_t keep = keepHi >= lastLo ? static_cast<size_t>(keepHi - lastLo + 1) * inner : 0;
+    for (size_t k = 0; k < keep; ++k) fresh.a->v[k] = std::move(old.v[k]);
+    v = std::move(fresh);
+    return;
+  }
+  v = NewArray(elem, dims, fixedDecl);
+}
+
+void Machine::Print(int n) {
+  const std::u16string seps = ToStr(stack_.back());
+  Value* items = stack_.data() + (stack_.size() - n);
+  std::u16string line;
+  size_t s = 0;
+  for (int k = 0; k + 1 < n; ++k) {
+    const Value& v = Deref(items[k]);
+    if (v.t != T::Empty || s >= seps.size() || seps[s] == ' ') {
+      if (v.IsNumeric() && v.t != T::Date && v.t != T::Boolean) {
+        std::u16string t = ToStr(v);
+        line += (t[0] == '-' ? u"" : u" ") + t + u" ";
+      } else if (v.t == T::Null) {
+        line += u"Null";
+      } else if (v.t != T::Empty) {
+        line += ToStr(v);
+      }
+    }
+    if (s < seps.size()) {
+      if (seps[s] == ',') line += std::u16string(14 - line.size() % 14, u' ');
+      ++s;
+    }
+  }
+  stack_.resize(stack_.size() - n);
+  host.DebugPrint(platform::Utf16ToUtf8(line));
+}
+
+Value Machine::Builtin(int id, int argc) {
+  Value* args = stack_.data() + (stack_.size() - argc);
+  Value r = CallBuiltin(*this, id, args, argc);
+  stack_.resize(stack_.size() - argc);
+  return r;
+}
+
+Value Machine::Invoke(IDispatch* obj, int32_t name, WORD flags, int argc, int32_t named, bool hasValue) {
+  DISPID id = DISPID_VALUE;
+  std::vector<std::string> names;
+  if (name >= 0 && !prog_.names[name].empty()) names.push_back(prog_.names[name]);
+  else names.push_back({});
+  if (named >= 0) {
+    for (const std::string& n : prog_.namedArgSets[named]) names.push_back(n);
+  }
+  std::vector<DISPID> ids(names.size(), DISPID_UNKNOWN);
+  if (!names[0].empty() || names.size() > 1) {
+    std::vector<BSTR> wide;
+    for (const std::string& n : names) wide.push_back(platform::Utf8ToBstr(n.empty() ? std::string("_") : n));
+    const HRESULT hr = obj->GetIDsOfNames(IID_NULL, wide.data(), static_cast<UINT>(wide.size()), 0, ids.data());
+    for (BSTR b : wide) SysFreeString(b);
+    if (!names[0].empty()) {
+      if (FAILED(hr) && ids[0] == DISPID_UNKNOWN) Fail(438);
+      id = ids[0];
+    }
+    for (size_t k = 1; k < ids.size(); ++k) {
+      if (ids[k] == DISPID_UNKNOWN) Fail(448);
+    }
+  }
+  const size_t total = static_cast<size_t>(argc) + (hasValue ? 1 : 0);
+  Value* args = stack_.data() + (stack_.size() - total);
+  const size_t namedCount = names.size() - 1;
+  std::vector<VARIANT> vargs(total);
+  std::vector<VARIANT> refTargets(total);
+  std::vector<DISPID> namedIds;
+  for (size_t k = 0; k < total; ++k) {
+    VariantInit(&vargs[k]);
+    VariantInit(&refTargets[k]);
+  }
+  struct Cleanup {
+    std::vector<VARIANT>& a;
+    std::vector<VARIANT>& b;
+    ~Cleanup() {
+      for (VARIANT& v : a) {
+        if ((v.vt & VT_BYREF) == 0) VariantClear(&v);
+      }
+      for (VARIANT& v : b) VariantClear(&v);
+    }
+  } cleanup{vargs, refTargets};
+  // rgvarg holds the arguments last first; the put value (named
+  // DISPID_PROPERTYPUT) and then the named ones come first.
+  std::vector<size_t> order;  // index into args for each rgvarg slot
+  if (hasValue) {
+    order.push_back(total - 1);
+    namedIds.push_back(DISPID_PROPERTYPUT);
+  }
+  for (size_t j = 0; j < namedCount; ++j) {
+    const size_t argIndex = static_cast<size_t>(argc) - namedCount + (namedCount - 1 - j);
+    order.push_back(argIndex);
+    namedIds.push_back(ids[namedCount - j]);
+  }
+  for (size_t k = static_cast<size_t>(argc) - namedCount; k-- > 0;) order.push_back(k);
+  for (size_t slot = 0; slot < order.size(); ++slot) {
+    Value& a = args[order[slot]];
+    if (a.t == T::Ref) {
+      ToVariant(*a.r, refTargets[slot]);
+      vargs[slot].vt = VT_BYREF | VT_VARIANT;
+      vargs[slot].pvarVal = &refTargets[slot];
+    } else {
+      ToVariant(a, vargs[slot]);
+    }
+  }
+  DISPPARAMS dp{vargs.data(), namedIds.empty() ? nullptr : namedIds.data(), static_cast<UINT>(total), static_cast<UINT>(namedIds.size())};
+  if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) == 0 && namedIds.empty()) dp.rgdispidNamedArgs = nullptr;
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO ex{};
+  UINT argErr = 0;
+  const HRESULT hr = obj->Invoke(id, IID_NULL, 0, flags, &dp, &result, &ex, &argErr);
+  if (FAILED(hr)) {
+    VariantClear(&result);
+    EXCEPINFO copy = ex;
+    std::string text = platform::BstrToUtf8(ex.bstrDescription);
+    ClearExcepInfo(&ex);
+    copy.bstrDescription = nullptr;
+    if (hr == DISP_E_EXCEPTION) {
+      int number = copy.wCode != 0 ? copy.wCode : static_cast<int>(copy.scode);
+      if (number == 0) number = 440;
+      Fail(number, text.empty() ? StandardErrorText(number) : text);
+    }
+    FailFromHresult(hr, copy);
+  }
+  ClearExcepInfo(&ex);
+  // Write back what the callee changed through references.
+  for (size_t slot = 0; slot < order.size(); ++slot) {
+    Value& a = args[order[slot]];
+    if (a.t == T::Ref) {
+      Value nv = FromVariant(refTargets[slot]);
+      if (a.r->t == T::Array || nv.t == T::Array || a.r->t == T::Empty || a.r->t == nv.t) *a.r = std::move(nv);
+      else *a.r = Coerce(nv, a.r->t == T::Object ? T::Variant : a.r->t);
+    }
+  }
+  Value r;
+  try {
+    r = FromVariant(result);
+  } catch (...) {
+    VariantClear(&result);
+    throw;
+  }
+  VariantClear(&result);
+  stack_.resize(stack_.size() - total);
+  r.variant = true;
+  return r;
+}
+
+bool Machine::Watch(const std::string& name, std::string& text) const {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return s;
+  };
+  auto show = [&](const Value& in) {
+    const Value& v = Deref(in);
+    try {
+      if (v.t == T::Array) text = "<array>";
+      else if (v.t == T::Object) text = v.o == nullptr ? "Nothing" : "<object>";
+      else if (v.t == T::Null) text = "Null";
+      else if (v.t == T::Empty) text = "Empty";
+      else if (v.t == T::String) text = "\"" + ToUtf8(v) + "\"";
+      else text = ToUtf8(v);
+    } catch (const BasicError&) {
+      text = "<error>";
+    }
+    return true;
+  };
+  const std::string l = lower(name);
+  if (!frames_.empty() && frames_.back().proc >= 0) {
+    const Frame& f = frames_.back();
+    const auto& names = prog_.procs[f.proc].slotNames;
+    for (size_t k = 0; k < names.size() && k < f.locals.size(); ++k) {
+      if (lower(names[k]) == l) return show(f.locals[k]);
+    }
+  }
+  for (size_t k = 0; k < prog_.globalNames.size(); ++k) {
+    if (lower(prog_.globalNames[k]) == l) return show(globals_[k]);
+  }
+  return false;
+}
+
+}  // namespace basic

@@ -1,0 +1,134 @@
+// The interpreter: runs a compiled Program with an explicit frame stack, so
+// a run can pause at any statement (a step, a breakpoint, Pause) and go on
+// later, and deep recursion ends in "Out of stack space" instead of using up
+// the process stack.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engines/basic/program.h"
+
+namespace basic {
+
+// What the interpreter asks of the engine that runs it.
+struct MachineHost {
+  virtual ~MachineHost() = default;
+  // The object registered under the name ("" for the application), borrowed;
+  // null when none.
+  virtual IDispatch* RegisteredObject(const std::string& name) = 0;
+  // Called about every yieldInterval while a macro runs (event 3).
+  virtual void Yield() = 0;
+  // Debug.Print output, one line.
+  virtual void DebugPrint(const std::string& line) = 0;
+};
+
+enum class StepMode { Run, Into, Over, Out, ToLine };
+
+enum class Outcome { Finished, Paused, Failed, Stopped };
+
+struct ErrState {
+  int number = 0;
+  std::string description;
+  std::string source;
+};
+
+class Machine {
+ public:
+  Machine(Program program, MachineHost& host);
+  ~Machine();
+
+  // Prepares a run of the procedure (module initialisation first).
+  void Start(int proc);
+  // Runs until the run ends or pauses.
+  Outcome Run(StepMode mode, int line = 0);
+  // From an event handler during Run: end at the next statement / pause there.
+  void RequestStop() { stopRequested_ = true; }
+  void RequestPause() { pauseRequested_ = true; }
+
+  std::set<int> breakpoints;
+  std::chrono::milliseconds yieldInterval{50};
+  size_t maxDepth = 4000;
+
+  // Where the run stands (the statement that runs next when paused, the
+  // failing one after a failure).
+  int Line() const { return line_; }
+  int Column() const { return col_; }
+  // The failure of a run that ended with Outcome::Failed.
+  const BasicError& Failure() const { return failure_; }
+  bool Active() const { return !frames_.empty(); }
+  // The value of a variable of the current procedure or the module, as text.
+  bool Watch(const std::string& name, std::string& text) const;
+  const Program& program() const { return prog_; }
+
+  // Used by the built-in functions.
+  ErrState err;
+  MachineHost& host;
+  bool compareText() const { return prog_.compareText; }
+  struct File {
+    std::FILE* f = nullptr;
+    int mode = 0;
+    int column = 0;
+  };
+  std::map<int, File> files;
+  double rndLast = 0;
+  uint32_t rndSeed = 0x50000;
+
+ private:
+  struct Frame {
+    int proc = -1;  // -1: module initialisation
+    size_t pc = 0;
+    std::vector<Value> locals;
+    size_t stackBase = 0;
+    uint8_t onErr = 0;  // 0 none, 1 GoTo handler, 2 Resume Next
+    size_t handler = 0;
+    bool inHandler = false;
+    int32_t errStmt = -1;  // where[] index of the failing statement
+    size_t errStmtPc = 0;
+    int32_t stmt = -1;  // where[] index of the current statement
+    size_t stmtPc = 0;
+    bool drop = false;  // the caller discards the result
+  };
+
+  Outcome Execute();
+  bool HandleError(const BasicError& e);
+  void Call(int proc, int argc, bool drop);
+  void Return();
+  Value& Slot(Frame& f, const Instr& in);
+  T SlotType(const Frame& f, const Instr& in) const;
+  void Store(Frame& f, const Instr& in, Value v, bool set);
+  Value Invoke(IDispatch* obj, int32_t name, WORD flags, int argc, int32_t named, bool hasValue);
+  void StatementCheck(Frame& f, const Instr& in);
+  void ReDim(Frame& f, const Instr& in, T elem);
+  void Print(int n);
+  Value Builtin(int id, int argc);
+
+  Program prog_;
+  std::vector<Value> globals_;
+  std::vector<Value> stack_;
+  std::vector<Frame> frames_;
+  StepMode mode_ = StepMode::Run;
+  int targetLine_ = 0;
+  size_t stepDepth_ = 0;
+  bool skipCheck_ = false;   // resuming at the statement where the run paused
+  bool startedStep_ = false;
+  bool stopRequested_ = false;
+  bool pauseRequested_ = false;
+  int mainProc_ = -1;
+  int line_ = 0;
+  int col_ = 0;
+  BasicError failure_{0, {}};
+  uint32_t countdown_ = 0;
+  std::chrono::steady_clock::time_point lastYield_;
+  int32_t errLine_ = 0;
+};
+
+// The built-ins' implementation (builtins.cpp).
+Value CallBuiltin(Machine& m, int id, Value* args, int argc);
+
+}  // namespace basic

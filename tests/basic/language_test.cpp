@@ -1,0 +1,308 @@
+// The language, as table cases: an expression and its value (as
+// "TypeName:text") or the error it raises.
+#include <gtest/gtest.h>
+
+#include "tests/basic/harness.h"
+
+namespace {
+
+using basic_test::Eval;
+using basic_test::RunMacro;
+
+struct Case {
+  const char* expression;
+  const char* expected;
+};
+
+void Check(const std::vector<Case>& cases, const std::string& prelude = {}) {
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.expression, prelude), c.expected) << c.expression;
+}
+
+TEST(BasicLanguage, OperatorsAndPrecedence) {
+  Check({
+      {"1 + 2 * 3", "Integer:7"},
+      {"(1 + 2) * 3", "Integer:9"},
+      {"2 ^ 3 ^ 2", "Double:64"},
+      {"-2 ^ 2", "Double:-4"},
+      {"2 ^ -1", "Double:0.5"},
+      {"7 / 2", "Double:3.5"},
+      {"7 \\ 2", "Integer:3"},
+      {"-7 \\ 2", "Integer:-3"},
+      {"7 Mod 3", "Integer:1"},
+      {"-7 Mod 3", "Integer:-1"},
+      {"7.5 Mod 2", "Long:0"},
+      {"10 - 2 - 3", "Integer:5"},
+      {"2 * 3 Mod 4", "Integer:2"},
+      {"8 \\ 3 * 2", "Integer:1"},
+      {"\"a\" & 1 + 2", "String:a3"},
+      {"1 + 2 & 3", "String:33"},
+      {"1 < 2", "Boolean:True"},
+      {"1 = 1 And 2 > 3", "Boolean:False"},
+      {"Not 0", "Integer:-1"},
+      {"Not True", "Boolean:False"},
+      {"Not 1 = 2", "Boolean:True"},
+      {"5 And 3", "Integer:1"},
+      {"5 Or 3", "Integer:7"},
+      {"5 Xor 3", "Integer:6"},
+      {"True Eqv False", "Boolean:False"},
+      {"False Imp True", "Boolean:True"},
+      {"True Imp False", "Boolean:False"},
+      {"True Or False And False", "Boolean:True"},
+      {"1 Or 2 Xor 3", "Integer:0"},
+      {"\"abc\" < \"abd\"", "Boolean:True"},
+      {"\"B\" < \"a\"", "Boolean:True"},
+      {"3 > 2 > 1", "Boolean:False"},
+      {"&HFF", "Integer:255"},
+      {"&HFFFF", "Integer:-1"},
+      {"&H10000", "Long:65536"},
+      {"1.5E3", "Double:1500"},
+      {"0.1 + 0.2", "Double:0.3"},
+      {"1 / 3", "Double:0.333333333333333"},
+  });
+}
+
+TEST(BasicLanguage, IntegerOverflowAndDivisionErrors) {
+  Check({
+      {"32767 + 1", "error 6"},
+      {"-32767 - 2", "error 6"},
+      {"2147483647 + 1", "error 6"},
+      {"200 * 200", "error 6"},
+      {"CInt(32767.5)", "error 6"},
+      {"CLng(\"3000000000\")", "error 6"},
+      {"1 / 0", "error 11"},
+      {"0 / 0", "error 6"},
+      {"1 \\ 0", "error 11"},
+      {"5 Mod 0", "error 11"},
+      {"32767 + 1&", "Long:32768"},
+      {"CByte(256)", "error 6"},
+      {"(-8) ^ 0.5", "error 5"},
+  });
+  // A Variant widens instead of overflowing.
+  Check({{"CVar(32767) + 1", "Long:32768"}, {"CVar(32767) * CVar(32767) * CVar(32767)", "Double:35181150961663"}});
+}
+
+TEST(BasicLanguage, VariantConversions) {
+  Check({
+      {"\"3\" + 4", "Double:7"},
+      {"\"3\" & 4", "String:34"},
+      {"\"a\" + \"b\"", "String:ab"},
+      {"\"x\" + 1", "error 13"},
+      {"CInt(2.5)", "Integer:2"},
+      {"CInt(3.5)", "Integer:4"},
+      {"CInt(-2.5)", "Integer:-2"},
+      {"CLng(\"  42 \")", "Long:42"},
+      {"CDbl(\"1.25\")", "Double:1.25"},
+      {"CBool(\"True\")", "Boolean:True"},
+      {"CBool(0)", "Boolean:False"},
+      {"CStr(True)", "String:True"},
+      {"CStr(1.5)", "String:1.5"},
+      {"CCur(1.23456)", "Currency:1.2346"},
+      {"CCur(10) / 4", "Double:2.5"},
+      {"CSng(1) / 3", "Double:0.333333333333333"},
+      {"CSng(0.1)", "Single:0.1"},
+      {"Empty + 1", "Integer:1"},
+      {"Null + 1", "Null:"},
+      {"IsNull(Null & Null)", "Boolean:True"},
+      {"Len(Empty)", "Long:0"},
+      {"Val(\"12abc\")", "Double:12"},
+      {"Val(\" 1 2 . 5\")", "Double:12.5"},
+      {"Val(\"&H1F\")", "Double:31"},
+      {"Str(5)", "String: 5"},
+      {"Str(-5)", "String:-5"},
+      {"CInt(True)", "Integer:-1"},
+      {"VarType(1&)", "Integer:3"},
+      {"VarType(\"a\")", "Integer:8"},
+      {"TypeName(Nothing)", "String:Nothing"},
+      {"TypeName(Array(1))", "String:Variant()"},
+      {"IsNumeric(\"1e3\")", "Boolean:True"},
+      {"IsNumeric(\"abc\")", "Boolean:False"},
+      {"Hex(255)", "String:FF"},
+      {"Hex(-1)", "String:FFFF"},
+      {"Oct(8)", "String:10"},
+  });
+}
+
+TEST(BasicLanguage, StringFunctions) {
+  Check({
+      {"Len(\"héllo\")", "Long:5"},
+      {"Left(\"abcdef\", 2)", "String:ab"},
+      {"Right(\"abcdef\", 10)", "String:abcdef"},
+      {"Mid(\"abcdef\", 2, 3)", "String:bcd"},
+      {"Mid(\"abcdef\", 4)", "String:def"},
+      {"Mid(\"abc\", 0)", "error 5"},
+      {"InStr(\"abcabc\", \"c\")", "Long:3"},
+      {"InStr(4, \"abcabc\", \"c\")", "Long:6"},
+      {"InStr(1, \"ABC\", \"b\", 1)", "Long:2"},
+      {"InStrRev(\"abcabc\", \"b\")", "Long:5"},
+      {"Replace(\"a.b.c\", \".\", \"--\")", "String:a--b--c"},
+      {"Join(Split(\"a,b,c\", \",\"), \"+\")", "String:a+b+c"},
+      {"UBound(Split(\"\", \",\"))", "Long:-1"},
+      {"UCase(\"abc\") & LCase(\"DEF\")", "String:ABCdef"},
+      {"\"[\" & Trim(\"  a  \") & \"][\" & LTrim(\" b \") & \"][\" & RTrim(\" c \") & \"]\"", "String:[a][b ][ c]"},
+      {"Chr(65) & Asc(\"a\")", "String:A97"},
+      {"String(3, \"x\") & Space(2) & \"|\"", "String:xxx  |"},
+      {"StrComp(\"a\", \"B\")", "Integer:1"},
+      {"StrComp(\"a\", \"B\", 1)", "Integer:-1"},
+      {"StrReverse(\"abc\")", "String:cba"},
+      {"Format(1234.5, \"#,##0.00\")", "String:1,234.50"},
+      {"Format(0.256, \"0.0%\")", "String:25.6%"},
+      {"Format(-3, \"0.00;(0.00)\")", "String:(3.00)"},
+      {"Format(12345.678, \"0.00E+00\")", "String:1.23E+04"},
+      {"Format(5, \"000\")", "String:005"},
+      {"Format(3.14159, \"#.##\")", "String:3.14"},
+      {"Format(DateSerial(2024, 3, 5), \"yyyy-mm-dd\")", "String:2024-03-05"},
+      {"Format(DateSerial(2024, 3, 5), \"dddd, mmmm d, yyyy\")", "String:Tuesday, March 5, 2024"},
+      {"Format(TimeSerial(14, 5, 9), \"hh:nn:ss\")", "String:14:05:09"},
+      {"Format(TimeSerial(14, 5, 9), \"h:mm AM/PM\")", "String:2:05 PM"},
+      {"Format(1234.5, \"Standard\")", "String:1,234.50"},
+      {"Format(0, \"Yes/No\")", "String:No"},
+  });
+}
+
+TEST(BasicLanguage, LikeAndCompareModes) {
+  Check({
+      {"\"abc\" Like \"a*\"", "Boolean:True"},
+      {"\"abc\" Like \"a?c\"", "Boolean:True"},
+      {"\"a1c\" Like \"a#c\"", "Boolean:True"},
+      {"\"abc\" Like \"a#c\"", "Boolean:False"},
+      {"\"b\" Like \"[a-c]\"", "Boolean:True"},
+      {"\"b\" Like \"[!a-c]\"", "Boolean:False"},
+      {"\"ABC\" Like \"abc\"", "Boolean:False"},
+      {"\"aXbXc\" Like \"*X*X*\"", "Boolean:True"},
+      {"\"\" Like \"*\"", "Boolean:True"},
+      {"\"a\" Like \"[a\"", "error 93"},
+      {"\"ABC\" = \"abc\"", "Boolean:False"},
+  });
+  Check({{"\"ABC\" = \"abc\"", "Boolean:True"},
+         {"\"ABC\" Like \"a*\"", "Boolean:True"},
+         {"InStr(\"ABC\", \"b\")", "Long:2"},
+         {"\"a\" < \"B\"", "Boolean:True"}},
+        "Option Compare Text");
+}
+
+TEST(BasicLanguage, Dates) {
+  Check({
+      {"DateSerial(2024, 2, 30)", "Date:3/1/2024"},
+      {"DateSerial(2024, 13, 1)", "Date:1/1/2025"},
+      {"CDbl(DateSerial(1900, 1, 1))", "Double:2"},
+      {"#1/2/2003#", "Date:1/2/2003"},
+      {"#2003-01-02 13:30#", "Date:1/2/2003 1:30:00 PM"},
+      {"Year(#7/4/1999#) + Month(#7/4/1999#) + Day(#7/4/1999#)", "Integer:2010"},
+      {"Weekday(#3/5/2024#)", "Integer:3"},
+      {"DateAdd(\"m\", 1, #1/31/2024#)", "Date:2/29/2024"},
+      {"DateAdd(\"d\", -1, #3/1/2024#)", "Date:2/29/2024"},
+      {"DateDiff(\"d\", #1/1/2024#, #3/1/2024#)", "Long:60"},
+      {"DateDiff(\"yyyy\", #12/31/2023#, #1/1/2024#)", "Long:1"},
+      {"#1/2/2024# - #1/1/2024#", "Double:1"},
+      {"#1/1/2024# + 1", "Date:1/2/2024"},
+      {"CDate(\"March 5, 2024\")", "Date:3/5/2024"},
+      {"CDate(\"bad\")", "error 13"},
+      {"Hour(TimeSerial(23, 59, 0))", "Integer:23"},
+      {"MonthName(2, True)", "String:Feb"},
+      {"IsDate(\"2024-02-29\")", "Boolean:True"},
+  });
+}
+
+TEST(BasicLanguage, ArraysAndStatements) {
+  EXPECT_EQ(RunMacro("Sub Main()\n"
+                "  Dim a(1 To 2, 1 To 3) As Long, i As Integer, j As Integer, s As Long\n"
+                "  For i = 1 To 2: For j = 1 To 3: a(i, j) = i * 10 + j: Next j, i\n"
+                "  For Each v In a: s = s + v: Next\n"
+                "  Debug.Print s; LBound(a, 2); UBound(a, 2)\n"
+                "  Dim d() As String\n"
+                "  ReDim d(2): d(2) = \"x\"\n"
+                "  ReDim Preserve d(4)\n"
+                "  Debug.Print d(2) & UBound(d)\n"
+                "  a(3, 1) = 0\n"
+                "End Sub\n"),
+            " 102  1  3 \nx4\nerror 9: Subscript out of range (line 10)");
+  EXPECT_EQ(RunMacro("Sub Main()\n"
+                "  Dim x, t\n"
+                "  For x = 10 To 1 Step -3: t = t & x & \",\": Next\n"
+                "  Debug.Print t\n"
+                "  x = 0\n"
+                "  Do While x < 3: x = x + 1: Loop\n"
+                "  Do: x = x + 1: Loop Until x >= 5\n"
+                "  While x < 7: x = x + 1: Wend\n"
+                "  Do\n    x = x + 1\n    If x = 9 Then Exit Do\n  Loop\n"
+                "  Debug.Print x\n"
+                "  Select Case x\n"
+                "    Case 1, 2: Debug.Print \"small\"\n"
+                "    Case 3 To 8: Debug.Print \"mid\"\n"
+                "    Case Is >= 9: Debug.Print \"big\"\n"
+                "    Case Else: Debug.Print \"none\"\n"
+                "  End Select\n"
+                "  If x > 100 Then Debug.Print \"no\" Else Debug.Print \"yes\": Debug.Print \"too\"\n"
+                "  If x = 9 Then\n    Debug.Print \"nine\"\n  ElseIf x = 10 Then\n    Debug.Print \"ten\"\n  Else\n    Debug.Print \"?\"\n  End If\n"
+                "  GoTo skip\n  Debug.Print \"skipped\"\nskip:\n"
+                "  Debug.Print Twice(21), Sum(1, 2, 3)\n"
+                "End Sub\n"
+                "Function Twice(ByVal n As Long) As Long\n  Twice = n * 2\nEnd Function\n"
+                "Function Sum(ParamArray xs()) As Long\n  Dim v\n  For Each v In xs\n    Sum = Sum + v\n  Next\nEnd Function\n"),
+            "10,7,4,1,\n 9 \nbig\nyes\ntoo\nnine\n 42            6 \n");
+}
+
+TEST(BasicLanguage, ProceduresArgumentsAndProperties) {
+  EXPECT_EQ(RunMacro("Option Explicit\n"
+                "Private counter As Integer\n"
+                "Sub Main()\n"
+                "  Dim a As Long, b As Long\n"
+                "  a = 1: b = 1\n"
+                "  Bump a, b\n"
+                "  Debug.Print a; b\n"
+                "  Debug.Print Greet(), Greet(\"Ann\"), Greet(punct:=\"?\", name:=\"Bo\")\n"
+                "  Count = 5\n"
+                "  Debug.Print Count\n"
+                "  Debug.Print Tally(); Tally(); Tally()\n"
+                "  Call Bump(a, (b))\n"
+                "  Debug.Print a; b\n"
+                "End Sub\n"
+                "Sub Bump(ByRef x As Long, ByVal y As Long)\n  x = x + 1\n  y = y + 1\nEnd Sub\n"
+                "Function Greet(Optional name As String = \"you\", Optional punct) As String\n"
+                "  If IsMissing(punct) Then punct = \"!\"\n"
+                "  Greet = \"Hi \" & name & punct\n"
+                "End Function\n"
+                "Property Get Count() As Integer\n  Count = counter * 10\nEnd Property\n"
+                "Property Let Count(ByVal v As Integer)\n  counter = v\nEnd Property\n"
+                "Function Tally() As Integer\n  Static n As Integer\n  n = n + 1\n  Tally = n\nEnd Function\n"),
+            " 2  1 \nHi you!       Hi Ann!       Hi Bo?\n 50 \n 1  2  3 \n 3  1 \n");
+}
+
+TEST(BasicLanguage, ErrorHandlingAndResume) {
+  EXPECT_EQ(RunMacro("Sub Main()\n"
+                "  On Error Resume Next\n"
+                "  x = 1 / 0\n"
+                "  Debug.Print Err.Number; Err.Description\n"
+                "  Err.Clear\n"
+                "  Debug.Print Err.Number\n"
+                "  On Error GoTo handler\n"
+                "  y = 0\n"
+                "  z = 10 / y\n"
+                "  Debug.Print \"z =\"; z\n"
+                "  Err.Raise 1001, \"me\", \"Custom\"\n"
+                "  Debug.Print \"after raise\"\n"
+                "  Inner\n"
+                "  Debug.Print \"done\"\n"
+                "  Exit Sub\n"
+                "handler:\n"
+                "  Debug.Print \"handled\"; Err.Number; Err.Description\n"
+                "  If Err.Number = 11 Then y = 2: Resume\n"
+                "  Resume Next\n"
+                "End Sub\n"
+                "Sub Inner()\n  Dim a(2)\n  a(5) = 1\nEnd Sub\n"),
+            " 11 Division by zero\n 0 \nhandled 11 Division by zero\nz = 5 \nhandled 1001 Custom\nafter raise\n"
+            "handled 9 Subscript out of range\ndone\n");
+  // Resume outside a handler, and an unhandled error with its place.
+  EXPECT_EQ(RunMacro("Sub Main()\n  Resume Next\nEnd Sub\n"), "error 20: Resume without error (line 2)");
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim s As String\n  s = \"a\"\n  Debug.Print s * 2\nEnd Sub\n"),
+            "error 13: Type mismatch (line 4)");
+  EXPECT_EQ(RunMacro("Sub Main()\n  Err.Raise 5\nEnd Sub\n"), "error 5: Invalid procedure call or argument (line 2)");
+}
+
+TEST(BasicLanguage, AppendLoopBuildsTheText) {
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim s As String, t\n  For i = 1 To 5: s = s & i & \"-\": t = t & \"x\": Next\n"
+                "  Debug.Print s; Len(t)\nEnd Sub\n"),
+            "1-2-3-4-5- 5 \n");
+}
+
+}  // namespace
