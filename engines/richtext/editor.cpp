@@ -91,11 +91,20 @@ std::string FormatDatePicture(std::string_view pic, const SYSTEMTIME& t) {
       case 's': if (n == 1) out += std::to_string(t.wSecond); else two(t.wSecond); break;
       case 't': out += n == 1 ? (t.wHour < 12 ? "A" : "P") : (t.wHour < 12 ? "AM" : "PM"); break;
       case '\'': {
-        size_t e = pic.find('\'', i + 1);
-        if (e == std::string_view::npos) e = pic.size();
-        if (e == i + 1 && e < pic.size()) out += '\'';  // '' is a quote
-        else out.append(pic.substr(i + 1, e - i - 1));
-        i = e + 1;
+        // Quoted text; two quotes in a row stand for one.
+        size_t j = i + 1;
+        while (j < pic.size()) {
+          if (pic[j] == '\'') {
+            if (j + 1 < pic.size() && pic[j + 1] == '\'') {
+              out += '\'';
+              j += 2;
+              continue;
+            }
+            break;
+          }
+          out += pic[j++];
+        }
+        i = j + 1;
         continue;
       }
       default: out.append(n, c); break;

@@ -95,8 +95,17 @@ void LineCol(Window& win, long pos, long* line, int* col) {
 // Inserts text that may be an RTF document.
 void InsertAny(Window& win, std::string_view text) {
   if (richtext::LooksLikeRtf(text)) {
+    // Text that ends with a paragraph mark inserts one.
     richtext::Document part;
-    richtext::ReadRtf(text, part, win.ed.SelectionFormat());
+    bool mark = false;
+    richtext::ReadRtf(text, part, win.ed.SelectionFormat(), &mark);
+    if (mark) {
+      richtext::Paragraph end;
+      end.endFormat = part.paras.back().endFormat;
+      end.format = part.paras.back().format;
+      end.id = part.NewId();
+      part.paras.push_back(std::move(end));
+    }
     win.ed.InsertDocument(part);
   } else {
     win.ed.InsertText(richtext::FromUtf8(text));

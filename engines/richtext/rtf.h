@@ -27,8 +27,10 @@ bool LooksLikeRtf(std::string_view bytes);
 
 // Replaces the document by the RTF text; `base` is the format of text that
 // names none. Returns false when the input is not RTF at all (the document is
-// then left empty with one paragraph).
-bool ReadRtf(std::string_view rtf, Document& doc, const CharFormat& base = CharFormat());
+// then left empty with one paragraph). The paragraph mark that ends the text
+// is the document's own last mark; `finalMark`, when given, tells whether the
+// text ended with one.
+bool ReadRtf(std::string_view rtf, Document& doc, const CharFormat& base = CharFormat(), bool* finalMark = nullptr);
 
 // The RTF of the whole document, or of the part between two positions.
 std::string WriteRtf(const Document& doc);

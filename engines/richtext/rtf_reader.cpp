@@ -110,6 +110,7 @@ class Reader {
   Reader(std::string_view in, Document& doc, const CharFormat& base) : in_(in), doc_(doc), base_(base) {}
 
   void Run();
+  bool finalMark_ = false;
 
  private:
   // Input.
@@ -683,7 +684,8 @@ void Reader::Run() {
     Current().format = pf_;
     Document::Normalize(Current());
   }
-  if (Current().text.empty() && doc_.paras.size() > 1) doc_.paras.pop_back();
+  finalMark_ = Current().text.empty() && doc_.paras.size() > 1;
+  if (finalMark_) doc_.paras.pop_back();
   doc_.InvalidatePositions();
 }
 
@@ -695,13 +697,15 @@ bool LooksLikeRtf(std::string_view bytes) {
   return bytes.substr(i, 5) == "{\\rtf";
 }
 
-bool ReadRtf(std::string_view rtf, Document& doc, const CharFormat& base) {
+bool ReadRtf(std::string_view rtf, Document& doc, const CharFormat& base, bool* finalMark) {
+  if (finalMark) *finalMark = false;
   if (!LooksLikeRtf(rtf)) {
     doc.Clear(base);
     return false;
   }
   Reader r(rtf, doc, base);
   r.Run();
+  if (finalMark) *finalMark = r.finalMark_;
   return true;
 }
 

@@ -1,0 +1,443 @@
+// Editing, undo, search and the editor window's call interface.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engines/richtext/editor.h"
+#include "engines/richtext/richtext.h"
+#include "engines/richtext/rtf.h"
+#include "platform/core/winbase.h"
+#include "platform/core/winuser.h"
+
+namespace richtext {
+namespace {
+
+std::string Text(const Editor& ed) { return ToUtf8(ed.doc.Text(0, ed.doc.Length())); }
+
+TEST(Editing, TypingDeletingAndUndo) {
+  Editor ed;
+  ed.InsertText(U"Hello world");
+  ed.Select(5, 5);
+  ed.InsertText(U",");
+  ed.InsertText(U" big");
+  EXPECT_EQ(Text(ed), "Hello, big world");
+  ed.Select(0, 0);
+  ed.NewParagraph();
+  EXPECT_EQ(ed.doc.paras.size(), 2u);
+  ed.Backspace();  // joins the paragraphs again
+  EXPECT_EQ(ed.doc.paras.size(), 1u);
+  ed.Select(7, 11);
+  ed.DeleteSelection();
+  EXPECT_EQ(Text(ed), "Hello, world");
+  ed.DeleteForward();
+  EXPECT_EQ(Text(ed), "Hello, orld");
+  EXPECT_TRUE(ed.modified);
+
+  ed.Undo();  // the forward delete
+  ed.Undo();  // the selection's delete
+  EXPECT_EQ(Text(ed), "Hello, big world");
+  EXPECT_EQ(ed.SelStart(), 7);
+  EXPECT_EQ(ed.SelEnd(), 11);
+  ed.Undo();  // the paragraph join
+  ed.Undo();  // the paragraph split
+  ed.Undo();  // " big"
+  ed.Undo();  // ","
+  EXPECT_EQ(Text(ed), "Hello world");
+  ed.Undo();  // typing of the whole first text is one step
+  EXPECT_EQ(Text(ed), "");
+  EXPECT_FALSE(ed.CanUndo());
+  ed.Redo();
+  ed.Redo();
+  EXPECT_EQ(Text(ed), "Hello, world");
+  ed.InsertText(U"!");
+  EXPECT_FALSE(ed.CanRedo());
+}
+
+TEST(Editing, CharacterAndParagraphFormats) {
+  Editor ed;
+  ed.InsertText(U"one two three");
+  ed.Select(4, 7);
+  ed.ApplyChar([](CharFormat& f) { f.bold = true; });
+  EXPECT_FALSE(ed.doc.Format(ed.doc.paras[0].FormatAt(3)).bold);
+  EXPECT_TRUE(ed.doc.Format(ed.doc.paras[0].FormatAt(4)).bold);
+  EXPECT_TRUE(ed.doc.Format(ed.doc.paras[0].FormatAt(6)).bold);
+  EXPECT_FALSE(ed.doc.Format(ed.doc.paras[0].FormatAt(7)).bold);
+  EXPECT_EQ(ed.doc.paras[0].runs.size(), 3u);
+  // Without a selection the format applies to what is typed next.
+  ed.Select(13, 13);
+  ed.ApplyChar([](CharFormat& f) { f.italic = true; });
+  ed.InsertText(U"!");
+  EXPECT_TRUE(ed.doc.Format(ed.doc.paras[0].FormatAt(13)).italic);
+  EXPECT_FALSE(ed.doc.Format(ed.doc.paras[0].FormatAt(12)).italic);
+  ed.ApplyPara([](ParaFormat& p) { p.align = Align::Right; });
+  EXPECT_EQ(ed.doc.paras[0].format.align, Align::Right);
+  ed.Undo();
+  EXPECT_EQ(ed.doc.paras[0].format.align, Align::Left);
+}
+
+TEST(Editing, FindMatchesCaseAndDirection) {
+  Editor ed;
+  ed.InsertText(U"Alpha beta\nALPHA gamma alpha");
+  struct Case {
+    const char32_t* text;
+    bool matchCase, backwards;
+    long start;
+    bool found;
+    long at;
+  } cases[] = {
+      {U"alpha", false, false, 0, true, 0},   {U"alpha", true, false, 0, true, 23},
+      {U"alpha", false, false, 1, true, 11},  {U"alpha", false, true, 22, true, 11},
+      {U"alpha", false, true, 23, true, 23},  {U"ALPHA", true, true, 10, false, 0},
+      {U"beta\nALPHA", false, false, 0, true, 6}, {U"delta", false, false, 0, false, 0},
+      {U"alpha", false, false, 99, false, 0}, {U"", false, false, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    long at = -1;
+    EXPECT_EQ(ed.Find(c.text, c.matchCase, c.backwards, c.start, &at), c.found) << ToUtf8(c.text) << " " << c.start;
+    if (c.found) {
+      EXPECT_EQ(at, c.at) << ToUtf8(c.text) << " " << c.start;
+    }
+  }
+}
+
+TEST(Editing, ClipboardKeepsFormattingOfOurOwnCopies) {
+  Editor ed;
+  ed.InsertText(U"plain bold");
+  ed.Select(6, 10);
+  ed.ApplyChar([](CharFormat& f) { f.bold = true; });
+  ed.Copy();
+  EXPECT_STREQ(platform::GetClipboardText(), "bold");
+  ed.Select(0, 0);
+  ASSERT_TRUE(ed.Paste());
+  EXPECT_EQ(Text(ed), "boldplain bold");
+  EXPECT_TRUE(ed.doc.Format(ed.doc.paras[0].FormatAt(0)).bold);
+  // Text another program put there is pasted plain, one paragraph per line.
+  platform::SetClipboardText("x\r\ny");
+  ed.Select(0, 0);
+  ASSERT_TRUE(ed.Paste());
+  EXPECT_EQ(Text(ed), "x\nyboldplain bold");
+  ed.Select(0, 3);
+  ed.Cut();
+  EXPECT_STREQ(platform::GetClipboardText(), "x\ny");
+  EXPECT_EQ(Text(ed), "boldplain bold");
+}
+
+TEST(DatePictures, Format) {
+  SYSTEMTIME t{};
+  t.wYear = 2026;
+  t.wMonth = 3;
+  t.wDay = 7;
+  t.wDayOfWeek = 6;
+  t.wHour = 14;
+  t.wMinute = 5;
+  t.wSecond = 9;
+  struct Case {
+    const char* picture;
+    const char* text;
+  } cases[] = {
+      {"M/d/yyyy", "3/7/2026"},
+      {"MM/dd/yy", "03/07/26"},
+      {"dddd, MMMM dd, yyyy", "Saturday, March 07, 2026"},
+      {"ddd d MMM yyyy", "Sat 7 Mar 2026"},
+      {"h:mm:ss tt", "2:05:09 PM"},
+      {"HH:mm", "14:05"},
+      {"'Day' d", "Day 7"},
+      {"h 'o''clock'", "2 o'clock"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDatePicture(c.picture, t), c.text) << c.picture;
+}
+
+// The window tests run an editor window under a parent that counts change
+// notifications.
+int gChanges = 0;
+LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND && HIWORD(w) == kRtChangeNotify) ++gChanges;
+  return DefWindowProcA(h, m, w, l);
+}
+
+class EditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(RtRegisterClass());
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ParentProc;
+    wc.lpszClassName = "RichTextTestParent";
+    RegisterClassA(&wc);
+    parent_ = CreateWindowExA(0, "RichTextTestParent", "", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    w_ = CreateWindowExA(0, kRtWindowClass, "", WS_CHILD, 0, 0, 800, 600, parent_,
+                         reinterpret_cast<HMENU>(static_cast<uintptr_t>(59648)), nullptr, nullptr);
+    ASSERT_TRUE(w_);
+    gChanges = 0;
+  }
+  void TearDown() override { DestroyWindow(parent_); }
+  void Load(const std::string& text) { RtSetBuffer(w_, text, static_cast<long>(text.size()), "", 1); }
+  std::string Selected() {
+    long size = 0;
+    const char* t = RtGetSelectedText(w_, &size);
+    return std::string(t, static_cast<size_t>(size - 1));
+  }
+  HWND parent_ = nullptr;
+  HWND w_ = nullptr;
+};
+
+TEST_F(EditorWindow, BufferRoundTripsByteForByte) {
+  // A report of about 40 KB: formatted paragraphs with tabs.
+  Editor ed;
+  for (int i = 0; i < 650; ++i) {
+    ed.InsertText(U"Row " + FromUtf8(std::to_string(i)) + U"\t1.2345\t6.789\n");
+    if (i % 7 == 0) {
+      ed.Select(ed.caret - 4, ed.caret - 1);
+      ed.ApplyChar([](CharFormat& f) { f.bold = true; });
+      ed.Select(ed.doc.Length(), ed.doc.Length());
+    }
+  }
+  std::string rtf = WriteRtf(ed.doc);
+  ASSERT_GT(rtf.size(), 40000u);
+  Load(rtf);
+  long length = 0;
+  EXPECT_EQ(RtGetBuffer(w_, &length), rtf);
+  EXPECT_EQ(length, static_cast<long>(rtf.size()));
+  // Bytes the engine did not write come back unchanged while nothing changes...
+  std::string foreign = "{\\rtf1\\ansi  {\\b x}\\par }";
+  Load(foreign);
+  EXPECT_EQ(RtGetBuffer(w_, &length), foreign);
+  // ...and as the engine's RTF after an edit.
+  RtInsertText(w_, "y", 1);
+  EXPECT_EQ(RtGetBuffer(w_, &length), WriteRtf(RtEditorOf(w_)->doc));
+  // A one-byte paragraph mark is an empty document; an empty buffer as well.
+  Load(std::string(1, '\r'));
+  EXPECT_EQ(RtEditorOf(w_)->doc.Length(), 0);
+  Load(std::string(1, '\0'));
+  EXPECT_EQ(RtEditorOf(w_)->doc.Length(), 0);
+}
+
+TEST_F(EditorWindow, LinesColumnsSelectionAndCaret) {
+  Load("first line\nsecond\nthird");
+  long line = -1;
+  int col = -1;
+  EXPECT_EQ(RtPosOfLine(w_, 1, 3), 14);
+  EXPECT_TRUE(RtLineOfPos(w_, 14, &line, &col));
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(col, 3);
+  EXPECT_TRUE(RtSelectRange(w_, 0, 6, 1, 3, 1));
+  EXPECT_EQ(Selected(), "line\nsec");
+  long l1, l2;
+  int c1, c2;
+  EXPECT_TRUE(RtGetSelection(w_, &l1, &c1, &l2, &c2));
+  EXPECT_EQ(l1, 0);
+  EXPECT_EQ(c1, 6);
+  EXPECT_EQ(l2, 1);
+  EXPECT_EQ(c2, 3);
+  RtSelectRange(w_, 0, -1, 5, -1, 1);  // text positions
+  EXPECT_EQ(Selected(), "first");
+  RtSelectRange(w_, 0, -1, 9999, -1, 1);  // an end past the text stops at its end
+  EXPECT_EQ(Selected(), "first line\nsecond\nthird");
+  RtInfo info;
+  ASSERT_TRUE(RtGetInfo(w_, &info));
+  EXPECT_TRUE(info.hasSelection);
+  EXPECT_EQ(info.lineCount, 3);
+  EXPECT_EQ(info.pageCount, 1);
+  EXPECT_EQ(info.currentPage, 1);
+
+  EXPECT_TRUE(RtSetCaret(w_, 2, 99, 1));  // a column past the line's end: its end
+  RtGetCaret(w_, &line, &col);
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(col, 5);
+  EXPECT_FALSE(RtSetCaret(w_, 3, 0, 1));
+  EXPECT_FALSE(RtGetSelection(w_, &l1, &c1, &l2, &c2));
+  int x = 0, y = 0;
+  EXPECT_TRUE(RtPointOfLine(w_, 0, 1, 0, &x, &y));
+  EXPECT_GT(y, 0);
+}
+
+TEST_F(EditorWindow, CommandsAndTheirStates) {
+  Load("some text");
+  EXPECT_NE(RtCommandDisabled(w_, 606), 0);  // nothing selected to delete
+  EXPECT_NE(RtCommandDisabled(w_, 638), 0);  // nothing to undo
+  EXPECT_NE(RtCommandDisabled(w_, 729), 0);  // no bullets
+  EXPECT_EQ(RtCommandDisabled(w_, 625), 0);
+  SendMessageA(w_, WM_COMMAND, 625, 0);  // select all
+  EXPECT_EQ(RtCommandDisabled(w_, 606), 0);
+  SendMessageA(w_, WM_COMMAND, 648, 0);  // bold
+  EXPECT_EQ(RtCommandChecked(w_, 648), 8);
+  EXPECT_EQ(RtCommandChecked(w_, 650), 0);
+  SendMessageA(w_, WM_COMMAND, 657, 0);  // centre
+  EXPECT_EQ(RtCommandChecked(w_, 657), 8);
+  EXPECT_EQ(gChanges, 2);
+  EXPECT_TRUE(RtIsModified(w_));
+  SendMessageA(w_, WM_COMMAND, 606, 0);
+  EXPECT_EQ(RtEditorOf(w_)->doc.Length(), 0);
+  SendMessageA(w_, WM_COMMAND, 638, 0);  // undo
+  EXPECT_EQ(Text(*RtEditorOf(w_)), "some text");
+  RtSetModified(w_, FALSE);
+  EXPECT_FALSE(RtIsModified(w_));
+  // Keys.
+  SendMessageA(w_, WM_COMMAND, 613, 0);  // caret to the end
+  SendMessageA(w_, WM_CHAR, '!', 0);
+  SendMessageA(w_, WM_CHAR, VK_RETURN, 0);
+  SendMessageA(w_, WM_CHAR, 0x3B1, 0);
+  SendMessageA(w_, WM_CHAR, VK_BACK, 0);
+  SendMessageA(w_, WM_CHAR, 'z', 0);
+  EXPECT_EQ(Text(*RtEditorOf(w_)), "some text!\nz");
+  EXPECT_TRUE(RtIsModified(w_));
+}
+
+TEST_F(EditorWindow, FormattingCallsAndFonts) {
+  Load("abc");
+  RtSelectRange(w_, 0, -1, 3, -1, 1);
+  EXPECT_TRUE(RtSetFontSize(w_, -210, 0));  // 10.5 points as twips
+  EXPECT_TRUE(RtSetFontFace(w_, "Courier New", 0));
+  EXPECT_TRUE(RtSetTextColor(w_, RGB(1, 2, 3), 0));
+  EXPECT_FALSE(RtSetFontSize(w_, -5, 0));
+  char face[32];
+  int twips = 0, charset = -1;
+  ASSERT_TRUE(RtGetFontInfo(w_, RtGetSelectionFont(w_), face, &twips, 0, &charset, nullptr, 0, 0, 1));
+  EXPECT_STREQ(face, "Courier New");
+  EXPECT_EQ(twips, 210);
+  RtSetFontSize(w_, 12, 0);
+  RtGetFontInfo(w_, RtGetSelectionFont(w_), face, &twips, 0, &charset, nullptr, 0, 0, 1);
+  EXPECT_EQ(twips, 240);
+  EXPECT_TRUE(RtSetFontFace(w_, "Arial", 1));  // the whole text
+  RtGetFontInfo(w_, RtGetSelectionFont(w_), face, &twips, 0, &charset, nullptr, 0, 0, 1);
+  EXPECT_STREQ(face, "Arial");
+  RtIndent(w_, 1, 1);
+  RtIndent(w_, 1, 1);
+  RtIndent(w_, 0, 1);
+  EXPECT_EQ(RtEditorOf(w_)->doc.paras[0].format.left, 720);
+  // Margins, orientation, units and the ruler.
+  EXPECT_TRUE(RtSetMargins(w_, 1000, 1100, 1200, 1300, 1));
+  int l, r, t, b;
+  RtGetMargins(w_, -2, &l, &r, &t, &b, 0, 0);
+  EXPECT_EQ(l + r + t + b, 1000 + 1100 + 1200 + 1300);
+  EXPECT_FALSE(RtSetMargins(w_, 20000, 0, 0, 0, 1));
+  EXPECT_TRUE(RtSetOrientation(w_, 2, 1));
+  EXPECT_EQ(RtGetPageOrientation(w_, 0), 2);
+  EXPECT_GT(RtEditorOf(w_)->doc.page.paperW, RtEditorOf(w_)->doc.page.paperH);
+  EXPECT_EQ(RtSetFlags(w_, 1, 2) & 2, 2u);
+  EXPECT_EQ(RtSetFlags(w_, 0, 0) & 2, 2u);
+  EXPECT_EQ(RtSetFlags(w_, 0, 2) & 2, 0u);
+  RtShowRuler(w_, FALSE);
+  EXPECT_FALSE(RtIsRulerShown(w_));
+}
+
+TEST_F(EditorWindow, DateFieldsUpdate) {
+  SYSTEMTIME first{};
+  first.wYear = 2026;
+  first.wMonth = 1;
+  first.wDay = 2;
+  static SYSTEMTIME now;
+  now = first;
+  platform::SetLocalTimeSource([](SYSTEMTIME* t) { *t = now; });
+  Load("Date: ");
+  RtSetCaret(w_, 0, 6, 1);
+  EXPECT_TRUE(RtInsertDateField(w_, 8, "M/d/yyyy"));
+  EXPECT_EQ(RtEditorOf(w_)->doc.PlainText(), "Date: 1/2/2026\n");
+  now.wDay = 3;
+  long length;
+  std::string saved = RtGetBuffer(w_, &length);
+  Load(saved);  // a field read back shows the time it is read
+  EXPECT_EQ(RtEditorOf(w_)->doc.PlainText(), "Date: 1/3/2026\n");
+  platform::SetLocalTimeSource(nullptr);
+}
+
+// Find and replace as the report window's find sheet drives them.
+TEST_F(EditorWindow, FindDirections) {
+  Load("cat dog cat dog cat");
+  struct Case {
+    int direction;
+    long selStart, selEnd;
+    bool found;
+    long at;
+    int directionAfter;
+  } cases[] = {
+      {0, 12, 12, true, 0, 2},   // all: from the top, then down
+      {2, 0, 3, true, 8, 2},     // down: after the selection
+      {2, 16, 19, false, 0, 2},  // down from the last match
+      {1, 8, 11, true, 0, 1},    // up: before the selection's start
+      {1, 0, 3, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    RtEditorOf(w_)->Select(c.selStart, c.selEnd);
+    int direction = c.direction;
+    EXPECT_EQ(RtFindText(w_, "CAT", FALSE, &direction), c.found) << c.direction << " " << c.selStart;
+    EXPECT_EQ(direction, c.directionAfter);
+    if (c.found) {
+      EXPECT_EQ(RtEditorOf(w_)->SelStart(), c.at);
+      EXPECT_EQ(RtEditorOf(w_)->SelEnd(), c.at + 3);
+    }
+  }
+  int direction = 0;
+  EXPECT_FALSE(RtFindText(w_, "CAT", TRUE, &direction));
+  EXPECT_EQ(direction, 0);
+}
+
+TEST_F(EditorWindow, ReplaceScopes) {
+  struct Case {
+    const char* text;
+    const char* find;
+    const char* with;
+    bool matchCase;
+    int scope;
+    long selStart, selEnd;
+    bool replaced;
+    const char* result;
+  } cases[] = {
+      {"a.a.a", "a", "bb", false, 0, 0, 0, true, "bb.bb.bb"},
+      {"a.a.a", "a", "", false, 0, 0, 0, true, ".."},
+      {"a.A.a", "a", "x", true, 0, 0, 0, true, "x.A.x"},
+      {"aaaa", "aa", "a", false, 0, 0, 0, true, "aa"},
+      {"abab", "ab", "abab", false, 0, 0, 0, true, "abababab"},
+      // Selected: only matches inside the selection made before, even when
+      // the replacement is longer than the text.
+      {"a.a.a.a", "a", "xyz", false, 1, 2, 5, true, "a.xyz.xyz.a"},
+      {"a.a.a.a", "a", "xyz", false, 1, 1, 2, false, "a.a.a.a"},
+      {"one", "two", "three", false, 0, 0, 0, false, "one"},
+  };
+  for (const Case& c : cases) {
+    Load(c.text);
+    RtEditorOf(w_)->Select(c.selStart, c.selEnd);
+    EXPECT_EQ(RtReplaceText(w_, c.find, c.with, c.matchCase, c.scope, nullptr, nullptr), c.replaced) << c.text;
+    EXPECT_EQ(Text(*RtEditorOf(w_)), c.result) << c.text << " " << c.find;
+  }
+  // With confirmation: yes, no, then cancel.
+  Load("a a a a");
+  static int answers[] = {IDYES, IDNO, IDYES, IDCANCEL};
+  static int asked;
+  asked = 0;
+  EXPECT_TRUE(RtReplaceText(w_, "a", "b", FALSE, 0, [](void*) { return answers[asked++]; }, nullptr));
+  EXPECT_EQ(asked, 4);
+  EXPECT_EQ(Text(*RtEditorOf(w_)), "b a b a");
+}
+
+TEST_F(EditorWindow, InsertTextAtTheEndTakesRtf) {
+  Load("first");
+  RtSetCaret(w_, 0, -1, 1);
+  EXPECT_TRUE(RtInsertTextAt(w_, "{\\rtf1\\ansi\\par {\\b Title}\\par}", -1, -2, -1, 1));
+  const Document& d = RtEditorOf(w_)->doc;
+  ASSERT_EQ(d.paras.size(), 3u);
+  EXPECT_EQ(d.PlainText(), "\nTitle\nfirst\n");
+  EXPECT_TRUE(d.Format(d.paras[1].FormatAt(0)).bold);
+}
+
+TEST_F(EditorWindow, MessagesGoToTheCallback) {
+  static std::string caption, text;
+  RtSetCallback(w_, [](HWND, int request, LPARAM, void* block) -> LRESULT {
+    if (request != kRtMessageRequest) return 0;
+    caption = static_cast<char*>(block) + 4;
+    text = static_cast<char*>(block) + 306;
+    return 1;
+  });
+  char name[260] = "/nonexistent/folder/report.rtf";
+  RtFileName(w_, 0, name);
+  EXPECT_EQ(SendMessageA(w_, WM_COMMAND, 640, 0), 0);
+  EXPECT_EQ(caption, "Save");
+  EXPECT_NE(text.find("/nonexistent/folder/report.rtf"), std::string::npos);
+  EXPECT_FALSE(RtPrint(w_, 0));  // no printer selected
+  EXPECT_EQ(caption, "Print");
+  int stored = 5;
+  RtSetView(w_, &stored);
+  EXPECT_EQ(RtGetView(w_), &stored);
+}
+
+}  // namespace
+}  // namespace richtext
