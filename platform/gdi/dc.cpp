@@ -492,7 +492,10 @@ BOOL DeleteDC(HDC hdc) {
     dc->bitmap = nullptr;
     FreeObject(dc->ownBitmap);  // the 1 x 1 bitmap it was made with
   }
-  if (dc->recorder) CloseEnhMetaFile(hdc);
+  if (dc->recorder) {
+    DeleteEnhMetaFile(CloseEnhMetaFile(hdc));
+    return TRUE;
+  }
   FreeObject(hdc);
   return TRUE;
 }

@@ -66,6 +66,9 @@ struct Palette {
 };
 
 class Recorder;  // metafile.cpp
+struct Metafile {
+  std::vector<BYTE> bytes;  // checked
+};
 struct PrintJob;  // print.cpp
 
 enum class DcKind : uint8_t { Screen, Window, Memory, Metafile, Printer, Info };

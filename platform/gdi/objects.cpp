@@ -56,6 +56,7 @@ void Destroy(Kind kind, void* o) {
     case Kind::Region: delete static_cast<Region*>(o); break;
     case Kind::Palette: delete static_cast<Palette*>(o); break;
     case Kind::Dc: delete static_cast<Dc*>(o); break;
+    case Kind::Metafile: delete static_cast<Metafile*>(o); break;
     default: break;
   }
 }
@@ -151,7 +152,7 @@ bool InUse(HGDIOBJ h) {
 
 BOOL DeleteObjectHook(HGDIOBJ object) {
   Kind k = KindOf(object);
-  if (k == Kind::None || k == Kind::Dc) return FALSE;
+  if (k == Kind::None || k == Kind::Dc || k == Kind::Metafile) return FALSE;
   if (IsStock(object)) return TRUE;
   if (InUse(object)) return FALSE;
   FreeObject(object);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/metafile_record.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 using namespace gdi;
@@ -18,8 +20,11 @@ namespace {
 
 // Layouts are measured without hinting, so that text has the same extent at
 // every scale (a recording played bigger keeps its line breaks).
+PangoContext* ctx = nullptr;
+
 PangoContext* Context() {
-  static PangoContext* ctx = [] {
+  if (ctx) return ctx;
+  ctx = [] {
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* c = pango_font_map_create_context(map);
     cairo_font_options_t* o = cairo_font_options_create();
@@ -29,6 +34,14 @@ PangoContext* Context() {
     pango_cairo_context_set_font_options(c, o);
     cairo_font_options_destroy(o);
     pango_cairo_context_set_resolution(c, 72);
+    // The font caches are given back at exit, so that leak checkers see only
+    // what the program itself keeps.
+    std::atexit([] {
+      g_object_unref(ctx);
+      pango_cairo_font_map_set_default(nullptr);
+      cairo_debug_reset_static_data();
+      FcFini();
+    });
     return c;
   }();
   return ctx;

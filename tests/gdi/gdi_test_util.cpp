@@ -47,6 +47,7 @@ int Run(const std::vector<std::string>& argv, std::string* out) {
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], 1);
+    dup2(fds[1], 2);
     close(fds[0]);
     close(fds[1]);
     std::vector<char*> args;
@@ -75,6 +76,17 @@ std::vector<BYTE> ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::vector<BYTE>& data) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+}  // namespace gdi_test
+
+namespace gdi_test {
+
+long DifferentPixels(const std::string& a, const std::string& b, int fuzzPercent) {
+  std::string out;
+  int rc = Run({"compare", "-metric", "AE", "-fuzz", std::to_string(fuzzPercent) + "%", a, b, "null:"}, &out);
+  if (rc != 0 && rc != 1) return -1;
+  return std::strtol(out.c_str(), nullptr, 10);
 }
 
 }  // namespace gdi_test

@@ -23,6 +23,9 @@ Png ReadPng(const std::string& path);
 // Runs a program with arguments (no shell); returns its exit status and
 // standard output.
 int Run(const std::vector<std::string>& argv, std::string* out);
+// Pixels that differ by more than the fuzz between two pictures (ImageMagick
+// compare -metric AE); -1 when they cannot be compared.
+long DifferentPixels(const std::string& a, const std::string& b, int fuzzPercent);
 std::vector<BYTE> ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<BYTE>& data);
 
