@@ -1,5 +1,6 @@
 #include "engines/richtext/layout.h"
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -34,6 +35,11 @@ cairo_status_t ReadFromString(void* closure, unsigned char* data, unsigned int l
 }
 
 }  // namespace
+
+void ReleaseFonts() {
+  pango_cairo_font_map_set_default(nullptr);
+  FcFini();
+}
 
 Layout::Para::~Para() {
   for (Cell& c : cells)

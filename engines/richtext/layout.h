@@ -25,6 +25,11 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace richtext {
 
+// Lets go of the font map and font configuration that Pango and fontconfig
+// keep for the life of the process (for programs that check for leaks at
+// exit). No layout may be alive.
+void ReleaseFonts();
+
 class Layout {
  public:
   Layout();

@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to the RTF reader, writes what it read, reads that
+// back (which must give the same text and the same bytes again), and lays
+// small documents out. Any crash, hang or sanitizer report is a fault.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engines/richtext/layout.h"
+#include "engines/richtext/rtf.h"
+
+namespace {
+// Fonts kept by Pango are let go at exit, so leak checking sees the reader's own.
+const int kReleaseAtExit = std::atexit(richtext::ReleaseFonts);
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace richtext;
+  if (size > 65536) return 0;
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  Document doc;
+  ReadRtf(in, doc);
+  std::string once = WriteRtf(doc);
+  Document back;
+  if (!ReadRtf(once, back)) std::abort();
+  if (back.PlainText() != doc.PlainText()) std::abort();
+  if (WriteRtf(back) != once) std::abort();
+  if (size <= 4096) {
+    Layout layout;
+    layout.Update(doc);
+    if (layout.PageCount() < 1) std::abort();
+  }
+  return 0;
+}
