@@ -5,8 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "engines/eval/griddata.h"
 #include "foundation/KDataTable.h"
 #include "foundation/KError.h"
+#include "foundation/KWorksheetDataTable.h"
 #include "platform/core/winuser.h"
 
 namespace {
@@ -98,6 +100,23 @@ class DataTableSource : public vennora::eval::DataSource {
   KDataTable& t_;
 };
 
+// A worksheet data table is run on straight from the grid's storage, within
+// the size the table allows.
+class WorksheetTableSource : public vennora::eval::GridDataSource {
+ public:
+  explicit WorksheetTableSource(KWorksheetDataTable& t) : GridDataSource(t.Access().m_hWorksheet) {
+    LONG rows = 0, cols = 0;
+    t.GetMaxSize(&rows, &cols);
+    rows_ = rows;
+    cols_ = cols;
+  }
+  long MaxRows() const override { return rows_; }
+  long MaxColumns() const override { return cols_; }
+
+ private:
+  long rows_ = 0, cols_ = 0;
+};
+
 }  // namespace
 
 KUserDefinedTransform::KUserDefinedTransform(HINSTANCE instance, HWND notify) {
@@ -166,6 +185,13 @@ LONG KUserDefinedTransform::Execute(LONG reserved, HWND grid) { return EvalRunOn
 
 LONG KUserDefinedTransform::Execute(KDataTable* table) {
   if (!table) return EVAL_E_NOWORKSHEET;
+  if (table->GetKind() == KDT_KIND_WORKSHEET) {
+    auto* sheet = dynamic_cast<KWorksheetDataTable*>(table);
+    if (sheet && !sheet->Access().m_bFailed && sheet->Access().m_hWorksheet) {
+      WorksheetTableSource source(*sheet);
+      return EvalRunOnData(m_context, source);
+    }
+  }
   DataTableSource source(*table);
   return EvalRunOnData(m_context, source);
 }

@@ -13,6 +13,7 @@
 #include "foundation/FoundationStrings.h"
 #include "foundation/KError.h"
 #include "foundation/KMemoryDataTable.h"
+#include "foundation/KWorksheetDataTable.h"
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winuser.h"
@@ -164,6 +165,27 @@ TEST(UserDefinedTransform, AListLongerThanTheTableChangesNothing) {
   EXPECT_EQ(Column(table, 1, 5), (std::vector<double>{1, 2, 3, 4, 5}));
   ASSERT_EQ(ui.boxes().size(), 1u);
   EXPECT_EQ(ui.boxes()[0].text, "Line 2, column 1: The list of 10 rows does not fit in the worksheet's 5 rows");
+}
+
+TEST(UserDefinedTransform, RunsOnAWorksheetDataTableThroughTheGrid) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped(ui);
+  KWorksheetDataTable table(GridCreateData(), nullptr, TRUE);
+  Fill(table, 0, {1, 2, 3});
+  KCellValue text;
+  text.SetText("t");
+  ASSERT_EQ(table.PutCells(3, 0, &text, 1), 0);
+  KUserDefinedTransform t(Instance(), nullptr);
+  t.SetText("col(1) = col(1) + 1\r\ncol(2) = col(1)*2");
+  ASSERT_EQ(t.Execute(&table), 0);
+  std::vector<double> c1 = Column(table, 0, 4), c2 = Column(table, 1, 4);
+  EXPECT_EQ((std::vector<double>{c1[0], c1[1], c1[2]}), (std::vector<double>{2, 3, 4}));
+  EXPECT_TRUE(std::isnan(c1[3])) << "a text reads as missing and is written back as a missing cell";
+  EXPECT_EQ((std::vector<double>{c2[0], c2[1], c2[2]}), (std::vector<double>{4, 6, 8}));
+  t.SetText("col(1) = 0\r\ncol(2) = col(1)*q");
+  EXPECT_EQ(t.Execute(&table), EVAL_E_RUN);
+  EXPECT_EQ(Column(table, 1, 3), (std::vector<double>{4, 6, 8}));
+  EXPECT_EQ(Column(table, 0, 3), (std::vector<double>{2, 3, 4}));
 }
 
 TEST(UserDefinedTransform, LongColumnsCrossTheTableInPieces) {
