@@ -4,11 +4,15 @@
 // sub-storages (transacted) and reads them back, then writes and reads the
 // same bytes as one plain file; the counter "ratio" is the compound file's
 // throughput over the plain file's (the aim is at least 0.7). Both writes end
-// with fsync, as a save does.
+// with fsync, as a save does. Four iterations alternate which of the two goes
+// first; every byte read back is compared with what was written.
 //
 // BM_OpenNotebook opens a notebook and lists its directory and root summary;
 // the time for 200 MB should be close to that for 1 MB, since only the
 // directory is read.
+//
+// The files go to a folder of their own under $TMPDIR (else /tmp), removed at
+// the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,10 +37,20 @@ namespace {
 
 constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-std::string BenchDir() {
-  fs::path dir = fs::temp_directory_path() / "vennora_bench_storage";
-  fs::create_directories(dir);
-  return dir.string();
+// This run's folder, made on first use under $TMPDIR.
+const std::string& BenchDir() {
+  static const std::string dir = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vennora_bench_storage.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    if (!mkdtemp(name.data())) {
+      std::perror("bench_storage: cannot make a folder under $TMPDIR");
+      std::exit(1);
+    }
+    return std::string(name.data());
+  }();
+  return dir;
 }
 
 // 1,000 stream sizes adding up to 200 MB: 500 small (in the mini stream),
@@ -54,10 +70,93 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Stream i holds the pattern from offset i % 251 on, so that streams differ.
+const char* StreamBytes(const std::vector<char>& data, size_t i) { return data.data() + i % 251; }
+
+// Writes and reads back the streams in a compound file; false (with the
+// reason) when a call fails or a byte read differs from the one written.
+bool CompoundPass(const std::string& path, const std::vector<size_t>& sizes, const std::vector<char>& data,
+                  std::vector<char>& back, const char** why) {
+  IStorage* root = nullptr;
+  if (FAILED(StgCreateDocfile(Widen(path).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root))) {
+    *why = "create failed";
+    return false;
+  }
+  // 20 transacted sub-storages of 50 streams each.
+  IStorage* sub = nullptr;
+  bool ok = true;
+  for (size_t i = 0; i < sizes.size() && ok; ++i) {
+    if (i % 50 == 0) {
+      if (sub) {
+        ok = SUCCEEDED(sub->Commit(STGC_ONLYIFCURRENT));
+        sub->Release();
+        sub = nullptr;
+      }
+      ok = ok && SUCCEEDED(root->CreateStorage(Widen("Item" + std::to_string(i / 50)).c_str(),
+                                               kRW | STGM_TRANSACTED, 0, 0, &sub));
+      if (!ok) break;
+    }
+    IStream* s = nullptr;
+    ok = SUCCEEDED(sub->CreateStream(Widen("S" + std::to_string(i)).c_str(), kRW, 0, 0, &s));
+    ULONG n = 0;
+    ok = ok && SUCCEEDED(s->Write(StreamBytes(data, i), static_cast<ULONG>(sizes[i]), &n)) && n == sizes[i];
+    if (s) s->Release();
+  }
+  if (sub) {
+    ok = SUCCEEDED(sub->Commit(STGC_ONLYIFCURRENT)) && ok;
+    sub->Release();
+  }
+  ok = ok && SUCCEEDED(root->Commit(STGC_DEFAULT));
+  root->Release();
+  if (!ok) {
+    *why = "compound write failed";
+    return false;
+  }
+  if (FAILED(StgOpenStorage(Widen(path).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root))) {
+    *why = "open failed";
+    return false;
+  }
+  for (size_t i = 0; i < sizes.size() && ok; ++i) {
+    IStorage* item = nullptr;
+    IStream* s = nullptr;
+    ULONG n = 0;
+    ok = SUCCEEDED(root->OpenStorage(Widen("Item" + std::to_string(i / 50)).c_str(), nullptr,
+                                     STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &item)) &&
+         SUCCEEDED(item->OpenStream(Widen("S" + std::to_string(i)).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
+                                    0, &s)) &&
+         SUCCEEDED(s->Read(back.data(), static_cast<ULONG>(sizes[i]), &n)) && n == sizes[i] &&
+         std::memcmp(back.data(), StreamBytes(data, i), sizes[i]) == 0;
+    if (s) s->Release();
+    if (item) item->Release();
+  }
+  root->Release();
+  if (!ok) *why = "compound read gave other bytes";
+  return ok;
+}
+
+// The same bytes as one plain file, written with fsync and read back.
+bool PlainPass(const std::string& path, const std::vector<size_t>& sizes, const std::vector<char>& data,
+               std::vector<char>& back, const char** why) {
+  int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  for (size_t i = 0; i < sizes.size() && ok; ++i)
+    ok = ::write(fd, StreamBytes(data, i), sizes[i]) == static_cast<ssize_t>(sizes[i]);
+  ok = ok && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  fd = ok ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  ok = fd >= 0;
+  for (size_t i = 0; i < sizes.size() && ok; ++i)
+    ok = ::read(fd, back.data(), sizes[i]) == static_cast<ssize_t>(sizes[i]) &&
+         std::memcmp(back.data(), StreamBytes(data, i), sizes[i]) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!ok) *why = "plain file failed or read other bytes";
+  return ok;
+}
+
 void BM_CompoundVsPlain(benchmark::State& state) {
   const size_t total = static_cast<size_t>(state.range(0)) << 20;
   const std::vector<size_t> sizes = StreamSizes(total);
-  std::vector<char> data(*std::max_element(sizes.begin(), sizes.end()));
+  std::vector<char> data(*std::max_element(sizes.begin(), sizes.end()) + 251);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + 7);
   size_t bytes = 0;
   for (size_t s : sizes) bytes += s;
@@ -65,88 +164,38 @@ void BM_CompoundVsPlain(benchmark::State& state) {
   const std::string plain = BenchDir() + "/big.bin";
   std::vector<char> back(data.size());
   double cfbTime = 0, plainTime = 0;
+  int pass = 0;
   for (auto _ : state) {
-    // Compound file: 20 transacted sub-storages of 50 streams each.
-    auto t0 = std::chrono::steady_clock::now();
-    {
-      IStorage* root = nullptr;
-      StgCreateDocfile(Widen(cfb).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root);
-      for (size_t i = 0; i < sizes.size(); ++i) {
-        static IStorage* sub = nullptr;
-        if (i % 50 == 0) {
-          if (sub) {
-            sub->Commit(STGC_ONLYIFCURRENT);
-            sub->Release();
-          }
-          root->CreateStorage(Widen("Item" + std::to_string(i / 50)).c_str(), kRW | STGM_TRANSACTED, 0, 0, &sub);
-        }
-        IStream* s = nullptr;
-        sub->CreateStream(Widen("S" + std::to_string(i)).c_str(), kRW, 0, 0, &s);
-        ULONG n = 0;
-        s->Write(data.data(), static_cast<ULONG>(sizes[i]), &n);
-        s->Release();
-        if (i + 1 == sizes.size()) {
-          sub->Commit(STGC_ONLYIFCURRENT);
-          sub->Release();
-          sub = nullptr;
-        }
-      }
-      if (FAILED(root->Commit(STGC_DEFAULT))) state.SkipWithError("commit failed");
-      root->Release();
+    const char* why = nullptr;
+    // Odd passes put the plain file first, so that neither side always runs
+    // on a cache the other has just filled or emptied.
+    for (int side = 0; side < 2 && !why; ++side) {
+      const bool compound = (side == 0) == (pass % 2 == 0);
+      auto t0 = std::chrono::steady_clock::now();
+      bool ok = compound ? CompoundPass(cfb, sizes, data, back, &why) : PlainPass(plain, sizes, data, back, &why);
+      (compound ? cfbTime : plainTime) += Seconds(t0);
+      if (!ok) state.SkipWithError(why);
+      fs::remove(compound ? cfb : plain);
     }
-    {
-      IStorage* root = nullptr;
-      if (FAILED(StgOpenStorage(Widen(cfb).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root))) {
-        state.SkipWithError("open failed");
-        break;
-      }
-      for (size_t i = 0; i < sizes.size(); ++i) {
-        IStorage* sub = nullptr;
-        root->OpenStorage(Widen("Item" + std::to_string(i / 50)).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
-                          nullptr, 0, &sub);
-        IStream* s = nullptr;
-        sub->OpenStream(Widen("S" + std::to_string(i)).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &s);
-        ULONG n = 0;
-        s->Read(back.data(), static_cast<ULONG>(sizes[i]), &n);
-        benchmark::DoNotOptimize(back.data());
-        s->Release();
-        sub->Release();
-      }
-      root->Release();
-    }
-    cfbTime = Seconds(t0);
-
-    // The same bytes as one plain file.
-    t0 = std::chrono::steady_clock::now();
-    {
-      int fd = ::open(plain.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-      for (size_t s : sizes)
-        if (::write(fd, data.data(), s) != static_cast<ssize_t>(s)) state.SkipWithError("write failed");
-      ::fsync(fd);
-      ::close(fd);
-      fd = ::open(plain.c_str(), O_RDONLY);
-      for (size_t s : sizes)
-        if (::read(fd, back.data(), s) != static_cast<ssize_t>(s)) state.SkipWithError("read failed");
-      benchmark::DoNotOptimize(back.data());
-      ::close(fd);
-    }
-    plainTime = Seconds(t0);
+    ++pass;
+    if (why) break;
   }
+  if (pass == 0) return;
+  cfbTime /= pass;
+  plainTime /= pass;
   state.counters["compound_MBps"] = 2.0 * bytes / 1048576.0 / cfbTime;
   state.counters["plain_MBps"] = 2.0 * bytes / 1048576.0 / plainTime;
   state.counters["ratio"] = plainTime / cfbTime;
-  std::printf("compound file %.2f s, plain file %.2f s, throughput ratio %.2f\n", cfbTime, plainTime,
-              plainTime / cfbTime);
-  fs::remove(cfb);
-  fs::remove(plain);
+  std::printf("compound file %.2f s, plain file %.2f s (mean of %d passes), throughput ratio %.2f\n", cfbTime,
+              plainTime, pass, plainTime / cfbTime);
 }
-BENCHMARK(BM_CompoundVsPlain)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompoundVsPlain)->Arg(200)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A notebook of 100 worksheets in 10 sections whose contents streams add up
 // to the given size.
 std::string MakeNotebook(size_t megabytes) {
   std::string path = BenchDir() + "/nb" + std::to_string(megabytes) + ".knb";
-  if (fs::exists(path)) return path;
+  if (fs::exists(path)) return path;  // made earlier in this run
   IStorage* root = nullptr;
   StgCreateDocfile(Widen(path).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root);
   KNotebookDoc doc;
@@ -202,6 +251,8 @@ void BM_OpenNotebook(benchmark::State& state) {
     doc.SetRootStorage(nullptr);
     root->Release();
   }
+  // The root, 10 sections and 100 worksheets.
+  if (entries != 111) state.SkipWithError("the directory read back is not the one written");
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1048576.0;
 }
@@ -209,4 +260,12 @@ BENCHMARK(BM_OpenNotebook)->Arg(1)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(BenchDir(), ignored);
+  return 0;
+}
