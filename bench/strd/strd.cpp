@@ -5,8 +5,10 @@
 //
 // Per problem and start it prints the smallest log relative error (LRE) of
 // the parameters, of the standard errors, the LRE of the residual sum of
-// squares, iterations and time, for both solvers, and the time ratio. A run
-// is solved when it reports convergence and every parameter reaches LRE 4.
+// squares, iterations and time (the fastest of several repeats), for both
+// solvers, and the time ratio; after the totals, the median and the largest
+// of the per-run ratios. A run is solved when it reports convergence and
+// every parameter reaches LRE 4.
 // The last line is "solved S of R runs, mean LRE M" for the engine.
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_errno.h>
@@ -31,7 +33,7 @@ using namespace vennora::strd;
 
 namespace {
 
-constexpr int kRepeats = 5;  // each fit is timed as the fastest of these
+constexpr int kRepeats = 7;  // each fit is timed as the fastest of these
 
 class ProblemData : public eval::DataSource {
  public:
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
   std::printf("%-9s %s | %-4s %6s %6s %6s %5s %9s | %-4s %6s %6s %6s %5s %9s | %6s\n", "problem", "st", "ok",
               "LRE", "LRE-se", "LRE-ss", "iter", "ms", "gsl", "LRE", "LRE-se", "LRE-ss", "iter", "ms", "ratio");
   int runs = 0, solved = 0, gslSolved = 0;
+  std::vector<double> ratios;  // per run, engine time over GSL's
   double lreSum = 0, gslLreSum = 0, time = 0, gslTime = 0, seMin = 99;
   for (const std::string& path : files) {
     Problem p;
@@ -196,6 +199,7 @@ int main(int argc, char** argv) {
       if (r.converged) seMin = std::min(seMin, r.lreSe);
       time += best;
       gslTime += g.seconds;
+      if (g.seconds > 0) ratios.push_back(best / g.seconds);
       std::printf("%-9s %d  | %-4s %6.2f %6.2f %6.2f %5d %9.3f | %-4s %6.2f %6.2f %6.2f %5d %9.3f | %6.2f\n",
                   p.name.c_str(), start + 1, r.Solved() ? "yes" : "NO", lre, r.converged ? r.lreSe : 0,
                   r.converged ? r.lreSs : 0, r.iterations, best * 1e3, g.converged && g.lreParams >= 4 ? "yes" : "no",
@@ -210,6 +214,15 @@ int main(int argc, char** argv) {
   std::printf("gsl: solved %d of %d runs, mean LRE %.2f; total time engine %.3f ms, gsl %.3f ms, ratio %.2f; "
               "smallest standard-error LRE of the engine's converged runs %.2f\n",
               gslSolved, runs, gslLreSum / runs, time * 1e3, gslTime * 1e3, gslTime > 0 ? time / gslTime : 0, seMin);
+  if (!ratios.empty()) {
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t k = sorted.size();
+    double median = k % 2 ? sorted[k / 2] : (sorted[k / 2 - 1] + sorted[k / 2]) / 2;
+    int faster = static_cast<int>(std::count_if(sorted.begin(), sorted.end(), [](double r) { return r < 1; }));
+    std::printf("per-run time ratio engine/gsl: median %.2f, max %.2f, engine faster in %d of %zu runs\n", median,
+                sorted.back(), faster, k);
+  }
   std::printf("solved %d of %d runs, mean LRE %.2f\n", solved, runs, lreSum / runs);
   return 0;
 }
