@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <dirent.h>
+
 #include "engines/basic/lexer.h"
 #include "engines/basic/vm.h"
 #include "platform/core/unicode.h"
@@ -55,6 +57,21 @@ std::map<std::string, Value> ReadConstants(const std::string& path) {
   }
   lib->Release();
   return out;
+}
+
+// The file in the folder whose name equals name without regard to case.
+std::string FindInFolder(const std::string& folder, const std::string& name) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (d == nullptr) return {};
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    if (LowerAscii(e->d_name) == LowerAscii(name)) {
+      found = folder + "/" + e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
 }
 
 bool EndsWithTlb(const std::string& path) {
@@ -211,9 +228,17 @@ bool BasicEngine::Compile() {
   host_->constants.clear();
   const std::string ref = ReferencedTypeLibrary(text_);
   if (!ref.empty() && EndsWithTlb(ref)) {
-    const std::string file = ref.substr(ref.find_last_of('/') == std::string::npos ? 0 : ref.find_last_of('/') + 1);
-    if (!typeLibFolder_.empty()) host_->constants = ReadConstants(typeLibFolder_ + "/" + file);
-    if (host_->constants.empty()) host_->constants = ReadConstants(ref);
+    const size_t slash = ref.find_last_of('/');
+    const std::string file = ref.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string own = slash == std::string::npos ? std::string(".") : ref.substr(0, slash);
+    if (!typeLibFolder_.empty()) {
+      const std::string path = FindInFolder(typeLibFolder_, file);
+      if (!path.empty()) host_->constants = ReadConstants(path);
+    }
+    if (host_->constants.empty()) {
+      const std::string path = FindInFolder(own, file);
+      if (!path.empty()) host_->constants = ReadConstants(path);
+    }
   }
   try {
     Program p = basic::Compile(text_, *host_);

@@ -580,9 +580,11 @@ class Compiler {
     } else if (kw == "set") {
       ++pos_;
       Assignment(true);
+      return;
     } else if (kw == "let") {
       ++pos_;
       Assignment(false);
+      return;
     } else if (kw == "call") {
       ++pos_;
       CallStatement(true);

@@ -786,7 +786,24 @@ Value Machine::Invoke(IDispatch* obj, int32_t name, WORD flags, int argc, int32_
   VariantInit(&result);
   EXCEPINFO ex{};
   UINT argErr = 0;
-  const HRESULT hr = obj->Invoke(id, IID_NULL, 0, flags, &dp, &result, &ex, &argErr);
+  HRESULT hr = obj->Invoke(id, IID_NULL, 0, flags, &dp, &result, &ex, &argErr);
+  if (hr == DISP_E_BADPARAMCOUNT && argc > 0 && id != DISPID_VALUE) {
+    // Items(2): the member takes no arguments, so they go to the default
+    // member of what it returns.
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT inner;
+    VariantInit(&inner);
+    ClearExcepInfo(&ex);
+    hr = obj->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &inner, &ex, &argErr);
+    if (SUCCEEDED(hr)) {
+      if (inner.vt == VT_DISPATCH && inner.pdispVal != nullptr) {
+        hr = inner.pdispVal->Invoke(DISPID_VALUE, IID_NULL, 0, flags, &dp, &result, &ex, &argErr);
+      } else {
+        hr = DISP_E_BADPARAMCOUNT;
+      }
+    }
+    VariantClear(&inner);
+  }
   if (FAILED(hr)) {
     VariantClear(&result);
     EXCEPINFO copy = ex;
