@@ -579,7 +579,9 @@ namespace {
 
 constexpr uint64_t kAllSet = ~uint64_t{0};  // the missing value
 
-double CellNumber(const GridCell& cell) {
+}  // namespace
+
+double GridCellToNumber(const GridCell& cell) {
   switch (GridCellType(cell)) {
     case GRIDCELL_LONG: {
       int32_t v;
@@ -600,7 +602,7 @@ double CellNumber(const GridCell& cell) {
   }
 }
 
-GridCell NumberCell(double v) {
+GridCell GridCellOfNumber(double v) {
   GridCell c{};
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
@@ -614,11 +616,13 @@ GridCell NumberCell(double v) {
   return c;
 }
 
+namespace {
+
 // Writes one run inside one block through the records, for the blocks and
 // values the compact copy does not take.
 LONG WriteAsCells(Worksheet& ws, LONG column, LONG row, const double* values, LONG n) {
   GridCell cells[gridstore::kBlockRows];
-  for (LONG k = 0; k < n; ++k) cells[k] = NumberCell(values[k]);
+  for (LONG k = 0; k < n; ++k) cells[k] = GridCellOfNumber(values[k]);
   return ws.Write(column, row, cells, n);
 }
 
@@ -650,7 +654,7 @@ LONG GridReadNumbers(GRIDDATA data, LONG column, LONG row, LONG count, double* v
       }
     } else {
       const GridCell* cells = b->cells() + off;
-      for (LONG k = 0; k < n; ++k) out[k] = CellNumber(cells[k]);
+      for (LONG k = 0; k < n; ++k) out[k] = GridCellToNumber(cells[k]);
     }
     pos += n;
   }

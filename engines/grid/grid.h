@@ -170,6 +170,10 @@ LONG GridPrevTitledRow(GRIDDATA data, LONG from);
 // for the missing value: the same cells GridWriteCells stores for such
 // records. Both check their arguments as GridReadCells and GridWriteCells do.
 LONG GridReadNumbers(GRIDDATA data, LONG column, LONG row, LONG count, double* values);
+// One cell's number as GridReadNumbers reads it, and the cell GridWriteNumbers
+// stores for a number.
+double GridCellToNumber(const GridCell& cell);
+GridCell GridCellOfNumber(double value);
 LONG GridWriteNumbers(GRIDDATA data, LONG column, LONG row, LONG count, const double* values);
 // Bytes the engine holds for the worksheet's cells and titles.
 size_t GridGetMemoryUsage(GRIDDATA data);
