@@ -8,36 +8,6 @@
 
 namespace vennora::eval {
 
-double GridCellNumber(const GridCell& cell) {
-  switch (GridCellType(cell)) {
-    case GRIDCELL_LONG: {
-      int32_t v;
-      std::memcpy(&v, cell.bytes, sizeof v);
-      return v;
-    }
-    case GRIDCELL_DOUBLE: {
-      BYTE mark = cell.bytes[GRIDCELL_OFS_MARK];
-      if (mark == GRIDMARK_PLUSINF) return HUGE_VAL;
-      if (mark == GRIDMARK_MINUSINF) return -HUGE_VAL;
-      return GridCellDouble(cell);
-    }
-    default:
-      return MissingValue();
-  }
-}
-
-GridCell GridCellFromNumber(double v) {
-  GridCell c{};
-  if (IsMissing(v)) {
-    c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_MISSING;
-    return c;
-  }
-  std::memcpy(c.bytes, &v, sizeof v);
-  if (std::isinf(v)) c.bytes[GRIDCELL_OFS_MARK] = v > 0 ? GRIDMARK_PLUSINF : GRIDMARK_MINUSINF;
-  c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DOUBLE;
-  return c;
-}
-
 long GridDataSource::ColumnCount() {
   LONG last = 0;
   if (GridQueryLastColumn(data_, &last, GRID_LAST_USED) != GRID_OK) return 0;

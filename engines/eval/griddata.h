@@ -25,9 +25,9 @@ class GridDataSource : public DataSource {
 };
 
 // The number a grid cell holds, or the missing value for any other cell.
-double GridCellNumber(const GridCell& cell);
+inline double GridCellNumber(const GridCell& cell) { return GridCellToNumber(cell); }
 // A double cell (type 22, with the infinity marks), or a missing cell for
 // the missing value.
-GridCell GridCellFromNumber(double v);
+inline GridCell GridCellFromNumber(double v) { return GridCellOfNumber(v); }
 
 }  // namespace vennora::eval
