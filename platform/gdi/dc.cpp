@@ -1185,6 +1185,10 @@ BOOL InvertRect(HDC hdc, const RECT* rect) {
 BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
   Dc* dc = Draw(hdc);
   if (!dc || !rect) return FALSE;
+  if (dc->recorder) {
+    RecordSimple(*dc, RecordType::FocusRect, {rect->left, rect->top, rect->right, rect->bottom});
+    return TRUE;
+  }
   BeginDraw(*dc);
   DevRect r = ToDevice(*dc, rect->left, rect->top, rect->right, rect->bottom);
   // Every other pixel of the outline, inverted.

@@ -91,6 +91,7 @@ bool IsDrawing(RecordType t) {
     case RecordType::Chord:
     case RecordType::SetPixel:
     case RecordType::InvertRect:
+    case RecordType::FocusRect:
     case RecordType::PatBlt:
       return true;
     default:
@@ -284,6 +285,7 @@ long FixedSize(RecordType t) {
     case RecordType::Rectangle:
     case RecordType::Ellipse:
     case RecordType::InvertRect:
+    case RecordType::FocusRect:
     case RecordType::ClipRect:
     case RecordType::ExcludeRect: return 16;
     case RecordType::PatBlt: return 20;
@@ -326,7 +328,7 @@ bool CheckRecordedDrawing(const BYTE* data, size_t size, std::string* why) {
     auto t = static_cast<RecordType>(type);
     if (count == 0 && t != RecordType::Header) return fail(at, "the header is missing");
     if (count > 0 && t == RecordType::Header) return fail(at, "a second header");
-    if (type < 1 || type > static_cast<uint32_t>(RecordType::DrawText)) return fail(at, "an unknown record type");
+    if (type < 1 || type > static_cast<uint32_t>(RecordType::FocusRect)) return fail(at, "an unknown record type");
     long fixed = FixedSize(t);
     if (fixed >= 0 && n != static_cast<size_t>(fixed)) return fail(at, "a record has the wrong size");
     switch (t) {
@@ -555,6 +557,11 @@ struct Player {
       case RecordType::InvertRect: {
         RECT r{v(0), v(1), v(2), v(3)};
         InvertRect(hdc, &r);
+        break;
+      }
+      case RecordType::FocusRect: {
+        RECT r{v(0), v(1), v(2), v(3)};
+        DrawFocusRect(hdc, &r);
         break;
       }
       case RecordType::PatBlt: PatBlt(hdc, v(0), v(1), v(2), v(3), static_cast<DWORD>(v(4))); break;

@@ -54,6 +54,7 @@ enum class RecordType : uint32_t {
   ClipRegion = 42,   // device rectangles of the recording
   Bitmap = 43,       // a picture stretched into a rectangle
   DrawText = 44,
+  FocusRect = 45,
 };
 
 void RecordSimple(Dc& dc, RecordType type, std::initializer_list<int32_t> values);

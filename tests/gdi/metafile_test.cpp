@@ -1,0 +1,168 @@
+// Recorded drawings: recording, playing at other scales, the stored bytes and
+// their checks, and placeable metafiles read by libwmf.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/recorded_drawing.h"
+#include "tests/gdi/gdi_test_util.h"
+#include "tests/gdi/sample_drawing.h"
+
+namespace {
+
+struct Canvas {
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  Canvas(int w, int h) {
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateCompatibleBitmap(dc, w, h);
+    // A memory context starts monochrome; a colour bitmap comes from a
+    // colour context.
+    DeleteObject(bitmap);
+    HDC screen = GetDC(nullptr);
+    bitmap = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bitmap);
+    RECT r{0, 0, w, h};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+};
+
+HENHMETAFILE RecordSample() {
+  RECT frame{0, 0, 10160, 6350};  // 384 x 240 pixels in 0.01 mm
+  HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, "sample");
+  gdi_test::DrawSample(rec);
+  return CloseEnhMetaFile(rec);
+}
+
+TEST(Metafile, PlayedBackMatchesDrawingDirectlyAtTwoScales) {
+  HENHMETAFILE mf = RecordSample();
+  ASSERT_NE(mf, nullptr);
+  for (int scale : {1, 2}) {
+    Canvas direct(384 * scale, 240 * scale), played(384 * scale, 240 * scale);
+    SetMapMode(direct.dc, MM_ANISOTROPIC);
+    SetWindowExtEx(direct.dc, 384, 240, nullptr);
+    SetViewportExtEx(direct.dc, 384 * scale, 240 * scale, nullptr);
+    gdi_test::DrawSample(direct.dc);
+    RECT r{0, 0, 384 * scale, 240 * scale};
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, mf, &r));
+    std::string a = gdi_test::TempPath("direct" + std::to_string(scale) + ".png");
+    std::string b = gdi_test::TempPath("played" + std::to_string(scale) + ".png");
+    ASSERT_TRUE(platform::WriteDcPng(direct.dc, a));
+    ASSERT_TRUE(platform::WriteDcPng(played.dc, b));
+    long differ = gdi_test::DifferentPixels(a, b, 10);
+    EXPECT_GE(differ, 0);
+    EXPECT_LE(differ, 40 * scale) << "scale " << scale;
+  }
+  DeleteEnhMetaFile(mf);
+}
+
+std::vector<BYTE> Bits(HENHMETAFILE mf) {
+  std::vector<BYTE> b(GetEnhMetaFileBits(mf, 0, nullptr));
+  GetEnhMetaFileBits(mf, static_cast<UINT>(b.size()), b.data());
+  return b;
+}
+
+void Put32(std::vector<BYTE>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+TEST(Metafile, StoredBytesRoundTripAndDamageIsRefused) {
+  HENHMETAFILE mf = RecordSample();
+  std::vector<BYTE> good = Bits(mf);
+  DeleteEnhMetaFile(mf);
+  HENHMETAFILE back = SetEnhMetaFileBits(static_cast<UINT>(good.size()), good.data());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Bits(back), good);
+  DeleteEnhMetaFile(back);
+
+  // The first record after the header.
+  uint32_t headerSize;
+  std::memcpy(&headerSize, good.data() + 4, 4);
+  size_t first = headerSize;
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<BYTE>&)> damage;
+  } cases[] = {
+      {"cut short", [](std::vector<BYTE>& b) { b.resize(b.size() - 4); }},
+      {"record size past the end", [&](std::vector<BYTE>& b) { Put32(b, first + 4, 0x7FFFFFF0); }},
+      {"record size not a multiple of 4", [&](std::vector<BYTE>& b) { Put32(b, first + 4, 10); }},
+      {"record size 0", [&](std::vector<BYTE>& b) { Put32(b, first + 4, 0); }},
+      {"unknown record", [&](std::vector<BYTE>& b) { Put32(b, first, 999); }},
+      {"no magic", [](std::vector<BYTE>& b) { b[8] ^= 0xFF; }},
+      {"wrong record count", [](std::vector<BYTE>& b) { Put32(b, 8 + 36, 3); }},
+      {"empty", [](std::vector<BYTE>& b) { b.clear(); }},
+  };
+  for (auto& c : cases) {
+    std::vector<BYTE> bad = good;
+    c.damage(bad);
+    std::string why;
+    EXPECT_FALSE(platform::CheckRecordedDrawing(bad.data(), bad.size(), &why)) << c.what;
+    EXPECT_NE(why.find("damaged recorded drawing"), std::string::npos) << c.what;
+    EXPECT_EQ(SetEnhMetaFileBits(static_cast<UINT>(bad.size()), bad.data()), nullptr) << c.what;
+  }
+}
+
+TEST(Metafile, PointCountsAndPicturesMustMatchTheirRecords) {
+  RECT frame{0, 0, 1000, 1000};
+  HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+  POINT pts[3] = {{0, 0}, {10, 10}, {20, 0}};
+  Polyline(rec, pts, 3);
+  HDC mem = CreateCompatibleDC(nullptr);
+  BitBlt(rec, 0, 0, 2, 2, mem, 0, 0, SRCCOPY);
+  DeleteDC(mem);
+  HENHMETAFILE mf = CloseEnhMetaFile(rec);
+  std::vector<BYTE> good = Bits(mf);
+  DeleteEnhMetaFile(mf);
+  uint32_t headerSize;
+  std::memcpy(&headerSize, good.data() + 4, 4);
+  size_t poly = headerSize;                // the polyline: count at +8
+  uint32_t polySize;
+  std::memcpy(&polySize, good.data() + poly + 4, 4);
+  size_t pic = poly + polySize;            // the picture: width at +28, height at +32
+  for (auto [at, value] : {std::pair<size_t, uint32_t>{poly + 8, 4}, {poly + 8, 0xFFFFFFFF}, {pic + 28, 3},
+                           {pic + 32, 0x40000000}, {pic + 28, 0}}) {
+    std::vector<BYTE> bad = good;
+    Put32(bad, at, value);
+    EXPECT_EQ(SetEnhMetaFileBits(static_cast<UINT>(bad.size()), bad.data()), nullptr) << at << " " << value;
+  }
+}
+
+TEST(Metafile, PlaceableMetafileKeepsItsBoundingBoxInLibwmf) {
+  HENHMETAFILE mf = RecordSample();
+  std::string wmf = gdi_test::TempPath("sample.wmf");
+  std::string error;
+  ASSERT_TRUE(platform::WritePlaceableMetafile(mf, wmf, &error)) << error;
+  DeleteEnhMetaFile(mf);
+  std::vector<BYTE> bytes = gdi_test::ReadFile(wmf);
+  ASSERT_GT(bytes.size(), 40u);
+  // Placeable header: the key, the box in 1440ths of an inch.
+  EXPECT_EQ(bytes[0], 0xD7);
+  EXPECT_EQ(bytes[3], 0x9A);
+  int16_t right, bottom;
+  std::memcpy(&right, bytes.data() + 10, 2);
+  std::memcpy(&bottom, bytes.data() + 12, 2);
+  EXPECT_EQ(right, 384 * 15);
+  EXPECT_EQ(bottom, 240 * 15);
+  std::string svg;
+  int rc = gdi_test::Run({"wmf2svg", "-o", gdi_test::TempPath("sample.svg"), wmf}, &svg);
+  ASSERT_EQ(rc, 0) << svg;
+  std::string text;
+  for (BYTE b : gdi_test::ReadFile(gdi_test::TempPath("sample.svg"))) text += static_cast<char>(b);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex("width=\"([0-9.]+)\"[^>]*height=\"([0-9.]+)\""))) << text.substr(0, 400);
+  // libwmf sizes the picture from the box: 384 x 240 units of 1/1440 inch at
+  // its own resolution, so the aspect ratio is the box's.
+  double w = std::stod(m[1]), h = std::stod(m[2]);
+  EXPECT_NEAR(w / h, 384.0 / 240.0, 0.02) << text.substr(0, 400);
+  EXPECT_NE(text.find("Hello"), std::string::npos) << "the text records are read";
+}
+
+}  // namespace
