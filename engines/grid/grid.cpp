@@ -626,15 +626,25 @@ LONG WriteAsCells(Worksheet& ws, LONG column, LONG row, const double* values, LO
   return ws.Write(column, row, cells, n);
 }
 
+// The worksheet of a run of numbers that passes the checks of a run of
+// cells; null with the status otherwise (GRID_OK for an empty run).
+Worksheet* RunSheet(GRIDDATA data, LONG column, LONG row, LONG count, const void* values, LONG& status) {
+  Worksheet* ws = Sheet(data);
+  status = !ws ? GRID_E_NODATA
+           : !ValidColumn(column) || !ValidRun(row, count) ? GRID_E_RANGE
+           : count == 0 ? GRID_OK
+           : !values ? GRID_E_BADARG
+                     : GRID_OK;
+  return ws && status == GRID_OK && count > 0 ? ws : nullptr;
+}
+
 }  // namespace
 
 LONG GridReadNumbers(GRIDDATA data, LONG column, LONG row, LONG count, double* values) {
   using namespace gridstore;
-  Worksheet* ws = Sheet(data);
-  if (!ws) return GRID_E_NODATA;
-  if (!ValidColumn(column) || !ValidRun(row, count)) return GRID_E_RANGE;
-  if (count == 0) return GRID_OK;
-  if (!values) return GRID_E_BADARG;
+  LONG status = GRID_OK;
+  Worksheet* ws = RunSheet(data, column, row, count, values, status);
+  if (!ws) return status;
   auto colIt = ws->columns.find(column);
   gridstore::Column* c = colIt == ws->columns.end() ? nullptr : &colIt->second;
   double missing;
@@ -663,11 +673,9 @@ LONG GridReadNumbers(GRIDDATA data, LONG column, LONG row, LONG count, double* v
 
 LONG GridWriteNumbers(GRIDDATA data, LONG column, LONG row, LONG count, const double* values) {
   using namespace gridstore;
-  Worksheet* ws = Sheet(data);
-  if (!ws) return GRID_E_NODATA;
-  if (!ValidColumn(column) || !ValidRun(row, count)) return GRID_E_RANGE;
-  if (count == 0) return GRID_OK;
-  if (!values) return GRID_E_BADARG;
+  LONG status = GRID_OK;
+  Worksheet* ws = RunSheet(data, column, row, count, values, status);
+  if (!ws) return status;
   if (ws->hook) ws->Changing(column, row, column, row + count - 1);
   for (LONG pos = row, end = row + count; pos < end;) {
     LONG off = pos & kBlockMask;
