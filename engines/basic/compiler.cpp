@@ -501,7 +501,9 @@ class Compiler {
       while (Peek().kind == Tok::Eol) ++pos_;
       if (Peek().kind == Tok::End) Expected(closer);
       if (stop()) break;
-      if (AtProcedureHeader()) Expected(closer);
+      if (AtProcedureHeader() || (AtKw("end") && (AtKw("sub", 1) || AtKw("function", 1) || AtKw("property", 1)))) {
+        Expected(closer);
+      }
       Statement();
     }
     --depth_;
