@@ -136,13 +136,29 @@ enum PageUnit : int {
   PAGE_UNIT_CM = 3,
 };
 
-// Notification codes sent to the registered target.
-constexpr int PAGE_NOTIFY_DELETE_TUPLE = 3626;  // answer 1 keeps the graph (deletes only the curve)
-constexpr int PAGE_NOTIFY_SELECTION = 3627;     // the selection changed
-constexpr int PAGE_NOTIFY_ZOOM = 3634;          // the zoom changed (data: the zoom in tenths)
-constexpr int PAGE_NOTIFY_DATA_ADDING = 3649;   // data columns are about to be added
-constexpr int PAGE_NOTIFY_DATA_ADDED = 3650;    // data columns were added
-constexpr int PAGE_NOTIFY_CHANGED = 3651;       // an object changed (data: the attribute id)
+// Notification codes sent to the registered target, with what the engine
+// does with the answer. The mouse and redraw codes come from the page
+// window's painting and mouse handling.
+constexpr int PAGE_NOTIFY_REDRAW_BEGIN = 3595;
+constexpr int PAGE_NOTIFY_REDRAW_PROGRESS = 3596;  // answer 1 abandons the redraw
+constexpr int PAGE_NOTIFY_REDRAW_END = 3597;
+constexpr int PAGE_NOTIFY_DOUBLE_CLICK = 3617;     // answer 3 opens the object's properties, 0 nothing
+constexpr int PAGE_NOTIFY_OBJECT_DRAWN = 3620;     // object: the new object
+constexpr int PAGE_NOTIFY_DRAG_BEGIN = 3624;
+constexpr int PAGE_NOTIFY_DRAG_END = 3625;
+// A curve (tuple) is about to be deleted: answer 1 deletes only its plot,
+// 0 the plot's graph too. With data 517: the right button was released.
+constexpr int PAGE_NOTIFY_DELETE_TUPLE = 3626;
+constexpr int PAGE_NOTIFY_RIGHT_BUTTON_DATA = 517;
+constexpr int PAGE_NOTIFY_CLICK_SELECT = 3627;
+constexpr int PAGE_NOTIFY_RECT_SELECT = 3628;
+constexpr int PAGE_NOTIFY_BUTTON_DOWN = 3634;      // data: x low, y high 16 bits; answer 1: the engine ignores the press
+constexpr int PAGE_NOTIFY_BUTTON_UP = 3635;        // 3641 too; 3636 to 3640 and 3642 other mouse steps
+constexpr int PAGE_NOTIFY_BUTTON_UP2 = 3641;
+constexpr int PAGE_NOTIFY_POINTER_MOVED = 3643;    // answer 1: the engine ignores the move
+constexpr int PAGE_NOTIFY_PASTE_FORMAT = 3648;     // data: the format block
+constexpr int PAGE_NOTIFY_DATA_ADDING = 3649;      // data columns are about to be added (data: columns before)
+constexpr int PAGE_NOTIFY_DATA_ADDED = 3650;       // data columns were added (data: columns after)
 
 // The notification callback: owner window, target window, code, object, data.
 using PageNotifyProc = LRESULT (*)(HWND owner, HWND target, int code, PAGEHANDLE object, PAGEVALUE data);
@@ -153,6 +169,11 @@ struct PageNotifyTarget {
   LONG mask;  // 17
   PageNotifyProc callback;
   LONG reserved;
+};
+
+// The block of notification 3648: the clipboard format pasted.
+struct PagePasteFormat {
+  UINT format;
 };
 
 // Walk callbacks of page attributes 279 and 293: return 1 to stop.
@@ -185,6 +206,7 @@ enum PageMessage : UINT {
   PM_SUSPENDREDRAW = 0x1423,    // wParam 1 suspend, 0 resume
   PM_SETVERBBASE = 0x142D,
   PM_SETOPTION142E = 0x142E,
+  PM_PASTESPECIAL = 0x1431,     // pastes the page objects and tells the target the format (3648)
   PM_UPDATEDATA = 0x1433,       // reads the plotted columns again
   PM_SETDOCATTR = 0x1435,       // wParam id, lParam value -> status
   PM_GETDOCATTR = 0x1436,       // wParam id, lParam in-value -> value

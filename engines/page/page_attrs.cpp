@@ -406,7 +406,6 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       for (PAGEHANDLE x : PageObjects(t.handle))
         if (Object* o = Get(x)) o->selected = false;
       if (c) c->selected = true;
-      Notify(t.handle, PAGE_NOTIFY_SELECTION, h, 0, nullptr);
       return PAGE_OK;
     }
     case 296: {
@@ -418,7 +417,6 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     case 308:
       for (PAGEHANDLE c : t.children)
         if (Object* o = Get(c); o && IsSelectable(*o)) o->selected = true;
-      Notify(t.handle, PAGE_NOTIFY_SELECTION, 0, 0, nullptr);
       return PAGE_OK;
     case 313: {
       PAGEHANDLE h = static_cast<PAGEHANDLE>(Lo(v));

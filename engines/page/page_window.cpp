@@ -148,7 +148,6 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (z != -10 && (z < 1 || z > 250)) return PAGE_E_BADARG;
       st->zoom = z;
       if (lParam) st->scroll = *reinterpret_cast<const POINT*>(lParam);
-      Notify(page, PAGE_NOTIFY_ZOOM, page, z, nullptr);
       return PAGE_OK;
     }
     case PM_GETZOOM:
@@ -182,6 +181,14 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case PM_COPY: return CopySelection(page);
     case PM_PASTE: return Paste(page);
+    case PM_PASTESPECIAL: {
+      LRESULT r = Paste(page);
+      if (r == PAGE_OK) {
+        PagePasteFormat block{ClipboardFormat()};
+        Notify(page, PAGE_NOTIFY_PASTE_FORMAT, 0, reinterpret_cast<PAGEVALUE>(&block), nullptr);
+      }
+      return r;
+    }
     case PM_CLEAR: return DeleteSelection(page);
     case PM_CANPASTE: return ClipboardBytes().empty() ? 0 : 1;
     case PM_SAVEUNDO: return PageSaveUndoStep(page, reinterpret_cast<LPCSTR>(lParam));
