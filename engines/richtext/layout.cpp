@@ -103,16 +103,18 @@ PangoLayout* Layout::MakeLayout(const Document& doc, const Paragraph& p, size_t 
       }
     }
     int end = static_cast<int>(text.size());
+    // Only what differs from the layout's own font (the mark's) needs an attribute.
     const CharFormat& f = doc.Format(r.format);
+    const CharFormat& base = doc.Format(p.endFormat);
     int size = f.twips;
     if (f.vertical != VerticalPos::Baseline) {
       size = size * 2 / 3;
       Insert(attrs, pango_attr_rise_new((f.vertical == VerticalPos::Super ? 1 : -1) * f.twips / 3 * PANGO_SCALE), start, end);
     }
-    Insert(attrs, pango_attr_family_new(f.font.c_str()), start, end);
-    Insert(attrs, pango_attr_size_new(std::max(1, size) * PANGO_SCALE / 20), start, end);
-    if (f.bold) Insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD), start, end);
-    if (f.italic) Insert(attrs, pango_attr_style_new(PANGO_STYLE_ITALIC), start, end);
+    if (f.font != base.font) Insert(attrs, pango_attr_family_new(f.font.c_str()), start, end);
+    if (size != base.twips) Insert(attrs, pango_attr_size_new(std::max(1, size) * PANGO_SCALE / 20), start, end);
+    if (f.bold != base.bold) Insert(attrs, pango_attr_weight_new(f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL), start, end);
+    if (f.italic != base.italic) Insert(attrs, pango_attr_style_new(f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL), start, end);
     if (f.underline) Insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
     if (f.color != kAutoColor)
       Insert(attrs, pango_attr_foreground_new(GetRValue(f.color) * 257, GetGValue(f.color) * 257, GetBValue(f.color) * 257),
@@ -202,9 +204,12 @@ std::unique_ptr<Layout::Para> Layout::Build(const Document& doc, const Paragraph
     stops.emplace_back(t.pos - out->x0, t.kind);
     last = t.pos;
   }
+  // As many default stops as the paragraph has tabs beyond the set ones.
+  size_t tabCount = static_cast<size_t>(std::count(p.text.begin(), p.text.end(), U'\t'));
   int step = std::max(60, doc.defaultTab);
-  for (int x = (last / step + 1) * step; x - out->x0 < out->width + step && stops.size() < 200; x += step)
+  for (int x = (last / step + 1) * step; stops.size() < std::min<size_t>(tabCount, 200); x += step)
     if (x - out->x0 > 0) stops.emplace_back(x - out->x0, TabKind::Left);
+  if (stops.empty()) stops.emplace_back(step, TabKind::Left);
   PangoTabArray* tabs = pango_tab_array_new(static_cast<int>(stops.size()), FALSE);
   for (size_t i = 0; i < stops.size(); ++i) {
     PangoTabAlign a = PANGO_TAB_LEFT;
@@ -252,30 +257,33 @@ void Layout::Update(const Document& doc) {
   }
   lastLaidOut_ = 0;
   unkept_.clear();
-  std::unordered_map<uint64_t, std::unique_ptr<Para>> next;
-  next.reserve(doc.paras.size());
+  ++generation_;
+  // Kept layouts are used where they are; new ones are added, and those no
+  // paragraph uses any more are dropped after the pass.
   order_.assign(doc.paras.size(), nullptr);
   for (size_t i = 0; i < doc.paras.size(); ++i) {
     const Paragraph& p = doc.paras[i];
-    auto it = cache_.find(p.id);
-    std::unique_ptr<Para> entry;
-    if (it != cache_.end() && it->second) {
-      entry = std::move(it->second);
-    } else if (auto again = next.find(p.id); again != next.end()) {
+    auto [it, added] = cache_.try_emplace(p.id);
+    if (!added && it->second->seen == generation_) {
       // Two paragraphs with one id would share a layout; never expected.
-      entry = Build(doc, p);
+      unkept_.push_back(Build(doc, p));
       ++lastLaidOut_;
-      order_[i] = entry.get();
-      unkept_.push_back(std::move(entry));
+      order_[i] = unkept_.back().get();
       continue;
-    } else {
-      entry = Build(doc, p);
+    }
+    if (added) {
+      it->second = Build(doc, p);
       ++lastLaidOut_;
     }
-    order_[i] = entry.get();
-    next[p.id] = std::move(entry);
+    it->second->seen = generation_;
+    order_[i] = it->second.get();
   }
-  cache_ = std::move(next);
+  if (cache_.size() > doc.paras.size()) {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+      if (it->second->seen != generation_) it = cache_.erase(it);
+      else ++it;
+    }
+  }
 
   // Pagination.
   const int contentH = std::max(720, doc.page.paperH - doc.page.marginT - doc.page.marginB);

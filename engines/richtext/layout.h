@@ -75,6 +75,7 @@ class Layout {
     int x0 = 0;                        // left of cells[0], twips from the page's left margin
     std::vector<std::pair<int, std::shared_ptr<const Picture>>> pictures;  // byte index, picture
     std::vector<int> colCell;          // cell of each character of a row
+    uint64_t seen = 0;                 // the last Update that used it
     ~Para();
   };
   struct LinePlace {
@@ -99,6 +100,7 @@ class Layout {
   int pageCount_ = 1;
   PageSetup page_;
   size_t lastLaidOut_ = 0;
+  uint64_t generation_ = 0;
   // Decoded pictures; each entry keeps its picture alive so the key stays unique.
   mutable std::map<const Picture*, std::pair<std::shared_ptr<const Picture>, cairo_surface_t*>> images_;
 };
