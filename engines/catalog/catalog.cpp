@@ -412,8 +412,11 @@ LONG CatalogGetPlotStyle(PAGEHANDLE plot) {
   int kind = PageGetObjectKind(plot);
   if (kind != PAGE_KIND_PLOT && kind != PAGE_KIND_GRAPH) return 2000;
   LONG style = Stored(plot, 832);
-  if (const TypeEntry* e = Type(style); e && (e->parent != 2000 || e->Has('O'))) return style;
   LONG type = Stored(plot, 769);
+  // A style of the plot's type that the wizard offers; else the first style
+  // of that type.
+  if (const TypeEntry* e = Type(style); e && e->plotType == type && (e->parent != 2000 || e->Has('O')))
+    return style;
   for (const TypeEntry& e : T().types)
     if (e.plotType == type && (e.parent != 2000 || e.Has('O'))) return e.id;
   return 2000;
