@@ -678,10 +678,13 @@ void Summarise(CfEngine* e, CfFitContext* c, const FitModel& m, double ss) {
   else c->rSquare = 1 - ss / tot;
 }
 
-void RecordRun(CfEngine* e, const FitModel& m, const std::vector<double>& theta) {
+// Keeps the run's model (moved, not copied: it holds the data) for the
+// per-row getters.
+void RecordRun(CfEngine* e, FitModel&& model, const std::vector<double>& theta) {
+  e->runModel = std::move(model);
+  const FitModel& m = e->runModel;
   // Each parameter reads by its name in the transform evaluator afterwards.
   for (size_t j = 0; j < theta.size(); ++j) EvalSetGlobalVariable(m.Parameters()[j].c_str(), theta[j]);
-  e->runModel = m;
   e->haveRun = true;
   e->values = theta;
   e->predicted = m.PredictAll(theta.data());
@@ -786,25 +789,26 @@ int RunFit(CfEngine* e, CfFitContext* c) {
     if (finite) theta = c->values;
   }
 
-  const FitOptions& opt = m.Options();
+  const FitOptions opt = m.Options();
   const bool evaluateOnly = !c || opt.iterations == 0;
   if (evaluateOnly) {
     std::vector<double> f(n);
-    RecordRun(e, m, theta);
+    RecordRun(e, std::move(m), theta);
+    const FitModel& rm = e->runModel;
     e->jac.assign(size_t(n) * p, 0);
     e->cov.clear();
-    bool ok = m.EvaluateModel(theta.data(), f.data()) &&
-              m.EvaluateDerivatives(theta.data(), f.data(), e->jac.data());
+    bool ok = rm.EvaluateModel(theta.data(), f.data()) &&
+              rm.EvaluateDerivatives(theta.data(), f.data(), e->jac.data());
     if (!c) return 0;
     c->error = 0;
     c->hasRun = true;
     double ss = 0;
     std::vector<double> r(n);
-    if (m.Residuals(theta.data(), r.data()))
+    if (rm.Residuals(theta.data(), r.data()))
       for (double v : r) ss += v * v;
     else
       ss = std::numeric_limits<double>::infinity();
-    Summarise(e, c, m, ss);
+    Summarise(e, c, rm, ss);
     c->statusList = {ok ? kStatusNotAttempted : kStatusInitialOverflow, kStatusEndOfList};
     return 0;
   }
@@ -904,19 +908,24 @@ int RunFit(CfEngine* e, CfFitContext* c) {
   c->statusList = list;
   if (!(list[0] == kStatusConverged || list[0] == kStatusZeroChanges)) c->error = kErrFitFailed;
 
-  RecordRun(e, m, res.theta);
-  e->jac.assign(size_t(n) * p, 0);
-  std::vector<double> f(n);
-  if (!(m.EvaluateModel(res.theta.data(), f.data()) &&
-        m.EvaluateDerivatives(res.theta.data(), f.data(), e->jac.data())))
-    e->jac.assign(size_t(n) * p, Missing());
+  RecordRun(e, std::move(m), res.theta);
+  const FitModel& rm = e->runModel;
+  // Without weights the solver's Jacobian at the answer is the model's.
+  const auto& w = rm.UsedWeights();
+  const bool unweighted = std::all_of(w.begin(), w.end(), [](double v) { return v == 1; });
+  if (unweighted && res.jacobian.size() == size_t(n) * p) {
+    e->jac = res.jacobian;
+  } else {
+    e->jac.assign(size_t(n) * p, 0);
+    if (!rm.EvaluateDerivatives(res.theta.data(), nullptr, e->jac.data())) e->jac.assign(size_t(n) * p, Missing());
+  }
   e->cov = res.covariance;
   // Without residuals at the start there is no sum of squares to show.
-  Summarise(e, c, m,
+  Summarise(e, c, rm,
             res.outcome == LsqOutcome::kInitialOverflow ? std::numeric_limits<double>::infinity() : res.sumOfSquares);
-  c->constraintStates.assign(m.Constraints().size(), 0);
+  c->constraintStates.assign(rm.Constraints().size(), 0);
   for (size_t r = 0; r < rows.size(); ++r)
-    if (res.active[r]) c->constraintStates[m.Constraints().size() - 1 - rowOwner[r]] = 1;
+    if (res.active[r]) c->constraintStates[rm.Constraints().size() - 1 - rowOwner[r]] = 1;
   return 0;
 }
 

@@ -10,6 +10,13 @@ namespace {
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The refinement ends at the first step that is no shorter than the one
+// before, or that changes no parameter before its 13th digit.
+constexpr int kPatience = 1;
+constexpr double kSettled = 1e-13;
+// Largest reduction of the damping after a step the linear model predicted
+// well: a tenth, so that a run of good steps soon leaves damping behind.
+constexpr double kDecrease = 0.1;
 
 double Norm(const double* v, int n) {
   // Scaled two-norm: no overflow or underflow for extreme entries.
@@ -319,12 +326,12 @@ struct Evaluator {
   int jacobians = 0;
   bool Residuals(const std::vector<double>& x, std::vector<double>& r) {
     ++evaluations;
-    r.assign(n, 0);
+    r.resize(n);
     return fn(x.data(), r.data()) && AllFinite(r.data(), r.size());
   }
   bool Jacobian(const std::vector<double>& x, const std::vector<double>& r, std::vector<double>& j) {
     ++jacobians;
-    j.assign(size_t(n) * p, 0);
+    j.resize(size_t(n) * p);
     return jac(x.data(), r.data(), j.data()) && AllFinite(j.data(), j.size());
   }
 };
@@ -388,14 +395,13 @@ int NumericalRank(const PivotedQR& qr, const std::vector<double>& colNorms, doub
 // Newton step on the full Hessian H = J'J + S, solved through the R of J so
 // that J'J is never formed: with u = R P' s, (I + R^-T P'SP R^-1) u = -Q'r.
 // Keeps the Gauss-Newton step when S is unavailable or the system singular.
-void NewtonStep(const PivotedQR& qr, const std::vector<double>& qtb, const std::vector<double>& x,
-                const std::vector<double>& r, const LsqCurvatureFn& curvature, std::vector<double>& step) {
+// S is the second-order part of the Hessian (empty: none, Gauss-Newton).
+void NewtonStep(const PivotedQR& qr, const std::vector<double>& qtb, const std::vector<double>& S,
+                std::vector<double>& step) {
   const int p = qr.p;
-  if (qr.n < p) return;
+  if (qr.n < p || S.size() != size_t(p) * p) return;
   for (int j = 0; j < p; ++j)
     if (qr.rdiag[j] == 0) return;
-  std::vector<double> S(size_t(p) * p, 0);
-  if (!curvature(x.data(), r.data(), S.data()) || !AllFinite(S.data(), S.size())) return;
   // Sp = P' S P, then W = R^-T Sp R^-1.
   std::vector<double> sp(size_t(p) * p);
   for (int a = 0; a < p; ++a)
@@ -517,6 +523,8 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
   const double gtol = 1e-15;
 
   std::vector<double> diag(p, 0), colNorms(p, 0), qtb, z, sfac, step(p), xn(p), rn;
+  // Scratch reused by every iteration.
+  std::vector<double> dScaled, work(p), js, xh, rh, rvv, za, accel;
   PivotedQR qr;
   double lambda = -1, nu = 2;
   LsqOutcome outcome = LsqOutcome::kIterationLimit;
@@ -564,15 +572,12 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
     qr.Factor(jac, n, p);
     qtb = r;
     qr.ApplyQt(qtb);
-    std::vector<double> dScaled(p);
+    dScaled.resize(p);
     for (int j = 0; j < p; ++j)
       if (diag[j] == 0) diag[j] = 1;
     double xnorm = 0;
-    {
-      std::vector<double> dx(p);
-      for (int j = 0; j < p; ++j) dx[j] = diag[j] * x[j];
-      xnorm = Norm(dx);
-    }
+    for (int j = 0; j < p; ++j) work[j] = diag[j] * x[j];
+    xnorm = Norm(work.data(), p);
     // Hessian and gradient for the constrained subproblem.
     std::vector<double> H, g;
     if (constrained) {
@@ -613,12 +618,8 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
           SolveConstrainedStep(Hl, g, constraints, x, step);
         }
       }
-      double dsnorm;
-      {
-        std::vector<double> ds(p);
-        for (int j = 0; j < p; ++j) ds[j] = diag[j] * step[j];
-        dsnorm = Norm(ds);
-      }
+      for (int j = 0; j < p; ++j) work[j] = diag[j] * step[j];
+      const double dsnorm = Norm(work.data(), p);
       if (iter == 1 && firstStepBound && xnorm > 0 && dsnorm > options.stepFactor * xnorm &&
           lambda < 1e30) {
         // The first step may go at most stepFactor times |D x|.
@@ -628,7 +629,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       }
       firstStepBound = false;
       // Predicted reduction |Js|^2 + 2 lambda |Ds|^2 (both from J directly).
-      std::vector<double> js(n, 0);
+      js.assign(n, 0);
       for (int j = 0; j < p; ++j) {
         if (step[j] == 0) continue;
         const double* cj = &jac[size_t(j) * n];
@@ -650,19 +651,19 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
         // from one extra evaluation. A step whose correction is large against
         // it leaves the region where the linear model holds: refuse it.
         const double h = 0.1;
-        std::vector<double> xh(p), rh, rvv(n);
+        xh.resize(p);
+        rvv.resize(n);
         for (int j = 0; j < p; ++j) xh[j] = x[j] + h * step[j];
         bool okh = ev.Residuals(xh, rh);
         double anorm = 0;
         if (okh) {
           for (int i = 0; i < n; ++i) rvv[i] = 2 / h * ((rh[i] - r[i]) / h - js[i]);
           qr.ApplyQt(rvv);
-          std::vector<double> za, sa;
-          SolveDamped(qr, rvv, dScaled, za, sa);
-          std::vector<double> accel(p), da(p);
+          SolveDamped(qr, rvv, dScaled, za, sfac);
+          accel.resize(p);
           for (int j = 0; j < p; ++j) accel[qr.perm[j]] = -za[j];
-          for (int j = 0; j < p; ++j) da[j] = diag[j] * accel[j];
-          anorm = Norm(da);
+          for (int j = 0; j < p; ++j) work[j] = diag[j] * accel[j];
+          anorm = Norm(work.data(), p);
           if (okh && 2 * anorm <= 0.75 * dsnorm)
             for (int j = 0; j < p; ++j) step[j] += 0.5 * accel[j];
         }
@@ -699,7 +700,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
         accepted = true;
         haveJacobian = false;
         double t = 2 * rho - 1;
-        lambda *= std::max(1.0 / 3.0, 1 - t * t * t);
+        lambda *= std::max(kDecrease, 1 - t * t * t);
         lambda = std::max(lambda, 1e-300);
         nu = 2;
         if (fconv || xconv) {
@@ -711,7 +712,10 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       } else {
         // Reject: raise the damping; a tiny predicted reduction already means
         // that the sum of squares cannot be lowered at this precision.
-        if (pred <= kEps * kEps * ss || (dsnorm <= xtol * xnorm)) {
+        // So does a trial whose predicted and actual changes both lie below
+        // the tolerance: what is left is rounding, the refinement's part.
+        if (pred <= kEps * kEps * ss || (dsnorm <= xtol * xnorm) ||
+            (okEval && pred <= ftol * ss && std::fabs(actred) <= ftol * ss)) {
           outcome = LsqOutcome::kConverged;
           stop = true;
           break;
@@ -737,7 +741,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
     // step still measures how far a point is from the minimum. So take the
     // steps and keep the point whose next step was the shortest; stop when
     // the steps no longer shrink or fall below the parameters' rounding.
-    std::vector<double> bestX = x, bestR = r;
+    std::vector<double> bestX = x, bestR = r, bestJac, curv;
     double bestSs = ss, bestStep = std::numeric_limits<double>::infinity();
     int bestK = 0;
     for (int k = 0; k < 16; ++k) {
@@ -769,7 +773,14 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
         }
         SolveConstrainedStep(H, g, constraints, x, step);
       } else if (curvature) {
-        NewtonStep(qr, qtb, x, r, curvature, step);
+        // The second-order term changes little near the minimum: it is
+        // evaluated at the first point only (its cost is p(p+1)/2 model
+        // derivatives) and kept for the later steps.
+        if (k == 0) {
+          curv.assign(size_t(p) * p, 0);
+          if (!curvature(x.data(), r.data(), curv.data()) || !AllFinite(curv.data(), curv.size())) curv.clear();
+        }
+        NewtonStep(qr, qtb, curv, step);
       }
       std::vector<double> ds(p), dx(p);
       for (int j = 0; j < p; ++j) {
@@ -778,15 +789,22 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       }
       double dsn = Norm(ds);
       if (!(dsn < bestStep)) {
-        if (k - bestK >= 3) break;
+        if (k - bestK >= kPatience) break;
       } else {
         bestStep = dsn;
         bestK = k;
         bestX = x;
         bestR = r;
+        bestJac = jac;
         bestSs = ss;
       }
       if (dsn <= 4 * kEps * Norm(dx)) break;
+      // A step that would change no parameter before its 13th digit gains
+      // nothing a caller can see: the point is as good as the minimum.
+      double largestChange = 0;
+      for (int j = 0; j < p; ++j)
+        largestChange = std::max(largestChange, x[j] != 0 ? std::fabs(step[j] / x[j]) : std::fabs(ds[j]) / (Norm(dx) + 1e-300));
+      if (largestChange <= kSettled) break;
       for (int j = 0; j < p; ++j) xn[j] = x[j] + step[j];
       if (constrained && !Feasible(xn, constraints, 1e-12)) break;
       if (xn == x) break;
@@ -802,7 +820,8 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       x = bestX;
       r = bestR;
       ss = bestSs;
-      haveJacobian = false;
+      haveJacobian = !bestJac.empty();
+      if (haveJacobian) jac = bestJac;
     }
   }
   if (!haveJacobian) {
