@@ -72,7 +72,9 @@ const AttrInfo* FindAttr(LONG id) {
 
 const std::vector<AttrInfo>& AllAttrs() { return kAttrs; }
 
-bool IsRuntimeAttr(const AttrInfo& a) { return a.type == PAGE_TYPE_POINTER || a.id == 3584; }
+// The worksheet binding and the format a page was read from belong to the
+// running program, not to the page's bytes.
+bool IsRuntimeAttr(const AttrInfo& a) { return a.type == PAGE_TYPE_POINTER || a.id == 3584 || a.id == 3352; }
 
 DWORD AttrFormatSince(LONG id) {
   // What each older format lacks: 0x70000 the box-plot percentile method and
