@@ -151,7 +151,8 @@ std::string Writer::Write() {
     out_ += ' ';
     size_t at = 0;
     for (const richtext::Run& r : p.runs) {
-      out_ += '{';
+      // Each run states its whole format: nothing is taken from the mark's.
+      out_ += "{\\plain";
       CharProps(out_, doc_.Format(r.format));
       out_ += ' ';
       if (r.object && r.object->picture) {

@@ -197,6 +197,16 @@ TEST(RtfWrite, ReadsBackTheSameDocumentAndBytes) {
   const Object* f = back.paras[3].ObjectAt(0);
   ASSERT_TRUE(f && f->field);
   EXPECT_EQ(f->field->picture, "h:mm");
+
+  // A run keeps its own format when its paragraph mark's differs.
+  Document marked;
+  ReadRtf("{\\rtf1 {\\b0 plain}\\b\\i\\ul\\super\\par}", marked);
+  ASSERT_EQ(marked.paras.size(), 1u);
+  Document again;
+  ReadRtf(WriteRtf(marked), again);
+  ExpectSameDocument(marked, again);
+  EXPECT_FALSE(again.Format(again.paras[0].FormatAt(0)).bold);
+  EXPECT_TRUE(again.Format(again.paras[0].endFormat).bold);
 }
 
 TEST(RtfWrite, PartOfADocument) {
