@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (back.PlainText() != doc.PlainText()) std::abort();
   if (WriteRtf(back) != once) std::abort();
   if (size <= 4096) {
+    // One font family: every new family name would grow fontconfig's caches,
+    // which live as long as the process and look like leaks to libFuzzer.
+    for (CharFormat& f : doc.formats) f.font = "Liberation Serif";
     Layout layout;
     layout.Update(doc);
     if (layout.PageCount() < 1) std::abort();
