@@ -17,6 +17,9 @@ constexpr double kSettled = 1e-13;
 // Largest reduction of the damping after a step the linear model predicted
 // well: a tenth, so that a run of good steps soon leaves damping behind.
 constexpr double kDecrease = 0.1;
+// The second-order correction is left out while the last accepted step's
+// actual reduction stayed within this fraction of the predicted one.
+constexpr double kLinearEnough = 0.25;
 
 double Norm(const double* v, int n) {
   // Scaled two-norm: no overflow or underflow for extreme entries.
@@ -527,6 +530,8 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
   std::vector<double> dScaled, work(p), js, xh, rh, rvv, za, accel;
   PivotedQR qr;
   double lambda = -1, nu = 2;
+  // The last accepted step's ratio of actual to predicted reduction.
+  double lastRho = 0;
   LsqOutcome outcome = LsqOutcome::kIterationLimit;
   bool haveJacobian = false;
   int iter = 0;
@@ -645,7 +650,10 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       } else {
         pred = jsn * jsn + 2 * lambda * dsnorm * dsnorm;
       }
-      if (options.geodesic && !constrained) {
+      // While steps keep matching their prediction the correction is
+      // negligible and costs an evaluation: it is taken again after a step
+      // that did not.
+      if (options.geodesic && !constrained && (std::fabs(lastRho - 1) >= kLinearEnough || inner > 0)) {
         // Second-order correction along the step: a = -(J'J + lambda D'D)^-1
         // J' r'' with r'' the second directional derivative of the residuals,
         // from one extra evaluation. A step whose correction is large against
@@ -699,6 +707,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
         ss = ssn;
         accepted = true;
         haveJacobian = false;
+        lastRho = rho;
         double t = 2 * rho - 1;
         lambda *= std::max(kDecrease, 1 - t * t * t);
         lambda = std::max(lambda, 1e-300);
