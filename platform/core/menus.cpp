@@ -206,7 +206,7 @@ UINT GetMenuState(HMENU h, UINT item, UINT flags) {
     UINT count = sub ? static_cast<UINT>(sub->items.size()) : 0;
     return (count << 8) | (it.flags & 0xFF) | MF_POPUP;
   }
-  return it.flags & (kStateBits | MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW | MF_MENUBREAK | MF_MENUBARBREAK);
+  return it.flags & (kStateBits | MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW | MF_MENUBREAK | MF_MENUBARBREAK | MF_HELP);
 }
 
 int GetMenuStringA(HMENU h, UINT item, LPSTR buffer, int size, UINT flags) {

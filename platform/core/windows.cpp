@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -49,7 +50,11 @@ struct Window {
   bool destroying = false;
   bool gone = false;  // WM_NCDESTROY sent, removed from the table
   bool invalid = false;
-  uint64_t order = 0;  // creation order; z-order is newest on top
+  uint64_t order = 0;  // creation order; top-level z-order is newest on top
+  HMENU menu = nullptr;     // the menu bar of a top-level window
+  HMENU sysMenu = nullptr;  // made by GetSystemMenu
+  int menuBarDraws = 0;
+  RECT normal{};            // the restored rectangle while minimised or maximised
 };
 
 struct Timer {
@@ -126,11 +131,12 @@ void EnsureDesktop() {
 
 bool IsTopLevel(const Window& w) { return !(w.style & WS_CHILD) && w.handle != S().desktop; }
 
-std::vector<HWND> SortedWindows(bool (*pick)(const Window&, HWND), HWND arg) {
+std::vector<HWND> SortedWindows(bool (*pick)(const Window&, HWND), HWND arg, bool oldestFirst = false) {
   std::vector<const Window*> list;
   for (auto& [h, w] : S().windows)
     if (!w->destroying && pick(*w, arg)) list.push_back(w.get());
-  std::sort(list.begin(), list.end(), [](const Window* a, const Window* b) { return a->order > b->order; });
+  std::sort(list.begin(), list.end(),
+            [&](const Window* a, const Window* b) { return oldestFirst ? a->order < b->order : a->order > b->order; });
   std::vector<HWND> out;
   out.reserve(list.size());
   for (auto* w : list) out.push_back(w->handle);
@@ -141,8 +147,9 @@ std::vector<HWND> TopLevelWindows() {
   return SortedWindows([](const Window& w, HWND) { return IsTopLevel(w); }, nullptr);
 }
 
+// Children keep the order they were made in (a dialog's tab order).
 std::vector<HWND> ChildWindows(HWND parent) {
-  return SortedWindows([](const Window& w, HWND p) { return (w.style & WS_CHILD) && w.parent == p; }, parent);
+  return SortedWindows([](const Window& w, HWND p) { return (w.style & WS_CHILD) && w.parent == p; }, parent, true);
 }
 
 bool MatchesFilter(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
@@ -203,6 +210,8 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   if (w->gone) return;
   w->gone = true;
   CallWindowProcA(w->proc, w->handle, WM_NCDESTROY, 0, 0);
+  if (w->menu) DestroyMenu(w->menu);
+  if (w->sysMenu) DestroyMenu(w->sysMenu);
   std::erase_if(s.timers, [&](const Timer& t) { return t.hwnd == w->handle; });
   std::erase_if(s.queue, [&](const MSG& m) { return m.hwnd == w->handle; });
   if (platform::g_paintHooks) platform::g_paintHooks->windowChanged(w->handle, platform::kWindowDestroyed);
@@ -298,6 +307,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   w->exStyle = exStyle;
   w->parent = parent == s.desktop ? nullptr : parent;
   w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
+  if (!(style & WS_CHILD) && menu && IsMenu(menu)) w->menu = menu;  // a top-level window's menu bar
   w->instance = instance;
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT) width = 640, height = 480;
@@ -465,6 +475,29 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(w->text.size());
     case WM_CLOSE:
       DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          SendMessageA(hwnd, WM_CLOSE, 0, 0);
+          break;
+        case SC_MINIMIZE:
+          ShowWindow(hwnd, SW_MINIMIZE);
+          break;
+        case SC_MAXIMIZE:
+          ShowWindow(hwnd, SW_MAXIMIZE);
+          break;
+        case SC_RESTORE:
+          ShowWindow(hwnd, SW_RESTORE);
+          break;
+        default:
+          break;
+      }
+      return 0;
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+      // Unhandled help and context-menu requests go up to the parent.
+      if ((w->style & WS_CHILD) && w->parent) return SendMessageA(w->parent, msg, wParam, lParam);
       return 0;
     case WM_PAINT:
       w->invalid = false;
@@ -781,22 +814,214 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
 
 // State and geometry.
 
+namespace {
+
+// The area a maximised window fills: its parent's client area, or the screen.
+RECT MaximisedRect(const Window& w) {
+  RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if ((w.style & WS_CHILD) && w.parent) GetClientRect(w.parent, &r);
+  return r;
+}
+
+void SetRectAndSize(HWND hwnd, const RECT& r, WPARAM sizeKind) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  RECT old = w->rect;
+  w->rect = r;
+  if (old.left != r.left || old.top != r.top)
+    SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(r.left), static_cast<WORD>(r.top)));
+  if (!IsWindow(hwnd)) return;
+  SendMessageA(hwnd, WM_SIZE, sizeKind,
+               MAKELPARAM(static_cast<WORD>(r.right - r.left), static_cast<WORD>(r.bottom - r.top)));
+  if (IsWindow(hwnd) && platform::g_paintHooks) platform::g_paintHooks->windowChanged(hwnd, platform::kWindowSized);
+}
+
+}  // namespace
+
+// Show commands: SW_SHOWNORMAL, SW_SHOWNOACTIVATE and SW_RESTORE restore a
+// minimised or maximised window to its normal rectangle; SW_SHOWMAXIMIZED
+// (SW_MAXIMIZE) fills the parent's client area (the screen for a top-level
+// window); SW_SHOWMINIMIZED, SW_MINIMIZE and SW_SHOWMINNOACTIVE minimise;
+// SW_SHOW and SW_SHOWNA show in the present state.
 BOOL ShowWindow(HWND hwnd, int cmd) {
   Window* w = Find(hwnd);
   if (!w) return FALSE;
   BOOL was = w->visible;
   bool show = cmd != SW_HIDE;
-  if (show) {
-    w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-    if (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE) w->style |= WS_MINIMIZE;
-    if (cmd == SW_SHOWMAXIMIZED) w->style |= WS_MAXIMIZE;
-  }
+  bool isMin = w->style & WS_MINIMIZE, isMax = w->style & WS_MAXIMIZE;
+  bool toMin = cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE;
+  bool toMax = cmd == SW_SHOWMAXIMIZED;
+  bool toNormal = cmd == SW_SHOWNORMAL || cmd == SW_SHOWNOACTIVATE || cmd == SW_RESTORE || cmd == SW_SHOWDEFAULT;
   if (show != static_cast<bool>(was)) {
     w->visible = show;
     SendMessageA(hwnd, WM_SHOWWINDOW, show, 0);
     if (show && platform::g_paintHooks) platform::g_paintHooks->windowChanged(hwnd, platform::kWindowShown);
   }
+  if (!(w = Find(hwnd))) return was;
+  if ((toMin && !isMin) || (toMax && !isMax)) {
+    if (!isMin && !isMax) w->normal = w->rect;
+    w->style = (w->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | (toMin ? WS_MINIMIZE : WS_MAXIMIZE);
+    RECT r = toMax ? MaximisedRect(*w) : RECT{w->normal.left, w->normal.top, w->normal.left, w->normal.top};
+    SetRectAndSize(hwnd, r, toMax ? SIZE_MAXIMIZED : SIZE_MINIMIZED);
+  } else if (toNormal && (isMin || isMax)) {
+    w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    SetRectAndSize(hwnd, w->normal, SIZE_RESTORED);
+  }
+  if (IsWindow(hwnd) && show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
+      !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD))
+    S().active = hwnd;
   return was;
+}
+
+BOOL IsIconic(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w && (w->style & WS_MINIMIZE);
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w && (w->style & WS_MAXIMIZE);
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
+  Window* w = Find(hwnd);
+  if (!w || !wp) return FALSE;
+  wp->length = sizeof(WINDOWPLACEMENT);
+  wp->flags = 0;
+  wp->ptMinPosition = POINT{-1, -1};
+  wp->ptMaxPosition = POINT{-1, -1};
+  bool minMax = w->style & (WS_MINIMIZE | WS_MAXIMIZE);
+  wp->rcNormalPosition = minMax ? w->normal : w->rect;
+  wp->showCmd = (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  if (!w->visible) wp->showCmd = w->style & (WS_MINIMIZE | WS_MAXIMIZE) ? wp->showCmd : SW_HIDE;
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
+  Window* w = Find(hwnd);
+  if (!w || !wp) return FALSE;
+  if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+    w->normal = wp->rcNormalPosition;
+  } else {
+    const RECT& r = wp->rcNormalPosition;
+    MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    if ((w = Find(hwnd))) w->normal = r;
+  }
+  if (IsWindow(hwnd)) ShowWindow(hwnd, static_cast<int>(wp->showCmd));
+  return IsWindow(hwnd);
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  RECT r = w->rect;
+  if (flags & SWP_NOMOVE) x = r.left, y = r.top;
+  if (flags & SWP_NOSIZE) cx = r.right - r.left, cy = r.bottom - r.top;
+  if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) MoveWindow(hwnd, x, y, cx, cy, TRUE);
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+  return IsWindow(hwnd);
+}
+
+namespace {
+POINT Origin(HWND hwnd) {
+  POINT p{0, 0};
+  for (Window* w = Find(hwnd); w && w->handle != S().desktop; w = (w->style & WS_CHILD) ? Find(w->parent) : nullptr) {
+    p.x += w->rect.left;
+    p.y += w->rect.top;
+  }
+  return p;
+}
+}  // namespace
+
+BOOL ScreenToClient(HWND hwnd, LPPOINT pt) {
+  if (!Find(hwnd) || !pt) return FALSE;
+  POINT o = Origin(hwnd);
+  pt->x -= o.x;
+  pt->y -= o.y;
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT pt) {
+  if (!Find(hwnd) || !pt) return FALSE;
+  POINT o = Origin(hwnd);
+  pt->x += o.x;
+  pt->y += o.y;
+  return TRUE;
+}
+
+// Menu bars.
+
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+  Window* w = Find(hwnd);
+  if (!w || (w->style & WS_CHILD) || (menu && !IsMenu(menu))) return FALSE;
+  w->menu = menu;
+  return TRUE;
+}
+
+HMENU GetMenu(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w || (w->style & WS_CHILD)) return nullptr;
+  if (w->menu && !IsMenu(w->menu)) w->menu = nullptr;
+  return w->menu;
+}
+
+BOOL DrawMenuBar(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  ++w->menuBarDraws;
+  return TRUE;
+}
+
+namespace platform {
+int MenuBarDrawCount(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w ? w->menuBarDraws : 0;
+}
+}  // namespace platform
+
+HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+  Window* w = Find(hwnd);
+  if (!w) return nullptr;
+  if (revert) {
+    if (w->sysMenu) DestroyMenu(w->sysMenu);
+    w->sysMenu = nullptr;
+    return nullptr;
+  }
+  if (!w->sysMenu || !IsMenu(w->sysMenu)) {
+    HMENU m = CreatePopupMenu();
+    AppendMenuA(m, MF_STRING, SC_RESTORE, "&Restore");
+    AppendMenuA(m, MF_STRING, SC_MOVE, "&Move");
+    AppendMenuA(m, MF_STRING, SC_SIZE, "&Size");
+    AppendMenuA(m, MF_STRING, SC_MINIMIZE, "Mi&nimize");
+    AppendMenuA(m, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
+    AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(m, MF_STRING, SC_CLOSE, (w->style & WS_CHILD) ? "&Close\tCtrl+F4" : "&Close\tAlt+F4");
+    w->sysMenu = m;
+  }
+  return w->sysMenu;
+}
+
+// Help.
+
+namespace {
+BOOL StderrHelp(const platform::HelpRequest& r) {
+  std::fprintf(stderr, "[help] %s command %u data %lu\n", r.file.c_str(), r.command, static_cast<unsigned long>(r.data));
+  return TRUE;
+}
+platform::HelpHook g_helpHook = StderrHelp;
+}  // namespace
+
+namespace platform {
+HelpHook SetHelpHook(HelpHook hook) {
+  HelpHook old = g_helpHook;
+  g_helpHook = hook ? hook : StderrHelp;
+  return old == StderrHelp ? nullptr : old;
+}
+}  // namespace platform
+
+BOOL WinHelpA(HWND hwnd, LPCSTR helpFile, UINT command, ULONG_PTR data) {
+  return g_helpHook(platform::HelpRequest{hwnd, helpFile ? helpFile : "", command, data});
 }
 
 BOOL IsWindowVisible(HWND hwnd) {

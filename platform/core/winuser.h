@@ -795,3 +795,22 @@ constexpr UINT CF_DIB = 8;
 constexpr UINT CF_UNICODETEXT = 13;
 constexpr UINT CF_ENHMETAFILE = 14;
 constexpr UINT CF_HDROP = 15;
+
+// Multiple-document windows: the "MDICLIENT" class (registered by
+// platform::RegisterMdiClientClass) manages the child frames inside a frame
+// window. The client keeps the children in activation order, lists them at
+// the end of the window menu (ids from idFirstChild, "&1 title" ...), and
+// while its active child is maximised puts the child's system menu first on
+// the frame's menu bar (a popup at position 0) and its minimise, restore and
+// close items (SC_MINIMIZE, SC_RESTORE, SC_CLOSE) last.
+constexpr UINT WM_CHILDACTIVATE = 0x0022;
+struct CLIENTCREATESTRUCT {
+  HMENU hWindowMenu;
+  UINT idFirstChild;
+};
+LRESULT DefFrameProcA(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefMDIChildProcA(HWND child, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL TranslateMDISysAccel(HWND client, LPMSG msg);
+namespace platform {
+void RegisterMdiClientClass();
+}  // namespace platform

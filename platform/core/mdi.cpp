@@ -1,0 +1,345 @@
+// The MDI client window, the frame's and the children's default handling,
+// and the menu merging of a maximised child.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/winbase.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+constexpr int kMaxListed = 9;
+
+struct Client {
+  HMENU windowMenu = nullptr;
+  UINT idFirst = 0;
+  std::vector<HWND> order;  // activation order, the active first
+  HWND active = nullptr;
+  HMENU mergedInto = nullptr;  // the frame menu holding a maximised child's items
+  HMENU mergedSys = nullptr;
+};
+
+std::map<HWND, Client>& Clients() {
+  static std::map<HWND, Client> clients;
+  return clients;
+}
+
+Client* ClientOf(HWND client) {
+  auto it = Clients().find(client);
+  return it == Clients().end() ? nullptr : &it->second;
+}
+
+// Children in creation order, and the activation list brought up to date.
+std::vector<HWND> Children(HWND client, Client& c) {
+  std::vector<HWND> kids;
+  for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) kids.push_back(h);
+  std::erase_if(c.order, [&](HWND h) { return std::find(kids.begin(), kids.end(), h) == kids.end(); });
+  for (HWND h : kids)
+    if (std::find(c.order.begin(), c.order.end(), h) == c.order.end()) c.order.push_back(h);
+  if (c.active && std::find(kids.begin(), kids.end(), c.active) == kids.end()) c.active = nullptr;
+  return kids;
+}
+
+void Unmerge(Client& c) {
+  if (!c.mergedInto) return;
+  if (IsMenu(c.mergedInto)) {
+    // Take out the system popup (not destroyed: the child owns it) and the buttons.
+    if (GetSubMenu(c.mergedInto, 0) == c.mergedSys) RemoveMenu(c.mergedInto, 0, MF_BYPOSITION);
+    for (UINT id : {SC_MINIMIZE, SC_RESTORE, SC_CLOSE})
+      for (int i = GetMenuItemCount(c.mergedInto) - 1; i >= 0; --i)
+        if (GetMenuItemID(c.mergedInto, i) == id && (GetMenuState(c.mergedInto, static_cast<UINT>(i), MF_BYPOSITION) & MF_HELP)) {
+          RemoveMenu(c.mergedInto, static_cast<UINT>(i), MF_BYPOSITION);
+          break;
+        }
+  }
+  c.mergedInto = nullptr;
+  c.mergedSys = nullptr;
+}
+
+void RefreshWindowList(HWND client, Client& c) {
+  std::vector<HWND> kids = Children(client, c);
+  HMENU m = c.windowMenu;
+  if (!m || !IsMenu(m)) return;
+  for (int i = GetMenuItemCount(m) - 1; i >= 0; --i) {
+    UINT id = GetMenuItemID(m, i);
+    if (id >= c.idFirst && id < c.idFirst + kMaxListed + 1) {
+      DeleteMenu(m, static_cast<UINT>(i), MF_BYPOSITION);
+      if (i > 0 && i - 1 == GetMenuItemCount(m) - 1 && GetMenuItemID(m, i - 1) == 0)
+        DeleteMenu(m, static_cast<UINT>(i - 1), MF_BYPOSITION), --i;
+    }
+  }
+  std::erase_if(kids, [](HWND h) { return !IsWindowVisible(h); });
+  if (kids.empty()) return;
+  AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+  for (size_t i = 0; i < kids.size() && i < kMaxListed; ++i) {
+    char title[256] = {};
+    GetWindowTextA(kids[i], title, sizeof title);
+    std::string text = "&" + std::to_string(i + 1) + " " + title;
+    AppendMenuA(m, MF_STRING | (kids[i] == c.active ? MF_CHECKED : 0), c.idFirst + i, text.c_str());
+  }
+}
+
+void Refresh(HWND client) {
+  Client* c = ClientOf(client);
+  if (!c) return;
+  HWND frame = GetParent(client);
+  HMENU bar = frame ? GetMenu(frame) : nullptr;
+  bool wantMerge = c->active && IsZoomed(c->active) && bar;
+  if (c->mergedInto && (!wantMerge || c->mergedInto != bar || c->mergedSys != GetSystemMenu(c->active, FALSE)))
+    Unmerge(*c);
+  if (wantMerge && !c->mergedInto) {
+    HMENU sys = GetSystemMenu(c->active, FALSE);
+    InsertMenuA(bar, 0, MF_BYPOSITION | MF_POPUP | MF_BITMAP, reinterpret_cast<UINT_PTR>(sys), nullptr);
+    AppendMenuA(bar, MF_HELP | MF_BITMAP, SC_MINIMIZE, nullptr);
+    AppendMenuA(bar, MF_HELP | MF_BITMAP, SC_RESTORE, nullptr);
+    AppendMenuA(bar, MF_HELP | MF_BITMAP, SC_CLOSE, nullptr);
+    c->mergedInto = bar;
+    c->mergedSys = sys;
+  }
+  RefreshWindowList(client, *c);
+  if (frame) DrawMenuBar(frame);
+}
+
+void Activate(HWND client, HWND child) {
+  Client* c = ClientOf(client);
+  if (!c) return;
+  Children(client, *c);
+  HWND old = c->active;
+  if (child == old) {
+    Refresh(client);
+    return;
+  }
+  bool wasMax = old && IsZoomed(old);
+  c->active = child;
+  if (child) {
+    std::erase(c->order, child);
+    c->order.insert(c->order.begin(), child);
+  }
+  if (old && IsWindow(old)) {
+    if (wasMax && child) ShowWindow(old, SW_SHOWNOACTIVATE);
+    SendMessageA(old, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
+  }
+  if (child && IsWindow(child)) {
+    if (wasMax) ShowWindow(child, SW_SHOWMAXIMIZED);
+    SendMessageA(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
+    if (IsWindow(child)) SetFocus(child);
+  }
+  Refresh(client);
+}
+
+// The child's going: the next in activation order becomes active.
+void ChildGone(HWND client, HWND child) {
+  Client* c = ClientOf(client);
+  if (!c) return;
+  std::erase(c->order, child);
+  if (c->mergedInto && c->active == child) Unmerge(*c);
+  if (c->active == child) {
+    c->active = nullptr;
+    HWND next = nullptr;
+    for (HWND h : c->order)
+      if (IsWindow(h) && h != child && IsWindowVisible(h)) {
+        next = h;
+        break;
+      }
+    if (next) {
+      Activate(client, next);
+    } else if (IsWindow(child)) {
+      // The last child goes: it hears that nothing follows it.
+      SendMessageA(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+    }
+  }
+  Refresh(client);
+}
+
+LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+      Client& c = Clients()[hwnd];
+      if (auto* ccs = cs ? static_cast<CLIENTCREATESTRUCT*>(cs->lpCreateParams) : nullptr) {
+        c.windowMenu = ccs->hWindowMenu;
+        c.idFirst = ccs->idFirstChild;
+      }
+      return 0;
+    }
+    case WM_NCDESTROY:
+      Clients().erase(hwnd);
+      break;
+    case WM_MDIACTIVATE:
+      Activate(hwnd, reinterpret_cast<HWND>(wParam));
+      return 0;
+    case WM_MDIGETACTIVE: {
+      Client* c = ClientOf(hwnd);
+      if (c) Children(hwnd, *c);
+      HWND a = c ? c->active : nullptr;
+      if (lParam) *reinterpret_cast<BOOL*>(lParam) = a && IsZoomed(a);
+      return reinterpret_cast<LRESULT>(a);
+    }
+    case WM_MDIDESTROY:
+      DestroyWindow(reinterpret_cast<HWND>(wParam));
+      return 0;
+    case WM_MDIMAXIMIZE:
+      ShowWindow(reinterpret_cast<HWND>(wParam), SW_SHOWMAXIMIZED);
+      Refresh(hwnd);
+      return 0;
+    case WM_MDIRESTORE:
+      ShowWindow(reinterpret_cast<HWND>(wParam), SW_RESTORE);
+      Refresh(hwnd);
+      return 0;
+    case WM_MDINEXT: {
+      Client* c = ClientOf(hwnd);
+      if (!c) return 0;
+      Children(hwnd, *c);
+      if (c->order.size() > 1) Activate(hwnd, lParam ? c->order.back() : c->order[1]);
+      return 0;
+    }
+    case WM_MDISETMENU: {
+      Client* c = ClientOf(hwnd);
+      HWND frame = GetParent(hwnd);
+      HMENU old = GetMenu(frame);
+      if (c) Unmerge(*c);
+      if (wParam) SetMenu(frame, reinterpret_cast<HMENU>(wParam));
+      if (c && lParam) c->windowMenu = reinterpret_cast<HMENU>(lParam);
+      Refresh(hwnd);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_MDIREFRESHMENU:
+      Refresh(hwnd);
+      return reinterpret_cast<LRESULT>(GetMenu(GetParent(hwnd)));
+    case WM_MDICASCADE:
+    case WM_MDITILE:
+    case WM_MDIICONARRANGE: {
+      Client* c = ClientOf(hwnd);
+      if (!c) return 0;
+      RECT r;
+      GetClientRect(hwnd, &r);
+      auto kids = Children(hwnd, *c);
+      int n = static_cast<int>(kids.size()), i = 0;
+      for (HWND h : kids) {
+        if (IsZoomed(h) || IsIconic(h)) ShowWindow(h, SW_RESTORE);
+        if (msg == WM_MDICASCADE)
+          MoveWindow(h, 24 * i, 24 * i, r.right * 3 / 4, r.bottom * 3 / 4, TRUE);
+        else if (msg == WM_MDITILE)
+          MoveWindow(h, 0, r.bottom * i / std::max(n, 1), r.right, r.bottom / std::max(n, 1), TRUE);
+        ++i;
+      }
+      Refresh(hwnd);
+      return 0;
+    }
+    case WM_SIZE: {
+      Client* c = ClientOf(hwnd);
+      if (c && c->active && IsZoomed(c->active))
+        MoveWindow(c->active, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+HWND ClientOfChild(HWND child) {
+  HWND parent = GetParent(child);
+  return parent && ClientOf(parent) ? parent : nullptr;
+}
+
+}  // namespace
+
+namespace platform {
+void RegisterMdiClientClass() {
+  if (GetClassInfoA(nullptr, "MDICLIENT", nullptr)) return;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = ClientProc;
+  wc.lpszClassName = "MDICLIENT";
+  RegisterClassA(&wc);
+}
+}  // namespace platform
+
+LRESULT DefFrameProcA(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Client* c = client ? ClientOf(client) : nullptr;
+  switch (msg) {
+    case WM_COMMAND:
+      if (c) {
+        UINT id = LOWORD(wParam);
+        if (id >= c->idFirst && id < c->idFirst + kMaxListed) {
+          auto kids = Children(client, *c);
+          std::erase_if(kids, [](HWND h) { return !IsWindowVisible(h); });
+          if (id - c->idFirst < kids.size()) Activate(client, kids[id - c->idFirst]);
+          return 0;
+        }
+        // The merged system items act on the maximised child.
+        if ((id & 0xF000) == 0xF000 && c->active && IsZoomed(c->active)) {
+          SendMessageA(c->active, WM_SYSCOMMAND, id, lParam);
+          return 0;
+        }
+      }
+      break;
+    case WM_SIZE:
+      if (client) MoveWindow(client, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      return 0;
+    case WM_SETFOCUS:
+      if (client) SetFocus(client);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(frame, msg, wParam, lParam);
+}
+
+LRESULT DefMDIChildProcA(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND client = ClientOfChild(child);
+  switch (msg) {
+    case WM_SYSCOMMAND:
+      if (client) {
+        switch (wParam & 0xFFF0) {
+          case SC_MAXIMIZE:
+            SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+            return 0;
+          case SC_RESTORE:
+            SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
+            return 0;
+          case SC_NEXTWINDOW:
+            SendMessageA(client, WM_MDINEXT, 0, 0);
+            return 0;
+          default:
+            break;
+        }
+      }
+      break;
+    case WM_CHILDACTIVATE:
+      if (client) Activate(client, child);
+      return 0;
+    case WM_SIZE:
+      if (client) Refresh(client);
+      break;
+    case WM_DESTROY:
+      if (client) ChildGone(client, child);
+      break;
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcA(child, msg, wParam, lParam);
+      if (client) Refresh(client);
+      return r;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcA(child, msg, wParam, lParam);
+}
+
+BOOL TranslateMDISysAccel(HWND client, LPMSG msg) {
+  if (!msg || msg->message != WM_KEYDOWN || GetKeyState(VK_CONTROL) >= 0 || !ClientOf(client)) return FALSE;
+  HWND active = reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+  if (!active) return FALSE;
+  if (msg->wParam == 0x73) {  // Ctrl+F4
+    SendMessageA(active, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return TRUE;
+  }
+  if (msg->wParam == 0x75 || msg->wParam == VK_TAB) {  // Ctrl+F6, Ctrl+Tab
+    SendMessageA(client, WM_MDINEXT, 0, GetKeyState(VK_SHIFT) < 0);
+    return TRUE;
+  }
+  return FALSE;
+}

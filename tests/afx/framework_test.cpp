@@ -1,0 +1,524 @@
+// The framework as an application uses it: an MDI frame with a menu, a
+// document template with its child frames and views, command routing and
+// update handlers, menu merging of a maximised child, the recent-file list,
+// and a modal dialog with data exchange and a property sheet run by the UI
+// driver.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/afx/afxdlgs.h"
+#include "platform/core/resources.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winbase.h"
+
+namespace {
+
+constexpr UINT kMainFrame = 128;
+constexpr UINT kDocType = 129;
+constexpr UINT kOptionsDialog = 200;
+constexpr UINT kPageOne = 201;
+constexpr UINT kPageTwo = 202;
+constexpr UINT ID_TOGGLE = 32771;
+constexpr UINT ID_DOC_ONLY = 32772;
+constexpr UINT ID_GRAYED = 32773;
+constexpr UINT ID_COLOR_FIRST = 32780;
+constexpr UINT ID_COLOR_LAST = 32783;
+
+void AddResources() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  HINSTANCE m = GetModuleHandleA(nullptr);
+  using Item = platform::MenuTemplate::Item;
+  platform::MenuTemplate main;
+  main.items = {Item{0, MF_POPUP, 0, "&File"},       Item{1, 0, ID_FILE_NEW, "&New"},
+                Item{1, 0, ID_FILE_OPEN, "&Open..."}, Item{1, MF_SEPARATOR, 0, ""},
+                Item{1, 0, ID_FILE_MRU_FILE1, "Recent File"}, Item{1, MF_SEPARATOR, 0, ""},
+                Item{1, 0, ID_APP_EXIT, "E&xit"},     Item{0, MF_POPUP, 0, "&Help"},
+                Item{1, 0, ID_HELP_INDEX, "&Index"}};
+  platform::AddMenu(m, MAKEINTRESOURCEA(kMainFrame), main);
+  platform::MenuTemplate doc = main;
+  doc.items.insert(doc.items.begin() + 7, {Item{0, MF_POPUP, 0, "&Edit"}, Item{1, 0, ID_TOGGLE, "&Toggle"},
+                                           Item{1, 0, ID_DOC_ONLY, "&Document"}, Item{1, 0, ID_GRAYED, "&Nobody"},
+                                           Item{0, MF_POPUP, 0, "&Window"}, Item{1, 0, ID_WINDOW_NEW, "&New Window"},
+                                           Item{1, 0, ID_WINDOW_CASCADE, "&Cascade"}});
+  platform::AddMenu(m, MAKEINTRESOURCEA(kDocType), doc);
+  platform::AddAccelerators(m, MAKEINTRESOURCEA(kDocType), {{{FVIRTKEY | FCONTROL, 'T', static_cast<WORD>(ID_TOGGLE)}}});
+  platform::AddStrings(m, {{kMainFrame, "Demo"}, {kDocType, "\nSheet\nSheet\nSheet Files (*.dmo)\n.dmo\nDemo.Sheet\nDemo Sheet"}});
+
+  using DItem = platform::DialogTemplate::Item;
+  platform::DialogTemplate d;
+  d.caption = "Options";
+  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  d.cx = 186;
+  d.cy = 95;
+  d.items = {DItem{"Static", "&Iterations:", -1, 0, 0, 7, 9, 50, 8},
+             DItem{"Edit", "", 1001, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 60, 7, 60, 12},
+             DItem{"Static", "&Tolerance:", -1, 0, 0, 7, 25, 50, 8},
+             DItem{"Edit", "", 1002, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 60, 23, 60, 12},
+             DItem{"Button", "&Weighted", 1003, WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 41, 80, 10},
+             DItem{"ComboBox", "", 1004, WS_TABSTOP | CBS_DROPDOWNLIST, 0, 7, 56, 80, 60},
+             DItem{"Button", "OK", IDOK, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 129, 7, 50, 14},
+             DItem{"Button", "Cancel", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 0, 129, 24, 50, 14}};
+  platform::AddDialog(m, MAKEINTRESOURCEA(kOptionsDialog), d);
+  platform::DialogTemplate p1;
+  p1.style = WS_CHILD;
+  p1.cx = 180;
+  p1.cy = 80;
+  p1.items = {DItem{"Edit", "", 2001, WS_TABSTOP | WS_BORDER, 0, 7, 7, 80, 12}};
+  platform::AddDialog(m, MAKEINTRESOURCEA(kPageOne), p1);
+  platform::DialogTemplate p2 = p1;
+  p2.items = {DItem{"Button", "&Linear", 2101, WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 7, 7, 60, 10},
+              DItem{"Button", "&Log", 2102, BS_AUTORADIOBUTTON, 0, 7, 20, 60, 10}};
+  platform::AddDialog(m, MAKEINTRESOURCEA(kPageTwo), p2);
+}
+
+// The document, view and frames of the demonstration.
+
+class DemoDoc : public CDocument {
+  DECLARE_DYNCREATE(DemoDoc)
+  DECLARE_MESSAGE_MAP()
+ public:
+  int docCommands = 0;
+  CString text = "hello";
+  void OnDocOnly() { ++docCommands; }
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) ar << text; else ar >> text;
+  }
+};
+IMPLEMENT_DYNCREATE(DemoDoc, CDocument)
+BEGIN_MESSAGE_MAP(DemoDoc, CDocument)
+ON_COMMAND(ID_DOC_ONLY, &DemoDoc::OnDocOnly)
+END_MESSAGE_MAP()
+
+class DemoView : public CView {
+  DECLARE_DYNCREATE(DemoView)
+  DECLARE_MESSAGE_MAP()
+ public:
+  bool toggled = false;
+  int initialUpdates = 0;
+  UINT lastColor = 0;
+  void OnToggle() { toggled = !toggled; }
+  void OnUpdateToggle(CCmdUI* ui) { ui->SetCheck(toggled); }
+  void OnColor(UINT id) { lastColor = id; }
+  void OnUpdateColor(CCmdUI* ui) { ui->Enable(ui->m_nID != ID_COLOR_LAST); }
+  void OnInitialUpdate() override { ++initialUpdates; }
+};
+IMPLEMENT_DYNCREATE(DemoView, CView)
+BEGIN_MESSAGE_MAP(DemoView, CView)
+ON_COMMAND(ID_TOGGLE, &DemoView::OnToggle)
+ON_UPDATE_COMMAND_UI(ID_TOGGLE, &DemoView::OnUpdateToggle)
+ON_COMMAND_RANGE(ID_COLOR_FIRST, ID_COLOR_LAST, &DemoView::OnColor)
+ON_UPDATE_COMMAND_UI_RANGE(ID_COLOR_FIRST, ID_COLOR_LAST, &DemoView::OnUpdateColor)
+END_MESSAGE_MAP()
+
+class DemoChild : public CMDIChildWnd {
+  DECLARE_DYNCREATE(DemoChild)
+};
+IMPLEMENT_DYNCREATE(DemoChild, CMDIChildWnd)
+
+class DemoMainFrame : public CMDIFrameWnd {
+  DECLARE_DYNCREATE(DemoMainFrame)
+  DECLARE_MESSAGE_MAP()
+ public:
+  std::vector<UINT> helpRequests;
+  LRESULT OnCommandHelp(WPARAM, LPARAM lParam) {
+    helpRequests.push_back(static_cast<UINT>(lParam));
+    return TRUE;
+  }
+};
+IMPLEMENT_DYNCREATE(DemoMainFrame, CMDIFrameWnd)
+BEGIN_MESSAGE_MAP(DemoMainFrame, CMDIFrameWnd)
+ON_MESSAGE(WM_COMMANDHELP, &DemoMainFrame::OnCommandHelp)
+END_MESSAGE_MAP()
+
+class DemoApp : public CWinApp {
+  DECLARE_MESSAGE_MAP()
+ public:
+  DemoApp() : CWinApp("Demo") {}
+  int idleCalls = 0;
+  bool closeOnIdle = false;
+  BOOL InitInstance() override {
+    AddResources();
+    LoadStdProfileSettings(4);
+    AddDocTemplate(new CMultiDocTemplate(kDocType, RUNTIME_CLASS(DemoDoc), RUNTIME_CLASS(DemoChild), RUNTIME_CLASS(DemoView)));
+    auto* frame = new DemoMainFrame;
+    if (!frame->LoadFrame(kMainFrame)) return FALSE;
+    m_pMainWnd = frame;
+    frame->ShowWindow(SW_SHOWNORMAL);
+    return TRUE;
+  }
+  BOOL OnIdle(LONG count) override {
+    ++idleCalls;
+    if (closeOnIdle && count == 1 && m_pMainWnd) m_pMainWnd->PostMessage(WM_CLOSE);
+    return CWinApp::OnIdle(count);
+  }
+};
+BEGIN_MESSAGE_MAP(DemoApp, CWinApp)
+ON_COMMAND(ID_FILE_NEW, &CWinApp::OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, &CWinApp::OnFileOpen)
+ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
+ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 15, &CWinApp::OnOpenRecentFile)
+ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu)
+END_MESSAGE_MAP()
+
+std::string MenuText(HMENU m, int pos) {
+  char buf[128] = {};
+  GetMenuStringA(m, static_cast<UINT>(pos), buf, sizeof buf, MF_BYPOSITION);
+  return buf;
+}
+
+std::string TmpPath(const char* name) {
+  const char* dir = std::getenv("VENNORA_TEST_TMP");
+  std::string d = dir ? dir : "/tmp";
+  std::system(("mkdir -p '" + d + "'").c_str());
+  return d + "/" + name;
+}
+
+class Framework : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scope_ = std::make_unique<platform::ScopedUiDriver>(driver_);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {  // a quit left by an earlier test
+    }
+    app_ = std::make_unique<DemoApp>();
+    const char* argv[] = {"demo"};
+    app_->SetCommandLine(1, argv);
+    AfxWinInit();
+    ASSERT_TRUE(app_->InitInstance());
+    frame_ = static_cast<DemoMainFrame*>(app_->m_pMainWnd);
+  }
+  void TearDown() override {
+    if (app_->m_pMainWnd) {
+      driver_.Answer(IDNO).Answer(IDNO).Answer(IDNO);
+      app_->m_pMainWnd->SendMessage(WM_CLOSE);
+    }
+    EXPECT_EQ(app_->m_pMainWnd, nullptr);
+    app_->ExitInstance();
+    app_.reset();
+    AfxDeleteTempMaps();
+  }
+  CMDIChildWnd* NewChild() {
+    frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    return frame_->MDIGetActive();
+  }
+  platform::ScriptedUiDriver driver_;
+  std::unique_ptr<platform::ScopedUiDriver> scope_;
+  std::unique_ptr<DemoApp> app_;
+  DemoMainFrame* frame_ = nullptr;
+};
+
+TEST_F(Framework, NewDocumentMakesChildFrameViewTitleAndMenu) {
+  HMENU frameMenu = GetMenu(frame_->m_hWnd);
+  EXPECT_EQ(GetMenuItemCount(frameMenu), 2);
+  CMDIChildWnd* child = NewChild();
+  ASSERT_TRUE(child);
+  auto* view = static_cast<DemoView*>(child->GetActiveView());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->initialUpdates, 1);
+  EXPECT_TRUE(view->GetDocument()->IsKindOf(RUNTIME_CLASS(DemoDoc)));
+  CString title;
+  child->GetWindowText(title);
+  EXPECT_EQ(title, "Sheet1");
+  frame_->GetWindowText(title);
+  EXPECT_EQ(title, "Demo - Sheet1");
+  // The document type's menu is on the frame, with the window list.
+  HMENU shared = GetMenu(frame_->m_hWnd);
+  ASSERT_EQ(GetMenuItemCount(shared), 4);
+  HMENU window = GetSubMenu(shared, 2);
+  EXPECT_EQ(MenuText(window, GetMenuItemCount(window) - 1), "&1 Sheet1");
+
+  // A second child; both listed; maximising merges the child's system items.
+  CMDIChildWnd* second = NewChild();
+  ASSERT_NE(second, child);
+  EXPECT_EQ(MenuText(window, GetMenuItemCount(window) - 1), "&2 Sheet2");
+  second->MDIMaximize();
+  BOOL maximized = FALSE;
+  EXPECT_EQ(frame_->MDIGetActive(&maximized), second);
+  EXPECT_TRUE(maximized);
+  ASSERT_EQ(GetMenuItemCount(shared), 8);
+  EXPECT_EQ(GetSubMenu(shared, 0), GetSystemMenu(second->m_hWnd, FALSE));
+  EXPECT_EQ(GetMenuItemID(shared, 5), SC_MINIMIZE);
+  EXPECT_EQ(GetMenuItemID(shared, 7), SC_CLOSE);
+  // Activating the other child keeps the maximised state and the merge.
+  frame_->MDIActivate(child);
+  EXPECT_TRUE(child->IsZoomed());
+  EXPECT_EQ(GetSubMenu(shared, 0), GetSystemMenu(child->m_hWnd, FALSE));
+  child->MDIRestore();
+  EXPECT_EQ(GetMenuItemCount(shared), 4);
+  // Closing both children brings back the frame's own menu.
+  driver_.Answer(IDNO).Answer(IDNO);
+  child->SendMessage(WM_CLOSE);
+  EXPECT_EQ(frame_->MDIGetActive(), second);
+  second->SendMessage(WM_CLOSE);
+  EXPECT_EQ(frame_->MDIGetActive(), nullptr);
+  EXPECT_EQ(GetMenu(frame_->m_hWnd), frameMenu);
+  frame_->GetWindowText(title);
+  EXPECT_EQ(title, "Demo");
+}
+
+TEST_F(Framework, CommandsRouteThroughViewDocumentFrameAndApplication) {
+  CMDIChildWnd* child = NewChild();
+  auto* view = static_cast<DemoView*>(child->GetActiveView());
+  auto* doc = static_cast<DemoDoc*>(view->GetDocument());
+  frame_->SendMessage(WM_COMMAND, ID_TOGGLE, 0);
+  EXPECT_TRUE(view->toggled);
+  frame_->SendMessage(WM_COMMAND, ID_DOC_ONLY, 0);
+  EXPECT_EQ(doc->docCommands, 1);
+  frame_->SendMessage(WM_COMMAND, ID_COLOR_FIRST + 2, 0);
+  EXPECT_EQ(view->lastColor, ID_COLOR_FIRST + 2);
+  // Disabled by its update handler: not run.
+  frame_->SendMessage(WM_COMMAND, ID_COLOR_LAST, 0);
+  EXPECT_EQ(view->lastColor, ID_COLOR_FIRST + 2);
+  // An accelerator of the document type.
+  platform::SetKeyState(VK_CONTROL, true);
+  MSG key{view->m_hWnd, WM_KEYDOWN, 'T', 0, 0, {}};
+  EXPECT_TRUE(app_->PreTranslateMessage(&key));
+  platform::SetKeyState(VK_CONTROL, false);
+  EXPECT_FALSE(view->toggled);
+
+  // Menu popups: checks and enables come from the update handlers; a command
+  // nobody handles is grayed.
+  HMENU edit = GetSubMenu(GetMenu(frame_->m_hWnd), 1);
+  view->toggled = true;
+  frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(edit), 1);
+  EXPECT_EQ(GetMenuState(edit, ID_TOGGLE, MF_BYCOMMAND), MF_CHECKED);
+  EXPECT_EQ(GetMenuState(edit, ID_DOC_ONLY, MF_BYCOMMAND), 0u);
+  EXPECT_EQ(GetMenuState(edit, ID_GRAYED, MF_BYCOMMAND), MF_GRAYED);
+
+  // Pop-up menus answered by the driver send their command.
+  driver_.ChooseMenuCommand(ID_DOC_ONLY);
+  CMenu::FromHandle(edit)->TrackPopupMenu(TPM_LEFTALIGN, 0, 0, frame_);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ(doc->docCommands, 2);
+
+  // Help requests reach the frame.
+  frame_->SendMessage(WM_COMMANDHELP, 0, 77);
+  EXPECT_EQ(frame_->helpRequests, std::vector<UINT>{77});
+}
+
+TEST_F(Framework, SaveOpenRecentFilesAndSaveModified) {
+  std::string path = TmpPath("demo.dmo");
+  CMDIChildWnd* child = NewChild();
+  auto* doc = static_cast<DemoDoc*>(child->GetActiveDocument());
+  doc->text = "stored text";
+  doc->SetModifiedFlag();
+  // Save through the Save As dialog.
+  driver_.CommonDialog("save", {{"file", path}});
+  frame_->SendMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(doc->GetTitle(), "demo.dmo");
+  ASSERT_EQ(app_->m_pRecentFileList->GetSize(), 1);
+  // Closing a modified document asks; Cancel keeps it.
+  doc->SetModifiedFlag();
+  driver_.Answer(IDCANCEL);
+  child->SendMessage(WM_CLOSE);
+  EXPECT_EQ(frame_->MDIGetActive(), child);
+  EXPECT_EQ(driver_.boxes().back().text, "Save changes to demo.dmo?");
+  driver_.Answer(IDNO);
+  child->SendMessage(WM_CLOSE);
+  EXPECT_EQ(frame_->MDIGetActive(), nullptr);
+
+  // The recent-file menu lists the file; choosing it opens the document.
+  HMENU file = GetSubMenu(GetMenu(frame_->m_hWnd), 0);
+  frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_EQ(MenuText(file, 3), "&1 " + path.substr(0, 0) + (path.size() > 30 ? ".../demo.dmo" : path));
+  frame_->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
+  ASSERT_TRUE(frame_->MDIGetActive());
+  EXPECT_EQ(static_cast<DemoDoc*>(frame_->MDIGetActive()->GetActiveDocument())->text, "stored text");
+  // A damaged file: a clear message and no document.
+  std::ofstream(TmpPath("bad.dmo")) << "\xFF";
+  size_t boxes = driver_.boxes().size();
+  EXPECT_EQ(app_->OpenDocumentFile(TmpPath("bad.dmo").c_str()), nullptr);
+  EXPECT_EQ(driver_.boxes().size(), boxes + 1);
+}
+
+TEST_F(Framework, RunLoopIdlesAndQuitsWhenTheMainFrameCloses) {
+  app_->closeOnIdle = true;
+  EXPECT_EQ(app_->Run(), 0);
+  EXPECT_EQ(app_->idleCalls, 2);
+  EXPECT_EQ(app_->m_pMainWnd, nullptr);
+}
+
+TEST(CommandLine, FlagsAndFiles) {
+  struct Case {
+    std::vector<const char*> argv;
+    int command;
+    const char* file;
+  };
+  const Case cases[] = {{{"p"}, CCommandLineInfo::FileNew, ""},
+                        {{"p", "a.knb"}, CCommandLineInfo::FileOpen, "a.knb"},
+                        {{"p", "/p", "a.knb"}, CCommandLineInfo::FilePrint, "a.knb"},
+                        {{"p", "-Embedding"}, CCommandLineInfo::FileNothing, ""},
+                        {{"p", "/Unregserver"}, CCommandLineInfo::AppUnregister, ""}};
+  for (const auto& c : cases) {
+    CWinApp app("x");
+    app.SetCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+    CCommandLineInfo info;
+    app.ParseCommandLine(info);
+    EXPECT_EQ(info.m_nShellCommand, c.command);
+    EXPECT_EQ(info.m_strFileName, c.file);
+  }
+}
+
+// A modal dialog with data exchange and range checks.
+class OptionsDialog : public CDialog {
+ public:
+  OptionsDialog() : CDialog(kOptionsDialog) {}
+  int iterations = 100;
+  double tolerance = 1e-10;
+  int weighted = 0;
+  int method = 1;
+  BOOL OnInitDialog() override {
+    SendDlgItemMessage(1004, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Marquardt"));
+    SendDlgItemMessage(1004, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Simplex"));
+    return CDialog::OnInitDialog();
+  }
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, 1001, iterations);
+    DDV_MinMaxInt(dx, iterations, 1, 1000);
+    DDX_Text(dx, 1002, tolerance);
+    DDV_MinMaxDouble(dx, tolerance, 0.0, 1.0);
+    DDX_Check(dx, 1003, weighted);
+    DDX_CBIndex(dx, 1004, method);
+  }
+};
+
+TEST_F(Framework, ModalDialogExchangesAndChecksRanges) {
+  OptionsDialog dlg;
+  driver_.Dialog("Options")
+      .Call([](HWND d) {
+        char buf[32];
+        GetDlgItemTextA(d, 1001, buf, sizeof buf);
+        EXPECT_STREQ(buf, "100");  // loaded from the member
+      })
+      .Set(1001, "5000")
+      .Press(IDOK)  // refused: out of range
+      .Set(1001, " 250 ")
+      .Set(1002, "0.001")
+      .Check(1003, true)
+      .Set(1004, "Marquardt")
+      .Press(IDOK);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.iterations, 250);
+  EXPECT_DOUBLE_EQ(dlg.tolerance, 0.001);
+  EXPECT_EQ(dlg.weighted, 1);
+  EXPECT_EQ(dlg.method, 0);
+  ASSERT_FALSE(driver_.boxes().empty());
+  EXPECT_EQ(driver_.boxes().back().text, "Please enter an integer between 1 and 1000.");
+
+  // Not a number; Cancel leaves the members alone.
+  OptionsDialog again;
+  driver_.Dialog().Set(1002, "abc").Press(IDOK).Press(IDCANCEL);
+  EXPECT_EQ(again.DoModal(), IDCANCEL);
+  EXPECT_EQ(driver_.boxes().back().text, "Please enter a number.");
+  EXPECT_DOUBLE_EQ(again.tolerance, 1e-10);
+
+  // A dialog whose resource does not exist.
+  CDialog missing(9999);
+  EXPECT_EQ(missing.DoModal(), -1);
+}
+
+class PageOne : public CPropertyPage {
+ public:
+  PageOne() : CPropertyPage(kPageOne) {}
+  CString name = "first";
+  int applied = 0, killed = 0;
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Text(dx, 2001, name);
+    DDV_MaxChars(dx, name, 8);
+  }
+  BOOL OnApply() override {
+    ++applied;
+    return CPropertyPage::OnApply();
+  }
+  BOOL OnKillActive() override {
+    ++killed;
+    return CPropertyPage::OnKillActive();
+  }
+};
+
+class PageTwo : public CPropertyPage {
+ public:
+  PageTwo() : CPropertyPage(kPageTwo) {}
+  int scale = 0;
+  void DoDataExchange(CDataExchange* dx) override { DDX_Radio(dx, 2101, scale); }
+};
+
+TEST_F(Framework, PropertySheetPagesApplyAndKillActive) {
+  PageOne one;
+  PageTwo two;
+  CPropertySheet sheet("Plot Options");
+  sheet.AddPage(&one);
+  sheet.AddPage(&two);
+  driver_.Dialog("Plot Options")
+      .Set(2001, "far too long a name")
+      .Page(1)  // refused: the first page's check fails
+      .Set(2001, "curve")
+      .Page(1)
+      .Set(2102, "1")
+      .Call([&](HWND d) {
+        one.SetModified();
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, ID_APPLY_NOW)));
+      })
+      .Press(ID_APPLY_NOW)
+      .Call([&](HWND d) { EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, ID_APPLY_NOW))); })
+      .Press(IDOK);
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(one.name, "curve");
+  EXPECT_EQ(two.scale, 1);
+  EXPECT_EQ(one.applied, 2);  // Apply, then OK
+  EXPECT_GE(one.killed, 2);
+  EXPECT_EQ(driver_.boxes().back().text, "Enter no more than 8 characters.");
+
+  // Close instead of Cancel after CancelToClose.
+  PageOne again;
+  CPropertySheet sheet2("Plot Options");
+  sheet2.AddPage(&again);
+  driver_.Dialog().Call([&](HWND d) {
+    again.CancelToClose();
+    char text[16];
+    GetDlgItemTextA(d, IDOK, text, sizeof text);
+    EXPECT_STREQ(text, "Close");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDCANCEL)));
+  });
+  EXPECT_EQ(sheet2.DoModal(), IDOK);
+}
+
+TEST(CommonDialogs, ScriptedAndDefaultAnswers) {
+  platform::ScriptedUiDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  struct Hooked : CFileDialog {
+    Hooked() : CFileDialog(TRUE, "txt", nullptr, OFN_HIDEREADONLY, "Text (*.txt)|*.txt|Data (*.dat)|*.dat||") {}
+    int refusals = 0;
+    UINT typeSeen = 99;
+    BOOL OnFileNameOK() override { return GetFileTitle() == "no" ? (++refusals, TRUE) : FALSE; }
+    void OnLBSelChangedNotify(UINT id, UINT current, UINT) override {
+      if (id == kFileTypeList) typeSeen = current;
+    }
+  } open;
+  driver.CommonDialog("open", {{"file", "/tmp/no"}}).CommonDialog("open", {{"file", "/tmp/yes"}, {"type", "2"}});
+  EXPECT_EQ(open.DoModal(), IDOK);
+  EXPECT_EQ(open.refusals, 1);
+  EXPECT_EQ(open.GetPathName(), "/tmp/yes.txt");
+  EXPECT_EQ(open.typeSeen, 1u);
+  EXPECT_EQ(driver.commonDialogs()[0].fields.at("filter"), "Text (*.txt)|*.txt|Data (*.dat)|*.dat|");
+  CFileDialog unnamed(FALSE);
+  EXPECT_EQ(unnamed.DoModal(), IDCANCEL);  // nothing to save to
+
+  CColorDialog color(RGB(1, 2, 3));
+  driver.CommonDialog("color", {{"color", std::to_string(RGB(10, 20, 30))}, {"custom3", "255"}});
+  EXPECT_EQ(color.DoModal(), IDOK);
+  EXPECT_EQ(color.GetColor(), RGB(10, 20, 30));
+  EXPECT_EQ(CColorDialog::GetSavedCustomColors()[3], 255u);
+  CPrintDialog print(FALSE, PD_ALLPAGES);
+  print.m_nMaxPage = 5;
+  driver.CommonDialog("print", {{"from", "2"}, {"to", "9"}});
+  EXPECT_EQ(print.DoModal(), IDCANCEL);  // past the last page
+}
+
+}  // namespace
