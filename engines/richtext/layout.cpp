@@ -167,7 +167,7 @@ std::unique_ptr<Layout::Para> Layout::Build(const Document& doc, const Paragraph
       pango_layout_set_alignment(c.layout, al);
       int lw, lh;
       pango_layout_get_size(c.layout, &lw, &lh);
-      height = std::max(height, lh / PANGO_SCALE);
+      height = std::max(height, std::clamp(lh / PANGO_SCALE, 0, 1 << 20));
       out->cells.push_back(c);
       from = to + 1;
     }
@@ -231,10 +231,13 @@ std::unique_ptr<Layout::Para> Layout::Build(const Document& doc, const Paragraph
   do {
     PangoRectangle logical;
     pango_layout_iter_get_line_extents(it, nullptr, &logical);
-    int natural = logical.height / PANGO_SCALE;
-    int base = (pango_layout_iter_get_baseline(it) - logical.y) / PANGO_SCALE;
+    // Extreme sizes can take Pango's own numbers past their range: keep ours sane.
+    constexpr int64_t kMaxLine = 1 << 20;
+    int natural = static_cast<int>(std::clamp<int64_t>(logical.height / PANGO_SCALE, 0, kMaxLine));
+    int base = static_cast<int>(std::clamp<int64_t>(
+        (static_cast<int64_t>(pango_layout_iter_get_baseline(it)) - logical.y) / PANGO_SCALE, 0, kMaxLine));
     int h = natural;
-    if (f.lineMultiple && f.lineSpacing > 0) h = natural * f.lineSpacing / 240;
+    if (f.lineMultiple && f.lineSpacing > 0) h = static_cast<int>(static_cast<int64_t>(natural) * f.lineSpacing / 240);
     else if (f.lineSpacing > 0) h = std::max(natural, f.lineSpacing);
     else if (f.lineSpacing < 0) h = -f.lineSpacing;
     base += std::max(0, h - natural) / (f.lineMultiple ? 2 : 1);
