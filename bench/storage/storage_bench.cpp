@@ -11,6 +11,9 @@
 // the time for 200 MB should be close to that for 1 MB, since only the
 // directory is read.
 //
+// BM_SaveNotebookRoot writes the root streams of an open notebook of 1 MB and
+// 100 MB, which ends in one commit of the root (one new file written).
+//
 // The files go to a folder of their own under $TMPDIR (else /tmp), removed at
 // the end.
 #include <benchmark/benchmark.h>
@@ -257,6 +260,82 @@ void BM_OpenNotebook(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1048576.0;
 }
 BENCHMARK(BM_OpenNotebook)->Arg(1)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// Saving the root streams of an open notebook: one commit of the root, which
+// writes the file anew once (the counter "commits" counts them).
+class CountingCommits : public IStorage {
+ public:
+  explicit CountingCommits(IStorage* inner) : inner_(inner) {}
+  HRESULT QueryInterface(REFIID id, void** out) override { return inner_->QueryInterface(id, out); }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT CreateStream(LPCOLESTR n, DWORD m, DWORD a, DWORD b, IStream** o) override {
+    return inner_->CreateStream(n, m, a, b, o);
+  }
+  HRESULT OpenStream(LPCOLESTR n, void* a, DWORD m, DWORD b, IStream** o) override {
+    return inner_->OpenStream(n, a, m, b, o);
+  }
+  HRESULT CreateStorage(LPCOLESTR n, DWORD m, DWORD a, DWORD b, IStorage** o) override {
+    return inner_->CreateStorage(n, m, a, b, o);
+  }
+  HRESULT OpenStorage(LPCOLESTR n, IStorage* p, DWORD m, SNB x, DWORD r, IStorage** o) override {
+    return inner_->OpenStorage(n, p, m, x, r, o);
+  }
+  HRESULT CopyTo(DWORD n, const IID* i, SNB x, IStorage* d) override { return inner_->CopyTo(n, i, x, d); }
+  HRESULT MoveElementTo(LPCOLESTR n, IStorage* d, LPCOLESTR nn, DWORD f) override {
+    return inner_->MoveElementTo(n, d, nn, f);
+  }
+  HRESULT Commit(DWORD flags) override {
+    ++commits;
+    return inner_->Commit(flags);
+  }
+  HRESULT Revert() override { return inner_->Revert(); }
+  HRESULT EnumElements(DWORD a, void* b, DWORD c, IEnumSTATSTG** o) override { return inner_->EnumElements(a, b, c, o); }
+  HRESULT DestroyElement(LPCOLESTR n) override { return inner_->DestroyElement(n); }
+  HRESULT RenameElement(LPCOLESTR a, LPCOLESTR b) override { return inner_->RenameElement(a, b); }
+  HRESULT SetElementTimes(LPCOLESTR n, const FILETIME* c, const FILETIME* a, const FILETIME* m) override {
+    return inner_->SetElementTimes(n, c, a, m);
+  }
+  HRESULT SetClass(REFCLSID id) override { return inner_->SetClass(id); }
+  HRESULT SetStateBits(DWORD b, DWORD m) override { return inner_->SetStateBits(b, m); }
+  HRESULT Stat(STATSTG* st, DWORD f) override { return inner_->Stat(st, f); }
+  int commits = 0;
+
+ private:
+  IStorage* inner_;
+};
+
+void BM_SaveNotebookRoot(benchmark::State& state) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped(ui);
+  const std::string path = MakeNotebook(static_cast<size_t>(state.range(0)));
+  int commits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    IStorage* root = nullptr;
+    if (FAILED(StgOpenStorage(Widen(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root))) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    KNotebookDoc doc;
+    doc.ReadRootStreams(root);
+    CountingCommits counting(root);
+    state.ResumeTiming();
+    try {
+      doc.WriteRootStreams(&counting);
+    } catch (...) {
+      state.SkipWithError("save failed");
+    }
+    state.PauseTiming();
+    commits = counting.commits;
+    doc.SetRootStorage(nullptr);
+    root->Release();
+    state.ResumeTiming();
+  }
+  state.counters["commits"] = commits;
+  state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1048576.0;
+}
+BENCHMARK(BM_SaveNotebookRoot)->Arg(1)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
