@@ -749,7 +749,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
     // before the parameters are settled, but the length of the next Newton
     // step still measures how far a point is from the minimum. So take the
     // steps and keep the point whose next step was the shortest; stop when
-    // the steps no longer shrink or fall below the parameters' rounding.
+    // a step no longer shrinks or changes no visible digit.
     std::vector<double> bestX = x, bestR = r, bestJac, curv;
     double bestSs = ss, bestStep = std::numeric_limits<double>::infinity();
     int bestK = 0;
