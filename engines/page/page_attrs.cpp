@@ -251,9 +251,9 @@ LONG MoveCells(Object& data, PAGEVALUE value, bool write) {
 void FixCurrents(PAGEHANDLE page) {
   Object* p = Get(page);
   if (!p) return;
-  auto dead = [](LONG h, int kind, PAGEHANDLE parent) {
+  auto dead = [page](LONG h, int kind, PAGEHANDLE parent) {
     Object* o = Get(static_cast<PAGEHANDLE>(h));
-    return !o || o->kind != kind || (parent && o->parent != parent);
+    return !o || o->kind != kind || o->page != page || (parent && o->parent != parent);
   };
   for (PAGEHANDLE h : PageObjects(page)) {
     Object* o = Get(h);
@@ -265,6 +265,9 @@ void FixCurrents(PAGEHANDLE page) {
       if (dead(IntAttr(*o, 833), PAGE_KIND_TUPLE, h)) ValueRef(*o, 833).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_TUPLE));
       for (auto& s : o->attrs)
         if ((s.key & 0xFFFF) == 777 && s.v.i && dead(s.v.i, PAGE_KIND_AXIS, 0)) s.v.i = 0;
+    } else if (o->kind == PAGE_KIND_AXIS) {
+      if (IntAttr(*o, 1035) && dead(IntAttr(*o, 1035), PAGE_KIND_LINE, h)) ValueRef(*o, 1035).i = 0;
+      if (IntAttr(*o, 1057) && dead(IntAttr(*o, 1057), PAGE_KIND_TEXT, h)) ValueRef(*o, 1057).i = 0;
     } else if (o->kind == PAGE_KIND_TEXT) {
       if (IntAttr(*o, 1312) && dead(IntAttr(*o, 1312), PAGE_KIND_GRAPH, 0)) ValueRef(*o, 1312).i = 0;
     }

@@ -114,6 +114,10 @@ DWORD EnsureOwnGrid(Object& data);
 
 void Notify(PAGEHANDLE page, int code, PAGEHANDLE object, PAGEVALUE data, LRESULT* answer);
 
+// Puts the current graph, plots, axes and tuples of a page right after
+// objects went or came.
+void FixAfterDelete(PAGEHANDLE page);
+
 // Clipboard of copied objects (bytes of the page format).
 std::string& ClipboardBytes();
 UINT ClipboardFormat();

@@ -192,7 +192,16 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       return PAGE_E_CONVERT;
     if (rec.id == 0 || rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData || seen.count(rec.id))
       return PAGE_E_CONVERT;
-    if (rec.parent && !seen.count(rec.parent)) return PAGE_E_CONVERT;  // parents come first
+    if (rec.parent) {
+      // Parents come first and hold children: pages, graphs, plots, axes, groups.
+      auto it = seen.find(rec.parent);
+      if (it == seen.end() || rec.role != kRoleTree) return PAGE_E_CONVERT;
+      const Rec& parent = out->recs[it->second];
+      if (parent.role != kRoleTree || !(parent.kind == PAGE_KIND_PAGE || parent.kind == PAGE_KIND_GRAPH ||
+                                        parent.kind == PAGE_KIND_PLOT || parent.kind == PAGE_KIND_AXIS ||
+                                        parent.kind == PAGE_KIND_GROUP))
+        return PAGE_E_CONVERT;
+    }
     if (n > r.Left() / 8) return PAGE_E_CONVERT;
     DWORD lastKey = 0;
     for (DWORD k = 0; k < n; ++k) {
@@ -354,7 +363,9 @@ LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PA
   for (const Rec& rec : p.recs)
     if (rec.role != kRoleTree || rec.kind == PAGE_KIND_PAGE || rec.kind == PAGE_KIND_DOCUMENT) return PAGE_E_CONVERT;
   std::unordered_map<DWORD, PAGEHANDLE> map;
-  return Apply(p, map, parent, false, roots);
+  LONG status = Apply(p, map, parent, false, roots);
+  if (Object* o = Get(parent)) FixAfterDelete(o->page);
+  return status;
 }
 
 LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
@@ -441,6 +452,7 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
     }
   }
   st = Apply(parsed, map, page, keepIds, nullptr);
+  FixAfterDelete(page);
   if (Object* d = Get(ps->document)) {
     Value& loaded = ValueRef(*d, 3352);
     loaded.i = parsed.format == PAGE_FORMAT_CURRENT ? 0 : static_cast<LONG>(parsed.format);
