@@ -535,6 +535,16 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
   LsqOutcome outcome = LsqOutcome::kIterationLimit;
   bool haveJacobian = false;
   int iter = 0;
+  // Between iterations: the caller may ask to stop; the result then holds
+  // the point reached.
+  auto StopAsked = [&] {
+    if (!options.progress || options.progress(iter, x, ss)) return false;
+    res.theta = x;
+    res.residuals = r;
+    res.sumOfSquares = ss;
+    res.iterations = iter;
+    return true;
+  };
 
   while (true) {
     if (!haveJacobian) {
@@ -546,13 +556,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       outcome = iter == 0 ? LsqOutcome::kZeroChange : LsqOutcome::kConverged;
       break;
     }
-    if (iter > 0 && options.progress && !options.progress(iter, x, ss)) {
-      res.theta = x;
-      res.residuals = r;
-      res.sumOfSquares = ss;
-      res.iterations = iter;
-      return finish(LsqOutcome::kStopped);
-    }
+    if (iter > 0 && StopAsked()) return finish(LsqOutcome::kStopped);
     if (iter >= options.maxIterations) {
       outcome = LsqOutcome::kIterationLimit;
       break;
@@ -754,13 +758,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
     double bestSs = ss, bestStep = std::numeric_limits<double>::infinity();
     int bestK = 0;
     for (int k = 0; k < 16; ++k) {
-      if (k > 0 && options.progress && !options.progress(iter, x, ss)) {
-        res.theta = x;
-        res.residuals = r;
-        res.sumOfSquares = ss;
-        res.iterations = iter;
-        return finish(LsqOutcome::kStopped);
-      }
+      if (k > 0 && StopAsked()) return finish(LsqOutcome::kStopped);
       if (!haveJacobian && !ev.Jacobian(x, r, jac)) break;
       haveJacobian = true;
       qr.Factor(jac, n, p);
