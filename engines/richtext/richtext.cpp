@@ -12,7 +12,9 @@
 #include "engines/richtext/editor.h"
 #include "engines/richtext/rtf.h"
 #include "platform/core/winbase.h"
+#include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
+#include "platform/gdi/gdi.h"
 
 const char kRtWindowClass[] = "Ter32Class";
 
@@ -304,6 +306,29 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
+    case WM_PAINT: {
+      // The pages straight onto the window's surface.
+      PAINTSTRUCT ps{};
+      BeginPaint(hwnd, &ps);
+      cairo_surface_t* surface = platform::WindowSurface(hwnd);
+      if (win && surface) {
+        cairo_t* cr = cairo_create(surface);
+        double scale = platform::DisplayScale();
+        cairo_scale(cr, scale, scale);
+        if (ps.rcPaint.right > ps.rcPaint.left && ps.rcPaint.bottom > ps.rcPaint.top) {
+          cairo_rectangle(cr, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+                          ps.rcPaint.bottom - ps.rcPaint.top);
+          cairo_clip(cr);
+        }
+        RtPaint(hwnd, cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+      }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // painting covers the whole window
     case WM_DESTROY:
       if (win && win->standalone && win->ed.modified) {
         // A stand-alone window keeps its file's changes.

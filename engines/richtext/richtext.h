@@ -79,7 +79,8 @@
 // (Shift extends the selection), Ctrl+A/C/V/X/Z/Y. The mouse places the caret
 // and drags a selection.
 //
-// Pages are painted with RtPaint onto a cairo context at 96 dots per inch.
+// The window paints its pages on WM_PAINT; RtPaint draws the same onto any
+// cairo context at 96 dots per inch.
 #pragma once
 
 #include <cairo.h>

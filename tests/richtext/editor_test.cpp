@@ -8,6 +8,11 @@
 #include "engines/richtext/rtf.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
+#include "platform/gdi/gdi.h"
+
+#include <cairo.h>
+#include <cstdlib>
+#include <filesystem>
 
 namespace richtext {
 namespace {
@@ -163,8 +168,8 @@ class EditorWindow : public ::testing::Test {
     wc.lpfnWndProc = ParentProc;
     wc.lpszClassName = "RichTextTestParent";
     RegisterClassA(&wc);
-    parent_ = CreateWindowExA(0, "RichTextTestParent", "", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
-    w_ = CreateWindowExA(0, kRtWindowClass, "", WS_CHILD, 0, 0, 800, 600, parent_,
+    parent_ = CreateWindowExA(0, "RichTextTestParent", "", WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    w_ = CreateWindowExA(0, kRtWindowClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 600, parent_,
                          reinterpret_cast<HMENU>(static_cast<uintptr_t>(59648)), nullptr, nullptr);
     ASSERT_TRUE(w_);
     gChanges = 0;
@@ -417,6 +422,32 @@ TEST_F(EditorWindow, InsertTextAtTheEndTakesRtf) {
   ASSERT_EQ(d.paras.size(), 3u);
   EXPECT_EQ(d.PlainText(), "\nTitle\nfirst\n");
   EXPECT_TRUE(d.Format(d.paras[1].FormatAt(0)).bold);
+}
+
+TEST_F(EditorWindow, PaintsItsPagesOnWmPaint) {
+  Load("{\\rtf1\\pard\\qc{\\b\\fs48 Painted}\\par\\pard{\\cf1 body text}\\par}");
+  std::string dir = std::getenv("VENNORA_TEST_TMP") ? std::getenv("VENNORA_TEST_TMP") : "/tmp";
+  std::filesystem::create_directories(dir);
+  std::string path = dir + "/editor_window.png";
+  std::string error;
+  ASSERT_TRUE(platform::CaptureWindowPng(w_, path, &error)) << error;
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  // Grey around the page, the white page, and dark text on it.
+  cairo_surface_flush(png);
+  const unsigned char* data = cairo_image_surface_get_data(png);
+  int stride = cairo_image_surface_get_stride(png), width = cairo_image_surface_get_width(png);
+  int height = cairo_image_surface_get_height(png);
+  int white = 0, dark = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* px = data + y * stride + x * 4;
+      if (px[0] > 250 && px[1] > 250 && px[2] > 250) ++white;
+      if (px[0] < 60 && px[1] < 60 && px[2] < 60) ++dark;
+    }
+  cairo_surface_destroy(png);
+  EXPECT_GT(white, width * height / 2);
+  EXPECT_GT(dark, 100);
 }
 
 TEST_F(EditorWindow, MessagesGoToTheCallback) {
