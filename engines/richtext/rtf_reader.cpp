@@ -317,10 +317,9 @@ void Reader::Text(char32_t c) {
     case Dest::FieldResult:
       if (c >= 0x20 || c == U'\t') fieldResult_ += c;
       return;
-    case Dest::FieldInst: {
-      AppendUtf8(fieldInst_, c);
+    case Dest::FieldInst:
+      if (c >= 0x20 && fieldInst_.size() < 1024) AppendUtf8(fieldInst_, c);
       return;
-    }
     case Dest::FontTable:
       if (c == U';') {
         fonts_[st_.fontId].name = fontName_;
@@ -438,7 +437,7 @@ void Reader::ControlWord(std::string_view w, bool hasParam, long n) {
     return;
   }
   if (st_.dest == Dest::FieldInst) {
-    if (w == "u") { AppendUtf8(fieldInst_, static_cast<char32_t>(n < 0 ? n + 65536 : n)); skipFallback_ = st_.uc; }
+    if (w == "u") { Text(static_cast<char32_t>(n < 0 ? n + 65536 : n)); skipFallback_ = st_.uc; }
     return;
   }
 
