@@ -1,0 +1,346 @@
+#include "src/equations/KRootFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/core/winbase.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool Finite(double v) { return std::isfinite(v); }
+
+}  // namespace
+
+KRootFinder::KRootFinder() {
+  EVALCTX ctx = 0;
+  if (EvalCreateContext(&ctx, GetModuleHandleA(nullptr), nullptr, 1) == EVAL_OK) m_context = ctx;
+}
+
+KRootFinder::~KRootFinder() {
+  EvalReleaseCurrentContext();
+  if (m_context) EvalDestroyContext(m_context, 0);
+}
+
+LONG KRootFinder::SetTrigUnits(LONG units) { return EvalSetAngleUnits(m_context, units); }
+
+void KRootFinder::SetVariableNames(const std::string& first, const std::string& second) {
+  m_firstName = first;
+  m_secondName = second;
+}
+
+void KRootFinder::SetVariableName(const std::string& first) { m_firstName = first; }
+
+int KRootFinder::Compile(LPCSTR text, int) {
+  EvalSetCurrentContext(0, m_context);
+  EvalClearCurrentContext();
+  LONG status = EvalCompileAndRun(text);
+  if (status == EVAL_OK) return 1;
+  if (!EvalShowErrorPlace(nullptr, 0, 0)) EvalShowStatus(status, nullptr, 0);
+  EvalClearError();
+  EvalEndErrorReport();
+  return 0;
+}
+
+int KRootFinder::SetVariable(LPCSTR name, double value) { return EvalSetVariable(name, value) == EVAL_OK ? 1 : 0; }
+
+double KRootFinder::Evaluate(double x) {
+  double v = 0;
+  if (EvalSetVariable(m_firstName.c_str(), x) != EVAL_OK) return kNaN;
+  if (EvalGetVariable(m_functionName.c_str(), &v) != EVAL_OK) return kNaN;
+  return v;
+}
+
+double KRootFinder::Evaluate2(double x, double y) {
+  double v = 0;
+  if (EvalSetVariable(m_firstName.c_str(), x) != EVAL_OK) return kNaN;
+  if (EvalSetVariable(m_secondName.c_str(), y) != EVAL_OK) return kNaN;
+  if (EvalGetVariable(m_functionName.c_str(), &v) != EVAL_OK) return kNaN;
+  return v;
+}
+
+void KRootFinder::SetRange(double start, double end, double step) {
+  m_rangeStart = start;
+  m_rangeEnd = end;
+  if (step <= 0) step = end > start ? (end - start) / 500 : 0;
+  m_step = step;
+}
+
+double KRootFinder::G(double x) { return Evaluate(x) - m_target; }
+
+int KRootFinder::FindRoots() {
+  m_solutions.clear();
+  m_singularities.clear();
+  if (!(m_step > 0)) return 0;
+  double x = m_rangeStart, c = 0, last = 0;
+  bool first = true;
+  while (x < m_rangeEnd) {
+    // Compensated summation: the grid points carry no accumulated error.
+    const double y = c + m_step, p = x;
+    x = p + y;
+    c = std::fabs(p) > std::fabs(y) ? (p - x) + y : (y - x) + p;
+    double root = 0;
+    if (!Brent(p, x, root) && !FindExtremumRoot(p, x, root)) continue;
+    const double v = G(root);
+    if (!first && std::fabs(root - last) < m_step * 1.5e-8) continue;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14g\r\n", root);
+    (!Finite(v) || std::fabs(v) > 1 ? m_singularities : m_solutions) += buf;
+    last = root;
+    first = false;
+  }
+  return 1;
+}
+
+bool KRootFinder::Brent(double a0, double b0, double& point) {
+  double ga = G(a0), gb = G(b0);
+  if (!Finite(ga)) {
+    point = a0;
+    return false;
+  }
+  if (!Finite(gb)) {
+    point = b0;
+    return false;
+  }
+  if ((ga > 0 && gb > 0) || (ga < 0 && gb < 0)) return false;
+  if (ga == 0) {
+    point = a0;
+    return true;
+  }
+  // Shifted coordinates: a is 1, b is b0 - a0 + 1.
+  const double shift = a0 - 1;
+  double a = 1, b = b0 - a0 + 1, c = b, gc = gb, d = 0, e = 0;
+  const double tol = 0.5 * (b - a + 2) * 1.115e-16;
+  for (int evaluations = 0;; ++evaluations) {
+    if ((gb > 0) == (gc > 0)) {
+      c = a;
+      gc = ga;
+      d = e = b - a;
+    }
+    if (std::fabs(gc) < std::fabs(gb)) {
+      a = b;
+      b = c;
+      c = a;
+      ga = gb;
+      gb = gc;
+      gc = ga;
+    }
+    const double tol1 = 4.46e-16 * std::fabs(b) + tol;
+    const double xm = (c - b) / 2;
+    if (std::fabs(xm) <= tol1 || gb == 0) {
+      point = shift + b;
+      return true;
+    }
+    if (evaluations == 100) {
+      point = shift + b;
+      return false;
+    }
+    if (std::fabs(e) >= tol1 && std::fabs(ga) > std::fabs(gb)) {
+      const double s = gb / ga;
+      double p, q;
+      if (a == c) {
+        p = 2 * xm * s;
+        q = 1 - s;
+      } else {
+        const double q1 = ga / gc, r = gb / gc;
+        p = s * (2 * xm * q1 * (q1 - r) - (b - a) * (r - 1));
+        q = (q1 - 1) * (r - 1) * (s - 1);
+      }
+      if (p > 0) q = -q;
+      p = std::fabs(p);
+      if (2 * p < std::min(3 * xm * q - std::fabs(tol1 * q), std::fabs(e * q))) {
+        e = d;
+        d = p / q;
+      } else {
+        d = e = xm;
+      }
+    } else {
+      d = e = xm;
+    }
+    a = b;
+    ga = gb;
+    if (std::fabs(d) > tol1) b += d;
+    else if (xm > 0) b += tol1;
+    else if (xm < 0) b -= tol1;
+    gb = G(shift + b);
+    if (!Finite(gb)) {
+      point = shift + b;
+      return true;
+    }
+  }
+}
+
+bool KRootFinder::FindExtremumRoot(double a, double b, double& point) {
+  const double ga = G(a), gb = G(b);
+  if (!Finite(ga)) {
+    point = a;
+    return false;
+  }
+  if (!Finite(gb)) {
+    point = b;
+    return false;
+  }
+  double sign;
+  if (ga > 0 && gb > 0) sign = 1;        // a minimum
+  else if (ga < 0 && gb < 0) sign = -1;  // a maximum
+  else return false;
+  const double delta = (b - a) * 0.01;
+  double ax, bx, cx;
+  if (std::fabs(gb) >= std::fabs(ga)) {
+    ax = a;
+    bx = a + delta;
+  } else {
+    ax = b;
+    bx = b - delta;
+  }
+  double xs, gs;
+  if (BracketExtremum(sign, a, b, ax, bx, cx)) {
+    MinimizeBrent(sign, ax, bx, cx, xs, gs);
+  } else {
+    if (sign > 0) xs = ga <= gb ? a : b;
+    else xs = ga >= gb ? b : a;
+    gs = G(xs);
+  }
+  if (!Finite(gs) || gs == 0) {
+    point = xs;
+    return true;
+  }
+  if ((sign > 0 && gs < 0) || (sign < 0 && gs > 0)) return Brent(a, xs, point) || Brent(xs, b, point);
+  return false;
+}
+
+bool KRootFinder::BracketExtremum(double sign, double lo, double hi, double& ax, double& bx, double& cx) {
+  constexpr double kGold = 1.61803399;
+  auto h = [&](double x) { return sign * G(x); };
+  double fa = h(ax), fb = h(bx);
+  if (!Finite(fa) || !Finite(fb)) return false;
+  if (fb > fa) {
+    std::swap(ax, bx);
+    std::swap(fa, fb);
+  }
+  // Steps go no further than the end of the interval they travel towards.
+  const double end = bx > ax ? hi : lo;
+  auto limit = [&](double u) { return bx > ax ? std::min(u, end) : std::max(u, end); };
+  cx = limit(bx + kGold * (bx - ax));
+  double fc = h(cx);
+  if (!Finite(fc)) return false;
+  for (int pass = 0; fb >= fc; ++pass) {
+    if (pass >= 500) return false;
+    const double r = (bx - ax) * (fb - fc), q = (bx - cx) * (fb - fa);
+    double den = q - r;
+    if (std::fabs(den) < 1e-40) den = std::copysign(1e-40, den);
+    double u = limit(bx - ((bx - cx) * q - (bx - ax) * r) / (2 * den));
+    double fu;
+    if ((bx - u) * (u - cx) > 0) {
+      fu = h(u);
+      if (!Finite(fu)) return false;
+      if (fu < fc) {
+        ax = bx;
+        bx = u;
+        fa = fb;
+        fb = fu;
+        break;
+      }
+      if (fu > fb) {
+        cx = u;
+        fc = fu;
+        break;
+      }
+      u = limit(cx + kGold * (cx - bx));
+      fu = h(u);
+    } else if ((cx - u) * (u - end) > 0) {
+      fu = h(u);
+      if (!Finite(fu)) return false;
+      if (fu < fc) {
+        bx = cx;
+        cx = u;
+        u = limit(cx + kGold * (cx - bx));
+        fb = fc;
+        fc = fu;
+        fu = h(u);
+      }
+    } else if ((u - end) * (end - cx) >= 0) {
+      u = end;
+      if (u == cx) return false;  // at the end and still descending: no later pass can bracket
+      fu = h(u);
+    } else {
+      u = limit(cx + kGold * (cx - bx));
+      if (u == cx) return false;
+      fu = h(u);
+    }
+    if (!Finite(fu)) return false;
+    ax = bx;
+    bx = cx;
+    cx = u;
+    fa = fb;
+    fb = fc;
+    fc = fu;
+  }
+  auto inside = [&](double x) { return x >= std::min(lo, hi) && x <= std::max(lo, hi); };
+  return std::fabs(fb) < std::fabs(fa) && std::fabs(fb) < std::fabs(fc) && inside(ax) && inside(bx);
+}
+
+void KRootFinder::MinimizeBrent(double sign, double ax, double bx, double cx, double& xmin, double& gmin) {
+  constexpr double kCGold = 0.38196601, kTol = 1.5e-8;
+  auto h = [&](double x) { return sign * G(x); };
+  double a = std::min(ax, cx), b = std::max(ax, cx);
+  double x = bx, w = bx, v = bx, fx = h(x), fw = fx, fv = fx, d = 0, e = 0;
+  for (int iter = 0; iter < 500 && Finite(fx); ++iter) {
+    const double xm = 0.5 * (a + b), tol1 = kTol * std::fabs(x), tol2 = 2 * tol1;
+    if (std::fabs(x - xm) <= tol2 - 0.5 * (b - a)) break;
+    if (std::fabs(e) > tol1) {
+      double r = (x - w) * (fx - fv), q = (x - v) * (fx - fw), p = (x - v) * q - (x - w) * r;
+      q = 2 * (q - r);
+      if (q > 0) p = -p;
+      q = std::fabs(q);
+      const double etemp = e;
+      e = d;
+      if (std::fabs(p) >= std::fabs(0.5 * q * etemp) || p <= q * (a - x) || p >= q * (b - x)) {
+        e = x >= xm ? a - x : b - x;
+        d = kCGold * e;
+      } else {
+        d = p / q;
+        const double u = x + d;
+        if (u - a < tol2 || b - u < tol2) d = std::copysign(tol1, xm - x);
+      }
+    } else {
+      e = x >= xm ? a - x : b - x;
+      d = kCGold * e;
+    }
+    const double u = std::fabs(d) >= tol1 ? x + d : x + std::copysign(tol1, d);
+    const double fu = h(u);
+    if (!Finite(fu)) {
+      // A value that cannot be computed ends the search there.
+      x = u;
+      fx = fu;
+      break;
+    }
+    if (fu <= fx) {
+      if (u >= x) a = x;
+      else b = x;
+      v = w;
+      w = x;
+      x = u;
+      fv = fw;
+      fw = fx;
+      fx = fu;
+    } else {
+      if (u < x) a = u;
+      else b = u;
+      if (fu <= fw || w == x) {
+        v = w;
+        w = u;
+        fv = fw;
+        fw = fu;
+      } else if (fu <= fv || v == x || v == w) {
+        v = u;
+        fv = fu;
+      }
+    }
+  }
+  xmin = x;
+  gmin = sign * fx;
+}

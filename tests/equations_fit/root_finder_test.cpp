@@ -1,0 +1,97 @@
+#include "src/equations/KRootFinder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engines/eval/evalf.h"
+#include "platform/core/winbase.h"
+
+namespace {
+
+class RootFinder : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(EvalInitialize(GetModuleHandleA(nullptr))); }
+  void TearDown() override { EvalRelease(GetModuleHandleA(nullptr)); }
+  // A root finder on "f = <equation>" of x.
+  static void Prepare(KRootFinder& r, const std::string& equation) {
+    r.SetVariableName("x");
+    r.m_functionName = "f";
+    ASSERT_EQ(r.Compile(("x = 0\r\nf = " + equation + "\r\n").c_str(), 0), 1);
+  }
+};
+
+TEST_F(RootFinder, RangeStepDefaultsToAFiveHundredth) {
+  KRootFinder r;
+  r.SetRange(0, 10, 0);
+  EXPECT_DOUBLE_EQ(r.GetStep(), 0.02);
+  r.SetRange(5, 5, -1);
+  EXPECT_EQ(r.GetStep(), 0);
+  EXPECT_EQ(r.FindRoots(), 0);
+  r.SetRange(0, 1, 0.25);
+  EXPECT_EQ(r.GetStep(), 0.25);
+}
+
+TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
+  const struct {
+    const char* equation;
+    double start, end, step, target;
+    const char* solutions;
+    const char* singularities;
+  } cases[] = {
+      {"x^2 - 1", -2, 2, 0, 0, "-1\r\n1\r\n", ""},
+      // Both roots in one interval whose ends lie above the target: the
+      // minimum search finds the left one only.
+      {"x^2 - 0.000001", -1, 1.3, 0.0046, 0, "-0.001", ""},
+      // The pole between two grid points is a singularity, no solution.
+      {"1/x", -1, 1.3, 0.0046, 0, "", "SINGULAR"},
+      // The target shifts the search; a root on a grid point is listed once.
+      {"x + 1", -5, 5, 0.5, 3, "2\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.equation);
+    KRootFinder r;
+    Prepare(r, c.equation);
+    r.m_target = c.target;
+    r.SetRange(c.start, c.end, c.step);
+    ASSERT_EQ(r.FindRoots(), 1);
+    // Roots are found to the rounding of the scan's shifted coordinates.
+    std::vector<double> found;
+    for (size_t at = 0; at < r.GetSolutions().size(); at = r.GetSolutions().find("\r\n", at) + 2)
+      found.push_back(std::stod(r.GetSolutions().substr(at)));
+    std::vector<double> expected;
+    for (const char* t = c.solutions; *t;) {
+      char* end;
+      expected.push_back(std::strtod(t, &end));
+      t = end;
+      while (*t == '\r' || *t == '\n') ++t;
+    }
+    ASSERT_EQ(found.size(), expected.size()) << r.GetSolutions();
+    for (size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k], expected[k], 1e-12);
+    if (std::string(c.singularities) == "SINGULAR") {
+      ASSERT_FALSE(r.GetSingularities().empty());
+      EXPECT_LT(std::fabs(std::stod(r.GetSingularities())), 1e-9);
+      EXPECT_EQ(r.GetSingularities().find("\r\n"), r.GetSingularities().size() - 2);
+    } else {
+      EXPECT_EQ(r.GetSingularities(), c.singularities);
+    }
+  }
+}
+
+TEST_F(RootFinder, EvaluatesAndReportsFailures) {
+  KRootFinder r;
+  r.SetVariableNames("x", "y");
+  r.m_functionName = "f";
+  ASSERT_EQ(r.Compile("x = 0\r\ny = 0\r\nf = x*y + a\r\na = 0\r\n", 0), 1);
+  EXPECT_EQ(r.SetVariable("a", 1), 1);
+  EXPECT_EQ(r.Evaluate2(2, 3), 7);
+  EXPECT_EQ(r.Evaluate(4), 13);  // y keeps the value last assigned
+  r.m_functionName = "nothing";
+  EXPECT_TRUE(std::isnan(r.Evaluate(1)));
+  EXPECT_EQ(r.Compile("f = (", 0), 0);
+}
+
+}  // namespace
