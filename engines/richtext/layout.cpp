@@ -1,6 +1,5 @@
 #include "engines/richtext/layout.h"
 
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -36,10 +35,7 @@ cairo_status_t ReadFromString(void* closure, unsigned char* data, unsigned int l
 
 }  // namespace
 
-void ReleaseFonts() {
-  pango_cairo_font_map_set_default(nullptr);
-  FcFini();
-}
+void ReleaseFonts() { pango_cairo_font_map_set_default(nullptr); }
 
 Layout::Para::~Para() {
   for (Cell& c : cells)

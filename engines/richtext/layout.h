@@ -25,9 +25,10 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace richtext {
 
-// Lets go of the font map and font configuration that Pango and fontconfig
-// keep for the life of the process (for programs that check for leaks at
-// exit). No layout may be alive.
+// Lets go of the font map Pango keeps for the life of the process (for
+// programs that check for leaks at exit). No layout may be alive. What
+// fontconfig keeps stays: leak checks are told to ignore it
+// (tests/richtext/fontconfig.supp).
 void ReleaseFonts();
 
 class Layout {
