@@ -146,6 +146,11 @@ struct Context {
   AngleUnits savedUnits = AngleUnits::Radians;
   ContextVariables vars;
   bool stopRequested = false;
+  // A run lets messages through while it works: what they do to the
+  // context waits for the run (destroying it) or is refused (another run,
+  // clearing its variables).
+  bool running = false;
+  bool destroyPending = false;
 
   bool IsSaved() const { return text == savedText && units == savedUnits; }
   void MarkSaved() {
@@ -181,7 +186,7 @@ Engine& E() {
 
 Context* Find(EVALCTX id) {
   auto it = E().contexts.find(id);
-  return it == E().contexts.end() ? nullptr : it->second.get();
+  return it == E().contexts.end() || it->second->destroyPending ? nullptr : it->second.get();
 }
 
 Context* Current() { return Find(E().current); }
@@ -241,8 +246,14 @@ vennora::eval::Bindings::ProgressHook Progress(Context& c) {
   };
 }
 
+LONG RefuseBusy() {
+  E().error = {true, 0, 0, "The transform is already running"};
+  return EVAL_E_RUN;
+}
+
 // Runs the context's text on a worksheet; any error is remembered and shown.
 LONG RunText(Context& c, vennora::eval::DataSource* data, HWND owner) {
+  if (c.running) return RefuseBusy();
   Program p;
   try {
     p = Program::Compile(c.text, EvalCurrentSyntax());
@@ -256,8 +267,11 @@ LONG RunText(Context& c, vennora::eval::DataSource* data, HWND owner) {
     ~Bracket() {
       c.vars.SetDataSource(nullptr);
       c.vars.SetProgress(nullptr);
+      c.running = false;
+      if (c.destroyPending) E().contexts.erase(c.id);
     }
   } bracket{c};
+  c.running = true;
   try {
     c.stopRequested = false;
     c.vars.SetDataSource(data);
@@ -276,7 +290,8 @@ LONG RunText(Context& c, vennora::eval::DataSource* data, HWND owner) {
     ShowError(owner, E().error.text);
     return EVAL_E_RUN;
   }
-  if (c.notify && E().notification && IsWindow(c.notify)) SendMessageA(c.notify, E().notification, EVALN_RUN, c.id);
+  if (!c.destroyPending && c.notify && E().notification && IsWindow(c.notify))
+    SendMessageA(c.notify, E().notification, EVALN_RUN, c.id);
   return EVAL_OK;
 }
 
@@ -360,8 +375,15 @@ LONG EvalCreateContext(EVALCTX* ctx, HINSTANCE instance, HWND notify, LONG flags
 
 LONG EvalDestroyContext(EVALCTX ctx, LONG reserved) {
   Engine& e = E();
-  if (!e.contexts.erase(ctx)) return EVAL_E_NOCONTEXT;
+  Context* c = Find(ctx);
+  if (!c || c->destroyPending) return EVAL_E_NOCONTEXT;
   if (e.current == ctx) e.current = 0;
+  if (c->running) {  // goes when its run has stopped
+    c->destroyPending = true;
+    c->stopRequested = true;
+    return EVAL_OK;
+  }
+  e.contexts.erase(ctx);
   return EVAL_OK;
 }
 
@@ -531,6 +553,8 @@ LONG EvalTransformDialog(EVALCTX ctx, HWND owner, HWND grid, LONG value, LONG) {
   Context* c = Find(ctx);
   if (!c) return IDCANCEL;
   if (EvalRunOnWorksheet(ctx, 0, grid) != EVAL_OK) return IDCANCEL;
+  c = Find(ctx);  // destroyed while the run let messages through
+  if (!c) return IDCANCEL;
   HWND target = c->notify ? c->notify : owner;
   if (target && E().notification && IsWindow(target)) SendMessageA(target, E().notification, EVALN_DIALOG_RUN, ctx);
   return IDOK;
@@ -545,6 +569,7 @@ LONG EvalSetCurrentContext(LONG, EVALCTX ctx) {
 LONG EvalClearCurrentContext() {
   Context* c = Current();
   if (!c) return EVAL_E_NOCONTEXT;
+  if (c->running) return RefuseBusy();
   c->vars.ClearAll();
   return EVAL_OK;
 }
@@ -554,6 +579,7 @@ void EvalReleaseCurrentContext() { E().current = 0; }
 LONG EvalCompileAndRun(LPCSTR text) {
   Context* c = Current();
   if (!c) return EVAL_E_NOCONTEXT;
+  if (c->running) return RefuseBusy();
   if (!text) return EVAL_E_BADARG;
   Program p;
   try {

@@ -59,7 +59,9 @@
 // statements and loop passes, the run lets up to 100 pending messages
 // through and then sends wParam 3 with lParam the context; a nonzero
 // answer, or EvalRequestStop meanwhile, stops the run with EVAL_E_STOPPED
-// and leaves the worksheet unchanged. A stopped run shows no message.
+// and leaves the worksheet unchanged. A stopped run shows no message. While
+// a context runs, another run of it, 49 and 3 on it are refused (EVAL_E_RUN)
+// and destroying it (62) stops the run and takes effect when it ends.
 #pragma once
 
 #include <string>

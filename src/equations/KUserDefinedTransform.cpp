@@ -107,8 +107,8 @@ class WorksheetTableSource : public vennora::eval::GridDataSource {
   explicit WorksheetTableSource(KWorksheetDataTable& t) : GridDataSource(t.Access().m_hWorksheet) {
     LONG rows = 0, cols = 0;
     t.GetMaxSize(&rows, &cols);
-    rows_ = rows;
-    cols_ = cols;
+    rows_ = std::clamp<LONG>(rows, 0, GRID_MAX_ROWS);
+    cols_ = std::clamp<LONG>(cols, 0, GRID_MAX_COLUMNS);
   }
   long MaxRows() const override { return rows_; }
   long MaxColumns() const override { return cols_; }

@@ -450,8 +450,18 @@ TEST(EngineWindows, GridWindowNotificationAndDialog) {
 
 namespace {
 int g_progressNotes = 0;
+bool g_destroyOnProgress = false;
+LONG g_rerun = -1, g_destroyed = -1;
+GRIDDATA g_stopData = 0;
 LRESULT StoppingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == g_noteMessage && g_noteMessage && wParam == EVALN_PROGRESS) return ++g_progressNotes >= 2;
+  if (msg == g_noteMessage && g_noteMessage && wParam == EVALN_PROGRESS) {
+    if (!g_destroyOnProgress) return ++g_progressNotes >= 2;
+    // What a window may do to the context while its run lets messages through.
+    EVALCTX ctx = static_cast<EVALCTX>(lParam);
+    g_rerun = EvalRunOnWorksheet(ctx, g_stopData, nullptr);
+    g_destroyed = EvalDestroyContext(ctx, 0);
+    return 0;
+  }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 }  // namespace
@@ -484,7 +494,17 @@ TEST(EngineWindows, ALongRunReportsProgressAndStopsWhenAsked) {
   EvalSetText(ctx, "col(1) = 5");
   EXPECT_EQ(EvalRunOnWorksheet(ctx, data, nullptr), EVAL_OK) << "a stop asked before a run does not carry into it";
   EXPECT_EQ(ReadColumn(data, 0), (std::vector<double>{5}));
-  EvalDestroyContext(ctx, 0);
+  // A context destroyed during its own run goes when the run has stopped.
+  g_destroyOnProgress = true;
+  g_stopData = data;
+  EvalSetText(ctx, "col(1) = 0\nfor i = 1 to 30000000 do\nx = i\nend for");
+  EXPECT_EQ(EvalRunOnWorksheet(ctx, data, nullptr), EVAL_E_STOPPED);
+  g_destroyOnProgress = false;
+  EXPECT_EQ(g_rerun, EVAL_E_RUN) << "a second run of a running context is refused";
+  EXPECT_EQ(g_destroyed, EVAL_OK);
+  EXPECT_EQ(EvalContextCount(), 0u);
+  EXPECT_EQ(ReadColumn(data, 0), (std::vector<double>{5}));
+  EXPECT_EQ(EvalDestroyContext(ctx, 0), EVAL_E_NOCONTEXT);
   EvalRelease(Instance());
   GridReleaseData(data, nullptr);
   DestroyWindow(owner);
