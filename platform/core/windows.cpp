@@ -88,8 +88,6 @@ struct State {
   HWND foreground = nullptr;
   HCURSOR cursor = nullptr;
   int cursorCount = 0;
-  std::string clipboard;
-  bool clipboardOpen = false;
 };
 
 State& S() {
@@ -209,6 +207,7 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
     }
   if (w->gone) return;
   w->gone = true;
+  platform::ClipboardWindowGone(w->handle);
   CallWindowProcA(w->proc, w->handle, WM_NCDESTROY, 0, 0);
   if (w->menu) DestroyMenu(w->menu);
   if (w->sysMenu) DestroyMenu(w->sysMenu);
@@ -1128,7 +1127,7 @@ BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
-// The cursor, metrics and the clipboard.
+// The cursor and metrics.
 
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR old = S().cursor;
@@ -1159,25 +1158,3 @@ int GetSystemMetrics(int index) {
   }
 }
 
-BOOL OpenClipboard(HWND) {
-  if (S().clipboardOpen) return FALSE;
-  S().clipboardOpen = true;
-  return TRUE;
-}
-
-BOOL CloseClipboard() {
-  bool was = S().clipboardOpen;
-  S().clipboardOpen = false;
-  return was;
-}
-
-BOOL EmptyClipboard() {
-  if (!S().clipboardOpen) return FALSE;
-  S().clipboard.clear();
-  return TRUE;
-}
-
-namespace platform {
-void SetClipboardText(const char* text) { S().clipboard = text ? text : ""; }
-const char* GetClipboardText() { return S().clipboard.c_str(); }
-}  // namespace platform

@@ -312,20 +312,47 @@ constexpr int SM_CYSCREEN = 1;
 constexpr int SM_MOUSEPRESENT = 19;
 int GetSystemMetrics(int index);
 
-// The clipboard holds text only (CF_TEXT).
+// The clipboard: data by format (CF_TEXT and the other standard formats,
+// and formats registered by name), each a memory block from GlobalAlloc that
+// the clipboard owns once set. SetClipboardData with null data promises the
+// format (delayed rendering): the first GetClipboardData of it sends
+// WM_RENDERFORMAT to the owner, which then sets the data; an owner that goes
+// away is sent WM_RENDERALLFORMATS first. EmptyClipboard tells the previous
+// owner (WM_DESTROYCLIPBOARD) and makes the opener the owner.
 constexpr UINT CF_TEXT = 1;
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+HGLOBAL GlobalFree(HGLOBAL mem);
+LPVOID GlobalLock(HGLOBAL mem);
+BOOL GlobalUnlock(HGLOBAL mem);
+SIZE_T GlobalSize(HGLOBAL mem);
 BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();
 BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE data);
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+int CountClipboardFormats();
+// The formats in the order they were set; 0 after the last.
+UINT EnumClipboardFormats(UINT format);
+HWND GetClipboardOwner();
+HWND GetOpenClipboardWindow();
 // Registered clipboard formats share ids with registered window messages.
 UINT RegisterClipboardFormatA(LPCSTR name);
 // Copies the name of a registered format (cut to size - 1 characters) and
 // returns its length; 0 for a format that was never registered.
 int GetClipboardFormatNameA(UINT format, LPSTR buffer, int size);
-// Headless clipboard text, for what copies and pastes text.
 namespace platform {
+// Plain text on the clipboard, for what copies and pastes text: setting
+// replaces the whole clipboard with CF_TEXT; reading gives CF_TEXT (rendered
+// when delayed) or "".
 void SetClipboardText(const char* text);
 const char* GetClipboardText();
+// Called by the window manager as a window is destroyed.
+void ClipboardWindowGone(HWND hwnd);
 }  // namespace platform
 
 // Resource ids passed where a text is expected: values below 65,536.

@@ -2,6 +2,8 @@
 // and the UI driver's dialog scripts.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/controls/controls.h"
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
@@ -226,6 +228,79 @@ TEST(Controls, EditLimitSelectionAndLines) {
   EXPECT_EQ(a, 4u);
   EXPECT_TRUE(SendMessageA(e, EM_GETMODIFY, 0, 0));
   DestroyWindow(e);
+}
+
+}  // namespace
+
+namespace {
+
+int g_renders = 0, g_renderAll = 0, g_destroyed = 0;
+UINT g_format = 0;
+
+void PutText(UINT format, const char* text) {
+  HGLOBAL h = GlobalAlloc(GHND, std::strlen(text) + 1);
+  std::strcpy(static_cast<char*>(GlobalLock(h)), text);
+  GlobalUnlock(h);
+  SetClipboardData(format, h);
+}
+
+LRESULT OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_RENDERFORMAT) {
+    ++g_renders;
+    PutText(static_cast<UINT>(w), "rendered");
+  }
+  if (m == WM_RENDERALLFORMATS) {
+    ++g_renderAll;
+    PutText(g_format, "at exit");
+  }
+  if (m == WM_DESTROYCLIPBOARD) ++g_destroyed;
+  return DefWindowProcA(h, m, w, l);
+}
+
+TEST(Clipboard, RegisteredFormatsAndDelayedRendering) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = OwnerProc;
+  wc.lpszClassName = "ClipOwner";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowExA(0, "ClipOwner", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  g_format = RegisterClipboardFormatA("Vennora Test Data");
+  ASSERT_TRUE(OpenClipboard(owner));
+  EXPECT_FALSE(OpenClipboard(owner));  // already open
+  EmptyClipboard();
+  SetClipboardData(g_format, nullptr);  // promised
+  PutText(CF_TEXT, "now");
+  CloseClipboard();
+  EXPECT_EQ(GetClipboardOwner(), owner);
+  EXPECT_EQ(EnumClipboardFormats(0), g_format);
+  EXPECT_EQ(EnumClipboardFormats(g_format), CF_TEXT);
+  EXPECT_STREQ(platform::GetClipboardText(), "now");
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  auto h = static_cast<HGLOBAL>(GetClipboardData(g_format));
+  ASSERT_TRUE(h);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(h)), "rendered");
+  GlobalUnlock(h);
+  GetClipboardData(g_format);
+  EXPECT_EQ(g_renders, 1);  // rendered once
+  CloseClipboard();
+
+  // A second promise, then the owner goes: it renders everything first.
+  OpenClipboard(owner);
+  EmptyClipboard();
+  SetClipboardData(g_format, nullptr);
+  CloseClipboard();
+  DestroyWindow(owner);
+  EXPECT_EQ(g_renderAll, 1);
+  EXPECT_EQ(GetClipboardOwner(), nullptr);
+  OpenClipboard(nullptr);
+  h = static_cast<HGLOBAL>(GetClipboardData(g_format));
+  ASSERT_TRUE(h);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(h)), "at exit");
+  GlobalUnlock(h);
+  CloseClipboard();
+  platform::SetClipboardText("plain");
+  EXPECT_FALSE(IsClipboardFormatAvailable(g_format));
+  EXPECT_STREQ(platform::GetClipboardText(), "plain");
 }
 
 }  // namespace
