@@ -496,6 +496,7 @@ BOOL DeleteDC(HDC hdc) {
     DeleteEnhMetaFile(CloseEnhMetaFile(hdc));
     return TRUE;
   }
+  if (dc->kind == DcKind::Printer) FreePrintJob(hdc);
   FreeObject(hdc);
   return TRUE;
 }

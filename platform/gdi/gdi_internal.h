@@ -138,6 +138,8 @@ HDC NewDc(std::unique_ptr<Dc> dc);
 void FreeDc(HDC dc);
 void FreeObject(HGDIOBJ handle);
 void InstallHooks();
+// Ends an open document (dropping it) and frees a printer context's job.
+void FreePrintJob(HDC dc);
 
 // Device contexts.
 HDC NewSurfaceDc(DcKind kind, cairo_surface_t* surface, int width, int height, int dpi);

@@ -1,6 +1,271 @@
-// Printing to PDF.
+// Printing: a printer's device context draws into a PDF file with cairo,
+// page by page. Without an output file the PDF goes to the CUPS printer the
+// context was made for, through lp, when lp is there.
+#include <cairo-pdf.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/core/winbase.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_internal.h"
 
 namespace gdi {
-int PrinterCaps(const Dc&, int) { return 0; }
+
+struct PrintJob {
+  std::string device;
+  std::string output;  // from CreateDCA
+  int dpi = 600;
+  double paperW = 215.9, paperH = 279.4;  // millimetres, as printed (orientation applied)
+  double margin = 6.35;                   // the unprintable edge, millimetres
+  // While a document is open.
+  std::string file;
+  bool temporary = false;
+  bool inPage = false;
+  bool open = false;
+  int pages = 0;
+};
+
+namespace {
+
+int Px(const PrintJob& j, double mm) { return static_cast<int>(std::lround(mm * j.dpi / 25.4)); }
+
+// The paper sizes of the page-setup record, in millimetres.
+bool PaperSize(short code, double* w, double* h) {
+  switch (code) {
+    case DMPAPER_LETTER: *w = 215.9, *h = 279.4; return true;
+    case DMPAPER_LEGAL: *w = 215.9, *h = 355.6; return true;
+    case DMPAPER_A3: *w = 297, *h = 420; return true;
+    case DMPAPER_A4: *w = 210, *h = 297; return true;
+    case DMPAPER_A5: *w = 148, *h = 210; return true;
+    default: return false;
+  }
+}
+
+bool ProgramExists(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    std::string file = p.substr(start, end - start) + "/" + name;
+    if (access(file.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Runs a program with its arguments as given: no shell sees them.
+int RunProgram(const std::vector<std::string>& argv) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+PrintJob* JobOf(HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  return dc && dc->kind == DcKind::Printer ? dc->job : nullptr;
+}
+
+void Reset(Dc& dc, cairo_surface_t* surface) {
+  cairo_destroy(dc.cr);
+  cairo_surface_destroy(dc.surface);
+  dc.surface = surface;
+  dc.cr = cairo_create(surface);
+  // Device units are printer dots.
+  cairo_scale(dc.cr, 72.0 / dc.job->dpi, 72.0 / dc.job->dpi);
+  // The printable area starts at the margin.
+  cairo_translate(dc.cr, Px(*dc.job, dc.job->margin), Px(*dc.job, dc.job->margin));
+  ApplyClip(dc);
+}
+
+}  // namespace
+
+int PrinterCaps(const Dc& dc, int index) {
+  const PrintJob& j = *dc.job;
+  int w = Px(j, j.paperW), h = Px(j, j.paperH), m = Px(j, j.margin);
+  switch (index) {
+    case LOGPIXELSX:
+    case LOGPIXELSY: return j.dpi;
+    case HORZRES: return w - 2 * m;
+    case VERTRES: return h - 2 * m;
+    case HORZSIZE: return static_cast<int>(std::lround(j.paperW - 2 * j.margin));
+    case VERTSIZE: return static_cast<int>(std::lround(j.paperH - 2 * j.margin));
+    case PHYSICALWIDTH: return w;
+    case PHYSICALHEIGHT: return h;
+    case PHYSICALOFFSETX:
+    case PHYSICALOFFSETY: return m;
+    case BITSPIXEL: return 24;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
+    case TECHNOLOGY: return DT_RASPRINTER;
+    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB;
+    case DRIVERVERSION: return 0x400;
+    default: return 0;
+  }
+}
+
+}  // namespace gdi
+
+using namespace gdi;
+
+namespace {
+
+bool IsDisplay(LPCSTR driver, LPCSTR device) {
+  auto is = [](LPCSTR s) {
+    if (!s) return false;
+    std::string t = s;
+    for (auto& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t == "DISPLAY";
+  };
+  return is(driver) || is(device);
+}
+
+HDC MakeDc(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode) {
+  if (IsDisplay(driver, device)) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = NewSurfaceDc(DcKind::Info, cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1), 1920, 1080, 96);
+    ReleaseDC(nullptr, screen);
+    return dc;
+  }
+  if (!device || !*device) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto job = std::make_unique<PrintJob>();
+  job->device = device;
+  if (output) job->output = output;
+  if (mode) {
+    if ((mode->dmFields & DM_PRINTQUALITY) && mode->dmPrintQuality >= 72 && mode->dmPrintQuality <= 2400)
+      job->dpi = mode->dmPrintQuality;
+    double w = job->paperW, h = job->paperH;
+    if (mode->dmFields & DM_PAPERSIZE) PaperSize(mode->dmPaperSize, &w, &h);
+    if ((mode->dmFields & DM_PAPERWIDTH) && mode->dmPaperWidth > 0) w = mode->dmPaperWidth / 10.0;
+    if ((mode->dmFields & DM_PAPERLENGTH) && mode->dmPaperLength > 0) h = mode->dmPaperLength / 10.0;
+    if ((mode->dmFields & DM_ORIENTATION) && mode->dmOrientation == DMORIENT_LANDSCAPE) std::swap(w, h);
+    job->paperW = w, job->paperH = h;
+  }
+  HDC h = NewSurfaceDc(DcKind::Printer, cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1), 1, 1, job->dpi);
+  Dc* dc = DcOf(h);
+  dc->job = job.release();
+  dc->width = PrinterCaps(*dc, HORZRES);
+  dc->height = PrinterCaps(*dc, VERTRES);
+  return h;
+}
+
+}  // namespace
+
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode) {
+  return MakeDc(driver, device, output, mode);
+}
+
+HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode) {
+  return MakeDc(driver, device, output, mode);
+}
+
+int StartDocA(HDC hdc, const DOCINFOA* info) {
+  PrintJob* j = JobOf(hdc);
+  if (!j || j->open) return SP_ERROR;
+  Dc* dc = DcOf(hdc);
+  std::string file = info && info->lpszOutput ? info->lpszOutput : j->output;
+  j->temporary = file.empty();
+  if (j->temporary) {
+    // To the printer: only through lp.
+    if (!ProgramExists("lp")) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return SP_ERROR;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vennora-print-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    int fd = mkstemp(name.data());
+    if (fd < 0) return SP_ERROR;
+    close(fd);
+    file = name.data();
+  }
+  double wpt = j->paperW * 72 / 25.4, hpt = j->paperH * 72 / 25.4;
+  cairo_surface_t* pdf = cairo_pdf_surface_create(file.c_str(), wpt, hpt);
+  if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(pdf);
+    if (j->temporary) std::remove(file.c_str());
+    SetLastError(ERROR_ACCESS_DENIED);
+    return SP_ERROR;
+  }
+  if (info && info->lpszDocName)
+    cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, info->lpszDocName);
+  j->file = file;
+  j->open = true;
+  j->pages = 0;
+  Reset(*dc, pdf);
+  return 1;
+}
+
+int StartPage(HDC hdc) {
+  PrintJob* j = JobOf(hdc);
+  if (!j || !j->open || j->inPage) return SP_ERROR;
+  j->inPage = true;
+  return 1;
+}
+
+int EndPage(HDC hdc) {
+  PrintJob* j = JobOf(hdc);
+  if (!j || !j->inPage) return SP_ERROR;
+  Dc* dc = DcOf(hdc);
+  cairo_show_page(dc->cr);
+  j->inPage = false;
+  ++j->pages;
+  return 1;
+}
+
+namespace {
+
+int FinishDoc(HDC hdc, bool send) {
+  PrintJob* j = JobOf(hdc);
+  if (!j || !j->open) return SP_ERROR;
+  Dc* dc = DcOf(hdc);
+  if (j->inPage) EndPage(hdc);
+  Reset(*dc, cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));  // finishes the PDF
+  j->open = false;
+  int result = 1;
+  if (j->temporary) {
+    if (send && j->pages > 0 && RunProgram({"lp", "-s", "-d", j->device, "--", j->file}) != 0) result = SP_ERROR;
+    std::remove(j->file.c_str());
+  } else if (!send) {
+    std::remove(j->file.c_str());
+  }
+  return result;
+}
+
+}  // namespace
+
+int EndDoc(HDC hdc) { return FinishDoc(hdc, true); }
+int AbortDoc(HDC hdc) { return FinishDoc(hdc, false); }
+
+namespace gdi {
+void FreePrintJob(HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || !dc->job) return;
+  if (dc->job->open) AbortDoc(hdc);
+  delete dc->job;
+  dc->job = nullptr;
+}
 }  // namespace gdi

@@ -1,0 +1,78 @@
+// Printing to PDF: the paper size asked for, the printer's resolution and
+// printable area, text that poppler finds, and no printing without lp.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/gdi/gdi.h"
+#include "tests/gdi/gdi_test_util.h"
+
+namespace {
+
+HDC Printer(short paper, short orientation) {
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  mode.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  mode.dmPaperSize = paper;
+  mode.dmOrientation = orientation;
+  return CreateDCA(nullptr, "Vennora Test Printer", nullptr, &mode);
+}
+
+TEST(Print, PagesHaveThePaperAskedForAndTheirText) {
+  struct Case {
+    short paper, orientation;
+    const char* size;  // as pdfinfo prints it
+  } cases[] = {{DMPAPER_A4, DMORIENT_PORTRAIT, "595.276 x 841.89 pts (A4)"},
+               {DMPAPER_LETTER, DMORIENT_LANDSCAPE, "792 x 612 pts (letter)"}};
+  for (const Case& c : cases) {
+    HDC dc = Printer(c.paper, c.orientation);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
+    EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+    int width = GetDeviceCaps(dc, PHYSICALWIDTH), offset = GetDeviceCaps(dc, PHYSICALOFFSETX);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), width - 2 * offset);
+    std::string file = gdi_test::TempPath("printed-" + std::to_string(c.paper) + ".pdf");
+    DOCINFOA di{sizeof di, "Test document", file.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    for (int page = 1; page <= 2; ++page) {
+      ASSERT_GT(StartPage(dc), 0);
+      HFONT f = CreateFontA(-120, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+      HGDIOBJ old = SelectObject(dc, f);
+      std::string text = "Printed page " + std::to_string(page);
+      TextOutA(dc, 100, 100, text.c_str(), static_cast<int>(text.size()));
+      Rectangle(dc, 100, 400, 2000, 1200);
+      SelectObject(dc, old);
+      DeleteObject(f);
+      ASSERT_GT(EndPage(dc), 0);
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    std::string info;
+    ASSERT_EQ(gdi_test::Run({"pdfinfo", file}, &info), 0) << info;
+    EXPECT_NE(info.find(c.size), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+    std::string text;
+    ASSERT_EQ(gdi_test::Run({"pdftotext", file, "-"}, &text), 0);
+    EXPECT_NE(text.find("Printed page 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Printed page 2"), std::string::npos) << text;
+  }
+}
+
+TEST(Print, WithoutAFileOrLpNothingIsPrinted) {
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", "/nonexistent", 1);
+  HDC dc = Printer(DMPAPER_A4, DMORIENT_PORTRAIT);
+  DOCINFOA di{sizeof di, "No printer", nullptr, nullptr, 0};
+  EXPECT_EQ(StartDocA(dc, &di), SP_ERROR);
+  EXPECT_EQ(StartPage(dc), SP_ERROR);
+  DeleteDC(dc);
+  setenv("PATH", path.c_str(), 1);
+  // The display's information context answers the screen.
+  HDC ic = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetDeviceCaps(ic, HORZRES), 1920);
+  EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSY), 96);
+  DeleteDC(ic);
+}
+
+}  // namespace
