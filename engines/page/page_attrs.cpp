@@ -102,7 +102,7 @@ DWORD KeyOf(Object& o, const AttrInfo& a) {
 }
 
 void MarkModified(const Object& o) {
-  if (Object* p = Get(o.page); p && p->kind == PAGE_KIND_PAGE) ValueRef(*p, 304).i = 1;
+  if (Object* p = Get(o.page); p && p->state) p->state->modified = 1;
 }
 
 Object* CreateChild(Object* parent, int kind);
@@ -399,6 +399,9 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     case 276:
       if (st) st->dirtyData = true;
       return PAGE_OK;
+    case 304:
+      if (st) st->modified = Lo(v);
+      return PAGE_OK;
     case 277: return CreateGraph(&t, Lo(v));
     case 279:
     case 293: return Walk(&t, v, a.id == 279);
@@ -552,6 +555,7 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
     }
     case 283: return ChildOfKind(t, PAGE_KIND_GRAPH, Lo(in) < 0 ? 1 << 30 : Lo(in));
     case 303: return static_cast<PAGEVALUE>(Selection(t.handle).size());
+    case 304: return st ? st->modified : 0;
     case 319:
     case 320:
       for (PAGEHANDLE h : Selection(t.handle)) {
@@ -768,7 +772,7 @@ LONG PageDeleteObject(PAGEHANDLE object) {
   DeleteTree(object);
   if (page) {
     FixCurrents(page);
-    if (Object* p = Get(page)) ValueRef(*p, 304).i = 1;
+    if (PageState* ps = StateOf(page)) ps->modified = 1;
   }
   return PAGE_OK;
 }

@@ -112,7 +112,7 @@ LONG PageClear(PAGEHANDLE page) {
   std::vector<PAGEHANDLE> kids = p->children;
   for (PAGEHANDLE c : kids) DeleteTree(c);
   ValueRef(*p, 296).i = 0;
-  ValueRef(*p, 304).i = 1;
+  p->state->modified = 1;
   return PAGE_OK;
 }
 
@@ -188,7 +188,7 @@ LONG PageUndo(PAGEHANDLE page) {
   if (status != PAGE_OK) return status;
   st->undoBytes.swap(now);
   st->undoIsRedo = !st->undoIsRedo;
-  if (Object* p = Get(page)) ValueRef(*p, 304).i = 1;
+  if (PageState* ps = StateOf(page)) ps->modified = 1;
   return PAGE_OK;
 }
 

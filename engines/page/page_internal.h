@@ -49,6 +49,10 @@ struct Slot {
 struct PageState;
 
 struct Object {
+  // From a pool of freed objects: pages are loaded and undone often.
+  static void* operator new(size_t size);
+  static void operator delete(void* p) noexcept;
+
   PAGEHANDLE handle = 0;
   int kind = 0;
   PAGEHANDLE parent = 0;
@@ -79,7 +83,8 @@ struct PageState {
   LONG redrawSuspended = 0;
   LONG verbBase = 0;
   LONG option142E = 0;
-  bool dirtyData = false;  // plots read their columns again at idle time
+  bool dirtyData = false;
+  LONG modified = 0;  // page attribute 304: nonzero when changed  // plots read their columns again at idle time
 };
 
 // The live object of a handle, or null.

@@ -183,6 +183,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     return PAGE_E_CONVERT;
   if (count > r.Left() / 15) return PAGE_E_CONVERT;
   std::unordered_map<DWORD, size_t> seen;
+  seen.reserve(count);
   out->recs.reserve(count);
   for (DWORD i = 0; i < count; ++i) {
     Rec rec;
@@ -203,6 +204,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
         return PAGE_E_CONVERT;
     }
     if (n > r.Left() / 8) return PAGE_E_CONVERT;
+    rec.attrs.reserve(n);
     DWORD lastKey = 0;
     for (DWORD k = 0; k < n; ++k) {
       Slot s{};
@@ -288,9 +290,11 @@ void PutCells(Object& data, const std::vector<CellColumn>& columns) {
 // Applies parsed records. `fixed` maps file ids to existing objects (the
 // page, its document and data); the rest are made, under their own ids
 // when `keepIds` and the id is free.
-LONG Apply(const Parsed& p, std::unordered_map<DWORD, PAGEHANDLE>& map, PAGEHANDLE attachTo, bool keepIds,
+LONG Apply(Parsed& p, std::unordered_map<DWORD, PAGEHANDLE>& map, PAGEHANDLE attachTo, bool keepIds,
            std::vector<PAGEHANDLE>* roots) {
   std::vector<Object*> made;
+  made.reserve(p.recs.size());
+  map.reserve(p.recs.size() + map.size());
   for (const Rec& rec : p.recs) {
     if (map.count(rec.id)) continue;
     Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id) : nullptr;
@@ -306,7 +310,7 @@ LONG Apply(const Parsed& p, std::unordered_map<DWORD, PAGEHANDLE>& map, PAGEHAND
     auto it = map.find(static_cast<DWORD>(id));
     return it == map.end() ? 0 : static_cast<LONG>(it->second);
   };
-  for (const Rec& rec : p.recs) {
+  for (Rec& rec : p.recs) {
     Object* o = Get(map[rec.id]);
     if (!o) continue;
     if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
@@ -320,7 +324,7 @@ LONG Apply(const Parsed& p, std::unordered_map<DWORD, PAGEHANDLE>& map, PAGEHAND
     std::vector<Slot> kept;
     for (Slot& s : o->attrs)
       if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a)) kept.push_back(s);
-    o->attrs = rec.attrs;
+    o->attrs = std::move(rec.attrs);
     for (Slot& s : o->attrs)
       if (FindAttr(static_cast<LONG>(s.key & 0xFFFF))->type == PAGE_TYPE_HANDLE) s.v.i = remap(s.v.i);
     for (Slot& s : kept) ValueRef(*o, s.key) = s.v;
@@ -577,7 +581,7 @@ LONG PageSaveToStorage(PAGEHANDLE page, IStorage* storage) {
   stream->Release();
   if (FAILED(hr)) return hr;
   if (written != bytes.size()) return PAGE_E_NOMEMORY;
-  if (Object* p = Get(page)) ValueRef(*p, 304).i = 0;
+  if (PageState* ps = StateOf(page)) ps->modified = 0;
   return PAGE_OK;
 }
 
@@ -607,6 +611,6 @@ LONG PageLoadFromStorage(PAGEHANDLE page, IStorage* storage) {
   if (read != bytes.size()) return PAGE_E_CONVERT;
   LONG status = PageLoadFromBytes(page, bytes.data(), bytes.size());
   if (status == PAGE_OK)
-    if (Object* p = Get(page)) ValueRef(*p, 304).i = 0;
+    if (PageState* ps = StateOf(page)) ps->modified = 0;
   return status;
 }

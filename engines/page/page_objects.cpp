@@ -9,9 +9,21 @@ namespace pageengine {
 namespace {
 
 // Handle h names slot h - 1. Slots are not reused within a run, so a deleted
-// object's handle stays dead; an undo step may bring its object back.
-std::vector<std::unique_ptr<Object>>& Table() {
-  static std::vector<std::unique_ptr<Object>> table;
+// object's handle stays dead; an undo step may bring its object back. The
+// table grows in chunks so that it never moves.
+constexpr size_t kChunk = 4096;
+struct HandleTable {
+  std::vector<std::unique_ptr<std::unique_ptr<Object>[]>> chunks;
+  size_t size = 0;
+  std::unique_ptr<Object>& operator[](size_t i) { return chunks[i / kChunk][i % kChunk]; }
+  void push_back(std::unique_ptr<Object> o) {
+    if (size % kChunk == 0) chunks.push_back(std::make_unique<std::unique_ptr<Object>[]>(kChunk));
+    (*this)[size++] = std::move(o);
+  }
+  std::unique_ptr<Object>& back() { return (*this)[size - 1]; }
+};
+HandleTable& Table() {
+  static HandleTable table;
   return table;
 }
 size_t g_live = 0;
@@ -21,19 +33,49 @@ LONG g_lastStatus = 0;
 
 void SetStatus(LONG status) { g_lastStatus = status; }
 
+namespace {
+// Never destroyed: objects may go back to it while the program exits.
+std::vector<void*>& FreeObjects() {
+  static auto* pool = new std::vector<void*>;
+  return *pool;
+}
+}  // namespace
+
+void* Object::operator new(size_t size) {
+  auto& pool = FreeObjects();
+  if (size == sizeof(Object) && !pool.empty()) {
+    void* p = pool.back();
+    pool.pop_back();
+    return p;
+  }
+  return ::operator new(size);
+}
+
+void Object::operator delete(void* p) noexcept {
+  auto& pool = FreeObjects();
+  if (pool.size() < 65536) {
+    try {
+      pool.push_back(p);
+      return;
+    } catch (...) {
+    }
+  }
+  ::operator delete(p);
+}
+
 Object* Get(PAGEHANDLE h) {
   auto& t = Table();
-  if (h == 0 || h > t.size()) return nullptr;
+  if (h == 0 || h > t.size) return nullptr;
   return t[h - 1].get();
 }
 
 Object* NewObject(int kind) {
   auto& t = Table();
-  if (t.size() >= 0xFFFFFFF0u) return nullptr;
+  if (t.size >= 0xFFFFFFF0u) return nullptr;
   try {
     auto o = std::make_unique<Object>();
     o->kind = kind;
-    o->handle = static_cast<PAGEHANDLE>(t.size() + 1);
+    o->handle = static_cast<PAGEHANDLE>(t.size + 1);
     if (kind == PAGE_KIND_PAGE) {
       o->state = std::make_unique<PageState>();
       o->page = o->handle;
@@ -48,7 +90,7 @@ Object* NewObject(int kind) {
 
 Object* NewObjectWithHandle(int kind, PAGEHANDLE h) {
   auto& t = Table();
-  if (h == 0 || h > t.size() || t[h - 1]) return nullptr;
+  if (h == 0 || h > t.size || t[h - 1]) return nullptr;
   auto o = std::make_unique<Object>();
   o->kind = kind;
   o->handle = h;
