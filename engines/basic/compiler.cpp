@@ -120,6 +120,18 @@ class Compiler {
     return code_->size() - 1;
   }
   size_t Here() const { return code_->size(); }
+  // A binary operator; a right operand that is one constant or one variable
+  // is folded into the operator's instruction.
+  void EmitBin(Op op) {
+    Instr& last = code_->back();
+    if (last.op == Opc::PushK) {
+      last = Instr{Opc::BinK, static_cast<uint8_t>(op), 0, last.a};
+    } else if (last.op == Opc::Ld) {
+      last = Instr{Opc::BinL, static_cast<uint8_t>(op), last.b, last.a};
+    } else {
+      Emit(Opc::Bin, 0, static_cast<uint8_t>(op));
+    }
+  }
   int32_t Const(Value v) {
     P.consts.push_back(std::move(v));
     return static_cast<int32_t>(P.consts.size() - 1);
@@ -681,7 +693,7 @@ class Compiler {
         if (keywords ? AtKw(text) : AtOp(text)) {
           ++pos_;
           (this->*next)();
-          Emit(Opc::Bin, 0, static_cast<uint8_t>(op));
+          EmitBin(op);
           matched = true;
           break;
         }
@@ -719,7 +731,7 @@ class Compiler {
       else return;
       ++pos_;
       Concat();
-      Emit(Opc::Bin, 0, static_cast<uint8_t>(op));
+      EmitBin(op);
     }
   }
   void Concat() { BinLevel(&Compiler::Additive, {{"&", Op::Concat}}, false); }
@@ -752,7 +764,7 @@ class Compiler {
       } else {
         Primary();
       }
-      Emit(Opc::Bin, 0, static_cast<uint8_t>(Op::Pow));
+      EmitBin(Op::Pow);
     }
   }
 
@@ -1463,22 +1475,22 @@ class Compiler {
             else Expected("comparison operator");
             Emit(Opc::Ld, hidden, 2);
             Expression();
-            Emit(Opc::Bin, 0, static_cast<uint8_t>(op));
+            EmitBin(op);
             toBody.push_back(Emit(Opc::Jt));
             continue;
           }
           Emit(Opc::Ld, hidden, 2);
           Expression();
           if (AcceptKw("to")) {
-            Emit(Opc::Bin, 0, static_cast<uint8_t>(Op::Ge));
+            EmitBin(Op::Ge);
             const size_t skip = Emit(Opc::Jf);
             Emit(Opc::Ld, hidden, 2);
             Expression();
-            Emit(Opc::Bin, 0, static_cast<uint8_t>(Op::Le));
+            EmitBin(Op::Le);
             toBody.push_back(Emit(Opc::Jt));
             (*code_)[skip].a = static_cast<int32_t>(Here());
           } else {
-            Emit(Opc::Bin, 0, static_cast<uint8_t>(Op::Eq));
+            EmitBin(Op::Eq);
             toBody.push_back(Emit(Opc::Jt));
           }
         } while (AcceptOp(","));

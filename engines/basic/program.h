@@ -24,6 +24,8 @@ enum class Opc : uint8_t {
   LdIx,      // b: 1 global; a: slot; c: index count
   StIx,      // b: 1 global; a: slot; c: index count
   Bin,       // b: Op
+  BinK,      // b: Op; a: constant (the right operand)
+  BinL,      // b: Op; a: slot, c: Ld's flags (the right operand is that variable)
   Neg,
   Not,
   Jmp,       // a: target

@@ -69,13 +69,15 @@ struct Value {
   };
 
   Value() : i(0) {}
-  ~Value() { Drop(); }
+  ~Value() {
+    if (Owns()) Drop();
+  }
   Value(const Value& x) : t(x.t), variant(x.variant), i(x.i) { Keep(); }
   Value(Value&& x) noexcept : t(x.t), variant(x.variant), i(x.i) { x.t = T::Empty; }
   Value& operator=(const Value& x) {
     if (this != &x) {
       x.Keep();
-      Drop();
+      if (Owns()) Drop();
       t = x.t;
       variant = x.variant;
       i = x.i;
@@ -84,7 +86,7 @@ struct Value {
   }
   Value& operator=(Value&& x) noexcept {
     if (this != &x) {
-      Drop();
+      if (Owns()) Drop();
       t = x.t;
       variant = x.variant;
       i = x.i;
@@ -124,6 +126,7 @@ struct Value {
   const std::u16string& S() const { return s->v; }
 
  private:
+  bool Owns() const { return t == T::String || t == T::Array || t == T::Object; }
   void Keep() const {
     if (t == T::String) ++s->refs;
     else if (t == T::Array) ++a->refs;

@@ -1,6 +1,7 @@
 #include "engines/basic/vm.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/core/unicode.h"
@@ -57,9 +58,61 @@ WORD InvokeFlags(uint8_t kind) {
   }
 }
 
+// The common numeric cases without conversions; false leaves them to Binary.
+// a receives the result.
+[[gnu::always_inline]] inline bool FastBinary(Op op, Value& a, const Value& b) {
+  const bool ai = a.t == T::Long || a.t == T::Integer;
+  const bool bi = b.t == T::Long || b.t == T::Integer;
+  if (ai && bi) {
+    const int64_t x = a.i, y = b.i;
+    int64_t z;
+    switch (op) {
+      case Op::Add: z = x + y; break;
+      case Op::Sub: z = x - y; break;
+      case Op::Mul: z = x * y; break;
+      case Op::Mod:
+        if (y == 0) return false;
+        z = x % y;
+        break;
+      case Op::Lt: a = Value::Bool(x < y); return true;
+      case Op::Le: a = Value::Bool(x <= y); return true;
+      case Op::Gt: a = Value::Bool(x > y); return true;
+      case Op::Ge: a = Value::Bool(x >= y); return true;
+      case Op::Eq: a = Value::Bool(x == y); return true;
+      case Op::Ne: a = Value::Bool(x != y); return true;
+      default: return false;
+    }
+    const bool small = a.t == T::Integer && b.t == T::Integer;
+    if (small ? (z < -32768 || z > 32767) : (z < INT32_MIN || z > INT32_MAX)) return false;
+    a.i = z;
+    a.t = small ? T::Integer : T::Long;
+    a.variant = a.variant || b.variant;
+    return true;
+  }
+  const bool ad = a.t == T::Double, bd = b.t == T::Double;
+  if ((ad && (bd || bi)) || (bd && ai)) {
+    const double x = ad ? a.d : static_cast<double>(a.i);
+    const double y = bd ? b.d : static_cast<double>(b.i);
+    double z;
+    switch (op) {
+      case Op::Add: z = x + y; break;
+      case Op::Sub: z = x - y; break;
+      case Op::Mul: z = x * y; break;
+      default: return false;
+    }
+    if (!std::isfinite(z)) return false;
+    a.d = z;
+    a.t = T::Double;
+    a.variant = a.variant || b.variant;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Machine::Machine(Program program, MachineHost& h) : host(h), prog_(std::move(program)) {
+  appendId_ = FindBuiltin("#append");
   globals_.resize(prog_.globalTypes.size());
   for (size_t k = 0; k < globals_.size(); ++k) globals_[k] = DefaultOf(prog_.globalTypes[k]);
   stack_.reserve(256);
@@ -88,6 +141,7 @@ void Machine::Start(int proc) {
 
 Outcome Machine::Run(StepMode mode, int line) {
   mode_ = mode;
+  debugging_ = mode != StepMode::Run || !breakpoints.empty();
   targetLine_ = line;
   stepDepth_ = frames_.size();
   startedStep_ = false;
@@ -298,7 +352,7 @@ Outcome Machine::Execute() {
       case Opc::Stmt: {
         f.stmt = in.a;
         f.stmtPc = f.pc - 1;
-        if (++countdown_ >= 1024 || mode_ != StepMode::Run || !breakpoints.empty() || skipCheck_ || pauseRequested_ || stopRequested_) {
+        if (++countdown_ >= 1024 || debugging_ || skipCheck_ || pauseRequested_ || stopRequested_) {
           countdown_ = 0;
           StatementCheck(f, in);
         }
@@ -387,10 +441,29 @@ Outcome Machine::Execute() {
         break;
       }
       case Opc::Bin: {
-        Value b = std::move(stack_.back());
+        Value& b = stack_.back();
+        Value& a = stack_[stack_.size() - 2];
+        if (FastBinary(static_cast<Op>(in.b), a, b)) {
+          stack_.pop_back();
+          break;
+        }
+        Value r = Binary(static_cast<Op>(in.b), a, b, prog_.compareText);
         stack_.pop_back();
+        stack_.back() = std::move(r);
+        break;
+      }
+      case Opc::BinK: {
         Value& a = stack_.back();
-        a = Binary(static_cast<Op>(in.b), a, b, prog_.compareText);
+        const Value& b = prog_.consts[in.a];
+        if (!FastBinary(static_cast<Op>(in.b), a, b)) a = Binary(static_cast<Op>(in.b), a, b, prog_.compareText);
+        break;
+      }
+      case Opc::BinL: {
+        Value& a = stack_.back();
+        const Instr ld{Opc::Ld, static_cast<uint8_t>(in.c), 0, in.a};
+        Value b = Slot(f, ld);
+        b.variant = (in.c & 2) != 0;
+        if (!FastBinary(static_cast<Op>(in.b), a, b)) a = Binary(static_cast<Op>(in.b), a, b, prog_.compareText);
         break;
       }
       case Opc::Neg:
@@ -530,23 +603,25 @@ Outcome Machine::Execute() {
         Call(in.a, in.c, in.b != 0);
         break;
       case Opc::CallB: {
-        Value r = Builtin(in.a, in.c);
-        if (in.b == 0 || std::strcmp(BuiltinAt(in.a).name, "#append") == 0) {
-          if (std::strcmp(BuiltinAt(in.a).name, "#append") == 0) {
-            // Appends the text on the stack to the variable of the next Data.
-            const Instr data = prog_.code[f.pc++];
-            Instr target{Opc::Ld, in.b, 0, data.a};
-            Value& dest = Slot(f, target);
-            if (dest.t == T::String && dest.s->refs == 1) {
-              dest.s->v += ToStr(r);
-            } else {
-              Value joined = Binary(Op::Concat, dest, r, false);
-              Store(f, target, std::move(joined), false);
-            }
-            break;
+        if (in.a == appendId_) {
+          // Appends the text on the stack to the variable of the next Data,
+          // in place when the variable holds the only reference.
+          const Instr data = prog_.code[f.pc++];
+          const Instr target{Opc::Ld, in.b, 0, data.a};
+          Value& dest = Slot(f, target);
+          const Value& piece = Deref(stack_.back());
+          if (dest.t == T::String && dest.s->refs == 1) {
+            if (piece.t == T::String) dest.s->v += piece.S();
+            else if (piece.t != T::Null) dest.s->v += ToStr(piece);
+          } else {
+            Value joined = Binary(Op::Concat, dest, piece, false);
+            Store(f, target, std::move(joined), false);
           }
-          stack_.push_back(std::move(r));
+          stack_.pop_back();
+          break;
         }
+        Value r = Builtin(in.a, in.c);
+        if (in.b == 0) stack_.push_back(std::move(r));
         break;
       }
       case Opc::Member:

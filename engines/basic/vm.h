@@ -113,6 +113,8 @@ class Machine {
   std::vector<Value> stack_;
   std::vector<Frame> frames_;
   StepMode mode_ = StepMode::Run;
+  bool debugging_ = false;
+  int appendId_ = -1;
   int targetLine_ = 0;
   size_t stepDepth_ = 0;
   bool skipCheck_ = false;   // resuming at the statement where the run paused
