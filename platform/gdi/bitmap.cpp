@@ -105,7 +105,22 @@ uint32_t Pixel(COLORREF c) {
 // negative destination width or height mirrors it.
 BOOL Transfer(Dc& dest, int x, int y, int width, int height, cairo_surface_t* src, bool srcMono, COLORREF srcBk,
               double sx, double sy, double sw, double sh, DWORD rop) {
-  double dx0 = XtoD(dest, x), dy0 = YtoD(dest, y), dx1 = XtoD(dest, x + width), dy1 = YtoD(dest, y + height);
+  double dx0 = XtoD(dest, x), dy0 = YtoD(dest, y), dx1 = XtoD(dest, static_cast<double>(x) + width),
+         dy1 = YtoD(dest, static_cast<double>(y) + height);
+  if (std::fabs(dx1 - dx0) < 1e-9 || std::fabs(dy1 - dy0) < 1e-9) return TRUE;
+  // Only the part on the surface is worked out; the source follows, mirrored
+  // or not.
+  auto clip = [](double& a0, double& a1, double& s0, double& sl, double limit) {
+    double n0 = a0 < a1 ? std::max(a0, 0.0) : std::min(a0, limit);
+    double n1 = a0 < a1 ? std::min(a1, limit) : std::max(a1, 0.0);
+    if ((a0 < a1) ? n1 <= n0 : n0 <= n1) return false;
+    double span = a1 - a0;
+    s0 += (n0 - a0) / span * sl;
+    sl *= (n1 - n0) / span;
+    a0 = n0, a1 = n1;
+    return true;
+  };
+  if (!clip(dx0, dx1, sx, sw, dest.width) || !clip(dy0, dy1, sy, sh, dest.height)) return TRUE;
   double l = std::min(dx0, dx1), t = std::min(dy0, dy1), w = std::fabs(dx1 - dx0), h = std::fabs(dy1 - dy0);
   if (w < 1e-9 || h < 1e-9) return TRUE;
   bool useSrc = src && RopUsesSource(rop);
@@ -147,7 +162,7 @@ BOOL Transfer(Dc& dest, int x, int y, int width, int height, cairo_surface_t* sr
     }
     s = NewRgbSurface(pw, ph);
     cairo_t* cr = cairo_create(s);
-    cairo_scale(cr, pw / sw, ph / sh);
+    cairo_scale(cr, pw / std::max(sw, 1e-9), ph / std::max(sh, 1e-9));
     if (dx1 < dx0) {
       cairo_translate(cr, sw, 0);
       cairo_scale(cr, -1, 1);
@@ -337,7 +352,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   std::string why;
   dib::Layout layout;
   if (!info || usage != DIB_RGB_COLORS || !dib::Check(info->bmiHeader, &layout, &why) ||
-      layout.compression != BI_RGB && layout.compression != BI_BITFIELDS) {
+      (layout.compression != BI_RGB && layout.compression != BI_BITFIELDS)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

@@ -720,10 +720,10 @@ void Isotropic(DcState& s) {
   double sx = std::fabs(static_cast<double>(s.vExt.cx) / s.wExt.cx);
   double sy = std::fabs(static_cast<double>(s.vExt.cy) / s.wExt.cy);
   if (sx > sy) {
-    long v = std::lround(sy * std::abs(s.wExt.cx));
+    long v = std::lround(sy * std::fabs(static_cast<double>(s.wExt.cx)));
     s.vExt.cx = static_cast<LONG>((s.vExt.cx < 0) != (s.wExt.cx < 0) ? -v : v);
   } else if (sy > sx) {
-    long v = std::lround(sx * std::abs(s.wExt.cy));
+    long v = std::lround(sx * std::fabs(static_cast<double>(s.wExt.cy)));
     s.vExt.cy = static_cast<LONG>((s.vExt.cy < 0) != (s.wExt.cy < 0) ? -v : v);
   }
 }

@@ -191,6 +191,8 @@ bool Recording(HDC dc);
 
 template <typename F>
 void gdi::WithMask(Dc& dc, int rop2, COLORREF color, F paint) {
+  // Only pixels can be mixed; vector output (a printer) has none.
+  if (cairo_surface_get_type(cairo_get_target(dc.cr)) != CAIRO_SURFACE_TYPE_IMAGE) return;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, dc.width, dc.height);
   cairo_t* m = cairo_create(mask);
   paint(m);

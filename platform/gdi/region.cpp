@@ -1,6 +1,7 @@
 // Regions and the clipping of device contexts.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/metafile_record.h"
@@ -14,28 +15,35 @@ int Complexity(const cairo_region_t* r) {
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-cairo_region_t* RectRegion(int l, int t, int r, int b) {
+// Coordinates are kept within a range where sizes cannot overflow.
+int Bound(long v) { return static_cast<int>(std::clamp<long>(v, -(1L << 28), 1L << 28)); }
+
+cairo_region_t* RectRegion(long left, long top, long right, long bottom) {
+  int l = Bound(left), t = Bound(top), r = Bound(right), b = Bound(bottom);
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   cairo_rectangle_int_t rect{l, t, r - l, b - t};
   return cairo_region_create_rectangle(&rect);
 }
 
-// A filled shape as a region: one rectangle per row of pixels whose centres
-// lie inside.
-cairo_region_t* ShapeRegion(int left, int top, int right, int bottom, bool (*inside)(double, double, const void*),
-                            const void* data) {
+// A filled shape as a region, row by row: spans(y, xs) gives the pairs of
+// x where the row of pixel centres at y enters and leaves the shape. Rows
+// are kept to a range any surface can have.
+template <typename Spans>
+cairo_region_t* ShapeRegion(int top, int bottom, Spans spans) {
   cairo_region_t* out = cairo_region_create();
+  top = std::max(top, -(1 << 15));
+  bottom = std::min(bottom, 1 << 15);
+  std::vector<double> xs;
   for (int y = top; y < bottom; ++y) {
-    int start = -1;
-    for (int x = left; x <= right; ++x) {
-      bool in = x < right && inside(x + 0.5, y + 0.5, data);
-      if (in && start < 0) start = x;
-      if (!in && start >= 0) {
-        cairo_rectangle_int_t r{start, y, x - start, 1};
-        cairo_region_union_rectangle(out, &r);
-        start = -1;
-      }
+    xs.clear();
+    spans(y + 0.5, xs);
+    for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+      long x0 = std::lround(std::clamp(xs[i], -32768.0, 32768.0));
+      long x1 = std::lround(std::clamp(xs[i + 1], -32768.0, 32768.0));
+      if (x1 <= x0) continue;
+      cairo_rectangle_int_t r{static_cast<int>(x0), y, static_cast<int>(x1 - x0), 1};
+      cairo_region_union_rectangle(out, &r);
     }
   }
   return out;
@@ -54,9 +62,8 @@ void ReplaceClip(Dc& dc, cairo_region_t* r) {
 }
 
 cairo_region_t* DeviceRect(const Dc& dc, int l, int t, int r, int b) {
-  double x0 = XtoD(dc, l), y0 = YtoD(dc, t), x1 = XtoD(dc, r), y1 = YtoD(dc, b);
-  return RectRegion(static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                    static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
+  auto round = [](double v) { return std::lround(std::clamp(v, -1e9, 1e9)); };
+  return RectRegion(round(XtoD(dc, l)), round(YtoD(dc, t)), round(XtoD(dc, r)), round(YtoD(dc, b)));
 }
 
 }  // namespace
@@ -70,49 +77,43 @@ HRGN CreateRectRgnIndirect(const RECT* r) {
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  double e[4] = {(left + right) / 2.0, (top + bottom) / 2.0, (right - left) / 2.0, (bottom - top) / 2.0};
-  if (e[2] <= 0 || e[3] <= 0) return NewRegion(cairo_region_create());
-  return NewRegion(ShapeRegion(
-      left, top, right, bottom,
-      [](double x, double y, const void* d) {
-        auto* p = static_cast<const double*>(d);
-        double dx = (x - p[0]) / p[2], dy = (y - p[1]) / p[3];
-        return dx * dx + dy * dy <= 1.0;
-      },
-      e));
+  double cx = (static_cast<double>(left) + right) / 2, cy = (static_cast<double>(top) + bottom) / 2;
+  double rx = (static_cast<double>(right) - left) / 2, ry = (static_cast<double>(bottom) - top) / 2;
+  if (rx <= 0 || ry <= 0) return NewRegion(cairo_region_create());
+  return NewRegion(ShapeRegion(top, bottom, [&](double y, std::vector<double>& xs) {
+    double dy = (y - cy) / ry;
+    if (dy * dy > 1) return;
+    double dx = rx * std::sqrt(1 - dy * dy);
+    xs.push_back(cx - dx);
+    xs.push_back(cx + dx);
+  }));
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
   if (!points || count < 3) return nullptr;
-  struct Poly {
-    const POINT* p;
-    int n;
-    bool winding;
-  } poly{points, count, fillMode == WINDING};
-  int l = points[0].x, t = points[0].y, r = l, b = t;
-  for (int i = 1; i < count; ++i) {
-    l = std::min<int>(l, points[i].x), r = std::max<int>(r, points[i].x);
-    t = std::min<int>(t, points[i].y), b = std::max<int>(b, points[i].y);
-  }
-  return NewRegion(ShapeRegion(
-      l, t, r, b,
-      [](double x, double y, const void* d) {
-        auto* q = static_cast<const Poly*>(d);
-        int wind = 0, crossings = 0;
-        for (int i = 0; i < q->n; ++i) {
-          const POINT& a = q->p[i];
-          const POINT& c = q->p[(i + 1) % q->n];
-          if ((a.y <= y) != (c.y <= y)) {
-            double xi = a.x + (y - a.y) * (c.x - a.x) / static_cast<double>(c.y - a.y);
-            if (xi > x) {
-              ++crossings;
-              wind += c.y > a.y ? 1 : -1;
-            }
-          }
-        }
-        return q->winding ? wind != 0 : (crossings % 2) == 1;
-      },
-      &poly));
+  long t = points[0].y, b = t;
+  for (int i = 1; i < count; ++i) t = std::min<long>(t, points[i].y), b = std::max<long>(b, points[i].y);
+  bool winding = fillMode == WINDING;
+  return NewRegion(ShapeRegion(static_cast<int>(std::max(t, -(1L << 20))), static_cast<int>(std::min(b, 1L << 20)),
+                               [&](double y, std::vector<double>& xs) {
+                                 std::vector<std::pair<double, int>> cross;
+                                 for (int i = 0; i < count; ++i) {
+                                   const POINT& a = points[i];
+                                   const POINT& c = points[(i + 1) % count];
+                                   if ((a.y <= y) == (c.y <= y)) continue;
+                                   double x = a.x + (y - a.y) * (static_cast<double>(c.x) - a.x) / (static_cast<double>(c.y) - a.y);
+                                   cross.push_back({x, c.y > a.y ? 1 : -1});
+                                 }
+                                 std::sort(cross.begin(), cross.end());
+                                 int wind = 0;
+                                 for (size_t i = 0; i < cross.size(); ++i) {
+                                   bool was = winding ? wind != 0 : (i % 2) == 1;
+                                   wind += cross[i].second;
+                                   bool now = winding ? wind != 0 : (i % 2) == 0;
+                                   if (!was && now) xs.push_back(cross[i].first);
+                                   if (was && !now) xs.push_back(cross[i].first);
+                                 }
+                               }));
 }
 
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {

@@ -106,7 +106,7 @@ std::unique_ptr<Font> MakeFont(const Dc& dc) {
   const LOGFONTA& lf = f->lf;
   double scale = std::fabs(ScaleY(dc));
   double h = lf.lfHeight == 0 ? 12.0 * dc.dpi / 96.0 : std::fabs(lf.lfHeight * scale);
-  if (h < 0.5) h = 0.5;
+  h = std::clamp(h, 0.5, 20000.0);
   f->desc = pango_font_description_new();
   std::string family = Family(lf);
   pango_font_description_set_family(f->desc, family.c_str());
@@ -118,7 +118,7 @@ std::unique_ptr<Font> MakeFont(const Dc& dc) {
   Measure(*f);
   if (lf.lfHeight > 0 && f->ascent + f->descent > 0) {
     // A positive height is the cell (ascent and descent), not the em.
-    double em = h * h / (f->ascent + f->descent);
+    double em = std::clamp(h * h / (f->ascent + f->descent), 0.5, 20000.0);
     pango_font_description_set_absolute_size(f->desc, em * PANGO_SCALE);
     f->em = em;
     Measure(*f);
