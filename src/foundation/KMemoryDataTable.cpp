@@ -80,6 +80,12 @@ KDataTable* KMemoryDataTable::CopyFrom(KDataTable* source) {
     return this;
   }
   if (source == this) return this;  // already a copy of itself
+  // A source whose named ranges clash with this table's is refused before
+  // the cells are replaced: the walk would fail only afterwards.
+  if (!CanTakeNamedRangesOf(source)) {
+    m_bOk = FALSE;
+    return this;
+  }
   LONG rows = std::max<LONG>(source->GetRowCount(), 0);
   LONG columns = std::max<LONG>(source->GetColumnCount(), 0);
   if (m_bOwnsData) {

@@ -180,6 +180,15 @@ TEST(MemoryTable, CopyFromTakesSizeCellsAndNames) {
   EXPECT_EQ(copy.GetRowCount(), 2);
   EXPECT_EQ(Column(copy, 1, 2), (std::vector<double>{3, 4}));
 
+  // A source whose title "y" names another column here is refused before
+  // the copy's cells are replaced.
+  KMemoryDataTable clash(3, 3);
+  ASSERT_EQ(clash.SetColumnTitle(2, "y"), S_OK);
+  copy.CopyFrom(&clash);
+  EXPECT_FALSE(copy.IsOk());
+  EXPECT_EQ(copy.GetRowCount(), 2);
+  EXPECT_EQ(Column(copy, 1, 2), (std::vector<double>{3, 4}));
+
   // A wrapping table takes only a source of its own size.
   std::vector<KCellValue> cells(2 * 3);
   KMemoryDataTable wrapper(2, 3, cells.data(), nullptr, FALSE);
