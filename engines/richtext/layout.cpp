@@ -410,6 +410,55 @@ void Layout::DrawPicture(cairo_t* cr, const std::shared_ptr<const Picture>& pic,
   cairo_restore(cr);
 }
 
+void Layout::DrawSelection(const Document& doc, cairo_t* cr, int page, long from, long to) const {
+  if (from >= to) return;
+  size_t p0, c0, p1, c1;
+  doc.Locate(from, &p0, &c0);
+  doc.Locate(to, &p1, &c1);
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, 0.2, 0.4, 0.9, 0.3);
+  auto first = std::lower_bound(lines_.begin(), lines_.end(), page,
+                                [](const LinePlace& lp, int pg) { return lp.page < pg; });
+  for (auto it = first; it != lines_.end() && it->page == page; ++it) {
+    if (it->para < p0 || it->para > p1 || it->para >= order_.size() || !order_[it->para]) continue;
+    const Para& pl = *order_[it->para];
+    const Paragraph& para = doc.paras[it->para];
+    size_t a = it->para == p0 ? c0 : 0, b = it->para == p1 ? c1 : para.text.size();
+    double top = doc.page.marginT + it->y, h = pl.lineHeight[it->line];
+    if (!pl.colCell.empty()) {
+      // A row: whole cells.
+      for (size_t c = 0; c < pl.cells.size(); ++c) {
+        bool any = false;
+        for (size_t i = a; i < b; ++i) any = any || static_cast<size_t>(pl.colCell[i]) == c;
+        if (any) cairo_rectangle(cr, doc.page.marginL + pl.cells[c].left, top, pl.cells[c].right - pl.cells[c].left, h);
+      }
+      continue;
+    }
+    PangoLayoutLine* line = pango_layout_get_line_readonly(pl.cells[0].layout, static_cast<int>(it->line));
+    if (!line) continue;
+    int start = std::max(pl.colToByte[a], line->start_index);
+    int end = std::min(pl.colToByte[b], line->start_index + line->length);
+    bool markSelected = it->para < p1 && end == line->start_index + line->length && b == para.text.size();
+    if (start > end || (start == end && !markSelected)) continue;
+    int* ranges = nullptr;
+    int n = 0;
+    pango_layout_line_get_x_ranges(line, start, end, &ranges, &n);
+    // The ranges are measured from the layout's left, line positions from the line's.
+    double x0 = doc.page.marginL + pl.cells[0].x;
+    for (int r = 0; r < n; ++r)
+      cairo_rectangle(cr, x0 + ranges[2 * r] / PANGO_SCALE, top, (ranges[2 * r + 1] - ranges[2 * r]) / PANGO_SCALE, h);
+    if (markSelected) {
+      // The paragraph mark: a space's width after the line.
+      int lx = 0;
+      pango_layout_line_index_to_x(line, line->start_index + line->length, FALSE, &lx);
+      cairo_rectangle(cr, x0 + pl.lineX[it->line] + lx / PANGO_SCALE, top, 60, h);
+    }
+    g_free(ranges);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 void Layout::DrawPage(const Document& doc, cairo_t* cr, int page) const {
   cairo_save(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);

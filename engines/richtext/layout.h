@@ -55,6 +55,9 @@ class Layout {
   // one cairo unit per twip (the caller scales). The page is filled white.
   void DrawPage(const Document& doc, cairo_t* cr, int page) const;
 
+  // Shades the text between two positions on one page (same units as DrawPage).
+  void DrawSelection(const Document& doc, cairo_t* cr, int page, long from, long to) const;
+
   // Paragraphs laid out by the last Update (for measuring).
   size_t LastLaidOut() const { return lastLaidOut_; }
 

@@ -864,6 +864,7 @@ void RtPaint(HWND w, cairo_t* cr) {
     cairo_translate(cr, kPageGap, top);
     cairo_scale(cr, kScreenScale, kScreenScale);
     ed.layout.DrawPage(ed.doc, cr, i);
+    ed.layout.DrawSelection(ed.doc, cr, i, ed.SelStart(), ed.SelEnd());
     cairo_restore(cr);
   }
   // The caret.
@@ -876,7 +877,9 @@ void RtPaint(HWND w, cairo_t* cr) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, 1);
     cairo_move_to(cr, x + 0.5, y);
-    cairo_line_to(cr, x + 0.5, y + ed.SelectionFormat().twips * 1.2 * kScreenScale);
+    const richtext::Paragraph& para = ed.doc.paras[p];
+    int twips = ed.doc.Format(c > 0 ? para.FormatAt(c - 1) : para.FormatAt(c)).twips;
+    cairo_line_to(cr, x + 0.5, y + twips * 1.2 * kScreenScale);
     cairo_stroke(cr);
   }
   if (win->ruler) {

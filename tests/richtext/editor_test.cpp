@@ -426,6 +426,7 @@ TEST_F(EditorWindow, InsertTextAtTheEndTakesRtf) {
 
 TEST_F(EditorWindow, PaintsItsPagesOnWmPaint) {
   Load("{\\rtf1\\pard\\qc{\\b\\fs48 Painted}\\par\\pard{\\cf1 body text}\\par}");
+  RtSelectRange(w_, 0, 2, 1, 4, 1);  // shaded from "inted" to "body"
   std::string dir = std::getenv("VENNORA_TEST_TMP") ? std::getenv("VENNORA_TEST_TMP") : "/tmp";
   std::filesystem::create_directories(dir);
   std::string path = dir + "/editor_window.png";
