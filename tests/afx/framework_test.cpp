@@ -13,6 +13,9 @@
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 
+// From demo.vrc, compiled by the build.
+void RegisterDemoResources(HINSTANCE module);
+
 namespace {
 
 constexpr UINT kMainFrame = 128;
@@ -28,51 +31,8 @@ constexpr UINT ID_COLOR_LAST = 32783;
 
 void AddResources() {
   static bool done = false;
-  if (done) return;
+  if (!done) RegisterDemoResources(GetModuleHandleA(nullptr));
   done = true;
-  HINSTANCE m = GetModuleHandleA(nullptr);
-  using Item = platform::MenuTemplate::Item;
-  platform::MenuTemplate main;
-  main.items = {Item{0, MF_POPUP, 0, "&File"},       Item{1, 0, ID_FILE_NEW, "&New"},
-                Item{1, 0, ID_FILE_OPEN, "&Open..."}, Item{1, MF_SEPARATOR, 0, ""},
-                Item{1, 0, ID_FILE_MRU_FILE1, "Recent File"}, Item{1, MF_SEPARATOR, 0, ""},
-                Item{1, 0, ID_APP_EXIT, "E&xit"},     Item{0, MF_POPUP, 0, "&Help"},
-                Item{1, 0, ID_HELP_INDEX, "&Index"}};
-  platform::AddMenu(m, MAKEINTRESOURCEA(kMainFrame), main);
-  platform::MenuTemplate doc = main;
-  doc.items.insert(doc.items.begin() + 7, {Item{0, MF_POPUP, 0, "&Edit"}, Item{1, 0, ID_TOGGLE, "&Toggle"},
-                                           Item{1, 0, ID_DOC_ONLY, "&Document"}, Item{1, 0, ID_GRAYED, "&Nobody"},
-                                           Item{0, MF_POPUP, 0, "&Window"}, Item{1, 0, ID_WINDOW_NEW, "&New Window"},
-                                           Item{1, 0, ID_WINDOW_CASCADE, "&Cascade"}});
-  platform::AddMenu(m, MAKEINTRESOURCEA(kDocType), doc);
-  platform::AddAccelerators(m, MAKEINTRESOURCEA(kDocType), {{{FVIRTKEY | FCONTROL, 'T', static_cast<WORD>(ID_TOGGLE)}}});
-  platform::AddStrings(m, {{kMainFrame, "Demo"}, {kDocType, "\nSheet\nSheet\nSheet Files (*.dmo)\n.dmo\nDemo.Sheet\nDemo Sheet"}});
-
-  using DItem = platform::DialogTemplate::Item;
-  platform::DialogTemplate d;
-  d.caption = "Options";
-  d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  d.cx = 186;
-  d.cy = 95;
-  d.items = {DItem{"Static", "&Iterations:", -1, 0, 0, 7, 9, 50, 8},
-             DItem{"Edit", "", 1001, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 60, 7, 60, 12},
-             DItem{"Static", "&Tolerance:", -1, 0, 0, 7, 25, 50, 8},
-             DItem{"Edit", "", 1002, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 60, 23, 60, 12},
-             DItem{"Button", "&Weighted", 1003, WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 41, 80, 10},
-             DItem{"ComboBox", "", 1004, WS_TABSTOP | CBS_DROPDOWNLIST, 0, 7, 56, 80, 60},
-             DItem{"Button", "OK", IDOK, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 129, 7, 50, 14},
-             DItem{"Button", "Cancel", IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, 0, 129, 24, 50, 14}};
-  platform::AddDialog(m, MAKEINTRESOURCEA(kOptionsDialog), d);
-  platform::DialogTemplate p1;
-  p1.style = WS_CHILD;
-  p1.cx = 180;
-  p1.cy = 80;
-  p1.items = {DItem{"Edit", "", 2001, WS_TABSTOP | WS_BORDER, 0, 7, 7, 80, 12}};
-  platform::AddDialog(m, MAKEINTRESOURCEA(kPageOne), p1);
-  platform::DialogTemplate p2 = p1;
-  p2.items = {DItem{"Button", "&Linear", 2101, WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 7, 7, 60, 10},
-              DItem{"Button", "&Log", 2102, BS_AUTORADIOBUTTON, 0, 7, 20, 60, 10}};
-  platform::AddDialog(m, MAKEINTRESOURCEA(kPageTwo), p2);
 }
 
 // The document, view and frames of the demonstration.
