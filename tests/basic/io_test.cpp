@@ -1,0 +1,126 @@
+// Files, message boxes and input boxes, and the statements not covered by
+// the language tables.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/uidriver.h"
+#include "tests/basic/harness.h"
+
+namespace {
+
+using basic_test::RunMacro;
+
+std::string Scratch() {
+  const char* t = std::getenv("VENNORA_TEST_TMP");
+  std::string dir = std::string(t != nullptr ? t : "/tmp") + "/basic_io";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST(BasicFiles, WriteReadListAndDelete) {
+  const std::string dir = Scratch();
+  const std::string macro =
+      "Sub Main()\n"
+      "  Dim n As Integer, a, b, line1 As String\n"
+      "  n = FreeFile\n"
+      "  Open \"" + dir + "/data.txt\" For Output As #n\n"
+      "  Write #n, \"text, with comma\", 42, True\n"
+      "  Print #n, \"plain\"; 7\n"
+      "  Close #n\n"
+      "  Open \"" + dir + "/data.txt\" For Input As #1\n"
+      "  Input #1, a, b\n"
+      "  Line Input #1, line1\n"
+      "  Line Input #1, line1\n"
+      "  Debug.Print a; \"|\"; b; \"|\"; line1; \"|\"; EOF(1)\n"
+      "  Close\n"
+      "  Debug.Print Dir(\"" + dir + "/*.txt\"); \"|\"; Dir(); \"|\"; FileLen(\"" + dir + "/data.txt\")\n"
+      "  Kill \"" + dir + "/data.txt\"\n"
+      "  Debug.Print Dir(\"" + dir + "/*.txt\") = \"\"\n"
+      "  On Error Resume Next\n"
+      "  Kill \"" + dir + "/*.txt\"\n"
+      "  Debug.Print Err.Number\n"
+      "  Err.Clear\n"
+      "  Open \"" + dir + "/missing.txt\" For Input As #2\n"
+      "  Debug.Print Err.Number\n"
+      "  Err.Clear\n"
+      "  Print #9, \"x\"\n"
+      "  Debug.Print Err.Number\n"
+      "End Sub\n";
+  EXPECT_EQ(RunMacro(macro), "text, with comma| 42 |plain 7 |True\ndata.txt|| 40 \nTrue\n 75 \n 53 \n 52 \n");
+  std::ofstream(dir + "/keep.txt") << "x";
+  // A pattern never deletes: only the file named.
+  EXPECT_TRUE(std::filesystem::exists(dir + "/keep.txt"));
+}
+
+TEST(BasicDialogs, MessageAndInputBoxesGoThroughTheUiDriver) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  ui.Answer(IDNO);
+  ui.CommonDialog("input", {{"text", "typed"}});
+  ui.CommonDialog("input", {}, false);
+  EXPECT_EQ(RunMacro("Const vbYesNo = 4\n"
+                     "Sub Main()\n"
+                     "  Debug.Print MsgBox(\"Go on?\", vbYesNo, \"Ask\")\n"
+                     "  Debug.Print InputBox(\"Name?\", \"Who\", \"default\")\n"
+                     "  Debug.Print \"[\" & InputBox(\"Again?\") & \"]\"\n"
+                     "  MsgBox \"done\"\n"
+                     "End Sub\n"),
+            " 7 \ntyped\n[]\n");
+  ASSERT_EQ(ui.boxes().size(), 2u);
+  EXPECT_EQ(ui.boxes()[0].text, "Go on?");
+  EXPECT_EQ(ui.boxes()[0].caption, "Ask");
+  EXPECT_EQ(ui.boxes()[0].style, 4u);
+  EXPECT_EQ(ui.boxes()[1].text, "done");
+  ASSERT_EQ(ui.commonDialogs().size(), 2u);
+  EXPECT_EQ(ui.commonDialogs()[0].title, "Who");
+}
+
+TEST(BasicStatements, ModuleVariablesObjectsAndOptions) {
+  EXPECT_EQ(RunMacro("Option Base 1\n"
+                     "Global total As Long\n"
+                     "Public Const Greeting = \"hi\"\n"
+                     "Private names(3) As String\n"
+                     "Friend Sub Add(ByVal n As Long)\n  total = total + n\nEnd Sub\n"
+                     "Sub Main()\n"
+                     "  Dim o As Object, i As Integer\n"
+                     "  Set o = Nothing\n"
+                     "  Debug.Print o Is Nothing; LBound(names); UBound(names)\n"
+                     "  For i = 1 To 3: Add i: Next\n"
+                     "  Debug.Print total; Greeting\n"
+                     "  For Each w In Split(\"a b c\")\n    names(1) = names(1) & w\n  Next\n"
+                     "  Debug.Print names(1)\n"
+                     "  Dim small As Integer\n"
+                     "  On Error Resume Next\n"
+                     "  small = 40000\n"
+                     "  Debug.Print Err.Number; small\n"
+                     "  If True Then End\n"
+                     "  Debug.Print \"not reached\"\n"
+                     "End Sub\n"),
+            "True 1  3 \n 6 hi\nabc\n 6  0 \n");
+  // Assigning to a constant is refused when compiling.
+  EXPECT_EQ(RunMacro("Const K = 1\nSub Main()\n  K = 2\nEnd Sub\n"), "syntax 3:3 Assignment to constant not permitted");
+}
+
+TEST(BasicStatements, EditingRaisesTextChanged) {
+  basic_test::Recorder rec;
+  basic::BasicEngine e(&rec);
+  e.PutText(0, "Sub Main()\nEnd Sub\n");
+  EXPECT_FALSE(e.IsTextModified(0));
+  e.EditText("Sub Main()\n  Stop\n  x = 1\nEnd Sub\n");
+  EXPECT_TRUE(e.IsTextModified(0));
+  EXPECT_EQ(rec.ids, std::vector<int>{basic::event::kTextChanged});
+  // A Stop statement pauses the run (event 9); Run goes on to the end.
+  rec.ids.clear();
+  e.RunCommand(basic::command::kRun);
+  EXPECT_EQ(rec.ids, std::vector<int>{basic::event::kPausedByUser});
+  EXPECT_EQ(e.ExecutionLine(), 2);
+  e.RunCommand(basic::command::kRun);
+  EXPECT_EQ(rec.ids.back(), basic::event::kRunEnded);
+  EXPECT_EQ(e.PrepareRun("Macro1"), "Main");
+  EXPECT_TRUE(e.OnItemClosing());
+}
+
+}  // namespace
