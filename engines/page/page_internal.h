@@ -32,13 +32,15 @@ bool IsRuntimeAttr(const AttrInfo& a);
 // The oldest format code that holds an attribute.
 DWORD AttrFormatSince(LONG id);
 
+// One attribute's value; which member holds it follows the attribute's type.
 struct Value {
-  LONG i = 0;
-  double d = 0;
-  RECT r{};  // pairs use left and top
+  union {
+    RECT r{};  // rectangles; pairs use left and top
+    LONG i;
+    double d;
+    PAGEVALUE p;
+  };
   std::string s;
-  PAGEVALUE p = 0;
-  bool operator==(const Value&) const = default;
 };
 
 struct Slot {
