@@ -286,7 +286,8 @@ TEST_F(Framework, SaveOpenRecentFilesAndSaveModified) {
   // The recent-file menu lists the file; choosing it opens the document.
   HMENU file = GetSubMenu(GetMenu(frame_->m_hWnd), 0);
   frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
-  EXPECT_EQ(MenuText(file, 3), "&1 " + path.substr(0, 0) + (path.size() > 30 ? ".../demo.dmo" : path));
+  // Long paths keep their start and the file name within 30 characters.
+  EXPECT_EQ(MenuText(file, 3), "&1 " + (path.size() > 30 ? path.substr(0, 18) + ".../demo.dmo" : path));
   frame_->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
   ASSERT_TRUE(frame_->MDIGetActive());
   EXPECT_EQ(static_cast<DemoDoc*>(frame_->MDIGetActive()->GetActiveDocument())->text, "stored text");
