@@ -22,6 +22,8 @@ std::string Scratch() {
 
 TEST(BasicFiles, WriteReadListAndDelete) {
   const std::string dir = Scratch();
+  std::filesystem::remove(dir + "/data.txt");
+  std::ofstream(dir + "/keep.txt") << "x";
   const std::string macro =
       "Sub Main()\n"
       "  Dim n As Integer, a, b, line1 As String\n"
@@ -38,7 +40,7 @@ TEST(BasicFiles, WriteReadListAndDelete) {
       "  Close\n"
       "  Debug.Print Dir(\"" + dir + "/*.txt\"); \"|\"; Dir(); \"|\"; FileLen(\"" + dir + "/data.txt\")\n"
       "  Kill \"" + dir + "/data.txt\"\n"
-      "  Debug.Print Dir(\"" + dir + "/*.txt\") = \"\"\n"
+      "  Debug.Print Dir(\"" + dir + "/*.txt\")\n"
       "  On Error Resume Next\n"
       "  Kill \"" + dir + "/*.txt\"\n"
       "  Debug.Print Err.Number\n"
@@ -49,8 +51,7 @@ TEST(BasicFiles, WriteReadListAndDelete) {
       "  Print #9, \"x\"\n"
       "  Debug.Print Err.Number\n"
       "End Sub\n";
-  EXPECT_EQ(RunMacro(macro), "text, with comma| 42 |plain 7 |True\ndata.txt|| 40 \nTrue\n 75 \n 53 \n 52 \n");
-  std::ofstream(dir + "/keep.txt") << "x";
+  EXPECT_EQ(RunMacro(macro), "text, with comma| 42 |plain 7 |True\ndata.txt|keep.txt| 40 \nkeep.txt\n 75 \n 53 \n 52 \n");
   // A pattern never deletes: only the file named.
   EXPECT_TRUE(std::filesystem::exists(dir + "/keep.txt"));
 }
