@@ -10,7 +10,10 @@
 // 10,000,000 rows (EvalRunOnWorksheet: compile, read, compute, check, write
 // column 3) against a hand loop that reads columns 1 and 2 and writes
 // column 3 of the same worksheet in blocks of 4,096 rows through the grid's
-// number access. Goal: at most 1.3 for both expressions. The ratios are
+// number access. Goal: at most 1.3 for both expressions. The same again
+// through the program's worksheet data table: KUserDefinedTransform::Execute
+// on a KWorksheetDataTable against a hand loop that moves the cells through
+// that table's GetCells and PutCells in blocks of 4,096. The ratios are
 // printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +29,8 @@
 #include "engines/eval/expression.h"
 #include "engines/eval/griddata.h"
 #include "engines/grid/grid.h"
+#include "equations/KUserDefinedTransform.h"
+#include "foundation/KWorksheetDataTable.h"
 #ifdef VENNORA_HAVE_MUPARSER
 #include <muParser.h>
 #endif
@@ -153,6 +158,43 @@ void HandSheetPoly(benchmark::State& state) {
   HandSheet(state, [](double x, double y) { return x * 2 + y * y - 1; });
 }
 
+// The hand loop through the worksheet data table's cells.
+template <class F>
+void HandTable(benchmark::State& state, F f) {
+  KWorksheetDataTable table(MakeWorksheet(), nullptr, TRUE);
+  constexpr LONG kStep = 4096;
+  std::vector<KCellValue> a(kStep), b(kStep), o(kStep);
+  auto number = [](const KCellValue& c) { return c.IsNumber() ? c.GetDouble() : vennora::eval::MissingValue(); };
+  for (auto _ : state) {
+    for (LONG r = 0; r < static_cast<LONG>(kRows); r += kStep) {
+      LONG n = std::min<LONG>(kStep, static_cast<LONG>(kRows) - r);
+      table.GetCells(r, 0, a.data(), n);
+      table.GetCells(r, 1, b.data(), n);
+      for (LONG i = 0; i < n; ++i) o[i].SetNumber(f(number(a[i]), number(b[i])));
+      table.PutCells(r, 2, o.data(), n);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+void HandTableSin(benchmark::State& state) {
+  HandTable(state, [](double x, double y) { return x * 2 + std::sin(y); });
+}
+void HandTablePoly(benchmark::State& state) {
+  HandTable(state, [](double x, double y) { return x * 2 + y * y - 1; });
+}
+
+// The transform run on the worksheet data table.
+void TableTransform(benchmark::State& state, const char* text) {
+  KWorksheetDataTable table(MakeWorksheet(), nullptr, TRUE);
+  KUserDefinedTransform t(reinterpret_cast<HINSTANCE>(0x400000), nullptr);
+  t.SetText(text);
+  for (auto _ : state) {
+    if (t.Execute(&table) != 0) state.SkipWithError("the run failed");
+  }
+}
+void TableSin(benchmark::State& state) { TableTransform(state, "col(3)=col(1)*2+sin(col(2))"); }
+void TablePoly(benchmark::State& state) { TableTransform(state, "col(3)=col(1)*2+col(2)*col(2)-1"); }
+
 // The whole transform on a worksheet of the grid engine.
 void WorksheetTransform(benchmark::State& state, const char* text) {
   GRIDDATA data = MakeWorksheet();
@@ -175,7 +217,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0) seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.iterations > 0) seconds[r.run_name.function_name] = r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
@@ -195,6 +237,10 @@ BENCHMARK(HandSheetSin)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SheetSin)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(HandSheetPoly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SheetPoly)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(HandTableSin)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TableSin)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(HandTablePoly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TablePoly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -204,7 +250,7 @@ int main(int argc, char** argv) {
   auto ratio = [&](const char* a, const char* b, const char* goal) {
     if (s.count(a) && s.count(b) && s[b] > 0) std::printf("%-10s / %-10s = %5.2f   (%s)\n", a, b, s[a] / s[b], goal);
   };
-  std::printf("\nRatios (time per pass):\n");
+  std::printf("\nRatios (processor time per pass, the system's part included):\n");
   ratio("EvalSin", "HandSin", "goal: at most 1.3");
   ratio("EvalPoly", "HandPoly", "goal: at most 2");
   ratio("MuSin", "HandSin", "muparser");
@@ -213,6 +259,8 @@ int main(int argc, char** argv) {
   ratio("EvalPoly", "MuPoly", "goal: below 1");
   ratio("SheetSin", "HandSheetSin", "worksheet path, goal: at most 1.3");
   ratio("SheetPoly", "HandSheetPoly", "worksheet path, goal: at most 1.3");
+  ratio("TableSin", "HandTableSin", "worksheet data table, goal: at most 1.3");
+  ratio("TablePoly", "HandTablePoly", "worksheet data table, goal: at most 1.3");
   benchmark::Shutdown();
   return 0;
 }

@@ -458,6 +458,9 @@ class Evaluator {
    public:
     explicit Kernel(Evaluator& ev) : ev_(ev) {}
 
+    // Rows of a worksheet column read at a time.
+    static constexpr size_t kStreamRows = 16 * kBlock;
+
     KOperand Compile(const NodePtr& n) {
       if (!IsElementwise(*n)) {
         if (KOperand o; StreamedColumn(n, o)) return o;
@@ -496,7 +499,8 @@ class Evaluator {
       if (regs_.size() != static_cast<size_t>(nregs_) * kBlock) {
         regs_.assign(static_cast<size_t>(nregs_) * kBlock, 0.0);
         pads_.assign(static_cast<size_t>(npads_) * kBlock, 0.0);
-        padRow_.assign(static_cast<size_t>(npads_), SIZE_MAX);
+        streamBuf_.assign(streams_.size() * kStreamRows, 0.0);
+        streamRow_.assign(streams_.size(), SIZE_MAX);
       }
       for (size_t s = first, end = first + count; s < end; s += kBlock) {
         size_t m = std::min(kBlock, end - s);
@@ -526,7 +530,7 @@ class Evaluator {
       o.kind = KOperand::Stream;
       o.col = c;
       o.vlen = static_cast<size_t>(std::max(0L, ev_.sheet_->Source()->ColumnLength(c)));
-      o.pad = npads_++;
+      o.pad = static_cast<int>(streams_.size());
       streams_.push_back(o);
       rows_ = std::max(rows_, o.vlen);
       return true;
@@ -565,15 +569,17 @@ class Evaluator {
           return {false, 0, pad};
         }
         case KOperand::Stream: {
-          double* pad = pads_.data() + static_cast<size_t>(o.pad) * kBlock;
-          size_t& at = padRow_[static_cast<size_t>(o.pad)];
-          if (at != s) {
-            size_t have = s < o.vlen ? std::min(m, o.vlen - s) : 0;
-            if (have) ev_.sheet_->Source()->ReadColumn(o.col, static_cast<long>(s), static_cast<long>(have), pad);
-            std::fill(pad + have, pad + m, Missing());
-            at = s;
+          // Read kStreamRows at a time; runs start at multiples of them.
+          double* buf = streamBuf_.data() + static_cast<size_t>(o.pad) * kStreamRows;
+          size_t& at = streamRow_[static_cast<size_t>(o.pad)];
+          const size_t base = s - s % kStreamRows;
+          if (at != base) {
+            size_t have = base < o.vlen ? std::min(kStreamRows, o.vlen - base) : 0;
+            if (have) ev_.sheet_->Source()->ReadColumn(o.col, static_cast<long>(base), static_cast<long>(have), buf);
+            std::fill(buf + have, buf + kStreamRows, Missing());
+            at = base;
           }
-          return {false, 0, pad};
+          return {false, 0, buf + (s - base)};
         }
       }
       return {true, 0, nullptr};
@@ -584,8 +590,9 @@ class Evaluator {
     std::vector<KInstr> code_;
     std::vector<double> regs_;
     std::vector<double> pads_;
-    std::vector<size_t> padRow_;  // the first row a stream's block holds
     std::vector<KOperand> streams_;
+    std::vector<double> streamBuf_;  // kStreamRows rows of each stream
+    std::vector<size_t> streamRow_;  // the first row each holds
     int nregs_ = 0;
     int npads_ = 0;
     size_t rows_ = 0;
@@ -609,7 +616,7 @@ class Evaluator {
     bool Usable() const { return root_.kind == KOperand::Reg && rows_ > 0; }
 
     void Write(DataSource& ds) {
-      constexpr size_t kRun = 16 * kBlock;
+      constexpr size_t kRun = Kernel::kStreamRows;
       double buf[kRun];
       const long before = std::max(0L, ds.ColumnLength(column_));
       for (size_t s = 0; s < rows_; s += kRun) {
