@@ -68,6 +68,41 @@ TEST(CurveFitProgress, CallbackSeesEachIterationAndCanStop) {
   EXPECT_EQ(f.Statuses()[0], kStatusConverged);
 }
 
+// Closing the running context or destroying the engine from a callback
+// stops the fit; both take effect when it has ended.
+TEST(CurveFitProgress, ClosingOrDestroyingDuringAFitWaitsForItsEnd) {
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroy" : "close");
+    testing::MemoryColumns cols;
+    for (int i = 0; i < 30; ++i) {
+      cols.columns.resize(2);
+      cols.columns[0].push_back(i * 0.5);
+      cols.columns[1].push_back(3 * std::exp(-0.2 * i));
+    }
+    CfEngine* e = nullptr;
+    ASSERT_EQ(CfCreateEngine(&e, nullptr, 1), 0);
+    CfSetColumnSource(e, &cols);
+    CfSetText(e, "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 10\nb = 3\n"
+                 "[Equation]\nf = a*exp(-b*x)\nfit f to y\n");
+    CfFitContext* c = nullptr;
+    CfOpenFitContext(e, &c);
+    CfFitContext* closed = c;
+    int calls = 0;
+    CfSetProgressCallback(e, [&](const CfFitProgress&) {
+      ++calls;
+      if (destroy) CfDestroyEngine(e, 0);
+      else CfCloseFitContext(e, &closed);
+      return true;
+    });
+    EXPECT_EQ(CfFit(e, c, 0xE0000000u), 0);
+    EXPECT_EQ(calls, 1);
+    if (!destroy) {
+      EXPECT_EQ(closed, nullptr);
+      CfDestroyEngine(e, 0);
+    }
+  }
+}
+
 // With a parent window the fit lets pending messages through; a handler may
 // stop the fit, and may not start another one meanwhile.
 struct StopProbe {
