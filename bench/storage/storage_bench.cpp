@@ -32,6 +32,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/uidriver.h"
 #include "platform/storage/objidl.h"
+#include "tests/storage/forwarding_storage.h"
 
 namespace fs = std::filesystem;
 using vennora::storage::Widen;
@@ -233,19 +234,27 @@ std::string MakeNotebook(size_t megabytes) {
   return path;
 }
 
+// Opens a notebook file transacted and reads its root streams into `doc`;
+// null when the file does not open.
+IStorage* OpenNotebookRoot(const std::string& path, KNotebookDoc& doc) {
+  IStorage* root = nullptr;
+  if (FAILED(StgOpenStorage(Widen(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root))) return nullptr;
+  doc.ReadRootStreams(root);
+  return root;
+}
+
 void BM_OpenNotebook(benchmark::State& state) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scoped(ui);
   const std::string path = MakeNotebook(static_cast<size_t>(state.range(0)));
   size_t entries = 0;
   for (auto _ : state) {
-    IStorage* root = nullptr;
-    if (FAILED(StgOpenStorage(Widen(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root))) {
+    KNotebookDoc doc;
+    IStorage* root = OpenNotebookRoot(path, doc);
+    if (!root) {
       state.SkipWithError("open failed");
       break;
     }
-    KNotebookDoc doc;
-    doc.ReadRootStreams(root);
     entries = 0;
     for (const auto& e : doc.m_directory) {
       benchmark::DoNotOptimize(e->m_strName.data());
@@ -263,46 +272,14 @@ BENCHMARK(BM_OpenNotebook)->Arg(1)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // Saving the root streams of an open notebook: one commit of the root, which
 // writes the file anew once (the counter "commits" counts them).
-class CountingCommits : public IStorage {
+class CountingCommits : public storage_test::ForwardingStorage {
  public:
-  explicit CountingCommits(IStorage* inner) : inner_(inner) {}
-  HRESULT QueryInterface(REFIID id, void** out) override { return inner_->QueryInterface(id, out); }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT CreateStream(LPCOLESTR n, DWORD m, DWORD a, DWORD b, IStream** o) override {
-    return inner_->CreateStream(n, m, a, b, o);
-  }
-  HRESULT OpenStream(LPCOLESTR n, void* a, DWORD m, DWORD b, IStream** o) override {
-    return inner_->OpenStream(n, a, m, b, o);
-  }
-  HRESULT CreateStorage(LPCOLESTR n, DWORD m, DWORD a, DWORD b, IStorage** o) override {
-    return inner_->CreateStorage(n, m, a, b, o);
-  }
-  HRESULT OpenStorage(LPCOLESTR n, IStorage* p, DWORD m, SNB x, DWORD r, IStorage** o) override {
-    return inner_->OpenStorage(n, p, m, x, r, o);
-  }
-  HRESULT CopyTo(DWORD n, const IID* i, SNB x, IStorage* d) override { return inner_->CopyTo(n, i, x, d); }
-  HRESULT MoveElementTo(LPCOLESTR n, IStorage* d, LPCOLESTR nn, DWORD f) override {
-    return inner_->MoveElementTo(n, d, nn, f);
-  }
+  using ForwardingStorage::ForwardingStorage;
   HRESULT Commit(DWORD flags) override {
     ++commits;
-    return inner_->Commit(flags);
+    return ForwardingStorage::Commit(flags);
   }
-  HRESULT Revert() override { return inner_->Revert(); }
-  HRESULT EnumElements(DWORD a, void* b, DWORD c, IEnumSTATSTG** o) override { return inner_->EnumElements(a, b, c, o); }
-  HRESULT DestroyElement(LPCOLESTR n) override { return inner_->DestroyElement(n); }
-  HRESULT RenameElement(LPCOLESTR a, LPCOLESTR b) override { return inner_->RenameElement(a, b); }
-  HRESULT SetElementTimes(LPCOLESTR n, const FILETIME* c, const FILETIME* a, const FILETIME* m) override {
-    return inner_->SetElementTimes(n, c, a, m);
-  }
-  HRESULT SetClass(REFCLSID id) override { return inner_->SetClass(id); }
-  HRESULT SetStateBits(DWORD b, DWORD m) override { return inner_->SetStateBits(b, m); }
-  HRESULT Stat(STATSTG* st, DWORD f) override { return inner_->Stat(st, f); }
   int commits = 0;
-
- private:
-  IStorage* inner_;
 };
 
 void BM_SaveNotebookRoot(benchmark::State& state) {
@@ -312,22 +289,22 @@ void BM_SaveNotebookRoot(benchmark::State& state) {
   int commits = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    IStorage* root = nullptr;
-    if (FAILED(StgOpenStorage(Widen(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root))) {
+    KNotebookDoc doc;
+    IStorage* root = OpenNotebookRoot(path, doc);
+    if (!root) {
       state.SkipWithError("open failed");
       break;
     }
-    KNotebookDoc doc;
-    doc.ReadRootStreams(root);
-    CountingCommits counting(root);
+    auto* counting = new CountingCommits(root);
     state.ResumeTiming();
     try {
-      doc.WriteRootStreams(&counting);
+      doc.WriteRootStreams(counting);
     } catch (...) {
       state.SkipWithError("save failed");
     }
     state.PauseTiming();
-    commits = counting.commits;
+    commits = counting->commits;
+    counting->Release();
     doc.SetRootStorage(nullptr);
     root->Release();
     state.ResumeTiming();

@@ -5,6 +5,7 @@
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/winuser.h"
+#include "forwarding_storage.h"
 #include "notebook_test_util.h"
 
 using namespace notebook_test;
@@ -338,65 +339,24 @@ TEST(NotebookFileFormat, FormatTable) {
 
 // A root storage that passes everything to a real one, except that the
 // stream creation (or class write) numbered `failAt` fails; it counts commits.
-class FailingRoot : public IStorage {
+class FailingRoot : public ForwardingStorage {
  public:
-  FailingRoot(IStorage* inner, int failAt) : inner_(inner), failAt_(failAt) { inner_->AddRef(); }
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (!left) delete this;
-    return left;
-  }
+  FailingRoot(IStorage* inner, int failAt) : ForwardingStorage(inner), failAt_(failAt) {}
   HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStream** out) override {
-    if (Step()) return STG_E_MEDIUMFULL;
-    return inner_->CreateStream(name, mode, r1, r2, out);
+    return Step() ? STG_E_MEDIUMFULL : ForwardingStorage::CreateStream(name, mode, r1, r2, out);
   }
-  HRESULT OpenStream(LPCOLESTR name, void* r1, DWORD mode, DWORD r2, IStream** out) override {
-    return inner_->OpenStream(name, r1, mode, r2, out);
-  }
-  HRESULT CreateStorage(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStorage** out) override {
-    return inner_->CreateStorage(name, mode, r1, r2, out);
-  }
-  HRESULT OpenStorage(LPCOLESTR name, IStorage* p, DWORD mode, SNB x, DWORD r, IStorage** out) override {
-    return inner_->OpenStorage(name, p, mode, x, r, out);
-  }
-  HRESULT CopyTo(DWORD n, const IID* ids, SNB x, IStorage* to) override { return inner_->CopyTo(n, ids, x, to); }
-  HRESULT MoveElementTo(LPCOLESTR name, IStorage* to, LPCOLESTR newName, DWORD flags) override {
-    return inner_->MoveElementTo(name, to, newName, flags);
-  }
+  HRESULT SetClass(REFCLSID id) override { return Step() ? STG_E_MEDIUMFULL : ForwardingStorage::SetClass(id); }
   HRESULT Commit(DWORD flags) override {
     ++commits;
-    return inner_->Commit(flags);
+    return ForwardingStorage::Commit(flags);
   }
-  HRESULT Revert() override { return inner_->Revert(); }
-  HRESULT EnumElements(DWORD r1, void* r2, DWORD r3, IEnumSTATSTG** out) override {
-    return inner_->EnumElements(r1, r2, r3, out);
-  }
-  HRESULT DestroyElement(LPCOLESTR name) override { return inner_->DestroyElement(name); }
-  HRESULT RenameElement(LPCOLESTR from, LPCOLESTR to) override { return inner_->RenameElement(from, to); }
-  HRESULT SetElementTimes(LPCOLESTR name, const FILETIME* c, const FILETIME* a, const FILETIME* m) override {
-    return inner_->SetElementTimes(name, c, a, m);
-  }
-  HRESULT SetClass(REFCLSID id) override {
-    if (Step()) return STG_E_MEDIUMFULL;
-    return inner_->SetClass(id);
-  }
-  HRESULT SetStateBits(DWORD bits, DWORD mask) override { return inner_->SetStateBits(bits, mask); }
-  HRESULT Stat(STATSTG* st, DWORD flags) override { return inner_->Stat(st, flags); }
 
   int steps = 0;    // stream creations and class writes asked for
   int commits = 0;
 
  private:
-  ~FailingRoot() override { inner_->Release(); }
   bool Step() { return ++steps == failAt_; }
-  IStorage* inner_;
   int failAt_;
-  ULONG refs_ = 1;
 };
 
 TEST(NotebookFileFormat, ARootSaveThatFailsAnywhereLeavesTheFileAsItWas) {

@@ -1,0 +1,64 @@
+// A storage that hands every call to another one; tests and benchmarks derive
+// from it to fail or count chosen calls. It holds a reference to the other
+// storage and counts its own references.
+#pragma once
+
+#include "platform/storage/objidl.h"
+
+namespace storage_test {
+
+class ForwardingStorage : public IStorage {
+ public:
+  explicit ForwardingStorage(IStorage* inner) : inner_(inner) { inner_->AddRef(); }
+  ForwardingStorage(const ForwardingStorage&) = delete;
+  ForwardingStorage& operator=(const ForwardingStorage&) = delete;
+
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStream** out) override {
+    return inner_->CreateStream(name, mode, r1, r2, out);
+  }
+  HRESULT OpenStream(LPCOLESTR name, void* r1, DWORD mode, DWORD r2, IStream** out) override {
+    return inner_->OpenStream(name, r1, mode, r2, out);
+  }
+  HRESULT CreateStorage(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStorage** out) override {
+    return inner_->CreateStorage(name, mode, r1, r2, out);
+  }
+  HRESULT OpenStorage(LPCOLESTR name, IStorage* p, DWORD mode, SNB x, DWORD r, IStorage** out) override {
+    return inner_->OpenStorage(name, p, mode, x, r, out);
+  }
+  HRESULT CopyTo(DWORD n, const IID* ids, SNB x, IStorage* to) override { return inner_->CopyTo(n, ids, x, to); }
+  HRESULT MoveElementTo(LPCOLESTR name, IStorage* to, LPCOLESTR newName, DWORD flags) override {
+    return inner_->MoveElementTo(name, to, newName, flags);
+  }
+  HRESULT Commit(DWORD flags) override { return inner_->Commit(flags); }
+  HRESULT Revert() override { return inner_->Revert(); }
+  HRESULT EnumElements(DWORD r1, void* r2, DWORD r3, IEnumSTATSTG** out) override {
+    return inner_->EnumElements(r1, r2, r3, out);
+  }
+  HRESULT DestroyElement(LPCOLESTR name) override { return inner_->DestroyElement(name); }
+  HRESULT RenameElement(LPCOLESTR from, LPCOLESTR to) override { return inner_->RenameElement(from, to); }
+  HRESULT SetElementTimes(LPCOLESTR name, const FILETIME* c, const FILETIME* a, const FILETIME* m) override {
+    return inner_->SetElementTimes(name, c, a, m);
+  }
+  HRESULT SetClass(REFCLSID id) override { return inner_->SetClass(id); }
+  HRESULT SetStateBits(DWORD bits, DWORD mask) override { return inner_->SetStateBits(bits, mask); }
+  HRESULT Stat(STATSTG* st, DWORD flags) override { return inner_->Stat(st, flags); }
+
+ protected:
+  ~ForwardingStorage() override { inner_->Release(); }
+
+ private:
+  IStorage* inner_;
+  ULONG refs_ = 1;
+};
+
+}  // namespace storage_test
