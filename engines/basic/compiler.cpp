@@ -1072,15 +1072,6 @@ class Compiler {
 
   void EmitBuiltinArgs(int bid, std::vector<ArgCode>& args, const Token& at) {
     const Builtin& b = BuiltinAt(bid);
-    for (ArgCode& a : args) {
-      if (!a.name.empty()) {
-        // Named arguments of built-ins (MsgBox Prompt:=...) are taken by position.
-        static const std::map<std::string, int> positions = {
-            {"prompt", 0}, {"buttons", 1}, {"title", 2}, {"default", 2}, {"helpfile", 3}, {"context", 4},
-            {"number", 0}, {"source", 1}, {"description", 2}};
-        (void)positions;
-      }
-    }
     // Named arguments: put them at their position when the name is known.
     std::vector<ArgCode> ordered;
     for (ArgCode& a : args) {
@@ -1543,20 +1534,7 @@ class Compiler {
     Expression();
     if (AcceptKw("step")) Expression();
     else Emit(Opc::PushK, Const(Value::Int(1, T::Integer)));
-    Emit(Opc::ForPrep, v.slot, VarFlags(v), static_cast<uint16_t>(hidden));
-    const size_t exitData = Emit(Opc::Data);
-    EndStatement();
-    exitFor_.emplace_back();
-    const size_t body = Here();
-    Block([&] { return AtKw("next") || pendingNext_ > 0; }, "Next");
-    if (pendingNext_ == 0) Stmt();
-    CloseNext(v);
-    Emit(Opc::ForNext, v.slot, VarFlags(v), static_cast<uint16_t>(hidden));
-    Emit(Opc::Data, static_cast<int32_t>(body));
-    (*code_)[exitData].a = static_cast<int32_t>(Here());
-    for (size_t e : exitFor_.back()) (*code_)[e].a = static_cast<int32_t>(Here());
-    exitFor_.pop_back();
-    if (pendingNext_ == 0) EndStatement();
+    LoopBody(v, hidden, Opc::ForPrep, Opc::ForNext);
   }
 
   void ForEach() {
@@ -1565,7 +1543,13 @@ class Compiler {
     NewLocal(T::Variant);
     ExpectKw("in");
     Expression();
-    Emit(Opc::EachPrep, v.slot, VarFlags(v), static_cast<uint16_t>(hidden));
+    LoopBody(v, hidden, Opc::EachPrep, Opc::EachNext);
+  }
+
+  // The rest of a For or For Each loop: the set-up instruction (its Data
+  // holds the exit), the body, Next and the instruction that goes round.
+  void LoopBody(const Var& v, int32_t hidden, Opc prep, Opc next) {
+    Emit(prep, v.slot, VarFlags(v), static_cast<uint16_t>(hidden));
     const size_t exitData = Emit(Opc::Data);
     EndStatement();
     exitFor_.emplace_back();
@@ -1573,7 +1557,7 @@ class Compiler {
     Block([&] { return AtKw("next") || pendingNext_ > 0; }, "Next");
     if (pendingNext_ == 0) Stmt();
     CloseNext(v);
-    Emit(Opc::EachNext, v.slot, VarFlags(v), static_cast<uint16_t>(hidden));
+    Emit(next, v.slot, VarFlags(v), static_cast<uint16_t>(hidden));
     Emit(Opc::Data, static_cast<int32_t>(body));
     (*code_)[exitData].a = static_cast<int32_t>(Here());
     for (size_t e : exitFor_.back()) (*code_)[e].a = static_cast<int32_t>(Here());
