@@ -436,10 +436,8 @@ void Reader::ControlWord(std::string_view w, bool hasParam, long n) {
     else if (w == "blue") { colorB_ = static_cast<int>(Clamp(n, 0, 255)); colorSet_ = true; }
     return;
   }
-  if (st_.dest == Dest::FieldInst) {
-    if (w == "u") { Text(static_cast<char32_t>(n < 0 ? n + 65536 : n)); skipFallback_ = st_.uc; }
-    return;
-  }
+  // A field's instruction takes characters (\u below) and nothing else.
+  if (st_.dest == Dest::FieldInst && w != "u") return;
 
   if (w == "fonttbl") { st_.dest = Dest::FontTable; st_.owner = Owner::Font; return; }
   if (w == "colortbl") { st_.dest = Dest::ColorTable; colors_.clear(); return; }
