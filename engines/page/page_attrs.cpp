@@ -414,6 +414,12 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       if (c) c->selected = true;
       return PAGE_OK;
     }
+    case 283: {
+      PAGEHANDLE g = ChildOfKind(t, PAGE_KIND_GRAPH, Lo(v) < 0 ? 1 << 30 : Lo(v));
+      if (!g) return PAGE_E_BADARG;
+      ValueRef(t, 296).i = static_cast<LONG>(g);
+      return PAGE_OK;
+    }
     case 296: {
       Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
       if (!c || c->kind != PAGE_KIND_GRAPH || c->page != t.handle) return PAGE_E_BADARG;

@@ -85,6 +85,15 @@ struct PageState {
   LONG redrawSuspended = 0;
   LONG verbBase = 0;
   LONG option142E = 0;
+  RECT zoomRect{};
+  LONG resizeElements = 0;
+  LONG keepAspect = 0;
+  LONG rulerUnit = PAGE_UNIT_INCH;
+  LONG fitMode = 0;
+  LONG viewMode = 0;
+  LONG activation = 0;
+  LONG snap = 0;
+  POINT cursor{};
   bool dirtyData = false;
   LONG modified = 0;  // page attribute 304: nonzero when changed  // plots read their columns again at idle time
 };

@@ -1,5 +1,6 @@
 // Page windows: a window of the class "VennoraPageWindow" shows one page
 // and answers the page-window messages. Painting comes with the drawing.
+#include <algorithm>
 #include <cstring>
 
 #include "engines/page/page_internal.h"
@@ -127,6 +128,43 @@ LRESULT Paste(PAGEHANDLE page) {
   return PAGE_OK;
 }
 
+LONG Swap(LONG& field, LONG value) {
+  LONG previous = field;
+  field = value;
+  return previous;
+}
+
+bool Inside(const RECT& r, LONG x, LONG y) {
+  return x >= std::min(r.left, r.right) && x <= std::max(r.left, r.right) && y >= std::min(r.top, r.bottom) &&
+         y <= std::max(r.top, r.bottom);
+}
+
+// Selects the topmost object under a point (x1 = x2, y1 = y2) or every
+// object whose rectangle lies in the rectangle; answers how many.
+LRESULT SelectAt(PAGEHANDLE page, WPARAM mode, const LONG* box) {
+  Object* p = Get(page);
+  if (!p || !box) return PAGE_E_BADARG;
+  if (mode != 1)
+    for (PAGEHANDLE h : PageObjects(page))
+      if (Object* o = Get(h)) o->selected = false;
+  bool point = box[0] == box[2] && box[1] == box[3];
+  RECT area{std::min(box[0], box[2]), std::max(box[1], box[3]), std::max(box[0], box[2]), std::min(box[1], box[3])};
+  LRESULT n = 0;
+  for (auto it = p->children.rbegin(); it != p->children.rend(); ++it) {
+    Object* o = Get(*it);
+    const Value* v = o ? FindValue(*o, 11) : nullptr;
+    if (!v) continue;
+    const RECT& r = v->r;
+    bool hit = point ? Inside(r, box[0], box[1])
+                     : Inside(area, r.left, r.top) && Inside(area, r.right, r.bottom);
+    if (!hit) continue;
+    o->selected = true;
+    ++n;
+    if (point) break;
+  }
+  return n;
+}
+
 LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PAGEHANDLE page = PageOf(hwnd);
   PageState* st = StateOf(page);
@@ -220,12 +258,41 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return PAGE_OK;
     }
     case PM_GETOBJECTKIND: return PageGetObjectKind(static_cast<PAGEHANDLE>(wParam));
+    case PM_ZOOMRECT:
+      if (!lParam) return PAGE_E_BADARG;
+      st->zoomRect = *reinterpret_cast<const RECT*>(lParam);
+      return PAGE_OK;
+    case PM_ZOOMTORECT: {
+      // The area's width becomes the window's width.
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      LONG areaWidth = st->zoomRect.right - st->zoomRect.left;
+      LONG zoom = st->zoom == -10 ? 10 : st->zoom;
+      if (areaWidth <= 0 || client.right <= 0) return PAGE_E_BADARG;
+      long long z = static_cast<long long>(zoom) * client.right / areaWidth;
+      st->zoom = static_cast<LONG>(std::clamp<long long>(z, 1, 250));
+      st->scroll = POINT{(st->zoomRect.left + st->zoomRect.right) / 2, (st->zoomRect.top + st->zoomRect.bottom) / 2};
+      return PAGE_OK;
+    }
+    case PM_SETRESIZEELEMENTS: return Swap(st->resizeElements, static_cast<LONG>(lParam & 0xFFFF));
+    case PM_SETKEEPASPECT: return Swap(st->keepAspect, static_cast<LONG>(lParam));
+    case PM_GETCURSORPOINT:
+      if (lParam) *reinterpret_cast<POINT*>(lParam) = st->cursor;
+      return PAGE_OK;
+    case PM_SETRULERUNIT:
+      if (w < 0 || w > 3) return -1;
+      return Swap(st->rulerUnit, w);
+    case PM_SETFITMODE: return Swap(st->fitMode, w);
+    case PM_SETVIEWMODE: return Swap(st->viewMode, static_cast<LONG>(lParam));
+    case PM_SETACTIVATION: return Swap(st->activation, static_cast<LONG>(lParam));
+    case PM_SETSNAP: return Swap(st->snap, w);
+    case PM_SELECTAT: return SelectAt(page, wParam, reinterpret_cast<const LONG*>(lParam));
     case PM_SETUNDOOPTION: return PageSetOption(0, static_cast<LONG>(lParam));
     case PM_GETCURSOR:
       if (lParam) *reinterpret_cast<POINT*>(lParam) = POINT{0, 0};
       return st->unit;
-    case PM_GETGRIDSHOWN:
-    case PM_GETSNAP: return 0;
+    case PM_GETGRIDSHOWN: return 0;
+    case PM_GETSNAP: return st->snap;
     case PM_SETPAGEATTR: return PageSetPageAttribute(page, w, lParam);
     case PM_GETPAGEATTR: return PageGetPageAttribute(page, w, lParam);
     case PM_GETGRAPHATTR: {

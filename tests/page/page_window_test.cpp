@@ -73,6 +73,35 @@ TEST_F(PageWindowTest, AttributesZoomToolsAndUnits) {
   POINT cursor{};
   EXPECT_EQ(Send(PM_GETCURSOR, 0, reinterpret_cast<LPARAM>(&cursor)), PAGE_UNIT_MM);
   EXPECT_EQ(Send(PM_GETOBJECTKIND, g), PAGE_KIND_GRAPH);
+
+  // Zooming to an area half the window's width doubles the zoom.
+  RECT area{100, 0, 300, 100};
+  EXPECT_EQ(Send(PM_ZOOMRECT, 2, reinterpret_cast<LPARAM>(&area)), PAGE_OK);
+  EXPECT_EQ(Send(PM_ZOOMTORECT), PAGE_OK);
+  EXPECT_EQ(Send(PM_GETZOOM), 20);
+  EXPECT_EQ(Send(PM_SETSNAP, 1), 0);
+  EXPECT_EQ(Send(PM_GETSNAP), 1);
+}
+
+TEST_F(PageWindowTest, SelectingAtAPointOrInARectangle) {
+  PAGEHANDLE g1 = Graph();
+  PAGEHANDLE g2 = Graph();
+  RECT left{-3000, 1000, -1000, -1000}, right{1000, 1000, 3000, -1000};
+  PageSetObjectAttribute(g1, 11, reinterpret_cast<PAGEVALUE>(&left));
+  PageSetObjectAttribute(g2, 11, reinterpret_cast<PAGEVALUE>(&right));
+  LONG point[4] = {2000, 0, 2000, 0};
+  EXPECT_EQ(Send(PM_SELECTAT, 0, reinterpret_cast<LPARAM>(point)), 1);
+  EXPECT_EQ(PageGetPageAttribute(page_, 282, 0), static_cast<PAGEVALUE>(g2));
+  LONG box[4] = {-3500, 1500, 0, -1500};
+  EXPECT_EQ(Send(PM_SELECTAT, 1, reinterpret_cast<LPARAM>(box)), 1);
+  EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 2) << "extended";
+  LONG nothing[4] = {0, 0, 0, 0};
+  EXPECT_EQ(Send(PM_SELECTAT, 0, reinterpret_cast<LPARAM>(nothing)), 0);
+  EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 0);
+  // A graph by its index becomes current.
+  EXPECT_EQ(PageSetPageAttribute(page_, 283, 0), PAGE_OK);
+  EXPECT_EQ(PageGetPageAttribute(page_, 274, PAGE_KIND_GRAPH), static_cast<PAGEVALUE>(g1));
+  EXPECT_EQ(PageSetPageAttribute(page_, 283, 2), PAGE_E_BADARG);
 }
 
 TEST_F(PageWindowTest, UndoStepsThroughMessages) {
