@@ -459,6 +459,11 @@ DevRect ToDevice(const Dc& dc, int left, int top, int right, int bottom) {
 
 void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry) {
   if (rx <= 0 || ry <= 0) return;
+  if (rx == ry) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, rx, 0, 2 * M_PI);
+    return;
+  }
   cairo_save(cr);
   cairo_translate(cr, cx, cy);
   cairo_scale(cr, rx, ry);
