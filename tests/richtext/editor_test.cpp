@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "engines/richtext/editor.h"
 #include "engines/richtext/richtext.h"
@@ -469,6 +471,48 @@ TEST_F(EditorWindow, MessagesGoToTheCallback) {
   int stored = 5;
   RtSetView(w_, &stored);
   EXPECT_EQ(RtGetView(w_), &stored);
+}
+
+TEST(StandaloneWindow, OpensItsFileAndKeepsChanges) {
+  std::string dir = std::getenv("VENNORA_TEST_TMP") ? std::getenv("VENNORA_TEST_TMP") : "/tmp";
+  std::filesystem::create_directories(dir);
+  std::string path = dir + "/standalone.rtf";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "{\\rtf1 {\\b Notes}\\par}";
+  }
+  RtCreateBlock block;
+  std::strncpy(block.fileName, path.c_str(), sizeof block.fileName - 1);
+  block.style = WS_OVERLAPPEDWINDOW;
+  HWND w = RtCreateEditorWindow(&block);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(RtEditorOf(w)->doc.PlainText(), "Notes\n");
+  SendMessageA(w, WM_COMMAND, 613, 0);
+  SendMessageA(w, WM_CHAR, '!', 0);
+  DestroyWindow(w);
+  Document back;
+  std::ifstream f(path, std::ios::binary);
+  std::string saved((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ReadRtf(saved, back);
+  EXPECT_EQ(back.PlainText(), "Notes!\n");
+  // A file that cannot be read makes no window.
+  std::strncpy(block.fileName, "/nonexistent/notes.rtf", sizeof block.fileName - 1);
+  EXPECT_EQ(RtCreateEditorWindow(&block), nullptr);
+}
+
+TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
+  Load("abc\ndef");
+  RtSetCaret(w_, 0, 1, 1);
+  SendMessageA(w_, WM_KEYDOWN, 0x27, 0);  // right
+  platform::SetKeyState(VK_SHIFT, true);
+  SendMessageA(w_, WM_KEYDOWN, 0x28, 0);  // down, extending
+  platform::SetKeyState(VK_SHIFT, false);
+  EXPECT_EQ(Selected(), "c\nde");
+  SendMessageA(w_, WM_KEYDOWN, 0x24, 0);  // home
+  EXPECT_EQ(RtEditorOf(w_)->caret, 4);
+  EXPECT_FALSE(RtEditorOf(w_)->HasSelection());
+  SendMessageA(w_, WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(Text(*RtEditorOf(w_)), "abc\nef");
 }
 
 }  // namespace
