@@ -332,24 +332,25 @@ int CatalogAddComboItem(HWND combo, UINT stringId, LONG data) {
   return static_cast<int>(i);
 }
 
-int CatalogSelectComboItem(HWND combo, LONG data) {
-  LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+namespace {
+// Selects the first item carrying the data in a list box or combo box.
+int SelectByData(HWND control, LONG data, UINT count, UINT getData, UINT setSelection) {
+  LRESULT n = SendMessageA(control, count, 0, 0);
   for (LRESULT i = 0; i < n; ++i)
-    if (SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == data) {
-      SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    if (SendMessageA(control, getData, static_cast<WPARAM>(i), 0) == data) {
+      SendMessageA(control, setSelection, static_cast<WPARAM>(i), 0);
       return static_cast<int>(i);
     }
   return -1;
 }
+}  // namespace
+
+int CatalogSelectComboItem(HWND combo, LONG data) {
+  return SelectByData(combo, data, CB_GETCOUNT, CB_GETITEMDATA, CB_SETCURSEL);
+}
 
 int CatalogSelectListItem(HWND list, LONG data) {
-  LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < n; ++i)
-    if (SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0) == data) {
-      SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-      return static_cast<int>(i);
-    }
-  return -1;
+  return SelectByData(list, data, LB_GETCOUNT, LB_GETITEMDATA, LB_SETCURSEL);
 }
 
 BOOL CatalogTypeHasStyles(LONG type) { return Type(type) && HasChildren(type) ? TRUE : FALSE; }
