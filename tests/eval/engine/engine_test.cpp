@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <sys/stat.h>
@@ -412,18 +413,24 @@ LRESULT GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 }  // namespace
 
-TEST(EngineWindows, GridWindowNotificationAndDialog) {
-  static bool registered = false;
-  if (!registered) {
+namespace {
+// A window of a class of the tests' own, registered at its first use.
+HWND TestWindow(const char* className, WNDPROC proc) {
+  static std::set<std::string> registered;
+  if (registered.insert(className).second) {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = GridProc;
-    wc.lpszClassName = "EvalTestGrid";
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    registered = true;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = className;
+    EXPECT_NE(RegisterClassA(&wc), 0);
   }
+  return CreateWindowExA(0, className, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+}  // namespace
+
+TEST(EngineWindows, GridWindowNotificationAndDialog) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scoped(ui);
-  HWND grid = CreateWindowExA(0, "EvalTestGrid", "grid", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND grid = TestWindow("EvalTestGrid", GridProc);
   ASSERT_TRUE(IsWindow(grid));
   g_gridData = MakeSheet({{1, 2}});
   ASSERT_TRUE(EvalInitialize(Instance()));
@@ -467,17 +474,9 @@ LRESULT StoppingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 TEST(EngineWindows, ALongRunReportsProgressAndStopsWhenAsked) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = StoppingProc;
-    wc.lpszClassName = "EvalTestStopper";
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    registered = true;
-  }
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scoped(ui);
-  HWND owner = CreateWindowExA(0, "EvalTestStopper", "owner", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND owner = TestWindow("EvalTestStopper", StoppingProc);
   ASSERT_TRUE(EvalInitialize(Instance()));
   g_noteMessage = RegisterWindowMessageA("EVALW_Notification");
   g_progressNotes = 0;
