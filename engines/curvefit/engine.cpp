@@ -839,14 +839,17 @@ int RunFit(CfEngine* e, CfFitContext* c) {
     // Linear in its parameters: the last step is a least-squares solve in
     // extended precision, whatever the iteration's path was. Taken unless it
     // ends higher, which only rounding could explain.
-    std::vector<double> theta2 = res.theta, r2(n);
-    if (m.SolveLinear(theta2) && m.Residuals(theta2.data(), r2.data())) {
+    std::vector<double> theta2 = res.theta, r2(n), cov2;
+    if (m.SolveLinear(theta2, &cov2) && m.Residuals(theta2.data(), r2.data())) {
       long double ss2 = 0;
       for (double v : r2) ss2 += static_cast<long double>(v) * v;
       if (ss2 <= res.sumOfSquares * (1 + 1e-12)) {
         res.theta = theta2;
         res.residuals = r2;
         res.sumOfSquares = static_cast<double>(ss2);
+        bool finite = true;
+        for (double v : cov2) finite = finite && std::isfinite(v);
+        if (finite && res.rank == p) res.covariance = cov2;
       }
     }
   }

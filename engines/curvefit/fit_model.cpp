@@ -731,7 +731,7 @@ void FitModel::LinearModel(const double* theta, long double* f) const {
   }
 }
 
-bool FitModel::SolveLinear(std::vector<double>& theta) const {
+bool FitModel::SolveLinear(std::vector<double>& theta, std::vector<double>* covariance) const {
   // Householder QR of W J in extended precision, then two steps of iterative
   // refinement on the residuals, from zero: the answer no longer depends on
   // where the iteration started.
@@ -794,6 +794,26 @@ bool FitModel::SolveLinear(std::vector<double>& theta) const {
   for (size_t j = 0; j < p; ++j) {
     theta[j] = static_cast<double>(x[j]);
     if (!std::isfinite(theta[j])) return false;
+  }
+  if (covariance) {
+    // (R'R)^-1 = R^-1 R^-T, R^-1 by back substitution.
+    auto rAt = [&](size_t i, size_t k) { return i == k ? diag[k] : a[k * m + i]; };
+    std::vector<long double> inv(p * p, 0);  // row-major, upper triangle
+    for (size_t c = 0; c < p; ++c) {
+      inv[c * p + c] = 1 / diag[c];
+      for (size_t i = c; i-- > 0;) {
+        long double sum = 0;
+        for (size_t k = i + 1; k <= c; ++k) sum += rAt(i, k) * inv[k * p + c];
+        inv[i * p + c] = -sum / diag[i];
+      }
+    }
+    covariance->assign(p * p, 0);
+    for (size_t i = 0; i < p; ++i)
+      for (size_t j = 0; j < p; ++j) {
+        long double sum = 0;
+        for (size_t k = std::max(i, j); k < p; ++k) sum += inv[i * p + k] * inv[j * p + k];
+        (*covariance)[i * p + j] = static_cast<double>(sum);
+      }
   }
   return true;
 }

@@ -75,8 +75,9 @@ class FitModel {
   // The model is linear in its parameters (every derivative is free of them).
   bool IsLinear() const { return linear_; }
   // For a linear model after Prepare: the least-squares solution in extended
-  // precision, the same whatever theta held. False when it cannot be found.
-  bool SolveLinear(std::vector<double>& theta) const;
+  // precision, the same whatever theta held, and when asked its unscaled
+  // covariance (J'W'WJ)^-1, p x p row-major. False when it cannot be found.
+  bool SolveLinear(std::vector<double>& theta, std::vector<double>* covariance = nullptr) const;
   bool Curvature(const double* theta, const double* r, double* s) const;
 
  private:
