@@ -62,6 +62,7 @@ TEST(NistStrd, IllConditionedPolynomialIsSolvedAlikeFromEitherStart) {
   ASSERT_TRUE(a.converged && b.converged);
   EXPECT_GE(a.lreParams, 8.5);
   EXPECT_GE(a.lreSs, 10.5);
+  EXPECT_GE(a.lreSe, 10);
   EXPECT_EQ(a.values, b.values);
 }
 
