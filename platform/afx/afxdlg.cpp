@@ -10,6 +10,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
+#include "platform/core/wingdi.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
@@ -432,6 +433,7 @@ namespace {
 
 constexpr const char* kSheetTemplate = "AfxPropertySheet";
 constexpr short kTabHeight = 14;
+constexpr short kPageTop = 7 + kTabHeight;
 
 // Builds the sheet's dialog from its pages' sizes: the pages under a tab row,
 // the buttons under the pages.
@@ -521,7 +523,7 @@ BOOL CPropertySheet::SetActivePage(int index) {
     if (!page->Create(page->m_lpszTemplateName, this)) return FALSE;
     ::SetWindowLongA(page->m_hWnd, GWL_STYLE,
                      static_cast<LONG>((page->GetStyle() & ~(WS_POPUP | WS_CAPTION)) | WS_CHILD));
-    RECT r{7, 7 + kTabHeight, 0, 0};
+    RECT r{9, kPageTop + 2, 0, 0};
     ::MapDialogRect(m_hWnd, &r);
     RECT pr;
     ::GetWindowRect(page->m_hWnd, &pr);
@@ -588,6 +590,45 @@ BOOL CPropertySheet::Apply() {
   return TRUE;
 }
 
+// The tab row: each page's caption, the active tab raised above the others.
+void CPropertySheet::PaintTabs() {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  if (dc) {
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    RECT unit{7, 7, 7 + 60, 7 + kTabHeight};
+    ::MapDialogRect(m_hWnd, &unit);
+    int x = unit.left, h = unit.bottom - unit.top;
+    for (int i = 0; i < GetPageCount(); ++i) {
+      CPropertyPage* p = m_pages[static_cast<size_t>(i)];
+      CString caption = p->m_strCaption;
+      if (caption.IsEmpty())
+        if (const platform::DialogTemplate* t = platform::FindDialog(AfxGetResourceHandle(), p->m_lpszTemplateName))
+          caption = t->caption.c_str();
+      SIZE size{};
+      GetTextExtentPoint32A(dc, caption, caption.GetLength(), &size);
+      bool active = i == m_nActive;
+      RECT tab{x, unit.top + (active ? 0 : 2), x + size.cx + 16, unit.top + h};
+      DrawEdge(dc, &tab, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+      DrawTextA(dc, caption, -1, &tab, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      x = tab.right;
+    }
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    RECT body{unit.left, unit.top + h, client.right - unit.left, 0};
+    RECT buttons{0, 0, 0, 0};
+    if (CWnd* ok = GetDlgItem(IDOK)) {
+      ok->GetWindowRect(&buttons);
+      body.bottom = buttons.top - 6;
+    } else {
+      body.bottom = client.bottom - unit.left;
+    }
+    DrawEdge(dc, &body, EDGE_RAISED, BF_LEFT | BF_BOTTOM | BF_RIGHT);
+  }
+  EndPaint(m_hWnd, &ps);
+}
+
 BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
   UINT id = LOWORD(wParam);
   if (HIWORD(wParam) == BN_CLICKED && (lParam == 0 || ::GetParent(reinterpret_cast<HWND>(lParam)) == m_hWnd)) {
@@ -643,6 +684,9 @@ LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case PSM_APPLY:
       return Apply();
+    case WM_PAINT:
+      PaintTabs();
+      return 0;
     default:
       return CWnd::WindowProc(message, wParam, lParam);
   }

@@ -87,6 +87,7 @@ class CPropertySheet : public CWnd {
   BOOL Apply();
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void PaintTabs();
 
   CString m_strCaption;
   CWnd* m_pParentWnd = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/afx/afxdlgs.h"
 #include "platform/afx/afxwin.h"
 #include "platform/core/winbase.h"
+#include "platform/core/wingdi.h"
 #include "platform/storage/afxfile.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
@@ -250,8 +251,10 @@ void CView::OnDestroy() {
 void CView::PostNcDestroy() { delete this; }
 
 void CView::OnPaint() {
-  OnDraw(nullptr);
-  Default();
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  if (dc) OnDraw(dc);
+  EndPaint(m_hWnd, &ps);
 }
 
 LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM) {

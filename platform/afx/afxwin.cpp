@@ -10,6 +10,7 @@
 #include "platform/controls/controls.h"
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
+#include "platform/core/wingdi.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 IMPLEMENT_DYNCREATE(CMenu, CObject)
@@ -670,23 +671,33 @@ void AfxWinInit() {
   AfxRegisterWndClass(0);
 }
 
+namespace {
+void RegisterAfxClass(const char* name, UINT style, HCURSOR cursor, HBRUSH background, HICON icon) {
+  if (GetClassInfoA(nullptr, name, nullptr)) return;
+  WNDCLASSA wc{};
+  wc.style = style;
+  wc.lpfnWndProc = AfxWndProc;
+  wc.hCursor = cursor;
+  wc.hbrBackground = background;
+  wc.hIcon = icon;
+  wc.lpszClassName = name;
+  RegisterClassA(&wc);
+}
+}  // namespace
+
 LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon) {
+  // The plain class, asked with nothing, is the framework's own: views and
+  // frames painted in the window colour.
+  if (classStyle == 0 && !cursor && !background && !icon) {
+    RegisterAfxClass(kAfxWndClass, 0, nullptr, GetSysColorBrush(COLOR_WINDOW), nullptr);
+    return kAfxWndClass;
+  }
   static std::map<std::string, std::string> names;
   char key[128];
   std::snprintf(key, sizeof key, "%s:%x:%p:%p:%p", kAfxWndClass, classStyle, static_cast<void*>(cursor),
                 static_cast<void*>(background), static_cast<void*>(icon));
-  std::string name = (classStyle == 0 && !cursor && !background && !icon) ? std::string(kAfxWndClass) : std::string(key);
-  auto [it, inserted] = names.emplace(name, name);
-  if (inserted && !GetClassInfoA(nullptr, it->second.c_str(), nullptr)) {
-    WNDCLASSA wc{};
-    wc.style = classStyle;
-    wc.lpfnWndProc = AfxWndProc;
-    wc.hCursor = cursor;
-    wc.hbrBackground = background;
-    wc.hIcon = icon;
-    wc.lpszClassName = it->second.c_str();
-    RegisterClassA(&wc);
-  }
+  auto [it, inserted] = names.emplace(key, key);
+  if (inserted) RegisterAfxClass(it->second.c_str(), classStyle, cursor, background, icon);
   return it->second.c_str();
 }
 

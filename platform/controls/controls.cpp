@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/paint.h"
 #include "platform/core/winbase.h"
+#include "platform/core/wingdi.h"
 
 namespace {
 
@@ -54,6 +56,10 @@ const char* TextArg(LPARAM lParam) { return lParam ? reinterpret_cast<const char
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_LBUTTONUP && (Style(hwnd) & SS_NOTIFY)) Notify(hwnd, 0);  // STN_CLICKED
+  if (msg == WM_PAINT) {
+    platform::controls::PaintStatic(hwnd);
+    return 0;
+  }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
@@ -127,6 +133,11 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETDLGCODE:
       return ButtonType(hwnd) == BS_DEFPUSHBUTTON ? 0x0010 : 0x0020;  // DLGC_DEFPUSHBUTTON / DLGC_UNDEFPUSHBUTTON
+    case WM_PAINT: {
+      auto* s = StateOf<ButtonState>(hwnd);
+      platform::controls::PaintButton(hwnd, s->check, s->pushed);
+      return 0;
+    }
     default:
       break;
   }
@@ -301,6 +312,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
       Notify(hwnd, EN_SETFOCUS);
       return 0;
+    case WM_PAINT:
+      platform::controls::PaintEdit(hwnd, s->text, (Style(hwnd) & ES_PASSWORD) != 0);
+      return 0;
     case WM_KILLFOCUS:
       Notify(hwnd, EN_KILLFOCUS);
       return 0;
@@ -428,6 +442,16 @@ bool ItemMessage(HWND hwnd, ListState* s, const ListCodes& k, UINT msg, WPARAM w
   return true;
 }
 
+void PaintItems(HWND hwnd, const ListState* s, bool combo) {
+  std::vector<std::string> texts;
+  std::vector<bool> selected;
+  for (const auto& i : s->items) {
+    texts.push_back(i.text);
+    selected.push_back(i.selected);
+  }
+  platform::controls::PaintList(hwnd, texts, static_cast<int>(s->cur), selected, combo, s->edit);
+}
+
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* s = StateOf<ListState>(hwnd);
   LRESULT r = 0;
@@ -464,6 +488,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDBLCLK:
       if (Style(hwnd) & LBS_NOTIFY) Notify(hwnd, LBN_DBLCLK);
+      return 0;
+    case WM_PAINT:
+      PaintItems(hwnd, s, false);
       return 0;
     default:
       if (ItemMessage(hwnd, s, kListBox, msg, wParam, lParam, &r)) return r;
@@ -514,6 +541,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
       Notify(hwnd, CBN_SETFOCUS);
       return 0;
+    case WM_PAINT:
+      PaintItems(hwnd, s, true);
+      return 0;
     case WM_KILLFOCUS:
       Notify(hwnd, CBN_KILLFOCUS);
       return 0;
@@ -521,6 +551,35 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (ItemMessage(hwnd, s, kComboBox, msg, wParam, lParam, &r)) return r;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// Messages after which a control looks different.
+bool Changes(UINT msg) {
+  switch (msg) {
+    case WM_SETTEXT:
+    case WM_ENABLE:
+    case WM_CHAR:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_LBUTTONUP:
+    case EM_REPLACESEL:
+    case EM_SETREADONLY:
+    case BM_SETCHECK:
+    case BM_SETSTATE:
+    case BM_SETSTYLE:
+    case BM_CLICK:
+      return true;
+    default:
+      return (msg >= LB_ADDSTRING && msg <= LB_FINDSTRINGEXACT) || (msg >= CB_LIMITTEXT && msg <= CB_FINDSTRINGEXACT);
+  }
+}
+
+template <WNDPROC inner>
+LRESULT Repainting(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = inner(hwnd, msg, wParam, lParam);
+  if (Changes(msg) && IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+  return r;
 }
 
 }  // namespace
@@ -532,16 +591,17 @@ void RegisterControlClasses() {
     const char* name;
     WNDPROC proc;
   };
-  static const Class kClasses[] = {{"Static", StaticProc},
-                                   {"Button", ButtonProc},
-                                   {"Edit", EditProc},
-                                   {"ListBox", ListBoxProc},
-                                   {"ComboBox", ComboBoxProc}};
+  static const Class kClasses[] = {{"Static", Repainting<StaticProc>},
+                                   {"Button", Repainting<ButtonProc>},
+                                   {"Edit", Repainting<EditProc>},
+                                   {"ListBox", Repainting<ListBoxProc>},
+                                   {"ComboBox", Repainting<ComboBoxProc>}};
   for (const auto& c : kClasses) {
     if (GetClassInfoA(nullptr, c.name, nullptr)) continue;
     WNDCLASSA wc{};
     wc.lpfnWndProc = c.proc;
     wc.cbWndExtra = sizeof(void*);
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = c.name;
     RegisterClassA(&wc);
   }

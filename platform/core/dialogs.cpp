@@ -16,6 +16,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
+#include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
 
 namespace {
@@ -69,6 +70,7 @@ void EnsureDialogClass() {
   if (GetClassInfoA(nullptr, kDialogClass, &wc)) return;
   wc.lpfnWndProc = DialogWndProc;
   wc.cbWndExtra = kDialogExtra;
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   wc.lpszClassName = kDialogClass;
   RegisterClassA(&wc);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/winbase.h"
+#include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
 
 namespace {
@@ -253,6 +254,7 @@ void RegisterMdiClientClass() {
   if (GetClassInfoA(nullptr, "MDICLIENT", nullptr)) return;
   WNDCLASSA wc{};
   wc.lpfnWndProc = ClientProc;
+  wc.hbrBackground = GetSysColorBrush(COLOR_APPWORKSPACE);
   wc.lpszClassName = "MDICLIENT";
   RegisterClassA(&wc);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/afx/afxdlgs.h"
+#include "platform/gdi/gdi.h"
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
@@ -65,6 +66,12 @@ class DemoView : public CView {
   void OnColor(UINT id) { lastColor = id; }
   void OnUpdateColor(CCmdUI* ui) { ui->Enable(ui->m_nID != ID_COLOR_LAST); }
   void OnInitialUpdate() override { ++initialUpdates; }
+  void OnDraw(HDC dc) override {
+    const CString& text = static_cast<DemoDoc*>(GetDocument())->text;
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TextOutA(dc, 10, 10, text, text.GetLength());
+    Rectangle(dc, 10, 40, 110, 90);
+  }
 };
 IMPLEMENT_DYNCREATE(DemoView, CView)
 BEGIN_MESSAGE_MAP(DemoView, CView)
@@ -480,6 +487,62 @@ TEST(CommonDialogs, ScriptedAndDefaultAnswers) {
   print.m_nMaxPage = 5;
   driver.CommonDialog("print", {{"from", "2"}, {"to", "9"}});
   EXPECT_EQ(print.DoModal(), IDCANCEL);  // past the last page
+}
+
+}  // namespace
+
+// Pictures of the demonstration, compared with the kept references. With
+// VENNORA_UPDATE_PICTURES set the references are written instead.
+namespace {
+
+long DifferentPixels(const std::string& a, const std::string& b) {
+  std::string out = TmpPath("compare.txt");
+  std::string cmd = "compare -metric AE -fuzz 10% '" + a + "' '" + b + "' null: 2> '" + out + "'";
+  int rc = std::system(cmd.c_str());
+  if (rc == -1) return -1;
+  std::ifstream in(out);
+  long n = -1;
+  in >> n;
+  return n;
+}
+
+void CheckPicture(HWND hwnd, const char* name) {
+  std::string shot = TmpPath((std::string(name) + ".png").c_str());
+  std::string error;
+  ASSERT_TRUE(platform::CaptureWindowPng(hwnd, shot, &error)) << error;
+  std::string reference = std::string(VENNORA_SOURCE_DIR) + "/tests/afx/pictures/" + name + ".png";
+  if (std::getenv("VENNORA_UPDATE_PICTURES")) {
+    std::system(("cp '" + shot + "' '" + reference + "'").c_str());
+    return;
+  }
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  long allowed = (r.right - r.left) * (r.bottom - r.top) / 100;  // text may shift a little between font builds
+  long differing = DifferentPixels(shot, reference);
+  EXPECT_GE(differing, 0) << "cannot compare " << shot << " with " << reference;
+  EXPECT_LE(differing, allowed) << shot << " differs from " << reference;
+}
+
+TEST_F(Framework, PicturesOfFrameDialogAndSheet) {
+  frame_->MoveWindow(0, 0, 480, 320);
+  CMDIChildWnd* child = NewChild();
+  ASSERT_TRUE(child);
+  child->MoveWindow(20, 20, 300, 180);
+  CheckPicture(frame_->m_hWnd, "mdi_frame");
+
+  OptionsDialog dlg;
+  driver_.Dialog().Set(1001, "250").Check(1003, true).Set(1004, "Simplex").Call([](HWND d) {
+    CheckPicture(d, "options_dialog");
+  }).Press(IDOK);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+
+  PageOne one;
+  PageTwo two;
+  CPropertySheet sheet("Plot Options");
+  sheet.AddPage(&one);
+  sheet.AddPage(&two);
+  driver_.Dialog().Page(1).Set(2102, "1").Call([](HWND d) { CheckPicture(d, "property_sheet"); }).Press(IDCANCEL);
+  sheet.DoModal();
 }
 
 }  // namespace

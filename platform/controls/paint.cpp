@@ -1,0 +1,149 @@
+// How the basic controls look: plain desktop-style drawing through the
+// device-context calls, done on WM_PAINT.
+#include "platform/controls/paint.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/wingdi.h"
+
+namespace platform::controls {
+
+namespace {
+
+std::string TextOf(HWND hwnd) {
+  int n = GetWindowTextLengthA(hwnd);
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  n = GetWindowTextA(hwnd, s.data(), n + 1);
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+
+DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
+
+HFONT DialogFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+// Runs the drawing between BeginPaint and EndPaint with the dialog font and
+// transparent text.
+template <typename F>
+void Paint(HWND hwnd, F draw) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (dc) {
+    HGDIOBJ oldFont = SelectObject(dc, DialogFont());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    draw(dc, r);
+    SelectObject(dc, oldFont);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+void Box(HDC dc, RECT r, int fill, UINT edge) {
+  FillRect(dc, &r, GetSysColorBrush(fill));
+  if (edge) DrawEdge(dc, &r, edge, BF_RECT);
+}
+
+}  // namespace
+
+void PaintStatic(HWND hwnd) {
+  Paint(hwnd, [&](HDC dc, RECT r) {
+    DWORD s = Style(hwnd) & 0x1F;
+    UINT align = s == SS_CENTER ? DT_CENTER : s == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+    std::string t = TextOf(hwnd);
+    DrawTextA(dc, t.c_str(), -1, &r, align | DT_WORDBREAK);
+  });
+}
+
+void PaintButton(HWND hwnd, UINT check, bool pushed) {
+  Paint(hwnd, [&](HDC dc, RECT r) {
+    DWORD type = Style(hwnd) & BS_TYPEMASK;
+    std::string t = TextOf(hwnd);
+    if (type == BS_GROUPBOX) {
+      RECT frame{r.left, r.top + 6, r.right, r.bottom};
+      DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+      SIZE size{};
+      GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &size);
+      RECT label{r.left + 8, r.top, r.left + 12 + size.cx, r.top + 14};
+      FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
+      label.left += 2;
+      DrawTextA(dc, t.c_str(), -1, &label, DT_LEFT | DT_SINGLELINE);
+      return;
+    }
+    bool check3 = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+    bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    if (check3 || radio) {
+      int mid = (r.top + r.bottom) / 2;
+      RECT mark{r.left, mid - 6, r.left + 13, mid + 7};
+      if (radio) {
+        SelectObject(dc, GetSysColorBrush(COLOR_WINDOW));
+        Ellipse(dc, mark.left, mark.top, mark.right, mark.bottom);
+        if (check == BST_CHECKED) {
+          SelectObject(dc, GetStockObject(BLACK_BRUSH));
+          Ellipse(dc, mark.left + 4, mark.top + 4, mark.right - 4, mark.bottom - 4);
+        }
+      } else {
+        Box(dc, mark, check == BST_INDETERMINATE ? COLOR_BTNFACE : COLOR_WINDOW, EDGE_SUNKEN);
+        if (check != BST_UNCHECKED) {
+          MoveToEx(dc, mark.left + 3, mid, nullptr);
+          LineTo(dc, mark.left + 5, mid + 3);
+          LineTo(dc, mark.left + 10, mid - 3);
+        }
+      }
+      RECT label{r.left + 17, r.top, r.right, r.bottom};
+      DrawTextA(dc, t.c_str(), -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+      return;
+    }
+    Box(dc, r, COLOR_BTNFACE, pushed ? EDGE_SUNKEN : EDGE_RAISED);
+    if (type == BS_DEFPUSHBUTTON) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DrawTextA(dc, t.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  });
+}
+
+void PaintEdit(HWND hwnd, const std::string& text, bool password) {
+  Paint(hwnd, [&](HDC dc, RECT r) {
+    bool readOnly = Style(hwnd) & ES_READONLY;
+    Box(dc, r, readOnly || !IsWindowEnabled(hwnd) ? COLOR_BTNFACE : COLOR_WINDOW,
+        (Style(hwnd) & WS_BORDER) ? EDGE_SUNKEN : 0);
+    RECT inner{r.left + 3, r.top + 2, r.right - 3, r.bottom - 2};
+    std::string shown = password ? std::string(text.size(), '*') : text;
+    UINT format = (Style(hwnd) & ES_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
+    DrawTextA(dc, shown.c_str(), -1, &inner, format | DT_NOPREFIX);
+  });
+}
+
+void PaintList(HWND hwnd, const std::vector<std::string>& items, int current, const std::vector<bool>& selected,
+               bool combo, const std::string& comboText) {
+  Paint(hwnd, [&](HDC dc, RECT r) {
+    if (combo) {
+      RECT field{r.left, r.top, r.right, r.top + std::min<LONG>(r.bottom - r.top, 21)};
+      Box(dc, field, COLOR_WINDOW, EDGE_SUNKEN);
+      RECT button{field.right - 18, field.top + 2, field.right - 2, field.bottom - 2};
+      Box(dc, button, COLOR_BTNFACE, EDGE_RAISED);
+      int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
+      POINT arrow[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
+      SelectObject(dc, GetStockObject(BLACK_BRUSH));
+      Polygon(dc, arrow, 3);
+      RECT text{field.left + 4, field.top, button.left - 2, field.bottom};
+      DrawTextA(dc, comboText.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      return;
+    }
+    Box(dc, r, COLOR_WINDOW, (Style(hwnd) & WS_BORDER) ? EDGE_SUNKEN : 0);
+    int y = r.top + 2;
+    for (size_t i = 0; i < items.size() && y < r.bottom; ++i, y += 16) {
+      RECT line{r.left + 2, y, r.right - 2, y + 16};
+      bool on = static_cast<int>(i) == current || (i < selected.size() && selected[i]);
+      if (on) {
+        FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      }
+      RECT text{line.left + 2, line.top, line.right, line.bottom};
+      DrawTextA(dc, items[i].c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      if (on) SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    }
+  });
+}
+
+}  // namespace platform::controls
