@@ -192,24 +192,18 @@ void Editor::Swap(Step& s) {
   doc.InvalidatePositions();
 }
 
-bool Editor::Undo() {
-  if (undo_.empty()) return false;
-  Step s = std::move(undo_.back());
-  undo_.pop_back();
-  Swap(s);
-  Select(s.anchorBefore, s.caretBefore);
-  redo_.push_back(std::move(s));
-  Changed();
-  return true;
-}
+bool Editor::Undo() { return Replay(undo_, redo_, false); }
 
-bool Editor::Redo() {
-  if (redo_.empty()) return false;
-  Step s = std::move(redo_.back());
-  redo_.pop_back();
+bool Editor::Redo() { return Replay(redo_, undo_, true); }
+
+bool Editor::Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward) {
+  if (from.empty()) return false;
+  Step s = std::move(from.back());
+  from.pop_back();
   Swap(s);
-  Select(s.anchorAfter, s.caretAfter);
-  undo_.push_back(std::move(s));
+  if (forward) Select(s.anchorAfter, s.caretAfter);
+  else Select(s.anchorBefore, s.caretBefore);
+  to.push_back(std::move(s));
   Changed();
   return true;
 }

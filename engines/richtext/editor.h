@@ -109,6 +109,8 @@ class Editor {
   void Changed();
   void ReplaceRange(long from, long to, const Document* part, std::u32string_view text);
   void Swap(Step& s);
+  // Takes the last step of one list back (undo) or again (redo) onto the other.
+  bool Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward);
 
   std::vector<Step> undo_, redo_;
   Step pending_;

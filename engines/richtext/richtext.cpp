@@ -51,6 +51,15 @@ struct Window {
 
 Window* Get(HWND w) { return IsWindow(w) ? static_cast<Window*>(GetPropA(w, kProp)) : nullptr; }
 
+// Keeps a value of the call interface in the window's state.
+template <typename T, typename V>
+BOOL Store(HWND w, T Window::*field, V value) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->*field = static_cast<T>(value);
+  return TRUE;
+}
+
 void Notify(Window& win) {
   HWND parent = GetParent(win.hwnd);
   if (!parent) return;
@@ -571,12 +580,7 @@ BOOL RtLineOfPos(HWND w, long position, long* line, int* column) {
   return TRUE;
 }
 
-BOOL RtSetEditMode(HWND w, int mode) {
-  Window* win = Get(w);
-  if (!win) return FALSE;
-  win->editMode = mode;
-  return TRUE;
-}
+BOOL RtSetEditMode(HWND w, int mode) { return Store(w, &Window::editMode, mode); }
 
 BOOL RtSearch(HWND w, const char* text, const char* replacement, UINT flags, long start, long* position, int) {
   Window* win = Get(w);
@@ -635,12 +639,7 @@ BOOL RtPrintPage(HWND w, cairo_t* cr, const RECT* rect, int page, int) {
   return TRUE;
 }
 
-BOOL RtSetCallback(HWND w, RtCallback callback) {
-  Window* win = Get(w);
-  if (!win) return FALSE;
-  win->callback = callback;
-  return TRUE;
-}
+BOOL RtSetCallback(HWND w, RtCallback callback) { return Store(w, &Window::callback, callback); }
 
 BOOL RtSelectPrinter(HWND w, const char* device, const char* driver, const char* port, const void*) {
   Window* win = Get(w);
@@ -653,24 +652,14 @@ BOOL RtSelectPrinter(HWND w, const char* device, const char* driver, const char*
 
 BOOL RtRepaint(HWND w, int) { return Get(w) ? InvalidateRect(w, nullptr, TRUE) : FALSE; }
 
-BOOL RtSetView(HWND w, void* view) {
-  Window* win = Get(w);
-  if (!win) return FALSE;
-  win->view = view;
-  return TRUE;
-}
+BOOL RtSetView(HWND w, void* view) { return Store(w, &Window::view, view); }
 
 void* RtGetView(HWND w) {
   Window* win = Get(w);
   return win ? win->view : nullptr;
 }
 
-BOOL RtSetPrinting(HWND w, BOOL printing) {
-  Window* win = Get(w);
-  if (!win) return FALSE;
-  win->printing = printing != 0;
-  return TRUE;
-}
+BOOL RtSetPrinting(HWND w, BOOL printing) { return Store(w, &Window::printing, printing != 0); }
 
 int RtGetSelectionFont(HWND w) {
   Window* win = Get(w);
@@ -734,12 +723,7 @@ BOOL RtPointOfLine(HWND w, int, long line, int column, int* x, int* y) {
   return TRUE;
 }
 
-BOOL RtSetFaceCharset(HWND w, int charset) {
-  Window* win = Get(w);
-  if (!win) return FALSE;
-  win->faceCharset = charset;
-  return TRUE;
-}
+BOOL RtSetFaceCharset(HWND w, int charset) { return Store(w, &Window::faceCharset, charset); }
 
 BOOL RtGetMargins(HWND w, int, int* left, int* right, int* top, int* bottom, int, int) {
   Window* win = Get(w);
