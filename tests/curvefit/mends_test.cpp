@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engines/eval/expression.h"
+#include "platform/core/locale.h"
 #include "tests/curvefit/test_support.h"
 
 namespace vennora::curvefit {
@@ -119,6 +120,14 @@ TEST(CurveFitMends, CommentCharactersListBoth) {
   EXPECT_EQ(CfGetCommentChars(f.e, buf), '\'');
   EXPECT_STREQ(buf, "';");
   EXPECT_EQ(CfGetCommentChars(f.e), '\'');
+  // Where ';' separates arguments it is not listed: a caller cutting a line
+  // at the first listed character would cut "slope(x; y)".
+  platform::LocaleInfo info = platform::CLocaleInfo();
+  info.decimalSeparator = ",";
+  info.listSeparator = ";";
+  platform::ScopedLocale locale(info);
+  EXPECT_EQ(CfGetCommentChars(f.e, buf), '\'');
+  EXPECT_STREQ(buf, "'");
 }
 
 }  // namespace
