@@ -689,7 +689,7 @@ LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, H
   // The plain class, asked with nothing, is the framework's own: views and
   // frames painted in the window colour.
   if (classStyle == 0 && !cursor && !background && !icon) {
-    RegisterAfxClass(kAfxWndClass, 0, nullptr, GetSysColorBrush(COLOR_WINDOW), nullptr);
+    RegisterAfxClass(kAfxWndClass, 0, nullptr, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1)), nullptr);
     return kAfxWndClass;
   }
   static std::map<std::string, std::string> names;

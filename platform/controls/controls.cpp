@@ -601,7 +601,7 @@ void RegisterControlClasses() {
     WNDCLASSA wc{};
     wc.lpfnWndProc = c.proc;
     wc.cbWndExtra = sizeof(void*);
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));  // a system colour
     wc.lpszClassName = c.name;
     RegisterClassA(&wc);
   }

@@ -70,7 +70,7 @@ void EnsureDialogClass() {
   if (GetClassInfoA(nullptr, kDialogClass, &wc)) return;
   wc.lpfnWndProc = DialogWndProc;
   wc.cbWndExtra = kDialogExtra;
-  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));  // a system colour
   wc.lpszClassName = kDialogClass;
   RegisterClassA(&wc);
 }

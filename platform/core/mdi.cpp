@@ -254,7 +254,7 @@ void RegisterMdiClientClass() {
   if (GetClassInfoA(nullptr, "MDICLIENT", nullptr)) return;
   WNDCLASSA wc{};
   wc.lpfnWndProc = ClientProc;
-  wc.hbrBackground = GetSysColorBrush(COLOR_APPWORKSPACE);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_APPWORKSPACE + 1));  // a system colour
   wc.lpszClassName = "MDICLIENT";
   RegisterClassA(&wc);
 }
