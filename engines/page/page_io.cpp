@@ -450,7 +450,8 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
       ps->data = d->handle;
     }
     map[dataId] = ps->data;
-    if (Object* d = Get(ps->data); d && d->ownGrid && !parsed.cells.count(dataId)) {
+    // The data's own cells are replaced by those of the stream.
+    if (Object* d = Get(ps->data); d && d->ownGrid) {
       GridReleaseData(d->ownGrid, nullptr);
       d->ownGrid = 0;
     }

@@ -76,7 +76,17 @@ TEST_F(PageStorageTest, SaveAndReloadGiveTheSameDump) {
   PAGEHANDLE other = PageCreatePage();
   ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
   EXPECT_EQ(PageDumpText(other), dump);
-  // Loading again into a page that already has objects replaces them.
+  // Loading again into a page that already has objects and more cells
+  // replaces them all.
+  PAGEHANDLE data = PageGetDataObject(other, 313, 0);
+  GridCell extra[2]{};
+  extra[0].bytes[GRIDCELL_OFS_TYPE] = 1;
+  extra[0].bytes[0] = 'z';
+  extra[1] = extra[0];
+  LONG start[2] = {4, 7}, end[2] = {4, 8};
+  PageSetDataAttribute(data, 3594, P(start));
+  PageSetDataAttribute(data, 3595, P(end));
+  ASSERT_EQ(PageSetDataAttribute(data, 3600, P(extra)), PAGE_OK);
   ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
   EXPECT_EQ(PageDumpText(other), dump);
   PageDestroyPage(other);
