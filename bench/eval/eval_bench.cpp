@@ -216,8 +216,10 @@ void SheetPoly(benchmark::State& state) { WorksheetTransform(state, "col(3)=col(
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the median stands for the run.
     for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0) seconds[r.run_name.function_name] = r.GetAdjustedCPUTime();
+      if (!r.error_occurred && r.iterations > 0 && (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median"))
+        seconds[r.run_name.function_name] = r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
