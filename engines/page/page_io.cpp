@@ -153,6 +153,56 @@ void WriteCells(Writer& w, const Object& data) {
   }
 }
 
+// Ids of a stream to indexes or handles: open addressing over one array
+// (ids are never 0, which marks a free place).
+class IdMap {
+ public:
+  void reserve(size_t n) {
+    size_t cap = 16;
+    while (cap < n * 2) cap *= 2;
+    if (cap > slots_.size()) Rehash(cap);
+  }
+  const DWORD* find(DWORD id) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Hash(id);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].first == id) return &slots_[i].second;
+      if (slots_[i].first == 0) return nullptr;
+    }
+  }
+  size_t count(DWORD id) const { return find(id) ? 1 : 0; }
+  DWORD get(DWORD id) const {
+    const DWORD* v = find(id);
+    return v ? *v : 0;
+  }
+  void set(DWORD id, DWORD value) {
+    if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    for (size_t i = Hash(id);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].first == id) {
+        slots_[i].second = value;
+        return;
+      }
+      if (slots_[i].first == 0) {
+        slots_[i] = {id, value};
+        ++used_;
+        return;
+      }
+    }
+  }
+
+ private:
+  size_t Hash(DWORD id) const { return (static_cast<size_t>(id) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1); }
+  void Rehash(size_t cap) {
+    std::vector<std::pair<DWORD, DWORD>> old;
+    old.swap(slots_);
+    slots_.assign(cap, {0, 0});
+    used_ = 0;
+    for (auto& e : old)
+      if (e.first) set(e.first, e.second);
+  }
+  std::vector<std::pair<DWORD, DWORD>> slots_;
+  size_t used_ = 0;
+};
+
 struct Rec {
   DWORD id = 0;
   BYTE kind = 0;
@@ -182,7 +232,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   if (!r.U32(&out->format) || !KnownFormat(out->format) || !r.U32(&count) || !r.U32(&reserved))
     return PAGE_E_CONVERT;
   if (count > r.Left() / 15) return PAGE_E_CONVERT;
-  std::unordered_map<DWORD, size_t> seen;
+  IdMap seen;
   seen.reserve(count);
   out->recs.reserve(count);
   for (DWORD i = 0; i < count; ++i) {
@@ -195,9 +245,9 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       return PAGE_E_CONVERT;
     if (rec.parent) {
       // Parents come first and hold children: pages, graphs, plots, axes, groups.
-      auto it = seen.find(rec.parent);
-      if (it == seen.end() || rec.role != kRoleTree) return PAGE_E_CONVERT;
-      const Rec& parent = out->recs[it->second];
+      const DWORD* at = seen.find(rec.parent);
+      if (!at || rec.role != kRoleTree) return PAGE_E_CONVERT;
+      const Rec& parent = out->recs[*at];
       if (parent.role != kRoleTree || !(parent.kind == PAGE_KIND_PAGE || parent.kind == PAGE_KIND_GRAPH ||
                                         parent.kind == PAGE_KIND_PLOT || parent.kind == PAGE_KIND_AXIS ||
                                         parent.kind == PAGE_KIND_GROUP))
@@ -221,14 +271,14 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       if (!ReadValue(r, *a, &s.v)) return PAGE_E_CONVERT;
       rec.attrs.push_back(std::move(s));
     }
-    seen[rec.id] = i;
+    seen.set(rec.id, i);
     out->recs.push_back(std::move(rec));
   }
   DWORD sections;
   if (!r.U32(&sections) || sections > count) return PAGE_E_CONVERT;
   for (DWORD i = 0; i < sections; ++i) {
     DWORD id, cols;
-    if (!r.U32(&id) || !r.U32(&cols) || !seen.count(id) || out->recs[seen[id]].kind != PAGE_KIND_DATA ||
+    if (!r.U32(&id) || !r.U32(&cols) || !seen.count(id) || out->recs[seen.get(id)].kind != PAGE_KIND_DATA ||
         out->cells.count(id) || cols > static_cast<DWORD>(GRID_MAX_COLUMNS) || cols > r.Left() / 4)
       return PAGE_E_CONVERT;
     auto& columns = out->cells[id];
@@ -290,11 +340,11 @@ void PutCells(Object& data, const std::vector<CellColumn>& columns) {
 // Applies parsed records. `fixed` maps file ids to existing objects (the
 // page, its document and data); the rest are made, under their own ids
 // when `keepIds` and the id is free.
-LONG Apply(Parsed& p, std::unordered_map<DWORD, PAGEHANDLE>& map, PAGEHANDLE attachTo, bool keepIds,
+LONG Apply(Parsed& p, IdMap& map, PAGEHANDLE attachTo, bool keepIds,
            std::vector<PAGEHANDLE>* roots) {
   std::vector<Object*> made;
   made.reserve(p.recs.size());
-  map.reserve(p.recs.size() + map.size());
+  map.reserve(p.recs.size());
   for (const Rec& rec : p.recs) {
     if (map.count(rec.id)) continue;
     Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id) : nullptr;
@@ -304,17 +354,16 @@ LONG Apply(Parsed& p, std::unordered_map<DWORD, PAGEHANDLE>& map, PAGEHANDLE att
       return PAGE_E_NOMEMORY;
     }
     made.push_back(o);
-    map[rec.id] = o->handle;
+    map.set(rec.id, o->handle);
   }
   auto remap = [&](LONG id) -> LONG {
-    auto it = map.find(static_cast<DWORD>(id));
-    return it == map.end() ? 0 : static_cast<LONG>(it->second);
+    return static_cast<LONG>(map.get(static_cast<DWORD>(id)));
   };
   for (Rec& rec : p.recs) {
-    Object* o = Get(map[rec.id]);
+    Object* o = Get(map.get(rec.id));
     if (!o) continue;
     if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
-      Object* parent = rec.parent ? Get(map[rec.parent]) : Get(attachTo);
+      Object* parent = rec.parent ? Get(map.get(rec.parent)) : Get(attachTo);
       if (parent && parent->kind != PAGE_KIND_DOCUMENT && parent->kind != PAGE_KIND_DATA) {
         Link(parent, o);
         if (!rec.parent && roots) roots->push_back(o->handle);
@@ -331,7 +380,7 @@ LONG Apply(Parsed& p, std::unordered_map<DWORD, PAGEHANDLE>& map, PAGEHANDLE att
     o->selected = rec.selected != 0;
   }
   for (const auto& [id, columns] : p.cells)
-    if (Object* d = Get(map[id])) PutCells(*d, columns);
+    if (Object* d = Get(map.get(id))) PutCells(*d, columns);
   return PAGE_OK;
 }
 
@@ -366,7 +415,7 @@ LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PA
   if (st != PAGE_OK) return st;
   for (const Rec& rec : p.recs)
     if (rec.role != kRoleTree || rec.kind == PAGE_KIND_PAGE || rec.kind == PAGE_KIND_DOCUMENT) return PAGE_E_CONVERT;
-  std::unordered_map<DWORD, PAGEHANDLE> map;
+  IdMap map;
   LONG status = Apply(p, map, parent, false, roots);
   if (Object* o = Get(parent)) FixAfterDelete(o->page);
   return status;
@@ -433,15 +482,16 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   PageState* ps = p->state.get();
   std::vector<PAGEHANDLE> kids = p->children;
   for (PAGEHANDLE c : kids) DeleteTree(c);
-  std::unordered_map<DWORD, PAGEHANDLE> map;
-  map[pageId] = page;
+  IdMap map;
+  map.reserve(parsed.recs.size());
+  map.set(pageId, page);
   if (!Get(ps->document)) {
     Object* d = NewObject(PAGE_KIND_DOCUMENT);
     if (!d) return PAGE_E_NOMEMORY;
     d->page = page;
     ps->document = d->handle;
   }
-  if (docId) map[docId] = ps->document;
+  if (docId) map.set(docId, ps->document);
   if (dataId) {
     if (!Get(ps->data)) {
       Object* d = NewObject(PAGE_KIND_DATA);
@@ -449,7 +499,7 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
       d->page = page;
       ps->data = d->handle;
     }
-    map[dataId] = ps->data;
+    map.set(dataId, ps->data);
     // The data's own cells are replaced by those of the stream.
     if (Object* d = Get(ps->data); d && d->ownGrid) {
       GridReleaseData(d->ownGrid, nullptr);
