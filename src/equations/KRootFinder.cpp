@@ -95,16 +95,18 @@ int KRootFinder::FindRoots() {
   return 1;
 }
 
+bool KRootFinder::EndValues(double a, double b, double& ga, double& gb, double& point) {
+  ga = G(a);
+  gb = G(b);
+  if (!Finite(ga)) point = a;
+  else if (!Finite(gb)) point = b;
+  else return true;
+  return false;
+}
+
 bool KRootFinder::Brent(double a0, double b0, double& point) {
-  double ga = G(a0), gb = G(b0);
-  if (!Finite(ga)) {
-    point = a0;
-    return false;
-  }
-  if (!Finite(gb)) {
-    point = b0;
-    return false;
-  }
+  double ga, gb;
+  if (!EndValues(a0, b0, ga, gb, point)) return false;
   if ((ga > 0 && gb > 0) || (ga < 0 && gb < 0)) return false;
   if (ga == 0) {
     point = a0;
@@ -174,15 +176,8 @@ bool KRootFinder::Brent(double a0, double b0, double& point) {
 }
 
 bool KRootFinder::FindExtremumRoot(double a, double b, double& point) {
-  const double ga = G(a), gb = G(b);
-  if (!Finite(ga)) {
-    point = a;
-    return false;
-  }
-  if (!Finite(gb)) {
-    point = b;
-    return false;
-  }
+  double ga, gb;
+  if (!EndValues(a, b, ga, gb, point)) return false;
   double sign;
   if (ga > 0 && gb > 0) sign = 1;        // a minimum
   else if (ga < 0 && gb < 0) sign = -1;  // a maximum

@@ -52,6 +52,9 @@ class KRootFinder {
 
  private:
   double G(double x);  // Evaluate(x) - target
+  // g at both ends of an interval; false with the end whose value is not
+  // finite as the point.
+  bool EndValues(double a, double b, double& ga, double& gb, double& point);
   bool Brent(double a, double b, double& point);
   bool FindExtremumRoot(double a, double b, double& point);
   bool BracketExtremum(double sign, double lo, double hi, double& ax, double& bx, double& cx);
