@@ -180,7 +180,8 @@ bool IsArcTrig(Fn fn) { return fn == Fn::Arcsin || fn == Fn::Arccos || fn == Fn:
 // ---- the block kernel -------------------------------------------------------
 
 struct KOperand {
-  // Stream: a worksheet column read a block at a time as the rows are run.
+  // Stream: a worksheet column read a few thousand rows at a time as the
+  // rows are run.
   enum Kind : unsigned char { Scalar, Vector, Reg, Stream } kind = Scalar;
   double s = 0;
   const double* v = nullptr;
@@ -268,8 +269,8 @@ void RunInstr(const KInstr& in, const Ptr& a, const Ptr& b, double* d, size_t m)
 // ---- the worksheet overlay --------------------------------------------------
 
 // A run's view of the worksheet: a column is read whole only when a read
-// needs it so (a column operand of element-wise arithmetic is read a block at
-// a time instead); writes stay here until Commit, and later reads in the run
+// needs it so (a column operand of element-wise arithmetic is read a few
+// thousand rows at a time instead); writes stay here until Commit, and later reads in the run
 // see them.
 class Sheet {
  public:
@@ -516,7 +517,7 @@ class Evaluator {
 
    private:
     // A whole column of the worksheet as it stands (not written in this run)
-    // is read a block at a time, never whole. The same column used twice
+    // is read a piece at a time, never whole. The same column used twice
     // shares its block.
     bool StreamedColumn(const NodePtr& n, KOperand& o) {
       if (n->op != Op::Call || n->fn != Fn::Col || n->args.size() != 1 || !ev_.sheet_ || !ev_.sheet_->Source()) return false;
