@@ -24,11 +24,32 @@ const Object* Paragraph::ObjectAt(size_t col) const {
 
 Document::Document() { Clear(); }
 
+namespace {
+size_t HashOf(const CharFormat& f) {
+  size_t h = std::hash<std::string>()(f.font);
+  auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  mix(static_cast<size_t>(f.twips));
+  mix(static_cast<size_t>(f.bold) | static_cast<size_t>(f.italic) << 1 | static_cast<size_t>(f.underline) << 2);
+  mix(static_cast<size_t>(f.vertical));
+  mix(f.color);
+  mix(static_cast<size_t>(f.charset));
+  return h;
+}
+}  // namespace
+
 uint32_t Document::Intern(const CharFormat& f) {
-  // Recent formats are the likely ones: search from the end.
-  for (size_t i = formats.size(); i-- > 0;)
-    if (formats[i] == f) return static_cast<uint32_t>(i);
+  if (indexed_ != formats.size()) {
+    formatIndex_.clear();
+    for (size_t i = 0; i < formats.size(); ++i) formatIndex_.emplace(HashOf(formats[i]), static_cast<uint32_t>(i));
+    indexed_ = formats.size();
+  }
+  size_t h = HashOf(f);
+  auto [a, b] = formatIndex_.equal_range(h);
+  for (auto it = a; it != b; ++it)
+    if (it->second < formats.size() && formats[it->second] == f) return it->second;
   formats.push_back(f);
+  formatIndex_.emplace(h, static_cast<uint32_t>(formats.size() - 1));
+  indexed_ = formats.size();
   return static_cast<uint32_t>(formats.size() - 1);
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/windef.h"
@@ -167,6 +168,9 @@ class Document {
   void SetPlainText(std::string_view utf8, const CharFormat& f);
 
  private:
+  // Formats by hash, for Intern; rebuilt when the table changed size.
+  std::unordered_multimap<size_t, uint32_t> formatIndex_;
+  size_t indexed_ = 0;
   mutable std::vector<long> starts_;  // start position of each paragraph
   mutable bool startsValid_ = false;
   uint64_t lastId_ = 0;

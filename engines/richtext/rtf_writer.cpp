@@ -17,6 +17,7 @@ class Writer {
   std::vector<std::string> fonts_;
   std::map<std::string, int> fontIds_;
   std::vector<COLORREF> colors_;
+  std::map<COLORREF, int> colorIds_;
   std::string out_;
 
   int FontId(const std::string& name) {
@@ -27,10 +28,9 @@ class Writer {
   }
   int ColorId(COLORREF c) {
     if (c == kAutoColor) return 0;
-    for (size_t i = 0; i < colors_.size(); ++i)
-      if (colors_[i] == c) return static_cast<int>(i + 1);
-    colors_.push_back(c);
-    return static_cast<int>(colors_.size());
+    auto [it, added] = colorIds_.try_emplace(c, static_cast<int>(colors_.size() + 1));
+    if (added) colors_.push_back(c);
+    return it->second;
   }
   void Num(const char* word, long v) {
     out_ += '\\';
