@@ -84,6 +84,11 @@ UINT TemplateNumber(LPCSTR name) {
   return 0;
 }
 
+bool DialogHasEndedInternal(HWND dialog) {
+  DialogState* st = StateOf(dialog);
+  return st && st->ended;
+}
+
 }  // namespace
 
 LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -176,7 +181,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
     char caption[256] = {};
     GetWindowTextA(dialog, caption, sizeof caption);
     rec.caption = caption;
-    platform::CurrentUiDriver().RunDialog(rec);
+    // The owner hears that a dialog waits for input (MSGF_DIALOGBOX).
+    if (owner && IsWindow(owner)) SendMessageA(owner, WM_ENTERIDLE, 0, reinterpret_cast<LPARAM>(dialog));
+    if (IsWindow(dialog) && !DialogHasEndedInternal(dialog)) platform::CurrentUiDriver().RunDialog(rec);
   }
   INT_PTR result = IDCANCEL;
   if ((st = StateOf(dialog)) != nullptr) {

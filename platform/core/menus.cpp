@@ -287,6 +287,8 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR name) {
 BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   if (!FindMenu(h)) return FALSE;
   if (owner && !(flags & TPM_NONOTIFY)) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(h), 0);
+  if (owner) SendMessageA(owner, WM_ENTERIDLE, 2 /* MSGF_MENU */, 0);
+  if (!FindMenu(h)) return FALSE;
   platform::PopupMenuRecord rec;
   rec.menu = h;
   rec.owner = owner;

@@ -91,6 +91,8 @@ class DemoMainFrame : public CMDIFrameWnd {
   DECLARE_MESSAGE_MAP()
  public:
   std::vector<UINT> helpRequests;
+  int enterIdle = 0;
+  void OnEnterIdle(UINT, CWnd*) { ++enterIdle; }
   LRESULT OnCommandHelp(WPARAM, LPARAM lParam) {
     helpRequests.push_back(static_cast<UINT>(lParam));
     return TRUE;
@@ -99,6 +101,7 @@ class DemoMainFrame : public CMDIFrameWnd {
 IMPLEMENT_DYNCREATE(DemoMainFrame, CMDIFrameWnd)
 BEGIN_MESSAGE_MAP(DemoMainFrame, CMDIFrameWnd)
 ON_MESSAGE(WM_COMMANDHELP, &DemoMainFrame::OnCommandHelp)
+ON_WM_ENTERIDLE()
 END_MESSAGE_MAP()
 
 class DemoApp : public CWinApp {
@@ -372,6 +375,7 @@ TEST_F(Framework, ModalDialogExchangesAndChecksRanges) {
       .Set(1004, "Marquardt")
       .Press(IDOK);
   EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(frame_->enterIdle, 1);  // the owner heard the dialog wait
   EXPECT_EQ(dlg.iterations, 250);
   EXPECT_DOUBLE_EQ(dlg.tolerance, 0.001);
   EXPECT_EQ(dlg.weighted, 1);
@@ -543,6 +547,40 @@ TEST_F(Framework, PicturesOfFrameDialogAndSheet) {
   sheet.AddPage(&two);
   driver_.Dialog().Page(1).Set(2102, "1").Call([](HWND d) { CheckPicture(d, "property_sheet"); }).Press(IDCANCEL);
   sheet.DoModal();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControlWrappers, ListComboAndEdit) {
+  AfxWinInit();
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "parent", WS_OVERLAPPED, 0, 0, 200, 200, nullptr, nullptr));
+  CListBox list;
+  ASSERT_TRUE(list.Create(LBS_SORT, RECT{0, 0, 100, 100}, &parent, 5));
+  list.AddString("pear");
+  list.AddString("apple");
+  CString text;
+  EXPECT_EQ(list.GetText(0, text), 5);
+  EXPECT_EQ(text, "apple");
+  EXPECT_EQ(list.GetText(7, text), LB_ERR);
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(CBS_DROPDOWNLIST, RECT{0, 0, 100, 100}, &parent, 6));
+  combo.AddString("one");
+  combo.SetItemData(0, 42);
+  EXPECT_EQ(combo.SelectString(-1, "o"), 0);
+  EXPECT_EQ(combo.GetItemData(0), 42u);
+  combo.GetWindowText(text);
+  EXPECT_EQ(text, "one");
+  CEdit edit;
+  ASSERT_TRUE(edit.Create(ES_MULTILINE, RECT{0, 0, 100, 100}, &parent, 7));
+  edit.SetWindowText("first\r\nsecond");
+  char line[16] = {};
+  EXPECT_EQ(edit.GetLine(1, line, sizeof line), 6);
+  EXPECT_EQ(std::string(line, 6), "second");
+  parent.DestroyWindow();  // the controls go with it
+  EXPECT_EQ(list.m_hWnd, nullptr);
 }
 
 }  // namespace
