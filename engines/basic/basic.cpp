@@ -218,11 +218,11 @@ void BasicEngine::Fire(int id) {
   Fire(e);
 }
 
-bool BasicEngine::Compile() {
+std::unique_ptr<Machine> BasicEngine::Compile() {
   failure_ = BasicFailure{};
   if (text_.size() > kMaxText) {
     failure_ = BasicFailure{0, true, "The macro is too large (more than 16 MB)", 1, 1};
-    return false;
+    return nullptr;
   }
   // Constants of the referenced type library.
   host_->constants.clear();
@@ -242,22 +242,20 @@ bool BasicEngine::Compile() {
   }
   try {
     Program p = basic::Compile(text_, *host_);
-    machine_ = std::make_unique<Machine>(std::move(p), *host_);
+    return std::make_unique<Machine>(std::move(p), *host_);
   } catch (const SyntaxError& e) {
-    machine_.reset();
     failure_ = BasicFailure{0, true, e.text, e.line, e.col};
-    return false;
   } catch (const BasicError& e) {
-    machine_.reset();
     failure_ = BasicFailure{e.number, true, e.text, 1, 1};
-    return false;
   }
-  return true;
+  return nullptr;
 }
 
 bool BasicEngine::Check() {
-  const bool ok = Compile();
-  machine_.reset();
+  // A check during a run (from one of its events) leaves the run alone.
+  const BasicFailure kept = failure_;
+  const bool ok = Compile() != nullptr;
+  if (inRun_) failure_ = ok ? kept : failure_;
   return ok;
 }
 
@@ -277,7 +275,8 @@ void BasicEngine::EndRun(bool stopped) {
 BOOL BasicEngine::Go(int mode, int line) {
   if (inRun_) return FALSE;  // a command from inside the run's own events
   if (!paused_) {
-    if (!Compile()) {
+    machine_ = Compile();
+    if (!machine_) {
       BasicEvent e;
       e.id = event::kQuery;
       e.code = event::kSyntaxErrorCode;

@@ -163,7 +163,7 @@ class BasicEngine {
  private:
   struct Host;
   friend struct Host;
-  bool Compile();
+  std::unique_ptr<Machine> Compile();
   BOOL Go(int mode, int line);
   void Fire(BasicEvent& e);
   void Fire(int id);
