@@ -64,6 +64,8 @@ Layout::~Layout() {
 void Layout::Reset() {
   cache_.clear();
   order_.clear();
+  ids_.clear();
+  unkept_.clear();
 }
 
 int Layout::ContentWidth(const Document& doc) const {
@@ -255,32 +257,51 @@ void Layout::Update(const Document& doc) {
     page_ = doc.page;
   }
   lastLaidOut_ = 0;
-  unkept_.clear();
-  ++generation_;
-  // Kept layouts are used where they are; new ones are added, and those no
-  // paragraph uses any more are dropped after the pass.
-  order_.assign(doc.paras.size(), nullptr);
-  for (size_t i = 0; i < doc.paras.size(); ++i) {
-    const Paragraph& p = doc.paras[i];
-    auto [it, added] = cache_.try_emplace(p.id);
-    if (!added && it->second->seen == generation_) {
-      // Two paragraphs with one id would share a layout; never expected.
-      unkept_.push_back(Build(doc, p));
-      ++lastLaidOut_;
-      order_[i] = unkept_.back().get();
-      continue;
+  const size_t n = doc.paras.size();
+  if (ids_.size() == n && order_.size() == n && cache_.size() <= 2 * n + 64) {
+    // The usual edit: the same number of paragraphs, a few of them new. Only
+    // those are looked up; layouts they replace are swept out later.
+    for (size_t i = 0; i < n; ++i) {
+      const Paragraph& p = doc.paras[i];
+      if (ids_[i] == p.id) continue;
+      auto [it, added] = cache_.try_emplace(p.id);
+      if (added) {
+        it->second = Build(doc, p);
+        ++lastLaidOut_;
+      }
+      order_[i] = it->second.get();
+      ids_[i] = p.id;
     }
-    if (added) {
-      it->second = Build(doc, p);
-      ++lastLaidOut_;
+  } else {
+    unkept_.clear();
+    ++generation_;
+    // Kept layouts are used where they are; new ones are added, and those no
+    // paragraph uses any more are dropped after the pass.
+    order_.assign(n, nullptr);
+    ids_.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+      const Paragraph& p = doc.paras[i];
+      ids_[i] = p.id;
+      auto [it, added] = cache_.try_emplace(p.id);
+      if (!added && it->second->seen == generation_) {
+        // Two paragraphs with one id would share a layout; never expected.
+        unkept_.push_back(Build(doc, p));
+        ++lastLaidOut_;
+        order_[i] = unkept_.back().get();
+        continue;
+      }
+      if (added) {
+        it->second = Build(doc, p);
+        ++lastLaidOut_;
+      }
+      it->second->seen = generation_;
+      order_[i] = it->second.get();
     }
-    it->second->seen = generation_;
-    order_[i] = it->second.get();
-  }
-  if (cache_.size() > doc.paras.size()) {
-    for (auto it = cache_.begin(); it != cache_.end();) {
-      if (it->second->seen != generation_) it = cache_.erase(it);
-      else ++it;
+    if (cache_.size() > n) {
+      for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->second->seen != generation_) it = cache_.erase(it);
+        else ++it;
+      }
     }
   }
 

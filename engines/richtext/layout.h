@@ -98,6 +98,7 @@ class Layout {
   PangoContext* ctx_ = nullptr;
   std::unordered_map<uint64_t, std::unique_ptr<Para>> cache_;
   std::vector<const Para*> order_;  // per paragraph of the document
+  std::vector<uint64_t> ids_;        // the paragraph ids order_ was made for
   std::vector<std::unique_ptr<Para>> unkept_;  // layouts of paragraphs sharing an id
   std::vector<LinePlace> lines_;
   std::vector<uint32_t> firstLine_;  // per paragraph, index into lines_
