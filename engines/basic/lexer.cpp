@@ -52,6 +52,7 @@ void CheckText(const std::string& t) {
 std::vector<Token> Tokenize(const std::string& t) {
   CheckText(t);
   std::vector<Token> out;
+  out.reserve(t.size() / 4 + 16);
   int line = 1;
   size_t lineStartPos = 0;
   bool atLineStart = true;
