@@ -121,6 +121,16 @@ TEST(Layout, PaginatesAndLaysOutOnlyWhatChanged) {
   ed.Relayout();
   EXPECT_EQ(ed.layout.LastLaidOut(), 1u);
   EXPECT_EQ(ed.layout.PageCount(), pages);
+  // Undo brings back the paragraph whose layout is still kept; a split lays
+  // out its two halves.
+  ed.Undo();
+  ed.Relayout();
+  EXPECT_EQ(ed.layout.LastLaidOut(), 0u);
+  ed.Select(mid, mid);
+  ed.NewParagraph();
+  ed.Relayout();
+  EXPECT_EQ(ed.layout.LastLaidOut(), 2u);
+  EXPECT_EQ(ed.layout.PageOf(ed.doc, 401, 0), ed.layout.PageCount() - 1);
 
   // Wider margins give more pages; every paragraph is laid out again.
   PageSetup wide = ed.doc.page;
