@@ -223,8 +223,7 @@ std::vector<Token> Tokenize(const std::string& t) {
       // A date literal #...#, or a file number sign.
       size_t j = k + 1;
       while (j < t.size() && t[j] != '#' && t[j] != '\n' && j - k < 40) ++j;
-      const bool prevValue = !out.empty() && (out.back().kind == Tok::Ident || out.back().kind == Tok::Int);
-      if (j < t.size() && t[j] == '#' && j > k + 1 && !(t[k + 1] >= '0' && t[k + 1] <= '9' && !prevValue && false)) {
+      if (j < t.size() && t[j] == '#' && j > k + 1) {
         std::string inner = t.substr(k + 1, j - k - 1);
         bool dateLike = inner.find('/') != std::string::npos || inner.find(':') != std::string::npos ||
                         inner.find('-') != std::string::npos;
@@ -249,9 +248,7 @@ std::vector<Token> Tokenize(const std::string& t) {
       tok.colon = true;
       tok.text = ":";
       ++k;
-      const bool ls = atLineStart;
       push(std::move(tok), start);
-      atLineStart = ls && false;
       continue;
     }
     static const char* const two[] = {"<>", "<=", ">=", "=<", "=>"};

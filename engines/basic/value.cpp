@@ -504,8 +504,7 @@ bool Like(std::u16string_view text, std::u16string_view pat, bool tc) {
       bool negate = false;
       if (q < pat.size() && pat[q] == '!') { negate = true; ++q; }
       bool hit = false;
-      bool firstChar = true;
-      while (q < pat.size() && (pat[q] != ']' || firstChar && false)) {
+      while (q < pat.size() && pat[q] != ']') {
         char16_t lo = pat[q];
         char16_t hi = lo;
         if (q + 2 < pat.size() && pat[q + 1] == '-' && pat[q + 2] != ']') {
@@ -516,7 +515,6 @@ bool Like(std::u16string_view text, std::u16string_view pat, bool tc) {
         }
         if (hi < lo) return -1;
         if (tc ? (Lower(c) >= Lower(lo) && Lower(c) <= Lower(hi)) : (c >= lo && c <= hi)) hit = true;
-        firstChar = false;
       }
       if (q >= pat.size()) return -1;
       pp = q + 1;
@@ -741,10 +739,11 @@ std::u16string DateText(double serial) {
   int y, mo, d, h, mi, s;
   DateParts(serial, y, mo, d, h, mi, s);
   char buf[64];
-  const bool hasDate = std::floor(serial) != 0 || serial != std::floor(serial) ? std::floor(serial) != 0 : true;
+  // A serial of the day 0 shows only its time; a whole serial only its date.
   const bool hasTime = serial != std::floor(serial);
+  const bool hasDate = std::floor(serial) != 0 || !hasTime;
   std::string out;
-  if (hasDate || !hasTime) {
+  if (hasDate) {
     std::snprintf(buf, sizeof buf, "%d/%d/%d", mo, d, y);
     out = buf;
   }
@@ -811,26 +810,16 @@ bool ParseDate(std::u16string_view in, double& serial) {
       return false;
     }
   }
-  const size_t dateCount = timeStart < 0 ? nums.size() : static_cast<size_t>(timeStart);
   if (timeStart < 0 && ampm != 0 && nums.size() == 1) {
     // "3 PM"
     timeStart = 0;
   }
   double date = 0;
   const size_t dc = timeStart < 0 ? nums.size() : static_cast<size_t>(timeStart);
-  (void)dateCount;
   if (monthName != 0) {
-    if (dc == 2) {
-      // "March 5, 2024" or "5 March 2024"
-      const int64_t a = nums[0], b = nums[1];
-      if (b > 31) date = DateSerial(b, monthName, a);
-      else return false;
-    } else if (dc == 1) {
-      date = DateSerial(2000, monthName, nums[0]);
-      return false;
-    } else {
-      return false;
-    }
+    // "March 5, 2024" or "5 March 2024": the day and then the year.
+    if (dc != 2 || nums[1] <= 31 || nums[0] < 1 || nums[0] > 31) return false;
+    date = DateSerial(nums[1], monthName, nums[0]);
   } else if (dc == 3) {
     if (nums[0] > 31) date = DateSerial(nums[0], nums[1], nums[2]);  // y-m-d
     else date = DateSerial(nums[2], nums[0], nums[1]);            // m/d/y
@@ -976,10 +965,8 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
       lit += pic[++k];
     } else if ((c == '0' || c == '#') && expDigits < 0) {
       seenDigit = true;
-      if (!suffix.empty() && !seenPoint) { /* digits after a literal: keep going */ }
-      if (seenPoint) (c == '0' ? fracZeros : fracHashes)++, fracZeros += 0;
+      if (seenPoint) ++(c == '0' ? fracZeros : fracHashes);
       else if (c == '0') ++intZeros;
-      if (seenPoint && c == '0' && fracHashes > 0) { /* 0 after # counts as shown */ }
     } else if (c == '.' && expDigits < 0 && !seenPoint) {
       seenPoint = true;
       seenDigit = true;
