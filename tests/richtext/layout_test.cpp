@@ -130,14 +130,14 @@ TEST(Layout, PaginatesAndLaysOutOnlyWhatChanged) {
   ed.NewParagraph();
   ed.Relayout();
   EXPECT_EQ(ed.layout.LastLaidOut(), 2u);
-  EXPECT_EQ(ed.layout.PageOf(ed.doc, 401, 0), ed.layout.PageCount() - 1);
+  EXPECT_EQ(ed.layout.PageOf(ed.doc, 400, 0), ed.layout.PageCount() - 1);
 
   // Wider margins give more pages; every paragraph is laid out again.
   PageSetup wide = ed.doc.page;
   wide.marginT = wide.marginB = 4000;
   ed.SetPage(wide);
   ed.Relayout();
-  EXPECT_EQ(ed.layout.LastLaidOut(), 400u);
+  EXPECT_EQ(ed.layout.LastLaidOut(), 401u);
   EXPECT_GT(ed.layout.PageCount(), pages);
 
   // A point on a page hits the position that was drawn there.
