@@ -25,17 +25,16 @@ double TimeMacro(const std::string& body, std::string& output) {
   return s;
 }
 
+// The loop's own time, measured inside python3 (start-up left out).
 double TimePython(const std::string& program) {
-  // The interpreter's own start-up is measured separately and taken off.
-  auto run = [](const std::string& code) {
-    const std::string cmd = "/usr/bin/python3 -c '" + code + "' > /dev/null";
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(cmd.c_str()) != 0) return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  const double empty = run("pass");
-  const double full = run(program);
-  return full < 0 || empty < 0 ? -1 : full - empty;
+  const std::string cmd = "/usr/bin/python3 -c 'import time\n" + program +
+                          "\nt = time.perf_counter()\nf()\nprint(time.perf_counter() - t)'";
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return -1;
+  double seconds = -1;
+  if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
+  pclose(p);
+  return seconds;
 }
 
 }  // namespace
@@ -47,9 +46,9 @@ int main() {
     const char* python;
   } loops[] = {
       {"arithmetic loop (10 M)", "  For i = 1 To 10000000: s = s + i * (i Mod 7): Next\n  Debug.Print s",
-       "def f():\n  s = 0\n  for i in range(1, 10000001): s = s + i * (i % 7)\n  return s\nprint(f())"},
+       "def f():\n  s = 0\n  for i in range(1, 10000001): s = s + i * (i % 7)\n  return s"},
       {"string building (1 M)", "  For i = 1 To 1000000: t = t & \"x\": Next\n  Debug.Print Len(t)",
-       "def f():\n  t = \"\"\n  for i in range(1, 1000001): t = t + \"x\"\n  return len(t)\nprint(f())"},
+       "def f():\n  t = \"\"\n  for i in range(1, 1000001): t = t + \"x\"\n  return len(t)"},
   };
   for (const Loop& l : loops) {
     // The best of three runs each: the machine may be busy.

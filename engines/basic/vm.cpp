@@ -372,10 +372,6 @@ Outcome Machine::Execute() {
         break;
       case Opc::Ld: {
         const Value& v = Slot(f, in);
-        if (v.t == T::Error && v.IsMissing()) {
-          stack_.push_back(v);
-          break;
-        }
         stack_.push_back(v);
         stack_.back().variant = (in.b & 2) != 0;
         break;
@@ -388,9 +384,18 @@ Outcome Machine::Execute() {
         break;
       }
       case Opc::St: {
-        Value v = std::move(stack_.back());
+        Value& v = stack_.back();
+        if ((in.b & 2) && v.t < T::String) {
+          // A number into a Variant: nothing to convert or copy.
+          Value& dest = Slot(f, in);
+          dest = std::move(v);
+          dest.variant = false;
+          stack_.pop_back();
+          break;
+        }
+        Value moved = std::move(v);
         stack_.pop_back();
-        Store(f, in, std::move(v), false);
+        Store(f, in, std::move(moved), false);
         break;
       }
       case Opc::SetObj: {
