@@ -3,7 +3,11 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
 
 namespace richtext {
 namespace {
@@ -31,6 +35,47 @@ cairo_status_t ReadFromString(void* closure, unsigned char* data, unsigned int l
   std::memcpy(data, s->first->data() + s->second, length);
   s->second += length;
   return CAIRO_STATUS_SUCCESS;
+}
+
+// A JPEG picture as an image surface; null when it cannot be decoded.
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+cairo_surface_t* DecodeJpeg(const std::string& data) {
+  jpeg_decompress_struct info;
+  JpegError err;
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+  err.mgr.output_message = [](j_common_ptr) {};
+  cairo_surface_t* volatile surface = nullptr;  // read again after a jump
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    if (surface) cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_EXT_BGRX;  // cairo's RGB24 byte order on little-endian machines
+  jpeg_start_decompress(&info);
+  if (info.output_width > 20000 || info.output_height > 20000) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
+  surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(info.output_width),
+                                       static_cast<int>(info.output_height));
+  unsigned char* pixels = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = pixels + static_cast<size_t>(info.output_scanline) * static_cast<size_t>(stride);
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  cairo_surface_mark_dirty(surface);
+  return surface;
 }
 
 }  // namespace
@@ -412,6 +457,8 @@ void Layout::DrawPicture(cairo_t* cr, const std::shared_ptr<const Picture>& pic,
         cairo_surface_destroy(img);
         img = nullptr;
       }
+    } else if (pic->kind == Picture::Kind::Jpeg) {
+      img = DecodeJpeg(pic->data);
     }
     images_[pic.get()] = {pic, img};
   }

@@ -149,6 +149,34 @@ TEST(Layout, PaginatesAndLaysOutOnlyWhatChanged) {
   EXPECT_EQ(c, 4u);
 }
 
+TEST(Layout, DrawsPngAndJpegPictures) {
+  // A red PNG, a blue JPEG and a metafile, each an inch square, side by side.
+  Editor ed;
+  ed.Load(ReadAll(std::string(VENNORA_SOURCE_DIR) + "/tests/richtext/data/pictures.rtf"));
+  ASSERT_EQ(ed.doc.paras[0].text.size(), 3u);
+  ed.Relayout();
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 816, 1056);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, 96.0 / 1440, 96.0 / 1440);
+  ed.layout.DrawPage(ed.doc, cr, 0);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  auto pixel = [&](int x, int y) {
+    const unsigned char* p = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * 4;
+    return RGB(p[2], p[1], p[0]);
+  };
+  int page, x, y;
+  ASSERT_TRUE(ed.layout.PointOf(ed.doc, 0, 0, &page, &x, &y));
+  int top = y + 100;  // inside the pictures, below the line's top
+  EXPECT_EQ(pixel((x + 720) / 15, top / 15 + 20), RGB(255, 0, 0));
+  COLORREF blue = pixel((x + 1440 + 720) / 15, top / 15 + 20);
+  EXPECT_LT(GetRValue(blue), 10);
+  EXPECT_GT(GetBValue(blue), 245);
+  // The metafile cannot be shown: its frame is drawn, its inside stays white.
+  EXPECT_EQ(pixel((x + 2880 + 720) / 15, top / 15 + 20), RGB(255, 255, 255));
+  cairo_surface_destroy(s);
+}
+
 TEST(Layout, TabStopsPlaceText) {
   // A right tab stop ends its text at the stop; a decimal one aligns the point.
   Editor ed;
