@@ -122,6 +122,7 @@ enum PageAttrType : int {
   PAGE_TYPE_PAIR = 8,     // two LONGs by pointer
   PAGE_TYPE_POINTER = 9,  // pointer-sized value kept as given
   PAGE_TYPE_ACTION = 10,  // an operation: set only
+  PAGE_TYPE_GUID = 11,    // a 16-byte class identifier by pointer
 };
 
 constexpr int PAGE_TEXT_CHARS = 1024;        // text buffers: 1,023 characters and a terminator

@@ -18,14 +18,17 @@ constexpr PageAttrType TEXT = PAGE_TYPE_TEXT;
 constexpr PageAttrType PAIR = PAGE_TYPE_PAIR;
 constexpr PageAttrType POINTER = PAGE_TYPE_POINTER;
 constexpr PageAttrType ACTION = PAGE_TYPE_ACTION;
+constexpr PageAttrType GUID_ = PAGE_TYPE_GUID;
 
 const std::vector<AttrInfo> kAttrs = {
 #define HANDLE HANDLE_
 #define RECT RECT_
+#define GUID GUID_
 #define PAGE_ATTR(id, kind, type, access, scope, def, name, meaning) \
   {id, kind, type, access, scope, static_cast<double>(def), name, meaning},
 #include "engines/page/attributes.def"
 #undef PAGE_ATTR
+#undef GUID
 #undef RECT
 #undef HANDLE
 };
@@ -53,6 +56,7 @@ const char* TypeName(PageAttrType t) {
     case PAGE_TYPE_PAIR: return "two LONGs (pointer)";
     case PAGE_TYPE_POINTER: return "pointer-sized";
     case PAGE_TYPE_ACTION: return "operation";
+    case PAGE_TYPE_GUID: return "class id (pointer)";
     default: return "?";
   }
 }
@@ -119,7 +123,7 @@ std::string PageAttributeTableMarkdown() {
          "Generated from `engines/page/attributes.def` by `page_attrdoc`; do not edit by hand.\n\n"
          "Ids are kind x 256 + n; ids below 256 are common to every kind. Types: int, colour and option\n"
          "word are 32-bit values; handle is an object handle; double, rectangle (thousandths of an inch,\n"
-         "y up), two LONGs and text pass a pointer; pointer-sized values are kept as given; an operation\n"
+         "y up), two LONGs, class id and text pass a pointer; pointer-sized values are kept as given; an operation\n"
          "is set only. Access: RW read and write, RO read only, WO write only. Scope: per tuple\n"
          "dimension (2307), per plot dimension (776) or per axis side (1034).\n\n"
          "| id | kind | name | type | access | scope | default | meaning |\n"
@@ -128,7 +132,7 @@ std::string PageAttributeTableMarkdown() {
   static const char* const scope[] = {"", "tuple dimension", "plot dimension", "axis side"};
   for (const AttrInfo& a : kAttrs) {
     char def[64];
-    if (a.type == PAGE_TYPE_TEXT || a.type == PAGE_TYPE_RECT || a.type == PAGE_TYPE_PAIR ||
+    if (a.type == PAGE_TYPE_TEXT || a.type == PAGE_TYPE_RECT || a.type == PAGE_TYPE_PAIR || a.type == PAGE_TYPE_GUID ||
         a.type == PAGE_TYPE_ACTION || a.type == PAGE_TYPE_POINTER)
       std::snprintf(def, sizeof def, "%s", a.type == PAGE_TYPE_ACTION ? "" : "empty");
     else if (a.type == PAGE_TYPE_DOUBLE)

@@ -1,6 +1,7 @@
 // Setting and getting attributes: facets, per-dimension values and the
 // attributes that are operations.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -23,10 +24,11 @@ LONG IntAttr(const Object& o, LONG id) {
   return a ? static_cast<LONG>(a->def) : 0;
 }
 
+// The index-th child of a kind (0: of any kind), 0 past the last.
 PAGEHANDLE ChildOfKind(const Object& o, int kind, int index = 0) {
   for (PAGEHANDLE c : o.children) {
     Object* k = Get(c);
-    if (k && k->kind == kind && index-- == 0) return c;
+    if (k && (!kind || k->kind == kind) && index-- == 0) return c;
   }
   return 0;
 }
@@ -193,17 +195,21 @@ bool IsSelectable(const Object& o) {
          o.kind == PAGE_KIND_PLOT || o.kind == PAGE_KIND_AXIS || o.kind == PAGE_KIND_TUPLE;
 }
 
-// Walks handles taken before the first call; objects deleted by the
-// callback are skipped.
-LONG Walk(Object* page, PAGEVALUE callbackValue, bool selectedOnly) {
+// Calls the callback for handles taken before the first call, with the
+// client data (29) of the object walked; objects deleted by the callback
+// are skipped. `kind` 0 takes every object below `owner`, else its children
+// of that kind.
+LONG Walk(Object* owner, PAGEVALUE callbackValue, bool selectedOnly, int kind = 0) {
   auto cb = reinterpret_cast<PageWalkProc>(callbackValue);
   if (!cb) return PAGE_E_BADARG;
-  PAGEVALUE client = FindValue(*page, 29) ? FindValue(*page, 29)->p : 0;
-  std::vector<PAGEHANDLE> list = PageObjects(page->handle);
+  PAGEVALUE client = FindValue(*owner, 29) ? FindValue(*owner, 29)->p : 0;
+  PAGEHANDLE self = owner->handle;
+  std::vector<PAGEHANDLE> list = kind ? owner->children : PageObjects(self);
   for (PAGEHANDLE h : list) {
-    if (h == page->handle) continue;
+    if (h == self) continue;
     Object* o = Get(h);
-    if (!o || o->page != page->handle) continue;
+    if (!o || (kind && (o->kind != kind || o->parent != self))) continue;
+    if (!kind && (o->page != owner->page || !o->page)) continue;
     if (selectedOnly && !o->selected) continue;
     if (cb(h, 30, client) == 1) break;
   }
@@ -321,6 +327,10 @@ LONG StoreValue(Object& t, const AttrInfo& a, PAGEVALUE v) {
       if (!v) return PAGE_E_BADARG;
       ValueRef(t, key).r = *reinterpret_cast<const RECT*>(v);
       return PAGE_OK;
+    case PAGE_TYPE_GUID:
+      if (!v) return PAGE_E_BADARG;
+      std::memcpy(&ValueRef(t, key).r, reinterpret_cast<const void*>(v), 16);
+      return PAGE_OK;
     case PAGE_TYPE_PAIR: {
       if (!v) return PAGE_E_BADARG;
       const LONG* pair = reinterpret_cast<const LONG*>(v);
@@ -405,6 +415,104 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     case 277: return CreateGraph(&t, Lo(v));
     case 279:
     case 293: return Walk(&t, v, a.id == 279);
+    case 278: return Walk(&t, v, false, PAGE_KIND_GRAPH);
+    case 524: return Walk(&t, v, false, PAGE_KIND_PLOT);
+    case 525: return Walk(&t, v, false, PAGE_KIND_AXIS);
+    case 3081: {
+      auto cb = reinterpret_cast<PageWalkProc>(v);
+      if (!cb) return PAGE_E_BADARG;
+      PAGEVALUE client = FindValue(t, 29) ? FindValue(t, 29)->p : 0;
+      std::vector<PAGEHANDLE> members = t.children;
+      for (PAGEHANDLE h : members)
+        if (Object* o = Get(h); o && o->parent == t.handle && cb(h, 30, client) == 1) break;
+      return PAGE_OK;
+    }
+    case 159: return PAGE_OK;
+    case 407:
+      for (PAGEHANDLE h : PageObjects(t.handle))
+        if (Object* o = Get(h)) o->selected = false;
+      return PAGE_OK;
+    case 522: return Select(t, 522, Lo(v), 1, 5);
+    case 1108: return Select(t, 1108, Lo(v), 1, 2);
+    case 582: {
+      Object* plot = CreateChild(&t, PAGE_KIND_PLOT);
+      if (!plot) return PAGE_E_NOMEMORY;
+      ValueRef(*plot, 769).i = Lo(v);
+      BindPlotAxes(&t, plot);
+      ValueRef(t, 587).i = static_cast<LONG>(plot->handle);
+      return PAGE_OK;
+    }
+    case 839: {
+      Object* graph = Get(t.parent);
+      if (!graph || graph->kind != PAGE_KIND_GRAPH) return PAGE_E_BADARG;
+      LONG d = IntAttr(t, 776);
+      Object* axis = CreateChild(graph, PAGE_KIND_AXIS);
+      if (!axis) return PAGE_E_NOMEMORY;
+      ValueRef(*axis, 1025).i = Lo(v);
+      ValueRef(*axis, 1026).i = d;
+      ValueRef(t, 777u | (static_cast<DWORD>(d) << 16)).i = static_cast<LONG>(axis->handle);
+      ValueRef(*graph, 588).i = static_cast<LONG>(axis->handle);
+      return PAGE_OK;
+    }
+    case 1105: {
+      Object* graph = Get(t.parent);
+      if (graph)
+        for (PAGEHANDLE c : graph->children)
+          if (Object* plot = Get(c); plot && plot->kind == PAGE_KIND_PLOT)
+            for (const Slot& slot : plot->attrs)
+              if ((slot.key & 0xFFFF) == 777 && static_cast<PAGEHANDLE>(slot.v.i) == t.handle) return PAGE_OK;
+      return PAGE_E_BADARG;
+    }
+    case 1145:
+    case 1146: {
+      auto* x = reinterpret_cast<double*>(v);
+      if (!x) return PAGE_E_BADARG;
+      LONG scale = IntAttr(t, 1025);
+      if (scale != 2 && scale != 3) return PAGE_OK;  // linear measures already
+      if (a.id == 1145) {
+        if (!(*x > 0)) return PAGE_E_CONVERT;
+        *x = scale == 2 ? std::log10(*x) : std::log(*x);
+      } else {
+        *x = scale == 2 ? std::pow(10.0, *x) : std::exp(*x);
+      }
+      return PAGE_OK;
+    }
+    case 3592: {
+      if (Lo(v) != 2) return PAGE_E_BADARG;
+      GRIDDATA bound = static_cast<GRIDDATA>(IntAttr(t, 3584));
+      if (!bound) return PAGE_E_BADARG;
+      GRIDDATA current = GridGetCurrentData();
+      GRIDDATA own = GridCreateData();
+      GridSetCurrentData(current);
+      if (!own) return PAGE_E_NOMEMORY;
+      LONG last = GridGetLastColumn(bound);
+      std::vector<GridCell> cells;
+      for (LONG c = 0; c <= last; ++c) {
+        LONG n = GridGetColumnLength(bound, c);
+        if (!n) continue;
+        try {
+          cells.assign(static_cast<size_t>(n), GridCell{});
+        } catch (const std::bad_alloc&) {
+          GridReleaseData(own, nullptr);
+          return PAGE_E_NOMEMORY;
+        }
+        GridReadCells(bound, cells.data(), c, 0, n, 0);
+        LONG st = GridWriteCells(own, cells.data(), c, 0, n, GRID_WRITE_COPY);
+        for (GridCell& cell : cells) GridCellFreeText(cell);
+        if (st != GRID_OK) {
+          GridReleaseData(own, nullptr);
+          return PAGE_E_NOMEMORY;
+        }
+      }
+      if (t.ownGrid) GridReleaseData(t.ownGrid, nullptr);
+      t.ownGrid = own;
+      LONG col = 0, row = 0;
+      GridGetDataExtent(bound, &col, &row);
+      ValueRef(t, 3588).i = row;
+      ValueRef(t, 3589).i = col;
+      ValueRef(t, 3584).i = 0;
+      return PAGE_OK;
+    }
     case 282: {
       PAGEHANDLE h = static_cast<PAGEHANDLE>(Lo(v));
       Object* c = Get(h);
@@ -571,6 +679,69 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
       }
       return 0;
     case 313: return st ? st->data : 0;
+    case 318: return static_cast<PAGEVALUE>(CountKind(t, PAGE_KIND_GRAPH));
+    case 12: {
+      const LONG* pt = reinterpret_cast<const LONG*>(in);
+      const Value* r = FindValue(t, 11);
+      if (!pt || !r) return 0;
+      return pt[0] >= std::min(r->r.left, r->r.right) && pt[0] <= std::max(r->r.left, r->r.right) &&
+             pt[1] >= std::min(r->r.top, r->r.bottom) && pt[1] <= std::max(r->r.top, r->r.bottom);
+    }
+    case 36: {
+      auto* block = reinterpret_cast<LONG*>(in);
+      if (!block) return PAGE_E_BADARG;
+      block[0] = block[1] = block[2] = block[3] = 0;  // the pointer is not over a part
+      return PAGE_OK;
+    }
+    case 590: {
+      LONG i = 0;
+      for (PAGEHANDLE c : t.children)
+        if (Object* o = Get(c); o && o->kind == PAGE_KIND_PLOT) {
+          if (c == static_cast<PAGEHANDLE>(Lo(in))) return i;
+          ++i;
+        }
+      return -1;
+    }
+    case 595:
+    case 596: {
+      LONG want = a.id == 595 ? 0 : Lo(in);
+      if (want < 0 || !page) return 0;
+      for (PAGEHANDLE h : PageObjects(page->handle))
+        if (Object* o = Get(h); o && o->kind == PAGE_KIND_TEXT && static_cast<PAGEHANDLE>(IntAttr(*o, 1312)) == t.handle)
+          if (want-- == 0) return h;
+      return 0;
+    }
+    case 778:
+    case 783: {
+      Object* tuple = Get(static_cast<PAGEHANDLE>(IntAttr(t, 833)));
+      if (!tuple) return a.id == 778 ? PAGE_NONE : 0;
+      DWORD key = (a.id == 778 ? 2312u : 2315u) | (static_cast<DWORD>(IntAttr(t, 776)) << 16);
+      const Value* v = FindValue(*tuple, key);
+      return v ? v->i : (a.id == 778 ? PAGE_NONE : 1);
+    }
+    case 844: return static_cast<PAGEVALUE>(CountKind(t, PAGE_KIND_TUPLE));
+    case 850:
+    case 851:
+    case 2316:
+    case 2317: {
+      auto* out = reinterpret_cast<double*>(in);
+      if (!out) return PAGE_E_BADARG;
+      bool plotOwn = a.id == 850 || a.id == 851;
+      PAGEHANDLE plot = plotOwn ? t.handle : t.parent;
+      int d = plotOwn ? 1 : static_cast<int>(IntAttr(t, 2307));
+      std::vector<double> values;
+      if (!plotOwn && Get(plot) && static_cast<PAGEHANDLE>(IntAttr(*Get(plot), 833)) != t.handle) {
+        *out = 0;  // only the plot's current tuple is drawn
+        return PAGE_OK;
+      }
+      LONG status = PageReadTupleValues(plot, d, &values);
+      if (status != PAGE_OK) return status;
+      bool low = a.id == 850 || a.id == 2316;
+      *out = values.empty() ? 0 : low ? *std::min_element(values.begin(), values.end())
+                                      : *std::max_element(values.begin(), values.end());
+      return PAGE_OK;
+    }
+    case 3083: return ChildOfKind(t, 0, Lo(in) < 0 ? 1 << 30 : Lo(in));
     case 583: return ChildOfKind(t, PAGE_KIND_PLOT, Lo(in) < 0 ? 1 << 30 : Lo(in));
     case 584: return ChildOfKind(t, PAGE_KIND_AXIS, Lo(in) < 0 ? 1 << 30 : Lo(in));
     case 843: return ChildOfKind(t, PAGE_KIND_TUPLE, Lo(in) < 0 ? 1 << 30 : Lo(in));
@@ -599,7 +770,8 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
 }
 
 bool IsPointerType(PageAttrType t) {
-  return t == PAGE_TYPE_DOUBLE || t == PAGE_TYPE_RECT || t == PAGE_TYPE_PAIR || t == PAGE_TYPE_TEXT;
+  return t == PAGE_TYPE_DOUBLE || t == PAGE_TYPE_RECT || t == PAGE_TYPE_PAIR || t == PAGE_TYPE_TEXT ||
+         t == PAGE_TYPE_GUID;
 }
 
 }  // namespace
@@ -690,6 +862,7 @@ PAGEVALUE GetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE in, int kind) {
     switch (a->type) {
       case PAGE_TYPE_DOUBLE: *reinterpret_cast<double*>(in) = v->d; break;
       case PAGE_TYPE_RECT: *reinterpret_cast<RECT*>(in) = v->r; break;
+      case PAGE_TYPE_GUID: std::memcpy(reinterpret_cast<void*>(in), &v->r, 16); break;
       case PAGE_TYPE_PAIR:
         reinterpret_cast<LONG*>(in)[0] = v->r.left;
         reinterpret_cast<LONG*>(in)[1] = v->r.top;

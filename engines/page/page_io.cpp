@@ -70,6 +70,7 @@ class Reader {
 void WriteValue(Writer& w, const AttrInfo& a, const Value& v) {
   switch (a.type) {
     case PAGE_TYPE_DOUBLE: w.F64(v.d); break;
+    case PAGE_TYPE_GUID:
     case PAGE_TYPE_RECT:
       w.I32(v.r.left);
       w.I32(v.r.top);
@@ -88,6 +89,7 @@ void WriteValue(Writer& w, const AttrInfo& a, const Value& v) {
 bool ReadValue(Reader& r, const AttrInfo& a, Value* v) {
   switch (a.type) {
     case PAGE_TYPE_DOUBLE: return r.F64(&v->d);
+    case PAGE_TYPE_GUID:
     case PAGE_TYPE_RECT: return r.I32(&v->r.left) && r.I32(&v->r.top) && r.I32(&v->r.right) && r.I32(&v->r.bottom);
     case PAGE_TYPE_PAIR: return r.I32(&v->r.left) && r.I32(&v->r.top);
     case PAGE_TYPE_TEXT: return r.Text(&v->s);
@@ -146,6 +148,8 @@ void WriteCells(Writer& w, const Object& data) {
       } else if (t == GRIDCELL_DOUBLE || t == GRIDCELL_LONG || t == GRIDCELL_DATETIME) {
         w.U8(2);
         w.Bytes(cell.bytes, 16);
+      } else if (t == GRIDCELL_MISSING) {
+        w.U8(3);
       } else {
         w.U8(0);
       }
@@ -299,6 +303,8 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
         } else if (tag == 1) {
           if (!r.Text(&col.texts[k])) return PAGE_E_CONVERT;
           col.isText[k] = 1;
+        } else if (tag == 3) {
+          cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_MISSING;
         } else if (tag == 2) {
           if (!r.Bytes(cell.bytes, 16)) return PAGE_E_CONVERT;
           BYTE t = GridCellType(cell);
@@ -542,6 +548,7 @@ std::string Dump(PAGEHANDLE page) {
       std::vector<DWORD> keys;
       for (const Slot& s : o->attrs)
         if ((s.key & 0xFFFF) == static_cast<DWORD>(a.id)) keys.push_back(s.key);
+      if (keys.empty() && a.access == RO) continue;  // answered from other values
       if (keys.empty()) keys.push_back(static_cast<DWORD>(a.id));
       for (DWORD key : keys) {
         const Value* v = FindValue(*o, key);
@@ -556,6 +563,7 @@ std::string Dump(PAGEHANDLE page) {
             std::snprintf(buf, sizeof buf, "%.17g", v->d);
             out << buf;
             break;
+          case PAGE_TYPE_GUID:
           case PAGE_TYPE_RECT:
             out << v->r.left << "," << v->r.top << "," << v->r.right << "," << v->r.bottom;
             break;

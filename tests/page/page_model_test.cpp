@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -31,6 +33,7 @@ PAGEHANDLE OwnerOf(PAGEHANDLE page, PAGEHANDLE graph, int kind) {
     case PAGE_KIND_LINE: return static_cast<PAGEHANDLE>(PageGetObjectAttribute(axis, 1035, 0));
     case PAGE_KIND_DOCUMENT: return static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_DOCUMENT));
     case PAGE_KIND_DATA: return PageGetDataObject(page, 313, 0);
+    case PAGE_KIND_GROUP: return PageCreateChildObject(page, PAGE_KIND_GROUP);
     default: return 0;
   }
 }
@@ -44,7 +47,7 @@ TEST_F(PageModelTest, EveryReadWriteAttributeKeepsItsValueAndType) {
     if (a.access != pageengine::RW) continue;
     // Selectors and handles name objects; they have their own tests.
     if (a.type == PAGE_TYPE_HANDLE || a.id == 776 || a.id == 1034 || a.id == 2307 || a.id == 3584 ||
-        a.id == 3600)
+        a.id == 3600 || a.id == 522 || a.id == 1108)
       continue;
     PAGEHANDLE h = OwnerOf(page_, graph, a.kind);
     ASSERT_NE(h, 0u) << a.id;
@@ -77,6 +80,13 @@ TEST_F(PageModelTest, EveryReadWriteAttributeKeepsItsValueAndType) {
         std::string v = "text of " + std::to_string(a.id);
         EXPECT_EQ(PageSetObjectAttribute(h, a.id, P(v.c_str())), PAGE_OK);
         EXPECT_EQ(Text(h, a.id), v);
+        break;
+      }
+      case PAGE_TYPE_GUID: {
+        GUID v{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, static_cast<BYTE>(a.id)}}, out{};
+        EXPECT_EQ(PageSetObjectAttribute(h, a.id, P(&v)), PAGE_OK);
+        EXPECT_EQ(PageGetObjectAttribute(h, a.id, P(&out)), PAGE_OK);
+        EXPECT_EQ(std::memcmp(&v, &out, sizeof v), 0);
         break;
       }
       case PAGE_TYPE_POINTER: {
@@ -345,6 +355,81 @@ TEST_F(PageModelTest, DocumentAndDataObjects) {
   EXPECT_EQ(PageDestroyDetachedData(spare), PAGE_OK);
   EXPECT_EQ(PageSetObjectAttribute(doc, 3331, data), PAGE_OK);
   EXPECT_EQ(PageGetPageAttribute(page_, 313, 0), static_cast<PAGEVALUE>(data));
+}
+
+LONG Collect(PAGEHANDLE object, LONG, PAGEVALUE client) {
+  reinterpret_cast<std::vector<PAGEHANDLE>*>(client)->push_back(object);
+  return 0;
+}
+
+TEST_F(PageModelTest, WalksCountsAndHelpersOfGraphsPlotsAndAxes) {
+  PAGEHANDLE g1 = NewGraph();
+  PAGEHANDLE g2 = NewGraph();
+  EXPECT_EQ(PageGetPageAttribute(page_, 318, 0), 2);
+  std::vector<PAGEHANDLE> seen;
+  PageSetPageAttribute(page_, 29, P(&seen));
+  EXPECT_EQ(PageSetPageAttribute(page_, 278, reinterpret_cast<PAGEVALUE>(&Collect)), PAGE_OK);
+  EXPECT_EQ(seen, (std::vector<PAGEHANDLE>{g1, g2}));
+
+  // A plot of a type added by the graph, walked with the graph's client data.
+  EXPECT_EQ(PageSetGraphAttribute(g1, 582, 2), PAGE_OK);
+  PAGEHANDLE added = CurrentPlot(g1);
+  EXPECT_EQ(PageGetObjectAttribute(added, 769, 0), 2);
+  EXPECT_EQ(PageGetGraphAttribute(g1, 590, added), 1);
+  EXPECT_EQ(PageGetGraphAttribute(g1, 590, CurrentPlot(g2)), -1);
+  std::vector<PAGEHANDLE> plots, axes;
+  PageSetObjectAttribute(g1, 29, P(&plots));
+  EXPECT_EQ(PageSetGraphAttribute(g1, 524, reinterpret_cast<PAGEVALUE>(&Collect)), PAGE_OK);
+  EXPECT_EQ(plots.size(), 2u);
+  PageSetObjectAttribute(g1, 29, P(&axes));
+  EXPECT_EQ(PageSetGraphAttribute(g1, 525, reinterpret_cast<PAGEVALUE>(&Collect)), PAGE_OK);
+  EXPECT_EQ(axes.size(), 2u);
+
+  // A new axis of a scale for the plot's y dimension; it is in use, an
+  // axis no plot uses is not.
+  PageSetObjectAttribute(added, 776, 2);
+  EXPECT_EQ(PageSetObjectAttribute(added, 839, 2), PAGE_OK);
+  PAGEHANDLE logAxis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(added, 777, 0));
+  EXPECT_EQ(PageGetObjectAttribute(logAxis, 1025, 0), 2);
+  EXPECT_EQ(PageGetObjectAttribute(logAxis, 1026, 0), 2);
+  EXPECT_EQ(PageSetObjectAttribute(logAxis, 1105, 0), PAGE_OK);
+  PAGEHANDLE spare = PageCreateChildObject(g1, PAGE_KIND_AXIS);
+  EXPECT_EQ(PageSetObjectAttribute(spare, 1105, 0), PAGE_E_BADARG);
+  double x = 1000;
+  EXPECT_EQ(PageSetObjectAttribute(logAxis, 1145, P(&x)), PAGE_OK);
+  EXPECT_DOUBLE_EQ(x, 3);
+  EXPECT_EQ(PageSetObjectAttribute(logAxis, 1146, P(&x)), PAGE_OK);
+  EXPECT_DOUBLE_EQ(x, 1000);
+  x = -1;
+  EXPECT_EQ(PageSetObjectAttribute(logAxis, 1145, P(&x)), PAGE_E_CONVERT);
+
+  // Columns of the current dimension, tuples, legends, hit tests, groups.
+  PageSetObjectAttribute(added, 2307, 2);
+  PageSetObjectAttribute(added, 2312, 6);
+  EXPECT_EQ(PageGetObjectAttribute(added, 778, 0), 6);
+  EXPECT_EQ(PageGetObjectAttribute(added, 844, 0), 1);
+  PAGEHANDLE legend = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+  PageSetObjectAttribute(legend, 1312, g1);
+  EXPECT_EQ(PageGetGraphAttribute(g1, 595, 0), static_cast<PAGEVALUE>(legend));
+  EXPECT_EQ(PageGetGraphAttribute(g1, 596, 1), 0);
+  RECT r{-100, 100, 100, -100};
+  PageSetObjectAttribute(legend, 11, P(&r));
+  LONG in[2] = {50, -50}, out[2] = {150, 0};
+  EXPECT_EQ(PageGetObjectAttribute(legend, 12, P(in)), 1);
+  EXPECT_EQ(PageGetObjectAttribute(legend, 12, P(out)), 0);
+  PAGEHANDLE group = PageCreateChildObject(page_, PAGE_KIND_GROUP);
+  PAGEHANDLE member = PageCreateChildObject(group, PAGE_KIND_LINE);
+  EXPECT_EQ(PageGetObjectAttribute(group, 3083, 0), static_cast<PAGEVALUE>(member));
+  std::vector<PAGEHANDLE> members;
+  PageSetObjectAttribute(group, 29, P(&members));
+  EXPECT_EQ(PageSetObjectAttribute(group, 3081, reinterpret_cast<PAGEVALUE>(&Collect)), PAGE_OK);
+  EXPECT_EQ(members, std::vector<PAGEHANDLE>{member});
+  PageSetPageAttribute(page_, 308, 0);
+  EXPECT_GT(PageGetPageAttribute(page_, 303, 0), 0);
+  EXPECT_EQ(PageSetPageAttribute(page_, 407, 0), PAGE_OK);
+  EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 0);
+  EXPECT_EQ(PageSetObjectAttribute(g1, 522, 3), 1) << "selectors answer the previous value";
+  EXPECT_EQ(PageSetObjectAttribute(g1, 522, 6), PAGE_E_BADARG);
 }
 
 TEST(PageAttributeDoc, CommittedReferenceIsTheGeneratedOne) {

@@ -259,6 +259,30 @@ TEST_F(PageDataTest, PlotsReadTheirWorksheetColumnsSkippingTextsAndMissingValues
   EXPECT_EQ(PageReadTupleValues(plot, 4, &x), PAGE_E_BADARG);
   // The data object's extent is the worksheet's.
   EXPECT_EQ(PageGetDataAttribute(data, 3602, 0), 5);
+  // Ranges of what the plot draws.
+  double lo = 0, hi = 0;
+  PageSetObjectAttribute(plot, 788, 0);
+  EXPECT_EQ(PageGetObjectAttribute(plot, 850, P(&lo)), PAGE_OK);
+  EXPECT_EQ(PageGetObjectAttribute(plot, 851, P(&hi)), PAGE_OK);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 5);
+  PAGEHANDLE tuple = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 833, 0));
+  PageSetObjectAttribute(tuple, 2307, 2);
+  EXPECT_EQ(PageGetObjectAttribute(tuple, 2317, P(&hi)), PAGE_OK);
+  EXPECT_EQ(hi, 50);
+  // The page takes the worksheet's cells over and keeps them itself.
+  EXPECT_EQ(PageSetDataAttribute(data, 3592, 1), PAGE_E_BADARG);
+  EXPECT_EQ(PageSetDataAttribute(data, 3592, 2), PAGE_OK);
+  EXPECT_EQ(PageGetDataAttribute(data, 3584, 0), 0);
+  Put(1, 0, 99);  // the worksheet no longer matters
+  EXPECT_EQ(PageReadTupleValues(plot, 2, &y), PAGE_OK);
+  EXPECT_EQ(y, (std::vector<double>{10, 40, 50}));
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  PAGEHANDLE other = PageCreatePage();
+  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+  EXPECT_EQ(PageDumpText(other), PageDumpText(page_));
+  PageDestroyPage(other);
 }
 
 LRESULT g_answer = 0;
