@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the RTF reader, writes what it read, reads that
 // back (which must give the same text and the same bytes again), and lays
-// small documents out. Any crash, hang or sanitizer report is a fault.
+// small documents out and draws their first page. Any crash, hang or sanitizer report is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include <cairo.h>
 
 #include "engines/richtext/layout.h"
 #include "engines/richtext/rtf.h"
@@ -32,6 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Layout layout;
     layout.Update(doc);
     if (layout.PageCount() < 1) std::abort();
+    // The first page, small: pictures are decoded and drawn.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, 64.0 / 12240, 64.0 / 12240);
+    layout.DrawPage(doc, cr, 0);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
   }
   return 0;
 }
