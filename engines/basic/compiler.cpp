@@ -33,6 +33,9 @@ T SuffixType(char suffix) {
 }
 
 constexpr int kMaxNesting = 200;
+// Instruction fields are 16 bits wide: slots and counts stay well below.
+constexpr size_t kMaxLocals = 60000;
+constexpr size_t kMaxArguments = 1000;
 
 struct Var {
   int32_t slot;
@@ -308,6 +311,7 @@ class Compiler {
 
   // ---- scopes ----
   int32_t NewLocal(T type, const std::string& name = {}) {
+    if (cur_->slotTypes.size() >= kMaxLocals) Error("Too many local variables");
     cur_->slotTypes.push_back(type);
     cur_->slotNames.push_back(name);
     cur_->fixedArrays.emplace_back();
@@ -415,7 +419,7 @@ class Compiler {
             code_ = saved;
             bounds.push_back(std::move(lo));
             bounds.push_back(std::move(hi));
-            ++dims;
+            if (++dims > 60) Error("Too many dimensions");
           } while (AcceptOp(","));
           ExpectOp(")");
         }
@@ -644,7 +648,7 @@ class Compiler {
       while (!AtEos()) {
         AcceptOp("#");
         Expression();
-        ++n;
+        if (++n >= static_cast<int>(kMaxArguments)) Error("Too many arguments");
         if (!AcceptOp(",")) break;
       }
       Emit(Opc::CallB, FindBuiltin("#close"), 1, static_cast<uint16_t>(n));
@@ -859,6 +863,7 @@ class Compiler {
         Expression();
       }
       code_ = saved;
+      if (args.size() >= kMaxArguments) Error("Too many arguments");
       if (!a.name.empty() || args.empty() || args.back().name.empty()) {
         args.push_back(std::move(a));
       } else {
@@ -1330,7 +1335,7 @@ class Compiler {
         code_ = saved;
         code_->insert(code_->end(), lo.code.begin(), lo.code.end());
         code_->insert(code_->end(), hi.code.begin(), hi.code.end());
-        ++dims;
+        if (++dims > 60) Error("Too many dimensions");
       } while (AcceptOp(","));
       ExpectOp(")");
       if (AcceptKw("as")) elem = ParseType();
@@ -1674,6 +1679,7 @@ class Compiler {
       ++n;
       if (AtOp(";") || AtOp(",")) seps += Next().text;
       else seps += ' ';
+      if (n >= static_cast<int>(kMaxArguments)) Error("Too many items");
     }
     Emit(Opc::PushK, Const(Value::Utf8(seps)));
     ++n;
@@ -1721,7 +1727,7 @@ class Compiler {
       if (!IsPlainLoad(a.code)) Error("Expected: variable");
       a.code[0].op = Opc::Ref;
       code_->insert(code_->end(), a.code.begin(), a.code.end());
-      ++n;
+      if (++n >= static_cast<int>(kMaxArguments)) Error("Too many arguments");
     }
     if (n < 2) Expected("variable");
     Emit(Opc::CallB, FindBuiltin(which), 1, static_cast<uint16_t>(n));

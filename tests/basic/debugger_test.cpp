@@ -145,7 +145,14 @@ TEST(BasicDebugger, BadInputGivesClearErrors) {
   const std::string deepExpr = "Sub Main()\n  x = " + std::string(5000, '(') + "1" + std::string(5000, ')') + "\nEnd Sub\n";
   std::string deepIf = "Sub Main()\n";
   for (int k = 0; k < 1000; ++k) deepIf += "If 1 Then\n";
+  std::string manyLocals = "Sub Main()\n";
+  for (int k = 0; k < 61000; ++k) manyLocals += "Dim v" + std::to_string(k) + "\n";
+  std::string manyArgs = "Sub Main()\n  x = Array(";
+  for (int k = 0; k < 1200; ++k) manyArgs += "1, ";
+  manyArgs += "1)\nEnd Sub\n";
   const Bad cases[] = {
+      {manyLocals, "syntax 60002:11 Too many local variables"},
+      {manyArgs, "syntax 2:"},
       {std::string("Sub Main()\n  x = 1\0\nEnd Sub\n", 24), "syntax 2:8 Invalid character (NUL byte)"},
       {"Sub Main()\n  s = \"\xC3\x28\"\nEnd Sub\n", "syntax 2:8 Invalid UTF-8 text"},
       {"Sub Main()\n  s = \"\xED\xA0\x80\"\nEnd Sub\n", "syntax 2:8 Invalid UTF-8 text"},
