@@ -377,7 +377,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       return Value::Text(FormatValue(a[0], Missing(a, argc, 1) ? u"" : str(1)));
     case kString: {
       const int64_t n = Count(a[0]);
-      if (n > (1 << 28)) Fail(7);
+      if (n > (1 << 26)) Fail(7);
       const Value& c = Deref(a[1]);
       char16_t ch;
       if (c.t == T::String) {
@@ -390,7 +390,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     }
     case kSpace: {
       const int64_t n = Count(a[0]);
-      if (n > (1 << 28)) Fail(7);
+      if (n > (1 << 26)) Fail(7);
       return Value::Text(std::u16string(static_cast<size_t>(n), u' '));
     }
     case kStrComp: {

@@ -303,7 +303,7 @@ Value NewArray(T elem, const std::vector<std::pair<int32_t, int32_t>>& dims, boo
   for (auto [lo, hi] : dims) {
     if (hi < lo - 1) Fail(9);
     const size_t c = static_cast<size_t>(static_cast<int64_t>(hi) - lo + 1);
-    if (c != 0 && n > (size_t{1} << 28) / c) Fail(7);
+    if (c != 0 && n > (size_t{1} << 25) / c) Fail(7);  // 32 M elements at most
     n *= c;
   }
   Value r;
