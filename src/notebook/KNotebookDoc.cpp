@@ -9,14 +9,18 @@
 #include "platform/storage/afxfile.h"
 
 KNotebookDoc::KNotebookDoc() {
+  EnableCompoundFile(TRUE);
   m_nameCounters.fill(1);
   std::string name = NotebookString(IDS_KIND_NOTEBOOK);
   if (name.empty()) name = "Notebook";
   NewEntry(NBE_NOTEBOOK, name, this, nullptr)->InsertIntoDirectory(FALSE);
-  m_strTitle = name;
+  m_strNotebookName = name;
 }
 
-KNotebookDoc::~KNotebookDoc() { SetRootStorage(nullptr); }
+KNotebookDoc::~KNotebookDoc() {
+  if (m_lpBackupStg) m_lpBackupStg->Release();
+  SetRootStorage(nullptr);
+}
 
 void KNotebookDoc::SetRootStorage(IStorage* storage) {
   if (storage) storage->AddRef();
@@ -234,7 +238,7 @@ void KNotebookDoc::WriteRootStreams(IStorage* root) {
   WriteStream(root, kVersionStream, nullptr, &m_version);
   WriteStream(root, kNotebookInfoStream);
   WriteStream(root, kDirectoryStream);
-  if (KNBDirectoryEntry* rootEntry = FindEntry(m_strTitle); rootEntry && rootEntry->m_pSummary) {
+  if (KNBDirectoryEntry* rootEntry = FindEntry(m_strNotebookName); rootEntry && rootEntry->m_pSummary) {
     WriteStream(root, kSummaryStream, nullptr, rootEntry->m_pSummary.get());
     WriteStream(root, kSummaryPropertySetStream, nullptr, rootEntry->m_pSummary.get());
   }
@@ -342,7 +346,7 @@ void KNotebookDoc::SerializeDirectory(CArchive& ar) {
       if (type == NBE_MACRO && m_version.minor1 >= 10) ar >> entry->m_strMacroMenuText;
       KNBDirectoryEntry* e = entry.release();
       e->InsertIntoDirectory(FALSE);
-      if (type == NBE_NOTEBOOK) m_strTitle = name;
+      if (type == NBE_NOTEBOOK) m_strNotebookName = name;
       if (m_version.minor2 >= 12) ar >> e->m_strPassword;
     }
     return;
@@ -360,7 +364,7 @@ void KNotebookDoc::SerializeDirectory(CArchive& ar) {
     if (type == NBE_NOTEBOOK || type == NBE_SECTION) lastContainer = entry.get();
     if (type == NBE_NOTEBOOK) {
       lastNotebook = entry.get();
-      m_strTitle = name;
+      m_strNotebookName = name;
     }
     ar >> entry->m_strStorageName;
     if (m_version.minor >= 6) {

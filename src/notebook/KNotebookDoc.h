@@ -1,12 +1,13 @@
 // The notebook document as far as its file format goes: the format version,
 // the name counters, the directory of entries, the root storage and the
 // format identity (class id, clipboard format, user-type name), with the
-// reader and writer of the root streams.
-//
-// Opening, saving and the items of a notebook are built on top of this class.
+// reader and writer of the root streams; and the document the notebook's
+// windows work through: new, open and close, the open items, the password
+// check and every way a notebook is saved.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,12 +16,14 @@
 #include "notebook/KNBFormatVersion.h"
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNBVersionInfo.h"
+#include "platform/afx/afxole.h"
 #include "platform/core/windef.h"
 #include "platform/storage/objidl.h"
 
 class CArchive;
+class KItem;
 
-class KNotebookDoc {
+class KNotebookDoc : public COleServerDoc {
  public:
   // Stream codes of ReadStream and WriteStream.
   enum StreamCode : int {
@@ -41,7 +44,7 @@ class KNotebookDoc {
   KNotebookDoc();
   KNotebookDoc(const KNotebookDoc&) = delete;
   KNotebookDoc& operator=(const KNotebookDoc&) = delete;
-  virtual ~KNotebookDoc();
+  ~KNotebookDoc() override;
 
   // Reads a root or item stream into `object` (a KNBVersionInfo for code 1, a
   // KNBSummaryInfo for codes 3 and 7, nothing for the others). A missing
@@ -98,23 +101,122 @@ class KNotebookDoc {
 
   // The open item's own sub-storage for an entry (with a reference), or null;
   // the document of the items answers this.
-  virtual IStorage* GetOpenItemStorage(const std::string& entryName) { return nullptr; }
+  virtual IStorage* GetOpenItemStorage(const std::string& entryName);
   // The name stream code `code` has in this notebook, or empty.
   std::string StreamName(int code) const;
 
-  void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified; }
-  BOOL IsModified() const { return m_bModified; }
   IStorage* GetRootStorage() const { return m_lpRootStg; }
   // Holds a reference to the storage (null releases the current one).
   void SetRootStorage(IStorage* storage);
+
+  // --- Document life cycle -------------------------------------------------
+  BOOL OnNewDocument() override;
+  BOOL OnOpenDocument(LPCSTR path) override;
+  // Reads the root streams, takes the stored format and checks the password;
+  // a newer notebook is refused with its message (archive exception, bad
+  // schema), a refused password ends it with a generic archive exception, a
+  // damaged stream with the reader's exception.
+  void LoadFromStorage() override;
+  void DeleteContents() override;
+  void ReportSaveLoadException(LPCSTR path, const CException* e, BOOL saving, UINT defaultId) override;
+  void OnCloseDocument() override;
+  BOOL IsModified() override;
+  COleServerItem* OnGetEmbeddedItem() override { return nullptr; }
+  virtual BOOL IsResidentNotebook() const { return FALSE; }
+  virtual void SetResidentNotebook(BOOL) {}
+  virtual BOOL HasFile() const { return m_bHasFile; }
+  virtual BOOL IsSaveAsRequired() const { return m_bSaveAsRequired; }
+  virtual void SetSaveAsRequired(BOOL required) { m_bSaveAsRequired = required; }
+  virtual std::string GetSavePath() const { return m_strSavePath; }
+  virtual void SetSavePath(const std::string& path) { m_strSavePath = path; }
+  virtual std::string GetNotebookName() const { return m_strNotebookName; }
+
+  // --- Password --------------------------------------------------------------
+  // The password field holds a salted, slow hash of the password as
+  // upper-case hex text; nothing that gives the password back is stored.
+  static std::string HashPassword(const std::string& password);
+  static BOOL VerifyPassword(const std::string& stored, const std::string& typed);
+  // Sets (empty: clears) the notebook's password.
+  void SetPassword(const std::string& password);
+  // Asks for the password of `entry` (null: the notebook) until it is typed
+  // right or the prompt is cancelled; a wrong one is told with message 10.
+  BOOL CheckPassword(KNBDirectoryEntry* entry = nullptr);
+  // The password prompt: fills the typed text and answers TRUE for OK. The
+  // product layer shows its dialog; without one a password is refused.
+  std::function<BOOL(std::string& typed)> m_passwordPrompt;
+
+  // --- Entries and items -----------------------------------------------------
+  KNBDirectoryEntry* NewSection(const char* name = nullptr);
+  BOOL IsNameInUse(const std::string& name) const;
+  BOOL RenameEntry(KNBDirectoryEntry* entry, const std::string& name);
+  // Takes the entry out of the list; with destroyStorage an item entry's
+  // sub-storage goes too. The entry is returned to the caller.
+  std::unique_ptr<KNBDirectoryEntry> RemoveEntry(KNBDirectoryEntry* entry, BOOL destroyStorage);
+  // The entry's sub-storage opened for the item (a reference for the
+  // caller), or null after the open error has been reported.
+  IStorage* OpenItemStorage(const std::string& entryName);
+  IStorage* CreateItemStorage(const std::string& storageName);
+  // Creates an item by entry type: a new one, or the item of an existing
+  // entry. Kinds without an item class here answer FALSE with no item; their
+  // entries keep their sub-storages as stored.
+  virtual BOOL CreateItem(int type, const char* name, BOOL createNew, KItem** item, BOOL show);
+  // The item kinds plug in here: the factory makes the item of an entry type
+  // (with its sub-storage opened or created), or null.
+  using ItemFactory = std::function<KItem*(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show)>;
+  static void RegisterItemFactory(int type, ItemFactory factory);
+  // The entry's item opened and loaded; null when it cannot be (the item is
+  // closed again and the rest of the notebook stays as it is).
+  KItem* OpenEntryItem(KNBDirectoryEntry* entry);
+  KItem* FindItem(const std::string& name) const;
+  std::vector<KItem*> GetItems() const;
+  void OnItemDestroyed(KItem* item);
+  void SetEntryModified(KNBDirectoryEntry* entry, BOOL modified);
+  BOOL IsShown() const { return m_bShown; }
+  void SetCurrentItem(KItem* item, BOOL select);
+  KItem* GetCurrentItem() const { return m_pCurrentItem; }
+  // The entries whose sub-storage the root storage lacks.
+  std::vector<KNBDirectoryEntry*> FindMissingStorages() const;
+
+  // --- Saving ----------------------------------------------------------------
+  BOOL OnSaveDocument(LPCSTR path) override;
+  void SaveToStorage(CObject* object = nullptr) override;
+  void OnSaveEmbedding(IStorage* storage) override;
+  void CommitItems(BOOL success) override;
+  virtual void CreateBackupStorage();
+  BOOL CheckSaveTarget(const char* path);
+  BOOL FormatCanHoldPassword() const;
+  // File/Save: the current file (Save As when there is none), then the
+  // backup file when backups are on.
+  BOOL OnFileSave();
+  // Saves under a new path, which the document takes; written without the
+  // notebook password, which the document keeps.
+  BOOL SaveAs(const char* path);
+  // Writes a copy (without password); the document stays with its file.
+  BOOL SaveCopyAs(const char* path);
+  // The backup file of a notebook path: its extension replaced by ".BAK".
+  std::string BackupPath() const;
+
+  BOOL m_bHasFile = FALSE;
+  BOOL m_bLoadErrorShown = FALSE;  // the failing load has shown its own message
+  BOOL m_bSaveAsRequired = FALSE;
+  BOOL m_bHidden = FALSE;
+  BOOL m_bShown = TRUE;
+  BOOL m_bSaveAsNotCopy = FALSE;
+  BOOL m_bBackupFiles = FALSE;  // "Backup Files"/"Save"
+  std::string m_strBackupExtension = ".BAK";
+  int m_nSaveMode = 0;  // 0 normal, 1 older format, 2 copy
+  std::string m_strSavePath;
+  IStorage* m_lpSourceRootStg = nullptr;  // while a save writes elsewhere; not owned
+  IStorage* m_lpBackupStg = nullptr;      // owned
+  KItem* m_pCurrentItem = nullptr;
+  KNBDirectoryEntry* m_pCurrentEntry = nullptr;
 
   KNBVersionInfo m_version = KNBVersionInfo::Current();
   WORD m_nCounterCount = kCounterCount;
   std::array<WORD, kCounterCount> m_nameCounters;
   std::vector<std::unique_ptr<KNBDirectoryEntry>> m_directory;
-  std::string m_strTitle;  // the notebook's name, equal to the root entry's
+  std::string m_strNotebookName;  // equal to the root entry's name
   BOOL m_bPartialSave = FALSE;
-  BOOL m_bModified = FALSE;
   CLSID m_classId{};
   // The class id of the server factory the document is registered with, when
   // it is registered with one.
@@ -131,7 +233,6 @@ class KNotebookDoc {
   template <typename Fn>
   void WriteStreamWith(IStorage* storage, int code, const char* name, bool commit, Fn&& serialize);
 
-  IStorage* m_lpRootStg = nullptr;
   // Set while WriteRootStreams writes: the stream writer leaves the commit to it.
   BOOL m_bDeferCommit = FALSE;
 };

@@ -94,7 +94,7 @@ TEST(NotebookFileFormat, DirectoryRoundTripsWithLevelsFlagsMacrosAndPassword) {
   EXPECT_EQ(back.GetNotebookPassword(), "scrambled");
   EXPECT_EQ(back.m_nameCounters[NBE_WORKSHEET], 2);
   EXPECT_EQ(back.m_nameCounters[NBE_MACRO], 7);
-  EXPECT_EQ(back.m_strTitle, "Notebook");
+  EXPECT_EQ(back.m_strNotebookName, "Notebook");
 }
 
 TEST(NotebookFileFormat, LayoutFollowsTheFormatRevision) {
@@ -155,7 +155,7 @@ TEST(NotebookFileFormat, ReadsTheOldestLayout) {
   EXPECT_EQ(doc.m_nameCounters[NBE_EXCEL_WORKSHEET], 6);
   EXPECT_EQ(doc.m_nameCounters[NBE_MACRO], 1);
   EXPECT_EQ(Names(doc), (std::vector<std::string>{"Old Book", "S1", "W1", "S2", "G1"}));
-  EXPECT_EQ(doc.m_strTitle, "Old Book");
+  EXPECT_EQ(doc.m_strNotebookName, "Old Book");
   EXPECT_EQ(doc.FindEntry("S2")->m_pParent, doc.FindEntry("Old Book"));
   EXPECT_EQ(doc.FindEntry("G1")->m_pParent, doc.FindEntry("S2"));
   EXPECT_EQ(doc.FindEntry("G1")->m_nLevel, 2);

@@ -1,0 +1,359 @@
+// The notebook document's life: new, open, the password check, close, and
+// the entries and open items.
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "foundation/Utilities.h"
+#include "notebook/KItem.h"
+#include "notebook/KNotebookDoc.h"
+#include "notebook/NotebookStrings.h"
+#include "platform/core/afxexcept.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+std::map<int, KNotebookDoc::ItemFactory>& Factories() {
+  static std::map<int, KNotebookDoc::ItemFactory> factories;
+  return factories;
+}
+
+std::string ToHex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+bool FromHex(const std::string& hex, std::string& out) {
+  if (hex.size() % 2) return false;
+  out.clear();
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return true;
+}
+
+// The hashes this program writes start with the algorithm's name.
+const std::string kHashPrefix = ToHex(crypto_pwhash_STRPREFIX);
+
+}  // namespace
+
+void KNotebookDoc::RegisterItemFactory(int type, ItemFactory factory) { Factories()[type] = std::move(factory); }
+
+// ---------------------------------------------------------------------------
+// New, open, close
+
+BOOL KNotebookDoc::OnNewDocument() {
+  if (!COleServerDoc::OnNewDocument()) return FALSE;
+  ApplyCurrentFormat();
+  return TRUE;
+}
+
+void KNotebookDoc::ReportSaveLoadException(LPCSTR path, const CException* e, BOOL saving, UINT defaultId) {
+  // A load that has told the user why it failed says nothing more.
+  if (m_bLoadErrorShown) {
+    m_bLoadErrorShown = FALSE;
+    return;
+  }
+  COleServerDoc::ReportSaveLoadException(path, e, saving, defaultId);
+}
+
+BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {
+  if (path) m_strSavePath = path;
+  m_bLoadErrorShown = FALSE;
+  if (!path || !IsNotebookFile(path)) {
+    // Foreign files are read through the import filters; a resident notebook
+    // must be a notebook.
+    if (IsResidentNotebook()) {
+      AfxMessageBox(NotebookString(IDS_INVALID_TEMPLATE).c_str(), MB_OK);
+    } else {
+      CArchiveException e(CArchiveException::badClass, path ? path : "");
+      COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
+    }
+    return FALSE;
+  }
+  m_bHasFile = TRUE;
+  if (!COleServerDoc::OnOpenDocument(path)) {
+    m_bHasFile = FALSE;
+    return FALSE;
+  }
+  m_bSaveAsRequired = FALSE;
+  // Entries whose sub-storage is gone are reported once; the rest of the
+  // notebook opens and the entries are kept as they are.
+  for (KNBDirectoryEntry* entry : FindMissingStorages()) {
+    entry->m_bStorageValid = false;
+    entry->ReportOpenError();
+  }
+  CreateBackupStorage();
+  return TRUE;
+}
+
+void KNotebookDoc::LoadFromStorage() {
+  KNBVersionInfo version;
+  ReadStream(m_lpRootStg, kVersionStream, nullptr, &version);
+  if (version.minor1 > KNBVersionInfo::kNewestReadable) {
+    AfxMessageBox(NotebookString(IDS_NEWER_NOTEBOOK).c_str(), MB_OK);
+    m_bLoadErrorShown = TRUE;
+    AfxThrowArchiveException(CArchiveException::badSchema);
+  }
+  ReadRootStreams(m_lpRootStg);
+  ApplyFormatVersion(m_version);
+  if (!CheckPassword(nullptr)) {
+    m_bLoadErrorShown = TRUE;
+    AfxThrowArchiveException(CArchiveException::genericException);
+  }
+}
+
+void KNotebookDoc::DeleteContents() {
+  for (KItem* item : GetItems()) item->Close(FALSE);
+  m_pCurrentItem = nullptr;
+  m_pCurrentEntry = nullptr;
+  m_directory.clear();
+  std::string name = NotebookString(IDS_KIND_NOTEBOOK);
+  if (name.empty()) name = "Notebook";
+  NewEntry(NBE_NOTEBOOK, name, this, nullptr)->InsertIntoDirectory(FALSE);
+  m_strNotebookName = name;
+  m_version = KNBVersionInfo::Current();
+  m_nCounterCount = kCounterCount;
+  m_nameCounters.fill(1);
+}
+
+void KNotebookDoc::OnCloseDocument() {
+  for (KItem* item : GetItems()) item->Close(FALSE);
+  if (m_lpBackupStg) m_lpBackupStg->Release();
+  m_lpBackupStg = nullptr;
+  COleServerDoc::OnCloseDocument();
+}
+
+BOOL KNotebookDoc::IsModified() {
+  if (m_bModified) return TRUE;
+  for (KItem* item : GetItems())
+    if (item->IsModified()) return TRUE;
+  return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Password
+
+std::string KNotebookDoc::HashPassword(const std::string& password) {
+  if (sodium_init() < 0) AfxThrowUserException();
+  char hashed[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(hashed, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    AfxThrowUserException();
+  return ToHex(hashed);
+}
+
+BOOL KNotebookDoc::VerifyPassword(const std::string& stored, const std::string& typed) {
+  if (stored.empty()) return TRUE;
+  if (sodium_init() < 0) return FALSE;
+  std::string text;
+  if (stored.compare(0, kHashPrefix.size(), kHashPrefix) == 0) {
+    if (!FromHex(stored, text) || text.size() >= crypto_pwhash_STRBYTES) return FALSE;
+    return crypto_pwhash_str_verify(text.c_str(), typed.data(), typed.size()) == 0;
+  }
+  // A notebook written before passwords were hashed holds the scrambled
+  // form; it is checked as such (and hashed when the notebook is saved).
+  char buffer[256] = {};
+  std::strncpy(buffer, stored.c_str(), sizeof buffer - 1);
+  int length = UnscramblePassword(buffer, sizeof buffer);
+  BOOL match = length >= 0 && std::string(buffer, static_cast<size_t>(length)) == typed;
+  sodium_memzero(buffer, sizeof buffer);
+  return match;
+}
+
+void KNotebookDoc::SetPassword(const std::string& password) {
+  SetNotebookPassword(password.empty() ? std::string() : HashPassword(password));
+  SetModifiedFlag(TRUE);
+}
+
+BOOL KNotebookDoc::CheckPassword(KNBDirectoryEntry* entry) {
+  if (!entry) entry = GetRootEntry();
+  if (!entry) return FALSE;
+  if (entry->m_strPassword.empty()) return TRUE;
+  std::string typed;
+  while (m_passwordPrompt && m_passwordPrompt(typed)) {
+    BOOL match = VerifyPassword(entry->m_strPassword, typed);
+    bool scrambled = entry->m_strPassword.compare(0, kHashPrefix.size(), kHashPrefix) != 0;
+    if (match && scrambled) entry->m_strPassword = HashPassword(typed);
+    sodium_memzero(typed.data(), typed.size());
+    if (match) return TRUE;
+    AfxMessageBox(NotebookString(IDS_WRONG_PASSWORD).c_str(), MB_OK);
+  }
+  return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+KNBDirectoryEntry* KNotebookDoc::NewSection(const char* name) {
+  std::string chosen;
+  if (name) {
+    chosen = name;
+  } else {
+    std::string kind = NotebookString(IDS_KIND_SECTION);
+    for (int i = 1;; ++i) {
+      if (i == m_nameCounters[NBE_SECTION]) ++m_nameCounters[NBE_SECTION];
+      chosen = kind + " " + std::to_string(i);
+      if (!IsNameInUse(chosen)) break;
+    }
+  }
+  KNBDirectoryEntry* entry = NewEntry(NBE_SECTION, chosen, this, GetRootEntry());
+  entry->InsertIntoDirectory(TRUE);
+  SetModifiedFlag(TRUE);
+  return entry;
+}
+
+BOOL KNotebookDoc::IsNameInUse(const std::string& name) const {
+  const std::string storage = name + "KNB";
+  return std::any_of(m_directory.begin(), m_directory.end(),
+                     [&](const auto& e) { return e->m_strName == name || e->m_strStorageName == storage; });
+}
+
+BOOL KNotebookDoc::RenameEntry(KNBDirectoryEntry* entry, const std::string& name) {
+  if (!entry || name.empty() || IsNameInUse(name)) return FALSE;
+  if (entry->IsItem())
+    if (KItem* item = FindItem(entry->m_strName)) item->Rename(name);
+  if (entry->IsNotebook()) m_strNotebookName = name;
+  entry->m_strName = name;
+  SetEntryModified(entry, TRUE);
+  SetModifiedFlag(TRUE);
+  return TRUE;
+}
+
+std::unique_ptr<KNBDirectoryEntry> KNotebookDoc::RemoveEntry(KNBDirectoryEntry* entry, BOOL destroyStorage) {
+  std::unique_ptr<KNBDirectoryEntry> out = RemoveEntry(entry);
+  if (!out) return nullptr;
+  if (m_bHasFile) SetModifiedFlag(TRUE);
+  if (destroyStorage && out->IsItem() && m_lpRootStg) {
+    std::u16string name = vennora::storage::Widen(out->m_strStorageName);
+    m_lpRootStg->DestroyElement(name.c_str());
+  }
+  return out;
+}
+
+void KNotebookDoc::SetEntryModified(KNBDirectoryEntry* entry, BOOL modified) {
+  if (!entry) return;
+  if (modified) {
+    entry->m_wFlags |= NBF_MODIFIED;
+  } else {
+    entry->m_wFlags &= static_cast<WORD>(~NBF_MODIFIED);
+  }
+}
+
+std::vector<KNBDirectoryEntry*> KNotebookDoc::FindMissingStorages() const {
+  std::vector<KNBDirectoryEntry*> missing;
+  if (!m_lpRootStg) return missing;
+  for (const auto& e : m_directory) {
+    if (!e->IsItem()) continue;
+    std::u16string name = vennora::storage::Widen(e->m_strStorageName);
+    IStorage* stg = nullptr;
+    if (FAILED(m_lpRootStg->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &stg))) {
+      missing.push_back(e.get());
+      continue;
+    }
+    stg->Release();
+  }
+  return missing;
+}
+
+// ---------------------------------------------------------------------------
+// Items
+
+IStorage* KNotebookDoc::OpenItemStorage(const std::string& entryName) {
+  KNBDirectoryEntry* entry = FindEntry(entryName);
+  if (!entry || !m_lpRootStg) return nullptr;
+  std::u16string name = vennora::storage::Widen(entry->m_strStorageName);
+  IStorage* stg = nullptr;
+  HRESULT hr = m_lpRootStg->OpenStorage(name.c_str(), nullptr, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                        nullptr, 0, &stg);
+  if (FAILED(hr)) {
+    std::string text = m_strNotebookName + " - " + entryName + "\n" + NotebookString(IDS_NO_ITEM_SUBSTORAGE);
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return nullptr;
+  }
+  return stg;
+}
+
+IStorage* KNotebookDoc::CreateItemStorage(const std::string& storageName) {
+  if (!m_lpRootStg) return nullptr;
+  std::u16string name = vennora::storage::Widen(storageName);
+  IStorage* stg = nullptr;
+  HRESULT hr = m_lpRootStg->CreateStorage(
+      name.c_str(), STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, 0, &stg);
+  if (FAILED(hr)) {
+    AfxMessageBox("Internal error.", MB_OK | MB_ICONSTOP);
+    return nullptr;
+  }
+  return stg;
+}
+
+IStorage* KNotebookDoc::GetOpenItemStorage(const std::string& entryName) {
+  KItem* item = FindItem(entryName);
+  IStorage* stg = item ? item->GetStorage() : nullptr;
+  if (stg) stg->AddRef();
+  return stg;
+}
+
+BOOL KNotebookDoc::CreateItem(int type, const char* name, BOOL createNew, KItem** item, BOOL show) {
+  if (item) *item = nullptr;
+  auto it = Factories().find(type);
+  if (it == Factories().end()) return FALSE;
+  KItem* made = it->second(this, name, createNew, show);
+  if (item) *item = made;
+  return made && made->GetStorage();
+}
+
+KItem* KNotebookDoc::OpenEntryItem(KNBDirectoryEntry* entry) {
+  if (!entry || !entry->IsItem()) return nullptr;
+  if (KItem* open = FindItem(entry->m_strName)) return open;
+  KItem* item = nullptr;
+  if (!CreateItem(entry->m_nType, entry->m_strName.c_str(), FALSE, &item, m_bShown)) {
+    if (item) item->Close(FALSE);
+    return nullptr;
+  }
+  if (!item->LoadFromStorage()) {
+    item->Close(FALSE);
+    return nullptr;
+  }
+  entry->m_wFlags |= NBF_OPEN;
+  return item;
+}
+
+std::vector<KItem*> KNotebookDoc::GetItems() const {
+  std::vector<KItem*> items;
+  for (POSITION pos = GetStartPosition(); pos;)
+    if (KItem* item = dynamic_cast<KItem*>(GetNextItem(pos))) items.push_back(item);
+  return items;
+}
+
+KItem* KNotebookDoc::FindItem(const std::string& name) const {
+  for (KItem* item : GetItems())
+    if (item->GetName() == name) return item;
+  return nullptr;
+}
+
+void KNotebookDoc::OnItemDestroyed(KItem* item) {
+  if (m_pCurrentItem == item) m_pCurrentItem = nullptr;
+  if (KNBDirectoryEntry* entry = FindEntry(item->GetName()))
+    entry->m_wFlags &= static_cast<WORD>(~NBF_OPEN);
+}
+
+void KNotebookDoc::SetCurrentItem(KItem* item, BOOL) {
+  m_pCurrentItem = item;
+  m_pCurrentEntry = item ? FindEntry(item->GetName()) : nullptr;
+}

@@ -1,0 +1,215 @@
+// Every way a notebook is written: the document save (same file or a new
+// one), Save As, Save Copy As, saving as an embedding, and the backup file.
+// The root storage is transacted: its commit writes a new file and renames
+// it over the old one, so a save that fails or is killed leaves the previous
+// notebook as it was.
+#include <strings.h>
+
+#include "notebook/KItem.h"
+#include "notebook/KNotebookDoc.h"
+#include "notebook/NotebookStrings.h"
+#include "platform/core/afxexcept.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+constexpr DWORD kNewFileMode = STGM_READWRITE | STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_CREATE;
+
+// Sets a value for the length of a scope and puts the old one back.
+template <typename T>
+struct Held {
+  T& ref;
+  T was;
+  Held(T& r, T value) : ref(r), was(r) { ref = value; }
+  ~Held() { ref = was; }
+};
+
+}  // namespace
+
+BOOL KNotebookDoc::CheckSaveTarget(const char* path) {
+  if ((m_nSaveMode == 1 || m_nSaveMode == 2) && path && !m_strPathName.IsEmpty() &&
+      strcasecmp(path, m_strPathName.GetString()) == 0) {
+    std::string text = NotebookString(IDS_OPEN_FILE_OPERATION);
+    text.replace(text.find("%1"), 2, path);
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL KNotebookDoc::FormatCanHoldPassword() const {
+  return m_version.minor2 >= 12 || GetNotebookPassword().empty();
+}
+
+BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
+  if (!CheckSaveTarget(path)) return FALSE;
+  if (path) m_strSavePath = path;
+  const bool recorded = !m_lpSourceRootStg;
+  if (recorded) m_lpSourceRootStg = m_lpRootStg;
+  // A format without a password field would drop the password: such a
+  // notebook is written in the current format.
+  if (!FormatCanHoldPassword()) {
+    m_version = KNBVersionInfo::Current();
+    ApplyCurrentFormat();
+  }
+  BOOL ok = COleServerDoc::OnSaveDocument(path);
+  if (path)
+    for (KItem* item : GetItems()) item->SaveCompleted(ok && m_bSaveAsNotCopy);
+  if (recorded) m_lpSourceRootStg = nullptr;
+  return ok;
+}
+
+void KNotebookDoc::SaveToStorage(CObject*) {
+  std::vector<WORD> flags;
+  for (const auto& e : m_directory) flags.push_back(e->m_wFlags);
+  const KNBVersionInfo version = m_version;
+  try {
+    CommitItems(TRUE);
+    WriteRootStreams(m_lpRootStg);
+    m_bHasFile = TRUE;
+    m_bSaveAsRequired = FALSE;
+    if (m_nSaveMode == 0) SetModifiedFlag(FALSE);
+  } catch (...) {
+    for (size_t i = 0; i < flags.size() && i < m_directory.size(); ++i) m_directory[i]->m_wFlags = flags[i];
+    for (KItem* item : GetItems()) item->SaveCompleted(FALSE);
+    throw;
+  }
+  m_bSaveAsNotCopy = m_bRemember && !m_bSameAsLoad;
+  if (m_nSaveMode != 0) {
+    // A copy leaves the document's own entries as they were.
+    for (size_t i = 0; i < flags.size() && i < m_directory.size(); ++i)
+      if (flags[i] & NBF_MODIFIED) m_directory[i]->m_wFlags |= NBF_MODIFIED;
+  }
+  if (!m_bRemember) m_version = version;
+}
+
+void KNotebookDoc::CommitItems(BOOL success) {
+  if (!success) {
+    for (KItem* item : GetItems()) item->SaveCompleted(FALSE);
+    return;
+  }
+  // A new file gets everything of the source first: items that are not
+  // open (and kinds this program cannot open) reach it unchanged.
+  if (!m_bSameAsLoad && m_lpSourceRootStg && m_lpRootStg != m_lpSourceRootStg) {
+    HRESULT hr = m_lpSourceRootStg->CopyTo(0, nullptr, nullptr, m_lpRootStg);
+    if (FAILED(hr)) AfxThrowOleException(hr);
+  }
+  for (const auto& e : m_directory) {
+    if (m_bPartialSave && e->IsItem() && !e->m_bSelectedForPartialSave) {
+      std::u16string name = vennora::storage::Widen(e->m_strStorageName);
+      m_lpRootStg->DestroyElement(name.c_str());
+      continue;
+    }
+    if (e->IsItem()) {
+      if (KItem* item = FindItem(e->m_strName)) {
+        e->m_wFlags |= NBF_OPEN;
+        if (item->IsFrameIconic()) {
+          e->m_wFlags |= NBF_MINIMIZED;
+        } else {
+          e->m_wFlags &= static_cast<WORD>(~NBF_MINIMIZED);
+        }
+        if (item->IsModified() || item->m_bNeverSaved || !m_bSameAsLoad)
+          item->SaveWithVersion(m_lpRootStg, m_bRemember, m_bSameAsLoad);
+      } else {
+        e->m_wFlags &= static_cast<WORD>(~NBF_OPEN);
+      }
+    }
+    SetEntryModified(e.get(), FALSE);
+  }
+}
+
+void KNotebookDoc::OnSaveEmbedding(IStorage* storage) {
+  const bool recorded = !m_lpSourceRootStg;
+  if (recorded) m_lpSourceRootStg = m_lpRootStg;
+  Held<BOOL> same(m_bSameAsLoad, storage == m_lpRootStg);
+  try {
+    COleServerDoc::OnSaveEmbedding(storage);
+  } catch (...) {
+    if (recorded) m_lpSourceRootStg = nullptr;
+    throw;
+  }
+  if (recorded) m_lpSourceRootStg = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// File commands
+
+std::string KNotebookDoc::BackupPath() const {
+  std::string path = m_strPathName.GetString();
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.erase(dot);
+  return path + m_strBackupExtension;
+}
+
+void KNotebookDoc::CreateBackupStorage() {
+  if (!m_bBackupFiles || !m_lpRootStg) return;
+  IStorage* backup = nullptr;
+  if (FAILED(StgCreateDocfile(nullptr, kNewFileMode | STGM_DELETEONRELEASE, 0, &backup))) return;
+  if (FAILED(m_lpRootStg->CopyTo(0, nullptr, nullptr, backup))) {
+    backup->Release();
+    return;
+  }
+  if (m_lpBackupStg) m_lpBackupStg->Release();
+  m_lpBackupStg = backup;
+}
+
+BOOL KNotebookDoc::OnFileSave() {
+  if (m_bSaveAsRequired) SetModifiedFlag(TRUE);
+  if (CWinApp* app = AfxGetApp()) {
+    m_bBackupFiles = app->GetProfileInt("Backup Files", "Save", 0) != 0;
+    m_strBackupExtension = app->GetProfileString("Backup Files", "Extension", ".BAK").GetString();
+  }
+  if (!m_bHasFile || m_bSaveAsRequired || m_strPathName.IsEmpty()) return SaveAs(nullptr);
+  if (!DoSave(m_strPathName.GetString())) return FALSE;
+  if (m_bBackupFiles && m_lpBackupStg) {
+    // The backup file is written as a new file renamed over the old one:
+    // the old backup stays whole until the new one is complete. Best effort.
+    std::u16string name = vennora::storage::Widen(BackupPath());
+    IStorage* file = nullptr;
+    if (SUCCEEDED(StgCreateDocfile(name.c_str(), kNewFileMode, 0, &file))) {
+      if (SUCCEEDED(m_lpBackupStg->CopyTo(0, nullptr, nullptr, file))) file->Commit(STGC_DEFAULT);
+      file->Release();
+    }
+  }
+  if (m_lpBackupStg) m_lpBackupStg->Release();
+  m_lpBackupStg = nullptr;
+  CreateBackupStorage();
+  return TRUE;
+}
+
+BOOL KNotebookDoc::SaveAs(const char* path) {
+  const CString title = m_strTitle, pathName = m_strPathName;
+  if (m_bSaveAsRequired) {
+    std::string t = m_strTitle.GetString();
+    if (size_t dot = t.find('.'); dot != std::string::npos) t.erase(dot);
+    m_strTitle = t.c_str();
+    m_strPathName.Empty();
+  }
+  BOOL ok;
+  {
+    Held<std::string> password(GetRootEntry()->m_strPassword, std::string());
+    ok = DoSave(path, TRUE);
+  }
+  if (!ok) {
+    m_strTitle = title;
+    m_strPathName = pathName;
+    return FALSE;
+  }
+  if (m_lpBackupStg) m_lpBackupStg->Release();
+  m_lpBackupStg = nullptr;
+  CreateBackupStorage();
+  return TRUE;
+}
+
+BOOL KNotebookDoc::SaveCopyAs(const char* path) {
+  if (!path) return FALSE;
+  Held<int> mode(m_nSaveMode, 2);
+  Held<BOOL> remember(m_bRemember, FALSE);
+  Held<IStorage*> source(m_lpSourceRootStg, m_lpRootStg);
+  Held<std::string> password(GetRootEntry()->m_strPassword, std::string());
+  const BOOL modified = m_bModified;
+  BOOL ok = OnSaveDocument(path);
+  m_bModified = modified;
+  return ok;
+}
