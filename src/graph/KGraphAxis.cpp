@@ -60,7 +60,7 @@ LONG KGraphAxis::SetRange(double min, double max, BOOL nice) {
   LONG st = SetAttribute(1030, reinterpret_cast<PAGEVALUE>(&min));
   if (st == PAGE_OK) st = SetAttribute(1031, reinterpret_cast<PAGEVALUE>(&max));
   if (st == PAGE_OK) st = SetAutoRange(FALSE);
-  if (st == PAGE_OK && nice) st = SetTickStep(step);
+  if (st == PAGE_OK && nice && step > 0) st = SetTickStep(step);
   return st;
 }
 
@@ -87,6 +87,12 @@ void Widen(double& lo, double& hi, double s) {
 
 void KGraphAxis::NiceRange(double* lo, double* hi, double* step) {
   double L = *lo, H = *hi;
+  // Ends that are not numbers, or so far apart that the widened range
+  // overflows, are left as they are, without a step.
+  if (!std::isfinite(L) || !std::isfinite(H) || !std::isfinite((H - L) * 1.1)) {
+    *step = 0;
+    return;
+  }
   const double L0 = L, H0 = H;
   const bool A = L0 >= 0, B = H0 <= 0;
   if (AreNearlyEqual(L, H)) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +327,12 @@ TEST_F(GraphTest, AxisRanges) {
     EXPECT_DOUBLE_EQ(lo, c.wantLo) << c.lo << " to " << c.hi;
     EXPECT_DOUBLE_EQ(hi, c.wantHi) << c.lo << " to " << c.hi;
     EXPECT_DOUBLE_EQ(step, c.step) << c.lo << " to " << c.hi;
+  }
+  // Ends that are no numbers, or too far apart, stay as they are.
+  for (double bad : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e308}) {
+    double lo = -bad, hi = bad, step = 5;
+    KGraphAxis::NiceRange(&lo, &hi, &step);
+    EXPECT_EQ(step, 0) << bad;
   }
   KCommonGraph graph(*page_, 1, 1, 2);
   KGraphAxis& axis = graph.GetCurrentAxis();
