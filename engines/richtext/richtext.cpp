@@ -117,7 +117,14 @@ void InsertAny(Window& win, std::string_view text) {
       end.id = part.NewId();
       part.paras.push_back(std::move(end));
     }
+    // Into an empty document, the text brings its page (a new report takes
+    // the margins of the text written into it).
+    bool empty = win.ed.doc.Length() == 0;
     win.ed.InsertDocument(part);
+    if (empty) {
+      win.ed.doc.defaultTab = part.defaultTab;
+      win.ed.SetPage(part.page);
+    }
   } else {
     win.ed.InsertText(richtext::FromUtf8(text));
   }

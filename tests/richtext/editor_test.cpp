@@ -453,6 +453,35 @@ TEST_F(EditorWindow, PaintsItsPagesOnWmPaint) {
   EXPECT_GT(dark, 100);
 }
 
+TEST_F(EditorWindow, RegressionReportFragments) {
+  // The pieces the regression report is built of: a paragraph break that
+  // resets the paragraph, left stops for headings, decimal stops for rows.
+  const char* par = "\n\\par\\pard\\fs20 ";
+  std::string rtf = std::string("{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fnil Symbol;}}") +
+                    "{\\stylesheet{\\s0\\f0\\fs20 Normal;}}\\paperw12240\\paperh15840" +
+                    "\\margl1440\\margt1440\\margr720\\margb1440 \\fs20 Nonlinear Regression" + par + par +
+                    "\\tx1080\\tx2160\\tx3600\\tx5040\\tx6480\\tx7920 \\b  \\tab Coefficient\\tab Std. Error\\tab " +
+                    par + "\\b0 \\tqdec\\tx1080\\tqdec\\tx2160\\tqdec\\tx3600\\tqdec\\tx5040\\tqdec\\tx6480" +
+                    "\\tqdec\\tx7920 a\\tab 1.2345\\tab 0.0123\\tab " + par + "}";
+  Load(std::string(1, '\r'));
+  EXPECT_TRUE(RtInsertTextAt(w_, rtf.c_str(), -1, -2, -1, 1));
+  const Document& d = RtEditorOf(w_)->doc;
+  ASSERT_GE(d.paras.size(), 5u);
+  EXPECT_EQ(ToUtf8(d.paras[0].text), "Nonlinear Regression");
+  EXPECT_EQ(d.Format(d.paras[0].FormatAt(0)).twips, 200);
+  EXPECT_EQ(d.page.marginR, 720);
+  const Paragraph& head = d.paras[2];
+  EXPECT_EQ(ToUtf8(head.text), " \tCoefficient\tStd. Error\t");
+  EXPECT_TRUE(d.Format(head.FormatAt(2)).bold);
+  ASSERT_EQ(head.format.tabs.size(), 6u);
+  EXPECT_EQ(head.format.tabs[0].kind, TabKind::Left);
+  const Paragraph& row = d.paras[3];
+  EXPECT_EQ(ToUtf8(row.text), "a\t1.2345\t0.0123\t");
+  EXPECT_FALSE(d.Format(row.FormatAt(0)).bold);
+  ASSERT_EQ(row.format.tabs.size(), 6u);
+  EXPECT_EQ(row.format.tabs[5], (TabStop{7920, TabKind::Decimal}));
+}
+
 TEST_F(EditorWindow, MessagesGoToTheCallback) {
   static std::string caption, text;
   RtSetCallback(w_, [](HWND, int request, LPARAM, void* block) -> LRESULT {
