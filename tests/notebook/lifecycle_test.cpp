@@ -1,0 +1,295 @@
+// The notebook document's life: new, save, open, rename, save as, copies,
+// the backup file, passwords, items, and what bad input does. Each file the
+// steps leave has a FILE.tree beside it listing every storage and stream it
+// must hold, which check_tree.py compares with what olefile lists.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "notebook/KItem.h"
+#include "notebook/NotebookStrings.h"
+#include "notebook_test_util.h"
+#include "platform/core/uidriver.h"
+
+namespace {
+
+using namespace notebook_test;
+// One storage reference, released at the end of its scope.
+struct StorageRef {
+  IStorage* p = nullptr;
+  ~StorageRef() {
+    if (p) p->Release();
+  }
+};
+namespace fs = std::filesystem;
+
+std::string Path(const std::string& name) { return TempDir() + "/" + name; }
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::set<std::string> kRootStreams = {"KNBVersion", "KNBNotebookInfo", "KNBDirectory",
+                                            "KNBSummaryInformation", "\\x05SummaryInformation"};
+
+std::set<std::string> ItemTree(const std::string& storage) {
+  return {storage, storage + "/KNBVersion", storage + "/KNBSummaryInformation", storage + "/KNBContents"};
+}
+
+// Writes the FILE.tree the olefile check compares with.
+void ExpectTree(const std::string& path, const std::set<std::string>& items) {
+  std::set<std::string> all = kRootStreams;
+  all.insert(items.begin(), items.end());
+  std::ofstream out(path + ".tree");
+  for (const std::string& name : all) out << name << "\n";
+}
+
+std::string Contents(const std::string& path, const std::string& storage) {
+  StorageRef root;
+  EXPECT_EQ(StgOpenStorage(W(path).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root.p), S_OK);
+  StorageRef sub;
+  if (!root.p || FAILED(root.p->OpenStorage(W(storage).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                            &sub.p)))
+    return "<missing>";
+  return ReadStream(sub.p, "KNBContents");
+}
+
+const std::string kWorksheetBytes = Pattern(5000, 7);
+
+// A worksheet entry with its sub-storage as the worksheet writes it; the
+// document has no worksheet item of its own and keeps it as stored.
+KNBDirectoryEntry* AddStoredWorksheet(KNotebookDoc& doc, KNBDirectoryEntry* section, const std::string& name) {
+  auto* entry = new KNBDirectoryEntry(NBE_WORKSHEET, name, &doc, section);
+  entry->m_strStorageName = name + "KNB";
+  entry->InsertIntoDirectory(FALSE);
+  StorageRef stg{doc.CreateItemStorage(entry->m_strStorageName)};
+  EXPECT_TRUE(stg.p);
+  KNBVersionInfo version(9, 9, 10, 10);
+  doc.WriteStream(stg.p, KNotebookDoc::kVersionStream, nullptr, &version);
+  doc.WriteStream(stg.p, KNotebookDoc::kSummaryStream, nullptr, entry->m_pSummary.get());
+  WriteStream(stg.p, "KNBContents", kWorksheetBytes);
+  EXPECT_EQ(stg.p->Commit(STGC_DEFAULT), S_OK);
+  return entry;
+}
+
+std::vector<std::string> EntryNames(const KNotebookDoc& doc) {
+  std::vector<std::string> out;
+  for (const auto& e : doc.m_directory) out.push_back(e->m_strName + "|" + e->m_strStorageName);
+  return out;
+}
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+
+  // A saved notebook: Section 1 holding worksheet Data 1, and Section 2.
+  void MakeNotebook(const std::string& path) {
+    fs::remove(path);
+    KNotebookDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    KNBDirectoryEntry* section = doc.NewSection();
+    AddStoredWorksheet(doc, section, "Data 1");
+    doc.NewSection();
+    ASSERT_TRUE(doc.SaveAs(path.c_str()));
+  }
+};
+
+TEST_F(LifecycleTest, CreateSaveReopenRenameSaveAs) {
+  const std::string first = Path("life.KNB"), second = Path("life2.KNB"), copy = Path("life-copy.KNB");
+  MakeNotebook(first);
+  ExpectTree(first + ".step1", ItemTree("Data 1KNB"));
+  fs::copy_file(first, first + ".step1", fs::copy_options::overwrite_existing);
+
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(first.c_str()));
+  doc.SetPathName(first.c_str(), FALSE);
+  EXPECT_EQ(EntryNames(doc), (std::vector<std::string>{"Notebook|Notebook", "Section 1|Section 1",
+                                                       "Data 1|Data 1KNB", "Section 2|Section 2"}));
+  EXPECT_EQ(doc.m_directory[2]->m_nLevel, 2);
+  EXPECT_FALSE(doc.IsModified());
+
+  // A rename keeps the storage name; Save writes the same file.
+  ASSERT_TRUE(doc.RenameEntry(doc.FindEntry("Data 1"), "Results"));
+  EXPECT_FALSE(doc.RenameEntry(doc.FindEntry("Results"), "Section 2"));
+  EXPECT_TRUE(doc.IsNameInUse("Data 1"));  // by its storage name
+  ASSERT_TRUE(doc.OnFileSave());
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(Contents(first, "Data 1KNB"), kWorksheetBytes);
+
+  ASSERT_TRUE(doc.SaveAs(second.c_str()));
+  EXPECT_EQ(std::string(doc.GetPathName()), second);
+  ASSERT_TRUE(doc.SaveCopyAs(copy.c_str()));
+  EXPECT_EQ(std::string(doc.GetPathName()), second);
+  // A copy onto the open file is refused.
+  EXPECT_FALSE(doc.SaveCopyAs(second.c_str()));
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_NE(ui_.boxes().back().text.find("is currently open"), std::string::npos);
+
+  for (const std::string& path : {first, second, copy}) {
+    KNotebookDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path.c_str())) << path;
+    EXPECT_EQ(EntryNames(back), (std::vector<std::string>{"Notebook|Notebook", "Section 1|Section 1",
+                                                          "Results|Data 1KNB", "Section 2|Section 2"}));
+    EXPECT_EQ(Contents(path, "Data 1KNB"), kWorksheetBytes) << path;
+    ExpectTree(path, ItemTree("Data 1KNB"));
+  }
+}
+
+TEST_F(LifecycleTest, NewerNotebookIsRefusedWithItsMessage) {
+  const std::string path = Path("newer.KNB");
+  MakeNotebook(path);
+  {
+    StorageRef root{OpenFile("newer.KNB")};
+    KNotebookDoc writer;
+    KNBVersionInfo newer(9, 9, 13, 15);
+    writer.WriteStream(root.p, KNotebookDoc::kVersionStream, nullptr, &newer);
+  }
+  const std::string before = FileBytes(path);
+  KNotebookDoc doc;
+  EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, NotebookString(IDS_NEWER_NOTEBOOK));
+  EXPECT_EQ(FileBytes(path), before);
+}
+
+TEST_F(LifecycleTest, DamagedNotebooksFailWithAMessageAndStayAsTheyWere) {
+  const std::string good = Path("good.KNB");
+  MakeNotebook(good);
+  const std::string whole = FileBytes(good);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+  } cases[] = {
+      {"truncated", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << whole.substr(0, 1000); }},
+      {"not a compound file", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << "plain text\n"; }},
+      {"short directory",
+       [&](const std::string& p) {
+         fs::copy_file(good, p, fs::copy_options::overwrite_existing);
+         StorageRef root{OpenFile(fs::path(p).filename().string())};
+         root.p->DestroyElement(W("KNBDirectory").c_str());
+         WriteStream(root.p, "KNBDirectory", std::string("\x04\x00\x07\x00", 4));
+         root.p->Commit(STGC_DEFAULT);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path(std::string("damaged-") + std::to_string(&c - cases) + ".KNB");
+    c.damage(path);
+    const std::string before = FileBytes(path);
+    ui_.Clear();
+    KNotebookDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(FileBytes(path), before);
+  }
+}
+
+TEST_F(LifecycleTest, MissingSubStorageIsReportedAndTheEntryKept) {
+  const std::string path = Path("missing.KNB"), saved = Path("missing-saved.KNB");
+  MakeNotebook(path);
+  {
+    StorageRef root{OpenFile("missing.KNB")};
+    ASSERT_EQ(root.p->DestroyElement(W("Data 1KNB").c_str()), S_OK);
+    ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  }
+  const std::string before = FileBytes(path);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Internal error.  The selected worksheet can not be opened.  It may be corrupted.");
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_TRUE(doc.FindEntry("Data 1"));
+  fs::remove(saved);
+  ASSERT_TRUE(doc.SaveAs(saved.c_str()));
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(saved.c_str()));
+  EXPECT_TRUE(back.FindEntry("Data 1"));
+}
+
+TEST_F(LifecycleTest, PasswordIsStoredAsASlowHashAndChecked) {
+  const std::string path = Path("password.KNB");
+  MakeNotebook(path);
+  {
+    KNotebookDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    doc.SetPathName(path.c_str(), FALSE);
+    doc.SetPassword("s3cret");
+    const std::string stored = doc.GetNotebookPassword();
+    EXPECT_EQ(stored.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    EXPECT_EQ(stored.find(Hex("s3cret").substr(0, 5)), std::string::npos);
+    EXPECT_TRUE(KNotebookDoc::VerifyPassword(stored, "s3cret"));
+    EXPECT_FALSE(KNotebookDoc::VerifyPassword(stored, "S3cret"));
+    // Two hashes of one password differ (each has its own salt).
+    EXPECT_NE(KNotebookDoc::HashPassword("s3cret"), stored);
+    ASSERT_TRUE(doc.OnFileSave());
+  }
+  EXPECT_EQ(FileBytes(path).find("s3cret"), std::string::npos);
+  const std::string before = FileBytes(path);
+
+  // Three wrong passwords, then Cancel: the open fails, the file is untouched.
+  {
+    KNotebookDoc doc;
+    int asked = 0;
+    doc.m_passwordPrompt = [&](std::string& typed) {
+      typed = "wrong" + std::to_string(asked);
+      return ++asked <= 3;
+    };
+    EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(asked, 4);
+    ASSERT_EQ(ui_.boxes().size(), 3u);
+    for (const auto& box : ui_.boxes()) EXPECT_EQ(box.text, NotebookString(IDS_WRONG_PASSWORD));
+    EXPECT_EQ(FileBytes(path), before);
+  }
+  // The right one opens it; Save As writes the copy without password.
+  KNotebookDoc doc;
+  doc.m_passwordPrompt = [](std::string& typed) {
+    typed = "s3cret";
+    return TRUE;
+  };
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  const std::string copy = Path("password-copy.KNB");
+  fs::remove(copy);
+  ASSERT_TRUE(doc.SaveAs(copy.c_str()));
+  EXPECT_FALSE(doc.GetNotebookPassword().empty());
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(copy.c_str()));
+  EXPECT_TRUE(back.GetNotebookPassword().empty());
+}
+
+TEST_F(LifecycleTest, FailedSaveAsKeepsTheDocumentOnItsFile) {
+  const std::string path = Path("kept.KNB");
+  MakeNotebook(path);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+  doc.SetModifiedFlag(TRUE);
+  EXPECT_FALSE(doc.SaveAs((TempDir() + "/no-such-folder/x.KNB").c_str()));
+  EXPECT_EQ(std::string(doc.GetPathName()), path);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_FALSE(ui_.boxes().empty());
+  ASSERT_TRUE(doc.OnFileSave());  // the loaded storage is still the document's
+}
+
+TEST_F(LifecycleTest, BackupFileHoldsTheNotebookAsBeforeTheLastSave) {
+  const std::string path = Path("backed.KNB");
+  fs::remove(Path("backed.BAK"));
+  MakeNotebook(path);
+  KNotebookDoc doc;
+  doc.m_bBackupFiles = TRUE;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+  doc.NewSection("After first");
+  ASSERT_TRUE(doc.OnFileSave());
+  doc.NewSection("After second");
+  ASSERT_TRUE(doc.OnFileSave());
+  KNotebookDoc backup;
+  ASSERT_TRUE(backup.OnOpenDocument(Path("backed.BAK").c_str()));
+  EXPECT_TRUE(backup.FindEntry("After first"));
+  EXPECT_FALSE(backup.FindEntry("After second"));
+}
+
+}  // namespace
