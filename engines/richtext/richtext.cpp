@@ -67,7 +67,27 @@ void Notify(Window& win) {
   SendMessageA(parent, WM_COMMAND, wp, reinterpret_cast<LPARAM>(win.hwnd));
 }
 
+int PageTop(Window& win, int page);
+
+// Scrolls so that the caret's line is inside the window.
+void ShowCaret(Window& win) {
+  Editor& ed = win.ed;
+  ed.Relayout();
+  size_t p, c;
+  ed.doc.Locate(ed.caret, &p, &c);
+  int page, tx, ty;
+  if (!ed.layout.PointOf(ed.doc, p, c, &page, &tx, &ty)) return;
+  RECT client{};
+  GetClientRect(win.hwnd, &client);
+  int top = PageTop(win, page) + static_cast<int>(ty * kScreenScale);
+  int height = static_cast<int>(ed.doc.Format(ed.doc.paras[p].FormatAt(c > 0 ? c - 1 : c)).twips * 1.2 * kScreenScale);
+  int visibleTop = win.scrollY + (win.ruler ? kRulerHeight : 0);
+  if (top < visibleTop) win.scrollY = std::max(0, top - (win.ruler ? kRulerHeight : 0));
+  else if (client.bottom > 0 && top + height > win.scrollY + client.bottom) win.scrollY = top + height - client.bottom;
+}
+
 void Changed(Window& win) {
+  ShowCaret(win);
   InvalidateRect(win.hwnd, nullptr, TRUE);
   Notify(win);
 }
@@ -255,6 +275,7 @@ void Key(Window& win, int vk) {
     default: return;
   }
   ed.Select(shift ? ed.anchor : to, to);
+  ShowCaret(win);
   InvalidateRect(win.hwnd, nullptr, TRUE);
 }
 
@@ -302,6 +323,30 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN:
       if (win) Key(*win, static_cast<int>(wp));
       return 0;
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL: {
+      if (!win) break;
+      // Lines of 16 pixels, pages of the window's height, the thumb's position.
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      int y = win->scrollY;
+      if (msg == WM_MOUSEWHEEL) {
+        y -= static_cast<SHORT>(HIWORD(wp)) / 120 * 48;
+      } else {
+        switch (LOWORD(wp)) {
+          case 0: y -= 16; break;                 // line up
+          case 1: y += 16; break;                 // line down
+          case 2: y -= client.bottom; break;      // page up
+          case 3: y += client.bottom; break;      // page down
+          case 4: case 5: y = static_cast<SHORT>(HIWORD(wp)); break;  // thumb
+          case 6: y = 0; break;                   // top
+          case 7: y = PageTop(*win, win->ed.layout.PageCount()); break;  // bottom
+          default: break;
+        }
+      }
+      RtScrollTo(hwnd, std::min(y, PageTop(*win, std::max(1, win->ed.layout.PageCount()))));
+      return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP: {

@@ -77,7 +77,8 @@
 // (high word) and its control id (low word) after every change of the text.
 // Keys: characters, Backspace, Delete, Return, Tab, the arrows, Home and End
 // (Shift extends the selection), Ctrl+A/C/V/X/Z/Y. The mouse places the caret
-// and drags a selection.
+// and drags a selection. WM_VSCROLL and WM_MOUSEWHEEL scroll; editing and
+// moving the caret scroll it into view.
 //
 // The window paints its pages on WM_PAINT; RtPaint draws the same onto any
 // cairo context at 96 dots per inch.

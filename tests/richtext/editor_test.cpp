@@ -453,6 +453,29 @@ TEST_F(EditorWindow, PaintsItsPagesOnWmPaint) {
   EXPECT_GT(dark, 100);
 }
 
+TEST_F(EditorWindow, TheCaretStaysInView) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
+  Load(text);
+  SendMessageA(w_, WM_COMMAND, 613, 0);  // to the end
+  SendMessageA(w_, WM_CHAR, 'x', 0);
+  long line;
+  int col;
+  RtGetCaret(w_, &line, &col);
+  int x, y;
+  ASSERT_TRUE(RtPointOfLine(w_, 0, line, col, &x, &y));
+  EXPECT_GE(y, 0);
+  EXPECT_LT(y, 600);
+  SendMessageA(w_, WM_VSCROLL, 6, 0);  // back to the top
+  RtPointOfLine(w_, 0, 0, 0, &x, &y);
+  EXPECT_GT(y, 0);
+  EXPECT_LT(y, 200);
+  SendMessageA(w_, WM_VSCROLL, 3, 0);  // a page down
+  int after;
+  RtPointOfLine(w_, 0, 0, 0, &x, &after);
+  EXPECT_EQ(after, y - 600);
+}
+
 TEST_F(EditorWindow, RegressionReportFragments) {
   // The pieces the regression report is built of: a paragraph break that
   // resets the paragraph, left stops for headings, decimal stops for rows.
