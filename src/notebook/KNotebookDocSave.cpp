@@ -63,6 +63,9 @@ void KNotebookDoc::SaveToStorage(CObject*) {
   std::vector<WORD> flags;
   for (const auto& e : m_directory) flags.push_back(e->m_wFlags);
   const KNBVersionInfo version = m_version;
+  std::vector<KItem*> modifiedItems;
+  for (KItem* item : GetItems())
+    if (item->IsModified()) modifiedItems.push_back(item);
   try {
     CommitItems(TRUE);
     WriteRootStreams(m_lpRootStg);
@@ -76,9 +79,10 @@ void KNotebookDoc::SaveToStorage(CObject*) {
   }
   m_bSaveAsNotCopy = m_bRemember && !m_bSameAsLoad;
   if (m_nSaveMode != 0) {
-    // A copy leaves the document's own entries as they were.
+    // A copy leaves the document's own entries and items as they were.
     for (size_t i = 0; i < flags.size() && i < m_directory.size(); ++i)
       if (flags[i] & NBF_MODIFIED) m_directory[i]->m_wFlags |= NBF_MODIFIED;
+    for (KItem* item : modifiedItems) item->SetModified(TRUE);
   }
   if (!m_bRemember) m_version = version;
 }

@@ -1,0 +1,198 @@
+// The item interface and the plain item base through a small item kind of
+// the tests' own: the item-version check, saving with a version, the save
+// cycle into the same and into new files, and an item whose load fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "notebook/KItem.h"
+#include "notebook/NotebookStrings.h"
+#include "notebook_test_util.h"
+#include "platform/core/afxexcept.h"
+#include "platform/core/uidriver.h"
+
+namespace {
+
+using namespace notebook_test;
+namespace fs = std::filesystem;
+
+constexpr int kTestType = NBE_REPORT;
+
+// Holds a text in its KNBContents stream.
+class TextItem : public KPlainDocItem {
+ public:
+  explicit TextItem(KNotebookDoc* doc) : KPlainDocItem(doc, 11, 11) {}
+  void SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) override {
+    if (failSave) AfxThrowOleException(E_FAIL);
+    IStorage* stg = BeginSave(target, sameStorage);
+    GetDocument()->WriteStream(stg, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
+    storage_test::WriteStream(stg, "KNBContents", text, STGM_CREATE);
+    stg->Commit(STGC_DEFAULT);
+    m_bNeverSaved = FALSE;
+    modified = FALSE;
+  }
+  KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override {
+    *out = saveVersion;
+    return out;
+  }
+  BOOL IsModified() override { return modified; }
+  void SetModified(BOOL m) override { modified = m; }
+  CDocTemplate* GetDocTemplate() override { return nullptr; }
+  int TakeNameNumber() override { return GetDocument()->m_nameCounters[kTestType]++; }
+  int GetNameNumber() override { return GetDocument()->m_nameCounters[kTestType]; }
+  BOOL LoadFromStorage() override {
+    if (!KItem::LoadFromStorage()) return FALSE;
+    text = storage_test::ReadStream(GetStorage(), "KNBContents");
+    return TRUE;
+  }
+
+  std::string text;
+  BOOL modified = FALSE;
+  bool failSave = false;
+  KNBVersionInfo saveVersion{9, 9, 11, 11};
+};
+
+KItem* MakeTextItem(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) {
+  auto* item = new TextItem(doc);
+  if (!createNew) {
+    item->SetName(name);
+    item->OpenStorage();
+    return item;
+  }
+  std::string chosen;
+  item->MakeDefaultName(name, chosen);
+  item->SetName(chosen);
+  auto* entry = new KNBDirectoryEntry(kTestType, chosen, doc, doc->NewSection());
+  entry->m_strStorageName = chosen + "KNB";
+  entry->InsertIntoDirectory(FALSE);
+  IStorage* stg = doc->CreateItemStorage(entry->m_strStorageName);
+  item->AdoptStorage(stg);
+  if (stg) stg->Release();
+  return item;
+}
+
+class ItemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { KNotebookDoc::RegisterItemFactory(kTestType, MakeTextItem); }
+  void TearDown() override { KNotebookDoc::RegisterItemFactory(kTestType, nullptr); }
+
+  TextItem* NewItem(KNotebookDoc& doc, const char* name) {
+    KItem* item = nullptr;
+    EXPECT_TRUE(doc.CreateItem(kTestType, name, TRUE, &item, FALSE));
+    return static_cast<TextItem*>(item);
+  }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+};
+
+TEST_F(ItemTest, KindsWithoutItemClassAreNotCreated) {
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KItem* item = reinterpret_cast<KItem*>(1);
+  EXPECT_FALSE(doc.CreateItem(NBE_WORKSHEET, "Data 1", TRUE, &item, FALSE));
+  EXPECT_EQ(item, nullptr);
+}
+
+TEST_F(ItemTest, SavedItemsReopenWithTheirContentsThroughEverySavePath) {
+  const std::string path = TempDir() + "/items.KNB", moved = TempDir() + "/items-moved.KNB",
+                    copy = TempDir() + "/items-copy.KNB";
+  for (const auto& p : {path, moved, copy}) fs::remove(p);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  TextItem* item = NewItem(doc, nullptr);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->GetName(), "1");  // no template: the kind name is empty
+  item->text = "first";
+  ASSERT_TRUE(doc.SaveAs(path.c_str()));
+  EXPECT_TRUE(doc.FindEntry("1")->m_wFlags & NBF_OPEN);
+
+  // Save As: the item writes into the new file and keeps that storage.
+  item->text = "second";
+  item->modified = TRUE;
+  ASSERT_TRUE(doc.SaveAs(moved.c_str()));
+  item->text = "third";
+  item->modified = TRUE;
+  ASSERT_TRUE(doc.SaveCopyAs(copy.c_str()));
+  // The copy leaves the document's own changes unsaved.
+  EXPECT_TRUE(item->IsModified());
+  ASSERT_TRUE(doc.OnFileSave());
+
+  struct Expect {
+    std::string path, text;
+  } expects[] = {{path, "first"}, {moved, "third"}, {copy, "third"}};
+  for (const Expect& e : expects) {
+    KNotebookDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(e.path.c_str())) << e.path;
+    auto* opened = static_cast<TextItem*>(back.OpenEntryItem(back.FindEntry("1")));
+    ASSERT_TRUE(opened) << e.path;
+    EXPECT_EQ(opened->text, e.text) << e.path;
+    EXPECT_EQ(opened->m_storedVersion.minor1, 11u);
+    EXPECT_EQ(opened->m_storedVersion.minor2, 11u);
+  }
+}
+
+TEST_F(ItemTest, VersionCheckAndSaveVersion) {
+  const std::string path = TempDir() + "/versions.KNB";
+  fs::remove(path);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  TextItem* item = NewItem(doc, "Notes");
+  // The version stream carries the save version; the item keeps its own.
+  item->saveVersion = KNBVersionInfo(9, 9, 12, 10);
+  ASSERT_TRUE(doc.SaveAs(path.c_str()));
+  EXPECT_EQ(item->GetVersion(), KNBVersionInfo(9, 9, 11, 11));
+  // A failing save passes the exception on and restores the version.
+  item->failSave = true;
+  item->modified = TRUE;
+  EXPECT_FALSE(doc.OnFileSave());
+  EXPECT_EQ(item->GetVersion(), KNBVersionInfo(9, 9, 11, 11));
+  EXPECT_FALSE(item->m_bSavingWithVersion);
+
+  ui_.Clear();
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+  // minor1 12 is newer than the item's 11, even with a smaller minor2: the
+  // item is refused, closed again, and the notebook stays open.
+  EXPECT_EQ(back.OpenEntryItem(back.FindEntry("Notes")), nullptr);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, NotebookString(IDS_NEWER_ITEM));
+  EXPECT_TRUE(back.GetItems().empty());
+  EXPECT_FALSE(back.FindEntry("Notes")->m_wFlags & NBF_OPEN);
+}
+
+TEST_F(ItemTest, LoadWithoutStorageFailsSilentlyAndNamesAreNumbered) {
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  TextItem loose(nullptr);
+  EXPECT_FALSE(loose.LoadFromStorage());
+  EXPECT_TRUE(ui_.boxes().empty());
+
+  // With "1" and "2" in use (one as a storage name) the next default is 3.
+  NewItem(doc, "1");
+  auto* entry = new KNBDirectoryEntry(kTestType, "Other", &doc, doc.GetRootEntry());
+  entry->m_strStorageName = "2KNB";
+  entry->InsertIntoDirectory(FALSE);
+  TextItem* third = NewItem(doc, nullptr);
+  EXPECT_EQ(third->GetName(), "3");
+}
+
+TEST_F(ItemTest, CanInsertFileRefusesNotebooks) {
+  KNotebookDoc doc;
+  TextItem item(&doc);
+  const std::string notebook = TempDir() + "/insert.KNB";
+  fs::remove(notebook);
+  {
+    KNotebookDoc writer;
+    ASSERT_TRUE(writer.OnNewDocument());
+    ASSERT_TRUE(writer.SaveAs(notebook.c_str()));
+  }
+  struct Case {
+    std::string path;
+    bool allowed;
+  } cases[] = {{"page.rqv", false}, {notebook, false}, {"notes.txt", true}, {"README", true}};
+  for (const Case& c : cases) EXPECT_EQ(item.CanInsertFile(c.path.c_str()) != FALSE, c.allowed) << c.path;
+  EXPECT_EQ(ui_.boxes().size(), 2u);
+}
+
+}  // namespace
