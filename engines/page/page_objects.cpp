@@ -1,5 +1,6 @@
 // The object table: handles, kinds, parents, attribute storage.
 #include <algorithm>
+#include <deque>
 #include <new>
 
 #include "engines/grid/grid.h"
@@ -8,24 +9,51 @@
 namespace pageengine {
 namespace {
 
-// Handle h names slot h - 1. Slots are not reused within a run, so a deleted
-// object's handle stays dead; an undo step may bring its object back. The
-// table grows in chunks so that it never moves.
+// A handle is a slot number + 1 in its low 22 bits and the slot's
+// generation in the high 10 bits. Deleting an object moves its slot's
+// generation on, so the old handle names nothing; freed slots wait in a
+// queue and are taken again only while more than kReuseAfter of them wait,
+// so a handle comes back only after a thousand rounds through that queue.
+// An undo step may bring a deleted object back under its old handle while
+// its slot is still free. The table grows in chunks so that it never moves.
 constexpr size_t kChunk = 4096;
+constexpr DWORD kIndexBits = 22;
+constexpr DWORD kIndexMask = (1u << kIndexBits) - 1;
+constexpr DWORD kGenerations = 1u << (32 - kIndexBits);
+constexpr size_t kReuseAfter = 4096;
+
+struct Entry {
+  std::unique_ptr<Object> object;
+  DWORD generation = 0;
+};
+
 struct HandleTable {
-  std::vector<std::unique_ptr<std::unique_ptr<Object>[]>> chunks;
+  std::vector<std::unique_ptr<Entry[]>> chunks;
   size_t size = 0;
-  std::unique_ptr<Object>& operator[](size_t i) { return chunks[i / kChunk][i % kChunk]; }
-  void push_back(std::unique_ptr<Object> o) {
-    if (size % kChunk == 0) chunks.push_back(std::make_unique<std::unique_ptr<Object>[]>(kChunk));
-    (*this)[size++] = std::move(o);
+  std::deque<DWORD> freed;
+  Entry& operator[](size_t i) { return chunks[i / kChunk][i % kChunk]; }
+  // A free slot: an old one when enough wait, else a new one (-1 when full).
+  long long Take() {
+    while (freed.size() > kReuseAfter) {
+      DWORD i = freed.front();
+      freed.pop_front();
+      if (!(*this)[i].object) return i;  // else brought back by an undo step
+    }
+    if (size >= kIndexMask) return -1;
+    if (size % kChunk == 0) chunks.push_back(std::make_unique<Entry[]>(kChunk));
+    return static_cast<long long>(size++);
   }
-  std::unique_ptr<Object>& back() { return (*this)[size - 1]; }
 };
 HandleTable& Table() {
   static HandleTable table;
   return table;
 }
+
+PAGEHANDLE MakeHandle(DWORD index, DWORD generation) {
+  return ((generation % kGenerations) << kIndexBits) | (index + 1);
+}
+DWORD IndexOf(PAGEHANDLE h) { return (h & kIndexMask) - 1; }
+
 size_t g_live = 0;
 LONG g_lastStatus = 0;
 
@@ -65,42 +93,52 @@ void Object::operator delete(void* p) noexcept {
 
 Object* Get(PAGEHANDLE h) {
   auto& t = Table();
-  if (h == 0 || h > t.size) return nullptr;
-  return t[h - 1].get();
+  if ((h & kIndexMask) == 0 || IndexOf(h) >= t.size) return nullptr;
+  Object* o = t[IndexOf(h)].object.get();
+  return o && o->handle == h ? o : nullptr;
 }
 
+namespace {
+Object* Place(std::unique_ptr<Object> o, DWORD index) {
+  Entry& e = Table()[index];
+  o->handle = MakeHandle(index, e.generation);
+  if (o->kind == PAGE_KIND_PAGE) {
+    o->state = std::make_unique<PageState>();
+    o->page = o->handle;
+  }
+  e.object = std::move(o);
+  ++g_live;
+  return e.object.get();
+}
+}  // namespace
+
 Object* NewObject(int kind) {
-  auto& t = Table();
-  if (t.size >= 0xFFFFFFF0u) return nullptr;
   try {
     auto o = std::make_unique<Object>();
     o->kind = kind;
-    o->handle = static_cast<PAGEHANDLE>(t.size + 1);
-    if (kind == PAGE_KIND_PAGE) {
-      o->state = std::make_unique<PageState>();
-      o->page = o->handle;
-    }
-    t.push_back(std::move(o));
+    long long index = Table().Take();
+    if (index < 0) return nullptr;
+    return Place(std::move(o), static_cast<DWORD>(index));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  ++g_live;
-  return t.back().get();
 }
 
 Object* NewObjectWithHandle(int kind, PAGEHANDLE h) {
   auto& t = Table();
-  if (h == 0 || h > t.size || t[h - 1]) return nullptr;
-  auto o = std::make_unique<Object>();
-  o->kind = kind;
-  o->handle = h;
-  if (kind == PAGE_KIND_PAGE) {
-    o->state = std::make_unique<PageState>();
-    o->page = h;
+  if ((h & kIndexMask) == 0 || IndexOf(h) >= t.size) return nullptr;
+  Entry& e = t[IndexOf(h)];
+  DWORD generation = h >> kIndexBits;
+  // Only while the slot is free and was not taken since the object went.
+  if (e.object || e.generation != (generation + 1) % kGenerations) return nullptr;
+  try {
+    auto o = std::make_unique<Object>();
+    o->kind = kind;
+    e.generation = generation;
+    return Place(std::move(o), IndexOf(h));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
-  t[h - 1] = std::move(o);
-  ++g_live;
-  return t[h - 1].get();
 }
 
 namespace {
@@ -135,7 +173,15 @@ void DeleteTree(PAGEHANDLE h) {
     DeleteTree(c);
   }
   if (o->ownGrid) GridReleaseData(o->ownGrid, nullptr);
-  Table()[h - 1].reset();
+  auto& t = Table();
+  Entry& e = t[IndexOf(h)];
+  e.object.reset();
+  e.generation = (e.generation + 1) % kGenerations;
+  try {
+    t.freed.push_back(IndexOf(h));
+  } catch (const std::bad_alloc&) {
+    // The slot stays unused.
+  }
   --g_live;
 }
 

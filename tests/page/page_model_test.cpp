@@ -158,6 +158,26 @@ TEST_F(PageModelTest, WrongKindTypeHandleAndAccessGiveTheContractStatus) {
   EXPECT_EQ(PageDeleteObject(page_), PAGE_E_BADARG) << "a page goes with PageDestroyPage";
 }
 
+TEST_F(PageModelTest, FreedHandlesStayDeadWhenTheirPlaceIsTakenAgain) {
+  PAGEHANDLE first = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+  ASSERT_EQ(PageDeleteObject(first), PAGE_OK);
+  // Places are taken again only after many others were freed.
+  PAGEHANDLE again = 0;
+  for (int i = 0; i < 10000 && !again; ++i) {
+    PAGEHANDLE h = PageCreateChildObject(page_, PAGE_KIND_LINE);
+    ASSERT_NE(h, 0u);
+    if ((h & 0x3FFFFF) == (first & 0x3FFFFF))
+      again = h;
+    else
+      PageDeleteObject(h);
+  }
+  ASSERT_NE(again, 0u) << "the place comes back at last";
+  EXPECT_NE(again, first);
+  EXPECT_EQ(PageGetObjectKind(first), 0);
+  EXPECT_EQ(PageSetObjectAttribute(first, 1280, P("stale")), PAGE_E_BADARG);
+  EXPECT_EQ(PageGetObjectKind(again), PAGE_KIND_LINE);
+}
+
 TEST_F(PageModelTest, HandlesAnswerTheirFacets) {
   PAGEHANDLE graph = NewGraph();
   PAGEHANDLE plot = CurrentPlot(graph);
