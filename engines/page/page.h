@@ -47,9 +47,11 @@
 //
 // Drawing (ordinal 154, PageDrawToDC) comes with the page's painting.
 //
-// Handles are 32-bit ids into the engine's object table, never pointers; a
-// deleted object's handle is never given out again by the same run of the
-// engine (a generation count lives in the high bits). 0 is no object.
+// Handles are 32-bit ids into the engine's object table, never pointers: a
+// place in the table in the low 22 bits and its generation in the high 10.
+// A deleted object's handle names nothing (calls with it answer
+// 0x8E000004); its place is taken again only after thousands of others.
+// 0 is no object.
 //
 // Attribute ids are kind x 256 + n; ids below 256 are common to every kind.
 // attributes.def lists every id with its type; docs/page-attributes.md is
