@@ -427,8 +427,7 @@ void Reader::ControlWord(std::string_view w, bool hasParam, long n) {
   if (st_.dest == Dest::FontTable) {
     if (w == "f") { st_.fontId = static_cast<int>(n); fontName_.clear(); fonts_[st_.fontId]; }
     else if (w == "fcharset") fonts_[st_.fontId].charset = static_cast<int>(Clamp(n, 0, 255));
-    else if (w == "u") { if (fontName_.size() < 64) AppendUtf8(fontName_, static_cast<char32_t>(n < 0 ? n + 65536 : n)); skipFallback_ = st_.uc; }
-    return;
+    if (w != "u") return;  // \u below, as in text
   }
   if (st_.dest == Dest::ColorTable) {
     if (w == "red") { colorR_ = static_cast<int>(Clamp(n, 0, 255)); colorSet_ = true; }
