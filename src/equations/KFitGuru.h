@@ -1,0 +1,261 @@
+// The Regression Wizard's strategy object ("guru"): it keeps the user's
+// choices page by page, binds the equation's variables to worksheet columns,
+// runs the fit in the curve-fit engine and answers what the wizard dialog
+// shows. It needs no window: the dialog is a thin layer that asks it which
+// page comes next, what each page shows and whether Finish may run, and a
+// test can walk the pages by calling the same operations.
+//
+// Pages: 18 library, 19 equation, 14 variables, 15 fit, 16 results, 17 graph,
+// 4 curve data columns. Column sets: 0 library list, 1 variables, 2 results,
+// 3 graph, 4 curve data columns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/curvefit/curvefit.h"
+#include "equations/KFitVariables.h"
+
+class KDataTable;
+class KRegressionStatistics;
+
+// One equation library: sections (categories) of named equation texts.
+class KFitEquationLibrary {
+ public:
+  virtual ~KFitEquationLibrary() = default;
+  virtual std::string GetPath() const = 0;
+  virtual std::vector<std::string> GetCategories() const = 0;
+  virtual std::vector<std::string> GetEquations(const std::string& category) const = 0;
+  virtual bool GetEquationText(const std::string& category, const std::string& name, std::string* text) const = 0;
+};
+
+// A library read from the engine's plain-text library format (the standard
+// library's source), for use until equation items live in notebooks.
+class KTextEquationLibrary : public KFitEquationLibrary {
+ public:
+  // False when the file cannot be read or holds no equation.
+  bool Load(const std::string& path);
+  bool LoadText(const std::string& path, std::string_view text);
+  std::string GetPath() const override { return m_strPath; }
+  std::vector<std::string> GetCategories() const override;
+  std::vector<std::string> GetEquations(const std::string& category) const override;
+  bool GetEquationText(const std::string& category, const std::string& name, std::string* text) const override;
+
+ private:
+  struct Entry {
+    std::string category, name, text;
+  };
+  std::string m_strPath;
+  std::vector<Entry> m_entries;
+};
+
+// What the program around the guru does for it: the main window, the
+// library's busy mark and the finish of the worksheet view. Every call does
+// nothing until the pieces that own them are joined in.
+class KFitGuruHost {
+ public:
+  virtual ~KFitGuruHost() = default;
+  virtual void EnableMainWindow(bool enable) {}
+  virtual void SetLibraryBusy(bool busy) {}
+  // The worksheet view's finish: result columns, report, equation item and
+  // graph. Answers whether it wrote them.
+  virtual bool FinishResults(class KFitGuru& guru) { return true; }
+};
+
+class KFitGuru {
+ public:
+  enum Page : int {
+    kPageCurveColumns = 4,
+    kPageVariables = 14,
+    kPageFit = 15,
+    kPageResults = 16,
+    kPageGraph = 17,
+    kPageLibrary = 18,
+    kPageEquation = 19,
+  };
+  enum ColumnSetNumber : int {
+    kSetLibrary = 0,
+    kSetVariables = 1,
+    kSetResults = 2,
+    kSetGraph = 3,
+    kSetCurveColumns = 4,
+    kSetOther = 6,
+  };
+  // Checks of the results and graph sets.
+  enum ResultCheck : int { kCheckParameters = 0, kCheckPredicted, kCheckResiduals, kCheckReport, kCheckAddEquation };
+  enum GraphCheck : int { kCheckAddPlot = 0, kCheckCreateGraph, kCheckExtendToAxes };
+
+  struct ColumnSet {
+    std::vector<int32_t> firstRows;
+    std::vector<int32_t> lastRows;
+    std::vector<uint32_t> codes;
+    std::vector<std::string> labels;
+    std::vector<unsigned> checks;
+    void Clear() { *this = ColumnSet(); }
+  };
+
+  KFitGuru(vennora::curvefit::CfEngine* engine, KFitGuruHost* host = nullptr);
+  ~KFitGuru();
+  KFitGuru(const KFitGuru&) = delete;
+  KFitGuru& operator=(const KFitGuru&) = delete;
+
+  // Start-up: empties the engine's text, restores the dataset type, and,
+  // with a library, opens its last or first equation (page 19), else page 18.
+  void Init(KFitEquationLibrary* library);
+
+  // Identity.
+  int GetKind() const { return 4; }
+  std::string GetTitle() const { return "Regression Wizard"; }
+  int GetSelectionPattern() const;
+
+  // The worksheet the wizard works on (null: no data view). The engine reads
+  // its columns from it while bound.
+  void SwitchDataView(KDataTable* table);
+  KDataTable* GetDataTable() const { return m_pDataTable; }
+
+  // Library and equation.
+  KFitEquationLibrary* GetLibrary() const { return m_pLibrary; }
+  // Loads the named equation into the engine; empty names clear the choice.
+  bool SelectEquation(const std::string& category, const std::string& name);
+  bool OpenFirstEquation();
+  bool RestoreLastEquation();
+  const std::string& GetEquationName() const { return m_strEquation; }
+  const std::string& GetCategory() const { return m_strSection; }
+
+  // Column sets.
+  void SelectColumnSet(int n);
+  int GetColumnSetNumber() const { return m_nColumnSet; }
+  ColumnSet& CurrentSet() { return m_sets[static_cast<size_t>(m_nColumnSet)]; }
+  const ColumnSet& Set(int n) const { return m_sets[static_cast<size_t>(n)]; }
+  bool IsChecked(int i) const;
+  void SetCheck(int i, unsigned value);
+  uint32_t GetColumnCode(int i) const;
+  void SetColumnCode(int i, uint32_t code);
+  // Role i (at most one past the last) gets the code over the whole column;
+  // an empty label makes the role name followed by the column's title.
+  bool AssignColumn(int i, uint32_t code, const std::string& label = {});
+  bool IsCheckedInSet(int set, int i);
+  // -1 First Empty, -2 none (or the given check off, or a column still to be
+  // made), else the column index.
+  long GetAssignedColumn(int set, int check, int role);
+  int CountAssignedVariables();
+  // "Column %d" for untitled columns.
+  std::string GetColumnTitle(uint32_t code) const;
+
+  // Dataset types and roles.
+  int GetDatasetTypeIndex() const { return m_nDatasetType; }
+  int QueryDatasetTypeIndex() const { return GetDatasetTypeIndex(); }
+  int GetDatasetFormat() const { return kCurveFitDatasetTypes[m_nDatasetType].format; }
+  void RestoreDatasetType();
+  void SetDatasetTypeIndex(int index);
+  void ValidateDatasetType();
+  // The rows a type combo box lists, in order.
+  std::vector<int> ListDatasetTypes();
+  int GetDimension() const;
+  KFitVariableNames GetVariableNames() const;
+  std::string GetRoleName(int p);
+  std::string GetVariablePrompt(int p) const;
+  int GetMinColumns();
+  int GetMaxColumns();
+  // Spreads a worksheet selection (columns from anchor to end) over the
+  // variables roles from firstRole on, by the type's pattern.
+  bool TakeSheetSelection(int firstRole, long anchorColumn, long endColumn);
+  void ReadVariablesFromCode();
+  void TrimVariableRoles();
+
+  // Binding.
+  bool WriteVariableDefinitions(std::string& variables);
+  bool HasDependentVariables() const;
+  std::string GetBoundEquationText(bool whole);
+
+  // Page flow.
+  int GetPage() const { return m_nPage; }
+  int GetPageLayout(int page) const;
+  static int ColumnSetOfPage(int page);
+  int NextPage();
+  int PreviousPage() const;
+  bool CanFinish();
+  int PreparePage(int target);
+  void OnPageChanged(int page);
+  // What the dialog does to move: prepares the page and, when it is
+  // accepted, commits the move. False when the guru refused it.
+  bool GoToPage(int page);
+  bool AdvanceToFinish();
+  // The wizard's Finish: walks forward, records the result options, saves
+  // the settings, makes First Empty columns real and hands over to the host.
+  bool Finish();
+  bool CanCancel();
+  std::string GetPageTitle(int argument = 0);
+  std::vector<std::string> GetPrompts() const;
+  std::string GetInstruction();
+  int GetHelpTopic() const;
+  bool IsFirstButtonEnabled() const;
+  bool IsSecondButtonEnabled() const;
+  bool IsThirdButtonEnabled() const;
+  bool IsFourthButtonEnabled() const;
+  bool IsColumnListEnabled() const;
+  bool IsSecondComboEnabled() const;
+  bool TakesInitialSelection() const;
+
+  // The fit.
+  bool RunFit();
+  int GetFitError() const;
+  int GetFirstStatus() const;
+  std::string GetFitStatusText() const;
+  std::string GetParameterTable();
+  double GetRSquare() const;
+  double GetNorm() const;
+  vennora::curvefit::CfFitContext* GetFitContext() const { return m_pContext; }
+  const std::string& GetBoundVariables() const { return m_strBoundVariables; }
+
+  // Results choices.
+  bool InitResultColumns();
+  bool InitGraphOptions();
+  bool InitEquationPlotColumns(bool three);
+  void ClearResultColumnSets();
+  void AssignFirstEmptyColumns();
+  bool IsReportChecked() { return IsCheckedInSet(kSetResults, kCheckReport); }
+  bool IsAddEquationChecked() { return IsCheckedInSet(kSetResults, kCheckAddEquation); }
+  int GetAddPlotGraphIndex() const { return -1; }
+
+  // Settings.
+  void SaveSettings();
+  bool WriteColumnSetting(const char* key, int role);
+  uint32_t ReadColumnSetting(const char* key, int role, const std::string& label);
+
+  // Recording.
+  void RecordFit();
+  void RecordVariableAssignments();
+  void RecordResultOptions();
+  const std::string& GetFitObjectName() const { return m_strFitObject; }
+
+  vennora::curvefit::CfEngine* GetEngine() const { return m_pEngine; }
+
+ private:
+  std::string CommentChars() const;
+  std::vector<KVariableBinding> BindingsOrEmpty(bool* ok);
+  std::string BindingName(const KVariableBinding& b) const;
+  void ShowMessage(const char* text) const;
+
+  vennora::curvefit::CfEngine* m_pEngine = nullptr;
+  KFitGuruHost* m_pHost = nullptr;
+  KFitGuruHost m_defaultHost;
+  int m_nPage = 0;
+  std::vector<ColumnSet> m_sets;
+  int m_nDatasetType = 0;
+  int m_nColumnSet = 0;
+  KFitEquationLibrary* m_pLibrary = nullptr;
+  std::string m_strLibraryPath;
+  std::string m_strSection;
+  std::string m_strEquation;
+  KDataTable* m_pDataTable = nullptr;
+  std::unique_ptr<vennora::curvefit::CfColumnSource> m_pColumnSource;
+  std::string m_strParameterTable;
+  vennora::curvefit::CfFitContext* m_pContext = nullptr;
+  std::unique_ptr<KRegressionStatistics> m_pStatistics;
+  std::string m_strBoundVariables;
+  std::string m_strFitObject = "FitObject";
+  std::string m_strFitFile = "FitFile";
+};
