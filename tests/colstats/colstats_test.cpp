@@ -93,6 +93,26 @@ TEST_F(ColStatsTest, LargeOffsetColumnKeepsItsDigits) {
   EXPECT_EQ(p.value[STAT_MEDIAN], v[STAT_MEDIAN]);
 }
 
+// Ten million values 1e9 + k/1024, k = 0..1023 in turn: every value is exact,
+// so the moments are known in closed form.
+TEST(ColStatsValues, TenMillionValuesWithALargeOffset) {
+  constexpr size_t kCycle = 1024, kCycles = 10000, kCount = kCycle * kCycles;
+  std::vector<double> values(kCount);
+  for (size_t i = 0; i < kCount; ++i) values[i] = 1e9 + static_cast<double>(i % kCycle) / kCycle;
+  StatsResult r;
+  StatsComputeValues(values.data(), kCount, &r);
+  EXPECT_EQ(r.value[STAT_COUNT], static_cast<double>(kCount));
+  EXPECT_NEAR(r.value[STAT_MEAN], 1e9 + 1023.0 / 2048, 1e9 * 1e-15);
+  EXPECT_NEAR(r.value[STAT_STDDEV], 0.28867501103920912, 0.28867501103920912 * 1e-9);
+  EXPECT_NEAR(r.value[STAT_VARIANCE], 0.083333261998487507, 0.083333261998487507 * 1e-9);
+  EXPECT_NEAR(r.value[STAT_KURTOSIS], -1.2000022888216368, 1e-9);
+  EXPECT_NEAR(r.value[STAT_SKEWNESS], 0, 1e-9);
+  EXPECT_EQ(r.value[STAT_MEDIAN], 1e9 + 511.5 / 1024);
+  EXPECT_EQ(r.value[STAT_MIN], 1e9);
+  EXPECT_EQ(r.value[STAT_MAX], 1e9 + 1023.0 / 1024);
+  EXPECT_EQ(r.value[STAT_SUM], 1e9 * kCount + 1023.0 / 2 * kCycles);
+}
+
 TEST_F(ColStatsTest, SmallColumnsAndTheirUndefinedStatistics) {
   // Empty column: nothing but zero counts and sums.
   StatsResult r;
