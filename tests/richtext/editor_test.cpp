@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "engines/richtext/editor.h"
 #include "engines/richtext/richtext.h"
@@ -11,10 +10,9 @@
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
+#include "tests/richtext/test_files.h"
 
 #include <cairo.h>
-#include <cstdlib>
-#include <filesystem>
 
 namespace richtext {
 namespace {
@@ -429,9 +427,7 @@ TEST_F(EditorWindow, InsertTextAtTheEndTakesRtf) {
 TEST_F(EditorWindow, PaintsItsPagesOnWmPaint) {
   Load("{\\rtf1\\pard\\qc{\\b\\fs48 Painted}\\par\\pard{\\cf1 body text}\\par}");
   RtSelectRange(w_, 0, 2, 1, 4, 1);  // shaded from "inted" to "body"
-  std::string dir = std::getenv("VENNORA_TEST_TMP") ? std::getenv("VENNORA_TEST_TMP") : "/tmp";
-  std::filesystem::create_directories(dir);
-  std::string path = dir + "/editor_window.png";
+  std::string path = ScratchPath("editor_window.png");
   std::string error;
   ASSERT_TRUE(platform::CaptureWindowPng(w_, path, &error)) << error;
   cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
@@ -526,9 +522,7 @@ TEST_F(EditorWindow, MessagesGoToTheCallback) {
 }
 
 TEST(StandaloneWindow, OpensItsFileAndKeepsChanges) {
-  std::string dir = std::getenv("VENNORA_TEST_TMP") ? std::getenv("VENNORA_TEST_TMP") : "/tmp";
-  std::filesystem::create_directories(dir);
-  std::string path = dir + "/standalone.rtf";
+  std::string path = ScratchPath("standalone.rtf");
   {
     std::ofstream f(path, std::ios::binary);
     f << "{\\rtf1 {\\b Notes}\\par}";
@@ -543,9 +537,7 @@ TEST(StandaloneWindow, OpensItsFileAndKeepsChanges) {
   SendMessageA(w, WM_CHAR, '!', 0);
   DestroyWindow(w);
   Document back;
-  std::ifstream f(path, std::ios::binary);
-  std::string saved((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  ReadRtf(saved, back);
+  ReadRtf(ReadAll(path), back);
   EXPECT_EQ(back.PlainText(), "Notes!\n");
   // A file that cannot be read makes no window.
   std::strncpy(block.fileName, "/nonexistent/notes.rtf", sizeof block.fileName - 1);

@@ -11,30 +11,14 @@
 
 #include <cairo.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engines/richtext/editor.h"
 #include "engines/richtext/rtf.h"
+#include "tests/richtext/test_files.h"
 
 namespace richtext {
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::string Scratch(const std::string& name) {
-  const char* dir = std::getenv("VENNORA_TEST_TMP");
-  std::string d = dir ? dir : "/tmp";
-  std::filesystem::create_directories(d);
-  return d + "/" + name;
-}
 
 void WritePagePng(Editor& ed, int page, const std::string& path) {
   ed.Relayout();
@@ -51,7 +35,7 @@ void WritePagePng(Editor& ed, int page, const std::string& path) {
 }
 
 TEST(LibreOfficeFixture, OpensWithItsTextAndFormatting) {
-  std::string rtf = ReadAll(std::string(VENNORA_SOURCE_DIR) + "/tests/richtext/data/libreoffice.rtf");
+  std::string rtf = ReadAll(DataPath("libreoffice.rtf"));
   ASSERT_FALSE(rtf.empty());
   Editor ed;
   ed.Load(rtf);
@@ -87,8 +71,8 @@ TEST(LibreOfficeFixture, OpensWithItsTextAndFormatting) {
     }
   EXPECT_EQ(rows, 3);
 
-  WritePagePng(ed, 0, Scratch("libreoffice_page1.png"));
-  std::ofstream(Scratch("libreoffice_resaved.rtf"), std::ios::binary) << WriteRtf(ed.doc);
+  WritePagePng(ed, 0, ScratchPath("libreoffice_page1.png"));
+  std::ofstream(ScratchPath("libreoffice_resaved.rtf"), std::ios::binary) << WriteRtf(ed.doc);
   // What we save reads back as the same text.
   Document back;
   ASSERT_TRUE(ReadRtf(WriteRtf(ed.doc), back));
@@ -152,7 +136,7 @@ TEST(Layout, PaginatesAndLaysOutOnlyWhatChanged) {
 TEST(Layout, DrawsPngAndJpegPictures) {
   // A red PNG, a blue JPEG and a metafile, each an inch square, side by side.
   Editor ed;
-  ed.Load(ReadAll(std::string(VENNORA_SOURCE_DIR) + "/tests/richtext/data/pictures.rtf"));
+  ed.Load(ReadAll(DataPath("pictures.rtf")));
   ASSERT_EQ(ed.doc.paras[0].text.size(), 3u);
   ed.Relayout();
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 816, 1056);
