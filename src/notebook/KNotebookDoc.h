@@ -172,6 +172,8 @@ class KNotebookDoc : public COleServerDoc {
   void OnItemDestroyed(KItem* item);
   void SetEntryModified(KNBDirectoryEntry* entry, BOOL modified);
   BOOL IsShown() const { return m_bShown; }
+  CView* GetBrowserView() const { return m_pBrowserView; }
+  void SetBrowserView(CView* view) { m_pBrowserView = view; }
   void SetCurrentItem(KItem* item, BOOL select);
   KItem* GetCurrentItem() const { return m_pCurrentItem; }
   // The entries whose sub-storage the root storage lacks.
@@ -209,6 +211,7 @@ class KNotebookDoc : public COleServerDoc {
   IStorage* m_lpSourceRootStg = nullptr;  // while a save writes elsewhere; not owned
   IStorage* m_lpBackupStg = nullptr;      // owned
   KItem* m_pCurrentItem = nullptr;
+  CView* m_pBrowserView = nullptr;  // the notebook window's browser, while open
   KNBDirectoryEntry* m_pCurrentEntry = nullptr;
 
   KNBVersionInfo m_version = KNBVersionInfo::Current();

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "notebook/KItem.h"
+#include "notebook/KRQVNotebookDoc.h"
 #include "notebook/NotebookStrings.h"
 #include "notebook_test_util.h"
 #include "platform/core/uidriver.h"
@@ -290,6 +291,36 @@ TEST_F(LifecycleTest, BackupFileHoldsTheNotebookAsBeforeTheLastSave) {
   ASSERT_TRUE(backup.OnOpenDocument(Path("backed.BAK").c_str()));
   EXPECT_TRUE(backup.FindEntry("After first"));
   EXPECT_FALSE(backup.FindEntry("After second"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, ProductSaveAsAsksForTheNameWithTheNotebookTypes) {
+  struct Case {
+    std::string title, proposed, type;
+  } cases[] = {{"a#b", "a", "1"}, {"report.kfl", "report.kfl", "3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string path = Path("product-" + std::to_string(&c - cases) + ".KNB");
+    fs::remove(path);
+    KRQVNotebookDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.SetTitle(c.title.c_str());
+    ui_.CommonDialog("save", {{"file", path}});
+    ASSERT_TRUE(doc.SaveAs(nullptr));
+    ASSERT_EQ(ui_.commonDialogs().size(), 1u);
+    EXPECT_EQ(ui_.commonDialogs()[0].fields.at("type"), c.type);
+    EXPECT_EQ(std::string(doc.GetPathName()), path);
+    EXPECT_TRUE(fs::exists(path));
+    ui_.Clear();
+  }
+  // A cancelled dialog saves nothing.
+  KRQVNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  ui_.CommonDialog("save", {}, false);
+  EXPECT_FALSE(doc.OnFileSave());
 }
 
 }  // namespace

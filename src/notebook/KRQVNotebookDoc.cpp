@@ -1,0 +1,44 @@
+#include "notebook/KRQVNotebookDoc.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "platform/afx/afxdlgs.h"
+
+BOOL KRQVNotebookDoc::PromptSaveFileName(std::string& name, BOOL replace) {
+  const char* filter =
+      "Vennora Notebook File (*.KNB)|*.KNB|Vennora Template File (*.KNT)|*.KNT|"
+      "Vennora Equation Library (*.KFL)|*.KFL|All Files (*.*)|*.*||";
+  size_t dot = name.rfind('.');
+  bool library = dot != std::string::npos && strcasecmp(name.c_str() + dot + 1, "KFL") == 0;
+  CFileDialog dialog(FALSE, library ? "KFL" : "KNB", name.c_str(),
+                     OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, filter);
+  if (library) dialog.m_ofn.nFilterIndex = 3;
+  dialog.m_ofn.lpstrTitle = replace ? "Save As" : "Save Copy As";
+  if (dialog.DoModal() != IDOK) return FALSE;
+  name = dialog.GetPathName().GetString();
+  return TRUE;
+}
+
+BOOL KRQVNotebookDoc::DoSave(LPCSTR path, BOOL replace) {
+  std::string name = path ? path : "";
+  const bool neverSaved = !name.empty() && !HasFile() && replace;
+  if (name.empty() || neverSaved) {
+    if (name.empty()) name = m_strPathName.GetString();
+    if (replace && name.empty()) {
+      name = m_strTitle.GetString();
+      if (size_t cut = name.find_first_of("#%;/\\"); cut != std::string::npos) name.erase(cut);
+      CString ext;
+      if (m_pDocTemplate && m_pDocTemplate->GetDocString(ext, CDocTemplate::filterExt) && !ext.IsEmpty())
+        name += ext.GetString();
+    }
+    if (!PromptSaveFileName(name, replace)) return neverSaved;
+  }
+  if (!OnSaveDocument(name.c_str())) {
+    if (!path) std::remove(name.c_str());
+    return FALSE;
+  }
+  if (replace) SetPathName(name.c_str(), m_pBrowserView != nullptr && !m_bHidden);
+  return TRUE;
+}

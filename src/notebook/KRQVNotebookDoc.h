@@ -1,0 +1,25 @@
+// The notebook document the product creates: the resident-notebook flag,
+// the save file dialog with the notebook file types and the Save/Save As
+// flow that asks for a name when the notebook has never been written.
+#pragma once
+
+#include <string>
+
+#include "notebook/KNotebookDoc.h"
+
+class KRQVNotebookDoc : public KNotebookDoc {
+ public:
+  KRQVNotebookDoc() = default;
+
+  BOOL IsResidentNotebook() const override { return m_bResident; }
+  void SetResidentNotebook(BOOL resident) override { m_bResident = resident; }
+  // Saves to `path`, asking for a name when none is given or when the
+  // notebook has never been written to a notebook file and replace is set.
+  BOOL DoSave(LPCSTR path, BOOL replace = TRUE) override;
+  // The save file dialog: notebook, template and equation-library files;
+  // TRUE for OK with the chosen name in `name`.
+  virtual BOOL PromptSaveFileName(std::string& name, BOOL replace);
+
+  BOOL m_bNewDocument = TRUE;
+  BOOL m_bResident = FALSE;
+};
