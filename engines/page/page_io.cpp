@@ -401,7 +401,6 @@ std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format) {
   w.U32(0);
   w.U32(0);
   DWORD count = 0;
-  std::vector<const Object*> datas;
   for (PAGEHANDLE root : roots) {
     for (PAGEHANDLE h : PageObjects(root)) {
       const Object* o = Get(h);
@@ -420,7 +419,9 @@ LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PA
   LONG st = Parse(bytes.data(), bytes.size(), &p);
   if (st != PAGE_OK) return st;
   for (const Rec& rec : p.recs)
-    if (rec.role != kRoleTree || rec.kind == PAGE_KIND_PAGE || rec.kind == PAGE_KIND_DOCUMENT) return PAGE_E_CONVERT;
+    if (rec.role != kRoleTree || rec.kind == PAGE_KIND_PAGE || rec.kind == PAGE_KIND_DOCUMENT ||
+        rec.kind == PAGE_KIND_DATA)
+      return PAGE_E_CONVERT;
   IdMap map;
   LONG status = Apply(p, map, parent, false, roots);
   if (Object* o = Get(parent)) FixAfterDelete(o->page);
