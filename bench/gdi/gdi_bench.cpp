@@ -109,43 +109,29 @@ void Release(HDC dc, HPEN pen, HBRUSH brush) {
   DeleteObject(brush);
 }
 
-void BM_CairoLines(benchmark::State& state) {
+void Cairo(benchmark::State& state, void (*draw)(cairo_t*)) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
   cairo_t* cr = cairo_create(s);
-  for (auto _ : state) CairoLines(cr);
+  for (auto _ : state) draw(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 
-void BM_OurLines(benchmark::State& state) {
+void Ours(benchmark::State& state, void (*draw)(HDC, size_t, size_t)) {
   Picture p;
   HPEN pen;
   HBRUSH brush;
   SelectTools(p.dc, &pen, &brush);
-  for (auto _ : state) DcLines(p.dc, 0, kCount);
+  for (auto _ : state) draw(p.dc, 0, kCount);
   Release(p.dc, pen, brush);
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 
-void BM_CairoSymbols(benchmark::State& state) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
-  cairo_t* cr = cairo_create(s);
-  for (auto _ : state) CairoSymbols(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
-  state.SetItemsProcessed(state.iterations() * kCount);
-}
-
-void BM_OurSymbols(benchmark::State& state) {
-  Picture p;
-  HPEN pen;
-  HBRUSH brush;
-  SelectTools(p.dc, &pen, &brush);
-  for (auto _ : state) DcSymbols(p.dc, 0, kCount);
-  Release(p.dc, pen, brush);
-  state.SetItemsProcessed(state.iterations() * kCount);
-}
+void BM_CairoLines(benchmark::State& state) { Cairo(state, CairoLines); }
+void BM_OurLines(benchmark::State& state) { Ours(state, DcLines); }
+void BM_CairoSymbols(benchmark::State& state) { Cairo(state, CairoSymbols); }
+void BM_OurSymbols(benchmark::State& state) { Ours(state, DcSymbols); }
 
 // A drawing of 100,000 segments and 100,000 symbols.
 constexpr size_t kDrawing = 100000;

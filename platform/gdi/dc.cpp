@@ -785,33 +785,23 @@ BOOL ScaleViewportExtEx(HDC hdc, int xNum, int xDenom, int yNum, int yDenom, LPS
   return SetViewportExtEx(hdc, v.cx * xNum / xDenom, v.cy * yNum / yDenom, old);
 }
 
-BOOL GetWindowOrgEx(HDC hdc, LPPOINT org) {
+namespace {
+
+// Copies one field of a context's state.
+template <typename T>
+BOOL GetField(HDC hdc, T DcState::*field, T* out) {
   Dc* dc = DcOf(hdc);
-  if (!dc || !org) return FALSE;
-  *org = dc->st.wOrg;
+  if (!dc || !out) return FALSE;
+  *out = dc->st.*field;
   return TRUE;
 }
 
-BOOL GetViewportOrgEx(HDC hdc, LPPOINT org) {
-  Dc* dc = DcOf(hdc);
-  if (!dc || !org) return FALSE;
-  *org = dc->st.vOrg;
-  return TRUE;
-}
+}  // namespace
 
-BOOL GetWindowExtEx(HDC hdc, LPSIZE ext) {
-  Dc* dc = DcOf(hdc);
-  if (!dc || !ext) return FALSE;
-  *ext = dc->st.wExt;
-  return TRUE;
-}
-
-BOOL GetViewportExtEx(HDC hdc, LPSIZE ext) {
-  Dc* dc = DcOf(hdc);
-  if (!dc || !ext) return FALSE;
-  *ext = dc->st.vExt;
-  return TRUE;
-}
+BOOL GetWindowOrgEx(HDC hdc, LPPOINT org) { return GetField(hdc, &DcState::wOrg, org); }
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT org) { return GetField(hdc, &DcState::vOrg, org); }
+BOOL GetWindowExtEx(HDC hdc, LPSIZE ext) { return GetField(hdc, &DcState::wExt, ext); }
+BOOL GetViewportExtEx(HDC hdc, LPSIZE ext) { return GetField(hdc, &DcState::vExt, ext); }
 
 BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
   Dc* dc = DcOf(hdc);
@@ -846,12 +836,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
   return TRUE;
 }
 
-BOOL GetCurrentPositionEx(HDC hdc, LPPOINT pos) {
-  Dc* dc = DcOf(hdc);
-  if (!dc || !pos) return FALSE;
-  *pos = dc->st.pos;
-  return TRUE;
-}
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT pos) { return GetField(hdc, &DcState::pos, pos); }
 
 BOOL LineTo(HDC hdc, int x, int y) {
   Dc* dc = Draw(hdc);

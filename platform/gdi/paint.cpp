@@ -473,11 +473,13 @@ void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
   cairo_clip(cr);
   cairo_set_source_surface(cr, s, x, y);
   cairo_paint(cr);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
   for (HWND child : ChildrenBottomUp(hwnd)) {
     if (!IsWindowVisible(child)) continue;
-    RECT r{};
-    GetWindowRect(child, &r);
-    Composite(cr, child, x + r.left, y + r.top);
+    POINT at{0, 0};
+    ClientToScreen(child, &at);
+    Composite(cr, child, x + at.x - origin.x, y + at.y - origin.y);
   }
   cairo_restore(cr);
 }

@@ -159,7 +159,9 @@ TEST(BmpFiles, FilesWeWriteOpenInImageMagickAndPil) {
     EXPECT_EQ(px[9], 0xFFFFFFu) << cases[i].bpp;
   }
   EXPECT_EQ(out, expectIdentify);
-  if (havePil) EXPECT_EQ(pil, expectPil);
+  if (havePil) {
+    EXPECT_EQ(pil, expectPil);
+  }
 }
 
 TEST(Cdib, CoreHeaderWith8BitsBecomesAnInfoHeaderWith256Entries) {

@@ -11,26 +11,7 @@
 
 namespace {
 
-// A memory context on a white bitmap of the given size.
-struct Canvas {
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ old;
-  Canvas(int w, int h) {
-    dc = CreateCompatibleDC(nullptr);
-    HDC screen = GetDC(nullptr);
-    bitmap = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    old = SelectObject(dc, bitmap);
-    RECT r{0, 0, w, h};
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-};
+using gdi_test::Canvas;
 
 TEST(Drawing, SampleMatchesTheReferencePicture) {
   Canvas c(320, 240);

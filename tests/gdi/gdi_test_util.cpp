@@ -14,6 +14,22 @@
 
 namespace gdi_test {
 
+Canvas::Canvas(int width, int height) {
+  HDC screen = GetDC(nullptr);
+  dc = CreateCompatibleDC(screen);
+  bitmap = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  old = SelectObject(dc, bitmap);
+  RECT r{0, 0, width, height};
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+Canvas::~Canvas() {
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
 std::string TempPath(const std::string& name) {
   const char* dir = std::getenv("VENNORA_TEST_TMP");
   std::string base = dir ? dir : "/tmp/gdi_tests";

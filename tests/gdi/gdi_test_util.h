@@ -20,6 +20,17 @@ struct Png {
 };
 Png ReadPng(const std::string& path);
 
+// A memory context on a white colour bitmap of the given size.
+struct Canvas {
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  Canvas(int width, int height);
+  ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+};
+
 // Runs a program with arguments (no shell); returns its exit status and
 // standard output.
 int Run(const std::vector<std::string>& argv, std::string* out);

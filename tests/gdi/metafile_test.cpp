@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "platform/gdi/gdi.h"
@@ -13,29 +12,7 @@
 
 namespace {
 
-struct Canvas {
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ old;
-  Canvas(int w, int h) {
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateCompatibleBitmap(dc, w, h);
-    // A memory context starts monochrome; a colour bitmap comes from a
-    // colour context.
-    DeleteObject(bitmap);
-    HDC screen = GetDC(nullptr);
-    bitmap = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    old = SelectObject(dc, bitmap);
-    RECT r{0, 0, w, h};
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-};
+using gdi_test::Canvas;
 
 HENHMETAFILE RecordSample() {
   RECT frame{0, 0, 10160, 6350};  // 384 x 240 pixels in 0.01 mm
@@ -156,11 +133,17 @@ TEST(Metafile, PlaceableMetafileKeepsItsBoundingBoxInLibwmf) {
   ASSERT_EQ(rc, 0) << svg;
   std::string text;
   for (BYTE b : gdi_test::ReadFile(gdi_test::TempPath("sample.svg"))) text += static_cast<char>(b);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(text, m, std::regex("width=\"([0-9.]+)\"[^>]*height=\"([0-9.]+)\""))) << text.substr(0, 400);
-  // libwmf sizes the picture from the box: 384 x 240 units of 1/1440 inch at
-  // its own resolution, so the aspect ratio is the box's.
-  double w = std::stod(m[1]), h = std::stod(m[2]);
+  // <svg width="..." height="...": libwmf sizes the picture from the box:
+  // 384 x 240 units of 1/1440 inch at its own resolution, so the aspect ratio
+  // is the box's.
+  auto attribute = [&](const std::string& name) {
+    size_t at = text.find("<svg");
+    at = at == std::string::npos ? at : text.find(name + "=\"", at);
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + name.size() + 2));
+  };
+  double w = attribute("width"), h = attribute("height");
+  ASSERT_GT(w, 0) << text.substr(0, 400);
+  ASSERT_GT(h, 0) << text.substr(0, 400);
   EXPECT_NEAR(w / h, 384.0 / 240.0, 0.02) << text.substr(0, 400);
   EXPECT_NE(text.find("Hello"), std::string::npos) << "the text records are read";
 }
