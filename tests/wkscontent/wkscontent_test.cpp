@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -266,6 +267,60 @@ TEST(WksContentLayout, SelectionIsKeptAndUnknownCodesRefused) {
   root->Release();
   GridReleaseData(data, nullptr);
   EXPECT_STREQ(WksOrdinalName(WKSORD_SELECTLAYOUT), "WksSelectLayout");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<unsigned char> Sample(const char* name) {
+  std::string path = std::string(VENNORA_SOURCE_DIR) + "/fuzz/wkscontent/corpus/" + name;
+  std::vector<unsigned char> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    unsigned char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Streams made by hand from the written description of the layout.
+TEST(WksContentSamples, HandMadeStreamsReadAsDescribed) {
+  ASSERT_TRUE(GridStart(nullptr));
+  struct {
+    const char* name;
+    LONG status;
+  } cases[] = {{"empty_sheet", WKS_OK}, {"titles_numbers", WKS_OK}, {"cells", WKS_OK},
+               {"truncated", WKS_E_TRUNCATED}, {"too_many_rows", WKS_E_TOOBIG}};
+  for (auto& c : cases) {
+    std::vector<unsigned char> bytes = Sample(c.name);
+    ASSERT_FALSE(bytes.empty()) << c.name;
+    GRIDDATA data = GridCreateData();
+    EXPECT_EQ(WksReadContentsBytes(data, bytes.data(), bytes.size()), c.status) << c.name;
+    if (std::string(c.name) == "titles_numbers") {
+      double v[3];
+      ASSERT_EQ(GridReadNumbers(data, 0, 0, 3, v), GRID_OK);
+      EXPECT_EQ(v[0], 1.5);
+      EXPECT_EQ(v[2], 1e300);
+      char title[GRID_TITLE_CHARS];
+      ASSERT_TRUE(GridGetRowTitle(data, 2, title));
+      EXPECT_STREQ(title, "R");
+    }
+    if (std::string(c.name) == "cells") {
+      GridCell cells[5] = {};
+      for (GridCell& cell : cells) cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
+      ASSERT_EQ(GridReadCells(data, cells, 1, 3, 5, 0), GRID_OK);
+      EXPECT_EQ(GridCellType(cells[0]), 3);
+      EXPECT_EQ(GridCellType(cells[1]), GRIDCELL_DATETIME);
+      EXPECT_EQ(GridCellType(cells[2]), GRIDCELL_LONG);
+      EXPECT_EQ(GridCellType(cells[3]), GRIDCELL_MISSING);
+      ASSERT_EQ(GridCellType(cells[4]), GRIDCELL_HEAPTEXT);
+      EXPECT_STREQ(static_cast<const char*>(GridCellTextData(cells[4])), "hello");
+      for (GridCell& cell : cells) GridCellFreeText(cell);
+    }
+    GridReleaseData(data, nullptr);
+  }
 }
 
 }  // namespace
