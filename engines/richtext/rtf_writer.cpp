@@ -14,17 +14,18 @@ class Writer {
 
  private:
   const Document& doc_;
-  std::vector<std::string> fonts_;
-  std::map<std::string, int> fontIds_;
+  // Fonts by name and character set, in the order of first use.
+  std::vector<std::pair<std::string, int>> fonts_;
+  std::map<std::pair<std::string, int>, int> fontIds_;
   std::vector<COLORREF> colors_;
   std::map<COLORREF, int> colorIds_;
   std::string out_;
 
-  int FontId(const std::string& name) {
-    auto it = fontIds_.find(name);
-    if (it != fontIds_.end()) return it->second;
-    fonts_.push_back(name);
-    return fontIds_[name] = static_cast<int>(fonts_.size() - 1);
+  int FontId(const CharFormat& f) {
+    auto key = std::make_pair(f.font, f.charset);
+    auto [it, added] = fontIds_.try_emplace(key, static_cast<int>(fonts_.size()));
+    if (added) fonts_.push_back(key);
+    return it->second;
   }
   int ColorId(COLORREF c) {
     if (c == kAutoColor) return 0;
@@ -44,7 +45,7 @@ class Writer {
 };
 
 void Writer::CharProps(std::string& o, const CharFormat& f) {
-  o += "\\f" + std::to_string(FontId(f.font));
+  o += "\\f" + std::to_string(FontId(f));
   o += "\\fs" + std::to_string((f.twips + 5) / 10);
   if (f.bold) o += "\\b";
   if (f.italic) o += "\\i";
@@ -142,7 +143,7 @@ void Writer::WritePicture(std::string& o, const richtext::Picture& pic) {
 std::string Writer::Write() {
   // The body first: it decides which fonts and colours the tables hold.
   std::string body;
-  FontId(doc_.Format(doc_.paras.empty() ? 0 : doc_.paras[0].endFormat).font);
+  FontId(doc_.Format(doc_.paras.empty() ? 0 : doc_.paras[0].endFormat));
   for (const Paragraph& p : doc_.paras) {
     std::swap(out_, body);
     ParaProps(p);
@@ -178,8 +179,8 @@ std::string Writer::Write() {
   Num("deftab", doc_.defaultTab);
   out_ += "\n{\\fonttbl";
   for (size_t i = 0; i < fonts_.size(); ++i) {
-    out_ += "{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ";
-    for (char32_t c : FromUtf8(fonts_[i])) {
+    out_ += "{\\f" + std::to_string(i) + "\\fnil\\fcharset" + std::to_string(fonts_[i].second) + " ";
+    for (char32_t c : FromUtf8(fonts_[i].first)) {
       if (c == U';') continue;
       Escaped(out_, c);
     }
