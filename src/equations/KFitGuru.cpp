@@ -210,6 +210,11 @@ void KFitGuru::SelectColumnSet(int n) {
   m_nColumnSet = n;
 }
 
+const KFitGuru::ColumnSet& KFitGuru::Set(int n) const {
+  static const ColumnSet kEmpty;
+  return n >= 0 && static_cast<size_t>(n) < m_sets.size() ? m_sets[static_cast<size_t>(n)] : kEmpty;
+}
+
 bool KFitGuru::IsChecked(int i) const {
   if (static_cast<size_t>(m_nColumnSet) >= m_sets.size()) return false;
   const auto& checks = m_sets[static_cast<size_t>(m_nColumnSet)].checks;
@@ -624,13 +629,7 @@ int KFitGuru::NextPage() {
       SelectColumnSet(former);
       return answer;
     }
-    case kPageFit: {
-      const int status = GetFirstStatus();
-      return (status == cf::kStatusNotAttempted || status == cf::kStatusConverged ||
-              status == cf::kStatusZeroChanges) && m_pContext && m_pDataTable
-                 ? kPageResults
-                 : 0;
-    }
+    case kPageFit: return FitEndedWell() && m_pDataTable ? kPageResults : 0;
     case kPageResults: {
       SelectColumnSet(kSetResults);
       const int dimension = GetDimension();
@@ -666,8 +665,15 @@ bool KFitGuru::CanFinish() {
     case kPageResults: return !ResultsBlocked(*this);
     case kPageEquation: return !m_strEquation.empty() && m_pDataTable && HasDependentVariables();
     case kPageLibrary: return false;
+    case kPageFit: return FitEndedWell();
     default: return true;
   }
+}
+
+bool KFitGuru::FitEndedWell() const {
+  const int status = GetFirstStatus();
+  return m_pContext && (status == cf::kStatusNotAttempted || status == cf::kStatusConverged ||
+                        status == cf::kStatusZeroChanges);
 }
 
 int KFitGuru::PreparePage(int target) {
@@ -716,7 +722,8 @@ bool KFitGuru::AdvanceToFinish() {
     if (GetFirstStatus() != cf::kStatusConverged) return false;
   }
   if (m_nPage == kPageFit) {
-    if (NextPage() != kPageResults) return start == kPageFit;
+    // Results of a fit that did not end well are never written.
+    if (NextPage() != kPageResults) return start == kPageFit && FitEndedWell();
     if (!GoToPage(kPageResults) || !InitResultColumns()) return false;
   }
   if (m_nPage == kPageResults) {

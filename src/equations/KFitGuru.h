@@ -128,7 +128,8 @@ class KFitGuru {
   void SelectColumnSet(int n);
   int GetColumnSetNumber() const { return m_nColumnSet; }
   ColumnSet& CurrentSet() { return m_sets[static_cast<size_t>(m_nColumnSet)]; }
-  const ColumnSet& Set(int n) const { return m_sets[static_cast<size_t>(n)]; }
+  // Set n as it stands (empty when it was never made).
+  const ColumnSet& Set(int n) const;
   bool IsChecked(int i) const;
   void SetCheck(int i, unsigned value);
   uint32_t GetColumnCode(int i) const;
@@ -203,6 +204,8 @@ class KFitGuru {
   bool RunFit();
   int GetFitError() const;
   int GetFirstStatus() const;
+  // A fit ran and its first status is 0, 3 or 4 (not attempted, converged).
+  bool FitEndedWell() const;
   std::string GetFitStatusText() const;
   std::string GetParameterTable();
   double GetRSquare() const;

@@ -1,0 +1,82 @@
+// A settings file of the test's own, a worksheet in memory and the standard
+// equation library, for walking the Regression Wizard without a window.
+#pragma once
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "equations/KFitGuru.h"
+#include "foundation/KCellValue.h"
+#include "foundation/KMemoryDataTable.h"
+#include "foundation/Settings.h"
+
+namespace guru_test {
+
+class SettingsFile {
+ public:
+  SettingsFile() {
+    const char* tmp = std::getenv("VENNORA_TEST_TMP");
+    std::filesystem::path dir = tmp ? tmp : std::filesystem::temp_directory_path() / "equations_guru";
+    std::filesystem::create_directories(dir);
+    path_ = (dir / ("guru" + std::to_string(getpid()) + ".INI")).string();
+    std::filesystem::remove(path_);
+    SetIniFilePath(nullptr);
+    SetIniFilePath(path_.c_str());
+  }
+  ~SettingsFile() {
+    std::filesystem::remove(path_);
+    ResetIniFilePathForTesting();
+  }
+
+ private:
+  std::string path_;
+};
+
+// Columns of numbers; NaN leaves a cell empty.
+inline std::unique_ptr<KMemoryDataTable> MakeSheet(const std::vector<std::vector<double>>& columns) {
+  size_t rows = 0;
+  for (const auto& c : columns) rows = std::max(rows, c.size());
+  auto t = std::make_unique<KMemoryDataTable>(static_cast<LONG>(rows), static_cast<LONG>(columns.size()));
+  for (size_t c = 0; c < columns.size(); ++c)
+    for (size_t r = 0; r < columns[c].size(); ++r) {
+      if (std::isnan(columns[c][r])) continue;
+      KCellValue cell;
+      cell.SetNumber(columns[c][r]);
+      t->PutCells(static_cast<LONG>(r), static_cast<LONG>(c), &cell, 1);
+    }
+  return t;
+}
+
+inline std::string ReadStandardLibrary() {
+  std::ifstream in(std::string(VENNORA_SOURCE_DIR) + "/engines/curvefit/standard_library.txt", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The engine and a guru on it, started on the standard library.
+struct GuruRig {
+  vennora::curvefit::CfEngine* engine = nullptr;
+  KTextEquationLibrary library;
+  std::unique_ptr<KFitGuru> guru;
+
+  GuruRig() {
+    vennora::curvefit::CfCreateEngine(&engine, nullptr, 1);
+    library.LoadText("/libraries/STANDARD.KFL", ReadStandardLibrary());
+    guru = std::make_unique<KFitGuru>(engine);
+    guru->Init(&library);
+  }
+  ~GuruRig() {
+    guru.reset();
+    vennora::curvefit::CfDestroyEngine(engine, 0);
+  }
+};
+
+}  // namespace guru_test

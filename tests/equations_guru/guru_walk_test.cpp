@@ -1,0 +1,212 @@
+// Walking the Regression Wizard's pages headless, as the dialog would: bind
+// an XY pair, fit y = a*exp(b*x), choose the results and finish; with the
+// recorder on, the recorded statements are compared with the expected macro.
+#include <gtest/gtest.h>
+
+#include "equations/KFitGuru.h"
+#include "equations/KFitSettings.h"
+#include "guru_fixture.h"
+#include "platform/core/uidriver.h"
+#include "recorder/CRecorder.h"
+
+namespace {
+
+using guru_test::GuruRig;
+using guru_test::MakeSheet;
+using guru_test::SettingsFile;
+namespace cf = vennora::curvefit;
+
+const std::vector<double> kX = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0};
+const std::vector<double> kY = {2.78, 3.62, 4.41, 5.55, 6.72, 8.28, 10.12, 12.31, 15.14, 18.43};
+
+// The reference fit, computed once with R:
+//   x <- c(0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0)
+//   y <- c(2.78, 3.62, 4.41, 5.55, 6.72, 8.28, 10.12, 12.31, 15.14, 18.43)
+//   m <- nls(y ~ a*exp(b*x), start=list(a=2, b=0.4))
+//   print(coef(m), digits=12); print(summary(m)$coefficients, digits=12)
+//   print(fitted(m), digits=12)
+//   print(1 - sum(residuals(m)^2)/sum((y-mean(y))^2), digits=12)
+//   print(sqrt(sum(residuals(m)^2)), digits=12)
+constexpr double kA = 2.427820493046, kB = 0.406142679105;
+constexpr double kStdErrA = 0.02799476306471, kStdErrB = 0.00273503260957;
+constexpr double kRSquare = 0.999741237824, kNorm = 0.251508541088;
+const std::vector<double> kFitted = {2.97446823354, 3.64419910685, 4.46472649484, 5.47000372078, 6.70162903370,
+                                     8.21056693888, 10.05925710282, 12.32419809911, 15.09911290998, 18.49882717195};
+
+void ExpectSixDigits(double got, double want, const char* what) {
+  EXPECT_NEAR(got, want, 5e-7 * std::fabs(want)) << what;
+}
+
+class GuruWalk : public ::testing::Test {
+ protected:
+  SettingsFile settings;
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped{ui};
+  GuruRig rig;
+
+  // Pages 19 and 14: the exponential growth equation on columns 1 and 2.
+  void BindXYPair(KDataTable* sheet) {
+    KFitGuru& g = *rig.guru;
+    g.SwitchDataView(sheet);
+    ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Single, 2 Parameter"));
+    ASSERT_EQ(g.GetPage(), KFitGuru::kPageEquation);
+    ASSERT_EQ(g.NextPage(), KFitGuru::kPageVariables);
+    ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+    EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair);
+    EXPECT_EQ(g.GetPageTitle(), "Select your independent variable");
+    EXPECT_EQ(g.NextPage(), 0) << "no columns yet";
+    ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
+    EXPECT_EQ(g.Set(KFitGuru::kSetVariables).labels, (std::vector<std::string>{"x : Column 1", "y : Column 2"}));
+    EXPECT_EQ(g.CountAssignedVariables(), 2);
+  }
+};
+
+TEST_F(GuruWalk, FitMatchesReferenceAndRecordsTheMacro) {
+  auto sheet = MakeSheet({kX, kY});
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  recorder.m_strTypeLibPath = VENNORA_TYPELIB_FILE;
+  SetActiveRecorder(&recorder);
+  BindXYPair(sheet.get());
+  KFitGuru& g = *rig.guru;
+
+  ASSERT_EQ(g.NextPage(), KFitGuru::kPageFit);
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+  EXPECT_EQ(g.GetPageTitle(), "Converged, tolerance satisfied.");
+  EXPECT_EQ(g.GetBoundVariables(), "x = col(1)\r\ny = col(2)\r\n");
+  ExpectSixDigits(cf::CfGetParameterValue(rig.engine, 0), kA, "a");
+  ExpectSixDigits(cf::CfGetParameterValue(rig.engine, 1), kB, "b");
+  cf::CfFitContext* c = g.GetFitContext();
+  ExpectSixDigits(c->stdErrors[0] * c->stdErrFactor, kStdErrA, "StdErr a");
+  ExpectSixDigits(c->stdErrors[1] * c->stdErrFactor, kStdErrB, "StdErr b");
+  ExpectSixDigits(g.GetRSquare(), kRSquare, "R squared");
+  ExpectSixDigits(g.GetNorm(), kNorm, "Norm");
+  for (int i = 0; i < 10; ++i) ExpectSixDigits(cf::CfGetPredicted(rig.engine, i), kFitted[i], "predicted");
+
+  EXPECT_EQ(g.GetInstruction(), "Rsqr = 0.999741238\tNorm = 0.251508541");
+  const std::string table = g.GetParameterTable();
+  EXPECT_EQ(table.substr(0, table.find("\r\n")), "Parameter\tValue\tStdErr\tCV(%)\tDependencies");
+  EXPECT_EQ(table.substr(table.find("\r\n") + 2),
+            "a\t 2.428e+0\t 2.799e-2\t 1.153e+0\t 0.9409773\r\n"
+            "b\t 4.061e-1\t 2.735e-3\t 6.734e-1\t 0.9409773\r\n");
+  EXPECT_FALSE(g.IsFirstButtonEnabled()) << "no error: More Iterations is off";
+  EXPECT_FALSE(g.IsSecondButtonEnabled()) << "no constraints";
+
+  ASSERT_TRUE(g.Finish());
+  // Two columns in the sheet: the First Empty results and curve columns
+  // follow them in role order.
+  EXPECT_EQ(g.Set(KFitGuru::kSetResults).codes, (std::vector<uint32_t>{2, 3, 4}));
+  EXPECT_EQ(g.Set(KFitGuru::kSetCurveColumns).codes, (std::vector<uint32_t>{5, 6}));
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(recorder.m_strText,
+            "Dim CurItem As Object\r\n"
+            "Set CurItem = ActiveDocument.CurrentItem\r\n"
+            "Dim ActiveDoc As Object\r\n"
+            "Set ActiveDoc = ActiveDocument\r\n"
+            "Notebooks.Open(\"/libraries/STANDARD.KFL\", \"KFL\")\r\n"
+            "Dim FitFile As Object\r\n"
+            "Set FitFile = Notebooks(\"/libraries/STANDARD.KFL\")\r\n"
+            "ActiveDoc.Activate\r\n"
+            "CurItem.IsCurrentItem = True\r\n"
+            "Dim FitObject As Object\r\n"
+            "Set FitObject = FitFile.NotebookItems(\"Single, 2 Parameter\")\r\n"
+            "FitObject.Open\r\n"
+            "FitObject.DatasetType = CF_XYPAIR\r\n"
+            "FitObject.Variable(\"x\") = \"col(1)\"\r\n"
+            "FitObject.Variable(\"y\") = \"col(2)\"\r\n"
+            "FitObject.Run\r\n"
+            "FitObject.OutputReport = True\r\n"
+            "FitObject.OutputEquation = False\r\n"
+            "FitObject.ResidualsColumn = -1\r\n"
+            "FitObject.PredictedColumn = -1\r\n"
+            "FitObject.ParametersColumn = -1\r\n"
+            "FitObject.OutputGraph = False\r\n"
+            "FitObject.OutputAddPlot = False\r\n"
+            "FitObject.ExtendFitToAxes = False\r\n"
+            "FitObject.AddPlotGraphIndex = -1\r\n"
+            "FitObject.XColumn = -1\r\n"
+            "FitObject.YColumn = -1\r\n"
+            "FitObject.ZColumn = -2\r\n"
+            "FitObject.Finish\r\n");
+  EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(GuruWalk, AllMissingColumnsRefuseTheFitPage) {
+  const double m = std::nan("");
+  auto sheet = MakeSheet({std::vector<double>(6, m), std::vector<double>(6, m)});
+  BindXYPair(sheet.get());
+  KFitGuru& g = *rig.guru;
+  std::string before;
+  cf::CfGetVariables(rig.engine, before, 1);
+  EXPECT_FALSE(g.GoToPage(KFitGuru::kPageFit));
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageVariables);
+  EXPECT_EQ(g.GetFitContext(), nullptr);
+  std::string after;
+  cf::CfGetVariables(rig.engine, after, 1);
+  EXPECT_EQ(after, before) << "the equation's own Variables are put back";
+  EXPECT_FALSE(g.Finish());
+  EXPECT_TRUE(g.Set(KFitGuru::kSetResults).codes.empty());
+}
+
+TEST_F(GuruWalk, FitThatDoesNotConvergeKeepsNextAndFinishOff) {
+  auto sheet = MakeSheet({kX, kY});
+  BindXYPair(sheet.get());
+  KFitGuru& g = *rig.guru;
+  ASSERT_TRUE(cf::CfSetIterations(rig.engine, "1"));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+  EXPECT_EQ(g.GetFirstStatus(), cf::kStatusIterationLimit);
+  EXPECT_EQ(g.GetPageTitle(), "Did not converge, exceeded maximum number of iterations.");
+  EXPECT_EQ(g.NextPage(), 0);
+  EXPECT_FALSE(g.CanFinish());
+  EXPECT_FALSE(g.Finish());
+  EXPECT_TRUE(g.Set(KFitGuru::kSetResults).codes.empty()) << "no result columns chosen or written";
+  // More Iterations goes on in the same context without binding again.
+  ASSERT_TRUE(cf::CfSetIterations(rig.engine, "200"));
+  cf::CfFitContext* context = g.GetFitContext();
+  ASSERT_TRUE(g.RunFit());
+  EXPECT_EQ(g.GetFitContext(), context);
+  EXPECT_EQ(g.GetFirstStatus(), cf::kStatusConverged);
+  EXPECT_EQ(g.NextPage(), KFitGuru::kPageResults);
+}
+
+TEST_F(GuruWalk, IncompleteBindingShowsItsMessage) {
+  auto sheet = MakeSheet({kX, kY});
+  BindXYPair(sheet.get());
+  KFitGuru& g = *rig.guru;
+  g.SelectColumnSet(KFitGuru::kSetVariables);
+  g.CurrentSet().Clear();
+  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 0));
+  EXPECT_FALSE(g.RunFit());
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].text, "Failure due to incomplete variable reassignment.");
+  EXPECT_TRUE(g.GetBoundVariables().empty());
+}
+
+TEST_F(GuruWalk, GarbageSettingsReadAsDefaults) {
+  for (auto [key, value] : std::vector<std::pair<const char*, const char*>>{
+           {"LastTypesIndex", "99"},
+           {"LastParameterCheck", "abc"},
+           {"LastPredictedCheck", "2"},
+           {"LastReportCheck", "-1"},
+           {"LastAddEquationCheck", "7"},
+           {"LastParameterCol", "zz"},
+           {"LastPredictedCol", "12,"},
+           {"LastResidualsCol", "3,Dose"},
+       })
+    WriteIniString(kFitSettingsSection, key, value);
+  auto sheet = MakeSheet({kX, kY, kY, kY, kY});
+  sheet->SetColumnTitle(4, "DOSE");
+  KFitGuru& g = *rig.guru;
+  g.SwitchDataView(sheet.get());
+  g.RestoreDatasetType();
+  EXPECT_EQ(g.GetDatasetTypeIndex(), 0);
+  ASSERT_TRUE(g.InitResultColumns());
+  const KFitGuru::ColumnSet& s = g.Set(KFitGuru::kSetResults);
+  EXPECT_EQ(s.checks, (std::vector<unsigned>{1, 2, 1, 1, 0}));
+  // The title wins over the stored number, in any letter case.
+  EXPECT_EQ(s.codes, (std::vector<uint32_t>{kFirstEmptyCode, kFirstEmptyCode, 4}));
+  EXPECT_EQ(s.labels[0], "Parameters: First Empty");
+  EXPECT_EQ(s.labels[2], "Residuals: DOSE");
+}
+
+}  // namespace
