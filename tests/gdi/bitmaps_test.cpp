@@ -435,3 +435,37 @@ TEST(Cdib, SerialisesThroughAnArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DibBits, SetAndGetRowsInStoredOrder) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP b = CreateCompatibleBitmap(screen, 3, 2);
+  ReleaseDC(nullptr, screen);
+  // A bottom-up 24-bit picture: the first stored row is the bottom one.
+  std::vector<BYTE> buffer(sizeof(BITMAPINFOHEADER) + 4);
+  auto* info = reinterpret_cast<BITMAPINFO*>(buffer.data());
+  info->bmiHeader = BITMAPINFOHEADER{40, 3, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  BYTE rows[2][12] = {{0, 0, 255, 0, 0, 255, 0, 0, 255}, {255, 0, 0, 255, 0, 0, 255, 0, 0}};
+  EXPECT_EQ(SetDIBits(nullptr, b, 0, 2, rows, info, DIB_RGB_COLORS), 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, b);
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0)) << "bottom row red";
+  EXPECT_EQ(GetPixel(dc, 2, 0), RGB(0, 0, 255)) << "top row blue";
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  // Read back as a top-down 32-bit picture, one row from the second line.
+  info->bmiHeader = BITMAPINFOHEADER{40, 3, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  uint32_t px[3] = {};
+  EXPECT_EQ(GetDIBits(nullptr, b, 1, 1, px, info, DIB_RGB_COLORS), 1);
+  EXPECT_EQ(px[0] & 0xFFFFFF, 0xFF0000u);
+  // The description alone.
+  BITMAPINFO ask{};
+  ask.bmiHeader.biSize = 40;
+  EXPECT_EQ(GetDIBits(nullptr, b, 0, 0, nullptr, &ask, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(ask.bmiHeader.biWidth, 3);
+  EXPECT_EQ(ask.bmiHeader.biBitCount, 32);
+  DeleteObject(b);
+}
+
+}  // namespace
