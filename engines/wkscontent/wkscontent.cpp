@@ -328,6 +328,7 @@ LONG DoCells(Reader& r, GRIDDATA data, uint32_t column, uint32_t row, uint32_t c
         }
         std::memcpy(copy, text, size);
         GridCellSetPointer(c, copy);
+        GridCellSetTextSize(c, size);  // the checked size, whatever the record said
       }
     } else if (type == GRIDCELL_DATETIME) {
       if (!ValidDate(c)) return WKS_E_DAMAGED;
