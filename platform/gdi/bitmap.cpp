@@ -100,6 +100,22 @@ uint32_t Pixel(COLORREF c) {
   return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
 
+// A copy of a surface with each pixel mapped.
+template <typename F>
+cairo_surface_t* MapPixels(cairo_surface_t* src, F map) {
+  int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+  cairo_surface_t* out = NewRgbSurface(w, h);
+  cairo_surface_flush(src);
+  cairo_surface_flush(out);
+  for (int y = 0; y < h; ++y) {
+    auto* in = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(src) + y * cairo_image_surface_get_stride(src));
+    auto* o = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(out) + y * cairo_image_surface_get_stride(out));
+    for (int x = 0; x < w; ++x) o[x] = map(in[x]);
+  }
+  cairo_surface_mark_dirty(out);
+  return out;
+}
+
 // Copies a source in pixels (top-down, RGB24) to a rectangle of a context
 // with a raster operation. (sx, sy, sw, sh) is the part of the source; a
 // negative destination width or height mirrors it.
@@ -135,28 +151,12 @@ BOOL Transfer(Dc& dest, int x, int y, int width, int height, cairo_surface_t* sr
     cairo_surface_t* conv = src;
     if (srcMono && !dest.mono()) {
       // Black becomes the text colour and white the background colour.
-      conv = NewRgbSurface(cairo_image_surface_get_width(src), cairo_image_surface_get_height(src));
-      cairo_surface_flush(src);
       uint32_t fg = Pixel(dest.st.text), bg = Pixel(dest.st.bk);
-      int sw0 = cairo_image_surface_get_width(src), sh0 = cairo_image_surface_get_height(src);
-      for (int yy = 0; yy < sh0; ++yy) {
-        auto* in = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(src) + yy * cairo_image_surface_get_stride(src));
-        auto* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(conv) + yy * cairo_image_surface_get_stride(conv));
-        for (int xx = 0; xx < sw0; ++xx) out[xx] = (in[xx] & 0xFFFFFF) ? bg : fg;
-      }
-      cairo_surface_mark_dirty(conv);
+      conv = MapPixels(src, [&](uint32_t v) { return (v & 0xFFFFFF) ? bg : fg; });
     } else if (!srcMono && dest.mono()) {
       // The source's background colour becomes white, everything else black.
-      conv = NewRgbSurface(cairo_image_surface_get_width(src), cairo_image_surface_get_height(src));
-      cairo_surface_flush(src);
       uint32_t bg = Pixel(srcBk) & 0xFFFFFF;
-      int sw0 = cairo_image_surface_get_width(src), sh0 = cairo_image_surface_get_height(src);
-      for (int yy = 0; yy < sh0; ++yy) {
-        auto* in = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(src) + yy * cairo_image_surface_get_stride(src));
-        auto* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(conv) + yy * cairo_image_surface_get_stride(conv));
-        for (int xx = 0; xx < sw0; ++xx) out[xx] = (in[xx] & 0xFFFFFF) == bg ? 0xFFFFFFFFu : 0xFF000000u;
-      }
-      cairo_surface_mark_dirty(conv);
+      conv = MapPixels(src, [&](uint32_t v) { return (v & 0xFFFFFF) == bg ? 0xFFFFFFFFu : 0xFF000000u; });
     } else {
       cairo_surface_reference(conv);
     }
@@ -181,7 +181,8 @@ BOOL Transfer(Dc& dest, int x, int y, int width, int height, cairo_surface_t* sr
     cairo_surface_destroy(conv);
   }
   cairo_t* cr = dest.cr;
-  if (rop == SRCCOPY && s) {
+  // The scaled source painted into the rectangle.
+  auto paintSource = [&] {
     cairo_save(cr);
     cairo_rectangle(cr, l, t, w, h);
     cairo_clip(cr);
@@ -193,21 +194,16 @@ BOOL Transfer(Dc& dest, int x, int y, int width, int height, cairo_surface_t* sr
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_destroy(s);
+  };
+  if (rop == SRCCOPY && s) {
+    paintSource();
     return TRUE;
   }
   cairo_surface_t* target = cairo_get_target(cr);
   if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
     // Vector output (a printer): only copies and fills have a meaning.
     if (s) {
-      cairo_save(cr);
-      cairo_rectangle(cr, l, t, w, h);
-      cairo_clip(cr);
-      cairo_translate(cr, l, t);
-      cairo_scale(cr, w / pw, h / ph);
-      cairo_set_source_surface(cr, s, 0, 0);
-      cairo_paint(cr);
-      cairo_restore(cr);
-      cairo_surface_destroy(s);
+      paintSource();
     } else if (rop == PATCOPY) {
       FillDeviceRect(dest, l, t, w, h, dest.st.brush);
     }
