@@ -112,6 +112,39 @@ TEST(Metafile, PointCountsAndPicturesMustMatchTheirRecords) {
   }
 }
 
+TEST(Metafile, PicturesAndClipsPlayScaled) {
+  // A 2 x 1 picture (red, blue) copied into the recording at (0, 0), then a
+  // clip to the left half and a green fill over everything.
+  Canvas src(2, 1);
+  SetPixel(src.dc, 0, 0, RGB(255, 0, 0));
+  SetPixel(src.dc, 1, 0, RGB(0, 0, 255));
+  HDC rec = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+  StretchBlt(rec, 0, 0, 4, 2, src.dc, 0, 0, 2, 1, SRCCOPY);
+  IntersectClipRect(rec, 0, 0, 2, 4);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  RECT below{0, 2, 4, 4};
+  FillRect(rec, &below, green);
+  DeleteObject(green);
+  HENHMETAFILE mf = CloseEnhMetaFile(rec);
+  ASSERT_NE(mf, nullptr);
+  ENHMETAHEADER_INFO info;
+  ASSERT_TRUE(GetEnhMetaFileHeaderInfo(mf, &info));
+  EXPECT_EQ(info.rclBounds.right, 4);
+  EXPECT_EQ(info.rclBounds.bottom, 4);
+  Canvas out(40, 40);
+  RECT r{0, 0, 40, 40};  // ten times
+  ASSERT_TRUE(PlayEnhMetaFile(out.dc, mf, &r));
+  EXPECT_EQ(GetPixel(out.dc, 5, 5), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(out.dc, 35, 15), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(out.dc, 5, 35), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(out.dc, 35, 35), RGB(255, 255, 255)) << "outside the recorded clip";
+  // The clip of the recording ended with it.
+  RECT all{0, 0, 40, 40};
+  FillRect(out.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(GetPixel(out.dc, 35, 35), RGB(0, 0, 0));
+  DeleteEnhMetaFile(mf);
+}
+
 TEST(Metafile, PlaceableMetafileKeepsItsBoundingBoxInLibwmf) {
   HENHMETAFILE mf = RecordSample();
   std::string wmf = gdi_test::TempPath("sample.wmf");
