@@ -151,16 +151,14 @@ void BM_DrawingDirectly(benchmark::State& state) {
 }
 
 void BM_DrawingPlayedBack(benchmark::State& state) {
-  RECT frame{0, 0, kSize * 2540 / 96, kSize * 2540 / 96};
+  // Ten inches each way: a frame of whole 0.01 mm that is 960 pixels, played
+  // at the size it was drawn (what lies beyond the frame is drawn too).
+  RECT frame{0, 0, 25400, 25400};
   HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
   Drawing(rec);
   HENHMETAFILE mf = CloseEnhMetaFile(rec);
   Picture p;
-  // The frame as it was recorded, so the picture is the same size.
-  ENHMETAHEADER_INFO info;
-  GetEnhMetaFileHeaderInfo(mf, &info);
-  RECT r{0, 0, static_cast<LONG>(std::lround(info.rclFrame.right * 96 / 2540.0)),
-         static_cast<LONG>(std::lround(info.rclFrame.bottom * 96 / 2540.0))};
+  RECT r{0, 0, 960, 960};
   for (auto _ : state) PlayEnhMetaFile(p.dc, mf, &r);
   DeleteEnhMetaFile(mf);
 }
