@@ -1,6 +1,7 @@
 // Editing, undo, search and the editor window's call interface.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -499,6 +500,30 @@ TEST_F(EditorWindow, RegressionReportFragments) {
   EXPECT_FALSE(d.Format(row.FormatAt(0)).bold);
   ASSERT_EQ(row.format.tabs.size(), 6u);
   EXPECT_EQ(row.format.tabs[5], (TabStop{7920, TabKind::Decimal}));
+}
+
+TEST_F(EditorWindow, PrintsEveryPageToPdf) {
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "printed line " + std::to_string(i) + "\n";
+  Load(text);
+  RtInfo info;
+  RtGetInfo(w_, &info);
+  ASSERT_GT(info.pageCount, 1);
+  std::string path = ScratchPath("printed.pdf");
+  std::remove(path.c_str());
+  RtSelectPrinter(w_, "PDF", "", path.c_str(), nullptr);
+  ASSERT_TRUE(RtPrint(w_, 0));
+  std::string pdf = ReadAll(path);
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_NE(pdf.find("/Count " + std::to_string(info.pageCount)), std::string::npos);
+  // One page into a context the caller gives, fitted to its rectangle.
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 85, 110);
+  cairo_t* cr = cairo_create(s);
+  RECT r{0, 0, 85, 110};
+  EXPECT_TRUE(RtPrintPage(w_, cr, &r, 1, 0));
+  EXPECT_FALSE(RtPrintPage(w_, cr, &r, info.pageCount, 0));
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
 }
 
 TEST_F(EditorWindow, MessagesGoToTheCallback) {
