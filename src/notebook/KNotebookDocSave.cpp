@@ -4,6 +4,9 @@
 // it over the old one, so a save that fails or is killed leaves the previous
 // notebook as it was.
 #include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "notebook/KItem.h"
 #include "notebook/KNotebookDoc.h"
@@ -167,14 +170,18 @@ BOOL KNotebookDoc::OnFileSave() {
   if (!m_bHasFile || m_bSaveAsRequired || m_strPathName.IsEmpty()) return SaveAs(nullptr);
   if (!DoSave(m_strPathName.GetString())) return FALSE;
   if (m_bBackupFiles && m_lpBackupStg) {
-    // The backup file is written as a new file renamed over the old one:
-    // the old backup stays whole until the new one is complete. Best effort.
-    std::u16string name = vennora::storage::Widen(BackupPath());
+    // The backup is written to a new file renamed over the old one once it
+    // is complete: the old backup stays whole until then. Best effort.
+    const std::string target = BackupPath();
+    const std::string temporary = target + ".new" + std::to_string(getpid());
+    std::u16string name = vennora::storage::Widen(temporary);
     IStorage* file = nullptr;
+    bool written = false;
     if (SUCCEEDED(StgCreateDocfile(name.c_str(), kNewFileMode, 0, &file))) {
-      if (SUCCEEDED(m_lpBackupStg->CopyTo(0, nullptr, nullptr, file))) file->Commit(STGC_DEFAULT);
+      written = SUCCEEDED(m_lpBackupStg->CopyTo(0, nullptr, nullptr, file)) && SUCCEEDED(file->Commit(STGC_DEFAULT));
       file->Release();
     }
+    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) std::remove(temporary.c_str());
   }
   if (m_lpBackupStg) m_lpBackupStg->Release();
   m_lpBackupStg = nullptr;
