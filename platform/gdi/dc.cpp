@@ -1182,15 +1182,19 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
   }
   BeginDraw(*dc);
   DevRect r = ToDevice(*dc, rect->left, rect->top, rect->right, rect->bottom);
-  // Every other pixel of the outline, inverted.
+  // Every other pixel of the outline, inverted; only the pixels on the
+  // surface are visited.
+  auto pixel = [](double v) { return static_cast<long>(std::floor(std::clamp(v, -1e9, 1e9))); };
+  long l = pixel(r.l), t = pixel(r.t), rr = pixel(r.r) - 1, b = pixel(r.b) - 1;
+  // The first of a and the pixels two apart from it at or after lo.
+  auto first = [](long a, long lo) { return a >= lo ? a : a + (lo - a + 1) / 2 * 2; };
   WithMask(*dc, R2_XORPEN, RGB(255, 255, 255), [&](cairo_t* m) {
-    int l = static_cast<int>(r.l), t = static_cast<int>(r.t), rr = static_cast<int>(r.r) - 1,
-        b = static_cast<int>(r.b) - 1;
-    for (int x = l; x <= rr; x += 2) {
+    long xEnd = std::min<long>(rr, dc->width), yEnd = std::min<long>(b - 1, dc->height);
+    for (long x = first(l, -1); x <= xEnd; x += 2) {
       cairo_rectangle(m, x, t, 1, 1);
       if (b != t) cairo_rectangle(m, x, b, 1, 1);
     }
-    for (int y = t + 2; y < b; y += 2) {
+    for (long y = first(t + 2, -1); y <= yEnd; y += 2) {
       cairo_rectangle(m, l, y, 1, 1);
       if (rr != l) cairo_rectangle(m, rr, y, 1, 1);
     }
