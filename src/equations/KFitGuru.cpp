@@ -136,7 +136,9 @@ KFitGuru::KFitGuru(cf::CfEngine* engine, KFitGuruHost* host)
 }
 
 KFitGuru::~KFitGuru() {
-  if (m_pLibrary && !m_strEquation.empty()) {
+  m_recent.Write();
+  const auto& recent = m_recent.Entries();
+  if (m_pLibrary && !recent.empty() && strcasecmp(recent.front().c_str(), m_strLibraryPath.c_str()) == 0) {
     WriteSettingName(kKeyLastSection, m_strSection);
     WriteSettingName(kKeyLastEquation, m_strEquation);
   }
@@ -154,6 +156,7 @@ void KFitGuru::Init(KFitEquationLibrary* library) {
     cf::CfSetText(m_pEngine, nullptr);
   }
   RestoreDatasetType();
+  m_recent.Read();
   m_pLibrary = library;
   m_strLibraryPath = library ? library->GetPath() : std::string();
   m_nPage = library && (RestoreLastEquation() || OpenFirstEquation()) ? kPageEquation : kPageLibrary;

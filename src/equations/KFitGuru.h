@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engines/curvefit/curvefit.h"
+#include "equations/KFitSettings.h"
 #include "equations/KFitVariables.h"
 
 class KDataTable;
@@ -121,6 +122,9 @@ class KFitGuru {
   bool SelectEquation(const std::string& category, const std::string& name);
   bool OpenFirstEquation();
   bool RestoreLastEquation();
+  KRecentLibraryList& GetRecentLibraries() { return m_recent; }
+  void AddLibraryToRecent(const std::string& path) { m_recent.Add(path); }
+  void RemoveLibraryFromRecent(const std::string& path) { m_recent.Remove(path); }
   const std::string& GetEquationName() const { return m_strEquation; }
   const std::string& GetCategory() const { return m_strSection; }
 
@@ -250,6 +254,7 @@ class KFitGuru {
   int m_nDatasetType = 0;
   int m_nColumnSet = 0;
   KFitEquationLibrary* m_pLibrary = nullptr;
+  KRecentLibraryList m_recent;
   std::string m_strLibraryPath;
   std::string m_strSection;
   std::string m_strEquation;

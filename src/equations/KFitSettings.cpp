@@ -1,5 +1,9 @@
 #include "equations/KFitSettings.h"
 
+#include <strings.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "equations/KFitVariables.h"
@@ -106,4 +110,54 @@ bool SplitColumnSetting(std::string_view text, uint32_t* code, std::string* titl
   *code = static_cast<uint32_t>(n);
   *title = std::string(text.substr(at + sep.size()));
   return !title->empty();
+}
+
+void KRecentLibraryList::Read() {
+  m_entries.clear();
+  char key[32], buffer[1024];
+  for (int i = 1; i <= kRecentLibraryCount; ++i) {
+    std::snprintf(key, sizeof key, kRecentLibraryEntry, i);
+    buffer[0] = '\0';
+    GetIniString(kRecentLibrarySection, key, "", buffer, sizeof buffer);
+    if (buffer[0]) m_entries.emplace_back(buffer);
+  }
+}
+
+void KRecentLibraryList::Write() const {
+  char key[32];
+  for (int i = 1; i <= kRecentLibraryCount; ++i) {
+    std::snprintf(key, sizeof key, kRecentLibraryEntry, i);
+    const size_t k = static_cast<size_t>(i - 1);
+    WriteIniString(kRecentLibrarySection, key, k < m_entries.size() ? m_entries[k].c_str() : nullptr);
+  }
+}
+
+void KRecentLibraryList::Add(const std::string& path) {
+  if (path.empty()) return;
+  const std::string shown = DisplayName(path);
+  std::erase_if(m_entries, [&](const std::string& e) {
+    return strcasecmp(e.c_str(), path.c_str()) == 0 || DisplayName(e) == shown;
+  });
+  m_entries.insert(m_entries.begin(), path);
+  if (m_entries.size() > static_cast<size_t>(kRecentLibraryCount)) m_entries.resize(kRecentLibraryCount);
+}
+
+void KRecentLibraryList::Remove(const std::string& path) {
+  if (path.empty()) return;
+  std::erase(m_entries, path);
+}
+
+std::string KRecentLibraryList::DisplayName(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string shown = path;
+  const fs::path cwd = fs::current_path(ec);
+  if (!ec && !cwd.empty()) {
+    const std::string base = cwd.string() + "/";
+    if (shown.compare(0, base.size(), base) == 0) shown = shown.substr(base.size());
+  }
+  if (shown.size() <= static_cast<size_t>(kRecentLibraryDisplayLength)) return shown;
+  std::string name = fs::path(path).filename().string();
+  if (name.size() > static_cast<size_t>(kRecentLibraryDisplayLength)) name.resize(kRecentLibraryDisplayLength);
+  return name;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr const char* kFitSettingsSection = "Nonlinear Regression";
 inline constexpr const char* kRecentLibrarySection = "Recent Equation Library List";
@@ -54,3 +55,24 @@ std::string FormatColumnSetting(uint32_t code, std::string_view title);
 // Splits a stored setting at its first list separator; false when either
 // part is missing or the number is not a whole number.
 bool SplitColumnSetting(std::string_view text, uint32_t* code, std::string* title);
+
+// The recent equation libraries: paths in "Library1" .. "Library10" of
+// their own section, the most recent first.
+class KRecentLibraryList {
+ public:
+  void Read();
+  void Write() const;
+  // Adds the path at the front; later entries equal to it, or showing the
+  // same display name, go. Nothing for an empty path.
+  void Add(const std::string& path);
+  // Removes every entry equal to the path.
+  void Remove(const std::string& path);
+  const std::vector<std::string>& Entries() const { return m_entries; }
+  // The path as the library list shows it: relative to the working
+  // directory when inside it, shortened to the file name when longer than
+  // the display length.
+  static std::string DisplayName(const std::string& path);
+
+ private:
+  std::vector<std::string> m_entries;
+};

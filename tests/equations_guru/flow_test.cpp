@@ -132,3 +132,38 @@ TEST(NonLinearFit, MakesOneWizardAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecentLibraries, SameDisplayNameCollapsesAndLastEquationFollowsTheFirstEntry) {
+  guru_test::SettingsFile settings;
+  KRecentLibraryList list;
+  list.Add("/data/first/Curves.kfl");
+  list.Add("/data/other/place/that/is/long/Curves.kfl");
+  EXPECT_EQ(list.Entries(), std::vector<std::string>{"/data/other/place/that/is/long/Curves.kfl"});
+  list.Add("/data/x.kfl");
+  list.Add("");
+  list.Remove("/nowhere.kfl");
+  EXPECT_EQ(list.Entries().size(), 2u);
+  EXPECT_EQ(KRecentLibraryList::DisplayName("/data/x.kfl"), "/data/x.kfl");
+
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped{ui};
+  {
+    guru_test::GuruRig rig;
+    rig.guru->AddLibraryToRecent("/libraries/STANDARD.KFL");
+    ASSERT_TRUE(rig.guru->SelectEquation("Exponential Growth", "Single, 2 Parameter"));
+  }
+  {
+    guru_test::GuruRig rig;
+    EXPECT_EQ(rig.guru->GetRecentLibraries().Entries().front(), "/libraries/STANDARD.KFL");
+    EXPECT_EQ(rig.guru->GetEquationName(), "Single, 2 Parameter") << "restored from the settings";
+    EXPECT_EQ(rig.guru->GetCategory(), "Exponential Growth");
+    rig.guru->RemoveLibraryFromRecent("/libraries/STANDARD.KFL");
+    ASSERT_TRUE(rig.guru->SelectEquation("Polynomial", "Linear"));
+  }
+  guru_test::GuruRig rig;
+  EXPECT_EQ(rig.guru->GetEquationName(), "Single, 2 Parameter") << "not the first entry: nothing written";
+}
+
+}  // namespace
