@@ -9,18 +9,20 @@
 //
 //   ord  function                  arguments -> result
 //   ---  ------------------------  ------------------------------------------
-//   10   RtInsertTextAt            (W, text, length, line, column, 1): line -2 at the caret -> TRUE
+//   10   RtInsertTextAt            (W, text, length, line, column, 1): line -2 at the caret -> TRUE;
+//                                  text starting "{\rtf" is inserted with its formatting
 //   12   RtSetTextColor            (W, COLORREF, 0): colour of the selection
 //   13   RtSetFontFace             (W, face, flag): 0 the selection, 1 the whole text's font
 //   14   RtSetFontSize             (W, size, 0): points, or negated twips
-//   15   RtInsertText              (W, text, 1): at the caret, replacing the selection
+//   15   RtInsertText              (W, text, 1): at the caret, replacing the selection (RTF as 10)
 //   16   RtSelectRange             (W, line1, col1, line2, col2, 1)
 //   17   RtSetCaret                (W, line, column, redraw) -> FALSE past the last line
 //   18   RtGetCaret                (W, &line, &column)
 //   20   RtIndent                  (W, direction, 1): 1 indent, 0 outdent, by 720 twips
 //   24   RtSearchRestart           (W, 0): nothing to do between searches
 //   28   RtCreateEditorWindow      (const RtCreateBlock*) -> stand-alone window, null on failure
-//   30   RtGetBuffer               (W, &length) -> the document buffer (RTF), owned by the caller
+//   30   RtGetBuffer               (W, &length) -> the document buffer, owned by the caller: the
+//                                  bytes loaded while unchanged, else our RTF (docs/report-format.md)
 //   31   RtSetBuffer               (W, buffer, length, name, 1): replaces the document (RTF or text)
 //   32   RtGetInfo                 (W, RtInfo*)
 //   33   RtRegisterClass           (): registers "Ter32Class"
@@ -32,7 +34,9 @@
 //   53   RtPosOfLine               (W, line, column) -> text position
 //   54   RtLineOfPos               (W, position, &line, &column)
 //   55   RtSetEditMode             (W, mode)
-//   64   RtSearch                  (W, text, replacement, flags, start, &position, 0) -> found
+//   64   RtSearch                  (W, text, replacement, flags, start, &position, 0) -> found;
+//                                  a search selects the match and gives its start, a replace
+//                                  (flags 5) gives the end the match had
 //   67   RtSetMargins              (W, left, right, top, bottom, flag): twips
 //   68   RtPrintPage               (W, cairo_t*, drawing rectangle, page, 0)
 //   87   RtSetCallback             (W, RtCallback)
