@@ -5,6 +5,7 @@
 
 #include "equations/KFitGuru.h"
 #include "equations/KFitSettings.h"
+#include "foundation/NumberFormat.h"
 #include "guru_fixture.h"
 #include "platform/core/uidriver.h"
 #include "recorder/CRecorder.h"
@@ -207,6 +208,48 @@ TEST_F(GuruWalk, GarbageSettingsReadAsDefaults) {
   EXPECT_EQ(s.codes, (std::vector<uint32_t>{kFirstEmptyCode, kFirstEmptyCode, 4}));
   EXPECT_EQ(s.labels[0], "Parameters: First Empty");
   EXPECT_EQ(s.labels[2], "Residuals: DOSE");
+}
+
+}  // namespace
+
+namespace {
+
+// The StdErr cell of parameter i in the parameter table.
+std::string StdErrCell(const std::string& table, int i) {
+  size_t line = table.find("\r\n") + 2;
+  for (int k = 0; k < i; ++k) line = table.find("\r\n", line) + 2;
+  const size_t a = table.find('\t', line) + 1, b = table.find('\t', a) + 1, c = table.find('\t', b);
+  return table.substr(b, c - b);
+}
+
+TEST(GuruWeights, ReducedChiSquareSettingScalesWeightedStandardErrors) {
+  guru_test::SettingsFile settings;
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped{ui};
+  guru_test::GuruRig rig;
+  KTextEquationLibrary library;
+  ASSERT_TRUE(library.LoadText("/libraries/weighted.kfl",
+                               "@category Weighted\n@equation Growth\n[Variables]\nx = col(1)\ny = col(2)\n"
+                               "w = col(3)\n[Initial Parameters]\na = 2\nb = 0.4\n[Equation]\nf = a*exp(b*x)\n"
+                               "fit f to y with weight w\n[Options]\ntolerance=1e-10\niterations=200\n"));
+  auto sheet = MakeSheet({kX, kY, {1, 2, 1, 2, 1, 2, 1, 2, 1, 2}});
+  KFitGuru& g = *rig.guru;
+  g.Init(&library);
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+  cf::CfFitContext* c = g.GetFitContext();
+  ASSERT_GT(c->stdErrFactor, 0);
+  char scaled[32], raw[32];
+  FormatScientificDefault(c->stdErrors[1] * c->stdErrFactor, scaled, 23, 3);
+  FormatScientificDefault(c->stdErrors[1], raw, 23, 3);
+  ASSERT_STRNE(scaled, raw);
+  EXPECT_EQ(StdErrCell(g.GetParameterTable(), 1), std::string(" ") + scaled) << "key absent: scaled";
+  WriteIniString(kFitSettingsSection, "UseReducedChiSquare", "0");
+  EXPECT_EQ(StdErrCell(g.GetParameterTable(), 1), std::string(" ") + raw);
+  WriteIniString(kFitSettingsSection, "UseReducedChiSquare", "junk");
+  EXPECT_EQ(StdErrCell(g.GetParameterTable(), 1), std::string(" ") + scaled);
 }
 
 }  // namespace
