@@ -12,6 +12,25 @@ KItem::KItem(int minor1, int minor2) : m_itemVersion(9, 9, minor1, minor2) {}
 
 KItem::~KItem() = default;
 
+HRESULT KItem::OpenStorageInto(IStorage*& slot) {
+  if (slot) return S_OK;
+  KNotebookDoc* doc = GetDocument();
+  slot = doc ? doc->OpenItemStorage(m_strName) : nullptr;
+  return slot ? S_OK : E_FAIL;
+}
+
+void KItem::ReleaseSlot(IStorage*& slot) {
+  if (slot) slot->Release();
+  slot = nullptr;
+}
+
+void KItem::LeaveDocument(CDocItem* self) {
+  if (!self->m_pDocument) return;
+  KNotebookDoc* doc = dynamic_cast<KNotebookDoc*>(self->m_pDocument);
+  self->m_pDocument->RemoveItem(self);
+  if (doc) doc->OnItemDestroyed(this);
+}
+
 BOOL KItem::Rename(const std::string& name) {
   SetName(name);
   if (m_pView)
@@ -191,13 +210,9 @@ KPlainDocItem::KPlainDocItem(KNotebookDoc* document, int minor1, int minor2) : K
 }
 
 KPlainDocItem::~KPlainDocItem() {
-  if (m_lpNewStorage) m_lpNewStorage->Release();
-  if (m_lpStorage) m_lpStorage->Release();
-  if (m_pDocument) {
-    KNotebookDoc* doc = GetDocument();
-    m_pDocument->RemoveItem(this);
-    if (doc) doc->OnItemDestroyed(this);
-  }
+  ReleaseSlot(m_lpNewStorage);
+  ReleaseSlot(m_lpStorage);
+  LeaveDocument(this);
 }
 
 KNotebookDoc* KPlainDocItem::GetDocument() const { return dynamic_cast<KNotebookDoc*>(m_pDocument); }
@@ -208,17 +223,9 @@ void KPlainDocItem::AdoptStorage(IStorage* storage) {
   m_lpStorage = storage;
 }
 
-HRESULT KPlainDocItem::OpenStorage() {
-  if (m_lpStorage) return S_OK;
-  KNotebookDoc* doc = GetDocument();
-  m_lpStorage = doc ? doc->OpenItemStorage(m_strName) : nullptr;
-  return m_lpStorage ? S_OK : E_FAIL;
-}
+HRESULT KPlainDocItem::OpenStorage() { return OpenStorageInto(m_lpStorage); }
 
-void KPlainDocItem::ReleaseStorage() {
-  if (m_lpStorage) m_lpStorage->Release();
-  m_lpStorage = nullptr;
-}
+void KPlainDocItem::ReleaseStorage() { ReleaseSlot(m_lpStorage); }
 
 IStorage* KPlainDocItem::BeginSave(IStorage* target, BOOL sameStorage) {
   m_bSavePending = TRUE;
@@ -269,12 +276,8 @@ KOleClientItem::KOleClientItem(KNotebookDoc* document, int minor1, int minor2) :
 }
 
 KOleClientItem::~KOleClientItem() {
-  if (m_lpStorage) m_lpStorage->Release();
-  if (m_pDocument) {
-    KNotebookDoc* doc = GetDocument();
-    m_pDocument->RemoveItem(this);
-    if (doc) doc->OnItemDestroyed(this);
-  }
+  ReleaseSlot(m_lpStorage);
+  LeaveDocument(this);
 }
 
 KNotebookDoc* KOleClientItem::GetDocument() const { return dynamic_cast<KNotebookDoc*>(m_pDocument); }
@@ -284,17 +287,9 @@ void KOleClientItem::SaveCompleted(BOOL remember) {
   if (remember) m_bObjectModified = FALSE;
 }
 
-HRESULT KOleClientItem::OpenStorage() {
-  if (m_lpStorage) return S_OK;
-  KNotebookDoc* doc = GetDocument();
-  m_lpStorage = doc ? doc->OpenItemStorage(m_strName) : nullptr;
-  return m_lpStorage ? S_OK : E_FAIL;
-}
+HRESULT KOleClientItem::OpenStorage() { return OpenStorageInto(m_lpStorage); }
 
-void KOleClientItem::ReleaseStorage() {
-  if (m_lpStorage) m_lpStorage->Release();
-  m_lpStorage = nullptr;
-}
+void KOleClientItem::ReleaseStorage() { ReleaseSlot(m_lpStorage); }
 
 void KOleClientItem::CloseView() { KItem::CloseView(); }
 

@@ -84,6 +84,11 @@ class KItem {
  protected:
   // Deletes the item object (the bases know what it is).
   virtual void DeleteItem() = 0;
+  // The item's sub-storage opened into `slot` unless it is open already.
+  HRESULT OpenStorageInto(IStorage*& slot);
+  static void ReleaseSlot(IStorage*& slot);
+  // Takes the item out of its document's list and tells the document.
+  void LeaveDocument(CDocItem* self);
 };
 
 // An item the program reads and writes itself.
