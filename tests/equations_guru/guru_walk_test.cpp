@@ -253,3 +253,35 @@ TEST(GuruWeights, ReducedChiSquareSettingScalesWeightedStandardErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuruBoundText, ReportTextShowsTheBindingAndLeavesTheEquationAsItWas) {
+  guru_test::SettingsFile settings;
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped{ui};
+  guru_test::GuruRig rig;
+  auto sheet = MakeSheet({kY, {1, 2, 3}, kX});
+  KFitGuru& g = *rig.guru;
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Single, 2 Parameter"));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  ASSERT_TRUE(g.TakeSheetSelection(0, 2, 0)) << "right to left: x is column 3, y column 2";
+  g.SelectColumnSet(KFitGuru::kSetVariables);
+  g.CurrentSet().codes.resize(2);
+  g.CurrentSet().labels.resize(2);
+  g.AssignColumn(1, 0);
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+  ExpectSixDigits(cf::CfGetParameterValue(rig.engine, 0), kA, "a");
+  std::string before;
+  cf::CfGetText(rig.engine, before, 1);
+  const std::string bound = g.GetBoundEquationText(true);
+  EXPECT_NE(bound.find("x = col(3)\r\ny = col(1)\r\n"), std::string::npos) << bound;
+  std::string after;
+  cf::CfGetText(rig.engine, after, 1);
+  EXPECT_EQ(after, before);
+  EXPECT_NE(after.find("x = col(1)\r\ny = col(2)\r\n"), std::string::npos);
+  EXPECT_EQ(cf::CfGetModified(rig.engine), 0);
+}
+
+}  // namespace
