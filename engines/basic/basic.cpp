@@ -356,6 +356,41 @@ BOOL BasicEngine::Go(int mode, int line) {
   return TRUE;
 }
 
+// The value of an expression in the paused procedure: the expression is
+// compiled on its own, its names read as the paused run's variables, the
+// type library's constants and the registered objects, and evaluated once.
+std::string BasicEngine::QuickWatch(const std::string& expression) {
+  try {
+    // One expression only: no statement separators, no line ends.
+    const std::vector<Token> toks = Tokenize(expression);
+    size_t ends = 0;
+    for (const Token& t : toks) ends += t.kind == Tok::Eol;
+    if (ends != 1 || toks.size() < 3) return "<not an expression>";
+  } catch (const SyntaxError&) {
+    return "<not an expression>";
+  }
+  struct Names final : NameResolver {
+    Host& host;
+    const Machine& paused;
+    Names(Host& h, const Machine& m) : host(h), paused(m) {}
+    bool Constant(const std::string& name, Value& value) override {
+      return paused.Lookup(name, value) || host.Constant(name, value);
+    }
+    bool ObjectName(const std::string& name) override { return host.ObjectName(name); }
+  } names(*host_, *machine_);
+  try {
+    Program p = basic::Compile("Dim WatchResult\nSub Watch()\n  WatchResult = " + expression + "\nEnd Sub\n", names);
+    Machine m(std::move(p), *host_);
+    m.Start(0);
+    if (m.Run(StepMode::Run) == Outcome::Failed) return "<" + m.Failure().text + ">";
+    Value result;
+    m.Lookup("WatchResult", result);
+    return WatchText(result);
+  } catch (const SyntaxError& e) {
+    return "<" + e.text + ">";
+  }
+}
+
 BOOL BasicEngine::RunCommand(int c) {
   switch (c) {
     case command::kRun:
@@ -398,10 +433,9 @@ BOOL BasicEngine::RunCommand(int c) {
       return TRUE;
     case command::kQuickWatch: {
       if (!paused_ || !machine_) return FALSE;
-      std::string value;
       BasicEvent e;
       e.id = event::kQuickWatch;
-      e.text = watchName_ + " = " + (machine_->Watch(watchName_, value) ? value : std::string("<out of context>"));
+      e.text = watchName_ + " = " + QuickWatch(watchName_);
       Fire(e);
       return TRUE;
     }

@@ -25,7 +25,8 @@
 // Commands (methods 27 and 28): 6 run (or go on after a pause), 7 pause,
 // 8 stop, 9 step into, 10 step over, 35 step out, 11 run to the cursor line,
 // 12 toggle a breakpoint on the cursor line, 13 quick watch of the watch
-// name, 14 clear every breakpoint. The editing commands (4, 5, 22 to 26,
+// expression (variables of the paused procedure and the module, constants,
+// built-in functions and the registered objects), 14 clear every breakpoint. The editing commands (4, 5, 22 to 26,
 // 31, 63), the object browser (15), the user dialog editor (32), the
 // references dialog (64) and 53, 55 to 58 belong to the editor around the
 // engine: CanRunCommand answers FALSE and RunCommand does nothing for them.
@@ -138,8 +139,8 @@ class BasicEngine {
   std::string PrepareRun(const std::string& name);
 
   // The editor's side: an edit of the text (marks it modified, event 1), the
-  // line the cursor is on (run to cursor, toggle breakpoint) and the name
-  // quick watch shows.
+  // line the cursor is on (run to cursor, toggle breakpoint) and the
+  // expression quick watch shows.
   void EditText(const std::string& text);
   void SetCursorLine(int line) { cursorLine_ = line; }
   void SetWatchName(const std::string& name) { watchName_ = name; }
@@ -168,6 +169,7 @@ class BasicEngine {
   void Fire(BasicEvent& e);
   void Fire(int id);
   void EndRun(bool stopped);
+  std::string QuickWatch(const std::string& expression);
 
   BasicEvents* events_ = nullptr;
   std::string text_;

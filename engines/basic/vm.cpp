@@ -920,37 +920,43 @@ Value Machine::Invoke(IDispatch* obj, int32_t name, WORD flags, int argc, int32_
   return r;
 }
 
-bool Machine::Watch(const std::string& name, std::string& text) const {
+bool Machine::Lookup(const std::string& name, Value& value) const {
   auto lower = [](std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return s;
-  };
-  auto show = [&](const Value& in) {
-    const Value& v = Deref(in);
-    try {
-      if (v.t == T::Array) text = "<array>";
-      else if (v.t == T::Object) text = v.o == nullptr ? "Nothing" : "<object>";
-      else if (v.t == T::Null) text = "Null";
-      else if (v.t == T::Empty) text = "Empty";
-      else if (v.t == T::String) text = "\"" + ToUtf8(v) + "\"";
-      else text = ToUtf8(v);
-    } catch (const BasicError&) {
-      text = "<error>";
-    }
-    return true;
   };
   const std::string l = lower(name);
   if (!frames_.empty() && frames_.back().proc >= 0) {
     const Frame& f = frames_.back();
     const auto& names = prog_.procs[f.proc].slotNames;
     for (size_t k = 0; k < names.size() && k < f.locals.size(); ++k) {
-      if (lower(names[k]) == l) return show(f.locals[k]);
+      if (!names[k].empty() && lower(names[k]) == l) {
+        value = Deref(f.locals[k]);
+        return true;
+      }
     }
   }
   for (size_t k = 0; k < prog_.globalNames.size(); ++k) {
-    if (lower(prog_.globalNames[k]) == l) return show(globals_[k]);
+    if (lower(prog_.globalNames[k]) == l) {
+      value = globals_[k];
+      return true;
+    }
   }
   return false;
+}
+
+std::string WatchText(const Value& in) {
+  const Value& v = Deref(in);
+  try {
+    if (v.t == T::Array) return "<array>";
+    if (v.t == T::Object) return v.o == nullptr ? "Nothing" : "<object>";
+    if (v.t == T::Null) return "Null";
+    if (v.t == T::Empty) return "Empty";
+    if (v.t == T::String) return "\"" + ToUtf8(v) + "\"";
+    return ToUtf8(v);
+  } catch (const BasicError&) {
+    return "<error>";
+  }
 }
 
 }  // namespace basic

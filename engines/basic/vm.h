@@ -62,8 +62,8 @@ class Machine {
   // The failure of a run that ended with Outcome::Failed.
   const BasicError& Failure() const { return failure_; }
   bool Active() const { return !frames_.empty(); }
-  // The value of a variable of the current procedure or the module, as text.
-  bool Watch(const std::string& name, std::string& text) const;
+  // The value of a variable of the current procedure or the module.
+  bool Lookup(const std::string& name, Value& value) const;
   const Program& program() const { return prog_; }
 
   // Used by the built-in functions.
@@ -129,6 +129,9 @@ class Machine {
   std::chrono::steady_clock::time_point lastYield_;
   int32_t errLine_ = 0;
 };
+
+// A value as quick watch shows it: texts in quotes, <array>, <object>.
+std::string WatchText(const Value& v);
 
 // The built-ins' implementation (builtins.cpp).
 Value CallBuiltin(Machine& m, int id, Value* args, int argc);

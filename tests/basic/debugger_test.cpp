@@ -73,9 +73,21 @@ TEST(BasicDebugger, BreakpointsRunToCursorAndQuickWatch) {
   e.SetCursorLine(5);
   e.RunCommand(cmd::kRunToCursor);
   EXPECT_EQ(e.ExecutionLine(), 5);
-  e.SetWatchName("x");
-  e.RunCommand(cmd::kQuickWatch);
-  EXPECT_EQ(rec.texts.back(), "x = 2");
+  // Expressions over the paused procedure's variables; a bad one says why.
+  const std::pair<const char*, const char*> watches[] = {
+      {"x", "x = 2"},
+      {"x * 10 + Len(\"ab\")", "x * 10 + Len(\"ab\") = 22"},
+      {"x / 0", "x / 0 = <Division by zero>"},
+      {"x +", "x + = <Expected: expression>"},
+      {"x): Kill \"f\": y = (1", "x): Kill \"f\": y = (1 = <not an expression>"},
+      {"nothere", "nothere = Empty"},
+  };
+  for (const auto& [expr, shown] : watches) {
+    e.SetWatchName(expr);
+    e.RunCommand(cmd::kQuickWatch);
+    EXPECT_EQ(rec.texts.back(), shown);
+  }
+  EXPECT_EQ(e.ExecutionLine(), 5);
   e.RunCommand(cmd::kRun);
   EXPECT_EQ(rec.ids.back(), ev::kRunEnded);
   // Toggling again removes the breakpoint; the run then goes through.
