@@ -167,3 +167,42 @@ TEST(RecentLibraries, SameDisplayNameCollapsesAndLastEquationFollowsTheFirstEntr
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuruSurface, XYZBindsThreeColumnsAndFitsThePlane) {
+  guru_test::SettingsFile settings;
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped{ui};
+  guru_test::GuruRig rig;
+  std::vector<double> x, y, z;
+  for (int i = 0; i < 12; ++i) {
+    x.push_back(i % 4);
+    y.push_back(i / 4 + 0.5 * (i % 3));
+    z.push_back(1 + 2 * x.back() + 3 * y.back());
+  }
+  auto sheet = guru_test::MakeSheet({{7}, {8}, z, y, x});
+  KFitGuru& g = *rig.guru;
+  g.SwitchDataView(sheet.get());
+  EXPECT_EQ(g.ListDatasetTypes(), (std::vector<int>{0, 2, 3, 4, 5, 9, 10})) << "a curve";
+  ASSERT_TRUE(g.SelectEquation("3D", "Plane"));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetXYZ);
+  EXPECT_EQ(g.ListDatasetTypes(), (std::vector<int>{1, 2, 6, 7, 11}));
+  ASSERT_TRUE(g.TakeSheetSelection(0, 4, 2));
+  EXPECT_EQ(g.Set(KFitGuru::kSetVariables).labels,
+            (std::vector<std::string>{"x : Column 5", "y : Column 4", "z : Column 3"}));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+  EXPECT_EQ(g.GetBoundVariables(), "x = col(5)\r\ny = col(4)\r\nz = col(3)\r\n");
+  const double want[] = {1, 2, 3};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(vennora::curvefit::CfGetParameterValue(rig.engine, i), want[i], 1e-8);
+
+  // From Code shows the equation's own columns; leaving it keeps real columns.
+  g.SetDatasetTypeIndex(kDatasetFromCode);
+  EXPECT_EQ(g.Set(KFitGuru::kSetVariables).codes, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(g.Set(KFitGuru::kSetVariables).labels[0], "x: col(1)");
+  g.SetDatasetTypeIndex(kDatasetXYZ);
+  EXPECT_EQ(g.Set(KFitGuru::kSetVariables).labels[2], "z : Column 3");
+}
+
+}  // namespace
