@@ -38,6 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KNotebookDoc doc;
     doc.ReadRootStreams(root);
     for (const auto& e : doc.m_directory) e->GetSummaryInfo();
+    // The document's own load: version check, format, password check.
+    KNotebookDoc loaded;
+    loaded.m_passwordPrompt = [](std::string& typed) {
+      typed = "x";
+      return FALSE;
+    };
+    loaded.SetRootStorage(root);
+    loaded.LoadFromStorage();
+    loaded.FindMissingStorages();
   } catch (const CException&) {
   }
   root->Release();

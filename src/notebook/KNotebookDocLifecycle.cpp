@@ -164,6 +164,11 @@ BOOL KNotebookDoc::VerifyPassword(const std::string& stored, const std::string& 
   std::string text;
   if (stored.compare(0, kHashPrefix.size(), kHashPrefix) == 0) {
     if (!FromHex(stored, text) || text.size() >= crypto_pwhash_STRBYTES) return FALSE;
+    // Only the cost this program writes is accepted: a file asking for more
+    // memory or time would otherwise hold the program up.
+    if (crypto_pwhash_str_needs_rehash(text.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                       crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+      return FALSE;
     return crypto_pwhash_str_verify(text.c_str(), typed.data(), typed.size()) == 0;
   }
   // A notebook written before passwords were hashed holds the scrambled

@@ -226,6 +226,11 @@ TEST_F(LifecycleTest, PasswordIsStoredAsASlowHashAndChecked) {
     EXPECT_FALSE(KNotebookDoc::VerifyPassword(stored, "S3cret"));
     // Two hashes of one password differ (each has its own salt).
     EXPECT_NE(KNotebookDoc::HashPassword("s3cret"), stored);
+    // A stored hash asking for another cost is refused without being run.
+    std::string costly = "$argon2id$v=19$m=4194304,t=1000,p=1$c29tZXNhbHRzb21lc2FsdA$" + std::string(43, 'A');
+    std::string costlyHex;
+    for (unsigned char ch : costly) costlyHex += Hex(std::string(1, static_cast<char>(ch)));
+    EXPECT_FALSE(KNotebookDoc::VerifyPassword(costlyHex, "s3cret"));
     ASSERT_TRUE(doc.OnFileSave());
   }
   EXPECT_EQ(FileBytes(path).find("s3cret"), std::string::npos);
