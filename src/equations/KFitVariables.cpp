@@ -171,9 +171,11 @@ std::string GetVariablePrompt(int p, int format, int dimension) {
 }
 
 int GetVariablePictureIndex(int p, int format, int dimension) {
-  int role = RoleOfPosition(p, format, dimension);
-  if ((format == 32 || format == 55) && p > 2 && p != dimension) role = p < dimension ? 1 : 0;
-  return role == 4 ? 1 : role;
+  if ((format == 32 || format == 55) && p >= 1) {
+    if (p == dimension) return 1;
+    return p == 1 ? 2 : p == 2 ? 3 : 1;
+  }
+  return RoleOfPosition(p, format, dimension);
 }
 
 std::vector<std::string> SplitLogicalLines(std::string_view text) {
