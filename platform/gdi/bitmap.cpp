@@ -294,8 +294,9 @@ void RecordTransfer(Dc& dest, int x, int y, int w, int h, cairo_surface_t* src, 
     uint32_t fg = Pixel(dest.st.text), bg = Pixel(dest.st.bk);
     for (int yy = 0; yy < ph; ++yy)
       for (int xx = 0; xx < pw; ++xx) {
-        int X = static_cast<int>(sx + xx * sw / pw), Y = static_cast<int>(sy + yy * sh / ph);
-        if (X < 0 || Y < 0 || X >= W || Y >= H) continue;
+        double fx = sx + xx * sw / pw, fy = sy + yy * sh / ph;
+        if (fx < 0 || fy < 0 || fx >= W || fy >= H) continue;
+        int X = static_cast<int>(fx), Y = static_cast<int>(fy);
         uint32_t v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(src) + Y * stride)[X];
         if (srcMono) v = (v & 0xFFFFFF) ? bg : fg;
         px[static_cast<size_t>(yy) * pw + xx] = v | 0xFF000000u;

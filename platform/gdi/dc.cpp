@@ -1104,9 +1104,10 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return CLR_INVALID;
   double sx = 1, sy = 1;
   cairo_surface_get_device_scale(s, &sx, &sy);
-  int px = static_cast<int>(std::floor(XtoD(*dc, x) * sx)), py = static_cast<int>(std::floor(YtoD(*dc, y) * sy));
-  if (px < 0 || py < 0 || px >= cairo_image_surface_get_width(s) || py >= cairo_image_surface_get_height(s))
+  double fx = std::floor(XtoD(*dc, x) * sx), fy = std::floor(YtoD(*dc, y) * sy);
+  if (fx < 0 || fy < 0 || fx >= cairo_image_surface_get_width(s) || fy >= cairo_image_surface_get_height(s))
     return CLR_INVALID;
+  int px = static_cast<int>(fx), py = static_cast<int>(fy);
   cairo_surface_flush(s);
   uint32_t v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
                                                  py * cairo_image_surface_get_stride(s))[px];

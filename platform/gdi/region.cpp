@@ -304,8 +304,8 @@ BOOL PtVisible(HDC hdc, int x, int y) {
   if (!dc) return FALSE;
   cairo_region_t* r = CurrentClip(*dc);
   if (dc->system) cairo_region_intersect(r, dc->system);
-  BOOL in = cairo_region_contains_point(r, static_cast<int>(std::floor(XtoD(*dc, x))),
-                                        static_cast<int>(std::floor(YtoD(*dc, y))));
+  auto pixel = [](double v) { return static_cast<int>(std::floor(std::clamp(v, -1e9, 1e9))); };
+  BOOL in = cairo_region_contains_point(r, pixel(XtoD(*dc, x)), pixel(YtoD(*dc, y)));
   cairo_region_destroy(r);
   return in;
 }

@@ -47,6 +47,9 @@ PangoContext* Context() {
   return ctx;
 }
 
+// Device units in Pango's units, within what an int holds.
+int PangoUnits(double v) { return static_cast<int>(std::clamp(v, -1e6, 1e6) * PANGO_SCALE); }
+
 std::string Lower(const char* s) {
   std::string out = s;
   for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -145,8 +148,7 @@ PangoLayout* NewLayout(const Font& f, const std::string& text, const Dc& dc, int
   if (f.lf.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   if (f.lf.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
   if (dc.st.charExtra)
-    pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(
-                                      dc.st.charExtra * std::fabs(ScaleX(dc)) * PANGO_SCALE)));
+    pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(PangoUnits(dc.st.charExtra * std::fabs(ScaleX(dc)))));
   if (underlineAt >= 0) {
     PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
     a->start_index = static_cast<guint>(underlineAt);
@@ -394,10 +396,10 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
                                      : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
                                                            : PANGO_ALIGN_LEFT);
   if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE) && boxW > 0) {
-    pango_layout_set_width(layout, static_cast<int>(boxW * PANGO_SCALE));
+    pango_layout_set_width(layout, PangoUnits(boxW));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   } else if ((format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) && boxW > 0) {
-    pango_layout_set_width(layout, static_cast<int>(boxW * PANGO_SCALE));
+    pango_layout_set_width(layout, PangoUnits(boxW));
     pango_layout_set_ellipsize(layout, (format & DT_PATH_ELLIPSIS) ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
   }
   PangoRectangle logical;
