@@ -52,6 +52,30 @@ std::string StandardErrorText(int number) {
 }
 
 void Fail(int number) { throw BasicError{number, StandardErrorText(number)}; }
+
+Value DefaultValue(const Value& in) {
+  const Value& v = Deref(in);
+  if (v.t != T::Object) return v;
+  if (v.o == nullptr) Fail(91);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  VARIANT r;
+  VariantInit(&r);
+  EXCEPINFO ex{};
+  const HRESULT hr = v.o->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &r, &ex, nullptr);
+  ClearExcepInfo(&ex);
+  if (FAILED(hr)) Fail(438);
+  Value out;
+  try {
+    out = FromVariant(r);
+  } catch (...) {
+    VariantClear(&r);
+    throw;
+  }
+  VariantClear(&r);
+  // An object whose value is an object again has no plain value.
+  if (out.t == T::Object) Fail(13);
+  return out;
+}
 void Fail(int number, std::string text) { throw BasicError{number, std::move(text)}; }
 
 void Value::Drop() {
@@ -210,6 +234,7 @@ double ToDouble(const Value& in) {
       return d;
     }
     case T::Null: Fail(94);
+    case T::Object: return ToDouble(DefaultValue(v));
     default: Fail(13);
   }
 }
@@ -256,6 +281,7 @@ std::u16string ToStr(const Value& in) {
     case T::Date: return DateText(v.d);
     case T::Error: return Ascii("Error " + std::to_string(static_cast<int32_t>(v.i)));
     case T::Null: Fail(94);
+    case T::Object: return ToStr(DefaultValue(v));
     default: Fail(13);
   }
 }
@@ -548,6 +574,10 @@ bool Like(std::u16string_view text, std::u16string_view pat, bool tc) {
 }
 
 Value Binary(Op op, const Value& ain, const Value& bin, bool tc) {
+  if (op != Op::Is && (Deref(ain).t == T::Object || Deref(bin).t == T::Object)) {
+    // Objects take part through their default value.
+    return Binary(op, DefaultValue(ain), DefaultValue(bin), tc);
+  }
   const Value& a = Deref(ain);
   const Value& b = Deref(bin);
   switch (op) {

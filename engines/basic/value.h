@@ -150,6 +150,9 @@ std::string ToUtf8(const Value& v);
 double ToDate(const Value& v);
 int64_t ToCurrency(const Value& v);
 IDispatch* ToObject(const Value& v);  // borrowed; Nothing gives null
+// An object's default value (its DISPID_VALUE property); other values as
+// they are. Nothing gives error 91, an object without one error 438.
+Value DefaultValue(const Value& v);
 // Converts to a declared type (T::Variant keeps the value as it is).
 Value Coerce(const Value& v, T type);
 // A fresh array value of the type's default elements.

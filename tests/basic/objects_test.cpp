@@ -173,6 +173,8 @@ class App final : public platform::DispatchObject {
            VARIANT one = platform::MakeLong(c.Long(0) + 1);
            VariantCopy(target, &one);
          }},
+        {"Self", 7, MemberKind::ReadOnly, {}, 0, [this](DispatchCall&, VARIANT* r) { *r = platform::MakeDispatch(this); }},
+        {"Title", DISPID_VALUE, MemberKind::ReadOnly, {}, 0, [](DispatchCall&, VARIANT* r) { *r = platform::MakeText("app"); }},
         {"Fail", 6, MemberKind::Method, {}, 0,
          [](DispatchCall&, VARIANT*) { throw DispatchError{DISP_E_EXCEPTION, 0xFFFF, "This item has been deleted.", 0}; }},
     });
@@ -207,6 +209,11 @@ TEST(BasicObjects, CallsThroughDispatch) {
             "busy 3 betagamma\nalpha;beta;gamma;\n 5 \na:1.b:3.c:1!\n 42 \n 4 \n 65535 This item has been deleted.\n"
             "error 65535: No such item. (line 22)");
   EXPECT_EQ(app->status, "busy");
+  // An object in an expression stands for its default value.
+  EXPECT_EQ(RunMacro("Sub Main()\n  Debug.Print \"[\" & Self & \"]\"; Self = \"app\"; Len(Self)\n"
+                     "  Debug.Print Items + 1\nEnd Sub\n",
+                     &engine),
+            "[app]True 3 \nerror 438: Object doesn't support this property or method (line 3)");
   // Unknown members and bad argument counts are the usual errors.
   EXPECT_EQ(RunMacro("Sub Main()\n  Items.Nonsense\nEnd Sub\n", &engine),
             "error 438: Object doesn't support this property or method (line 2)");
