@@ -186,6 +186,9 @@ class KNotebookDoc : public COleServerDoc {
   void CommitItems(BOOL success) override;
   virtual void CreateBackupStorage();
   BOOL CheckSaveTarget(const char* path);
+  // Brings a notebook of the layouts before levels to the current one in the
+  // root being written: prefixed root streams, prefixed item streams.
+  void UpgradeLayout();
   BOOL FormatCanHoldPassword() const;
   // File/Save: the current file (Save As when there is none), then the
   // backup file when backups are on.
@@ -199,7 +202,8 @@ class KNotebookDoc : public COleServerDoc {
   std::string BackupPath() const;
 
   BOOL m_bHasFile = FALSE;
-  BOOL m_bLoadErrorShown = FALSE;  // the failing load has shown its own message
+  BOOL m_bLoadErrorShown = FALSE;
+  BOOL m_bUpgradeLayout = FALSE;  // while a save writes an old layout as the current one  // the failing load has shown its own message
   BOOL m_bSaveAsRequired = FALSE;
   BOOL m_bHidden = FALSE;
   BOOL m_bShown = TRUE;

@@ -49,13 +49,16 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
   if (path) m_strSavePath = path;
   const bool recorded = !m_lpSourceRootStg;
   if (recorded) m_lpSourceRootStg = m_lpRootStg;
-  // A format without a password field would drop the password: such a
-  // notebook is written in the current format.
-  if (!FormatCanHoldPassword()) {
+  // A format without a password field would drop the password, and the
+  // layouts before levels are not what the writer writes: such notebooks
+  // are written in the current format.
+  m_bUpgradeLayout = m_version.minor < 8;
+  if (!FormatCanHoldPassword() || m_bUpgradeLayout) {
     m_version = KNBVersionInfo::Current();
     ApplyCurrentFormat();
   }
   BOOL ok = COleServerDoc::OnSaveDocument(path);
+  m_bUpgradeLayout = FALSE;
   if (path)
     for (KItem* item : GetItems()) item->SaveCompleted(ok && m_bSaveAsNotCopy);
   if (recorded) m_lpSourceRootStg = nullptr;
@@ -101,6 +104,7 @@ void KNotebookDoc::CommitItems(BOOL success) {
     HRESULT hr = m_lpSourceRootStg->CopyTo(0, nullptr, nullptr, m_lpRootStg);
     if (FAILED(hr)) AfxThrowOleException(hr);
   }
+  if (m_bUpgradeLayout) UpgradeLayout();
   for (const auto& e : m_directory) {
     if (m_bPartialSave && e->IsItem() && !e->m_bSelectedForPartialSave) {
       std::u16string name = vennora::storage::Widen(e->m_strStorageName);
@@ -122,6 +126,30 @@ void KNotebookDoc::CommitItems(BOOL success) {
       }
     }
     SetEntryModified(e.get(), FALSE);
+  }
+}
+
+void KNotebookDoc::UpgradeLayout() {
+  // The bare root streams give way to the prefixed ones the save writes;
+  // inside the items the bare names become the prefixed ones.
+  for (const char16_t* name : {u"Version", u"Directory", u"NotebookInfo", u"SummaryInformation"})
+    m_lpRootStg->DestroyElement(name);
+  for (const auto& e : m_directory) {
+    if (!e->IsItem() || FindItem(e->m_strName)) continue;
+    std::u16string storageName = vennora::storage::Widen(e->m_strStorageName);
+    IStorage* stg = nullptr;
+    if (FAILED(m_lpRootStg->OpenStorage(storageName.c_str(), nullptr,
+                                        STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, &stg)))
+      continue;  // a missing storage stays missing
+    HRESULT hr = S_OK;
+    for (const char16_t* name : {u"Version", u"SummaryInformation", u"Contents"}) {
+      std::u16string prefixed = u"KNB" + std::u16string(name);
+      HRESULT renamed = stg->RenameElement(name, prefixed.c_str());
+      if (FAILED(renamed) && renamed != STG_E_FILENOTFOUND) hr = renamed;
+    }
+    if (SUCCEEDED(hr)) hr = stg->Commit(STGC_DEFAULT);
+    stg->Release();
+    if (FAILED(hr)) AfxThrowOleException(hr);
   }
 }
 

@@ -329,3 +329,42 @@ TEST_F(LifecycleTest, ProductSaveAsAsksForTheNameWithTheNotebookTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, OldLayoutNotebookIsSavedInTheCurrentLayout) {
+  const std::string path = Path("oldest.KNB");
+  fs::remove(path);
+  {
+    StorageRef stg{NewFile("oldest.KNB")};
+    WriteArchived(stg.p, "Version", [](CArchive& ar) { ar << static_cast<WORD>(3) << static_cast<WORD>(4); });
+    WriteArchived(stg.p, "Directory", [](CArchive& ar) {
+      ar << static_cast<WORD>(3);
+      ar << static_cast<WORD>(7) << std::string("Old Book") << std::string("Old Book");
+      ar << static_cast<WORD>(3) << std::string("S1") << std::string("S1");
+      ar << static_cast<WORD>(1) << std::string("W1") << std::string("W1KNB");
+    });
+    StorageRef item;
+    ASSERT_EQ(stg.p->CreateStorage(W("W1KNB").c_str(), kRootMode, 0, 0, &item.p), S_OK);
+    WriteStream(item.p, "Contents", kWorksheetBytes);
+    ASSERT_EQ(item.p->Commit(STGC_DEFAULT), S_OK);
+    ASSERT_EQ(stg.p->Commit(STGC_DEFAULT), S_OK);
+  }
+  {
+    KNotebookDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    doc.SetPathName(path.c_str(), FALSE);
+    ASSERT_TRUE(doc.RenameEntry(doc.FindEntry("S1"), "Renamed"));
+    ASSERT_TRUE(doc.OnFileSave());
+  }
+  // Written in the current layout: prefixed names, the item's contents kept.
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+  EXPECT_TRUE(back.FindEntry("Renamed"));
+  EXPECT_EQ(back.FindEntry("W1")->m_pParent, back.FindEntry("Renamed"));
+  EXPECT_EQ(back.m_version.minor2, 14u);
+  EXPECT_EQ(Contents(path, "W1KNB"), kWorksheetBytes);
+  ExpectTree(path, {"W1KNB", "W1KNB/KNBContents"});
+}
+
+}  // namespace
