@@ -109,8 +109,7 @@ LONG PageDestroyPage(PAGEHANDLE page) {
 LONG PageClear(PAGEHANDLE page) {
   Object* p = Get(page);
   if (!p || p->kind != PAGE_KIND_PAGE) return PAGE_E_BADARG;
-  std::vector<PAGEHANDLE> kids = p->children;
-  for (PAGEHANDLE c : kids) DeleteTree(c);
+  DeleteChildren(p);
   ValueRef(*p, 296).i = 0;
   p->state->modified = 1;
   return PAGE_OK;

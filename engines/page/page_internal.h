@@ -107,6 +107,8 @@ Object* NewObjectWithHandle(int kind, PAGEHANDLE h);
 void Link(Object* parent, Object* child);
 // Deletes an object and everything below it.
 void DeleteTree(PAGEHANDLE h);
+// Deletes everything below an object, which keeps no children.
+void DeleteChildren(Object* o);
 PageState* StateOf(PAGEHANDLE page);
 
 // Plain attribute storage, no operations and no facets.

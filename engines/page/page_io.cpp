@@ -34,6 +34,8 @@ class Writer {
     U32(static_cast<DWORD>(s.size()));
     out_->append(s);
   }
+  size_t Size() const { return out_->size(); }
+  void PutU32(size_t at, DWORD v) { std::memcpy(out_->data() + at, &v, 4); }
 
  private:
   std::string* out_;
@@ -97,26 +99,60 @@ bool ReadValue(Reader& r, const AttrInfo& a, Value* v) {
   }
 }
 
-bool Saved(const AttrInfo* a, DWORD format) {
-  return a && !IsRuntimeAttr(*a) && a->type != PAGE_TYPE_ACTION && AttrFormatSince(a->id) <= format;
+// Per id: the attribute when the format holds it (neither runtime-only nor an
+// operation) and the oldest format that does; looked up once per value.
+struct StoredAttr {
+  const AttrInfo* attr = nullptr;
+  DWORD since = 0;
+};
+
+const StoredAttr* StoredAttrs(size_t* count) {
+  static const std::vector<StoredAttr> table = [] {
+    LONG top = 0;
+    for (const AttrInfo& a : AllAttrs()) top = std::max(top, a.id);
+    std::vector<StoredAttr> t(static_cast<size_t>(top) + 1);
+    for (const AttrInfo& a : AllAttrs())
+      if (!IsRuntimeAttr(a) && a.type != PAGE_TYPE_ACTION) t[static_cast<size_t>(a.id)] = {&a, AttrFormatSince(a.id)};
+    return t;
+  }();
+  *count = table.size();
+  return table.data();
 }
 
-void WriteObject(Writer& w, const Object& o, PAGEHANDLE parent, BYTE role, DWORD format) {
+// The attribute of a stored key when a format holds it, else null.
+class StoredLookup {
+ public:
+  explicit StoredLookup(DWORD format) : format_(format) { table_ = StoredAttrs(&count_); }
+  const AttrInfo* operator()(DWORD key) const {
+    size_t id = key & 0xFFFF;
+    if (id >= count_) return nullptr;
+    const StoredAttr& e = table_[id];
+    return e.since <= format_ ? e.attr : nullptr;
+  }
+
+ private:
+  const StoredAttr* table_;
+  size_t count_;
+  DWORD format_;
+};
+
+void WriteObject(Writer& w, const StoredLookup& stored, const Object& o, PAGEHANDLE parent, BYTE role) {
   w.U32(o.handle);
   w.U8(static_cast<BYTE>(o.kind));
   w.U32(parent);
   w.U8(role);
   w.U8(o.selected ? 1 : 0);
+  size_t countAt = w.Size();
+  w.U32(0);
   DWORD n = 0;
-  for (const Slot& s : o.attrs)
-    if (Saved(FindAttr(static_cast<LONG>(s.key & 0xFFFF)), format)) ++n;
-  w.U32(n);
   for (const Slot& s : o.attrs) {
-    const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF));
-    if (!Saved(a, format)) continue;
+    const AttrInfo* a = stored(s.key);
+    if (!a) continue;
     w.U32(s.key);
     WriteValue(w, *a, s.v);
+    ++n;
   }
+  w.PutU32(countAt, n);
 }
 
 // A data object's own cells: columns with their used cells.
@@ -238,6 +274,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   if (count > r.Left() / 15) return PAGE_E_CONVERT;
   IdMap seen;
   seen.reserve(count);
+  StoredLookup stored(0xFFFFFFFFu);
   out->recs.reserve(count);
   for (DWORD i = 0; i < count; ++i) {
     Rec rec;
@@ -263,8 +300,8 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     for (DWORD k = 0; k < n; ++k) {
       Slot s{};
       if (!r.U32(&s.key)) return PAGE_E_CONVERT;
-      const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF));
-      if (!a || IsRuntimeAttr(*a) || a->type == PAGE_TYPE_ACTION || (k && s.key <= lastKey) || (s.key >> 16) > 5)
+      const AttrInfo* a = stored(s.key);
+      if (!a || (k && s.key <= lastKey) || (s.key >> 16) > 5)
         return PAGE_E_CONVERT;
       if (a->kind != 0 && a->kind != rec.kind) {
         bool facet = (rec.kind == PAGE_KIND_PLOT && (a->kind == PAGE_KIND_LINE || a->kind == PAGE_KIND_SYMBOL ||
@@ -348,6 +385,7 @@ void PutCells(Object& data, const std::vector<CellColumn>& columns) {
 // when `keepIds` and the id is free.
 LONG Apply(Parsed& p, IdMap& map, PAGEHANDLE attachTo, bool keepIds,
            std::vector<PAGEHANDLE>* roots) {
+  StoredLookup stored(0xFFFFFFFFu);
   std::vector<Object*> made;
   made.reserve(p.recs.size());
   map.reserve(p.recs.size());
@@ -381,7 +419,7 @@ LONG Apply(Parsed& p, IdMap& map, PAGEHANDLE attachTo, bool keepIds,
       if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a)) kept.push_back(s);
     o->attrs = std::move(rec.attrs);
     for (Slot& s : o->attrs)
-      if (FindAttr(static_cast<LONG>(s.key & 0xFFFF))->type == PAGE_TYPE_HANDLE) s.v.i = remap(s.v.i);
+      if (stored(s.key)->type == PAGE_TYPE_HANDLE) s.v.i = remap(s.v.i);
     for (Slot& s : kept) ValueRef(*o, s.key) = s.v;
     o->selected = rec.selected != 0;
   }
@@ -401,11 +439,12 @@ std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format) {
   w.U32(0);
   w.U32(0);
   DWORD count = 0;
+  StoredLookup stored(format);
   for (PAGEHANDLE root : roots) {
     for (PAGEHANDLE h : PageObjects(root)) {
       const Object* o = Get(h);
       if (!o || o->kind == PAGE_KIND_PAGE) continue;
-      WriteObject(w, *o, h == root ? 0 : o->parent, kRoleTree, format);
+      WriteObject(w, stored, *o, h == root ? 0 : o->parent, kRoleTree);
       ++count;
     }
   }
@@ -438,16 +477,18 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
     w.Bytes(kMagic, 4);
     w.U32(format);
     std::vector<PAGEHANDLE> list = PageObjects(page);
+    bytes->reserve(list.size() * 64);
     PageState* st = p->state.get();
     Object* doc = Get(st->document);
     Object* data = Get(st->data);
     w.U32(static_cast<DWORD>(list.size() + (doc ? 1 : 0) + (data ? 1 : 0)));
     w.U32(0);
-    if (doc) WriteObject(w, *doc, 0, kRoleDocument, format);
-    if (data) WriteObject(w, *data, 0, kRoleData, format);
+    StoredLookup stored(format);
+    if (doc) WriteObject(w, stored, *doc, 0, kRoleDocument);
+    if (data) WriteObject(w, stored, *data, 0, kRoleData);
     for (PAGEHANDLE h : list) {
       const Object* o = Get(h);
-      WriteObject(w, *o, h == page ? 0 : o->parent, kRoleTree, format);
+      WriteObject(w, stored, *o, h == page ? 0 : o->parent, kRoleTree);
     }
     bool own = data && data->ownGrid && !(FindValue(*data, 3584) && FindValue(*data, 3584)->i);
     w.U32(own ? 1 : 0);
@@ -487,8 +528,7 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   }
   if (!pageId) return PAGE_E_CONVERT;
   PageState* ps = p->state.get();
-  std::vector<PAGEHANDLE> kids = p->children;
-  for (PAGEHANDLE c : kids) DeleteTree(c);
+  DeleteChildren(p);
   IdMap map;
   map.reserve(parsed.recs.size());
   map.set(pageId, page);

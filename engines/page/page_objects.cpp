@@ -159,19 +159,18 @@ void Link(Object* parent, Object* child) {
   SetPageBelow(child, parent ? parent->page : 0);
 }
 
-void DeleteTree(PAGEHANDLE h) {
-  Object* o = Get(h);
-  if (!o) return;
-  if (Object* p = Get(o->parent)) {
-    auto& v = p->children;
-    v.erase(std::remove(v.begin(), v.end(), h), v.end());
-  }
-  // Children first, from a copy: deleting edits the list.
-  std::vector<PAGEHANDLE> kids = o->children;
-  for (PAGEHANDLE c : kids) {
-    if (Object* k = Get(c)) k->parent = 0;
-    DeleteTree(c);
-  }
+namespace {
+// Deletes an object already cut from its parent, and everything below it.
+void DeleteCut(Object* o) {
+  PAGEHANDLE h = o->handle;
+  // The list is taken whole: nothing else edits it while its objects go.
+  std::vector<PAGEHANDLE> kids;
+  kids.swap(o->children);
+  for (PAGEHANDLE c : kids)
+    if (Object* k = Get(c)) {
+      k->parent = 0;
+      DeleteCut(k);
+    }
   if (o->ownGrid) GridReleaseData(o->ownGrid, nullptr);
   auto& t = Table();
   Entry& e = t[IndexOf(h)];
@@ -183,6 +182,27 @@ void DeleteTree(PAGEHANDLE h) {
     // The slot stays unused.
   }
   --g_live;
+}
+}  // namespace
+
+void DeleteTree(PAGEHANDLE h) {
+  Object* o = Get(h);
+  if (!o) return;
+  if (Object* p = Get(o->parent)) {
+    auto& v = p->children;
+    v.erase(std::remove(v.begin(), v.end(), h), v.end());
+  }
+  DeleteCut(o);
+}
+
+void DeleteChildren(Object* o) {
+  std::vector<PAGEHANDLE> kids;
+  kids.swap(o->children);
+  for (PAGEHANDLE c : kids)
+    if (Object* k = Get(c)) {
+      k->parent = 0;
+      DeleteCut(k);
+    }
 }
 
 PageState* StateOf(PAGEHANDLE page) {
