@@ -239,6 +239,13 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
       case VK_TAB:
         SendMessageA(dialog, WM_NEXTDLGCTL, GetKeyState(VK_SHIFT) < 0, 0);
         return TRUE;
+      case VK_F1: {
+        // Help for the control with the focus; unhandled, it goes up to the dialog.
+        HWND target = msg->hwnd;
+        HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(target), target, 0, {0, 0}};
+        SendMessageA(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        return TRUE;
+      }
       default:
         break;
     }

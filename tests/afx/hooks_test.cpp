@@ -145,9 +145,12 @@ TEST(ContextHelp, SheetPageAndDialog) {
     EXPECT_TRUE(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
     HELPINFO info{sizeof info, HELPINFO_WINDOW, 3101, GetDlgItem(h, 3101), 0, {0, 0}};
     SendMessageA(h, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    MSG f1{GetDlgItem(h, 3101), WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};  // F1 on the control asks the same
+    EXPECT_TRUE(IsDialogMessageA(h, &f1));
   });
   d.DoModal();
-  ASSERT_EQ(g_help.size(), 2u);
+  ASSERT_EQ(g_help.size(), 3u);
+  EXPECT_EQ(g_help[2].hwnd, g_help[1].hwnd);
   EXPECT_EQ(g_help[1].command, HELP_WM_HELP);
   EXPECT_EQ(g_help[1].data, reinterpret_cast<ULONG_PTR>(kDialogIds));
   platform::SetHelpHook(old);
