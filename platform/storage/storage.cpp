@@ -80,7 +80,7 @@ HRESULT ErrnoToStg(int err) {
   }
 }
 
-HRESULT SaveTree(const Node& root, const std::string& path);
+HRESULT SaveTree(const Node& root, const std::string& path, bool durable = true);
 HRESULT SaveIntoScratch(const Node& root, const std::string& path, ScratchFile& scratch);
 
 // What the objects of one open compound file share.
@@ -137,8 +137,9 @@ void SyncFolder(const std::string& path) {
   ::close(fd);
 }
 
-// Writes the tree to a new file beside `path` and renames it over the old one.
-HRESULT SaveTree(const Node& root, const std::string& path) {
+// Writes the tree to a new file beside `path` and renames it over the old one;
+// `durable` waits for the bytes and the rename to reach the disk.
+HRESULT SaveTree(const Node& root, const std::string& path, bool durable) {
   std::string tmpl = path + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
@@ -146,12 +147,12 @@ HRESULT SaveTree(const Node& root, const std::string& path) {
   if (fd < 0) return ErrnoToStg(errno);
   ::fchmod(fd, SavedMode(path));
   HRESULT hr = WriteCompoundFile(root, fd);
-  if (SUCCEEDED(hr) && ::fsync(fd) != 0) hr = ErrnoToStg(errno);
+  if (SUCCEEDED(hr) && durable && ::fsync(fd) != 0) hr = ErrnoToStg(errno);
   if (::close(fd) != 0 && SUCCEEDED(hr)) hr = ErrnoToStg(errno);
   if (SUCCEEDED(hr) && ::rename(name.data(), path.c_str()) != 0) hr = ErrnoToStg(errno);
   if (FAILED(hr))
     ::unlink(name.data());
-  else
+  else if (durable)
     SyncFolder(path);
   return hr;
 }
@@ -853,8 +854,9 @@ HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** pp
   auto root = std::make_shared<Node>();
   root->name = u"Root Entry";
   root->isStorage = true;
-  // The file exists from now on, empty, as the platform makes it.
-  HRESULT hr = SaveTree(*root, ctx->path);
+  // The file exists from now on, empty, as the platform makes it. It holds
+  // nothing yet, so it is not waited for: the first commit writes it durably.
+  HRESULT hr = SaveTree(*root, ctx->path, false);
   if (FAILED(hr)) return hr;
   if (!WantsWrite(grfMode)) grfMode |= STGM_READWRITE;
   *ppstgOpen = new StorageImpl(ctx, root, grfMode);
