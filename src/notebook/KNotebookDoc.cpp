@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "notebook/KNBUndoInfo.h"
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winuser.h"

@@ -22,6 +22,7 @@
 
 class CArchive;
 class KItem;
+class KNBUndoInfo;
 
 class KNotebookDoc : public COleServerDoc {
  public:
@@ -147,7 +148,17 @@ class KNotebookDoc : public COleServerDoc {
 
   // --- Entries and items -----------------------------------------------------
   KNBDirectoryEntry* NewSection(const char* name = nullptr);
+  // True when an entry, or an entry held for undo, has the name or the
+  // storage name made of it.
   BOOL IsNameInUse(const std::string& name) const;
+  // The section's first child of the type (12: a worksheet of either kind);
+  // the section is the entry itself or its parent. Null for the root.
+  KNBDirectoryEntry* FindSectionChild(KNBDirectoryEntry* entry, int type) const;
+  // As FindSectionChild from the section the entry lies in; type 3 gives
+  // that section.
+  KNBDirectoryEntry* FindInSection(KNBDirectoryEntry* entry, int type) const;
+  // The one-step undo record of the browser's paste and clear.
+  KNBUndoInfo* GetUndoInfo();
   BOOL RenameEntry(KNBDirectoryEntry* entry, const std::string& name);
   // Takes the entry out of the list; with destroyStorage an item entry's
   // sub-storage goes too. The entry is returned to the caller.
@@ -216,6 +227,7 @@ class KNotebookDoc : public COleServerDoc {
   IStorage* m_lpBackupStg = nullptr;      // owned
   KItem* m_pCurrentItem = nullptr;
   CView* m_pBrowserView = nullptr;  // the notebook window's browser, while open
+  std::unique_ptr<KNBUndoInfo> m_pUndoInfo;
   KNBDirectoryEntry* m_pCurrentEntry = nullptr;
 
   KNBVersionInfo m_version = KNBVersionInfo::Current();

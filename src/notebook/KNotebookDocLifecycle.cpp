@@ -8,6 +8,7 @@
 
 #include "foundation/Utilities.h"
 #include "notebook/KItem.h"
+#include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
@@ -120,6 +121,7 @@ void KNotebookDoc::LoadFromStorage() {
 
 void KNotebookDoc::DeleteContents() {
   for (KItem* item : GetItems()) item->Close(FALSE);
+  m_pUndoInfo.reset();  // its entries go with the contents; no storage is touched
   m_pCurrentItem = nullptr;
   m_pCurrentEntry = nullptr;
   m_directory.clear();
@@ -225,8 +227,34 @@ KNBDirectoryEntry* KNotebookDoc::NewSection(const char* name) {
 
 BOOL KNotebookDoc::IsNameInUse(const std::string& name) const {
   const std::string storage = name + "KNB";
+  if (m_pUndoInfo && m_pUndoInfo->Holds(name, storage)) return TRUE;
   return std::any_of(m_directory.begin(), m_directory.end(),
                      [&](const auto& e) { return e->m_strName == name || e->m_strStorageName == storage; });
+}
+
+KNBDirectoryEntry* KNotebookDoc::FindSectionChild(KNBDirectoryEntry* entry, int type) const {
+  if (!entry || entry->m_nLevel == 0) return nullptr;
+  KNBDirectoryEntry* section = entry->IsSection() ? entry : entry->m_pParent;
+  if (!section) return nullptr;
+  for (KNBDirectoryEntry* e = section->GetNextDescendant(nullptr); e; e = section->GetNextDescendant(e)) {
+    if (e->m_nLevel != section->m_nLevel + 1) continue;
+    if (e->m_nType == type ||
+        (type == NBE_ANY_WORKSHEET && (e->m_nType == NBE_WORKSHEET || e->m_nType == NBE_EXCEL_WORKSHEET)))
+      return e;
+  }
+  return nullptr;
+}
+
+KNBDirectoryEntry* KNotebookDoc::FindInSection(KNBDirectoryEntry* entry, int type) const {
+  if (!entry || entry->m_nLevel == 0) return nullptr;
+  while (entry->m_nLevel > 1 && entry->m_pParent) entry = entry->m_pParent;
+  if (type == NBE_SECTION) return entry;
+  return FindSectionChild(entry, type);
+}
+
+KNBUndoInfo* KNotebookDoc::GetUndoInfo() {
+  if (!m_pUndoInfo) m_pUndoInfo = std::make_unique<KNBUndoInfo>(this);
+  return m_pUndoInfo.get();
 }
 
 BOOL KNotebookDoc::RenameEntry(KNBDirectoryEntry* entry, const std::string& name) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "notebook/KItem.h"
+#include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
@@ -104,6 +105,8 @@ void KNotebookDoc::CommitItems(BOOL success) {
     HRESULT hr = m_lpSourceRootStg->CopyTo(0, nullptr, nullptr, m_lpRootStg);
     if (FAILED(hr)) AfxThrowOleException(hr);
   }
+  // A copy does not carry the items cleared for undo.
+  if (m_pUndoInfo && !m_bRemember && !m_bSameAsLoad) m_pUndoInfo->Purge(m_lpRootStg);
   if (m_bUpgradeLayout) UpgradeLayout();
   for (const auto& e : m_directory) {
     if (m_bPartialSave && e->IsItem() && !e->m_bSelectedForPartialSave) {
@@ -191,6 +194,7 @@ void KNotebookDoc::CreateBackupStorage() {
 
 BOOL KNotebookDoc::OnFileSave() {
   if (m_bSaveAsRequired) SetModifiedFlag(TRUE);
+  if (m_pUndoInfo) m_pUndoInfo->Clear();
   if (CWinApp* app = AfxGetApp()) {
     m_bBackupFiles = app->GetProfileInt("Backup Files", "Save", 0) != 0;
     m_strBackupExtension = app->GetProfileString("Backup Files", "Extension", ".BAK").GetString();
@@ -219,6 +223,7 @@ BOOL KNotebookDoc::OnFileSave() {
 
 BOOL KNotebookDoc::SaveAs(const char* path) {
   const CString title = m_strTitle, pathName = m_strPathName;
+  if (m_pUndoInfo) m_pUndoInfo->Clear();
   if (m_bSaveAsRequired) {
     std::string t = m_strTitle.GetString();
     if (size_t dot = t.find('.'); dot != std::string::npos) t.erase(dot);

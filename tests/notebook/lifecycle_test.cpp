@@ -9,6 +9,7 @@
 #include <set>
 
 #include "notebook/KItem.h"
+#include "notebook/KNBUndoInfo.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "notebook/NotebookStrings.h"
 #include "notebook_test_util.h"
@@ -365,6 +366,70 @@ TEST_F(LifecycleTest, OldLayoutNotebookIsSavedInTheCurrentLayout) {
   EXPECT_EQ(back.m_version.minor2, 14u);
   EXPECT_EQ(Contents(path, "W1KNB"), kWorksheetBytes);
   ExpectTree(path, {"W1KNB", "W1KNB/KNBContents"});
+}
+
+}  // namespace
+
+namespace {
+
+// Pastes a copy of an item's storage as a new entry of `section`, as the
+// browser does: the storage is named "PasteKNB" with the paste counter.
+KNBDirectoryEntry* PasteCopy(KNotebookDoc& doc, KNBDirectoryEntry* source, KNBDirectoryEntry* section,
+                             const std::string& name) {
+  auto* entry = new KNBDirectoryEntry(source->m_nType, name, &doc, section);
+  entry->m_strStorageName = "PasteKNB" + std::to_string(doc.m_nameCounters[0]++);
+  StorageRef from, to;
+  EXPECT_EQ(doc.m_lpRootStg->OpenStorage(W(source->m_strStorageName).c_str(), nullptr,
+                                         STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &from.p),
+            S_OK);
+  to.p = doc.CreateItemStorage(entry->m_strStorageName);
+  EXPECT_EQ(from.p->CopyTo(0, nullptr, nullptr, to.p), S_OK);
+  EXPECT_EQ(to.p->Commit(STGC_DEFAULT), S_OK);
+  entry->InsertIntoDirectory(TRUE);
+  doc.GetUndoInfo()->Record(KNBUndoInfo::kPaste, entry);
+  return entry;
+}
+
+TEST_F(LifecycleTest, UndoPasteAndClear) {
+  const std::string path = Path("undo.KNB"), copy = Path("undo-copy.KNB"), cleared = Path("undo-cleared.KNB");
+  for (const auto& p : {copy, cleared}) fs::remove(p);
+  MakeNotebook(path);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+
+  // A paste is in the copy; undone and saved, it is gone from the file.
+  PasteCopy(doc, doc.FindEntry("Data 1"), doc.FindEntry("Section 2"), "Data 2");
+  ASSERT_TRUE(doc.SaveCopyAs(copy.c_str()));
+  std::set<std::string> both = ItemTree("Data 1KNB"), pasted = ItemTree("PasteKNB1");
+  both.insert(pasted.begin(), pasted.end());
+  ExpectTree(copy, both);
+  doc.GetUndoInfo()->Undo();
+  EXPECT_FALSE(doc.FindEntry("Data 2"));
+  ASSERT_TRUE(doc.OnFileSave());
+  ExpectTree(path, ItemTree("Data 1KNB"));
+
+  // A cleared section is held (names in use, left out of copies) and comes
+  // back whole, in its former place.
+  const auto before = EntryNames(doc);
+  doc.GetUndoInfo()->RecordClear(doc.FindEntry("Section 1"));
+  EXPECT_FALSE(doc.FindEntry("Data 1"));
+  EXPECT_TRUE(doc.IsNameInUse("Data 1"));
+  ASSERT_TRUE(doc.SaveCopyAs(cleared.c_str()));
+  ExpectTree(cleared, {});
+  doc.GetUndoInfo()->Undo();
+  std::vector<std::string> after = EntryNames(doc);
+  EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), std::set<std::string>(before.begin(), before.end()));
+  EXPECT_EQ(doc.FindEntry("Data 1")->m_pParent, doc.FindEntry("Section 1"));
+
+  // A worksheet cannot come back into a section that has a new one.
+  doc.GetUndoInfo()->RecordClear(doc.FindEntry("Data 1"));
+  AddStoredWorksheet(doc, doc.FindEntry("Section 1"), "Data 3");
+  ui_.Clear();
+  doc.GetUndoInfo()->Undo();
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Cannot Undo");
+  EXPECT_EQ(doc.GetUndoInfo()->GetAction(), KNBUndoInfo::kClear);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// The one-step undo record of the notebook browser's paste and clear. Cleared
+// entries leave the directory but keep their sub-storages while the record
+// holds them, so that undo can put them back.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "notebook/KNBDirectoryEntry.h"
+
+class KNBUndoInfo {
+ public:
+  enum Action : int { kNothing = 0, kPaste = 1, kClear = 2 };
+
+  explicit KNBUndoInfo(KNotebookDoc* document) : m_pDocument(document) {}
+  KNBUndoInfo(const KNBUndoInfo&) = delete;
+  KNBUndoInfo& operator=(const KNBUndoInfo&) = delete;
+  virtual ~KNBUndoInfo();
+
+  // Records a paste (after it, the entry in the directory) or a clear (just
+  // before the entry and its subtree leave the directory).
+  virtual void Record(int action, KNBDirectoryEntry* entry);
+  // A clear given to the record: the entry and its subtree leave the
+  // directory (their storages stay) and the record owns them.
+  void RecordClear(KNBDirectoryEntry* entry);
+  virtual void Undo();
+  // Forgets the record; the storages of cleared entries are destroyed.
+  virtual void Clear();
+  // Destroys the cleared entries' storages in a copy's root storage.
+  virtual void Purge(IStorage* root);
+  BOOL Holds(const std::string& name, const std::string& storageName) const;
+  int GetAction() const { return m_nAction; }
+
+ private:
+  KNotebookDoc* m_pDocument;
+  int m_nAction = kNothing;
+  std::vector<KNBDirectoryEntry*> m_entries;             // in recorded order
+  std::vector<std::unique_ptr<KNBDirectoryEntry>> m_owned;  // after a clear
+};
