@@ -33,16 +33,21 @@ const std::vector<AttrInfo> kAttrs = {
 #undef HANDLE
 };
 
-constexpr LONG kMaxId = 15 * 256;
+}  // namespace
 
-const std::array<const AttrInfo*, kMaxId>& Index() {
-  static const std::array<const AttrInfo*, kMaxId> index = [] {
-    std::array<const AttrInfo*, kMaxId> a{};
+const AttrInfo* const* g_attrIndex = nullptr;
+
+const AttrInfo* const* BuildAttrIndex() {
+  static const std::array<const AttrInfo*, kMaxAttrId> index = [] {
+    std::array<const AttrInfo*, kMaxAttrId> a{};
     for (const AttrInfo& info : kAttrs) a[static_cast<size_t>(info.id)] = &info;
     return a;
   }();
-  return index;
+  g_attrIndex = index.data();
+  return g_attrIndex;
 }
+
+namespace {
 
 const char* TypeName(PageAttrType t) {
   switch (t) {
@@ -68,11 +73,6 @@ const char* KindName(int kind) {
 }
 
 }  // namespace
-
-const AttrInfo* FindAttr(LONG id) {
-  if (id < 0 || id >= kMaxId) return nullptr;
-  return Index()[static_cast<size_t>(id)];
-}
 
 const std::vector<AttrInfo>& AllAttrs() { return kAttrs; }
 

@@ -1,6 +1,7 @@
 // The engine's object table and the pieces shared by its source files.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,13 @@ struct AttrInfo {
 };
 
 // The attribute of an id, or null.
-const AttrInfo* FindAttr(LONG id);
+constexpr LONG kMaxAttrId = 15 * 256;
+extern const AttrInfo* const* g_attrIndex;  // by id; null until first built
+const AttrInfo* const* BuildAttrIndex();
+inline const AttrInfo* FindAttr(LONG id) {
+  if (id < 0 || id >= kMaxAttrId) return nullptr;
+  return (g_attrIndex ? g_attrIndex : BuildAttrIndex())[id];
+}
 const std::vector<AttrInfo>& AllAttrs();
 // Attributes that live only while the program runs (pointers, worksheet
 // handles): neither saved nor dumped.
@@ -98,8 +105,27 @@ struct PageState {
   LONG modified = 0;  // page attribute 304: nonzero when changed  // plots read their columns again at idle time
 };
 
+// The object table as the lookups see it: chunks of places that never move.
+// A handle's low 22 bits are its place + 1 (page_objects.cpp).
+constexpr size_t kTableChunk = 4096;
+constexpr DWORD kHandleIndexMask = (1u << 22) - 1;
+struct TableEntry {
+  std::unique_ptr<Object> object;
+  DWORD generation = 0;
+};
+struct TableView {
+  const std::unique_ptr<TableEntry[]>* chunks = nullptr;
+  size_t size = 0;  // places in use or freed
+};
+extern TableView g_tableView;
+
 // The live object of a handle, or null.
-Object* Get(PAGEHANDLE h);
+inline Object* Get(PAGEHANDLE h) {
+  size_t i = static_cast<size_t>(h & kHandleIndexMask) - 1;  // no object: wraps past the end
+  if (i >= g_tableView.size) return nullptr;
+  Object* o = g_tableView.chunks[i / kTableChunk][i % kTableChunk].object.get();
+  return o && o->handle == h ? o : nullptr;
+}
 // A new object (not yet linked to a parent).
 Object* NewObject(int kind);
 // Puts an object back under a given handle (undo): false when taken.
@@ -112,7 +138,11 @@ void DeleteChildren(Object* o);
 PageState* StateOf(PAGEHANDLE page);
 
 // Plain attribute storage, no operations and no facets.
-const Value* FindValue(const Object& o, DWORD key);
+inline const Value* FindValue(const Object& o, DWORD key) {
+  auto it = std::lower_bound(o.attrs.begin(), o.attrs.end(), key,
+                             [](const Slot& s, DWORD k) { return s.key < k; });
+  return it != o.attrs.end() && it->key == key ? &it->v : nullptr;
+}
 Value& ValueRef(Object& o, DWORD key);
 Value DefaultValue(const AttrInfo& a);
 

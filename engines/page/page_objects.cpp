@@ -22,10 +22,8 @@ constexpr DWORD kIndexMask = (1u << kIndexBits) - 1;
 constexpr DWORD kGenerations = 1u << (32 - kIndexBits);
 constexpr size_t kReuseAfter = 4096;
 
-struct Entry {
-  std::unique_ptr<Object> object;
-  DWORD generation = 0;
-};
+using Entry = TableEntry;
+static_assert(kChunk == kTableChunk && kIndexMask == kHandleIndexMask);
 
 struct HandleTable {
   std::vector<std::unique_ptr<Entry[]>> chunks;
@@ -40,7 +38,11 @@ struct HandleTable {
       if (!(*this)[i].object) return i;  // else brought back by an undo step
     }
     if (size >= kIndexMask) return -1;
-    if (size % kChunk == 0) chunks.push_back(std::make_unique<Entry[]>(kChunk));
+    if (size % kChunk == 0) {
+      chunks.push_back(std::make_unique<Entry[]>(kChunk));
+      g_tableView.chunks = chunks.data();
+    }
+    g_tableView.size = size + 1;
     return static_cast<long long>(size++);
   }
 };
@@ -60,6 +62,8 @@ LONG g_lastStatus = 0;
 }  // namespace
 
 void SetStatus(LONG status) { g_lastStatus = status; }
+
+TableView g_tableView;
 
 namespace {
 // Never destroyed: objects may go back to it while the program exits.
@@ -89,13 +93,6 @@ void Object::operator delete(void* p) noexcept {
     }
   }
   ::operator delete(p);
-}
-
-Object* Get(PAGEHANDLE h) {
-  auto& t = Table();
-  if ((h & kIndexMask) == 0 || IndexOf(h) >= t.size) return nullptr;
-  Object* o = t[IndexOf(h)].object.get();
-  return o && o->handle == h ? o : nullptr;
 }
 
 namespace {
@@ -208,12 +205,6 @@ void DeleteChildren(Object* o) {
 PageState* StateOf(PAGEHANDLE page) {
   Object* o = Get(page);
   return o && o->state ? o->state.get() : nullptr;
-}
-
-const Value* FindValue(const Object& o, DWORD key) {
-  auto it = std::lower_bound(o.attrs.begin(), o.attrs.end(), key,
-                             [](const Slot& s, DWORD k) { return s.key < k; });
-  return it != o.attrs.end() && it->key == key ? &it->v : nullptr;
 }
 
 Value DefaultValue(const AttrInfo& a) {
