@@ -287,9 +287,11 @@ bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, s
     return Fail(error, "PNG: " + why);
   }
   png_init_io(png, file.f);
-  bool indexed = o.bits <= 8;
+  bool mono = o.bits == 1;  // black and white as 1-bit gray
+  bool indexed = o.bits == 4 || o.bits == 8;
   png_set_IHDR(png, info, static_cast<png_uint_32>(px.width), static_cast<png_uint_32>(px.height),
-               indexed ? o.bits : 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               o.bits == 24 ? 8 : o.bits,
+               mono ? PNG_COLOR_TYPE_GRAY : indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> entries;
   if (indexed) {
@@ -305,10 +307,10 @@ bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, s
   Mapper map(palette);
   row.assign(static_cast<size_t>(px.width) * 3, 0);
   for (int y = 0; y < px.height; ++y) {
-    if (indexed) {
+    if (indexed || mono) {
       std::fill(row.begin(), row.end(), 0);
       for (int x = 0; x < px.width; ++x) {
-        unsigned v = map.Index(px.at(x, y));
+        unsigned v = mono ? Luma(px.at(x, y)) >= 128 : map.Index(px.at(x, y));
         int per = 8 / o.bits;
         row[x / per] = static_cast<png_byte>(row[x / per] | (v << ((per - 1 - x % per) * o.bits)));
       }
