@@ -209,6 +209,19 @@ class KNotebookDoc : public COleServerDoc {
   BOOL SaveAs(const char* path);
   // Writes a copy (without password); the document stays with its file.
   BOOL SaveCopyAs(const char* path);
+  // The item version a kind writes into a notebook of `notebook`'s version.
+  static KNBVersionInfo ItemSaveVersion(int type, const KNBVersionInfo& notebook);
+  // A copy in the older format named as the export dialog names it; FALSE
+  // for a name of no older format.
+  BOOL SaveCopyInFormat(const char* path, const std::string& formatName);
+  // A copy in the format of table row `row` (0 to 4), without password; the
+  // document stays as it was.
+  BOOL SaveAsFormat(const char* path, int row);
+  // The per-entry save of a notebook not in the current format.
+  void SaveEntry(KNBDirectoryEntry* entry);
+  BOOL OpenEntryForSave(KNBDirectoryEntry* entry);
+  BOOL UsesEntrySave() const;
+  void CloseItemsOpenedForSave();
   // The backup file of a notebook path: its extension replaced by ".BAK".
   std::string BackupPath() const;
 
@@ -228,6 +241,7 @@ class KNotebookDoc : public COleServerDoc {
   KItem* m_pCurrentItem = nullptr;
   CView* m_pBrowserView = nullptr;  // the notebook window's browser, while open
   std::unique_ptr<KNBUndoInfo> m_pUndoInfo;
+  std::vector<KItem*> m_openedForSave;  // items a save opened, closed after it
   KNBDirectoryEntry* m_pCurrentEntry = nullptr;
 
   KNBVersionInfo m_version = KNBVersionInfo::Current();

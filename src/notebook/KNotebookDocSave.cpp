@@ -75,11 +75,13 @@ void KNotebookDoc::SaveToStorage(CObject*) {
     if (item->IsModified()) modifiedItems.push_back(item);
   try {
     CommitItems(TRUE);
+    CloseItemsOpenedForSave();
     WriteRootStreams(m_lpRootStg);
     m_bHasFile = TRUE;
     m_bSaveAsRequired = FALSE;
     if (m_nSaveMode == 0) SetModifiedFlag(FALSE);
   } catch (...) {
+    CloseItemsOpenedForSave();
     for (size_t i = 0; i < flags.size() && i < m_directory.size(); ++i) m_directory[i]->m_wFlags = flags[i];
     for (KItem* item : GetItems()) item->SaveCompleted(FALSE);
     throw;
@@ -112,6 +114,10 @@ void KNotebookDoc::CommitItems(BOOL success) {
     if (m_bPartialSave && e->IsItem() && !e->m_bSelectedForPartialSave) {
       std::u16string name = vennora::storage::Widen(e->m_strStorageName);
       m_lpRootStg->DestroyElement(name.c_str());
+      continue;
+    }
+    if (UsesEntrySave()) {
+      SaveEntry(e.get());
       continue;
     }
     if (e->IsItem()) {

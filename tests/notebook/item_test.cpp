@@ -32,7 +32,7 @@ class TextItem : public KPlainDocItem {
     modified = FALSE;
   }
   KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override {
-    *out = saveVersion;
+    *out = useTable ? KNotebookDoc::ItemSaveVersion(kTestType, GetDocument()->m_version) : saveVersion;
     return out;
   }
   BOOL IsModified() override { return modified; }
@@ -49,6 +49,7 @@ class TextItem : public KPlainDocItem {
   std::string text;
   BOOL modified = FALSE;
   bool failSave = false;
+  bool useTable = false;
   KNBVersionInfo saveVersion{9, 9, 11, 11};
 };
 
@@ -193,6 +194,58 @@ TEST_F(ItemTest, CanInsertFileRefusesNotebooks) {
   } cases[] = {{"page.rqv", false}, {notebook, false}, {"notes.txt", true}, {"README", true}};
   for (const Case& c : cases) EXPECT_EQ(item.CanInsertFile(c.path.c_str()) != FALSE, c.allowed) << c.path;
   EXPECT_EQ(ui_.boxes().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ItemVersions, ByKindAndNotebookRevision) {
+  struct Case {
+    int type;
+    DWORD notebookMinor2;
+    DWORD minor1, minor2;
+  } cases[] = {
+      {NBE_WORKSHEET, 9, 9, 9},     {NBE_WORKSHEET, 10, 9, 10},   {NBE_WORKSHEET, 14, 10, 10},
+      {NBE_GRAPH_PAGE, 10, 10, 10}, {NBE_GRAPH_PAGE, 11, 11, 11}, {NBE_GRAPH_PAGE, 13, 12, 12},
+      {NBE_GRAPH_PAGE, 14, 14, 14}, {NBE_REPORT, 10, 9, 9},       {NBE_REPORT, 12, 9, 11},
+      {NBE_REPORT, 14, 11, 11},     {NBE_CURVE_FIT, 11, 9, 9},    {NBE_EXCEL_WORKSHEET, 14, 9, 9},
+      {NBE_MACRO, 8, 10, 10},       {NBE_MACRO, 14, 10, 10},
+  };
+  for (const Case& c : cases) {
+    KNBVersionInfo v = KNotebookDoc::ItemSaveVersion(c.type, KNBVersionInfo(9, 9, c.notebookMinor2, c.notebookMinor2));
+    EXPECT_EQ(v.minor1, c.minor1) << c.type << " " << c.notebookMinor2;
+    EXPECT_EQ(v.minor2, c.minor2) << c.type << " " << c.notebookMinor2;
+  }
+  // Up to revision 9 an item keeps the notebook's own numbers.
+  EXPECT_EQ(KNotebookDoc::ItemSaveVersion(NBE_WORKSHEET, KNBVersionInfo(2, 8, 2, 8)), KNBVersionInfo(2, 8, 2, 8));
+}
+
+TEST_F(ItemTest, OlderFormatCopyWritesTheKindsVersions) {
+  const std::string path = TempDir() + "/older.KNB", copy = TempDir() + "/older-6.KNB";
+  for (const auto& p : {path, copy}) fs::remove(p);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  TextItem* item = NewItem(doc, "Notes");
+  item->useTable = true;
+  item->text = "kept";
+  doc.SetPassword("pw");
+  ASSERT_TRUE(doc.SaveAs(path.c_str()));
+  EXPECT_FALSE(doc.SaveCopyInFormat(copy.c_str(), "Vennora 9.0 Notebook"));
+  ASSERT_TRUE(doc.SaveCopyInFormat(copy.c_str(), "Vennora 6.0, 6.1 Notebook"));
+  EXPECT_EQ(doc.m_version, KNBVersionInfo::Current());
+  EXPECT_FALSE(doc.GetNotebookPassword().empty());
+  EXPECT_EQ(item->GetVersion(), KNBVersionInfo(9, 9, 11, 11));
+
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(copy.c_str()));
+  EXPECT_EQ(back.m_version.minor2, 11u);
+  EXPECT_TRUE(back.GetNotebookPassword().empty());
+  auto* opened = static_cast<TextItem*>(back.OpenEntryItem(back.FindEntry("Notes")));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->m_storedVersion.minor1, 9u);
+  EXPECT_EQ(opened->m_storedVersion.minor2, 11u);
+  EXPECT_EQ(opened->text, "kept");
 }
 
 }  // namespace

@@ -433,3 +433,27 @@ TEST_F(LifecycleTest, UndoPasteAndClear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, OlderFormatCopyOfAKindNotBuiltIsRefused) {
+  const std::string path = Path("older-refused.KNB"), copy = Path("older-refused-5.KNB");
+  MakeNotebook(path);
+  fs::remove(copy);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+  const std::string before = FileBytes(path);
+  EXPECT_FALSE(doc.SaveCopyInFormat(copy.c_str(), "Vennora 5.0 Notebook"));
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_NE(ui_.boxes()[0].text.find("The file was not saved."), std::string::npos);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(doc.m_version.minor2, 14u);
+  // A copy onto the open file is refused before anything is written.
+  ui_.Clear();
+  EXPECT_FALSE(doc.SaveCopyInFormat(path.c_str(), "Vennora 5.0 Notebook"));
+  EXPECT_EQ(FileBytes(path), before);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Saving in the older notebook formats: the copy in a chosen format, the
+// item version each kind writes for a notebook version, and the per-entry
+// save used whenever the notebook is not in the current format.
+#include <cstdio>
+
+#include "notebook/KItem.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/afxexcept.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+struct ExportFormat {
+  const char* name;
+  int row;
+};
+
+const ExportFormat kExportFormats[] = {
+    {"Vennora 7.0 Notebook", 4},      {"Vennora 6.0, 6.1 Notebook", 3}, {"Vennora 5.0 Notebook", 2},
+    {"Vennora 4.0 Notebook", 1},      {"Vennora 3.0 Notebook", 0},      {"Ludrick 2.0 Notebook", 0},
+};
+
+template <typename T>
+struct Held {
+  T& ref;
+  T was;
+  Held(T& r, T value) : ref(r), was(r) { ref = value; }
+  ~Held() { ref = was; }
+};
+
+bool IsCurrent(const KNBVersionInfo& v) { return v.minor1 == 12 && v.minor2 == 14; }
+
+}  // namespace
+
+KNBVersionInfo KNotebookDoc::ItemSaveVersion(int type, const KNBVersionInfo& notebook) {
+  const DWORD m = notebook.minor2;
+  auto pick = [&](int m1, int m2) { return KNBVersionInfo(9, 9, static_cast<DWORD>(m1), static_cast<DWORD>(m2)); };
+  if (type == NBE_MACRO) return pick(10, 10);
+  if (m <= 9) return notebook;
+  switch (type) {
+    case NBE_WORKSHEET: return m == 10 ? pick(9, 10) : pick(10, 10);
+    case NBE_GRAPH_PAGE:
+      if (m == 10) return pick(10, 10);
+      if (m == 11) return pick(11, 11);
+      return m <= 13 ? pick(12, 12) : pick(14, 14);
+    case NBE_REPORT:
+      if (m == 10) return pick(9, 9);
+      return m <= 13 ? pick(9, 11) : pick(11, 11);
+    default: return pick(9, 9);  // curve fit, Excel worksheet and the rest
+  }
+}
+
+BOOL KNotebookDoc::SaveCopyInFormat(const char* path, const std::string& formatName) {
+  for (const ExportFormat& f : kExportFormats)
+    if (formatName == f.name) return SaveAsFormat(path, f.row);
+  return FALSE;
+}
+
+BOOL KNotebookDoc::SaveAsFormat(const char* path, int row) {
+  if (!path || row < 0 || row >= kCurrentFormatRow) return FALSE;
+  // The open file itself is refused before anything is written or removed.
+  {
+    Held<int> mode(m_nSaveMode, 1);
+    if (!CheckSaveTarget(path)) return FALSE;
+  }
+  const KNBVersionInfo version = m_version;
+  const std::string clipboardName = m_strClipboardFormatName, userType = m_strUserTypeName;
+  const UINT clipboard = m_nClipboardFormat;
+  const CLSID classId = m_classId;
+  BOOL ok = FALSE;
+  {
+    Held<int> mode(m_nSaveMode, 1);
+    Held<BOOL> remember(m_bRemember, FALSE);
+    Held<IStorage*> source(m_lpSourceRootStg, m_lpSourceRootStg ? m_lpSourceRootStg : m_lpRootStg);
+    Held<std::string> password(GetRootEntry()->m_strPassword, std::string());
+    const BOOL modified = m_bModified;
+    m_version = GetFormatTable()[row].version;
+    ApplyFormatVersion(m_version);
+    ok = OnSaveDocument(path);
+    m_bModified = modified;
+    if (!ok) std::remove(path);
+  }
+  m_version = version;
+  m_strClipboardFormatName = clipboardName;
+  m_strUserTypeName = userType;
+  m_nClipboardFormat = clipboard;
+  m_classId = classId;
+  return ok;
+}
+
+BOOL KNotebookDoc::OpenEntryForSave(KNBDirectoryEntry* entry) {
+  if (!(entry->m_wFlags & NBF_MODIFIED) && m_nSaveMode != 1) return TRUE;
+  if (FindItem(entry->m_strName)) return TRUE;
+  KItem* item = OpenEntryItem(entry);
+  if (!item) {
+    AfxMessageBox("Unable to open a directory entry when trying to save the file.  \nThe file was not saved.",
+                  MB_OK | MB_ICONEXCLAMATION);
+    m_bLoadErrorShown = TRUE;  // the save's own report says nothing more
+    AfxThrowUserException();
+  }
+  m_openedForSave.push_back(item);
+  return TRUE;
+}
+
+void KNotebookDoc::SaveEntry(KNBDirectoryEntry* entry) {
+  if (!entry->IsItem()) {
+    SetEntryModified(entry, FALSE);
+    return;
+  }
+  const KNBVersionInfo itemVersion = ItemSaveVersion(entry->m_nType, m_version);
+  const int type = entry->m_nType;
+  const bool converts =
+      type == NBE_WORKSHEET || type == NBE_GRAPH_PAGE || type == NBE_EXCEL_WORKSHEET || type == NBE_MACRO;
+  if (converts || type == NBE_REPORT) OpenEntryForSave(entry);
+  const bool rewriteVersion = (entry->m_wFlags & NBF_MODIFIED) || m_nSaveMode == 1;
+  if (KItem* item = FindItem(entry->m_strName)) {
+    entry->m_wFlags |= NBF_OPEN;
+    if (item->IsFrameIconic()) {
+      entry->m_wFlags |= NBF_MINIMIZED;
+    } else {
+      entry->m_wFlags &= static_cast<WORD>(~NBF_MINIMIZED);
+    }
+    if (converts) item->SetModified(TRUE);
+    if (converts || item->IsModified() || item->m_bNeverSaved || !m_bSameAsLoad) {
+      item->SaveWithVersion(m_lpRootStg, m_bRemember, m_bSameAsLoad);
+    } else if (rewriteVersion) {
+      entry->WriteVersion(itemVersion);
+    }
+  } else {
+    entry->m_wFlags &= static_cast<WORD>(~NBF_OPEN);
+    if (rewriteVersion) entry->WriteVersion(itemVersion);
+  }
+  SetEntryModified(entry, FALSE);
+}
+
+BOOL KNotebookDoc::UsesEntrySave() const { return m_nSaveMode == 1 || !IsCurrent(m_version); }
+
+void KNotebookDoc::CloseItemsOpenedForSave() {
+  std::vector<KItem*> opened;
+  opened.swap(m_openedForSave);
+  for (KItem* item : opened) item->SaveCompleted(FALSE);
+  for (KItem* item : opened) item->Close(FALSE);
+}
