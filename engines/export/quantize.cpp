@@ -26,7 +26,14 @@ std::vector<uint32_t> Palette(const std::vector<uint32_t>& pixels, int maxColors
   if (static_cast<int>(exact.size()) <= maxColors) return {exact.begin(), exact.end()};
 
   std::vector<uint64_t> histogram(1 << 15, 0);
-  for (uint32_t p : pixels) histogram[((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F)]++;
+  // Each cell also sums the true colours that fall in it, so a box's colour
+  // is the mean of its pixels (white stays white).
+  std::vector<std::array<uint64_t, 3>> sums(1 << 15, std::array<uint64_t, 3>{});
+  for (uint32_t p : pixels) {
+    uint32_t cell = ((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F);
+    histogram[cell]++;
+    for (int ch = 0; ch < 3; ++ch) sums[cell][ch] += (p >> (16 - 8 * ch)) & 0xFF;
+  }
   std::vector<Box> boxes(1);
   for (uint32_t cell = 0; cell < histogram.size(); ++cell) {
     if (histogram[cell]) boxes[0].cells.push_back(cell), boxes[0].count += histogram[cell];
@@ -66,10 +73,10 @@ std::vector<uint32_t> Palette(const std::vector<uint32_t>& pixels, int maxColors
   for (const Box& b : boxes) {
     std::array<uint64_t, 3> sum{};
     for (uint32_t c : b.cells)
-      for (int ch = 0; ch < 3; ++ch) sum[ch] += histogram[c] * static_cast<uint64_t>(Channel(c, ch) * 8 + 4);
+      for (int ch = 0; ch < 3; ++ch) sum[ch] += sums[c][ch];
     uint32_t colour = 0;
     for (int ch = 0; ch < 3; ++ch)
-      colour = (colour << 8) | static_cast<uint32_t>(b.count ? std::min<uint64_t>(255, sum[ch] / b.count) : 0);
+      colour = (colour << 8) | static_cast<uint32_t>(b.count ? std::min<uint64_t>(255, (sum[ch] + b.count / 2) / b.count) : 0);
     palette.push_back(colour);
   }
   return palette;

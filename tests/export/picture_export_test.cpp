@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -196,6 +197,10 @@ TEST(PictureExport, PaletteKeepsFewColoursExactlyAndReducesMany) {
     for (int sh : {0, 8, 16}) worst = std::max(worst, std::labs(static_cast<long>((c >> sh) & 0xFF) - static_cast<long>((q >> sh) & 0xFF)));
   }
   EXPECT_LE(worst, 100);  // 16 colours over a 16^3 cube: no colour far off
+  // A page mostly white keeps its white exactly (a box's colour is its pixels' mean).
+  many.insert(many.end(), 20000, 0xFFFFFF);
+  p = pe::Palette(many, 16);
+  EXPECT_NE(std::find(p.begin(), p.end(), 0xFFFFFFu), p.end());
 }
 
 namespace {
