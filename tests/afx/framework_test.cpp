@@ -584,3 +584,33 @@ TEST(ControlWrappers, ListComboAndEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+class DemoForm : public CFormView {
+  DECLARE_DYNCREATE(DemoForm)
+ public:
+  DemoForm() : CFormView(kPageOne) {}
+  CString name = "form text";
+  void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, 2001, name); }
+};
+IMPLEMENT_DYNCREATE(DemoForm, CFormView)
+
+TEST_F(Framework, FormViewShowsItsDialogControls) {
+  auto* forms = new CMultiDocTemplate(kDocType, RUNTIME_CLASS(DemoDoc), RUNTIME_CLASS(DemoChild), RUNTIME_CLASS(DemoForm));
+  app_->AddDocTemplate(forms);
+  CDocument* doc = forms->OpenDocumentFile(nullptr);
+  ASSERT_TRUE(doc);
+  CMDIChildWnd* child = frame_->MDIGetActive();
+  ASSERT_TRUE(child);
+  auto* form = static_cast<DemoForm*>(child->GetActiveView());
+  ASSERT_TRUE(form && form->IsKindOf(RUNTIME_CLASS(DemoForm)));
+  EXPECT_EQ(form->GetParent()->m_hWnd, child->m_hWnd);
+  EXPECT_TRUE(form->GetStyle() & WS_CHILD);
+  CString text;
+  form->GetDlgItemText(2001, text);
+  EXPECT_EQ(text, "form text");  // the initial update loaded the member
+  EXPECT_EQ(doc->GetFirstViewPosition() != nullptr, true);
+}
+
+}  // namespace
