@@ -457,3 +457,30 @@ TEST_F(LifecycleTest, OlderFormatCopyOfAKindNotBuiltIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, FailedSaveAsOntoItsOwnFileKeepsTheFile) {
+  const std::string path = Path("own.KNB");
+  MakeNotebook(path);
+  KRQVNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+  const std::string before = FileBytes(path);
+  // A read-only root storage makes the save fail at its commit.
+  doc.GetRootStorage()->AddRef();
+  IStorage* readOnly = nullptr;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, STGM_READ | STGM_TRANSACTED | STGM_SHARE_DENY_WRITE, nullptr, 0,
+                           &readOnly),
+            S_OK);
+  IStorage* own = doc.GetRootStorage();
+  doc.SetRootStorage(readOnly);
+  readOnly->Release();
+  ui_.CommonDialog("save", {{"file", path}});
+  EXPECT_FALSE(doc.SaveAs(nullptr));
+  EXPECT_EQ(FileBytes(path), before);
+  doc.SetRootStorage(own);
+  own->Release();
+}
+
+}  // namespace
