@@ -41,7 +41,7 @@ size_t CountKind(const Object& o, int kind) {
 }
 
 // The object that holds an id for a handle (the handle itself or a facet).
-Object* Resolve(Object* o, const AttrInfo& a) {
+Object* ResolveWalk(Object* o, const AttrInfo& a) {
   for (int depth = 0; o && depth < 4; ++depth) {
     if (a.kind == 0 || a.kind == o->kind) return o;
     switch (o->kind) {
@@ -90,6 +90,25 @@ Object* Resolve(Object* o, const AttrInfo& a) {
     }
   }
   return nullptr;
+}
+
+// The last facet found from a graph, plot or axis, kept while no link moved.
+struct FacetMemo {
+  unsigned long long epoch = ~0ull;
+  PAGEHANDLE from = 0;
+  int kind = -1;
+  PAGEHANDLE to = 0;
+};
+FacetMemo g_facetMemo;
+
+Object* Resolve(Object* o, const AttrInfo& a) {
+  if (!o || a.kind == 0 || a.kind == o->kind) return o;
+  if (o->kind != PAGE_KIND_GRAPH && o->kind != PAGE_KIND_PLOT && o->kind != PAGE_KIND_AXIS) return ResolveWalk(o, a);
+  FacetMemo& m = g_facetMemo;
+  if (m.epoch == g_linkEpoch && m.from == o->handle && m.kind == a.kind) return Get(m.to);
+  Object* t = ResolveWalk(o, a);
+  m = {g_linkEpoch, o->handle, a.kind, t ? t->handle : 0};
+  return t;
 }
 
 DWORD KeyOf(Object& o, const AttrInfo& a) {
@@ -373,6 +392,7 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     case 38: {
       LONG code = Lo(v);
       if (!page) return PAGE_E_BADARG;
+      ++g_linkEpoch;
       for (PAGEHANDLE h : PageObjects(page->handle))
         if (Object* o = Get(h))
           o->attrs.erase(std::remove_if(o->attrs.begin(), o->attrs.end(),

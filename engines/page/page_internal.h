@@ -131,6 +131,16 @@ Object* NewObject(int kind);
 // Puts an object back under a given handle (undo): false when taken.
 Object* NewObjectWithHandle(int kind, PAGEHANDLE h);
 void Link(Object* parent, Object* child);
+
+// Moves on whenever an object comes or goes, is linked, or one of the ids
+// that lead a handle to its facets (current plot, axis, tuple, an axis's
+// line and title) may change: what was found through those links is then
+// looked up again.
+extern unsigned long long g_linkEpoch;
+inline bool IsFacetLink(DWORD key) {
+  DWORD id = key & 0xFFFF;
+  return id == 587 || id == 588 || id == 833 || id == 1035 || id == 1057;
+}
 // Deletes an object and everything below it.
 void DeleteTree(PAGEHANDLE h);
 // Deletes everything below an object, which keeps no children.

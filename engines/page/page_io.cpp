@@ -418,6 +418,7 @@ LONG Apply(Parsed& p, IdMap& map, PAGEHANDLE attachTo, bool keepIds,
     for (Slot& s : o->attrs)
       if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a)) kept.push_back(s);
     o->attrs = std::move(rec.attrs);
+    ++g_linkEpoch;
     for (Slot& s : o->attrs)
       if (stored(s.key)->type == PAGE_TYPE_HANDLE) s.v.i = remap(s.v.i);
     for (Slot& s : kept) ValueRef(*o, s.key) = s.v;

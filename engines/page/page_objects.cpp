@@ -64,6 +64,7 @@ LONG g_lastStatus = 0;
 void SetStatus(LONG status) { g_lastStatus = status; }
 
 TableView g_tableView;
+unsigned long long g_linkEpoch = 0;
 
 namespace {
 // Never destroyed: objects may go back to it while the program exits.
@@ -105,6 +106,7 @@ Object* Place(std::unique_ptr<Object> o, DWORD index) {
   }
   e.object = std::move(o);
   ++g_live;
+  ++g_linkEpoch;
   return e.object.get();
 }
 }  // namespace
@@ -147,6 +149,7 @@ void SetPageBelow(Object* o, PAGEHANDLE page) {
 }  // namespace
 
 void Link(Object* parent, Object* child) {
+  ++g_linkEpoch;
   if (Object* old = Get(child->parent)) {
     auto& v = old->children;
     v.erase(std::remove(v.begin(), v.end(), child->handle), v.end());
@@ -169,6 +172,7 @@ void DeleteCut(Object* o) {
       DeleteCut(k);
     }
   if (o->ownGrid) GridReleaseData(o->ownGrid, nullptr);
+  ++g_linkEpoch;
   auto& t = Table();
   Entry& e = t[IndexOf(h)];
   e.object.reset();
@@ -217,6 +221,7 @@ Value DefaultValue(const AttrInfo& a) {
 }
 
 Value& ValueRef(Object& o, DWORD key) {
+  if (IsFacetLink(key)) ++g_linkEpoch;  // the caller may write it
   auto it = std::lower_bound(o.attrs.begin(), o.attrs.end(), key,
                              [](const Slot& s, DWORD k) { return s.key < k; });
   if (it != o.attrs.end() && it->key == key) return it->v;
