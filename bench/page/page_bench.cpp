@@ -1,10 +1,13 @@
 // Page engine speed: attribute calls beside a plain virtual call, and a
-// page of 1,000 graphs with 10 plots each saved and reloaded beside writing
-// and reading the same bytes as a plain file.
+// page of 1,000 graphs with 10 plots each saved to and reloaded from a
+// compound file beside writing and reading the same bytes as a plain file
+// (each timed in a pass of its own in the same run; compare medians of
+// --benchmark_repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "engines/page/page.h"
@@ -160,6 +163,35 @@ void BM_PlainFileSameBytes(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_PlainFileSameBytes)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same bytes saved as a careful program saves a plain file: to a new
+// file that reaches the disk before it takes the name (as the compound
+// file's commit does), then read back.
+void BM_PlainFileSameBytesDurable(benchmark::State& state) {
+  std::string bytes;
+  PageSaveToBytes(BigPage(), &bytes, 0);
+  std::string path = TempPath("vennora-page-plain");
+  std::string tmp = path + ".new";
+  std::string dir = path.substr(0, path.rfind('/'));
+  std::string back(bytes.size(), '\0');
+  for (auto _ : state) {
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fflush(f);
+    ::fsync(fileno(f));
+    std::fclose(f);
+    std::rename(tmp.c_str(), path.c_str());
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(d);
+    ::close(d);
+    f = std::fopen(path.c_str(), "rb");
+    if (std::fread(back.data(), 1, back.size(), f) != back.size()) state.SkipWithError("short read");
+    std::fclose(f);
+    benchmark::DoNotOptimize(back.data());
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_PlainFileSameBytesDurable)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
