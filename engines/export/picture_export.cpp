@@ -267,8 +267,8 @@ struct PngWrite {
 };
 
 bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, std::string* error) {
-  if (o.bits != 1 && o.bits != 4 && o.bits != 8 && o.bits != 24)
-    return Fail(error, "PNG is written with 1, 4, 8 or 24 bits");
+  if (o.bits != 1 && o.bits != 4 && o.bits != 8 && o.bits != 16 && o.bits != 24)
+    return Fail(error, "PNG cannot hold " + std::to_string(o.bits) + "-bit colour");
   TempFile tmp(path);
   if (!tmp.ok()) return tmp.OpenError(error);
   StdioFile file(tmp);
@@ -290,7 +290,7 @@ bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, s
   bool mono = o.bits == 1;  // black and white as 1-bit gray
   bool indexed = o.bits == 4 || o.bits == 8;
   png_set_IHDR(png, info, static_cast<png_uint_32>(px.width), static_cast<png_uint_32>(px.height),
-               o.bits == 24 ? 8 : o.bits,
+               o.bits > 8 ? 8 : o.bits,
                mono ? PNG_COLOR_TYPE_GRAY : indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> entries;
@@ -460,7 +460,7 @@ bool WriteTiffFd(int fd, const Pixels& px, const Options& o, bool cmyk, bool pac
 }
 
 bool TiffDepthOk(int bits, bool cmyk, std::string* error) {
-  if (cmyk ? bits != 24 && bits != 32 : bits != 1 && bits != 4 && bits != 8 && bits != 24)
+  if (cmyk ? bits != 24 && bits != 32 : bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24)
     return Fail(error, "TIFF cannot be written with " + std::to_string(bits) + "-bit colour here");
   return true;
 }
@@ -538,18 +538,35 @@ bool EpsFile(const std::vector<BYTE>& ps, const std::vector<BYTE>* tiff, const s
   return WriteBytes(path, out, error);
 }
 
-bool WriteRasterEps(const Pixels& px, cairo_surface_t* raster, const Options& o, const std::string& path,
+bool WriteRasterEps(const Pixels& px, const Options& o, const std::string& path,
                     std::string* error) {
   double w = px.width * 72.0 / o.dpi, h = px.height * 72.0 / o.dpi;
   std::vector<BYTE> ps;
+  if (o.bits < 1 || o.bits > 24) return Fail(error, "EPS cannot hold " + std::to_string(o.bits) + "-bit colour");
+  // The pixels as composited (and reduced to a palette at 8 bits or less).
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, px.width, px.height);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return Fail(error, "Not enough memory for the picture");
+  }
+  std::vector<uint32_t> palette;
+  if (o.bits <= 8) palette = Palette(px.rgb, 1 << o.bits);
+  Mapper mapper(palette);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  int stride = cairo_image_surface_get_stride(image);
+  for (int y = 0; y < px.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < px.width; ++x) row[x] = palette.empty() ? px.at(x, y) : palette[mapper.Index(px.at(x, y))];
+  }
+  cairo_surface_mark_dirty(image);
   auto paint = [&](cairo_t* cr) {
     cairo_scale(cr, 72.0 / o.dpi, 72.0 / o.dpi);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_source_surface(cr, raster, 0, 0);
+    cairo_set_source_surface(cr, image, 0, 0);
     cairo_paint(cr);
   };
-  if (!PostScript(paint, w, h, &ps, error)) return false;
+  bool ok = PostScript(paint, w, h, &ps, error);
+  cairo_surface_destroy(image);
+  if (!ok) return false;
   return EpsFile(ps, nullptr, path, error);
 }
 
@@ -665,7 +682,7 @@ bool WriteRaster(cairo_surface_t* raster, Format format, const Options& options,
     case Format::TiffRgbPackBits: return WriteTiffFile(px, options, false, true, path, error);
     case Format::TiffCmyk: return WriteTiffFile(px, options, true, false, path, error);
     case Format::TiffCmykPackBits: return WriteTiffFile(px, options, true, true, path, error);
-    case Format::Eps: return WriteRasterEps(px, raster, options, path, error);
+    case Format::Eps: return WriteRasterEps(px, options, path, error);
     case Format::Wmf:
     case Format::EpsVector:
     case Format::EpsVectorNoPreview: break;
@@ -693,6 +710,50 @@ bool WriteEps(const Painter& painter, double widthPt, double heightPt, cairo_sur
   }
   if (!PostScript(painter, widthPt, heightPt, &ps, error)) return false;
   return EpsFile(ps, preview ? &tiff : nullptr, path, error);
+}
+
+namespace {
+
+// The page drawn at dpi: from the recording, else by the painter.
+cairo_surface_t* PageRaster(const Page& page, int dpi, std::string* error) {
+  if (page.recording) return RenderRecording(page.recording, dpi, error);
+  if (!page.painter || !(page.widthPt > 0) || !(page.heightPt > 0) || page.widthPt > 14400 || page.heightPt > 14400) {
+    Fail(error, "Nothing to export");
+    return nullptr;
+  }
+  int w = static_cast<int>(std::lround(page.widthPt * dpi / 72.0));
+  int h = static_cast<int>(std::lround(page.heightPt * dpi / 72.0));
+  cairo_surface_t* s = NewRaster(std::max(w, 1), std::max(h, 1), error);
+  if (!s) return nullptr;
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, dpi / 72.0, dpi / 72.0);
+  page.painter(cr);
+  cairo_destroy(cr);
+  return s;
+}
+
+}  // namespace
+
+bool ExportPage(const Page& page, Format format, const Options& options, const std::string& path,
+                std::string* error) {
+  if (options.dpi < 1 || options.dpi > 1200) return Fail(error, "Illegal DPI Resolution");
+  if (format == Format::Wmf) return WriteWmf(page.recording, path, error);
+  if (format == Format::EpsVector || format == Format::EpsVectorNoPreview) {
+    if (!page.painter) return Fail(error, "Invalid meta file for conversion");
+    cairo_surface_t* preview = nullptr;
+    if (format == Format::EpsVector) {
+      preview = PageRaster(page, kPreviewDpi, error);
+      if (!preview) return false;
+    }
+    bool ok = WriteEps(page.painter, page.widthPt, page.heightPt, preview, path, error);
+    if (preview) cairo_surface_destroy(preview);
+    return ok;
+  }
+  cairo_surface_t* raster = PageRaster(page, options.dpi, error);
+  if (!raster) return false;
+  bool ok = WriteRaster(raster, format, options, path, error);
+  cairo_surface_destroy(raster);
+  return ok;
 }
 
 }  // namespace picture_export

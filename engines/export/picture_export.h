@@ -40,7 +40,11 @@ bool FormatFromName(const std::string& name, Format* format);
 
 struct Options {
   int dpi = 300;          // written in the file's resolution fields; 1..1200
-  int bits = 24;          // 1, 4, 8, 16 or 24 (what each format can hold)
+  // 1, 4, 8, 16 or 24. BMP holds each as it is; PNG and TIFF RGB write 16 as
+  // 24-bit (they have no 5-5-5 form readers agree on); GIF holds at most 8
+  // (16 and 24 become 256 colours); JPEG 8 (gray) or 24; TIFF CMYK 24 or 32
+  // (always four 8-bit inks); raster EPS reduces to a palette at 8 or less.
+  int bits = 24;
   int jpegQuality = 90;   // 1..100
 };
 
@@ -78,5 +82,23 @@ using Painter = std::function<void(cairo_t* cr)>;
 // PostScript, then the preview as an RGB TIFF.
 bool WriteEps(const Painter& painter, double widthPt, double heightPt, cairo_surface_t* preview,
               const std::string& path, std::string* error);
+
+// A page to export: its recording (for the raster formats and WMF) and/or a
+// painter of widthPt x heightPt points (for vector EPS, and for the raster
+// formats when there is no recording).
+struct Page {
+  HENHMETAFILE recording = nullptr;
+  Painter painter;
+  double widthPt = 0, heightPt = 0;
+};
+
+// Resolution of the preview inside a vector EPS file.
+constexpr int kPreviewDpi = 96;
+
+// Writes the page in a format at the options' resolution and depth: raster
+// formats are drawn at options.dpi; WMF from the recording; EPS with a
+// preview of kPreviewDpi for EpsVector, none for EpsVectorNoPreview.
+bool ExportPage(const Page& page, Format format, const Options& options, const std::string& path,
+                std::string* error);
 
 }  // namespace picture_export

@@ -352,7 +352,7 @@ TEST(PictureExport, BadInputIsRefusedAndLeavesNoFileBehind) {
   std::string kept = TempPath("kept.png");
   ASSERT_TRUE(pe::WriteRaster(page, pe::Format::Png, o, kept, &why)) << why;
   auto before = ReadAll(kept);
-  o.bits = 16;
+  o.bits = 12;
   EXPECT_FALSE(pe::WriteRaster(page, pe::Format::Png, o, kept, &why));
   EXPECT_EQ(ReadAll(kept), before);
 
@@ -365,4 +365,43 @@ TEST(PictureExport, BadInputIsRefusedAndLeavesNoFileBehind) {
   pe::Format f;
   EXPECT_FALSE(pe::FormatFromName("bmp", &f));
   EXPECT_FALSE(pe::FormatFromName("TIFF", &f));
+}
+
+TEST(PictureExport, EveryDialogFormatIsWrittenFromAPage) {
+  HENHMETAFILE mf = RecordPage();
+  pe::Page page;
+  page.recording = mf;
+  page.painter = PaintPage;
+  page.widthPt = 144;
+  page.heightPt = 108;
+  // The colour each format is asked for by the dialog (16: "HiColor").
+  const std::pair<const char*, int> cases[] = {
+      {"BMP", 16},   {"JPG", 24},    {"WMF", 24},       {"TIFCMYK", 24}, {"TIFRGB", 16},  {"EPS", 8},
+      {"GIF", 16},   {"TIFCMYKPB", 24}, {"TIFRGBPB", 4}, {"EPSV", 8},     {"EPSVNP", 8},  {"PNG", 16},
+  };
+  for (const auto& [name, bits] : cases) {
+    SCOPED_TRACE(name);
+    pe::Format format;
+    ASSERT_TRUE(pe::FormatFromName(name, &format));
+    pe::Options o;
+    o.bits = bits;
+    std::string path = TempPath(std::string("page-") + name), why, out;
+    ASSERT_TRUE(pe::ExportPage(page, format, o, path, &why)) << why;
+    if (format == pe::Format::Wmf) continue;
+    bool eps = format == pe::Format::Eps || format == pe::Format::EpsVector || format == pe::Format::EpsVectorNoPreview;
+    if (eps) {
+      ASSERT_EQ(RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox", path}, &out), 0) << out;
+      EXPECT_NE(out.find("%%BoundingBox: 0 0 144 108"), std::string::npos) << out;
+    } else {
+      ASSERT_EQ(RunTool({"identify", "-format", "%w %h", path}, &out), 0) << out;
+      EXPECT_EQ(out, "600 450");
+    }
+  }
+  pe::Page empty;
+  std::string why;
+  EXPECT_FALSE(pe::ExportPage(empty, pe::Format::Png, pe::Options(), TempPath("empty.png"), &why));
+  EXPECT_FALSE(pe::ExportPage(empty, pe::Format::EpsVector, pe::Options(), TempPath("empty.eps"), &why));
+  EXPECT_FALSE(pe::ExportPage(empty, pe::Format::Wmf, pe::Options(), TempPath("empty.wmf"), &why));
+  for (const char* n : {"empty.png", "empty.eps", "empty.wmf"}) EXPECT_FALSE(fs::exists(TempPath(n)));
+  DeleteEnhMetaFile(mf);
 }
