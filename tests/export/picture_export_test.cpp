@@ -130,6 +130,11 @@ TEST(PictureExport, RasterFormatsAt300DpiHaveTheSizeDepthAndResolutionAsked) {
 
   Surface owned = SamplePage();
   cairo_surface_t* page = owned.get();
+  // Every file is written first, then read by one run of each tool.
+  std::vector<std::string> identify = {"identify", "-units", "PixelsPerInch", "-format", "%w %h %z %x\n"};
+  std::vector<std::string> pil = {"/usr/bin/python3", "-c",
+                                  "import sys\nfrom PIL import Image\nfor p in sys.argv[1:]:\n"
+                                  "  im=Image.open(p); im.load(); print(im.size[0], im.size[1], im.mode)"};
   for (const RasterCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.bits));
     pe::Format format;
@@ -137,10 +142,17 @@ TEST(PictureExport, RasterFormatsAt300DpiHaveTheSizeDepthAndResolutionAsked) {
     pe::Options o;
     o.dpi = 300;
     o.bits = c.bits;
-    std::string path = TempPath(c.file), why, out;
+    std::string path = TempPath(c.file), why;
     ASSERT_TRUE(pe::WriteRaster(page, format, o, path, &why)) << why;
-    ASSERT_EQ(RunTool({"identify", "-units", "PixelsPerInch", "-format", "%w %h %z %x", path}, &out), 0) << out;
-    std::istringstream in(out);
+    identify.push_back(path);
+    if (*c.pilMode) pil.push_back(path);
+  }
+  std::string out, pilOut;
+  ASSERT_EQ(RunTool(identify, &out), 0) << out;
+  ASSERT_EQ(RunTool(pil, &pilOut), 0) << pilOut;
+  std::istringstream in(out), pilIn(pilOut);
+  for (const RasterCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.bits));
     int w = 0, h = 0;
     std::string depth;
     double res = 0;
@@ -148,16 +160,11 @@ TEST(PictureExport, RasterFormatsAt300DpiHaveTheSizeDepthAndResolutionAsked) {
     EXPECT_EQ(w, 600);
     EXPECT_EQ(h, 450);
     EXPECT_EQ(depth, c.depth);
-    if (format != pe::Format::Gif) EXPECT_NEAR(res, 300, 0.5) << out;  // GIF has no resolution field
+    if (std::string(c.name) != "GIF") EXPECT_NEAR(res, 300, 0.5);  // GIF has no resolution field
     if (*c.pilMode) {
-      ASSERT_EQ(RunTool({"/usr/bin/python3", "-c",
-                     "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]); im.load()\n"
-                     "print(im.size[0], im.size[1], im.mode)",
-                     path},
-                    &out),
-                0)
-          << out;
-      EXPECT_EQ(out, "600 450 " + std::string(c.pilMode) + "\n");
+      std::string line;
+      std::getline(pilIn >> std::ws, line);
+      EXPECT_EQ(line, "600 450 " + std::string(c.pilMode));
     }
   }
   EXPECT_TRUE(Leftovers(Scratch()).empty());
@@ -379,6 +386,7 @@ TEST(PictureExport, EveryDialogFormatIsWrittenFromAPage) {
       {"BMP", 16},   {"JPG", 24},    {"WMF", 24},       {"TIFCMYK", 24}, {"TIFRGB", 16},  {"EPS", 8},
       {"GIF", 16},   {"TIFCMYKPB", 24}, {"TIFRGBPB", 4}, {"EPSV", 8},     {"EPSVNP", 8},  {"PNG", 16},
   };
+  std::vector<std::string> identify = {"identify", "-format", "%w %h\n"};
   for (const auto& [name, bits] : cases) {
     SCOPED_TRACE(name);
     pe::Format format;
@@ -393,10 +401,14 @@ TEST(PictureExport, EveryDialogFormatIsWrittenFromAPage) {
       ASSERT_EQ(RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox", path}, &out), 0) << out;
       EXPECT_NE(out.find("%%BoundingBox: 0 0 144 108"), std::string::npos) << out;
     } else {
-      ASSERT_EQ(RunTool({"identify", "-format", "%w %h", path}, &out), 0) << out;
-      EXPECT_EQ(out, "600 450");
+      identify.push_back(path);
     }
   }
+  std::string sizes;
+  ASSERT_EQ(RunTool(identify, &sizes), 0) << sizes;
+  std::string expected;
+  for (size_t i = 3; i < identify.size(); ++i) expected += "600 450\n";
+  EXPECT_EQ(sizes, expected);
   pe::Page empty;
   std::string why;
   EXPECT_FALSE(pe::ExportPage(empty, pe::Format::Png, pe::Options(), TempPath("empty.png"), &why));
