@@ -493,6 +493,14 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           break;
       }
       return 0;
+    case WM_RBUTTONUP: {
+      // A right-click asks for the window's context menu, at the screen point.
+      POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      ClientToScreen(hwnd, &pt);
+      SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+                   MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+      return 0;
+    }
     case WM_HELP:
     case WM_CONTEXTMENU:
       // Unhandled help and context-menu requests go up to the parent.

@@ -133,10 +133,12 @@ TEST(ContextHelp, SheetPageAndDialog) {
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDOK)));
     edit = GetDlgItem(p.m_hWnd, 3001);
     SendMessageA(d, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), MAKELPARAM(10, 10));
+    SendMessageA(edit, WM_RBUTTONUP, 0, MAKELPARAM(2, 2));  // a right-click on the control asks the same
   });
   sheet.DoModal();
-  ASSERT_EQ(g_help.size(), 1u);
+  ASSERT_EQ(g_help.size(), 2u);
   EXPECT_EQ(g_help[0].hwnd, edit);
+  EXPECT_EQ(g_help[1].hwnd, edit);
   EXPECT_EQ(g_help[0].command, HELP_CONTEXTMENU);
   EXPECT_EQ(g_help[0].data, reinterpret_cast<ULONG_PTR>(kPageIds));
 
@@ -149,10 +151,10 @@ TEST(ContextHelp, SheetPageAndDialog) {
     EXPECT_TRUE(IsDialogMessageA(h, &f1));
   });
   d.DoModal();
-  ASSERT_EQ(g_help.size(), 3u);
-  EXPECT_EQ(g_help[2].hwnd, g_help[1].hwnd);
-  EXPECT_EQ(g_help[1].command, HELP_WM_HELP);
-  EXPECT_EQ(g_help[1].data, reinterpret_cast<ULONG_PTR>(kDialogIds));
+  ASSERT_EQ(g_help.size(), 4u);
+  EXPECT_EQ(g_help[3].hwnd, g_help[2].hwnd);
+  EXPECT_EQ(g_help[2].command, HELP_WM_HELP);
+  EXPECT_EQ(g_help[2].data, reinterpret_cast<ULONG_PTR>(kDialogIds));
   platform::SetHelpHook(old);
 }
 
