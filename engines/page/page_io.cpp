@@ -277,7 +277,8 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   StoredLookup stored(0xFFFFFFFFu);
   out->recs.reserve(count);
   for (DWORD i = 0; i < count; ++i) {
-    Rec rec;
+    // Read in place: a stream that fails to parse is dropped whole.
+    Rec& rec = out->recs.emplace_back();
     DWORD n;
     if (!r.U32(&rec.id) || !r.U8(&rec.kind) || !r.U32(&rec.parent) || !r.U8(&rec.role) || !r.U8(&rec.selected) ||
         !r.U32(&n))
@@ -298,7 +299,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     rec.attrs.reserve(n);
     DWORD lastKey = 0;
     for (DWORD k = 0; k < n; ++k) {
-      Slot s{};
+      Slot& s = rec.attrs.emplace_back();
       if (!r.U32(&s.key)) return PAGE_E_CONVERT;
       const AttrInfo* a = stored(s.key);
       if (!a || (k && s.key <= lastKey) || (s.key >> 16) > 5)
@@ -310,10 +311,8 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       }
       lastKey = s.key;
       if (!ReadValue(r, *a, &s.v)) return PAGE_E_CONVERT;
-      rec.attrs.push_back(std::move(s));
     }
     seen.set(rec.id, i);
-    out->recs.push_back(std::move(rec));
   }
   DWORD sections;
   if (!r.U32(&sections) || sections > count) return PAGE_E_CONVERT;

@@ -163,14 +163,7 @@ namespace {
 // Deletes an object already cut from its parent, and everything below it.
 void DeleteCut(Object* o) {
   PAGEHANDLE h = o->handle;
-  // The list is taken whole: nothing else edits it while its objects go.
-  std::vector<PAGEHANDLE> kids;
-  kids.swap(o->children);
-  for (PAGEHANDLE c : kids)
-    if (Object* k = Get(c)) {
-      k->parent = 0;
-      DeleteCut(k);
-    }
+  DeleteChildren(o);
   if (o->ownGrid) GridReleaseData(o->ownGrid, nullptr);
   ++g_linkEpoch;
   auto& t = Table();
@@ -197,6 +190,7 @@ void DeleteTree(PAGEHANDLE h) {
 }
 
 void DeleteChildren(Object* o) {
+  // The list is taken whole: nothing else edits it while its objects go.
   std::vector<PAGEHANDLE> kids;
   kids.swap(o->children);
   for (PAGEHANDLE c : kids)
