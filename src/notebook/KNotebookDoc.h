@@ -172,11 +172,15 @@ class KNotebookDoc : public COleServerDoc {
   // entries keep their sub-storages as stored.
   virtual BOOL CreateItem(int type, const char* name, BOOL createNew, KItem** item, BOOL show);
   // The item kinds plug in here: the factory makes the item of an entry type
-  // (with its sub-storage opened or created), or null.
+  // (with its sub-storage opened or created), or null. An empty factory
+  // takes the type's away.
   using ItemFactory = std::function<KItem*(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show)>;
   static void RegisterItemFactory(int type, ItemFactory factory);
-  // The entry's item opened and loaded; null when it cannot be (the item is
-  // closed again and the rest of the notebook stays as it is).
+  // Opens the entry's item (a graph page's section worksheet first): 1 when
+  // it is open or the entry has no item, 0 when it cannot be opened (an
+  // item that fails to load is closed again; the notebook stays as it is).
+  int OpenEntry(KNBDirectoryEntry* entry, KItem** item, BOOL show);
+  // The entry's item opened and loaded, or null.
   KItem* OpenEntryItem(KNBDirectoryEntry* entry);
   KItem* FindItem(const std::string& name) const;
   std::vector<KItem*> GetItems() const;
@@ -186,7 +190,17 @@ class KNotebookDoc : public COleServerDoc {
   CView* GetBrowserView() const { return m_pBrowserView; }
   void SetBrowserView(CView* view) { m_pBrowserView = view; }
   void SetCurrentItem(KItem* item, BOOL select);
+  // Makes the entry current, and the item it stands for (a section: its
+  // worksheet, else its first page) when that item is open.
+  void SetCurrentEntry(KNBDirectoryEntry* entry);
   KItem* GetCurrentItem() const { return m_pCurrentItem; }
+  KNBDirectoryEntry* GetCurrentEntry() const { return m_pCurrentEntry; }
+  KItem* GetCurrentWorksheetItem() const { return m_pCurrentWorksheetItem ? m_pCurrentWorksheetItem : m_pCurrentExcelItem; }
+  void SetEntryOpen(KNBDirectoryEntry* entry, BOOL open);
+  // Closes (with close) or hides every open item; 6.
+  int CloseItems(BOOL save, BOOL close, BOOL includeMacros);
+  // Shows the open items' frames again, minimised as they were.
+  int ShowItemWindows();
   // The entries whose sub-storage the root storage lacks.
   std::vector<KNBDirectoryEntry*> FindMissingStorages() const;
 
@@ -239,6 +253,9 @@ class KNotebookDoc : public COleServerDoc {
   IStorage* m_lpSourceRootStg = nullptr;  // while a save writes elsewhere; not owned
   IStorage* m_lpBackupStg = nullptr;      // owned
   KItem* m_pCurrentItem = nullptr;
+  KItem* m_pCurrentWorksheetItem = nullptr;
+  KItem* m_pCurrentExcelItem = nullptr;
+  KItem* m_pCurrentPageItem = nullptr;
   CView* m_pBrowserView = nullptr;  // the notebook window's browser, while open
   std::unique_ptr<KNBUndoInfo> m_pUndoInfo;
   std::vector<KItem*> m_openedForSave;  // items a save opened, closed after it

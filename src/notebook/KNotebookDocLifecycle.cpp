@@ -53,7 +53,13 @@ const std::string kHashPrefix = ToHex(crypto_pwhash_STRPREFIX);
 
 }  // namespace
 
-void KNotebookDoc::RegisterItemFactory(int type, ItemFactory factory) { Factories()[type] = std::move(factory); }
+void KNotebookDoc::RegisterItemFactory(int type, ItemFactory factory) {
+  if (factory) {
+    Factories()[type] = std::move(factory);
+  } else {
+    Factories().erase(type);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // New, open, close
@@ -351,20 +357,109 @@ BOOL KNotebookDoc::CreateItem(int type, const char* name, BOOL createNew, KItem*
   return made && made->GetStorage();
 }
 
-KItem* KNotebookDoc::OpenEntryItem(KNBDirectoryEntry* entry) {
-  if (!entry || !entry->IsItem()) return nullptr;
-  if (KItem* open = FindItem(entry->m_strName)) return open;
+int KNotebookDoc::OpenEntry(KNBDirectoryEntry* entry, KItem** out, BOOL show) {
+  if (out) *out = nullptr;
+  if (!entry) return 0;
+  if (!entry->IsItem()) return 1;
+  if (KItem* open = FindItem(entry->m_strName)) {
+    open->BringToTop();
+    if (out) *out = open;
+    return 1;
+  }
+  if (entry->m_nType == NBE_GRAPH_PAGE)
+    if (KNBDirectoryEntry* worksheet = FindSectionChild(entry, NBE_ANY_WORKSHEET))
+      if (!OpenEntry(worksheet, nullptr, show)) return 0;
   KItem* item = nullptr;
-  if (!CreateItem(entry->m_nType, entry->m_strName.c_str(), FALSE, &item, m_bShown)) {
+  if (!CreateItem(entry->m_nType, entry->m_strName.c_str(), FALSE, &item, show)) {
     if (item) item->Close(FALSE);
-    return nullptr;
+    return 0;
   }
   if (!item->LoadFromStorage()) {
     item->Close(FALSE);
-    return nullptr;
+    return 0;
   }
   entry->m_wFlags |= NBF_OPEN;
-  return item;
+  if (out) *out = item;
+  return 1;
+}
+
+KItem* KNotebookDoc::OpenEntryItem(KNBDirectoryEntry* entry) {
+  KItem* item = nullptr;
+  return OpenEntry(entry, &item, m_bShown) ? item : nullptr;
+}
+
+void KNotebookDoc::SetCurrentItem(KItem* item, BOOL select) {
+  if (!item) return;
+  m_pCurrentItem = item;
+  item->RegisterAsCurrent(m_pCurrentWorksheetItem, m_pCurrentExcelItem, m_pCurrentPageItem);
+  if (select) m_pCurrentEntry = FindEntry(item->GetName());
+}
+
+void KNotebookDoc::SetCurrentEntry(KNBDirectoryEntry* entry) {
+  if (entry == m_pCurrentEntry) return;
+  m_pCurrentEntry = entry;
+  if (!entry || entry->IsFitOrMacro()) return;
+  auto candidateOf = [&](KNBDirectoryEntry* section) {
+    KNBDirectoryEntry* c = FindSectionChild(section, NBE_ANY_WORKSHEET);
+    return c ? c : FindSectionChild(section, NBE_GRAPH_PAGE);
+  };
+  KItem* own = entry->IsItem() ? FindItem(entry->m_strName) : nullptr;
+  if (own) {
+    SetCurrentItem(own, FALSE);
+    return;
+  }
+  m_pCurrentWorksheetItem = m_pCurrentExcelItem = m_pCurrentPageItem = nullptr;
+  KNBDirectoryEntry* candidate = nullptr;
+  if (entry->IsSection()) {
+    candidate = candidateOf(entry);
+  } else if (entry->IsItem()) {
+    candidate = candidateOf(entry->m_pParent);
+  }
+  if (KItem* item = candidate ? FindItem(candidate->m_strName) : nullptr) SetCurrentItem(item, FALSE);
+}
+
+void KNotebookDoc::SetEntryOpen(KNBDirectoryEntry* entry, BOOL open) {
+  if (!entry) return;
+  WORD bits = NBF_OPEN;
+  if (!entry->IsItem()) bits |= NBF_EXPANDED;
+  if (open) {
+    entry->m_wFlags |= bits;
+  } else {
+    entry->m_wFlags &= static_cast<WORD>(~bits);
+  }
+}
+
+int KNotebookDoc::CloseItems(BOOL save, BOOL close, BOOL includeMacros) {
+  if (!m_pBrowserView && !close) return 6;
+  for (const auto& e : m_directory) {
+    if (!e->IsItem()) continue;
+    KItem* item = FindItem(e->m_strName);
+    if (!item) continue;
+    if (close) {
+      item->Close(save);
+      continue;
+    }
+    if (e->m_nType == NBE_MACRO && !includeMacros) continue;
+    if (item->IsFrameIconic()) {
+      e->m_wFlags |= NBF_MINIMIZED;
+    } else {
+      e->m_wFlags &= static_cast<WORD>(~NBF_MINIMIZED);
+    }
+    item->ShowFrame(SW_HIDE);
+    if (item->IsModified()) SetModifiedFlag(TRUE);
+  }
+  if (!close) m_bShown = FALSE;
+  return 6;
+}
+
+int KNotebookDoc::ShowItemWindows() {
+  if (m_bShown) return 1;
+  m_bShown = TRUE;
+  if (!m_pBrowserView) return 0;
+  for (const auto& e : m_directory)
+    if (KItem* item = e->IsItem() ? FindItem(e->m_strName) : nullptr)
+      item->ShowFrame((e->m_wFlags & NBF_MINIMIZED) ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
+  return 1;
 }
 
 std::vector<KItem*> KNotebookDoc::GetItems() const {
@@ -381,12 +476,10 @@ KItem* KNotebookDoc::FindItem(const std::string& name) const {
 }
 
 void KNotebookDoc::OnItemDestroyed(KItem* item) {
-  if (m_pCurrentItem == item) m_pCurrentItem = nullptr;
+  item->UnregisterAsCurrent(m_pCurrentWorksheetItem, m_pCurrentExcelItem, m_pCurrentPageItem);
+  for (KItem** current : {&m_pCurrentWorksheetItem, &m_pCurrentExcelItem, &m_pCurrentPageItem, &m_pCurrentItem})
+    if (*current == item) *current = nullptr;
   if (KNBDirectoryEntry* entry = FindEntry(item->GetName()))
     entry->m_wFlags &= static_cast<WORD>(~NBF_OPEN);
 }
 
-void KNotebookDoc::SetCurrentItem(KItem* item, BOOL) {
-  m_pCurrentItem = item;
-  m_pCurrentEntry = item ? FindEntry(item->GetName()) : nullptr;
-}

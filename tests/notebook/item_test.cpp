@@ -249,3 +249,78 @@ TEST_F(ItemTest, OlderFormatCopyWritesTheKindsVersions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A worksheet or page of the tests: registers itself as current of its kind.
+class KindItem : public TextItem {
+ public:
+  KindItem(KNotebookDoc* doc, int type) : TextItem(doc), type_(type) {}
+  void RegisterAsCurrent(KItem*& worksheet, KItem*&, KItem*& page) override {
+    (type_ == NBE_WORKSHEET ? worksheet : page) = this;
+  }
+  int type_;
+};
+
+KItem* OpenKindItem(int type, KNotebookDoc* doc, const char* name) {
+  auto* item = new KindItem(doc, type);
+  item->SetName(name);
+  item->OpenStorage();
+  return item;
+}
+
+KNBDirectoryEntry* AddEntry(KNotebookDoc& doc, int type, const std::string& name, KNBDirectoryEntry* section,
+                            DWORD minor1) {
+  auto* entry = new KNBDirectoryEntry(type, name, &doc, section);
+  entry->m_strStorageName = name + "KNB";
+  entry->InsertIntoDirectory(FALSE);
+  IStorage* stg = doc.CreateItemStorage(entry->m_strStorageName);
+  KNBVersionInfo version(9, 9, minor1, minor1);
+  doc.WriteStream(stg, KNotebookDoc::kVersionStream, nullptr, &version);
+  storage_test::WriteStream(stg, "KNBContents", name);
+  stg->Commit(STGC_DEFAULT);
+  stg->Release();
+  return entry;
+}
+
+TEST_F(ItemTest, PagesOpenAfterTheirWorksheetAndCurrentItemsFollowEntries) {
+  for (int type : {NBE_WORKSHEET, NBE_GRAPH_PAGE})
+    KNotebookDoc::RegisterItemFactory(type, [type](KNotebookDoc* doc, const char* name, BOOL, BOOL) {
+      return OpenKindItem(type, doc, name);
+    });
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KNBDirectoryEntry* s1 = doc.NewSection();
+  KNBDirectoryEntry* data = AddEntry(doc, NBE_WORKSHEET, "Data 1", s1, 10);
+  KNBDirectoryEntry* page = AddEntry(doc, NBE_GRAPH_PAGE, "Graph Page 1", s1, 10);
+  KNBDirectoryEntry* s2 = doc.NewSection();
+  AddEntry(doc, NBE_WORKSHEET, "Data 2", s2, 13);  // newer than the item kind
+  KNBDirectoryEntry* page2 = AddEntry(doc, NBE_GRAPH_PAGE, "Graph Page 2", s2, 10);
+
+  // The page opens its section's worksheet first.
+  KItem* opened = nullptr;
+  ASSERT_EQ(doc.OpenEntry(page, &opened, FALSE), 1);
+  ASSERT_TRUE(doc.FindItem("Data 1"));
+  EXPECT_TRUE(data->m_wFlags & NBF_OPEN);
+  // A worksheet that cannot be loaded keeps its page closed.
+  EXPECT_EQ(doc.OpenEntry(page2, &opened, FALSE), 0);
+  EXPECT_FALSE(doc.FindItem("Graph Page 2"));
+  EXPECT_FALSE(doc.FindItem("Data 2"));
+
+  // A section stands for its worksheet; an item for itself.
+  doc.SetCurrentEntry(s1);
+  EXPECT_EQ(doc.GetCurrentItem(), doc.FindItem("Data 1"));
+  EXPECT_EQ(doc.GetCurrentWorksheetItem(), doc.FindItem("Data 1"));
+  doc.SetCurrentEntry(page);
+  EXPECT_EQ(doc.GetCurrentItem(), doc.FindItem("Graph Page 1"));
+  EXPECT_EQ(doc.m_pCurrentPageItem, doc.FindItem("Graph Page 1"));
+  // Closing the items forgets them as current.
+  EXPECT_EQ(doc.CloseItems(FALSE, TRUE, TRUE), 6);
+  EXPECT_EQ(doc.GetCurrentItem(), nullptr);
+  EXPECT_EQ(doc.GetCurrentWorksheetItem(), nullptr);
+  EXPECT_EQ(doc.m_pCurrentPageItem, nullptr);
+  EXPECT_FALSE(data->m_wFlags & NBF_OPEN);
+  for (int type : {NBE_WORKSHEET, NBE_GRAPH_PAGE}) KNotebookDoc::RegisterItemFactory(type, nullptr);
+}
+
+}  // namespace
