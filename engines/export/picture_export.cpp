@@ -162,6 +162,13 @@ bool ReadRaster(cairo_surface_t* s, Pixels* out, std::string* error) {
   return true;
 }
 
+// Puts a colour index of 1, 2, 4 or 8 bits into a row, first pixel in the
+// high bits of a byte.
+void PackIndex(uint8_t* row, int x, int bits, unsigned v) {
+  int per = 8 / bits;
+  row[x / per] = static_cast<uint8_t>(row[x / per] | (v << ((per - 1 - x % per) * bits)));
+}
+
 int PelsPerMeter(int dpi) { return static_cast<int>(std::lround(dpi / 0.0254)); }
 
 bool WriteBmpFile(const Pixels& px, const Options& o, const std::string& path, std::string* error) {
@@ -311,8 +318,7 @@ bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, s
       std::fill(row.begin(), row.end(), 0);
       for (int x = 0; x < px.width; ++x) {
         unsigned v = mono ? Luma(px.at(x, y)) >= 128 : map.Index(px.at(x, y));
-        int per = 8 / o.bits;
-        row[x / per] = static_cast<png_byte>(row[x / per] | (v << ((per - 1 - x % per) * o.bits)));
+        PackIndex(row.data(), x, o.bits, v);
       }
     } else {
       for (int x = 0; x < px.width; ++x) {
@@ -441,8 +447,7 @@ bool WriteTiffFd(int fd, const Pixels& px, const Options& o, bool cmyk, bool pac
         if (Luma(c) >= 128) row[x / 8] = static_cast<uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
       } else if (indexed) {
         unsigned v = mapper.Index(c);
-        int per = 8 / o.bits;
-        row[x / per] = static_cast<uint8_t>(row[x / per] | (v << ((per - 1 - x % per) * o.bits)));
+        PackIndex(row.data(), x, o.bits, v);
       } else {
         row[3 * x] = static_cast<uint8_t>(r);
         row[3 * x + 1] = static_cast<uint8_t>(g);
