@@ -287,8 +287,12 @@ bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, s
     png_destroy_write_struct(&png, nullptr);
     return Fail(error, "PNG: out of memory");
   }
+  // Everything that owns memory is made before the jump point: a longjmp
+  // back to it skips no destructor.
   std::vector<uint32_t> palette;
   std::vector<png_byte> row;
+  std::vector<png_color> entries;
+  Mapper map(palette);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return Fail(error, "PNG: " + why);
@@ -300,7 +304,6 @@ bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, s
                o.bits > 8 ? 8 : o.bits,
                mono ? PNG_COLOR_TYPE_GRAY : indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_color> entries;
   if (indexed) {
     palette = Palette(px.rgb, 1 << o.bits);
     for (uint32_t c : palette)
@@ -311,7 +314,6 @@ bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, s
   png_uint_32 ppm = static_cast<png_uint_32>(PelsPerMeter(o.dpi));
   png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   png_write_info(png, info);
-  Mapper map(palette);
   row.assign(static_cast<size_t>(px.width) * 3, 0);
   for (int y = 0; y < px.height; ++y) {
     if (indexed || mono) {
