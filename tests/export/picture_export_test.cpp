@@ -414,6 +414,14 @@ TEST(PictureExport, EveryDialogFormatIsWrittenFromAPage) {
   EXPECT_FALSE(pe::ExportPage(empty, pe::Format::Png, pe::Options(), TempPath("empty.png"), &why));
   EXPECT_FALSE(pe::ExportPage(empty, pe::Format::EpsVector, pe::Options(), TempPath("empty.eps"), &why));
   EXPECT_FALSE(pe::ExportPage(empty, pe::Format::Wmf, pe::Options(), TempPath("empty.wmf"), &why));
-  for (const char* n : {"empty.png", "empty.eps", "empty.wmf"}) EXPECT_FALSE(fs::exists(TempPath(n)));
+  // A page too large for a raster at the resolution asked (10,000 pt at 300
+  // dpi is 41,667 pixels wide).
+  pe::Page huge;
+  huge.painter = PaintPage;
+  huge.widthPt = 10000;
+  huge.heightPt = 100;
+  EXPECT_FALSE(pe::ExportPage(huge, pe::Format::Bmp, pe::Options(), TempPath("huge.bmp"), &why));
+  EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+  for (const char* n : {"empty.png", "empty.eps", "empty.wmf", "huge.bmp"}) EXPECT_FALSE(fs::exists(TempPath(n)));
   DeleteEnhMetaFile(mf);
 }
