@@ -235,6 +235,9 @@ class KNotebookDoc : public COleServerDoc {
   void SaveEntry(KNBDirectoryEntry* entry);
   BOOL OpenEntryForSave(KNBDirectoryEntry* entry);
   BOOL UsesEntrySave() const;
+  // A save's note of an open item: the open bit, and the minimised bit as
+  // its frame is.
+  void NoteOpenItem(KNBDirectoryEntry* entry, KItem* item);
   void CloseItemsOpenedForSave();
   // The backup file of a notebook path: its extension replaced by ".BAK".
   std::string BackupPath() const;

@@ -5,6 +5,7 @@
 
 #include "notebook/KItem.h"
 #include "notebook/KNotebookDoc.h"
+#include "notebook/ScopedValue.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winuser.h"
 
@@ -18,14 +19,6 @@ struct ExportFormat {
 const ExportFormat kExportFormats[] = {
     {"Vennora 7.0 Notebook", 4},      {"Vennora 6.0, 6.1 Notebook", 3}, {"Vennora 5.0 Notebook", 2},
     {"Vennora 4.0 Notebook", 1},      {"Vennora 3.0 Notebook", 0},      {"Ludrick 2.0 Notebook", 0},
-};
-
-template <typename T>
-struct Held {
-  T& ref;
-  T was;
-  Held(T& r, T value) : ref(r), was(r) { ref = value; }
-  ~Held() { ref = was; }
 };
 
 bool IsCurrent(const KNBVersionInfo& v) { return v.minor1 == 12 && v.minor2 == 14; }
@@ -60,7 +53,7 @@ BOOL KNotebookDoc::SaveAsFormat(const char* path, int row) {
   if (!path || row < 0 || row >= kCurrentFormatRow) return FALSE;
   // The open file itself is refused before anything is written or removed.
   {
-    Held<int> mode(m_nSaveMode, 1);
+    ScopedValue<int> mode(m_nSaveMode, 1);
     if (!CheckSaveTarget(path)) return FALSE;
   }
   const KNBVersionInfo version = m_version;
@@ -69,10 +62,10 @@ BOOL KNotebookDoc::SaveAsFormat(const char* path, int row) {
   const CLSID classId = m_classId;
   BOOL ok = FALSE;
   {
-    Held<int> mode(m_nSaveMode, 1);
-    Held<BOOL> remember(m_bRemember, FALSE);
-    Held<IStorage*> source(m_lpSourceRootStg, m_lpSourceRootStg ? m_lpSourceRootStg : m_lpRootStg);
-    Held<std::string> password(GetRootEntry()->m_strPassword, std::string());
+    ScopedValue<int> mode(m_nSaveMode, 1);
+    ScopedValue<BOOL> remember(m_bRemember, FALSE);
+    ScopedValue<IStorage*> source(m_lpSourceRootStg, m_lpSourceRootStg ? m_lpSourceRootStg : m_lpRootStg);
+    ScopedValue<std::string> password(GetRootEntry()->m_strPassword, std::string());
     const BOOL modified = m_bModified;
     m_version = GetFormatTable()[row].version;
     ApplyFormatVersion(m_version);
@@ -114,12 +107,7 @@ void KNotebookDoc::SaveEntry(KNBDirectoryEntry* entry) {
   if (converts || type == NBE_REPORT) OpenEntryForSave(entry);
   const bool rewriteVersion = (entry->m_wFlags & NBF_MODIFIED) || m_nSaveMode == 1;
   if (KItem* item = FindItem(entry->m_strName)) {
-    entry->m_wFlags |= NBF_OPEN;
-    if (item->IsFrameIconic()) {
-      entry->m_wFlags |= NBF_MINIMIZED;
-    } else {
-      entry->m_wFlags &= static_cast<WORD>(~NBF_MINIMIZED);
-    }
+    NoteOpenItem(entry, item);
     if (converts) item->SetModified(TRUE);
     if (converts || item->IsModified() || item->m_bNeverSaved || !m_bSameAsLoad) {
       item->SaveWithVersion(m_lpRootStg, m_bRemember, m_bSameAsLoad);

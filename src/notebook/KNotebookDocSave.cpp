@@ -11,6 +11,7 @@
 #include "notebook/KItem.h"
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookDoc.h"
+#include "notebook/ScopedValue.h"
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winuser.h"
@@ -18,15 +19,6 @@
 namespace {
 
 constexpr DWORD kNewFileMode = STGM_READWRITE | STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_CREATE;
-
-// Sets a value for the length of a scope and puts the old one back.
-template <typename T>
-struct Held {
-  T& ref;
-  T was;
-  Held(T& r, T value) : ref(r), was(r) { ref = value; }
-  ~Held() { ref = was; }
-};
 
 }  // namespace
 
@@ -122,12 +114,7 @@ void KNotebookDoc::CommitItems(BOOL success) {
     }
     if (e->IsItem()) {
       if (KItem* item = FindItem(e->m_strName)) {
-        e->m_wFlags |= NBF_OPEN;
-        if (item->IsFrameIconic()) {
-          e->m_wFlags |= NBF_MINIMIZED;
-        } else {
-          e->m_wFlags &= static_cast<WORD>(~NBF_MINIMIZED);
-        }
+        NoteOpenItem(e.get(), item);
         if (item->IsModified() || item->m_bNeverSaved || !m_bSameAsLoad)
           item->SaveWithVersion(m_lpRootStg, m_bRemember, m_bSameAsLoad);
       } else {
@@ -135,6 +122,15 @@ void KNotebookDoc::CommitItems(BOOL success) {
       }
     }
     SetEntryModified(e.get(), FALSE);
+  }
+}
+
+void KNotebookDoc::NoteOpenItem(KNBDirectoryEntry* entry, KItem* item) {
+  entry->m_wFlags |= NBF_OPEN;
+  if (item->IsFrameIconic()) {
+    entry->m_wFlags |= NBF_MINIMIZED;
+  } else {
+    entry->m_wFlags &= static_cast<WORD>(~NBF_MINIMIZED);
   }
 }
 
@@ -165,7 +161,7 @@ void KNotebookDoc::UpgradeLayout() {
 void KNotebookDoc::OnSaveEmbedding(IStorage* storage) {
   const bool recorded = !m_lpSourceRootStg;
   if (recorded) m_lpSourceRootStg = m_lpRootStg;
-  Held<BOOL> same(m_bSameAsLoad, storage == m_lpRootStg);
+  ScopedValue<BOOL> same(m_bSameAsLoad, storage == m_lpRootStg);
   try {
     COleServerDoc::OnSaveEmbedding(storage);
   } catch (...) {
@@ -238,7 +234,7 @@ BOOL KNotebookDoc::SaveAs(const char* path) {
   }
   BOOL ok;
   {
-    Held<std::string> password(GetRootEntry()->m_strPassword, std::string());
+    ScopedValue<std::string> password(GetRootEntry()->m_strPassword, std::string());
     ok = DoSave(path, TRUE);
   }
   if (!ok) {
@@ -254,10 +250,10 @@ BOOL KNotebookDoc::SaveAs(const char* path) {
 
 BOOL KNotebookDoc::SaveCopyAs(const char* path) {
   if (!path) return FALSE;
-  Held<int> mode(m_nSaveMode, 2);
-  Held<BOOL> remember(m_bRemember, FALSE);
-  Held<IStorage*> source(m_lpSourceRootStg, m_lpRootStg);
-  Held<std::string> password(GetRootEntry()->m_strPassword, std::string());
+  ScopedValue<int> mode(m_nSaveMode, 2);
+  ScopedValue<BOOL> remember(m_bRemember, FALSE);
+  ScopedValue<IStorage*> source(m_lpSourceRootStg, m_lpRootStg);
+  ScopedValue<std::string> password(GetRootEntry()->m_strPassword, std::string());
   const BOOL modified = m_bModified;
   BOOL ok = OnSaveDocument(path);
   m_bModified = modified;
