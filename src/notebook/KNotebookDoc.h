@@ -243,8 +243,8 @@ class KNotebookDoc : public COleServerDoc {
   std::string BackupPath() const;
 
   BOOL m_bHasFile = FALSE;
-  BOOL m_bLoadErrorShown = FALSE;
-  BOOL m_bUpgradeLayout = FALSE;  // while a save writes an old layout as the current one  // the failing load has shown its own message
+  BOOL m_bErrorShown = FALSE;     // the failing open or save has shown its own message
+  BOOL m_bUpgradeLayout = FALSE;  // while a save writes an old layout as the current one
   BOOL m_bSaveAsRequired = FALSE;
   BOOL m_bHidden = FALSE;
   BOOL m_bShown = TRUE;

@@ -88,7 +88,7 @@ BOOL KNotebookDoc::OpenEntryForSave(KNBDirectoryEntry* entry) {
   if (!item) {
     AfxMessageBox("Unable to open a directory entry when trying to save the file.  \nThe file was not saved.",
                   MB_OK | MB_ICONEXCLAMATION);
-    m_bLoadErrorShown = TRUE;  // the save's own report says nothing more
+    m_bErrorShown = TRUE;  // the save's own report says nothing more
     AfxThrowUserException();
   }
   m_openedForSave.push_back(item);

@@ -72,8 +72,8 @@ BOOL KNotebookDoc::OnNewDocument() {
 
 void KNotebookDoc::ReportSaveLoadException(LPCSTR path, const CException* e, BOOL saving, UINT defaultId) {
   // A load that has told the user why it failed says nothing more.
-  if (m_bLoadErrorShown) {
-    m_bLoadErrorShown = FALSE;
+  if (m_bErrorShown) {
+    m_bErrorShown = FALSE;
     return;
   }
   COleServerDoc::ReportSaveLoadException(path, e, saving, defaultId);
@@ -81,7 +81,7 @@ void KNotebookDoc::ReportSaveLoadException(LPCSTR path, const CException* e, BOO
 
 BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {
   if (path) m_strSavePath = path;
-  m_bLoadErrorShown = FALSE;
+  m_bErrorShown = FALSE;
   if (!path || !IsNotebookFile(path)) {
     // Foreign files are read through the import filters; a resident notebook
     // must be a notebook.
@@ -114,13 +114,13 @@ void KNotebookDoc::LoadFromStorage() {
   ReadStream(m_lpRootStg, kVersionStream, nullptr, &version);
   if (version.minor1 > KNBVersionInfo::kNewestReadable) {
     AfxMessageBox(NotebookString(IDS_NEWER_NOTEBOOK).c_str(), MB_OK);
-    m_bLoadErrorShown = TRUE;
+    m_bErrorShown = TRUE;
     AfxThrowArchiveException(CArchiveException::badSchema);
   }
   ReadRootStreams(m_lpRootStg);
   ApplyFormatVersion(m_version);
   if (!CheckPassword(nullptr)) {
-    m_bLoadErrorShown = TRUE;
+    m_bErrorShown = TRUE;
     AfxThrowArchiveException(CArchiveException::genericException);
   }
 }
