@@ -225,7 +225,7 @@ void KNotebookDoc::WriteStream(IStorage* storage, int code, const char* name) {
 // ---------------------------------------------------------------------------
 // Root streams
 
-void KNotebookDoc::WriteRootStreams(IStorage* root) {
+void KNotebookDoc::WriteRootStreams(IStorage* root, BOOL commit) {
   // Every root stream is written before the root is committed once: a root
   // commit rewrites the whole file, and a save that failed between two
   // commits would leave a directory naming storages that are gone. A failure
@@ -251,7 +251,7 @@ void KNotebookDoc::WriteRootStreams(IStorage* root) {
       hr = WriteFmtUserTypeStg(root, m_strClipboardFormatName.c_str(), userType.c_str());
     }
   }
-  if (SUCCEEDED(hr)) hr = root->Commit(STGC_ONLYIFCURRENT);
+  if (SUCCEEDED(hr) && commit) hr = root->Commit(STGC_ONLYIFCURRENT);
   if (FAILED(hr)) AfxThrowOleException(hr);
 }
 

@@ -65,7 +65,8 @@ class KNotebookDoc : public COleServerDoc {
   // class id with the format-and-user-type stream; then one commit of the
   // root. Throws as WriteStream does; after a failure the root is not
   // committed, so the file is as it was before.
-  void WriteRootStreams(IStorage* root);
+  // Without commit the caller commits the root.
+  void WriteRootStreams(IStorage* root, BOOL commit = TRUE);
   // Reads the version, counters, directory and root summary of a root
   // storage; a notebook newer than this program can read throws
   // CArchiveException (badSchema).
@@ -245,6 +246,7 @@ class KNotebookDoc : public COleServerDoc {
   BOOL m_bHasFile = FALSE;
   BOOL m_bErrorShown = FALSE;     // the failing open or save has shown its own message
   BOOL m_bUpgradeLayout = FALSE;  // while a save writes an old layout as the current one
+  BOOL m_bRootCommitByCaller = FALSE;  // while the file save commits the root itself
   BOOL m_bSaveAsRequired = FALSE;
   BOOL m_bHidden = FALSE;
   BOOL m_bShown = TRUE;

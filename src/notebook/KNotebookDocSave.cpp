@@ -50,7 +50,13 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
     m_version = KNBVersionInfo::Current();
     ApplyCurrentFormat();
   }
-  BOOL ok = COleServerDoc::OnSaveDocument(path);
+  // The class library commits the root after SaveToStorage: one commit
+  // writes the file once.
+  BOOL ok;
+  {
+    ScopedValue<BOOL> byCaller(m_bRootCommitByCaller, TRUE);
+    ok = COleServerDoc::OnSaveDocument(path);
+  }
   m_bUpgradeLayout = FALSE;
   if (path)
     for (KItem* item : GetItems()) item->SaveCompleted(ok && m_bSaveAsNotCopy);
@@ -68,7 +74,7 @@ void KNotebookDoc::SaveToStorage(CObject*) {
   try {
     CommitItems(TRUE);
     CloseItemsOpenedForSave();
-    WriteRootStreams(m_lpRootStg);
+    WriteRootStreams(m_lpRootStg, !m_bRootCommitByCaller);
     m_bHasFile = TRUE;
     m_bSaveAsRequired = FALSE;
     if (m_nSaveMode == 0) SetModifiedFlag(FALSE);

@@ -484,3 +484,23 @@ TEST_F(LifecycleTest, FailedSaveAsOntoItsOwnFileKeepsTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, EmbeddingSaveWritesTheWholeNotebookIntoTheContainersStorage) {
+  const std::string path = Path("embedded-source.KNB");
+  MakeNotebook(path);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  {
+    StorageRef container{NewFile("embedded.KNB")};
+    doc.OnSaveEmbedding(container.p);
+  }
+  EXPECT_TRUE(doc.GetRootStorage());
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(Path("embedded.KNB").c_str()));
+  EXPECT_TRUE(back.FindEntry("Data 1"));
+  EXPECT_EQ(Contents(Path("embedded.KNB"), "Data 1KNB"), kWorksheetBytes);
+}
+
+}  // namespace
