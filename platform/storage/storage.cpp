@@ -854,10 +854,22 @@ HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** pp
   auto root = std::make_shared<Node>();
   root->name = u"Root Entry";
   root->isStorage = true;
-  // The file exists from now on, empty, as the platform makes it. It holds
-  // nothing yet, so it is not waited for: the first commit writes it durably.
-  HRESULT hr = SaveTree(*root, ctx->path, false);
-  if (FAILED(hr)) return hr;
+  struct stat st;
+  if (pwcsName && ::stat(ctx->path.c_str(), &st) == 0) {
+    // An existing file is replaced only by the first commit, which writes a
+    // new file and renames it into place: a save that fails or is killed
+    // before then leaves the old file as it was. What the commit will need
+    // is checked now, so the caller hears of it at once.
+    if (!S_ISREG(st.st_mode)) return STG_E_ACCESSDENIED;
+    std::string dir = std::filesystem::path(ctx->path).parent_path().string();
+    if (dir.empty()) dir = ".";
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return ErrnoToStg(errno);
+  } else {
+    // A new file exists from now on, empty. It holds nothing yet, so it is
+    // not waited for: the first commit writes it durably.
+    HRESULT hr = SaveTree(*root, ctx->path, false);
+    if (FAILED(hr)) return hr;
+  }
   if (!WantsWrite(grfMode)) grfMode |= STGM_READWRITE;
   *ppstgOpen = new StorageImpl(ctx, root, grfMode);
   return S_OK;

@@ -527,4 +527,23 @@ TEST_F(CompoundFileTest, OpeningPlainOrMissingFilesFails) {
   EXPECT_EQ(ReadFile(plain), std::string(2000, 'p'));
 }
 
+TEST_F(CompoundFileTest, CreatingOverAFileReplacesItOnlyAtTheCommit) {
+  // A save under another file's name that never reaches its commit must not
+  // have emptied that file.
+  const std::string other = Path("other.cfb");
+  WriteFile(other, std::string(3000, 'o'));
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(other).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p), S_OK);
+    WriteStream(root.p, "Contents", "new", STGM_CREATE);
+    EXPECT_EQ(ReadFile(other), std::string(3000, 'o'));
+    ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  }
+  EXPECT_EQ(StgIsStorageFile(W(other).c_str()), S_OK);
+  // A folder in the way is refused at once.
+  std::filesystem::create_directory(Path("folder.cfb"));
+  Ptr<IStorage> root;
+  EXPECT_EQ(StgCreateDocfile(W(Path("folder.cfb")).c_str(), STGM_CREATE | kRW, 0, &root.p), STG_E_ACCESSDENIED);
+}
+
 }  // namespace
