@@ -405,18 +405,8 @@ class Compiler {
         isArray = true;
         if (!AcceptOp(")")) {
           do {
-            std::vector<Instr>* saved = code_;
             ArgCode lo, hi;
-            code_ = &hi.code;
-            Expression();
-            if (AcceptKw("to")) {
-              lo.code = std::move(hi.code);
-              hi.code.clear();
-              Expression();
-            } else {
-              lo.code.push_back(Instr{Opc::PushK, 0, 0, Const(Value::Int(P.optionBase, T::Integer))});
-            }
-            code_ = saved;
+            DimensionBounds(lo, hi);
             bounds.push_back(std::move(lo));
             bounds.push_back(std::move(hi));
             if (++dims > 60) Error("Too many dimensions");
@@ -1322,17 +1312,7 @@ class Compiler {
       int dims = 0;
       do {
         ArgCode lo, hi;
-        std::vector<Instr>* saved = code_;
-        code_ = &hi.code;
-        Expression();
-        if (AcceptKw("to")) {
-          lo.code = std::move(hi.code);
-          hi.code.clear();
-          Expression();
-        } else {
-          lo.code.push_back(Instr{Opc::PushK, 0, 0, Const(Value::Int(P.optionBase, T::Integer))});
-        }
-        code_ = saved;
+        DimensionBounds(lo, hi);
         code_->insert(code_->end(), lo.code.begin(), lo.code.end());
         code_->insert(code_->end(), hi.code.begin(), hi.code.end());
         if (++dims > 60) Error("Too many dimensions");
@@ -1343,6 +1323,22 @@ class Compiler {
       Emit(Opc::ReDim, v->slot, static_cast<uint8_t>((v->global ? 1 : 0) | (preserve ? 2 : 0)), static_cast<uint16_t>(dims));
       code_->push_back(Instr{Opc::Data, static_cast<uint8_t>(elem), 0, 0});
     } while (AcceptOp(","));
+  }
+
+  // One dimension of Dim or ReDim: "upper" or "lower To upper"; without a
+  // lower bound the module's Option Base stands for it.
+  void DimensionBounds(ArgCode& lo, ArgCode& hi) {
+    std::vector<Instr>* saved = code_;
+    code_ = &hi.code;
+    Expression();
+    if (AcceptKw("to")) {
+      lo.code = std::move(hi.code);
+      hi.code.clear();
+      Expression();
+    } else {
+      lo.code.push_back(Instr{Opc::PushK, 0, 0, Const(Value::Int(P.optionBase, T::Integer))});
+    }
+    code_ = saved;
   }
 
   void If() {
