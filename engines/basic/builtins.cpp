@@ -175,6 +175,26 @@ bool AtEnd(std::FILE* f) {
   return false;
 }
 
+// The names in a pattern's folder that its last part matches ("*" and "?"),
+// sorted; `folder` is set to the folder they are in.
+std::vector<std::string> MatchingNames(const std::string& pattern, std::string& folder) {
+  const size_t slash = pattern.find_last_of('/');
+  folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
+  const std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  std::vector<std::string> found;
+  if (name.empty()) return found;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      if (::fnmatch(name.c_str(), n.c_str(), FNM_PERIOD) == 0) found.push_back(n);
+    }
+    ::closedir(d);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 }  // namespace
 
 int FindBuiltin(const std::string& name) {
@@ -652,13 +672,25 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       Fail(67);
     }
     case kKill: {
+      // Deletes the files the last part of the name matches ("*" and "?" as
+      // in Dir); folders are never deleted.
       const std::string path = ToUtf8(a[0]);
-      // One named file: no patterns, no folders.
-      if (path.find_first_of("*?") != std::string::npos) Fail(75);
-      struct stat st{};
-      if (::stat(path.c_str(), &st) != 0) Fail(53);
-      if (!S_ISREG(st.st_mode)) Fail(75);
-      if (::unlink(path.c_str()) != 0) Fail(75);
+      std::string folder;
+      std::vector<std::string> files;
+      for (const std::string& n : MatchingNames(path, folder)) {
+        std::string file = folder == "/" ? "/" + n : folder + "/" + n;
+        struct stat st{};
+        if (::lstat(file.c_str(), &st) != 0) continue;
+        if (!S_ISDIR(st.st_mode)) {
+          files.push_back(std::move(file));
+        } else if (path.find_first_of("*?[") == std::string::npos) {
+          Fail(75);  // a folder named outright
+        }
+      }
+      if (files.empty()) Fail(53);
+      for (const std::string& file : files) {
+        if (::unlink(file.c_str()) != 0) Fail(75);
+      }
       return Value();
     }
     case kDir: {
@@ -666,23 +698,9 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       // the next one.
       static std::vector<std::string> pending;
       if (!Missing(a, argc, 0)) {
-        pending.clear();
-        const std::string pattern = ToUtf8(a[0]);
-        const size_t slash = pattern.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
-        const std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-        if (name.empty()) return Value::Text({});
-        if (DIR* d = ::opendir(folder.c_str())) {
-          std::vector<std::string> found;
-          while (dirent* e = ::readdir(d)) {
-            const std::string n = e->d_name;
-            if (n == "." || n == "..") continue;
-            if (::fnmatch(name.c_str(), n.c_str(), FNM_PERIOD) == 0) found.push_back(n);
-          }
-          ::closedir(d);
-          std::sort(found.begin(), found.end());
-          pending.assign(found.rbegin(), found.rend());
-        }
+        std::string folder;
+        const std::vector<std::string> found = MatchingNames(ToUtf8(a[0]), folder);
+        pending.assign(found.rbegin(), found.rend());
       }
       if (pending.empty()) return Value::Text({});
       std::string n = pending.back();

@@ -24,6 +24,7 @@ TEST(BasicFiles, WriteReadListAndDelete) {
   const std::string dir = Scratch();
   std::filesystem::remove(dir + "/data.txt");
   std::ofstream(dir + "/keep.txt") << "x";
+  std::filesystem::create_directories(dir + "/sub");
   const std::string macro =
       "Sub Main()\n"
       "  Dim n As Integer, a, b, line1 As String\n"
@@ -43,6 +44,11 @@ TEST(BasicFiles, WriteReadListAndDelete) {
       "  Debug.Print Dir(\"" + dir + "/*.txt\")\n"
       "  On Error Resume Next\n"
       "  Kill \"" + dir + "/*.txt\"\n"
+      "  Debug.Print Err.Number; Dir(\"" + dir + "/*.txt\")\n"
+      "  Kill \"" + dir + "/*.txt\"\n"
+      "  Debug.Print Err.Number\n"
+      "  Err.Clear\n"
+      "  Kill \"" + dir + "/sub\"\n"
       "  Debug.Print Err.Number\n"
       "  Err.Clear\n"
       "  Open \"" + dir + "/missing.txt\" For Input As #2\n"
@@ -51,9 +57,11 @@ TEST(BasicFiles, WriteReadListAndDelete) {
       "  Print #9, \"x\"\n"
       "  Debug.Print Err.Number\n"
       "End Sub\n";
-  EXPECT_EQ(RunMacro(macro), "text, with comma| 42 |plain 7 |True\ndata.txt|keep.txt| 40 \nkeep.txt\n 75 \n 53 \n 52 \n");
-  // A pattern never deletes: only the file named.
-  EXPECT_TRUE(std::filesystem::exists(dir + "/keep.txt"));
+  EXPECT_EQ(RunMacro(macro),
+            "text, with comma| 42 |plain 7 |True\ndata.txt|keep.txt| 40 \nkeep.txt\n 0 \n 53 \n 75 \n 53 \n 52 \n");
+  // A pattern deletes the files it matches, never a folder.
+  EXPECT_FALSE(std::filesystem::exists(dir + "/keep.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/sub"));
 }
 
 TEST(BasicDialogs, MessageAndInputBoxesGoThroughTheUiDriver) {
