@@ -1154,3 +1154,6 @@ class CComboBox : public CWnd {
   void ShowDropDown(BOOL show = TRUE) { SendMessage(CB_SHOWDROPDOWN, static_cast<WPARAM>(show)); }
   BOOL GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
 };
+
+// The drawing classes (CDC, CPen, CBrush ...) come with the window classes.
+#include "platform/afx/afxgdi.h"

@@ -1,0 +1,387 @@
+// The drawing wrappers: handle maps, ownership, and the members that do more
+// than pass a call on.
+#include "platform/afx/afxgdi.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/core/resources.h"
+#include "platform/gdi/dib_format.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+IMPLEMENT_DYNCREATE(CGdiObject, CObject)
+IMPLEMENT_DYNAMIC(CPen, CGdiObject)
+IMPLEMENT_DYNAMIC(CBrush, CGdiObject)
+IMPLEMENT_DYNAMIC(CFont, CGdiObject)
+IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
+IMPLEMENT_DYNAMIC(CPalette, CGdiObject)
+IMPLEMENT_DYNAMIC(CRgn, CGdiObject)
+IMPLEMENT_DYNCREATE(CDC, CObject)
+IMPLEMENT_DYNAMIC(CPaintDC, CDC)
+IMPLEMENT_DYNAMIC(CClientDC, CDC)
+IMPLEMENT_DYNAMIC(CWindowDC, CDC)
+
+// Handle maps: the wrapper that owns each handle, and the temporary wrappers
+// FromHandle made for handles nobody owns.
+namespace {
+
+struct GdiMaps {
+  std::unordered_map<HGDIOBJ, CGdiObject*> objects;
+  std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> tempObjects;
+  std::unordered_map<HDC, CDC*> dcs;
+  std::unordered_map<HDC, std::unique_ptr<CDC>> tempDcs;
+};
+
+GdiMaps& Maps() {
+  static GdiMaps maps;
+  return maps;
+}
+
+CRuntimeClass* ClassFor(HGDIOBJ object) {
+  switch (::GetObjectType(object)) {
+    case OBJ_PEN: return RUNTIME_CLASS(CPen);
+    case OBJ_BRUSH: return RUNTIME_CLASS(CBrush);
+    case OBJ_FONT: return RUNTIME_CLASS(CFont);
+    case OBJ_BITMAP: return RUNTIME_CLASS(CBitmap);
+    case OBJ_PAL: return RUNTIME_CLASS(CPalette);
+    case OBJ_REGION: return RUNTIME_CLASS(CRgn);
+    default: return RUNTIME_CLASS(CGdiObject);
+  }
+}
+
+std::unique_ptr<CGdiObject> NewWrapperOf(const CRuntimeClass* cls) {
+  if (cls == RUNTIME_CLASS(CPen)) return std::make_unique<CPen>();
+  if (cls == RUNTIME_CLASS(CBrush)) return std::make_unique<CBrush>();
+  if (cls == RUNTIME_CLASS(CFont)) return std::make_unique<CFont>();
+  if (cls == RUNTIME_CLASS(CBitmap)) return std::make_unique<CBitmap>();
+  if (cls == RUNTIME_CLASS(CPalette)) return std::make_unique<CPalette>();
+  if (cls == RUNTIME_CLASS(CRgn)) return std::make_unique<CRgn>();
+  return std::make_unique<CGdiObject>();
+}
+
+}  // namespace
+
+void AfxDeleteTempGdiMaps() {
+  auto& m = Maps();
+  // Let go of the handles first, so no destructor deletes what it wraps.
+  for (auto& [h, o] : m.tempObjects) o->m_hObject = nullptr;
+  m.tempObjects.clear();
+  for (auto& [h, dc] : m.tempDcs) dc->m_hDC = dc->m_hAttribDC = nullptr;
+  m.tempDcs.clear();
+}
+
+// CGdiObject.
+
+CGdiObject::~CGdiObject() { DeleteObject(); }
+
+CGdiObject* CGdiObject::FromHandle(HGDIOBJ object) {
+  if (!object) return nullptr;
+  auto& m = Maps();
+  if (auto it = m.objects.find(object); it != m.objects.end()) return it->second;
+  auto& slot = m.tempObjects[object];
+  // A handle may come back as an object of another type once the first is
+  // gone: the temporary must be of the class that fits.
+  CRuntimeClass* cls = ClassFor(object);
+  if (slot && slot->GetRuntimeClass() == cls) return slot.get();
+  if (slot) slot->m_hObject = nullptr;
+  slot = NewWrapperOf(cls);
+  slot->m_hObject = object;
+  return slot.get();
+}
+
+BOOL CGdiObject::Attach(HGDIOBJ object) {
+  if (!object || m_hObject) return FALSE;
+  auto& m = Maps();
+  // An object taken over from a temporary wrapper: the temporary lets go.
+  if (auto it = m.tempObjects.find(object); it != m.tempObjects.end()) it->second->m_hObject = nullptr;
+  m_hObject = object;
+  m.objects[object] = this;
+  return TRUE;
+}
+
+HGDIOBJ CGdiObject::Detach() {
+  HGDIOBJ h = m_hObject;
+  if (h) {
+    auto& m = Maps();
+    if (auto it = m.objects.find(h); it != m.objects.end() && it->second == this) m.objects.erase(it);
+  }
+  m_hObject = nullptr;
+  return h;
+}
+
+BOOL CGdiObject::DeleteObject() {
+  if (!m_hObject) return FALSE;
+  auto& m = Maps();
+  auto it = m.objects.find(m_hObject);
+  bool owner = it != m.objects.end() && it->second == this;
+  HGDIOBJ h = Detach();
+  return owner ? ::DeleteObject(h) : FALSE;
+}
+
+BOOL CGdiObject::CreateStockObject(int index) { return Attach(::GetStockObject(index)); }
+
+// Pens, brushes, fonts, bitmaps and palettes.
+
+BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) {
+  return Attach(::CreatePatternBrush(static_cast<HBITMAP>(AfxHandleOf(bitmap))));
+}
+
+BOOL CFont::CreatePointFont(int pointSize, LPCSTR faceName, CDC* dc) {
+  LOGFONTA font{};
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfHeight = pointSize;
+  if (faceName) std::strncpy(font.lfFaceName, faceName, LF_FACESIZE - 1);
+  return CreatePointFontIndirect(&font, dc);
+}
+
+BOOL CFont::CreatePointFontIndirect(const LOGFONTA* font, CDC* dc) {
+  if (!font) return FALSE;
+  HDC hdc = dc ? dc->m_hAttribDC : ::GetDC(nullptr);
+  LOGFONTA f = *font;
+  // Tenths of a point to device pixels, then to the logical units of dc.
+  POINT pt{0, static_cast<LONG>(std::lround(::GetDeviceCaps(hdc, LOGPIXELSY) * static_cast<double>(f.lfHeight) / 720))};
+  POINT origin{0, 0};
+  ::DPtoLP(hdc, &pt, 1);
+  ::DPtoLP(hdc, &origin, 1);
+  f.lfHeight = -std::abs(pt.y - origin.y);
+  if (!dc) ::ReleaseDC(nullptr, hdc);
+  return CreateFontIndirect(&f);
+}
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
+  return Attach(::CreateCompatibleBitmap(AfxHandleOf(dc), width, height));
+}
+
+BOOL CBitmap::LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCEA(id)); }
+
+// Resource bitmaps are packed DIBs: header, masks, colour table, rows. Damaged
+// or short ones load nothing.
+BOOL CBitmap::LoadBitmap(LPCSTR name) {
+  if (m_hObject) return FALSE;
+  const std::vector<BYTE>* packed = platform::FindBitmap(AfxGetResourceHandle(), name);
+  if (!packed || packed->size() < sizeof(BITMAPINFOHEADER)) return FALSE;
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, packed->data(), sizeof header);
+  dib::Layout layout;
+  std::string why;
+  if (!dib::Check(header, &layout, &why)) return FALSE;
+  bool rle = header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4;
+  size_t bitsSize = rle ? header.biSizeImage : layout.imageSize;
+  if (layout.headerSize > packed->size() || bitsSize > packed->size() - layout.headerSize) return FALSE;
+  // The header and table copied to aligned memory for the drawing layer.
+  std::vector<DWORD> info((layout.headerSize + sizeof(DWORD) - 1) / sizeof(DWORD) + 1);
+  std::memcpy(info.data(), packed->data(), layout.headerSize);
+  const auto* bmi = reinterpret_cast<const BITMAPINFO*>(info.data());
+  HDC screen = ::GetDC(nullptr);
+  HBITMAP bitmap = ::CreateDIBitmap(screen, &bmi->bmiHeader, CBM_INIT, packed->data() + layout.headerSize, bmi,
+                                    DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, screen);
+  return Attach(bitmap);
+}
+
+int CPalette::GetEntryCount() const {
+  WORD count = 0;
+  return GetObject(sizeof count, &count) ? count : 0;
+}
+
+// CDC.
+
+CDC::~CDC() {
+  if (m_hDC) DeleteDC();
+}
+
+CDC* CDC::FromHandle(HDC dc) {
+  if (!dc) return nullptr;
+  auto& m = Maps();
+  if (auto it = m.dcs.find(dc); it != m.dcs.end()) return it->second;
+  auto& slot = m.tempDcs[dc];
+  if (!slot) {
+    slot = std::make_unique<CDC>();
+    slot->m_hDC = slot->m_hAttribDC = dc;
+  }
+  return slot.get();
+}
+
+BOOL CDC::Attach(HDC dc) {
+  if (!dc || m_hDC) return FALSE;
+  auto& m = Maps();
+  if (auto it = m.tempDcs.find(dc); it != m.tempDcs.end()) {
+    it->second->m_hDC = it->second->m_hAttribDC = nullptr;
+    m.tempDcs.erase(it);
+  }
+  m_hDC = m_hAttribDC = dc;
+  m.dcs[dc] = this;
+  return TRUE;
+}
+
+HDC CDC::Detach() {
+  HDC h = m_hDC;
+  if (h) {
+    auto& m = Maps();
+    if (auto it = m.dcs.find(h); it != m.dcs.end() && it->second == this) m.dcs.erase(it);
+  }
+  m_hDC = m_hAttribDC = nullptr;
+  return h;
+}
+
+BOOL CDC::DeleteDC() {
+  if (!m_hDC) return FALSE;
+  auto& m = Maps();
+  auto it = m.dcs.find(m_hDC);
+  bool owner = it != m.dcs.end() && it->second == this;
+  HDC h = Detach();
+  return owner ? ::DeleteDC(h) : FALSE;
+}
+
+CGdiObject* CDC::SelectGdiObject(HGDIOBJ object) {
+  if (!m_hDC || !object) return nullptr;
+  return CGdiObject::FromHandle(::SelectObject(m_hDC, object));
+}
+
+CPoint CDC::SetViewportOrg(int x, int y) {
+  POINT old{};
+  ::SetViewportOrgEx(m_hDC, x, y, &old);
+  return {old.x, old.y};
+}
+
+CPoint CDC::GetViewportOrg() const {
+  POINT p{};
+  ::GetViewportOrgEx(m_hAttribDC, &p);
+  return {p.x, p.y};
+}
+
+CPoint CDC::OffsetViewportOrg(int dx, int dy) {
+  POINT old{};
+  ::OffsetViewportOrgEx(m_hDC, dx, dy, &old);
+  return {old.x, old.y};
+}
+
+CPoint CDC::SetWindowOrg(int x, int y) {
+  POINT old{};
+  ::SetWindowOrgEx(m_hDC, x, y, &old);
+  return {old.x, old.y};
+}
+
+CPoint CDC::GetWindowOrg() const {
+  POINT p{};
+  ::GetWindowOrgEx(m_hAttribDC, &p);
+  return {p.x, p.y};
+}
+
+CPoint CDC::OffsetWindowOrg(int dx, int dy) {
+  POINT old{};
+  ::OffsetWindowOrgEx(m_hDC, dx, dy, &old);
+  return {old.x, old.y};
+}
+
+CSize CDC::SetViewportExt(int cx, int cy) {
+  SIZE old{};
+  ::SetViewportExtEx(m_hDC, cx, cy, &old);
+  return {old.cx, old.cy};
+}
+
+CSize CDC::GetViewportExt() const {
+  SIZE s{};
+  ::GetViewportExtEx(m_hAttribDC, &s);
+  return {s.cx, s.cy};
+}
+
+CSize CDC::SetWindowExt(int cx, int cy) {
+  SIZE old{};
+  ::SetWindowExtEx(m_hDC, cx, cy, &old);
+  return {old.cx, old.cy};
+}
+
+CSize CDC::GetWindowExt() const {
+  SIZE s{};
+  ::GetWindowExtEx(m_hAttribDC, &s);
+  return {s.cx, s.cy};
+}
+
+// A size is the distance between two points, so the origins drop out.
+void CDC::LPtoDP(LPSIZE size) const {
+  POINT pts[2] = {{0, 0}, {size->cx, size->cy}};
+  ::LPtoDP(m_hAttribDC, pts, 2);
+  size->cx = pts[1].x - pts[0].x;
+  size->cy = pts[1].y - pts[0].y;
+}
+
+void CDC::DPtoLP(LPSIZE size) const {
+  POINT pts[2] = {{0, 0}, {size->cx, size->cy}};
+  ::DPtoLP(m_hAttribDC, pts, 2);
+  size->cx = pts[1].x - pts[0].x;
+  size->cy = pts[1].y - pts[0].y;
+}
+
+CPoint CDC::MoveTo(int x, int y) {
+  POINT old{};
+  ::MoveToEx(m_hDC, x, y, &old);
+  return {old.x, old.y};
+}
+
+CPoint CDC::GetCurrentPosition() const {
+  POINT p{};
+  ::GetCurrentPositionEx(m_hAttribDC, &p);
+  return {p.x, p.y};
+}
+
+void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
+  COLORREF old = ::SetBkColor(m_hDC, color);
+  ::ExtTextOutA(m_hDC, 0, 0, ETO_OPAQUE, rect, nullptr, 0, nullptr);
+  ::SetBkColor(m_hDC, old);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
+  RECT r{x, y, x + cx, y + cy};
+  FillSolidRect(&r, color);
+}
+
+void CDC::Draw3dRect(LPCRECT rect, COLORREF topLeft, COLORREF bottomRight) {
+  Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight) {
+  FillSolidRect(x, y, cx - 1, 1, topLeft);
+  FillSolidRect(x, y, 1, cy - 1, topLeft);
+  FillSolidRect(x + cx - 1, y, 1, cy, bottomRight);
+  FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
+}
+
+CSize CDC::GetTextExtent(LPCSTR text, int count) const {
+  SIZE s{};
+  ::GetTextExtentPoint32A(m_hAttribDC, text, count, &s);
+  return {s.cx, s.cy};
+}
+
+int CDC::StartDoc(LPCSTR docName) {
+  DOCINFOA info{};
+  info.cbSize = sizeof info;
+  info.lpszDocName = docName;
+  return ::StartDocA(m_hDC, &info);
+}
+
+// The window contexts: they end as they began (EndPaint, ReleaseDC), never
+// with DeleteDC.
+
+CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { Attach(::BeginPaint(m_hWnd, &m_ps)); }
+
+CPaintDC::~CPaintDC() {
+  if (Detach()) ::EndPaint(m_hWnd, &m_ps);
+}
+
+CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { Attach(::GetDC(m_hWnd)); }
+
+CClientDC::~CClientDC() {
+  if (HDC h = Detach()) ::ReleaseDC(m_hWnd, h);
+}
+
+CWindowDC::CWindowDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { Attach(::GetWindowDC(m_hWnd)); }
+
+CWindowDC::~CWindowDC() {
+  if (HDC h = Detach()) ::ReleaseDC(m_hWnd, h);
+}
