@@ -153,6 +153,7 @@ void AfxDeleteTempMaps() {
   m.temporary.clear();
   for (auto& [h, menu] : m.tempMenus) menu->m_hMenu = nullptr;
   m.tempMenus.clear();
+  AfxDeleteTempGdiMaps();
 }
 
 // CMenu.
