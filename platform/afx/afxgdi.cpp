@@ -2,17 +2,16 @@
 // than pass a call on.
 #include "platform/afx/afxgdi.h"
 
-#include <string>
-#include <vector>
-
-#include "platform/core/resources.h"
-#include "platform/gdi/dib_format.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "platform/core/resources.h"
+#include "platform/gdi/dib_format.h"
 
 IMPLEMENT_DYNCREATE(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CPen, CGdiObject)

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/afx/afxwin.h"
+#include "platform/core/resources.h"
+#include "platform/core/winbase.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -204,6 +209,50 @@ TEST(GdiWrappers, MemoryContextBitmapAndFonts) {
     EXPECT_EQ(lb.lbColor, GetSysColor(COLOR_BTNFACE));
   }
   EXPECT_EQ(platform::LiveFontCount(), fontsBefore);  // the font went with its wrapper
+  AfxDeleteTempGdiMaps();
+}
+
+// A 2 x 2 picture of 24 bits, stored bottom row first: red at the top left.
+std::vector<BYTE> PackedDib() {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = 2;
+  h.biHeight = 2;
+  h.biPlanes = 1;
+  h.biBitCount = 24;
+  std::vector<BYTE> dib(sizeof h);
+  std::memcpy(dib.data(), &h, sizeof h);
+  const BYTE rows[] = {0, 255, 0, 255, 0, 0, 0, 0,      // bottom: green, blue, padding
+                       0, 0, 255, 255, 255, 255, 0, 0};  // top: red, white, padding
+  dib.insert(dib.end(), std::begin(rows), std::end(rows));
+  return dib;
+}
+
+TEST(GdiWrappers, BitmapsFromResources) {
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  platform::AddBitmap(module, MAKEINTRESOURCEA(3001), PackedDib());
+  std::vector<BYTE> full = PackedDib();
+  platform::AddBitmap(module, "SHORT", std::vector<BYTE>(full.begin(), full.end() - 3));
+
+  CBitmap bmp;
+  ASSERT_TRUE(bmp.LoadBitmap(3001));
+  EXPECT_FALSE(bmp.LoadBitmap(3001));  // already holds one
+  BITMAP info{};
+  ASSERT_TRUE(bmp.GetBitmap(&info));
+  EXPECT_EQ(info.bmWidth, 2);
+  EXPECT_EQ(info.bmHeight, 2);
+  CDC mem;
+  ASSERT_TRUE(mem.CreateCompatibleDC(nullptr));
+  CBitmap* old = mem.SelectObject(&bmp);
+  EXPECT_EQ(mem.GetPixel(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(mem.GetPixel(1, 1), RGB(0, 0, 255));
+  mem.SelectObject(old);
+
+  for (const char* name : {"SHORT", "MISSING"}) {
+    CBitmap bad;
+    EXPECT_FALSE(bad.LoadBitmap(name)) << name;
+    EXPECT_EQ(bad.m_hObject, nullptr) << name;
+  }
   AfxDeleteTempGdiMaps();
 }
 
