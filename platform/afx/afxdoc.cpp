@@ -251,10 +251,8 @@ void CView::OnDestroy() {
 void CView::PostNcDestroy() { delete this; }
 
 void CView::OnPaint() {
-  PAINTSTRUCT ps{};
-  HDC dc = BeginPaint(m_hWnd, &ps);
-  if (dc) OnDraw(dc);
-  EndPaint(m_hWnd, &ps);
+  CPaintDC dc(this);
+  if (dc.m_hDC) OnDraw(&dc);
 }
 
 LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM) {

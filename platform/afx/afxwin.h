@@ -43,6 +43,7 @@ class CMDIChildWnd;
 class CDocTemplate;
 class CWinApp;
 class CDataExchange;
+class CDC;
 
 // The framework's own messages.
 constexpr UINT WM_SIZEPARENT = 0x0361;
@@ -604,7 +605,7 @@ class CView : public CWnd {
   virtual void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) { Invalidate(TRUE); }
   virtual void OnActivateView(BOOL activate, CView* activated, CView* deactivated);
   virtual void OnActivateFrame(UINT state, CFrameWnd* frame) {}
-  virtual void OnDraw(HDC dc) {}
+  virtual void OnDraw(CDC* dc) {}
   int OnCreate(LPCREATESTRUCT cs);
   void OnDestroy();
   void OnPaint();

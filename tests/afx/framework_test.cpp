@@ -66,11 +66,11 @@ class DemoView : public CView {
   void OnColor(UINT id) { lastColor = id; }
   void OnUpdateColor(CCmdUI* ui) { ui->Enable(ui->m_nID != ID_COLOR_LAST); }
   void OnInitialUpdate() override { ++initialUpdates; }
-  void OnDraw(HDC dc) override {
+  void OnDraw(CDC* dc) override {
     const CString& text = static_cast<DemoDoc*>(GetDocument())->text;
-    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    TextOutA(dc, 10, 10, text, text.GetLength());
-    Rectangle(dc, 10, 40, 110, 90);
+    dc->SelectStockObject(DEFAULT_GUI_FONT);
+    dc->TextOut(10, 10, text);
+    dc->Rectangle(10, 40, 110, 90);
   }
 };
 IMPLEMENT_DYNCREATE(DemoView, CView)
