@@ -29,11 +29,40 @@ IMPLEMENT_DYNAMIC(CWindowDC, CDC)
 // FromHandle made for handles nobody owns.
 namespace {
 
+// A temporary wrapper lets go of its handle (LetGo) before it is freed, so its
+// destructor deletes nothing.
+void LetGo(CGdiObject* o) { o->m_hObject = nullptr; }
+void LetGo(CDC* dc) { dc->m_hDC = dc->m_hAttribDC = nullptr; }
+
+template <typename H, typename W>
+struct HandleMap {
+  std::unordered_map<H, W*> owners;
+  std::unordered_map<H, std::unique_ptr<W>> temps;
+
+  bool Owns(H h, const W* w) const {
+    auto it = owners.find(h);
+    return it != owners.end() && it->second == w;
+  }
+  // A handle taken over from a temporary wrapper: the temporary goes.
+  void Adopt(H h, W* w) {
+    if (auto it = temps.find(h); it != temps.end()) {
+      LetGo(it->second.get());
+      temps.erase(it);
+    }
+    owners[h] = w;
+  }
+  void Forget(H h, const W* w) {
+    if (Owns(h, w)) owners.erase(h);
+  }
+  void FreeTemps() {
+    for (auto& [h, w] : temps) LetGo(w.get());
+    temps.clear();
+  }
+};
+
 struct GdiMaps {
-  std::unordered_map<HGDIOBJ, CGdiObject*> objects;
-  std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> tempObjects;
-  std::unordered_map<HDC, CDC*> dcs;
-  std::unordered_map<HDC, std::unique_ptr<CDC>> tempDcs;
+  HandleMap<HGDIOBJ, CGdiObject> objects;
+  HandleMap<HDC, CDC> dcs;
 };
 
 GdiMaps& Maps() {
@@ -63,15 +92,34 @@ std::unique_ptr<CGdiObject> NewWrapperOf(const CRuntimeClass* cls) {
   return std::make_unique<CGdiObject>();
 }
 
+// The point or size a call writes (the old value of a Set..., the value of a
+// Get...).
+template <typename Fn>
+CPoint PointOf(Fn fn) {
+  POINT p{};
+  fn(&p);
+  return {p.x, p.y};
+}
+
+template <typename Fn>
+CSize SizeOf(Fn fn) {
+  SIZE s{};
+  fn(&s);
+  return {s.cx, s.cy};
+}
+
+void ConvertSize(HDC dc, LPSIZE size, BOOL (*convert)(HDC, LPPOINT, int)) {
+  POINT pts[2] = {{0, 0}, {size->cx, size->cy}};
+  convert(dc, pts, 2);
+  size->cx = pts[1].x - pts[0].x;
+  size->cy = pts[1].y - pts[0].y;
+}
+
 }  // namespace
 
 void AfxDeleteTempGdiMaps() {
-  auto& m = Maps();
-  // Let go of the handles first, so no destructor deletes what it wraps.
-  for (auto& [h, o] : m.tempObjects) o->m_hObject = nullptr;
-  m.tempObjects.clear();
-  for (auto& [h, dc] : m.tempDcs) dc->m_hDC = dc->m_hAttribDC = nullptr;
-  m.tempDcs.clear();
+  Maps().objects.FreeTemps();
+  Maps().dcs.FreeTemps();
 }
 
 // CGdiObject.
@@ -80,14 +128,14 @@ CGdiObject::~CGdiObject() { DeleteObject(); }
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ object) {
   if (!object) return nullptr;
-  auto& m = Maps();
-  if (auto it = m.objects.find(object); it != m.objects.end()) return it->second;
-  auto& slot = m.tempObjects[object];
+  auto& m = Maps().objects;
+  if (auto it = m.owners.find(object); it != m.owners.end()) return it->second;
+  auto& slot = m.temps[object];
   // A handle may come back as an object of another type once the first is
   // gone: the temporary must be of the class that fits.
   CRuntimeClass* cls = ClassFor(object);
-  if (slot && slot->GetRuntimeClass() == cls) return slot.get();
-  if (slot) slot->m_hObject = nullptr;
+  if (slot && slot->m_hObject == object && slot->GetRuntimeClass() == cls) return slot.get();
+  if (slot) LetGo(slot.get());
   slot = NewWrapperOf(cls);
   slot->m_hObject = object;
   return slot.get();
@@ -95,29 +143,21 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ object) {
 
 BOOL CGdiObject::Attach(HGDIOBJ object) {
   if (!object || m_hObject) return FALSE;
-  auto& m = Maps();
-  // An object taken over from a temporary wrapper: the temporary lets go.
-  if (auto it = m.tempObjects.find(object); it != m.tempObjects.end()) it->second->m_hObject = nullptr;
   m_hObject = object;
-  m.objects[object] = this;
+  Maps().objects.Adopt(object, this);
   return TRUE;
 }
 
 HGDIOBJ CGdiObject::Detach() {
   HGDIOBJ h = m_hObject;
-  if (h) {
-    auto& m = Maps();
-    if (auto it = m.objects.find(h); it != m.objects.end() && it->second == this) m.objects.erase(it);
-  }
+  if (h) Maps().objects.Forget(h, this);
   m_hObject = nullptr;
   return h;
 }
 
 BOOL CGdiObject::DeleteObject() {
   if (!m_hObject) return FALSE;
-  auto& m = Maps();
-  auto it = m.objects.find(m_hObject);
-  bool owner = it != m.objects.end() && it->second == this;
+  bool owner = Maps().objects.Owns(m_hObject, this);
   HGDIOBJ h = Detach();
   return owner ? ::DeleteObject(h) : FALSE;
 }
@@ -196,10 +236,10 @@ CDC::~CDC() {
 
 CDC* CDC::FromHandle(HDC dc) {
   if (!dc) return nullptr;
-  auto& m = Maps();
-  if (auto it = m.dcs.find(dc); it != m.dcs.end()) return it->second;
-  auto& slot = m.tempDcs[dc];
-  if (!slot) {
+  auto& m = Maps().dcs;
+  if (auto it = m.owners.find(dc); it != m.owners.end()) return it->second;
+  auto& slot = m.temps[dc];
+  if (!slot || slot->m_hDC != dc) {
     slot = std::make_unique<CDC>();
     slot->m_hDC = slot->m_hAttribDC = dc;
   }
@@ -208,31 +248,21 @@ CDC* CDC::FromHandle(HDC dc) {
 
 BOOL CDC::Attach(HDC dc) {
   if (!dc || m_hDC) return FALSE;
-  auto& m = Maps();
-  if (auto it = m.tempDcs.find(dc); it != m.tempDcs.end()) {
-    it->second->m_hDC = it->second->m_hAttribDC = nullptr;
-    m.tempDcs.erase(it);
-  }
   m_hDC = m_hAttribDC = dc;
-  m.dcs[dc] = this;
+  Maps().dcs.Adopt(dc, this);
   return TRUE;
 }
 
 HDC CDC::Detach() {
   HDC h = m_hDC;
-  if (h) {
-    auto& m = Maps();
-    if (auto it = m.dcs.find(h); it != m.dcs.end() && it->second == this) m.dcs.erase(it);
-  }
+  if (h) Maps().dcs.Forget(h, this);
   m_hDC = m_hAttribDC = nullptr;
   return h;
 }
 
 BOOL CDC::DeleteDC() {
   if (!m_hDC) return FALSE;
-  auto& m = Maps();
-  auto it = m.dcs.find(m_hDC);
-  bool owner = it != m.dcs.end() && it->second == this;
+  bool owner = Maps().dcs.Owns(m_hDC, this);
   HDC h = Detach();
   return owner ? ::DeleteDC(h) : FALSE;
 }
@@ -242,92 +272,27 @@ CGdiObject* CDC::SelectGdiObject(HGDIOBJ object) {
   return CGdiObject::FromHandle(::SelectObject(m_hDC, object));
 }
 
-CPoint CDC::SetViewportOrg(int x, int y) {
-  POINT old{};
-  ::SetViewportOrgEx(m_hDC, x, y, &old);
-  return {old.x, old.y};
-}
-
-CPoint CDC::GetViewportOrg() const {
-  POINT p{};
-  ::GetViewportOrgEx(m_hAttribDC, &p);
-  return {p.x, p.y};
-}
-
+CPoint CDC::SetViewportOrg(int x, int y) { return PointOf([&](LPPOINT p) { ::SetViewportOrgEx(m_hDC, x, y, p); }); }
+CPoint CDC::GetViewportOrg() const { return PointOf([&](LPPOINT p) { ::GetViewportOrgEx(m_hAttribDC, p); }); }
 CPoint CDC::OffsetViewportOrg(int dx, int dy) {
-  POINT old{};
-  ::OffsetViewportOrgEx(m_hDC, dx, dy, &old);
-  return {old.x, old.y};
+  return PointOf([&](LPPOINT p) { ::OffsetViewportOrgEx(m_hDC, dx, dy, p); });
 }
-
-CPoint CDC::SetWindowOrg(int x, int y) {
-  POINT old{};
-  ::SetWindowOrgEx(m_hDC, x, y, &old);
-  return {old.x, old.y};
-}
-
-CPoint CDC::GetWindowOrg() const {
-  POINT p{};
-  ::GetWindowOrgEx(m_hAttribDC, &p);
-  return {p.x, p.y};
-}
-
+CPoint CDC::SetWindowOrg(int x, int y) { return PointOf([&](LPPOINT p) { ::SetWindowOrgEx(m_hDC, x, y, p); }); }
+CPoint CDC::GetWindowOrg() const { return PointOf([&](LPPOINT p) { ::GetWindowOrgEx(m_hAttribDC, p); }); }
 CPoint CDC::OffsetWindowOrg(int dx, int dy) {
-  POINT old{};
-  ::OffsetWindowOrgEx(m_hDC, dx, dy, &old);
-  return {old.x, old.y};
+  return PointOf([&](LPPOINT p) { ::OffsetWindowOrgEx(m_hDC, dx, dy, p); });
 }
-
-CSize CDC::SetViewportExt(int cx, int cy) {
-  SIZE old{};
-  ::SetViewportExtEx(m_hDC, cx, cy, &old);
-  return {old.cx, old.cy};
-}
-
-CSize CDC::GetViewportExt() const {
-  SIZE s{};
-  ::GetViewportExtEx(m_hAttribDC, &s);
-  return {s.cx, s.cy};
-}
-
-CSize CDC::SetWindowExt(int cx, int cy) {
-  SIZE old{};
-  ::SetWindowExtEx(m_hDC, cx, cy, &old);
-  return {old.cx, old.cy};
-}
-
-CSize CDC::GetWindowExt() const {
-  SIZE s{};
-  ::GetWindowExtEx(m_hAttribDC, &s);
-  return {s.cx, s.cy};
-}
+CSize CDC::SetViewportExt(int cx, int cy) { return SizeOf([&](LPSIZE s) { ::SetViewportExtEx(m_hDC, cx, cy, s); }); }
+CSize CDC::GetViewportExt() const { return SizeOf([&](LPSIZE s) { ::GetViewportExtEx(m_hAttribDC, s); }); }
+CSize CDC::SetWindowExt(int cx, int cy) { return SizeOf([&](LPSIZE s) { ::SetWindowExtEx(m_hDC, cx, cy, s); }); }
+CSize CDC::GetWindowExt() const { return SizeOf([&](LPSIZE s) { ::GetWindowExtEx(m_hAttribDC, s); }); }
 
 // A size is the distance between two points, so the origins drop out.
-void CDC::LPtoDP(LPSIZE size) const {
-  POINT pts[2] = {{0, 0}, {size->cx, size->cy}};
-  ::LPtoDP(m_hAttribDC, pts, 2);
-  size->cx = pts[1].x - pts[0].x;
-  size->cy = pts[1].y - pts[0].y;
-}
+void CDC::LPtoDP(LPSIZE size) const { ConvertSize(m_hAttribDC, size, ::LPtoDP); }
+void CDC::DPtoLP(LPSIZE size) const { ConvertSize(m_hAttribDC, size, ::DPtoLP); }
 
-void CDC::DPtoLP(LPSIZE size) const {
-  POINT pts[2] = {{0, 0}, {size->cx, size->cy}};
-  ::DPtoLP(m_hAttribDC, pts, 2);
-  size->cx = pts[1].x - pts[0].x;
-  size->cy = pts[1].y - pts[0].y;
-}
-
-CPoint CDC::MoveTo(int x, int y) {
-  POINT old{};
-  ::MoveToEx(m_hDC, x, y, &old);
-  return {old.x, old.y};
-}
-
-CPoint CDC::GetCurrentPosition() const {
-  POINT p{};
-  ::GetCurrentPositionEx(m_hAttribDC, &p);
-  return {p.x, p.y};
-}
+CPoint CDC::MoveTo(int x, int y) { return PointOf([&](LPPOINT p) { ::MoveToEx(m_hDC, x, y, p); }); }
+CPoint CDC::GetCurrentPosition() const { return PointOf([&](LPPOINT p) { ::GetCurrentPositionEx(m_hAttribDC, p); }); }
 
 void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
   COLORREF old = ::SetBkColor(m_hDC, color);
@@ -352,9 +317,7 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
 }
 
 CSize CDC::GetTextExtent(LPCSTR text, int count) const {
-  SIZE s{};
-  ::GetTextExtentPoint32A(m_hAttribDC, text, count, &s);
-  return {s.cx, s.cy};
+  return SizeOf([&](LPSIZE s) { ::GetTextExtentPoint32A(m_hAttribDC, text, count, s); });
 }
 
 int CDC::StartDoc(LPCSTR docName) {

@@ -150,6 +150,17 @@ TEST(GdiWrappers, TemporaryWrappersNeverDelete) {
     kept = static_cast<HBRUSH>(b.Detach());
   }
   EXPECT_EQ(GetObjectType(kept), OBJ_BRUSH);
+  // A handle handed from a temporary to an owner and back, or let go by its
+  // temporary, still gets a wrapper that holds it.
+  CBrush::FromHandle(kept);
+  {
+    CBrush owner;
+    ASSERT_TRUE(owner.Attach(kept));
+    owner.Detach();
+  }
+  EXPECT_EQ(CBrush::FromHandle(kept)->m_hObject, kept);
+  CBrush::FromHandle(kept)->Detach();
+  EXPECT_EQ(CBrush::FromHandle(kept)->m_hObject, kept);
 
   // Device contexts: a temporary wrapper neither deletes nor releases.
   HDC mem = ::CreateCompatibleDC(nullptr);
