@@ -33,6 +33,10 @@ function(vennora_library)
   endif()
 endfunction()
 
+# fontconfig keeps its configuration and caches for the life of the process;
+# every program that draws text would otherwise be reported as leaking them.
+set(VENNORA_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/richtext/fontconfig.supp")
+
 # vennora_test(NAME name DEPS lib... [ENV VAR=value...])
 # One GoogleTest program from every .cpp below the calling folder, run by ctest
 # as one test. Tests find their data through VENNORA_SOURCE_DIR; settings and
@@ -45,7 +49,7 @@ function(vennora_test)
   target_compile_definitions(${A_NAME} PRIVATE VENNORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${A_NAME} COMMAND ${A_NAME})
   set_tests_properties(${A_NAME} PROPERTIES
-    ENVIRONMENT "VENNORA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp/${A_NAME};VENNORA_CONFIG_DIR=${CMAKE_BINARY_DIR}/testtmp/${A_NAME}/config;${A_ENV}")
+    ENVIRONMENT "VENNORA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp/${A_NAME};VENNORA_CONFIG_DIR=${CMAKE_BINARY_DIR}/testtmp/${A_NAME}/config;${VENNORA_LSAN_OPTIONS};${A_ENV}")
 endfunction()
 
 # vennora_bench(NAME name SOURCES src... DEPS lib...)
@@ -70,6 +74,7 @@ function(vennora_fuzzer)
     add_executable(${A_NAME} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
     if(VENNORA_TESTS)
       add_test(NAME ${A_NAME} COMMAND ${A_NAME} ${A_CORPUS})
+      set_tests_properties(${A_NAME} PROPERTIES ENVIRONMENT "${VENNORA_LSAN_OPTIONS}")
     endif()
   endif()
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})

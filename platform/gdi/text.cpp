@@ -34,13 +34,12 @@ PangoContext* Context() {
     pango_cairo_context_set_font_options(c, o);
     cairo_font_options_destroy(o);
     pango_cairo_context_set_resolution(c, 72);
-    // The font caches are given back at exit, so that leak checkers see only
-    // what the program itself keeps.
+    // The context is given back at exit. Cairo's and fontconfig's own caches
+    // live as long as the process: resetting them at exit aborts in cairo
+    // when a font is still held elsewhere, and races with Pango's threads.
     std::atexit([] {
       g_object_unref(ctx);
-      pango_cairo_font_map_set_default(nullptr);
-      cairo_debug_reset_static_data();
-      FcFini();
+      ctx = nullptr;
     });
     return c;
   }();
