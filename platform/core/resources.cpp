@@ -25,6 +25,7 @@ struct Module {
   std::map<std::string, platform::AcceleratorTemplate> accelerators;
   std::map<std::string, std::vector<BYTE>> bitmaps;
   std::map<std::string, std::vector<BYTE>> icons;
+  std::map<std::string, platform::ToolBarTemplate> toolbars;
 };
 
 // "#128" for a number, the upper-cased text for a name.
@@ -143,6 +144,9 @@ void AddBitmap(HINSTANCE module, const char* name, std::vector<BYTE> packedDib) 
 void AddIcon(HINSTANCE module, const char* name, std::vector<BYTE> iconFile) {
   if (Module* mod = FindModule(module)) mod->icons[ResourceKey(name)] = std::move(iconFile);
 }
+void AddToolBar(HINSTANCE module, const char* name, ToolBarTemplate toolbar) {
+  if (Module* mod = FindModule(module)) mod->toolbars[ResourceKey(name)] = std::move(toolbar);
+}
 
 const MenuTemplate* FindMenu(HINSTANCE module, const char* name) { return FindIn(&Module::menus, module, name); }
 const DialogTemplate* FindDialog(HINSTANCE module, const char* name) { return FindIn(&Module::dialogs, module, name); }
@@ -153,6 +157,9 @@ const std::vector<BYTE>* FindBitmap(HINSTANCE module, const char* name) {
   return FindIn(&Module::bitmaps, module, name);
 }
 const std::vector<BYTE>* FindIcon(HINSTANCE module, const char* name) { return FindIn(&Module::icons, module, name); }
+const ToolBarTemplate* FindToolBar(HINSTANCE module, const char* name) {
+  return FindIn(&Module::toolbars, module, name);
+}
 
 }  // namespace platform
 

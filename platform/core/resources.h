@@ -84,6 +84,14 @@ struct AcceleratorTemplate {
   std::vector<Entry> entries;
 };
 
+// A toolbar: the size of one image of its bitmap (the bitmap resource of the
+// same name) and its buttons' command ids in order, 0 for a separator.
+struct ToolBarTemplate {
+  WORD imageWidth = 16;
+  WORD imageHeight = 15;
+  std::vector<UINT> ids;
+};
+
 // A resource's name: a number (a MAKEINTRESOURCE value) or a text.
 void AddMenu(HINSTANCE module, const char* name, MenuTemplate menu);
 void AddDialog(HINSTANCE module, const char* name, DialogTemplate dialog);
@@ -92,11 +100,13 @@ void AddAccelerators(HINSTANCE module, const char* name, AcceleratorTemplate tab
 // packed DIB); icons the bytes of a .ico file.
 void AddBitmap(HINSTANCE module, const char* name, std::vector<BYTE> packedDib);
 void AddIcon(HINSTANCE module, const char* name, std::vector<BYTE> iconFile);
+void AddToolBar(HINSTANCE module, const char* name, ToolBarTemplate toolbar);
 // Null when the module has no such resource.
 const MenuTemplate* FindMenu(HINSTANCE module, const char* name);
 const DialogTemplate* FindDialog(HINSTANCE module, const char* name);
 const AcceleratorTemplate* FindAccelerators(HINSTANCE module, const char* name);
 const std::vector<BYTE>* FindBitmap(HINSTANCE module, const char* name);
 const std::vector<BYTE>* FindIcon(HINSTANCE module, const char* name);
+const ToolBarTemplate* FindToolBar(HINSTANCE module, const char* name);
 
 }  // namespace platform

@@ -19,6 +19,9 @@
 //                                   combobox, or control "Class" <id> "text" x y cx cy [options]
 //   bitmap <id> "file.bmp"          a .bmp file beside the source (stored without its file header)
 //   icon <id> "file.ico"
+//   toolbar <id> <width> <height> ... end
+//                                   lines of button <id> or separator; the images are the
+//                                   bitmap of the same id, width by height pixels each
 // Ids are numbers, defined names or the standard names (IDOK, IDCANCEL,
 // ID_FILE_NEW ...); a resource name that is none of these is a text name.
 // Positions and sizes are dialog units. Errors name the file and line and
@@ -211,6 +214,9 @@ class Compiler {
       Accelerators(ResourceName(At(t, 1, this, "table id")));
     } else if (kw == "dialog") {
       Dialog(t);
+    } else if (kw == "toolbar") {
+      ToolBar(ResourceName(At(t, 1, this, "toolbar id")), Number(At(t, 2, this, "image width")),
+              Number(At(t, 3, this, "image height")));
     } else if (kw == "bitmap" || kw == "icon") {
       Binary(kw, ResourceName(At(t, 1, this, "id")), Text(t, 2, "file name"));
     } else {
@@ -229,6 +235,28 @@ class Compiler {
       list << "      {" << id << ", " << Quote(Text(t, 1, "text")) << "},\n";
     }
     body_ << "  platform::AddStrings(module, {\n" << list.str() << "  });\n";
+  }
+
+  void ToolBar(const std::string& name, long long width, long long height) {
+    if (width <= 0 || width > 0xFFFF || height <= 0 || height > 0xFFFF) Fail("toolbar image size out of range");
+    std::ostringstream ids;
+    for (;;) {
+      auto t = NextLine();
+      if (t.empty()) Fail("toolbar without end");
+      const std::string& kw = t[0].text;
+      if (kw == "end") break;
+      if (kw == "separator") {
+        ids << "0, ";
+      } else if (kw == "button") {
+        long long id = Number(At(t, 1, this, "button id"));
+        if (id <= 0 || id > 0xFFFF) Fail("button id out of range");
+        ids << id << ", ";
+      } else {
+        Fail("unknown toolbar line: " + kw);
+      }
+    }
+    body_ << "  platform::AddToolBar(module, " << name << ", platform::ToolBarTemplate{" << width << ", " << height
+          << ", {" << ids.str() << "}});\n";
   }
 
   void Menu(const std::string& name) {
