@@ -38,6 +38,7 @@ class CMenu;
 class CDocument;
 class CView;
 class CFrameWnd;
+class CControlBar;
 class CMDIFrameWnd;
 class CMDIChildWnd;
 class CDocTemplate;
@@ -772,6 +773,19 @@ class CFrameWnd : public CWnd {
   UINT m_nIdleFlags = 0;
   CString m_strMessage;  // the status text last set (WM_SETMESSAGESTRING)
   std::vector<CWnd*> m_controlBars;
+
+  // Control bars (afxbar.h, where these are defined): dock bars on the
+  // sides docking allows, bars docked or floating in mini frames, and their
+  // state kept in the settings file.
+  void EnableDocking(DWORD dockStyle);
+  void DockControlBar(CControlBar* bar, UINT dockBarId = 0, LPCRECT rect = nullptr);
+  void FloatControlBar(CControlBar* bar, CPoint point, DWORD style = 0x2000 /* CBRS_ALIGN_TOP */);
+  void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+  CControlBar* GetControlBar(UINT id) const;
+  CWnd* GetMessageBar() const;
+  void SaveBarState(LPCSTR profileName) const;
+  void LoadBarState(LPCSTR profileName);
+  DWORD m_dwDockStyle = 0;
 };
 
 class CMDIChildWnd;
