@@ -34,6 +34,7 @@
 //   130      PageSetDataAttribute        data, id, value -> status
 //   131      PageGetDataAttribute        data, id, in/out -> value or status
 //   132      PageDestroyDetachedData     data -> status
+//   154      PageDrawToDC                document, page, window, dc, attribute dc, 0, 0, 0, 0 -> status (page_draw.h)
 //   159      PageGetOption               option (0 undo) -> value
 //   160      PageSetOption               option (0 undo), value -> previous value
 //   163      PageGetUndoState            document -> 0 the step can be undone, 1 redone
@@ -45,7 +46,8 @@
 //   173      PageGetDateTickInterval     min, max -> step in days
 //   174      PageGetAttributeType        id -> PAGE_TYPE_... (0 unknown id)
 //
-// Drawing (ordinal 154, PageDrawToDC) comes with the page's painting.
+// Drawing (ordinal 154 and the rest of page_draw.h) lives in page_draw.cpp,
+// page_scale.cpp, page_canvas.cpp and page_render.cpp.
 //
 // Handles are 32-bit ids into the engine's object table, never pointers: a
 // place in the table in the low 22 bits and its generation in the high 10.
@@ -270,6 +272,7 @@ enum PageOrdinal : int {
   PAGEORD_SETDATAATTRIBUTE = 130,
   PAGEORD_GETDATAATTRIBUTE = 131,
   PAGEORD_DESTROYDETACHEDDATA = 132,
+  PAGEORD_DRAWTODC = 154,
   PAGEORD_GETOPTION = 159,
   PAGEORD_SETOPTION = 160,
   PAGEORD_GETUNDOSTATE = 163,

@@ -178,6 +178,7 @@ const char* PageOrdinalName(int ordinal) {
     case PAGEORD_SETDATAATTRIBUTE: return "PageSetDataAttribute";
     case PAGEORD_GETDATAATTRIBUTE: return "PageGetDataAttribute";
     case PAGEORD_DESTROYDETACHEDDATA: return "PageDestroyDetachedData";
+    case PAGEORD_DRAWTODC: return "PageDrawToDC";
     case PAGEORD_GETOPTION: return "PageGetOption";
     case PAGEORD_SETOPTION: return "PageSetOption";
     case PAGEORD_GETUNDOSTATE: return "PageGetUndoState";

@@ -1,0 +1,403 @@
+// The two canvases of the page drawing: cairo with Pango, and a device
+// context through the drawing calls (so a recording holds the page).
+#include "engines/page/page_canvas.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/wingdi.h"
+
+namespace pageengine {
+
+std::string CanvasFontFamily(const std::string& face) {
+  std::string f;
+  for (char c : face) f += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (f.empty() || f == "arial" || f == "helvetica") return "Liberation Sans";
+  if (f == "times new roman" || f == "times") return "Liberation Serif";
+  if (f == "courier new" || f == "courier") return "Liberation Mono";
+  if (f == "symbol") return "Liberation Serif";
+  return face;
+}
+
+void Canvas::Segments(const Pt* p, size_t n) {
+  for (size_t i = 0; i + 1 < n; i += 2) Polyline(p + i, 2);
+}
+
+void Canvas::Rect(double x0, double y0, double x1, double y1) {
+  Pt p[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  Polygon(p, 4);
+}
+
+namespace {
+
+bool None(COLORREF c) { return (c & 0xFF000000) != 0; }
+
+// Dash lengths of the line types, in line widths.
+std::vector<double> DashOf(int type) {
+  switch (type) {
+    case 2: return {6, 3};
+    case 3: return {1, 2};
+    case 4: return {6, 2, 1, 2};
+    case 5: return {6, 2, 1, 2, 1, 2};
+    case 6: return {3, 3};
+    case 7: return {12, 4};
+    case 8: return {12, 3, 3, 3};
+    default: return {};
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+class CairoCanvas : public Canvas {
+ public:
+  CairoCanvas(cairo_t* cr, double scale, double ox, double oy) : cr_(cr) {
+    cairo_save(cr_);
+    cairo_translate(cr_, ox, oy);
+    cairo_scale(cr_, scale, scale);
+    pixel_ = 1.0 / scale;
+    layout_ = pango_cairo_create_layout(cr_);
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout_), fo);
+    cairo_font_options_destroy(fo);
+    pango_layout_context_changed(layout_);
+  }
+  ~CairoCanvas() override {
+    g_object_unref(layout_);
+    cairo_restore(cr_);
+  }
+
+  void SetPen(const PenStyle& pen) override { pen_ = pen; }
+  void SetFill(const FillStyle& fill) override { fill_ = fill; }
+
+  void Polyline(const Pt* p, size_t n) override {
+    if (n < 2 || !PenOn()) return;
+    cairo_move_to(cr_, p[0].x, p[0].y);
+    for (size_t i = 1; i < n; ++i) cairo_line_to(cr_, p[i].x, p[i].y);
+    Stroke();
+  }
+  void Segments(const Pt* p, size_t n) override {
+    if (!PenOn()) return;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+      cairo_move_to(cr_, p[i].x, p[i].y);
+      cairo_line_to(cr_, p[i + 1].x, p[i + 1].y);
+    }
+    Stroke();
+  }
+  void Polygon(const Pt* p, size_t n) override {
+    if (n < 2) return;
+    cairo_move_to(cr_, p[0].x, p[0].y);
+    for (size_t i = 1; i < n; ++i) cairo_line_to(cr_, p[i].x, p[i].y);
+    cairo_close_path(cr_);
+    FillAndStroke();
+  }
+  void Ellipse(double cx, double cy, double rx, double ry) override {
+    if (!(rx > 0) || !(ry > 0)) return;
+    cairo_save(cr_);
+    cairo_translate(cr_, cx, cy);
+    cairo_scale(cr_, rx, ry);
+    cairo_new_path(cr_);
+    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr_);
+    FillAndStroke();
+  }
+  void Text(double x, double y, const std::string& text, const FontStyle& font, double degrees, int halign,
+            int valign) override {
+    if (text.empty() || None(font.color)) return;
+    double w, h;
+    Layout(text, font, &w, &h);
+    cairo_save(cr_);
+    cairo_translate(cr_, x, y);
+    if (degrees != 0) cairo_rotate(cr_, -degrees * M_PI / 180.0);
+    cairo_move_to(cr_, -w * halign / 2.0, -h * valign / 2.0);
+    Source(font.color);
+    pango_cairo_show_layout(cr_, layout_);
+    cairo_restore(cr_);
+  }
+  void Measure(const std::string& text, const FontStyle& font, double* width, double* height) override {
+    Layout(text, font, width, height);
+  }
+  void PushClip(double x0, double y0, double x1, double y1) override {
+    cairo_save(cr_);
+    cairo_rectangle(cr_, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+    cairo_clip(cr_);
+  }
+  void PopClip() override { cairo_restore(cr_); }
+
+ private:
+  bool PenOn() const { return pen_.type != 0 && !None(pen_.color); }
+  void Source(COLORREF c) {
+    cairo_set_source_rgb(cr_, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+  }
+  void Stroke() {
+    if (!PenOn()) {
+      cairo_new_path(cr_);
+      return;
+    }
+    double w = std::max(pen_.width, pixel_);
+    cairo_set_line_width(cr_, w);
+    std::vector<double> dash = DashOf(pen_.type);
+    for (double& d : dash) d *= std::max(w, 8.0);
+    cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), 0);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr_, dash.empty() ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    Source(pen_.color);
+    cairo_stroke(cr_);
+  }
+  void FillAndStroke() {
+    if (fill_.pattern != 0 && !None(fill_.color)) {
+      Source(fill_.color);
+      cairo_fill_preserve(cr_);
+      if (fill_.pattern >= 2 && !None(fill_.patternColor)) Hatch();
+    }
+    Stroke();
+  }
+  // Hatch lines over the current path, 50 thousandths of an inch apart.
+  void Hatch() {
+    double x0, y0, x1, y1;
+    cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);
+    cairo_save(cr_);
+    cairo_clip_preserve(cr_);
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_new_path(cr_);
+    const double step = 50;
+    int p = fill_.pattern;
+    double span = (x1 - x0) + (y1 - y0);
+    if (p == 2 || p == 6)
+      for (double y = y0; y <= y1; y += step) cairo_move_to(cr_, x0, y), cairo_line_to(cr_, x1, y);
+    if (p == 3 || p == 6)
+      for (double x = x0; x <= x1; x += step) cairo_move_to(cr_, x, y0), cairo_line_to(cr_, x, y1);
+    if (p == 4 || p == 7)
+      for (double d = 0; d <= span; d += step) cairo_move_to(cr_, x0 + d, y0), cairo_line_to(cr_, x0 + d - span, y0 + span);
+    if (p == 5 || p == 7)
+      for (double d = 0; d <= span; d += step) cairo_move_to(cr_, x0 - span + d, y0), cairo_line_to(cr_, x0 + d, y0 + span);
+    cairo_set_line_width(cr_, 5);
+    cairo_set_dash(cr_, nullptr, 0, 0);
+    Source(fill_.patternColor);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+    cairo_append_path(cr_, path);
+    cairo_path_destroy(path);
+  }
+  void Layout(const std::string& text, const FontStyle& font, double* w, double* h) {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, CanvasFontFamily(font.face).c_str());
+    pango_font_description_set_absolute_size(d, std::clamp(font.size, 1.0, 100000.0) * PANGO_SCALE);
+    pango_font_description_set_weight(d, font.style & 1 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, font.style & 2 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout_, d);
+    pango_font_description_free(d);
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (font.style & 4) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    pango_layout_set_attributes(layout_, attrs);
+    pango_attr_list_unref(attrs);
+    pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, nullptr, &logical);
+    *w = logical.width / static_cast<double>(PANGO_SCALE);
+    *h = logical.height / static_cast<double>(PANGO_SCALE);
+  }
+
+  cairo_t* cr_;
+  double pixel_ = 1;
+  PangoLayout* layout_ = nullptr;
+  PenStyle pen_;
+  FillStyle fill_;
+};
+
+// ---------------------------------------------------------------------------
+
+// Logical units of the device-context canvas: ten-thousandths of an inch.
+constexpr double kDcUnits = 10.0;
+
+class DcCanvas : public Canvas {
+ public:
+  DcCanvas(HDC dc, double unitsPerInch, int ox, int oy) : dc_(dc) {
+    saved_ = SaveDC(dc_);
+    SetMapMode(dc_, MM_ANISOTROPIC);
+    SetWindowOrgEx(dc_, 0, 0, nullptr);
+    SetWindowExtEx(dc_, 10000, 10000, nullptr);
+    int ext = std::max(1, static_cast<int>(std::lround(unitsPerInch)));
+    SetViewportExtEx(dc_, ext, ext, nullptr);
+    SetViewportOrgEx(dc_, ox, oy, nullptr);
+    SetBkMode(dc_, TRANSPARENT);
+    SetTextAlign(dc_, TA_LEFT | TA_TOP);
+    nullPen_ = GetStockObject(NULL_PEN);
+    nullBrush_ = GetStockObject(NULL_BRUSH);
+  }
+  ~DcCanvas() override {
+    SelectObject(dc_, nullPen_);
+    SelectObject(dc_, nullBrush_);
+    RestoreDC(dc_, saved_);
+    if (pen_) DeleteObject(pen_);
+    if (brush_) DeleteObject(brush_);
+    if (hatch_) DeleteObject(hatch_);
+    if (font_) DeleteObject(font_);
+  }
+
+  void SetPen(const PenStyle& pen) override {
+    if (pen_ && pen.color == penStyle_.color && pen.width == penStyle_.width && pen.type == penStyle_.type) return;
+    penStyle_ = pen;
+    HPEN old = pen_;
+    pen_ = nullptr;
+    if (pen.type != 0 && !None(pen.color)) {
+      int width = std::max(0, static_cast<int>(std::lround(pen.width * kDcUnits)));
+      int style = pen.type == 1 ? PS_SOLID : pen.type == 3 ? PS_DOT : pen.type == 4 ? PS_DASHDOT
+                  : pen.type == 5 ? PS_DASHDOTDOT : PS_DASH;
+      if (pen.type == 1) {
+        pen_ = CreatePen(PS_SOLID, width, pen.color);
+      } else {
+        LOGBRUSH lb{BS_SOLID, pen.color, 0};
+        pen_ = ExtCreatePen(PS_GEOMETRIC | style | PS_ENDCAP_FLAT, static_cast<DWORD>(std::max(width, 1)), &lb, 0,
+                            nullptr);
+      }
+    }
+    SelectObject(dc_, pen_ ? static_cast<HGDIOBJ>(pen_) : nullPen_);
+    if (old) DeleteObject(old);
+  }
+  void SetFill(const FillStyle& fill) override {
+    if (brush_ && fill.color == fillStyle_.color && fill.pattern == fillStyle_.pattern &&
+        fill.patternColor == fillStyle_.patternColor)
+      return;
+    fillStyle_ = fill;
+    HBRUSH old = brush_;
+    brush_ = nullptr;
+    if (fill.pattern != 0 && !None(fill.color)) brush_ = CreateSolidBrush(fill.color);
+    SelectObject(dc_, brush_ ? static_cast<HGDIOBJ>(brush_) : nullBrush_);
+    if (old) DeleteObject(old);
+    if (hatch_) DeleteObject(hatch_);
+    hatch_ = nullptr;
+    if (fill.pattern >= 2 && fill.pattern <= 7 && !None(fill.color) && !None(fill.patternColor)) {
+      static const int kHatch[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+      hatch_ = CreateHatchBrush(kHatch[fill.pattern - 2], fill.patternColor);
+    }
+  }
+  void Polyline(const Pt* p, size_t n) override {
+    if (n < 2 || !pen_) return;
+    std::vector<POINT> pts = Points(p, n);
+    for (size_t i = 0; i < pts.size(); i += 8000) {
+      size_t m = std::min<size_t>(8001, pts.size() - i);
+      if (m >= 2) ::Polyline(dc_, pts.data() + i, static_cast<int>(m));
+    }
+  }
+  void Polygon(const Pt* p, size_t n) override {
+    if (n < 2) return;
+    std::vector<POINT> pts = Points(p, n);
+    ::Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
+    if (hatch_) {
+      HGDIOBJ oldPen = SelectObject(dc_, nullPen_);
+      HGDIOBJ oldBrush = SelectObject(dc_, hatch_);
+      SetBkMode(dc_, TRANSPARENT);
+      ::Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
+      SelectObject(dc_, oldBrush);
+      SelectObject(dc_, oldPen);
+      if (pen_) {
+        pts.push_back(pts.front());
+        ::Polyline(dc_, pts.data(), static_cast<int>(pts.size()));
+      }
+    }
+  }
+  void Ellipse(double cx, double cy, double rx, double ry) override {
+    if (!(rx > 0) || !(ry > 0)) return;
+    ::Ellipse(dc_, L(cx - rx), L(cy - ry), L(cx + rx), L(cy + ry));
+  }
+  void Text(double x, double y, const std::string& text, const FontStyle& font, double degrees, int halign,
+            int valign) override {
+    if (text.empty() || None(font.color)) return;
+    SelectFont(font, degrees);
+    SIZE sz{};
+    GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &sz);
+    double w = sz.cx / kDcUnits, h = sz.cy / kDcUnits;
+    double a = degrees * M_PI / 180.0;
+    double dx = -w * halign / 2.0, dy = -h * valign / 2.0;
+    // The top-left corner, turned with the text about (x, y); y is down.
+    double tx = x + dx * std::cos(a) + dy * std::sin(a);
+    double ty = y - dx * std::sin(a) + dy * std::cos(a);
+    SetTextColor(dc_, font.color);
+    TextOutA(dc_, L(tx), L(ty), text.c_str(), static_cast<int>(text.size()));
+  }
+  void Measure(const std::string& text, const FontStyle& font, double* width, double* height) override {
+    SelectFont(font, 0);
+    SIZE sz{};
+    GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &sz);
+    *width = sz.cx / kDcUnits;
+    *height = sz.cy / kDcUnits;
+  }
+  void PushClip(double x0, double y0, double x1, double y1) override {
+    clips_.push_back(SaveDC(dc_));
+    IntersectClipRect(dc_, L(std::min(x0, x1)), L(std::min(y0, y1)), L(std::max(x0, x1)), L(std::max(y0, y1)));
+  }
+  void PopClip() override {
+    if (clips_.empty()) return;
+    RestoreDC(dc_, clips_.back());
+    clips_.pop_back();
+    // RestoreDC puts back what was selected at the save: select ours again.
+    SelectObject(dc_, pen_ ? static_cast<HGDIOBJ>(pen_) : nullPen_);
+    SelectObject(dc_, brush_ ? static_cast<HGDIOBJ>(brush_) : nullBrush_);
+    if (font_) SelectObject(dc_, font_);
+  }
+
+ private:
+  static int L(double v) {
+    double u = v * kDcUnits;
+    if (!(u > -1e9)) return -1000000000;
+    if (!(u < 1e9)) return 1000000000;
+    return static_cast<int>(std::lround(u));
+  }
+  std::vector<POINT> Points(const Pt* p, size_t n) {
+    std::vector<POINT> pts(n);
+    for (size_t i = 0; i < n; ++i) pts[i] = POINT{L(p[i].x), L(p[i].y)};
+    return pts;
+  }
+  void SelectFont(const FontStyle& font, double degrees) {
+    if (font_ && font.face == fontStyle_.face && font.size == fontStyle_.size && font.style == fontStyle_.style &&
+        degrees == fontDegrees_)
+      return;
+    fontStyle_ = font;
+    fontDegrees_ = degrees;
+    LOGFONTA lf{};
+    lf.lfHeight = -std::max(1, L(font.size));
+    lf.lfEscapement = lf.lfOrientation = static_cast<LONG>(std::lround(degrees * 10));
+    lf.lfWeight = font.style & 1 ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = font.style & 2 ? 1 : 0;
+    lf.lfUnderline = font.style & 4 ? 1 : 0;
+    std::string face = font.face.empty() ? "Arial" : font.face;
+    face = face.substr(0, LF_FACESIZE - 1);
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT old = font_;
+    font_ = CreateFontIndirectA(&lf);
+    SelectObject(dc_, font_);
+    if (old) DeleteObject(old);
+  }
+
+  HDC dc_;
+  int saved_ = 0;
+  HGDIOBJ nullPen_ = nullptr;
+  HGDIOBJ nullBrush_ = nullptr;
+  HPEN pen_ = nullptr;
+  HBRUSH brush_ = nullptr;
+  HBRUSH hatch_ = nullptr;
+  HFONT font_ = nullptr;
+  PenStyle penStyle_;
+  FillStyle fillStyle_;
+  FontStyle fontStyle_;
+  double fontDegrees_ = 0;
+  std::vector<int> clips_;
+};
+
+}  // namespace
+
+std::unique_ptr<Canvas> NewCairoCanvas(cairo_t* cr, double scale, double ox, double oy) {
+  return std::make_unique<CairoCanvas>(cr, scale, ox, oy);
+}
+
+std::unique_ptr<Canvas> NewDcCanvas(HDC dc, double unitsPerInch, int ox, int oy) {
+  return std::make_unique<DcCanvas>(dc, unitsPerInch, ox, oy);
+}
+
+}  // namespace pageengine

@@ -1,0 +1,1684 @@
+// Drawing a page: its graphs with frames, axes, grids, every plot family,
+// legends, texts, lines, boxes and groups, onto a canvas.
+#include "engines/page/page_draw.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <numeric>
+
+#include "engines/page/page_draw_internal.h"
+
+namespace pageengine {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr COLORREF kNone = PAGE_COLOR_NONE;
+constexpr double kLabelSize = 139;  // 10 points
+constexpr double kTitleSize = 167;  // 12 points
+
+bool NoColor(COLORREF c) { return (c & 0xFF000000) != 0; }
+
+COLORREF Lighter(COLORREF c, double t) {
+  auto mix = [t](int v) { return static_cast<int>(v + (255 - v) * t + 0.5); };
+  return RGB(mix(GetRValue(c)), mix(GetGValue(c)), mix(GetBValue(c)));
+}
+
+std::vector<PAGEHANDLE> ChildrenOfKind(const Object& o, int kind) {
+  std::vector<PAGEHANDLE> out;
+  for (PAGEHANDLE c : o.children)
+    if (Object* k = Get(c); k && k->kind == kind) out.push_back(c);
+  return out;
+}
+
+struct Frame {
+  double x0, y0, x1, y1;  // canvas units: left, top, right, bottom
+  double W() const { return x1 - x0; }
+  double H() const { return y1 - y0; }
+};
+
+struct Ctx {
+  Canvas& c;
+  RECT paper{};
+  std::vector<std::string>* notes = nullptr;
+  PAGEHANDLE page = 0;
+  bool notify = false;
+  bool abandoned = false;
+  int steps = 0;
+  bool selectedOnly = false;
+  double X(double px) const { return px - paper.left; }
+  double Y(double py) const { return paper.top - py; }
+  void Note(const std::string& s) {
+    if (notes && std::find(notes->begin(), notes->end(), s) == notes->end()) notes->push_back(s);
+  }
+  // Tells the target of a redraw step; true when it asks to stop.
+  bool Step() {
+    if (abandoned) return true;
+    if (!notify) return false;
+    LRESULT answer = 0;
+    Notify(page, PAGE_NOTIFY_REDRAW_PROGRESS, 0, ++steps, &answer);
+    if (answer == 1) abandoned = true;
+    return abandoned;
+  }
+};
+
+Frame FrameOf(const Ctx& ctx, const RECT& r) {
+  return Frame{ctx.X(std::min(r.left, r.right)), ctx.Y(std::max(r.top, r.bottom)), ctx.X(std::max(r.left, r.right)),
+               ctx.Y(std::min(r.top, r.bottom))};
+}
+
+// --- plot looks ---------------------------------------------------------------
+
+COLORREF Repeated(COLORREF base, LONG repeat, int index) {
+  if (repeat == 0 || index == 0) return base;
+  COLORREF c = PageGetSchemeColor(0x80001, index % 16);
+  return NoColor(c) ? base : c;
+}
+
+PenStyle LineOf(const Object& plot, int curve) {
+  PenStyle p;
+  p.color = Repeated(static_cast<COLORREF>(IntOf(plot, 1542)), IntOf(plot, 1555), curve);
+  p.width = std::clamp<LONG>(IntOf(plot, 1537), 0, 1000);
+  p.type = IntOf(plot, 1538);
+  if (IntOf(plot, 1554) == 1 && p.type > 0) p.type = 1 + (p.type - 1 + curve) % 8;
+  return p;
+}
+
+struct SymbolLook {
+  int type = 1;
+  int fill = 0;
+  double radius = 50;
+  COLORREF color = 0;
+};
+
+SymbolLook SymbolOf(const Object& plot, int curve) {
+  SymbolLook s;
+  s.type = IntOf(plot, 1794);
+  if (IntOf(plot, 1796) == 1 && s.type > 0) s.type = 1 + (s.type - 1 + curve) % 9;
+  s.fill = IntOf(plot, 1793);
+  double size = std::clamp<LONG>(IntOf(plot, 1801), 0, 2000) * std::clamp<LONG>(IntOf(plot, 804), 0, 1000) / 100.0;
+  size *= 1 + std::clamp<LONG>(IntOf(plot, 805), -90, 1000) / 100.0 * curve;
+  s.radius = std::max(0.0, size / 2);
+  s.color = Repeated(static_cast<COLORREF>(IntOf(plot, 1802)), IntOf(plot, 1805), curve);
+  return s;
+}
+
+FillStyle SolidOf(const Object& o, int index, LONG colorId = 2051) {
+  FillStyle f;
+  f.pattern = IntOf(o, 2049);
+  f.color = static_cast<COLORREF>(IntOf(o, colorId));
+  LONG repeat = IntOf(o, 2056);
+  if (repeat != 0) {
+    COLORREF c = PageGetSchemeColor(repeat >= 0x80000 ? static_cast<DWORD>(repeat) : 0x80001,
+                                    (index + (repeat >= 0x80000 ? 0 : 1)) % 16);
+    if (!NoColor(c)) f.color = c;
+  }
+  f.patternColor = static_cast<COLORREF>(IntOf(o, 2053));
+  if (IntOf(o, 2055) == 1 && f.pattern >= 2) f.pattern = 2 + (f.pattern - 2 + index) % 6;
+  return f;
+}
+
+// One symbol; the canvas keeps its pen and fill.
+void Symbol(Canvas& c, int type, double x, double y, double r) {
+  if (r <= 0 || type <= 0) return;
+  switch ((type - 1) % 9 + 1) {
+    case 1: c.Ellipse(x, y, r, r); break;
+    case 2: c.Rect(x - r * 0.89, y - r * 0.89, x + r * 0.89, y + r * 0.89); break;
+    case 3: {
+      Pt p[3] = {{x, y - r}, {x + r * 0.87, y + r * 0.5}, {x - r * 0.87, y + r * 0.5}};
+      c.Polygon(p, 3);
+      break;
+    }
+    case 4: {
+      Pt p[3] = {{x, y + r}, {x + r * 0.87, y - r * 0.5}, {x - r * 0.87, y - r * 0.5}};
+      c.Polygon(p, 3);
+      break;
+    }
+    case 5: {
+      Pt p[4] = {{x, y - r}, {x + r, y}, {x, y + r}, {x - r, y}};
+      c.Polygon(p, 4);
+      break;
+    }
+    case 6: {
+      Pt p[4] = {{x - r, y}, {x + r, y}, {x, y - r}, {x, y + r}};
+      c.Segments(p, 4);
+      break;
+    }
+    case 7: {
+      double d = r * 0.71;
+      Pt p[4] = {{x - d, y - d}, {x + d, y + d}, {x - d, y + d}, {x + d, y - d}};
+      c.Segments(p, 4);
+      break;
+    }
+    case 8: {
+      Pt p[6];
+      for (int k = 0; k < 6; ++k) p[k] = {x + r * std::cos(k * M_PI / 3), y + r * std::sin(k * M_PI / 3)};
+      c.Polygon(p, 6);
+      break;
+    }
+    default: {
+      Pt p[10];
+      for (int k = 0; k < 10; ++k) {
+        double rr = k % 2 ? r * 0.45 : r;
+        double a = -M_PI / 2 + k * M_PI / 5;
+        p[k] = {x + rr * std::cos(a), y + rr * std::sin(a)};
+      }
+      c.Polygon(p, 10);
+      break;
+    }
+  }
+}
+
+void UseSymbol(Canvas& c, const SymbolLook& s) {
+  c.SetPen(PenStyle{s.color, 7, 1});
+  FillStyle f;
+  f.color = s.fill == 1 ? kNone : s.fill == 2 ? 0xFFFFFF : s.color;
+  f.pattern = s.fill == 1 ? 0 : 1;
+  c.SetFill(f);
+}
+
+void Symbols(Canvas& c, const SymbolLook& s, const std::vector<Pt>& pts) {
+  if (s.type <= 0 || s.radius <= 0) return;
+  UseSymbol(c, s);
+  for (const Pt& p : pts) Symbol(c, s.type, p.x, p.y, s.radius);
+  if (s.fill == 2) {
+    c.SetFill(FillStyle{s.color, 1, 0});
+    for (const Pt& p : pts) c.Ellipse(p.x, p.y, s.radius * 0.25, s.radius * 0.25);
+  }
+}
+
+// A line through the points, broken where a point is missing; curve kind 1
+// smooths it, 3 draws steps.
+void Curve(Canvas& c, const std::vector<Pt>& pts, int kind) {
+  std::vector<Pt> run;
+  auto flush = [&] {
+    if (run.size() >= 2) {
+      if (kind == 3) {
+        std::vector<Pt> steps;
+        for (size_t i = 0; i < run.size(); ++i) {
+          if (i) steps.push_back({run[i].x, run[i - 1].y});
+          steps.push_back(run[i]);
+        }
+        c.Polyline(steps.data(), steps.size());
+      } else if (kind == 1 && run.size() >= 3 && run.size() < 200000) {
+        std::vector<Pt> smooth;
+        for (size_t i = 0; i + 1 < run.size(); ++i) {
+          Pt p0 = run[i ? i - 1 : 0], p1 = run[i], p2 = run[i + 1], p3 = run[std::min(i + 2, run.size() - 1)];
+          for (int k = 0; k < 8; ++k) {
+            double t = k / 8.0, t2 = t * t, t3 = t2 * t;
+            auto cr = [&](double a, double b, double cc, double d) {
+              return 0.5 * (2 * b + (-a + cc) * t + (2 * a - 5 * b + 4 * cc - d) * t2 + (-a + 3 * b - 3 * cc + d) * t3);
+            };
+            smooth.push_back({cr(p0.x, p1.x, p2.x, p3.x), cr(p0.y, p1.y, p2.y, p3.y)});
+          }
+        }
+        smooth.push_back(run.back());
+        c.Polyline(smooth.data(), smooth.size());
+      } else {
+        c.Polyline(run.data(), run.size());
+      }
+    }
+    run.clear();
+  };
+  for (const Pt& p : pts) {
+    if (std::isfinite(p.x) && std::isfinite(p.y)) run.push_back(p);
+    else flush();
+  }
+  flush();
+}
+
+// --- 2-D graphs ---------------------------------------------------------------
+
+struct AxisInfo {
+  Object* axis = nullptr;
+  int dim = 1;
+  int side = 1;  // 1 bottom or left, 2 top or right
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  Scale scale;
+  void Take(double v) {
+    if (!std::isfinite(v)) return;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  void TakeForScale(double v, int type) {
+    if (!std::isfinite(v)) return;
+    if ((type == 2 || type == 3) && v <= 0) return;
+    if ((type == 4 && (v <= 0 || v >= 100)) || ((type == 5 || type == 6) && (v <= 0 || v >= 1))) return;
+    Take(v);
+  }
+};
+
+struct Curve2D {
+  Object* plot;
+  Object* tuple;
+  int index;
+  std::vector<double> x, y;
+  std::vector<double> ex, ey, exLow, eyLow;  // error sizes
+};
+
+bool IsBar(LONG plotType) { return plotType == 2 || plotType == 3; }
+bool Horizontal(const Object& plot) {
+  LONG style = IntOf(plot, 832);
+  return style == 3 || style == 13;
+}
+
+Object* AxisOf(Object& graph, Object& plot, int dim) {
+  Object* a = HandleOf(plot, 777, dim);
+  if (a && a->kind == PAGE_KIND_AXIS) return a;
+  for (PAGEHANDLE h : ChildrenOfKind(graph, PAGE_KIND_AXIS))
+    if (IntOf(*Get(h), 1026) == dim) return Get(h);
+  return nullptr;
+}
+
+AxisInfo* InfoOf(std::vector<AxisInfo>& infos, Object* axis, int dim) {
+  for (AxisInfo& a : infos)
+    if (a.axis == axis && a.dim == dim) return &a;
+  return nullptr;
+}
+
+struct Box {
+  double q1, med, q3, lo, hi;
+  std::vector<double> outliers;
+};
+
+double Percentile(const std::vector<double>& v, double p, int method) {
+  if (v.empty()) return kNaN;
+  if (method == 1) {
+    size_t k = static_cast<size_t>(std::ceil(p * v.size()));
+    return v[std::clamp<size_t>(k, 1, v.size()) - 1];
+  }
+  double pos = p * (v.size() - 1);
+  size_t i = static_cast<size_t>(pos);
+  double f = pos - i;
+  return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
+}
+
+Box BoxOf(std::vector<double> v, int method) {
+  v.erase(std::remove_if(v.begin(), v.end(), [](double d) { return !std::isfinite(d); }), v.end());
+  std::sort(v.begin(), v.end());
+  Box b{kNaN, kNaN, kNaN, kNaN, kNaN, {}};
+  if (v.empty()) return b;
+  b.q1 = Percentile(v, 0.25, method);
+  b.med = Percentile(v, 0.5, method);
+  b.q3 = Percentile(v, 0.75, method);
+  if (v.size() >= 3) {
+    b.lo = Percentile(v, 0.10, method);
+    b.hi = Percentile(v, 0.90, method);
+    for (double d : v)
+      if (d < b.lo || d > b.hi) b.outliers.push_back(d);
+  } else {
+    b.lo = v.front();
+    b.hi = v.back();
+  }
+  return b;
+}
+
+// Student's t quantile for a two-sided 95% band (Cornish-Fisher series).
+double T95(double nu) {
+  const double z = 1.959963984540054;
+  if (nu < 1) return kNaN;
+  if (nu == 1) return 12.706;
+  if (nu == 2) return 4.303;
+  double z3 = z * z * z, z5 = z3 * z * z, z7 = z5 * z * z;
+  return z + (z3 + z) / (4 * nu) + (5 * z5 + 16 * z3 + 3 * z) / (96 * nu * nu) +
+         (3 * z7 + 19 * z5 + 17 * z3 - 15 * z) / (384 * nu * nu * nu);
+}
+
+class Graph2D {
+ public:
+  Graph2D(Ctx& ctx, Object& graph, const Frame& f) : ctx_(ctx), c_(ctx.c), g_(graph), f_(f) {}
+
+  void Draw() {
+    Gather();
+    for (AxisInfo& a : axes_) {
+      if (!(a.lo <= a.hi)) {
+        a.lo = 0, a.hi = 10;
+        if (a.scale.type != 1) a.lo = 1;
+      }
+      a.scale = MakeScale(a.axis, a.lo, a.hi);
+      if (!a.scale.note.empty()) ctx_.Note(a.scale.note);
+    }
+    Grids();
+    c_.PushClip(f_.x0 - clipPad_, f_.y0 - clipPad_, f_.x1 + clipPad_, f_.y1 + clipPad_);
+    for (Object* plot : plots_) {
+      if (ctx_.Step()) break;
+      DrawPlot(*plot);
+    }
+    c_.PopClip();
+    FrameAndAxes();
+  }
+
+ private:
+  void Gather() {
+    for (PAGEHANDLE h : ChildrenOfKind(g_, PAGE_KIND_PLOT)) plots_.push_back(Get(h));
+    for (PAGEHANDLE h : ChildrenOfKind(g_, PAGE_KIND_AXIS)) {
+      Object* a = Get(h);
+      int dim = std::clamp<LONG>(IntOf(*a, 1026), 1, 2);
+      int n = 0;
+      for (const AxisInfo& i : axes_) n += i.dim == dim;
+      AxisInfo info;
+      info.axis = a;
+      info.dim = dim;
+      info.side = n == 0 ? 1 : 2;
+      info.scale.type = IntOf(*a, 1025);
+      axes_.push_back(info);
+    }
+    for (int d = 1; d <= 2; ++d)
+      if (!std::any_of(axes_.begin(), axes_.end(), [d](const AxisInfo& a) { return a.dim == d; })) {
+        AxisInfo info;
+        info.dim = d;
+        axes_.push_back(info);
+      }
+    int index = 0;
+    for (Object* plot : plots_) {
+      LONG type = IntOf(*plot, 769);
+      AxisInfo* ax = Info(*plot, 1);
+      AxisInfo* ay = Info(*plot, 2);
+      double symbolPad = SymbolOf(*plot, 0).radius + 20;
+      clipPad_ = std::max(clipPad_, std::min(symbolPad, 300.0));
+      if (type == 4 || IntOf(g_, 513) == 7) {
+        GatherBoxes(*plot, ax, ay);
+        continue;
+      }
+      std::vector<double> stackTop;
+      int curve = 0;
+      for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
+        Object* t = Get(th);
+        Curve2D cv{plot, t, curve++, TupleColumn(*plot, *t, 1), TupleColumn(*plot, *t, 2), {}, {}, {}, {}};
+        size_t n = std::min(cv.x.size(), cv.y.size());
+        cv.x.resize(n), cv.y.resize(n);
+        LONG style = IntOf(*plot, 832);
+        if (type == 1 && (style == 4 || style == 6 || style == 11 || style == 15)) {
+          cv.ex = TupleColumn(*plot, *t, 1, 1);
+          cv.exLow = TupleColumn(*plot, *t, 1, 2);
+        }
+        if (type == 1 && (style == 5 || style == 6 || style == 12 || style == 16)) {
+          cv.ey = TupleColumn(*plot, *t, 2, 1);
+          cv.eyLow = TupleColumn(*plot, *t, 2, 2);
+        }
+        bool horizontal = IsBar(type) && Horizontal(*plot);
+        std::vector<double>& value = horizontal ? cv.x : cv.y;
+        AxisInfo* va = horizontal ? ax : ay;
+        AxisInfo* pa = horizontal ? ay : ax;
+        if (type == 3) {
+          // Stacked bars: each curve starts where the one below ended.
+          stackTop.resize(std::max(stackTop.size(), n), 0.0);
+          for (size_t i = 0; i < n; ++i)
+            if (std::isfinite(value[i])) stackTop[i] += value[i], value[i] = stackTop[i];
+        }
+        for (size_t i = 0; i < n; ++i) {
+          double ex = At(cv.ex, i), ey = At(cv.ey, i);
+          double exl = std::isfinite(At(cv.exLow, i)) ? At(cv.exLow, i) : ex;
+          double eyl = std::isfinite(At(cv.eyLow, i)) ? At(cv.eyLow, i) : ey;
+          if (ax) ax->TakeForScale(cv.x[i], ax->scale.type);
+          if (ay) ay->TakeForScale(cv.y[i], ay->scale.type);
+          if (ax && std::isfinite(ex)) ax->TakeForScale(cv.x[i] + ex, ax->scale.type), ax->TakeForScale(cv.x[i] - exl, ax->scale.type);
+          if (ay && std::isfinite(ey)) ay->TakeForScale(cv.y[i] + ey, ay->scale.type), ay->TakeForScale(cv.y[i] - eyl, ay->scale.type);
+        }
+        if (IsBar(type)) {
+          if (va && va->scale.type == 1) va->Take(0);
+          if (pa && n) {
+            double lo = *std::min_element(horizontal ? cv.y.begin() : cv.x.begin(), horizontal ? cv.y.end() : cv.x.end());
+            double hi = *std::max_element(horizontal ? cv.y.begin() : cv.x.begin(), horizontal ? cv.y.end() : cv.x.end());
+            double step = BarSpacing(horizontal ? cv.y : cv.x);
+            pa->Take(lo - step * 0.6), pa->Take(hi + step * 0.6);
+          }
+        }
+        if (n == 0) ctx_.Note("a plot has no values to draw");
+        curves_.push_back(std::move(cv));
+      }
+      (void)index;
+      ++index;
+    }
+  }
+
+  static double At(const std::vector<double>& v, size_t i) { return i < v.size() ? v[i] : kNaN; }
+
+  static double BarSpacing(const std::vector<double>& pos) {
+    std::vector<double> p;
+    for (double v : pos)
+      if (std::isfinite(v)) p.push_back(v);
+    std::sort(p.begin(), p.end());
+    double best = 0;
+    for (size_t i = 1; i < p.size(); ++i) {
+      double d = p[i] - p[i - 1];
+      if (d > 0 && (best == 0 || d < best)) best = d;
+    }
+    return best > 0 ? best : 1;
+  }
+
+  AxisInfo* Info(Object& plot, int dim) {
+    Object* a = AxisOf(g_, plot, dim);
+    if (AxisInfo* i = InfoOf(axes_, a, dim)) return i;
+    for (AxisInfo& i : axes_)
+      if (i.dim == dim) return &i;
+    return nullptr;
+  }
+
+  struct BoxSet {
+    Object* plot;
+    std::vector<Box> boxes;
+  };
+  std::vector<BoxSet> boxSets_;
+
+  void GatherBoxes(Object& plot, AxisInfo* ax, AxisInfo* ay) {
+    BoxSet set{&plot, {}};
+    int method = IntOf(plot, 864);
+    for (PAGEHANDLE th : ChildrenOfKind(plot, PAGE_KIND_TUPLE)) {
+      Object* t = Get(th);
+      // A box for every column of the values' dimension.
+      int dim = IntOf(*t, 2312, 2) >= 0 ? 2 : 1;
+      for (int k = 0; k < TupleColumnCount(*t, dim); ++k) set.boxes.push_back(BoxOf(TupleColumn(plot, *t, dim, k), method));
+    }
+    for (size_t i = 0; i < set.boxes.size(); ++i) {
+      const Box& b = set.boxes[i];
+      if (ay) {
+        ay->Take(b.lo), ay->Take(b.hi);
+        for (double o : b.outliers) ay->Take(o);
+      }
+      if (ax) ax->Take(i + 0.5), ax->Take(i + 1.5);
+    }
+    if (set.boxes.empty()) ctx_.Note("a box plot has no values to draw");
+    boxSets_.push_back(std::move(set));
+  }
+
+  double PX(const AxisInfo* a, double v) const {
+    double f = a ? a->scale.Frac(v) : kNaN;
+    return f_.x0 + f * f_.W();
+  }
+  double PY(const AxisInfo* a, double v) const {
+    double f = a ? a->scale.Frac(v) : kNaN;
+    return f_.y1 - f * f_.H();
+  }
+  // Keeps far-off values within reach of the canvas's numbers.
+  static double Tame(double v) { return std::isfinite(v) ? std::clamp(v, -1e6, 1e6) : v; }
+
+  void DrawPlot(Object& plot) {
+    LONG type = IntOf(plot, 769);
+    if (type == 4 || IntOf(g_, 513) == 7) {
+      for (BoxSet& s : boxSets_)
+        if (s.plot == &plot) DrawBoxes(s);
+      return;
+    }
+    AxisInfo* ax = Info(plot, 1);
+    AxisInfo* ay = Info(plot, 2);
+    std::vector<Curve2D*> mine;
+    for (Curve2D& cv : curves_)
+      if (cv.plot == &plot) mine.push_back(&cv);
+    DrawFunction(plot, ax, ay, mine);
+    int group = 0;
+    for (Curve2D* cv : mine) {
+      if (IsBar(type)) {
+        DrawBars(*cv, ax, ay, type == 3 ? 0 : group, type == 3 ? 1 : static_cast<int>(mine.size()));
+        ++group;
+        continue;
+      }
+      std::vector<Pt> pts(cv->x.size());
+      for (size_t i = 0; i < pts.size(); ++i) pts[i] = {Tame(PX(ax, cv->x[i])), Tame(PY(ay, cv->y[i]))};
+      DrawArea(plot, *cv, pts, ax, ay);
+      PenStyle line = LineOf(plot, cv->index);
+      DrawDropLines(plot, pts, line);
+      if (line.type != 0) {
+        c_.SetPen(line);
+        Curve(c_, pts, IntOf(plot, 822));
+      }
+      DrawErrorBars(plot, *cv, pts, ax, ay);
+      SymbolLook s = SymbolOf(plot, cv->index);
+      std::vector<Pt> shown;
+      shown.reserve(pts.size());
+      for (const Pt& p : pts)
+        if (std::isfinite(p.x) && std::isfinite(p.y)) shown.push_back(p);
+      Symbols(c_, s, shown);
+      if (IntOf(plot, 819)) ValueLabels(*cv, pts, s);
+    }
+  }
+
+  void DrawArea(Object& plot, const Curve2D& cv, const std::vector<Pt>& pts, AxisInfo* ax, AxisInfo* ay) {
+    LONG fill = IntOf(plot, 824);
+    if (fill < 1 || fill > 4 || pts.size() < 2) return;
+    COLORREF color = static_cast<COLORREF>(IntOf(plot, 825));
+    if (color == 0) color = Lighter(LineOf(plot, cv.index).color, 0.6);
+    double base;
+    if (fill <= 2) {
+      double zero = PY(ay, 0);
+      base = fill == 1 ? (std::isfinite(zero) ? std::clamp(zero, f_.y0, f_.y1) : f_.y1) : f_.y0;
+    } else {
+      double zero = PX(ax, 0);
+      base = fill == 3 ? (std::isfinite(zero) ? std::clamp(zero, f_.x0, f_.x1) : f_.x0) : f_.x1;
+    }
+    std::vector<Pt> poly;
+    for (const Pt& p : pts)
+      if (std::isfinite(p.x) && std::isfinite(p.y)) poly.push_back(p);
+    if (poly.size() < 2) return;
+    if (fill <= 2) {
+      poly.push_back({poly.back().x, base});
+      poly.push_back({poly.front().x, base});
+    } else {
+      poly.push_back({base, poly.back().y});
+      poly.push_back({base, poly.front().y});
+    }
+    c_.SetPen(PenStyle{0, 0, 0});
+    c_.SetFill(FillStyle{color, 1, 0});
+    c_.Polygon(poly.data(), poly.size());
+  }
+
+  void DrawDropLines(Object& plot, const std::vector<Pt>& pts, PenStyle line) {
+    LONG drop = IntOf(plot, 814);
+    if (!(drop & 3)) return;
+    line.type = line.type == 0 ? 1 : line.type;
+    line.width = 5;
+    c_.SetPen(line);
+    std::vector<Pt> seg;
+    for (const Pt& p : pts) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      if (drop & 1) seg.push_back(p), seg.push_back({p.x, f_.y1});
+      if (drop & 2) seg.push_back(p), seg.push_back({f_.x0, p.y});
+    }
+    c_.Segments(seg.data(), seg.size());
+  }
+
+  void DrawErrorBars(Object& plot, const Curve2D& cv, const std::vector<Pt>& pts, AxisInfo* ax, AxisInfo* ay) {
+    if (cv.ex.empty() && cv.ey.empty()) return;
+    LONG direction = IntOf(plot, 807);
+    SymbolLook s = SymbolOf(plot, cv.index);
+    COLORREF color = static_cast<COLORREF>(IntOf(plot, 809));
+    if (color == 0) color = s.color;
+    LONG capWidth = IntOf(plot, 808);
+    double cap = capWidth > 0 ? capWidth / 2.0 : std::max(30.0, s.radius);
+    c_.SetPen(PenStyle{color, 7, 1});
+    std::vector<Pt> seg;
+    auto bar = [&](bool vertical, double from, double to, const Pt& p) {
+      if (!std::isfinite(from) || !std::isfinite(to)) return;
+      from = Tame(from), to = Tame(to);
+      if (vertical) {
+        seg.push_back({p.x, from}), seg.push_back({p.x, to});
+        seg.push_back({p.x - cap, to}), seg.push_back({p.x + cap, to});
+      } else {
+        seg.push_back({from, p.y}), seg.push_back({to, p.y});
+        seg.push_back({to, p.y - cap}), seg.push_back({to, p.y + cap});
+      }
+    };
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const Pt& p = pts[i];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      double ey = At(cv.ey, i), ex = At(cv.ex, i);
+      double eyl = std::isfinite(At(cv.eyLow, i)) ? At(cv.eyLow, i) : ey;
+      double exl = std::isfinite(At(cv.exLow, i)) ? At(cv.exLow, i) : ex;
+      if (std::isfinite(ey)) {
+        if (direction != 2) bar(true, p.y, PY(ay, cv.y[i] + ey), p);
+        if (direction != 1) bar(true, p.y, PY(ay, cv.y[i] - eyl), p);
+      }
+      if (std::isfinite(ex)) {
+        if (direction != 2) bar(false, p.x, PX(ax, cv.x[i] + ex), p);
+        if (direction != 1) bar(false, p.x, PX(ax, cv.x[i] - exl), p);
+      }
+    }
+    c_.Segments(seg.data(), seg.size());
+  }
+
+  void ValueLabels(const Curve2D& cv, const std::vector<Pt>& pts, const SymbolLook& s) {
+    FontStyle f;
+    f.size = 111;
+    f.color = s.color;
+    size_t limit = std::min<size_t>(pts.size(), 2000);
+    for (size_t i = 0; i < limit; ++i)
+      if (std::isfinite(pts[i].x) && std::isfinite(pts[i].y))
+        c_.Text(pts[i].x, pts[i].y - s.radius - 10, FormatTick(cv.y[i], 0.01, 0), f, 0, 1, 2);
+  }
+
+  void DrawBars(const Curve2D& cv, AxisInfo* ax, AxisInfo* ay, int group, int groups) {
+    Object& plot = *cv.plot;
+    bool horizontal = Horizontal(plot);
+    const std::vector<double>& pos = horizontal ? cv.y : cv.x;
+    const std::vector<double>& val = horizontal ? cv.x : cv.y;
+    AxisInfo* pa = horizontal ? ay : ax;
+    AxisInfo* va = horizontal ? ax : ay;
+    double spacing = BarSpacing(pos);
+    double widthPercent = IntOf(plot, 793) > 0 ? std::clamp<LONG>(IntOf(plot, 793), 1, 100) : 80;
+    double groupWidth = spacing * widthPercent / 100;
+    double each = groupWidth / std::max(1, groups);
+    FillStyle fill = SolidOf(plot, cv.index);
+    if (groups > 1 && IntOf(plot, 2056) == 0 && fill.color == 0xFFFFFF) fill.color = PageGetSchemeColor(0x80002, (cv.index * 2 + 2) % 8);
+    c_.SetFill(fill);
+    PenStyle line = LineOf(plot, 0);
+    if (line.type == 0) line.type = 1;
+    c_.SetPen(line);
+    // Stacked curves start on the one below.
+    const std::vector<double>* below = nullptr;
+    if (IntOf(plot, 769) == 3 && cv.index > 0)
+      for (const Curve2D& o : curves_)
+        if (o.plot == cv.plot && o.index == cv.index - 1) below = horizontal ? &o.x : &o.y;
+    double baseValue = va && va->scale.type != 1 ? va->scale.lo : 0;
+    for (size_t i = 0; i < pos.size() && i < val.size(); ++i) {
+      if (!std::isfinite(pos[i]) || !std::isfinite(val[i])) continue;
+      double from = below && i < below->size() && std::isfinite((*below)[i]) ? (*below)[i] : baseValue;
+      double p0 = pos[i] - groupWidth / 2 + each * group, p1 = p0 + each;
+      double a0, a1, b0, b1;
+      if (horizontal) {
+        a0 = PX(va, from), a1 = PX(va, val[i]), b0 = PY(pa, p0), b1 = PY(pa, p1);
+        if (!std::isfinite(a0)) a0 = f_.x0;
+      } else {
+        a0 = PX(pa, p0), a1 = PX(pa, p1), b0 = PY(va, from), b1 = PY(va, val[i]);
+        if (!std::isfinite(b0)) b0 = f_.y1;
+      }
+      if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(b0) || !std::isfinite(b1)) continue;
+      c_.Rect(Tame(a0), Tame(b0), Tame(a1), Tame(b1));
+    }
+  }
+
+  void DrawBoxes(BoxSet& set) {
+    Object& plot = *set.plot;
+    AxisInfo* ax = Info(plot, 1);
+    AxisInfo* ay = Info(plot, 2);
+    double width = (IntOf(plot, 793) > 0 ? std::clamp<LONG>(IntOf(plot, 793), 1, 100) : 50) / 100.0;
+    FillStyle fill = SolidOf(plot, 0);
+    PenStyle line = LineOf(plot, 0);
+    if (line.type == 0) line.type = 1;
+    SymbolLook s = SymbolOf(plot, 0);
+    for (size_t i = 0; i < set.boxes.size(); ++i) {
+      const Box& b = set.boxes[i];
+      if (!std::isfinite(b.med)) continue;
+      double x = i + 1.0;
+      double xl = PX(ax, x - width / 2), xr = PX(ax, x + width / 2), xc = PX(ax, x);
+      double cap0 = PX(ax, x - width / 4), cap1 = PX(ax, x + width / 4);
+      c_.SetPen(line);
+      Pt whisk[12] = {{xc, PY(ay, b.q3)}, {xc, PY(ay, b.hi)}, {xc, PY(ay, b.q1)}, {xc, PY(ay, b.lo)},
+                      {cap0, PY(ay, b.hi)}, {cap1, PY(ay, b.hi)}, {cap0, PY(ay, b.lo)}, {cap1, PY(ay, b.lo)}};
+      for (Pt& p : whisk) p.y = Tame(p.y);
+      c_.Segments(whisk, 8);
+      c_.SetFill(fill);
+      c_.Rect(xl, Tame(PY(ay, b.q3)), xr, Tame(PY(ay, b.q1)));
+      Pt med[2] = {{xl, Tame(PY(ay, b.med))}, {xr, Tame(PY(ay, b.med))}};
+      c_.Polyline(med, 2);
+      std::vector<Pt> out;
+      for (double o : b.outliers) out.push_back({xc, Tame(PY(ay, o))});
+      SymbolLook os = s;
+      os.type = os.type ? os.type : 1;
+      os.radius = std::min(os.radius, 30.0);
+      Symbols(c_, os, out);
+    }
+  }
+
+  // The regression line of the plot's points, with its 95% confidence and
+  // prediction bands when asked.
+  void DrawFunction(Object& plot, AxisInfo* ax, AxisInfo* ay, const std::vector<Curve2D*>& curves) {
+    LONG kind = IntOf(plot, 2561);
+    if (kind != 1 && kind != 2) return;
+    double n = 0, sx = 0, sy = 0;
+    for (Curve2D* cv : curves)
+      for (size_t i = 0; i < cv->x.size(); ++i)
+        if (std::isfinite(cv->x[i]) && std::isfinite(cv->y[i])) ++n, sx += cv->x[i], sy += cv->y[i];
+    if (n < 2) {
+      ctx_.Note("a regression line needs at least two points");
+      return;
+    }
+    double mx = sx / n, my = sy / n, sxx = 0, sxy = 0;
+    for (Curve2D* cv : curves)
+      for (size_t i = 0; i < cv->x.size(); ++i)
+        if (std::isfinite(cv->x[i]) && std::isfinite(cv->y[i])) {
+          double dx = cv->x[i] - mx;
+          sxx += dx * dx, sxy += dx * (cv->y[i] - my);
+        }
+    if (!(sxx > 0)) {
+      ctx_.Note("a regression line needs points at more than one x");
+      return;
+    }
+    double slope = sxy / sxx, icpt = my - slope * mx, sse = 0;
+    for (Curve2D* cv : curves)
+      for (size_t i = 0; i < cv->x.size(); ++i)
+        if (std::isfinite(cv->x[i]) && std::isfinite(cv->y[i])) {
+          double r = cv->y[i] - (icpt + slope * cv->x[i]);
+          sse += r * r;
+        }
+    double from = DoubleOf(plot, 2565), to = DoubleOf(plot, 2566);
+    if (from == 0 && to == 0) from = ax ? ax->scale.lo : 0, to = ax ? ax->scale.hi : 1;
+    if (!std::isfinite(from) || !std::isfinite(to)) return;
+    const int kSteps = 100;
+    std::vector<Pt> mid, cu, cl, pu, pl;
+    double s = n > 2 ? std::sqrt(sse / (n - 2)) : 0, t = T95(n - 2);
+    for (int k = 0; k <= kSteps; ++k) {
+      double x = from + (to - from) * k / kSteps;
+      double y = icpt + slope * x;
+      double px = Tame(PX(ax, x));
+      mid.push_back({px, Tame(PY(ay, y))});
+      if (kind == 2 && n > 2 && std::isfinite(t)) {
+        double h = 1 / n + (x - mx) * (x - mx) / sxx;
+        double ci = t * s * std::sqrt(h), pi = t * s * std::sqrt(1 + h);
+        cu.push_back({px, Tame(PY(ay, y + ci))}), cl.push_back({px, Tame(PY(ay, y - ci))});
+        pu.push_back({px, Tame(PY(ay, y + pi))}), pl.push_back({px, Tame(PY(ay, y - pi))});
+      }
+    }
+    PenStyle line = LineOf(plot, 0);
+    line.type = line.type ? line.type : 1;
+    auto band = [&](std::vector<Pt> up, const std::vector<Pt>& down, COLORREF color) {
+      up.insert(up.end(), down.rbegin(), down.rend());
+      up.erase(std::remove_if(up.begin(), up.end(), [](const Pt& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); }),
+               up.end());
+      c_.SetPen(PenStyle{0, 0, 0});
+      c_.SetFill(FillStyle{color, 1, 0});
+      c_.Polygon(up.data(), up.size());
+    };
+    if (!cu.empty()) {
+      band(pu, pl, Lighter(line.color == 0 ? RGB(0, 0, 160) : line.color, 0.88));
+      band(cu, cl, Lighter(line.color == 0 ? RGB(0, 0, 160) : line.color, 0.7));
+    }
+    c_.SetPen(line);
+    Curve(c_, mid, 0);
+  }
+
+  void Grids() {
+    for (AxisInfo& a : axes_) {
+      if (!a.axis) continue;
+      LONG flags = IntOf(*a.axis, 1040);
+      if (!(flags & 0xC)) continue;
+      std::vector<Pt> major, minor;
+      for (const Tick& t : MakeTicks(a.axis, a.scale)) {
+        std::vector<Pt>& v = t.major ? major : minor;
+        if (t.major ? !(flags & 4) : !(flags & 8)) continue;
+        if (a.dim == 1) {
+          double x = PX(&a, t.value);
+          v.push_back({x, f_.y0}), v.push_back({x, f_.y1});
+        } else {
+          double y = PY(&a, t.value);
+          v.push_back({f_.x0, y}), v.push_back({f_.x1, y});
+        }
+      }
+      c_.SetPen(PenStyle{RGB(192, 192, 192), 5, 1});
+      c_.Segments(major.data(), major.size());
+      c_.SetPen(PenStyle{RGB(224, 224, 224), 3, 3});
+      c_.Segments(minor.data(), minor.size());
+    }
+  }
+
+  void FrameAndAxes() {
+    Object* frameLine = HandleOf(g_, 523);
+    PenStyle frame{0, 10, 1};
+    if (frameLine && frameLine->kind == PAGE_KIND_LINE) {
+      frame.color = static_cast<COLORREF>(IntOf(*frameLine, 1542));
+      frame.width = IntOf(*frameLine, 1537);
+      frame.type = IntOf(*frameLine, 1538);
+    }
+    c_.SetPen(frame);
+    c_.SetFill(FillStyle{kNone, 0, 0});
+    c_.Rect(f_.x0, f_.y0, f_.x1, f_.y1);
+    for (AxisInfo& a : axes_) DrawAxis(a);
+  }
+
+  void DrawAxis(AxisInfo& a) {
+    Object* ax = a.axis;
+    LONG flags = ax ? IntOf(*ax, 1040) : 0;
+    Object* line = ax ? HandleOf(*ax, 1035) : nullptr;
+    PenStyle pen{0, 10, 1};
+    if (line) pen = PenStyle{static_cast<COLORREF>(IntOf(*line, 1542)), static_cast<double>(IntOf(*line, 1537)), IntOf(*line, 1538)};
+    bool x = a.dim == 1;
+    bool far = a.side == 2;
+    double offset = ax ? IntOf(*ax, 1059, a.side) : 0;
+    // The axis line: along the frame's edge, moved out by the side's offset.
+    double edge = x ? (far ? f_.y0 - offset : f_.y1 + offset) : (far ? f_.x1 + offset : f_.x0 - offset);
+    double out = far ? -1 : 1;  // the outward sense: down for the bottom axis, left for the left one
+    c_.SetPen(pen);
+    Pt axisLine[2] = {x ? Pt{f_.x0, edge} : Pt{edge, f_.y0}, x ? Pt{f_.x1, edge} : Pt{edge, f_.y1}};
+    if (offset != 0) c_.Polyline(axisLine, 2);
+    if (ax && IntOf(*ax, 1083)) BreakMark(x, edge);
+    LONG dir = ax ? IntOf(*ax, 1063) : 0;
+    double majorLen = ax && IntOf(*ax, 1048, a.side) > 0 ? IntOf(*ax, 1048, a.side) : 80;
+    double minorLen = ax && IntOf(*ax, 1049, a.side) > 0 ? IntOf(*ax, 1049, a.side) : 40;
+    std::vector<Tick> ticks = MakeTicks(ax, a.scale);
+    std::vector<Pt> seg;
+    FontStyle font = FontOf(ax ? HandleOf(*ax, 1107) : nullptr, kLabelSize);
+    double rotation = ax ? IntOf(*ax, 1070) / 10.0 : 0;
+    double labelSpace = 0;
+    for (const Tick& t : ticks) {
+      double at = x ? PX(&a, t.value) : PY(&a, t.value);
+      if (!std::isfinite(at)) continue;
+      double len = t.major ? majorLen : minorLen;
+      double s0 = dir == 1 ? 0 : out * len, s1 = dir == 0 ? 0 : -out * len;
+      if (!(flags & 1)) {
+        if (x) seg.push_back({at, edge + s0}), seg.push_back({at, edge + s1});
+        else seg.push_back({edge - s0, at}), seg.push_back({edge - s1, at});
+      }
+      if (t.major && !t.label.empty() && !(flags & 2)) {
+        double gap = (dir == 1 ? 0 : len) + 40;
+        double w, h;
+        c_.Measure(t.label, font, &w, &h);
+        if (x) {
+          c_.Text(at, edge + out * gap, t.label, font, rotation, rotation != 0 ? (far ? 0 : 2) : 1, rotation != 0 ? 1 : (far ? 2 : 0));
+          labelSpace = std::max(labelSpace, gap + (rotation != 0 ? w : h));
+        } else {
+          c_.Text(edge - out * gap, at, t.label, font, rotation, far ? 0 : 2, 1);
+          labelSpace = std::max(labelSpace, gap + w);
+        }
+      }
+    }
+    c_.SetPen(PenStyle{pen.color, std::max(5.0, pen.width * 0.8), 1});
+    c_.Segments(seg.data(), seg.size());
+    if (ax && !(flags & 0x10)) {
+      std::string title = TextOf(*ax, 1024);
+      Object* tt = HandleOf(*ax, 1057);
+      if (title.empty() && tt) title = TextOf(*tt, 1280);
+      if (!title.empty()) {
+        FontStyle tf = FontOf(tt, kTitleSize);
+        if (x) c_.Text((f_.x0 + f_.x1) / 2, edge + out * (labelSpace + 60), title, tf, 0, 1, far ? 2 : 0);
+        else c_.Text(edge - out * (labelSpace + 60), (f_.y0 + f_.y1) / 2, title, tf, 90, 1, far ? 2 : 0);
+      }
+    }
+  }
+
+  void BreakMark(bool x, double edge) {
+    double m = x ? (f_.x0 + f_.x1) / 2 : (f_.y0 + f_.y1) / 2;
+    double gap = 30;
+    c_.SetPen(PenStyle{0xFFFFFF, 30, 1});
+    Pt blank[2] = {x ? Pt{m - gap, edge} : Pt{edge, m - gap}, x ? Pt{m + gap, edge} : Pt{edge, m + gap}};
+    c_.Polyline(blank, 2);
+    c_.SetPen(PenStyle{0, 7, 1});
+    Pt s[4];
+    for (int k = 0; k < 2; ++k) {
+      double at = m + (k ? gap : -gap);
+      s[k * 2] = x ? Pt{at - 20, edge + 50} : Pt{edge - 50, at + 20};
+      s[k * 2 + 1] = x ? Pt{at + 20, edge - 50} : Pt{edge + 50, at - 20};
+    }
+    c_.Segments(s, 4);
+  }
+
+  Ctx& ctx_;
+  Canvas& c_;
+  Object& g_;
+  Frame f_;
+  std::vector<Object*> plots_;
+  std::vector<AxisInfo> axes_;
+  std::vector<Curve2D> curves_;
+  double clipPad_ = 0;
+};
+
+// --- pie ------------------------------------------------------------------------
+
+void DrawPie(Ctx& ctx, Object& g, const Frame& f) {
+  Canvas& c = ctx.c;
+  std::vector<PAGEHANDLE> plots = ChildrenOfKind(g, PAGE_KIND_PLOT);
+  if (plots.empty()) return;
+  Object& plot = *Get(plots.front());
+  std::vector<PAGEHANDLE> tuples = ChildrenOfKind(plot, PAGE_KIND_TUPLE);
+  if (tuples.empty()) return;
+  Object& t = *Get(tuples.front());
+  int dim = IntOf(t, 2312, 1) >= 0 ? 1 : 2;
+  std::vector<double> v = TupleColumn(plot, t, dim);
+  double sum = 0;
+  for (double d : v)
+    if (std::isfinite(d) && d > 0) sum += d;
+  double total = DoubleOf(g, 615);
+  if (!(total > 0) || !std::isfinite(total) || total < sum) total = sum;
+  if (!(total > 0) || !std::isfinite(total)) {
+    ctx.Note("a pie chart has no positive values to draw");
+    return;
+  }
+  double r = std::min(f.W(), f.H()) / 2 * 0.9;
+  double cx = (f.x0 + f.x1) / 2, cy = (f.y0 + f.y1) / 2;
+  PenStyle line = LineOf(plot, 0);
+  if (line.type == 0) line.type = 1;
+  c.SetPen(line);
+  double a = M_PI / 2;  // slices go clockwise from twelve o'clock
+  int index = 0;
+  for (double d : v) {
+    if (!std::isfinite(d) || d <= 0) continue;
+    double sweep = 2 * M_PI * d / total;
+    std::vector<Pt> p{{cx, cy}};
+    int steps = std::max(2, static_cast<int>(sweep / (2 * M_PI) * 180));
+    for (int k = 0; k <= steps; ++k) {
+      double an = a - sweep * k / steps;
+      p.push_back({cx + r * std::cos(an), cy - r * std::sin(an)});
+    }
+    FillStyle fill = SolidOf(plot, index);
+    if (IntOf(plot, 2056) == 0) fill.color = PageGetSchemeColor(0x80001, 1 + index % 15);
+    c.SetFill(fill);
+    c.Polygon(p.data(), p.size());
+    a -= sweep;
+    ++index;
+  }
+}
+
+// --- polar --------------------------------------------------------------------
+
+double AngleFactor(const Object* axis) {
+  switch (axis ? IntOf(*axis, 1135) : 1) {
+    case 2: return 1;
+    case 3: return M_PI / 200;
+    default: return M_PI / 180;
+  }
+}
+
+void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
+  Canvas& c = ctx.c;
+  Object* angular = nullptr;
+  Object* radial = nullptr;
+  for (PAGEHANDLE h : ChildrenOfKind(g, PAGE_KIND_AXIS)) {
+    Object* a = Get(h);
+    if (IntOf(*a, 1026) == 1 && !angular) angular = a;
+    else if (IntOf(*a, 1026) == 2 && !radial) radial = a;
+  }
+  struct Set {
+    Object* plot;
+    int index;
+    std::vector<double> th, r;
+  };
+  std::vector<Set> sets;
+  double rmax = 0;
+  for (PAGEHANDLE ph : ChildrenOfKind(g, PAGE_KIND_PLOT)) {
+    Object* plot = Get(ph);
+    int i = 0;
+    for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
+      Set s{plot, i++, TupleColumn(*plot, *Get(th), 1), TupleColumn(*plot, *Get(th), 2)};
+      size_t n = std::min(s.th.size(), s.r.size());
+      s.th.resize(n), s.r.resize(n);
+      for (double r : s.r)
+        if (std::isfinite(r)) rmax = std::max(rmax, std::fabs(r));
+      sets.push_back(std::move(s));
+    }
+  }
+  Scale rs = MakeScale(radial, 0, rmax > 0 ? rmax : 1);
+  if (rs.type != 1 || rs.lo < 0) {
+    rs = Scale{};
+    rs.lo = rs.llo = 0, rs.hi = rs.lhi = rmax > 0 && std::isfinite(rmax) ? rmax : 1;
+  }
+  double R = std::min(f.W(), f.H()) / 2 * 0.85;
+  double cx = (f.x0 + f.x1) / 2, cy = (f.y0 + f.y1) / 2;
+  double factor = AngleFactor(angular);
+  // Grid: circles at the radial ticks, spokes every 30 degrees.
+  FontStyle font = FontOf(radial ? HandleOf(*radial, 1107) : nullptr, kLabelSize);
+  c.SetFill(FillStyle{kNone, 0, 0});
+  for (const Tick& t : MakeTicks(radial, rs)) {
+    if (!t.major) continue;
+    double rr = rs.Frac(t.value) * R;
+    if (!(rr > 0)) continue;
+    c.SetPen(PenStyle{RGB(192, 192, 192), 5, 1});
+    c.Ellipse(cx, cy, rr, rr);
+    c.Text(cx + 20, cy - rr, t.label, font, 0, 0, 2);
+  }
+  LONG units = angular ? IntOf(*angular, 1135) : 1;
+  for (int k = 0; k < 12; ++k) {
+    double an = k * M_PI / 6;
+    Pt p[2] = {{cx, cy}, {cx + R * std::cos(an), cy - R * std::sin(an)}};
+    c.SetPen(PenStyle{RGB(192, 192, 192), 5, 1});
+    c.Polyline(p, 2);
+    char buf[32];
+    if (units == 2) std::snprintf(buf, sizeof buf, "%.3g", an);
+    else if (units == 3) std::snprintf(buf, sizeof buf, "%d", k * 400 / 12);
+    else std::snprintf(buf, sizeof buf, "%d", k * 30);
+    c.Text(cx + (R + 60) * std::cos(an), cy - (R + 60) * std::sin(an), buf, font, 0, 1, 1);
+  }
+  c.SetPen(PenStyle{0, 10, 1});
+  c.Ellipse(cx, cy, R, R);
+  c.PushClip(f.x0 - 300, f.y0 - 300, f.x1 + 300, f.y1 + 300);
+  for (Set& s : sets) {
+    std::vector<Pt> pts(s.th.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+      double rr = rs.Frac(s.r[i]) * R, an = s.th[i] * factor;
+      pts[i] = {cx + rr * std::cos(an), cy - rr * std::sin(an)};
+      if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y) || std::fabs(rr) > 1e6) pts[i] = {kNaN, kNaN};
+    }
+    PenStyle line = LineOf(*s.plot, s.index);
+    if (line.type) {
+      c.SetPen(line);
+      Curve(c, pts, IntOf(*s.plot, 822));
+    }
+    std::vector<Pt> shown;
+    for (const Pt& p : pts)
+      if (std::isfinite(p.x)) shown.push_back(p);
+    Symbols(c, SymbolOf(*s.plot, s.index), shown);
+  }
+  c.PopClip();
+}
+
+// --- ternary ------------------------------------------------------------------
+
+void DrawTernary(Ctx& ctx, Object& g, const Frame& f) {
+  Canvas& c = ctx.c;
+  double side = std::min(f.W(), f.H() / 0.8660254) * 0.85;
+  double h = side * 0.8660254;
+  double cx = (f.x0 + f.x1) / 2, by = (f.y0 + f.y1) / 2 + h / 2;
+  // Corners: the first component at the bottom right, the second at the
+  // top, the third at the bottom left.
+  Pt A{cx + side / 2, by}, B{cx, by - h}, C{cx - side / 2, by};
+  auto at = [&](double a, double b, double cc) {
+    return Pt{a * A.x + b * B.x + cc * C.x, a * A.y + b * B.y + cc * C.y};
+  };
+  struct Set {
+    Object* plot;
+    int index;
+    std::vector<double> a, b, c;
+  };
+  std::vector<Set> sets;
+  bool percent = false;
+  for (PAGEHANDLE ph : ChildrenOfKind(g, PAGE_KIND_PLOT)) {
+    Object* plot = Get(ph);
+    int i = 0;
+    for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
+      Object* t = Get(th);
+      Set s{plot, i++, TupleColumn(*plot, *t, 1), TupleColumn(*plot, *t, 2), TupleColumn(*plot, *t, 3)};
+      for (auto* v : {&s.a, &s.b, &s.c})
+        for (double d : *v)
+          if (std::isfinite(d) && d > 1) percent = true;
+      sets.push_back(std::move(s));
+    }
+  }
+  double total = percent ? 100 : 1;
+  // Grid lines every tenth of each component, with labels on the edges.
+  FontStyle font;
+  font.size = kLabelSize;
+  c.SetPen(PenStyle{RGB(192, 192, 192), 5, 1});
+  for (int k = 1; k < 10; ++k) {
+    double q = k / 10.0;
+    Pt s[6] = {at(q, 1 - q, 0), at(q, 0, 1 - q), at(1 - q, q, 0), at(0, q, 1 - q), at(1 - q, 0, q), at(0, 1 - q, q)};
+    c.Segments(s, 6);
+  }
+  for (int k = 0; k <= 10; ++k) {
+    double q = k / 10.0;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%g", q * total);
+    Pt pa = at(q, 0, 1 - q), pb = at(1 - q, q, 0), pc = at(0, 1 - q, q);
+    c.Text(pa.x, pa.y + 40, buf, font, 0, 1, 0);
+    c.Text(pb.x + 40, pb.y, buf, font, 0, 0, 1);
+    c.Text(pc.x - 40, pc.y, buf, font, 0, 2, 1);
+  }
+  c.SetPen(PenStyle{0, 10, 1});
+  c.SetFill(FillStyle{kNone, 0, 0});
+  Pt tri[3] = {A, B, C};
+  c.Polygon(tri, 3);
+  for (Set& s : sets) {
+    size_t n = std::min({s.a.size(), s.b.size(), s.c.size()});
+    std::vector<Pt> pts(n);
+    for (size_t i = 0; i < n; ++i) {
+      double a = s.a[i], b = s.b[i], cc = s.c[i], sum = a + b + cc;
+      if (!std::isfinite(sum) || !(sum > 0) || a < 0 || b < 0 || cc < 0) {
+        pts[i] = {kNaN, kNaN};
+        continue;
+      }
+      pts[i] = at(a / sum, b / sum, cc / sum);
+    }
+    PenStyle line = LineOf(*s.plot, s.index);
+    if (line.type) {
+      c.SetPen(line);
+      Curve(c, pts, 0);
+    }
+    std::vector<Pt> shown;
+    for (const Pt& p : pts)
+      if (std::isfinite(p.x)) shown.push_back(p);
+    Symbols(c, SymbolOf(*s.plot, s.index), shown);
+  }
+}
+
+// --- 3-D ------------------------------------------------------------------------
+
+struct View3D {
+  double ca, sa, ce, se;  // azimuth and elevation
+  double scale = 1, ox = 0, oy = 0;
+  // Unit-cube point (0..1 each) to canvas; depth grows away from the viewer.
+  Pt P(double u, double v, double w, double* depth = nullptr) const {
+    double x = u - 0.5, y = v - 0.5, z = w - 0.5;
+    double X = x * ca - y * sa, Y = x * sa + y * ca;
+    double d = Y * ce - z * se;
+    double up = z * ce + Y * se;
+    double persp = 3.0 / (3.0 + d);
+    if (depth) *depth = d;
+    return Pt{ox + X * persp * scale, oy - up * persp * scale};
+  }
+};
+
+View3D MakeView(const Frame& f) {
+  View3D v;
+  double az = -35 * M_PI / 180, el = 25 * M_PI / 180;
+  v.ca = std::cos(az), v.sa = std::sin(az), v.ce = std::cos(el), v.se = std::sin(el);
+  double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+  for (int k = 0; k < 8; ++k) {
+    Pt p = v.P(k & 1, (k >> 1) & 1, (k >> 2) & 1);
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  v.scale = std::min(f.W() / (x1 - x0), f.H() / (y1 - y0)) * 0.8;
+  v.ox = (f.x0 + f.x1) / 2 - (x0 + x1) / 2 * v.scale;
+  v.oy = (f.y0 + f.y1) / 2 - (y0 + y1) / 2 * v.scale;
+  return v;
+}
+
+COLORREF ColorMap(double t) {
+  if (!std::isfinite(t)) return RGB(128, 128, 128);
+  t = std::clamp(t, 0.0, 1.0);
+  static const COLORREF stops[] = {RGB(0, 0, 180), RGB(0, 160, 255), RGB(0, 200, 80), RGB(255, 220, 0), RGB(220, 0, 0)};
+  double pos = t * 4;
+  int i = std::min(3, static_cast<int>(pos));
+  double fr = pos - i;
+  auto mix = [fr](int a, int b) { return static_cast<int>(a + (b - a) * fr + 0.5); };
+  COLORREF a = stops[i], b = stops[i + 1];
+  return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
+}
+
+class Graph3D {
+ public:
+  Graph3D(Ctx& ctx, Object& g, const Frame& f) : ctx_(ctx), c_(ctx.c), g_(g), f_(f), v_(MakeView(f)) {}
+
+  void Draw() {
+    struct Data {
+      Object* plot;
+      int index;
+      std::vector<double> x, y, z;
+      int zColumns;
+    };
+    std::vector<Data> data;
+    double lo[3] = {1e308, 1e308, 1e308}, hi[3] = {-1e308, -1e308, -1e308};
+    for (PAGEHANDLE ph : ChildrenOfKind(g_, PAGE_KIND_PLOT)) {
+      Object* plot = Get(ph);
+      int i = 0;
+      for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
+        Object* t = Get(th);
+        Data d{plot, i++, TupleColumn(*plot, *t, 1), TupleColumn(*plot, *t, 2), {}, TupleColumnCount(*t, 3)};
+        if (d.zColumns > 1) {
+          // A matrix: one column of z per x, rows along y.
+          for (int k = 0; k < d.zColumns; ++k) {
+            std::vector<double> col = TupleColumn(*plot, *t, 3, k);
+            d.z.insert(d.z.end(), col.begin(), col.end());
+            if (k == 0) d.y.assign(col.size(), 0), std::iota(d.y.begin(), d.y.end(), 1.0);
+          }
+          d.x.resize(static_cast<size_t>(d.zColumns));
+          std::iota(d.x.begin(), d.x.end(), 1.0);
+        } else {
+          d.z = TupleColumn(*plot, *t, 3);
+        }
+        for (int k = 0; k < 3; ++k)
+          for (double val : k == 0 ? d.x : k == 1 ? d.y : d.z)
+            if (std::isfinite(val)) lo[k] = std::min(lo[k], val), hi[k] = std::max(hi[k], val);
+        data.push_back(std::move(d));
+      }
+    }
+    Object* axes[3] = {nullptr, nullptr, nullptr};
+    for (PAGEHANDLE h : ChildrenOfKind(g_, PAGE_KIND_AXIS)) {
+      int dim = IntOf(*Get(h), 1026);
+      if (dim >= 1 && dim <= 3 && !axes[dim - 1]) axes[dim - 1] = Get(h);
+    }
+    for (int k = 0; k < 3; ++k) {
+      if (!(lo[k] <= hi[k])) lo[k] = 0, hi[k] = 1;
+      s_[k] = MakeScale(axes[k], lo[k], hi[k]);
+      if (!s_[k].note.empty()) ctx_.Note(s_[k].note);
+    }
+    Box(axes);
+    for (Data& d : data) {
+      if (ctx_.Step()) break;
+      LONG type = IntOf(*d.plot, 769);
+      if (type == 8 || d.zColumns > 1) Mesh(*d.plot, d.x, d.y, d.z, d.zColumns > 1);
+      else if (type == 11) Bars(*d.plot, d.x, d.y, d.z);
+      else Scatter(*d.plot, d.index, d.x, d.y, d.z);
+    }
+  }
+
+ private:
+  double U(int k, double v) const {
+    double f = s_[k].Frac(v);
+    return std::isfinite(f) ? std::clamp(f, -10.0, 10.0) : f;
+  }
+
+  void Box(Object* axes[3]) {
+    // The three back planes: the floor, and of each pair of side walls the
+    // one further away.
+    double dx0, dx1, dy0, dy1;
+    v_.P(0, 0.5, 0.5, &dx0), v_.P(1, 0.5, 0.5, &dx1), v_.P(0.5, 0, 0.5, &dy0), v_.P(0.5, 1, 0.5, &dy1);
+    double wx = dx0 > dx1 ? 0 : 1, wy = dy0 > dy1 ? 0 : 1;
+    COLORREF xy = static_cast<COLORREF>(IntOf(g_, 530)), yz = static_cast<COLORREF>(IntOf(g_, 532));
+    c_.SetPen(PenStyle{RGB(128, 128, 128), 5, 1});
+    auto plane = [&](int fixed, double at, COLORREF color) {
+      c_.SetFill(FillStyle{NoColor(color) ? kNone : color, NoColor(color) ? 0 : 1, 0});
+      Pt p[4];
+      for (int k = 0; k < 4; ++k) {
+        double a = (k == 1 || k == 2) ? 1 : 0, b = k >= 2 ? 1 : 0;
+        double u = fixed == 0 ? at : a, v = fixed == 1 ? at : (fixed == 0 ? a : b), w = fixed == 2 ? at : b;
+        p[k] = v_.P(u, v, w);
+      }
+      c_.Polygon(p, 4);
+    };
+    plane(2, 0, xy);
+    plane(0, wx, yz);
+    plane(1, wy, kNone);
+    // Grid lines on the back planes at the major ticks, labels on the front
+    // edges of the floor and on the z edge.
+    FontStyle font;
+    font.size = kLabelSize;
+    std::vector<Pt> grid;
+    for (int k = 0; k < 3; ++k) {
+      for (const Tick& t : MakeTicks(axes[k], s_[k])) {
+        if (!t.major) continue;
+        double q = U(k, t.value);
+        if (!std::isfinite(q) || q < -1e-9 || q > 1 + 1e-9) continue;
+        Pt label;
+        if (k == 0) {
+          grid.push_back(v_.P(q, 0, 0)), grid.push_back(v_.P(q, 1, 0));
+          grid.push_back(v_.P(q, wy, 0)), grid.push_back(v_.P(q, wy, 1));
+          label = v_.P(q, 1 - wy, 0);
+          c_.Text(label.x, label.y + 40, t.label, font, 0, 1, 0);
+        } else if (k == 1) {
+          grid.push_back(v_.P(0, q, 0)), grid.push_back(v_.P(1, q, 0));
+          grid.push_back(v_.P(wx, q, 0)), grid.push_back(v_.P(wx, q, 1));
+          label = v_.P(1 - wx, q, 0);
+          c_.Text(label.x + 40, label.y + 40, t.label, font, 0, 0, 0);
+        } else {
+          grid.push_back(v_.P(wx, 0, q)), grid.push_back(v_.P(wx, 1, q));
+          grid.push_back(v_.P(0, wy, q)), grid.push_back(v_.P(1, wy, q));
+          label = v_.P(1 - wx, wy, q);
+          c_.Text(label.x - 60, label.y, t.label, font, 0, 2, 1);
+        }
+      }
+    }
+    c_.SetPen(PenStyle{RGB(200, 200, 200), 4, 1});
+    c_.Segments(grid.data(), grid.size());
+    FontStyle tf;
+    tf.size = kTitleSize;
+    for (int k = 0; k < 3; ++k) {
+      if (!axes[k]) continue;
+      std::string title = TextOf(*axes[k], 1024);
+      Object* tt = HandleOf(*axes[k], 1057);
+      if (title.empty() && tt) title = TextOf(*tt, 1280);
+      if (title.empty()) continue;
+      Pt p = k == 0 ? v_.P(0.5, 1 - wy, 0) : k == 1 ? v_.P(1 - wx, 0.5, 0) : v_.P(1 - wx, wy, 0.5);
+      double dy = k == 2 ? 0 : 260;
+      double dx = k == 2 ? -450 : k == 1 ? 350 : 0;
+      c_.Text(p.x + dx, p.y + dy, title, FontOf(tt, kTitleSize), k == 2 ? 90 : 0, 1, 1);
+    }
+  }
+
+  void Scatter(Object& plot, int index, const std::vector<double>& x, const std::vector<double>& y,
+               const std::vector<double>& z) {
+    size_t n = std::min({x.size(), y.size(), z.size()});
+    std::vector<Pt> pts(n);
+    for (size_t i = 0; i < n; ++i) {
+      double u = U(0, x[i]), v = U(1, y[i]), w = U(2, z[i]);
+      pts[i] = std::isfinite(u + v + w) ? v_.P(u, v, w) : Pt{kNaN, kNaN};
+    }
+    PenStyle line = LineOf(plot, index);
+    if (line.type) {
+      c_.SetPen(line);
+      Curve(c_, pts, 0);
+    }
+    std::vector<Pt> shown;
+    for (const Pt& p : pts)
+      if (std::isfinite(p.x)) shown.push_back(p);
+    Symbols(c_, SymbolOf(plot, index), shown);
+  }
+
+  // A surface over a grid of x and y, drawn from the back to the front so
+  // nearer cells hide what lies behind them.
+  void Mesh(Object& plot, const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<double>& zs,
+            bool matrix) {
+    std::vector<double> gx, gy;
+    std::vector<double> grid;  // z by (i, j): i along x
+    if (matrix) {
+      gx = xs, gy = ys;
+      grid.assign(gx.size() * gy.size(), kNaN);
+      for (size_t i = 0; i < gx.size(); ++i)
+        for (size_t j = 0; j < gy.size(); ++j) grid[i * gy.size() + j] = zs[i * gy.size() + j];
+    } else {
+      size_t n = std::min({xs.size(), ys.size(), zs.size()});
+      for (size_t i = 0; i < n; ++i)
+        if (std::isfinite(xs[i]) && std::isfinite(ys[i])) gx.push_back(xs[i]), gy.push_back(ys[i]);
+      auto uniq = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+      };
+      uniq(gx), uniq(gy);
+      if (gx.size() < 2 || gy.size() < 2 || gx.size() * gy.size() > 4 * n + 16) {
+        ctx_.Note("mesh values do not lie on a grid; drawn as points");
+        Scatter(plot, 0, xs, ys, zs);
+        return;
+      }
+      grid.assign(gx.size() * gy.size(), kNaN);
+      for (size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
+        size_t a = static_cast<size_t>(std::lower_bound(gx.begin(), gx.end(), xs[i]) - gx.begin());
+        size_t b = static_cast<size_t>(std::lower_bound(gy.begin(), gy.end(), ys[i]) - gy.begin());
+        grid[a * gy.size() + b] = zs[i];
+      }
+    }
+    size_t nx = gx.size(), ny = gy.size();
+    if (nx < 2 || ny < 2) {
+      ctx_.Note("a mesh needs at least two rows and two columns");
+      return;
+    }
+    std::vector<Pt> proj(nx * ny);
+    std::vector<double> wz(nx * ny);
+    for (size_t i = 0; i < nx; ++i)
+      for (size_t j = 0; j < ny; ++j) {
+        double w = U(2, grid[i * ny + j]);
+        wz[i * ny + j] = w;
+        proj[i * ny + j] = std::isfinite(w) ? v_.P(U(0, gx[i]), U(1, gy[j]), w) : Pt{kNaN, kNaN};
+      }
+    double d0, d1;
+    v_.P(U(0, gx.front()), 0.5, 0.5, &d0), v_.P(U(0, gx.back()), 0.5, 0.5, &d1);
+    bool iBack = d0 < d1;  // start at the far end
+    v_.P(0.5, U(1, gy.front()), 0.5, &d0), v_.P(0.5, U(1, gy.back()), 0.5, &d1);
+    bool jBack = d0 < d1;
+    PenStyle line = LineOf(plot, 0);
+    bool colorMap = IntOf(plot, 2056) != 0;
+    FillStyle fill = SolidOf(plot, 0);
+    if (!colorMap && (fill.pattern == 0 || NoColor(fill.color))) fill = FillStyle{0xFFFFFF, 1, 0};
+    if (!colorMap || IntOf(plot, 856)) c_.SetPen(line.type ? line : PenStyle{0, 5, 1});
+    else c_.SetPen(PenStyle{0, 0, 0});
+    c_.SetFill(fill);
+    for (size_t a = 0; a + 1 < nx; ++a) {
+      size_t i = iBack ? nx - 2 - a : a;
+      for (size_t b = 0; b + 1 < ny; ++b) {
+        size_t j = jBack ? ny - 2 - b : b;
+        Pt p[4] = {proj[i * ny + j], proj[(i + 1) * ny + j], proj[(i + 1) * ny + j + 1], proj[i * ny + j + 1]};
+        if (!std::isfinite(p[0].x + p[1].x + p[2].x + p[3].x)) continue;
+        if (colorMap) {
+          double t = (wz[i * ny + j] + wz[(i + 1) * ny + j] + wz[(i + 1) * ny + j + 1] + wz[i * ny + j + 1]) / 4;
+          c_.SetFill(FillStyle{ColorMap(t), 1, 0});
+        }
+        c_.Polygon(p, 4);
+      }
+      if ((a & 63) == 63 && ctx_.Step()) return;
+    }
+  }
+
+  void Bars(Object& plot, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z) {
+    size_t n = std::min({x.size(), y.size(), z.size()});
+    struct Bar {
+      double depth, u, v, w;
+    };
+    std::vector<Bar> bars;
+    double half = 0.35 / std::max(1.0, std::sqrt(static_cast<double>(n)));
+    double base = std::clamp(U(2, s_[2].type == 1 ? std::max(s_[2].lo, std::min(0.0, s_[2].hi)) : s_[2].lo), 0.0, 1.0);
+    for (size_t i = 0; i < n; ++i) {
+      double u = U(0, x[i]), v = U(1, y[i]), w = U(2, z[i]);
+      if (!std::isfinite(u + v + w)) continue;
+      double d;
+      v_.P(u, v, 0.5, &d);
+      bars.push_back({d, u, v, w});
+    }
+    std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.depth > b.depth; });
+    FillStyle fill = SolidOf(plot, 0);
+    if (fill.color == 0xFFFFFF) fill.color = RGB(80, 140, 220);
+    PenStyle line = LineOf(plot, 0);
+    if (!line.type) line = PenStyle{0, 5, 1};
+    c_.SetPen(line);
+    for (const Bar& b : bars) {
+      double u0 = b.u - half, u1 = b.u + half, v0 = b.v - half, v1 = b.v + half;
+      double w0 = std::min(base, b.w), w1 = std::max(base, b.w);
+      // Faces: the two sides facing the viewer and the top.
+      double dU0, dU1, dV0, dV1;
+      v_.P(u0, b.v, 0.5, &dU0), v_.P(u1, b.v, 0.5, &dU1), v_.P(b.u, v0, 0.5, &dV0), v_.P(b.u, v1, 0.5, &dV1);
+      double uf = dU0 < dU1 ? u0 : u1, vf = dV0 < dV1 ? v0 : v1;
+      Pt side1[4] = {v_.P(uf, v0, w0), v_.P(uf, v1, w0), v_.P(uf, v1, w1), v_.P(uf, v0, w1)};
+      Pt side2[4] = {v_.P(u0, vf, w0), v_.P(u1, vf, w0), v_.P(u1, vf, w1), v_.P(u0, vf, w1)};
+      Pt top[4] = {v_.P(u0, v0, w1), v_.P(u1, v0, w1), v_.P(u1, v1, w1), v_.P(u0, v1, w1)};
+      FillStyle shade = fill;
+      shade.color = Lighter(fill.color, 0.0);
+      c_.SetFill(shade);
+      c_.Polygon(side1, 4);
+      shade.color = Lighter(fill.color, 0.25);
+      c_.SetFill(shade);
+      c_.Polygon(side2, 4);
+      shade.color = Lighter(fill.color, 0.5);
+      c_.SetFill(shade);
+      c_.Polygon(top, 4);
+    }
+  }
+
+  Ctx& ctx_;
+  Canvas& c_;
+  Object& g_;
+  Frame f_;
+  View3D v_;
+  Scale s_[3];
+};
+
+// --- texts, legends, lines, solids ----------------------------------------------
+
+// Where a graph draws: its rectangle, or a five-inch square in the middle of
+// the paper when it has none.
+Frame GraphFrame(const Ctx& ctx, const Object& g) {
+  RECT r = RectOf(g);
+  if (r.left == r.right || r.top == r.bottom) r = RECT{-2500, 2500, 2500, -2500};
+  return FrameOf(ctx, r);
+}
+
+void DrawLegend(Ctx& ctx, Object& text, Object& graph) {
+  Canvas& c = ctx.c;
+  std::vector<PAGEHANDLE> plots = ChildrenOfKind(graph, PAGE_KIND_PLOT);
+  LONG first = IntOf(text, 1313), last = IntOf(text, 1314);
+  if (last < first || (first == 0 && last == 0)) first = 0, last = static_cast<LONG>(plots.size()) - 1;
+  FontStyle font = FontOf(&text, kLabelSize);
+  bool row = IntOf(text, 1336) == 1;
+  struct Entry {
+    Object* plot;
+    std::string label;
+  };
+  std::vector<Entry> entries;
+  for (LONG i = std::max<LONG>(0, first); i <= last && i < static_cast<LONG>(plots.size()); ++i) {
+    Object* p = Get(plots[static_cast<size_t>(i)]);
+    std::string label = TextOf(*p, 768);
+    if (label.empty()) label = "Plot " + std::to_string(i + 1);
+    entries.push_back({p, label});
+  }
+  if (entries.empty()) return;
+  double sample = 300, gap = 60, lineH = font.size * 1.4;
+  double w = 0;
+  for (const Entry& e : entries) {
+    double tw, th;
+    c.Measure(e.label, font, &tw, &th);
+    w = row ? w + sample + gap + tw + gap * 2 : std::max(w, sample + gap + tw);
+  }
+  double h = row ? lineH : lineH * entries.size();
+  RECT r = RectOf(text);
+  Frame gf = GraphFrame(ctx, graph);
+  double x0, y0;
+  if (r.left != r.right || r.top != r.bottom) x0 = ctx.X(r.left), y0 = ctx.Y(r.top);
+  else x0 = gf.x1 - w - 150, y0 = gf.y0 + 100;
+  if (IntOf(text, 1315)) {
+    c.SetPen(PenStyle{0, 7, 1});
+    c.SetFill(FillStyle{0xFFFFFF, 1, 0});
+    c.Rect(x0 - 60, y0 - 40, x0 + w + 60, y0 + h + 40);
+  }
+  double x = x0, y = y0;
+  for (const Entry& e : entries) {
+    Object& p = *e.plot;
+    double my = y + lineH / 2;
+    LONG type = IntOf(p, 769);
+    LONG gtype = IntOf(graph, 513);
+    if (IsBar(type) || gtype == 3 || type == 4) {
+      c.SetPen(PenStyle{0, 7, 1});
+      c.SetFill(SolidOf(p, 0));
+      c.Rect(x + sample * 0.25, my - lineH * 0.3, x + sample * 0.75, my + lineH * 0.3);
+    } else {
+      PenStyle line = LineOf(p, 0);
+      if (line.type) {
+        c.SetPen(line);
+        Pt seg[2] = {{x, my}, {x + sample, my}};
+        c.Polyline(seg, 2);
+      }
+      SymbolLook s = SymbolOf(p, 0);
+      s.radius = std::min(s.radius, lineH * 0.4);
+      Symbols(c, s, {Pt{x + sample / 2, my}});
+    }
+    c.Text(x + sample + gap, my, e.label, font, 0, 0, 1);
+    if (row) {
+      double tw, th;
+      c.Measure(e.label, font, &tw, &th);
+      x += sample + gap + tw + gap * 2;
+    } else {
+      y += lineH;
+    }
+  }
+}
+
+// The graph a text's position in graph units refers to.
+bool GraphPoint(const Ctx& ctx, Object& graph, double gx, double gy, Pt* out) {
+  Frame f = GraphFrame(ctx, graph);
+  Object* ax = nullptr;
+  Object* ay = nullptr;
+  for (PAGEHANDLE h : ChildrenOfKind(graph, PAGE_KIND_AXIS)) {
+    Object* a = Get(h);
+    if (IntOf(*a, 1026) == 1 && !ax) ax = a;
+    if (IntOf(*a, 1026) == 2 && !ay) ay = a;
+  }
+  if (!ax || !ay) return false;
+  // Fixed ranges only: automatic ones are known while the graph draws.
+  Scale sx = MakeScale(ax, DoubleOf(*ax, 1030), DoubleOf(*ax, 1031));
+  Scale sy = MakeScale(ay, DoubleOf(*ay, 1030), DoubleOf(*ay, 1031));
+  *out = Pt{f.x0 + sx.Frac(gx) * f.W(), f.y1 - sy.Frac(gy) * f.H()};
+  return std::isfinite(out->x) && std::isfinite(out->y);
+}
+
+void DrawText(Ctx& ctx, Object& t) {
+  if (Object* graph = HandleOf(t, 1312); graph && graph->kind == PAGE_KIND_GRAPH) {
+    DrawLegend(ctx, t, *graph);
+    return;
+  }
+  std::string text = TextOf(t, 1280);
+  if (text.empty()) return;
+  FontStyle font = FontOf(&t, kTitleSize);
+  double degrees = IntOf(t, 1293) / 10.0;
+  LONG align = std::clamp<LONG>(IntOf(t, 1284), 0, 2);
+  Pt at{0, 0};
+  RECT r = RectOf(t);
+  bool placed = false;
+  if (IntOf(t, 1285) & 0x2000) {
+    Object* parent = Get(t.parent);
+    if (parent && parent->kind == PAGE_KIND_GRAPH)
+      placed = GraphPoint(ctx, *parent, DoubleOf(t, 1300), DoubleOf(t, 1301), &at);
+  }
+  if (!placed) at = Pt{ctx.X(align == 0 ? r.left : align == 1 ? (r.left + r.right) / 2.0 : r.right), ctx.Y(r.top)};
+  if (const Value* off = FindValue(t, 1299)) at.x += off->r.left, at.y -= off->r.top;
+  // Lines of the text one under the other.
+  size_t start = 0;
+  double lineH = font.size * 1.2;
+  for (int line = 0; start <= text.size(); ++line) {
+    size_t end = text.find('\n', start);
+    std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    double a = degrees * M_PI / 180;
+    ctx.c.Text(at.x + line * lineH * std::sin(a), at.y + line * lineH * std::cos(a), part, font, degrees,
+               static_cast<int>(align), 0);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+void DrawLine(Ctx& ctx, Object& l) {
+  const Value* s = FindValue(l, 1547);
+  const Value* e = FindValue(l, 1548);
+  if (!s || !e) return;
+  PenStyle pen{static_cast<COLORREF>(IntOf(l, 1542)), static_cast<double>(std::clamp<LONG>(IntOf(l, 1537), 0, 1000)),
+               IntOf(l, 1538)};
+  Pt p[2] = {{ctx.X(s->r.left), ctx.Y(s->r.top)}, {ctx.X(e->r.left), ctx.Y(e->r.top)}};
+  ctx.c.SetPen(pen);
+  ctx.c.Polyline(p, 2);
+  if (IntOf(l, 1544) == 2) {
+    double dx = p[1].x - p[0].x, dy = p[1].y - p[0].y, len = std::hypot(dx, dy);
+    if (len > 0) {
+      double ux = dx / len, uy = dy / len, size = std::max(80.0, pen.width * 6);
+      Pt head[3] = {p[1], {p[1].x - ux * size - uy * size * 0.4, p[1].y - uy * size + ux * size * 0.4},
+                    {p[1].x - ux * size + uy * size * 0.4, p[1].y - uy * size - ux * size * 0.4}};
+      ctx.c.SetFill(FillStyle{pen.color, 1, 0});
+      ctx.c.SetPen(PenStyle{pen.color, 5, 1});
+      ctx.c.Polygon(head, 3);
+    }
+  }
+}
+
+void DrawSolid(Ctx& ctx, Object& s, bool ellipse) {
+  RECT r = RectOf(s);
+  if (r.left == r.right || r.top == r.bottom) return;
+  Frame f = FrameOf(ctx, r);
+  ctx.c.SetFill(SolidOf(s, 0));
+  ctx.c.SetPen(PenStyle{static_cast<COLORREF>(IntOf(s, 4)), 10, 1});
+  if (ellipse) ctx.c.Ellipse((f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2, f.W() / 2, f.H() / 2);
+  else ctx.c.Rect(f.x0, f.y0, f.x1, f.y1);
+}
+
+void DrawObject(Ctx& ctx, Object& o, bool inShape);
+
+void DrawGraph(Ctx& ctx, Object& g) {
+  if (!IntOf(g, 589)) return;
+  Frame f = GraphFrame(ctx, g);
+  COLORREF bg = static_cast<COLORREF>(IntOf(g, 528));
+  if (!NoColor(bg)) {
+    ctx.c.SetPen(PenStyle{0, 0, 0});
+    ctx.c.SetFill(FillStyle{bg, 1, 0});
+    ctx.c.Rect(f.x0, f.y0, f.x1, f.y1);
+  }
+  switch (IntOf(g, 513)) {
+    case 3: DrawPie(ctx, g, f); break;
+    case 5: DrawPolar(ctx, g, f); break;
+    case 6: DrawTernary(ctx, g, f); break;
+    case 2:
+    case 4: Graph3D(ctx, g, f).Draw(); break;
+    default: {
+      // Plots of the 3-D families on a graph of another type still draw in 3-D.
+      bool threeD = false;
+      for (PAGEHANDLE h : ChildrenOfKind(g, PAGE_KIND_PLOT)) {
+        LONG t = IntOf(*Get(h), 769);
+        threeD = threeD || t == 5 || t == 6 || t == 8 || t == 11;
+      }
+      if (threeD) Graph3D(ctx, g, f).Draw();
+      else Graph2D(ctx, g, f).Draw();
+    }
+  }
+  if (Object* title = HandleOf(g, 594); title && title->kind == PAGE_KIND_TEXT) {
+    std::string text = TextOf(*title, 1280);
+    if (!text.empty()) ctx.c.Text((f.x0 + f.x1) / 2, f.y0 - 120, text, FontOf(title, kTitleSize), 0, 1, 2);
+  }
+  // Texts and legends that belong to the graph.
+  for (PAGEHANDLE h : g.children)
+    if (Object* k = Get(h); k && k->kind == PAGE_KIND_TEXT && h != static_cast<PAGEHANDLE>(IntOf(g, 594)))
+      DrawText(ctx, *k);
+}
+
+void DrawObject(Ctx& ctx, Object& o, bool inShape) {
+  if (ctx.abandoned) return;
+  switch (o.kind) {
+    case PAGE_KIND_GRAPH: DrawGraph(ctx, o); break;
+    case PAGE_KIND_TEXT: DrawText(ctx, o); break;
+    case PAGE_KIND_LINE: DrawLine(ctx, o); break;
+    case PAGE_KIND_SOLID: DrawSolid(ctx, o, inShape); break;
+    case PAGE_KIND_GROUP:
+      if (IntOf(o, 3073) & 4) break;
+      for (PAGEHANDLE h : std::vector<PAGEHANDLE>(o.children))
+        if (Object* k = Get(h)) DrawObject(ctx, *k, false);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+RECT PaperRect(const Object& page) {
+  RECT r = RectOf(page);
+  if (r.left == r.right || r.top == r.bottom) {
+    LONG w = std::max<LONG>(1, IntOf(page, 257)), h = std::max<LONG>(1, IntOf(page, 258));
+    r = RECT{-w / 2, h / 2, w - w / 2, -(h - h / 2)};
+  }
+  return RECT{std::min(r.left, r.right), std::max(r.top, r.bottom), std::max(r.left, r.right), std::min(r.top, r.bottom)};
+}
+
+LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req, std::vector<std::string>* notes) {
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE) return PAGE_E_BADARG;
+  Ctx ctx{canvas};
+  ctx.paper = PaperRect(*p);
+  ctx.notes = notes;
+  ctx.page = page;
+  ctx.notify = req.notify;
+  ctx.selectedOnly = req.selectedOnly;
+  if (req.paper) {
+    COLORREF color = static_cast<COLORREF>(IntOf(*p, 4));
+    canvas.SetPen(PenStyle{0, 0, 0});
+    canvas.SetFill(FillStyle{NoColor(color) || color == 0 ? 0xFFFFFF : color, 1, 0});
+    canvas.Rect(0, 0, ctx.paper.right - ctx.paper.left, ctx.paper.top - ctx.paper.bottom);
+  }
+  if (req.notify) Notify(page, PAGE_NOTIFY_REDRAW_BEGIN, 0, 0, nullptr);
+  // A snapshot: a notification may change the page while it draws.
+  for (PAGEHANDLE h : std::vector<PAGEHANDLE>(p->children)) {
+    Object* o = Get(h);
+    if (!o || (req.selectedOnly && !o->selected)) continue;
+    DrawObject(ctx, *o, false);
+    if (ctx.Step()) break;
+  }
+  if (req.notify) Notify(page, PAGE_NOTIFY_REDRAW_END, 0, ctx.abandoned ? 1 : 0, nullptr);
+  return ctx.abandoned ? PAGE_E_BADARG : PAGE_OK;
+}
+
+}  // namespace pageengine

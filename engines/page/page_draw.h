@@ -1,0 +1,65 @@
+// Drawing pages: into a device context (ordinal 154, the page window's
+// painting, printing and recorded drawings) or a cairo context (pictures,
+// PDF and PostScript, thumbnails), hit testing, and the notes a drawing
+// leaves about what it could not draw.
+//
+// Page coordinates are thousandths of an inch, y up, with the paper the
+// page's rectangle (attribute 11, centred on the origin for a new page).
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "engines/page/page.h"
+#include "platform/core/wingdi.h"
+
+// Ordinal 154: draws the page (document's page when page is 0) into dc.
+// With an isotropic or anisotropic mapping the paper fills the viewport
+// extent from the viewport origin; otherwise it is drawn at the context's
+// resolution from its origin. The attribute context and the four trailing
+// values are not used. Returns the status.
+LONG PageDrawToDC(PAGEHANDLE document, PAGEHANDLE page, HWND window, HDC dc, HDC attributeDc, LONG reserved1,
+                  LONG reserved2, LONG reserved3, LONG reserved4);
+
+// Draws the page into a cairo context: the paper's top-left corner at the
+// context's origin, pixelsPerInch device units to the inch. With
+// selectedOnly, only the selected objects (and no paper).
+LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool selectedOnly = false);
+
+// The paper's size in thousandths of an inch.
+LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height);
+
+// A recorded drawing of the page (or of its selected objects) whose frame is
+// the paper in hundredths of a millimetre; null for no page.
+HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frame);
+
+// The topmost object under a point of the page (thousandths of an inch, page
+// coordinates): a text, line, box or graph on the page, a plot of a graph
+// when the point is on one of its drawn values; 0 for none.
+PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y);
+
+// What the last drawing of the page could not draw, one note each (a log
+// axis over values at or below zero, an empty plot, ...).
+std::vector<std::string> PageGetDrawNotes(PAGEHANDLE page);
+
+// The METAFILEPICT of message 0x1528 (the handle widened to a pointer).
+struct PageMetafilePict {
+  LONG mm;    // MM_ANISOTROPIC
+  LONG xExt;  // hundredths of a millimetre
+  LONG yExt;
+  HENHMETAFILE hMF;
+};
+
+namespace pageengine {
+class Canvas;
+struct Object;
+struct PageDrawRequest {
+  bool paper = true;         // fill the paper first
+  bool notify = false;       // send the redraw notifications
+  bool selectedOnly = false;
+};
+RECT PaperRect(const Object& page);
+LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& request, std::vector<std::string>* notes);
+}  // namespace pageengine

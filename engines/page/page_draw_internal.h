@@ -1,0 +1,61 @@
+// The page drawing's shared pieces: reading attributes for drawing, axis
+// scales and ticks, plotted values.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engines/page/page_canvas.h"
+#include "engines/page/page_internal.h"
+
+namespace pageengine {
+
+// Attribute reads for drawing: the stored value or the attribute's default.
+LONG IntOf(const Object& o, LONG id, int sub = 0);
+double DoubleOf(const Object& o, LONG id, int sub = 0);
+std::string TextOf(const Object& o, LONG id, int sub = 0);
+RECT RectOf(const Object& o);
+Object* HandleOf(const Object& o, LONG id, int sub = 0);
+
+// An axis's mapping from values to a 0..1 fraction of its length.
+struct Scale {
+  int type = 1;  // the axis scale types (1025)
+  double lo = 0, hi = 1;  // the range, in values
+  double llo = 0, lhi = 1;  // the range in the linear measure
+  bool ok = true;
+  std::string note;  // why the axis fell back to a usable range
+  double Linear(double v) const;    // NaN when the value has no place on the scale
+  double Unlinear(double l) const;
+  double Frac(double v) const {
+    double l = Linear(v);
+    return (l - llo) / (lhi - llo);
+  }
+};
+
+struct Tick {
+  double value;
+  bool major;
+  std::string label;
+};
+
+// The range of an axis: its own ends, or the data's ends made nice when the
+// axis takes its range from the data (1027 bits 0xF00000). Values that the
+// scale cannot show are left out; a range of no width is widened.
+Scale MakeScale(const Object* axis, double dataMin, double dataMax);
+std::vector<Tick> MakeTicks(const Object* axis, const Scale& s);
+std::string FormatTick(double v, double step, int format);
+
+// The values of one dimension of a tuple, row by row (missing and text
+// cells as NaN), so dimensions stay paired.
+std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dimension, int offset = 0);
+// Number of adjacent columns of a dimension.
+int TupleColumnCount(const Object& tuple, int dimension);
+
+// Julian day number (with fraction) to civil date and time.
+void SerialToCivil(double serial, long long* year, int* month, int* day, int* hour, int* minute, int* second);
+
+// The text parts of an object: font and colour.
+FontStyle FontOf(const Object* text, double defaultSize);
+
+}  // namespace pageengine

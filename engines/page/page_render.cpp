@@ -1,0 +1,169 @@
+// The ways into the page drawing: device contexts, cairo, recordings, and
+// hit testing.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engines/page/page_draw.h"
+#include "engines/page/page_draw_internal.h"
+
+namespace pageengine {
+namespace {
+
+std::map<PAGEHANDLE, std::vector<std::string>>& Notes() {
+  static auto* notes = new std::map<PAGEHANDLE, std::vector<std::string>>;
+  return *notes;
+}
+
+LONG DrawInto(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req) {
+  std::vector<std::string> notes;
+  LONG st = DrawPage(page, canvas, req, &notes);
+  if (Get(page)) Notes()[page] = std::move(notes);
+  return st;
+}
+
+double DistanceToSegment(double px, double py, double x0, double y0, double x1, double y1) {
+  double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? std::clamp(((px - x0) * dx + (py - y0) * dy) / len2, 0.0, 1.0) : 0;
+  return std::hypot(px - (x0 + t * dx), py - (y0 + t * dy));
+}
+
+bool InRect(const RECT& r, LONG x, LONG y) {
+  return r.left != r.right && x >= std::min(r.left, r.right) && x <= std::max(r.left, r.right) &&
+         y >= std::min(r.top, r.bottom) && y <= std::max(r.top, r.bottom);
+}
+
+// A plot of a 2-D graph with fixed axes whose drawn point lies near (x, y).
+PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
+  RECT r = RectOf(graph);
+  if (r.left == r.right) return 0;
+  Object* axes[2] = {nullptr, nullptr};
+  for (PAGEHANDLE h : graph.children)
+    if (Object* a = Get(h); a && a->kind == PAGE_KIND_AXIS) {
+      int d = IntOf(*a, 1026);
+      if ((d == 1 || d == 2) && !axes[d - 1]) axes[d - 1] = a;
+    }
+  if (!axes[0] || !axes[1] || (IntOf(*axes[0], 1027) & 0xF00000) || (IntOf(*axes[1], 1027) & 0xF00000)) return 0;
+  Scale sx = MakeScale(axes[0], DoubleOf(*axes[0], 1030), DoubleOf(*axes[0], 1031));
+  Scale sy = MakeScale(axes[1], DoubleOf(*axes[1], 1030), DoubleOf(*axes[1], 1031));
+  double x0 = std::min(r.left, r.right), x1 = std::max(r.left, r.right);
+  double y0 = std::min(r.top, r.bottom), y1 = std::max(r.top, r.bottom);
+  for (PAGEHANDLE ph : graph.children) {
+    Object* plot = Get(ph);
+    if (!plot || plot->kind != PAGE_KIND_PLOT) continue;
+    double reach = std::max(30.0, IntOf(*plot, 1801) * IntOf(*plot, 804) / 200.0);
+    for (PAGEHANDLE th : plot->children) {
+      Object* t = Get(th);
+      if (!t || t->kind != PAGE_KIND_TUPLE) continue;
+      std::vector<double> xs = TupleColumn(*plot, *t, 1), ys = TupleColumn(*plot, *t, 2);
+      for (size_t i = 0; i < std::min(xs.size(), ys.size()); ++i) {
+        double px = x0 + sx.Frac(xs[i]) * (x1 - x0), py = y0 + sy.Frac(ys[i]) * (y1 - y0);
+        if (std::hypot(px - x, py - y) <= reach) return ph;
+      }
+    }
+  }
+  return 0;
+}
+
+PAGEHANDLE HitObject(Object& o, LONG x, LONG y) {
+  switch (o.kind) {
+    case PAGE_KIND_GRAPH:
+      if (!IntOf(o, 589)) return 0;
+      if (PAGEHANDLE plot = PlotAt(o, x, y)) return plot;
+      return InRect(RectOf(o), x, y) ? o.handle : 0;
+    case PAGE_KIND_LINE: {
+      const Value* s = FindValue(o, 1547);
+      const Value* e = FindValue(o, 1548);
+      if (!s || !e) return 0;
+      double reach = std::max(40.0, IntOf(o, 1537) / 2.0 + 20);
+      return DistanceToSegment(x, y, s->r.left, s->r.top, e->r.left, e->r.top) <= reach ? o.handle : 0;
+    }
+    case PAGE_KIND_GROUP:
+      for (auto it = o.children.rbegin(); it != o.children.rend(); ++it)
+        if (Object* k = Get(*it); k && HitObject(*k, x, y)) return o.handle;
+      return 0;
+    default:
+      return InRect(RectOf(o), x, y) ? o.handle : 0;
+  }
+}
+
+}  // namespace
+}  // namespace pageengine
+
+using namespace pageengine;
+
+LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height) {
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE || !width || !height) return PAGE_E_BADARG;
+  RECT r = PaperRect(*p);
+  *width = r.right - r.left;
+  *height = r.top - r.bottom;
+  return PAGE_OK;
+}
+
+LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool selectedOnly) {
+  if (!Get(page) || !cr || !(pixelsPerInch > 0) || !std::isfinite(pixelsPerInch)) return PAGE_E_BADARG;
+  std::unique_ptr<Canvas> canvas = NewCairoCanvas(cr, pixelsPerInch / 1000.0, 0, 0);
+  PageDrawRequest req;
+  req.paper = !selectedOnly;
+  req.selectedOnly = selectedOnly;
+  return DrawInto(page, *canvas, req);
+}
+
+LONG PageDrawToDC(PAGEHANDLE document, PAGEHANDLE page, HWND, HDC dc, HDC, LONG, LONG, LONG, LONG) {
+  if (!page && document) page = PageGetDocumentPage(document);
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE || !dc) return PAGE_E_BADARG;
+  RECT paper = PaperRect(*p);
+  double unitsPerInch;
+  POINT org{};
+  GetViewportOrgEx(dc, &org);
+  int mode = GetMapMode(dc);
+  if (mode == MM_ANISOTROPIC || mode == MM_ISOTROPIC) {
+    SIZE ext{};
+    GetViewportExtEx(dc, &ext);
+    unitsPerInch = std::abs(ext.cx) * 1000.0 / std::max<LONG>(1, paper.right - paper.left);
+  } else {
+    unitsPerInch = GetDeviceCaps(dc, LOGPIXELSX);
+  }
+  if (!(unitsPerInch > 0)) return PAGE_E_BADARG;
+  std::unique_ptr<Canvas> canvas = NewDcCanvas(dc, unitsPerInch, org.x, org.y);
+  PageDrawRequest req;
+  req.notify = true;
+  return DrawInto(page, *canvas, req);
+}
+
+HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frameOut) {
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE) return nullptr;
+  RECT paper = PaperRect(*p);
+  // The frame in hundredths of a millimetre.
+  RECT frame{0, 0, static_cast<LONG>(std::lround((paper.right - paper.left) * 2.54)),
+             static_cast<LONG>(std::lround((paper.top - paper.bottom) * 2.54))};
+  HDC dc = CreateEnhMetaFileA(nullptr, nullptr, &frame, "Vennora page");
+  if (!dc) return nullptr;
+  {
+    std::unique_ptr<Canvas> canvas = NewDcCanvas(dc, GetDeviceCaps(dc, LOGPIXELSX), 0, 0);
+    PageDrawRequest req;
+    req.selectedOnly = selectedOnly != FALSE;
+    req.paper = !req.selectedOnly;
+    DrawInto(page, *canvas, req);
+  }
+  HENHMETAFILE mf = CloseEnhMetaFile(dc);
+  if (mf && frameOut) *frameOut = frame;
+  return mf;
+}
+
+PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y) {
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE) return 0;
+  for (auto it = p->children.rbegin(); it != p->children.rend(); ++it)
+    if (Object* o = Get(*it))
+      if (PAGEHANDLE h = HitObject(*o, x, y)) return h;
+  return 0;
+}
+
+std::vector<std::string> PageGetDrawNotes(PAGEHANDLE page) {
+  auto it = Notes().find(page);
+  return it == Notes().end() ? std::vector<std::string>() : it->second;
+}

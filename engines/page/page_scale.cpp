@@ -1,0 +1,372 @@
+// Axis scales and ticks, plotted values and attribute reads for drawing.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "engines/grid/grid.h"
+#include "engines/page/page_draw_internal.h"
+
+namespace pageengine {
+
+namespace {
+DWORD Key(LONG id, int sub) { return static_cast<DWORD>(id) | (static_cast<DWORD>(sub & 0xFF) << 16); }
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+}  // namespace
+
+LONG IntOf(const Object& o, LONG id, int sub) {
+  if (const Value* v = FindValue(o, Key(id, sub))) return v->i;
+  const AttrInfo* a = FindAttr(id);
+  return a ? static_cast<LONG>(a->def) : 0;
+}
+
+double DoubleOf(const Object& o, LONG id, int sub) {
+  if (const Value* v = FindValue(o, Key(id, sub))) return v->d;
+  const AttrInfo* a = FindAttr(id);
+  return a ? a->def : 0;
+}
+
+std::string TextOf(const Object& o, LONG id, int sub) {
+  const Value* v = FindValue(o, Key(id, sub));
+  return v ? v->s : std::string();
+}
+
+RECT RectOf(const Object& o) {
+  const Value* v = FindValue(o, 11);
+  return v ? v->r : RECT{};
+}
+
+Object* HandleOf(const Object& o, LONG id, int sub) { return Get(static_cast<PAGEHANDLE>(IntOf(o, id, sub))); }
+
+// --- scales -----------------------------------------------------------------
+
+namespace {
+
+// The inverse of the standard normal distribution (Acklam's rational
+// approximation, refined by one Newton step).
+double NormalQuantile(double p) {
+  if (!(p > 0 && p < 1)) return kNaN;
+  static const double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+                             1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
+  static const double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                             6.680131188771972e+01,  -1.328068155288572e+01};
+  static const double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                             -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
+  static const double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                             3.754408661907416e+00};
+  double q, x;
+  if (p < 0.02425) {
+    q = std::sqrt(-2 * std::log(p));
+    x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+        ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+  } else if (p > 1 - 0.02425) {
+    q = std::sqrt(-2 * std::log(1 - p));
+    x = -(((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+        ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1);
+  } else {
+    q = p - 0.5;
+    double r = q * q;
+    x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
+        (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+  }
+  double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - p;
+  double u = e * std::sqrt(2 * M_PI) * std::exp(x * x / 2);
+  return x - u / (1 + x * u / 2);
+}
+
+double NormalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+
+bool IsLog(int t) { return t == 2 || t == 3; }
+bool IsProb(int t) { return t == 4 || t == 5 || t == 6; }
+
+// The nice step of about `ticks` steps over a span.
+double NiceStep(double span, int ticks) {
+  if (!(span > 0) || !std::isfinite(span)) return 1;
+  double raw = span / ticks;
+  double mag = std::pow(10.0, std::floor(std::log10(raw)));
+  if (!(mag > 0) || !std::isfinite(mag)) return raw;
+  double f = raw / mag;
+  double nice = f < 1.5 ? 1 : f < 3 ? 2 : f < 7 ? 5 : 10;
+  return nice * mag;
+}
+
+}  // namespace
+
+double Scale::Linear(double v) const {
+  if (!std::isfinite(v)) return kNaN;
+  switch (type) {
+    case 2: return v > 0 ? std::log10(v) : kNaN;
+    case 3: return v > 0 ? std::log(v) : kNaN;
+    case 4: return NormalQuantile(v / 100.0);  // percent
+    case 5: return NormalQuantile(v);          // fraction
+    case 6: return v > 0 && v < 1 ? std::log(v / (1 - v)) : kNaN;
+    default: return v;
+  }
+}
+
+double Scale::Unlinear(double l) const {
+  switch (type) {
+    case 2: return std::pow(10.0, l);
+    case 3: return std::exp(l);
+    case 4: return NormalCdf(l) * 100.0;
+    case 5: return NormalCdf(l);
+    case 6: return 1 / (1 + std::exp(-l));
+    default: return l;
+  }
+}
+
+Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
+  Scale s;
+  s.type = axis ? IntOf(*axis, 1025) : 1;
+  if (s.type < 1 || s.type > 9) s.type = 1;
+  bool autoRange = !axis || (IntOf(*axis, 1027) & 0xF00000) != 0;
+  double lo = autoRange ? dataMin : DoubleOf(*axis, 1030);
+  double hi = autoRange ? dataMax : DoubleOf(*axis, 1031);
+  bool reversed = !autoRange && lo > hi;
+  if (reversed) std::swap(lo, hi);
+  double llo = s.Linear(lo), lhi = s.Linear(hi);
+  if (!std::isfinite(llo) || !std::isfinite(lhi)) {
+    // Ends the scale cannot show: a log scale over values at or below zero,
+    // ends that are no numbers.
+    s.note = "axis range not valid for its scale; a default range is used";
+    if (IsLog(s.type)) lo = 1, hi = 10;
+    else if (s.type == 4) lo = 1, hi = 99;
+    else if (IsProb(s.type)) lo = 0.01, hi = 0.99;
+    else lo = 0, hi = 1;
+    llo = s.Linear(lo), lhi = s.Linear(hi);
+    s.ok = false;
+  }
+  if (!(lhi - llo > 0) || !std::isfinite(lhi - llo)) {
+    if (std::isfinite(lhi - llo) && lhi == llo) {
+      // A range of no width: one unit either side (a decade on log scales).
+      double w = std::fabs(llo) > 0 ? std::fabs(llo) * 0.1 : 1;
+      if (IsLog(s.type) || IsProb(s.type)) w = 1;
+      llo -= w, lhi += w;
+    } else {
+      // Wider than doubles can hold: halve the ends.
+      llo /= 2, lhi /= 2;
+      if (!std::isfinite(lhi - llo)) llo = -1, lhi = 1;
+    }
+  }
+  if (autoRange && (s.type == 1 || s.type == 9 || IsLog(s.type))) {
+    // Nice ends: whole steps for linear scales, whole decades for logs.
+    if (IsLog(s.type)) {
+      double f = s.type == 2 ? 1 : std::log(10.0);
+      llo = std::floor(llo / f) * f;
+      lhi = std::ceil(lhi / f) * f;
+      if (lhi == llo) lhi = llo + f;
+    } else {
+      double step = NiceStep(lhi - llo, 5);
+      double a = std::floor(llo / step) * step, b = std::ceil(lhi / step) * step;
+      if (std::isfinite(a) && std::isfinite(b) && b > a) llo = a, lhi = b;
+    }
+  } else if (autoRange && (s.type == 7 || s.type == 8)) {
+    double a = llo, b = lhi;
+    if (PageGetDateAxisRange(&a, &b) == PAGE_OK && b > a) llo = a, lhi = b;
+  }
+  s.llo = reversed ? lhi : llo;
+  s.lhi = reversed ? llo : lhi;
+  s.lo = s.Unlinear(s.llo);
+  s.hi = s.Unlinear(s.lhi);
+  return s;
+}
+
+std::string FormatTick(double v, double step, int format) {
+  char buf[64];
+  if (std::fabs(v) < std::fabs(step) * 1e-9) v = 0;
+  double a = std::fabs(v);
+  if (format == 2 || (format == 0 && a != 0 && (a >= 1e6 || a < 1e-4))) {
+    std::snprintf(buf, sizeof buf, "%.3g", v);
+    return buf;
+  }
+  if (format == 3 && a != 0) {
+    int e = static_cast<int>(std::floor(std::log10(a) / 3)) * 3;
+    std::snprintf(buf, sizeof buf, "%gE%d", v / std::pow(10.0, e), e);
+    return buf;
+  }
+  int decimals = 0;
+  double st = std::fabs(step);
+  if (st > 0 && st < 1) decimals = std::min(12, static_cast<int>(std::ceil(-std::log10(st) - 1e-9)));
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+void SerialToCivil(double serial, long long* year, int* month, int* day, int* hour, int* minute, int* second) {
+  if (!std::isfinite(serial) || std::fabs(serial) > 1e12) serial = 0;  // beyond any calendar
+  double whole = std::floor(serial + 0.5);  // Julian days start at noon
+  double frac = serial + 0.5 - whole;
+  // Days from 1970-01-01, then the civil date (proleptic Gregorian, floor
+  // divisions so years before the era come out right).
+  long long z = static_cast<long long>(whole) - 2440588 + 719468;
+  long long era = (z >= 0 ? z : z - 146096) / 146097;
+  long long doe = z - era * 146097;
+  long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  long long mp = (5 * doy + 2) / 153;
+  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
+  long long secs = static_cast<long long>(std::llround(frac * 86400.0));
+  if (secs >= 86400) secs = 86399;
+  *hour = static_cast<int>(secs / 3600);
+  *minute = static_cast<int>(secs / 60 % 60);
+  *second = static_cast<int>(secs % 60);
+}
+
+namespace {
+
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// A date picture: yyyy, yy, MMM, MM, M, dd, d, HH, mm, ss; other characters
+// are copied.
+std::string FormatDate(double serial, const std::string& picture) {
+  long long y;
+  int mo, d, h, mi, s;
+  SerialToCivil(serial, &y, &mo, &d, &h, &mi, &s);
+  std::string out;
+  char buf[32];
+  for (size_t i = 0; i < picture.size();) {
+    auto is = [&](const char* t) { return picture.compare(i, std::strlen(t), t) == 0; };
+    if (is("yyyy")) std::snprintf(buf, sizeof buf, "%lld", y), out += buf, i += 4;
+    else if (is("yy")) std::snprintf(buf, sizeof buf, "%02lld", ((y % 100) + 100) % 100), out += buf, i += 2;
+    else if (is("MMM")) out += kMonths[(mo + 11) % 12], i += 3;
+    else if (is("MM")) std::snprintf(buf, sizeof buf, "%02d", mo), out += buf, i += 2;
+    else if (is("M")) std::snprintf(buf, sizeof buf, "%d", mo), out += buf, i += 1;
+    else if (is("dd")) std::snprintf(buf, sizeof buf, "%02d", d), out += buf, i += 2;
+    else if (is("d")) std::snprintf(buf, sizeof buf, "%d", d), out += buf, i += 1;
+    else if (is("HH")) std::snprintf(buf, sizeof buf, "%02d", h), out += buf, i += 2;
+    else if (is("mm")) std::snprintf(buf, sizeof buf, "%02d", mi), out += buf, i += 2;
+    else if (is("ss")) std::snprintf(buf, sizeof buf, "%02d", s), out += buf, i += 2;
+    else out += picture[i++];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
+  std::vector<Tick> ticks;
+  double llo = std::min(s.llo, s.lhi), lhi = std::max(s.llo, s.lhi);
+  int format = axis ? IntOf(*axis, 1041) : 0;
+  constexpr size_t kMaxTicks = 400;
+  if (IsLog(s.type)) {
+    double f = s.type == 2 ? 1 : std::log(10.0);  // decades in the linear measure
+    double first = std::floor(llo / f), last = std::ceil(lhi / f);
+    double every = std::max(1.0, std::ceil((last - first) / 12));
+    for (double k = first; k <= last && ticks.size() < kMaxTicks; k += every) {
+      double v = std::pow(10.0, k);
+      double l = s.Linear(v);
+      if (l >= llo - 1e-9 && l <= lhi + 1e-9) {
+        char buf[32];
+        if (k >= -3 && k <= 5) std::snprintf(buf, sizeof buf, "%g", v);
+        else std::snprintf(buf, sizeof buf, "1E%d", static_cast<int>(k));
+        ticks.push_back({v, true, buf});
+      }
+      if (every == 1)
+        for (int m = 2; m <= 9; ++m) {
+          double mv = v * m, ml = s.Linear(mv);
+          if (ml >= llo && ml <= lhi) ticks.push_back({mv, false, ""});
+        }
+    }
+    return ticks;
+  }
+  if (IsProb(s.type)) {
+    static const double kPercents[] = {0.01, 0.1, 1, 5, 10, 20, 30, 50, 70, 80, 90, 95, 99, 99.9, 99.99};
+    for (double p : kPercents) {
+      double v = s.type == 4 ? p : p / 100;
+      double l = s.Linear(v);
+      if (l >= llo && l <= lhi) ticks.push_back({v, true, FormatTick(v, s.type == 4 ? 0.01 : 0.0001, 0)});
+    }
+    return ticks;
+  }
+  double span = lhi - llo;
+  double step = 0;
+  bool date = s.type == 7 || s.type == 8;
+  if (date) {
+    step = PageGetDateTickInterval(llo, lhi);
+  } else {
+    bool autoRange = !axis || (IntOf(*axis, 1027) & 0xF00000) != 0;
+    double given = axis ? DoubleOf(*axis, 1033) : 0;
+    step = !autoRange && given > 0 && span / given <= 100 ? given : NiceStep(span, 5);
+    if (s.type == 9) step = std::max(1.0, std::round(step));
+  }
+  if (!(step > 0) || !std::isfinite(step) || span / step > 1000) step = NiceStep(span, 5);
+  std::string picture;
+  if (date) {
+    picture = axis ? TextOf(*axis, 1139, 1) : std::string();
+    if (picture.empty())
+      picture = s.type == 8 || step < 1 ? "HH:mm" : step >= 365 ? "yyyy" : step >= 28 ? "MMM yyyy" : "MM/dd/yyyy";
+  }
+  double first = std::ceil(llo / step - 1e-9);
+  int minors = date ? 0 : 4;
+  for (double k = first - 1; ticks.size() < kMaxTicks; ++k) {
+    double v = k * step;
+    if (v > lhi + step * 1e-9) break;
+    if (v >= llo - step * 1e-9)
+      ticks.push_back({v, true, date ? FormatDate(v, picture) : FormatTick(v, step, format)});
+    for (int m = 1; m <= minors; ++m) {
+      double mv = v + step * m / (minors + 1);
+      if (mv >= llo && mv <= lhi) ticks.push_back({mv, false, ""});
+    }
+  }
+  return ticks;
+}
+
+// --- values -----------------------------------------------------------------
+
+int TupleColumnCount(const Object& tuple, int dimension) { return std::max<LONG>(1, IntOf(tuple, 2315, dimension)); }
+
+std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dimension, int offset) {
+  std::vector<double> out;
+  PageState* st = StateOf(plot.page);
+  Object* data = st ? Get(st->data) : nullptr;
+  GRIDDATA grid = data ? DataGrid(*data) : 0;
+  LONG first = 0, last = GRID_MAX_ROWS - 1;
+  if (IntOf(plot, 788)) {
+    first = std::max<LONG>(0, IntOf(plot, 789));
+    last = std::min<LONG>(last, IntOf(plot, 790));
+  }
+  auto length = [&](int d, int off) -> LONG {
+    LONG c = IntOf(tuple, 2312, d);
+    LONG source = IntOf(tuple, 2325, d);
+    if (c < 0 || !grid || source == 2 || source == 5) return 0;
+    LONG stepCols = std::max<LONG>(1, IntOf(tuple, 2327, d));
+    LONG len = GridGetColumnLength(grid, c + off * stepCols);
+    LONG end = IntOf(tuple, 2328, d);
+    if (end >= 0) len = std::min(len, end + 1);
+    return std::min(len, last + 1);
+  };
+  LONG column = IntOf(tuple, 2312, dimension);
+  LONG source = IntOf(tuple, 2325, dimension);
+  if (column < 0 || source == 2 || source == 5) {
+    if (offset > 0) return out;
+    // Row numbers, as many as the longest column of the tuple.
+    LONG n = 0;
+    for (int d = 1; d <= 3; ++d)
+      if (d != dimension) n = std::max(n, length(d, 0));
+    for (LONG r = first; r < n; ++r) out.push_back(static_cast<double>(r + 1));
+    return out;
+  }
+  if (offset >= TupleColumnCount(tuple, dimension)) return out;
+  LONG len = length(dimension, offset);
+  if (len <= first) return out;
+  LONG stepCols = std::max<LONG>(1, IntOf(tuple, 2327, dimension));
+  out.resize(static_cast<size_t>(len - first));
+  if (GridReadNumbers(grid, column + offset * stepCols, first, len - first, out.data()) != GRID_OK) out.clear();
+  return out;
+}
+
+FontStyle FontOf(const Object* text, double defaultSize) {
+  FontStyle f;
+  f.size = defaultSize;
+  if (!text) return f;
+  f.face = TextOf(*text, 1282);
+  LONG size = IntOf(*text, 1283);
+  if (FindValue(*text, 1283) && size > 0) f.size = std::min<LONG>(size, 20000);
+  f.style = IntOf(*text, 1298);
+  COLORREF c = static_cast<COLORREF>(IntOf(*text, 1286));
+  f.color = c == 0xFFFF0000 ? 0 : c;
+  return f;
+}
+
+}  // namespace pageengine
