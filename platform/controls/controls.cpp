@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/commctrl.h"
+#include "platform/controls/control_util.h"
 #include "platform/controls/paint.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
@@ -330,16 +332,64 @@ struct Item {
   std::string text;
   LPARAM data = 0;
   bool selected = false;
+  UINT check = BST_UNCHECKED;
+  bool enabled = true;
 };
 
 struct ListState {
   std::vector<Item> items;
-  LRESULT cur = -1;
+  LRESULT cur = -1;      // the selection (single) or the caret (multiple)
+  LRESULT anchor = -1;   // where a shift-extended selection starts
+  LRESULT top = 0;       // the first item shown
+  int itemHeight = 0;    // 0: from the font
+  DWORD checkStyle = 0;  // a check list box's button style
   // Combo boxes only.
   std::string edit;
   size_t limit = 0x7FFFFFFE;
   bool dropped = false;
 };
+
+int ItemHeightOf(const ListState* s) { return s->itemHeight > 0 ? s->itemHeight : platform::controls::LineHeight() + 2; }
+
+bool OwnerDrawn(HWND hwnd, bool combo) {
+  DWORD st = Style(hwnd);
+  return combo ? (st & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0
+               : (st & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+}
+
+bool HasStrings(HWND hwnd, bool combo) {
+  return !OwnerDrawn(hwnd, combo) || (Style(hwnd) & (combo ? CBS_HASSTRINGS : LBS_HASSTRINGS)) != 0;
+}
+
+// Asks the parent for an owner-drawn control's item height.
+void MeasureItems(HWND hwnd, ListState* s, bool combo) {
+  if (!OwnerDrawn(hwnd, combo)) return;
+  MEASUREITEMSTRUCT mis{};
+  mis.CtlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+  mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+  RECT r;
+  GetClientRect(hwnd, &r);
+  mis.itemWidth = static_cast<UINT>(r.right - r.left);
+  mis.itemHeight = static_cast<UINT>(ItemHeightOf(s));
+  if (HWND parent = GetParent(hwnd)) SendMessageA(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+  if (mis.itemHeight > 0 && mis.itemHeight < 256) s->itemHeight = static_cast<int>(mis.itemHeight);
+}
+
+void DrawOwnerItem(HWND hwnd, HDC dc, const ListState* s, LRESULT index, RECT rc, UINT state, bool combo) {
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+  dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+  dis.itemID = static_cast<UINT>(index);
+  dis.itemAction = ODA_DRAWENTIRE;
+  dis.itemState = state | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+  dis.hwndItem = hwnd;
+  dis.hDC = dc;
+  dis.rcItem = rc;
+  dis.itemData = index >= 0 && static_cast<size_t>(index) < s->items.size()
+                     ? static_cast<ULONG_PTR>(s->items[static_cast<size_t>(index)].data)
+                     : 0;
+  if (HWND parent = GetParent(hwnd)) SendMessageA(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
 
 LRESULT FindItem(const ListState* s, WPARAM startAfter, LPARAM text, bool exact) {
   std::string want = TextArg(text);
@@ -356,17 +406,23 @@ LRESULT FindItem(const ListState* s, WPARAM startAfter, LPARAM text, bool exact)
   return -1;
 }
 
-LRESULT Insert(ListState* s, LONG_PTR at, const char* text, bool sorted) {
-  Item item{text ? text : "", 0, false};
+LRESULT Insert(HWND hwnd, ListState* s, LONG_PTR at, LPARAM arg, bool sorted, bool combo) {
+  Item item;
+  if (HasStrings(hwnd, combo)) item.text = TextArg(arg);
+  else item.data = arg;
   size_t index;
-  if (sorted) {
-    index = 0;
-    while (index < s->items.size() && _stricmp(s->items[index].text.c_str(), item.text.c_str()) <= 0) ++index;
+  if (sorted && HasStrings(hwnd, combo)) {
+    auto pos = std::upper_bound(s->items.begin(), s->items.end(), item.text, [](const std::string& t, const Item& i) {
+      return _stricmp(t.c_str(), i.text.c_str()) < 0;
+    });
+    index = static_cast<size_t>(pos - s->items.begin());
   } else {
     index = at < 0 || static_cast<size_t>(at) > s->items.size() ? s->items.size() : static_cast<size_t>(at);
   }
-  s->items.insert(s->items.begin() + static_cast<std::ptrdiff_t>(index), item);
+  if (index == s->items.size()) s->items.push_back(std::move(item));
+  else s->items.insert(s->items.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
   if (s->cur >= static_cast<LRESULT>(index)) ++s->cur;
+  if (s->anchor >= static_cast<LRESULT>(index)) ++s->anchor;
   return static_cast<LRESULT>(index);
 }
 
@@ -375,13 +431,16 @@ struct ListCodes {
   UINT add, insert, del, reset, setcur, getcur, gettext, gettextlen, count, find, findexact, select, getdata, setdata;
   LRESULT err;
   DWORD sortStyle;
+  bool combo;
 };
 constexpr ListCodes kListBox{LB_ADDSTRING,     LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_SETCURSEL,
                              LB_GETCURSEL,     LB_GETTEXT,      LB_GETTEXTLEN,   LB_GETCOUNT,     LB_FINDSTRING,
-                             LB_FINDSTRINGEXACT, LB_SELECTSTRING, LB_GETITEMDATA, LB_SETITEMDATA, LB_ERR, LBS_SORT};
+                             LB_FINDSTRINGEXACT, LB_SELECTSTRING, LB_GETITEMDATA, LB_SETITEMDATA, LB_ERR, LBS_SORT,
+                             false};
 constexpr ListCodes kComboBox{CB_ADDSTRING,     CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_SETCURSEL,
                               CB_GETCURSEL,     CB_GETLBTEXT,    CB_GETLBTEXTLEN, CB_GETCOUNT,     CB_FINDSTRING,
-                              CB_FINDSTRINGEXACT, CB_SELECTSTRING, CB_GETITEMDATA, CB_SETITEMDATA, CB_ERR, CBS_SORT};
+                              CB_FINDSTRINGEXACT, CB_SELECTSTRING, CB_GETITEMDATA, CB_SETITEMDATA, CB_ERR, CBS_SORT,
+                              true};
 
 bool ValidIndex(const ListState* s, WPARAM i) { return i < s->items.size(); }
 
@@ -389,40 +448,52 @@ bool ValidIndex(const ListState* s, WPARAM i) { return i < s->items.size(); }
 bool ItemMessage(HWND hwnd, ListState* s, const ListCodes& k, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* out) {
   LRESULT& r = *out;
   if (msg == k.add) {
-    r = Insert(s, -1, TextArg(lParam), (Style(hwnd) & k.sortStyle) != 0);
+    r = Insert(hwnd, s, -1, lParam, (Style(hwnd) & k.sortStyle) != 0, k.combo);
   } else if (msg == k.insert) {
-    r = Insert(s, static_cast<LONG>(wParam), TextArg(lParam), false);
+    r = Insert(hwnd, s, static_cast<LONG>(wParam), lParam, false, k.combo);
   } else if (msg == k.del) {
     if (!ValidIndex(s, wParam)) {
       r = k.err;
     } else {
       s->items.erase(s->items.begin() + static_cast<std::ptrdiff_t>(wParam));
-      if (s->cur == static_cast<LRESULT>(wParam)) s->cur = -1;
-      else if (s->cur > static_cast<LRESULT>(wParam)) --s->cur;
+      auto shift = [&](LRESULT& v) {
+        if (v == static_cast<LRESULT>(wParam)) v = -1;
+        else if (v > static_cast<LRESULT>(wParam)) --v;
+      };
+      shift(s->cur);
+      shift(s->anchor);
+      s->top = std::max<LRESULT>(0, std::min<LRESULT>(s->top, static_cast<LRESULT>(s->items.size()) - 1));
       r = static_cast<LRESULT>(s->items.size());
     }
   } else if (msg == k.reset) {
     s->items.clear();
-    s->cur = -1;
+    s->cur = s->anchor = -1;
+    s->top = 0;
     r = 0;
   } else if (msg == k.setcur) {
     bool valid = ValidIndex(s, wParam);
+    if (s->cur >= 0 && ValidIndex(s, static_cast<WPARAM>(s->cur))) s->items[static_cast<size_t>(s->cur)].selected = false;
     s->cur = valid ? static_cast<LRESULT>(wParam) : -1;
-    for (size_t i = 0; i < s->items.size(); ++i) s->items[i].selected = static_cast<LRESULT>(i) == s->cur;
-    if (&k == &kComboBox) s->edit = valid ? s->items[wParam].text : std::string();
+    if (valid) s->items[wParam].selected = true;
+    if (k.combo) s->edit = valid ? s->items[wParam].text : std::string();
     r = valid ? s->cur : k.err;
   } else if (msg == k.getcur) {
     r = s->cur;
   } else if (msg == k.gettext) {
     if (!ValidIndex(s, wParam)) {
       r = k.err;
+    } else if (!HasStrings(hwnd, k.combo)) {
+      if (lParam) std::memcpy(reinterpret_cast<void*>(lParam), &s->items[wParam].data, sizeof(LPARAM));
+      r = sizeof(LPARAM);
     } else {
       const std::string& t = s->items[wParam].text;
       if (lParam) std::memcpy(reinterpret_cast<char*>(lParam), t.c_str(), t.size() + 1);
       r = static_cast<LRESULT>(t.size());
     }
   } else if (msg == k.gettextlen) {
-    r = ValidIndex(s, wParam) ? static_cast<LRESULT>(s->items[wParam].text.size()) : k.err;
+    r = !ValidIndex(s, wParam) ? k.err
+        : HasStrings(hwnd, k.combo) ? static_cast<LRESULT>(s->items[wParam].text.size())
+                                    : static_cast<LRESULT>(sizeof(LPARAM));
   } else if (msg == k.count) {
     r = static_cast<LRESULT>(s->items.size());
   } else if (msg == k.find || msg == k.findexact) {
@@ -442,14 +513,132 @@ bool ItemMessage(HWND hwnd, ListState* s, const ListCodes& k, UINT msg, WPARAM w
   return true;
 }
 
-void PaintItems(HWND hwnd, const ListState* s, bool combo) {
-  std::vector<std::string> texts;
-  std::vector<bool> selected;
-  for (const auto& i : s->items) {
-    texts.push_back(i.text);
-    selected.push_back(i.selected);
+// List boxes.
+
+bool MultiSelect(HWND hwnd) { return (Style(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+
+int VisibleItems(HWND hwnd, const ListState* s) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  return std::max(1, static_cast<int>(r.bottom - r.top - 4) / ItemHeightOf(s));
+}
+
+void ScrollIntoView(HWND hwnd, ListState* s, LRESULT i) {
+  if (i < 0) return;
+  int rows = VisibleItems(hwnd, s);
+  if (i < s->top) s->top = i;
+  else if (i >= s->top + rows) s->top = i - rows + 1;
+}
+
+int CheckWidth(const ListState* s) { return s->checkStyle ? ItemHeightOf(s) : 0; }
+
+void ToggleCheck(HWND hwnd, ListState* s, size_t i) {
+  Item& item = s->items[i];
+  if (!item.enabled) return;
+  DWORD type = s->checkStyle & BS_TYPEMASK;
+  UINT next = item.check == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED;
+  if (type == BS_AUTO3STATE || type == BS_3STATE) next = (item.check + 1) % 3;
+  item.check = next;
+  Notify(hwnd, CLBN_CHKCHANGE);
+}
+
+// Moves the caret (and the selection) as a click or key does.
+void UserSelect(HWND hwnd, ListState* s, LRESULT i, bool ctrl, bool shift, bool toggle) {
+  if (!ValidIndex(s, static_cast<WPARAM>(i))) return;
+  DWORD st = Style(hwnd);
+  std::vector<bool> before;
+  before.reserve(s->items.size());
+  LRESULT oldCur = s->cur;
+  if (st & LBS_EXTENDEDSEL) {
+    if (shift) {
+      LRESULT a = s->anchor >= 0 ? s->anchor : i;
+      if (!ctrl)
+        for (auto& it : s->items) it.selected = false;
+      for (LRESULT k = std::min(a, i); k <= std::max(a, i); ++k) s->items[static_cast<size_t>(k)].selected = true;
+    } else if (ctrl) {
+      if (toggle) s->items[static_cast<size_t>(i)].selected = !s->items[static_cast<size_t>(i)].selected;
+      s->anchor = i;
+    } else {
+      for (auto& it : s->items) it.selected = false;
+      s->items[static_cast<size_t>(i)].selected = true;
+      s->anchor = i;
+    }
+    s->cur = i;
+  } else if (st & LBS_MULTIPLESEL) {
+    if (toggle) s->items[static_cast<size_t>(i)].selected = !s->items[static_cast<size_t>(i)].selected;
+    s->cur = i;
+  } else {
+    if (s->cur >= 0 && ValidIndex(s, static_cast<WPARAM>(s->cur))) s->items[static_cast<size_t>(s->cur)].selected = false;
+    s->cur = i;
+    s->items[static_cast<size_t>(i)].selected = true;
   }
-  platform::controls::PaintList(hwnd, texts, static_cast<int>(s->cur), selected, combo, s->edit);
+  ScrollIntoView(hwnd, s, i);
+  if ((st & LBS_NOTIFY) && (oldCur != s->cur || MultiSelect(hwnd))) Notify(hwnd, LBN_SELCHANGE);
+}
+
+void PaintListBox(HWND hwnd, const ListState* s) {
+  platform::controls::PaintWith(hwnd, [&](HDC dc, RECT r) {
+    FillRect(dc, &r, GetSysColorBrush(IsWindowEnabled(hwnd) ? COLOR_WINDOW : COLOR_BTNFACE));
+    if (Style(hwnd) & WS_BORDER) platform::controls::FrameBox(dc, r, COLOR_BTNSHADOW);
+    int h = ItemHeightOf(s);
+    bool owner = OwnerDrawn(hwnd, false) && !s->checkStyle;
+    bool focused = GetFocus() == hwnd;
+    int y = r.top + 2;
+    for (size_t i = static_cast<size_t>(std::max<LRESULT>(0, s->top)); i < s->items.size() && y < r.bottom - 2;
+         ++i, y += h) {
+      const Item& item = s->items[i];
+      RECT line{r.left + 2, y, r.right - 2, std::min<LONG>(y + h, r.bottom - 2)};
+      bool on = item.selected || (!MultiSelect(hwnd) && static_cast<LRESULT>(i) == s->cur);
+      if (owner) {
+        DrawOwnerItem(hwnd, dc, s, static_cast<LRESULT>(i), line,
+                      (on ? ODS_SELECTED : 0) | (focused && static_cast<LRESULT>(i) == s->cur ? ODS_FOCUS : 0), false);
+        continue;
+      }
+      if (s->checkStyle) {
+        int size = h - 4;
+        platform::controls::DrawCheckBox(dc, line.left + 1, y + 2, size, item.check, item.enabled && IsWindowEnabled(hwnd));
+        line.left += CheckWidth(s) + 2;
+      }
+      if (on) {
+        FillRect(dc, &line, GetSysColorBrush(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+        SetTextColor(dc, GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+      } else {
+        SetTextColor(dc, GetSysColor(item.enabled && IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+      }
+      RECT text{line.left + 2, line.top, line.right, line.bottom};
+      DrawTextA(dc, item.text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      if (focused && static_cast<LRESULT>(i) == s->cur) DrawFocusRect(dc, &line);
+    }
+  });
+}
+
+LRESULT ListBoxKey(HWND hwnd, ListState* s, WPARAM vk) {
+  LRESULT n = static_cast<LRESULT>(s->items.size());
+  if (n == 0) return 0;
+  LRESULT at = s->cur < 0 ? 0 : s->cur;
+  LRESULT page = VisibleItems(hwnd, s) - 1;
+  switch (vk) {
+    case VK_UP: at = std::max<LRESULT>(0, at - (s->cur < 0 ? 0 : 1)); break;
+    case VK_DOWN: at = std::min<LRESULT>(n - 1, at + (s->cur < 0 ? 0 : 1)); break;
+    case VK_HOME: at = 0; break;
+    case VK_END: at = n - 1; break;
+    case VK_PRIOR: at = std::max<LRESULT>(0, at - std::max<LRESULT>(1, page)); break;
+    case VK_NEXT: at = std::min<LRESULT>(n - 1, at + std::max<LRESULT>(1, page)); break;
+    case VK_SPACE:
+      if (s->checkStyle && s->cur >= 0) ToggleCheck(hwnd, s, static_cast<size_t>(s->cur));
+      else if (MultiSelect(hwnd) && s->cur >= 0) UserSelect(hwnd, s, s->cur, true, false, true);
+      return 0;
+    default:
+      return 0;
+  }
+  bool extended = (Style(hwnd) & LBS_EXTENDEDSEL) != 0;
+  if (Style(hwnd) & LBS_MULTIPLESEL) {
+    s->cur = at;  // the caret moves; the space bar selects
+    ScrollIntoView(hwnd, s, at);
+  } else {
+    UserSelect(hwnd, s, at, false, extended && platform::controls::ShiftDown(), false);
+  }
+  return 0;
 }
 
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -462,14 +651,18 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
       FreeState<ListState>(hwnd);
       return 0;
+    case WM_CREATE:
+      MeasureItems(hwnd, s, false);
+      return 0;
     case LB_SETSEL: {
       bool on = wParam != 0;
       LONG index = static_cast<LONG>(lParam);
+      if (!MultiSelect(hwnd)) return LB_ERR;
       if (index == -1) {
         for (auto& i : s->items) i.selected = on;
       } else if (ValidIndex(s, static_cast<WPARAM>(index))) {
         s->items[static_cast<size_t>(index)].selected = on;
-        if (on) s->cur = index;
+        s->cur = index;
       } else {
         return LB_ERR;
       }
@@ -478,24 +671,147 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETSEL:
       return ValidIndex(s, wParam) ? (s->items[wParam].selected ? 1 : 0) : LB_ERR;
     case LB_GETSELCOUNT:
+      if (!MultiSelect(hwnd)) return LB_ERR;
       return std::count_if(s->items.begin(), s->items.end(), [](const Item& i) { return i.selected; });
     case LB_GETSELITEMS: {
       auto* out = reinterpret_cast<int*>(lParam);
+      if (!MultiSelect(hwnd) || !out) return LB_ERR;
       LRESULT n = 0;
       for (size_t i = 0; i < s->items.size() && n < static_cast<LRESULT>(wParam); ++i)
         if (s->items[i].selected) out[n++] = static_cast<int>(i);
       return n;
     }
+    case LB_GETTOPINDEX:
+      return s->top;
+    case LB_SETTOPINDEX:
+      if (!ValidIndex(s, wParam)) return LB_ERR;
+      s->top = static_cast<LRESULT>(wParam);
+      return 0;
+    case LB_GETCARETINDEX:
+      return s->cur;
+    case LB_SETCARETINDEX:
+      if (!ValidIndex(s, wParam)) return LB_ERR;
+      s->cur = static_cast<LRESULT>(wParam);
+      ScrollIntoView(hwnd, s, s->cur);
+      return 0;
+    case LB_GETITEMHEIGHT:
+      return ItemHeightOf(s);
+    case LB_SETITEMHEIGHT:
+      if (LOWORD(static_cast<DWORD>(lParam)) == 0 || LOWORD(static_cast<DWORD>(lParam)) > 255) return LB_ERR;
+      s->itemHeight = LOWORD(static_cast<DWORD>(lParam));
+      return 0;
+    case LB_GETITEMRECT: {
+      auto* rc = reinterpret_cast<RECT*>(lParam);
+      if (!rc || (!ValidIndex(s, wParam) && !(wParam == 0 && s->items.empty()))) return LB_ERR;
+      RECT client;
+      GetClientRect(hwnd, &client);
+      int h = ItemHeightOf(s);
+      *rc = RECT{client.left + 2, static_cast<LONG>(2 + (static_cast<LRESULT>(wParam) - s->top) * h), client.right - 2, 0};
+      rc->bottom = rc->top + h;
+      return 0;
+    }
+    case LB_ITEMFROMPOINT: {
+      POINT pt = platform::controls::PointOf(lParam);
+      LRESULT i = s->top + (pt.y - 2) / ItemHeightOf(s);
+      bool outside = pt.y < 2 || !ValidIndex(s, static_cast<WPARAM>(i));
+      if (s->items.empty()) return MAKELONG(0, 1);
+      i = std::max<LRESULT>(0, std::min<LRESULT>(i, static_cast<LRESULT>(s->items.size()) - 1));
+      return MAKELONG(static_cast<WORD>(i), outside ? 1 : 0);
+    }
+    case LBCM_SETCHECKSTYLE:
+      s->checkStyle = static_cast<DWORD>(wParam) & BS_TYPEMASK;
+      return TRUE;
+    case LBCM_GETCHECKSTYLE:
+      return s->checkStyle;
+    case LBCM_SETCHECK:
+      if (!ValidIndex(s, wParam) || lParam < 0 || lParam > 2) return LB_ERR;
+      s->items[wParam].check = static_cast<UINT>(lParam);
+      return 0;
+    case LBCM_GETCHECK:
+      return ValidIndex(s, wParam) ? static_cast<LRESULT>(s->items[wParam].check) : LB_ERR;
+    case LBCM_ENABLE:
+      if (!ValidIndex(s, wParam)) return LB_ERR;
+      s->items[wParam].enabled = lParam != 0;
+      return 0;
+    case LBCM_ISENABLED:
+      return ValidIndex(s, wParam) ? (s->items[wParam].enabled ? 1 : 0) : LB_ERR;
+    case WM_LBUTTONDOWN: {
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      POINT pt = platform::controls::PointOf(lParam);
+      if (pt.y < 2) return 0;
+      LRESULT i = s->top + (pt.y - 2) / ItemHeightOf(s);
+      if (!ValidIndex(s, static_cast<WPARAM>(i))) return 0;
+      if (s->checkStyle && pt.x < CheckWidth(s) + 2) {
+        ToggleCheck(hwnd, s, static_cast<size_t>(i));
+        if (s->cur == i) return 0;
+      }
+      bool ctrl = (wParam & MK_CONTROL) != 0, shift = (wParam & MK_SHIFT) != 0;
+      UserSelect(hwnd, s, i, ctrl, shift, ctrl || (Style(hwnd) & LBS_MULTIPLESEL));
+      return 0;
+    }
     case WM_LBUTTONDBLCLK:
       if (Style(hwnd) & LBS_NOTIFY) Notify(hwnd, LBN_DBLCLK);
       return 0;
+    case WM_KEYDOWN:
+      return ListBoxKey(hwnd, s, wParam);
+    case WM_CHAR: {
+      // A letter moves to the next item that starts with it.
+      if (wParam < 0x21 || s->items.empty() || !HasStrings(hwnd, false)) return 0;
+      char want[2] = {static_cast<char>(wParam), 0};
+      LRESULT i = FindItem(s, static_cast<WPARAM>(s->cur), reinterpret_cast<LPARAM>(want), false);
+      if (i >= 0) UserSelect(hwnd, s, i, false, false, false);
+      return 0;
+    }
+    case WM_VSCROLL: {
+      LRESULT n = static_cast<LRESULT>(s->items.size());
+      LRESULT page = VisibleItems(hwnd, s);
+      switch (LOWORD(static_cast<DWORD>(wParam))) {
+        case SB_LINEUP: s->top -= 1; break;
+        case SB_LINEDOWN: s->top += 1; break;
+        case SB_PAGEUP: s->top -= page; break;
+        case SB_PAGEDOWN: s->top += page; break;
+        case SB_TOP: s->top = 0; break;
+        case SB_BOTTOM: s->top = n; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: s->top = HIWORD(static_cast<DWORD>(wParam)); break;
+        default: break;
+      }
+      s->top = std::max<LRESULT>(0, std::min<LRESULT>(s->top, n - page));
+      return 0;
+    }
+    case WM_GETDLGCODE:
+      return 0x0001 | 0x0080;  // DLGC_WANTARROWS | DLGC_WANTCHARS
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (Style(hwnd) & LBS_NOTIFY) Notify(hwnd, msg == WM_SETFOCUS ? 4 : 5);  // LBN_SETFOCUS, LBN_KILLFOCUS
+      return 0;
     case WM_PAINT:
-      PaintItems(hwnd, s, false);
+      PaintListBox(hwnd, s);
       return 0;
     default:
       if (ItemMessage(hwnd, s, kListBox, msg, wParam, lParam, &r)) return r;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// Combo boxes.
+
+void ComboUserSelect(HWND hwnd, ListState* s, LRESULT i) {
+  if (!ValidIndex(s, static_cast<WPARAM>(i)) || i == s->cur) return;
+  LRESULT r = 0;
+  ItemMessage(hwnd, s, kComboBox, CB_SETCURSEL, static_cast<WPARAM>(i), 0, &r);
+  Notify(hwnd, CBN_SELCHANGE);
+}
+
+void PaintComboBox(HWND hwnd, const ListState* s) {
+  if (!OwnerDrawn(hwnd, true)) {
+    platform::controls::PaintComboField(hwnd, s->edit, nullptr);
+    return;
+  }
+  platform::controls::PaintComboField(hwnd, s->edit, [&](HDC dc, RECT inner) {
+    bool focused = GetFocus() == hwnd;
+    DrawOwnerItem(hwnd, dc, s, s->cur, inner, ODS_COMBOBOXEDIT | (focused ? ODS_SELECTED | ODS_FOCUS : 0), true);
+  });
 }
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -507,6 +823,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_NCDESTROY:
       FreeState<ListState>(hwnd);
+      return 0;
+    case WM_CREATE:
+      MeasureItems(hwnd, s, true);
       return 0;
     case WM_SETTEXT:
       if ((Style(hwnd) & 3) == CBS_DROPDOWNLIST) {
@@ -527,7 +846,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE;
       return TRUE;
     case CB_SHOWDROPDOWN:
-      if (s->dropped != (wParam != 0)) {
+      if ((Style(hwnd) & 3) != CBS_SIMPLE && s->dropped != (wParam != 0)) {
         s->dropped = wParam != 0;
         Notify(hwnd, s->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
       }
@@ -537,14 +856,69 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_GETEDITSEL:
       return MAKELONG(0, static_cast<WORD>(std::min<size_t>(s->edit.size(), 0xFFFF)));
     case CB_SETEDITSEL:
-      return TRUE;
+      return (Style(hwnd) & 3) == CBS_DROPDOWNLIST ? CB_ERR : TRUE;
+    case CB_GETITEMHEIGHT:
+      return ItemHeightOf(s);
+    case CB_SETITEMHEIGHT:
+      if (lParam <= 0 || lParam > 255) return CB_ERR;
+      s->itemHeight = static_cast<int>(lParam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      SendMessageA(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0);
+      return 0;
+    case WM_KEYDOWN: {
+      LRESULT n = static_cast<LRESULT>(s->items.size());
+      if (n == 0) return 0;
+      switch (wParam) {
+        case VK_UP: ComboUserSelect(hwnd, s, std::max<LRESULT>(0, s->cur - 1)); break;
+        case VK_DOWN: ComboUserSelect(hwnd, s, std::min<LRESULT>(n - 1, s->cur + 1)); break;
+        case VK_HOME: ComboUserSelect(hwnd, s, 0); break;
+        case VK_END: ComboUserSelect(hwnd, s, n - 1); break;
+        case 0x73:  // F4 SendMessageA(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0); break;
+        case VK_RETURN:
+        case VK_ESCAPE:
+          if (s->dropped) {
+            Notify(hwnd, wParam == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
+            SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+          }
+          break;
+        default: break;
+      }
+      return 0;
+    }
+    case WM_CHAR: {
+      if ((Style(hwnd) & 3) == CBS_DROPDOWNLIST) {
+        if (wParam < 0x21) return 0;
+        char want[2] = {static_cast<char>(wParam), 0};
+        LRESULT i = FindItem(s, static_cast<WPARAM>(s->cur), reinterpret_cast<LPARAM>(want), false);
+        if (i >= 0) ComboUserSelect(hwnd, s, i);
+        return 0;
+      }
+      // The edit field of a simple or drop-down combo box.
+      if (wParam == '\b') {
+        if (s->edit.empty()) return 0;
+        s->edit.pop_back();
+      } else if (wParam >= 0x20 && s->edit.size() < s->limit) {
+        s->edit.push_back(static_cast<char>(wParam));
+      } else {
+        return 0;
+      }
+      s->cur = FindItem(s, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s->edit.c_str()), true);
+      Notify(hwnd, CBN_EDITUPDATE);
+      Notify(hwnd, CBN_EDITCHANGE);
+      return 0;
+    }
+    case WM_GETDLGCODE:
+      return 0x0001 | 0x0080;  // DLGC_WANTARROWS | DLGC_WANTCHARS
     case WM_SETFOCUS:
       Notify(hwnd, CBN_SETFOCUS);
       return 0;
     case WM_PAINT:
-      PaintItems(hwnd, s, true);
+      PaintComboBox(hwnd, s);
       return 0;
     case WM_KILLFOCUS:
+      if (s->dropped) SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
       Notify(hwnd, CBN_KILLFOCUS);
       return 0;
     default:
@@ -563,6 +937,11 @@ bool Changes(UINT msg) {
     case WM_CUT:
     case WM_CLEAR:
     case WM_LBUTTONUP:
+    case WM_LBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_VSCROLL:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
     case EM_REPLACESEL:
     case EM_SETREADONLY:
     case BM_SETCHECK:
@@ -571,7 +950,8 @@ bool Changes(UINT msg) {
     case BM_CLICK:
       return true;
     default:
-      return (msg >= LB_ADDSTRING && msg <= LB_FINDSTRINGEXACT) || (msg >= CB_LIMITTEXT && msg <= CB_FINDSTRINGEXACT);
+      return (msg >= LB_ADDSTRING && msg <= LB_ITEMFROMPOINT) || (msg >= CB_LIMITTEXT && msg <= CB_FINDSTRINGEXACT) ||
+             (msg >= LBCM_SETCHECKSTYLE && msg <= LBCM_ISENABLED);
   }
 }
 
@@ -605,6 +985,15 @@ void RegisterControlClasses() {
     wc.lpszClassName = c.name;
     RegisterClassA(&wc);
   }
+  controls::RegisterTreeView();
 }
 
 }  // namespace platform
+
+void InitCommonControls() { platform::RegisterControlClasses(); }
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
+  if (!init) return FALSE;
+  platform::RegisterControlClasses();
+  return TRUE;
+}

@@ -114,35 +114,25 @@ void PaintEdit(HWND hwnd, const std::string& text, bool password) {
   });
 }
 
-void PaintList(HWND hwnd, const std::vector<std::string>& items, int current, const std::vector<bool>& selected,
-               bool combo, const std::string& comboText) {
+void PaintComboField(HWND hwnd, const std::string& text, const std::function<void(HDC, RECT)>& drawInner) {
   Paint(hwnd, [&](HDC dc, RECT r) {
-    if (combo) {
-      RECT field{r.left, r.top, r.right, r.top + std::min<LONG>(r.bottom - r.top, 21)};
-      Box(dc, field, COLOR_WINDOW, EDGE_SUNKEN);
-      RECT button{field.right - 18, field.top + 2, field.right - 2, field.bottom - 2};
-      Box(dc, button, COLOR_BTNFACE, EDGE_RAISED);
-      int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
-      POINT arrow[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
-      SelectObject(dc, GetStockObject(BLACK_BRUSH));
-      Polygon(dc, arrow, 3);
-      RECT text{field.left + 4, field.top, button.left - 2, field.bottom};
-      DrawTextA(dc, comboText.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RECT field{r.left, r.top, r.right, r.top + std::min<LONG>(r.bottom - r.top, 21)};
+    Box(dc, field, IsWindowEnabled(hwnd) ? COLOR_WINDOW : COLOR_BTNFACE, 0);
+    FrameRect(dc, &field, GetSysColorBrush(COLOR_BTNSHADOW));
+    RECT button{field.right - 17, field.top + 1, field.right - 1, field.bottom - 1};
+    Box(dc, button, COLOR_BTNFACE, 0);
+    int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
+    POINT arrow[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
+    SelectObject(dc, GetSysColorBrush(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Polygon(dc, arrow, 3);
+    RECT inner{field.left + 2, field.top + 2, button.left - 1, field.bottom - 2};
+    if (drawInner) {
+      drawInner(dc, inner);
       return;
     }
-    Box(dc, r, COLOR_WINDOW, (Style(hwnd) & WS_BORDER) ? EDGE_SUNKEN : 0);
-    int y = r.top + 2;
-    for (size_t i = 0; i < items.size() && y < r.bottom; ++i, y += 16) {
-      RECT line{r.left + 2, y, r.right - 2, y + 16};
-      bool on = static_cast<int>(i) == current || (i < selected.size() && selected[i]);
-      if (on) {
-        FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
-        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-      }
-      RECT text{line.left + 2, line.top, line.right, line.bottom};
-      DrawTextA(dc, items[i].c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      if (on) SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    }
+    RECT label{inner.left + 2, inner.top, inner.right, inner.bottom};
+    DrawTextA(dc, text.c_str(), -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   });
 }
 

@@ -1,6 +1,7 @@
 // The drawing of the basic controls (platform/controls/controls.h).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,8 @@ namespace platform::controls {
 void PaintStatic(HWND hwnd);
 void PaintButton(HWND hwnd, UINT check, bool pushed);
 void PaintEdit(HWND hwnd, const std::string& text, bool password);
-// A list box's items, or a combo box's field (combo with its text).
-void PaintList(HWND hwnd, const std::vector<std::string>& items, int current, const std::vector<bool>& selected,
-               bool combo, const std::string& comboText);
+// A combo box's field with its text, or with what drawInner draws in the
+// field when it is given (owner-drawn combo boxes).
+void PaintComboField(HWND hwnd, const std::string& text, const std::function<void(HDC, RECT)>& drawInner);
 
 }  // namespace platform::controls

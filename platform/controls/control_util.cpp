@@ -1,0 +1,131 @@
+// Helpers the control windows share.
+#include "platform/controls/control_util.h"
+
+#include <algorithm>
+
+namespace platform::controls {
+
+void RegisterControlClass(const char* name, WNDPROC proc, int background) {
+  if (GetClassInfoA(nullptr, name, nullptr)) return;
+  WNDCLASSA wc{};
+  wc.style = 0x0008;  // CS_DBLCLKS
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = sizeof(void*);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(background + 1));  // a system colour
+  wc.lpszClassName = name;
+  RegisterClassA(&wc);
+}
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
+
+std::string WindowText(HWND hwnd) {
+  int n = GetWindowTextLengthA(hwnd);
+  std::string s(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
+  n = GetWindowTextA(hwnd, s.data(), n + 1);
+  s.resize(static_cast<size_t>(std::max(n, 0)));
+  return s;
+}
+
+void NotifyCommand(HWND hwnd, WORD code) {
+  HWND parent = GetParent(hwnd);
+  if (parent)
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd)), code),
+                 reinterpret_cast<LPARAM>(hwnd));
+}
+
+LRESULT NotifyParent(HWND hwnd, UINT code, NMHDR* hdr) {
+  hdr->hwndFrom = hwnd;
+  hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+  hdr->code = code;
+  HWND parent = GetParent(hwnd);
+  if (!parent) return 0;
+  return SendMessageA(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
+}
+
+LRESULT NotifyParent(HWND hwnd, UINT code) {
+  NMHDR hdr{};
+  return NotifyParent(hwnd, code, &hdr);
+}
+
+HFONT DialogFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+int LineHeight() {
+  static int height = 0;
+  if (height == 0) {
+    HDC dc = GetDC(nullptr);
+    TEXTMETRICA tm{};
+    HGDIOBJ old = dc ? SelectObject(dc, DialogFont()) : nullptr;
+    if (dc && GetTextMetricsA(dc, &tm)) height = tm.tmHeight;
+    if (dc) {
+      SelectObject(dc, old);
+      ReleaseDC(nullptr, dc);
+    }
+    if (height <= 0) height = Pt(10);
+  }
+  return height;
+}
+
+int TextWidth(HDC dc, const std::string& text) {
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+void FillBox(HDC dc, RECT r, int sysColor) { FillRect(dc, &r, GetSysColorBrush(sysColor)); }
+
+void FrameBox(HDC dc, RECT r, int sysColor) { FrameRect(dc, &r, GetSysColorBrush(sysColor)); }
+
+void DrawLabel(HDC dc, const std::string& text, RECT r, UINT format) {
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_NOPREFIX);
+}
+
+void DrawCheckBox(HDC dc, int x, int y, int size, UINT state, bool enabled) {
+  RECT box{x, y, x + size, y + size};
+  FillBox(dc, box, state == BST_INDETERMINATE || !enabled ? COLOR_BTNFACE : COLOR_WINDOW);
+  FrameBox(dc, box, COLOR_BTNSHADOW);
+  if (state == BST_UNCHECKED) return;
+  HPEN pen = CreatePen(PS_SOLID, std::max(1, size / 7), GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  HGDIOBJ old = SelectObject(dc, pen);
+  int mid = y + size / 2;
+  MoveToEx(dc, x + size / 5, mid, nullptr);
+  LineTo(dc, x + size * 2 / 5, mid + size / 4);
+  LineTo(dc, x + size * 4 / 5, mid - size / 4);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+void DrawArrow(HDC dc, RECT r, char direction, bool enabled) {
+  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  int a = std::max<int>(2, std::min<int>(r.right - r.left, r.bottom - r.top) / 4);
+  POINT p[3];
+  switch (direction) {
+    case 'u':
+      p[0] = {cx - a, cy + a / 2}, p[1] = {cx + a, cy + a / 2}, p[2] = {cx, cy - a / 2 - 1};
+      break;
+    case 'd':
+      p[0] = {cx - a, cy - a / 2}, p[1] = {cx + a, cy - a / 2}, p[2] = {cx, cy + a / 2 + 1};
+      break;
+    case 'l':
+      p[0] = {cx + a / 2, cy - a}, p[1] = {cx + a / 2, cy + a}, p[2] = {cx - a / 2 - 1, cy};
+      break;
+    default:
+      p[0] = {cx - a / 2, cy - a}, p[1] = {cx - a / 2, cy + a}, p[2] = {cx + a / 2 + 1, cy};
+      break;
+  }
+  HBRUSH brush = GetSysColorBrush(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Polygon(dc, p, 3);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+}
+
+HWND MakeLabelEdit(HWND control, const std::string& text, RECT rect) {
+  HWND edit = CreateWindowExA(0, "Edit", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
+                              rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, control,
+                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(1)), nullptr, nullptr);
+  if (edit) SendMessageA(edit, EM_SETSEL, 0, -1);
+  return edit;
+}
+
+}  // namespace platform::controls

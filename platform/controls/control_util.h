@@ -1,0 +1,102 @@
+// What the control windows share: their state objects, notifying the parent,
+// painting with the dialog font and sizes in points.
+#pragma once
+
+#include <string>
+
+#include "platform/controls/commctrl.h"
+#include "platform/core/wingdi.h"
+#include "platform/core/winuser.h"
+
+namespace platform::controls {
+
+// Each control keeps its state object behind its first extra bytes.
+template <typename T>
+T* StateOf(HWND hwnd) {
+  return reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, 0));
+}
+
+// A window procedure over a state class T made at WM_NCCREATE (T(hwnd,
+// CREATESTRUCTA*)) and deleted after WM_NCDESTROY; T::Handle answers every
+// message, calling DefWindowProcA for what it leaves.
+template <typename T>
+LRESULT StateProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* s = new T(hwnd, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+  T* s = StateOf<T>(hwnd);
+  if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrA(hwnd, 0, 0);
+    delete s;
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+  return s->Handle(hwnd, msg, wParam, lParam);
+}
+
+// Registers a control class with room for the state pointer (once).
+void RegisterControlClass(const char* name, WNDPROC proc, int background = COLOR_WINDOW);
+
+DWORD StyleOf(HWND hwnd);
+std::string WindowText(HWND hwnd);
+// WM_COMMAND with the control's id and the code.
+void NotifyCommand(HWND hwnd, WORD code);
+// WM_NOTIFY to the parent with hdr filled in (from the control, its id and
+// the code); the parent's answer.
+LRESULT NotifyParent(HWND hwnd, UINT code, NMHDR* hdr);
+LRESULT NotifyParent(HWND hwnd, UINT code);
+
+// Pixels for a length in points at the window's 96 units per inch.
+inline int Pt(double points) { return static_cast<int>(points * 96.0 / 72.0 + 0.5); }
+// The height of a line of the dialog font, in pixels.
+int LineHeight();
+HFONT DialogFont();
+int TextWidth(HDC dc, const std::string& text);
+inline bool CtrlDown() { return GetKeyState(VK_CONTROL) < 0; }
+inline bool ShiftDown() { return GetKeyState(VK_SHIFT) < 0; }
+inline POINT PointOf(LPARAM lParam) {
+  return POINT{static_cast<short>(LOWORD(static_cast<DWORD>(lParam))), static_cast<short>(HIWORD(static_cast<DWORD>(lParam)))};
+}
+
+// Runs draw(dc, client) between BeginPaint and EndPaint with the dialog font,
+// transparent text and the window-text colour.
+template <typename F>
+void PaintWith(HWND hwnd, F draw) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (dc) {
+    HGDIOBJ oldFont = SelectObject(dc, DialogFont());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    draw(dc, r);
+    SelectObject(dc, oldFont);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+void FillBox(HDC dc, RECT r, int sysColor);
+// A flat frame of one pixel in a system colour.
+void FrameBox(HDC dc, RECT r, int sysColor);
+void DrawLabel(HDC dc, const std::string& text, RECT r, UINT format);
+// A check box square at (x, y) of the given size in a BST_ state.
+void DrawCheckBox(HDC dc, int x, int y, int size, UINT state, bool enabled);
+// A small filled triangle pointing up, down, left or right ('u','d','l','r').
+void DrawArrow(HDC dc, RECT r, char direction, bool enabled);
+// An in-place edit control over rect for a label edit; the edit's parent is
+// the control, its id 1, its text selected.
+HWND MakeLabelEdit(HWND control, const std::string& text, RECT rect);
+
+// Registering functions of the control files.
+void RegisterTreeView();
+void RegisterListView();
+void RegisterHeader();
+void RegisterRangeControls();  // spin, trackbar, progress, scroll bar
+void RegisterTab();
+void RegisterToolTips();
+void RegisterComboBoxEx();
+
+}  // namespace platform::controls
