@@ -9,6 +9,7 @@
 
 #include "engines/grid/GridPool.h"
 #include "engines/grid/GridStore.h"
+#include "engines/grid/gridwnd.h"
 
 using gridstore::Worksheet;
 
@@ -247,11 +248,39 @@ const char* GridOrdinalName(int ordinal) {
     case GRIDORD_READCELLS: return "GridReadCells";
     case GRIDORD_CHECKOLDFORMAT: return "GridCheckOldFormat";
     case GRIDORD_FINDROWTITLE: return "GridFindRowTitle";
+    case GRIDORD_DESTROYWINDOW: return "GridDestroyWindow";
+    case GRIDORD_CREATEWINDOW: return "GridCreateWindow";
+    case GRIDORD_FORMATCELL: return "GridFormatCell";
+    case GRIDORD_COMMAND: return "GridCommand";
+    case GRIDORD_GETREDOTEXT: return "GridGetRedoText";
+    case GRIDORD_CANUNDO: return "GridCanUndo";
+    case GRIDORD_CANREDO: return "GridCanRedo";
+    case GRIDORD_CREATESTYLE: return "GridCreateStyle";
+    case GRIDORD_SETSTYLEFIELD: return "GridSetStyleField";
+    case GRIDORD_GETSTYLEFIELD: return "GridGetStyleField";
+    case GRIDORD_FREESTYLE: return "GridFreeStyle";
+    case GRIDORD_APPLYSTYLE: return "GridApplyStyle";
+    case GRIDORD_GETRANGESTYLE: return "GridGetRangeStyle";
+    case GRIDORD_GETUNDOTEXT: return "GridGetUndoText";
+    case GRIDORD_PRINT: return "GridPrint";
+    case GRIDORD_SETCOLUMNWIDTH: return "GridSetColumnWidth";
+    case GRIDORD_GETCOLUMNWIDTH: return "GridGetColumnWidth";
+    case GRIDORD_SETROWHEIGHT: return "GridSetRowHeight";
+    case GRIDORD_GETROWHEIGHT: return "GridGetRowHeight";
+    case GRIDORD_WRITEPROTECTREGION: return "GridWriteProtectRegion";
+    case GRIDORD_ISREGIONWRITEPROTECTED: return "GridIsRegionWriteProtected";
+    case GRIDORD_CLEARWRITEPROTECTION: return "GridClearWriteProtection";
+    case GRIDORD_SETREGIONBORDERTHICKNESS: return "GridSetRegionBorderThickness";
+    case GRIDORD_GETCOLUMNBORDERTHICKNESS: return "GridGetColumnBorderThickness";
+    case GRIDORD_SORTRANGE: return "GridSortRange";
   }
   return nullptr;
 }
 
-BOOL GridStart(HINSTANCE) { return TRUE; }
+BOOL GridStart(HINSTANCE) {
+  GridRegisterWindowClass();
+  return TRUE;
+}
 
 void GridStop() {
   gSheets.clear();
@@ -277,6 +306,7 @@ GRIDDATA GridGetCurrentData() { return gCurrent; }
 LONG GridReleaseData(GRIDDATA data, HWND) {
   if (!Sheet(data)) return GRID_E_NODATA;
   gSheets[data - 1].reset();
+  GridReleaseLayout(data);
   if (gCurrent == data) gCurrent = 0;
   return GRID_OK;
 }

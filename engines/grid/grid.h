@@ -13,6 +13,7 @@
 //   ordinal  function                    arguments -> result
 //   3        GridStart                   instance -> nonzero when started
 //   4        GridStop                    ()
+//   6        GridDestroyWindow           window -> nonzero when destroyed
 //   34       GridReleaseData             data, window -> status
 //   38       GridClearCells              data, column, first row, row count -> status
 //   45       GridGetColumnLength         data, column -> used length
@@ -24,26 +25,55 @@
 //   65       GridFindColumnTitle         data, name, column out -> status
 //   66       GridGetColumnTitle          data, column, 256-char buffer -> nonzero if titled
 //   67       GridSetColumnTitle          data, column, title ("" removes) -> status
+//   80       GridCreateWindow            instance, title, x, y, width, height, parent, style << 16 -> window
 //   84       GridReadRange               data, kind, left, top, right, bottom, cells -> status
+//   92       GridFormatCell              window, cell, 0, decimals, notation -> display text
 //   123      GridGetDataExtent           data, column out, row out -> status
 //   142      GridSetDataTitle            data, text -> status
 //   160      GridInsertRange             data, left, top, right, bottom, down flag -> status
 //   161      GridDeleteRange             data, left, top, right, bottom, up flag -> status
 //   166      GridQueryLastColumn         data, column out, flags -> status
+//   171      GridCommand                 window, sub-code, value -> the answer of message 0xD00
 //   172      GridDateCellToNumber        cell -> status
+//   176      GridGetRedoText             window, buffer, size -> length
+//   177      GridCanUndo                 window, 0 -> nonzero when a step can be undone
+//   178      GridCanRedo                 window, 0 -> nonzero when a step can be redone
 //   183      GridGetCurrentData          () -> data
 //   184      GridGetRowTitle             data, row, 256-char buffer -> nonzero if titled
 //   185      GridSetRowTitle             data, row, title ("" removes) -> status
 //   188      GridQueryLastRow            data, row out, flags -> status
+//   195      GridCreateStyle             style out, -1, -1 -> status
+//   196      GridSetStyleField           style, field, 0, value -> status
+//   197      GridGetStyleField           style, field, 0, text out or null -> value
+//   198      GridFreeStyle               style -> status
+//   199      GridApplyStyle              data, style, rectangle -> status
+//   200      GridGetRangeStyle           data, style, rectangle -> status
+//   201      GridGetUndoText             window, buffer, size -> length
+//   202      GridPrint                   window, print block -> status
+//   203      GridSetColumnWidth          window, width, left, right -> status
+//   204      GridGetColumnWidth          window, left, right -> width, -1 when they differ
+//   205      GridSetRowHeight            window, height, top, bottom -> status
+//   206      GridGetRowHeight            window, top, bottom -> height, -1 when they differ
 //   207      GridWriteCells              data, cells, column, row, count, flags -> status
 //   208      GridReadCells               data, cells, column, row, count, flags -> status
 //   213      GridCheckOldFormat          data, rectangle -> 0 when older formats can hold it
 //   217      GridFindRowTitle            data, name, row out -> status
+//   218      GridWriteProtectRegion      data, left, top, right, bottom, protect -> status
+//   219      GridIsRegionWriteProtected  data, left, top, right, bottom -> nonzero when any cell is
+//   220      GridClearWriteProtection    data -> status
+//   221      GridSetRegionBorderThickness data, left, top, right, bottom, thickness -> status
+//   222      GridGetColumnBorderThickness data, column -> thickness, -1 without data
+//   230      GridSortRange               data, rectangle, key column, flags -> status
+//
+// Sorting has an ordinal of its own, 230; 84 stays GridReadRange.
 //
 // A handle that names no worksheet (0, a released one, or the -2 that the
 // worksheet data table asks its initial size with) gets GRID_E_NODATA from the
 // functions that return a status and 0 from those that return an index or a
 // length.
+//
+// The window half (grid windows, message 0xD00, styles, undo, printing) is
+// declared in engines/grid/gridwnd.h.
 //
 // Functions without an ordinal serve the worksheet windows and the program's
 // own plumbing (creating data, the current worksheet, the change hook).
@@ -110,6 +140,32 @@ enum GridOrdinal : int {
   GRIDORD_READCELLS = 208,
   GRIDORD_CHECKOLDFORMAT = 213,
   GRIDORD_FINDROWTITLE = 217,
+  // the window half (gridwnd.h)
+  GRIDORD_DESTROYWINDOW = 6,
+  GRIDORD_CREATEWINDOW = 80,
+  GRIDORD_FORMATCELL = 92,
+  GRIDORD_COMMAND = 171,
+  GRIDORD_GETREDOTEXT = 176,
+  GRIDORD_CANUNDO = 177,
+  GRIDORD_CANREDO = 178,
+  GRIDORD_CREATESTYLE = 195,
+  GRIDORD_SETSTYLEFIELD = 196,
+  GRIDORD_GETSTYLEFIELD = 197,
+  GRIDORD_FREESTYLE = 198,
+  GRIDORD_APPLYSTYLE = 199,
+  GRIDORD_GETRANGESTYLE = 200,
+  GRIDORD_GETUNDOTEXT = 201,
+  GRIDORD_PRINT = 202,
+  GRIDORD_SETCOLUMNWIDTH = 203,
+  GRIDORD_GETCOLUMNWIDTH = 204,
+  GRIDORD_SETROWHEIGHT = 205,
+  GRIDORD_GETROWHEIGHT = 206,
+  GRIDORD_WRITEPROTECTREGION = 218,
+  GRIDORD_ISREGIONWRITEPROTECTED = 219,
+  GRIDORD_CLEARWRITEPROTECTION = 220,
+  GRIDORD_SETREGIONBORDERTHICKNESS = 221,
+  GRIDORD_GETCOLUMNBORDERTHICKNESS = 222,
+  GRIDORD_SORTRANGE = 230,
 };
 
 // The name of the function that answers an ordinal, or null.

@@ -1,0 +1,420 @@
+// Display texts of cells, date and time pictures, and what typing makes of
+// a text.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engines/grid/gridwnd.h"
+#include "platform/core/unicode.h"
+
+namespace {
+
+int Word(const GridCell& c, int i) {
+  int16_t w;
+  std::memcpy(&w, c.bytes + 2 * i, sizeof w);
+  return w;
+}
+void SetWord(GridCell& c, int i, int v) {
+  int16_t w = static_cast<int16_t>(v);
+  std::memcpy(c.bytes + 2 * i, &w, sizeof w);
+}
+
+void StripZeros(std::string& s) {
+  size_t e = s.find_first_of("eE");
+  std::string exp = e == std::string::npos ? "" : s.substr(e);
+  std::string m = e == std::string::npos ? s : s.substr(0, e);
+  if (m.find('.') != std::string::npos) {
+    while (!m.empty() && m.back() == '0') m.pop_back();
+    if (!m.empty() && m.back() == '.') m.pop_back();
+  }
+  s = m + exp;
+}
+
+std::string Printf(const char* format, int decimals, double v) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, format, decimals, v);
+  return buf;
+}
+
+// Exponent form with the exponent a multiple of three.
+std::string Engineering(double v, int decimals) {
+  if (v == 0) return Printf("%.*f", decimals, 0.0) + "E+00";
+  int e = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+  int e3 = static_cast<int>(std::floor(e / 3.0)) * 3;
+  double m = v / std::pow(10.0, e3);
+  std::string mant = Printf("%.*f", decimals, m);
+  if (std::fabs(std::strtod(mant.c_str(), nullptr)) >= 1000) {  // rounding reached the next step
+    e3 += 3;
+    mant = Printf("%.*f", decimals, v / std::pow(10.0, e3));
+  }
+  char exp[16];
+  std::snprintf(exp, sizeof exp, "E%c%02d", e3 < 0 ? '-' : '+', std::abs(e3));
+  return mant + exp;
+}
+
+std::string Exponent(double v, int decimals, bool engineering) {
+  if (engineering) return Engineering(v, decimals);
+  return Printf("%.*E", decimals, v);
+}
+
+std::string FormatNumber(double v, LONG notation, LONG decimals) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+  int d = decimals < 0 ? 6 : static_cast<int>(std::min<LONG>(decimals, 20));
+  bool eng = (notation & GRIDNOTE_ENGINEERING) != 0;
+  switch (notation & 7) {
+    case GRIDNOTE_EXPONENT:
+      return Exponent(v, d, eng);
+    case GRIDNOTE_FIXED: {
+      if (std::fabs(v) >= 1e21) return Exponent(v, d, eng);
+      return Printf("%.*f", d, v);
+    }
+    case GRIDNOTE_EXPWHENNEEDED: {
+      double a = std::fabs(v);
+      if (a != 0 && (a < 1e-4 || a >= 1e7)) return Exponent(v, d, eng);
+      return Printf("%.*f", d, v);
+    }
+    default: {  // general: at most d decimals, no trailing zeros, compact exponent when long
+      double a = std::fabs(v);
+      std::string s;
+      if (a != 0 && (a >= 1e11 || a < std::pow(10.0, -std::max(d, 1)))) {
+        s = Printf("%.*E", std::max(d, 1), v);
+      } else {
+        s = Printf("%.*f", d, v);
+      }
+      StripZeros(s);
+      if (s == "-0") s = "0";
+      return s;
+    }
+  }
+}
+
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+int WeekDay(int year, int month, int day) {
+  GridCell c{};
+  SetWord(c, 0, year);
+  SetWord(c, 1, month);
+  SetWord(c, 2, day);
+  c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
+  double serial = 0;
+  GridDateToSerial(&c, &serial);
+  long jd = static_cast<long>(std::floor(serial));
+  return static_cast<int>((jd + 1) % 7);  // Julian day 0 was a Monday
+}
+
+size_t RunOf(const std::string& p, size_t i) {
+  size_t n = 1;
+  char c = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
+  while (i + n < p.size() && std::tolower(static_cast<unsigned char>(p[i + n])) == c) ++n;
+  return n;
+}
+
+std::string Num(int v, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*d", width, v);
+  return buf;
+}
+
+std::string FormatDatePart(const std::string& p, int year, int month, int day) {
+  std::string out;
+  for (size_t i = 0; i < p.size();) {
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
+    size_t n = (c == 'y' || c == 'm' || c == 'd') ? RunOf(p, i) : 1;
+    if (c == 'y') {
+      out += n <= 2 ? Num(((year % 100) + 100) % 100, 2) : std::to_string(year);
+    } else if (c == 'm') {
+      out += n == 1 ? std::to_string(month) : n == 2 ? Num(month, 2) : n == 3 ? std::string(kMonths[month - 1], 3)
+                                                                             : kMonths[month - 1];
+    } else if (c == 'd') {
+      int wd = WeekDay(year, month, day);
+      out += n == 1 ? std::to_string(day) : n == 2 ? Num(day, 2) : n == 3 ? std::string(kDays[wd], 3) : kDays[wd];
+    } else {
+      out += p[i];
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string FormatTimePart(const std::string& p, int minuteOfDay, int msOfMinute) {
+  int hour = minuteOfDay / 60, minute = minuteOfDay % 60, second = msOfMinute / 1000, ms = msOfMinute % 1000;
+  bool twelve = false;
+  for (size_t i = 0; i + 1 < p.size(); ++i)
+    if ((p.compare(i, 2, "AM") == 0 || p.compare(i, 2, "am") == 0 || p.compare(i, 2, "tt") == 0)) twelve = true;
+  std::string out;
+  for (size_t i = 0; i < p.size();) {
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
+    if (c == 'm' && i + 1 < p.size() && std::tolower(static_cast<unsigned char>(p[i + 1])) == 's') {
+      out += Num(ms, 3);
+      i += 2;
+      continue;
+    }
+    if ((p.compare(i, 5, "AM/PM") == 0 || p.compare(i, 5, "am/pm") == 0)) {
+      out += hour < 12 ? "AM" : "PM";
+      i += 5;
+      continue;
+    }
+    if (p.compare(i, 2, "tt") == 0) {
+      out += hour < 12 ? "AM" : "PM";
+      i += 2;
+      continue;
+    }
+    size_t n = (c == 'h' || c == 'm' || c == 's') ? RunOf(p, i) : 1;
+    if (c == 'h') {
+      int h = twelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
+      out += n >= 2 ? Num(h, 2) : std::to_string(h);
+    } else if (c == 'm') {
+      out += n >= 2 ? Num(minute, 2) : std::to_string(minute);
+    } else if (c == 's') {
+      out += n >= 2 ? Num(second, 2) : std::to_string(second);
+    } else {
+      out += p[i];
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string TextOf(const GridCell& cell) {
+  BYTE t = GridCellType(cell);
+  if (t >= 1 && t <= GRIDCELL_MAXINLINE) return std::string(reinterpret_cast<const char*>(cell.bytes), t);
+  if (t != GRIDCELL_HEAPTEXT) return "";
+  const void* data = GridCellTextData(cell);
+  if (!data) return "";
+  DWORD size = GridCellTextSize(cell);
+  if (GridCellFlags(cell) & GRIDTEXT_WIDE) {
+    const char16_t* w = static_cast<const char16_t*>(data);
+    size_t n = size / 2;
+    while (n > 0 && w[n - 1] == 0) --n;
+    return platform::Utf16ToUtf8(std::u16string_view(w, n));
+  }
+  const char* s = static_cast<const char*>(data);
+  size_t n = size;
+  while (n > 0 && s[n - 1] == 0) --n;
+  return std::string(s, n);
+}
+
+void SkipBlanks(const char*& p) {
+  while (*p == ' ' || *p == '\t') ++p;
+}
+
+bool ReadInt(const char*& p, int& v, int maxDigits) {
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  v = 0;
+  int n = 0;
+  while (std::isdigit(static_cast<unsigned char>(*p)) && n < maxDigits) v = v * 10 + (*p++ - '0'), ++n;
+  return !std::isdigit(static_cast<unsigned char>(*p));
+}
+
+// "m/d/yy" or "m/d/yyyy" (also with "-").
+bool ParseDate(const char*& p, int& year, int& month, int& day) {
+  const char* s = p;
+  int a, b, c;
+  if (!ReadInt(s, a, 2) || (*s != '/' && *s != '-')) return false;
+  char sep = *s++;
+  if (!ReadInt(s, b, 2) || *s != sep) return false;
+  ++s;
+  const char* y0 = s;
+  if (!ReadInt(s, c, 4)) return false;
+  if (s - y0 <= 2) c += c < 30 ? 2000 : 1900;
+  if (a < 1 || a > 12 || b < 1 || b > 31) return false;
+  static const int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (c % 4 == 0 && c % 100 != 0) || c % 400 == 0 || (c <= 1752 && c % 4 == 0);
+  if (b > kDaysIn[a - 1] || (a == 2 && b == 29 && !leap)) return false;
+  year = c, month = a, day = b;
+  p = s;
+  return true;
+}
+
+// "h:mm", "h:mm:ss", "h:mm:ss.ms" or "h:mm:ss:ms", with "AM"/"PM".
+bool ParseTime(const char*& p, int& minuteOfDay, int& msOfMinute) {
+  const char* s = p;
+  int h, m, sec = 0, ms = 0;
+  if (!ReadInt(s, h, 2) || *s != ':') return false;
+  ++s;
+  if (!ReadInt(s, m, 2)) return false;
+  if (*s == ':') {
+    ++s;
+    if (!ReadInt(s, sec, 2)) return false;
+    if (*s == '.' || *s == ':') {
+      ++s;
+      const char* m0 = s;
+      if (!ReadInt(s, ms, 3)) return false;
+      for (auto k = s - m0; k < 3; ++k) ms *= 10;
+    }
+  }
+  SkipBlanks(s);
+  if ((s[0] == 'A' || s[0] == 'a' || s[0] == 'P' || s[0] == 'p') && (s[1] == 'M' || s[1] == 'm')) {
+    if (h < 1 || h > 12) return false;
+    bool pm = s[0] == 'P' || s[0] == 'p';
+    h = h % 12 + (pm ? 12 : 0);
+    s += 2;
+  }
+  if (h > 23 || m > 59 || sec > 59) return false;
+  minuteOfDay = h * 60 + m;
+  msOfMinute = sec * 1000 + ms;
+  p = s;
+  return true;
+}
+
+GridCell DateCell(int year, int month, int day, int minute, int ms) {
+  GridCell c{};
+  SetWord(c, 0, year);
+  SetWord(c, 1, month);
+  SetWord(c, 2, day);
+  SetWord(c, 3, minute);
+  SetWord(c, 4, ms);
+  c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
+  return c;
+}
+
+bool ParseNumber(const std::string& text, double& v) {
+  const char* s = text.c_str();
+  while (*s == ' ') ++s;
+  if (!*s) return false;
+  char* end = nullptr;
+  // Only decimal forms: no hexadecimal, no "inf" or "nan" words.
+  for (const char* q = s; *q; ++q)
+    if (!std::strchr("0123456789+-.eE ", *q)) return false;
+  v = std::strtod(s, &end);
+  if (end == s) return false;
+  while (*end == ' ') ++end;
+  return *end == 0;
+}
+
+}  // namespace
+
+DWORD GridStyleMask(const GridStyle& s) {
+  DWORD m;
+  std::memcpy(&m, s.head + 2, sizeof m);
+  return m;
+}
+DWORD GridStyleVaryMask(const GridStyle& s) {
+  DWORD m;
+  std::memcpy(&m, s.head + 6, sizeof m);
+  return m;
+}
+void GridStyleSetMasks(GridStyle& s, DWORD mask, DWORD vary) {
+  std::memcpy(s.head + 2, &mask, sizeof mask);
+  std::memcpy(s.head + 6, &vary, sizeof vary);
+}
+
+std::string GridFormatDate(const GridCell& cell, const std::string& datePicture, const std::string& timePicture) {
+  int year = Word(cell, 0), month = Word(cell, 1), day = Word(cell, 2);
+  int minute = static_cast<uint16_t>(Word(cell, 3)), ms = static_cast<uint16_t>(Word(cell, 4));
+  if (month < 1 || month > 12 || day < 1 || day > 31 || minute > 1439 || ms > 59999) return "#";
+  std::string d = datePicture.empty() ? "" : FormatDatePart(datePicture, year, month, day);
+  std::string t = timePicture.empty() ? "" : FormatTimePart(timePicture, minute, ms);
+  if (!d.empty() && !t.empty()) return d + " " + t;
+  return d.empty() ? t : d;
+}
+
+std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults) {
+  DWORD mask = style ? GridStyleMask(*style) : 0;
+  LONG notation = (mask & GRIDSTYLE_NOTATION) ? style->notation : defaults.notation;
+  LONG decimals = (mask & GRIDSTYLE_DECIMALS) ? style->decimals : defaults.decimals;
+  switch (GridCellType(cell)) {
+    case GRIDCELL_EMPTY:
+    case GRIDCELL_EMPTYTEXT:
+      return "";
+    case GRIDCELL_MISSING:
+      return "--";
+    case GRIDCELL_NOMEMORY:
+      return "#MEM";
+    case GRIDCELL_LONG: {
+      LONG v;
+      std::memcpy(&v, cell.bytes, sizeof v);
+      return (notation & 7) == GRIDNOTE_GENERAL ? std::to_string(v) : FormatNumber(v, notation, decimals);
+    }
+    case GRIDCELL_DOUBLE: {
+      BYTE mark = cell.bytes[GRIDCELL_OFS_MARK];
+      if (mark == GRIDMARK_PLUSINF) return "+Inf";
+      if (mark == GRIDMARK_MINUSINF) return "-Inf";
+      return FormatNumber(GridCellDouble(cell), notation, decimals);
+    }
+    case GRIDCELL_DATETIME: {
+      LONG kind = (mask & GRIDSTYLE_KIND) ? style->kind : -1;
+      std::string dp = (mask & GRIDSTYLE_DATEPICTURE) ? style->datePicture : defaults.datePicture;
+      std::string tp = (mask & GRIDSTYLE_TIMEPICTURE) ? style->timePicture : defaults.timePicture;
+      int minute = static_cast<uint16_t>(Word(cell, 3)), ms = static_cast<uint16_t>(Word(cell, 4));
+      if (kind == GRIDKIND_DATE) tp.clear();
+      else if (kind == GRIDKIND_TIME) dp.clear();
+      else if (kind != GRIDKIND_DATETIME && minute == 0 && ms == 0) tp.clear();
+      return GridFormatDate(cell, dp, tp);
+    }
+    default:
+      return TextOf(cell);
+  }
+}
+
+bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::string* message) {
+  GridCell out{};
+  std::string t = text;
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\r' || t.back() == '\n')) t.pop_back();
+  size_t lead = t.find_first_not_of(' ');
+  std::string trimmed = lead == std::string::npos ? "" : t.substr(lead);
+  auto fail = [&](const char* what) {
+    if (message) *message = "\"" + text + "\" " + what;
+    return false;
+  };
+  if (trimmed.empty()) {
+    out.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
+    *cell = out;
+    return true;
+  }
+  if (kind == GRIDKIND_TEXT) goto text;
+  if (trimmed == "--") {
+    out.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_MISSING;
+    std::memset(out.bytes, 0xFF, 8);
+    *cell = out;
+    return true;
+  }
+  if (kind == GRIDKIND_DATE || kind == GRIDKIND_TIME || kind == GRIDKIND_DATETIME || kind < 0) {
+    const char* p = trimmed.c_str();
+    int year = 0, month = 0, day = 0, minute = 0, ms = 0;
+    bool date = ParseDate(p, year, month, day);
+    bool time = false;
+    if (date) {
+      SkipBlanks(p);
+      if (*p) time = ParseTime(p, minute, ms);
+    } else {
+      time = ParseTime(p, minute, ms);
+      if (time) year = 1900, month = 1, day = 1;
+    }
+    SkipBlanks(p);
+    if ((date || time) && *p == 0) {
+      *cell = DateCell(year, month, day, minute, ms);
+      return true;
+    }
+    if (kind >= 0) return fail("is not a date or time.");
+  }
+  {
+    double v;
+    if (ParseNumber(trimmed, v)) {
+      if (std::isinf(v)) return fail("is too large a number.");
+      *cell = GridCellOfNumber(v);
+      return true;
+    }
+    if (kind == GRIDKIND_NUMBER) return fail("is not a number.");
+  }
+text:
+  if (t.size() <= GRIDCELL_MAXINLINE) {
+    std::memcpy(out.bytes, t.data(), t.size());
+    out.bytes[GRIDCELL_OFS_TYPE] = static_cast<BYTE>(t.size());
+  } else {
+    void* p = GridHeapAlloc(t.size() + 1);
+    if (!p) return fail("cannot be kept: out of memory.");
+    std::memcpy(p, t.data(), t.size());
+    GridCellSetPointer(out, p);
+    GridCellSetTextSize(out, static_cast<DWORD>(t.size() + 1));
+    out.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_HEAPTEXT;
+  }
+  *cell = out;
+  return true;
+}

@@ -1,0 +1,471 @@
+// Undo and redo of a grid window's changes, the clipboard, and clearing.
+//
+// An undo step keeps only what it changed: the cells of the changed
+// rectangle that hold something (cut at each column's last used row), the
+// shifts of inserted or deleted cells, or the layout before a style change.
+// Steps are dropped oldest first once they hold more than UndoLimitBytes
+// together; a change bigger than that is done without an undo step.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engines/grid/GridWindowState.h"
+#include "platform/core/winuser.h"
+
+namespace gridwnd {
+
+namespace {
+
+constexpr size_t kMaxSteps = 100;
+
+GridCell EmptyCell() {
+  GridCell c{};
+  c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
+  return c;
+}
+
+size_t CellBytes(const GridCell& c) {
+  return sizeof(GridCell) + (GridCellType(c) == GRIDCELL_HEAPTEXT ? GridCellTextSize(c) : 0);
+}
+
+// Reads what the rectangle holds; false when it would pass the undo limit.
+bool Take(GRIDDATA data, RECT range, CellSnapshot& out, size_t limit) {
+  out.range = range;
+  LONG lastColumn = GridGetLastColumn(data);
+  for (LONG c = range.left; c <= std::min(range.right, lastColumn); ++c) {
+    LONG length = GridGetColumnLength(data, c);
+    out.columns.emplace_back();
+    if (length <= range.top) continue;
+    LONG n = std::min(range.bottom + 1, length) - range.top;
+    if (out.bytes + static_cast<size_t>(n) * sizeof(GridCell) > limit) return false;
+    auto& col = out.columns.back();
+    col.assign(static_cast<size_t>(n), EmptyCell());
+    GridReadCells(data, col.data(), c, range.top, n, 0);
+    for (const GridCell& cell : col) out.bytes += CellBytes(cell);
+    if (out.bytes > limit) return false;
+  }
+  return true;
+}
+
+void Put(GRIDDATA data, const CellSnapshot& s) {
+  LONG lastColumn = GridGetLastColumn(data);
+  for (LONG c = s.range.left; c <= std::min(s.range.right, lastColumn); ++c) {
+    LONG length = GridGetColumnLength(data, c);
+    if (length > s.range.top)
+      GridClearCells(data, c, s.range.top, std::min(s.range.bottom + 1, length) - s.range.top);
+  }
+  for (size_t i = 0; i < s.columns.size(); ++i) {
+    const auto& col = s.columns[i];
+    if (!col.empty())
+      GridWriteCells(data, col.data(), s.range.left + static_cast<LONG>(i), s.range.top,
+                     static_cast<LONG>(col.size()), GRID_WRITE_COPY);
+  }
+}
+
+size_t TotalBytes(const std::deque<UndoStep>& steps) {
+  size_t n = 0;
+  for (const UndoStep& s : steps) n += s.Bytes();
+  return n;
+}
+
+void Trim(Window& w) {
+  while (w.undo.size() > kMaxSteps || (w.undo.size() > 1 && TotalBytes(w.undo) + TotalBytes(w.redo) > UndoLimitBytes()))
+    w.undo.pop_front();
+}
+
+void ApplyShift(GRIDDATA data, const UndoOp& op, bool insert) {
+  const RECT& r = op.range;
+  if (insert)
+    GridInsertRange(data, r.left, r.top, r.right, r.bottom, op.vertical);
+  else
+    GridDeleteRange(data, r.left, r.top, r.right, r.bottom, op.vertical);
+}
+
+void SwapLayout(GRIDDATA data, const std::shared_ptr<GridLayout>& to) {
+  if (GridLayout* l = GridLayoutOf(data)) *l = *to;
+}
+
+// Undoes (or redoes) one step; the step learns what to redo (undo) with.
+void Run(Window& w, UndoStep& step, bool undo) {
+  if (undo) {
+    for (auto it = step.ops.rbegin(); it != step.ops.rend(); ++it) {
+      UndoOp& op = *it;
+      switch (op.kind) {
+        case UndoOp::kCells:
+          if (!op.haveAfter) {
+            op.after = CellSnapshot{};
+            Take(w.data, op.range, op.after, SIZE_MAX);
+            op.haveAfter = true;
+          }
+          Put(w.data, op.before);
+          break;
+        case UndoOp::kShift: ApplyShift(w.data, op, !op.insert); break;
+        case UndoOp::kLayout:
+          if (GridLayout* l = GridLayoutOf(w.data)) op.layoutAfter = std::make_shared<GridLayout>(*l);
+          SwapLayout(w.data, op.layoutBefore);
+          break;
+      }
+    }
+  } else {
+    for (UndoOp& op : step.ops) {
+      switch (op.kind) {
+        case UndoOp::kCells: Put(w.data, op.after); break;
+        case UndoOp::kShift: ApplyShift(w.data, op, op.insert); break;
+        case UndoOp::kLayout:
+          if (op.layoutAfter) SwapLayout(w.data, op.layoutAfter);
+          break;
+      }
+    }
+  }
+  w.modified = true;
+}
+
+}  // namespace
+
+CellSnapshot::~CellSnapshot() {
+  for (auto& col : columns)
+    for (GridCell& c : col) GridCellFreeText(c);
+}
+
+size_t UndoOp::Bytes() const {
+  size_t n = sizeof(UndoOp) + before.bytes + after.bytes;
+  if (layoutBefore) n += layoutBefore->styles.size() * sizeof(GridStyleRun) + 64;
+  if (layoutAfter) n += layoutAfter->styles.size() * sizeof(GridStyleRun) + 64;
+  return n;
+}
+
+size_t UndoStep::Bytes() const {
+  size_t n = text.size();
+  for (const UndoOp& op : ops) n += op.Bytes();
+  return n;
+}
+
+size_t UndoLimitBytes() { return size_t{256} << 20; }
+
+void BeginStep(Window& w, const std::string& fallbackText) {
+  UndoStep step;
+  step.text = w.pendingUndoText.empty() ? fallbackText : w.pendingUndoText;
+  w.pendingUndoText.clear();
+  w.undo.push_back(std::move(step));
+}
+
+bool RecordCells(Window& w, RECT range) {
+  if (w.undo.empty()) return false;
+  UndoOp op;
+  op.kind = UndoOp::kCells;
+  op.range = range;
+  size_t limit = UndoLimitBytes();
+  if (!Take(w.data, range, op.before, limit)) {
+    // Too big to keep: the change goes ahead and nothing before it can be undone.
+    w.undo.clear();
+    w.redo.clear();
+    return false;
+  }
+  w.undo.back().ops.push_back(std::move(op));
+  return true;
+}
+
+bool RecordLayout(Window& w) {
+  if (w.undo.empty()) return false;
+  GridLayout* l = GridLayoutOf(w.data);
+  if (!l) return false;
+  UndoOp op;
+  op.kind = UndoOp::kLayout;
+  op.layoutBefore = std::make_shared<GridLayout>(*l);
+  w.undo.back().ops.push_back(std::move(op));
+  return true;
+}
+
+LONG DoShift(Window& w, RECT range, bool vertical, bool insert) {
+  LONG st = insert ? GridInsertRange(w.data, range.left, range.top, range.right, range.bottom, vertical)
+                   : GridDeleteRange(w.data, range.left, range.top, range.right, range.bottom, vertical);
+  if (st == GRID_OK && !w.undo.empty()) {
+    UndoOp op;
+    op.kind = UndoOp::kShift;
+    op.range = range;
+    op.vertical = vertical;
+    op.insert = insert;
+    w.undo.back().ops.push_back(std::move(op));
+  }
+  return st;
+}
+
+void EndStep(Window& w) {
+  if (w.undo.empty()) return;
+  if (w.undo.back().ops.empty()) {
+    w.undo.pop_back();
+    return;
+  }
+  w.redo.clear();
+  w.lastWasUndo = false;
+  w.modified = true;
+  Trim(w);
+  Invalidate(w);
+}
+
+void DropStep(Window& w) {
+  if (!w.undo.empty()) w.undo.pop_back();
+}
+
+// 0: undo, or redo right after an undo with nothing left to undo; 1: undo;
+// 2: redo.
+LRESULT UndoOrRedo(Window& w, LPARAM how) {
+  bool redo = how == 2 || (how == 0 && w.lastWasUndo && !w.redo.empty() && w.undo.empty());
+  if (redo) {
+    if (w.redo.empty()) return 0;
+    UndoStep step = std::move(w.redo.back());
+    w.redo.pop_back();
+    Run(w, step, false);
+    w.undo.push_back(std::move(step));
+    w.lastWasUndo = false;
+  } else {
+    if (w.undo.empty()) return 0;
+    UndoStep step = std::move(w.undo.back());
+    w.undo.pop_back();
+    Run(w, step, true);
+    w.redo.push_back(std::move(step));
+    w.lastWasUndo = true;
+  }
+  Invalidate(w);
+  return 1;
+}
+
+// --- clipboard --------------------------------------------------------------
+//
+// Our format "Vennora Worksheet Cells": "VWC1", columns and rows (32-bit
+// little-endian), then the cells row by row as 16-byte records; a long text
+// follows its record (flagged packed, pointer zero) padded to 16 bytes.
+
+namespace {
+
+constexpr char kFormatName[] = "Vennora Worksheet Cells";
+
+UINT CellFormat() {
+  static UINT format = RegisterClipboardFormatA(kFormatName);
+  return format;
+}
+
+std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row) {
+  BYTE t = GridCellType(c);
+  if (t == GRIDCELL_DOUBLE && c.bytes[GRIDCELL_OFS_MARK] == GRIDMARK_NONE) {
+    double v = GridCellDouble(c);
+    char buf[40];
+    for (int digits = 15; digits <= 17; ++digits) {
+      std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+      if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+  }
+  GridStyle style;
+  GridCellStyle(w.data, column, row, &style);
+  std::string s = GridDisplayText(c, &style, w.display);
+  for (char& ch : s)
+    if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
+  return s;
+}
+
+void AppendBytes(std::vector<unsigned char>& out, const void* p, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  out.insert(out.end(), b, b + n);
+}
+
+// Cells of a block from our format; false for bytes that are not one.
+bool ParseCells(const unsigned char* p, size_t size, LONG& cols, LONG& rows, std::vector<GridCell>& cells) {
+  if (size < 12 || std::memcmp(p, "VWC1", 4) != 0) return false;
+  uint32_t c, r;
+  std::memcpy(&c, p + 4, 4);
+  std::memcpy(&r, p + 8, 4);
+  if (c == 0 || r == 0 || c > static_cast<uint32_t>(GRID_MAX_COLUMNS) || r > static_cast<uint32_t>(GRID_MAX_ROWS) ||
+      static_cast<uint64_t>(c) * r > (size - 12) / sizeof(GridCell))
+    return false;
+  cols = static_cast<LONG>(c), rows = static_cast<LONG>(r);
+  size_t pos = 12;
+  cells.reserve(static_cast<size_t>(c) * r);
+  for (uint64_t i = 0; i < static_cast<uint64_t>(c) * r; ++i) {
+    if (size - pos < sizeof(GridCell)) return false;
+    GridCell cell;
+    std::memcpy(&cell, p + pos, sizeof cell);
+    pos += sizeof cell;
+    if (GridCellType(cell) == GRIDCELL_HEAPTEXT) {
+      DWORD n = GridCellTextSize(cell);
+      size_t padded = (static_cast<size_t>(n) + 15) / 16 * 16;
+      if (n == 0 || size - pos < padded) return false;
+      void* text = GridHeapAlloc(n);
+      if (!text) return false;
+      std::memcpy(text, p + pos, n);
+      pos += padded;
+      GridCellSetPointer(cell, text);
+      GridCellSetFlags(cell, GridCellFlags(cell) & GRIDTEXT_WIDE);
+    } else if (GridCellType(cell) > GRIDCELL_MAXINLINE && GridCellType(cell) != GRIDCELL_DATETIME &&
+               GridCellType(cell) != GRIDCELL_EMPTY && GridCellType(cell) != GRIDCELL_LONG &&
+               GridCellType(cell) != GRIDCELL_DOUBLE && GridCellType(cell) != GRIDCELL_MISSING) {
+      cell = EmptyCell();
+    }
+    cells.push_back(cell);
+  }
+  return true;
+}
+
+void FreeCells(std::vector<GridCell>& cells) {
+  for (GridCell& c : cells) GridCellFreeText(c);
+}
+
+}  // namespace
+
+LRESULT CopySelection(Window& w) {
+  RECT r = w.Selection();
+  LONG lastRow = GridGetLastRow(w.data), lastCol = GridGetLastColumn(w.data);
+  r.right = std::min(r.right, std::max(lastCol, r.left));
+  r.bottom = std::min(r.bottom, std::max(lastRow, r.top));
+  LONG cols = r.right - r.left + 1, rows = r.bottom - r.top + 1;
+  std::vector<unsigned char> bin;
+  std::string text;
+  try {
+    AppendBytes(bin, "VWC1", 4);
+    uint32_t c32 = static_cast<uint32_t>(cols), r32 = static_cast<uint32_t>(rows);
+    AppendBytes(bin, &c32, 4);
+    AppendBytes(bin, &r32, 4);
+    std::vector<GridCell> row(static_cast<size_t>(cols), EmptyCell());
+    GridCell one = EmptyCell();
+    for (LONG y = r.top; y <= r.bottom; ++y) {
+      for (LONG x = 0; x < cols; ++x) {
+        GridReadCells(w.data, &one, r.left + x, y, 1, 0);
+        GridCell rec = one;
+        if (GridCellType(one) == GRIDCELL_HEAPTEXT) {
+          GridCellSetPointer(rec, nullptr);
+          GridCellSetFlags(rec, static_cast<WORD>((GridCellFlags(one) & GRIDTEXT_WIDE) | GRIDTEXT_PACKED));
+          AppendBytes(bin, &rec, sizeof rec);
+          DWORD n = GridCellTextSize(one);
+          AppendBytes(bin, GridCellPointer(one), n);
+          bin.resize(bin.size() + ((n + 15) / 16 * 16 - n), 0);
+        } else {
+          AppendBytes(bin, &rec, sizeof rec);
+        }
+        if (x) text += '\t';
+        text += TextForClipboard(w, one, r.left + x, y);
+      }
+      text += "\r\n";
+    }
+    GridCellFreeText(one);
+  } catch (...) {
+    ShowError(w, "There is not enough memory to copy the cells.");
+    return 0;
+  }
+  if (!OpenClipboard(w.hwnd)) return 0;
+  EmptyClipboard();
+  HGLOBAL hb = GlobalAlloc(GMEM_MOVEABLE, bin.size());
+  if (hb) {
+    std::memcpy(GlobalLock(hb), bin.data(), bin.size());
+    GlobalUnlock(hb);
+    SetClipboardData(CellFormat(), hb);
+  }
+  HGLOBAL ht = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  if (ht) {
+    std::memcpy(GlobalLock(ht), text.c_str(), text.size() + 1);
+    GlobalUnlock(ht);
+    SetClipboardData(CF_TEXT, ht);
+  }
+  CloseClipboard();
+  return 1;
+}
+
+bool CanPaste() { return IsClipboardFormatAvailable(CellFormat()) || IsClipboardFormatAvailable(CF_TEXT); }
+
+LRESULT PasteAtSelection(Window& w, bool transposed) {
+  LONG cols = 0, rows = 0;
+  std::vector<GridCell> cells;
+  bool ok = false;
+  if (OpenClipboard(w.hwnd)) {
+    if (HGLOBAL h = static_cast<HGLOBAL>(GetClipboardData(CellFormat()))) {
+      const auto* p = static_cast<const unsigned char*>(GlobalLock(h));
+      ok = p && ParseCells(p, GlobalSize(h), cols, rows, cells);
+      GlobalUnlock(h);
+      if (!ok) FreeCells(cells), cells.clear();
+    }
+    if (!ok) {
+      if (HGLOBAL h = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+        const char* p = static_cast<const char*>(GlobalLock(h));
+        std::string text = p ? std::string(p, strnlen(p, GlobalSize(h))) : "";
+        GlobalUnlock(h);
+        // Tab-separated lines; each field as typing would take it.
+        std::vector<std::vector<std::string>> table;
+        size_t start = 0;
+        while (start < text.size()) {
+          size_t end = text.find('\n', start);
+          std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+          if (!line.empty() && line.back() == '\r') line.pop_back();
+          std::vector<std::string> fields;
+          size_t f = 0;
+          for (;;) {
+            size_t tab = line.find('\t', f);
+            fields.push_back(line.substr(f, tab == std::string::npos ? std::string::npos : tab - f));
+            if (tab == std::string::npos) break;
+            f = tab + 1;
+          }
+          table.push_back(std::move(fields));
+          if (end == std::string::npos) break;
+          start = end + 1;
+        }
+        rows = static_cast<LONG>(table.size());
+        for (const auto& line : table) cols = std::max<LONG>(cols, static_cast<LONG>(line.size()));
+        ok = rows > 0 && cols > 0 && rows <= GRID_MAX_ROWS && cols <= GRID_MAX_COLUMNS;
+        if (ok) {
+          cells.assign(static_cast<size_t>(rows) * cols, EmptyCell());
+          for (LONG y = 0; y < rows; ++y)
+            for (LONG x = 0; x < static_cast<LONG>(table[y].size()); ++x)
+              GridParseEntry(table[y][x], -1, &cells[static_cast<size_t>(y) * cols + x], nullptr);
+        }
+      }
+    }
+    CloseClipboard();
+  }
+  if (!ok) return 0;
+  RECT sel = w.Selection();
+  LONG outCols = transposed ? rows : cols, outRows = transposed ? cols : rows;
+  RECT target{sel.left, sel.top, sel.left + outCols - 1, sel.top + outRows - 1};
+  if (target.right >= GRID_MAX_COLUMNS || target.bottom >= GRID_MAX_ROWS) {
+    FreeCells(cells);
+    ShowError(w, "The cells do not fit in the worksheet there.");
+    return 0;
+  }
+  if (Protected(w, target)) {
+    FreeCells(cells);
+    ShowError(w, "Some of these cells are protected.");
+    return 0;
+  }
+  Notify(w, transposed ? GRIDN_TRANSPOSEPASTE : GRIDN_PASTE, 0, nullptr);
+  BeginStep(w, transposed ? "Transpose Pasting " : "Pasting Cells");
+  RecordCells(w, target);
+  std::vector<GridCell> column(static_cast<size_t>(outRows));
+  for (LONG x = 0; x < outCols; ++x) {
+    for (LONG y = 0; y < outRows; ++y)
+      column[y] = transposed ? cells[static_cast<size_t>(x) * cols + y] : cells[static_cast<size_t>(y) * cols + x];
+    GridClearCells(w.data, target.left + x, target.top, outRows);
+    GridWriteCells(w.data, column.data(), target.left + x, target.top, outRows, GRID_WRITE_COPY);
+  }
+  FreeCells(cells);
+  EndStep(w);
+  w.endCol = target.right, w.endRow = target.bottom;
+  w.anchorCol = target.left, w.anchorRow = target.top;
+  Invalidate(w);
+  return 1;
+}
+
+LRESULT ClearRange(Window& w, RECT r) {
+  if (Protected(w, r)) {
+    ShowError(w, "Some of these cells are protected.");
+    return 0;
+  }
+  BeginStep(w, "Clearing Cells");
+  RecordCells(w, r);
+  LONG lastColumn = GridGetLastColumn(w.data);
+  for (LONG c = r.left; c <= std::min(r.right, lastColumn); ++c) {
+    LONG length = GridGetColumnLength(w.data, c);
+    if (length > r.top) GridClearCells(w.data, c, r.top, std::min(r.bottom + 1, length) - r.top);
+  }
+  EndStep(w);
+  return 1;
+}
+
+}  // namespace gridwnd

@@ -1,0 +1,139 @@
+// Inside the grid engine: the state of one grid window, shared by the
+// window's message handling, painting, undo, clipboard and printing.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/grid/gridwnd.h"
+
+namespace gridwnd {
+
+// One change an undo step puts back: cells of a rectangle as they were
+// (and, once undone, as they became), a shift of cells, or the worksheet's
+// layout.
+struct CellSnapshot {
+  RECT range{};
+  // Column by column from range.left: the cells from range.top down to the
+  // column's last used row inside the range (empty: nothing there).
+  std::vector<std::vector<GridCell>> columns;
+  size_t bytes = 0;
+  CellSnapshot() = default;
+  CellSnapshot(const CellSnapshot&) = delete;
+  CellSnapshot& operator=(const CellSnapshot&) = delete;
+  CellSnapshot(CellSnapshot&&) = default;
+  CellSnapshot& operator=(CellSnapshot&&) = default;
+  ~CellSnapshot();
+};
+
+struct UndoOp {
+  enum Kind { kCells, kShift, kLayout } kind = kCells;
+  RECT range{};
+  bool vertical = false, insert = false;  // kShift
+  CellSnapshot before, after;             // kCells
+  bool haveAfter = false;
+  std::shared_ptr<GridLayout> layoutBefore, layoutAfter;  // kLayout
+  size_t Bytes() const;
+};
+
+struct UndoStep {
+  std::string text;
+  std::vector<UndoOp> ops;
+  size_t Bytes() const;
+};
+
+struct Window {
+  HWND hwnd = nullptr;
+  GRIDDATA data = 0;
+  bool ownsData = false;
+  std::string title;
+  // Cursor and selection: corner 1 is where the selection started (the
+  // cursor), corner 2 the cell it extends to.
+  LONG curCol = 0, curRow = 0;
+  LONG anchorCol = 0, anchorRow = 0;
+  LONG endCol = 0, endRow = 0;
+  LONG savedSelCol = 0, savedSelRow = 0;
+  LONG leftCol = 0, topRow = 0;
+  int defWidth = 10;    // characters
+  int defHeight = 14;   // points
+  LONG defNotation = GRIDNOTE_GENERAL, defDecimals = 6;
+  bool insertMode = false;
+  int redrawSuspended = 0;
+  bool modified = false;
+  GridNotifyBlock notify{};
+  HWND statsFrame = nullptr;
+  std::deque<UndoStep> undo, redo;
+  bool lastWasUndo = false;
+  std::string pendingUndoText;
+  RECT printArea{0, 0, -1, -1};
+  GridDisplayDefaults display;
+  GridCell zeroDate{};
+  LONG lineThickness = 1;
+  COLORREF lineColor = RGB(192, 192, 192);
+  COLORREF feedbackX = RGB(255, 0, 0), feedbackY = RGB(0, 0, 255);
+  std::string fontName = "Arial";
+  int fontSize = 10;
+  void* dateCallbacks[3] = {nullptr, nullptr, nullptr};
+  // In-cell editing.
+  HWND editor = nullptr;
+  bool committing = false;
+  // Mouse selection.
+  enum Drag { kNone, kCells, kColumns, kRows } drag = kNone;
+
+  RECT Selection() const;
+};
+
+Window* Get(HWND hwnd);
+// Notifies the registered callback; 0 without one.
+LRESULT Notify(Window& w, UINT code, LPARAM param, void* data);
+
+// Pixel sizes at 96 dots per inch.
+constexpr int kRowHeaderWidth = 56;
+constexpr int kColumnHeaderHeight = 20;
+int CharWidth(const Window& w);
+int ColumnPixels(const Window& w, LONG column);
+int RowPixels(const Window& w, LONG row);
+int ColumnChars(const Window& w, LONG column);
+int RowPoints(const Window& w, LONG row);
+
+// Drawing: the cells of columns left..right and rows top..bottom at
+// (x, y) on `dc`, scaled by `scale` (1 on the screen), with or without
+// headers; the window's selection and cursor only on the screen.
+struct DrawOptions {
+  double scale = 1;
+  bool headers = true;
+  bool gridLines = true;
+  bool selection = true;
+};
+void DrawBlock(Window& w, HDC dc, int x, int y, LONG left, LONG top, LONG right, LONG bottom, const DrawOptions& o);
+void Paint(Window& w);
+
+// Undo.
+size_t UndoLimitBytes();
+void BeginStep(Window& w, const std::string& fallbackText);
+// Records the rectangle's cells before they change (into the step begun last).
+bool RecordCells(Window& w, RECT range);
+bool RecordLayout(Window& w);
+// Shifts cells as GridInsertRange/GridDeleteRange do, recording the shift.
+LONG DoShift(Window& w, RECT range, bool vertical, bool insert);
+void EndStep(Window& w);
+void DropStep(Window& w);
+LRESULT UndoOrRedo(Window& w, LPARAM how);
+
+// Clipboard.
+LRESULT CopySelection(Window& w);
+LRESULT PasteAtSelection(Window& w, bool transposed);
+bool CanPaste();
+
+// Printing.
+LONG PrintRange(Window& w, HDC dc, LPCSTR title, DWORD options, RECT range);
+
+// Edits of the selection.
+LRESULT ClearRange(Window& w, RECT range);
+bool Protected(const Window& w, const RECT& range);
+void ShowError(Window& w, const std::string& text);
+void Invalidate(Window& w);
+
+}  // namespace gridwnd

@@ -1,0 +1,434 @@
+// Grid windows driven through their messages: typing, keys, the mouse,
+// undo, the clipboard, formats, sorting, printing and a picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engines/grid/gridwnd.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/wingdi.h"
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+std::string Tmp(const std::string& name) {
+  const char* dir = std::getenv("VENNORA_TEST_TMP");
+  return std::string(dir ? dir : "/tmp") + "/" + name;
+}
+
+constexpr int kColumn2X = 150;  // inside the second column
+constexpr int kVkLeft = 0x25, kVkRight = 0x27, kVkDown = 0x28, kVkNext = 0x22;
+
+class GridWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GridStart(nullptr);
+    grid_ = GridCreateWindow(nullptr, "Book-Data 1", 0, 0, 400, 300, nullptr, 0);
+    ASSERT_TRUE(grid_);
+    data_ = static_cast<GRIDDATA>(SendMessageA(grid_, GRID_MESSAGE, GRIDC_GETDATA, 0));
+    ASSERT_NE(data_, 0u);
+  }
+  void TearDown() override {
+    if (IsWindow(grid_)) GridDestroyWindow(grid_);
+    platform::SetKeyState(VK_SHIFT, false);
+  }
+
+  void Type(const std::string& text, int endKey = VK_RETURN) {
+    for (char c : text) SendMessageA(grid_, WM_CHAR, static_cast<unsigned char>(c), 0);
+    if (endKey) SendMessageA(grid_, WM_KEYDOWN, endKey, 0);
+  }
+  void Key(int key, int times = 1) {
+    for (int i = 0; i < times; ++i) SendMessageA(grid_, WM_KEYDOWN, key, 0);
+  }
+  void GoTo(LONG col, LONG row) {
+    GridPositionBlock b{};
+    b.words[1] = col, b.words[2] = row;
+    SendMessageA(grid_, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&b));
+  }
+  void Select(LONG l, LONG t, LONG r, LONG b) {
+    GoTo(l, t);
+    GridPositionBlock p{};
+    p.words[1] = r, p.words[2] = b;
+    SendMessageA(grid_, GRID_MESSAGE, GRIDC_EXTENDTO, reinterpret_cast<LPARAM>(&p));
+  }
+  LRESULT Cmd(UINT code, LPARAM value = 0) { return SendMessageA(grid_, GRID_MESSAGE, code, value); }
+  GridCell Cell(LONG col, LONG row) {
+    GridCell c{};
+    c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
+    GridReadCells(data_, &c, col, row, 1, 0);
+    cells_.push_back(c);
+    return c;
+  }
+  std::string Shown(LONG col, LONG row) {
+    GridCell c = Cell(col, row);
+    GridStyle style;
+    GridCellStyle(data_, col, row, &style);
+    return GridDisplayText(c, &style, GridDisplayDefaults{});
+  }
+  ~GridWindow() override {
+    for (GridCell& c : cells_) GridCellFreeText(c);
+  }
+
+  platform::ScriptedUiDriver driver_;
+  platform::ScopedUiDriver scoped_{driver_};
+  HWND grid_ = nullptr;
+  GRIDDATA data_ = 0;
+  std::vector<GridCell> cells_;
+};
+
+TEST_F(GridWindow, TypingStoresCellsAndMovesTheCursor) {
+  Type("1.5");                              // (0,0), Enter goes down
+  Type("hello world, a long text", VK_TAB);  // (0,1), Tab goes right
+  Type("--");                               // (1,1) missing
+  GoTo(2, 0);
+  Type("3/14/2001 13:05");
+  Type("-2e-3", 0);
+  Key(VK_ESCAPE);  // abandoned: (2,1) stays empty
+  EXPECT_EQ(GridCellType(Cell(0, 0)), GRIDCELL_DOUBLE);
+  EXPECT_EQ(GridCellDouble(Cell(0, 0)), 1.5);
+  EXPECT_EQ(Shown(0, 1), "hello world, a long text");
+  EXPECT_EQ(GridCellType(Cell(1, 1)), GRIDCELL_MISSING);
+  EXPECT_EQ(GridCellType(Cell(2, 0)), GRIDCELL_DATETIME);
+  EXPECT_EQ(Shown(2, 0), "3/14/01 13:05:00:000");
+  EXPECT_EQ(GridCellType(Cell(2, 1)), GRIDCELL_EMPTY);
+  GridPositionBlock b{};
+  Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(b.words[7], 2);
+  EXPECT_EQ(b.words[8], 1);
+  EXPECT_EQ(Cmd(GRIDC_ISMODIFIED), 1);
+  Cmd(GRIDC_GETUSED, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(b.words[7], 2);
+  EXPECT_EQ(b.words[8], 1);
+}
+
+TEST_F(GridWindow, BadEntriesAreRefusedWithAMessageAndChangeNothing) {
+  GoTo(0, 0);
+  Type("7");
+  Select(0, 0, 0, 5);
+  Cmd(GRIDC_MAKENUMERIC);
+  GoTo(0, 0);
+  Type("seven");
+  ASSERT_EQ(driver_.boxes().size(), 1u);
+  EXPECT_EQ(driver_.boxes()[0].text, "\"seven\" is not a number.");
+  EXPECT_EQ(GridCellDouble(Cell(0, 0)), 7);  // unchanged, the editor still open
+  Key(VK_ESCAPE);
+  Select(1, 0, 1, 0);
+  Cmd(GRIDC_MAKEDATE, 1);
+  GoTo(1, 0);
+  Type("13/45/2001");
+  ASSERT_EQ(driver_.boxes().size(), 2u);
+  EXPECT_EQ(driver_.boxes()[1].text, "\"13/45/2001\" is not a date or time.");
+  Key(VK_ESCAPE);
+  EXPECT_EQ(GridCellType(Cell(1, 0)), GRIDCELL_EMPTY);
+  // A protected cell takes nothing.
+  GridWriteProtectRegion(data_, 3, 0, 3, 0, TRUE);
+  GoTo(3, 0);
+  Type("1");
+  EXPECT_EQ(driver_.boxes().back().text, "This cell is protected.");
+  Key(VK_ESCAPE);
+  EXPECT_EQ(GridCellType(Cell(3, 0)), GRIDCELL_EMPTY);
+}
+
+TEST_F(GridWindow, UndoAndRedoEveryChangeWithItsText) {
+  Type("1");
+  Type("2");
+  Cmd(GRIDC_SETUNDOTEXT, reinterpret_cast<LPARAM>("Clearing Cells"));
+  Select(0, 0, 0, 1);
+  Cmd(GRIDC_CLEAR);
+  char text[128];
+  EXPECT_TRUE(GridCanUndo(grid_, 0));
+  GridGetUndoText(grid_, text, sizeof text);
+  EXPECT_STREQ(text, "Clearing Cells");
+  EXPECT_EQ(Cmd(GRIDC_UNDO, 0), 1);
+  EXPECT_EQ(GridCellDouble(Cell(0, 1)), 2);
+  EXPECT_TRUE(GridCanRedo(grid_, 0));
+  GridGetRedoText(grid_, text, sizeof text);
+  EXPECT_STREQ(text, "Clearing Cells");
+  Cmd(GRIDC_UNDO, 1);  // further back: the second value goes
+  EXPECT_EQ(GridCellType(Cell(0, 1)), GRIDCELL_EMPTY);
+  GridGetUndoText(grid_, text, sizeof text);
+  EXPECT_STREQ(text, "Inserting Values");
+  Cmd(GRIDC_UNDO, 2);  // and forward again twice
+  Cmd(GRIDC_UNDO, 2);
+  EXPECT_EQ(GridCellType(Cell(0, 0)), GRIDCELL_EMPTY);
+  EXPECT_FALSE(GridCanRedo(grid_, 0));
+  // Inserting and deleting cells are undone as shifts.
+  GoTo(0, 0);
+  Type("10");
+  Type("20");
+  Select(0, 0, 0, 0);
+  driver_.CommonDialog("griddelete", {{"shift", "up"}});
+  Cmd(GRIDC_DELETECELLS, 0);
+  EXPECT_EQ(GridCellDouble(Cell(0, 0)), 20);
+  Cmd(GRIDC_UNDO, 0);
+  EXPECT_EQ(GridCellDouble(Cell(0, 0)), 10);
+  EXPECT_EQ(GridCellDouble(Cell(0, 1)), 20);
+  Cmd(GRIDC_UNDO, 2);
+  EXPECT_EQ(GridCellDouble(Cell(0, 0)), 20);
+  EXPECT_EQ(GridGetColumnLength(data_, 0), 1);
+}
+
+TEST_F(GridWindow, AMillionCellChangeKeepsOnlyTheCellsItChanged) {
+  std::vector<double> v(1000000, 2.5);
+  ASSERT_EQ(GridWriteNumbers(data_, 0, 0, static_cast<LONG>(v.size()), v.data()), GRID_OK);
+  Select(0, 0, 3, 999999);  // four columns, one of them used
+  Cmd(GRIDC_CLEAR);
+  EXPECT_EQ(GridGetColumnLength(data_, 0), 0);
+  Cmd(GRIDC_UNDO, 0);
+  std::vector<double> back(v.size());
+  GridReadNumbers(data_, 0, 0, static_cast<LONG>(back.size()), back.data());
+  EXPECT_EQ(back, v);
+}
+
+TEST_F(GridWindow, KeysAndMouseSelect) {
+  Key(kVkRight, 2);
+  Key(kVkDown, 3);
+  platform::SetKeyState(VK_SHIFT, true);
+  Key(kVkRight);
+  Key(kVkDown, 2);
+  platform::SetKeyState(VK_SHIFT, false);
+  GridPositionBlock a{}, b{};
+  Cmd(GRIDC_GETCORNER1, reinterpret_cast<LPARAM>(&a));
+  Cmd(GRIDC_GETCORNER2, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ((std::vector<LONG>{a.words[7], a.words[8], b.words[7], b.words[8]}), (std::vector<LONG>{2, 3, 3, 5}));
+  Key(kVkLeft, 5);  // stops at the first column
+  Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&a));
+  EXPECT_EQ(a.words[7], 0);
+  // A click on the second column's header selects the whole column; a drag
+  // over the cells selects them.
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kColumn2X, 5));
+  Cmd(GRIDC_GETCORNER1, reinterpret_cast<LPARAM>(&a));
+  Cmd(GRIDC_GETCORNER2, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ((std::vector<LONG>{a.words[7], a.words[8], b.words[7], b.words[8]}),
+            (std::vector<LONG>{1, 0, 1, GRID_MAX_ROWS - 1}));
+  SendMessageA(grid_, WM_LBUTTONUP, 0, 0);
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 25));        // cell (0, 0)
+  SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(kColumn2X, 60));  // cell (1, 2)
+  SendMessageA(grid_, WM_LBUTTONUP, 0, 0);
+  Cmd(GRIDC_GETCORNER2, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(b.words[7], 1);
+  EXPECT_EQ(b.words[8], 2);
+  // Page Down moves by a screen and scrolls; the cursor follows.
+  GoTo(0, 0);
+  Key(kVkNext);
+  Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&a));
+  EXPECT_GT(a.words[8], 5);
+}
+
+TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
+  Type("1.25");
+  Type("x");
+  GoTo(1, 0);
+  Type("0.1");
+  Select(0, 0, 1, 1);
+  Cmd(GRIDC_COPY);
+  ASSERT_TRUE(OpenClipboard(grid_));
+  HGLOBAL h = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+  ASSERT_TRUE(h);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(h)), "1.25\t0.1\r\nx\t\r\n");
+  GlobalUnlock(h);
+  CloseClipboard();
+  // Into another worksheet, transposed, in our own format: bit-exact.
+  HWND other = GridCreateWindow(nullptr, nullptr, 0, 0, 300, 200, nullptr, 0);
+  GRIDDATA od = static_cast<GRIDDATA>(SendMessageA(other, GRID_MESSAGE, GRIDC_GETDATA, 0));
+  GridPositionBlock p{};
+  p.words[1] = 2, p.words[2] = 3;
+  SendMessageA(other, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&p));
+  EXPECT_EQ(SendMessageA(other, GRID_MESSAGE, GRIDC_PASTE, 1), 1);
+  GridCell c[2] = {};
+  c[0].bytes[15] = c[1].bytes[15] = GRIDCELL_EMPTY;
+  GridReadCells(od, c, 2, 3, 2, 0);
+  EXPECT_EQ(GridCellDouble(c[0]), 1.25);
+  EXPECT_EQ(GridCellDouble(c[1]), 0.1);
+  GridReadCells(od, c, 3, 3, 1, 0);
+  EXPECT_EQ(GridCellType(c[0]), 1);
+  GridDestroyWindow(other);
+  // Plain text from elsewhere is read as typing would.
+  platform::SetClipboardText("5\tfive\r\n--\t6/1/2020\r\n");
+  GoTo(4, 0);
+  EXPECT_EQ(Cmd(GRIDC_CANPASTE), 1);
+  Cmd(GRIDC_PASTE, 0);
+  EXPECT_EQ(GridCellDouble(Cell(4, 0)), 5);
+  EXPECT_EQ(Shown(5, 0), "five");
+  EXPECT_EQ(GridCellType(Cell(4, 1)), GRIDCELL_MISSING);
+  EXPECT_EQ(GridCellType(Cell(5, 1)), GRIDCELL_DATETIME);
+  // Cut leaves the cells empty and is one undo step.
+  Select(4, 0, 5, 1);
+  Cmd(GRIDC_CUT);
+  EXPECT_EQ(GridCellType(Cell(4, 0)), GRIDCELL_EMPTY);
+  Cmd(GRIDC_UNDO, 0);
+  EXPECT_EQ(GridCellDouble(Cell(4, 0)), 5);
+}
+
+TEST(GridFormat, DisplayTextsByNotation) {
+  struct Case {
+    double value;
+    LONG notation, decimals;
+    const char* text;
+  } cases[] = {
+      {1234.5, GRIDNOTE_GENERAL, 6, "1234.5"},
+      {1.0 / 3, GRIDNOTE_GENERAL, 4, "0.3333"},
+      {-0.0, GRIDNOTE_GENERAL, 4, "0"},
+      {1e15, GRIDNOTE_GENERAL, 3, "1E+15"},
+      {2.5, GRIDNOTE_FIXED, 2, "2.50"},
+      {12345.678, GRIDNOTE_EXPONENT, 2, "1.23E+04"},
+      {12345.678, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 2, "12.35E+03"},
+      {0.0000123, GRIDNOTE_EXPWHENNEEDED, 1, "1.2E-05"},
+      {12.5, GRIDNOTE_EXPWHENNEEDED, 1, "12.5"},
+      {999.9999, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 2, "1.00E+03"},
+  };
+  for (const Case& c : cases) {
+    GridDisplayDefaults d;
+    d.notation = c.notation;
+    d.decimals = c.decimals;
+    EXPECT_EQ(GridDisplayText(GridCellOfNumber(c.value), nullptr, d), c.text) << c.value;
+  }
+  GridCell missing = GridCellOfNumber(0);
+  std::memset(missing.bytes, 0xFF, 8);
+  missing.bytes[15] = GRIDCELL_MISSING;
+  EXPECT_EQ(GridDisplayText(missing, nullptr, {}), "--");
+  GridCell date{};
+  ASSERT_TRUE(GridParseEntry("12/31/1999 11:59:30 PM", -1, &date, nullptr));
+  EXPECT_EQ(GridFormatDate(date, "MMMM d, yyyy", "h:mm AM/PM"), "December 31, 1999 11:59 PM");
+  EXPECT_EQ(GridFormatDate(date, "dddd", ""), "Friday");
+}
+
+TEST_F(GridWindow, StylesOfRangesAndTheirCommonStyle) {
+  GridStyle s;
+  GridCreateStyle(&s, -1, -1);
+  LONG fixed = GRIDNOTE_FIXED, two = 2;
+  GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
+  GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &two);
+  RECT whole{0, 0, 3, 9}, part{0, 0, 1, 4};
+  ASSERT_EQ(GridApplyStyle(data_, &s, &whole), GRID_OK);
+  GridCreateStyle(&s, -1, -1);
+  LONG four = 4;
+  GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &four);
+  GridApplyStyle(data_, &s, &part);
+  GridStyle got;
+  GridGetRangeStyle(data_, &got, &whole);
+  EXPECT_EQ(GridStyleMask(got), static_cast<DWORD>(GRIDSTYLE_NOTATION));
+  EXPECT_EQ(GridStyleVaryMask(got), static_cast<DWORD>(GRIDSTYLE_DECIMALS));
+  GridGetRangeStyle(data_, &got, &part);
+  EXPECT_EQ(GridStyleMask(got), static_cast<DWORD>(GRIDSTYLE_NOTATION | GRIDSTYLE_DECIMALS));
+  EXPECT_EQ(GridGetStyleField(&got, GRIDSTYLE_DECIMALS, 0, nullptr), 4);
+  GridWriteNumbers(data_, 0, 0, 1, std::vector<double>{3.14159}.data());
+  GridWriteNumbers(data_, 2, 0, 1, std::vector<double>{3.14159}.data());
+  EXPECT_EQ(Shown(0, 0), "3.1416");
+  EXPECT_EQ(Shown(2, 0), "3.14");
+  EXPECT_EQ(GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &four + 0) == GRID_OK, true);
+  LONG bad = 5;
+  EXPECT_EQ(GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &bad), GRID_E_BADARG);
+  // Widths and heights: one value, or -1 when they differ.
+  EXPECT_EQ(GridSetColumnWidth(grid_, 18, 1, 2), GRID_OK);
+  EXPECT_EQ(GridGetColumnWidth(grid_, 1, 2), 18);
+  EXPECT_EQ(GridGetColumnWidth(grid_, 0, 2), -1);
+  EXPECT_EQ(GridSetRowHeight(grid_, 24, 0, 0), GRID_OK);
+  EXPECT_EQ(GridGetRowHeight(grid_, 0, 0), 24);
+  EXPECT_EQ(GridGetRowHeight(grid_, 1, 5), 14);
+  EXPECT_EQ(GridSetColumnWidth(grid_, 0, 1, 1), GRID_E_BADARG);
+  Cmd(GRIDC_UNDO, 0);  // the height goes back
+  EXPECT_EQ(GridGetRowHeight(grid_, 0, 0), 14);
+}
+
+TEST_F(GridWindow, SortKeepsRowsTogetherAndEqualKeysInOrder) {
+  const char* keys[] = {"3", "b", "1", "", "A", "1", "--", "2"};
+  for (int i = 0; i < 8; ++i) {
+    GoTo(0, i);
+    if (*keys[i]) Type(keys[i], VK_TAB);
+    GoTo(1, i);
+    Type(std::to_string(i), VK_TAB);
+  }
+  RECT r{0, 0, 1, 7};
+  ASSERT_EQ(GridSortRange(data_, &r, 0, 0), GRID_OK);
+  std::vector<std::string> got;
+  for (int i = 0; i < 8; ++i) got.push_back(Shown(0, i) + ":" + Shown(1, i));
+  EXPECT_EQ(got, (std::vector<std::string>{"1:2", "1:5", "2:7", "3:0", "A:4", "b:1", "--:6", ":3"}));
+  ASSERT_EQ(GridSortRange(data_, &r, 1, GRIDSORT_DESCENDING), GRID_OK);
+  EXPECT_EQ(Shown(1, 0), "7");
+  // Through the grid's own command, as one undo step.
+  Select(0, 0, 1, 7);
+  driver_.CommonDialog("gridsort", {{"key", "2"}, {"descending", "0"}});
+  Cmd(GRIDC_SETUNDOTEXT, reinterpret_cast<LPARAM>("Sorting Cells"));
+  GridCommandBlock block{};
+  block.words[0] = 52;
+  block.words[3] = 0x0D000000 + GRIDC_SORT;
+  EXPECT_EQ(Cmd(GRIDC_SORT, reinterpret_cast<LPARAM>(&block)), 1);
+  EXPECT_EQ(Shown(1, 0), "0");
+  Cmd(GRIDC_UNDO, 0);
+  EXPECT_EQ(Shown(1, 0), "7");
+  RECT bad{0, 0, 1, GRID_MAX_ROWS};
+  EXPECT_EQ(GridSortRange(data_, &bad, 0, 0), GRID_E_BADARG);
+}
+
+TEST_F(GridWindow, PrintsToPdfInBlocksAcrossAndDown) {
+  for (LONG c = 0; c < 12; ++c) {
+    std::vector<double> v(80);
+    for (int r = 0; r < 80; ++r) v[r] = c * 1000 + r;
+    GridWriteNumbers(data_, c, 0, 80, v.data());
+  }
+  std::string file = Tmp("grid-print.pdf");
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  HDC dc = CreateDCA(nullptr, "Vennora Test Printer", file.c_str(), &mode);
+  ASSERT_TRUE(dc);
+  GridCommandBlock block{};
+  block.words[0] = 52;
+  block.words[1] = GRIDPRINT_DEFAULT | GRIDPRINT_AREA;
+  block.words[3] = 0x0D000000 + GRIDC_PRINT;
+  block.words[4] = GridSetBlockPointer(dc);
+  block.words[5] = GridSetBlockPointer("Printed sheet");
+  GridPositionBlock p{};
+  Cmd(GRIDC_PRINTFIRST, reinterpret_cast<LPARAM>(&p));
+  p.words[1] = 11, p.words[2] = 79;
+  Cmd(GRIDC_PRINTLAST, reinterpret_cast<LPARAM>(&p));
+  EXPECT_EQ(GridPrint(grid_, &block), GRID_OK);
+  DeleteDC(dc);
+  std::string out = Tmp("grid-print.txt");
+  ASSERT_EQ(std::system(("pdfinfo '" + file + "' > '" + out + "' && pdftotext '" + file + "' - >> '" + out + "'").c_str()), 0);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string s = text.str();
+  EXPECT_NE(s.find("Pages:           4"), std::string::npos) << s;  // two blocks across, two down
+  EXPECT_NE(s.find("11079"), std::string::npos);
+  EXPECT_NE(s.find("Printed sheet"), std::string::npos);
+}
+
+TEST_F(GridWindow, PictureOfASmallGrid) {
+  MoveWindow(grid_, 0, 0, 360, 170, FALSE);
+  Type("1.5");
+  Type("-20");
+  Type("text cell");
+  GoTo(1, 0);
+  Type("6/1/2020");
+  Type("--");
+  GoTo(2, 0);
+  Type("12345.678");
+  GridSetColumnTitle(data_, 2, "Result");
+  Select(1, 1, 2, 2);
+  std::string shot = Tmp("grid_small.png");
+  std::string error;
+  ASSERT_TRUE(platform::CaptureWindowPng(grid_, shot, &error)) << error;
+  std::string reference = std::string(VENNORA_SOURCE_DIR) + "/tests/grid/pictures/grid_small.png";
+  if (std::getenv("VENNORA_UPDATE_PICTURES")) {
+    std::system(("mkdir -p '" + std::string(VENNORA_SOURCE_DIR) + "/tests/grid/pictures' && cp '" + shot + "' '" +
+                 reference + "'").c_str());
+    return;
+  }
+  std::string diff = Tmp("grid_small.txt");
+  std::system(("compare -metric AE -fuzz 10% '" + shot + "' '" + reference + "' null: 2> '" + diff + "'").c_str());
+  std::ifstream in(diff);
+  long differing = -1;
+  in >> differing;
+  EXPECT_GE(differing, 0) << "cannot compare " << shot;
+  EXPECT_LE(differing, 360 * 170 / 100) << shot << " differs from " << reference;
+}
+
+}  // namespace
