@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,7 +20,9 @@ namespace {
 
 std::string Tmp(const std::string& name) {
   const char* dir = std::getenv("VENNORA_TEST_TMP");
-  return std::string(dir ? dir : "/tmp") + "/" + name;
+  std::string folder = dir ? dir : "/tmp";
+  std::filesystem::create_directories(folder);
+  return folder + "/" + name;
 }
 
 constexpr int kColumn2X = 150;  // inside the second column
