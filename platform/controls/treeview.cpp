@@ -846,7 +846,7 @@ void Tree::Paint() {
         SelectObject(dc, old);
       }
       if ((style & TVS_HASBUTTONS) && (!rootLevel || (style & TVS_LINESATROOT)) && HasChildren(id)) {
-        int size = std::max(Pt(7), 7);
+        int size = Pt(11);
         int bx = x - indent_ / 2 - size / 2, by = y + (h - size) / 2;
         RECT b{bx, by, bx + size, by + size};
         DrawArrow(dc, b, (n.state & TVIS_EXPANDED) ? 'd' : 'r', IsWindowEnabled(hwnd_) != 0);
