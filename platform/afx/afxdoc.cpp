@@ -231,7 +231,9 @@ CView::~CView() {
 
 BOOL CView::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                    void* context) {
-  return CreateEx(WS_EX_CLIENTEDGE, className, windowName, style | WS_CHILD, rect.left, rect.top,
+  // A view's border is drawn as its client edge.
+  DWORD exStyle = (style & WS_BORDER) ? WS_EX_CLIENTEDGE : 0;
+  return CreateEx(exStyle, className, windowName, (style & ~WS_BORDER) | WS_CHILD, rect.left, rect.top,
                   rect.right - rect.left, rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
                   reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), context);
 }

@@ -131,8 +131,11 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
   int bx = BaseX(t->pointSize), by = BaseY(t->pointSize);
   DWORD style = t->style & ~WS_VISIBLE;
   DWORD exStyle = t->exStyle | ((t->style & DS_CONTEXTHELP) ? WS_EX_CONTEXTHELP : 0);
-  HWND dialog = CreateWindowExA(exStyle, kDialogClass, t->caption.c_str(), style, t->x * bx / 4, t->y * by / 8,
-                                t->cx * bx / 4, t->cy * by / 8, parent, nullptr, instance, nullptr);
+  // The template gives the client area; the frame comes around it.
+  RECT frame{t->x * bx / 4, t->y * by / 8, t->x * bx / 4 + t->cx * bx / 4, t->y * by / 8 + t->cy * by / 8};
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  HWND dialog = CreateWindowExA(exStyle, kDialogClass, t->caption.c_str(), style, frame.left, frame.top,
+                                frame.right - frame.left, frame.bottom - frame.top, parent, nullptr, instance, nullptr);
   if (!dialog) return nullptr;
   DialogState& st = States()[dialog];
   st.templateId = TemplateNumber(templateName);

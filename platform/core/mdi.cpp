@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/nonclient.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
@@ -115,6 +116,8 @@ void Activate(HWND client, HWND child) {
   }
   bool wasMax = old && IsZoomed(old);
   c->active = child;
+  platform::InvalidateFrame(old);
+  platform::InvalidateFrame(child);
   if (child) {
     std::erase(c->order, child);
     c->order.insert(c->order.begin(), child);

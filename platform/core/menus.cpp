@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/nonclient.h"
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
@@ -250,11 +251,12 @@ BOOL SetMenuDefaultItem(HMENU h, UINT item, UINT byPosition) {
   return TRUE;
 }
 
-BOOL HiliteMenuItem(HWND, HMENU h, UINT item, UINT flags) {
+BOOL HiliteMenuItem(HWND hwnd, HMENU h, UINT item, UINT flags) {
   Found f = Locate(h, item, flags);
   if (!f.menu) return FALSE;
   MenuItem& it = f.menu->items[f.index];
   it.flags = (it.flags & ~MF_HILITE) | (flags & MF_HILITE);
+  if (hwnd && GetMenu(hwnd) == h) platform::InvalidateFrame(hwnd);
   return TRUE;
 }
 
@@ -284,22 +286,30 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR name) {
   return bar;
 }
 
-BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RECT*) {
-  if (!FindMenu(h)) return FALSE;
-  if (owner && !(flags & TPM_NONOTIFY)) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(h), 0);
+namespace platform {
+UINT ChoosePopupCommand(HMENU h, HWND owner, int x, int y, LPARAM initParam, bool notify) {
+  if (!::FindMenu(h)) return 0;
+  if (owner && notify) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(h), initParam);
   if (owner) SendMessageA(owner, WM_ENTERIDLE, 2 /* MSGF_MENU */, 0);
-  if (!FindMenu(h)) return FALSE;
-  platform::PopupMenuRecord rec;
+  if (!::FindMenu(h)) return 0;
+  PopupMenuRecord rec;
   rec.menu = h;
   rec.owner = owner;
   rec.x = x;
   rec.y = y;
-  UINT chosen = platform::CurrentUiDriver().TrackPopupMenu(rec);
+  UINT chosen = CurrentUiDriver().TrackPopupMenu(rec);
   // Only an enabled command of the menu can be chosen.
   if (chosen) {
     UINT state = GetMenuState(h, chosen, MF_BYCOMMAND);
     if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED | MF_POPUP | MF_SEPARATOR))) chosen = 0;
   }
+  return chosen;
+}
+}  // namespace platform
+
+BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  if (!FindMenu(h)) return FALSE;
+  UINT chosen = platform::ChoosePopupCommand(h, owner, x, y, 0, !(flags & TPM_NONOTIFY));
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
   if (chosen && owner) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(chosen), 0), 0);
   return chosen != 0;

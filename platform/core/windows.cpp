@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/nonclient.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
@@ -41,7 +42,8 @@ struct Window {
   HWND parent = nullptr;  // the parent of a child, the owner of a top-level window
   LONG_PTR id = 0;        // the control id of a child window (its "menu")
   HINSTANCE instance = nullptr;
-  RECT rect{};
+  RECT rect{};    // in the parent's client coordinates (a top-level window's on the screen)
+  RECT client{};  // the client area in window coordinates (WM_NCCALCSIZE)
   LONG_PTR userData = 0;
   std::vector<BYTE> extra;
   std::vector<std::pair<std::string, HANDLE>> props;  // names as given, compared without case
@@ -123,6 +125,7 @@ void EnsureDesktop() {
   w->text = "";
   w->visible = true;
   w->rect = RECT{0, 0, 1920, 1080};
+  w->client = w->rect;
   s.desktop = w->handle;
   s.windows[reinterpret_cast<uintptr_t>(w->handle)] = w;
 }
@@ -209,6 +212,7 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   w->gone = true;
   platform::ClipboardWindowGone(w->handle);
   CallWindowProcA(w->proc, w->handle, WM_NCDESTROY, 0, 0);
+  platform::NonClientWindowGone(w->handle);
   if (w->menu) DestroyMenu(w->menu);
   if (w->sysMenu) DestroyMenu(w->sysMenu);
   std::erase_if(s.timers, [&](const Timer& t) { return t.hwnd == w->handle; });
@@ -219,6 +223,77 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   if (s.foreground == w->handle) s.foreground = nullptr;
   s.windows.erase(reinterpret_cast<uintptr_t>(w->handle));
 }
+
+// The client area a window of this rectangle has (WM_NCCALCSIZE), in window
+// coordinates, kept within the window.
+RECT CalcClient(HWND hwnd, const RECT& r) {
+  RECT c = r;
+  SendMessageA(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&c));
+  LONG w = std::max<LONG>(0, r.right - r.left), h = std::max<LONG>(0, r.bottom - r.top);
+  RECT out{std::clamp<LONG>(c.left - r.left, 0, w), std::clamp<LONG>(c.top - r.top, 0, h), 0, 0};
+  out.right = std::clamp<LONG>(c.right - r.left, out.left, w);
+  out.bottom = std::clamp<LONG>(c.bottom - r.top, out.top, h);
+  return out;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Gives the window a rectangle and works its frame out again. WM_MOVE (the
+// client area's new place) and WM_SIZE (its size) follow the changes, or
+// always with forceSize.
+void Place(HWND hwnd, const RECT& r, WPARAM sizeKind, bool forceSize) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  RECT oldRect = w->rect, oldClient = w->client;
+  w->rect = r;
+  RECT c = CalcClient(hwnd, r);
+  if (!(w = Find(hwnd))) return;
+  w->client = c;
+  bool moved = oldRect.left + oldClient.left != r.left + c.left || oldRect.top + oldClient.top != r.top + c.top;
+  bool windowSized = oldRect.right - oldRect.left != r.right - r.left || oldRect.bottom - oldRect.top != r.bottom - r.top;
+  bool sized = forceSize || oldClient.right - oldClient.left != c.right - c.left ||
+               oldClient.bottom - oldClient.top != c.bottom - c.top;
+  if (moved)
+    SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(r.left + c.left), static_cast<WORD>(r.top + c.top)));
+  if (!IsWindow(hwnd)) return;
+  if (sized)
+    SendMessageA(hwnd, WM_SIZE, sizeKind,
+                 MAKELPARAM(static_cast<WORD>(c.right - c.left), static_cast<WORD>(c.bottom - c.top)));
+  if (!IsWindow(hwnd)) return;
+  if ((sized || windowSized || !SameRect(oldClient, c)) && platform::g_paintHooks)
+    platform::g_paintHooks->windowChanged(hwnd, platform::kWindowSized);
+  if (windowSized || !SameRect(oldClient, c)) platform::InvalidateFrame(hwnd);
+}
+
+WPARAM SizeKind(const Window& w) {
+  return (w.style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w.style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
+void Reframe(HWND hwnd) {
+  if (Window* w = Find(hwnd)) Place(hwnd, w->rect, SizeKind(*w), false);
+}
+
+// The frames that show the activation: the window's and its descendants'.
+void InvalidateFrames(HWND hwnd) {
+  if (!Find(hwnd)) return;
+  platform::InvalidateFrame(hwnd);
+  for (HWND c : ChildWindows(hwnd)) InvalidateFrames(c);
+}
+
+void SetActive(HWND hwnd) {
+  auto& s = S();
+  HWND old = s.active;
+  s.active = hwnd;
+  if (old == hwnd) return;
+  if (old) InvalidateFrames(old);
+  if (hwnd) InvalidateFrames(hwnd);
+}
+
+constexpr DWORD kFrameStyles =
+    WS_CAPTION | WS_BORDER | WS_DLGFRAME | WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CHILD;
+constexpr DWORD kFrameExStyles = WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW;
 
 }  // namespace
 
@@ -326,6 +401,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     return nullptr;
   }
+  if (Window* made = Find(h)) made->client = CalcClient(h, made->rect);
   if (SendMessageA(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(h);
     return nullptr;
@@ -453,6 +529,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (paint->defWindowProc(hwnd, msg, wParam, lParam, w->cls ? w->cls->wc.hbrBackground : nullptr, &result))
       return result;
   }
+  if (LRESULT result = 0; platform::DefNonClientProc(hwnd, msg, wParam, lParam, &result)) return result;
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -461,6 +538,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      if ((w->style & WS_CAPTION) == WS_CAPTION) platform::InvalidateFrame(hwnd);
       return TRUE;
     case WM_GETTEXT: {
       auto* buf = reinterpret_cast<char*>(lParam);
@@ -765,9 +843,11 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       w->style = static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_DISABLED);
       w->visible = (value & WS_VISIBLE) != 0;
       w->enabled = (value & WS_DISABLED) == 0;
+      if ((static_cast<DWORD>(old) ^ w->style) & kFrameStyles) Reframe(hwnd);
       break;
     case GWL_EXSTYLE:
       w->exStyle = static_cast<DWORD>(value);
+      if ((static_cast<DWORD>(old) ^ w->exStyle) & kFrameExStyles) Reframe(hwnd);
       break;
     case GWLP_USERDATA:
       w->userData = value;
@@ -823,25 +903,21 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
 
 namespace {
 
-// The area a maximised window fills: its parent's client area, or the screen.
+// The area a maximised window fills: the screen, or for a child window its
+// parent's client area, its own frame lying outside it (a maximised MDI
+// child shows no caption of its own).
 RECT MaximisedRect(const Window& w) {
   RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if ((w.style & WS_CHILD) && w.parent) GetClientRect(w.parent, &r);
+  if ((w.style & WS_CHILD) && w.parent) {
+    GetClientRect(w.parent, &r);
+    const RECT probe{0, 0, 1000, 1000};
+    RECT c = CalcClient(w.handle, probe);
+    r = RECT{r.left - c.left, r.top - c.top, r.right + (probe.right - c.right), r.bottom + (probe.bottom - c.bottom)};
+  }
   return r;
 }
 
-void SetRectAndSize(HWND hwnd, const RECT& r, WPARAM sizeKind) {
-  Window* w = Find(hwnd);
-  if (!w) return;
-  RECT old = w->rect;
-  w->rect = r;
-  if (old.left != r.left || old.top != r.top)
-    SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(r.left), static_cast<WORD>(r.top)));
-  if (!IsWindow(hwnd)) return;
-  SendMessageA(hwnd, WM_SIZE, sizeKind,
-               MAKELPARAM(static_cast<WORD>(r.right - r.left), static_cast<WORD>(r.bottom - r.top)));
-  if (IsWindow(hwnd) && platform::g_paintHooks) platform::g_paintHooks->windowChanged(hwnd, platform::kWindowSized);
-}
+void SetRectAndSize(HWND hwnd, const RECT& r, WPARAM sizeKind) { Place(hwnd, r, sizeKind, true); }
 
 }  // namespace
 
@@ -876,7 +952,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   }
   if (IsWindow(hwnd) && show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
       !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD))
-    S().active = hwnd;
+    SetActive(hwnd);
   return was;
 }
 
@@ -925,6 +1001,10 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
   if (flags & SWP_NOMOVE) x = r.left, y = r.top;
   if (flags & SWP_NOSIZE) cx = r.right - r.left, cy = r.bottom - r.top;
   if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) MoveWindow(hwnd, x, y, cx, cy, TRUE);
+  if ((flags & SWP_FRAMECHANGED) && IsWindow(hwnd)) {
+    Reframe(hwnd);
+    platform::InvalidateFrame(hwnd);
+  }
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
   return IsWindow(hwnd);
@@ -934,8 +1014,8 @@ namespace {
 POINT Origin(HWND hwnd) {
   POINT p{0, 0};
   for (Window* w = Find(hwnd); w && w->handle != S().desktop; w = (w->style & WS_CHILD) ? Find(w->parent) : nullptr) {
-    p.x += w->rect.left;
-    p.y += w->rect.top;
+    p.x += w->rect.left + w->client.left;
+    p.y += w->rect.top + w->client.top;
   }
   return p;
 }
@@ -962,7 +1042,10 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT pt) {
 BOOL SetMenu(HWND hwnd, HMENU menu) {
   Window* w = Find(hwnd);
   if (!w || (w->style & WS_CHILD) || (menu && !IsMenu(menu))) return FALSE;
+  bool hadBar = w->menu && IsMenu(w->menu);
   w->menu = menu;
+  if (hadBar != (menu != nullptr)) Reframe(hwnd);
+  platform::InvalidateFrame(hwnd);
   return TRUE;
 }
 
@@ -977,6 +1060,7 @@ BOOL DrawMenuBar(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w) return FALSE;
   ++w->menuBarDraws;
+  platform::InvalidateFrame(hwnd);
   return TRUE;
 }
 
@@ -1074,7 +1158,7 @@ HWND SetActiveWindow(HWND hwnd) {
   auto& s = S();
   if (hwnd && !Find(hwnd)) return nullptr;
   HWND old = s.active;
-  s.active = hwnd;
+  SetActive(hwnd);
   return old;
 }
 
@@ -1083,7 +1167,7 @@ HWND GetActiveWindow() { return S().active; }
 BOOL SetForegroundWindow(HWND hwnd) {
   if (!Find(hwnd)) return FALSE;
   S().foreground = hwnd;
-  S().active = hwnd;
+  SetActive(hwnd);
   return TRUE;
 }
 
@@ -1092,13 +1176,7 @@ HWND GetForegroundWindow() { return S().foreground; }
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   Window* w = Find(hwnd);
   if (!w) return FALSE;
-  RECT old = w->rect;
-  w->rect = RECT{x, y, x + width, y + height};
-  if (old.left != x || old.top != y) SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
-  if (old.right - old.left != width || old.bottom - old.top != height)
-    SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
-  if (platform::g_paintHooks && (old.right - old.left != width || old.bottom - old.top != height))
-    platform::g_paintHooks->windowChanged(hwnd, platform::kWindowSized);
+  Place(hwnd, RECT{x, y, x + width, y + height}, SizeKind(*w), false);
   return TRUE;
 }
 
@@ -1112,7 +1190,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   Window* w = Find(hwnd);
   if (!w || !rect) return FALSE;
-  *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
   return TRUE;
 }
 
@@ -1161,8 +1239,48 @@ int GetSystemMetrics(int index) {
       return 1080;
     case SM_MOUSEPRESENT:
       return 0;
+    case SM_CXFULLSCREEN:
+      return 1920;
+    case SM_CYFULLSCREEN:
+      return 1080 - platform::Metrics().caption;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+      return platform::Metrics().scrollBar;
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB:
+      return platform::Metrics().minThumb;
+    case SM_CYCAPTION:
+    case SM_CXSIZE:
+    case SM_CYSIZE:
+      return platform::Metrics().caption;
+    case SM_CYSMCAPTION:
+      return platform::Metrics().smallCaption;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+      return platform::Metrics().border;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+      return platform::Metrics().sizingBorder;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+      return platform::Metrics().clientEdge;
+    case SM_CYMENU:
+      return platform::Metrics().menuBar;
     default:
       return 0;
   }
 }
 
+
+HWND GetAncestor(HWND hwnd, UINT flags) {
+  Window* w = Find(hwnd);
+  if (!w || hwnd == S().desktop) return nullptr;
+  if (flags == GA_PARENT) return (w->style & WS_CHILD) ? w->parent : GetDesktopWindow();
+  if (flags != GA_ROOT) return nullptr;
+  while ((w->style & WS_CHILD) && Find(w->parent)) w = Find(w->parent);
+  return w->handle;
+}

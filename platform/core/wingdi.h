@@ -780,6 +780,10 @@ struct PaintHooks {
   bool (*defWindowProc)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, HBRUSH classBackground,
                         LRESULT* result);
   void (*windowChanged)(HWND hwnd, UINT what);
+  // The frame needs drawing again (WM_NCPAINT before the next paint).
+  void (*invalidateFrame)(HWND hwnd);
+  // The width of a menu bar text in the menu font, in window units.
+  int (*menuTextWidth)(const char* text);
 };
 extern const PaintHooks* g_paintHooks;
 

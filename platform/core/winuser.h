@@ -955,3 +955,126 @@ struct SCROLLINFO {
   int nTrackPos;
 };
 using LPSCROLLINFO = SCROLLINFO*;
+
+// The non-client area: caption, border, menu bar and window scroll bars.
+//
+// A window's client area is its rectangle less what WM_NCCALCSIZE takes off
+// (DefWindowProc: the frame of WS_BORDER, WS_DLGFRAME or WS_THICKFRAME, the
+// caption of WS_CAPTION, a top-level window's menu bar, WS_EX_CLIENTEDGE and
+// WS_EX_DLGMODALFRAME, and the WS_VSCROLL/WS_HSCROLL bars). The frame is
+// worked out again when the window is moved or sized, its styles change, its
+// menu bar is set, or a scroll bar is shown or hidden. WM_SIZE carries the
+// client size, and ClientToScreen/ScreenToClient count the frames of the
+// window and its ancestors. GetWindowRect gives the rectangle in the
+// parent's client coordinates (a top-level window's in screen coordinates).
+constexpr UINT WM_NCCALCSIZE = 0x0083;
+constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr UINT WM_NCPAINT = 0x0085;
+constexpr UINT WM_NCACTIVATE = 0x0086;
+constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
+constexpr UINT WM_NCRBUTTONUP = 0x00A5;
+constexpr UINT WM_ENTERMENULOOP = 0x0211;
+constexpr UINT WM_EXITMENULOOP = 0x0212;
+constexpr UINT SC_KEYMENU = 0xF100;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr int VK_F10 = 0x79;
+// WM_NCHITTEST answers.
+constexpr LRESULT HTERROR = -2;
+constexpr LRESULT HTTRANSPARENT = -1;
+constexpr LRESULT HTNOWHERE = 0;
+constexpr LRESULT HTCLIENT = 1;
+constexpr LRESULT HTCAPTION = 2;
+constexpr LRESULT HTSYSMENU = 3;
+constexpr LRESULT HTMENU = 5;
+constexpr LRESULT HTHSCROLL = 6;
+constexpr LRESULT HTVSCROLL = 7;
+constexpr LRESULT HTMINBUTTON = 8;
+constexpr LRESULT HTMAXBUTTON = 9;
+constexpr LRESULT HTLEFT = 10;
+constexpr LRESULT HTRIGHT = 11;
+constexpr LRESULT HTTOP = 12;
+constexpr LRESULT HTTOPLEFT = 13;
+constexpr LRESULT HTTOPRIGHT = 14;
+constexpr LRESULT HTBOTTOM = 15;
+constexpr LRESULT HTBOTTOMLEFT = 16;
+constexpr LRESULT HTBOTTOMRIGHT = 17;
+constexpr LRESULT HTBORDER = 18;
+constexpr LRESULT HTCLOSE = 20;
+constexpr LRESULT HTGROWBOX = 4;
+// WM_NCCALCSIZE's lParam when wParam is TRUE.
+struct WINDOWPOS {
+  HWND hwnd;
+  HWND hwndInsertAfter;
+  int x;
+  int y;
+  int cx;
+  int cy;
+  UINT flags;
+};
+struct NCCALCSIZE_PARAMS {
+  RECT rgrc[3];
+  WINDOWPOS* lppos;
+};
+// More system metrics, in window units (VENNORA_DISPLAY_SCALE scales the
+// pixels, not these).
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXBORDER = 5;
+constexpr int SM_CYBORDER = 6;
+constexpr int SM_CXDLGFRAME = 7;
+constexpr int SM_CYDLGFRAME = 8;
+constexpr int SM_CYVTHUMB = 9;
+constexpr int SM_CXHTHUMB = 10;
+constexpr int SM_CYMENU = 15;
+constexpr int SM_CXFULLSCREEN = 16;
+constexpr int SM_CYFULLSCREEN = 17;
+constexpr int SM_CYVSCROLL = 20;
+constexpr int SM_CXHSCROLL = 21;
+constexpr int SM_CXSIZE = 30;
+constexpr int SM_CYSIZE = 31;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
+constexpr int SM_CXEDGE = 45;
+constexpr int SM_CYEDGE = 46;
+constexpr int SM_CYSMCAPTION = 51;
+constexpr int SM_CXFIXEDFRAME = SM_CXDLGFRAME;
+constexpr int SM_CYFIXEDFRAME = SM_CYDLGFRAME;
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+constexpr UINT GA_PARENT = 1;
+constexpr UINT GA_ROOT = 2;
+HWND GetAncestor(HWND hwnd, UINT flags);
+
+// Window scroll bars (SB_HORZ, SB_VERT on a window with WS_HSCROLL or
+// WS_VSCROLL; SB_CTL forwards to a "ScrollBar" control). A bar is shown
+// while its range is wider than its page (SIF_DISABLENOSCROLL keeps it shown
+// and disabled instead); showing or hiding one changes the client area. The
+// position is kept within nMin .. nMax - max(nPage - 1, 0).
+constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+constexpr int SB_BOTH = 3;
+constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+constexpr UINT ESB_DISABLE_LTUP = 0x0001;
+constexpr UINT ESB_DISABLE_RTDN = 0x0002;
+constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
+BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
+BOOL GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos);
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+// Scrolling a window's pixels: the surface's content moves by (dx, dy)
+// within the scrolled rectangle (the client area by default) and the clip;
+// the band that comes into view is invalidated (SW_INVALIDATE, with
+// SW_ERASE erased first), and children move with SW_SCROLLCHILDREN (always
+// for ScrollWindow without a rectangle).
+constexpr UINT SW_SCROLLCHILDREN = 0x0001;
+constexpr UINT SW_INVALIDATE = 0x0002;
+constexpr UINT SW_ERASE = 0x0004;
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect,
+                   UINT flags);
+constexpr UINT WHEEL_DELTA = 120;

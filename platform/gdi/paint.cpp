@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/core/nonclient.h"
 #include "platform/core/winbase.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_internal.h"
 
 namespace gdi {
+
+void DrawWindowFrame(HWND hwnd, HDC dc);  // frame.cpp
+int MeasureMenuText(const char* text);
 
 BOOL HookDeleteObject(HGDIOBJ o);
 int HookGetObject(HGDIOBJ o, int size, LPVOID buffer);
@@ -23,8 +27,13 @@ struct WindowPaint {
   cairo_region_t* update = nullptr;  // client coordinates
   bool erase = false;
   bool delivered = false;  // WM_PAINT handed out and not answered yet
+  // The whole window's surface, for the frame (made for windows that have one).
+  cairo_surface_t* frame = nullptr;
+  int frameWidth = 0, frameHeight = 0;
+  bool frameDirty = true;
   ~WindowPaint() {
     if (surface) cairo_surface_destroy(surface);
+    if (frame) cairo_surface_destroy(frame);
     if (update) cairo_region_destroy(update);
   }
 };
@@ -65,6 +74,14 @@ WindowPaint* Record(HWND hwnd, bool make) {
   return (w[key] = std::move(rec)).get();
 }
 
+cairo_surface_t* NewSurface(int w, int h) {
+  double scale = P().scale;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(w * scale)),
+                                                  static_cast<int>(std::ceil(h * scale)));
+  cairo_surface_set_device_scale(s, scale, scale);
+  return s;
+}
+
 // The window's surface at its current size; what was drawn is kept where the
 // sizes overlap.
 cairo_surface_t* Surface(HWND hwnd) {
@@ -73,10 +90,7 @@ cairo_surface_t* Surface(HWND hwnd) {
   RECT c = ClientRect(hwnd);
   int w = std::max<LONG>(1, c.right), h = std::max<LONG>(1, c.bottom);
   if (rec->surface && rec->width == w && rec->height == h) return rec->surface;
-  double scale = P().scale;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(w * scale)),
-                                                  static_cast<int>(std::ceil(h * scale)));
-  cairo_surface_set_device_scale(s, scale, scale);
+  cairo_surface_t* s = NewSurface(w, h);
   if (rec->surface) {
     cairo_t* cr = cairo_create(s);
     cairo_set_source_surface(cr, rec->surface, 0, 0);
@@ -89,6 +103,50 @@ cairo_surface_t* Surface(HWND hwnd) {
   rec->width = w;
   rec->height = h;
   return s;
+}
+
+RECT WholeRect(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return RECT{0, 0, std::max<LONG>(0, r.right - r.left), std::max<LONG>(0, r.bottom - r.top)};
+}
+
+// Whether the window has a frame around its client area.
+bool HasFrame(HWND hwnd) {
+  RECT w = WholeRect(hwnd), c = ClientRect(hwnd);
+  return c.right != w.right || c.bottom != w.bottom;
+}
+
+// The surface of the whole window, for its frame.
+cairo_surface_t* FrameSurface(HWND hwnd) {
+  WindowPaint* rec = Record(hwnd, true);
+  if (!rec) return nullptr;
+  RECT r = WholeRect(hwnd);
+  int w = std::max<LONG>(1, r.right), h = std::max<LONG>(1, r.bottom);
+  if (rec->frame && rec->frameWidth == w && rec->frameHeight == h) return rec->frame;
+  if (rec->frame) cairo_surface_destroy(rec->frame);
+  rec->frame = NewSurface(w, h);
+  rec->frameWidth = w;
+  rec->frameHeight = h;
+  rec->frameDirty = true;
+  return rec->frame;
+}
+
+HDC FrameDc(HWND hwnd) {
+  cairo_surface_t* s = FrameSurface(hwnd);
+  if (!s) return nullptr;
+  WindowPaint* rec = Record(hwnd, false);
+  HDC h = NewSurfaceDc(DcKind::Window, cairo_surface_reference(s), rec->frameWidth, rec->frameHeight, 96);
+  DcOf(h)->hwnd = hwnd;
+  return h;
+}
+
+// WM_NCPAINT when the frame needs it.
+void PaintFrame(HWND hwnd) {
+  WindowPaint* rec = Record(hwnd, false);
+  if (!rec || !rec->frameDirty || !IsWindowVisible(hwnd)) return;
+  rec->frameDirty = false;
+  if (HasFrame(hwnd)) SendMessageA(hwnd, WM_NCPAINT, 1, 0);
 }
 
 HDC WindowDc(HWND hwnd) {
@@ -150,6 +208,14 @@ void Validate(HWND hwnd, const cairo_region_t* region) {
 bool NeedsPaint(const WindowPaint& rec) { return !cairo_region_is_empty(rec.update); }
 
 HWND NextPaintHook(HWND filter, bool remove) {
+  if (remove) {
+    // Frames are drawn first, as they are found (WM_NCPAINT is sent).
+    std::vector<HWND> frames;
+    for (auto& [key, rec] : P().windows)
+      if (rec->frameDirty) frames.push_back(reinterpret_cast<HWND>(key));
+    for (HWND hwnd : frames)
+      if (!filter || hwnd == filter || IsChild(filter, hwnd)) PaintFrame(hwnd);
+  }
   for (auto& [key, rec] : P().windows) {
     if (!NeedsPaint(*rec)) continue;
     auto hwnd = reinterpret_cast<HWND>(key);
@@ -170,6 +236,8 @@ HWND NextPaintHook(HWND filter, bool remove) {
 }
 
 BOOL UpdateWindowHook(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  PaintFrame(hwnd);
   if (!IsWindow(hwnd)) return FALSE;
   WindowPaint* rec = Record(hwnd, false);
   if (rec && NeedsPaint(*rec) && IsWindowVisible(hwnd)) {
@@ -211,6 +279,15 @@ bool DefWindowProcHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, HBRUSH backgr
     case WM_PRINTCLIENT:
       *result = 0;
       return true;
+    case WM_NCPAINT: {
+      if (HasFrame(hwnd)) {
+        HDC dc = FrameDc(hwnd);
+        DrawWindowFrame(hwnd, dc);
+        FreeObject(dc);
+      }
+      *result = 0;
+      return true;
+    }
     default:
       return false;
   }
@@ -220,10 +297,12 @@ void WindowChangedHook(HWND hwnd, UINT what) {
   switch (what) {
     case platform::kWindowShown:
       Invalidate(hwnd, nullptr, TRUE);
+      if (WindowPaint* rec = Record(hwnd, false)) rec->frameDirty = true;
       break;
     case platform::kWindowSized:
       if (Record(hwnd, false)) Surface(hwnd);
       Invalidate(hwnd, nullptr, TRUE);
+      if (WindowPaint* rec = Record(hwnd, false)) rec->frameDirty = true;
       break;
     case platform::kWindowDestroyed:
       P().windows.erase(reinterpret_cast<uintptr_t>(hwnd));
@@ -262,8 +341,12 @@ int ReleaseDCHook(HWND, HDC hdc) {
 
 int GetDeviceCapsHook(HDC hdc, int index);
 
-const platform::PaintHooks kPaintHooks{InvalidateRectHook, UpdateWindowHook, NextPaintHook, DefWindowProcHook,
-                                       WindowChangedHook};
+void InvalidateFrameHook(HWND hwnd) {
+  if (WindowPaint* rec = Record(hwnd, true)) rec->frameDirty = true;
+}
+
+const platform::PaintHooks kPaintHooks{InvalidateRectHook, UpdateWindowHook,    NextPaintHook,  DefWindowProcHook,
+                                       WindowChangedHook,  InvalidateFrameHook, MeasureMenuText};
 const platform::GdiHooks kGdiHooks{HookDeleteObject, HookGetObject,  HookGetStockObject,
                                    GetDCHook,        ReleaseDCHook, GetDeviceCapsHook};
 
@@ -321,6 +404,8 @@ using namespace gdi;
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   if (!ps || !IsWindow(hwnd)) return nullptr;
   *ps = PAINTSTRUCT{};
+  PaintFrame(hwnd);
+  if (!IsWindow(hwnd)) return nullptr;
   WindowPaint* rec = Record(hwnd, true);
   HDC hdc = WindowDc(hwnd);
   Dc* dc = DcOf(hdc);
@@ -353,7 +438,12 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
   return TRUE;
 }
 
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+// The whole window, frame and all (window coordinates), for a window with a
+// frame; the client area's context otherwise.
+HDC GetWindowDC(HWND hwnd) {
+  if (!hwnd || !IsWindow(hwnd) || !HasFrame(hwnd)) return GetDC(hwnd);
+  return FrameDc(hwnd);
+}
 
 BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
   if (!region) return InvalidateRect(hwnd, nullptr, erase);
@@ -434,6 +524,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
           return TRUE;
         },
         static_cast<LPARAM>(flags));
+  if ((flags & RDW_FRAME) && (flags & RDW_INVALIDATE) && hwnd) platform::InvalidateFrame(hwnd);
   if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(hwnd);
   return TRUE;
 }
@@ -464,22 +555,34 @@ void PaintTree(HWND hwnd) {
   for (HWND c : ChildrenBottomUp(hwnd)) PaintTree(c);
 }
 
+// Draws the window with its top-left corner at (x, y): its frame, its
+// client area, and its visible children within the client area.
 void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
   cairo_surface_t* s = Surface(hwnd);
   if (!s) return;
   cairo_save(cr);
-  RECT c = ClientRect(hwnd);
-  cairo_rectangle(cr, x, y, c.right, c.bottom);
+  RECT w = WholeRect(hwnd);
+  cairo_rectangle(cr, x, y, w.right, w.bottom);
   cairo_clip(cr);
-  cairo_set_source_surface(cr, s, x, y);
+  POINT client{0, 0};
+  if (HasFrame(hwnd)) {
+    cairo_set_source_surface(cr, FrameSurface(hwnd), x, y);
+    cairo_paint(cr);
+    platform::NonClientLayout l;
+    platform::GetNonClientLayout(hwnd, &l);
+    client = POINT{l.client.left, l.client.top};
+  }
+  RECT c = ClientRect(hwnd);
+  double cx = x + client.x, cy = y + client.y;
+  cairo_rectangle(cr, cx, cy, c.right, c.bottom);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, s, cx, cy);
   cairo_paint(cr);
-  POINT origin{0, 0};
-  ClientToScreen(hwnd, &origin);
   for (HWND child : ChildrenBottomUp(hwnd)) {
     if (!IsWindowVisible(child)) continue;
-    POINT at{0, 0};
-    ClientToScreen(child, &at);
-    Composite(cr, child, x + at.x - origin.x, y + at.y - origin.y);
+    RECT at{};
+    GetWindowRect(child, &at);
+    Composite(cr, child, cx + at.left, cy + at.top);
   }
   cairo_restore(cr);
 }
@@ -501,7 +604,7 @@ bool CaptureWindowPng(HWND hwnd, const std::string& path, std::string* error) {
     return false;
   }
   PaintTree(hwnd);
-  RECT c = ClientRect(hwnd);
+  RECT c = WholeRect(hwnd);
   double scale = P().scale;
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, static_cast<int>(std::ceil(c.right * scale))),
                                                     std::max(1, static_cast<int>(std::ceil(c.bottom * scale))));
