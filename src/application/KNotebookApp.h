@@ -1,0 +1,225 @@
+// The application object: the framework layer KNotebookApp and the product
+// layer KRQVNotebookApp (KRQVNotebookApp.h). Exactly one exists; every part
+// of the program reaches it through GetNotebookApp or GetRQVApp.
+//
+// The framework layer owns the engines' start and stop, the document
+// templates by kind, the active notebook, the recorder and the running
+// macro, the hidden special notebooks, the idle timer and the files opened
+// through File/Open; the product layer adds the concrete start-up, the
+// special notebooks' places, macros, help and the add-on tool kit.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/afx/afxwin.h"
+
+class CRecorder;
+class KNotebookDoc;
+class KNBDirectoryEntry;
+class KNonLinearFit;
+class KMultiNotebookDocTemplate;
+
+// Registered messages of the application (registered by static initialisers).
+extern const UINT g_nActivateRunningMessage;  // "ActivateRunningVennora"
+extern const UINT g_nSimulateNewSessionMessage;  // "SimulateNewRQVSession"
+extern const UINT g_nRunMacroMessage;  // "RunThatMacroPlease"
+
+// The answer of a running copy to the probe.
+constexpr LRESULT kRunningCopyAnswer = 0x87654321;
+
+// Document template kinds (GetDocTemplate).
+enum NotebookTemplateKind {
+  kNotebookKind = 0,
+  kWorksheetKind = 1,
+  kPageKind = 2,
+  kSpareKind = 3,
+  kReportKind = 4,
+  kExcelKind = 5,
+  kColStatsKind = 6,
+  kMacroKind = 7,
+};
+
+// Bits of m_nStartedEngines.
+constexpr UINT kPageEngineStarted = 1;
+constexpr UINT kGridEngineStarted = 2;
+constexpr UINT kStatsEngineStarted = 4;
+
+class KNotebookApp : public CWinApp {
+  DECLARE_MESSAGE_MAP()
+ public:
+  explicit KNotebookApp(LPCSTR appName = nullptr);
+  ~KNotebookApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  BOOL OnIdle(LONG count) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  CDocument* OpenDocumentFile(LPCSTR path) override;
+
+  // --- Virtual operations of the framework -------------------------------
+  virtual int GetHelpContextId(int topic) { return -2; }
+  virtual void OnTimerTick(HWND window, UINT message, UINT_PTR id, DWORD time);
+  virtual KNotebookDoc* NewNotebook();
+  virtual void ShowMainWindow(BOOL show);
+  virtual std::string GetWorkingDirectory();
+  virtual int SetWorkingDirectory(const char* path);
+  virtual std::string GetTypeLibraryPath() { return std::string(); }
+  virtual void ShowRecordingToolbar(BOOL show) {}
+  virtual void OpenPageTemplateNotebook() {}
+  virtual void OpenArrangeLayoutNotebook() {}
+  virtual void OpenGalleryNotebook() {}
+  virtual int OpenMacroLibrary(BOOL useBase) { return 1; }
+  virtual void RunMacroItem(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {}
+  virtual void SaveRecordedMacro(const std::string& text, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+                                 const std::string& name) {}
+  virtual BOOL IsPrintingActive() { return FALSE; }
+  virtual UINT GetCloseVetoMessage() { return 0; }
+  virtual int OpenModuleNotebook() { return 1; }
+  virtual BOOL IsAddOnRunning() { return FALSE; }
+  virtual void StartNewSession() { NewNotebook(); }
+  virtual int GetFileKind(const char* path);
+  virtual CDocument* OpenFileOrWarn(const char* path);
+
+  // --- Documents ---------------------------------------------------------
+  // The template of a kind; kinds 3 and unknown kinds as the Part has them
+  // (3 null, anything else the notebook template).
+  CDocTemplate* GetDocTemplate(int kind) const;
+  BOOL ActivateDocument(KNotebookDoc* notebook);
+  void SetActiveDocument(KNotebookDoc* notebook) { m_pActiveNotebook = notebook; }
+  KNotebookDoc* GetActiveDocument() const { return m_pActiveNotebook; }
+  void OnDocumentClosed(KNotebookDoc* notebook);
+  // A document of any template goes away (called as it is destroyed, so the
+  // pointer is only compared): every field that holds it forgets it.
+  void ForgetDocument(CDocument* document);
+  // Every notebook of the notebook template, in list order.
+  std::vector<KNotebookDoc*> GetNotebooks() const;
+  // The open notebook of a path (full form, without regard to case), or null.
+  KNotebookDoc* FindOpenNotebook(const std::string& path) const;
+  BOOL IsSpecialDocument(CDocument* document) const;
+  BOOL IsEquationLibrary(const KNotebookDoc* notebook) const { return notebook && notebook == m_pEquationLibraryDoc; }
+  void CloseSpecialDocuments();
+  // Closes a notebook as File/Close does, without asking.
+  void CloseNotebook(KNotebookDoc* notebook);
+  void SetOpenFileType(const char* pattern);
+
+  // --- Commands -----------------------------------------------------------
+  void OnFileNew();
+  void OnUpdateFileNew(CCmdUI* cmdUI);
+  void OnFileOpen();
+  BOOL OnOpenRecentFile(UINT id);
+  void OnSaveAll();
+  void OnCloseAll();
+  void OnRecordMacro();
+  void OnUpdateRecordMacro(CCmdUI* cmdUI);
+  void OnPauseRecording();
+  void OnUpdatePauseRecording(CCmdUI* cmdUI);
+  void OnStopRecording();
+  void OnUpdateStopRecording(CCmdUI* cmdUI);
+  void StartRecording(const char* name, KNBDirectoryEntry* entry, KNotebookDoc* notebook);
+  // File/Exit: the close checks, the save questions, the documents closed,
+  // the auto-saved files deleted, then the main window goes.
+  void OnAppExit();
+
+  // --- Shut-down checks ---------------------------------------------------
+  // TRUE (after its message) while a recording exists or a macro runs.
+  BOOL CheckMacroBeforeClose();
+  // Whether the main window may close now: no macro running or recorded, no
+  // printing, no automation client, no busy item. Shows why not.
+  BOOL CanCloseMainFrame();
+
+  // --- Macros -------------------------------------------------------------
+  void ReadMacroPreferences();
+  void WriteMacroPreferences();
+  // Posts "RunThatMacroPlease" for the first macro entry of the name in each
+  // open notebook; the last entry posted, or null after message 10042.
+  KNBDirectoryEntry* RunMacroByName(const char* name);
+  LRESULT OnRunMacroMessage(WPARAM wParam, LPARAM lParam);
+
+  // --- Auto-saved files ----------------------------------------------------
+  static void ReadAutoSavedFiles(std::vector<std::string>& lines);
+  static void SplitProfileLine(const std::string& line, std::string& name, std::string& path);
+  void RecoverAutoSavedFiles();
+  void DeleteAutoSavedFiles();
+
+  // --- Idle and timer -------------------------------------------------------
+  static void AppTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+  void CloseIfUnattended();
+  // Whether the user controls the application (not started for automation
+  // or embedding, or given to the user since).
+  BOOL IsUserControl() const { return m_bUserControl; }
+  void SetUserControl(BOOL user) { m_bUserControl = user; }
+
+  // --- Fields (as the framework has them) ----------------------------------
+  HMENU m_hAppMenu = nullptr;
+  WORD m_nAppMenuId = 0;
+  DWORD m_dwLastHelpData = 0;
+  BOOL m_bCombinedEdition = FALSE;
+  int m_nMacroFontSize = 10;
+  std::string m_strMacroFontName;
+  int m_bRequireDefinitions = 1;
+  std::array<COLORREF, 7> m_clrHighlight{8421376, 32768, 255, 8388608, 16711680, 128, 65535};
+  CObject* m_pRunningMacro = nullptr;  // the macro item being run (borrowed)
+  int m_bMacroToolbar = 1;
+  CRecorder* m_pRecorder = nullptr;
+  int m_bMenuMacroRunning = 0;
+  int m_bOfferEquations = 0, m_bOfferReports = 0, m_bOfferMacros = 0;
+  CDocTemplate* m_pMacroTemplate = nullptr;
+  CDocTemplate* m_pNotebookTemplate = nullptr;
+  CDocTemplate* m_pWorksheetTemplate = nullptr;
+  CDocTemplate* m_pPageTemplate = nullptr;
+  CDocTemplate* m_pSpareTemplate = nullptr;
+  CDocTemplate* m_pReportTemplate = nullptr;
+  CDocTemplate* m_pExcelTemplate = nullptr;
+  CDocTemplate* m_pColStatsTemplate = nullptr;
+  KNotebookDoc* m_pActiveNotebook = nullptr;
+  KNonLinearFit* m_pNonLinearFit = nullptr;
+  std::array<std::string, 25> m_strFilterModules;
+  int m_nOpenFilterCount = 0;
+  int m_bAddToRecentFiles = 0;
+  int m_bCtl3d = 1;
+  UINT m_nStartedEngines = 0;
+  UINT m_nRunningEngines = 0;  // the engines whose start succeeded
+  std::string m_strMacroLibPath;
+  std::string m_strAddOnNotebookPath;
+  int m_nAutomationClients = 0;
+  int m_bSuspendIdle = 0;
+  KNotebookDoc* m_pPageTemplateDoc = nullptr;
+  KNotebookDoc* m_pEquationLibraryDoc = nullptr;
+  KNotebookDoc* m_pLayoutDoc = nullptr;
+  KNotebookDoc* m_pGalleryDoc = nullptr;
+  std::string m_strOpenExt;
+  std::string m_strOpenModule;
+  KNotebookDoc* m_pMacroLibraryDoc = nullptr;
+  KNotebookDoc* m_pAddOnDoc = nullptr;
+  int m_bNotebookClosed = 0;
+  std::string m_strOpenFileType;
+  int m_nAutoSaveSeconds = 60;
+  UINT_PTR m_nIdleTimer = 0;
+  UINT m_nExternalMessage = 0;
+
+  // The recorded macro's target, kept while the recording runs.
+  std::string m_strRecordingName;
+  KNBDirectoryEntry* m_pRecordingEntry = nullptr;
+  KNotebookDoc* m_pRecordingNotebook = nullptr;
+
+  // The last time the periodic work ran (tick count), 0 at start.
+  DWORD m_dwLastPeriodicRun = 0;
+
+  // Runs a stored macro in place of the macro item's view until the macro
+  // items come: FALSE when the run failed (its message has been shown).
+  std::function<BOOL(KNBDirectoryEntry* entry, KNotebookDoc* notebook)> m_macroRunner;
+  // Failures a batch run reports through its exit code: files that did not
+  // open and macros that did not run.
+  int m_nBatchFailures = 0;
+
+ protected:
+  // The first other notebook that may become active (or none).
+  void PickActiveNotebook(CDocument* closing);
+  BOOL m_bUserControl = TRUE;
+};
+
+// The one application object (null before it is made and after it is gone).
+KNotebookApp* GetNotebookApp();

@@ -1,0 +1,809 @@
+// The product layer: start-up, the running copy, registration, special
+// notebooks, macros, help, web and add-on commands, and the headless run.
+#include "application/KRQVNotebookApp.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "application/HelpRouting.h"
+#include "application/KMultiNotebookDocTemplate.h"
+#include "application/Registration.h"
+#include "foundation/FoundationStrings.h"
+#include "foundation/MessageBox.h"
+#include "foundation/Settings.h"
+#include "foundation/Utilities.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KRQVNotebookDoc.h"
+#include "platform/afx/afxdlgs.h"
+#include "platform/core/winbase.h"
+#include "platform/core/winreg.h"
+#include "recorder/CRecorder.h"
+
+void RegisterApplicationResources(HINSTANCE module);
+
+const char* const kVennoraUsage =
+    "usage: vennora [/REGSERVER | /UNREGSERVER] [/RunMacro:<name>] [/Embedding | /Automation] [/nologo] [file]\n";
+
+namespace {
+
+constexpr const char* kApplicationSection = "Application";
+// Private thread messages of the start-up: recover the auto-saved files
+// (what the main frame posts itself once it exists), and the end of a
+// headless run.
+constexpr UINT kRecoverAutoSavedMessage = WM_APP + 0x101;
+constexpr UINT kBatchDoneMessage = WM_APP + 0x102;
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+bool IsPlainFile(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// "Normal or archive" attributes: a regular file the user may write.
+bool IsUsableFile(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a == FILE_ATTRIBUTE_NORMAL || a == FILE_ATTRIBUTE_ARCHIVE;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+// --- The command line ---------------------------------------------------------------
+
+void RQVCommandLineInfo::ParseParam(const char* param, BOOL flag, BOOL last) {
+  if (flag) {
+    if (_stricmp(param, "REGSERVER") == 0) {
+      m_bShowSplash = FALSE;
+      m_bRegister = TRUE;
+      return;
+    }
+    if (_stricmp(param, "UNREGSERVER") == 0) {
+      m_bShowSplash = FALSE;
+      m_bUnregister = TRUE;
+      return;
+    }
+    if (_strnicmp(param, "RunMacro:", 9) == 0) {
+      m_strMacroName = param + 9;
+      if (m_strMacroName.IsEmpty() && m_strError.empty()) m_strError = "RunMacro: needs the name of a macro";
+      return;
+    }
+    if (_stricmp(param, "help") == 0 || _stricmp(param, "-help") == 0 || _stricmp(param, "h") == 0 ||
+        _stricmp(param, "?") == 0) {
+      m_bHelp = TRUE;
+      return;
+    }
+    static const char* const kLibrarySwitches[] = {"Embedding", "Automation", "nologo", "p", "pt", "dde"};
+    for (const char* s : kLibrarySwitches)
+      if (_stricmp(param, s) == 0) {
+        CCommandLineInfo::ParseParam(param, flag, last);
+        return;
+      }
+    if (m_strError.empty()) m_strError = std::string("unknown option '") + param + "'";
+    return;
+  }
+  if (!m_strFileName.IsEmpty() && m_nShellCommand != FilePrintTo) {
+    if (m_strError.empty()) m_strError = std::string("only one file may be named ('") + param + "')";
+    return;
+  }
+  CCommandLineInfo::ParseParam(param, flag, last);
+}
+
+void RQVCommandLineInfo::Parse(const std::vector<std::string>& arguments) {
+  static const char* const kSlashSwitches[] = {"REGSERVER", "UNREGSERVER", "Embedding", "Automation", "nologo",
+                                               "p",         "pt",          "dde",       "?"};
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    bool last = i + 1 == arguments.size();
+    bool flag = false;
+    if (a.size() > 1 && a[0] == '-') {
+      flag = true;
+    } else if (a.size() > 1 && a[0] == '/') {
+      // A slash starts a switch only when a switch of that name exists;
+      // otherwise the argument is a path.
+      const char* rest = a.c_str() + 1;
+      if (_strnicmp(rest, "RunMacro:", 9) == 0) flag = true;
+      for (const char* s : kSlashSwitches)
+        if (_stricmp(rest, s) == 0) flag = true;
+    }
+    if (a.empty()) {
+      if (m_strError.empty()) m_strError = "an empty argument";
+      continue;
+    }
+    ParseParam(flag ? a.c_str() + 1 : a.c_str(), flag, last);
+  }
+}
+
+// --- The object -------------------------------------------------------------------------
+
+KRQVNotebookApp* GetRQVApp() { return dynamic_cast<KRQVNotebookApp*>(AfxGetApp()); }
+
+BEGIN_MESSAGE_MAP(KRQVNotebookApp, KNotebookApp)
+  ON_COMMAND(32828, &KRQVNotebookApp::OnHelpContents)
+  ON_COMMAND(32940, &KRQVNotebookApp::OnHelpTutorial)
+  ON_COMMAND(34026, &KRQVNotebookApp::OnHelpAutomation)
+  ON_COMMAND(59603, &KRQVNotebookApp::OnHelpEmbedded)
+  ON_COMMAND(59545, &KRQVNotebookApp::OnHelpPublication)
+  ON_COMMAND(32832, &KRQVNotebookApp::OnTechnicalSupport)
+  ON_COMMAND(32771, &KRQVNotebookApp::OnSaveAll)
+  ON_COMMAND(32827, &KRQVNotebookApp::OnCloseAll)
+  ON_COMMAND(32873, &KRQVNotebookApp::StartNewSession)
+  ON_COMMAND_RANGE(59503, 59503, &KRQVNotebookApp::OnWebPage)
+  ON_COMMAND_RANGE(59508, 59510, &KRQVNotebookApp::OnWebPage)
+  ON_COMMAND_RANGE(59504, 59504, &KRQVNotebookApp::OnLocalPage)
+  ON_COMMAND_RANGE(59507, 59507, &KRQVNotebookApp::OnLocalPage)
+  ON_REGISTERED_MESSAGE(g_nActivateRunningMessage, &KRQVNotebookApp::OnActivateRunningInstance)
+  ON_REGISTERED_MESSAGE(g_nSimulateNewSessionMessage, &KRQVNotebookApp::OnSimulateNewSession)
+END_MESSAGE_MAP()
+
+KRQVNotebookApp::KRQVNotebookApp() : KNotebookApp("Vennora") {}
+
+KRQVNotebookApp::~KRQVNotebookApp() = default;
+
+std::string KRQVNotebookApp::ProgramDirectory() const {
+  char directory[MAX_PATH] = "";
+  GetModuleDirectory(m_hInstance, directory, sizeof directory, 0);
+  return directory;
+}
+
+std::string KRQVNotebookApp::GetTypeLibraryPath() { return ProgramDirectory() + "/rqv32.tlb"; }
+
+void RegisterApplicationStrings(HINSTANCE module) { RegisterApplicationResources(module); }
+
+CFrameWnd* CreateMainFrame() {
+  auto* frame = new CMDIFrameWnd;
+  // LoadFrame deletes the object itself when the window cannot be made.
+  if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return nullptr;
+  return frame;
+}
+
+// --- Start-up ------------------------------------------------------------------------------
+
+BOOL KRQVNotebookApp::InitInstance() {
+  RegisterFoundationStrings(m_hInstance);
+  RegisterApplicationStrings(m_hInstance);
+  SetDefaultResources(m_hInstance);
+
+  // The command line (parsed before the probe: the running copy is handed
+  // what this one was asked to do).
+  m_cmdInfo = RQVCommandLineInfo();
+  if (m_argv.size() > 1) m_cmdInfo.Parse(std::vector<std::string>(m_argv.begin() + 1, m_argv.end()));
+  if (!m_cmdInfo.m_strError.empty()) {
+    std::fprintf(stderr, "vennora: %s\n%s", m_cmdInfo.m_strError.c_str(), kVennoraUsage);
+    m_nEarlyExit = 2;
+    return FALSE;
+  }
+  if (m_cmdInfo.m_bHelp) {
+    std::printf("%s", kVennoraUsage);
+    m_nEarlyExit = 0;
+    return FALSE;
+  }
+
+  // Registration runs alone and ends the program.
+  if (m_cmdInfo.m_bRegister || m_cmdInfo.m_bUnregister) {
+    SetIniFilePath(nullptr);
+    m_nEarlyExit = RegisterServers(m_cmdInfo.m_bUnregister) ? 0 : 1;
+    return FALSE;
+  }
+
+  // 1. A running copy takes the command line.
+  std::vector<instance::Request> requests;
+  if (!m_cmdInfo.m_strFileName.IsEmpty())
+    requests.push_back({instance::Request::kOpen, AbsolutePath(m_cmdInfo.m_strFileName.GetString())});
+  if (!m_cmdInfo.m_strMacroName.IsEmpty())
+    requests.push_back({instance::Request::kRunMacro, m_cmdInfo.m_strMacroName.GetString()});
+  if (requests.empty()) requests.push_back({instance::Request::kActivate, std::string()});
+  instance::Server* server = nullptr;
+  if (instance::ProbeOrListen(requests, server) == instance::ProbeResult::kHandedOver) {
+    std::fprintf(stderr, "vennora: the running copy took the command line\n");
+    m_nEarlyExit = 0;
+    return FALSE;
+  }
+  m_instanceServer.reset(server);
+
+  // 2.-3.
+  m_hResourceHandle = AfxGetResourceHandle();
+  m_nAppMenuId = 226;
+  BOOL userControl = !(m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated);
+  m_bUserControl = userControl;
+
+  // 5. The settings file: LOCALINI, else the user's configuration folder.
+  char localIni[261] = "";
+  if (GetLocalIniPathFromRegistry(localIni, sizeof localIni)) {
+    SetIniFilePath(localIni);
+  } else {
+    SetIniFilePath(nullptr);
+  }
+  char iniPath[kMaxIniPath + 1] = "";
+  GetIniFilePath(iniPath, sizeof iniPath);
+  m_pszProfileName = iniPath;
+  if (iniPath[0] && access(iniPath, F_OK) == 0 && access(iniPath, R_OK) != 0)
+    std::fprintf(stderr, "vennora: the settings file %s cannot be read; defaults are used and it is left as it is\n",
+                 iniPath);
+
+  // 6. The framework's start-up.
+  if (!KNotebookApp::InitInstance()) return FALSE;
+
+  // 7.
+  m_bOfferEquations = m_bOfferReports = m_bOfferMacros = 1;
+
+  // 10.
+  m_bKeepMainWindowHidden = m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated;
+  if (m_bKeepMainWindowHidden) m_nCmdShow = SW_HIDE;
+
+  // 11. The main window.
+  CFrameWnd* frame = CreateMainFrame();
+  if (!frame) return FALSE;
+  m_pMainWnd = frame;
+  ::PostMessageA(nullptr, kRecoverAutoSavedMessage, 0, 0);
+
+  // 13.
+  LoadStdProfileSettings(4);
+
+  // 14. The nine templates, in order.
+  auto add = [this](UINT id, const char* frameClass, const char* viewClass) {
+    CDocTemplate* t = new KMultiNotebookDocTemplate(id, frameClass, viewClass);
+    AddDocTemplate(t);
+    return t;
+  };
+  m_pNotebookTemplate = add(129, "KMDIFrameBrowser", "KRQVNotebookView");
+  m_pWorksheetTemplate = add(130, "KMDIFrameDWView", "KRQVDWClientItemView");
+  m_pPageTemplate = add(131, "KMDIFrameBrat", "KRQVPageClientItemView");
+  m_pReportTemplate = add(136, "KReportFrame", "KRQVReportClientItemView");
+  m_pExcelTemplate = add(176, "KMDIFrameBrat", "KRQVExcelClientItemView");
+  m_pEmbeddedPageTemplate = add(133, "KMDIFrameBrat", "KRQVPageServerItemView");
+  m_pServedPageTemplate = add(137, "KMDIFrameBrat", "KRQVPageServerItemView");
+  m_pColStatsTemplate = add(135, "KMDIFrameBrat", "KRQVColStatView");
+  m_pMacroTemplate = add(327, "KMacroFrame", "KMacroDocItemView");
+
+  // 16.
+  frame->DragAcceptFiles(TRUE);
+
+  // 17. The special notebooks and the macro preferences.
+  OpenGalleryNotebook();
+  OpenPageTemplateNotebook();
+  ReadMacroPreferences();
+  if (!m_strMacroLibPath.empty() && !OpenMacroLibrary(FALSE))
+    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONERROR, kHelpTopicKeep, "%s",
+                   "The specified macro default library can not be opened.  Please make sure it is a valid "
+                   "notebook or select another from Tools/Options/Macro.");
+
+  // 18. The add-on tool kit.
+  if (GetIniInt(kApplicationSection, "BrevToolkitEnable", 0) == 1) {
+    char path[MAX_PATH] = "";
+    GetIniString(kApplicationSection, "ZVAccessNotebook", "", path, sizeof path);
+    m_strAddOnNotebookPath = path;
+    if (OpenModuleNotebook())
+      WriteIniInt("Applications", "ZVIsRunning", 0, 1);
+    else
+      ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
+                     "Unable to open Brevane Tool Kit Access");
+  }
+
+  // 19.-20.
+  m_bUserControl = userControl;
+  if (m_bKeepMainWindowHidden) return TRUE;
+
+  // 22.
+  frame->ShowWindow(m_nCmdShow);
+  frame->UpdateWindow();
+
+  // 23. The shell command.
+  if (m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew) {
+    StartNewSession();
+  } else if (m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
+    HandleRequests({{instance::Request::kOpen, AbsolutePath(m_cmdInfo.m_strFileName.GetString())}});
+  }
+
+  // 24.
+  m_nExternalMessage = RegisterWindowMessageA("KR_VENNORA_EXTERNAL_MESSAGE");
+
+  // 25. The first help topic on the first run.
+  if (GetIniInt(kApplicationSection, "HaveIRunYet", 1) != 1) {
+    WinHelp(static_cast<DWORD_PTR>(GetIniInt(kApplicationSection, "FirstHelpTopic", 13002)), HELP_CONTEXT);
+    m_bFirstHelpShown = true;
+  }
+  WriteIniInt(kApplicationSection, "HaveIRunYet", 1, 1);
+
+  // 26. An interrupted gallery rendering leaves the user's values behind.
+  int old = GetIniInt("PageW", "oldhmetares", -1);
+  if (old != -1) {
+    WriteIniInt("PageW", "hmetares", old, 1);
+    WriteIniInt("PageW", "oldhmetares", -1, 1);
+  }
+  old = GetIniInt("PageW", "OldMetaBitmap", -1);
+  if (old != -1) {
+    WriteIniInt("PageW", "MetaBitmap", old, 1);
+    WriteIniInt("PageW", "oldMetaBitmap", -1, 1);
+  }
+
+  // 28.
+  if (!m_cmdInfo.m_strMacroName.IsEmpty()) RunMacroByName(m_cmdInfo.m_strMacroName);
+
+  // Hand-overs are looked for while the program runs; without a display the
+  // program ends once the command line's work is done.
+  if (m_instanceServer) m_nInstanceTimer = ::SetTimer(nullptr, 0, 100, &KRQVNotebookApp::InstanceTimerProc);
+  ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
+  return TRUE;
+}
+
+// --- Shut-down ---------------------------------------------------------------------------------
+
+int KRQVNotebookApp::ExitInstance() {
+  if (m_nInstanceTimer) {
+    ::KillTimer(nullptr, m_nInstanceTimer);
+    m_nInstanceTimer = 0;
+  }
+  // A copy that handed over after the last look starts again on its own.
+  m_instanceServer.reset();
+  m_nStartedModules = 0;
+  ReapLaunchedPrograms();
+  int code = KNotebookApp::ExitInstance();
+  return m_nEarlyExit >= 0 ? m_nEarlyExit : code;
+}
+
+void KRQVNotebookApp::OnBatchDone() {
+  StopListening();
+  OnAppExit();
+  if (m_pMainWnd && m_pMainWnd->m_hWnd) {
+    // Refused (a recording or a macro): without a user nobody can end it.
+    std::fprintf(stderr, "vennora: the program could not close as asked; its notebooks are closed unsaved\n");
+    ++m_nBatchFailures;
+    if (m_pRecorder) OnStopRecording();
+    CloseAllDocuments(TRUE);
+    m_pMainWnd->DestroyWindow();
+  }
+}
+
+BOOL KRQVNotebookApp::PreTranslateMessage(MSG* msg) {
+  if (!msg->hwnd) {
+    if (msg->message == kRecoverAutoSavedMessage) {
+      RecoverAutoSavedFiles();
+      return TRUE;
+    }
+    if (msg->message == kBatchDoneMessage) {
+      OnBatchDone();
+      return TRUE;
+    }
+  }
+  return KNotebookApp::PreTranslateMessage(msg);
+}
+
+int KRQVNotebookApp::DoMessageBox(LPCSTR text, UINT type, UINT helpId) {
+  // The class library's automatic-registration failure is answered OK.
+  if (helpId == 61834) return IDOK;
+  return KNotebookApp::DoMessageBox(text, type, helpId);
+}
+
+// --- The running copy -----------------------------------------------------------------------------
+
+void KRQVNotebookApp::InstanceTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  if (KRQVNotebookApp* app = GetRQVApp()) app->PollRunningCopies();
+}
+
+void KRQVNotebookApp::PollRunningCopies() {
+  if (m_instanceServer) HandleRequests(m_instanceServer->Poll());
+}
+
+void KRQVNotebookApp::StopListening() {
+  if (!m_instanceServer) return;
+  std::vector<instance::Request> last = m_instanceServer->Close(true);
+  m_instanceServer.reset();
+  HandleRequests(last);
+}
+
+BOOL KRQVNotebookApp::HandleRequests(const std::vector<instance::Request>& requests) {
+  BOOL ok = TRUE;
+  for (const instance::Request& r : requests) {
+    switch (r.kind) {
+      case instance::Request::kActivate:
+        OnActivateRunningInstance(0, 0);
+        break;
+      case instance::Request::kOpen:
+        OnActivateRunningInstance(0, 0);
+        if (OpenFileOrWarn(r.text.c_str())) {
+          std::printf("vennora: opened %s\n", r.text.c_str());
+          std::fflush(stdout);
+        } else {
+          ++m_nBatchFailures;
+          ok = FALSE;
+        }
+        break;
+      case instance::Request::kRunMacro:
+        if (!RunMacroByName(r.text.c_str())) ok = FALSE;
+        break;
+      case instance::Request::kExternal:
+        if (m_pMainWnd && m_pMainWnd->m_hWnd && m_nExternalMessage)
+          m_pMainWnd->PostMessage(m_nExternalMessage, 0, 0);
+        break;
+    }
+  }
+  return ok;
+}
+
+LRESULT KRQVNotebookApp::OnActivateRunningInstance(WPARAM, LPARAM) {
+  BOOL user = m_bUserControl;
+  ShowMainWindow(TRUE);
+  if (!user && m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->PostMessage(g_nSimulateNewSessionMessage, 0, 0);
+  return kRunningCopyAnswer;
+}
+
+LRESULT KRQVNotebookApp::OnSimulateNewSession(WPARAM, LPARAM) {
+  StartNewSession();
+  return 0;
+}
+
+// --- Opening documents ----------------------------------------------------------------------------
+
+CDocument* KRQVNotebookApp::OpenDocumentFile(LPCSTR path) {
+  if (path && *path) {
+    if (KNotebookDoc* doc = FindOpenNotebook(path)) {
+      auto* product = dynamic_cast<KRQVNotebookDoc*>(doc);
+      std::string docPath = doc->GetPathName().GetString();
+      std::string addOnDefault;
+      if (size_t slash = m_strAddOnNotebookPath.find_last_of("/\\"); slash != std::string::npos)
+        addOnDefault = m_strAddOnNotebookPath.substr(0, slash + 1) + "Quelmar.knb";
+      if (product && product->IsResidentNotebook()) {
+        m_pActiveNotebook = doc;
+      } else if (IsEquationLibrary(doc)) {
+        // Its browser window comes with the browser view.
+      } else if (!m_strMacroLibPath.empty() && _stricmp(docPath.c_str(), m_strMacroLibPath.c_str()) == 0) {
+        CRecorder* r = GetActiveRecorder();
+        if (!(r && r->m_bStoringMacro) && ActivateDocument(nullptr)) {
+          m_pActiveNotebook = doc;
+          doc->m_bHidden = FALSE;
+          if (m_pMainWnd && m_pMainWnd->m_hWnd) ::SetMenu(m_pMainWnd->m_hWnd, m_hAppMenu);
+        }
+      } else if (!m_strAddOnNotebookPath.empty() && docPath == m_strAddOnNotebookPath) {
+        doc->m_bHidden = TRUE;
+      } else if (!addOnDefault.empty() && docPath == addOnDefault && !IsAddOnRunning()) {
+        return KNotebookApp::OpenDocumentFile(path);
+      }
+      return doc;
+    }
+  }
+  CRecorder* r = GetActiveRecorder();
+  CDocument* doc = KNotebookApp::OpenDocumentFile(path);
+  if (r && r->m_bStoringMacro)
+    if (auto* notebook = dynamic_cast<KNotebookDoc*>(doc)) notebook->m_bHidden = TRUE;
+  return doc;
+}
+
+// --- Special notebooks ------------------------------------------------------------------------------
+
+void KRQVNotebookApp::CloseOldSpecialNotebook(KNotebookDoc* notebook) {
+  if (!notebook) return;
+  if (notebook->GetBrowserView()) {
+    if (auto* product = dynamic_cast<KRQVNotebookDoc*>(notebook)) product->SetResidentNotebook(FALSE);
+    return;
+  }
+  CloseNotebook(notebook);
+}
+
+int KRQVNotebookApp::OpenSpecialNotebook(KNotebookDoc** field, const char* section, const char* key,
+                                         const char* defaultFile, BOOL create) {
+  if (!field) return -1;
+  std::string file = defaultFile ? defaultFile : "";
+  if (!file.empty() && (file[0] == '\\' || file[0] == '/')) file.erase(0, 1);
+  std::string defaultPath = ProgramDirectory() + "/" + file;
+  char setting[MAX_PATH] = "";
+  GetIniString(section, key, defaultPath.c_str(), setting, sizeof setting);
+  std::string path = AbsolutePath(setting);
+  if (path.empty()) return 0;
+  if (*field && _stricmp((*field)->GetPathName(), path.c_str()) == 0) return 0;
+  bool exists = IsPlainFile(path);
+  if (!exists && !create) return 0;
+  if (KNotebookDoc* open = FindOpenNotebook(path)) {
+    if (open != *field) CloseOldSpecialNotebook(*field);
+    *field = open;
+    return 0;
+  }
+  auto* doc = m_pNotebookTemplate ? dynamic_cast<KRQVNotebookDoc*>(m_pNotebookTemplate->CreateNewDocument()) : nullptr;
+  if (!doc) {
+    AfxMessageBox(61700u);
+    return -1;
+  }
+  doc->SetResidentNotebook(TRUE);
+  BOOL ok = FALSE;
+  if (exists) {
+    ok = doc->OnOpenDocument(path.c_str());
+  } else {
+    ok = doc->OnNewDocument() && doc->OnSaveDocument(path.c_str());
+  }
+  if (!ok) {
+    doc->OnCloseDocument();
+    return -1;
+  }
+  KNotebookDoc* previous = *field;
+  doc->SetPathName(path.c_str(), FALSE);
+  *field = doc;
+  CloseOldSpecialNotebook(previous);
+  return 0;
+}
+
+void KRQVNotebookApp::OpenPageTemplateNotebook() {
+  OpenSpecialNotebook(&m_pPageTemplateDoc, kApplicationSection, "PageTemplateFile", "\\TEMPLATE.KNT", FALSE);
+}
+
+void KRQVNotebookApp::OpenArrangeLayoutNotebook() {
+  OpenSpecialNotebook(&m_pLayoutDoc, "pagew", "ArrangeGraph File", "Layout.KNT", FALSE);
+}
+
+void KRQVNotebookApp::OpenGalleryNotebook() {
+  if (OpenSpecialNotebook(&m_pGalleryDoc, kApplicationSection, "Graph Gallery File", "\\GALLERY.KGG", TRUE) == -1) {
+    std::string fallback = ProgramDirectory() + "/Gallery.KGG";
+    WriteIniString(kApplicationSection, "Graph Gallery File", fallback.c_str());
+    if (OpenSpecialNotebook(&m_pGalleryDoc, kApplicationSection, "Graph Gallery File", "\\Gallery.KGG", TRUE) == -1)
+      return;
+  }
+  if (m_pGalleryDoc) {
+    std::string save = m_pGalleryDoc->GetSavePath();
+    if (save.empty()) save = m_pGalleryDoc->GetPathName().GetString();
+    WriteIniString(kApplicationSection, "Graph Gallery File", save.c_str());
+  }
+}
+
+int KRQVNotebookApp::OpenEquationLibrary(const char* path, BOOL ordinary) {
+  std::string name;
+  if (path && *path) {
+    name = path;
+  } else {
+    char setting[MAX_PATH] = "";
+    GetIniString(kApplicationSection, "EquationLibraryTemplateFile", "", setting, sizeof setting);
+    name = setting;
+  }
+  name = AbsolutePath(name);
+  if (KNotebookDoc* open = FindOpenNotebook(name)) {
+    m_pEquationLibraryDoc = open;
+    return 1;
+  }
+  DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(122),
+                   name.c_str());
+    return 0;
+  }
+  if (attributes != FILE_ATTRIBUTE_NORMAL && attributes != FILE_ATTRIBUTE_ARCHIVE) {
+    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(378),
+                   name.c_str());
+    return 0;
+  }
+  std::string savedModule = m_strOpenModule;
+  if (name.size() >= 3 && Upper(name.substr(name.size() - 3)) == "FIT") m_strOpenModule = "FIT";
+  KNotebookDoc* doc = nullptr;
+  if (ordinary) {
+    doc = dynamic_cast<KNotebookDoc*>(OpenFileOrWarn(name.c_str()));
+  } else {
+    size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : Upper(name.substr(dot + 1));
+    if (ext != "KFL" && ext != "KNB" && ext != "FIT") {
+      ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONINFORMATION, kHelpTopicKeep, MAKEINTRESOURCEA(35074),
+                     name.c_str());
+      m_strOpenModule = savedModule;
+      return 0;
+    }
+    doc = m_pNotebookTemplate ? dynamic_cast<KNotebookDoc*>(m_pNotebookTemplate->CreateNewDocument()) : nullptr;
+    if (!doc) {
+      AfxMessageBox(61700u);
+      m_strOpenModule = savedModule;
+      return 0;
+    }
+    if (!doc->OnOpenDocument(name.c_str())) {
+      // The empty notebook made for it goes again.
+      doc->OnCloseDocument();
+      ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(377),
+                     name.c_str());
+      m_strOpenModule = savedModule;
+      return 0;
+    }
+    doc->SetPathName(name.c_str(), FALSE);
+  }
+  m_strOpenModule = savedModule;
+  if (!doc) return 0;
+  m_pEquationLibraryDoc = doc;
+  return 1;
+}
+
+int KRQVNotebookApp::OpenMacroLibrary(BOOL useBase) {
+  KNotebookDoc* previous = m_pActiveNotebook;
+  if (m_strMacroLibPath.empty() || !IsUsableFile(m_strMacroLibPath)) return 0;
+  CDocument* doc = useBase ? CWinApp::OpenDocumentFile(m_strMacroLibPath.c_str())
+                           : OpenDocumentFile(m_strMacroLibPath.c_str());
+  m_pMacroLibraryDoc = dynamic_cast<KNotebookDoc*>(doc);
+  if (!m_pMacroLibraryDoc) {
+    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(119));
+    return 0;
+  }
+  m_pMacroLibraryDoc->m_bHidden = TRUE;
+  m_pMacroLibraryDoc->CloseItems(FALSE, FALSE, TRUE);
+  m_pActiveNotebook = previous;
+  return 1;
+}
+
+int KRQVNotebookApp::OpenModuleNotebook() {
+  if (m_strAddOnNotebookPath.empty() || !IsUsableFile(m_strAddOnNotebookPath)) return 0;
+  KNotebookDoc* previous = m_pActiveNotebook;
+  m_pAddOnDoc = dynamic_cast<KNotebookDoc*>(OpenDocumentFile(m_strAddOnNotebookPath.c_str()));
+  if (!m_pAddOnDoc) {
+    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(119));
+    return 0;
+  }
+  m_pAddOnDoc->m_bHidden = TRUE;
+  m_pAddOnDoc->CloseItems(FALSE, FALSE, TRUE);
+  m_pAddOnDoc->SetPathName(m_strAddOnNotebookPath.c_str(), FALSE);
+  m_pActiveNotebook = previous;
+  return 1;
+}
+
+BOOL KRQVNotebookApp::IsAddOnRunning() { return GetIniInt("Applications", "ZVIsRunning", 0) == 1; }
+
+// --- Macros -----------------------------------------------------------------------------------------
+
+void KRQVNotebookApp::RunMacroItem(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
+  if (!entry || !notebook) return;
+  if (m_macroRunner) {
+    if (!m_macroRunner(entry, notebook)) ++m_nBatchFailures;
+    return;
+  }
+  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+                 "The macro '%s' cannot be run: macros stored in notebooks do not run in this version.",
+                 entry->m_strName.c_str());
+  ++m_nBatchFailures;
+}
+
+// --- Help, web and add-on commands --------------------------------------------------------------------
+
+int KRQVNotebookApp::GetHelpContextId(int topic) {
+  static const int kFirst[] = {1417, 1415, 1300, 1303, 1104, 1501, 1502, 1523, 100001, 100000, 100002};
+  if (topic >= 0 && topic <= 10) return kFirst[topic];
+  if (topic >= 11 && topic <= 17) return 50000 + (topic - 11);
+  if (topic >= 18 && topic <= 23) return 50014 + (topic - 18);
+  switch (topic) {
+    case 24: return 100003;
+    case 25: return 50010;
+    case 26: return 50013;
+    case 27: return 50011;
+    case 28: return 50012;
+    case 29: return 50035;
+    case 30: return 50036;
+    case 31: return 1308;
+    case 32: return 50025;
+    case 33: return 50026;
+    case 34: return 50027;
+    case 35: return 50029;
+    case 36: return 50031;
+    case 37: return 1523;
+    case 38: return 50030;
+    case 39: return 50020;
+    case 40: return 50021;
+    case 41: return 50022;
+    default: break;
+  }
+  if (topic >= 42 && topic <= 46) return 50040 + (topic - 42);
+  if (topic >= 47 && topic <= 50) return 60001 + (topic - 47);
+  return -2;
+}
+
+void KRQVNotebookApp::WinHelp(DWORD_PTR data, UINT command) {
+  HWND main = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+  if (IsHtmlHelpEnabled()) {
+    static const DWORD kFrameHelpIds[] = {0x20081, 0x20082, 0x20083, 0x20088, 0x201F5};
+    for (DWORD id : kFrameHelpIds)
+      if (m_dwLastHelpData == id) {
+        m_dwLastHelpData = 0;
+        return;
+      }
+    char path[261] = "";
+    GetIniString(kApplicationSection, "HtmlHelpFilePath", "", path, sizeof path);
+    RouteHelp(main, path, command, data);
+    m_dwLastHelpData = static_cast<DWORD>(data);
+    return;
+  }
+  if (data == 60300) command = HELP_FINDER;
+  std::string file = m_pszHelpFilePath.GetString();
+  if (file.size() >= 7 && _stricmp(file.c_str() + file.size() - 7, "rqv.hlp") == 0) {
+    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONINFORMATION, kHelpTopicKeep, "%s",
+                   "You must have Microsoft Internet Explorer 4.01 or higher to view the RQV help file.");
+    return;
+  }
+  if (data == static_cast<DWORD_PTR>(GetHelpContextId(2))) data = 0x20081;
+  KNotebookApp::WinHelp(data, command);
+}
+
+namespace {
+
+void OpenHelpFile(UINT nameId, UINT command, ULONG_PTR data) {
+  char name[MAX_PATH] = "";
+  LoadStringA(GetModuleHandleA(nullptr), nameId, name, sizeof name);
+  std::string path = GetRQVApp()->ProgramDirectory() + "/" + name;
+  if (!HtmlHelpA(nullptr, path.c_str(), command, data))
+    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+                   "Cannot find %s.\nPlease reinstall help file.", path.c_str());
+}
+
+}  // namespace
+
+void KRQVNotebookApp::OnHelpContents() { WinHelp(60300, HELP_CONTEXT); }
+void KRQVNotebookApp::OnHelpTutorial() { OpenHelpFile(59556, HH_DISPLAY_TOPIC, 0); }
+void KRQVNotebookApp::OnHelpAutomation() {
+  char name[MAX_PATH] = "";
+  LoadStringA(m_hInstance, 59555, name, sizeof name);
+  RouteHelp(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, (ProgramDirectory() + "/" + name).c_str(), HELP_FINDER, 0);
+}
+void KRQVNotebookApp::OnHelpEmbedded() { OpenHelpFile(32861, HH_DISPLAY_TOPIC, 0); }
+void KRQVNotebookApp::OnHelpPublication() { OpenHelpFile(59564, HH_DISPLAY_TOPIC, 0); }
+
+void KRQVNotebookApp::OnWebPage(UINT id) {
+  static const std::pair<UINT, UINT> kAddresses[] = {{59503, 59558}, {59510, 59560}, {59508, 59562}, {59509, 59563}};
+  for (const auto& [command, stringId] : kAddresses)
+    if (command == id) {
+      char address[512] = "";
+      LoadStringA(m_hInstance, stringId, address, sizeof address);
+      if (!OpenInBrowser(address))
+        ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
+                       "Unable to locate or launch web site.");
+    }
+}
+
+void KRQVNotebookApp::OnLocalPage(UINT id) {
+  char name[MAX_PATH] = "";
+  LoadStringA(m_hInstance, id == 59504 ? 59557 : 59561, name, sizeof name);
+  std::string base = ProgramDirectory() + "/" + name;
+  if ((IsPlainFile(base + ".htm") && OpenInBrowser(base + ".htm")) ||
+      (IsPlainFile(base + ".txt") && OpenInBrowser(base + ".txt")))
+    return;
+  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+                 "Unable to find web browser to display %s.htm document or WordPad to display %s.txt document.", name,
+                 name);
+}
+
+void KRQVNotebookApp::OnTechnicalSupport() {
+  std::string page = ProgramDirectory() + "/support.htm";
+  if (IsPlainFile(page) && OpenInBrowser(page)) return;
+  WinHelp(1106, HELP_CONTEXT);
+}
+
+std::string KRQVNotebookApp::GetAddOnDirectory(const char* product, const char* version) {
+  std::string key = std::string("SOFTWARE\\Halvex\\") + (product ? product : "");
+  if (version && *version) key += std::string("\\") + version;
+  key += "\\Settings\\Directory";
+  char value[MAX_PATH] = "";
+  LONG size = sizeof value;
+  if (RegQueryValueA(HKEY_LOCAL_MACHINE, key.c_str(), value, &size) != ERROR_SUCCESS) return std::string();
+  std::string result = value;
+  if (product && std::strcmp(product, "Quelmar") == 0) result += "/ZVWizard";
+  return access(result.c_str(), F_OK) == 0 ? result : std::string();
+}
+
+BOOL KRQVNotebookApp::StartAddOnProgram() {
+  std::string program = GetAddOnDirectory("Quelmar", nullptr);
+  if (program.empty() || !LaunchProgram(program, {}, false)) {
+    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
+                   "Unable to open Brevane Tool Kit Access");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// --- The program's entry -------------------------------------------------------------------------------
+
+int RunVennora(int argc, const char* const* argv) {
+  KRQVNotebookApp* app = GetRQVApp();
+  if (!app) return 1;
+  return AfxWinMain(argc, argv);
+}

@@ -1,0 +1,265 @@
+#include "application/SingleInstance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace instance {
+
+namespace {
+
+constexpr char kMagic[] = "VENNORA-HANDOVER-1";
+constexpr size_t kMaxMessage = 64 * 1024;
+constexpr uint32_t kAnswer = 0x87654321u;
+constexpr int kTimeoutMs = 5000;
+constexpr int kAttempts = 20;
+
+// Holds the lock file for a scope (exclusive).
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) {
+    m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd >= 0)
+      while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FileLock() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  bool Held() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size) {
+    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads until the peer closes its side, with a time limit and a size cap.
+bool ReadAll(int fd, std::string& out, size_t cap) {
+  char buffer[4096];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, kTimeoutMs);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buffer, static_cast<size_t>(n));
+    if (out.size() > cap) return false;
+  }
+}
+
+enum class Connect { kConnected, kNobody, kRefused };
+
+// Connects to the running copy's socket: kNobody when there is no socket or
+// nobody listens (a stale one is removed), kRefused when the socket is not
+// the user's own.
+Connect ConnectToRunning(const std::string& path, int& fd) {
+  fd = -1;
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0) return Connect::kNobody;
+  if (!S_ISSOCK(st.st_mode) || st.st_uid != getuid()) {
+    std::fprintf(stderr, "vennora: %s is not this user's socket; running without handing over\n", path.c_str());
+    return Connect::kRefused;
+  }
+  sockaddr_un address{};
+  if (!FillAddress(path, address)) return Connect::kRefused;
+  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return Connect::kRefused;
+  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(s);
+    // Nobody listens: a copy that crashed left it behind.
+    unlink(path.c_str());
+    return Connect::kNobody;
+  }
+  fd = s;
+  return Connect::kConnected;
+}
+
+}  // namespace
+
+std::string Encode(const std::vector<Request>& requests) {
+  std::string out(kMagic, sizeof kMagic);
+  for (const Request& r : requests) {
+    static const char kLetters[] = {'O', 'M', 'X', 'A'};
+    out += kLetters[r.kind];
+    out += r.text;
+    out += '\0';
+  }
+  return out;
+}
+
+bool Decode(const std::string& message, std::vector<Request>& requests) {
+  requests.clear();
+  if (message.size() > kMaxMessage || message.compare(0, sizeof kMagic, std::string(kMagic, sizeof kMagic)) != 0)
+    return false;
+  size_t pos = sizeof kMagic;
+  while (pos < message.size()) {
+    size_t end = message.find('\0', pos);
+    if (end == std::string::npos || end == pos) return false;
+    Request r;
+    switch (message[pos]) {
+      case 'O': r.kind = Request::kOpen; break;
+      case 'M': r.kind = Request::kRunMacro; break;
+      case 'X': r.kind = Request::kExternal; break;
+      case 'A': r.kind = Request::kActivate; break;
+      default: return false;
+    }
+    r.text = message.substr(pos + 1, end - pos - 1);
+    requests.push_back(std::move(r));
+    pos = end + 1;
+  }
+  return true;
+}
+
+std::string PrivateFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string folder = runtime && *runtime ? std::string(runtime) + "/vennora"
+                                           : "/tmp/vennora-" + std::to_string(static_cast<unsigned long>(getuid()));
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "vennora: cannot make %s: %s\n", folder.c_str(), std::strerror(errno));
+    return std::string();
+  }
+  struct stat st{};
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+      (st.st_mode & 077) != 0) {
+    std::fprintf(stderr, "vennora: %s is not a private folder of this user; running alone\n", folder.c_str());
+    return std::string();
+  }
+  return folder;
+}
+
+ProbeResult ProbeOrListen(const std::vector<Request>& requests, Server*& server) {
+  server = nullptr;
+  std::string folder = PrivateFolder();
+  if (folder.empty()) return ProbeResult::kAlone;
+  std::string socketPath = folder + "/instance", lockPath = folder + "/instance.lock";
+  sockaddr_un address{};
+  if (!FillAddress(socketPath, address)) return ProbeResult::kAlone;
+  std::string message = Encode(requests);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    int fd = -1;
+    {
+      FileLock lock(lockPath);
+      if (!lock.Held()) return ProbeResult::kAlone;
+      Connect c = ConnectToRunning(socketPath, fd);
+      if (c == Connect::kRefused) return ProbeResult::kAlone;
+      if (c == Connect::kNobody) {
+        int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (s < 0) return ProbeResult::kAlone;
+        mode_t old = umask(077);
+        int bound = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        umask(old);
+        if (bound != 0 || listen(s, 64) != 0) {
+          std::fprintf(stderr, "vennora: cannot listen on %s: %s\n", socketPath.c_str(), std::strerror(errno));
+          close(s);
+          return ProbeResult::kAlone;
+        }
+        struct stat made{};
+        lstat(socketPath.c_str(), &made);
+        server = new Server(s, socketPath, lockPath, made.st_ino);
+        return ProbeResult::kFirst;
+      }
+      // Sent while the lock is held, so the running copy's last look sees it.
+      bool sent = WriteAll(fd, message.data(), message.size());
+      shutdown(fd, SHUT_WR);
+      if (!sent) {
+        close(fd);
+        continue;
+      }
+    }
+    std::string answer;
+    bool answered = ReadAll(fd, answer, 16) && answer.size() == 4;
+    close(fd);
+    uint32_t value = 0;
+    if (answered) std::memcpy(&value, answer.data(), 4);
+    if (answered && value == kAnswer) return ProbeResult::kHandedOver;
+    // The running copy went away before it answered: ask again.
+  }
+  return ProbeResult::kAlone;
+}
+
+Server::Server(int listenFd, std::string socketPath, std::string lockPath, unsigned long inode)
+    : m_fd(listenFd), m_socketPath(std::move(socketPath)), m_lockPath(std::move(lockPath)), m_inode(inode) {}
+
+Server::~Server() {
+  if (m_fd >= 0) Close(false);
+}
+
+std::vector<Request> Server::Accept(bool all) {
+  std::vector<Request> out;
+  if (m_fd < 0) return out;
+  for (;;) {
+    int c = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    std::string message;
+    std::vector<Request> requests;
+    bool own = getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+    if (own && ReadAll(c, message, kMaxMessage) && Decode(message, requests)) {
+      uint32_t answer = kAnswer;
+      WriteAll(c, reinterpret_cast<const char*>(&answer), sizeof answer);
+      for (Request& r : requests) out.push_back(std::move(r));
+    } else if (!own) {
+      std::fprintf(stderr, "vennora: a hand-over from another user was refused\n");
+    } else {
+      std::fprintf(stderr, "vennora: a damaged hand-over was refused\n");
+    }
+    close(c);
+    if (!all) continue;
+  }
+  return out;
+}
+
+std::vector<Request> Server::Poll() { return Accept(false); }
+
+std::vector<Request> Server::Close(bool take) {
+  std::vector<Request> out;
+  if (m_fd < 0) return out;
+  {
+    FileLock lock(m_lockPath);
+    // Only our own socket is removed: a later copy may have replaced it.
+    struct stat there{};
+    if (lstat(m_socketPath.c_str(), &there) == 0 && there.st_ino == m_inode)
+      unlink(m_socketPath.c_str());
+    if (take) out = Accept(true);
+  }
+  close(m_fd);
+  m_fd = -1;
+  return out;
+}
+
+}  // namespace instance

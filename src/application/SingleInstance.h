@@ -1,0 +1,72 @@
+// One running copy per user: the first copy listens on a socket in a private
+// folder of $XDG_RUNTIME_DIR; a second copy hands its command line (a file
+// to open, a macro to run, an outside request for a notebook item) to it,
+// takes the running copy's answer 0x87654321 and ends.
+//
+// The folder ($XDG_RUNTIME_DIR/vennora, else /tmp/vennora-<uid>) is made
+// with mode 0700 and used only when it is a real folder owned by the user
+// with no access for others; a socket there that belongs to someone else is
+// never connected to. A socket left by a copy that crashed (nobody listens)
+// is replaced. The decision who runs and the running copy's last look at
+// its socket both hold a lock file beside it, so two copies started at once
+// end with exactly one running and every hand-over answered.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace instance {
+
+// What one copy asks of the running one.
+struct Request {
+  enum Kind { kOpen, kRunMacro, kExternal, kActivate };
+  Kind kind = kActivate;
+  std::string text;  // the path (absolute), the macro name, the request text
+};
+
+// Encodes and decodes the hand-over: "VENNORA-HANDOVER-1\0" then, per
+// request, its kind letter and its text, each ending in a zero byte. A
+// message that is damaged or over 64 KB decodes to false.
+std::string Encode(const std::vector<Request>& requests);
+bool Decode(const std::string& message, std::vector<Request>& requests);
+
+// The private folder (made when missing); empty after a message on stderr
+// when it cannot be had or is not safe to use.
+std::string PrivateFolder();
+
+class Server;
+
+enum class ProbeResult {
+  kHandedOver,  // a running copy took the requests: this copy ends
+  kFirst,       // this copy runs; the server listens
+  kAlone,       // no single-instance socket could be had: this copy runs alone
+};
+
+// Hands the requests to a running copy, or makes this copy the running one
+// (server set). Stale sockets are replaced; a running copy that goes away
+// before it answered is waited for and the probe tried again.
+ProbeResult ProbeOrListen(const std::vector<Request>& requests, Server*& server);
+
+class Server {
+ public:
+  Server(int listenFd, std::string socketPath, std::string lockPath, unsigned long inode);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  // Takes every waiting hand-over without blocking; requests come in the
+  // order their copies connected. Connections of other users are refused.
+  std::vector<Request> Poll();
+  // The last look: the socket is removed under the lock, then (with take)
+  // every connection that got in is taken; the server listens no more.
+  // Without take, copies that connected find no answer and start on their own.
+  std::vector<Request> Close(bool take);
+
+ private:
+  std::vector<Request> Accept(bool all);
+  int m_fd;
+  std::string m_socketPath;
+  std::string m_lockPath;
+  unsigned long m_inode;
+};
+
+}  // namespace instance
