@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "notebook/KItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/NotebookStrings.h"
@@ -10,7 +11,9 @@
 
 KItem::KItem(int minor1, int minor2) : m_itemVersion(9, 9, minor1, minor2) {}
 
-KItem::~KItem() = default;
+KItem::~KItem() {
+  if (auto* view = dynamic_cast<KItemView*>(m_pView); view && view->m_pItem == this) view->m_pItem = nullptr;
+}
 
 HRESULT KItem::OpenStorageInto(IStorage*& slot) {
   if (slot) return S_OK;
@@ -51,6 +54,10 @@ void KItem::CloseView() {
   if (!m_pView) return;
   CView* view = m_pView;
   m_pView = nullptr;
+  if (auto* itemView = dynamic_cast<KItemView*>(view)) {
+    itemView->CloseItemWindow();
+    return;
+  }
   if (CFrameWnd* frame = view->GetParentFrame()) frame->DestroyWindow();
 }
 
@@ -156,6 +163,7 @@ BOOL KItem::LoadFromStorage() {
 }
 
 CView* KItem::AttachView(CView* view) {
+  if (auto* itemView = dynamic_cast<KItemView*>(view)) itemView->m_pItem = this;
   m_pView = view;
   return view;
 }

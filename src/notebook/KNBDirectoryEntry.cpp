@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "notebook/KItem.h"
+#include "notebook/KNBBrowserLink.h"
 #include "notebook/KNBSummaryInfo.h"
+#include "notebook/KNotebookHost.h"
 #include "notebook/KNBVersionInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/afxexcept.h"
@@ -34,7 +37,9 @@ KNBDirectoryEntry::KNBDirectoryEntry(int type, const std::string& name, KNoteboo
   }
 }
 
-KNBDirectoryEntry::~KNBDirectoryEntry() = default;
+KNBDirectoryEntry::~KNBDirectoryEntry() {
+  if (gCopiedEntry == this) gCopiedEntry = nullptr;
+}
 
 void KNBDirectoryEntry::InsertIntoDirectory(BOOL notify) {
   auto& list = m_pDocument->m_directory;
@@ -60,7 +65,14 @@ void KNBDirectoryEntry::InsertIntoDirectory(BOOL notify) {
     while (at != list.end() && (*at)->m_nLevel > m_pParent->m_nLevel) ++at;
     list.insert(at, std::move(self));
   }
-  (void)notify;  // the browser, when there is one, rebuilds its tree from the list
+  if (KNBBrowserLink* browser = m_pDocument->GetBrowser()) {
+    if (notify) {
+      browser->RebuildTree();
+      if (KItem* current = m_pDocument->GetCurrentItem()) m_pDocument->SetCurrentItem(current, TRUE);
+    } else {
+      browser->AddEntryItem(this);
+    }
+  }
 }
 
 IStorage* KNBDirectoryEntry::OpenStorage() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "notebook/KNBUndoInfo.h"
+#include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winuser.h"
@@ -19,9 +20,24 @@ KNotebookDoc::KNotebookDoc() {
 }
 
 KNotebookDoc::~KNotebookDoc() {
+  if (gColumnWizard) gColumnWizard->OnNotebookDestroyed(this);
   if (m_lpBackupStg) m_lpBackupStg->Release();
   SetRootStorage(nullptr);
+  // A notebook that closes normally leaves no auto-save file behind.
+  RemoveAutoSaveFile();
+  GetNotebookHost()->OnDocumentClosed(this);
 }
+
+BEGIN_MESSAGE_MAP(KNotebookDoc, COleServerDoc)
+ON_COMMAND(35016, &KNotebookDoc::OnSummaryInfo)
+ON_UPDATE_COMMAND_UI(35016, &KNotebookDoc::OnUpdateSummaryInfo)
+ON_UPDATE_COMMAND_UI(kFileSendCommand, &KNotebookDoc::OnUpdateFileSendMail)
+ON_COMMAND(kFileSendCommand, &KNotebookDoc::OnFileSendCommand)
+ON_COMMAND(ID_FILE_SAVE_AS, &KNotebookDoc::OnFileSaveAsCommand)
+ON_COMMAND(ID_FILE_SAVE, &KNotebookDoc::OnFileSaveCommand)
+ON_COMMAND(kFileSaveCopyAsCommand, &KNotebookDoc::OnFileSaveCopyAsCommand)
+ON_COMMAND(35129, &KNotebookDoc::OnAutoSaveCommand)
+END_MESSAGE_MAP()
 
 void KNotebookDoc::SetRootStorage(IStorage* storage) {
   if (storage) storage->AddRef();

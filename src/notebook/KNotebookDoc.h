@@ -23,8 +23,20 @@
 class CArchive;
 class KItem;
 class KNBUndoInfo;
+class KNBBrowserLink;
+
+// Commands of the document besides the class library's own.
+constexpr UINT kFileSaveCopyAsCommand = 57611;
+constexpr UINT kFileSendCommand = 57612;
+constexpr UINT kSummaryInfoCommand = 35016;
+
+// True when the path's file name is the equation library's ("Application"/
+// "EquationLibraryTemplateFile", default STANDARD.KFL), in any case.
+BOOL IsEquationLibraryPath(const char* path);
 
 class KNotebookDoc : public COleServerDoc {
+  DECLARE_MESSAGE_MAP()
+
  public:
   // Stream codes of ReadStream and WriteStream.
   enum StreamCode : int {
@@ -186,7 +198,7 @@ class KNotebookDoc : public COleServerDoc {
   KItem* FindItem(const std::string& name) const;
   std::vector<KItem*> GetItems() const;
   void OnItemDestroyed(KItem* item);
-  void SetEntryModified(KNBDirectoryEntry* entry, BOOL modified);
+  void SetEntryModified(KNBDirectoryEntry* entry, BOOL modified) { SetEntryModified(entry, modified, FALSE); }
   BOOL IsShown() const { return m_bShown; }
   CView* GetBrowserView() const { return m_pBrowserView; }
   void SetBrowserView(CView* view) { m_pBrowserView = view; }
@@ -205,6 +217,107 @@ class KNotebookDoc : public COleServerDoc {
   // The entries whose sub-storage the root storage lacks.
   std::vector<KNBDirectoryEntry*> FindMissingStorages() const;
 
+  // --- Browser and item windows ---------------------------------------------
+  // The browser view's link while the notebook window is open, else null.
+  KNBBrowserLink* GetBrowser() const;
+  // The entry, with modified and browser update: the browser shows its text
+  // again, the open item its caption mark, and the title gets its "*".
+  void SetEntryModified(KNBDirectoryEntry* entry, BOOL modified, BOOL updateBrowser);
+  void MarkTitleModified();
+  // Hides the open items, then closes a notebook nobody needs (no file, not
+  // modified, no automation object handed out); TRUE.
+  BOOL HideItems(BOOL flag = FALSE);
+  void ShowNotebookWindow(BOOL show);
+  // The notebook window is shown: the items' windows, the backup copy, the
+  // open entries.
+  virtual void OnShowDocument();
+  BOOL HasVisibleView() const;
+  // Hands an opened equation item to the wizard or the curve-fit engine;
+  // FALSE when it is refused.
+  BOOL OpenFitWizard(KItem* fitItem);
+  // Sends the page message 5418 (current page or not) to the open pages.
+  void MarkAllPages(BOOL current);
+  void MarkCurrentPage();
+  KItem* FindOpenItem(const std::string& name) const { return FindItem(name); }
+  KItem* GetCurrentPageItem() const { return m_pCurrentPageItem; }
+  CView* GetCurrentWorksheetView() const;
+
+  // --- Where new entries go and the New commands ------------------------------
+  // The section a new item goes into: the browser's selection (else the
+  // current entry) when it is a section, its section when it is an item, a
+  // new section otherwise.
+  KNBDirectoryEntry* GetCurrentSection();
+  // The current section's worksheet entry of either kind, else the current
+  // worksheet item's entry, else null.
+  KNBDirectoryEntry* GetCurrentSectionWorksheet();
+  int CountSectionChildren(int type, KNBDirectoryEntry* section, BOOL openOnly) const;
+  // The entries of new items, inserted into the directory where the kind
+  // goes; item kinds call them as they make a new item.
+  KNBDirectoryEntry* NewWorksheetEntry(const std::string& name, const std::string& storageName);
+  KNBDirectoryEntry* NewExcelEntry(const std::string& name, const std::string& storageName);
+  KNBDirectoryEntry* NewPageEntry(const std::string& name, const std::string& storageName);
+  KNBDirectoryEntry* NewReportEntry(const std::string& name, const std::string& storageName);
+  KNBDirectoryEntry* NewMacroEntry(const std::string& name, const std::string& storageName);
+  KNBDirectoryEntry* NewFitEntry(const std::string& name, const std::string& storageName);
+  // The section of a new equation item: "User-Defined" in the equation
+  // library, else the named one (made when missing), else the current
+  // section. Null after message 381 or 382.
+  KNBDirectoryEntry* ChooseFitSection(const char* sectionName);
+  // For automation: a new entry of the type (3 a section), or null for
+  // types outside 1 to 10 and 7, 9.
+  KNBDirectoryEntry* CreateItemEntry(int type, const char* name);
+  // User-level creation, each recorded as one statement.
+  BOOL NewWorksheet();
+  BOOL NewExcelWorksheet();
+  KItem* NewGraphPage(const char* templateName = nullptr, KNotebookDoc* templateDoc = nullptr);
+  BOOL NewReport();
+  BOOL NewEquation();
+  BOOL NewMacro(const char* name = nullptr);
+  // The first content of a new notebook: a worksheet.
+  BOOL CreateDefaultContent();
+  // File/New item dialog, and File/New Page with the Graph Wizard question.
+  void OnNewItem();
+  void OnNewPage();
+  void OnNewWorksheet() { NewWorksheet(); }
+  void OnNewExcelWorksheet() { NewExcelWorksheet(); }
+
+  // --- View and document commands --------------------------------------------
+  void OnViewData();
+  void OnViewPage();
+  void OnViewColumnStatistics();
+  void OnViewRowStatistics();
+  virtual void OnUpdateViewData(CCmdUI* ui);
+  virtual void OnUpdateViewPage(CCmdUI* ui);
+  virtual void OnUpdateViewColumnStatistics(CCmdUI* ui);
+  virtual void OnUpdateViewRowStatistics(CCmdUI*) {}
+  virtual void OnUpdateSummaryInfo(CCmdUI* ui);
+  virtual void OnUpdateFileSendMail(CCmdUI* ui);
+  void OnFileImport();
+  // File/Summary Info on the current entry (or the notebook).
+  void OnSummaryInfo();
+  // A new worksheet for a page that has none; the worksheet's entry or null.
+  KNBDirectoryEntry* CreateWorksheetForPage(KItem* page, BOOL newSection);
+  BOOL IsMacroRunning();
+  BOOL IsPrinting();
+  UINT GetItemBusyMessage();
+  std::string GetPathOrTitle() const;
+  BOOL IsEquationLibrary() const;
+  // The 90 colours of the report palette (count 90).
+  const COLORREF* GetColorPalette(int& count);
+  // File/Close: refused while a macro runs or an item prints or is busy;
+  // the macro library and add-on notebooks are hidden instead.
+  BOOL CloseNotebook();
+  // Ends the notebook without saving (automation's Close).
+  void CloseDiscardingChanges(BOOL keep);
+  BOOL SaveModified() override;
+  // Registers a macro item's running test (the macro kind sets it).
+  static void SetMacroRunningTest(std::function<BOOL(KItem*)> test);
+  // The equation kind's setter of a new equation item's text.
+  static std::function<void(KItem*, const std::string&)>& EquationTextSetter();
+  // The View Page Worksheet question: TRUE for OK with the choice (0 the
+  // current section, 1 a new section).
+  virtual BOOL RunViewPageDataDialog(int& choice);
+
   // --- Saving ----------------------------------------------------------------
   BOOL OnSaveDocument(LPCSTR path) override;
   void SaveToStorage(CObject* object = nullptr) override;
@@ -216,6 +329,13 @@ class KNotebookDoc : public COleServerDoc {
   // root being written: prefixed root streams, prefixed item streams.
   void UpgradeLayout();
   BOOL FormatCanHoldPassword() const;
+  // Called while saving when the notebook's older format cannot hold what
+  // an item (or, with null, the password) needs. In an older-format copy:
+  // message 124 once per save, TRUE. Otherwise the Save as New Format
+  // question: Old Format TRUE; New Format converts the notebook (and the
+  // item's version) to the current format, FALSE; Cancel throws
+  // CUserException, abandoning the save.
+  BOOL QuerySaveFormat(KItem* item);
   // File/Save: the current file (Save As when there is none), then the
   // backup file when backups are on.
   BOOL OnFileSave();
@@ -223,6 +343,7 @@ class KNotebookDoc : public COleServerDoc {
   // notebook password, which the document keeps.
   BOOL SaveAs(const char* path);
   // Writes a copy (without password); the document stays with its file.
+  // Without a path the save dialog asks for one.
   BOOL SaveCopyAs(const char* path);
   // The item version a kind writes into a notebook of `notebook`'s version.
   static KNBVersionInfo ItemSaveVersion(int type, const KNBVersionInfo& notebook);
@@ -242,6 +363,24 @@ class KNotebookDoc : public COleServerDoc {
   void CloseItemsOpenedForSave();
   // The backup file of a notebook path: its extension replaced by ".BAK".
   std::string BackupPath() const;
+  // Writes the auto-save copy of a modified notebook (notebook/KAutoSave.h)
+  // and lists it in the settings; TRUE when written. The document keeps its
+  // file, format and changes.
+  BOOL OnAutoSave();
+  void OnAutoSaveCommand() { OnAutoSave(); }
+  // The document was opened from its auto-save file: it forgets that path,
+  // is titled "<name> - (recovered)" and is modified until saved.
+  void MarkRecovered(const std::string& notebookPath);
+  // Removes the auto-save file this document was recovered from and the one
+  // listed for its path or title, with their settings lines.
+  void RemoveAutoSaveFile();
+  // File/Send: a copy without password handed to xdg-email --attach; FALSE
+  // (with a message) when there is no mail program or it fails.
+  BOOL OnFileSend();
+  void OnFileSendCommand() { OnFileSend(); }
+  void OnFileSaveCommand() { OnFileSave(); }
+  void OnFileSaveAsCommand() { SaveAs(nullptr); }
+  void OnFileSaveCopyAsCommand() { SaveCopyAs(nullptr); }
 
   BOOL m_bHasFile = FALSE;
   BOOL m_bErrorShown = FALSE;     // the failing open or save has shown its own message
@@ -254,6 +393,7 @@ class KNotebookDoc : public COleServerDoc {
   BOOL m_bBackupFiles = FALSE;  // "Backup Files"/"Save"
   std::string m_strBackupExtension = ".BAK";
   int m_nSaveMode = 0;  // 0 normal, 1 older format, 2 copy
+  BOOL m_bFormatQuestionAsked = FALSE;
   std::string m_strSavePath;
   IStorage* m_lpSourceRootStg = nullptr;  // while a save writes elsewhere; not owned
   IStorage* m_lpBackupStg = nullptr;      // owned
@@ -265,6 +405,13 @@ class KNotebookDoc : public COleServerDoc {
   std::unique_ptr<KNBUndoInfo> m_pUndoInfo;
   std::vector<KItem*> m_openedForSave;  // items a save opened, closed after it
   KNBDirectoryEntry* m_pCurrentEntry = nullptr;
+  std::string m_strAutoSaveSource;  // the auto-save file this document was recovered from
+  std::string m_strAutoSaveKey;     // its settings key (the notebook's path)
+  BOOL m_bAttachPages = TRUE;
+  BOOL m_bDispatchHandedOut = FALSE;
+  BOOL m_bEquationLibrary = FALSE;
+  KNBDirectoryEntry* m_pNewFitSection = nullptr;  // the section of the equation being made
+  std::unique_ptr<COLORREF[]> m_pColorPalette;
 
   KNBVersionInfo m_version = KNBVersionInfo::Current();
   WORD m_nCounterCount = kCounterCount;

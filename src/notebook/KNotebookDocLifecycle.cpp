@@ -8,7 +8,12 @@
 
 #include "foundation/Utilities.h"
 #include "notebook/KItem.h"
+#include "notebook/KNBBrowserLink.h"
 #include "notebook/KNBUndoInfo.h"
+#include "notebook/KNotebookDialogs.h"
+#include "notebook/KNotebookHost.h"
+#include "notebook/ScopedValue.h"
+#include "recorder/CRecorder.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
@@ -141,6 +146,14 @@ void KNotebookDoc::DeleteContents() {
 }
 
 void KNotebookDoc::OnCloseDocument() {
+  if (IsPrinting()) {
+    AfxMessageBox(NotebookString(IDS_PRINTING_BUSY).c_str(), MB_OK);
+    return;
+  }
+  if (UINT busy = GetItemBusyMessage()) {
+    AfxMessageBox(busy, MB_OK);
+    return;
+  }
   for (KItem* item : GetItems()) item->Close(FALSE);
   if (m_lpBackupStg) m_lpBackupStg->Release();
   m_lpBackupStg = nullptr;
@@ -198,8 +211,21 @@ BOOL KNotebookDoc::CheckPassword(KNBDirectoryEntry* entry) {
   if (!entry) entry = GetRootEntry();
   if (!entry) return FALSE;
   if (entry->m_strPassword.empty()) return TRUE;
+  if (!m_passwordPrompt) {
+    // The password dialog checks what is typed and says so until it is
+    // right or cancelled.
+    if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
+      main->ShowWindow(SW_SHOW);
+      SetForegroundWindow(main->GetSafeHwnd());
+    }
+    CPasswordCheck dialog(entry->m_strPassword, AfxGetMainWnd());
+    if (dialog.DoModal() != IDOK) return FALSE;
+    if (entry->m_strPassword.compare(0, kHashPrefix.size(), kHashPrefix) != 0)
+      entry->m_strPassword = HashPassword(dialog.m_strTyped);
+    return TRUE;
+  }
   std::string typed;
-  while (m_passwordPrompt && m_passwordPrompt(typed)) {
+  while (m_passwordPrompt(typed)) {
     BOOL match = VerifyPassword(entry->m_strPassword, typed);
     bool scrambled = entry->m_strPassword.compare(0, kHashPrefix.size(), kHashPrefix) != 0;
     if (match && scrambled) entry->m_strPassword = HashPassword(typed);
@@ -214,6 +240,10 @@ BOOL KNotebookDoc::CheckPassword(KNBDirectoryEntry* entry) {
 // Entries
 
 KNBDirectoryEntry* KNotebookDoc::NewSection(const char* name) {
+  CRecorder* recorder = GetActiveRecorder();
+  const bool recording = recorder && recorder->IsRecordingActive();
+  const BYTE paused = recorder ? recorder->m_bPaused : 0;
+  if (recorder) recorder->m_bPaused = 1;
   std::string chosen;
   if (name) {
     chosen = name;
@@ -228,6 +258,10 @@ KNBDirectoryEntry* KNotebookDoc::NewSection(const char* name) {
   KNBDirectoryEntry* entry = NewEntry(NBE_SECTION, chosen, this, GetRootEntry());
   entry->InsertIntoDirectory(TRUE);
   SetModifiedFlag(TRUE);
+  if (recorder) {
+    recorder->m_bPaused = paused;
+    if (recording) recorder->RecordMethod(kwActiveNotebookItems, kwAdd, "CT_FOLDER", false);
+  }
   return entry;
 }
 
@@ -269,7 +303,7 @@ BOOL KNotebookDoc::RenameEntry(KNBDirectoryEntry* entry, const std::string& name
     if (KItem* item = FindItem(entry->m_strName)) item->Rename(name);
   if (entry->IsNotebook()) m_strNotebookName = name;
   entry->m_strName = name;
-  SetEntryModified(entry, TRUE);
+  SetEntryModified(entry, TRUE, TRUE);
   SetModifiedFlag(TRUE);
   return TRUE;
 }
@@ -283,15 +317,6 @@ std::unique_ptr<KNBDirectoryEntry> KNotebookDoc::RemoveEntry(KNBDirectoryEntry* 
     m_lpRootStg->DestroyElement(name.c_str());
   }
   return out;
-}
-
-void KNotebookDoc::SetEntryModified(KNBDirectoryEntry* entry, BOOL modified) {
-  if (!entry) return;
-  if (modified) {
-    entry->m_wFlags |= NBF_MODIFIED;
-  } else {
-    entry->m_wFlags &= static_cast<WORD>(~NBF_MODIFIED);
-  }
 }
 
 std::vector<KNBDirectoryEntry*> KNotebookDoc::FindMissingStorages() const {
@@ -350,6 +375,7 @@ IStorage* KNotebookDoc::GetOpenItemStorage(const std::string& entryName) {
 
 BOOL KNotebookDoc::CreateItem(int type, const char* name, BOOL createNew, KItem** item, BOOL show) {
   if (item) *item = nullptr;
+  if (type == NBE_EXCEL_WORKSHEET && !GetNotebookHost()->IsExcelAvailable()) return FALSE;
   auto it = Factories().find(type);
   if (it == Factories().end()) return FALSE;
   KItem* made = it->second(this, name, createNew, show);
@@ -378,6 +404,10 @@ int KNotebookDoc::OpenEntry(KNBDirectoryEntry* entry, KItem** out, BOOL show) {
     item->Close(FALSE);
     return 0;
   }
+  if (entry->m_nType == NBE_CURVE_FIT && !OpenFitWizard(item)) {
+    item->Close(FALSE);
+    return 0;
+  }
   entry->m_wFlags |= NBF_OPEN;
   if (out) *out = item;
   return 1;
@@ -390,9 +420,25 @@ KItem* KNotebookDoc::OpenEntryItem(KNBDirectoryEntry* entry) {
 
 void KNotebookDoc::SetCurrentItem(KItem* item, BOOL select) {
   if (!item) return;
+  const bool changed = item != m_pCurrentItem;
   m_pCurrentItem = item;
+  // Making an item current records its opening once; what follows records
+  // nothing.
+  CRecorder* recorder = GetActiveRecorder();
+  bool suspended = false;
+  if (recorder && recorder->IsRecordingActive() && changed) {
+    recorder->RecordIndexedMember(kwActiveNotebookItems, kwOpen, item->GetName());
+    recorder->EnableRecording(false);
+    suspended = true;
+  }
   item->RegisterAsCurrent(m_pCurrentWorksheetItem, m_pCurrentExcelItem, m_pCurrentPageItem);
-  if (select) m_pCurrentEntry = FindEntry(item->GetName());
+  if (select) {
+    m_pCurrentEntry = FindEntry(item->GetName());
+    if (KNBBrowserLink* browser = GetBrowser(); browser && m_pCurrentEntry) browser->SelectEntry(m_pCurrentEntry);
+  }
+  MarkAllPages(FALSE);
+  MarkCurrentPage();
+  if (suspended && GetActiveRecorder() == recorder) recorder->EnableRecording(true);
 }
 
 void KNotebookDoc::SetCurrentEntry(KNBDirectoryEntry* entry) {
@@ -420,6 +466,10 @@ void KNotebookDoc::SetCurrentEntry(KNBDirectoryEntry* entry) {
 
 void KNotebookDoc::SetEntryOpen(KNBDirectoryEntry* entry, BOOL open) {
   if (!entry) return;
+  if (KNBBrowserLink* browser = GetBrowser()) {
+    browser->SetEntryOpen(entry, open);
+    return;
+  }
   WORD bits = NBF_OPEN;
   if (!entry->IsItem()) bits |= NBF_EXPANDED;
   if (open) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "notebook/KAutoSave.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookDoc.h"
@@ -15,6 +16,7 @@
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winuser.h"
+#include "recorder/CRecorder.h"
 
 namespace {
 
@@ -45,10 +47,22 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
   // A format without a password field would drop the password, and the
   // layouts before levels are not what the writer writes: such notebooks
   // are written in the current format.
+  m_bFormatQuestionAsked = FALSE;
+  // The layouts before levels are not what the writer writes: such
+  // notebooks are written in the current format. A format without a
+  // password field asks whether to keep the old format (without password)
+  // or take the new one.
   m_bUpgradeLayout = m_version.minor < 8;
-  if (!FormatCanHoldPassword() || m_bUpgradeLayout) {
+  if (m_bUpgradeLayout) {
     m_version = KNBVersionInfo::Current();
     ApplyCurrentFormat();
+  } else if (!FormatCanHoldPassword()) {
+    try {
+      QuerySaveFormat(nullptr);
+    } catch (const CException&) {
+      if (recorded) m_lpSourceRootStg = nullptr;
+      return FALSE;
+    }
   }
   // The class library commits the root after SaveToStorage: one commit
   // writes the file once.
@@ -226,11 +240,17 @@ BOOL KNotebookDoc::OnFileSave() {
   if (m_lpBackupStg) m_lpBackupStg->Release();
   m_lpBackupStg = nullptr;
   CreateBackupStorage();
+  RemoveAutoSaveFile();
+  if (CRecorder* recorder = GetActiveRecorder(); recorder && recorder->IsRecordingActive())
+    recorder->RecordMember(kwActiveDocument, kwSave);
   return TRUE;
 }
 
 BOOL KNotebookDoc::SaveAs(const char* path) {
   const CString title = m_strTitle, pathName = m_strPathName;
+  // The auto-save file listed under the old path or title goes once the
+  // notebook is saved under its new name.
+  const std::string oldKey = m_strPathName.IsEmpty() ? m_strTitle.GetString() : m_strPathName.GetString();
   if (m_pUndoInfo) m_pUndoInfo->Clear();
   if (m_bSaveAsRequired) {
     std::string t = m_strTitle.GetString();
@@ -251,17 +271,25 @@ BOOL KNotebookDoc::SaveAs(const char* path) {
   if (m_lpBackupStg) m_lpBackupStg->Release();
   m_lpBackupStg = nullptr;
   CreateBackupStorage();
+  notebook_autosave::ForgetAutoSavedFile(oldKey);
+  RemoveAutoSaveFile();
+  if (CRecorder* recorder = GetActiveRecorder(); recorder && recorder->IsRecordingActive())
+    recorder->RecordMethod(kwActiveDocument, kwSaveAs, m_strPathName.GetString(), true);
   return TRUE;
 }
 
 BOOL KNotebookDoc::SaveCopyAs(const char* path) {
-  if (!path) return FALSE;
   ScopedValue<int> mode(m_nSaveMode, 2);
   ScopedValue<BOOL> remember(m_bRemember, FALSE);
   ScopedValue<IStorage*> source(m_lpSourceRootStg, m_lpRootStg);
   ScopedValue<std::string> password(GetRootEntry()->m_strPassword, std::string());
   const BOOL modified = m_bModified;
-  BOOL ok = OnSaveDocument(path);
+  BOOL ok = FALSE;
+  try {
+    ok = path ? OnSaveDocument(path) : DoSave(nullptr, FALSE);
+  } catch (const CException&) {
+    ok = FALSE;
+  }
   m_bModified = modified;
   return ok;
 }

@@ -1,0 +1,98 @@
+// What the notebook document asks of the program around it: the
+// application's active notebook, the kinds it offers, the page-template
+// notebook, the curve-fit engine and the equation editor. The application
+// installs its host with SetNotebookHost at start-up; until then (and in
+// tests that install none) a host that answers with the defaults below
+// stands in.
+//
+// And the process-wide references to the open wizards that item views
+// consult (the column wizard, the Graph Wizard sheet, the modeless picker),
+// set by the wizards while they are open.
+#pragma once
+
+#include <string>
+
+#include "platform/afx/afxwin.h"
+
+class KItem;
+class KNotebookDoc;
+class KNBDirectoryEntry;
+
+class KNotebookHost {
+ public:
+  virtual ~KNotebookHost() = default;
+
+  // The notebook the user works in (null when none).
+  virtual KNotebookDoc* GetActiveDocument() { return nullptr; }
+  virtual void SetActiveDocument(KNotebookDoc*) {}
+  // A notebook closed or went away.
+  virtual void OnDocumentClosed(KNotebookDoc*) {}
+  // The program's name in texts ("Create a new %s notebook ...").
+  virtual std::string GetAppName();
+  virtual BOOL IsExcelAvailable() { return FALSE; }
+  virtual BOOL PreferNativeWorksheets() { return TRUE; }
+  // Whether the kinds the New dialog lists after Graph Page are offered.
+  virtual BOOL OffersReports() { return TRUE; }
+  virtual BOOL OffersEquations() { return TRUE; }
+  virtual BOOL OffersMacros() { return TRUE; }
+  // The notebook of page templates (null when none is open).
+  virtual KNotebookDoc* GetPageTemplateDoc() { return nullptr; }
+  // The application's File/New (a new notebook).
+  virtual void NewNotebook() {}
+  // Runs the curve-fit engine for an opened equation item; its answer.
+  virtual BOOL RunCurveFitEngine(KItem* fitItem) { return FALSE; }
+  // The equation editor of File/New Equation: TRUE for OK with the new
+  // equation's name and text; FALSE when the user cancels.
+  virtual BOOL EditNewEquation(KNotebookDoc*, std::string& name, std::string& text) { return FALSE; }
+  // Applies a page template to a new graph page; FALSE when it fails.
+  virtual BOOL ApplyPageTemplate(KItem* page, const std::string& templateName, KNotebookDoc* templateDoc) {
+    return TRUE;
+  }
+  // The Graph Wizard question of a new page was answered Yes.
+  virtual void StartGraphWizard(KItem* page) {}
+  // The macro library and add-on notebooks are hidden by File/Close.
+  virtual BOOL IsHiddenOnClose(KNotebookDoc*) { return FALSE; }
+};
+
+// The host in use (never null).
+KNotebookHost* GetNotebookHost();
+// Installs a host (null puts the default back); the caller keeps it.
+void SetNotebookHost(KNotebookHost* host);
+
+// The open column wizard as item views see it.
+class KBaseWizard {
+ public:
+  virtual ~KBaseWizard() = default;
+  virtual void OnItemOpened(int entryType, KItem* item) {}
+  virtual void OnNotebookClosing(KNotebookDoc* doc) {}
+  virtual void OnNotebookDestroyed(KNotebookDoc* doc) {}
+  virtual void OnPickeeViewActivated(CView* view) {}
+  // TRUE when the view is the wizard's own source: it then forgets it and
+  // destroys its window.
+  virtual BOOL OnPickeeViewClosing(CView* view) { return FALSE; }
+  virtual void PickSheetSelection() {}
+  // The wizard's window (for focus and hit tests); null when it has none.
+  virtual CWnd* GetWindow() { return nullptr; }
+};
+
+// The Plot Equation sheet or quick transform while one is open.
+class KModelessPicker {
+ public:
+  virtual ~KModelessPicker() = default;
+  virtual void OnNotebookClosing(KNotebookDoc* doc) {}
+  // TRUE when it picks from the view.
+  virtual BOOL PicksFrom(CView* view) { return FALSE; }
+};
+
+extern KBaseWizard* gColumnWizard;       // the open column wizard, or null
+extern CObject* gColumnGuru;             // its guru (owned through this reference), or null
+extern CWnd* gGraphWizardSheet;          // the open Graph Wizard sheet, or null
+extern KModelessPicker* gModelessPicker;  // the open modeless picker, or null
+
+// True when none of the column wizard, the modeless picker and the Graph
+// Wizard sheet is open.
+BOOL IsNoWizardOpen();
+
+// The application's copied entry (the browser's Edit/Copy), null at start;
+// an entry clears it when it is destroyed.
+extern KNBDirectoryEntry* gCopiedEntry;
