@@ -986,6 +986,8 @@ void RegisterControlClasses() {
     RegisterClassA(&wc);
   }
   controls::RegisterTreeView();
+  controls::RegisterRangeControls();
+  controls::RegisterTab();
 }
 
 }  // namespace platform

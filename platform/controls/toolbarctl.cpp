@@ -16,8 +16,7 @@ namespace {
 constexpr COLORREF kImageBackground = RGB(192, 192, 192);  // shows as the button face
 
 struct Strip {
-  HBITMAP bitmap = nullptr;
-  bool owned = false;
+  HBITMAP bitmap = nullptr;  // the caller's
   int count = 0;
 };
 
@@ -107,29 +106,37 @@ int HitTest(const Toolbar& t, POINT p) {
   return -1 - std::max(nearest, 0);
 }
 
-// Wraps the buttons into about rows rows of even width.
-void SetRows(Toolbar& t, int rows, bool larger) {
+// Sets the wraps of rows no wider than width; returns the number of rows.
+int WrapTo(Toolbar& t, int width) {
   for (TBBUTTON& b : t.buttons) b.fsState &= static_cast<BYTE>(~TBSTATE_WRAP);
-  rows = std::max(rows, 1);
-  int total = 0;
-  for (const TBBUTTON& b : t.buttons)
-    if (!(b.fsState & TBSTATE_HIDDEN)) total += IsSep(b) ? SepWidth(b) : t.button.cx;
-  int target = (total + rows - 1) / rows;
-  if (!larger) target = std::max<int>(target, t.button.cx);
-  int width = 0, made = 1, last = -1;
+  int rowWidth = 0, rows = 1, last = -1;
   for (size_t i = 0; i < t.buttons.size(); ++i) {
     TBBUTTON& b = t.buttons[i];
     if (b.fsState & TBSTATE_HIDDEN) continue;
     int w = IsSep(b) ? SepWidth(b) : t.button.cx;
-    if (width > 0 && width + w > target && last >= 0 && (larger || made < rows)) {
+    if (rowWidth > 0 && rowWidth + w > width && last >= 0) {
       t.buttons[static_cast<size_t>(last)].fsState |= TBSTATE_WRAP;
-      ++made;
-      width = 0;
-      if (IsSep(b)) continue;  // a separator at the start of a row is dropped into the wrap
+      ++rows;
+      rowWidth = 0;
     }
-    width += w;
+    rowWidth += w;
     last = static_cast<int>(i);
   }
+  return rows;
+}
+
+// Wraps the buttons into the narrowest rows that make at most rows rows, or
+// with larger into rows of an even share of the width, which may make more.
+void SetRows(Toolbar& t, int rows, bool larger) {
+  rows = std::max(rows, 1);
+  int total = 0;
+  for (const TBBUTTON& b : t.buttons)
+    if (!(b.fsState & TBSTATE_HIDDEN)) total += IsSep(b) ? SepWidth(b) : t.button.cx;
+  int width = std::max<int>((total + rows - 1) / rows, t.button.cx);
+  while (width < total && WrapTo(t, width) > rows) ++width;
+  // With larger the rows may be more than asked when the buttons need them.
+  if (larger) width = std::max<int>((total + rows - 1) / rows, t.button.cx);
+  WrapTo(t, width);
   Layout(t);
 }
 
@@ -265,13 +272,9 @@ LRESULT GetBit(const Toolbar& t, WPARAM id, BYTE bit) {
 
 int AddBitmap(Toolbar& t, int count, const TBADDBITMAP* add) {
   if (!add || count <= 0) return -1;
+  if (add->hInst) return -1;  // only bitmap handles
   Strip s;
-  if (add->hInst) {
-    s.bitmap = LoadBitmapA(add->hInst, MAKEINTRESOURCEA(add->nID));
-    s.owned = true;
-  } else {
-    s.bitmap = reinterpret_cast<HBITMAP>(add->nID);
-  }
+  s.bitmap = reinterpret_cast<HBITMAP>(add->nID);
   if (!s.bitmap) return -1;
   int first = 0;
   for (const Strip& k : t.strips) first += k.count;
@@ -326,8 +329,6 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCDESTROY:
       if (t) {
-        for (const Strip& s : t->strips)
-          if (s.owned) DeleteObject(s.bitmap);
         delete t;
         SetWindowLongPtrA(hwnd, 0, 0);
       }
@@ -410,6 +411,18 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case TB_ADDBITMAP:
       return AddBitmap(*t, static_cast<int>(wParam), reinterpret_cast<const TBADDBITMAP*>(lParam));
+    case TB_REPLACEBITMAP: {
+      auto* r = reinterpret_cast<const TBREPLACEBITMAP*>(lParam);
+      if (!r || r->hInstOld || r->hInstNew || !r->nIDNew || r->nButtons <= 0) return FALSE;
+      for (Strip& strip : t->strips) {
+        if (strip.bitmap != reinterpret_cast<HBITMAP>(r->nIDOld)) continue;
+        strip.bitmap = reinterpret_cast<HBITMAP>(r->nIDNew);
+        strip.count = r->nButtons;
+        Redraw(hwnd);
+        return TRUE;
+      }
+      return FALSE;
+    }
     case TB_GETITEMRECT:
       if (!Valid(*t, wParam) || !lParam) return FALSE;
       *reinterpret_cast<RECT*>(lParam) = t->rects[wParam];

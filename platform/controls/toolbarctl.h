@@ -69,12 +69,22 @@ struct TBBUTTON {
   INT_PTR iString;
 };
 
-// TB_ADDBITMAP's lParam: with hInst null, nID is the bitmap's handle (the
-// toolbar does not take it over); otherwise the bitmap resource nID of the
-// module hInst, loaded and owned by the toolbar.
+// TB_ADDBITMAP's lParam: hInst null and nID the bitmap's handle, which stays
+// the caller's and must live as long as the toolbar shows it (resource
+// bitmaps are loaded by the caller, as CToolBar does).
 struct TBADDBITMAP {
   HINSTANCE hInst;
   UINT_PTR nID;
+};
+
+// TB_REPLACEBITMAP's lParam: the strip of bitmap nIDOld shows bitmap nIDNew
+// (handles, both instances null) with nButtons images.
+struct TBREPLACEBITMAP {
+  HINSTANCE hInstOld;
+  UINT_PTR nIDOld;
+  HINSTANCE hInstNew;
+  UINT_PTR nIDNew;
+  int nButtons;
 };
 
 struct TBBUTTONINFOA {
@@ -129,6 +139,7 @@ constexpr UINT TB_SETROWS = WM_USER + 39;          // (MAKEWPARAM(rows, larger),
 constexpr UINT TB_GETROWS = WM_USER + 40;
 constexpr UINT TB_SETCMDID = WM_USER + 42;         // (index, id)
 constexpr UINT TB_GETBITMAP = WM_USER + 44;        // (id) image index
+constexpr UINT TB_REPLACEBITMAP = WM_USER + 46;    // (0, TBREPLACEBITMAP*)
 constexpr UINT TB_SETINDENT = WM_USER + 47;
 constexpr UINT TB_GETRECT = WM_USER + 51;          // (id, RECT*)
 constexpr UINT TB_SETSTYLE = WM_USER + 56;

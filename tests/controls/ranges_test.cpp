@@ -1,0 +1,201 @@
+// Spin, trackbar, progress, scroll bar and tab controls driven by clicks and keys.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/controls/harness.h"
+
+namespace {
+
+using controls_test::Click;
+using controls_test::Host;
+using controls_test::Key;
+
+std::string TextOf(HWND hwnd) {
+  char buf[64] = {};
+  GetWindowTextA(hwnd, buf, sizeof buf);
+  return buf;
+}
+
+TEST(Spin, ArrowsStepTheBuddyWithinTheRange) {
+  Host host;
+  HWND edit = host.Make("Edit", "", WS_BORDER, 10, 10, 80, 22, 10);
+  HWND spin = host.Make(UPDOWN_CLASSA, "", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 0, 16, 22, 11);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(spin, UDM_GETBUDDY, 0, 0)), edit);
+  RECT er, sr;
+  GetWindowRect(edit, &er);
+  GetWindowRect(spin, &sr);
+  EXPECT_EQ(sr.left, er.right);  // the spin sits at the buddy's right edge
+  SendMessageA(spin, UDM_SETRANGE32, 0, 3);
+  SendMessageA(spin, UDM_SETPOS32, 0, 2);
+  EXPECT_EQ(TextOf(edit), "2");
+  host.Clear();
+  Click(spin, 8, 4);  // the upper half
+  EXPECT_EQ(SendMessageA(spin, UDM_GETPOS32, 0, 0), 3);
+  EXPECT_EQ(TextOf(edit), "3");
+  EXPECT_EQ(host.Codes(), (std::vector<UINT>{UDN_DELTAPOS, EN_UPDATE, EN_CHANGE, SB_THUMBPOSITION, SB_ENDSCROLL}));
+  host.Clear();
+  Click(spin, 8, 4);  // at the top nothing moves
+  EXPECT_EQ(SendMessageA(spin, UDM_GETPOS32, 0, 0), 3);
+  EXPECT_EQ(host.Count(UDN_DELTAPOS), 0);
+  // The buddy's arrow keys step it; the parent may refuse a step.
+  Key(edit, VK_DOWN);
+  EXPECT_EQ(TextOf(edit), "2");
+  host.onNotify = [](NMHDR* h) -> LRESULT { return h->code == UDN_DELTAPOS; };
+  Key(edit, VK_DOWN);
+  EXPECT_EQ(TextOf(edit), "2");
+  host.onNotify = nullptr;
+  // A typed value is read back; one outside the range is an error.
+  SetWindowTextA(edit, "1");
+  EXPECT_EQ(LOWORD(SendMessageA(spin, UDM_GETPOS, 0, 0)), 1);
+  SetWindowTextA(edit, "99");
+  BOOL error = FALSE;
+  SendMessageA(spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error));
+  EXPECT_TRUE(error);
+  SetWindowTextA(edit, "abc");
+  EXPECT_EQ(HIWORD(SendMessageA(spin, UDM_GETPOS, 0, 0)), 1);
+  // Wrapping, thousands and the old 16-bit range (upper in the low word).
+  HWND big = host.Make("Edit", "", 0, 10, 40, 80, 22, 12);
+  HWND spin2 = host.Make(UPDOWN_CLASSA, "", UDS_SETBUDDYINT | UDS_WRAP, 100, 40, 16, 22, 13);
+  SendMessageA(spin2, UDM_SETBUDDY, reinterpret_cast<WPARAM>(big), 0);
+  SendMessageA(spin2, UDM_SETRANGE, 0, MAKELPARAM(5000, 1000));
+  EXPECT_EQ(SendMessageA(spin2, UDM_GETRANGE, 0, 0), MAKELONG(5000, 1000));
+  SendMessageA(spin2, UDM_SETPOS, 0, MAKELPARAM(5000, 0));
+  EXPECT_EQ(TextOf(big), "5,000");
+  Click(spin2, 8, 4);
+  EXPECT_EQ(TextOf(big), "1,000");
+  DestroyWindow(big);  // a buddy that goes leaves the spin working
+  Click(spin2, 8, 18);
+  EXPECT_EQ(SendMessageA(spin2, UDM_GETBUDDY, 0, 0), 0);
+}
+
+TEST(Trackbar, KeysClicksAndDragsMoveTheThumb) {
+  Host host;
+  HWND tb = host.Make(TRACKBAR_CLASSA, "", TBS_AUTOTICKS, 10, 10, 210, 40, 20);
+  SendMessageA(tb, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+  SendMessageA(tb, TBM_SETPAGESIZE, 0, 3);
+  SendMessageA(tb, TBM_SETPOS, TRUE, 5);
+  EXPECT_EQ(SendMessageA(tb, TBM_GETNUMTICS, 0, 0), 11);
+  host.Clear();
+  struct Step {
+    int vk;
+    int pos;
+    WORD code;
+  } steps[] = {{VK_RIGHT, 6, TB_LINEDOWN}, {VK_LEFT, 5, TB_LINEUP}, {VK_NEXT, 8, TB_PAGEDOWN},
+               {VK_NEXT, 10, TB_PAGEDOWN}, {VK_HOME, 0, TB_TOP},    {VK_UP, 0, TB_LINEUP}, {VK_END, 10, TB_BOTTOM}};
+  for (const auto& s : steps) {
+    host.Clear();
+    Key(tb, s.vk);
+    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), s.pos) << s.vk;
+    ASSERT_EQ(host.events.size(), 2u);
+    EXPECT_EQ(host.events[0].msg, static_cast<UINT>(WM_HSCROLL));
+    EXPECT_EQ(host.events[0].code, s.code);
+    EXPECT_EQ(host.events[1].code, TB_ENDTRACK);
+  }
+  // A click left of the thumb pages down toward the minimum.
+  host.Clear();
+  Click(tb, 20, 12);
+  EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 7);
+  EXPECT_EQ(host.Codes(), (std::vector<UINT>{TB_PAGEUP, TB_ENDTRACK}));
+  // Dragging the thumb tracks and ends with its position.
+  RECT thumb, channel;
+  SendMessageA(tb, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  SendMessageA(tb, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  host.Clear();
+  int y = (thumb.top + thumb.bottom) / 2;
+  SendMessageA(tb, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At((thumb.left + thumb.right) / 2, y));
+  SendMessageA(tb, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(channel.left + (channel.right - channel.left) * 2 / 10, y));
+  SendMessageA(tb, WM_LBUTTONUP, 0, controls_test::At(channel.left, y));
+  EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 2);
+  ASSERT_GE(host.events.size(), 3u);
+  EXPECT_EQ(host.events[0].code, TB_THUMBTRACK);
+  EXPECT_EQ(HIWORD(static_cast<DWORD>(host.events[0].wParam)), 2);
+  EXPECT_EQ(host.events[1].code, TB_THUMBPOSITION);
+  // Out-of-range positions and an inverted range are held to the range.
+  SendMessageA(tb, TBM_SETPOS, TRUE, 99);
+  EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 10);
+  SendMessageA(tb, TBM_SETRANGE, TRUE, MAKELPARAM(8, 3));
+  EXPECT_LE(SendMessageA(tb, TBM_GETRANGEMIN, 0, 0), SendMessageA(tb, TBM_GETRANGEMAX, 0, 0));
+}
+
+TEST(Progress, PositionStepsAndEmptyRange) {
+  Host host;
+  HWND pb = host.Make(PROGRESS_CLASSA, "", 0, 10, 10, 200, 16, 30);
+  EXPECT_EQ(SendMessageA(pb, PBM_SETRANGE32, 0, 50), MAKELONG(0, 100));
+  EXPECT_EQ(SendMessageA(pb, PBM_SETPOS, 20, 0), 0);
+  EXPECT_EQ(SendMessageA(pb, PBM_SETSTEP, 20, 0), 10);
+  EXPECT_EQ(SendMessageA(pb, PBM_STEPIT, 0, 0), 20);
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 40);
+  SendMessageA(pb, PBM_STEPIT, 0, 0);  // past the end: starts over
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 10);
+  SendMessageA(pb, PBM_DELTAPOS, 1000, 0);
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 50);
+  PBRANGE range{};
+  EXPECT_EQ(SendMessageA(pb, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range)), 0);
+  EXPECT_EQ(range.iHigh, 50);
+  // An empty range paints an empty bar.
+  SendMessageA(pb, PBM_SETRANGE32, 7, 7);
+  SendMessageA(pb, PBM_STEPIT, 0, 0);
+  EXPECT_EQ(SendMessageA(pb, PBM_GETPOS, 0, 0), 7);
+  UpdateWindow(pb);
+}
+
+TEST(ScrollBarControl, ClicksAskTheParentToScroll) {
+  Host host;
+  HWND sb = host.Make(WC_SCROLLBARA, "", SBS_VERT, 10, 10, 16, 200, 40);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 99, 10, 50, 0};
+  SendMessageA(sb, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
+  EXPECT_EQ(SendMessageA(sb, SBM_GETPOS, 0, 0), 50);
+  struct Case {
+    int y;
+    WORD code;
+  } cases[] = {{4, SB_LINEUP}, {195, SB_LINEDOWN}, {20, SB_PAGEUP}, {170, SB_PAGEDOWN}};
+  for (const auto& c : cases) {
+    host.Clear();
+    Click(sb, 8, c.y);
+    ASSERT_EQ(host.events.size(), 2u) << c.y;
+    EXPECT_EQ(host.events[0].msg, static_cast<UINT>(WM_VSCROLL));
+    EXPECT_EQ(host.events[0].code, c.code) << c.y;
+    EXPECT_EQ(host.events[1].code, SB_ENDSCROLL);
+  }
+  EXPECT_EQ(SendMessageA(sb, SBM_GETPOS, 0, 0), 50);  // the parent moves it
+  EXPECT_EQ(SendMessageA(sb, SBM_SETPOS, 500, TRUE), 50);
+  EXPECT_EQ(SendMessageA(sb, SBM_GETPOS, 0, 0), 90);  // the last page
+  host.Clear();
+  Key(sb, VK_HOME);
+  EXPECT_EQ(host.events[0].code, SB_TOP);
+}
+
+TEST(TabControl, ClicksAndKeysChangeTheTab) {
+  Host host;
+  HWND tab = host.Make(WC_TABCONTROLA, "", 0, 10, 10, 300, 150, 50);
+  for (const char* t : {"General", "Axes", "Fonts"}) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<char*>(t);
+    SendMessageA(tab, TCM_INSERTITEMA, 99, reinterpret_cast<LPARAM>(&item));
+  }
+  EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 0);
+  RECT r;
+  ASSERT_TRUE(SendMessageA(tab, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r)));
+  host.Clear();
+  Click(tab, r.left + 4, r.top + 4);
+  EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(host.Codes(), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE, NM_CLICK}));
+  Key(tab, VK_LEFT);
+  EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 1);
+  host.onNotify = [](NMHDR* h) -> LRESULT { return h->code == TCN_SELCHANGING; };
+  Key(tab, VK_HOME);
+  EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 1);
+  host.onNotify = nullptr;
+  EXPECT_EQ(SendMessageA(tab, TCM_SETCURSEL, 7, 0), -1);
+  EXPECT_FALSE(SendMessageA(tab, TCM_DELETEITEM, 9, 0));
+  EXPECT_TRUE(SendMessageA(tab, TCM_DELETEITEM, 1, 0));
+  EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 1);
+  SendMessageA(tab, TCM_DELETEALLITEMS, 0, 0);
+  EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), -1);
+  Key(tab, VK_RIGHT);
+  Click(tab, 10, 10);
+}
+
+}  // namespace
