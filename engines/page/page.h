@@ -188,7 +188,7 @@ using PageWalkProc = LONG (*)(PAGEHANDLE object, LONG ignored, PAGEVALUE clientD
 enum PageMessage : UINT {
   PM_SETUNIT = 0x1400,          // wParam unit -> previous unit
   PM_SETGRIDWINDOW = 0x1403,    // wParam 1, lParam grid window of the page's worksheet
-  PM_PRINT = 0x1405,            // lParam device context (painting comes later): 0
+  PM_PRINT = 0x1405,            // lParam device context: draws the paper at its resolution -> status
   PM_SETZOOM = 0x140A,          // wParam zoom in tenths (-10 or 0xFFF6 fit), lParam null or a point
   PM_GETZOOM = 0x140B,          // lParam null or a point (scroll position) -> zoom in tenths
   PM_GETPAGE = 0x140E,          // -> page handle
@@ -225,6 +225,9 @@ enum PageMessage : UINT {
   PM_GETOBJECTKIND = 0x1516,    // wParam object -> kind
   PM_GETCURSORPOINT = 0x151E,   // lParam POINT* filled with the last pointer position (thousandths of an inch)
   PM_SETRULERUNIT = 0x151F,     // wParam unit -> previous
+  PM_DRAWFULL = 0x1517,         // lParam (or wParam) device context, null the window's: the page fitted to the window
+  PM_GETPICTURE = 0x1528,       // wParam 1 selected objects only -> memory block with a PageMetafilePict (page_draw.h)
+  PM_CROSSHAIRS = 0x152B,       // wParam -1 toggles the crosshairs
   PM_SETUNDOOPTION = 0x1524,    // wParam 1, lParam value -> previous value
   PM_SETCENTERZOOM = 0x1525,    // wParam zoom in thousandths, lParam POINT* centre
   PM_SETFITMODE = 0x1527,       // wParam 1 fit the page to its container, lParam 3 -> previous

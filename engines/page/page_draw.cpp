@@ -241,8 +241,10 @@ struct AxisInfo {
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
+  int seen = 0;  // finite values offered
   void TakeForScale(double v, int type) {
     if (!std::isfinite(v)) return;
+    ++seen;
     if ((type == 2 || type == 3) && v <= 0) return;
     if ((type == 4 && (v <= 0 || v >= 100)) || ((type == 5 || type == 6) && (v <= 0 || v >= 1))) return;
     Take(v);
@@ -332,6 +334,7 @@ class Graph2D {
   void Draw() {
     Gather();
     for (AxisInfo& a : axes_) {
+      if (!(a.lo <= a.hi) && a.seen > 0) ctx_.Note("values outside what the axis's scale can show are left out");
       if (!(a.lo <= a.hi)) {
         a.lo = 0, a.hi = 10;
         if (a.scale.type != 1) a.lo = 1;
@@ -425,7 +428,9 @@ class Graph2D {
             pa->Take(lo - step * 0.6), pa->Take(hi + step * 0.6);
           }
         }
-        if (n == 0) ctx_.Note("a plot has no values to draw");
+        size_t shown = 0;
+        for (size_t i = 0; i < n; ++i) shown += std::isfinite(cv.x[i]) && std::isfinite(cv.y[i]);
+        if (shown == 0) ctx_.Note(n == 0 ? "a plot has no values to draw" : "a plot's values are all missing");
         curves_.push_back(std::move(cv));
       }
       (void)index;
@@ -506,7 +511,9 @@ class Graph2D {
     std::vector<Curve2D*> mine;
     for (Curve2D& cv : curves_)
       if (cv.plot == &plot) mine.push_back(&cv);
+    c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
     DrawFunction(plot, ax, ay, mine);
+    c_.PopClip();
     int group = 0;
     for (Curve2D* cv : mine) {
       if (IsBar(type)) {
@@ -860,7 +867,7 @@ class Graph2D {
       if (!title.empty()) {
         FontStyle tf = FontOf(tt, kTitleSize);
         if (x) c_.Text((f_.x0 + f_.x1) / 2, edge + out * (labelSpace + 60), title, tf, 0, 1, far ? 2 : 0);
-        else c_.Text(edge - out * (labelSpace + 60), (f_.y0 + f_.y1) / 2, title, tf, 90, 1, far ? 2 : 0);
+        else c_.Text(edge - out * (labelSpace + 60), (f_.y0 + f_.y1) / 2, title, tf, 90, 1, far ? 0 : 2);
       }
     }
   }
@@ -992,7 +999,8 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
     if (!(rr > 0)) continue;
     c.SetPen(PenStyle{RGB(192, 192, 192), 5, 1});
     c.Ellipse(cx, cy, rr, rr);
-    c.Text(cx + 20, cy - rr, t.label, font, 0, 0, 2);
+    double la = 75 * M_PI / 180;
+    c.Text(cx + rr * std::cos(la) + 15, cy - rr * std::sin(la), t.label, font, 0, 0, 2);
   }
   LONG units = angular ? IntOf(*angular, 1135) : 1;
   for (int k = 0; k < 12; ++k) {

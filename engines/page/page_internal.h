@@ -101,6 +101,8 @@ struct PageState {
   LONG activation = 0;
   LONG snap = 0;
   POINT cursor{};
+  bool crosshairs = false;
+  POINT crossPixel{};  // the pointer in window pixels
   bool dirtyData = false;
   LONG modified = 0;  // page attribute 304: nonzero when changed  // plots read their columns again at idle time
 };

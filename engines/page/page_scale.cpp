@@ -215,6 +215,16 @@ void SerialToCivil(double serial, long long* year, int* month, int* day, int* ho
 
 namespace {
 
+// The Julian day number (at midnight) of a civil date.
+double CivilToSerial(long long y, int m, int d) {
+  y -= m <= 2;
+  long long era = (y >= 0 ? y : y - 399) / 400;
+  long long yoe = y - era * 400;
+  long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<double>(era * 146097 + doe - 719468) + 2440587.5;
+}
+
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // A date picture: yyyy, yy, MMM, MM, M, dd, d, HH, mm, ss; other characters
@@ -296,6 +306,23 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
     picture = axis ? TextOf(*axis, 1139, 1) : std::string();
     if (picture.empty())
       picture = s.type == 8 || step < 1 ? "HH:mm" : step >= 365 ? "yyyy" : step >= 28 ? "MMM yyyy" : "MM/dd/yyyy";
+  }
+  if (date && step >= 28) {
+    // Whole months, quarters or years from the first of a month.
+    long long months = step < 60 ? 1 : step < 120 ? 3 : step < 200 ? 6 : 12 * std::max(1LL, std::llround(step / 365.25));
+    long long y;
+    int mo, d, hh, mm, ss;
+    SerialToCivil(llo, &y, &mo, &d, &hh, &mm, &ss);
+    long long index = y * 12 + (mo - 1);
+    index -= ((index % months) + months) % months;
+    for (; ticks.size() < kMaxTicks; index += months) {
+      long long yy = index >= 0 ? index / 12 : -((-index + 11) / 12);
+      int m = static_cast<int>(index - yy * 12) + 1;
+      double v = CivilToSerial(yy, m, 1);
+      if (v > lhi) break;
+      if (v >= llo) ticks.push_back({v, true, FormatDate(v, picture)});
+    }
+    return ticks;
   }
   double first = std::ceil(llo / step - 1e-9);
   int minors = date ? 0 : 4;

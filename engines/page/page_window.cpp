@@ -1,8 +1,11 @@
 // Page windows: a window of the class "VennoraPageWindow" shows one page
-// and answers the page-window messages. Painting comes with the drawing.
+// and answers the page-window messages, paints the page at its zoom and
+// tells its target about mouse steps.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "engines/page/page_draw.h"
 #include "engines/page/page_internal.h"
 #include "platform/core/winuser.h"
 
@@ -165,6 +168,121 @@ LRESULT SelectAt(PAGEHANDLE page, WPARAM mode, const LONG* box) {
   return n;
 }
 
+// Window pixels per inch of the paper at the page's zoom (fit: the paper
+// fills the window).
+double PixelsPerInch(HWND hwnd, PAGEHANDLE page, const PageState& st) {
+  if (st.zoom != -10) return 96.0 * st.zoom / 10.0;
+  LONG w = 1, h = 1;
+  PageGetPaperSize(page, &w, &h);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  double fit = std::min(client.right * 1000.0 / std::max<LONG>(1, w), client.bottom * 1000.0 / std::max<LONG>(1, h));
+  return fit > 0 ? fit : 96.0;
+}
+
+// Draws the page into a context of the window, the paper's corner at the
+// scroll position, and the crosshairs when they are on.
+void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc) {
+  double ppi = PixelsPerInch(hwnd, page, st);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  // Around the paper: the desktop's workspace colour.
+  HBRUSH back = CreateSolidBrush(RGB(160, 160, 160));
+  FillRect(dc, &client, back);
+  DeleteObject(back);
+  int saved = SaveDC(dc);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1000, 1000, nullptr);
+  LONG w = 1, h = 1;
+  PageGetPaperSize(page, &w, &h);
+  int ext = std::max(1, static_cast<int>(std::lround(ppi * w / 1000.0)));
+  SetViewportExtEx(dc, ext, ext, nullptr);
+  SetViewportOrgEx(dc, -st.scroll.x, -st.scroll.y, nullptr);
+  PageDrawToDC(st.document, page, hwnd, dc, dc, 0, 0, 0, 0);
+  RestoreDC(dc, saved);
+  if (st.crosshairs) {
+    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, st.crossPixel.x, 0, nullptr);
+    LineTo(dc, st.crossPixel.x, client.bottom);
+    MoveToEx(dc, 0, st.crossPixel.y, nullptr);
+    LineTo(dc, client.right, st.crossPixel.y);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+}
+
+// A window pixel to page coordinates (thousandths of an inch, y up).
+POINT PagePoint(HWND hwnd, PAGEHANDLE page, const PageState& st, LPARAM lParam) {
+  double ppi = PixelsPerInch(hwnd, page, st);
+  int px = static_cast<short>(LOWORD(lParam)) + st.scroll.x;
+  int py = static_cast<short>(HIWORD(lParam)) + st.scroll.y;
+  LONG w = 1, h = 1;
+  PageGetPaperSize(page, &w, &h);
+  Object* p = Get(page);
+  RECT paper = p ? PaperRect(*p) : RECT{};
+  return POINT{paper.left + static_cast<LONG>(std::lround(px * 1000.0 / ppi)),
+               paper.top - static_cast<LONG>(std::lround(py * 1000.0 / ppi))};
+}
+
+// The mouse: the target hears of each step first and may take it over
+// (answer 1); otherwise a press selects what lies under the pointer.
+LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM, LPARAM lParam) {
+  POINT pt = PagePoint(hwnd, page, st, lParam);
+  st.cursor = pt;
+  st.crossPixel = POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  PAGEVALUE where = static_cast<PAGEVALUE>(static_cast<DWORD>(lParam) & 0xFFFFFFFF);
+  LRESULT answer = 0;
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      Notify(page, PAGE_NOTIFY_POINTER_MOVED, 0, where, &answer);
+      if (st.crosshairs) InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      Notify(page, PAGE_NOTIFY_BUTTON_DOWN, 0, where, &answer);
+      if (answer == 1) return 0;
+      PAGEHANDLE hit = PageHitTest(page, pt.x, pt.y);
+      for (PAGEHANDLE h : PageObjects(page))
+        if (Object* o = Get(h)) o->selected = false;
+      if (Object* o = Get(hit)) o->selected = true;
+      Notify(page, PAGE_NOTIFY_CLICK_SELECT, hit, where, nullptr);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      Notify(page, PAGE_NOTIFY_BUTTON_UP, 0, where, nullptr);
+      return 0;
+    case WM_RBUTTONUP:
+      Notify(page, PAGE_NOTIFY_BUTTON_UP2, PageHitTest(page, pt.x, pt.y), where, nullptr);
+      return 0;
+    case WM_LBUTTONDBLCLK: {
+      PAGEHANDLE hit = PageHitTest(page, pt.x, pt.y);
+      if (hit) Notify(page, PAGE_NOTIFY_DOUBLE_CLICK, hit, where, nullptr);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+// Message 0x1528: the page (or its selection) as a recorded drawing in a
+// METAFILEPICT block.
+LRESULT PictureBlock(PAGEHANDLE page, bool selectedOnly) {
+  RECT frame{};
+  HENHMETAFILE mf = PageRecordDrawing(page, selectedOnly ? TRUE : FALSE, &frame);
+  if (!mf) return 0;
+  HGLOBAL mem = GlobalAlloc(0x0002, sizeof(PageMetafilePict));
+  auto* block = mem ? static_cast<PageMetafilePict*>(GlobalLock(mem)) : nullptr;
+  if (!block) {
+    if (mem) GlobalFree(mem);
+    DeleteEnhMetaFile(mf);
+    return 0;
+  }
+  *block = PageMetafilePict{MM_ANISOTROPIC, frame.right - frame.left, frame.bottom - frame.top, mf};
+  GlobalUnlock(mem);
+  return reinterpret_cast<LRESULT>(mem);
+}
+
 LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PAGEHANDLE page = PageOf(hwnd);
   PageState* st = StateOf(page);
@@ -180,7 +298,51 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_SETGRIDWINDOW:
       st->gridWindow = reinterpret_cast<HWND>(lParam);
       return 0;
-    case PM_PRINT: return 0;
+    case PM_PRINT: {
+      // The paper at the printer's resolution from its corner.
+      HDC dc = reinterpret_cast<HDC>(lParam);
+      if (!dc) return PAGE_E_BADARG;
+      int saved = SaveDC(dc);
+      SetMapMode(dc, MM_TEXT);
+      SetViewportOrgEx(dc, 0, 0, nullptr);
+      LONG r = PageDrawToDC(st->document, page, hwnd, dc, dc, 0, 0, 0, 0);
+      RestoreDC(dc, saved);
+      return r;
+    }
+    case PM_DRAWFULL: {
+      // Into the context given (the window's own when none), the page fitted
+      // to the window.
+      HDC dc = reinterpret_cast<HDC>(lParam ? lParam : static_cast<LPARAM>(wParam));
+      bool own = !dc;
+      if (own) dc = GetDC(hwnd);
+      if (!dc) return PAGE_E_BADARG;
+      LONG zoom = st->zoom;
+      POINT scroll = st->scroll;
+      st->zoom = -10, st->scroll = POINT{};
+      DrawWindow(hwnd, page, *st, dc);
+      st->zoom = zoom, st->scroll = scroll;
+      if (own) ReleaseDC(hwnd, dc);
+      return PAGE_OK;
+    }
+    case PM_GETPICTURE: return PictureBlock(page, wParam == 1);
+    case PM_CROSSHAIRS:
+      if (static_cast<LONG>(wParam) == -1) st->crosshairs = !st->crosshairs;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (dc && !st->redrawSuspended) DrawWindow(hwnd, page, *st, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+      return Mouse(hwnd, page, *st, msg, wParam, lParam);
     case PM_SETZOOM: {
       LONG z = static_cast<LONG>(static_cast<short>(wParam & 0xFFFF));
       if (z != -10 && (z < 1 || z > 250)) return PAGE_E_BADARG;
@@ -196,6 +358,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (z < 1 || z > 250) return PAGE_E_BADARG;
       st->zoom = z;
       if (lParam) st->scroll = *reinterpret_cast<const POINT*>(lParam);
+      InvalidateRect(hwnd, nullptr, FALSE);
       return PAGE_OK;
     }
     case PM_GETPAGE: return page;

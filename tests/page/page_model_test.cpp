@@ -469,7 +469,7 @@ TEST(PageOrdinals, EveryOrdinalNamesItsFunction) {
                           132, 159, 160, 163, 165, 167, 170, 171, 172, 173, 174};
   for (int o : ordinals) EXPECT_NE(PageOrdinalName(o), nullptr) << o;
   EXPECT_STREQ(PageOrdinalName(49), "PageGetObjectAttribute");
-  EXPECT_EQ(PageOrdinalName(154), nullptr) << "drawing comes later";
+  EXPECT_STREQ(PageOrdinalName(154), "PageDrawToDC");
 }
 
 }  // namespace

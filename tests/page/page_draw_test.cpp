@@ -1,0 +1,340 @@
+// Drawing pages: where values land, the golden pictures of every graph
+// family, recordings against direct drawing, bad values, and the page
+// window's painting, printing, picture and mouse messages.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "draw_fixture.h"
+#include "platform/core/winuser.h"
+#include "platform/gdi/gdi.h"
+
+extern char** environ;
+
+namespace {
+
+using drawfixture::P;
+using drawfixture::TestPage;
+
+std::string TmpDir() {
+  const char* d = std::getenv("VENNORA_TEST_TMP");
+  std::string dir = d ? d : "/tmp";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Runs a program with an argument vector; its exit status and what it wrote
+// to standard error (where compare puts its count).
+int RunProgram(const std::vector<std::string>& args, std::string* errText) {
+  std::string errFile = TmpDir() + "/run_stderr.txt";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (errText) {
+    FILE* f = std::fopen(errFile.c_str(), "r");
+    char buf[256] = {};
+    if (f) {
+      size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+      buf[n] = 0;
+      std::fclose(f);
+    }
+    *errText = buf;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uint32_t PixelAt(cairo_surface_t* s, int x, int y) {
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  uint32_t v;
+  std::memcpy(&v, data + y * stride + x * 4, 4);
+  return v & 0xFFFFFF;
+}
+
+// Pixels whose channels differ by more than a step.
+double DifferentFraction(cairo_surface_t* a, cairo_surface_t* b, int step) {
+  int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+  if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return 1;
+  long diff = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = PixelAt(a, x, y), q = PixelAt(b, x, y);
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(static_cast<int>((p >> (8 * k)) & 0xFF) - static_cast<int>((q >> (8 * k)) & 0xFF)) > step) {
+          ++diff;
+          break;
+        }
+    }
+  return static_cast<double>(diff) / (static_cast<double>(w) * h);
+}
+
+class PageDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override { before_ = PageObjectCount(); }
+  void TearDown() override { EXPECT_EQ(PageObjectCount(), before_); }
+  size_t before_ = 0;
+};
+
+TEST_F(PageDrawTest, SymbolsLandWhereTheAxisRangesPutThem) {
+  TestPage t;
+  t.Column(0, {2, 5, 8, 9.5});
+  t.Column(1, {3, 5, 7, 0.5});
+  RECT frame{-2000, 1500, 2000, -1500};
+  t.NewGraph(1, 1, frame);
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+  PageSetPlotAttribute(plot, 1538, 0);  // no line
+  PageSetPlotAttribute(plot, 1794, 2);  // squares
+  PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+  PageSetPlotAttribute(plot, 1801, 60);
+  t.Range(t.Axis(0), 0, 10);
+  t.Range(t.Axis(1), 0, 10);
+  const double dpi = 200;
+  cairo_surface_t* s = drawfixture::Render(t.page, dpi);
+  // Paper corner at (-3000, 2500): x pixel = (left + 3000 + f * 4000) * dpi / 1000.
+  struct Case {
+    double x, y;
+  } cases[] = {{2, 3}, {5, 5}, {8, 7}, {9.5, 0.5}};
+  for (const Case& c : cases) {
+    int px = static_cast<int>(std::lround((1000 + c.x / 10 * 4000) * dpi / 1000));
+    int py = static_cast<int>(std::lround((2500 - (-1500 + c.y / 10 * 3000)) * dpi / 1000));
+    EXPECT_EQ(PixelAt(s, px, py), 0xFF0000u) << c.x << "," << c.y;
+    EXPECT_EQ(PixelAt(s, px + 12, py), 0xFFFFFFu) << "symbol wider than asked at " << c.x;
+  }
+  EXPECT_TRUE(PageGetDrawNotes(t.page).empty());
+  cairo_surface_destroy(s);
+}
+
+TEST_F(PageDrawTest, EveryFamilyMatchesItsGoldenPicture) {
+  std::string golden = std::string(VENNORA_SOURCE_DIR) + "/tests/page/golden/";
+  bool update = std::getenv("VENNORA_UPDATE_GOLDEN") != nullptr;
+  for (const std::string& name : drawfixture::Families()) {
+    SCOPED_TRACE(name);
+    TestPage t;
+    drawfixture::BuildFamily(t, name);
+    cairo_surface_t* s = drawfixture::Render(t.page, 100);
+    std::string out = TmpDir() + "/" + name + ".png";
+    ASSERT_EQ(cairo_surface_write_to_png(s, out.c_str()), CAIRO_STATUS_SUCCESS);
+    EXPECT_TRUE(PageGetDrawNotes(t.page).empty()) << PageGetDrawNotes(t.page).front();
+    cairo_surface_destroy(s);
+    if (update) {
+      std::filesystem::copy_file(out, golden + name + ".png", std::filesystem::copy_options::overwrite_existing);
+      continue;
+    }
+    std::string count;
+    int rc = RunProgram({"compare", "-metric", "AE", "-fuzz", "12%", golden + name + ".png", out, TmpDir() + "/" + name + "_diff.png"},
+                 &count);
+    ASSERT_GE(rc, 0) << "compare did not run";
+    // At most 0.5% of the 600 x 500 pixels may differ.
+    EXPECT_LT(std::atof(count.c_str()), 1500) << "pixels differing from the reference: " << count;
+  }
+}
+
+TEST_F(PageDrawTest, RecordedDrawingPlaysBackLikeTheDirectDrawing) {
+  for (const char* name : {"scatter_errorbars", "bars", "pie"}) {
+    SCOPED_TRACE(name);
+    TestPage t;
+    drawfixture::BuildFamily(t, name);
+    RECT frame{};
+    HENHMETAFILE mf = PageRecordDrawing(t.page, FALSE, &frame);
+    ASSERT_NE(mf, nullptr);
+    EXPECT_EQ(frame.right, 15240);  // 6 inches in hundredths of a millimetre
+    EXPECT_EQ(frame.bottom, 12700);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bm = CreateCompatibleBitmap(screen, 600, 500);
+    HGDIOBJ old = SelectObject(mem, bm);
+    RECT all{0, 0, 600, 500};
+    // Straight into the context (ordinal 154), then played from the recording.
+    SetMapMode(mem, MM_ANISOTROPIC);
+    SetWindowExtEx(mem, 6000, 5000, nullptr);
+    SetViewportExtEx(mem, 600, 500, nullptr);
+    EXPECT_EQ(PageDrawToDC(0, t.page, nullptr, mem, mem, 0, 0, 0, 0), PAGE_OK);
+    SetMapMode(mem, MM_TEXT);
+    std::string direct = TmpDir() + "/dc_" + name + ".png";
+    ASSERT_TRUE(platform::WriteDcPng(mem, direct));
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ASSERT_TRUE(PlayEnhMetaFile(mem, mf, &all));
+    std::string played = TmpDir() + "/played_" + name + ".png";
+    ASSERT_TRUE(platform::WriteDcPng(mem, played));
+    SelectObject(mem, old);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    DeleteEnhMetaFile(mf);
+    cairo_surface_t* a = cairo_image_surface_create_from_png(played.c_str());
+    cairo_surface_t* d = cairo_image_surface_create_from_png(direct.c_str());
+    cairo_surface_t* b = drawfixture::Render(t.page, 100);
+    // The recording draws what the context drew; cairo's own drawing differs
+    // only in how edges fall on pixels.
+    EXPECT_LT(DifferentFraction(a, d, 32), 0.006);
+    EXPECT_LT(DifferentFraction(a, b, 64), 0.04);
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(d);
+    cairo_surface_destroy(b);
+  }
+}
+
+TEST_F(PageDrawTest, BadValuesDrawWithANoteAndNeverHang) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<double> x, y;
+    int yScale;  // 0 linear
+    bool fixedZero;
+    bool expectNote;
+  } cases[] = {
+      {"empty plot", {}, {}, 0, false, true},
+      {"all missing", {nan, nan, nan}, {nan, nan, nan}, 0, false, true},
+      {"log over values at or below zero", {1, 2, 3}, {-1, 0, -5}, 2, false, true},
+      {"range of zero width", {1, 2, 3}, {4, 4, 4}, 0, true, false},
+      {"huge values", {1, 2, 3}, {1e308, -1e308, 1e307}, 0, false, false},
+      {"denormal values", {1, 2, 3}, {4.9e-324, 1e-310, 0}, 0, false, false},
+      {"NaN and infinity", {1, nan, 3, inf, 5}, {inf, 2, -inf, nan, 4}, 0, false, false},
+      {"date axis over a million years", {2460310.5, 2460310.5 + 365.25e6}, {1, 2}, 7, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    t.Column(0, c.x);
+    t.Column(1, c.y);
+    t.NewGraph(1, 1);
+    PAGEHANDLE plot = t.Plot();
+    if (!c.x.empty()) t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    if (c.yScale) PageSetAxisAttribute(t.Axis(c.yScale == 7 ? 0 : 1), 1025, c.yScale);
+    if (c.fixedZero) t.Range(t.Axis(1), 4, 4);
+    auto start = std::chrono::steady_clock::now();
+    cairo_surface_t* s = drawfixture::Render(t.page, 50);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+    EXPECT_EQ(!PageGetDrawNotes(t.page).empty(), c.expectNote);
+  }
+}
+
+// --- the page window ---------------------------------------------------------------
+
+std::vector<int> g_codes;
+LRESULT g_progressAnswer = 0;
+LRESULT Notified(HWND, HWND, int code, PAGEHANDLE, PAGEVALUE) {
+  g_codes.push_back(code);
+  return code == PAGE_NOTIFY_REDRAW_PROGRESS ? g_progressAnswer : 0;
+}
+
+class PageWindowDrawTest : public PageDrawTest {
+ protected:
+  void SetUp() override {
+    PageDrawTest::SetUp();
+    grid_ = GridCreateData();
+    window_ = PageCreateWindow(nullptr, "Graph Page 1", 0, 0, 300, 280, nullptr, 0x10000000);
+    ASSERT_NE(window_, nullptr);
+    page_ = static_cast<PAGEHANDLE>(SendMessageA(window_, PM_GETPAGE, 0, 0));
+    RECT paper{-3000, 2500, 3000, -2500};
+    PageSetPageAttribute(page_, 11, P(&paper));
+    PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, static_cast<PAGEVALUE>(grid_));
+    std::vector<double> x{1, 2, 3}, y{2, 4, 3};
+    GridWriteNumbers(grid_, 0, 0, 3, x.data());
+    GridWriteNumbers(grid_, 1, 0, 3, y.data());
+    PageSetPageAttribute(page_, 277, (1 << 16) | 1);
+    graph_ = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_GRAPH));
+    RECT r{-2000, 1500, 2000, -1500};
+    PageSetGraphAttribute(graph_, 11, P(&r));
+    PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 587, 0));
+    for (int d = 1; d <= 2; ++d) PageSetPlotAttribute(plot, 2307, d), PageSetPlotAttribute(plot, 2312, d - 1);
+    PageNotifyTarget target{window_, 17, &Notified, 0};
+    SendMessageA(window_, PM_SETNOTIFY, 0, reinterpret_cast<LPARAM>(&target));
+    g_codes.clear();
+    g_progressAnswer = 0;
+  }
+  void TearDown() override {
+    PageDestroyWindow(window_);
+    GridReleaseData(grid_, nullptr);
+    PageDrawTest::TearDown();
+  }
+  bool Saw(int code) const { return std::find(g_codes.begin(), g_codes.end(), code) != g_codes.end(); }
+  HWND window_ = nullptr;
+  PAGEHANDLE page_ = 0, graph_ = 0;
+  GRIDDATA grid_ = 0;
+};
+
+TEST_F(PageWindowDrawTest, PaintingDrawsThePageAndTellsTheTarget) {
+  SendMessageA(window_, PM_SETZOOM, static_cast<WPARAM>(-10), 0);
+  std::string png = TmpDir() + "/window.png";
+  ASSERT_TRUE(platform::CaptureWindowPng(window_, png));
+  EXPECT_TRUE(Saw(PAGE_NOTIFY_REDRAW_BEGIN));
+  EXPECT_TRUE(Saw(PAGE_NOTIFY_REDRAW_END));
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  // Fitted: 300 / 6 = 50 pixels to the inch; the frame's left edge is black,
+  // the paper beside it white, the workspace beyond the paper grey.
+  EXPECT_EQ(PixelAt(s, 50, 125) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(PixelAt(s, 20, 125) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(PixelAt(s, 150, 270) & 0xFFFFFF, 0xA0A0A0u);
+  cairo_surface_destroy(s);
+}
+
+TEST_F(PageWindowDrawTest, AProgressAnswerOfOneAbandonsTheRedraw) {
+  g_progressAnswer = 1;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bm = CreateCompatibleBitmap(screen, 300, 250);
+  HGDIOBJ old = SelectObject(mem, bm);
+  EXPECT_NE(SendMessageA(window_, PM_PRINT, 0, reinterpret_cast<LPARAM>(mem)), PAGE_OK);
+  EXPECT_TRUE(Saw(PAGE_NOTIFY_REDRAW_PROGRESS));
+  EXPECT_TRUE(Saw(PAGE_NOTIFY_REDRAW_END));
+  g_progressAnswer = 0;
+  EXPECT_EQ(SendMessageA(window_, PM_DRAWFULL, 0, reinterpret_cast<LPARAM>(mem)), PAGE_OK);
+  SelectObject(mem, old);
+  DeleteObject(bm);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+TEST_F(PageWindowDrawTest, PictureMessageHandsOutARecordingOfThePaper) {
+  HGLOBAL mem = reinterpret_cast<HGLOBAL>(SendMessageA(window_, PM_GETPICTURE, 0, 0));
+  ASSERT_NE(mem, nullptr);
+  auto* pict = static_cast<PageMetafilePict*>(GlobalLock(mem));
+  ASSERT_NE(pict, nullptr);
+  EXPECT_EQ(pict->mm, MM_ANISOTROPIC);
+  EXPECT_EQ(pict->xExt, 15240);
+  EXPECT_EQ(pict->yExt, 12700);
+  ENHMETAHEADER_INFO info{};
+  EXPECT_GT(GetEnhMetaFileHeaderInfo(pict->hMF, &info), 0u);
+  EXPECT_GT(info.nRecords, 10u);
+  DeleteEnhMetaFile(pict->hMF);
+  GlobalUnlock(mem);
+  GlobalFree(mem);
+}
+
+TEST_F(PageWindowDrawTest, AClickSelectsWhatLiesUnderThePointer) {
+  SendMessageA(window_, PM_SETZOOM, 10, 0);  // 96 pixels to the inch, paper corner at 0,0
+  // The graph's middle: page (0, 0) is (3, 2.5) inches from the corner.
+  SendMessageA(window_, WM_LBUTTONDOWN, 0, MAKELPARAM(288, 240));
+  EXPECT_TRUE(Saw(PAGE_NOTIFY_BUTTON_DOWN));
+  EXPECT_TRUE(Saw(PAGE_NOTIFY_CLICK_SELECT));
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 282, 0)), graph_);
+  EXPECT_EQ(PageHitTest(page_, 2900, 2400), 0u);
+  SendMessageA(window_, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));  // the bare paper
+  EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 0);
+}
+
+}  // namespace
