@@ -1,0 +1,275 @@
+// Item windows of a notebook in an MDI frame: a worksheet-like item kind of
+// the tests' own opens a frame with a KItemView through its document
+// template; the New commands put new items where the Parts say, make them
+// current and record what they do; File/Close in the item window closes the
+// item with saving; hiding and showing the items keeps minimised frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "notebook/KItem.h"
+#include "notebook/KItemView.h"
+#include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
+#include "notebook/NotebookStrings.h"
+#include "notebook_test_util.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winbase.h"
+#include "recorder/CRecorder.h"
+
+void RegisterNotebookTestResources(HINSTANCE module);
+
+namespace {
+
+using namespace notebook_test;
+namespace fs = std::filesystem;
+
+constexpr UINT kMainFrame = 128;
+constexpr UINT kSheetType = 129;
+
+class SheetView : public KItemView {
+  DECLARE_DYNCREATE(SheetView)
+};
+IMPLEMENT_DYNCREATE(SheetView, KItemView)
+
+class SheetFrame : public CMDIChildWnd {
+  DECLARE_DYNCREATE(SheetFrame)
+};
+IMPLEMENT_DYNCREATE(SheetFrame, CMDIChildWnd)
+
+CMultiDocTemplate* g_sheetTemplate = nullptr;
+
+// A worksheet kind: its text in KNBContents, its frame from the template.
+class SheetItem : public KPlainDocItem {
+ public:
+  explicit SheetItem(KNotebookDoc* doc) : KPlainDocItem(doc, 10, 10) {}
+  void SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) override {
+    IStorage* stg = BeginSave(target, sameStorage);
+    GetDocument()->WriteStream(stg, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
+    storage_test::WriteStream(stg, "KNBContents", text, STGM_CREATE);
+    stg->Commit(STGC_DEFAULT);
+    m_bNeverSaved = FALSE;
+    modified = FALSE;
+  }
+  KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override {
+    *out = KNotebookDoc::ItemSaveVersion(NBE_WORKSHEET, GetDocument()->m_version);
+    return out;
+  }
+  BOOL IsModified() override { return modified; }
+  void SetModified(BOOL m) override { modified = m; }
+  CDocTemplate* GetDocTemplate() override { return g_sheetTemplate; }
+  int TakeNameNumber() override { return GetDocument()->m_nameCounters[NBE_WORKSHEET]++; }
+  int GetNameNumber() override { return GetDocument()->m_nameCounters[NBE_WORKSHEET]; }
+  void RegisterAsCurrent(KItem*& worksheet, KItem*&, KItem*&) override { worksheet = this; }
+  void UnregisterAsCurrent(KItem*& worksheet, KItem*&, KItem*&) override {
+    if (worksheet == this) worksheet = nullptr;
+  }
+  void GetDataItem(KItem*& worksheet, KItem*& excel) override {
+    worksheet = this;
+    excel = nullptr;
+  }
+
+  std::string text = "cells";
+  BOOL modified = FALSE;
+};
+
+KItem* MakeSheet(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show) {
+  auto* item = new SheetItem(doc);
+  if (createNew) {
+    std::string chosen;
+    item->MakeDefaultName(name, chosen);
+    item->SetName(chosen);
+    doc->NewWorksheetEntry(chosen, chosen + "KNB");
+    IStorage* stg = doc->CreateItemStorage(chosen + "KNB");
+    item->AdoptStorage(stg);
+    if (stg) stg->Release();
+  } else {
+    item->SetName(name);
+    item->OpenStorage();
+  }
+  if (show && !item->OpenFrame(TRUE)) {
+    item->Close(FALSE);
+    return nullptr;
+  }
+  if (show) doc->SetCurrentItem(item, TRUE);
+  return item;
+}
+
+class TestHost : public KNotebookHost {
+ public:
+  KNotebookDoc* GetActiveDocument() override { return active; }
+  void SetActiveDocument(KNotebookDoc* doc) override { active = doc; }
+  KNotebookDoc* active = nullptr;
+};
+
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp("Vennora") {}
+};
+
+class ItemWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) RegisterNotebookTestResources(GetModuleHandleA(nullptr));
+    registered = true;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    app_ = std::make_unique<TestApp>();
+    AfxWinInit();
+    frame_ = new CMDIFrameWnd;
+    ASSERT_TRUE(frame_->LoadFrame(kMainFrame));
+    app_->m_pMainWnd = frame_;
+    frame_->ShowWindow(SW_SHOWNORMAL);
+    g_sheetTemplate = new CMultiDocTemplate(kSheetType, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(SheetFrame),
+                                            RUNTIME_CLASS(SheetView));
+    g_sheetTemplate->LoadTemplate();
+    KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, MakeSheet);
+    SetNotebookHost(&host_);
+    doc_ = new KNotebookDoc;
+    doc_->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc_->OnNewDocument());
+  }
+  void TearDown() override {
+    doc_->CloseItems(FALSE, TRUE, TRUE);
+    delete doc_;
+    SetActiveRecorder(nullptr);
+    SetNotebookHost(nullptr);
+    KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, nullptr);
+    if (app_->m_pMainWnd) app_->m_pMainWnd->DestroyWindow();
+    delete g_sheetTemplate;
+    g_sheetTemplate = nullptr;
+    app_.reset();
+    AfxDeleteTempMaps();
+  }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  TestHost host_;
+  std::unique_ptr<TestApp> app_;
+  CMDIFrameWnd* frame_ = nullptr;
+  KNotebookDoc* doc_ = nullptr;
+};
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(ItemWindowTest, NewWorksheetsOpenInTheirSectionsAndCloseWithSaving) {
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+
+  ASSERT_TRUE(doc_->NewWorksheet());
+  auto* first = static_cast<SheetItem*>(doc_->FindItem("Data 1"));
+  ASSERT_TRUE(first);
+  auto* view = dynamic_cast<SheetView*>(first->GetView());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->GetItem(), first);
+  EXPECT_EQ(view->GetDocument(), doc_);
+  KNBDirectoryEntry* entry = doc_->FindEntry("Data 1");
+  ASSERT_TRUE(entry && entry->m_pParent);
+  EXPECT_EQ(entry->m_pParent->m_strName, "Section 1");
+  EXPECT_EQ(doc_->GetCurrentItem(), first);
+  EXPECT_EQ(doc_->GetCurrentWorksheetItem(), first);
+
+  // A section that has its worksheet: the next one makes a new section.
+  ASSERT_TRUE(doc_->NewWorksheet());
+  KNBDirectoryEntry* second = doc_->FindEntry("Data 2");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->m_pParent->m_strName, "Section 2");
+
+  // The view that gets the focus makes its notebook active and its item
+  // current; the Open statement is recorded once per change.
+  view->OnSetFocus(nullptr);
+  view->OnSetFocus(nullptr);
+  EXPECT_EQ(host_.active, doc_);
+  EXPECT_EQ(doc_->GetCurrentItem(), first);
+  EXPECT_TRUE(view->IsCurrentItemView());
+  const std::string& text = recorder.m_strText;
+  EXPECT_EQ(Count(text, "ActiveDocument.NotebookItems.Add(CT_WORKSHEET)"), 2) << text;
+  EXPECT_EQ(Count(text, "CT_FOLDER"), 0) << text;  // the sections came with the worksheets
+  EXPECT_EQ(Count(text, "NotebookItems(\"Data 1\").Open"), 1) << text;
+
+  // File/Close in the item window: recorded, the item written and closed,
+  // its entry marked closed, the frame gone.
+  CFrameWnd* child = view->GetParentFrame();
+  ASSERT_TRUE(child);
+  HWND childWindow = child->GetSafeHwnd();
+  child->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+  EXPECT_FALSE(IsWindow(childWindow));
+  EXPECT_FALSE(doc_->FindItem("Data 1"));
+  EXPECT_FALSE(entry->m_wFlags & NBF_OPEN);
+  EXPECT_EQ(Count(text, "ActiveDocument.CurrentItem.Close(True)"), 1) << text;
+  EXPECT_TRUE(ui_.boxes().empty());
+
+  const std::string path = TempDir() + "/windows.KNB";
+  fs::remove(path);
+  ASSERT_TRUE(doc_->SaveAs(path.c_str()));
+  EXPECT_EQ(Count(text, "ActiveDocument.SaveAs"), 1) << text;
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+  KItem* reopened = nullptr;
+  ASSERT_EQ(back.OpenEntry(back.FindEntry("Data 1"), &reopened, FALSE), 1);
+  EXPECT_EQ(static_cast<SheetItem*>(reopened)->text, "cells");
+  reopened->Close(FALSE);
+}
+
+TEST_F(ItemWindowTest, HidingAndShowingTheItemsKeepsMinimisedFrames) {
+  ASSERT_TRUE(doc_->NewWorksheet());
+  ASSERT_TRUE(doc_->NewWorksheet());
+  KItem* first = doc_->FindItem("Data 1");
+  KItem* second = doc_->FindItem("Data 2");
+  first->ShowFrame(SW_MINIMIZE);
+  CView browser;  // the notebook window's view stands in for the browser
+  doc_->SetBrowserView(&browser);
+  doc_->CloseItems(FALSE, FALSE, FALSE);
+  EXPECT_FALSE(doc_->IsShown());
+  EXPECT_FALSE(first->GetView()->GetParentFrame()->IsWindowVisible());
+  EXPECT_TRUE(doc_->FindEntry("Data 1")->m_wFlags & NBF_MINIMIZED);
+  EXPECT_FALSE(doc_->FindEntry("Data 2")->m_wFlags & NBF_MINIMIZED);
+  doc_->ShowItemWindows();
+  EXPECT_TRUE(first->IsFrameIconic());
+  EXPECT_FALSE(second->IsFrameIconic());
+  EXPECT_TRUE(second->GetView()->GetParentFrame()->IsWindowVisible());
+  doc_->SetBrowserView(nullptr);
+}
+
+TEST_F(ItemWindowTest, ItemEntriesByTypeAndTheWorksheetQuestion) {
+  struct Case {
+    int type;
+    bool made;
+  } cases[] = {{0, false}, {7, false}, {9, false}, {11, false}, {3, true}, {1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    KNBDirectoryEntry* entry = doc_->CreateItemEntry(c.type, c.type == 3 ? "Folder" : nullptr);
+    EXPECT_EQ(entry != nullptr, c.made);
+    if (entry) EXPECT_EQ(entry->m_nType, c.type);
+  }
+  // A section holding pages but no worksheet: the worksheet would take the
+  // pages, so the user is asked; Cancel makes nothing.
+  KNBDirectoryEntry* section = doc_->NewSection("Pages");
+  for (const char* name : {"Page A", "Page B"}) {
+    KNBDirectoryEntry* page = doc_->NewEntry(NBE_GRAPH_PAGE, name, doc_, section);
+    page->m_strStorageName = std::string(name) + "KNB";
+    page->InsertIntoDirectory(FALSE);
+  }
+  doc_->SetCurrentEntry(section);
+  const size_t entries = doc_->m_directory.size();
+  ui_.Answer(IDCANCEL);
+  EXPECT_FALSE(doc_->NewWorksheet());
+  EXPECT_EQ(doc_->m_directory.size(), entries);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, NotebookString(IDS_PAGES_JOIN_WORKSHEET));
+  // OK: the worksheet goes first in that section.
+  ui_.Answer(IDOK);
+  ASSERT_TRUE(doc_->NewWorksheet());
+  KNBDirectoryEntry* worksheet = doc_->FindSectionChild(section, NBE_ANY_WORKSHEET);
+  ASSERT_TRUE(worksheet);
+  EXPECT_EQ(doc_->GetCurrentSectionWorksheet(), worksheet);
+}
+
+}  // namespace
