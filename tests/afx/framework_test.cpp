@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "platform/afx/afxdlgs.h"
 #include "platform/gdi/gdi.h"
+#include "platform/core/nonclient.h"
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
@@ -519,6 +521,7 @@ void CheckPicture(HWND hwnd, const char* name) {
     std::system(("cp '" + shot + "' '" + reference + "'").c_str());
     return;
   }
+  ASSERT_TRUE(std::ifstream(reference).good()) << "no reference picture " << reference;
   RECT r;
   GetWindowRect(hwnd, &r);
   long allowed = (r.right - r.left) * (r.bottom - r.top) / 100;  // text may shift a little between font builds
@@ -611,6 +614,95 @@ TEST_F(Framework, FormViewShowsItsDialogControls) {
   form->GetDlgItemText(2001, text);
   EXPECT_EQ(text, "form text");  // the initial update loaded the member
   EXPECT_EQ(doc->GetFirstViewPosition() != nullptr, true);
+}
+
+}  // namespace
+
+namespace {
+
+// A driver that looks at the window while a drop-down is open.
+class WatchingDriver : public platform::ScriptedUiDriver {
+ public:
+  std::function<void(const platform::PopupMenuRecord&)> during;
+  UINT TrackPopupMenu(platform::PopupMenuRecord& menu) override {
+    if (during) during(menu);
+    return ScriptedUiDriver::TrackPopupMenu(menu);
+  }
+};
+
+void Pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+LPARAM ScreenPointOf(HWND hwnd, const RECT& r) {
+  platform::NonClientLayout l;
+  platform::GetNonClientLayout(hwnd, &l);
+  POINT p{(r.left + r.right) / 2 - l.client.left, (r.top + r.bottom) / 2 - l.client.top};
+  ClientToScreen(hwnd, &p);
+  return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+RECT BarItem(HWND hwnd, int position) {
+  platform::NonClientLayout l;
+  platform::GetNonClientLayout(hwnd, &l);
+  for (const auto& item : l.menuItems)
+    if (item.position == position) return item.rect;
+  return RECT{};
+}
+
+TEST_F(Framework, MenuBarOpensItsDropDownsByMouseAndKeyboard) {
+  WatchingDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  frame_->MoveWindow(0, 0, 480, 320);
+  CMDIChildWnd* child = NewChild();
+  ASSERT_TRUE(child);
+  auto* view = static_cast<DemoView*>(child->GetActiveView());
+  child->MDIMaximize();
+  HWND f = frame_->m_hWnd;
+  HMENU bar = GetMenu(f);
+  // The maximised child's system menu comes first, its buttons last.
+  ASSERT_EQ(GetMenuItemCount(bar), 8);
+  ASSERT_EQ(MenuText(bar, 2), "&Edit");
+
+  // A click on "Edit" opens it highlighted; the command chosen comes back
+  // through the message queue and the frame's routing.
+  bool highlighted = false;
+  driver.during = [&](const platform::PopupMenuRecord& menu) {
+    highlighted = GetMenuState(bar, 2, MF_BYPOSITION) & MF_HILITE;
+    EXPECT_EQ(menu.menu, GetSubMenu(bar, 2));
+    CheckPicture(f, "menu_open");
+  };
+  driver.ChooseMenuCommand(ID_TOGGLE);
+  LPARAM at = ScreenPointOf(f, BarItem(f, 2));
+  EXPECT_EQ(SendMessageA(f, WM_NCHITTEST, 0, at), HTMENU);
+  SendMessageA(f, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTMENU), at);
+  EXPECT_TRUE(highlighted);
+  EXPECT_FALSE(GetMenuState(bar, 2, MF_BYPOSITION) & MF_HILITE);
+  Pump();
+  EXPECT_TRUE(view->toggled);
+  // The update handlers ran as the drop-down opened.
+  EXPECT_EQ(GetMenuState(bar, ID_TOGGLE, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  driver.during = nullptr;
+
+  // Alt+E from the view, F10 for the first drop-down, an unknown letter beeps.
+  driver.ChooseMenuCommand(ID_TOGGLE);
+  SendMessageA(view->m_hWnd, WM_SYSCHAR, 'e', 0);
+  Pump();
+  EXPECT_FALSE(view->toggled);
+  EXPECT_EQ(driver.popupMenus().back().menu, GetSubMenu(bar, 2));
+  SendMessageA(view->m_hWnd, WM_SYSKEYDOWN, VK_F10, 0);
+  EXPECT_EQ(driver.popupMenus().back().menu, GetSubMenu(bar, 1));
+  size_t beeps = driver.beeps().size();
+  SendMessageA(view->m_hWnd, WM_SYSCHAR, 'q', 0);
+  EXPECT_EQ(driver.beeps().size(), beeps + 1);
+
+  // The merged close button closes the child.
+  int last = GetMenuItemCount(bar) - 1;
+  ASSERT_EQ(GetMenuItemID(bar, last), SC_CLOSE);
+  SendMessageA(f, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTMENU), ScreenPointOf(f, BarItem(f, last)));
+  Pump();
+  EXPECT_EQ(frame_->MDIGetActive(), nullptr);
 }
 
 }  // namespace
