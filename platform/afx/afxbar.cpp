@@ -25,6 +25,7 @@ constexpr int kStretch = 32767;
 constexpr int kDragMinimum = 4;   // pixels the mouse moves before a press moves the bar
 constexpr int kDockZone = 16;     // thickness of the zone over an empty dock bar that docks
 constexpr int kStatusHeight = 20;
+constexpr int kToolBarGrip = 6;   // a toolbar's left border
 
 struct DockSide {
   UINT id;
@@ -52,18 +53,26 @@ DWORD AlignOf(UINT dockBarId) {
   return 0;
 }
 
+// A window's rectangle on the screen (GetWindowRect gives a child's in its
+// parent's client coordinates).
 RECT ScreenRect(HWND h) {
   RECT r{};
   ::GetWindowRect(h, &r);
+  HWND parent = ::GetParent(h);
+  if (parent && (::GetWindowLongA(h, GWL_STYLE) & WS_CHILD)) {
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ::ClientToScreen(parent, &a);
+    ::ClientToScreen(parent, &b);
+    r = RECT{a.x, a.y, b.x, b.y};
+  }
   return r;
 }
 
+// Moves a child to r (its parent's client coordinates) unless it is there.
 void MoveIfChanged(HWND h, const RECT& r) {
-  RECT now = ScreenRect(h);
-  POINT at{now.left, now.top};
-  if (HWND parent = ::GetParent(h); parent && (::GetWindowLongA(h, GWL_STYLE) & WS_CHILD)) ::ScreenToClient(parent, &at);
-  if (at.x != r.left || at.y != r.top || now.right - now.left != r.right - r.left || now.bottom - now.top != r.bottom - r.top)
-    ::MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  RECT now{};
+  ::GetWindowRect(h, &now);
+  if (!::EqualRect(&now, &r)) ::MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
 // A profile value through the application (its registry key or settings
@@ -147,7 +156,7 @@ BOOL CControlBar::CreateBar(LPCSTR className, DWORD windowStyle, DWORD barStyle,
   } else {
     m_pDockSite = parent->GetParentFrame();
   }
-  DWORD style = (windowStyle & ~CBRS_ALL) | WS_CHILD;
+  DWORD style = windowStyle | WS_CHILD;
   if (!CreateEx(0, className ? className : AfxRegisterWndClass(0), nullptr, style, rect.left, rect.top,
                 rect.right - rect.left, rect.bottom - rect.top, parent->m_hWnd,
                 reinterpret_cast<HMENU>(static_cast<uintptr_t>(id))))
@@ -540,7 +549,8 @@ BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id) { return CreateEx(pare
 
 BOOL CToolBar::CreateEx(CWnd* parent, DWORD ctrlStyle, DWORD style, CRect borders, UINT id) {
   platform::RegisterBarControlClasses();
-  SetBorders(borders.left, borders.top, borders.right, borders.bottom);
+  // The strip before the first button is where the mouse takes the bar.
+  SetBorders(borders.left > 0 ? borders.left : kToolBarGrip, borders.top, borders.right, borders.bottom);
   DWORD windowStyle = (style & ~CBRS_ALL) | ctrlStyle | CCS_NOPARENTALIGN | CCS_NOMOVEY | CCS_NODIVIDER | CCS_NORESIZE;
   if (!CreateBar(TOOLBARCLASSNAMEA, windowStyle, style, parent, id, RECT{0, 0, 100, 30})) return FALSE;
   SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
@@ -559,17 +569,30 @@ BOOL CToolBar::SetBitmap(HBITMAP bitmap) {
   if (!bitmap) return FALSE;
   BITMAP info{};
   if (!::GetObjectA(bitmap, sizeof info, &info) || m_sizeImage.cx <= 0) return FALSE;
-  if (m_hbmImageWell && m_hbmImageWell != bitmap) ::DeleteObject(m_hbmImageWell);
-  m_hbmImageWell = bitmap;
+  int images = info.bmWidth / m_sizeImage.cx;
+  if (m_hbmImageWell == bitmap) return TRUE;
+  if (m_hbmImageWell) {
+    TBREPLACEBITMAP swap{nullptr, reinterpret_cast<UINT_PTR>(m_hbmImageWell), nullptr, reinterpret_cast<UINT_PTR>(bitmap),
+                         images};
+    if (!SendMessage(TB_REPLACEBITMAP, 0, reinterpret_cast<LPARAM>(&swap))) return FALSE;
+    ::DeleteObject(m_hbmImageWell);
+    m_hbmImageWell = bitmap;
+    return TRUE;
+  }
   TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(bitmap)};
-  return SendMessage(TB_ADDBITMAP, static_cast<WPARAM>(info.bmWidth / m_sizeImage.cx), reinterpret_cast<LPARAM>(&add)) >= 0;
+  if (SendMessage(TB_ADDBITMAP, static_cast<WPARAM>(images), reinterpret_cast<LPARAM>(&add)) < 0) return FALSE;
+  m_hbmImageWell = bitmap;
+  return TRUE;
 }
 
-BOOL CToolBar::LoadBitmap(UINT id) {
-  HBITMAP bitmap = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
-  if (!bitmap) return FALSE;
-  if (!SetBitmap(bitmap)) {
-    ::DeleteObject(bitmap);
+BOOL CToolBar::LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCEA(id)); }
+
+BOOL CToolBar::LoadBitmap(LPCSTR name) {
+  CBitmap bitmap;
+  if (!bitmap.LoadBitmap(name)) return FALSE;
+  HBITMAP h = static_cast<HBITMAP>(bitmap.Detach());
+  if (!SetBitmap(h)) {
+    ::DeleteObject(h);
     return FALSE;
   }
   return TRUE;
@@ -582,13 +605,7 @@ BOOL CToolBar::LoadToolBar(LPCSTR name) {
   if (!t || !m_hWnd) return FALSE;
   SetSizes(CSize(t->imageWidth + 7, t->imageHeight + 7), CSize(t->imageWidth, t->imageHeight));
   if (!SetButtons(t->ids.data(), static_cast<int>(t->ids.size()))) return FALSE;
-  HBITMAP bitmap = ::LoadBitmapA(AfxGetResourceHandle(), name);
-  if (!bitmap) return FALSE;
-  if (!SetBitmap(bitmap)) {
-    ::DeleteObject(bitmap);
-    return FALSE;
-  }
-  return TRUE;
+  return LoadBitmap(name);
 }
 
 BOOL CToolBar::SetButtons(const UINT* ids, int count) {
@@ -1011,9 +1028,15 @@ BOOL CMiniDockFrameWnd::Create(CWnd* parent, DWORD barStyle) {
 void CMiniDockFrameWnd::RecalcLayout(BOOL) {
   if (!m_hWnd || !m_wndDockBar.m_hWnd) return;
   CSize size = m_wndDockBar.CalcFixedLayout(FALSE, TRUE);
-  RECT now = ScreenRect(m_hWnd);
-  if (now.right - now.left != size.cx || now.bottom - now.top != size.cy)
-    ::MoveWindow(m_hWnd, now.left, now.top, std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1), TRUE);
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  if (client.right != size.cx || client.bottom != size.cy) {
+    // The frame around a client of the bars' size.
+    RECT outer{0, 0, std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1)};
+    ::AdjustWindowRectEx(&outer, GetStyle(), FALSE, GetExStyle());
+    RECT now = ScreenRect(m_hWnd);
+    ::MoveWindow(m_hWnd, now.left, now.top, outer.right - outer.left, outer.bottom - outer.top, TRUE);
+  }
   MoveIfChanged(m_wndDockBar.m_hWnd, RECT{0, 0, size.cx, size.cy});
   m_wndDockBar.LayoutBars(size);
 }
@@ -1045,7 +1068,8 @@ void CFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, LPCRECT rect) {
   if (!bar || !bar->m_hWnd) return;
   CDockBar* dock = nullptr;
   if (dockBarId) {
-    if (IsSideId(dockBarId)) dock = DockBarOf(this, dockBarId);
+    // Only a side the bar allows.
+    if (IsSideId(dockBarId) && (bar->m_dwDockStyle & AlignOf(dockBarId))) dock = DockBarOf(this, dockBarId);
   } else {
     for (const DockSide& side : kSides)
       if ((bar->m_dwDockStyle & side.align) && (dock = DockBarOf(this, side.id)) != nullptr) break;

@@ -163,8 +163,9 @@ class CControlBar : public CWnd {
   CPoint m_ptFloat;                  // where it last floated (screen)
 
  protected:
-  // Makes the bar's window: a child of parent with the CBRS_ styles kept
-  // apart. className null gives the class library's own class.
+  // Makes the bar's window: a child of parent with the window style given
+  // (the CBRS_ bits already taken out) and the bar style. className null
+  // gives the class library's own class.
   BOOL CreateBar(LPCSTR className, DWORD windowStyle, DWORD barStyle, CWnd* parent, UINT id, const RECT& rect);
   // Where a press may start moving the bar: beside its contents.
   virtual BOOL IsDragPoint(CPoint clientPoint) const { return TRUE; }
@@ -174,7 +175,9 @@ class CControlBar : public CWnd {
   CPoint m_ptTrackStart;  // screen point of the press
 };
 
-// A toolbar: the control bar is the "ToolbarWindow32" control.
+// A toolbar: the control bar is the "ToolbarWindow32" control. Its left
+// border (6 pixels unless CreateEx gives one) is the strip the mouse moves it
+// by.
 class CToolBar : public CControlBar {
   DECLARE_DYNAMIC(CToolBar)
   DECLARE_MESSAGE_MAP()
@@ -189,6 +192,7 @@ class CToolBar : public CControlBar {
   BOOL LoadToolBar(UINT id);
   BOOL LoadToolBar(LPCSTR name);
   BOOL LoadBitmap(UINT id);
+  BOOL LoadBitmap(LPCSTR name);
   BOOL SetBitmap(HBITMAP bitmap);
   // Buttons from command ids, ID_SEPARATOR for separators; images in order.
   BOOL SetButtons(const UINT* ids, int count);

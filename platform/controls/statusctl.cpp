@@ -110,11 +110,9 @@ void Align(HWND hwnd, StatusBar& s) {
   if (!parent || (style & (CCS_NOPARENTALIGN | CCS_NORESIZE)) || s.aligning) return;
   RECT pr, now;
   GetClientRect(parent, &pr);
-  GetWindowRect(hwnd, &now);
-  POINT at{now.left, now.top};
-  ScreenToClient(parent, &at);
+  GetWindowRect(hwnd, &now);  // in the parent's client coordinates
   int h = std::max(kHeight, s.minHeight + 2 * kBorderY);
-  if (at.x == 0 && at.y == pr.bottom - h && now.right - now.left == pr.right && now.bottom - now.top == h) return;
+  if (now.left == 0 && now.top == pr.bottom - h && now.right == pr.right && now.bottom == pr.bottom) return;
   s.aligning = true;
   MoveWindow(hwnd, 0, pr.bottom - h, pr.right, h, TRUE);
   s.aligning = false;
