@@ -40,6 +40,8 @@ LRESULT StateProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 void RegisterControlClass(const char* name, WNDPROC proc, int background = COLOR_WINDOW);
 
 DWORD StyleOf(HWND hwnd);
+// A text passed as lParam (null reads as empty).
+inline std::string TextArgOf(LPARAM lParam) { return lParam ? reinterpret_cast<const char*>(lParam) : ""; }
 std::string WindowText(HWND hwnd);
 // WM_COMMAND with the control's id and the code.
 void NotifyCommand(HWND hwnd, WORD code);

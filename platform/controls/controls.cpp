@@ -988,6 +988,8 @@ void RegisterControlClasses() {
   controls::RegisterTreeView();
   controls::RegisterRangeControls();
   controls::RegisterTab();
+  controls::RegisterHeader();
+  controls::RegisterListView();
 }
 
 }  // namespace platform
