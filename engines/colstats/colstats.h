@@ -13,14 +13,16 @@
 //                                      name buffer, buffer size -> 0 while the
 //                                      statistic exists, nonzero past the last
 //   29       StatsCreateWindow         (0, left, top, width, height, grid
-//                                      window, parent, 0x200) -> sheet window;
-//                                      comes with the grid window, not here
+//                                      window, parent, 0x200) -> sheet window
 //   31       StatsFindStatistic        sheet, name -> statistic or -1
 //   32       StatsStatisticAt          sheet, position -> statistic or -2
 //
 // A statistic's position is the sheet row it is shown on, or STATS_HIDDEN.
-// The sheet's window is made by the grid window layer; it registers the sheet
-// here with StatsAttachSheet, and the ordinals above then work on it.
+// The sheet's window is a grid window (engines/grid/gridwnd.h) over a
+// worksheet of its own: one row per shown statistic (the row titles are the
+// statistics' names), one column per column of the worksheet it is made
+// for (the column titles are that worksheet's). It computes again when that
+// worksheet changes, before it paints; its cells are protected.
 //
 // The numbers themselves come from StatsComputeColumn / StatsComputeValues,
 // which need no window. Everything runs on the UI thread.
@@ -113,6 +115,10 @@ LONG StatsSetRow(HWND sheet, LONG statistic, LONG position, LPCSTR name);
 LONG StatsGetRow(HWND sheet, LONG statistic, LONG* position, LPSTR name, LONG size);
 LONG StatsFindStatistic(HWND sheet, LPCSTR name);
 LONG StatsStatisticAt(HWND sheet, LONG position);
+// Null when the worksheet grid window is none, or a sheet for it is open
+// already.
+HWND StatsCreateWindow(HINSTANCE instance, int left, int top, int width, int height, HWND gridWindow, HWND parent,
+                       DWORD style);
 
 // --- without ordinal --------------------------------------------------------
 
@@ -123,3 +129,5 @@ BOOL StatsAttachSheet(HWND sheet, GRIDDATA data);
 void StatsDetachSheet(HWND sheet);
 // The worksheet a sheet shows, 0 when not a sheet.
 GRIDDATA StatsSheetData(HWND sheet);
+// Fills the sheet's cells from its worksheet now.
+void StatsRefreshSheet(HWND sheet);

@@ -774,7 +774,13 @@ LRESULT GridWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+std::unordered_map<GRIDDATA, DWORD>& ChangeCounts() {
+  static auto* counts = new std::unordered_map<GRIDDATA, DWORD>;
+  return *counts;
+}
+
 void OnDataChanged(GRIDDATA data, const RECT&, void*) {
+  ++ChangeCounts()[data];
   for (auto& [h, w] : Windows())
     if (w->data == data) {
       w->modified = true;
@@ -814,6 +820,11 @@ void Invalidate(Window& w) {
 }  // namespace gridwnd
 
 using gridwnd::Window;
+
+DWORD GridDataChangeCount(GRIDDATA data) {
+  auto it = gridwnd::ChangeCounts().find(data);
+  return it == gridwnd::ChangeCounts().end() ? 0 : it->second;
+}
 
 void GridRegisterWindowClass() {
   static bool done = false;

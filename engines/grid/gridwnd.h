@@ -196,6 +196,10 @@ LONG GridSortRange(GRIDDATA data, const RECT* range, LONG keyColumn, DWORD flags
 
 // Registers the window class (GridStart does it too).
 void GridRegisterWindowClass();
+// Moves on whenever cells of the worksheet change while a grid window shows
+// it; lets windows that show what is computed from the cells know when to
+// compute again.
+DWORD GridDataChangeCount(GRIDDATA data);
 // The worksheet's layout: styles, widths, heights, protection and borders.
 struct GridStyleRun {
   RECT range;

@@ -1,0 +1,106 @@
+// The statistics sheet's window: a grid window over a worksheet of its own,
+// filled from the statistics of the worksheet it was made for.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "engines/colstats/colstats.h"
+#include "engines/grid/gridwnd.h"
+
+namespace {
+
+struct SheetWindow {
+  GRIDDATA source = 0;  // the worksheet whose statistics are shown
+  GRIDDATA own = 0;     // the sheet's own worksheet
+  DWORD seen = ~0u;     // the source's change count last computed
+  WNDPROC gridProc = nullptr;
+  LONG positions[STATS_COUNT];
+};
+
+std::map<HWND, SheetWindow>& Windows() {
+  static auto* windows = new std::map<HWND, SheetWindow>;
+  return *windows;
+}
+
+void Fill(HWND hwnd, SheetWindow& s) {
+  s.seen = GridDataChangeCount(s.source);
+  for (int i = 0; i < STATS_COUNT; ++i) StatsGetRow(hwnd, i, &s.positions[i], nullptr, 0);
+  GridClearWriteProtection(s.own);
+  for (LONG c = 0; c <= GridGetLastColumn(s.own); ++c) GridClearCells(s.own, c, 0, GRID_MAX_ROWS);
+  LONG rows = 0;
+  for (LONG p = 0; p < STATS_COUNT; ++p) {
+    LONG stat = StatsStatisticAt(hwnd, p);
+    GridSetRowTitle(s.own, p, stat >= 0 ? StatsName(stat) : "");
+    if (stat >= 0) rows = p + 1;
+  }
+  LONG lastColumn = -1;
+  GridQueryLastColumn(s.source, &lastColumn, GRID_LAST_USED_OR_TITLED);
+  if (GridGetLastRow(s.source) == 0 && GridGetColumnLength(s.source, 0) == 0 && lastColumn <= 0) lastColumn = -1;
+  std::vector<double> values(static_cast<size_t>(rows));
+  char title[GRID_TITLE_CHARS];
+  for (LONG c = 0; c <= lastColumn && rows > 0; ++c) {
+    GridSetColumnTitle(s.own, c, GridGetColumnTitle(s.source, c, title) ? title : "");
+    if (GridGetColumnLength(s.source, c) == 0) continue;
+    StatsResult r;
+    if (StatsComputeColumn(s.source, c, &r) != 0) continue;
+    for (LONG p = 0; p < rows; ++p) {
+      LONG stat = StatsStatisticAt(hwnd, p);
+      double v = stat >= 0 ? r.value[stat] : NAN;
+      uint64_t missing = ~0ull;
+      if (std::isnan(v)) std::memcpy(&v, &missing, sizeof v);
+      values[static_cast<size_t>(p)] = v;
+    }
+    GridWriteNumbers(s.own, c, 0, rows, values.data());
+  }
+  GridWriteProtectRegion(s.own, 0, 0, GRID_MAX_COLUMNS - 1, GRID_MAX_ROWS - 1, TRUE);
+}
+
+LRESULT SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto it = Windows().find(hwnd);
+  if (it == Windows().end()) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  SheetWindow& s = it->second;
+  WNDPROC grid = s.gridProc;
+  if (msg == WM_PAINT) {
+    bool moved = false;
+    for (int i = 0; i < STATS_COUNT && !moved; ++i) {
+      LONG p;
+      StatsGetRow(hwnd, i, &p, nullptr, 0);
+      moved = p != s.positions[i];
+    }
+    if (moved || s.seen != GridDataChangeCount(s.source)) Fill(hwnd, s);
+  }
+  if (msg == WM_NCDESTROY) {
+    StatsDetachSheet(hwnd);
+    Windows().erase(it);
+  }
+  return CallWindowProcA(grid, hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+HWND StatsCreateWindow(HINSTANCE instance, int left, int top, int width, int height, HWND gridWindow, HWND parent,
+                       DWORD) {
+  if (!gridWindow || !IsWindow(gridWindow)) return nullptr;
+  GRIDDATA source = static_cast<GRIDDATA>(SendMessageA(gridWindow, GRID_MESSAGE, GRIDC_GETDATA, 0));
+  if (!source) return nullptr;
+  for (const auto& [h, w] : Windows())
+    if (w.source == source) return nullptr;  // one sheet per worksheet
+  HWND sheet = GridCreateWindow(instance, nullptr, left, top, width, height, parent, 0);
+  if (!sheet) return nullptr;
+  SheetWindow s;
+  s.source = source;
+  s.own = static_cast<GRIDDATA>(SendMessageA(sheet, GRID_MESSAGE, GRIDC_GETDATA, 0));
+  for (LONG& p : s.positions) p = STATS_HIDDEN - 1;
+  StatsAttachSheet(sheet, source);
+  s.gridProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SheetProc)));
+  Windows()[sheet] = s;
+  Fill(sheet, Windows()[sheet]);
+  return sheet;
+}
+
+void StatsRefreshSheet(HWND sheet) {
+  auto it = Windows().find(sheet);
+  if (it != Windows().end()) Fill(sheet, it->second);
+}

@@ -1,0 +1,346 @@
+#include "worksheet/KDWDocItem.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engines/wkscontent/wkscontent.h"
+#include "foundation/KError.h"
+#include "foundation/KWorksheetDataTable.h"
+#include "foundation/MessageBox.h"
+#include "foundation/Settings.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/afxexcept.h"
+#include "platform/core/unicode.h"
+#include "worksheet/KDWItemView.h"
+#include "worksheet/WorksheetStrings.h"
+
+namespace {
+
+CDocTemplate* gWorksheetTemplate = nullptr;
+
+// The contents layout of each older item version to write; the last
+// matching row wins.
+struct VersionCode {
+  KNBVersionInfo version;
+  DWORD code;
+};
+const VersionCode kFormatCodes[] = {
+    {{9, 9, 9, 10}, 0x70000}, {{9, 9, 9, 10}, 0x60000}, {{9, 9, 9, 10}, WKS_LAYOUT_50000},
+    {{9, 9, 9, 9}, WKS_LAYOUT_40000}, {{2, 8, 2, 8}, WKS_LAYOUT_30000},
+};
+
+std::string SettingsPath() {
+  char path[1024] = {};
+  GetIniFilePath(path, sizeof path);
+  return path;
+}
+
+KDWDocItem* MakeWorksheetItem(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show) {
+  auto* item = new KDWDocItem(doc);
+  if (!item->InitNew(name, createNew, show, FALSE)) {
+    item->Close(FALSE);
+    return nullptr;
+  }
+  return item;
+}
+
+}  // namespace
+
+KDWDocItem::KDWDocItem(KNotebookDoc* document) : KPlainDocItem(document, 10, 10) {}
+
+KDWDocItem::~KDWDocItem() {
+  m_pDataTable.reset();
+  m_pages.clear();
+}
+
+CDocTemplate* KDWDocItem::GetWorksheetTemplate() { return gWorksheetTemplate; }
+void KDWDocItem::SetWorksheetTemplate(CDocTemplate* docTemplate) { gWorksheetTemplate = docTemplate; }
+
+void KDWDocItem::Register() {
+  KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, [](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show) {
+    return static_cast<KItem*>(MakeWorksheetItem(doc, name, createNew, show));
+  });
+}
+
+DWORD KDWDocItem::FormatCodeOf(const KNBVersionInfo& version) {
+  DWORD code = 0;
+  for (const VersionCode& row : kFormatCodes)
+    if (row.version.minor1 == version.minor1 && row.version.minor2 == version.minor2) code = row.code;
+  return code;
+}
+
+KDWItemView* KDWDocItem::GetWorksheetView() const { return dynamic_cast<KDWItemView*>(m_pView); }
+
+HWND KDWDocItem::GetGridWindow() const {
+  KDWItemView* view = GetWorksheetView();
+  return view ? view->GetGridWindow() : nullptr;
+}
+
+std::string KDWDocItem::GetQualifiedName() const {
+  std::string base;
+  if (KNotebookDoc* doc = GetDocument()) {
+    base = doc->GetPathName().GetString();
+    if (base.empty()) base = doc->GetTitle().GetString();
+  }
+  return base + "-" + GetName();
+}
+
+BOOL KDWDocItem::Rename(const std::string& name) {
+  if (!KItem::Rename(name)) return FALSE;
+  UpdatePageCaptions();
+  return TRUE;
+}
+
+void KDWDocItem::UpdatePageCaptions() {
+  for (KItem* page : m_pages)
+    if (CView* view = page->GetView())
+      if (CFrameWnd* frame = view->GetParentFrame()) frame->SetWindowText((page->GetName() + " - " + GetName()).c_str());
+}
+
+int KDWDocItem::Close(BOOL save) {
+  while (!m_pages.empty()) {
+    KItem* page = m_pages.front();
+    if (page->Close(save) == 2) return 2;
+    // A closed page takes itself off the list; one that did not is dropped here.
+    if (!m_pages.empty() && m_pages.front() == page) m_pages.erase(m_pages.begin());
+  }
+  return KPlainDocItem::Close(save);
+}
+
+KNBVersionInfo* KDWDocItem::GetSaveVersion(KNBVersionInfo* out) {
+  KNotebookDoc* doc = GetDocument();
+  *out = doc ? KNotebookDoc::ItemSaveVersion(NBE_WORKSHEET, doc->m_version) : m_itemVersion;
+  return out;
+}
+
+BOOL KDWDocItem::IsModified() {
+  HWND grid = GetGridWindow();
+  return grid ? SendMessageA(grid, GRID_MESSAGE, GRIDC_ISMODIFIED, 0) != 0 : FALSE;
+}
+
+void KDWDocItem::SetModified(BOOL modified) {
+  if (HWND grid = GetGridWindow()) SendMessageA(grid, GRID_MESSAGE, GRIDC_SETMODIFIED, modified);
+}
+
+void KDWDocItem::SetName(const std::string& name) {
+  KItem::SetName(name);
+  if (HWND grid = GetGridWindow()) {
+    std::string q = GetQualifiedName();
+    SendMessageA(grid, GRID_MESSAGE, GRIDC_SETTITLE, reinterpret_cast<LPARAM>(q.c_str()));
+  }
+}
+
+void KDWDocItem::OnExport() {
+  if (KDWItemView* view = GetWorksheetView()) view->ExportData();
+}
+
+void KDWDocItem::RegisterAsCurrent(KItem*& worksheet, KItem*& excel, KItem*& page) {
+  worksheet = this;
+  excel = nullptr;
+  if (!page || std::find(m_pages.begin(), m_pages.end(), page) == m_pages.end()) page = GetFirstAttachedPage();
+}
+
+void KDWDocItem::UnregisterAsCurrent(KItem*& worksheet, KItem*&, KItem*&) {
+  if (worksheet != this) return;
+  KNotebookDoc* doc = GetDocument();
+  if (doc)
+    for (KItem* other : doc->GetItems())
+      if (other != this && dynamic_cast<KDWDocItem*>(other)) {
+        doc->SetCurrentItem(other, TRUE);
+        return;
+      }
+  worksheet = nullptr;
+}
+
+void KDWDocItem::GetDataItem(KItem*& worksheet, KItem*& excel) {
+  worksheet = this;
+  excel = nullptr;
+}
+
+void KDWDocItem::AttachPage(KItem* page) {
+  if (page && std::find(m_pages.begin(), m_pages.end(), page) == m_pages.end()) m_pages.push_back(page);
+}
+
+void KDWDocItem::DetachPage(KItem* page) { m_pages.erase(std::remove(m_pages.begin(), m_pages.end(), page), m_pages.end()); }
+
+int KDWDocItem::TakeNameNumber() {
+  KNotebookDoc* doc = GetDocument();
+  return doc ? doc->m_nameCounters[1]++ : 1;
+}
+
+int KDWDocItem::GetNameNumber() {
+  KNotebookDoc* doc = GetDocument();
+  return doc ? doc->m_nameCounters[1] : 1;
+}
+
+KWorksheetDataTable* KDWDocItem::GetDataTable() {
+  if (!m_pDataTable && m_dataHandle && GetGridWindow())
+    m_pDataTable = std::make_unique<KWorksheetDataTable>(m_dataHandle, GetGridWindow(), FALSE);
+  return m_pDataTable.get();
+}
+
+IStorage* KDWDocItem::InitNew(const char* name, BOOL createNew, BOOL makeVisible, BOOL keepFrame) {
+  KNotebookDoc* doc = GetDocument();
+  if (!doc) return nullptr;
+  CFrameWnd* frame = OpenFrame(makeVisible);
+  if (!frame) return nullptr;
+  std::string chosen;
+  MakeDefaultName(name, chosen);
+  const std::string storageName = chosen + "KNB";
+  Rename(chosen);
+  KDWItemView* view = GetWorksheetView();
+  if (!view || view->CreateWorksheetWindow() != 0) {
+    frame->DestroyWindow();
+    return nullptr;
+  }
+  GRIDDATA data = static_cast<GRIDDATA>(SendMessageA(view->GetGridWindow(), GRID_MESSAGE, GRIDC_GETDATA, 0));
+  if (m_dataHandle && data != m_dataHandle) KError(1, __FILE__, __LINE__);
+  else m_dataHandle = data;
+  IStorage* storage = nullptr;
+  if (createNew) {
+    storage = doc->CreateItemStorage(storageName);
+    if (!storage) {
+      if (!keepFrame) frame->DestroyWindow();
+      return nullptr;
+    }
+    AdoptStorage(storage);
+    storage->Release();
+    doc->NewWorksheetEntry(chosen, storageName);
+    m_bNeverSaved = TRUE;
+    SetModified(FALSE);
+  } else {
+    storage = doc->OpenItemStorage(chosen);
+    if (!storage) return nullptr;
+    AdoptStorage(storage);
+    storage->Release();
+    m_bNeverSaved = FALSE;
+  }
+  doc->SetCurrentItem(this, TRUE);
+  if (KNBDirectoryEntry* entry = doc->FindEntry(chosen)) {
+    doc->SetEntryOpen(entry, TRUE);
+    RefreshCaptionMark(entry);
+  }
+  return m_lpStorage;
+}
+
+IStorage* KDWDocItem::InitFromDataHandle(GRIDDATA data, BOOL, BOOL makeVisible) {
+  KNotebookDoc* doc = GetDocument();
+  if (!doc) return nullptr;
+  CFrameWnd* frame = OpenFrame(makeVisible);
+  if (!frame) return nullptr;
+  std::string chosen;
+  MakeDefaultName(nullptr, chosen);
+  const std::string storageName = chosen + "KNB";
+  Rename(chosen);
+  if (m_dataHandle && data != m_dataHandle) KError(1, __FILE__, __LINE__);
+  else m_dataHandle = data;
+  KDWItemView* view = GetWorksheetView();
+  if (view) view->CreateWorksheetWindowEx(data & 0xFFFF);
+  IStorage* storage = view && view->GetGridWindow() ? doc->CreateItemStorage(storageName) : nullptr;
+  if (!storage) {
+    frame->DestroyWindow();
+    return nullptr;
+  }
+  AdoptStorage(storage);
+  storage->Release();
+  doc->NewWorksheetEntry(chosen, storageName);
+  doc->SetModifiedFlag(TRUE);
+  m_bNeverSaved = TRUE;
+  doc->SetCurrentItem(this, TRUE);
+  if (KNBDirectoryEntry* entry = doc->FindEntry(chosen)) doc->SetEntryOpen(entry, TRUE);
+  return m_lpStorage;
+}
+
+void KDWDocItem::DeleteWithStorage() {
+  if (auto* view = dynamic_cast<KItemView*>(m_pView)) view->CloseItemWindow();
+  KPlainDocItem::DeleteWithStorage();
+}
+
+void KDWDocItem::SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) {
+  KNotebookDoc* doc = GetDocument();
+  KNBDirectoryEntry* entry = doc ? doc->FindEntry(GetName()) : nullptr;
+  if (!entry) AfxThrowOleException(E_NOTIMPL);
+  IStorage* storage = BeginSave(target, sameStorage);
+  doc->WriteStream(storage, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
+  doc->WriteStream(storage, KNotebookDoc::kSummaryStream, nullptr, entry->GetSummaryInfo());
+  LONG status = WriteContents(storage, "KNBContents");
+  if (status != WKS_OK) AfxThrowFileException(CFileException::genericException, -1, GetName().c_str());
+  m_bNeverSaved = FALSE;
+  m_bSavePending = TRUE;
+}
+
+BOOL KDWDocItem::LoadFromStorage() {
+  KNotebookDoc* doc = GetDocument();
+  KNBDirectoryEntry* entry = doc ? doc->FindEntry(GetName()) : nullptr;
+  KNBVersionInfo* version = entry ? entry->GetVersionInfo(TRUE) : nullptr;
+  if (!KItem::LoadFromStorage()) return FALSE;
+  const char* stream = version && version->minor <= 6 ? "Contents" : "KNBContents";
+  return ReadContents(m_lpStorage, stream) == WKS_OK;
+}
+
+LONG KDWDocItem::ReadContents(IStorage* storage, const char* streamName) {
+  if (!storage) return 1;
+  IStream* stream = nullptr;
+  std::u16string wide = platform::Utf8ToUtf16(streamName);
+  HRESULT hr = storage->OpenStream(reinterpret_cast<const OLECHAR*>(wide.c_str()), nullptr,
+                                   STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream);
+  if (FAILED(hr) || !stream) AfxThrowFileException(CFileException::fileNotFound, hr, streamName);
+  HWND grid = GetGridWindow();
+  if (!grid || !IsWindow(GetParent(grid))) {
+    stream->Release();
+    return 1;
+  }
+  std::string name = GetName().substr(0, 100);
+  LONG status = WksReadContents(nullptr, GetParent(grid), m_dataHandle, 0, 0, name.c_str(), storage, stream,
+                                SettingsPath().c_str(), 5, 1417);
+  stream->Release();
+  if (status != WKS_OK)
+    ShowMessageBox(grid, WorksheetString(IDS_WKS_ERROR), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, -2, "%s: %s",
+                   name.c_str(), WksContentErrorText(status));
+  SetModified(FALSE);
+  return status;
+}
+
+LONG KDWDocItem::WriteContents(IStorage* storage, const char* streamName) {
+  if (!storage) return WKS_E_BADARG;
+  IStream* stream = nullptr;
+  std::u16string wide = platform::Utf8ToUtf16(streamName);
+  HRESULT hr = storage->CreateStream(reinterpret_cast<const OLECHAR*>(wide.c_str()),
+                                     STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, 0, &stream);
+  if (FAILED(hr) || !stream) AfxThrowFileException(CFileException::genericException, hr, streamName);
+  HWND grid = GetGridWindow();
+  if (!grid || !IsWindow(GetParent(grid))) {
+    stream->Release();
+    KError(1, __FILE__, __LINE__);
+    return WKS_E_NODATA;
+  }
+  DWORD previous = 0;
+  bool selected = false;
+  if (m_bSavingWithVersion) {
+    DWORD code = FormatCodeOf(m_itemVersion);
+    KNotebookDoc* doc = GetDocument();
+    if (code && (CheckOldFormatLimits(code) || (doc && doc->QuerySaveFormat(this)))) {
+      previous = WksSelectLayout(code);
+      selected = true;
+    }
+  }
+  std::string name = GetName().substr(0, 100);
+  LONG status = WksWriteContents(nullptr, GetParent(grid), m_dataHandle, 0, 0, 0, 0, name.c_str(), storage, stream, 0,
+                                 SettingsPath().c_str(), 5, 1415);
+  stream->Release();
+  storage->Commit(STGC_ONLYIFCURRENT);
+  SetModified(FALSE);
+  if (m_bSavingWithVersion) WksSelectLayout(selected ? previous : 0);
+  return status;
+}
+
+BOOL KDWDocItem::CheckOldFormatLimits(DWORD code) {
+  if (code >= WKS_LAYOUT_50000) return TRUE;
+  LONG rows = 0, columns = 0;
+  GridQueryLastRow(m_dataHandle, &rows, 0);
+  GridQueryLastColumn(m_dataHandle, &columns, 3);
+  if (rows >= WKS_OLD_MAX_ROWS || columns >= WKS_OLD_MAX_COLUMNS) return FALSE;
+  RECT block{0, 0, columns, rows};
+  return GridCheckOldFormat(m_dataHandle, &block) == 0;
+}

@@ -1,0 +1,147 @@
+// The window of a native worksheet item: it hosts one grid window that
+// fills its client area, passes its window messages on to the grid, turns
+// the worksheet commands into grid messages and recorded statements, keeps
+// the worksheet preferences ("DataWorksheet", "ColumnStats") and the print
+// options, and translates number, date and time format texts into cell
+// styles. Every handled message and command lands in a virtual operation so
+// derived views replace single handlers; the product view's message map
+// binds the command ids (the base map binds them too, so a plain view works).
+#pragma once
+
+#include <string>
+
+#include "engines/grid/gridwnd.h"
+#include "worksheet/KDataView.h"
+
+class KColStatView;
+class KDWDocItem;
+
+// Command ids of the worksheet commands.
+constexpr UINT ID_WKS_COLUMN_STATISTICS = 32789;
+constexpr UINT ID_WKS_ROW_STATISTICS = 32991;
+constexpr UINT ID_WKS_GOTO = 32784;
+constexpr UINT ID_WKS_INSERT_MODE = 32781;
+constexpr UINT ID_WKS_SORT = 32818;
+constexpr UINT ID_WKS_USER_TRANSFORM = 32820;
+constexpr UINT ID_WKS_TRANSPOSE_PASTE = 32780;
+constexpr UINT ID_WKS_INSERT_CELLS = 32782;
+constexpr UINT ID_WKS_DELETE_CELLS = 32783;
+constexpr UINT ID_WKS_INSERT_GRAPHIC_CELLS = 32859;
+constexpr UINT ID_WKS_EDIT_CLEAR = 57632;
+constexpr UINT ID_WKS_EDIT_COPY = 57634;
+constexpr UINT ID_WKS_EDIT_CUT = 57635;
+constexpr UINT ID_WKS_EDIT_PASTE = 57637;
+constexpr UINT ID_WKS_EDIT_UNDO = 57643;
+constexpr UINT ID_WKS_EDIT_REDO = 57644;
+constexpr UINT ID_WKS_FILE_EXPORT = 32774;
+
+// Sends a grid command; for sub-code 189 `value` is a string id whose text
+// is sent.
+void SendGridCommand(HWND grid, UINT subCode, LPARAM value);
+// The undo text of an edit code (100...104) or an action code (200...211).
+void SetGridUndoTextForEdit(HWND grid, UINT editCode, BOOL transposed);
+void SetGridUndoTextForAction(HWND grid, UINT actionCode);
+
+class KDWItemView : public KDataView {
+  DECLARE_DYNCREATE(KDWItemView)
+  DECLARE_MESSAGE_MAP()
+ public:
+  KDWItemView() = default;
+
+  BOOL IsSelected(const CObject*) const { return FALSE; }
+  void PrintItem(BOOL withDialog) override;
+  void OnSetFocus(HWND previous) override;
+  KDataTable* GetDataTable() override;
+
+  // The data view operations.
+  int GetSelection(RECT* rect) override;
+  void SetSelection(const RECT* rect) override;
+  HWND GetGridWindow() override;
+  void SetActiveCell(LONG row, LONG column) override;
+  int GetRangeFormat(const RECT* rect, char* buffer, int size) override;
+  int SetRangeFormat(const RECT* rect, const char* format) override;
+  void DeleteCells(const RECT* rect, int mode) override;
+  void InsertCells(const RECT* rect, int mode) override;
+  void SetUndoText(UINT stringId) override;
+
+  virtual void ReadPrintSettings(GridCommandBlock* block);
+  virtual void WritePrintSettings(const GridCommandBlock* block);
+  virtual void ShowColumnStatistics();
+  virtual void OnFormatCells();
+  virtual LONG WriteProtectRegion(LONG left, LONG top, LONG right, LONG bottom, BOOL protect);
+  virtual BOOL IsRegionWriteProtected(LONG left, LONG top, LONG right, LONG bottom);
+  virtual LONG SetRegionBorderThickness(LONG left, LONG top, LONG right, LONG bottom, LONG thickness);
+  virtual LONG GetColumnBorderThickness(LONG column);
+  virtual LRESULT SendGridMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Window messages, all passed on to the grid.
+  virtual LRESULT OnHScroll(WPARAM, LPARAM);
+  virtual LRESULT OnSizeMessage(WPARAM, LPARAM);
+  virtual LRESULT OnVScroll(WPARAM, LPARAM);
+  virtual LRESULT OnPaintMessage(WPARAM, LPARAM);
+  virtual LRESULT OnEraseBackground(WPARAM, LPARAM);
+  virtual LRESULT OnPassDefaultFirst(WPARAM, LPARAM);
+  virtual LRESULT OnKeyDown(WPARAM, LPARAM);
+  virtual LRESULT OnKeyUp(WPARAM, LPARAM);
+  virtual LRESULT OnChar(WPARAM, LPARAM);
+  virtual LRESULT OnLButtonDown(WPARAM, LPARAM);
+  virtual LRESULT OnLButtonUp(WPARAM, LPARAM);
+  virtual LRESULT OnLButtonDblClk(WPARAM, LPARAM);
+  virtual LRESULT OnRButtonUp(WPARAM, LPARAM);
+  virtual LRESULT OnMouseMove(WPARAM, LPARAM);
+  virtual LRESULT OnSetFocusMessage(WPARAM, LPARAM);
+  virtual LRESULT OnDestroyMessage(WPARAM, LPARAM);
+  virtual LRESULT OnGridMessage(WPARAM, LPARAM);
+  virtual LRESULT OnClose(WPARAM, LPARAM);
+
+  // Commands.
+  virtual void OnViewColumnStatistics() { ShowColumnStatistics(); }
+  virtual void OnViewRowStatistics();
+  virtual void OnGoTo();
+  virtual void OnInsertMode();
+  virtual void OnUpdateInsertMode(CCmdUI* ui);
+  virtual void OnSort();
+  virtual void OnUserDefinedTransform();
+  virtual void OnEditCut();
+  virtual void OnEditCopy();
+  virtual void OnEditPaste();
+  virtual void OnUpdateEditPaste(CCmdUI* ui);
+  virtual void OnTransposePaste();
+  virtual void OnUpdateTransposePaste(CCmdUI* ui) { OnUpdateEditPaste(ui); }
+  virtual void OnEditClear();
+  virtual void OnInsertCellsCommand();
+  virtual void OnDeleteCellsCommand();
+  virtual void OnEditUndo();
+  virtual void OnUpdateEditUndo(CCmdUI* ui);
+  virtual void OnEditRedo();
+  virtual void OnUpdateEditRedo(CCmdUI* ui);
+  virtual void OnInsertGraphProperty() {}
+  virtual void OnUpdateDisabled(CCmdUI* ui);
+  void OnPrintCommand() { PrintItem(FALSE); }
+  void ExportData();
+  void ImportData();
+
+  // Creates the grid window over the whole client area (at least 100 by
+  // 100): 0 on success, -1 (after the message) when it cannot be made.
+  int CreateWorksheetWindow();
+  // For a worksheet around existing data: the data handle in the flags' low
+  // 16 bits; no title. 0 either way; the caller checks for the grid.
+  int CreateWorksheetWindowEx(DWORD flags);
+  // Pushes the settings into a grid / stores a grid's settings.
+  static void ApplyWorksheetPreferences(HWND grid, BOOL newWorksheet = FALSE);
+  static void WriteWorksheetPreferences(HWND grid);
+  int OpenColumnStatsWindow(const std::string& name);
+  LONG ReadRange(LONG kind, const RECT* rect, GridCell* buffer);
+  KDWDocItem* GetWorksheetItem() const;
+
+  HWND m_hGridWnd = nullptr;
+  KColStatView* m_pColStatView = nullptr;
+
+ protected:
+  // Sends a command block with a sub-code.
+  LRESULT SendCommandBlock(UINT subCode);
+  // The undo text of a string id goes to the grid, then the sub-code.
+  LRESULT GridEdit(UINT undoTextId, UINT subCode, LPARAM value);
+  void RecordSelectionThen(const char* first, const char* second, bool gotoAfter);
+  void PrintWithBlock(GridCommandBlock& block, BOOL withDialog, HDC dc);
+};
