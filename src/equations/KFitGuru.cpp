@@ -10,8 +10,12 @@
 #include <sstream>
 
 #include "engines/curvefit/equation_library.h"
+#include "equations/KFitLibrary.h"
 #include "equations/KFitSettings.h"
 #include "equations/regression/KRegressionStatistics.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/afx/afxdlgs.h"
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
 #include "foundation/MessageBox.h"
@@ -133,6 +137,7 @@ bool KTextEquationLibrary::GetEquationText(const std::string& category, const st
 KFitGuru::KFitGuru(cf::CfEngine* engine, KFitGuruHost* host)
     : m_pEngine(engine), m_pHost(host ? host : &m_defaultHost) {
   if (m_pEngine) cf::CfAddEngineUser(m_pEngine);
+  g_pFitItemWatcher = this;
 }
 
 KFitGuru::~KFitGuru() {
@@ -142,6 +147,9 @@ KFitGuru::~KFitGuru() {
     WriteSettingName(kKeyLastSection, m_strSection);
     WriteSettingName(kKeyLastEquation, m_strEquation);
   }
+  m_pStatistics.reset();
+  CloseLibrary();
+  if (g_pFitItemWatcher == this) g_pFitItemWatcher = nullptr;
   if (m_pEngine) {
     cf::CfSetColumnSource(m_pEngine, nullptr);
     if (m_pContext) cf::CfCloseFitContext(m_pEngine, &m_pContext);
@@ -149,17 +157,66 @@ KFitGuru::~KFitGuru() {
   }
 }
 
+std::unique_ptr<KFitEquationLibrary> KFitGuruHost::OpenEquationLibrary(const std::string& path, bool) {
+  return KNotebookEquationLibrary::Open(path);
+}
+
+namespace {
+
+void ClearEngine(cf::CfEngine* e) {
+  if (!e) return;
+  cf::CfSetParentWindow(e, nullptr);
+  cf::CfSetWorksheetWindow(e, nullptr);
+  cf::CfSetText(e, nullptr);
+}
+
+}  // namespace
+
 void KFitGuru::Init(KFitEquationLibrary* library) {
-  if (m_pEngine) {
-    cf::CfSetParentWindow(m_pEngine, nullptr);
-    cf::CfSetWorksheetWindow(m_pEngine, nullptr);
-    cf::CfSetText(m_pEngine, nullptr);
-  }
+  ClearEngine(m_pEngine);
   RestoreDatasetType();
   m_recent.Read();
   m_pLibrary = library;
   m_strLibraryPath = library ? library->GetPath() : std::string();
   m_nPage = library && (RestoreLastEquation() || OpenFirstEquation()) ? kPageEquation : kPageLibrary;
+}
+
+void KFitGuru::Init() {
+  ClearEngine(m_pEngine);
+  RestoreDatasetType();
+  m_recent.Read();
+  const std::vector<std::string> entries = m_recent.Entries();
+  bool standardTried = false, opened = false;
+  for (const std::string& path : entries) {
+    if (path.empty()) {
+      if (standardTried) continue;
+      standardTried = true;
+    }
+    if ((opened = OpenLibrary(path))) break;
+    m_recent.Remove(path);
+  }
+  if (entries.empty()) opened = OpenLibrary(std::string());
+  m_nPage = opened && (RestoreLastEquation() || OpenFirstEquation()) ? kPageEquation : kPageLibrary;
+}
+
+void KFitGuru::Init(KFitDocItem* item) {
+  ClearEngine(m_pEngine);
+  RestoreDatasetType();
+  m_recent.Read();
+  KNotebookDoc* doc = item ? item->GetDocument() : nullptr;
+  if (!doc) {
+    Init();
+    return;
+  }
+  m_ownedLibrary = std::make_unique<KNotebookEquationLibrary>(doc, false);
+  m_pLibrary = m_ownedLibrary.get();
+  m_strLibraryPath = doc->GetPathName().GetString();
+  m_pEquationItem = item;
+  m_strEquation = item->GetName();
+  KNBDirectoryEntry* entry = doc->FindEntry(item->GetName());
+  m_strSection = entry && entry->m_pParent && entry->m_pParent->IsSection() ? entry->m_pParent->m_strName : "";
+  LoadEquationItem();
+  m_nPage = kPageVariables;
 }
 
 int KFitGuru::GetSelectionPattern() const { return kCurveFitDatasetTypes[m_nDatasetType].pattern; }
@@ -173,7 +230,135 @@ void KFitGuru::SwitchDataView(KDataTable* table) {
 // ---------------------------------------------------------------------------
 // Library and equation
 
+bool KFitGuru::OpenLibrary(const std::string& path, bool visible) {
+  // The library held already is not opened a second time.
+  const std::string wanted = path.empty() ? StandardLibraryPath() : path;
+  if (m_pLibrary && strcasecmp(wanted.c_str(), m_strLibraryPath.c_str()) == 0) return true;
+  std::unique_ptr<KFitEquationLibrary> library = m_pHost->OpenEquationLibrary(path, visible);
+  if (!library) return false;
+  if (strcasecmp(library->GetPath().c_str(), m_strLibraryPath.c_str()) != 0) SelectEquation({}, {});
+  SetEquationItem(nullptr);
+  m_ownedLibrary = std::move(library);  // the former library is released here
+  m_pLibrary = m_ownedLibrary.get();
+  m_strLibraryPath = m_pLibrary->GetPath();
+  return true;
+}
+
+void KFitGuru::CloseLibrary() {
+  SetEquationItem(nullptr);
+  m_strSection.clear();
+  m_strEquation.clear();
+  m_pLibrary = nullptr;
+  m_ownedLibrary.reset();
+  m_strLibraryPath.clear();
+}
+
+bool KFitGuru::BrowseLibrary() {
+  CFileDialog dialog(TRUE, "kfl", nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
+                     "Equation Library (*.KFL)|*.kfl|Pelm Notebook (*.KNB)|*.knb|Curve Fit File (*.FIT)|*.FIT||");
+  dialog.m_ofn.lpstrTitle = "Browse";
+  if (dialog.DoModal() != IDOK) return false;
+  const std::string path = dialog.GetPathName().GetString();
+  if (IsEquationLibraryExtension(path) && OpenLibrary(path)) {
+    m_recent.Add(path);
+    if (m_sets.size() <= kSetLibrary) m_sets.resize(kSetLibrary + 1);
+    ColumnSet& set = m_sets[kSetLibrary];
+    const std::string label = GetLibraryDisplayName(path);
+    const auto at = std::find(set.labels.begin(), set.labels.end(), label);
+    if (at != set.labels.end()) set.labels.erase(at);
+    set.labels.insert(set.labels.begin(), label);
+    set.codes.assign(set.labels.size(), 1);
+    return true;
+  }
+  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK | MB_ICONINFORMATION, kHelpTopicKeep,
+                 "%s could not be opened successfully as an equation file ", path.c_str());
+  return false;
+}
+
+bool KFitGuru::SaveLibrary() {
+  if (!m_pLibrary || !m_pEngine || !cf::CfGetModified(m_pEngine) || !GetEquationItem()) return false;
+  StoreEquationItem();
+  m_pEquationItem->SetModified(TRUE);
+  return m_pLibrary->Save();
+}
+
+bool KFitGuru::SaveLibraryAs(const std::string& path) {
+  if (!m_pLibrary) return false;
+  if (m_pEngine && cf::CfGetModified(m_pEngine) && GetEquationItem()) {
+    StoreEquationItem();
+    m_pEquationItem->SetModified(TRUE);
+  }
+  const std::string former = m_strLibraryPath;
+  if (!m_pLibrary->SaveAs(path)) return false;
+  const auto& recent = m_recent.Entries();
+  if (!recent.empty() && strcasecmp(recent.front().c_str(), former.c_str()) == 0) m_recent.Add(path);
+  m_strLibraryPath = path;
+  return true;
+}
+
+std::string KFitGuru::GetLibraryDisplayName(const std::string& path) const {
+  if (path.empty() || IsEquationLibraryPath(path)) return "Standard Function Library";
+  return KRecentLibraryList::DisplayName(path);
+}
+
+std::string KFitGuru::FindLibraryPath(const std::string& displayName) const {
+  for (const std::string& path : m_recent.Entries())
+    if (GetLibraryDisplayName(path) == displayName) return path;
+  if (m_pLibrary && GetLibraryDisplayName(m_strLibraryPath) == displayName) return m_strLibraryPath;
+  return {};
+}
+
+std::vector<std::string> KFitGuru::FillLibraryCombo() {
+  std::vector<std::string> names;
+  bool standardShown = false;
+  for (const std::string& path : m_recent.Entries()) {
+    if (path.empty()) continue;
+    const std::string name = GetLibraryDisplayName(path);
+    if (name == "Standard Function Library") {
+      if (standardShown) continue;
+      standardShown = true;
+    }
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  if (m_sets.size() <= kSetLibrary) m_sets.resize(kSetLibrary + 1);
+  ColumnSet& set = m_sets[kSetLibrary];
+  std::vector<std::string> labels;
+  for (const std::string& label : set.labels)
+    if (std::find(names.begin(), names.end(), label) != names.end()) labels.push_back(label);
+  for (const std::string& name : names)
+    if (std::find(labels.begin(), labels.end(), name) == labels.end()) labels.push_back(name);
+  set.labels = labels;
+  set.codes.assign(labels.size(), 1);
+  return labels;
+}
+
+std::vector<std::string> KFitGuru::FillCategoryCombo() {
+  return m_pLibrary ? m_pLibrary->GetCategories() : std::vector<std::string>();
+}
+
+std::vector<std::string> KFitGuru::GetCategoryEquations() const {
+  return m_pLibrary ? m_pLibrary->GetEquations(m_strSection) : std::vector<std::string>();
+}
+
+void KFitGuru::OnCategorySelected(const std::string& category) {
+  SelectEquation({}, {});
+  m_strSection = category;
+  m_strEquation.clear();
+}
+
 bool KFitGuru::SelectEquation(const std::string& category, const std::string& name) {
+  if (m_pLibrary && m_pLibrary->GetDocument()) {
+    if (name.empty()) {
+      SetEquationItem(nullptr);
+      m_strSection.clear();
+      m_strEquation.clear();
+      return true;
+    }
+    KFitDocItem* item = m_pLibrary->FindEquationItem(name, category);
+    if (!item) return false;
+    SetEquationItem(item);
+    return true;
+  }
   std::string text;
   if (category.empty() || name.empty() || !m_pLibrary || !m_pLibrary->GetEquationText(category, name, &text)) {
     m_strSection.clear();
@@ -190,11 +375,92 @@ bool KFitGuru::SelectEquation(const std::string& category, const std::string& na
   return true;
 }
 
+KFitDocItem* KFitGuru::GetEquationItem() {
+  if (!m_pEquationItem && m_pLibrary && m_pLibrary->GetDocument() && !m_strEquation.empty() && !m_strSection.empty()) {
+    m_pEquationItem = m_pLibrary->FindEquationItem(m_strEquation, m_strSection);
+    if (!m_pEquationItem) {
+      m_strEquation.clear();
+      m_strSection.clear();
+    }
+  }
+  return m_pEquationItem;
+}
+
+void KFitGuru::SetEquationItem(KFitDocItem* item) {
+  if (item == m_pEquationItem) return;
+  if (KFitDocItem* previous = m_pEquationItem) {
+    if (m_pEngine && cf::CfGetModified(m_pEngine)) {
+      StoreEquationItem();
+      previous->SetModified(TRUE);
+    }
+    m_pEquationItem = nullptr;
+    previous->Close(TRUE);
+  }
+  m_pEquationItem = item;
+  if (!item) return;
+  m_strEquation = item->GetName();
+  KNotebookDoc* doc = item->GetDocument();
+  KNBDirectoryEntry* entry = doc ? doc->FindEntry(item->GetName()) : nullptr;
+  m_strSection = entry && entry->m_pParent && entry->m_pParent->IsSection() ? entry->m_pParent->m_strName : "";
+  LoadEquationItem();
+}
+
+bool KFitGuru::CreateEquationItem(const std::string& name) {
+  KFitDocItem* item = m_pLibrary ? m_pLibrary->CreateEquationItem(name) : nullptr;
+  if (!item) return false;
+  // The engine's text stays: it becomes the new item's when stored.
+  if (KFitDocItem* previous = m_pEquationItem) {
+    m_pEquationItem = nullptr;
+    previous->Close(TRUE);
+  }
+  m_pEquationItem = item;
+  m_strEquation = item->GetName();
+  KNotebookDoc* doc = item->GetDocument();
+  KNBDirectoryEntry* entry = doc ? doc->FindEntry(item->GetName()) : nullptr;
+  m_strSection = entry && entry->m_pParent ? entry->m_pParent->m_strName : "";
+  if (m_pEngine) cf::CfSetModified(m_pEngine, 1);
+  return true;
+}
+
+void KFitGuru::LoadEquationItem() {
+  if (!m_pEquationItem || !m_pEngine) return;
+  std::string text = m_pEquationItem->GetText();
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  text += "\r\n";
+  cf::CfSetText(m_pEngine, text.c_str());
+  cf::CfSetModified(m_pEngine, 0);
+  if (!m_bOpenedByAutomation) cf::CfParse(m_pEngine);
+}
+
+void KFitGuru::StoreEquationItem() {
+  if (!m_pEquationItem || !m_pEngine) return;
+  std::string text;
+  cf::CfGetText(m_pEngine, text, 1);
+  m_pEquationItem->SetText(text);
+}
+
+void KFitGuru::OnItemDeleted(KFitDocItem* item) {
+  if (item != m_pEquationItem || !m_pEngine || !cf::CfGetModified(m_pEngine)) return;
+  StoreEquationItem();
+  item->SetModified(TRUE);
+}
+
+void KFitGuru::OnItemDestroyed(KFitDocItem* item) {
+  if (item == m_pEquationItem) m_pEquationItem = nullptr;
+}
+
 bool KFitGuru::OpenFirstEquation() {
   if (!m_pLibrary) return false;
+  bool any = false;
   for (const std::string& category : m_pLibrary->GetCategories())
-    for (const std::string& name : m_pLibrary->GetEquations(category))
+    for (const std::string& name : m_pLibrary->GetEquations(category)) {
+      any = true;
       if (SelectEquation(category, name)) return true;
+    }
+  if (!any)
+    return ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OKCANCEL | MB_ICONQUESTION, kHelpTopicKeep, "%s",
+                          "This library contains no equations.  \nProceed and create a new equation?") == IDOK;
+  ShowMessage("None of the equations in this library could be opened.");
   return false;
 }
 
@@ -202,6 +468,26 @@ bool KFitGuru::RestoreLastEquation() {
   const std::string section = ReadSettingName(kKeyLastSection);
   const std::string name = ReadSettingName(kKeyLastEquation);
   return !section.empty() && !name.empty() && SelectEquation(section, name);
+}
+
+// ---------------------------------------------------------------------------
+// Annotations
+
+void KFitGuru::AnnotatePrevious() {
+  if (!m_pEngine) return;
+  std::string section;
+  cf::CfGetInitialParameters(m_pEngine, section, 1);
+  const std::string comments = CommentChars();
+  char name[256];
+  for (int i = 0, n = cf::CfGetParameterCount(m_pEngine); i < n; ++i) {
+    cf::CfGetParameterName(m_pEngine, i, name, sizeof name);
+    std::string value;
+    if (!FindNameValue(section, name, &value)) continue;
+    char number[64];
+    std::snprintf(number, sizeof number, "%g", cf::CfGetParameterValue(m_pEngine, i));
+    ReplaceNameValue(section, name, AnnotateValue(value, "previous", number, comments));
+  }
+  cf::CfSetInitialParameters(m_pEngine, section.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -744,6 +1030,7 @@ bool KFitGuru::AdvanceToFinish() {
 bool KFitGuru::Finish() {
   if (!AdvanceToFinish()) return false;
   RecordResultOptions();
+  AnnotatePrevious();
   SaveSettings();
   AssignFirstEmptyColumns();
   CRecorder* r = GetActiveRecorder();

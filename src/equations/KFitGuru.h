@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "engines/curvefit/curvefit.h"
+#include "equations/KFitDocItem.h"
 #include "equations/KFitSettings.h"
 #include "equations/KFitVariables.h"
 
 class KDataTable;
+class KFitDocItem;
+class KNotebookDoc;
 class KRegressionStatistics;
 
 // One equation library: sections (categories) of named equation texts.
@@ -30,6 +33,14 @@ class KFitEquationLibrary {
   virtual std::vector<std::string> GetCategories() const = 0;
   virtual std::vector<std::string> GetEquations(const std::string& category) const = 0;
   virtual bool GetEquationText(const std::string& category, const std::string& name, std::string* text) const = 0;
+  // Libraries kept in notebooks answer these with their equation items.
+  virtual KFitDocItem* FindEquationItem(const std::string& name, const std::string& section) { return nullptr; }
+  virtual KFitDocItem* CreateEquationItem(const std::string& name) { return nullptr; }
+  virtual KNotebookDoc* GetDocument() const { return nullptr; }
+  // The standard library (edits outside "User-Defined" are not kept).
+  virtual bool IsStandard() const { return false; }
+  virtual bool Save() { return false; }
+  virtual bool SaveAs(const std::string& path) { return false; }
 };
 
 // A library read from the engine's plain-text library format (the standard
@@ -63,9 +74,12 @@ class KFitGuruHost {
   // The worksheet view's finish: result columns, report, equation item and
   // graph. Answers whether it wrote them.
   virtual bool FinishResults(class KFitGuru& guru) { return true; }
+  // Opens a library (an empty path: the standard library) for the guru,
+  // null after its message. The notebook library by default.
+  virtual std::unique_ptr<KFitEquationLibrary> OpenEquationLibrary(const std::string& path, bool visible);
 };
 
-class KFitGuru {
+class KFitGuru : public KFitItemWatcher {
  public:
   enum Page : int {
     kPageCurveColumns = 4,
@@ -98,13 +112,21 @@ class KFitGuru {
   };
 
   KFitGuru(vennora::curvefit::CfEngine* engine, KFitGuruHost* host = nullptr);
-  ~KFitGuru();
+  ~KFitGuru() override;
   KFitGuru(const KFitGuru&) = delete;
   KFitGuru& operator=(const KFitGuru&) = delete;
 
   // Start-up: empties the engine's text, restores the dataset type, and,
   // with a library, opens its last or first equation (page 19), else page 18.
   void Init(KFitEquationLibrary* library);
+  // Start-up without a given library: the recent libraries are opened in
+  // turn until one opens (an entry that fails leaves the list; an empty one
+  // stands for the standard library and is tried once); without a list the
+  // standard library. Page 19 when an equation is then current, else 18.
+  void Init();
+  // Start-up from an equation item opened in a notebook: that notebook is
+  // the library and the item the equation (page 14).
+  void Init(KFitDocItem* item);
 
   // Identity.
   int GetKind() const { return 4; }
@@ -119,7 +141,44 @@ class KFitGuru {
   // Library and equation.
   KFitEquationLibrary* GetLibrary() const { return m_pLibrary; }
   // Loads the named equation into the engine; empty names clear the choice.
+  // In a notebook library the equation item becomes current.
   bool SelectEquation(const std::string& category, const std::string& name);
+  // Opens a library through the host (empty: the standard library); the
+  // guru owns it. False when it does not open (the former one stays).
+  bool OpenLibrary(const std::string& path, bool visible = false);
+  // Forgets the equation (stored into its item first) and the library.
+  void CloseLibrary();
+  const std::string& GetLibraryPath() const { return m_strLibraryPath; }
+  // "Browse": a file-open dialog for a library; the library opened goes to
+  // the recent list and the front of set 0.
+  bool BrowseLibrary();
+  // "&Save": stores a modified text into the current item and saves the
+  // library. "Save &As...": the same under a new path.
+  bool SaveLibrary();
+  bool SaveLibraryAs(const std::string& path);
+  // "Standard Function Library" for the standard library, else the recent
+  // list's display name.
+  std::string GetLibraryDisplayName(const std::string& path) const;
+  std::string FindLibraryPath(const std::string& displayName) const;
+  // Set 0 from the recent list: the labels the library combo box shows.
+  std::vector<std::string> FillLibraryCombo();
+  // The section names of the library's equations, and one section's equations.
+  std::vector<std::string> FillCategoryCombo();
+  std::vector<std::string> GetCategoryEquations() const;
+  void OnCategorySelected(const std::string& category);
+  KFitDocItem* GetEquationItem();
+  void SetEquationItem(KFitDocItem* item);
+  // A new equation item of the library with the engine's text.
+  bool CreateEquationItem(const std::string& name);
+  void LoadEquationItem();
+  void StoreEquationItem();
+  // At Finish: the fitted values as "{{previous: v}}" in each parameter's
+  // comment of the Initial Parameters section.
+  void AnnotatePrevious();
+  void SetOpenedByAutomation(bool opened) { m_bOpenedByAutomation = opened; }
+  // KFitItemWatcher
+  void OnItemDeleted(KFitDocItem* item) override;
+  void OnItemDestroyed(KFitDocItem* item) override;
   bool OpenFirstEquation();
   bool RestoreLastEquation();
   KRecentLibraryList& GetRecentLibraries() { return m_recent; }
@@ -254,6 +313,9 @@ class KFitGuru {
   int m_nDatasetType = 0;
   int m_nColumnSet = 0;
   KFitEquationLibrary* m_pLibrary = nullptr;
+  std::unique_ptr<KFitEquationLibrary> m_ownedLibrary;
+  KFitDocItem* m_pEquationItem = nullptr;
+  bool m_bOpenedByAutomation = false;
   KRecentLibraryList m_recent;
   std::string m_strLibraryPath;
   std::string m_strSection;

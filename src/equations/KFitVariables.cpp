@@ -230,6 +230,37 @@ std::string StripComment(std::string_view line, std::string_view commentChars) {
   return std::string(line.substr(0, at));
 }
 
+std::string AnnotateValue(std::string_view text, std::string_view tag, std::string_view value,
+                          std::string_view commentChars) {
+  const size_t at = commentChars.empty() ? std::string_view::npos : text.find_first_of(commentChars);
+  std::string valuePart(text.substr(0, at));
+  const char mark = at != std::string_view::npos ? text[at] : (commentChars.empty() ? '\'' : commentChars.front());
+  std::string comment = at != std::string_view::npos ? std::string(text.substr(at + 1)) : std::string();
+  std::string before = comment, after;
+  const std::string open = "{{" + std::string(tag) + ":";
+  if (const size_t start = comment.find(open); start != std::string::npos) {
+    const size_t close = comment.find("}}", start);
+    before = comment.substr(0, start);
+    after = close == std::string::npos ? std::string() : comment.substr(close + 2);
+  }
+  auto blank = [](const std::string& s) { return !s.empty() && (s.back() == ' ' || s.back() == '\t') ? "" : " "; };
+  return valuePart + blank(valuePart) + mark + before + blank(before) + "{{" + std::string(tag) + ": " +
+         std::string(value) + "}}" + after;
+}
+
+bool FindAnnotation(std::string_view line, std::string_view tag, std::string_view commentChars, std::string* value) {
+  const size_t at = commentChars.empty() ? std::string_view::npos : line.find_first_of(commentChars);
+  if (at == std::string_view::npos) return false;
+  const std::string_view comment = line.substr(at + 1);
+  const std::string open = "{{" + std::string(tag) + ":";
+  const size_t start = comment.find(open);
+  if (start == std::string_view::npos) return false;
+  const size_t close = comment.find("}}", start);
+  if (close == std::string_view::npos) return false;
+  if (value) *value = std::string(Trim(comment.substr(start + open.size(), close - start - open.size())));
+  return true;
+}
+
 bool ParseColumnReference(std::string_view text, KDataTable* table, std::string_view commentChars, int32_t* index) {
   size_t i = 0;
   auto skip = [&] {

@@ -74,6 +74,13 @@ bool LineDefinesName(std::string_view line, std::string_view name);
 bool FindNameValue(std::string_view text, std::string_view name, std::string* value);
 bool ReplaceNameValue(std::string& text, std::string_view name, std::string_view value);
 std::string StripComment(std::string_view line, std::string_view commentChars);
+// Annotations "{{tag: value}}" in the comment of a statement's value text:
+// AnnotateValue puts the annotation in (replacing one of the same tag where
+// it stands), giving the text a comment of the first comment character when
+// it has none; FindAnnotation reads one back (false without).
+std::string AnnotateValue(std::string_view text, std::string_view tag, std::string_view value,
+                          std::string_view commentChars);
+bool FindAnnotation(std::string_view line, std::string_view tag, std::string_view commentChars, std::string* value);
 // col(n) or col("title") as a 0-based column index of the table; blanks are
 // allowed around each part, and after ")" only blanks or a comment.
 bool ParseColumnReference(std::string_view text, KDataTable* table, std::string_view commentChars, int32_t* index);

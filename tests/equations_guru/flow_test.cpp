@@ -152,18 +152,18 @@ TEST(RecentLibraries, SameDisplayNameCollapsesAndLastEquationFollowsTheFirstEntr
   {
     guru_test::GuruRig rig;
     rig.guru->AddLibraryToRecent("/libraries/STANDARD.KFL");
-    ASSERT_TRUE(rig.guru->SelectEquation("Exponential Growth", "Single, 2 Parameter"));
+    ASSERT_TRUE(rig.guru->SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
   }
   {
     guru_test::GuruRig rig;
     EXPECT_EQ(rig.guru->GetRecentLibraries().Entries().front(), "/libraries/STANDARD.KFL");
-    EXPECT_EQ(rig.guru->GetEquationName(), "Single, 2 Parameter") << "restored from the settings";
+    EXPECT_EQ(rig.guru->GetEquationName(), "Growth, Single, 2 Parameter") << "restored from the settings";
     EXPECT_EQ(rig.guru->GetCategory(), "Exponential Growth");
     rig.guru->RemoveLibraryFromRecent("/libraries/STANDARD.KFL");
     ASSERT_TRUE(rig.guru->SelectEquation("Polynomial", "Linear"));
   }
   guru_test::GuruRig rig;
-  EXPECT_EQ(rig.guru->GetEquationName(), "Single, 2 Parameter") << "not the first entry: nothing written";
+  EXPECT_EQ(rig.guru->GetEquationName(), "Growth, Single, 2 Parameter") << "not the first entry: nothing written";
 }
 
 }  // namespace

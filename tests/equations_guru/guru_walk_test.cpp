@@ -49,7 +49,7 @@ class GuruWalk : public ::testing::Test {
   void BindXYPair(KDataTable* sheet) {
     KFitGuru& g = *rig.guru;
     g.SwitchDataView(sheet);
-    ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Single, 2 Parameter"));
+    ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
     ASSERT_EQ(g.GetPage(), KFitGuru::kPageEquation);
     ASSERT_EQ(g.NextPage(), KFitGuru::kPageVariables);
     ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
@@ -110,7 +110,7 @@ TEST_F(GuruWalk, FitMatchesReferenceAndRecordsTheMacro) {
             "ActiveDoc.Activate\r\n"
             "CurItem.IsCurrentItem = True\r\n"
             "Dim FitObject As Object\r\n"
-            "Set FitObject = FitFile.NotebookItems(\"Single, 2 Parameter\")\r\n"
+            "Set FitObject = FitFile.NotebookItems(\"Growth, Single, 2 Parameter\")\r\n"
             "FitObject.Open\r\n"
             "FitObject.DatasetType = CF_XYPAIR\r\n"
             "FitObject.Variable(\"x\") = \"col(1)\"\r\n"
@@ -264,7 +264,7 @@ TEST(GuruBoundText, ReportTextShowsTheBindingAndLeavesTheEquationAsItWas) {
   auto sheet = MakeSheet({kY, {1, 2, 3}, kX});
   KFitGuru& g = *rig.guru;
   g.SwitchDataView(sheet.get());
-  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Single, 2 Parameter"));
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
   ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
   ASSERT_TRUE(g.TakeSheetSelection(0, 2, 0)) << "right to left: x is column 3, y column 2";
   g.SelectColumnSet(KFitGuru::kSetVariables);

@@ -36,6 +36,12 @@ int main(int argc, char** argv) {
     doc.m_bAutoDelete = FALSE;
     if (!doc.OnNewDocument()) return 1;
     for (const auto& e : equations) {
+      // Items are found by name: every equation needs its own.
+      if (doc.IsNameInUse(e.name)) {
+        std::fprintf(stderr, "kflgen: the name %s is used twice\n", e.name.c_str());
+        rc = 1;
+        break;
+      }
       KFitDocItem* item = nullptr;
       if (!CreateFitItem(&doc, e.name.c_str(), e.category.c_str(), TRUE, &item)) {
         std::fprintf(stderr, "kflgen: cannot add %s / %s\n", e.category.c_str(), e.name.c_str());

@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""Reads the standard equation library notebook with olefile, independently
+of the program: the sections and equations its directory lists, in order,
+and each equation item's text, must be those of the library's text source.
+
+usage: check_kfl.py STANDARD.KFL standard_library.txt
+"""
+import struct
+import sys
+
+import olefile
+
+
+def archived_string(data, at):
+    n = data[at]
+    at += 1
+    if n == 0xFF:
+        n = struct.unpack_from("<H", data, at)[0]
+        at += 2
+        if n == 0xFFFF:
+            n = struct.unpack_from("<I", data, at)[0]
+            at += 4
+    return data[at:at + n].decode("utf-8"), at + n
+
+
+def directory(ole):
+    data = ole.openstream("KNBDirectory").read()
+    count = struct.unpack_from("<H", data, 0)[0]
+    at = 2
+    entries = []
+    for _ in range(count):
+        kind = struct.unpack_from("<H", data, at)[0]
+        name, at = archived_string(data, at + 2)
+        level = struct.unpack_from("<H", data, at)[0]
+        storage, at = archived_string(data, at + 2)
+        flags = struct.unpack_from("<H", data, at)[0]
+        _password, at = archived_string(data, at + 2)
+        entries.append((kind, name, level, storage, flags))
+    if at != len(data):
+        raise SystemExit("KNBDirectory: %d bytes left over" % (len(data) - at))
+    return entries
+
+
+def source(path):
+    text = open(path, encoding="utf-8").read().replace("\r\n", "\n")
+    equations, category, current = [], None, None
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()  # the piece after the last line end
+    for line in lines:
+        if line.startswith("@category "):
+            category, current = line[10:].strip(), None
+        elif line.startswith("@equation "):
+            current = [category, line[10:].strip(), ""]
+            equations.append(current)
+        elif current is not None:
+            current[2] += line + "\r\n"
+    return equations
+
+
+def main():
+    kfl, txt = sys.argv[1], sys.argv[2]
+    if not olefile.isOleFile(kfl):
+        raise SystemExit("%s is not a compound file" % kfl)
+    ole = olefile.OleFileIO(kfl)
+    listed, section = [], None
+    for kind, name, level, storage, flags in directory(ole):
+        if kind == 3:
+            section = name
+            if level != 1:
+                raise SystemExit("section %s at level %d" % (name, level))
+        elif kind == 6:
+            if level != 2 or flags & 1:
+                raise SystemExit("equation %s: level %d, flags %d" % (name, level, flags))
+            contents = ole.openstream([storage, "KNBContents"]).read()
+            text, end = archived_string(contents, 0)
+            if end != len(contents):
+                raise SystemExit("%s: %d bytes after the text" % (name, len(contents) - end))
+            listed.append([section, name, text])
+    expected = source(txt)
+    for got, want in zip(listed, expected):
+        if got[:2] != want[:2]:
+            raise SystemExit("listed %s, expected %s" % (got[:2], want[:2]))
+        if got[2] != want[2]:
+            raise SystemExit("%s / %s: the text differs" % (got[0], got[1]))
+    if len(listed) != len(expected):
+        raise SystemExit("%d equations listed, %d in the source" % (len(listed), len(expected)))
+    sections = []
+    for s, _, _ in listed:
+        if s not in sections:
+            sections.append(s)
+    print("%d sections, %d equations: %s" % (len(sections), len(listed), ", ".join(sections)))
+
+
+if __name__ == "__main__":
+    main()

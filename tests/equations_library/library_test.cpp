@@ -1,0 +1,231 @@
+// Equation libraries in notebooks: the standard library built from its text
+// source, opening libraries (and the messages of those that do not open),
+// the recent list at start-up, the current equation item, annotations of
+// the fitted values, and browsing for a library.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "equations/KFitDocItem.h"
+#include "equations/KFitLibrary.h"
+#include "equations/KFitVariables.h"
+#include "guru_fixture.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/uidriver.h"
+#include "storage_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cf = vennora::curvefit;
+using guru_test::MakeSheet;
+using guru_test::SettingsFile;
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEquationItems();
+    dir_ = storage_test::TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    standard_ = dir_ + "/STANDARD.KFL";
+    fs::copy_file(VENNORA_STANDARD_KFL, standard_);
+    WriteIniString("Application", "EquationLibraryTemplateFile", standard_.c_str());
+    cf::CfCreateEngine(&engine_, nullptr, 1);
+  }
+  void TearDown() override {
+    guru_.reset();
+    cf::CfDestroyEngine(engine_, 0);
+    KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
+  }
+  KFitGuru& NewGuru() {
+    guru_ = std::make_unique<KFitGuru>(engine_);
+    return *guru_;
+  }
+
+  SettingsFile settings_;
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  std::string dir_, standard_;
+  cf::CfEngine* engine_ = nullptr;
+  std::unique_ptr<KFitGuru> guru_;
+};
+
+TEST_F(LibraryTest, StandardLibraryHoldsTheSourceEquationsBySection) {
+  KTextEquationLibrary text;
+  ASSERT_TRUE(text.LoadText("source", guru_test::ReadStandardLibrary()));
+  auto library = KNotebookEquationLibrary::Open("");
+  ASSERT_TRUE(library);
+  EXPECT_TRUE(library->IsStandard());
+  EXPECT_EQ(library->GetPath(), standard_);
+  ASSERT_EQ(library->GetCategories(), text.GetCategories());
+  for (const std::string& category : text.GetCategories()) {
+    ASSERT_EQ(library->GetEquations(category), text.GetEquations(category)) << category;
+    for (const std::string& name : text.GetEquations(category)) {
+      std::string a, b;
+      ASSERT_TRUE(library->GetEquationText(category, name, &a)) << name;
+      ASSERT_TRUE(text.GetEquationText(category, name, &b));
+      EXPECT_EQ(a, b) << category << " / " << name;
+    }
+  }
+  EXPECT_EQ(library->FindEquationItem("Linear", "Peak"), nullptr) << "in another section";
+  EXPECT_TRUE(ui_.boxes().empty());
+}
+
+TEST_F(LibraryTest, LibrariesThatDoNotOpenSayWhy) {
+  storage_test::WriteFile(dir_ + "/text.KFL", "not a notebook");
+  storage_test::WriteFile(dir_ + "/library.txt", "x");
+  fs::copy_file(standard_, dir_ + "/locked.KFL");
+  chmod((dir_ + "/locked.KFL").c_str(), 0444);
+  const bool root = access((dir_ + "/locked.KFL").c_str(), W_OK) == 0;
+  struct Case {
+    std::string path, message;
+  } cases[] = {
+      {dir_ + "/missing.KFL", dir_ + "/missing.KFL Function Library was not found. "},
+      {dir_, dir_ + " Function Library was not found. "},
+      {dir_ + "/library.txt", dir_ + "/library.txt could not be opened successfully as an equation file "},
+      {dir_ + "/text.KFL", "Unable to read Equation Library \n  " + dir_ + "/text.KFL"},
+      {dir_ + "/locked.KFL", "The equation library file \n    " + dir_ + "/locked.KFL \ncannot"},
+  };
+  for (const Case& c : cases) {
+    if (root && c.path.find("locked") != std::string::npos) continue;
+    ui_.Clear();
+    EXPECT_EQ(KNotebookEquationLibrary::Open(c.path), nullptr) << c.path;
+    ASSERT_FALSE(ui_.boxes().empty()) << c.path;
+    EXPECT_EQ(ui_.boxes().back().text.substr(0, c.message.size()), c.message);
+  }
+}
+
+TEST_F(LibraryTest, StartUpOpensTheRecentLibrariesInTurn) {
+  // A recent library that is gone leaves the list; the next one opens.
+  const std::string other = dir_ + "/other.KFL";
+  fs::copy_file(standard_, other);
+  WriteIniString(kRecentLibrarySection, "Library1", (dir_ + "/gone.KFL").c_str());
+  WriteIniString(kRecentLibrarySection, "Library2", other.c_str());
+  KFitGuru& g = NewGuru();
+  g.Init();
+  EXPECT_EQ(g.GetLibraryPath(), other);
+  EXPECT_EQ(g.GetRecentLibraries().Entries(), std::vector<std::string>{other});
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageEquation);
+  ASSERT_TRUE(g.GetEquationItem());
+  EXPECT_EQ(g.GetCategory(), "Polynomial");
+  EXPECT_EQ(g.GetEquationName(), "Linear");
+  EXPECT_EQ(g.FillLibraryCombo(), std::vector<std::string>{KRecentLibraryList::DisplayName(other)});
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+
+  // Without a list the standard library opens; the last equation is restored.
+  guru_.reset();
+  WriteIniString(kRecentLibrarySection, nullptr, nullptr);
+  WriteSettingName(kKeyLastSection, "Peak");
+  WriteSettingName(kKeyLastEquation, "Lorentzian, 3 Parameter");
+  KFitGuru& h = NewGuru();
+  h.Init();
+  EXPECT_EQ(h.GetLibraryPath(), standard_);
+  EXPECT_EQ(h.GetEquationName(), "Lorentzian, 3 Parameter");
+  EXPECT_EQ(h.GetLibraryDisplayName(standard_), "Standard Function Library");
+  EXPECT_EQ(h.FillCategoryCombo().front(), "Polynomial");
+  h.OnCategorySelected("Power");
+  EXPECT_EQ(h.GetCategoryEquations(), (std::vector<std::string>{"2 Parameter", "3 Parameter"}));
+}
+
+TEST_F(LibraryTest, AnEmptyLibraryAsksToCreateAnEquation) {
+  const std::string empty = dir_ + "/empty.KFL";
+  {
+    KNotebookDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_TRUE(doc.SaveAs(empty.c_str()));
+  }
+  WriteIniString(kRecentLibrarySection, "Library1", empty.c_str());
+  ui_.Answer(IDCANCEL);
+  KFitGuru& g = NewGuru();
+  g.Init();
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageLibrary);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "This library contains no equations.  \nProceed and create a new equation?");
+}
+
+TEST_F(LibraryTest, AnnotationsOfValues) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"slope(x, y) ''Auto", "slope(x, y) ''Auto {{previous: 2.5}}"},
+      {"1", "1 ' {{previous: 2.5}}"},
+      {"1 'a {{previous: 7}} b", "1 'a {{previous: 2.5}} b"},
+      {"1 ' {{previous: 7}}", "1 ' {{previous: 2.5}}"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = AnnotateValue(c.text, "previous", "2.5", "';");
+    EXPECT_EQ(got, c.expected) << c.text;
+    std::string value;
+    ASSERT_TRUE(FindAnnotation(got, "previous", "';", &value));
+    EXPECT_EQ(value, "2.5");
+  }
+  std::string value;
+  EXPECT_FALSE(FindAnnotation("a = 1", "previous", "';", &value));
+  EXPECT_FALSE(FindAnnotation("a = 1 'note", "previous", "';", &value));
+}
+
+TEST_F(LibraryTest, FinishAnnotatesTheItemAndTheLibraryKeepsIt) {
+  const std::vector<double> x = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0};
+  const std::vector<double> y = {2.78, 3.62, 4.41, 5.55, 6.72, 8.28, 10.12, 12.31, 15.14, 18.43};
+  auto sheet = MakeSheet({x, y});
+  KFitGuru& g = NewGuru();
+  g.Init();
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  KFitDocItem* item = g.GetEquationItem();
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+  ASSERT_TRUE(g.Finish());
+  guru_.reset();  // the item and the library are stored and closed
+
+  auto library = KNotebookEquationLibrary::Open(standard_);
+  ASSERT_TRUE(library);
+  std::string text;
+  ASSERT_TRUE(library->GetEquationText("Exponential Growth", "Growth, Single, 2 Parameter", &text));
+  std::string line;
+  ASSERT_TRUE(FindNameValue(text, "a", &line)) << text;
+  std::string value;
+  ASSERT_TRUE(FindAnnotation(line, "previous", "'", &value)) << line;
+  EXPECT_EQ(value, "2.42782");
+  EXPECT_TRUE(ui_.boxes().empty());
+}
+
+TEST_F(LibraryTest, NewEquationsOfTheStandardLibraryGoToUserDefined) {
+  KFitGuru& g = NewGuru();
+  g.Init();
+  ASSERT_TRUE(g.CreateEquationItem("My equation"));
+  EXPECT_EQ(g.GetCategory(), "User-Defined");
+  EXPECT_EQ(g.GetEquationName(), "My equation");
+  ASSERT_TRUE(g.SaveLibrary());
+  guru_.reset();
+  auto library = KNotebookEquationLibrary::Open(standard_);
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->GetEquations("User-Defined"), std::vector<std::string>{"My equation"});
+  std::string text;
+  ASSERT_TRUE(library->GetEquationText("User-Defined", "My equation", &text));
+  EXPECT_NE(text.find("[Equation]"), std::string::npos);
+}
+
+TEST_F(LibraryTest, BrowsingOpensTheChosenLibrary) {
+  const std::string other = dir_ + "/browsed.KFL";
+  fs::copy_file(standard_, other);
+  KFitGuru& g = NewGuru();
+  g.Init();
+  ui_.CommonDialog("open", {{"file", other}});
+  ASSERT_TRUE(g.BrowseLibrary());
+  ASSERT_FALSE(ui_.commonDialogs().empty());
+  EXPECT_EQ(ui_.commonDialogs().back().title, "Browse");
+  EXPECT_EQ(g.GetLibraryPath(), other);
+  EXPECT_EQ(g.GetRecentLibraries().Entries().front(), other);
+  EXPECT_EQ(g.Set(KFitGuru::kSetLibrary).labels.front(), KRecentLibraryList::DisplayName(other));
+  ui_.CommonDialog("open", {{"file", dir_ + "/STANDARD.KFL"}}, false);
+  EXPECT_FALSE(g.BrowseLibrary());
+  EXPECT_EQ(g.GetLibraryPath(), other);
+}
+
+}  // namespace
