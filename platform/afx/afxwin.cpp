@@ -373,7 +373,37 @@ LRESULT CWnd::Default() {
   return DefWindowProc(m.message, m.wParam, m.lParam);
 }
 
+namespace {
+
+// The child control a notification to its parent comes from, or null.
+HWND NotifyingChild(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      return reinterpret_cast<HWND>(lParam);
+    case WM_NOTIFY:
+      return lParam ? reinterpret_cast<const NMHDR*>(lParam)->hwndFrom : nullptr;
+    case WM_DRAWITEM: {
+      auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      return dis && dis->CtlType != ODT_MENU ? dis->hwndItem : nullptr;
+    }
+    case WM_MEASUREITEM: {
+      auto* mis = reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam);
+      return mis && mis->CtlType != ODT_MENU ? ::GetDlgItem(parent, static_cast<int>(wParam)) : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (HWND child = NotifyingChild(m_hWnd, message, wParam, lParam); child && child != m_hWnd) {
+    CWnd* control = FromHandlePermanent(child);
+    if (control && control->OnChildNotify(message, wParam, lParam, result)) return TRUE;
+  }
   if (message == WM_COMMAND) {
     if (OnCommand(wParam, lParam)) {
       *result = 1;
@@ -655,6 +685,7 @@ void CWnd::OnEnterIdle(UINT, CWnd*) { Default(); }
 void CWnd::OnGetMinMaxInfo(void*) { Default(); }
 void CWnd::OnHScroll(UINT, UINT, CWnd*) { Default(); }
 void CWnd::OnVScroll(UINT, UINT, CWnd*) { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
 void CWnd::OnMDIActivate(BOOL, CWnd*, CWnd*) { Default(); }
 
 // Classes, resources and message boxes.

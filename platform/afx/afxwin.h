@@ -396,6 +396,10 @@ class CWnd : public CCmdTarget {
   virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+  // A notification a child control sent its parent (WM_COMMAND, WM_NOTIFY,
+  // WM_DRAWITEM, WM_MEASUREITEM, WM_HSCROLL, WM_VSCROLL) is offered to the
+  // control's own object first; TRUE (with the result) means it handled it.
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) { return FALSE; }
   virtual BOOL PreTranslateMessage(MSG* msg);
   virtual void OnFinalRelease() {}
   virtual void CalcWindowRect(LPRECT rect, UINT adjust = 0) {}
