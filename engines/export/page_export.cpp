@@ -1,0 +1,49 @@
+// Graph pages to pictures: the page engine's drawing handed to the encoders.
+#include "engines/export/page_export.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engines/page/page_draw.h"
+
+namespace picture_export {
+
+bool ExportGraphPage(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
+                     const std::string& path, std::string* error) {
+  LONG w = 0, h = 0;
+  if (PageGetPaperSize(page, &w, &h) != PAGE_OK) {
+    if (error) *error = "No page to export";
+    return false;
+  }
+  Page source;
+  source.widthPt = w * 72.0 / 1000.0;
+  source.heightPt = h * 72.0 / 1000.0;
+  source.painter = [page, selectedOnly](cairo_t* cr) { PageDrawToCairo(page, cr, 72.0, selectedOnly); };
+  if (format == Format::Wmf) {
+    source.recording = PageRecordDrawing(page, selectedOnly ? TRUE : FALSE, nullptr);
+    if (!source.recording) {
+      if (error) *error = "The page could not be recorded";
+      return false;
+    }
+  }
+  bool ok = ExportPage(source, format, options, path, error);
+  if (source.recording) DeleteEnhMetaFile(source.recording);
+  return ok;
+}
+
+cairo_surface_t* PageThumbnail(PAGEHANDLE page, int maxSide) {
+  LONG w = 0, h = 0;
+  if (maxSide < 1 || maxSide > kMaxSide || PageGetPaperSize(page, &w, &h) != PAGE_OK) return nullptr;
+  double ppi = maxSide * 1000.0 / std::max(w, h);
+  int pw = std::max(1, static_cast<int>(std::lround(w * ppi / 1000))), ph = std::max(1, static_cast<int>(std::lround(h * ppi / 1000)));
+  std::string error;
+  cairo_surface_t* s = NewRaster(pw, ph, &error);
+  if (!s) return nullptr;
+  cairo_t* cr = cairo_create(s);
+  PageDrawToCairo(page, cr, ppi);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  return s;
+}
+
+}  // namespace picture_export

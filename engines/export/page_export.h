@@ -1,0 +1,24 @@
+// Pictures of graph pages: every format of the Export Graph dialog written
+// from a page of the page engine, and thumbnails drawn from pages.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+#include "engines/export/picture_export.h"
+#include "engines/page/page.h"
+
+namespace picture_export {
+
+// Writes the page (or its selected objects) in a format at the options'
+// resolution and depth: raster formats and EPS are drawn straight from the
+// page with cairo, WMF from the page's recorded drawing. False with a reason.
+bool ExportGraphPage(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
+                     const std::string& path, std::string* error);
+
+// The page drawn into a white ARGB32 raster whose longer side is maxSide
+// pixels (the paper's proportions kept); null for no page or a bad size.
+cairo_surface_t* PageThumbnail(PAGEHANDLE page, int maxSide);
+
+}  // namespace picture_export
