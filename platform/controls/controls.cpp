@@ -990,6 +990,8 @@ void RegisterControlClasses() {
   controls::RegisterTab();
   controls::RegisterHeader();
   controls::RegisterListView();
+  controls::RegisterToolTips();
+  controls::RegisterComboBoxEx();
 }
 
 }  // namespace platform

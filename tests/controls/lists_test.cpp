@@ -1,0 +1,242 @@
+// List boxes, check list boxes, combo boxes, extended combo boxes and
+// tooltips driven by clicks and keys.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/controls/harness.h"
+
+namespace {
+
+using controls_test::Click;
+using controls_test::Host;
+using controls_test::Key;
+
+int ItemHeight(HWND list) { return static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0)); }
+
+void ClickItem(HWND list, int i, WPARAM keys = 0, int x = 40) {
+  RECT r{};
+  SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+  Click(list, x, (r.top + r.bottom) / 2, keys);
+}
+
+TEST(ListBox, ClicksKeysAndLettersSelect) {
+  Host host;
+  HWND list = host.Make("ListBox", "", WS_BORDER | LBS_NOTIFY, 10, 10, 150, 100, 1);
+  for (const char* t : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa"})
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  ClickItem(list, 2);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(host.Count(LBN_SELCHANGE), 1);
+  Key(list, VK_DOWN);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3);
+  Key(list, VK_END);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 9);
+  // The view follows the caret: the last item is on the screen.
+  EXPECT_GT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+  controls_test::Type(list, "t");
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 7);  // "theta", after the caret
+  Key(list, VK_HOME);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+  // Bad indexes keep the state.
+  EXPECT_EQ(SendMessageA(list, LB_SETCURSEL, 50, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), -1);
+  EXPECT_EQ(SendMessageA(list, LB_DELETESTRING, 50, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(-1), 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(list, LB_SETSEL, TRUE, 1), LB_ERR);  // not a multiple-selection list
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  Key(list, VK_DOWN);
+  Click(list, 20, 20);
+  controls_test::Type(list, "a");
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), -1);
+}
+
+TEST(ListBox, ExtendedSelectionWithShiftAndCtrl) {
+  Host host;
+  HWND list = host.Make("ListBox", "", LBS_NOTIFY | LBS_EXTENDEDSEL, 10, 10, 150, 200, 1);
+  for (int i = 0; i < 6; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  ClickItem(list, 1);
+  ClickItem(list, 3, MK_SHIFT);
+  ClickItem(list, 5, MK_CONTROL);
+  int sel[6] = {};
+  ASSERT_EQ(SendMessageA(list, LB_GETSELITEMS, 6, reinterpret_cast<LPARAM>(sel)), 4);
+  EXPECT_EQ(std::vector<int>(sel, sel + 4), (std::vector<int>{1, 2, 3, 5}));
+  ClickItem(list, 2, MK_CONTROL);
+  EXPECT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 3);
+  ClickItem(list, 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 1);
+}
+
+TEST(ListBox, OwnerDrawnItemsAskTheParent) {
+  Host host;
+  host.measureHeight = 24;
+  std::vector<UINT> drawn;
+  std::vector<ULONG_PTR> data;
+  host.onDrawItem = [&](DRAWITEMSTRUCT* d) {
+    drawn.push_back(d->itemID);
+    data.push_back(d->itemData);
+    FillRect(d->hDC, &d->rcItem, GetSysColorBrush((d->itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  };
+  HWND list = host.Make("ListBox", "", LBS_OWNERDRAWFIXED | LBS_NOTIFY, 10, 10, 150, 60, 1);
+  EXPECT_EQ(ItemHeight(list), 24);
+  for (LPARAM v : {11, 22, 33, 44}) SendMessageA(list, LB_ADDSTRING, 0, v);  // no strings: the values are the data
+  EXPECT_EQ(SendMessageA(list, LB_GETITEMDATA, 2, 0), 33);
+  UpdateWindow(list);
+  EXPECT_EQ(drawn, (std::vector<UINT>{0, 1, 2}));  // only the rows that show
+  EXPECT_EQ(data, (std::vector<ULONG_PTR>{11, 22, 33}));
+}
+
+TEST(CheckListBox, ClicksInTheBoxAndSpaceToggle) {
+  Host host;
+  HWND list = host.Make("ListBox", "", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY, 10, 10, 150, 100, 7);
+  SendMessageA(list, LBCM_SETCHECKSTYLE, BS_AUTOCHECKBOX, 0);
+  for (const char* t : {"X Axis", "Y Axis", "Grid"}) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  SendMessageA(list, LBCM_ENABLE, 2, FALSE);
+  ClickItem(list, 0, 0, 4);  // in the check box
+  EXPECT_EQ(SendMessageA(list, LBCM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(host.Count(CLBN_CHKCHANGE), 1);
+  ClickItem(list, 1, 0, 60);  // on the text: selects only
+  EXPECT_EQ(SendMessageA(list, LBCM_GETCHECK, 1, 0), BST_UNCHECKED);
+  Key(list, VK_SPACE);
+  EXPECT_EQ(SendMessageA(list, LBCM_GETCHECK, 1, 0), BST_CHECKED);
+  ClickItem(list, 2, 0, 4);  // a disabled item keeps its state
+  EXPECT_EQ(SendMessageA(list, LBCM_GETCHECK, 2, 0), BST_UNCHECKED);
+  EXPECT_EQ(host.Count(CLBN_CHKCHANGE), 2);
+  EXPECT_EQ(SendMessageA(list, LBCM_GETCHECK, 9, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(list, LBCM_SETCHECK, 9, BST_CHECKED), LB_ERR);
+  EXPECT_EQ(SendMessageA(list, LBCM_SETCHECK, 0, 7), LB_ERR);
+}
+
+TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
+  Host host;
+  HWND combo = host.Make("ComboBox", "", CBS_DROPDOWNLIST, 10, 10, 150, 120, 1);
+  for (const char* t : {"Linear", "Log", "Probability"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  Key(combo, VK_DOWN);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+  Key(combo, VK_END);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(host.Count(CBN_SELCHANGE), 2);
+  controls_test::Type(combo, "l");
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+  Click(combo, 140, 8);
+  EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  Key(combo, VK_RETURN);
+  EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(host.Count(CBN_DROPDOWN), 1);
+  EXPECT_EQ(host.Count(CBN_SELENDOK), 1);
+  EXPECT_EQ(host.Count(CBN_CLOSEUP), 1);
+  EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 9, 0), CB_ERR);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), -1);
+  // Typing into a drop-down combo box edits its field.
+  HWND edit = host.Make("ComboBox", "", CBS_DROPDOWN, 10, 40, 150, 120, 2);
+  controls_test::Type(edit, "12");
+  SendMessageA(edit, WM_CHAR, '\b', 1);
+  char buf[16] = {};
+  GetWindowTextA(edit, buf, sizeof buf);
+  EXPECT_STREQ(buf, "1");
+  EXPECT_EQ(host.Count(CBN_EDITCHANGE), 3);
+}
+
+TEST(ComboBoxEx, ItemsWithImagesAndTextsFromTheParent) {
+  Host host;
+  HWND ex = host.Make(WC_COMBOBOXEXA, "", CBS_DROPDOWNLIST, 10, 10, 160, 150, 5);
+  auto combo = reinterpret_cast<HWND>(SendMessageA(ex, CBEM_GETCOMBOCONTROL, 0, 0));
+  ASSERT_TRUE(combo);
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_MASK, 2, 0);
+  SendMessageA(ex, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+  for (int i = 0; i < 3; ++i) {
+    COMBOBOXEXITEMA it{};
+    it.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_LPARAM;
+    it.iItem = -1;
+    it.pszText = i == 1 ? LPSTR_TEXTCALLBACKA : const_cast<char*>(i == 0 ? "Solid" : "Dotted");
+    it.iImage = i;
+    it.lParam = 100 + i;
+    EXPECT_EQ(SendMessageA(ex, CBEM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it)), i);
+  }
+  EXPECT_EQ(SendMessageA(ex, CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(ex, CB_GETITEMDATA, 2, 0), 102);
+  int asked = 0;
+  host.onNotify = [&](NMHDR* h) -> LRESULT {
+    if (h->code == CBEN_GETDISPINFOA) {
+      ++asked;
+      auto* nm = reinterpret_cast<NMCOMBOBOXEXA*>(h);
+      std::strcpy(nm->ceItem.pszText, "Dashed");
+    }
+    return 0;
+  };
+  host.Clear();
+  Key(combo, VK_DOWN);
+  Key(combo, VK_DOWN);
+  EXPECT_EQ(SendMessageA(ex, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(host.Count(CBN_SELCHANGE), 2);
+  EXPECT_EQ(host.events.back().id, 5);  // told as the extended combo box's
+  UpdateWindow(combo);
+  EXPECT_GE(asked, 1);
+  EXPECT_EQ(SendMessageA(ex, CB_DELETESTRING, 7, 0), CB_ERR);
+  EXPECT_EQ(SendMessageA(ex, CB_DELETESTRING, 0, 0), 2);
+  EXPECT_EQ(host.Count(CBEN_DELETEITEM), 1);
+  DestroyWindow(ex);
+  ImageList_Destroy(images);
+}
+
+TEST(ToolTips, ShowAfterARestAndAskForTheirText) {
+  Host host;
+  HWND button = host.Make("Button", "OK", BS_PUSHBUTTON, 10, 10, 80, 24, 1);
+  HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, host.hwnd(), nullptr,
+                             nullptr, nullptr);
+  ASSERT_TRUE(tip);
+  SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 30);
+  TOOLINFOA ti{sizeof ti, TTF_IDISHWND | TTF_SUBCLASS, host.hwnd(), reinterpret_cast<UINT_PTR>(button), {}, nullptr,
+               LPSTR_TEXTCALLBACKA, 0};
+  ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)));
+  TOOLINFOA area{sizeof area, 0, host.hwnd(), 7, {200, 200, 260, 240}, nullptr, const_cast<char*>("Drag to zoom"), 0};
+  ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&area)));
+  EXPECT_FALSE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&area)));  // already there
+  std::string text = "Accept the changes";
+  UINT_PTR askedFor = 0;
+  host.onNotify = [&](NMHDR* h) -> LRESULT {
+    if (h->code == TTN_NEEDTEXT) {
+      askedFor = h->idFrom;
+      auto* di = reinterpret_cast<NMTTDISPINFOA*>(h);
+      std::snprintf(di->szText, sizeof di->szText, "%s", text.c_str());
+    }
+    return 0;
+  };
+  SendMessageA(button, WM_MOUSEMOVE, 0, controls_test::At(5, 5));
+  EXPECT_FALSE(IsWindowVisible(tip));
+  controls_test::Pump(150);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_EQ(askedFor, reinterpret_cast<UINT_PTR>(button));
+  EXPECT_EQ(host.Count(TTN_SHOW), 1);
+  TOOLINFOA cur{sizeof cur};
+  EXPECT_TRUE(SendMessageA(tip, TTM_GETCURRENTTOOLA, 0, reinterpret_cast<LPARAM>(&cur)));
+  EXPECT_EQ(cur.uId, reinterpret_cast<UINT_PTR>(button));
+  // TTM_UPDATE asks again for the text.
+  text = "Apply";
+  SendMessageA(tip, TTM_UPDATE, 0, 0);
+  EXPECT_EQ(host.Count(TTN_NEEDTEXT), 2);
+  // A click hides it.
+  SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(5, 5));
+  EXPECT_FALSE(IsWindowVisible(tip));
+  EXPECT_EQ(host.Count(TTN_POP), 1);
+  // A rectangle tool through relayed moves; its fixed text.
+  MSG m{host.hwnd(), WM_MOUSEMOVE, 0, controls_test::At(210, 210), 0, {}};
+  SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+  controls_test::Pump(150);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  char buf[80] = {};
+  TOOLINFOA get{sizeof get, 0, host.hwnd(), 7, {}, nullptr, buf, 0};
+  SendMessageA(tip, TTM_GETTEXTA, sizeof buf, reinterpret_cast<LPARAM>(&get));
+  EXPECT_STREQ(buf, "Drag to zoom");
+  m.lParam = controls_test::At(100, 100);  // off every tool
+  SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+  EXPECT_FALSE(IsWindowVisible(tip));
+  SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&area));
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  SendMessageA(tip, TTM_RELAYEVENT, 0, 0);
+  DestroyWindow(tip);
+  SendMessageA(button, WM_MOUSEMOVE, 0, controls_test::At(5, 5));  // the tip is gone: nothing happens
+}
+
+}  // namespace
