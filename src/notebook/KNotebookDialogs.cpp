@@ -161,33 +161,32 @@ KNewItem::KNewItem(CWnd* parent) : CDialog(IDD_KR_NEW_ITEM, parent) { EnsureNote
 
 BOOL KNewItem::OnInitDialog() {
   CDialog::OnInitDialog();
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_KR_NEW_CATEGORY));
+  HWND combo = ::GetDlgItem(m_hWnd, IDC_KR_NEW_CATEGORY);
   if (!combo) return TRUE;
-  combo->ResetContent();
-  for (const std::string& name : m_categories) combo->AddString(name.c_str());
-  combo->SetCurSel(0);
+  ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  for (const std::string& name : m_categories)
+    ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  ::SendMessageA(combo, CB_SETCURSEL, 0, 0);
   OnCategoryChanged();
   return TRUE;
 }
 
 void KNewItem::OnCategoryChanged() {
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_KR_NEW_CATEGORY));
-  auto* list = static_cast<CListBox*>(GetDlgItem(IDC_KR_NEW_TYPE));
-  if (!combo || !list) return;
-  list->ResetContent();
-  const int category = combo->GetCurSel();
+  HWND list = ::GetDlgItem(m_hWnd, IDC_KR_NEW_TYPE);
+  if (!list) return;
+  ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  const int category = static_cast<int>(::SendDlgItemMessageA(m_hWnd, IDC_KR_NEW_CATEGORY, CB_GETCURSEL, 0, 0));
   if (category >= 0 && static_cast<size_t>(category) < m_types.size() && !m_types[category].empty()) {
-    for (const std::string& type : m_types[category]) list->AddString(type.c_str());
-    list->SetCurSel(0);
+    for (const std::string& type : m_types[category])
+      ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(type.c_str()));
+    ::SendMessageA(list, LB_SETCURSEL, 0, 0);
   }
   OnTypeChanged();
 }
 
 void KNewItem::OnTypeChanged() {
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_KR_NEW_CATEGORY));
-  auto* list = static_cast<CListBox*>(GetDlgItem(IDC_KR_NEW_TYPE));
-  const int category = combo ? combo->GetCurSel() : -1;
-  const int type = list ? list->GetCurSel() : -1;
+  const int category = static_cast<int>(::SendDlgItemMessageA(m_hWnd, IDC_KR_NEW_CATEGORY, CB_GETCURSEL, 0, 0));
+  const int type = static_cast<int>(::SendDlgItemMessageA(m_hWnd, IDC_KR_NEW_TYPE, LB_GETCURSEL, 0, 0));
   auto withApp = [&](UINT id) {
     std::string text = NotebookString(id);
     if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, m_strAppName);
@@ -202,12 +201,10 @@ void KNewItem::OnTypeChanged() {
       break;
     case 3: {
       description = NotebookString(IDS_NEW_PAGE_DESC);
-      if (type >= 0 && m_pPageTemplateDoc) {
-        CString name;
-        list->GetText(type, name);
-        if (KNBDirectoryEntry* entry = m_pPageTemplateDoc->FindEntry(name.GetString()))
+      const auto& names = m_types.size() > 3 ? m_types[3] : std::vector<std::string>();
+      if (type >= 0 && static_cast<size_t>(type) < names.size() && m_pPageTemplateDoc)
+        if (KNBDirectoryEntry* entry = m_pPageTemplateDoc->FindEntry(names[type]))
           if (KNBSummaryInfo* summary = entry->GetSummaryInfo()) description = summary->m_strDescription;
-      }
       break;
     }
     case 4: description = NotebookString(IDS_NEW_REPORT_DESC); break;
@@ -224,10 +221,8 @@ void KNewItem::OnHelpButton() {
 }
 
 void KNewItem::OnOK() {
-  auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_KR_NEW_CATEGORY));
-  auto* list = static_cast<CListBox*>(GetDlgItem(IDC_KR_NEW_TYPE));
-  m_nCategory = combo ? combo->GetCurSel() : -1;
-  m_nType = list ? list->GetCurSel() : -1;
+  m_nCategory = static_cast<int>(::SendDlgItemMessageA(m_hWnd, IDC_KR_NEW_CATEGORY, CB_GETCURSEL, 0, 0));
+  m_nType = static_cast<int>(::SendDlgItemMessageA(m_hWnd, IDC_KR_NEW_TYPE, LB_GETCURSEL, 0, 0));
   CDialog::OnOK();
 }
 
