@@ -157,6 +157,8 @@ KFitGuru::~KFitGuru() {
   }
 }
 
+bool KFitGuruHost::FinishResults(KFitGuru& guru) { return guru.WriteResults(GetActiveNotebook()); }
+
 std::unique_ptr<KFitEquationLibrary> KFitGuruHost::OpenEquationLibrary(const std::string& path, bool) {
   return KNotebookEquationLibrary::Open(path);
 }
@@ -1036,9 +1038,9 @@ bool KFitGuru::Finish() {
   CRecorder* r = GetActiveRecorder();
   const BYTE paused = r ? r->m_bPaused : 0;
   if (r) r->m_bPaused = 1;
-  const bool written = m_pHost->FinishResults(*this);
+  m_pHost->FinishResults(*this);
   if (r) r->m_bPaused = paused;
-  return written;
+  return true;
 }
 
 bool KFitGuru::CanCancel() { return true; }
@@ -1313,6 +1315,7 @@ bool KFitGuru::InitEquationPlotColumns(bool three) {
 }
 
 void KFitGuru::ClearResultColumnSets() {
+  m_pStatistics.reset();  // the statistics were those of the fit before
   for (int set : {kSetResults, kSetGraph, kSetCurveColumns}) {
     const int former = m_nColumnSet;
     SelectColumnSet(set);

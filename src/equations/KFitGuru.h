@@ -72,8 +72,14 @@ class KFitGuruHost {
   virtual void EnableMainWindow(bool enable) {}
   virtual void SetLibraryBusy(bool busy) {}
   // The worksheet view's finish: result columns, report, equation item and
-  // graph. Answers whether it wrote them.
-  virtual bool FinishResults(class KFitGuru& guru) { return true; }
+  // graph (KFitGuru::WriteResults by default). Answers whether it ran.
+  virtual bool FinishResults(class KFitGuru& guru);
+  // The statistics report and the fitted graph, until their writers come.
+  virtual void WriteRegressionReport(class KFitGuru& guru, KRegressionStatistics& statistics,
+                                     const std::string& boundText) {}
+  virtual void MakeResultGraph(class KFitGuru& guru) {}
+  // The notebook a new equation item goes into (the active one), or null.
+  virtual KNotebookDoc* GetActiveNotebook() { return nullptr; }
   // Opens a library (an empty path: the standard library) for the guru,
   // null after its message. The notebook library by default.
   virtual std::unique_ptr<KFitEquationLibrary> OpenEquationLibrary(const std::string& path, bool visible);
@@ -285,6 +291,24 @@ class KFitGuru : public KFitItemWatcher {
   bool IsReportChecked() { return IsCheckedInSet(kSetResults, kCheckReport); }
   bool IsAddEquationChecked() { return IsCheckedInSet(kSetResults, kCheckAddEquation); }
   int GetAddPlotGraphIndex() const { return -1; }
+
+  // Results (the view's finish calls WriteResults).
+  // Result columns, report, a new equation item in `notebook` when asked,
+  // the graph. False when the columns could not be written.
+  bool WriteResults(KNotebookDoc* notebook);
+  // Parameters, predicted values and residuals into the chosen columns of
+  // the data table; messages 587 and 588 before anything is written.
+  bool WriteResultColumns();
+  // Titles a column with the title up to its first ':', adding " 1", " 2"...
+  // while another column has it; 0, or the table's error. Tables that are
+  // not native worksheets keep no titles (0).
+  HRESULT SetUniqueColumnTitle(uint32_t code, const std::string& title, KDataTable* table);
+  // The statistics of the last fit, built on first use; null when they
+  // cannot be.
+  KRegressionStatistics* GetStatistics();
+  bool ComputeStatistics();
+  // The fitted values into the equation's Initial Parameters section.
+  void WriteParameterValues();
 
   // Settings.
   void SaveSettings();

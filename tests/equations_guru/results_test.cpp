@@ -1,0 +1,153 @@
+// The results of a finished fit: parameter, predicted and residual columns
+// written into a worksheet with titles of their own, the messages that stop
+// the writing before anything is written, the statistics of the last fit,
+// the fitted values written back into the equation and the equation item
+// added to a notebook.
+#include <gtest/gtest.h>
+
+#include "engines/grid/grid.h"
+#include "equations/KFitDocItem.h"
+#include "equations/KFitGuru.h"
+#include "equations/KFitSettings.h"
+#include "equations/regression/KRegressionStatistics.h"
+#include "foundation/KWorksheetDataTable.h"
+#include "foundation/Settings.h"
+#include "guru_fixture.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/uidriver.h"
+
+namespace {
+
+using guru_test::GuruRig;
+using guru_test::SettingsFile;
+namespace cf = vennora::curvefit;
+
+const std::vector<double> kX = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0};
+const std::vector<double> kY = {2.78, 3.62, 4.41, 5.55, 6.72, 8.28, 10.12, 12.31, 15.14, 18.43};
+// R: nls(y ~ a*exp(b*x)), as in the walk test.
+constexpr double kA = 2.427820493046, kB = 0.406142679105;
+const std::vector<double> kFitted = {2.97446823354, 3.64419910685, 4.46472649484, 5.47000372078, 6.70162903370,
+                                     8.21056693888, 10.05925710282, 12.32419809911, 15.09911290998, 18.49882717195};
+
+class Results : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sheet_ = std::make_unique<KWorksheetDataTable>(GridCreateData(), nullptr, TRUE);
+    for (size_t r = 0; r < kX.size(); ++r) {
+      Put(static_cast<LONG>(r), 0, kX[r]);
+      Put(static_cast<LONG>(r), 1, kY[r]);
+    }
+  }
+  void Put(LONG row, LONG column, double v) {
+    KCellValue cell;
+    cell.SetNumber(v);
+    ASSERT_EQ(sheet_->PutCells(row, column, &cell, 1), S_OK);
+  }
+  double Get(LONG row, LONG column) {
+    KCellValue cell;
+    sheet_->GetCells(row, column, &cell, 1);
+    return cell.IsNumber() ? cell.GetDouble() : std::nan("");
+  }
+  std::string Title(LONG column) {
+    char buffer[256] = {};
+    return sheet_->GetColumnTitle(column, buffer, sizeof buffer) > 0 ? buffer : "";
+  }
+  // Pages 19, 14 and 15 on columns 1 and 2.
+  KFitGuru& Fit() {
+    KFitGuru& g = *rig_.guru;
+    g.SwitchDataView(sheet_.get());
+    EXPECT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+    EXPECT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+    EXPECT_TRUE(g.TakeSheetSelection(0, 0, 1));
+    EXPECT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+    return g;
+  }
+
+  SettingsFile settings_;
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  std::unique_ptr<KWorksheetDataTable> sheet_;
+  GuruRig rig_;
+};
+
+TEST_F(Results, FinishWritesTitledColumnsThatMatchTheReference) {
+  sheet_->SetColumnTitle(0, "Predicted");  // the predicted role's title is taken
+  KFitGuru& g = Fit();
+  ASSERT_TRUE(g.Finish());
+  EXPECT_EQ(g.Set(KFitGuru::kSetResults).codes, (std::vector<uint32_t>{2, 3, 4}));
+  EXPECT_EQ(Title(2), "Parameters");
+  EXPECT_EQ(Title(3), "Predicted 1");
+  EXPECT_EQ(Title(4), "Residuals");
+  EXPECT_NEAR(Get(0, 2), kA, 5e-7 * kA);
+  EXPECT_NEAR(Get(1, 2), kB, 5e-7 * kB);
+  EXPECT_TRUE(std::isnan(Get(2, 2)));
+  for (LONG r = 0; r < 10; ++r) {
+    EXPECT_NEAR(Get(r, 3), kFitted[r], 5e-7 * kFitted[r]) << r;
+    EXPECT_NEAR(Get(r, 4), kY[r] - kFitted[r], 5e-7 * kFitted[r]) << r;
+  }
+  KRegressionStatistics* statistics = g.GetStatistics();
+  ASSERT_TRUE(statistics);
+  EXPECT_EQ(statistics->GetDataPointCount(), 10);
+  EXPECT_NEAR(statistics->GetRSquare(), 0.999741237824, 1e-9);
+  EXPECT_TRUE(ui_.boxes().empty());
+}
+
+TEST_F(Results, ColumnsThatCannotBeWrittenStopBeforeAnything) {
+  KFitGuru& g = Fit();
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageResults));
+  ASSERT_TRUE(g.InitResultColumns());
+  g.SelectColumnSet(KFitGuru::kSetResults);
+  g.SetColumnCode(0, 5);
+  g.SetColumnCode(1, kNewColumnCode);  // a column still to be made
+  ui_.Clear();
+  EXPECT_FALSE(g.WriteResultColumns());
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Failure saving results due to incomplete column assignment.");
+  EXPECT_TRUE(std::isnan(Get(0, 5)));
+  EXPECT_EQ(g.GetColumnSetNumber(), KFitGuru::kSetResults);
+
+  g.SwitchDataView(nullptr);
+  ui_.Clear();
+  EXPECT_FALSE(g.WriteResultColumns());
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Failure saving results due to the lack of a destination.");
+}
+
+TEST_F(Results, TablesOtherThanWorksheetsGetNoTitles) {
+  auto memory = guru_test::MakeSheet({kX, kY, {}, {}});
+  KFitGuru& g = Fit();
+  EXPECT_EQ(g.SetUniqueColumnTitle(2, "Parameters: First Empty", memory.get()), 0);
+  char buffer[64] = {};
+  EXPECT_LE(memory->GetColumnTitle(2, buffer, sizeof buffer), 1);
+  EXPECT_EQ(g.SetUniqueColumnTitle(6, "Residuals: Column 7", sheet_.get()), 0);
+  EXPECT_EQ(Title(6), "Residuals");
+  EXPECT_EQ(g.SetUniqueColumnTitle(7, "Residuals: Column 8", sheet_.get()), 0);
+  EXPECT_EQ(Title(7), "Residuals 1");
+}
+
+TEST_F(Results, FittedValuesGoBackIntoTheEquationAndANotebookItem) {
+  KNotebookDoc notebook;
+  notebook.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(notebook.OnNewDocument());
+  RegisterEquationItems();
+  KFitGuru& g = Fit();
+  g.WriteParameterValues();
+  std::string section;
+  cf::CfGetInitialParameters(rig_.engine, section, 1);
+  EXPECT_EQ(section.substr(0, 11), "a = 2.42782") << "every digit of the fitted value";
+  EXPECT_GT(section.find("\r\n"), 20u);
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageResults));
+  ASSERT_TRUE(g.InitResultColumns());
+  g.SelectColumnSet(KFitGuru::kSetResults);
+  g.SetCheck(KFitGuru::kCheckAddEquation, 1);
+  g.AssignFirstEmptyColumns();
+  ASSERT_TRUE(g.WriteResults(&notebook));
+  ASSERT_TRUE(notebook.FindEntry("Equation1"));
+  auto* item = dynamic_cast<KFitDocItem*>(notebook.OpenEntryItem(notebook.FindEntry("Equation1")));
+  ASSERT_TRUE(item);
+  EXPECT_NE(item->GetText().find("a = 2.42782"), std::string::npos);
+  item->Close(FALSE);
+  KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
+}
+
+}  // namespace
