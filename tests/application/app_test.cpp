@@ -1,0 +1,337 @@
+// The application object in the test process: command lines, file kinds,
+// help ids, the engine version check, templates, idle work and the timer,
+// recording, the refused shut-down and auto-saved files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "application/EngineModules.h"
+#include "application/KMultiNotebookDocTemplate.h"
+#include "application/KRQVNotebookApp.h"
+#include "foundation/Settings.h"
+#include "notebook/KRQVNotebookDoc.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winbase.h"
+#include "recorder/CRecorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Scratch(const std::string& name) {
+  const char* base = std::getenv("VENNORA_TEST_TMP");
+  fs::path p = fs::path(base ? base : "/tmp/application_tests") / name;
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p.string();
+}
+
+void DrainQueue() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+// An application started as the program starts it, headless, with its own
+// settings file, running-copy folder and gallery place.
+class AppFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = Scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    ini_ = dir_ + "/vennora.INI";
+    std::ofstream(ini_) << "[Application]\nGraph Gallery File=" << dir_ << "/gallery.KGG\n" << extraIni_;
+    ResetIniFilePathForTesting();
+    setenv("VENNORA_CONFIG_DIR", dir_.c_str(), 1);
+    app_ = std::make_unique<KRQVNotebookApp>();
+    ini_ = dir_ + "/" + platform::ProgramBaseName() + ".INI";
+    fs::copy_file(dir_ + "/vennora.INI", ini_, fs::copy_options::overwrite_existing);
+  }
+  void TearDown() override {
+    if (started_) {
+      if (app_->m_pMainWnd && app_->m_pMainWnd->m_hWnd) {
+        app_->CloseAllDocuments(TRUE);
+        app_->m_pMainWnd->DestroyWindow();
+      }
+      app_->ExitInstance();
+    }
+    DrainQueue();
+    app_.reset();
+    ResetIniFilePathForTesting();
+  }
+  BOOL Start(std::vector<const char*> args = {}) {
+    std::vector<const char*> argv = {"vennora"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    app_->SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    started_ = true;
+    return app_->InitInstance();
+  }
+  std::string dir_, ini_, extraIni_;
+  std::unique_ptr<KRQVNotebookApp> app_;
+  bool started_ = false;
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+};
+
+}  // namespace
+
+TEST(CommandLine, SwitchesFilesAndErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    bool reg, unreg;
+    std::string macro, file, error;
+  };
+  const Case cases[] = {
+      {{"/REGSERVER"}, true, false, "", "", ""},
+      {{"-rEgSeRvEr"}, true, false, "", "", ""},
+      {{"/unregserver"}, false, true, "", "", ""},
+      {{"/RunMacro:Fill"}, false, false, "Fill", "", ""},
+      {{"RunMacro:Fill"}, false, false, "", "RunMacro:Fill", ""},
+      {{"/home/user/data.knb"}, false, false, "", "/home/user/data.knb", ""},
+      {{"/RunMacro:"}, false, false, "", "", "RunMacro: needs the name of a macro"},
+      {{"--bogus"}, false, false, "", "", "unknown option '-bogus'"},
+      {{"a.knb", "b.knb"}, false, false, "", "a.knb", "only one file may be named ('b.knb')"},
+  };
+  for (const Case& c : cases) {
+    RQVCommandLineInfo info;
+    info.Parse(c.args);
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(info.m_bRegister, c.reg);
+    EXPECT_EQ(info.m_bUnregister, c.unreg);
+    EXPECT_EQ(std::string(info.m_strMacroName), c.macro);
+    EXPECT_EQ(std::string(info.m_strFileName), c.file);
+    EXPECT_EQ(info.m_strError, c.error);
+  }
+  RQVCommandLineInfo automated;
+  automated.Parse({"/Automation"});
+  EXPECT_TRUE(automated.m_bRunAutomated);
+  EXPECT_FALSE(automated.m_bShowSplash);
+}
+
+TEST_F(AppFixture, FileKindsAndHelpIds) {
+  struct Kind {
+    const char* path;
+    int kind;
+  };
+  for (const Kind& k : {Kind{nullptr, 2}, Kind{"noext", 1}, Kind{"a.RQV", 4}, Kind{"a.knb", 2}, Kind{"a.KNT", 5},
+                        Kind{"a.rq5", 3}, Kind{"a.RQG", 3}, Kind{"a.xls", 1}, Kind{"my.data.knb", 1}})
+    EXPECT_EQ(app_->GetFileKind(k.path), k.kind) << (k.path ? k.path : "(none)");
+  EXPECT_EQ(app_->GetHelpContextId(7), 1523);
+  EXPECT_EQ(app_->GetHelpContextId(37), 1523);
+  EXPECT_EQ(app_->GetHelpContextId(0), 1417);
+  EXPECT_EQ(app_->GetHelpContextId(17), 50006);
+  EXPECT_EQ(app_->GetHelpContextId(23), 50019);
+  EXPECT_EQ(app_->GetHelpContextId(46), 50044);
+  EXPECT_EQ(app_->GetHelpContextId(50), 60004);
+  EXPECT_EQ(app_->GetHelpContextId(51), -2);
+  EXPECT_EQ(app_->GetHelpContextId(-1), -2);
+}
+
+namespace {
+DWORD Version7_100(LPSTR t, int n) { return (7u << 16) | 100; }
+DWORD Version6_999(LPSTR t, int n) { return (6u << 16) | 999; }
+DWORD Version7_150(LPSTR t, int n) { return (7u << 16) | 150; }
+DWORD Version8_0(LPSTR t, int n) { return 8u << 16; }
+}  // namespace
+
+TEST(EngineVersions, OlderModulesFailEachWithItsMessage) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  EXPECT_EQ(VerifyEngineDllVersions(), 1);
+  EXPECT_TRUE(ui.boxes().empty());
+  // The grid reports 7.100, the page engine 6.999, the statistics sheet is
+  // missing, the catalogue 7.150: three messages, every row checked.
+  SetEngineModulesForTesting({{"RQ~DW__F", &Version7_100}, {"RQ~PAGWF", &Version6_999}, {"RQ~GOF5F", &Version7_150},
+                              {"RQ~XX", &Version8_0}});
+  EXPECT_EQ(CountBadDllVersions(), 3);
+  ASSERT_EQ(ui.boxes().size(), 3u);
+  EXPECT_EQ(ui.boxes()[0].caption, "DLL Version Incorrect");
+  EXPECT_NE(ui.boxes()[0].text.find("Expecting RQ~DW__F version 7.101"), std::string::npos);
+  EXPECT_EQ(ui.boxes()[1].caption, "Product Development Warning");
+  EXPECT_EQ(ui.boxes()[2].text, "Unable to obtain DLL version for RQ~CS__F: LoadLibrary failed, error #0");
+  EXPECT_EQ(VerifyDllVersion("RQ~XX", 7, 101), 1);
+  EXPECT_EQ(VerifyDllVersion("RQ~GOF5F", 7, 101), 1);
+  SetEngineModulesForTesting({});
+}
+
+TEST_F(AppFixture, StartUpRegistersTheNineTemplatesAndSpecialNotebooks) {
+  ASSERT_TRUE(Start());
+  int count = 0;
+  for (POSITION p = app_->GetFirstDocTemplatePosition(); p; app_->GetNextDocTemplate(p)) ++count;
+  EXPECT_EQ(count, 9);
+  EXPECT_EQ(app_->GetDocTemplate(3), nullptr);
+  EXPECT_EQ(app_->GetDocTemplate(9), app_->m_pNotebookTemplate);
+  EXPECT_EQ(app_->GetDocTemplate(7), app_->m_pMacroTemplate);
+  EXPECT_EQ(app_->m_nStartedEngines, 7u);
+  // The gallery is made where the settings say, resident and without a window.
+  ASSERT_NE(app_->m_pGalleryDoc, nullptr);
+  EXPECT_TRUE(fs::exists(dir_ + "/gallery.KGG"));
+  EXPECT_TRUE(app_->IsSpecialDocument(app_->m_pGalleryDoc));
+  // No page-template file: nothing opened, nothing shown.
+  EXPECT_EQ(app_->m_pPageTemplateDoc, nullptr);
+  EXPECT_TRUE(ui_.boxes().empty());
+  // A new notebook (the shell command) is the active one.
+  ASSERT_NE(app_->m_pActiveNotebook, nullptr);
+  EXPECT_EQ(std::string(app_->m_pActiveNotebook->GetTitle()), "Notebook1");
+  EXPECT_EQ(GetIniInt("Application", "HaveIRunYet", 0), 1);
+  // Closing the active notebook with only special notebooks left leaves none.
+  app_->CloseNotebook(app_->m_pActiveNotebook);
+  EXPECT_EQ(app_->m_pActiveNotebook, nullptr);
+  EXPECT_TRUE(app_->m_bNotebookClosed);
+  // Letting go of the special notebooks forgets them.
+  app_->CloseSpecialDocuments();
+  EXPECT_EQ(app_->m_pGalleryDoc, nullptr);
+  EXPECT_EQ(app_->GetOpenDocumentCount(), 0);
+}
+
+TEST_F(AppFixture, AutomationStartKeepsTheWindowHiddenAndOpensNothing) {
+  ASSERT_TRUE(Start({"/Automation"}));
+  EXPECT_FALSE(app_->m_pMainWnd->IsWindowVisible());
+  EXPECT_EQ(app_->m_pActiveNotebook, nullptr);
+  EXPECT_EQ(GetIniInt("Application", "HaveIRunYet", 0), 0);
+  // Unattended, once a notebook was closed and only special notebooks are
+  // left, the timer lets go of them.
+  EXPECT_FALSE(app_->IsUserControl());
+  app_->m_bNotebookClosed = 1;
+  app_->OnTimerTick(nullptr, WM_TIMER, 1, 20000);
+  EXPECT_EQ(app_->m_pGalleryDoc, nullptr);
+}
+
+TEST_F(AppFixture, IdleStartsTheTimerAtTheFiftiethPass) {
+  ASSERT_TRUE(Start());
+  for (LONG i = 0; i < 50; ++i) app_->OnIdle(i);
+  EXPECT_EQ(app_->m_nIdleTimer, 0u);
+  app_->OnIdle(50);
+  EXPECT_NE(app_->m_nIdleTimer, 0u);
+  UINT_PTR timer = app_->m_nIdleTimer;
+  app_->OnIdle(50);
+  EXPECT_EQ(app_->m_nIdleTimer, timer);
+}
+
+TEST_F(AppFixture, SuspendedIdleStartsNoTimer) {
+  ASSERT_TRUE(Start());
+  app_->m_bSuspendIdle = 1;
+  for (LONG i = 0; i <= 60; ++i) app_->OnIdle(i);
+  EXPECT_EQ(app_->m_nIdleTimer, 0u);
+}
+
+TEST_F(AppFixture, PeriodicWorkRunsAtMostEveryTenSeconds) {
+  ASSERT_TRUE(Start({"/Automation"}));
+  app_->m_bNotebookClosed = 1;
+  app_->OnTimerTick(nullptr, WM_TIMER, 1, 15000);  // runs: lets go of the gallery
+  EXPECT_EQ(app_->m_dwLastPeriodicRun, 15000u);
+  app_->OnTimerTick(nullptr, WM_TIMER, 1, 15000 + 9999);
+  EXPECT_EQ(app_->m_dwLastPeriodicRun, 15000u);
+  app_->OnTimerTick(nullptr, WM_TIMER, 1, 25000);
+  EXPECT_EQ(app_->m_dwLastPeriodicRun, 25000u);
+  // The tick count wrapped: nothing now, the next run ten seconds later.
+  app_->OnTimerTick(nullptr, WM_TIMER, 1, 100);
+  app_->OnTimerTick(nullptr, WM_TIMER, 1, 5000);
+  EXPECT_EQ(app_->m_dwLastPeriodicRun, 100u);
+  app_->OnTimerTick(nullptr, WM_TIMER, 1, 10100);
+  EXPECT_EQ(app_->m_dwLastPeriodicRun, 10100u);
+}
+
+TEST_F(AppFixture, RecordingCommandsAndTheRefusedShutDown) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(GetActiveRecorder(), nullptr);
+  app_->OnRecordMacro();
+  ASSERT_NE(GetActiveRecorder(), nullptr);
+  EXPECT_EQ(GetActiveRecorder(), app_->m_pRecorder);
+  // Pausing twice resumes.
+  app_->OnPauseRecording();
+  EXPECT_TRUE(app_->m_pRecorder->m_bPaused);
+  app_->OnPauseRecording();
+  EXPECT_FALSE(app_->m_pRecorder->m_bPaused);
+  EXPECT_TRUE(app_->m_pRecorder->m_bRecording);
+  // While recording the program refuses to close.
+  app_->OnAppExit();
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Please stop macro recording before closing the application.");
+  EXPECT_TRUE(app_->m_pMainWnd->m_hWnd != nullptr);
+  // Stopping a recording that produced no text asks nothing.
+  app_->OnStopRecording();
+  EXPECT_EQ(GetActiveRecorder(), nullptr);
+  EXPECT_EQ(ui_.boxes().size(), 1u);
+  // While a macro runs: refused, with its own message.
+  CCmdTarget running;
+  app_->m_pRunningMacro = &running;
+  app_->OnAppExit();
+  ASSERT_EQ(ui_.boxes().size(), 2u);
+  EXPECT_EQ(ui_.boxes()[1].text, "Please stop the running macro before closing the application.");
+  EXPECT_TRUE(app_->m_pMainWnd->m_hWnd != nullptr);
+  app_->m_pRunningMacro = nullptr;
+  // Now File/Exit closes everything.
+  app_->OnAppExit();
+  EXPECT_EQ(app_->m_pMainWnd, nullptr);
+  EXPECT_EQ(app_->GetOpenDocumentCount(), 0);
+}
+
+TEST_F(AppFixture, MacroByNameThatNoNotebookHasIsReported) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(app_->RunMacroByName("Missing"), nullptr);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Can't run macro 'Missing'.  Not available in current notebooks or templates.");
+}
+
+TEST_F(AppFixture, AutoSavedFilesAreRecoveredAndDeleted) {
+  ASSERT_TRUE(Start());
+  // A notebook left by an auto-save, under the title a new notebook takes.
+  std::string copy = dir_ + "/$RQVASF_Notebook2.KNB";
+  fs::copy_file(dir_ + "/gallery.KGG", copy);
+  WriteIniString("AutoSavedFiles", "Notebook2", copy.c_str());
+  WriteIniString("AutoSavedFiles", "Broken", "");
+  std::vector<std::string> lines;
+  KNotebookApp::ReadAutoSavedFiles(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Notebook2=" + copy, "Broken="}));
+  app_->RecoverAutoSavedFiles();
+  KNotebookDoc* recovered = app_->m_pActiveNotebook;
+  ASSERT_NE(recovered, nullptr);
+  EXPECT_EQ(std::string(recovered->GetTitle()), "Notebook2 - (recovered)");
+  EXPECT_TRUE(recovered->GetPathName().IsEmpty());
+  // New untitled notebooks skip the title a listed file holds.
+  KNotebookDoc* next = app_->NewNotebook();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(std::string(next->GetTitle()), "Notebook3");
+  // A normal close deletes the files and their lines.
+  app_->OnAppExit();
+  EXPECT_FALSE(fs::exists(copy));
+  KNotebookApp::ReadAutoSavedFiles(lines);
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(AppFixture, SplitProfileLine) {
+  std::string name, path;
+  KNotebookApp::SplitProfileLine("Notebook1=/a/b=c.knb", name, path);
+  EXPECT_EQ(name, "Notebook1");
+  EXPECT_EQ(path, "/a/b=c.knb");
+  KNotebookApp::SplitProfileLine("no equals sign", name, path);
+  EXPECT_EQ(name, "");
+  EXPECT_EQ(path, "");
+}
+
+TEST_F(AppFixture, EquationLibraryOpensOnceAndRefusesWhatItCannotUse) {
+  ASSERT_TRUE(Start());
+  std::string library = dir_ + "/lib.KFL";
+  fs::copy_file(dir_ + "/gallery.KGG", library);
+  ASSERT_EQ(app_->OpenEquationLibrary(library.c_str(), FALSE), 1);
+  KNotebookDoc* first = app_->m_pEquationLibraryDoc;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(app_->OpenEquationLibrary(library.c_str(), FALSE), 1);
+  EXPECT_EQ(app_->m_pEquationLibraryDoc, first);
+  EXPECT_EQ(app_->OpenEquationLibrary((dir_ + "/missing.KFL").c_str(), FALSE), 0);
+  std::string text = dir_ + "/lib.txt";
+  std::ofstream(text) << "x";
+  EXPECT_EQ(app_->OpenEquationLibrary(text.c_str(), FALSE), 0);
+  std::string readOnly = dir_ + "/ro.KFL";
+  fs::copy_file(library, readOnly);
+  chmod(readOnly.c_str(), 0444);
+  EXPECT_EQ(app_->OpenEquationLibrary(readOnly.c_str(), FALSE), geteuid() == 0 ? 1 : 0);
+  ASSERT_GE(ui_.boxes().size(), 2u);
+  EXPECT_NE(ui_.boxes()[0].text.find("Function Library was not found"), std::string::npos);
+  EXPECT_NE(ui_.boxes()[1].text.find("could not be opened successfully as an equation file"), std::string::npos);
+}

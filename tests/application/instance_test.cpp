@@ -1,0 +1,123 @@
+// One running copy per user: the hand-over message, the probe, stale and
+// foreign sockets and the folder check.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "application/SingleInstance.h"
+
+namespace fs = std::filesystem;
+using instance::ProbeResult;
+using instance::Request;
+
+namespace {
+
+std::string RuntimeDir(const std::string& name) {
+  const char* base = std::getenv("VENNORA_TEST_TMP");
+  fs::path p = fs::path(base ? base : "/tmp/application_tests") / ("run_" + name);
+  fs::remove_all(p);
+  fs::create_directories(p);
+  setenv("XDG_RUNTIME_DIR", p.c_str(), 1);
+  return p.string() + "/vennora";
+}
+
+bool operator==(const Request& a, const Request& b) { return a.kind == b.kind && a.text == b.text; }
+
+// A socket file nobody listens on, as a crashed copy leaves it.
+void MakeStaleSocket(const std::string& path) {
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(s);
+}
+
+}  // namespace
+
+TEST(Instance, HandOverMessageRoundTripsAndDamageIsRefused) {
+  std::vector<Request> in = {{Request::kOpen, "/home/a b/x.knb"}, {Request::kRunMacro, "Fill"}, {Request::kActivate, ""}};
+  std::vector<Request> out;
+  // An empty text still needs its kind letter: the activation has one.
+  ASSERT_TRUE(instance::Decode(instance::Encode(in), out));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_TRUE(out[0] == in[0] && out[1] == in[1] && out[2] == in[2]);
+  std::string good = instance::Encode({{Request::kOpen, "/x"}});
+  for (std::string bad : {std::string("VENNORA"), good.substr(0, good.size() - 1),
+                          std::string(good).replace(19, 1, "Z"), std::string(good) + std::string(70000, 'O')})
+    EXPECT_FALSE(instance::Decode(bad, out));
+}
+
+TEST(Instance, SecondCopyHandsItsCommandLineToTheFirst) {
+  std::string folder = RuntimeDir("handover");
+  instance::Server* raw = nullptr;
+  ASSERT_EQ(instance::ProbeOrListen({{Request::kActivate, ""}}, raw), ProbeResult::kFirst);
+  std::unique_ptr<instance::Server> server(raw);
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  std::vector<Request> asked = {{Request::kOpen, "/data/second.knb"}, {Request::kRunMacro, "Report"}};
+  auto second = std::async(std::launch::async, [&] {
+    instance::Server* none = nullptr;
+    ProbeResult r = instance::ProbeOrListen(asked, none);
+    delete none;
+    return r;
+  });
+  std::vector<Request> got;
+  for (int i = 0; i < 500 && got.empty(); ++i) {
+    got = server->Poll();
+    if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(second.get(), ProbeResult::kHandedOver);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0] == asked[0] && got[1] == asked[1]);
+
+  // After the running copy's last look the next copy runs itself.
+  EXPECT_TRUE(server->Close(true).empty());
+  instance::Server* next = nullptr;
+  EXPECT_EQ(instance::ProbeOrListen({}, next), ProbeResult::kFirst);
+  delete next;
+}
+
+TEST(Instance, StaleSocketIsReplaced) {
+  std::string folder = RuntimeDir("stale");
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  MakeStaleSocket(folder + "/instance");
+  instance::Server* server = nullptr;
+  EXPECT_EQ(instance::ProbeOrListen({}, server), ProbeResult::kFirst);
+  ASSERT_NE(server, nullptr);
+  delete server;
+  EXPECT_FALSE(fs::exists(folder + "/instance"));
+}
+
+TEST(Instance, FolderOthersCanReachIsNotUsed) {
+  std::string folder = RuntimeDir("open_folder");
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                  fs::perm_options::replace);
+  instance::Server* server = nullptr;
+  EXPECT_EQ(instance::ProbeOrListen({}, server), ProbeResult::kAlone);
+  EXPECT_EQ(server, nullptr);
+  EXPECT_FALSE(fs::exists(folder + "/instance"));
+}
+
+TEST(Instance, SocketOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to give a file to another user";
+  std::string folder = RuntimeDir("foreign");
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  MakeStaleSocket(folder + "/instance");
+  ASSERT_EQ(chown((folder + "/instance").c_str(), 65534, 65534), 0);
+  instance::Server* server = nullptr;
+  EXPECT_EQ(instance::ProbeOrListen({{Request::kOpen, "/secret.knb"}}, server), ProbeResult::kAlone);
+  EXPECT_EQ(server, nullptr);
+  EXPECT_TRUE(fs::exists(folder + "/instance"));
+}
