@@ -420,6 +420,7 @@ BOOL KRQVNotebookApp::HandleRequests(const std::vector<instance::Request>& reque
           std::printf("vennora: opened %s\n", r.text.c_str());
           std::fflush(stdout);
         } else {
+          std::fprintf(stderr, "vennora: cannot open %s\n", r.text.c_str());
           ++m_nBatchFailures;
           ok = FALSE;
         }
