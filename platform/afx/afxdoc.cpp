@@ -254,7 +254,9 @@ void CView::PostNcDestroy() { delete this; }
 
 void CView::OnPaint() {
   CPaintDC dc(this);
-  if (dc.m_hDC) OnDraw(&dc);
+  if (!dc.m_hDC) return;
+  OnPrepareDC(&dc);
+  OnDraw(&dc);
 }
 
 LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM) {
@@ -271,22 +273,6 @@ BOOL CView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
   return m_pDocument && m_pDocument->OnCmdMsg(id, code, extra, info);
 }
 
-void CScrollView::SetScrollSizes(int mapMode, SIZE total, SIZE page, SIZE line) {
-  m_nMapMode = mapMode;
-  m_total = CSize(total.cx, total.cy);
-  m_page = CSize(page.cx ? page.cx : total.cx / 10, page.cy ? page.cy : total.cy / 10);
-  m_line = CSize(line.cx ? line.cx : m_page.cx / 10, line.cy ? line.cy : m_page.cy / 10);
-  ScrollToPosition(m_pos);
-}
-
-void CScrollView::ScrollToPosition(POINT pt) {
-  RECT client{};
-  if (m_hWnd) GetClientRect(&client);
-  LONG maxX = std::max<LONG>(0, m_total.cx - client.right), maxY = std::max<LONG>(0, m_total.cy - client.bottom);
-  m_pos = CPoint(std::clamp<LONG>(pt.x, 0, maxX), std::clamp<LONG>(pt.y, 0, maxY));
-  if (m_hWnd) Invalidate();
-}
-
 namespace {
 INT_PTR FormProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 }  // namespace
@@ -296,7 +282,10 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD style, const RECT& rect, CWnd* pare
   AfxWinInit();
   HWND h = CreateDialogParamA(AfxGetResourceHandle(), m_lpszTemplateName, parent ? parent->m_hWnd : nullptr, FormProc, 0);
   if (!h) return FALSE;
-  ::SetWindowLongA(h, GWL_STYLE, static_cast<LONG>((::GetWindowLongA(h, GWL_STYLE) & ~(WS_POPUP | WS_CAPTION)) | WS_CHILD | (style & WS_VISIBLE)));
+  ::SetWindowLongA(h, GWL_STYLE, static_cast<LONG>((::GetWindowLongA(h, GWL_STYLE) & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU)) | WS_CHILD | (style & WS_VISIBLE)));
+  RECT form{};
+  ::GetClientRect(h, &form);
+  m_sizeForm = CSize(form.right, form.bottom);
   ::SetParent(h, parent ? parent->m_hWnd : nullptr);
   ::SetWindowLongPtrA(h, GWLP_ID, static_cast<LONG_PTR>(id));
   ::MoveWindow(h, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FALSE);
@@ -309,6 +298,8 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD style, const RECT& rect, CWnd* pare
 
 void CFormView::OnInitialUpdate() {
   UpdateData(FALSE);
+  // The form scrolls when its window is smaller than the form.
+  SetScrollSizes(MM_TEXT, m_sizeForm);
   CScrollView::OnInitialUpdate();
 }
 

@@ -45,6 +45,7 @@ class CDocTemplate;
 class CWinApp;
 class CDataExchange;
 class CDC;
+struct CPrintInfo;
 
 // The framework's own messages.
 constexpr UINT WM_SIZEPARENT = 0x0361;
@@ -234,6 +235,7 @@ struct AFX_CMDHANDLERINFO {
 #define ON_WM_ENTERIDLE() AFX_WM(WM_ENTERIDLE, self->OnEnterIdle(static_cast<UINT>(afxC.wParam), CWnd::FromHandle(reinterpret_cast<HWND>(afxC.lParam))); return 0;)
 #define ON_WM_GETMINMAXINFO() AFX_WM(WM_GETMINMAXINFO, self->OnGetMinMaxInfo(reinterpret_cast<void*>(afxC.lParam)); return 0;)
 #define ON_WM_HSCROLL() AFX_WM(WM_HSCROLL, self->OnHScroll(LOWORD(afxC.wParam), static_cast<SHORT>(HIWORD(afxC.wParam)), CWnd::FromHandle(reinterpret_cast<HWND>(afxC.lParam))); return 0;)
+#define ON_WM_MOUSEWHEEL() AFX_WM(WM_MOUSEWHEEL, return self->OnMouseWheel(LOWORD(afxC.wParam), static_cast<short>(HIWORD(afxC.wParam)), CPoint(static_cast<SHORT>(LOWORD(afxC.lParam)), static_cast<SHORT>(HIWORD(afxC.lParam))));)
 #define ON_WM_VSCROLL() AFX_WM(WM_VSCROLL, self->OnVScroll(LOWORD(afxC.wParam), static_cast<SHORT>(HIWORD(afxC.wParam)), CWnd::FromHandle(reinterpret_cast<HWND>(afxC.lParam))); return 0;)
 // A child frame gets WM_MDIACTIVATE with the deactivated child in wParam and the activated one in lParam.
 #define ON_WM_MDIACTIVATE() AFX_WM(WM_MDIACTIVATE, self->OnMDIActivate(reinterpret_cast<HWND>(afxC.lParam) == self->m_hWnd, CWnd::FromHandle(reinterpret_cast<HWND>(afxC.lParam)), CWnd::FromHandle(reinterpret_cast<HWND>(afxC.wParam))); return 0;)
@@ -241,10 +243,13 @@ struct AFX_CMDHANDLERINFO {
 struct CPoint : POINT {
   CPoint() : POINT{0, 0} {}
   CPoint(LONG x, LONG y) : POINT{x, y} {}
+  bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
+  CPoint operator-() const { return CPoint(-x, -y); }
 };
 struct CSize : SIZE {
   CSize() : SIZE{0, 0} {}
   CSize(LONG cx, LONG cy) : SIZE{cx, cy} {}
+  bool operator==(const SIZE& o) const { return cx == o.cx && cy == o.cy; }
 };
 struct CRect : RECT {
   CRect() : RECT{0, 0, 0, 0} {}
@@ -501,6 +506,7 @@ class CWnd : public CCmdTarget {
   void OnGetMinMaxInfo(void* info);
   void OnHScroll(UINT code, UINT pos, CWnd* bar);
   void OnVScroll(UINT code, UINT pos, CWnd* bar);
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
   void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated);
 
   HWND m_hWnd = nullptr;
@@ -611,6 +617,9 @@ class CView : public CWnd {
   virtual void OnActivateView(BOOL activate, CView* activated, CView* deactivated);
   virtual void OnActivateFrame(UINT state, CFrameWnd* frame) {}
   virtual void OnDraw(CDC* dc) {}
+  // Sets up a context before OnDraw or OnPrint draws on it (the base does
+  // nothing; a scroll view sets its mapping mode and scroll position).
+  virtual void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) {}
   int OnCreate(LPCREATESTRUCT cs);
   void OnDestroy();
   void OnPaint();
@@ -619,16 +628,41 @@ class CView : public CWnd {
   CDocument* m_pDocument = nullptr;
 };
 
+// A view larger than its window: the window scroll bars show the part in
+// view. Sizes are given in the logical units of the mapping mode; the bars,
+// the page and line steps and the position are kept in device units (for
+// modes whose y axis points up the logical position's y is negative).
+// Without a page or line size, a page is a tenth of the total and a line a
+// tenth of a page.
 class CScrollView : public CView {
   DECLARE_DYNAMIC(CScrollView)
+  DECLARE_MESSAGE_MAP()
  public:
   void SetScrollSizes(int mapMode, SIZE total, SIZE page = {0, 0}, SIZE line = {0, 0});
-  CPoint GetScrollPosition() const { return m_pos; }
+  void GetDeviceScrollSizes(int& mapMode, SIZE& total, SIZE& page, SIZE& line) const;
+  CPoint GetScrollPosition() const;
+  CPoint GetDeviceScrollPosition() const { return m_devPos; }
   void ScrollToPosition(POINT pt);
-  CSize GetTotalSize() const { return m_total; }
+  CSize GetTotalSize() const { return m_totalLog; }
+  void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
+  // Scrolls by a device offset, kept within the total; false when nothing
+  // moves. With doScroll false it only answers whether it could.
+  virtual BOOL OnScrollBy(CSize size, BOOL doScroll = TRUE);
+  void OnSize(UINT type, int cx, int cy);
+  void OnHScroll(UINT code, UINT pos, CWnd* bar);
+  void OnVScroll(UINT code, UINT pos, CWnd* bar);
+  BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
   int m_nMapMode = 1;  // MM_TEXT
-  CSize m_total, m_page, m_line;
-  CPoint m_pos;
+  CSize m_totalLog, m_totalDev, m_pageDev, m_lineDev;
+
+ protected:
+  // Shows the bars the client area needs and sets their ranges, pages and
+  // positions.
+  void UpdateBars();
+  void ScrollToDevicePosition(POINT pt);
+  void OnScrollCode(int bar, UINT code);
+  CPoint m_devPos;
+  bool m_updating = false;
 };
 
 class CFormView : public CScrollView {
@@ -640,6 +674,7 @@ class CFormView : public CScrollView {
               void* context = nullptr) override;
   void OnInitialUpdate() override;
   LPCSTR m_lpszTemplateName;
+  CSize m_sizeForm;  // the form's size as its resource gives it
 };
 
 // What a frame is made with: the view class, the document and the template.

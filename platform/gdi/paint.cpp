@@ -628,3 +628,93 @@ bool WriteDcPng(HDC hdc, const std::string& path, std::string* error) {
 }
 
 }  // namespace platform
+
+namespace {
+
+cairo_region_t* RectRegion(const RECT& r) {
+  cairo_rectangle_int_t box{r.left, r.top, std::max<LONG>(0, r.right - r.left), std::max<LONG>(0, r.bottom - r.top)};
+  return cairo_region_create_rectangle(&box);
+}
+
+}  // namespace
+
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect,
+                   UINT flags) {
+  if (!IsWindow(hwnd)) return ERROR;
+  RECT client = ClientRect(hwnd);
+  RECT area = scroll ? *scroll : client;
+  IntersectRect(&area, &area, &client);
+  RECT limit = area;
+  if (clip) IntersectRect(&limit, &limit, clip);
+  cairo_region_t* exposed = RectRegion(limit);
+  if ((dx || dy) && !IsRectEmpty(&limit)) {
+    // The pixels move within the limit; what they leave is exposed.
+    cairo_surface_t* s = Surface(hwnd);
+    cairo_surface_flush(s);
+    cairo_surface_t* copy = cairo_surface_create_similar_image(s, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
+                                                              cairo_image_surface_get_height(s));
+    double scale = P().scale;
+    cairo_surface_set_device_scale(copy, scale, scale);
+    cairo_t* c = cairo_create(copy);
+    cairo_set_source_surface(c, s, 0, 0);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(c);
+    cairo_destroy(c);
+    RECT moved = area;
+    OffsetRect(&moved, dx, dy);
+    IntersectRect(&moved, &moved, &limit);
+    cairo_t* cr = cairo_create(s);
+    cairo_rectangle(cr, moved.left, moved.top, moved.right - moved.left, moved.bottom - moved.top);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, copy, dx, dy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(copy);
+    cairo_surface_mark_dirty(s);
+    cairo_region_t* kept = RectRegion(moved);
+    cairo_region_subtract(exposed, kept);
+    cairo_region_destroy(kept);
+    // A part still waiting to be painted moves with the pixels.
+    if (WindowPaint* rec = Record(hwnd, false); rec && NeedsPaint(*rec)) {
+      cairo_region_t* pending = cairo_region_copy(rec->update);
+      cairo_region_t* inside = RectRegion(limit);
+      cairo_region_intersect(pending, inside);
+      cairo_region_subtract(rec->update, pending);
+      cairo_region_translate(pending, dx, dy);
+      cairo_region_intersect(pending, inside);
+      cairo_region_union(rec->update, pending);
+      cairo_region_union(exposed, pending);
+      cairo_region_destroy(pending);
+      cairo_region_destroy(inside);
+    }
+  } else {
+    cairo_region_destroy(exposed);
+    exposed = cairo_region_create();
+  }
+  if ((flags & SW_SCROLLCHILDREN) && (dx || dy)) {
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT r;
+      GetWindowRect(child, &r);
+      RECT overlap;
+      if (scroll && !IntersectRect(&overlap, &r, &area)) continue;
+      MoveWindow(child, r.left + dx, r.top + dy, r.right - r.left, r.bottom - r.top, FALSE);
+    }
+  }
+  if (Region* r = RegionOf(update)) {
+    cairo_region_destroy(r->rgn);
+    r->rgn = cairo_region_copy(exposed);
+  }
+  cairo_rectangle_int_t box{};
+  cairo_region_get_extents(exposed, &box);
+  if (updateRect) *updateRect = RECT{box.x, box.y, box.x + box.width, box.y + box.height};
+  if (flags & SW_INVALIDATE) Invalidate(hwnd, exposed, (flags & SW_ERASE) ? TRUE : FALSE);
+  int n = cairo_region_num_rectangles(exposed);
+  cairo_region_destroy(exposed);
+  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+  UINT flags = SW_INVALIDATE | SW_ERASE | (scroll ? 0 : SW_SCROLLCHILDREN);
+  return ScrollWindowEx(hwnd, dx, dy, scroll, clip, nullptr, nullptr, flags) != ERROR;
+}

@@ -174,4 +174,43 @@ TEST_F(Paint, SurfacesFollowTheDisplayScale) {
   EXPECT_EQ(png.At(39, 19), RGB(0, 128, 255));
 }
 
+TEST_F(Paint, ScrollingMovesPixelsAndExposesOnlyTheBand) {
+  HWND w = Make(40, 40);
+  ShowWindow(w, SW_SHOW);
+  Pump();
+  // Rows 0-9 red, the rest blue; then up by 10.
+  HDC dc = GetDC(w);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT top{0, 0, 40, 10};
+  FillRect(dc, &top, red);
+  DeleteObject(red);
+  ReleaseDC(w, dc);
+  RECT exposed{};
+  HRGN update = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(ScrollWindowEx(w, 0, 10, nullptr, nullptr, update, &exposed, SW_INVALIDATE), SIMPLEREGION);
+  EXPECT_EQ(exposed.top, 0);
+  EXPECT_EQ(exposed.bottom, 10);
+  EXPECT_EQ(exposed.right, 40);
+  RECT pending;
+  ASSERT_TRUE(GetUpdateRect(w, &pending, FALSE));
+  EXPECT_EQ(pending.bottom, 10);
+  RECT box;
+  GetRgnBox(update, &box);
+  EXPECT_EQ(box.bottom, 10);
+  DeleteObject(update);
+  dc = GetDC(w);
+  EXPECT_EQ(GetPixel(dc, 5, 15), RGB(255, 0, 0)) << "the red rows moved down";
+  EXPECT_EQ(GetPixel(dc, 5, 25), RGB(0, 128, 255));
+  ReleaseDC(w, dc);
+  // A child moves with the pixels when asked; a clip keeps the rest still.
+  HWND child = Make(5, 5, w, 1, 30);
+  ScrollWindowEx(w, 0, -20, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN);
+  RECT r;
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.top, 10);
+  RECT clip{0, 0, 40, 5};
+  EXPECT_EQ(ScrollWindowEx(w, 0, 3, nullptr, &clip, nullptr, &exposed, 0), SIMPLEREGION);
+  EXPECT_EQ(exposed.bottom, 3);
+}
+
 }  // namespace
