@@ -39,6 +39,23 @@ class SettingsFile {
   std::string path_;
 };
 
+// An XY pair and its fit y = a*exp(b*x), computed once with R:
+//   x <- c(0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0)
+//   y <- c(2.78, 3.62, 4.41, 5.55, 6.72, 8.28, 10.12, 12.31, 15.14, 18.43)
+//   m <- nls(y ~ a*exp(b*x), start=list(a=2, b=0.4))
+//   print(coef(m), digits=12); print(summary(m)$coefficients, digits=12)
+//   print(fitted(m), digits=12)
+//   print(1 - sum(residuals(m)^2)/sum((y-mean(y))^2), digits=12)
+//   print(sqrt(sum(residuals(m)^2)), digits=12)
+inline const std::vector<double> kX = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0};
+inline const std::vector<double> kY = {2.78, 3.62, 4.41, 5.55, 6.72, 8.28, 10.12, 12.31, 15.14, 18.43};
+constexpr double kA = 2.427820493046, kB = 0.406142679105;
+constexpr double kStdErrA = 0.02799476306471, kStdErrB = 0.00273503260957;
+constexpr double kRSquare = 0.999741237824, kNorm = 0.251508541088;
+inline const std::vector<double> kFitted = {2.97446823354, 3.64419910685, 4.46472649484, 5.47000372078,
+                                            6.70162903370, 8.21056693888, 10.05925710282, 12.32419809911,
+                                            15.09911290998, 18.49882717195};
+
 // Columns of numbers; NaN leaves a cell empty.
 inline std::unique_ptr<KMemoryDataTable> MakeSheet(const std::vector<std::vector<double>>& columns) {
   size_t rows = 0;

@@ -22,12 +22,12 @@ using guru_test::GuruRig;
 using guru_test::SettingsFile;
 namespace cf = vennora::curvefit;
 
-const std::vector<double> kX = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0};
-const std::vector<double> kY = {2.78, 3.62, 4.41, 5.55, 6.72, 8.28, 10.12, 12.31, 15.14, 18.43};
-// R: nls(y ~ a*exp(b*x)), as in the walk test.
-constexpr double kA = 2.427820493046, kB = 0.406142679105;
-const std::vector<double> kFitted = {2.97446823354, 3.64419910685, 4.46472649484, 5.47000372078, 6.70162903370,
-                                     8.21056693888, 10.05925710282, 12.32419809911, 15.09911290998, 18.49882717195};
+using guru_test::kA;
+using guru_test::kB;
+using guru_test::kFitted;
+using guru_test::kRSquare;
+using guru_test::kX;
+using guru_test::kY;
 
 class Results : public ::testing::Test {
  protected:
@@ -88,7 +88,7 @@ TEST_F(Results, FinishWritesTitledColumnsThatMatchTheReference) {
   KRegressionStatistics* statistics = g.GetStatistics();
   ASSERT_TRUE(statistics);
   EXPECT_EQ(statistics->GetDataPointCount(), 10);
-  EXPECT_NEAR(statistics->GetRSquare(), 0.999741237824, 1e-9);
+  EXPECT_NEAR(statistics->GetRSquare(), kRSquare, 1e-9);
   EXPECT_TRUE(ui_.boxes().empty());
 }
 

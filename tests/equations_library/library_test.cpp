@@ -168,9 +168,7 @@ TEST_F(LibraryTest, AnnotationsOfValues) {
 }
 
 TEST_F(LibraryTest, FinishAnnotatesTheItemAndTheLibraryKeepsIt) {
-  const std::vector<double> x = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0};
-  const std::vector<double> y = {2.78, 3.62, 4.41, 5.55, 6.72, 8.28, 10.12, 12.31, 15.14, 18.43};
-  auto sheet = MakeSheet({x, y});
+  auto sheet = MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = NewGuru();
   g.Init();
   g.SwitchDataView(sheet.get());
