@@ -333,3 +333,51 @@ class CMiniDockFrameWnd : public CMiniFrameWnd {
   void OnClose();
   CDockBar m_wndDockBar;
 };
+
+// The class-library objects of the common controls the bars and the shared
+// controls are built on ("msctls_progress32", "msctls_trackbar32",
+// "ComboBoxEx32"; messages in platform/controls/commctrl.h).
+class CProgressCtrl : public CWnd {
+  DECLARE_DYNAMIC(CProgressCtrl)
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  void SetRange(short lower, short upper);
+  void SetRange32(int lower, int upper);
+  int SetPos(int pos);
+  int GetPos() const;
+  int SetStep(int step);
+  int StepIt();
+  int OffsetPos(int delta);
+};
+
+class CSliderCtrl : public CWnd {
+  DECLARE_DYNAMIC(CSliderCtrl)
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  int GetPos() const;
+  void SetPos(int pos);
+  int GetRangeMin() const;
+  int GetRangeMax() const;
+  void GetRange(int& low, int& high) const;
+  void SetRange(int low, int high, BOOL redraw = FALSE);
+  void SetRangeMin(int low, BOOL redraw = FALSE);
+  void SetRangeMax(int high, BOOL redraw = FALSE);
+  int GetPageSize() const;
+  int SetPageSize(int size);
+  int GetLineSize() const;
+  int SetLineSize(int size);
+  void SetTicFreq(int freq);
+};
+
+struct COMBOBOXEXITEMA;
+class CComboBoxEx : public CComboBox {
+  DECLARE_DYNAMIC(CComboBoxEx)
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  int InsertItem(const COMBOBOXEXITEMA* item);
+  BOOL GetItem(COMBOBOXEXITEMA* item) const;
+  BOOL SetItem(const COMBOBOXEXITEMA* item);
+  int DeleteItem(int index);
+  CComboBox* GetComboBoxCtrl() const;
+  CEdit* GetEditCtrl() const;
+};
