@@ -7,7 +7,6 @@
 #include <string>
 #include <tuple>
 
-#include "platform/controls/commctrl.h"
 #include "platform/core/afxprofile.h"
 #include "platform/core/resources.h"
 #include "platform/core/wingdi.h"
@@ -1222,72 +1221,3 @@ void CFrameWnd::LoadBarState(LPCSTR profileName) {
   RecalcLayout();
 }
 
-// The common controls' objects.
-
-IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
-IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
-IMPLEMENT_DYNAMIC(CComboBoxEx, CComboBox)
-
-BOOL CProgressCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  return CreateEx(0, PROGRESS_CLASSA, nullptr, style, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
-                  reinterpret_cast<HMENU>(static_cast<intptr_t>(static_cast<int>(id))));
-}
-void CProgressCtrl::SetRange(short lower, short upper) {
-  SendMessage(PBM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(lower), static_cast<WORD>(upper)));
-}
-void CProgressCtrl::SetRange32(int lower, int upper) {
-  SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(lower), upper);
-}
-int CProgressCtrl::SetPos(int pos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos))); }
-int CProgressCtrl::GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
-int CProgressCtrl::SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step))); }
-int CProgressCtrl::StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
-int CProgressCtrl::OffsetPos(int delta) { return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(delta))); }
-
-BOOL CSliderCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  return CreateEx(0, TRACKBAR_CLASSA, nullptr, style, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
-                  reinterpret_cast<HMENU>(static_cast<intptr_t>(static_cast<int>(id))));
-}
-int CSliderCtrl::GetPos() const { return static_cast<int>(SendMessage(TBM_GETPOS)); }
-void CSliderCtrl::SetPos(int pos) { SendMessage(TBM_SETPOS, TRUE, pos); }
-int CSliderCtrl::GetRangeMin() const { return static_cast<int>(SendMessage(TBM_GETRANGEMIN)); }
-int CSliderCtrl::GetRangeMax() const { return static_cast<int>(SendMessage(TBM_GETRANGEMAX)); }
-void CSliderCtrl::GetRange(int& low, int& high) const {
-  low = GetRangeMin();
-  high = GetRangeMax();
-}
-void CSliderCtrl::SetRange(int low, int high, BOOL redraw) {
-  SendMessage(TBM_SETRANGEMIN, FALSE, low);
-  SendMessage(TBM_SETRANGEMAX, static_cast<WPARAM>(redraw), high);
-}
-void CSliderCtrl::SetRangeMin(int low, BOOL redraw) { SendMessage(TBM_SETRANGEMIN, static_cast<WPARAM>(redraw), low); }
-void CSliderCtrl::SetRangeMax(int high, BOOL redraw) { SendMessage(TBM_SETRANGEMAX, static_cast<WPARAM>(redraw), high); }
-int CSliderCtrl::GetPageSize() const { return static_cast<int>(SendMessage(TBM_GETPAGESIZE)); }
-int CSliderCtrl::SetPageSize(int size) { return static_cast<int>(SendMessage(TBM_SETPAGESIZE, 0, size)); }
-int CSliderCtrl::GetLineSize() const { return static_cast<int>(SendMessage(TBM_GETLINESIZE)); }
-int CSliderCtrl::SetLineSize(int size) { return static_cast<int>(SendMessage(TBM_SETLINESIZE, 0, size)); }
-void CSliderCtrl::SetTicFreq(int freq) { SendMessage(TBM_SETTICFREQ, static_cast<WPARAM>(freq)); }
-
-BOOL CComboBoxEx::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-  return CreateEx(0, WC_COMBOBOXEXA, nullptr, style, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
-                  reinterpret_cast<HMENU>(static_cast<intptr_t>(static_cast<int>(id))));
-}
-int CComboBoxEx::InsertItem(const COMBOBOXEXITEMA* item) {
-  return static_cast<int>(SendMessage(CBEM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(item)));
-}
-BOOL CComboBoxEx::GetItem(COMBOBOXEXITEMA* item) const {
-  return static_cast<BOOL>(SendMessage(CBEM_GETITEMA, 0, reinterpret_cast<LPARAM>(item)));
-}
-BOOL CComboBoxEx::SetItem(const COMBOBOXEXITEMA* item) {
-  return static_cast<BOOL>(SendMessage(CBEM_SETITEMA, 0, reinterpret_cast<LPARAM>(item)));
-}
-int CComboBoxEx::DeleteItem(int index) { return static_cast<int>(SendMessage(CBEM_DELETEITEM, static_cast<WPARAM>(index))); }
-CComboBox* CComboBoxEx::GetComboBoxCtrl() const {
-  return static_cast<CComboBox*>(CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(CBEM_GETCOMBOCONTROL))));
-}
-CEdit* CComboBoxEx::GetEditCtrl() const {
-  return static_cast<CEdit*>(CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(CBEM_GETEDITCONTROL))));
-}

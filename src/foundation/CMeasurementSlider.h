@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "platform/afx/afxbar.h"
-#include "platform/controls/commctrl.h"
+#include "platform/afx/afxcmn.h"
 
 class CMeasurementSlider : public CSliderCtrl {
   DECLARE_MESSAGE_MAP()
