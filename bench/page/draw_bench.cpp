@@ -1,0 +1,110 @@
+// Page drawing speed.
+// - A scatter plot of 1,000,000 points exported as a 2000 x 1500 PNG (a
+//   10 x 7.5 inch page at 200 dpi), beside plain cairo drawing the same
+//   1,000,000 symbols (filled, outlined circles of the same size) into a
+//   surface of the same size and writing it with cairo's PNG writer (libpng).
+//   The aim: at most 1.5 times.
+// - A 3-D mesh with hidden lines drawn into a 2000 x 1500 raster at
+//   250 x 250 and 500 x 500 cells: the time should grow with the number of
+//   cells (4 times), not faster.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "engines/export/page_export.h"
+#include "tests/page/draw_fixture.h"
+
+namespace {
+
+constexpr int kPoints = 1000000;
+constexpr double kRadius = 5;  // pixels: 25 thousandths of an inch at 200 dpi
+
+std::vector<double> Values(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> d(0, 1);
+  std::vector<double> v(static_cast<size_t>(n));
+  for (double& x : v) x = d(rng);
+  return v;
+}
+
+std::string Target(const char* name) { return std::string("/tmp/vennora_bench_") + name; }
+
+void BM_ScatterPagePng(benchmark::State& state) {
+  drawfixture::TestPage t;
+  RECT paper{-5000, 3750, 5000, -3750};
+  PageSetPageAttribute(t.page, 11, drawfixture::P(&paper));
+  t.Column(0, Values(kPoints, 1));
+  t.Column(1, Values(kPoints, 2));
+  t.NewGraph(1, 1, RECT{-4000, 3000, 4500, -3000});
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+  PageSetPlotAttribute(plot, 1538, 0);  // symbols only
+  PageSetPlotAttribute(plot, 1801, 50);
+  PageSetPlotAttribute(plot, 1802, RGB(200, 0, 0));
+  picture_export::Options o;
+  o.dpi = 200;
+  std::string path = Target("scatter.png"), why;
+  for (auto _ : state)
+    if (!picture_export::ExportGraphPage(t.page, picture_export::Format::Png, o, false, path, &why))
+      state.SkipWithError(why.c_str());
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_ScatterPagePng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainCairoScatterPng(benchmark::State& state) {
+  std::vector<double> x = Values(kPoints, 1), y = Values(kPoints, 2);
+  std::string path = Target("plain.png");
+  for (auto _ : state) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2000, 1500);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_line_width(cr, 1.4);
+    cairo_set_source_rgb(cr, 200 / 255.0, 0, 0);
+    for (int i = 0; i < kPoints; ++i) {
+      double px = 200 + (x[static_cast<size_t>(i)] + 5) / 10 * 1700, py = 150 + (5 - y[static_cast<size_t>(i)]) / 10 * 1200;
+      cairo_new_path(cr);
+      cairo_arc(cr, px, py, kRadius, 0, 2 * M_PI);
+      cairo_fill_preserve(cr);
+      cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(s, path.c_str());
+    cairo_surface_destroy(s);
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_PlainCairoScatterPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Mesh(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  drawfixture::TestPage t;
+  RECT paper{-5000, 3750, 5000, -3750};
+  PageSetPageAttribute(t.page, 11, drawfixture::P(&paper));
+  std::vector<double> xs, ys, zs;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double a = (i - n / 2.0) / (n / 8.0), b = (j - n / 2.0) / (n / 8.0);
+      xs.push_back(a), ys.push_back(b), zs.push_back(std::exp(-(a * a + b * b) / 8) * std::cos(a) * std::sin(b));
+    }
+  t.Column(0, xs), t.Column(1, ys), t.Column(2, zs);
+  t.NewGraph(2, 8, RECT{-4000, 3000, 4500, -3000});
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1), t.Bind(plot, 3, 2);
+  for (auto _ : state) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2000, 1500);
+    cairo_t* cr = cairo_create(s);
+    PageDrawToCairo(t.page, cr, 200);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  }
+  state.counters["cells"] = static_cast<double>(n - 1) * (n - 1);
+}
+BENCHMARK(BM_Mesh)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
