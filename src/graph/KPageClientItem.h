@@ -1,0 +1,90 @@
+// KPageClientItem: the notebook item of a graph page (directory entry type
+// 2). The page lives in the page engine; the item keeps it in its own
+// sub-storage of the notebook file ("KNBContents" beside the version and
+// summary streams), saves it in the older page formats the notebook's format
+// asks for, applies page templates and draws the entry's thumbnail.
+//
+// The page is an engine page of its own until a view binds the item to a
+// page window (AdoptWindowPage), whose page then holds the contents.
+#pragma once
+
+#include <string>
+
+#include "engines/page/page.h"
+#include "notebook/KItem.h"
+
+class KNBSummaryInfo;
+
+class KPageClientItem : public KOleClientItem {
+ public:
+  explicit KPageClientItem(KNotebookDoc* document);
+  ~KPageClientItem() override;
+
+  // --- KItem ---------------------------------------------------------------
+  int Close(BOOL save) override;
+  void SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) override;
+  KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override;
+  BOOL LoadFromStorage() override;
+  CDocTemplate* GetDocTemplate() override { return s_pTemplate; }
+  int TakeNameNumber() override;
+  int GetNameNumber() override;
+  void SetModified(BOOL modified) override;
+  BOOL IsModified() override;
+  BOOL IsBusyPrinting() override { return m_bPrinting; }
+  UINT GetBusyMessage() override { return 0; }
+  void RegisterAsCurrent(KItem*& worksheet, KItem*& excel, KItem*& page) override;
+  void UnregisterAsCurrent(KItem*& worksheet, KItem*& excel, KItem*& page) override;
+  void MakeDefaultName(const char* given, std::string& out) override;
+
+  // --- the page --------------------------------------------------------------
+  PAGEHANDLE GetPage() const { return m_page; }
+  PAGEHANDLE GetPageDocument() const;
+  // A view's page window takes over: the window's page gets the contents and
+  // becomes the item's page; the item's own page goes.
+  BOOL AdoptWindowPage(HWND pageWindow);
+  // The page window has gone: the item keeps the contents on a page of its own.
+  void ReleaseWindowPage();
+
+  // --- storage -------------------------------------------------------------------
+  // A new item (its entry in the current section and a new sub-storage) or
+  // the item of an existing entry (its sub-storage opened, not yet read).
+  IStorage* CreateItemStorage(const char* name, BOOL create);
+
+  // --- older formats ---------------------------------------------------------------
+  // The item version a notebook version saves a page as.
+  static KNBVersionInfo MakePageFormatVersion(const KNBVersionInfo& notebook);
+  // The page format code of an item version (0: the current format).
+  static DWORD PageFormatOf(const KNBVersionInfo& item);
+  DWORD FindSaveFormat() const { return PageFormatOf(m_itemVersion); }
+  // 1 when the page can be saved in the format (0: the item's) without losing
+  // features.
+  BOOL TestSaveFormat(DWORD code = 0);
+  // Around a versioned save: the save format set and the previous one
+  // answered (0 nothing changed), and put back.
+  LONG BeginSaveFormat();
+  void EndSaveFormat(LONG previous);
+  // Reduces the page to what the item's format holds.
+  void ApplySaveFormat();
+
+  // --- templates, thumbnails, pictures --------------------------------------------------
+  // Replaces the page with the page entry of that name in a template
+  // notebook; the page's data stays. 1 when done.
+  BOOL ApplyPageTemplate(KNotebookDoc* templateDoc, const std::string& pageName, BOOL newItem);
+  // Draws the page into the summary's thumbnail (8 bits, at most side
+  // pixels on the longer side).
+  BOOL RenderThumbnail(KNBSummaryInfo* summary, int side = 96);
+
+  static constexpr WORD kPageNameCounter = 2;  // the document's counter of page names
+  static void SetDocTemplate(CDocTemplate* tmpl) { s_pTemplate = tmpl; }
+
+  BOOL m_bPrinting = FALSE;
+
+ private:
+  PAGEHANDLE m_page = 0;
+  BOOL m_bOwnPage = TRUE;
+  HWND m_pageWindow = nullptr;
+  static CDocTemplate* s_pTemplate;
+};
+
+// Registers the graph page item with the notebook document (entry type 2).
+void RegisterGraphPageItems();
