@@ -16,6 +16,7 @@
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxdlgs.h"
+#include "foundation/CDIB.h"
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
 #include "foundation/MessageBox.h"
@@ -439,6 +440,52 @@ void KFitGuru::StoreEquationItem() {
   std::string text;
   cf::CfGetText(m_pEngine, text, 1);
   m_pEquationItem->SetText(text);
+}
+
+bool KFitGuru::SelectPicture(CDIB& dib, int p) {
+  KFitDocItem* item = GetEquationItem();
+  if (!item || !item->HasPictures()) return false;
+  int place = -1;
+  if (m_nPage == kPageEquation) place = 0;
+  if (m_nPage == kPageVariables && p != 0) place = GetVariablePictureIndex(p, GetDatasetFormat(), GetDimension());
+  return place >= 0 && (place > 0 || m_nPage == kPageEquation) && item->GetPicture(place, dib);
+}
+
+bool KFitGuru::OnItemOpened(KFitDocItem* item) {
+  KNotebookDoc* doc = item ? item->GetDocument() : nullptr;
+  if (!doc || item == m_pEquationItem) return false;
+  if (!m_pLibrary || m_pLibrary->GetDocument() != doc) {
+    SetEquationItem(nullptr);
+    m_ownedLibrary = std::make_unique<KNotebookEquationLibrary>(doc, false);
+    m_pLibrary = m_ownedLibrary.get();
+    m_strLibraryPath = doc->GetPathName().GetString();
+    m_recent.Add(m_strLibraryPath);
+  }
+  SetEquationItem(item);
+  return true;
+}
+
+void KFitGuru::ForgetLibraryDocument() {
+  if (auto* library = dynamic_cast<KNotebookEquationLibrary*>(m_ownedLibrary.get())) library->Disown();
+  m_pLibrary = nullptr;
+  m_ownedLibrary.reset();
+}
+
+bool KFitGuru::OnNotebookClosing(KNotebookDoc* notebook) {
+  if (!notebook || !m_pLibrary || m_pLibrary->GetDocument() != notebook) return false;
+  SetEquationItem(nullptr);
+  ForgetLibraryDocument();
+  return true;
+}
+
+bool KFitGuru::OnNotebookDestroyed(KNotebookDoc* notebook) {
+  if (!notebook || !m_pLibrary || m_pLibrary->GetDocument() != notebook) return false;
+  if (KFitDocItem* item = m_pEquationItem) {
+    m_pEquationItem = nullptr;
+    item->Close(FALSE);
+  }
+  ForgetLibraryDocument();
+  return true;
 }
 
 void KFitGuru::OnItemDeleted(KFitDocItem* item) {

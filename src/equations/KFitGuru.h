@@ -20,6 +20,7 @@
 #include "equations/KFitSettings.h"
 #include "equations/KFitVariables.h"
 
+class CDIB;
 class KDataTable;
 class KFitDocItem;
 class KNotebookDoc;
@@ -182,6 +183,18 @@ class KFitGuru : public KFitItemWatcher {
   // comment of the Initial Parameters section.
   void AnnotatePrevious();
   void SetOpenedByAutomation(bool opened) { m_bOpenedByAutomation = opened; }
+  // The current item's picture for the page: the equation's on page 19, on
+  // page 14 the variable diagram of role p. False when there is none.
+  bool SelectPicture(CDIB& dib, int p);
+  // An equation item the user opened while the wizard is open: its notebook
+  // becomes the library (and goes to the recent list) and the item the
+  // equation. True when the equation changed.
+  bool OnItemOpened(KFitDocItem* item);
+  // A notebook closing or gone: the guru lets go of it when it is the
+  // library (a destroyed one's item is closed without saving). True when it
+  // was the library.
+  bool OnNotebookClosing(KNotebookDoc* notebook);
+  bool OnNotebookDestroyed(KNotebookDoc* notebook);
   // KFitItemWatcher
   void OnItemDeleted(KFitDocItem* item) override;
   void OnItemDestroyed(KFitDocItem* item) override;
@@ -328,6 +341,7 @@ class KFitGuru : public KFitItemWatcher {
   std::vector<KVariableBinding> BindingsOrEmpty(bool* ok);
   std::string BindingName(const KVariableBinding& b) const;
   void ShowMessage(const char* text) const;
+  void ForgetLibraryDocument();
 
   vennora::curvefit::CfEngine* m_pEngine = nullptr;
   KFitGuruHost* m_pHost = nullptr;

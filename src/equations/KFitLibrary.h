@@ -40,6 +40,8 @@ class KNotebookEquationLibrary : public KFitEquationLibrary {
   bool IsStandard() const override;
   bool Save() override;
   bool SaveAs(const std::string& path) override;
+  // The notebook is closed by someone else: the library no longer owns it.
+  void Disown() { m_bOwns = false; }
 
  private:
   KNotebookDoc* m_pDocument;

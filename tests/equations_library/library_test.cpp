@@ -10,6 +10,7 @@
 #include "equations/KFitDocItem.h"
 #include "equations/KFitLibrary.h"
 #include "equations/KFitVariables.h"
+#include "foundation/CDIB.h"
 #include "guru_fixture.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/uidriver.h"
@@ -224,6 +225,44 @@ TEST_F(LibraryTest, BrowsingOpensTheChosenLibrary) {
   ui_.CommonDialog("open", {{"file", dir_ + "/STANDARD.KFL"}}, false);
   EXPECT_FALSE(g.BrowseLibrary());
   EXPECT_EQ(g.GetLibraryPath(), other);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, AnItemOpenedElsewhereBecomesTheEquationWithItsPictures) {
+  const std::string path = dir_ + "/own.KNB";
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KFitDocItem* item = nullptr;
+  ASSERT_TRUE(CreateFitItem(&doc, "Mine", "Fits", TRUE, &item));
+  item->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
+                "[Equation]\r\nf = a*x\r\nfit f to y\r\n");
+  item->SetPictureBytes(2, {1, 2, 3});  // not a bitmap
+  ASSERT_TRUE(doc.SaveAs(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+
+  KFitGuru& g = NewGuru();
+  g.Init();
+  ASSERT_TRUE(g.OnItemOpened(item));
+  EXPECT_EQ(g.GetLibraryPath(), path);
+  EXPECT_EQ(g.GetRecentLibraries().Entries().front(), path);
+  EXPECT_EQ(g.GetEquationItem(), item);
+  EXPECT_EQ(g.GetCategory(), "Fits");
+  EXPECT_EQ(g.GetEquationName(), "Mine");
+  CDIB dib;
+  EXPECT_FALSE(g.SelectPicture(dib, 0)) << "page 19 shows place 0, which is empty";
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  EXPECT_FALSE(g.SelectPicture(dib, 1)) << "the x diagram is no bitmap";
+
+  // The notebook goes: the guru forgets the item and the library.
+  EXPECT_TRUE(g.OnNotebookDestroyed(&doc));
+  EXPECT_EQ(g.GetEquationItem(), nullptr);
+  EXPECT_EQ(g.GetLibrary(), nullptr);
+  EXPECT_TRUE(doc.GetItems().empty());
+  doc.OnCloseDocument();
 }
 
 }  // namespace
