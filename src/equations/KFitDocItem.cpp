@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "foundation/CDIB.h"
 #include "foundation/Settings.h"
@@ -399,12 +400,26 @@ std::string StandardLibraryPath() {
   GetIniString("Application", "EquationLibraryTemplateFile", "STANDARD.KFL", setting, sizeof setting);
   std::string name = setting[0] ? setting : "STANDARD.KFL";
   if (name.find_first_of("/\\") != std::string::npos) return name;
+  auto folderOf = [](const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  };
   char program[4096] = {};
   const DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
-  std::string folder(program, n);
-  const size_t slash = folder.find_last_of('/');
-  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-  return folder + "/" + name;
+  const std::string installed = folderOf(std::string(program, n)) + "/" + name;
+  // The library is written to (new equations, remembered values), so each
+  // user works on a copy beside the settings file, made from the one
+  // installed beside the program on first use.
+  char ini[1024] = {};
+  if (GetIniFilePath(ini, sizeof ini) <= 0) return installed;
+  const std::string own = folderOf(ini) + "/" + name;
+  std::error_code ec;
+  if (!std::filesystem::exists(own, ec) && std::filesystem::exists(installed, ec)) {
+    std::filesystem::copy_file(installed, own, ec);
+    if (!ec) std::filesystem::permissions(own, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::add, ec);
+  }
+  return std::filesystem::exists(own, ec) ? own : installed;
 }
 
 bool IsEquationLibraryPath(const std::string& path) {

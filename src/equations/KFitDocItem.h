@@ -132,6 +132,7 @@ void RegisterEquationItems();
 // "STANDARD.KFL" when unset), without regard to case.
 bool IsEquationLibraryPath(const std::string& path);
 bool IsEquationLibrary(const KNotebookDoc* document);
-// The standard library's path: the setting as it is when it names a folder,
-// else the file beside the program.
+// The standard library's path: the setting as it is when it names a folder;
+// else the user's copy beside the settings file, made on first use from the
+// file beside the program (that file itself when no copy can be made).
 std::string StandardLibraryPath();

@@ -266,3 +266,25 @@ TEST_F(LibraryTest, AnItemOpenedElsewhereBecomesTheEquationWithItsPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, TheStandardLibraryIsTheUsersCopyBesideTheSettings) {
+  WriteIniString("Application", "EquationLibraryTemplateFile", nullptr);
+  char ini[1024] = {};
+  ASSERT_GT(GetIniFilePath(ini, sizeof ini), 0);
+  const std::string own = fs::path(ini).parent_path().string() + "/STANDARD.KFL";
+  fs::remove(own);
+  // No copy and none beside the program: the program's folder is named.
+  EXPECT_NE(StandardLibraryPath(), own);
+  fs::copy_file(standard_, own);
+  EXPECT_EQ(StandardLibraryPath(), own);
+  KFitGuru& g = NewGuru();
+  g.Init();
+  EXPECT_EQ(g.GetLibraryPath(), own);
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageEquation);
+  guru_.reset();
+  fs::remove(own);
+}
+
+}  // namespace
