@@ -208,10 +208,10 @@ void DropStep(Window& w) {
   if (!w.undo.empty()) w.undo.pop_back();
 }
 
-// 0: undo, or redo right after an undo with nothing left to undo; 1: undo;
-// 2: redo.
+// 0: the menu's step, redo right after an undo and undo otherwise (the
+// Undo and Redo commands send the same); 1: undo; 2: redo.
 LRESULT UndoOrRedo(Window& w, LPARAM how) {
-  bool redo = how == 2 || (how == 0 && w.lastWasUndo && !w.redo.empty() && w.undo.empty());
+  bool redo = how == 2 || (how == 0 && w.lastWasUndo && !w.redo.empty());
   if (redo) {
     if (w.redo.empty()) return 0;
     UndoStep step = std::move(w.redo.back());

@@ -519,9 +519,9 @@ LONG PrintBlock(Window& w, const GridCommandBlock* block, bool dialog) {
     range = w.Selection();
     range.right = std::min(range.right, std::max(range.left, UsedRange(w).right));
     range.bottom = std::min(range.bottom, std::max(range.top, UsedRange(w).bottom));
-  } else if ((options & GRIDPRINT_AREA) && w.printArea.right >= w.printArea.left &&
-             w.printArea.bottom >= w.printArea.top) {
-    range = w.printArea;
+  } else if (GridLayout* l = GridLayoutOf(w.data); (options & GRIDPRINT_AREA) && l &&
+             l->printArea.right >= l->printArea.left && l->printArea.bottom >= l->printArea.top) {
+    range = l->printArea;
   }
   return PrintRange(w, dc, title, options, range);
 }
@@ -631,13 +631,16 @@ LRESULT GridMessage(Window& w, WPARAM code, LPARAM lParam) {
     }
     case GRIDC_GETDATA: return w.data;
     case GRIDC_PRINTFIRST:
-      if (!pos) return 0;
-      w.printArea.left = pos->words[1], w.printArea.top = pos->words[2];
+    case GRIDC_PRINTLAST: {
+      GridLayout* l = GridLayoutOf(w.data);
+      if (!pos || !l || pos->words[1] < 0 || pos->words[2] < 0 || pos->words[1] >= GRID_MAX_COLUMNS ||
+          pos->words[2] >= GRID_MAX_ROWS)
+        return 0;
+      if (code == GRIDC_PRINTFIRST) l->printArea.left = pos->words[1], l->printArea.top = pos->words[2];
+      else l->printArea.right = pos->words[1], l->printArea.bottom = pos->words[2];
+      w.modified = true;
       return 1;
-    case GRIDC_PRINTLAST:
-      if (!pos) return 0;
-      w.printArea.right = pos->words[1], w.printArea.bottom = pos->words[2];
-      return 1;
+    }
     case GRIDC_PRINT: return PrintBlock(w, cmd, false);
     case GRIDC_PRINTDIALOG: return PrintBlock(w, cmd, true);
     case GRIDC_DATECALLBACK1: w.dateCallbacks[0] = reinterpret_cast<void*>(lParam); return 1;
@@ -918,12 +921,12 @@ LONG GridGetRedoText(HWND window, LPSTR buffer, LONG size) {
 
 BOOL GridCanUndo(HWND window, LONG) {
   Window* w = gridwnd::Get(window);
-  return w && !w->undo.empty();
+  return w && !w->undo.empty() && !(w->lastWasUndo && !w->redo.empty());
 }
 
 BOOL GridCanRedo(HWND window, LONG) {
   Window* w = gridwnd::Get(window);
-  return w && !w->redo.empty();
+  return w && w->lastWasUndo && !w->redo.empty();
 }
 
 LONG GridPrint(HWND window, const GridCommandBlock* block) {

@@ -67,7 +67,6 @@ struct Window {
   std::deque<UndoStep> undo, redo;
   bool lastWasUndo = false;
   std::string pendingUndoText;
-  RECT printArea{0, 0, -1, -1};
   GridDisplayDefaults display;
   GridCell zeroDate{};
   LONG lineThickness = 1;

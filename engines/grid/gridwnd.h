@@ -211,6 +211,7 @@ struct GridLayout {
   std::map<LONG, int> rowHeights;    // points
   std::vector<RECT> protectedRegions;
   std::vector<std::pair<RECT, LONG>> borders;
+  RECT printArea{0, 0, -1, -1};  // none while right < left
 };
 // Null for a handle that names no worksheet. The layout is dropped with the
 // worksheet's last window or by GridReleaseLayout.

@@ -1,5 +1,7 @@
 #include "engines/wkscontent/wkscontent.h"
 
+#include "engines/grid/gridwnd.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/grid/gridwnd.h"
 #include "platform/core/unicode.h"
 
 static_assert(std::endian::native == std::endian::little, "the contents layout is little-endian");
@@ -25,6 +28,12 @@ enum : uint32_t {
   TAG_ROWTITLE = 3,
   TAG_NUMBERS = 4,
   TAG_CELLS = 5,
+  TAG_STYLE = 32,
+  TAG_COLUMNWIDTH = 33,
+  TAG_ROWHEIGHT = 34,
+  TAG_PROTECTED = 35,
+  TAG_BORDER = 36,
+  TAG_PRINTAREA = 37,
   // 16 and up: formatting (styles, widths, heights, print settings); readers
   // skip the ones they do not know.
 };
@@ -205,6 +214,60 @@ LONG WriteColumn(Writer& w, GRIDDATA data, LONG column, LONG rows, bool narrowOn
   return w.status;
 }
 
+void WriteRange(Writer& w, const RECT& r) {
+  w.Value(static_cast<uint32_t>(r.left));
+  w.Value(static_cast<uint32_t>(r.top));
+  w.Value(static_cast<uint32_t>(r.right));
+  w.Value(static_cast<uint32_t>(r.bottom));
+}
+
+void WritePicture(Writer& w, const char* p) {
+  size_t n = strnlen(p, GRIDSTYLE_PICTURE_CHARS - 1);
+  w.Value(static_cast<uint32_t>(n));
+  w.Bytes(p, n);
+}
+
+// The worksheet's cell styles, widths, heights, protected regions, borders
+// and print area.
+void WriteLayout(Writer& w, const GridLayout& l) {
+  for (const GridStyleRun& run : l.styles) {
+    const GridStyle& st = run.style;
+    size_t date = strnlen(st.datePicture, GRIDSTYLE_PICTURE_CHARS - 1), time = strnlen(st.timePicture, GRIDSTYLE_PICTURE_CHARS - 1);
+    w.Record(TAG_STYLE, 16 + 20 + 8 + date + time);
+    WriteRange(w, run.range);
+    w.Value(static_cast<uint32_t>(GridStyleMask(st)));
+    w.Value(static_cast<uint32_t>(st.notation));
+    w.Value(static_cast<uint32_t>(st.decimals));
+    w.Value(static_cast<uint32_t>(st.multiline));
+    w.Value(static_cast<uint32_t>(st.kind));
+    WritePicture(w, st.datePicture);
+    WritePicture(w, st.timePicture);
+  }
+  for (const auto& [column, width] : l.columnWidths) {
+    w.Record(TAG_COLUMNWIDTH, 8);
+    w.Value(static_cast<uint32_t>(column));
+    w.Value(static_cast<uint32_t>(width));
+  }
+  for (const auto& [row, height] : l.rowHeights) {
+    w.Record(TAG_ROWHEIGHT, 8);
+    w.Value(static_cast<uint32_t>(row));
+    w.Value(static_cast<uint32_t>(height));
+  }
+  for (const RECT& r : l.protectedRegions) {
+    w.Record(TAG_PROTECTED, 16);
+    WriteRange(w, r);
+  }
+  for (const auto& [r, thickness] : l.borders) {
+    w.Record(TAG_BORDER, 20);
+    WriteRange(w, r);
+    w.Value(static_cast<uint32_t>(thickness));
+  }
+  if (l.printArea.right >= l.printArea.left && l.printArea.bottom >= l.printArea.top) {
+    w.Record(TAG_PRINTAREA, 16);
+    WriteRange(w, l.printArea);
+  }
+}
+
 LONG WriteAll(GRIDDATA data, IStream* stream, DWORD layout) {
   LONG lastColumn = 0, lastRow = 0;
   if (GridGetDataExtent(data, &lastColumn, &lastRow) != GRID_OK) return WKS_E_NODATA;
@@ -244,6 +307,8 @@ LONG WriteAll(GRIDDATA data, IStream* stream, DWORD layout) {
       if (LONG status = WriteColumn(w, data, c, rows, old, cells); status != WKS_OK) return status;
     }
   }
+  if (layout == WKS_LAYOUT_CURRENT)
+    if (const GridLayout* l = GridLayoutOf(data)) WriteLayout(w, *l);
   w.Record(TAG_END, 0);
   w.Flush();
   return w.status;
@@ -348,6 +413,75 @@ LONG DoCells(Reader& r, GRIDDATA data, uint32_t column, uint32_t row, uint32_t c
   return status;
 }
 
+bool TakeRange(Reader& b, RECT& r) {
+  uint32_t v[4];
+  if (!b.Take(v, sizeof v)) return false;
+  if (v[0] > v[2] || v[1] > v[3] || v[2] >= static_cast<uint32_t>(GRID_MAX_COLUMNS) ||
+      v[3] >= static_cast<uint32_t>(GRID_MAX_ROWS))
+    return false;
+  r = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[2]), static_cast<LONG>(v[3])};
+  return true;
+}
+
+bool TakePicture(Reader& b, char* out) {
+  uint32_t n = 0;
+  if (!b.Take(&n, 4) || n >= static_cast<uint32_t>(GRIDSTYLE_PICTURE_CHARS) || !b.Take(out, n)) return false;
+  out[n] = 0;
+  return std::memchr(out, 0, n) == nullptr;
+}
+
+// A formatting record: checked, and with `apply` kept in the worksheet's layout.
+LONG ReadLayoutRecord(uint32_t tag, Reader& b, GRIDDATA data, bool apply) {
+  GridLayout* l = apply ? GridLayoutOf(data) : nullptr;
+  if (apply && !l) return WKS_E_NODATA;
+  RECT r{};
+  switch (tag) {
+    case TAG_STYLE: {
+      uint32_t v[5];
+      GridStyle st{};
+      if (!TakeRange(b, r) || !b.Take(v, sizeof v) || !TakePicture(b, st.datePicture) || !TakePicture(b, st.timePicture))
+        return WKS_E_DAMAGED;
+      const DWORD mask = v[0];
+      st.notation = static_cast<LONG>(v[1]);
+      st.decimals = static_cast<LONG>(v[2]);
+      st.multiline = static_cast<LONG>(v[3]);
+      st.kind = static_cast<LONG>(v[4]);
+      if (mask == 0 || (mask & ~0x3Fu) || ((mask & GRIDSTYLE_NOTATION) && ((st.notation & 7) < 1 || (st.notation & 7) > 4 || (st.notation & ~15))) ||
+          ((mask & GRIDSTYLE_DECIMALS) && (st.decimals < -1 || st.decimals > 20)) ||
+          ((mask & GRIDSTYLE_KIND) && (st.kind < GRIDKIND_NUMBER || st.kind > GRIDKIND_TEXT)))
+        return WKS_E_DAMAGED;
+      GridStyleSetMasks(st, mask, 0);
+      if (l) l->styles.push_back(GridStyleRun{r, st});
+      return WKS_OK;
+    }
+    case TAG_COLUMNWIDTH:
+    case TAG_ROWHEIGHT: {
+      uint32_t v[2];
+      if (!b.Take(v, sizeof v)) return WKS_E_DAMAGED;
+      const bool columns = tag == TAG_COLUMNWIDTH;
+      if (v[0] >= static_cast<uint32_t>(columns ? GRID_MAX_COLUMNS : GRID_MAX_ROWS)) return WKS_E_TOOBIG;
+      if (v[1] < (columns ? 1u : 4u) || v[1] > (columns ? 255u : 409u)) return WKS_E_DAMAGED;
+      if (l) (columns ? l->columnWidths : l->rowHeights)[static_cast<LONG>(v[0])] = static_cast<int>(v[1]);
+      return WKS_OK;
+    }
+    case TAG_PROTECTED:
+      if (!TakeRange(b, r)) return WKS_E_DAMAGED;
+      if (l) l->protectedRegions.push_back(r);
+      return WKS_OK;
+    case TAG_BORDER: {
+      uint32_t thickness = 0;
+      if (!TakeRange(b, r) || !b.Take(&thickness, 4) || thickness > 16) return WKS_E_DAMAGED;
+      if (l) l->borders.emplace_back(r, static_cast<LONG>(thickness));
+      return WKS_OK;
+    }
+    case TAG_PRINTAREA:
+      if (!TakeRange(b, r)) return WKS_E_DAMAGED;
+      if (l) l->printArea = r;
+      return WKS_OK;
+  }
+  return WKS_E_DAMAGED;
+}
+
 LONG Walk(const unsigned char* bytes, size_t size, GRIDDATA data, bool apply) {
   Reader r(bytes, size);
   unsigned char magic[4];
@@ -414,6 +548,15 @@ LONG Walk(const unsigned char* bytes, size_t size, GRIDDATA data, bool apply) {
         if (b.Left() != 0) return WKS_E_DAMAGED;
         break;
       }
+      case TAG_STYLE:
+      case TAG_COLUMNWIDTH:
+      case TAG_ROWHEIGHT:
+      case TAG_PROTECTED:
+      case TAG_BORDER:
+      case TAG_PRINTAREA:
+        if (LONG st = ReadLayoutRecord(tag, b, data, apply); st != WKS_OK) return st;
+        if (b.Left() != 0) return WKS_E_DAMAGED;
+        break;
       default:
         if (tag < 16) return WKS_E_DAMAGED;
         break;  // formatting this reader does not take

@@ -121,6 +121,10 @@ END_MESSAGE_MAP()
 
 // --- the grid ------------------------------------------------------------------
 
+KDWItemView::~KDWItemView() {
+  if (m_pColStatView) m_pColStatView->m_pOwner = nullptr;
+}
+
 HWND KDWItemView::GetGridWindow() { return m_hGridWnd && IsWindow(m_hGridWnd) ? m_hGridWnd : nullptr; }
 
 LRESULT KDWItemView::SendGridMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -313,7 +317,8 @@ int KDWItemView::SetRangeFormat(const RECT* rect, const char* format) {
   if (!rect || !format) return 1;
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
   GridGetRangeStyle(data, &style, rect);
-  GridStyleSetMasks(style, GridStyleMask(style), 0);
+  // The cells' kind is set by the grid's sub-codes below, not by the style.
+  GridStyleSetMasks(style, GridStyleMask(style) & ~static_cast<DWORD>(GRIDSTYLE_KIND), 0);
   if (!*format) return 1;
   GridPositionBlock first{}, second{};
   SendGridMessage(GRID_MESSAGE, GRIDC_GETCORNER1, reinterpret_cast<LPARAM>(&first));

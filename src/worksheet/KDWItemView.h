@@ -47,6 +47,7 @@ class KDWItemView : public KDataView {
   DECLARE_MESSAGE_MAP()
  public:
   KDWItemView() = default;
+  ~KDWItemView() override;
 
   BOOL IsSelected(const CObject*) const { return FALSE; }
   void PrintItem(BOOL withDialog) override;

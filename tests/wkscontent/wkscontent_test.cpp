@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engines/grid/gridwnd.h"
+
 namespace {
 
 // A worksheet and a scratch compound file whose stream holds the contents.
@@ -321,6 +323,74 @@ TEST(WksContentSamples, HandMadeStreamsReadAsDescribed) {
     }
     GridReleaseData(data, nullptr);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WksContentTest, FormattingComesBackInTheCurrentLayoutOnly) {
+  Fill();
+  GridLayout* l = GridLayoutOf(source);
+  ASSERT_TRUE(l);
+  GridStyle style;
+  GridCreateStyle(&style, -1, -1);
+  LONG notation = GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, decimals = 3, kind = GRIDKIND_DATETIME;
+  GridSetStyleField(&style, GRIDSTYLE_NOTATION, 0, &notation);
+  GridSetStyleField(&style, GRIDSTYLE_DECIMALS, 0, &decimals);
+  GridSetStyleField(&style, GRIDSTYLE_KIND, 0, &kind);
+  GridSetStyleField(&style, GRIDSTYLE_DATEPICTURE, 0, "MMMM d, yyyy");
+  RECT range{1, 2, 3, 40};
+  ASSERT_EQ(GridApplyStyle(source, &style, &range), GRID_OK);
+  l->columnWidths[4] = 22;
+  l->rowHeights[100] = 36;
+  l->protectedRegions.push_back(RECT{0, 0, 0, 9});
+  l->borders.emplace_back(RECT{2, 2, 2, 2}, 3);
+  l->printArea = RECT{0, 0, 5, 50};
+
+  std::vector<unsigned char> bytes = Save(WKS_LAYOUT_CURRENT);
+  ASSERT_EQ(WksReadContentsBytes(target, bytes.data(), bytes.size()), WKS_OK);
+  GridStyle back;
+  GridCellStyle(target, 2, 20, &back);
+  EXPECT_EQ(GridStyleMask(back), GridStyleMask(style));
+  EXPECT_EQ(back.notation, notation);
+  EXPECT_EQ(back.decimals, 3);
+  EXPECT_EQ(back.kind, GRIDKIND_DATETIME);
+  EXPECT_STREQ(back.datePicture, "MMMM d, yyyy");
+  GridLayout* t = GridLayoutOf(target);
+  EXPECT_EQ(t->columnWidths, l->columnWidths);
+  EXPECT_EQ(t->rowHeights, l->rowHeights);
+  EXPECT_TRUE(GridIsRegionWriteProtected(target, 0, 5, 0, 5));
+  EXPECT_EQ(GridGetColumnBorderThickness(target, 2), 3);
+  EXPECT_EQ(t->printArea.right, 5);
+  EXPECT_EQ(t->printArea.bottom, 50);
+
+  // The older layouts leave it out.
+  GRIDDATA older = GridCreateData();
+  std::vector<unsigned char> old = Save(WKS_LAYOUT_50000);
+  ASSERT_EQ(WksReadContentsBytes(older, old.data(), old.size()), WKS_OK);
+  EXPECT_TRUE(GridLayoutOf(older)->styles.empty());
+  EXPECT_TRUE(GridLayoutOf(older)->columnWidths.empty());
+
+  // A damaged formatting record refuses the whole stream.
+  std::vector<unsigned char> bad = bytes;
+  size_t at = 16;  // walk the records to the first style record
+  for (;;) {
+    ASSERT_LT(at + 8, bad.size());
+    uint32_t tag, length;
+    std::memcpy(&tag, bad.data() + at, 4);
+    std::memcpy(&length, bad.data() + at + 4, 4);
+    if (tag == 32) break;
+    at += 8 + length;
+  }
+  uint32_t backwards[4] = {5, 0, 1, 0};  // right before left
+  std::memcpy(bad.data() + at + 8, backwards, sizeof backwards);
+  GRIDDATA fresh = GridCreateData();
+  EXPECT_EQ(WksReadContentsBytes(fresh, bad.data(), bad.size()), WKS_E_DAMAGED);
+  EXPECT_TRUE(GridLayoutOf(fresh)->styles.empty());
+  EXPECT_EQ(GridGetColumnLength(fresh, 0), 0);
+  GridReleaseData(older, nullptr);
+  GridReleaseData(fresh, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,382 @@
+// The native worksheet item and its view: typed into through window
+// messages, formatted, undone and redone, saved in a notebook in every
+// layout and reopened; format texts; recorded statements; damaged contents;
+// the column-statistics window; a picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engines/colstats/colstats.h"
+#include "engines/wkscontent/wkscontent.h"
+#include "foundation/KWorksheetDataTable.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/uidriver.h"
+#include "platform/gdi/gdi.h"
+#include "recorder/CRecorder.h"
+#include "worksheet/KColStatView.h"
+#include "worksheet/KDWDocItem.h"
+#include "worksheet/KDWItemView.h"
+#include "worksheet/WorksheetFormats.h"
+
+namespace {
+
+std::string Tmp(const std::string& name) {
+  const char* dir = std::getenv("VENNORA_TEST_TMP");
+  std::string folder = dir ? dir : "/tmp";
+  std::filesystem::create_directories(folder);
+  return folder + "/" + name;
+}
+
+class Worksheet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AfxWinInit();
+    GridStart(nullptr);
+    worksheets_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd),
+                                       RUNTIME_CLASS(KDWItemView));
+    stats_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd),
+                                   RUNTIME_CLASS(KRQVColStatView));
+    KDWDocItem::SetWorksheetTemplate(worksheets_);
+    KColStatView::SetDocTemplate(stats_);
+    KDWDocItem::Register();
+  }
+  void TearDown() override {
+    KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, nullptr);
+    KDWDocItem::SetWorksheetTemplate(nullptr);
+    KColStatView::SetDocTemplate(nullptr);
+    delete worksheets_;
+    delete stats_;
+    SetActiveRecorder(nullptr);
+  }
+
+  KDWDocItem* NewWorksheet(KNotebookDoc& doc) {
+    KItem* item = nullptr;
+    EXPECT_TRUE(doc.CreateItem(NBE_WORKSHEET, nullptr, TRUE, &item, TRUE));
+    return dynamic_cast<KDWDocItem*>(item);
+  }
+
+  static void Type(CWnd* view, const std::string& text, int endKey = VK_RETURN) {
+    for (char c : text) view->SendMessage(WM_CHAR, static_cast<unsigned char>(c), 0);
+    if (endKey) view->SendMessage(WM_KEYDOWN, endKey, 0);
+  }
+  static void GoTo(KDWItemView* view, LONG column, LONG row) { view->SetActiveCell(row, column); }
+
+  // Every cell of the used range, column by column, as raw records (texts
+  // by their bytes).
+  static std::vector<std::string> Dump(GRIDDATA data) {
+    std::vector<std::string> out;
+    LONG lastColumn = GridGetLastColumn(data);
+    for (LONG c = 0; c <= lastColumn; ++c) {
+      LONG n = GridGetColumnLength(data, c);
+      std::vector<GridCell> cells(static_cast<size_t>(n));
+      for (GridCell& cell : cells) cell.bytes[15] = GRIDCELL_EMPTY;
+      if (n) GridReadCells(data, cells.data(), c, 0, n, 0);
+      for (GridCell& cell : cells) {
+        std::string s(reinterpret_cast<const char*>(cell.bytes), 16);
+        if (GridCellType(cell) == GRIDCELL_HEAPTEXT) {
+          s = std::string(static_cast<const char*>(GridCellTextData(cell)), GridCellTextSize(cell));
+          GridCellFreeText(cell);
+        } else if (GridCellType(cell) == GRIDCELL_DOUBLE || GridCellType(cell) == GRIDCELL_MISSING) {
+          s = s.substr(0, 8) + s.substr(14);  // the number and its mark
+        }
+        out.push_back(std::to_string(c) + ":" + s);
+      }
+    }
+    return out;
+  }
+
+  platform::ScriptedUiDriver driver_;
+  platform::ScopedUiDriver scoped_{driver_};
+  CMultiDocTemplate* worksheets_ = nullptr;
+  CMultiDocTemplate* stats_ = nullptr;
+};
+
+TEST_F(Worksheet, TypedFormattedUndoneSavedAndReopenedBitForBit) {
+  const std::string path = Tmp("typed.KNB");
+  std::filesystem::remove(path);
+  std::vector<std::string> before;
+  std::string name;
+  {
+    KNotebookDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    KDWDocItem* item = NewWorksheet(doc);
+    ASSERT_TRUE(item);
+    name = item->GetName();
+    KDWItemView* view = item->GetWorksheetView();
+    ASSERT_TRUE(view && view->GetGridWindow());
+    // Through the data table: numbers that must come back bit for bit.
+    KWorksheetDataTable* table = item->GetDataTable();
+    ASSERT_TRUE(table);
+    uint64_t payload = 0x7FF8000000012345ull;
+    double nanWithPayload;
+    std::memcpy(&nanWithPayload, &payload, 8);
+    const double numbers[] = {0.1, -0.0, 1e308, 5e-324, nanWithPayload, INFINITY};
+    std::vector<KCellValue> cells(6);
+    for (int i = 0; i < 6; ++i) cells[i].SetNumber(numbers[i]);
+    ASSERT_EQ(table->PutCells(0, 0, cells.data(), 6), 0);
+    RECT column0{0, 0, 0, 5};
+    EXPECT_EQ(view->SetRangeFormat(&column0, "0.000"), 1);
+    // Typed in through the view's window.
+    GoTo(view, 1, 0);
+    Type(view, "42");
+    Type(view, "a text longer than fifteen bytes");
+    Type(view, "12/25/1999");
+    Type(view, "oops");
+    view->OnEditUndo();  // "oops" goes
+    view->OnEditRedo();  // and comes back
+    view->OnEditUndo();  // and goes again (undo right after redo)
+    EXPECT_TRUE(item->IsModified());
+    before = Dump(item->GetDataHandle());
+    ASSERT_EQ(before.size(), 9u);
+    ASSERT_TRUE(doc.SaveAs(path.c_str()));
+    EXPECT_FALSE(item->IsModified());
+    doc.OnCloseDocument();
+  }
+  KNotebookDoc back;
+  back.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+  auto* item = dynamic_cast<KDWDocItem*>(back.OpenEntryItem(back.FindEntry(name)));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(Dump(item->GetDataHandle()), before);
+  EXPECT_FALSE(item->IsModified());
+  back.OnCloseDocument();
+}
+
+TEST_F(Worksheet, OlderLayoutsKeepWhatTheyCanHold) {
+  const std::string path = Tmp("layouts.KNB");
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KDWDocItem* item = NewWorksheet(doc);
+  ASSERT_TRUE(item);
+  GRIDDATA data = item->GetDataHandle();
+  std::vector<double> v{1.5, 2.5};
+  GridWriteNumbers(data, 0, 0, 2, v.data());
+  GridWriteNumbers(data, 0, 70000, 1, v.data());  // past what the 0x40000 and 0x30000 layouts keep
+  GridSetColumnTitle(data, 0, "x");
+  EXPECT_TRUE(item->CheckOldFormatLimits(WKS_LAYOUT_50000));
+  EXPECT_FALSE(item->CheckOldFormatLimits(WKS_LAYOUT_40000));
+  EXPECT_EQ(KDWDocItem::FormatCodeOf({9, 9, 9, 10}), WKS_LAYOUT_50000);
+  EXPECT_EQ(KDWDocItem::FormatCodeOf({9, 9, 9, 9}), WKS_LAYOUT_40000);
+  EXPECT_EQ(KDWDocItem::FormatCodeOf({9, 9, 10, 10}), 0u);
+  for (int row = 0; row < KNotebookDoc::kCurrentFormatRow; ++row) {
+    std::string copy = Tmp("layout-" + std::to_string(row) + ".KNB");
+    std::filesystem::remove(copy);
+    driver_.Answer(IDYES);  // keep the older format when it is asked
+    if (!doc.SaveAsFormat(copy.c_str(), row)) continue;  // a format that cannot hold a worksheet
+    KNotebookDoc back;
+    back.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(back.OnOpenDocument(copy.c_str())) << row;
+    auto* opened = dynamic_cast<KDWDocItem*>(back.OpenEntryItem(back.FindEntry(item->GetName())));
+    ASSERT_TRUE(opened) << row;
+    GRIDDATA d = opened->GetDataHandle();
+    double got[2];
+    GridReadNumbers(d, 0, 0, 2, got);
+    EXPECT_EQ(got[1], 2.5) << row;
+    char title[GRID_TITLE_CHARS];
+    EXPECT_TRUE(GridGetColumnTitle(d, 0, title)) << row;
+    KNBVersionInfo version = *back.FindEntry(item->GetName())->GetVersionInfo(TRUE);
+    DWORD code = KDWDocItem::FormatCodeOf(version);
+    LONG length = GridGetColumnLength(d, 0);
+    if (code == WKS_LAYOUT_40000 || code == WKS_LAYOUT_30000) EXPECT_EQ(length, 2) << row;
+    else EXPECT_EQ(length, 70001) << row;
+    back.OnCloseDocument();
+  }
+  doc.OnCloseDocument();
+}
+
+TEST(WorksheetFormats, NumberFormatTexts) {
+  struct Case {
+    const char* text;
+    int accepted;
+    LONG notation;
+    int decimals;
+  } cases[] = {
+      {"General", 1, GRIDNOTE_GENERAL, -1},
+      {"0.00", 1, GRIDNOTE_FIXED, 2},
+      {"#,##0.00", 1, GRIDNOTE_FIXED, 2},
+      {"0.00E+00", 1, GRIDNOTE_EXPONENT, 2},
+      {"##0.00E+00", 1, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 2},
+      {"0.00[E+00]", 1, GRIDNOTE_EXPWHENNEEDED, 2},
+      {"00.0", 0, 0, 0},
+      {"0#.0", 0, 0, 0},
+      {"0.0.0", 0, 0, 0},
+      {"#.#", 0, 0, 0},
+      {"E+00", 0, 0, 0},
+      {"0x", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    unsigned flags = 0;
+    int decimals = 0;
+    ASSERT_EQ(ParseNumberFormatText(c.text, &flags, &decimals), c.accepted) << c.text;
+    if (!c.accepted) continue;
+    EXPECT_EQ(NotationOfFormatFlags(flags), c.notation) << c.text;
+    EXPECT_EQ(decimals, c.decimals) << c.text;
+  }
+  int date, time;
+  FormatTextKind("m/d/yy h:mm", &date, &time);
+  EXPECT_EQ(date, 0);
+  EXPECT_EQ(time, 7);
+  FormatTextKind("mm", &date, &time);
+  EXPECT_EQ(date, 0);
+  EXPECT_EQ(time, -1);
+  FormatTextKind("h:mm", &date, &time);
+  EXPECT_EQ(date, -1);
+  EXPECT_EQ(time, 0);
+}
+
+TEST_F(Worksheet, RangeFormatsThroughTheView) {
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KDWDocItem* item = NewWorksheet(doc);
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  RECT r{0, 0, 2, 3};
+  char text[64];
+  view->GetRangeFormat(&r, text, sizeof text);
+  EXPECT_STREQ(text, "0.000000");  // the grid's default: general notation, 6 decimals
+  view->SetRangeFormat(&r, "General");
+  view->GetRangeFormat(&r, text, sizeof text);
+  EXPECT_STREQ(text, "0.00000000000000000000");
+  view->SetRangeFormat(&r, "##0.000E+00");
+  view->GetRangeFormat(&r, text, sizeof text);
+  EXPECT_STREQ(text, "##0.000E+00");
+  view->SetRangeFormat(&r, "m/d/yy h:mm");
+  view->GetRangeFormat(&r, text, sizeof text);
+  EXPECT_STREQ(text, "m/d/yy h:mm");
+  GridStyle style;
+  GridCellStyle(item->GetDataHandle(), 1, 1, &style);
+  EXPECT_EQ(GridGetStyleField(&style, GRIDSTYLE_KIND, 0, nullptr), GRIDKIND_DATETIME);
+  // A refused text changes nothing, and the selection is put back.
+  RECT other{4, 4, 4, 4};
+  view->SetSelection(&other);
+  EXPECT_EQ(view->SetRangeFormat(&r, "00.0"), 1);
+  view->GetRangeFormat(&r, text, sizeof text);
+  EXPECT_STREQ(text, "m/d/yy h:mm");
+  RECT sel;
+  view->GetSelection(&sel);
+  EXPECT_EQ(sel.left, 4);
+  EXPECT_EQ(sel.bottom, 4);
+  doc.OnCloseDocument();
+}
+
+TEST_F(Worksheet, RecordedStatementsOfWorksheetCommands) {
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KDWDocItem* item = NewWorksheet(doc);
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  view->OnInsertMode();
+  view->OnInsertMode();
+  view->OnEditUndo();
+  view->OnEditRedo();
+  view->ShowColumnStatistics();
+  view->m_printSettings.m_dwFlags |= PD_PRINTTOFILE;
+  view->m_printSettings.m_strFile = Tmp("recorded.pdf").c_str();
+  view->PrintItem(FALSE);
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(recorder.m_strText,
+            "ActiveDocument.CurrentItem.InsertionMode = True\r\n"
+            "ActiveDocument.CurrentItem.InsertionMode = False\r\n"
+            "ActiveDocument.CurrentItem.Undo\r\n"
+            "ActiveDocument.CurrentItem.Redo\r\n"
+            "ActiveDocument.CurrentDataItem.ShowStatsWorksheet = True\r\n"
+            "ActiveDocument.CurrentItem.Print\r\n");
+  doc.OnCloseDocument();
+}
+
+TEST_F(Worksheet, DamagedContentsAreRefusedWithAMessage) {
+  const std::string path = Tmp("damaged.KNB");
+  std::filesystem::remove(path);
+  std::string name;
+  {
+    KNotebookDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    KDWDocItem* item = NewWorksheet(doc);
+    ASSERT_TRUE(item);
+    name = item->GetName();
+    std::vector<double> v(1000, 3.0);
+    GridWriteNumbers(item->GetDataHandle(), 0, 0, 1000, v.data());
+    ASSERT_TRUE(doc.SaveAs(path.c_str()));
+    // Cut the contents stream short inside the file.
+    IStorage* sub = item->GetStorage();
+    IStream* stream = nullptr;
+    ASSERT_EQ(sub->OpenStream(reinterpret_cast<const OLECHAR*>(u"KNBContents"), nullptr,
+                              STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stream),
+              S_OK);
+    ULARGE_INTEGER size;
+    size.QuadPart = 100;
+    stream->SetSize(size);
+    stream->Release();
+    sub->Commit(STGC_DEFAULT);
+    doc.GetRootStorage()->Commit(STGC_DEFAULT);
+    doc.OnCloseDocument();
+  }
+  KNotebookDoc back;
+  back.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+  size_t boxes = driver_.boxes().size();
+  EXPECT_EQ(back.OpenEntryItem(back.FindEntry(name)), nullptr);
+  ASSERT_GT(driver_.boxes().size(), boxes);
+  EXPECT_NE(driver_.boxes()[boxes].text.find(WksContentErrorText(WKS_E_TRUNCATED)), std::string::npos)
+      << driver_.boxes()[boxes].text;
+  EXPECT_TRUE(back.GetItems().empty());
+  back.OnCloseDocument();
+}
+
+TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KDWDocItem* item = NewWorksheet(doc);
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  std::vector<double> v{1, 2, 3, 4};
+  GridWriteNumbers(item->GetDataHandle(), 0, 0, 4, v.data());
+  view->ShowColumnStatistics();
+  ASSERT_TRUE(view->m_pColStatView);
+  KColStatView* stats = view->m_pColStatView;
+  view->ShowColumnStatistics();  // brought to the top, no second window
+  EXPECT_EQ(view->m_pColStatView, stats);
+  HWND sheet = stats->GetGridWindow();
+  ASSERT_TRUE(StatsIsStatisticsSheet(sheet));
+  GRIDDATA own = static_cast<GRIDDATA>(SendMessageA(sheet, GRID_MESSAGE, GRIDC_GETDATA, 0));
+  double mean;
+  GridReadNumbers(own, 0, STAT_MEAN, 1, &mean);
+  EXPECT_EQ(mean, 2.5);
+  // Typing into the worksheet shows in the statistics when they paint.
+  GoTo(view, 0, 4);
+  Type(view, "10");
+  UpdateWindow(sheet);
+  InvalidateRect(sheet, nullptr, FALSE);
+  std::string shot = Tmp("stats.png");
+  ASSERT_TRUE(platform::CaptureWindowPng(sheet, shot));
+  GridReadNumbers(own, 0, STAT_MEAN, 1, &mean);
+  EXPECT_EQ(mean, 4);
+  // Its cells take no typing.
+  stats->SendMessage(WM_CHAR, '5', 0);
+  stats->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(driver_.boxes().back().text, "This cell is protected.");
+  stats->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  // Closing through File Close leaves the worksheet open.
+  stats->OnFileClose();
+  EXPECT_EQ(view->m_pColStatView, nullptr);
+  EXPECT_TRUE(view->GetGridWindow());
+  doc.OnCloseDocument();
+}
+
+}  // namespace
