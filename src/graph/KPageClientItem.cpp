@@ -227,6 +227,11 @@ void KPageClientItem::SaveToStorage(IStorage* target, BOOL remember, BOOL sameSt
   if (remember) SetModified(FALSE);
 }
 
+void KPageClientItem::SaveCompleted(BOOL remember) {
+  KOleClientItem::SaveCompleted(remember);
+  if (remember) SetModified(FALSE);
+}
+
 // ---------------------------------------------------------------------------
 // Older formats
 
@@ -238,6 +243,13 @@ KNBVersionInfo KPageClientItem::MakePageFormatVersion(const KNBVersionInfo& note
   }
   if (n > 13) return KNBVersionInfo(9, 9, 14, 14);
   return notebook;
+}
+
+KNBVersionInfo* KPageClientItem::GetSaveVersion(KNBVersionInfo* out) {
+  KNotebookDoc* doc = GetDocument();
+  if (!doc || !out) return nullptr;
+  out->Assign(MakePageFormatVersion(doc->m_version));
+  return out;
 }
 
 DWORD KPageClientItem::PageFormatOf(const KNBVersionInfo& item) {

@@ -23,6 +23,7 @@ class KPageClientItem : public KOleClientItem {
   // --- KItem ---------------------------------------------------------------
   int Close(BOOL save) override;
   void SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) override;
+  void SaveCompleted(BOOL remember) override;
   KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override;
   BOOL LoadFromStorage() override;
   CDocTemplate* GetDocTemplate() override { return s_pTemplate; }

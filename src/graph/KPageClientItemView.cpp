@@ -1,0 +1,303 @@
+#include "graph/KPageClientItemView.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "engines/page/page_draw.h"
+#include "foundation/MessageBox.h"
+#include "foundation/Settings.h"
+#include "graph/KPageClientItem.h"
+#include "notebook/KNotebookDoc.h"
+
+IMPLEMENT_DYNCREATE(KPageClientItemView, KPickeeView)
+BEGIN_MESSAGE_MAP(KPageClientItemView, KPickeeView)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kDeleteGraphToo = "Do you want to delete the graph as well as the curve?";
+constexpr const char* kGraphPage = "Graph Page";
+constexpr const char* kBusyPrinting = "Cannot perform operation until printing is completed.";
+constexpr const char* kUndoFailed =
+    "There was an error saving undo information.  You cannot undo this operation.  Press 'Yes' to continue "
+    "attempting to save undo information during this session.  Press 'No' to disable saving undo information for "
+    "this page until it is closed and reopened.";
+
+BOOL g_printing = FALSE;  // one print at a time in the process
+
+std::map<HWND, KPageClientItemView*>& Views() {
+  static auto* views = new std::map<HWND, KPageClientItemView*>;
+  return *views;
+}
+
+LRESULT Notified(HWND owner, HWND target, int code, PAGEHANDLE object, PAGEVALUE data) {
+  auto it = Views().find(target);
+  return it == Views().end() ? 0 : it->second->OnPageNotify(owner, target, code, object, data);
+}
+
+// The paper sizes (DMPAPER codes) in tenths of a millimetre, as documented.
+struct Paper {
+  short code;
+  LONG first, second;
+};
+const Paper kPapers[] = {
+    {1, 2159, 2794},  {2, 2159, 2794},  {3, 2794, 4318},  {4, 4318, 2794},  {5, 2159, 3556},  {6, 1397, 2159},
+    {7, 1842, 2667},  {8, 2970, 4200},  {9, 2100, 2970},  {10, 2100, 2970}, {11, 1480, 2100}, {12, 2500, 3540},
+    {13, 1820, 2570}, {14, 2159, 3302}, {15, 2150, 2750}, {16, 2540, 3556}, {17, 2794, 4318}, {18, 2159, 2794},
+    {19, 984, 2254},  {20, 1048, 2413}, {21, 1143, 2635}, {22, 1207, 2794}, {23, 1270, 2921}, {24, 4318, 5588},
+    {25, 5588, 8636}, {26, 8636, 11176}, {27, 1100, 2200}, {28, 1620, 2290}, {29, 3240, 4580}, {30, 2290, 3240},
+    {31, 1140, 1620}, {32, 1140, 2290}, {33, 2500, 3530}, {34, 1760, 2500}, {35, 1760, 1250}, {36, 1100, 2300},
+    {37, 984, 1905},  {38, 921, 1651},  {39, 3778, 2794}, {40, 2159, 3048}, {41, 2159, 3302}, {42, 2500, 3530},
+    {43, 1000, 1480}, {44, 2286, 2794}, {45, 2540, 2794}, {46, 3810, 2794}, {47, 2200, 2200}, {50, 2413, 3048},
+    {51, 2413, 3810}, {52, 2969, 4572}, {53, 2355, 3223}, {54, 2159, 2794}, {55, 2100, 2970}, {56, 2413, 3048},
+    {57, 2270, 3560}, {58, 3050, 4870}, {59, 2159, 3223}, {60, 2100, 3300}, {61, 1480, 2100}, {62, 1820, 2570},
+    {63, 3220, 4450}, {64, 1740, 2350}, {65, 2010, 2760}, {66, 4200, 5940}, {67, 2970, 4200}, {68, 3220, 4450},
+};
+
+}  // namespace
+
+KPageClientItemView::KPageClientItemView() { m_bUndoOff = GetIniInt("Undo", "GlobalUndo", 1) == 0; }
+
+KPageClientItemView::~KPageClientItemView() {
+  if (KPageClientItem* item = GetPageItem()) item->ReleaseWindowPage();
+  if (m_hPageWindow) {
+    Views().erase(m_hWnd);
+    PageDestroyWindow(m_hPageWindow);
+  }
+}
+
+KPageClientItem* KPageClientItemView::GetPageItem() const { return dynamic_cast<KPageClientItem*>(m_pItem); }
+
+PAGEHANDLE KPageClientItemView::GetPage() const {
+  return m_hPageWindow ? static_cast<PAGEHANDLE>(::SendMessageA(m_hPageWindow, PM_GETPAGE, 0, 0)) : 0;
+}
+
+int KPageClientItemView::CreatePageWindow(const char* title, BOOL show, HWND dataWindow) {
+  std::string name;
+  if (title) {
+    name = title;
+  } else {
+    KNotebookDoc* doc = dynamic_cast<KNotebookDoc*>(GetDocument());
+    if (doc) name = doc->GetTitle().GetString();
+    if (KPageClientItem* item = GetPageItem()) name += "!" + item->GetName();
+  }
+  m_hDataWindow = dataWindow;
+  RECT client{};
+  if (m_hWnd) ::GetClientRect(m_hWnd, &client);
+  m_hPageWindow = PageCreateWindow(m_hWnd, name.c_str(), client.left, client.top, client.right - client.left,
+                                   client.bottom - client.top, dataWindow, 0x18000000 & ~(show ? 0 : 0x10000000));
+  if (!m_hPageWindow) return 1;
+  Views()[m_hWnd] = this;
+  PageNotifyTarget target{m_hWnd, 17, &Notified, 0};
+  ::SendMessageA(m_hPageWindow, PM_SETNOTIFY, 0, reinterpret_cast<LPARAM>(&target));
+  ::SendMessageA(m_hPageWindow, PM_SETVERBBASE, 0, 0xE210);
+  ::SendMessageA(m_hPageWindow, PM_SETOPTION142E, 0, 16);
+  if (KPageClientItem* item = GetPageItem()) item->AdoptWindowPage(m_hPageWindow);
+  SetZoomIndex(0);
+  ::ShowWindow(m_hPageWindow, show ? SW_SHOW : SW_HIDE);
+  return 0;
+}
+
+// --- zoom ---------------------------------------------------------------------
+
+LONG KPageClientItemView::ZoomValueOf(int index) {
+  static const LONG kValues[] = {5, 10, 20, 40, -10};
+  return index >= 0 && index <= kZoomFit ? kValues[index] : 10;
+}
+
+int KPageClientItemView::ZoomIndexOfStored(LONG stored) {
+  if (stored == -2) return kZoomFit;
+  LONG tenths = stored < 0 ? 10 / (1 - stored) : 10 * stored + 10;
+  for (int i = 0; i < kZoomFit; ++i)
+    if (ZoomValueOf(i) == tenths) return i;
+  return -1;
+}
+
+void KPageClientItemView::SetZoomIndex(int index) {
+  m_nZoomIndex = std::clamp(index, 0, kZoomFit);
+  if (m_nZoomIndex == kZoomFit) {
+    ZoomToFit();
+    return;
+  }
+  if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(ZoomValueOf(m_nZoomIndex)), 0);
+}
+
+void KPageClientItemView::ZoomToFit() {
+  m_nZoomIndex = kZoomFit;
+  POINT zero{0, 0};
+  if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(-10), reinterpret_cast<LPARAM>(&zero));
+}
+
+void KPageClientItemView::ZoomStep(int direction) {
+  if (direction > 0) m_nZoomIndex = m_nZoomIndex >= kZoomFit ? 0 : m_nZoomIndex + 1;
+  else if (direction < 0) m_nZoomIndex = m_nZoomIndex <= 0 ? kZoomFit : m_nZoomIndex - 1;
+  if (!m_hPageWindow) return;
+  POINT zero{0, 0};
+  if (m_nZoomIndex == kZoomFit) ::SendMessageA(m_hPageWindow, PM_SETZOOM, 0xFFF6, reinterpret_cast<LPARAM>(&zero));
+  else ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(ZoomValueOf(m_nZoomIndex)), 0);
+}
+
+// --- undo ---------------------------------------------------------------------
+
+LONG KPageClientItemView::SaveUndoState(const char* text) {
+  if (!m_hPageWindow) return PAGE_E_BADARG;
+  if (!text || m_bUndoOff) return static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_SAVEUNDO, 0, 0));
+  LRESULT previous = ::SendMessageA(m_hPageWindow, PM_SETUNDOOPTION, 1, 1);
+  LONG result = static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>(text)));
+  ::SendMessageA(m_hPageWindow, PM_SETUNDOOPTION, 1, previous);
+  if (result != 0 && ShowMessageBox(m_hWnd, kGraphPage, 0, MB_YESNO | MB_ICONQUESTION, 0, "%s", kUndoFailed) == IDNO)
+    m_bUndoOff = TRUE;
+  return result;
+}
+
+void KPageClientItemView::OnUndo() {
+  if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_UNDO, 0, 0);
+}
+
+void KPageClientItemView::OnRedo() {
+  if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_UNDO, 0, 0);
+}
+
+BOOL KPageClientItemView::UndoMenuState(BOOL redo, std::string* text) {
+  char buffer[129] = {};
+  BOOL has = m_hPageWindow && ::SendMessageA(m_hPageWindow, PM_GETUNDOTEXT, 128, reinterpret_cast<LPARAM>(buffer));
+  PAGEHANDLE document = m_hPageWindow ? static_cast<PAGEHANDLE>(::SendMessageA(m_hPageWindow, PM_GETDOCUMENT, 0, 0)) : 0;
+  BOOL enabled = has && buffer[0] && document && (PageGetUndoState(document) != 0) == (redo != FALSE);
+  *text = enabled ? std::string(buffer) + (redo ? "\tCtrl+Y" : "\tCtrl+Z") : (redo ? "Cannot Redo" : "Cannot Undo");
+  return enabled;
+}
+
+void KPageClientItemView::OnUpdateUndo(CCmdUI* ui) {
+  std::string text;
+  ui->Enable(UndoMenuState(FALSE, &text));
+  ui->SetText(text.c_str());
+}
+
+void KPageClientItemView::OnUpdateRedo(CCmdUI* ui) {
+  std::string text;
+  ui->Enable(UndoMenuState(TRUE, &text));
+  ui->SetText(text.c_str());
+}
+
+// --- printing ---------------------------------------------------------------------
+
+short KPageClientItemView::MatchPaperSize(LONG width, LONG height, short* orientation) {
+  if (orientation) *orientation = height > width ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
+  LONG a = static_cast<short>(std::min(width, height)), b = static_cast<short>(std::max(width, height));
+  LONG bestDx = 32767, bestDy = 32767;
+  short best = kPapers[0].code;
+  for (const Paper& p : kPapers) {
+    LONG dx = std::labs(a - p.first), dy = std::labs(b - p.second);
+    if ((dx <= bestDx && dy < bestDy) || (dx < bestDx && dy <= bestDy)) {
+      bestDx = dx, bestDy = dy;
+      best = p.code;
+    }
+  }
+  return best;
+}
+
+BOOL KPageClientItemView::IsPrinting() const {
+  PAGEHANDLE page = GetPage();
+  return g_printing || (page && PageGetPageAttribute(page, 408, 0) != 0);
+}
+
+BOOL KPageClientItemView::PrintToFile(const std::string& path) {
+  PAGEHANDLE page = GetPage();
+  if (!page) return FALSE;
+  if (IsPrinting()) {
+    ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONSTOP, 0, "%s", kBusyPrinting);
+    return FALSE;
+  }
+  // The paper of the page: its size and orientation.
+  LONG w = static_cast<LONG>(PageGetPageAttribute(page, 257, 0)), h = static_cast<LONG>(PageGetPageAttribute(page, 258, 0));
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  mode.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  mode.dmPaperSize = MatchPaperSize(w * 254 / 1000, h * 254 / 1000, &mode.dmOrientation);
+  HDC dc = CreateDCA(nullptr, "PDF", path.c_str(), &mode);
+  if (!dc) return FALSE;
+  DOCINFOA info{sizeof info, "Graph Page", path.c_str(), nullptr, 0};
+  BOOL ok = StartDocA(dc, &info) > 0 && StartPage(dc) > 0;
+  if (ok) {
+    g_printing = TRUE;
+    PageSetPageAttribute(page, 408, 1);
+    ok = ::SendMessageA(m_hPageWindow, PM_PRINT, 0, reinterpret_cast<LPARAM>(dc)) == PAGE_OK;
+    PageSetPageAttribute(page, 408, 0);
+    g_printing = FALSE;
+    ok = EndPage(dc) > 0 && ok;
+    ok = EndDoc(dc) > 0 && ok;
+  }
+  DeleteDC(dc);
+  return ok;
+}
+
+void KPageClientItemView::PrintItem(BOOL withDialog) {
+  SetShowPrintDialog(withDialog);
+  if (!OnPreparePrinting(m_printSettings)) return;
+  PAGEHANDLE page = GetPage();
+  HDC dc = m_printSettings.GetPrinterDC();
+  if (!dc || !page) return;
+  if (IsPrinting()) {
+    ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONSTOP, 0, "%s", kBusyPrinting);
+    return;
+  }
+  DOCINFOA info{sizeof info, "Graph Page", nullptr, nullptr, 0};
+  if (StartDocA(dc, &info) > 0 && StartPage(dc) > 0) {
+    g_printing = TRUE;
+    PageSetPageAttribute(page, 408, 1);
+    ::SendMessageA(m_hPageWindow, PM_PRINT, 0, reinterpret_cast<LPARAM>(dc));
+    PageSetPageAttribute(page, 408, 0);
+    g_printing = FALSE;
+    EndPage(dc);
+    EndDoc(dc);
+  }
+}
+
+BOOL KPageClientItemView::IsSelected(const CObject* item) const {
+  return item ? dynamic_cast<const CObject*>(GetPageItem()) == item : GetPageItem() == nullptr;
+}
+
+// --- notifications and window ---------------------------------------------------------
+
+LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE object, PAGEVALUE) {
+  if (code != PAGE_NOTIFY_DELETE_TUPLE || PageGetObjectAttribute(object, 17, 0) != PAGE_KIND_TUPLE) return 0;
+  PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(object, 41, 0));
+  if (!plot || PageGetPlotAttribute(plot, 769, 0) == 7) return 0;
+  int answer = ShowMessageBox(m_hWnd, kGraphPage, 100, MB_YESNO | MB_ICONQUESTION, 0, "%s", kDeleteGraphToo);
+  return answer == IDNO ? 1 : 0;
+}
+
+void KPageClientItemView::LeavePageMode() {
+  PAGEHANDLE page = GetPage();
+  if (page && (PageGetPageAttribute(page, 273, 0) & 0x200)) PageSetPageAttribute(page, 309, 0);
+}
+
+void KPageClientItemView::OnDraw(CDC*) {}
+
+LRESULT KPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+      if (m_hPageWindow) ::MoveWindow(m_hPageWindow, 0, 0, LOWORD(lParam), HIWORD(lParam), FALSE);
+      break;
+    case WM_KEYDOWN:
+      if (wParam == VK_CONTROL) m_bControlDown = TRUE;
+      if (wParam == VK_SPACE && m_bControlDown) ZoomStep(1);
+      break;
+    case WM_KEYUP:
+      if (wParam == VK_CONTROL) m_bControlDown = FALSE;
+      break;
+    case WM_DESTROY:
+      if (m_hPageWindow) {
+        if (KPageClientItem* item = GetPageItem()) item->ReleaseWindowPage();
+        Views().erase(m_hWnd);
+        PageDestroyWindow(m_hPageWindow);
+        m_hPageWindow = nullptr;
+        m_hDataWindow = nullptr;
+      }
+      break;
+    default:
+      break;
+  }
+  return KPickeeView::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,81 @@
+// KPageClientItemView: the view of a graph page item. It hosts the page
+// engine's window over its client area, hears the engine's notifications,
+// zooms, saves undo steps and undoes them, matches the page to a paper size
+// and prints the page (to PDF or a printer through the drawing library).
+#pragma once
+
+#include <string>
+
+#include "engines/page/page.h"
+#include "notebook/KItemView.h"
+
+class KPageClientItem;
+
+class KPageClientItemView : public KPickeeView {
+  DECLARE_DYNCREATE(KPageClientItemView)
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  KPageClientItemView();
+  ~KPageClientItemView() override;
+
+  // Creates the page window (title: the notebook's title, "!" and the item's
+  // name when none is given) over the client area, registers the view for
+  // the engine's notifications and binds the item to the window's page;
+  // 0 on success, 1 when the window cannot be made.
+  virtual int CreatePageWindow(const char* title, BOOL show, HWND dataWindow);
+  HWND GetPageWindow() const { return m_hPageWindow; }
+  PAGEHANDLE GetPage() const;
+  KPageClientItem* GetPageItem() const;
+
+  // Zoom: 0 50%, 1 100%, 2 200%, 3 400%, 4 fit to the window.
+  static constexpr int kZoomFit = 4;
+  static LONG ZoomValueOf(int index);
+  // The index of a stored zoom value (-2 fit; v < 0 gives 10 / (1 - v) tenths,
+  // else 10 v + 10), -1 for none of the table's.
+  static int ZoomIndexOfStored(LONG stored);
+  virtual void SetZoomIndex(int index);
+  virtual void ZoomToFit();
+  virtual void ZoomStep(int direction);
+  virtual void StoreZoomIndex(int index) { m_nZoomIndex = index; }
+  virtual int GetZoomIndex() const { return m_nZoomIndex; }
+
+  // Undo: a step saved before an edit, undone or redone by the engine.
+  virtual LONG SaveUndoState(const char* text);
+  virtual void OnUndo();
+  virtual void OnRedo();
+  // The menu text of Undo or Redo ("...\tCtrl+Z" / "\tCtrl+Y"), and whether
+  // it is enabled.
+  BOOL UndoMenuState(BOOL redo, std::string* text);
+  void OnUpdateUndo(CCmdUI* ui);
+  void OnUpdateRedo(CCmdUI* ui);
+
+  // The paper size code (DMPAPER) nearest to a page of width x height tenths
+  // of a millimetre, and its orientation (DMORIENT_...).
+  static short MatchPaperSize(LONG width, LONG height, short* orientation);
+  // Prints the page into a PDF file (page attribute 408 set while it
+  // prints). FALSE when the page prints already or the file fails.
+  virtual BOOL PrintToFile(const std::string& path);
+  void PrintItem(BOOL withDialog) override;
+  BOOL IsPrinting() const;
+
+  BOOL IsPageView() override { return TRUE; }
+  BOOL IsSelected(const CObject* item) const;
+
+  // The engine's notifications: deleting a curve asks whether its graph goes
+  // too (answer 1 keeps the graph).
+  virtual LRESULT OnPageNotify(HWND owner, HWND target, int code, PAGEHANDLE object, PAGEVALUE data);
+  virtual void SetOption(LONG option) { m_nOption = option; }
+  virtual LONG GetOption() const { return m_nOption; }
+  void LeavePageMode();
+
+  void OnDraw(CDC* dc) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  HWND m_hPageWindow = nullptr;
+  HWND m_hDataWindow = nullptr;
+  int m_nZoomIndex = 0;
+  BOOL m_bControlDown = FALSE;
+  LONG m_nOption = 1;
+  BOOL m_bUndoOff = FALSE;
+};

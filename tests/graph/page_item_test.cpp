@@ -1,0 +1,174 @@
+// The graph page item: a page saved with its notebook and loaded again, the
+// older page formats, the thumbnail drawn from the page, the factory of
+// entry type 2; the page view's zoom steps, paper matching, undo menus and
+// printing to PDF.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "graph/KPageClientItem.h"
+#include "graph/KPageClientItemView.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNBSummaryInfo.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/uidriver.h"
+#include "tests/page/draw_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TempDir() {
+  const char* d = std::getenv("VENNORA_TEST_TMP");
+  std::string dir = d ? d : "/tmp";
+  fs::create_directories(dir);
+  return dir;
+}
+
+class PageItemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterGraphPageItems();
+    doc_.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc_.OnNewDocument());
+    path_ = TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".KNB";
+    fs::remove(path_);
+  }
+  void TearDown() override { KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr); }
+
+  KPageClientItem* NewPage() {
+    KItem* item = nullptr;
+    EXPECT_TRUE(doc_.CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &item, FALSE));
+    return dynamic_cast<KPageClientItem*>(item);
+  }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  KNotebookDoc doc_;
+  std::string path_;
+};
+
+TEST_F(PageItemTest, APageComesBackFromItsNotebookWithAThumbnail) {
+  KPageClientItem* item = NewPage();
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetName(), "Graph Page 1");
+  PAGEHANDLE page = item->GetPage();
+  PageSetPageAttribute(page, 277, (1 << 16) | 1);
+  PAGEHANDLE text = PageCreateChildObject(page, PAGE_KIND_TEXT);
+  PageSetObjectAttribute(text, 1280, drawfixture::P("Results"));
+  RECT r{-1000, 1000, 1000, 800};
+  PageSetObjectAttribute(text, 11, drawfixture::P(&r));
+  std::string dump = PageDumpText(page);
+  EXPECT_TRUE(item->IsModified());
+  ASSERT_TRUE(doc_.SaveAs(path_.c_str()));
+  EXPECT_FALSE(item->IsModified());
+  KNBSummaryInfo* summary = doc_.FindEntry("Graph Page 1")->GetSummaryInfo();
+  ASSERT_NE(summary, nullptr);
+  ASSERT_TRUE(summary->m_thumbnail.HasBitmap());
+  BITMAPINFOHEADER bih;
+  std::memcpy(&bih, summary->m_thumbnail.Header().data(), sizeof bih);
+  EXPECT_EQ(bih.biBitCount, 8);
+  EXPECT_EQ(std::max(bih.biWidth, bih.biHeight), 96);
+
+  KNotebookDoc reopened;
+  reopened.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(reopened.OnOpenDocument(path_.c_str()));
+  auto* loaded = dynamic_cast<KPageClientItem*>(reopened.OpenEntryItem(reopened.FindEntry("Graph Page 1")));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(PageDumpText(loaded->GetPage()), dump);
+  EXPECT_FALSE(loaded->IsModified());
+}
+
+TEST_F(PageItemTest, OlderNotebookFormatsMapToPageFormats) {
+  struct Case {
+    DWORD notebook;
+    DWORD minor1, minor2, code;
+  } cases[] = {{9, 9, 9, 0x40000}, {10, 10, 10, 0x50000}, {11, 11, 11, 0x60000},
+               {12, 12, 12, 0x70000}, {13, 12, 12, 0x70000}, {14, 14, 14, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notebook);
+    KNBVersionInfo v = KPageClientItem::MakePageFormatVersion(KNBVersionInfo(9, 9, c.notebook, c.notebook));
+    EXPECT_EQ(v.minor1, c.minor1);
+    EXPECT_EQ(v.minor2, c.minor2);
+    EXPECT_EQ(KPageClientItem::PageFormatOf(v), c.code);
+  }
+  EXPECT_EQ(KPageClientItem::PageFormatOf(KNBVersionInfo(2, 8, 2, 8)), 0x30000u);
+  KPageClientItem* item = NewPage();
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->TestSaveFormat(0));  // the current format holds everything
+}
+
+TEST_F(PageItemTest, ATemplatePageReplacesThePage) {
+  KPageClientItem* item = NewPage();
+  ASSERT_NE(item, nullptr);
+  PageSetPageAttribute(item->GetPage(), 277, (2 << 16) | 1);
+  ASSERT_TRUE(doc_.SaveAs(path_.c_str()));
+  KNotebookDoc templ;
+  templ.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(templ.OnOpenDocument(path_.c_str()));
+  KNotebookDoc other;
+  other.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(other.OnNewDocument());
+  KItem* made = nullptr;
+  ASSERT_TRUE(other.CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &made, FALSE));
+  auto* target = dynamic_cast<KPageClientItem*>(made);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(PageGetPageAttribute(target->GetPage(), 318, 0), 0);
+  EXPECT_TRUE(target->ApplyPageTemplate(&templ, "Graph Page 1", FALSE));
+  EXPECT_EQ(PageGetPageAttribute(target->GetPage(), 318, 0), 1);
+  EXPECT_FALSE(target->ApplyPageTemplate(&templ, "No Such Page", FALSE));
+}
+
+TEST(PageView, ZoomStepsWrapAndStoredValuesMapToTheTable) {
+  KPageClientItemView view;
+  EXPECT_EQ(view.GetZoomIndex(), 0);
+  view.ZoomStep(-1);
+  EXPECT_EQ(view.GetZoomIndex(), KPageClientItemView::kZoomFit);
+  view.ZoomStep(1);
+  EXPECT_EQ(view.GetZoomIndex(), 0);
+  const std::pair<LONG, int> stored[] = {{-1, 0}, {0, 1}, {1, 2}, {3, 3}, {-2, 4}, {7, -1}};
+  for (auto [v, index] : stored) EXPECT_EQ(KPageClientItemView::ZoomIndexOfStored(v), index) << v;
+}
+
+TEST(PageView, PagesMatchTheNearestPaper) {
+  short orientation = 0;
+  // 8.5 x 11 inches: Letter, portrait; a square page prints landscape.
+  EXPECT_EQ(KPageClientItemView::MatchPaperSize(2159, 2794, &orientation), 1);
+  EXPECT_EQ(orientation, DMORIENT_PORTRAIT);
+  EXPECT_EQ(KPageClientItemView::MatchPaperSize(2970, 2100, &orientation), 9);
+  EXPECT_EQ(orientation, DMORIENT_LANDSCAPE);
+  KPageClientItemView::MatchPaperSize(2000, 2000, &orientation);
+  EXPECT_EQ(orientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(KPageClientItemView::MatchPaperSize(4200, 5940, nullptr), 66);
+}
+
+TEST(PageView, UndoAndRedoMenusFollowTheEngineAndPrintingMakesAPdf) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  KPageClientItemView view;
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  std::string text;
+  EXPECT_FALSE(view.UndoMenuState(FALSE, &text));
+  EXPECT_EQ(text, "Cannot Undo");
+  EXPECT_EQ(view.SaveUndoState("Add Text"), PAGE_OK);
+  EXPECT_TRUE(view.UndoMenuState(FALSE, &text));
+  EXPECT_EQ(text, "Add Text\tCtrl+Z");
+  EXPECT_FALSE(view.UndoMenuState(TRUE, &text));
+  view.OnUndo();
+  EXPECT_TRUE(view.UndoMenuState(TRUE, &text));
+  EXPECT_EQ(text, "Add Text\tCtrl+Y");
+  EXPECT_FALSE(view.UndoMenuState(FALSE, &text));
+
+  PageSetPageAttribute(view.GetPage(), 277, (1 << 16) | 1);
+  std::string pdf = TempDir() + "/page_view.pdf";
+  fs::remove(pdf);
+  ASSERT_TRUE(view.PrintToFile(pdf));
+  std::ifstream in(pdf, std::ios::binary);
+  std::string head(5, '\0');
+  in.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
+  EXPECT_EQ(PageGetPageAttribute(view.GetPage(), 408, 0), 0);
+}
+
+}  // namespace
