@@ -34,6 +34,8 @@ class ComboEx {
   bool Delete(int i);
   void Draw(const DRAWITEMSTRUCT* dis);
   int ItemHeight();
+  // This window keeps the height of its combo box's field.
+  void FitToCombo();
 
   HWND hwnd_;
   HWND combo_ = nullptr;
@@ -41,6 +43,18 @@ class ComboEx {
   HIMAGELIST images_ = nullptr;
   DWORD exStyle_ = 0;
 };
+
+void ComboEx::FitToCombo() {
+  if (!combo_) return;
+  RECT me, field;
+  GetWindowRect(hwnd_, &me);
+  GetWindowRect(combo_, &field);
+  if (field.right - field.left != me.right - me.left)
+    SetWindowPos(combo_, nullptr, 0, 0, me.right - me.left, field.bottom - field.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(combo_, &field);
+  if (me.bottom - me.top != field.bottom - field.top)
+    SetWindowPos(hwnd_, nullptr, 0, 0, me.right - me.left, field.bottom - field.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 int ComboEx::ItemHeight() {
   int h = LineHeight() + 2;
@@ -147,14 +161,12 @@ LRESULT ComboEx::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       combo_ = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | type | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
                                0, 0, cs ? cs->cx : 100, cs ? cs->cy : 100, hwnd,
                                reinterpret_cast<HMENU>(static_cast<uintptr_t>(kComboId)), nullptr, nullptr);
-      return combo_ ? 0 : -1;
+      if (!combo_) return -1;
+      FitToCombo();
+      return 0;
     }
     case WM_SIZE:
-      if (combo_) {
-        RECT r;
-        GetClientRect(hwnd, &r);
-        MoveWindow(combo_, 0, 0, r.right, r.bottom, TRUE);
-      }
+      FitToCombo();
       return 0;
     case WM_MEASUREITEM: {
       auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);

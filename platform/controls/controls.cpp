@@ -133,6 +133,9 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Notify(hwnd, BN_CLICKED);
       return 0;
     }
+    case WM_ERASEBKGND:
+      if (ButtonType(hwnd) == BS_GROUPBOX) return 1;  // the inside shows what lies under the frame
+      break;
     case WM_GETDLGCODE:
       return ButtonType(hwnd) == BS_DEFPUSHBUTTON ? 0x0010 : 0x0020;  // DLGC_DEFPUSHBUTTON / DLGC_UNDEFPUSHBUTTON
     case WM_PAINT: {
@@ -347,7 +350,20 @@ struct ListState {
   std::string edit;
   size_t limit = 0x7FFFFFFE;
   bool dropped = false;
+  int dropHeight = 0;  // the height asked for, dropped list included
 };
+
+// A drop-down combo box's window is as high as its field; the height it was
+// given is its dropped list's.
+constexpr int kComboFieldHeight = 21;
+void FitComboField(HWND hwnd, ListState* s) {
+  if ((Style(hwnd) & 3) == CBS_SIMPLE) return;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  if (r.bottom - r.top == kComboFieldHeight) return;
+  s->dropHeight = r.bottom - r.top;
+  SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, kComboFieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 int ItemHeightOf(const ListState* s) { return s->itemHeight > 0 ? s->itemHeight : platform::controls::LineHeight() + 2; }
 
@@ -826,6 +842,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CREATE:
       MeasureItems(hwnd, s, true);
+      FitComboField(hwnd, s);
+      return 0;
+    case WM_SIZE:
+      FitComboField(hwnd, s);
       return 0;
     case WM_SETTEXT:
       if ((Style(hwnd) & 3) == CBS_DROPDOWNLIST) {

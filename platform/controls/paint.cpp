@@ -116,7 +116,7 @@ void PaintEdit(HWND hwnd, const std::string& text, bool password) {
 
 void PaintComboField(HWND hwnd, const std::string& text, const std::function<void(HDC, RECT)>& drawInner) {
   Paint(hwnd, [&](HDC dc, RECT r) {
-    RECT field{r.left, r.top, r.right, r.top + std::min<LONG>(r.bottom - r.top, 21)};
+    RECT field = r;
     Box(dc, field, IsWindowEnabled(hwnd) ? COLOR_WINDOW : COLOR_BTNFACE, 0);
     FrameRect(dc, &field, GetSysColorBrush(COLOR_BTNSHADOW));
     RECT button{field.right - 17, field.top + 1, field.right - 1, field.bottom - 1};

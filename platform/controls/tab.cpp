@@ -80,7 +80,6 @@ void TabCtl::Paint() {
     FillBox(dc, client, COLOR_BTNFACE);
     int bottom = Pt(2) + RowHeight();
     RECT body{client.left, bottom, client.right, client.bottom};
-    FillBox(dc, body, COLOR_WINDOW);
     FrameBox(dc, body, COLOR_BTNSHADOW);
     int icx = 0, icy = 0;
     bool haveImages = images_ && ImageList_GetIconSize(images_, &icx, &icy);
@@ -89,11 +88,11 @@ void TabCtl::Paint() {
       bool sel = static_cast<int>(i) == cur_;
       if (sel) {
         RECT face{r.left, r.top - Pt(1), r.right, r.bottom + 1};
-        FillBox(dc, face, COLOR_WINDOW);
+        FillBox(dc, face, COLOR_BTNFACE);
         RECT edge{face.left, face.top, face.right, face.bottom - 1};
         FrameBox(dc, edge, COLOR_BTNSHADOW);
         RECT gap{face.left + 1, face.bottom - 2, face.right - 1, face.bottom};
-        FillBox(dc, gap, COLOR_WINDOW);
+        FillBox(dc, gap, COLOR_BTNFACE);
         RECT accent{face.left, face.top, face.right, face.top + Pt(2)};
         FillBox(dc, accent, COLOR_HIGHLIGHT);
       }
