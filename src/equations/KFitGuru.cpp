@@ -241,7 +241,8 @@ bool KFitGuru::OpenLibrary(const std::string& path, bool visible) {
   if (!library) return false;
   if (strcasecmp(library->GetPath().c_str(), m_strLibraryPath.c_str()) != 0) SelectEquation({}, {});
   SetEquationItem(nullptr);
-  m_ownedLibrary = std::move(library);  // the former library is released here
+  ReleaseLibrary();
+  m_ownedLibrary = std::move(library);
   m_pLibrary = m_ownedLibrary.get();
   m_strLibraryPath = m_pLibrary->GetPath();
   return true;
@@ -251,9 +252,26 @@ void KFitGuru::CloseLibrary() {
   SetEquationItem(nullptr);
   m_strSection.clear();
   m_strEquation.clear();
-  m_pLibrary = nullptr;
-  m_ownedLibrary.reset();
+  ReleaseLibrary();
   m_strLibraryPath.clear();
+}
+
+void KFitGuru::ReleaseLibrary() {
+  m_pLibrary = nullptr;
+  auto* notebook = dynamic_cast<KNotebookEquationLibrary*>(m_ownedLibrary.get());
+  KNotebookDoc* doc = notebook ? notebook->GetDocument() : nullptr;
+  CRecorder* r = ActiveRecorder();
+  // A hidden library the guru opened is saved and closed; a macro that
+  // opened it as FitFile closes it too.
+  if (notebook && notebook->OwnsDocument() && doc && !doc->IsSaveAsRequired() && r && m_bFitFileRecorded) {
+    r->RecordMethodBool(m_strFitFile, kwClose, true);
+    r->RecordSetObject(m_strFitFile, kwNothing);
+    m_bFitFileRecorded = false;
+  }
+  const BYTE paused = r ? r->m_bPaused : 0;
+  if (r) r->m_bPaused = 1;
+  m_ownedLibrary.reset();
+  if (r) r->m_bPaused = paused;
 }
 
 bool KFitGuru::BrowseLibrary() {
@@ -1506,6 +1524,7 @@ void KFitGuru::RecordFit() {
   const std::string extension = dot == std::string::npos ? std::string() : m_strLibraryPath.substr(dot + 1);
   r->RecordMethodWithTwoArgs(kwNotebooks, kwOpen, m_strLibraryPath, true, extension, true);
   r->DeclareObject(m_strFitFile);
+  m_bFitFileRecorded = true;
   r->RecordSetObject(m_strFitFile, CRecorder::FormatIndexText(kwNotebooks, m_strLibraryPath));
   r->RecordMember(active, kwActivate);
   r->RecordSetBool(current, kwIsCurrentItem, true);

@@ -342,6 +342,7 @@ class KFitGuru : public KFitItemWatcher {
   std::string BindingName(const KVariableBinding& b) const;
   void ShowMessage(const char* text) const;
   void ForgetLibraryDocument();
+  void ReleaseLibrary();
 
   vennora::curvefit::CfEngine* m_pEngine = nullptr;
   KFitGuruHost* m_pHost = nullptr;
@@ -354,6 +355,7 @@ class KFitGuru : public KFitItemWatcher {
   std::unique_ptr<KFitEquationLibrary> m_ownedLibrary;
   KFitDocItem* m_pEquationItem = nullptr;
   bool m_bOpenedByAutomation = false;
+  bool m_bFitFileRecorded = false;  // a recorded macro holds the library as FitFile
   KRecentLibraryList m_recent;
   std::string m_strLibraryPath;
   std::string m_strSection;

@@ -42,6 +42,7 @@ class KNotebookEquationLibrary : public KFitEquationLibrary {
   bool SaveAs(const std::string& path) override;
   // The notebook is closed by someone else: the library no longer owns it.
   void Disown() { m_bOwns = false; }
+  bool OwnsDocument() const { return m_bOwns; }
 
  private:
   KNotebookDoc* m_pDocument;

@@ -14,6 +14,7 @@
 #include "guru_fixture.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/uidriver.h"
+#include "recorder/CRecorder.h"
 #include "storage_test_util.h"
 
 namespace {
@@ -285,6 +286,30 @@ TEST_F(LibraryTest, TheStandardLibraryIsTheUsersCopyBesideTheSettings) {
   EXPECT_EQ(g.GetPage(), KFitGuru::kPageEquation);
   guru_.reset();
   fs::remove(own);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, ARecordedFitClosesTheLibraryItOpened) {
+  auto sheet = MakeSheet({guru_test::kX, guru_test::kY});
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  KFitGuru& g = NewGuru();
+  g.Init();
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+  EXPECT_NE(recorder.m_strText.find("Notebooks.Open(\"" + standard_ + "\", \"KFL\")\r\n"), std::string::npos);
+  guru_.reset();
+  SetActiveRecorder(nullptr);
+  const std::string tail = "FitObject.Run\r\nFitFile.Close(True)\r\nSet FitFile = Nothing\r\n";
+  ASSERT_GE(recorder.m_strText.size(), tail.size());
+  EXPECT_EQ(recorder.m_strText.substr(recorder.m_strText.size() - tail.size()), tail);
 }
 
 }  // namespace
