@@ -1,5 +1,6 @@
-// The wizard's share of a large fit: binding the variables, checking and
-// fitting y = a*exp(b*x) on 1,000,000 rows of a worksheet table, against the
+// The wizard's share of a large fit: binding the variables, checking,
+// fitting y = a*exp(b*x) on 1,000,000 rows of a worksheet table and writing
+// the parameter, predicted and residual columns back into it, against the
 // engine alone fitting the same columns handed to it as plain vectors.
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,7 @@ const char* const kEquation =
 struct Data {
   std::vector<double> x, y;
   std::unique_ptr<KMemoryDataTable> table;
-  Data() : x(kRows), y(kRows), table(std::make_unique<KMemoryDataTable>(kRows, 2)) {
+  Data() : x(kRows), y(kRows), table(std::make_unique<KMemoryDataTable>(kRows, 5)) {
     for (int i = 0; i < kRows; ++i) {
       x[i] = 5.0 * i / kRows;
       y[i] = 2.4 * std::exp(0.4 * x[i]) * (1 + 0.01 * std::sin(i * 0.7));
@@ -98,6 +99,17 @@ void BM_ThroughGuru(benchmark::State& state) {
       guru.GoToPage(KFitGuru::kPageVariables);
       guru.TakeSheetSelection(0, 0, 1);
       if (!guru.GoToPage(KFitGuru::kPageFit)) state.SkipWithError("fit failed");
+      // The results page: parameters, predicted values and residuals into
+      // columns 3 to 5, no report.
+      guru.GoToPage(KFitGuru::kPageResults);
+      guru.InitResultColumns();
+      guru.SelectColumnSet(KFitGuru::kSetResults);
+      for (int i = 0; i < 3; ++i) {
+        guru.SetCheck(i, 1);
+        guru.SetColumnCode(i, static_cast<uint32_t>(2 + i));
+      }
+      guru.SetCheck(KFitGuru::kCheckReport, 0);
+      if (!guru.WriteResultColumns()) state.SkipWithError("results not written");
       benchmark::DoNotOptimize(cf::CfGetParameterValue(e, 1));
     }
     cf::CfDestroyEngine(e, 0);
