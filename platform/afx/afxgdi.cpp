@@ -198,29 +198,9 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
 
 BOOL CBitmap::LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCEA(id)); }
 
-// Resource bitmaps are packed DIBs: header, masks, colour table, rows. Damaged
-// or short ones load nothing.
 BOOL CBitmap::LoadBitmap(LPCSTR name) {
   if (m_hObject) return FALSE;
-  const std::vector<BYTE>* packed = platform::FindBitmap(AfxGetResourceHandle(), name);
-  if (!packed || packed->size() < sizeof(BITMAPINFOHEADER)) return FALSE;
-  BITMAPINFOHEADER header;
-  std::memcpy(&header, packed->data(), sizeof header);
-  dib::Layout layout;
-  std::string why;
-  if (!dib::Check(header, &layout, &why)) return FALSE;
-  bool rle = header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4;
-  size_t bitsSize = rle ? header.biSizeImage : layout.imageSize;
-  if (layout.headerSize > packed->size() || bitsSize > packed->size() - layout.headerSize) return FALSE;
-  // The header and table copied to aligned memory for the drawing layer.
-  std::vector<DWORD> info((layout.headerSize + sizeof(DWORD) - 1) / sizeof(DWORD) + 1);
-  std::memcpy(info.data(), packed->data(), layout.headerSize);
-  const auto* bmi = reinterpret_cast<const BITMAPINFO*>(info.data());
-  HDC screen = ::GetDC(nullptr);
-  HBITMAP bitmap = ::CreateDIBitmap(screen, &bmi->bmiHeader, CBM_INIT, packed->data() + layout.headerSize, bmi,
-                                    DIB_RGB_COLORS);
-  ::ReleaseDC(nullptr, screen);
-  return Attach(bitmap);
+  return Attach(::LoadBitmapA(AfxGetResourceHandle(), name));
 }
 
 int CPalette::GetEntryCount() const {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/resources.h"
 #include "platform/core/winbase.h"
 #include "platform/gdi/dib_format.h"
 #include "platform/gdi/gdi_internal.h"
@@ -573,3 +574,30 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
 }
 
 BOOL GdiFlush() { return TRUE; }
+
+// Resource bitmaps are packed DIBs: header, masks, colour table, rows. Damaged
+// or short ones load nothing.
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+  const std::vector<BYTE>* packed = platform::FindBitmap(instance, name);
+  if (!packed || packed->size() < sizeof(BITMAPINFOHEADER)) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, packed->data(), sizeof header);
+  dib::Layout layout;
+  std::string why;
+  if (!dib::Check(header, &layout, &why)) return nullptr;
+  bool rle = header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4;
+  size_t bitsSize = rle ? header.biSizeImage : layout.imageSize;
+  if (layout.headerSize > packed->size() || bitsSize > packed->size() - layout.headerSize) return nullptr;
+  // The header and table copied to aligned memory.
+  std::vector<DWORD> info((layout.headerSize + sizeof(DWORD) - 1) / sizeof(DWORD) + 1);
+  std::memcpy(info.data(), packed->data(), layout.headerSize);
+  const auto* bmi = reinterpret_cast<const BITMAPINFO*>(info.data());
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateDIBitmap(screen, &bmi->bmiHeader, CBM_INIT, packed->data() + layout.headerSize, bmi,
+                                  DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  return bitmap;
+}
