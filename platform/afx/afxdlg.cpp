@@ -863,9 +863,48 @@ INT_PTR CPrintDialog::DoModal() {
   if (from != 1 || to != 0xFFFF) m_dwFlags |= PD_PAGENUMS;
   m_nCopies = std::max(1, Field(rec, "copies", 1));
   m_strPrinter = FieldText(rec, "printer");
+  if (m_strPrinter.IsEmpty()) m_strPrinter = kDefaultPrinterName;
   m_strFile = FieldText(rec, "file");
   if (!m_strFile.IsEmpty() && !(m_dwFlags & PD_HIDEPRINTTOFILE)) m_dwFlags |= PD_PRINTTOFILE;
+  m_pd.Flags = m_dwFlags;
+  m_pd.nFromPage = static_cast<WORD>(m_nFromPage);
+  m_pd.nToPage = static_cast<WORD>(m_nToPage);
+  m_pd.nCopies = static_cast<WORD>(m_nCopies);
+  if (!m_bPrintSetupOnly && (m_dwFlags & PD_RETURNDC)) CreatePrinterDC();
   return IDOK;
+}
+
+CPrintDialog::~CPrintDialog() {
+  if (m_pd.hDC) ::DeleteDC(m_pd.hDC);
+  if (m_pd.hDevMode) {
+    ::GlobalUnlock(m_pd.hDevMode);
+    ::GlobalFree(m_pd.hDevMode);
+  }
+}
+
+DEVMODEA* CPrintDialog::GetDevMode() {
+  if (!m_pd.hDevMode) {
+    m_pd.hDevMode = ::GlobalAlloc(GHND, sizeof(DEVMODEA));
+    auto* mode = static_cast<DEVMODEA*>(::GlobalLock(m_pd.hDevMode));
+    if (!mode) return nullptr;
+    lstrcpynA(reinterpret_cast<char*>(mode->dmDeviceName), m_strPrinter, CCHDEVICENAME);
+    mode->dmSize = sizeof(DEVMODEA);
+    mode->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+    mode->dmOrientation = DMORIENT_PORTRAIT;
+    mode->dmPaperSize = DMPAPER_LETTER;
+    mode->dmCopies = 1;
+    return mode;
+  }
+  return static_cast<DEVMODEA*>(::GlobalLock(m_pd.hDevMode));
+}
+
+HDC CPrintDialog::CreatePrinterDC() {
+  if (m_pd.hDC) ::DeleteDC(m_pd.hDC);
+  const DEVMODEA* mode = GetDevMode();
+  if (mode) ::GlobalUnlock(m_pd.hDevMode);  // GetDevMode locked it once more
+  bool toFile = (m_dwFlags & PD_PRINTTOFILE) && !m_strFile.IsEmpty();
+  m_pd.hDC = ::CreateDCA(nullptr, m_strPrinter, toFile ? static_cast<LPCSTR>(m_strFile) : nullptr, mode);
+  return m_pd.hDC;
 }
 
 CPageSetupDialog::CPageSetupDialog(DWORD flags, CWnd* parent) : CDialog(static_cast<LPCSTR>(nullptr), parent), m_dwFlags(flags) {}

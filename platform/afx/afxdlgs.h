@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/afx/afxwin.h"
+#include "platform/core/commdlg.h"
 
 constexpr int IDHELP = 9;
 constexpr UINT PSM_SETCURSEL = WM_USER + 101;
@@ -189,25 +190,22 @@ class CFontDialog : public CDialog {
   BOOL m_bItalic = FALSE;
 };
 
-constexpr DWORD PD_ALLPAGES = 0x0000;
-constexpr DWORD PD_SELECTION = 0x0001;
-constexpr DWORD PD_PAGENUMS = 0x0002;
-constexpr DWORD PD_NOSELECTION = 0x0004;
-constexpr DWORD PD_NOPAGENUMS = 0x0008;
-constexpr DWORD PD_PRINTTOFILE = 0x0020;
-constexpr DWORD PD_PRINTSETUP = 0x0040;
-constexpr DWORD PD_RETURNDC = 0x0100;
-constexpr DWORD PD_HIDEPRINTTOFILE = 0x00100000;
-constexpr DWORD PD_USEDEVMODECOPIES = 0x00040000;
-constexpr DWORD PD_USEDEVMODECOPIESANDCOLLATE = 0x00040000;
-
 class CPrintDialog : public CDialog {
   DECLARE_DYNAMIC(CPrintDialog)
  public:
   explicit CPrintDialog(BOOL printSetupOnly, DWORD flags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS |
                                                            PD_HIDEPRINTTOFILE | PD_NOSELECTION,
                         CWnd* parent = nullptr);
+  ~CPrintDialog() override;
   INT_PTR DoModal() override;
+  // The printer's context for the printer chosen, its settings and, when
+  // printing to a file, the file; kept in m_pd.hDC and deleted with the
+  // dialog. Null when it cannot be made.
+  HDC CreatePrinterDC();
+  HDC GetPrinterDC() const { return m_pd.hDC; }
+  // The printer settings (m_pd.hDevMode), made on first use: Letter,
+  // portrait. Stays locked while the dialog lives.
+  DEVMODEA* GetDevMode();
   int GetFromPage() const { return m_nFromPage; }
   int GetToPage() const { return m_nToPage; }
   int GetCopies() const { return m_nCopies; }
@@ -219,8 +217,9 @@ class CPrintDialog : public CDialog {
   BOOL m_bPrintSetupOnly;
   DWORD m_dwFlags;
   int m_nFromPage = 1, m_nToPage = 0xFFFF, m_nMinPage = 1, m_nMaxPage = 0xFFFF, m_nCopies = 1;
-  CString m_strPrinter;
+  CString m_strPrinter = kDefaultPrinterName;
   CString m_strFile;
+  PRINTDLGA m_pd{};
 };
 
 class CPageSetupDialog : public CDialog {

@@ -617,9 +617,25 @@ class CView : public CWnd {
   virtual void OnActivateView(BOOL activate, CView* activated, CView* deactivated);
   virtual void OnActivateFrame(UINT state, CFrameWnd* frame) {}
   virtual void OnDraw(CDC* dc) {}
-  // Sets up a context before OnDraw or OnPrint draws on it (the base does
-  // nothing; a scroll view sets its mapping mode and scroll position).
-  virtual void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) {}
+  // Sets up a context before OnDraw or OnPrint draws on it (a scroll view
+  // sets its mapping mode and scroll position). While printing a document
+  // whose page count is not known, the base prints one page.
+  virtual void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr);
+
+  // Printing (platform/afx/afxprint.h). OnFilePrint runs the loop:
+  // OnPreparePrinting (which calls DoPreparePrinting for the print dialog
+  // and the printer's context), OnBeginPrinting, then for each page
+  // OnPrepareDC and OnPrint between StartPage and EndPage, and
+  // OnEndPrinting. OnFilePrintPreview shows the pages in a preview window
+  // in the view's place until it is closed (OnEndPrintPreview).
+  virtual BOOL OnPreparePrinting(CPrintInfo* info) { return TRUE; }
+  virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info) {}
+  virtual void OnPrint(CDC* dc, CPrintInfo* info);
+  virtual void OnEndPrinting(CDC* dc, CPrintInfo* info) {}
+  virtual void OnEndPrintPreview(CDC* dc, CPrintInfo* info, POINT point, CView* preview);
+  BOOL DoPreparePrinting(CPrintInfo* info);
+  void OnFilePrint();
+  void OnFilePrintPreview();
   int OnCreate(LPCREATESTRUCT cs);
   void OnDestroy();
   void OnPaint();

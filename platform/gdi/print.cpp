@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/commdlg.h"
 #include "platform/core/winbase.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_internal.h"
@@ -247,7 +248,11 @@ int FinishDoc(HDC hdc, bool send) {
   j->open = false;
   int result = 1;
   if (j->temporary) {
-    if (send && j->pages > 0 && RunProgram({"lp", "-s", "-d", j->device, "--", j->file}) != 0) result = SP_ERROR;
+    // The default printer is CUPS's default destination.
+    std::vector<std::string> argv{"lp", "-s"};
+    if (j->device != kDefaultPrinterName) argv.insert(argv.end(), {"-d", j->device});
+    argv.insert(argv.end(), {"--", j->file});
+    if (send && j->pages > 0 && RunProgram(argv) != 0) result = SP_ERROR;
     std::remove(j->file.c_str());
   } else if (!send) {
     std::remove(j->file.c_str());
