@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "notebook/KItem.h"
+#include "notebook/KItemView.h"
 #include "notebook/KNBBrowserLink.h"
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookHost.h"
@@ -172,4 +173,47 @@ void KNBDirectoryEntry::ReportOpenError() const {
   std::string text = std::string("Internal error.  The selected ") + MessageKindWord(m_nType) +
                      " can not be opened.  It may be corrupted.";
   MessageBoxA(nullptr, text.c_str(), nullptr, MB_OK);
+}
+
+BOOL KNBDirectoryEntry::SaveOpenItem() {
+  if (!IsItem()) return FALSE;
+  KItem* item = m_pDocument->FindItem(m_strName);
+  if (!item || (!item->IsModified() && !item->m_bNeverSaved)) return TRUE;
+  item->SaveToStorage(nullptr, FALSE, TRUE);
+  item->SaveCompleted(FALSE);
+  item->m_bNeverSaved = FALSE;
+  m_pDocument->SetModifiedFlag(TRUE);
+  return TRUE;
+}
+
+void KNBDirectoryEntry::OpenAndFocusItem(WPARAM focus) {
+  if (!m_bStorageValid) return;
+  KItem* item = nullptr;
+  if (m_pDocument->OpenEntry(this, &item, TRUE) != 1 || !item) return;
+  if (CView* view = item->GetView(); view && view->GetSafeHwnd()) view->PostMessage(WM_SETFOCUS, focus);
+}
+
+void KNBDirectoryEntry::CloseItem() {
+  if (!IsItem()) return;
+  try {
+    if (KItem* item = m_pDocument->FindItem(m_strName)) item->Close(TRUE);
+  } catch (const CException&) {
+  }
+}
+
+KItem* KNBDirectoryEntry::PrintItem(BOOL withDialog) {
+  if (!IsItem()) return nullptr;
+  m_pDocument->OpenEntry(this, nullptr, FALSE);
+  KItem* item = m_pDocument->FindItem(m_strName);
+  if (!item) return nullptr;
+  // Reports print through their own view class, which derives from
+  // KItemView here as well.
+  if (m_nType != NBE_MACRO)
+    if (auto* view = dynamic_cast<KItemView*>(item->GetView())) view->PrintItem(withDialog);
+  return item;
+}
+
+void KNBDirectoryEntry::PrintDescendants(BOOL withDialog) {
+  for (KNBDirectoryEntry* e = GetNextDescendant(nullptr); e; e = GetNextDescendant(e))
+    if (e->m_nType != NBE_CURVE_FIT) e->PrintItem(withDialog);
 }

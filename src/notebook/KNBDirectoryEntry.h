@@ -10,6 +10,7 @@
 #include "platform/core/windef.h"
 #include "platform/storage/objidl.h"
 
+class KItem;
 class KNotebookDoc;
 class KNBSummaryInfo;
 class KNBVersionInfo;
@@ -72,6 +73,19 @@ class KNBDirectoryEntry {
   // corrupted."
   void ReportOpenError() const;
   std::string GetPassword() const { return m_strPassword; }
+  // Writes the open item's unsaved changes into its own sub-storage (the
+  // browser does before it copies the sub-storage); FALSE only when the
+  // entry is not an item.
+  BOOL SaveOpenItem();
+  // Opens the entry's item (or brings it up) and gives its view the focus.
+  void OpenAndFocusItem(WPARAM focus);
+  // Closes the open item with saving; failures are swallowed.
+  void CloseItem();
+  // Prints the item through its view (macros and kinds without a print
+  // are left out); null when the entry is not an item or does not open.
+  KItem* PrintItem(BOOL withDialog);
+  // Prints every entry of the subtree except equations.
+  void PrintDescendants(BOOL withDialog);
 
   // The kind word of a type used in messages ("worksheet", "graph"...).
   static const char* MessageKindWord(int type);
