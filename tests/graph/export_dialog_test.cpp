@@ -1,0 +1,105 @@
+// The Export Graph dialog: a page written at the resolution and depth asked,
+// the settings it keeps, unknown formats, refused resolutions, automatic
+// exports and a file that cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/Settings.h"
+#include "graph/KExpGraphDlg.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winuser.h"
+#include "tests/page/draw_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Scratch(const std::string& name) {
+  const char* d = std::getenv("VENNORA_TEST_TMP");
+  fs::path dir = fs::path(d ? d : "/tmp") / "export_dialog";
+  fs::create_directories(dir);
+  return (dir / name).string();
+}
+
+std::string Saved(const char* format) {
+  char buf[64] = {};
+  GetIniString("ExportPage Settings", format, "", buf, sizeof buf);
+  return buf;
+}
+
+class ExportDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = PageCreateWindow(nullptr, "Graph Page 1", 0, 0, 200, 150, nullptr, 0);
+    ASSERT_NE(window_, nullptr);
+    PAGEHANDLE page = static_cast<PAGEHANDLE>(SendMessageA(window_, PM_GETPAGE, 0, 0));
+    RECT paper{-1000, 750, 1000, -750};
+    PageSetPageAttribute(page, 11, drawfixture::P(&paper));
+    PageSetPageAttribute(page, 277, (1 << 16) | 1);
+  }
+  void TearDown() override { PageDestroyWindow(window_); }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  HWND window_ = nullptr;
+};
+
+TEST_F(ExportDialogTest, WritesThePageAtTheResolutionAskedAndKeepsTheSettings) {
+  std::string path = Scratch("page.png");
+  fs::remove(path);
+  WriteIniString("ExportPage Settings", "PNG", "");
+  ui_.Dialog().Set(2031, "150").Press(IDOK);
+  KExpGraphDlg dlg(nullptr, "PNG", path.c_str(), window_, FALSE);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(dlg.m_nResolution, 150);
+  EXPECT_EQ(dlg.m_nColor, 24);
+  EXPECT_EQ(Saved("PNG"), "150,4,0");
+  // 2 x 1.5 inches at 150 dpi.
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  EXPECT_EQ(cairo_image_surface_get_width(s), 300);
+  EXPECT_EQ(cairo_image_surface_get_height(s), 225);
+  cairo_surface_destroy(s);
+  EXPECT_EQ(GetIniInt("PageW", "oldhmetares", 0), -1);
+}
+
+TEST_F(ExportDialogTest, UnknownFormatsAndIllegalResolutionsAreRefused) {
+  KExpGraphDlg unknown(nullptr, "XYZ", Scratch("x.xyz").c_str(), window_, FALSE);
+  EXPECT_EQ(unknown.DoModal(), IDCANCEL);
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(ui_.boxes().back().text, "Unknown graphic format: \"XYZ\"");
+  for (const char* typed : {"0", "1201"}) {
+    SCOPED_TRACE(typed);
+    ui_.Clear();
+    KExpGraphDlg* dlg = nullptr;
+    ui_.Dialog()
+        .Set(2031, typed)
+        .Call([&dlg](HWND) { dlg->OnDpiKillFocus(); })
+        .Press(IDCANCEL);
+    KExpGraphDlg box(nullptr, "BMP", Scratch("refused.bmp").c_str(), window_, FALSE, 100);
+    dlg = &box;
+    EXPECT_EQ(box.DoModal(), IDCANCEL);
+    ASSERT_FALSE(ui_.boxes().empty());
+    EXPECT_EQ(ui_.boxes().front().text, "Illegal DPI Resolution");
+    EXPECT_EQ(box.m_nResolution, 100);
+  }
+}
+
+TEST_F(ExportDialogTest, AutomaticExportsLeaveTheSettingsAndFailedWritesSaySo) {
+  WriteIniString("ExportPage Settings", "JPG", "72,0,0");
+  std::string path = Scratch("auto.jpg");
+  KExpGraphDlg automatic(nullptr, "JPG", path.c_str(), window_, TRUE, 100, 24, 0);
+  EXPECT_EQ(automatic.DoModal(), IDOK);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(Saved("JPG"), "72,0,0");
+  std::string nowhere = Scratch("no/such/folder/page.gif");
+  ui_.Clear();
+  KExpGraphDlg failing(nullptr, "GIF", nowhere.c_str(), window_, TRUE, 100, 8, 0);
+  EXPECT_EQ(failing.DoModal(), IDEXPORTFAILED);
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(ui_.boxes().back().text.rfind("Error exporting " + nowhere, 0), 0u);
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
+}  // namespace
