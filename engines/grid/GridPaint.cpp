@@ -2,6 +2,7 @@
 // read and drawn, so the cost follows the window, not the worksheet.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ int RowPoints(const Window& w, LONG row) {
     if (it != l->rowHeights.end()) return it->second;
   }
   return w.defHeight;
+}
+
+int RowHeaderWidth(const Window& w) {
+  int chars = 0;
+  char title[GRID_TITLE_CHARS];
+  const LONG last = std::min<LONG>(w.topRow + 200, GRID_MAX_ROWS - 1);
+  for (LONG r = GridPrevTitledRow(w.data, last); r >= w.topRow; r = GridPrevTitledRow(w.data, r - 1))
+    if (GridGetRowTitle(w.data, r, title)) chars = std::max<int>(chars, static_cast<int>(std::strlen(title)));
+  return std::max(kRowHeaderWidth, chars * CharWidth(w) + 10);
 }
 
 int ColumnPixels(const Window& w, LONG column) { return ColumnChars(w, column) * CharWidth(w) + 4; }
@@ -68,7 +78,7 @@ void Text(HDC dc, const std::string& s, RECT rc, UINT align) {
 
 void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG right, LONG bottom, const DrawOptions& o) {
   const double sc = o.scale;
-  const int hw = o.headers ? S(kRowHeaderWidth, sc) : 0;
+  const int hw = o.headers ? S(RowHeaderWidth(w), sc) : 0;
   const int hh = o.headers ? S(kColumnHeaderHeight, sc) : 0;
   std::vector<int> xs{x0 + hw}, ys{y0 + hh};  // left and top edges, one more than cells
   for (LONG c = left; c <= right; ++c) xs.push_back(xs.back() + S(ColumnPixels(w, c), sc));
@@ -104,7 +114,13 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
       GridCellStyle(w.data, c, top + r, &style);
       std::string s = GridDisplayText(cell, &style, w.display);
       RECT rc{xs[c - left] + pad, ys[r], xs[c - left + 1] - pad, ys[r + 1]};
-      Text(dc, s, rc, IsNumberCell(cell) ? DT_RIGHT : DT_LEFT);
+      UINT align = IsNumberCell(cell) ? DT_RIGHT : DT_LEFT;
+      if (align == DT_RIGHT) {  // a number too wide for its cell shows its start
+        SIZE size{};
+        GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
+        if (size.cx > rc.right - rc.left) align = DT_LEFT;
+      }
+      Text(dc, s, rc, align);
     }
   }
   for (GridCell& c : cells) GridCellFreeText(c);
@@ -164,7 +180,7 @@ void Paint(Window& w) {
   GetClientRect(w.hwnd, &client);
   // The columns and rows in view, and no more.
   LONG right = w.leftCol, bottom = w.topRow;
-  for (int x = kRowHeaderWidth + ColumnPixels(w, right); x < client.right && right + 1 < GRID_MAX_COLUMNS;)
+  for (int x = RowHeaderWidth(w) + ColumnPixels(w, right); x < client.right && right + 1 < GRID_MAX_COLUMNS;)
     x += ColumnPixels(w, ++right);
   for (int y = kColumnHeaderHeight + RowPixels(w, bottom); y < client.bottom && bottom + 1 < GRID_MAX_ROWS;)
     y += RowPixels(w, ++bottom);
@@ -184,7 +200,7 @@ LONG PrintRange(Window& w, HDC dc, LPCSTR title, DWORD options, RECT range) {
   const bool headers = (options & GRIDPRINT_HEADERS) != 0;
   const int titleH = (options & GRIDPRINT_TITLE) ? S(24, scale) : 0;
   const int footH = (options & GRIDPRINT_PAGENUMBERS) ? S(24, scale) : 0;
-  const int hw = headers ? S(kRowHeaderWidth, scale) : 0, hh = headers ? S(kColumnHeaderHeight, scale) : 0;
+  const int hw = headers ? S(RowHeaderWidth(w), scale) : 0, hh = headers ? S(kColumnHeaderHeight, scale) : 0;
   if (pageW <= hw + S(40, scale) || pageH <= hh + titleH + footH + S(20, scale)) return GRID_E_BADARG;
   // Blocks of columns that fit across a page and of rows that fit down it.
   std::vector<std::pair<LONG, LONG>> across, down;

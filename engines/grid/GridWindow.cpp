@@ -54,7 +54,7 @@ LONG VisibleColumns(const Window& w) {
   RECT rc;
   GetClientRect(w.hwnd, &rc);
   LONG n = 0;
-  for (int x = kRowHeaderWidth; w.leftCol + n < GRID_MAX_COLUMNS;) {
+  for (int x = RowHeaderWidth(w); w.leftCol + n < GRID_MAX_COLUMNS;) {
     x += ColumnPixels(w, w.leftCol + n);
     if (x > rc.right && n > 0) break;
     ++n;
@@ -78,7 +78,7 @@ void ScrollIntoView(Window& w, LONG col, LONG row) {
     RECT rc;
     GetClientRect(w.hwnd, &rc);
     LONG left = col;
-    int x = kRowHeaderWidth + ColumnPixels(w, col);
+    int x = RowHeaderWidth(w) + ColumnPixels(w, col);
     while (left > 0 && x + ColumnPixels(w, left - 1) <= rc.right) x += ColumnPixels(w, --left);
     w.leftCol = left;
   }
@@ -115,7 +115,7 @@ LRESULT EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 RECT CellRect(const Window& w, LONG col, LONG row) {
-  int x = kRowHeaderWidth, y = kColumnHeaderHeight;
+  int x = RowHeaderWidth(w), y = kColumnHeaderHeight;
   for (LONG c = w.leftCol; c < col; ++c) x += ColumnPixels(w, c);
   for (LONG r = w.topRow; r < row; ++r) y += RowPixels(w, r);
   return RECT{x, y, x + ColumnPixels(w, col), y + RowPixels(w, row)};
@@ -272,9 +272,10 @@ LRESULT OnChar(Window& w, WPARAM ch) {
 // The cell under a point; -1 in a header row or column.
 void HitTest(const Window& w, int x, int y, LONG& col, LONG& row) {
   col = -1, row = -1;
-  if (x >= kRowHeaderWidth) {
+  const int header = RowHeaderWidth(w);
+  if (x >= header) {
     col = w.leftCol;
-    for (int cx = kRowHeaderWidth + ColumnPixels(w, col); cx <= x && col + 1 < GRID_MAX_COLUMNS;)
+    for (int cx = header + ColumnPixels(w, col); cx <= x && col + 1 < GRID_MAX_COLUMNS;)
       cx += ColumnPixels(w, ++col);
   }
   if (y >= kColumnHeaderHeight) {

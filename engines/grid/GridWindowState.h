@@ -89,7 +89,8 @@ Window* Get(HWND hwnd);
 LRESULT Notify(Window& w, UINT code, LPARAM param, void* data);
 
 // Pixel sizes at 96 dots per inch.
-constexpr int kRowHeaderWidth = 56;
+constexpr int kRowHeaderWidth = 56;  // at the least; wider for long row titles in view
+int RowHeaderWidth(const Window& w);
 constexpr int kColumnHeaderHeight = 20;
 int CharWidth(const Window& w);
 int ColumnPixels(const Window& w, LONG column);

@@ -15,15 +15,11 @@
 #include "platform/core/uidriver.h"
 #include "platform/core/wingdi.h"
 #include "platform/gdi/gdi.h"
+#include "tests/grid/picture_check.h"
 
 namespace {
 
-std::string Tmp(const std::string& name) {
-  const char* dir = std::getenv("VENNORA_TEST_TMP");
-  std::string folder = dir ? dir : "/tmp";
-  std::filesystem::create_directories(folder);
-  return folder + "/" + name;
-}
+using grid_test::TmpPath;
 
 constexpr int kColumn2X = 150;  // inside the second column
 constexpr int kVkLeft = 0x25, kVkRight = 0x27, kVkDown = 0x28, kVkNext = 0x22;
@@ -376,7 +372,7 @@ TEST_F(GridWindow, PrintsToPdfInBlocksAcrossAndDown) {
     for (int r = 0; r < 80; ++r) v[r] = c * 1000 + r;
     GridWriteNumbers(data_, c, 0, 80, v.data());
   }
-  std::string file = Tmp("grid-print.pdf");
+  std::string file = TmpPath("grid-print.pdf");
   DEVMODEA mode{};
   mode.dmSize = sizeof mode;
   HDC dc = CreateDCA(nullptr, "Vennora Test Printer", file.c_str(), &mode);
@@ -393,7 +389,7 @@ TEST_F(GridWindow, PrintsToPdfInBlocksAcrossAndDown) {
   Cmd(GRIDC_PRINTLAST, reinterpret_cast<LPARAM>(&p));
   EXPECT_EQ(GridPrint(grid_, &block), GRID_OK);
   DeleteDC(dc);
-  std::string out = Tmp("grid-print.txt");
+  std::string out = TmpPath("grid-print.txt");
   ASSERT_EQ(std::system(("pdfinfo '" + file + "' > '" + out + "' && pdftotext '" + file + "' - >> '" + out + "'").c_str()), 0);
   std::ifstream in(out);
   std::stringstream text;
@@ -416,22 +412,7 @@ TEST_F(GridWindow, PictureOfASmallGrid) {
   Type("12345.678");
   GridSetColumnTitle(data_, 2, "Result");
   Select(1, 1, 2, 2);
-  std::string shot = Tmp("grid_small.png");
-  std::string error;
-  ASSERT_TRUE(platform::CaptureWindowPng(grid_, shot, &error)) << error;
-  std::string reference = std::string(VENNORA_SOURCE_DIR) + "/tests/grid/pictures/grid_small.png";
-  if (std::getenv("VENNORA_UPDATE_PICTURES")) {
-    std::system(("mkdir -p '" + std::string(VENNORA_SOURCE_DIR) + "/tests/grid/pictures' && cp '" + shot + "' '" +
-                 reference + "'").c_str());
-    return;
-  }
-  std::string diff = Tmp("grid_small.txt");
-  std::system(("compare -metric AE -fuzz 10% '" + shot + "' '" + reference + "' null: 2> '" + diff + "'").c_str());
-  std::ifstream in(diff);
-  long differing = -1;
-  in >> differing;
-  EXPECT_GE(differing, 0) << "cannot compare " << shot;
-  EXPECT_LE(differing, 360 * 170 / 100) << shot << " differs from " << reference;
+  grid_test::CheckPicture(grid_, "tests/grid/pictures/grid_small.png");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/core/uidriver.h"
 #include "platform/gdi/gdi.h"
 #include "recorder/CRecorder.h"
+#include "tests/grid/picture_check.h"
 #include "worksheet/KColStatView.h"
 #include "worksheet/KDWDocItem.h"
 #include "worksheet/KDWItemView.h"
@@ -27,12 +28,7 @@
 
 namespace {
 
-std::string Tmp(const std::string& name) {
-  const char* dir = std::getenv("VENNORA_TEST_TMP");
-  std::string folder = dir ? dir : "/tmp";
-  std::filesystem::create_directories(folder);
-  return folder + "/" + name;
-}
+using grid_test::TmpPath;
 
 class Worksheet : public ::testing::Test {
  protected:
@@ -99,7 +95,7 @@ class Worksheet : public ::testing::Test {
 };
 
 TEST_F(Worksheet, TypedFormattedUndoneSavedAndReopenedBitForBit) {
-  const std::string path = Tmp("typed.KNB");
+  const std::string path = TmpPath("typed.KNB");
   std::filesystem::remove(path);
   std::vector<std::string> before;
   std::string name;
@@ -151,7 +147,7 @@ TEST_F(Worksheet, TypedFormattedUndoneSavedAndReopenedBitForBit) {
 }
 
 TEST_F(Worksheet, OlderLayoutsKeepWhatTheyCanHold) {
-  const std::string path = Tmp("layouts.KNB");
+  const std::string path = TmpPath("layouts.KNB");
   KNotebookDoc doc;
   doc.m_bAutoDelete = FALSE;
   ASSERT_TRUE(doc.OnNewDocument());
@@ -168,7 +164,7 @@ TEST_F(Worksheet, OlderLayoutsKeepWhatTheyCanHold) {
   EXPECT_EQ(KDWDocItem::FormatCodeOf({9, 9, 9, 9}), WKS_LAYOUT_40000);
   EXPECT_EQ(KDWDocItem::FormatCodeOf({9, 9, 10, 10}), 0u);
   for (int row = 0; row < KNotebookDoc::kCurrentFormatRow; ++row) {
-    std::string copy = Tmp("layout-" + std::to_string(row) + ".KNB");
+    std::string copy = TmpPath("layout-" + std::to_string(row) + ".KNB");
     std::filesystem::remove(copy);
     driver_.Answer(IDYES);  // keep the older format when it is asked
     if (!doc.SaveAsFormat(copy.c_str(), row)) continue;  // a format that cannot hold a worksheet
@@ -285,7 +281,7 @@ TEST_F(Worksheet, RecordedStatementsOfWorksheetCommands) {
   view->OnEditRedo();
   view->ShowColumnStatistics();
   view->m_printSettings.m_dwFlags |= PD_PRINTTOFILE;
-  view->m_printSettings.m_strFile = Tmp("recorded.pdf").c_str();
+  view->m_printSettings.m_strFile = TmpPath("recorded.pdf").c_str();
   view->PrintItem(FALSE);
   SetActiveRecorder(nullptr);
   EXPECT_EQ(recorder.m_strText,
@@ -299,7 +295,7 @@ TEST_F(Worksheet, RecordedStatementsOfWorksheetCommands) {
 }
 
 TEST_F(Worksheet, DamagedContentsAreRefusedWithAMessage) {
-  const std::string path = Tmp("damaged.KNB");
+  const std::string path = TmpPath("damaged.KNB");
   std::filesystem::remove(path);
   std::string name;
   {
@@ -363,7 +359,7 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   Type(view, "10");
   UpdateWindow(sheet);
   InvalidateRect(sheet, nullptr, FALSE);
-  std::string shot = Tmp("stats.png");
+  std::string shot = TmpPath("stats.png");
   ASSERT_TRUE(platform::CaptureWindowPng(sheet, shot));
   GridReadNumbers(own, 0, STAT_MEAN, 1, &mean);
   EXPECT_EQ(mean, 4);
@@ -376,6 +372,39 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   stats->OnFileClose();
   EXPECT_EQ(view->m_pColStatView, nullptr);
   EXPECT_TRUE(view->GetGridWindow());
+  doc.OnCloseDocument();
+}
+
+TEST_F(Worksheet, PicturesOfAWorksheetAndItsStatistics) {
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KDWDocItem* item = NewWorksheet(doc);
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  CFrameWnd* frame = view->GetParentFrame();
+  frame->MoveWindow(0, 0, 420, 220);
+  view->MoveWindow(0, 0, 400, 200);
+  GRIDDATA data = item->GetDataHandle();
+  GridSetColumnTitle(data, 0, "Dose");
+  GridSetColumnTitle(data, 1, "Response");
+  const char* entries[][3] = {{"0.5", "12.25", "1/15/2001"}, {"1", "14.5", "2/1/2001"}, {"2", "--", "3/1/2001"},
+                              {"4", "20.125", "text here"}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) {
+      GoTo(view, c, r);
+      Type(view, entries[r][c], VK_TAB);
+    }
+  RECT dates{2, 0, 2, 3};
+  view->SetRangeFormat(&dates, "MMM d, yyyy");
+  RECT sel{0, 1, 1, 2};
+  view->SetSelection(&sel);
+  grid_test::CheckPicture(view->GetGridWindow(), "tests/worksheet/pictures/worksheet_view.png");
+  view->ShowColumnStatistics();
+  ASSERT_TRUE(view->m_pColStatView);
+  HWND sheet = view->m_pColStatView->GetGridWindow();
+  MoveWindow(sheet, 0, 0, 300, 260, FALSE);
+  grid_test::CheckPicture(sheet, "tests/worksheet/pictures/column_statistics.png");
   doc.OnCloseDocument();
 }
 
