@@ -1,0 +1,347 @@
+#include "equations/KFitWizard.h"
+
+#include <algorithm>
+
+#include "equations/KFitGuru.h"
+#include "platform/afx/afxdlgs.h"
+
+namespace {
+
+// The page controls, hidden before each layout shows its own.
+constexpr int kPageControls[] = {
+    KFitWizard::kTitle,      KFitWizard::kInstruction, KFitWizard::kPrompt1,    KFitWizard::kPrompt2,
+    KFitWizard::kPrompt3,    KFitWizard::kFirstCombo,  KFitWizard::kSecondCombo, KFitWizard::kColumnList,
+    KFitWizard::kCheckList,  KFitWizard::kResultsEdit, KFitWizard::kCheck1,      KFitWizard::kCheck2,
+    KFitWizard::kCheck3,     KFitWizard::kButton1,     KFitWizard::kButton2,     KFitWizard::kButton3,
+    KFitWizard::kButton4,    KFitWizard::kPicture};
+
+// The four button places of the right-hand column.
+constexpr int kButtonTop[] = {7, 24, 52, 69};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(KFitWizard, CDialog)
+  ON_BN_CLICKED(kNext, &KFitWizard::OnNext)
+  ON_BN_CLICKED(kBack, &KFitWizard::OnBack)
+  ON_BN_CLICKED(kButton1, &KFitWizard::OnButton1)
+  ON_BN_CLICKED(kButton2, &KFitWizard::OnButton2)
+  ON_BN_CLICKED(kCheck1, &KFitWizard::OnChecksChanged)
+  ON_BN_CLICKED(kCheck2, &KFitWizard::OnChecksChanged)
+  ON_BN_CLICKED(kCheck3, &KFitWizard::OnChecksChanged)
+  ON_CBN_SELENDOK(kFirstCombo, &KFitWizard::OnFirstComboSelEndOk)
+  ON_LBN_SELCHANGE(kColumnList, &KFitWizard::OnColumnListSelChange)
+END_MESSAGE_MAP()
+
+KFitWizard::KFitWizard(KFitGuru* guru) : m_pGuru(guru) {}
+
+BOOL KFitWizard::CreateWizard() { return m_pGuru && Create(kTemplateId, nullptr); }
+
+BOOL KFitWizard::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetWindowText(m_pGuru->GetTitle().c_str());
+  // The window is wider than its template: the button column on the right.
+  RECT r{0, 0, 317, 120};
+  MapDialogRect(m_hWnd, &r);
+  ::MoveWindow(m_hWnd, 0, 0, r.right, r.bottom, FALSE);
+  const int page = m_pGuru->GetPage();
+  if (page && m_pGuru->PreparePage(page)) ShowPage(page);
+  return TRUE;
+}
+
+void KFitWizard::ShowPage(int page) {
+  m_pGuru->OnPageChanged(page);
+  m_nLayout = m_pGuru->GetPageLayout(m_pGuru->GetPage());
+  LayoutPage();
+  FillPage();
+  RefreshPage();
+}
+
+void KFitWizard::GoToPage(int page) {
+  if (m_bChanging) {
+    m_nPending = page;
+    return;
+  }
+  m_bChanging = true;
+  while (page) {
+    if (m_pGuru->PreparePage(page)) {
+      ReadPage();
+      ShowPage(page);
+    }
+    page = m_nPending;
+    m_nPending = 0;
+  }
+  m_bChanging = false;
+}
+
+void KFitWizard::ChangePage(int direction) {
+  if (direction == 1 || direction == -1) {
+    ReadPage();
+    direction = direction == 1 ? m_pGuru->NextPage() : m_pGuru->PreviousPage();
+  }
+  if (direction) GoToPage(direction);
+}
+
+void KFitWizard::Place(int id, int left, int top, int right, int bottom, const char* text) {
+  HWND control = ::GetDlgItem(m_hWnd, id);
+  if (!control) return;
+  RECT r{left, top, right, bottom};
+  MapDialogRect(m_hWnd, &r);
+  ::MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  if (text) SetDlgItemText(id, text);
+  ::ShowWindow(control, SW_SHOW);
+}
+
+void KFitWizard::LayoutPage() {
+  for (int id : kPageControls)
+    if (HWND control = ::GetDlgItem(m_hWnd, id)) ::ShowWindow(control, SW_HIDE);
+  Place(kTitle, 9, 10, 142, 20);
+  auto buttons = [&](const char* const (&texts)[4], int count) {
+    for (int i = 0; i < count; ++i) Place(kButton1 + i, 268, kButtonTop[i], 312, kButtonTop[i] + 14, texts[i]);
+  };
+  switch (m_nLayout) {
+    case 12: {
+      Place(kPicture, 5, 5, 155, 95);
+      static const char* const texts[4] = {"&Browse...", "&Open", "", ""};
+      buttons(texts, 2);
+      Place(kPrompt1, 166, 3, 256, 11);
+      Place(kFirstCombo, 166, 13, 256, 86);
+      break;
+    }
+    case 13:
+    case 7: {
+      Place(kPicture, 5, 5, 155, 95);
+      static const char* const equation[4] = {"&Save", "Save &As...", "Ne&w...", "&Edit Code..."};
+      static const char* const variables[4] = {"&Save", "Save &As...", "&Options...", "&Edit Code..."};
+      buttons(m_nLayout == 13 ? equation : variables, 4);
+      Place(kPrompt1, 166, 3, 256, 11);
+      Place(kPrompt2, 166, 29, 256, 37);
+      Place(kFirstCombo, 166, 13, 256, 86);
+      if (m_nLayout == 13) {
+        Place(kColumnList, 166, 39, 256, 93);
+      } else {
+        Place(kColumnList, 165, 39, 256, 77);
+        Place(kPrompt3, 165, 83, 200, 91);
+        Place(kSecondCombo, 200, 81, 256, 154);
+      }
+      break;
+    }
+    case 9:
+      Place(kTitle, 9, 5, 275, 30);
+      Place(kInstruction, 9, 30, 275, 44);
+      Place(kButton1, 246, 7, 312, 21, "&More Iterations");
+      Place(kButton2, 246, 24, 312, 38, "&View Constraints...");
+      Place(kResultsEdit, 5, 43, 312, 95);
+      break;
+    case 10: {
+      Place(kPicture, 5, 5, 155, 95);
+      Place(kPrompt1, 166, 3, 256, 11);
+      Place(kPrompt2, 166, 29, 256, 37);
+      Place(kCheckList, 166, 39, 256, 72);
+      Place(kCheck1, 166, 73, 256, 87, "Report");
+      Place(kCheck2, 166, 84, 300, 98, "Add Equation to Notebook");
+      static const char* const texts[4] = {"&Save", "Save &As...", "", ""};
+      buttons(texts, 2);
+      Place(kFirstCombo, 166, 13, 256, 86);
+      break;
+    }
+    case 15:
+      Place(kPicture, 5, 5, 155, 95);
+      Place(kCheck1, 166, 13, 226, 27, "Add curve to");
+      Place(kFirstCombo, 226, 13, 312, 86);
+      Place(kCheck2, 166, 27, 256, 41, "Create new graph");
+      Place(kCheck3, 166, 41, 256, 55, "Extend fit to axes");
+      break;
+    case 8: break;
+    default:
+      Place(kInstruction, 90, 20, 140, 90);
+      Place(kPicture, 5, 5, 155, 95);
+      Place(kPrompt1, 166, 3, 256, 11);
+      Place(kPrompt2, 166, 29, 256, 37);
+      Place(kFirstCombo, 166, 13, 256, 86);
+      Place(kColumnList, 166, 39, 256, 93);
+      break;
+  }
+}
+
+void KFitWizard::FillList(int id, UINT reset, UINT add, UINT select, const std::vector<std::string>& items,
+                          int selected) {
+  SendDlgItemMessageA(m_hWnd, id, reset, 0, 0);
+  for (const std::string& item : items) SendDlgItemMessageA(m_hWnd, id, add, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  SendDlgItemMessageA(m_hWnd, id, select, static_cast<WPARAM>(selected), 0);
+}
+
+std::string KFitWizard::SelectedText(int id, UINT getSel, UINT getLength, UINT getText) {
+  const LRESULT at = SendDlgItemMessageA(m_hWnd, id, getSel, 0, 0);
+  if (at < 0) return {};
+  const LRESULT length = SendDlgItemMessageA(m_hWnd, id, getLength, static_cast<WPARAM>(at), 0);
+  if (length < 0) return {};
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  SendDlgItemMessageA(m_hWnd, id, getText, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+namespace {
+
+int IndexOf(const std::vector<std::string>& items, const std::string& item) {
+  const auto at = std::find(items.begin(), items.end(), item);
+  return at == items.end() ? -1 : static_cast<int>(at - items.begin());
+}
+
+}  // namespace
+
+void KFitWizard::FillPage() {
+  KFitGuru& g = *m_pGuru;
+  switch (m_nLayout) {
+    case 12: {
+      const std::vector<std::string> names = g.FillLibraryCombo();
+      FillList(kFirstCombo, CB_RESETCONTENT, CB_ADDSTRING, CB_SETCURSEL, names, g.GetLibrary() ? 0 : -1);
+      break;
+    }
+    case 13: {
+      const std::vector<std::string> categories = g.FillCategoryCombo();
+      FillList(kFirstCombo, CB_RESETCONTENT, CB_ADDSTRING, CB_SETCURSEL, categories, IndexOf(categories, g.GetCategory()));
+      const std::vector<std::string> equations = g.GetCategoryEquations();
+      FillList(kColumnList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL,
+               equations.empty() ? std::vector<std::string>{"Your current Library section contains no equations."}
+                                 : equations,
+               IndexOf(equations, g.GetEquationName()));
+      break;
+    }
+    case 7: {
+      std::vector<std::string> types;
+      for (int row : g.ListDatasetTypes()) types.push_back(kCurveFitDatasetTypes[row].name);
+      std::vector<int> rows = g.ListDatasetTypes();
+      const auto at = std::find(rows.begin(), rows.end(), g.GetDatasetTypeIndex());
+      FillList(kSecondCombo, CB_RESETCONTENT, CB_ADDSTRING, CB_SETCURSEL, types,
+               at == rows.end() ? -1 : static_cast<int>(at - rows.begin()));
+      std::vector<std::string> roles = g.Set(KFitGuru::kSetVariables).labels;
+      roles.push_back(g.GetRoleName(static_cast<int>(roles.size()) + 1));
+      FillList(kColumnList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, roles, 0);
+      break;
+    }
+    case 9: SetDlgItemText(kResultsEdit, g.GetParameterTable().c_str()); break;
+    case 10: {
+      g.InitResultColumns();
+      FillList(kCheckList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, g.Set(KFitGuru::kSetResults).labels, 0);
+      ::CheckDlgButton(m_hWnd, kCheck1, g.IsCheckedInSet(KFitGuru::kSetResults, KFitGuru::kCheckReport) ? BST_CHECKED : 0);
+      ::CheckDlgButton(m_hWnd, kCheck2, g.IsCheckedInSet(KFitGuru::kSetResults, KFitGuru::kCheckAddEquation) ? BST_CHECKED : 0);
+      break;
+    }
+    case 15:
+      g.InitGraphOptions();
+      ::CheckDlgButton(m_hWnd, kCheck1, g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckAddPlot) ? BST_CHECKED : 0);
+      ::CheckDlgButton(m_hWnd, kCheck2, g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckCreateGraph) ? BST_CHECKED : 0);
+      ::CheckDlgButton(m_hWnd, kCheck3, g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckExtendToAxes) ? BST_CHECKED : 0);
+      break;
+    default: break;
+  }
+}
+
+void KFitWizard::ReadPage() {
+  KFitGuru& g = *m_pGuru;
+  const int former = g.GetColumnSetNumber();
+  if (m_nLayout == 10) {
+    g.SelectColumnSet(KFitGuru::kSetResults);
+    g.SetCheck(KFitGuru::kCheckReport, ::IsDlgButtonChecked(m_hWnd, kCheck1) == BST_CHECKED);
+    g.SetCheck(KFitGuru::kCheckAddEquation, ::IsDlgButtonChecked(m_hWnd, kCheck2) == BST_CHECKED);
+  } else if (m_nLayout == 15) {
+    g.SelectColumnSet(KFitGuru::kSetGraph);
+    g.SetCheck(KFitGuru::kCheckAddPlot, ::IsDlgButtonChecked(m_hWnd, kCheck1) == BST_CHECKED);
+    g.SetCheck(KFitGuru::kCheckCreateGraph, ::IsDlgButtonChecked(m_hWnd, kCheck2) == BST_CHECKED);
+    g.SetCheck(KFitGuru::kCheckExtendToAxes, ::IsDlgButtonChecked(m_hWnd, kCheck3) == BST_CHECKED);
+  }
+  g.SelectColumnSet(former);
+}
+
+void KFitWizard::RefreshPage() {
+  KFitGuru& g = *m_pGuru;
+  SetDlgItemText(kTitle, g.GetPageTitle(m_nLayout == 15 && ::IsDlgButtonChecked(m_hWnd, kCheck2) == BST_CHECKED).c_str());
+  SetDlgItemText(kInstruction, g.GetInstruction().c_str());
+  const std::vector<std::string> prompts = g.GetPrompts();
+  for (int i = 0; i < 3; ++i)
+    SetDlgItemText(kPrompt1 + i, static_cast<size_t>(i) < prompts.size() ? prompts[static_cast<size_t>(i)].c_str() : "");
+  auto enable = [&](int id, bool on) {
+    if (HWND control = ::GetDlgItem(m_hWnd, id)) ::EnableWindow(control, on);
+  };
+  enable(kNext, g.NextPage() != 0);
+  enable(kBack, g.PreviousPage() != 0);
+  enable(IDOK, g.CanFinish());
+  enable(kButton1, g.IsFirstButtonEnabled());
+  enable(kButton2, g.IsSecondButtonEnabled());
+  enable(kCheck1, g.IsThirdButtonEnabled());
+  enable(kFirstCombo, m_nLayout == 7 ? g.IsFourthButtonEnabled() : true);
+  enable(kSecondCombo, g.IsSecondComboEnabled());
+  enable(kColumnList, g.IsColumnListEnabled());
+}
+
+void KFitWizard::OnButton1() {
+  switch (m_pGuru->GetPage()) {
+    case KFitGuru::kPageLibrary:
+      if (m_pGuru->BrowseLibrary()) FillPage();
+      break;
+    case KFitGuru::kPageFit: {
+      // The fit page prepared again runs the fit again.
+      const int page = KFitGuru::kPageFit;
+      if (m_pGuru->PreparePage(page)) ShowPage(page);
+      break;
+    }
+    case KFitGuru::kPageVariables:
+    case KFitGuru::kPageResults:
+    case KFitGuru::kPageEquation: m_pGuru->SaveLibrary(); break;
+    default: break;
+  }
+  RefreshPage();
+}
+
+void KFitWizard::OnButton2() {
+  const int page = m_pGuru->GetPage();
+  if (page == KFitGuru::kPageVariables || page == KFitGuru::kPageResults || page == KFitGuru::kPageEquation) {
+    CFileDialog dialog(FALSE, "kfl", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Equation Library (*.KFL)|*.kfl|Vennora Notebook (*.KNB)|*.knb||");
+    if (dialog.DoModal() == IDOK) m_pGuru->SaveLibraryAs(dialog.GetPathName().GetString());
+  }
+  RefreshPage();
+}
+
+void KFitWizard::OnFirstComboSelEndOk() {
+  KFitGuru& g = *m_pGuru;
+  const std::string chosen = SelectedText(kFirstCombo, CB_GETCURSEL, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+  if (m_nLayout == 13 && !chosen.empty()) {
+    g.OnCategorySelected(chosen);
+    const std::vector<std::string> equations = g.GetCategoryEquations();
+    if (!equations.empty()) g.SelectEquation(chosen, equations.front());
+    FillPage();
+  } else if (m_nLayout == 12 && !chosen.empty()) {
+    const std::string path = g.FindLibraryPath(chosen);
+    if (g.OpenLibrary(path)) {
+      g.AddLibraryToRecent(path);
+    } else {
+      g.RemoveLibraryFromRecent(path);
+      g.CloseLibrary();
+    }
+    FillPage();
+  }
+  RefreshPage();
+}
+
+void KFitWizard::OnColumnListSelChange() {
+  if (m_nLayout != 13) return;
+  const std::string name = SelectedText(kColumnList, LB_GETCURSEL, LB_GETTEXTLEN, LB_GETTEXT);
+  if (!name.empty()) m_pGuru->SelectEquation(m_pGuru->GetCategory(), name);
+  RefreshPage();
+}
+
+void KFitWizard::OnChecksChanged() {
+  ReadPage();
+  RefreshPage();
+}
+
+void KFitWizard::OnOK() {
+  ReadPage();
+  if (m_pGuru->Finish()) DestroyWindow();
+}
+
+void KFitWizard::OnCancel() {
+  if (m_pGuru->CanCancel()) DestroyWindow();
+}

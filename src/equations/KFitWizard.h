@@ -1,0 +1,84 @@
+// The Regression Wizard's window: a modeless dialog over KFitGuru. The guru
+// decides which page comes next, what each page shows and what is enabled;
+// the window lays out each page's controls, fills them from the guru, reads
+// the user's choices back into it and moves between pages as it says.
+#pragma once
+
+#include "platform/afx/afxwin.h"
+
+class KFitGuru;
+
+// Registers the subsystem's resources (the wizard's template) with a module.
+void RegisterEquationResources(HINSTANCE module);
+
+class KFitWizard : public CDialog {
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  enum ControlId : int {
+    kTitle = 2104,
+    kInstruction = 2114,
+    kPrompt1 = 2111,
+    kPrompt2 = 2112,
+    kPrompt3 = 2113,
+    kFirstCombo = 2109,
+    kSecondCombo = 2110,
+    kColumnList = 2115,
+    kCheckList = 2134,
+    kResultsEdit = 2107,
+    kCheck1 = 2131,
+    kCheck2 = 2132,
+    kCheck3 = 2133,
+    kButton1 = 2135,
+    kButton2 = 2136,
+    kButton3 = 2137,
+    kButton4 = 2138,
+    kPicture = 20003,
+    kBack = 3,
+    kNext = 2108,
+    kHelpButton = 57670,
+  };
+  static constexpr UINT kTemplateId = 10042;
+
+  explicit KFitWizard(KFitGuru* guru);
+  // Creates the modeless window and shows the guru's first page that can be
+  // prepared.
+  BOOL CreateWizard();
+  // Moves to a page; a request made while a move runs is carried out after
+  // it (the last one wins).
+  void GoToPage(int page);
+  // 1 next page, -1 previous page, else a page number.
+  void ChangePage(int direction);
+  KFitGuru* GetFitGuru() const { return m_pGuru; }
+  // The layout shown (the guru's page layout), 0 before the first page.
+  int GetLayout() const { return m_nLayout; }
+
+  BOOL OnInitDialog() override;
+  // Finish: the guru's Finish, then the window goes.
+  void OnOK() override;
+  void OnCancel() override;
+
+ protected:
+  void OnNext() { ChangePage(1); }
+  void OnBack() { ChangePage(-1); }
+  void OnButton1();
+  void OnButton2();
+  void OnFirstComboSelEndOk();
+  void OnColumnListSelChange();
+  void OnChecksChanged();
+
+ private:
+  void ShowPage(int page);
+  void LayoutPage();
+  void FillPage();
+  void ReadPage();
+  void RefreshPage();
+  void Place(int id, int left, int top, int right, int bottom, const char* text = nullptr);
+  void FillList(int id, UINT reset, UINT add, UINT select, const std::vector<std::string>& items, int selected);
+  std::string SelectedText(int id, UINT getSel, UINT getLength, UINT getText);
+
+  KFitGuru* m_pGuru;
+  int m_nLayout = 0;
+  bool m_bChanging = false;
+  int m_nPending = 0;
+};

@@ -1,0 +1,124 @@
+// The Regression Wizard's window driven as a user would: choosing the
+// equation on page 19, moving through the variables and fit pages with
+// Next and finishing; the controls show what the guru answers.
+#include <gtest/gtest.h>
+
+#include "engines/grid/grid.h"
+#include "equations/KFitWizard.h"
+#include "foundation/KWorksheetDataTable.h"
+#include "guru_fixture.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winbase.h"
+
+namespace {
+
+using guru_test::GuruRig;
+using guru_test::SettingsFile;
+
+class Wizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AfxWinInit();
+    static bool registered = false;
+    if (!registered) RegisterEquationResources(GetModuleHandleA(nullptr));
+    registered = true;
+  }
+  std::string Text(int id) {
+    char buffer[512] = {};
+    GetDlgItemTextA(wizard_.m_hWnd, id, buffer, sizeof buffer);
+    return buffer;
+  }
+  std::vector<std::string> Items(int id, bool combo) {
+    std::vector<std::string> out;
+    const LRESULT n = SendDlgItemMessageA(wizard_.m_hWnd, id, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char buffer[256] = {};
+      SendDlgItemMessageA(wizard_.m_hWnd, id, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
+                          reinterpret_cast<LPARAM>(buffer));
+      out.push_back(buffer);
+    }
+    return out;
+  }
+  void Command(int id, WORD code) {
+    SendMessageA(wizard_.m_hWnd, WM_COMMAND, MAKEWPARAM(id, code),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(wizard_.m_hWnd, id)));
+  }
+  bool Enabled(int id) { return IsWindowEnabled(::GetDlgItem(wizard_.m_hWnd, id)); }
+
+  SettingsFile settings_;
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  GuruRig rig_;
+  KFitWizard wizard_{rig_.guru.get()};
+};
+
+TEST_F(Wizard, WalkThePagesToFinish) {
+  auto sheet = std::make_unique<KWorksheetDataTable>(GridCreateData(), nullptr, TRUE);
+  for (size_t r = 0; r < guru_test::kX.size(); ++r)
+    for (LONG c = 0; c < 2; ++c) {
+      KCellValue cell;
+      cell.SetNumber(c ? guru_test::kY[r] : guru_test::kX[r]);
+      sheet->PutCells(static_cast<LONG>(r), c, &cell, 1);
+    }
+  KFitGuru& g = *rig_.guru;
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_EQ(wizard_.GetLayout(), 13);
+  EXPECT_EQ(Text(KFitWizard::kTitle), "Select the equation to fit your data");
+  EXPECT_EQ(Text(KFitWizard::kPrompt1), "Equation Category");
+  EXPECT_EQ(Items(KFitWizard::kFirstCombo, true).front(), "Polynomial");
+  EXPECT_EQ(Items(KFitWizard::kColumnList, false),
+            (std::vector<std::string>{"Linear", "Quadratic", "Cubic", "Inverse First Order"}));
+  EXPECT_EQ(Text(KFitWizard::kButton4), "&Edit Code...");
+  EXPECT_TRUE(Enabled(KFitWizard::kNext));
+
+  // The category combo: its first equation becomes the current one.
+  const int growth = static_cast<int>(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_FINDSTRINGEXACT,
+                                                          static_cast<WPARAM>(-1),
+                                                          reinterpret_cast<LPARAM>("Exponential Growth")));
+  ASSERT_GE(growth, 0);
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, static_cast<WPARAM>(growth), 0);
+  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  EXPECT_EQ(g.GetEquationName(), "Growth, Single, 2 Parameter");
+  EXPECT_EQ(Items(KFitWizard::kColumnList, false), std::vector<std::string>{"Growth, Single, 2 Parameter"});
+
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(g.GetPage(), KFitGuru::kPageVariables);
+  EXPECT_EQ(wizard_.GetLayout(), 7);
+  EXPECT_EQ(Text(KFitWizard::kTitle), "Select your independent variable");
+  EXPECT_EQ(Text(KFitWizard::kButton3), "&Options...");
+  EXPECT_FALSE(Enabled(KFitWizard::kNext)) << "no columns yet";
+  // A worksheet selection of columns 1 and 2, as the view hands it over.
+  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
+  wizard_.GoToPage(KFitGuru::kPageVariables);
+  EXPECT_EQ(Items(KFitWizard::kColumnList, false).front(), "x : Column 1");
+  EXPECT_TRUE(Enabled(KFitWizard::kNext));
+
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(g.GetPage(), KFitGuru::kPageFit);
+  EXPECT_EQ(wizard_.GetLayout(), 9);
+  EXPECT_EQ(Text(KFitWizard::kTitle), "Converged, tolerance satisfied.");
+  EXPECT_EQ(Text(KFitWizard::kInstruction), "Rsqr = 0.999741238\tNorm = 0.251508541");
+  EXPECT_EQ(Text(KFitWizard::kResultsEdit).substr(0, 9), "Parameter");
+  EXPECT_TRUE(Enabled(IDOK));
+
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(g.GetPage(), KFitGuru::kPageResults);
+  EXPECT_EQ(Items(KFitWizard::kCheckList, false),
+            (std::vector<std::string>{"Parameters: First Empty", "Predicted: First Empty", "Residuals: First Empty"}));
+  Command(IDOK, BN_CLICKED);
+  EXPECT_EQ(wizard_.m_hWnd, nullptr) << "Finish closes the window";
+  EXPECT_EQ(g.Set(KFitGuru::kSetResults).codes, (std::vector<uint32_t>{2, 3, 4}));
+  KCellValue cell;
+  sheet->GetCells(0, 2, &cell, 1);
+  EXPECT_NEAR(cell.GetDouble(), guru_test::kA, 5e-7 * guru_test::kA) << "the parameters were written";
+}
+
+TEST_F(Wizard, CancelClosesWithoutResults) {
+  ASSERT_TRUE(wizard_.CreateWizard());
+  Command(IDCANCEL, BN_CLICKED);
+  EXPECT_EQ(wizard_.m_hWnd, nullptr);
+  EXPECT_TRUE(rig_.guru->Set(KFitGuru::kSetResults).codes.empty());
+}
+
+}  // namespace
