@@ -122,3 +122,37 @@ TEST_F(Wizard, CancelClosesWithoutResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Asks the wizard for pages while the fit runs, as a notification would.
+class AskingHost : public KFitGuruHost {
+ public:
+  void EnableMainWindow(bool enable) override {
+    if (enable || !wizard) return;
+    wizard->GoToPage(KFitGuru::kPageVariables);
+    wizard->GoToPage(KFitGuru::kPageEquation);
+  }
+  KFitWizard* wizard = nullptr;
+};
+
+TEST_F(Wizard, PageRequestsDuringAMoveWaitAndTheLastWins) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  AskingHost host;
+  KFitGuru guru(rig_.engine, &host);
+  guru.Init(&rig_.library);
+  guru.SwitchDataView(sheet.get());
+  ASSERT_TRUE(guru.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  KFitWizard wizard(&guru);
+  host.wizard = &wizard;
+  ASSERT_TRUE(wizard.CreateWizard());
+  wizard.GoToPage(KFitGuru::kPageVariables);
+  ASSERT_TRUE(guru.TakeSheetSelection(0, 0, 1));
+  wizard.GoToPage(KFitGuru::kPageFit);
+  EXPECT_EQ(guru.GetFirstStatus(), vennora::curvefit::kStatusConverged) << "the fit ran";
+  EXPECT_EQ(guru.GetPage(), KFitGuru::kPageEquation);
+  EXPECT_EQ(wizard.GetLayout(), 13);
+  wizard.DestroyWindow();
+}
+
+}  // namespace
