@@ -151,3 +151,49 @@ TEST_F(Results, FittedValuesGoBackIntoTheEquationAndANotebookItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// y = a + b*x weighted by w, read from the equation's own Variables.
+constexpr const char* kWeightedLine =
+    "@category Weighted\n@equation Line\n[Variables]\nx = col(1)\ny = col(2)\nw = col(3)\n"
+    "[Initial Parameters]\na = 1\nb = 1\n[Equation]\nf = a + b*x\nfit f to y with weight w\n[Constraints]\n"
+    "[Options]\ntolerance=1e-10\nstepsize=100\niterations=200\n";
+
+TEST_F(Results, WeightedResidualsAndRowsWithoutX) {
+  const std::vector<double> w = {1, 2, 1, 0.5, 1, 3, 1, 1, 2, 1};
+  for (size_t r = 0; r < w.size(); ++r) Put(static_cast<LONG>(r), 2, w[r]);
+  KCellValue empty;
+  sheet_->PutCells(3, 0, &empty, 1);  // row 4 has no x
+  KTextEquationLibrary library;
+  ASSERT_TRUE(library.LoadText("weighted.kfl", kWeightedLine));
+  KFitGuru g(rig_.engine);
+  g.Init(&library);
+  g.SwitchDataView(sheet_.get());
+  g.SetDatasetTypeIndex(kDatasetFromCode);
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit)) << g.GetFitStatusText();
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageResults));
+  ASSERT_TRUE(g.InitResultColumns());
+  g.SelectColumnSet(KFitGuru::kSetResults);
+  for (int i = 0; i < 3; ++i) {
+    g.SetCheck(i, 1);
+    g.SetColumnCode(i, static_cast<uint32_t>(3 + i));
+  }
+  ASSERT_TRUE(g.WriteResultColumns());
+  const double a = cf::CfGetParameterValue(rig_.engine, 0), b = cf::CfGetParameterValue(rig_.engine, 1);
+  for (LONG r = 0; r < 10; ++r) {
+    if (r == 3) {
+      EXPECT_TRUE(std::isnan(Get(r, 5))) << "no residual without x";
+      continue;
+    }
+    EXPECT_NEAR(Get(r, 4), a + b * kX[r], 1e-9) << r;
+    EXPECT_NEAR(Get(r, 5), (kY[r] - (a + b * kX[r])) * w[r], 1e-9) << r;
+  }
+  KRegressionStatistics* statistics = g.GetStatistics();
+  ASSERT_TRUE(statistics);
+  EXPECT_EQ(statistics->GetDataPointCount(), 9);
+  EXPECT_EQ(statistics->GetMissingCount(), 1);
+}
+
+}  // namespace
