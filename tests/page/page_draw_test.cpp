@@ -135,6 +135,17 @@ TEST_F(PageDrawTest, EveryFamilyMatchesItsGoldenPicture) {
     ASSERT_EQ(cairo_surface_write_to_png(s, out.c_str()), CAIRO_STATUS_SUCCESS);
     EXPECT_TRUE(PageGetDrawNotes(t.page).empty()) << PageGetDrawNotes(t.page).front();
     cairo_surface_destroy(s);
+    if (const char* seeds = std::getenv("VENNORA_WRITE_DRAW_SEEDS")) {
+      // The page with its cells kept by its own data object: a seed of the
+      // drawing fuzz target.
+      PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(t.page, 313, 0)), 3592, 2);
+      std::string bytes;
+      ASSERT_EQ(PageSaveToBytes(t.page, &bytes, 0), PAGE_OK);
+      FILE* f = std::fopen((std::string(seeds) + "/" + name).c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
     if (update) {
       std::filesystem::copy_file(out, golden + name + ".png", std::filesystem::copy_options::overwrite_existing);
       continue;
