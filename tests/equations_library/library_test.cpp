@@ -313,3 +313,45 @@ TEST_F(LibraryTest, ARecordedFitClosesTheLibraryItOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, ALibraryWhoseEquationsAreDamagedOpensNone) {
+  const std::string path = dir_ + "/damaged.KFL";
+  {
+    KNotebookDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    KFitDocItem* item = nullptr;
+    ASSERT_TRUE(CreateFitItem(&doc, "Broken", "Fits", TRUE, &item));
+    item->SetText("[Equation]\r\nf = a\r\n");
+    item->SetModified(TRUE);
+    ASSERT_TRUE(doc.SaveAs(path.c_str()));
+    doc.OnCloseDocument();
+  }
+  {
+    IStorage* root = nullptr;
+    ASSERT_EQ(StgOpenStorage(storage_test::W(path).c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                             &root),
+              S_OK);
+    IStorage* sub = nullptr;
+    ASSERT_EQ(root->OpenStorage(storage_test::W("Equation1KNB").c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                nullptr, 0, &sub),
+              S_OK);
+    storage_test::WriteStream(sub, "KNBContents", std::string("\xFF\xFF\xFF\x10\0\0\0", 7), STGM_CREATE);
+    sub->Commit(STGC_DEFAULT);
+    sub->Release();
+    root->Commit(STGC_DEFAULT);
+    root->Release();
+  }
+  WriteIniString(kRecentLibrarySection, "Library1", path.c_str());
+  KFitGuru& g = NewGuru();
+  g.Init();
+  EXPECT_EQ(g.GetLibraryPath(), path) << "the notebook itself opens";
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageLibrary);
+  EXPECT_EQ(g.GetEquationItem(), nullptr);
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(ui_.boxes().back().text, "None of the equations in this library could be opened.");
+}
+
+}  // namespace
