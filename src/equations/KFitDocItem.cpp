@@ -157,6 +157,11 @@ IStorage* KFitDocItem::CreateItemStorage(const char* name, BOOL create, KNBDirec
     doc->SetEntryOpen(doc->FindEntry(m_strName), TRUE);
     return m_lpStorage;
   }
+  // Entries are found by name: a name in use would hide one of the two.
+  if (name && doc->IsNameInUse(name)) {
+    ShowError(kCreateStorageFailed);
+    return nullptr;
+  }
   std::string defaultName;
   MakeDefaultName(nullptr, defaultName);
   SetName(name ? name : defaultName);

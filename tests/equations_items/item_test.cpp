@@ -188,6 +188,11 @@ TEST_F(FitItemTest, DefaultNamesAndStorageNames) {
   EXPECT_EQ(doc_.FindEntry("Decay fit")->m_strStorageName, "Equation4KNB");
   EXPECT_EQ(doc_.FindEntry("Decay fit")->m_nType, NBE_CURVE_FIT);
   EXPECT_TRUE(doc_.FindEntry("Decay fit")->IsOpen());
+  // A name in use is refused: entries are found by their names.
+  KFitDocItem* again = nullptr;
+  EXPECT_EQ(CreateFitItem(&doc_, "Decay fit", nullptr, TRUE, &again), nullptr);
+  EXPECT_EQ(again, nullptr);
+  EXPECT_EQ(ui_.boxes().back().text, "Error reported when creating storage for an equation item");
 }
 
 TEST_F(FitItemTest, SectionsOfNewItems) {
