@@ -227,6 +227,66 @@ void Curve(Canvas& c, const std::vector<Pt>& pts, int kind) {
   flush();
 }
 
+// A line of text whose "^{...}" parts are raised and "_{...}" parts lowered,
+// both at two thirds of the size; other characters (symbols included) are
+// drawn as they are.
+struct Run {
+  std::string text;
+  int shift;  // 1 raised, -1 lowered
+};
+
+std::vector<Run> RunsOf(const std::string& line) {
+  std::vector<Run> runs{{"", 0}};
+  for (size_t i = 0; i < line.size(); ++i) {
+    if ((line[i] == '^' || line[i] == '_') && i + 1 < line.size() && line[i + 1] == '{') {
+      size_t end = line.find('}', i + 2);
+      if (end != std::string::npos) {
+        runs.push_back({line.substr(i + 2, end - i - 2), line[i] == '^' ? 1 : -1});
+        runs.push_back({"", 0});
+        i = end;
+        continue;
+      }
+    }
+    runs.back().text += line[i];
+  }
+  runs.erase(std::remove_if(runs.begin(), runs.end(), [](const Run& r) { return r.text.empty(); }), runs.end());
+  return runs;
+}
+
+void TextLine(Canvas& c, double x, double y, const std::string& line, const FontStyle& font, double degrees, int align,
+              int valign = 0) {
+  std::vector<Run> runs = RunsOf(line);
+  if (runs.size() == 1 && runs[0].shift == 0) {
+    c.Text(x, y, line, font, degrees, align, valign);
+    return;
+  }
+  if (valign) {
+    double w, h;
+    c.Measure("X", font, &w, &h);
+    double a = degrees * M_PI / 180;
+    x -= h * valign / 2.0 * std::sin(a);
+    y -= h * valign / 2.0 * std::cos(a);
+  }
+  FontStyle small = font;
+  small.size = font.size * 2 / 3;
+  double total = 0;
+  std::vector<double> widths;
+  for (const Run& r : runs) {
+    double w, h;
+    c.Measure(r.text, r.shift ? small : font, &w, &h);
+    widths.push_back(w);
+    total += w;
+  }
+  double a = degrees * M_PI / 180, ca = std::cos(a), sa = std::sin(a);
+  double along = -total * align / 2.0;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    // Raised parts sit a third of the size higher, lowered ones lower.
+    double up = runs[k].shift > 0 ? -font.size * 0.05 : runs[k].shift < 0 ? font.size * 0.45 : 0;
+    c.Text(x + along * ca + up * sa, y - along * sa + up * ca, runs[k].text, runs[k].shift ? small : font, degrees, 0, 0);
+    along += widths[k];
+  }
+}
+
 // --- 2-D graphs ---------------------------------------------------------------
 
 struct AxisInfo {
@@ -866,8 +926,8 @@ class Graph2D {
       if (title.empty() && tt) title = TextOf(*tt, 1280);
       if (!title.empty()) {
         FontStyle tf = FontOf(tt, kTitleSize);
-        if (x) c_.Text((f_.x0 + f_.x1) / 2, edge + out * (labelSpace + 60), title, tf, 0, 1, far ? 2 : 0);
-        else c_.Text(edge - out * (labelSpace + 60), (f_.y0 + f_.y1) / 2, title, tf, 90, 1, far ? 0 : 2);
+        if (x) TextLine(c_, (f_.x0 + f_.x1) / 2, edge + out * (labelSpace + 60), title, tf, 0, 1, far ? 2 : 0);
+        else TextLine(c_, edge - out * (labelSpace + 60), (f_.y0 + f_.y1) / 2, title, tf, 90, 1, far ? 0 : 2);
       }
     }
   }
@@ -1558,8 +1618,8 @@ void DrawText(Ctx& ctx, Object& t) {
     size_t end = text.find('\n', start);
     std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     double a = degrees * M_PI / 180;
-    ctx.c.Text(at.x + line * lineH * std::sin(a), at.y + line * lineH * std::cos(a), part, font, degrees,
-               static_cast<int>(align), 0);
+    TextLine(ctx.c, at.x + line * lineH * std::sin(a), at.y + line * lineH * std::cos(a), part, font, degrees,
+             static_cast<int>(align));
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -1627,7 +1687,7 @@ void DrawGraph(Ctx& ctx, Object& g) {
   }
   if (Object* title = HandleOf(g, 594); title && title->kind == PAGE_KIND_TEXT) {
     std::string text = TextOf(*title, 1280);
-    if (!text.empty()) ctx.c.Text((f.x0 + f.x1) / 2, f.y0 - 120, text, FontOf(title, kTitleSize), 0, 1, 2);
+    if (!text.empty()) TextLine(ctx.c, (f.x0 + f.x1) / 2, f.y0 - 120, text, FontOf(title, kTitleSize), 0, 1, 2);
   }
   // Texts and legends that belong to the graph.
   for (PAGEHANDLE h : g.children)

@@ -204,6 +204,32 @@ TEST_F(PageDrawTest, RecordedDrawingPlaysBackLikeTheDirectDrawing) {
   }
 }
 
+// The first and last rows holding dark pixels in the columns from x0 on.
+std::pair<int, int> InkRows(cairo_surface_t* s, int x0) {
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  int top = h, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = x0; x < w; ++x)
+      if ((PixelAt(s, x, y) & 0xFF) < 128) top = std::min(top, y), bottom = std::max(bottom, y);
+  return {top, bottom};
+}
+
+TEST_F(PageDrawTest, TextsRaiseAndLowerTheirMarkedParts) {
+  std::pair<int, int> rows[3];
+  const char* texts[] = {"MM", "M^{M}", "M_{M}"};
+  for (int k = 0; k < 3; ++k) {
+    TestPage t;
+    t.Text(t.page, texts[k], RECT{-2900, 2400, 0, 0});
+    cairo_surface_t* s = drawfixture::Render(t.page, 100);
+    // The second letter starts about 0.17 inch into the text, 0.27 inch from the edge.
+    rows[k] = InkRows(s, 27);
+    cairo_surface_destroy(s);
+  }
+  EXPECT_LT(rows[1].first, rows[0].first + 1);   // raised: its top no lower
+  EXPECT_LT(rows[1].second, rows[0].second);      // and smaller
+  EXPECT_GT(rows[2].second, rows[0].second);      // lowered: below the line
+}
+
 TEST_F(PageDrawTest, BadValuesDrawWithANoteAndNeverHang) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
