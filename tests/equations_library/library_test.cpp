@@ -355,3 +355,30 @@ TEST_F(LibraryTest, ALibraryWhoseEquationsAreDamagedOpensNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, StartedFromAnEquationItemTheWizardOpensOnTheVariablesPage) {
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KFitDocItem* item = nullptr;
+  ASSERT_TRUE(CreateFitItem(&doc, "Line", "Mine", TRUE, &item));
+  item->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\nb = 1\r\n"
+                "[Equation]\r\nf = a + b*x\r\nfit f to y\r\n \r\n\r\n");
+  KFitGuru& g = NewGuru();
+  g.Init(item);
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageVariables);
+  EXPECT_EQ(g.GetEquationItem(), item);
+  EXPECT_EQ(g.GetCategory(), "Mine");
+  EXPECT_EQ(g.GetEquationName(), "Line");
+  std::string equation;
+  cf::CfGetEquation(engine_, equation, 1);
+  EXPECT_EQ(equation, "f = a + b*x\r\nfit f to y\r\n") << "trailing blanks go, one line end stays";
+  EXPECT_EQ(cf::CfGetModified(engine_), 0);
+  guru_.reset();  // the item was not changed: it is closed as it was
+  EXPECT_TRUE(doc.GetItems().empty());
+  doc.OnCloseDocument();
+}
+
+}  // namespace
