@@ -56,10 +56,31 @@ const char* TextArg(LPARAM lParam) { return lParam ? reinterpret_cast<const char
 
 // Static.
 
+// Asks the parent to draw an owner-drawn button or static.
+void DrawByOwner(HWND hwnd, UINT type, UINT state) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (dc) {
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = type;
+    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = state | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED) | (GetFocus() == hwnd ? ODS_FOCUS : 0);
+    dis.hwndItem = hwnd;
+    dis.hDC = dc;
+    GetClientRect(hwnd, &dis.rcItem);
+    if (HWND parent = GetParent(hwnd)) SendMessageA(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+  }
+  EndPaint(hwnd, &ps);
+}
+
+constexpr DWORD kStaticOwnerDraw = 0x000D;  // SS_OWNERDRAW
+
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_LBUTTONUP && (Style(hwnd) & SS_NOTIFY)) Notify(hwnd, 0);  // STN_CLICKED
   if (msg == WM_PAINT) {
-    platform::controls::PaintStatic(hwnd);
+    if ((Style(hwnd) & 0x1F) == kStaticOwnerDraw) DrawByOwner(hwnd, ODT_STATIC, 0);
+    else platform::controls::PaintStatic(hwnd);
     return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -116,6 +137,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_CLICK: {
       if (!IsWindowEnabled(hwnd) || ButtonType(hwnd) == BS_GROUPBOX) return 0;
       auto* s = StateOf<ButtonState>(hwnd);
+      s->pushed = false;
       switch (ButtonType(hwnd)) {
         case BS_AUTOCHECKBOX:
           s->check = s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
@@ -138,9 +160,27 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_GETDLGCODE:
       return ButtonType(hwnd) == BS_DEFPUSHBUTTON ? 0x0010 : 0x0020;  // DLGC_DEFPUSHBUTTON / DLGC_UNDEFPUSHBUTTON
+    case WM_LBUTTONDOWN:
+      if (!IsWindowEnabled(hwnd) || ButtonType(hwnd) == BS_GROUPBOX) return 0;
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      StateOf<ButtonState>(hwnd)->pushed = true;
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && IsWindowEnabled(hwnd) && ButtonType(hwnd) != BS_GROUPBOX)
+        StateOf<ButtonState>(hwnd)->pushed = true;
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && StateOf<ButtonState>(hwnd)->pushed) SendMessageA(hwnd, BM_CLICK, 0, 0);
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (msg == WM_KILLFOCUS) StateOf<ButtonState>(hwnd)->pushed = false;
+      return 0;
     case WM_PAINT: {
       auto* s = StateOf<ButtonState>(hwnd);
-      platform::controls::PaintButton(hwnd, s->check, s->pushed);
+      if (ButtonType(hwnd) == BS_OWNERDRAW) DrawByOwner(hwnd, ODT_BUTTON, s->pushed ? ODS_SELECTED : 0);
+      else platform::controls::PaintButton(hwnd, s->check, s->pushed);
       return 0;
     }
     default:
@@ -153,9 +193,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 struct EditState {
   std::string text;
-  size_t selStart = 0, selEnd = 0;
+  size_t selStart = 0, selEnd = 0;  // the anchor and the caret
   size_t limit = 0x7FFFFFFE;
   bool modified = false;
+  std::vector<int> tabStops;
 };
 
 std::vector<size_t> LineStarts(const std::string& t) {
@@ -190,6 +231,54 @@ void ReplaceSelection(HWND hwnd, EditState* s, std::string in, bool byUser) {
   if (cut && byUser) Notify(hwnd, EN_MAXTEXT);
   Notify(hwnd, EN_UPDATE);
   Notify(hwnd, EN_CHANGE);
+}
+
+// The caret keys: arrows, Home, End and Delete; Shift extends the selection.
+void EditKey(HWND hwnd, EditState* s, WPARAM vk) {
+  const std::string& t = s->text;
+  size_t caret = s->selEnd;
+  auto starts = LineStarts(t);
+  size_t line = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), caret) - starts.begin() - 1);
+  auto moveTo = [&](size_t to) {
+    s->selEnd = to;
+    if (!platform::controls::ShiftDown()) s->selStart = to;
+  };
+  switch (vk) {
+    case VK_LEFT:
+      if (!platform::controls::ShiftDown() && s->selStart != s->selEnd) moveTo(std::min(s->selStart, s->selEnd));
+      else if (caret >= 2 && t.compare(caret - 2, 2, "\r\n") == 0) moveTo(caret - 2);
+      else moveTo(caret > 0 ? caret - 1 : 0);
+      break;
+    case VK_RIGHT:
+      if (!platform::controls::ShiftDown() && s->selStart != s->selEnd) moveTo(std::max(s->selStart, s->selEnd));
+      else if (t.compare(caret, 2, "\r\n") == 0) moveTo(caret + 2);
+      else moveTo(std::min(caret + 1, t.size()));
+      break;
+    case VK_HOME:
+      moveTo(starts[line]);
+      break;
+    case VK_END:
+      moveTo(LineEnd(t, starts[line]));
+      break;
+    case VK_UP:
+    case VK_DOWN: {
+      if (!(Style(hwnd) & ES_MULTILINE)) break;
+      size_t column = caret - starts[line];
+      size_t to = vk == VK_UP ? (line > 0 ? line - 1 : 0) : std::min(line + 1, starts.size() - 1);
+      moveTo(std::min(starts[to] + column, LineEnd(t, starts[to])));
+      break;
+    }
+    case VK_DELETE:
+      if (Style(hwnd) & ES_READONLY) break;
+      if (s->selStart == s->selEnd) {
+        if (caret >= t.size()) break;
+        s->selEnd = t.compare(caret, 2, "\r\n") == 0 ? caret + 2 : caret + 1;
+      }
+      ReplaceSelection(hwnd, s, "", true);
+      break;
+    default:
+      break;
+  }
 }
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -301,6 +390,20 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_KEYDOWN:
+      EditKey(hwnd, s, wParam);
+      return 0;
+    case WM_GETDLGCODE:
+      // DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS
+      return 0x0080 | 0x0008 | 0x0001;
+    case EM_SETTABSTOPS: {
+      auto* stops = reinterpret_cast<const int*>(lParam);
+      if (wParam > 0 && !stops) return FALSE;
+      s->tabStops.assign(stops, stops + (stops ? wParam : 0));
+      return TRUE;
+    }
+    case EM_SCROLLCARET:
+      return TRUE;
     case WM_CLEAR:
     case WM_CUT:
       if (msg == WM_CUT) SendMessageA(hwnd, WM_COPY, 0, 0);

@@ -1,0 +1,83 @@
+// Key walks and owner drawing in the basic controls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/controls/harness.h"
+
+namespace {
+
+using controls_test::Host;
+using controls_test::Key;
+
+std::pair<DWORD, DWORD> Sel(HWND edit) {
+  DWORD a = 0, b = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  return {a, b};
+}
+
+std::string Text(HWND hwnd) {
+  char buf[128] = {};
+  GetWindowTextA(hwnd, buf, sizeof buf);
+  return buf;
+}
+
+TEST(Edit, CaretKeysSelectAndDelete) {
+  Host host;
+  HWND edit = host.Make("Edit", "Alpha\r\nBeta", ES_MULTILINE, 10, 10, 200, 60, 1);
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  Key(edit, VK_END);
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{5, 5}));
+  Key(edit, VK_RIGHT);  // over the line break at once
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{7, 7}));
+  platform::SetKeyState(VK_SHIFT, true);
+  Key(edit, VK_RIGHT);
+  Key(edit, VK_RIGHT);
+  platform::SetKeyState(VK_SHIFT, false);
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{7, 9}));
+  Key(edit, VK_DELETE);
+  EXPECT_EQ(Text(edit), "Alpha\r\nta");
+  Key(edit, VK_UP);
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{0, 0}));
+  Key(edit, VK_DELETE);
+  EXPECT_EQ(Text(edit), "lpha\r\nta");
+  EXPECT_GE(host.Count(EN_CHANGE), 2);
+  Key(edit, VK_LEFT);  // at the start nothing moves
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{0, 0}));
+  int stops[] = {16, 32};
+  EXPECT_TRUE(SendMessageA(edit, EM_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops)));
+  EXPECT_FALSE(SendMessageA(edit, EM_SETTABSTOPS, 2, 0));
+  // A read-only edit walks but keeps its text.
+  SendMessageA(edit, EM_SETREADONLY, TRUE, 0);
+  Key(edit, VK_DELETE);
+  EXPECT_EQ(Text(edit), "lpha\r\nta");
+}
+
+TEST(Button, SpaceClicksAndOwnerDrawnButtonsAskTheParent) {
+  Host host;
+  std::vector<UINT> states;
+  host.onDrawItem = [&](DRAWITEMSTRUCT* d) {
+    states.push_back(d->itemState);
+    EXPECT_EQ(d->CtlType, ODT_BUTTON);
+    FillRect(d->hDC, &d->rcItem, GetSysColorBrush(COLOR_HIGHLIGHT));
+  };
+  HWND owner = host.Make("Button", "", BS_OWNERDRAW, 10, 10, 60, 24, 5);
+  HWND check = host.Make("Button", "Grid", BS_AUTOCHECKBOX, 10, 40, 80, 20, 6);
+  SendMessageA(owner, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(5, 5));
+  UpdateWindow(owner);
+  ASSERT_FALSE(states.empty());
+  EXPECT_TRUE(states.back() & ODS_SELECTED);
+  EXPECT_TRUE(states.back() & ODS_FOCUS);
+  SendMessageA(owner, WM_LBUTTONUP, 0, controls_test::At(5, 5));
+  UpdateWindow(owner);
+  EXPECT_FALSE(states.back() & ODS_SELECTED);
+  EXPECT_EQ(host.Count(BN_CLICKED), 1);
+  Key(check, VK_SPACE);
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(host.Count(BN_CLICKED), 2);
+  EnableWindow(check, FALSE);
+  Key(check, VK_SPACE);
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+}  // namespace
