@@ -70,12 +70,18 @@ int KDynaBar::OnCreate(LPCREATESTRUCT cs) {
   GetWindowRect(&r);
   m_nMinWidth = m_nFloatWidth = r.Width();
   m_nMinHeight = m_nFloatHeight = r.Height();
+  // Our windows get no WM_SIZE as they are made: the creation size counts as one.
+  TakeSize(r.Width(), r.Height());
   PostMessage(WM_DYNABAR_DOCKSTATE, 0, 0);
   return 0;
 }
 
 void KDynaBar::OnSize(UINT type, int cx, int cy) {
   Default();
+  TakeSize(cx, cy);
+}
+
+void KDynaBar::TakeSize(int cx, int cy) {
   if (cx <= 0 || cy <= 0) return;
   m_nDockedWidth = cx;
   m_nDockedHeight = cy;

@@ -46,6 +46,8 @@ class KDynaBar : public CDialogBar {
 
   int OnCreate(LPCREATESTRUCT cs);
   void OnSize(UINT type, int cx, int cy);
+  // The sizes and free area after the bar took a size of cx by cy.
+  void TakeSize(int cx, int cy);
   void OnPaint();
   void OnMouseMove(UINT flags, CPoint pt);
   void OnLButtonDown(UINT flags, CPoint pt);
