@@ -14,6 +14,7 @@
 #include "recorder/CRecorder.h"
 #include "worksheet/KColStatView.h"
 #include "worksheet/KDWDocItem.h"
+#include "worksheet/KFormatCells.h"
 #include "worksheet/WorksheetFormats.h"
 #include "worksheet/WorksheetStrings.h"
 
@@ -693,4 +694,7 @@ int KDWItemView::OpenColumnStatsWindow(const std::string& name) {
   return 1;
 }
 
-void KDWItemView::OnFormatCells() {}
+void KDWItemView::OnFormatCells() {
+  KFormatCells sheet(WorksheetString(IDS_WKS_FORMAT_CELLS), this, 0, this);
+  sheet.DoModal();
+}

@@ -24,11 +24,30 @@
 #include "worksheet/KColStatView.h"
 #include "worksheet/KDWDocItem.h"
 #include "worksheet/KDWItemView.h"
+#include "worksheet/KFormatCells.h"
 #include "worksheet/WorksheetFormats.h"
 
 namespace {
 
 using grid_test::TmpPath;
+
+// A control of a dialog or of one of its pages.
+HWND FindControl(HWND dialog, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  EnumChildWindows(
+      dialog,
+      [](HWND h, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (GetDlgCtrlID(h) != s->id || !IsWindowVisible(GetParent(h))) return TRUE;
+        s->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 class Worksheet : public ::testing::Test {
  protected:
@@ -372,6 +391,74 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   stats->OnFileClose();
   EXPECT_EQ(view->m_pColStatView, nullptr);
   EXPECT_TRUE(view->GetGridWindow());
+  doc.OnCloseDocument();
+}
+
+TEST_F(Worksheet, FormatCellsSetsStylesWidthsAndHeights) {
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KDWDocItem* item = NewWorksheet(doc);
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  GRIDDATA data = item->GetDataHandle();
+  std::vector<double> v(10, 2.0 / 3);
+  for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data, c, 0, 10, v.data());
+  RECT sel{0, 0, 1, 4};
+  view->SetSelection(&sel);
+  // Data page: fixed with 3 decimals; the decimal list gets "9" from the
+  // range's style after "6" when it opens again.
+  driver_.Dialog().Set(1343, "Fixed Decimal").Set(1345, "3").Press(IDOK);
+  view->OnFormatCells();
+  GridStyle style;
+  GridCellStyle(data, 1, 4, &style);
+  EXPECT_EQ(style.notation, GRIDNOTE_FIXED);
+  EXPECT_EQ(style.decimals, 3);
+  GridCellStyle(data, 2, 0, &style);
+  EXPECT_EQ(GridStyleMask(style) & GRIDSTYLE_NOTATION, 0u);
+  char text[64];
+  view->GetRangeFormat(&sel, text, sizeof text);
+  EXPECT_STREQ(text, "0.000");
+  char undo[128];
+  GridGetUndoText(view->GetGridWindow(), undo, sizeof undo);
+  EXPECT_STREQ(undo, "Formatting Cells");
+  RECT nine{0, 0, 0, 0};
+  view->SetRangeFormat(&nine, "0.000000000");
+  view->SetSelection(&nine);
+  std::vector<std::string> decimals;
+  driver_.Dialog()
+      .Call([&](HWND d) {
+        HWND combo = FindControl(d, 1345);
+        for (int i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+          char item[16] = {};
+          SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+          decimals.push_back(item);
+        }
+      })
+      .Press(IDCANCEL);
+  view->OnFormatCells();
+  EXPECT_EQ(decimals, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "9"}));
+  // Rows and Columns page: widths of the selected columns, heights of the rows.
+  view->SetSelection(&sel);
+  driver_.Dialog().Page(1).Set(1373, "24").Set(1374, "18").Press(IDOK);
+  view->OnFormatCells();
+  EXPECT_EQ(GridGetColumnWidth(view->GetGridWindow(), 0, 1), 24);
+  EXPECT_EQ(GridGetRowHeight(view->GetGridWindow(), 0, 4), 18);
+  EXPECT_EQ(GridGetColumnWidth(view->GetGridWindow(), 2, 2), 10);
+  // Columns of different widths show an empty width.
+  RECT wide{1, 0, 2, 0};
+  view->SetSelection(&wide);
+  std::string shown = "?";
+  driver_.Dialog()
+      .Page(1)
+      .Call([&](HWND d) {
+        char t[16] = {};
+        GetWindowTextA(FindControl(d, 1373), t, sizeof t);
+        shown = t;
+      })
+      .Press(IDCANCEL);
+  view->OnFormatCells();
+  EXPECT_EQ(shown, "");
   doc.OnCloseDocument();
 }
 
