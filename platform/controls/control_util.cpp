@@ -120,11 +120,55 @@ void DrawArrow(HDC dc, RECT r, char direction, bool enabled) {
   SelectObject(dc, oldBrush);
 }
 
+namespace {
+
+const char kOldProcProp[] = "VennoraLabelEditProc";
+
+LRESULT LabelEditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto old = reinterpret_cast<WNDPROC>(GetPropA(edit, kOldProcProp));
+  HWND control = GetParent(edit);
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return 0x0004 | 0x0080;  // DLGC_WANTALLKEYS | DLGC_WANTCHARS
+    case WM_KEYDOWN:
+      if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+        SendMessageA(control, LabelEditEndMessage(), wParam == VK_ESCAPE, reinterpret_cast<LPARAM>(edit));
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (wParam == '\r' || wParam == 0x1B) return 0;
+      break;
+    case WM_KILLFOCUS: {
+      LRESULT r = old ? CallWindowProcA(old, edit, msg, wParam, lParam) : 0;
+      SendMessageA(control, LabelEditEndMessage(), FALSE, reinterpret_cast<LPARAM>(edit));
+      return r;
+    }
+    case WM_NCDESTROY:
+      RemovePropA(edit, kOldProcProp);
+      return old ? CallWindowProcA(old, edit, msg, wParam, lParam) : 0;
+    default:
+      break;
+  }
+  return old ? CallWindowProcA(old, edit, msg, wParam, lParam) : DefWindowProcA(edit, msg, wParam, lParam);
+}
+
+}  // namespace
+
+UINT LabelEditEndMessage() {
+  static UINT msg = RegisterWindowMessageA("VennoraEndLabelEdit");
+  return msg;
+}
+
 HWND MakeLabelEdit(HWND control, const std::string& text, RECT rect) {
   HWND edit = CreateWindowExA(0, "Edit", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
                               rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, control,
                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(1)), nullptr, nullptr);
-  if (edit) SendMessageA(edit, EM_SETSEL, 0, -1);
+  if (!edit) return nullptr;
+  SendMessageA(edit, EM_SETSEL, 0, -1);
+  SendMessageA(edit, EM_LIMITTEXT, 259, 0);
+  SetPropA(edit, kOldProcProp,
+           reinterpret_cast<HANDLE>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelEditProc))));
   return edit;
 }
 

@@ -89,8 +89,11 @@ void DrawCheckBox(HDC dc, int x, int y, int size, UINT state, bool enabled);
 // A small filled triangle pointing up, down, left or right ('u','d','l','r').
 void DrawArrow(HDC dc, RECT r, char direction, bool enabled);
 // An in-place edit control over rect for a label edit; the edit's parent is
-// the control, its id 1, its text selected.
+// the control, its id 1, its text selected. Enter, Escape and the loss of
+// the focus send the control LabelEditEndMessage() with wParam TRUE for a
+// cancel (Escape); the control then ends the edit.
 HWND MakeLabelEdit(HWND control, const std::string& text, RECT rect);
+UINT LabelEditEndMessage();
 
 // Registering functions of the control files.
 void RegisterTreeView();

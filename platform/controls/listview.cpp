@@ -12,7 +12,6 @@ namespace platform::controls {
 
 namespace {
 
-const char kOldProcProp[] = "VennoraLabelEditProc";
 
 struct LvItem {
   std::vector<std::string> texts{std::string()};  // the item, then its sub-items
@@ -71,7 +70,6 @@ class ListView {
   // Label editing.
   HWND BeginEdit(int i);
   void EndEdit(bool cancel);
-  static LRESULT EditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam);
 
   void Key(WPARAM vk);
   void Paint();
@@ -486,8 +484,6 @@ HWND ListView::BeginEdit(int i) {
   RECT r = LabelRect(i);
   HWND edit = MakeLabelEdit(hwnd_, text, r);
   if (!edit) return nullptr;
-  SetPropA(edit, kOldProcProp,
-           reinterpret_cast<HANDLE>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListView::EditProc))));
   edit_ = edit;
   editItem_ = i;
   SetFocus(edit);
@@ -520,38 +516,6 @@ void ListView::EndEdit(bool cancel) {
   }
   ending_ = false;
   Redraw();
-}
-
-LRESULT ListView::EditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto old = reinterpret_cast<WNDPROC>(GetPropA(edit, kOldProcProp));
-  HWND list = GetParent(edit);
-  ListView* lv = list ? StateOf<ListView>(list) : nullptr;
-  switch (msg) {
-    case WM_GETDLGCODE:
-      return 0x0004 | 0x0080;  // DLGC_WANTALLKEYS | DLGC_WANTCHARS
-    case WM_KEYDOWN:
-      if (lv && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-        lv->EndEdit(wParam == VK_ESCAPE);
-        return 0;
-      }
-      break;
-    case WM_CHAR:
-      if (wParam == '\r' || wParam == 0x1B) return 0;
-      break;
-    case WM_KILLFOCUS:
-      if (lv && lv->edit_ == edit) {
-        CallWindowProcA(old, edit, msg, wParam, lParam);
-        lv->EndEdit(false);
-        return 0;
-      }
-      break;
-    case WM_NCDESTROY:
-      RemovePropA(edit, kOldProcProp);
-      return old ? CallWindowProcA(old, edit, msg, wParam, lParam) : 0;
-    default:
-      break;
-  }
-  return old ? CallWindowProcA(old, edit, msg, wParam, lParam) : DefWindowProcA(edit, msg, wParam, lParam);
 }
 
 // Input and painting.
@@ -677,6 +641,10 @@ void ListView::Paint() {
 }
 
 LRESULT ListView::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == LabelEditEndMessage()) {
+    if (reinterpret_cast<HWND>(lParam) == edit_) EndEdit(wParam != 0);
+    return 0;
+  }
   switch (msg) {
     case WM_CREATE:
       SyncHeader();

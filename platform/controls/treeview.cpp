@@ -19,7 +19,6 @@ namespace {
 
 constexpr UINT_PTR kEditTimer = 1;
 constexpr UINT kEditDelay = 400;
-const char kOldProcProp[] = "VennoraLabelEditProc";
 
 struct Node {
   uintptr_t parent = 0, first = 0, last = 0, prev = 0, next = 0;
@@ -85,7 +84,6 @@ class Tree {
   // Label editing.
   HWND BeginEdit(uintptr_t id);
   void EndEdit(bool cancel);
-  static LRESULT EditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam);
 
   // Input and painting.
   void Click(POINT pt, bool right, bool dbl);
@@ -641,9 +639,6 @@ HWND Tree::BeginEdit(uintptr_t id) {
   r.right = std::max<LONG>(r.right + Pt(30), std::min<LONG>(client.right, r.left + Pt(60)));
   HWND edit = MakeLabelEdit(hwnd_, text, r);
   if (!edit) return nullptr;
-  SendMessageA(edit, EM_LIMITTEXT, 259, 0);
-  SetPropA(edit, kOldProcProp,
-           reinterpret_cast<HANDLE>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Tree::EditProc))));
   edit_ = edit;
   editItem_ = id;
   SetFocus(edit);
@@ -686,38 +681,6 @@ void Tree::EndEdit(bool cancel) {
   }
   ending_ = false;
   Redraw();
-}
-
-LRESULT Tree::EditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto old = reinterpret_cast<WNDPROC>(GetPropA(edit, kOldProcProp));
-  HWND tree = GetParent(edit);
-  Tree* t = tree ? StateOf<Tree>(tree) : nullptr;
-  switch (msg) {
-    case WM_GETDLGCODE:
-      return 0x0004 | 0x0080;  // DLGC_WANTALLKEYS | DLGC_WANTCHARS
-    case WM_KEYDOWN:
-      if (t && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-        t->EndEdit(wParam == VK_ESCAPE);
-        return 0;
-      }
-      break;
-    case WM_CHAR:
-      if (wParam == '\r' || wParam == 0x1B) return 0;
-      break;
-    case WM_KILLFOCUS:
-      if (t && t->edit_ == edit) {
-        CallWindowProcA(old, edit, msg, wParam, lParam);
-        t->EndEdit(false);
-        return 0;
-      }
-      break;
-    case WM_NCDESTROY:
-      RemovePropA(edit, kOldProcProp);
-      return old ? CallWindowProcA(old, edit, msg, wParam, lParam) : 0;
-    default:
-      break;
-  }
-  return old ? CallWindowProcA(old, edit, msg, wParam, lParam) : DefWindowProcA(edit, msg, wParam, lParam);
 }
 
 // Input.
@@ -889,6 +852,10 @@ void Tree::Paint() {
 }
 
 LRESULT Tree::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == LabelEditEndMessage()) {
+    if (reinterpret_cast<HWND>(lParam) == edit_) EndEdit(wParam != 0);
+    return 0;
+  }
   switch (msg) {
     case TVM_INSERTITEMA:
       return Insert(reinterpret_cast<const TVINSERTSTRUCTA*>(lParam));
