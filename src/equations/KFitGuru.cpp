@@ -460,6 +460,11 @@ void KFitGuru::StoreEquationItem() {
   m_pEquationItem->SetText(text);
 }
 
+bool KFitGuru::LockStandardEquation() const {
+  return m_pLibrary && m_pLibrary->IsStandard() && m_strSection != "User-Defined" &&
+         ReadSettingInt(kFitSettingsSection, kKeyEditStandardLibrary, 0) == 0;
+}
+
 bool KFitGuru::SelectPicture(CDIB& dib, int p) {
   KFitDocItem* item = GetEquationItem();
   if (!item || !item->HasPictures()) return false;

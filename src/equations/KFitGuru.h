@@ -182,6 +182,10 @@ class KFitGuru : public KFitItemWatcher {
   // At Finish: the fitted values as "{{previous: v}}" in each parameter's
   // comment of the Initial Parameters section.
   void AnnotatePrevious();
+  // Whether the edit dialog shows the current equation read-only: an
+  // equation of the standard library outside "User-Defined" while
+  // "EditStandardLibrary" is 0.
+  bool LockStandardEquation() const;
   void SetOpenedByAutomation(bool opened) { m_bOpenedByAutomation = opened; }
   // The current item's picture for the page: the equation's on page 19, on
   // page 14 the variable diagram of role p. False when there is none.

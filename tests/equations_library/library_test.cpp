@@ -198,8 +198,13 @@ TEST_F(LibraryTest, FinishAnnotatesTheItemAndTheLibraryKeepsIt) {
 TEST_F(LibraryTest, NewEquationsOfTheStandardLibraryGoToUserDefined) {
   KFitGuru& g = NewGuru();
   g.Init();
+  EXPECT_TRUE(g.LockStandardEquation()) << "Polynomial / Linear";
+  WriteIniInt(kFitSettingsSection, kKeyEditStandardLibrary, 1, 1);
+  EXPECT_FALSE(g.LockStandardEquation());
+  WriteIniInt(kFitSettingsSection, kKeyEditStandardLibrary, 0, 1);
   ASSERT_TRUE(g.CreateEquationItem("My equation"));
   EXPECT_EQ(g.GetCategory(), "User-Defined");
+  EXPECT_FALSE(g.LockStandardEquation());
   EXPECT_EQ(g.GetEquationName(), "My equation");
   ASSERT_TRUE(g.SaveLibrary());
   guru_.reset();
