@@ -33,15 +33,31 @@ std::string KNBSummaryInfo::Now() {
   return std::string(buf, n);
 }
 
-KNBSummaryInfo::KNBSummaryInfo(int type, const std::string& name, KNBDirectoryEntry* entry)
-    : m_strName(name), m_strTypeName(KindWord(type)), m_pEntry(entry) {
-  if (type == NBE_SECTION) return;
+namespace {
+
+KNBSummaryInfo::DefaultsScope* g_defaults = nullptr;
+
+std::string ConfiguredAuthor() {
   char author[1024];
   GetIniString(NotebookString(IDS_INI_APPLICATION).c_str(), NotebookString(IDS_INI_AUTHOR).c_str(), " ", author,
                sizeof author);
-  m_strAuthor = author;
+  return author;
+}
+
+}  // namespace
+
+KNBSummaryInfo::DefaultsScope::DefaultsScope() : author(ConfiguredAuthor()), now(Now()), m_pOuter(g_defaults) {
+  g_defaults = this;
+}
+
+KNBSummaryInfo::DefaultsScope::~DefaultsScope() { g_defaults = m_pOuter; }
+
+KNBSummaryInfo::KNBSummaryInfo(int type, const std::string& name, KNBDirectoryEntry* entry)
+    : m_strName(name), m_strTypeName(KindWord(type)), m_pEntry(entry) {
+  if (type == NBE_SECTION) return;
+  m_strAuthor = g_defaults ? g_defaults->author : ConfiguredAuthor();
   m_strDescription = m_strTypeName;
-  m_strCreated = Now();
+  m_strCreated = g_defaults ? g_defaults->now : Now();
   m_strModified = m_strCreated;
 }
 

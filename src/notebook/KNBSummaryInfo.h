@@ -33,6 +33,22 @@ class KNBSummaryInfo {
   // empty when the set is missing or damaged.
   void ReadPropertySet(IStream* stream);
 
+  // While one lives, new summaries take the configured author and the time
+  // read once, instead of reading the settings for each (a directory of
+  // many entries is read in one go).
+  class DefaultsScope {
+   public:
+    DefaultsScope();
+    ~DefaultsScope();
+    DefaultsScope(const DefaultsScope&) = delete;
+    DefaultsScope& operator=(const DefaultsScope&) = delete;
+    std::string author;
+    std::string now;
+
+   private:
+    DefaultsScope* m_pOuter;
+  };
+
   // The kind word of an entry type ("Worksheet", "Graph Page"...).
   static std::string KindWord(int type);
   // The current local date and time in the "%c" form.

@@ -1,6 +1,7 @@
 #include "notebook/KNotebookDoc.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookHost.h"
@@ -329,6 +330,8 @@ void KNotebookDoc::SerializeNotebookInfo(CArchive& ar) {
 }
 
 void KNotebookDoc::SerializeDirectory(CArchive& ar) {
+  std::optional<KNBSummaryInfo::DefaultsScope> defaults;
+  if (!ar.IsStoring()) defaults.emplace();
   if (ar.IsStoring()) {
     size_t count = m_directory.size();
     if (m_bPartialSave)
