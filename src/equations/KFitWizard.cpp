@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "equations/KFitGuru.h"
+#include "equations/KNonLinearFit.h"
 #include "platform/afx/afxdlgs.h"
 
 namespace {
@@ -335,6 +336,12 @@ void KFitWizard::OnColumnListSelChange() {
 void KFitWizard::OnChecksChanged() {
   ReadPage();
   RefreshPage();
+}
+
+void KFitWizard::PostNcDestroy() {
+  if (!m_bHeld) return;
+  KNonLinearFit::CloseWizard();
+  delete this;
 }
 
 void KFitWizard::OnOK() {

@@ -53,6 +53,11 @@ class KFitWizard : public CDialog {
   // The layout shown (the guru's page layout), 0 before the first page.
   int GetLayout() const { return m_nLayout; }
 
+  // A wizard the engine holder made goes with its window, and its guru
+  // with it (KNonLinearFit::CloseWizard).
+  void SetHeldByHolder(bool held) { m_bHeld = held; }
+  void PostNcDestroy() override;
+
   BOOL OnInitDialog() override;
   // Finish: the guru's Finish, then the window goes.
   void OnOK() override;
@@ -81,4 +86,5 @@ class KFitWizard : public CDialog {
   int m_nLayout = 0;
   bool m_bChanging = false;
   int m_nPending = 0;
+  bool m_bHeld = false;
 };

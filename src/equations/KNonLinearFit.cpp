@@ -1,6 +1,7 @@
 #include "equations/KNonLinearFit.h"
 
 #include "equations/KFitGuru.h"
+#include "equations/KFitWizard.h"
 
 namespace cf = vennora::curvefit;
 
@@ -25,7 +26,15 @@ KNonLinearFit::~KNonLinearFit() {
   if (m_pEngine) cf::CfDestroyEngine(m_pEngine, 0);
 }
 
-void* KNonLinearFit::CreateWizardDialog(void*, KFitGuru*) { return nullptr; }
+void* KNonLinearFit::CreateWizardDialog(void*, KFitGuru* guru) {
+  auto* wizard = new KFitWizard(guru);
+  if (!wizard->CreateWizard()) {
+    delete wizard;
+    return nullptr;
+  }
+  wizard->SetHeldByHolder(true);
+  return wizard;
+}
 
 KFitGuru* KNonLinearFit::CreateGuru(cf::CfEngine* engine, KFitEquationLibrary* library) {
   auto* guru = new KFitGuru(engine);

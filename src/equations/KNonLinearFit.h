@@ -23,8 +23,9 @@ class KNonLinearFit {
   KNonLinearFit(const KNonLinearFit&) = delete;
   KNonLinearFit& operator=(const KNonLinearFit&) = delete;
 
-  // The wizard window for the guru, owned by the given view; null when it
-  // cannot be made. The dialog joins in here.
+  // The wizard window (a KFitWizard) for the guru, owned by the given view;
+  // null when it cannot be made. The window deletes itself and the guru
+  // when it goes.
   virtual void* CreateWizardDialog(void* parentView, KFitGuru* guru);
   // A guru on the engine, started on the library (null: none open yet).
   virtual KFitGuru* CreateGuru(vennora::curvefit::CfEngine* engine, KFitEquationLibrary* library);

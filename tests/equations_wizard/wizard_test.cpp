@@ -5,6 +5,7 @@
 
 #include "engines/grid/grid.h"
 #include "equations/KFitWizard.h"
+#include "equations/KNonLinearFit.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "guru_fixture.h"
 #include "platform/core/uidriver.h"
@@ -153,6 +154,22 @@ TEST_F(Wizard, PageRequestsDuringAMoveWaitAndTheLastWins) {
   EXPECT_EQ(guru.GetPage(), KFitGuru::kPageEquation);
   EXPECT_EQ(wizard.GetLayout(), 13);
   wizard.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Wizard, TheHolderMakesTheWindowAndTheWindowTakesTheGuruAlong) {
+  KNonLinearFit holder;
+  ASSERT_TRUE(holder.OpenWizard(nullptr, &rig_.library));
+  auto* window = static_cast<KFitWizard*>(GetCurrentColumnWizard());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetFitGuru(), GetCurrentColumnGuru());
+  EXPECT_EQ(window->GetLayout(), 13);
+  SendMessageA(window->m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_EQ(GetCurrentColumnWizard(), nullptr);
+  EXPECT_EQ(GetCurrentColumnGuru(), nullptr);
 }
 
 }  // namespace
