@@ -571,6 +571,9 @@ int GetDeviceCaps(HDC dc, int index);
 HDC CreateCompatibleDC(HDC dc);
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode);
 HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode);
+// A printer's context takes new settings (paper, orientation) for the pages
+// that follow; not within a page. The context, or null.
+HDC ResetDCA(HDC dc, const DEVMODEA* mode);
 BOOL DeleteDC(HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);

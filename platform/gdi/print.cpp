@@ -130,6 +130,17 @@ using namespace gdi;
 
 namespace {
 
+// The paper and orientation of a settings record (Letter portrait unless it
+// says otherwise).
+void ApplyPaper(PrintJob& job, const DEVMODEA& mode) {
+  double w = 215.9, h = 279.4;
+  if (mode.dmFields & DM_PAPERSIZE) PaperSize(mode.dmPaperSize, &w, &h);
+  if ((mode.dmFields & DM_PAPERWIDTH) && mode.dmPaperWidth > 0) w = mode.dmPaperWidth / 10.0;
+  if ((mode.dmFields & DM_PAPERLENGTH) && mode.dmPaperLength > 0) h = mode.dmPaperLength / 10.0;
+  if ((mode.dmFields & DM_ORIENTATION) && mode.dmOrientation == DMORIENT_LANDSCAPE) std::swap(w, h);
+  job.paperW = w, job.paperH = h;
+}
+
 bool IsDisplay(LPCSTR driver, LPCSTR device) {
   auto is = [](LPCSTR s) {
     if (!s) return false;
@@ -157,12 +168,7 @@ HDC MakeDc(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode) {
   if (mode) {
     if ((mode->dmFields & DM_PRINTQUALITY) && mode->dmPrintQuality >= 72 && mode->dmPrintQuality <= 2400)
       job->dpi = mode->dmPrintQuality;
-    double w = job->paperW, h = job->paperH;
-    if (mode->dmFields & DM_PAPERSIZE) PaperSize(mode->dmPaperSize, &w, &h);
-    if ((mode->dmFields & DM_PAPERWIDTH) && mode->dmPaperWidth > 0) w = mode->dmPaperWidth / 10.0;
-    if ((mode->dmFields & DM_PAPERLENGTH) && mode->dmPaperLength > 0) h = mode->dmPaperLength / 10.0;
-    if ((mode->dmFields & DM_ORIENTATION) && mode->dmOrientation == DMORIENT_LANDSCAPE) std::swap(w, h);
-    job->paperW = w, job->paperH = h;
+    ApplyPaper(*job, *mode);
   }
   HDC h = NewSurfaceDc(DcKind::Printer, cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1), 1, 1, job->dpi);
   Dc* dc = DcOf(h);
@@ -274,3 +280,16 @@ void FreePrintJob(HDC hdc) {
   dc->job = nullptr;
 }
 }  // namespace gdi
+
+// New settings between pages: the next page takes the new paper and
+// orientation. The context's drawing state stays.
+HDC ResetDCA(HDC hdc, const DEVMODEA* mode) {
+  PrintJob* j = JobOf(hdc);
+  if (!j || !mode || j->inPage) return nullptr;
+  Dc* dc = DcOf(hdc);
+  ApplyPaper(*j, *mode);
+  if (j->open) cairo_pdf_surface_set_size(dc->surface, j->paperW * 72 / 25.4, j->paperH * 72 / 25.4);
+  dc->width = PrinterCaps(*dc, HORZRES);
+  dc->height = PrinterCaps(*dc, VERTRES);
+  return hdc;
+}

@@ -59,6 +59,36 @@ TEST(Print, PagesHaveThePaperAskedForAndTheirText) {
   }
 }
 
+TEST(Print, NewSettingsBetweenPagesTurnTheNextPage) {
+  HDC dc = Printer(DMPAPER_LETTER, DMORIENT_PORTRAIT);
+  ASSERT_NE(dc, nullptr);
+  std::string file = gdi_test::TempPath("turned.pdf");
+  DOCINFOA di{sizeof di, "Turned", file.c_str(), nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  DEVMODEA landscape{};
+  landscape.dmSize = sizeof landscape;
+  landscape.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  landscape.dmPaperSize = DMPAPER_LETTER;
+  landscape.dmOrientation = DMORIENT_LANDSCAPE;
+  int portraitWidth = GetDeviceCaps(dc, HORZRES);
+  for (int page = 1; page <= 2; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_EQ(ResetDCA(dc, &landscape), nullptr) << "not within a page";
+    Rectangle(dc, 100, 100, 200, 200);
+    ASSERT_GT(EndPage(dc), 0);
+    if (page == 1) {
+      ASSERT_EQ(ResetDCA(dc, &landscape), dc);
+    }
+  }
+  EXPECT_GT(GetDeviceCaps(dc, HORZRES), portraitWidth);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::string info;
+  ASSERT_EQ(gdi_test::Run({"pdfinfo", "-f", "1", "-l", "2", file}, &info), 0) << info;
+  EXPECT_NE(info.find("Page    1 size:  612 x 792 pts"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    2 size:  792 x 612 pts"), std::string::npos) << info;
+}
+
 TEST(Print, WithoutAFileOrLpNothingIsPrinted) {
   std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", "/nonexistent", 1);
