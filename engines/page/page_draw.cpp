@@ -287,6 +287,20 @@ void TextLine(Canvas& c, double x, double y, const std::string& line, const Font
   }
 }
 
+// The curve through a plot's points (missing ones break it) and their symbols.
+void LineAndSymbols(Canvas& c, Object& plot, int index, const std::vector<Pt>& pts, int curveKind) {
+  PenStyle line = LineOf(plot, index);
+  if (line.type) {
+    c.SetPen(line);
+    Curve(c, pts, curveKind);
+  }
+  std::vector<Pt> shown;
+  shown.reserve(pts.size());
+  for (const Pt& p : pts)
+    if (std::isfinite(p.x) && std::isfinite(p.y)) shown.push_back(p);
+  Symbols(c, SymbolOf(plot, index), shown);
+}
+
 // --- 2-D graphs ---------------------------------------------------------------
 
 struct AxisInfo {
@@ -1084,15 +1098,7 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
       pts[i] = {cx + rr * std::cos(an), cy - rr * std::sin(an)};
       if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y) || std::fabs(rr) > 1e6) pts[i] = {kNaN, kNaN};
     }
-    PenStyle line = LineOf(*s.plot, s.index);
-    if (line.type) {
-      c.SetPen(line);
-      Curve(c, pts, IntOf(*s.plot, 822));
-    }
-    std::vector<Pt> shown;
-    for (const Pt& p : pts)
-      if (std::isfinite(p.x)) shown.push_back(p);
-    Symbols(c, SymbolOf(*s.plot, s.index), shown);
+    LineAndSymbols(c, *s.plot, s.index, pts, IntOf(*s.plot, 822));
   }
   c.PopClip();
 }
@@ -1163,15 +1169,7 @@ void DrawTernary(Ctx& ctx, Object& g, const Frame& f) {
       }
       pts[i] = at(a / sum, b / sum, cc / sum);
     }
-    PenStyle line = LineOf(*s.plot, s.index);
-    if (line.type) {
-      c.SetPen(line);
-      Curve(c, pts, 0);
-    }
-    std::vector<Pt> shown;
-    for (const Pt& p : pts)
-      if (std::isfinite(p.x)) shown.push_back(p);
-    Symbols(c, SymbolOf(*s.plot, s.index), shown);
+    LineAndSymbols(c, *s.plot, s.index, pts, 0);
   }
 }
 
@@ -1357,15 +1355,7 @@ class Graph3D {
       double u = U(0, x[i]), v = U(1, y[i]), w = U(2, z[i]);
       pts[i] = std::isfinite(u + v + w) ? v_.P(u, v, w) : Pt{kNaN, kNaN};
     }
-    PenStyle line = LineOf(plot, index);
-    if (line.type) {
-      c_.SetPen(line);
-      Curve(c_, pts, 0);
-    }
-    std::vector<Pt> shown;
-    for (const Pt& p : pts)
-      if (std::isfinite(p.x)) shown.push_back(p);
-    Symbols(c_, SymbolOf(plot, index), shown);
+    LineAndSymbols(c_, plot, index, pts, 0);
   }
 
   // A surface over a grid of x and y, drawn from the back to the front so

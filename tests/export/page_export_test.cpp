@@ -3,13 +3,11 @@
 #include "engines/export/page_export.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "tests/page/draw_fixture.h"
+#include "tests/page/run_tool.h"
 
 namespace pe = picture_export;
 
@@ -20,32 +18,6 @@ std::string Out(const std::string& name) {
   std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp/vennora-export-tests") / "pages";
   std::filesystem::create_directories(dir);
   return (dir / name).string();
-}
-
-int Tool(const std::vector<std::string>& argv, std::string* out) {
-  int fd[2];
-  if (pipe(fd) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fd[1], 1);
-    dup2(fd[1], 2);
-    close(fd[0]);
-    close(fd[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(fd[1]);
-  out->clear();
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd[0], buf, sizeof buf)) > 0) out->append(buf, static_cast<size_t>(n));
-  close(fd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(PageExport, EveryDialogFormatAt300DpiFromAGraphPage) {
@@ -69,25 +41,25 @@ TEST(PageExport, EveryDialogFormatAt300DpiFromAGraphPage) {
     ASSERT_TRUE(pe::ExportGraphPage(t.page, format, o, false, path, &why)) << why;
     switch (format) {
       case pe::Format::Wmf:
-        ASSERT_EQ(Tool({"wmf2svg", "-o", path + ".svg", path}, &out), 0) << out;
+        ASSERT_EQ(RunTool({"wmf2svg", "-o", path + ".svg", path}, &out), 0) << out;
         break;
       case pe::Format::Eps:
       case pe::Format::EpsVector:
       case pe::Format::EpsVectorNoPreview:
-        ASSERT_EQ(Tool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox", path}, &out), 0) << out;
+        ASSERT_EQ(RunTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox", path}, &out), 0) << out;
         EXPECT_NE(out.find("%%BoundingBox: "), std::string::npos) << out;
         break;
       default: {
-        ASSERT_EQ(Tool({"identify", "-units", "PixelsPerInch", "-format", "%w %h %x", path}, &out), 0) << out;
+        ASSERT_EQ(RunTool({"identify", "-units", "PixelsPerInch", "-format", "%w %h %x", path}, &out), 0) << out;
         EXPECT_EQ(out.substr(0, 8), "600 450 ") << out;
         if (format != pe::Format::Gif) EXPECT_NE(out.find(" 300"), std::string::npos) << out;
       }
     }
   }
-  ASSERT_EQ(Tool({"tiffinfo", Out("graph-TIFCMYK")}, &out), 0) << out;
+  ASSERT_EQ(RunTool({"tiffinfo", Out("graph-TIFCMYK")}, &out), 0) << out;
   EXPECT_NE(out.find("separated"), std::string::npos) << out;
   for (const char* name : {"JPG", "PNG", "GIF"}) {
-    ASSERT_EQ(Tool({"/usr/bin/python3", "-c",
+    ASSERT_EQ(RunTool({"/usr/bin/python3", "-c",
                     "import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.load(); print(im.size)",
                     Out(std::string("graph-") + name)},
                    &out),

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "engines/export/quantize.h"
+#include "tests/page/run_tool.h"
 
 namespace pe = picture_export;
 namespace fs = std::filesystem;
@@ -31,32 +32,6 @@ std::string Scratch() {
 
 std::string TempPath(const std::string& name) { return Scratch() + "/" + name; }
 
-// Runs a program (no shell) and gives its exit status with stdout and stderr.
-int RunTool(const std::vector<std::string>& argv, std::string* out) {
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipefd[1], 1);
-    dup2(pipefd[1], 2);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipefd[1]);
-  out->clear();
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out->append(buf, static_cast<size_t>(n));
-  close(pipefd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A page of 2 x 1.5 inches at 300 dpi: a blue frame, a red bar, a gradient
 // (more colours than a palette holds) and half-transparent green.

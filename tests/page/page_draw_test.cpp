@@ -1,10 +1,6 @@
 // Drawing pages: where values land, the golden pictures of every graph
 // family, recordings against direct drawing, bad values, and the page
 // window's painting, printing, picture and mouse messages.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,10 +10,9 @@
 #include <limits>
 
 #include "draw_fixture.h"
+#include "run_tool.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
-
-extern char** environ;
 
 namespace {
 
@@ -29,36 +24,6 @@ std::string TmpDir() {
   std::string dir = d ? d : "/tmp";
   std::filesystem::create_directories(dir);
   return dir;
-}
-
-// Runs a program with an argument vector; its exit status and what it wrote
-// to standard error (where compare puts its count).
-int RunProgram(const std::vector<std::string>& args, std::string* errText) {
-  std::string errFile = TmpDir() + "/run_stderr.txt";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (errText) {
-    FILE* f = std::fopen(errFile.c_str(), "r");
-    char buf[256] = {};
-    if (f) {
-      size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-      buf[n] = 0;
-      std::fclose(f);
-    }
-    *errText = buf;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 uint32_t PixelAt(cairo_surface_t* s, int x, int y) {
@@ -151,9 +116,10 @@ TEST_F(PageDrawTest, EveryFamilyMatchesItsGoldenPicture) {
       continue;
     }
     std::string count;
-    int rc = RunProgram({"compare", "-metric", "AE", "-fuzz", "12%", golden + name + ".png", out, TmpDir() + "/" + name + "_diff.png"},
+    int rc = RunTool({"compare", "-metric", "AE", "-fuzz", "12%", golden + name + ".png", out, TmpDir() + "/" + name + "_diff.png"},
                  &count);
     ASSERT_GE(rc, 0) << "compare did not run";
+    ASSERT_TRUE(rc == 0 || rc == 1) << "compare failed: " << count;
     // At most 0.5% of the 600 x 500 pixels may differ.
     EXPECT_LT(std::atof(count.c_str()), 1500) << "pixels differing from the reference: " << count;
   }
