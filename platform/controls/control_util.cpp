@@ -5,6 +5,23 @@
 
 namespace platform::controls {
 
+void SyncVScroll(HWND hwnd, int total, int page, int pos) {
+  if (!(StyleOf(hwnd) & WS_VSCROLL)) return;
+  SCROLLINFO now{sizeof now, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+  GetScrollInfo(hwnd, SB_VERT, &now);
+  int maxRow = std::max(total - 1, 0);
+  if (now.nMin == 0 && now.nMax == maxRow && now.nPage == static_cast<UINT>(std::max(page, 0)) && now.nPos == pos) return;
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, maxRow, static_cast<UINT>(std::max(page, 0)), pos, 0};
+  SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+}
+
+int ThumbPos(HWND hwnd, WPARAM wParam) {
+  // While the window's thumb is dragged its track position is the full one.
+  SCROLLINFO si{sizeof si, SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
+  if ((StyleOf(hwnd) & WS_VSCROLL) && GetScrollInfo(hwnd, SB_VERT, &si) && si.nTrackPos != si.nPos) return si.nTrackPos;
+  return HIWORD(static_cast<DWORD>(wParam));
+}
+
 void RegisterControlClass(const char* name, WNDPROC proc, int background) {
   if (GetClassInfoA(nullptr, name, nullptr)) return;
   WNDCLASSA wc{};

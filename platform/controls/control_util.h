@@ -95,6 +95,15 @@ void DrawArrow(HDC dc, RECT r, char direction, bool enabled);
 HWND MakeLabelEdit(HWND control, const std::string& text, RECT rect);
 UINT LabelEditEndMessage();
 
+// Shows a control's vertical window scroll bar (WS_VSCROLL) for rows 0 ..
+// total - 1 with page rows showing from pos; nothing without the style or
+// when nothing changed since the last call for the window.
+void SyncVScroll(HWND hwnd, int total, int page, int pos);
+// The row a WM_VSCROLL thumb message (SB_THUMBTRACK, SB_THUMBPOSITION) asks
+// for: the window scroll bar's track position (32 bits) while its thumb is
+// dragged, otherwise the message's.
+int ThumbPos(HWND hwnd, WPARAM wParam);
+
 // Registering functions of the control files.
 void RegisterTreeView();
 void RegisterListView();

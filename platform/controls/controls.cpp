@@ -696,6 +696,7 @@ void UserSelect(HWND hwnd, ListState* s, LRESULT i, bool ctrl, bool shift, bool 
 }
 
 void PaintListBox(HWND hwnd, const ListState* s) {
+  platform::controls::SyncVScroll(hwnd, static_cast<int>(s->items.size()), VisibleItems(hwnd, s), static_cast<int>(s->top));
   platform::controls::PaintWith(hwnd, [&](HDC dc, RECT r) {
     FillRect(dc, &r, GetSysColorBrush(IsWindowEnabled(hwnd) ? COLOR_WINDOW : COLOR_BTNFACE));
     if (Style(hwnd) & WS_BORDER) platform::controls::FrameBox(dc, r, COLOR_BTNSHADOW);
@@ -892,7 +893,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SB_TOP: s->top = 0; break;
         case SB_BOTTOM: s->top = n; break;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: s->top = HIWORD(static_cast<DWORD>(wParam)); break;
+        case SB_THUMBTRACK: s->top = platform::controls::ThumbPos(hwnd, wParam); break;
         default: break;
       }
       s->top = std::max<LRESULT>(0, std::min<LRESULT>(s->top, n - page));

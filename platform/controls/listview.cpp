@@ -562,6 +562,8 @@ void ListView::Key(WPARAM vk) {
 
 void ListView::Paint() {
   SyncHeader();
+  if (View() == LVS_REPORT) SyncVScroll(hwnd_, Count(), PerPage(), top_);
+  else if (View() != LVS_LIST) SyncVScroll(hwnd_, (Count() + PerLine() - 1) / PerLine(), Lines(), top_);
   PaintWith(hwnd_, [&](HDC dc, RECT client) {
     HBRUSH back = bk_ == CLR_DEFAULT || bk_ == CLR_NONE ? nullptr : CreateSolidBrush(bk_);
     FillRect(dc, &client, back ? back : GetSysColorBrush(IsWindowEnabled(hwnd_) ? COLOR_WINDOW : COLOR_BTNFACE));
@@ -981,7 +983,7 @@ LRESULT ListView::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SB_TOP: top_ = 0; break;
         case SB_BOTTOM: top_ = total; break;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: top_ = HIWORD(static_cast<DWORD>(wParam)); break;
+        case SB_THUMBTRACK: top_ = ThumbPos(hwnd, wParam); break;
         default: break;
       }
       top_ = std::max(0, std::min(top_, total - lines));

@@ -107,6 +107,11 @@ class Tree {
   uintptr_t editItem_ = 0;
   bool ending_ = false;
   uintptr_t pendingEdit_ = 0;
+  // The rows that can show and the top item's row, worked out when a
+  // scroll bar needs them (-1: to be worked out again).
+  int visibleRows_ = -1, topRow_ = -1;
+  void Changed() { visibleRows_ = topRow_ = -1; }
+  void SyncScrollBar();
 };
 
 // Structure.
@@ -178,6 +183,7 @@ LRESULT Tree::Insert(const TVINSERTSTRUCTA* in) {
   }
   Link(id, parent, after);
   ++count_;
+  if (IsVisible(id)) Changed();
   if (!top_) top_ = id;
   else if (after == 0 && parent == 0 && top_ == nodes_[id].next) top_ = id;
   if (IsVisible(id)) Redraw();
@@ -202,6 +208,7 @@ void Tree::Delete(uintptr_t id, bool notify) {
   if (top_ == id) top_ = next ? next : (prev ? prev : parent);
   if (dropHilite_ == id) dropHilite_ = 0;
   if (pendingEdit_ == id) pendingEdit_ = 0;
+  Changed();
   Unlink(id);
   nodes_.erase(id);
   --count_;
@@ -320,6 +327,20 @@ void Tree::Sort(uintptr_t parent, bool recurse, const std::function<bool(uintptr
   }
   if (recurse)
     for (uintptr_t c : kids) Sort(c, true, less);
+  Changed();
+}
+
+void Tree::SyncScrollBar() {
+  if (!(StyleOf(hwnd_) & WS_VSCROLL)) return;
+  if (visibleRows_ < 0 || topRow_ < 0) {
+    visibleRows_ = 0;
+    topRow_ = 0;
+    for (uintptr_t c = Root().first; c; c = NextVisible(c)) {
+      if (c == top_) topRow_ = visibleRows_;
+      ++visibleRows_;
+    }
+  }
+  SyncVScroll(hwnd_, visibleRows_, VisibleRows(), topRow_);
 }
 
 // Items.
@@ -477,6 +498,7 @@ bool Tree::Expand(uintptr_t id, UINT code, bool byUser) {
         break;
       }
   }
+  Changed();
   if (byUser) {
     FillItem(id, TVIF_STATE | TVIF_PARAM, &nm.itemNew, true);
     NotifyParent(hwnd_, TVN_ITEMEXPANDEDA, &nm.hdr);
@@ -512,6 +534,7 @@ void Tree::ScrollTo(uintptr_t top) {
   if (top == top_) return;
   if (edit_) EndEdit(false);
   top_ = top;
+  topRow_ = -1;
   Redraw();
 }
 
@@ -787,6 +810,7 @@ void Tree::Key(WPARAM vk) {
 // Painting.
 
 void Tree::Paint() {
+  SyncScrollBar();
   PaintWith(hwnd_, [&](HDC dc, RECT client) {
     FillBox(dc, client, IsWindowEnabled(hwnd_) ? COLOR_WINDOW : COLOR_BTNFACE);
     DWORD style = StyleOf(hwnd_);
@@ -1023,6 +1047,13 @@ LRESULT Tree::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SB_BOTTOM:
           to = LastVisible();
           break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: {
+          int row = ThumbPos(hwnd, wParam);
+          to = Root().first;
+          for (int k = 0; k < row && to && NextVisible(to); ++k) to = NextVisible(to);
+          break;
+        }
         default:
           break;
       }

@@ -199,3 +199,46 @@ TEST(TabControl, ClicksAndKeysChangeTheTab) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long lists show a window scroll bar that follows them and moves them.
+TEST(WindowScrollBars, ListsAndTreesFollowTheirBar) {
+  controls_test::Host host;
+  HWND list = host.Make("ListBox", "", WS_VSCROLL, 10, 10, 150, 100, 1);
+  HWND tree = host.Make(WC_TREEVIEWA, "", WS_VSCROLL, 170, 10, 150, 100, 2);
+  TVINSERTSTRUCTA in{};
+  in.hParent = TVI_ROOT;
+  in.hInsertAfter = TVI_LAST;
+  in.item.mask = TVIF_TEXT;
+  for (int i = 0; i < 50; ++i) {
+    std::string t = "Item " + std::to_string(i);
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    in.item.pszText = t.data();
+    SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&in));
+  }
+  for (HWND w : {list, tree}) {
+    UpdateWindow(w);
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(w, SB_VERT, &si));
+    EXPECT_EQ(si.nMax, 49);
+    EXPECT_GT(si.nPage, 0u);
+    EXPECT_EQ(si.nPos, 0);
+    SendMessageA(w, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 20), 0);
+    UpdateWindow(w);
+    GetScrollInfo(w, SB_VERT, &si);
+    EXPECT_EQ(si.nPos, 20);
+  }
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 20);
+  auto top = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+  char buf[32] = {};
+  TVITEMA item{};
+  item.mask = TVIF_TEXT;
+  item.hItem = top;
+  item.pszText = buf;
+  item.cchTextMax = sizeof buf;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_STREQ(buf, "Item 20");
+}
+
+}  // namespace
