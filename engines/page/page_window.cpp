@@ -402,13 +402,19 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_SETDOCATTR: return PageSetObjectAttribute(st->document, w, lParam);
     case PM_GETDOCATTR: return PageGetObjectAttribute(st->document, w, lParam);
     case PM_CONVERTRECT: {
-      // Thousandths of an inch to pixels at 96 per inch and the zoom, y down.
+      // Page coordinates (thousandths of an inch, y up) to the screen pixels
+      // where the window draws them at its zoom and scroll.
       if (!lParam || w != 2) return PAGE_E_BADARG;
       RECT* r = reinterpret_cast<RECT*>(lParam);
-      LONG zoom = st->zoom == -10 ? 10 : st->zoom;
-      auto px = [zoom](LONG v) { return static_cast<LONG>(static_cast<long long>(v) * 96 * zoom / 10000); };
-      RECT out{px(r->left), -px(r->top), px(r->right), -px(r->bottom)};
-      *r = out;
+      Object* p = Get(page);
+      RECT paper = p ? PaperRect(*p) : RECT{};
+      double ppi = PixelsPerInch(hwnd, page, *st);
+      auto px = [&](LONG v) { return static_cast<LONG>(std::lround((v - paper.left) * ppi / 1000.0)) - st->scroll.x; };
+      auto py = [&](LONG v) { return static_cast<LONG>(std::lround((paper.top - v) * ppi / 1000.0)) - st->scroll.y; };
+      POINT a{px(r->left), py(r->top)}, b{px(r->right), py(r->bottom)};
+      ClientToScreen(hwnd, &a);
+      ClientToScreen(hwnd, &b);
+      *r = RECT{a.x, a.y, b.x, b.y};
       return PAGE_OK;
     }
     case PM_SETNOTIFY: {
