@@ -2,11 +2,16 @@
 // recent-file list, profile settings and command lines.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/afx/afxdlgs.h"
 #include "platform/afx/afxwin.h"
 #include "platform/core/afxprofile.h"
+#include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -306,10 +311,49 @@ void CWinApp::SaveStdProfileSettings() {
 
 // Commands.
 
+// With several document types, the user picks one from the list of their
+// names (the templates' fileNewName strings; a template without one is not
+// offered). The UI driver answers the list as the common dialog "newtype":
+// the field "types" holds the names one a line, and "type" the one chosen,
+// by name or as "#n" (the n-th, from 0); the first is the default.
 void CWinApp::OnFileNew() {
-  POSITION p = GetFirstDocTemplatePosition();
-  if (!p) return;
-  GetNextDocTemplate(p)->OpenDocumentFile(nullptr);
+  std::vector<std::pair<CDocTemplate*, CString>> offered;
+  for (POSITION p = GetFirstDocTemplatePosition(); p;) {
+    CDocTemplate* t = GetNextDocTemplate(p);
+    CString name;
+    if (t->GetDocString(name, CDocTemplate::fileNewName) && !name.IsEmpty()) offered.emplace_back(t, name);
+  }
+  if (offered.empty()) {
+    // Nothing named: the first template, as with one.
+    POSITION p = GetFirstDocTemplatePosition();
+    if (p) GetNextDocTemplate(p)->OpenDocumentFile(nullptr);
+    return;
+  }
+  CDocTemplate* chosen = offered.front().first;
+  if (offered.size() > 1) {
+    platform::CommonDialogRecord rec;
+    rec.kind = "newtype";
+    rec.title = "New";
+    std::string types;
+    for (auto& [t, name] : offered) types += name.str() + "\n";
+    rec.fields = {{"types", types}, {"type", offered.front().second.str()}};
+    platform::CurrentUiDriver().RunCommonDialog(rec);
+    if (!rec.ok) return;
+    const std::string& pick = rec.fields["type"];
+    chosen = nullptr;
+    if (pick.size() > 1 && pick[0] == '#') {
+      size_t n = std::strtoul(pick.c_str() + 1, nullptr, 10);
+      if (n < offered.size()) chosen = offered[n].first;
+    } else {
+      for (auto& [t, name] : offered)
+        if (name.str() == pick) chosen = t;
+    }
+    if (!chosen) {
+      std::fprintf(stderr, "[New] no document type \"%s\"\n", pick.c_str());
+      return;
+    }
+  }
+  chosen->OpenDocumentFile(nullptr);
 }
 
 void CWinApp::OnFileOpen() {

@@ -706,3 +706,31 @@ TEST_F(Framework, MenuBarOpensItsDropDownsByMouseAndKeyboard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Framework, FileNewAsksWhichTypeWhenThereAreSeveral) {
+  constexpr UINT kGraphType = 130;
+  app_->AddDocTemplate(new CMultiDocTemplate(kGraphType, RUNTIME_CLASS(DemoDoc), RUNTIME_CLASS(DemoChild), RUNTIME_CLASS(DemoView)));
+  auto newTitle = [&]() -> std::string {
+    CMDIChildWnd* before = frame_->MDIGetActive();
+    frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    CMDIChildWnd* child = frame_->MDIGetActive();
+    if (!child || child == before) return "";
+    CString title;
+    child->GetWindowText(title);
+    return title.str();
+  };
+  driver_.CommonDialog("newtype", {{"type", "Graph"}});
+  EXPECT_EQ(newTitle(), "Graph1");
+  EXPECT_EQ(driver_.commonDialogs().back().fields.at("types"), "Sheet\nGraph\n");
+  driver_.CommonDialog("newtype", {{"type", "#0"}});
+  EXPECT_EQ(newTitle(), "Sheet1");
+  driver_.CommonDialog("newtype", {}, false);
+  EXPECT_EQ(newTitle(), "");
+  driver_.CommonDialog("newtype", {{"type", "Chart"}});
+  EXPECT_EQ(newTitle(), "");
+  EXPECT_EQ(newTitle(), "Sheet2") << "unscripted: the first type";
+}
+
+}  // namespace
