@@ -150,9 +150,6 @@ TEST_F(Results, FittedValuesGoBackIntoTheEquationAndANotebookItem) {
   KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
 }
 
-}  // namespace
-
-namespace {
 
 // y = a + b*x weighted by w, read from the equation's own Variables.
 constexpr const char* kWeightedLine =

@@ -41,6 +41,17 @@ class LibraryTest : public ::testing::Test {
     cf::CfDestroyEngine(engine_, 0);
     KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
   }
+  // A new notebook with one equation item of that name, section and text.
+  KFitDocItem* NewNotebookItem(KNotebookDoc& doc, const char* name, const char* section, const std::string& text) {
+    doc.m_bAutoDelete = FALSE;
+    EXPECT_TRUE(doc.OnNewDocument());
+    KFitDocItem* item = nullptr;
+    EXPECT_TRUE(CreateFitItem(&doc, name, section, TRUE, &item));
+    if (!item) return nullptr;
+    item->SetText(text);
+    item->SetModified(TRUE);
+    return item;
+  }
   KFitGuru& NewGuru() {
     guru_ = std::make_unique<KFitGuru>(engine_);
     return *guru_;
@@ -233,19 +244,14 @@ TEST_F(LibraryTest, BrowsingOpensTheChosenLibrary) {
   EXPECT_EQ(g.GetLibraryPath(), other);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(LibraryTest, AnItemOpenedElsewhereBecomesTheEquationWithItsPictures) {
   const std::string path = dir_ + "/own.KNB";
   KNotebookDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc.OnNewDocument());
-  KFitDocItem* item = nullptr;
-  ASSERT_TRUE(CreateFitItem(&doc, "Mine", "Fits", TRUE, &item));
-  item->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
-                "[Equation]\r\nf = a*x\r\nfit f to y\r\n");
+  KFitDocItem* item = NewNotebookItem(doc, "Mine", "Fits",
+                                      "[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
+                                      "[Equation]\r\nf = a*x\r\nfit f to y\r\n");
+  ASSERT_TRUE(item);
   item->SetPictureBytes(2, {1, 2, 3});  // not a bitmap
   ASSERT_TRUE(doc.SaveAs(path.c_str()));
   doc.SetPathName(path.c_str(), FALSE);
@@ -271,9 +277,6 @@ TEST_F(LibraryTest, AnItemOpenedElsewhereBecomesTheEquationWithItsPictures) {
   doc.OnCloseDocument();
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(LibraryTest, TheStandardLibraryIsTheUsersCopyBesideTheSettings) {
   WriteIniString("Application", "EquationLibraryTemplateFile", nullptr);
@@ -293,9 +296,6 @@ TEST_F(LibraryTest, TheStandardLibraryIsTheUsersCopyBesideTheSettings) {
   fs::remove(own);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(LibraryTest, ARecordedFitClosesTheLibraryItOpened) {
   auto sheet = MakeSheet({guru_test::kX, guru_test::kY});
@@ -317,20 +317,12 @@ TEST_F(LibraryTest, ARecordedFitClosesTheLibraryItOpened) {
   EXPECT_EQ(recorder.m_strText.substr(recorder.m_strText.size() - tail.size()), tail);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(LibraryTest, ALibraryWhoseEquationsAreDamagedOpensNone) {
   const std::string path = dir_ + "/damaged.KFL";
   {
     KNotebookDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(doc.OnNewDocument());
-    KFitDocItem* item = nullptr;
-    ASSERT_TRUE(CreateFitItem(&doc, "Broken", "Fits", TRUE, &item));
-    item->SetText("[Equation]\r\nf = a\r\n");
-    item->SetModified(TRUE);
+    ASSERT_TRUE(NewNotebookItem(doc, "Broken", "Fits", "[Equation]\r\nf = a\r\n"));
     ASSERT_TRUE(doc.SaveAs(path.c_str()));
     doc.OnCloseDocument();
   }
@@ -359,18 +351,15 @@ TEST_F(LibraryTest, ALibraryWhoseEquationsAreDamagedOpensNone) {
   EXPECT_EQ(ui_.boxes().back().text, "None of the equations in this library could be opened.");
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(LibraryTest, StartedFromAnEquationItemTheWizardOpensOnTheVariablesPage) {
   KNotebookDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc.OnNewDocument());
-  KFitDocItem* item = nullptr;
-  ASSERT_TRUE(CreateFitItem(&doc, "Line", "Mine", TRUE, &item));
-  item->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\nb = 1\r\n"
-                "[Equation]\r\nf = a + b*x\r\nfit f to y\r\n \r\n\r\n");
+  KFitDocItem* item =
+      NewNotebookItem(doc, "Line", "Mine",
+                      "[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\nb = 1\r\n"
+                      "[Equation]\r\nf = a + b*x\r\nfit f to y\r\n \r\n\r\n");
+  ASSERT_TRUE(item);
+  item->SetModified(FALSE);
   KFitGuru& g = NewGuru();
   g.Init(item);
   EXPECT_EQ(g.GetPage(), KFitGuru::kPageVariables);

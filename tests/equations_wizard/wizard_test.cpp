@@ -122,9 +122,6 @@ TEST_F(Wizard, CancelClosesWithoutResults) {
   EXPECT_TRUE(rig_.guru->Set(KFitGuru::kSetResults).codes.empty());
 }
 
-}  // namespace
-
-namespace {
 
 // Asks the wizard for pages while the fit runs, as a notification would.
 class AskingHost : public KFitGuruHost {
@@ -156,9 +153,6 @@ TEST_F(Wizard, PageRequestsDuringAMoveWaitAndTheLastWins) {
   wizard.DestroyWindow();
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(Wizard, TheHolderMakesTheWindowAndTheWindowTakesTheGuruAlong) {
   KNonLinearFit holder;
