@@ -86,12 +86,7 @@ void KColStatView::OnEditCopy() { SendGridMessage(GRID_MESSAGE, GRIDC_COPY, 0); 
 
 void KColStatView::PrintItem(BOOL withDialog) {
   if (CRecorder* r = GetActiveRecorder()) r->RecordMember("ActiveDocument.CurrentDataItem", "PrintStatsWorksheet");
-  SetShowPrintDialog(withDialog);
-  if (!GetGridWindow() || !OnPreparePrinting(m_printSettings)) return;
-  std::string device = m_printSettings.GetDeviceName().GetString();
-  std::string file = m_printSettings.PrintToFile() ? std::string(m_printSettings.GetFileName().GetString()) : "";
-  HDC dc = CreateDCA(nullptr, device.empty() ? "Default Printer" : device.c_str(), file.empty() ? nullptr : file.c_str(),
-                     nullptr);
+  HDC dc = PreparePrinter(withDialog);
   if (!dc) return;
   std::string title = WorksheetString(IDS_WKS_STATISTICS_TITLE);
   auto* doc = dynamic_cast<KNotebookDoc*>(GetDocument());

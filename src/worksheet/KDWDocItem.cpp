@@ -180,23 +180,32 @@ KWorksheetDataTable* KDWDocItem::GetDataTable() {
   return m_pDataTable.get();
 }
 
-IStorage* KDWDocItem::InitNew(const char* name, BOOL createNew, BOOL makeVisible, BOOL keepFrame) {
-  KNotebookDoc* doc = GetDocument();
-  if (!doc) return nullptr;
+CFrameWnd* KDWDocItem::OpenNamedFrame(const char* name, BOOL makeVisible, std::string& chosen) {
+  if (!GetDocument()) return nullptr;
   CFrameWnd* frame = OpenFrame(makeVisible);
   if (!frame) return nullptr;
-  std::string chosen;
   MakeDefaultName(name, chosen);
-  const std::string storageName = chosen + "KNB";
   Rename(chosen);
+  return frame;
+}
+
+void KDWDocItem::TakeDataHandle(GRIDDATA data) {
+  if (m_dataHandle && data != m_dataHandle) KError(1, __FILE__, __LINE__);
+  else m_dataHandle = data;
+}
+
+IStorage* KDWDocItem::InitNew(const char* name, BOOL createNew, BOOL makeVisible, BOOL keepFrame) {
+  KNotebookDoc* doc = GetDocument();
+  std::string chosen;
+  CFrameWnd* frame = OpenNamedFrame(name, makeVisible, chosen);
+  if (!frame) return nullptr;
+  const std::string storageName = chosen + "KNB";
   KDWItemView* view = GetWorksheetView();
   if (!view || view->CreateWorksheetWindow() != 0) {
     frame->DestroyWindow();
     return nullptr;
   }
-  GRIDDATA data = static_cast<GRIDDATA>(SendMessageA(view->GetGridWindow(), GRID_MESSAGE, GRIDC_GETDATA, 0));
-  if (m_dataHandle && data != m_dataHandle) KError(1, __FILE__, __LINE__);
-  else m_dataHandle = data;
+  TakeDataHandle(static_cast<GRIDDATA>(SendMessageA(view->GetGridWindow(), GRID_MESSAGE, GRIDC_GETDATA, 0)));
   IStorage* storage = nullptr;
   if (createNew) {
     storage = doc->CreateItemStorage(storageName);
@@ -226,15 +235,11 @@ IStorage* KDWDocItem::InitNew(const char* name, BOOL createNew, BOOL makeVisible
 
 IStorage* KDWDocItem::InitFromDataHandle(GRIDDATA data, BOOL, BOOL makeVisible) {
   KNotebookDoc* doc = GetDocument();
-  if (!doc) return nullptr;
-  CFrameWnd* frame = OpenFrame(makeVisible);
-  if (!frame) return nullptr;
   std::string chosen;
-  MakeDefaultName(nullptr, chosen);
+  CFrameWnd* frame = OpenNamedFrame(nullptr, makeVisible, chosen);
+  if (!frame) return nullptr;
   const std::string storageName = chosen + "KNB";
-  Rename(chosen);
-  if (m_dataHandle && data != m_dataHandle) KError(1, __FILE__, __LINE__);
-  else m_dataHandle = data;
+  TakeDataHandle(data);
   KDWItemView* view = GetWorksheetView();
   if (view) view->CreateWorksheetWindowEx(data & 0xFFFF);
   IStorage* storage = view && view->GetGridWindow() ? doc->CreateItemStorage(storageName) : nullptr;

@@ -69,6 +69,11 @@ class KDWDocItem : public KPlainDocItem {
   static void Register();
 
  private:
+  // The item's frame, opened, with the item named (the default name without one).
+  CFrameWnd* OpenNamedFrame(const char* name, BOOL makeVisible, std::string& chosen);
+  // Keeps the grid's data handle; a second, different one is an internal error.
+  void TakeDataHandle(GRIDDATA data);
+
   std::unique_ptr<KWorksheetDataTable> m_pDataTable;
   GRIDDATA m_dataHandle = 0;
   std::vector<KItem*> m_pages;  // not owned

@@ -183,14 +183,13 @@ void KDWItemView::OnSetFocus(HWND previous) {
 
 // --- window messages ---------------------------------------------------------
 
-LRESULT KDWItemView::OnHScroll(WPARAM w, LPARAM l) {
+LRESULT KDWItemView::DefaultThenGrid(UINT message, WPARAM w, LPARAM l) {
   Default();
-  return SendGridMessage(WM_HSCROLL, w, l);
+  return SendGridMessage(message, w, l);
 }
-LRESULT KDWItemView::OnVScroll(WPARAM w, LPARAM l) {
-  Default();
-  return SendGridMessage(WM_VSCROLL, w, l);
-}
+
+LRESULT KDWItemView::OnHScroll(WPARAM w, LPARAM l) { return DefaultThenGrid(WM_HSCROLL, w, l); }
+LRESULT KDWItemView::OnVScroll(WPARAM w, LPARAM l) { return DefaultThenGrid(WM_VSCROLL, w, l); }
 LRESULT KDWItemView::OnSizeMessage(WPARAM, LPARAM) {
   Default();
   if (HWND grid = GetGridWindow()) {
@@ -213,27 +212,12 @@ LRESULT KDWItemView::OnPassDefaultFirst(WPARAM, LPARAM) { return Default(); }
 LRESULT KDWItemView::OnKeyDown(WPARAM w, LPARAM l) { return SendGridMessage(WM_KEYDOWN, w, l); }
 LRESULT KDWItemView::OnKeyUp(WPARAM w, LPARAM l) { return SendGridMessage(WM_KEYUP, w, l); }
 LRESULT KDWItemView::OnChar(WPARAM w, LPARAM l) { return SendGridMessage(WM_CHAR, w, l); }
-LRESULT KDWItemView::OnLButtonDown(WPARAM w, LPARAM l) {
-  Default();
-  return SendGridMessage(WM_LBUTTONDOWN, w, l);
-}
-LRESULT KDWItemView::OnLButtonUp(WPARAM w, LPARAM l) {
-  Default();
-  return SendGridMessage(WM_LBUTTONUP, w, l);
-}
-LRESULT KDWItemView::OnLButtonDblClk(WPARAM w, LPARAM l) {
-  Default();
-  return SendGridMessage(WM_LBUTTONDBLCLK, w, l);
-}
+LRESULT KDWItemView::OnLButtonDown(WPARAM w, LPARAM l) { return DefaultThenGrid(WM_LBUTTONDOWN, w, l); }
+LRESULT KDWItemView::OnLButtonUp(WPARAM w, LPARAM l) { return DefaultThenGrid(WM_LBUTTONUP, w, l); }
+LRESULT KDWItemView::OnLButtonDblClk(WPARAM w, LPARAM l) { return DefaultThenGrid(WM_LBUTTONDBLCLK, w, l); }
 // A right-button release reaches the grid as a left-button release.
-LRESULT KDWItemView::OnRButtonUp(WPARAM w, LPARAM l) {
-  Default();
-  return SendGridMessage(WM_LBUTTONUP, w, l);
-}
-LRESULT KDWItemView::OnMouseMove(WPARAM w, LPARAM l) {
-  Default();
-  return SendGridMessage(WM_MOUSEMOVE, w, l);
-}
+LRESULT KDWItemView::OnRButtonUp(WPARAM w, LPARAM l) { return DefaultThenGrid(WM_LBUTTONUP, w, l); }
+LRESULT KDWItemView::OnMouseMove(WPARAM w, LPARAM l) { return DefaultThenGrid(WM_MOUSEMOVE, w, l); }
 LRESULT KDWItemView::OnSetFocusMessage(WPARAM w, LPARAM) {
   OnSetFocus(reinterpret_cast<HWND>(w));
   return 0;
@@ -645,14 +629,18 @@ void KDWItemView::PrintWithBlock(GridCommandBlock& block, BOOL withDialog, HDC d
   (void)dc;
 }
 
-void KDWItemView::PrintItem(BOOL withDialog) {
-  if (CRecorder* r = GetActiveRecorder()) r->RecordMember(kCurrentItem, "Print");
+HDC KDWItemView::PreparePrinter(BOOL withDialog) {
   SetShowPrintDialog(withDialog);
-  if (!GetGridWindow() || !OnPreparePrinting(m_printSettings)) return;
+  if (!GetGridWindow() || !OnPreparePrinting(m_printSettings)) return nullptr;
   std::string device = m_printSettings.GetDeviceName().GetString();
   std::string file = m_printSettings.PrintToFile() ? std::string(m_printSettings.GetFileName().GetString()) : "";
-  HDC dc = CreateDCA(nullptr, device.empty() ? "Default Printer" : device.c_str(), file.empty() ? nullptr : file.c_str(),
-                     nullptr);
+  return CreateDCA(nullptr, device.empty() ? "Default Printer" : device.c_str(), file.empty() ? nullptr : file.c_str(),
+                   nullptr);
+}
+
+void KDWItemView::PrintItem(BOOL withDialog) {
+  if (CRecorder* r = GetActiveRecorder()) r->RecordMember(kCurrentItem, "Print");
+  HDC dc = PreparePrinter(withDialog);
   if (!dc) return;
   std::string name = m_pItem ? m_pItem->GetName() : "";
   GridCommandBlock block;

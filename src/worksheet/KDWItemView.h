@@ -143,6 +143,9 @@ class KDWItemView : public KDataView {
   LRESULT SendCommandBlock(UINT subCode);
   // The undo text of a string id goes to the grid, then the sub-code.
   LRESULT GridEdit(UINT undoTextId, UINT subCode, LPARAM value);
-  void RecordSelectionThen(const char* first, const char* second, bool gotoAfter);
   void PrintWithBlock(GridCommandBlock& block, BOOL withDialog, HDC dc);
+  // Keeps the dialog flag and prepares the print: the printer's context, or
+  // null when there is no grid or the preparation is refused.
+  HDC PreparePrinter(BOOL withDialog);
+  LRESULT DefaultThenGrid(UINT message, WPARAM wParam, LPARAM lParam);
 };

@@ -253,30 +253,11 @@ void KFormatCellData::OnTypeChange() {
   SetModified(TRUE);
 }
 
-void KFormatCellData::OnDateSelect() {
-  std::string s = SelectedText(this, kDate);
-  m_strDate = s == kNone ? "" : s.c_str();
+void KFormatCellData::OnPicture(int combo, CString& picture, unsigned long long field, bool selected) {
+  std::string text = selected ? SelectedText(this, combo) : ComboText(this, combo);
+  picture = selected && text == kNone ? "" : text.c_str();
   UpdateSample();
-  Changed(GRIDSTYLE_DATEPICTURE);
-}
-
-void KFormatCellData::OnDateEdit() {
-  m_strDate = ComboText(this, kDate).c_str();
-  UpdateSample();
-  Changed(GRIDSTYLE_DATEPICTURE);
-}
-
-void KFormatCellData::OnTimeSelect() {
-  std::string s = SelectedText(this, kTime);
-  m_strTime = s == kNone ? "" : s.c_str();
-  UpdateSample();
-  Changed(GRIDSTYLE_TIMEPICTURE);
-}
-
-void KFormatCellData::OnTimeEdit() {
-  m_strTime = ComboText(this, kTime).c_str();
-  UpdateSample();
-  Changed(GRIDSTYLE_TIMEPICTURE);
+  Changed(field);
 }
 
 // The desktop's regional settings panel does not exist here; the user is

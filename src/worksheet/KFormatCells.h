@@ -25,10 +25,10 @@ class KFormatCellData : public CPropertyPage {
   void OnNotationChange() { Changed(GRIDSTYLE_NOTATION); }
   void OnDecimalsChange() { Changed(GRIDSTYLE_DECIMALS); }
   void OnMultiLineChange() { Changed(GRIDSTYLE_MULTILINE); }
-  void OnDateSelect();
-  void OnDateEdit();
-  void OnTimeSelect();
-  void OnTimeEdit();
+  void OnDateSelect() { OnPicture(1354, m_strDate, GRIDSTYLE_DATEPICTURE, true); }
+  void OnDateEdit() { OnPicture(1354, m_strDate, GRIDSTYLE_DATEPICTURE, false); }
+  void OnTimeSelect() { OnPicture(1356, m_strTime, GRIDSTYLE_TIMEPICTURE, true); }
+  void OnTimeEdit() { OnPicture(1356, m_strTime, GRIDSTYLE_TIMEPICTURE, false); }
   void OnRegionalSettings();
   void UpdateSample();
 
@@ -41,6 +41,8 @@ class KFormatCellData : public CPropertyPage {
 
  private:
   void Changed(unsigned long long field);
+  // A picture combo's selection (or typed text) becomes the picture.
+  void OnPicture(int combo, CString& picture, unsigned long long field, bool selected);
   void ShowGroup(int type);
 };
 
