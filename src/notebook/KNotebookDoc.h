@@ -144,6 +144,13 @@ class KNotebookDoc : public COleServerDoc {
   virtual std::string GetSavePath() const { return m_strSavePath; }
   virtual void SetSavePath(const std::string& path) { m_strSavePath = path; }
   virtual std::string GetNotebookName() const { return m_strNotebookName; }
+  // Opens a file that is not a notebook through an open filter: "FIT" makes
+  // an equation item of the file's text, "EXCEL" an Excel worksheet item;
+  // filter modules cannot be loaded here (error 4). The notebook then has
+  // no file and must be saved under a new name.
+  virtual BOOL ImportFile(const char* path, BOOL show, const std::string& filter);
+  virtual BOOL ImportFitFile(const char* path);
+  virtual BOOL ImportExcelFile(const char* path);
 
   // --- Password --------------------------------------------------------------
   // The password field holds a salted, slow hash of the password as

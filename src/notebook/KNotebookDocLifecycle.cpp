@@ -3,9 +3,11 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 #include <map>
 
+#include "foundation/KError.h"
 #include "foundation/Utilities.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBBrowserLink.h"
@@ -87,7 +89,16 @@ void KNotebookDoc::ReportSaveLoadException(LPCSTR path, const CException* e, BOO
 BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {
   if (path) m_strSavePath = path;
   m_bErrorShown = FALSE;
+  const std::string filter = path ? GetNotebookHost()->TakeOpenFilter() : std::string();
+  if (!filter.empty()) {
+    m_bHasFile = FALSE;
+    if (!ImportFile(path, TRUE, filter)) return FALSE;
+    m_bSaveAsRequired = TRUE;
+    return TRUE;
+  }
   if (!path || !IsNotebookFile(path)) {
+    // Without a filter chosen there is no module here to recognise foreign
+    // files: they are refused as not being notebooks.
     // Foreign files are read through the import filters; a resident notebook
     // must be a notebook.
     if (IsResidentNotebook()) {
@@ -533,3 +544,59 @@ void KNotebookDoc::OnItemDestroyed(KItem* item) {
     entry->m_wFlags &= static_cast<WORD>(~NBF_OPEN);
 }
 
+
+// ---------------------------------------------------------------------------
+// Foreign files
+
+BOOL KNotebookDoc::ImportFile(const char* path, BOOL show, const std::string& filter) {
+  if (!path) return FALSE;
+  m_strPathName = path;
+  if (!m_lpRootStg && !OnNewDocument()) return FALSE;
+  DeleteContents();
+  SetModifiedFlag(TRUE);
+  if (filter == "EXCEL") return ImportExcelFile(path);
+  if (filter == "FIT") return ImportFitFile(path);
+  // Filter modules are libraries of their own, which this program does not
+  // load.
+  KError error(kErrorLoadModule, __FILE__, __LINE__);
+  return FALSE;
+}
+
+BOOL KNotebookDoc::ImportFitFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    CFileException e(CFileException::fileNotFound, -1, path);
+    COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
+    return FALSE;
+  }
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  KItem* item = nullptr;
+  if (!CreateItem(NBE_CURVE_FIT, nullptr, TRUE, &item, TRUE) || !item) {
+    if (item) item->Close(FALSE);
+    return FALSE;
+  }
+  if (EquationTextSetter()) EquationTextSetter()(item, text);
+  item->SetModified(TRUE);
+  SetEntryModified(FindEntry(item->GetName()), TRUE);
+  item->Close(TRUE);
+  return TRUE;
+}
+
+BOOL KNotebookDoc::ImportExcelFile(const char* path) {
+  if (std::ifstream(path, std::ios::binary).fail()) {
+    CFileException e(CFileException::fileNotFound, -1, path);
+    COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
+    return FALSE;
+  }
+  KItem* item = nullptr;
+  // The Excel item makes its workbook from the file; without Excel there is
+  // no such item and nothing is made.
+  if (!CreateItem(NBE_EXCEL_WORKSHEET, nullptr, TRUE, &item, TRUE) || !item) {
+    if (item) item->Close(FALSE);
+    KError error(kErrorLoadModule, __FILE__, __LINE__);
+    return FALSE;
+  }
+  SetEntryModified(FindEntry(item->GetName()), TRUE);
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}

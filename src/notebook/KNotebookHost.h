@@ -50,6 +50,9 @@ class KNotebookHost {
   }
   // The Graph Wizard question of a new page was answered Yes.
   virtual void StartGraphWizard(KItem* page) {}
+  // The open filter File/Open chose for the file being opened ("FIT",
+  // "EXCEL" or a filter module's name), emptied by the call; empty when none.
+  virtual std::string TakeOpenFilter() { return {}; }
   // The macro library and add-on notebooks are hidden by File/Close.
   virtual BOOL IsHiddenOnClose(KNotebookDoc*) { return FALSE; }
 };
