@@ -24,6 +24,7 @@ constexpr char kCurrentItem[] = "ActiveDocument.CurrentItem";
 constexpr char kCurrentDataItem[] = "ActiveDocument.CurrentDataItem";
 constexpr char kDataSection[] = "DataWorksheet";
 constexpr char kStatsSection[] = "ColumnStats";
+GridNotifyCallback gWorksheetCallback = nullptr;
 
 LRESULT Grid(HWND grid, UINT code, LPARAM value) {
   return grid && IsWindow(grid) ? SendMessageA(grid, GRID_MESSAGE, code, value) : 0;
@@ -140,6 +141,15 @@ KDataTable* KDWItemView::GetDataTable() {
   return item ? item->GetDataTable() : nullptr;
 }
 
+void KDWItemView::SetWorksheetNotifyCallback(GridNotifyCallback callback) { gWorksheetCallback = callback; }
+
+void KDWItemView::RegisterNotifications() {
+  CFrameWnd* frame = GetParentFrame();
+  CFrameWnd* mainFrame = frame ? frame->GetParentFrame() : nullptr;
+  GridNotifyBlock block{mainFrame ? mainFrame->m_hWnd : nullptr, 0, gWorksheetCallback, this, 0};
+  SendGridMessage(GRID_MESSAGE, GRIDC_SETNOTIFY, reinterpret_cast<LPARAM>(&block));
+}
+
 int KDWItemView::CreateWorksheetWindow() {
   RECT rc{0, 0, 0, 0};
   if (m_hWnd) ::GetClientRect(m_hWnd, &rc);
@@ -154,6 +164,7 @@ int KDWItemView::CreateWorksheetWindow() {
     return -1;
   }
   ApplyWorksheetPreferences(m_hGridWnd, TRUE);
+  RegisterNotifications();
   if (CFrameWnd* frame = GetParentFrame()) frame->OnUpdateFrameTitle(TRUE);
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
   return 0;
@@ -170,6 +181,14 @@ int KDWItemView::CreateWorksheetWindowEx(DWORD flags) {
     return 0;
   }
   ApplyWorksheetPreferences(m_hGridWnd, FALSE);
+  RegisterNotifications();
+  if (gWorksheetCallback) {
+    char text[257] = {};
+    ::GetWindowTextA(m_hGridWnd, text, sizeof text);
+    GridNotifyBlock block{};
+    SendGridMessage(GRID_MESSAGE, GRIDC_GETNOTIFY, reinterpret_cast<LPARAM>(&block));
+    gWorksheetCallback(m_hGridWnd, block.frame, GRIDN_TITLE, 0, text);
+  }
   return 0;
 }
 

@@ -130,6 +130,9 @@ class KDWItemView : public KDataView {
   int CreateWorksheetWindowEx(DWORD flags);
   // Pushes the settings into a grid / stores a grid's settings.
   static void ApplyWorksheetPreferences(HWND grid, BOOL newWorksheet = FALSE);
+  // The worksheet notification callback every new grid gets (the
+  // application's, installed at start-up; null: none).
+  static void SetWorksheetNotifyCallback(GridNotifyCallback callback);
   static void WriteWorksheetPreferences(HWND grid);
   int OpenColumnStatsWindow(const std::string& name);
   LONG ReadRange(LONG kind, const RECT* rect, GridCell* buffer);
@@ -148,4 +151,6 @@ class KDWItemView : public KDataView {
   // null when there is no grid or the preparation is refused.
   HDC PreparePrinter(BOOL withDialog);
   LRESULT DefaultThenGrid(UINT message, WPARAM wParam, LPARAM lParam);
+  // Registers the worksheet notification block with the grid.
+  void RegisterNotifications();
 };

@@ -265,6 +265,37 @@ TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   EXPECT_EQ(GridCellDouble(Cell(4, 0)), 5);
 }
 
+std::vector<std::string> gNotices;
+LRESULT RecordNotice(HWND, HWND frame, UINT code, LPARAM param, void* data) {
+  std::string s = std::to_string(code) + "/" + std::to_string(param);
+  if (code == GRIDN_CELLENTRY) {
+    auto* n = static_cast<GridCellNotice*>(data);
+    s += " " + std::to_string(n->column) + "," + std::to_string(n->row);
+  }
+  if (code == GRIDN_DELETECELLS) {
+    auto* n = static_cast<GridBlockNotice*>(data);
+    s += " " + std::to_string(n->left) + "," + std::to_string(n->bottom) + "," + std::to_string(n->direction);
+  }
+  gNotices.push_back(s);
+  return 0;
+}
+
+TEST_F(GridWindow, NotificationsTellEditsAndActions) {
+  GridNotifyBlock block{nullptr, 0, &RecordNotice, this, 0};
+  Cmd(GRIDC_SETNOTIFY, reinterpret_cast<LPARAM>(&block));
+  GridNotifyBlock back{};
+  Cmd(GRIDC_GETNOTIFY, reinterpret_cast<LPARAM>(&back));
+  EXPECT_EQ(back.owner, this);
+  gNotices.clear();
+  GoTo(1, 2);
+  Type("5");
+  Select(1, 2, 1, 2);
+  Cmd(GRIDC_CUT);
+  driver_.CommonDialog("griddelete", {{"shift", "up"}});
+  Cmd(GRIDC_DELETECELLS);
+  EXPECT_EQ(gNotices, (std::vector<std::string>{"3404/0", "3399/0 1,2", "3413/0", "3342/211", "3408/0 1,2,1"}));
+}
+
 TEST(GridFormat, DisplayTextsByNotation) {
   struct Case {
     double value;

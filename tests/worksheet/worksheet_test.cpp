@@ -158,10 +158,14 @@ TEST_F(Worksheet, TypedFormattedUndoneSavedAndReopenedBitForBit) {
   KNotebookDoc back;
   back.m_bAutoDelete = FALSE;
   ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+  RECT column0Back{0, 0, 0, 5};
   auto* item = dynamic_cast<KDWDocItem*>(back.OpenEntryItem(back.FindEntry(name)));
   ASSERT_TRUE(item);
   EXPECT_EQ(Dump(item->GetDataHandle()), before);
   EXPECT_FALSE(item->IsModified());
+  char format[32];
+  item->GetWorksheetView()->GetRangeFormat(&column0Back, format, sizeof format);
+  EXPECT_STREQ(format, "0.000");  // the cell style came back too
   back.OnCloseDocument();
 }
 
