@@ -138,7 +138,7 @@ std::string PageAttributeTableMarkdown() {
     else if (a.type == PAGE_TYPE_DOUBLE)
       std::snprintf(def, sizeof def, "%g", a.def);
     else if (a.type == PAGE_TYPE_COLOR || a.type == PAGE_TYPE_OPTIONS)
-      std::snprintf(def, sizeof def, "0x%lX", static_cast<unsigned long>(static_cast<LONG>(a.def)));
+      std::snprintf(def, sizeof def, "0x%lX", static_cast<unsigned long>(static_cast<DWORD>(static_cast<long long>(a.def))));
     else
       std::snprintf(def, sizeof def, "%ld", static_cast<long>(a.def));
     out << "| " << a.id << " | " << KindName(a.kind) << " | " << a.name << " | " << TypeName(a.type) << " | "

@@ -21,7 +21,7 @@ LONG IntAttr(const Object& o, LONG id) {
   const Value* v = FindValue(o, static_cast<DWORD>(id));
   if (v) return v->i;
   const AttrInfo* a = FindAttr(id);
-  return a ? static_cast<LONG>(a->def) : 0;
+  return a ? static_cast<LONG>(static_cast<DWORD>(static_cast<long long>(a->def))) : 0;
 }
 
 // The index-th child of a kind (0: of any kind), 0 past the last.

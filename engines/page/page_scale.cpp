@@ -17,7 +17,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 LONG IntOf(const Object& o, LONG id, int sub) {
   if (const Value* v = FindValue(o, Key(id, sub))) return v->i;
   const AttrInfo* a = FindAttr(id);
-  return a ? static_cast<LONG>(a->def) : 0;
+  return a ? static_cast<LONG>(static_cast<DWORD>(static_cast<long long>(a->def))) : 0;
 }
 
 double DoubleOf(const Object& o, LONG id, int sub) {
