@@ -240,6 +240,9 @@ LRESULT UndoOrRedo(Window& w, LPARAM how) {
 namespace {
 
 constexpr char kFormatName[] = "Vennora Worksheet Cells";
+// Text pasted as more cells than this (rows times the widest row) is
+// refused: its table would not fit in memory.
+constexpr uint64_t kMaxPastedCells = uint64_t{1} << 26;
 
 UINT CellFormat() {
   static UINT format = RegisterClipboardFormatA(kFormatName);
@@ -409,7 +412,8 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
         }
         rows = static_cast<LONG>(table.size());
         for (const auto& line : table) cols = std::max<LONG>(cols, static_cast<LONG>(line.size()));
-        ok = rows > 0 && cols > 0 && rows <= GRID_MAX_ROWS && cols <= GRID_MAX_COLUMNS;
+        ok = rows > 0 && cols > 0 && rows <= GRID_MAX_ROWS && cols <= GRID_MAX_COLUMNS &&
+             static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols) <= kMaxPastedCells;
         if (ok) {
           cells.assign(static_cast<size_t>(rows) * cols, EmptyCell());
           for (LONG y = 0; y < rows; ++y)
@@ -420,7 +424,10 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
     }
     CloseClipboard();
   }
-  if (!ok) return 0;
+  if (!ok) {
+    ShowError(w, "The clipboard holds no cells that fit the worksheet.");
+    return 0;
+  }
   RECT sel = w.Selection();
   LONG outCols = transposed ? rows : cols, outRows = transposed ? cols : rows;
   RECT target{sel.left, sel.top, sel.left + outCols - 1, sel.top + outRows - 1};

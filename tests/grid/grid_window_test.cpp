@@ -323,6 +323,8 @@ TEST(GridFormat, DisplayTextsByNotation) {
   std::memset(missing.bytes, 0xFF, 8);
   missing.bytes[15] = GRIDCELL_MISSING;
   EXPECT_EQ(GridDisplayText(missing, nullptr, {}), "--");
+  GridCell fixed = GridCellOfNumber(2.5);
+  EXPECT_STREQ(GridFormatCell(nullptr, &fixed, 0, 2, GRIDNOTE_FIXED), "2.50");  // ordinal 92
   GridCell date{};
   ASSERT_TRUE(GridParseEntry("12/31/1999 11:59:30 PM", -1, &date, nullptr));
   EXPECT_EQ(GridFormatDate(date, "MMMM d, yyyy", "h:mm AM/PM"), "December 31, 1999 11:59 PM");
