@@ -70,11 +70,9 @@ void KItemView::OnFileClose() {
   if (CRecorder* still = GetActiveRecorder(); still && still == recorder) still->m_bPaused = paused;
 }
 
-BOOL KItemView::OnPreparePrinting(CPrintDialog& dialog) {
-  if (m_bShowPrintDialog) return dialog.DoModal() == IDOK;
-  // Without the dialog the print goes to the printer chosen last; the
-  // dialog's empty printer name stands for the default printer.
-  return TRUE;
+BOOL KItemView::OnPreparePrinting(CPrintInfo* info) {
+  if (!m_bShowPrintDialog) info->m_bDirect = TRUE;  // the default printer, no dialog
+  return DoPreparePrinting(info);
 }
 
 // ---------------------------------------------------------------------------

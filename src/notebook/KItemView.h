@@ -7,11 +7,10 @@
 // Excel worksheets, graph pages).
 //
 // An item view lives in an MDI child frame made by the item's document
-// template (KItem::OpenFrame); derived views route WM_SETFOCUS to
-// KItemView::OnSetFocus.
+// template (KItem::OpenFrame); WM_SETFOCUS reaches KItemView::OnSetFocus.
 #pragma once
 
-#include "platform/afx/afxdlgs.h"
+#include "platform/afx/afxprint.h"
 #include "platform/afx/afxwin.h"
 
 class KItem;
@@ -33,9 +32,9 @@ class KItemView : public CView {
   void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
   void OnDraw(CDC*) override {}
   // Prepares a print: with the show-print-dialog flag the print dialog is
-  // shown and must end with OK; without, the printer chosen last (the
-  // default one at first) is taken. FALSE: nothing is printed.
-  virtual BOOL OnPreparePrinting(CPrintDialog& dialog);
+  // shown and must end with OK; without, the default printer's settings are
+  // taken. FALSE: nothing is printed.
+  BOOL OnPreparePrinting(CPrintInfo* info) override;
 
   // Marks the item's entry closed and destroys the frame (without a frame,
   // forgets the item).
@@ -59,7 +58,6 @@ class KItemView : public CView {
   KItem* m_pItem = nullptr;  // not owned
   BOOL m_bShowPrintDialog = FALSE;
   BOOL m_bActive = FALSE;
-  CPrintDialog m_printSettings{FALSE};  // the printer and choices of the last print
 };
 
 class KPickeeView : public KItemView {

@@ -238,6 +238,25 @@ TEST_F(ItemWindowTest, HidingAndShowingTheItemsKeepsMinimisedFrames) {
   doc_->SetBrowserView(nullptr);
 }
 
+TEST_F(ItemWindowTest, PrintingAsksForThePrinterOnlyWhenTheViewSaysSo) {
+  ASSERT_TRUE(doc_->NewWorksheet());
+  auto* view = static_cast<KItemView*>(doc_->FindItem("Data 1")->GetView());
+  view->SetShowPrintDialog(TRUE);
+  ui_.CommonDialog("print", {}, false);
+  {
+    CPrintInfo info;
+    EXPECT_FALSE(view->OnPreparePrinting(&info));
+  }
+  EXPECT_EQ(ui_.commonDialogs().size(), 1u);
+  view->SetShowPrintDialog(FALSE);
+  {
+    CPrintInfo info;
+    view->OnPreparePrinting(&info);
+    EXPECT_TRUE(info.m_bDirect);
+  }
+  EXPECT_EQ(ui_.commonDialogs().size(), 1u);  // no dialog without the flag
+}
+
 TEST_F(ItemWindowTest, ItemEntriesByTypeAndTheWorksheetQuestion) {
   struct Case {
     int type;
