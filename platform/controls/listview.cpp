@@ -1,6 +1,7 @@
 // The list view ("SysListView32"): items with sub-items shown as a report
 // under a header, as a list, or as small or large icons.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,6 +89,8 @@ class ListView {
   HWND edit_ = nullptr;
   int editItem_ = -1;
   bool ending_ = false;
+  int pressed_ = -1;  // a press on an item that may become a drag
+  POINT pressAt_{};
 };
 
 // Layout.
@@ -381,6 +384,7 @@ void ListView::Delete(int i) {
   Tell(LVN_DELETEITEM, i);
   if (!Valid(i)) return;
   items_.erase(items_.begin() + i);
+  pressed_ = -1;
   if (mark_ == i) mark_ = -1;
   else if (mark_ > i) --mark_;
   if (editItem_ > i) --editItem_;
@@ -958,6 +962,8 @@ LRESULT ListView::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       } else if (!(wParam & (MK_CONTROL | MK_SHIFT))) {
         for (int k = 0; k < Count(); ++k) SetState(k, 0, LVIS_SELECTED);
       }
+      pressed_ = msg == WM_LBUTTONDOWN ? i : -1;
+      pressAt_ = pt;
       NMITEMACTIVATE nm{};
       nm.iItem = i;
       nm.iSubItem = sub;
@@ -968,6 +974,23 @@ LRESULT ListView::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         BeginEdit(i);
       return 0;
     }
+    case WM_MOUSEMOVE: {
+      POINT pt = PointOf(lParam);
+      if ((wParam & MK_LBUTTON) && Valid(pressed_) &&
+          (std::abs(pt.x - pressAt_.x) > Pt(3) || std::abs(pt.y - pressAt_.y) > Pt(3))) {
+        int i = pressed_;
+        pressed_ = -1;
+        NMLISTVIEW nm{};
+        nm.iItem = i;
+        nm.ptAction = pressAt_;
+        nm.lParam = items_[static_cast<size_t>(i)].param;
+        NotifyParent(hwnd, LVN_BEGINDRAG, &nm.hdr);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      pressed_ = -1;
+      return 0;
     case WM_KEYDOWN:
       Key(wParam);
       return 0;

@@ -4,6 +4,7 @@
 // sibling) found by id, so inserting, walking and painting cost what they
 // touch: painting walks only the rows from the first visible item down.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -110,6 +111,10 @@ class Tree {
   // The rows that can show and the top item's row, worked out when a
   // scroll bar needs them (-1: to be worked out again).
   int visibleRows_ = -1, topRow_ = -1;
+  // A press on an item that may become a drag.
+  uintptr_t pressed_ = 0;
+  POINT pressAt_{};
+  void MaybeBeginDrag(POINT pt);
   void Changed() { visibleRows_ = topRow_ = -1; }
   void SyncScrollBar();
 };
@@ -739,10 +744,25 @@ void Tree::Click(POINT pt, bool right, bool dbl) {
     Redraw();
   }
   Select(id, TVC_BYMOUSE);
+  pressed_ = Get(id) ? id : 0;
+  pressAt_ = pt;
   if (wasCaret && (flags & TVHT_ONITEMLABEL) && (StyleOf(hwnd_) & TVS_EDITLABELS)) {
     pendingEdit_ = id;
     SetTimer(hwnd_, kEditTimer, kEditDelay, nullptr);
   }
+}
+
+void Tree::MaybeBeginDrag(POINT pt) {
+  if (!pressed_ || !Get(pressed_) || (StyleOf(hwnd_) & TVS_DISABLEDRAGDROP)) return;
+  if (std::abs(pt.x - pressAt_.x) <= Pt(3) && std::abs(pt.y - pressAt_.y) <= Pt(3)) return;
+  uintptr_t id = pressed_;
+  pressed_ = 0;
+  KillTimer(hwnd_, kEditTimer);
+  pendingEdit_ = 0;
+  NMTREEVIEWA nm{};
+  FillItem(id, TVIF_STATE | TVIF_PARAM, &nm.itemNew, true);
+  nm.ptDrag = pressAt_;
+  NotifyParent(hwnd_, TVN_BEGINDRAGA, &nm.hdr);
 }
 
 void Tree::Key(WPARAM vk) {
@@ -1012,6 +1032,12 @@ LRESULT Tree::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
       Click(PointOf(lParam), msg == WM_RBUTTONDOWN, msg == WM_LBUTTONDBLCLK);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (wParam & MK_LBUTTON) MaybeBeginDrag(PointOf(lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      pressed_ = 0;
       return 0;
     case WM_TIMER:
       if (wParam == kEditTimer) {

@@ -149,6 +149,16 @@ TEST_F(ReportView, ColumnClickSortsThroughTheCallback) {
   EXPECT_EQ(SendMessageA(lv, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), 3);
 }
 
+TEST_F(ReportView, PressAndMoveBeginsADrag) {
+  POINT p = RowPoint(lv, 3);
+  SendMessageA(lv, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(p.x, p.y));
+  SendMessageA(lv, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(p.x + 30, p.y - 30));
+  SendMessageA(lv, WM_LBUTTONUP, 0, controls_test::At(p.x + 30, p.y - 30));
+  EXPECT_EQ(host.Count(LVN_BEGINDRAG), 1);
+  SendMessageA(lv, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(p.x + 60, p.y));  // no press: no drag
+  EXPECT_EQ(host.Count(LVN_BEGINDRAG), 1);
+}
+
 TEST_F(ReportView, LabelEditsAndBadIndexes) {
   bool accept = true;
   host.onNotify = [&](NMHDR* h) -> LRESULT {

@@ -282,6 +282,23 @@ TEST_F(NotebookTree, BadHandlesAndDeletionsKeepASoundTree) {
   EXPECT_TRUE(Add(tree, TVI_ROOT, "again"));
 }
 
+TEST_F(NotebookTree, PressAndMoveBeginsADrag) {
+  LPARAM dragged = 0;
+  host.onNotify = [&](NMHDR* h) -> LRESULT {
+    if (h->code == TVN_BEGINDRAGA) dragged = reinterpret_cast<NMTREEVIEWA*>(h)->itemNew.lParam;
+    return 0;
+  };
+  RECT r = LabelRect(tree, b);
+  SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(r.left + 3, r.top + 3));
+  SendMessageA(tree, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(r.left + 4, r.top + 3));  // a jitter is no drag
+  EXPECT_EQ(host.Count(TVN_BEGINDRAGA), 0);
+  SendMessageA(tree, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(r.left + 30, r.top + 40));
+  SendMessageA(tree, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(r.left + 40, r.top + 50));
+  SendMessageA(tree, WM_LBUTTONUP, 0, controls_test::At(r.left + 40, r.top + 50));
+  EXPECT_EQ(host.Count(TVN_BEGINDRAGA), 1);
+  EXPECT_EQ(dragged, 4);
+}
+
 TEST_F(NotebookTree, SortingAndCallbacks) {
   HTREEITEM z = Add(tree, TVI_ROOT, "zeta");
   HTREEITEM m = Add(tree, TVI_ROOT, "Mu");
