@@ -53,6 +53,14 @@ DWORD AlignOf(UINT dockBarId) {
   return 0;
 }
 
+// A size stretched across its side when asked: the width along the top or
+// bottom, the height along the left or right.
+CSize Stretched(CSize size, BOOL stretch, BOOL horz) {
+  if (stretch && horz) size.cx = kStretch;
+  if (stretch && !horz) size.cy = kStretch;
+  return size;
+}
+
 // A window's rectangle on the screen (GetWindowRect gives a child's in its
 // parent's client coordinates).
 RECT ScreenRect(HWND h) {
@@ -224,15 +232,7 @@ void CControlBar::SetBorders(int left, int top, int right, int bottom) {
 }
 
 CSize CControlBar::CalcFixedLayout(BOOL stretch, BOOL horz) {
-  CSize size(m_cxLeftBorder + m_cxRightBorder, m_cyTopBorder + m_cyBottomBorder);
-  if (stretch) {
-    if (horz) {
-      size.cx = kStretch;
-    } else {
-      size.cy = kStretch;
-    }
-  }
-  return size;
+  return Stretched(CSize(m_cxLeftBorder + m_cxRightBorder, m_cyTopBorder + m_cyBottomBorder), stretch, horz);
 }
 
 CSize CControlBar::CalcDynamicLayout(int, DWORD mode) {
@@ -739,17 +739,7 @@ void CToolBar::SetButtonState(int index, BYTE state) {
   SendMessage(TB_SETBUTTONINFOA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info));
 }
 
-CSize CToolBar::CalcFixedLayout(BOOL stretch, BOOL horz) {
-  CSize size = Wrap(-1, !horz);
-  if (stretch) {
-    if (horz) {
-      size.cx = kStretch;
-    } else {
-      size.cy = kStretch;
-    }
-  }
-  return size;
-}
+CSize CToolBar::CalcFixedLayout(BOOL stretch, BOOL horz) { return Stretched(Wrap(-1, !horz), stretch, horz); }
 
 CSize CToolBar::CalcDynamicLayout(int length, DWORD mode) {
   if (mode & (LM_HORZDOCK | LM_VERTDOCK)) return CalcFixedLayout((mode & LM_STRETCH) != 0, (mode & LM_HORZDOCK) != 0);
@@ -994,10 +984,7 @@ BOOL CDialogBar::Create(CWnd* parent, LPCSTR templateName, UINT style, UINT id) 
   return TRUE;
 }
 
-CSize CDialogBar::CalcFixedLayout(BOOL stretch, BOOL horz) {
-  if (!stretch) return m_sizeDefault;
-  return horz ? CSize(kStretch, m_sizeDefault.cy) : CSize(m_sizeDefault.cx, kStretch);
-}
+CSize CDialogBar::CalcFixedLayout(BOOL stretch, BOOL horz) { return Stretched(m_sizeDefault, stretch, horz); }
 
 void CDialogBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
   UpdateDialogControls(target, disableIfNoHandler);

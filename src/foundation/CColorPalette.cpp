@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "foundation/Frame3d.h"
 #include "foundation/SharedControlStrings.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/core/wingdi.h"
@@ -23,18 +24,6 @@ constexpr int kCustomColors = 16;
 COLORREF g_defaultColors[80];
 
 bool IsDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
-
-void Frame3d(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
-  HBRUSH a = CreateSolidBrush(topLeft), b = CreateSolidBrush(bottomRight);
-  RECT t{r.left, r.top, r.right - 1, r.top + 1}, l{r.left, r.top, r.left + 1, r.bottom - 1};
-  RECT bo{r.left, r.bottom - 1, r.right, r.bottom}, ri{r.right - 1, r.top, r.right, r.bottom};
-  FillRect(dc, &t, a);
-  FillRect(dc, &l, a);
-  FillRect(dc, &bo, b);
-  FillRect(dc, &ri, b);
-  DeleteObject(a);
-  DeleteObject(b);
-}
 
 void Fill(HDC dc, const RECT& r, COLORREF c) {
   HBRUSH brush = CreateSolidBrush(c);
@@ -516,12 +505,12 @@ void CColorPalette::DrawCell(HDC dc, int index, DrawState state) {
   Fill(dc, r, GetSysColor(COLOR_MENU));
   bool pressed = index == m_nPressed;
   if (state == DrawState::Hover && !pressed) {
-    Frame3d(dc, r, light, dark);
+    DrawFrame3d(dc, r, light, dark);
   } else if (state == DrawState::Select) {
-    Frame3d(dc, r, dark, light);
+    DrawFrame3d(dc, r, dark, light);
     r = Shrunk(r, 1);
   } else if (state == DrawState::Selected || (state == DrawState::Hover && pressed)) {
-    Frame3d(dc, r, dark, light);
+    DrawFrame3d(dc, r, dark, light);
     r = Shrunk(r, 1);
     if (!pressed) {
       r = Shrunk(r, 1);
@@ -532,7 +521,7 @@ void CColorPalette::DrawCell(HDC dc, int index, DrawState state) {
   Outline(dc, r);
   if (state == DrawState::Hover && pressed) {
     r = Shrunk(r, 1);
-    Frame3d(dc, r, light, dark);
+    DrawFrame3d(dc, r, light, dark);
   }
   r = Shrunk(r, 1);
   Fill(dc, r, GetColor(index) & 0xFFFFFF);

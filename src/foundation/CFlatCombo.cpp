@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/Frame3d.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
 
@@ -13,16 +14,8 @@ namespace {
 constexpr UINT kAlwaysTip = 0x40000000;
 char g_tipText[256];  // shared by every flat combo
 
-// A one-pixel 3-D frame: a on the top and left, b on the bottom and right.
-void Frame3d(HDC dc, const RECT& r, int a, int b) {
-  HBRUSH top = GetSysColorBrush(a), bottom = GetSysColorBrush(b);
-  RECT t{r.left, r.top, r.right - 1, r.top + 1}, l{r.left, r.top, r.left + 1, r.bottom - 1};
-  RECT bo{r.left, r.bottom - 1, r.right, r.bottom}, ri{r.right - 1, r.top, r.right, r.bottom};
-  FillRect(dc, &t, top);
-  FillRect(dc, &l, top);
-  FillRect(dc, &bo, bottom);
-  FillRect(dc, &ri, bottom);
-}
+// A frame in two system colours.
+void Frame3d(HDC dc, const RECT& r, int a, int b) { DrawFrame3d(dc, r, GetSysColor(a), GetSysColor(b)); }
 
 RECT Grown(RECT r, int by) {
   InflateRect(&r, by, by);
