@@ -16,6 +16,11 @@ namespace {
 using guru_test::GuruRig;
 using guru_test::SettingsFile;
 
+std::string TestDir() {
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  return tmp ? tmp : "/tmp";
+}
+
 class Wizard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,6 +169,27 @@ TEST_F(Wizard, TheHolderMakesTheWindowAndTheWindowTakesTheGuruAlong) {
   SendMessageA(window->m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   EXPECT_EQ(GetCurrentColumnWizard(), nullptr);
   EXPECT_EQ(GetCurrentColumnGuru(), nullptr);
+}
+
+TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
+  const std::string gone = TestDir() + "/gone.KFL";
+  KFitGuru& g = *rig_.guru;
+  g.AddLibraryToRecent(gone);
+  ASSERT_TRUE(wizard_.CreateWizard());
+  wizard_.GoToPage(KFitGuru::kPageLibrary);
+  ASSERT_EQ(wizard_.GetLayout(), 12);
+  EXPECT_EQ(Text(KFitWizard::kButton1), "&Browse...");
+  const std::vector<std::string> before = Items(KFitWizard::kFirstCombo, true);
+  const auto at = std::find(before.begin(), before.end(), KRecentLibraryList::DisplayName(gone));
+  ASSERT_NE(at, before.end());
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, static_cast<WPARAM>(at - before.begin()), 0);
+  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  EXPECT_EQ(g.GetLibrary(), nullptr);
+  EXPECT_TRUE(g.GetRecentLibraries().Entries().empty());
+  EXPECT_TRUE(Items(KFitWizard::kFirstCombo, true).empty());
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_NE(ui_.boxes().back().text.find("Function Library was not found"), std::string::npos);
+  wizard_.DestroyWindow();
 }
 
 }  // namespace
