@@ -454,6 +454,7 @@ struct ListState {
   size_t limit = 0x7FFFFFFE;
   bool dropped = false;
   int dropHeight = 0;  // the height asked for, dropped list included
+  HWND popup = nullptr;  // the dropped list
 };
 
 // A drop-down combo box's window is as high as its field; the height it was
@@ -856,7 +857,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LBCM_ISENABLED:
       return ValidIndex(s, wParam) ? (s->items[wParam].enabled ? 1 : 0) : LB_ERR;
     case WM_LBUTTONDOWN: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
+      if (GetFocus() != hwnd && !(Style(hwnd) & WS_POPUP)) SetFocus(hwnd);  // a dropped list leaves it to its combo box
       POINT pt = platform::controls::PointOf(lParam);
       if (pt.y < 2) return 0;
       LRESULT i = s->top + (pt.y - 2) / ItemHeightOf(s);
@@ -920,7 +921,33 @@ void ComboUserSelect(HWND hwnd, ListState* s, LRESULT i) {
   if (!ValidIndex(s, static_cast<WPARAM>(i)) || i == s->cur) return;
   LRESULT r = 0;
   ItemMessage(hwnd, s, kComboBox, CB_SETCURSEL, static_cast<WPARAM>(i), 0, &r);
+  if (s->popup && IsWindow(s->popup)) SendMessageA(s->popup, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
   Notify(hwnd, CBN_SELCHANGE);
+}
+
+// The dropped list: a pop-up list box under the field with the items'
+// texts (owner-drawn combo boxes drop no list).
+void OpenList(HWND hwnd, ListState* s) {
+  if ((s->popup && IsWindow(s->popup)) || !HasStrings(hwnd, true) || OwnerDrawn(hwnd, true)) return;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  POINT at{0, r.bottom - r.top};
+  ClientToScreen(hwnd, &at);
+  int h = ItemHeightOf(s);
+  int rows = std::max<int>(1, std::min<int>(static_cast<int>(s->items.size()), s->dropHeight > kComboFieldHeight ? (s->dropHeight - kComboFieldHeight - 4) / h : 8));
+  s->popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ListBox", "", WS_POPUP | WS_BORDER | LBS_NOTIFY, at.x, at.y,
+                             r.right - r.left, rows * h + 4, hwnd, nullptr, nullptr, nullptr);
+  if (!s->popup) return;
+  for (const auto& item : s->items) SendMessageA(s->popup, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text.c_str()));
+  SendMessageA(s->popup, LB_SETCURSEL, static_cast<WPARAM>(s->cur), 0);
+  SendMessageA(s->popup, LB_SETTOPINDEX, static_cast<WPARAM>(std::max<LRESULT>(0, s->cur)), 0);
+  ShowWindow(s->popup, SW_SHOWNOACTIVATE);
+}
+
+void CloseList(ListState* s) {
+  HWND popup = s->popup;
+  s->popup = nullptr;
+  if (popup && IsWindow(popup)) DestroyWindow(popup);
 }
 
 void PaintComboBox(HWND hwnd, const ListState* s) {
@@ -972,9 +999,27 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_SHOWDROPDOWN:
       if ((Style(hwnd) & 3) != CBS_SIMPLE && s->dropped != (wParam != 0)) {
         s->dropped = wParam != 0;
-        Notify(hwnd, s->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+        if (s->dropped) {
+          Notify(hwnd, CBN_DROPDOWN);
+          if (s->dropped) OpenList(hwnd, s);
+        } else {
+          CloseList(s);
+          Notify(hwnd, CBN_CLOSEUP);
+        }
       }
       return TRUE;
+    case WM_COMMAND:
+      // A click in the dropped list chooses the item and closes the list.
+      if (s->popup && reinterpret_cast<HWND>(lParam) == s->popup && HIWORD(static_cast<DWORD>(wParam)) == LBN_SELCHANGE) {
+        LRESULT i = SendMessageA(s->popup, LB_GETCURSEL, 0, 0);
+        ComboUserSelect(hwnd, s, i);
+        Notify(hwnd, CBN_SELENDOK);
+        SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+      }
+      return 0;
+    case WM_DESTROY:
+      CloseList(s);
+      break;
     case CB_GETDROPPEDSTATE:
       return s->dropped;
     case CB_GETEDITSEL:
@@ -1042,7 +1087,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PaintComboBox(hwnd, s);
       return 0;
     case WM_KILLFOCUS:
-      if (s->dropped) SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+      if (s->dropped && reinterpret_cast<HWND>(wParam) != s->popup) SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
       Notify(hwnd, CBN_KILLFOCUS);
       return 0;
     default:

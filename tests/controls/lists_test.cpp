@@ -126,6 +126,21 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   EXPECT_EQ(host.Count(CBN_DROPDOWN), 1);
   EXPECT_EQ(host.Count(CBN_SELENDOK), 1);
   EXPECT_EQ(host.Count(CBN_CLOSEUP), 1);
+  // A click in the dropped list chooses and closes it.
+  Click(combo, 140, 8);
+  HWND popup = nullptr;
+  EnumWindows([](HWND w, LPARAM out) {
+    char cls[16] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (std::string(cls) == "ListBox" && IsWindowVisible(w)) *reinterpret_cast<HWND*>(out) = w;
+    return *reinterpret_cast<HWND*>(out) ? FALSE : TRUE;
+  }, reinterpret_cast<LPARAM>(&popup));
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(SendMessageA(popup, LB_GETCOUNT, 0, 0), 3);
+  ClickItem(popup, 2);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_FALSE(IsWindow(popup));
   EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 9, 0), CB_ERR);
   EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), -1);
   // Typing into a drop-down combo box edits its field.
