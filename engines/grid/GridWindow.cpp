@@ -354,7 +354,7 @@ LRESULT OnScroll(Window& w, bool vertical, WPARAM code, LPARAM lParam) {
 // --- dialogs the grid runs itself -------------------------------------------
 // Without windows of their own they are answered by the UI driver as common
 // dialogs of kinds "gridgoto", "gridsort", "gridinsert", "griddelete",
-// "gridtitles" and "print"; positions are one-based there.
+// "gridtitles" and "gridprint"; positions are one-based there.
 
 bool AskDriver(platform::CommonDialogRecord& box) {
   platform::CurrentUiDriver().RunCommonDialog(box);
@@ -509,7 +509,7 @@ LONG PrintBlock(Window& w, const GridCommandBlock* block, bool dialog) {
   RECT range = UsedRange(w);
   if (dialog) {
     platform::CommonDialogRecord box;
-    box.kind = "print";
+    box.kind = "gridprint";
     box.title = "Print Worksheet";
     box.fields["selection"] = (options & GRIDPRINT_SELECTION) ? "1" : "0";
     if (!AskDriver(box)) return GRID_OK;

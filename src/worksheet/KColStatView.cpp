@@ -86,8 +86,9 @@ void KColStatView::OnEditCopy() { SendGridMessage(GRID_MESSAGE, GRIDC_COPY, 0); 
 
 void KColStatView::PrintItem(BOOL withDialog) {
   if (CRecorder* r = GetActiveRecorder()) r->RecordMember("ActiveDocument.CurrentDataItem", "PrintStatsWorksheet");
-  HDC dc = PreparePrinter(withDialog);
-  if (!dc) return;
+  std::unique_ptr<CPrintInfo> info = PreparePrinter(withDialog);
+  if (!info) return;
+  HDC dc = info->m_pPD->GetPrinterDC();
   std::string title = WorksheetString(IDS_WKS_STATISTICS_TITLE);
   auto* doc = dynamic_cast<KNotebookDoc*>(GetDocument());
   if (KItem* item = doc ? doc->GetCurrentWorksheetItem() : nullptr) title += item->GetName();
@@ -99,5 +100,4 @@ void KColStatView::PrintItem(BOOL withDialog) {
   block.words[0] = 52;
   block.words[3] = static_cast<LONG>(0x0D0000C9);
   PrintWithBlock(block, withDialog, dc);
-  DeleteDC(dc);
 }

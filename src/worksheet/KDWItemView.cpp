@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "engines/colstats/colstats.h"
 #include "foundation/DateSerial.h"
@@ -648,26 +649,24 @@ void KDWItemView::PrintWithBlock(GridCommandBlock& block, BOOL withDialog, HDC d
   (void)dc;
 }
 
-HDC KDWItemView::PreparePrinter(BOOL withDialog) {
+std::unique_ptr<CPrintInfo> KDWItemView::PreparePrinter(BOOL withDialog) {
   SetShowPrintDialog(withDialog);
-  if (!GetGridWindow() || !OnPreparePrinting(m_printSettings)) return nullptr;
-  std::string device = m_printSettings.GetDeviceName().GetString();
-  std::string file = m_printSettings.PrintToFile() ? std::string(m_printSettings.GetFileName().GetString()) : "";
-  return CreateDCA(nullptr, device.empty() ? "Default Printer" : device.c_str(), file.empty() ? nullptr : file.c_str(),
-                   nullptr);
+  auto info = std::make_unique<CPrintInfo>();
+  if (!GetGridWindow() || !OnPreparePrinting(info.get()) || !info->m_pPD->GetPrinterDC()) return nullptr;
+  return info;
 }
 
 void KDWItemView::PrintItem(BOOL withDialog) {
   if (CRecorder* r = GetActiveRecorder()) r->RecordMember(kCurrentItem, "Print");
-  HDC dc = PreparePrinter(withDialog);
-  if (!dc) return;
+  std::unique_ptr<CPrintInfo> info = PreparePrinter(withDialog);
+  if (!info) return;
+  HDC dc = info->m_pPD->GetPrinterDC();
   std::string name = m_pItem ? m_pItem->GetName() : "";
   GridCommandBlock block;
   ReadPrintSettings(&block);
   block.words[4] = GridSetBlockPointer(dc);
   block.words[5] = GridSetBlockPointer(name.c_str());
   PrintWithBlock(block, withDialog, dc);
-  DeleteDC(dc);
 }
 
 // --- column statistics and Format Cells ------------------------------------------

@@ -8,9 +8,11 @@
 // binds the command ids (the base map binds them too, so a plain view works).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engines/grid/gridwnd.h"
+#include "platform/afx/afxprint.h"
 #include "worksheet/KDataView.h"
 
 class KColStatView;
@@ -149,7 +151,7 @@ class KDWItemView : public KDataView {
   void PrintWithBlock(GridCommandBlock& block, BOOL withDialog, HDC dc);
   // Keeps the dialog flag and prepares the print: the printer's context, or
   // null when there is no grid or the preparation is refused.
-  HDC PreparePrinter(BOOL withDialog);
+  std::unique_ptr<CPrintInfo> PreparePrinter(BOOL withDialog);
   LRESULT DefaultThenGrid(UINT message, WPARAM wParam, LPARAM lParam);
   // Registers the worksheet notification block with the grid.
   void RegisterNotifications();

@@ -16,6 +16,7 @@
 #include "engines/colstats/colstats.h"
 #include "engines/wkscontent/wkscontent.h"
 #include "foundation/KWorksheetDataTable.h"
+#include "foundation/Settings.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/uidriver.h"
 #include "platform/gdi/gdi.h"
@@ -52,6 +53,10 @@ HWND FindControl(HWND dialog, int id) {
 class Worksheet : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Every test starts from the grid's own settings.
+    char settings[1024] = {};
+    GetIniFilePath(settings, sizeof settings);
+    if (*settings) std::filesystem::remove(settings);
     AfxWinInit();
     GridStart(nullptr);
     worksheets_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd),
@@ -303,9 +308,11 @@ TEST_F(Worksheet, RecordedStatementsOfWorksheetCommands) {
   view->OnEditUndo();
   view->OnEditRedo();
   view->ShowColumnStatistics();
-  view->m_printSettings.m_dwFlags |= PD_PRINTTOFILE;
-  view->m_printSettings.m_strFile = TmpPath("recorded.pdf").c_str();
-  view->PrintItem(FALSE);
+  const std::string pdf = TmpPath("recorded.pdf");
+  std::filesystem::remove(pdf);
+  driver_.CommonDialog("print", {{"file", pdf}}).CommonDialog("gridprint", {{"selection", "0"}});
+  view->PrintItem(TRUE);
+  EXPECT_TRUE(std::filesystem::exists(pdf));
   SetActiveRecorder(nullptr);
   EXPECT_EQ(recorder.m_strText,
             "ActiveDocument.CurrentItem.InsertionMode = True\r\n"
@@ -463,6 +470,47 @@ TEST_F(Worksheet, FormatCellsSetsStylesWidthsAndHeights) {
       .Press(IDCANCEL);
   view->OnFormatCells();
   EXPECT_EQ(shown, "");
+  doc.OnCloseDocument();
+}
+
+TEST_F(Worksheet, PreferencesGoIntoNewGridsAndBack) {
+  WriteIniInt("DataWorksheet", "ColumnWidth", 16, 0);
+  WriteIniInt("DataWorksheet", "DecimalPlaces", 3, 0);
+  WriteIniInt("DataWorksheet", "Notation", 3, 0);
+  WriteIniString("DataWorksheet", "DataGridColor", "0x00ff0000");
+  WriteIniString("DataWorksheet", "DateFormat", "yyyy-MM-dd");
+  // Statistics rows: Stat0 and Stat1 are read; reading stops at the missing Stat2.
+  WriteIniInt("ColumnStats", "Stat0", 5, 1);
+  WriteIniInt("ColumnStats", "Stat1", -2, 1);
+  WriteIniInt("ColumnStats", "Stat3", 0, 1);
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KDWDocItem* item = NewWorksheet(doc);
+  ASSERT_TRUE(item);
+  HWND grid = item->GetGridWindow();
+  EXPECT_EQ(SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDEFWIDTH, 0), 16);
+  EXPECT_EQ(SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDEFFORMAT, 0), (3 << 16) | 3);
+  EXPECT_EQ(SendMessageA(grid, GRID_MESSAGE, GRIDC_GETLINECOLOR, 0), 0xff0000);
+  char picture[80];
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDATEPICTURE, reinterpret_cast<LPARAM>(picture));
+  EXPECT_STREQ(picture, "yyyy-MM-dd");
+  item->GetWorksheetView()->ShowColumnStatistics();
+  HWND sheet = item->GetWorksheetView()->m_pColStatView->GetGridWindow();
+  LONG position = 0;
+  StatsGetRow(sheet, 0, &position, nullptr, 0);
+  EXPECT_EQ(position, 5);
+  StatsGetRow(sheet, 1, &position, nullptr, 0);
+  EXPECT_EQ(position, STATS_HIDDEN);
+  StatsGetRow(sheet, 3, &position, nullptr, 0);
+  EXPECT_EQ(position, 3);  // past the missing key: untouched
+  // Storing writes the grid's settings back.
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_SETDEFHEIGHT, 20);
+  KDWItemView::WriteWorksheetPreferences(grid);
+  EXPECT_EQ(GetIniInt("DataWorksheet", "RowHeight", 0), 20);
+  char color[32];
+  GetIniString("DataWorksheet", "DataGridColor", "", color, sizeof color);
+  EXPECT_STREQ(color, "0x00ff0000");
   doc.OnCloseDocument();
 }
 
