@@ -220,6 +220,61 @@ void EncodeRows(const Layout& l, const BYTE* in, int inStride, const RGBQUAD* co
   }
 }
 
+namespace {
+
+// Expands run-length compressed pixels (RLE8 or RLE4: runs, literal runs,
+// end of line, end of picture, moves) into bottom-up rows. Pixels a move or
+// an early end of line skips keep index 0; pixels past the width are dropped.
+bool ExpandRle(const BYTE* p, size_t n, const Layout& l, std::vector<BYTE>* out, std::string* why) {
+  auto fail = [&](const char* text) {
+    if (why) *why = text;
+    return false;
+  };
+  bool four = l.bpp == 4;
+  out->assign(l.imageSize, 0);
+  auto put = [&](long long x, long long y, int index) {
+    if (x < 0 || x >= l.width || y < 0 || y >= l.height) return;
+    BYTE* row = out->data() + static_cast<size_t>(y) * l.rowBytes;
+    if (!four) {
+      row[x] = static_cast<BYTE>(index);
+    } else {
+      BYTE& b = row[x / 2];
+      b = (x & 1) ? static_cast<BYTE>((b & 0xF0) | (index & 0x0F)) : static_cast<BYTE>((b & 0x0F) | (index << 4));
+    }
+  };
+  long long x = 0, y = 0;
+  size_t i = 0;
+  while (y < l.height) {
+    if (i + 2 > n) return fail("the compressed pixels pass the end of the file");
+    BYTE count = p[i], value = p[i + 1];
+    i += 2;
+    if (count) {
+      for (int k = 0; k < count; ++k, ++x) put(x, y, four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of picture
+      break;
+    } else if (value == 2) {  // a move
+      if (i + 2 > n) return fail("the compressed pixels pass the end of the file");
+      x += p[i];
+      y += p[i + 1];
+      i += 2;
+    } else {  // literal pixels, padded to a 2-byte boundary
+      size_t bytes = four ? (value + 1) / 2 : value;
+      if (i + bytes > n) return fail("the compressed pixels pass the end of the file");
+      for (int k = 0; k < value; ++k, ++x)
+        put(x, y, four ? ((k & 1) ? p[i + k / 2] & 0x0F : p[i + k / 2] >> 4) : p[i + k]);
+      i += bytes + (bytes & 1);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ReadBmp(const BYTE* data, size_t size, Image* image, std::string* why) {
   auto fail = [&](const char* text) {
     if (why) *why = text;
@@ -257,6 +312,13 @@ bool ReadBmp(const BYTE* data, size_t size, Image* image, std::string* why) {
   } else {
     return fail("the bitmap header has an unknown size");
   }
+  // Run-length compressed pixels are expanded as they are read.
+  DWORD stored = h.biCompression;
+  bool rle = (stored == BI_RLE8 && h.biBitCount == 8) || (stored == BI_RLE4 && h.biBitCount == 4);
+  if (rle) {
+    if (h.biHeight < 0) return fail("a compressed bitmap cannot be top-down");
+    h.biCompression = BI_RGB;
+  }
   Layout l;
   if (!Check(h, &l, why)) return false;
   size_t at = 14 + headerSize;
@@ -277,9 +339,17 @@ bool ReadBmp(const BYTE* data, size_t size, Image* image, std::string* why) {
       img.colors[static_cast<size_t>(i)] = RGBQUAD{e[0], e[1], e[2], 0};
     }
   }
-  if (offBits < 14 || offBits > size || size - offBits < l.imageSize)
-    return fail("the pixel rows pass the end of the file");
-  img.bits.assign(data + offBits, data + offBits + l.imageSize);
+  if (rle) {
+    if (offBits < 14 || offBits > size) return fail("the pixel rows pass the end of the file");
+    size_t n = size - offBits;
+    if (h.biSizeImage && h.biSizeImage < n) n = h.biSizeImage;
+    if (!ExpandRle(data + offBits, n, l, &img.bits, why)) return false;
+    h.biSizeImage = 0;
+  } else {
+    if (offBits < 14 || offBits > size || size - offBits < l.imageSize)
+      return fail("the pixel rows pass the end of the file");
+    img.bits.assign(data + offBits, data + offBits + l.imageSize);
+  }
   if (l.bpp > 8) h.biClrUsed = 0;
   *image = std::move(img);
   return true;

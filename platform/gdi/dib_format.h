@@ -60,7 +60,9 @@ struct Image {
 
 // Reads a BMP file held in memory. A 12-byte core header is turned into a
 // 40-byte header with 4-byte colour entries; info headers longer than 40
-// bytes keep their masks. False with a reason for anything damaged: a wrong
+// bytes keep their masks. Run-length compressed pixels (RLE8, RLE4) come back
+// expanded into rows, the header then saying BI_RGB. False with a reason for
+// anything damaged: a wrong
 // signature, sizes that overflow or pass the end of the data, palettes longer
 // than the file, pixel rows shorter than the picture.
 bool ReadBmp(const BYTE* data, size_t size, Image* image, std::string* why);

@@ -90,6 +90,48 @@ TEST(BmpFiles, ImageMagickFilesReadWithTheirPixels) {
   }
 }
 
+// Run-length compressed files: ImageMagick's RLE8, and an RLE4 file with
+// every kind of code (runs, literal pixels past the width, a move, early ends
+// of line and picture).
+TEST(BmpFiles, RunLengthPixelsAreExpanded) {
+  std::string rle8 = TempPath("rle8.bmp");
+  ASSERT_EQ(gdi_test::Run({"convert", Fixture("info8"), "-compress", "RLE", "BMP3:" + rle8}, nullptr), 0);
+  std::vector<BYTE> packed = gdi_test::ReadFile(rle8), plain = gdi_test::ReadFile(Fixture("info8"));
+  ASSERT_EQ(packed[30], BI_RLE8);
+  dib::Image a, b;
+  std::string why;
+  ASSERT_TRUE(dib::ReadBmp(packed.data(), packed.size(), &a, &why)) << why;
+  ASSERT_TRUE(dib::ReadBmp(plain.data(), plain.size(), &b, &why)) << why;
+  EXPECT_EQ(a.header.biCompression, static_cast<DWORD>(BI_RGB));
+  EXPECT_EQ(Decode(a), Decode(b));
+
+  const BYTE head[] = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54 + 64, 0, 0, 0,  // offset after 16 colours
+                       40, 0, 0, 0, 6, 0, 0, 0, 3, 0, 0, 0, 1, 0, 4, 0, BI_RLE4, 0, 0, 0};
+  std::vector<BYTE> file(54 + 64, 0);
+  std::copy(std::begin(head), std::end(head), file.begin());
+  const BYTE stream[] = {4, 0x12, 0, 3, 0x34, 0x50, 0, 0,  // 1 2 1 2, then 3 4 (5 is past the width)
+                         0, 2, 2, 0, 2, 0xFF, 0, 0,        // move right by 2, then 15 15
+                         1, 0x70, 0, 1};                   // 7, and the end
+  file.insert(file.end(), std::begin(stream), std::end(stream));
+  dib::Image img;
+  ASSERT_TRUE(dib::ReadBmp(file.data(), file.size(), &img, &why)) << why;
+  auto at = [&](int x, int y) {  // y counts from the bottom row, as stored
+    BYTE b = img.bits[static_cast<size_t>(y) * 4 + static_cast<size_t>(x / 2)];
+    return (x & 1) ? b & 0x0F : b >> 4;
+  };
+  const int expected[3][6] = {{1, 2, 1, 2, 3, 4}, {0, 0, 15, 15, 0, 0}, {7, 0, 0, 0, 0, 0}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(at(x, y), expected[y][x]) << x << "," << y;
+
+  // Cut short, or top-down: refused with a reason.
+  std::vector<BYTE> cut(file.begin(), file.end() - 6);
+  EXPECT_FALSE(dib::ReadBmp(cut.data(), cut.size(), &img, &why));
+  EXPECT_EQ(why, "the compressed pixels pass the end of the file");
+  std::vector<BYTE> topDown = file;
+  topDown[22] = 0xFD, topDown[23] = topDown[24] = topDown[25] = 0xFF;  // height -3
+  EXPECT_FALSE(dib::ReadBmp(topDown.data(), topDown.size(), &img, &why));
+}
+
 // A 10 x 3 DIB section of the given depth with a few colours.
 HBITMAP Painted(int bpp) {
   HDC screen = GetDC(nullptr);
