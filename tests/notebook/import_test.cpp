@@ -9,6 +9,7 @@
 #include "notebook/KItem.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
+#include "contents_item.h"
 #include "notebook_test_util.h"
 #include "platform/core/uidriver.h"
 
@@ -16,24 +17,9 @@ namespace {
 
 using namespace notebook_test;
 
-class EquationItem : public KPlainDocItem {
+class EquationItem : public ContentsItem {
  public:
-  explicit EquationItem(KNotebookDoc* doc) : KPlainDocItem(doc, 9, 9) {}
-  void SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) override {
-    IStorage* stg = BeginSave(target, sameStorage);
-    storage_test::WriteStream(stg, "KNBContents", text, STGM_CREATE);
-    stg->Commit(STGC_DEFAULT);
-    m_bNeverSaved = FALSE;
-    modified = FALSE;
-  }
-  KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override { return out; }
-  BOOL IsModified() override { return modified; }
-  void SetModified(BOOL m) override { modified = m; }
-  CDocTemplate* GetDocTemplate() override { return nullptr; }
-  int TakeNameNumber() override { return GetDocument()->m_nameCounters[NBE_CURVE_FIT]++; }
-  int GetNameNumber() override { return GetDocument()->m_nameCounters[NBE_CURVE_FIT]; }
-  std::string text;
-  BOOL modified = FALSE;
+  explicit EquationItem(KNotebookDoc* doc) : ContentsItem(doc, NBE_CURVE_FIT, 9, 9) {}
 };
 
 struct StorageRef {

@@ -7,6 +7,7 @@
 
 #include "notebook/KItem.h"
 #include "notebook/NotebookStrings.h"
+#include "contents_item.h"
 #include "notebook_test_util.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/uidriver.h"
@@ -18,36 +19,21 @@ namespace fs = std::filesystem;
 
 constexpr int kTestType = NBE_REPORT;
 
-// Holds a text in its KNBContents stream.
-class TextItem : public KPlainDocItem {
+// Holds a text in its KNBContents stream; its saves can fail, and its save
+// version can be chosen.
+class TextItem : public ContentsItem {
  public:
-  explicit TextItem(KNotebookDoc* doc) : KPlainDocItem(doc, 11, 11) {}
-  void SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) override {
+  explicit TextItem(KNotebookDoc* doc) : ContentsItem(doc, kTestType, 11, 11) {}
+  void SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) override {
     if (failSave) AfxThrowOleException(E_FAIL);
-    IStorage* stg = BeginSave(target, sameStorage);
-    GetDocument()->WriteStream(stg, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
-    storage_test::WriteStream(stg, "KNBContents", text, STGM_CREATE);
-    stg->Commit(STGC_DEFAULT);
-    m_bNeverSaved = FALSE;
-    modified = FALSE;
+    ContentsItem::SaveToStorage(target, remember, sameStorage);
   }
   KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override {
-    *out = useTable ? KNotebookDoc::ItemSaveVersion(kTestType, GetDocument()->m_version) : saveVersion;
+    if (useTable) return ContentsItem::GetSaveVersion(out);
+    *out = saveVersion;
     return out;
   }
-  BOOL IsModified() override { return modified; }
-  void SetModified(BOOL m) override { modified = m; }
-  CDocTemplate* GetDocTemplate() override { return nullptr; }
-  int TakeNameNumber() override { return GetDocument()->m_nameCounters[kTestType]++; }
-  int GetNameNumber() override { return GetDocument()->m_nameCounters[kTestType]; }
-  BOOL LoadFromStorage() override {
-    if (!KItem::LoadFromStorage()) return FALSE;
-    text = storage_test::ReadStream(GetStorage(), "KNBContents");
-    return TRUE;
-  }
 
-  std::string text;
-  BOOL modified = FALSE;
   bool failSave = false;
   bool useTable = false;
   KNBVersionInfo saveVersion{9, 9, 11, 11};

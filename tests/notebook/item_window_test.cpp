@@ -12,6 +12,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
+#include "contents_item.h"
 #include "notebook_test_util.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
@@ -40,26 +41,10 @@ IMPLEMENT_DYNCREATE(SheetFrame, CMDIChildWnd)
 CMultiDocTemplate* g_sheetTemplate = nullptr;
 
 // A worksheet kind: its text in KNBContents, its frame from the template.
-class SheetItem : public KPlainDocItem {
+class SheetItem : public ContentsItem {
  public:
-  explicit SheetItem(KNotebookDoc* doc) : KPlainDocItem(doc, 10, 10) {}
-  void SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) override {
-    IStorage* stg = BeginSave(target, sameStorage);
-    GetDocument()->WriteStream(stg, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
-    storage_test::WriteStream(stg, "KNBContents", text, STGM_CREATE);
-    stg->Commit(STGC_DEFAULT);
-    m_bNeverSaved = FALSE;
-    modified = FALSE;
-  }
-  KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override {
-    *out = KNotebookDoc::ItemSaveVersion(NBE_WORKSHEET, GetDocument()->m_version);
-    return out;
-  }
-  BOOL IsModified() override { return modified; }
-  void SetModified(BOOL m) override { modified = m; }
+  explicit SheetItem(KNotebookDoc* doc) : ContentsItem(doc, NBE_WORKSHEET, 10, 10) {}
   CDocTemplate* GetDocTemplate() override { return g_sheetTemplate; }
-  int TakeNameNumber() override { return GetDocument()->m_nameCounters[NBE_WORKSHEET]++; }
-  int GetNameNumber() override { return GetDocument()->m_nameCounters[NBE_WORKSHEET]; }
   void RegisterAsCurrent(KItem*& worksheet, KItem*&, KItem*&) override { worksheet = this; }
   void UnregisterAsCurrent(KItem*& worksheet, KItem*&, KItem*&) override {
     if (worksheet == this) worksheet = nullptr;
@@ -68,9 +53,6 @@ class SheetItem : public KPlainDocItem {
     worksheet = this;
     excel = nullptr;
   }
-
-  std::string text = "cells";
-  BOOL modified = FALSE;
 };
 
 KItem* MakeSheet(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show) {
@@ -175,6 +157,8 @@ TEST_F(ItemWindowTest, NewWorksheetsOpenInTheirSectionsAndCloseWithSaving) {
   EXPECT_EQ(entry->m_pParent->m_strName, "Section 1");
   EXPECT_EQ(doc_->GetCurrentItem(), first);
   EXPECT_EQ(doc_->GetCurrentWorksheetItem(), first);
+  first->text = "cells";
+  first->modified = TRUE;
 
   // A section that has its worksheet: the next one makes a new section.
   ASSERT_TRUE(doc_->NewWorksheet());

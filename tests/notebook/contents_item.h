@@ -1,0 +1,48 @@
+// An item kind of the tests' own: a plain item that keeps a text in its
+// KNBContents stream, written with the item version its kind has for the
+// notebook's format.
+#pragma once
+
+#include <string>
+
+#include "notebook/KItem.h"
+#include "notebook/KNotebookDoc.h"
+#include "storage_test_util.h"
+
+namespace notebook_test {
+
+class ContentsItem : public KPlainDocItem {
+ public:
+  ContentsItem(KNotebookDoc* doc, int kind, int minor1, int minor2)
+      : KPlainDocItem(doc, minor1, minor2), m_nKind(kind) {}
+  void SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) override {
+    IStorage* stg = BeginSave(target, sameStorage);
+    GetDocument()->WriteStream(stg, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
+    storage_test::WriteStream(stg, "KNBContents", text, STGM_CREATE);
+    stg->Commit(STGC_DEFAULT);
+    m_bNeverSaved = FALSE;
+    modified = FALSE;
+  }
+  KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override {
+    *out = KNotebookDoc::ItemSaveVersion(m_nKind, GetDocument()->m_version);
+    return out;
+  }
+  BOOL IsModified() override { return modified; }
+  void SetModified(BOOL m) override { modified = m; }
+  CDocTemplate* GetDocTemplate() override { return nullptr; }
+  int TakeNameNumber() override { return GetDocument()->m_nameCounters[m_nKind]++; }
+  int GetNameNumber() override { return GetDocument()->m_nameCounters[m_nKind]; }
+  BOOL LoadFromStorage() override {
+    if (!KItem::LoadFromStorage()) return FALSE;
+    text = storage_test::ReadStream(GetStorage(), "KNBContents");
+    return TRUE;
+  }
+
+  std::string text;
+  BOOL modified = FALSE;
+
+ protected:
+  int m_nKind;
+};
+
+}  // namespace notebook_test
