@@ -100,6 +100,7 @@ LONG PageDestroyPage(PAGEHANDLE page) {
     DestroyWindow(st->window);
   }
   PAGEHANDLE doc = st->document, data = st->data;
+  ForgetDrawNotes(page);
   DeleteTree(page);
   DeleteTree(doc);
   if (Object* d = Get(data); d && d->page == page) DeleteTree(data);

@@ -173,6 +173,8 @@ DWORD DataGrid(const Object& data);
 DWORD EnsureOwnGrid(Object& data);
 
 void Notify(PAGEHANDLE page, int code, PAGEHANDLE object, PAGEVALUE data, LRESULT* answer);
+// Drops what the last drawing of a page noted (page_render.cpp).
+void ForgetDrawNotes(PAGEHANDLE page);
 
 // Puts the current graph, plots, axes and tuples of a page right after
 // objects went or came.

@@ -15,6 +15,12 @@ std::map<PAGEHANDLE, std::vector<std::string>>& Notes() {
   return *notes;
 }
 
+}  // namespace
+
+void ForgetDrawNotes(PAGEHANDLE page) { Notes().erase(page); }
+
+namespace {
+
 LONG DrawInto(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req) {
   std::vector<std::string> notes;
   LONG st = DrawPage(page, canvas, req, &notes);
