@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "foundation/KWorksheetDataTable.h"
 #include "foundation/Settings.h"
 #include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
 #include "platform/core/uidriver.h"
 #include "platform/gdi/gdi.h"
 #include "recorder/CRecorder.h"
@@ -511,6 +513,44 @@ TEST_F(Worksheet, PreferencesGoIntoNewGridsAndBack) {
   char color[32];
   GetIniString("DataWorksheet", "DataGridColor", "", color, sizeof color);
   EXPECT_STREQ(color, "0x00ff0000");
+  doc.OnCloseDocument();
+}
+
+// A graph guru whose graph building throws.
+class ThrowingGuru : public KColWizGuru {
+ public:
+  int GetKind() override { return 0; }
+};
+class ThrowingView : public KDWItemView {
+ public:
+  int CreateGuruGraph() override { throw std::runtime_error("no graph"); }
+};
+
+TEST_F(Worksheet, DataViewReadsColumnsAndEndsGurus) {
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KDWDocItem* item = NewWorksheet(doc);
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  std::vector<double> v{1, 2, 3};
+  GridWriteNumbers(item->GetDataHandle(), 0, 0, 3, v.data());
+  LONG count = -1;
+  KCellValue* cells = view->ReadColumnCells(0, 1, 100, &count);  // cut at the column's end
+  ASSERT_TRUE(cells);
+  EXPECT_EQ(count, 2);
+  delete[] cells;
+  KCellValue seven;
+  seven.SetNumber(7);
+  EXPECT_EQ(view->WriteColumnCells(&seven, 1, 1, 0), 1);
+  EXPECT_EQ(GridGetColumnLength(item->GetDataHandle(), 1), 1);
+  EXPECT_EQ(view->SendMessage(WM_KR_GURU_REMOVE_COLUMN, 0, 0), 1);  // no wizard: nothing, 1
+  // A graph guru whose graph throws is still ended.
+  ThrowingView thrower;
+  gColumnGuru = new ThrowingGuru;
+  EXPECT_THROW(thrower.OnGuruFinished(0, 0), std::runtime_error);
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(gColumnWizard, nullptr);
   doc.OnCloseDocument();
 }
 
