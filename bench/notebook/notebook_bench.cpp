@@ -32,6 +32,7 @@
 #include "platform/core/uidriver.h"
 #include "platform/storage/afxarchive.h"
 #include "platform/storage/afxfile.h"
+#include "tests/notebook/contents_item.h"
 
 namespace fs = std::filesystem;
 
@@ -66,32 +67,10 @@ void WriteBytes(IStorage* stg, const char* name, const std::string& bytes) {
 }
 
 // An item that keeps its bytes in KNBContents.
-class BlobItem : public KPlainDocItem {
- public:
-  explicit BlobItem(KNotebookDoc* doc) : KPlainDocItem(doc, 11, 11) {}
-  void SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) override {
-    IStorage* stg = BeginSave(target, sameStorage);
-    GetDocument()->WriteStream(stg, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
-    WriteBytes(stg, "KNBContents", bytes);
-    stg->Commit(STGC_DEFAULT);
-    m_bNeverSaved = FALSE;
-    modified = FALSE;
-  }
-  KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override {
-    *out = KNotebookDoc::ItemSaveVersion(kKind, GetDocument()->m_version);
-    return out;
-  }
-  BOOL IsModified() override { return modified; }
-  void SetModified(BOOL m) override { modified = m; }
-  CDocTemplate* GetDocTemplate() override { return nullptr; }
-  int TakeNameNumber() override { return GetDocument()->m_nameCounters[kKind]++; }
-  int GetNameNumber() override { return GetDocument()->m_nameCounters[kKind]; }
-  std::string bytes;
-  BOOL modified = FALSE;
-};
+using BlobItem = notebook_test::ContentsItem;
 
 KItem* OpenBlob(KNotebookDoc* doc, const char* name, BOOL, BOOL) {
-  auto* item = new BlobItem(doc);
+  auto* item = new BlobItem(doc, kKind, 11, 11);
   item->SetName(name);
   item->OpenStorage();
   return item;
@@ -193,7 +172,7 @@ void BM_SaveAfterSmallChange(benchmark::State& state) {
     KItem* item = nullptr;
     if (doc.OpenEntry(doc.FindEntry("Small"), &item, FALSE) != 1 || !item) std::abort();
     auto* blob = static_cast<BlobItem*>(item);
-    blob->bytes = "changed " + std::to_string(++round);
+    blob->text = "changed " + std::to_string(++round);
     blob->modified = TRUE;
     auto t0 = std::chrono::steady_clock::now();
     if (!doc.OnFileSave()) state.SkipWithError("save failed");

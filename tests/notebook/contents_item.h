@@ -1,4 +1,4 @@
-// An item kind of the tests' own: a plain item that keeps a text in its
+// An item kind of the tests' and benchmarks' own: a plain item that keeps a text in its
 // KNBContents stream, written with the item version its kind has for the
 // notebook's format.
 #pragma once
@@ -7,7 +7,8 @@
 
 #include "notebook/KItem.h"
 #include "notebook/KNotebookDoc.h"
-#include "storage_test_util.h"
+#include "platform/core/afxexcept.h"
+#include "platform/storage/afxfile.h"
 
 namespace notebook_test {
 
@@ -18,7 +19,10 @@ class ContentsItem : public KPlainDocItem {
   void SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) override {
     IStorage* stg = BeginSave(target, sameStorage);
     GetDocument()->WriteStream(stg, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
-    storage_test::WriteStream(stg, "KNBContents", text, STGM_CREATE);
+    COleStreamFile file;
+    if (!file.CreateStream(stg, "KNBContents")) AfxThrowOleException(STG_E_CANTSAVE);
+    file.Write(text.data(), static_cast<UINT>(text.size()));
+    file.Close();
     stg->Commit(STGC_DEFAULT);
     m_bNeverSaved = FALSE;
     modified = FALSE;
@@ -34,7 +38,10 @@ class ContentsItem : public KPlainDocItem {
   int GetNameNumber() override { return GetDocument()->m_nameCounters[m_nKind]; }
   BOOL LoadFromStorage() override {
     if (!KItem::LoadFromStorage()) return FALSE;
-    text = storage_test::ReadStream(GetStorage(), "KNBContents");
+    COleStreamFile file;
+    if (!file.OpenStream(GetStorage(), "KNBContents")) return FALSE;
+    text.resize(static_cast<size_t>(file.GetLength()));
+    file.Read(text.data(), static_cast<UINT>(text.size()));
     return TRUE;
   }
 
