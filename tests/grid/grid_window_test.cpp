@@ -296,6 +296,29 @@ TEST_F(GridWindow, NotificationsTellEditsAndActions) {
   EXPECT_EQ(gNotices, (std::vector<std::string>{"3404/0", "3399/0 1,2", "3413/0", "3342/211", "3408/0 1,2,1"}));
 }
 
+TEST_F(GridWindow, GoToAndTitlesThroughTheGridsDialogs) {
+  driver_.CommonDialog("gridgoto", {{"column", "3"}, {"row", "500"}});
+  EXPECT_EQ(Cmd(GRIDC_GOTO), 1);
+  GridPositionBlock b{};
+  Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(b.words[7], 2);
+  EXPECT_EQ(b.words[8], 499);
+  driver_.CommonDialog("gridgoto", {{"column", "x"}, {"row", "0"}});
+  EXPECT_EQ(Cmd(GRIDC_GOTO), 0);
+  EXPECT_EQ(driver_.boxes().back().text, "Type a column and a row inside the worksheet.");
+  Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(b.words[8], 499);  // unchanged
+  driver_.CommonDialog("gridtitles", {{"column title", "Time"}, {"row title", ""}});
+  EXPECT_EQ(Cmd(GRIDC_TITLES), 1);
+  char title[GRID_TITLE_CHARS];
+  ASSERT_TRUE(GridGetColumnTitle(data_, 2, title));
+  EXPECT_STREQ(title, "Time");
+  GoTo(3, 0);
+  driver_.CommonDialog("gridtitles", {{"column title", "time"}, {"row title", ""}});
+  EXPECT_EQ(Cmd(GRIDC_TITLES), 0);  // names are unique without regard to case
+  EXPECT_FALSE(GridGetColumnTitle(data_, 3, title));
+}
+
 TEST(GridFormat, DisplayTextsByNotation) {
   struct Case {
     double value;
