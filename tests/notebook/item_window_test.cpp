@@ -53,6 +53,18 @@ class SheetItem : public ContentsItem {
     worksheet = this;
     excel = nullptr;
   }
+  BOOL IsBusyPrinting() override { return printing; }
+  bool printing = false;
+};
+
+// Keeps what an update handler set.
+struct RecordedCmdUI : CCmdUI {
+  void Enable(BOOL on) override { enabled = on; }
+  void SetCheck(int check) override { checked = check; }
+  void SetText(LPCSTR t) override { text = t; }
+  BOOL enabled = -1;
+  int checked = -1;
+  std::string text;
 };
 
 KItem* MakeSheet(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show) {
@@ -239,6 +251,33 @@ TEST_F(ItemWindowTest, PrintingAsksForThePrinterOnlyWhenTheViewSaysSo) {
     EXPECT_TRUE(info.m_bDirect);
   }
   EXPECT_EQ(ui_.commonDialogs().size(), 1u);  // no dialog without the flag
+}
+
+TEST_F(ItemWindowTest, ViewCommandTextsAndTheCloseChecks) {
+  RecordedCmdUI none;
+  doc_->OnUpdateViewData(&none);
+  EXPECT_EQ(none.text, "Data");
+  EXPECT_FALSE(none.enabled);
+  ASSERT_TRUE(doc_->NewWorksheet());
+  auto* sheet = static_cast<SheetItem*>(doc_->FindItem("Data 1"));
+  RecordedCmdUI data, statistics, page;
+  doc_->OnUpdateViewData(&data);
+  doc_->OnUpdateViewColumnStatistics(&statistics);
+  doc_->OnUpdateViewPage(&page);
+  EXPECT_EQ(data.text, "Data 1\tF4");
+  EXPECT_TRUE(data.enabled);
+  EXPECT_EQ(data.checked, 1);
+  EXPECT_EQ(statistics.text, "Statistics - Data 1 \tF6");
+  EXPECT_EQ(page.text, "Page");
+  EXPECT_FALSE(page.enabled);
+
+  // Closing is refused while an item prints; the notebook stays whole.
+  sheet->printing = true;
+  EXPECT_FALSE(doc_->CloseNotebook());
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, NotebookString(IDS_PRINTING_BUSY));
+  EXPECT_EQ(doc_->FindItem("Data 1"), sheet);
+  sheet->printing = false;
 }
 
 TEST_F(ItemWindowTest, ItemEntriesByTypeAndTheWorksheetQuestion) {
