@@ -233,3 +233,76 @@ class CPageSetupDialog : public CDialog {
   RECT m_rtMargin{1000, 1000, 1000, 1000};
   DWORD m_dwFlags;
 };
+
+// The common dialogs in their structure forms, run through the dialogs
+// above (and so answered by the UI driver). Each returns TRUE for OK.
+// GetOpenFileNameA/GetSaveFileNameA copy the path chosen into lpstrFile
+// (FALSE when it does not fit in nMaxFile) with its offsets and type index.
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
+BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
+
+struct CHOOSECOLORA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HWND hInstance;
+  COLORREF rgbResult;
+  COLORREF* lpCustColors;  // sixteen entries, read and written back
+  DWORD Flags;
+  LPARAM lCustData;
+  UINT_PTR (*lpfnHook)(HWND, UINT, WPARAM, LPARAM);
+  LPCSTR lpTemplateName;
+};
+constexpr DWORD CC_RGBINIT = 0x00000001;
+constexpr DWORD CC_FULLOPEN = 0x00000002;
+BOOL ChooseColorA(CHOOSECOLORA* cc);
+
+// lpLogFont is read (face, height at 96 dots an inch, weight, italic) and
+// written back; iPointSize is in tenths of a point.
+struct CHOOSEFONTA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;
+  LOGFONTA* lpLogFont;
+  INT iPointSize;
+  DWORD Flags;
+  COLORREF rgbColors;
+  LPARAM lCustData;
+  UINT_PTR (*lpfnHook)(HWND, UINT, WPARAM, LPARAM);
+  LPCSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPSTR lpszStyle;
+  WORD nFontType;
+  INT nSizeMin;
+  INT nSizeMax;
+};
+constexpr DWORD CF_SCREENFONTS = 0x00000001;
+constexpr DWORD CF_INITTOLOGFONTSTRUCT = 0x00000040;
+constexpr DWORD CF_EFFECTS = 0x00000100;
+BOOL ChooseFontA(CHOOSEFONTA* cf);
+
+// With PD_RETURNDC the printer's context goes to the caller (hDC, to delete
+// with DeleteDC), as do hDevMode blocks the call makes.
+BOOL PrintDlgA(PRINTDLGA* pd);
+
+// Margins in thousandths of an inch (hundredths of a millimetre with
+// PSD_INHUNDREDTHSOFMILLIMETERS); ptPaperSize is the paper's size.
+struct PAGESETUPDLGA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  DWORD Flags;
+  POINT ptPaperSize;
+  RECT rtMinMargin;
+  RECT rtMargin;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  UINT_PTR (*lpfnPageSetupHook)(HWND, UINT, WPARAM, LPARAM);
+  UINT_PTR (*lpfnPagePaintHook)(HWND, UINT, WPARAM, LPARAM);
+  LPCSTR lpPageSetupTemplateName;
+  HGLOBAL hPageSetupTemplate;
+};
+constexpr DWORD PSD_MARGINS = 0x00000002;
+constexpr DWORD PSD_INTHOUSANDTHSOFINCHES = 0x00000004;
+constexpr DWORD PSD_INHUNDREDTHSOFMILLIMETERS = 0x00000008;
+BOOL PageSetupDlgA(PAGESETUPDLGA* psd);

@@ -495,6 +495,75 @@ TEST(CommonDialogs, ScriptedAndDefaultAnswers) {
   EXPECT_EQ(print.DoModal(), IDCANCEL);  // past the last page
 }
 
+TEST(CommonDialogs, StructureFormsRunThroughTheSameDialogs) {
+  platform::ScriptedUiDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  char file[32] = "start";
+  OPENFILENAMEA ofn;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = "txt";
+  ofn.lpstrFilter = "Text\0*.txt\0";
+  driver.CommonDialog("save", {{"file", "/tmp/chosen"}});
+  ASSERT_TRUE(GetSaveFileNameA(&ofn));
+  EXPECT_STREQ(file, "/tmp/chosen.txt");
+  EXPECT_EQ(ofn.nFileOffset, 5);
+  EXPECT_EQ(ofn.nFileExtension, 12);
+  driver.CommonDialog("open", {{"file", "/tmp/a-name-longer-than-the-room-given"}});
+  EXPECT_FALSE(GetOpenFileNameA(&ofn)) << "no room for the name";
+  EXPECT_STREQ(file, "/tmp/chosen.txt");
+
+  COLORREF custom[16] = {};
+  custom[2] = RGB(1, 2, 3);
+  CHOOSECOLORA cc{sizeof cc, nullptr, nullptr, RGB(9, 9, 9), custom, CC_RGBINIT, 0, nullptr, nullptr};
+  driver.CommonDialog("color", {{"color", std::to_string(RGB(40, 50, 60))}, {"custom5", "77"}});
+  ASSERT_TRUE(ChooseColorA(&cc));
+  EXPECT_EQ(cc.rgbResult, RGB(40, 50, 60));
+  EXPECT_EQ(custom[5], 77u);
+  EXPECT_EQ(driver.commonDialogs().back().fields.at("custom2"), std::to_string(RGB(1, 2, 3)));
+  EXPECT_NE(CColorDialog::GetSavedCustomColors()[5], 77u) << "the process's list is not the caller's";
+
+  LOGFONTA lf{};
+  lf.lfHeight = -16;  // 12 points
+  lstrcpynA(lf.lfFaceName, "Arial", LF_FACESIZE);
+  CHOOSEFONTA cf{};
+  cf.lStructSize = sizeof cf;
+  cf.lpLogFont = &lf;
+  cf.Flags = CF_INITTOLOGFONTSTRUCT;
+  driver.CommonDialog("font", {{"size", "9"}, {"weight", "700"}});
+  ASSERT_TRUE(ChooseFontA(&cf));
+  EXPECT_EQ(driver.commonDialogs().back().fields.count("face"), 1u);
+  EXPECT_STREQ(lf.lfFaceName, "Arial");
+  EXPECT_EQ(lf.lfHeight, -12);
+  EXPECT_EQ(lf.lfWeight, 700);
+  EXPECT_EQ(cf.iPointSize, 90);
+
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDC | PD_NOSELECTION;
+  pd.nMinPage = 1;
+  pd.nMaxPage = 4;
+  driver.CommonDialog("print", {{"from", "2"}, {"to", "3"}});
+  ASSERT_TRUE(PrintDlgA(&pd));
+  EXPECT_EQ(pd.nFromPage, 2);
+  EXPECT_TRUE(pd.Flags & PD_PAGENUMS);
+  ASSERT_NE(pd.hDC, nullptr);
+  EXPECT_EQ(GetDeviceCaps(pd.hDC, LOGPIXELSX), 600);
+  DeleteDC(pd.hDC);
+  ASSERT_NE(pd.hDevMode, nullptr);
+  GlobalFree(pd.hDevMode);
+
+  PAGESETUPDLGA psd{};
+  psd.lStructSize = sizeof psd;
+  psd.Flags = PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
+  psd.rtMargin = RECT{2540, 2540, 2540, 2540};
+  driver.CommonDialog("pagesetup", {{"paper", "A4"}});
+  ASSERT_TRUE(PageSetupDlgA(&psd));
+  EXPECT_EQ(driver.commonDialogs().back().fields.at("margins"), "1000,1000,1000,1000");
+  EXPECT_EQ(psd.ptPaperSize.x, 21000);
+  EXPECT_EQ(psd.rtMargin.left, 2540);
+}
+
 }  // namespace
 
 // Pictures of the demonstration, compared with the kept references. With
