@@ -278,6 +278,14 @@ TEST_F(ItemWindowTest, ViewCommandTextsAndTheCloseChecks) {
   EXPECT_EQ(ui_.boxes()[0].text, NotebookString(IDS_PRINTING_BUSY));
   EXPECT_EQ(doc_->FindItem("Data 1"), sheet);
   sheet->printing = false;
+
+  // The save prompt answered No: the close is recorded without saving.
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  ui_.Answer(IDNO);
+  EXPECT_TRUE(doc_->SaveModified());
+  EXPECT_EQ(recorder.m_strText, "ActiveDocument.Close(False)\r\n");
 }
 
 TEST_F(ItemWindowTest, ItemEntriesByTypeAndTheWorksheetQuestion) {
