@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -70,12 +71,21 @@ class Worksheet : public ::testing::Test {
     KDWDocItem::Register();
   }
   void TearDown() override {
+    if (doc_) doc_->OnCloseDocument();
+    doc_.reset();
     KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, nullptr);
     KDWDocItem::SetWorksheetTemplate(nullptr);
     KColStatView::SetDocTemplate(nullptr);
     delete worksheets_;
     delete stats_;
     SetActiveRecorder(nullptr);
+  }
+
+  // A new notebook (closed at the end of the test) holding a new worksheet.
+  KDWDocItem* OpenWorksheet() {
+    doc_ = std::make_unique<KNotebookDoc>();
+    doc_->m_bAutoDelete = FALSE;
+    return doc_->OnNewDocument() ? NewWorksheet(*doc_) : nullptr;
   }
 
   KDWDocItem* NewWorksheet(KNotebookDoc& doc) {
@@ -116,6 +126,7 @@ class Worksheet : public ::testing::Test {
 
   platform::ScriptedUiDriver driver_;
   platform::ScopedUiDriver scoped_{driver_};
+  std::unique_ptr<KNotebookDoc> doc_;
   CMultiDocTemplate* worksheets_ = nullptr;
   CMultiDocTemplate* stats_ = nullptr;
 };
@@ -178,11 +189,9 @@ TEST_F(Worksheet, TypedFormattedUndoneSavedAndReopenedBitForBit) {
 
 TEST_F(Worksheet, OlderLayoutsKeepWhatTheyCanHold) {
   const std::string path = TmpPath("layouts.KNB");
-  KNotebookDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc.OnNewDocument());
-  KDWDocItem* item = NewWorksheet(doc);
+  KDWDocItem* item = OpenWorksheet();
   ASSERT_TRUE(item);
+  KNotebookDoc& doc = *doc_;
   GRIDDATA data = item->GetDataHandle();
   std::vector<double> v{1.5, 2.5};
   GridWriteNumbers(data, 0, 0, 2, v.data());
@@ -216,7 +225,6 @@ TEST_F(Worksheet, OlderLayoutsKeepWhatTheyCanHold) {
     else EXPECT_EQ(length, 70001) << row;
     back.OnCloseDocument();
   }
-  doc.OnCloseDocument();
 }
 
 TEST(WorksheetFormats, NumberFormatTexts) {
@@ -260,10 +268,7 @@ TEST(WorksheetFormats, NumberFormatTexts) {
 }
 
 TEST_F(Worksheet, RangeFormatsThroughTheView) {
-  KNotebookDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc.OnNewDocument());
-  KDWDocItem* item = NewWorksheet(doc);
+  KDWDocItem* item = OpenWorksheet();
   ASSERT_TRUE(item);
   KDWItemView* view = item->GetWorksheetView();
   RECT r{0, 0, 2, 3};
@@ -292,14 +297,10 @@ TEST_F(Worksheet, RangeFormatsThroughTheView) {
   view->GetSelection(&sel);
   EXPECT_EQ(sel.left, 4);
   EXPECT_EQ(sel.bottom, 4);
-  doc.OnCloseDocument();
 }
 
 TEST_F(Worksheet, RecordedStatementsOfWorksheetCommands) {
-  KNotebookDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc.OnNewDocument());
-  KDWDocItem* item = NewWorksheet(doc);
+  KDWDocItem* item = OpenWorksheet();
   ASSERT_TRUE(item);
   KDWItemView* view = item->GetWorksheetView();
   CRecorder recorder;
@@ -323,7 +324,6 @@ TEST_F(Worksheet, RecordedStatementsOfWorksheetCommands) {
             "ActiveDocument.CurrentItem.Redo\r\n"
             "ActiveDocument.CurrentDataItem.ShowStatsWorksheet = True\r\n"
             "ActiveDocument.CurrentItem.Print\r\n");
-  doc.OnCloseDocument();
 }
 
 TEST_F(Worksheet, DamagedContentsAreRefusedWithAMessage) {
@@ -367,10 +367,7 @@ TEST_F(Worksheet, DamagedContentsAreRefusedWithAMessage) {
 }
 
 TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
-  KNotebookDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc.OnNewDocument());
-  KDWDocItem* item = NewWorksheet(doc);
+  KDWDocItem* item = OpenWorksheet();
   ASSERT_TRUE(item);
   KDWItemView* view = item->GetWorksheetView();
   std::vector<double> v{1, 2, 3, 4};
@@ -404,14 +401,10 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   stats->OnFileClose();
   EXPECT_EQ(view->m_pColStatView, nullptr);
   EXPECT_TRUE(view->GetGridWindow());
-  doc.OnCloseDocument();
 }
 
 TEST_F(Worksheet, FormatCellsSetsStylesWidthsAndHeights) {
-  KNotebookDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc.OnNewDocument());
-  KDWDocItem* item = NewWorksheet(doc);
+  KDWDocItem* item = OpenWorksheet();
   ASSERT_TRUE(item);
   KDWItemView* view = item->GetWorksheetView();
   GRIDDATA data = item->GetDataHandle();
@@ -472,7 +465,6 @@ TEST_F(Worksheet, FormatCellsSetsStylesWidthsAndHeights) {
       .Press(IDCANCEL);
   view->OnFormatCells();
   EXPECT_EQ(shown, "");
-  doc.OnCloseDocument();
 }
 
 TEST_F(Worksheet, PreferencesGoIntoNewGridsAndBack) {
@@ -485,10 +477,7 @@ TEST_F(Worksheet, PreferencesGoIntoNewGridsAndBack) {
   WriteIniInt("ColumnStats", "Stat0", 5, 1);
   WriteIniInt("ColumnStats", "Stat1", -2, 1);
   WriteIniInt("ColumnStats", "Stat3", 0, 1);
-  KNotebookDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc.OnNewDocument());
-  KDWDocItem* item = NewWorksheet(doc);
+  KDWDocItem* item = OpenWorksheet();
   ASSERT_TRUE(item);
   HWND grid = item->GetGridWindow();
   EXPECT_EQ(SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDEFWIDTH, 0), 16);
@@ -513,7 +502,6 @@ TEST_F(Worksheet, PreferencesGoIntoNewGridsAndBack) {
   char color[32];
   GetIniString("DataWorksheet", "DataGridColor", "", color, sizeof color);
   EXPECT_STREQ(color, "0x00ff0000");
-  doc.OnCloseDocument();
 }
 
 // A graph guru whose graph building throws.
@@ -527,10 +515,7 @@ class ThrowingView : public KDWItemView {
 };
 
 TEST_F(Worksheet, DataViewReadsColumnsAndEndsGurus) {
-  KNotebookDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc.OnNewDocument());
-  KDWDocItem* item = NewWorksheet(doc);
+  KDWDocItem* item = OpenWorksheet();
   ASSERT_TRUE(item);
   KDWItemView* view = item->GetWorksheetView();
   std::vector<double> v{1, 2, 3};
@@ -551,14 +536,10 @@ TEST_F(Worksheet, DataViewReadsColumnsAndEndsGurus) {
   EXPECT_THROW(thrower.OnGuruFinished(0, 0), std::runtime_error);
   EXPECT_EQ(gColumnGuru, nullptr);
   EXPECT_EQ(gColumnWizard, nullptr);
-  doc.OnCloseDocument();
 }
 
 TEST_F(Worksheet, PicturesOfAWorksheetAndItsStatistics) {
-  KNotebookDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc.OnNewDocument());
-  KDWDocItem* item = NewWorksheet(doc);
+  KDWDocItem* item = OpenWorksheet();
   ASSERT_TRUE(item);
   KDWItemView* view = item->GetWorksheetView();
   CFrameWnd* frame = view->GetParentFrame();
@@ -584,7 +565,6 @@ TEST_F(Worksheet, PicturesOfAWorksheetAndItsStatistics) {
   HWND sheet = view->m_pColStatView->GetGridWindow();
   MoveWindow(sheet, 0, 0, 300, 260, FALSE);
   grid_test::CheckPicture(sheet, "tests/worksheet/pictures/column_statistics.png");
-  doc.OnCloseDocument();
 }
 
 }  // namespace
