@@ -13,16 +13,24 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// A logical size in device units of the mapping mode (both parts positive).
-CSize ToDevice(int mapMode, SIZE size) {
-  if (mapMode == MM_TEXT) return CSize(size.cx, size.cy);
+// Points from logical to device units of a mapping mode, or back.
+void Convert(int mapMode, POINT* pts, int count, bool toDevice) {
+  if (mapMode == MM_TEXT) return;
   HDC dc = ::GetDC(nullptr);
   int saved = ::SaveDC(dc);
   ::SetMapMode(dc, mapMode);
-  POINT pts[2] = {{0, 0}, {size.cx, size.cy}};
-  ::LPtoDP(dc, pts, 2);
+  if (toDevice)
+    ::LPtoDP(dc, pts, count);
+  else
+    ::DPtoLP(dc, pts, count);
   ::RestoreDC(dc, saved);
   ::ReleaseDC(nullptr, dc);
+}
+
+// A logical size in device units of the mapping mode (both parts positive).
+CSize ToDevice(int mapMode, SIZE size) {
+  POINT pts[2] = {{0, 0}, {size.cx, size.cy}};
+  Convert(mapMode, pts, 2, true);
   return CSize(std::abs(pts[1].x - pts[0].x), std::abs(pts[1].y - pts[0].y));
 }
 
@@ -52,26 +60,12 @@ void CScrollView::GetDeviceScrollSizes(int& mapMode, SIZE& total, SIZE& page, SI
 
 CPoint CScrollView::GetScrollPosition() const {
   POINT pt = m_devPos;
-  if (m_nMapMode != MM_TEXT) {
-    HDC dc = ::GetDC(nullptr);
-    int saved = ::SaveDC(dc);
-    ::SetMapMode(dc, m_nMapMode);
-    ::DPtoLP(dc, &pt, 1);
-    ::RestoreDC(dc, saved);
-    ::ReleaseDC(nullptr, dc);
-  }
+  Convert(m_nMapMode, &pt, 1, false);
   return CPoint(pt.x, pt.y);
 }
 
 void CScrollView::ScrollToPosition(POINT pt) {
-  if (m_nMapMode != MM_TEXT) {
-    HDC dc = ::GetDC(nullptr);
-    int saved = ::SaveDC(dc);
-    ::SetMapMode(dc, m_nMapMode);
-    ::LPtoDP(dc, &pt, 1);
-    ::RestoreDC(dc, saved);
-    ::ReleaseDC(nullptr, dc);
-  }
+  Convert(m_nMapMode, &pt, 1, true);
   ScrollToDevicePosition(pt);
 }
 

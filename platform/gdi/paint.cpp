@@ -132,13 +132,18 @@ cairo_surface_t* FrameSurface(HWND hwnd) {
   return rec->frame;
 }
 
-HDC FrameDc(HWND hwnd) {
-  cairo_surface_t* s = FrameSurface(hwnd);
+// A window context on one of the window's surfaces.
+HDC SurfaceDc(HWND hwnd, cairo_surface_t* s, int width, int height) {
   if (!s) return nullptr;
-  WindowPaint* rec = Record(hwnd, false);
-  HDC h = NewSurfaceDc(DcKind::Window, cairo_surface_reference(s), rec->frameWidth, rec->frameHeight, 96);
+  HDC h = NewSurfaceDc(DcKind::Window, cairo_surface_reference(s), width, height, 96);
   DcOf(h)->hwnd = hwnd;
   return h;
+}
+
+HDC FrameDc(HWND hwnd) {
+  cairo_surface_t* s = FrameSurface(hwnd);
+  WindowPaint* rec = Record(hwnd, false);
+  return s ? SurfaceDc(hwnd, s, rec->frameWidth, rec->frameHeight) : nullptr;
 }
 
 // WM_NCPAINT when the frame needs it.
@@ -151,11 +156,8 @@ void PaintFrame(HWND hwnd) {
 
 HDC WindowDc(HWND hwnd) {
   cairo_surface_t* s = Surface(hwnd);
-  if (!s) return nullptr;
   WindowPaint* rec = Record(hwnd, false);
-  HDC h = NewSurfaceDc(DcKind::Window, cairo_surface_reference(s), rec->width, rec->height, 96);
-  DcOf(h)->hwnd = hwnd;
-  return h;
+  return s ? SurfaceDc(hwnd, s, rec->width, rec->height) : nullptr;
 }
 
 BOOL Invalidate(HWND hwnd, const cairo_region_t* region, BOOL erase) {
