@@ -125,6 +125,8 @@ class KRegressionStatistics {
 
   BOOL IsPerfectFit() const { return m_perfectFit; }
   BOOL HasWeights() const { return m_weighted; }
+  // The engine of the fit (its parameter names), as handed to Compute.
+  vennora::curvefit::CfEngine* GetEngine() const { return m_engine; }
 
  private:
   // Indices of the fit-summary cache.
