@@ -391,7 +391,23 @@ BOOL ImportEquationFile(KNotebookDoc* document, const char* path) {
   return TRUE;
 }
 
+KFitDocItem* OpenFitItem(KNotebookDoc* document, const std::string& name) {
+  KNBDirectoryEntry* entry = document ? document->FindEntry(name) : nullptr;
+  if (!entry || entry->m_nType != NBE_CURVE_FIT) return nullptr;
+  if (KItem* open = document->FindItem(name)) return dynamic_cast<KFitDocItem*>(open);
+  KItem* item = nullptr;
+  if (!document->CreateItem(NBE_CURVE_FIT, name.c_str(), FALSE, &item, FALSE) || !item->LoadFromStorage()) {
+    if (item) item->Close(FALSE);
+    return nullptr;
+  }
+  entry->m_wFlags |= NBF_OPEN;
+  return dynamic_cast<KFitDocItem*>(item);
+}
+
 void RegisterEquationItems() {
+  KNotebookDoc::EquationTextSetter() = [](KItem* item, const std::string& text) {
+    if (auto* fit = dynamic_cast<KFitDocItem*>(item)) fit->SetText(text);
+  };
   KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT,
                                     [](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) -> KItem* {
                                       KFitDocItem* item = nullptr;

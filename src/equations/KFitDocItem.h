@@ -124,7 +124,14 @@ IStorage* CreateFitItem(KNotebookDoc* document, const char* name, const char* se
 // saved and closed. FALSE when the file cannot be opened or read.
 BOOL ImportEquationFile(KNotebookDoc* document, const char* path);
 
-// Lets notebooks make equation items for entries of type 6.
+// The equation item of a notebook entry: the open one, or the entry's item
+// opened and loaded (without handing it to the wizard, as opening an entry
+// from the notebook does). Null when the name is no equation's or the item
+// does not load (it is closed again).
+KFitDocItem* OpenFitItem(KNotebookDoc* document, const std::string& name);
+
+// Lets notebooks make equation items for entries of type 6 and set the
+// text of the equation items they import.
 void RegisterEquationItems();
 
 // Whether the notebook's (or the path's) file name and extension are those

@@ -115,8 +115,7 @@ KFitDocItem* KNotebookEquationLibrary::FindEquationItem(const std::string& name,
   if (!entry || entry->m_nType != NBE_CURVE_FIT) return nullptr;
   if (!section.empty() && (!entry->m_pParent || !entry->m_pParent->IsSection() || entry->m_pParent->m_strName != section))
     return nullptr;
-  // OpenEntry closes an item that does not load.
-  return dynamic_cast<KFitDocItem*>(m_pDocument->OpenEntryItem(entry));
+  return OpenFitItem(m_pDocument, name);
 }
 
 bool KNotebookEquationLibrary::GetEquationText(const std::string& category, const std::string& name,

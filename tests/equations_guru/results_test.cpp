@@ -143,7 +143,7 @@ TEST_F(Results, FittedValuesGoBackIntoTheEquationAndANotebookItem) {
   g.AssignFirstEmptyColumns();
   ASSERT_TRUE(g.WriteResults(&notebook));
   ASSERT_TRUE(notebook.FindEntry("Equation1"));
-  auto* item = dynamic_cast<KFitDocItem*>(notebook.OpenEntryItem(notebook.FindEntry("Equation1")));
+  auto* item = OpenFitItem(&notebook, "Equation1");
   ASSERT_TRUE(item);
   EXPECT_NE(item->GetText().find("a = 2.42782"), std::string::npos);
   item->Close(FALSE);

@@ -67,7 +67,7 @@ TEST_F(FitItemTest, TextOnlyItemWritesTheArchivedTextAndNothingAfter) {
 
   KNotebookDoc reopened;
   ASSERT_TRUE(reopened.OnOpenDocument(path_.c_str()));
-  KItem* loaded = reopened.OpenEntryItem(reopened.FindEntry("Equation1"));
+  KItem* loaded = OpenFitItem(&reopened, "Equation1");
   ASSERT_TRUE(loaded);
   auto* fit = dynamic_cast<KFitDocItem*>(loaded);
   ASSERT_TRUE(fit);
@@ -95,7 +95,7 @@ TEST_F(FitItemTest, PicturesAreRunLengthCodedAndComeBackByteForByte) {
   // A fifth blob after the four is never read.
   KNotebookDoc reopened;
   ASSERT_TRUE(reopened.OnOpenDocument(path_.c_str()));
-  auto* fit = dynamic_cast<KFitDocItem*>(reopened.OpenEntryItem(reopened.FindEntry("Equation1")));
+  auto* fit = OpenFitItem(&reopened, "Equation1");
   ASSERT_TRUE(fit);
   ASSERT_TRUE(fit->HasPictures());
   EXPECT_EQ(*fit->GetPictureBytes(0), std::vector<BYTE>(300, 7));
@@ -229,7 +229,7 @@ TEST_F(FitItemTest, ClosingWithSaveKeepsTheTextInTheNotebook) {
   KFitDocItem* item = NewItem();
   ASSERT_TRUE(item);
   ASSERT_TRUE(doc_.SaveAs(path_.c_str()));
-  item = dynamic_cast<KFitDocItem*>(doc_.OpenEntryItem(doc_.FindEntry("Equation1")));
+  item = OpenFitItem(&doc_, "Equation1");
   ASSERT_TRUE(item);
   item->SetText("[Equation]\r\nf = a*x\r\n");
   item->SetModified(TRUE);
@@ -239,7 +239,7 @@ TEST_F(FitItemTest, ClosingWithSaveKeepsTheTextInTheNotebook) {
   ASSERT_TRUE(doc_.OnFileSave());
   KNotebookDoc reopened;
   ASSERT_TRUE(reopened.OnOpenDocument(path_.c_str()));
-  auto* fit = dynamic_cast<KFitDocItem*>(reopened.OpenEntryItem(reopened.FindEntry("Equation1")));
+  auto* fit = OpenFitItem(&reopened, "Equation1");
   ASSERT_TRUE(fit);
   EXPECT_EQ(fit->GetText(), "[Equation]\r\nf = a*x\r\n");
 }
@@ -269,7 +269,7 @@ TEST_F(FitItemTest, DamagedContentsDoNotOpen) {
     KNotebookDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(path_.c_str()));
     ui_.Clear();
-    EXPECT_EQ(reopened.OpenEntryItem(reopened.FindEntry("Equation1")), nullptr);
+    EXPECT_EQ(OpenFitItem(&reopened, "Equation1"), nullptr);
     EXPECT_TRUE(reopened.GetItems().empty());
     EXPECT_FALSE(ui_.boxes().empty());
   }
@@ -287,7 +287,7 @@ TEST_F(FitItemTest, ImportedFilesBecomeTheText) {
   ASSERT_TRUE(doc_.OnFileSave());
   KNotebookDoc reopened;
   ASSERT_TRUE(reopened.OnOpenDocument(path_.c_str()));
-  auto* fit = dynamic_cast<KFitDocItem*>(reopened.OpenEntryItem(reopened.FindEntry("Equation1")));
+  auto* fit = OpenFitItem(&reopened, "Equation1");
   ASSERT_TRUE(fit);
   EXPECT_EQ(fit->GetText(), "[Equation]\r\nf = a\r\n");
 }
