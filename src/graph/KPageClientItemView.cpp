@@ -234,16 +234,17 @@ BOOL KPageClientItemView::PrintToFile(const std::string& path) {
 
 void KPageClientItemView::PrintItem(BOOL withDialog) {
   SetShowPrintDialog(withDialog);
-  if (!OnPreparePrinting(m_printSettings)) return;
+  CPrintInfo info;
+  if (!OnPreparePrinting(&info) || !info.m_pPD) return;
   PAGEHANDLE page = GetPage();
-  HDC dc = m_printSettings.GetPrinterDC();
+  HDC dc = info.m_pPD->GetPrinterDC();
   if (!dc || !page) return;
   if (IsPrinting()) {
     ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONSTOP, 0, "%s", kBusyPrinting);
     return;
   }
-  DOCINFOA info{sizeof info, "Graph Page", nullptr, nullptr, 0};
-  if (StartDocA(dc, &info) > 0 && StartPage(dc) > 0) {
+  DOCINFOA doc{sizeof doc, "Graph Page", nullptr, nullptr, 0};
+  if (StartDocA(dc, &doc) > 0 && StartPage(dc) > 0) {
     g_printing = TRUE;
     PageSetPageAttribute(page, 408, 1);
     ::SendMessageA(m_hPageWindow, PM_PRINT, 0, reinterpret_cast<LPARAM>(dc));
