@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "equations/KFitGuru.h"
+#include "equations/KFitDocItem.h"
 #include "equations/KNonLinearFit.h"
+#include "notebook/KNBDirectoryEntry.h"
 #include "platform/afx/afxdlgs.h"
 
 namespace {
@@ -338,8 +340,32 @@ void KFitWizard::OnChecksChanged() {
   RefreshPage();
 }
 
+void KFitWizard::SetHeldByHolder(bool held) {
+  m_bHeld = held;
+  if (held) gColumnWizard = this;
+}
+
+void KFitWizard::OnItemOpened(int entryType, KItem* item) {
+  if (entryType != NBE_CURVE_FIT) return;
+  if (!m_pGuru->OnItemOpened(dynamic_cast<KFitDocItem*>(item))) return;
+  const int page = m_pGuru->GetPage();
+  if (page == KFitGuru::kPageLibrary || page == KFitGuru::kPageEquation) {
+    FillPage();
+    RefreshPage();
+  }
+}
+
+void KFitWizard::OnNotebookClosing(KNotebookDoc* doc) {
+  if (m_pGuru->OnNotebookClosing(doc)) RefreshPage();
+}
+
+void KFitWizard::OnNotebookDestroyed(KNotebookDoc* doc) {
+  if (m_pGuru->OnNotebookDestroyed(doc)) RefreshPage();
+}
+
 void KFitWizard::PostNcDestroy() {
   if (!m_bHeld) return;
+  if (gColumnWizard == this) gColumnWizard = nullptr;
   KNonLinearFit::CloseWizard();
   delete this;
 }

@@ -4,6 +4,7 @@
 // the user's choices back into it and moves between pages as it says.
 #pragma once
 
+#include "notebook/KNotebookHost.h"
 #include "platform/afx/afxwin.h"
 
 class KFitGuru;
@@ -11,7 +12,7 @@ class KFitGuru;
 // Registers the subsystem's resources (the wizard's template) with a module.
 void RegisterEquationResources(HINSTANCE module);
 
-class KFitWizard : public CDialog {
+class KFitWizard : public CDialog, public KBaseWizard {
   DECLARE_MESSAGE_MAP()
 
  public:
@@ -53,9 +54,16 @@ class KFitWizard : public CDialog {
   // The layout shown (the guru's page layout), 0 before the first page.
   int GetLayout() const { return m_nLayout; }
 
-  // A wizard the engine holder made goes with its window, and its guru
+  // A wizard the engine holder made is the open column wizard the
+  // notebooks tell about their items; it goes with its window, and its guru
   // with it (KNonLinearFit::CloseWizard).
-  void SetHeldByHolder(bool held) { m_bHeld = held; }
+  void SetHeldByHolder(bool held);
+
+  // The notebooks' notifications (equation items only) go to the guru.
+  void OnItemOpened(int entryType, KItem* item) override;
+  void OnNotebookClosing(KNotebookDoc* doc) override;
+  void OnNotebookDestroyed(KNotebookDoc* doc) override;
+  CWnd* GetWindow() override { return this; }
   void PostNcDestroy() override;
 
   BOOL OnInitDialog() override;

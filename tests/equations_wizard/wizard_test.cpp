@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "engines/grid/grid.h"
+#include "equations/KFitDocItem.h"
 #include "equations/KFitWizard.h"
 #include "equations/KNonLinearFit.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "guru_fixture.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 
@@ -34,12 +37,13 @@ class Wizard : public ::testing::Test {
     GetDlgItemTextA(wizard_.m_hWnd, id, buffer, sizeof buffer);
     return buffer;
   }
-  std::vector<std::string> Items(int id, bool combo) {
+  std::vector<std::string> Items(int id, bool combo) { return Items(&wizard_, id, combo); }
+  static std::vector<std::string> Items(KFitWizard* window, int id, bool combo = false) {
     std::vector<std::string> out;
-    const LRESULT n = SendDlgItemMessageA(wizard_.m_hWnd, id, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    const LRESULT n = SendDlgItemMessageA(window->m_hWnd, id, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < n; ++i) {
       char buffer[256] = {};
-      SendDlgItemMessageA(wizard_.m_hWnd, id, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
+      SendDlgItemMessageA(window->m_hWnd, id, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
                           reinterpret_cast<LPARAM>(buffer));
       out.push_back(buffer);
     }
@@ -166,7 +170,29 @@ TEST_F(Wizard, TheHolderMakesTheWindowAndTheWindowTakesTheGuruAlong) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetFitGuru(), GetCurrentColumnGuru());
   EXPECT_EQ(window->GetLayout(), 13);
+  EXPECT_EQ(gColumnWizard, window) << "the notebooks tell it about their items";
+
+  // An equation item the user opens in a notebook becomes the equation.
+  RegisterEquationItems();
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KFitDocItem* item = nullptr;
+  ASSERT_TRUE(CreateFitItem(&doc, "Opened", "Mine", TRUE, &item));
+  item->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
+                "[Equation]\r\nf = a*x\r\nfit f to y\r\n");
+  gColumnWizard->OnItemOpened(NBE_REPORT, item);
+  EXPECT_NE(GetCurrentColumnGuru()->GetEquationItem(), item) << "other kinds change nothing";
+  gColumnWizard->OnItemOpened(NBE_CURVE_FIT, item);
+  EXPECT_EQ(GetCurrentColumnGuru()->GetEquationItem(), item);
+  EXPECT_EQ(Items(window, KFitWizard::kColumnList), std::vector<std::string>{"Opened"});
+  gColumnWizard->OnNotebookDestroyed(&doc);
+  EXPECT_EQ(GetCurrentColumnGuru()->GetLibrary(), nullptr);
+  doc.OnCloseDocument();
+  KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
+
   SendMessageA(window->m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_EQ(gColumnWizard, nullptr);
   EXPECT_EQ(GetCurrentColumnWizard(), nullptr);
   EXPECT_EQ(GetCurrentColumnGuru(), nullptr);
 }
