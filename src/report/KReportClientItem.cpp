@@ -1,0 +1,231 @@
+#include "report/KReportClientItem.h"
+
+#include <algorithm>
+
+#include "engines/richtext/rtf.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNBSummaryInfo.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/afxexcept.h"
+#include "platform/storage/afxfile.h"
+
+namespace {
+
+constexpr const char* kDefaultBase = "Report";
+constexpr size_t kReadPiece = 4096;
+
+}  // namespace
+
+KReportClientItem::KReportClientItem(KNotebookDoc* document) : KPlainDocItem(document, 11, 11) {}
+
+KReportClientItem::~KReportClientItem() = default;
+
+BOOL KReportClientItem::Rename(const std::string& name) {
+  KItem::Rename(name);
+  SetModified(TRUE);
+  return TRUE;
+}
+
+int KReportClientItem::Close(BOOL save) {
+  KNotebookDoc* doc = GetDocument();
+  if (save && m_bModified && doc) {
+    SaveToStorage(nullptr, TRUE, TRUE);
+    SaveCompleted(TRUE);
+    doc->SetModifiedFlag(TRUE);
+  }
+  if (doc) doc->SetEntryOpen(doc->FindEntry(m_strName), FALSE);
+  DeleteItem();
+  return 6;
+}
+
+int KReportClientItem::TakeNameNumber() {
+  KNotebookDoc* doc = GetDocument();
+  return doc ? doc->m_nameCounters[NBE_REPORT]++ : 1;
+}
+
+int KReportClientItem::GetNameNumber() {
+  KNotebookDoc* doc = GetDocument();
+  return doc ? doc->m_nameCounters[NBE_REPORT] : 1;
+}
+
+void KReportClientItem::MakeDefaultName(const char* given, std::string& out) {
+  if (given) {
+    out = given;
+    return;
+  }
+  KNotebookDoc* doc = GetDocument();
+  for (int n = 1;; ++n) {
+    out = kDefaultBase + std::to_string(n);
+    if (!doc || !doc->IsNameInUse(out)) return;
+  }
+}
+
+KNBVersionInfo KReportClientItem::ReportVersionFor(const KNBVersionInfo& notebook) {
+  if (notebook.minor2 <= 9) return notebook;
+  if (notebook.minor2 == 10) return KNBVersionInfo(9, 9, 9, 9);
+  if (notebook.minor2 <= 13) return KNBVersionInfo(9, 9, 9, 11);
+  return KNBVersionInfo(9, 9, 11, 11);
+}
+
+KNBVersionInfo* KReportClientItem::GetSaveVersion(KNBVersionInfo* out) {
+  KNotebookDoc* doc = GetDocument();
+  if (!doc || !out) return nullptr;
+  out->Assign(ReportVersionFor(doc->m_version));
+  return out;
+}
+
+IStorage* KReportClientItem::InitNew(const char* name, BOOL newReport) {
+  KNotebookDoc* doc = GetDocument();
+  if (!doc) return nullptr;
+  if (!newReport) {
+    SetName(name ? name : "");
+    if (FAILED(OpenStorage())) return nullptr;
+    m_bNeverSaved = FALSE;
+  } else {
+    if (name && doc->IsNameInUse(name)) return nullptr;
+    std::string itemName;
+    MakeDefaultName(name, itemName);
+    const std::string storageName = itemName + "KNB";
+    SetName(itemName);
+    IStorage* created = doc->CreateItemStorage(storageName);
+    if (!created) return nullptr;
+    ReleaseStorage();
+    m_lpStorage = created;
+    doc->NewReportEntry(itemName, storageName);
+    doc->SetModifiedFlag(TRUE);
+    m_bNeverSaved = TRUE;
+    SetModified(FALSE);
+  }
+  doc->SetCurrentItem(this, TRUE);
+  if (KNBDirectoryEntry* entry = doc->FindEntry(m_strName)) doc->SetEntryOpen(entry, TRUE);
+  return m_lpStorage;
+}
+
+// ---------------------------------------------------------------------------
+// The document buffer
+
+void KReportClientItem::SetContents(std::string contents) {
+  m_contents = std::move(contents);
+  SetModified(TRUE);
+}
+
+int KReportClientItem::InsertTextAt(const std::string& text, long line, long column) {
+  if (m_contents.empty()) {
+    // An empty report takes the text as its whole buffer.
+    SetContents(richtext::LooksLikeRtf(text) ? text : [&] {
+      richtext::Document doc;
+      doc.SetPlainText(text, richtext::CharFormat());
+      return richtext::WriteRtf(doc);
+    }());
+    return 1;
+  }
+  richtext::Document into, piece;
+  if (!richtext::ReadRtf(m_contents, into)) into.SetPlainText(m_contents, richtext::CharFormat());
+  if (richtext::LooksLikeRtf(text)) richtext::ReadRtf(text, piece);
+  else piece.SetPlainText(text, richtext::CharFormat());
+  size_t at = into.paras.size();
+  if (line >= 0 && static_cast<size_t>(line) < into.paras.size()) at = static_cast<size_t>(line);
+  (void)column;  // whole paragraphs go in before the line (or at the end)
+  std::vector<richtext::Paragraph> moved;
+  for (richtext::Paragraph p : piece.paras) {
+    for (auto& run : p.runs) run.format = into.Intern(piece.Format(run.format));
+    p.endFormat = into.Intern(piece.Format(p.endFormat));
+    into.Touch(p);
+    moved.push_back(std::move(p));
+  }
+  into.paras.insert(into.paras.begin() + static_cast<long>(at), moved.begin(), moved.end());
+  into.InvalidatePositions();
+  SetContents(richtext::WriteRtf(into));
+  return 1;
+}
+
+void KReportClientItem::ReadContents(CFile& file) {
+  const ULONGLONG length = file.GetLength();
+  std::string bytes;
+  while (bytes.size() < length) {
+    const size_t at = bytes.size();
+    bytes.resize(at + std::min<size_t>(kReadPiece, static_cast<size_t>(length) - at));
+    const UINT got = file.Read(bytes.data() + at, static_cast<UINT>(bytes.size() - at));
+    if (got != bytes.size() - at) AfxThrowArchiveException(CArchiveException::endOfFile);
+  }
+  m_contents = std::move(bytes);
+}
+
+void KReportClientItem::WriteContents(CFile& file) {
+  for (size_t at = 0; at < m_contents.size(); at += kWritePiece)
+    file.Write(m_contents.data() + at, static_cast<UINT>(std::min(kWritePiece, m_contents.size() - at)));
+}
+
+// ---------------------------------------------------------------------------
+// Storage
+
+BOOL KReportClientItem::LoadFromStorage() {
+  BOOL loaded = FALSE;
+  if (KItem::LoadFromStorage()) {
+    COleStreamFile file;
+    CFileException error;
+    IStorage* storage = GetStorage();
+    if (!file.OpenStream(storage, kContentsStreamName, CFile::modeRead | CFile::shareExclusive, &error) &&
+        !file.CreateStream(storage, kContentsStreamName, CFile::modeRead | CFile::shareExclusive | CFile::modeCreate,
+                           &error)) {
+      m_bModified = FALSE;
+      if (error.m_cause == CFileException::fileNotFound) AfxThrowArchiveException(CArchiveException::badSchema);
+      throw error;
+    }
+    try {
+      ReadContents(file);
+      loaded = TRUE;
+    } catch (...) {
+      m_bModified = FALSE;
+      throw;
+    }
+    file.Close();
+  }
+  m_bModified = FALSE;
+  return loaded;
+}
+
+void KReportClientItem::SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) {
+  KNotebookDoc* doc = GetDocument();
+  if (!doc) AfxThrowFileException(CFileException::genericException);
+  KNBDirectoryEntry* entry = doc->FindEntry(m_strName);
+  if (m_bSavingWithVersion) {
+    const KNBVersionInfo& v = m_itemVersion;
+    const bool oldest = v.minor1 == 2 && v.minor2 == 8;
+    if (oldest ? !(entry && entry->m_nType == NBE_OLD_REPORT) : v.minor2 < 11) doc->QuerySaveFormat(this);
+  }
+  IStorage* storage = BeginSave(target, sameStorage);
+  doc->WriteStream(storage, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
+  if (KNBSummaryInfo* summary = entry ? entry->GetSummaryInfo() : nullptr)
+    doc->WriteStream(storage, KNotebookDoc::kSummaryStream, nullptr, summary);
+  COleStreamFile file;
+  CFileException error;
+  if (!file.CreateStream(storage, kContentsStreamName, CFile::modeReadWrite | CFile::shareExclusive | CFile::modeCreate,
+                         &error)) {
+    if (error.m_cause == CFileException::fileNotFound) AfxThrowArchiveException(CArchiveException::badSchema);
+    throw error;
+  }
+  WriteContents(file);
+  file.Close();
+  m_bModified = FALSE;
+  const HRESULT hr = storage->Commit(STGC_ONLYIFCURRENT);
+  if (FAILED(hr)) AfxThrowOleException(hr);
+  m_bNeverSaved = FALSE;
+  m_bSavePending = TRUE;
+}
+
+void RegisterReportItems() {
+  auto factory = [](int type) {
+    return [type](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) -> KItem* {
+      auto* item = new KReportClientItem(doc);
+      if (!item->InitNew(name, createNew)) {
+        item->Close(FALSE);
+        return nullptr;
+      }
+      if (type == NBE_OLD_REPORT) item->SetEditMode(1);
+      return item;
+    };
+  };
+  KNotebookDoc::RegisterItemFactory(NBE_REPORT, factory(NBE_REPORT));
+  KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, factory(NBE_OLD_REPORT));
+}
