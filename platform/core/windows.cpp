@@ -218,6 +218,7 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   std::erase_if(s.timers, [&](const Timer& t) { return t.hwnd == w->handle; });
   std::erase_if(s.queue, [&](const MSG& m) { return m.hwnd == w->handle; });
   if (platform::g_paintHooks) platform::g_paintHooks->windowChanged(w->handle, platform::kWindowDestroyed);
+  if (platform::g_displayHooks) platform::g_displayHooks->windowChanged(w->handle, platform::kDisplayDestroyed);
   if (s.focus == w->handle) s.focus = nullptr;
   if (s.active == w->handle) s.active = nullptr;
   if (s.foreground == w->handle) s.foreground = nullptr;
@@ -265,6 +266,8 @@ void Place(HWND hwnd, const RECT& r, WPARAM sizeKind, bool forceSize) {
   if ((sized || windowSized || !SameRect(oldClient, c)) && platform::g_paintHooks)
     platform::g_paintHooks->windowChanged(hwnd, platform::kWindowSized);
   if (windowSized || !SameRect(oldClient, c)) platform::InvalidateFrame(hwnd);
+  if ((moved || windowSized) && platform::g_displayHooks && IsWindow(hwnd))
+    platform::g_displayHooks->windowChanged(hwnd, platform::kDisplayPlaced);
 }
 
 WPARAM SizeKind(const Window& w) {
@@ -476,6 +479,7 @@ void PostQuitMessage(int exitCode) {
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   MSG m{};
+  if (platform::g_displayHooks) platform::g_displayHooks->pump(0);
   if (!TakeMessage(&m, hwnd, lo, hi, (flags & PM_REMOVE) != 0)) return FALSE;
   if (msg) *msg = m;
   return TRUE;
@@ -486,6 +490,20 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
   MSG m{};
   for (;;) {
     if (TakeMessage(&m, hwnd, lo, hi, true)) break;
+    if (auto* display = platform::g_displayHooks) {
+      // With a display, input may come at any time: wait for it or for the
+      // next timer; the display going away ends the loop.
+      DWORD now = GetTickCount(), wait = platform::kDisplayNoTimeout;
+      for (auto& t : s.timers) {
+        int32_t left = static_cast<int32_t>(t.due - now);
+        wait = std::min<DWORD>(wait, left > 0 ? static_cast<DWORD>(left) : 0);
+      }
+      if (!display->pump(wait)) {
+        m = MSG{nullptr, WM_QUIT, 0, 0, now, {0, 0}};
+        break;
+      }
+      continue;
+    }
     // Nothing queued: wait for the next timer that could answer, if any.
     bool any = false;
     DWORD now = GetTickCount(), wait = 0xFFFFFFFF;
@@ -504,6 +522,10 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
   }
   if (msg) *msg = m;
   return m.message != WM_QUIT;
+}
+
+namespace platform {
+const DisplayHooks* g_displayHooks = nullptr;
 }
 
 LRESULT DispatchMessageA(const MSG* msg) {
@@ -539,6 +561,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
       if ((w->style & WS_CAPTION) == WS_CAPTION) platform::InvalidateFrame(hwnd);
+      if (platform::g_displayHooks) platform::g_displayHooks->windowChanged(hwnd, platform::kDisplayTitled);
       return TRUE;
     case WM_GETTEXT: {
       auto* buf = reinterpret_cast<char*>(lParam);
@@ -939,6 +962,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     w->visible = show;
     SendMessageA(hwnd, WM_SHOWWINDOW, show, 0);
     if (show && platform::g_paintHooks) platform::g_paintHooks->windowChanged(hwnd, platform::kWindowShown);
+    if (platform::g_displayHooks && IsWindow(hwnd))
+      platform::g_displayHooks->windowChanged(hwnd, show ? platform::kDisplayShown : platform::kDisplayHidden);
   }
   if (!(w = Find(hwnd))) return was;
   if ((toMin && !isMin) || (toMax && !isMax)) {

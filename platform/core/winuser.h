@@ -1078,3 +1078,26 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect,
                    UINT flags);
 constexpr UINT WHEEL_DELTA = 120;
+
+namespace platform {
+// A desktop display's share of the window manager, installed by
+// platform/display when the program connects to an X server; null when
+// headless, and then nothing here is called.
+constexpr UINT kDisplayShown = 1;
+constexpr UINT kDisplayHidden = 2;
+constexpr UINT kDisplayPlaced = 3;  // moved or sized
+constexpr UINT kDisplayTitled = 4;
+constexpr UINT kDisplayDestroyed = 5;
+constexpr DWORD kDisplayNoTimeout = 0xFFFFFFFF;
+struct DisplayHooks {
+  void (*windowChanged)(HWND hwnd, UINT what);
+  // Turns what the display sent into queued messages; waits at most
+  // timeoutMs (kDisplayNoTimeout: no limit) when nothing has arrived. False when the
+  // display is gone.
+  bool (*pump)(DWORD timeoutMs);
+  // Pixels of the window changed (rect in window coordinates of the whole
+  // window, null for all of it); they reach the screen before the next wait.
+  void (*drawn)(HWND hwnd, const RECT* rect);
+};
+extern const DisplayHooks* g_displayHooks;
+}  // namespace platform
