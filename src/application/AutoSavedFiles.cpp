@@ -1,44 +1,18 @@
 // Auto-saved files: the notebooks an auto-save left in the settings section
-// "AutoSavedFiles" (title = path of the hidden copy) are opened again as
-// recovered copies after start-up, and deleted with their lines when the
-// program closes normally.
-#include <cstdio>
+// "AutoSavedFiles" (notebook = path of its auto-save copy; the notebook
+// keeps the bookkeeping, notebook/KAutoSave.h) are opened again as recovered
+// copies after start-up, and deleted with their lines when the program
+// closes normally. The auto-save command goes to the modified notebooks at
+// the period the settings ask for.
 #include <vector>
 
 #include "application/KNotebookApp.h"
-#include "foundation/Settings.h"
+#include "notebook/KAutoSave.h"
 #include "notebook/KNotebookDoc.h"
-
-namespace {
-
-constexpr const char* kAutoSavedSection = "AutoSavedFiles";
-
-int CollectKey(const char* key, LPARAM user) {
-  reinterpret_cast<std::vector<std::string>*>(user)->push_back(key);
-  return 0;
-}
-
-// The notebook takes back its old title as a recovered copy: it has no file,
-// so a save asks for a name.
-void MarkRecovered(KNotebookDoc* doc, const std::string& name) {
-  doc->m_strPathName.Empty();
-  doc->SetTitle((name + " - (recovered)").c_str());
-  doc->m_bHasFile = FALSE;
-  doc->SetSaveAsRequired(TRUE);
-}
-
-}  // namespace
 
 void KNotebookApp::ReadAutoSavedFiles(std::vector<std::string>& lines) {
   lines.clear();
-  std::vector<std::string> keys;
-  EnumIniSectionKeys(kAutoSavedSection, &CollectKey, reinterpret_cast<LPARAM>(&keys));
-  for (const std::string& key : keys) {
-    std::vector<char> value(4096, 0);
-    GetIniString(kAutoSavedSection, key.c_str(), "", value.data(), static_cast<int>(value.size()));
-    std::string line = key + "=" + value.data();
-    if (!line.empty()) lines.push_back(line);
-  }
+  for (const auto& file : notebook_autosave::ListAutoSavedFiles()) lines.push_back(file.key + "=" + file.path);
 }
 
 void KNotebookApp::SplitProfileLine(const std::string& line, std::string& name, std::string& path) {
@@ -60,7 +34,12 @@ void KNotebookApp::RecoverAutoSavedFiles() {
     SplitProfileLine(line, name, path);
     if (path.empty()) continue;
     CDocument* doc = OpenFileOrWarn(path.c_str());
-    if (auto* notebook = dynamic_cast<KNotebookDoc*>(doc)) MarkRecovered(notebook, name);
+    if (auto* notebook = dynamic_cast<KNotebookDoc*>(doc)) {
+      notebook->MarkRecovered(name);
+      ++m_nRecoveredNotebooks;
+    } else {
+      ++m_nBatchFailures;
+    }
   }
 }
 
@@ -70,8 +49,11 @@ void KNotebookApp::DeleteAutoSavedFiles() {
   for (const std::string& line : lines) {
     std::string name, path;
     SplitProfileLine(line, name, path);
-    if (name.empty()) continue;
-    WriteIniString(kAutoSavedSection, name.c_str(), nullptr);
-    if (!path.empty()) std::remove(path.c_str());
+    if (!name.empty()) notebook_autosave::ForgetAutoSavedFile(name);
   }
+}
+
+void KNotebookApp::AutoSaveNotebooks() {
+  for (KNotebookDoc* doc : GetNotebooks())
+    if (!IsSpecialDocument(doc) && doc->IsModified()) doc->OnAutoSave();
 }

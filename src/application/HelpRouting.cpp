@@ -1,10 +1,14 @@
 #include "application/HelpRouting.h"
 
+#include "application/AppPaths.h"
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,11 +28,6 @@ constexpr ULONG_PTR kNoHelpData = 161796;  // 0x27804: a request that does nothi
 int g_htmlHelpEnabled = -1;                // not asked yet
 LaunchHook g_launchHook = nullptr;
 
-bool IsFile(const std::string& path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -44,7 +43,7 @@ std::string FindOnPath(const std::string& program) {
     std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!dir.empty()) {
       std::string candidate = dir + "/" + program;
-      if (access(candidate.c_str(), X_OK) == 0 && IsFile(candidate)) return candidate;
+      if (access(candidate.c_str(), X_OK) == 0 && app_paths::IsPlainFile(candidate)) return candidate;
     }
     if (end == std::string::npos) break;
     start = end + 1;
@@ -128,8 +127,8 @@ bool HtmlHelpA(HWND, const char* file, UINT command, ULONG_PTR data) {
   std::string topic = folder + "/index.html";
   if (command == HH_HELP_CONTEXT) {
     topic = folder + "/" + std::to_string(static_cast<unsigned long long>(data)) + ".html";
-    if (!IsFile(topic)) return false;
-  } else if (!IsFile(topic)) {
+    if (!app_paths::IsPlainFile(topic)) return false;
+  } else if (!app_paths::IsPlainFile(topic)) {
     return false;
   }
   return OpenInBrowser(topic);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "application/AppPaths.h"
 #include "application/EngineModules.h"
 #include "application/KMultiNotebookDocTemplate.h"
 #include "engines/basic/basic.h"
@@ -41,18 +42,13 @@ constexpr const char* kApplicationSection = "Application";
 constexpr const char* kMacroSection = "Macro Preferences";
 constexpr const char* kNativeModule = "RQ~IJXFF";
 constexpr int kFilterBufferSize = 6500;
+// The macro editor's seven highlight colours, in the order they are stored.
+constexpr std::array<const char*, 7> kHighlightKeys = {"HighlightBuiltin",  "HighlightComment", "HighlightError",
+                                                       "HighlightExtension", "HighlightReserved", "HighlightBreak",
+                                                       "HighlightExec"};
+constexpr std::array<COLORREF, 7> kHighlightDefaults = {8421376, 32768, 255, 8388608, 16711680, 128, 65535};
 
 bool SamePathNoCase(const std::string& a, const char* b) { return !a.empty() && b && _stricmp(a.c_str(), b) == 0; }
-
-std::string FullPath(const std::string& path) {
-  if (path.empty()) return path;
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved)) return resolved;
-  if (path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
-}
 
 // Pauses a recording for the length of a scope and puts the paused flag back.
 class RecorderPause {
@@ -206,6 +202,15 @@ void KNotebookApp::AppTimerProc(HWND window, UINT message, UINT_PTR id, DWORD ti
 }
 
 void KNotebookApp::OnTimerTick(HWND, UINT, UINT_PTR, DWORD time) {
+  // The auto-save period of the settings (0: none).
+  if (m_nAutoSaveSeconds > 0) {
+    if (!m_dwLastAutoSave || time < m_dwLastAutoSave) {
+      m_dwLastAutoSave = time;
+    } else if (time - m_dwLastAutoSave >= static_cast<DWORD>(m_nAutoSaveSeconds) * 1000u) {
+      m_dwLastAutoSave = time;
+      AutoSaveNotebooks();
+    }
+  }
   if (time < m_dwLastPeriodicRun) {
     // The tick count wrapped: start counting again from here.
     m_dwLastPeriodicRun = time;
@@ -261,7 +266,7 @@ std::vector<KNotebookDoc*> KNotebookApp::GetNotebooks() const {
 
 KNotebookDoc* KNotebookApp::FindOpenNotebook(const std::string& path) const {
   if (path.empty()) return nullptr;
-  std::string full = FullPath(path);
+  std::string full = app_paths::Full(path);
   for (KNotebookDoc* doc : GetNotebooks())
     if (SamePathNoCase(full, doc->GetPathName()) || SamePathNoCase(path, doc->GetPathName())) return doc;
   return nullptr;
@@ -374,9 +379,8 @@ CDocument* KNotebookApp::OpenDocumentFile(LPCSTR path) {
   // message and changes nothing.
   CDocument* doc = nullptr;
   if (path) {
-    struct stat st{};
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    std::string full = FullPath(path);
+    if (!app_paths::IsPlainFile(path)) return nullptr;
+    std::string full = app_paths::Full(path);
     if (KNotebookDoc* open = FindOpenNotebook(full)) {
       doc = open;
     } else if (m_pNotebookTemplate) {
@@ -401,6 +405,8 @@ KNotebookDoc* KNotebookApp::NewNotebook() {
   if (ActivateDocument(nullptr) && m_pNotebookTemplate) {
     doc = dynamic_cast<KNotebookDoc*>(m_pNotebookTemplate->OpenDocumentFile(nullptr));
     m_pActiveNotebook = doc;
+    // Its first item: a worksheet.
+    if (doc) doc->CreateDefaultContent();
   }
   if (paused) {
     recorder->m_bPaused = 0;
@@ -424,7 +430,7 @@ void KNotebookApp::OnFileNew() {
     return;
   }
   // The active notebook's own New makes a new item in it.
-  active->OnCmdMsg(ID_FILE_NEW, CN_COMMAND, nullptr, nullptr);
+  active->OnNewItem();
 }
 
 void KNotebookApp::OnUpdateFileNew(CCmdUI* cmdUI) {
@@ -671,11 +677,9 @@ void KNotebookApp::ReadMacroPreferences() {
   GetIniString(kMacroSection, "MacroDefaultNotebook", "", text, sizeof text);
   m_strMacroLibPath = text;
   m_nMacroFontSize = GetIniInt(kMacroSection, "FontSize", 10);
-  static const char* const kColours[] = {"HighlightBuiltin",  "HighlightComment", "HighlightError", "HighlightExtension",
-                                         "HighlightReserved", "HighlightBreak",   "HighlightExec"};
-  static const COLORREF kDefaults[] = {8421376, 32768, 255, 8388608, 16711680, 128, 65535};
-  for (size_t i = 0; i < 7; ++i)
-    m_clrHighlight[i] = static_cast<COLORREF>(GetIniInt(kMacroSection, kColours[i], static_cast<int>(kDefaults[i])));
+  for (size_t i = 0; i < kHighlightKeys.size(); ++i)
+    m_clrHighlight[i] =
+        static_cast<COLORREF>(GetIniInt(kMacroSection, kHighlightKeys[i], static_cast<int>(kHighlightDefaults[i])));
   m_bMacroToolbar = GetIniInt(kMacroSection, "Toolbar", 1);
   m_bRequireDefinitions = GetIniInt(kMacroSection, "RequireDefinitions", 1);
 }
@@ -685,9 +689,8 @@ void KNotebookApp::WriteMacroPreferences() {
   WriteIniString(kMacroSection, "FontName", m_strMacroFontName.c_str());
   WriteIniString(kMacroSection, "MacroDefaultNotebook", m_strMacroLibPath.c_str());
   WriteIniInt(kMacroSection, "FontSize", m_nMacroFontSize, 1);
-  static const char* const kColours[] = {"HighlightBuiltin",  "HighlightComment", "HighlightError", "HighlightExtension",
-                                         "HighlightReserved", "HighlightBreak",   "HighlightExec"};
-  for (size_t i = 0; i < 7; ++i) WriteIniInt(kMacroSection, kColours[i], static_cast<int32_t>(m_clrHighlight[i]), 1);
+  for (size_t i = 0; i < kHighlightKeys.size(); ++i)
+    WriteIniInt(kMacroSection, kHighlightKeys[i], static_cast<int32_t>(m_clrHighlight[i]), 1);
   WriteIniInt(kMacroSection, "Toolbar", m_bMacroToolbar, 1);
   WriteIniInt(kMacroSection, "RequireDefinitions", m_bRequireDefinitions, 1);
 }

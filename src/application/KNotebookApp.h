@@ -143,6 +143,8 @@ class KNotebookApp : public CWinApp {
   static void SplitProfileLine(const std::string& line, std::string& name, std::string& path);
   void RecoverAutoSavedFiles();
   void DeleteAutoSavedFiles();
+  // Writes the auto-save copy of every modified notebook the user works in.
+  void AutoSaveNotebooks();
 
   // --- Idle and timer -------------------------------------------------------
   static void AppTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
@@ -207,6 +209,9 @@ class KNotebookApp : public CWinApp {
 
   // The last time the periodic work ran (tick count), 0 at start.
   DWORD m_dwLastPeriodicRun = 0;
+  // The last auto-save (tick count); the first comes one period after start.
+  DWORD m_dwLastAutoSave = 0;
+  int m_nRecoveredNotebooks = 0;
 
   // Runs a stored macro in place of the macro item's view until the macro
   // items come: FALSE when the run failed (its message has been shown).

@@ -11,16 +11,22 @@
 #include <cstring>
 #include <fstream>
 
+#include "application/AppPaths.h"
+#include "application/ApplicationHost.h"
 #include "application/HelpRouting.h"
 #include "application/KMultiNotebookDocTemplate.h"
 #include "application/Registration.h"
 #include "foundation/FoundationStrings.h"
+#include "notebook/KNotebookDialogs.h"
+#include "notebook/NotebookStrings.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
 #include "foundation/Utilities.h"
+#include "notebook/KItem.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "platform/afx/afxdlgs.h"
+#include "platform/core/afxprofile.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winreg.h"
 #include "recorder/CRecorder.h"
@@ -38,18 +44,6 @@ constexpr const char* kApplicationSection = "Application";
 // headless run.
 constexpr UINT kRecoverAutoSavedMessage = WM_APP + 0x101;
 constexpr UINT kBatchDoneMessage = WM_APP + 0x102;
-
-std::string AbsolutePath(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
-}
-
-bool IsPlainFile(const std::string& path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // "Normal or archive" attributes: a regular file the user may write.
 bool IsUsableFile(const std::string& path) {
@@ -153,7 +147,9 @@ END_MESSAGE_MAP()
 
 KRQVNotebookApp::KRQVNotebookApp() : KNotebookApp("Vennora") {}
 
-KRQVNotebookApp::~KRQVNotebookApp() = default;
+KRQVNotebookApp::~KRQVNotebookApp() {
+  if (GetNotebookHost() == &m_host) SetNotebookHost(nullptr);
+}
 
 std::string KRQVNotebookApp::ProgramDirectory() const {
   char directory[MAX_PATH] = "";
@@ -175,7 +171,10 @@ CFrameWnd* CreateMainFrame() {
 // --- Start-up ------------------------------------------------------------------------------
 
 BOOL KRQVNotebookApp::InitInstance() {
+  // Each subsystem's strings and resources.
   RegisterFoundationStrings(m_hInstance);
+  RegisterNotebookStrings(m_hInstance);
+  RegisterNotebookResources(m_hInstance);
   RegisterApplicationStrings(m_hInstance);
   SetDefaultResources(m_hInstance);
 
@@ -204,7 +203,7 @@ BOOL KRQVNotebookApp::InitInstance() {
   // 1. A running copy takes the command line.
   std::vector<instance::Request> requests;
   if (!m_cmdInfo.m_strFileName.IsEmpty())
-    requests.push_back({instance::Request::kOpen, AbsolutePath(m_cmdInfo.m_strFileName.GetString())});
+    requests.push_back({instance::Request::kOpen, app_paths::Absolute(m_cmdInfo.m_strFileName.GetString())});
   if (!m_cmdInfo.m_strMacroName.IsEmpty())
     requests.push_back({instance::Request::kRunMacro, m_cmdInfo.m_strMacroName.GetString()});
   if (requests.empty()) requests.push_back({instance::Request::kActivate, std::string()});
@@ -232,11 +231,14 @@ BOOL KRQVNotebookApp::InitInstance() {
   char iniPath[kMaxIniPath + 1] = "";
   GetIniFilePath(iniPath, sizeof iniPath);
   m_pszProfileName = iniPath;
+  AfxSetProfileName(iniPath);
   if (iniPath[0] && access(iniPath, F_OK) == 0 && access(iniPath, R_OK) != 0)
     std::fprintf(stderr, "vennora: the settings file %s cannot be read; defaults are used and it is left as it is\n",
                  iniPath);
 
-  // 6. The framework's start-up.
+  // 6. The framework's start-up; the notebooks reach the application
+  // through their host from here on.
+  SetNotebookHost(&m_host);
   if (!KNotebookApp::InitInstance()) return FALSE;
 
   // 7.
@@ -297,7 +299,11 @@ BOOL KRQVNotebookApp::InitInstance() {
 
   // 19.-20.
   m_bUserControl = userControl;
-  if (m_bKeepMainWindowHidden) return TRUE;
+  if (m_bKeepMainWindowHidden) {
+    // No automation client can reach this program: it ends once started.
+    ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
+    return TRUE;
+  }
 
   // 22.
   frame->ShowWindow(m_nCmdShow);
@@ -307,7 +313,7 @@ BOOL KRQVNotebookApp::InitInstance() {
   if (m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew) {
     StartNewSession();
   } else if (m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
-    HandleRequests({{instance::Request::kOpen, AbsolutePath(m_cmdInfo.m_strFileName.GetString())}});
+    HandleRequests({{instance::Request::kOpen, app_paths::Absolute(m_cmdInfo.m_strFileName.GetString())}});
   }
 
   // 24.
@@ -354,6 +360,7 @@ int KRQVNotebookApp::ExitInstance() {
   m_nStartedModules = 0;
   ReapLaunchedPrograms();
   int code = KNotebookApp::ExitInstance();
+  SetNotebookHost(nullptr);
   return m_nEarlyExit >= 0 ? m_nEarlyExit : code;
 }
 
@@ -379,6 +386,34 @@ BOOL KRQVNotebookApp::PreTranslateMessage(MSG* msg) {
     if (msg->message == kBatchDoneMessage) {
       OnBatchDone();
       return TRUE;
+    }
+    if (msg->message == g_nSimulateNewSessionMessage) {
+      OnSimulateNewSession(0, 0);
+      return TRUE;
+    }
+  }
+  // A left-button or key release concerns the view of the active notebook's
+  // current page or worksheet.
+  if (msg->message == WM_LBUTTONUP || msg->message == WM_KEYUP) {
+    KNotebookDoc* active = m_pActiveNotebook;
+    KItem* current = active ? active->GetCurrentItem() : nullptr;
+    CView* view = nullptr;
+    if (current && (current == active->GetCurrentPageItem() || current == active->GetCurrentWorksheetItem()))
+      view = current->GetView();
+    if (view && view->m_hWnd && ::IsWindow(view->m_hWnd)) {
+      if (msg->message == WM_LBUTTONUP) {
+        RECT client{};
+        ::GetClientRect(view->m_hWnd, &client);
+        POINT origin{0, 0};
+        ::ClientToScreen(view->m_hWnd, &origin);
+        POINT pt = msg->pt;
+        if (pt.x >= origin.x && pt.y >= origin.y && pt.x < origin.x + client.right && pt.y < origin.y + client.bottom) {
+          view->SendMessage(0x417, 0, 0);
+          return FALSE;
+        }
+      } else if (msg->wParam == VK_DELETE || msg->wParam == VK_BACK) {
+        view->SendMessage(0x4CC, 0, 0);
+      }
     }
   }
   return KNotebookApp::PreTranslateMessage(msg);
@@ -440,7 +475,9 @@ BOOL KRQVNotebookApp::HandleRequests(const std::vector<instance::Request>& reque
 LRESULT KRQVNotebookApp::OnActivateRunningInstance(WPARAM, LPARAM) {
   BOOL user = m_bUserControl;
   ShowMainWindow(TRUE);
-  if (!user && m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->PostMessage(g_nSimulateNewSessionMessage, 0, 0);
+  // Posted to the application's own thread: the plain main window does not
+  // hand it on.
+  if (!user) ::PostMessageA(nullptr, g_nSimulateNewSessionMessage, 0, 0);
   return kRunningCopyAnswer;
 }
 
@@ -504,10 +541,10 @@ int KRQVNotebookApp::OpenSpecialNotebook(KNotebookDoc** field, const char* secti
   std::string defaultPath = ProgramDirectory() + "/" + file;
   char setting[MAX_PATH] = "";
   GetIniString(section, key, defaultPath.c_str(), setting, sizeof setting);
-  std::string path = AbsolutePath(setting);
+  std::string path = app_paths::Absolute(setting);
   if (path.empty()) return 0;
   if (*field && _stricmp((*field)->GetPathName(), path.c_str()) == 0) return 0;
-  bool exists = IsPlainFile(path);
+  bool exists = app_paths::IsPlainFile(path);
   if (!exists && !create) return 0;
   if (KNotebookDoc* open = FindOpenNotebook(path)) {
     if (open != *field) CloseOldSpecialNotebook(*field);
@@ -568,7 +605,7 @@ int KRQVNotebookApp::OpenEquationLibrary(const char* path, BOOL ordinary) {
     GetIniString(kApplicationSection, "EquationLibraryTemplateFile", "", setting, sizeof setting);
     name = setting;
   }
-  name = AbsolutePath(name);
+  name = app_paths::Absolute(name);
   if (KNotebookDoc* open = FindOpenNotebook(name)) {
     m_pEquationLibraryDoc = open;
     return 1;
@@ -765,8 +802,8 @@ void KRQVNotebookApp::OnLocalPage(UINT id) {
   char name[MAX_PATH] = "";
   LoadStringA(m_hInstance, id == 59504 ? 59557 : 59561, name, sizeof name);
   std::string base = ProgramDirectory() + "/" + name;
-  if ((IsPlainFile(base + ".htm") && OpenInBrowser(base + ".htm")) ||
-      (IsPlainFile(base + ".txt") && OpenInBrowser(base + ".txt")))
+  if ((app_paths::IsPlainFile(base + ".htm") && OpenInBrowser(base + ".htm")) ||
+      (app_paths::IsPlainFile(base + ".txt") && OpenInBrowser(base + ".txt")))
     return;
   ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
                  "Unable to find web browser to display %s.htm document or WordPad to display %s.txt document.", name,
@@ -775,7 +812,7 @@ void KRQVNotebookApp::OnLocalPage(UINT id) {
 
 void KRQVNotebookApp::OnTechnicalSupport() {
   std::string page = ProgramDirectory() + "/support.htm";
-  if (IsPlainFile(page) && OpenInBrowser(page)) return;
+  if (app_paths::IsPlainFile(page) && OpenInBrowser(page)) return;
   WinHelp(1106, HELP_CONTEXT);
 }
 

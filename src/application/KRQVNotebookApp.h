@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "application/ApplicationHost.h"
 #include "application/KNotebookApp.h"
 #include "application/SingleInstance.h"
 
@@ -113,6 +114,7 @@ class KRQVNotebookApp : public KNotebookApp {
   bool m_bFirstHelpShown = false;
 
  private:
+  ApplicationNotebookHost m_host;
   std::unique_ptr<instance::Server> m_instanceServer;
   UINT_PTR m_nInstanceTimer = 0;
   static void InstanceTimerProc(HWND, UINT, UINT_PTR, DWORD);

@@ -287,12 +287,13 @@ TEST_F(AppFixture, AutoSavedFilesAreRecoveredAndDeleted) {
   WriteIniString("AutoSavedFiles", "Broken", "");
   std::vector<std::string> lines;
   KNotebookApp::ReadAutoSavedFiles(lines);
-  EXPECT_EQ(lines, (std::vector<std::string>{"Notebook2=" + copy, "Broken="}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Notebook2=" + copy}));
   app_->RecoverAutoSavedFiles();
   KNotebookDoc* recovered = app_->m_pActiveNotebook;
   ASSERT_NE(recovered, nullptr);
   EXPECT_EQ(std::string(recovered->GetTitle()), "Notebook2 - (recovered)");
   EXPECT_TRUE(recovered->GetPathName().IsEmpty());
+  EXPECT_TRUE(recovered->IsModified());
   // New untitled notebooks skip the title a listed file holds.
   KNotebookDoc* next = app_->NewNotebook();
   ASSERT_NE(next, nullptr);

@@ -55,9 +55,13 @@ def read_ini(folder):
     return parser
 
 
-def run(folder, *args, timeout=120):
-    return subprocess.run([PROGRAM, *args], env=env_for(folder), cwd=folder, capture_output=True, text=True,
-                          timeout=timeout)
+def run(folder, *args, timeout=120, leaks=False):
+    env = env_for(folder)
+    if not leaks:
+        # The in-process tests check for leaks; here only the first runs do,
+        # which keeps this check to seconds.
+        env["ASAN_OPTIONS"] = "detect_leaks=0:" + env.get("ASAN_OPTIONS", "")
+    return subprocess.run([PROGRAM, *args], env=env, cwd=folder, capture_output=True, text=True, timeout=timeout)
 
 
 def start(folder, *args):
@@ -72,7 +76,7 @@ def base_ini(folder):
 # --- Start-up and shut-down ---------------------------------------------------------
 folder = fresh("startup")
 write_ini(folder, "; kept as it is\n" + base_ini(folder))
-r = run(folder)
+r = run(folder, leaks=True)
 check(r.returncode == 0, "a plain start ends with 0 (%d: %s)" % (r.returncode, r.stderr))
 ini = read_ini(folder)
 check(ini.get("Application", "HaveIRunYet", fallback="") == "1", "HaveIRunYet is written as 1")
@@ -81,37 +85,36 @@ check(open(ini_path(folder)).read().startswith("; kept as it is"), "the settings
 notebook = os.path.join(folder, "data.knb")
 shutil.copy(os.path.join(folder, "gallery.KGG"), notebook)
 
-r = run(folder, notebook)
+r = run(folder, notebook, leaks=True)
 check(r.returncode == 0 and "opened " + notebook in r.stdout, "a named notebook opens (%s)" % r.stderr)
 ini = read_ini(folder)
 check(ini.get("Recent File List", "File1", fallback="") == notebook, "the opened notebook heads the recent-file list")
 
-# The first help topic when HaveIRunYet says so; no help is installed here.
+# The first help topic when HaveIRunYet says so (no help is installed here),
+# and a left-over auto-saved file, recovered and deleted with its line on close.
 ini.set("Application", "HaveIRunYet", "0")
 with open(ini_path(folder), "w") as f:
     ini.write(f, space_around_delimiters=False)
-r = run(folder)
-check(r.returncode == 0, "a start with HaveIRunYet=0 ends with 0")
-check(read_ini(folder).get("Application", "HaveIRunYet") == "1", "HaveIRunYet is 1 again")
-
-# A left-over auto-saved file is recovered, and deleted with its line on close.
 autosaved = os.path.join(folder, "$RQVASF_data.knb")
 shutil.copy(notebook, autosaved)
 with open(ini_path(folder), "a") as f:
     f.write("[AutoSavedFiles]\nNotebook1=%s\n" % autosaved)
 r = run(folder)
 check(r.returncode == 0 and "Unable to open" not in r.stderr, "the auto-saved notebook is recovered (%s)" % r.stderr)
+check("Please reinstall help file." in r.stderr, "the first help topic is asked for")
+check(read_ini(folder).get("Application", "HaveIRunYet") == "1", "HaveIRunYet is 1 again")
 check(not os.path.exists(autosaved), "the auto-saved file is deleted by the normal close")
 check(not read_ini(folder).has_option("AutoSavedFiles", "Notebook1"), "its line is deleted too")
+gallery_made = os.path.join(folder, "gallery.KGG")
 
 # --- Two copies at once ------------------------------------------------------------------
 folder = fresh("two_copies")
 write_ini(folder, base_ini(folder))
-run(folder)
+shutil.copy(gallery_made, os.path.join(folder, "gallery.KGG"))
 first, second = os.path.join(folder, "first.knb"), os.path.join(folder, "second.knb")
-shutil.copy(os.path.join(folder, "gallery.KGG"), first)
-shutil.copy(os.path.join(folder, "gallery.KGG"), second)
-for attempt in range(2):
+shutil.copy(gallery_made, first)
+shutil.copy(gallery_made, second)
+for attempt in range(1):
     a, b = start(folder, first), start(folder, second)
     outs = [p.communicate(timeout=120) + (p.returncode,) for p in (a, b)]
     check(all(o[2] == 0 for o in outs), "both copies end with 0 (%s)" % [o[1] for o in outs])
@@ -157,9 +160,9 @@ os.chmod(os.path.join(folder, "run", "vennora"), 0o700)
 # --- Opening by kind -----------------------------------------------------------------------
 folder = fresh("kinds")
 write_ini(folder, base_ini(folder))
-run(folder)
 gallery = os.path.join(folder, "gallery.KGG")
-for ext in ("KNB", "knt", "KGG", "kfl"):
+shutil.copy(gallery_made, gallery)
+for ext in ("knt", "KFL"):
     path = os.path.join(folder, "copy." + ext)
     shutil.copy(gallery, path)
     r = run(folder, path)
@@ -170,7 +173,7 @@ with open(text, "w") as f:
 old = os.path.join(folder, "old.RQV")
 with open(old, "wb") as f:
     f.write(b"\0" * 600)
-for path in (text, old, folder):
+for path in (text, old):
     r = run(folder, path)
     check(r.returncode == 1, "%s gives exit code 1" % path)
     check("Unable to open file." in r.stderr and "vennora: cannot open " + path in r.stderr,

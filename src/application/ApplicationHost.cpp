@@ -1,0 +1,53 @@
+// What the notebook document asks of the application, answered by the one
+// application object.
+#include "application/ApplicationHost.h"
+
+#include "application/KRQVNotebookApp.h"
+#include "notebook/KNotebookDoc.h"
+
+KNotebookDoc* ApplicationNotebookHost::GetActiveDocument() {
+  KNotebookApp* app = GetNotebookApp();
+  return app ? app->m_pActiveNotebook : nullptr;
+}
+
+void ApplicationNotebookHost::SetActiveDocument(KNotebookDoc* doc) {
+  if (KNotebookApp* app = GetNotebookApp()) app->SetActiveDocument(doc);
+}
+
+void ApplicationNotebookHost::OnDocumentClosed(KNotebookDoc* doc) {
+  if (KNotebookApp* app = GetNotebookApp()) app->ForgetDocument(doc);
+}
+
+std::string ApplicationNotebookHost::GetAppName() { return AfxGetAppName(); }
+
+BOOL ApplicationNotebookHost::OffersReports() {
+  KNotebookApp* app = GetNotebookApp();
+  return app && app->m_bOfferReports;
+}
+
+BOOL ApplicationNotebookHost::OffersEquations() {
+  KNotebookApp* app = GetNotebookApp();
+  return app && app->m_bOfferEquations;
+}
+
+BOOL ApplicationNotebookHost::OffersMacros() {
+  KNotebookApp* app = GetNotebookApp();
+  return app && app->m_bOfferMacros;
+}
+
+KNotebookDoc* ApplicationNotebookHost::GetPageTemplateDoc() {
+  KNotebookApp* app = GetNotebookApp();
+  return app ? app->m_pPageTemplateDoc : nullptr;
+}
+
+void ApplicationNotebookHost::NewNotebook() {
+  if (KNotebookApp* app = GetNotebookApp()) app->StartNewSession();
+}
+
+BOOL ApplicationNotebookHost::IsHiddenOnClose(KNotebookDoc* doc) {
+  KNotebookApp* app = GetNotebookApp();
+  if (!app || !doc) return FALSE;
+  std::string path = doc->GetPathName().GetString();
+  return (!app->m_strMacroLibPath.empty() && path == app->m_strMacroLibPath) ||
+         (!app->m_strAddOnNotebookPath.empty() && path == app->m_strAddOnNotebookPath);
+}

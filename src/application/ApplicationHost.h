@@ -1,0 +1,20 @@
+// The application as the notebook document's host: the active notebook,
+// the kinds offered, the page-template notebook, File/New and the notebooks
+// File/Close only hides. Installed by the start-up, taken away at exit.
+#pragma once
+
+#include "notebook/KNotebookHost.h"
+
+class ApplicationNotebookHost : public KNotebookHost {
+ public:
+  KNotebookDoc* GetActiveDocument() override;
+  void SetActiveDocument(KNotebookDoc* doc) override;
+  void OnDocumentClosed(KNotebookDoc* doc) override;
+  std::string GetAppName() override;
+  BOOL OffersReports() override;
+  BOOL OffersEquations() override;
+  BOOL OffersMacros() override;
+  KNotebookDoc* GetPageTemplateDoc() override;
+  void NewNotebook() override;
+  BOOL IsHiddenOnClose(KNotebookDoc* doc) override;
+};
