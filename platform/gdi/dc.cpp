@@ -16,6 +16,8 @@ bool Dc::mono() const {
 }
 
 Dc::~Dc() {
+  // What a window context drew goes to the display, when there is one.
+  if (kind == DcKind::Window && hwnd && platform::g_displayHooks) platform::g_displayHooks->drawn(hwnd, nullptr);
   if (cr) cairo_destroy(cr);
   if (surface) cairo_surface_destroy(surface);
   if (st.clip) cairo_region_destroy(st.clip);

@@ -25,6 +25,10 @@ double DisplayScale();
 // their places, as a PNG file. False (and a reason in error) when the window
 // does not exist or the file cannot be written.
 bool CaptureWindowPng(HWND hwnd, const std::string& path, std::string* error = nullptr);
+// Draws the window as it stands (frame, client area and visible children at
+// their places, nothing painted anew) with its top-left corner at the origin
+// of cr, in window units.
+void CompositeWindow(cairo_t* cr, HWND hwnd);
 // The pixels of a memory context's bitmap (or a window context's surface) as
 // a PNG file.
 bool WriteDcPng(HDC dc, const std::string& path, std::string* error = nullptr);

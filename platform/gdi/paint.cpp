@@ -600,6 +600,10 @@ bool WritePng(cairo_surface_t* s, const std::string& path, std::string* error) {
 
 }  // namespace
 
+void CompositeWindow(cairo_t* cr, HWND hwnd) {
+  if (IsWindow(hwnd)) Composite(cr, hwnd, 0, 0);
+}
+
 bool CaptureWindowPng(HWND hwnd, const std::string& path, std::string* error) {
   if (!IsWindow(hwnd)) {
     if (error) *error = "no such window";
@@ -711,6 +715,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
   cairo_region_get_extents(exposed, &box);
   if (updateRect) *updateRect = RECT{box.x, box.y, box.x + box.width, box.y + box.height};
   if (flags & SW_INVALIDATE) Invalidate(hwnd, exposed, (flags & SW_ERASE) ? TRUE : FALSE);
+  if ((dx || dy) && platform::g_displayHooks) platform::g_displayHooks->drawn(hwnd, nullptr);
   int n = cairo_region_num_rectangles(exposed);
   cairo_region_destroy(exposed);
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
