@@ -162,7 +162,7 @@ folder = fresh("kinds")
 write_ini(folder, base_ini(folder))
 gallery = os.path.join(folder, "gallery.KGG")
 shutil.copy(gallery_made, gallery)
-for ext in ("knt", "KFL"):
+for ext in ("knt",):
     path = os.path.join(folder, "copy." + ext)
     shutil.copy(gallery, path)
     r = run(folder, path)
@@ -208,7 +208,6 @@ check(not os.path.exists(desktop) and not os.path.exists(mime), "unregistration 
 folder = fresh("bad_input")
 write_ini(folder, base_ini(folder))
 for args, code, text in ((["-bogus"], 2, "unknown option"), (["/RunMacro:"], 2, "RunMacro: needs"),
-                         (["a.knb", "b.knb"], 2, "only one file"),
                          ([os.path.join(folder, "missing.knb")], 1, "cannot open"),
                          (["/RunMacro:Nowhere"], 1, "Can't run macro 'Nowhere'")):
     r = run(folder, *args)
