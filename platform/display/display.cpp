@@ -1,0 +1,518 @@
+// The X11 display over xcb: X windows for the top-level windows, painting
+// through cairo-xcb, and keyboard (xkbcommon), mouse, focus and window
+// manager events turned into queued window messages.
+#include "platform/display/display.h"
+
+#include <cairo-xcb.h>
+#include <poll.h>
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/core/winbase.h"
+#include "platform/gdi/gdi.h"
+
+namespace platform::display {
+
+namespace {
+
+struct XWin {
+  xcb_window_t id = 0;
+  cairo_surface_t* surface = nullptr;  // on the X window, in pixels
+  int width = 0, height = 0;           // pixels
+  bool dirty = true;
+  bool mapped = false;
+};
+
+struct Display {
+  xcb_connection_t* conn = nullptr;
+  xcb_screen_t* screen = nullptr;
+  xcb_visualtype_t* visual = nullptr;
+  xcb_atom_t wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0;
+  xkb_context* xkb = nullptr;
+  xkb_keymap* keymap = nullptr;
+  xkb_state* keys = nullptr;
+  std::map<HWND, XWin> windows;
+  std::map<xcb_window_t, HWND> byId;
+};
+
+Display* g_display = nullptr;
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  xcb_atom_t a = r ? r->atom : 0;
+  std::free(r);
+  return a;
+}
+
+xcb_visualtype_t* RootVisual(xcb_screen_t* screen) {
+  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+      if (v.data->visual_id == screen->root_visual) return v.data;
+  return nullptr;
+}
+
+bool TopLevel(HWND hwnd) { return IsWindow(hwnd) && !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD); }
+
+// Window units to pixels.
+int Px(LONG units) { return std::max(1, static_cast<int>(std::lround(units * DisplayScale()))); }
+
+void SetTitle(HWND hwnd, const XWin& x) {
+  char text[1024] = {};
+  GetWindowTextA(hwnd, text, sizeof text);
+  auto n = static_cast<uint32_t>(std::strlen(text));
+  xcb_change_property(g_display->conn, XCB_PROP_MODE_REPLACE, x.id, g_display->netWmName, g_display->utf8String, 8, n,
+                      text);
+  xcb_change_property(g_display->conn, XCB_PROP_MODE_REPLACE, x.id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, n, text);
+}
+
+XWin* Create(HWND hwnd) {
+  auto& d = *g_display;
+  if (auto it = d.windows.find(hwnd); it != d.windows.end()) return &it->second;
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  XWin x;
+  x.id = xcb_generate_id(d.conn);
+  x.width = Px(r.right - r.left);
+  x.height = Px(r.bottom - r.top);
+  // Pop-ups without a caption (menus, tips, drop-downs) are placed by us,
+  // not by the window manager.
+  uint32_t overrideRedirect = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION ? 1 : 0;
+  uint32_t values[] = {d.screen->white_pixel, overrideRedirect,
+                       XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+                           XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
+                           XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                           XCB_EVENT_MASK_FOCUS_CHANGE};
+  xcb_create_window(d.conn, XCB_COPY_FROM_PARENT, x.id, d.screen->root, static_cast<int16_t>(Px(r.left)),
+                    static_cast<int16_t>(Px(r.top)), static_cast<uint16_t>(x.width), static_cast<uint16_t>(x.height),
+                    0, XCB_WINDOW_CLASS_INPUT_OUTPUT, d.screen->root_visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+  xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, d.wmProtocols, XCB_ATOM_ATOM, 32, 1, &d.wmDelete);
+  if (HWND owner = GetWindow(hwnd, GW_OWNER)) {
+    if (auto it = d.windows.find(GetAncestor(owner, GA_ROOT)); it != d.windows.end())
+      xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                          &it->second.id);
+  }
+  // The window manager places the window where we asked.
+  uint32_t hints[18] = {};
+  hints[0] = 1 | 2 | 4 | 8;  // user and program position and size
+  hints[1] = static_cast<uint32_t>(Px(r.left));
+  hints[2] = static_cast<uint32_t>(Px(r.top));
+  hints[3] = static_cast<uint32_t>(x.width);
+  hints[4] = static_cast<uint32_t>(x.height);
+  xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                      hints);
+  x.surface = cairo_xcb_surface_create(d.conn, x.id, d.visual, x.width, x.height);
+  SetTitle(hwnd, x);
+  d.byId[x.id] = hwnd;
+  return &(d.windows[hwnd] = x);
+}
+
+void Destroy(HWND hwnd) {
+  auto& d = *g_display;
+  auto it = d.windows.find(hwnd);
+  if (it == d.windows.end()) return;
+  cairo_surface_destroy(it->second.surface);
+  xcb_destroy_window(d.conn, it->second.id);
+  d.byId.erase(it->second.id);
+  d.windows.erase(it);
+}
+
+void Place(HWND hwnd, XWin& x) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  int w = Px(r.right - r.left), h = Px(r.bottom - r.top);
+  uint32_t values[] = {static_cast<uint32_t>(Px(r.left)), static_cast<uint32_t>(Px(r.top)), static_cast<uint32_t>(w),
+                       static_cast<uint32_t>(h)};
+  xcb_configure_window(g_display->conn, x.id,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                       values);
+  if (w != x.width || h != x.height) {
+    x.width = w;
+    x.height = h;
+    cairo_xcb_surface_set_size(x.surface, w, h);
+  }
+  x.dirty = true;
+}
+
+void WindowChanged(HWND hwnd, UINT what) {
+  if (!g_display) return;
+  if (what == kDisplayDestroyed) return Destroy(hwnd);
+  if (!TopLevel(hwnd)) return;
+  auto it = g_display->windows.find(hwnd);
+  switch (what) {
+    case kDisplayShown: {
+      XWin* x = Create(hwnd);
+      xcb_map_window(g_display->conn, x->id);
+      x->mapped = true;
+      x->dirty = true;
+      break;
+    }
+    case kDisplayHidden:
+      if (it != g_display->windows.end()) {
+        xcb_unmap_window(g_display->conn, it->second.id);
+        it->second.mapped = false;
+      }
+      break;
+    case kDisplayPlaced:
+      if (it != g_display->windows.end()) Place(hwnd, it->second);
+      break;
+    case kDisplayTitled:
+      if (it != g_display->windows.end()) SetTitle(hwnd, it->second);
+      break;
+    default:
+      break;
+  }
+}
+
+void Drawn(HWND hwnd, const RECT*) {
+  if (!g_display || !IsWindow(hwnd)) return;
+  if (auto it = g_display->windows.find(GetAncestor(hwnd, GA_ROOT)); it != g_display->windows.end())
+    it->second.dirty = true;
+}
+
+// Copies the changed windows' surfaces to their X windows.
+void Present() {
+  auto& d = *g_display;
+  for (auto& [hwnd, x] : d.windows) {
+    if (!x.dirty || !x.mapped || !IsWindow(hwnd)) continue;
+    x.dirty = false;
+    cairo_t* cr = cairo_create(x.surface);
+    cairo_push_group(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, DisplayScale(), DisplayScale());
+    CompositeWindow(cr, hwnd);
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(x.surface);
+  }
+  xcb_flush(d.conn);
+}
+
+HWND WindowOf(xcb_window_t id) {
+  auto it = g_display->byId.find(id);
+  return it != g_display->byId.end() && IsWindow(it->second) ? it->second : nullptr;
+}
+
+// The deepest visible, enabled window under a point of the top-level window
+// (window coordinates of the whole window), and the point on the screen.
+HWND Target(HWND top, int px, int py, POINT* screen) {
+  RECT r{};
+  GetWindowRect(top, &r);
+  double s = DisplayScale();
+  *screen = POINT{r.left + static_cast<LONG>(px / s), r.top + static_cast<LONG>(py / s)};
+  HWND at = top;
+  for (;;) {
+    HWND next = nullptr;
+    for (HWND c = GetWindow(at, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c)) continue;
+      RECT cr{};
+      GetWindowRect(c, &cr);
+      POINT p = *screen;
+      ScreenToClient(at, &p);
+      if (p.x >= cr.left && p.x < cr.right && p.y >= cr.top && p.y < cr.bottom) {
+        next = c;
+        break;
+      }
+    }
+    if (!next) return at;
+    at = next;
+  }
+}
+
+WPARAM MouseKeys(uint16_t state) {
+  WPARAM k = 0;
+  if (state & XCB_BUTTON_MASK_1) k |= MK_LBUTTON;
+  if (state & XCB_BUTTON_MASK_3) k |= MK_RBUTTON;
+  if (state & XCB_BUTTON_MASK_2) k |= 0x0010;  // MK_MBUTTON
+  if (state & XCB_MOD_MASK_SHIFT) k |= MK_SHIFT;
+  if (state & XCB_MOD_MASK_CONTROL) k |= MK_CONTROL;
+  return k;
+}
+
+LPARAM Pack(LONG x, LONG y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+// A button or motion: the hit test decides between the client area's
+// messages (client coordinates) and the frame's (screen coordinates).
+void Mouse(xcb_window_t id, int px, int py, uint16_t state, UINT clientMsg, UINT ncMsg, WPARAM extraKeys) {
+  HWND top = WindowOf(id);
+  if (!top) return;
+  POINT screen{};
+  HWND hwnd = Target(top, px, py, &screen);
+  LRESULT hit = SendMessageA(hwnd, WM_NCHITTEST, 0, Pack(screen.x, screen.y));
+  if (!IsWindow(hwnd)) return;
+  if (hit == HTCLIENT) {
+    POINT p = screen;
+    ScreenToClient(hwnd, &p);
+    PostMessageA(hwnd, clientMsg, MouseKeys(state) | extraKeys, Pack(p.x, p.y));
+  } else if (ncMsg) {
+    PostMessageA(hwnd, ncMsg, static_cast<WPARAM>(hit), Pack(screen.x, screen.y));
+  }
+}
+
+void Button(const xcb_button_press_event_t* e, bool press) {
+  if (e->detail == 4 || e->detail == 5) {
+    if (!press) return;
+    HWND top = WindowOf(e->event);
+    if (!top) return;
+    POINT screen{};
+    Target(top, e->event_x, e->event_y, &screen);
+    HWND to = GetFocus() ? GetFocus() : top;
+    int delta = e->detail == 4 ? static_cast<int>(WHEEL_DELTA) : -static_cast<int>(WHEEL_DELTA);
+    PostMessageA(to, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys(e->state)), static_cast<WORD>(delta)),
+                 Pack(screen.x, screen.y));
+    return;
+  }
+  UINT client = 0, nc = 0;
+  WPARAM extra = 0;
+  switch (e->detail) {
+    case 1:
+      client = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      nc = press ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP;
+      extra = press ? MK_LBUTTON : 0;
+      break;
+    case 2:
+      client = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      break;
+    case 3:
+      client = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      extra = press ? MK_RBUTTON : 0;
+      break;
+    default:
+      return;
+  }
+  // The state is the one before the event: the pressed button is added, the
+  // released one taken away.
+  uint16_t state = e->state;
+  if (!press) state &= static_cast<uint16_t>(~(XCB_BUTTON_MASK_1 << (e->detail - 1)));
+  Mouse(e->event, e->event_x, e->event_y, state, client, nc, extra);
+}
+
+// Virtual keys of the keys that carry no letter or digit of their own.
+int VirtualKey(xkb_keysym_t sym) {
+  if (sym >= XKB_KEY_a && sym <= XKB_KEY_z) return static_cast<int>('A' + (sym - XKB_KEY_a));
+  if (sym >= XKB_KEY_A && sym <= XKB_KEY_Z) return static_cast<int>(sym);
+  if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9) return static_cast<int>(sym);
+  if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24) return VK_F1 + static_cast<int>(sym - XKB_KEY_F1);
+  if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9) return 0x60 + static_cast<int>(sym - XKB_KEY_KP_0);
+  switch (sym) {
+    case XKB_KEY_BackSpace: return VK_BACK;
+    case XKB_KEY_Tab: case XKB_KEY_ISO_Left_Tab: return VK_TAB;
+    case XKB_KEY_Return: case XKB_KEY_KP_Enter: return VK_RETURN;
+    case XKB_KEY_Shift_L: case XKB_KEY_Shift_R: return VK_SHIFT;
+    case XKB_KEY_Control_L: case XKB_KEY_Control_R: return VK_CONTROL;
+    case XKB_KEY_Alt_L: case XKB_KEY_Alt_R: return VK_MENU;
+    case XKB_KEY_Escape: return VK_ESCAPE;
+    case XKB_KEY_space: return VK_SPACE;
+    case XKB_KEY_Prior: case XKB_KEY_KP_Prior: return VK_PRIOR;
+    case XKB_KEY_Next: case XKB_KEY_KP_Next: return VK_NEXT;
+    case XKB_KEY_End: case XKB_KEY_KP_End: return VK_END;
+    case XKB_KEY_Home: case XKB_KEY_KP_Home: return VK_HOME;
+    case XKB_KEY_Left: case XKB_KEY_KP_Left: return VK_LEFT;
+    case XKB_KEY_Up: case XKB_KEY_KP_Up: return VK_UP;
+    case XKB_KEY_Right: case XKB_KEY_KP_Right: return VK_RIGHT;
+    case XKB_KEY_Down: case XKB_KEY_KP_Down: return VK_DOWN;
+    case XKB_KEY_Insert: case XKB_KEY_KP_Insert: return VK_INSERT;
+    case XKB_KEY_Delete: case XKB_KEY_KP_Delete: return VK_DELETE;
+    case XKB_KEY_KP_Add: return VK_ADD;
+    case XKB_KEY_KP_Subtract: return VK_SUBTRACT;
+    default: return 0;
+  }
+}
+
+void Key(const xcb_key_press_event_t* e, bool press) {
+  auto& d = *g_display;
+  HWND top = WindowOf(e->event);
+  if (!top || !d.keys) return;
+  // The modifiers the server reports with the event.
+  xkb_state_update_mask(d.keys, e->state & ~(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2), e->state & XCB_MOD_MASK_2,
+                        e->state & XCB_MOD_MASK_LOCK, 0, 0, 0);
+  xkb_keycode_t code = e->detail;
+  xkb_keysym_t sym = xkb_state_key_get_one_sym(d.keys, code);
+  int vk = VirtualKey(sym);
+  bool alt = e->state & XCB_MOD_MASK_1;
+  HWND to = GetFocus();
+  if (!to || GetAncestor(to, GA_ROOT) != top) to = top;
+  LPARAM info = 1 | (static_cast<LPARAM>(code & 0xFF) << 16) | (alt ? (1L << 29) : 0) |
+                (press ? 0 : ((1L << 30) | (1L << 31)));
+  if (vk) PostMessageA(to, press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP),
+                       static_cast<WPARAM>(vk), info);
+  if (!press) return;
+  char text[16] = {};
+  int n = xkb_state_key_get_utf8(d.keys, code, text, sizeof text);
+  if (n <= 0 || n >= static_cast<int>(sizeof text) || text[0] == 0x7F) return;
+  // Text goes as WM_CHAR, one byte of UTF-8 each.
+  for (int i = 0; i < n; ++i)
+    PostMessageA(to, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(text[i]), info);
+}
+
+void Configure(const xcb_configure_notify_event_t* e) {
+  HWND hwnd = WindowOf(e->window);
+  if (!hwnd) return;
+  auto& x = g_display->windows[hwnd];
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  double s = DisplayScale();
+  int w = static_cast<int>(std::lround(e->width / s)), h = static_cast<int>(std::lround(e->height / s));
+  // Only a synthetic notice (from the window manager) gives the place on the
+  // root window; a real one is relative to the manager's frame.
+  bool placed = e->response_type & 0x80;
+  int left = placed ? static_cast<int>(std::lround(e->x / s)) : r.left;
+  int top = placed ? static_cast<int>(std::lround(e->y / s)) : r.top;
+  if (e->width != x.width || e->height != x.height) {
+    x.width = e->width;
+    x.height = e->height;
+    cairo_xcb_surface_set_size(x.surface, x.width, x.height);
+    x.dirty = true;
+  }
+  if (w != r.right - r.left || h != r.bottom - r.top || left != r.left || top != r.top)
+    SetWindowPos(hwnd, nullptr, left, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Event(xcb_generic_event_t* ev) {
+  auto& d = *g_display;
+  switch (ev->response_type & 0x7F) {
+    case XCB_EXPOSE: {
+      // Our surfaces keep what was drawn: the server only needs it again.
+      if (HWND hwnd = WindowOf(reinterpret_cast<xcb_expose_event_t*>(ev)->window)) d.windows[hwnd].dirty = true;
+      break;
+    }
+    case XCB_CONFIGURE_NOTIFY:
+      Configure(reinterpret_cast<xcb_configure_notify_event_t*>(ev));
+      break;
+    case XCB_CLIENT_MESSAGE: {
+      auto* e = reinterpret_cast<xcb_client_message_event_t*>(ev);
+      if (e->type == d.wmProtocols && e->format == 32 && e->data.data32[0] == d.wmDelete)
+        if (HWND hwnd = WindowOf(e->window)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+      break;
+    }
+    case XCB_BUTTON_PRESS:
+      Button(reinterpret_cast<xcb_button_press_event_t*>(ev), true);
+      break;
+    case XCB_BUTTON_RELEASE:
+      Button(reinterpret_cast<xcb_button_press_event_t*>(ev), false);
+      break;
+    case XCB_MOTION_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(ev);
+      Mouse(e->event, e->event_x, e->event_y, e->state, WM_MOUSEMOVE, WM_NCMOUSEMOVE, 0);
+      break;
+    }
+    case XCB_KEY_PRESS:
+      Key(reinterpret_cast<xcb_key_press_event_t*>(ev), true);
+      break;
+    case XCB_KEY_RELEASE:
+      Key(reinterpret_cast<xcb_key_press_event_t*>(ev), false);
+      break;
+    case XCB_FOCUS_IN: {
+      auto* e = reinterpret_cast<xcb_focus_in_event_t*>(ev);
+      HWND hwnd = WindowOf(e->event);
+      if (hwnd && e->mode != XCB_NOTIFY_MODE_GRAB && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool Pump(DWORD timeoutMs) {
+  if (!g_display) return false;
+  auto& d = *g_display;
+  Present();
+  if (xcb_connection_has_error(d.conn)) return false;
+  xcb_generic_event_t* ev = xcb_poll_for_event(d.conn);
+  if (!ev && timeoutMs) {
+    pollfd p{xcb_get_file_descriptor(d.conn), POLLIN, 0};
+    poll(&p, 1, timeoutMs == kDisplayNoTimeout ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)));
+    ev = xcb_poll_for_event(d.conn);
+  }
+  for (; ev && g_display; ev = g_display ? xcb_poll_for_event(d.conn) : nullptr) {
+    Event(ev);
+    std::free(ev);
+  }
+  std::free(ev);
+  return g_display && !xcb_connection_has_error(d.conn);
+}
+
+const DisplayHooks kHooks{WindowChanged, Pump, Drawn};
+
+void SetUpKeyboard(Display& d) {
+  if (!xkb_x11_setup_xkb_extension(d.conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+    return;
+  int32_t device = xkb_x11_get_core_keyboard_device_id(d.conn);
+  d.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (!d.xkb || device < 0) return;
+  d.keymap = xkb_x11_keymap_new_from_device(d.xkb, d.conn, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  if (d.keymap) d.keys = xkb_x11_state_new_from_device(d.keymap, d.conn, device);
+}
+
+}  // namespace
+
+bool Connect(const char* name, std::string* error) {
+  if (g_display) return true;
+  if (!name && !std::getenv("DISPLAY")) {
+    if (error) *error = "no display (DISPLAY is not set)";
+    return false;
+  }
+  int screenNumber = 0;
+  xcb_connection_t* conn = xcb_connect(name, &screenNumber);
+  if (xcb_connection_has_error(conn)) {
+    xcb_disconnect(conn);
+    if (error) *error = std::string("cannot open display ") + (name ? name : std::getenv("DISPLAY"));
+    return false;
+  }
+  auto d = std::make_unique<Display>();
+  d->conn = conn;
+  auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+  d->screen = it.data;
+  d->visual = d->screen ? RootVisual(d->screen) : nullptr;
+  if (!d->visual) {
+    xcb_disconnect(conn);
+    if (error) *error = "the display has no usable screen";
+    return false;
+  }
+  d->wmProtocols = Atom(conn, "WM_PROTOCOLS");
+  d->wmDelete = Atom(conn, "WM_DELETE_WINDOW");
+  d->netWmName = Atom(conn, "_NET_WM_NAME");
+  d->utf8String = Atom(conn, "UTF8_STRING");
+  SetUpKeyboard(*d);
+  g_display = d.release();
+  g_displayHooks = &kHooks;
+  return true;
+}
+
+void Disconnect() {
+  if (!g_display) return;
+  g_displayHooks = nullptr;
+  Display* d = g_display;
+  g_display = nullptr;
+  for (auto& [hwnd, x] : d->windows) cairo_surface_destroy(x.surface);
+  if (d->keys) xkb_state_unref(d->keys);
+  if (d->keymap) xkb_keymap_unref(d->keymap);
+  if (d->xkb) xkb_context_unref(d->xkb);
+  xcb_disconnect(d->conn);
+  delete d;
+}
+
+bool Connected() { return g_display != nullptr; }
+
+uint32_t XWindowOf(HWND hwnd) {
+  if (!g_display) return 0;
+  auto it = g_display->windows.find(hwnd);
+  return it == g_display->windows.end() ? 0 : it->second.id;
+}
+
+}  // namespace platform::display

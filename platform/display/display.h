@@ -1,0 +1,24 @@
+// The X11 display: with an X server, the top-level windows of our window
+// manager become X windows, painted from their surfaces, and the server's
+// input becomes their messages. Without a call to Connect nothing changes
+// (the program runs headless as before).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/core/winuser.h"
+
+namespace platform::display {
+
+// Connects to the X server named (null: $DISPLAY) and installs the window
+// manager's display hooks. False, with a reason, when there is no server to
+// reach; the program then stays headless.
+bool Connect(const char* name = nullptr, std::string* error = nullptr);
+// Closes the connection, destroying the X windows; windows stay as they are.
+void Disconnect();
+bool Connected();
+// The X window of a top-level window, 0 when it has none (not shown yet).
+uint32_t XWindowOf(HWND hwnd);
+
+}  // namespace platform::display
