@@ -1,0 +1,234 @@
+// The X11 display against a real X server (Xvfb, skipped when it is not
+// installed): windows mapped with their title and size, painted, and input
+// sent with xdotool arriving as messages.
+#include "platform/display/display.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/wingdi.h"
+#include "platform/core/winuser.h"
+
+namespace {
+
+std::vector<MSG>* g_log = nullptr;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (g_log) g_log->push_back(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &r, red);
+    DeleteObject(red);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+bool OnPath(const char* program) {
+  std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::string Output(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    server_ = fork();
+    ASSERT_GE(server_, 0);
+    if (server_ == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(platform::display::Connect(display_.c_str(), &error)) << error;
+    xcb_ = xcb_connect(display_.c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(xcb_));
+    static bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = RecordingProc;
+      wc.lpszClassName = "DisplayTestWindow";
+      return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    g_log = &log_;
+  }
+
+  void TearDown() override {
+    g_log = nullptr;
+    for (HWND w : windows_) DestroyWindow(w);
+    platform::display::Disconnect();
+    if (xcb_) xcb_disconnect(xcb_);
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+
+  HWND Frame(const char* title, int x, int y, int w, int h) {
+    HWND hwnd = CreateWindowExA(0, "DisplayTestWindow", title, WS_OVERLAPPEDWINDOW, x, y, w, h, nullptr, nullptr,
+                                nullptr, nullptr);
+    windows_.push_back(hwnd);
+    ShowWindow(hwnd, SW_SHOW);
+    UpdateWindow(hwnd);
+    return hwnd;
+  }
+
+  // Runs the message loop until done() holds, for at most five seconds.
+  bool PumpUntil(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      if (done()) return true;
+      usleep(5000);
+    }
+    return false;
+  }
+
+  bool Received(HWND hwnd, UINT msg, WPARAM wParam) const {
+    for (const MSG& m : log_)
+      if (m.hwnd == hwnd && m.message == msg && m.wParam == wParam) return true;
+    return false;
+  }
+
+  std::string Property(xcb_window_t id, const char* name) {
+    auto* atom = xcb_intern_atom_reply(xcb_, xcb_intern_atom(xcb_, 0, static_cast<uint16_t>(strlen(name)), name),
+                                       nullptr);
+    auto* r = xcb_get_property_reply(
+        xcb_, xcb_get_property(xcb_, 0, id, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    std::string value;
+    if (r) value.assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    free(r);
+    free(atom);
+    return value;
+  }
+
+  bool Viewable(xcb_window_t id) {
+    auto* a = xcb_get_window_attributes_reply(xcb_, xcb_get_window_attributes(xcb_, id), nullptr);
+    bool v = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(a);
+    return v;
+  }
+
+  std::string display_;
+  pid_t server_ = -1;
+  xcb_connection_t* xcb_ = nullptr;
+  std::vector<HWND> windows_;
+  std::vector<MSG> log_;
+};
+
+TEST_F(DisplayTest, FrameIsMappedTitledAndPaintedAndTakesInput) {
+  const char* title = "Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x93 Data1";
+  HWND hwnd = Frame(title, 20, 30, 320, 200);
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  EXPECT_EQ(Property(id, "_NET_WM_NAME"), title);
+  auto* g = xcb_get_geometry_reply(xcb_, xcb_get_geometry(xcb_, id), nullptr);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->x, 20);
+  EXPECT_EQ(g->y, 30);
+  EXPECT_EQ(g->width, 320);
+  EXPECT_EQ(g->height, 200);
+  free(g);
+
+  // A click in the client area and a key, as a person would give them.
+  std::string xdo = "DISPLAY=" + display_ + " xdotool ";
+  ASSERT_EQ(std::system((xdo + "mousemove 150 150 click 1").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_LBUTTONUP, 0); }));
+  EXPECT_TRUE(Received(hwnd, WM_LBUTTONDOWN, MK_LBUTTON));
+  ASSERT_EQ(std::system((xdo + "key a").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_CHAR, 'a'); }));
+  EXPECT_TRUE(Received(hwnd, WM_KEYDOWN, 'A'));
+
+  // The screen shows the painted client area.
+  std::filesystem::path dir = std::getenv("VENNORA_TEST_TMP") ? std::getenv("VENNORA_TEST_TMP") : "/tmp";
+  std::filesystem::create_directories(dir);
+  std::string shot = (dir / "display_shot.png").string();
+  ASSERT_EQ(std::system(("import -display " + display_ + " -window root " + shot).c_str()), 0);
+  EXPECT_EQ(Output("convert " + shot + " -format '%[pixel:p{150,150}]' info:"), "srgb(255,0,0)");
+
+  // A new title reaches the window manager's property.
+  SetWindowTextA(hwnd, "Book2");
+  PumpUntil([] { return true; });
+  EXPECT_EQ(Property(id, "_NET_WM_NAME"), "Book2");
+}
+
+TEST_F(DisplayTest, WindowManagerCloseAndMoveReachTheWindow) {
+  HWND hwnd = Frame("Closing", 10, 10, 200, 150);
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+
+  // The window manager resizes the window: our layer follows.
+  uint32_t size[] = {260, 180};
+  xcb_configure_window(xcb_, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  xcb_flush(xcb_);
+  EXPECT_TRUE(PumpUntil([&] {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r.right - r.left == 260 && r.bottom - r.top == 180;
+  }));
+
+  // WM_DELETE_WINDOW is WM_CLOSE, which destroys the window by default.
+  auto atom = [&](const char* name) {
+    auto* r = xcb_intern_atom_reply(xcb_, xcb_intern_atom(xcb_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    xcb_atom_t a = r->atom;
+    free(r);
+    return a;
+  };
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = id;
+  e.type = atom("WM_PROTOCOLS");
+  e.data.data32[0] = atom("WM_DELETE_WINDOW");
+  xcb_send_event(xcb_, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+  xcb_flush(xcb_);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
+  EXPECT_TRUE(Received(hwnd, WM_CLOSE, 0));
+  EXPECT_EQ(platform::display::XWindowOf(hwnd), 0u);
+}
+
+}  // namespace
