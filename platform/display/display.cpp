@@ -27,8 +27,9 @@ struct XWin {
   xcb_window_t id = 0;
   cairo_surface_t* surface = nullptr;  // on the X window, in pixels
   int width = 0, height = 0;           // pixels
-  bool dirty = true;
   bool mapped = false;
+  // What changed since the last copy, in window units of the whole window.
+  cairo_region_t* damage = nullptr;
 };
 
 struct Display {
@@ -112,6 +113,7 @@ XWin* Create(HWND hwnd) {
   xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                       hints);
   x.surface = cairo_xcb_surface_create(d.conn, x.id, d.visual, x.width, x.height);
+  x.damage = cairo_region_create();
   SetTitle(hwnd, x);
   d.byId[x.id] = hwnd;
   return &(d.windows[hwnd] = x);
@@ -122,9 +124,37 @@ void Destroy(HWND hwnd) {
   auto it = d.windows.find(hwnd);
   if (it == d.windows.end()) return;
   cairo_surface_destroy(it->second.surface);
+  cairo_region_destroy(it->second.damage);
   xcb_destroy_window(d.conn, it->second.id);
   d.byId.erase(it->second.id);
   d.windows.erase(it);
+}
+
+void Damage(XWin& x, const RECT& r) {
+  cairo_rectangle_int_t box{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  if (box.width > 0 && box.height > 0) cairo_region_union_rectangle(x.damage, &box);
+}
+
+void DamageAll(HWND hwnd, XWin& x) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  Damage(x, RECT{0, 0, r.right - r.left, r.bottom - r.top});
+}
+
+XWin* Shown(HWND top) {
+  auto it = g_display->windows.find(top);
+  return it == g_display->windows.end() ? nullptr : &it->second;
+}
+
+// A window's rectangle within its top-level window's whole rectangle.
+RECT WithinTop(HWND hwnd, HWND top) {
+  RECT t{}, r{};
+  GetWindowRect(top, &t);
+  if (hwnd == top) return RECT{0, 0, t.right - t.left, t.bottom - t.top};
+  GetWindowRect(hwnd, &r);  // in the parent's client coordinates
+  POINT o{0, 0};
+  ClientToScreen(GetParent(hwnd), &o);
+  return RECT{r.left + o.x - t.left, r.top + o.y - t.top, r.right + o.x - t.left, r.bottom + o.y - t.top};
 }
 
 void Place(HWND hwnd, XWin& x) {
@@ -141,20 +171,25 @@ void Place(HWND hwnd, XWin& x) {
     x.height = h;
     cairo_xcb_surface_set_size(x.surface, w, h);
   }
-  x.dirty = true;
+  DamageAll(hwnd, x);
 }
 
 void WindowChanged(HWND hwnd, UINT what) {
   if (!g_display) return;
   if (what == kDisplayDestroyed) return Destroy(hwnd);
-  if (!TopLevel(hwnd)) return;
+  if (!TopLevel(hwnd)) {
+    // A child shown, hidden or moved changes what its top-level window shows.
+    if (IsWindow(hwnd) && what != kDisplayTitled)
+      if (HWND top = GetAncestor(hwnd, GA_ROOT); XWin* x = Shown(top)) DamageAll(top, *x);
+    return;
+  }
   auto it = g_display->windows.find(hwnd);
   switch (what) {
     case kDisplayShown: {
       XWin* x = Create(hwnd);
       xcb_map_window(g_display->conn, x->id);
       x->mapped = true;
-      x->dirty = true;
+      DamageAll(hwnd, *x);
       break;
     }
     case kDisplayHidden:
@@ -176,21 +211,29 @@ void WindowChanged(HWND hwnd, UINT what) {
 
 void Drawn(HWND hwnd, const RECT*) {
   if (!g_display || !IsWindow(hwnd)) return;
-  if (auto it = g_display->windows.find(GetAncestor(hwnd, GA_ROOT)); it != g_display->windows.end())
-    it->second.dirty = true;
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  if (XWin* x = Shown(top)) Damage(*x, WithinTop(hwnd, top));
 }
 
 // Copies the changed windows' surfaces to their X windows.
 void Present() {
   auto& d = *g_display;
   for (auto& [hwnd, x] : d.windows) {
-    if (!x.dirty || !x.mapped || !IsWindow(hwnd)) continue;
-    x.dirty = false;
+    if (cairo_region_is_empty(x.damage) || !x.mapped || !IsWindow(hwnd)) continue;
+    // Only the changed rectangles are drawn and sent.
     cairo_t* cr = cairo_create(x.surface);
+    cairo_scale(cr, DisplayScale(), DisplayScale());
+    for (int i = 0, n = cairo_region_num_rectangles(x.damage); i < n; ++i) {
+      cairo_rectangle_int_t box;
+      cairo_region_get_rectangle(x.damage, i, &box);
+      cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    }
+    cairo_clip(cr);
+    cairo_region_destroy(x.damage);
+    x.damage = cairo_region_create();
     cairo_push_group(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    cairo_scale(cr, DisplayScale(), DisplayScale());
     CompositeWindow(cr, hwnd);
     cairo_pop_group_to_source(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -375,7 +418,7 @@ void Configure(const xcb_configure_notify_event_t* e) {
     x.width = e->width;
     x.height = e->height;
     cairo_xcb_surface_set_size(x.surface, x.width, x.height);
-    x.dirty = true;
+    DamageAll(hwnd, x);
   }
   if (w != r.right - r.left || h != r.bottom - r.top || left != r.left || top != r.top)
     SetWindowPos(hwnd, nullptr, left, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -386,7 +429,13 @@ void Event(xcb_generic_event_t* ev) {
   switch (ev->response_type & 0x7F) {
     case XCB_EXPOSE: {
       // Our surfaces keep what was drawn: the server only needs it again.
-      if (HWND hwnd = WindowOf(reinterpret_cast<xcb_expose_event_t*>(ev)->window)) d.windows[hwnd].dirty = true;
+      auto* e = reinterpret_cast<xcb_expose_event_t*>(ev);
+      if (HWND hwnd = WindowOf(e->window)) {
+        double s = DisplayScale();
+        Damage(d.windows[hwnd], RECT{static_cast<LONG>(e->x / s), static_cast<LONG>(e->y / s),
+                                     static_cast<LONG>(std::ceil((e->x + e->width) / s)),
+                                     static_cast<LONG>(std::ceil((e->y + e->height) / s))});
+      }
       break;
     }
     case XCB_CONFIGURE_NOTIFY:
@@ -499,7 +548,10 @@ void Disconnect() {
   g_displayHooks = nullptr;
   Display* d = g_display;
   g_display = nullptr;
-  for (auto& [hwnd, x] : d->windows) cairo_surface_destroy(x.surface);
+  for (auto& [hwnd, x] : d->windows) {
+    cairo_surface_destroy(x.surface);
+    cairo_region_destroy(x.damage);
+  }
   if (d->keys) xkb_state_unref(d->keys);
   if (d->keymap) xkb_keymap_unref(d->keymap);
   if (d->xkb) xkb_context_unref(d->xkb);

@@ -32,7 +32,8 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HDC dc = BeginPaint(hwnd, &ps);
     RECT r{};
     GetClientRect(hwnd, &r);
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    // Frames red, their children blue.
+    HBRUSH red = CreateSolidBrush(GetParent(hwnd) ? RGB(0, 0, 255) : RGB(255, 0, 0));
     FillRect(dc, &r, red);
     DeleteObject(red);
     EndPaint(hwnd, &ps);
@@ -189,6 +190,18 @@ TEST_F(DisplayTest, FrameIsMappedTitledAndPaintedAndTakesInput) {
   std::string shot = (dir / "display_shot.png").string();
   ASSERT_EQ(std::system(("import -display " + display_ + " -window root " + shot).c_str()), 0);
   EXPECT_EQ(Output("convert " + shot + " -format '%[pixel:p{150,150}]' info:"), "srgb(255,0,0)");
+
+  // A child shown later reaches the screen at its place.
+  HWND child = CreateWindowExA(0, "DisplayTestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, hwnd, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  PumpUntil([] { return true; });
+  POINT at{30, 30};
+  ClientToScreen(hwnd, &at);
+  ASSERT_EQ(std::system(("import -display " + display_ + " -window root " + shot).c_str()), 0);
+  EXPECT_EQ(Output("convert " + shot + " -format '%[pixel:p{" + std::to_string(at.x) + "," + std::to_string(at.y) +
+                   "}]' info:"),
+            "srgb(0,0,255)");
 
   // A new title reaches the window manager's property.
   SetWindowTextA(hwnd, "Book2");
