@@ -1,0 +1,657 @@
+#include "mainframe/KMainFrame.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/Settings.h"
+#include "mainframe/KToolbarDlg.h"
+#include "mainframe/WindowPlacement.h"
+
+namespace {
+
+UINT g_activateRunning = ::RegisterWindowMessageA("ActivateRunningVennora");
+UINT g_simulateNewSession = ::RegisterWindowMessageA("SimulateNewRQVSession");
+
+constexpr const char* kGeneral = "General";
+
+// Images of the Drawing, Properties and Arranging bars: small colour, large
+// colour, small monochrome, large monochrome.
+struct BarImages {
+  UINT small, large, smallMono, largeMono;
+};
+constexpr BarImages kDrawingImages{239, 275, 277, 276};
+constexpr BarImages kPropertiesImages{256, 278, 280, 279};
+constexpr BarImages kArrangingImages{236, 281, 283, 282};
+
+// Graph-type buttons that open a palette: command, palette toolbar, bitmap.
+struct PaletteButton {
+  UINT command, toolbar, bitmap;
+};
+constexpr PaletteButton kPalettes[] = {
+    {32836, 373, 375}, {32837, 389, 388}, {32838, 379, 381}, {59543, 733, 732}, {32846, 391, 393},
+    {32848, 395, 394}, {32839, 382, 384}, {32840, 385, 387}, {32835, 376, 378}, {32844, 398, 397},
+    {32849, 724, 725},
+};
+
+// Style codes of the graph-style commands 59000-59060.
+constexpr int kStyleCodes[61] = {
+    1201, 1202, 2601, 2603, 2602, 1801, 1802, 1803, 1602, 1601,  // 59000
+    1,    3,    211,  2,    210,  4,    212,  5,    201,  7,     // 59010
+    202,  6,    203,  8,    204,  9,    209,  10,   405,  11,    // 59020
+    406,  12,   401,  13,   403,  14,   402,  404,  411,  413,   // 59030
+    412,  414,  601,  602,  603,  604,  605,  801,  802,  803,   // 59040
+    804,  805,  15,   16,   1005, 1004, 2801, 2802, 2804, 2803,  // 59050
+    2805,                                                          // 59060
+};
+
+constexpr UINT MSGF_DIALOGBOX = 0;
+constexpr UINT kFirstStyle = 59000, kLastStyle = 59060;
+constexpr UINT kFirstFunction = 58001, kLastFunction = 58036;
+
+std::string LoadText(UINT id, int size) {
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  int n = ::LoadStringA(AfxGetResourceHandle(), id, text.data(), size + 1);
+  if (n <= 0) return {};
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+}  // namespace
+
+KMainFrameHooks& MainFrameHooks() {
+  static KMainFrameHooks hooks;
+  return hooks;
+}
+
+KMainFrame* FindMainFrame(CWnd* wnd) {
+  if (!wnd) {
+    CWinApp* app = AfxGetApp();
+    wnd = app ? app->m_pMainWnd : nullptr;
+    if (!wnd) return nullptr;
+  }
+  CWnd* top = wnd;
+  if (!top->IsKindOf(RUNTIME_CLASS(KMainFrame))) top = wnd->GetTopLevelFrame();
+  if (top && top->IsKindOf(RUNTIME_CLASS(KMainFrame))) return static_cast<KMainFrame*>(top);
+  return nullptr;
+}
+
+IMPLEMENT_DYNAMIC(KMainFrame, CMDIFrameWnd)
+
+BEGIN_MESSAGE_MAP(KMainFrame, CMDIFrameWnd)
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_WM_INITMENUPOPUP()
+ON_COMMAND_RANGE(32835, 32849, &KMainFrame::OnGraphTypeButton)
+ON_COMMAND_RANGE(59543, 59543, &KMainFrame::OnGraphTypeButton)
+ON_COMMAND(ID_VIEW_TOOLBARS, &KMainFrame::OnViewToolbars)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBARS, &KMainFrame::OnUpdateViewToolbars)
+ON_COMMAND_RANGE(kFirstFunction, kLastFunction, &KMainFrame::OnFunctionButton)
+ON_UPDATE_COMMAND_UI_RANGE(kFirstFunction, kLastFunction, &KMainFrame::OnUpdateFunctionButton)
+ON_COMMAND_RANGE(kFirstStyle, kLastStyle, &KMainFrame::OnGraphStyleButton)
+ON_UPDATE_COMMAND_UI_RANGE(kFirstStyle, kLastStyle, &KMainFrame::OnUpdateGraphStyleButton)
+ON_MESSAGE(kHelpContextMessage, &KMainFrame::OnHelpContextMessage)
+ON_WM_ENTERIDLE()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_RUN, &KMainFrame::OnUpdateRunPane)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_REC, &KMainFrame::OnUpdateRecordPane)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_OVR, &KMainFrame::OnUpdateInsertPane)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_POSITION, &KMainFrame::OnUpdatePositionPane)
+ON_REGISTERED_MESSAGE(g_activateRunning, &KMainFrame::OnActivateRunningMessage)
+ON_REGISTERED_MESSAGE(g_simulateNewSession, &KMainFrame::OnSimulateNewSessionMessage)
+ON_COMMAND(ID_STOP_REFRESH, &KMainFrame::OnStopRefresh)
+ON_UPDATE_COMMAND_UI(ID_STOP_REFRESH, &KMainFrame::OnUpdateStopRefresh)
+ON_MESSAGE(kPostCreateMessage, &KMainFrame::OnPostCreate)
+END_MESSAGE_MAP()
+
+KMainFrame::KMainFrame() = default;
+KMainFrame::~KMainFrame() = default;
+
+// --- Creation and closing ---------------------------------------------------------------------
+
+int KMainFrame::OnCreate(LPCREATESTRUCT cs) {
+  if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
+  if (!m_hWndMDIClient) return -1;
+  PostMessage(kPostCreateMessage, 0, 0);
+  return 0;
+}
+
+LRESULT KMainFrame::OnPostCreate(WPARAM, LPARAM) {
+  if (MainFrameHooks().recoverAutoSavedFiles) MainFrameHooks().recoverAutoSavedFiles();
+  return 0;
+}
+
+namespace {
+void ShowError(HWND owner, UINT stringId) {
+  std::string text = LoadText(stringId, 255);
+  if (text.empty()) text = "Error " + std::to_string(stringId);
+  ::MessageBoxA(owner, text.c_str(), AfxGetApp() ? AfxGetApp()->m_pszAppName.GetString() : nullptr,
+                MB_OK | MB_ICONERROR);
+}
+}  // namespace
+
+void KMainFrame::OnClose() {
+  const KMainFrameHooks& hooks = MainFrameHooks();
+  CWinApp* app = AfxGetApp();
+  if (app) {
+    if (hooks.checkMacroBeforeClose && !hooks.checkMacroBeforeClose()) return;
+    if (hooks.isPrintingActive && hooks.isPrintingActive()) {
+      ShowError(m_hWnd, 20011);
+      return;
+    }
+    if (hooks.liveAutomationObjects && hooks.liveAutomationObjects() > 0) {
+      ShowError(m_hWnd, 20012);
+      return;
+    }
+    if (hooks.closeVetoMessage) {
+      if (UINT id = hooks.closeVetoMessage()) {
+        ShowError(m_hWnd, id);
+        return;
+      }
+    }
+  }
+  CDocument* doc = GetActiveDocument();
+  if (doc && !doc->CanCloseFrame(this)) return;
+  if (app && app->m_pMainWnd == this) {
+    if (!doc && !app->SaveAllModified()) return;
+    if (HasBars()) {
+      const bool minimised = ::IsIconic(m_hWnd);
+      if (!minimised) RedockGraphBars();
+      if (!minimised) SaveBarState(kGeneral);
+      WriteIniInt(kGeneral, "Color", m_bColor ? 1 : 0, 1);
+      WriteIniInt(kGeneral, "ToolTips", m_bToolTips ? 1 : 0, 1);
+      WriteIniInt(kGeneral, "BigButtons", m_bLargeButtons ? 1 : 0, 1);
+    }
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    if (::GetWindowPlacement(m_hWnd, &wp) && (wp.showCmd == SW_SHOWNORMAL || wp.showCmd == SW_SHOWMAXIMIZED ||
+                                              wp.showCmd == SW_RESTORE)) {
+      wp.flags = 0;
+      if (::IsZoomed(m_hWnd)) wp.flags |= WPF_RESTORETOMAXIMIZED;
+      WriteWindowPlacement(&wp);
+    }
+    app->CloseAllDocuments(FALSE);
+    if (hooks.deleteAutoSavedFiles) hooks.deleteAutoSavedFiles();
+    if (::IsWindow(m_hWnd)) DestroyWindow();
+    return;
+  }
+  CMDIFrameWnd::OnClose();
+}
+
+void KMainFrame::OnDestroy() {
+  KillTimer(kDialogIdleTimer);
+  CMDIFrameWnd::OnDestroy();
+}
+
+// --- Placement --------------------------------------------------------------------------------
+
+BOOL KMainFrame::ReadWindowPlacement(WINDOWPLACEMENT* placement) {
+  char text[256] = "";
+  GetIniString(mainframe::kPlacementSection, mainframe::kPlacementKey, "", text, sizeof text);
+  return mainframe::ParseWindowPlacement(text, *placement) ? TRUE : FALSE;
+}
+
+void KMainFrame::WriteWindowPlacement(const WINDOWPLACEMENT* placement) {
+  WriteIniString(mainframe::kPlacementSection, mainframe::kPlacementKey,
+                 mainframe::FormatWindowPlacement(*placement).c_str());
+}
+
+void KMainFrame::RestoreWindowPlacement() {
+  CWinApp* app = AfxGetApp();
+  int startShow = app ? app->m_nCmdShow : SW_SHOWNORMAL;
+  WINDOWPLACEMENT wp{};
+  if (!ReadWindowPlacement(&wp)) {
+    ShowWindow(startShow);
+    return;
+  }
+  if (startShow == SW_SHOWNORMAL || startShow == SW_RESTORE || startShow == SW_SHOWMAXIMIZED) {
+    startShow = static_cast<int>(wp.showCmd);
+    if (app) app->m_nCmdShow = startShow;
+  } else {
+    wp.showCmd = static_cast<UINT>(startShow);
+  }
+  // A placement stored on a larger or another screen comes back on this one.
+  mainframe::BringOnScreen(wp, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+  ::SetWindowPlacement(m_hWnd, &wp);
+}
+
+// --- Bars -------------------------------------------------------------------------------------
+
+BOOL KMainFrame::CreateToolBar(CToolBar& bar, UINT id, DWORD extraStyle) {
+  // Shown at first; the saved bar state hides what the user hid.
+  const DWORD style = WS_CHILD | WS_VISIBLE | CBRS_GRIPPER | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_TOOLTIPS | CBRS_FLYBY |
+                      extraStyle;
+  if (!bar.CreateEx(this, TBSTYLE_FLAT, style, CRect(0, 0, 0, 0), id)) return FALSE;
+  return bar.LoadToolBar(id);
+}
+
+BOOL KMainFrame::ReloadToolbarBitmaps(CToolBar* bar, UINT smallColor, UINT largeColor, UINT smallMono,
+                                      UINT largeMono) {
+  if (!bar || !bar->m_hWnd) return FALSE;
+  UINT id = m_bColor ? (m_bLargeButtons ? largeColor : smallColor) : (m_bLargeButtons ? largeMono : smallMono);
+  if (m_bLargeButtons)
+    bar->SetSizes(CSize(32, 31), CSize(24, 23));
+  else
+    bar->SetSizes(CSize(24, 22), CSize(16, 15));
+  return bar->LoadBitmap(id);
+}
+
+BOOL KMainFrame::LoadGraphBarImages(CToolBar& bar, UINT colorBitmap, UINT monoBitmap) {
+  bar.SetSizes(CSize(38, 37), CSize(31, 31));
+  return bar.LoadBitmap(m_bColor ? colorBitmap : monoBitmap);
+}
+
+void KMainFrame::SetBarTooltipStyle(CControlBar* bar) {
+  if (!bar || !bar->m_hWnd) return;
+  DWORD style = bar->GetBarStyle();
+  if (m_bToolTips)
+    style |= CBRS_TOOLTIPS | CBRS_FLYBY;
+  else
+    style &= ~(CBRS_TOOLTIPS | CBRS_FLYBY);
+  bar->SetBarStyle(style);
+}
+
+int KMainFrame::CreateBars() {
+  if (HasBars()) return 0;
+  m_bColor = GetIniInt(kGeneral, "Color", 1) != 0;
+  m_bToolTips = GetIniInt(kGeneral, "ToolTips", 1) != 0;
+  m_bLargeButtons = GetIniInt(kGeneral, "BigButtons", 0) != 0;
+
+  if (!CreateToolBar(m_wndStandardBar, IDB_STANDARD_BAR, 0)) return -1;
+  struct {
+    CToolBar& bar;
+    UINT id;
+    BarImages images;
+  } const tools[] = {{m_wndDrawingBar, IDB_DRAWING_BAR, kDrawingImages},
+                     {m_wndPropertiesBar, IDB_PROPERTIES_BAR, kPropertiesImages},
+                     {m_wndArrangingBar, IDB_ARRANGING_BAR, kArrangingImages}};
+  for (const auto& t : tools) {
+    if (!CreateToolBar(t.bar, t.id, 0)) return -1;
+    if (!ReloadToolbarBitmaps(&t.bar, t.images.small, t.images.large, t.images.smallMono, t.images.largeMono))
+      return -1;
+  }
+
+  static const UINT kIndicators[] = {ID_SEPARATOR,           ID_INDICATOR_OVR,      ID_INDICATOR_REC,
+                                     ID_INDICATOR_RUN,       ID_INDICATOR_CAPS,     ID_INDICATOR_NUM,
+                                     ID_INDICATOR_SCRL_LOCK, ID_INDICATOR_POSITION};
+  if (!m_wndStatusBar.Create(this)) return -1;
+  m_wndStatusBar.SetIndicators(kIndicators, 8);
+  {
+    int width = 12 * static_cast<int>(std::strlen("X:999.99, Y:999.99"));
+    CClientDC dc(this);
+    if (dc.GetSafeHdc()) {
+      dc.SelectStockObject(DEFAULT_GUI_FONT);
+      width = dc.GetTextExtent(CString("X:999.99, Y:999.99")).cx;
+    }
+    m_wndStatusBar.SetPaneInfo(7, ID_INDICATOR_POSITION, SBPS_NORMAL, width);
+  }
+
+  if (!CreateToolBar(m_wndGraph2DBar, IDB_GRAPH2D_BAR, CBRS_SIZE_DYNAMIC)) return -1;
+  if (!LoadGraphBarImages(m_wndGraph2DBar, 259, 293)) return -1;
+  if (!CreateToolBar(m_wndGraph3DBar, IDB_GRAPH3D_BAR, CBRS_SIZE_DYNAMIC)) return -1;
+  if (!LoadGraphBarImages(m_wndGraph3DBar, 260, 294)) return -1;
+
+  const DWORD multi = CBRS_ALIGN_ANY | CBRS_FLOAT_MULTI;
+  m_wndStandardBar.EnableDocking(multi);
+  m_wndDrawingBar.EnableDocking(multi);
+  m_wndPropertiesBar.EnableDocking(multi);
+  m_wndArrangingBar.EnableDocking(multi);
+  m_wndGraph2DBar.EnableDocking(CBRS_ALIGN_ANY);
+  m_wndGraph3DBar.EnableDocking(CBRS_ALIGN_ANY);
+  EnableDocking(CBRS_ALIGN_ANY);
+  DockControlBar(&m_wndStandardBar, AFX_IDW_DOCKBAR_TOP);
+  DockControlBar(&m_wndDrawingBar, AFX_IDW_DOCKBAR_LEFT);
+  DockControlBar(&m_wndPropertiesBar, AFX_IDW_DOCKBAR_LEFT);
+  DockControlBar(&m_wndArrangingBar, AFX_IDW_DOCKBAR_LEFT);
+  DockControlBar(&m_wndGraph2DBar, AFX_IDW_DOCKBAR_TOP);
+  DockControlBar(&m_wndGraph3DBar, AFX_IDW_DOCKBAR_TOP);
+
+  CToolBar* titled[] = {&m_wndStandardBar, &m_wndDrawingBar, &m_wndPropertiesBar,
+                        &m_wndArrangingBar, &m_wndGraph2DBar, &m_wndGraph3DBar};
+  for (UINT i = 0; i < 6; ++i) titled[i]->SetWindowText(LoadText(12181 + i, 63).c_str());
+
+  m_wndGraph2DBar.SetBarStyle(m_wndGraph2DBar.GetBarStyle() & ~CBRS_HIDE_INPLACE);
+  m_wndGraph3DBar.SetBarStyle(m_wndGraph3DBar.GetBarStyle() & ~CBRS_HIDE_INPLACE);
+  for (CToolBar* bar : {&m_wndDrawingBar, &m_wndPropertiesBar, &m_wndArrangingBar, &m_wndGraph2DBar,
+                        &m_wndGraph3DBar})
+    SetBarTooltipStyle(bar);
+
+  // The Macro and Recording bars float hidden until a macro window or a
+  // recording shows them.
+  struct {
+    CToolBar& bar;
+    UINT id;
+    const char* title;
+  } const floating[] = {{m_wndMacroBar, IDB_MACRO_BAR, "Macro"}, {m_wndRecordingBar, IDB_RECORDING_BAR, "Recording"}};
+  for (const auto& f : floating) {
+    if (!CreateToolBar(f.bar, f.id, CBRS_SIZE_DYNAMIC | CBRS_FLOATING)) return -1;
+    f.bar.EnableDocking(0);
+    f.bar.SetWindowText(f.title);
+    RECT r{};
+    f.bar.GetWindowRect(&r);
+    FloatControlBar(&f.bar, CPoint(r.left, r.bottom), CBRS_ALIGN_RIGHT);
+    ShowControlBar(&f.bar, FALSE, FALSE);
+  }
+  m_pMacroBar = &m_wndMacroBar;
+  m_pRecordingBar = &m_wndRecordingBar;
+
+  LoadBarState(kGeneral);
+  RecalcLayout();
+  return 0;
+}
+
+void KMainFrame::ShowBarByID(BOOL show, UINT id) {
+  if (CControlBar* bar = GetControlBar(id)) ShowControlBar(bar, show, FALSE);
+}
+
+void KMainFrame::ApplyToolbarSettings(BOOL color, BOOL tooltips, BOOL largeButtons, BOOL macroToolbar,
+                                      const BOOL visible[6]) {
+  m_bColor = color;
+  m_bToolTips = tooltips;
+  m_bLargeButtons = largeButtons;
+  m_bMacroToolbar = macroToolbar;
+  if (!HasBars()) return;
+  ReloadToolbarBitmaps(&m_wndDrawingBar, kDrawingImages.small, kDrawingImages.large, kDrawingImages.smallMono,
+                       kDrawingImages.largeMono);
+  ReloadToolbarBitmaps(&m_wndPropertiesBar, kPropertiesImages.small, kPropertiesImages.large,
+                       kPropertiesImages.smallMono, kPropertiesImages.largeMono);
+  ReloadToolbarBitmaps(&m_wndArrangingBar, kArrangingImages.small, kArrangingImages.large,
+                       kArrangingImages.smallMono, kArrangingImages.largeMono);
+  LoadGraphBarImages(m_wndGraph2DBar, 259, 293);
+  LoadGraphBarImages(m_wndGraph3DBar, 260, 294);
+  for (CToolBar* bar : {&m_wndStandardBar, &m_wndDrawingBar, &m_wndPropertiesBar, &m_wndArrangingBar,
+                        &m_wndGraph2DBar, &m_wndGraph3DBar})
+    SetBarTooltipStyle(bar);
+  static const UINT kIds[6] = {IDB_STANDARD_BAR, IDB_GRAPH2D_BAR, IDB_GRAPH3D_BAR,
+                               IDB_DRAWING_BAR,  IDB_PROPERTIES_BAR, IDB_ARRANGING_BAR};
+  for (int i = 0; i < 6; ++i) ShowBarByID(visible[i], kIds[i]);
+  RecalcLayout();
+  m_wndStandardBar.Invalidate();
+}
+
+void KMainFrame::OnViewToolbars() {
+  KToolbarDlg dlg(this);
+  dlg.m_bColor = m_bColor;
+  dlg.m_bLargeButtons = m_bLargeButtons;
+  dlg.m_bToolTips = m_bToolTips;
+  dlg.m_bMacro = m_bMacroToolbar;
+  if (HasBars()) {
+    dlg.m_bStandard = m_wndStandardBar.IsVisible();
+    dlg.m_bGraph2D = m_wndGraph2DBar.IsVisible();
+    dlg.m_bGraph3D = m_wndGraph3DBar.IsVisible();
+    dlg.m_bDrawing = m_wndDrawingBar.IsVisible();
+    dlg.m_bProperties = m_wndPropertiesBar.IsVisible();
+    dlg.m_bArranging = m_wndArrangingBar.IsVisible();
+  }
+  if (dlg.DoModal() != IDOK) return;
+  const BOOL visible[6] = {dlg.m_bStandard, dlg.m_bGraph2D,    dlg.m_bGraph3D,
+                           dlg.m_bDrawing,  dlg.m_bProperties, dlg.m_bArranging};
+  ApplyToolbarSettings(dlg.m_bColor, dlg.m_bToolTips, dlg.m_bLargeButtons, dlg.m_bMacro, visible);
+}
+
+void KMainFrame::OnUpdateViewToolbars(CCmdUI* ui) { ui->SetCheck(0); }
+
+namespace {
+// The bar's rectangle relative to the main window's top-left corner.
+RECT ScreenRect(HWND h) {
+  RECT r{};
+  ::GetWindowRect(h, &r);
+  if (HWND parent = ::GetParent(h); parent && (::GetWindowLongA(h, GWL_STYLE) & WS_CHILD)) {
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ::ClientToScreen(parent, &a);
+    ::ClientToScreen(parent, &b);
+    r = RECT{a.x, a.y, b.x, b.y};
+  }
+  return r;
+}
+}  // namespace
+
+void KMainFrame::FloatGraphBars() {
+  if (!HasBars() || m_dwFloatedBars) return;
+  RECT frame = ScreenRect(m_hWnd);
+  struct {
+    CToolBar& bar;
+    RECT& saved;
+    DWORD flag;
+  } const bars[] = {{m_wndGraph2DBar, m_rcSaved2DBar, 1}, {m_wndGraph3DBar, m_rcSaved3DBar, 2}};
+  for (const auto& b : bars) {
+    CDockBar* dock = b.bar.m_pDockBar;
+    if (b.bar.m_pDockSite && dock && b.bar.IsVisible() && !b.bar.IsFloating() && b.bar.IsHorz()) {
+      RECT r = ScreenRect(b.bar.m_hWnd);
+      if (r.top - frame.top < frame.bottom - r.top) {
+        FloatControlBar(&b.bar, CPoint(r.left, r.top), CBRS_ALIGN_RIGHT);
+        b.saved = RECT{r.left - frame.left, r.top - frame.top, r.right - frame.left, r.bottom - frame.top};
+        m_dwFloatedBars |= b.flag;
+      }
+    }
+    b.bar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT | CBRS_ALIGN_BOTTOM);
+  }
+}
+
+void KMainFrame::RedockGraphBars() {
+  if (!HasBars()) return;
+  m_wndGraph2DBar.EnableDocking(CBRS_ALIGN_ANY);
+  m_wndGraph3DBar.EnableDocking(CBRS_ALIGN_ANY);
+  if (!m_dwFloatedBars) return;
+  RECT frame = ScreenRect(m_hWnd);
+  if (m_dwFloatedBars & 1) {
+    RECT r = m_rcSaved2DBar;
+    r = RECT{r.left + frame.left, r.top + frame.top, r.right + frame.left, r.bottom + frame.top};
+    DockControlBar(&m_wndGraph2DBar, AFX_IDW_DOCKBAR_TOP, &r);
+  }
+  if (m_dwFloatedBars & 2) {
+    RECT r = m_rcSaved3DBar;
+    r = RECT{r.left + frame.left, r.top + frame.top, r.right + frame.left, r.bottom + frame.top};
+    DockControlBar(&m_wndGraph3DBar, AFX_IDW_DOCKBAR_TOP, &r);
+  }
+  m_dwFloatedBars = 0;
+}
+
+void KMainFrame::SetStatusMessage(UINT_PTR idOrText) {
+  if (!HasBars()) return;
+  std::string text;
+  if (idOrText < 0x10000) {
+    const UINT id = static_cast<UINT>(idOrText);
+    text = LoadText(id, 127);
+    if (text.empty()) {
+      std::string fallback = LoadText(32010, 50);
+      char buf[96];
+      if (!fallback.empty())
+        std::snprintf(buf, sizeof buf, "%s %u", fallback.c_str(), id);
+      else
+        std::snprintf(buf, sizeof buf, "No string resource %u", id);
+      text = buf;
+    }
+  } else {
+    text = reinterpret_cast<const char*>(idOrText);
+  }
+  m_wndStatusBar.SetPaneText(0, text.c_str(), TRUE);
+  m_wndStatusBar.UpdateWindow();
+}
+
+void KMainFrame::GetStatusText(CString& text) const {
+  text = HasBars() ? m_wndStatusBar.GetPaneText(0) : CString();
+}
+
+void KMainFrame::SetStopRefreshState(BOOL enabled) {
+  m_bPageRedrawing = enabled;
+  if (!HasBars()) return;
+  int index = m_wndStandardBar.CommandToIndex(ID_STOP_REFRESH);
+  if (index < 0) return;
+  UINT state = static_cast<UINT>(m_wndStandardBar.SendMessage(TB_GETSTATE, ID_STOP_REFRESH, 0)) & TBSTATE_CHECKED;
+  if (enabled) state |= TBSTATE_ENABLED;
+  m_wndStandardBar.SendMessage(TB_SETSTATE, ID_STOP_REFRESH, MAKELONG(state, 0));
+  m_wndStandardBar.UpdateWindow();
+}
+
+void KMainFrame::OnStopRefresh() {
+  if (m_bPageRedrawing) m_bStopRequested = TRUE;
+}
+
+void KMainFrame::OnUpdateStopRefresh(CCmdUI* ui) { ui->Enable(m_bPageRedrawing); }
+
+// --- Status panes -----------------------------------------------------------------------------
+
+void KMainFrame::OnUpdateRunPane(CCmdUI* ui) {
+  ui->Enable(MainFrameHooks().isMacroRunning && MainFrameHooks().isMacroRunning());
+}
+
+void KMainFrame::OnUpdateRecordPane(CCmdUI* ui) {
+  ui->Enable(MainFrameHooks().isRecording && MainFrameHooks().isRecording());
+}
+
+// The worksheet and page views come with their subsystems; until one is
+// active these panes stay disabled.
+void KMainFrame::OnUpdateInsertPane(CCmdUI* ui) { ui->Enable(FALSE); }
+void KMainFrame::OnUpdatePositionPane(CCmdUI* ui) { ui->Enable(FALSE); }
+
+// --- Idle work, timer, help -------------------------------------------------------------------
+
+void KMainFrame::OnEnterIdle(UINT reason, CWnd* who) {
+  if (reason == MSGF_DIALOGBOX) {
+    KillTimer(kDialogIdleTimer);
+    if (!SetTimer(kDialogIdleTimer, 1000, nullptr) && MainFrameHooks().pageEngineIdle)
+      MainFrameHooks().pageEngineIdle();
+  }
+  CMDIFrameWnd::OnEnterIdle(reason, who);
+}
+
+void KMainFrame::OnTimer(UINT_PTR id) {
+  if (id != kDialogIdleTimer) return;
+  KillTimer(kDialogIdleTimer);
+  if (MainFrameHooks().pageEngineIdle) MainFrameHooks().pageEngineIdle();
+}
+
+void KMainFrame::Help(UINT context) {
+  if (CWinApp* app = AfxGetApp()) app->WinHelp(context, HELP_CONTEXT);
+}
+
+LRESULT KMainFrame::OnHelpContextMessage(WPARAM, LPARAM lParam) {
+  Help(static_cast<UINT>(lParam));
+  return 1;
+}
+
+LRESULT KMainFrame::OnActivateRunningMessage(WPARAM wParam, LPARAM lParam) {
+  return MainFrameHooks().activateRunning ? MainFrameHooks().activateRunning(wParam, lParam) : 0;
+}
+
+LRESULT KMainFrame::OnSimulateNewSessionMessage(WPARAM wParam, LPARAM lParam) {
+  return MainFrameHooks().simulateNewSession ? MainFrameHooks().simulateNewSession(wParam, lParam) : 0;
+}
+
+void KMainFrame::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
+  CMDIFrameWnd::OnInitMenuPopup(popup, index, sysMenu);
+  if (!popup || sysMenu) return;
+  UINT state = popup->GetMenuState(ID_DATA_DENSITY, MF_BYCOMMAND);
+  if (state != 0) {
+    // Not plainly enabled (or not there): the module decides whether it stays.
+    if (!MainFrameHooks().dataDensityAvailable || !MainFrameHooks().dataDensityAvailable())
+      popup->DeleteMenu(ID_DATA_DENSITY, MF_BYCOMMAND);
+  }
+}
+
+LRESULT KMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMANDHELP) {
+    if (lParam == 0) {
+      Help(kMainFrameHelpContext);
+      return 1;
+    }
+  } else if (message == WM_SIZE && (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED)) {
+    // The gallery bar's floating size comes with the gallery.
+  }
+  return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL KMainFrame::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
+      !(MainFrameHooks().hasActiveNotebook && MainFrameHooks().hasActiveNotebook()))
+    return TRUE;
+  return CMDIFrameWnd::PreTranslateMessage(msg);
+}
+
+void KMainFrame::OnUpdateFrameTitle(BOOL addToTitle) {
+  if (!(GetStyle() & FWS_ADDTOTITLE)) return;
+  BOOL maximised = FALSE;
+  CMDIChildWnd* child = MDIGetActive(&maximised);
+  CDocument* doc = child ? child->GetActiveDocument() : nullptr;
+  if (addToTitle && child && !maximised && doc) {
+    std::string title = doc->GetTitle().GetString();
+    if (doc->IsModified()) title += "*";
+    UpdateFrameTitleForDocument(title.c_str());
+  } else {
+    UpdateFrameTitleForDocument(nullptr);
+  }
+}
+
+// --- Graph and function commands --------------------------------------------------------------
+
+int KMainFrame::GraphStyleCode(UINT command) {
+  switch (command) {
+    case 32841: return 1000;
+    case 32842: return 1001;
+    case 32843: return 1006;
+    case 32845: return 1400;
+    default: break;
+  }
+  if (command >= kFirstStyle && command <= kLastStyle) return kStyleCodes[command - kFirstStyle];
+  return 0;
+}
+
+LRESULT KMainFrame::PostToActiveDataView(UINT message, WPARAM wParam, LPARAM lParam) {
+  const KMainFrameHooks& hooks = MainFrameHooks();
+  if (!AfxGetApp() || !hooks.hasActiveNotebook || !hooks.hasActiveNotebook()) return 0;
+  if (HWND view = hooks.currentWorksheetView ? hooks.currentWorksheetView() : nullptr) {
+    ::PostMessageA(view, message, wParam, lParam);
+  } else if (message == kGraphStyleMessage) {
+    if (HWND browser = hooks.browserView ? hooks.browserView() : nullptr)
+      ::PostMessageA(browser, message, wParam, lParam);
+  }
+  return 0;
+}
+
+void KMainFrame::OpenGraphPalette(UINT command, UINT paletteToolbar, UINT paletteBitmap) {
+  m_nLastPalette = command;
+  CToolBar* parent = (command == 32844 || command == 32849) ? &m_wndGraph3DBar : &m_wndGraph2DBar;
+  if (MainFrameHooks().openGraphPalette) MainFrameHooks().openGraphPalette(command, paletteToolbar, paletteBitmap, parent);
+}
+
+void KMainFrame::OnGraphTypeButton(UINT id) {
+  for (const PaletteButton& p : kPalettes)
+    if (p.command == id) {
+      OpenGraphPalette(p.command, p.toolbar, p.bitmap);
+      return;
+    }
+  OnDirectGraphButton(id);
+}
+
+void KMainFrame::OnDirectGraphButton(UINT id) {
+  if (int code = GraphStyleCode(id)) PostToActiveDataView(kGraphStyleMessage, 5, code);
+}
+
+void KMainFrame::OnGraphStyleButton(UINT id) {
+  PostToActiveDataView(kGraphStyleMessage, 5, GraphStyleCode(id));
+}
+
+void KMainFrame::OnUpdateGraphStyleButton(CCmdUI* ui) { ui->Enable(TRUE); }
+
+namespace {
+const char* const kFunctionCaptions[] = {
+    "col",  "cell",     "+",      "-",     "/",      "*",      "^",     "abs",    "log",    "exp",   "ln",   "sqrt",
+    "mean", "stderr",   "min",    "max",   "stddev", "gaussian", "random", "round", "int",    "prec",  "arctan", "cos",
+    "sin",  "tan",      "arccos", "arcsin", "( )",   "data",   "inv",   "block",  "total",  "sum",   "diff", "",
+};
+}  // namespace
+
+void KMainFrame::OnFunctionButton(UINT id) {
+  const char* caption = kFunctionCaptions[id - kFirstFunction];
+  if (*caption && MainFrameHooks().insertFunction) MainFrameHooks().insertFunction(caption);
+}
+
+void KMainFrame::OnUpdateFunctionButton(CCmdUI* ui) {
+  const UINT id = ui->m_nID;
+  switch (m_nFunctionBarMode) {
+    case 1: ui->Enable(id == 58001 || id == 58002 || id == 58032); break;
+    case 2: ui->Enable(id != 58032); break;
+    default: ui->Enable(TRUE); break;
+  }
+}

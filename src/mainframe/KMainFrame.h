@@ -1,0 +1,182 @@
+// The program's one main window: an MDI frame made from menu and frame
+// resource 128, with the status line, the tool and graph bars, the macro and
+// recording bars, the stored window placement and bar state, and the
+// commands of the graph-type buttons and graph-style palettes.
+//
+// What the frame needs from the application (close refusals, the active
+// notebook's views, the page engine's idle work ...) reaches it through
+// KMainFrameHooks, which the application fills at start-up; a hook left
+// empty means "nothing to refuse / no such window / nothing to do".
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "foundation/KToolBar.h"
+#include "platform/afx/afxbar.h"
+
+// Bar and pane ids.
+constexpr UINT IDR_MAINFRAME_MENU = 128;
+constexpr UINT IDB_STANDARD_BAR = 370;
+constexpr UINT IDB_DRAWING_BAR = 364;
+constexpr UINT IDB_PROPERTIES_BAR = 366;
+constexpr UINT IDB_ARRANGING_BAR = 368;
+constexpr UINT IDB_GRAPH2D_BAR = 362;
+constexpr UINT IDB_GRAPH3D_BAR = 360;
+constexpr UINT IDB_MACRO_BAR = 345;
+constexpr UINT IDB_RECORDING_BAR = 347;
+constexpr UINT ID_INDICATOR_OVR = 35041;
+constexpr UINT ID_INDICATOR_INS_TEXT = 35042;
+constexpr UINT ID_INDICATOR_REC = 32998;
+constexpr UINT ID_INDICATOR_RUN = 32999;
+constexpr UINT ID_INDICATOR_SCRL_LOCK = 0xE703;
+constexpr UINT ID_INDICATOR_POSITION = 132;
+constexpr UINT ID_VIEW_TOOLBARS = 59392;
+constexpr UINT ID_STOP_REFRESH = 59525;
+constexpr UINT ID_DATA_DENSITY = 32929;
+constexpr UINT kDialogIdleTimer = 60875;
+constexpr UINT kPostCreateMessage = 0x401;
+constexpr UINT kHelpContextMessage = 0x80A2;
+constexpr UINT kMainFrameHelpContext = 60300;
+// The message a graph-style button posts to the worksheet view (wParam 5,
+// lParam the style code).
+constexpr UINT kGraphStyleMessage = 1227;
+
+struct KMainFrameHooks {
+  // Close refusals, asked in this order; each shows its own message.
+  std::function<bool()> checkMacroBeforeClose;  // false refuses
+  std::function<bool()> isPrintingActive;
+  std::function<int()> liveAutomationObjects;
+  std::function<UINT()> closeVetoMessage;  // a string id, 0 for none
+  // Auto-saved files: recovered after creation, deleted at close.
+  std::function<void()> recoverAutoSavedFiles;
+  std::function<void()> deleteAutoSavedFiles;
+  // Status panes.
+  std::function<bool()> isMacroRunning;
+  std::function<bool()> isRecording;
+  // The page engine's idle work (run about once a second while a modal
+  // dialog waits).
+  std::function<void()> pageEngineIdle;
+  // The active notebook and the windows a graph-style command goes to.
+  std::function<bool()> hasActiveNotebook;
+  std::function<HWND()> currentWorksheetView;
+  std::function<HWND()> browserView;
+  // The registered messages the running copy answers.
+  std::function<LRESULT(WPARAM, LPARAM)> activateRunning;
+  std::function<LRESULT(WPARAM, LPARAM)> simulateNewSession;
+  // The data-density module's answer whether its command stays on menus.
+  std::function<bool()> dataDensityAvailable;
+  // Opens a graph-type palette under a button of a graph bar; the frame only
+  // records which one when no hook is set.
+  std::function<void(UINT command, UINT paletteToolbar, UINT paletteBitmap, CToolBar* parent)> openGraphPalette;
+  // The caption of a function button goes to the current function dialog.
+  std::function<bool(const char* caption)> insertFunction;
+};
+KMainFrameHooks& MainFrameHooks();
+
+class KMainFrame : public CMDIFrameWnd {
+  DECLARE_DYNAMIC(KMainFrame)
+  DECLARE_MESSAGE_MAP()
+ public:
+  KMainFrame();
+  ~KMainFrame() override;
+
+  // Makes the bars: 0 on success or when they exist already, -1 on failure.
+  int CreateBars();
+  BOOL HasBars() const { return m_wndStandardBar.m_hWnd != nullptr; }
+
+  // Placement in the settings file.
+  static BOOL ReadWindowPlacement(WINDOWPLACEMENT* placement);
+  static void WriteWindowPlacement(const WINDOWPLACEMENT* placement);
+  // Shows the window where it was last time (on screen), or with the
+  // application's start-up show command.
+  void RestoreWindowPlacement();
+
+  // Bars.
+  BOOL ReloadToolbarBitmaps(CToolBar* bar, UINT smallColor, UINT largeColor, UINT smallMono, UINT largeMono);
+  void SetBarTooltipStyle(CControlBar* bar);
+  void ShowBarByID(BOOL show, UINT id);
+  void FloatGraphBars();
+  void RedockGraphBars();
+  void SetStatusMessage(UINT_PTR idOrText);
+  void SetStatusMessage(const char* text) { SetStatusMessage(reinterpret_cast<UINT_PTR>(text)); }
+  void GetStatusText(CString& text) const;
+  void SetStopRefreshState(BOOL enabled);
+  // Applies the Toolbars dialog's answers (as OnViewToolbars does after OK).
+  void ApplyToolbarSettings(BOOL color, BOOL tooltips, BOOL largeButtons, BOOL macroToolbar, const BOOL visible[6]);
+
+  // Graph and function commands.
+  void OpenGraphPalette(UINT command, UINT paletteToolbar, UINT paletteBitmap);
+  static int GraphStyleCode(UINT command);  // 0 for an unknown command
+  static LRESULT PostToActiveDataView(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Overrides.
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnUpdateFrameTitle(BOOL addToTitle) override;
+
+  // Handlers.
+  int OnCreate(LPCREATESTRUCT cs);
+  void OnClose();
+  void OnDestroy();
+  void OnTimer(UINT_PTR id);
+  void OnEnterIdle(UINT reason, CWnd* who);
+  void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+  LRESULT OnPostCreate(WPARAM, LPARAM);
+  LRESULT OnHelpContextMessage(WPARAM, LPARAM lParam);
+  LRESULT OnActivateRunningMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSimulateNewSessionMessage(WPARAM wParam, LPARAM lParam);
+  void OnViewToolbars();
+  void OnUpdateViewToolbars(CCmdUI* ui);
+  void OnUpdateRunPane(CCmdUI* ui);
+  void OnUpdateRecordPane(CCmdUI* ui);
+  void OnUpdateInsertPane(CCmdUI* ui);
+  void OnUpdatePositionPane(CCmdUI* ui);
+  void OnGraphTypeButton(UINT id);
+  void OnDirectGraphButton(UINT id);
+  void OnGraphStyleButton(UINT id);
+  void OnUpdateGraphStyleButton(CCmdUI* ui);
+  void OnFunctionButton(UINT id);
+  void OnUpdateFunctionButton(CCmdUI* ui);
+  void OnStopRefresh();
+  void OnUpdateStopRefresh(CCmdUI* ui);
+
+  // Fields.
+  CStatusBar m_wndStatusBar;
+  CToolBar m_wndGraph2DBar;
+  CToolBar m_wndGraph3DBar;
+  CToolBar m_wndDrawingBar;
+  CToolBar m_wndPropertiesBar;
+  CToolBar m_wndArrangingBar;
+  CToolBar m_wndStandardBar;
+  KToolBar* m_pMacroBar = nullptr;
+  KToolBar m_wndMacroBar;
+  KCToolBar* m_pRecordingBar = nullptr;
+  KCToolBar m_wndRecordingBar;
+  RECT m_rcSaved2DBar{};
+  RECT m_rcSaved3DBar{};
+  DWORD m_dwFloatedBars = 0;
+  BOOL m_bColor = TRUE;
+  BOOL m_bLargeButtons = FALSE;
+  BOOL m_bToolTips = TRUE;
+  BOOL m_bMacroToolbar = TRUE;
+  int m_nFunctionBarMode = 0;
+  POINT m_ptFunctionBar{0, 0};
+  // Set while a page is being redrawn (the Stop refresh button).
+  BOOL m_bPageRedrawing = FALSE;
+  BOOL m_bStopRequested = FALSE;
+  // The last palette asked for (command id), 0 for none.
+  UINT m_nLastPalette = 0;
+
+ private:
+  BOOL CreateToolBar(CToolBar& bar, UINT id, DWORD extraStyle);
+  BOOL LoadGraphBarImages(CToolBar& bar, UINT colorBitmap, UINT monoBitmap);
+  void Help(UINT context);
+};
+
+// The window's top-level frame when it is the main frame, else null.
+KMainFrame* FindMainFrame(CWnd* wnd = nullptr);
+
+// The frame's bars, images, indicator texts, dialogs and messages (from
+// mainframe.vrc); start-up registers them once.
+void RegisterMainFrameResources(HINSTANCE module);
