@@ -42,7 +42,17 @@ struct Display {
   xkb_state* keys = nullptr;
   std::map<HWND, XWin> windows;
   std::map<xcb_window_t, HWND> byId;
+  // The last button press, for double clicks.
+  xcb_window_t lastWindow = 0;
+  uint8_t lastButton = 0;
+  xcb_timestamp_t lastTime = 0;
+  int lastX = 0, lastY = 0;
 };
+
+// Class style of windows that take double clicks, and the messages they get.
+constexpr UINT kDoubleClickClass = 0x0008;
+constexpr uint32_t kDoubleClickMs = 500;
+constexpr int kDoubleClickSlop = 4;
 
 Display* g_display = nullptr;
 
@@ -289,7 +299,15 @@ LPARAM Pack(LONG x, LONG y) { return MAKELPARAM(static_cast<WORD>(x), static_cas
 
 // A button or motion: the hit test decides between the client area's
 // messages (client coordinates) and the frame's (screen coordinates).
-void Mouse(xcb_window_t id, int px, int py, uint16_t state, UINT clientMsg, UINT ncMsg, WPARAM extraKeys) {
+bool TakesDoubleClicks(HWND hwnd) {
+  char name[256] = {};
+  WNDCLASSA wc{};
+  return GetClassNameA(hwnd, name, sizeof name) > 0 && GetClassInfoA(nullptr, name, &wc) &&
+         (wc.style & kDoubleClickClass);
+}
+
+void Mouse(xcb_window_t id, int px, int py, uint16_t state, UINT clientMsg, UINT ncMsg, WPARAM extraKeys,
+           UINT doubleMsg = 0) {
   HWND top = WindowOf(id);
   if (!top) return;
   POINT screen{};
@@ -297,6 +315,7 @@ void Mouse(xcb_window_t id, int px, int py, uint16_t state, UINT clientMsg, UINT
   LRESULT hit = SendMessageA(hwnd, WM_NCHITTEST, 0, Pack(screen.x, screen.y));
   if (!IsWindow(hwnd)) return;
   if (hit == HTCLIENT) {
+    if (doubleMsg && TakesDoubleClicks(hwnd)) clientMsg = doubleMsg;
     POINT p = screen;
     ScreenToClient(hwnd, &p);
     PostMessageA(hwnd, clientMsg, MouseKeys(state) | extraKeys, Pack(p.x, p.y));
@@ -340,7 +359,21 @@ void Button(const xcb_button_press_event_t* e, bool press) {
   // released one taken away.
   uint16_t state = e->state;
   if (!press) state &= static_cast<uint16_t>(~(XCB_BUTTON_MASK_1 << (e->detail - 1)));
-  Mouse(e->event, e->event_x, e->event_y, state, client, nc, extra);
+  // A second press of the same button soon after at about the same place is a
+  // double click (WM_xBUTTONDBLCLK = WM_xBUTTONDOWN + 2); a third starts over.
+  UINT doubleMsg = 0;
+  if (press) {
+    auto& d = *g_display;
+    bool again = d.lastWindow == e->event && d.lastButton == e->detail && e->time - d.lastTime <= kDoubleClickMs &&
+                 std::abs(e->event_x - d.lastX) <= kDoubleClickSlop && std::abs(e->event_y - d.lastY) <= kDoubleClickSlop;
+    if (again) doubleMsg = client + 2;
+    d.lastWindow = again ? 0 : e->event;
+    d.lastButton = e->detail;
+    d.lastTime = e->time;
+    d.lastX = e->event_x;
+    d.lastY = e->event_y;
+  }
+  Mouse(e->event, e->event_x, e->event_y, state, client, nc, extra, doubleMsg);
 }
 
 // Virtual keys of the keys that carry no letter or digit of their own.
@@ -491,7 +524,8 @@ bool Pump(DWORD timeoutMs) {
     std::free(ev);
   }
   std::free(ev);
-  return g_display && !xcb_connection_has_error(d.conn);
+  if (!g_display) return false;
+  return !xcb_connection_has_error(d.conn);
 }
 
 const DisplayHooks kHooks{WindowChanged, Pump, Drawn};

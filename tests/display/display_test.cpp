@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,9 @@ class DisplayTest : public ::testing::Test {
       WNDCLASSA wc{};
       wc.lpfnWndProc = RecordingProc;
       wc.lpszClassName = "DisplayTestWindow";
+      if (!RegisterClassA(&wc)) return false;
+      wc.lpszClassName = "DisplayTestDoubleClicks";
+      wc.style = 0x0008;  // CS_DBLCLKS
       return RegisterClassA(&wc) != 0;
     }();
     ASSERT_TRUE(registered);
@@ -107,8 +111,8 @@ class DisplayTest : public ::testing::Test {
     }
   }
 
-  HWND Frame(const char* title, int x, int y, int w, int h) {
-    HWND hwnd = CreateWindowExA(0, "DisplayTestWindow", title, WS_OVERLAPPEDWINDOW, x, y, w, h, nullptr, nullptr,
+  HWND Frame(const char* title, int x, int y, int w, int h, const char* cls = "DisplayTestWindow") {
+    HWND hwnd = CreateWindowExA(0, cls, title, WS_OVERLAPPEDWINDOW, x, y, w, h, nullptr, nullptr,
                                 nullptr, nullptr);
     windows_.push_back(hwnd);
     ShowWindow(hwnd, SW_SHOW);
@@ -180,6 +184,13 @@ TEST_F(DisplayTest, FrameIsMappedTitledAndPaintedAndTakesInput) {
   ASSERT_EQ(std::system((xdo + "mousemove 150 150 click 1").c_str()), 0);
   EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_LBUTTONUP, 0); }));
   EXPECT_TRUE(Received(hwnd, WM_LBUTTONDOWN, MK_LBUTTON));
+  // A class without double clicks gets two presses; one with them the second
+  // as a double click.
+  ASSERT_EQ(std::system((xdo + "click --repeat 2 --delay 50 1").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] {
+    return std::count_if(log_.begin(), log_.end(), [&](const MSG& m) { return m.message == WM_LBUTTONDOWN; }) == 3;
+  }));
+  EXPECT_FALSE(Received(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON));
   ASSERT_EQ(std::system((xdo + "key a").c_str()), 0);
   EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_CHAR, 'a'); }));
   EXPECT_TRUE(Received(hwnd, WM_KEYDOWN, 'A'));
@@ -242,6 +253,19 @@ TEST_F(DisplayTest, WindowManagerCloseAndMoveReachTheWindow) {
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
   EXPECT_TRUE(Received(hwnd, WM_CLOSE, 0));
   EXPECT_EQ(platform::display::XWindowOf(hwnd), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DisplayTest, SecondQuickClickIsADoubleClickForClassesThatAskForIt) {
+  HWND hwnd = Frame("Double", 0, 0, 200, 150, "DisplayTestDoubleClicks");
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool mousemove 100 100 click --repeat 2 --delay 50 1").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON); }));
+  EXPECT_EQ(std::count_if(log_.begin(), log_.end(), [](const MSG& m) { return m.message == WM_LBUTTONDOWN; }), 1);
 }
 
 }  // namespace
