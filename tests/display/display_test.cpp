@@ -268,4 +268,22 @@ TEST_F(DisplayTest, SecondQuickClickIsADoubleClickForClassesThatAskForIt) {
   EXPECT_EQ(std::count_if(log_.begin(), log_.end(), [](const MSG& m) { return m.message == WM_LBUTTONDOWN; }), 1);
 }
 
+TEST_F(DisplayTest, LosingTheDisplayEndsTheMessageLoop) {
+  HWND hwnd = Frame("Lost", 0, 0, 200, 150);
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  kill(server_, SIGKILL);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+  MSG m;
+  int taken = 0;
+  while (GetMessageA(&m, nullptr, 0, 0) && taken < 1000) {
+    DispatchMessageA(&m);
+    ++taken;
+  }
+  EXPECT_LT(taken, 1000);
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_TRUE(IsWindow(hwnd));  // the windows themselves stay
+}
+
 }  // namespace
