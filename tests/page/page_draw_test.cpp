@@ -196,6 +196,56 @@ TEST_F(PageDrawTest, TextsRaiseAndLowerTheirMarkedParts) {
   EXPECT_GT(rows[2].second, rows[0].second);      // lowered: below the line
 }
 
+// Pixels inside the graph's frame that are not white.
+long InkInFrame(cairo_surface_t* s) {
+  long n = 0;
+  // The fixture's frame: x -2000..2600, y 1800..-1700 on a 6 x 5 inch page at 50 dpi.
+  for (int y = 36; y < 210; ++y)
+    for (int x = 52; x < 278; ++x) n += PixelAt(s, x, y) != 0xFFFFFFu;
+  return n;
+}
+
+TEST_F(PageDrawTest, TheOtherPlotKindsDrawSomethingAndNoteNothing) {
+  struct Case {
+    const char* what;
+    LONG graphType, plotType;
+    std::vector<std::pair<LONG, LONG>> attrs;  // plot attributes set
+  } cases[] = {
+      {"3-D scatter with lines", 2, 5, {}},
+      {"3-D bars", 2, 11, {}},
+      {"horizontal bars", 1, 2, {{832, 3}, {2049, 4}, {2053, 0xFF}}},
+      {"stacked bars", 1, 3, {}},
+      {"area under a spline", 1, 1, {{824, 1}, {822, 1}}},
+      {"steps with drop lines and value labels", 1, 1, {{822, 3}, {814, 3}, {819, 1}}},
+      {"x error bars up only", 1, 1, {{832, 4}, {807, 1}, {808, 60}}},
+      {"box graph", 7, 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    t.Column(0, {1, 2, 3, 4});
+    t.Column(1, {2, 5, 3, 6});
+    t.Column(2, {1, 4, 2, 3});
+    t.Column(3, {0.2, 0.3, 0.2, 0.4});
+    t.NewGraph(c.graphType, c.plotType);
+    PAGEHANDLE plot = t.Plot();
+    // x from column 2 (with its errors in column 3 where a style asks), y
+    // from column 1, z from column 0.
+    t.Bind(plot, 1, 2, 2);
+    t.Bind(plot, 2, 1);
+    t.Bind(plot, 3, 0);
+    if (c.plotType == 3) {
+      t.NewTuple(plot);
+      t.Bind(plot, 2, 2);
+    }
+    for (auto [id, value] : c.attrs) PageSetPlotAttribute(plot, id, value);
+    cairo_surface_t* s = drawfixture::Render(t.page, 50);
+    EXPECT_GT(InkInFrame(s), 300);
+    EXPECT_TRUE(PageGetDrawNotes(t.page).empty()) << PageGetDrawNotes(t.page).front();
+    cairo_surface_destroy(s);
+  }
+}
+
 TEST_F(PageDrawTest, BadValuesDrawWithANoteAndNeverHang) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
