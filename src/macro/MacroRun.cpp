@@ -1,0 +1,99 @@
+#include "macro/MacroRun.h"
+
+#include "engines/basic/basic.h"
+#include "macro/KMacroDocItem.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/winbase.h"
+#include "platform/core/winuser.h"
+#include "recorder/CRecorder.h"
+
+namespace {
+
+KMacroDocItem* g_pRunningMacro = nullptr;
+std::string g_lastMessage;
+
+constexpr const char* kNested = "A Vennora macro cannot be run from another Vennora macro.";
+constexpr int kMaxPumpedMessages = 100;
+
+// Lets windows work while the macro runs: at most 100 messages a yield.
+struct RunEvents : basic::BasicEvents {
+  void OnEvent(basic::BasicEvent& e) override {
+    if (e.id != basic::event::kYield) return;
+    MSG msg;
+    for (int i = 0; i < kMaxPumpedMessages && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+      if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+  }
+};
+
+std::string ProgramFolder() {
+  char program[4096] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, program, sizeof program);
+  std::string path(program, n);
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+BOOL Fail(const std::string& text) {
+  g_lastMessage = text;
+  AfxMessageBox(text.c_str(), MB_OK | MB_ICONSTOP);
+  return FALSE;
+}
+
+}  // namespace
+
+KMacroDocItem* GetRunningMacro() { return g_pRunningMacro; }
+const std::string& LastMacroRunMessage() { return g_lastMessage; }
+
+BOOL RunMacroEntry(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const MacroRunOptions& options) {
+  g_lastMessage.clear();
+  if (g_pRunningMacro) return Fail(kNested);
+  if (!entry || !notebook || entry->m_nType != NBE_MACRO) return Fail("The macro cannot be found.");
+  const BOOL wasOpen = notebook->FindItem(entry->m_strName) != nullptr;
+  KMacroDocItem* item = OpenMacroItem(notebook, entry->m_strName);
+  if (!item) return Fail("The macro '" + entry->m_strName + "' cannot be opened.");
+
+  RunEvents events;
+  basic::BasicEngine engine(&events);
+  engine.PutText(0, item->GetText());
+  engine.PutMacroName(entry->m_strName);
+  engine.SetTypeLibraryFolder(options.typeLibraryFolder.empty() ? ProgramFolder() : options.typeLibraryFolder);
+  if (options.application) engine.RegisterObject("", options.application);
+
+  g_pRunningMacro = item;
+  item->m_bRunning = TRUE;
+  engine.RunCommand(basic::command::kRun);
+  item->m_bRunning = FALSE;
+  g_pRunningMacro = nullptr;
+  if (options.application) engine.UnregisterObject("");
+
+  const basic::BasicFailure failure = engine.LastError();
+  if (!wasOpen) item->Close(FALSE);
+  if (failure.syntax || failure.number != 0) return Fail(entry->m_strName + ": " + failure.Message());
+  return TRUE;
+}
+
+BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+                           const std::string& name) {
+  if (!notebook) return FALSE;
+  CRecorder* recorder = GetActiveRecorder();
+  const BYTE storing = recorder ? recorder->m_bStoringMacro : 0;
+  if (recorder) recorder->m_bStoringMacro = 1;
+  KMacroDocItem* item = nullptr;
+  if (entry && entry->m_nType == NBE_MACRO)
+    item = OpenMacroItem(notebook, entry->m_strName);
+  else
+    item = CreateMacroItem(notebook, name.empty() ? nullptr : name.c_str());
+  if (recorder) recorder->m_bStoringMacro = storing;
+  if (!item) return FALSE;
+  item->SetText(KMacroDocItem::RecordedMacroText(statements));
+  item->m_bTextNewer = TRUE;
+  item->SetModified(TRUE);
+  return item->Close(TRUE) == 6;
+}

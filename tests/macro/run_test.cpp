@@ -1,0 +1,152 @@
+// Running a notebook's macro without its window: the result of a run, the
+// application object reached unqualified, syntax and runtime errors as
+// messages with line and column, and a macro started from another macro.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/Settings.h"
+#include "macro/KMacroDocItem.h"
+#include "macro/MacroRun.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/uidriver.h"
+#include "storage_test_util.h"
+
+namespace {
+
+using namespace storage_test;
+namespace fs = std::filesystem;
+
+// An application object with a value to set and a way to start another macro.
+class TestApp final : public platform::DispatchObject {
+ public:
+  explicit TestApp(KNotebookDoc* doc) : doc_(doc) {
+    Members({
+        {"Answer", 1, platform::MemberKind::Property, {}, 0,
+         [this](platform::DispatchCall& call, VARIANT* result) {
+           if (call.value) {
+             VARIANT v;
+             VariantInit(&v);
+             VariantChangeType(&v, call.value, 0, VT_I4);
+             answer = v.lVal;
+           }
+           else *result = platform::MakeLong(answer);
+         }},
+        {"RunOther", 2, platform::MemberKind::Method, {"name"}, 1,
+         [this](platform::DispatchCall& call, VARIANT* result) {
+           nestedResult = RunMacroEntry(doc_->FindEntry(call.Text(0)), doc_, options);
+           *result = platform::MakeBool(nestedResult);
+         }},
+    });
+  }
+  LONG answer = 0;
+  BOOL nestedResult = TRUE;
+  MacroRunOptions options;
+
+ private:
+  KNotebookDoc* doc_;
+};
+
+class MacroRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterMacroItems();
+    WriteIniInt("Macro Preferences", "RequireDefinitions", 1, 1);
+    doc_.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc_.OnNewDocument());
+    app_ = new TestApp(&doc_);
+    options_.application = app_;
+    options_.typeLibraryFolder = fs::path(VENNORA_TYPELIB_FILE).parent_path().string();
+    app_->options = options_;
+  }
+  void TearDown() override {
+    app_->Release();
+    KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+  }
+  // A saved and closed macro holding the prologue and `body` as Main.
+  KNBDirectoryEntry* AddMacro(const char* name, const std::string& body) {
+    KMacroDocItem* item = CreateMacroItem(&doc_, name);
+    EXPECT_TRUE(item);
+    if (!item) return nullptr;
+    item->SetText(item->GetText() + "Sub Main\r\n" + body + "End Sub\r\n");
+    item->SetModified(TRUE);
+    EXPECT_EQ(item->Close(TRUE), 6);
+    return doc_.FindEntry(name);
+  }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  KNotebookDoc doc_;
+  TestApp* app_ = nullptr;
+  MacroRunOptions options_;
+};
+
+TEST_F(MacroRunTest, RunsTheStoredTextAgainstTheApplication) {
+  KNBDirectoryEntry* entry = AddMacro("Fill", "  Dim i As Long, s As Long\r\n  For i = 1 To 6\r\n    s = s + i\r\n"
+                                              "  Next\r\n  Answer = s + 21 + (FlagOn(0) - FLAG_SET_BIT)\r\n");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(RunMacroEntry(entry, &doc_, options_)) << LastMacroRunMessage();
+  EXPECT_EQ(app_->answer, 42);
+  EXPECT_TRUE(ui_.boxes().empty());
+  EXPECT_FALSE(GetRunningMacro());
+  EXPECT_FALSE(doc_.FindItem("Fill"));  // opened for the run, closed again
+}
+
+TEST_F(MacroRunTest, ErrorsAreShownWithLineAndColumn) {
+  const struct {
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"  Answer = (1 +\r\n", "Bad0: Syntax error at line"},
+      {"  Answer = 1 / 0\r\n", "Bad1: Runtime error 11 at line"},
+      {"  Answer = Undeclared\r\n", "Bad2: "},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "Bad" + std::to_string(n++);
+    KNBDirectoryEntry* entry = AddMacro(name.c_str(), c.body);
+    ASSERT_TRUE(entry);
+    ui_.Clear();
+    EXPECT_FALSE(RunMacroEntry(entry, &doc_, options_)) << c.body;
+    EXPECT_EQ(LastMacroRunMessage().rfind(c.expected, 0), 0u) << LastMacroRunMessage();
+    EXPECT_NE(LastMacroRunMessage().find("column"), std::string::npos) << LastMacroRunMessage();
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].text, LastMacroRunMessage());
+    EXPECT_FALSE(GetRunningMacro());
+  }
+}
+
+TEST_F(MacroRunTest, AMacroCannotStartAnother) {
+  ASSERT_TRUE(AddMacro("Inner", "  Answer = 7\r\n"));
+  KNBDirectoryEntry* outer = AddMacro("Outer", "  RunOther \"Inner\"\r\n");
+  ASSERT_TRUE(outer);
+  EXPECT_TRUE(RunMacroEntry(outer, &doc_, options_)) << LastMacroRunMessage();
+  EXPECT_FALSE(app_->nestedResult);
+  EXPECT_EQ(app_->answer, 0);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "A Vennora macro cannot be run from another Vennora macro.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroRunTest, ARecordingIsStoredAsMainAndRuns) {
+  ASSERT_TRUE(SaveRecordedMacroText("Answer = 5\r\nAnswer = Answer * 3\r\n", nullptr, &doc_, "Recorded"));
+  KNBDirectoryEntry* entry = doc_.FindEntry("Recorded");
+  ASSERT_TRUE(entry);
+  EXPECT_FALSE(doc_.FindItem("Recorded"));
+  KMacroDocItem* item = OpenMacroItem(&doc_, "Recorded");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->GetText(), KMacroDocItem::RecordedMacroText("Answer = 5\r\nAnswer = Answer * 3\r\n"));
+  item->Close(FALSE);
+  EXPECT_TRUE(RunMacroEntry(entry, &doc_, options_)) << LastMacroRunMessage();
+  EXPECT_EQ(app_->answer, 15);
+  // Stored again into the same entry: the text is replaced.
+  ASSERT_TRUE(SaveRecordedMacroText("Answer = 9\r\n", entry, &doc_, "ignored"));
+  EXPECT_TRUE(RunMacroEntry(entry, &doc_, options_));
+  EXPECT_EQ(app_->answer, 9);
+}
+
+}  // namespace
