@@ -1,0 +1,69 @@
+// What the report window's Find, Replace and Go To sheet does with the
+// report: the recent search and replacement texts (the last ten, kept in the
+// settings file) and the actions of its buttons on the report's editor
+// window. The sheet's pages read their controls into these calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/windef.h"
+
+// Directions of the Find page's Search box and scopes of the Replace page's.
+enum KFindDirection { kFindAll = 0, kFindUp = 1, kFindDown = 2 };
+enum KFindScope { kScopeAll = 0, kScopeSelected = 1 };
+
+// A combo box's recent texts, the most recent first.
+class KFindRecentList {
+ public:
+  static constexpr size_t kMaxItems = 10;
+
+  // section "Report Find MRU" with "Find_%d", or "Report Replace MRU" with
+  // "ReplaceWith_%d".
+  KFindRecentList(std::string section, std::string keyFormat);
+  static KFindRecentList FindList();
+  static KFindRecentList ReplaceList();
+
+  // Puts the text at the top: an equal item moves up, else the tenth drops
+  // out. FALSE (nothing added) for an empty text.
+  BOOL Add(const std::string& text);
+  // The list from the settings: keys 1 to 10 up to the first empty one.
+  void Load();
+  // Keys 1 to the item count; keys above keep their values.
+  void Save() const;
+  const std::vector<std::string>& Items() const { return m_items; }
+
+ private:
+  std::string Key(size_t number) const;
+
+  std::string m_section;
+  std::string m_keyFormat;
+  std::vector<std::string> m_items;
+};
+
+class KFindActions {
+ public:
+  // Actions on the report's editor window (null: every action does nothing).
+  explicit KFindActions(HWND editor) : m_editor(editor) {}
+
+  // Find Next: the text goes to the top of the Find list (saved); TRUE after
+  // a hit, which selects the match. Direction All becomes Down after a hit.
+  BOOL FindNext(const std::string& text, BOOL matchCase, int& direction);
+  // Replace All, or (confirm given) each match asked: both texts go to their
+  // lists (saved); TRUE when something was found. Nothing happens while
+  // either text is empty.
+  BOOL Replace(const std::string& text, const std::string& replacement, BOOL matchCase, int scope,
+               int (*confirm)(void* context) = nullptr, void* context = nullptr);
+  // Go To: a line number from 1 to the line count moves the caret to the
+  // line's start and returns TRUE; anything else returns FALSE with the
+  // message to show in *message.
+  BOOL GoToLine(const std::string& lineText, std::string* message);
+
+  KFindRecentList& FindTexts() { return m_find; }
+  KFindRecentList& ReplaceTexts() { return m_replace; }
+
+ private:
+  HWND m_editor;
+  KFindRecentList m_find = KFindRecentList::FindList();
+  KFindRecentList m_replace = KFindRecentList::ReplaceList();
+};
