@@ -138,15 +138,19 @@ class DisplayTest : public ::testing::Test {
     return false;
   }
 
+  xcb_atom_t Atom(const char* name) {
+    auto* r = xcb_intern_atom_reply(xcb_, xcb_intern_atom(xcb_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    xcb_atom_t a = r ? r->atom : 0;
+    free(r);
+    return a;
+  }
+
   std::string Property(xcb_window_t id, const char* name) {
-    auto* atom = xcb_intern_atom_reply(xcb_, xcb_intern_atom(xcb_, 0, static_cast<uint16_t>(strlen(name)), name),
-                                       nullptr);
     auto* r = xcb_get_property_reply(
-        xcb_, xcb_get_property(xcb_, 0, id, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        xcb_, xcb_get_property(xcb_, 0, id, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
     std::string value;
     if (r) value.assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
     free(r);
-    free(atom);
     return value;
   }
 
@@ -236,18 +240,12 @@ TEST_F(DisplayTest, WindowManagerCloseAndMoveReachTheWindow) {
   }));
 
   // WM_DELETE_WINDOW is WM_CLOSE, which destroys the window by default.
-  auto atom = [&](const char* name) {
-    auto* r = xcb_intern_atom_reply(xcb_, xcb_intern_atom(xcb_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    xcb_atom_t a = r->atom;
-    free(r);
-    return a;
-  };
   xcb_client_message_event_t e{};
   e.response_type = XCB_CLIENT_MESSAGE;
   e.format = 32;
   e.window = id;
-  e.type = atom("WM_PROTOCOLS");
-  e.data.data32[0] = atom("WM_DELETE_WINDOW");
+  e.type = Atom("WM_PROTOCOLS");
+  e.data.data32[0] = Atom("WM_DELETE_WINDOW");
   xcb_send_event(xcb_, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
   xcb_flush(xcb_);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
