@@ -1257,17 +1257,19 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
 }
 
 int GetSystemMetrics(int index) {
+  // The display's screen when there is one; a 1920 x 1080 screen headless.
+  SIZE screen = platform::g_displayHooks ? platform::g_displayHooks->screenSize() : SIZE{1920, 1080};
   switch (index) {
     case SM_CXSCREEN:
-      return 1920;
+      return screen.cx;
     case SM_CYSCREEN:
-      return 1080;
+      return screen.cy;
     case SM_MOUSEPRESENT:
-      return 0;
+      return platform::g_displayHooks ? 1 : 0;
     case SM_CXFULLSCREEN:
-      return 1920;
+      return screen.cx;
     case SM_CYFULLSCREEN:
-      return 1080 - platform::Metrics().caption;
+      return screen.cy - platform::Metrics().caption;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:

@@ -1098,6 +1098,8 @@ struct DisplayHooks {
   // Pixels of the window changed (rect in window coordinates of the whole
   // window, null for all of it); they reach the screen before the next wait.
   void (*drawn)(HWND hwnd, const RECT* rect);
+  // The screen's size in window units.
+  SIZE (*screenSize)();
 };
 extern const DisplayHooks* g_displayHooks;
 }  // namespace platform
