@@ -528,7 +528,13 @@ bool Pump(DWORD timeoutMs) {
   return !xcb_connection_has_error(d.conn);
 }
 
-const DisplayHooks kHooks{WindowChanged, Pump, Drawn};
+SIZE ScreenSize() {
+  double s = DisplayScale();
+  return SIZE{static_cast<LONG>(g_display->screen->width_in_pixels / s),
+              static_cast<LONG>(g_display->screen->height_in_pixels / s)};
+}
+
+const DisplayHooks kHooks{WindowChanged, Pump, Drawn, ScreenSize};
 
 void SetUpKeyboard(Display& d) {
   if (!xkb_x11_setup_xkb_extension(d.conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,

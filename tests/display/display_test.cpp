@@ -183,6 +183,9 @@ TEST_F(DisplayTest, FrameIsMappedTitledAndPaintedAndTakesInput) {
   EXPECT_EQ(g->height, 200);
   free(g);
 
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);  // the X screen's
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+
   // A click in the client area and a key, as a person would give them.
   std::string xdo = "DISPLAY=" + display_ + " xdotool ";
   ASSERT_EQ(std::system((xdo + "mousemove 150 150 click 1").c_str()), 0);
