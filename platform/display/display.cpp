@@ -28,6 +28,7 @@ struct XWin {
   cairo_surface_t* surface = nullptr;  // on the X window, in pixels
   int width = 0, height = 0;           // pixels
   bool mapped = false;
+  bool iconic = false;  // minimised through the window manager
   // What changed since the last copy, in window units of the whole window.
   cairo_region_t* damage = nullptr;
 };
@@ -36,7 +37,7 @@ struct Display {
   xcb_connection_t* conn = nullptr;
   xcb_screen_t* screen = nullptr;
   xcb_visualtype_t* visual = nullptr;
-  xcb_atom_t wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0;
+  xcb_atom_t wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0, wmChangeState = 0;
   xkb_context* xkb = nullptr;
   xkb_keymap* keymap = nullptr;
   xkb_state* keys = nullptr;
@@ -167,7 +168,29 @@ RECT WithinTop(HWND hwnd, HWND top) {
   return RECT{r.left + o.x - t.left, r.top + o.y - t.top, r.right + o.x - t.left, r.bottom + o.y - t.top};
 }
 
+// Asks the window manager to minimise the window (ICCCM's IconicState).
+void Iconify(XWin& x) {
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = x.id;
+  e.type = g_display->wmChangeState;
+  e.data.data32[0] = 3;
+  xcb_send_event(g_display->conn, 0, g_display->screen->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&e));
+  x.iconic = true;
+}
+
 void Place(HWND hwnd, XWin& x) {
+  // A minimised window keeps its X window's size; the window manager shows
+  // it as it likes.
+  if (GetWindowLongA(hwnd, GWL_STYLE) & WS_MINIMIZE) {
+    if (!x.iconic && x.mapped) Iconify(x);
+    return;
+  }
+  if (x.iconic && x.mapped) xcb_map_window(g_display->conn, x.id);
+  x.iconic = false;
   RECT r{};
   GetWindowRect(hwnd, &r);
   int w = Px(r.right - r.left), h = Px(r.bottom - r.top);
@@ -436,7 +459,7 @@ void Key(const xcb_key_press_event_t* e, bool press) {
 
 void Configure(const xcb_configure_notify_event_t* e) {
   HWND hwnd = WindowOf(e->window);
-  if (!hwnd) return;
+  if (!hwnd || (GetWindowLongA(hwnd, GWL_STYLE) & WS_MINIMIZE)) return;
   auto& x = g_display->windows[hwnd];
   RECT r{};
   GetWindowRect(hwnd, &r);
@@ -577,6 +600,7 @@ bool Connect(const char* name, std::string* error) {
   d->wmDelete = Atom(conn, "WM_DELETE_WINDOW");
   d->netWmName = Atom(conn, "_NET_WM_NAME");
   d->utf8String = Atom(conn, "UTF8_STRING");
+  d->wmChangeState = Atom(conn, "WM_CHANGE_STATE");
   SetUpKeyboard(*d);
   g_display = d.release();
   g_displayHooks = &kHooks;

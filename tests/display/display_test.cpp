@@ -242,6 +242,17 @@ TEST_F(DisplayTest, WindowManagerCloseAndMoveReachTheWindow) {
     return r.right - r.left == 260 && r.bottom - r.top == 180;
   }));
 
+  // Minimised and restored, the X window has the restored size again.
+  ShowWindow(hwnd, SW_MINIMIZE);
+  PumpUntil([] { return true; });
+  ShowWindow(hwnd, SW_RESTORE);
+  EXPECT_TRUE(PumpUntil([&] {
+    auto* g = xcb_get_geometry_reply(xcb_, xcb_get_geometry(xcb_, id), nullptr);
+    bool restored = g && g->width == 260 && g->height == 180;
+    free(g);
+    return restored && Viewable(id);
+  }));
+
   // WM_DELETE_WINDOW is WM_CLOSE, which destroys the window by default.
   xcb_client_message_event_t e{};
   e.response_type = XCB_CLIENT_MESSAGE;
