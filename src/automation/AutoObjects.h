@@ -1,0 +1,199 @@
+// The automation objects: Application, Notebooks, Notebook, NotebookItems
+// with its item factory and enumerator, the item base, the data item,
+// DataTable, NamedDataRanges and NamedDataRange. Callers use Automation.h;
+// this header is for the item classes built on these bases.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "automation/Automation.h"
+#include "foundation/KCellValue.h"
+
+class CWnd;
+class CFrameWnd;
+class CView;
+class KDataTable;
+class KItem;
+class KNBDirectoryEntry;
+class KNBSummaryInfo;
+class KNotebookApp;
+class KAutoNotebookItems;
+class KAutoNamedDataRanges;
+
+namespace automation {
+
+using platform::BstrToUtf8;
+using platform::Utf8ToBstr;
+
+// Raises an automation failure with the text (and code) given.
+[[noreturn]] void Raise(const std::string& text, WORD code = 0xFFFF);
+// The argument copied through one reference level; the failure text when
+// the copy fails.
+VARIANT CopyArgument(const VARIANT* arg, const char* failureText);
+// Result setters; a null object gives Nothing.
+void SetDispatch(VARIANT* result, IDispatch* object);
+void SetBool(VARIANT* result, bool value);
+void SetLong(VARIANT* result, LONG value);
+void SetShort(VARIANT* result, SHORT value);
+void SetText(VARIANT* result, const std::string& text);
+// The value of a property put, converted; a value that does not convert
+// raises the conversion error.
+LONG ValueLong(const platform::DispatchCall& call);
+std::string ValueText(const platform::DispatchCall& call);
+// Top, Left, Height or Width of a frame window (edge 0 to 3), read or, for
+// a put, set: the window rectangle in screen coordinates (screen) or in its
+// parent's client coordinates (unless it is a pop-up); without a frame the
+// getters give -1 for Top and Left and 0 for Height and Width and the
+// setters do nothing. Left and Top move keeping the size.
+enum FrameEdge { kTop, kLeft, kHeight, kWidth };
+void FrameGeometry(CWnd* frame, FrameEdge edge, bool screen, const platform::DispatchCall& call, VARIANT* result);
+// The Application object with a reference, or null when none exists.
+IDispatch* ApplicationRef();
+// Every open notebook of the application's templates, in template order.
+std::vector<KNotebookDoc*> OpenNotebooks();
+bool IsOpenNotebook(const KNotebookDoc* doc);
+
+// An enumerator that takes elements by position: fetch fills the VARIANT
+// and answers false past the end. With sharedPosition the enumerator moves
+// its owner's position (the owner is held while the enumerator lives); a
+// clone gets a position of its own. With strictFetched, Next of more than
+// one element without a fetched pointer is refused (E_INVALIDARG).
+IEnumVARIANT* NewIndexEnumerator(IUnknown* owner, LONG* sharedPosition, std::function<bool(LONG, VARIANT*)> fetch,
+                                 std::function<LONG()> count, bool strictFetched);
+
+// A counted object with a member table.
+class Object : public platform::DispatchObject {
+ public:
+  ULONG Ref() { return AddRef(); }
+};
+
+}  // namespace automation
+
+class KAutoApplication : public automation::Object {
+ public:
+  static KAutoApplication* GetInstance(bool create);
+  IDispatch* NotebooksRef();
+
+ private:
+  KAutoApplication();
+  ~KAutoApplication() override;
+  CWnd* MainWindow() const;
+  KNotebookApp* m_pApp;
+  BOOL m_bInteractive = TRUE;
+  IDispatch* m_pNotebooks = nullptr;
+};
+
+// The Notebook object of one document: kept by the program (one reference)
+// while the document is open.
+class KAutoNotebook : public automation::Object {
+ public:
+  explicit KAutoNotebook(KNotebookDoc* doc);
+  // The document while it is still an open notebook; detaches otherwise.
+  KNotebookDoc* Document();
+  KAutoNotebookItems* Items();
+  void OnEntryDeleted(KNBDirectoryEntry* entry);
+  void DetachDocument();
+
+ private:
+  ~KAutoNotebook() override;
+  void SaveAs(const std::string& file);
+  KNotebookDoc* m_pDoc;
+  KAutoNotebookItems* m_pItems = nullptr;
+};
+
+class KAutoNotebookItem;
+
+class KAutoNotebookItems : public automation::Object {
+ public:
+  explicit KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* doc);
+  KNotebookDoc* Document();
+  // The factory's object for the entry (one reference for the caller), or null.
+  IDispatch* GetItemDispatch(KNBDirectoryEntry* entry, bool init);
+  // Null when the entry is not in this document's directory.
+  IDispatch* FindItemObject(KNBDirectoryEntry* entry);
+  void AddItemObject(KAutoNotebookItem* item) { m_items.push_back(item); }
+  void RemoveItemObject(KAutoNotebookItem* item);
+  void OnEntryDeleted(KNBDirectoryEntry* entry);
+  void DisconnectAll();
+  bool HasEntry(const KNBDirectoryEntry* entry);
+  LONG EntryCount();
+  KNBDirectoryEntry* EntryAt(LONG index);
+  IDispatch* NotebookRef();
+
+ private:
+  ~KAutoNotebookItems() override;
+  KNBDirectoryEntry* ResolveEntry(const VARIANT& index);
+  KAutoNotebook* m_pNotebook;  // not counted; cleared on disconnection
+  KNotebookDoc* m_pDoc;
+  std::vector<KAutoNotebookItem*> m_items;
+};
+
+class KAutoNotebookItem : public automation::Object {
+ public:
+  KAutoNotebookItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry);
+  virtual void Disconnect();
+  virtual BOOL InitNewItem() { return TRUE; }
+  virtual CFrameWnd* GetItemFrame();
+  KNBDirectoryEntry* Entry() const { return m_pEntry; }
+
+ protected:
+  ~KAutoNotebookItem() override;
+  // The entry while it is still in its notebook; raises the deleted-item text.
+  KNBDirectoryEntry* CheckedEntry();
+  KItem* GetOpenItem();
+  CWnd* GetItemWindow();
+  CView* GetItemView();
+  KNBSummaryInfo* GetSummary();
+  void SendEditCommand(UINT command);
+  // The open item closes itself (saving when asked); the entry is marked closed.
+  void CloseItem(bool save);
+  std::vector<platform::DispatchMember> BaseMembers();
+  KAutoNotebookItems* m_pItems;
+  KNBDirectoryEntry* m_pEntry;
+};
+
+class KAutoDataTable;
+
+class KAutoDataItem : public KAutoNotebookItem {
+ public:
+  KAutoDataItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry);
+  void Disconnect() override;
+  void ForgetDataTable(KAutoDataTable* table) {
+    if (m_pDataTable == table) m_pDataTable = nullptr;
+  }
+  void ReleaseDataTable();
+  KDataTable* OpenDataTable();
+
+ protected:
+  std::vector<platform::DispatchMember> DataMembers();
+  KAutoDataTable* m_pDataTable = nullptr;  // not counted
+};
+
+class KAutoDataTable : public automation::Object {
+ public:
+  KAutoDataTable(KAutoDataItem* owner, KDataTable* table);
+  void Disconnect();
+  KDataTable* Table() const { return m_pTable; }
+  void Register(KAutoNamedDataRanges* ranges) { m_ranges.push_back(ranges); }
+  void Unregister(KAutoNamedDataRanges* ranges);
+  static void CellToVariant(const KCellValue& cell, VARIANT* out);
+  // Raises the conversion error for a value that does not convert.
+  static void VariantToCell(const VARIANT& value, KCellValue& cell);
+  static void TextToCell(const std::string& text, KCellValue& cell);
+  VARIANT GetData(LONG left, LONG top, LONG right, LONG bottom);
+  void PutData(const VARIANT* data, LONG left, LONG top);
+
+ private:
+  ~KAutoDataTable() override;
+  KAutoDataItem* m_pOwner;  // counted
+  KDataTable* m_pTable;
+  std::vector<KAutoNamedDataRanges*> m_ranges;
+};
+
+// Conversions between the rectangles of a table's named ranges and the
+// left, top, width and height automation speaks of (-1: to the end).
+LONG RangeEnd(LONG start, LONG extent);
+LONG RangeExtent(LONG start, LONG end);

@@ -1,0 +1,221 @@
+// What every automation object shares: failures, result setters, the walk
+// over the open notebooks and the enumerator by position.
+#include <cstring>
+
+#include "automation/AutoObjects.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/afx/afxwin.h"
+
+const char* const kDeletedItemText = "This item has been deleted, the document closed, or is no longer valid.";
+
+namespace automation {
+
+void Raise(const std::string& text, WORD code) {
+  platform::DispatchError error;
+  error.code = code;
+  error.description = text;
+  throw error;
+}
+
+VARIANT CopyArgument(const VARIANT* arg, const char* failureText) {
+  VARIANT copy{};
+  if (!arg || FAILED(VariantCopyInd(&copy, arg))) {
+    VariantClear(&copy);
+    Raise(failureText);
+  }
+  return copy;
+}
+
+void SetDispatch(VARIANT* result, IDispatch* object) {
+  if (!result) {
+    if (object) object->Release();
+    return;
+  }
+  result->vt = VT_DISPATCH;
+  result->pdispVal = object;
+}
+
+void SetBool(VARIANT* result, bool value) {
+  result->vt = VT_BOOL;
+  result->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+void SetLong(VARIANT* result, LONG value) {
+  result->vt = VT_I4;
+  result->lVal = value;
+}
+
+void SetShort(VARIANT* result, SHORT value) {
+  result->vt = VT_I2;
+  result->iVal = value;
+}
+
+void SetText(VARIANT* result, const std::string& text) {
+  result->vt = VT_BSTR;
+  result->bstrVal = Utf8ToBstr(text);
+}
+
+namespace {
+VARIANT ConvertedValue(const platform::DispatchCall& call, VARTYPE vt) {
+  VARIANT out{};
+  HRESULT hr = call.value ? VariantChangeType(&out, call.value, 0, vt) : DISP_E_PARAMNOTFOUND;
+  if (FAILED(hr)) {
+    platform::DispatchError error;
+    error.description = "Type mismatch";
+    error.scode = hr;
+    throw error;
+  }
+  return out;
+}
+}  // namespace
+
+LONG ValueLong(const platform::DispatchCall& call) { return ConvertedValue(call, VT_I4).lVal; }
+
+std::string ValueText(const platform::DispatchCall& call) {
+  VARIANT v = ConvertedValue(call, VT_BSTR);
+  std::string text = BstrToUtf8(v.bstrVal);
+  VariantClear(&v);
+  return text;
+}
+
+void FrameGeometry(CWnd* frame, FrameEdge edge, bool screen, const platform::DispatchCall& call, VARIANT* result) {
+  RECT rc{-1, -1, -1, -1};
+  if (frame) {
+    frame->GetWindowRect(&rc);
+    CWnd* parent = frame->GetParent();
+    if (!screen && parent && !(frame->GetStyle() & WS_POPUP)) {
+      POINT corners[2] = {{rc.left, rc.top}, {rc.right, rc.bottom}};
+      parent->ScreenToClient(&corners[0]);
+      parent->ScreenToClient(&corners[1]);
+      rc = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    }
+  }
+  LONG width = rc.right - rc.left, height = rc.bottom - rc.top;
+  if (!call.value) {
+    LONG values[4] = {rc.top, rc.left, height, width};
+    SetLong(result, values[edge]);
+    return;
+  }
+  LONG v = ValueLong(call);
+  if (!frame) return;
+  if (edge == kTop) rc.top = v;
+  if (edge == kLeft) rc.left = v;
+  if (edge == kHeight) height = v;
+  if (edge == kWidth) width = v;
+  frame->MoveWindow(rc.left, rc.top, width, height, TRUE);
+}
+
+IDispatch* ApplicationRef() {
+  IDispatch* app = GetApplicationDispatch(false);
+  if (app) app->AddRef();
+  return app;
+}
+
+std::vector<KNotebookDoc*> OpenNotebooks() {
+  std::vector<KNotebookDoc*> out;
+  CWinApp* app = AfxGetApp();
+  if (!app) return out;
+  for (POSITION t = app->GetFirstDocTemplatePosition(); t;) {
+    CDocTemplate* tmpl = app->GetNextDocTemplate(t);
+    if (!tmpl) continue;
+    for (POSITION d = tmpl->GetFirstDocPosition(); d;)
+      if (auto* doc = dynamic_cast<KNotebookDoc*>(tmpl->GetNextDoc(d))) out.push_back(doc);
+  }
+  return out;
+}
+
+bool IsOpenNotebook(const KNotebookDoc* doc) {
+  if (!doc) return false;
+  for (KNotebookDoc* open : OpenNotebooks())
+    if (open == doc) return true;
+  return false;
+}
+
+namespace {
+
+class IndexEnumerator : public IEnumVARIANT {
+ public:
+  IndexEnumerator(IUnknown* owner, LONG* shared, std::function<bool(LONG, VARIANT*)> fetch,
+                  std::function<LONG()> count, bool strict)
+      : owner_(owner), pos_(shared ? shared : &own_), fetch_(std::move(fetch)), count_(std::move(count)),
+        strict_(strict) {
+    if (owner_) owner_->AddRef();
+  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IEnumVARIANT) {
+      *ppv = static_cast<IEnumVARIANT*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT Next(ULONG celt, VARIANT* rgVar, ULONG* fetched) override {
+    if (fetched) *fetched = 0;
+    if (!fetched && celt > 1 && strict_) return E_INVALIDARG;
+    if (celt && !rgVar) return E_POINTER;
+    for (ULONG i = 0; i < celt; ++i) rgVar[i] = VARIANT{};
+    ULONG got = 0;
+    while (got < celt) {
+      VARIANT v{};
+      if (!fetch_(*pos_, &v)) break;
+      rgVar[got++] = v;
+      ++*pos_;
+    }
+    if (fetched) *fetched = got;
+    return got == celt ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG celt) override {
+    LONG count = count_();
+    long long next = static_cast<long long>(*pos_) + celt;
+    if (next >= count) {
+      *pos_ = count;
+      return S_FALSE;
+    }
+    *pos_ = static_cast<LONG>(next);
+    return S_OK;
+  }
+  HRESULT Reset() override {
+    *pos_ = 0;
+    return S_OK;
+  }
+  HRESULT Clone(IEnumVARIANT** out) override {
+    if (!out) return E_POINTER;
+    auto* clone = new (std::nothrow) IndexEnumerator(owner_, nullptr, fetch_, count_, strict_);
+    if (!clone) {
+      *out = nullptr;
+      return E_OUTOFMEMORY;
+    }
+    clone->own_ = *pos_;
+    *out = clone;
+    return S_OK;
+  }
+
+ private:
+  ~IndexEnumerator() {
+    if (owner_) owner_->Release();
+  }
+  IUnknown* owner_;
+  LONG own_ = 0;
+  LONG* pos_;
+  std::function<bool(LONG, VARIANT*)> fetch_;
+  std::function<LONG()> count_;
+  bool strict_;
+  ULONG refs_ = 1;
+};
+
+}  // namespace
+
+IEnumVARIANT* NewIndexEnumerator(IUnknown* owner, LONG* sharedPosition, std::function<bool(LONG, VARIANT*)> fetch,
+                                 std::function<LONG()> count, bool strictFetched) {
+  return new IndexEnumerator(owner, sharedPosition, std::move(fetch), std::move(count), strictFetched);
+}
+
+}  // namespace automation
