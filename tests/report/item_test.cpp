@@ -118,4 +118,28 @@ TEST_F(ReportItemTest, EmptyReportOpensEmptyAndInsertionAppends) {
   EXPECT_LT(doc.PlainText().find("First"), doc.PlainText().find("Second"));
 }
 
+TEST_F(ReportItemTest, MissingContentsStreamOpensAsAnEmptyReport) {
+  KReportClientItem* item = NewReport();
+  ASSERT_TRUE(item);
+  item->SetContents("{\\rtf1 gone\\par}");
+  ASSERT_TRUE(doc_.SaveAs(path_.c_str()));
+  IStorage* root = nullptr;
+  ASSERT_EQ(StgOpenStorage(W(path_).c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root), S_OK);
+  IStorage* sub = nullptr;
+  ASSERT_EQ(root->OpenStorage(W("Report1KNB").c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub),
+            S_OK);
+  EXPECT_EQ(sub->DestroyElement(W("Contents").c_str()), S_OK);
+  sub->Commit(STGC_DEFAULT);
+  sub->Release();
+  root->Commit(STGC_DEFAULT);
+  root->Release();
+
+  KNotebookDoc reopened;
+  reopened.m_bAutoDelete = FALSE;
+  KReportClientItem* loaded = Reopen(reopened, "Report1");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->GetContents(), "");
+  EXPECT_FALSE(loaded->IsModified());
+}
+
 }  // namespace
