@@ -523,7 +523,11 @@ void Event(xcb_generic_event_t* ev) {
     case XCB_FOCUS_IN: {
       auto* e = reinterpret_cast<xcb_focus_in_event_t*>(ev);
       HWND hwnd = WindowOf(e->event);
-      if (hwnd && e->mode != XCB_NOTIFY_MODE_GRAB && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+      if (!hwnd || e->mode == XCB_NOTIFY_MODE_GRAB) break;
+      if (GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+      // The keyboard goes to the window, unless one of its own has it.
+      HWND focus = GetFocus();
+      if (IsWindow(hwnd) && (!focus || GetAncestor(focus, GA_ROOT) != hwnd)) SetFocus(hwnd);
       break;
     }
     default:

@@ -298,4 +298,19 @@ TEST_F(DisplayTest, LosingTheDisplayEndsTheMessageLoop) {
   EXPECT_TRUE(IsWindow(hwnd));  // the windows themselves stay
 }
 
+TEST_F(DisplayTest, FocusFromTheServerActivatesTheWindow) {
+  HWND first = Frame("First", 0, 0, 200, 150);
+  HWND second = Frame("Second", 250, 0, 200, 150);
+  uint32_t id = platform::display::XWindowOf(first);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id) && Viewable(platform::display::XWindowOf(second)); }));
+  ASSERT_EQ(GetActiveWindow(), second);
+  log_.clear();
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
+  xcb_flush(xcb_);
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == first; }));
+  EXPECT_TRUE(std::any_of(log_.begin(), log_.end(),
+                          [&](const MSG& m) { return m.hwnd == first && m.message == WM_SETFOCUS; }));
+  EXPECT_EQ(GetFocus(), first);
+}
+
 }  // namespace
