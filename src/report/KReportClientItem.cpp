@@ -1,6 +1,8 @@
 #include "report/KReportClientItem.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "engines/richtext/rtf.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -137,6 +139,27 @@ int KReportClientItem::InsertTextAt(const std::string& text, long line, long col
   into.InvalidatePositions();
   SetContents(richtext::WriteRtf(into));
   return 1;
+}
+
+BOOL KReportClientItem::ImportReport(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return FALSE;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return FALSE;
+  return InsertTextAt(bytes.str(), -2, -1);
+}
+
+BOOL KReportClientItem::ExportReport(const std::string& path, int format) const {
+  std::string bytes = m_contents;
+  if (format == 1) {
+    richtext::Document doc;
+    if (richtext::ReadRtf(m_contents, doc)) bytes = doc.PlainText();
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  return out.good() ? TRUE : FALSE;
 }
 
 void KReportClientItem::ReadContents(CFile& file) {

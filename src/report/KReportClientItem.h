@@ -60,6 +60,12 @@ class KReportClientItem : public KPlainDocItem {
   // the report. 1 on success.
   int InsertTextAt(const std::string& text, long line, long column);
 
+  // Import inserts a text or RTF file at the end of the report; export
+  // writes the report as plain UTF-8 text (format 1) or as RTF (3, and any
+  // other code). FALSE when the file cannot be read or written.
+  BOOL ImportReport(const std::string& path);
+  BOOL ExportReport(const std::string& path, int format) const;
+
   // Reads and writes the stream; throw the class library's exceptions.
   void ReadContents(CFile& file);
   void WriteContents(CFile& file);

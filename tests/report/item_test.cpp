@@ -142,4 +142,22 @@ TEST_F(ReportItemTest, MissingContentsStreamOpensAsAnEmptyReport) {
   EXPECT_FALSE(loaded->IsModified());
 }
 
+
+TEST_F(ReportItemTest, ImportAndExportTextAndRtfFiles) {
+  KReportClientItem* item = NewReport();
+  ASSERT_TRUE(item);
+  const std::string dir = TempDir();
+  WriteFile(dir + "/notes.txt", "plain {line}\n");
+  ASSERT_TRUE(item->ImportReport(dir + "/notes.txt"));
+  WriteFile(dir + "/more.rtf", "{\\rtf1\\ansi {\\b Bold} text\\par}");
+  ASSERT_TRUE(item->ImportReport(dir + "/more.rtf"));
+  EXPECT_FALSE(item->ImportReport(dir + "/no-such-file.rtf"));
+
+  ASSERT_TRUE(item->ExportReport(dir + "/out.txt", 1));
+  EXPECT_EQ(ReadFile(dir + "/out.txt"), "plain {line}\nBold text\n");
+  ASSERT_TRUE(item->ExportReport(dir + "/out.rtf", 3));
+  EXPECT_EQ(ReadFile(dir + "/out.rtf"), item->GetContents());
+  EXPECT_FALSE(item->ExportReport("/nonexistent-dir/out.rtf", 3));
+}
+
 }  // namespace
