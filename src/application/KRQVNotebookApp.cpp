@@ -22,6 +22,8 @@
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
 #include "foundation/Utilities.h"
+#include "macro/KMacroDocItem.h"
+#include "macro/MacroRun.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KRQVNotebookDoc.h"
@@ -177,6 +179,8 @@ BOOL KRQVNotebookApp::InitInstance() {
   RegisterNotebookResources(m_hInstance);
   RegisterApplicationStrings(m_hInstance);
   SetDefaultResources(m_hInstance);
+  RegisterMacroItems();
+  if (!m_macroRunner) m_macroRunner = [](KNBDirectoryEntry* e, KNotebookDoc* d) { return RunMacroEntry(e, d); };
 
   // The command line (parsed before the probe: the running copy is handed
   // what this one was asked to do).
@@ -691,6 +695,11 @@ int KRQVNotebookApp::OpenModuleNotebook() {
 BOOL KRQVNotebookApp::IsAddOnRunning() { return GetIniInt("Applications", "ZVIsRunning", 0) == 1; }
 
 // --- Macros -----------------------------------------------------------------------------------------
+
+void KRQVNotebookApp::SaveRecordedMacro(const std::string& text, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+                                        const std::string& name) {
+  SaveRecordedMacroText(text, entry, notebook, name);
+}
 
 void KRQVNotebookApp::RunMacroItem(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
   if (!entry || !notebook) return;
