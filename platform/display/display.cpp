@@ -435,9 +435,10 @@ void Key(const xcb_key_press_event_t* e, bool press) {
   auto& d = *g_display;
   HWND top = WindowOf(e->event);
   if (!top || !d.keys) return;
-  // The modifiers the server reports with the event.
-  xkb_state_update_mask(d.keys, e->state & ~(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2), e->state & XCB_MOD_MASK_2,
-                        e->state & XCB_MOD_MASK_LOCK, 0, 0, 0);
+  // The modifiers the server reports with the event: Caps and Num Lock
+  // locked, the others held; the layout group in bits 13 and 14.
+  constexpr uint32_t locks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
+  xkb_state_update_mask(d.keys, e->state & 0xFF & ~locks, 0, e->state & locks, 0, 0, (e->state >> 13) & 3);
   xkb_keycode_t code = e->detail;
   xkb_keysym_t sym = xkb_state_key_get_one_sym(d.keys, code);
   int vk = VirtualKey(sym);

@@ -201,6 +201,10 @@ TEST_F(DisplayTest, FrameIsMappedTitledAndPaintedAndTakesInput) {
   ASSERT_EQ(std::system((xdo + "key a").c_str()), 0);
   EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_CHAR, 'a'); }));
   EXPECT_TRUE(Received(hwnd, WM_KEYDOWN, 'A'));
+  ASSERT_EQ(std::system((xdo + "key shift+b Return").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_CHAR, '\r'); }));
+  EXPECT_TRUE(Received(hwnd, WM_CHAR, 'B'));
+  EXPECT_TRUE(Received(hwnd, WM_KEYDOWN, VK_RETURN));
 
   // The screen shows the painted client area.
   std::filesystem::path dir = std::getenv("VENNORA_TEST_TMP") ? std::getenv("VENNORA_TEST_TMP") : "/tmp";
