@@ -205,6 +205,13 @@ TEST_F(DisplayTest, FrameIsMappedTitledAndPaintedAndTakesInput) {
   EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_CHAR, '\r'); }));
   EXPECT_TRUE(Received(hwnd, WM_CHAR, 'B'));
   EXPECT_TRUE(Received(hwnd, WM_KEYDOWN, VK_RETURN));
+  // The wheel turned away from the user scrolls up by one notch.
+  ASSERT_EQ(std::system((xdo + "click 4").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] {
+    return std::any_of(log_.begin(), log_.end(), [](const MSG& m) {
+      return m.message == WM_MOUSEWHEEL && static_cast<short>(HIWORD(m.wParam)) == WHEEL_DELTA;
+    });
+  }));
 
   // The screen shows the painted client area.
   std::filesystem::path dir = std::getenv("VENNORA_TEST_TMP") ? std::getenv("VENNORA_TEST_TMP") : "/tmp";
