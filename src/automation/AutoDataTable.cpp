@@ -132,6 +132,7 @@ class KAutoNamedDataRanges : public Object {
   LONG Count();
   KNamedRange* At(LONG index);
   KNamedRange* Resolve(const VARIANT& index);
+  KDataTable* Live();
   IDispatch* NewRange(const std::string& name, LONG left, LONG top, LONG width, LONG height);
   IDispatch* NewRange(const KNamedRange& range);
   KAutoDataTable* m_pOwner;  // counted
@@ -180,7 +181,7 @@ KAutoDataTable::KAutoDataTable(KAutoDataItem* owner, KDataTable* table) : m_pOwn
   if (m_pOwner) m_pOwner->AddRef();
   auto sizes = [this](bool legal) {
     return [this, legal](DispatchCall& c, VARIANT*) {
-      if (!m_pTable) return;
+      if (!Table()) return;
       LONG rows = 0, columns = 0;
       if (legal) {
         m_pTable->GetMaxSize(&rows, &columns);
@@ -211,7 +212,7 @@ KAutoDataTable::KAutoDataTable(KAutoDataItem* owner, KDataTable* table) : m_pOwn
       {"Application", 2, MemberKind::ReadOnly, {}, 0, [](DispatchCall&, VARIANT* r) { SetDispatch(r, ApplicationRef()); }},
       {"NamedRanges", 3, MemberKind::ReadOnly, {}, 0,
        [this](DispatchCall&, VARIANT* r) {
-         SetDispatch(r, m_pTable ? new KAutoNamedDataRanges(this, m_pTable, 0) : nullptr);
+         SetDispatch(r, Table() ? new KAutoNamedDataRanges(this, m_pTable, 0) : nullptr);
        }},
       {"GetData", 501, MemberKind::Method, {"Left", "Top", "Right", "Bottom"}, 4,
        [this](DispatchCall& c, VARIANT* r) { *r = GetData(c.Long(0), c.Long(1), c.Long(2), c.Long(3)); }},
@@ -222,7 +223,7 @@ KAutoDataTable::KAutoDataTable(KAutoDataItem* owner, KDataTable* table) : m_pOwn
       {"Cell", 505, MemberKind::Property, {"Column", "Row"}, 2,
        [this](DispatchCall& c, VARIANT* r) {
          LONG column = c.Long(0), row = c.Long(1);
-         if (!m_pTable) return;
+         if (!Table()) return;
          if (c.value) {
            KCellValue cell;
            VariantToCell(*c.value, cell);
@@ -235,7 +236,7 @@ KAutoDataTable::KAutoDataTable(KAutoDataItem* owner, KDataTable* table) : m_pOwn
       {"ColumnTitle", 506, MemberKind::Property, {"Column"}, 1,
        [this](DispatchCall& c, VARIANT* r) {
          LONG column = c.Long(0);
-         if (!m_pTable) return;
+         if (!Table()) return;
          if (c.value) {
            std::string title = ValueText(c);
            m_pTable->SetColumnTitle(column, title.c_str());
@@ -263,13 +264,18 @@ void KAutoDataTable::Disconnect() {
   }
 }
 
+KDataTable* KAutoDataTable::Table() {
+  if (m_pTable && (!m_pOwner || m_pOwner->CurrentDataTable() != m_pTable)) Disconnect();
+  return m_pTable;
+}
+
 void KAutoDataTable::Unregister(KAutoNamedDataRanges* ranges) {
   m_ranges.erase(std::remove(m_ranges.begin(), m_ranges.end(), ranges), m_ranges.end());
 }
 
 VARIANT KAutoDataTable::GetData(LONG left, LONG top, LONG right, LONG bottom) {
   VARIANT result{};
-  if (!m_pTable) return result;
+  if (!Table()) return result;
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   long long columns = static_cast<long long>(right) - left + 1;
@@ -292,7 +298,7 @@ VARIANT KAutoDataTable::GetData(LONG left, LONG top, LONG right, LONG bottom) {
 }
 
 void KAutoDataTable::PutData(const VARIANT* data, LONG left, LONG top) {
-  if (!m_pTable) return;
+  if (!Table()) return;
   VARIANT copy{};
   if (!data || FAILED(VariantCopyInd(&copy, data))) {
     VariantClear(&copy);
@@ -355,7 +361,7 @@ KAutoNamedDataRanges::KAutoNamedDataRanges(KAutoDataTable* owner, KDataTable* ta
        }},
       {"Item", 5, MemberKind::Method, {"Index"}, 1,
        [this](DispatchCall& c, VARIANT* r) {
-         if (!m_pTable) return SetDispatch(r, nullptr);
+         if (!Live()) return SetDispatch(r, nullptr);
          VARIANT index = CopyArgument(c.args[0], kDereferenceText);
          if (index.vt == VT_EMPTY) {
            AddRef();
@@ -367,7 +373,7 @@ KAutoNamedDataRanges::KAutoNamedDataRanges(KAutoDataTable* owner, KDataTable* ta
        }},
       {"Add", 6, MemberKind::Method, {"Name", "Left", "Top", "Width", "Height", "Replace"}, 5,
        [this](DispatchCall& c, VARIANT* r) {
-         if (!m_pTable) return SetDispatch(r, nullptr);
+         if (!Live()) return SetDispatch(r, nullptr);
          LONG replace = c.Long(5);
          std::string name = c.Text(0);
          LONG left = c.Long(1), top = c.Long(2), width = c.Long(3), height = c.Long(4);
@@ -380,7 +386,7 @@ KAutoNamedDataRanges::KAutoNamedDataRanges(KAutoDataTable* owner, KDataTable* ta
       {"Remove", 7, MemberKind::Method, {"Index"}, 1,
        [this](DispatchCall& c, VARIANT* r) {
          VARIANT index = CopyArgument(c.args[0], kDereferenceText);
-         KNamedRange* range = m_pTable ? Resolve(index) : nullptr;
+         KNamedRange* range = Live() ? Resolve(index) : nullptr;
          VariantClear(&index);
          if (!range) return SetBool(r, false);
          std::string name = range->name;
@@ -404,7 +410,13 @@ void KAutoNamedDataRanges::Disconnect() {
   }
 }
 
+KDataTable* KAutoNamedDataRanges::Live() {
+  if (m_pTable && (!m_pOwner || m_pOwner->Table() != m_pTable)) Disconnect();
+  return m_pTable;
+}
+
 LONG KAutoNamedDataRanges::Count() {
+  Live();
   LONG n = 0;
   for (KNamedRange* r = m_pTable && m_pTable->GetNamedRangeList() ? m_pTable->GetNamedRangeList()->GetFirst() : nullptr; r;
        r = m_pTable->GetNamedRangeList()->GetNext(r))
@@ -413,6 +425,7 @@ LONG KAutoNamedDataRanges::Count() {
 }
 
 KNamedRange* KAutoNamedDataRanges::At(LONG index) {
+  Live();
   if (!m_pTable || !m_pTable->GetNamedRangeList() || index < 0) return nullptr;
   KNamedRangeList* list = m_pTable->GetNamedRangeList();
   KNamedRange* r = list->GetFirst();

@@ -251,6 +251,15 @@ KDataTable* KAutoDataItem::OpenDataTable() {
   return itemView ? itemView->GetDataTable() : nullptr;
 }
 
+KDataTable* KAutoDataItem::CurrentDataTable() {
+  try {
+    if (!m_pEntry || !CheckedEntry()->IsOpen()) return nullptr;
+    return OpenDataTable();
+  } catch (const platform::DispatchError&) {
+    return nullptr;
+  }
+}
+
 void KAutoDataItem::Disconnect() {
   // The data table may hold the last reference on this object.
   AddRef();

@@ -166,6 +166,8 @@ class KAutoDataItem : public KAutoNotebookItem {
   }
   void ReleaseDataTable();
   KDataTable* OpenDataTable();
+  // The table the open item's view has now, or null; never raises.
+  KDataTable* CurrentDataTable();
 
  protected:
   std::vector<platform::DispatchMember> DataMembers();
@@ -176,7 +178,10 @@ class KAutoDataTable : public automation::Object {
  public:
   KAutoDataTable(KAutoDataItem* owner, KDataTable* table);
   void Disconnect();
-  KDataTable* Table() const { return m_pTable; }
+  // The table while the item that gave it is still open with it;
+  // disconnects otherwise (the item may have been closed through another
+  // object or the user interface).
+  KDataTable* Table();
   void Register(KAutoNamedDataRanges* ranges) { m_ranges.push_back(ranges); }
   void Unregister(KAutoNamedDataRanges* ranges);
   static void CellToVariant(const KCellValue& cell, VARIANT* out);

@@ -1,0 +1,561 @@
+// The automation objects called by dispatch id on a real notebook with a
+// worksheet: the Application, Notebooks, Notebook, NotebookItems, item and
+// data item, DataTable (GetData and PutData in both orientations, missing
+// values, texts, dates, bad arrays and VARIANTs), NamedRanges, the
+// enumerators, and what a kept object does once its notebook has closed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "application/KNotebookApp.h"
+#include "automation/Automation.h"
+#include "engines/grid/grid.h"
+#include "foundation/KCellValue.h"
+#include "foundation/KDataTable.h"
+#include "foundation/KWorksheetDataTable.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/afx/afxwin.h"
+#include "worksheet/KColStatView.h"
+#include "worksheet/KDWDocItem.h"
+#include "worksheet/KDWItemView.h"
+
+namespace {
+
+constexpr const char* kDeleted = "This item has been deleted, the document closed, or is no longer valid.";
+
+// A VARIANT that clears itself.
+struct Var : VARIANT {
+  Var() : VARIANT{} {}
+  explicit Var(const VARIANT& v) : VARIANT(v) {}
+  Var(const Var&) = delete;
+  Var(Var&& other) noexcept : VARIANT(other) { other.vt = VT_EMPTY; }
+  ~Var() { VariantClear(this); }
+  IDispatch* Disp() const { return vt == VT_DISPATCH ? pdispVal : nullptr; }
+  std::string Text() const { return vt == VT_BSTR ? platform::BstrToUtf8(bstrVal) : std::string("<not text>"); }
+};
+
+VARIANT L(LONG v) { return platform::MakeLong(v); }
+VARIANT D(double v) { return platform::MakeDouble(v); }
+VARIANT T(const std::string& v) { return platform::MakeText(v); }
+VARIANT E() { return VARIANT{}; }
+
+// The outcome of one call.
+struct Outcome {
+  HRESULT hr = S_OK;
+  std::string text;
+  WORD code = 0;
+};
+
+// Calls a member with arguments in declaration order (they are cleared).
+Outcome Call(IDispatch* object, DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result,
+             const VARIANT* putValue = nullptr) {
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPID named = DISPID_PROPERTYPUT;
+  if (putValue) reversed.insert(reversed.begin(), *putValue);
+  DISPPARAMS params{reversed.data(), putValue ? &named : nullptr, static_cast<UINT>(reversed.size()),
+                    putValue ? 1u : 0u};
+  EXCEPINFO ex{};
+  UINT argErr = 0;
+  Outcome out;
+  out.hr = object->Invoke(id, IID_NULL, 0, flags, &params, result, &ex, &argErr);
+  if (ex.bstrDescription) out.text = platform::BstrToUtf8(ex.bstrDescription);
+  out.code = ex.wCode;
+  ClearExcepInfo(&ex);
+  for (VARIANT& v : args) VariantClear(&v);
+  return out;
+}
+
+Var Get(IDispatch* object, DISPID id, std::vector<VARIANT> args = {}) {
+  Var r;
+  Outcome o = Call(object, id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(args), &r);
+  EXPECT_EQ(o.hr, S_OK) << "dispid " << id << ": " << o.text;
+  return Var(std::exchange(static_cast<VARIANT&>(r), VARIANT{}));
+}
+
+void Put(IDispatch* object, DISPID id, VARIANT value, std::vector<VARIANT> args = {}) {
+  Var r;
+  Outcome o = Call(object, id, DISPATCH_PROPERTYPUT, std::move(args), &r, &value);
+  VariantClear(&value);
+  EXPECT_EQ(o.hr, S_OK) << "dispid " << id << ": " << o.text;
+}
+
+void ExpectFailure(IDispatch* object, DISPID id, std::vector<VARIANT> args, const std::string& text, WORD code = 0xFFFF) {
+  Var r;
+  Outcome o = Call(object, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args), &r);
+  EXPECT_EQ(o.hr, DISP_E_EXCEPTION) << "dispid " << id;
+  EXPECT_EQ(o.text, text) << "dispid " << id;
+  EXPECT_EQ(o.code, code) << "dispid " << id;
+}
+
+// A two-dimensional array of VARIANTs with the bounds given.
+VARIANT Array2(LONG lower0, ULONG n0, LONG lower1, ULONG n1, const std::vector<VARIANT>& values) {
+  SAFEARRAYBOUND b[2] = {{n0, lower0}, {n1, lower1}};
+  SAFEARRAY* a = SafeArrayCreate(VT_VARIANT, 2, b);
+  auto* e = static_cast<VARIANT*>(a->pvData);
+  for (size_t i = 0; i < values.size(); ++i) e[i] = values[i];
+  VARIANT v{};
+  v.vt = VT_ARRAY | VT_VARIANT;
+  v.parray = a;
+  return v;
+}
+
+VARIANT Array1(const std::vector<VARIANT>& values, LONG lower = 0) {
+  SAFEARRAY* a = SafeArrayCreateVector(VT_VARIANT, lower, static_cast<ULONG>(values.size()));
+  auto* e = static_cast<VARIANT*>(a->pvData);
+  for (size_t i = 0; i < values.size(); ++i) e[i] = values[i];
+  VARIANT v{};
+  v.vt = VT_ARRAY | VT_VARIANT;
+  v.parray = a;
+  return v;
+}
+
+// Element (c, r) of a two-dimensional result array.
+const VARIANT& At(const VARIANT& array, LONG c, LONG r) {
+  LONG idx[2] = {c, r};
+  void* p = nullptr;
+  SafeArrayPtrOfIndex(array.parray, idx, &p);
+  return *static_cast<const VARIANT*>(p);
+}
+
+class Automation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AfxWinInit();
+    GridStart(nullptr);
+    app_ = new KNotebookApp("Vennora");
+    notebooks_ = new CMultiDocTemplate(0, nullptr, nullptr, nullptr);
+    app_->AddDocTemplate(notebooks_);
+    worksheets_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KDWItemView));
+    stats_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KRQVColStatView));
+    KDWDocItem::SetWorksheetTemplate(worksheets_);
+    KColStatView::SetDocTemplate(stats_);
+    KDWDocItem::Register();
+    application_ = GetApplicationDispatch(true);
+  }
+  void TearDown() override {
+    for (CDocument* doc : OpenDocs()) CloseDoc(doc);
+    AutomationShutdown();
+    application_->Release();
+    EXPECT_EQ(GetApplicationDispatch(false), nullptr);
+    KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, nullptr);
+    KDWDocItem::SetWorksheetTemplate(nullptr);
+    KColStatView::SetDocTemplate(nullptr);
+    delete worksheets_;
+    delete stats_;
+    delete app_;  // and the notebook template
+  }
+
+  // Closed as the user interface closes it, then gone.
+  static void CloseDoc(CDocument* doc) {
+    doc->OnCloseDocument();
+    delete doc;
+  }
+
+  std::vector<CDocument*> OpenDocs() {
+    std::vector<CDocument*> out;
+    for (POSITION p = notebooks_->GetFirstDocPosition(); p;) out.push_back(notebooks_->GetNextDoc(p));
+    return out;
+  }
+
+  // A new notebook holding a worksheet; its item object is the result.
+  KNotebookDoc* NewNotebook(KDWDocItem** worksheet = nullptr) {
+    auto* doc = new KNotebookDoc();
+    doc->m_bAutoDelete = FALSE;
+    notebooks_->AddDocument(doc);
+    EXPECT_TRUE(doc->OnNewDocument());
+    KItem* item = nullptr;
+    EXPECT_TRUE(doc->CreateItem(NBE_WORKSHEET, nullptr, TRUE, &item, TRUE));
+    if (worksheet) *worksheet = dynamic_cast<KDWDocItem*>(item);
+    return doc;
+  }
+
+  Var Notebooks() { return Get(application_, 5); }
+  Var Items(KNotebookDoc* doc) {
+    IDispatch* nb = GetNotebookDispatch(doc);
+    Var items = Get(nb, 17);
+    nb->Release();
+    return items;
+  }
+  // The DataTable object of the notebook's first worksheet.
+  Var Table(KNotebookDoc* doc) {
+    Var items = Items(doc);
+    Var sheet = Get(items.Disp(), 5, {T(doc->m_directory[2]->m_strName)});
+    EXPECT_EQ(Get(sheet.Disp(), 16).iVal, NBE_WORKSHEET);
+    return Get(sheet.Disp(), 1001);
+  }
+
+  KNotebookApp* app_ = nullptr;
+  CMultiDocTemplate* notebooks_ = nullptr;
+  CMultiDocTemplate* worksheets_ = nullptr;
+  CMultiDocTemplate* stats_ = nullptr;
+  IDispatch* application_ = nullptr;
+};
+
+TEST_F(Automation, ApplicationNotebooksAndTheirEnumerator) {
+  IDispatch* again = GetApplicationDispatch(true);
+  EXPECT_EQ(again, application_);
+  again->Release();
+  EXPECT_EQ(app_->m_nAutomationClients, 1);
+
+  KNotebookDoc* first = NewNotebook();
+  KNotebookDoc* second = NewNotebook();
+  Var books = Notebooks();
+  EXPECT_EQ(Get(books.Disp(), 2).lVal, 2);
+  Var byIndex = Get(books.Disp(), 8, {L(1)});
+  IDispatch* direct = GetNotebookDispatch(second);
+  EXPECT_EQ(byIndex.Disp(), direct);
+  direct->Release();
+  EXPECT_TRUE(second->m_bDispatchHandedOut);
+  // Unsaved notebooks are found by title, without regard to case; past the
+  // end and unknown names give Nothing; the empty index is the collection.
+  std::string title(first->GetTitle());
+  for (auto& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  Var byTitle = Get(books.Disp(), 8, {T(title)});
+  EXPECT_NE(byTitle.Disp(), nullptr);
+  EXPECT_EQ(Get(books.Disp(), 8, {L(2)}).Disp(), nullptr);
+  EXPECT_EQ(Get(books.Disp(), 8, {T("nowhere.KNB")}).Disp(), nullptr);
+  EXPECT_EQ(Get(books.Disp(), 8, {E()}).Disp(), books.Disp());
+  ExpectFailure(books.Disp(), 8, {D(1.5)}, "Only VT_EMPTY, VT_BSTR, VT_I2 and VT_I4 variants allowed");
+
+  // The enumerator: Next past the end is S_FALSE, Skip past the end stops,
+  // a new _NewEnum starts at the first notebook again.
+  Var unknown = Get(books.Disp(), DISPID_NEWENUM);
+  IEnumVARIANT* walk = nullptr;
+  ASSERT_EQ(unknown.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&walk)), S_OK);
+  VARIANT got[3];
+  ULONG fetched = 0;
+  EXPECT_EQ(walk->Next(3, got, nullptr), E_INVALIDARG);
+  EXPECT_EQ(walk->Next(1, got, &fetched), S_OK);
+  VariantClear(&got[0]);
+  EXPECT_EQ(walk->Next(3, got, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 1u);
+  EXPECT_EQ(got[1].vt, VT_EMPTY);
+  VariantClear(&got[0]);
+  EXPECT_EQ(walk->Reset(), S_OK);
+  EXPECT_EQ(walk->Skip(5), S_FALSE);
+  EXPECT_EQ(walk->Next(1, got, &fetched), S_FALSE);
+  Var fresh = Get(books.Disp(), DISPID_NEWENUM);  // resets the shared cursor
+  EXPECT_EQ(walk->Next(1, got, &fetched), S_OK);
+  VariantClear(&got[0]);
+  walk->Release();
+
+  // Parent and Application answer the Application object.
+  EXPECT_EQ(Get(books.Disp(), 4).Disp(), application_);
+  EXPECT_EQ(Get(application_, 3).Disp(), application_);
+}
+
+TEST_F(Automation, NotebookItemsFactoryAndDisconnection) {
+  KNotebookDoc* doc = NewNotebook();
+  Var items = Items(doc);
+  LONG count = Get(items.Disp(), 2).lVal;
+  EXPECT_EQ(count, static_cast<LONG>(doc->m_directory.size()));
+  Var root = Get(items.Disp(), 5, {L(0)});
+  EXPECT_EQ(Get(root.Disp(), 16).iVal, NBE_NOTEBOOK);
+  EXPECT_EQ(Get(items.Disp(), 5, {L(count)}).Disp(), nullptr);
+  EXPECT_EQ(Get(items.Disp(), 5, {L(-1)}).Disp(), nullptr);
+  std::string sheetName = doc->m_directory[2]->m_strName;
+  Var a = Get(items.Disp(), 5, {T(sheetName)});
+  Var b = Get(items.Disp(), 5, {T(sheetName)});
+  EXPECT_NE(a.Disp(), b.Disp());
+  EXPECT_EQ(Get(a.Disp(), 3).Text(), sheetName);
+  EXPECT_TRUE(Get(a.Disp(), 4).boolVal);  // open
+  ExpectFailure(items.Disp(), 5, {D(2)}, "Only VT_EMPTY, VT_BSTR, VT_I2 and VT_I4 variants allowed");
+
+  // Renaming through the item; a name in use is refused.
+  Put(a.Disp(), 3, T("Renamed"));
+  EXPECT_EQ(Get(b.Disp(), 3).Text(), "Renamed");
+  EXPECT_EQ(Get(items.Disp(), 5, {T("renamed")}).Disp(), nullptr);
+  Var section = Get(items.Disp(), 5, {L(1)});
+  std::string sectionName = Get(section.Disp(), 3).Text();
+  {
+    Var r;
+    VARIANT v = T(sectionName);
+    Outcome o = Call(a.Disp(), 3, DISPATCH_PROPERTYPUT, {}, &r, &v);
+    VariantClear(&v);
+    EXPECT_EQ(o.text, "Name invalid or already in use");
+  }
+
+  // The enumerator ends at the last entry.
+  Var unknown = Get(items.Disp(), DISPID_NEWENUM);
+  IEnumVARIANT* walk = nullptr;
+  ASSERT_EQ(unknown.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&walk)), S_OK);
+  std::vector<VARIANT> all(static_cast<size_t>(count) + 1);
+  ULONG fetched = 0;
+  EXPECT_EQ(walk->Next(static_cast<ULONG>(all.size()), all.data(), &fetched), S_FALSE);
+  EXPECT_EQ(fetched, static_cast<ULONG>(count));
+  for (VARIANT& v : all) VariantClear(&v);
+
+  // Without a browser, Delete is refused; the root is never deleted.
+  ExpectFailure(items.Disp(), 7, {L(99)}, "Invalid index argument.");
+  ExpectFailure(items.Disp(), 7, {T("Renamed")}, "Can't delete items in documents with no browser.");
+
+  // The notebook closes from the user interface: every kept object is cut
+  // loose and none of them touches the closed document.
+  Var notebook = Get(items.Disp(), 4);
+  ASSERT_NE(notebook.Disp(), nullptr);
+  CloseDoc(doc);
+  for (DISPID id : {3, 4, 16, 501, 504}) ExpectFailure(a.Disp(), id, {}, kDeleted);
+  EXPECT_EQ(Get(a.Disp(), 2).Disp(), nullptr);   // Parent: Nothing
+  EXPECT_FALSE(Get(a.Disp(), 17).boolVal);       // IsCurrentItem reads FALSE
+  EXPECT_EQ(Get(items.Disp(), 2).lVal, 0);
+  EXPECT_EQ(Get(items.Disp(), 5, {L(0)}).Disp(), nullptr);
+  EXPECT_EQ(Get(items.Disp(), 4).Disp(), nullptr);
+  EXPECT_EQ(Get(notebook.Disp(), 3).Text(), "");
+  EXPECT_TRUE(Get(notebook.Disp(), 6).boolVal);
+  EXPECT_EQ(Get(notebook.Disp(), 17).Disp(), nullptr);
+  EXPECT_EQ(walk->Next(1, all.data(), &fetched), S_FALSE);
+  EXPECT_EQ(walk->Reset(), S_OK);
+  EXPECT_EQ(walk->Next(1, all.data(), &fetched), S_FALSE);
+  walk->Release();
+  EXPECT_EQ(Get(Notebooks().Disp(), 2).lVal, 0);
+}
+
+TEST_F(Automation, GetDataAndPutDataInBothOrientations) {
+  KDWDocItem* sheet = nullptr;
+  KNotebookDoc* doc = NewNotebook(&sheet);
+  ASSERT_NE(sheet, nullptr);
+  KDataTable* data = sheet->GetDataTable();
+  ASSERT_NE(data, nullptr);
+  Var table = Table(doc);
+  ASSERT_NE(table.Disp(), nullptr);
+  // Two reads of DataTable give the same object.
+  {
+    Var items = Items(doc);
+    Var item = Get(items.Disp(), 5, {L(2)});
+    Var t1 = Get(item.Disp(), 1001);
+    Var t2 = Get(item.Disp(), 1001);
+    EXPECT_EQ(t1.Disp(), t2.Disp());
+  }
+
+  // One dimension goes down a column: 1, "abc", Empty at column 3, row 5.
+  Get(table.Disp(), 502, {Array1({D(1), T("abc"), E()}), L(3), L(5)});
+  KCellValue cell;
+  data->GetCells(5, 3, &cell, 1);
+  EXPECT_EQ(cell.GetDouble(), 1);
+  data->GetCells(6, 3, &cell, 1);
+  char text[16] = {};
+  cell.GetText(text, sizeof text);
+  EXPECT_STREQ(text, "abc");
+  data->GetCells(7, 3, &cell, 1);
+  EXPECT_TRUE(cell.IsNumber());
+  EXPECT_EQ(cell.GetDouble(), 0);
+
+  // Two dimensions with Basic's bounds (1 To 2, 1 To 3): the first runs
+  // over columns; element (c, r) lands at left + c - 1, top + r - 1.
+  std::vector<VARIANT> values;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c) values.push_back(D(10 * c + r));
+  Get(table.Disp(), 502, {Array2(1, 2, 1, 3, values), L(0), L(0)});
+  for (int c = 0; c < 2; ++c)
+    for (int r = 0; r < 3; ++r) {
+      data->GetCells(r, c, &cell, 1);
+      EXPECT_EQ(cell.GetDouble(), 10 * c + r) << c << "," << r;
+    }
+
+  // GetData with swapped corners is the same block; v(c, r) is column c, row r.
+  Var block = Get(table.Disp(), 501, {L(3), L(7), L(0), L(0)});
+  ASSERT_EQ(block.vt, VT_ARRAY | VT_VARIANT);
+  LONG upper = 0;
+  SafeArrayGetUBound(block.parray, 1, &upper);
+  EXPECT_EQ(upper, 3);
+  SafeArrayGetUBound(block.parray, 2, &upper);
+  EXPECT_EQ(upper, 7);
+  EXPECT_EQ(At(block, 1, 2).dblVal, 12);
+  EXPECT_EQ(At(block, 3, 5).dblVal, 1);
+  EXPECT_EQ(platform::BstrToUtf8(At(block, 3, 6).bstrVal), "abc");
+  // An empty cell reads as the missing value, a NaN with every bit set.
+  const VARIANT& empty = At(block, 2, 0);
+  ASSERT_EQ(empty.vt, VT_R8);
+  EXPECT_EQ(DoubleBits(empty.dblVal), MISSING_VALUE_BITS);
+
+  // A missing value written reads back missing; a date reads as its text;
+  // Cell reads and writes one cell; ColumnTitle round trips.
+  Put(table.Disp(), 505, D(BitsToDouble(MISSING_VALUE_BITS)), {L(4), L(0)});
+  Var missing = Get(table.Disp(), 505, {L(4), L(0)});
+  EXPECT_EQ(DoubleBits(missing.dblVal), MISSING_VALUE_BITS);
+  Put(table.Disp(), 505, T("12/25/2024"), {L(4), L(1)});
+  data->GetCells(1, 4, &cell, 1);
+  EXPECT_EQ(cell.GetType(), KCellValue::DateTime);
+  Var date = Get(table.Disp(), 505, {L(4), L(1)});
+  ASSERT_EQ(date.vt, VT_BSTR);
+  EXPECT_NE(date.Text().find("2024"), std::string::npos) << date.Text();
+  Put(table.Disp(), 505, T("2.5"), {L(4), L(2)});
+  EXPECT_EQ(Get(table.Disp(), 505, {L(4), L(2)}).dblVal, 2.5);
+  Put(table.Disp(), 506, T("Time"), {L(0)});
+  EXPECT_EQ(Get(table.Disp(), 506, {L(0)}).Text(), "Time");
+
+  // Sizes come back through by-reference arguments.
+  LONG columns = 0, rows = 0;
+  VARIANT rc{}, rr{};
+  rc.vt = VT_BYREF | VT_I4;
+  rc.byref = &columns;
+  rr.vt = VT_BYREF | VT_I4;
+  rr.byref = &rows;
+  Get(table.Disp(), 504, {rc, rr});
+  EXPECT_EQ(columns, 5);
+  EXPECT_EQ(rows, 8);
+  Get(table.Disp(), 503, {rc, rr});
+  EXPECT_EQ(columns, 32000);
+  EXPECT_EQ(rows, 32000000);
+}
+
+TEST_F(Automation, BadArraysAndVariantsWriteNothingAndFailCleanly) {
+  KDWDocItem* sheet = nullptr;
+  KNotebookDoc* doc = NewNotebook(&sheet);
+  KDataTable* data = sheet->GetDataTable();
+  Var table = Table(doc);
+  SAFEARRAYBOUND three[3] = {{1, 0}, {1, 0}, {1, 0}};
+  VARIANT cube{};
+  cube.vt = VT_ARRAY | VT_VARIANT;
+  cube.parray = SafeArrayCreate(VT_VARIANT, 3, three);
+  VARIANT doubles{};
+  doubles.vt = VT_ARRAY | VT_R8;
+  doubles.parray = SafeArrayCreateVector(VT_R8, 0, 2);
+  struct Case {
+    VARIANT data;
+    const char* text;
+  } cases[] = {
+      {cube, "Type Mismatch in Parameter. Pass a one or two-dimensional array"},
+      {D(1), "Type Mismatch in Parameter. Pass an array of double variants"},
+      {doubles, "Type Mismatch in Parameter. Pass an array of double variants"},
+      {T("abc"), "Type Mismatch in Parameter. Pass an array of double variants"},
+  };
+  for (Case& c : cases) ExpectFailure(table.Disp(), 502, {c.data, L(0), L(0)}, c.text);
+  LONG rows = 0, cols = 0;
+  data->GetSize(&rows, &cols);
+  EXPECT_EQ(data->GetColumnCount(), 0);
+
+  // An element that does not convert stops the write: earlier columns stay.
+  VARIANT null{};
+  null.vt = VT_NULL;
+  Var r;
+  Outcome o = Call(table.Disp(), 502, DISPATCH_METHOD, {Array2(0, 2, 0, 1, {D(7), null}), L(0), L(0)}, &r);
+  EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
+  KCellValue cell;
+  data->GetCells(0, 0, &cell, 1);
+  EXPECT_EQ(cell.GetDouble(), 7);
+  data->GetCells(0, 1, &cell, 1);
+  EXPECT_FALSE(cell.IsNumber());
+
+  // Texts with a NUL and with a lone surrogate are stored as texts.
+  const OLECHAR odd[] = {u'a', 0, u'b', 0xD800, u'c'};
+  VARIANT withNul{};
+  withNul.vt = VT_BSTR;
+  withNul.bstrVal = SysAllocStringLen(odd, 5);
+  Get(table.Disp(), 502, {Array1({withNul}), L(2), L(0)});
+  Var back = Get(table.Disp(), 505, {L(2), L(0)});
+  EXPECT_EQ(back.vt, VT_BSTR);
+
+  // Too many elements, and a missing required argument.
+  ExpectFailure(table.Disp(), 501, {L(0), L(0), L(0x7FFFFFFF), L(1)}, "Too many data elements requested.");
+  Var none;
+  EXPECT_EQ(Call(table.Disp(), 501, DISPATCH_METHOD, {L(0)}, &none).hr, DISP_E_PARAMNOTOPTIONAL);
+}
+
+TEST_F(Automation, NamedRanges) {
+  KNotebookDoc* doc = NewNotebook();
+  Var table = Table(doc);
+  Var ranges = Get(table.Disp(), 3);
+  ASSERT_NE(ranges.Disp(), nullptr);
+  EXPECT_EQ(Get(ranges.Disp(), 2).lVal, 0);
+
+  // Width -1 / height -1 reach the last column or row, and come back so.
+  struct Case {
+    const char* name;
+    LONG left, top, width, height;
+    LONG readWidth, readHeight;
+  } cases[] = {
+      {"col0", 0, 0, 1, -1, 1, -1},
+      {"tail", 1, 2, 2, -3, 2, -3},
+      {"block", 2, 3, 4, 5, 4, 5},
+      {"row4", 0, 4, -1, 1, -1, 1},
+  };
+  for (const Case& c : cases) {
+    Var added = Get(ranges.Disp(), 6, {T(c.name), L(c.left), L(c.top), L(c.width), L(c.height)});
+    ASSERT_NE(added.Disp(), nullptr) << c.name;
+    Var found = Get(ranges.Disp(), 5, {T(c.name)});
+    ASSERT_NE(found.Disp(), nullptr) << c.name;
+    EXPECT_EQ(Get(found.Disp(), 1).Text(), c.name);
+    EXPECT_EQ(Get(found.Disp(), 3).lVal, c.left) << c.name;
+    EXPECT_EQ(Get(found.Disp(), 2).lVal, c.top) << c.name;
+    EXPECT_EQ(Get(found.Disp(), 4).lVal, c.readWidth) << c.name;
+    EXPECT_EQ(Get(found.Disp(), 5).lVal, c.readHeight) << c.name;
+  }
+  EXPECT_EQ(Get(ranges.Disp(), 2).lVal, 4);
+  // Names are found exactly; indexes by position; other types are refused.
+  EXPECT_EQ(Get(ranges.Disp(), 5, {T("COL0")}).Disp(), nullptr);
+  EXPECT_NE(Get(ranges.Disp(), 5, {L(3)}).Disp(), nullptr);
+  EXPECT_EQ(Get(ranges.Disp(), 5, {L(4)}).Disp(), nullptr);
+  EXPECT_EQ(Get(ranges.Disp(), 5, {E()}).Disp(), ranges.Disp());
+  ExpectFailure(ranges.Disp(), 5, {D(1)}, "Only VT_BSTR, VT_I2 and VT_I4 variants allowed");
+  ExpectFailure(ranges.Disp(), 7, {D(1)}, "Only VT_BSTR, VT_I2 and VT_I4 variants allowed");
+
+  // A name in use: refused with the table's code 4, unless replaced.
+  ExpectFailure(ranges.Disp(), 6, {T("block"), L(0), L(0), L(1), L(1)},
+                "Named range already exists or error adding named range.", 4);
+  Var replaced = Get(ranges.Disp(), 6, {T("block"), L(7), L(0), L(1), L(1), L(1)});
+  Var block = Get(ranges.Disp(), 5, {T("block")});
+  EXPECT_EQ(Get(block.Disp(), 3).lVal, 7);
+  ExpectFailure(ranges.Disp(), 6, {T(""), L(0), L(0), L(1), L(1)},
+                "Named range already exists or error adding named range.", 10);
+
+  // Remove: TRUE once, FALSE after.
+  EXPECT_TRUE(Get(ranges.Disp(), 7, {T("row4")}).boolVal);
+  EXPECT_FALSE(Get(ranges.Disp(), 7, {T("row4")}).boolVal);
+  EXPECT_EQ(Get(ranges.Disp(), 2).lVal, 3);
+
+  // One kept collection enumerates once unless Reset; a new NamedRanges
+  // starts afresh.
+  auto walk = [](IDispatch* collection) {
+    Var unknown = Get(collection, DISPID_NEWENUM);
+    IEnumVARIANT* e = nullptr;
+    unknown.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e));
+    return e;
+  };
+  IEnumVARIANT* first = walk(ranges.Disp());
+  VARIANT got[4] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(first->Next(4, got, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 3u);
+  for (VARIANT& v : got) VariantClear(&v);
+  first->Release();
+  IEnumVARIANT* second = walk(ranges.Disp());
+  EXPECT_EQ(second->Next(1, got, &fetched), S_FALSE);
+  EXPECT_EQ(second->Reset(), S_OK);
+  EXPECT_EQ(second->Skip(2), S_OK);
+  EXPECT_EQ(second->Skip(2), S_FALSE);
+  second->Reset();
+  IEnumVARIANT* clone = nullptr;
+  EXPECT_EQ(second->Clone(&clone), S_OK);
+  EXPECT_EQ(clone->Next(1, got, &fetched), S_OK);
+  VariantClear(&got[0]);
+  clone->Release();
+  second->Release();
+  Var other = Get(table.Disp(), 3);
+  IEnumVARIANT* third = walk(other.Disp());
+  EXPECT_EQ(third->Next(1, got, &fetched), S_OK);
+  VariantClear(&got[0]);
+  third->Release();
+
+  // Closing the worksheet disconnects the table: reads are Empty, writes
+  // ignored, the collection empty; range objects keep their values.
+  Var kept = Get(ranges.Disp(), 5, {T("col0")});
+  Var items = Items(doc);
+  Var sheet = Get(items.Disp(), 5, {L(2)});
+  Get(sheet.Disp(), 504, {L(0)});
+  EXPECT_FALSE(Get(sheet.Disp(), 4).boolVal);
+  EXPECT_EQ(Get(sheet.Disp(), 1001).Disp(), nullptr);
+  EXPECT_EQ(Get(table.Disp(), 501, {L(0), L(0), L(1), L(1)}).vt, VT_EMPTY);
+  EXPECT_EQ(Get(table.Disp(), 505, {L(0), L(0)}).vt, VT_EMPTY);
+  Get(table.Disp(), 502, {Array1({D(1)}), L(0), L(0)});
+  EXPECT_EQ(Get(ranges.Disp(), 2).lVal, 0);
+  EXPECT_EQ(Get(table.Disp(), 3).Disp(), nullptr);
+  EXPECT_EQ(Get(kept.Disp(), 1).Text(), "col0");
+  EXPECT_EQ(Get(kept.Disp(), 5).lVal, -1);
+  EXPECT_EQ(Get(kept.Disp(), 7).Disp(), nullptr);
+}
+
+}  // namespace
