@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "foundation/Settings.h"
+#include "macro/KAutoMacroItem.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/MacroRun.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -147,6 +148,65 @@ TEST_F(MacroRunTest, ARecordingIsStoredAsMainAndRuns) {
   ASSERT_TRUE(SaveRecordedMacroText("Answer = 9\r\n", entry, &doc_, "ignored"));
   EXPECT_TRUE(RunMacroEntry(entry, &doc_, options_));
   EXPECT_EQ(app_->answer, 9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroRunTest, MacroItemObjectTextRunAndClose) {
+  KNBDirectoryEntry* entry = AddMacro("Auto", "  Answer = 3\r\n");
+  ASSERT_TRUE(entry);
+  auto* object = new KAutoMacroItem(&doc_, entry, [this](KNBDirectoryEntry* e, KNotebookDoc* d) {
+    return RunMacroEntry(e, d, options_);
+  });
+  // Text opens the item; a new text is what the next run runs.
+  const std::string text = object->GetText();
+  EXPECT_NE(text.find("Answer = 3"), std::string::npos);
+  object->PutText(KMacroDocItem::RecordedMacroText("Answer = 11\r\n"));
+  object->Run();
+  EXPECT_EQ(app_->answer, 11);
+  EXPECT_TRUE(doc_.IsModified());
+
+  // Run while a macro runs raises the exception; Close of the running macro
+  // shows its message and leaves it open.
+  KMacroDocItem* item = OpenMacroItem(&doc_, "Auto");
+  ASSERT_TRUE(item);
+  item->m_bRunning = TRUE;
+  ui_.Clear();
+  object->Close(TRUE);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text,
+            "The currently running macro cannot close itself.  It will skip this operation and go to the next command.");
+  EXPECT_TRUE(doc_.FindItem("Auto"));
+  item->m_bRunning = FALSE;
+  object->Close(TRUE);
+  EXPECT_FALSE(doc_.FindItem("Auto"));
+  object->Release();
+}
+
+TEST_F(MacroRunTest, MacroItemRunFromAMacroRaisesTheError) {
+  ASSERT_TRUE(AddMacro("Inner2", "  Answer = 7\r\n"));
+  auto* inner = new KAutoMacroItem(&doc_, doc_.FindEntry("Inner2"));
+  // A member of the application giving the inner macro's object.
+  struct Holder final : platform::DispatchObject {
+    explicit Holder(IDispatch* item) {
+      Members({{"Inner", 1, platform::MemberKind::ReadOnly, {}, 0,
+                [item](platform::DispatchCall&, VARIANT* r) { *r = platform::MakeDispatch(item); }}});
+    }
+  };
+  auto* holder = new Holder(inner);
+  MacroRunOptions options = options_;
+  options.application = holder;
+  KNBDirectoryEntry* outer = AddMacro("Outer2", "  Dim d As String\r\n  On Error Resume Next\r\n  Inner.Run\r\n"
+                                               "  d = Err.Description\r\n  On Error GoTo 0\r\n"
+                                               "  If d <> \"A Vennora macro cannot be run from another Vennora macro.\" Then "
+                                               "Err.Raise 5\r\n");
+  ASSERT_TRUE(outer);
+  EXPECT_TRUE(RunMacroEntry(outer, &doc_, options)) << LastMacroRunMessage();
+  EXPECT_TRUE(ui_.boxes().empty());
+  holder->Release();
+  inner->Release();
 }
 
 }  // namespace
