@@ -324,4 +324,13 @@ TEST_F(DisplayTest, FocusFromTheServerActivatesTheWindow) {
   EXPECT_EQ(GetFocus(), first);
 }
 
+TEST(DisplayConnect, NoServerLeavesTheProgramHeadless) {
+  std::string error;
+  EXPECT_FALSE(platform::display::Connect(":987", &error));
+  EXPECT_NE(error.find(":987"), std::string::npos);
+  EXPECT_FALSE(platform::display::Connected());
+  EXPECT_EQ(platform::g_displayHooks, nullptr);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+}
+
 }  // namespace
