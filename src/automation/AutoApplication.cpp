@@ -17,7 +17,6 @@ namespace {
 
 KAutoApplication* g_instance = nullptr;
 
-constexpr const char* kDereferenceText = "Error dereferencing variants";
 constexpr const char* kIndexTypeText = "Only VT_EMPTY, VT_BSTR, VT_I2 and VT_I4 variants allowed";
 
 bool SameTextNoCase(const std::string& a, const std::string& b) {
@@ -103,14 +102,11 @@ class KAutoNotebooks : public Object {
   }
 
   void Item(const VARIANT* arg, VARIANT* result) {
-    VARIANT index = CopyArgument(arg, kDereferenceText);
+    VARIANT index{};
+    if (ItemIndexIsEmpty(this, arg, index, result)) return;
     std::vector<KNotebookDoc*> docs = OpenNotebooks();
     KNotebookDoc* found = nullptr;
     switch (index.vt) {
-      case VT_EMPTY:
-        AddRef();
-        SetDispatch(result, this);
-        return;
       case VT_I2:
       case VT_I4: {
         LONG i = index.vt == VT_I2 ? index.iVal : index.lVal;

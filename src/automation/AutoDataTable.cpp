@@ -362,11 +362,8 @@ KAutoNamedDataRanges::KAutoNamedDataRanges(KAutoDataTable* owner, KDataTable* ta
       {"Item", 5, MemberKind::Method, {"Index"}, 1,
        [this](DispatchCall& c, VARIANT* r) {
          if (!Live()) return SetDispatch(r, nullptr);
-         VARIANT index = CopyArgument(c.args[0], kDereferenceText);
-         if (index.vt == VT_EMPTY) {
-           AddRef();
-           return SetDispatch(r, this);
-         }
+         VARIANT index{};
+         if (ItemIndexIsEmpty(this, c.args[0], index, r)) return;
          KNamedRange* range = Resolve(index);
          VariantClear(&index);
          SetDispatch(r, range ? NewRange(*range) : nullptr);

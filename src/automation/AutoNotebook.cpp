@@ -299,11 +299,8 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
       {"Item", 5, MemberKind::Method, {"Index"}, 1,
        [this](DispatchCall& c, VARIANT* r) {
          if (!Document()) return SetDispatch(r, nullptr);
-         VARIANT index = CopyArgument(c.args[0], kDereferenceText);
-         if (index.vt == VT_EMPTY) {
-           AddRef();
-           return SetDispatch(r, this);
-         }
+         VARIANT index{};
+         if (ItemIndexIsEmpty(this, c.args[0], index, r)) return;
          KNBDirectoryEntry* entry = ResolveEntry(index);
          VariantClear(&index);
          SetDispatch(r, entry ? FindItemObject(entry) : nullptr);

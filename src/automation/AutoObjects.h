@@ -33,6 +33,10 @@ using platform::Utf8ToBstr;
 // The argument copied through one reference level; the failure text when
 // the copy fails.
 VARIANT CopyArgument(const VARIANT* arg, const char* failureText);
+// The index argument of an Item member, copied through a reference
+// ("Error dereferencing variants" when that fails). An empty index answers
+// the collection itself: true, with the result set.
+bool ItemIndexIsEmpty(IDispatch* collection, const VARIANT* arg, VARIANT& index, VARIANT* result);
 // Result setters; a null object gives Nothing.
 void SetDispatch(VARIANT* result, IDispatch* object);
 void SetBool(VARIANT* result, bool value);

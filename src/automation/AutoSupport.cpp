@@ -26,6 +26,14 @@ VARIANT CopyArgument(const VARIANT* arg, const char* failureText) {
   return copy;
 }
 
+bool ItemIndexIsEmpty(IDispatch* collection, const VARIANT* arg, VARIANT& index, VARIANT* result) {
+  index = CopyArgument(arg, "Error dereferencing variants");
+  if (index.vt != VT_EMPTY) return false;
+  collection->AddRef();
+  SetDispatch(result, collection);
+  return true;
+}
+
 void SetDispatch(VARIANT* result, IDispatch* object) {
   if (!result) {
     if (object) object->Release();
