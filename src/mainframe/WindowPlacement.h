@@ -20,7 +20,8 @@ bool ParseWindowPlacement(const char* text, WINDOWPLACEMENT& placement);
 // Makes a stored normal rectangle usable on a screen of the given size: a
 // rectangle with a negative or empty extent, or one larger than the screen,
 // is cut to the screen; one lying (even partly) off the screen is moved back
-// onto it. True when anything was changed.
+// onto it; minimised and maximised positions off the screen are reset to
+// -1,-1. True when the normal rectangle was changed.
 bool BringOnScreen(WINDOWPLACEMENT& placement, int screenWidth, int screenHeight);
 
 }  // namespace mainframe
