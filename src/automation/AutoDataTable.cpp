@@ -98,6 +98,11 @@ void KAutoDataTable::TextToCell(const std::string& text, KCellValue& cell) {
 }
 
 void KAutoDataTable::VariantToCell(const VARIANT& value, KCellValue& cell) {
+  if (value.vt == VT_R8) {  // the common case, without a copy
+    cell = KCellValue();
+    cell.SetNumber(value.dblVal);
+    return;
+  }
   VARIANT v{};
   HRESULT hr = VariantCopyInd(&v, &value);
   if (FAILED(hr)) ConversionError(hr);
