@@ -21,9 +21,11 @@
 #include "notebook/NotebookStrings.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
+#include "foundation/SharedControlStrings.h"
 #include "foundation/Utilities.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/MacroRun.h"
+#include "mainframe/KMainFrame.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KRQVNotebookDoc.h"
@@ -164,9 +166,13 @@ std::string KRQVNotebookApp::GetTypeLibraryPath() { return ProgramDirectory() + 
 void RegisterApplicationStrings(HINSTANCE module) { RegisterApplicationResources(module); }
 
 CFrameWnd* CreateMainFrame() {
-  auto* frame = new CMDIFrameWnd;
+  auto* frame = new KMainFrame;
   // LoadFrame deletes the object itself when the window cannot be made.
   if (!frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return nullptr;
+  if (frame->CreateBars() != 0) {
+    frame->DestroyWindow();
+    return nullptr;
+  }
   return frame;
 }
 
@@ -178,6 +184,8 @@ BOOL KRQVNotebookApp::InitInstance() {
   RegisterNotebookStrings(m_hInstance);
   RegisterNotebookResources(m_hInstance);
   RegisterApplicationStrings(m_hInstance);
+  RegisterMainFrameResources(m_hInstance);
+  RegisterSharedControlStrings(m_hInstance);
   SetDefaultResources(m_hInstance);
   RegisterMacroItems();
   if (!m_macroRunner) m_macroRunner = [](KNBDirectoryEntry* e, KNotebookDoc* d) { return RunMacroEntry(e, d); };
@@ -310,7 +318,7 @@ BOOL KRQVNotebookApp::InitInstance() {
   }
 
   // 22.
-  frame->ShowWindow(m_nCmdShow);
+  static_cast<KMainFrame*>(frame)->RestoreWindowPlacement();
   frame->UpdateWindow();
 
   // 23. The shell command.
