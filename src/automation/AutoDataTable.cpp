@@ -304,18 +304,26 @@ VARIANT KAutoDataTable::GetData(LONG left, LONG top, LONG right, LONG bottom) {
 
 void KAutoDataTable::PutData(const VARIANT* data, LONG left, LONG top) {
   if (!Table()) return;
+  // An array passed by value or by reference is read where it is (it is
+  // only read); anything else is copied through its reference first.
   VARIANT copy{};
-  if (!data || FAILED(VariantCopyInd(&copy, data))) {
-    VariantClear(&copy);
-    Raise("Error indirecting variant");
+  SAFEARRAY* array = nullptr;
+  if (data && data->vt == (VT_ARRAY | VT_VARIANT)) {
+    array = data->parray;
+  } else if (data && data->vt == (VT_BYREF | VT_ARRAY | VT_VARIANT)) {
+    array = data->byref ? *static_cast<SAFEARRAY**>(data->byref) : nullptr;
+  } else {
+    if (!data || FAILED(VariantCopyInd(&copy, data))) {
+      VariantClear(&copy);
+      Raise("Error indirecting variant");
+    }
+    if (copy.vt == (VT_ARRAY | VT_VARIANT)) array = copy.parray;
   }
   struct Holder {
     VARIANT& v;
     ~Holder() { VariantClear(&v); }
   } holder{copy};
-  if (copy.vt != (VT_ARRAY | VT_VARIANT) || !copy.parray)
-    Raise("Type Mismatch in Parameter. Pass an array of double variants");
-  SAFEARRAY* array = copy.parray;
+  if (!array) Raise("Type Mismatch in Parameter. Pass an array of double variants");
   UINT dims = SafeArrayGetDim(array);
   if (dims != 1 && dims != 2) Raise("Type Mismatch in Parameter. Pass a one or two-dimensional array");
   LONG lower[2] = {0, 0}, upper[2] = {0, 0};
