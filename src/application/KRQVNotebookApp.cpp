@@ -23,6 +23,13 @@
 #include "foundation/Settings.h"
 #include "foundation/SharedControlStrings.h"
 #include "foundation/Utilities.h"
+#include "equations/KFitDocItem.h"
+#include "equations/KFitWizard.h"
+#include "graph/GraphStrings.h"
+#include "graph/KPageClientItem.h"
+#include "report/KReportClientItem.h"
+#include "worksheet/KColStatView.h"
+#include "worksheet/KDWDocItem.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/MacroRun.h"
 #include "mainframe/KMainFrame.h"
@@ -187,6 +194,13 @@ BOOL KRQVNotebookApp::InitInstance() {
   RegisterMainFrameResources(m_hInstance);
   RegisterSharedControlStrings(m_hInstance);
   SetDefaultResources(m_hInstance);
+  RegisterGraphStrings(m_hInstance);
+  RegisterEquationResources(m_hInstance);
+  // The item kinds a notebook opens.
+  KDWDocItem::Register();
+  RegisterGraphPageItems();
+  RegisterReportItems();
+  RegisterEquationItems();
   RegisterMacroItems();
   if (!m_macroRunner) m_macroRunner = [](KNBDirectoryEntry* e, KNotebookDoc* d) { return RunMacroEntry(e, d); };
 
@@ -276,14 +290,16 @@ BOOL KRQVNotebookApp::InitInstance() {
     return t;
   };
   m_pNotebookTemplate = add(129, "KMDIFrameBrowser", "KRQVNotebookView");
-  m_pWorksheetTemplate = add(130, "KMDIFrameDWView", "KRQVDWClientItemView");
-  m_pPageTemplate = add(131, "KMDIFrameBrat", "KRQVPageClientItemView");
+  m_pWorksheetTemplate = add(130, "KMDIFrameDWView", "KDWItemView");
+  m_pPageTemplate = add(131, "KMDIFrameBrat", "KPageClientItemView");
   m_pReportTemplate = add(136, "KReportFrame", "KRQVReportClientItemView");
   m_pExcelTemplate = add(176, "KMDIFrameBrat", "KRQVExcelClientItemView");
   m_pEmbeddedPageTemplate = add(133, "KMDIFrameBrat", "KRQVPageServerItemView");
   m_pServedPageTemplate = add(137, "KMDIFrameBrat", "KRQVPageServerItemView");
   m_pColStatsTemplate = add(135, "KMDIFrameBrat", "KRQVColStatView");
   m_pMacroTemplate = add(327, "KMacroFrame", "KMacroDocItemView");
+  KDWDocItem::SetWorksheetTemplate(m_pWorksheetTemplate);
+  KColStatView::SetDocTemplate(m_pColStatsTemplate);
 
   // 16.
   frame->DragAcceptFiles(TRUE);
