@@ -514,7 +514,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
         double d;
         return Value::Bool(ParseNumber(v.S(), d));
       }
-      return Value::Bool(v.IsNumeric() && v.t != T::Date || v.t == T::Empty);
+      return Value::Bool((v.IsNumeric() && v.t != T::Date) || v.t == T::Empty);
     }
     case kIsEmpty: return Value::Bool(Deref(a[0]).t == T::Empty);
     case kIsNull: return Value::Bool(Deref(a[0]).t == T::Null);
