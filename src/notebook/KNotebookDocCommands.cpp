@@ -46,12 +46,6 @@ auto RecordedAdd(const char* constant, Fn&& work) {
   return result;
 }
 
-std::string FormatWithName(UINT id, const std::string& name) {
-  std::string text = NotebookString(id);
-  if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
-  return text;
-}
-
 }  // namespace
 
 std::string KNotebookHost::GetAppName() {

@@ -159,9 +159,12 @@ BOOL KPageBitmap::RenderFromPage(HWND pageWindow, HDC reference, int width, int 
   header.biCompression = BI_RGB;
   header.biSizeImage = static_cast<DWORD>(pixels.size());
   header.biClrUsed = 256;
-  std::vector<BYTE> headerBytes(sizeof header + colours.size() * sizeof(RGBQUAD));
-  std::memcpy(headerBytes.data(), &header, sizeof header);
-  std::memcpy(headerBytes.data() + sizeof header, colours.data(), colours.size() * sizeof(RGBQUAD));
+  std::vector<BYTE> headerBytes;
+  headerBytes.reserve(sizeof header + colours.size() * sizeof(RGBQUAD));
+  const BYTE* headerStart = reinterpret_cast<const BYTE*>(&header);
+  headerBytes.insert(headerBytes.end(), headerStart, headerStart + sizeof header);
+  const BYTE* coloursStart = reinterpret_cast<const BYTE*>(colours.data());
+  headerBytes.insert(headerBytes.end(), coloursStart, coloursStart + colours.size() * sizeof(RGBQUAD));
   return SetBits(std::move(headerBytes), std::move(pixels)) ? TRUE : FALSE;
 }
 
