@@ -84,8 +84,8 @@ class KNotebookApp : public CWinApp {
   virtual CDocument* OpenFileOrWarn(const char* path);
 
   // --- Documents ---------------------------------------------------------
-  // The template of a kind; kinds 3 and unknown kinds as the Part has them
-  // (3 null, anything else the notebook template).
+  // The template of a kind: kind 3 has none (null), and a kind without a
+  // template of its own gets the notebook template.
   CDocTemplate* GetDocTemplate(int kind) const;
   BOOL ActivateDocument(KNotebookDoc* notebook);
   void SetActiveDocument(KNotebookDoc* notebook) { m_pActiveNotebook = notebook; }
