@@ -50,6 +50,7 @@ KPageClientItem::KPageClientItem(KNotebookDoc* document) : KOleClientItem(docume
 }
 
 KPageClientItem::~KPageClientItem() {
+  if (m_pWorksheetLink) m_pWorksheetLink->DetachPage(this);
   if (m_bOwnPage && m_page) PageDestroyPage(m_page);
 }
 

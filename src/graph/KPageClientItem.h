@@ -36,6 +36,12 @@ class KPageClientItem : public KOleClientItem {
   void RegisterAsCurrent(KItem*& worksheet, KItem*& excel, KItem*& page) override;
   void UnregisterAsCurrent(KItem*& worksheet, KItem*& excel, KItem*& page) override;
   void MakeDefaultName(const char* given, std::string& out) override;
+  // The worksheet the page plots (its worksheet link), or none.
+  void GetDataItem(KItem*& worksheet, KItem*& excel) override {
+    worksheet = m_pWorksheetLink;
+    excel = nullptr;
+  }
+  void SetWorksheetLink(KItem* worksheet) { m_pWorksheetLink = worksheet; }
 
   // --- the page --------------------------------------------------------------
   PAGEHANDLE GetPage() const { return m_page; }
@@ -84,6 +90,7 @@ class KPageClientItem : public KOleClientItem {
   PAGEHANDLE m_page = 0;
   BOOL m_bOwnPage = TRUE;
   HWND m_pageWindow = nullptr;
+  KItem* m_pWorksheetLink = nullptr;  // not owned; told when the page goes
   static CDocTemplate* s_pTemplate;
 };
 
