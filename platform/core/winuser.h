@@ -1100,6 +1100,31 @@ struct DisplayHooks {
   void (*drawn)(HWND hwnd, const RECT* rect);
   // The screen's size in window units.
   SIZE (*screenSize)();
+  // The mouse capture changed hands (SetCapture, ReleaseCapture, the holder
+  // destroyed): hwnd is the new holder, null when nobody holds it. The
+  // display grabs the pointer while a window holds the capture and sends
+  // every mouse message to that window (client messages in its client
+  // coordinates, even outside it); null to leave the pointer alone.
+  void (*captureChanged)(HWND hwnd);
 };
 extern const DisplayHooks* g_displayHooks;
+}  // namespace platform
+
+// The mouse capture. While a window holds it, every mouse message goes to
+// that window: client messages (WM_MOUSEMOVE, WM_LBUTTONUP ...) in its client
+// coordinates, even when the pointer is outside it. Taking the capture from
+// another window, or ReleaseCapture, sends the old holder WM_CAPTURECHANGED
+// (lParam: the new holder, or null); a window destroyed while it holds the
+// capture loses it without a message. The display hears of every change
+// through DisplayHooks::captureChanged, which is where it grabs the pointer.
+constexpr UINT WM_CANCELMODE = 0x001F;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_MOUSEFIRST = 0x0200;
+constexpr UINT WM_MOUSELAST = 0x020A;
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+namespace platform {
+// Called by the window manager as a window is destroyed.
+void CaptureWindowGone(HWND hwnd);
 }  // namespace platform
