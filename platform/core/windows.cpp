@@ -211,6 +211,7 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   if (w->gone) return;
   w->gone = true;
   platform::ClipboardWindowGone(w->handle);
+  platform::CaptureWindowGone(w->handle);
   CallWindowProcA(w->proc, w->handle, WM_NCDESTROY, 0, 0);
   platform::NonClientWindowGone(w->handle);
   if (w->menu) DestroyMenu(w->menu);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/dragloop.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 
@@ -212,6 +213,84 @@ TEST_F(WindowsTest, WindowLongsAndSubclassing) {
       })));
   EXPECT_EQ(SendMessageA(w, kTestMsg, 0, 0), 1040);
   DestroyWindow(w);
+}
+
+TEST_F(WindowsTest, CaptureChangesHandsWithNotice) {
+  HWND a = Make(), b = Make();
+  EXPECT_EQ(SetCapture(a), nullptr);
+  EXPECT_EQ(GetCapture(), a);
+  g_log = Log{};
+  EXPECT_EQ(SetCapture(b), a);
+  ASSERT_EQ(g_log.calls.size(), 1u);
+  EXPECT_EQ(g_log.calls[0], std::make_pair(a, WM_CAPTURECHANGED)) << "the old holder hears of it";
+  g_log = Log{};
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(g_log.calls, (std::vector<std::pair<HWND, UINT>>{{b, WM_CAPTURECHANGED}}));
+  SetCapture(b);
+  DestroyWindow(b);
+  EXPECT_EQ(GetCapture(), nullptr) << "a destroyed holder loses it";
+  EXPECT_EQ(SetCapture(b), nullptr) << "a stale handle cannot take it";
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(a);
+}
+
+TEST_F(WindowsTest, DragLoopFollowsThePointerUntilReleaseOrCancel) {
+  HWND a = Make(), other = Make();
+  MoveWindow(other, 200, 100, 50, 50, FALSE);
+  std::vector<POINT> seen;
+  auto moved = [&](POINT p) { seen.push_back(p); };
+  PostMessageA(a, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 6));
+  PostMessageA(a, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(-3), 6));  // outside: negative
+  PostMessageA(other, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1, 1));  // another window's: its coordinates
+  PostMessageA(a, kTestMsg, 0, 0);                                   // dispatched as usual
+  PostMessageA(a, WM_KEYDOWN, 'A', 0);                               // swallowed
+  PostMessageA(a, WM_LBUTTONUP, 0, MAKELPARAM(9, 9));
+  PostMessageA(a, kTestMsg, 0, 1);  // after the drag
+  g_log = Log{};
+  EXPECT_EQ(platform::RunDragLoop(a, moved), platform::DragEnd::kReleased);
+  EXPECT_EQ(GetCapture(), nullptr);
+  ASSERT_EQ(seen.size(), 4u);
+  POINT origin{0, 0};
+  ClientToScreen(a, &origin);
+  EXPECT_EQ(seen[0].x, origin.x + 5);
+  EXPECT_EQ(seen[1].x, origin.x - 3);
+  POINT o2{1, 1};
+  ClientToScreen(other, &o2);
+  EXPECT_EQ(seen[2].x, o2.x);
+  EXPECT_EQ(seen[3].y, origin.y + 9);
+  int testMsgs = 0, keys = 0;
+  for (auto& [h, m] : g_log.calls) testMsgs += m == kTestMsg, keys += m == WM_KEYDOWN;
+  EXPECT_EQ(testMsgs, 1);
+  EXPECT_EQ(keys, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.lParam, 1);
+
+  // Esc cancels; so does losing the capture; an empty queue is a release.
+  PostMessageA(a, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(platform::RunDragLoop(a, moved), platform::DragEnd::kCancelled);
+  EXPECT_EQ(GetCapture(), nullptr);
+  PostMessageA(a, kTestMsg, 3, 0);
+  struct Stealer {
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+      if (msg == kTestMsg && wParam == 3) SetCapture(reinterpret_cast<HWND>(GetWindowLongPtrA(hwnd, 0)));
+      return TestProc(hwnd, msg, wParam, lParam);
+    }
+  };
+  SetWindowLongPtrA(a, 0, reinterpret_cast<LONG_PTR>(other));
+  SetWindowLongPtrA(a, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Stealer::Proc));
+  EXPECT_EQ(platform::RunDragLoop(a, moved), platform::DragEnd::kCancelled);
+  EXPECT_EQ(GetCapture(), other);
+  ReleaseCapture();
+  EXPECT_EQ(platform::RunDragLoop(a, moved), platform::DragEnd::kReleased);
+  // A quit waiting ends the drag and stays for the loop outside.
+  PostQuitMessage(4);
+  EXPECT_EQ(platform::RunDragLoop(a, moved), platform::DragEnd::kCancelled);
+  ASSERT_FALSE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.wParam, 4u);
+  DestroyWindow(a);
+  DestroyWindow(other);
 }
 
 TEST(Wsprintf, Conversions) {

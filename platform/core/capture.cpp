@@ -1,0 +1,95 @@
+// The mouse capture and the modal drag loop.
+#include <utility>
+
+#include "platform/core/dragloop.h"
+
+namespace platform {
+namespace {
+
+HWND g_capture = nullptr;
+
+void TellDisplay(HWND holder) {
+  if (g_displayHooks && g_displayHooks->captureChanged) g_displayHooks->captureChanged(holder);
+}
+
+bool IsMouseMessage(UINT msg) {
+  return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCRBUTTONUP + 4);
+}
+
+bool IsKeyMessage(UINT msg) { return msg >= WM_KEYDOWN && msg <= WM_SYSCHAR; }
+
+}  // namespace
+
+void CaptureWindowGone(HWND hwnd) {
+  if (hwnd != g_capture) return;
+  g_capture = nullptr;
+  TellDisplay(nullptr);
+}
+
+POINT MouseMessageScreenPoint(const MSG& msg) {
+  POINT p{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
+  if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST && msg.message != WM_MOUSEWHEEL && msg.hwnd)
+    ClientToScreen(msg.hwnd, &p);
+  return p;
+}
+
+DragEnd RunDragLoop(HWND hwnd, const std::function<void(POINT)>& moved) {
+  if (!IsWindow(hwnd)) return DragEnd::kCancelled;
+  SetCapture(hwnd);
+  DragEnd end = DragEnd::kCancelled;
+  for (;;) {
+    if (GetCapture() != hwnd || !IsWindow(hwnd)) break;
+    MSG m{};
+    if (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) break;
+    if (g_displayHooks) {
+      if (!GetMessageA(&m, nullptr, 0, 0)) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        break;
+      }
+    } else if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      end = DragEnd::kReleased;
+      break;
+    }
+    if (IsMouseMessage(m.message)) {
+      if (m.message == WM_MOUSEWHEEL) continue;
+      POINT p = MouseMessageScreenPoint(m);
+      bool release = m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP;
+      if (release || m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) moved(p);
+      if (release) {
+        end = DragEnd::kReleased;
+        break;
+      }
+      continue;
+    }
+    if (IsKeyMessage(m.message)) {
+      if (m.message == WM_KEYDOWN && m.wParam == static_cast<WPARAM>(VK_ESCAPE)) break;
+      continue;
+    }
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  if (end == DragEnd::kReleased && (GetCapture() != hwnd || !IsWindow(hwnd))) end = DragEnd::kCancelled;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  return end;
+}
+
+}  // namespace platform
+
+HWND GetCapture() { return platform::g_capture; }
+
+HWND SetCapture(HWND hwnd) {
+  HWND old = platform::g_capture;
+  if (!IsWindow(hwnd) || hwnd == old) return old;
+  platform::g_capture = hwnd;
+  if (old && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (platform::g_capture == hwnd) platform::TellDisplay(hwnd);
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  HWND old = std::exchange(platform::g_capture, nullptr);
+  if (!old) return TRUE;
+  platform::TellDisplay(nullptr);
+  if (IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
