@@ -90,8 +90,10 @@ std::string BasicFailure::Message() const {
 struct BasicEngine::Host final : MachineHost, NameResolver {
   explicit Host(BasicEngine& e) : engine(e) {}
   IDispatch* RegisteredObject(const std::string& name) override {
-    auto it = engine.objects_.find(LowerAscii(name));
-    return it == engine.objects_.end() ? nullptr : it->second;
+    const std::string key = LowerAscii(name);
+    auto it = engine.objects_.find(key);
+    if (it != engine.objects_.end()) return it->second;
+    return engine.ProvidedObject(key, name);
   }
   void Yield() override { engine.Fire(event::kYield); }
   void DebugPrint(const std::string& line) override {
@@ -109,7 +111,7 @@ struct BasicEngine::Host final : MachineHost, NameResolver {
     return true;
   }
   bool ObjectName(const std::string& name) override {
-    if (engine.objects_.count(LowerAscii(name))) return true;
+    if (RegisteredObject(name) != nullptr) return true;
     IDispatch* app = RegisteredObject("");
     if (app == nullptr) return false;
     BSTR wide = platform::Utf8ToBstr(name);
@@ -127,6 +129,31 @@ BasicEngine::BasicEngine(BasicEvents* events) : events_(events), host_(std::make
 BasicEngine::~BasicEngine() {
   machine_.reset();
   for (auto& [n, o] : objects_) o->Release();
+  ReleaseProvided();
+}
+
+void BasicEngine::SetGlobalObjects(GlobalObjects provider) {
+  globals_ = std::move(provider);
+  ReleaseProvided();
+}
+
+void BasicEngine::ReleaseProvided() {
+  for (auto& [n, o] : provided_) o->Release();
+  provided_.clear();
+}
+
+// The provider's object of the name, borrowed: the engine keeps the latest
+// answer for each name until the next one (callers take their own reference).
+IDispatch* BasicEngine::ProvidedObject(const std::string& key, const std::string& name) {
+  if (!globals_) return nullptr;
+  IDispatch* got = globals_(name);
+  auto it = provided_.find(key);
+  if (it != provided_.end()) {
+    it->second->Release();
+    provided_.erase(it);
+  }
+  if (got != nullptr) provided_[key] = got;
+  return got;
 }
 
 BOOL BasicEngine::IsTextModified(int) const { return modified_ ? TRUE : FALSE; }

@@ -46,6 +46,7 @@
 //   11004  a runtime error ended the run (LastError has it)
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -130,6 +131,14 @@ class BasicEngine {
   // reference while registered.
   BOOL RegisterObject(const std::string& name, IDispatch* object);
   BOOL UnregisterObject(const std::string& name);
+  // Objects of the host the macro may name besides the registered ones
+  // ("Application", "ActiveDocument"...; "" for the object whose members it
+  // names unqualified when none is registered under ""), asked with the name
+  // as the macro wrote it (Basic names ignore case). Asked each time the
+  // macro uses such a name, so an answer may change during a run; the
+  // provider returns a new reference (the engine releases it) or null.
+  using GlobalObjects = std::function<IDispatch*(const std::string& name)>;
+  void SetGlobalObjects(GlobalObjects provider);
 
   // 27, 28, 39, 43, 63.
   BOOL CanRunCommand(int command) const;
@@ -169,6 +178,8 @@ class BasicEngine {
   void Fire(BasicEvent& e);
   void Fire(int id);
   void EndRun(bool stopped);
+  IDispatch* ProvidedObject(const std::string& key, const std::string& name);
+  void ReleaseProvided();
   std::string QuickWatch(const std::string& expression);
 
   BasicEvents* events_ = nullptr;
@@ -180,6 +191,8 @@ class BasicEngine {
   BasicFont font_;
   std::map<DISPID, DWORD> colors_;
   std::map<std::string, IDispatch*> objects_;  // by lower-case name
+  GlobalObjects globals_;
+  std::map<std::string, IDispatch*> provided_;  // the provider's last answer per name
   bool running_ = false;
   bool paused_ = false;
   bool inRun_ = false;

@@ -12,6 +12,7 @@ namespace {
 
 KMacroDocItem* g_pRunningMacro = nullptr;
 std::string g_lastMessage;
+MacroGlobalObjects g_globalObjects;
 
 constexpr const char* kNested = "A Vennora macro cannot be run from another Vennora macro.";
 constexpr int kMaxPumpedMessages = 100;
@@ -48,6 +49,9 @@ BOOL Fail(const std::string& text) {
 
 }  // namespace
 
+void SetMacroGlobalObjects(MacroGlobalObjects provider) { g_globalObjects = std::move(provider); }
+const MacroGlobalObjects& GetMacroGlobalObjects() { return g_globalObjects; }
+
 KMacroDocItem* GetRunningMacro() { return g_pRunningMacro; }
 const std::string& LastMacroRunMessage() { return g_lastMessage; }
 
@@ -65,6 +69,7 @@ BOOL RunMacroEntry(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const Macro
   engine.PutMacroName(entry->m_strName);
   engine.SetTypeLibraryFolder(options.typeLibraryFolder.empty() ? ProgramFolder() : options.typeLibraryFolder);
   if (options.application) engine.RegisterObject("", options.application);
+  engine.SetGlobalObjects(g_globalObjects);
 
   g_pRunningMacro = item;
   item->m_bRunning = TRUE;

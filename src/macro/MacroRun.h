@@ -1,7 +1,13 @@
 // Running a notebook's macro without its editor window: the menu's bound
 // commands, "RunMacro:" on the command line and MacroItem.Run come here.
+//
+// SetMacroGlobalObjects: the layer above (automation, at start-up) gives
+// every macro run, with or without its window, the objects a macro names
+// globally: "Application", "ActiveDocument" and the like, and "" for the
+// object whose members a macro names unqualified.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/oleaut/dispatch.h"
@@ -17,6 +23,15 @@ struct MacroRunOptions {
   // the program's folder.
   std::string typeLibraryFolder;
 };
+
+// The provider of a macro's global objects: asked with the name as the macro
+// wrote it (compare without regard to case) whenever a macro uses a name it
+// does not declare, and with "" for the object whose members it names
+// unqualified when the run has no `application`. Returns a new reference
+// (the engine releases it) or null when the name is not an object of ours.
+using MacroGlobalObjects = std::function<IDispatch*(const std::string& name)>;
+void SetMacroGlobalObjects(MacroGlobalObjects provider);
+const MacroGlobalObjects& GetMacroGlobalObjects();
 
 // Runs the entry's macro (Main, else the procedure named as the macro, else
 // the first Sub without arguments). FALSE after a message when another macro

@@ -210,3 +210,55 @@ TEST_F(MacroRunTest, MacroItemRunFromAMacroRaisesTheError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layer above gives macro runs their global objects: "Application" by
+// name, "" for unqualified members, and a name that changes between uses.
+TEST_F(MacroRunTest, GlobalObjectsComeFromTheProvider) {
+  std::vector<std::string> asked;
+  auto* other = new TestApp(&doc_);
+  IDispatch* active = app_;
+  SetMacroGlobalObjects([&](const std::string& name) -> IDispatch* {
+    asked.push_back(name);
+    std::string l = name;
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    IDispatch* d = l == "application" || l.empty() ? app_ : l == "activedocument" ? active : nullptr;
+    if (d) d->AddRef();
+    return d;
+  });
+  KNBDirectoryEntry* entry = AddMacro("Globals", "  Application.Answer = 4\r\n  Answer = Answer + 1\r\n"
+                                                 "  ActiveDocument.Answer = 10\r\n  Switcher.SwitchActive\r\n"
+                                                 "  ActiveDocument.Answer = 20\r\n");
+  ASSERT_TRUE(entry);
+  MacroRunOptions none;
+  none.typeLibraryFolder = options_.typeLibraryFolder;
+  struct Switcher final : platform::DispatchObject {
+    explicit Switcher(std::function<void()> f) {
+      Members({{"SwitchActive", 1, platform::MemberKind::Method, {}, 0,
+                [f](platform::DispatchCall&, VARIANT*) { f(); }}});
+    }
+  };
+  // Switcher, another global of the provider, changes the active one.
+  auto* switcher = new Switcher([&] { active = other; });
+  SetMacroGlobalObjects([&, base = GetMacroGlobalObjects()](const std::string& name) -> IDispatch* {
+    if (name == "Switcher") {
+      switcher->AddRef();
+      return switcher;
+    }
+    return base(name);
+  });
+  ui_.Clear();
+  EXPECT_TRUE(RunMacroEntry(entry, &doc_, none)) << LastMacroRunMessage();
+  EXPECT_EQ(app_->answer, 10);    // 4 + 1, then 10 through ActiveDocument
+  EXPECT_EQ(other->answer, 20);   // the provider's new answer after the switch
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "Application"), asked.end());
+  // With no provider the names are unknown: the run fails with a message.
+  SetMacroGlobalObjects(nullptr);
+  EXPECT_FALSE(RunMacroEntry(entry, &doc_, none));
+  EXPECT_NE(LastMacroRunMessage().find("Globals: "), std::string::npos);
+  switcher->Release();
+  other->Release();
+}
+
+}  // namespace
