@@ -646,8 +646,31 @@ bool FitModel::Prepare(eval::DataSource* data, eval::AngleUnits units, ModelErro
                " parameters";
     return false;
   }
+  PrepareTape();
   PrepareLinearForm();
   return true;
+}
+
+void FitModel::PrepareTape() {
+  std::vector<ModelTape::Binding> names;
+  for (size_t k = 0; k < variables_.size(); ++k) {
+    ModelTape::Binding b;
+    b.name = variables_[k];
+    if (variableIsVector_[k]) b.column = static_cast<int>(k);
+    else b.value = scalarValue_[k];
+    names.push_back(b);
+  }
+  for (size_t j = 0; j < params_.size(); ++j) {
+    ModelTape::Binding b;
+    b.name = params_[j];
+    b.param = static_cast<int>(j);
+    names.push_back(b);
+  }
+  std::vector<std::vector<const Expression*>> groups(3);
+  groups[kTapeModel] = {&model_};
+  for (size_t j = 0; j < params_.size(); ++j) groups[kTapeFirst].push_back(hasDerivative_[j] ? &derivatives_[j] : nullptr);
+  for (const Expression& e : second_) groups[kTapeSecond].push_back(&e);
+  tape_.Build(groups, names, units_, used_.size());
 }
 
 namespace {
@@ -853,13 +876,17 @@ bool FitModel::BindModel(const double* theta, eval::Bindings& b) const {
 }
 
 bool FitModel::EvaluateModel(const double* theta, double* f) const {
-  eval::Bindings b;
-  BindModel(theta, b);
   const size_t m = used_.size();
-  try {
-    model_.Evaluate(b, f, m);
-  } catch (const EvalError&) {
-    return false;
+  if (!tape_.Empty()) {
+    tape_.Run(kTapeModel, theta, usedColumns_, f);
+  } else {
+    eval::Bindings b;
+    BindModel(theta, b);
+    try {
+      model_.Evaluate(b, f, m);
+    } catch (const EvalError&) {
+      return false;
+    }
   }
   for (size_t i = 0; i < m; ++i)
     if (!Usable(f[i])) return false;
@@ -867,19 +894,22 @@ bool FitModel::EvaluateModel(const double* theta, double* f) const {
 }
 
 bool FitModel::EvaluateDerivatives(const double* theta, const double* f, double* jac) const {
-  eval::Bindings b;
-  BindModel(theta, b);
   const size_t m = used_.size();
   const size_t p = params_.size();
+  // The exact derivatives all at once from the tape, else one by one.
+  const bool taped = !tape_.Empty();
+  eval::Bindings b;
+  if (taped) tape_.Run(kTapeFirst, theta, usedColumns_, jac);
+  else BindModel(theta, b);
   for (size_t j = 0; j < p; ++j) {
     double* col = jac + j * m;
-    if (hasDerivative_[j]) {
+    if (hasDerivative_[j] && !taped) {
       try {
         derivatives_[j].Evaluate(b, col, m);
       } catch (const EvalError&) {
         return false;
       }
-    } else {
+    } else if (!hasDerivative_[j]) {
       // Central difference with a step scaled to the parameter.
       std::vector<double> t(theta, theta + p), fp(m), fm(m);
       double h = std::cbrt(std::numeric_limits<double>::epsilon()) * std::max(1.0, std::fabs(theta[j]));
@@ -906,12 +936,16 @@ std::vector<double> FitModel::PredictAll(const double* theta) const {
     return out;
   }
   std::vector<double> f(used_.size());
-  eval::Bindings b;
-  BindModel(theta, b);
-  try {
-    model_.Evaluate(b, f.data(), f.size());
-  } catch (const EvalError&) {
-    return out;
+  if (!tape_.Empty()) {
+    tape_.Run(kTapeModel, theta, usedColumns_, f.data());
+  } else {
+    eval::Bindings b;
+    BindModel(theta, b);
+    try {
+      model_.Evaluate(b, f.data(), f.size());
+    } catch (const EvalError&) {
+      return out;
+    }
   }
   for (size_t i = 0; i < used_.size(); ++i) out[used_[i]] = f[i];
   return out;
@@ -946,17 +980,27 @@ bool FitModel::ResidualJacobian(const double* theta, const double* r, double* ja
 
 bool FitModel::Curvature(const double* theta, const double* r, double* s) const {
   if (!hasSecond_) return false;
-  eval::Bindings b;
-  BindModel(theta, b);
   const size_t m = used_.size(), p = params_.size();
-  std::vector<double> d2(m);
+  const bool taped = !tape_.Empty();
+  eval::Bindings b;
+  std::vector<double> all;
+  if (taped) {
+    all.resize(m * second_.size());
+    tape_.Run(kTapeSecond, theta, usedColumns_, all.data());
+  } else {
+    BindModel(theta, b);
+    all.resize(m);
+  }
   size_t k = 0;
   for (size_t a = 0; a < p; ++a)
     for (size_t c = a; c < p; ++c, ++k) {
-      try {
-        second_[k].Evaluate(b, d2.data(), m);
-      } catch (const EvalError&) {
-        return false;
+      const double* d2 = taped ? all.data() + k * m : all.data();
+      if (!taped) {
+        try {
+          second_[k].Evaluate(b, all.data(), m);
+        } catch (const EvalError&) {
+          return false;
+        }
       }
       long double sum = 0;
       for (size_t i = 0; i < m; ++i) sum += (long double)r[i] * w_[i] * d2[i];

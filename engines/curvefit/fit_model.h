@@ -7,6 +7,7 @@
 
 #include "engines/curvefit/equation_text.h"
 #include "engines/curvefit/lsq_solver.h"
+#include "engines/curvefit/model_tape.h"
 #include "engines/eval/expression.h"
 
 namespace vennora::curvefit {
@@ -83,6 +84,8 @@ class FitModel {
  private:
   bool BindModel(const double* theta, eval::Bindings& b) const;
   void PrepareLinearForm();
+  void PrepareTape();
+  enum TapeGroup { kTapeModel, kTapeFirst, kTapeSecond };
   // f = f(0) + J theta over the used rows, summed in extended precision.
   void LinearModel(const double* theta, long double* f) const;
 
@@ -117,6 +120,10 @@ class FitModel {
   bool linearReady_ = false;
   std::vector<double> linBase_;
   std::vector<long double> linJac_;
+  // The model, its derivatives and second derivatives over the used rows
+  // (groups kTapeModel, kTapeFirst, kTapeSecond); empty when the model needs
+  // the expression evaluator. It keeps the values of the last parameters.
+  mutable ModelTape tape_;
 };
 
 // The initial-value helpers of the Initial Parameters section, computed on

@@ -1,0 +1,352 @@
+#include "engines/curvefit/model_tape.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <tuple>
+#include <unordered_map>
+
+#include "engines/eval/ast.h"
+
+namespace vennora::curvefit {
+namespace {
+
+using eval::detail::Fn;
+using eval::detail::Node;
+using eval::detail::Op;
+
+// Rows of every register kept between calls at most (4 MB); past that the
+// rows are run in pieces and nothing is kept.
+constexpr size_t kKeptValues = size_t(1) << 19;
+constexpr size_t kPiece = 256;
+
+double AngleToRadians(eval::AngleUnits u) {
+  switch (u) {
+    case eval::AngleUnits::Degrees: return std::numbers::pi / 180.0;
+    case eval::AngleUnits::Grads: return std::numbers::pi / 200.0;
+    default: return 1.0;
+  }
+}
+
+bool IsTrig(Fn fn) { return fn == Fn::Sin || fn == Fn::Cos || fn == Fn::Tan; }
+bool IsArcTrig(Fn fn) { return fn == Fn::Arcsin || fn == Fn::Arccos || fn == Fn::Arctan; }
+
+double Factorial(double x) {
+  if (std::isnan(x)) return x;
+  if (x < 0) return std::numeric_limits<double>::quiet_NaN();
+  if (x > 170.0) return HUGE_VAL;
+  return std::tgamma(x + 1.0);
+}
+
+// The evaluator's element-wise functions: missing and NaN pass through.
+double Apply1(Fn fn, double x) {
+  if (std::isnan(x)) return x;
+  switch (fn) {
+    case Fn::Abs: return std::fabs(x);
+    case Fn::Exp: return std::exp(x);
+    case Fn::Ln: return std::log(x);
+    case Fn::Log: return std::log10(x);
+    case Fn::Sqrt: return std::sqrt(x);
+    case Fn::Int: return std::trunc(x);
+    case Fn::Cos: return std::cos(x);
+    case Fn::Sin: return std::sin(x);
+    case Fn::Tan: return std::tan(x);
+    case Fn::Arccos: return std::acos(x);
+    case Fn::Arcsin: return std::asin(x);
+    case Fn::Arctan: return std::atan(x);
+    case Fn::Inv: return 1.0 / x;
+    case Fn::Factorial: return Factorial(x);
+    case Fn::Sign: return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
+    default: return std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+double PowKeep(double a, double b) {
+  if (std::isnan(a)) return a;
+  if (std::isnan(b)) return b;
+  return std::pow(a, b);
+}
+
+// One instruction on single numbers (as the evaluator folds them).
+double ApplyScalar(Op op, Fn fn, double a, double b) {
+  switch (op) {
+    case Op::Neg: return std::isnan(a) ? a : -a;
+    case Op::Call: return Apply1(fn, a);
+    case Op::Add: return a + b;
+    case Op::Sub: return a - b;
+    case Op::Mul: return a * b;
+    case Op::Div: return a / b;
+    case Op::Pow: return PowKeep(a, b);
+    default: return std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+struct Operand {
+  bool scalar;
+  double s;
+  const double* p;
+};
+
+template <class F>
+inline void Binary(const Operand& a, const Operand& b, double* __restrict d, size_t m, F f) {
+  if (a.scalar) {
+    const double x = a.s;
+    const double* __restrict q = b.p;
+    for (size_t i = 0; i < m; ++i) d[i] = f(x, q[i]);
+  } else if (b.scalar) {
+    const double y = b.s;
+    const double* __restrict p = a.p;
+    for (size_t i = 0; i < m; ++i) d[i] = f(p[i], y);
+  } else {
+    const double* p = a.p;
+    const double* q = b.p;
+    for (size_t i = 0; i < m; ++i) d[i] = f(p[i], q[i]);
+  }
+}
+
+template <class F>
+inline void Unary(const double* __restrict p, double* __restrict d, size_t m, F f) {
+  for (size_t i = 0; i < m; ++i) {
+    const double x = p[i];
+    d[i] = std::isnan(x) ? x : f(x);
+  }
+}
+
+// One instruction over m rows; an operand given as a single number is the
+// same in every row (the first operand of a one-operand instruction is
+// always rows: instructions on numbers alone are not run per row).
+void RunRows(Op op, Fn fn, const Operand& a, const Operand& b, double* d, size_t m) {
+  switch (op) {
+    case Op::Add: Binary(a, b, d, m, [](double x, double y) { return x + y; }); return;
+    case Op::Sub: Binary(a, b, d, m, [](double x, double y) { return x - y; }); return;
+    case Op::Mul: Binary(a, b, d, m, [](double x, double y) { return x * y; }); return;
+    case Op::Div: Binary(a, b, d, m, [](double x, double y) { return x / y; }); return;
+    case Op::Pow:
+      if (b.scalar && b.s == 2.0) Binary(a, b, d, m, [](double x, double) { return x * x; });
+      else Binary(a, b, d, m, [](double x, double y) { return PowKeep(x, y); });
+      return;
+    case Op::Neg: {
+      const double* p = a.p;
+      for (size_t i = 0; i < m; ++i) d[i] = std::isnan(p[i]) ? p[i] : -p[i];  // keeps the missing mark
+      return;
+    }
+    case Op::Call: break;
+    default: return;
+  }
+  const double* p = a.p;
+  switch (fn) {
+    case Fn::Sin: Unary(p, d, m, [](double x) { return std::sin(x); }); return;
+    case Fn::Cos: Unary(p, d, m, [](double x) { return std::cos(x); }); return;
+    case Fn::Exp: Unary(p, d, m, [](double x) { return std::exp(x); }); return;
+    case Fn::Sqrt: Unary(p, d, m, [](double x) { return std::sqrt(x); }); return;
+    case Fn::Abs: Unary(p, d, m, [](double x) { return std::fabs(x); }); return;
+    case Fn::Inv: Unary(p, d, m, [](double x) { return 1.0 / x; }); return;
+    default:
+      for (size_t i = 0; i < m; ++i) d[i] = Apply1(fn, p[i]);
+      return;
+  }
+}
+
+}  // namespace
+
+// Walks the expression trees once per shared node, giving every distinct
+// number, name and operation one value id.
+struct ModelTape::Builder {
+  ModelTape& t;
+  const std::vector<Binding>& names;
+  double angle;
+  std::unordered_map<const Node*, int> seen;
+  std::map<uint64_t, int> numbers;
+  std::map<std::pair<int, int>, int> leaves;  // (kind, slot)
+  std::map<std::tuple<int, int, int, int>, int> ops;
+
+  int NewValue(Kind k, int slot, double v) {
+    t.kind_.push_back(k);
+    t.slot_.push_back(slot);
+    t.scalar_.push_back(v);
+    return static_cast<int>(t.kind_.size()) - 1;
+  }
+  bool IsNumber(int id) const { return t.kind_[id] == Kind::Number; }
+  bool IsRows(int id) const { return t.kind_[id] == Kind::Column || t.kind_[id] == Kind::Vector; }
+
+  int Number(double v) {
+    auto [it, added] = numbers.emplace(std::bit_cast<uint64_t>(v), 0);
+    if (added) it->second = NewValue(Kind::Number, -1, v);
+    return it->second;
+  }
+  int Leaf(Kind k, int slot) {
+    auto [it, added] = leaves.emplace(std::make_pair(static_cast<int>(k), slot), 0);
+    if (added) it->second = NewValue(k, slot, 0);
+    return it->second;
+  }
+  int Emit(Op op, Fn fn, int a, int b) {
+    const bool unary = op == Op::Neg || op == Op::Call;
+    if (IsNumber(a) && (unary || IsNumber(b)))
+      return Number(ApplyScalar(op, fn, t.scalar_[a], unary ? 0 : t.scalar_[b]));
+    if (unary) b = -1;
+    if (op != Op::Call) fn = Fn::Abs;
+    auto key = std::make_tuple(static_cast<int>(op), static_cast<int>(fn), a, b);
+    auto [it, added] = ops.emplace(key, 0);
+    if (!added) return it->second;
+    const bool rows = IsRows(a) || (b >= 0 && IsRows(b));
+    int id = NewValue(rows ? Kind::Vector : Kind::Scalar, rows ? t.registers_++ : -1, 0);
+    t.code_.push_back({static_cast<uint8_t>(op), static_cast<uint8_t>(fn), a, b, id});
+    it->second = id;
+    return id;
+  }
+
+  // The value id of a subtree; -1 when it is not element-wise arithmetic.
+  int Walk(const Node& n) {
+    auto hit = seen.find(&n);
+    if (hit != seen.end()) return hit->second;
+    int id = -1;
+    switch (n.op) {
+      case Op::Number: id = Number(n.value); break;
+      case Op::AngleFactor: id = Number(angle); break;
+      case Op::Name: {
+        auto b = std::find_if(names.begin(), names.end(), [&](const Binding& x) { return x.name == n.name; });
+        if (b == names.end()) break;
+        if (b->param >= 0) id = Leaf(Kind::Param, b->param);
+        else if (b->column >= 0) id = Leaf(Kind::Column, b->column);
+        else id = Number(b->value);
+        break;
+      }
+      case Op::Neg: {
+        int a = Walk(*n.args[0]);
+        if (a >= 0) id = Emit(Op::Neg, Fn::Abs, a, -1);
+        break;
+      }
+      case Op::Add:
+      case Op::Sub:
+      case Op::Mul:
+      case Op::Div:
+      case Op::Pow: {
+        int a = Walk(*n.args[0]);
+        int b = a >= 0 ? Walk(*n.args[1]) : -1;
+        if (a >= 0 && b >= 0) id = Emit(n.op, Fn::Abs, a, b);
+        break;
+      }
+      case Op::Call: {
+        if (!IsElementwise(n) || n.args.size() != 1) break;
+        int a = Walk(*n.args[0]);
+        if (a < 0) break;
+        // Trigonometric functions take the run's angle units.
+        if (IsTrig(n.fn) && angle != 1.0) a = Emit(Op::Mul, n.fn, a, Number(angle));
+        id = Emit(Op::Call, n.fn, a, -1);
+        if (IsArcTrig(n.fn) && angle != 1.0) id = Emit(Op::Mul, n.fn, id, Number(1.0 / angle));
+        break;
+      }
+      default: break;
+    }
+    if (id >= 0) seen.emplace(&n, id);
+    return id;
+  }
+};
+
+bool ModelTape::Build(const std::vector<std::vector<const eval::Expression*>>& groups,
+                      const std::vector<Binding>& names, eval::AngleUnits units, size_t rows) {
+  *this = ModelTape();
+  Builder b{*this, names, AngleToRadians(units), {}, {}, {}, {}};
+  for (const Binding& n : names) params_ = std::max(params_, n.param + 1);
+  std::vector<Group> built;
+  for (const auto& exprs : groups) {
+    Group g;
+    for (const eval::Expression* e : exprs) {
+      int id = -1;
+      if (e && !e->Empty()) {
+        id = b.Walk(*e->Root());
+        if (id < 0) {
+          *this = ModelTape();
+          return false;
+        }
+      }
+      g.outputs.push_back(id);
+    }
+    built.push_back(std::move(g));
+  }
+  // Each group runs the instructions its outputs need, in the order they
+  // were made (operands before their users).
+  std::vector<int> instrOf(kind_.size(), -1);
+  for (size_t k = 0; k < code_.size(); ++k) instrOf[code_[k].id] = static_cast<int>(k);
+  for (Group& g : built) {
+    std::vector<char> need(kind_.size(), 0);
+    std::vector<int> stack;
+    for (int id : g.outputs)
+      if (id >= 0) stack.push_back(id);
+    while (!stack.empty()) {
+      int id = stack.back();
+      stack.pop_back();
+      if (need[id]) continue;
+      need[id] = 1;
+      if (instrOf[id] < 0) continue;
+      const Instr& in = code_[instrOf[id]];
+      stack.push_back(in.a);
+      if (in.b >= 0) stack.push_back(in.b);
+    }
+    for (size_t k = 0; k < code_.size(); ++k)
+      if (need[code_[k].id]) (kind_[code_[k].id] == Kind::Vector ? g.vectorCode : g.scalarCode).push_back(static_cast<int>(k));
+  }
+  groups_ = std::move(built);
+  rows_ = rows;
+  const size_t regs = static_cast<size_t>(std::max(registers_, 1));
+  chunk_ = rows_ * regs <= kKeptValues ? rows_ : std::min(rows_, kPiece);
+  regs_.assign(regs * std::max<size_t>(chunk_, 1), 0);
+  done_.assign(kind_.size(), 0);
+  return true;
+}
+
+void ModelTape::Reset(const double* theta) {
+  cachedTheta_.assign(theta, theta + params_);
+  std::fill(done_.begin(), done_.end(), 0);
+  for (size_t id = 0; id < kind_.size(); ++id)
+    if (kind_[id] == Kind::Param) scalar_[id] = theta[slot_[id]];
+  cacheValid_ = true;
+}
+
+void ModelTape::Run(int group, const double* theta, const std::vector<std::vector<double>>& columns, double* out) {
+  const bool keep = chunk_ == rows_;
+  if (!keep || !cacheValid_ ||
+      (params_ > 0 && std::memcmp(cachedTheta_.data(), theta, sizeof(double) * size_t(params_)) != 0))
+    Reset(theta);
+  const Group& g = groups_[static_cast<size_t>(group)];
+  for (int k : g.scalarCode) {
+    const Instr& in = code_[k];
+    if (done_[in.id]) continue;
+    scalar_[in.id] = ApplyScalar(static_cast<Op>(in.op), static_cast<Fn>(in.fn), scalar_[in.a],
+                                 in.b >= 0 ? scalar_[in.b] : 0);
+    done_[in.id] = 1;
+  }
+  auto operand = [&](int id, size_t first) -> Operand {
+    switch (kind_[id]) {
+      case Kind::Column: return {false, 0, columns[slot_[id]].data() + first};
+      case Kind::Vector: return {false, 0, regs_.data() + size_t(slot_[id]) * chunk_};
+      default: return {true, scalar_[id], nullptr};
+    }
+  };
+  for (size_t first = 0; first < rows_; first += chunk_) {
+    const size_t m = std::min(chunk_, rows_ - first);
+    for (int k : g.vectorCode) {
+      const Instr& in = code_[k];
+      if (keep && done_[in.id]) continue;
+      RunRows(static_cast<Op>(in.op), static_cast<Fn>(in.fn), operand(in.a, first),
+              in.b >= 0 ? operand(in.b, first) : Operand{true, 0, nullptr},
+              regs_.data() + size_t(slot_[in.id]) * chunk_, m);
+    }
+    for (size_t k = 0; k < g.outputs.size(); ++k) {
+      const int id = g.outputs[k];
+      if (id < 0) continue;
+      double* dst = out + k * rows_ + first;
+      Operand o = operand(id, first);
+      if (o.scalar) std::fill(dst, dst + m, o.s);
+      else std::copy(o.p, o.p + m, dst);
+    }
+  }
+  if (keep)
+    for (int k : g.vectorCode) done_[code_[k].id] = 1;
+}
+
+}  // namespace vennora::curvefit
