@@ -13,6 +13,7 @@
 
 #include "application/AppPaths.h"
 #include "application/EngineModules.h"
+#include "application/KFrameHooks.h"
 #include "application/KMultiNotebookDocTemplate.h"
 #include "engines/basic/basic.h"
 #include "engines/colstats/colstats.h"
@@ -95,6 +96,7 @@ END_MESSAGE_MAP()
 KNotebookApp::KNotebookApp(LPCSTR appName) : CWinApp(appName) {}
 
 KNotebookApp::~KNotebookApp() {
+  RemoveFrameHooks(this);
   // A recording still running ends as the Record command ends it.
   if (m_pRecorder && m_pRecorder->m_bRecording && !m_pRecorder->m_bPaused) OnStopRecording();
   if (m_pRecorder) {
@@ -151,6 +153,7 @@ BOOL KNotebookApp::InitInstance() {
   }
 
   m_hAppMenu = ::LoadMenuA(m_hInstance, MAKEINTRESOURCEA(m_nAppMenuId));
+  InstallFrameHooks(this);
 
   int enabled = GetIniInt(kApplicationSection, "AutoSaveEnabled", 0);
   int interval = GetIniInt(kApplicationSection, "AutoSaveInterval", 10);
@@ -173,6 +176,8 @@ int KNotebookApp::ExitInstance() {
   if (m_nStartedEngines & kStatsEngineStarted) StatsStop(m_hInstance);
   FreeMonthAndDayNames();
   if (m_nStartedEngines & kGridEngineStarted) GridStop();
+  UpdateDynamicMenus();
+  RemoveFrameHooks(this);
   if (m_hAppMenu) {
     ::DestroyMenu(m_hAppMenu);
     m_hAppMenu = nullptr;
@@ -302,6 +307,7 @@ void KNotebookApp::ForgetDocument(CDocument* document) {
 
 void KNotebookApp::OnDocumentClosed(KNotebookDoc* notebook) {
   if (notebook == m_pActiveNotebook) PickActiveNotebook(notebook);
+  UpdateDynamicMenus();
 }
 
 void KNotebookApp::PickActiveNotebook(CDocument* closing) {
@@ -390,7 +396,10 @@ CDocument* KNotebookApp::OpenDocumentFile(LPCSTR path) {
   } else if (m_pNotebookTemplate) {
     doc = m_pNotebookTemplate->OpenDocumentFile(nullptr);
   }
-  if (auto* notebook = dynamic_cast<KNotebookDoc*>(doc)) m_pActiveNotebook = notebook;
+  if (auto* notebook = dynamic_cast<KNotebookDoc*>(doc)) {
+    m_pActiveNotebook = notebook;
+    UpdateDynamicMenus();
+  }
   return doc;
 }
 

@@ -99,6 +99,8 @@ ON_UPDATE_COMMAND_UI(ID_INDICATOR_OVR, &KMainFrame::OnUpdateInsertPane)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_POSITION, &KMainFrame::OnUpdatePositionPane)
 ON_REGISTERED_MESSAGE(g_activateRunning, &KMainFrame::OnActivateRunningMessage)
 ON_REGISTERED_MESSAGE(g_simulateNewSession, &KMainFrame::OnSimulateNewSessionMessage)
+ON_COMMAND_RANGE(33001, 33200, &KMainFrame::OnMacroMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(33001, 33200, &KMainFrame::OnUpdateMacroMenuCommand)
 ON_COMMAND(ID_STOP_REFRESH, &KMainFrame::OnStopRefresh)
 ON_UPDATE_COMMAND_UI(ID_STOP_REFRESH, &KMainFrame::OnUpdateStopRefresh)
 ON_MESSAGE(kPostCreateMessage, &KMainFrame::OnPostCreate)
@@ -108,6 +110,13 @@ KMainFrame::KMainFrame() = default;
 KMainFrame::~KMainFrame() = default;
 
 // --- Creation and closing ---------------------------------------------------------------------
+
+BOOL KMainFrame::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+  // On failure the object is gone: nothing more may touch it.
+  if (!CMDIFrameWnd::LoadFrame(resourceId, style, parent, context)) return FALSE;
+  if (MainFrameHooks().frameLoaded) MainFrameHooks().frameLoaded(this);
+  return TRUE;
+}
 
 int KMainFrame::OnCreate(LPCREATESTRUCT cs) {
   if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
@@ -548,7 +557,14 @@ void KMainFrame::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
     if (!MainFrameHooks().dataDensityAvailable || !MainFrameHooks().dataDensityAvailable())
       popup->DeleteMenu(ID_DATA_DENSITY, MF_BYCOMMAND);
   }
+  if (MainFrameHooks().initMenuPopup) MainFrameHooks().initMenuPopup(popup, index, ::GetMenu(m_hWnd));
 }
+
+void KMainFrame::OnMacroMenuCommand(UINT id) {
+  if (MainFrameHooks().macroMenuCommand) MainFrameHooks().macroMenuCommand(id);
+}
+
+void KMainFrame::OnUpdateMacroMenuCommand(CCmdUI* ui) { ui->Enable(MainFrameHooks().macroMenuCommand != nullptr); }
 
 LRESULT KMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMANDHELP) {

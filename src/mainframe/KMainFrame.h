@@ -71,6 +71,12 @@ struct KMainFrameHooks {
   std::function<void(UINT command, UINT paletteToolbar, UINT paletteBitmap, CToolBar* parent)> openGraphPalette;
   // The caption of a function button goes to the current function dialog.
   std::function<bool(const char* caption)> insertFunction;
+  // The frame has been made from its resource (its menu is on it).
+  std::function<void(CFrameWnd* frame)> frameLoaded;
+  // A popup of the frame's menu bar opens (after the frame's own handling).
+  std::function<void(CMenu* popup, UINT index, HMENU frameMenu)> initMenuPopup;
+  // A macro command (33001-33200) chosen from a menu.
+  std::function<void(UINT id)> macroMenuCommand;
 };
 KMainFrameHooks& MainFrameHooks();
 
@@ -111,6 +117,8 @@ class KMainFrame : public CMDIFrameWnd {
   static LRESULT PostToActiveDataView(UINT message, WPARAM wParam, LPARAM lParam);
 
   // Overrides.
+  BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr,
+                 CCreateContext* context = nullptr) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnUpdateFrameTitle(BOOL addToTitle) override;
@@ -138,6 +146,8 @@ class KMainFrame : public CMDIFrameWnd {
   void OnUpdateGraphStyleButton(CCmdUI* ui);
   void OnFunctionButton(UINT id);
   void OnUpdateFunctionButton(CCmdUI* ui);
+  void OnMacroMenuCommand(UINT id);
+  void OnUpdateMacroMenuCommand(CCmdUI* ui);
   void OnStopRefresh();
   void OnUpdateStopRefresh(CCmdUI* ui);
 

@@ -1,0 +1,227 @@
+#include "application/KFrameHooks.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application/KRQVNotebookApp.h"
+#include "engines/page/page.h"
+#include "mainframe/CTipDlg.h"
+#include "mainframe/KDynamicMenuManager.h"
+#include "mainframe/KMainFrame.h"
+#include "mainframe/KToolbarDlg.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
+#include "recorder/CRecorder.h"
+
+namespace {
+
+constexpr UINT kExcelInPlaceMenu = 177;
+constexpr const char* kMacroOnMarker = "{{{on}}}";
+
+struct FrameMenus {
+  KNotebookApp* app = nullptr;
+  std::vector<std::unique_ptr<KDynamicMenuManager>> managers;
+  // The working copy of the menu on the main window, and the one that was
+  // current when the last popup opened (often the same object).
+  std::shared_ptr<KDynamicMenuManager> current;
+  std::shared_ptr<KDynamicMenuManager> previous;
+  HMENU lastPopup = nullptr;
+};
+
+FrameMenus& Menus() {
+  static FrameMenus menus;
+  return menus;
+}
+
+bool IsOpenNotebook(KNotebookApp* app, const void* document) {
+  for (KNotebookDoc* doc : app->GetNotebooks())
+    if (doc == document) return true;
+  return false;
+}
+
+HWND WindowOf(CView* view) { return view ? view->m_hWnd : nullptr; }
+
+std::string MenuText(HMENU menu, UINT item, UINT flags) {
+  char text[256] = "";
+  ::GetMenuStringA(menu, item, text, sizeof text, flags);
+  return text;
+}
+
+// A fresh working copy of the menu's registered manager with the open
+// notebooks' macro commands; null when the menu has no manager.
+std::shared_ptr<KDynamicMenuManager> CloneMenuManager(HMENU menu) {
+  KDynamicMenuManager* registered = RegisteredMenuManager(menu);
+  if (!registered) return nullptr;
+  auto copy = std::make_shared<KDynamicMenuManager>(*registered);
+  copy->AddMacroCommands();
+  return copy;
+}
+
+void RefreshMenuManager(HMENU menu) {
+  KDynamicMenuManager* registered = RegisteredMenuManager(menu);
+  if (!registered || registered->m_menuId == kExcelInPlaceMenu) return;
+  FrameMenus& m = Menus();
+  m.current = CloneMenuManager(menu);
+  if (m.current) m.current->RebuildMenus();
+}
+
+void OnInitMenuPopup(CMenu* popup, UINT, HMENU menu) {
+  FrameMenus& m = Menus();
+  if (!popup || !menu || !m.app) return;
+  if (KDynamicMenuManager* registered = RegisteredMenuManager(menu);
+      registered && registered->m_menuId != kExcelInPlaceMenu) {
+    if (!m.current || m.current->m_menu != menu) RefreshMenuManager(menu);
+    m.previous = m.current;
+  }
+  int position = -1;
+  for (int i = 0, n = ::GetMenuItemCount(menu); i < n && position < 0; ++i)
+    if (::GetSubMenu(menu, i) == popup->m_hMenu) position = i;
+  if (position < 0) return;
+  m.lastPopup = popup->m_hMenu;
+  std::string caption = MenuText(menu, static_cast<UINT>(position), MF_BYPOSITION);
+  if (m.previous) m.previous->AppendMacroItems(popup->m_hMenu, -1, caption);
+  if (m.app->m_pMainWnd && m.app->m_pMainWnd->m_hWnd) ::DrawMenuBar(m.app->m_pMainWnd->m_hWnd);
+}
+
+void OnMacroMenuCommand(UINT id) {
+  FrameMenus& m = Menus();
+  if (!m.app || !m.lastPopup || !::IsMenu(m.lastPopup)) return;
+  std::string text = MenuText(m.lastPopup, id, MF_BYCOMMAND);
+  if (text.empty()) return;
+  if (m.previous) {
+    HMENU bar = m.app->m_pMainWnd ? ::GetMenu(m.app->m_pMainWnd->m_hWnd) : nullptr;
+    m.previous->RunMacroCommand(bar, m.lastPopup, text);
+  }
+  m.app->m_bMenuMacroRunning = 0;
+}
+
+// Runs the first macro of the notebook whose menu text (cut before the
+// "on" marker) is the name.
+bool RunMenuMacro(void* document, const std::string& name) {
+  KNotebookApp* app = Menus().app;
+  // The working copy may be older than the notebook: only open notebooks run.
+  if (!app || !IsOpenNotebook(app, document)) return false;
+  auto* notebook = static_cast<KNotebookDoc*>(document);
+  for (const auto& entry : notebook->m_directory) {
+    if (entry->m_nType != NBE_MACRO) continue;
+    std::string text = entry->m_strMacroMenuText;
+    if (size_t on = text.find(kMacroOnMarker); on != std::string::npos) text.resize(on);
+    if (text != name) continue;
+    app->m_bMenuMacroRunning = 1;
+    app->RunMacroItem(entry.get(), notebook);
+    return true;
+  }
+  return false;
+}
+
+std::vector<MacroMenuEntry> OpenNotebookMacros() {
+  std::vector<MacroMenuEntry> macros;
+  if (KNotebookApp* app = Menus().app)
+    for (KNotebookDoc* doc : app->GetNotebooks())
+      for (const auto& entry : doc->m_directory)
+        if (entry->m_nType == NBE_MACRO && !entry->m_strMacroMenuText.empty())
+          macros.push_back({entry->m_strMacroMenuText, doc});
+  return macros;
+}
+
+bool ChildMaximized() {
+  KNotebookApp* app = Menus().app;
+  auto* frame = app ? dynamic_cast<CMDIFrameWnd*>(app->m_pMainWnd) : nullptr;
+  if (!frame || !frame->m_hWnd) return false;
+  BOOL maximized = FALSE;
+  CMDIChildWnd* child = frame->MDIGetActive(&maximized);
+  if (!child || !maximized) return false;
+  CView* view = child->GetActiveView();
+  return view && view->m_hWnd && ::IsWindowVisible(view->m_hWnd);
+}
+
+}  // namespace
+
+void AddMenuManager(UINT menuId, HMENU menu) {
+  if (!menu) return;
+  Menus().managers.push_back(std::make_unique<KDynamicMenuManager>(menuId, menu));
+}
+
+KDynamicMenuManager* RegisteredMenuManager(HMENU menu) {
+  if (!menu) return nullptr;
+  for (const auto& manager : Menus().managers)
+    if (manager->m_menu == menu) return manager.get();
+  return nullptr;
+}
+
+KDynamicMenuManager* CurrentMenuManager() { return Menus().current.get(); }
+
+void UpdateDynamicMenus(HMENU menu) {
+  KNotebookApp* app = Menus().app;
+  if (!app || app->m_bMenuMacroRunning == 1) return;
+  if (!menu) {
+    if (!app->m_pMainWnd || !app->m_pMainWnd->m_hWnd) return;
+    menu = ::GetMenu(app->m_pMainWnd->m_hWnd);
+  }
+  RefreshMenuManager(menu);
+}
+
+void InstallFrameHooks(KNotebookApp* app) {
+  RemoveFrameHooks(Menus().app);
+  Menus().app = app;
+
+  DynamicMenuHooks& menus = MenuManagerHooks();
+  menus.combinedEdition = app->m_bCombinedEdition != FALSE;
+  menus.macros = OpenNotebookMacros;
+  menus.runMacro = RunMenuMacro;
+  menus.childMaximized = ChildMaximized;
+  CTipDlg::CombinedEdition() = app->m_bCombinedEdition != FALSE;
+  KToolbarDlg::HasOpenMacroHook() = [app] {
+    CDocTemplate* macros = app->m_pMacroTemplate;
+    return macros && macros->GetFirstDocPosition() != nullptr;
+  };
+
+  KMainFrameHooks& frame = MainFrameHooks();
+  frame.checkMacroBeforeClose = [app] { return !app->CheckMacroBeforeClose(); };
+  frame.isPrintingActive = [app] { return app->IsPrintingActive() != FALSE; };
+  frame.liveAutomationObjects = [app] { return app->m_nAutomationClients; };
+  frame.closeVetoMessage = [app] { return app->GetCloseVetoMessage(); };
+  // Recovery runs from the application's own start-up message.
+  frame.deleteAutoSavedFiles = [app] { app->DeleteAutoSavedFiles(); };
+  frame.isMacroRunning = [app] { return app->m_pRunningMacro != nullptr; };
+  frame.isRecording = [app] { return app->m_pRecorder && app->m_pRecorder->m_bRecording; };
+  frame.pageEngineIdle = [app] {
+    if (app->m_nRunningEngines & kPageEngineStarted) PageIdleWork();
+  };
+  frame.hasActiveNotebook = [app] { return app->GetActiveDocument() != nullptr; };
+  frame.currentWorksheetView = [app]() -> HWND {
+    KNotebookDoc* doc = app->GetActiveDocument();
+    return doc ? WindowOf(doc->GetCurrentWorksheetView()) : nullptr;
+  };
+  frame.browserView = [app]() -> HWND {
+    KNotebookDoc* doc = app->GetActiveDocument();
+    return doc ? WindowOf(doc->GetBrowserView()) : nullptr;
+  };
+  if (auto* product = dynamic_cast<KRQVNotebookApp*>(app)) {
+    frame.activateRunning = [product](WPARAM w, LPARAM l) { return product->OnActivateRunningInstance(w, l); };
+    frame.simulateNewSession = [product](WPARAM w, LPARAM l) { return product->OnSimulateNewSession(w, l); };
+  }
+  frame.frameLoaded = [](CFrameWnd* loaded) {
+    AddMenuManager(IDR_MAINFRAME_MENU, ::GetMenu(loaded->m_hWnd));
+    UpdateDynamicMenus(::GetMenu(loaded->m_hWnd));
+  };
+  frame.initMenuPopup = OnInitMenuPopup;
+  frame.macroMenuCommand = OnMacroMenuCommand;
+
+  AddMenuManager(app->m_nAppMenuId, app->m_hAppMenu);
+}
+
+void RemoveFrameHooks(KNotebookApp* app) {
+  FrameMenus& m = Menus();
+  if (m.app != app) return;
+  m.previous.reset();
+  m.current.reset();
+  m.managers.clear();
+  m.lastPopup = nullptr;
+  m.app = nullptr;
+  MainFrameHooks() = KMainFrameHooks();
+  MenuManagerHooks() = DynamicMenuHooks();
+  KToolbarDlg::HasOpenMacroHook() = nullptr;
+  CTipDlg::CombinedEdition() = false;
+}
