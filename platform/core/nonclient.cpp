@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 
+#include "platform/core/dragloop.h"
 #include "platform/core/wingdi.h"
 
 namespace platform {
@@ -33,6 +34,9 @@ NcState* StateOf(HWND hwnd, bool make) {
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
 DWORD ExStyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)); }
 
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -277,9 +281,25 @@ void ClickScrollBar(HWND hwnd, int bar, POINT p, const NonClientLayout& l) {
   } else if (Inside(parts.lineDown, p)) {
     if (!(sb.disabledArrows & ESB_DISABLE_RTDN)) send(SB_LINEDOWN, 0);
   } else if (Inside(parts.thumb, p)) {
-    // A press on the thumb without a drag: it stays where it is.
-    send(SB_THUMBTRACK, sb.info.nPos);
-    send(SB_THUMBPOSITION, sb.info.nPos);
+    // The thumb follows the pointer (THUMBTRACK at each new position) until
+    // the button comes up (THUMBPOSITION where it was let go); Esc or a lost
+    // capture puts it back.
+    POINT origin = WindowOrigin(hwnd, l);
+    POINT grab{p.x - parts.thumb.left, p.y - parts.thumb.top};
+    SCROLLINFO info = sb.info;
+    int track = info.nPos;
+    send(SB_THUMBTRACK, track);
+    DragEnd end = RunDragLoop(hwnd, [&](POINT screen) {
+      POINT at{screen.x - origin.x - grab.x, screen.y - origin.y - grab.y};
+      int pos = ScrollPosAt(parts, vertical, info, at);
+      if (pos == track || !IsWindow(hwnd)) return;
+      track = pos;
+      if (NcState* s = StateOf(hwnd, false)) s->bars[bar].info.nTrackPos = pos;
+      send(SB_THUMBTRACK, pos);
+    });
+    if (!IsWindow(hwnd)) return;
+    if (NcState* s = StateOf(hwnd, false)) s->bars[bar].info.nTrackPos = s->bars[bar].info.nPos;
+    send(SB_THUMBPOSITION, end == DragEnd::kReleased ? track : info.nPos);
   } else if (Inside(parts.track, p) && !Empty(parts.thumb)) {
     bool before = vertical ? p.y < parts.thumb.top : p.x < parts.thumb.left;
     send(before ? SB_PAGEUP : SB_PAGEDOWN, 0);
@@ -312,6 +332,21 @@ void ClickFrame(HWND hwnd, LRESULT hit, LPARAM screen) {
         SendMessageA(hwnd, WM_CHILDACTIVATE, 0, 0);
       else if (!(st & WS_CHILD))
         SetActiveWindow(hwnd);
+      if (IsWindow(hwnd) && !(StyleOf(hwnd) & WS_MAXIMIZE))
+        SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | static_cast<UINT>(HTCAPTION), screen);
+      break;
+    case HTLEFT:
+    case HTRIGHT:
+    case HTTOP:
+    case HTTOPLEFT:
+    case HTTOPRIGHT:
+    case HTBOTTOM:
+    case HTBOTTOMLEFT:
+    case HTBOTTOMRIGHT:
+      SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<UINT>(hit - HTLEFT + 1), screen);
+      break;
+    case HTGROWBOX:
+      SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<UINT>(WMSZ_BOTTOMRIGHT), screen);
       break;
     case HTMENU:
       for (const MenuBarItem& item : l.menuItems)
@@ -329,6 +364,59 @@ void ClickFrame(HWND hwnd, LRESULT hit, LPARAM screen) {
     default:
       break;
   }
+}
+
+// Moving (SC_MOVE) or sizing (SC_SIZE + WMSZ_ edge) the window with the
+// mouse from the screen point where the button went down. The window moves
+// at each step; a cancelled drag puts it back.
+void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM screen) {
+  bool move = (command & 0xFFF0) == SC_MOVE;
+  WPARAM edge = move ? 0 : (command & 0x000F);
+  if (!move && (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT)) return;
+  DWORD st = StyleOf(hwnd);
+  if (st & (WS_MAXIMIZE | WS_MINIMIZE)) return;
+  if (!move && !(st & WS_THICKFRAME)) return;
+  RECT start;
+  if (!GetWindowRect(hwnd, &start)) return;
+  POINT origin{static_cast<SHORT>(LOWORD(screen)), static_cast<SHORT>(HIWORD(screen))};
+  const NonClientMetrics& m = Metrics();
+  SIZE display{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  MINMAXINFO mmi{};
+  mmi.ptMaxSize = POINT{display.cx, display.cy};
+  mmi.ptMinTrackSize = POINT{4 * m.caption, m.caption + 2 * m.sizingBorder};
+  mmi.ptMaxTrackSize = POINT{display.cx + 2 * m.sizingBorder, display.cy + 2 * m.sizingBorder};
+  if (!move) SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  LONG minW = std::max<LONG>(1, mmi.ptMinTrackSize.x), minH = std::max<LONG>(1, mmi.ptMinTrackSize.y);
+  LONG maxW = std::max(minW, mmi.ptMaxTrackSize.x), maxH = std::max(minH, mmi.ptMaxTrackSize.y);
+  bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+  bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
+  bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+  bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
+  SendMessageA(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+  RECT last = start;
+  DragEnd end = RunDragLoop(hwnd, [&](POINT p) {
+    if (!IsWindow(hwnd)) return;
+    LONG dx = p.x - origin.x, dy = p.y - origin.y;
+    RECT r = start;
+    if (move) {
+      r = RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    } else {
+      if (left) r.left = std::clamp(start.left + dx, start.right - maxW, start.right - minW);
+      if (right) r.right = std::clamp(start.right + dx, start.left + minW, start.left + maxW);
+      if (top) r.top = std::clamp(start.top + dy, start.bottom - maxH, start.bottom - minH);
+      if (bottom) r.bottom = std::clamp(start.bottom + dy, start.top + minH, start.top + maxH);
+    }
+    SendMessageA(hwnd, move ? WM_MOVING : WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
+    if (!IsWindow(hwnd) || SameRect(r, last)) return;
+    last = r;
+    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (move ? SWP_NOSIZE : 0));
+  });
+  if (!IsWindow(hwnd)) return;
+  if (end == DragEnd::kCancelled && !SameRect(last, start))
+    SetWindowPos(hwnd, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
 int MaxPos(const SCROLLINFO& si) {
@@ -457,6 +545,11 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
       SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return true;
     case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MOVE || (wParam & 0xFFF0) == SC_SIZE) {
+        // From the keyboard (no point) there is nothing to follow.
+        if (lParam) MoveSizeLoop(hwnd, wParam, lParam);
+        return true;
+      }
       if ((wParam & 0xFFF0) != SC_KEYMENU) return false;
       if (StyleOf(hwnd) & WS_CHILD)
         SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, wParam, lParam);

@@ -233,4 +233,77 @@ TEST_F(Frames, ScrollBarsComeWithTheRangeAndAnswerClicks) {
   EXPECT_TRUE(g_heard.empty());
 }
 
+TEST_F(Frames, CaptionBordersAndThumbsAreDragged) {
+  // A quit left by an earlier test would end every drag at once.
+  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) {
+  }
+  HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  platform::NonClientLayout l;
+  ASSERT_TRUE(platform::GetNonClientLayout(h, &l));
+  auto rectOf = [&] {
+    RECT r;
+    GetWindowRect(h, &r);
+    return r;
+  };
+  // Drags are queued pointer moves and a release, then the press.
+  auto drag = [&](LRESULT hit, POINT from, std::vector<POINT> by, bool release = true) {
+    LPARAM start = Screen(h, from.x, from.y);
+    POINT s{static_cast<SHORT>(LOWORD(start)), static_cast<SHORT>(HIWORD(start))};
+    for (POINT d : by)
+      PostMessageA(h, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(static_cast<WORD>(s.x + d.x), static_cast<WORD>(s.y + d.y)));
+    if (release)
+      PostMessageA(h, WM_NCLBUTTONUP, static_cast<WPARAM>(hit),
+                   MAKELPARAM(static_cast<WORD>(s.x + by.back().x), static_cast<WORD>(s.y + by.back().y)));
+    else
+      PostMessageA(h, WM_KEYDOWN, VK_ESCAPE, 0);
+    SendMessageA(h, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), start);
+    EXPECT_EQ(GetCapture(), nullptr);
+  };
+  RECT r0 = rectOf();
+  drag(HTCAPTION, POINT{40, l.caption.top + 5}, {{5, 5}, {30, 40}});
+  RECT r = rectOf();
+  EXPECT_EQ(r.left, r0.left + 30);
+  EXPECT_EQ(r.top, r0.top + 40);
+  EXPECT_EQ(r.right - r.left, 300) << "moving keeps the size";
+
+  drag(HTBOTTOMRIGHT, POINT{299, 199}, {{50, 30}});
+  r = rectOf();
+  EXPECT_EQ(r.right - r.left, 350);
+  EXPECT_EQ(r.bottom - r.top, 230);
+  drag(HTBOTTOMRIGHT, POINT{349, 229}, {{-20, -20}, {-60, -70}}, false);
+  RECT back = rectOf();
+  EXPECT_TRUE(EqualRect(&r, &back)) << "Esc puts the window back";
+  // The left edge stops at the smallest width, the right edge staying.
+  drag(HTLEFT, POINT{0, 100}, {{1000, 0}});
+  RECT narrow = rectOf();
+  EXPECT_EQ(narrow.right, r.right);
+  EXPECT_EQ(narrow.right - narrow.left, 4 * platform::Metrics().caption);
+
+  // The scroll thumb follows the pointer; THUMBPOSITION where it was let go.
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 999, 100, 0, 0};
+  MoveWindow(h, 10, 20, 300, 200, FALSE);
+  SetWindowLongA(h, GWL_STYLE, GetWindowLongA(h, GWL_STYLE) | WS_VSCROLL);
+  SetScrollInfo(h, SB_VERT, &si, TRUE);
+  platform::GetNonClientLayout(h, &l);
+  platform::ScrollBarParts parts =
+      platform::LayoutScrollBar(l.vscroll, true, platform::GetWindowScrollBar(h, SB_VERT).info);
+  g_heard.clear();
+  POINT thumb = Centre(parts.thumb);
+  drag(HTVSCROLL, thumb, {{0, 10}, {0, 40}, {0, 1000}});
+  std::vector<std::pair<WORD, int>> codes;
+  for (const Heard& heard : g_heard)
+    if (heard.msg == WM_VSCROLL) codes.emplace_back(LOWORD(heard.wParam), static_cast<SHORT>(HIWORD(heard.wParam)));
+  ASSERT_GE(codes.size(), 5u);
+  EXPECT_EQ(codes.front(), std::make_pair(SB_THUMBTRACK, 0));
+  EXPECT_EQ(codes[codes.size() - 3], std::make_pair(SB_THUMBTRACK, 900)) << "the end of the track";
+  EXPECT_EQ(codes[codes.size() - 2], std::make_pair(SB_THUMBPOSITION, 900));
+  EXPECT_EQ(codes.back().first, SB_ENDSCROLL);
+  for (size_t i = 1; i + 2 < codes.size(); ++i) EXPECT_GT(codes[i].second, codes[i - 1].second);
+  // Cancelled: back to where it was.
+  g_heard.clear();
+  drag(HTVSCROLL, thumb, {{0, 30}}, false);
+  ASSERT_GE(g_heard.size(), 2u);
+  EXPECT_EQ(g_heard[g_heard.size() - 2].wParam, MAKEWPARAM(SB_THUMBPOSITION, 0));
+}
+
 }  // namespace
