@@ -116,6 +116,8 @@ constexpr int PS_DASHDOT = 3;
 constexpr int PS_DASHDOTDOT = 4;
 constexpr int PS_NULL = 5;
 constexpr int PS_INSIDEFRAME = 6;
+constexpr int PS_USERSTYLE = 7;   // ExtCreatePen's dash and gap lengths
+constexpr int PS_ALTERNATE = 8;   // every other pixel (cosmetic pens)
 constexpr int PS_STYLE_MASK = 0x0000000F;
 constexpr int PS_ENDCAP_ROUND = 0x00000000;
 constexpr int PS_ENDCAP_SQUARE = 0x00000100;
@@ -626,6 +628,27 @@ BOOL GetViewportExtEx(HDC dc, LPSIZE ext);
 BOOL ScaleViewportExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, LPSIZE old);
 BOOL LPtoDP(HDC dc, LPPOINT points, int count);
 BOOL DPtoLP(HDC dc, LPPOINT points, int count);
+// World transforms (GM_ADVANCED only): page coordinates are
+// x' = x eM11 + y eM21 + eDx, y' = x eM12 + y eM22 + eDy, applied before the
+// mapping mode. Back to GM_COMPATIBLE only with the identity set.
+struct XFORM {
+  float eM11;
+  float eM12;
+  float eM21;
+  float eM22;
+  float eDx;
+  float eDy;
+};
+constexpr int GM_COMPATIBLE = 1;
+constexpr int GM_ADVANCED = 2;
+constexpr DWORD MWT_IDENTITY = 1;
+constexpr DWORD MWT_LEFTMULTIPLY = 2;
+constexpr DWORD MWT_RIGHTMULTIPLY = 3;
+int SetGraphicsMode(HDC dc, int mode);
+int GetGraphicsMode(HDC dc);
+BOOL SetWorldTransform(HDC dc, const XFORM* xform);
+BOOL GetWorldTransform(HDC dc, XFORM* xform);
+BOOL ModifyWorldTransform(HDC dc, const XFORM* xform, DWORD mode);
 
 // Lines and shapes.
 BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old);

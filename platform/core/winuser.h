@@ -1128,3 +1128,51 @@ namespace platform {
 // Called by the window manager as a window is destroyed.
 void CaptureWindowGone(HWND hwnd);
 }  // namespace platform
+
+// Leaving a window: after TrackMouseEvent with TME_LEAVE, the window is
+// posted WM_MOUSELEAVE once, when a mouse message goes to another window (or
+// the display reports the pointer gone from all of ours); TME_CANCEL stops it.
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+namespace platform {
+// The pointer left every window of the program (the display calls it).
+void PointerLeftWindows();
+}  // namespace platform
+
+// Moving and sizing a window with the mouse (WM_SYSCOMMAND SC_MOVE, SC_SIZE
+// + WMSZ_ edge; a press on the caption or a sizing border sends them). The
+// window gets WM_ENTERSIZEMOVE, then WM_MOVING or WM_SIZING (lParam: the
+// proposed RECT, which it may change) and is moved at each step, and
+// WM_EXITSIZEMOVE at the end; Esc puts it back. WM_GETMINMAXINFO gives the
+// smallest and largest sizes.
+constexpr UINT WM_SIZING = 0x0214;
+constexpr UINT WM_MOVING = 0x0216;
+constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
+constexpr UINT WM_EXITSIZEMOVE = 0x0232;
+constexpr WPARAM WMSZ_LEFT = 1;
+constexpr WPARAM WMSZ_RIGHT = 2;
+constexpr WPARAM WMSZ_TOP = 3;
+constexpr WPARAM WMSZ_TOPLEFT = 4;
+constexpr WPARAM WMSZ_TOPRIGHT = 5;
+constexpr WPARAM WMSZ_BOTTOM = 6;
+constexpr WPARAM WMSZ_BOTTOMLEFT = 7;
+constexpr WPARAM WMSZ_BOTTOMRIGHT = 8;
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
+// Edit controls' undo.
+constexpr UINT EM_UNDO = 0x00C7;
+constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
+constexpr UINT EM_LINESCROLL = 0x00B6;
