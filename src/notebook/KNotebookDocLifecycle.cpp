@@ -142,7 +142,12 @@ void KNotebookDoc::LoadFromStorage() {
 }
 
 void KNotebookDoc::DeleteContents() {
-  for (KItem* item : GetItems()) item->Close(FALSE);
+  // Closing a worksheet closes its graph pages too: each item is closed only
+  // while it is still open.
+  for (KItem* item : GetItems()) {
+    const std::vector<KItem*> open = GetItems();
+    if (std::find(open.begin(), open.end(), item) != open.end()) item->Close(FALSE);
+  }
   m_pUndoInfo.reset();  // its entries go with the contents; no storage is touched
   m_pCurrentItem = nullptr;
   m_pCurrentEntry = nullptr;
@@ -165,7 +170,12 @@ void KNotebookDoc::OnCloseDocument() {
     AfxMessageBox(busy, MB_OK);
     return;
   }
-  for (KItem* item : GetItems()) item->Close(FALSE);
+  // Closing a worksheet closes its graph pages too: each item is closed only
+  // while it is still open.
+  for (KItem* item : GetItems()) {
+    const std::vector<KItem*> open = GetItems();
+    if (std::find(open.begin(), open.end(), item) != open.end()) item->Close(FALSE);
+  }
   if (m_lpBackupStg) m_lpBackupStg->Release();
   m_lpBackupStg = nullptr;
   COleServerDoc::OnCloseDocument();
