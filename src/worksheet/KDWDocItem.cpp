@@ -8,6 +8,9 @@
 #include "foundation/KWorksheetDataTable.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
+#include "graph/KGraphObject.h"
+#include "graph/KPageClientItem.h"
+#include "graph/KPageClientItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/afxexcept.h"
@@ -45,11 +48,43 @@ KDWDocItem* MakeWorksheetItem(KNotebookDoc* doc, const char* name, BOOL createNe
   return item;
 }
 
+// The page window of a graph page item's view, or null.
+HWND PageWindowOf(KItem* page) {
+  auto* view = dynamic_cast<KPageClientItemView*>(page ? page->GetView() : nullptr);
+  HWND window = view ? view->GetPageWindow() : nullptr;
+  return window && IsWindow(window) ? window : nullptr;
+}
+
+// The engine page of a graph page item: its window's page, or the page the
+// item keeps while it has no window.
+PAGEHANDLE PageHandleOf(KItem* page) {
+  if (HWND window = PageWindowOf(page)) return static_cast<PAGEHANDLE>(SendMessageA(window, PM_GETPAGE, 0, 0));
+  auto* item = dynamic_cast<KPageClientItem*>(page);
+  return item ? item->GetPage() : 0;
+}
+
+// The page's data object (page attribute 313); 0 when the page or its data
+// object is missing.
+PAGEHANDLE PageDataObjectOf(KItem* page) {
+  PAGEHANDLE handle = PageHandleOf(page);
+  if (!handle || PageGetObjectKind(handle) != PAGE_KIND_PAGE) return 0;
+  auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(handle, 313, 0));
+  return data && PageGetObjectKind(data) == PAGE_KIND_DATA ? data : 0;
+}
+
+// Data-object attributes that tie a page to a worksheet: where its data came
+// from, the worksheet whose window shows it, the worksheet it plots.
+constexpr LONG kDataSource = 3591;
+constexpr LONG kDataShownIn = 3590;
+constexpr LONG kDataWorksheet = 3584;
+
 }  // namespace
 
 KDWDocItem::KDWDocItem(KNotebookDoc* document) : KPlainDocItem(document, 10, 10) {}
 
 KDWDocItem::~KDWDocItem() {
+  for (KItem* page : m_pages)
+    if (auto* item = dynamic_cast<KPageClientItem*>(page)) item->SetWorksheetLink(nullptr);
   m_pDataTable.reset();
   m_pages.clear();
 }
@@ -159,10 +194,103 @@ void KDWDocItem::GetDataItem(KItem*& worksheet, KItem*& excel) {
 }
 
 void KDWDocItem::AttachPage(KItem* page) {
-  if (page && std::find(m_pages.begin(), m_pages.end(), page) == m_pages.end()) m_pages.push_back(page);
+  if (!page) return;
+  if (std::find(m_pages.begin(), m_pages.end(), page) == m_pages.end()) m_pages.push_back(page);
+  // The page tells this worksheet when it goes, so the list never names a
+  // closed page.
+  if (auto* item = dynamic_cast<KPageClientItem*>(page)) item->SetWorksheetLink(this);
 }
 
-void KDWDocItem::DetachPage(KItem* page) { m_pages.erase(std::remove(m_pages.begin(), m_pages.end(), page), m_pages.end()); }
+void KDWDocItem::DetachPage(KItem* page) {
+  auto at = std::find(m_pages.begin(), m_pages.end(), page);
+  if (at == m_pages.end()) return;
+  m_pages.erase(at);
+  KItem* worksheet = nullptr;
+  KItem* excel = nullptr;
+  page->GetDataItem(worksheet, excel);
+  if (worksheet == this)
+    if (auto* item = dynamic_cast<KPageClientItem*>(page)) item->SetWorksheetLink(nullptr);
+}
+
+LONG KDWDocItem::AttachPageToData(KItem* page) {
+  auto fail = [](LONG code) {
+    KError(code, __FILE__, __LINE__);
+    return code;
+  };
+  if (!page) return fail(kErrorInternal);
+  PAGEHANDLE data = PageDataObjectOf(page);
+  if (!data || !m_dataHandle) return fail(kErrorInternal);
+  KGraphObject dataObject(PAGE_KIND_DATA, nullptr, data, PageHandleOf(page));
+  const auto handle = static_cast<PAGEVALUE>(m_dataHandle);
+  LONG status = dataObject.SetAttribute(kDataSource, handle);
+  if (status == PAGE_OK) status = dataObject.SetAttribute(kDataShownIn, handle);
+  if (status == PAGE_OK) status = dataObject.SetAttribute(kDataWorksheet, handle);
+  if (status != PAGE_OK) return fail(status == PAGE_E_NOMEMORY ? kErrorMemory : kErrorInternal);
+  HWND grid = GetGridWindow();
+  if (HWND window = PageWindowOf(page)) SendMessageA(window, PM_SETGRIDWINDOW, 1, reinterpret_cast<LPARAM>(grid));
+  AttachPage(page);
+  return 0;
+}
+
+void KDWDocItem::LinkPageData(CView* pageView) {
+  auto* view = dynamic_cast<KPageClientItemView*>(pageView);
+  KItem* page = view ? static_cast<KItem*>(view->GetPageItem()) : nullptr;
+  if (!m_dataHandle || !page) return;
+  PAGEHANDLE data = PageDataObjectOf(page);
+  if (!data) return;
+  KGraphObject dataObject(PAGE_KIND_DATA, nullptr, data, PageHandleOf(page));
+  const auto handle = static_cast<PAGEVALUE>(m_dataHandle);
+  if (dataObject.SetAttribute(kDataShownIn, handle) != PAGE_OK) return;
+  dataObject.SetAttribute(kDataWorksheet, handle);
+  HWND grid = GetGridWindow();
+  if (HWND window = PageWindowOf(page)) SendMessageA(window, PM_SETGRIDWINDOW, 1, reinterpret_cast<LPARAM>(grid));
+  view->m_hDataWindow = grid;
+}
+
+BOOL KDWDocItem::OpenSectionPages(BOOL open) {
+  KNotebookDoc* doc = GetDocument();
+  KNBDirectoryEntry* entry = doc ? doc->FindEntry(GetName()) : nullptr;
+  KNBDirectoryEntry* section = entry ? entry->m_pParent : nullptr;
+  if (!section || !section->IsSection()) return FALSE;
+  // Opening and closing pages moves the current items; they come back at the end.
+  KItem* const worksheet = doc->m_pCurrentWorksheetItem;
+  KItem* const page = doc->m_pCurrentPageItem;
+  auto restore = [&] {
+    doc->m_pCurrentWorksheetItem = worksheet;
+    doc->m_pCurrentPageItem = page;
+  };
+  std::vector<KNBDirectoryEntry*> pages;
+  for (const auto& e : doc->m_directory)
+    if (e->m_pParent == section && e->m_nType == NBE_GRAPH_PAGE) pages.push_back(e.get());
+  if (open) {
+    std::vector<WORD> states;
+    for (KNBDirectoryEntry* e : pages) {
+      states.push_back(e->m_wFlags);
+      if (e->IsOpen()) continue;
+      KItem* opened = nullptr;
+      if (!doc->OpenEntry(e, &opened, FALSE)) {
+        m_pageOpenStates.insert(m_pageOpenStates.end(), states.begin(), states.end());
+        restore();
+        return FALSE;
+      }
+      if (HWND window = PageWindowOf(opened)) SendMessageA(window, PM_SETPAGEATTR, 158, 0);
+    }
+    m_pageOpenStates.insert(m_pageOpenStates.end(), states.begin(), states.end());
+  } else {
+    for (size_t i = 0; i < pages.size(); ++i) {
+      WORD before = i < m_pageOpenStates.size() ? m_pageOpenStates[i] : NBF_OPEN;
+      if (before & NBF_OPEN) continue;
+      if (!pages[i]->IsOpen()) continue;
+      if (KItem* item = doc->FindItem(pages[i]->m_strName)) {
+        item->UpdateDirectoryModified();
+        item->Close(TRUE);
+      }
+    }
+    m_pageOpenStates.clear();
+  }
+  restore();
+  return TRUE;
+}
 
 int KDWDocItem::TakeNameNumber() {
   KNotebookDoc* doc = GetDocument();

@@ -39,6 +39,9 @@ class KDWDocItem : public KPlainDocItem {
   int GetNameNumber() override;
   void SetModified(BOOL modified) override;
   void SetName(const std::string& name) override;
+  // Binds an opened graph page of the worksheet to its data again (the
+  // page's data object shows this worksheet, the page view gets the grid).
+  void LinkPageData(CView* pageView) override;
 
   // Sets up a new worksheet (or the item of an existing entry): the frame,
   // the grid window and the sub-storage; null on failure.
@@ -51,6 +54,14 @@ class KDWDocItem : public KPlainDocItem {
   std::string GetQualifiedName() const;
   void UpdatePageCaptions();
   void DeleteWithStorage() override;
+  // Connects a graph page to this worksheet's data and attaches it: 0, or
+  // the error code shown (1 internal, 11 memory).
+  virtual LONG AttachPageToData(KItem* page);
+  // Opens (TRUE) the graph pages of the worksheet's section that are closed,
+  // or closes again (FALSE) those that this opened. FALSE when the worksheet
+  // is not in a section or a page cannot be opened.
+  BOOL OpenSectionPages(BOOL open);
+  const std::vector<KItem*>& GetAttachedPages() const { return m_pages; }
   LONG WriteContents(IStorage* storage, const char* streamName);
   LONG ReadContents(IStorage* storage, const char* streamName);
   // Whether the worksheet fits the layout of an older format code.
@@ -77,4 +88,5 @@ class KDWDocItem : public KPlainDocItem {
   std::unique_ptr<KWorksheetDataTable> m_pDataTable;
   GRIDDATA m_dataHandle = 0;
   std::vector<KItem*> m_pages;  // not owned
+  std::vector<WORD> m_pageOpenStates;  // flags of the section's pages before OpenSectionPages
 };

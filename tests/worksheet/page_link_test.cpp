@@ -1,0 +1,162 @@
+// Graph pages linked to a worksheet: attaching a page to the worksheet's
+// data, the page list as pages and worksheets close, the section's pages
+// opened and closed again for the worksheet.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "foundation/FoundationStrings.h"
+#include "foundation/Settings.h"
+#include "graph/KPageClientItem.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winbase.h"
+#include "tests/grid/picture_check.h"
+#include "worksheet/KDWDocItem.h"
+#include "worksheet/KDWItemView.h"
+
+namespace {
+
+class PageLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char settings[1024] = {};
+    GetIniFilePath(settings, sizeof settings);
+    if (*settings) std::filesystem::remove(settings);
+    AfxWinInit();
+    RegisterFoundationStrings(GetModuleHandleA(nullptr));
+    GridStart(nullptr);
+    worksheets_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KDWItemView));
+    KDWDocItem::SetWorksheetTemplate(worksheets_);
+    KDWDocItem::Register();
+    RegisterGraphPageItems();
+    doc_ = std::make_unique<KNotebookDoc>();
+    doc_->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc_->OnNewDocument());
+    KItem* item = nullptr;
+    ASSERT_TRUE(doc_->CreateItem(NBE_WORKSHEET, nullptr, TRUE, &item, TRUE));
+    worksheet_ = dynamic_cast<KDWDocItem*>(item);
+    ASSERT_NE(worksheet_, nullptr);
+  }
+  void TearDown() override {
+    if (doc_) doc_->OnCloseDocument();
+    doc_.reset();
+    KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, nullptr);
+    KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
+    KDWDocItem::SetWorksheetTemplate(nullptr);
+    delete worksheets_;
+  }
+
+  KPageClientItem* NewPage() {
+    KItem* item = nullptr;
+    EXPECT_TRUE(doc_->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &item, FALSE));
+    return dynamic_cast<KPageClientItem*>(item);
+  }
+  static LONG DataAttribute(KPageClientItem* page, LONG id) {
+    auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 313, 0));
+    return static_cast<LONG>(PageGetDataAttribute(data, id, 0));
+  }
+  static KItem* WorksheetOf(KItem* page) {
+    KItem* worksheet = nullptr;
+    KItem* excel = nullptr;
+    page->GetDataItem(worksheet, excel);
+    return worksheet;
+  }
+
+  platform::ScriptedUiDriver driver_;
+  platform::ScopedUiDriver scoped_{driver_};
+  std::unique_ptr<KNotebookDoc> doc_;
+  CMultiDocTemplate* worksheets_ = nullptr;
+  KDWDocItem* worksheet_ = nullptr;
+};
+
+TEST_F(PageLink, AttachedPagePlotsTheWorksheetAndBecomesItsCurrentPage) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(WorksheetOf(page), nullptr);
+  ASSERT_EQ(worksheet_->AttachPageToData(page), 0);
+  const auto handle = static_cast<LONG>(worksheet_->GetDataHandle());
+  for (LONG id : {3584, 3590, 3591}) EXPECT_EQ(DataAttribute(page, id), handle) << id;
+  EXPECT_EQ(WorksheetOf(page), worksheet_);
+  EXPECT_EQ(worksheet_->GetFirstAttachedPage(), page);
+  // Attaching twice keeps one entry.
+  ASSERT_EQ(worksheet_->AttachPageToData(page), 0);
+  EXPECT_EQ(worksheet_->GetAttachedPages().size(), 1u);
+  // The worksheet made current brings its page with it.
+  doc_->SetCurrentItem(worksheet_, TRUE);
+  EXPECT_EQ(doc_->GetCurrentPageItem(), page);
+  // Renaming the worksheet is fine without a page window.
+  EXPECT_TRUE(worksheet_->Rename("Results"));
+}
+
+TEST_F(PageLink, BadPagesAreReportedAndNothingIsAttached) {
+  size_t boxes = driver_.boxes().size();
+  EXPECT_EQ(worksheet_->AttachPageToData(nullptr), 1);
+  // A worksheet item is no graph page: it has no page data.
+  EXPECT_EQ(worksheet_->AttachPageToData(worksheet_), 1);
+  ASSERT_EQ(driver_.boxes().size(), boxes + 2);
+  EXPECT_NE(driver_.boxes().back().text.find("Internal error"), std::string::npos) << driver_.boxes().back().text;
+  EXPECT_TRUE(worksheet_->GetAttachedPages().empty());
+  // Relinking a view that is not a page view does nothing.
+  worksheet_->LinkPageData(nullptr);
+  EXPECT_TRUE(worksheet_->GetAttachedPages().empty());
+}
+
+TEST_F(PageLink, ClosingPagesAndWorksheetsKeepsTheListTrue) {
+  KPageClientItem* pages[3];
+  for (auto*& p : pages) {
+    p = NewPage();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(worksheet_->AttachPageToData(p), 0);
+  }
+  const std::string secondName = pages[1]->GetName();
+  // A page closed on its own leaves the list.
+  EXPECT_EQ(pages[0]->Close(FALSE), 6);
+  EXPECT_EQ(worksheet_->GetAttachedPages().size(), 2u);
+  EXPECT_EQ(worksheet_->GetFirstAttachedPage(), pages[1]);
+  // Closing the worksheet closes its pages first; a page that refuses keeps
+  // itself, the pages after it and the worksheet open.
+  pages[2]->m_bPrinting = TRUE;
+  EXPECT_EQ(worksheet_->Close(FALSE), 2);
+  EXPECT_EQ(doc_->FindItem(secondName), nullptr);
+  ASSERT_EQ(worksheet_->GetAttachedPages().size(), 1u);
+  EXPECT_EQ(worksheet_->GetFirstAttachedPage(), pages[2]);
+  EXPECT_NE(doc_->FindItem(worksheet_->GetName()), nullptr);
+  // The page that stays forgets the worksheet when it goes.
+  const std::string name = worksheet_->GetName();
+  pages[2]->m_bPrinting = FALSE;
+  EXPECT_EQ(worksheet_->Close(FALSE), 6);
+  EXPECT_EQ(doc_->FindItem(name), nullptr);
+  EXPECT_TRUE(doc_->GetItems().empty());
+}
+
+TEST_F(PageLink, SectionPagesOpenForTheWorksheetAndCloseAgain) {
+  KPageClientItem* open = NewPage();
+  KPageClientItem* closed = NewPage();
+  ASSERT_TRUE(open && closed);
+  const std::string closedName = closed->GetName();
+  const std::string path = grid_test::TmpPath("section-pages.KNB");
+  std::filesystem::remove(path);
+  ASSERT_TRUE(doc_->SaveAs(path.c_str()));
+  closed->Close(TRUE);
+  ASSERT_EQ(doc_->FindItem(closedName), nullptr);
+  KItem* currentWorksheet = doc_->GetCurrentWorksheetItem();
+  KItem* currentPage = doc_->GetCurrentPageItem();
+
+  ASSERT_TRUE(worksheet_->OpenSectionPages(TRUE));
+  EXPECT_NE(doc_->FindItem(closedName), nullptr);
+  EXPECT_TRUE(doc_->FindEntry(closedName)->IsOpen());
+  EXPECT_EQ(doc_->GetCurrentWorksheetItem(), currentWorksheet);
+  EXPECT_EQ(doc_->GetCurrentPageItem(), currentPage);
+
+  ASSERT_TRUE(worksheet_->OpenSectionPages(FALSE));
+  EXPECT_EQ(doc_->FindItem(closedName), nullptr);
+  EXPECT_FALSE(doc_->FindEntry(closedName)->IsOpen());
+  // The page that was open before stays open.
+  EXPECT_NE(doc_->FindItem(open->GetName()), nullptr);
+  EXPECT_EQ(doc_->GetCurrentPageItem(), currentPage);
+}
+
+}  // namespace
