@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 HWND g_capture = nullptr;
+HWND g_leaveTracked = nullptr;  // told WM_MOUSELEAVE when the pointer goes elsewhere
 
 void TellDisplay(HWND holder) {
   if (g_displayHooks && g_displayHooks->captureChanged) g_displayHooks->captureChanged(holder);
@@ -20,7 +21,18 @@ bool IsKeyMessage(UINT msg) { return msg >= WM_KEYDOWN && msg <= WM_SYSCHAR; }
 
 }  // namespace
 
+void PointerLeftWindows() {
+  if (HWND tracked = std::exchange(g_leaveTracked, nullptr); tracked && IsWindow(tracked))
+    PostMessageA(tracked, WM_MOUSELEAVE, 0, 0);
+}
+
+// Every mouse move on its way to a window (the window manager calls it).
+void NoteMouseMove(HWND hwnd) {
+  if (g_leaveTracked && hwnd != g_leaveTracked && hwnd != g_capture) PointerLeftWindows();
+}
+
 void CaptureWindowGone(HWND hwnd) {
+  if (hwnd == g_leaveTracked) g_leaveTracked = nullptr;
   if (hwnd != g_capture) return;
   g_capture = nullptr;
   TellDisplay(nullptr);
@@ -91,5 +103,18 @@ BOOL ReleaseCapture() {
   if (!old) return TRUE;
   platform::TellDisplay(nullptr);
   if (IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
+  if (!track || track->cbSize < sizeof(TRACKMOUSEEVENT)) return FALSE;
+  if (track->dwFlags & TME_CANCEL) {
+    if ((track->dwFlags & TME_LEAVE) && track->hwndTrack == platform::g_leaveTracked) platform::g_leaveTracked = nullptr;
+    return TRUE;
+  }
+  if (!(track->dwFlags & TME_LEAVE)) return TRUE;
+  if (!IsWindow(track->hwndTrack)) return FALSE;
+  if (platform::g_leaveTracked && platform::g_leaveTracked != track->hwndTrack) platform::PointerLeftWindows();
+  platform::g_leaveTracked = track->hwndTrack;
   return TRUE;
 }

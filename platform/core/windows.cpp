@@ -444,7 +444,12 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
+namespace platform {
+void NoteMouseMove(HWND hwnd);  // capture.cpp
+}
+
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_MOUSEMOVE || msg == WM_NCMOUSEMOVE) platform::NoteMouseMove(hwnd);
   if (hwnd == HWND_BROADCAST) {
     for (HWND top : TopLevelWindows())
       if (auto w = Hold(top)) CallWindowProcA(w->proc, top, msg, wParam, lParam);

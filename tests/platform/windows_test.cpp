@@ -235,6 +235,28 @@ TEST_F(WindowsTest, CaptureChangesHandsWithNotice) {
   DestroyWindow(a);
 }
 
+TEST_F(WindowsTest, LeavingATrackedWindowPostsMouseLeaveOnce) {
+  HWND a = Make(), b = Make();
+  TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, a, 0};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  MSG m;
+  SendMessageA(a, WM_MOUSEMOVE, 0, 0);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "moves within the window";
+  SendMessageA(b, WM_MOUSEMOVE, 0, 0);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, a);
+  EXPECT_EQ(m.message, WM_MOUSELEAVE);
+  SendMessageA(b, WM_MOUSEMOVE, 0, 0);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "once per request";
+  TrackMouseEvent(&t);
+  t.dwFlags = TME_LEAVE | TME_CANCEL;
+  TrackMouseEvent(&t);
+  SendMessageA(b, WM_MOUSEMOVE, 0, 0);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "cancelled";
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
 TEST_F(WindowsTest, DragLoopFollowsThePointerUntilReleaseOrCancel) {
   HWND a = Make(), other = Make();
   MoveWindow(other, 200, 100, 50, 50, FALSE);
