@@ -399,6 +399,34 @@ HWND NotifyingChild(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  return ReflectChildNotify(message, wParam, lParam, result);
+}
+
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  int code = 0;
+  void* extra = nullptr;
+  if (message == WM_NOTIFY) {
+    if (!lParam) return FALSE;
+    extra = reinterpret_cast<NMHDR*>(lParam);
+    code = static_cast<int>(static_cast<NMHDR*>(extra)->code);
+  } else if (message == WM_COMMAND) {
+    code = HIWORD(wParam);
+  } else {
+    return FALSE;
+  }
+  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nMessage || e->pRegistered; ++e) {
+      if (e->pRegistered || e->nMessage != WM_REFLECT_BASE + message || e->nCode != code) continue;
+      LRESULT r = 0;
+      AfxCall call{message, wParam, lParam, LOWORD(wParam), code, extra, result ? result : &r};
+      return e->pfn(this, call) ? TRUE : FALSE;
+    }
+    if (!map->pfnGetBaseMap) break;
+  }
+  return FALSE;
+}
+
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (HWND child = NotifyingChild(m_hWnd, message, wParam, lParam); child && child != m_hWnd) {
     CWnd* control = FromHandlePermanent(child);
@@ -546,6 +574,8 @@ BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
 BOOL CWnd::IsZoomed() const { return ::IsZoomed(m_hWnd); }
 CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
 CWnd* CWnd::GetFocus() { return FromHandle(::GetFocus()); }
+CWnd* CWnd::SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
+CWnd* CWnd::GetCapture() { return FromHandle(::GetCapture()); }
 void CWnd::MoveWindow(int x, int y, int w, int h, BOOL repaint) { ::MoveWindow(m_hWnd, x, y, w, h, repaint); }
 void CWnd::MoveWindow(LPCRECT r, BOOL repaint) { ::MoveWindow(m_hWnd, r->left, r->top, r->right - r->left, r->bottom - r->top, repaint); }
 BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags) {
@@ -687,6 +717,9 @@ void CWnd::OnHScroll(UINT, UINT, CWnd*) { Default(); }
 void CWnd::OnVScroll(UINT, UINT, CWnd*) { Default(); }
 BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
 void CWnd::OnMDIActivate(BOOL, CWnd*, CWnd*) { Default(); }
+void CWnd::OnCaptureChanged(CWnd*) { Default(); }
+void CWnd::OnMouseLeave() { Default(); }
+void CWnd::OnCancelMode() { Default(); }
 
 // Classes, resources and message boxes.
 

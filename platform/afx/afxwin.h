@@ -206,6 +206,17 @@ struct AFX_CMDHANDLERINFO {
 #define ON_CBN_CLOSEUP(id, fn) ON_CONTROL(CBN_CLOSEUP, id, fn)
 #define ON_NOTIFY(code, id, fn) {WM_NOTIFY, static_cast<int>(code), static_cast<UINT>(id), static_cast<UINT>(id), AFX_THUNK((self->*(fn))(static_cast<NMHDR*>(afxC.extra), afxC.result); return 0;), nullptr, false},
 
+// Reflected notifications: a control's own object handles what it sent its
+// parent. ON_NOTIFY_REFLECT and ON_CONTROL_REFLECT keep it from the parent;
+// the _EX forms return whether they did (FALSE: the parent gets it too).
+constexpr UINT WM_REFLECT_BASE = 0xBC00;
+#define ON_NOTIFY_REFLECT(code, fn) {WM_REFLECT_BASE + WM_NOTIFY, static_cast<int>(code), 0, 0, AFX_THUNK((self->*(fn))(static_cast<NMHDR*>(afxC.extra), afxC.result); return TRUE;), nullptr, false},
+#define ON_NOTIFY_REFLECT_EX(code, fn) {WM_REFLECT_BASE + WM_NOTIFY, static_cast<int>(code), 0, 0, AFX_THUNK(return (self->*(fn))(static_cast<NMHDR*>(afxC.extra), afxC.result);), nullptr, true},
+#define ON_CONTROL_REFLECT(code, fn) {WM_REFLECT_BASE + WM_COMMAND, static_cast<int>(code), 0, 0, AFX_THUNK((self->*(fn))(); return TRUE;), nullptr, false},
+#define ON_CONTROL_REFLECT_EX(code, fn) {WM_REFLECT_BASE + WM_COMMAND, static_cast<int>(code), 0, 0, AFX_THUNK(return (self->*(fn))();), nullptr, true},
+#define ON_WM_CAPTURECHANGED() AFX_WM(WM_CAPTURECHANGED, self->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(afxC.lParam))); return 0;)
+#define ON_WM_MOUSELEAVE() AFX_WM(WM_MOUSELEAVE, self->OnMouseLeave(); return 0;)
+#define ON_WM_CANCELMODE() AFX_WM(WM_CANCELMODE, self->OnCancelMode(); return 0;)
 #define ON_WM_CREATE() AFX_WM(WM_CREATE, return self->OnCreate(reinterpret_cast<LPCREATESTRUCT>(afxC.lParam));)
 #define ON_WM_DESTROY() AFX_WM(WM_DESTROY, self->OnDestroy(); return 0;)
 #define ON_WM_NCDESTROY() AFX_WM(WM_NCDESTROY, self->OnNcDestroy(); return 0;)
@@ -404,7 +415,10 @@ class CWnd : public CCmdTarget {
   // A notification a child control sent its parent (WM_COMMAND, WM_NOTIFY,
   // WM_DRAWITEM, WM_MEASUREITEM, WM_HSCROLL, WM_VSCROLL) is offered to the
   // control's own object first; TRUE (with the result) means it handled it.
-  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) { return FALSE; }
+  // By default the control's reflected-notification handlers see it
+  // (ReflectChildNotify).
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual BOOL PreTranslateMessage(MSG* msg);
   virtual void OnFinalRelease() {}
   virtual void CalcWindowRect(LPRECT rect, UINT adjust = 0) {}
@@ -438,6 +452,8 @@ class CWnd : public CCmdTarget {
   BOOL IsZoomed() const;
   CWnd* SetFocus();
   static CWnd* GetFocus();
+  CWnd* SetCapture();
+  static CWnd* GetCapture();
   void MoveWindow(int x, int y, int w, int h, BOOL repaint = TRUE);
   void MoveWindow(LPCRECT rect, BOOL repaint = TRUE);
   BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags);
@@ -508,6 +524,9 @@ class CWnd : public CCmdTarget {
   void OnVScroll(UINT code, UINT pos, CWnd* bar);
   BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
   void OnMDIActivate(BOOL activate, CWnd* activated, CWnd* deactivated);
+  void OnCaptureChanged(CWnd* wnd);
+  void OnMouseLeave();
+  void OnCancelMode();
 
   HWND m_hWnd = nullptr;
   WNDPROC m_pfnSuper = nullptr;  // the procedure before the class library's
