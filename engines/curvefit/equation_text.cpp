@@ -67,20 +67,18 @@ const char* SectionHeader(Section s) { return kHeaders[static_cast<int>(s)]; }
 std::string NormalizeLineEnds(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else if (c == '\0') {
-      break;
-    } else {
-      out += c;
-    }
+  // Runs of ordinary characters are copied whole.
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find_first_of(std::string_view("\r\n\0", 3), i);
+    if (end == std::string_view::npos) end = text.size();
+    out.append(text.data() + i, end - i);
+    if (end == text.size() || text[end] == '\0') break;
+    out += "\r\n";
+    i = end + 1;
+    if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
   }
-  if (!out.empty() && out.substr(out.size() >= 2 ? out.size() - 2 : 0) != "\r\n") out += "\r\n";
+  if (!out.empty() && !(out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0)) out += "\r\n";
   return out;
 }
 

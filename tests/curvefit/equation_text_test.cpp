@@ -87,6 +87,10 @@ TEST(EquationText, AssignmentAndCommentHelpers) {
   EXPECT_EQ(StripComment("x = col(\"it's\") ' note"), "x = col(\"it's\") ");
   EXPECT_EQ(NormalizeLineEnds("a\rb\nc"), "a\r\nb\r\nc\r\n");
   EXPECT_EQ(NormalizeLineEnds(""), "");
+  EXPECT_EQ(NormalizeLineEnds("a\r\n\r\nb\n\r"), "a\r\n\r\nb\r\n\r\n");
+  EXPECT_EQ(NormalizeLineEnds(std::string_view("a\nb\0c\n", 6)), "a\r\nb\r\n");
+  EXPECT_EQ(NormalizeLineEnds("\r"), "\r\n");
+  EXPECT_EQ(NormalizeLineEnds("x"), "x\r\n");
 }
 
 }  // namespace
