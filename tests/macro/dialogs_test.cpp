@@ -1,0 +1,355 @@
+// The macro dialogs driven as a user would through the UI driver: the Macros
+// dialog's results (run, edit, create, record), its list of two notebooks'
+// macros, delete, rename through Options, the name length limit; Macro
+// Options' binding; Add Procedure's refusals and the text it makes.
+#include <gtest/gtest.h>
+
+#include "foundation/Settings.h"
+#include "macro/KMacroDialogs.h"
+#include "macro/KMacroDocItem.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNBSummaryInfo.h"
+#include "notebook/KNotebookDoc.h"
+#include "notebook/KRQVNotebookDoc.h"
+#include "platform/core/uidriver.h"
+
+namespace {
+
+std::vector<std::string> ComboItems(HWND dialog, int id) {
+  std::vector<std::string> out;
+  const LRESULT n = SendDlgItemMessageA(dialog, id, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    char text[256] = {};
+    SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+std::string Text(HWND dialog, int id) {
+  char text[256] = {};
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  return text;
+}
+
+bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+
+class MacroDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterMacroItems();
+    WriteIniInt("Macro Preferences", "RequireDefinitions", 1, 1);
+    WriteIniString("Macro Preferences", "MacroDefaultNotebook", "");
+    for (KNotebookDoc* d : {&first_, &second_}) {
+      d->m_bAutoDelete = FALSE;
+      ASSERT_TRUE(d->OnNewDocument());
+    }
+    first_.SetTitle("First");
+    second_.SetTitle("Second");
+    MacroUiHooks() = MacroUi{};
+    MacroUiHooks().notebooks = [this] { return std::vector<KNotebookDoc*>{&first_, &second_}; };
+  }
+  void TearDown() override {
+    MacroUiHooks() = MacroUi{};
+    KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+  }
+  KNBDirectoryEntry* AddMacro(KNotebookDoc& doc, const char* name, const char* description = "") {
+    KMacroDocItem* item = CreateMacroItem(&doc, name);
+    EXPECT_TRUE(item);
+    if (!item) return nullptr;
+    EXPECT_EQ(item->Close(TRUE), 6);
+    KNBDirectoryEntry* entry = doc.FindEntry(name);
+    if (entry && *description) entry->GetSummaryInfo()->m_strDescription = description;
+    return entry;
+  }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  KRQVNotebookDoc first_, second_;
+};
+
+TEST_F(MacroDialogsTest, RunEditAndRecordEndWithTheirResults) {
+  KNBDirectoryEntry* fill = AddMacro(first_, "Fill", "Fills the sheet");
+  AddMacro(second_, "Other");
+  struct Case {
+    const char* action;
+    int button;
+    int result;
+  } cases[] = {{"run", 1313, KMacrosDlg::kRun}, {"edit", 1314, KMacrosDlg::kEdit}, {"record", IDOK, KMacrosDlg::kRecordOver}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    ui_.Clear();
+    std::string description;
+    ui_.Dialog().Set(1316, "Fill").Call([&](HWND d) { description = Text(d, 1323); }).Press(c.button);
+    KMacrosDlg dlg(nullptr);
+    EXPECT_EQ(dlg.DoModal(), c.result);
+    EXPECT_EQ(description, "Fills the sheet");
+    EXPECT_EQ(dlg.m_pSelectedEntry, fill);
+    EXPECT_EQ(dlg.m_pNotebook, &first_);
+    EXPECT_EQ(MacroUiHooks().lastUsedMacro, fill);
+    if (c.button == IDOK) {
+      // Recording over a macro asks first.
+      ASSERT_EQ(ui_.boxes().size(), 1u);
+      EXPECT_EQ(ui_.boxes()[0].text,
+                "This action will overwrite the content of the 'Fill' macro.  Are you certain you want to overwrite "
+                "this macro?");
+    }
+  }
+  // The last used macro is where the dialog starts; a new name records a new macro.
+  ui_.Clear();
+  std::string started;
+  ui_.Dialog().Call([&](HWND d) { started = Text(d, 1316); }).Set(1316, "Brand new").Press(IDOK);
+  KMacrosDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), KMacrosDlg::kRecordNew);
+  EXPECT_EQ(started, "Fill");
+  EXPECT_EQ(dlg.m_strName, "Brand new");
+  EXPECT_FALSE(dlg.m_pSelectedEntry);
+}
+
+TEST_F(MacroDialogsTest, ListsBothNotebooksAndToldApartByNotebook) {
+  AddMacro(first_, "Test");
+  AddMacro(second_, "Test");
+  AddMacro(second_, "Solo");
+  std::vector<std::string> names, sources;
+  ui_.Dialog().Call([&](HWND d) {
+    names = ComboItems(d, 1316);
+    sources = ComboItems(d, 1324);
+  });
+  KMacrosDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Solo", "Test  (" + first_.GetNotebookName() + ")", "Test  (Second)"}));
+  ASSERT_EQ(sources.size(), 3u);
+  EXPECT_EQ(sources.back(), " All Active Notebooks");
+
+  // Choosing one notebook lists only its macros.
+  ui_.Dialog().Set(1324, "First").Call([&](HWND d) { names = ComboItems(d, 1316); });
+  KMacrosDlg one(nullptr);
+  one.DoModal();
+  EXPECT_EQ(names, (std::vector<std::string>{"Test"}));
+}
+
+TEST_F(MacroDialogsTest, ANewNameTurnsEditIntoCreate) {
+  AddMacro(first_, "Fill");
+  WriteIniString("Macro Preferences", "MacroDefaultNotebook", "First");
+  std::string edit;
+  bool run = true, options = true, del = true;
+  LRESULT def = 0;
+  ui_.Dialog()
+      .Set(1316, "Fresh")
+      .Call([&](HWND d) {
+        edit = Text(d, 1314);
+        run = Enabled(d, 1313);
+        options = Enabled(d, 1315);
+        del = Enabled(d, 1321);
+        def = LOWORD(SendMessageA(d, DM_GETDEFID, 0, 0));
+      })
+      .Press(1314);
+  std::string caption, savedIn;
+  ui_.Dialog("Create Macro").Call([&](HWND d) {
+    char text[64] = {};
+    GetWindowTextA(d, text, sizeof text);
+    caption = text;
+    savedIn = Text(d, 1332);
+  }).Set(1341, "&Tools").Press(IDOK);
+  KMacrosDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), KMacrosDlg::kCreate);
+  EXPECT_EQ(edit, "&Create");
+  EXPECT_FALSE(run || options || del);
+  EXPECT_EQ(def, IDOK);
+  EXPECT_EQ(caption, "Create Macro");
+  EXPECT_EQ(savedIn, "First");
+  EXPECT_EQ(dlg.m_strName, "Fresh");
+  EXPECT_EQ(dlg.m_strSource, "First");
+  EXPECT_EQ(dlg.m_strDescription, "Vennora macro script");
+  EXPECT_EQ(dlg.m_strBinding, "Fresh{{{off}}}&Tools");
+}
+
+TEST_F(MacroDialogsTest, DeleteRemovesTheMacroAndPreselectedCannotBeDeleted) {
+  KNBDirectoryEntry* gone = AddMacro(first_, "Gone");
+  gone->m_strMacroMenuText = "Gone{{{on}}}&Special";
+  KNBDirectoryEntry* kept = AddMacro(first_, "Kept");
+  std::vector<KNBDirectoryEntry*> removed;
+  MacroUiHooks().removeFromMenus = [&](KNBDirectoryEntry* e) { removed.push_back(e); };
+  std::vector<std::string> after;
+  std::string cancel;
+  ui_.Answer(IDOK);
+  ui_.Dialog().Set(1316, "Gone").Press(1321).Call([&](HWND d) {
+    after = ComboItems(d, 1316);
+    cancel = Text(d, 2);
+  });
+  KMacrosDlg dlg(nullptr);
+  dlg.DoModal();
+  EXPECT_EQ(after, (std::vector<std::string>{"Kept"}));
+  EXPECT_EQ(cancel, "&Close");
+  EXPECT_FALSE(first_.FindEntry("Gone"));
+  EXPECT_EQ(removed, (std::vector<KNBDirectoryEntry*>{gone}));
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Are you certain you want to delete this entry?");
+
+  // Opened from the browser on a macro: that macro is chosen and Delete is off.
+  bool deletable = true;
+  std::string chosen;
+  ui_.Dialog().Call([&](HWND d) {
+    deletable = Enabled(d, 1321);
+    chosen = Text(d, 1316);
+  });
+  KMacrosDlg pre(kept);
+  pre.DoModal();
+  EXPECT_FALSE(deletable);
+  EXPECT_EQ(chosen, "Kept");
+}
+
+TEST_F(MacroDialogsTest, OptionsRenameDescribeAndBind) {
+  KNBDirectoryEntry* entry = AddMacro(first_, "Old", "before");
+  entry->m_strMacroMenuText = "Old{{{off}}}M&acros";
+  int rebuilt = 0;
+  MacroUiHooks().updateDynamicMenus = [&] { ++rebuilt; };
+  std::string savedIn;
+  bool savedInEnabled = true;
+  ui_.Dialog().Set(1316, "Old").Press(1315).Press(IDCANCEL);
+  ui_.Dialog("Macro Options")
+      .Call([&](HWND d) {
+        savedIn = Text(d, 1332);
+        savedInEnabled = Enabled(d, 1332);
+      })
+      .Set(1328, "New")
+      .Set(1323, "after")
+      .Check(1330, true)
+      .Press(IDOK);
+  KMacrosDlg dlg(nullptr);
+  dlg.DoModal();
+  EXPECT_EQ(savedIn, "First");
+  EXPECT_FALSE(savedInEnabled);
+  EXPECT_EQ(entry->m_strName, "New");
+  EXPECT_EQ(entry->GetSummaryInfo()->m_strDescription, "after");
+  EXPECT_EQ(entry->m_strMacroMenuText, "Old{{{on}}}M&acros");
+  EXPECT_EQ(rebuilt, 1);
+}
+
+TEST_F(MacroDialogsTest, NameTooLongAndNothingToRun) {
+  AddMacro(first_, "Fill");
+  ui_.Dialog()
+      .Set(1316, std::string(101, 'x'))
+      .Call([](HWND d) { SendMessageA(d, WM_COMMAND, MAKEWPARAM(1316, CBN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, 1316))); })
+      .Press(IDCANCEL);
+  KMacrosDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "The name you entered is too long. The maximum length is 100.");
+  // No macros at all: "<none>" and every action but Record is off.
+  KNotebookDoc* none[] = {&second_};
+  MacroUiHooks().notebooks = [&] { return std::vector<KNotebookDoc*>(std::begin(none), std::end(none)); };
+  std::vector<std::string> names;
+  bool any = true;
+  ui_.Dialog().Call([&](HWND d) {
+    names = ComboItems(d, 1316);
+    any = Enabled(d, 1313) || Enabled(d, 1314) || Enabled(d, 1315) || Enabled(d, 1321);
+  });
+  KMacrosDlg empty(nullptr);
+  empty.DoModal();
+  EXPECT_EQ(names, (std::vector<std::string>{"<none>"}));
+  EXPECT_FALSE(any);
+}
+
+TEST_F(MacroDialogsTest, MacroOptionsBuildsTheBinding) {
+  struct Case {
+    int mode;
+    const char* binding;
+    const char* command;  // typed over the parsed one (null: keep)
+    const char* menu;     // typed (null: keep)
+    bool checked;         // the check box as the dialog opened
+    const char* result;
+  } cases[] = {
+      {KMacroOptions::kExisting, "Plain", nullptr, nullptr, true, "Plain{{{on}}}"},
+      {KMacroOptions::kNewName, "Plain", nullptr, "M&acros", false, "Plain{{{off}}}M&acros"},
+      {KMacroOptions::kExisting, "Cmd{{{on}}}&Tools", "", nullptr, true, "{{{off}}}&Tools"},
+      {KMacroOptions::kExisting, "Cmd{{{on}}}", "", "", true, ""},
+      {KMacroOptions::kExisting, "Cmd{{{off}}}&Tools", nullptr, nullptr, false, "Cmd{{{off}}}&Tools"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.binding);
+    bool checked = !c.checked;
+    auto& script = ui_.Dialog().Call([&](HWND d) { checked = IsDlgButtonChecked(d, 1330) == BST_CHECKED; });
+    if (c.command) script.Set(1214, c.command);
+    if (c.menu) script.Set(1341, c.menu);
+    script.Press(IDOK);
+    KMacroOptions dlg(c.mode);
+    dlg.m_strName = "Name";
+    dlg.m_strSavedIn = "First";
+    dlg.m_strBinding = c.binding;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(checked, c.checked);
+    EXPECT_EQ(dlg.m_strCommand, c.result);
+  }
+}
+
+TEST_F(MacroDialogsTest, MacroOptionsRefusals) {
+  AddMacro(first_, "Taken");
+  struct Case {
+    int mode;
+    const char* name;
+    const char* menu;
+    int answer;  // for a question
+    const char* box;
+    bool ended;
+  } cases[] = {
+      {KMacroOptions::kExisting, "Fill", "&Window", 0, "This menu is a system menu.  Please select another menu for your macro.", true},
+      {KMacroOptions::kExisting, "Fill", "PlotHelp", 0, "This menu name is used internally.  Please select another menu for your macro.", true},
+      {KMacroOptions::kExisting, "Fill", "&window", 0, nullptr, true},
+      {KMacroOptions::kExisting, "Bad!", "", 0, "Macro name cannot contain an exclamation mark (!).", false},
+      {KMacroOptions::kRecordNew, "taken", "", IDNO,
+       "A macro with this name already exists in this notebook.  If you wish to replace the existing macro with the "
+       "one you just recorded press Yes.  Press No to change the name and create a new macro.",
+       false},
+      {KMacroOptions::kRecordNew, "taken", "", IDYES, "A macro with this name", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.menu);
+    ui_.Clear();
+    if (c.answer) ui_.Answer(c.answer);
+    ui_.Dialog()
+        .Set(1328, c.name)
+        .Set(1341, c.menu)
+        .Call([](HWND d) { SendMessageA(d, WM_COMMAND, MAKEWPARAM(1341, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, 1341))); })
+        .Press(IDOK);
+    KMacroOptions dlg(c.mode);
+    dlg.m_strSavedIn = "First";
+    dlg.m_strBinding = "Cmd{{{on}}}";
+    EXPECT_EQ(dlg.DoModal(), c.ended ? IDOK : IDCANCEL);
+    if (!c.box) {
+      EXPECT_TRUE(ui_.boxes().empty());
+      continue;
+    }
+    ASSERT_FALSE(ui_.boxes().empty());
+    EXPECT_EQ(ui_.boxes()[0].text.rfind(c.box, 0), 0u) << ui_.boxes()[0].text;
+    if (c.answer == IDYES) EXPECT_EQ(dlg.m_pExistingEntry, first_.FindEntry("Taken"));
+  }
+}
+
+TEST_F(MacroDialogsTest, AddProcedureChecksTheNameAndMakesTheText) {
+  const struct {
+    const char* name;
+    const char* box;
+  } refused[] = {{"", "You must enter a procedure name."},
+                 {"two words", "Invalid procedure name."},
+                 {"f(x)", "Invalid procedure name."},
+                 {"9lives", "Procedure names must begin with a letter."}};
+  for (const auto& c : refused) {
+    ui_.Clear();
+    ui_.Dialog().Set(2208, c.name).Press(IDOK).Press(IDCANCEL);
+    KMacroNewProc dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.name;
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].text, c.box);
+  }
+  ui_.Dialog().Set(2208, "Area").Set(2209, "Property").Set(2210, "Private").Press(IDOK);
+  KMacroNewProc dlg;
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(NewProcedureText(dlg.m_strType, dlg.m_strScope, dlg.m_strName),
+            "Private Property Get Area() As Variant\r\n\r\nEnd Property\r\n"
+            "Private Property Let Area(ByVal vNewValue As Variant)\r\n\r\nEnd Property");
+  EXPECT_EQ(NewProcedureText("Function", "Public", "F"), "Public Function F()\r\n\r\nEnd Function");
+}
+
+}  // namespace
