@@ -57,6 +57,34 @@ double YtoD(const Dc& dc, double y) {
   return v * dc.fit.b + dc.fit.d;
 }
 
+// The world transform acts in logical space, before the mapping mode: drawn
+// through cairo's matrix as M W M^-1 over the mapped device coordinates
+// (M the mapping mode's map), so every figure, pen and text follows it.
+bool WorldIsIdentity(const DcState& s) {
+  const XFORM& w = s.world;
+  return s.graphicsMode != GM_ADVANCED ||
+         (w.eM11 == 1 && w.eM12 == 0 && w.eM21 == 0 && w.eM22 == 1 && w.eDx == 0 && w.eDy == 0);
+}
+
+void ApplyWorld(Dc& dc) {
+  if (WorldIsIdentity(dc.st)) {
+    cairo_identity_matrix(dc.cr);
+    return;
+  }
+  const XFORM& w = dc.st.world;
+  cairo_matrix_t m, inverse, world, step, all;
+  cairo_matrix_init(&m, ScaleX(dc), 0, 0, ScaleY(dc), XtoD(dc, 0), YtoD(dc, 0));
+  inverse = m;
+  if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) {
+    cairo_identity_matrix(dc.cr);
+    return;
+  }
+  cairo_matrix_init(&world, w.eM11, w.eM12, w.eM21, w.eM22, w.eDx, w.eDy);
+  cairo_matrix_multiply(&step, &inverse, &world);
+  cairo_matrix_multiply(&all, &step, &m);
+  cairo_set_matrix(dc.cr, &all);
+}
+
 int PixelsX(const Dc& dc, int logical) { return static_cast<int>(std::lround(std::fabs(logical * ScaleX(dc)))); }
 
 void ApplyClip(Dc& dc) {
@@ -71,6 +99,10 @@ void ApplyClip(Dc& dc) {
     r = cairo_region_reference(dc.st.clip);
   }
   if (!r) return;
+  // The region is in device units, whatever the world transform.
+  cairo_matrix_t world;
+  cairo_get_matrix(dc.cr, &world);
+  cairo_identity_matrix(dc.cr);
   cairo_new_path(dc.cr);
   int n = cairo_region_num_rectangles(r);
   for (int i = 0; i < n; ++i) {
@@ -79,6 +111,7 @@ void ApplyClip(Dc& dc) {
     cairo_rectangle(dc.cr, b.x, b.y, b.width, b.height);
   }
   cairo_clip(dc.cr);
+  cairo_set_matrix(dc.cr, &world);
   cairo_region_destroy(r);
 }
 
@@ -360,6 +393,16 @@ PenUse UsePen(Dc& dc) {
     double unit = p->geometric ? w : std::max(1.0, w * (dc.dpi / 96.0));
     for (int i = 0; i < n; ++i) scaled[i] = d[i] * unit / (p->geometric ? 3.0 : 1.0);
     cairo_set_dash(cr, scaled, n, 0);
+  } else if (p->style == PS_USERSTYLE || p->style == PS_ALTERNATE) {
+    // Geometric lengths are logical units; cosmetic ones pixels (printer
+    // pixels counted as screen ones).
+    double unit = p->geometric ? std::fabs(ScaleX(dc)) : std::max(1.0, dc.dpi / 96.0);
+    std::vector<double> scaled = p->style == PS_ALTERNATE ? std::vector<double>{1, 1} : p->dashes;
+    for (double& v : scaled) v *= unit;
+    // Thin lines run on pixel centres: the dashes start on pixel edges.
+    long whole = std::lround(w);
+    double offset = (whole % 2 == 1 && std::fabs(w - whole) < 1e-9) ? 0.5 : 0.0;
+    cairo_set_dash(cr, scaled.data(), static_cast<int>(scaled.size()), offset);
   } else {
     cairo_set_dash(cr, nullptr, 0, 0);
   }
@@ -596,6 +639,7 @@ BOOL RestoreDC(HDC hdc, int saved) {
   for (int i = index + 1; i < n; ++i)
     if (dc->saved[static_cast<size_t>(i)].clip) cairo_region_destroy(dc->saved[static_cast<size_t>(i)].clip);
   dc->saved.resize(static_cast<size_t>(index));
+  ApplyWorld(*dc);
   ApplyClip(*dc);
   return TRUE;
 }
@@ -710,6 +754,7 @@ int SetMapMode(HDC hdc, int mode) {
     dc->st.wExt = SIZE{perInch, perInch};
     dc->st.vExt = SIZE{dc->dpi, -dc->dpi};
   }
+  ApplyWorld(*dc);
   return old;
 }
 
@@ -743,6 +788,7 @@ BOOL SetPoint(HDC hdc, POINT DcState::*field, int x, int y, LPPOINT old, bool of
   if (offset) x += p.x, y += p.y;
   if (dc->recorder) RecordSimple(*dc, type, {x, y});
   p = POINT{x, y};
+  ApplyWorld(*dc);
   return TRUE;
 }
 
@@ -756,6 +802,7 @@ BOOL SetExtent(HDC hdc, SIZE DcState::*field, int x, int y, LPSIZE old, RecordTy
   if (dc->recorder) RecordSimple(*dc, type, {x, y});
   s = SIZE{x, y};
   Isotropic(dc->st);
+  ApplyWorld(*dc);
   return TRUE;
 }
 
@@ -808,9 +855,17 @@ BOOL GetViewportExtEx(HDC hdc, LPSIZE ext) { return GetField(hdc, &DcState::vExt
 BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
   Dc* dc = DcOf(hdc);
   if (!dc || (!points && count)) return FALSE;
-  for (int i = 0; i < count; ++i)
-    points[i] = POINT{static_cast<LONG>(std::lround(XtoD(*dc, points[i].x))),
-                      static_cast<LONG>(std::lround(YtoD(*dc, points[i].y)))};
+  bool world = !WorldIsIdentity(dc->st);
+  const XFORM& w = dc->st.world;
+  for (int i = 0; i < count; ++i) {
+    double x = points[i].x, y = points[i].y;
+    if (world) {
+      double wx = x * w.eM11 + y * w.eM21 + w.eDx;
+      y = x * w.eM12 + y * w.eM22 + w.eDy;
+      x = wx;
+    }
+    points[i] = POINT{static_cast<LONG>(std::lround(XtoD(*dc, x))), static_cast<LONG>(std::lround(YtoD(*dc, y)))};
+  }
   return TRUE;
 }
 
@@ -822,8 +877,87 @@ BOOL DPtoLP(HDC hdc, LPPOINT points, int count) {
     double x = (points[i].x - dc->fit.c) / dc->fit.a, y = (points[i].y - dc->fit.d) / dc->fit.b;
     x = (x - s.vOrg.x) * s.wExt.cx / s.vExt.cx + s.wOrg.x;
     y = (y - s.vOrg.y) * s.wExt.cy / s.vExt.cy + s.wOrg.y;
+    if (!WorldIsIdentity(s)) {
+      const XFORM& w = s.world;
+      double det = static_cast<double>(w.eM11) * w.eM22 - static_cast<double>(w.eM12) * w.eM21;
+      double px = x - w.eDx, py = y - w.eDy;
+      x = (px * w.eM22 - py * w.eM21) / det;
+      y = (py * w.eM11 - px * w.eM12) / det;
+    }
     points[i] = POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
   }
+  return TRUE;
+}
+
+int SetGraphicsMode(HDC hdc, int mode) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || (mode != GM_COMPATIBLE && mode != GM_ADVANCED)) return 0;
+  int old = dc->st.graphicsMode;
+  // Back to the compatible mode only once the world is the identity again.
+  if (mode == GM_COMPATIBLE && old == GM_ADVANCED) {
+    DcState probe = dc->st;
+    if (!WorldIsIdentity(probe)) return 0;
+  }
+  dc->st.graphicsMode = mode;
+  ApplyWorld(*dc);
+  return old;
+}
+
+int GetGraphicsMode(HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  return dc ? dc->st.graphicsMode : 0;
+}
+
+namespace {
+
+bool Invertible(const XFORM& x) {
+  double det = static_cast<double>(x.eM11) * x.eM22 - static_cast<double>(x.eM12) * x.eM21;
+  return std::isfinite(det) && std::fabs(det) > 1e-12 && std::isfinite(x.eDx) && std::isfinite(x.eDy);
+}
+
+// a then b.
+XFORM Combine(const XFORM& a, const XFORM& b) {
+  return XFORM{a.eM11 * b.eM11 + a.eM12 * b.eM21,        a.eM11 * b.eM12 + a.eM12 * b.eM22,
+               a.eM21 * b.eM11 + a.eM22 * b.eM21,        a.eM21 * b.eM12 + a.eM22 * b.eM22,
+               a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx, a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy};
+}
+
+}  // namespace
+
+BOOL SetWorldTransform(HDC hdc, const XFORM* xform) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || !xform || dc->st.graphicsMode != GM_ADVANCED || !Invertible(*xform)) return FALSE;
+  dc->st.world = *xform;
+  ApplyWorld(*dc);
+  return TRUE;
+}
+
+BOOL GetWorldTransform(HDC hdc, XFORM* xform) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || !xform) return FALSE;
+  *xform = dc->st.world;
+  return TRUE;
+}
+
+BOOL ModifyWorldTransform(HDC hdc, const XFORM* xform, DWORD mode) {
+  Dc* dc = DcOf(hdc);
+  if (!dc || dc->st.graphicsMode != GM_ADVANCED) return FALSE;
+  XFORM next;
+  switch (mode) {
+    case MWT_IDENTITY: next = XFORM{1, 0, 0, 1, 0, 0}; break;
+    case MWT_LEFTMULTIPLY:
+      if (!xform) return FALSE;
+      next = Combine(*xform, dc->st.world);
+      break;
+    case MWT_RIGHTMULTIPLY:
+      if (!xform) return FALSE;
+      next = Combine(dc->st.world, *xform);
+      break;
+    default: return FALSE;
+  }
+  if (!Invertible(next)) return FALSE;
+  dc->st.world = next;
+  ApplyWorld(*dc);
   return TRUE;
 }
 

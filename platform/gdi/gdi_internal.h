@@ -24,6 +24,9 @@ struct Pen {
   int cap = PS_ENDCAP_ROUND;
   int join = PS_JOIN_ROUND;
   bool dcPen = false;  // the stock DC_PEN: the context's pen colour
+  // PS_USERSTYLE: dash and gap lengths, logical units for a geometric pen,
+  // pixels for a cosmetic one.
+  std::vector<double> dashes;
 };
 
 struct Brush {
@@ -96,6 +99,8 @@ struct DcState {
   SIZE wExt{1, 1};
   SIZE vExt{1, 1};
   cairo_region_t* clip = nullptr;  // device units; null: nothing clips
+  int graphicsMode = GM_COMPATIBLE;
+  XFORM world{1, 0, 0, 1, 0, 0};  // GM_ADVANCED only
 };
 
 // x' = a x + c, y' = b y + d: the scale-and-offset a recording is played with.

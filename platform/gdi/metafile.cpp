@@ -136,7 +136,10 @@ void RecordSelect(Dc& dc, HGDIOBJ object) {
     r.End();
   } else if (Pen* p = PenOf(object)) {
     r.Begin(RecordType::SelectPen);
-    r.Put(static_cast<int32_t>(p->style | (p->geometric ? PS_GEOMETRIC : 0) | p->cap | p->join));
+    // A recording keeps the standard styles: user dashes become PS_DASH,
+    // alternate pixels PS_DOT.
+    int style = p->style == PS_USERSTYLE ? PS_DASH : p->style == PS_ALTERNATE ? PS_DOT : p->style;
+    r.Put(static_cast<int32_t>(style | (p->geometric ? PS_GEOMETRIC : 0) | p->cap | p->join));
     r.Put(p->width);
     r.Put(static_cast<uint32_t>(p->dcPen ? dc.st.dcPen : p->color));
     r.End();

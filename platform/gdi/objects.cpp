@@ -318,12 +318,35 @@ HPEN CreatePenIndirect(const LOGPEN* pen) {
   return CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor);
 }
 
-HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD, const DWORD*) {
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount, const DWORD* styles) {
   if (!brush) return nullptr;
+  int kind = static_cast<int>(style & PS_STYLE_MASK);
+  bool geometric = (style & PS_TYPE_MASK) == static_cast<DWORD>(PS_GEOMETRIC);
+  // A user style names 1 to 16 lengths, not all zero; PS_ALTERNATE is for
+  // cosmetic pens only.
+  std::vector<double> dashes;
+  if (kind == PS_USERSTYLE) {
+    if (!styles || styleCount == 0 || styleCount > 16) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    double total = 0;
+    for (DWORD i = 0; i < styleCount; ++i) total += styles[i];
+    if (total <= 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    dashes.assign(styles, styles + styleCount);
+    if (dashes.size() % 2) dashes.insert(dashes.end(), styles, styles + styleCount);  // dash, gap pairs
+  } else if (styleCount || (kind == PS_ALTERNATE && geometric)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   auto* p = new Pen;
-  p->style = static_cast<int>(style & PS_STYLE_MASK);
-  if (p->style > PS_INSIDEFRAME) p->style = PS_SOLID;
-  p->geometric = (style & PS_TYPE_MASK) == static_cast<DWORD>(PS_GEOMETRIC);
+  p->style = kind;
+  if (p->style > PS_ALTERNATE) p->style = PS_SOLID;
+  p->dashes = std::move(dashes);
+  p->geometric = geometric;
   p->width = p->geometric ? static_cast<int>(width) : 0;
   p->color = brush->lbStyle == BS_NULL ? 0 : brush->lbColor;
   if (brush->lbStyle == BS_NULL) p->style = PS_NULL;

@@ -67,6 +67,80 @@ TEST(Drawing, MappingModesConvertBothWays) {
   DeleteDC(dc);
 }
 
+TEST(Drawing, WorldTransformsMoveScaleAndTurnWhatIsDrawn) {
+  Canvas c(100, 100);
+  XFORM shift{2, 0, 0, 2, 10, 5};
+  EXPECT_FALSE(SetWorldTransform(c.dc, &shift)) << "only in the advanced mode";
+  ASSERT_EQ(SetGraphicsMode(c.dc, GM_ADVANCED), GM_COMPATIBLE);
+  ASSERT_TRUE(SetWorldTransform(c.dc, &shift));
+  XFORM flat{1, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(SetWorldTransform(c.dc, &flat)) << "a transform that cannot be undone";
+  RECT r{0, 0, 10, 10};
+  FillRect(c.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(GetPixel(c.dc, 11, 6), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 29, 24), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 31, 26), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(c.dc, 5, 5), RGB(255, 255, 255));
+  POINT p{10, 10};
+  LPtoDP(c.dc, &p, 1);
+  EXPECT_EQ(p.x, 30);
+  EXPECT_EQ(p.y, 25);
+  DPtoLP(c.dc, &p, 1);
+  EXPECT_EQ(p.x, 10);
+  EXPECT_EQ(p.y, 10);
+  EXPECT_EQ(SetGraphicsMode(c.dc, GM_COMPATIBLE), 0) << "not while the world is transformed";
+
+  // A quarter turn about (50, 50): a horizontal line comes out vertical.
+  ASSERT_TRUE(ModifyWorldTransform(c.dc, nullptr, MWT_IDENTITY));
+  XFORM turn{0, 1, -1, 0, 100, 0};
+  ASSERT_TRUE(ModifyWorldTransform(c.dc, &turn, MWT_RIGHTMULTIPLY));
+  PatBlt(c.dc, 0, 0, 100, 100, WHITENESS);
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(c.dc, pen);
+  MoveToEx(c.dc, 20, 50, nullptr);
+  LineTo(c.dc, 80, 50);
+  SelectObject(c.dc, old);
+  DeleteObject(pen);
+  EXPECT_EQ(GetPixel(c.dc, 50, 30), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 50, 70), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 30, 50), RGB(255, 255, 255));
+  XFORM got{};
+  GetWorldTransform(c.dc, &got);
+  EXPECT_FLOAT_EQ(got.eM21, -1);
+  ModifyWorldTransform(c.dc, nullptr, MWT_IDENTITY);
+  EXPECT_EQ(SetGraphicsMode(c.dc, GM_COMPATIBLE), GM_ADVANCED);
+}
+
+TEST(Drawing, UserStylePensDrawTheirDashes) {
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+  const DWORD dashes[] = {6, 2};
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 1, &lb, 0, nullptr), nullptr) << "no lengths";
+  const DWORD zeros[] = {0, 0};
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 1, &lb, 2, zeros), nullptr) << "all zero";
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_ALTERNATE, 1, &lb, 0, nullptr), nullptr) << "cosmetic only";
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 1, &lb, 2, dashes);
+  ASSERT_NE(pen, nullptr);
+  Canvas c(40, 10);
+  HGDIOBJ old = SelectObject(c.dc, pen);
+  MoveToEx(c.dc, 0, 5, nullptr);
+  LineTo(c.dc, 40, 5);
+  std::string row;
+  for (int x = 0; x < 16; ++x) row += GetPixel(c.dc, x, 5) == RGB(0, 0, 0) ? '#' : '.';
+  EXPECT_EQ(row, ".#####..######..") << "the first pixel is half covered by the line's start";
+  SelectObject(c.dc, old);
+  DeleteObject(pen);
+  pen = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr);
+  ASSERT_NE(pen, nullptr);
+  old = SelectObject(c.dc, pen);
+  MoveToEx(c.dc, 0, 2, nullptr);
+  LineTo(c.dc, 40, 2);
+  row.clear();
+  for (int x = 1; x < 7; ++x) row += GetPixel(c.dc, x, 2) == RGB(0, 0, 0) ? '#' : '.';
+  EXPECT_EQ(row, ".#.#.#");
+  SelectObject(c.dc, old);
+  DeleteObject(pen);
+}
+
 TEST(Drawing, XorDrawsTwiceToNothingAndClipsKeepToTheirArea) {
   Canvas c(40, 40);
   RECT all{0, 0, 40, 40};
