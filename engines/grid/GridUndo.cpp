@@ -441,7 +441,7 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
     ShowError(w, "Some of these cells are protected.");
     return 0;
   }
-  Notify(w, transposed ? GRIDN_TRANSPOSEPASTE : GRIDN_PASTE, 0, nullptr);
+  NotifyBlock(w, transposed ? GRIDN_TRANSPOSEPASTE : GRIDN_PASTE, target);
   BeginStep(w, transposed ? "Transpose Pasting " : "Pasting Cells");
   RecordCells(w, target);
   std::vector<GridCell> column(static_cast<size_t>(outRows));

@@ -244,7 +244,7 @@ LRESULT OnKeyDown(Window& w, int key) {
     case VK_RETURN: MoveCursor(w, w.curCol, w.curRow + (ext ? -1 : 1), false); break;
     case VK_DELETE:
       Notify(w, GRIDN_EDIT, GRIDC_CLEAR, nullptr);
-      Notify(w, GRIDN_CLEAR, 0, nullptr);
+      NotifyBlock(w, GRIDN_CLEAR, w.Selection());
       ClearRange(w, w.Selection());
       break;
     case kVkF2: {
@@ -615,13 +615,13 @@ LRESULT GridMessage(Window& w, WPARAM code, LPARAM lParam) {
     }
     case GRIDC_SETMODIFIED: w.modified = lParam != 0; return 1;
     case GRIDC_CUT:
-      Notify(w, GRIDN_CUT, 0, nullptr);
+      NotifyBlock(w, GRIDN_CUT, w.Selection());
       if (!CopySelection(w)) return 0;
       return ClearRange(w, w.Selection());
-    case GRIDC_COPY: Notify(w, GRIDN_COPY, 0, nullptr); return CopySelection(w);
+    case GRIDC_COPY: NotifyBlock(w, GRIDN_COPY, w.Selection()); return CopySelection(w);
     case GRIDC_PASTE: return PasteAtSelection(w, lParam != 0);
     case GRIDC_CANPASTE: return CanPaste() ? 1 : 0;
-    case GRIDC_CLEAR: Notify(w, GRIDN_CLEAR, 0, nullptr); return ClearRange(w, w.Selection());
+    case GRIDC_CLEAR: NotifyBlock(w, GRIDN_CLEAR, w.Selection()); return ClearRange(w, w.Selection());
     case GRIDC_GETLIMITS: Answer(pos, GRID_MAX_COLUMNS - 1, GRID_MAX_ROWS - 1); return 1;
     case GRIDC_GETUSED: {
       LONG c = 0, r = 0;
@@ -807,6 +807,11 @@ RECT Window::Selection() const {
 LRESULT Notify(Window& w, UINT code, LPARAM param, void* data) {
   if (!w.notify.callback) return 0;
   return w.notify.callback(w.hwnd, w.notify.frame, code, param, data);
+}
+
+LRESULT NotifyBlock(Window& w, UINT code, const RECT& block) {
+  GridBlockNotice notice{block.left, block.top, block.right, block.bottom, 0, 0};
+  return Notify(w, code, 0, &notice);
 }
 
 bool Protected(const Window& w, const RECT& r) {

@@ -87,6 +87,8 @@ struct Window {
 Window* Get(HWND hwnd);
 // Notifies the registered callback; 0 without one.
 LRESULT Notify(Window& w, UINT code, LPARAM param, void* data);
+// Notifies a code whose record is the block of cells it concerns.
+LRESULT NotifyBlock(Window& w, UINT code, const RECT& block);
 
 // Pixel sizes at 96 dots per inch.
 constexpr int kRowHeaderWidth = 56;  // at the least; wider for long row titles in view

@@ -78,11 +78,15 @@ constexpr UINT GRIDN_DELETECELLS = 0xD50;  // data: GridBlockNotice
 constexpr UINT GRIDN_COLUMNTITLE = 0xD51;  // param: the column
 constexpr UINT GRIDN_ROWTITLE = 0xD52;     // param: the row
 constexpr UINT GRIDN_SORT = 0xD54;         // data: GridBlockNotice (direction = key column, flag = descending)
-constexpr UINT GRIDN_CUT = 0xD55;
-constexpr UINT GRIDN_COPY = 0xD56;
-constexpr UINT GRIDN_PASTE = 0xD57;
-constexpr UINT GRIDN_CLEAR = 0xD58;
-constexpr UINT GRIDN_TRANSPOSEPASTE = 0xD59;
+constexpr UINT GRIDN_CUT = 0xD55;             // data: GridBlockNotice of the cells
+constexpr UINT GRIDN_COPY = 0xD56;            // data: GridBlockNotice of the cells
+constexpr UINT GRIDN_PASTE = 0xD57;           // data: GridBlockNotice of the cells pasted into
+constexpr UINT GRIDN_CLEAR = 0xD58;           // data: GridBlockNotice of the cells
+constexpr UINT GRIDN_TRANSPOSEPASTE = 0xD59;  // data: GridBlockNotice of the cells pasted into
+// The worksheet's graph pages are to be opened (and closed again after); no
+// record.
+constexpr UINT GRIDN_OPENPAGES = 0xD5A;
+constexpr UINT GRIDN_CLOSEPAGES = 0xD5B;
 
 struct GridCellNotice {
   LONG column, row;

@@ -1,4 +1,5 @@
 #include "worksheet/KDWItemView.h"
+#include "worksheet/WorksheetNotify.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +26,7 @@ constexpr char kCurrentItem[] = "ActiveDocument.CurrentItem";
 constexpr char kCurrentDataItem[] = "ActiveDocument.CurrentDataItem";
 constexpr char kDataSection[] = "DataWorksheet";
 constexpr char kStatsSection[] = "ColumnStats";
-GridNotifyCallback gWorksheetCallback = nullptr;
+GridNotifyCallback gWorksheetCallback = &OnWorksheetNotification;
 
 LRESULT Grid(HWND grid, UINT code, LPARAM value) {
   return grid && IsWindow(grid) ? SendMessageA(grid, GRID_MESSAGE, code, value) : 0;

@@ -132,8 +132,9 @@ class KDWItemView : public KDataView {
   int CreateWorksheetWindowEx(DWORD flags);
   // Pushes the settings into a grid / stores a grid's settings.
   static void ApplyWorksheetPreferences(HWND grid, BOOL newWorksheet = FALSE);
-  // The worksheet notification callback every new grid gets (the
-  // application's, installed at start-up; null: none).
+  // The worksheet notification callback every new grid gets
+  // (OnWorksheetNotification until the application installs another; null:
+  // none).
   static void SetWorksheetNotifyCallback(GridNotifyCallback callback);
   static void WriteWorksheetPreferences(HWND grid);
   int OpenColumnStatsWindow(const std::string& name);

@@ -13,9 +13,11 @@
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
+#include "recorder/CRecorder.h"
 #include "tests/grid/picture_check.h"
 #include "worksheet/KDWDocItem.h"
 #include "worksheet/KDWItemView.h"
+#include "worksheet/WorksheetNotify.h"
 
 namespace {
 
@@ -157,6 +159,73 @@ TEST_F(PageLink, SectionPagesOpenForTheWorksheetAndCloseAgain) {
   // The page that was open before stays open.
   EXPECT_NE(doc_->FindItem(open->GetName()), nullptr);
   EXPECT_EQ(doc_->GetCurrentPageItem(), currentPage);
+}
+
+}  // namespace
+
+namespace {
+
+// The worksheet notification callback, through typing and commands.
+using WorksheetNotifications = PageLink;
+
+TEST_F(WorksheetNotifications, TypedCellsTitlesAndBlockCommandsAreRecorded) {
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  ASSERT_NE(view, nullptr);
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  auto type = [&](LONG column, LONG row, const std::string& text) {
+    view->SetActiveCell(row, column);
+    for (char c : text) view->SendMessage(WM_CHAR, static_cast<unsigned char>(c), 0);
+    view->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  };
+  type(2, 5, "2.5");
+  type(0, 0, "say \"hi\"");
+  GridSetColumnTitle(worksheet_->GetDataHandle(), 1, "Dose");
+  RecordCellEntry(view->GetGridWindow(), 1, -1);
+  RecordCellEntry(view->GetGridWindow(), -1, 4);  // no row title: nothing
+  RECT block{1, 3, 2, 6};
+  view->SetSelection(&block);
+  view->OnEditCopy();
+  view->OnEditPaste();
+  view->OnEditClear();
+  driver_.CommonDialog("gridsort", {{"key", "2"}, {"descending", "1"}});
+  view->OnSort();
+  driver_.CommonDialog("gridinsert", {{"shift", "down"}});
+  view->OnInsertCellsCommand();
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(recorder.m_strText,
+            "ActiveDocument.CurrentDataItem.DataTable.Cell(2, 5) = 2.5\r\n"
+            "ActiveDocument.CurrentDataItem.DataTable.Cell(0, 0) = \"say \"\"hi\"\"\"\r\n"
+            "ActiveDocument.CurrentDataItem.DataTable.NamedRanges.Add(\"Dose\", 1, 0, 1, -1, True)\r\n"
+            "Dim Selection()\r\n"
+            "Redim Selection(3)\r\n"
+            "Selection(0) = 1\r\n"
+            "Selection(1) = 3\r\n"
+            "Selection(2) = 2\r\n"
+            "Selection(3) = 6\r\n"
+            "ActiveDocument.CurrentDataItem.SelectionExtent = Selection\r\n"
+            "ActiveDocument.CurrentItem.Copy\r\n"
+            "ActiveDocument.CurrentDataItem.GoTo(3, 1)\r\n"
+            // The copy held the used rows 3 to 5 only.
+            "Redim Selection(3)\r\n"
+            "Selection(0) = 1\r\n"
+            "Selection(1) = 3\r\n"
+            "Selection(2) = 2\r\n"
+            "Selection(3) = 5\r\n"
+            "ActiveDocument.CurrentDataItem.SelectionExtent = Selection\r\n"
+            "ActiveDocument.CurrentDataItem.Paste\r\n"
+            "ActiveDocument.CurrentDataItem.GoTo(3, 1)\r\n"
+            "Redim Selection(3)\r\n"
+            "Selection(0) = 1\r\n"
+            "Selection(1) = 3\r\n"
+            "Selection(2) = 2\r\n"
+            "Selection(3) = 5\r\n"
+            "ActiveDocument.CurrentDataItem.SelectionExtent = Selection\r\n"
+            "ActiveDocument.CurrentDataItem.Clear\r\n"
+            "ActiveDocument.CurrentDataItem.GoTo(3, 1)\r\n"
+            "ActiveDocument.CurrentDataItem.SortSelection(1, 1, 3, 1, 3, True)\r\n"
+            "ActiveDocument.CurrentDataItem.InsertCells(1, 3, 2, 5, InsertDown)\r\n");
 }
 
 }  // namespace
