@@ -345,11 +345,47 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
   return h;
 }
 
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD) {
+namespace {
+
+// The palette a DIB_PAL_COLORS table indexes: the context's, else the
+// default one.
+const Palette* PaletteFor(HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  if (const Palette* p = dc ? PaletteOf(dc->st.palette) : nullptr) return p;
+  return PaletteOf(GetStockObject(DEFAULT_PALETTE));
+}
+
+// The masks and colour table of a DIB: with DIB_PAL_COLORS the table holds
+// 16-bit indexes into the context's palette (an index beyond it is black).
+void ReadDibColors(HDC hdc, const BITMAPINFO* info, UINT usage, const dib::Layout& layout, DWORD masks[3],
+                   std::vector<RGBQUAD>* colors) {
+  if (usage != DIB_PAL_COLORS || layout.bpp > 8) {
+    dib::ReadMasksAndColors(info, layout, masks, colors);
+    return;
+  }
+  dib::ReadMasksAndColors(info, layout, masks, nullptr);
+  if (!colors) return;
+  const Palette* palette = PaletteFor(hdc);
+  const auto* indexes = reinterpret_cast<const BYTE*>(info) + info->bmiHeader.biSize;
+  colors->assign(static_cast<size_t>(layout.colorCount), RGBQUAD{0, 0, 0, 0});
+  for (size_t i = 0; i < colors->size(); ++i) {
+    WORD index = static_cast<WORD>(indexes[2 * i] | (indexes[2 * i + 1] << 8));
+    if (palette && index < palette->entries.size()) {
+      const PALETTEENTRY& e = palette->entries[index];
+      (*colors)[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+    }
+  }
+}
+
+bool KnownUsage(UINT usage) { return usage == DIB_RGB_COLORS || usage == DIB_PAL_COLORS; }
+
+}  // namespace
+
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD) {
   if (bits) *bits = nullptr;
   std::string why;
   dib::Layout layout;
-  if (!info || usage != DIB_RGB_COLORS || !dib::Check(info->bmiHeader, &layout, &why) ||
+  if (!info || !KnownUsage(usage) || !dib::Check(info->bmiHeader, &layout, &why) ||
       (layout.compression != BI_RGB && layout.compression != BI_BITFIELDS)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -365,7 +401,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   bm->header = info->bmiHeader;
   bm->header.biSize = sizeof(BITMAPINFOHEADER);
   bm->header.biSizeImage = static_cast<DWORD>(layout.imageSize);
-  dib::ReadMasksAndColors(info, layout, bm->masks, &bm->colors);
+  ReadDibColors(hdc, info, usage, layout, bm->masks, &bm->colors);
   bm->bitsSize = layout.imageSize;
   bm->bits = static_cast<BYTE*>(std::calloc(1, std::max<size_t>(layout.imageSize, 4)));
   if (!bm->bits) {
@@ -408,9 +444,9 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
   return done;
 }
 
-int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage) {
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage) {
   Bitmap* bm = BitmapOf(bitmap);
-  if (!bm || !info || usage != DIB_RGB_COLORS) return 0;
+  if (!bm || !info || !KnownUsage(usage)) return 0;
   BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biBitCount == 0) {
     // Only the description is asked for.
@@ -429,7 +465,20 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
     return 0;
   DWORD masks[3];
   std::vector<RGBQUAD> colors;
-  if (layout.bpp <= 8) {
+  if (layout.bpp <= 8 && usage == DIB_PAL_COLORS) {
+    // The table names the first entries of the context's palette in order;
+    // the pixels take the nearest of their colours.
+    const Palette* palette = PaletteFor(hdc);
+    size_t n = static_cast<size_t>(1) << layout.bpp;
+    colors.assign(n, RGBQUAD{0, 0, 0, 0});
+    auto* indexes = reinterpret_cast<WORD*>(info->bmiColors);
+    for (size_t i = 0; i < n; ++i) {
+      indexes[i] = static_cast<WORD>(i);
+      if (palette && i < palette->entries.size())
+        colors[i] = RGBQUAD{palette->entries[i].peBlue, palette->entries[i].peGreen, palette->entries[i].peRed, 0};
+    }
+    h.biClrUsed = 0;
+  } else if (layout.bpp <= 8) {
     colors = bm->dib && !bm->colors.empty() ? bm->colors : dib::StandardColors(layout.bpp);
     std::memcpy(info->bmiColors, colors.data(), colors.size() * sizeof(RGBQUAD));
     h.biClrUsed = 0;
@@ -452,16 +501,16 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
   return static_cast<int>(done);
 }
 
-int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
   Bitmap* bm = BitmapOf(bitmap);
   dib::Layout layout;
   std::string why;
-  if (!bm || !bits || !info || usage != DIB_RGB_COLORS || !dib::Check(info->bmiHeader, &layout, &why) ||
+  if (!bm || !bits || !info || !KnownUsage(usage) || !dib::Check(info->bmiHeader, &layout, &why) ||
       layout.width != bm->width || (layout.compression != BI_RGB && layout.compression != BI_BITFIELDS))
     return 0;
   DWORD masks[3];
   std::vector<RGBQUAD> colors;
-  dib::ReadMasksAndColors(info, layout, masks, &colors);
+  ReadDibColors(hdc, info, usage, layout, masks, &colors);
   // The lines given are decoded into a picture of the whole height.
   std::vector<BYTE> all(layout.imageSize, 0);
   UINT done = 0;
@@ -541,12 +590,12 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int yS
   Dc* dc = DcOf(hdc);
   dib::Layout layout;
   std::string why;
-  if (!dc || !bits || !info || usage != DIB_RGB_COLORS || !dib::Check(info->bmiHeader, &layout, &why) ||
+  if (!dc || !bits || !info || !KnownUsage(usage) || !dib::Check(info->bmiHeader, &layout, &why) ||
       (layout.compression != BI_RGB && layout.compression != BI_BITFIELDS))
     return 0;
   DWORD masks[3];
   std::vector<RGBQUAD> colors;
-  dib::ReadMasksAndColors(info, layout, masks, &colors);
+  ReadDibColors(hdc, info, usage, layout, masks, &colors);
   cairo_surface_t* s = NewRgbSurface(layout.width, layout.height);
   cairo_surface_flush(s);
   dib::DecodeRows(layout, static_cast<const BYTE*>(bits), colors.data(), static_cast<int>(colors.size()), masks,

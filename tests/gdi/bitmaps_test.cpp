@@ -510,4 +510,37 @@ TEST(DibBits, SetAndGetRowsInStoredOrder) {
   DeleteObject(b);
 }
 
+TEST(DibBits, PaletteIndexTablesNameTheContextsPalette) {
+  // A three-colour palette selected into a memory context; a 2 x 1 8-bit
+  // picture whose table holds indexes 2 and 1 (and 7, beyond the palette).
+  std::vector<BYTE> pal(sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(pal.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 3;
+  lp->palPalEntry[0] = PALETTEENTRY{0, 0, 0, 0};
+  reinterpret_cast<PALETTEENTRY*>(lp->palPalEntry)[1] = PALETTEENTRY{0, 255, 0, 0};
+  reinterpret_cast<PALETTEENTRY*>(lp->palPalEntry)[2] = PALETTEENTRY{255, 0, 0, 0};
+  HPALETTE palette = CreatePalette(lp);
+  ASSERT_NE(palette, nullptr);
+  gdi_test::Canvas c(4, 1);
+  HPALETTE oldPalette = SelectPalette(c.dc, palette, FALSE);
+  std::vector<BYTE> buffer(sizeof(BITMAPINFOHEADER) + 3 * sizeof(WORD));
+  auto* info = reinterpret_cast<BITMAPINFO*>(buffer.data());
+  info->bmiHeader = BITMAPINFOHEADER{40, 3, 1, 1, 8, BI_RGB, 0, 0, 0, 3, 0};
+  const WORD indexes[3] = {2, 1, 7};
+  std::memcpy(buffer.data() + 40, indexes, sizeof indexes);
+  BYTE row[4] = {0, 1, 2, 0};
+  EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 3, 1, 0, 0, 3, 1, row, info, DIB_PAL_COLORS, SRCCOPY), 1);
+  EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 1, 0), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(c.dc, 2, 0), RGB(0, 0, 0)) << "an index beyond the palette is black";
+  EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 3, 1, 0, 0, 3, 1, row, info, 5, SRCCOPY), 0) << "an unknown usage";
+  void* bits = nullptr;
+  HBITMAP section = CreateDIBSection(c.dc, info, DIB_PAL_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(section, nullptr);
+  DeleteObject(section);
+  SelectPalette(c.dc, oldPalette, FALSE);
+  DeleteObject(palette);
+}
+
 }  // namespace
