@@ -2,10 +2,18 @@
 #include <cctype>
 #include <ctime>
 
+#include "application/HelpRouting.h"
 #include "application/KNotebookApp.h"
+#include "application/KRQVNotebookApp.h"
 #include "automation/AutoObjects.h"
+#include "foundation/DateSerial.h"
+#include "foundation/MessageBox.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/Settings.h"
+#include "mainframe/KMainFrame.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxwin.h"
+#include "platform/core/locale.h"
 #include "platform/core/winbase.h"
 
 using namespace automation;
@@ -135,6 +143,30 @@ class KAutoNotebooks : public Object {
   LONG position_ = 0;
 };
 
+// Today's date or the time now in the picture given (the locale's default
+// when empty), at most 255 characters.
+std::string NowText(bool date, const std::string& picture) {
+  time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  double day = 0, fraction = 0;
+  DateToSerial(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, &day);
+  TimeToSerial(static_cast<WORD>(local.tm_hour), static_cast<WORD>(local.tm_min), static_cast<WORD>(local.tm_sec), 0,
+               &fraction);
+  const char* text = date ? FormatDate(day + fraction, picture.empty() ? GetDefaultDatePicture() : picture.c_str())
+                          : FormatTime(day + fraction, picture.empty() ? GetDefaultTimePicture() : picture.c_str());
+  std::string out = text ? text : "";
+  if (out.size() > 255) out.resize(255);
+  return out;
+}
+
+// The first character of a locale separator as a text.
+std::string Separator(char (*reader)(char*, int)) {
+  char buffer[8] = {};
+  char c = reader(buffer, sizeof buffer);
+  return c ? std::string(1, c) : std::string();
+}
+
 std::string ModulePath() {
   char path[261] = {};
   GetModuleFileNameA(nullptr, path, sizeof path - 1);
@@ -239,6 +271,65 @@ KAutoApplication::KAutoApplication() : m_pApp(GetNotebookApp()) {
          LONG value = ValueLong(c);
          if (m_pApp) m_pApp->m_bSuspendIdle = value != 0;
        }},
+      {"StatusBar", 11, MemberKind::Property, {}, 0,
+       [this](DispatchCall& c, VARIANT* r) {
+         auto* frame = dynamic_cast<KMainFrame*>(MainWindow());
+         if (!c.value) {
+           CString text;
+           if (frame) frame->GetStatusText(text);
+           return SetText(r, std::string(text));
+         }
+         std::string text = ValueText(c);
+         if (frame) frame->SetStatusMessage(text.c_str());
+       }},
+      {"DecimalSymbol", 17, MemberKind::ReadOnly, {}, 0,
+       [](DispatchCall&, VARIANT* r) { SetText(r, Separator(GetDecimalSeparator)); }},
+      {"ListSeparator", 18, MemberKind::ReadOnly, {}, 0,
+       [](DispatchCall&, VARIANT* r) { SetText(r, Separator(GetListSeparator)); }},
+      {"NovicePrompt", 20, MemberKind::Property, {}, 0,
+       [this](DispatchCall& c, VARIANT* r) {
+         if (!c.value) return SetBool(r, m_pApp && GetIniInt("Application", "PromptLevel", 100) == 100);
+         int level = ValueLong(c) ? 100 : 200;
+         if (!m_pApp) return;
+         WriteIniInt("Application", "PromptLevel", level, 1);
+         SetPromptLevel(static_cast<UINT>(level));
+       }},
+      {"WindowState", 22, MemberKind::Property, {}, 0,
+       [this](DispatchCall& c, VARIANT* r) {
+         CWnd* main = MainWindow();
+         if (!c.value) {
+           if (!m_pApp) return SetShort(r, 0);
+           SHORT state = 1;
+           if (main && main->IsIconic()) state = 2;
+           if (main && main->IsZoomed()) state = 3;
+           return SetShort(r, state);
+         }
+         LONG state = ValueLong(c);
+         static constexpr int kShow[4] = {0, SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
+         if (main && state >= 1 && state <= 3) main->ShowWindow(kShow[state]);
+       }},
+      {"Help", 500, MemberKind::Method, {"HelpFile", "HelpContextID", "HelpString"}, 0,
+       [this](DispatchCall& c, VARIANT*) {
+         std::string file = c.Text(0);
+         LONG context = c.Long(1);
+         std::string keyword = c.Text(2);
+         UINT command = HELP_INDEX;
+         ULONG_PTR data = 0;
+         if (context != 0) {
+           command = HELP_CONTEXT;
+           data = static_cast<ULONG_PTR>(context);
+         } else if (!keyword.empty()) {
+           command = HELP_KEY;
+           data = reinterpret_cast<ULONG_PTR>(keyword.c_str());
+         }
+         if (!file.empty()) {
+           CWnd* main = MainWindow();
+           if (!RouteHelp(main ? main->GetSafeHwnd() : nullptr, file.c_str(), command, data))
+             Raise("Error executing help command.");
+           return;
+         }
+         if (m_pApp) m_pApp->WinHelp(data, command);
+       }},
       {"Quit", 501, MemberKind::Method, {}, 0,
        [this](DispatchCall&, VARIANT*) {
          if (!m_pApp || m_pApp->IsUserControl()) return;
@@ -253,6 +344,16 @@ KAutoApplication::KAutoApplication() : m_pApp(GetNotebookApp()) {
          else
            PostQuitMessage(0);
        }},
+      {"AddOnLocation", 502, MemberKind::Method, {"Name", "Version"}, 0,
+       [](DispatchCall& c, VARIANT* r) {
+         std::string name = c.Text(0), version = c.Text(1);
+         KRQVNotebookApp* app = GetRQVApp();
+         SetText(r, app ? app->GetAddOnDirectory(name.c_str(), version.c_str()) : std::string());
+       }},
+      {"CurrentDateString", 503, MemberKind::ReadOnly, {"Format"}, 0,
+       [](DispatchCall& c, VARIANT* r) { SetText(r, NowText(true, c.Text(0))); }},
+      {"CurrentTimeString", 504, MemberKind::ReadOnly, {"Format"}, 0,
+       [](DispatchCall& c, VARIANT* r) { SetText(r, NowText(false, c.Text(0))); }},
   });
 }
 

@@ -270,7 +270,7 @@ void KAutoDataTable::Disconnect() {
 }
 
 KDataTable* KAutoDataTable::Table() {
-  if (m_pTable && (!m_pOwner || m_pOwner->CurrentDataTable() != m_pTable)) Disconnect();
+  if (m_pTable && (!m_pOwner || !m_pOwner->IsLiveTable(m_pTable))) Disconnect();
   return m_pTable;
 }
 

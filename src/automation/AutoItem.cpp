@@ -222,6 +222,10 @@ void KAutoNotebookItem::CloseItem(bool save) {
 // --- Data item -------------------------------------------------------------------
 
 KAutoDataItem::KAutoDataItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry) : KAutoNotebookItem(items, entry) {
+  Members(DataMembers());
+}
+
+std::vector<DispatchMember> KAutoDataItem::DataMembers() {
   std::vector<DispatchMember> members = BaseMembers();
   for (DispatchMember& m : members)
     if (m.id == 504)
@@ -242,7 +246,7 @@ KAutoDataItem::KAutoDataItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry
                        }
                        SetDispatch(r, m_pDataTable);
                      }});
-  Members(std::move(members));
+  return members;
 }
 
 KDataTable* KAutoDataItem::OpenDataTable() {

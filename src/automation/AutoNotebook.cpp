@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "application/KNotebookApp.h"
+#include "application/KRQVNotebookApp.h"
 #include "automation/AutoObjects.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBBrowserLink.h"
@@ -281,12 +282,24 @@ KAutoNotebookItem* MakeItemObject(KAutoNotebookItems* items, KNBDirectoryEntry* 
     case NBE_TRANSFORM:
       return nullptr;
     case NBE_WORKSHEET:
-    case NBE_GRAPH_PAGE:
+      return new KAutoNativeWorksheetItem(items, entry);
     case NBE_EXCEL_WORKSHEET:
+      return new KAutoWorksheetEditItem(items, entry);
+    case NBE_GRAPH_PAGE:
       return new KAutoDataItem(items, entry);
+    case NBE_REPORT:
+      return new KAutoReportItem(items, entry);
     default:
       return new KAutoNotebookItem(items, entry);
   }
+}
+
+// A notebook made to serve a graph page embedded in another program's
+// document holds that page only.
+bool ServesEmbeddedPage(KNotebookDoc* doc) {
+  KRQVNotebookApp* app = GetRQVApp();
+  CDocTemplate* tmpl = doc->GetDocTemplate();
+  return app && tmpl && (tmpl == app->m_pEmbeddedPageTemplate || tmpl == app->m_pServedPageTemplate);
 }
 
 }  // namespace
@@ -309,7 +322,16 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
        [this](DispatchCall& c, VARIANT* r) {
          LONG type = c.Long(0);
          KNotebookDoc* doc = Document();
-         if (!doc || type == NBE_TRANSFORM) return SetDispatch(r, nullptr);
+         if (!doc) return SetDispatch(r, nullptr);
+         if (ServesEmbeddedPage(doc)) Raise("Adding new items to embedded page object is not allowed,");
+         if (type == NBE_TRANSFORM) {
+           auto* transform = new KAutoTransformItem(this);
+           if (!transform->InitNewItem()) {
+             transform->Release();
+             return SetDispatch(r, nullptr);
+           }
+           return SetDispatch(r, transform);
+         }
          KNBDirectoryEntry* entry = doc->CreateItemEntry(static_cast<int>(type), nullptr);
          SetDispatch(r, entry ? GetItemDispatch(entry, true) : nullptr);
        }},

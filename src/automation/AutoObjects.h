@@ -138,6 +138,8 @@ class KAutoNotebookItems : public automation::Object {
 class KAutoNotebookItem : public automation::Object {
  public:
   KAutoNotebookItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry);
+  // The live items collection (null once disconnected).
+  KAutoNotebookItems* Items() const { return m_pItems; }
   virtual void Disconnect();
   virtual BOOL InitNewItem() { return TRUE; }
   virtual CFrameWnd* GetItemFrame();
@@ -165,17 +167,92 @@ class KAutoDataItem : public KAutoNotebookItem {
  public:
   KAutoDataItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry);
   void Disconnect() override;
-  void ForgetDataTable(KAutoDataTable* table) {
+  virtual void ForgetDataTable(KAutoDataTable* table) {
     if (m_pDataTable == table) m_pDataTable = nullptr;
   }
-  void ReleaseDataTable();
+  virtual void ReleaseDataTable();
   KDataTable* OpenDataTable();
   // The table the open item's view has now, or null; never raises.
   KDataTable* CurrentDataTable();
+  // Whether a table this item gave out is still the one it stands for.
+  virtual bool IsLiveTable(KDataTable* table) { return table && CurrentDataTable() == table; }
 
  protected:
+  // The item base's members with the data item's (DataTable, and Close
+  // releasing the table first).
   std::vector<platform::DispatchMember> DataMembers();
   KAutoDataTable* m_pDataTable = nullptr;  // not counted
+};
+
+// The object of an Excel worksheet entry and the base of the native
+// worksheet's: cell formats, selection, cursor, insertion and deletion,
+// sorting, the mesh and ternary column operations over the item's data view.
+class KAutoWorksheetEditItem : public KAutoDataItem {
+ public:
+  KAutoWorksheetEditItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry);
+
+ protected:
+  std::vector<platform::DispatchMember> EditMembers();
+};
+
+// The object of a native worksheet entry: what only the program's own grid
+// offers (insertion mode, the column statistics and their data table,
+// transposed paste, write protection, region borders).
+class KAutoNativeWorksheetItem : public KAutoWorksheetEditItem {
+ public:
+  KAutoNativeWorksheetItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry);
+  void ForgetDataTable(KAutoDataTable* table) override;
+  void ReleaseDataTable() override;
+  bool IsLiveTable(KDataTable* table) override;
+
+ private:
+  ~KAutoNativeWorksheetItem() override;
+  void ReleaseStatistics();
+  KDataTable* m_pStatsTable = nullptr;         // owned
+  KAutoDataTable* m_pStatsDataTable = nullptr;  // not counted
+  HWND m_hStatsGrid = nullptr;                  // the sheet it reads
+};
+
+// The object of a report entry: its text, selected text and selection
+// through the open report's editor.
+class KAutoReportItem : public KAutoNotebookItem {
+ public:
+  KAutoReportItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry);
+};
+
+// A transform made by NotebookItems.Add(9): no entry; its own name, text,
+// variable lines and angle unit, run on the active notebook's worksheet.
+class KAutoTransformItem : public KAutoNotebookItem {
+ public:
+  explicit KAutoTransformItem(KAutoNotebookItems* items);
+
+ private:
+  ~KAutoTransformItem() override;
+  struct State;
+  State* m_pState;
+};
+
+// An argument that is an array of integer pairs (selections, extents): read
+// from a one-dimensional array of VARIANTs holding an even number of values,
+// or made for a result.
+class KPairArray {
+ public:
+  // Raises the conversion texts when the argument is not such an array.
+  explicit KPairArray(const VARIANT& argument);
+  ~KPairArray();
+  KPairArray(const KPairArray&) = delete;
+  KPairArray& operator=(const KPairArray&) = delete;
+  LONG GetPairCount() const { return (m_upper - m_lower + 1) / 2; }
+  // The pairs in order; raises the conversion error for an element that is
+  // not a number.
+  std::vector<std::pair<LONG, LONG>> GetPairs() const;
+  // A one-dimensional array of VT_I4 values from index 0: first, second, ...
+  static VARIANT MakeVariant(const std::vector<std::pair<LONG, LONG>>& pairs);
+
+ private:
+  VARIANT m_copy{};
+  LONG m_lower = 0;
+  LONG m_upper = -1;
 };
 
 class KAutoDataTable : public automation::Object {

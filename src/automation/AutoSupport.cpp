@@ -227,3 +227,61 @@ IEnumVARIANT* NewIndexEnumerator(IUnknown* owner, LONG* sharedPosition, std::fun
 }
 
 }  // namespace automation
+
+// --- Pair arrays -------------------------------------------------------------------
+
+KPairArray::KPairArray(const VARIANT& argument) {
+  if (FAILED(VariantCopyInd(&m_copy, &argument))) automation::Raise("Out of memory.");
+  if (m_copy.vt != (VT_ARRAY | VT_VARIANT) || !m_copy.parray) {
+    VariantClear(&m_copy);
+    automation::Raise("Can't convert parameter. Variant array required.");
+  }
+  if (SafeArrayGetDim(m_copy.parray) != 1) {
+    VariantClear(&m_copy);
+    automation::Raise("Can't convert parameter. Improperly dimensioned array. Only 1 dimension allowed.");
+  }
+  SafeArrayGetLBound(m_copy.parray, 1, &m_lower);
+  SafeArrayGetUBound(m_copy.parray, 1, &m_upper);
+  if ((static_cast<long long>(m_upper) - m_lower + 1) % 2 != 0) {
+    VariantClear(&m_copy);
+    automation::Raise("Can't convert parameter. Even number of values required.");
+  }
+}
+
+KPairArray::~KPairArray() { VariantClear(&m_copy); }
+
+std::vector<std::pair<LONG, LONG>> KPairArray::GetPairs() const {
+  std::vector<std::pair<LONG, LONG>> pairs;
+  auto element = [this](LONG index) {
+    VARIANT* item = nullptr;
+    SafeArrayPtrOfIndex(m_copy.parray, &index, reinterpret_cast<void**>(&item));
+    VARIANT out{};
+    HRESULT hr = item ? VariantChangeType(&out, item, 0, VT_I4) : DISP_E_BADINDEX;
+    if (FAILED(hr)) {
+      platform::DispatchError error;
+      error.description = "Type mismatch";
+      error.scode = hr;
+      throw error;
+    }
+    return out.lVal;
+  };
+  for (LONG k = 0; k < GetPairCount(); ++k) {
+    LONG first = element(m_lower + 2 * k);
+    pairs.emplace_back(first, element(m_lower + 2 * k + 1));
+  }
+  return pairs;
+}
+
+VARIANT KPairArray::MakeVariant(const std::vector<std::pair<LONG, LONG>>& pairs) {
+  VARIANT v{};
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(2 * pairs.size()));
+  if (!array) automation::Raise("Out of memory.");
+  auto* elements = static_cast<VARIANT*>(array->pvData);
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    elements[2 * k] = platform::MakeLong(pairs[k].first);
+    elements[2 * k + 1] = platform::MakeLong(pairs[k].second);
+  }
+  v.vt = VT_ARRAY | VT_VARIANT;
+  v.parray = array;
+  return v;
+}

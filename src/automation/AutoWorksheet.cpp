@@ -1,0 +1,469 @@
+// The worksheet item objects: the edit item (an Excel worksheet, and the
+// base of the native worksheet) over the item's data view, and the native
+// worksheet item over the program's own grid.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "automation/AutoObjects.h"
+#include "engines/grid/gridwnd.h"
+#include "foundation/KDataTable.h"
+#include "foundation/KWorksheetDataTable.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "platform/afx/afxwin.h"
+#include "worksheet/KColStatView.h"
+#include "worksheet/KDWItemView.h"
+#include "worksheet/KDataView.h"
+
+using namespace automation;
+using platform::DispatchCall;
+using platform::DispatchMember;
+using platform::MemberKind;
+
+namespace {
+
+constexpr const char* kClosedText = "Can't perform operation on closed item";
+constexpr const char* kStylesText = "Not enough memory to get cell styles. Free some memory and try again";
+
+// A long argument copied through its reference first: a copy that fails
+// raises the member's own text; a value that does not convert raises the
+// conversion error; a missing one gives the default.
+LONG ArgumentLong(const DispatchCall& c, size_t i, LONG def, const char* copyFailText) {
+  if (i < c.args.size() && c.args[i]) {
+    VARIANT copy{};
+    HRESULT hr = VariantCopyInd(&copy, c.args[i]);
+    VariantClear(&copy);
+    if (FAILED(hr)) Raise(copyFailText);
+  }
+  return c.Long(i, def);
+}
+
+// The numbers of a column, row by row (non-numbers as NaN).
+std::vector<double> ColumnNumbers(KDataTable* table, LONG column) {
+  std::vector<double> out;
+  LONG length = table->GetColumnLength(column);
+  if (length <= 0) return out;
+  std::vector<KCellValue> cells(static_cast<size_t>(length));
+  if (FAILED(table->GetCells(0, column, cells.data(), length))) return out;
+  out.reserve(cells.size());
+  for (const KCellValue& cell : cells) {
+    double v = cell.IsNumber() ? cell.GetDouble() : std::numeric_limits<double>::quiet_NaN();
+    out.push_back(IsNaN(v) || std::isinf(v) ? std::numeric_limits<double>::quiet_NaN() : v);
+  }
+  return out;
+}
+
+void ColumnRange(const std::vector<double>& values, double& low, double& high) {
+  low = std::numeric_limits<double>::quiet_NaN();
+  high = low;
+  for (double v : values) {
+    if (std::isnan(v)) continue;
+    if (std::isnan(low) || v < low) low = v;
+    if (std::isnan(high) || v > high) high = v;
+  }
+}
+
+void WriteColumn(KDataTable* table, LONG column, const std::vector<double>& values) {
+  std::vector<KCellValue> cells(values.size());
+  for (size_t i = 0; i < values.size(); ++i) cells[i].SetNumber(std::isnan(values[i]) ? MissingValue() : values[i]);
+  if (!cells.empty() && FAILED(table->PutCells(0, column, cells.data(), static_cast<LONG>(cells.size()))))
+    Raise("Out of memory.");
+}
+
+// An output column argument: the default is the first free column; a
+// negative one raises the text.
+LONG OutputColumn(const DispatchCall& c, size_t i, LONG& next, const char* text) {
+  LONG column = c.Long(i, next);
+  if (column < 0) Raise(text);
+  next = std::max(next, column + 1);
+  return column;
+}
+
+double FiniteArgument(const DispatchCall& c, size_t i, double def, const char* text) {
+  double v = c.Double(i, def);
+  if (!std::isfinite(v) || IsNaN(v)) Raise(text);
+  return v;
+}
+
+// The mesh over [xMin, xMax] x [yMin, yMax] with the given intervals, each
+// point's z the average of the data weighted by the inverse distance to the
+// power `weight` (a data point on the node gives its own z). X varies
+// slowest; the result has (xIntervals + 1) * (yIntervals + 1) rows.
+void InterpolateMesh(const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<double>& zs,
+                     double xMin, double xMax, double yMin, double yMax, LONG xIntervals, LONG yIntervals,
+                     double weight, std::vector<double>& outX, std::vector<double>& outY, std::vector<double>& outZ) {
+  struct Point {
+    double x, y, z;
+  };
+  std::vector<Point> data;
+  size_t n = std::min({xs.size(), ys.size(), zs.size()});
+  for (size_t i = 0; i < n; ++i)
+    if (!std::isnan(xs[i]) && !std::isnan(ys[i]) && !std::isnan(zs[i])) data.push_back({xs[i], ys[i], zs[i]});
+  for (LONG i = 0; i <= xIntervals; ++i) {
+    double x = xIntervals ? xMin + (xMax - xMin) * i / xIntervals : xMin;
+    for (LONG j = 0; j <= yIntervals; ++j) {
+      double y = yIntervals ? yMin + (yMax - yMin) * j / yIntervals : yMin;
+      double sum = 0, weights = 0, z = std::numeric_limits<double>::quiet_NaN();
+      for (const Point& p : data) {
+        double d = std::hypot(p.x - x, p.y - y);
+        if (d == 0) {
+          z = p.z;
+          weights = 0;
+          break;
+        }
+        double w = std::pow(d, -weight);
+        sum += w * p.z;
+        weights += w;
+      }
+      if (weights > 0) z = sum / weights;
+      outX.push_back(x);
+      outY.push_back(y);
+      outZ.push_back(z);
+    }
+  }
+}
+
+}  // namespace
+
+// --- The edit item -------------------------------------------------------------------
+
+KAutoWorksheetEditItem::KAutoWorksheetEditItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry)
+    : KAutoDataItem(items, entry) {
+  Members(EditMembers());
+}
+
+std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
+  std::vector<DispatchMember> members = DataMembers();
+  auto dataView = [this]() { return dynamic_cast<KDataView*>(GetItemView()); };
+  auto rectangleCall = [dataView](bool insert) {
+    return [dataView, insert](DispatchCall& c, VARIANT* r) {
+      RECT rect{c.Long(0), c.Long(1), c.Long(2), c.Long(3)};
+      LONG mode = c.Long(4);
+      KDataView* view = dataView();
+      if (!view) return SetBool(r, false);
+      if (insert)
+        view->InsertCells(&rect, mode == 3 ? kInsertShiftRight : kInsertShiftDown);
+      else
+        view->DeleteCells(&rect, mode == 2 ? kDeleteShiftLeft : kDeleteShiftUp);
+      SetBool(r, true);
+    };
+  };
+  auto columnArgs = std::vector<std::string>{"XColumn", "YColumn", "ZColumn", "XOutputColumn", "YOutputColumn",
+                                             "ZOutputColumn"};
+  std::vector<std::string> meshArgs = columnArgs;
+  for (const char* name : {"XMin", "XMax", "YMin", "YMax", "XIntervals", "YIntervals", "Weight"}) meshArgs.push_back(name);
+  std::vector<std::string> ternaryArgs = columnArgs;
+  ternaryArgs.push_back("Scale");
+  auto nothing = [](DispatchCall&, VARIANT* r) { SetDispatch(r, nullptr); };
+
+  std::vector<DispatchMember> own = {
+      {"NumberFormat", 2001, MemberKind::Property, {}, 0,
+       [dataView](DispatchCall& c, VARIANT* r) {
+         KDataView* view = dataView();
+         if (!view) Raise(kClosedText);
+         RECT rect{};
+         if (!c.value) {
+           char buffer[200] = {};
+           if (view->GetSelection(&rect) && view->GetRangeFormat(&rect, buffer, sizeof buffer) == -1) Raise(kStylesText);
+           return SetText(r, buffer);
+         }
+         std::string format = ValueText(c);
+         if (!view->GetSelection(&rect)) return;
+         if (view->SetRangeFormat(&rect, format.c_str()) == 0) Raise(kStylesText);
+       }},
+      {"SelectionExtent", 2002, MemberKind::Property, {}, 0,
+       [dataView](DispatchCall& c, VARIANT* r) {
+         KDataView* view = dataView();
+         RECT rect{};
+         if (!c.value) {
+           if (!view || !view->GetSelection(&rect)) return;
+           *r = KPairArray::MakeVariant({{rect.left, rect.top}, {rect.right, rect.bottom}});
+           return;
+         }
+         if (!view) return;
+         VARIANT value = CopyArgument(c.value, "Out of memory.");
+         bool missing = value.vt == VT_EMPTY || (value.vt == VT_ERROR && value.scode == DISP_E_PARAMNOTFOUND);
+         if (missing) {
+           rect = RECT{0, 0, 2147483647, 2147483647};
+         } else {
+           std::vector<std::pair<LONG, LONG>> pairs;
+           try {
+             pairs = KPairArray(value).GetPairs();
+           } catch (...) {
+             VariantClear(&value);
+             throw;
+           }
+           if (pairs.empty()) {
+             VariantClear(&value);
+             Raise("Incorrect number of selection specifiers.  Must have either 2 or 4 values.");
+           }
+           const auto& last = pairs.size() > 1 ? pairs[1] : pairs[0];
+           rect = RECT{pairs[0].first, pairs[0].second, last.first, last.second};
+         }
+         VariantClear(&value);
+         view->SetSelection(&rect);
+       }},
+      {"Goto", 2501, MemberKind::Method, {"Column", "Row"}, 2,
+       [dataView](DispatchCall& c, VARIANT*) {
+         LONG column = c.Long(0), row = c.Long(1);
+         if (KDataView* view = dataView()) view->SetActiveCell(row, column);
+       }},
+      {"InsertCells", 2502, MemberKind::Method, {"Left", "Top", "Right", "Bottom", "Direction"}, 5, rectangleCall(true)},
+      {"DeleteCells", 2503, MemberKind::Method, {"Left", "Top", "Right", "Bottom", "Direction"}, 5, rectangleCall(false)},
+      {"Interpolate3DMesh", 2504, MemberKind::Method, meshArgs, 3,
+       [dataView](DispatchCall& c, VARIANT*) {
+         LONG x = c.Long(0), y = c.Long(1), z = c.Long(2);
+         if (x < 0 || y < 0 || z < 0) Raise("Input column parameter out of range");
+         KDataView* view = dataView();
+         KDataTable* table = view ? view->GetDataTable() : nullptr;
+         if (!table) Raise(kClosedText);
+         LONG next = table->GetColumnCount();
+         LONG xOut = OutputColumn(c, 3, next, "Invalid X Output Column");
+         LONG yOut = OutputColumn(c, 4, next, "Invalid Y OutputColumn");
+         LONG zOut = OutputColumn(c, 5, next, "Invalid Z OutputColumn");
+         std::vector<double> xs = ColumnNumbers(table, x), ys = ColumnNumbers(table, y), zs = ColumnNumbers(table, z);
+         double xLow, xHigh, yLow, yHigh;
+         ColumnRange(xs, xLow, xHigh);
+         ColumnRange(ys, yLow, yHigh);
+         double xMin = FiniteArgument(c, 6, xLow, "Invalid X minimum parameter.");
+         double xMax = FiniteArgument(c, 7, xHigh, "Invalid X maximum parameter.");
+         double yMin = FiniteArgument(c, 8, yLow, "Invalid Y minimum parameter.");
+         double yMax = FiniteArgument(c, 9, yHigh, "Invalid Y maximum parameter.");
+         LONG xIntervals = c.Long(10, 15);
+         if (xIntervals < 0) Raise("Invalid X intervals parameter.");
+         LONG yIntervals = c.Long(11, 15);
+         if (yIntervals < 0) Raise("Invalid Y intervals parameter.");
+         double weight = FiniteArgument(c, 12, 3.0, "Invalid weight parameter.");
+         if ((static_cast<double>(xIntervals) + 1) * (static_cast<double>(yIntervals) + 1) > 1e7) Raise("Out of memory.");
+         std::vector<double> outX, outY, outZ;
+         InterpolateMesh(xs, ys, zs, xMin, xMax, yMin, yMax, xIntervals, yIntervals, weight, outX, outY, outZ);
+         WriteColumn(table, xOut, outX);
+         WriteColumn(table, yOut, outY);
+         WriteColumn(table, zOut, outZ);
+       }},
+      {"NormalizeTernaryData", 2505, MemberKind::Method, ternaryArgs, 3,
+       [dataView](DispatchCall& c, VARIANT*) {
+         LONG x = c.Long(0), y = c.Long(1), z = c.Long(2);
+         KDataView* view = dataView();
+         KDataTable* table = view ? view->GetDataTable() : nullptr;
+         if (!table) Raise(kClosedText);
+         LONG next = table->GetColumnCount();
+         LONG xOut = OutputColumn(c, 3, next, "Invalid X Output Column");
+         LONG yOut = OutputColumn(c, 4, next, "Invalid Y output column");
+         LONG zOut = OutputColumn(c, 5, next, "Invalid Z output column");
+         double scale = c.Double(6, 100);
+         if (scale != 1 && scale != 100) Raise("Invalid scale parameter..  Must be 1 or 100");
+         // Input columns that do not exist read as empty.
+         std::vector<double> xs = x < 0 ? std::vector<double>{} : ColumnNumbers(table, x);
+         std::vector<double> ys = y < 0 ? std::vector<double>{} : ColumnNumbers(table, y);
+         std::vector<double> zs = z < 0 ? std::vector<double>{} : ColumnNumbers(table, z);
+         size_t rows = std::max({xs.size(), ys.size(), zs.size()});
+         xs.resize(rows, NAN);
+         ys.resize(rows, NAN);
+         zs.resize(rows, NAN);
+         for (size_t i = 0; i < rows; ++i) {
+           double sum = xs[i] + ys[i] + zs[i];
+           bool usable = !std::isnan(sum) && sum != 0;
+           xs[i] = usable ? xs[i] / sum * scale : NAN;
+           ys[i] = usable ? ys[i] / sum * scale : NAN;
+           zs[i] = usable ? zs[i] / sum * scale : NAN;
+         }
+         WriteColumn(table, xOut, xs);
+         WriteColumn(table, yOut, ys);
+         WriteColumn(table, zOut, zs);
+       }},
+      // The smoothers, equation plotting and graph wizard objects work on
+      // this item's view once they exist; until then the calls give Nothing.
+      {"CreateSmoother", 2506, MemberKind::Method, {}, 0, nothing},
+      {"PlotEquation", 2507, MemberKind::Method, {}, 0, nothing},
+      {"SortSelection", 2508, MemberKind::Method, {"Left", "Top", "Right", "Bottom", "KeyColumn", "Descending"}, 6,
+       [this](DispatchCall& c, VARIANT*) {
+         RECT rect{c.Long(0), c.Long(1), c.Long(2), c.Long(3)};
+         LONG key = c.Long(4);
+         bool descending = c.Long(5) != 0;
+         auto* view = dynamic_cast<KDWItemView*>(GetItemView());
+         HWND grid = view ? view->GetGridWindow() : nullptr;
+         if (!grid) return;
+         auto data = static_cast<GRIDDATA>(SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDATA, 0));
+         if (data) GridSortRange(data, &rect, key, descending ? GRIDSORT_DESCENDING : 0);
+       }},
+      {"GraphWizard", 2509, MemberKind::Method, {}, 0, nothing},
+  };
+  for (DispatchMember& m : own) members.push_back(std::move(m));
+  return members;
+}
+
+// --- The native worksheet item --------------------------------------------------------
+
+namespace {
+
+// Texts of the region members, by argument.
+struct RegionTexts {
+  const char* left;
+  const char* right;
+  const char* top;
+  const char* bottom;
+};
+
+struct Region {
+  LONG left, right, top, bottom;
+};
+
+// Left, right, top and bottom from arguments first..first+3 (defaults -2,
+// -2, 0, -2).
+Region ReadRegion(const DispatchCall& c, size_t first, const RegionTexts& texts) {
+  Region r{};
+  r.left = ArgumentLong(c, first, -2, texts.left);
+  r.right = ArgumentLong(c, first + 1, -2, texts.right);
+  r.top = ArgumentLong(c, first + 2, 0, texts.top);
+  r.bottom = ArgumentLong(c, first + 3, -2, texts.bottom);
+  return r;
+}
+
+}  // namespace
+
+KAutoNativeWorksheetItem::KAutoNativeWorksheetItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry)
+    : KAutoWorksheetEditItem(items, entry) {
+  std::vector<DispatchMember> members = EditMembers();
+  auto nativeView = [this]() {
+    auto* view = dynamic_cast<KDWItemView*>(GetItemView());
+    return view && !dynamic_cast<KColStatView*>(view) ? view : nullptr;
+  };
+  std::vector<std::string> regionArgs = {"Left", "Right", "Top", "Bottom"};
+  std::vector<std::string> protectArgs = {"On", "Left", "Right", "Top", "Bottom"};
+  std::vector<std::string> borderArgs = {"Thickness", "Left", "Right", "Top", "Bottom"};
+  std::vector<DispatchMember> own = {
+      {"InsertionMode", 3001, MemberKind::Property, {}, 0,
+       [nativeView](DispatchCall& c, VARIANT* r) {
+         KDWItemView* view = nativeView();
+         if (!c.value) return SetBool(r, view && (view->SendGridMessage(GRID_MESSAGE, GRIDC_GETINSERTMODE, 0) & 0xFFFF));
+         LONG on = ValueLong(c);
+         if (view) view->SendGridMessage(GRID_MESSAGE, GRIDC_SETINSERTMODE, on != 0);
+       }},
+      {"ShowStatsWorksheet", 3002, MemberKind::Property, {}, 0,
+       [this, nativeView](DispatchCall& c, VARIANT* r) {
+         KDWItemView* view = nativeView();
+         if (!c.value) return SetBool(r, view && view->m_pColStatView);
+         LONG show = ValueLong(c);
+         if (!view) return;
+         if (show) return view->ShowColumnStatistics();
+         if (!view->m_pColStatView) return;
+         ReleaseStatistics();
+         if (CFrameWnd* frame = view->m_pColStatView->GetParentFrame()) frame->SendMessage(WM_CLOSE, 0, 0);
+       }},
+      {"StatsWorksheetDataTable", 3003, MemberKind::ReadOnly, {}, 0,
+       [this, nativeView](DispatchCall&, VARIANT* r) {
+         KDWItemView* view = nativeView();
+         if (!view || !view->m_pColStatView) return SetDispatch(r, nullptr);
+         if (m_pStatsDataTable) {
+           m_pStatsDataTable->AddRef();
+           return SetDispatch(r, m_pStatsDataTable);
+         }
+         if (!m_pStatsTable) {
+           HWND grid = view->m_pColStatView->GetGridWindow();
+           auto data = grid ? static_cast<GRIDDATA>(SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDATA, 0)) : GRIDDATA{};
+           if (data) {
+             m_pStatsTable = new KWorksheetDataTable(data, grid, FALSE);
+             m_hStatsGrid = grid;
+           }
+         }
+         if (!m_pStatsTable) return SetDispatch(r, nullptr);
+         m_pStatsDataTable = new KAutoDataTable(this, m_pStatsTable);
+         SetDispatch(r, m_pStatsDataTable);
+       }},
+      {"Import", 3501, MemberKind::Method,
+       {"FileName", "DestinationColumn", "DestinationRow", "Left", "Top", "Right", "Bottom", "FileType", "Options"}, 0,
+       [nativeView](DispatchCall& c, VARIANT* r) {
+         std::string file = c.Text(0);
+         if (file.empty() || !nativeView()) return SetBool(r, false);
+         // The import filters are not part of this program: nothing is read.
+         SetBool(r, false);
+       }},
+      {"PrintStatsWorksheet", 3502, MemberKind::Method, {}, 0,
+       [nativeView](DispatchCall&, VARIANT*) {
+         KDWItemView* view = nativeView();
+         if (view && view->m_pColStatView) view->m_pColStatView->PrintItem(FALSE);
+       }},
+      {"TransposePaste", 3503, MemberKind::Method, {}, 0,
+       [this, nativeView](DispatchCall&, VARIANT*) {
+         if (nativeView())
+           if (CFrameWnd* frame = GetItemFrame()) frame->SendMessage(WM_COMMAND, ID_WKS_TRANSPOSE_PASTE, 0);
+       }},
+      {"WriteProtectRegion", 3504, MemberKind::Method, protectArgs, 1,
+       [nativeView](DispatchCall& c, VARIANT*) {
+         bool on = c.Long(0) != 0;
+         Region g = ReadRegion(c, 1,
+                               {"Invalid left column write protecting region", "Invalid right column write protecting region",
+                                "Invalid top row write protecting region", "Invalid bottom row write protecting region"});
+         KDWItemView* view = nativeView();
+         if (!view) Raise("WriteProtectRegion called on unopen item (or wrong object)");
+         if (view->WriteProtectRegion(g.left, g.top, g.right, g.bottom, on)) Raise("Error write protecting a region");
+       }},
+      {"IsRegionWriteProtected", 3505, MemberKind::ReadOnly, regionArgs, 0,
+       [nativeView](DispatchCall& c, VARIANT* r) {
+         Region g = ReadRegion(c, 0,
+                               {"Invalid left column Checking for Write Protection on a region",
+                                "Invalid right column Checking for Write Protection on a region",
+                                "Invalid top row Checking for Write Protection on a region",
+                                "Invalid bottom row Checking for Write Protection on a region"});
+         KDWItemView* view = nativeView();
+         SetBool(r, view && view->IsRegionWriteProtected(g.left, g.top, g.right, g.bottom));
+       }},
+      {"SetRegionBorderThickness", 3506, MemberKind::Method, borderArgs, 1,
+       [nativeView](DispatchCall& c, VARIANT*) {
+         LONG thickness = c.Long(0);
+         Region g = ReadRegion(c, 1,
+                               {"Invalid left column setting border thickness", "Invalid right column setting border thickness",
+                                "Invalid top row setting border thickness", "Invalid bottom row setting border thickness"});
+         KDWItemView* view = nativeView();
+         if (!view) Raise("SetRegionBorderThickness called on unopen item (or wrong object)");
+         if (view->SetRegionBorderThickness(g.left, g.top, g.right, g.bottom, thickness))
+           Raise("Error setting border thickness");
+       }},
+      {"ColumnBorderThickness", 3507, MemberKind::ReadOnly, {"Column"}, 0,
+       [nativeView](DispatchCall& c, VARIANT* r) {
+         LONG column = ArgumentLong(c, 0, -2, "Invalid column getting border thickness");
+         KDWItemView* view = nativeView();
+         if (!view) Raise("GetColumnBorderThickness called on unopen item (or wrong object)");
+         SetLong(r, view->GetColumnBorderThickness(column));
+       }},
+  };
+  for (DispatchMember& m : own) members.push_back(std::move(m));
+  Members(std::move(members));
+}
+
+// A statistics DataTable object holds this item, so none is left here.
+KAutoNativeWorksheetItem::~KAutoNativeWorksheetItem() { delete m_pStatsTable; }
+
+void KAutoNativeWorksheetItem::ReleaseStatistics() {
+  KAutoDataTable* object = m_pStatsDataTable;
+  m_pStatsDataTable = nullptr;
+  // The object may hold the last reference on this item.
+  AddRef();
+  if (object) object->Disconnect();
+  delete m_pStatsTable;
+  m_pStatsTable = nullptr;
+  m_hStatsGrid = nullptr;
+  platform::DispatchObject::Release();
+}
+
+void KAutoNativeWorksheetItem::ForgetDataTable(KAutoDataTable* table) {
+  if (m_pStatsDataTable == table) m_pStatsDataTable = nullptr;
+  KAutoDataItem::ForgetDataTable(table);
+}
+
+void KAutoNativeWorksheetItem::ReleaseDataTable() {
+  ReleaseStatistics();
+  KAutoDataItem::ReleaseDataTable();
+}
+
+bool KAutoNativeWorksheetItem::IsLiveTable(KDataTable* table) {
+  if (table && table == m_pStatsTable) {
+    // Still the sheet of the statistics window the table was made over.
+    if (!CurrentDataTable()) return false;
+    auto* view = dynamic_cast<KDWItemView*>(GetItemView());
+    return view && view->m_pColStatView && view->m_pColStatView->GetGridWindow() == m_hStatsGrid;
+  }
+  return KAutoDataItem::IsLiveTable(table);
+}

@@ -1,0 +1,323 @@
+// The worksheet, report and transform item objects and the Application's
+// locale, prompt, window-state and date members, by dispatch id on a real
+// notebook with a worksheet.
+#include <ctime>
+
+#include "automation_fixture.h"
+#include "foundation/Settings.h"
+#include "notebook/KItem.h"
+#include "report/KReportClientItem.h"
+
+namespace {
+
+// The worksheet's own data table, for checking what the members did.
+KDataTable* SheetTable(KDWDocItem* sheet) {
+  auto* view = dynamic_cast<KDWItemView*>(sheet->GetView());
+  return view ? view->GetDataTable() : nullptr;
+}
+
+double CellNumber(KDataTable* table, LONG column, LONG row) {
+  KCellValue cell;
+  table->GetCells(row, column, &cell, 1);
+  return cell.IsNumber() ? cell.GetDouble() : std::nan("");
+}
+
+void PutColumn(KDataTable* table, LONG column, const std::vector<double>& values) {
+  std::vector<KCellValue> cells(values.size());
+  for (size_t i = 0; i < values.size(); ++i) cells[i].SetNumber(values[i]);
+  ASSERT_EQ(table->PutCells(0, column, cells.data(), static_cast<LONG>(cells.size())), S_OK);
+}
+
+std::vector<LONG> Longs(const VARIANT& array) {
+  std::vector<LONG> out;
+  if (array.vt != (VT_ARRAY | VT_VARIANT)) return out;
+  LONG lower = 0, upper = -1;
+  SafeArrayGetLBound(array.parray, 1, &lower);
+  SafeArrayGetUBound(array.parray, 1, &upper);
+  for (LONG i = lower; i <= upper; ++i) {
+    void* p = nullptr;
+    SafeArrayPtrOfIndex(array.parray, &i, &p);
+    out.push_back(static_cast<VARIANT*>(p)->lVal);
+  }
+  return out;
+}
+
+class AutomationItems : public Automation {
+ protected:
+  // The worksheet's item object of a new notebook.
+  Var Sheet(KNotebookDoc* doc) {
+    Var items = Items(doc);
+    return Get(items.Disp(), 5, {T(doc->m_directory[2]->m_strName)});
+  }
+};
+
+TEST_F(AutomationItems, SelectionExtentReadsAndWritesPairArrays) {
+  KNotebookDoc* doc = NewNotebook();
+  Var sheet = Sheet(doc);
+  ASSERT_NE(sheet.Disp(), nullptr);
+  Put(sheet.Disp(), 2002, Array1({L(2), L(5)}));
+  EXPECT_EQ(Longs(Get(sheet.Disp(), 2002)), (std::vector<LONG>{2, 5, 2, 5}));
+  Put(sheet.Disp(), 2002, Array1({L(1), L(2), L(3), L(4), L(9), L(9)}, 1));
+  EXPECT_EQ(Longs(Get(sheet.Disp(), 2002)), (std::vector<LONG>{1, 2, 3, 4}));
+  Put(sheet.Disp(), 2002, E());
+  std::vector<LONG> all = Longs(Get(sheet.Disp(), 2002));
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0], 0);
+  EXPECT_EQ(all[1], 0);
+
+  struct Bad {
+    VARIANT value;
+    const char* text;
+  } bad[] = {
+      {Array1({L(1), L(2), L(3)}), "Can't convert parameter. Even number of values required."},
+      {Array1({}), "Incorrect number of selection specifiers.  Must have either 2 or 4 values."},
+      {L(3), "Can't convert parameter. Variant array required."},
+      {Array2(0, 2, 0, 2, {L(1), L(2), L(3), L(4)}),
+       "Can't convert parameter. Improperly dimensioned array. Only 1 dimension allowed."},
+  };
+  for (Bad& b : bad) {
+    Var r;
+    Outcome o = Call(sheet.Disp(), 2002, DISPATCH_PROPERTYPUT, {}, &r, &b.value);
+    VariantClear(&b.value);
+    EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(o.text, b.text);
+    EXPECT_EQ(o.code, 0xFFFF);
+  }
+  // The selection stayed where it was.
+  EXPECT_EQ(Longs(Get(sheet.Disp(), 2002))[2], all[2]);
+
+  // A closed worksheet has no selection and no number format.
+  Get(sheet.Disp(), 504, {L(0)});
+  EXPECT_EQ(Get(sheet.Disp(), 2002).vt, VT_EMPTY);
+  ExpectFailure(sheet.Disp(), 2001, {}, "Can't perform operation on closed item");
+  EXPECT_FALSE(Get(sheet.Disp(), 2502, {L(0), L(0), L(0), L(0), L(2)}).boolVal);
+}
+
+TEST_F(AutomationItems, InsertAndDeleteCellsShiftByMode) {
+  KDWDocItem* item = nullptr;
+  KNotebookDoc* doc = NewNotebook(&item);
+  Var sheet = Sheet(doc);
+  KDataTable* table = SheetTable(item);
+  ASSERT_NE(table, nullptr);
+  PutColumn(table, 0, {1, 2, 3});
+  PutColumn(table, 1, {4, 5, 6});
+
+  // Mode 2 shifts down, mode 3 right.
+  EXPECT_TRUE(Get(sheet.Disp(), 2502, {L(0), L(0), L(0), L(0), L(2)}).boolVal);
+  EXPECT_EQ(CellNumber(table, 0, 1), 1);
+  EXPECT_TRUE(std::isnan(CellNumber(table, 0, 0)));
+  EXPECT_TRUE(Get(sheet.Disp(), 2502, {L(1), L(0), L(1), L(0), L(3)}).boolVal);
+  EXPECT_EQ(CellNumber(table, 2, 0), 4);
+  // Mode 3 shifts up, mode 2 left.
+  EXPECT_TRUE(Get(sheet.Disp(), 2503, {L(0), L(0), L(0), L(0), L(3)}).boolVal);
+  EXPECT_EQ(CellNumber(table, 0, 0), 1);
+  EXPECT_TRUE(Get(sheet.Disp(), 2503, {L(1), L(0), L(1), L(0), L(2)}).boolVal);
+  EXPECT_EQ(CellNumber(table, 1, 0), 4);
+
+  // SortSelection passes the rectangle, key column and order to the grid.
+  PutColumn(table, 3, {3, 1, 2});
+  Get(sheet.Disp(), 2508, {L(3), L(0), L(3), L(2), L(3), L(1)});
+  EXPECT_EQ(CellNumber(table, 3, 0), 3);
+  EXPECT_EQ(CellNumber(table, 3, 2), 1);
+}
+
+TEST_F(AutomationItems, MeshAndTernaryColumns) {
+  KDWDocItem* item = nullptr;
+  KNotebookDoc* doc = NewNotebook(&item);
+  Var sheet = Sheet(doc);
+  KDataTable* table = SheetTable(item);
+  PutColumn(table, 0, {0, 1, 0, 1});
+  PutColumn(table, 1, {0, 0, 1, 1});
+  PutColumn(table, 2, {1, 2, 3, 4});
+
+  // Only the inputs: the mesh goes to the first three free columns, 15 by
+  // 15 intervals over the inputs' ranges; nodes on data points keep their z.
+  Get(sheet.Disp(), 2504, {L(0), L(1), L(2)});
+  EXPECT_EQ(table->GetColumnLength(3), 16 * 16);
+  EXPECT_EQ(CellNumber(table, 3, 0), 0);
+  EXPECT_EQ(CellNumber(table, 3, 16 * 16 - 1), 1);
+  EXPECT_EQ(CellNumber(table, 4, 15), 1);
+  EXPECT_EQ(CellNumber(table, 5, 0), 1);
+  EXPECT_EQ(CellNumber(table, 5, 16 * 16 - 1), 4);
+  double middle = CellNumber(table, 5, 7 * 16 + 7);
+  EXPECT_GT(middle, 1);
+  EXPECT_LT(middle, 4);
+  // xOut 9 with yOut omitted: Y at column 10.
+  Get(sheet.Disp(), 2504, {L(0), L(1), L(2), L(9), E(), E(), E(), E(), E(), E(), L(1), L(1)});
+  EXPECT_EQ(table->GetColumnLength(9), 4);
+  EXPECT_EQ(table->GetColumnLength(10), 4);
+  EXPECT_EQ(table->GetColumnLength(11), 4);
+
+  struct Bad {
+    std::vector<VARIANT> args;
+    const char* text;
+  } bad[] = {
+      {{L(-1), L(1), L(2)}, "Input column parameter out of range"},
+      {{L(0), L(1), L(2), L(-1)}, "Invalid X Output Column"},
+      {{L(0), L(1), L(2), E(), L(-1)}, "Invalid Y OutputColumn"},
+      {{L(0), L(1), L(2), E(), E(), E(), D(NAN)}, "Invalid X minimum parameter."},
+      {{L(0), L(1), L(2), E(), E(), E(), E(), E(), E(), E(), L(-1)}, "Invalid X intervals parameter."},
+      {{L(0), L(1), L(2), E(), E(), E(), E(), E(), E(), E(), E(), E(), D(INFINITY)}, "Invalid weight parameter."},
+  };
+  for (Bad& b : bad) ExpectFailure(sheet.Disp(), 2504, std::move(b.args), b.text);
+
+  // Ternary: scale 50 is refused; omitted it is 100.
+  ExpectFailure(sheet.Disp(), 2505, {L(0), L(1), L(2), E(), E(), E(), D(50)},
+                "Invalid scale parameter..  Must be 1 or 100");
+  LONG next = table->GetColumnCount();
+  Get(sheet.Disp(), 2505, {L(0), L(1), L(2)});
+  EXPECT_DOUBLE_EQ(CellNumber(table, next + 2, 1), 200.0 / 3);
+  EXPECT_DOUBLE_EQ(CellNumber(table, next, 3), 100.0 / 6);
+  EXPECT_EQ(CellNumber(table, next + 1, 0), 0);
+
+  Get(sheet.Disp(), 504, {L(0)});
+  ExpectFailure(sheet.Disp(), 2505, {L(0), L(1), L(2)}, "Can't perform operation on closed item");
+}
+
+TEST_F(AutomationItems, NativeWorksheetMembers) {
+  KDWDocItem* item = nullptr;
+  KNotebookDoc* doc = NewNotebook(&item);
+  Var sheet = Sheet(doc);
+  KDataTable* table = SheetTable(item);
+  PutColumn(table, 0, {1, 2, 3, 4});
+
+  Put(sheet.Disp(), 3001, L(1));
+  EXPECT_TRUE(Get(sheet.Disp(), 3001).boolVal);
+  Put(sheet.Disp(), 3001, L(0));
+  EXPECT_FALSE(Get(sheet.Disp(), 3001).boolVal);
+
+  // Write protection and borders, with the defaults of the region.
+  Get(sheet.Disp(), 3504, {L(1), L(0), L(0), L(0), L(3)});
+  EXPECT_TRUE(Get(sheet.Disp(), 3505, {L(0), L(0), L(0), L(3)}).boolVal);
+  EXPECT_FALSE(Get(sheet.Disp(), 3505, {L(4), L(4), L(0), L(3)}).boolVal);
+  Get(sheet.Disp(), 3506, {L(3), L(1), L(1), L(0), L(3)});
+  EXPECT_EQ(Get(sheet.Disp(), 3507, {L(1)}).lVal, 3);
+
+  // The statistics sheet and its data table; hiding it disconnects the table.
+  EXPECT_EQ(Get(sheet.Disp(), 3003).Disp(), nullptr);
+  Put(sheet.Disp(), 3002, L(-1));
+  EXPECT_TRUE(Get(sheet.Disp(), 3002).boolVal);
+  Var stats = Get(sheet.Disp(), 3003);
+  ASSERT_NE(stats.Disp(), nullptr);
+  EXPECT_EQ(Get(sheet.Disp(), 3003).Disp(), stats.Disp());
+  Var count = Get(stats.Disp(), 505, {L(0), L(0)});
+  EXPECT_NE(count.vt, VT_EMPTY);
+  Put(sheet.Disp(), 3002, L(0));
+  EXPECT_FALSE(Get(sheet.Disp(), 3002).boolVal);
+  EXPECT_EQ(Get(stats.Disp(), 505, {L(0), L(0)}).vt, VT_EMPTY);
+
+  EXPECT_FALSE(Get(sheet.Disp(), 3501, {T("")}).boolVal);
+
+  // Closed: the wrong-object texts, and not protected.
+  Get(sheet.Disp(), 504, {L(0)});
+  ExpectFailure(sheet.Disp(), 3507, {L(0)}, "GetColumnBorderThickness called on unopen item (or wrong object)");
+  ExpectFailure(sheet.Disp(), 3504, {L(1)}, "WriteProtectRegion called on unopen item (or wrong object)");
+  ExpectFailure(sheet.Disp(), 3506, {L(1)}, "SetRegionBorderThickness called on unopen item (or wrong object)");
+  EXPECT_FALSE(Get(sheet.Disp(), 3505).boolVal);
+  EXPECT_FALSE(Get(sheet.Disp(), 3001).boolVal);
+}
+
+TEST_F(AutomationItems, ReportItemWithoutEditor) {
+  RegisterReportItems();
+  KNotebookDoc* doc = NewNotebook();
+  Var items = Items(doc);
+  KNBDirectoryEntry* entry = doc->CreateItemEntry(NBE_REPORT, nullptr);
+  ASSERT_NE(entry, nullptr);
+  Var report = Get(items.Disp(), 5, {T(entry->m_strName)});
+  ASSERT_NE(report.Disp(), nullptr);
+  EXPECT_EQ(Get(report.Disp(), 16).iVal, NBE_REPORT);
+  ExpectFailure(report.Disp(), 1001, {}, "Unable to access edit control for item.");
+  ExpectFailure(report.Disp(), 1002, {}, "Unable to access edit control for item.");
+  EXPECT_EQ(Get(report.Disp(), 1003).vt, VT_EMPTY);
+  ExpectFailure(report.Disp(), 1502, {}, "Item is not open or is an invalid type for this operation.");
+  ExpectFailure(report.Disp(), 507, {}, "Item is not open or is an invalid type for this operation.");
+  KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
+  KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
+}
+
+TEST_F(AutomationItems, TransformItem) {
+  KDWDocItem* item = nullptr;
+  KNotebookDoc* doc = NewNotebook(&item);
+  KDataTable* table = SheetTable(item);
+  PutColumn(table, 0, {1, 2, 3});
+  Var items = Items(doc);
+  LONG count = Get(items.Disp(), 2).lVal;
+  Var transform = Get(items.Disp(), 6, {L(NBE_TRANSFORM)});
+  ASSERT_NE(transform.Disp(), nullptr);
+  EXPECT_EQ(Get(items.Disp(), 2).lVal, count);
+  EXPECT_EQ(Get(transform.Disp(), 16).iVal, NBE_TRANSFORM);
+  EXPECT_EQ(Get(transform.Disp(), 3).Text(), "");
+  EXPECT_TRUE(Get(transform.Disp(), 6).boolVal);
+  EXPECT_FALSE(Get(transform.Disp(), 4).boolVal);
+  EXPECT_EQ(Get(transform.Disp(), 7).lVal, -1);
+  EXPECT_EQ(Get(transform.Disp(), 10).lVal, 0);
+  EXPECT_FALSE(Get(transform.Disp(), 17).boolVal);
+  ExpectFailure(transform.Disp(), 18, {}, kDeleted);
+  // Before Open, Execute and Text do nothing.
+  Get(transform.Disp(), 1502);
+  EXPECT_EQ(Get(transform.Disp(), 1001).Text(), "");
+
+  // Open needs an active notebook.
+  app_->SetActiveDocument(nullptr);
+  ExpectFailure(transform.Disp(), 501, {}, "No currently active worksheet to run transform.");
+  app_->SetActiveDocument(doc);
+  Get(transform.Disp(), 501);
+  EXPECT_TRUE(Get(transform.Disp(), 4).boolVal);
+  Put(transform.Disp(), 1001, T("col(2) = col(1) * k + m"));
+  Get(transform.Disp(), 1501, {T("k"), T("2")});
+  Get(transform.Disp(), 1501, {T("k"), T("10")});
+  Get(transform.Disp(), 1501, {T("m"), T("1")});
+  ExpectFailure(transform.Disp(), 1501, {E(), T("1")}, "Missing or invalid type for argument #1.");
+  ExpectFailure(transform.Disp(), 1501, {T("k")}, "Missing or invalid type for argument #2.");
+  Get(transform.Disp(), 1502);
+  EXPECT_EQ(CellNumber(table, 1, 0), 11);
+  EXPECT_EQ(CellNumber(table, 1, 2), 31);
+  EXPECT_EQ(Get(transform.Disp(), 1001).Text(), "col(2) = col(1) * k + m");
+
+  // Degrees when asked.
+  Put(transform.Disp(), 1002, L(1));
+  Put(transform.Disp(), 1001, T("col(3) = {sin(90)}"));
+  Get(transform.Disp(), 1502);
+  EXPECT_NEAR(CellNumber(table, 2, 0), 1, 1e-12);
+
+  // A text that does not compile: the error with the run's code.
+  Put(transform.Disp(), 1001, T("col(4) = = 1"));
+  Var r;
+  Outcome o = Call(transform.Disp(), 1502, DISPATCH_METHOD, {}, &r);
+  EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(o.text, "Error executing transform.");
+  EXPECT_NE(o.code, 0);
+  EXPECT_NE(o.code, 0xFFFF);
+
+  // Close without saving; the object may be opened again.
+  Get(transform.Disp(), 504, {L(0)});
+  EXPECT_FALSE(Get(transform.Disp(), 4).boolVal);
+  Get(transform.Disp(), 501);
+  EXPECT_EQ(Get(transform.Disp(), 1001).Text(), "");
+}
+
+TEST_F(AutomationItems, ApplicationLocalePromptAndWindowState) {
+  EXPECT_EQ(Get(application_, 17).Text(), ".");
+  EXPECT_EQ(Get(application_, 18).Text(), ",");
+  EXPECT_TRUE(Get(application_, 20).boolVal);
+  Put(application_, 20, L(0));
+  EXPECT_FALSE(Get(application_, 20).boolVal);
+  EXPECT_EQ(GetIniInt("Application", "PromptLevel", 0), 200);
+  Put(application_, 20, L(-1));
+  EXPECT_TRUE(Get(application_, 20).boolVal);
+  // No main window: normal, and a state that is not 1 to 3 changes nothing.
+  EXPECT_EQ(Get(application_, 22).iVal, 1);
+  Put(application_, 22, L(5));
+  EXPECT_EQ(Get(application_, 22).iVal, 1);
+  EXPECT_EQ(Get(application_, 11).Text(), "");
+
+  time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  EXPECT_EQ(Get(application_, 503, {T("yyyy")}).Text(), std::to_string(local.tm_year + 1900));
+  EXPECT_FALSE(Get(application_, 503).Text().empty());
+  EXPECT_FALSE(Get(application_, 504, {T("HH:mm")}).Text().empty());
+  EXPECT_EQ(Get(application_, 502, {T("NoSuchAddOn")}).Text(), "");
+}
+
+}  // namespace
