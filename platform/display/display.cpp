@@ -630,6 +630,8 @@ void Disconnect() {
 
 bool Connected() { return g_display != nullptr; }
 
+bool Lost() { return g_display && xcb_connection_has_error(g_display->conn); }
+
 uint32_t XWindowOf(HWND hwnd) {
   if (!g_display) return 0;
   auto it = g_display->windows.find(hwnd);

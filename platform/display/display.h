@@ -18,6 +18,9 @@ bool Connect(const char* name = nullptr, std::string* error = nullptr);
 // Closes the connection, destroying the X windows; windows stay as they are.
 void Disconnect();
 bool Connected();
+// True once a connection made by Connect has broken (the server went away);
+// the hooks stay installed and every wait for input then ends at once.
+bool Lost();
 // The X window of a top-level window, 0 when it has none (not shown yet).
 uint32_t XWindowOf(HWND hwnd);
 
