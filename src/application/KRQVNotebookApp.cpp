@@ -14,6 +14,7 @@
 #include "application/AppPaths.h"
 #include "application/ApplicationHost.h"
 #include "application/HelpRouting.h"
+#include "application/KDisplayRun.h"
 #include "application/KMultiNotebookDocTemplate.h"
 #include "application/Registration.h"
 #include "foundation/FoundationStrings.h"
@@ -241,6 +242,9 @@ BOOL KRQVNotebookApp::InitInstance() {
   }
   m_instanceServer.reset(server);
 
+  // With a display the windows open on it before the first is made.
+  m_bOnDisplay = display_run::Open(m_cmdInfo);
+
   // 2.-3.
   m_hResourceHandle = AfxGetResourceHandle();
   m_nAppMenuId = 226;
@@ -372,13 +376,14 @@ BOOL KRQVNotebookApp::InitInstance() {
   // Hand-overs are looked for while the program runs; without a display the
   // program ends once the command line's work is done.
   if (m_instanceServer) m_nInstanceTimer = ::SetTimer(nullptr, 0, 100, &KRQVNotebookApp::InstanceTimerProc);
-  ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
+  if (!m_bOnDisplay) ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
   return TRUE;
 }
 
 // --- Shut-down ---------------------------------------------------------------------------------
 
 int KRQVNotebookApp::ExitInstance() {
+  if (m_bOnDisplay && display_run::RescueAfterLostDisplay(*this) && m_nEarlyExit < 0) m_nEarlyExit = 1;
   if (m_nInstanceTimer) {
     ::KillTimer(nullptr, m_nInstanceTimer);
     m_nInstanceTimer = 0;
@@ -389,6 +394,8 @@ int KRQVNotebookApp::ExitInstance() {
   ReapLaunchedPrograms();
   int code = KNotebookApp::ExitInstance();
   SetNotebookHost(nullptr);
+  if (m_bOnDisplay) display_run::Close();
+  m_bOnDisplay = false;
   return m_nEarlyExit >= 0 ? m_nEarlyExit : code;
 }
 

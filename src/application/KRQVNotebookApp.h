@@ -105,6 +105,9 @@ class KRQVNotebookApp : public KNotebookApp {
   int m_nEarlyExit = -1;
   // The end of the batch: after the command line's work, File/Exit.
   void OnBatchDone();
+  // The windows are on a display (application/KDisplayRun.h): the program
+  // runs until File/Exit or its main window is closed.
+  bool m_bOnDisplay = false;
 
   // Fields of the product layer.
   CDocTemplate* m_pEmbeddedPageTemplate = nullptr;
@@ -129,7 +132,8 @@ KRQVNotebookApp* GetRQVApp();
 CFrameWnd* CreateMainFrame();
 
 // The program's entry: parses the command line, hands it to a running copy
-// or runs the application headless, and answers the exit code (0 success,
+// or runs the application (on the display when there is one, else headless),
+// and answers the exit code (0 success,
 // 1 a file or macro failed, 2 a bad switch).
 int RunVennora(int argc, const char* const* argv);
 

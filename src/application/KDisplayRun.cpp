@@ -1,0 +1,52 @@
+// Opening the program's windows on the X server and ending safely when the
+// server goes away.
+#include "application/KDisplayRun.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "application/KRQVNotebookApp.h"
+#include "notebook/KAutoSave.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/display/display.h"
+
+namespace display_run {
+
+bool WantsDisplay(const RQVCommandLineInfo& command) {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return false;
+  if (command.m_bRunEmbedded || command.m_bRunAutomated) return false;
+  return command.m_nShellCommand != CCommandLineInfo::FilePrint &&
+         command.m_nShellCommand != CCommandLineInfo::FilePrintTo;
+}
+
+bool Open(const RQVCommandLineInfo& command) {
+  if (!WantsDisplay(command)) return false;
+  std::string why;
+  if (platform::display::Connect(nullptr, &why)) return true;
+  std::fprintf(stderr, "vennora: %s; running without windows\n", why.c_str());
+  return false;
+}
+
+bool RescueAfterLostDisplay(KRQVNotebookApp& app) {
+  if (!platform::display::Lost()) return false;
+  std::fprintf(stderr, "vennora: the display went away\n");
+  for (KNotebookDoc* doc : app.GetNotebooks()) {
+    if (!doc->IsModified()) continue;
+    const std::string name = doc->GetPathName().IsEmpty() ? doc->GetTitle().GetString() : doc->GetPathName().GetString();
+    if (doc->OnAutoSave())
+      std::fprintf(stderr, "vennora: the changes to %s are kept in %s\n", name.c_str(),
+                   notebook_autosave::PathFor(doc->GetPathName().GetString(), doc->GetTitle().GetString()).c_str());
+    else
+      std::fprintf(stderr, "vennora: the changes to %s could not be kept\n", name.c_str());
+  }
+  // Nobody can answer a question any more: the notebooks close as they are
+  // on disk, and the next start offers the auto-saved copies.
+  app.CloseAllDocuments(TRUE);
+  if (CWnd* main = app.m_pMainWnd; main && main->m_hWnd) main->DestroyWindow();
+  return true;
+}
+
+void Close() { platform::display::Disconnect(); }
+
+}  // namespace display_run

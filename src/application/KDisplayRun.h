@@ -1,0 +1,29 @@
+// The program on a desktop display: whether a start opens its windows on the
+// X server, and what happens when the server goes away under it.
+#pragma once
+
+#include <string>
+
+class KRQVNotebookApp;
+class RQVCommandLineInfo;
+
+namespace display_run {
+
+// A start runs as a batch (does what its command line asks, then ends) when
+// it prints (/p, /pt), is started for embedding or automation, or has no
+// display ($DISPLAY unset or empty). Otherwise the program connects and keeps
+// its windows up until File/Exit or the main window is closed. When the
+// display named cannot be reached the program says so and runs as a batch.
+bool WantsDisplay(const RQVCommandLineInfo& command);
+bool Open(const RQVCommandLineInfo& command);
+
+// After the message loop: when the display went away, every modified
+// notebook gets its auto-save copy, the user is told on standard error, and
+// the notebooks are closed without saving (their own files are left as
+// last saved). False when the display did not go away.
+bool RescueAfterLostDisplay(KRQVNotebookApp& app);
+
+// Closes the connection (the windows stay as objects).
+void Close();
+
+}  // namespace display_run
