@@ -46,7 +46,7 @@ case "$cmd" in
     cmake --build "$dir" -j "$JOBS"
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
+    env -u DISPLAY ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"  # tests start their own X servers
     ;;
   bench)
     ensure_packages "${TEST_PACKAGES[@]}"
