@@ -146,6 +146,7 @@ class KMainFrame : public CMDIFrameWnd {
   void OnUpdateGraphStyleButton(CCmdUI* ui);
   void OnFunctionButton(UINT id);
   void OnUpdateFunctionButton(CCmdUI* ui);
+  void OnToolsOptions();
   void OnMacroMenuCommand(UINT id);
   void OnUpdateMacroMenuCommand(CCmdUI* ui);
   void OnStopRefresh();

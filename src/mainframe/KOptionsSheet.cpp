@@ -1,0 +1,26 @@
+#include <cstring>
+#include <memory>
+
+#include "mainframe/KPreferencePages.h"
+
+INT_PTR DoOptionsSheet(CWnd* parent) {
+  const KOptionsHooks& hooks = OptionsHooks();
+  HWND grid = hooks.currentGrid ? hooks.currentGrid() : nullptr;
+  if (grid && !::IsWindow(grid)) grid = nullptr;
+  HWND page = hooks.currentPageWindow ? hooks.currentPageWindow() : nullptr;
+  CFrameWnd* pageFrame = hooks.currentPageFrame ? hooks.currentPageFrame() : nullptr;
+
+  char caption[64] = "";
+  if (::LoadStringA(AfxGetResourceHandle(), IDS_OPTIONS, caption, sizeof caption) <= 0) std::strcpy(caption, "Options");
+  CPropertySheet sheet(caption, parent);
+  std::unique_ptr<KPreferenceWorksheetDlg> worksheet;
+  if (grid) {
+    worksheet = std::make_unique<KPreferenceWorksheetDlg>(grid);
+    sheet.AddPage(worksheet.get());
+  }
+  KPreferencePageDlg pagePage(page, pageFrame);
+  KPreferenceSystemDlg system;
+  sheet.AddPage(&pagePage);
+  sheet.AddPage(&system);
+  return sheet.DoModal();
+}
