@@ -67,3 +67,82 @@ class KFindActions {
   KFindRecentList m_find = KFindRecentList::FindList();
   KFindRecentList m_replace = KFindRecentList::ReplaceList();
 };
+
+// --- The sheet's window ------------------------------------------------------------
+
+#include "platform/afx/afxdlgs.h"
+
+class KReportClientItemView;
+class KFindSheet;
+
+class KFindFindPage : public CPropertyPage {
+ public:
+  static constexpr int kTextId = 2248, kDirectionId = 2249, kMatchCaseId = 2250;
+  KFindFindPage() : CPropertyPage(167) {}
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
+  KFindRecentList m_find = KFindRecentList::FindList();
+  CComboBox m_text, m_direction;
+};
+
+class KFindReplacePage : public CPropertyPage {
+ public:
+  static constexpr int kTextId = 2251, kReplacementId = 2254, kScopeId = 2252, kMatchCaseId = 2253;
+  KFindReplacePage() : CPropertyPage(168) {}
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
+  KFindRecentList m_find = KFindRecentList::FindList();
+  KFindRecentList m_replace = KFindRecentList::ReplaceList();
+  CComboBox m_text, m_replacement, m_scope;
+};
+
+class KFindGotoPage : public CPropertyPage {
+ public:
+  static constexpr int kLineId = 2254;
+  KFindGotoPage() : CPropertyPage(169) {}
+  BOOL OnSetActive() override;
+};
+
+// The modeless "Find or Replace" sheet of the report windows: one in the
+// process at a time (KReportClientItemView::activeFindSheet). Its buttons
+// sit below the pages: 1 Replace, 2 the page's action (Find Next, Replace
+// All, Go To), 3 Close, 4 Help. It deletes itself when its window goes.
+class KFindSheet : public CPropertySheet {
+ public:
+  enum Page { kFindPage = 0, kReplacePage = 1, kGotoPage = 2 };
+
+  KFindSheet(LPCSTR caption, CWnd* parent, UINT startPage);
+  ~KFindSheet() override;
+
+  BOOL Create(CWnd* parent);
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void PostNcDestroy() override;
+
+  void SetButtonsForPage(int page);
+  void OnDefaultAction();
+  void OnReplace();
+  void OnEnterKey();
+  void OnClose();
+  // Replace on the Replace page's texts, scope and case.
+  BOOL ReplaceOnPage(BOOL confirm);
+  // Moves the sheet off the selection's start when it covers it.
+  void MoveOffSelection();
+  // Puts a combo box's text at the top of its list; FALSE for empty text.
+  static BOOL AddToRecentList(CComboBox& combo, KFindRecentList& list);
+  static void LoadRecentList(CComboBox& combo, KFindRecentList& list);
+
+  KFindFindPage m_findPage;
+  KFindReplacePage m_replacePage;
+  KFindGotoPage m_gotoPage;
+  CButton m_buttons[4];
+  CFont m_font;
+  KReportClientItemView* m_pView = nullptr;
+
+  // Where the sheet was when last closed in this run (left < 0: nowhere yet).
+  static RECT s_rememberedRect;
+};

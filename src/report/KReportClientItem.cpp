@@ -1,6 +1,7 @@
 #include "report/KReportClientItem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -9,7 +10,10 @@
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/afxexcept.h"
+#include "platform/afx/afxdlgs.h"
 #include "platform/storage/afxfile.h"
+#include "report/KReportClientItemView.h"
+#include "report/KReportFrame.h"
 
 namespace {
 
@@ -17,6 +21,8 @@ constexpr const char* kDefaultBase = "Report";
 constexpr size_t kReadPiece = 4096;
 
 }  // namespace
+
+CDocTemplate* KReportClientItem::s_pTemplate = nullptr;
 
 KReportClientItem::KReportClientItem(KNotebookDoc* document) : KPlainDocItem(document, 11, 11) {}
 
@@ -30,11 +36,14 @@ BOOL KReportClientItem::Rename(const std::string& name) {
 
 int KReportClientItem::Close(BOOL save) {
   KNotebookDoc* doc = GetDocument();
-  if (save && m_bModified && doc) {
+  if (save && IsModified() && doc) {
     SaveToStorage(nullptr, TRUE, TRUE);
     SaveCompleted(TRUE);
     doc->SetModifiedFlag(TRUE);
   }
+  // The window goes without handing its text back.
+  if (KReportClientItemView* view = GetReportView()) view->SetModified(FALSE);
+  CloseView();
   if (doc) doc->SetEntryOpen(doc->FindEntry(m_strName), FALSE);
   DeleteItem();
   return 6;
@@ -104,14 +113,104 @@ IStorage* KReportClientItem::InitNew(const char* name, BOOL newReport) {
 }
 
 // ---------------------------------------------------------------------------
+// The window
+
+CDocTemplate* KReportClientItem::GetDocTemplate() {
+  if (s_pTemplate) return s_pTemplate;
+  CWinApp* app = AfxGetApp();
+  for (POSITION p = app ? app->GetFirstDocTemplatePosition() : nullptr; p;) {
+    CDocTemplate* t = app->GetNextDocTemplate(p);
+    if (t && t->m_pViewClass && t->m_pViewClass->IsDerivedFrom(RUNTIME_CLASS(KReportClientItemView))) return t;
+  }
+  return nullptr;
+}
+
+KReportClientItemView* KReportClientItem::GetReportView() const {
+  return dynamic_cast<KReportClientItemView*>(m_pView);
+}
+
+CFrameWnd* KReportClientItem::OpenFrame(BOOL makeVisible) {
+  CFrameWnd* frame = KItem::OpenFrame(makeVisible);
+  KReportClientItemView* view = GetReportView();
+  if (!frame || !view || !view->GetEditor()) return frame;
+  view->SetText(m_contents);
+  view->SetEditMode(m_nEditMode);
+  view->SetModified(FALSE);
+  if (auto* reportFrame = dynamic_cast<KReportFrame*>(frame)) {
+    reportFrame->GetFormatBar()->SetEditor(view->GetEditor());
+    reportFrame->GetFormatBar()->SetPaletteFromFrame(reportFrame);
+  }
+  view->LoadReportOptions();
+  frame->OnUpdateFrameTitle(TRUE);
+  return frame;
+}
+
+void KReportClientItem::SetEditMode(int mode) {
+  m_nEditMode = mode;
+  if (KReportClientItemView* view = GetReportView()) view->SetEditMode(mode);
+}
+
+BOOL KReportClientItem::IsModified() {
+  KReportClientItemView* view = GetReportView();
+  return m_bModified || (view && view->IsModified());
+}
+
+void KReportClientItem::SyncFromView() {
+  KReportClientItemView* view = GetReportView();
+  if (!view || !view->GetEditor()) return;
+  view->TakeTextBuffer();
+  m_contents = view->GetTakenBuffer();
+}
+
+void KReportClientItem::TakeBackFromView(KReportClientItemView* view) {
+  if (view != GetReportView() || !view->IsModified()) return;
+  view->TakeTextBuffer();
+  m_contents = view->GetTakenBuffer();
+  m_bModified = TRUE;
+}
+
+const std::string& KReportClientItem::GetContents() {
+  SyncFromView();
+  return m_contents;
+}
+
+void KReportClientItem::OnImport() {
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                     "Rich Text Format (*.rtf)|*.rtf|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||",
+                     GetReportView());
+  if (dialog.DoModal() != IDOK) return;
+  if (!ImportReport(dialog.GetPathName().GetString()))
+    AfxMessageBox(("Unable to read " + std::string(dialog.GetPathName().GetString()) + ".").c_str(), MB_OK);
+}
+
+void KReportClientItem::OnExport() {
+  CFileDialog dialog(FALSE, "rtf", m_strName.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                     "Rich Text Format (*.rtf)|*.rtf|Text Files (*.txt)|*.txt||", GetReportView());
+  if (dialog.DoModal() != IDOK) return;
+  const std::string path = dialog.GetPathName().GetString();
+  std::string ext = dialog.GetFileExt().GetString();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const char* format = ext == "txt" ? "TEXT" : "RTF";
+  if (KReportClientItemView* view = GetReportView()) view->ExportReportAs(path.c_str(), format, FALSE);
+  else if (!ExportReport(path, KReportClientItemView::ExportFormatOf(format)))
+    AfxMessageBox(("Unable to write " + path + ".").c_str(), MB_OK);
+}
+
+// ---------------------------------------------------------------------------
 // The document buffer
 
 void KReportClientItem::SetContents(std::string contents) {
+  if (KReportClientItemView* view = GetReportView()) {
+    view->SetText(contents);
+    view->SetModified(TRUE);
+  }
   m_contents = std::move(contents);
   SetModified(TRUE);
 }
 
 int KReportClientItem::InsertTextAt(const std::string& text, long line, long column) {
+  if (KReportClientItemView* view = GetReportView(); view && view->GetEditor())
+    return view->InsertTextAt(text.c_str(), line, column);
   if (m_contents.empty()) {
     // An empty report takes the text as its whole buffer.
     SetContents(richtext::LooksLikeRtf(text) ? text : [&] {
@@ -150,8 +249,8 @@ BOOL KReportClientItem::ImportReport(const std::string& path) {
   return InsertTextAt(bytes.str(), -2, -1);
 }
 
-BOOL KReportClientItem::ExportReport(const std::string& path, int format) const {
-  std::string bytes = m_contents;
+BOOL KReportClientItem::ExportReport(const std::string& path, int format) {
+  std::string bytes = GetContents();
   if (format == 1) {
     richtext::Document doc;
     if (richtext::ReadRtf(m_contents, doc)) bytes = doc.PlainText();
@@ -198,6 +297,11 @@ BOOL KReportClientItem::LoadFromStorage() {
     try {
       ReadContents(file);
       loaded = TRUE;
+      // A window opened before the item was read shows what was read.
+      if (KReportClientItemView* view = GetReportView()) {
+        view->SetText(m_contents);
+        view->SetModified(FALSE);
+      }
     } catch (...) {
       m_bModified = FALSE;
       throw;
@@ -221,6 +325,7 @@ void KReportClientItem::SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) 
   doc->WriteStream(storage, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
   if (KNBSummaryInfo* summary = entry ? entry->GetSummaryInfo() : nullptr)
     doc->WriteStream(storage, KNotebookDoc::kSummaryStream, nullptr, summary);
+  SyncFromView();
   COleStreamFile file;
   CFileException error;
   if (!file.CreateStream(storage, kContentsStreamName, CFile::modeReadWrite | CFile::shareExclusive | CFile::modeCreate,
@@ -231,6 +336,7 @@ void KReportClientItem::SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) 
   WriteContents(file);
   file.Close();
   m_bModified = FALSE;
+  if (KReportClientItemView* view = GetReportView()) view->SetModified(FALSE);
   const HRESULT hr = storage->Commit(STGC_ONLYIFCURRENT);
   if (FAILED(hr)) AfxThrowOleException(hr);
   m_bNeverSaved = FALSE;
@@ -238,14 +344,29 @@ void KReportClientItem::SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) 
 }
 
 void RegisterReportItems() {
+  // The window classes the report template names are made by name; this
+  // also keeps them in the program.
+  static const CRuntimeClass* const kWindowClasses[] = {RUNTIME_CLASS(KReportFrame),
+                                                       RUNTIME_CLASS(KRQVReportClientItemView)};
+  (void)kWindowClasses;
+  static HINSTANCE registered = nullptr;
+  if (HINSTANCE module = AfxGetResourceHandle(); module && module != registered) {
+    RegisterReportResources(module);
+    registered = module;
+  }
   auto factory = [](int type) {
-    return [type](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) -> KItem* {
+    return [type](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show) -> KItem* {
       auto* item = new KReportClientItem(doc);
       if (!item->InitNew(name, createNew)) {
         item->Close(FALSE);
         return nullptr;
       }
       if (type == NBE_OLD_REPORT) item->SetEditMode(1);
+      // A report is shown in its window when there is a report template.
+      if (show && item->GetDocTemplate() && !item->OpenFrame(TRUE)) {
+        item->Close(FALSE);
+        return nullptr;
+      }
       return item;
     };
   };

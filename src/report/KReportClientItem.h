@@ -13,6 +13,8 @@
 
 #include "notebook/KItem.h"
 
+class KReportClientItemView;
+
 class KReportClientItem : public KPlainDocItem {
  public:
   static constexpr const char* kContentsStreamName = "Contents";
@@ -31,11 +33,20 @@ class KReportClientItem : public KPlainDocItem {
   int Close(BOOL save) override;
   void SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) override;
   KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override;
-  BOOL IsModified() override { return m_bModified; }
+  // The item's own flag, or the open editor's.
+  BOOL IsModified() override;
   // The version check, then "Contents" (an empty report when the stream is
   // missing). FALSE when the version is refused or the stream is damaged.
   BOOL LoadFromStorage() override;
-  CDocTemplate* GetDocTemplate() override { return nullptr; }
+  // The template set for reports, else the application's template whose
+  // view is a report view.
+  CDocTemplate* GetDocTemplate() override;
+  static void SetDocTemplate(CDocTemplate* docTemplate) { s_pTemplate = docTemplate; }
+  // Opens the report window: the editor gets the document buffer, the edit
+  // mode, the toolbar its editor and colours, and the window its options.
+  CFrameWnd* OpenFrame(BOOL makeVisible) override;
+  void OnImport() override;
+  void OnExport() override;
   int TakeNameNumber() override;
   int GetNameNumber() override;
   // A given name unchanged; else "Report" and the first number from 1 up
@@ -50,11 +61,15 @@ class KReportClientItem : public KPlainDocItem {
   IStorage* InitNew(const char* name, BOOL newReport);
   // The item version written into a notebook of the given format version.
   static KNBVersionInfo ReportVersionFor(const KNBVersionInfo& notebook);
-  void SetEditMode(int mode) { m_nEditMode = mode; }
+  void SetEditMode(int mode);
   int GetEditMode() const { return m_nEditMode; }
 
   // --- The document buffer ----------------------------------------------------
-  const std::string& GetContents() const { return m_contents; }
+  // The buffer (the open editor's when there is one).
+  const std::string& GetContents();
+  KReportClientItemView* GetReportView() const;
+  // The editor window is going: its text stays with the item.
+  void TakeBackFromView(KReportClientItemView* view);
   void SetContents(std::string contents);
   // Inserts RTF (or plain text) at a line and column; line -2 is the end of
   // the report. 1 on success.
@@ -64,17 +79,23 @@ class KReportClientItem : public KPlainDocItem {
   // writes the report as plain UTF-8 text (format 1) or as RTF (3, and any
   // other code). FALSE when the file cannot be read or written.
   BOOL ImportReport(const std::string& path);
-  BOOL ExportReport(const std::string& path, int format) const;
+  BOOL ExportReport(const std::string& path, int format);
 
   // Reads and writes the stream; throw the class library's exceptions.
   void ReadContents(CFile& file);
   void WriteContents(CFile& file);
 
  private:
+  // Brings the open editor's buffer into m_contents.
+  void SyncFromView();
+
+  static CDocTemplate* s_pTemplate;
   std::string m_contents;
   BOOL m_bModified = FALSE;
   int m_nEditMode = 0;
 };
 
-// Lets notebooks make report items for entries of types 4 and 5.
+// Lets notebooks make report items for entries of types 4 and 5, and adds the
+// report windows' resources to the program's module.
 void RegisterReportItems();
+void RegisterReportResources(HINSTANCE module);

@@ -17,9 +17,9 @@ namespace {
 constexpr const char* kSection = "Report Options";
 constexpr UINT kMetricFlag = 2;
 
-std::string EncodeMargins(const Margins& m) {
+std::string EncodeFour(int a, int b, int c, int d) {
   std::string out;
-  for (int v : {m.left, m.right, m.top, m.bottom}) {
+  for (int v : {a, b, c, d}) {
     const uint32_t u = static_cast<uint32_t>(v);
     for (int byte = 0; byte < 4; ++byte) {
       char hex[3];
@@ -29,6 +29,8 @@ std::string EncodeMargins(const Margins& m) {
   }
   return out;
 }
+
+std::string EncodeMargins(const Margins& m) { return EncodeFour(m.left, m.right, m.top, m.bottom); }
 
 std::optional<Margins> DecodeMargins(const std::string& text) {
   if (text.size() != 32) return std::nullopt;
@@ -72,6 +74,24 @@ int MarginToDialog(int twips, bool centimetres) {
 int MarginFromDialog(int value, bool centimetres) {
   const long double v = value;
   return static_cast<int>(centimetres ? v * (1 / 25.4) * 1440 * 0.01 : v * 1440 * 0.001);
+}
+
+void WriteFrameRect(const RECT& rect) {
+  AfxWriteProfileString(kSection, "FrameRect",
+                        EncodeFour(static_cast<int>(rect.left), static_cast<int>(rect.top),
+                                   static_cast<int>(rect.right), static_cast<int>(rect.bottom))
+                            .c_str());
+}
+
+RECT ReadFrameRect() {
+  // The same four 32-bit values as the margins: left, top, right, bottom.
+  const std::optional<Margins> four = DecodeMargins(AfxGetProfileString(kSection, "FrameRect", ""));
+  if (!four) return RECT{};
+  return RECT{four->left, four->right, four->top, four->bottom};
+}
+
+bool HasBarLayout(const char* name) {
+  return !AfxGetProfileString((std::string(name) + "-Summary").c_str(), "Bars", "").empty();
 }
 
 ReportOptions LoadReportOptions() {

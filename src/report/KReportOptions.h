@@ -36,6 +36,13 @@ struct ReportOptions {
 ReportOptions LoadReportOptions();
 void SaveReportOptions(const ReportOptions& options);
 
+// The report frame's remembered rectangle ("FrameRect", 16 bytes as hex
+// like the margins); an empty rectangle when absent or damaged.
+void WriteFrameRect(const RECT& rect);
+RECT ReadFrameRect();
+// Whether the settings hold a control-bar layout saved under the name.
+bool HasBarLayout(const char* name);
+
 // The options applied to an editor window, and read back from it (the
 // toolbar is the frame's and is passed through).
 void ApplyReportOptions(HWND editor, const ReportOptions& options);

@@ -1,0 +1,70 @@
+// The report window's two small dialogs: "Date and Time" (the current date
+// and time in every date and time format of the locale, and whether it goes
+// in as a self-updating field) and the "Options" sheet (measurement units,
+// ruler, formatting toolbar).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/CCSDialog.h"
+#include "platform/afx/afxdlgs.h"
+
+class KReportClientItemView;
+
+class KInsertDateTime : public CDialog {
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  static constexpr UINT kTemplate = 172;
+  static constexpr int kListId = 2256;
+  static constexpr int kUpdateId = 2257;
+
+  explicit KInsertDateTime(CWnd* parent);
+  // Lists the current time in the short-date, long-date and time formats,
+  // each text once; the first is selected and the box ticked.
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  void OnDoubleClick() { OnOK(); }
+  void OnHelp();
+
+  CListBox m_list;
+  std::string m_strFormat;  // the chosen picture
+  std::string m_strText;    // the chosen text
+  std::vector<std::string> m_formats;
+  std::vector<short> m_kinds;  // 1 date, 0 time
+  int m_nKind = 0;
+  BOOL m_bUpdateAutomatically = FALSE;
+};
+
+class CUnitsPage : public CCSPropertyPage {
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  CUnitsPage() : CCSPropertyPage(5158) {}
+  const DWORD* GetHelpIDs() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  int m_nUnits = -1;
+};
+
+class CDocOptPage : public CCSPropertyPage {
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  CDocOptPage() : CCSPropertyPage(5159, 5185) {}
+  const DWORD* GetHelpIDs() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  int m_bToolBar = 0;
+  int m_bRuler = 0;
+};
+
+class COptionSheet : public CCSPropertySheet {
+ public:
+  COptionSheet(UINT captionId, KReportClientItemView* view, CWnd* parent, UINT startPage);
+  // On OK the ruler, the units and the toolbar are applied, in that order.
+  INT_PTR DoModal() override;
+
+  CUnitsPage m_unitsPage;
+  CDocOptPage m_viewPage;
+  KReportClientItemView* m_pView;
+};

@@ -1,0 +1,439 @@
+// Report windows: a report opened in its frame through the report template,
+// typed into through messages, formatted through the menu commands (which
+// are recorded), saved in a notebook and reopened; the frame with its
+// Formatting toolbar as a picture; the toolbar's size combo; the Find or
+// Replace sheet's window; the Date and Time dialog and the Options sheet.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engines/richtext/editor.h"
+#include "engines/richtext/rtf.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/afx/afxwin.h"
+#include "platform/core/afxprofile.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winbase.h"
+#include "platform/gdi/gdi.h"
+#include "recorder/CRecorder.h"
+#include "report/KFindSheet.h"
+#include "report/KReportClientItem.h"
+#include "report/KReportClientItemView.h"
+#include "report/KReportDialogs.h"
+#include "report/KReportFrame.h"
+#include "storage_test_util.h"
+
+namespace {
+
+using namespace storage_test;
+namespace fs = std::filesystem;
+
+constexpr UINT kReportTemplate = 136;
+
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp("Vennora") {}
+};
+
+void FixedClock(SYSTEMTIME* t) { *t = SYSTEMTIME{2026, 3, 0, 14, 9, 5, 7, 0}; }
+
+class ReportWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    app_ = std::make_unique<TestApp>();
+    AfxWinInit();
+    RegisterReportItems();
+    ClearSettings();
+    main_ = new CMDIFrameWnd;
+    ASSERT_TRUE(main_->LoadFrame(128));
+    app_->m_pMainWnd = main_;
+    main_->MoveWindow(0, 0, 900, 700);
+    main_->ShowWindow(SW_SHOWNORMAL);
+    template_ = new CMultiDocTemplate(kReportTemplate, RUNTIME_CLASS(CDocument), RUNTIME_CLASS(KReportFrame),
+                                      RUNTIME_CLASS(KRQVReportClientItemView));
+    KReportClientItem::SetDocTemplate(template_);
+    doc_ = NewDocument();
+    path_ = TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".KNB";
+    fs::remove(path_);
+    platform::SetLocalTimeSource(&FixedClock);
+  }
+  void TearDown() override {
+    platform::SetLocalTimeSource(nullptr);
+    SetActiveRecorder(nullptr);
+    for (KNotebookDoc* doc : docs_) {
+      doc->CloseItems(FALSE, TRUE, TRUE);
+      delete doc;
+    }
+    KReportClientItem::SetDocTemplate(nullptr);
+    KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
+    KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
+    if (app_->m_pMainWnd) app_->m_pMainWnd->DestroyWindow();
+    delete template_;
+    app_.reset();
+    AfxDeleteTempMaps();
+    ClearSettings();
+  }
+  static void ClearSettings() {
+    for (const char* key : {"Units", "RulerBar", "ToolBar", "Maximized", "FrameRect", "PageMargin"})
+      AfxWriteProfileString("Report Options", key, nullptr);
+    AfxWriteProfileString("Report Layout-Summary", "Bars", nullptr);
+    for (int n = 1; n <= 10; ++n) {
+      AfxWriteProfileString("Report Find MRU", ("Find_" + std::to_string(n)).c_str(), nullptr);
+      AfxWriteProfileString("Report Replace MRU", ("ReplaceWith_" + std::to_string(n)).c_str(), nullptr);
+    }
+  }
+
+  KNotebookDoc* NewDocument() {
+    auto* doc = new KNotebookDoc;
+    doc->m_bAutoDelete = FALSE;
+    EXPECT_TRUE(doc->OnNewDocument());
+    docs_.push_back(doc);
+    return doc;
+  }
+  KReportClientItem* NewReport(KNotebookDoc* doc) {
+    KItem* item = nullptr;
+    EXPECT_TRUE(doc->CreateItem(NBE_REPORT, nullptr, TRUE, &item, TRUE));
+    return dynamic_cast<KReportClientItem*>(item);
+  }
+  static std::string Text(KReportClientItemView* view) { return RtEditorOf(view->GetEditor())->doc.PlainText(); }
+  static void Type(HWND window, const std::string& text) {
+    for (char c : text) {
+      SendMessageA(window, WM_CHAR, c == '\n' ? '\r' : static_cast<unsigned char>(c), 0);
+    }
+  }
+  // A menu command as the frame receives it.
+  static void Command(KReportClientItemView* view, UINT id) {
+    view->GetParentFrame()->SendMessage(WM_COMMAND, id, 0);
+  }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  std::unique_ptr<TestApp> app_;
+  CMDIFrameWnd* main_ = nullptr;
+  CMultiDocTemplate* template_ = nullptr;
+  std::vector<KNotebookDoc*> docs_;
+  KNotebookDoc* doc_ = nullptr;
+  std::string path_;
+};
+
+// Compares a window's picture with a kept reference (VENNORA_UPDATE_PICTURES
+// writes it anew: look at it before keeping it).
+void CheckPicture(HWND window, const std::string& reference) {
+  const std::string name = fs::path(reference).filename().string();
+  const std::string shot = TempDir() + "/" + name;
+  std::string error;
+  ASSERT_TRUE(platform::CaptureWindowPng(window, shot, &error)) << error;
+  const std::string kept = std::string(VENNORA_SOURCE_DIR) + "/" + reference;
+  if (std::getenv("VENNORA_UPDATE_PICTURES")) {
+    fs::create_directories(fs::path(kept).parent_path());
+    fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(kept)) << "no reference " << kept;
+  const std::string diff = shot + ".txt";
+  std::system(("compare -metric AE -fuzz 10% '" + shot + "' '" + kept + "' null: 2> '" + diff + "'").c_str());
+  std::ifstream in(diff);
+  long differing = -1;
+  if (!(in >> differing)) differing = -1;
+  RECT r;
+  GetWindowRect(window, &r);
+  EXPECT_GE(differing, 0) << "cannot compare " << shot << " with " << kept;
+  EXPECT_LE(differing, (r.right - r.left) * (r.bottom - r.top) / 100) << shot << " differs from " << kept;
+}
+
+TEST_F(ReportWindowTest, TypedFormattedRecordedSavedAndReopened) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  KReportClientItemView* view = item->GetReportView();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(dynamic_cast<KReportFrame*>(view->GetParentFrame()));
+  HWND editor = view->GetEditor();
+  ASSERT_TRUE(RtEditorOf(editor));
+  doc_->SetModifiedFlag(FALSE);
+
+  Type(editor, "Results of the fit\nR = 0.99");
+  EXPECT_EQ(Text(view), "Results of the fit\nR = 0.99\n");
+  EXPECT_TRUE(doc_->IsModified());  // the editor's change notification
+  EXPECT_TRUE(item->IsModified());
+
+  // Bold over the first line through the menu command, recorded first.
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  view->SetSelection(0, 7);
+  Command(view, 35089);
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(recorder.m_strText,
+            "Dim Selection()\r\n"
+            "Redim Selection(1)\r\n"
+            "Selection(0) = 0\r\n"
+            "Selection(1) = 7\r\n"
+            "ActiveDocument.CurrentItem.SelectionExtent = Selection\r\n"
+            "ActiveDocument.CurrentItem.BoldFont(True)\r\n");
+  EXPECT_TRUE(RtEditorOf(editor)->SelectionFormat().bold);
+  long start = 0, end = 0;
+  view->GetSelection(&start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 7);
+  EXPECT_EQ(view->GetSelectedText(), "Results");
+
+  const std::string name = item->GetName();
+  ASSERT_TRUE(doc_->OnSaveDocument(path_.c_str()));
+  EXPECT_FALSE(item->IsModified());
+
+  KNotebookDoc* reopened = NewDocument();
+  ASSERT_TRUE(reopened->OnOpenDocument(path_.c_str()));
+  KNBDirectoryEntry* entry = reopened->FindEntry(name);
+  ASSERT_TRUE(entry);
+  auto* again = dynamic_cast<KReportClientItem*>(reopened->OpenEntryItem(entry));
+  ASSERT_TRUE(again);
+  if (!again->GetReportView()) again->OpenFrame(TRUE);
+  KReportClientItemView* view2 = again->GetReportView();
+  ASSERT_TRUE(view2);
+  EXPECT_EQ(Text(view2), "Results of the fit\nR = 0.99\n");
+  view2->SetSelection(1, 2);
+  EXPECT_TRUE(RtEditorOf(view2->GetEditor())->SelectionFormat().bold);
+  EXPECT_FALSE(again->IsModified());
+}
+
+TEST_F(ReportWindowTest, ClosingTheWindowKeepsTheTypedText) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item && item->GetReportView());
+  Type(item->GetReportView()->GetEditor(), "kept");
+  // The frame goes first (the user closed it); the item keeps its text.
+  item->GetReportView()->GetParentFrame()->DestroyWindow();
+  EXPECT_EQ(item->GetReportView(), nullptr);
+  EXPECT_TRUE(item->IsModified());
+  richtext::Editor editor;
+  editor.Load(item->GetContents());
+  EXPECT_EQ(editor.doc.PlainText(), "kept\n");
+}
+
+TEST_F(ReportWindowTest, FrameWithFormattingToolbarLooksAsKept) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  KReportClientItemView* view = item->GetReportView();
+  ASSERT_TRUE(view);
+  auto* frame = dynamic_cast<KReportFrame*>(view->GetParentFrame());
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(frame->GetFormatBar()->IsWindowVisible()) << frame->IsWindowVisible() << " "
+                                                       << (frame->GetFormatBar()->GetStyle() & WS_VISIBLE);
+  EXPECT_TRUE(view->IsToolBarShown());
+  frame->MoveWindow(0, 0, 640, 300);
+  item->InsertTextAt("{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}}\\f0\\fs24 A \\b bold\\b0  report.\\par}",
+                     -2, -1);
+  frame->RecalcLayout();
+  // The font and size combos show the caret's font once the bar updates.
+  frame->GetFormatBar()->OnUpdateCmdUI(frame, FALSE);
+  CString face, size;
+  frame->GetFormatBar()->m_fontCombo.GetWindowText(face);
+  frame->GetFormatBar()->m_sizeCombo.GetWindowText(size);
+  EXPECT_STREQ(face.GetString(), "Times New Roman");
+  EXPECT_STREQ(size.GetString(), "12");
+  UpdateWindow(frame->m_hWnd);
+  CheckPicture(frame->m_hWnd, "tests/report/pictures/report_frame.png");
+}
+
+TEST_F(ReportWindowTest, SizeComboAppliesValidSizesAndRefusesOthers) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  KReportClientItemView* view = item->GetReportView();
+  auto* frame = dynamic_cast<KReportFrame*>(view->GetParentFrame());
+  KReportToolBar* bar = frame->GetFormatBar();
+  Type(view->GetEditor(), "sized text");
+  view->SetSelection(0, -1);
+  struct Case {
+    const char* typed;
+    int twips;          // the selection's size afterwards
+    const char* shown;  // the combo's text after the bar updates
+    const char* message;
+  };
+  const Case cases[] = {
+      {"10.5", 210, "10.5", nullptr},
+      {"14", 280, "14", nullptr},
+      {"0.5", 280, "14", "The number must be between 1 and 1638."},
+      {"abc", 280, "14", "This is not a valid number."},
+      {"", 280, "14", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const size_t boxes = ui_.boxes().size();
+    bar->m_sizeCombo.SetWindowText(c.typed);
+    bar->OnSizeChosen();
+    EXPECT_EQ(RtEditorOf(view->GetEditor())->SelectionFormat().twips, c.twips);
+    if (c.message) {
+      ASSERT_EQ(ui_.boxes().size(), boxes + 1);
+      EXPECT_EQ(ui_.boxes().back().text, c.message);
+    } else {
+      EXPECT_EQ(ui_.boxes().size(), boxes);
+    }
+    bar->OnUpdateCmdUI(frame, FALSE);
+    CString shown;
+    bar->m_sizeCombo.GetWindowText(shown);
+    EXPECT_STREQ(shown.GetString(), c.shown);
+  }
+  // A face typed in the font combo goes to the selection.
+  bar->m_fontCombo.SetWindowText("Courier New");
+  bar->OnFontChosen();
+  EXPECT_EQ(RtEditorOf(view->GetEditor())->SelectionFormat().font, "Courier New");
+}
+
+TEST_F(ReportWindowTest, FindSheetWindowFindsReplacesAndGoesToLines) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  ASSERT_TRUE(view);
+  Type(view->GetEditor(), "alpha beta\nbeta gamma\nalpha end");
+  view->SetSelection(0, 0);
+
+  Command(view, 57636);
+  KFindSheet* sheet = KReportClientItemView::activeFindSheet;
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(sheet->m_hWnd);
+  // While the sheet is open both commands are disabled, and a second Find
+  // opens no second sheet.
+  Command(view, 32784);
+  EXPECT_EQ(KReportClientItemView::activeFindSheet, sheet);
+  CString caption;
+  sheet->m_buttons[1].GetWindowText(caption);
+  EXPECT_STREQ(caption.GetString(), "&Find Next");
+  EXPECT_FALSE(sheet->m_buttons[0].IsWindowVisible());
+
+  auto click = [&](int button) {
+    sheet->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(sheet->m_buttons[button - 1].m_hWnd));
+  };
+  // Find Next from the top with All: the first "beta", then Down goes on.
+  sheet->m_findPage.GetDlgItem(KFindFindPage::kTextId)->SetWindowText("beta");
+  click(2);
+  EXPECT_EQ(view->GetSelectedText(), "beta");
+  long start = 0, end = 0;
+  view->GetSelection(&start, &end);
+  EXPECT_EQ(start, 6);
+  auto* direction = static_cast<CComboBox*>(sheet->m_findPage.GetDlgItem(KFindFindPage::kDirectionId));
+  EXPECT_EQ(direction->GetCurSel(), 2);
+  click(2);
+  view->GetSelection(&start, &end);
+  EXPECT_EQ(start, 11);
+  EXPECT_EQ(AfxGetProfileString("Report Find MRU", "Find_1", ""), "beta");
+
+  // Replace All over the whole text.
+  sheet->SetActivePage(KFindSheet::kReplacePage);
+  sheet->m_buttons[0].GetWindowText(caption);
+  EXPECT_STREQ(caption.GetString(), "&Replace");
+  sheet->m_replacePage.GetDlgItem(KFindReplacePage::kTextId)->SetWindowText("alpha");
+  sheet->m_replacePage.GetDlgItem(KFindReplacePage::kReplacementId)->SetWindowText("omega");
+  click(2);
+  EXPECT_EQ(Text(view), "omega beta\nbeta gamma\nomega end\n");
+  EXPECT_EQ(AfxGetProfileString("Report Replace MRU", "ReplaceWith_1", ""), "omega");
+  EXPECT_EQ(AfxGetProfileString("Report Find MRU", "Find_1", ""), "alpha");
+
+  // Replace with confirmation: No to the first, Yes to the second.
+  ui_.Answer(IDNO).Answer(IDYES);
+  sheet->m_replacePage.GetDlgItem(KFindReplacePage::kTextId)->SetWindowText("beta");
+  sheet->m_replacePage.GetDlgItem(KFindReplacePage::kReplacementId)->SetWindowText("BETA");
+  click(1);
+  EXPECT_EQ(Text(view), "omega beta\nBETA gamma\nomega end\n");
+  EXPECT_EQ(ui_.boxes().back().text, "Replace?");
+
+  // Go To: the last line moves the caret there; 0 and 4 show the message.
+  sheet->SetActivePage(KFindSheet::kGotoPage);
+  sheet->m_buttons[1].GetWindowText(caption);
+  EXPECT_STREQ(caption.GetString(), "&Go To");
+  for (const char* bad : {"0", "4", "x2"}) {
+    sheet->m_gotoPage.GetDlgItem(KFindGotoPage::kLineId)->SetWindowText(bad);
+    click(2);
+    EXPECT_EQ(ui_.boxes().back().text, "The line  has to be between 1 and 3") << bad;
+  }
+  const size_t boxes = ui_.boxes().size();
+  sheet->m_gotoPage.GetDlgItem(KFindGotoPage::kLineId)->SetWindowText("3");
+  click(2);
+  EXPECT_EQ(ui_.boxes().size(), boxes);
+  long line = 0;
+  int column = 0;
+  RtGetCaret(view->GetEditor(), &line, &column);
+  EXPECT_EQ(line, 2);
+
+  // Close remembers the place; the sheet goes and the commands come back.
+  click(3);
+  EXPECT_EQ(KReportClientItemView::activeFindSheet, nullptr);
+  EXPECT_GE(KFindSheet::s_rememberedRect.left, 0);
+}
+
+TEST_F(ReportWindowTest, FindSheetGoesWithTheReportWindow) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  view->OpenFindSheet(2);
+  ASSERT_TRUE(KReportClientItemView::activeFindSheet);
+  EXPECT_EQ(KReportClientItemView::activeFindSheet->GetActiveIndex(), 2);
+  item->Close(FALSE);
+  EXPECT_EQ(KReportClientItemView::activeFindSheet, nullptr);
+}
+
+TEST_F(ReportWindowTest, DateAndTimeGoesInAsFieldOrTextAndIsRecorded) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  // The first format as plain text.
+  ui_.Dialog().Check(KInsertDateTime::kUpdateId, false).Press(IDOK);
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  Command(view, 34031);
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(Text(view), "3/14/2026\n");
+  EXPECT_EQ(recorder.m_strText,
+            "Dim CurrentDate\r\n"
+            "CurrentDate = CurrentDateString(\"M/d/yyyy\")\r\n"
+            "Dim Selection()\r\n"
+            "Redim Selection(1)\r\n"
+            "Selection(0) = 9\r\n"
+            "Selection(1) = 9\r\n"
+            "ActiveDocument.CurrentItem.SelectionExtent = Selection\r\n"
+            "ActiveDocument.CurrentItem.SelectedText = CurrentDate\r\n");
+  // Cancel inserts nothing.
+  ui_.Dialog().Press(IDCANCEL);
+  Command(view, 34031);
+  EXPECT_EQ(Text(view), "3/14/2026\n");
+  // Ticked, the date goes in as a field that shows the same text.
+  ui_.Dialog().Press(IDOK);
+  Command(view, 34031);
+  EXPECT_EQ(Text(view), "3/14/20263/14/2026\n");
+  EXPECT_NE(item->GetContents().find("M/d/yyyy"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, OptionsSheetAppliesUnitsRulerAndToolbarAndTheyAreKept) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  view->SetUnits(0);
+  view->ShowRuler(TRUE);
+  // Cancel changes nothing.
+  ui_.Dialog().Page(0).Set(6025, "1").Press(IDCANCEL);
+  Command(view, 34033);
+  EXPECT_EQ(view->GetUnits(), 0);
+  // OK with centimetres, no ruler, no toolbar.
+  ui_.Dialog().Page(0).Set(6025, "1").Page(1).Check(6030, false).Check(6029, false).Press(IDOK);
+  Command(view, 34033);
+  EXPECT_EQ(view->GetUnits(), 1);
+  EXPECT_FALSE(view->IsRulerShown());
+  EXPECT_FALSE(view->IsToolBarShown());
+  // Closing writes them; the next window starts with them.
+  item->Close(TRUE);
+  EXPECT_EQ(AfxGetProfileInt("Report Options", "Units", -1), 1);
+  EXPECT_EQ(AfxGetProfileInt("Report Options", "RulerBar", -1), 0);
+  EXPECT_EQ(AfxGetProfileInt("Report Options", "ToolBar", -1), 0);
+  KReportClientItem* next = NewReport(doc_);
+  ASSERT_TRUE(next && next->GetReportView());
+  EXPECT_EQ(next->GetReportView()->GetUnits(), 1);
+  EXPECT_FALSE(next->GetReportView()->IsRulerShown());
+  EXPECT_FALSE(next->GetReportView()->IsToolBarShown());
+}
+
+}  // namespace
