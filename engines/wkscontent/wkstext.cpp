@@ -1,0 +1,338 @@
+#include "engines/wkscontent/wkstext.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "engines/grid/gridwnd.h"
+
+namespace {
+
+// Cells parsed from the text, column by column, each column starting at the
+// target row; heap texts are ours until written.
+struct ParsedCells {
+  std::vector<std::vector<GridCell>> columns;
+  ~ParsedCells() {
+    for (auto& column : columns)
+      for (GridCell& cell : column) GridCellFreeText(cell);
+  }
+};
+
+bool WorksheetExists(GRIDDATA data) {
+  LONG rows = 0;
+  return GridQueryLastRow(data, &rows, 0) != GRID_E_NODATA;
+}
+
+GridCell EmptyCell() {
+  GridCell cell{};
+  cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
+  return cell;
+}
+
+// The length of the UTF-8 sequence at p (0 when it is not one).
+size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
+  unsigned char c = *p;
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n == 0 || static_cast<size_t>(end - p) < n) return 0;
+  for (size_t i = 1; i < n; ++i)
+    if ((p[i] & 0xC0) != 0x80) return 0;
+  if (n == 2 && c < 0xC2) return 0;                       // overlong
+  if (n == 3 && c == 0xE0 && p[1] < 0xA0) return 0;       // overlong
+  if (n == 3 && c == 0xED && p[1] >= 0xA0) return 0;      // surrogate
+  if (n == 4 && (c > 0xF4 || (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))) return 0;
+  return n;
+}
+
+// The line (1-based) of an offset.
+size_t LineOf(std::string_view text, size_t offset) {
+  return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(offset), '\n'));
+}
+
+std::string LineText(size_t line) { return "Line " + std::to_string(line) + ": "; }
+
+// Checks that the text is UTF-8 without zero bytes.
+bool CheckText(std::string_view text, std::string* message, LONG* status) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  for (const unsigned char* q = p; q < end;) {
+    if (*q == 0) {
+      *status = WKSTEXT_E_NOTTEXT;
+      if (message) *message = LineText(LineOf(text, q - p)) + "the file holds a zero byte; it is not a text file.";
+      return false;
+    }
+    size_t n = Utf8Length(q, end);
+    if (!n) {
+      *status = WKSTEXT_E_NOTTEXT;
+      if (message) *message = LineText(LineOf(text, q - p)) + "the file is not UTF-8 text.";
+      return false;
+    }
+    q += n;
+  }
+  return true;
+}
+
+// A field as a cell: quoted fields are texts, others are read as typing.
+GridCell FieldCell(const std::string& field, bool quoted) {
+  GridCell cell = EmptyCell();
+  if (field.empty()) return cell;
+  std::string unused;
+  if (quoted || !GridParseEntry(field, -1, &cell, &unused)) {
+    cell = EmptyCell();
+    GridParseEntry(field, GRIDKIND_TEXT, &cell, &unused);
+  }
+  return cell;
+}
+
+}  // namespace
+
+char WksTextSeparatorFor(std::string_view path, std::string_view text) {
+  if (path.size() >= 4) {
+    std::string ext(path.substr(path.size() - 4));
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".csv") return ',';
+  }
+  std::string_view first = text.substr(0, text.find('\n'));
+  return first.find('\t') != std::string_view::npos ? '\t' : ',';
+}
+
+LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,
+                        std::string* message, RECT* filled) {
+  if (message) message->clear();
+  if (!WorksheetExists(data)) {
+    if (message) *message = "There is no worksheet to read into.";
+    return WKSTEXT_E_NODATA;
+  }
+  if (column < 0 || row < 0 || column >= GRID_MAX_COLUMNS || row >= GRID_MAX_ROWS) {
+    if (message) *message = "The values cannot start outside the worksheet.";
+    return WKSTEXT_E_TOOBIG;
+  }
+  LONG status = WKSTEXT_OK;
+  if (!CheckText(text, message, &status)) return status;
+  if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) text.remove_prefix(3);
+  if (!separator) separator = WksTextSeparatorFor("", text);
+
+  const LONG roomColumns = GRID_MAX_COLUMNS - column, roomRows = GRID_MAX_ROWS - row;
+  ParsedCells parsed;
+  LONG rows = 0;  // rows read so far
+  std::string field;
+  size_t i = 0;
+  const size_t n = text.size();
+  try {
+    while (i < n) {
+      // One line.
+      LONG col = 0;
+      if (rows >= roomRows) {
+        if (message)
+          *message = LineText(LineOf(text, i)) + "the values do not fit: the worksheet ends " + std::to_string(roomRows) +
+                     " rows below the target cell.";
+        return WKSTEXT_E_TOOBIG;
+      }
+      for (;;) {
+        field.clear();
+        bool quoted = false;
+        if (i < n && text[i] == '"') {
+          quoted = true;
+          size_t open = i++;
+          for (;;) {
+            if (i >= n) {
+              if (message) *message = LineText(LineOf(text, open)) + "a quoted value is not closed.";
+              return WKSTEXT_E_QUOTE;
+            }
+            if (text[i] == '"') {
+              if (i + 1 < n && text[i + 1] == '"') {
+                field += '"';
+                i += 2;
+                continue;
+              }
+              ++i;
+              break;
+            }
+            field += text[i++];
+          }
+          // Anything between the closing quote and the separator belongs to the field.
+          while (i < n && text[i] != separator && text[i] != '\n' && text[i] != '\r') field += text[i++];
+        } else {
+          while (i < n && text[i] != separator && text[i] != '\n' && text[i] != '\r') field += text[i++];
+        }
+        if (col >= roomColumns && !field.empty()) {
+          if (message)
+            *message = LineText(LineOf(text, i)) + "the values do not fit: the worksheet ends " +
+                       std::to_string(roomColumns) + " columns right of the target cell.";
+          return WKSTEXT_E_TOOBIG;
+        }
+        GridCell cell = FieldCell(field, quoted);
+        if (GridCellType(cell) != GRIDCELL_EMPTY) {
+          if (parsed.columns.size() <= static_cast<size_t>(col)) parsed.columns.resize(static_cast<size_t>(col) + 1);
+          auto& cells = parsed.columns[static_cast<size_t>(col)];
+          cells.resize(static_cast<size_t>(rows), EmptyCell());
+          cells.push_back(cell);
+        }
+        ++col;
+        if (i < n && text[i] == separator) {
+          ++i;
+          continue;
+        }
+        break;
+      }
+      if (i < n && text[i] == '\r') ++i;
+      if (i < n && text[i] == '\n') ++i;
+      ++rows;
+    }
+  } catch (const std::bad_alloc&) {
+    if (message) *message = "There is not enough memory to read the file.";
+    return WKSTEXT_E_NOMEMORY;
+  }
+  RECT block{column, row, column - 1, row - 1};
+  for (size_t c = 0; c < parsed.columns.size(); ++c) {
+    auto& cells = parsed.columns[c];
+    if (cells.empty()) continue;
+    const LONG target = column + static_cast<LONG>(c);
+    LONG st = GridWriteCells(data, cells.data(), target, row, static_cast<LONG>(cells.size()), GRID_WRITE_COPY);
+    if (st != GRID_OK) {
+      if (message) *message = "The worksheet refused the values of column " + std::to_string(target + 1) + ".";
+      return WKSTEXT_E_NOMEMORY;
+    }
+    block.right = std::max(block.right, target);
+    block.bottom = std::max(block.bottom, row + static_cast<LONG>(cells.size()) - 1);
+  }
+  if (block.right >= block.left) block.left = column;
+  if (filled) *filled = block;
+  return WKSTEXT_OK;
+}
+
+LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, char separator, std::string* message,
+                       RECT* filled) {
+  std::ifstream in(path ? path : "", std::ios::binary);
+  if (!path || !in) {
+    if (message) *message = std::string("Cannot open ") + (path ? path : "the file") + ".";
+    return WKSTEXT_E_OPEN;
+  }
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    if (message) *message = std::string("Cannot read ") + path + ".";
+    return WKSTEXT_E_OPEN;
+  }
+  if (!separator) separator = WksTextSeparatorFor(path, text);
+  return WksImportTextBytes(data, column, row, text, separator, message, filled);
+}
+
+namespace {
+
+// A value as text, and whether it must be quoted to read back the same.
+std::string CellText(GRIDDATA data, const GridCell& cell, LONG column, LONG row, bool* isText) {
+  *isText = false;
+  switch (GridCellType(cell)) {
+    case GRIDCELL_EMPTY:
+    case GRIDCELL_EMPTYTEXT: return {};
+    case GRIDCELL_MISSING: return "--";
+    case GRIDCELL_LONG:
+    case GRIDCELL_DOUBLE: {
+      double v = GridCellToNumber(cell);
+      if (GridCellType(cell) == GRIDCELL_DOUBLE && cell.bytes[GRIDCELL_OFS_MARK] == GRIDMARK_DATE) break;
+      char buffer[32];
+      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+      return ec == std::errc() ? std::string(buffer, end) : std::string();
+    }
+    case GRIDCELL_DATETIME: return GridFormatDate(cell, "M/d/yyyy", "hh:mm:ss");
+    default: break;
+  }
+  if (GridCellType(cell) <= GRIDCELL_MAXINLINE || GridCellType(cell) == GRIDCELL_HEAPTEXT) *isText = true;
+  GridStyle style;
+  GridCellStyle(data, column, row, &style);
+  return GridDisplayText(cell, &style, GridDisplayDefaults{});
+}
+
+// Whether a text, unquoted, reads back as a text.
+bool ReadsBackAsText(const std::string& value) {
+  GridCell cell = EmptyCell();
+  std::string unused;
+  bool parsed = GridParseEntry(value, -1, &cell, &unused);
+  BYTE type = GridCellType(cell);
+  GridCellFreeText(cell);
+  return !parsed || type == GRIDCELL_HEAPTEXT || (type >= 1 && type <= GRIDCELL_MAXINLINE);
+}
+
+void AppendField(std::string& out, const std::string& value, bool isText, char separator) {
+  bool quote = value.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
+               (isText && !ReadsBackAsText(value));
+  if (!quote) {
+    out += value;
+    return;
+  }
+  out += '"';
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+LONG WksExportTextBytes(GRIDDATA data, const RECT* block, char separator, std::string* out) {
+  if (!out) return WKSTEXT_E_OPEN;
+  out->clear();
+  if (!WorksheetExists(data)) return WKSTEXT_E_NODATA;
+  if (!separator) separator = ',';
+  RECT r = block ? *block : RECT{0, 0, GridGetLastColumn(data), GridGetLastRow(data)};
+  r.right = std::min(r.right, GridGetLastColumn(data));
+  r.bottom = std::min(r.bottom, GridGetLastRow(data));
+  if (r.left < 0 || r.top < 0 || r.right < r.left || r.bottom < r.top) return WKSTEXT_OK;
+  const LONG width = r.right - r.left + 1;
+  constexpr LONG kRowsAtOnce = 4096;
+  std::vector<std::vector<GridCell>> columns(static_cast<size_t>(width));
+  try {
+    for (LONG top = r.top; top <= r.bottom; top += kRowsAtOnce) {
+      const LONG count = std::min(kRowsAtOnce, r.bottom - top + 1);
+      for (LONG c = 0; c < width; ++c) {
+        auto& cells = columns[static_cast<size_t>(c)];
+        cells.assign(static_cast<size_t>(count), EmptyCell());
+        GridReadCells(data, cells.data(), r.left + c, top, count, 0);
+      }
+      for (LONG k = 0; k < count; ++k) {
+        // Trailing empty cells of a row are left out.
+        LONG last = width - 1;
+        while (last >= 0 && GridCellType(columns[static_cast<size_t>(last)][static_cast<size_t>(k)]) == GRIDCELL_EMPTY)
+          --last;
+        for (LONG c = 0; c <= last; ++c) {
+          if (c) *out += separator;
+          bool isText = false;
+          std::string value = CellText(data, columns[static_cast<size_t>(c)][static_cast<size_t>(k)], r.left + c, top + k,
+                                       &isText);
+          AppendField(*out, value, isText, separator);
+        }
+        *out += "\r\n";
+      }
+      for (auto& cells : columns)
+        for (GridCell& cell : cells) GridCellFreeText(cell);
+    }
+  } catch (const std::bad_alloc&) {
+    for (auto& cells : columns)
+      for (GridCell& cell : cells) GridCellFreeText(cell);
+    out->clear();
+    return WKSTEXT_E_NOMEMORY;
+  }
+  return WKSTEXT_OK;
+}
+
+LONG WksExportTextFile(GRIDDATA data, const RECT* block, const char* path, char separator, std::string* message) {
+  if (message) message->clear();
+  if (!separator) separator = WksTextSeparatorFor(path ? path : "", "\t");
+  std::string text;
+  LONG status = WksExportTextBytes(data, block, separator, &text);
+  if (status != WKSTEXT_OK) {
+    if (message) *message = status == WKSTEXT_E_NODATA ? "There is no worksheet to write." : "Not enough memory.";
+    return status;
+  }
+  std::ofstream file(path ? path : "", std::ios::binary | std::ios::trunc);
+  if (!path || !file || !file.write(text.data(), static_cast<std::streamsize>(text.size())) || !file.flush()) {
+    if (message) *message = std::string("Cannot write ") + (path ? path : "the file") + ".";
+    return WKSTEXT_E_OPEN;
+  }
+  return WKSTEXT_OK;
+}

@@ -1,0 +1,51 @@
+// Worksheet cells to and from delimited text files: comma-separated values
+// and tab-separated text, in UTF-8.
+//
+// Reading: a line is a row, a field a cell. Fields may be quoted with '"'
+// (a doubled '"' inside stands for one, and a quoted field may hold
+// separators and line ends). An unquoted field is taken as typing would take
+// it in an unformatted cell: a number, a date or time, "--" a missing value,
+// anything else text; a quoted field is always text; an empty field leaves no
+// cell. The whole file is checked before the worksheet changes: a file that
+// is not UTF-8 text, holds a zero byte, leaves a quote open, or does not fit
+// the worksheet from the target cell gives an error status and a message
+// naming the line, and the worksheet stays as it was.
+//
+// Writing: the block's rows as lines ending in CR LF; numbers in their
+// shortest form that reads back to the same double, missing values as "--",
+// dates and texts as the worksheet shows them; a text that holds the
+// separator, a quote or a line end, or that would read back as something
+// other than text, is quoted.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engines/grid/grid.h"
+#include "platform/core/windef.h"
+
+constexpr LONG WKSTEXT_OK = 0;
+constexpr LONG WKSTEXT_E_NODATA = 1;    // the data handle names no worksheet
+constexpr LONG WKSTEXT_E_OPEN = 2;      // the file cannot be opened, read or written
+constexpr LONG WKSTEXT_E_NOTTEXT = 3;   // a zero byte, or bytes that are not UTF-8
+constexpr LONG WKSTEXT_E_QUOTE = 4;     // a quoted field is not closed
+constexpr LONG WKSTEXT_E_TOOBIG = 5;    // the values do not fit the worksheet there
+constexpr LONG WKSTEXT_E_NOMEMORY = 6;
+
+// The separator for a file: ',' for a name ending in ".csv" (any case), else
+// '\t' when the text's first line holds a tab, else ','.
+char WksTextSeparatorFor(std::string_view path, std::string_view text);
+
+// Reads delimited text into the worksheet with its first value at (column,
+// row). separator 0 chooses by WksTextSeparatorFor. On success `filled`
+// (when given) gets the block the values took (right < left when the text
+// held none); on failure `message` says what is wrong and where.
+LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,
+                        std::string* message, RECT* filled);
+LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, char separator, std::string* message,
+                       RECT* filled);
+
+// Writes the block (inclusive; null: the used range from cell 0, 0) as
+// delimited text.
+LONG WksExportTextBytes(GRIDDATA data, const RECT* block, char separator, std::string* out);
+LONG WksExportTextFile(GRIDDATA data, const RECT* block, const char* path, char separator, std::string* message);

@@ -1,0 +1,186 @@
+// Worksheet cells to and from delimited text: what reads as what, a round
+// trip that keeps every number bit for bit and every text as it was, and
+// bad files refused with the line named and the worksheet unchanged.
+#include "engines/wkscontent/wkstext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engines/grid/gridwnd.h"
+
+namespace {
+
+class WksText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(GridStart(nullptr));
+    data = GridCreateData();
+  }
+  void TearDown() override { GridReleaseData(data, nullptr); }
+
+  // A cell's type and, for numbers, its value; for texts the text.
+  struct Seen {
+    BYTE type;
+    double number;
+    std::string text;
+  };
+  Seen At(LONG column, LONG row) const {
+    GridCell cell{};
+    cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
+    GridReadCells(data, &cell, column, row, 1, 0);
+    Seen s{GridCellType(cell), 0, {}};
+    if (s.type == GRIDCELL_DOUBLE) s.number = GridCellDouble(cell);
+    if (s.type == GRIDCELL_HEAPTEXT) {
+      s.text.assign(static_cast<const char*>(GridCellTextData(cell)), GridCellTextSize(cell) - 1);
+      GridCellFreeText(cell);
+    } else if (s.type <= GRIDCELL_MAXINLINE) {
+      s.text.assign(reinterpret_cast<const char*>(cell.bytes), s.type);
+    }
+    return s;
+  }
+  static bool IsText(BYTE type) { return type <= GRIDCELL_MAXINLINE || type == GRIDCELL_HEAPTEXT; }
+
+  GRIDDATA data = 0;
+};
+
+TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsStayTexts) {
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "x,\"y, with comma\",3.5\r\n"
+      "1e3,--,\"12\",\"say \"\"hi\"\"\"\n"
+      ",,\"two\nlines\"\n"
+      "1/2/2020,caf\xC3\xA9\n";
+  RECT filled{};
+  std::string message;
+  ASSERT_EQ(WksImportTextBytes(data, 1, 2, text, ',', &message, &filled), WKSTEXT_OK) << message;
+  EXPECT_EQ(filled.left, 1);
+  EXPECT_EQ(filled.top, 2);
+  EXPECT_EQ(filled.right, 4);
+  EXPECT_EQ(filled.bottom, 5);
+  EXPECT_EQ(At(1, 2).text, "x");
+  EXPECT_EQ(At(2, 2).text, "y, with comma");
+  EXPECT_EQ(At(3, 2).number, 3.5);
+  EXPECT_EQ(At(1, 3).number, 1000.0);
+  EXPECT_EQ(At(2, 3).type, GRIDCELL_MISSING);
+  EXPECT_TRUE(IsText(At(3, 3).type));
+  EXPECT_EQ(At(3, 3).text, "12");
+  EXPECT_EQ(At(4, 3).text, "say \"hi\"");
+  EXPECT_EQ(At(1, 4).type, GRIDCELL_EMPTY);
+  EXPECT_EQ(At(3, 4).text, "two\nlines");
+  EXPECT_EQ(At(1, 5).type, GRIDCELL_DATETIME);
+  EXPECT_EQ(At(2, 5).text, "caf\xC3\xA9");
+  // Tabs are the separator when the first line has one.
+  EXPECT_EQ(WksTextSeparatorFor("data.txt", "a\tb\n1,5\t2\n"), '\t');
+  EXPECT_EQ(WksTextSeparatorFor("DATA.CSV", "a\tb\n"), ',');
+  EXPECT_EQ(WksTextSeparatorFor("data.txt", "a,b\n"), ',');
+}
+
+TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
+  const std::vector<double> numbers = {0.1, -0.0, 1e-300, 123456789.123456789, -2.5e17, 4.9e-324, 1.0 / 3.0};
+  GridWriteNumbers(data, 0, 0, static_cast<LONG>(numbers.size()), numbers.data());
+  const char* texts[] = {"plain", "with, comma", "quote \" inside", "two\r\nlines", "12", "--", "  padded", "3/4/2021"};
+  for (LONG r = 0; r < static_cast<LONG>(std::size(texts)); ++r) {
+    GridCell cell{};
+    std::string unused;
+    ASSERT_TRUE(GridParseEntry(texts[r], GRIDKIND_TEXT, &cell, &unused));
+    GridWriteCells(data, &cell, 2, r, 1, GRID_WRITE_COPY);
+    GridCellFreeText(cell);
+  }
+  GridCell missing{};
+  std::memset(missing.bytes, 0xFF, 8);
+  missing.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_MISSING;
+  GridWriteCells(data, &missing, 1, 3, 1, 0);
+  GridCell date{};
+  std::string unused;
+  ASSERT_TRUE(GridParseEntry("12/31/1999 23:59:58", -1, &date, &unused));
+  GridWriteCells(data, &date, 1, 5, 1, 0);
+
+  for (char separator : {',', '\t'}) {
+    std::string out;
+    ASSERT_EQ(WksExportTextBytes(data, nullptr, separator, &out), WKSTEXT_OK);
+    GRIDDATA back = GridCreateData();
+    std::string message;
+    ASSERT_EQ(WksImportTextBytes(back, 0, 0, out, separator, &message, nullptr), WKSTEXT_OK) << message << "\n" << out;
+    std::swap(back, data);
+    for (size_t r = 0; r < numbers.size(); ++r) {
+      Seen s = At(0, static_cast<LONG>(r));
+      ASSERT_EQ(s.type, GRIDCELL_DOUBLE) << r;
+      EXPECT_EQ(std::memcmp(&s.number, &numbers[r], sizeof(double)), 0) << r << " " << out;
+    }
+    for (LONG r = 0; r < static_cast<LONG>(std::size(texts)); ++r) {
+      Seen s = At(2, r);
+      EXPECT_TRUE(IsText(s.type)) << texts[r];
+      EXPECT_EQ(s.text, texts[r]);
+    }
+    EXPECT_EQ(At(1, 3).type, GRIDCELL_MISSING);
+    EXPECT_EQ(At(1, 5).type, GRIDCELL_DATETIME);
+    std::string again;
+    ASSERT_EQ(WksExportTextBytes(data, nullptr, separator, &again), WKSTEXT_OK);
+    EXPECT_EQ(again, out);
+    std::swap(back, data);
+    GridReleaseData(back, nullptr);
+  }
+}
+
+TEST_F(WksText, BadFilesAreRefusedWithTheLineAndNothingChanges) {
+  GridWriteNumbers(data, 0, 0, 1, std::vector<double>{42.0}.data());
+  struct Case {
+    std::string text;
+    LONG column, row;
+    LONG status;
+    const char* says;
+  } cases[] = {
+      {"1,2\n3,\"open\n4\n", 0, 0, WKSTEXT_E_QUOTE, "Line 2: a quoted value is not closed"},
+      {std::string("1,2\n3\0,4\n", 9), 0, 0, WKSTEXT_E_NOTTEXT, "Line 2: the file holds a zero byte"},
+      {"1\n2\n\xFF\xFE\n", 0, 0, WKSTEXT_E_NOTTEXT, "Line 3: the file is not UTF-8"},
+      {"1\n\xC0\xAF\n", 0, 0, WKSTEXT_E_NOTTEXT, "Line 2: the file is not UTF-8"},
+      {"1,2,3\n", GRID_MAX_COLUMNS - 2, 0, WKSTEXT_E_TOOBIG, "Line 1: the values do not fit"},
+      {"1\n2\n3\n", 0, GRID_MAX_ROWS - 2, WKSTEXT_E_TOOBIG, "Line 3: the values do not fit"},
+      {"1\n", -1, 0, WKSTEXT_E_TOOBIG, "cannot start outside"},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    EXPECT_EQ(WksImportTextBytes(data, c.column, c.row, c.text, ',', &message, nullptr), c.status) << c.says;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    EXPECT_EQ(GridGetLastRow(data), 0);
+    EXPECT_EQ(GridGetLastColumn(data), 0);
+    EXPECT_EQ(At(0, 0).number, 42.0);
+  }
+  std::string message;
+  EXPECT_EQ(WksImportTextBytes(0, 0, 0, "1\n", ',', &message, nullptr), WKSTEXT_E_NODATA);
+  EXPECT_EQ(WksImportTextFile(data, 0, 0, "/nonexistent/dir/x.csv", 0, &message, nullptr), WKSTEXT_E_OPEN);
+  EXPECT_NE(message.find("Cannot open"), std::string::npos);
+  EXPECT_EQ(WksExportTextFile(data, nullptr, "/nonexistent/dir/x.csv", 0, &message), WKSTEXT_E_OPEN);
+  EXPECT_NE(message.find("Cannot write"), std::string::npos);
+}
+
+TEST_F(WksText, FilesChooseTheirSeparatorAndBlocksExportOnlyThemselves) {
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::filesystem::path dir = tmp ? tmp : "/tmp";
+  std::filesystem::create_directories(dir);
+  const std::string csv = (dir / "block.csv").string(), txt = (dir / "block.txt").string();
+  std::vector<double> v = {1, 2, 3, 4, 5, 6};
+  for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data, c, 0, 2, v.data() + 2 * c);
+  RECT block{1, 0, 2, 1};
+  std::string message;
+  ASSERT_EQ(WksExportTextFile(data, &block, csv.c_str(), 0, &message), WKSTEXT_OK) << message;
+  ASSERT_EQ(WksExportTextFile(data, &block, txt.c_str(), 0, &message), WKSTEXT_OK) << message;
+  std::ifstream a(csv, std::ios::binary), b(txt, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), "3,5\r\n4,6\r\n");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(b), {}), "3\t5\r\n4\t6\r\n");
+  RECT filled{};
+  ASSERT_EQ(WksImportTextFile(data, 5, 10, txt.c_str(), 0, &message, &filled), WKSTEXT_OK) << message;
+  EXPECT_EQ(filled.right, 6);
+  EXPECT_EQ(filled.bottom, 11);
+  EXPECT_EQ(At(6, 11).number, 6.0);
+}
+
+}  // namespace
