@@ -70,6 +70,9 @@ struct PivotedQR {
   std::vector<double> a;
   std::vector<double> rdiag;
   std::vector<int> perm;
+  // Column norms of the part still to be reduced, downdated after each
+  // step, and the norms they were last computed at.
+  std::vector<double> norms, ref;
 
   void Factor(const std::vector<double>& jac, int rows, int cols) {
     n = rows;
@@ -78,9 +81,9 @@ struct PivotedQR {
     rdiag.assign(p, 0);
     perm.resize(p);
     std::iota(perm.begin(), perm.end(), 0);
-    // Column norms of the part still to be reduced, downdated after each
-    // step and recomputed when the downdate has lost its digits.
-    std::vector<double> norms(p), ref(p);
+    // The norms are recomputed when the downdate has lost its digits.
+    norms.resize(p);
+    ref.resize(p);
     for (int k = 0; k < p; ++k) norms[k] = ref[k] = Norm(&a[size_t(k) * n], n);
     const int steps = std::min(n, p);
     for (int j = 0; j < steps; ++j) {
@@ -140,18 +143,27 @@ struct PivotedQR {
   double R(int i, int j) const { return i == j ? rdiag[j] : a[size_t(j) * n + i]; }
 };
 
+// Scratch of SolveDamped, kept between calls: S with S'S = R'R + D^2
+// (row-major upper triangle), the rotated right side and one row of D.
+struct DampedScratch {
+  std::vector<double> s, rhs, v;
+};
+
 // Solves min |R z - qtb|^2 + |diag(d) z|^2 by Givens rotations (R upper
-// triangular, p x p, rows beyond n zero). Returns z and S with S'S = R'R + D^2.
+// triangular, p x p, rows beyond n zero).
 void SolveDamped(const PivotedQR& qr, const std::vector<double>& qtb, const std::vector<double>& d,
-                 std::vector<double>& z, std::vector<double>& s) {
+                 std::vector<double>& z, DampedScratch& scratch) {
   const int p = qr.p;
-  s.assign(size_t(p) * p, 0);  // row-major upper triangle
-  std::vector<double> rhs(p, 0);
+  std::vector<double>& s = scratch.s;
+  std::vector<double>& rhs = scratch.rhs;
+  std::vector<double>& v = scratch.v;
+  s.assign(size_t(p) * p, 0);
+  rhs.assign(p, 0);
   for (int i = 0; i < std::min(qr.n, p); ++i) {
     for (int j = i; j < p; ++j) s[size_t(i) * p + j] = qr.R(i, j);
     rhs[i] = qtb[i];
   }
-  std::vector<double> v(p);
+  v.resize(p);
   for (int j = 0; j < p; ++j) {
     if (d[j] == 0) continue;
     std::fill(v.begin(), v.end(), 0);
@@ -525,7 +537,8 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
   const double xtol = 1e-15;
   const double gtol = 1e-15;
 
-  std::vector<double> diag(p, 0), colNorms(p, 0), qtb, z, sfac, step(p), xn(p), rn;
+  std::vector<double> diag(p, 0), colNorms(p, 0), qtb, z, step(p), xn(p), rn;
+  DampedScratch sfac;
   // Scratch reused by every iteration.
   std::vector<double> dScaled, work(p), js, xh, rh, rvv, za, accel;
   PivotedQR qr;
@@ -754,7 +767,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
     // step still measures how far a point is from the minimum. So take the
     // steps and keep the point whose next step was the shortest; stop when
     // a step no longer shrinks or changes no visible digit.
-    std::vector<double> bestX = x, bestR = r, bestJac, curv;
+    std::vector<double> bestX = x, bestR = r, bestJac, curv, zero, ds, dx;
     double bestSs = ss, bestStep = std::numeric_limits<double>::infinity();
     int bestK = 0;
     for (int k = 0; k < 16; ++k) {
@@ -764,7 +777,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       qr.Factor(jac, n, p);
       qtb = r;
       qr.ApplyQt(qtb);
-      std::vector<double> zero(p, 0);
+      zero.assign(p, 0);
       SolveDamped(qr, qtb, zero, z, sfac);
       for (int j = 0; j < p; ++j) step[qr.perm[j]] = -z[j];
       if (constrained) {
@@ -789,7 +802,8 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
         }
         NewtonStep(qr, qtb, curv, step);
       }
-      std::vector<double> ds(p), dx(p);
+      ds.resize(p);
+      dx.resize(p);
       for (int j = 0; j < p; ++j) {
         ds[j] = diag[j] * step[j];
         dx[j] = diag[j] * x[j];
