@@ -11,6 +11,7 @@
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
+#include "platform/gdi/printers.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
@@ -847,8 +848,12 @@ INT_PTR CPrintDialog::DoModal() {
   platform::CommonDialogRecord rec;
   rec.kind = m_bPrintSetupOnly ? "printsetup" : "print";
   rec.title = m_bPrintSetupOnly ? "Print Setup" : "Print";
+  // "printers" offers the printers there are, one a line, the default first.
+  std::string printers;
+  for (const std::string& name : platform::PrinterNames()) printers += name + "\n";
   rec.fields = {{"from", std::to_string(m_nFromPage)}, {"to", std::to_string(m_nToPage)},
-                {"copies", std::to_string(m_nCopies)}, {"printer", m_strPrinter.str()}, {"file", m_strFile.str()}};
+                {"copies", std::to_string(m_nCopies)}, {"printer", m_strPrinter.str()}, {"file", m_strFile.str()},
+                {"printers", printers}};
   platform::CurrentUiDriver().RunCommonDialog(rec);
   if (!rec.ok) return IDCANCEL;
   int from = Field(rec, "from", m_nFromPage), to = Field(rec, "to", m_nToPage);
@@ -861,7 +866,7 @@ INT_PTR CPrintDialog::DoModal() {
   m_nFromPage = from;
   m_nToPage = to;
   if (from != 1 || to != 0xFFFF) m_dwFlags |= PD_PAGENUMS;
-  m_nCopies = std::max(1, Field(rec, "copies", 1));
+  m_nCopies = std::clamp(Field(rec, "copies", 1), 1, 9999);
   m_strPrinter = FieldText(rec, "printer");
   if (m_strPrinter.IsEmpty()) m_strPrinter = kDefaultPrinterName;
   m_strFile = FieldText(rec, "file");
@@ -870,6 +875,11 @@ INT_PTR CPrintDialog::DoModal() {
   m_pd.nFromPage = static_cast<WORD>(m_nFromPage);
   m_pd.nToPage = static_cast<WORD>(m_nToPage);
   m_pd.nCopies = static_cast<WORD>(m_nCopies);
+  if (DEVMODEA* mode = GetDevMode()) {
+    mode->dmCopies = static_cast<short>(m_nCopies);
+    lstrcpynA(reinterpret_cast<char*>(mode->dmDeviceName), m_strPrinter, CCHDEVICENAME);
+    ::GlobalUnlock(m_pd.hDevMode);
+  }
   if (!m_bPrintSetupOnly && (m_dwFlags & PD_RETURNDC)) CreatePrinterDC();
   return IDOK;
 }

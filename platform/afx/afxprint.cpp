@@ -73,6 +73,9 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info) {
 
 void CView::OnFilePrint() {
   CPrintInfo info;
+  // Print Direct goes to the default printer without the dialog.
+  const MSG& current = AfxGetThreadState()->m_lastSentMsg;
+  if (current.message == WM_COMMAND && LOWORD(current.wParam) == ID_FILE_PRINT_DIRECT) info.m_bDirect = TRUE;
   if (!OnPreparePrinting(&info)) return;
   HDC hdc = info.m_pPD->GetPrinterDC();
   if (!hdc) return;
@@ -84,21 +87,26 @@ void CView::OnFilePrint() {
   if (!ok) {
     AfxMessageBox("Failed to start print job.", MB_OK | MB_ICONEXCLAMATION);
   } else {
-    // The last page is asked again after each page: a view may find more.
-    for (info.m_nCurPage = info.GetFromPage(); info.m_nCurPage <= info.GetToPage(); ++info.m_nCurPage) {
-      info.m_bContinuePrinting = TRUE;
-      OnPrepareDC(&dc, &info);
-      if (!info.m_bContinuePrinting) break;
-      if (::StartPage(hdc) <= 0) {
-        ok = false;
-        break;
-      }
-      info.m_rectDraw = CRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
-      dc.DPtoLP(&info.m_rectDraw);
-      OnPrint(&dc, &info);
-      if (::EndPage(hdc) <= 0) {
-        ok = false;
-        break;
+    // A printer makes its own copies (lp is told how many); a file gets the
+    // pages as often as asked, each copy whole.
+    int copies = info.m_pPD->PrintToFile() ? std::max(1, info.m_pPD->GetCopies()) : 1;
+    for (int copy = 0; ok && copy < copies; ++copy) {
+      // The last page is asked again after each page: a view may find more.
+      for (info.m_nCurPage = info.GetFromPage(); info.m_nCurPage <= info.GetToPage(); ++info.m_nCurPage) {
+        info.m_bContinuePrinting = TRUE;
+        OnPrepareDC(&dc, &info);
+        if (!info.m_bContinuePrinting) break;
+        if (::StartPage(hdc) <= 0) {
+          ok = false;
+          break;
+        }
+        info.m_rectDraw = CRect(0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+        dc.DPtoLP(&info.m_rectDraw);
+        OnPrint(&dc, &info);
+        if (::EndPage(hdc) <= 0) {
+          ok = false;
+          break;
+        }
       }
     }
     if (ok) ok = ::EndDoc(hdc) > 0;

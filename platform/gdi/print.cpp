@@ -25,6 +25,7 @@ struct PrintJob {
   std::string device;
   std::string output;  // from CreateDCA
   int dpi = 600;
+  int copies = 1;  // lp makes them
   double paperW = 215.9, paperH = 279.4;  // millimetres, as printed (orientation applied)
   double margin = 6.35;                   // the unprintable edge, millimetres
   // While a document is open.
@@ -169,6 +170,7 @@ HDC MakeDc(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODEA* mode) {
     if ((mode->dmFields & DM_PRINTQUALITY) && mode->dmPrintQuality >= 72 && mode->dmPrintQuality <= 2400)
       job->dpi = mode->dmPrintQuality;
     ApplyPaper(*job, *mode);
+    if ((mode->dmFields & DM_COPIES) && mode->dmCopies > 1) job->copies = std::min<int>(mode->dmCopies, 9999);
   }
   HDC h = NewSurfaceDc(DcKind::Printer, cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1), 1, 1, job->dpi);
   Dc* dc = DcOf(h);
@@ -257,6 +259,7 @@ int FinishDoc(HDC hdc, bool send) {
     // The default printer is CUPS's default destination.
     std::vector<std::string> argv{"lp", "-s"};
     if (j->device != kDefaultPrinterName) argv.insert(argv.end(), {"-d", j->device});
+    if (j->copies > 1) argv.insert(argv.end(), {"-n", std::to_string(j->copies)});
     argv.insert(argv.end(), {"--", j->file});
     if (send && j->pages > 0 && RunProgram(argv) != 0) result = SP_ERROR;
     std::remove(j->file.c_str());

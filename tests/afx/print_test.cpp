@@ -36,6 +36,8 @@ int PdfPages(const std::string& pdf) {
 }
 
 class PagesView : public CView {
+  DECLARE_MESSAGE_MAP()
+
  public:
   UINT pages = 3;  // 0: unknown
   int begun = 0, ended = 0;
@@ -66,6 +68,11 @@ class PagesView : public CView {
     dc->SelectObject(old);
   }
 };
+
+BEGIN_MESSAGE_MAP(PagesView, CView)
+ON_COMMAND(ID_FILE_PRINT, &CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, &CView::OnFilePrint)
+END_MESSAGE_MAP()
 
 class Printing : public ::testing::Test {
  protected:
@@ -117,6 +124,30 @@ TEST_F(Printing, ThePrintLoopWritesTheRangeChosenToPdf) {
   view_->OnFilePrint();
   ASSERT_EQ(driver_.boxes().size(), boxes + 1);
   EXPECT_EQ(driver_.boxes().back().text, "Failed to start print job.");
+}
+
+TEST_F(Printing, CopiesToAFileAndPrintDirectWithoutTheDialog) {
+  std::string pdf = Scratch("copies.pdf");
+  std::remove(pdf.c_str());
+  driver_.CommonDialog("print", {{"file", pdf}, {"from", "2"}, {"to", "3"}, {"copies", "2"}});
+  view_->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+  EXPECT_EQ(view_->printed, "2323") << "whole copies, one after the other";
+  EXPECT_EQ(PdfPages(pdf), 4);
+  ASSERT_EQ(driver_.commonDialogs().size(), 1u);
+  EXPECT_FALSE(driver_.commonDialogs()[0].fields.at("printers").empty()) << "the printers to choose from";
+
+  // Print Direct asks nothing; with no lp to hand the pages to, the job
+  // cannot start and says so.
+  view_->printed.clear();
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", Scratch("no-programs").c_str(), 1);
+  size_t boxes = driver_.boxes().size();
+  view_->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(driver_.commonDialogs().size(), 1u) << "no print dialog";
+  ASSERT_EQ(driver_.boxes().size(), boxes + 1);
+  EXPECT_EQ(driver_.boxes().back().text, "Failed to start print job.");
+  EXPECT_EQ(view_->begun, 2);
 }
 
 TEST_F(Printing, PreviewWalksZoomsAndCloses) {
