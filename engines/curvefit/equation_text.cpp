@@ -1,5 +1,6 @@
 #include "engines/curvefit/equation_text.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace vennora::curvefit {
@@ -10,29 +11,38 @@ constexpr const char* kHeaders[kSectionCount] = {"[Variables]", "[Initial Parame
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Header line: "[" name "]" with blanks allowed around; the section index, -1
 // for a bracketed name that is no section, -2 for no header at all.
 int HeaderIndex(std::string_view line) {
-  std::string t = Trim(line);
-  if (t.size() < 2 || t.front() != '[' || t.back() != ']') return -2;
-  std::string inner = Lower(Trim(std::string_view(t).substr(1, t.size() - 2)));
-  std::string collapsed;
-  for (char c : inner) {
+  // Most lines are no header: tell them by their first and last non-blank
+  // characters before building any string.
+  auto blank = [](char c) { return IsBlank(c) || c == '\r' || c == '\n'; };
+  size_t b = 0, e = line.size();
+  while (b < e && blank(line[b])) ++b;
+  while (e > b && blank(line[e - 1])) --e;
+  if (e - b < 2 || line[b] != '[' || line[e - 1] != ']') return -2;
+  // The name in lower case, trimmed, each run of blanks one space.
+  ++b;
+  --e;
+  while (b < e && blank(line[b])) ++b;
+  while (e > b && blank(line[e - 1])) --e;
+  std::string name;
+  for (size_t i = b; i < e; ++i) {
+    const char c = line[i];
     if (IsBlank(c)) {
-      if (!collapsed.empty() && collapsed.back() != ' ') collapsed += ' ';
+      if (name.back() != ' ') name += ' ';
     } else {
-      collapsed += c;
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
   }
   for (int i = 0; i < kSectionCount; ++i) {
-    std::string h = Lower(kHeaders[i]);
-    if (collapsed == h.substr(1, h.size() - 2)) return i;
+    std::string_view h = kHeaders[i];
+    h = h.substr(1, h.size() - 2);
+    if (name.size() == h.size() &&
+        std::equal(name.begin(), name.end(), h.begin(), [](char a, char c) {
+          return a == static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }))
+      return i;
   }
   return -1;
 }
@@ -70,8 +80,8 @@ std::string NormalizeLineEnds(std::string_view text) {
   // Runs of ordinary characters are copied whole.
   size_t i = 0;
   while (i < text.size()) {
-    size_t end = text.find_first_of(std::string_view("\r\n\0", 3), i);
-    if (end == std::string_view::npos) end = text.size();
+    size_t end = i;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\0') ++end;
     out.append(text.data() + i, end - i);
     if (end == text.size() || text[end] == '\0') break;
     out += "\r\n";
