@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/controls/control_util.h"
+#include "platform/core/winbase.h"
 
 namespace platform::controls {
 
@@ -32,7 +33,9 @@ class Spin {
  public:
   Spin(HWND hwnd, const CREATESTRUCTA*) : hwnd_(hwnd) {}
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  // One step toward the upper end (up) or the lower one, as the user asks.
+  // One step toward the upper end (up) or the lower one, as the user asks:
+  // by the increment of the acceleration table for how long the arrow has
+  // been held (the first entry's when it is not held).
   void Step(bool up);
 
  private:
@@ -50,9 +53,17 @@ class Spin {
   int pos_ = 0;
   int base_ = 10;
   HWND buddy_ = nullptr;
+  // Holding an arrow repeats its step (the capture held, a timer ticking),
+  // faster as the acceleration table says.
+  void EndPress();
   int pressed_ = 0;  // 1 up, -1 down
+  DWORD pressedAt_ = 0;
   std::vector<UDACCEL> accel_{{0, 1}};
 };
+
+constexpr UINT_PTR kRepeatTimer = 1;
+constexpr UINT kFirstRepeatMs = 400;
+constexpr UINT kRepeatMs = 100;
 
 bool Spin::ReadBuddy(int* value) {
   if (!buddy_ || !IsWindow(buddy_) || !(StyleOf(hwnd_) & UDS_SETBUDDYINT)) return false;
@@ -134,6 +145,11 @@ void Spin::Step(bool up) {
   int value = pos_;
   if (ReadBuddy(&value)) pos_ = Clamp(value);
   int inc = accel_.empty() ? 1 : static_cast<int>(accel_.front().nInc);
+  if (pressed_) {
+    DWORD held = (GetTickCount() - pressedAt_) / 1000;
+    for (const UDACCEL& a : accel_)
+      if (a.nSec <= held) inc = static_cast<int>(a.nInc);
+  }
   int toward = upper_ >= lower_ ? 1 : -1;  // the up arrow moves toward the upper end
   int delta = (up ? 1 : -1) * toward * inc;
   int next = pos_ + delta;
@@ -150,6 +166,15 @@ void Spin::Step(bool up) {
   pos_ = next;
   ShowInBuddy();
   Scroll(hwnd_, Vertical(), SB_THUMBPOSITION, pos_);
+}
+
+void Spin::EndPress() {
+  if (!pressed_) return;
+  pressed_ = 0;
+  KillTimer(hwnd_, kRepeatTimer);
+  if (GetCapture() == hwnd_) ReleaseCapture();
+  Scroll(hwnd_, Vertical(), SB_ENDSCROLL, pos_);
+  Invalidate(hwnd_);
 }
 
 void Spin::Paint() {
@@ -245,16 +270,27 @@ LRESULT Spin::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetClientRect(hwnd, &r);
       bool up = Vertical() ? pt.y < (r.top + r.bottom) / 2 : pt.x >= (r.left + r.right) / 2;
       pressed_ = up ? 1 : -1;
+      pressedAt_ = GetTickCount();
+      SetCapture(hwnd);
       Step(up);
+      if (IsWindow(hwnd) && pressed_) SetTimer(hwnd, kRepeatTimer, kFirstRepeatMs, nullptr);
       Invalidate(hwnd);
       return 0;
     }
-    case WM_LBUTTONUP:
-      if (pressed_) {
-        pressed_ = 0;
-        Scroll(hwnd, Vertical(), SB_ENDSCROLL, pos_);
-        Invalidate(hwnd);
+    case WM_TIMER:
+      if (wParam != kRepeatTimer) break;
+      if (!pressed_ || GetCapture() != hwnd) {
+        KillTimer(hwnd, kRepeatTimer);
+        return 0;
       }
+      Step(pressed_ == 1);
+      if (IsWindow(hwnd) && pressed_) SetTimer(hwnd, kRepeatTimer, kRepeatMs, nullptr);
+      return 0;
+    case WM_LBUTTONUP:
+      EndPress();
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != hwnd) EndPress();
       return 0;
     case WM_KEYDOWN:
       if (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_LEFT || wParam == VK_RIGHT)
@@ -504,6 +540,7 @@ LRESULT Trackbar::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       RECT t = Thumb();
       if (PtInRect(&t, pt)) {
         dragging_ = true;
+        SetCapture(hwnd);
         Invalidate(hwnd);
         return 0;
       }
@@ -519,8 +556,12 @@ LRESULT Trackbar::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      // Losing the capture mid-drag ends the drag where the thumb is.
+      if (msg == WM_CAPTURECHANGED && (!dragging_ || reinterpret_cast<HWND>(lParam) == hwnd)) return 0;
       if (dragging_) {
         dragging_ = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
         Move(pos_, TB_THUMBPOSITION);
       }
       Scroll(hwnd, Vertical(), TB_ENDTRACK, pos_);
@@ -800,6 +841,7 @@ LRESULT ScrollBarCtl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       else if (PtInRect(&p.thumb, pt)) {
         dragging_ = true;
         track_ = pos_;
+        SetCapture(hwnd);
         Invalidate(hwnd);
       } else if (Vertical() ? pt.y < p.thumb.top : pt.x < p.thumb.left) {
         Scroll(hwnd, Vertical(), SB_PAGEUP, 0);
@@ -821,8 +863,11 @@ LRESULT ScrollBarCtl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       }
       return 0;
     case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (msg == WM_CAPTURECHANGED && (!dragging_ || reinterpret_cast<HWND>(lParam) == hwnd)) return 0;
       if (dragging_) {
         dragging_ = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
         Scroll(hwnd, Vertical(), SB_THUMBPOSITION, track_);
         Invalidate(hwnd);
       }

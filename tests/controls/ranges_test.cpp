@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/core/winbase.h"
 #include "tests/controls/harness.h"
 
 namespace {
@@ -67,6 +68,41 @@ TEST(Spin, ArrowsStepTheBuddyWithinTheRange) {
   DestroyWindow(big);  // a buddy that goes leaves the spin working
   Click(spin2, 8, 18);
   EXPECT_EQ(SendMessageA(spin2, UDM_GETBUDDY, 0, 0), 0);
+}
+
+TEST(Spin, HoldingAnArrowRepeatsFasterAsTheTableSays) {
+  Host host;
+  HWND spin = host.Make(UPDOWN_CLASSA, "", 0, 0, 0, 16, 22, 11);
+  SendMessageA(spin, UDM_SETRANGE32, 0, 1000);
+  UDACCEL accel[] = {{0, 1}, {3, 10}};
+  SendMessageA(spin, UDM_SETACCEL, 2, reinterpret_cast<LPARAM>(accel));
+  auto tick = [](DWORD ms) {
+    platform::AdvanceTickCount(ms);
+    for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  };
+  auto pos = [&] { return SendMessageA(spin, UDM_GETPOS32, 0, 0); };
+  SendMessageA(spin, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(8, 4));
+  EXPECT_EQ(GetCapture(), spin);
+  EXPECT_EQ(pos(), 1);
+  tick(300);
+  EXPECT_EQ(pos(), 1) << "a pause before the first repeat";
+  tick(100);
+  EXPECT_EQ(pos(), 2);
+  for (int i = 0; i < 20; ++i) tick(100);  // 2.4 s held
+  EXPECT_EQ(pos(), 22);
+  tick(600);
+  EXPECT_EQ(pos(), 32) << "after three seconds, steps of ten";
+  SendMessageA(spin, WM_LBUTTONUP, 0, controls_test::At(8, 4));
+  EXPECT_EQ(GetCapture(), nullptr);
+  tick(500);
+  EXPECT_EQ(pos(), 32) << "letting go stops it";
+  // Losing the capture stops it too.
+  SendMessageA(spin, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(8, 18));
+  EXPECT_EQ(pos(), 31);
+  SetCapture(host.hwnd());
+  tick(1000);
+  EXPECT_EQ(pos(), 31);
+  ReleaseCapture();
 }
 
 TEST(Trackbar, KeysClicksAndDragsMoveTheThumb) {
