@@ -1,9 +1,11 @@
-// A picture of the main frame with its bars, status line and a worksheet
-// child, compared with tests/mainframe/pictures/frame_with_child.png
-// (VENNORA_UPDATE_PICTURES writes the reference instead).
+// Pictures of the main frame with its bars, status line and a worksheet
+// child, and of the Options sheet, compared with the references in
+// tests/mainframe/pictures (VENNORA_UPDATE_PICTURES writes the references
+// instead).
 #include <fstream>
 
 #include "fixture.h"
+#include "mainframe/KPreferencePages.h"
 #include "platform/gdi/gdi.h"
 
 using namespace frametest;
@@ -19,6 +21,25 @@ long DifferentPixels(const std::string& a, const std::string& b) {
   return in >> n ? n : -1;
 }
 
+// Takes the window's picture and compares it with the reference of that
+// name; at most one pixel in a hundred may differ.
+void ExpectPicture(HWND window, const std::string& name) {
+  std::string shot = TmpPath(name);
+  std::string error;
+  ASSERT_TRUE(platform::CaptureWindowPng(window, shot, &error)) << error;
+  std::string reference = std::string(VENNORA_SOURCE_DIR) + "/tests/mainframe/pictures/" + name;
+  if (std::getenv("VENNORA_UPDATE_PICTURES")) {
+    std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(reference)) << reference;
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  long differing = DifferentPixels(shot, reference);
+  EXPECT_GE(differing, 0);
+  EXPECT_LE(differing, (r.right - r.left) * (r.bottom - r.top) / 100) << shot << " differs from " << reference;
+}
+
 TEST_F(FrameTest, PictureOfTheFrameWithAWorksheetChild) {
   ::MoveWindow(frame()->m_hWnd, 0, 0, 640, 420, TRUE);
   CMDIChildWnd* child = NewChild();
@@ -26,18 +47,20 @@ TEST_F(FrameTest, PictureOfTheFrameWithAWorksheetChild) {
   ::MoveWindow(child->m_hWnd, 10, 10, 380, 220, TRUE);
   frame()->SetStatusMessage("Ready");
   frame()->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
-  std::string shot = TmpPath("frame_with_child.png");
-  std::string error;
-  ASSERT_TRUE(platform::CaptureWindowPng(frame()->m_hWnd, shot, &error)) << error;
-  std::string reference = std::string(VENNORA_SOURCE_DIR) + "/tests/mainframe/pictures/frame_with_child.png";
-  if (std::getenv("VENNORA_UPDATE_PICTURES")) {
-    std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
-    return;
-  }
-  ASSERT_TRUE(std::filesystem::exists(reference)) << reference;
-  long differing = DifferentPixels(shot, reference);
-  EXPECT_GE(differing, 0);
-  EXPECT_LE(differing, 640 * 420 / 100) << shot << " differs from " << reference;
+  ExpectPicture(frame()->m_hWnd, "frame_with_child.png");
+}
+
+TEST_F(FrameTest, PictureOfTheOptionsSheet) {
+  // Fixed texts where the defaults name places of this machine.
+  WriteIniString("Application", "PageTemplateFile", "/opt/vennora/TEMPLATE.KNT");
+  WriteIniString("pagew", "ArrangeGraph File", "/opt/vennora/Layout.KNT");
+  WriteIniString("Application", "Graph Gallery File", "/opt/vennora/Gallery.KGG");
+  driver_.Dialog("Options")
+      .Page(0)
+      .Call([](HWND sheet) { ExpectPicture(sheet, "options_page.png"); })
+      .Page(1)
+      .Call([](HWND sheet) { ExpectPicture(sheet, "options_system.png"); });
+  DoOptionsSheet(frame());
 }
 
 }  // namespace
