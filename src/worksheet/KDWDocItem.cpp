@@ -166,6 +166,10 @@ void KDWDocItem::SetName(const std::string& name) {
   }
 }
 
+void KDWDocItem::OnImport() {
+  if (KDWItemView* view = GetWorksheetView()) view->ImportData();
+}
+
 void KDWDocItem::OnExport() {
   if (KDWItemView* view = GetWorksheetView()) view->ExportData();
 }

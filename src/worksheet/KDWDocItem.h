@@ -27,6 +27,7 @@ class KDWDocItem : public KPlainDocItem {
   void SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) override;
   KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override;
   BOOL IsModified() override;
+  void OnImport() override;
   void OnExport() override;
   BOOL LoadFromStorage() override;
   CDocTemplate* GetDocTemplate() override { return GetWorksheetTemplate(); }

@@ -606,11 +606,6 @@ void KDWItemView::OnUpdateEditRedo(CCmdUI* ui) {
   }
 }
 
-// File Export and Import go through the notebook's import and export
-// filters, which come with their own issue; until then they do nothing.
-void KDWItemView::ExportData() {}
-void KDWItemView::ImportData() {}
-
 // --- printing ------------------------------------------------------------------
 
 void KDWItemView::ReadPrintSettings(GridCommandBlock* block) {

@@ -121,8 +121,19 @@ class KDWItemView : public KDataView {
   virtual void OnInsertGraphProperty() {}
   virtual void OnUpdateDisabled(CCmdUI* ui);
   void OnPrintCommand() { PrintItem(FALSE); }
+  // File Export: the selection (a single cell: the whole worksheet) written
+  // to the text file chosen in the save dialog.
   void ExportData();
+  // File Import: the text file chosen in the open dialog read in from the
+  // current cell.
   void ImportData();
+  // Reads a comma- or tab-separated text file into the worksheet from the
+  // current cell (in overwrite mode over used cells only after the user
+  // agrees). TRUE when imported or declined; FALSE after the message.
+  BOOL ImportFile(const std::string& path);
+  // Writes the selection, or the whole worksheet when one cell is selected,
+  // as text (separator 0: by the file's extension). FALSE after the message.
+  BOOL ExportFile(const std::string& path, char separator);
 
   // Creates the grid window over the whole client area (at least 100 by
   // 100): 0 on success, -1 (after the message) when it cannot be made.

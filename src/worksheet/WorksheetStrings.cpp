@@ -19,6 +19,13 @@ const char* WorksheetString(UINT id) {
     case IDS_WKS_STATS_OPEN: return "Column Statistics for this worksheet is already open.";
     case IDS_WKS_CANNOT_CREATE: return "Cannot create worksheet.";
     case IDS_WKS_STATS_CAPTION: return " - Column Statistics";
+    case IDS_WKS_EXPORT_BUTTON: return "&Export";
+    case IDS_WKS_IMPORT_BUTTON: return "I&mport";
+    case IDS_WKS_IMPORT_FILE: return "Import File";
+    case IDS_WKS_EXPORT_FILE: return "Export File";
+    case IDS_WKS_IMPORT_CAPTION: return "Import";
+    case IDS_WKS_IMPORT_OVERWRITE:
+      return "The imported values will replace the cells from the current cell on.  Import anyway?";
     case IDS_WKS_TITLES: return "Column or Row Titles";
     case IDS_WKS_GENERAL: return "General";
     case IDS_WKS_FORMATTING: return "Formatting Cells";

@@ -1,0 +1,100 @@
+// The worksheet view's File Import and File Export: worksheet values to and
+// from comma- and tab-separated text files.
+#include <string>
+
+#include "engines/wkscontent/wkstext.h"
+#include "foundation/MessageBox.h"
+#include "platform/afx/afxdlgs.h"
+#include "recorder/CRecorder.h"
+#include "worksheet/KDWDocItem.h"
+#include "worksheet/KDWItemView.h"
+#include "worksheet/WorksheetStrings.h"
+
+namespace {
+
+constexpr char kImportTypes[] =
+    "Comma Separated Values (*.csv)|*.csv|Text (*.txt;*.dat;*.prn)|*.txt;*.dat;*.prn|All Files (*.*)|*.*||";
+constexpr char kExportTypes[] = "Comma Separated Values (*.csv)|*.csv|Tab Separated Text (*.txt)|*.txt||";
+constexpr LONG kImportHelp = 1417;
+constexpr LONG kExportHelp = 1415;
+
+// The file type named in recorded statements.
+const char* FileTypeOf(char separator) { return separator == '\t' ? "TEXT" : "CSV"; }
+
+// Column (word 7) and row (word 8) of a grid position answer.
+POINT CellOf(HWND grid, UINT subCode) {
+  GridPositionBlock p{};
+  SendMessageA(grid, GRID_MESSAGE, subCode, reinterpret_cast<LPARAM>(&p));
+  return POINT{p.words[7], p.words[8]};
+}
+
+}  // namespace
+
+void KDWItemView::ImportData() {
+  CFileDialog dialog(TRUE, "csv", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, kImportTypes, this);
+  dialog.m_ofn.lpstrTitle = WorksheetString(IDS_WKS_IMPORT_FILE);
+  if (dialog.DoModal() != IDOK) return;
+  ImportFile(dialog.GetPathName().GetString());
+}
+
+BOOL KDWItemView::ImportFile(const std::string& path) {
+  HWND grid = GetGridWindow();
+  auto data = grid ? static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0)) : 0;
+  if (!data) return FALSE;
+  const POINT at = CellOf(grid, GRIDC_GETSELCELL);
+  if (LOWORD(SendGridMessage(GRID_MESSAGE, GRIDC_GETINSERTMODE, 0)) == 0) {
+    const POINT used = CellOf(grid, GRIDC_GETUSED);
+    if (at.x <= used.x && at.y <= used.y && used.x != 0 && used.y != 0 &&
+        ShowMessageBox(grid, WorksheetString(IDS_WKS_IMPORT_CAPTION), 320, MB_OKCANCEL, kImportHelp, "%s",
+                       WorksheetString(IDS_WKS_IMPORT_OVERWRITE)) == IDCANCEL)
+      return TRUE;
+  }
+  std::string message;
+  RECT filled{};
+  // A name ending in ".csv" is comma-separated; others are text with tabs or commas.
+  const char separator = WksTextSeparatorFor(path, "\t");
+  if (CRecorder* r = GetActiveRecorder())
+    r->RecordMethodTextSixIntsText("ActiveDocument.CurrentItem", "Import", path, true, at.y, at.x, -1, -1, -1, -1,
+                                   FileTypeOf(separator));
+  // Reading chooses tab or comma by the file's name and first line.
+  if (WksImportTextFile(data, at.x, at.y, path.c_str(), 0, &message, &filled) != WKSTEXT_OK) {
+    ShowMessageBox(grid, WorksheetString(IDS_WKS_IMPORT_FILE), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kImportHelp,
+                   "%s", message.c_str());
+    return FALSE;
+  }
+  if (filled.right >= filled.left) SetSelection(&filled);
+  if (KDWDocItem* item = GetWorksheetItem()) item->SetModified(TRUE);
+  return TRUE;
+}
+
+void KDWItemView::ExportData() {
+  CFileDialog dialog(FALSE, "csv", nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, kExportTypes,
+                     this);
+  dialog.m_ofn.lpstrTitle = WorksheetString(IDS_WKS_EXPORT_FILE);
+  if (dialog.DoModal() != IDOK) return;
+  ExportFile(dialog.GetPathName().GetString(), dialog.m_ofn.nFilterIndex == 2 ? '\t' : 0);
+}
+
+BOOL KDWItemView::ExportFile(const std::string& path, char separator) {
+  HWND grid = GetGridWindow();
+  auto data = grid ? static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0)) : 0;
+  if (!data) return FALSE;
+  if (!separator) separator = WksTextSeparatorFor(path, "\t");
+  const POINT start = CellOf(grid, GRIDC_GETCORNER2), end = CellOf(grid, GRIDC_GETCORNER1);
+  RECT block{std::min(start.x, end.x), std::min(start.y, end.y), std::max(start.x, end.x), std::max(start.y, end.y)};
+  if (block.left == block.right && block.top == block.bottom) {
+    block = RECT{0, 0, 0, 0};
+    GridGetDataExtent(data, &block.right, &block.bottom);
+  }
+  std::string message;
+  if (block.left > GridGetLastColumn(data) || block.top > GridGetLastRow(data)) {
+    message = "The selection holds no values to export.";
+  } else {
+    if (CRecorder* r = GetActiveRecorder())
+      r->RecordMethodWithTwoArgs("ActiveDocument.CurrentItem", "Export", path, true, FileTypeOf(separator), true);
+    if (WksExportTextFile(data, &block, path.c_str(), separator, &message) == WKSTEXT_OK) return TRUE;
+  }
+  ShowMessageBox(grid, WorksheetString(IDS_WKS_EXPORT_FILE), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kExportHelp,
+                 "%s", message.c_str());
+  return FALSE;
+}

@@ -1,0 +1,115 @@
+// File Import and File Export of a worksheet view: text files chosen in the
+// file dialogs, read in at the current cell after asking before values are
+// replaced, written from the selection or the whole worksheet; bad files
+// refused with the line named and the worksheet unchanged.
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "recorder/CRecorder.h"
+#include "tests/grid/picture_check.h"
+#include "tests/worksheet/item_fixture.h"
+
+namespace {
+
+using WorksheetFiles = worksheet_test::WorksheetItemTest;
+
+std::string Write(const std::string& name, const std::string& text) {
+  const std::string path = grid_test::TmpPath(name);
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(WorksheetFiles, ImportedAtTheCurrentCellAfterAskingAndExportedBack) {
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  const GRIDDATA data = worksheet_->GetDataHandle();
+  const std::string in = Write("import.csv", "a,b\n1.5,\"x, y\"\n--,7\n");
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  // Into an empty worksheet: no question.
+  view->SetActiveCell(1, 2);
+  driver_.CommonDialog("open", {{"file", in}});
+  size_t boxes = driver_.boxes().size();
+  view->ImportData();
+  EXPECT_EQ(driver_.boxes().size(), boxes);
+  EXPECT_EQ(GridGetLastColumn(data), 3);
+  EXPECT_EQ(GridGetLastRow(data), 3);
+  RECT sel{};
+  view->GetSelection(&sel);
+  EXPECT_EQ(sel.left, 2);
+  EXPECT_EQ(sel.top, 1);
+  EXPECT_EQ(sel.right, 3);
+  EXPECT_EQ(sel.bottom, 3);
+  EXPECT_TRUE(worksheet_->IsModified());
+
+  // Over used cells in overwrite mode the user is asked; Cancel changes nothing.
+  view->SetActiveCell(2, 2);
+  driver_.Answer(IDCANCEL);
+  const std::string other = Write("other.txt", "100\t200\n");
+  EXPECT_TRUE(view->ImportFile(other));
+  ASSERT_EQ(driver_.boxes().size(), boxes + 1);
+  EXPECT_EQ(driver_.boxes().back().caption, "Import");
+  EXPECT_EQ(driver_.boxes().back().style & 0xF, static_cast<UINT>(MB_OKCANCEL));
+  double v = 0;
+  GridReadNumbers(data, 2, 2, 1, &v);
+  EXPECT_EQ(v, 1.5);
+  driver_.Answer(IDOK);
+  EXPECT_TRUE(view->ImportFile(other));
+  GridReadNumbers(data, 3, 2, 1, &v);
+  EXPECT_EQ(v, 200.0);
+
+  // The selection goes out as it is; one cell selected sends the whole worksheet.
+  RECT block{2, 1, 3, 2};
+  view->SetSelection(&block);
+  const std::string part = grid_test::TmpPath("part.csv");
+  driver_.CommonDialog("save", {{"file", part}});
+  view->ExportData();
+  EXPECT_EQ(Read(part), "a,b\r\n100,200\r\n");
+  view->SetActiveCell(0, 0);
+  const std::string all = grid_test::TmpPath("all.txt");
+  ASSERT_TRUE(view->ExportFile(all, 0));
+  EXPECT_EQ(Read(all), "\r\n\t\ta\tb\r\n\t\t100\t200\r\n\t\t--\t7\r\n");
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(recorder.m_strText,
+            "ActiveDocument.CurrentItem.Import(\"" + in + "\", 1, 2, -1, -1, -1, -1, \"CSV\")\r\n"
+            "ActiveDocument.CurrentItem.Import(\"" + other + "\", 2, 2, -1, -1, -1, -1, \"TEXT\")\r\n"
+            "ActiveDocument.CurrentItem.Export(\"" + part + "\", \"CSV\")\r\n"
+            "ActiveDocument.CurrentItem.Export(\"" + all + "\", \"TEXT\")\r\n");
+}
+
+TEST_F(WorksheetFiles, BadFilesAreRefusedAndTheWorksheetStaysAsItWas) {
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  const GRIDDATA data = worksheet_->GetDataHandle();
+  view->SetActiveCell(0, 0);
+  const std::string bad = Write("bad.csv", "1,2\n3,\"open\n");
+  size_t boxes = driver_.boxes().size();
+  EXPECT_FALSE(view->ImportFile(bad));
+  ASSERT_EQ(driver_.boxes().size(), boxes + 1);
+  EXPECT_NE(driver_.boxes().back().text.find("Line 2: a quoted value is not closed"), std::string::npos)
+      << driver_.boxes().back().text;
+  EXPECT_EQ(GridGetColumnLength(data, 0), 0);
+  EXPECT_FALSE(view->ImportFile(grid_test::TmpPath("no-such-file.csv")));
+  EXPECT_NE(driver_.boxes().back().text.find("Cannot open"), std::string::npos);
+  // Nothing in the selection, and a file that cannot be written.
+  RECT block{5, 5, 6, 6};
+  view->SetSelection(&block);
+  EXPECT_FALSE(view->ExportFile(grid_test::TmpPath("empty.csv"), 0));
+  EXPECT_NE(driver_.boxes().back().text.find("no values"), std::string::npos);
+  GridWriteNumbers(data, 0, 0, 1, std::vector<double>{1.0}.data());
+  view->SetActiveCell(0, 0);
+  EXPECT_FALSE(view->ExportFile("/nonexistent/dir/out.csv", 0));
+  EXPECT_NE(driver_.boxes().back().text.find("Cannot write"), std::string::npos);
+  // A cancelled dialog does nothing.
+  driver_.CommonDialog("open", {}, false);
+  boxes = driver_.boxes().size();
+  view->ImportData();
+  EXPECT_EQ(driver_.boxes().size(), boxes);
+}
+
+}  // namespace
