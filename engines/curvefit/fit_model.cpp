@@ -24,7 +24,8 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-bool Usable(double v) { return std::isfinite(v) && !eval::IsMissing(v); }
+// The missing value is a NaN: a finite value is never missing.
+bool Usable(double v) { return std::isfinite(v); }
 
 // A number as the text's syntax writes it.
 std::string FormatNumber(double v, char decimal) {

@@ -291,6 +291,8 @@ bool ModelTape::Build(const std::vector<std::vector<const eval::Expression*>>& g
       if (need[code_[k].id]) (kind_[code_[k].id] == Kind::Vector ? g.vectorCode : g.scalarCode).push_back(static_cast<int>(k));
   }
   groups_ = std::move(built);
+  for (size_t id = 0; id < kind_.size(); ++id)
+    if (kind_[id] == Kind::Param) paramIds_.push_back(static_cast<int>(id));
   rows_ = rows;
   const size_t regs = static_cast<size_t>(std::max(registers_, 1));
   chunk_ = rows_ * regs <= kKeptValues ? rows_ : std::min(rows_, kPiece);
@@ -302,8 +304,7 @@ bool ModelTape::Build(const std::vector<std::vector<const eval::Expression*>>& g
 void ModelTape::Reset(const double* theta) {
   cachedTheta_.assign(theta, theta + params_);
   std::fill(done_.begin(), done_.end(), 0);
-  for (size_t id = 0; id < kind_.size(); ++id)
-    if (kind_[id] == Kind::Param) scalar_[id] = theta[slot_[id]];
+  for (int id : paramIds_) scalar_[id] = theta[slot_[id]];
   cacheValid_ = true;
 }
 

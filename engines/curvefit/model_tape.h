@@ -66,6 +66,7 @@ class ModelTape {
   std::vector<double> scalar_;      // per value: numbers, parameters, scalar results
   std::vector<Instr> code_;
   int params_ = 0;
+  std::vector<int> paramIds_;       // the value of each parameter that is read
   std::vector<Group> groups_;
   size_t rows_ = 0;
   size_t chunk_ = 0;                // rows per pass
