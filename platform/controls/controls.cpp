@@ -197,7 +197,17 @@ struct EditState {
   size_t limit = 0x7FFFFFFE;
   bool modified = false;
   std::vector<int> tabStops;
+  // One level of undo, as on the desktop: the text and selection before the
+  // last change (a run of typing counts as one); undoing again redoes.
+  std::string undoText;
+  size_t undoStart = 0, undoEnd = 0;
+  bool canUndo = false;
+  bool typing = false;  // the last change was typing, and the caret has not moved since
+  size_t first = 0;     // a single-line edit's first visible character
 };
+
+// How a change may be undone.
+enum class UndoAs { kStep, kTyping, kNever };
 
 std::vector<size_t> LineStarts(const std::string& t) {
   std::vector<size_t> starts{0};
@@ -211,7 +221,52 @@ size_t LineEnd(const std::string& t, size_t start) {
   return p == std::string::npos ? t.size() : p;
 }
 
-void ReplaceSelection(HWND hwnd, EditState* s, std::string in, bool byUser) {
+// The width of text as an edit draws it (the dialog font).
+int EditTextWidth(const std::string& text) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  int w = platform::controls::TextWidth(dc, text);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return w;
+}
+
+// A single-line edit scrolls sideways to keep the caret in view: a caret
+// past the right edge brings it a third of the width from the edge.
+void ScrollToCaret(HWND hwnd, EditState* s) {
+  if (Style(hwnd) & ES_MULTILINE) return;
+  size_t caret = std::min(s->selEnd, s->text.size());
+  s->first = std::min(s->first, s->text.size());
+  if (caret < s->first) {
+    s->first = caret;
+    return;
+  }
+  RECT r;
+  GetClientRect(hwnd, &r);
+  int room = std::max(1, static_cast<int>(r.right - r.left) - 6);
+  bool password = (Style(hwnd) & ES_PASSWORD) != 0;
+  auto width = [&](size_t a, size_t b) {
+    return EditTextWidth(password ? std::string(b - a, '*') : s->text.substr(a, b - a));
+  };
+  if (width(s->first, caret) <= room) return;
+  while (s->first < caret && width(s->first, caret) > room * 2 / 3) ++s->first;
+}
+
+void SaveUndo(EditState* s) {
+  s->undoText = s->text;
+  s->undoStart = s->selStart;
+  s->undoEnd = s->selEnd;
+  s->canUndo = true;
+}
+
+void ReplaceSelection(HWND hwnd, EditState* s, std::string in, bool byUser, UndoAs undo = UndoAs::kStep) {
+  if (undo == UndoAs::kNever) {
+    s->canUndo = false;
+    s->typing = false;
+  } else if (undo == UndoAs::kStep || !s->typing) {
+    SaveUndo(s);
+    s->typing = undo == UndoAs::kTyping;
+  }
   DWORD style = Style(hwnd);
   if (!(style & ES_MULTILINE)) {
     size_t cut = in.find_first_of("\r\n");
@@ -228,13 +283,32 @@ void ReplaceSelection(HWND hwnd, EditState* s, std::string in, bool byUser) {
   s->text.replace(a, b - a, in);
   s->selStart = s->selEnd = a + in.size();
   s->modified = true;
+  ScrollToCaret(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
   if (cut && byUser) Notify(hwnd, EN_MAXTEXT);
   Notify(hwnd, EN_UPDATE);
   Notify(hwnd, EN_CHANGE);
 }
 
 // The caret keys: arrows, Home, End and Delete; Shift extends the selection.
+bool Undo(HWND hwnd, EditState* s) {
+  if (!s->canUndo) return false;
+  std::swap(s->text, s->undoText);
+  std::swap(s->selStart, s->undoStart);
+  std::swap(s->selEnd, s->undoEnd);
+  s->selStart = std::min(s->selStart, s->text.size());
+  s->selEnd = std::min(s->selEnd, s->text.size());
+  s->typing = false;
+  s->modified = true;
+  ScrollToCaret(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Notify(hwnd, EN_UPDATE);
+  Notify(hwnd, EN_CHANGE);
+  return true;
+}
+
 void EditKey(HWND hwnd, EditState* s, WPARAM vk) {
+  if (vk != VK_DELETE && vk != VK_SHIFT && vk != VK_CONTROL) s->typing = false;
   const std::string& t = s->text;
   size_t caret = s->selEnd;
   auto starts = LineStarts(t);
@@ -279,6 +353,8 @@ void EditKey(HWND hwnd, EditState* s, WPARAM vk) {
     default:
       break;
   }
+  ScrollToCaret(hwnd, s);
+  InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -297,6 +373,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->text = TextArg(lParam);
       s->selStart = s->selEnd = 0;
       s->modified = false;
+      s->canUndo = s->typing = false;
+      s->first = 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
       Notify(hwnd, EN_UPDATE);
       Notify(hwnd, EN_CHANGE);
       return TRUE;
@@ -318,11 +397,29 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         s->selStart = clamp(static_cast<LONG>(wParam));
         s->selEnd = clamp(static_cast<LONG>(lParam));
       }
+      s->typing = false;
+      ScrollToCaret(hwnd, s);
       return 0;
     }
     case EM_REPLACESEL:
-      ReplaceSelection(hwnd, s, TextArg(lParam), false);
+      // wParam: whether the replacement can be undone.
+      ReplaceSelection(hwnd, s, TextArg(lParam), false, wParam ? UndoAs::kStep : UndoAs::kNever);
       return 0;
+    case EM_UNDO:
+    case WM_UNDO:
+      return Undo(hwnd, s) ? TRUE : FALSE;
+    case EM_EMPTYUNDOBUFFER:
+      s->canUndo = s->typing = false;
+      s->undoText.clear();
+      return 0;
+    case EM_LINESCROLL:
+      // Sideways by characters in a single-line edit.
+      if (!(Style(hwnd) & ES_MULTILINE)) {
+        long long to = static_cast<long long>(s->first) + static_cast<int>(wParam);
+        s->first = static_cast<size_t>(std::clamp<long long>(to, 0, static_cast<long long>(s->text.size())));
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return TRUE;
     case EM_LIMITTEXT:
       s->limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE;
       return 0;
@@ -337,11 +434,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(wParam ? (Style(hwnd) | ES_READONLY) : (Style(hwnd) & ~ES_READONLY)));
       return TRUE;
     case EM_CANUNDO:
-      return FALSE;
+      return s->canUndo ? TRUE : FALSE;
     case EM_GETLINECOUNT:
       return static_cast<LRESULT>(LineStarts(s->text).size());
     case EM_GETFIRSTVISIBLELINE:
-      return 0;
+      // A single-line edit answers its first visible character.
+      return (Style(hwnd) & ES_MULTILINE) ? 0 : static_cast<LRESULT>(s->first);
     case EM_LINEINDEX: {
       auto starts = LineStarts(s->text);
       LONG line = static_cast<LONG>(wParam);
@@ -376,7 +474,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR: {
       if (Style(hwnd) & ES_READONLY) return 0;
       char c = static_cast<char>(wParam);
-      if (c == '\b') {
+      if (c == 0x1A) {  // Ctrl+Z
+        Undo(hwnd, s);
+      } else if (c == '\b') {
         if (s->selStart == s->selEnd && s->selStart > 0) --s->selStart;
         ReplaceSelection(hwnd, s, "", true);
       } else if (c == '\r') {
@@ -386,7 +486,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           MessageBeep(0);
           return 0;
         }
-        ReplaceSelection(hwnd, s, std::string(1, c), true);
+        ReplaceSelection(hwnd, s, std::string(1, c), true, UndoAs::kTyping);
       }
       return 0;
     }
@@ -421,7 +521,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Notify(hwnd, EN_SETFOCUS);
       return 0;
     case WM_PAINT:
-      platform::controls::PaintEdit(hwnd, s->text, (Style(hwnd) & ES_PASSWORD) != 0);
+      platform::controls::PaintEdit(hwnd, s->text.substr(std::min(s->first, s->text.size())),
+                                    (Style(hwnd) & ES_PASSWORD) != 0);
       return 0;
     case WM_KILLFOCUS:
       Notify(hwnd, EN_KILLFOCUS);

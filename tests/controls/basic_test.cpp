@@ -53,6 +53,49 @@ TEST(Edit, CaretKeysSelectAndDelete) {
   EXPECT_EQ(Text(edit), "lpha\r\nta");
 }
 
+TEST(Edit, UndoTakesBackTheLastChangeAndRedoes) {
+  Host host;
+  HWND edit = host.Make("Edit", "", ES_AUTOHSCROLL, 10, 10, 200, 22, 1);
+  EXPECT_FALSE(SendMessageA(edit, EM_CANUNDO, 0, 0));
+  controls_test::Type(edit, "abc");
+  Key(edit, VK_LEFT);  // the caret moves: the next typing is a step of its own
+  controls_test::Type(edit, "X");
+  EXPECT_EQ(Text(edit), "abXc");
+  ASSERT_TRUE(SendMessageA(edit, EM_CANUNDO, 0, 0));
+  EXPECT_TRUE(SendMessageA(edit, EM_UNDO, 0, 0));
+  EXPECT_EQ(Text(edit), "abc");
+  SendMessageA(edit, WM_CHAR, 0x1A, 0);  // Ctrl+Z again redoes
+  EXPECT_EQ(Text(edit), "abXc");
+  SendMessageA(edit, EM_SETSEL, 0, 2);
+  SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("12"));
+  EXPECT_EQ(Text(edit), "12Xc");
+  SendMessageA(edit, WM_UNDO, 0, 0);
+  EXPECT_EQ(Text(edit), "abXc");
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{0, 2})) << "the replaced text selected again";
+  SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("!"));
+  EXPECT_FALSE(SendMessageA(edit, EM_CANUNDO, 0, 0)) << "a replacement that cannot be undone";
+  SetWindowTextA(edit, "new");
+  EXPECT_FALSE(SendMessageA(edit, EM_UNDO, 0, 0));
+  EXPECT_EQ(Text(edit), "new");
+}
+
+TEST(Edit, ASingleLineScrollsSidewaysToTheCaret) {
+  Host host;
+  HWND edit = host.Make("Edit", "", ES_AUTOHSCROLL | WS_BORDER, 10, 10, 60, 22, 1);
+  controls_test::Type(edit, "the quick brown fox jumps over the lazy dog");
+  LRESULT first = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(first, 10) << "the start scrolled out of view";
+  Key(edit, VK_HOME);
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  Key(edit, VK_END);
+  first = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(first, 10) << "back at the end";
+  SendMessageA(edit, EM_LINESCROLL, static_cast<WPARAM>(-3), 0);
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), first - 3);
+  SendMessageA(edit, EM_LINESCROLL, 3, 0);
+  controls_test::CheckPicture(edit, "edit_scrolled");
+}
+
 TEST(Button, SpaceClicksAndOwnerDrawnButtonsAskTheParent) {
   Host host;
   std::vector<UINT> states;
