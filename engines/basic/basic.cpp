@@ -369,14 +369,15 @@ BOOL BasicEngine::Go(int mode, int line) {
     case Outcome::Failed: {
       const BasicError& e = machine_->Failure();
       failure_ = BasicFailure{e.number, false, e.text, machine_->Line(), machine_->Column()};
-      running_ = false;
       paused_ = false;
-      machine_.reset();
       BasicEvent status;
       status.id = event::kStatus;
       status.text = failure_.Message();
       Fire(status);
+      // The handlers see the run as still running (it ends with the error).
       Fire(event::kRuntimeError);
+      running_ = false;
+      machine_.reset();
       break;
     }
   }

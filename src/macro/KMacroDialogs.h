@@ -16,6 +16,7 @@
 
 class KNotebookDoc;
 class KNBDirectoryEntry;
+class KMacroDocItem;
 
 struct MacroUi {
   // The open notebooks, in the order of the notebook template (default: the
@@ -30,6 +31,10 @@ struct MacroUi {
   // Takes a deleted macro's command out of the menu bar (the entry still
   // holds its binding).
   std::function<void(KNBDirectoryEntry* entry)> removeFromMenus;
+  // The application's running-macro field follows the running macro.
+  std::function<void(KMacroDocItem* item)> runningMacroChanged;
+  // Shows (and enables) or hides the main frame's floating Macro bar.
+  std::function<void(bool show)> showMacroBar;
   // The macro the user worked with last (the Macros dialog starts there).
   KNBDirectoryEntry* lastUsedMacro = nullptr;
 };

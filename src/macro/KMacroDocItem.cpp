@@ -1,5 +1,7 @@
 #include "macro/KMacroDocItem.h"
 
+#include "macro/KMacroDocItemView.h"
+
 #include <cstring>
 
 #include "foundation/Settings.h"
@@ -47,6 +49,7 @@ int KMacroDocItem::Close(BOOL save) {
     return 2;
   }
   KNotebookDoc* doc = GetDocument();
+  SyncFromView();
   if (save && m_bModified) {
     SaveToStorage(nullptr, TRUE, TRUE);
     if (!m_bModified) {
@@ -56,8 +59,46 @@ int KMacroDocItem::Close(BOOL save) {
     }
   }
   if (doc) doc->SetEntryOpen(doc->FindEntry(m_strName), FALSE);
+  if (auto* view = dynamic_cast<KMacroDocItemView*>(m_pView)) {
+    view->Control().OnItemClosing();
+    view->SetMacroItem(nullptr);
+  }
+  CloseView();
   DeleteItem();
   return 6;
+}
+
+namespace {
+CDocTemplate* s_pMacroTemplate = nullptr;
+}
+
+void KMacroDocItem::SetDocTemplate(CDocTemplate* t) { s_pMacroTemplate = t; }
+
+CDocTemplate* KMacroDocItem::GetDocTemplate() {
+  if (s_pMacroTemplate) return s_pMacroTemplate;
+  CWinApp* app = AfxGetApp();
+  for (POSITION p = app ? app->GetFirstDocTemplatePosition() : nullptr; p;) {
+    CDocTemplate* t = app->GetNextDocTemplate(p);
+    if (t && t->m_pViewClass && t->m_pViewClass->IsDerivedFrom(RUNTIME_CLASS(KMacroDocItemView))) return t;
+  }
+  return nullptr;
+}
+
+CView* KMacroDocItem::AttachView(CView* view) {
+  KItem::AttachView(view);
+  if (auto* macroView = dynamic_cast<KMacroDocItemView*>(view)) {
+    macroView->SetMacroItem(this);
+    macroView->m_pItemLink = this;
+    macroView->Control().PutText(m_strText);
+    macroView->Control().PutMacroName(m_strName);
+    if (CFrameWnd* frame = view->GetParentFrame()) frame->OnUpdateFrameTitle(TRUE);
+  }
+  return view;
+}
+
+void KMacroDocItem::SyncFromView() {
+  if (auto* view = dynamic_cast<KMacroDocItemView*>(m_pView); view && view->Control().GetSafeHwnd())
+    m_strText = view->Control().GetText();
 }
 
 int KMacroDocItem::TakeNameNumber() {
@@ -286,6 +327,7 @@ void KMacroDocItem::WriteContents(IStorage* storage, const char* streamName) {
 }
 
 void KMacroDocItem::SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) {
+  SyncFromView();
   try {
     KNotebookDoc* doc = GetDocument();
     if (!doc) AfxThrowFileException(CFileException::genericException);

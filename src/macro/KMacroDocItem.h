@@ -34,7 +34,14 @@ class KMacroDocItem : public KPlainDocItem {
   KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override;
   BOOL IsModified() override { return m_bModified; }
   BOOL LoadFromStorage() override;
-  CDocTemplate* GetDocTemplate() override { return nullptr; }
+  // The macro template (set, else the application's template whose view is
+  // the macro editor).
+  CDocTemplate* GetDocTemplate() override;
+  static void SetDocTemplate(CDocTemplate* t);
+  // The editor window's view takes the item and shows its text.
+  CView* AttachView(CView* view) override;
+  // The text of the open editor window becomes the item's text.
+  void SyncFromView();
   int TakeNameNumber() override;
   int GetNameNumber() override;
   // A given name of at most 20 characters unchanged; else "Macro" and the

@@ -1,6 +1,7 @@
 #include "macro/MacroRun.h"
 
 #include "engines/basic/basic.h"
+#include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
@@ -13,6 +14,7 @@ namespace {
 KMacroDocItem* g_pRunningMacro = nullptr;
 std::string g_lastMessage;
 MacroGlobalObjects g_globalObjects;
+std::string g_typeLibraryFolder;
 
 constexpr const char* kNested = "A Vennora macro cannot be run from another Vennora macro.";
 constexpr int kMaxPumpedMessages = 100;
@@ -49,10 +51,18 @@ BOOL Fail(const std::string& text) {
 
 }  // namespace
 
+void SetMacroTypeLibraryFolder(const std::string& folder) { g_typeLibraryFolder = folder; }
+std::string MacroTypeLibraryFolder() { return g_typeLibraryFolder.empty() ? ProgramFolder() : g_typeLibraryFolder; }
+
 void SetMacroGlobalObjects(MacroGlobalObjects provider) { g_globalObjects = std::move(provider); }
 const MacroGlobalObjects& GetMacroGlobalObjects() { return g_globalObjects; }
 
 KMacroDocItem* GetRunningMacro() { return g_pRunningMacro; }
+
+void SetRunningMacro(KMacroDocItem* item) {
+  g_pRunningMacro = item;
+  if (MacroUiHooks().runningMacroChanged) MacroUiHooks().runningMacroChanged(item);
+}
 const std::string& LastMacroRunMessage() { return g_lastMessage; }
 
 BOOL RunMacroEntry(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const MacroRunOptions& options) {
@@ -67,15 +77,15 @@ BOOL RunMacroEntry(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const Macro
   basic::BasicEngine engine(&events);
   engine.PutText(0, item->GetText());
   engine.PutMacroName(entry->m_strName);
-  engine.SetTypeLibraryFolder(options.typeLibraryFolder.empty() ? ProgramFolder() : options.typeLibraryFolder);
+  engine.SetTypeLibraryFolder(options.typeLibraryFolder.empty() ? MacroTypeLibraryFolder() : options.typeLibraryFolder);
   if (options.application) engine.RegisterObject("", options.application);
   engine.SetGlobalObjects(g_globalObjects);
 
-  g_pRunningMacro = item;
+  SetRunningMacro(item);
   item->m_bRunning = TRUE;
   engine.RunCommand(basic::command::kRun);
   item->m_bRunning = FALSE;
-  g_pRunningMacro = nullptr;
+  SetRunningMacro(nullptr);
   if (options.application) engine.UnregisterObject("");
 
   const basic::BasicFailure failure = engine.LastError();

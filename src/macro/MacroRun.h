@@ -33,14 +33,21 @@ using MacroGlobalObjects = std::function<IDispatch*(const std::string& name)>;
 void SetMacroGlobalObjects(MacroGlobalObjects provider);
 const MacroGlobalObjects& GetMacroGlobalObjects();
 
+// Where runs look for the reference comment's type library: the folder set
+// here, else the program's folder.
+void SetMacroTypeLibraryFolder(const std::string& folder);
+std::string MacroTypeLibraryFolder();
+
 // Runs the entry's macro (Main, else the procedure named as the macro, else
 // the first Sub without arguments). FALSE after a message when another macro
 // is running, the macro does not load, does not compile or fails at run time.
 // An item opened for the run is closed again without saving.
 BOOL RunMacroEntry(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const MacroRunOptions& options = {});
 
-// The macro running now, or null.
+// The macro running now, or null; the editor's runs set it (the
+// application's running-macro field follows through MacroUiHooks).
 KMacroDocItem* GetRunningMacro();
+void SetRunningMacro(KMacroDocItem* item);
 
 // The message of the last failed run ("" when it succeeded).
 const std::string& LastMacroRunMessage();

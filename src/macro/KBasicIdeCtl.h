@@ -1,0 +1,95 @@
+// The macro editor's control: a multi-line edit window holding the macro's
+// text, over our Basic engine, which compiles and runs it. It answers the
+// operations and commands the macro view asks of it (see basic.h for the
+// engine's share) and adds the editing ones: undo and redo, cut, copy,
+// paste, select all, find and print. The object browser, the user dialog
+// editor and the references dialog are not provided: their commands are
+// never enabled.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engines/basic/basic.h"
+#include "platform/afx/afxwin.h"
+
+class KBasicIdeCtl : public basic::BasicEvents {
+ public:
+  static constexpr int kUndo = 22, kRedo = 63, kCut = 23, kCopy = 24, kPaste = 25, kSelectAll = 31, kFind = 26,
+                       kObjectBrowser = 15, kUserDialog = 32, kReferences = 64;
+  static constexpr size_t kMaxUndo = 200;
+
+  KBasicIdeCtl();
+  ~KBasicIdeCtl() override;
+  KBasicIdeCtl(const KBasicIdeCtl&) = delete;
+  KBasicIdeCtl& operator=(const KBasicIdeCtl&) = delete;
+  // Takes the edit window the form made (or null before there is one).
+  void Attach(HWND edit);
+  HWND GetSafeHwnd() const { return edit_; }
+
+  // 7, 8, 16, 19, 20, 22, 58, colours and font.
+  BOOL IsTextModified() const { return modified_ ? TRUE : FALSE; }
+  std::string GetText() const;
+  void PutText(const std::string& text);
+  void PutOptionText(const std::string& text) { engine_.PutOptionText(0, text); }
+  BOOL GetPaused() const { return engine_.IsPaused(); }
+  void PutPaused(BOOL flag) { engine_.PutPaused(flag); }
+  BOOL GetRunning() const { return engine_.IsRunning(); }
+  void PutRunning(BOOL flag) { engine_.PutRunning(flag); }
+  void PutReadOnly(BOOL flag);
+  void PutMacroName(const std::string& name) { engine_.PutMacroName(name); }
+  basic::BasicFont GetFont() const { return engine_.GetFont(); }
+  void PutFont(const basic::BasicFont& font);
+  void PutColor(DISPID which, DWORD rgb) { engine_.PutColor(which, rgb); }
+
+  // 24, 48, 27, 28, 39, 43, 63.
+  BOOL RegisterObject(const std::string& name, IDispatch* object) { return engine_.RegisterObject(name, object); }
+  BOOL UnregisterObject(const std::string& name) { return engine_.UnregisterObject(name); }
+  BOOL CanRunCommand(int command) const;
+  BOOL RunCommand(int command);
+  BOOL OnItemClosing() { return engine_.OnItemClosing(); }
+  SHORT RunState() const { return engine_.RunState(); }
+  std::string PrepareRun(const std::string& name) { return engine_.PrepareRun(name); }
+
+  // The edit window's change notification (the view passes it on).
+  void OnEdited();
+  // The line the caret is on (1-based).
+  int CaretLine() const;
+  basic::BasicEngine& Engine() { return engine_; }
+
+  // The events of the engine and of the editing (1), for the view.
+  std::function<void(basic::BasicEvent&)> onEvent;
+  // Printing (command 4) is done by the view.
+  std::function<void()> onPrint;
+
+  // Find: the text looked for and whether case matters; FALSE when it is
+  // not found after the caret (the search wraps to the start once).
+  BOOL FindNext(const std::string& what, bool matchCase);
+
+ private:
+  void OnEvent(basic::BasicEvent& e) override;
+  void SetEditText(const std::string& text);
+  void Find();
+
+  basic::BasicEngine engine_;
+  HWND edit_ = nullptr;
+  std::string text_;  // while there is no window, and the last text seen
+  bool modified_ = false;
+  bool settingText_ = false;
+  std::vector<std::string> undo_, redo_;
+  std::string findText_;
+  bool findCase_ = false;
+  HFONT font_ = nullptr;
+};
+
+// The Find dialog of the macro editor (Find What, Match Case).
+class KMacroFindDlg : public CDialog {
+  DECLARE_MESSAGE_MAP()
+ public:
+  explicit KMacroFindDlg(CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  std::string m_strFind;
+  bool m_bMatchCase = false;
+};

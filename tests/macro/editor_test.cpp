@@ -1,0 +1,257 @@
+// The macro editor window: a macro typed into its view (undo, redo, find),
+// saved with the notebook and read back; runs from the editor and from
+// outside against an application object from the global objects' provider;
+// New Procedure; printing to PDF; closing refused while the macro is paused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "foundation/Settings.h"
+#include "macro/KMacroDialogs.h"
+#include "macro/KMacroDocItem.h"
+#include "macro/KMacroDocItemView.h"
+#include "macro/MacroRun.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/afx/afxwin.h"
+#include "platform/core/uidriver.h"
+#include "platform/oleaut/dispatch.h"
+#include "storage_test_util.h"
+
+namespace {
+
+using namespace storage_test;
+namespace fs = std::filesystem;
+
+class TestApp : public CWinApp {
+ public:
+  TestApp() : CWinApp("Vennora") {}
+};
+
+// An application object with one property.
+class Answering final : public platform::DispatchObject {
+ public:
+  Answering() {
+    Members({{"Answer", 1, platform::MemberKind::Property, {}, 0, [this](platform::DispatchCall& call, VARIANT* r) {
+                if (call.value) {
+                  VARIANT v;
+                  VariantInit(&v);
+                  VariantChangeType(&v, call.value, 0, VT_I4);
+                  answer = v.lVal;
+                } else {
+                  *r = platform::MakeLong(answer);
+                }
+              }}});
+  }
+  LONG answer = 0;
+};
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+class MacroEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    app_ = std::make_unique<TestApp>();
+    AfxWinInit();
+    RegisterMacroItems();
+    SetMacroTypeLibraryFolder(fs::path(VENNORA_TYPELIB_FILE).parent_path().string());
+    WriteIniInt("Macro Preferences", "RequireDefinitions", 1, 1);
+    main_ = new CMDIFrameWnd;
+    ASSERT_TRUE(main_->LoadFrame(128));
+    app_->m_pMainWnd = main_;
+    main_->MoveWindow(0, 0, 800, 600);
+    main_->ShowWindow(SW_SHOWNORMAL);
+    template_ = new CMultiDocTemplate(KMacroDocItemView::kTemplate, RUNTIME_CLASS(CDocument),
+                                      RUNTIME_CLASS(KMacroFrame), RUNTIME_CLASS(KMacroDocItemView));
+    KMacroDocItem::SetDocTemplate(template_);
+    doc_ = new KNotebookDoc;
+    doc_->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc_->OnNewDocument());
+    app_object_ = new Answering;
+    SetMacroGlobalObjects([this](const std::string& name) -> IDispatch* {
+      if (!name.empty() && name != "Application") return nullptr;
+      app_object_->AddRef();
+      return app_object_;
+    });
+  }
+  void TearDown() override {
+    SetMacroGlobalObjects(nullptr);
+    SetMacroTypeLibraryFolder("");
+    doc_->CloseItems(FALSE, TRUE, TRUE);
+    delete doc_;
+    app_object_->Release();
+    KMacroDocItem::SetDocTemplate(nullptr);
+    KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+    if (app_->m_pMainWnd) app_->m_pMainWnd->DestroyWindow();
+    delete template_;
+    app_.reset();
+    AfxDeleteTempMaps();
+  }
+  // A new macro, saved and closed, holding `body` as Main.
+  void AddMacro(const char* name, const std::string& body) {
+    KMacroDocItem* item = CreateMacroItem(doc_, name);
+    ASSERT_TRUE(item);
+    item->SetText(item->GetText() + "Sub Main\r\n" + body + "End Sub\r\n");
+    item->SetModified(TRUE);
+    ASSERT_EQ(item->Close(TRUE), 6);
+  }
+  static void Type(HWND edit, const std::string& text) {
+    for (char c : text) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
+  }
+  static void Command(KMacroDocItemView* view, UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  std::unique_ptr<TestApp> app_;
+  CMDIFrameWnd* main_ = nullptr;
+  CMultiDocTemplate* template_ = nullptr;
+  KNotebookDoc* doc_ = nullptr;
+  Answering* app_object_ = nullptr;
+};
+
+TEST_F(MacroEditorTest, EditedInTheViewSavedAndReopened) {
+  AddMacro("Edited", "");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Edited");
+  ASSERT_TRUE(view);
+  KMacroDocItem* item = view->GetMacroItem();
+  ASSERT_TRUE(item);
+  char title[64] = {};
+  GetWindowTextA(view->GetParentFrame()->m_hWnd, title, sizeof title);
+  EXPECT_STREQ(title, "Edited");
+  HWND edit = view->Control().GetSafeHwnd();
+  ASSERT_TRUE(edit);
+  const std::string original = view->Control().GetText();
+  EXPECT_EQ(original, item->GetText());
+  item->SetModified(FALSE);
+
+  // Typed at the end: the item is modified; undo and redo go back and forth.
+  SendMessageA(edit, EM_SETSEL, original.size(), original.size());
+  Type(edit, "' one");
+  EXPECT_TRUE(item->IsModified());
+  const std::string typed = view->Control().GetText();
+  EXPECT_EQ(typed, original + "' one");
+  for (size_t i = 0; i < 5; ++i) Command(view, macro_cmd::kUndo);
+  EXPECT_EQ(view->Control().GetText(), original);
+  EXPECT_FALSE(view->Control().CanRunCommand(KBasicIdeCtl::kUndo));
+  for (size_t i = 0; i < 5; ++i) Command(view, macro_cmd::kRedo);
+  EXPECT_EQ(view->Control().GetText(), typed);
+
+  // Find selects the next match; a missing text says so.
+  ui_.Dialog("Find").Set(1152, "SUB MAIN").Press(IDOK);
+  Command(view, macro_cmd::kFind);
+  DWORD a = 0, b = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(typed.substr(a, b - a), "Sub Main");
+  ui_.Dialog("Find").Set(1152, "SUB MAIN").Check(1041, true).Press(IDOK);
+  Command(view, macro_cmd::kFind);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Cannot find \"SUB MAIN\".");
+
+  // Close saves the item with the window's text; the notebook keeps it.
+  Command(view, macro_cmd::kClose);
+  EXPECT_FALSE(doc_->FindItem("Edited"));
+  const std::string path = TempDir() + "/macro_editor.knb";
+  fs::remove(path);
+  ASSERT_TRUE(doc_->OnSaveDocument(path.c_str()));
+  KNotebookDoc again;
+  again.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(again.OnOpenDocument(path.c_str()));
+  KMacroDocItem* reopened = OpenMacroItem(&again, "Edited");
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->GetText(), typed);
+  reopened->Close(FALSE);
+}
+
+TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
+  AddMacro("Run", "  Answer = 6 * 7\r\n");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Run");
+  ASSERT_TRUE(view);
+  // F5 in the editor runs it; the window stays.
+  MSG key{view->Control().GetSafeHwnd(), WM_KEYDOWN, 0x74, 0};
+  EXPECT_TRUE(view->PreTranslateMessage(&key));
+  EXPECT_EQ(app_object_->answer, 42);
+  EXPECT_TRUE(doc_->FindItem("Run"));
+  EXPECT_FALSE(GetRunningMacro());
+  // Esc while nothing runs does nothing.
+  MSG esc{view->Control().GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0};
+  EXPECT_TRUE(view->PreTranslateMessage(&esc));
+  EXPECT_TRUE(ui_.boxes().empty());
+
+  // A run from outside that ends without error closes the window again.
+  app_object_->answer = 0;
+  view->RunMacro(FALSE);
+  EXPECT_EQ(app_object_->answer, 42);
+  EXPECT_FALSE(doc_->FindItem("Run"));
+
+  // With an error the user is asked; OK shows the window.
+  AddMacro("Fails", "  Answer = 1 / 0\r\n");
+  KMacroDocItem* item = OpenMacroItem(doc_, "Fails");
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(item->OpenFrame(FALSE));
+  auto* failing = dynamic_cast<KMacroDocItemView*>(item->m_pView);
+  ASSERT_TRUE(failing);
+  ui_.Answer(IDOK);
+  failing->RunMacro(FALSE);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text.rfind("Error running macro.", 0), 0u) << ui_.boxes()[0].text;
+  EXPECT_TRUE(failing->GetParentFrame()->IsWindowVisible());
+  EXPECT_TRUE(doc_->FindItem("Fails"));
+  EXPECT_FALSE(GetRunningMacro());
+  EXPECT_FALSE(item->m_bRunning);
+
+  // Without an application object nothing runs.
+  SetMacroGlobalObjects(nullptr);
+  ui_.Clear();
+  failing->RunMacro(TRUE);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "An error occurred trying to get the auto application.");
+}
+
+TEST_F(MacroEditorTest, NewProcedurePrintAndClosingWhilePaused) {
+  AddMacro("Tools", "  Answer = 1\r\n  Answer = 2\r\n");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Tools");
+  ASSERT_TRUE(view);
+  const std::string before = view->Control().GetText();
+  ui_.Dialog("Add Procedure").Set(2208, "Area").Set(2209, "Property").Set(2210, "Private").Press(IDOK);
+  Command(view, macro_cmd::kNewProcedure);
+  EXPECT_EQ(view->Control().GetText(), before + NewProcedureText("Property", "Private", "Area"));
+  EXPECT_TRUE(view->GetMacroItem()->IsModified());
+
+  const std::string pdf = TempDir() + "/macro_print.pdf";
+  fs::remove(pdf);
+  ui_.CommonDialog("print", {{"file", pdf}});
+  Command(view, macro_cmd::kPrint);
+  const std::string text = Output("pdftotext '" + pdf + "' - 2>&1");
+  EXPECT_NE(text.find("Answer = 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("Private Property Let Area"), std::string::npos) << text;
+
+  // Paused after a step: the window refuses to close; Stop ends the run.
+  Command(view, macro_cmd::kStepInto);
+  ASSERT_TRUE(view->Control().GetPaused());
+  EXPECT_EQ(GetRunningMacro(), view->GetMacroItem());
+  ui_.Clear();
+  view->GetParentFrame()->SendMessage(WM_CLOSE, 0, 0);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "The macro is running or paused.  Please stop it before closing");
+  ASSERT_TRUE(doc_->FindItem("Tools"));
+  Command(view, macro_cmd::kStop);
+  EXPECT_FALSE(view->Control().GetPaused());
+  EXPECT_FALSE(GetRunningMacro());
+  view->GetParentFrame()->SendMessage(WM_CLOSE, 0, 0);
+  EXPECT_FALSE(doc_->FindItem("Tools"));
+}
+
+}  // namespace
