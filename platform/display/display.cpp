@@ -48,6 +48,7 @@ struct Display {
   uint8_t lastButton = 0;
   xcb_timestamp_t lastTime = 0;
   int lastX = 0, lastY = 0;
+  bool grabbed = false;  // the pointer, for the capture
 };
 
 // Class style of windows that take double clicks, and the messages they get.
@@ -335,6 +336,14 @@ void Mouse(xcb_window_t id, int px, int py, uint16_t state, UINT clientMsg, UINT
   if (!top) return;
   POINT screen{};
   HWND hwnd = Target(top, px, py, &screen);
+  // The window holding the capture gets every mouse message, in its client
+  // coordinates, wherever the pointer is.
+  if (HWND holder = GetCapture(); holder && IsWindow(holder)) {
+    POINT p = screen;
+    ScreenToClient(holder, &p);
+    PostMessageA(holder, clientMsg, MouseKeys(state) | extraKeys, Pack(p.x, p.y));
+    return;
+  }
   LRESULT hit = SendMessageA(hwnd, WM_NCHITTEST, 0, Pack(screen.x, screen.y));
   if (!IsWindow(hwnd)) return;
   if (hit == HTCLIENT) {
@@ -443,8 +452,10 @@ void Key(const xcb_key_press_event_t* e, bool press) {
   xkb_keysym_t sym = xkb_state_key_get_one_sym(d.keys, code);
   int vk = VirtualKey(sym);
   bool alt = e->state & XCB_MOD_MASK_1;
+  // Our own focus decides: a window without the server's focus (a dialog
+  // shown where no window manager hands it over) still gets its keys.
   HWND to = GetFocus();
-  if (!to || GetAncestor(to, GA_ROOT) != top) to = top;
+  if (!to || !IsWindow(to)) to = top;
   LPARAM info = 1 | (static_cast<LPARAM>(code & 0xFF) << 16) | (alt ? (1L << 29) : 0) |
                 (press ? 0 : ((1L << 30) | (1L << 31)));
   if (vk) PostMessageA(to, press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP),
@@ -562,7 +573,27 @@ SIZE ScreenSize() {
               static_cast<LONG>(g_display->screen->height_in_pixels / s)};
 }
 
-const DisplayHooks kHooks{WindowChanged, Pump, Drawn, ScreenSize};
+// While one of our windows holds the capture the pointer is grabbed on its
+// top-level X window: every pointer event comes to us, relative to it.
+void CaptureChanged(HWND hwnd) {
+  if (!g_display) return;
+  auto& d = *g_display;
+  XWin* x = hwnd && IsWindow(hwnd) ? Shown(GetAncestor(hwnd, GA_ROOT)) : nullptr;
+  if (x && x->mapped) {
+    xcb_grab_pointer_cookie_t c = xcb_grab_pointer(
+        d.conn, 0, x->id,
+        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
+        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
+    std::free(xcb_grab_pointer_reply(d.conn, c, nullptr));
+    d.grabbed = true;
+  } else if (d.grabbed) {
+    xcb_ungrab_pointer(d.conn, XCB_CURRENT_TIME);
+    d.grabbed = false;
+  }
+  xcb_flush(d.conn);
+}
+
+const DisplayHooks kHooks{WindowChanged, Pump, Drawn, ScreenSize, CaptureChanged};
 
 void SetUpKeyboard(Display& d) {
   if (!xkb_x11_setup_xkb_extension(d.conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,

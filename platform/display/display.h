@@ -9,6 +9,10 @@
 
 #include "platform/core/winuser.h"
 
+namespace platform {
+class UiDriver;
+}
+
 namespace platform::display {
 
 // Connects to the X server named (null: $DISPLAY) and installs the window
@@ -21,6 +25,11 @@ bool Connected();
 // True once a connection made by Connect has broken (the server went away);
 // the hooks stay installed and every wait for input then ends at once.
 bool Lost();
+// Answers what the program leaves to its UI driver with windows on the
+// display: pop-up menus (mouse and keys, sub-menus), message boxes and the
+// file open and save dialogs as windows of their own, and modal dialogs run
+// until the user ends them. Installed with platform::SetUiDriver.
+UiDriver& DisplayUiDriver();
 // The X window of a top-level window, 0 when it has none (not shown yet).
 uint32_t XWindowOf(HWND hwnd);
 

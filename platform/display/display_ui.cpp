@@ -1,0 +1,516 @@
+// What the headless program leaves to its UI driver, answered with windows
+// on the display: pop-up menus, message boxes and the file dialogs are
+// windows of their own, and modal dialogs run until the user ends them.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/uidriver.h"
+#include "platform/core/wingdi.h"
+#include "platform/display/display.h"
+
+namespace platform::display {
+
+namespace {
+
+// Runs the program's messages until `done` says so. `filter` sees each
+// message first and returns true for those it took. False when the program
+// was told to quit meanwhile (the quit is posted again for the outer loop).
+bool ModalLoop(const std::function<bool()>& done, const std::function<bool(MSG&)>& filter) {
+  MSG m{};
+  while (!done()) {
+    if (!GetMessageA(&m, nullptr, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      return false;
+    }
+    if (filter && filter(m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  return true;
+}
+
+bool IsKeyboard(UINT msg) { return msg >= WM_KEYDOWN && msg <= WM_SYSKEYUP; }
+bool IsMouse(UINT msg) { return msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL; }
+
+HWND RootOf(HWND hwnd) { return hwnd && IsWindow(hwnd) ? GetAncestor(hwnd, GA_ROOT) : nullptr; }
+
+HFONT GuiFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+SIZE Measure(HWND hwnd, const std::string& text) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, GuiFont());
+  SIZE s{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &s);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return s;
+}
+
+void RegisterOnce(const char* name, WNDPROC proc, int background) {
+  WNDCLASSA wc{};
+  if (GetClassInfoA(nullptr, name, &wc)) return;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
+  RegisterClassA(&wc);
+}
+
+// Puts a window of this size over its owner's middle, inside the screen.
+POINT CentredOn(HWND owner, int width, int height) {
+  RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (owner) GetWindowRect(owner, &r);
+  LONG x = (r.left + r.right - width) / 2, y = (r.top + r.bottom - height) / 2;
+  x = std::clamp<LONG>(x, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - width));
+  y = std::clamp<LONG>(y, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - height));
+  return POINT{x, y};
+}
+
+// --- Pop-up menus -------------------------------------------------------------------
+
+constexpr UINT kCancelAll = 0xFFFFFFFF;  // a click outside every menu
+constexpr int kItemHeight = 22, kSeparatorHeight = 7, kCheckWidth = 20, kPad = 8, kArrowWidth = 18;
+
+struct MenuLine {
+  std::string text, shortcut;
+  char mnemonic = 0;
+  UINT id = 0, state = 0;
+  HMENU sub = nullptr;
+  RECT rect{};
+  bool separator() const { return state & MF_SEPARATOR; }
+  bool enabled() const { return !separator() && !(state & (MF_GRAYED | MF_DISABLED)); }
+};
+
+struct MenuView {
+  std::vector<MenuLine> lines;
+  int hot = -1;
+};
+
+std::map<HWND, MenuView*>& Menus() {
+  static std::map<HWND, MenuView*> menus;
+  return menus;
+}
+
+// "&Open...\tCtrl+O": the text without its ampersands, the mnemonic, and
+// the shortcut shown on the right.
+void SplitLabel(const std::string& label, MenuLine& line) {
+  std::string text = label, shortcut;
+  if (size_t tab = text.find('\t'); tab != std::string::npos) {
+    shortcut = text.substr(tab + 1);
+    text.resize(tab);
+  }
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) {
+      ++i;
+      if (text[i] != '&' && !line.mnemonic) line.mnemonic = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    }
+    shown += text[i];
+  }
+  line.text = shown;
+  line.shortcut = shortcut;
+}
+
+LRESULT MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto it = Menus().find(hwnd);
+  if (msg != WM_PAINT || it == Menus().end()) {
+    if (msg == WM_MOUSEACTIVATE) return 3;  // MA_NOACTIVATE
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+  MenuView& v = *it->second;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
+  RECT edge = client;
+  DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+  HGDIOBJ old = SelectObject(dc, GuiFont());
+  SetBkMode(dc, TRANSPARENT);
+  for (size_t i = 0; i < v.lines.size(); ++i) {
+    const MenuLine& l = v.lines[i];
+    RECT r = l.rect;
+    if (l.separator()) {
+      RECT line{r.left + 2, (r.top + r.bottom) / 2, r.right - 2, (r.top + r.bottom) / 2 + 1};
+      FillRect(dc, &line, GetSysColorBrush(COLOR_GRAYTEXT));
+      continue;
+    }
+    bool hot = static_cast<int>(i) == v.hot;
+    if (hot) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(!l.enabled() ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+    if (l.state & MF_CHECKED) {
+      RECT c{r.left, r.top, r.left + kCheckWidth, r.bottom};
+      DrawTextA(dc, "\xE2\x9C\x93", -1, &c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    RECT t{r.left + kCheckWidth, r.top, r.right - kArrowWidth, r.bottom};
+    DrawTextA(dc, l.text.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (!l.shortcut.empty())
+      DrawTextA(dc, l.shortcut.c_str(), -1, &t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (l.sub) {
+      RECT a{r.right - kArrowWidth, r.top, r.right, r.bottom};
+      DrawTextA(dc, "\xE2\x96\xB8", -1, &a, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+  }
+  SelectObject(dc, old);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+int LineAt(const MenuView& v, POINT p) {
+  for (size_t i = 0; i < v.lines.size(); ++i) {
+    const RECT& r = v.lines[i].rect;
+    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Shows `menu` with its top left corner at the screen point and works it
+// until a command is chosen (its id), the menu is left (0: Escape or Left in
+// a sub-menu) or a click falls outside every menu (kCancelAll).
+UINT TrackMenu(HMENU menu, HWND owner, int x, int y) {
+  RegisterOnce("VennoraMenuPopup", MenuProc, COLOR_MENU);
+  MenuView view;
+  int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    MenuLine line;
+    line.state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    if (line.state == static_cast<UINT>(-1)) continue;
+    char label[512] = {};
+    GetMenuStringA(menu, static_cast<UINT>(i), label, sizeof label, MF_BYPOSITION);
+    SplitLabel(label, line);
+    line.sub = GetSubMenu(menu, i);
+    line.id = line.sub ? 0 : GetMenuItemID(menu, i);
+    view.lines.push_back(line);
+  }
+  if (view.lines.empty()) return 0;
+  HWND popup = CreateWindowExA(0, "VennoraMenuPopup", "", WS_POPUP, x, y, 1, 1, owner, nullptr, nullptr, nullptr);
+  if (!popup) return 0;
+  // Layout: one row per item, as wide as the widest text and shortcut.
+  int textWidth = 0, shortcutWidth = 0, top = 2;
+  for (auto& l : view.lines) {
+    textWidth = std::max<int>(textWidth, Measure(popup, l.text).cx);
+    if (!l.shortcut.empty()) shortcutWidth = std::max<int>(shortcutWidth, Measure(popup, l.shortcut).cx + 2 * kPad);
+  }
+  int width = kCheckWidth + textWidth + shortcutWidth + kArrowWidth + 4;
+  for (auto& l : view.lines) {
+    int h = l.separator() ? kSeparatorHeight : kItemHeight;
+    l.rect = RECT{2, top, width - 2, top + h};
+    top += h;
+  }
+  int height = top + 2;
+  // Kept on the screen: a menu that would run off the right or bottom edge
+  // opens to the other side.
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  if (x + width > sw) x = std::max(0, sw - width);
+  if (y + height > sh) y = std::max(0, sh - height);
+  Menus()[popup] = &view;
+  SetWindowPos(popup, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  SetCapture(popup);
+
+  UINT result = 0;
+  bool decided = false;
+  auto setHot = [&](int i) {
+    if (i == view.hot) return;
+    view.hot = i;
+    InvalidateRect(popup, nullptr, TRUE);
+  };
+  auto step = [&](int dir) {
+    int n = static_cast<int>(view.lines.size());
+    for (int k = 1; k <= n; ++k) {
+      int i = ((view.hot < 0 ? (dir > 0 ? -1 : 0) : view.hot) + dir * k + n * 2) % n;
+      if (!view.lines[static_cast<size_t>(i)].separator()) return setHot(i);
+    }
+  };
+  // Opens the item: a command ends the menu, a sub-menu opens beside it.
+  auto choose = [&](int i) {
+    if (i < 0 || !view.lines[static_cast<size_t>(i)].enabled()) return;
+    const MenuLine& l = view.lines[static_cast<size_t>(i)];
+    if (!l.sub) {
+      result = l.id;
+      decided = true;
+      return;
+    }
+    POINT corner{l.rect.right, l.rect.top};
+    ClientToScreen(popup, &corner);
+    if (owner) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(l.sub), i);
+    UINT r = TrackMenu(l.sub, owner, corner.x, corner.y - 2);
+    if (!IsWindow(popup)) {
+      decided = true;
+      return;
+    }
+    SetCapture(popup);
+    if (r) {
+      result = r;
+      decided = true;
+    }
+  };
+  bool running = ModalLoop([&] { return decided || !IsWindow(popup); },
+                           [&](MSG& m) {
+                             if (IsKeyboard(m.message)) {
+                               if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+                                 switch (m.wParam) {
+                                   case VK_ESCAPE: decided = true; break;
+                                   case VK_LEFT: decided = owner != nullptr && Menus().size() > 1; break;
+                                   case VK_UP: step(-1); break;
+                                   case VK_DOWN: step(1); break;
+                                   case VK_RIGHT:
+                                     if (view.hot >= 0 && view.lines[static_cast<size_t>(view.hot)].sub) choose(view.hot);
+                                     break;
+                                   case VK_RETURN: choose(view.hot); break;
+                                   case VK_MENU:
+                                     result = kCancelAll;
+                                     decided = true;
+                                     break;
+                                   default: break;
+                                 }
+                               } else if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
+                                 char c = static_cast<char>(std::tolower(static_cast<int>(m.wParam & 0xFF)));
+                                 for (size_t i = 0; i < view.lines.size(); ++i)
+                                   if (view.lines[i].mnemonic == c && view.lines[i].enabled()) {
+                                     setHot(static_cast<int>(i));
+                                     choose(static_cast<int>(i));
+                                     break;
+                                   }
+                               }
+                               return true;
+                             }
+                             if (!IsMouse(m.message)) return false;
+                             POINT p{static_cast<SHORT>(LOWORD(m.lParam)), static_cast<SHORT>(HIWORD(m.lParam))};
+                             if (m.hwnd != popup) {
+                               if (m.message != WM_MOUSEMOVE) {
+                                 result = kCancelAll;
+                                 decided = true;
+                               }
+                               return true;
+                             }
+                             int at = LineAt(view, p);
+                             switch (m.message) {
+                               case WM_MOUSEMOVE:
+                                 if (at >= 0) setHot(at);
+                                 break;
+                               case WM_LBUTTONUP:
+                               case WM_RBUTTONUP:
+                                 if (at >= 0) choose(at);
+                                 break;
+                               case WM_LBUTTONDOWN:
+                               case WM_RBUTTONDOWN:
+                               case WM_MBUTTONDOWN:
+                                 if (at < 0) {
+                                   RECT c{};
+                                   GetClientRect(popup, &c);
+                                   if (p.x < c.left || p.y < c.top || p.x >= c.right || p.y >= c.bottom) {
+                                     result = kCancelAll;
+                                     decided = true;
+                                   }
+                                 }
+                                 break;
+                               default:
+                                 break;
+                             }
+                             return true;
+                           });
+  if (!running) result = kCancelAll;
+  Menus().erase(popup);
+  if (GetCapture() == popup) ReleaseCapture();
+  if (IsWindow(popup)) DestroyWindow(popup);
+  return result;
+}
+
+// --- Message boxes and file dialogs ----------------------------------------------------
+
+struct Box {
+  std::string text;
+  int answer = 0;
+  int cancel = 0;  // what Escape and the close box answer, 0: nothing
+  RECT textRect{};
+};
+
+std::map<HWND, Box*>& Boxes() {
+  static std::map<HWND, Box*> boxes;
+  return boxes;
+}
+
+LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto it = Boxes().find(hwnd);
+  if (it == Boxes().end()) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  Box& b = *it->second;
+  switch (msg) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= IDOK && LOWORD(wParam) <= IDNO) b.answer = LOWORD(wParam);
+      return 0;
+    case WM_CLOSE:
+      if (b.cancel) b.answer = b.cancel;
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      HGDIOBJ old = SelectObject(dc, GuiFont());
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      RECT r = b.textRect;
+      DrawTextA(dc, b.text.c_str(), -1, &r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+      SelectObject(dc, old);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
+struct ButtonSpec {
+  int id;
+  const char* text;
+};
+
+std::vector<ButtonSpec> ButtonsOf(UINT style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+    default: return {{IDOK, "OK"}};
+  }
+}
+
+constexpr int kButtonWidth = 80, kButtonHeight = 26, kMargin = 12, kGap = 8;
+
+// A window with a caption, a text, optional extra controls made by `extra`
+// (given the window, the top of their band, and returning its height) and a
+// row of buttons; works it modally over its owner until a button answers.
+int RunBox(HWND owner, const std::string& caption, const std::string& text, const std::vector<ButtonSpec>& buttons,
+           int defaultId, int cancelId, int extraHeight, const std::function<void(HWND, int)>& extra,
+           const std::function<void(HWND, int)>& beforeEnd = nullptr) {
+  RegisterOnce("VennoraMessageBox", BoxProc, COLOR_BTNFACE);
+  owner = RootOf(owner);
+  Box box;
+  box.text = text;
+  box.cancel = cancelId;
+  HWND hwnd = CreateWindowExA(WS_EX_DLGMODALFRAME, "VennoraMessageBox", caption.c_str(),
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 100, 100, owner, nullptr, nullptr, nullptr);
+  if (!hwnd) return defaultId;
+  Boxes()[hwnd] = &box;
+  // The text wraps at about 400 units.
+  RECT t{0, 0, 400, 0};
+  if (!text.empty()) {
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, GuiFont());
+    DrawTextA(dc, text.c_str(), -1, &t, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+  }
+  int rowWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kGap) - kGap;
+  int clientW = std::max<int>({t.right - t.left, rowWidth, extraHeight ? 400 : 0}) + 2 * kMargin;
+  box.textRect = RECT{kMargin, kMargin, kMargin + (t.right - t.left), kMargin + (t.bottom - t.top)};
+  int y = box.textRect.bottom + (text.empty() ? 0 : kMargin);
+  if (extra) extra(hwnd, y);
+  y += extraHeight;
+  int x = clientW - kMargin - rowWidth;
+  HWND defaultButton = nullptr;
+  for (const auto& b : buttons) {
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (b.id == defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    HWND button = CreateWindowExA(0, "BUTTON", b.text, style, x, y, kButtonWidth, kButtonHeight, hwnd,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), nullptr, nullptr);
+    if (b.id == defaultId) defaultButton = button;
+    x += kButtonWidth + kGap;
+  }
+  RECT frame{0, 0, clientW, y + kButtonHeight + kMargin};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)));
+  int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  POINT at = CentredOn(owner, w, h);
+  SetWindowPos(hwnd, nullptr, at.x, at.y, w, h, SWP_NOZORDER);
+  bool reenable = owner && IsWindowEnabled(owner);
+  if (reenable) EnableWindow(owner, FALSE);
+  ShowWindow(hwnd, SW_SHOW);
+  HWND first = GetWindow(hwnd, GW_CHILD);
+  SetFocus(extra && first ? first : defaultButton ? defaultButton : hwnd);
+  ModalLoop([&] { return box.answer != 0 || !IsWindow(hwnd); },
+            [&](MSG& m) {
+              if (m.message != WM_KEYDOWN || (m.hwnd != hwnd && !IsChild(hwnd, m.hwnd))) return false;
+              if (m.wParam == VK_ESCAPE && cancelId) {
+                box.answer = cancelId;
+                return true;
+              }
+              if (m.wParam == VK_RETURN) {
+                // Return presses the button that has the keyboard, else the default one.
+                HWND focus = GetFocus();
+                int id = focus && GetParent(focus) == hwnd ? GetDlgCtrlID(focus) : 0;
+                bool isButton = std::any_of(buttons.begin(), buttons.end(), [&](const ButtonSpec& b) { return b.id == id; });
+                box.answer = isButton ? id : defaultId;
+                return true;
+              }
+              return false;
+            });
+  int answer = box.answer ? box.answer : (cancelId ? cancelId : defaultId);
+  if (beforeEnd && IsWindow(hwnd)) beforeEnd(hwnd, answer);
+  Boxes().erase(hwnd);
+  if (reenable && IsWindow(owner)) EnableWindow(owner, TRUE);
+  if (IsWindow(hwnd)) DestroyWindow(hwnd);
+  if (owner && IsWindow(owner)) SetActiveWindow(owner);
+  return answer;
+}
+
+constexpr int kFileEditId = 1152;
+
+class Driver : public UiDriver {
+ public:
+  int ShowMessageBox(const MessageBoxRecord& box) override {
+    auto buttons = ButtonsOf(box.style);
+    int def = DefaultMessageBoxAnswer(box.style);
+    bool hasCancel = std::any_of(buttons.begin(), buttons.end(), [](const ButtonSpec& b) { return b.id == IDCANCEL; });
+    int cancel = hasCancel ? IDCANCEL : buttons.size() == 1 ? buttons[0].id : 0;
+    return RunBox(box.owner, box.caption.empty() ? kDefaultMessageBoxCaption : box.caption, box.text, buttons, def,
+                  cancel, 0, nullptr);
+  }
+
+  void RunDialog(DialogRecord& dialog) override {
+    HWND d = dialog.dialog;
+    ModalLoop([&] { return !IsWindow(d) || DialogHasEnded(d); },
+              [&](MSG& m) { return IsDialogMessageA(d, &m) != FALSE; });
+  }
+
+  void RunCommonDialog(CommonDialogRecord& dialog) override {
+    if (dialog.kind != "open" && dialog.kind != "save") return UiDriver::RunCommonDialog(dialog);
+    std::string caption = !dialog.title.empty() ? dialog.title : dialog.kind == "open" ? "Open" : "Save As";
+    std::string typed;
+    int answer = RunBox(
+        GetActiveWindow(), caption, "File name:", {{IDOK, dialog.kind == "open" ? "&Open" : "&Save"}, {IDCANCEL, "Cancel"}},
+        IDOK, IDCANCEL, kButtonHeight + kMargin,
+        [&](HWND box, int top) {
+          HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", dialog.fields["file"].c_str(),
+                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kMargin, top, 400,
+                                      kButtonHeight, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFileEditId)),
+                                      nullptr, nullptr);
+          SendMessageA(edit, EM_SETSEL, 0, -1);
+        },
+        [&](HWND box, int) {
+          char text[4096] = {};
+          GetDlgItemTextA(box, kFileEditId, text, sizeof text);
+          typed = text;
+        });
+    dialog.ok = answer == IDOK && !typed.empty();
+    if (dialog.ok) dialog.fields["file"] = typed;
+  }
+
+  UINT TrackPopupMenu(PopupMenuRecord& menu) override {
+    UINT chosen = TrackMenu(menu.menu, menu.owner, menu.x, menu.y);
+    menu.chosen = chosen == kCancelAll ? 0 : chosen;
+    return menu.chosen;
+  }
+};
+
+}  // namespace
+
+UiDriver& DisplayUiDriver() {
+  static Driver driver;
+  return driver;
+}
+
+}  // namespace platform::display
