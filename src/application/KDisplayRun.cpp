@@ -8,6 +8,7 @@
 #include "application/KRQVNotebookApp.h"
 #include "notebook/KAutoSave.h"
 #include "notebook/KNotebookDoc.h"
+#include "platform/core/uidriver.h"
 #include "platform/display/display.h"
 
 namespace display_run {
@@ -23,7 +24,11 @@ bool WantsDisplay(const RQVCommandLineInfo& command) {
 bool Open(const RQVCommandLineInfo& command) {
   if (!WantsDisplay(command)) return false;
   std::string why;
-  if (platform::display::Connect(nullptr, &why)) return true;
+  if (platform::display::Connect(nullptr, &why)) {
+    // Questions, menus and dialogs are answered by the user at the screen.
+    platform::SetUiDriver(&platform::display::DisplayUiDriver());
+    return true;
+  }
   std::fprintf(stderr, "vennora: %s; running without windows\n", why.c_str());
   return false;
 }
@@ -47,6 +52,9 @@ bool RescueAfterLostDisplay(KRQVNotebookApp& app) {
   return true;
 }
 
-void Close() { platform::display::Disconnect(); }
+void Close() {
+  if (&platform::CurrentUiDriver() == &platform::display::DisplayUiDriver()) platform::SetUiDriver(nullptr);
+  platform::display::Disconnect();
+}
 
 }  // namespace display_run
