@@ -4,6 +4,7 @@
 // sibling) found by id, so inserting, walking and painting cost what they
 // touch: painting walks only the rows from the first visible item down.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr UINT_PTR kEditTimer = 1;
 constexpr UINT kEditDelay = 400;
+constexpr DWORD kTypeAheadMs = 1000;  // letters typed closer than this make one search
 
 struct Node {
   uintptr_t parent = 0, first = 0, last = 0, prev = 0, next = 0;
@@ -111,10 +113,17 @@ class Tree {
   // The rows that can show and the top item's row, worked out when a
   // scroll bar needs them (-1: to be worked out again).
   int visibleRows_ = -1, topRow_ = -1;
-  // A press on an item that may become a drag.
+  // A press on an item that may become a drag (with the right button, a
+  // right drag; its click is told on release).
   uintptr_t pressed_ = 0;
+  bool rightPress_ = false;
   POINT pressAt_{};
   void MaybeBeginDrag(POINT pt);
+  void EndPress();
+  // Typing a label's first letters selects the next visible item so named.
+  std::string search_;
+  DWORD lastTyped_ = 0;
+  void TypeAhead(char c);
   void Changed() { visibleRows_ = topRow_ = -1; }
   void SyncScrollBar();
 };
@@ -721,9 +730,15 @@ void Tree::Click(POINT pt, bool right, bool dbl) {
   UINT flags = 0;
   uintptr_t id = HitTest(pt, &flags);
   if (right) {
-    if (!NotifyParent(hwnd_, dbl ? NM_RDBLCLK : NM_RCLICK)) {
-      // Nothing more: the parent shows its menu.
+    if (dbl) {
+      NotifyParent(hwnd_, NM_RDBLCLK);
+      return;
     }
+    // NM_RCLICK waits for the release: the press may become a right drag.
+    pressed_ = id && (flags & TVHT_ONITEM) && Get(id) ? id : 0;
+    rightPress_ = true;
+    pressAt_ = pt;
+    SetCapture(hwnd_);
     return;
   }
   if (id && (flags & TVHT_ONITEMBUTTON)) {
@@ -745,7 +760,9 @@ void Tree::Click(POINT pt, bool right, bool dbl) {
   }
   Select(id, TVC_BYMOUSE);
   pressed_ = Get(id) ? id : 0;
+  rightPress_ = false;
   pressAt_ = pt;
+  if (pressed_) SetCapture(hwnd_);
   if (wasCaret && (flags & TVHT_ONITEMLABEL) && (StyleOf(hwnd_) & TVS_EDITLABELS)) {
     pendingEdit_ = id;
     SetTimer(hwnd_, kEditTimer, kEditDelay, nullptr);
@@ -756,13 +773,52 @@ void Tree::MaybeBeginDrag(POINT pt) {
   if (!pressed_ || !Get(pressed_) || (StyleOf(hwnd_) & TVS_DISABLEDRAGDROP)) return;
   if (std::abs(pt.x - pressAt_.x) <= Pt(3) && std::abs(pt.y - pressAt_.y) <= Pt(3)) return;
   uintptr_t id = pressed_;
-  pressed_ = 0;
+  bool right = rightPress_;
+  EndPress();
   KillTimer(hwnd_, kEditTimer);
   pendingEdit_ = 0;
   NMTREEVIEWA nm{};
   FillItem(id, TVIF_STATE | TVIF_PARAM, &nm.itemNew, true);
   nm.ptDrag = pressAt_;
-  NotifyParent(hwnd_, TVN_BEGINDRAGA, &nm.hdr);
+  // The parent takes the drag on from here (and the capture, as it needs).
+  NotifyParent(hwnd_, right ? TVN_BEGINRDRAGA : TVN_BEGINDRAGA, &nm.hdr);
+}
+
+void Tree::EndPress() {
+  pressed_ = 0;
+  rightPress_ = false;
+  if (GetCapture() == hwnd_) ReleaseCapture();
+}
+
+void Tree::TypeAhead(char c) {
+  DWORD now = GetTickCount();
+  if (now - lastTyped_ > kTypeAheadMs) search_.clear();
+  lastTyped_ = now;
+  auto lower = [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); };
+  // The same letter again walks on through the items it begins.
+  bool again = search_.size() == 1 && lower(search_[0]) == lower(c);
+  if (!again) search_ += c;
+  uintptr_t start = caret_ ? caret_ : Root().first;
+  if (!start) return;
+  auto next = [&](uintptr_t id) {
+    uintptr_t n = NextVisible(id);
+    return n ? n : Root().first;
+  };
+  // A first letter looks from the item after the caret; more letters from
+  // the caret itself, which may still match.
+  uintptr_t from = search_.size() == 1 ? next(start) : start;
+  uintptr_t id = from;
+  do {
+    std::string text = TextOf(id);
+    bool match = text.size() >= search_.size();
+    for (size_t k = 0; match && k < search_.size(); ++k) match = lower(text[k]) == lower(search_[k]);
+    if (match) {
+      if (id != caret_) Select(id, TVC_BYKEYBOARD);
+      return;
+    }
+    id = next(id);
+  } while (id && id != from);
+  MessageBeep(0);
 }
 
 void Tree::Key(WPARAM vk) {
@@ -1034,10 +1090,23 @@ LRESULT Tree::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Click(PointOf(lParam), msg == WM_RBUTTONDOWN, msg == WM_LBUTTONDBLCLK);
       return 0;
     case WM_MOUSEMOVE:
-      if (wParam & MK_LBUTTON) MaybeBeginDrag(PointOf(lParam));
+      if (wParam & (MK_LBUTTON | MK_RBUTTON)) MaybeBeginDrag(PointOf(lParam));
       return 0;
     case WM_LBUTTONUP:
-      pressed_ = 0;
+      if (!rightPress_) EndPress();
+      return 0;
+    case WM_RBUTTONUP: {
+      if (!rightPress_) break;
+      EndPress();
+      // Unless the parent handles the click, the window asks for its menu.
+      if (NotifyParent(hwnd, NM_RCLICK)) return 0;
+      break;
+    }
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != hwnd) pressed_ = 0, rightPress_ = false;
+      return 0;
+    case WM_CHAR:
+      if (static_cast<unsigned char>(wParam) >= 0x20) TypeAhead(static_cast<char>(wParam));
       return 0;
     case WM_TIMER:
       if (wParam == kEditTimer) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/winbase.h"
 #include "tests/controls/harness.h"
 
 namespace {
@@ -297,6 +298,49 @@ TEST_F(NotebookTree, PressAndMoveBeginsADrag) {
   SendMessageA(tree, WM_LBUTTONUP, 0, controls_test::At(r.left + 40, r.top + 50));
   EXPECT_EQ(host.Count(TVN_BEGINDRAGA), 1);
   EXPECT_EQ(dragged, 4);
+}
+
+TEST_F(NotebookTree, RightPressDragsOrClicksOnRelease) {
+  LPARAM dragged = 0;
+  host.onNotify = [&](NMHDR* h) -> LRESULT {
+    if (h->code == TVN_BEGINRDRAGA) dragged = reinterpret_cast<NMTREEVIEWA*>(h)->itemNew.lParam;
+    return 0;
+  };
+  RECT r = LabelRect(tree, a);
+  SendMessageA(tree, WM_RBUTTONDOWN, MK_RBUTTON, controls_test::At(r.left + 3, r.top + 3));
+  EXPECT_EQ(host.Count(NM_RCLICK), 0) << "told on release";
+  EXPECT_EQ(GetCapture(), tree);
+  SendMessageA(tree, WM_MOUSEMOVE, MK_RBUTTON, controls_test::At(r.left + 30, r.top + 40));
+  SendMessageA(tree, WM_RBUTTONUP, 0, controls_test::At(r.left + 30, r.top + 40));
+  EXPECT_EQ(host.Count(TVN_BEGINRDRAGA), 1);
+  EXPECT_EQ(dragged, 3);
+  EXPECT_EQ(host.Count(NM_RCLICK), 0) << "a drag is no click";
+  EXPECT_EQ(GetCapture(), nullptr);
+  SendMessageA(tree, WM_RBUTTONDOWN, MK_RBUTTON, controls_test::At(r.left + 3, r.top + 3));
+  SendMessageA(tree, WM_RBUTTONUP, 0, controls_test::At(r.left + 3, r.top + 3));
+  EXPECT_EQ(host.Count(NM_RCLICK), 1);
+  EXPECT_EQ(host.Count(TVN_BEGINRDRAGA), 1);
+}
+
+TEST_F(NotebookTree, TypingFirstLettersSelectsTheNextItemSoNamed) {
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(book));
+  auto typeAt = [&](const char* text, DWORD pause) {
+    platform::AdvanceTickCount(pause);
+    controls_test::Type(tree, text);
+  };
+  typeAt("s", 2000);
+  EXPECT_EQ(Caret(tree), s1);
+  typeAt("s", 0);  // the same letter walks on
+  EXPECT_EQ(Caret(tree), s2);
+  typeAt("d", 2000);
+  EXPECT_EQ(Caret(tree), a) << "round to the top; items in collapsed sections are passed over";
+  typeAt("g", 2000);
+  typeAt("raph", 0);
+  EXPECT_EQ(Caret(tree), b);
+  size_t changes = host.Count(TVN_SELCHANGEDA);
+  typeAt("q", 2000);  // nothing so named
+  EXPECT_EQ(Caret(tree), b);
+  EXPECT_EQ(static_cast<size_t>(host.Count(TVN_SELCHANGEDA)), changes);
 }
 
 TEST_F(NotebookTree, SortingAndCallbacks) {
