@@ -74,7 +74,8 @@ struct PivotedQR {
   // step, and the norms they were last computed at.
   std::vector<double> norms, ref;
 
-  void Factor(const std::vector<double>& jac, int rows, int cols) {
+  // colNorms, when given, are the column norms of jac as Norm gives them.
+  void Factor(const std::vector<double>& jac, int rows, int cols, const std::vector<double>* colNorms = nullptr) {
     n = rows;
     p = cols;
     a = jac;
@@ -84,7 +85,7 @@ struct PivotedQR {
     // The norms are recomputed when the downdate has lost its digits.
     norms.resize(p);
     ref.resize(p);
-    for (int k = 0; k < p; ++k) norms[k] = ref[k] = Norm(&a[size_t(k) * n], n);
+    for (int k = 0; k < p; ++k) norms[k] = ref[k] = colNorms ? (*colNorms)[k] : Norm(&a[size_t(k) * n], n);
     const int steps = std::min(n, p);
     for (int j = 0; j < steps; ++j) {
       int kmax = j;
@@ -591,7 +592,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
       outcome = LsqOutcome::kConverged;
       break;
     }
-    qr.Factor(jac, n, p);
+    qr.Factor(jac, n, p, &colNorms);
     qtb = r;
     qr.ApplyQt(qtb);
     dScaled.resize(p);
@@ -855,7 +856,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
   res.sumOfSquares = ss;
   res.iterations = iter;
   for (int j = 0; j < p; ++j) colNorms[j] = Norm(&jac[size_t(j) * n], n);
-  qr.Factor(jac, n, p);
+  qr.Factor(jac, n, p, &colNorms);
   res.rank = NumericalRank(qr, colNorms, res.conditionRatio);
   {
     // A parameter that has run off to where the model no longer depends on
