@@ -1,9 +1,13 @@
 #include "macro/MacroRun.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engines/basic/basic.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
 #include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
@@ -110,5 +114,51 @@ BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* ent
   item->SetText(KMacroDocItem::RecordedMacroText(statements));
   item->m_bTextNewer = TRUE;
   item->SetModified(TRUE);
+  return item->Close(TRUE) == 6;
+}
+
+BOOL SaveRecordingAsMacro(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+                          const std::string& name) {
+  KMacroOptions options(entry ? KMacroOptions::kRecordOver : KMacroOptions::kRecordNew);
+  options.m_strDescription = KMacrosDlg::kDefaultDescription;
+  options.m_strSavedIn = NotebookPathOrTitle(notebook);
+  options.m_strName = notebook && entry ? entry->m_strName : name;
+  if (entry) options.m_strBinding = entry->m_strMacroMenuText;
+  if (options.DoModal() != IDOK) return FALSE;
+
+  CRecorder* recorder = GetActiveRecorder();
+  const BYTE storing = recorder ? recorder->m_bStoringMacro : 0;
+  if (recorder) recorder->m_bStoringMacro = 1;
+  KNotebookDoc* target = nullptr;
+  std::vector<KNotebookDoc*> open = MacroUiHooks().notebooks ? MacroUiHooks().notebooks() : std::vector<KNotebookDoc*>{};
+  if (notebook && std::find(open.begin(), open.end(), notebook) == open.end()) open.push_back(notebook);
+  for (KNotebookDoc* doc : open)
+    if (NotebookPathOrTitle(doc) == options.m_strSavedIn) target = doc;
+  KMacroDocItem* item = nullptr;
+  if (target) {
+    if (options.m_pExistingEntry)
+      item = OpenMacroItem(target, options.m_pExistingEntry->m_strName);
+    else
+      item = CreateMacroItem(target, options.m_strName.c_str());
+  }
+  if (recorder) recorder->m_bStoringMacro = storing;
+  if (!item) return FALSE;
+  KNBDirectoryEntry* stored = target->FindEntry(item->m_strName);
+  if (!stored) {
+    item->Close(FALSE);
+    return FALSE;
+  }
+  if (notebook && stored->m_strName != options.m_strName && target->RenameEntry(stored, options.m_strName)) {
+    item->SetName(options.m_strName);
+    if (KNBSummaryInfo* summary = stored->GetSummaryInfo()) summary->m_strName = options.m_strName;
+    stored->m_bSummaryChanged = TRUE;
+  }
+  if (KNBSummaryInfo* summary = stored->GetSummaryInfo()) summary->m_strDescription = options.m_strDescription;
+  stored->m_bSummaryChanged = TRUE;
+  if (target->m_version.minor2 >= 12) stored->m_strMacroMenuText = options.m_strCommand;
+  item->SetText(KMacroDocItem::RecordedMacroText(statements));
+  item->m_bTextNewer = TRUE;
+  item->SetModified(TRUE);
+  target->SetEntryModified(stored, TRUE);
   return item->Close(TRUE) == 6;
 }

@@ -59,3 +59,11 @@ const std::string& LastMacroRunMessage();
 // closed. FALSE when no item could be made (after its message).
 BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
                            const std::string& name);
+
+// Stores a finished recording as the user chooses in Macro Options (mode 11
+// with a target entry, else 12): the name, description, notebook and menu
+// binding. The chosen notebook must be open (its path or title); a macro of
+// the name there is replaced when the user agreed, else a new one is made.
+// FALSE when the user cancelled or nothing could be stored.
+BOOL SaveRecordingAsMacro(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+                          const std::string& name);

@@ -7,6 +7,7 @@
 #include "foundation/Settings.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
+#include "macro/MacroRun.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
@@ -350,6 +351,47 @@ TEST_F(MacroDialogsTest, AddProcedureChecksTheNameAndMakesTheText) {
             "Private Property Get Area() As Variant\r\n\r\nEnd Property\r\n"
             "Private Property Let Area(ByVal vNewValue As Variant)\r\n\r\nEnd Property");
   EXPECT_EQ(NewProcedureText("Function", "Public", "F"), "Public Function F()\r\n\r\nEnd Function");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroDialogsTest, ARecordingIsStoredAsChosenInMacroOptions) {
+  // A new macro: name, description and binding from the dialog.
+  ui_.Dialog("Macro Options")
+      .Set(1328, "Recorded")
+      .Set(1323, "Made by hand")
+      .Set(1214, "Do it")
+      .Check(1330, true)
+      .Set(1341, "&Tools")
+      .Press(IDOK);
+  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 1\r\n", nullptr, &first_, ""));
+  KNBDirectoryEntry* entry = first_.FindEntry("Recorded");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->m_strMacroMenuText, "Do it{{{on}}}&Tools");
+  EXPECT_EQ(entry->GetSummaryInfo()->m_strDescription, "Made by hand");
+  EXPECT_FALSE(first_.FindItem("Recorded"));
+  KMacroDocItem* item = OpenMacroItem(&first_, "Recorded");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->GetText(), KMacroDocItem::RecordedMacroText("Answer = 1\r\n"));
+  item->Close(FALSE);
+
+  // Over an existing macro of the typed name, after Yes: the same entry,
+  // renamed as typed.
+  ui_.Answer(IDYES);
+  ui_.Dialog("Macro Options").Set(1328, "recorded").Press(IDOK);
+  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 2\r\n", nullptr, &first_, "ignored"));
+  EXPECT_EQ(first_.FindEntry("recorded"), entry);
+  item = OpenMacroItem(&first_, "recorded");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->GetText(), KMacroDocItem::RecordedMacroText("Answer = 2\r\n"));
+  item->Close(FALSE);
+
+  // Cancel stores nothing.
+  ui_.Dialog("Macro Options").Set(1328, "Never").Press(IDCANCEL);
+  EXPECT_FALSE(SaveRecordingAsMacro("Answer = 3\r\n", nullptr, &first_, ""));
+  EXPECT_FALSE(first_.FindEntry("Never"));
 }
 
 }  // namespace
