@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/Settings.h"
+#include "mainframe/KAboutDlg.h"
 #include "mainframe/KPreferencePages.h"
 #include "mainframe/KToolbarDlg.h"
 #include "mainframe/WindowPlacement.h"
@@ -86,6 +87,7 @@ ON_COMMAND_RANGE(32835, 32849, &KMainFrame::OnGraphTypeButton)
 ON_COMMAND_RANGE(59543, 59543, &KMainFrame::OnGraphTypeButton)
 ON_COMMAND(ID_VIEW_TOOLBARS, &KMainFrame::OnViewToolbars)
 ON_COMMAND(ID_TOOLS_OPTIONS, &KMainFrame::OnToolsOptions)
+ON_COMMAND(ID_APP_ABOUT, &KMainFrame::OnAppAbout)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBARS, &KMainFrame::OnUpdateViewToolbars)
 ON_COMMAND_RANGE(kFirstFunction, kLastFunction, &KMainFrame::OnFunctionButton)
 ON_UPDATE_COMMAND_UI_RANGE(kFirstFunction, kLastFunction, &KMainFrame::OnUpdateFunctionButton)
@@ -563,6 +565,11 @@ void KMainFrame::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
 }
 
 void KMainFrame::OnToolsOptions() { DoOptionsSheet(this); }
+
+void KMainFrame::OnAppAbout() {
+  KAboutDlg about(this);
+  about.DoModal();
+}
 
 void KMainFrame::OnMacroMenuCommand(UINT id) {
   if (MainFrameHooks().macroMenuCommand) MainFrameHooks().macroMenuCommand(id);

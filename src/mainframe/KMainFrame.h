@@ -147,6 +147,7 @@ class KMainFrame : public CMDIFrameWnd {
   void OnFunctionButton(UINT id);
   void OnUpdateFunctionButton(CCmdUI* ui);
   void OnToolsOptions();
+  void OnAppAbout();
   void OnMacroMenuCommand(UINT id);
   void OnUpdateMacroMenuCommand(CCmdUI* ui);
   void OnStopRefresh();
