@@ -345,6 +345,16 @@ constexpr UINT LVN_ITEMACTIVATE = LVN_FIRST - 14;
 constexpr UINT LVN_GETDISPINFOA = LVN_FIRST - 50;
 constexpr UINT LVN_SETDISPINFOA = LVN_FIRST - 51;
 constexpr UINT LVN_KEYDOWN = LVN_FIRST - 55;
+// A virtual list (LVS_OWNERDATA) keeps no texts or images: it asks for them
+// by LVN_GETDISPINFO (any sub-item) and first says which rows it will ask
+// about (LVN_ODCACHEHINT). Its count comes from LVM_SETITEMCOUNT; it keeps the
+// selection, focus and check states itself.
+constexpr UINT LVN_ODCACHEHINT = LVN_FIRST - 13;
+struct NMLVCACHEHINT {
+  NMHDR hdr;
+  int iFrom;
+  int iTo;
+};
 constexpr UINT LVN_GETDISPINFO = LVN_GETDISPINFOA;
 constexpr UINT LVN_BEGINLABELEDIT = LVN_BEGINLABELEDITA;
 constexpr UINT LVN_ENDLABELEDIT = LVN_ENDLABELEDITA;
@@ -383,6 +393,9 @@ constexpr UINT LVIS_CUT = 0x0004;
 constexpr UINT LVIS_DROPHILITED = 0x0008;
 constexpr UINT LVIS_OVERLAYMASK = 0x0F00;
 constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
+// With LVS_EX_CHECKBOXES the state image is 1 for an unchecked item, 2 for a
+// checked one: a click on the box or the space bar turns it.
 constexpr UINT LVNI_ALL = 0x0000;
 constexpr UINT LVNI_FOCUSED = 0x0001;
 constexpr UINT LVNI_SELECTED = 0x0002;

@@ -14,6 +14,8 @@ namespace platform::controls {
 namespace {
 
 
+constexpr WPARAM kMaxVirtualItems = 10000000;  // each keeps its states
+
 struct LvItem {
   std::vector<std::string> texts{std::string()};  // the item, then its sub-items
   bool textCallback = false;
@@ -36,6 +38,14 @@ class ListView {
 
  private:
   DWORD View() const { return StyleOf(hwnd_) & LVS_TYPEMASK; }
+  bool Virtual() const { return (StyleOf(hwnd_) & LVS_OWNERDATA) != 0; }
+  bool Checks() const { return (exStyle_ & LVS_EX_CHECKBOXES) != 0; }
+  // The check box of an item (empty without LVS_EX_CHECKBOXES).
+  RECT StateRect(int i);
+  int CheckSize() const { return Pt(10); }
+  void ToggleCheck(int i);
+  void SetCount(int n);
+  void HintCache(int from, int to);
   int Count() const { return static_cast<int>(items_.size()); }
   bool Valid(int i) const { return i >= 0 && i < Count(); }
 
@@ -189,7 +199,47 @@ RECT ListView::IconRect(int i) {
   }
   if (images_[LVSIL_SMALL]) ImageList_GetIconSize(images_[LVSIL_SMALL], &cx, &cy);
   int x = b.left + Pt(2) + (View() == LVS_REPORT ? items_[static_cast<size_t>(i)].indent * cx : 0);
+  if (Checks()) x += CheckSize() + Pt(3);
   return RECT{x, b.top + (b.bottom - b.top - cy) / 2, x + cx, b.top + (b.bottom - b.top - cy) / 2 + cy};
+}
+
+RECT ListView::StateRect(int i) {
+  if (!Checks()) return RECT{};
+  RECT icon = IconRect(i);
+  int size = CheckSize();
+  if (View() == LVS_ICON) return RECT{icon.left - size - Pt(2), icon.bottom - size, icon.left - Pt(2), icon.bottom};
+  RECT b = Bounds(i);
+  int x = icon.left - size - Pt(3), y = b.top + (b.bottom - b.top - size) / 2;
+  return RECT{x, y, x + size, y + size};
+}
+
+void ListView::ToggleCheck(int i) {
+  if (!Valid(i)) return;
+  UINT image = (items_[static_cast<size_t>(i)].state & LVIS_STATEIMAGEMASK) >> 12;
+  SetState(i, INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
+}
+
+void ListView::SetCount(int n) {
+  if (edit_) EndEdit(true);
+  // Virtual items hold their states only: texts and images are asked for.
+  LvItem blank;
+  blank.texts.clear();
+  blank.textCallback = true;
+  blank.image = I_IMAGECALLBACK;
+  blank.state = Checks() ? INDEXTOSTATEIMAGEMASK(1) : 0;
+  items_.resize(static_cast<size_t>(n), blank);
+  if (!Valid(mark_)) mark_ = -1;
+  if (!Valid(pressed_)) pressed_ = -1;
+  top_ = std::max(0, std::min(top_, n - 1));
+  Redraw();
+}
+
+void ListView::HintCache(int from, int to) {
+  if (!Virtual() || from > to) return;
+  NMLVCACHEHINT hint{};
+  hint.iFrom = from;
+  hint.iTo = to;
+  NotifyParent(hwnd_, LVN_ODCACHEHINT, &hint.hdr);
 }
 
 RECT ListView::LabelRect(int i) {
@@ -226,8 +276,9 @@ int ListView::HitTest(POINT pt, UINT* flags, int* subItem) {
     *flags = LVHT_NOWHERE;
     return -1;
   }
-  RECT icon = IconRect(i), label = LabelRect(i), bounds = Bounds(i);
-  if (PtInRect(&icon, pt)) *flags = LVHT_ONITEMICON;
+  RECT icon = IconRect(i), label = LabelRect(i), bounds = Bounds(i), check = StateRect(i);
+  if (PtInRect(&check, pt)) *flags = LVHT_ONITEMSTATEICON;
+  else if (PtInRect(&icon, pt)) *flags = LVHT_ONITEMICON;
   else if (PtInRect(&label, pt)) *flags = LVHT_ONITEMLABEL;
   else if (View() == LVS_REPORT && pt.x < bounds.right) *flags = (exStyle_ & LVS_EX_FULLROWSELECT) ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
   else *flags = LVHT_NOWHERE;
@@ -256,11 +307,12 @@ void ListView::EnsureVisible(int i) {
 std::string ListView::TextOf(int i, int sub) {
   if (!Valid(i) || sub < 0) return {};
   const LvItem& it = items_[static_cast<size_t>(i)];
-  if (sub == 0 && it.textCallback) {
+  if ((sub == 0 && it.textCallback) || Virtual()) {
     char buf[260] = {};
     NMLVDISPINFOA di{};
     di.item.mask = LVIF_TEXT;
     di.item.iItem = i;
+    di.item.iSubItem = sub;
     di.item.lParam = it.param;
     di.item.pszText = buf;
     di.item.cchTextMax = sizeof buf;
@@ -283,7 +335,8 @@ int ListView::ImageOf(int i) {
 }
 
 int ListView::Insert(const LVITEMA* in) {
-  if (!in || in->iSubItem != 0) return -1;
+  // A virtual list's items come from its count.
+  if (!in || in->iSubItem != 0 || Virtual()) return -1;
   LvItem it;
   if (in->mask & LVIF_TEXT) {
     if (in->pszText == LPSTR_TEXTCALLBACKA) it.textCallback = true;
@@ -293,6 +346,7 @@ int ListView::Insert(const LVITEMA* in) {
   if (in->mask & LVIF_PARAM) it.param = in->lParam;
   if (in->mask & LVIF_INDENT) it.indent = std::max(0, in->iIndent);
   UINT state = (in->mask & LVIF_STATE) ? (in->state & in->stateMask) : 0;
+  if (Checks() && !(state & LVIS_STATEIMAGEMASK)) state |= INDEXTOSTATEIMAGEMASK(1);
   int at = std::max(0, std::min(in->iItem, Count()));
   DWORD style = StyleOf(hwnd_);
   if ((style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) && !it.textCallback) {
@@ -543,7 +597,16 @@ void ListView::Key(WPARAM vk) {
     case VK_PRIOR: to -= std::max(1, PerPage() - 1); break;
     case VK_NEXT: to += std::max(1, PerPage() - 1); break;
     case VK_SPACE:
-      if (cur >= 0 && CtrlDown()) Choose(cur, true, false);
+      if (cur >= 0 && CtrlDown()) {
+        Choose(cur, true, false);
+      } else if (cur >= 0 && Checks()) {
+        // The selected items all take the focused item's new check.
+        ToggleCheck(cur);
+        UINT now = items_[static_cast<size_t>(cur)].state & LVIS_STATEIMAGEMASK;
+        if (items_[static_cast<size_t>(cur)].state & LVIS_SELECTED)
+          for (int k = 0; k < Count(); ++k)
+            if (k != cur && (items_[static_cast<size_t>(k)].state & LVIS_SELECTED)) SetState(k, now, LVIS_STATEIMAGEMASK);
+      }
       return;
     case VK_RETURN:
       NotifyParent(hwnd_, NM_RETURN);
@@ -577,10 +640,17 @@ void ListView::Paint() {
     int first = view == LVS_REPORT ? top_ : top_ * PerLine();
     int last = std::min(Count(), first + PerPage() + (view == LVS_REPORT ? 1 : PerLine()));
     COLORREF normalText = text_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : text_;
+    HintCache(std::max(0, first), last - 1);
     for (int i = std::max(0, first); i < last; ++i) {
       const LvItem& it = items_[static_cast<size_t>(i)];
       RECT bounds = Bounds(i), icon = IconRect(i), label = LabelRect(i);
       if (bounds.top >= client.bottom || bounds.left >= client.right) continue;
+      if (Checks()) {
+        RECT box = StateRect(i);
+        UINT image = (it.state & LVIS_STATEIMAGEMASK) >> 12;
+        DrawCheckBox(dc, box.left, box.top, box.right - box.left, image == 2 ? BST_CHECKED : BST_UNCHECKED,
+                     IsWindowEnabled(hwnd_) != 0);
+      }
       bool selected = (it.state & (LVIS_SELECTED | LVIS_DROPHILITED)) != 0;
       bool show = selected && (focused_ || (StyleOf(hwnd_) & LVS_SHOWSELALWAYS) || (it.state & LVIS_DROPHILITED));
       if (list) {
@@ -658,6 +728,11 @@ LRESULT ListView::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LVM_GETITEMCOUNT:
       return Count();
     case LVM_SETITEMCOUNT:
+      if (Virtual()) {
+        if (wParam > kMaxVirtualItems) return FALSE;
+        SetCount(static_cast<int>(wParam));
+        return TRUE;
+      }
       if (wParam < 1000000) items_.reserve(wParam);
       return TRUE;
     case LVM_INSERTITEMA:
@@ -875,7 +950,7 @@ LRESULT ListView::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return PerPage();
     case LVM_SORTITEMS: {
       auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
-      if (!compare) return FALSE;
+      if (!compare || Virtual()) return FALSE;  // a virtual list's order is its owner's
       LPARAM data = static_cast<LPARAM>(wParam);
       std::stable_sort(items_.begin(), items_.end(),
                        [&](const LvItem& a, const LvItem& b) { return compare(a.param, b.param, data) < 0; });
@@ -889,6 +964,10 @@ LRESULT ListView::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       DWORD old = exStyle_;
       DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFF;
       exStyle_ = (exStyle_ & ~mask) | (static_cast<DWORD>(lParam) & mask);
+      // Check boxes start unchecked.
+      if (Checks() && !(old & LVS_EX_CHECKBOXES))
+        for (LvItem& it : items_)
+          if (!(it.state & LVIS_STATEIMAGEMASK)) it.state |= INDEXTOSTATEIMAGEMASK(1);
       Redraw();
       return old;
     }
@@ -951,6 +1030,10 @@ LRESULT ListView::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         nm.ptAction = pt;
         NotifyParent(hwnd, NM_DBLCLK, &nm.hdr);
         if (Valid(i)) Tell(LVN_ITEMACTIVATE, i, sub);
+        return 0;
+      }
+      if (Valid(i) && msg == WM_LBUTTONDOWN && flags == LVHT_ONITEMSTATEICON) {
+        ToggleCheck(i);
         return 0;
       }
       if (Valid(i)) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/core/wingdi.h"
 #include "tests/controls/harness.h"
 
 namespace {
@@ -205,6 +206,74 @@ TEST_F(ReportView, LabelEditsAndBadIndexes) {
   Key(lv, VK_DOWN);
   Click(lv, 20, 40);
   EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), 0);
+}
+
+TEST_F(ReportView, CheckBoxesTurnByClickAndSpace) {
+  SendMessageA(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+  auto check = [&](int i) { return (SendMessageA(lv, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_STATEIMAGEMASK) >> 12) - 1; };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(check(i), 0) << "unchecked at first";
+  RECT icon{};
+  icon.left = LVIR_ICON;
+  SendMessageA(lv, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&icon));
+  POINT p = RowPoint(lv, 1, icon.left - 8);  // on the box, left of the icon's place
+  host.Clear();
+  Click(lv, p.x, p.y);
+  EXPECT_EQ(check(1), 1);
+  EXPECT_TRUE(Selected(lv).empty()) << "a click on the box only turns it";
+  ASSERT_GE(host.Count(LVN_ITEMCHANGED), 1);
+  // Space turns the focused item, and the other selected ones with it.
+  POINT row0 = RowPoint(lv, 0, 60), row2 = RowPoint(lv, 2, 60);
+  Click(lv, row0.x, row0.y);
+  Click(lv, row2.x, row2.y, MK_CONTROL);
+  Key(lv, VK_SPACE);
+  EXPECT_EQ(check(2), 1);
+  EXPECT_EQ(check(0), 1);
+  EXPECT_EQ(check(3), 0);
+  controls_test::CheckPicture(host.hwnd(), "listview_checks");
+}
+
+TEST(VirtualList, AsksForTextsOfTheRowsItShows) {
+  Host host;
+  HWND lv = host.Make(WC_LISTVIEWA, "", LVS_REPORT | LVS_OWNERDATA, 0, 0, 240, 120, kListId);
+  AddColumn(lv, 0, "Row", 120);
+  AddColumn(lv, 1, "Square", 100);
+  int asked = 0, hintFrom = -1, hintTo = -1;
+  std::string answer;
+  host.onNotify = [&](NMHDR* h) -> LRESULT {
+    if (h->code == LVN_GETDISPINFO) {
+      auto* di = reinterpret_cast<NMLVDISPINFOA*>(h);
+      ++asked;
+      long long v = di->item.iItem;
+      answer = di->item.iSubItem == 0 ? "Row " + std::to_string(v) : std::to_string(v * v);
+      di->item.pszText = answer.data();
+    } else if (h->code == LVN_ODCACHEHINT) {
+      auto* hint = reinterpret_cast<NMLVCACHEHINT*>(h);
+      hintFrom = hint->iFrom, hintTo = hint->iTo;
+    }
+    return 0;
+  };
+  ASSERT_TRUE(SendMessageA(lv, LVM_SETITEMCOUNT, 1000000, 0));
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), 1000000);
+  EXPECT_EQ(Cell(lv, 999999, 1), "999998000001");
+  LVITEMA it{};
+  it.mask = LVIF_TEXT;
+  it.pszText = const_cast<char*>("x");
+  EXPECT_EQ(SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it)), -1) << "rows come from the count";
+  SendMessageA(lv, LVM_ENSUREVISIBLE, 500000, FALSE);
+  asked = 0;
+  RedrawWindow(lv, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_GT(asked, 0);
+  EXPECT_LT(asked, 40) << "only the rows in view are asked for";
+  EXPECT_LE(hintFrom, 500000);
+  EXPECT_GE(hintTo, 500000);
+  // The list keeps the selection; a smaller count drops what is gone.
+  POINT p = RowPoint(lv, 500000, 20);
+  Click(lv, p.x, p.y);
+  EXPECT_EQ(Selected(lv), (std::vector<int>{500000}));
+  SendMessageA(lv, LVM_SETITEMCOUNT, 10, 0);
+  EXPECT_TRUE(Selected(lv).empty());
+  EXPECT_FALSE(SendMessageA(lv, LVM_SETITEMCOUNT, 0x7FFFFFFF, 0)) << "more than a list can hold";
+  EXPECT_EQ(SendMessageA(lv, LVM_GETITEMCOUNT, 0, 0), 10);
 }
 
 TEST(ListViewIcons, ImagesAndViews) {
