@@ -356,10 +356,6 @@ LRESULT OnScroll(Window& w, bool vertical, WPARAM code, LPARAM lParam) {
 // dialogs of kinds "gridgoto", "gridsort", "gridinsert", "griddelete",
 // "gridtitles" and "gridprint"; positions are one-based there.
 
-bool AskDriver(platform::CommonDialogRecord& box) {
-  platform::CurrentUiDriver().RunCommonDialog(box);
-  return box.ok;
-}
 
 bool ReadNumber(const std::map<std::string, std::string>& f, const char* key, LONG& v) {
   auto it = f.find(key);
@@ -377,7 +373,7 @@ LRESULT GoTo(Window& w) {
   box.title = "Go To";
   box.fields["column"] = std::to_string(w.curCol + 1);
   box.fields["row"] = std::to_string(w.curRow + 1);
-  if (!AskDriver(box)) return 0;
+  if (!RunGridDialog(w.hwnd, box)) return 0;
   LONG col, row;
   if (!ReadNumber(box.fields, "column", col) || !ReadNumber(box.fields, "row", row) || col < 1 || row < 1 ||
       col > GRID_MAX_COLUMNS || row > GRID_MAX_ROWS) {
@@ -396,7 +392,7 @@ LRESULT InsertOrDeleteCells(Window& w, bool insert) {
   box.kind = insert ? "gridinsert" : "griddelete";
   box.title = insert ? "Insert Cells" : "Delete Cells";
   box.fields["shift"] = wholeColumns ? "columns" : wholeRows ? "rows" : insert ? "down" : "up";
-  if (!AskDriver(box)) return 0;
+  if (!RunGridDialog(w.hwnd, box)) return 0;
   const std::string& how = box.fields["shift"];
   bool vertical;
   if (how == "down" || how == "up") vertical = true;
@@ -439,7 +435,7 @@ LRESULT Sort(Window& w) {
   box.title = "Sort Selection";
   box.fields["key"] = std::to_string(w.curCol + 1);
   box.fields["descending"] = "0";
-  if (!AskDriver(box)) return 0;
+  if (!RunGridDialog(w.hwnd, box)) return 0;
   LONG key;
   if (!ReadNumber(box.fields, "key", key) || key < 1 || key > GRID_MAX_COLUMNS) {
     ShowError(w, "Type the number of the column to sort by.");
@@ -474,7 +470,7 @@ LRESULT Titles(Window& w) {
   box.title = "Column and Row Titles";
   box.fields["column title"] = column;
   box.fields["row title"] = row;
-  if (!AskDriver(box)) return 0;
+  if (!RunGridDialog(w.hwnd, box)) return 0;
   Notify(w, GRIDN_ACTION, 207, nullptr);
   const std::string& c = box.fields["column title"];
   const std::string& r = box.fields["row title"];
@@ -512,7 +508,7 @@ LONG PrintBlock(Window& w, const GridCommandBlock* block, bool dialog) {
     box.kind = "gridprint";
     box.title = "Print Worksheet";
     box.fields["selection"] = (options & GRIDPRINT_SELECTION) ? "1" : "0";
-    if (!AskDriver(box)) return GRID_OK;
+    if (!RunGridDialog(w.hwnd, box)) return GRID_OK;
     if (box.fields["selection"] == "1") options |= GRIDPRINT_SELECTION;
     else options &= ~GRIDPRINT_SELECTION;
   }

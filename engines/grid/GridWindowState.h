@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
+#include "platform/core/uidriver.h"
 
 namespace gridwnd {
 
@@ -87,6 +88,9 @@ struct Window {
 Window* Get(HWND hwnd);
 // Notifies the registered callback; 0 without one.
 LRESULT Notify(Window& w, UINT code, LPARAM param, void* data);
+// Runs the grid's dialog of the record's kind over its fields (GridDialogs.cpp);
+// true when it ended with OK.
+bool RunGridDialog(HWND owner, platform::CommonDialogRecord& box);
 // Notifies a code whose record is the block of cells it concerns.
 LRESULT NotifyBlock(Window& w, UINT code, const RECT& block);
 

@@ -65,6 +65,16 @@ struct GridNotifyBlock {
   LPARAM reserved2;
 };
 
+// Control ids of the grid's own dialogs ("Go To", "Sort Selection", "Insert
+// Cells", "Delete Cells", "Column and Row Titles", "Print Worksheet").
+constexpr int GRIDDLG_GOTO_COLUMN = 2001, GRIDDLG_GOTO_ROW = 2002;
+constexpr int GRIDDLG_SORT_KEY = 2011, GRIDDLG_SORT_DESCENDING = 2012;
+// Insert and Delete Cells: shift down (up), shift right (left), whole rows, whole columns.
+constexpr int GRIDDLG_SHIFT_VERTICAL = 2021, GRIDDLG_SHIFT_HORIZONTAL = 2022, GRIDDLG_SHIFT_ROWS = 2023,
+              GRIDDLG_SHIFT_COLUMNS = 2024;
+constexpr int GRIDDLG_TITLE_COLUMN = 2031, GRIDDLG_TITLE_ROW = 2032;
+constexpr int GRIDDLG_PRINT_ALL = 2041, GRIDDLG_PRINT_SELECTION = 2042;
+
 // Notification codes.
 constexpr UINT GRIDN_UNDOTEXTCLEAR = 0xD00;
 constexpr UINT GRIDN_STATSCLOSE = 0xD01;

@@ -162,7 +162,7 @@ TEST_F(GridWindow, UndoAndRedoEveryChangeWithItsText) {
   Type("10");
   Type("20");
   Select(0, 0, 0, 0);
-  driver_.CommonDialog("griddelete", {{"shift", "up"}});
+  driver_.Dialog("Delete Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
   Cmd(GRIDC_DELETECELLS, 0);
   EXPECT_EQ(GridCellDouble(Cell(0, 0)), 20);
   Cmd(GRIDC_UNDO, 0);
@@ -291,30 +291,76 @@ TEST_F(GridWindow, NotificationsTellEditsAndActions) {
   Type("5");
   Select(1, 2, 1, 2);
   Cmd(GRIDC_CUT);
-  driver_.CommonDialog("griddelete", {{"shift", "up"}});
+  driver_.Dialog("Delete Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
   Cmd(GRIDC_DELETECELLS);
   EXPECT_EQ(gNotices, (std::vector<std::string>{"3404/0", "3399/0 1,2", "3413/0", "3342/211", "3408/0 1,2,1"}));
 }
 
+TEST_F(GridWindow, TheGridsDialogsAreWindowsFilledFromTheGrid) {
+  GoTo(2, 4);
+  std::string column, row;
+  driver_.Dialog("Go To")
+      .Call([&](HWND d) {
+        char t[32] = {};
+        GetDlgItemTextA(d, GRIDDLG_GOTO_COLUMN, t, sizeof t);
+        column = t;
+        GetDlgItemTextA(d, GRIDDLG_GOTO_ROW, t, sizeof t);
+        row = t;
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Cmd(GRIDC_GOTO), 0);
+  EXPECT_EQ(column, "3");
+  EXPECT_EQ(row, "5");
+  // Whole columns selected: the dialog offers the entire column; Cancel changes nothing.
+  GoTo(1, 0);
+  Type("8");
+  Select(1, 0, 1, GRID_MAX_ROWS - 1);
+  std::vector<UINT> checks;
+  driver_.Dialog("Insert Cells")
+      .Call([&](HWND d) {
+        for (int id : {GRIDDLG_SHIFT_VERTICAL, GRIDDLG_SHIFT_HORIZONTAL, GRIDDLG_SHIFT_ROWS, GRIDDLG_SHIFT_COLUMNS})
+          checks.push_back(IsDlgButtonChecked(d, id));
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Cmd(GRIDC_INSERTCELLS), 0);
+  EXPECT_EQ(checks, (std::vector<UINT>{0, 0, 0, 1}));
+  EXPECT_EQ(Shown(1, 0), "8");
+  // The sort dialog starts at the current column, ascending.
+  std::string key;
+  UINT descending = 2;
+  GoTo(1, 0);
+  driver_.Dialog("Sort Selection")
+      .Call([&](HWND d) {
+        char t[32] = {};
+        GetDlgItemTextA(d, GRIDDLG_SORT_KEY, t, sizeof t);
+        key = t;
+        descending = IsDlgButtonChecked(d, GRIDDLG_SORT_DESCENDING);
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(Cmd(GRIDC_SORT), 0);
+  EXPECT_EQ(key, "2");
+  EXPECT_EQ(descending, 0u);
+}
+
 TEST_F(GridWindow, GoToAndTitlesThroughTheGridsDialogs) {
-  driver_.CommonDialog("gridgoto", {{"column", "3"}, {"row", "500"}});
+  driver_.Dialog("Go To").Set(GRIDDLG_GOTO_COLUMN, "3").Set(GRIDDLG_GOTO_ROW, "500").Press(IDOK);
   EXPECT_EQ(Cmd(GRIDC_GOTO), 1);
   GridPositionBlock b{};
   Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
   EXPECT_EQ(b.words[7], 2);
   EXPECT_EQ(b.words[8], 499);
-  driver_.CommonDialog("gridgoto", {{"column", "x"}, {"row", "0"}});
+  driver_.Dialog("Go To").Set(GRIDDLG_GOTO_COLUMN, "x").Set(GRIDDLG_GOTO_ROW, "0").Press(IDOK);
   EXPECT_EQ(Cmd(GRIDC_GOTO), 0);
   EXPECT_EQ(driver_.boxes().back().text, "Type a column and a row inside the worksheet.");
   Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
   EXPECT_EQ(b.words[8], 499);  // unchanged
-  driver_.CommonDialog("gridtitles", {{"column title", "Time"}, {"row title", ""}});
+  driver_.Dialog("Column and Row Titles").Set(GRIDDLG_TITLE_COLUMN, "Time").Set(GRIDDLG_TITLE_ROW, "").Press(IDOK);
   EXPECT_EQ(Cmd(GRIDC_TITLES), 1);
   char title[GRID_TITLE_CHARS];
   ASSERT_TRUE(GridGetColumnTitle(data_, 2, title));
   EXPECT_STREQ(title, "Time");
   GoTo(3, 0);
-  driver_.CommonDialog("gridtitles", {{"column title", "time"}, {"row title", ""}});
+  driver_.Dialog("Column and Row Titles").Set(GRIDDLG_TITLE_COLUMN, "time").Set(GRIDDLG_TITLE_ROW, "").Press(IDOK);
   EXPECT_EQ(Cmd(GRIDC_TITLES), 0);  // names are unique without regard to case
   EXPECT_FALSE(GridGetColumnTitle(data_, 3, title));
 }
@@ -409,7 +455,7 @@ TEST_F(GridWindow, SortKeepsRowsTogetherAndEqualKeysInOrder) {
   EXPECT_EQ(Shown(1, 0), "7");
   // Through the grid's own command, as one undo step.
   Select(0, 0, 1, 7);
-  driver_.CommonDialog("gridsort", {{"key", "2"}, {"descending", "0"}});
+  driver_.Dialog("Sort Selection").Set(GRIDDLG_SORT_KEY, "2").Check(GRIDDLG_SORT_DESCENDING, false).Press(IDOK);
   Cmd(GRIDC_SETUNDOTEXT, reinterpret_cast<LPARAM>("Sorting Cells"));
   GridCommandBlock block{};
   block.words[0] = 52;

@@ -126,9 +126,9 @@ TEST_F(WorksheetNotifications, TypedCellsTitlesAndBlockCommandsAreRecorded) {
   view->OnEditCopy();
   view->OnEditPaste();
   view->OnEditClear();
-  driver_.CommonDialog("gridsort", {{"key", "2"}, {"descending", "1"}});
+  driver_.Dialog("Sort Selection").Set(GRIDDLG_SORT_KEY, "2").Check(GRIDDLG_SORT_DESCENDING, true).Press(IDOK);
   view->OnSort();
-  driver_.CommonDialog("gridinsert", {{"shift", "down"}});
+  driver_.Dialog("Insert Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
   view->OnInsertCellsCommand();
   SetActiveRecorder(nullptr);
   EXPECT_EQ(recorder.m_strText,

@@ -313,7 +313,8 @@ TEST_F(Worksheet, RecordedStatementsOfWorksheetCommands) {
   view->ShowColumnStatistics();
   const std::string pdf = TmpPath("recorded.pdf");
   std::filesystem::remove(pdf);
-  driver_.CommonDialog("print", {{"file", pdf}}).CommonDialog("gridprint", {{"selection", "0"}});
+  driver_.CommonDialog("print", {{"file", pdf}});
+  driver_.Dialog("Print Worksheet").Check(GRIDDLG_PRINT_ALL, true).Press(IDOK);
   view->PrintItem(TRUE);
   EXPECT_TRUE(std::filesystem::exists(pdf));
   SetActiveRecorder(nullptr);
