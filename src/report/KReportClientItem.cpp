@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -241,12 +243,18 @@ int KReportClientItem::InsertTextAt(const std::string& text, long line, long col
 }
 
 BOOL KReportClientItem::ImportReport(const std::string& path) {
+  // Only a regular file that a report can hold: "Contents" keeps at most
+  // 2 GB, so a larger file could never be saved with the notebook.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return FALSE;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxContentsBytes) return FALSE;
   std::ifstream in(path, std::ios::binary);
   if (!in) return FALSE;
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return FALSE;
-  return InsertTextAt(bytes.str(), -2, -1);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(size)) || in.gcount() != static_cast<std::streamsize>(size))
+    return FALSE;
+  return InsertTextAt(bytes, -2, -1);
 }
 
 BOOL KReportClientItem::ExportReport(const std::string& path, int format) {

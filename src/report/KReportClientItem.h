@@ -9,6 +9,7 @@
 // the report.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "notebook/KItem.h"
@@ -19,6 +20,8 @@ class KReportClientItem : public KPlainDocItem {
  public:
   static constexpr const char* kContentsStreamName = "Contents";
   static constexpr size_t kWritePiece = 16 * 1024;
+  // The most "Contents" can hold.
+  static constexpr std::uintmax_t kMaxContentsBytes = 0x7FFFFFFF;
 
   explicit KReportClientItem(KNotebookDoc* document);
   ~KReportClientItem() override;
@@ -75,7 +78,9 @@ class KReportClientItem : public KPlainDocItem {
   // the report. 1 on success.
   int InsertTextAt(const std::string& text, long line, long column);
 
-  // Import inserts a text or RTF file at the end of the report; export
+  // Import inserts a text or RTF file at the end of the report (FALSE, and
+  // nothing changes, for what is not a readable regular file or is larger
+  // than the report can hold); export
   // writes the report as plain UTF-8 text (format 1) or as RTF (3, and any
   // other code). FALSE when the file cannot be read or written.
   BOOL ImportReport(const std::string& path);

@@ -5,6 +5,7 @@
 // Replace sheet's window; the Date and Time dialog and the Options sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "report/KReportClientItem.h"
 #include "report/KReportClientItemView.h"
 #include "report/KReportDialogs.h"
+#include "report/KReportEditorWindow.h"
 #include "report/KReportFrame.h"
 #include "storage_test_util.h"
 
@@ -434,6 +436,75 @@ TEST_F(ReportWindowTest, OptionsSheetAppliesUnitsRulerAndToolbarAndTheyAreKept) 
   EXPECT_EQ(next->GetReportView()->GetUnits(), 1);
   EXPECT_FALSE(next->GetReportView()->IsRulerShown());
   EXPECT_FALSE(next->GetReportView()->IsToolBarShown());
+}
+
+}  // namespace
+
+namespace {
+
+std::string WriteFileIn(const std::string& name, const std::string& bytes) {
+  const std::string path = TempDir() + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+TEST_F(ReportWindowTest, DamagedHugeAndUnreadableFilesLeaveTheReportWorking) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  KReportClientItemView* view = item->GetReportView();
+  ASSERT_TRUE(view);
+  Type(view->GetEditor(), "start");
+  // Damaged RTF goes in with what can be read.
+  const std::string damaged =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red999999\\green0\\blue0;}\\fs999999999 big "
+      "\\li-2147483648 \\u-99999? \\u1114112? {{{{{{{{ deep \\unknownword42 text {\\*\\ignored skipped} "
+      "{\\pict\\pngblip 89504e47";
+  ASSERT_TRUE(item->ImportReport(WriteFileIn("damaged.rtf", damaged)));
+  const std::string text = Text(view);
+  EXPECT_EQ(text.rfind("start", 0), 0u) << text;
+  EXPECT_NE(text.find("deep"), std::string::npos) << text;
+  EXPECT_EQ(text.find("skipped"), std::string::npos) << text;
+  // A file that cannot be read changes nothing.
+  EXPECT_FALSE(item->ImportReport(TempDir()));
+  EXPECT_FALSE(item->ImportReport(TempDir() + "/missing.rtf"));
+  EXPECT_EQ(Text(view), text);
+  // A file larger than a report can hold is refused before it is read.
+  const std::string huge = WriteFileIn("huge.txt", "");
+  fs::resize_file(huge, KReportClientItem::kMaxContentsBytes + 1);
+  EXPECT_FALSE(item->ImportReport(huge));
+  fs::remove(huge);
+  EXPECT_EQ(Text(view), text);
+  // A large text file goes in whole and the report saves and reopens.
+  std::string large;
+  for (int line = 0; large.size() < 200'000; ++line) large += "Line " + std::to_string(line) + std::string(2000, 'x') + "\n";
+  ASSERT_TRUE(item->ImportReport(WriteFileIn("large.txt", large)));
+  EXPECT_GT(view->GetLineCount(), static_cast<long>(std::count(large.begin(), large.end(), '\n')));
+  const std::string name = item->GetName();
+  ASSERT_TRUE(doc_->OnSaveDocument(path_.c_str()));
+  KNotebookDoc* reopened = NewDocument();
+  ASSERT_TRUE(reopened->OnOpenDocument(path_.c_str()));
+  auto* again = dynamic_cast<KReportClientItem*>(reopened->OpenEntryItem(reopened->FindEntry(name)));
+  ASSERT_TRUE(again);
+  if (!again->GetReportView()) again->OpenFrame(TRUE);
+  ASSERT_TRUE(again->GetReportView());
+  EXPECT_EQ(again->GetReportView()->GetLineCount(), view->GetLineCount());
+}
+
+TEST_F(ReportWindowTest, StandAloneEditorOpensRtfFilesAndRefusesMissingOnes) {
+  const std::string path = WriteFileIn("addon.rtf", "{\\rtf1\\ansi Add-on \\b results\\b0.\\par}");
+  HWND editor = OpenInReportEditor(path.c_str());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(RtEditorOf(editor)->doc.PlainText(), "Add-on results.\n");
+  DestroyWindow(editor);
+  EXPECT_EQ(OpenInReportEditor((TempDir() + "/none.rtf").c_str()), nullptr);
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(ui_.boxes().back().text, "Unable to create TE report editor.");
+  // The add-on's Open Report: the file chosen in the dialog.
+  ui_.CommonDialog("open", {{"file", path}});
+  HWND chosen = OpenAddOnReport();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(RtEditorOf(chosen)->doc.PlainText(), "Add-on results.\n");
+  DestroyWindow(chosen);
 }
 
 }  // namespace
