@@ -2,8 +2,15 @@
 // command line asks, answers questions with their defaults (printed on
 // standard error) and ends as File/Exit does.
 #include "application/KRQVNotebookApp.h"
+#include "automation/Automation.h"
 
 // The one application object.
 static KRQVNotebookApp theApp;
 
-int main(int argc, char** argv) { return RunVennora(argc, argv); }
+int main(int argc, char** argv) {
+  // Macros reach the program through the Application object.
+  InstallMacroGlobalObjects();
+  int code = RunVennora(argc, argv);
+  AutomationShutdown();
+  return code;
+}

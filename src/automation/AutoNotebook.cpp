@@ -289,6 +289,8 @@ KAutoNotebookItem* MakeItemObject(KAutoNotebookItems* items, KNBDirectoryEntry* 
       return new KAutoDataItem(items, entry);
     case NBE_REPORT:
       return new KAutoReportItem(items, entry);
+    case NBE_MACRO:
+      return new KAutoMacroEntryItem(items, entry);
     default:
       return new KAutoNotebookItem(items, entry);
   }

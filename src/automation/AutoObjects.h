@@ -220,6 +220,13 @@ class KAutoReportItem : public KAutoNotebookItem {
   KAutoReportItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry);
 };
 
+// The object of a macro entry: the item members with the macro's Text and
+// Run, and Close through the macro item.
+class KAutoMacroEntryItem : public KAutoNotebookItem {
+ public:
+  KAutoMacroEntryItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry);
+};
+
 // A transform made by NotebookItems.Add(9): no entry; its own name, text,
 // variable lines and angle unit, run on the active notebook's worksheet.
 class KAutoTransformItem : public KAutoNotebookItem {

@@ -31,4 +31,8 @@ void AutomationDocumentGone(const void* document);
 // keeps on them (at exit and at the end of tests).
 void AutomationShutdown();
 
+// Gives every macro run the Application object: as "Application" and as the
+// object whose members a macro names unqualified (ActiveDocument, Notebooks).
+void InstallMacroGlobalObjects();
+
 extern const char* const kDeletedItemText;
