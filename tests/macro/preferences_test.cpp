@@ -1,0 +1,93 @@
+// The Macro page of the Options sheet: the values it stores, a size out of
+// range, a library that cannot be opened, a read-only notebook refused.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "foundation/Settings.h"
+#include "macro/KPreferenceMacroDlg.h"
+#include "platform/core/uidriver.h"
+#include "storage_test_util.h"
+
+namespace {
+
+class MacroPreferencesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MacroPreferences defaults;
+    defaults.Write();
+    MacroPreferencePageHooks() = MacroPreferenceHooks{};
+  }
+  void TearDown() override {
+    MacroPreferences().Write();
+    MacroPreferencePageHooks() = MacroPreferenceHooks{};
+  }
+  INT_PTR RunSheet(KPreferenceMacroDlg& page) {
+    CPropertySheet sheet("Options");
+    sheet.AddPage(&page);
+    return sheet.DoModal();
+  }
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+};
+
+TEST_F(MacroPreferencesTest, StoresTheChosenValues) {
+  std::string preview;
+  ui_.Dialog("Options")
+      .Set(2198, "14")
+      .Check(2227, false)
+      .Set(2205, "HighlightComment")
+      .Set(2199, "#3")
+      .Call([&](HWND d) {
+        char text[32] = {};
+        GetDlgItemTextA(GetWindow(d, GW_CHILD), 2206, text, sizeof text);
+        preview = text;
+      })
+      .Press(IDOK);
+  KPreferenceMacroDlg page;
+  ASSERT_EQ(RunSheet(page), IDOK);
+  EXPECT_TRUE(page.m_bStored);
+  EXPECT_EQ(page.m_previewHalfPoints, 28);
+  const MacroPreferences stored = MacroPreferences::Read();
+  EXPECT_EQ(stored.fontSize, 14);
+  EXPECT_EQ(stored.requireDefinitions, 0);
+  EXPECT_NE(stored.colors[2], MacroPreferences::kDefaultColors[2]);
+  EXPECT_EQ(stored.colors[2], page.m_colors[2]);
+  EXPECT_EQ(stored.colors[0], MacroPreferences::kDefaultColors[0]);
+  EXPECT_FALSE(stored.fontName.empty());  // the first family when none was set
+}
+
+TEST_F(MacroPreferencesTest, BadInputIsRefused) {
+  // A typed size of 25 previews the stored size; leaving the page refuses it.
+  ui_.Dialog("Options").Set(2198, "25").Press(IDOK).Press(IDCANCEL);
+  KPreferenceMacroDlg sized;
+  EXPECT_EQ(RunSheet(sized), IDCANCEL);
+  EXPECT_EQ(sized.m_previewHalfPoints, 20);
+  EXPECT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(MacroPreferences::Read().fontSize, 10);
+
+  // A library that does not open: its message, and nothing of the page is kept.
+  ui_.Clear();
+  MacroPreferencePageHooks().openLibrary = [](const std::string&) { return false; };
+  ui_.Dialog("Options").Set(2201, "/nowhere/lib.knb").Check(2227, false).Press(IDOK).Press(IDCANCEL);
+  KPreferenceMacroDlg library;
+  EXPECT_EQ(RunSheet(library), IDCANCEL);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "The notebook you entered is invalid.  Please select another notebook.");
+  EXPECT_EQ(MacroPreferences::Read().library, "");
+  EXPECT_EQ(MacroPreferences::Read().requireDefinitions, 1);
+
+  // Browsing to a hidden notebook file is refused (as a read-only one is).
+  const std::string file = storage_test::TempDir() + "/.hidden.knb";
+  std::ofstream(file) << "x";
+  ui_.Clear();
+  ui_.CommonDialog("open", {{"file", file}});
+  ui_.Dialog("Options").Press(2204).Press(IDCANCEL);
+  KPreferenceMacroDlg browse;
+  RunSheet(browse);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "The notebook you entered is invalid.  Please select another notebook.");
+  EXPECT_NE(std::string(browse.m_strLibrary.GetString()), file);
+}
+
+}  // namespace
