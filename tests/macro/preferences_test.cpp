@@ -40,13 +40,15 @@ TEST_F(MacroPreferencesTest, StoresTheChosenValues) {
       .Set(2199, "#3")
       .Call([&](HWND d) {
         char text[32] = {};
-        GetDlgItemTextA(GetWindow(d, GW_CHILD), 2206, text, sizeof text);
+        HWND page = reinterpret_cast<HWND>(SendMessageA(d, WM_USER + 118, 0, 0));
+        GetDlgItemTextA(page, 2206, text, sizeof text);
         preview = text;
       })
       .Press(IDOK);
   KPreferenceMacroDlg page;
   ASSERT_EQ(RunSheet(page), IDOK);
   EXPECT_TRUE(page.m_bStored);
+  EXPECT_EQ(preview, "AaBbYyZz");
   EXPECT_EQ(page.m_previewHalfPoints, 28);
   const MacroPreferences stored = MacroPreferences::Read();
   EXPECT_EQ(stored.fontSize, 14);
@@ -82,7 +84,13 @@ TEST_F(MacroPreferencesTest, BadInputIsRefused) {
   std::ofstream(file) << "x";
   ui_.Clear();
   ui_.CommonDialog("open", {{"file", file}});
-  ui_.Dialog("Options").Press(2204).Press(IDCANCEL);
+  // Browse is a button of the page: clicked there.
+  ui_.Dialog("Options")
+      .Call([](HWND d) {
+        HWND page = reinterpret_cast<HWND>(SendMessageA(d, WM_USER + 118, 0, 0));  // the current page
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(2204, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 2204)));
+      })
+      .Press(IDCANCEL);
   KPreferenceMacroDlg browse;
   RunSheet(browse);
   ASSERT_EQ(ui_.boxes().size(), 1u);
