@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""The program on an X server of its own, worked as a person works it.
+
+1. vennora starts, its main window is found with xdotool; values are typed
+   into the worksheet's cells, the window is compared with a reference
+   picture; File/Save All asks for a name in its Save As window, which is
+   typed; File/Exit ends the program, and the saved notebook (read with
+   olefile) holds the typed values.
+2. The X server is killed under a running program with a changed notebook:
+   the program says so, keeps an auto-save copy and ends.
+
+Usage: desktop_check.py PROGRAM SCRATCH REFERENCE_PNG
+Exits 77 (skipped) without Xvfb, xdotool, ImageMagick or olefile.
+"""
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+
+SKIP = 77
+PROGRAM, SCRATCH, REFERENCE = sys.argv[1], sys.argv[2], sys.argv[3]
+
+
+def need_tools():
+    for tool in ("Xvfb", "xdotool", "import", "compare"):
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed")
+            sys.exit(SKIP)
+    try:
+        import olefile  # noqa: F401
+    except ImportError:
+        print("skipped: python3-olefile is not installed")
+        sys.exit(SKIP)
+
+
+class Server:
+    """An Xvfb of our own, on the first free display number."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        self.display = ":" + number.decode().strip()
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+
+
+def run(args, display, **kw):
+    env = dict(os.environ, DISPLAY=display)
+    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=60, **kw)
+
+
+def xdotool(display, *args):
+    r = run(["xdotool", *args], display)
+    if r.returncode != 0:
+        raise AssertionError(f"xdotool {' '.join(args)} failed: {r.stderr}")
+    return r.stdout.strip()
+
+
+def wait_for_window(display, name, timeout=30):
+    end = time.time() + timeout
+    while time.time() < end:
+        r = run(["xdotool", "search", "--onlyvisible", "--name", name], display)
+        ids = r.stdout.split()
+        if ids:
+            return ids[0]
+        time.sleep(0.1)
+    raise AssertionError(f"no window named {name!r} appeared")
+
+
+def start_program(display, folder):
+    os.makedirs(folder, exist_ok=True)
+    env = dict(os.environ, DISPLAY=display)
+    for var, sub in (("VENNORA_CONFIG_DIR", "config"), ("XDG_RUNTIME_DIR", "run"), ("XDG_STATE_HOME", "state"),
+                     ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache")):
+        env[var] = os.path.join(folder, sub)
+        os.makedirs(env[var], mode=0o700, exist_ok=True)
+    # Fonts and the sanitizers' leak report at exit are not what this checks.
+    env["ASAN_OPTIONS"] = "detect_leaks=0:" + env.get("ASAN_OPTIONS", "")
+    err = open(os.path.join(folder, "stderr.txt"), "w")
+    return subprocess.Popen([PROGRAM], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=err), err
+
+
+def type_into_worksheet(display, window, values):
+    xdotool(display, "windowfocus", "--sync", window)
+    # The first cell of the worksheet's first column that is in view.
+    xdotool(display, "mousemove", "--window", window, "215", "388", "click", "1")
+    for v in values:
+        xdotool(display, "type", "--delay", "20", v)
+        xdotool(display, "key", "Return")
+    time.sleep(0.5)
+
+
+def stream_holding(path, numbers):
+    import olefile
+    with olefile.OleFileIO(path) as ole:
+        for entry in ole.listdir():
+            data = ole.openstream(entry).read()
+            if all(struct.pack("<d", n) in data for n in numbers):
+                return "/".join(entry)
+    return None
+
+
+def compare_with_reference(display, window, folder):
+    shot = os.path.join(folder, "main_window.png")
+    r = run(["import", "-window", window, shot], display)
+    assert r.returncode == 0, r.stderr
+    if os.environ.get("VENNORA_UPDATE_GOLDEN") == "1":
+        shutil.copy(shot, REFERENCE)
+    assert os.path.exists(REFERENCE), f"no reference picture {REFERENCE} (VENNORA_UPDATE_GOLDEN=1 makes it)"
+    r = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%", REFERENCE, shot, os.path.join(folder, "diff.png")],
+                       capture_output=True, text=True)
+    differing = float(r.stderr.split()[0]) if r.stderr.split() else -1
+    # Text drawn by another FreeType may move a few edges; a wrong window is
+    # far more than this.
+    assert 0 <= differing <= 3000, f"main window differs from the reference in {r.stderr.strip()} pixels ({shot})"
+
+
+def work_and_save():
+    folder = os.path.join(SCRATCH, "save")
+    server = Server()
+    try:
+        program, err = start_program(server.display, folder)
+        window = wait_for_window(server.display, "^Vennora")
+        type_into_worksheet(server.display, window, ["1.5", "2.5"])
+        compare_with_reference(server.display, window, folder)
+        # File/Save All: the untitled notebook asks for its name.
+        xdotool(server.display, "key", "alt+f")
+        xdotool(server.display, "key", "Down", "Down", "Down", "Down", "Down", "Return")
+        wait_for_window(server.display, "^Save As$")
+        target = os.path.join(folder, "typed.knb")
+        xdotool(server.display, "type", "--delay", "10", target)
+        xdotool(server.display, "key", "Return")
+        # File/Exit.
+        time.sleep(0.5)
+        xdotool(server.display, "windowfocus", "--sync", window)
+        xdotool(server.display, "key", "alt+f")
+        xdotool(server.display, "key", "x")
+        code = program.wait(timeout=30)
+        err.close()
+        assert code == 0, f"vennora ended with {code}: {open(err.name).read()}"
+        assert os.path.exists(target), "the notebook was not saved"
+        assert stream_holding(target, [1.5, 2.5]), "the saved notebook does not hold the typed values"
+    finally:
+        server.kill()
+
+
+def lose_the_display():
+    folder = os.path.join(SCRATCH, "lost")
+    server = Server()
+    try:
+        program, err = start_program(server.display, folder)
+        window = wait_for_window(server.display, "^Vennora")
+        type_into_worksheet(server.display, window, ["4.25"])
+    finally:
+        server.kill()
+    code = program.wait(timeout=60)
+    err.close()
+    said = open(err.name).read()
+    assert "the display went away" in said, said
+    assert code == 1, f"vennora ended with {code}"
+    autosave = os.path.join(folder, "state", "vennora", "autosave")
+    files = [os.path.join(autosave, f) for f in os.listdir(autosave)] if os.path.isdir(autosave) else []
+    assert any(stream_holding(f, [4.25]) for f in files), f"no auto-save copy holds the change: {files}\n{said}"
+
+
+def main():
+    need_tools()
+    shutil.rmtree(SCRATCH, ignore_errors=True)
+    os.makedirs(SCRATCH)
+    work_and_save()
+    lose_the_display()
+    print("ok")
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    main()
