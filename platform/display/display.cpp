@@ -456,6 +456,12 @@ void Key(const xcb_key_press_event_t* e, bool press) {
   // shown where no window manager hands it over) still gets its keys.
   HWND to = GetFocus();
   if (!to || !IsWindow(to)) to = top;
+  // The state of the keys as GetKeyState tells it: the modifiers as the
+  // server saw them, and this key.
+  SetKeyState(VK_SHIFT, e->state & XCB_MOD_MASK_SHIFT);
+  SetKeyState(VK_CONTROL, e->state & XCB_MOD_MASK_CONTROL);
+  SetKeyState(VK_MENU, alt);
+  if (vk) SetKeyState(vk, press);
   LPARAM info = 1 | (static_cast<LPARAM>(code & 0xFF) << 16) | (alt ? (1L << 29) : 0) |
                 (press ? 0 : ((1L << 30) | (1L << 31)));
   if (vk) PostMessageA(to, press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP),

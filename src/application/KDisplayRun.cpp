@@ -33,8 +33,8 @@ bool Open(const RQVCommandLineInfo& command) {
   return false;
 }
 
-bool RescueAfterLostDisplay(KRQVNotebookApp& app) {
-  if (!platform::display::Lost()) return false;
+void EndIfDisplayLost(KRQVNotebookApp& app) {
+  if (!platform::display::Lost()) return;
   std::fprintf(stderr, "vennora: the display went away\n");
   for (KNotebookDoc* doc : app.GetNotebooks()) {
     if (!doc->IsModified()) continue;
@@ -45,11 +45,11 @@ bool RescueAfterLostDisplay(KRQVNotebookApp& app) {
     else
       std::fprintf(stderr, "vennora: the changes to %s could not be kept\n", name.c_str());
   }
-  // Nobody can answer a question any more: the notebooks close as they are
-  // on disk, and the next start offers the auto-saved copies.
-  app.CloseAllDocuments(TRUE);
-  if (CWnd* main = app.m_pMainWnd; main && main->m_hWnd) main->DestroyWindow();
-  return true;
+  // Nobody can answer a question any more, and closing a notebook drops its
+  // auto-save copy: the program ends here, its notebooks' files as last
+  // saved, and the next start offers the auto-saved copies.
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 void Close() {

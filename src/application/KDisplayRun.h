@@ -19,9 +19,9 @@ bool Open(const RQVCommandLineInfo& command);
 
 // After the message loop: when the display went away, every modified
 // notebook gets its auto-save copy, the user is told on standard error, and
-// the notebooks are closed without saving (their own files are left as
-// last saved). False when the display did not go away.
-bool RescueAfterLostDisplay(KRQVNotebookApp& app);
+// the program ends at once with code 1 (the notebooks' own files are left as
+// last saved). Returns when the display is still there.
+void EndIfDisplayLost(KRQVNotebookApp& app);
 
 // Closes the connection (the windows stay as objects).
 void Close();

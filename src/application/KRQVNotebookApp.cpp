@@ -383,7 +383,7 @@ BOOL KRQVNotebookApp::InitInstance() {
 // --- Shut-down ---------------------------------------------------------------------------------
 
 int KRQVNotebookApp::ExitInstance() {
-  if (m_bOnDisplay && display_run::RescueAfterLostDisplay(*this) && m_nEarlyExit < 0) m_nEarlyExit = 1;
+  if (m_bOnDisplay) display_run::EndIfDisplayLost(*this);
   if (m_nInstanceTimer) {
     ::KillTimer(nullptr, m_nInstanceTimer);
     m_nInstanceTimer = 0;
