@@ -359,24 +359,21 @@ void KReportFrame::OnUpdateFrameTitle(BOOL addToTitle) {
 void KReportFrame::OnSize(UINT type, int cx, int cy) {
   CMDIChildWnd::OnSize(type, cx, cy);
   m_bMaximized = type == SIZE_MAXIMIZED;
-  if (type == SIZE_RESTORED) {
-    CRect rect;
-    GetWindowRect(&rect);
-    if (HWND parent = ::GetParent(m_hWnd)) {
-      POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
-      for (POINT& corner : corners) ::ScreenToClient(parent, &corner);
-      rect = CRect(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
-    }
-    m_rememberedRect = rect;
-  }
+  if (type == SIZE_RESTORED) RememberPlacement();
 }
 
 void KReportFrame::OnMove(int x, int y) {
   CMDIChildWnd::OnMove(x, y);
+  RememberPlacement();
+  if (KReportClientItemView* view = GetReportView()) view->SendMessage(WM_MOVE, 0, 0);
+}
+
+void KReportFrame::RememberPlacement() {
+  // The rectangle in the MDI client's coordinates, as the frame is placed
+  // when restored.
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   if (::GetWindowPlacement(m_hWnd, &placement)) m_rememberedRect = placement.rcNormalPosition;
-  if (KReportClientItemView* view = GetReportView()) view->SendMessage(WM_MOVE, 0, 0);
 }
 
 LRESULT KReportFrame::OnDockState(WPARAM wParam, LPARAM lParam) {

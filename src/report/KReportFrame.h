@@ -107,6 +107,7 @@ class KReportFrame : public CMDIChildWnd {
   void OnUpdateFrameTitle(BOOL addToTitle) override;
   void OnSize(UINT type, int cx, int cy);
   void OnMove(int x, int y);
+  void RememberPlacement();
   // wParam 1 applies the remembered bar layout, 0 remembers it; lParam -1
   // does nothing.
   LRESULT OnDockState(WPARAM wParam, LPARAM lParam);

@@ -25,6 +25,7 @@
 #include "report/KReportDialogs.h"
 #include "report/KReportEditorWindow.h"
 #include "report/KReportFrame.h"
+#include "report/KReportOptions.h"
 #include "storage_test_util.h"
 
 namespace {
@@ -505,6 +506,142 @@ TEST_F(ReportWindowTest, StandAloneEditorOpensRtfFilesAndRefusesMissingOnes) {
   ASSERT_TRUE(chosen);
   EXPECT_EQ(RtEditorOf(chosen)->doc.PlainText(), "Add-on results.\n");
   DestroyWindow(chosen);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportWindowTest, EditingCommandsAndExportsAreRecordedBeforeTheyRun) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  KReportClientItemView* view = item->GetReportView();
+  Type(view->GetEditor(), "abcdef");
+  const std::string selection =
+      "Dim Selection()\r\nRedim Selection(1)\r\nSelection(0) = 1\r\nSelection(1) = 3\r\n"
+      "ActiveDocument.CurrentItem.SelectionExtent = Selection\r\n";
+  struct Case {
+    UINT command;
+    const char* statement;
+  };
+  const Case cases[] = {
+      {57634, "ActiveDocument.CurrentItem.Copy\r\n"},           {59535, "ActiveDocument.CurrentItem.Copy\r\n"},
+      {35090, "ActiveDocument.CurrentItem.ItalicFont(True)\r\n"},
+      {35101, "ActiveDocument.CurrentItem.UnderlineFont(True)\r\n"},
+      {57635, "ActiveDocument.CurrentItem.Cut\r\n"},            {57637, "ActiveDocument.CurrentItem.Paste\r\n"},
+      {57632, "ActiveDocument.CurrentItem.Clear\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    view->SetSelection(1, 3);
+    CRecorder recorder;
+    recorder.m_bRecording = 1;
+    SetActiveRecorder(&recorder);
+    Command(view, c.command);
+    SetActiveRecorder(nullptr);
+    EXPECT_EQ(recorder.m_strText, selection + c.statement);
+  }
+  // Cut took "bc" out, paste put it over "de", clear took it out again.
+  EXPECT_EQ(Text(view), "af\n");
+
+  // Exports name the format they wrote.
+  struct Export {
+    const char* format;
+    const char* recorded;
+    bool rtf;
+  };
+  for (const Export& e : {Export{"TEXT", "TEXT", false}, Export{"RTF", "RTF", true}, Export{"HTML", "DEFAULT", true}}) {
+    SCOPED_TRACE(e.format);
+    const std::string path = TempDir() + "/export_" + e.format;
+    CRecorder recorder;
+    recorder.m_bRecording = 1;
+    SetActiveRecorder(&recorder);
+    view->ExportReportAs(path.c_str(), e.format, FALSE);
+    SetActiveRecorder(nullptr);
+    EXPECT_EQ(recorder.m_strText, "ActiveDocument.CurrentItem.Export(\"" + path + "\", \"" + e.recorded + "\")\r\n");
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("{\\rtf", 0) == 0, e.rtf) << bytes;
+    EXPECT_NE(bytes.find("af"), std::string::npos);
+  }
+}
+
+TEST_F(ReportWindowTest, PageSetupShowsAndTakesMarginsInTheReportUnits) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  HWND editor = view->GetEditor();
+  RtSetMargins(editor, 1440, 1440, 1440, 1440, FALSE);
+  auto margins = [&] {
+    int l = 0, r = 0, t = 0, b = 0;
+    RtGetMargins(editor, -2, &l, &r, &t, &b, 0, 0);
+    return std::vector<int>{l, t, r, b};
+  };
+  struct Case {
+    int units;
+    const char* shown;     // left, top, right, bottom in the dialog
+    const char* answered;  // what the user leaves there
+    std::vector<int> twips;
+    bool ok;
+  };
+  const Case cases[] = {
+      {0, "1000,1000,1000,1000", "500,1000,2000,1000", {720, 1440, 2880, 1440}, true},
+      {0, "500,1000,2000,1000", "1,1,1,1", {720, 1440, 2880, 1440}, false},  // cancelled
+      {1, "1269,2539,5079,2539", "2539,2539,2539,2539", {1439, 1439, 1439, 1439}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answered);
+    view->SetUnits(c.units);
+    ui_.CommonDialog("pagesetup", {{"margins", c.answered}}, c.ok);
+    Command(view, 57605);
+    ASSERT_FALSE(ui_.commonDialogs().empty());
+    EXPECT_EQ(margins(), c.twips);
+  }
+}
+
+std::vector<LONG> Corners(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+TEST_F(ReportWindowTest, FramePlacementAndPaletteComeFromTheFrame) {
+  // A remembered rectangle off the screen is ignored.
+  report::WriteFrameRect(RECT{5000, 5000, 5600, 5400});
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* frame = dynamic_cast<KReportFrame*>(item->GetReportView()->GetParentFrame());
+  CRect placed;
+  frame->GetWindowRect(&placed);
+  EXPECT_LT(placed.left, 1000);
+  // One on the screen is taken; closing writes the frame's own.
+  item->Close(FALSE);
+  report::WriteFrameRect(RECT{30, 20, 530, 320});
+  item = NewReport(doc_);
+  frame = dynamic_cast<KReportFrame*>(item->GetReportView()->GetParentFrame());
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  GetWindowPlacement(frame->m_hWnd, &placement);
+  EXPECT_EQ(Corners(placement.rcNormalPosition), Corners(RECT{30, 20, 530, 320}));
+  frame->MoveWindow(40, 30, 400, 300);
+  item->Close(TRUE);
+  EXPECT_EQ(Corners(report::ReadFrameRect()), Corners(RECT{40, 30, 440, 330}));
+  // Closed maximised, the next window opens maximised.
+  item = NewReport(doc_);
+  frame = dynamic_cast<KReportFrame*>(item->GetReportView()->GetParentFrame());
+  ::SendMessageA(::GetParent(frame->m_hWnd), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->m_hWnd), 0);
+  ASSERT_TRUE(frame->IsZoomed());
+  item->Close(TRUE);
+  EXPECT_EQ(AfxGetProfileInt("Report Options", "Maximized", 0), 1);
+  item = NewReport(doc_);
+  EXPECT_TRUE(item->GetReportView()->GetParentFrame()->IsZoomed());
+  item->Close(FALSE);
+
+  // The notebook's 90 colours for the toolbar's palette.
+  item = NewReport(doc_);
+  frame = dynamic_cast<KReportFrame*>(item->GetReportView()->GetParentFrame());
+  PaletteDescription description;
+  EXPECT_EQ(frame->SendMessage(WM_PALETTE_DESCRIBE, 0, reinterpret_cast<LPARAM>(&description)), 1);
+  EXPECT_EQ(description.count, 90);
+  EXPECT_EQ(description.columns, 8);
+  EXPECT_EQ(description.firstRowCells, 2);
+  EXPECT_EQ(description.stamp, reinterpret_cast<UINT_PTR>(doc_));
 }
 
 }  // namespace
