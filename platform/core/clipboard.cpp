@@ -31,6 +31,7 @@ struct Clipboard {
   HWND owner = nullptr;
   std::vector<std::pair<UINT, HGLOBAL>> data;  // null: promised, rendered on demand
   UINT rendering = 0;                          // the format being rendered
+  bool changed = false;                        // given new contents since it was opened
   std::string text;                            // GetClipboardText's copy
 };
 
@@ -49,6 +50,16 @@ void FreeAll() {
   for (auto& [f, h] : C().data)
     if (h) GlobalFree(h);
   C().data.clear();
+}
+
+// The display (when there is one) shares the clipboard with other programs.
+void ClipboardWanted() {
+  if (platform::g_displayHooks && platform::g_displayHooks->clipboardWanted && !C().open)
+    platform::g_displayHooks->clipboardWanted();
+}
+
+void ClipboardChanged() {
+  if (platform::g_displayHooks && platform::g_displayHooks->clipboardChanged) platform::g_displayHooks->clipboardChanged();
 }
 
 }  // namespace
@@ -83,6 +94,7 @@ SIZE_T GlobalSize(HGLOBAL mem) {
 }
 
 BOOL OpenClipboard(HWND owner) {
+  ClipboardWanted();
   auto& c = C();
   if (c.open) return FALSE;
   c.open = true;
@@ -94,6 +106,10 @@ BOOL CloseClipboard() {
   bool was = C().open;
   C().open = false;
   C().opener = nullptr;
+  if (was && C().changed) {
+    C().changed = false;
+    ClipboardChanged();
+  }
   return was;
 }
 
@@ -104,6 +120,7 @@ BOOL EmptyClipboard() {
   if (previous && IsWindow(previous)) SendMessageA(previous, WM_DESTROYCLIPBOARD, 0, 0);
   FreeAll();
   c.owner = c.opener;
+  c.changed = true;
   return TRUE;
 }
 
@@ -111,6 +128,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   auto& c = C();
   auto h = static_cast<HGLOBAL>(data);
   if ((!c.open && c.rendering != format) || format == 0 || (h && !FindBlock(h))) return nullptr;
+  if (c.open && c.rendering != format) c.changed = true;
   if (auto* e = Entry(format)) {
     if (e->second && e->second != h) GlobalFree(e->second);
     e->second = h;
@@ -134,7 +152,10 @@ HANDLE GetClipboardData(UINT format) {
   return e ? e->second : nullptr;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format) { return Entry(format) != nullptr; }
+BOOL IsClipboardFormatAvailable(UINT format) {
+  ClipboardWanted();
+  return Entry(format) != nullptr;
+}
 int CountClipboardFormats() { return static_cast<int>(C().data.size()); }
 
 UINT EnumClipboardFormats(UINT format) {
@@ -160,9 +181,11 @@ void SetClipboardText(const char* text) {
   FreeAll();
   c.owner = nullptr;
   c.data.emplace_back(CF_TEXT, h);
+  ClipboardChanged();
 }
 
 const char* GetClipboardText() {
+  ClipboardWanted();
   auto& c = C();
   bool wasOpen = c.open;
   c.open = true;

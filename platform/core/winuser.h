@@ -1106,6 +1106,12 @@ struct DisplayHooks {
   // every mouse message to that window (client messages in its client
   // coordinates, even outside it); null to leave the pointer alone.
   void (*captureChanged)(HWND hwnd);
+  // The clipboard was given new contents (closed after EmptyClipboard, or
+  // SetClipboardText): the display offers them to other programs.
+  void (*clipboardChanged)();
+  // The clipboard is about to be opened or asked about while it is closed:
+  // the display first brings in what another program put on it since.
+  void (*clipboardWanted)();
 };
 extern const DisplayHooks* g_displayHooks;
 }  // namespace platform
