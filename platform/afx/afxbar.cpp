@@ -9,7 +9,9 @@
 
 #include "platform/core/afxprofile.h"
 #include "platform/core/resources.h"
+#include "platform/core/dragloop.h"
 #include "platform/core/wingdi.h"
+#include "platform/gdi/outline.h"
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
@@ -297,6 +299,10 @@ void CControlBar::OnPaint() {
   DoPaint(&dc);
 }
 
+// A press beside the bar's contents moves it: while the button is held an
+// outline shows where it would go (thin where it docks, thick where it
+// floats); the release docks it over a dock bar that takes it, in the row
+// under the point, and floats it anywhere else. Esc leaves it where it was.
 void CControlBar::OnLButtonDown(UINT, CPoint pt) {
   if (!m_pDockSite || (!m_dwDockStyle && !IsFloating()) || !IsDragPoint(pt)) {
     Default();
@@ -305,23 +311,43 @@ void CControlBar::OnLButtonDown(UINT, CPoint pt) {
   m_bTracking = TRUE;
   m_ptTrackStart = pt;
   ClientToScreen(&m_ptTrackStart);
-}
-
-void CControlBar::OnMouseMove(UINT, CPoint) {
-  if (!m_bTracking) Default();
-}
-
-// The end of a move: over a dock bar that takes the bar it docks there, in
-// the row under the point; anywhere else it floats at the point.
-void CControlBar::OnLButtonUp(UINT, CPoint pt) {
-  if (!m_bTracking) {
-    Default();
-    return;
-  }
+  RECT start = ScreenRect(m_hWnd);
+  CPoint grab(m_ptTrackStart.x - start.left, m_ptTrackStart.y - start.top);
+  HWND top = ::GetAncestor(m_pDockSite->m_hWnd, GA_ROOT);
+  CPoint last = m_ptTrackStart;
+  auto moved = [&](POINT at) {
+    last = CPoint(at.x, at.y);
+    if (!Dragged(last)) {
+      platform::SetDragOutline(top, nullptr, 0);
+      return;
+    }
+    RECT outline{};
+    bool docks = DropTarget(last, grab, &outline) != 0;
+    platform::SetDragOutline(top, &outline, docks ? 1 : 3);
+  };
+  HWND self = m_hWnd;
+  platform::DragEnd end = platform::RunDragLoop(self, moved);
+  platform::SetDragOutline(top, nullptr, 0);
+  if (!::IsWindow(self)) return;
   m_bTracking = FALSE;
-  CPoint at = pt;
-  ClientToScreen(&at);
-  if (std::abs(at.x - m_ptTrackStart.x) < kDragMinimum && std::abs(at.y - m_ptTrackStart.y) < kDragMinimum) return;
+  if (end != platform::DragEnd::kReleased || !Dragged(last)) return;
+  RECT outline{};
+  if (UINT side = DropTarget(last, grab, &outline)) {
+    RECT drop{last.x, last.y, last.x + 1, last.y + 1};
+    m_pDockSite->DockControlBar(this, side, &drop);
+  } else {
+    m_pDockSite->FloatControlBar(this, CPoint(outline.left, outline.top),
+                                 (m_dwStyle & CBRS_ALIGN_ANY) ? (m_dwStyle & CBRS_ALIGN_ANY) : CBRS_ALIGN_TOP);
+  }
+}
+
+BOOL CControlBar::Dragged(CPoint screen) const {
+  return std::abs(screen.x - m_ptTrackStart.x) >= kDragMinimum || std::abs(screen.y - m_ptTrackStart.y) >= kDragMinimum;
+}
+
+// The dock bar a release at the screen point would dock the bar in (0: it
+// would float), and the outline the bar would take there.
+UINT CControlBar::DropTarget(CPoint at, CPoint grab, RECT* outline) {
   CFrameWnd* site = m_pDockSite;
   for (const DockSide& side : kSides) {
     CDockBar* dock = DockBarOf(site, side.id);
@@ -331,13 +357,29 @@ void CControlBar::OnLButtonUp(UINT, CPoint pt) {
     if (side.align == CBRS_ALIGN_BOTTOM) zone.top = std::min<LONG>(zone.top, zone.bottom - kDockZone);
     if (side.align == CBRS_ALIGN_LEFT) zone.right = std::max<LONG>(zone.right, zone.left + kDockZone);
     if (side.align == CBRS_ALIGN_RIGHT) zone.left = std::min<LONG>(zone.left, zone.right - kDockZone);
-    if (::PtInRect(&zone, at)) {
-      RECT drop{at.x, at.y, at.x + 1, at.y + 1};
-      site->DockControlBar(this, side.id, &drop);
-      return;
-    }
+    if (!::PtInRect(&zone, at)) continue;
+    bool horz = side.align == CBRS_ALIGN_TOP || side.align == CBRS_ALIGN_BOTTOM;
+    CSize size = CalcFixedLayout(FALSE, horz ? TRUE : FALSE);
+    LONG x = horz ? at.x - std::min<LONG>(grab.x, size.cx - 1) : zone.left;
+    LONG y = horz ? zone.top : at.y - std::min<LONG>(grab.y, size.cy - 1);
+    *outline = RECT{x, y, x + size.cx, y + size.cy};
+    return side.id;
   }
-  site->FloatControlBar(this, at, (m_dwStyle & CBRS_ALIGN_ANY) ? (m_dwStyle & CBRS_ALIGN_ANY) : CBRS_ALIGN_TOP);
+  // Floating: the bar's floating shape (its size as it is when it floats
+  // already), the grab point kept under the pointer.
+  RECT now = ScreenRect(m_hWnd);
+  CSize size = IsFloating() ? CSize(now.right - now.left, now.bottom - now.top) : CalcFixedLayout(FALSE, TRUE);
+  LONG x = at.x - std::min<LONG>(grab.x, size.cx - 1), y = at.y - std::min<LONG>(grab.y, size.cy - 1);
+  *outline = RECT{x, y, x + size.cx, y + size.cy};
+  return 0;
+}
+
+void CControlBar::OnMouseMove(UINT, CPoint) {
+  if (!m_bTracking) Default();
+}
+
+void CControlBar::OnLButtonUp(UINT, CPoint) {
+  if (!m_bTracking) Default();
 }
 
 CWnd* CControlBar::GetOwner() const {

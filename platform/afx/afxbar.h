@@ -169,6 +169,9 @@ class CControlBar : public CWnd {
   BOOL CreateBar(LPCSTR className, DWORD windowStyle, DWORD barStyle, CWnd* parent, UINT id, const RECT& rect);
   // Where a press may start moving the bar: beside its contents.
   virtual BOOL IsDragPoint(CPoint clientPoint) const { return TRUE; }
+  // Whether the pointer has gone far enough from the press to move the bar.
+  BOOL Dragged(CPoint screen) const;
+  UINT DropTarget(CPoint screen, CPoint grab, RECT* outline);
 
   CWnd* m_pOwner = nullptr;
   BOOL m_bTracking = FALSE;

@@ -9,6 +9,7 @@
 #include "platform/core/winbase.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/outline.h"
 
 namespace gdi {
 
@@ -38,9 +39,15 @@ struct WindowPaint {
   }
 };
 
+struct DragOutline {
+  RECT rect;  // screen
+  int thickness;
+};
+
 struct PaintState {
   // Ordered by handle, so that windows made earlier (parents) paint first.
   std::map<uintptr_t, std::unique_ptr<WindowPaint>> windows;
+  std::map<HWND, DragOutline> outlines;  // by top-level window
   double scale = 1.0;
   HDC screen = nullptr;
 };
@@ -308,6 +315,7 @@ void WindowChangedHook(HWND hwnd, UINT what) {
       break;
     case platform::kWindowDestroyed:
       P().windows.erase(reinterpret_cast<uintptr_t>(hwnd));
+      P().outlines.erase(hwnd);
       break;
     default:
       break;
@@ -600,8 +608,48 @@ bool WritePng(cairo_surface_t* s, const std::string& path, std::string* error) {
 
 }  // namespace
 
+// A drag outline inverts what is under it.
+void CompositeOutline(cairo_t* cr, HWND hwnd) {
+  auto it = P().outlines.find(hwnd);
+  if (it == P().outlines.end()) return;
+  RECT w{};
+  GetWindowRect(hwnd, &w);
+  const DragOutline& o = it->second;
+  double t = std::max(1, o.thickness);
+  double x = o.rect.left - w.left, y = o.rect.top - w.top;
+  double cx = o.rect.right - o.rect.left, cy = o.rect.bottom - o.rect.top;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_rectangle(cr, x, y, cx, cy);
+  if (cx > 2 * t && cy > 2 * t) cairo_rectangle(cr, x + t, y + t, cx - 2 * t, cy - 2 * t);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 void CompositeWindow(cairo_t* cr, HWND hwnd) {
-  if (IsWindow(hwnd)) Composite(cr, hwnd, 0, 0);
+  if (!IsWindow(hwnd)) return;
+  Composite(cr, hwnd, 0, 0);
+  CompositeOutline(cr, hwnd);
+}
+
+void SetDragOutline(HWND top, const RECT* rect, int thickness) {
+  if (!rect) {
+    if (!P().outlines.erase(top)) return;
+  } else {
+    if (!IsWindow(top)) return;
+    P().outlines[top] = DragOutline{*rect, thickness};
+  }
+  if (g_displayHooks && IsWindow(top)) g_displayHooks->drawn(top, nullptr);
+}
+
+bool GetDragOutline(HWND top, RECT* rect, int* thickness) {
+  auto it = P().outlines.find(top);
+  if (it == P().outlines.end()) return false;
+  if (rect) *rect = it->second.rect;
+  if (thickness) *thickness = it->second.thickness;
+  return true;
 }
 
 bool CaptureWindowPng(HWND hwnd, const std::string& path, std::string* error) {
@@ -617,6 +665,7 @@ bool CaptureWindowPng(HWND hwnd, const std::string& path, std::string* error) {
   cairo_surface_set_device_scale(out, scale, scale);
   cairo_t* cr = cairo_create(out);
   Composite(cr, hwnd, 0, 0);
+  CompositeOutline(cr, hwnd);
   cairo_destroy(cr);
   bool ok = WritePng(out, path, error);
   cairo_surface_destroy(out);

@@ -235,8 +235,7 @@ TEST_F(Frames, ScrollBarsComeWithTheRangeAndAnswerClicks) {
 
 TEST_F(Frames, CaptionBordersAndThumbsAreDragged) {
   // A quit left by an earlier test would end every drag at once.
-  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) {
-  }
+  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
   HWND h = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   platform::NonClientLayout l;
   ASSERT_TRUE(platform::GetNonClientLayout(h, &l));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/afx/afxbar.h"
+#include "platform/gdi/outline.h"
 #include "platform/core/afxprofile.h"
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
@@ -55,11 +56,12 @@ void Click(HWND hwnd, POINT p) {
   SendMessageA(hwnd, WM_LBUTTONUP, 0, At(p));
 }
 
-// A press at from, a move and the release at to (client points of hwnd).
+// A press at from, a move and the release at to (client points of hwnd):
+// the move and the release wait in the queue for the drag the press starts.
 void Drag(HWND hwnd, POINT from, POINT to) {
+  PostMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, At(to));
+  PostMessageA(hwnd, WM_LBUTTONUP, 0, At(to));
   SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, At(from));
-  SendMessageA(hwnd, WM_MOUSEMOVE, MK_LBUTTON, At(to));
-  SendMessageA(hwnd, WM_LBUTTONUP, 0, At(to));
 }
 
 long DifferentPixels(const std::string& a, const std::string& b) {
@@ -412,6 +414,54 @@ TEST_F(Bars, StatusBarPanesFollowIdleUpdates) {
   status_.GetItemRect(9, &none);
   EXPECT_TRUE(IsRectEmpty(&none));
   CheckPicture(frame_.m_hWnd, "status_frame");
+}
+
+// What a drag shows halfway: the outline over the frame, read from inside
+// the drag loop (a timer procedure posted between the moves).
+struct Halfway {
+  static Halfway* now;
+  HWND top = nullptr;
+  bool seen = false;
+  RECT rect{};
+  int thickness = 0;
+  std::string picture;
+  static void Look(HWND, UINT, UINT_PTR, DWORD) {
+    now->seen = platform::GetDragOutline(now->top, &now->rect, &now->thickness);
+    if (!now->picture.empty()) platform::CaptureWindowPng(now->top, now->picture);
+  }
+};
+Halfway* Halfway::now = nullptr;
+
+TEST_F(Bars, DraggedBarsShowAnOutlineAndEscLeavesThemDocked) {
+  // What is waiting is handled first (a quit left by another test is dropped).
+  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  Halfway look;
+  Halfway::now = &look;
+  look.top = frame_.m_hWnd;
+  look.picture = TmpPath("drag_outline.png");
+  POINT grip{2, 5};
+  POINT over{240, 150};  // the middle of the frame: it would float
+  ClientToScreen(frame_.m_hWnd, &over);
+  POINT overClient = over;
+  ScreenToClient(tools_.m_hWnd, &overClient);
+  PostMessageA(tools_.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, At(overClient));
+  PostMessageA(tools_.m_hWnd, WM_TIMER, 0, reinterpret_cast<LPARAM>(&Halfway::Look));
+  PostMessageA(tools_.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  SendMessageA(tools_.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(grip));
+  ASSERT_TRUE(look.seen);
+  EXPECT_EQ(look.thickness, 3) << "thick: it would float";
+  EXPECT_EQ(look.rect.left, over.x - 2);
+  EXPECT_EQ(look.rect.top, over.y - 5);
+  EXPECT_FALSE(platform::GetDragOutline(frame_.m_hWnd, nullptr, nullptr)) << "gone when the drag ends";
+  EXPECT_FALSE(tools_.IsFloating()) << "Esc leaves it docked";
+  EXPECT_FALSE(tools_.IsTracking());
+  std::string reference = std::string(VENNORA_SOURCE_DIR) + "/tests/afxbar/pictures/drag_outline.png";
+  if (std::getenv("VENNORA_UPDATE_PICTURES")) std::system(("cp '" + look.picture + "' '" + reference + "'").c_str());
+  ASSERT_TRUE(std::filesystem::exists(reference)) << reference;
+  long differing = DifferentPixels(look.picture, reference);
+  EXPECT_GE(differing, 0);
+  EXPECT_LE(differing, 480 * 300 / 100);
+  Halfway::now = nullptr;
 }
 
 TEST_F(Bars, FloatThenDockByMouseAndStateSurvivesSaveAndLoad) {
