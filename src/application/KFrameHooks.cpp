@@ -1,18 +1,26 @@
 #include "application/KFrameHooks.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "application/EngineModules.h"
 #include "application/KRQVNotebookApp.h"
 #include "engines/page/page.h"
+#include "macro/KMacroDialogs.h"
 #include "mainframe/CTipDlg.h"
+#include "mainframe/KAboutDlg.h"
 #include "mainframe/KDynamicMenuManager.h"
 #include "mainframe/KMainFrame.h"
+#include "mainframe/KPreferencePages.h"
 #include "mainframe/KToolbarDlg.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
+#include "foundation/Utilities.h"
+#include "platform/core/winbase.h"
 #include "recorder/CRecorder.h"
+#include "worksheet/KDataView.h"
 
 namespace {
 
@@ -136,6 +144,33 @@ bool ChildMaximized() {
   return view && view->m_hWnd && ::IsWindowVisible(view->m_hWnd);
 }
 
+// A deleted macro leaves the menus: its popup goes when it held only this
+// command, else the one command goes.
+void RemoveMacroFromMenus(KNBDirectoryEntry* entry) {
+  KDynamicMenuManager* manager = CurrentMenuManager();
+  if (!entry || !manager) return;
+  std::string command, popup;
+  bool skip = false;
+  KDynamicMenuManager::ParseMenuText(entry->m_strMacroMenuText, command, popup, skip);
+  if (skip) return;
+  auto [children, index] = manager->FindEntryByName(popup.empty() ? "&Tools" : popup);
+  if (index < 0) return;
+  if (children != 1) {
+    manager->RemoveMacroItem(index, command);
+    return;
+  }
+  KNotebookApp* app = Menus().app;
+  if (HMENU bar = app && app->m_pMainWnd ? ::GetMenu(app->m_pMainWnd->m_hWnd) : nullptr) {
+    for (int i = 0, n = ::GetMenuItemCount(bar); i < n; ++i)
+      if (MenuText(bar, static_cast<UINT>(i), MF_BYPOSITION) == popup) {
+        ::DeleteMenu(bar, static_cast<UINT>(i), MF_BYPOSITION);
+        break;
+      }
+    ::DrawMenuBar(app->m_pMainWnd->m_hWnd);
+  }
+  manager->RemoveEntry(index);
+}
+
 }  // namespace
 
 void AddMenuManager(UINT menuId, HMENU menu) {
@@ -209,6 +244,43 @@ void InstallFrameHooks(KNotebookApp* app) {
   frame.initMenuPopup = OnInitMenuPopup;
   frame.macroMenuCommand = OnMacroMenuCommand;
 
+  MacroUi& macros = MacroUiHooks();
+  macros.updateDynamicMenus = [] { UpdateDynamicMenus(); };
+  macros.removeFromMenus = RemoveMacroFromMenus;
+  macros.showMacroBar = [](bool show) {
+    if (KMainFrame* main = FindMainFrame()) main->ShowBarByID(show, IDB_MACRO_BAR);
+  };
+
+  KOptionsHooks& options = OptionsHooks();
+  options.runningCtl3d = [app] { return app->m_bCtl3d; };
+  options.openPageTemplate = [app] { app->OpenPageTemplateNotebook(); };
+  options.openArrangeLayout = [app] { app->OpenArrangeLayoutNotebook(); };
+  options.openGallery = [app] { app->OpenGalleryNotebook(); };
+  options.setAutoSaveSeconds = [app](int seconds) { app->m_nAutoSaveSeconds = seconds; };
+  options.helpContext = [app](int topic) { return app->GetHelpContextId(topic); };
+  options.currentGrid = [app]() -> HWND {
+    KNotebookDoc* doc = app->GetActiveDocument();
+    auto* view = doc ? dynamic_cast<KDataView*>(doc->GetCurrentWorksheetView()) : nullptr;
+    return view ? view->GetGridWindow() : nullptr;
+  };
+
+  // The diagnostics report reads the linked modules' version records.
+  DiagnosticsModuleHook() = [app](const std::string& name, KModuleInfo& info) {
+    std::string module = name;
+    if (module.size() > 4 && _stricmp(module.c_str() + module.size() - 4, ".DLL") == 0) module.resize(module.size() - 4);
+    const EngineModule* found = FindEngineModule(module.c_str());
+    if (!found) return false;
+    char text[144] = "";
+    DWORD version = found->identify ? found->identify(text, sizeof text) : 0;
+    char line[64];
+    std::snprintf(line, sizeof line, "%d.%02d.%d.%d", HIWORD(version), LOWORD(version), 0, 0);
+    info.version = version ? line : std::string(text);
+    char directory[MAX_PATH] = "";
+    GetModuleDirectory(app->m_hInstance, directory, sizeof directory, 0);
+    info.location = directory;
+    return true;
+  };
+
   AddMenuManager(app->m_nAppMenuId, app->m_hAppMenu);
 }
 
@@ -222,6 +294,11 @@ void RemoveFrameHooks(KNotebookApp* app) {
   m.app = nullptr;
   MainFrameHooks() = KMainFrameHooks();
   MenuManagerHooks() = DynamicMenuHooks();
+  OptionsHooks() = KOptionsHooks();
+  DiagnosticsModuleHook() = nullptr;
+  MacroUiHooks().updateDynamicMenus = nullptr;
+  MacroUiHooks().removeFromMenus = nullptr;
+  MacroUiHooks().showMacroBar = nullptr;
   KToolbarDlg::HasOpenMacroHook() = nullptr;
   CTipDlg::CombinedEdition() = false;
 }
