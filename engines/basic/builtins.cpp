@@ -11,6 +11,7 @@
 #include <fnmatch.h>
 #include <unistd.h>
 
+#include "engines/basic/record.h"
 #include "engines/basic/vm.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/unicode.h"
@@ -30,7 +31,7 @@ enum Id {
   kYear, kMonth, kDay, kHour, kMinute, kSecond, kWeekday, kMonthName, kIIf, kMsgBox, kInputBox, kHex, kOct,
   kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr,
   kErrNumber, kErrDescription, kErrSource, kErrRaise, kErrClear,
-  kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend,
+  kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend, kRecord,
   kCount
 };
 
@@ -53,7 +54,7 @@ const Builtin kTable[] = {
     {"dir", 0, 2}, {"lof", 1, 1}, {"filelen", 1, 1}, {"doevents", 0, 0}, {"cverr", 1, 1},
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
     {"#open", 3, 3}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
-    {"#lineinput", 2, 2}, {"#append", 1, 1},
+    {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1},
 };
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == kCount, "one entry per built-in");
 
@@ -816,6 +817,15 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     }
     case kAppend:
       return Deref(a[0]);
+    case kRecord: {
+      const int64_t index = ToLong(a[0]);
+      const auto& records = m.program().records;
+      if (index < 0 || index >= static_cast<int64_t>(records.size())) Fail(5);
+      IDispatch* record = NewRecord(records, static_cast<int>(index));
+      Value r = Value::Obj(record);
+      record->Release();
+      return r;
+    }
     default:
       Fail(5);
   }

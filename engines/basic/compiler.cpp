@@ -201,6 +201,15 @@ class Compiler {
         inProc = true;
         continue;
       }
+      if (statementStart && !inProc) {
+        size_t k = 0;
+        while (AtKw("public", k) || AtKw("private", k)) ++k;
+        if (AtKw("type", k) && Peek(k + 1).kind == Tok::Ident) {
+          pos_ += k + 1;
+          TypeBlock();
+          continue;
+        }
+      }
       if (statementStart && inProc && AtKw("end") && (AtKw("sub", 1) || AtKw("function", 1) || AtKw("property", 1))) {
         inProc = false;
       }
@@ -224,7 +233,10 @@ class Compiler {
       ExpectOp(")");
       p.isArray = true;
     }
-    if (AcceptKw("as")) p.type = ParseType();
+    if (AcceptKw("as")) {
+      p.type = ParseType();
+      p.record = RecordIndex(lastTypeName_) >= 0;
+    }
     if (AcceptOp("=")) {
       p.def = ConstantExpression();
       p.hasDefault = true;
@@ -286,6 +298,7 @@ class Compiler {
       ExpectIdent();
       return T::Object;
     }
+    lastTypeName_ = Peek().text;
     const std::string n = Lower(ExpectIdent());
     // A qualified type name (Library.Type) is an object type.
     while (AcceptOp(".")) ExpectIdent();
@@ -373,6 +386,26 @@ class Compiler {
       EndStatement();
       return;
     }
+    {
+      size_t k = 0;
+      while (AtKw("public", k) || AtKw("private", k) || AtKw("global", k)) ++k;
+      if (AtKw("declare", k)) {
+        pos_ += k;
+        Error("Declare is not supported: a macro cannot call into native libraries");
+      }
+      if (AtKw("enum", k)) {
+        pos_ += k + 1;
+        EnumBlock();
+        return;
+      }
+      if (AtKw("type", k)) {
+        // Read in the first pass; skipped here.
+        while (!(AtKw("end") && AtKw("type", 1)) && Peek().kind != Tok::End) ++pos_;
+        pos_ += 2;
+        EndStatement();
+        return;
+      }
+    }
     const bool isConst = AtKw("const") || ((AtKw("public") || AtKw("private") || AtKw("global")) && AtKw("const", 1));
     if (AtKw("dim") || AtKw("public") || AtKw("private") || AtKw("global") || AtKw("const")) {
       std::vector<Instr>* saved = code_;
@@ -388,8 +421,91 @@ class Compiler {
       EndStatement();
       return;
     }
-    if (AtKw("declare") || AtKw("type") || AtKw("enum")) Error("This declaration is not supported");
     Error("Only declarations may stand outside a procedure");
+  }
+
+  // Enum Name / member [= value] ... / End Enum: module constants (Long),
+  // each one more than the one before unless given.
+  void EnumBlock() {
+    ExpectIdent();
+    EndStatement();
+    std::vector<Instr>* saved = code_;
+    code_ = &init_;
+    const Var* previous = nullptr;
+    for (;;) {
+      while (Peek().kind == Tok::Eol) ++pos_;
+      if (Peek().kind == Tok::End) Expected("End Enum");
+      if (AcceptKw("end")) {
+        ExpectKw("enum");
+        break;
+      }
+      const Token& t = Peek();
+      const std::string name = ExpectIdent();
+      if (globals_.count(Lower(name))) throw SyntaxError{t.line, t.col, "Duplicate declaration in current scope"};
+      Var v{NewGlobal(T::Long, name), true, true};
+      if (AcceptOp("=")) {
+        Expression();
+      } else if (previous != nullptr) {
+        Emit(Opc::Ld, previous->slot, VarFlags(*previous));
+        Emit(Opc::PushK, Const(Value::Int(1)));
+        EmitBin(Op::Add);
+      } else {
+        Emit(Opc::PushK, Const(Value::Int(0)));
+      }
+      Emit(Opc::St, v.slot, VarFlags(v));
+      globals_[Lower(name)] = v;
+      previous = &globals_[Lower(name)];
+      EndStatement();
+    }
+    code_ = saved;
+    EndStatement();
+  }
+
+  // Type Name / field [As type] ... / End Type (read in the first pass).
+  void TypeBlock() {
+    RecordType r;
+    const Token& nameTok = Peek();
+    r.name = ExpectIdent();
+    for (const RecordType& other : P.records)
+      if (Lower(other.name) == Lower(r.name)) throw SyntaxError{nameTok.line, nameTok.col, "Ambiguous name detected: " + r.name};
+    EndStatement();
+    for (;;) {
+      while (Peek().kind == Tok::Eol) ++pos_;
+      if (Peek().kind == Tok::End) Expected("End Type");
+      if (AcceptKw("end")) {
+        ExpectKw("type");
+        break;
+      }
+      const Token& t = Peek();
+      RecordField f;
+      f.name = ExpectIdent();
+      f.type = SuffixType(t.suffix);
+      if (AtOp("(")) Error("Arrays in user-defined types are not supported");
+      if (AcceptKw("as")) {
+        f.type = ParseType();
+        f.record = RecordIndex(lastTypeName_);
+      }
+      for (const RecordField& g : r.fields)
+        if (Lower(g.name) == Lower(f.name)) throw SyntaxError{t.line, t.col, "Duplicate declaration in current scope"};
+      r.fields.push_back(f);
+      EndStatement();
+    }
+    if (r.fields.empty()) throw SyntaxError{nameTok.line, nameTok.col, "A type needs at least one member"};
+    P.records.push_back(std::move(r));
+  }
+
+  int RecordIndex(const std::string& name) const {
+    for (size_t k = 0; k < P.records.size(); ++k)
+      if (Lower(P.records[k].name) == Lower(name)) return static_cast<int>(k);
+    return -1;
+  }
+
+  // A new value of the user-defined type into the variable.
+  void EmitNewRecord(const Var& v, int record) {
+    recordVars_.insert({v.global, v.slot});
+    Emit(Opc::PushK, Const(Value::Int(record)));
+    Emit(Opc::CallB, FindBuiltin("#record"), 0, 1);
+    Emit(Opc::SetObj, v.slot, VarFlags(v));
   }
 
   // Dim a, b As T, c(1 To 3) As T. Emits the array set-up where it stands.
@@ -414,7 +530,13 @@ class Compiler {
           ExpectOp(")");
         }
       }
-      if (AcceptKw("as")) type = ParseType();
+      int record = -1;
+      if (AcceptKw("as")) {
+        const bool isNew = AtKw("new");
+        type = ParseType();
+        if (!isNew) record = RecordIndex(lastTypeName_);
+        if (record >= 0 && isArray) Error("Arrays of user-defined types are not supported");
+      }
       if (AtOp("=")) Error("Expected: end of statement");
       const Var* existing = cur_ != nullptr ? (locals_.count(Lower(name)) ? &locals_[Lower(name)] : nullptr)
                                             : (globals_.count(Lower(name)) ? &globals_[Lower(name)] : nullptr);
@@ -427,6 +549,13 @@ class Compiler {
         else locals_[Lower(name)] = v;
       } else {
         v = Var{NewLocal(slotType, name), false};
+      }
+      if (record >= 0) {
+        // A module variable or a static local is made once, at start.
+        std::vector<Instr>* saved = code_;
+        if (cur_ == nullptr || isStatic) code_ = &init_;
+        EmitNewRecord(v, record);
+        code_ = saved;
       }
       if (isArray) {
         arrayElem_[{v.global, v.slot}] = type;
@@ -474,7 +603,11 @@ class Compiler {
     gotoFixups_.clear();
     exitProc_.clear();
     p.entry = Here();
-    for (const Param& prm : p.params) NewLocal(prm.isArray || prm.paramArray ? T::Variant : prm.type, prm.name);
+    for (auto it = recordVars_.begin(); it != recordVars_.end();) it = it->first ? std::next(it) : recordVars_.erase(it);
+    for (const Param& prm : p.params) {
+      const int32_t slot = NewLocal(prm.isArray || prm.paramArray ? T::Variant : prm.type, prm.name);
+      if (prm.record) recordVars_.insert({false, slot});
+    }
     if (p.kind == ProcKind::Function || p.kind == ProcKind::PropertyGet) {
       p.retSlot = NewLocal(p.retType);
       retName_ = Lower(p.name);
@@ -649,8 +782,12 @@ class Compiler {
       pos_ += 2;
       ExpectOp("#");
       InputStatement("#lineinput");
-    } else if (kw == "gosub" || kw == "return") {
-      Error("GoSub is not supported");
+    } else if (kw == "gosub") {
+      ++pos_;
+      JumpToLabel(Opc::GoSub);
+    } else if (kw == "return" && AtEos1()) {
+      ++pos_;
+      Emit(Opc::RetSub);
     } else if (kw == "else" || kw == "elseif" || kw == "wend" || kw == "loop" || kw == "next" || kw == "case" ||
                (kw == "end" && (AtKw("if", 1) || AtKw("select", 1) || AtKw("with", 1) || AtKw("sub", 1) ||
                                 AtKw("function", 1) || AtKw("property", 1)))) {
@@ -1139,6 +1276,14 @@ class Compiler {
           }
           if (TryAppend(last)) return;
           Expression();
+          if (!isSet && recordVars_.count({(last.b & 1) != 0, last.a})) {
+            // A value of a user-defined type is copied: its default member
+            // gives the copy.
+            Emit(Opc::Member, -1, kGet, 0);
+            code_->push_back(Instr{Opc::Data, 0, 0, -1});
+            Emit(Opc::SetObj, last.a, last.b);
+            break;
+          }
           Emit(isSet ? Opc::SetObj : Opc::St, last.a, last.b);
           break;
         }
@@ -1746,6 +1891,8 @@ class Compiler {
   std::map<std::pair<bool, int32_t>, T> arrayElem_;
   std::map<std::string, std::vector<int>> procsByName_;
   std::map<std::string, int32_t> nameIds_;
+  std::string lastTypeName_;  // the last type name ParseType read
+  std::set<std::pair<bool, int32_t>> recordVars_;  // (global, slot) of user-defined-type variables
   std::map<std::string, size_t> labels_;
   std::vector<std::pair<size_t, std::pair<std::string, Token>>> gotoFixups_;
   std::vector<size_t> exitProc_;

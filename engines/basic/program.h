@@ -49,6 +49,8 @@ enum class Opc : uint8_t {
   End,
   StopRun,
   WithLd,    // a: hidden slot holding the With object
+  GoSub,     // a: target (the return point is kept in the frame)
+  RetSub,    // Return: back after the latest GoSub
 };
 
 enum MemberFlags : uint8_t {
@@ -75,6 +77,7 @@ struct Param {
   bool paramArray = false;
   bool isArray = false;
   bool hasDefault = false;
+  bool record = false;  // of a user-defined type
   Value def;
 };
 
@@ -98,6 +101,18 @@ struct Where {
   int32_t next = -1;  // where the statement after this one starts (Resume Next)
 };
 
+// A user-defined type (Type ... End Type): its fields in order; a field of
+// another such type names it by index.
+struct RecordField {
+  std::string name;
+  T type = T::Variant;
+  int record = -1;
+};
+struct RecordType {
+  std::string name;
+  std::vector<RecordField> fields;
+};
+
 struct Program {
   std::vector<Instr> code;
   std::vector<Value> consts;
@@ -112,6 +127,7 @@ struct Program {
   bool compareText = false;
   int optionBase = 0;
   std::string typeLibPath;  // from the reference comment, "" when none
+  std::vector<RecordType> records;
 };
 
 // What the compiler asks of its host while it resolves names.

@@ -480,6 +480,16 @@ Outcome Machine::Execute() {
       case Opc::Jmp:
         f.pc = in.a;
         break;
+      case Opc::GoSub:
+        if (f.gosubs.size() >= maxDepth) Fail(28);
+        f.gosubs.push_back(f.pc);
+        f.pc = in.a;
+        break;
+      case Opc::RetSub:
+        if (f.gosubs.empty()) Fail(3);
+        f.pc = f.gosubs.back();
+        f.gosubs.pop_back();
+        break;
       case Opc::Jf:
       case Opc::Jt: {
         const Value& c = Deref(stack_.back());

@@ -93,6 +93,7 @@ class Machine {
     int32_t stmt = -1;  // where[] index of the current statement
     size_t stmtPc = 0;
     bool drop = false;  // the caller discards the result
+    std::vector<size_t> gosubs;  // return points of GoSub
   };
 
   Outcome Execute();

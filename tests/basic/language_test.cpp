@@ -306,3 +306,54 @@ TEST(BasicLanguage, AppendLoopBuildsTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BasicLanguage, GoSubEnumTypeAndDeclare) {
+  EXPECT_EQ(RunMacro("Enum Shade\n  Light\n  Mid = 5\n  Dark\nEnd Enum\n"
+                     "Private Type Point\n  X As Double\n  Y As Double\nEnd Type\n"
+                     "Type Segment\n  A As Point\n  Name As String\nEnd Type\n"
+                     "Dim origin As Point\n"
+                     "Sub Main()\n"
+                     "  Debug.Print Light; Mid; Dark\n"
+                     "  Dim p As Point, q As Point, s As Segment\n"
+                     "  p.X = 3: p.Y = \"4.5\"\n"
+                     "  q = p\n"
+                     "  q.X = 10\n"
+                     "  Debug.Print p.X; p.Y; q.X; origin.X\n"
+                     "  Shift p\n"
+                     "  Debug.Print p.X\n"
+                     "  s.A.X = 7: s.Name = \"ab\"\n"
+                     "  Debug.Print s.A.X; s.Name\n"
+                     "  n = 0\n"
+                     "  GoSub twice\n"
+                     "  GoSub twice\n"
+                     "  Debug.Print n\n"
+                     "  Exit Sub\n"
+                     "twice:\n"
+                     "  n = n + 2\n"
+                     "  Return\n"
+                     "End Sub\n"
+                     "Sub Shift(pt As Point)\n  pt.X = pt.X + 1\nEnd Sub\n"),
+            " 0  5  6 \n 3  4.5  10  0 \n 4 \n 7 ab\n 4 \n");
+  const Case errors[] = {
+      {"Declare Function Beep Lib \"kernel32\" () As Long\nSub Main()\nEnd Sub\n",
+       "syntax 1:1 Declare is not supported: a macro cannot call into native libraries"},
+      {"Private Declare Sub Sleep Lib \"libc\" (ByVal ms As Long)\nSub Main()\nEnd Sub\n",
+       "syntax 1:9 Declare is not supported: a macro cannot call into native libraries"},
+      {"Sub Main()\n  Return\nEnd Sub\n", "error 3: Return without GoSub (line 2)"},
+      {"Sub Main()\n  GoSub nowhere\nEnd Sub\n", "syntax 2:9 Label not defined"},
+      {"Sub Main()\nagain:\n  GoSub again\nEnd Sub\n", "error 28: Out of stack space (line 3)"},
+      {"Type T\n  a(3) As Long\nEnd Type\nSub Main()\nEnd Sub\n", "syntax 2:4 Arrays in user-defined types are not supported"},
+      {"Type T\nEnd Type\nSub Main()\nEnd Sub\n", "syntax 1:6 A type needs at least one member"},
+      {"Enum E\n  A\n", "syntax 3:1 Expected: End Enum"},
+      {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p As P\n  p.X = \"text\"\nEnd Sub\n", "error 13: "},
+      {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(2) As P\nEnd Sub\n", "syntax 5:"},
+  };
+  for (const Case& c : errors) {
+    const std::string got = RunMacro(c.expression);
+    EXPECT_EQ(got.substr(0, std::string(c.expected).size()), c.expected) << c.expression;
+  }
+}
+
+}  // namespace

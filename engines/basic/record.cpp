@@ -1,0 +1,85 @@
+#include "engines/basic/record.h"
+
+#include "platform/oleaut/dispatch.h"
+
+namespace basic {
+
+namespace {
+
+class RecordObject final : public platform::DispatchObject {
+ public:
+  RecordObject(const std::vector<RecordType>& records, int index) : records_(records), index_(index) {
+    const RecordType& r = records_[static_cast<size_t>(index_)];
+    for (const RecordField& f : r.fields) {
+      if (f.record >= 0) {
+        // A nested record: its own value, held here.
+        IDispatch* nested = NewRecord(records_, f.record);
+        values_.push_back(Value::Obj(nested));
+        nested->Release();
+      } else {
+        values_.push_back(DefaultOf(f.type));
+      }
+    }
+    std::vector<platform::DispatchMember> members;
+    members.push_back({"", 0, platform::MemberKind::ReadOnly, {}, 0,
+                       [this](platform::DispatchCall&, VARIANT* result) {
+                         IDispatch* copy = Copy();
+                         result->vt = VT_DISPATCH;
+                         result->pdispVal = copy;
+                       }});
+    for (size_t i = 0; i < r.fields.size(); ++i) {
+      members.push_back({r.fields[i].name, static_cast<DISPID>(i + 1), platform::MemberKind::Property, {}, 0,
+                         [this, i](platform::DispatchCall& call, VARIANT* result) { Field(i, call, result); }});
+    }
+    Members(std::move(members));
+  }
+
+ private:
+  void Field(size_t i, platform::DispatchCall& call, VARIANT* result) {
+    const RecordField& f = records_[static_cast<size_t>(index_)].fields[i];
+    if (!call.value) {
+      ToVariant(values_[i], *result);
+      return;
+    }
+    Value v = FromVariant(*call.value);
+    if (f.record >= 0) {
+      // A whole nested record is copied in.
+      if (v.t != T::Object || v.o == nullptr) throw platform::DispatchError{DISP_E_TYPEMISMATCH, 0xFFFF, {}, 0};
+      values_[i] = v;
+      return;
+    }
+    try {
+      values_[i] = f.type == T::Variant ? v : Coerce(v, f.type);
+    } catch (const BasicError&) {
+      throw platform::DispatchError{DISP_E_TYPEMISMATCH, 0xFFFF, {}, 0};
+    }
+  }
+
+  // A new record with copies of the fields (nested records copied too).
+  IDispatch* Copy() const {
+    auto* copy = new RecordObject(records_, index_);
+    for (size_t i = 0; i < values_.size(); ++i) {
+      const Value& v = values_[i];
+      if (records_[static_cast<size_t>(index_)].fields[i].record >= 0 && v.t == T::Object && v.o != nullptr) {
+        if (auto* nested = dynamic_cast<RecordObject*>(v.o)) {
+          IDispatch* inner = nested->Copy();
+          copy->values_[i] = Value::Obj(inner);
+          inner->Release();
+          continue;
+        }
+      }
+      copy->values_[i] = v;
+    }
+    return copy;
+  }
+
+  std::vector<RecordType> records_;
+  int index_;
+  std::vector<Value> values_;
+};
+
+}  // namespace
+
+IDispatch* NewRecord(const std::vector<RecordType>& records, int index) { return new RecordObject(records, index); }
+
+}  // namespace basic
