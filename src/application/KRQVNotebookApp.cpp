@@ -376,7 +376,8 @@ BOOL KRQVNotebookApp::InitInstance() {
   // Hand-overs are looked for while the program runs; without a display the
   // program ends once the command line's work is done.
   if (m_instanceServer) m_nInstanceTimer = ::SetTimer(nullptr, 0, 100, &KRQVNotebookApp::InstanceTimerProc);
-  if (!m_bOnDisplay) ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
+  // Started for automation clients that can reach it, it stays for them.
+  if (!m_bOnDisplay && !(m_cmdInfo.m_bRunAutomated && m_bServesClients)) ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
   return TRUE;
 }
 

@@ -117,6 +117,10 @@ class KRQVNotebookApp : public KNotebookApp {
   HINSTANCE m_hResourceHandle = nullptr;
   bool m_bKeepMainWindowHidden = false;
   bool m_bFirstHelpShown = false;
+  // Set by the program when outside clients can reach its automation objects
+  // (the session bus); started with /Automation it then runs until a client
+  // quits it instead of ending after its command line's work.
+  bool m_bServesClients = false;
 
  private:
   ApplicationNotebookHost m_host;
