@@ -308,31 +308,36 @@ void CControlBar::OnLButtonDown(UINT, CPoint pt) {
     Default();
     return;
   }
+  CPoint at = pt;
+  ClientToScreen(&at);
+  TrackMove(m_hWnd, at, ScreenRect(m_hWnd));
+}
+
+void CControlBar::TrackMove(HWND by, CPoint screenStart, RECT moving) {
   m_bTracking = TRUE;
-  m_ptTrackStart = pt;
-  ClientToScreen(&m_ptTrackStart);
-  RECT start = ScreenRect(m_hWnd);
-  CPoint grab(m_ptTrackStart.x - start.left, m_ptTrackStart.y - start.top);
+  m_ptTrackStart = screenStart;
+  CPoint grab(screenStart.x - moving.left, screenStart.y - moving.top);
+  CSize floatSize(moving.right - moving.left, moving.bottom - moving.top);
   HWND top = ::GetAncestor(m_pDockSite->m_hWnd, GA_ROOT);
-  CPoint last = m_ptTrackStart;
+  HWND self = m_hWnd;
+  CPoint last = screenStart;
   auto moved = [&](POINT at) {
     last = CPoint(at.x, at.y);
-    if (!Dragged(last)) {
+    if (!::IsWindow(self) || !Dragged(last)) {
       platform::SetDragOutline(top, nullptr, 0);
       return;
     }
     RECT outline{};
-    bool docks = DropTarget(last, grab, &outline) != 0;
+    bool docks = DropTarget(last, grab, floatSize, &outline) != 0;
     platform::SetDragOutline(top, &outline, docks ? 1 : 3);
   };
-  HWND self = m_hWnd;
-  platform::DragEnd end = platform::RunDragLoop(self, moved);
+  platform::DragEnd end = platform::RunDragLoop(by, moved);
   platform::SetDragOutline(top, nullptr, 0);
   if (!::IsWindow(self)) return;
   m_bTracking = FALSE;
   if (end != platform::DragEnd::kReleased || !Dragged(last)) return;
   RECT outline{};
-  if (UINT side = DropTarget(last, grab, &outline)) {
+  if (UINT side = DropTarget(last, grab, floatSize, &outline)) {
     RECT drop{last.x, last.y, last.x + 1, last.y + 1};
     m_pDockSite->DockControlBar(this, side, &drop);
   } else {
@@ -347,7 +352,7 @@ BOOL CControlBar::Dragged(CPoint screen) const {
 
 // The dock bar a release at the screen point would dock the bar in (0: it
 // would float), and the outline the bar would take there.
-UINT CControlBar::DropTarget(CPoint at, CPoint grab, RECT* outline) {
+UINT CControlBar::DropTarget(CPoint at, CPoint grab, CSize floatSize, RECT* outline) {
   CFrameWnd* site = m_pDockSite;
   for (const DockSide& side : kSides) {
     CDockBar* dock = DockBarOf(site, side.id);
@@ -365,10 +370,10 @@ UINT CControlBar::DropTarget(CPoint at, CPoint grab, RECT* outline) {
     *outline = RECT{x, y, x + size.cx, y + size.cy};
     return side.id;
   }
-  // Floating: the bar's floating shape (its size as it is when it floats
-  // already), the grab point kept under the pointer.
-  RECT now = ScreenRect(m_hWnd);
-  CSize size = IsFloating() ? CSize(now.right - now.left, now.bottom - now.top) : CalcFixedLayout(FALSE, TRUE);
+  // Floating: the shape of what is moved when it floats already (the bar, or
+  // its mini frame), else the bar laid out along a row; the grab point kept
+  // under the pointer.
+  CSize size = IsFloating() ? floatSize : CalcFixedLayout(FALSE, TRUE);
   LONG x = at.x - std::min<LONG>(grab.x, size.cx - 1), y = at.y - std::min<LONG>(grab.y, size.cy - 1);
   *outline = RECT{x, y, x + size.cx, y + size.cy};
   return 0;
@@ -1040,7 +1045,21 @@ BOOL CMiniFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RE
 
 BEGIN_MESSAGE_MAP(CMiniDockFrameWnd, CMiniFrameWnd)
 ON_WM_CLOSE()
+ON_MESSAGE(WM_NCLBUTTONDOWN, &CMiniDockFrameWnd::OnNcLButtonDown)
 END_MESSAGE_MAP()
+
+// A press on the caption of a frame that floats one bar moves that bar: over
+// a dock bar that takes it, it docks; elsewhere the frame moves there.
+LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM hit, LPARAM lParam) {
+  CControlBar* only = nullptr;
+  int bars = 0;
+  for (CControlBar* b : m_wndDockBar.m_arrBars)
+    if (b) only = b, ++bars;
+  if (hit != static_cast<WPARAM>(HTCAPTION) || bars != 1 || !only->m_pDockSite) return Default();
+  CPoint at(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+  only->TrackMove(m_hWnd, at, ScreenRect(m_hWnd));
+  return 0;
+}
 
 BOOL CMiniDockFrameWnd::Create(CWnd* parent, DWORD barStyle) {
   if (!CMiniFrameWnd::Create(nullptr, "", WS_POPUP | WS_CAPTION | WS_SYSMENU, RECT{0, 0, 10, 10}, parent)) return FALSE;

@@ -171,7 +171,16 @@ class CControlBar : public CWnd {
   virtual BOOL IsDragPoint(CPoint clientPoint) const { return TRUE; }
   // Whether the pointer has gone far enough from the press to move the bar.
   BOOL Dragged(CPoint screen) const;
-  UINT DropTarget(CPoint screen, CPoint grab, RECT* outline);
+  UINT DropTarget(CPoint screen, CPoint grab, CSize floatSize, RECT* outline);
+
+ public:
+  // Moves the bar with the mouse from a press at screenStart on window by
+  // (the bar, or the caption of the mini frame it floats in), moving's
+  // rectangle following the pointer in outline; docks or floats it at the
+  // release.
+  void TrackMove(HWND by, CPoint screenStart, RECT moving);
+
+ protected:
 
   CWnd* m_pOwner = nullptr;
   BOOL m_bTracking = FALSE;
@@ -334,6 +343,7 @@ class CMiniDockFrameWnd : public CMiniFrameWnd {
   virtual BOOL Create(CWnd* parent, DWORD barStyle);
   void RecalcLayout(BOOL notify = TRUE) override;
   void OnClose();
+  LRESULT OnNcLButtonDown(WPARAM hit, LPARAM screenPoint);
   CDockBar m_wndDockBar;
 };
 

@@ -464,6 +464,31 @@ TEST_F(Bars, DraggedBarsShowAnOutlineAndEscLeavesThemDocked) {
   Halfway::now = nullptr;
 }
 
+TEST_F(Bars, AFloatingBarsCaptionMovesItOrDocksIt) {
+  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  frame_.FloatControlBar(&tools_, CPoint(600, 400));
+  CFrameWnd* mini = tools_.GetDockingFrame();
+  ASSERT_TRUE(mini && mini != &frame_);
+  auto dragCaption = [&](POINT to) {
+    RECT r = ScreenRectOf(mini->m_hWnd);
+    POINT from{r.left + 20, r.top + 5};
+    PostMessageA(mini->m_hWnd, WM_NCMOUSEMOVE, HTCAPTION, At(to));
+    PostMessageA(mini->m_hWnd, WM_NCLBUTTONUP, HTCAPTION, At(to));
+    SendMessageA(mini->m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, At(from));
+  };
+  dragCaption(POINT{650, 425});
+  ASSERT_TRUE(tools_.IsFloating());
+  RECT r = ScreenRectOf(mini->m_hWnd);
+  EXPECT_EQ(r.left, 630);
+  EXPECT_EQ(r.top, 420);
+  // Onto the frame's left edge: it docks there.
+  POINT left{4, 80};
+  ClientToScreen(frame_.m_hWnd, &left);
+  dragCaption(left);
+  EXPECT_FALSE(tools_.IsFloating());
+  EXPECT_EQ(tools_.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_LEFT);
+}
+
 TEST_F(Bars, FloatThenDockByMouseAndStateSurvivesSaveAndLoad) {
   // Float by program: the bar moves into a mini frame titled with its text.
   frame_.FloatControlBar(&tools_, CPoint(600, 400));
