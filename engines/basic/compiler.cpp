@@ -1051,9 +1051,39 @@ class Compiler {
       }
       std::vector<Instr> code = order[k]->code;
       if (prm.byRef && IsPlainLoad(code)) code[0].op = Opc::Ref;
+      else if (prm.byRef && cur_ != nullptr && !code.empty() && code.back().op == Opc::LdIx) code = ElementByRef(code);
       code_->insert(code_->end(), code.begin(), code.end());
     }
     if (extra != nullptr) code_->insert(code_->end(), extra->code.begin(), extra->code.end());
+  }
+
+  // An array element passed by reference: the element is copied into a
+  // hidden variable that is passed, and copied back once the procedure
+  // returns (EmitWritebacks); the indices are worked out once.
+  std::vector<Instr> ElementByRef(const std::vector<Instr>& code) {
+    const Instr load = code.back();
+    const int n = load.c;
+    std::vector<Instr> out(code.begin(), code.end() - 1);
+    std::vector<int32_t> index(static_cast<size_t>(n));
+    for (int k = n - 1; k >= 0; --k) {
+      index[static_cast<size_t>(k)] = NewLocal(T::Variant);
+      out.push_back(Instr{Opc::St, 2, 0, index[static_cast<size_t>(k)]});
+    }
+    for (int32_t slot : index) out.push_back(Instr{Opc::Ld, 2, 0, slot});
+    out.push_back(load);
+    const int32_t cell = NewLocal(T::Variant);
+    out.push_back(Instr{Opc::St, 2, 0, cell});
+    out.push_back(Instr{Opc::Ref, 2, 0, cell});
+    for (int32_t slot : index) writebacks_.push_back(Instr{Opc::Ld, 2, 0, slot});
+    writebacks_.push_back(Instr{Opc::Ld, 2, 0, cell});
+    writebacks_.push_back(Instr{Opc::StIx, static_cast<uint8_t>(load.b | kWriteback), load.c, load.a});
+    return out;
+  }
+  // After a procedure call: the elements passed by reference go back.
+  size_t EmitWritebacks(size_t call) {
+    code_->insert(code_->end(), writebacks_.begin(), writebacks_.end());
+    writebacks_.clear();
+    return call;
   }
 
   size_t ProcArgCount(const Proc& p, const std::vector<ArgCode>& args, bool withValue) const {
@@ -1122,7 +1152,7 @@ class Compiler {
           acc.hadParens = true;
         }
         EmitProcArgs(p, args, first);
-        acc.at = Emit(Opc::Call, pid, 0, static_cast<uint16_t>(ProcArgCount(p, args, false)));
+        acc.at = EmitWritebacks(Emit(Opc::Call, pid, 0, static_cast<uint16_t>(ProcArgCount(p, args, false))));
         acc.proc = pid;
         acc.procArgs = std::move(args);
       } else if (int bid = FindBuiltin(l); bid >= 0 && l[0] != '#') {
@@ -1314,7 +1344,7 @@ class Compiler {
           Expression();
           code_ = saved;
           EmitProcArgs(P.procs[pid], acc.procArgs, first, &value);
-          Emit(Opc::Call, pid, 1, static_cast<uint16_t>(ProcArgCount(P.procs[pid], acc.procArgs, true)));
+          EmitWritebacks(Emit(Opc::Call, pid, 1, static_cast<uint16_t>(ProcArgCount(P.procs[pid], acc.procArgs, true))));
           break;
         }
         default:
@@ -1422,7 +1452,7 @@ class Compiler {
         }
         if (pid >= 0) {
           EmitProcArgs(P.procs[pid], args, first);
-          Emit(Opc::Call, pid, 1, static_cast<uint16_t>(ProcArgCount(P.procs[pid], args, false)));
+          EmitWritebacks(Emit(Opc::Call, pid, 1, static_cast<uint16_t>(ProcArgCount(P.procs[pid], args, false))));
         } else {
           EmitBuiltinArgs(bid, args, first);
           Emit(Opc::CallB, bid, 1, static_cast<uint16_t>(args.size()));
@@ -1891,6 +1921,7 @@ class Compiler {
   std::map<std::pair<bool, int32_t>, T> arrayElem_;
   std::map<std::string, std::vector<int>> procsByName_;
   std::map<std::string, int32_t> nameIds_;
+  std::vector<Instr> writebacks_;  // of the call being emitted
   std::string lastTypeName_;  // the last type name ParseType read
   std::set<std::pair<bool, int32_t>> recordVars_;  // (global, slot) of user-defined-type variables
   std::map<std::string, size_t> labels_;

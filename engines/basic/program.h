@@ -22,7 +22,7 @@ enum class Opc : uint8_t {
   SetObj,    // b: 1 global; a: slot (Set)
   Ref,       // b: 1 global; a: slot
   LdIx,      // b: 1 global; a: slot; c: index count
-  StIx,      // b: 1 global; a: slot; c: index count
+  StIx,      // b: 1 global, 0x20 write-back (arrays only); a: slot; c: index count
   Bin,       // b: Op
   BinK,      // b: Op; a: constant (the right operand)
   BinL,      // b: Op; a: slot, c: Ld's flags (the right operand is that variable)
@@ -52,6 +52,10 @@ enum class Opc : uint8_t {
   GoSub,     // a: target (the return point is kept in the frame)
   RetSub,    // Return: back after the latest GoSub
 };
+
+// StIx's write-back of an element passed by reference: nothing is stored
+// when the variable no longer holds an array.
+constexpr uint8_t kWriteback = 0x20;
 
 enum MemberFlags : uint8_t {
   kGet = 1,     // property get or method call

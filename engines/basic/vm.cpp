@@ -414,6 +414,10 @@ Outcome Machine::Execute() {
         }
         Value* idx = stack_.data() + (stack_.size() - in.c);
         Value& target = Slot(f, in);
+        if (store && (in.b & kWriteback) && target.t != T::Array) {
+          stack_.resize(stack_.size() - in.c);
+          break;
+        }
         if (target.t == T::Array) {
           Arr& a = *target.a;
           Value& cell = a.v[a.Offset(idx, in.c)];

@@ -357,3 +357,29 @@ TEST(BasicLanguage, GoSubEnumTypeAndDeclare) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BasicLanguage, ArrayElementsPassedByReference) {
+  EXPECT_EQ(RunMacro("Sub Main()\n"
+                     "  Dim a(1 To 3) As Long, m(2, 2)\n"
+                     "  i = 2\n"
+                     "  Bump a(i)\n"
+                     "  Call Bump(a(3))\n"
+                     "  m(1, 2) = \"x\"\n"
+                     "  Debug.Print Twice(m(1, 2)); m(1, 2)\n"
+                     "  Keep a(1)\n"
+                     "  Debug.Print a(1); a(2); a(3)\n"
+                     "  Dim o As Object\n"
+                     "End Sub\n"
+                     "Sub Bump(ByRef x As Long)\n  x = x + 10\nEnd Sub\n"
+                     "Sub Keep(ByVal x As Long)\n  x = 99\nEnd Sub\n"
+                     "Function Twice(s)\n  s = s & s\n  Twice = Len(s)\nEnd Function\n"),
+            " 2 xx\n 0  10  10 \n");
+  // The array gone during the call: nothing to write back into.
+  EXPECT_EQ(RunMacro("Dim a()\nSub Main()\n  ReDim a(2)\n  Drop a(1)\n  Debug.Print \"ok\"\nEnd Sub\n"
+                     "Sub Drop(x)\n  x = 5\n  Erase a\nEnd Sub\n"),
+            "ok\n");
+}
+
+}  // namespace
