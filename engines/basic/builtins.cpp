@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <unistd.h>
@@ -31,7 +32,7 @@ enum Id {
   kYear, kMonth, kDay, kHour, kMinute, kSecond, kWeekday, kMonthName, kIIf, kMsgBox, kInputBox, kHex, kOct,
   kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr,
   kErrNumber, kErrDescription, kErrSource, kErrRaise, kErrClear,
-  kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend, kRecord,
+  kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend, kRecord, kGetFile, kPutFile, kSeekTo, kSeek,
   kCount
 };
 
@@ -53,8 +54,9 @@ const Builtin kTable[] = {
     {"inputbox", 1, 7}, {"hex", 1, 1}, {"oct", 1, 1}, {"eof", 1, 1}, {"freefile", 0, 1}, {"kill", 1, 1},
     {"dir", 0, 2}, {"lof", 1, 1}, {"filelen", 1, 1}, {"doevents", 0, 0}, {"cverr", 1, 1},
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
-    {"#open", 3, 3}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
-    {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1},
+    {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
+    {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
+    {"seek", 1, 1},
 };
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == kCount, "one entry per built-in");
 
@@ -206,6 +208,83 @@ int FindBuiltin(const std::string& name) {
 }
 
 const Builtin& BuiltinAt(int id) { return kTable[id]; }
+
+// Binary and random files: a record number (random, with a record length)
+// or a byte position, counted from 1.
+void SeekRecord(Machine::File& f, int64_t at) {
+  if (at < 1) Fail(63);
+  const int64_t offset = f.mode == 4 && f.recordLength > 0 ? (at - 1) * f.recordLength : at - 1;
+  if (offset > std::numeric_limits<long>::max() || std::fseek(f.f, static_cast<long>(offset), SEEK_SET) != 0) Fail(63);
+}
+
+template <class N>
+std::string LittleEndian(N value) {
+  std::string out(sizeof(N), '\0');
+  std::memcpy(out.data(), &value, sizeof(N));
+  return out;
+}
+
+// The bytes Put writes: numbers little-endian in their own size, a date as
+// its serial, a string's text as UTF-8. A random file's record is filled up
+// to its length with zero bytes (a longer value does not fit: error 59).
+std::string BinaryForm(const Value& v, int recordLength) {
+  std::string out;
+  switch (v.t) {
+    case T::Integer:
+    case T::Boolean: out = LittleEndian(static_cast<int16_t>(v.i)); break;
+    case T::Long: out = LittleEndian(static_cast<int32_t>(v.i)); break;
+    case T::Byte: out = std::string(1, static_cast<char>(v.i)); break;
+    case T::Currency: out = LittleEndian(static_cast<int64_t>(v.i)); break;
+    case T::Single: out = LittleEndian(static_cast<float>(v.d)); break;
+    case T::Double:
+    case T::Date: out = LittleEndian(v.d); break;
+    case T::String: out = ToUtf8(v); break;
+    case T::Empty: break;
+    default: Fail(13);
+  }
+  if (recordLength > 0) {
+    if (out.size() > static_cast<size_t>(recordLength)) Fail(59);
+    out.resize(static_cast<size_t>(recordLength), '\0');
+  }
+  return out;
+}
+
+template <class N>
+N ReadNumber(std::FILE* f) {
+  N value{};
+  if (std::fread(&value, sizeof(N), 1, f) != 1) Fail(62);
+  return value;
+}
+
+// Get: the variable's own type says how many bytes are read; a string
+// variable takes as many bytes as its text has (its whole length when
+// empty: up to the end of the file).
+void ReadBinary(Machine::File& f, Value& target) {
+  switch (target.t) {
+    case T::Integer: target = Value::Int(ReadNumber<int16_t>(f.f), T::Integer); return;
+    case T::Boolean: target = Value::Bool(ReadNumber<int16_t>(f.f) != 0); return;
+    case T::Long: target = Value::Int(ReadNumber<int32_t>(f.f), T::Long); return;
+    case T::Byte: target = Value::Int(ReadNumber<uint8_t>(f.f), T::Byte); return;
+    case T::Currency: target = Value::Int(ReadNumber<int64_t>(f.f), T::Currency); return;
+    case T::Single: target = Value::Dbl(ReadNumber<float>(f.f), T::Single); return;
+    case T::Double: target = Value::Dbl(ReadNumber<double>(f.f), T::Double); return;
+    case T::Date: target = Value::Dbl(ReadNumber<double>(f.f), T::Date); return;
+    case T::String: {
+      size_t want = ToUtf8(target).size();
+      if (want == 0) {
+        const long at = std::ftell(f.f);
+        std::fseek(f.f, 0, SEEK_END);
+        want = static_cast<size_t>(std::max(0L, std::ftell(f.f) - at));
+        std::fseek(f.f, at, SEEK_SET);
+      }
+      std::string bytes(want, '\0');
+      bytes.resize(std::fread(bytes.data(), 1, want, f.f));
+      target = Value::Utf8(bytes);
+      return;
+    }
+    default: Fail(13);
+  }
+}
 
 Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
   const bool tc = m.compareText();
@@ -742,13 +821,15 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       const std::string path = ToUtf8(a[0]);
       const int mode = ToLong(a[1]);
       const int n = ToLong(a[2]);
+      const int64_t recordLength = ToLong(a[3]);
       if (n < 1 || n > 511) Fail(52);
       if (m.files.count(n)) Fail(55);
+      if (recordLength < 0 || recordLength > 32767) Fail(5);
       const char* how = mode == 1 ? "rb" : mode == 2 ? "wb" : mode == 8 ? "ab" : "r+b";
       std::FILE* f = std::fopen(path.c_str(), how);
       if (f == nullptr && mode >= 4) f = std::fopen(path.c_str(), "w+b");
       if (f == nullptr) Fail(mode == 1 ? 53 : 75);
-      m.files[n] = Machine::File{f, mode, 0};
+      m.files[n] = Machine::File{f, mode, 0, static_cast<int>(recordLength)};
       return Value();
     }
     case kClose: {
@@ -817,6 +898,34 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     }
     case kAppend:
       return Deref(a[0]);
+    case kGetFile:
+    case kPutFile: {
+      Machine::File& f = OpenFile(m, a[0]);
+      if (f.mode != 4 && f.mode != 32) Fail(54);
+      if (!Missing(a, argc, 1)) SeekRecord(f, ToLong(a[1]));
+      if (id == kPutFile) {
+        const std::string bytes = BinaryForm(Deref(a[2]), f.mode == 4 ? f.recordLength : 0);
+        if (std::fwrite(bytes.data(), 1, bytes.size(), f.f) != bytes.size()) Fail(61);
+        return Value();
+      }
+      if (a[2].t != T::Ref) Fail(13);
+      ReadBinary(f, *a[2].r);
+      return Value();
+    }
+    case kSeekTo: {
+      Machine::File& f = OpenFile(m, a[0]);
+      const int64_t at = ToLong(a[1]);
+      if (at < 1) Fail(63);
+      if (f.mode == 4 && f.recordLength > 0) SeekRecord(f, at);
+      else std::fseek(f.f, static_cast<long>(at - 1), SEEK_SET);
+      return Value();
+    }
+    case kSeek: {
+      Machine::File& f = OpenFile(m, a[0]);
+      const long at = std::ftell(f.f);
+      if (f.mode == 4 && f.recordLength > 0) return Value::Int(at / f.recordLength + 1, T::Long);
+      return Value::Int(at + 1, T::Long);
+    }
     case kRecord: {
       const int64_t index = ToLong(a[0]);
       const auto& records = m.program().records;

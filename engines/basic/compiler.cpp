@@ -782,6 +782,15 @@ class Compiler {
       pos_ += 2;
       ExpectOp("#");
       InputStatement("#lineinput");
+    } else if ((kw == "get" || kw == "put") && AtOp("#", 1)) {
+      ++pos_;
+      GetPutStatement(kw == "put");
+    } else if (kw == "seek" && AtOp("#", 1)) {
+      pos_ += 2;
+      Expression();
+      ExpectOp(",");
+      Expression();
+      Emit(Opc::CallB, FindBuiltin("#seek"), 1, 2);
     } else if (kw == "gosub") {
       ++pos_;
       JumpToLabel(Opc::GoSub);
@@ -1879,9 +1888,33 @@ class Compiler {
     if (AcceptKw("len")) {
       ExpectOp("=");
       Expression();
-      Emit(Opc::Pop);
+    } else {
+      Emit(Opc::PushK, Const(Value::Int(0)));
     }
-    Emit(Opc::CallB, FindBuiltin("#open"), 1, 3);
+    Emit(Opc::CallB, FindBuiltin("#open"), 1, 4);
+  }
+
+  // Get #n, [position], variable / Put #n, [position], value.
+  void GetPutStatement(bool put) {
+    AcceptOp("#");
+    Expression();
+    ExpectOp(",");
+    if (AtOp(",")) Emit(Opc::PushMissing);
+    else Expression();
+    ExpectOp(",");
+    if (put) {
+      Expression();
+    } else {
+      ArgCode a;
+      std::vector<Instr>* saved = code_;
+      code_ = &a.code;
+      Chain(false);
+      code_ = saved;
+      if (!IsPlainLoad(a.code)) Error("Expected: variable");
+      a.code[0].op = Opc::Ref;
+      code_->insert(code_->end(), a.code.begin(), a.code.end());
+    }
+    Emit(Opc::CallB, FindBuiltin(put ? "#put" : "#get"), 1, 3);
   }
 
   void InputStatement(const char* which) {

@@ -74,6 +74,7 @@ class Machine {
     std::FILE* f = nullptr;
     int mode = 0;
     int column = 0;
+    int recordLength = 0;  // Random files (Len =)
   };
   std::map<int, File> files;
   double rndLast = 0;

@@ -133,3 +133,52 @@ TEST(BasicStatements, EditingRaisesTextChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BasicFiles, BinaryAndRandomGetPutSeek) {
+  const std::string path = Scratch() + "/binary.dat";
+  std::filesystem::remove(path);
+  const std::string macro =
+      "Sub Main()\n"
+      "  Dim i As Integer, l As Long, d As Double, s As String, b As Byte\n"
+      "  Open \"" + path + "\" For Binary As #1\n"
+      "  Put #1, , CInt(-2)\n"
+      "  Put #1, , CLng(70000)\n"
+      "  Put #1, , 2.5\n"
+      "  Put #1, , \"héllo\"\n"
+      "  Debug.Print LOF(1); Seek(1)\n"
+      "  Seek #1, 1\n"
+      "  Get #1, , i\n"
+      "  Get #1, , l\n"
+      "  Get #1, , d\n"
+      "  s = String(6, \" \")\n"
+      "  Get #1, , s\n"
+      "  Get #1, 3, b\n"
+      "  Debug.Print i; l; d; s; b\n"
+      "  Close #1\n"
+      "  Open \"" + path + "\" For Random As #2 Len = 4\n"
+      "  Put #2, 3, CLng(33)\n"
+      "  Put #2, 1, CLng(11)\n"
+      "  Get #2, 3, l\n"
+      "  Debug.Print l; Seek(2); LOF(2)\n"
+      "  On Error Resume Next\n"
+      "  Put #2, 1, 1.5\n"
+      "  Debug.Print Err.Number\n"
+      "  Err.Clear\n"
+      "  Get #2, 10, l\n"
+      "  Debug.Print Err.Number\n"
+      "  Err.Clear\n"
+      "  Seek #2, 0\n"
+      "  Debug.Print Err.Number\n"
+      "  Close\n"
+      "  Open \"" + path + "\" For Input As #3\n"
+      "  Err.Clear\n"
+      "  Get #3, 1, l\n"
+      "  Debug.Print Err.Number\n"
+      "  Close\n"
+      "End Sub\n";
+  EXPECT_EQ(RunMacro(macro), " 20  21 \n-2  70000  2.5 héllo 112 \n 33  4  20 \n 59 \n 62 \n 63 \n 54 \n");
+}
+
+}  // namespace
