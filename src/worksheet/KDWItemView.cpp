@@ -106,7 +106,7 @@ ON_COMMAND(ID_WKS_INSERT_MODE, &KDWItemView::OnInsertMode)
 ON_UPDATE_COMMAND_UI(ID_WKS_INSERT_MODE, &KDWItemView::OnUpdateInsertMode)
 ON_COMMAND(ID_WKS_SORT, &KDWItemView::OnSort)
 ON_COMMAND(ID_WKS_USER_TRANSFORM, &KDWItemView::OnUserDefinedTransform)
-ON_UPDATE_COMMAND_UI(ID_WKS_USER_TRANSFORM, &KDWItemView::OnUpdateDisabled)
+ON_REGISTERED_MESSAGE(KDWItemView::s_nTransformNotification, &KDWItemView::OnTransformNotification)
 ON_COMMAND(ID_WKS_EDIT_CUT, &KDWItemView::OnEditCut)
 ON_COMMAND(ID_WKS_EDIT_COPY, &KDWItemView::OnEditCopy)
 ON_COMMAND(ID_WKS_EDIT_PASTE, &KDWItemView::OnEditPaste)
@@ -547,8 +547,6 @@ void KDWItemView::OnSort() {
 }
 
 // The user-defined transform comes with the transform editor's issue.
-void KDWItemView::OnUserDefinedTransform() {}
-
 void KDWItemView::OnUpdateDisabled(CCmdUI* ui) {
   if (ui) ui->Enable(FALSE);
 }

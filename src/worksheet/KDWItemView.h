@@ -16,6 +16,7 @@
 #include "worksheet/KDataView.h"
 
 class KColStatView;
+class KUserDefinedTransform;
 class KDWDocItem;
 
 // Command ids of the worksheet commands.
@@ -104,7 +105,19 @@ class KDWItemView : public KDataView {
   virtual void OnInsertMode();
   virtual void OnUpdateInsertMode(CCmdUI* ui);
   virtual void OnSort();
+  // Runs the application's user-defined transform (made on first use) on
+  // this worksheet.
   virtual void OnUserDefinedTransform();
+  // "EVALW_Notification": wParam 2 (a transform ran from its dialog) records
+  // the Transform block.
+  virtual LRESULT OnTransformNotification(WPARAM wParam, LPARAM lParam);
+  // The application's user-defined transform, null until a worksheet view
+  // makes one; Set hands it over (the previous one is deleted).
+  static KUserDefinedTransform* GetUserTransform();
+  static void SetUserTransform(KUserDefinedTransform* transform);
+  // The registered message "EVALW_Notification" (0 until registered).
+  static UINT RegisterTransformNotification();
+  static UINT s_nTransformNotification;
   virtual void OnEditCut();
   virtual void OnEditCopy();
   virtual void OnEditPaste();

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "equations/KUserDefinedTransform.h"
 #include "recorder/CRecorder.h"
 #include "tests/grid/picture_check.h"
 #include "tests/worksheet/item_fixture.h"
@@ -110,6 +111,38 @@ TEST_F(WorksheetFiles, BadFilesAreRefusedAndTheWorksheetStaysAsItWas) {
   boxes = driver_.boxes().size();
   view->ImportData();
   EXPECT_EQ(driver_.boxes().size(), boxes);
+}
+
+}  // namespace
+
+namespace {
+
+using WorksheetTransform = worksheet_test::WorksheetItemTest;
+
+TEST_F(WorksheetTransform, TheApplicationsTransformRunsOnTheWorksheetAndIsRecorded) {
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  const GRIDDATA data = worksheet_->GetDataHandle();
+  KDWItemView::SetUserTransform(nullptr);
+  // The command is enabled and makes the transform on first use.
+  view->SendMessage(WM_COMMAND, ID_WKS_USER_TRANSFORM, 0);
+  KUserDefinedTransform* transform = KDWItemView::GetUserTransform();
+  ASSERT_NE(transform, nullptr);
+  transform->SetText("col(2) = data(1, 4) * 10");
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  view->SendMessage(WM_COMMAND, ID_WKS_USER_TRANSFORM, 0);
+  SetActiveRecorder(nullptr);
+  std::vector<double> v(4);
+  GridReadNumbers(data, 1, 0, 4, v.data());
+  EXPECT_EQ(v, (std::vector<double>{10, 20, 30, 40}));
+  EXPECT_EQ(KDWItemView::GetUserTransform(), transform);  // one for the application
+  EXPECT_EQ(recorder.m_strText,
+            "Dim Transform As Object\r\n"
+            "Set Transform = ActiveDocument.NotebookItems.Add(CT_TRANSFORM)\r\n"
+            "Transform.Open\r\n"
+            "Transform.RunEditor\r\n");
+  KDWItemView::SetUserTransform(nullptr);
 }
 
 }  // namespace
