@@ -645,3 +645,33 @@ TEST_F(ReportWindowTest, FramePlacementAndPaletteComeFromTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportWindowTest, PrintingWithTheDialogWritesTheChosenFileAndIsRecorded) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  KReportClientItemView* view = item->GetReportView();
+  Type(view->GetEditor(), "Printed report");
+  const std::string pdf = TempDir() + "/printed.pdf";
+  fs::remove(pdf);
+  ui_.CommonDialog("print", {{"file", pdf}});
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  Command(view, 35017);
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(recorder.m_strText, "ActiveDocument.CurrentItem.Print\r\n");
+  ASSERT_TRUE(fs::exists(pdf));
+  std::ifstream in(pdf, std::ios::binary);
+  std::string head(5, '\0');
+  in.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
+  // A cancelled dialog prints nothing.
+  fs::remove(pdf);
+  ui_.CommonDialog("print", {{"file", pdf}}, false);
+  Command(view, 35017);
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
+}  // namespace
