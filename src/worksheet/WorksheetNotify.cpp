@@ -1,6 +1,7 @@
 #include "worksheet/WorksheetNotify.h"
 
 #include <string>
+#include <string_view>
 
 #include "engines/grid/grid.h"
 #include "recorder/CRecorder.h"
@@ -31,7 +32,14 @@ void RecordSelectionBlock(CRecorder& r, const GridBlockNotice& n) {
   r.RecordSet(kwActiveDataItem, kwSelectionExtent, name, false);
 }
 
-void RecordGoTo(CRecorder& r, const GridBlockNotice& n) { r.RecordMethodWithInts(kwActiveDataItem, "GoTo", n.top, n.left); }
+// The selection block, object.member, then P.GoTo(top, left).
+void RecordBlockThenGoTo(const GridBlockNotice& n, std::string_view object, std::string_view member) {
+  CRecorder* r = GetActiveRecorder();
+  if (!r) return;
+  RecordSelectionBlock(*r, n);
+  r->RecordMember(object, member);
+  r->RecordMethodWithInts(kwActiveDataItem, "GoTo", n.top, n.left);
+}
 
 // A column (row -1) or row (column -1) title as NamedRanges.Add.
 void RecordTitle(CRecorder& r, GRIDDATA data, LONG column, LONG row) {
@@ -95,29 +103,11 @@ void RecordCutCells(const GridBlockNotice& n) {
   r->RecordMember(kwActiveCurrentItem, kwClear);
 }
 
-void RecordCopyCells(const GridBlockNotice& n) {
-  CRecorder* r = GetActiveRecorder();
-  if (!r) return;
-  RecordSelectionBlock(*r, n);
-  r->RecordMember(kwActiveCurrentItem, kwCopy);
-  RecordGoTo(*r, n);
-}
+void RecordCopyCells(const GridBlockNotice& n) { RecordBlockThenGoTo(n, kwActiveCurrentItem, kwCopy); }
 
-void RecordPasteCells(const GridBlockNotice& n) {
-  CRecorder* r = GetActiveRecorder();
-  if (!r) return;
-  RecordSelectionBlock(*r, n);
-  r->RecordMember(kwActiveDataItem, kwPaste);
-  RecordGoTo(*r, n);
-}
+void RecordPasteCells(const GridBlockNotice& n) { RecordBlockThenGoTo(n, kwActiveDataItem, kwPaste); }
 
-void RecordClearCells(const GridBlockNotice& n) {
-  CRecorder* r = GetActiveRecorder();
-  if (!r) return;
-  RecordSelectionBlock(*r, n);
-  r->RecordMember(kwActiveDataItem, kwClear);
-  RecordGoTo(*r, n);
-}
+void RecordClearCells(const GridBlockNotice& n) { RecordBlockThenGoTo(n, kwActiveDataItem, kwClear); }
 
 void RecordTransposePaste() {
   if (CRecorder* r = GetActiveRecorder()) r->RecordMember(kwActiveCurrentItem, kwTransposePaste);
