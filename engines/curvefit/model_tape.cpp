@@ -5,10 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <numbers>
-#include <tuple>
-#include <unordered_map>
 
 #include "engines/eval/ast.h"
 
@@ -151,6 +148,56 @@ void RunRows(Op op, Fn fn, const Operand& a, const Operand& b, double* d, size_t
   }
 }
 
+// Keys of 64 bits to value ids, by open addressing: the builder looks up
+// every node it walks, so this is kept cheap.
+class IdTable {
+ public:
+  // The id stored under key, or -1; `slot` is where to store it when absent.
+  int Find(uint64_t key, size_t& slot) {
+    if (keys_.empty() || 2 * (count_ + 1) > keys_.size()) Grow();
+    const size_t mask = keys_.size() - 1;
+    slot = Hash(key) & mask;
+    while (ids_[slot] >= 0) {
+      if (keys_[slot] == key) return ids_[slot];
+      slot = (slot + 1) & mask;
+    }
+    return -1;
+  }
+  void Put(size_t slot, uint64_t key, int id) {
+    keys_[slot] = key;
+    ids_[slot] = id;
+    ++count_;
+  }
+
+ private:
+  static size_t Hash(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    return static_cast<size_t>(k);
+  }
+  void Grow() {
+    std::vector<uint64_t> keys = std::move(keys_);
+    std::vector<int> ids = std::move(ids_);
+    const size_t size = std::max<size_t>(64, 2 * keys.size());
+    keys_.assign(size, 0);
+    ids_.assign(size, -1);
+    count_ = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (ids[i] >= 0) {
+        size_t slot;
+        Find(keys[i], slot);
+        Put(slot, keys[i], ids[i]);
+      }
+  }
+  std::vector<uint64_t> keys_;
+  std::vector<int> ids_;
+  size_t count_ = 0;
+};
+
+// Value ids stay below this, so that an operation's key holds two of them.
+constexpr int kMaxValues = 1 << 26;
+
 }  // namespace
 
 // Walks the expression trees once per shared node, giving every distinct
@@ -159,12 +206,14 @@ struct ModelTape::Builder {
   ModelTape& t;
   const std::vector<Binding>& names;
   double angle;
-  std::unordered_map<const Node*, int> seen;
-  std::map<uint64_t, int> numbers;
-  std::map<std::pair<int, int>, int> leaves;  // (kind, slot)
-  std::map<std::tuple<int, int, int, int>, int> ops;
+  IdTable seen;     // by node address
+  IdTable numbers;  // by the number's bits
+  IdTable leaves;   // by kind and slot
+  IdTable ops;      // by operation and operands
+  bool full = false;
 
   int NewValue(Kind k, int slot, double v) {
+    if (t.kind_.size() >= static_cast<size_t>(kMaxValues)) full = true;
     t.kind_.push_back(k);
     t.slot_.push_back(slot);
     t.scalar_.push_back(v);
@@ -174,14 +223,18 @@ struct ModelTape::Builder {
   bool IsRows(int id) const { return t.kind_[id] == Kind::Column || t.kind_[id] == Kind::Vector; }
 
   int Number(double v) {
-    auto [it, added] = numbers.emplace(std::bit_cast<uint64_t>(v), 0);
-    if (added) it->second = NewValue(Kind::Number, -1, v);
-    return it->second;
+    const uint64_t key = std::bit_cast<uint64_t>(v);
+    size_t slot;
+    int id = numbers.Find(key, slot);
+    if (id < 0) numbers.Put(slot, key, id = NewValue(Kind::Number, -1, v));
+    return id;
   }
-  int Leaf(Kind k, int slot) {
-    auto [it, added] = leaves.emplace(std::make_pair(static_cast<int>(k), slot), 0);
-    if (added) it->second = NewValue(k, slot, 0);
-    return it->second;
+  int Leaf(Kind k, int index) {
+    const uint64_t key = (uint64_t(k) << 32) | uint32_t(index);
+    size_t slot;
+    int id = leaves.Find(key, slot);
+    if (id < 0) leaves.Put(slot, key, id = NewValue(k, index, 0));
+    return id;
   }
   int Emit(Op op, Fn fn, int a, int b) {
     const bool unary = op == Op::Neg || op == Op::Call;
@@ -189,21 +242,24 @@ struct ModelTape::Builder {
       return Number(ApplyScalar(op, fn, t.scalar_[a], unary ? 0 : t.scalar_[b]));
     if (unary) b = -1;
     if (op != Op::Call) fn = Fn::Abs;
-    auto key = std::make_tuple(static_cast<int>(op), static_cast<int>(fn), a, b);
-    auto [it, added] = ops.emplace(key, 0);
-    if (!added) return it->second;
+    // op: 4 bits, fn: 6 bits, then a and b + 1 in 27 bits each.
+    const uint64_t key = uint64_t(op) | (uint64_t(fn) << 4) | (uint64_t(a) << 10) | (uint64_t(b + 1) << 37);
+    size_t slot;
+    int id = ops.Find(key, slot);
+    if (id >= 0) return id;
     const bool rows = IsRows(a) || (b >= 0 && IsRows(b));
-    int id = NewValue(rows ? Kind::Vector : Kind::Scalar, rows ? t.registers_++ : -1, 0);
+    id = NewValue(rows ? Kind::Vector : Kind::Scalar, rows ? t.registers_++ : -1, 0);
     t.code_.push_back({static_cast<uint8_t>(op), static_cast<uint8_t>(fn), a, b, id});
-    it->second = id;
+    ops.Put(slot, key, id);
     return id;
   }
 
   // The value id of a subtree; -1 when it is not element-wise arithmetic.
   int Walk(const Node& n) {
-    auto hit = seen.find(&n);
-    if (hit != seen.end()) return hit->second;
-    int id = -1;
+    const uint64_t key = reinterpret_cast<uintptr_t>(&n);
+    size_t at;
+    int id = seen.Find(key, at);
+    if (id >= 0) return id;
     switch (n.op) {
       case Op::Number: id = Number(n.value); break;
       case Op::AngleFactor: id = Number(angle); break;
@@ -242,15 +298,19 @@ struct ModelTape::Builder {
       }
       default: break;
     }
-    if (id >= 0) seen.emplace(&n, id);
-    return id;
+    if (id >= 0 && !full) {
+      // The walk below may have grown the table: look the slot up again.
+      seen.Find(key, at);
+      seen.Put(at, key, id);
+    }
+    return full ? -1 : id;
   }
 };
 
 bool ModelTape::Build(const std::vector<std::vector<const eval::Expression*>>& groups,
                       const std::vector<Binding>& names, eval::AngleUnits units, size_t rows) {
   *this = ModelTape();
-  Builder b{*this, names, AngleToRadians(units), {}, {}, {}, {}};
+  Builder b{*this, names, AngleToRadians(units), {}, {}, {}, {}, false};
   for (const Binding& n : names) params_ = std::max(params_, n.param + 1);
   std::vector<Group> built;
   for (const auto& exprs : groups) {
@@ -296,7 +356,7 @@ bool ModelTape::Build(const std::vector<std::vector<const eval::Expression*>>& g
   rows_ = rows;
   const size_t regs = static_cast<size_t>(std::max(registers_, 1));
   chunk_ = rows_ * regs <= kKeptValues ? rows_ : std::min(rows_, kPiece);
-  regs_.assign(regs * std::max<size_t>(chunk_, 1), 0);
+  regs_.resize(regs * std::max<size_t>(chunk_, 1));
   done_.assign(kind_.size(), 0);
   return true;
 }
