@@ -7,8 +7,10 @@
 #include <string>
 #include <tuple>
 
+#include "platform/controls/commctrl.h"
 #include "platform/core/afxprofile.h"
 #include "platform/core/resources.h"
+#include "platform/core/winbase.h"
 #include "platform/core/dragloop.h"
 #include "platform/core/wingdi.h"
 #include "platform/gdi/outline.h"
@@ -198,7 +200,20 @@ LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       LRESULT result = 0;
       if (OnWndMsg(message, wParam, lParam, &result)) return result;
       CWnd* owner = GetOwner();
-      if (owner && owner != this && owner->m_hWnd) return owner->SendMessage(message, wParam, lParam);
+      if (owner && owner != this && owner->m_hWnd) result = owner->SendMessage(message, wParam, lParam);
+      // A tip nobody gave is the command's string after its newline.
+      if (message == WM_NOTIFY && lParam && reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXTA &&
+          (m_dwStyle & CBRS_TOOLTIPS)) {
+        auto* di = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+        if ((!di->lpszText || di->lpszText == LPSTR_TEXTCALLBACKA) && !di->szText[0]) {
+          CString full;
+          full.LoadString(static_cast<UINT>(di->hdr.idFrom));
+          int nl = full.Find('\n');
+          if (nl >= 0) lstrcpynA(di->szText, full.Mid(nl + 1), sizeof di->szText);
+          di->lpszText = di->szText;
+        }
+      }
+      if (owner && owner != this && owner->m_hWnd) return result;
       break;
     }
     default:
@@ -585,7 +600,41 @@ void CDockBar::PostNcDestroy() {
 BEGIN_MESSAGE_MAP(CToolBar, CControlBar)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
+ON_NOTIFY_REFLECT_EX(TBN_HOTITEMCHANGE, &CToolBar::OnHotItemChange)
 END_MESSAGE_MAP()
+
+BOOL CToolBar::OnHotItemChange(NMHDR* hdr, LRESULT*) {
+  auto* hot = reinterpret_cast<NMTBHOTITEM*>(hdr);
+  if (!(m_dwStyle & CBRS_FLYBY)) return FALSE;
+  CWnd* owner = GetOwner();
+  CFrameWnd* frame = owner ? owner->GetTopLevelFrame() : nullptr;
+  if (!frame && owner && owner->IsKindOf(RUNTIME_CLASS(CFrameWnd))) frame = static_cast<CFrameWnd*>(owner);
+  if (!frame) return FALSE;
+  bool leaving = (hot->dwFlags & HICF_LEAVING) || hot->idNew == 0;
+  frame->SendMessage(WM_SETMESSAGESTRING, leaving ? AFX_IDS_IDLEMESSAGE : static_cast<WPARAM>(hot->idNew), 0);
+  return FALSE;  // the owner hears of it too
+}
+
+BOOL CToolBar::SetButtonText(int index, LPCSTR text) {
+  if (index < 0 || index >= GetCount() || !text) return FALSE;
+  TBBUTTONINFOA info{};
+  info.cbSize = sizeof info;
+  info.dwMask = TBIF_TEXT | TBIF_BYINDEX;
+  info.pszText = const_cast<LPSTR>(text);
+  return SendMessage(TB_SETBUTTONINFOA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info)) > 0;
+}
+
+CString CToolBar::GetButtonText(int index) const {
+  char buf[256] = {};
+  TBBUTTONINFOA info{};
+  info.cbSize = sizeof info;
+  info.dwMask = TBIF_TEXT | TBIF_BYINDEX;
+  info.pszText = buf;
+  info.cchText = sizeof buf;
+  if (index < 0 || index >= GetCount()) return CString();
+  SendMessage(TB_GETBUTTONINFOA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info));
+  return CString(buf);
+}
 
 CToolBar::~CToolBar() {
   if (m_hWnd && ::IsWindow(m_hWnd)) DestroyWindow();
@@ -599,6 +648,7 @@ BOOL CToolBar::CreateEx(CWnd* parent, DWORD ctrlStyle, DWORD style, CRect border
   // The strip before the first button is where the mouse takes the bar.
   SetBorders(borders.left > 0 ? borders.left : kToolBarGrip, borders.top, borders.right, borders.bottom);
   DWORD windowStyle = (style & ~CBRS_ALL) | ctrlStyle | CCS_NOPARENTALIGN | CCS_NOMOVEY | CCS_NODIVIDER | CCS_NORESIZE;
+  if (style & CBRS_TOOLTIPS) windowStyle |= TBSTYLE_TOOLTIPS;
   if (!CreateBar(TOOLBARCLASSNAMEA, windowStyle, style, parent, id, RECT{0, 0, 100, 30})) return FALSE;
   SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
   SendMessage(TB_SETINDENT, static_cast<WPARAM>(m_cxLeftBorder));
@@ -663,6 +713,7 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count) {
   for (int i = 0; i < count; ++i) {
     TBBUTTON& b = buttons[static_cast<size_t>(i)];
     b = TBBUTTON{};
+    b.iString = -1;  // no label
     if (!ids || ids[i] == ID_SEPARATOR) {
       b.fsStyle = TBSTYLE_SEP;
     } else {

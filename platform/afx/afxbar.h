@@ -105,6 +105,9 @@ constexpr UINT SBPS_POPOUT = SBT_POPOUT;
 constexpr UINT SBPS_DISABLED = 0x04000000;
 constexpr UINT SBPS_STRETCH = 0x08000000;
 
+// The status text of a frame at rest: its string, "Ready" without one.
+constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;
+
 class CDockBar;
 class CMiniDockFrameWnd;
 
@@ -219,6 +222,9 @@ class CToolBar : public CControlBar {
   // separator made this way at GetItemRect.
   void SetButtonInfo(int index, UINT id, UINT style, int image);
   int GetCount() const;
+  // A text label shown with the button's image (the buttons grow to fit).
+  BOOL SetButtonText(int index, LPCSTR text);
+  CString GetButtonText(int index) const;
 
   CSize CalcFixedLayout(BOOL stretch, BOOL horz) override;
   CSize CalcDynamicLayout(int length, DWORD mode) override;
@@ -226,6 +232,9 @@ class CToolBar : public CControlBar {
   void DoPaint(CDC* dc) override {}
   void OnPaint() { Default(); }
   void OnLButtonDown(UINT flags, CPoint pt);
+  // With CBRS_FLYBY the frame's status text follows the hot button: its
+  // command's prompt, and the idle message when the pointer leaves.
+  BOOL OnHotItemChange(NMHDR* hdr, LRESULT* result);
 
   CSize m_sizeButton{23, 22};
   CSize m_sizeImage{16, 15};

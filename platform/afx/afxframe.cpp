@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/afx/afxbar.h"
 #include "platform/afx/afxwin.h"
 #include "platform/core/winbase.h"
 
@@ -278,6 +279,8 @@ LRESULT CFrameWnd::OnSetMessageStringMsg(WPARAM wParam, LPARAM lParam) {
   } else {
     GetMessageString(static_cast<UINT>(wParam), m_strMessage);
   }
+  // The status bar's message pane shows it.
+  if (HWND bar = ::GetDlgItem(m_hWnd, static_cast<int>(AFX_IDW_STATUS_BAR))) ::SetWindowTextA(bar, m_strMessage);
   return 0;
 }
 
@@ -285,6 +288,7 @@ void CFrameWnd::OnSetMessageString(UINT id) { GetMessageString(id, m_strMessage)
 
 void CFrameWnd::GetMessageString(UINT id, CString& message) const {
   message.LoadString(id);
+  if (id == AFX_IDS_IDLEMESSAGE && message.IsEmpty()) message = "Ready";
   int nl = message.Find('\n');
   if (nl >= 0) message = message.Left(nl);
 }

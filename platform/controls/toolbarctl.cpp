@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/commctrl.h"
 #include "platform/controls/toolbarctl.h"
 #include "platform/core/wingdi.h"
 
@@ -21,6 +22,7 @@ struct Strip {
 };
 
 struct Toolbar {
+  HWND self = nullptr;
   std::vector<TBBUTTON> buttons;
   std::vector<RECT> rects;  // laid out with the buttons
   std::vector<Strip> strips;
@@ -29,8 +31,13 @@ struct Toolbar {
   int indent = 0;
   HWND owner = nullptr;  // who gets WM_COMMAND; the parent unless TB_SETPARENT
   HWND tooltips = nullptr;
+  bool ownTips = false;    // made by the toolbar (TBSTYLE_TOOLTIPS), destroyed with it
+  bool tipsStale = true;   // the tools no longer match the buttons
   int pressed = -1;      // the button the mouse went down on
   bool pressedInside = false;
+  int hot = -1;          // the button under the pointer (flat toolbars)
+  std::vector<std::string> strings;  // the labels (TB_ADDSTRINGA)
+  int labelWidth = 0, labelHeight = 0;  // of the widest label; 0 without labels
 };
 
 Toolbar* StateOf(HWND hwnd) { return reinterpret_cast<Toolbar*>(GetWindowLongPtrA(hwnd, 0)); }
@@ -38,8 +45,51 @@ DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYL
 bool IsSep(const TBBUTTON& b) { return (b.fsStyle & TBSTYLE_SEP) != 0; }
 int SepWidth(const TBBUTTON& b) { return b.iBitmap > 0 ? b.iBitmap : 8; }
 
+const std::string* LabelOf(const Toolbar& t, const TBBUTTON& b) {
+  if (b.iString < 0 || static_cast<size_t>(b.iString) >= t.strings.size()) return nullptr;
+  return &t.strings[static_cast<size_t>(b.iString)];
+}
+
+bool ListStyle(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & TBSTYLE_LIST) != 0; }
+
+// The widest label and the height of a line of label text.
+void MeasureLabels(Toolbar& t) {
+  t.labelWidth = t.labelHeight = 0;
+  HDC dc = nullptr;
+  HGDIOBJ old = nullptr;
+  for (const TBBUTTON& b : t.buttons) {
+    const std::string* label = IsSep(b) ? nullptr : LabelOf(t, b);
+    if (!label || label->empty()) continue;
+    if (!dc) {
+      dc = GetDC(nullptr);
+      old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+      TEXTMETRICA tm{};
+      GetTextMetricsA(dc, &tm);
+      t.labelHeight = tm.tmHeight + 2;
+    }
+    SIZE size{};
+    GetTextExtentPoint32A(dc, label->c_str(), static_cast<int>(label->size()), &size);
+    t.labelWidth = std::max<int>(t.labelWidth, size.cx + 6);
+  }
+  if (dc) {
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+  }
+}
+
+// A button's size: the button size, grown for labels below the image or at
+// its right.
+SIZE ButtonSize(const Toolbar& t, bool list) {
+  if (!t.labelWidth) return t.button;
+  if (list) return SIZE{t.button.cx + t.labelWidth, std::max<LONG>(t.button.cy, t.labelHeight + 4)};
+  return SIZE{std::max<LONG>(t.button.cx, t.labelWidth), t.button.cy + t.labelHeight};
+}
+
 // Places every button; hidden ones get an empty rectangle.
 void Layout(Toolbar& t) {
+  MeasureLabels(t);
+  SIZE button = ButtonSize(t, t.self && ListStyle(t.self));
+  t.tipsStale = true;
   t.rects.assign(t.buttons.size(), RECT{0, 0, 0, 0});
   int x = t.indent, y = 0;
   for (size_t i = 0; i < t.buttons.size(); ++i) {
@@ -47,17 +97,17 @@ void Layout(Toolbar& t) {
     if (b.fsState & TBSTATE_HIDDEN) continue;
     if (IsSep(b) && (b.fsState & TBSTATE_WRAP)) {
       // A separator ending a row is a gap below it.
-      t.rects[i] = RECT{t.indent, y + t.button.cy, t.indent + t.button.cx, y + t.button.cy + SepWidth(b)};
+      t.rects[i] = RECT{t.indent, y + button.cy, t.indent + button.cx, y + button.cy + SepWidth(b)};
       x = t.indent;
-      y += t.button.cy + SepWidth(b);
+      y += button.cy + SepWidth(b);
       continue;
     }
-    int w = IsSep(b) ? SepWidth(b) : t.button.cx;
-    t.rects[i] = RECT{x, y, x + w, y + t.button.cy};
+    int w = IsSep(b) ? SepWidth(b) : button.cx;
+    t.rects[i] = RECT{x, y, x + w, y + button.cy};
     x += w;
     if (b.fsState & TBSTATE_WRAP) {
       x = t.indent;
-      y += t.button.cy;
+      y += button.cy;
     }
   }
 }
@@ -113,7 +163,7 @@ int WrapTo(Toolbar& t, int width) {
   for (size_t i = 0; i < t.buttons.size(); ++i) {
     TBBUTTON& b = t.buttons[i];
     if (b.fsState & TBSTATE_HIDDEN) continue;
-    int w = IsSep(b) ? SepWidth(b) : t.button.cx;
+    int w = IsSep(b) ? SepWidth(b) : ButtonSize(t, t.self && ListStyle(t.self)).cx;
     if (rowWidth > 0 && rowWidth + w > width && last >= 0) {
       t.buttons[static_cast<size_t>(last)].fsState |= TBSTATE_WRAP;
       ++rows;
@@ -130,12 +180,14 @@ int WrapTo(Toolbar& t, int width) {
 void SetRows(Toolbar& t, int rows, bool larger) {
   rows = std::max(rows, 1);
   int total = 0;
+  MeasureLabels(t);
+  LONG cx = ButtonSize(t, t.self && ListStyle(t.self)).cx;
   for (const TBBUTTON& b : t.buttons)
-    if (!(b.fsState & TBSTATE_HIDDEN)) total += IsSep(b) ? SepWidth(b) : t.button.cx;
-  int width = std::max<int>((total + rows - 1) / rows, t.button.cx);
+    if (!(b.fsState & TBSTATE_HIDDEN)) total += IsSep(b) ? SepWidth(b) : cx;
+  int width = std::max<int>((total + rows - 1) / rows, cx);
   while (width < total && WrapTo(t, width) > rows) ++width;
   // With larger the rows may be more than asked when the buttons need them.
-  if (larger) width = std::max<int>((total + rows - 1) / rows, t.button.cx);
+  if (larger) width = std::max<int>((total + rows - 1) / rows, cx);
   WrapTo(t, width);
   Layout(t);
 }
@@ -144,7 +196,30 @@ void AddButtons(Toolbar& t, size_t at, const TBBUTTON* buttons, size_t count) {
   if (!buttons) return;
   at = std::min(at, t.buttons.size());
   t.buttons.insert(t.buttons.begin() + static_cast<std::ptrdiff_t>(at), buttons, buttons + count);
+  // A label given as text is kept as a string of the toolbar's own.
+  for (size_t k = at; k < at + count; ++k) {
+    TBBUTTON& b = t.buttons[k];
+    if (b.iString > 0xFFFF) {
+      t.strings.emplace_back(reinterpret_cast<const char*>(b.iString));
+      b.iString = static_cast<INT_PTR>(t.strings.size() - 1);
+    }
+  }
   Layout(t);
+}
+
+// TB_ADDSTRINGA: texts one after another, each ending in a null and the list
+// in a second one, or a string resource; the index of the first.
+LRESULT AddStrings(Toolbar& t, WPARAM instance, LPARAM text) {
+  LRESULT first = static_cast<LRESULT>(t.strings.size());
+  if (instance) {
+    char buf[512] = {};
+    if (LoadStringA(reinterpret_cast<HINSTANCE>(instance), static_cast<UINT>(text), buf, sizeof buf) <= 0) return -1;
+    t.strings.emplace_back(buf);
+    return first;
+  }
+  if (!text) return -1;
+  for (const char* p = reinterpret_cast<const char*>(text); *p; p += std::strlen(p) + 1) t.strings.emplace_back(p);
+  return first;
 }
 
 // Finds the strip and position of an image.
@@ -185,6 +260,20 @@ void DrawImage(HDC dc, const Toolbar& t, int image, int x, int y, bool enabled) 
   DeleteDC(mem);
 }
 
+void DrawLabel(HDC dc, const std::string& text, RECT r, UINT format, bool enabled) {
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  if (!enabled) {
+    RECT shade = r;
+    OffsetRect(&shade, 1, 1);
+    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &shade, format);
+  }
+  SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+  SelectObject(dc, old);
+}
+
 void Paint(HWND hwnd, Toolbar& t) {
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(hwnd, &ps);
@@ -216,10 +305,26 @@ void Paint(HWND hwnd, Toolbar& t) {
         DrawEdge(dc, &r, flat ? BDR_SUNKENOUTER : EDGE_SUNKEN, BF_RECT);
       } else if (!flat) {
         DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+      } else if (static_cast<int>(i) == t.hot && enabled) {
+        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
       }
-      int x = r.left + (r.right - r.left - t.bitmap.cx) / 2 + (down || checked ? 1 : 0);
-      int y = r.top + (r.bottom - r.top - t.bitmap.cy) / 2 + (down || checked ? 1 : 0);
+      int shift = down || checked ? 1 : 0;
+      const std::string* label = t.labelWidth ? LabelOf(t, b) : nullptr;
+      bool list = ListStyle(hwnd);
+      // With labels the image keeps the plain button's place: at the top, or
+      // at the left with TBSTYLE_LIST.
+      RECT imageBox = r;
+      if (t.labelWidth && list) imageBox.right = imageBox.left + t.button.cx;
+      if (t.labelWidth && !list) imageBox.bottom = imageBox.top + t.button.cy;
+      int x = imageBox.left + (imageBox.right - imageBox.left - t.bitmap.cx) / 2 + shift;
+      int y = imageBox.top + (imageBox.bottom - imageBox.top - t.bitmap.cy) / 2 + shift;
       DrawImage(dc, t, b.iBitmap, x, y, enabled);
+      if (label && !label->empty()) {
+        RECT text = list ? RECT{imageBox.right, r.top, r.right - 2, r.bottom}
+                         : RECT{r.left + 2, imageBox.bottom - 3, r.right - 2, r.bottom - 1};
+        OffsetRect(&text, shift, shift);
+        DrawLabel(dc, *label, text, (list ? DT_LEFT : DT_CENTER) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, enabled);
+      }
     }
   }
   EndPaint(hwnd, &ps);
@@ -295,8 +400,18 @@ LRESULT ButtonInfo(HWND hwnd, Toolbar& t, WPARAM which, TBBUTTONINFOA* info, boo
     if (info->dwMask & TBIF_STYLE) info->fsStyle = b.fsStyle;
     if (info->dwMask & TBIF_LPARAM) info->lParam = b.dwData;
     if (info->dwMask & TBIF_SIZE) info->cx = static_cast<WORD>(t.rects[static_cast<size_t>(i)].right - t.rects[static_cast<size_t>(i)].left);
-    if ((info->dwMask & TBIF_TEXT) && info->pszText && info->cchText > 0) info->pszText[0] = 0;
+    if ((info->dwMask & TBIF_TEXT) && info->pszText && info->cchText > 0) {
+      const std::string* label = LabelOf(t, b);
+      size_t n = label ? std::min(label->size(), static_cast<size_t>(info->cchText - 1)) : 0;
+      if (n) std::memcpy(info->pszText, label->data(), n);
+      info->pszText[n] = 0;
+    }
     return i;
+  }
+  if ((info->dwMask & TBIF_TEXT) && info->pszText) {
+    // A string of its own: others may show the one it had.
+    t.strings.emplace_back(info->pszText);
+    b.iString = static_cast<INT_PTR>(t.strings.size() - 1);
   }
   if (info->dwMask & TBIF_COMMAND) b.idCommand = info->idCommand;
   if (info->dwMask & TBIF_IMAGE) b.iBitmap = info->iImage;
@@ -319,14 +434,91 @@ void AutoSize(HWND hwnd, Toolbar& t) {
   MoveWindow(hwnd, 0, 0, std::max<LONG>(pr.right - pr.left, s.cx), s.cy, TRUE);
 }
 
+// The tooltip's tools: one for each button that shows, its rectangle the
+// button's.
+void SyncTips(HWND hwnd, Toolbar& t) {
+  if (!t.tooltips || !IsWindow(t.tooltips) || !t.tipsStale) return;
+  t.tipsStale = false;
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = hwnd;
+  // Only this toolbar's tools go: a tooltip may be shared.
+  for (WPARAM k = 0; SendMessageA(t.tooltips, TTM_ENUMTOOLSA, k, reinterpret_cast<LPARAM>(&ti));) {
+    if (ti.hwnd == hwnd)
+      SendMessageA(t.tooltips, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    else
+      ++k;
+  }
+  for (size_t i = 0; i < t.buttons.size(); ++i) {
+    const TBBUTTON& b = t.buttons[i];
+    const RECT& r = t.rects[i];
+    if (IsSep(b) || r.right <= r.left) continue;
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = hwnd;
+    tool.uId = static_cast<UINT_PTR>(b.idCommand);
+    tool.rect = r;
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
+    SendMessageA(t.tooltips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+void RelayToTips(HWND hwnd, Toolbar& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!t.tooltips || !IsWindow(t.tooltips)) return;
+  SyncTips(hwnd, t);
+  MSG m{hwnd, msg, wParam, lParam, 0, {}};
+  SendMessageA(t.tooltips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+}
+
+// Makes button i (-1 none) the hot one, unless the owner refuses.
+void SetHot(HWND hwnd, Toolbar& t, int i, DWORD why) {
+  if (i == t.hot) return;
+  NMTBHOTITEM nm{};
+  nm.hdr.hwndFrom = hwnd;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+  nm.hdr.code = TBN_HOTITEMCHANGE;
+  nm.idOld = t.hot >= 0 ? t.buttons[static_cast<size_t>(t.hot)].idCommand : 0;
+  nm.idNew = i >= 0 ? t.buttons[static_cast<size_t>(i)].idCommand : 0;
+  nm.dwFlags = why | (i < 0 ? HICF_LEAVING : 0);
+  HWND to = t.owner ? t.owner : GetParent(hwnd);
+  if (to && SendMessageA(to, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) && i >= 0) return;
+  if (!IsWindow(hwnd)) return;
+  t.hot = i;
+  Redraw(hwnd);
+}
+
+// The button the pointer is over counts as hot when it is an enabled button.
+void TrackHot(HWND hwnd, Toolbar& t, POINT p) {
+  if (!(GetWindowLongA(hwnd, GWL_STYLE) & TBSTYLE_FLAT) || t.pressed >= 0) return;
+  int i = HitTest(t, p);
+  if (i < 0 || !(t.buttons[static_cast<size_t>(i)].fsState & TBSTATE_ENABLED)) i = -1;
+  if (i >= 0) {
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+    TrackMouseEvent(&track);
+  }
+  SetHot(hwnd, t, i, HICF_MOUSE);
+}
+
 LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Toolbar* t = StateOf(hwnd);
   switch (msg) {
     case WM_NCCREATE: {
       auto* s = new Toolbar;
+      s->self = hwnd;
       SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
+    case WM_CREATE:
+      if (t && (GetWindowLongA(hwnd, GWL_STYLE) & TBSTYLE_TOOLTIPS)) {
+        InitCommonControls();
+        t->tooltips = CreateWindowExA(0, TOOLTIPS_CLASSA, "", WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
+        t->ownTips = t->tooltips != nullptr;
+      }
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_DESTROY:
+      if (t && t->ownTips && IsWindow(t->tooltips)) DestroyWindow(t->tooltips);
+      if (t) t->tooltips = nullptr;
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
       if (t) {
         delete t;
@@ -475,8 +667,43 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       AutoSize(hwnd, *t);
       return 0;
     case TB_SETTOOLTIPS:
+      if (t->ownTips && IsWindow(t->tooltips) && t->tooltips != reinterpret_cast<HWND>(wParam)) DestroyWindow(t->tooltips);
       t->tooltips = reinterpret_cast<HWND>(wParam);
+      t->ownTips = false;
+      t->tipsStale = true;
       return 0;
+    case TB_ADDSTRINGA: {
+      LRESULT first = AddStrings(*t, wParam, lParam);
+      Layout(*t);
+      Redraw(hwnd);
+      return first;
+    }
+    case TB_GETBUTTONTEXTA: {
+      int i = IndexOf(*t, wParam);
+      const std::string* label = i >= 0 ? LabelOf(*t, t->buttons[static_cast<size_t>(i)]) : nullptr;
+      if (!label) return -1;
+      if (lParam) std::memcpy(reinterpret_cast<char*>(lParam), label->c_str(), label->size() + 1);
+      return static_cast<LRESULT>(label->size());
+    }
+    case TB_GETHOTITEM:
+      return t->hot;
+    case TB_SETHOTITEM: {
+      int old = t->hot;
+      int i = static_cast<int>(wParam);
+      if (i >= 0 && (!Valid(*t, wParam) || IsSep(t->buttons[wParam]))) i = -1;
+      SetHot(hwnd, *t, i, 0);
+      return old;
+    }
+    case WM_MOUSELEAVE:
+      SetHot(hwnd, *t, -1, HICF_MOUSE);
+      return 0;
+    case WM_NOTIFY: {
+      // The tooltip asks for a button's text: the owner answers.
+      auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+      HWND to = t->owner ? t->owner : GetParent(hwnd);
+      if (hdr && hdr->hwndFrom == t->tooltips && to) return SendMessageA(to, WM_NOTIFY, wParam, lParam);
+      return 0;
+    }
     case TB_GETTOOLTIPS:
       return reinterpret_cast<LRESULT>(t->tooltips);
     case WM_USER + 37:  // TB_SETPARENT
@@ -487,6 +714,7 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case TB_SETSTYLE:
       SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(lParam));
+      Layout(*t);
       Redraw(hwnd);
       return 0;
     case TB_GETSTYLE:
@@ -500,6 +728,7 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return HitTest(*t, *reinterpret_cast<const POINT*>(lParam));
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+      RelayToTips(hwnd, *t, msg, wParam, lParam);
       POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
       int i = HitTest(*t, p);
       if (i < 0 || !(t->buttons[static_cast<size_t>(i)].fsState & TBSTATE_ENABLED)) return 0;
@@ -510,8 +739,10 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSEMOVE: {
-      if (t->pressed < 0 || !Valid(*t, static_cast<WPARAM>(t->pressed))) return 0;
+      RelayToTips(hwnd, *t, msg, wParam, lParam);
       POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      TrackHot(hwnd, *t, p);
+      if (t->pressed < 0 || !Valid(*t, static_cast<WPARAM>(t->pressed))) return 0;
       bool inside = HitTest(*t, p) == t->pressed;
       if (inside != t->pressedInside) {
         t->pressedInside = inside;
@@ -522,6 +753,7 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONUP: {
+      RelayToTips(hwnd, *t, msg, wParam, lParam);
       int i = t->pressed;
       t->pressed = -1;
       if (i < 0 || !Valid(*t, static_cast<WPARAM>(i))) return 0;

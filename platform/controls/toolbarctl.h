@@ -150,6 +150,35 @@ constexpr UINT TB_SETBUTTONINFOA = WM_USER + 66;
 constexpr UINT TB_HITTEST = WM_USER + 69;          // (0, POINT*) index, or negative (below)
 constexpr UINT TB_GETMAXSIZE = WM_USER + 83;       // (0, SIZE*) the size of all buttons
 
+constexpr UINT TB_ADDSTRINGA = WM_USER + 28;       // (0, "one\0two\0\0") or (instance, string id): first index
+constexpr UINT TB_GETBUTTONTEXTA = WM_USER + 45;   // (id, buffer or null) the length, or -1
+constexpr UINT TB_GETHOTITEM = WM_USER + 71;       // the hot button's index, or -1
+constexpr UINT TB_SETHOTITEM = WM_USER + 72;       // (index or -1) the one before
+
+// Text labels: a button's iString is the index of a string added by
+// TB_ADDSTRINGA (a pointer to text is copied in as one). Labelled buttons
+// show their text below the image, or at its right with TBSTYLE_LIST, and
+// all grow to the widest label.
+//
+// Hot tracking (TBSTYLE_FLAT): the enabled button under the pointer is
+// raised; each change is told first by TBN_HOTITEMCHANGE, which the parent
+// may refuse by answering non-zero; leaving the toolbar clears it.
+//
+// Tooltips (TBSTYLE_TOOLTIPS): the toolbar makes a tooltip control with a
+// tool for each button (uId its command id), relays the mouse to it, and
+// passes TTN_NEEDTEXT on to its owner.
+constexpr UINT TBN_FIRST = 0U - 700U;
+constexpr UINT TBN_HOTITEMCHANGE = TBN_FIRST - 13;
+constexpr DWORD HICF_MOUSE = 0x00000001;
+constexpr DWORD HICF_ARROWKEYS = 0x00000002;
+constexpr DWORD HICF_LEAVING = 0x00000020;
+struct NMTBHOTITEM {
+  NMHDR hdr;
+  int idOld;
+  int idNew;
+  DWORD dwFlags;
+};
+
 // TB_HITTEST: a point on a button (not a separator) gives its index; a point
 // on a separator or beside every button gives -1 - the index of that
 // separator or of the nearest button (so -1 with no buttons).

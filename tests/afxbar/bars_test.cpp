@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/afx/afxbar.h"
+#include "platform/controls/commctrl.h"
 #include "platform/gdi/outline.h"
 #include "platform/core/afxprofile.h"
 #include "platform/core/resources.h"
@@ -487,6 +488,56 @@ TEST_F(Bars, AFloatingBarsCaptionMovesItOrDocksIt) {
   dragCaption(left);
   EXPECT_FALSE(tools_.IsFloating());
   EXPECT_EQ(tools_.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_LEFT);
+}
+
+TEST_F(Bars, HotButtonsTipsFlyByTextsAndLabels) {
+  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  CToolBar format;
+  ASSERT_TRUE(format.CreateEx(&frame_, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY,
+                              CRect(0, 0, 0, 0), kFormatBar));
+  ASSERT_TRUE(format.LoadToolBar(IDR_TOOLS));
+  format.EnableDocking(CBRS_ALIGN_ANY);
+  frame_.DockControlBar(&format);
+  frame_.RecalcLayout();
+  HWND bar = format.m_hWnd;
+  // Over the Bold button: it is hot, the status bar tells what it does.
+  SendMessageA(bar, WM_MOUSEMOVE, 0, At(Centre(ItemRect(format, 4))));
+  EXPECT_EQ(SendMessageA(bar, TB_GETHOTITEM, 0, 0), 4);
+  EXPECT_STREQ(status_.GetPaneText(0), "Make the selection bold");
+  // Its tip is the text after the newline.
+  auto tips = reinterpret_cast<HWND>(SendMessageA(bar, TB_GETTOOLTIPS, 0, 0));
+  ASSERT_TRUE(tips);
+  char text[80] = {};
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = bar;
+  ti.uId = ID_BOLD;
+  ti.lpszText = text;
+  SendMessageA(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_STREQ(text, "Bold");
+  // A separator is not hot; leaving the toolbar brings the idle text back.
+  SendMessageA(bar, WM_MOUSEMOVE, 0, At(Centre(ItemRect(format, 3))));
+  EXPECT_EQ(SendMessageA(bar, TB_GETHOTITEM, 0, 0), -1);
+  SendMessageA(bar, WM_MOUSEMOVE, 0, At(Centre(ItemRect(format, 5))));
+  EXPECT_STREQ(status_.GetPaneText(0), "Colour the selection red");
+  SendMessageA(frame_.m_hWnd, WM_MOUSEMOVE, 0, 0);
+  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  EXPECT_EQ(SendMessageA(bar, TB_GETHOTITEM, 0, 0), -1);
+  EXPECT_STREQ(status_.GetPaneText(0), "Ready");
+
+  // Labels make the buttons grow to the widest.
+  RECT before = ItemRect(format, 0);
+  EXPECT_TRUE(format.SetButtonText(4, "Bold"));
+  EXPECT_TRUE(format.SetButtonText(5, "Red"));
+  EXPECT_FALSE(format.SetButtonText(9, "x"));
+  EXPECT_STREQ(format.GetButtonText(4), "Bold");
+  EXPECT_STREQ(format.GetButtonText(0), "");
+  RECT after = ItemRect(format, 0);
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+  frame_.RecalcLayout();
+  SendMessageA(bar, WM_MOUSEMOVE, 0, At(Centre(ItemRect(format, 4))));
+  CheckPicture(frame_.m_hWnd, "toolbar_labels");
+  format.DestroyWindow();
 }
 
 TEST_F(Bars, FloatThenDockByMouseAndStateSurvivesSaveAndLoad) {
