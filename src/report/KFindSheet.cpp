@@ -6,6 +6,8 @@
 #include "engines/richtext/richtext.h"
 #include "foundation/Utilities.h"
 #include "platform/core/afxprofile.h"
+#include "report/KReportClientItemView.h"
+#include "report/ReportStrings.h"
 
 KFindRecentList::KFindRecentList(std::string section, std::string keyFormat)
     : m_section(std::move(section)), m_keyFormat(std::move(keyFormat)) {}
@@ -76,8 +78,6 @@ BOOL KFindActions::GoToLine(const std::string& lineText, std::string* message) {
 // ---------------------------------------------------------------------------
 // The sheet's window
 
-#include "platform/core/resources.h"
-#include "report/KReportClientItemView.h"
 
 RECT KFindSheet::s_rememberedRect{-1000, 0, 0, 0};
 
@@ -87,12 +87,6 @@ constexpr int kGrowBy = 35;
 constexpr SIZE kButton{80, 25};
 constexpr int kButtonLefts[4] = {370, 278, 186, 92};  // left of the client's right edge
 constexpr DWORD kHelpTopics[3] = {60100, 60102, 60101};
-
-std::string SheetString(UINT id) {
-  char text[256] = "";
-  ::LoadStringA(AfxGetResourceHandle(), id, text, sizeof text);
-  return text;
-}
 
 std::string ControlText(CWnd* page, int id) {
   CString text;
@@ -181,7 +175,7 @@ BOOL KFindSheet::OnInitDialog() {
   const int dpi = dc ? ::GetDeviceCaps(dc, LOGPIXELSY) : 96;
   if (dc) ::ReleaseDC(m_hWnd, dc);
   m_font.CreateFont(-(8 * dpi + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
-  const std::string texts[4] = {"", "", SheetString(35113), SheetString(35114)};
+  const std::string texts[4] = {"", "", report::LoadReportString(35113), report::LoadReportString(35114)};
   for (int i = 0; i < 4; ++i) {
     const int left = client.right - kButtonLefts[i];
     const int bottom = client.bottom - 10;
@@ -320,7 +314,7 @@ void KFindSheet::OnDefaultAction() {
       const std::string lineText = ControlText(page, KFindGotoPage::kLineId);
       const long count = m_pView->GetLineCount();
       char message[128];
-      std::snprintf(message, sizeof message, SheetString(35119).c_str(), count);
+      std::snprintf(message, sizeof message, report::LoadReportString(35119).c_str(), count);
       if (IsIntegerText(lineText.c_str())) {
         const long line = ParseInt(lineText.c_str());
         if (line >= 1 && line <= count) {

@@ -1,12 +1,13 @@
-// What the report window's Find, Replace and Go To sheet does with the
-// report: the recent search and replacement texts (the last ten, kept in the
-// settings file) and the actions of its buttons on the report's editor
-// window. The sheet's pages read their controls into these calls.
+// The report window's Find, Replace and Go To sheet: the recent search and
+// replacement texts (the last ten, kept in the settings file), the actions
+// on a bare editor window (KFindActions), and the sheet's window itself
+// (KFindSheet), which works through the report view's text services.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/afx/afxdlgs.h"
 #include "platform/core/windef.h"
 
 // Directions of the Find page's Search box and scopes of the Replace page's.
@@ -69,8 +70,6 @@ class KFindActions {
 };
 
 // --- The sheet's window ------------------------------------------------------------
-
-#include "platform/afx/afxdlgs.h"
 
 class KReportClientItemView;
 class KFindSheet;

@@ -7,7 +7,6 @@
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/afxprofile.h"
 #include "platform/afx/afxdlgs.h"
-#include "platform/core/resources.h"
 #include "recorder/CRecorder.h"
 #include "recorder/RecorderKeywords.h"
 #include "report/KFindSheet.h"
@@ -15,6 +14,7 @@
 #include "report/KReportDialogs.h"
 #include "report/KReportFrame.h"
 #include "report/KReportOptions.h"
+#include "report/ReportStrings.h"
 
 IMPLEMENT_DYNCREATE(KReportClientItemView, CTerView)
 IMPLEMENT_DYNCREATE(KRQVReportClientItemView, KReportClientItemView)
@@ -26,12 +26,6 @@ namespace {
 constexpr UINT kMetricFlag = 2;
 constexpr const char* kOptionsSection = "Report Options";
 constexpr UINT kRightClickMenu = 731;
-
-std::string LoadString(UINT id) {
-  char text[512] = "";
-  ::LoadStringA(AfxGetResourceHandle(), id, text, sizeof text);
-  return text;
-}
 
 // The recorder while it records.
 CRecorder* Recording() {
@@ -443,7 +437,7 @@ void KRQVReportClientItemView::OnUpdateCommandOf(CCmdUI* ui) {
 }
 
 void KRQVReportClientItemView::OnUpdateUndo(CCmdUI* ui) {
-  ui->SetText((LoadString(31092) + "\tCtrl+Z").c_str());
+  ui->SetText((report::LoadReportString(31092) + "\tCtrl+Z").c_str());
   ui->Enable(IsEditorCommandEnabled(kTerUndo));
   ui->SetCheck(IsEditorCommandChecked(kTerUndo) ? 1 : 0);
 }

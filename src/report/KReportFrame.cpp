@@ -7,9 +7,9 @@
 #include "foundation/MessageBox.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/controls/commctrl.h"
-#include "platform/core/resources.h"
 #include "report/KReportClientItem.h"
 #include "report/KReportClientItemView.h"
+#include "report/ReportStrings.h"
 
 IMPLEMENT_DYNCREATE(KReportFrame, CMDIChildWnd)
 
@@ -36,12 +36,6 @@ std::string TextOf(const CWnd& window) {
   CString text;
   window.GetWindowText(text);
   return text.GetString();
-}
-
-std::string ResourceString(UINT id) {
-  char text[512] = "";
-  ::LoadStringA(AfxGetResourceHandle(), id, text, sizeof text);
-  return text;
 }
 
 }  // namespace
@@ -124,7 +118,7 @@ BOOL KReportToolBar::CreateFor(CFrameWnd* frame) {
   if (!Create(frame, style, kReportToolBarId)) return FALSE;
   if (!LoadToolBar(kToolBarBitmapId)) return FALSE;
   SetSizes(kButtonSize, kImageSize);
-  SetWindowText(ResourceString(kReportToolBarId - 1).c_str());  // "Formatting"
+  SetWindowText(report::LoadReportString(kReportToolBarId - 1).c_str());  // "Formatting"
   const int charWidth = AverageCharWidth(m_hWnd);
   const DWORD comboStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | kComboAutoScroll;
   if (!m_fontCombo.Create(comboStyle | CBS_SORT | CBS_HASSTRINGS, CRect(0, 0, 32 * charWidth, kDropHeight), this,

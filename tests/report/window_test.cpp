@@ -675,3 +675,47 @@ TEST_F(ReportWindowTest, PrintingWithTheDialogWritesTheChosenFileAndIsRecorded) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportWindowTest, KeysInTheToolbarAndTheFindSheet) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  auto* frame = dynamic_cast<KReportFrame*>(view->GetParentFrame());
+  KReportToolBar* bar = frame->GetFormatBar();
+  Type(view->GetEditor(), "one two one");
+  view->SetSelection(0, 0);
+  bar->OnUpdateCmdUI(frame, FALSE);
+
+  // Esc in the font combo puts back the selection's face and returns the
+  // focus to the report.
+  bar->m_fontCombo.SetWindowText("Courier");
+  bar->m_fontCombo.SetFocus();
+  MSG esc{bar->m_fontCombo.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+  EXPECT_TRUE(bar->PreTranslateMessage(&esc));
+  CString face;
+  bar->m_fontCombo.GetWindowText(face);
+  EXPECT_STREQ(face.GetString(), "Times New Roman");
+  EXPECT_EQ(GetFocus(), view->GetEditor());
+
+  // Return in the Find page's text runs Find Next.
+  view->OpenFindSheet(0);
+  KFindSheet* sheet = KReportClientItemView::activeFindSheet;
+  ASSERT_TRUE(sheet);
+  sheet->m_findPage.m_text.SetWindowText("one");
+  HWND field = GetWindow(sheet->m_findPage.m_text.m_hWnd, GW_CHILD);
+  MSG enter{field ? field : sheet->m_findPage.m_text.m_hWnd, WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+  EXPECT_TRUE(sheet->PreTranslateMessage(&enter));
+  long start = -1, end = -1;
+  view->GetSelection(&start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 3);
+  EXPECT_TRUE(sheet->PreTranslateMessage(&enter));
+  view->GetSelection(&start, &end);
+  EXPECT_EQ(start, 8);
+  sheet->SendMessage(WM_CLOSE);
+  EXPECT_EQ(KReportClientItemView::activeFindSheet, nullptr);
+}
+
+}  // namespace
