@@ -779,10 +779,16 @@ std::unordered_map<GRIDDATA, DWORD>& ChangeCounts() {
   return *counts;
 }
 
-void OnDataChanged(GRIDDATA data, const RECT&, void*) {
+void OnDataChanged(GRIDDATA data, const RECT& changing, void*) {
   ++ChangeCounts()[data];
   for (auto& [h, w] : Windows())
     if (w->data == data) {
+      if (w->recordingChanges) {
+        RECT kept = changing;
+        if (kept.right < 0) kept.right = std::max<LONG>(GridGetLastColumn(data), kept.left);
+        if (kept.bottom < 0) kept.bottom = std::max<LONG>(GridGetLastRow(data), kept.top);
+        RecordCells(*w, kept);
+      }
       w->modified = true;
       Invalidate(*w);
     }
@@ -914,6 +920,24 @@ LONG CopyText(const std::string& text, LPSTR buffer, LONG size) {
 LONG GridGetUndoText(HWND window, LPSTR buffer, LONG size) {
   Window* w = gridwnd::Get(window);
   return CopyText(w && !w->undo.empty() ? w->undo.back().text : "", buffer, size);
+}
+
+LONG GridBeginUndoStep(HWND window, LPCSTR text) {
+  Window* w = gridwnd::Get(window);
+  if (!w) return GRID_E_NOWINDOW;
+  if (w->recordingChanges) gridwnd::EndStep(*w);
+  gridwnd::BeginStep(*w, text ? text : "");
+  w->recordingChanges = true;
+  return GRID_OK;
+}
+
+LONG GridEndUndoStep(HWND window) {
+  Window* w = gridwnd::Get(window);
+  if (!w) return GRID_E_NOWINDOW;
+  if (!w->recordingChanges) return GRID_E_BADARG;
+  w->recordingChanges = false;
+  gridwnd::EndStep(*w);
+  return GRID_OK;
 }
 
 LONG GridGetRedoText(HWND window, LPSTR buffer, LONG size) {

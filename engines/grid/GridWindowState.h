@@ -67,6 +67,9 @@ struct Window {
   HWND statsFrame = nullptr;
   std::deque<UndoStep> undo, redo;
   bool lastWasUndo = false;
+  // Between GridBeginUndoStep and GridEndUndoStep: changes made through the
+  // data handle are kept in the open step.
+  bool recordingChanges = false;
   std::string pendingUndoText;
   GridDisplayDefaults display;
   GridCell zeroDate{};

@@ -56,8 +56,12 @@ BOOL KDWItemView::ImportFile(const std::string& path) {
   if (CRecorder* r = GetActiveRecorder())
     r->RecordMethodTextSixIntsText("ActiveDocument.CurrentItem", "Import", path, true, at.y, at.x, -1, -1, -1, -1,
                                    FileTypeOf(separator));
-  // Reading chooses tab or comma by the file's name and first line.
-  if (WksImportTextFile(data, at.x, at.y, path.c_str(), 0, &message, &filled) != WKSTEXT_OK) {
+  // Reading chooses tab or comma by the file's name and first line; the
+  // import is one step of the worksheet's undo.
+  GridBeginUndoStep(grid, WorksheetString(IDS_WKS_IMPORTING));
+  const LONG status = WksImportTextFile(data, at.x, at.y, path.c_str(), 0, &message, &filled);
+  GridEndUndoStep(grid);
+  if (status != WKSTEXT_OK) {
     ShowMessageBox(grid, WorksheetString(IDS_WKS_IMPORT_FILE), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kImportHelp,
                    "%s", message.c_str());
     return FALSE;

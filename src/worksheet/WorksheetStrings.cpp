@@ -15,6 +15,7 @@ const char* WorksheetString(UINT id) {
     case IDS_WKS_INSERTING_COLUMNS: return "Inserting Columns";
     case IDS_WKS_INSERTING_ROWS: return "Inserting Rows";
     case IDS_WKS_CLEARING: return "Clearing Cells";
+    case IDS_WKS_IMPORTING: return "Importing";
     case IDS_WKS_ERROR: return "Worksheet Error";
     case IDS_WKS_STATS_OPEN: return "Column Statistics for this worksheet is already open.";
     case IDS_WKS_CANNOT_CREATE: return "Cannot create worksheet.";

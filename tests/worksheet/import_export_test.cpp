@@ -64,6 +64,17 @@ TEST_F(WorksheetFiles, ImportedAtTheCurrentCellAfterAskingAndExportedBack) {
   EXPECT_TRUE(view->ImportFile(other));
   GridReadNumbers(data, 3, 2, 1, &v);
   EXPECT_EQ(v, 200.0);
+  // Each import is one undo step.
+  char undo[128] = {};
+  GridGetUndoText(view->GetGridWindow(), undo, sizeof undo);
+  EXPECT_STREQ(undo, "Importing");
+  view->OnEditUndo();
+  GridReadNumbers(data, 2, 2, 1, &v);
+  EXPECT_EQ(v, 1.5);
+  EXPECT_EQ(GridGetColumnLength(data, 3), 4);
+  view->OnEditRedo();
+  GridReadNumbers(data, 3, 2, 1, &v);
+  EXPECT_EQ(v, 200.0);
 
   // The selection goes out as it is; one cell selected sends the whole worksheet.
   RECT block{2, 1, 3, 2};
@@ -80,6 +91,8 @@ TEST_F(WorksheetFiles, ImportedAtTheCurrentCellAfterAskingAndExportedBack) {
   EXPECT_EQ(recorder.m_strText,
             "ActiveDocument.CurrentItem.Import(\"" + in + "\", 1, 2, -1, -1, -1, -1, \"CSV\")\r\n"
             "ActiveDocument.CurrentItem.Import(\"" + other + "\", 2, 2, -1, -1, -1, -1, \"TEXT\")\r\n"
+            "ActiveDocument.CurrentItem.Undo\r\n"
+            "ActiveDocument.CurrentItem.Redo\r\n"
             "ActiveDocument.CurrentItem.Export(\"" + part + "\", \"CSV\")\r\n"
             "ActiveDocument.CurrentItem.Export(\"" + all + "\", \"TEXT\")\r\n");
 }
