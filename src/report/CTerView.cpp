@@ -160,26 +160,47 @@ void CTerView::SetText(std::string bytes) {
   RtSetBuffer(m_hWnd, std::move(bytes), length, "", TRUE);
 }
 
-void CTerView::ReadText(CFile& file, ULONGLONG length) {
+template <typename ReadFn>
+void CTerView::ReadPieces(ReadFn read, ULONGLONG length) {
   std::string bytes;
   bytes.reserve(static_cast<size_t>(length));
   while (bytes.size() < length) {
     const size_t at = bytes.size();
     const size_t piece = std::min<size_t>(kPiece, static_cast<size_t>(length) - at);
     bytes.resize(at + piece);
-    if (file.Read(bytes.data() + at, static_cast<UINT>(piece)) != piece)
+    if (read(bytes.data() + at, static_cast<UINT>(piece)) != piece)
       AfxThrowArchiveException(CArchiveException::endOfFile);
   }
   SetText(std::move(bytes));
 }
 
-void CTerView::WriteText(CFile& file) {
+template <typename WriteFn>
+void CTerView::WritePieces(WriteFn write) {
   for (size_t at = 0; at < m_textBuffer.size(); at += kPiece)
-    file.Write(m_textBuffer.data() + at, static_cast<UINT>(std::min(kPiece, m_textBuffer.size() - at)));
+    write(m_textBuffer.data() + at, static_cast<UINT>(std::min(kPiece, m_textBuffer.size() - at)));
   m_textBuffer.clear();
   m_textBuffer.shrink_to_fit();
   m_bufferTaken = false;
   if (m_hWnd) RtSetModified(m_hWnd, FALSE);
+}
+
+void CTerView::ReadText(CFile& file, ULONGLONG length) {
+  ReadPieces([&file](void* at, UINT count) { return file.Read(at, count); }, length);
+}
+
+void CTerView::WriteText(CFile& file) {
+  WritePieces([&file](const void* at, UINT count) { file.Write(at, count); });
+}
+
+void CTerView::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar << static_cast<DWORD>(TakeTextBuffer());
+    WritePieces([&ar](const void* at, UINT count) { ar.Write(at, count); });
+  } else {
+    DWORD length = 0;
+    ar >> length;
+    ReadPieces([&ar](void* at, UINT count) { return ar.Read(at, count); }, length);
+  }
 }
 
 void CTerView::SerializeStream(CFile& file, BOOL storing) {

@@ -13,6 +13,7 @@
 
 #include "engines/richtext/richtext.h"
 #include "notebook/KItemView.h"
+#include "platform/storage/afxarchive.h"
 #include "platform/storage/afxfile.h"
 
 // The editor's command ids, sent as WM_COMMAND with a zero lParam.
@@ -95,6 +96,8 @@ class CTerView : public KItemView {
   void WriteText(CFile& file);
   // A stream as a whole: read to its end, or written from a new buffer.
   void SerializeStream(CFile& file, BOOL storing);
+  // The view through an archive: a 32-bit length, then the buffer.
+  void Serialize(CArchive& ar) override;
 
   HWND GetEditor() const { return m_hWnd; }
 
@@ -111,6 +114,13 @@ class CTerView : public KItemView {
   void OnUpdatePrint(CCmdUI* ui);
 
  private:
+  // The buffer in and out in pieces of 16 KB through read and write
+  // functions of a file or an archive.
+  template <typename ReadFn>
+  void ReadPieces(ReadFn read, ULONGLONG length);
+  template <typename WriteFn>
+  void WritePieces(WriteFn write);
+
   std::string m_textBuffer;
   bool m_bufferTaken = false;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -716,6 +717,79 @@ TEST_F(ReportWindowTest, KeysInTheToolbarAndTheFindSheet) {
   EXPECT_EQ(start, 8);
   sheet->SendMessage(WM_CLOSE);
   EXPECT_EQ(KReportClientItemView::activeFindSheet, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A file that keeps what is written and counts the writes.
+class CountingFile : public CFile {
+ public:
+  void Write(const void* buf, UINT count) override {
+    bytes.append(static_cast<const char*>(buf), count);
+    ++writes;
+  }
+  UINT Read(void* buf, UINT count) override {
+    const UINT n = static_cast<UINT>(std::min<size_t>(count, bytes.size() - at));
+    std::memcpy(buf, bytes.data() + at, n);
+    at += n;
+    return n;
+  }
+  ULONGLONG GetLength() const override { return bytes.size(); }
+  ULONGLONG GetPosition() const override { return at; }
+  std::string bytes;
+  size_t at = 0;
+  int writes = 0;
+};
+
+TEST_F(ReportWindowTest, BufferMovesInSixteenKilobytePiecesAndShortReadsFail) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  KReportClientItemView* view = item->GetReportView();
+  for (size_t size : {size_t{16384}, size_t{16385}}) {
+    SCOPED_TRACE(size);
+    std::string text(size, 'a');
+    for (size_t i = 0; i < size; i += 80) text[i] = '\n';
+    CountingFile in;
+    in.bytes = text;
+    view->ReadText(in, size);
+    CountingFile out;
+    view->SerializeStream(out, TRUE);
+    EXPECT_EQ(out.bytes, text);  // the bytes read, unchanged
+    EXPECT_EQ(out.writes, size == 16384 ? 1 : 2);
+    EXPECT_FALSE(view->IsModified());
+  }
+  // An empty stream gives an empty report.
+  CountingFile empty;
+  view->SerializeStream(empty, FALSE);
+  EXPECT_EQ(RtEditorOf(view->GetEditor())->doc.Length(), 0);
+  // Fewer bytes than the length: the archive's end of file, the text stays.
+  CountingFile shortFile;
+  shortFile.bytes = "abc";
+  bool thrown = false;
+  try {
+    view->ReadText(shortFile, 10);
+  } catch (const CArchiveException& e) {
+    thrown = e.m_cause == CArchiveException::endOfFile;
+  }
+  EXPECT_TRUE(thrown);
+  // Through an archive: a 32-bit length, then the bytes.
+  Type(view->GetEditor(), "archived");
+  CountingFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    view->Serialize(ar);
+  }
+  DWORD length = 0;
+  std::memcpy(&length, file.bytes.data(), 4);
+  EXPECT_EQ(length, file.bytes.size() - 4);
+  view->ResetText();
+  {
+    CArchive ar(&file, CArchive::load);
+    view->Serialize(ar);
+  }
+  EXPECT_EQ(Text(view), "archived\n");
 }
 
 }  // namespace
