@@ -220,8 +220,6 @@ void EncodeRows(const Layout& l, const BYTE* in, int inStride, const RGBQUAD* co
   }
 }
 
-namespace {
-
 // Expands run-length compressed pixels (RLE8 or RLE4: runs, literal runs,
 // end of line, end of picture, moves) into bottom-up rows. Pixels a move or
 // an early end of line skips keep index 0; pixels past the width are dropped.
@@ -272,8 +270,6 @@ bool ExpandRle(const BYTE* p, size_t n, const Layout& l, std::vector<BYTE>* out,
   }
   return true;
 }
-
-}  // namespace
 
 bool ReadBmp(const BYTE* data, size_t size, Image* image, std::string* why) {
   auto fail = [&](const char* text) {

@@ -58,6 +58,11 @@ struct Image {
   std::vector<BYTE> bits;
 };
 
+// Run-length compressed pixels (RLE8, RLE4) of a picture of layout l (its
+// BI_RGB layout) expanded into its bottom-up rows; false with a reason for a
+// stream that is damaged or cut short.
+bool ExpandRle(const BYTE* p, size_t n, const Layout& l, std::vector<BYTE>* out, std::string* why);
+
 // Reads a BMP file held in memory. A 12-byte core header is turned into a
 // 40-byte header with 4-byte colour entries; info headers longer than 40
 // bytes keep their masks. Run-length compressed pixels (RLE8, RLE4) come back

@@ -219,6 +219,37 @@ TEST(Cdib, CoreHeaderWith8BitsBecomesAnInfoHeaderWith256Entries) {
   for (int i = 0; i < 256; ++i) EXPECT_EQ(d.GetInfo()->bmiColors[i].rgbReserved, 0);
 }
 
+TEST(Cdib, RunLengthFilesAreReadAsRows) {
+  std::string rle8 = TempPath("cdib_rle8.bmp");
+  ASSERT_EQ(gdi_test::Run({"convert", Fixture("info8"), "-compress", "RLE", "BMP3:" + rle8}, nullptr), 0);
+  CDIB packed, plain;
+  {
+    CFile f(rle8.c_str(), CFile::modeRead);
+    ASSERT_TRUE(packed.Read(&f)) << CDIB::ReadError();
+  }
+  {
+    CFile f(Fixture("info8").c_str(), CFile::modeRead);
+    ASSERT_TRUE(plain.Read(&f)) << CDIB::ReadError();
+  }
+  const BITMAPINFOHEADER& h = packed.GetInfo()->bmiHeader;
+  EXPECT_EQ(h.biCompression, static_cast<DWORD>(BI_RGB));
+  size_t rows = dib::RowBytes(h.biWidth, h.biBitCount) * static_cast<size_t>(h.biHeight);
+  EXPECT_EQ(h.biSizeImage, rows);
+  ASSERT_EQ(plain.GetInfo()->bmiHeader.biWidth, h.biWidth);
+  EXPECT_EQ(std::memcmp(packed.GetBits(), plain.GetBits(), rows), 0);
+  // A stream cut short is refused with a reason.
+  std::vector<BYTE> bytes = gdi_test::ReadFile(rle8);
+  bytes.resize(bytes.size() - 40);
+  bytes[2] = static_cast<BYTE>(bytes.size()), bytes[3] = static_cast<BYTE>(bytes.size() >> 8);
+  bytes[4] = static_cast<BYTE>(bytes.size() >> 16), bytes[5] = 0;
+  std::string cut = TempPath("cdib_rle8_cut.bmp");
+  gdi_test::WriteFile(cut, bytes);
+  CDIB damaged;
+  CFile f(cut.c_str(), CFile::modeRead);
+  EXPECT_FALSE(damaged.Read(&f));
+  EXPECT_EQ(CDIB::ReadError(), "the compressed pixels pass the end of the file");
+}
+
 TEST(Cdib, TenByThreeFourBitsWritesItsSizes) {
   dib::Image img;
   img.header = BITMAPINFOHEADER{40, 10, 3, 1, 4, BI_RGB, 0, 0, 0, 0, 0};
