@@ -62,6 +62,9 @@ BOOL CDIB::Read(CFile* file) {
     return fail("the bitmap header is neither 12 nor 40 bytes");
   }
   if (h.biHeight < 0) return fail("top-down bitmaps (negative heights) are not read");
+  // Run-length compressed pixels are expanded into rows as they are read.
+  bool rle = (h.biCompression == BI_RLE8 && h.biBitCount == 8) || (h.biCompression == BI_RLE4 && h.biBitCount == 4);
+  if (rle) h.biCompression = BI_RGB;
   dib::Layout layout;
   std::string why;
   if (!dib::Check(h, &layout, &why)) {
@@ -76,6 +79,7 @@ BOOL CDIB::Read(CFile* file) {
   size_t entrySize = core ? 3 : 4;
   auto* info = static_cast<BITMAPINFO*>(std::calloc(1, 40 + 4 * static_cast<size_t>(entries) + 4));
   if (!info) return fail("no memory for the bitmap header");
+  if (rle) h.biSizeImage = static_cast<DWORD>(layout.imageSize);
   std::memcpy(&info->bmiHeader, &h, 40);
   if (stored) {
     std::vector<BYTE> table(entrySize * static_cast<size_t>(stored));
@@ -99,7 +103,7 @@ BOOL CDIB::Read(CFile* file) {
     std::free(info);
     return fail("the pixel rows pass the end of the file");
   }
-  if (size < layout.imageSize) {
+  if (!rle && size < layout.imageSize) {
     std::free(info);
     return fail("the pixel rows are shorter than the picture");
   }
@@ -113,6 +117,19 @@ BOOL CDIB::Read(CFile* file) {
     std::free(info);
     std::free(bits);
     return fail("the pixel rows are cut short");
+  }
+  if (rle) {
+    std::vector<BYTE> rows;
+    bool ok = dib::ExpandRle(bits, size, layout, &rows, &why);
+    std::free(bits);
+    bits = ok ? static_cast<BYTE*>(std::malloc(rows.size() ? rows.size() : 1)) : nullptr;
+    if (!bits) {
+      std::free(info);
+      LastError() = ok ? "no memory for the pixel rows" : why;
+      return FALSE;
+    }
+    std::memcpy(bits, rows.data(), rows.size());
+    size = rows.size();
   }
   std::free(m_pInfo);
   std::free(m_pBits);
