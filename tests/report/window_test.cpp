@@ -793,3 +793,36 @@ TEST_F(ReportWindowTest, BufferMovesInSixteenKilobytePiecesAndShortReadsFail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportWindowTest, RightButtonMenuAndEditorMessages) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  KReportClientItemView* view = item->GetReportView();
+  Type(view->GetEditor(), "cut me");
+  view->SetSelection(0, 4);
+  // The menu's Cut runs the editor's cut.
+  ui_.ChooseMenuCommand(59534);
+  view->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  ASSERT_EQ(ui_.popupMenus().size(), 1u);
+  EXPECT_EQ(Text(view), "me\n");
+
+  // The editor's message request shows its text under its caption; other
+  // requests and an empty caption show nothing.
+  char block[600] = {};
+  std::strcpy(block + 306, "Disk full.");
+  EXPECT_EQ(view->OnEditorNotify(kRtMessageRequest, 0, block), 0);
+  std::strcpy(block + 4, "Save");
+  const size_t boxes = ui_.boxes().size();
+  EXPECT_EQ(view->OnEditorNotify(kRtMessageRequest + 1, 0, block), 0);
+  EXPECT_EQ(ui_.boxes().size(), boxes);
+  EXPECT_EQ(view->OnEditorNotify(kRtMessageRequest, 0, block), 1);
+  ASSERT_EQ(ui_.boxes().size(), boxes + 1);
+  EXPECT_EQ(ui_.boxes().back().text, "Disk full.");
+  EXPECT_EQ(ui_.boxes().back().caption, "Save");
+}
+
+}  // namespace
