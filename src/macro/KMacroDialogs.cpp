@@ -90,6 +90,15 @@ MacroUi& MacroUiHooks() {
   return hooks;
 }
 
+std::string ComboItemText(HWND dialog, int id, int index) {
+  const LRESULT n = ::SendDlgItemMessageA(dialog, id, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (n == CB_ERR || n < 0) return {};
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  ::SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+  s.resize(static_cast<size_t>(n));
+  return s;
+}
+
 std::string NotebookPathOrTitle(KNotebookDoc* notebook) {
   if (!notebook) return {};
   const std::string path = notebook->GetPathName().GetString();
@@ -149,14 +158,7 @@ KNBDirectoryEntry* KMacrosDlg::EntryAt(int index) const {
   return data == CB_ERR ? nullptr : reinterpret_cast<KNBDirectoryEntry*>(data);
 }
 
-std::string KMacrosDlg::ItemText(int index) const {
-  const LRESULT n = ::SendDlgItemMessageA(m_hWnd, kName, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (n == CB_ERR) return {};
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  ::SendDlgItemMessageA(m_hWnd, kName, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
+std::string KMacrosDlg::ItemText(int index) const { return ComboItemText(m_hWnd, kName, index); }
 
 bool KMacrosDlg::HasMacroStorage(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
   if (!entry || !notebook) return false;
@@ -329,10 +331,7 @@ void KMacrosDlg::OnNameSelChange() {
 void KMacrosDlg::OnSourceSelChange() {
   const LRESULT sel = ::SendDlgItemMessageA(m_hWnd, kSource, CB_GETCURSEL, 0, 0);
   if (sel == CB_ERR) return;
-  const LRESULT n = ::SendDlgItemMessageA(m_hWnd, kSource, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0);
-  std::string text(static_cast<size_t>(std::max<LRESULT>(n, 0)) + 1, '\0');
-  ::SendDlgItemMessageA(m_hWnd, kSource, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(std::max<LRESULT>(n, 0)));
+  const std::string text = ComboItemText(m_hWnd, kSource, static_cast<int>(sel));
   m_strSource = text;
   if (text == kAllNotebooks) {
     FillNamesFrom(nullptr);
@@ -487,12 +486,7 @@ void KMacrosDlg::OnDelete() {
   m_pSelectedEntry = nullptr;
   m_pNotebook = nullptr;
   ::SendDlgItemMessageA(m_hWnd, kName, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-  FinishNameList();
-  m_strName.clear();
-  ::SetDlgItemTextA(m_hWnd, kName, "");
-  UpdateButtons(m_strName);
-  SetDefaultButton();
-  if (HWND name = ::GetDlgItem(m_hWnd, kName)) ::SetFocus(name);
+  ClearNameChoice();
   SetButtonText(IDCANCEL, "&Close");
 }
 
@@ -546,6 +540,10 @@ void KMacrosDlg::OnBrowse() {
   m_strSource = path;
   ::SendDlgItemMessageA(m_hWnd, kName, CB_RESETCONTENT, 0, 0);
   ListNotebookMacros(doc);
+  ClearNameChoice();
+}
+
+void KMacrosDlg::ClearNameChoice() {
   FinishNameList();
   m_strName.clear();
   ::SetDlgItemTextA(m_hWnd, kName, "");
@@ -626,15 +624,7 @@ void KMacroOptions::FillNotebookList() {
     ::SendDlgItemMessageA(m_hWnd, kOptSavedIn, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
   else
     ::SetDlgItemTextA(m_hWnd, kOptSavedIn, m_strSavedIn.c_str());
-  if (m_strSavedIn.empty()) {
-    const LRESULT n = ::SendDlgItemMessageA(m_hWnd, kOptSavedIn, CB_GETLBTEXTLEN, 0, 0);
-    if (n != CB_ERR) {
-      std::string s(static_cast<size_t>(n) + 1, '\0');
-      ::SendDlgItemMessageA(m_hWnd, kOptSavedIn, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(s.data()));
-      s.resize(static_cast<size_t>(n));
-      m_strSavedIn = s;
-    }
-  }
+  if (m_strSavedIn.empty()) m_strSavedIn = ComboItemText(m_hWnd, kOptSavedIn, 0);
 }
 
 BOOL KMacroOptions::OnInitDialog() {
@@ -770,12 +760,7 @@ constexpr int kProcName = 2208, kProcType = 2209, kProcScope = 2210;
 
 std::string ComboSelection(HWND dialog, int id) {
   const LRESULT sel = ::SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
-  if (sel == CB_ERR) return {};
-  const LRESULT n = ::SendDlgItemMessageA(dialog, id, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0);
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  ::SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(s.data()));
-  s.resize(static_cast<size_t>(n));
-  return s;
+  return sel == CB_ERR ? std::string() : ComboItemText(dialog, id, static_cast<int>(sel));
 }
 }  // namespace
 

@@ -43,6 +43,9 @@ MacroUi& MacroUiHooks();
 // The path of a notebook, or its title when it has none.
 std::string NotebookPathOrTitle(KNotebookDoc* notebook);
 
+// The text of a combo box's list item ("" when there is none).
+std::string ComboItemText(HWND dialog, int id, int index);
+
 // Resource ids.
 constexpr UINT IDD_MACROS = 321, IDD_MACRO_OPTIONS = 324, IDD_ADD_PROCEDURE = 122;
 
@@ -108,6 +111,8 @@ class KMacrosDlg : public KDialog {
   void SetButtonText(int id, const char* text);
   void Enable(int id, BOOL on);
   void SetDescription(const std::string& text);
+  // An empty name box, nothing chosen, the buttons to match, the focus there.
+  void ClearNameChoice();
   std::string ControlText(int id) const;
 };
 

@@ -24,15 +24,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string ComboText(HWND dialog, int id, int index) {
-  const LRESULT n = ::SendDlgItemMessageA(dialog, id, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (n == CB_ERR) return {};
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  ::SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
-
 int SelectExact(HWND dialog, int id, const std::string& text) {
   const LRESULT at = ::SendDlgItemMessageA(dialog, id, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                            reinterpret_cast<LPARAM>(text.c_str()));
@@ -142,12 +133,12 @@ BOOL KPreferenceMacroDlg::OnInitDialog() {
   const int fonts = static_cast<int>(::SendDlgItemMessageA(m_hWnd, kFont, CB_GETCOUNT, 0, 0));
   int chosen = fonts > 0 ? 0 : -1;
   for (int i = 0; i < fonts && !wanted.empty(); ++i)
-    if (Lower(ComboText(m_hWnd, kFont, i)).rfind(wanted, 0) == 0) {
+    if (Lower(ComboItemText(m_hWnd, kFont, i)).rfind(wanted, 0) == 0) {
       chosen = i;
       break;
     }
   ::SendDlgItemMessageA(m_hWnd, kFont, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
-  if (chosen >= 0) m_strFontName = ComboText(m_hWnd, kFont, chosen).c_str();
+  if (chosen >= 0) m_strFontName = ComboItemText(m_hWnd, kFont, chosen).c_str();
 
   for (const char* size : {" 6", " 8", " 9", "10", "11", "12", "14", "16", "18", "20"})
     ::SendDlgItemMessageA(m_hWnd, kSize, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
@@ -220,14 +211,14 @@ void KPreferenceMacroDlg::OnColorChosen() {
 
 void KPreferenceMacroDlg::OnFontChosen() {
   const LRESULT sel = ::SendDlgItemMessageA(m_hWnd, kFont, CB_GETCURSEL, 0, 0);
-  if (sel != CB_ERR) m_strFontName = ComboText(m_hWnd, kFont, static_cast<int>(sel)).c_str();
+  if (sel != CB_ERR) m_strFontName = ComboItemText(m_hWnd, kFont, static_cast<int>(sel)).c_str();
   UpdatePreview();
   SetModified(TRUE);
 }
 
 void KPreferenceMacroDlg::OnSizeChosen() {
   const LRESULT sel = ::SendDlgItemMessageA(m_hWnd, kSize, CB_GETCURSEL, 0, 0);
-  if (sel != CB_ERR) m_nSize = std::atoi(ComboText(m_hWnd, kSize, static_cast<int>(sel)).c_str());
+  if (sel != CB_ERR) m_nSize = std::atoi(ComboItemText(m_hWnd, kSize, static_cast<int>(sel)).c_str());
   m_previewHalfPoints = m_nSize * 2;
   UpdatePreview();
   SetModified(TRUE);

@@ -11,6 +11,8 @@
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/KMacroDocItemView.h"
+#include "macro/MacroCommands.h"
+#include "notebook/KNBSummaryInfo.h"
 #include "macro/MacroRun.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
@@ -252,6 +254,33 @@ TEST_F(MacroEditorTest, NewProcedurePrintAndClosingWhilePaused) {
   EXPECT_FALSE(GetRunningMacro());
   view->GetParentFrame()->SendMessage(WM_CLOSE, 0, 0);
   EXPECT_FALSE(doc_->FindItem("Tools"));
+}
+
+}  // namespace
+
+namespace {
+
+// The Macros dialog's Run, carried out: the macro runs in its window, which
+// closes again; Create makes the macro with its description and binding.
+TEST_F(MacroEditorTest, MacrosDialogRunsAndCreates) {
+  AddMacro("Chosen", "  Answer = Answer + 5\r\n");
+  MacroUiHooks().notebooks = [this] { return std::vector<KNotebookDoc*>{doc_}; };
+  ui_.Dialog().Set(1316, "Chosen").Press(1313);
+  EXPECT_TRUE(DoMacrosDialog(nullptr));
+  EXPECT_EQ(app_object_->answer, 5);
+  EXPECT_FALSE(doc_->FindItem("Chosen"));
+  EXPECT_TRUE(RunMacroItem(doc_->FindEntry("Chosen"), doc_));
+  EXPECT_EQ(app_object_->answer, 10);
+
+  doc_->SetTitle("Book");
+  ui_.Dialog().Set(1316, "Fresh").Press(1314);
+  ui_.Dialog("Create Macro").Set(1332, "Book").Set(1323, "new one").Press(IDOK);
+  EXPECT_TRUE(DoMacrosDialog(nullptr));
+  KNBDirectoryEntry* fresh = doc_->FindEntry("Fresh");
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->m_strMacroMenuText, "Fresh{{{off}}}M&acros");
+  EXPECT_EQ(fresh->GetSummaryInfo()->m_strDescription, "new one");
+  MacroUiHooks() = MacroUi{};
 }
 
 }  // namespace
