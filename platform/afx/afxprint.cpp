@@ -2,6 +2,8 @@
 // preview window.
 #include "platform/afx/afxprint.h"
 
+#include "platform/afx/afxbar.h"
+
 #include <algorithm>
 
 #include "platform/core/winbase.h"
@@ -163,6 +165,10 @@ CPreviewView::CPreviewView(CView* printView, CPrintInfo* info)
     : m_pPrintView(printView), m_pPreviewInfo(info), m_nCurrentPage(std::max(info->m_nCurPage, info->GetMinPage())) {}
 
 CPreviewView::~CPreviewView() {
+  if (m_pToolBar) {
+    if (m_pToolBar->m_hWnd) m_pToolBar->DestroyWindow();
+    delete m_pToolBar;
+  }
   if (m_page) ::DeleteObject(m_page);
   delete m_pPreviewInfo;
 }
@@ -183,14 +189,65 @@ BOOL CPreviewView::Show() {
   ::SetWindowLongPtrA(m_hWnd, GWLP_ID, AFX_IDW_PANE_FIRST);
   m_pPrintView->ShowWindow(SW_HIDE);
   ShowWindow(SW_SHOW);
+  MakeToolBar(parent);
   if (CFrameWnd* frame = GetParentFrame()) {
     frame->SetActiveView(this);
     frame->RecalcLayout();
+  } else if (m_pToolBar) {
+    // Not in a frame: the bar takes the top of the view's place.
+    CSize size = m_pToolBar->CalcFixedLayout(TRUE, TRUE);
+    LONG h = std::min<LONG>(size.cy, place.bottom - place.top);
+    m_pToolBar->MoveWindow(place.left, place.top, place.right - place.left, h);
+    MoveWindow(place.left, place.top + h, place.right - place.left, place.bottom - place.top - h);
   }
   SetFocus();
   RenderPage();
   UpdateSizes();
   return TRUE;
+}
+
+void CPreviewView::MakeToolBar(CWnd* parent) {
+  static const struct {
+    UINT id;
+    const char* text;
+  } kButtons[] = {{AFX_ID_PREVIEW_PRINT, "Print..."}, {AFX_ID_PREVIEW_NEXT, "Next Page"},
+                  {AFX_ID_PREVIEW_PREV, "Prev Page"},  {AFX_ID_PREVIEW_ZOOMIN, "Zoom In"},
+                  {AFX_ID_PREVIEW_ZOOMOUT, "Zoom Out"}, {AFX_ID_PREVIEW_CLOSE, "Close"}};
+  auto* bar = new CToolBar;
+  if (!parent || !bar->CreateEx(parent, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP, CRect(4, 2, 4, 2), AFX_IDW_PREVIEW_BAR)) {
+    delete bar;
+    return;
+  }
+  UINT ids[std::size(kButtons)];
+  for (size_t i = 0; i < std::size(kButtons); ++i) ids[i] = kButtons[i].id;
+  bar->SetButtons(ids, static_cast<int>(std::size(kButtons)));
+  // Words only: the buttons are as small as their labels let them be.
+  bar->SendMessage(TB_SETBUTTONSIZE, 0, MAKELONG(8, 6));
+  for (size_t i = 0; i < std::size(kButtons); ++i) bar->SetButtonText(static_cast<int>(i), kButtons[i].text);
+  // Its commands come here.
+  bar->SendMessage(WM_USER + 37, reinterpret_cast<WPARAM>(m_hWnd));  // TB_SETPARENT
+  bar->SetOwner(this);
+  m_pToolBar = bar;
+  UpdateToolBar();
+}
+
+void CPreviewView::UpdateToolBar() {
+  if (!m_pToolBar || !m_pToolBar->m_hWnd) return;
+  struct Probe : CCmdUI {
+    BOOL enabled = TRUE;
+    void Enable(BOOL on) override { enabled = on; }
+  };
+  using Update = void (CPreviewView::*)(CCmdUI*);
+  static const std::pair<UINT, Update> kUpdates[] = {{AFX_ID_PREVIEW_NEXT, &CPreviewView::OnUpdateNext},
+                                                     {AFX_ID_PREVIEW_PREV, &CPreviewView::OnUpdatePrev},
+                                                     {AFX_ID_PREVIEW_ZOOMIN, &CPreviewView::OnUpdateZoomIn},
+                                                     {AFX_ID_PREVIEW_ZOOMOUT, &CPreviewView::OnUpdateZoomOut}};
+  for (const auto& [id, update] : kUpdates) {
+    Probe probe;
+    probe.m_nID = id;
+    (this->*update)(&probe);
+    m_pToolBar->SendMessage(TB_ENABLEBUTTON, id, MAKELONG(probe.enabled ? 1 : 0, 0));
+  }
 }
 
 void CPreviewView::RenderPage() {
@@ -233,6 +290,7 @@ void CPreviewView::RenderPage() {
   m_page = bitmap;
   m_pageSize = SIZE{w, h};
   Invalidate(TRUE);
+  UpdateToolBar();
 }
 
 CRect CPreviewView::PageRect() const {
@@ -301,6 +359,7 @@ void CPreviewView::SetZoomState(int zoom) {
   if (zoom == m_zoom) return;
   m_zoom = zoom;
   UpdateSizes();
+  UpdateToolBar();
 }
 
 void CPreviewView::OnNext() {

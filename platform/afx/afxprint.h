@@ -41,6 +41,10 @@ constexpr UINT AFX_ID_PREVIEW_PREV = 0xE303;
 constexpr UINT AFX_ID_PREVIEW_PRINT = 0xE304;
 constexpr UINT AFX_ID_PREVIEW_ZOOMIN = 0xE305;
 constexpr UINT AFX_ID_PREVIEW_ZOOMOUT = 0xE306;
+// The preview's toolbar, along the top of the window it shows in.
+constexpr UINT AFX_IDW_PREVIEW_BAR = 0xE805;
+
+class CToolBar;
 
 // The print preview: a window in the view's place that shows one page as it
 // will print, on a grey ground. Pages are drawn through the view's
@@ -49,7 +53,9 @@ constexpr UINT AFX_ID_PREVIEW_ZOOMOUT = 0xE306;
 // the whole page, or the picture at 100% or 200%, scrolling as needed.
 // Next and Prev walk the pages, Print prints from the view, Close (or
 // Escape) ends the preview and brings the view back. The keys Page Down and
-// Page Up walk too.
+// Page Up walk too. A toolbar above the preview holds the same commands
+// ("Print...", "Next Page", "Prev Page", "Zoom In", "Zoom Out", "Close"),
+// each enabled as its update handler says.
 class CPreviewView : public CScrollView {
   DECLARE_DYNAMIC(CPreviewView)
   DECLARE_MESSAGE_MAP()
@@ -66,6 +72,7 @@ class CPreviewView : public CScrollView {
   void SetZoomState(int zoom);
   CView* GetPrintView() const { return m_pPrintView; }
   CPrintInfo* GetPrintInfo() const { return m_pPreviewInfo; }
+  CToolBar* GetToolBar() const { return m_pToolBar; }
   // The page's picture as last drawn (null before the first), 96 dots an inch.
   HBITMAP GetPageBitmap() const { return m_page; }
   SIZE GetPageSize() const { return m_pageSize; }
@@ -87,6 +94,9 @@ class CPreviewView : public CScrollView {
  private:
   void RenderPage();
   void UpdateSizes();
+  void MakeToolBar(CWnd* parent);
+  void UpdateToolBar();
+  CToolBar* m_pToolBar = nullptr;
   CRect PageRect() const;
   CView* m_pPrintView;
   CPrintInfo* m_pPreviewInfo;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/afx/afxbar.h"
 #include "platform/afx/afxprint.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
@@ -187,7 +188,22 @@ TEST_F(Printing, PreviewWalksZoomsAndCloses) {
   preview->SendMessage(WM_KEYDOWN, VK_PRIOR, 0);
   EXPECT_EQ(preview->GetCurrentPage(), 1u);
 
+  // The toolbar above: Prev is off on the first page; its buttons work.
+  CToolBar* bar = preview->GetToolBar();
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(bar->SendMessage(TB_ISBUTTONENABLED, AFX_ID_PREVIEW_PREV));
+  EXPECT_TRUE(bar->SendMessage(TB_ISBUTTONENABLED, AFX_ID_PREVIEW_NEXT));
+  EXPECT_STREQ(bar->GetButtonText(1), "Next Page");
+  RECT next{};
+  bar->GetItemRect(1, &next);
+  bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((next.left + next.right) / 2, (next.top + next.bottom) / 2));
+  bar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM((next.left + next.right) / 2, (next.top + next.bottom) / 2));
+  EXPECT_EQ(preview->GetCurrentPage(), 2u);
+  EXPECT_TRUE(bar->SendMessage(TB_ISBUTTONENABLED, AFX_ID_PREVIEW_PREV));
+  HWND barWindow = bar->m_hWnd;
+
   preview->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(::IsWindow(barWindow)) << "the toolbar goes with the preview";
   EXPECT_EQ(view_->ended, 1);
   EXPECT_TRUE(view_->IsWindowVisible());
   EXPECT_EQ(::GetDlgItem(parent_.m_hWnd, AFX_IDW_PANE_FIRST), view_->m_hWnd);
