@@ -307,11 +307,34 @@ void CControlBar::DoPaint(CDC* dc) {
   if (m_dwStyle & CBRS_BORDER_RIGHT) sides |= BF_RIGHT;
   if (m_dwStyle & CBRS_BORDER_BOTTOM) sides |= BF_BOTTOM;
   if (sides) ::DrawEdge(dc->m_hDC, &r, EDGE_ETCHED, sides);
+  DrawGripper(dc->m_hDC, r);
+}
+
+// CBRS_GRIPPER: two raised ridges in the left border of a docked bar (the
+// top border of one docked upright), where the mouse takes it.
+void CControlBar::DrawGripper(HDC dc, const RECT& client) const {
+  if (!(m_dwStyle & CBRS_GRIPPER) || IsFloating()) return;
+  bool upright = (m_dwStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) && !(m_dwStyle & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM));
+  for (int k = 0; k < 2; ++k) {
+    RECT ridge = upright ? RECT{client.left + 2, client.top + 1 + 3 * k, client.right - 2, client.top + 3 + 3 * k}
+                         : RECT{client.left + 1 + 3 * k, client.top + 2, client.left + 3 + 3 * k, client.bottom - 2};
+    ::DrawEdge(dc, &ridge, BDR_RAISEDINNER, BF_RECT);
+  }
 }
 
 void CControlBar::OnPaint() {
   CPaintDC dc(this);
   DoPaint(&dc);
+}
+
+void CToolBar::OnPaint() {
+  Default();
+  if (!(m_dwStyle & CBRS_GRIPPER)) return;
+  HDC dc = ::GetDC(m_hWnd);
+  CRect r;
+  GetClientRect(&r);
+  DrawGripper(dc, r);
+  ::ReleaseDC(m_hWnd, dc);
 }
 
 // A press beside the bar's contents moves it: while the button is held an

@@ -127,8 +127,10 @@ class CControlBar : public CWnd {
   virtual void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) = 0;
   virtual void OnBarStyleChange(DWORD oldStyle, DWORD newStyle) {}
   virtual BOOL IsDockBar() const { return FALSE; }
-  // Paints the bar's face and borders; bars draw their contents after it.
+  // Paints the bar's face and borders (and its gripper); bars draw their
+  // contents after it.
   virtual void DoPaint(CDC* dc);
+  void DrawGripper(HDC dc, const RECT& client) const;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
 
@@ -230,7 +232,8 @@ class CToolBar : public CControlBar {
   CSize CalcDynamicLayout(int length, DWORD mode) override;
   void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
   void DoPaint(CDC* dc) override {}
-  void OnPaint() { Default(); }
+  // The control paints the buttons; the gripper goes over its left strip.
+  void OnPaint();
   void OnLButtonDown(UINT flags, CPoint pt);
   // With CBRS_FLYBY the frame's status text follows the hot button: its
   // command's prompt, and the idle message when the pointer leaves.

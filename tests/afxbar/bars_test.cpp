@@ -493,7 +493,8 @@ TEST_F(Bars, AFloatingBarsCaptionMovesItOrDocksIt) {
 TEST_F(Bars, HotButtonsTipsFlyByTextsAndLabels) {
   for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
   CToolBar format;
-  ASSERT_TRUE(format.CreateEx(&frame_, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY,
+  ASSERT_TRUE(format.CreateEx(&frame_, TBSTYLE_FLAT,
+                              WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_GRIPPER,
                               CRect(0, 0, 0, 0), kFormatBar));
   ASSERT_TRUE(format.LoadToolBar(IDR_TOOLS));
   format.EnableDocking(CBRS_ALIGN_ANY);
