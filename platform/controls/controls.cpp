@@ -1027,19 +1027,26 @@ void ComboUserSelect(HWND hwnd, ListState* s, LRESULT i) {
 }
 
 // The dropped list: a pop-up list box under the field with the items'
-// texts (owner-drawn combo boxes drop no list).
+// texts; an owner-drawn combo box's list is owner-drawn too, its items drawn
+// by the combo box's parent as the combo box's (ODT_COMBOBOX, its id, its
+// item data).
 void OpenList(HWND hwnd, ListState* s) {
-  if ((s->popup && IsWindow(s->popup)) || !HasStrings(hwnd, true) || OwnerDrawn(hwnd, true)) return;
+  bool owner = OwnerDrawn(hwnd, true);
+  if ((s->popup && IsWindow(s->popup)) || (!HasStrings(hwnd, true) && !owner)) return;
   RECT r;
   GetWindowRect(hwnd, &r);
   POINT at{0, r.bottom - r.top};
   ClientToScreen(hwnd, &at);
   int h = ItemHeightOf(s);
   int rows = std::max<int>(1, std::min<int>(static_cast<int>(s->items.size()), s->dropHeight > kComboFieldHeight ? (s->dropHeight - kComboFieldHeight - 4) / h : 8));
-  s->popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ListBox", "", WS_POPUP | WS_BORDER | LBS_NOTIFY, at.x, at.y,
-                             r.right - r.left, rows * h + 4, hwnd, nullptr, nullptr, nullptr);
+  DWORD style = WS_POPUP | WS_BORDER | LBS_NOTIFY | (owner ? LBS_OWNERDRAWFIXED : 0);
+  s->popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ListBox", "", style, at.x, at.y, r.right - r.left,
+                             rows * h + 4, hwnd, nullptr, nullptr, nullptr);
   if (!s->popup) return;
-  for (const auto& item : s->items) SendMessageA(s->popup, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text.c_str()));
+  if (owner) SendMessageA(s->popup, LB_SETITEMHEIGHT, 0, h);
+  for (size_t k = 0; k < s->items.size(); ++k)
+    SendMessageA(s->popup, LB_ADDSTRING, 0,
+                 owner ? static_cast<LPARAM>(k) : reinterpret_cast<LPARAM>(s->items[k].text.c_str()));
   SendMessageA(s->popup, LB_SETCURSEL, static_cast<WPARAM>(s->cur), 0);
   SendMessageA(s->popup, LB_SETTOPINDEX, static_cast<WPARAM>(std::max<LRESULT>(0, s->cur)), 0);
   ShowWindow(s->popup, SW_SHOWNOACTIVATE);
@@ -1076,6 +1083,18 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       MeasureItems(hwnd, s, true);
       FitComboField(hwnd, s);
       return 0;
+    case WM_MEASUREITEM:
+      // The dropped list's rows are the combo box's item height.
+      if (auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) mis->itemHeight = static_cast<UINT>(ItemHeightOf(s));
+      return TRUE;
+    case WM_DRAWITEM: {
+      // A row of the dropped list, drawn by the parent as the combo box's item.
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      if (!dis || !s->popup || dis->hwndItem != s->popup) return FALSE;
+      DrawOwnerItem(hwnd, dis->hDC, s, static_cast<LRESULT>(static_cast<int>(dis->itemID)), dis->rcItem,
+                    dis->itemState & ~static_cast<UINT>(ODS_DISABLED), true);
+      return TRUE;
+    }
     case WM_SIZE:
       FitComboField(hwnd, s);
       return 0;

@@ -153,6 +153,39 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   EXPECT_EQ(host.Count(CBN_EDITCHANGE), 3);
 }
 
+TEST(ComboBox, AnOwnerDrawnListDropsRowsTheParentDraws) {
+  Host host;
+  std::vector<std::pair<UINT, ULONG_PTR>> drawn;  // item, data of the dropped rows
+  HWND combo = nullptr;
+  host.onDrawItem = [&](DRAWITEMSTRUCT* d) {
+    EXPECT_EQ(d->CtlType, static_cast<UINT>(ODT_COMBOBOX));
+    EXPECT_EQ(d->CtlID, 4u);
+    EXPECT_EQ(d->hwndItem, combo);
+    if (!(d->itemState & ODS_COMBOBOXEDIT)) drawn.emplace_back(d->itemID, d->itemData);
+    HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(d->itemData));
+    FillRect(d->hDC, &d->rcItem, b);
+    DeleteObject(b);
+  };
+  combo = host.Make("ComboBox", "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 10, 10, 120, 150, 4);
+  for (COLORREF c : {RGB(255, 0, 0), RGB(0, 160, 0), RGB(0, 0, 255)}) SendMessageA(combo, CB_ADDSTRING, 0, static_cast<LPARAM>(c));
+  Click(combo, 110, 8);
+  ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  HWND popup = nullptr;
+  EnumWindows([](HWND w, LPARAM out) {
+    char cls[16] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (std::string(cls) == "ListBox" && IsWindowVisible(w)) *reinterpret_cast<HWND*>(out) = w;
+    return *reinterpret_cast<HWND*>(out) ? FALSE : TRUE;
+  }, reinterpret_cast<LPARAM>(&popup));
+  ASSERT_TRUE(popup);
+  UpdateWindow(popup);
+  ASSERT_GE(drawn.size(), 3u);
+  EXPECT_EQ(drawn[1], (std::pair<UINT, ULONG_PTR>{1, RGB(0, 160, 0)}));
+  ClickItem(popup, 2);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+}
+
 TEST(ComboBoxEx, ItemsWithImagesAndTextsFromTheParent) {
   Host host;
   HWND ex = host.Make(WC_COMBOBOXEXA, "", CBS_DROPDOWNLIST, 10, 10, 160, 150, 5);
