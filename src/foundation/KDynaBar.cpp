@@ -186,6 +186,7 @@ void KDynaBar::OnLButtonDown(UINT flags, CPoint pt) {
 }
 
 void KDynaBar::StartSplitterDrag() {
+  SetCapture();
   SetFocus();
   Invalidate();
   UpdateWindow();
@@ -209,6 +210,7 @@ void KDynaBar::StartSplitterDrag() {
 }
 
 void KDynaBar::OnMouseMove(UINT flags, CPoint pt) {
+  if (m_bDragging && CWnd::GetCapture() != this) EndSplitterDrag(FALSE);
   if (m_bDragging) {
     InvertTracker(m_rcTracker);
     if (CFrameWnd* frame = GetTopLevelFrame()) {
@@ -238,8 +240,10 @@ LRESULT KDynaBar::OnCaptureLost(WPARAM, LPARAM) {
 
 void KDynaBar::EndSplitterDrag(BOOL commit) {
   if (!m_bDragging) return;
-  InvertTracker(m_rcTracker);
+  // Not dragging any more before the capture goes: its loss is this end.
   m_bDragging = FALSE;
+  if (CWnd::GetCapture() == this) ::ReleaseCapture();
+  InvertTracker(m_rcTracker);
   m_rcTracker.left -= 1;
   m_rcTracker.right -= 1;
   m_rcTracker.top -= 1;
