@@ -22,23 +22,41 @@ bool KnownFormat(DWORD code) {
   return code == PAGE_FORMAT_CURRENT || (code >= PAGE_FORMAT_OLDEST && code <= 0x70000 && (code & 0xFFFF) == 0);
 }
 
+// Appends to a string grown in steps; the string is cut to what was written
+// when the writer goes.
 class Writer {
  public:
-  explicit Writer(std::string* out) : out_(out) {}
-  void U8(BYTE v) { out_->push_back(static_cast<char>(v)); }
-  void U32(DWORD v) { out_->append(reinterpret_cast<const char*>(&v), 4); }
-  void I32(LONG v) { out_->append(reinterpret_cast<const char*>(&v), 4); }
-  void F64(double v) { out_->append(reinterpret_cast<const char*>(&v), 8); }
-  void Bytes(const void* p, size_t n) { out_->append(static_cast<const char*>(p), n); }
+  explicit Writer(std::string* out) : out_(out), pos_(out->size()) {}
+  ~Writer() { out_->resize(pos_); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  void U8(BYTE v) { *Room(1) = static_cast<char>(v); }
+  void U32(DWORD v) { std::memcpy(Room(4), &v, 4); }
+  void I32(LONG v) { std::memcpy(Room(4), &v, 4); }
+  void F64(double v) { std::memcpy(Room(8), &v, 8); }
+  void Bytes(const void* p, size_t n) {
+    if (n) std::memcpy(Room(n), p, n);
+  }
   void Text(const std::string& s) {
     U32(static_cast<DWORD>(s.size()));
-    out_->append(s);
+    Bytes(s.data(), s.size());
   }
-  size_t Size() const { return out_->size(); }
+  size_t Size() const { return pos_; }
+  // Makes room for about `n` more bytes at once.
+  void Reserve(size_t n) {
+    if (out_->size() - pos_ < n) out_->resize(pos_ + n);
+  }
   void PutU32(size_t at, DWORD v) { std::memcpy(out_->data() + at, &v, 4); }
 
  private:
+  char* Room(size_t n) {
+    if (out_->size() - pos_ < n) out_->resize(std::max(out_->size() * 2, pos_ + n + 4096));
+    char* at = out_->data() + pos_;
+    pos_ += n;
+    return at;
+  }
   std::string* out_;
+  size_t pos_;
 };
 
 class Reader {
@@ -249,6 +267,7 @@ struct Rec {
   DWORD parent = 0;
   BYTE role = 0;
   BYTE selected = 0;
+  DWORD kids = 0;  // records naming this one as parent
   std::vector<Slot> attrs;
 };
 
@@ -289,11 +308,12 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       // Parents come first and hold children: pages, graphs, plots, axes, groups.
       const DWORD* at = seen.find(rec.parent);
       if (!at || rec.role != kRoleTree) return PAGE_E_CONVERT;
-      const Rec& parent = out->recs[*at];
+      Rec& parent = out->recs[*at];
       if (parent.role != kRoleTree || !(parent.kind == PAGE_KIND_PAGE || parent.kind == PAGE_KIND_GRAPH ||
                                         parent.kind == PAGE_KIND_PLOT || parent.kind == PAGE_KIND_AXIS ||
                                         parent.kind == PAGE_KIND_GROUP))
         return PAGE_E_CONVERT;
+      ++parent.kids;
     }
     if (n > r.Left() / 8) return PAGE_E_CONVERT;
     rec.attrs.reserve(n);
@@ -402,6 +422,8 @@ LONG Apply(Parsed& p, IdMap& map, PAGEHANDLE attachTo, bool keepIds,
   auto remap = [&](LONG id) -> LONG {
     return static_cast<LONG>(map.get(static_cast<DWORD>(id)));
   };
+  for (const Rec& rec : p.recs)
+    if (Object* o = rec.kids ? Get(map.get(rec.id)) : nullptr) o->children.reserve(o->children.size() + rec.kids);
   for (Rec& rec : p.recs) {
     Object* o = Get(map.get(rec.id));
     if (!o) continue;
@@ -432,24 +454,26 @@ LONG Apply(Parsed& p, IdMap& map, PAGEHANDLE attachTo, bool keepIds,
 
 std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format) {
   std::string out;
-  Writer w(&out);
-  w.Bytes(kMagic, 4);
-  w.U32(format);
-  size_t countAt = out.size();
-  w.U32(0);
-  w.U32(0);
-  DWORD count = 0;
-  StoredLookup stored(format);
-  for (PAGEHANDLE root : roots) {
-    for (PAGEHANDLE h : PageObjects(root)) {
-      const Object* o = Get(h);
-      if (!o || o->kind == PAGE_KIND_PAGE) continue;
-      WriteObject(w, stored, *o, h == root ? 0 : o->parent, kRoleTree);
-      ++count;
+  {
+    Writer w(&out);
+    w.Bytes(kMagic, 4);
+    w.U32(format);
+    size_t countAt = w.Size();
+    w.U32(0);
+    w.U32(0);
+    DWORD count = 0;
+    StoredLookup stored(format);
+    for (PAGEHANDLE root : roots) {
+      for (PAGEHANDLE h : PageObjects(root)) {
+        const Object* o = Get(h);
+        if (!o || o->kind == PAGE_KIND_PAGE) continue;
+        WriteObject(w, stored, *o, h == root ? 0 : o->parent, kRoleTree);
+        ++count;
+      }
     }
+    w.PutU32(countAt, count);
+    w.U32(0);
   }
-  std::memcpy(out.data() + countAt, &count, 4);
-  w.U32(0);
   return out;
 }
 
@@ -477,7 +501,7 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
     w.Bytes(kMagic, 4);
     w.U32(format);
     std::vector<PAGEHANDLE> list = PageObjects(page);
-    bytes->reserve(list.size() * 64);
+    w.Reserve(list.size() * 128);
     PageState* st = p->state.get();
     Object* doc = Get(st->document);
     Object* data = Get(st->data);
