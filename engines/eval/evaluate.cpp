@@ -12,6 +12,7 @@
 #include <random>
 
 #include "engines/eval/ast.h"
+#include "engines/eval/elementwise.h"
 
 namespace vennora::eval {
 
@@ -119,64 +120,6 @@ std::pair<Value, double*> NewRows(size_t n) {
 
 double Missing() { return MissingValue(); }
 
-double AngleToRadians(AngleUnits u) {
-  switch (u) {
-    case AngleUnits::Degrees: return std::numbers::pi / 180.0;
-    case AngleUnits::Grads: return std::numbers::pi / 200.0;
-    default: return 1.0;
-  }
-}
-
-double Factorial(double x) {
-  if (std::isnan(x)) return x;
-  if (x < 0) return std::numeric_limits<double>::quiet_NaN();
-  if (x > 170.0) return HUGE_VAL;
-  return std::tgamma(x + 1.0);
-}
-
-// One element-wise function at one value; missing and NaN pass through.
-inline double Apply1(Fn fn, double x) {
-  if (std::isnan(x)) return x;
-  switch (fn) {
-    case Fn::Abs: return std::fabs(x);
-    case Fn::Exp: return std::exp(x);
-    case Fn::Ln: return std::log(x);
-    case Fn::Log: return std::log10(x);
-    case Fn::Sqrt: return std::sqrt(x);
-    case Fn::Int: return std::trunc(x);
-    case Fn::Cos: return std::cos(x);
-    case Fn::Sin: return std::sin(x);
-    case Fn::Tan: return std::tan(x);
-    case Fn::Arccos: return std::acos(x);
-    case Fn::Arcsin: return std::asin(x);
-    case Fn::Arctan: return std::atan(x);
-    case Fn::Inv: return 1.0 / x;
-    case Fn::Factorial: return Factorial(x);
-    case Fn::Sign: return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
-    default: return std::numeric_limits<double>::quiet_NaN();
-  }
-}
-
-inline double PowKeep(double a, double b) {
-  if (std::isnan(a)) return a;
-  if (std::isnan(b)) return b;
-  return std::pow(a, b);
-}
-
-inline double Apply2(Op op, double a, double b) {
-  switch (op) {
-    case Op::Add: return a + b;
-    case Op::Sub: return a - b;
-    case Op::Mul: return a * b;
-    case Op::Div: return a / b;
-    case Op::Pow: return PowKeep(a, b);
-    default: return Missing();
-  }
-}
-
-bool IsTrig(Fn fn) { return fn == Fn::Sin || fn == Fn::Cos || fn == Fn::Tan; }
-bool IsArcTrig(Fn fn) { return fn == Fn::Arcsin || fn == Fn::Arccos || fn == Fn::Arctan; }
-
 // ---- the block kernel -------------------------------------------------------
 
 struct KOperand {
@@ -198,73 +141,9 @@ struct KInstr {
   int dst;
 };
 
-struct Ptr {
-  bool scalar;
-  double s;
-  const double* p;
-};
+using Ptr = RowOperand;
 
-template <class F>
-inline void Binary(const Ptr& a, const Ptr& b, double* __restrict d, size_t m, F f) {
-  if (a.scalar) {
-    const double x = a.s;
-    const double* __restrict q = b.p;
-    for (size_t i = 0; i < m; ++i) d[i] = f(x, q[i]);
-  } else if (b.scalar) {
-    const double y = b.s;
-    const double* __restrict p = a.p;
-    for (size_t i = 0; i < m; ++i) d[i] = f(p[i], y);
-  } else {
-    const double* p = a.p;
-    const double* q = b.p;
-    for (size_t i = 0; i < m; ++i) d[i] = f(p[i], q[i]);
-  }
-}
-
-template <class F>
-inline void Unary(const double* __restrict p, double* __restrict d, size_t m, F f) {
-  for (size_t i = 0; i < m; ++i) {
-    const double x = p[i];
-    d[i] = std::isnan(x) ? x : f(x);
-  }
-}
-
-void RunInstr(const KInstr& in, const Ptr& a, const Ptr& b, double* d, size_t m) {
-  switch (in.op) {
-    case Op::Add: Binary(a, b, d, m, [](double x, double y) { return x + y; }); return;
-    case Op::Sub: Binary(a, b, d, m, [](double x, double y) { return x - y; }); return;
-    case Op::Mul: Binary(a, b, d, m, [](double x, double y) { return x * y; }); return;
-    case Op::Div: Binary(a, b, d, m, [](double x, double y) { return x / y; }); return;
-    case Op::Pow:
-      if (b.scalar && b.s == 2.0) {
-        Binary(a, b, d, m, [](double x, double) { return x * x; });
-      } else {
-        Binary(a, b, d, m, [](double x, double y) { return PowKeep(x, y); });
-      }
-      return;
-    case Op::Neg: {
-      const double* p = a.p;
-      for (size_t i = 0; i < m; ++i) d[i] = std::isnan(p[i]) ? p[i] : -p[i];  // keeps the missing mark
-      return;
-    }
-    case Op::Call: break;
-    default: return;
-  }
-  const double* p = a.p;
-  switch (in.fn) {
-    case Fn::Sin: Unary(p, d, m, [](double x) { return std::sin(x); }); return;
-    case Fn::Cos: Unary(p, d, m, [](double x) { return std::cos(x); }); return;
-    case Fn::Exp: Unary(p, d, m, [](double x) { return std::exp(x); }); return;
-    case Fn::Sqrt: Unary(p, d, m, [](double x) { return std::sqrt(x); }); return;
-    case Fn::Abs: Unary(p, d, m, [](double x) { return std::fabs(x); }); return;
-    case Fn::Inv: Unary(p, d, m, [](double x) { return 1.0 / x; }); return;
-    default: {
-      const Fn fn = in.fn;
-      for (size_t i = 0; i < m; ++i) d[i] = Apply1(fn, p[i]);
-      return;
-    }
-  }
-}
+void RunInstr(const KInstr& in, const Ptr& a, const Ptr& b, double* d, size_t m) { RunRows(in.op, in.fn, a, b, d, m); }
 
 // ---- the worksheet overlay --------------------------------------------------
 
@@ -546,7 +425,7 @@ class Evaluator {
     KOperand Emit(Op op, Fn fn, KOperand a, KOperand b) {
       bool unary = (op == Op::Neg || op == Op::Call);
       if (a.kind == KOperand::Scalar && (unary || b.kind == KOperand::Scalar)) {
-        double r = op == Op::Neg ? (std::isnan(a.s) ? a.s : -a.s) : op == Op::Call ? Apply1(fn, a.s) : Apply2(op, a.s, b.s);
+        double r = ApplyOne(op, fn, a.s, b.s);
         return Scalar(r);
       }
       for (KOperand* o : {&a, &b})
