@@ -4,149 +4,28 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
-#include <numbers>
 
 #include "engines/eval/ast.h"
+#include "engines/eval/elementwise.h"
 
 namespace vennora::curvefit {
 namespace {
 
+using eval::detail::AngleToRadians;
+using eval::detail::ApplyOne;
 using eval::detail::Fn;
+using eval::detail::IsArcTrig;
+using eval::detail::IsRowFunction;
+using eval::detail::IsTrig;
 using eval::detail::Node;
 using eval::detail::Op;
+using eval::detail::RunRows;
+using Operand = eval::detail::RowOperand;
 
 // Rows of every register kept between calls at most (4 MB); past that the
 // rows are run in pieces and nothing is kept.
 constexpr size_t kKeptValues = size_t(1) << 19;
 constexpr size_t kPiece = 256;
-
-double AngleToRadians(eval::AngleUnits u) {
-  switch (u) {
-    case eval::AngleUnits::Degrees: return std::numbers::pi / 180.0;
-    case eval::AngleUnits::Grads: return std::numbers::pi / 200.0;
-    default: return 1.0;
-  }
-}
-
-bool IsTrig(Fn fn) { return fn == Fn::Sin || fn == Fn::Cos || fn == Fn::Tan; }
-bool IsArcTrig(Fn fn) { return fn == Fn::Arcsin || fn == Fn::Arccos || fn == Fn::Arctan; }
-
-double Factorial(double x) {
-  if (std::isnan(x)) return x;
-  if (x < 0) return std::numeric_limits<double>::quiet_NaN();
-  if (x > 170.0) return HUGE_VAL;
-  return std::tgamma(x + 1.0);
-}
-
-// The evaluator's element-wise functions: missing and NaN pass through.
-double Apply1(Fn fn, double x) {
-  if (std::isnan(x)) return x;
-  switch (fn) {
-    case Fn::Abs: return std::fabs(x);
-    case Fn::Exp: return std::exp(x);
-    case Fn::Ln: return std::log(x);
-    case Fn::Log: return std::log10(x);
-    case Fn::Sqrt: return std::sqrt(x);
-    case Fn::Int: return std::trunc(x);
-    case Fn::Cos: return std::cos(x);
-    case Fn::Sin: return std::sin(x);
-    case Fn::Tan: return std::tan(x);
-    case Fn::Arccos: return std::acos(x);
-    case Fn::Arcsin: return std::asin(x);
-    case Fn::Arctan: return std::atan(x);
-    case Fn::Inv: return 1.0 / x;
-    case Fn::Factorial: return Factorial(x);
-    case Fn::Sign: return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
-    default: return std::numeric_limits<double>::quiet_NaN();
-  }
-}
-
-double PowKeep(double a, double b) {
-  if (std::isnan(a)) return a;
-  if (std::isnan(b)) return b;
-  return std::pow(a, b);
-}
-
-// One instruction on single numbers (as the evaluator folds them).
-double ApplyScalar(Op op, Fn fn, double a, double b) {
-  switch (op) {
-    case Op::Neg: return std::isnan(a) ? a : -a;
-    case Op::Call: return Apply1(fn, a);
-    case Op::Add: return a + b;
-    case Op::Sub: return a - b;
-    case Op::Mul: return a * b;
-    case Op::Div: return a / b;
-    case Op::Pow: return PowKeep(a, b);
-    default: return std::numeric_limits<double>::quiet_NaN();
-  }
-}
-
-struct Operand {
-  bool scalar;
-  double s;
-  const double* p;
-};
-
-template <class F>
-inline void Binary(const Operand& a, const Operand& b, double* __restrict d, size_t m, F f) {
-  if (a.scalar) {
-    const double x = a.s;
-    const double* __restrict q = b.p;
-    for (size_t i = 0; i < m; ++i) d[i] = f(x, q[i]);
-  } else if (b.scalar) {
-    const double y = b.s;
-    const double* __restrict p = a.p;
-    for (size_t i = 0; i < m; ++i) d[i] = f(p[i], y);
-  } else {
-    const double* p = a.p;
-    const double* q = b.p;
-    for (size_t i = 0; i < m; ++i) d[i] = f(p[i], q[i]);
-  }
-}
-
-template <class F>
-inline void Unary(const double* __restrict p, double* __restrict d, size_t m, F f) {
-  for (size_t i = 0; i < m; ++i) {
-    const double x = p[i];
-    d[i] = std::isnan(x) ? x : f(x);
-  }
-}
-
-// One instruction over m rows; an operand given as a single number is the
-// same in every row (the first operand of a one-operand instruction is
-// always rows: instructions on numbers alone are not run per row).
-void RunRows(Op op, Fn fn, const Operand& a, const Operand& b, double* d, size_t m) {
-  switch (op) {
-    case Op::Add: Binary(a, b, d, m, [](double x, double y) { return x + y; }); return;
-    case Op::Sub: Binary(a, b, d, m, [](double x, double y) { return x - y; }); return;
-    case Op::Mul: Binary(a, b, d, m, [](double x, double y) { return x * y; }); return;
-    case Op::Div: Binary(a, b, d, m, [](double x, double y) { return x / y; }); return;
-    case Op::Pow:
-      if (b.scalar && b.s == 2.0) Binary(a, b, d, m, [](double x, double) { return x * x; });
-      else Binary(a, b, d, m, [](double x, double y) { return PowKeep(x, y); });
-      return;
-    case Op::Neg: {
-      const double* p = a.p;
-      for (size_t i = 0; i < m; ++i) d[i] = std::isnan(p[i]) ? p[i] : -p[i];  // keeps the missing mark
-      return;
-    }
-    case Op::Call: break;
-    default: return;
-  }
-  const double* p = a.p;
-  switch (fn) {
-    case Fn::Sin: Unary(p, d, m, [](double x) { return std::sin(x); }); return;
-    case Fn::Cos: Unary(p, d, m, [](double x) { return std::cos(x); }); return;
-    case Fn::Exp: Unary(p, d, m, [](double x) { return std::exp(x); }); return;
-    case Fn::Sqrt: Unary(p, d, m, [](double x) { return std::sqrt(x); }); return;
-    case Fn::Abs: Unary(p, d, m, [](double x) { return std::fabs(x); }); return;
-    case Fn::Inv: Unary(p, d, m, [](double x) { return 1.0 / x; }); return;
-    default:
-      for (size_t i = 0; i < m; ++i) d[i] = Apply1(fn, p[i]);
-      return;
-  }
-}
 
 // Keys of 64 bits to value ids, by open addressing: the builder looks up
 // every node it walks, so this is kept cheap.
@@ -239,7 +118,7 @@ struct ModelTape::Builder {
   int Emit(Op op, Fn fn, int a, int b) {
     const bool unary = op == Op::Neg || op == Op::Call;
     if (IsNumber(a) && (unary || IsNumber(b)))
-      return Number(ApplyScalar(op, fn, t.scalar_[a], unary ? 0 : t.scalar_[b]));
+      return Number(ApplyOne(op, fn, t.scalar_[a], unary ? 0 : t.scalar_[b]));
     if (unary) b = -1;
     if (op != Op::Call) fn = Fn::Abs;
     // op: 4 bits, fn: 6 bits, then a and b + 1 in 27 bits each.
@@ -287,7 +166,7 @@ struct ModelTape::Builder {
         break;
       }
       case Op::Call: {
-        if (!IsElementwise(n) || n.args.size() != 1) break;
+        if (!IsElementwise(n) || !IsRowFunction(n.fn) || n.args.size() != 1) break;
         int a = Walk(*n.args[0]);
         if (a < 0) break;
         // Trigonometric functions take the run's angle units.
@@ -377,7 +256,7 @@ void ModelTape::Run(int group, const double* theta, const std::vector<std::vecto
   for (int k : g.scalarCode) {
     const Instr& in = code_[k];
     if (done_[in.id]) continue;
-    scalar_[in.id] = ApplyScalar(static_cast<Op>(in.op), static_cast<Fn>(in.fn), scalar_[in.a],
+    scalar_[in.id] = ApplyOne(static_cast<Op>(in.op), static_cast<Fn>(in.fn), scalar_[in.a],
                                  in.b >= 0 ? scalar_[in.b] : 0);
     done_[in.id] = 1;
   }
