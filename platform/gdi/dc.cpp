@@ -895,8 +895,7 @@ int SetGraphicsMode(HDC hdc, int mode) {
   int old = dc->st.graphicsMode;
   // Back to the compatible mode only once the world is the identity again.
   if (mode == GM_COMPATIBLE && old == GM_ADVANCED) {
-    DcState probe = dc->st;
-    if (!WorldIsIdentity(probe)) return 0;
+    if (!WorldIsIdentity(dc->st)) return 0;
   }
   dc->st.graphicsMode = mode;
   ApplyWorld(*dc);

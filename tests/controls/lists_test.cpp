@@ -108,6 +108,18 @@ TEST(CheckListBox, ClicksInTheBoxAndSpaceToggle) {
   EXPECT_EQ(SendMessageA(list, LBCM_SETCHECK, 0, 7), LB_ERR);
 }
 
+// The list a combo box dropped: the visible top-level list box.
+HWND DroppedList() {
+  HWND popup = nullptr;
+  EnumWindows([](HWND w, LPARAM out) {
+    char cls[16] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (std::string(cls) == "ListBox" && IsWindowVisible(w)) *reinterpret_cast<HWND*>(out) = w;
+    return *reinterpret_cast<HWND*>(out) ? FALSE : TRUE;
+  }, reinterpret_cast<LPARAM>(&popup));
+  return popup;
+}
+
 TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   Host host;
   HWND combo = host.Make("ComboBox", "", CBS_DROPDOWNLIST, 10, 10, 150, 120, 1);
@@ -128,13 +140,7 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   EXPECT_EQ(host.Count(CBN_CLOSEUP), 1);
   // A click in the dropped list chooses and closes it.
   Click(combo, 140, 8);
-  HWND popup = nullptr;
-  EnumWindows([](HWND w, LPARAM out) {
-    char cls[16] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    if (std::string(cls) == "ListBox" && IsWindowVisible(w)) *reinterpret_cast<HWND*>(out) = w;
-    return *reinterpret_cast<HWND*>(out) ? FALSE : TRUE;
-  }, reinterpret_cast<LPARAM>(&popup));
+  HWND popup = DroppedList();
   ASSERT_TRUE(popup);
   EXPECT_EQ(SendMessageA(popup, LB_GETCOUNT, 0, 0), 3);
   ClickItem(popup, 2);
@@ -170,13 +176,7 @@ TEST(ComboBox, AnOwnerDrawnListDropsRowsTheParentDraws) {
   for (COLORREF c : {RGB(255, 0, 0), RGB(0, 160, 0), RGB(0, 0, 255)}) SendMessageA(combo, CB_ADDSTRING, 0, static_cast<LPARAM>(c));
   Click(combo, 110, 8);
   ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
-  HWND popup = nullptr;
-  EnumWindows([](HWND w, LPARAM out) {
-    char cls[16] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    if (std::string(cls) == "ListBox" && IsWindowVisible(w)) *reinterpret_cast<HWND*>(out) = w;
-    return *reinterpret_cast<HWND*>(out) ? FALSE : TRUE;
-  }, reinterpret_cast<LPARAM>(&popup));
+  HWND popup = DroppedList();
   ASSERT_TRUE(popup);
   UpdateWindow(popup);
   ASSERT_GE(drawn.size(), 3u);
