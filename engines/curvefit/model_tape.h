@@ -12,9 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engines/eval/expression.h"
@@ -22,26 +20,6 @@
 namespace vennora::curvefit {
 
 class ModelTape {
-  // Registers are always written before they are read: no zero fill.
-  template <class T>
-  struct NoInitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-      using other = NoInitAllocator<U>;
-    };
-    NoInitAllocator() = default;
-    template <class U>
-    NoInitAllocator(const NoInitAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-      ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-  };
-
  public:
   // How a name the expressions read is bound.
   struct Binding {
@@ -93,7 +71,7 @@ class ModelTape {
   size_t rows_ = 0;
   size_t chunk_ = 0;                // rows per pass
   int registers_ = 0;
-  std::vector<double, NoInitAllocator<double>> regs_;  // registers x chunk_
+  std::vector<double> regs_;        // registers x chunk_
   std::vector<char> done_;          // per value: computed for cachedTheta_
   std::vector<double> cachedTheta_;
   bool cacheValid_ = false;
