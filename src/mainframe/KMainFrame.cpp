@@ -13,6 +13,7 @@ namespace {
 
 UINT g_activateRunning = ::RegisterWindowMessageA("ActivateRunningVennora");
 UINT g_simulateNewSession = ::RegisterWindowMessageA("SimulateNewRQVSession");
+UINT g_externalMessage = ::RegisterWindowMessageA("KR_VENNORA_EXTERNAL_MESSAGE");
 
 constexpr const char* kGeneral = "General";
 
@@ -103,6 +104,7 @@ ON_UPDATE_COMMAND_UI(ID_INDICATOR_OVR, &KMainFrame::OnUpdateInsertPane)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_POSITION, &KMainFrame::OnUpdatePositionPane)
 ON_REGISTERED_MESSAGE(g_activateRunning, &KMainFrame::OnActivateRunningMessage)
 ON_REGISTERED_MESSAGE(g_simulateNewSession, &KMainFrame::OnSimulateNewSessionMessage)
+ON_REGISTERED_MESSAGE(g_externalMessage, &KMainFrame::OnExternalMessage)
 ON_COMMAND_RANGE(33001, 33200, &KMainFrame::OnMacroMenuCommand)
 ON_UPDATE_COMMAND_UI_RANGE(33001, 33200, &KMainFrame::OnUpdateMacroMenuCommand)
 ON_COMMAND(ID_STOP_REFRESH, &KMainFrame::OnStopRefresh)
@@ -562,6 +564,18 @@ void KMainFrame::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
       popup->DeleteMenu(ID_DATA_DENSITY, MF_BYCOMMAND);
   }
   if (MainFrameHooks().initMenuPopup) MainFrameHooks().initMenuPopup(popup, index, ::GetMenu(m_hWnd));
+}
+
+LRESULT KMainFrame::OnExternalMessage(WPARAM wParam, LPARAM lParam) {
+  // wParam 2: the sender learns the main window from the reply (wParam 3).
+  // A new page asked for by name (wParam 1) needs a text passed between
+  // programs, which this message cannot carry here: it is left to default
+  // processing like any other wParam.
+  if (wParam == 2 && lParam) {
+    HWND sender = reinterpret_cast<HWND>(lParam);
+    if (::IsWindow(sender)) ::SendMessageA(sender, g_externalMessage, 3, reinterpret_cast<LPARAM>(m_hWnd));
+  }
+  return Default();
 }
 
 void KMainFrame::OnToolsOptions() { DoOptionsSheet(this); }

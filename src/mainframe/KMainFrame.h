@@ -146,6 +146,7 @@ class KMainFrame : public CMDIFrameWnd {
   void OnUpdateGraphStyleButton(CCmdUI* ui);
   void OnFunctionButton(UINT id);
   void OnUpdateFunctionButton(CCmdUI* ui);
+  LRESULT OnExternalMessage(WPARAM wParam, LPARAM lParam);
   void OnToolsOptions();
   void OnAppAbout();
   void OnMacroMenuCommand(UINT id);

@@ -1,0 +1,145 @@
+// The program's application filling the frame's hooks: the main menu's
+// placeholders and marker gone at start-up, macro popups and commands from
+// the open notebooks, the chosen macro run, a deleted macro taken off the
+// menus, and a close refused while a macro runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "application/KFrameHooks.h"
+#include "application/KRQVNotebookApp.h"
+#include "foundation/Settings.h"
+#include "macro/KMacroDialogs.h"
+#include "mainframe/KDynamicMenuManager.h"
+#include "mainframe/KMainFrame.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winbase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Items(HMENU menu) {
+  std::vector<std::string> items;
+  for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
+    char text[128] = "";
+    ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+HMENU Popup(HMENU bar, const std::string& name) {
+  for (int i = 0, n = ::GetMenuItemCount(bar); i < n; ++i) {
+    char text[128] = "";
+    ::GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    if (name == text) return ::GetSubMenu(bar, i);
+  }
+  return nullptr;
+}
+
+class AppHooksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = std::getenv("VENNORA_TEST_TMP");
+    dir_ = (fs::path(base ? base : "/tmp/mainframe_tests") / "apphooks").string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    setenv("VENNORA_CONFIG_DIR", dir_.c_str(), 1);
+    ResetIniFilePathForTesting();
+    std::ofstream(dir_ + "/" + platform::ProgramBaseName() + ".INI")
+        << "[Application]\nGraph Gallery File=" << dir_ << "/gallery.KGG\n";
+    app_ = std::make_unique<KRQVNotebookApp>();
+    const char* argv[] = {"vennora"};
+    app_->SetCommandLine(1, argv);
+    app_->m_macroRunner = [this](KNBDirectoryEntry* e, KNotebookDoc*) {
+      ran_.push_back(e->m_strName);
+      return TRUE;
+    };
+    ASSERT_TRUE(app_->InitInstance());
+    frame_ = FindMainFrame();
+    ASSERT_NE(frame_, nullptr);
+  }
+  void TearDown() override {
+    if (app_->m_pMainWnd && app_->m_pMainWnd->m_hWnd) {
+      app_->CloseAllDocuments(TRUE);
+      app_->m_pMainWnd->DestroyWindow();
+    }
+    app_->ExitInstance();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    app_.reset();
+    ResetIniFilePathForTesting();
+  }
+  KNBDirectoryEntry* Macro(KNotebookDoc* doc, const char* name, const char* binding) {
+    KNBDirectoryEntry* entry = doc->NewMacroEntry(name, name);
+    if (entry) entry->m_strMacroMenuText = binding;
+    return entry;
+  }
+  void Open(HMENU bar, const std::string& name) {
+    frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Popup(bar, name)), 0);
+  }
+
+  std::string dir_;
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  std::unique_ptr<KRQVNotebookApp> app_;
+  KMainFrame* frame_ = nullptr;
+  std::vector<std::string> ran_;
+};
+
+}  // namespace
+
+TEST_F(AppHooksTest, MacroPopupsCommandsAndRuns) {
+  HMENU bar = ::GetMenu(frame_->m_hWnd);
+  // The marker and the other edition's Help popup are gone.
+  EXPECT_EQ(Items(bar), (std::vector<std::string>{"&File", "&Tools", "&Window", "&Help"}));
+
+  auto* doc = dynamic_cast<KNotebookDoc*>(app_->m_pNotebookTemplate->CreateNewDocument());
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->OnNewDocument());
+  Macro(doc, "Report", "Report{{{on}}}&File");
+  Macro(doc, "beta", "beta{{{on}}}My Macros");
+  KNBDirectoryEntry* alpha = Macro(doc, "Alpha", "Alpha{{{on}}}My Macros");
+  Macro(doc, "Hidden", "Hidden{{{off}}}M&acros");
+  Macro(doc, "Plain", "Plain");
+  MacroUiHooks().updateDynamicMenus();
+  EXPECT_EQ(Items(bar), (std::vector<std::string>{"&File", "&Tools", "My Macros", "&Window", "&Help"}));
+
+  Open(bar, "My Macros");
+  EXPECT_EQ(Items(Popup(bar, "My Macros")), (std::vector<std::string>{"Alpha", "beta"}));
+  Open(bar, "&File");
+  std::vector<std::string> file = Items(Popup(bar, "&File"));
+  ASSERT_GE(file.size(), 2u);
+  EXPECT_EQ(file.back(), "Report");
+  EXPECT_EQ(file[file.size() - 2], "");  // a separator before it
+  Open(bar, "&Tools");
+  EXPECT_EQ(Items(Popup(bar, "&Tools")).back(), "Plain");
+
+  // Choosing beta runs beta.
+  Open(bar, "My Macros");
+  HMENU mine = Popup(bar, "My Macros");
+  frame_->SendMessage(WM_COMMAND, ::GetMenuItemID(mine, 1), 0);
+  EXPECT_EQ(ran_, (std::vector<std::string>{"beta"}));
+  EXPECT_EQ(app_->m_bMenuMacroRunning, 0);
+
+  // A deleted macro leaves its popup's list; the last one takes the popup.
+  MacroUiHooks().removeFromMenus(alpha);
+  Open(bar, "My Macros");
+  EXPECT_EQ(Items(Popup(bar, "My Macros")), (std::vector<std::string>{"beta"}));
+}
+
+TEST_F(AppHooksTest, CloseRefusedWhileAMacroRuns) {
+  CCmdTarget running;
+  app_->m_pRunningMacro = &running;
+  frame_->SendMessage(WM_CLOSE);
+  app_->m_pRunningMacro = nullptr;
+  EXPECT_TRUE(::IsWindow(frame_->m_hWnd));
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Please stop the running macro before closing the application.");
+}
