@@ -141,6 +141,7 @@ void BM_SaveAndReloadBytesOnly(benchmark::State& state) {
     PageSaveToBytes(page, &bytes, 0);
     if (PageLoadFromBytes(target, bytes.data(), bytes.size()) != PAGE_OK) state.SkipWithError("load failed");
   }
+  state.counters["objects"] = static_cast<double>(PageObjectCount());
   PageDestroyPage(target);
 }
 BENCHMARK(BM_SaveAndReloadBytesOnly)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -906,7 +906,7 @@ LONG GetText(PAGEHANDLE h, LONG id, LPSTR buffer, int size) {
   Object* t = o ? Resolve(o, *a) : nullptr;
   if (!t) return PAGE_E_BADARG;
   const Value* v = FindValue(*t, KeyOf(*t, *a));
-  std::string s = v ? v->s : std::string();
+  std::string s = v ? v->s.str() : std::string();
   size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
   std::memcpy(buffer, s.data(), n);
   buffer[n] = 0;

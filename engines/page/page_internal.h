@@ -39,6 +39,47 @@ bool IsRuntimeAttr(const AttrInfo& a);
 // The oldest format code that holds an attribute.
 DWORD AttrFormatSince(LONG id);
 
+// A text value, kept out of line: most values are numbers, and a value
+// small enough keeps pages quick to load, copy and free.
+class TextValue {
+ public:
+  TextValue() = default;
+  TextValue(const TextValue& o) : p_(o.p_ && !o.p_->empty() ? new std::string(*o.p_) : nullptr) {}
+  TextValue(TextValue&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  ~TextValue() { delete p_; }
+  TextValue& operator=(const TextValue& o) {
+    if (this != &o) *this = o.str();
+    return *this;
+  }
+  TextValue& operator=(TextValue&& o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  TextValue& operator=(const std::string& s) {
+    if (p_)
+      *p_ = s;
+    else if (!s.empty())
+      p_ = new std::string(s);
+    return *this;
+  }
+  TextValue& operator=(const char* s) { return *this = std::string(s ? s : ""); }
+  const std::string& str() const {
+    static const std::string empty;
+    return p_ ? *p_ : empty;
+  }
+  operator const std::string&() const { return str(); }
+  // The string to fill in place.
+  std::string* mut() {
+    if (!p_) p_ = new std::string;
+    return p_;
+  }
+  size_t size() const { return p_ ? p_->size() : 0; }
+  const char* data() const { return str().data(); }
+
+ private:
+  std::string* p_ = nullptr;
+};
+
 // One attribute's value; which member holds it follows the attribute's type.
 struct Value {
   union {
@@ -47,7 +88,7 @@ struct Value {
     double d;
     PAGEVALUE p;
   };
-  std::string s;
+  TextValue s;
 };
 
 struct Slot {

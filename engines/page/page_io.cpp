@@ -112,7 +112,7 @@ bool ReadValue(Reader& r, const AttrInfo& a, Value* v) {
     case PAGE_TYPE_GUID:
     case PAGE_TYPE_RECT: return r.I32(&v->r.left) && r.I32(&v->r.top) && r.I32(&v->r.right) && r.I32(&v->r.bottom);
     case PAGE_TYPE_PAIR: return r.I32(&v->r.left) && r.I32(&v->r.top);
-    case PAGE_TYPE_TEXT: return r.Text(&v->s);
+    case PAGE_TYPE_TEXT: return r.Text(v->s.mut());
     default: return r.I32(&v->i);
   }
 }
@@ -501,7 +501,7 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
     w.Bytes(kMagic, 4);
     w.U32(format);
     std::vector<PAGEHANDLE> list = PageObjects(page);
-    w.Reserve(list.size() * 128);
+    w.Reserve(list.size() * 48);
     PageState* st = p->state.get();
     Object* doc = Get(st->document);
     Object* data = Get(st->data);
@@ -633,7 +633,7 @@ std::string Dump(PAGEHANDLE page) {
             out << v->r.left << "," << v->r.top << "," << v->r.right << "," << v->r.bottom;
             break;
           case PAGE_TYPE_PAIR: out << v->r.left << "," << v->r.top; break;
-          case PAGE_TYPE_TEXT: out << "\"" << v->s << "\""; break;
+          case PAGE_TYPE_TEXT: out << "\"" << v->s.str() << "\""; break;
           case PAGE_TYPE_HANDLE: out << ref(v->i); break;
           default: out << v->i; break;
         }

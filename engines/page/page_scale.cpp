@@ -28,7 +28,7 @@ double DoubleOf(const Object& o, LONG id, int sub) {
 
 std::string TextOf(const Object& o, LONG id, int sub) {
   const Value* v = FindValue(o, Key(id, sub));
-  return v ? v->s : std::string();
+  return v ? v->s.str() : std::string();
 }
 
 RECT RectOf(const Object& o) {
