@@ -1,0 +1,73 @@
+// The frames of item windows: KMDIFrameBrat (graph pages, Excel workbooks,
+// served pages, column statistics, and the base of the others) takes its
+// menu from its template or the application, rebuilds the dynamic menus when
+// it is made, sends its close box to File Close and leaves its caption to its
+// item; KMDIFrameBrowser (the notebook window: at least 340 x 340, captioned
+// with the notebook's title) and KMDIFrameDWView (worksheets: captioned with
+// the item's name, the grid told its full name). KMDIClientWnd hides a child
+// before the MDI client destroys it.
+#pragma once
+
+#include <functional>
+
+#include "platform/afx/afxwin.h"
+
+constexpr UINT ID_TOGGLE_CROSSHAIRS = 35043;
+constexpr UINT kToggleCrosshairsMessage = 0x152B;
+constexpr int kBrowserMinSize = 340;
+constexpr UINT IDR_EXCEL_FRAME = 176;
+
+// What the item frames ask of the application.
+struct KItemFrameHooks {
+  // The application's own menu, for a template without a shared menu.
+  std::function<HMENU()> applicationMenu;
+  // Whether the dynamic menus are current for this menu bar; else they are
+  // rebuilt.
+  std::function<bool(HMENU menu)> menusCurrent;
+  std::function<void(HMENU menu)> updateDynamicMenus;
+  // The worksheet frame's caption: the item's name and its full name for the
+  // grid; false when the view has no item.
+  std::function<bool(CView* view, CString& name, CString& qualifiedName)> worksheetNames;
+  // The trailing "*" of a modified item.
+  std::function<void(CView* view)> refreshCaptionMark;
+};
+KItemFrameHooks& ItemFrameHooks();
+
+class KMDIFrameBrat : public CMDIChildWnd {
+  DECLARE_DYNCREATE(KMDIFrameBrat)
+  DECLARE_MESSAGE_MAP()
+ public:
+  KMDIFrameBrat();
+  BOOL LoadFrame(UINT resourceId, DWORD style = WS_CHILD | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                 CWnd* parent = nullptr, CCreateContext* context = nullptr) override;
+  BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+  void OnClose();
+  LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+  void OnToggleCrosshairs();
+
+  BOOL m_bRulersShown = TRUE;
+  int m_nUnit = 0;  // 0 inches, 1 millimetres, 2 points
+};
+
+class KMDIFrameBrowser : public KMDIFrameBrat {
+  DECLARE_DYNCREATE(KMDIFrameBrowser)
+  DECLARE_MESSAGE_MAP()
+ public:
+  BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+  void OnUpdateFrameTitle(BOOL addToTitle) override;
+  void OnGetMinMaxInfo(void* info);
+};
+
+class KMDIFrameDWView : public KMDIFrameBrat {
+  DECLARE_DYNCREATE(KMDIFrameDWView)
+  DECLARE_MESSAGE_MAP()
+ public:
+  void OnUpdateFrameTitle(BOOL addToTitle) override;
+  void OnGetMinMaxInfo(void* info);
+};
+
+class KMDIClientWnd : public CWnd {
+  DECLARE_MESSAGE_MAP()
+ public:
+  LRESULT OnMDIDestroy(WPARAM wParam, LPARAM lParam);
+};
