@@ -26,6 +26,7 @@ using Operand = eval::detail::RowOperand;
 // rows are run in pieces and nothing is kept.
 constexpr size_t kKeptValues = size_t(1) << 19;
 constexpr size_t kPiece = 256;
+constexpr size_t kMinPiece = 16;
 
 // Keys of 64 bits to value ids, by open addressing: the builder looks up
 // every node it walks, so this is kept cheap.
@@ -234,7 +235,9 @@ bool ModelTape::Build(const std::vector<std::vector<const eval::Expression*>>& g
     if (kind_[id] == Kind::Param) paramIds_.push_back(static_cast<int>(id));
   rows_ = rows;
   const size_t regs = static_cast<size_t>(std::max(registers_, 1));
-  chunk_ = rows_ * regs <= kKeptValues ? rows_ : std::min(rows_, kPiece);
+  // Pieces of fewer rows for a long list of instructions, so that the
+  // registers stay within a few megabytes.
+  chunk_ = rows_ * regs <= kKeptValues ? rows_ : std::min(rows_, std::clamp(kKeptValues / regs, kMinPiece, kPiece));
   regs_.resize(regs * std::max<size_t>(chunk_, 1));
   done_.assign(kind_.size(), 0);
   return true;
