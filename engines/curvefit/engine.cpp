@@ -700,8 +700,10 @@ namespace {
 // parent window is set (at most every 50 ms), then asks the caller's
 // progress callback. False when the fit is to stop.
 bool FitProgress(CfEngine* e, int iterations, const std::vector<double>& values, double ss) {
-  auto now = std::chrono::steady_clock::now();
-  if (e->parent && IsWindow(e->parent) && now - e->lastYield >= std::chrono::milliseconds(50)) {
+  // The clock is read only when there is a window to yield to.
+  std::chrono::steady_clock::time_point now;
+  if (e->parent && IsWindow(e->parent) &&
+      (now = std::chrono::steady_clock::now()) - e->lastYield >= std::chrono::milliseconds(50)) {
     e->lastYield = now;
     MSG msg;
     while (!e->stopRequested && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
