@@ -332,8 +332,9 @@ BOOL KRQVNotebookApp::InitInstance() {
   // 19.-20.
   m_bUserControl = userControl;
   if (m_bKeepMainWindowHidden) {
-    // No automation client can reach this program: it ends once started.
-    ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
+    // Started for automation clients, it stays for them when they can reach
+    // it (until one calls Quit); otherwise it ends once started.
+    if (!(m_cmdInfo.m_bRunAutomated && m_bServesClients)) ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
     return TRUE;
   }
 
@@ -376,8 +377,7 @@ BOOL KRQVNotebookApp::InitInstance() {
   // Hand-overs are looked for while the program runs; without a display the
   // program ends once the command line's work is done.
   if (m_instanceServer) m_nInstanceTimer = ::SetTimer(nullptr, 0, 100, &KRQVNotebookApp::InstanceTimerProc);
-  // Started for automation clients that can reach it, it stays for them.
-  if (!m_bOnDisplay && !(m_cmdInfo.m_bRunAutomated && m_bServesClients)) ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
+  if (!m_bOnDisplay) ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
   return TRUE;
 }
 
