@@ -488,12 +488,13 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       auto* x = reinterpret_cast<double*>(v);
       if (!x) return PAGE_E_BADARG;
       LONG scale = IntAttr(t, 1025);
-      if (scale != 2 && scale != 3) return PAGE_OK;  // linear measures already
+      if (scale != 2 && scale != 3 && scale != 10 && scale != 11) return PAGE_OK;  // linear measures already
       if (a.id == 1145) {
-        if (!(*x > 0)) return PAGE_E_CONVERT;
-        *x = scale == 2 ? std::log10(*x) : std::log(*x);
+        if (scale == 11 ? *x == 0 : !(*x > 0)) return PAGE_E_CONVERT;
+        *x = scale == 2 ? std::log10(*x) : scale == 3 ? std::log(*x) : scale == 10 ? std::log2(*x) : -1 / *x;
       } else {
-        *x = scale == 2 ? std::pow(10.0, *x) : std::exp(*x);
+        if (scale == 11 && *x == 0) return PAGE_E_CONVERT;
+        *x = scale == 2 ? std::pow(10.0, *x) : scale == 3 ? std::exp(*x) : scale == 10 ? std::exp2(*x) : -1 / *x;
       }
       return PAGE_OK;
     }

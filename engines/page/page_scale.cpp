@@ -76,7 +76,7 @@ double NormalQuantile(double p) {
 
 double NormalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
-bool IsLog(int t) { return t == 2 || t == 3; }
+bool IsLog(int t) { return t == 2 || t == 3 || t == 10; }
 bool IsProb(int t) { return t == 4 || t == 5 || t == 6; }
 
 // The nice step of about `ticks` steps over a span.
@@ -100,6 +100,8 @@ double Scale::Linear(double v) const {
     case 4: return NormalQuantile(v / 100.0);  // percent
     case 5: return NormalQuantile(v);          // fraction
     case 6: return v > 0 && v < 1 ? std::log(v / (1 - v)) : kNaN;
+    case 10: return v > 0 ? std::log2(v) : kNaN;
+    case 11: return v != 0 ? -1 / v : kNaN;  // larger values stay to the right
     default: return v;
   }
 }
@@ -111,6 +113,8 @@ double Scale::Unlinear(double l) const {
     case 4: return NormalCdf(l) * 100.0;
     case 5: return NormalCdf(l);
     case 6: return 1 / (1 + std::exp(-l));
+    case 10: return std::exp2(l);
+    case 11: return l != 0 ? -1 / l : kNaN;
     default: return l;
   }
 }
@@ -118,18 +122,20 @@ double Scale::Unlinear(double l) const {
 Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
   Scale s;
   s.type = axis ? IntOf(*axis, 1025) : 1;
-  if (s.type < 1 || s.type > 9) s.type = 1;
+  if (s.type < 1 || s.type > 11) s.type = 1;
   bool autoRange = !axis || (IntOf(*axis, 1027) & 0xF00000) != 0;
   double lo = autoRange ? dataMin : DoubleOf(*axis, 1030);
   double hi = autoRange ? dataMax : DoubleOf(*axis, 1031);
   bool reversed = !autoRange && lo > hi;
   if (reversed) std::swap(lo, hi);
   double llo = s.Linear(lo), lhi = s.Linear(hi);
+  // A reciprocal scale holds values of one sign only.
+  if (s.type == 11 && !(lo > 0 || hi < 0)) llo = kNaN;
   if (!std::isfinite(llo) || !std::isfinite(lhi)) {
     // Ends the scale cannot show: a log scale over values at or below zero,
     // ends that are no numbers.
     s.note = "axis range not valid for its scale; a default range is used";
-    if (IsLog(s.type)) lo = 1, hi = 10;
+    if (IsLog(s.type) || s.type == 11) lo = 1, hi = 10;
     else if (s.type == 4) lo = 1, hi = 99;
     else if (IsProb(s.type)) lo = 0.01, hi = 0.99;
     else lo = 0, hi = 1;
@@ -141,6 +147,7 @@ Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
       // A range of no width: one unit either side (a decade on log scales).
       double w = std::fabs(llo) > 0 ? std::fabs(llo) * 0.1 : 1;
       if (IsLog(s.type) || IsProb(s.type)) w = 1;
+      if (s.type == 11) w = std::fabs(llo) * 0.5;  // stays on the values' side of zero
       llo -= w, lhi += w;
     } else {
       // Wider than doubles can hold: halve the ends.
@@ -149,9 +156,10 @@ Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
     }
   }
   if (autoRange && (s.type == 1 || s.type == 9 || IsLog(s.type))) {
-    // Nice ends: whole steps for linear scales, whole decades for logs.
+    // Nice ends: whole steps for linear scales, whole decades for logs
+    // (whole doublings for base 2).
     if (IsLog(s.type)) {
-      double f = s.type == 2 ? 1 : std::log(10.0);
+      double f = s.type == 3 ? std::log(10.0) : 1;
       llo = std::floor(llo / f) * f;
       lhi = std::ceil(lhi / f) * f;
       if (lhi == llo) lhi = llo + f;
@@ -260,19 +268,23 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
   int format = axis ? IntOf(*axis, 1041) : 0;
   constexpr size_t kMaxTicks = 400;
   if (IsLog(s.type)) {
-    double f = s.type == 2 ? 1 : std::log(10.0);  // decades in the linear measure
+    // Decades, or doublings on base 2, in the linear measure.
+    double f = s.type == 3 ? std::log(10.0) : 1;
+    double base = s.type == 10 ? 2 : 10;
     double first = std::floor(llo / f), last = std::ceil(lhi / f);
     double every = std::max(1.0, std::ceil((last - first) / 12));
     for (double k = first; k <= last && ticks.size() < kMaxTicks; k += every) {
-      double v = std::pow(10.0, k);
+      double v = std::pow(base, k);
       double l = s.Linear(v);
       if (l >= llo - 1e-9 && l <= lhi + 1e-9) {
         char buf[32];
-        if (k >= -3 && k <= 5) std::snprintf(buf, sizeof buf, "%g", v);
-        else std::snprintf(buf, sizeof buf, "1E%d", static_cast<int>(k));
+        if (base == 10 ? k >= -3 && k <= 5 : k >= -10 && k <= 20)
+          std::snprintf(buf, sizeof buf, "%g", v);
+        else
+          std::snprintf(buf, sizeof buf, base == 10 ? "1E%d" : "2^%d", static_cast<int>(k));
         ticks.push_back({v, true, buf});
       }
-      if (every == 1)
+      if (every == 1 && base == 10)
         for (int m = 2; m <= 9; ++m) {
           double mv = v * m, ml = s.Linear(mv);
           if (ml >= llo && ml <= lhi) ticks.push_back({mv, false, ""});
@@ -286,6 +298,29 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
       double v = s.type == 4 ? p : p / 100;
       double l = s.Linear(v);
       if (l >= llo && l <= lhi) ticks.push_back({v, true, FormatTick(v, s.type == 4 ? 0.01 : 0.0001, 0)});
+    }
+    return ticks;
+  }
+  if (s.type == 11) {
+    // 1, 2 and 5 times the powers of ten between the ends, kept where they
+    // stand apart on the axis.
+    double a = std::min(std::fabs(s.lo), std::fabs(s.hi)), b = std::max(std::fabs(s.lo), std::fabs(s.hi));
+    double sign = s.lo < 0 ? -1 : 1;
+    double gap = (lhi - llo) / 12;
+    std::vector<double> values;
+    if (a > 0 && std::isfinite(b))
+      for (double k = std::floor(std::log10(a)); k <= std::ceil(std::log10(b)) && values.size() < kMaxTicks; ++k)
+        for (double m : {1.0, 2.0, 5.0}) {
+          double v = m * std::pow(10.0, k);
+          if (v >= a * (1 - 1e-12) && v <= b * (1 + 1e-12)) values.push_back(sign * v);
+        }
+    std::sort(values.begin(), values.end(), [&](double x, double y) { return s.Linear(x) < s.Linear(y); });
+    double last = -std::numeric_limits<double>::infinity();
+    for (double v : values) {
+      double l = s.Linear(v);
+      if (l - last < gap) continue;
+      ticks.push_back({v, true, FormatTick(v, std::fabs(v), 0)});
+      last = l;
     }
     return ticks;
   }

@@ -88,6 +88,46 @@ TEST_F(PageDrawTest, SymbolsLandWhereTheAxisRangesPutThem) {
   cairo_surface_destroy(s);
 }
 
+// Base-2 log and reciprocal x axes put each symbol at its share of the
+// scale's linear measure (log2 v, or -1/v).
+TEST_F(PageDrawTest, SymbolsLandOnBase2AndReciprocalScales) {
+  struct Case {
+    LONG scale;
+    double lo, hi;
+    std::vector<double> xs, fractions;
+  } cases[] = {
+      {10, 1, 16, {2, 4, 8}, {0.25, 0.5, 0.75}},
+      {11, 1, 4, {4.0 / 3, 2}, {1.0 / 3, 2.0 / 3}},
+      {11, -4, -1, {-2, -4.0 / 3}, {1.0 / 3, 2.0 / 3}},
+  };
+  const double dpi = 200;
+  for (const Case& c : cases) {
+    TestPage t;
+    t.Column(0, c.xs);
+    t.Column(1, std::vector<double>(c.xs.size(), 5));
+    RECT frame{-2000, 1500, 2000, -1500};
+    t.NewGraph(1, 1, frame);
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    PageSetPlotAttribute(plot, 1538, 0);
+    PageSetPlotAttribute(plot, 1794, 2);
+    PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+    PageSetPlotAttribute(plot, 1801, 60);
+    PageSetAxisAttribute(t.Axis(0), 1025, c.scale);
+    t.Range(t.Axis(0), c.lo, c.hi);
+    t.Range(t.Axis(1), 0, 10);
+    cairo_surface_t* s = drawfixture::Render(t.page, dpi);
+    int py = static_cast<int>(std::lround((2500 - 0) * dpi / 1000));
+    for (size_t k = 0; k < c.xs.size(); ++k) {
+      int px = static_cast<int>(std::lround((1000 + c.fractions[k] * 4000) * dpi / 1000));
+      EXPECT_EQ(PixelAt(s, px, py), 0xFF0000u) << "scale " << c.scale << " x " << c.xs[k];
+      EXPECT_EQ(PixelAt(s, px + 12, py), 0xFFFFFFu) << "scale " << c.scale << " x " << c.xs[k];
+    }
+    EXPECT_TRUE(PageGetDrawNotes(t.page).empty()) << c.scale;
+    cairo_surface_destroy(s);
+  }
+}
+
 TEST_F(PageDrawTest, EveryFamilyMatchesItsGoldenPicture) {
   std::string golden = std::string(VENNORA_SOURCE_DIR) + "/tests/page/golden/";
   bool update = std::getenv("VENNORA_UPDATE_GOLDEN") != nullptr;

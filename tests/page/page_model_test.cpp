@@ -422,6 +422,24 @@ TEST_F(PageModelTest, WalksCountsAndHelpersOfGraphsPlotsAndAxes) {
   EXPECT_DOUBLE_EQ(x, 1000);
   x = -1;
   EXPECT_EQ(PageSetObjectAttribute(logAxis, 1145, P(&x)), PAGE_E_CONVERT);
+  // Base-2 log and reciprocal measures, and the values they cannot hold.
+  struct Measure {
+    LONG scale;
+    double v, linear;
+  } measures[] = {{10, 8, 3}, {10, 0.25, -2}, {11, 4, -0.25}, {11, -0.5, 2}};
+  for (const Measure& m : measures) {
+    PageSetObjectAttribute(logAxis, 1025, m.scale);
+    x = m.v;
+    EXPECT_EQ(PageSetObjectAttribute(logAxis, 1145, P(&x)), PAGE_OK) << m.scale;
+    EXPECT_DOUBLE_EQ(x, m.linear) << m.scale;
+    EXPECT_EQ(PageSetObjectAttribute(logAxis, 1146, P(&x)), PAGE_OK) << m.scale;
+    EXPECT_DOUBLE_EQ(x, m.v) << m.scale;
+  }
+  x = 0;
+  EXPECT_EQ(PageSetObjectAttribute(logAxis, 1145, P(&x)), PAGE_E_CONVERT);
+  PageSetObjectAttribute(logAxis, 1025, 10);
+  EXPECT_EQ(PageSetObjectAttribute(logAxis, 1145, P(&x)), PAGE_E_CONVERT);
+  PageSetObjectAttribute(logAxis, 1025, 2);
 
   // Columns of the current dimension, tuples, legends, hit tests, groups.
   PageSetObjectAttribute(added, 2307, 2);
