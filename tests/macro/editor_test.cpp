@@ -284,3 +284,30 @@ TEST_F(MacroEditorTest, MacrosDialogRunsAndCreates) {
 }
 
 }  // namespace
+
+namespace {
+
+// A runaway macro in the editor: Esc, waiting in the message queue, reaches
+// the run through the messages the run lets through, and stops it.
+TEST_F(MacroEditorTest, EscStopsARunawayMacro) {
+  AddMacro("Forever", "  Dim n As Long\r\n  Do\r\n    n = n + 1\r\n  Loop\r\n");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Forever");
+  ASSERT_TRUE(view);
+  view->Control().Engine().SetYieldInterval(5);
+  HWND edit = view->Control().GetSafeHwnd();
+  PostMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+  std::vector<int> events;
+  auto original = view->Control().onEvent;
+  view->Control().onEvent = [&](basic::BasicEvent& e) {
+    events.push_back(e.id);
+    original(e);
+  };
+  Command(view, macro_cmd::kStart);
+  EXPECT_NE(std::find(events.begin(), events.end(), basic::event::kStopped), events.end());
+  EXPECT_FALSE(view->Control().GetRunning());
+  EXPECT_FALSE(GetRunningMacro());
+  EXPECT_FALSE(view->GetMacroItem()->m_bRunning);
+  EXPECT_TRUE(doc_->FindItem("Forever"));  // run from the editor: the window stays
+}
+
+}  // namespace
