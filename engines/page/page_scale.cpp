@@ -302,26 +302,24 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
     return ticks;
   }
   if (s.type == 11) {
-    // 1, 2 and 5 times the powers of ten between the ends, kept where they
-    // stand apart on the axis.
+    // Whole multiples of the powers of ten between the ends, kept where they
+    // stand apart on the axis: powers of ten first, then fives and twos,
+    // then the others.
     double a = std::min(std::fabs(s.lo), std::fabs(s.hi)), b = std::max(std::fabs(s.lo), std::fabs(s.hi));
     double sign = s.lo < 0 ? -1 : 1;
     double gap = (lhi - llo) / 12;
-    std::vector<double> values;
-    if (a > 0 && std::isfinite(b))
-      for (double k = std::floor(std::log10(a)); k <= std::ceil(std::log10(b)) && values.size() < kMaxTicks; ++k)
-        for (double m : {1.0, 2.0, 5.0}) {
+    std::vector<double> kept;
+    if (a > 0 && std::isfinite(b) && std::ceil(std::log10(b)) - std::floor(std::log10(a)) < 40)
+      for (int m : {1, 5, 2, 3, 4, 6, 7, 8, 9})
+        for (double k = std::floor(std::log10(a)); k <= std::ceil(std::log10(b)); ++k) {
           double v = m * std::pow(10.0, k);
-          if (v >= a * (1 - 1e-12) && v <= b * (1 + 1e-12)) values.push_back(sign * v);
+          if (v < a * (1 - 1e-12) || v > b * (1 + 1e-12)) continue;
+          double l = s.Linear(sign * v);
+          bool apart = std::all_of(kept.begin(), kept.end(), [&](double w) { return std::fabs(s.Linear(w) - l) >= gap; });
+          if (apart && kept.size() < kMaxTicks) kept.push_back(sign * v);
         }
-    std::sort(values.begin(), values.end(), [&](double x, double y) { return s.Linear(x) < s.Linear(y); });
-    double last = -std::numeric_limits<double>::infinity();
-    for (double v : values) {
-      double l = s.Linear(v);
-      if (l - last < gap) continue;
-      ticks.push_back({v, true, FormatTick(v, std::fabs(v), 0)});
-      last = l;
-    }
+    std::sort(kept.begin(), kept.end());
+    for (double v : kept) ticks.push_back({v, true, FormatTick(v, std::fabs(v), 0)});
     return ticks;
   }
   double span = lhi - llo;
