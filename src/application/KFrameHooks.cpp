@@ -7,19 +7,23 @@
 
 #include "application/EngineModules.h"
 #include "application/KRQVNotebookApp.h"
+#include "engines/grid/gridwnd.h"
 #include "engines/page/page.h"
 #include "macro/KMacroDialogs.h"
 #include "mainframe/CTipDlg.h"
 #include "mainframe/KAboutDlg.h"
 #include "mainframe/KDynamicMenuManager.h"
+#include "mainframe/KMDIFrames.h"
 #include "mainframe/KMainFrame.h"
 #include "mainframe/KPreferencePages.h"
 #include "mainframe/KToolbarDlg.h"
 #include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KItemView.h"
 #include "notebook/KNotebookDoc.h"
 #include "foundation/Utilities.h"
 #include "platform/core/winbase.h"
 #include "recorder/CRecorder.h"
+#include "worksheet/KDWDocItem.h"
 #include "worksheet/KDataView.h"
 
 namespace {
@@ -171,6 +175,28 @@ void RemoveMacroFromMenus(KNBDirectoryEntry* entry) {
   manager->RemoveEntry(index);
 }
 
+KItem* ItemOf(CView* view) {
+  auto* itemView = dynamic_cast<KItemView*>(view);
+  return itemView ? itemView->GetItem() : nullptr;
+}
+
+// A worksheet frame's caption is its item's name; the grid takes the full
+// name (notebook and item) as its title.
+bool WorksheetNames(CView* view, CString& name, CString& qualified) {
+  KItem* item = ItemOf(view);
+  if (!item) return false;
+  name = item->GetName().c_str();
+  if (auto* worksheet = dynamic_cast<KDWDocItem*>(item)) {
+    qualified = worksheet->GetQualifiedName().c_str();
+    auto* data = dynamic_cast<KDataView*>(view);
+    HWND grid = data ? data->GetGridWindow() : nullptr;
+    if (grid && ::IsWindow(grid))
+      if (auto handle = static_cast<GRIDDATA>(::SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDATA, 0)))
+        GridSetDataTitle(handle, qualified.GetString());
+  }
+  return true;
+}
+
 }  // namespace
 
 void AddMenuManager(UINT menuId, HMENU menu) {
@@ -251,6 +277,22 @@ void InstallFrameHooks(KNotebookApp* app) {
     if (KMainFrame* main = FindMainFrame()) main->ShowBarByID(show, IDB_MACRO_BAR);
   };
 
+  // The item windows' frames, found by their class names.
+  static CRuntimeClass* const kItemFrames[] = {RUNTIME_CLASS(KMDIFrameBrat), RUNTIME_CLASS(KMDIFrameBrowser),
+                                              RUNTIME_CLASS(KMDIFrameDWView)};
+  (void)kItemFrames;
+  KItemFrameHooks& frames = ItemFrameHooks();
+  frames.applicationMenu = [app] { return app->m_hAppMenu; };
+  frames.menusCurrent = [](HMENU menu) {
+    KDynamicMenuManager* current = CurrentMenuManager();
+    return current && current->m_menu == menu;
+  };
+  frames.updateDynamicMenus = [](HMENU menu) { UpdateDynamicMenus(menu); };
+  frames.worksheetNames = WorksheetNames;
+  frames.refreshCaptionMark = [](CView* view) {
+    if (KItem* item = ItemOf(view)) item->RefreshCaptionMark(nullptr);
+  };
+
   KOptionsHooks& options = OptionsHooks();
   options.runningCtl3d = [app] { return app->m_bCtl3d; };
   options.openPageTemplate = [app] { app->OpenPageTemplateNotebook(); };
@@ -295,6 +337,7 @@ void RemoveFrameHooks(KNotebookApp* app) {
   MainFrameHooks() = KMainFrameHooks();
   MenuManagerHooks() = DynamicMenuHooks();
   OptionsHooks() = KOptionsHooks();
+  ItemFrameHooks() = KItemFrameHooks();
   DiagnosticsModuleHook() = nullptr;
   MacroUiHooks().updateDynamicMenus = nullptr;
   MacroUiHooks().removeFromMenus = nullptr;

@@ -96,7 +96,11 @@ class AppHooksTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(AppHooksTest, MacroPopupsCommandsAndRuns) {
+  // The start-up notebook's window shows the application's menu; without
+  // it the frame's own menu is on the bar.
+  app_->CloseAllDocuments(FALSE);
   HMENU bar = ::GetMenu(frame_->m_hWnd);
+  ASSERT_EQ(bar, frame_->m_hMenuDefault);
   // The marker and the other edition's Help popup are gone.
   EXPECT_EQ(Items(bar), (std::vector<std::string>{"&File", "&Tools", "&Window", "&Help"}));
 
