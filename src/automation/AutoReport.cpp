@@ -5,6 +5,7 @@
 #include "notebook/KNBDirectoryEntry.h"
 #include "platform/afx/afxwin.h"
 #include "platform/core/winuser.h"
+#include "report/KReportClientItemView.h"
 
 using namespace automation;
 using platform::DispatchCall;
@@ -16,8 +17,31 @@ namespace {
 constexpr const char* kNoEditorText = "Unable to access edit control for item.";
 constexpr const char* kNotOpenText = "Item is not open or is an invalid type for this operation.";
 
+// The editor of the program's own report view.
+class ViewEditor final : public ReportEditor {
+ public:
+  KReportClientItemView* view = nullptr;
+  void GetSelection(LONG& start, LONG& end) override {
+    long s = 0, e = 0;
+    view->GetSelection(&s, &e);
+    start = static_cast<LONG>(s);
+    end = static_cast<LONG>(e);
+  }
+  void SetSelection(LONG start, LONG end) override { view->SetSelection(start, end); }
+  std::string GetSelectedText() override { return view->GetSelectedText(); }
+  void InsertText(const std::string& text) override { view->InsertText(text.c_str()); }
+  void SetEditMode(int mode) override { view->SetEditMode(mode); }
+  void PasteFormat(UINT format) override { view->PasteClipboardFormat(format, 1, nullptr); }
+  void SetDefaultFont(bool fixedPitch) override { view->SetDefaultFont(fixedPitch ? TRUE : FALSE); }
+  void EditorCommand(int command) override { view->SendEditorCommand(static_cast<UINT>(command)); }
+};
+
 std::function<ReportEditor*(CView*)>& EditorLookup() {
-  static std::function<ReportEditor*(CView*)> lookup;
+  static std::function<ReportEditor*(CView*)> lookup = [](CView* view) -> ReportEditor* {
+    static ViewEditor editor;
+    editor.view = dynamic_cast<KReportClientItemView*>(view);
+    return editor.view ? &editor : nullptr;
+  };
   return lookup;
 }
 

@@ -1,7 +1,8 @@
 // What the Report item object needs of an open report's editor: the view
 // of a report window answers through a ReportEditor found by the lookup
-// installed here. Without a lookup (or when it answers null) the report's
-// text members raise "Unable to access edit control for item.".
+// (the program's report view unless another lookup is installed). When it
+// answers null the report's text members raise "Unable to access edit
+// control for item.".
 #pragma once
 
 #include <functional>

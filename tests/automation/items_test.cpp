@@ -7,6 +7,7 @@
 #include "foundation/Settings.h"
 #include "notebook/KItem.h"
 #include "report/KReportClientItem.h"
+#include "report/KReportClientItemView.h"
 
 namespace {
 
@@ -233,6 +234,42 @@ TEST_F(AutomationItems, ReportItemWithoutEditor) {
   ExpectFailure(report.Disp(), 507, {}, "Item is not open or is an invalid type for this operation.");
   KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
   KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
+}
+
+TEST_F(AutomationItems, ReportItemTextAndSelection) {
+  RegisterReportItems();
+  auto* reports = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KRQVReportClientItemView));
+  KReportClientItem::SetDocTemplate(reports);
+  KNotebookDoc* doc = NewNotebook();
+  Var items = Items(doc);
+  Var report = Get(items.Disp(), 6, {L(NBE_REPORT)});
+  ASSERT_NE(report.Disp(), nullptr);
+  ASSERT_TRUE(Get(report.Disp(), 4).boolVal);
+
+  // Text replaces the whole report and leaves the selection where it was.
+  Put(report.Disp(), 1001, T("Hello report world"));
+  EXPECT_EQ(Get(report.Disp(), 1001).Text().substr(0, 18), "Hello report world");
+  Put(report.Disp(), 1003, Array1({L(6), L(12)}));
+  EXPECT_EQ(Longs(Get(report.Disp(), 1003)), (std::vector<LONG>{6, 12}));
+  EXPECT_EQ(Get(report.Disp(), 1002).Text(), "report");
+  Get(report.Disp(), 1001);
+  EXPECT_EQ(Longs(Get(report.Disp(), 1003)), (std::vector<LONG>{6, 12}));
+  // SelectedText replaces the selection; Empty selects all.
+  Put(report.Disp(), 1002, T("automation"));
+  EXPECT_EQ(Get(report.Disp(), 1001).Text().substr(0, 22), "Hello automation world");
+  Put(report.Disp(), 1003, E());
+  EXPECT_EQ(Get(report.Disp(), 1002).Text().substr(0, 22), "Hello automation world");
+  Get(report.Disp(), 1502);
+  Put(report.Disp(), 1001, T(""));
+  EXPECT_EQ(Get(report.Disp(), 1001).Text().find_first_not_of("\r\n"), std::string::npos);
+
+  Get(report.Disp(), 504, {L(0)});
+  ExpectFailure(report.Disp(), 1001, {}, "Unable to access edit control for item.");
+  KReportClientItem::SetDocTemplate(nullptr);
+  KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
+  KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
+  CloseDoc(doc);
+  delete reports;
 }
 
 TEST_F(AutomationItems, TransformItem) {
