@@ -49,7 +49,7 @@ bool DoMacrosDialog(KNBDirectoryEntry* owner) {
       return !owner;
     case KMacrosDlg::kRun:
       if (hooks.postRun) hooks.postRun(dlg.m_pSelectedEntry);
-      else RunMacroItem(dlg.m_pSelectedEntry, dlg.m_pNotebook);
+      else RunMacroInWindow(dlg.m_pSelectedEntry, dlg.m_pNotebook);
       return !owner;
     default:
       return false;
@@ -76,7 +76,7 @@ bool CreateMacroInNotebook(const std::string& name, const std::string& notebookP
   return true;
 }
 
-bool RunMacroItem(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
+bool RunMacroInWindow(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
   if (!entry || !notebook) return false;
   KNotebookDoc* back = ActiveNotebook();
   if (!back) back = notebook;

@@ -33,4 +33,4 @@ bool CreateMacroInNotebook(const std::string& name, const std::string& notebookP
 // Runs the entry's macro through its editor window (opened hidden when it
 // is not open; closed again after a run without error). Without a macro
 // template (no windows) the macro runs without a window (RunMacroEntry).
-bool RunMacroItem(KNBDirectoryEntry* entry, KNotebookDoc* notebook);
+bool RunMacroInWindow(KNBDirectoryEntry* entry, KNotebookDoc* notebook);

@@ -269,7 +269,7 @@ TEST_F(MacroEditorTest, MacrosDialogRunsAndCreates) {
   EXPECT_TRUE(DoMacrosDialog(nullptr));
   EXPECT_EQ(app_object_->answer, 5);
   EXPECT_FALSE(doc_->FindItem("Chosen"));
-  EXPECT_TRUE(RunMacroItem(doc_->FindEntry("Chosen"), doc_));
+  EXPECT_TRUE(RunMacroInWindow(doc_->FindEntry("Chosen"), doc_));
   EXPECT_EQ(app_object_->answer, 10);
 
   doc_->SetTitle("Book");
