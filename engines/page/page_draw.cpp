@@ -1638,6 +1638,7 @@ void DrawLine(Ctx& ctx, Object& l) {
 }
 
 void DrawSolid(Ctx& ctx, Object& s, bool ellipse) {
+  ellipse = ellipse || IntOf(s, 3) != 1;
   RECT r = RectOf(s);
   if (r.left == r.right || r.top == r.bottom) return;
   Frame f = FrameOf(ctx, r);

@@ -144,6 +144,8 @@ struct PageState {
   POINT cursor{};
   bool crosshairs = false;
   POINT crossPixel{};  // the pointer in window pixels
+  bool drawing = false;  // a line, box or ellipse tool is being dragged
+  POINT dragStart{};
   bool dirtyData = false;
   LONG modified = 0;  // page attribute 304: nonzero when changed  // plots read their columns again at idle time
 };

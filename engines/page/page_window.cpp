@@ -225,6 +225,26 @@ POINT PagePoint(HWND hwnd, PAGEHANDLE page, const PageState& st, LPARAM lParam) 
                paper.top - static_cast<LONG>(std::lround(py * 1000.0 / ppi))};
 }
 
+// A line (tool 2) between the points, or a box (3) or ellipse (4) in the
+// rectangle they span; 0 when the drag covers no distance.
+PAGEHANDLE DrawWithTool(PAGEHANDLE page, const PageState& st, POINT a, POINT b) {
+  if (st.tool == 2 ? a.x == b.x && a.y == b.y : a.x == b.x || a.y == b.y) return 0;
+  PAGEHANDLE o = PageCreateChildObject(page, st.tool == 2 ? PAGE_KIND_LINE : PAGE_KIND_SOLID);
+  if (!o) return 0;
+  if (st.tool == 2) {
+    LONG from[2] = {a.x, a.y}, to[2] = {b.x, b.y};
+    PageSetObjectAttribute(o, 1547, reinterpret_cast<PAGEVALUE>(from));
+    PageSetObjectAttribute(o, 1548, reinterpret_cast<PAGEVALUE>(to));
+    PageSetObjectAttribute(o, 1543, st.lineToolEnds);
+    PageSetObjectAttribute(o, 1544, st.lineToolArrow);
+  } else {
+    RECT r{std::min(a.x, b.x), std::max(a.y, b.y), std::max(a.x, b.x), std::min(a.y, b.y)};
+    PageSetObjectAttribute(o, 11, reinterpret_cast<PAGEVALUE>(&r));
+    PageSetObjectAttribute(o, 3, st.tool == 3 ? 1 : 2);
+  }
+  return o;
+}
+
 // The mouse: the target hears of each step first and may take it over
 // (answer 1); otherwise a press selects what lies under the pointer.
 LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM, LPARAM lParam) {
@@ -241,6 +261,12 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM, LPARA
     case WM_LBUTTONDOWN: {
       Notify(page, PAGE_NOTIFY_BUTTON_DOWN, 0, where, &answer);
       if (answer == 1) return 0;
+      if (st.tool >= 2 && st.tool <= 4) {
+        // The line, box and ellipse tools draw from here to where the button goes up.
+        st.drawing = true;
+        st.dragStart = pt;
+        return 0;
+      }
       PAGEHANDLE hit = PageHitTest(page, pt.x, pt.y);
       for (PAGEHANDLE h : PageObjects(page))
         if (Object* o = Get(h)) o->selected = false;
@@ -251,6 +277,13 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM, LPARA
     }
     case WM_LBUTTONUP:
       Notify(page, PAGE_NOTIFY_BUTTON_UP, 0, where, nullptr);
+      if (st.drawing) {
+        st.drawing = false;
+        if (PAGEHANDLE drawn = DrawWithTool(page, st, st.dragStart, pt)) {
+          Notify(page, PAGE_NOTIFY_OBJECT_DRAWN, drawn, where, nullptr);
+          InvalidateRect(hwnd, nullptr, FALSE);
+        }
+      }
       return 0;
     case WM_RBUTTONUP:
       Notify(page, PAGE_NOTIFY_BUTTON_UP2, PageHitTest(page, pt.x, pt.y), where, nullptr);

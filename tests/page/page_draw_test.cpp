@@ -327,9 +327,11 @@ TEST_F(PageDrawTest, BadValuesDrawWithANoteAndNeverHang) {
 // --- the page window ---------------------------------------------------------------
 
 std::vector<int> g_codes;
+PAGEHANDLE g_drawn = 0;
 LRESULT g_progressAnswer = 0;
-LRESULT Notified(HWND, HWND, int code, PAGEHANDLE, PAGEVALUE) {
+LRESULT Notified(HWND, HWND, int code, PAGEHANDLE object, PAGEVALUE) {
   g_codes.push_back(code);
+  if (code == PAGE_NOTIFY_OBJECT_DRAWN) g_drawn = object;
   return code == PAGE_NOTIFY_REDRAW_PROGRESS ? g_progressAnswer : 0;
 }
 
@@ -356,6 +358,7 @@ class PageWindowDrawTest : public PageDrawTest {
     PageNotifyTarget target{window_, 17, &Notified, 0};
     SendMessageA(window_, PM_SETNOTIFY, 0, reinterpret_cast<LPARAM>(&target));
     g_codes.clear();
+    g_drawn = 0;
     g_progressAnswer = 0;
   }
   void TearDown() override {
@@ -428,6 +431,72 @@ TEST_F(PageWindowDrawTest, AClickSelectsWhatLiesUnderThePointer) {
   EXPECT_EQ(PageHitTest(page_, 2900, 2400), 0u);
   SendMessageA(window_, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));  // the bare paper
   EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 0);
+}
+
+// The line, box and ellipse tools make their object over the drag and
+// announce it; a drag that covers nothing makes none.
+TEST_F(PageWindowDrawTest, ToolsDrawLinesBoxesAndEllipses) {
+  SendMessageA(window_, PM_SETZOOM, 10, 0);  // 96 pixels to the inch, paper corner at 0,0
+  auto pageX = [](int px) { return -3000 + px * 1000 / 96; };
+  auto pageY = [](int py) { return 2500 - py * 1000 / 96; };
+  struct Case {
+    LONG tool;
+    int x0, y0, x1, y1;  // window pixels, above the graph
+    int kind;            // 0: nothing drawn
+    LONG shape;
+  } cases[] = {
+      {3, 24, 24, 72, 72, PAGE_KIND_SOLID, 1},
+      {4, 144, 72, 96, 24, PAGE_KIND_SOLID, 2},
+      {2, 168, 24, 216, 72, PAGE_KIND_LINE, 0},
+      {3, 24, 24, 72, 24, 0, 0},
+      {2, 24, 24, 24, 24, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SendMessageA(window_, PM_SETTOOL, c.tool, 0);
+    g_drawn = 0;
+    size_t before = PageObjectCount();
+    SendMessageA(window_, WM_LBUTTONDOWN, 0, MAKELPARAM(c.x0, c.y0));
+    SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(c.x1, c.y1));
+    if (!c.kind) {
+      EXPECT_EQ(g_drawn, 0u) << c.tool;
+      EXPECT_EQ(PageObjectCount(), before) << c.tool;
+      continue;
+    }
+    ASSERT_NE(g_drawn, 0u) << c.tool;
+    EXPECT_EQ(PageGetObjectKind(g_drawn), c.kind);
+    EXPECT_EQ(PageGetObjectPage(g_drawn), page_);
+    if (c.kind == PAGE_KIND_SOLID) {
+      RECT r{};
+      PageGetObjectAttribute(g_drawn, 11, P(&r));
+      EXPECT_EQ(r.left, pageX(std::min(c.x0, c.x1)));
+      EXPECT_EQ(r.right, pageX(std::max(c.x0, c.x1)));
+      EXPECT_EQ(r.top, pageY(std::min(c.y0, c.y1)));
+      EXPECT_EQ(r.bottom, pageY(std::max(c.y0, c.y1)));
+      EXPECT_EQ(PageGetObjectAttribute(g_drawn, 3, 0), c.shape);
+    } else {
+      LONG from[2] = {}, to[2] = {};
+      PageGetObjectAttribute(g_drawn, 1547, P(from));
+      PageGetObjectAttribute(g_drawn, 1548, P(to));
+      EXPECT_EQ(from[0], pageX(c.x0));
+      EXPECT_EQ(from[1], pageY(c.y0));
+      EXPECT_EQ(to[0], pageX(c.x1));
+      EXPECT_EQ(to[1], pageY(c.y1));
+    }
+  }
+  SendMessageA(window_, PM_SETTOOL, 1, 0);
+  // The box inks its corner, the ellipse only the middle of its edge.
+  cairo_surface_t* s = drawfixture::Render(page_, 96);
+  auto inked = [&](int x, int y) {
+    for (int dy = -1; dy <= 2; ++dy)
+      for (int dx = -1; dx <= 2; ++dx)
+        if (PixelAt(s, x + dx, y + dy) != 0xFFFFFFu) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(24, 24));
+  EXPECT_FALSE(inked(96, 24));
+  EXPECT_TRUE(inked(120, 24));
+  EXPECT_TRUE(inked(192, 48));  // the line's middle
+  cairo_surface_destroy(s);
 }
 
 }  // namespace
