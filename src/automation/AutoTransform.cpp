@@ -76,6 +76,23 @@ struct KAutoTransformItem::State {
   void Save() {
     if (transform->Save(0, 0, 0) != 0) Raise("Error saving transform.");
   }
+  // Runs the action on the target worksheet with the variable lines in
+  // front of the text; the transform's own text is put back afterwards.
+  template <class Action>
+  LONG WithComposedText(Action action) {
+    Target target = FindTarget();
+    std::string own = OwnText();
+    transform->SetText(ComposedText(own).c_str());
+    LONG result = 0;
+    try {
+      result = action(target);
+    } catch (...) {
+      transform->SetText(own.c_str());
+      throw;
+    }
+    transform->SetText(own.c_str());
+    return result;
+  }
 };
 
 KAutoTransformItem::KAutoTransformItem(KAutoNotebookItems* items)
@@ -174,34 +191,25 @@ KAutoTransformItem::KAutoTransformItem(KAutoNotebookItems* items)
       {"Execute", 1502, MemberKind::Method, {}, 0,
        [&s](DispatchCall&, VARIANT*) {
          if (!s.transform) return;
-         Target target = FindTarget();
-         std::string own = s.OwnText();
-         std::string composed = s.ComposedText(own);
-         s.transform->SetText(composed.c_str());
-         static constexpr LONG kUnits[3] = {314, 90, 100};
-         if (s.trigUnit >= 0 && s.trigUnit <= 2) s.transform->SetTrigUnits(kUnits[s.trigUnit]);
-         LONG result = 0;
-         if (target.grid) {
+         LONG result = s.WithComposedText([&s](const Target& target) {
+           static constexpr LONG kUnits[3] = {314, 90, 100};
+           if (s.trigUnit >= 0 && s.trigUnit <= 2) s.transform->SetTrigUnits(kUnits[s.trigUnit]);
+           if (!target.grid) return s.transform->Execute(target.table);
            SendMessageA(target.grid, GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
            SendMessageA(target.grid, GRID_MESSAGE, GRIDC_SUSPENDREDRAW, 255);
-           result = s.transform->Execute(0, target.grid);
+           LONG status = s.transform->Execute(0, target.grid);
            SendMessageA(target.grid, GRID_MESSAGE, GRIDC_SUSPENDREDRAW, 0);
-         } else {
-           result = s.transform->Execute(target.table);
-         }
-         s.transform->SetText(own.c_str());
+           return status;
+         });
          if (result != 0 && result != kStoppedByUser) Raise("Error executing transform.", static_cast<WORD>(result & 0xFFFF));
        }},
       {"RunEditor", 1503, MemberKind::Method, {}, 0,
        [&s](DispatchCall&, VARIANT*) {
          if (!s.transform) return;
-         Target target = FindTarget();
-         std::string own = s.OwnText();
-         std::string composed = s.ComposedText(own);
-         s.transform->SetText(composed.c_str());
          // The dialog works on a grid window; other worksheets have none here.
-         if (target.grid) s.transform->RunEditor(target.owner, target.grid, 0);
-         s.transform->SetText(own.c_str());
+         s.WithComposedText([&s](const Target& target) {
+           return target.grid ? s.transform->RunEditor(target.owner, target.grid, 0) : 0;
+         });
        }},
   };
   for (DispatchMember& m : own) members.push_back(std::move(m));

@@ -80,6 +80,21 @@ LONG OutputColumn(const DispatchCall& c, size_t i, LONG& next, const char* text)
   return column;
 }
 
+// The open data view's table (raises the closed-item text) and the three
+// output columns of arguments 3 to 5, each defaulting to the next free one.
+struct ColumnOperation {
+  KDataTable* table;
+  LONG out[3];
+};
+ColumnOperation StartColumnOperation(KDataView* view, const DispatchCall& c, const char* const (&texts)[3]) {
+  KDataTable* table = view ? view->GetDataTable() : nullptr;
+  if (!table) Raise(kClosedText);
+  ColumnOperation op{table, {}};
+  LONG next = table->GetColumnCount();
+  for (size_t i = 0; i < 3; ++i) op.out[i] = OutputColumn(c, 3 + i, next, texts[i]);
+  return op;
+}
+
 double FiniteArgument(const DispatchCall& c, size_t i, double def, const char* text) {
   double v = c.Double(i, def);
   if (!std::isfinite(v) || IsNaN(v)) Raise(text);
@@ -215,13 +230,9 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
        [dataView](DispatchCall& c, VARIANT*) {
          LONG x = c.Long(0), y = c.Long(1), z = c.Long(2);
          if (x < 0 || y < 0 || z < 0) Raise("Input column parameter out of range");
-         KDataView* view = dataView();
-         KDataTable* table = view ? view->GetDataTable() : nullptr;
-         if (!table) Raise(kClosedText);
-         LONG next = table->GetColumnCount();
-         LONG xOut = OutputColumn(c, 3, next, "Invalid X Output Column");
-         LONG yOut = OutputColumn(c, 4, next, "Invalid Y OutputColumn");
-         LONG zOut = OutputColumn(c, 5, next, "Invalid Z OutputColumn");
+         ColumnOperation op =
+             StartColumnOperation(dataView(), c, {"Invalid X Output Column", "Invalid Y OutputColumn", "Invalid Z OutputColumn"});
+         KDataTable* table = op.table;
          std::vector<double> xs = ColumnNumbers(table, x), ys = ColumnNumbers(table, y), zs = ColumnNumbers(table, z);
          double xLow, xHigh, yLow, yHigh;
          ColumnRange(xs, xLow, xHigh);
@@ -238,20 +249,16 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
          if ((static_cast<double>(xIntervals) + 1) * (static_cast<double>(yIntervals) + 1) > 1e7) Raise("Out of memory.");
          std::vector<double> outX, outY, outZ;
          InterpolateMesh(xs, ys, zs, xMin, xMax, yMin, yMax, xIntervals, yIntervals, weight, outX, outY, outZ);
-         WriteColumn(table, xOut, outX);
-         WriteColumn(table, yOut, outY);
-         WriteColumn(table, zOut, outZ);
+         WriteColumn(table, op.out[0], outX);
+         WriteColumn(table, op.out[1], outY);
+         WriteColumn(table, op.out[2], outZ);
        }},
       {"NormalizeTernaryData", 2505, MemberKind::Method, ternaryArgs, 3,
        [dataView](DispatchCall& c, VARIANT*) {
          LONG x = c.Long(0), y = c.Long(1), z = c.Long(2);
-         KDataView* view = dataView();
-         KDataTable* table = view ? view->GetDataTable() : nullptr;
-         if (!table) Raise(kClosedText);
-         LONG next = table->GetColumnCount();
-         LONG xOut = OutputColumn(c, 3, next, "Invalid X Output Column");
-         LONG yOut = OutputColumn(c, 4, next, "Invalid Y output column");
-         LONG zOut = OutputColumn(c, 5, next, "Invalid Z output column");
+         ColumnOperation op =
+             StartColumnOperation(dataView(), c, {"Invalid X Output Column", "Invalid Y output column", "Invalid Z output column"});
+         KDataTable* table = op.table;
          double scale = c.Double(6, 100);
          if (scale != 1 && scale != 100) Raise("Invalid scale parameter..  Must be 1 or 100");
          // Input columns that do not exist read as empty.
@@ -269,9 +276,9 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
            ys[i] = usable ? ys[i] / sum * scale : NAN;
            zs[i] = usable ? zs[i] / sum * scale : NAN;
          }
-         WriteColumn(table, xOut, xs);
-         WriteColumn(table, yOut, ys);
-         WriteColumn(table, zOut, zs);
+         WriteColumn(table, op.out[0], xs);
+         WriteColumn(table, op.out[1], ys);
+         WriteColumn(table, op.out[2], zs);
        }},
       // The smoothers, equation plotting and graph wizard objects work on
       // this item's view once they exist; until then the calls give Nothing.

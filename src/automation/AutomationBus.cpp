@@ -133,78 +133,53 @@ VARIANT ArrayOf(VariantList& list) {
   return v;
 }
 
+// A basic value of the message's next argument.
+template <class T>
+T ReadBasic(sd_bus_message* m, char type) {
+  T x{};
+  Check(sd_bus_message_read_basic(m, type, &x), "Reading an argument");
+  return x;
+}
+
 VARIANT ReadValue(sd_bus_message* m) {
   char type = 0;
   const char* contents = nullptr;
   Check(sd_bus_message_peek_type(m, &type, &contents), "Reading an argument");
   VARIANT v{};
+  double wide = 0;
   switch (type) {
-    case SD_BUS_TYPE_BYTE: {
-      uint8_t x = 0;
-      Check(sd_bus_message_read_basic(m, type, &x), "Reading a byte");
-      return platform::MakeLong(x);
-    }
-    case SD_BUS_TYPE_INT16: {
-      int16_t x = 0;
-      Check(sd_bus_message_read_basic(m, type, &x), "Reading a number");
+    case SD_BUS_TYPE_BYTE:
+      return platform::MakeLong(ReadBasic<uint8_t>(m, type));
+    case SD_BUS_TYPE_INT16:
       v.vt = VT_I2;
-      v.iVal = x;
+      v.iVal = ReadBasic<int16_t>(m, type);
       return v;
-    }
     case SD_BUS_TYPE_UINT16:
-    case SD_BUS_TYPE_INT32: {
-      int32_t x = 0;
-      if (type == SD_BUS_TYPE_UINT16) {
-        uint16_t u = 0;
-        Check(sd_bus_message_read_basic(m, type, &u), "Reading a number");
-        x = u;
-      } else {
-        Check(sd_bus_message_read_basic(m, type, &x), "Reading a number");
-      }
-      return platform::MakeLong(x);
-    }
+      return platform::MakeLong(ReadBasic<uint16_t>(m, type));
+    case SD_BUS_TYPE_INT32:
+      return platform::MakeLong(ReadBasic<int32_t>(m, type));
     case SD_BUS_TYPE_UINT32:
+      wide = ReadBasic<uint32_t>(m, type);
+      break;
     case SD_BUS_TYPE_INT64:
-    case SD_BUS_TYPE_UINT64: {
-      double value = 0;
-      if (type == SD_BUS_TYPE_UINT32) {
-        uint32_t u = 0;
-        Check(sd_bus_message_read_basic(m, type, &u), "Reading a number");
-        value = u;
-      } else if (type == SD_BUS_TYPE_INT64) {
-        int64_t x = 0;
-        Check(sd_bus_message_read_basic(m, type, &x), "Reading a number");
-        value = static_cast<double>(x);
-      } else {
-        uint64_t u = 0;
-        Check(sd_bus_message_read_basic(m, type, &u), "Reading a number");
-        value = static_cast<double>(u);
-      }
-      if (value >= std::numeric_limits<LONG>::min() && value <= std::numeric_limits<LONG>::max())
-        return platform::MakeLong(static_cast<LONG>(value));
-      return platform::MakeDouble(value);
-    }
-    case SD_BUS_TYPE_DOUBLE: {
-      double x = 0;
-      Check(sd_bus_message_read_basic(m, type, &x), "Reading a number");
-      return platform::MakeDouble(x);
-    }
-    case SD_BUS_TYPE_BOOLEAN: {
-      int x = 0;
-      Check(sd_bus_message_read_basic(m, type, &x), "Reading a boolean");
+      wide = static_cast<double>(ReadBasic<int64_t>(m, type));
+      break;
+    case SD_BUS_TYPE_UINT64:
+      wide = static_cast<double>(ReadBasic<uint64_t>(m, type));
+      break;
+    case SD_BUS_TYPE_DOUBLE:
+      return platform::MakeDouble(ReadBasic<double>(m, type));
+    case SD_BUS_TYPE_BOOLEAN:
       v.vt = VT_BOOL;
-      v.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE;
+      v.boolVal = ReadBasic<int>(m, type) ? VARIANT_TRUE : VARIANT_FALSE;
       return v;
-    }
     case SD_BUS_TYPE_STRING:
     case SD_BUS_TYPE_SIGNATURE: {
-      const char* x = nullptr;
-      Check(sd_bus_message_read_basic(m, type, &x), "Reading a text");
+      const char* x = ReadBasic<const char*>(m, type);
       return platform::MakeText(x ? x : "");
     }
     case SD_BUS_TYPE_OBJECT_PATH: {
-      const char* x = nullptr;
-      Check(sd_bus_message_read_basic(m, type, &x), "Reading an object path");
+      const char* x = ReadBasic<const char*>(m, type);
       IDispatch* object = ObjectAt(x ? x : "");
       if (!object) throw BusFailure{kInvalidArgs, std::string("No object at ") + (x ? x : "")};
       v.vt = VT_DISPATCH;
@@ -234,6 +209,10 @@ VARIANT ReadValue(sd_bus_message* m) {
     default:
       throw BusFailure{kInvalidArgs, std::string("Arguments of D-Bus type '") + type + "' are not automation values"};
   }
+  // A wide integer: a long when it fits, else a double.
+  if (wide >= std::numeric_limits<LONG>::min() && wide <= std::numeric_limits<LONG>::max())
+    return platform::MakeLong(static_cast<LONG>(wide));
+  return platform::MakeDouble(wide);
 }
 
 // --- VARIANTs to D-Bus values ------------------------------------------------------------
