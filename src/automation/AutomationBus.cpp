@@ -474,7 +474,7 @@ bool AutomationBusStart(std::string* reason) {
   if (r < 0) return fail(std::string("the objects cannot be offered: ") + std::strerror(-r));
   r = sd_bus_request_name(g_bus.bus, kBusName, 0);
   if (r < 0) return fail(std::string("the name ") + kBusName + " is taken: " + std::strerror(-r));
-  g_bus.timer = SetTimer(nullptr, 0, 10, &TimerProc);
+  g_bus.timer = SetTimer(nullptr, 0, 20, &TimerProc);
   return true;
 }
 
