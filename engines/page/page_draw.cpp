@@ -415,6 +415,11 @@ class Graph2D {
       }
       a.scale = MakeScale(a.axis, a.lo, a.hi);
       if (!a.scale.note.empty()) ctx_.Note(a.scale.note);
+      if (a.axis && IntOf(*a.axis, 1083)) {
+        double length = a.dim == 1 ? f_.W() : f_.H();
+        double gap = IntOf(*a.axis, 1084) > 0 ? IntOf(*a.axis, 1084) : 100;
+        if (length > 0) a.scale.SetBreak(DoubleOf(*a.axis, 1085), DoubleOf(*a.axis, 1086), gap / length);
+      }
     }
     Grids();
     c_.PushClip(f_.x0 - clipPad_, f_.y0 - clipPad_, f_.x1 + clipPad_, f_.y1 + clipPad_);
@@ -901,7 +906,7 @@ class Graph2D {
     c_.SetPen(pen);
     Pt axisLine[2] = {x ? Pt{f_.x0, edge} : Pt{edge, f_.y0}, x ? Pt{f_.x1, edge} : Pt{edge, f_.y1}};
     if (offset != 0) c_.Polyline(axisLine, 2);
-    if (ax && IntOf(*ax, 1083)) BreakMark(x, edge);
+    if (ax && IntOf(*ax, 1083)) BreakMark(x, edge, a.scale);
     LONG dir = ax ? IntOf(*ax, 1063) : 0;
     double majorLen = ax && IntOf(*ax, 1048, a.side) > 0 ? IntOf(*ax, 1048, a.side) : 80;
     double minorLen = ax && IntOf(*ax, 1049, a.side) > 0 ? IntOf(*ax, 1049, a.side) : 40;
@@ -946,9 +951,9 @@ class Graph2D {
     }
   }
 
-  void BreakMark(bool x, double edge) {
-    double m = x ? (f_.x0 + f_.x1) / 2 : (f_.y0 + f_.y1) / 2;
-    double gap = 30;
+  void BreakMark(bool x, double edge, const Scale& scale) {
+    double m = x ? f_.x0 + scale.BreakAt() * f_.W() : f_.y1 - scale.BreakAt() * f_.H();
+    double gap = std::max(30.0, scale.gap * (x ? f_.W() : f_.H()) / 2);
     c_.SetPen(PenStyle{0xFFFFFF, 30, 1});
     Pt blank[2] = {x ? Pt{m - gap, edge} : Pt{edge, m - gap}, x ? Pt{m + gap, edge} : Pt{edge, m + gap}};
     c_.Polyline(blank, 2);

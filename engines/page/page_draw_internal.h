@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,23 @@ struct Scale {
   std::string note;  // why the axis fell back to a usable range
   double Linear(double v) const;    // NaN when the value has no place on the scale
   double Unlinear(double l) const;
+  // A break: the shares of the range it leaves out (from the low end, in
+  // axis order) and the share of the axis its gap takes; cut1 > cut0 when set.
+  double cut0 = 0, cut1 = 0, gap = 0;
   double Frac(double v) const {
     double l = Linear(v);
-    return (l - llo) / (lhi - llo);
+    double t = (l - llo) / (lhi - llo);
+    if (!(cut1 > cut0)) return t;
+    if (t > cut0 && t < cut1) return std::numeric_limits<double>::quiet_NaN();
+    double kept = 1 - (cut1 - cut0);
+    return t <= cut0 ? t / kept * (1 - gap) : (t - (cut1 - cut0)) / kept * (1 - gap) + gap;
   }
+  // The share of the axis at the middle of the break's gap (the middle of
+  // the axis while the break has no range).
+  double BreakAt() const { return cut1 > cut0 ? cut0 / (1 - (cut1 - cut0)) * (1 - gap) + gap / 2 : 0.5; }
+  // Sets the break over the values from `from` to `to` with a gap of
+  // `gapShare` of the axis; ignored unless it lies within the range.
+  void SetBreak(double from, double to, double gapShare);
 };
 
 struct Tick {

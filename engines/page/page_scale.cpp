@@ -119,6 +119,13 @@ double Scale::Unlinear(double l) const {
   }
 }
 
+void Scale::SetBreak(double from, double to, double gapShare) {
+  double a = (Linear(from) - llo) / (lhi - llo), b = (Linear(to) - llo) / (lhi - llo);
+  if (a > b) std::swap(a, b);
+  if (!(a > 0 && b < 1 && b > a) || !(gapShare >= 0 && gapShare < 0.5)) return;
+  cut0 = a, cut1 = b, gap = gapShare;
+}
+
 Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
   Scale s;
   s.type = axis ? IntOf(*axis, 1025) : 1;

@@ -128,6 +128,48 @@ TEST_F(PageDrawTest, SymbolsLandOnBase2AndReciprocalScales) {
   }
 }
 
+// A break over a range of values leaves them out and closes the axis up
+// around its gap; a break without a range only marks the axis.
+TEST_F(PageDrawTest, AnAxisBreakLeavesItsRangeOut) {
+  struct Case {
+    double from, to;
+    LONG gap;
+    std::vector<double> xs, fractions;  // fraction NaN: not drawn
+  } cases[] = {
+      {40, 60, 0, {30, 50, 70}, {0.3 / 0.8 * 0.975, std::nan(""), 0.5 / 0.8 * 0.975 + 0.025}},
+      {60, 40, 400, {20, 80}, {0.2 / 0.8 * 0.9, 0.6 / 0.8 * 0.9 + 0.1}},
+      {0, 0, 0, {30, 50}, {0.3, 0.5}},
+  };
+  const double dpi = 200;
+  for (const Case& c : cases) {
+    TestPage t;
+    t.Column(0, c.xs);
+    t.Column(1, std::vector<double>(c.xs.size(), 5));
+    RECT frame{-2000, 1500, 2000, -1500};
+    t.NewGraph(1, 1, frame);
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    PageSetPlotAttribute(plot, 1538, 0);
+    PageSetPlotAttribute(plot, 1794, 2);
+    PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+    PageSetPlotAttribute(plot, 1801, 60);
+    t.Range(t.Axis(0), 0, 100);
+    t.Range(t.Axis(1), 0, 10);
+    PageSetAxisAttribute(t.Axis(0), 1083, 1);
+    PageSetAxisAttribute(t.Axis(0), 1084, c.gap);
+    PageSetAxisAttribute(t.Axis(0), 1085, P(&c.from));
+    PageSetAxisAttribute(t.Axis(0), 1086, P(&c.to));
+    cairo_surface_t* s = drawfixture::Render(t.page, dpi);
+    int py = static_cast<int>(std::lround(2500 * dpi / 1000));
+    for (size_t k = 0; k < c.xs.size(); ++k) {
+      double f = std::isnan(c.fractions[k]) ? c.xs[k] / 100 : c.fractions[k];
+      int px = static_cast<int>(std::lround((1000 + f * 4000) * dpi / 1000));
+      EXPECT_EQ(PixelAt(s, px, py), std::isnan(c.fractions[k]) ? 0xFFFFFFu : 0xFF0000u) << c.from << " x " << c.xs[k];
+    }
+    cairo_surface_destroy(s);
+  }
+}
+
 TEST_F(PageDrawTest, EveryFamilyMatchesItsGoldenPicture) {
   std::string golden = std::string(VENNORA_SOURCE_DIR) + "/tests/page/golden/";
   bool update = std::getenv("VENNORA_UPDATE_GOLDEN") != nullptr;
