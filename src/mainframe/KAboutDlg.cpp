@@ -48,6 +48,17 @@ std::string Format(UINT id, const char* value) {
 // without cursor, brush or icon.
 LPCSTR BorderlessClass() { return AfxRegisterWndClass(0); }
 
+// Makes wnd a pop-up without caption or border owned by parent, centred on
+// it, shown and painted at once.
+BOOL CreateCentredPopup(CWnd* wnd, CWnd* parent) {
+  if (!wnd->CreateEx(0, BorderlessClass(), "", WS_POPUP, 0, 0, 100, 100, parent ? parent->m_hWnd : nullptr, nullptr))
+    return FALSE;
+  wnd->CenterWindow(parent);
+  wnd->ShowWindow(SW_SHOWNORMAL);
+  wnd->UpdateWindow();
+  return TRUE;
+}
+
 }  // namespace
 
 // --- About box ---------------------------------------------------------------------------------
@@ -112,15 +123,10 @@ ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 BOOL KCreditsWnd::Create(CWnd* parent) {
-  if (!CreateEx(0, BorderlessClass(), "", WS_POPUP, 0, 0, 100, 100, parent ? parent->m_hWnd : nullptr, nullptr)) {
-    // A window that never came has no close to delete it.
-    if (!m_hWnd) delete this;
-    return FALSE;
-  }
-  CenterWindow(parent);
-  ShowWindow(SW_SHOWNORMAL);
-  UpdateWindow();
-  return TRUE;
+  if (CreateCentredPopup(this, parent)) return TRUE;
+  // A window that never came has no close to delete it.
+  if (!m_hWnd) delete this;
+  return FALSE;
 }
 
 int KCreditsWnd::OnCreate(LPCREATESTRUCT cs) {
@@ -345,14 +351,9 @@ KSplashWnd::~KSplashWnd() {
 }
 
 BOOL KSplashWnd::Create(CWnd* parent) {
-  if (!CreateEx(0, BorderlessClass(), "", WS_POPUP, 0, 0, 100, 100, parent ? parent->m_hWnd : nullptr, nullptr)) {
-    if (!m_hWnd) delete this;
-    return FALSE;
-  }
-  CenterWindow(parent);
-  ShowWindow(SW_SHOWNORMAL);
-  UpdateWindow();
-  return TRUE;
+  if (CreateCentredPopup(this, parent)) return TRUE;
+  if (!m_hWnd) delete this;
+  return FALSE;
 }
 
 int KSplashWnd::OnCreate(LPCREATESTRUCT cs) {

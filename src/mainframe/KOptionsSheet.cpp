@@ -3,6 +3,13 @@
 
 #include "mainframe/KPreferencePages.h"
 
+BOOL ShowOptionsHelp(int topic) {
+  const KOptionsHooks& hooks = OptionsHooks();
+  if (AfxGetApp() && hooks.helpContext)
+    AfxGetApp()->WinHelp(static_cast<DWORD_PTR>(hooks.helpContext(topic)), HELP_CONTEXT);
+  return TRUE;
+}
+
 INT_PTR DoOptionsSheet(CWnd* parent) {
   const KOptionsHooks& hooks = OptionsHooks();
   HWND grid = hooks.currentGrid ? hooks.currentGrid() : nullptr;

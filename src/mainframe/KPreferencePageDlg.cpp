@@ -202,11 +202,6 @@ void KPreferencePageDlg::OnOK() {
 }
 
 LRESULT KPreferencePageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMANDHELP) {
-    const KOptionsHooks& hooks = OptionsHooks();
-    if (AfxGetApp() && hooks.helpContext)
-      AfxGetApp()->WinHelp(static_cast<DWORD_PTR>(hooks.helpContext(kPageHelpTopic)), HELP_CONTEXT);
-    return TRUE;
-  }
+  if (message == WM_COMMANDHELP) return ShowOptionsHelp(kPageHelpTopic);
   return CPropertyPage::WindowProc(message, wParam, lParam);
 }

@@ -53,6 +53,10 @@ struct KOptionsHooks {
 };
 KOptionsHooks& OptionsHooks();
 
+// Opens the help of an Options topic (8 Worksheet, 9 Page, 10 System);
+// answers TRUE (the request is handled).
+BOOL ShowOptionsHelp(int topic);
+
 // Runs the Options sheet over parent: the Worksheet page when there is a
 // grid window, then Page and System. Returns the sheet's result.
 INT_PTR DoOptionsSheet(CWnd* parent);

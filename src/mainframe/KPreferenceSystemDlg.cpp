@@ -244,11 +244,6 @@ void KPreferenceSystemDlg::OnOK() {
 }
 
 LRESULT KPreferenceSystemDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMANDHELP) {
-    const KOptionsHooks& hooks = OptionsHooks();
-    if (AfxGetApp() && hooks.helpContext)
-      AfxGetApp()->WinHelp(static_cast<DWORD_PTR>(hooks.helpContext(kSystemHelpTopic)), HELP_CONTEXT);
-    return TRUE;
-  }
+  if (message == WM_COMMANDHELP) return ShowOptionsHelp(kSystemHelpTopic);
   return CPropertyPage::WindowProc(message, wParam, lParam);
 }

@@ -483,11 +483,6 @@ void KPreferenceWorksheetDlg::OnOK() {
 }
 
 LRESULT KPreferenceWorksheetDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMANDHELP) {
-    const KOptionsHooks& hooks = OptionsHooks();
-    if (AfxGetApp() && hooks.helpContext)
-      AfxGetApp()->WinHelp(static_cast<DWORD_PTR>(hooks.helpContext(kWorksheetHelpTopic)), HELP_CONTEXT);
-    return TRUE;
-  }
+  if (message == WM_COMMANDHELP) return ShowOptionsHelp(kWorksheetHelpTopic);
   return CPropertyPage::WindowProc(message, wParam, lParam);
 }
