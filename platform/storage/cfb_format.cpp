@@ -267,9 +267,18 @@ void AssignTree(Node& dst, const Node& src) {
   dst.ctime = src.ctime;
   dst.mtime = src.mtime;
   dst.data = src.data;
-  std::map<std::u16string, std::shared_ptr<Node>, NameLess> kids;
-  for (const auto& [name, kid] : src.kids) kids.emplace(name, CloneTree(*kid));
-  dst.kids = std::move(kids);
+  dst.CopyKidsFrom(src);
+}
+
+void Node::CopyKidsFrom(const Node& src) {
+  if (src.pending_) {
+    SetPending(src.pending_, src.top_);
+    return;
+  }
+  Kids copy;
+  for (const auto& [name, kid] : src.kids_) copy.emplace(name, CloneTree(*kid));
+  kids_ = std::move(copy);
+  pending_.reset();
 }
 
 FILETIME FileTimeNow() {
@@ -278,6 +287,87 @@ FILETIME FileTimeNow() {
   uint64_t ft = static_cast<uint64_t>(t / 100) + 116444736000000000ULL;
   return FILETIME{static_cast<DWORD>(ft), static_cast<DWORD>(ft >> 32)};
 }
+
+
+// A directory as read, checked whole at the open: the elements of its
+// storages are made from it as they are asked for.
+struct DirImage {
+  std::vector<uint8_t> dir;
+  std::shared_ptr<Image> im;
+  uint64_t fileSectors = 0;
+
+  // The node of a checked entry (without its elements).
+  std::shared_ptr<Node> Make(const uint8_t* e) const {
+    auto n = std::make_shared<Node>();
+    uint16_t nameLen = Get16(e + 64);
+    for (int i = 0; i + 1 < nameLen / 2; ++i) {
+      char16_t c = Get16(e + 2 * i);
+      if (c == 0) break;
+      n->name.push_back(c);
+    }
+    uint8_t type = e[66];
+    n->isStorage = type == 1 || type == 5;
+    n->clsid = GetGuid(e + 80);
+    n->stateBits = Get32(e + 96);
+    n->ctime = GetFileTime(e + 100);
+    n->mtime = GetFileTime(e + 108);
+    if (type == 2) {
+      auto d = std::make_shared<StreamData>();
+      d->image = im;
+      d->start = Get32(e + 116);
+      d->fileSize = im->sectorShift == 9 ? Get32(e + 120) : Get64(e + 120);
+      d->mini = d->fileSize < im->miniCutoff;
+      n->data = std::move(d);
+    }
+    return n;
+  }
+};
+
+namespace {
+
+// The name of a directory entry: its units up to the first zero.
+size_t EntryName(const uint8_t* e, char16_t (&out)[32]) {
+  uint16_t nameLen = Get16(e + 64);
+  size_t n = 0;
+  for (int i = 0; i + 1 < nameLen / 2; ++i) {
+    char16_t c = Get16(e + 2 * i);
+    if (c == 0) break;
+    out[n++] = c;
+  }
+  return n;
+}
+
+// Orders two entries' names as NameLess does: negative, zero or positive.
+int CompareNames(const uint8_t* a, const uint8_t* b) {
+  char16_t x[32], y[32];
+  size_t nx = EntryName(a, x), ny = EntryName(b, y);
+  if (nx != ny) return nx < ny ? -1 : 1;
+  for (size_t i = 0; i < nx; ++i) {
+    char16_t p = UpperUnit(x[i]), q = UpperUnit(y[i]);
+    if (p != q) return p < q ? -1 : 1;
+  }
+  return 0;
+}
+
+// Checks what a node is made from: the name's length, a name for every
+// element but the root, a stream no larger than the file.
+HRESULT CheckEntry(const uint8_t* e, uint64_t fileBytes, uint32_t sectorShift) {
+  uint16_t nameLen = Get16(e + 64);
+  if (nameLen > 64 || (nameLen & 1)) return STG_E_DOCFILECORRUPT;
+  if (e[66] != 5) {
+    char16_t name[32];
+    if (EntryName(e, name) == 0) return STG_E_DOCFILECORRUPT;
+  }
+  if (e[66] == 2) {
+    // No stream holds more than the file's sectors; a larger size (up to
+    // 2^64 - 1 in a version-4 file) would wrap the sector count.
+    uint64_t size = sectorShift == 9 ? Get32(e + 120) : Get64(e + 120);
+    if (size > fileBytes) return STG_E_DOCFILECORRUPT;
+  }
+  return S_OK;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Reader
@@ -330,7 +420,6 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
     bytes.clear();
     uint32_t s = start;
     std::vector<uint32_t> seenSectors;
-    std::vector<uint8_t> buf(ss);
     while (s != kEndOfChain) {
       if (s >= im->fatEntries) return STG_E_DOCFILECORRUPT;
       // A loop is found by looking back while the table is short, by marks
@@ -347,9 +436,19 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
         im->fatMark[s] = im->walk;
       }
       seenSectors.push_back(s);
-      if (!ReadTableSector(*im, s, buf.data())) return STG_E_DOCFILECORRUPT;
-      bytes.insert(bytes.end(), buf.begin(), buf.end());
+      if (im->SectorOffset(s) >= src->size) return STG_E_DOCFILECORRUPT;
       s = im->Fat(s);
+    }
+    // Sectors that follow each other in the file are read together; the
+    // last one may be cut short by the end of the file (free entries).
+    bytes.assign(seenSectors.size() * static_cast<size_t>(ss), 0xFF);
+    for (size_t i = 0; i < seenSectors.size();) {
+      size_t j = i + 1;
+      while (j < seenSectors.size() && seenSectors[j] == seenSectors[j - 1] + 1) ++j;
+      uint64_t off = im->SectorOffset(seenSectors[i]);
+      uint64_t len = std::min<uint64_t>(static_cast<uint64_t>(j - i) * ss, src->size - off);
+      if (!src->ReadAt(off, bytes.data() + i * ss, static_cast<size_t>(len))) return STG_E_DOCFILECORRUPT;
+      i = j;
     }
     return S_OK;
   };
@@ -372,56 +471,25 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   im->miniStart = Get32(e0 + 116);
   im->miniSize = im->sectorShift == 9 ? Get32(e0 + 120) : Get64(e0 + 120);
 
-  auto nodeFrom = [&](const uint8_t* e, std::shared_ptr<Node>& out) -> HRESULT {
-    uint16_t nameLen = Get16(e + 64);
-    if (nameLen > 64 || (nameLen & 1)) return STG_E_DOCFILECORRUPT;
-    auto n = std::make_shared<Node>();
-    for (int i = 0; i + 1 < nameLen / 2; ++i) {
-      char16_t c = Get16(e + 2 * i);
-      if (c == 0) break;
-      n->name.push_back(c);
-    }
-    uint8_t type = e[66];
-    n->isStorage = type == 1 || type == 5;
-    n->clsid = GetGuid(e + 80);
-    n->stateBits = Get32(e + 96);
-    n->ctime = GetFileTime(e + 100);
-    n->mtime = GetFileTime(e + 108);
-    if (type == 2) {
-      auto d = std::make_shared<StreamData>();
-      d->image = im;
-      d->start = Get32(e + 116);
-      d->fileSize = im->sectorShift == 9 ? Get32(e + 120) : Get64(e + 120);
-      // No stream holds more than the file's sectors; a larger size (up to
-      // 2^64 - 1 in a version-4 file) would wrap the sector count.
-      if (d->fileSize > fileSectors * ss) return STG_E_DOCFILECORRUPT;
-      d->mini = d->fileSize < im->miniCutoff;
-      n->data = std::move(d);
-    }
-    out = std::move(n);
-    return S_OK;
-  };
+  auto image = std::make_shared<DirImage>();
+  image->im = im;
+  image->fileSectors = fileSectors;
 
-  std::shared_ptr<Node> root;
-  hr = nodeFrom(e0, root);
-  if (FAILED(hr)) return hr;
-  root->isStorage = true;
-
-  // Walk every storage's sibling tree without recursion; each entry may be
-  // reached once only.
+  // Every entry reachable from the root is checked now, so that a damaged
+  // directory fails the open; the nodes are made when first asked for.
   std::vector<bool> seen(numEntries, false);
   seen[0] = true;
   struct Pending {
     uint32_t child;
-    Node* storage;
     int depth;
   };
-  std::vector<Pending> storages{{Get32(e0 + 76), root.get(), 0}};
-  std::vector<uint32_t> siblings;
+  std::vector<Pending> storages{{Get32(e0 + 76), 0}};
+  std::vector<uint32_t> siblings, members;
   while (!storages.empty()) {
     Pending p = storages.back();
     storages.pop_back();
     siblings.clear();
+    members.clear();
     if (p.child != kNoStream) siblings.push_back(p.child);
     while (!siblings.empty()) {
       uint32_t id = siblings.back();
@@ -430,23 +498,56 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
       seen[id] = true;
       const uint8_t* e = dir.data() + static_cast<size_t>(id) * 128;
       if (e[66] != 1 && e[66] != 2) return STG_E_DOCFILECORRUPT;
-      std::shared_ptr<Node> n;
-      hr = nodeFrom(e, n);
+      hr = CheckEntry(e, fileSectors * ss, im->sectorShift);
       if (FAILED(hr)) return hr;
-      if (n->name.empty()) return STG_E_DOCFILECORRUPT;
       uint32_t left = Get32(e + 68), right = Get32(e + 72), child = Get32(e + 76);
       if (left != kNoStream) siblings.push_back(left);
       if (right != kNoStream) siblings.push_back(right);
-      if (n->isStorage) {
+      if (e[66] == 1) {
         if (p.depth + 1 > kMaxNesting) return STG_E_DOCFILECORRUPT;
-        storages.push_back(Pending{child, n.get(), p.depth + 1});
+        storages.push_back(Pending{child, p.depth + 1});
       }
-      std::u16string key = n->name;
-      if (!p.storage->kids.emplace(std::move(key), std::move(n)).second) return STG_E_DOCFILECORRUPT;
+      members.push_back(id);
+    }
+    // No two elements of one storage may have the same name.
+    if (members.size() > 1) {
+      auto entry = [&](uint32_t id) { return dir.data() + static_cast<size_t>(id) * 128; };
+      std::sort(members.begin(), members.end(),
+                [&](uint32_t a, uint32_t b) { return CompareNames(entry(a), entry(b)) < 0; });
+      for (size_t i = 1; i < members.size(); ++i)
+        if (CompareNames(entry(members[i - 1]), entry(members[i])) == 0) return STG_E_DOCFILECORRUPT;
     }
   }
+
+  hr = CheckEntry(e0, fileSectors * ss, im->sectorShift);
+  if (FAILED(hr)) return hr;
+  image->dir = std::move(dir);
+  std::shared_ptr<Node> root = image->Make(image->dir.data());
+  root->isStorage = true;
+  root->data.reset();
+  root->SetPending(image, Get32(image->dir.data() + 76));
   rootOut = std::move(root);
   return S_OK;
+}
+
+void Node::Expand() const {
+  const DirImage& d = *pending_;
+  Kids made;
+  std::vector<uint32_t> siblings;
+  if (top_ != kNoStream) siblings.push_back(top_);
+  while (!siblings.empty()) {
+    const uint8_t* e = d.dir.data() + static_cast<size_t>(siblings.back()) * 128;
+    siblings.pop_back();
+    uint32_t left = Get32(e + 68), right = Get32(e + 72);
+    if (left != kNoStream) siblings.push_back(left);
+    if (right != kNoStream) siblings.push_back(right);
+    std::shared_ptr<Node> n = d.Make(e);
+    if (n->isStorage) n->SetPending(pending_, Get32(e + 76));
+    std::u16string key = n->name;
+    made.emplace(std::move(key), std::move(n));
+  }
+  kids_ = std::move(made);
+  pending_.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -546,9 +647,9 @@ HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
   es.push_back(OutEntry{&root});
   for (size_t i = 0; i < es.size(); ++i) {
     const Node* n = es[i].node;
-    if (!n->isStorage || n->kids.empty()) continue;
+    if (!n->isStorage || n->kids().empty()) continue;
     std::vector<uint32_t> ids;
-    for (const auto& kv : n->kids) {
+    for (const auto& kv : n->kids()) {
       ids.push_back(static_cast<uint32_t>(es.size()));
       es.push_back(OutEntry{kv.second.get()});
     }

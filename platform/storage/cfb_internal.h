@@ -149,6 +149,10 @@ bool CopyFileRanges(int inFd, const std::vector<Run>& ranges, uint64_t len, int 
 bool ReadScratch(const StreamData& d, uint64_t pos, void* buf, size_t n);
 constexpr uint64_t kScratchThreshold = 64 * 1024;
 
+struct DirImage;
+struct Node;
+using Kids = std::map<std::u16string, std::shared_ptr<Node>, NameLess>;
+
 struct Node {
   std::u16string name;
   bool isStorage = false;
@@ -156,9 +160,30 @@ struct Node {
   DWORD stateBits = 0;
   FILETIME ctime{};
   FILETIME mtime{};
-  std::map<std::u16string, std::shared_ptr<Node>, NameLess> kids;
   std::shared_ptr<StreamData> data;
   int opens = 0;  // live storage or stream objects opened on this element
+
+  // The elements of a storage. Those of a storage read from a file are made
+  // from its directory the first time they are asked for, so that opening a
+  // file and copying its tree cost only what is looked at.
+  Kids& kids() const {
+    if (pending_) Expand();
+    return kids_;
+  }
+  // Takes the elements from `dir`: the sibling tree whose top entry is `top`.
+  void SetPending(std::shared_ptr<const DirImage> dir, uint32_t top) {
+    kids_.clear();
+    pending_ = std::move(dir);
+    top_ = top;
+  }
+  // Makes this node's elements a copy of src's (not yet made ones stay so).
+  void CopyKidsFrom(const Node& src);
+
+ private:
+  void Expand() const;
+  mutable Kids kids_;
+  mutable std::shared_ptr<const DirImage> pending_;
+  mutable uint32_t top_ = 0;
 };
 
 std::shared_ptr<Node> CloneTree(const Node& n);

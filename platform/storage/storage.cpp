@@ -470,7 +470,7 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     auto n = std::make_shared<Node>();
     n->name = name;
     n->data = std::make_shared<StreamData>();
-    node_->kids[name] = n;
+    node_->kids()[name] = n;
     Touch();
     *ppstm = new StreamImpl(this, std::move(n), grfMode, true);
     return S_OK;
@@ -481,8 +481,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     std::u16string name;
     HRESULT hr = CheckName(pwcsName, name);
     if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
-    auto it = node_->kids.find(name);
-    if (it == node_->kids.end() || it->second->isStorage) return STG_E_FILENOTFOUND;
+    auto it = node_->kids().find(name);
+    if (it == node_->kids().end() || it->second->isStorage) return STG_E_FILENOTFOUND;
     if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
     if (it->second->opens > 0) return STG_E_ACCESSDENIED;
     if (it->second->data) {
@@ -505,7 +505,7 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     n->name = name;
     n->isStorage = true;
     n->ctime = n->mtime = FileTimeNow();
-    node_->kids[name] = n;
+    node_->kids()[name] = n;
     Touch();
     *ppstg = new StorageImpl(this, std::move(n), grfMode);
     return S_OK;
@@ -517,8 +517,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     std::u16string name;
     HRESULT hr = CheckName(pwcsName, name);
     if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
-    auto it = node_->kids.find(name);
-    if (it == node_->kids.end() || !it->second->isStorage) return STG_E_FILENOTFOUND;
+    auto it = node_->kids().find(name);
+    if (it == node_->kids().end() || !it->second->isStorage) return STG_E_FILENOTFOUND;
     if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
     if (it->second->opens > 0) return STG_E_ACCESSDENIED;
     *ppstg = new StorageImpl(this, it->second, grfMode);
@@ -534,7 +534,7 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (dest == this) return STG_E_ACCESSDENIED;
     HRESULT hr = dest->SetClass(node_->clsid);
     if (FAILED(hr)) return hr;
-    for (const auto& [name, kid] : node_->kids) {
+    for (const auto& [name, kid] : node_->kids()) {
       if (Excluded(snbExclude, name)) continue;
       if (kid->isStorage ? skipStorages : skipStreams) continue;
       hr = CopyElement(*kid, dest);
@@ -549,8 +549,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (FAILED(hr)) return hr;
     hr = CheckName(newName, target);
     if (FAILED(hr)) return hr;
-    auto it = node_->kids.find(name);
-    if (it == node_->kids.end()) return STG_E_FILENOTFOUND;
+    auto it = node_->kids().find(name);
+    if (it == node_->kids().end()) return STG_E_FILENOTFOUND;
     if (flags == STGMOVE_MOVE && !writable_) return STG_E_ACCESSDENIED;
     Node copy = *it->second;
     copy.name = target;
@@ -592,8 +592,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
   HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** ppenum) override {
     if (!ppenum) return STG_E_INVALIDPOINTER;
     auto items = std::make_shared<std::vector<EnumImpl::Item>>();
-    items->reserve(node_->kids.size());
-    for (const auto& [name, kid] : node_->kids)
+    items->reserve(node_->kids().size());
+    for (const auto& [name, kid] : node_->kids())
       items->push_back(EnumImpl::Item{kid->name, kid->isStorage ? STGTY_STORAGE : STGTY_STREAM,
                                       kid->data ? kid->data->Size() : 0, kid->clsid, kid->stateBits, kid->ctime,
                                       kid->mtime});
@@ -605,7 +605,7 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     HRESULT hr = CheckName(pwcsName, name);
     if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
     if (!writable_) return STG_E_ACCESSDENIED;
-    if (node_->kids.erase(name) == 0) return STG_E_FILENOTFOUND;
+    if (node_->kids().erase(name) == 0) return STG_E_FILENOTFOUND;
     Touch();
     return S_OK;
   }
@@ -616,15 +616,15 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     hr = CheckName(newName, to);
     if (FAILED(hr)) return hr;
     if (!writable_) return STG_E_ACCESSDENIED;
-    auto it = node_->kids.find(from);
-    if (it == node_->kids.end()) return STG_E_FILENOTFOUND;
-    auto hit = node_->kids.find(to);
-    if (hit != node_->kids.end() && hit != it) return STG_E_FILEALREADYEXISTS;
+    auto it = node_->kids().find(from);
+    if (it == node_->kids().end()) return STG_E_FILENOTFOUND;
+    auto hit = node_->kids().find(to);
+    if (hit != node_->kids().end() && hit != it) return STG_E_FILEALREADYEXISTS;
     if (it->second->opens > 0) return STG_E_ACCESSDENIED;
     auto n = it->second;
-    node_->kids.erase(it);
+    node_->kids().erase(it);
     n->name = to;
-    node_->kids.emplace(to, std::move(n));
+    node_->kids().emplace(to, std::move(n));
     Touch();
     return S_OK;
   }
@@ -636,8 +636,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
       std::u16string name;
       HRESULT hr = CheckName(pwcsName, name);
       if (FAILED(hr)) return hr;
-      auto it = node_->kids.find(name);
-      if (it == node_->kids.end()) return STG_E_FILENOTFOUND;
+      auto it = node_->kids().find(name);
+      if (it == node_->kids().end()) return STG_E_FILENOTFOUND;
       n = it->second.get();
     }
     if (ctime) n->ctime = *ctime;
@@ -698,33 +698,33 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
   // Clears the way for a new element: with STGM_CREATE an existing one is
   // replaced, otherwise it is an error.
   HRESULT MakeRoom(const std::u16string& name, DWORD grfMode) {
-    auto it = node_->kids.find(name);
-    if (it == node_->kids.end()) return S_OK;
+    auto it = node_->kids().find(name);
+    if (it == node_->kids().end()) return S_OK;
     if (!(grfMode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
     if (it->second->opens > 0) return STG_E_ACCESSDENIED;
-    node_->kids.erase(it);
+    node_->kids().erase(it);
     return S_OK;
   }
 
   // Puts a copy of src into parent: a stream replaces an element of the same
   // name, a storage is merged into a storage of the same name.
   static HRESULT MergeNode(Node& parent, const Node& src) {
-    auto it = parent.kids.find(src.name);
-    if (it != parent.kids.end()) {
+    auto it = parent.kids().find(src.name);
+    if (it != parent.kids().end()) {
       if (src.isStorage && it->second->isStorage) {
         Node& target = *it->second;
         target.clsid = src.clsid;
         target.stateBits = src.stateBits;
-        for (const auto& kv : src.kids) {
+        for (const auto& kv : src.kids()) {
           HRESULT hr = MergeNode(target, *kv.second);
           if (FAILED(hr)) return hr;
         }
         return S_OK;
       }
       if (it->second->opens > 0) return STG_E_ACCESSDENIED;
-      parent.kids.erase(it);
+      parent.kids().erase(it);
     }
-    parent.kids.emplace(src.name, CloneTree(src));
+    parent.kids().emplace(src.name, CloneTree(src));
     return S_OK;
   }
 
@@ -747,7 +747,7 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
       if (hr == STG_E_FILENOTFOUND) hr = dest->CreateStorage(z.c_str(), rw | STGM_CREATE, 0, 0, &sub);
       if (FAILED(hr)) return hr;
       hr = sub->SetClass(src.clsid);
-      for (const auto& [n, kid] : src.kids) {
+      for (const auto& [n, kid] : src.kids()) {
         if (FAILED(hr)) break;
         hr = CopyElement(*kid, sub);
       }
