@@ -10,7 +10,10 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -29,6 +32,8 @@ struct XWin {
   int width = 0, height = 0;           // pixels
   bool mapped = false;
   bool iconic = false;  // minimised through the window manager
+  bool maximized = false;  // asked of the window manager (_NET_WM_STATE)
+  bool viewable = false;   // the server said it is mapped
   // What changed since the last copy, in window units of the whole window.
   cairo_region_t* damage = nullptr;
 };
@@ -38,6 +43,18 @@ struct Display {
   xcb_screen_t* screen = nullptr;
   xcb_visualtype_t* visual = nullptr;
   xcb_atom_t wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0, wmChangeState = 0;
+  xcb_atom_t netWmState = 0, maxVert = 0, maxHorz = 0;
+  // The clipboard: our selection window, the atoms of its talk, events that
+  // came while we waited for another program's answer, and the last import.
+  xcb_window_t util = 0;
+  xcb_atom_t clipboard = 0, targets = 0, text = 0, textPlain = 0, textPlainUtf8 = 0, incr = 0, transfer = 0;
+  std::deque<xcb_generic_event_t*> pending;
+  bool importing = false;
+  xcb_window_t importedFrom = 0;
+  std::chrono::steady_clock::time_point importedAt{};
+  // The window that had the keyboard in each top-level window when the
+  // server's focus left it.
+  std::map<HWND, HWND> lastFocus;
   xkb_context* xkb = nullptr;
   xkb_keymap* keymap = nullptr;
   xkb_state* keys = nullptr;
@@ -124,6 +141,12 @@ XWin* Create(HWND hwnd) {
   hints[4] = static_cast<uint32_t>(x.height);
   xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                       hints);
+  // A window shown maximised asks the window manager for it from the start.
+  if (style & WS_MAXIMIZE) {
+    xcb_atom_t state[] = {d.maxVert, d.maxHorz};
+    xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, d.netWmState, XCB_ATOM_ATOM, 32, 2, state);
+    x.maximized = true;
+  }
   x.surface = cairo_xcb_surface_create(d.conn, x.id, d.visual, x.width, x.height);
   x.damage = cairo_region_create();
   SetTitle(hwnd, x);
@@ -183,7 +206,36 @@ void Iconify(XWin& x) {
   x.iconic = true;
 }
 
+// Asks the window manager to maximise or restore a mapped window (EWMH).
+void AskMaximized(XWin& x, bool maximized) {
+  auto& d = *g_display;
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = x.id;
+  e.type = d.netWmState;
+  e.data.data32[0] = maximized ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+  e.data.data32[1] = d.maxVert;
+  e.data.data32[2] = d.maxHorz;
+  e.data.data32[3] = 1;  // from a normal program
+  xcb_send_event(d.conn, 0, d.screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&e));
+  x.maximized = maximized;
+}
+
 void Place(HWND hwnd, XWin& x) {
+  bool maximized = GetWindowLongA(hwnd, GWL_STYLE) & WS_MAXIMIZE;
+  if (maximized != x.maximized) {
+    // Until the server has mapped the window the state is still ours to set
+    // (a window just shown maximised); after, the window manager's.
+    if (!x.viewable) {
+      xcb_atom_t state[] = {g_display->maxVert, g_display->maxHorz};
+      xcb_change_property(g_display->conn, XCB_PROP_MODE_REPLACE, x.id, g_display->netWmState, XCB_ATOM_ATOM, 32,
+                          maximized ? 2 : 0, state);
+    }
+    if (x.mapped) AskMaximized(x, maximized);
+    x.maximized = maximized;
+  }
   // A minimised window keeps its X window's size; the window manager shows
   // it as it likes.
   if (GetWindowLongA(hwnd, GWL_STYLE) & WS_MINIMIZE) {
@@ -475,6 +527,170 @@ void Key(const xcb_key_press_event_t* e, bool press) {
     PostMessageA(to, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(text[i]), info);
 }
 
+// --- The clipboard, shared with other programs -------------------------------------
+
+// UTF-8 to Latin-1 and back, for programs that ask for STRING.
+std::string ToLatin1(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+      unsigned v = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+      out += v < 0x100 ? static_cast<char>(v) : '?';
+    } else {
+      while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) ++i;
+      out += '?';
+    }
+  }
+  return out;
+}
+
+std::string FromLatin1(const std::string& latin1) {
+  std::string out;
+  for (char ch : latin1) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Our clipboard's text (what was promised is rendered now), with the line
+// ends of this system.
+std::string OurText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (auto h = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+    if (const auto* p = static_cast<const char*>(GlobalLock(h))) text.assign(p, strnlen(p, GlobalSize(h)));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+void ClipboardChanged() {
+  if (!g_display || g_display->importing) return;
+  auto& d = *g_display;
+  xcb_set_selection_owner(d.conn, d.util, d.clipboard, XCB_CURRENT_TIME);
+  xcb_flush(d.conn);
+}
+
+// Another program asks for our clipboard in one of the text forms.
+void SelectionRequest(const xcb_selection_request_event_t* e) {
+  auto& d = *g_display;
+  xcb_selection_notify_event_t n{};
+  n.response_type = XCB_SELECTION_NOTIFY;
+  n.time = e->time;
+  n.requestor = e->requestor;
+  n.selection = e->selection;
+  n.target = e->target;
+  n.property = XCB_NONE;
+  xcb_atom_t property = e->property != XCB_NONE ? e->property : e->target;  // older programs name none
+  bool textual = e->target == d.utf8String || e->target == d.textPlainUtf8 || e->target == d.text ||
+                 e->target == XCB_ATOM_STRING || e->target == d.textPlain;
+  if (e->selection == d.clipboard && e->owner == d.util) {
+    if (e->target == d.targets) {
+      xcb_atom_t offered[] = {d.targets, d.utf8String, d.textPlainUtf8, d.text, XCB_ATOM_STRING, d.textPlain};
+      xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, e->requestor, property, XCB_ATOM_ATOM, 32,
+                          sizeof offered / sizeof offered[0], offered);
+      n.property = property;
+    } else if (textual) {
+      std::string t = OurText();
+      bool latin1 = e->target == XCB_ATOM_STRING || e->target == d.textPlain;
+      if (latin1) t = ToLatin1(t);
+      // What does not fit in one request is refused rather than cut short.
+      size_t limit = static_cast<size_t>(xcb_get_maximum_request_length(d.conn)) * 4 - 64;
+      if (t.size() < limit) {
+        xcb_atom_t type = e->target == d.text ? d.utf8String : e->target;
+        xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, e->requestor, property, type, 8,
+                            static_cast<uint32_t>(t.size()), t.data());
+        n.property = property;
+      }
+    }
+  }
+  xcb_send_event(d.conn, 0, e->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+  xcb_flush(d.conn);
+}
+
+// Asks the clipboard's owner for its text in the form named; events that
+// come meanwhile wait in `pending`. False when the owner has no such form or
+// does not answer within a second.
+bool Fetch(xcb_atom_t target, std::string* out) {
+  auto& d = *g_display;
+  xcb_delete_property(d.conn, d.util, d.transfer);
+  xcb_convert_selection(d.conn, d.util, d.clipboard, target, d.transfer, XCB_CURRENT_TIME);
+  xcb_flush(d.conn);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  xcb_atom_t got = XCB_NONE;
+  for (;;) {
+    if (xcb_connection_has_error(d.conn)) return false;
+    xcb_generic_event_t* ev = xcb_poll_for_event(d.conn);
+    if (!ev) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{xcb_get_file_descriptor(d.conn), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(left.count()));
+      continue;
+    }
+    auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(ev);
+    if ((ev->response_type & 0x7F) == XCB_SELECTION_NOTIFY && n->requestor == d.util) {
+      got = n->property;
+      std::free(ev);
+      break;
+    }
+    d.pending.push_back(ev);
+  }
+  if (got == XCB_NONE) return false;
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      d.conn, xcb_get_property(d.conn, 1, d.util, got, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x4000000), nullptr);
+  // Text sent in pieces (INCR) is more than a clipboard of text holds here.
+  bool ok = r && r->type != d.incr && r->format == 8;
+  if (ok) out->assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+  std::free(r);
+  return ok;
+}
+
+// Before our clipboard is read: when another program owns the X clipboard,
+// its text becomes ours (asked again at most every half second).
+void ClipboardWanted() {
+  if (!g_display || g_display->importing) return;
+  auto& d = *g_display;
+  xcb_get_selection_owner_reply_t* r =
+      xcb_get_selection_owner_reply(d.conn, xcb_get_selection_owner(d.conn, d.clipboard), nullptr);
+  xcb_window_t owner = r ? r->owner : XCB_NONE;
+  std::free(r);
+  if (owner == XCB_NONE || owner == d.util) return;
+  auto now = std::chrono::steady_clock::now();
+  if (owner == d.importedFrom && now - d.importedAt < std::chrono::milliseconds(500)) return;
+  d.importedFrom = owner;
+  d.importedAt = now;
+  std::string text;
+  if (!Fetch(d.utf8String, &text)) {
+    if (!Fetch(XCB_ATOM_STRING, &text)) return;
+    text = FromLatin1(text);
+  }
+  d.importing = true;
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (void* p = GlobalLock(h)) std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(h);
+    SetClipboardData(CF_TEXT, h);
+    CloseClipboard();
+  }
+  d.importing = false;
+}
+
 void Configure(const xcb_configure_notify_event_t* e) {
   HWND hwnd = WindowOf(e->window);
   if (!hwnd || (GetWindowLongA(hwnd, GWL_STYLE) & WS_MINIMIZE)) return;
@@ -538,6 +754,29 @@ void Event(xcb_generic_event_t* ev) {
     case XCB_KEY_RELEASE:
       Key(reinterpret_cast<xcb_key_press_event_t*>(ev), false);
       break;
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_map_notify_event_t*>(ev);
+      if (HWND hwnd = WindowOf(e->window)) d.windows[hwnd].viewable = (ev->response_type & 0x7F) == XCB_MAP_NOTIFY;
+      break;
+    }
+    case XCB_SELECTION_REQUEST:
+      SelectionRequest(reinterpret_cast<xcb_selection_request_event_t*>(ev));
+      break;
+    case XCB_FOCUS_OUT: {
+      // The keyboard went to another program (or another of our windows):
+      // the window that had it loses it, and gets it back with the focus.
+      auto* e = reinterpret_cast<xcb_focus_out_event_t*>(ev);
+      if (e->mode == XCB_NOTIFY_MODE_GRAB || e->mode == XCB_NOTIFY_MODE_UNGRAB) break;
+      if (e->detail == XCB_NOTIFY_DETAIL_INFERIOR || e->detail == XCB_NOTIFY_DETAIL_POINTER) break;
+      HWND hwnd = WindowOf(e->event);
+      HWND focus = GetFocus();
+      if (hwnd && focus && IsWindow(focus) && GetAncestor(focus, GA_ROOT) == hwnd) {
+        d.lastFocus[hwnd] = focus;
+        SetFocus(nullptr);
+      }
+      break;
+    }
     case XCB_FOCUS_IN: {
       auto* e = reinterpret_cast<xcb_focus_in_event_t*>(ev);
       HWND hwnd = WindowOf(e->event);
@@ -545,7 +784,12 @@ void Event(xcb_generic_event_t* ev) {
       if (GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
       // The keyboard goes to the window, unless one of its own has it.
       HWND focus = GetFocus();
-      if (IsWindow(hwnd) && (!focus || GetAncestor(focus, GA_ROOT) != hwnd)) SetFocus(hwnd);
+      if (IsWindow(hwnd) && (!focus || GetAncestor(focus, GA_ROOT) != hwnd)) {
+        auto last = d.lastFocus.find(hwnd);
+        HWND back = last != d.lastFocus.end() ? last->second : nullptr;
+        if (last != d.lastFocus.end()) d.lastFocus.erase(last);
+        SetFocus(back && IsWindow(back) && GetAncestor(back, GA_ROOT) == hwnd ? back : hwnd);
+      }
       break;
     }
     default:
@@ -558,6 +802,14 @@ bool Pump(DWORD timeoutMs) {
   auto& d = *g_display;
   Present();
   if (xcb_connection_has_error(d.conn)) return false;
+  // Events that came while we waited for another program's clipboard.
+  while (!d.pending.empty() && g_display) {
+    xcb_generic_event_t* held = d.pending.front();
+    d.pending.pop_front();
+    Event(held);
+    std::free(held);
+  }
+  if (!g_display) return false;
   xcb_generic_event_t* ev = xcb_poll_for_event(d.conn);
   if (!ev && timeoutMs) {
     pollfd p{xcb_get_file_descriptor(d.conn), POLLIN, 0};
@@ -599,7 +851,29 @@ void CaptureChanged(HWND hwnd) {
   xcb_flush(d.conn);
 }
 
-const DisplayHooks kHooks{WindowChanged, Pump, Drawn, ScreenSize, CaptureChanged};
+const DisplayHooks kHooks{WindowChanged, Pump, Drawn, ScreenSize, CaptureChanged, ClipboardChanged, ClipboardWanted};
+
+// The desktop's scale: Xft.dpi of the server's resources (as desktops set
+// it), over 96; 0 when it does not say.
+double ResourceScale(xcb_connection_t* c, xcb_screen_t* screen) {
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20), nullptr);
+  std::string resources;
+  if (r && r->format == 8)
+    resources.assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+  std::free(r);
+  size_t at = 0;
+  while (at < resources.size()) {
+    size_t end = resources.find('\n', at);
+    if (end == std::string::npos) end = resources.size();
+    std::string line = resources.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("Xft.dpi:", 0) != 0) continue;
+    double dpi = std::strtod(line.c_str() + 8, nullptr);
+    if (dpi >= 48 && dpi <= 960) return dpi / 96.0;
+  }
+  return 0;
+}
 
 void SetUpKeyboard(Display& d) {
   if (!xkb_x11_setup_xkb_extension(d.conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
@@ -643,6 +917,24 @@ bool Connect(const char* name, std::string* error) {
   d->netWmName = Atom(conn, "_NET_WM_NAME");
   d->utf8String = Atom(conn, "UTF8_STRING");
   d->wmChangeState = Atom(conn, "WM_CHANGE_STATE");
+  d->netWmState = Atom(conn, "_NET_WM_STATE");
+  d->maxVert = Atom(conn, "_NET_WM_STATE_MAXIMIZED_VERT");
+  d->maxHorz = Atom(conn, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  d->clipboard = Atom(conn, "CLIPBOARD");
+  d->targets = Atom(conn, "TARGETS");
+  d->text = Atom(conn, "TEXT");
+  d->textPlain = Atom(conn, "text/plain");
+  d->textPlainUtf8 = Atom(conn, "text/plain;charset=utf-8");
+  d->incr = Atom(conn, "INCR");
+  d->transfer = Atom(conn, "VENNORA_SELECTION");
+  // An unmapped window of our own owns and receives selections.
+  d->util = xcb_generate_id(conn);
+  uint32_t utilMask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+  xcb_create_window(conn, XCB_COPY_FROM_PARENT, d->util, d->screen->root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, utilMask);
+  // The desktop's scale, unless the environment chose one.
+  if (!std::getenv("VENNORA_DISPLAY_SCALE"))
+    if (double scale = ResourceScale(conn, d->screen); scale > 0) SetDisplayScale(scale);
   SetUpKeyboard(*d);
   g_display = d.release();
   g_displayHooks = &kHooks;
@@ -658,6 +950,7 @@ void Disconnect() {
     cairo_surface_destroy(x.surface);
     cairo_region_destroy(x.damage);
   }
+  for (xcb_generic_event_t* ev : d->pending) std::free(ev);
   if (d->keys) xkb_state_unref(d->keys);
   if (d->keymap) xkb_keymap_unref(d->keymap);
   if (d->xkb) xkb_context_unref(d->xkb);

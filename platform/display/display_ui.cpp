@@ -434,6 +434,17 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
   ModalLoop([&] { return box.answer != 0 || !IsWindow(hwnd); },
             [&](MSG& m) {
               if (m.message != WM_KEYDOWN || (m.hwnd != hwnd && !IsChild(hwnd, m.hwnd))) return false;
+              if (m.wParam == VK_TAB) {
+                // Tab and Shift+Tab go round the controls.
+                HWND focus = GetFocus();
+                HWND first = GetWindow(hwnd, GW_CHILD);
+                if (!focus || GetParent(focus) != hwnd) focus = first;
+                bool back = GetKeyState(VK_SHIFT) < 0;
+                HWND next = GetWindow(focus, back ? GW_HWNDPREV : GW_HWNDNEXT);
+                if (!next) next = back ? GetWindow(first, GW_HWNDLAST) : first;
+                if (next) SetFocus(next);
+                return true;
+              }
               if (m.wParam == VK_ESCAPE && cancelId) {
                 box.answer = cancelId;
                 return true;
