@@ -3,9 +3,9 @@
 
 1. vennora starts, its main window is found with xdotool; values are typed
    into the worksheet's cells, the window is compared with a reference
-   picture; File/Save All asks for a name in its Save As window, which is
-   typed; File/Exit ends the program, and the saved notebook (read with
-   olefile) holds the typed values.
+   picture; File/Exit asks whether to save (Yes) and for a name in its Save
+   As window, which is typed; the program ends, and the saved notebook (read
+   with olefile) holds the typed values.
 2. The X server is killed under a running program with a changed notebook:
    the program says so, keeps an auto-save copy and ends.
 
@@ -98,8 +98,9 @@ def start_program(display, folder):
 
 def type_into_worksheet(display, window, values):
     xdotool(display, "windowfocus", "--sync", window)
-    # The first cell of the worksheet's first column that is in view.
-    xdotool(display, "mousemove", "--window", window, "215", "388", "click", "1")
+    # A cell of the new notebook's worksheet that the notebook's own window
+    # leaves in view (the main window's layout decides where that is).
+    xdotool(display, "mousemove", "--window", window, "497", "240", "click", "1")
     for v in values:
         xdotool(display, "type", "--delay", "20", v)
         xdotool(display, "key", "Return")
@@ -139,18 +140,16 @@ def work_and_save():
         window = wait_for_window(server.display, "^Vennora")
         type_into_worksheet(server.display, window, ["1.5", "2.5"])
         compare_with_reference(server.display, window, folder)
-        # File/Save All: the untitled notebook asks for its name.
+        # File/Exit: the changed notebook asks to be saved (Yes, the default
+        # button) and, untitled, for its name.
         xdotool(server.display, "key", "alt+f")
-        xdotool(server.display, "key", "Down", "Down", "Down", "Down", "Down", "Return")
+        xdotool(server.display, "key", "x")
+        wait_for_window(server.display, "^Vennora$")
+        xdotool(server.display, "key", "Return")
         wait_for_window(server.display, "^Save As$")
         target = os.path.join(folder, "typed.knb")
         xdotool(server.display, "type", "--delay", "10", target)
         xdotool(server.display, "key", "Return")
-        # File/Exit.
-        time.sleep(0.5)
-        xdotool(server.display, "windowfocus", "--sync", window)
-        xdotool(server.display, "key", "alt+f")
-        xdotool(server.display, "key", "x")
         code = program.wait(timeout=30)
         err.close()
         assert code == 0, f"vennora ended with {code}: {open(err.name).read()}"

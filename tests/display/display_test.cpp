@@ -14,13 +14,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/controls/controls.h"
+#include "platform/core/uidriver.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 
@@ -322,6 +326,152 @@ TEST_F(DisplayTest, FocusFromTheServerActivatesTheWindow) {
   EXPECT_TRUE(std::any_of(log_.begin(), log_.end(),
                           [&](const MSG& m) { return m.hwnd == first && m.message == WM_SETFOCUS; }));
   EXPECT_EQ(GetFocus(), first);
+}
+
+// Runs a shell command in the background while the test pumps messages
+// (the command may wait on our answers); true once it has finished.
+class Background {
+ public:
+  explicit Background(const std::string& command) {
+    char dir[] = "/tmp/displaytestXXXXXX";
+    folder_ = mkdtemp(dir);
+    std::system(("((" + command + ") >" + folder_ + "/out 2>/dev/null; touch " + folder_ + "/done) &").c_str());
+  }
+  ~Background() { std::filesystem::remove_all(folder_); }
+  bool Done() const { return std::filesystem::exists(folder_ + "/done"); }
+  std::string Out() const { return Output("cat " + folder_ + "/out"); }
+
+ private:
+  std::string folder_;
+};
+
+TEST_F(DisplayTest, ClipboardTextGoesBothWaysWithOtherPrograms) {
+  if (!OnPath("xclip")) GTEST_SKIP() << "xclip is not installed";
+  HWND hwnd = Frame("Clip", 0, 0, 200, 150);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
+  // Ours to theirs: tab-separated cells with our line ends, and UTF-8.
+  const std::string cells = "x\ty\r\n1.5\t\xc3\xa9\r\n";
+  ASSERT_TRUE(OpenClipboard(hwnd));
+  EmptyClipboard();
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, cells.size() + 1);
+  std::memcpy(GlobalLock(h), cells.c_str(), cells.size() + 1);
+  GlobalUnlock(h);
+  SetClipboardData(CF_TEXT, h);
+  CloseClipboard();
+  {
+    Background paste("DISPLAY=" + display_ + " timeout 5 xclip -selection clipboard -o -t UTF8_STRING");
+    ASSERT_TRUE(PumpUntil([&] { return paste.Done(); }));
+    EXPECT_EQ(paste.Out(), "x\ty\n1.5\t\xc3\xa9\n");
+  }
+  {
+    Background list("DISPLAY=" + display_ + " timeout 5 xclip -selection clipboard -o -t TARGETS");
+    ASSERT_TRUE(PumpUntil([&] { return list.Done(); }));
+    EXPECT_NE(list.Out().find("UTF8_STRING"), std::string::npos);
+  }
+  // Theirs to ours: xclip keeps serving in the background.
+  ASSERT_EQ(std::system(("printf 'a\\tb\\n\\303\\274' | DISPLAY=" + display_ +
+                         " xclip -selection clipboard -i -l 1").c_str()), 0);
+  // (xclip takes the clipboard a moment after it returns.)
+  EXPECT_TRUE(PumpUntil([&] { return std::string(platform::GetClipboardText()) == "a\tb\n\xc3\xbc"; }));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+}
+
+TEST_F(DisplayTest, MaximisedWindowAsksTheWindowManager) {
+  HWND hwnd = CreateWindowExA(0, "DisplayTestWindow", "Max", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
+                              nullptr, nullptr);
+  windows_.push_back(hwnd);
+  ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  std::string state = Property(id, "_NET_WM_STATE");
+  ASSERT_EQ(state.size(), 8u);
+  xcb_atom_t atoms[2];
+  std::memcpy(atoms, state.data(), 8);
+  EXPECT_EQ(atoms[0], Atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+  EXPECT_EQ(atoms[1], Atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+}
+
+TEST_F(DisplayTest, DesktopDpiSetsTheScale) {
+  platform::display::Disconnect();
+  const char* resources = "Xft.antialias:\t1\nXft.dpi:\t144\n";
+  xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root,
+                      XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8, static_cast<uint32_t>(strlen(resources)), resources);
+  free(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr));  // a round trip
+  unsetenv("VENNORA_DISPLAY_SCALE");
+  ASSERT_TRUE(platform::display::Connect(display_.c_str()));
+  EXPECT_DOUBLE_EQ(platform::DisplayScale(), 1.5);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640 * 2 / 3);
+  platform::SetDisplayScale(1.0);
+}
+
+TEST_F(DisplayTest, LeavingForAnotherProgramTakesTheKeyboardAndGivesItBack) {
+  HWND frame = Frame("Keys", 0, 0, 200, 150);
+  HWND child = CreateWindowExA(0, "DisplayTestWindow", "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, frame, nullptr,
+                               nullptr, nullptr);
+  uint32_t id = platform::display::XWindowOf(frame);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
+  xcb_flush(xcb_);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == frame; }));
+  SetFocus(child);
+  log_.clear();
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
+  xcb_flush(xcb_);
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == nullptr; }));
+  EXPECT_TRUE(Received(child, WM_KILLFOCUS, 0));
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
+  xcb_flush(xcb_);
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == child; }));
+}
+
+TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
+  platform::RegisterControlClasses();
+  platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
+  HWND hwnd = Frame("Menus", 0, 0, 300, 200);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, platform::display::XWindowOf(hwnd), XCB_CURRENT_TIME);
+  xcb_flush(xcb_);
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 101, "&First");
+  AppendMenuA(menu, MF_STRING | MF_GRAYED, 102, "&Greyed");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, 103, "&Third\tCtrl+T");
+  // A click on the third line (rows of 22 below a 2-unit edge, a separator of 7).
+  {
+    Background click("sleep 0.5; DISPLAY=" + display_ + " xdotool mousemove 60 67 click 1");
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 50, 10, 0, hwnd, nullptr), 103);
+    PumpUntil([&] { return click.Done(); });
+  }
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Keys: a greyed line cannot be chosen by its letter; Escape leaves; the
+  // arrows pass over the separator.
+  {
+    Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key g Escape");
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 50, 10, 0, hwnd, nullptr), 0);
+    PumpUntil([&] { return keys.Done(); });
+  }
+  {
+    Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key Down Down Down Return");
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 50, 10, 0, hwnd, nullptr), 103);
+    PumpUntil([&] { return keys.Done(); });
+  }
+  // A click outside every menu leaves it.
+  {
+    Background click("sleep 0.5; DISPLAY=" + display_ + " xdotool mousemove 600 400 click 1");
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 50, 10, 0, hwnd, nullptr), 0);
+    PumpUntil([&] { return click.Done(); });
+  }
+  DestroyMenu(menu);
+  {
+    Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key Tab Return");
+    EXPECT_EQ(MessageBoxA(hwnd, "Save the changes?", "Book", MB_YESNOCANCEL), IDNO);
+    PumpUntil([&] { return keys.Done(); });
+  }
+  {
+    Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key Escape");
+    EXPECT_EQ(MessageBoxA(hwnd, "Go on?", "Book", MB_OKCANCEL), IDCANCEL);
+    PumpUntil([&] { return keys.Done(); });
+  }
 }
 
 TEST(DisplayConnect, NoServerLeavesTheProgramHeadless) {
