@@ -260,3 +260,38 @@ TEST_F(OptionsTest, WorksheetPageSendsToTheGridAndStoresDefaults) {
   EXPECT_EQ(SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDEFWIDTH, 0) & 0xFFFF, 24);
   GridDestroyWindow(grid);
 }
+
+TEST_F(OptionsTest, BadStoredSettingsOpenAndAreWrittenBackSane) {
+  const std::string tmpl = Touch("t.knt"), layout = Touch("l.knt"), gallery = Touch("g.kgg");
+  WriteIniString("PageW", "DefaultMeasurementUnit", "99");
+  WriteIniString("PageW", "GridColor", "zzz");
+  WriteIniString("PageW", "GridSpacing", "-7");
+  WriteIniString("PageW", "PercentileMethod", "9");
+  WriteIniString("Application", "AutoSaveInterval", "-5");
+  WriteIniString("Application", "AutoSaveEnabled", "1");
+  WriteIniString("Application", "Author", std::string(300, 'a').c_str());
+  WriteIniString("Backup Files", "Extension", "ABCDEFGHIJ");
+  std::string density;
+  driver_.Dialog("Options")
+      .Page(0)
+      .Call([&](HWND sheet) {
+        char text[32] = "";
+        ::GetWindowTextA(Control(sheet, 2233), text, sizeof text);
+        density = text;
+      })
+      .Page(1)
+      .Set(1026, tmpl)
+      .Set(1030, layout)
+      .Set(1031, gallery)
+      .Press(IDOK);
+  EXPECT_EQ(DoOptionsSheet(frame()), IDOK);
+  EXPECT_EQ(density, ".25");  // no stored spacing matches: the second item
+  Sections ini = ReadWithConfigParser();
+  EXPECT_EQ(ini["PageW"]["DefaultMeasurementUnit"], "0");
+  EXPECT_EQ(ini["PageW"]["GridColor"], "0x00000000");
+  EXPECT_EQ(ini["PageW"]["PercentileMethod"], "0");
+  EXPECT_EQ(ini["Application"]["AutoSaveInterval"], "10");
+  EXPECT_EQ(ini["Application"]["AutoSaveEnabled"], "0");
+  EXPECT_EQ(ini["Application"]["Author"].size(), 199u);
+  EXPECT_EQ(ini["Backup Files"]["Extension"], ".ABC");
+}
