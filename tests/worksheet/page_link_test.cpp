@@ -1,6 +1,7 @@
 // Graph pages linked to a worksheet: attaching a page to the worksheet's
 // data, the page list as pages and worksheets close, the section's pages
 // opened and closed again for the worksheet.
+#include "graph/KPageClientItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "recorder/CRecorder.h"
 #include "tests/grid/picture_check.h"
@@ -28,6 +29,26 @@ TEST_F(PageLink, AttachedPagePlotsTheWorksheetAndBecomesItsCurrentPage) {
   EXPECT_EQ(doc_->GetCurrentPageItem(), page);
   // Renaming the worksheet is fine without a page window.
   EXPECT_TRUE(worksheet_->Rename("Results"));
+}
+
+TEST_F(PageLink, AnOpenedPageViewIsLinkedToTheWorksheetAgain) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  KPageClientItemView view;
+  page->AttachView(&view);
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  worksheet_->LinkPageData(&view);
+  const auto handle = static_cast<LONG>(worksheet_->GetDataHandle());
+  auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(view.GetPage(), 313, 0));
+  EXPECT_EQ(static_cast<LONG>(PageGetDataAttribute(data, 3590, 0)), handle);
+  EXPECT_EQ(static_cast<LONG>(PageGetDataAttribute(data, 3584, 0)), handle);
+  EXPECT_EQ(view.m_hDataWindow, worksheet_->GetGridWindow());
+  // Linking binds the data; it does not attach the page.
+  EXPECT_TRUE(worksheet_->GetAttachedPages().empty());
+  ASSERT_EQ(worksheet_->AttachPageToData(page), 0);
+  EXPECT_EQ(worksheet_->GetFirstAttachedPage(), page);
+  view.m_pItem = nullptr;
+  page->m_pView = nullptr;
 }
 
 TEST_F(PageLink, BadPagesAreReportedAndNothingIsAttached) {
