@@ -1195,9 +1195,10 @@ struct View3D {
   }
 };
 
-View3D MakeView(const Frame& f) {
+View3D MakeView(const Frame& f, const Object& graph) {
   View3D v;
-  double az = -35 * M_PI / 180, el = 25 * M_PI / 180;
+  double az = (IntOf(graph, 616) % 3600) / 10.0 * M_PI / 180;
+  double el = std::clamp<LONG>(IntOf(graph, 617), -900, 900) / 10.0 * M_PI / 180;
   v.ca = std::cos(az), v.sa = std::sin(az), v.ce = std::cos(el), v.se = std::sin(el);
   double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
   for (int k = 0; k < 8; ++k) {
@@ -1224,7 +1225,7 @@ COLORREF ColorMap(double t) {
 
 class Graph3D {
  public:
-  Graph3D(Ctx& ctx, Object& g, const Frame& f) : ctx_(ctx), c_(ctx.c), g_(g), f_(f), v_(MakeView(f)) {}
+  Graph3D(Ctx& ctx, Object& g, const Frame& f) : ctx_(ctx), c_(ctx.c), g_(g), f_(f), v_(MakeView(f, g)) {}
 
   void Draw() {
     struct Data {

@@ -287,6 +287,43 @@ long InkInFrame(cairo_surface_t* s) {
   return n;
 }
 
+// The 3-D view turns with the graph's azimuth and elevation: two points
+// either side of the cube's middle along x stand side by side seen from the
+// front and one behind the other seen along x.
+TEST_F(PageDrawTest, TheThreeDimensionalViewTurns) {
+  struct Case {
+    LONG azimuth, elevation;
+    bool sideBySide;
+  } cases[] = {{0, 0, true}, {900, 0, false}, {-900, 0, false}, {1800, 0, true}};
+  for (const Case& c : cases) {
+    TestPage t;
+    t.Column(0, {0, 1});
+    t.Column(1, {0.5, 0.5});
+    t.Column(2, {0.5, 0.5});
+    t.NewGraph(2, 5);
+    PAGEHANDLE plot = t.Plot();
+    for (int d = 1; d <= 3; ++d) t.Bind(plot, d, d - 1);
+    for (int a = 0; a < 3; ++a) t.Range(t.Axis(a), 0, 1);
+    PageSetPlotAttribute(plot, 1538, 0);
+    PageSetPlotAttribute(plot, 1794, 2);
+    PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+    PageSetPlotAttribute(plot, 1801, 100);
+    PageSetGraphAttribute(t.graph, 616, c.azimuth);
+    PageSetGraphAttribute(t.graph, 617, c.elevation);
+    cairo_surface_t* s = drawfixture::Render(t.page, 100);
+    int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+        if (PixelAt(s, x, y) == 0xFF0000u) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    cairo_surface_destroy(s);
+    ASSERT_GE(x1, 0) << c.azimuth;
+    EXPECT_LT(y1 - y0, 15) << c.azimuth;
+    if (c.sideBySide) EXPECT_GT(x1 - x0, 100) << c.azimuth;
+    else EXPECT_LT(x1 - x0, 15) << c.azimuth;
+    EXPECT_TRUE(PageGetDrawNotes(t.page).empty()) << c.azimuth;
+  }
+}
+
 TEST_F(PageDrawTest, TheOtherPlotKindsDrawSomethingAndNoteNothing) {
   struct Case {
     const char* what;
