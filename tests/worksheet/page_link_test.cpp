@@ -105,7 +105,8 @@ TEST_F(PageLink, SectionPagesOpenForTheWorksheetAndCloseAgain) {
   KItem* currentWorksheet = doc_->GetCurrentWorksheetItem();
   KItem* currentPage = doc_->GetCurrentPageItem();
 
-  ASSERT_TRUE(worksheet_->OpenSectionPages(TRUE));
+  // The grid's notification opens them through the worksheet's view.
+  OnWorksheetNotification(worksheet_->GetGridWindow(), nullptr, GRIDN_OPENPAGES, 0, nullptr);
   EXPECT_NE(doc_->FindItem(closedName), nullptr);
   EXPECT_TRUE(doc_->FindEntry(closedName)->IsOpen());
   EXPECT_EQ(doc_->GetCurrentWorksheetItem(), currentWorksheet);
