@@ -484,34 +484,41 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
     int depth;
   };
   std::vector<Pending> storages{{Get32(e0 + 76), 0}};
-  std::vector<uint32_t> siblings, members;
+  std::vector<uint32_t> path, members;
+  auto entry = [&](uint32_t id) { return dir.data() + static_cast<size_t>(id) * 128; };
   while (!storages.empty()) {
     Pending p = storages.back();
     storages.pop_back();
-    siblings.clear();
     members.clear();
-    if (p.child != kNoStream) siblings.push_back(p.child);
-    while (!siblings.empty()) {
-      uint32_t id = siblings.back();
-      siblings.pop_back();
-      if (id >= numEntries || seen[id]) return STG_E_DOCFILECORRUPT;
-      seen[id] = true;
-      const uint8_t* e = dir.data() + static_cast<size_t>(id) * 128;
+    // The sibling tree in order: left side, entry, right side.
+    path.clear();
+    uint32_t id = p.child;
+    while (id != kNoStream || !path.empty()) {
+      while (id != kNoStream) {
+        if (id >= numEntries || seen[id]) return STG_E_DOCFILECORRUPT;
+        seen[id] = true;
+        path.push_back(id);
+        id = Get32(entry(id) + 68);
+      }
+      uint32_t at = path.back();
+      path.pop_back();
+      const uint8_t* e = entry(at);
       if (e[66] != 1 && e[66] != 2) return STG_E_DOCFILECORRUPT;
       hr = CheckEntry(e, fileSectors * ss, im->sectorShift);
       if (FAILED(hr)) return hr;
-      uint32_t left = Get32(e + 68), right = Get32(e + 72), child = Get32(e + 76);
-      if (left != kNoStream) siblings.push_back(left);
-      if (right != kNoStream) siblings.push_back(right);
       if (e[66] == 1) {
         if (p.depth + 1 > kMaxNesting) return STG_E_DOCFILECORRUPT;
-        storages.push_back(Pending{child, p.depth + 1});
+        storages.push_back(Pending{Get32(e + 76), p.depth + 1});
       }
-      members.push_back(id);
+      members.push_back(at);
+      id = Get32(e + 72);
     }
-    // No two elements of one storage may have the same name.
-    if (members.size() > 1) {
-      auto entry = [&](uint32_t id) { return dir.data() + static_cast<size_t>(id) * 128; };
+    // No two elements of one storage may have the same name. A sibling tree
+    // in name order (as written) shows that at a glance; any other is sorted.
+    bool ordered = true;
+    for (size_t i = 1; i < members.size() && ordered; ++i)
+      ordered = CompareNames(entry(members[i - 1]), entry(members[i])) < 0;
+    if (!ordered) {
       std::sort(members.begin(), members.end(),
                 [&](uint32_t a, uint32_t b) { return CompareNames(entry(a), entry(b)) < 0; });
       for (size_t i = 1; i < members.size(); ++i)

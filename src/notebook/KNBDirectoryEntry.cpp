@@ -1,6 +1,7 @@
 #include "notebook/KNBDirectoryEntry.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "notebook/KItem.h"
 #include "notebook/KItemView.h"
@@ -45,8 +46,13 @@ KNBDirectoryEntry::~KNBDirectoryEntry() {
 void KNBDirectoryEntry::InsertIntoDirectory(BOOL notify) {
   auto& list = m_pDocument->m_directory;
   std::unique_ptr<KNBDirectoryEntry> self(this);
-  auto parentAt = m_pParent ? std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.get() == m_pParent; })
-                            : list.end();
+  // The parent is looked for from the end: a directory being read adds each
+  // entry under one of the last ones.
+  auto parentAt = list.end();
+  if (m_pParent) {
+    auto rit = std::find_if(list.rbegin(), list.rend(), [&](const auto& e) { return e.get() == m_pParent; });
+    if (rit != list.rend()) parentAt = std::prev(rit.base());
+  }
   if (!m_pParent || parentAt == list.end()) {
     if (!m_pParent) {
       if (m_nType == NBE_NOTEBOOK) {
