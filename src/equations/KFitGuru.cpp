@@ -15,6 +15,7 @@
 #include "equations/regression/KRegressionStatistics.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
 #include "platform/afx/afxdlgs.h"
 #include "foundation/CDIB.h"
 #include "foundation/KCellValue.h"
@@ -158,7 +159,23 @@ KFitGuru::~KFitGuru() {
   }
 }
 
+namespace {
+KRegressionReportWriter gReportWriter = nullptr;
+}  // namespace
+
+void SetRegressionReportWriter(KRegressionReportWriter writer) { gReportWriter = writer; }
+KRegressionReportWriter GetRegressionReportWriter() { return gReportWriter; }
+
 bool KFitGuruHost::FinishResults(KFitGuru& guru) { return guru.WriteResults(GetActiveNotebook()); }
+
+KNotebookDoc* KFitGuruHost::GetActiveNotebook() { return GetNotebookHost()->GetActiveDocument(); }
+
+void KFitGuruHost::WriteRegressionReport(KFitGuru&, KNotebookDoc* notebook, KRegressionStatistics& statistics,
+                                         const std::string& boundText) {
+  if (!notebook || !gReportWriter) return;
+  CWaitCursor wait;
+  gReportWriter(notebook, statistics, boundText);
+}
 
 std::unique_ptr<KFitEquationLibrary> KFitGuruHost::OpenEquationLibrary(const std::string& path, bool) {
   return KNotebookEquationLibrary::Open(path);

@@ -75,16 +75,28 @@ class KFitGuruHost {
   // The worksheet view's finish: result columns, report, equation item and
   // graph (KFitGuru::WriteResults by default). Answers whether it ran.
   virtual bool FinishResults(class KFitGuru& guru);
-  // The statistics report and the fitted graph, until their writers come.
-  virtual void WriteRegressionReport(class KFitGuru& guru, KRegressionStatistics& statistics,
-                                     const std::string& boundText) {}
+  // The statistics report of the fit into `notebook`: the installed report
+  // writer under the wait cursor (nothing while none is installed or
+  // without a notebook).
+  virtual void WriteRegressionReport(class KFitGuru& guru, KNotebookDoc* notebook, KRegressionStatistics& statistics,
+                                     const std::string& boundText);
+  // The fitted graph, until its writer comes.
   virtual void MakeResultGraph(class KFitGuru& guru) {}
-  // The notebook a new equation item goes into (the active one), or null.
-  virtual KNotebookDoc* GetActiveNotebook() { return nullptr; }
+  // The notebook the report and a new equation item go into: the notebook
+  // host's active notebook, or null.
+  virtual KNotebookDoc* GetActiveNotebook();
   // Opens a library (an empty path: the standard library) for the guru,
   // null after its message. The notebook library by default.
   virtual std::unique_ptr<KFitEquationLibrary> OpenEquationLibrary(const std::string& path, bool visible);
 };
+
+// The regression report writer the program joins in at start-up (the
+// report subsystem's WriteRegressionReport): it makes a report item of the
+// notebook and answers its insertion's result, 0 when none was made.
+using KRegressionReportWriter = int (*)(KNotebookDoc* notebook, KRegressionStatistics& statistics,
+                                        const std::string& equationText);
+void SetRegressionReportWriter(KRegressionReportWriter writer);
+KRegressionReportWriter GetRegressionReportWriter();
 
 class KFitGuru : public KFitItemWatcher {
  public:

@@ -44,7 +44,7 @@ bool KFitGuru::WriteResults(KNotebookDoc* notebook) {
   const bool written = WriteResultColumns();
   if (IsReportChecked()) {
     if (KRegressionStatistics* statistics = GetStatistics())
-      m_pHost->WriteRegressionReport(*this, *statistics, GetBoundEquationText(true));
+      m_pHost->WriteRegressionReport(*this, notebook, *statistics, GetBoundEquationText(true));
     else
       ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kHelpTopicKeep, "%s", kNoReport);
   }

@@ -1,8 +1,8 @@
 // The results of a finished fit: parameter, predicted and residual columns
 // written into a worksheet with titles of their own, the messages that stop
 // the writing before anything is written, the statistics of the last fit,
-// the fitted values written back into the equation and the equation item
-// added to a notebook.
+// the fitted values written back into the equation, the equation item
+// added to a notebook and the report handed to the report writer.
 #include <gtest/gtest.h>
 
 #include "engines/grid/grid.h"
@@ -14,6 +14,7 @@
 #include "foundation/Settings.h"
 #include "guru_fixture.h"
 #include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
 #include "platform/core/uidriver.h"
 
 namespace {
@@ -150,6 +151,60 @@ TEST_F(Results, FittedValuesGoBackIntoTheEquationAndANotebookItem) {
   KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
 }
 
+
+// What the report writer was handed at the finish.
+struct ReportCall {
+  int calls = 0;
+  KNotebookDoc* notebook = nullptr;
+  KRegressionStatistics* statistics = nullptr;
+  std::string text;
+};
+ReportCall gReport;
+
+int RecordReport(KNotebookDoc* notebook, KRegressionStatistics& statistics, const std::string& text) {
+  gReport = {gReport.calls + 1, notebook, &statistics, text};
+  return 1;
+}
+
+class ActiveNotebook : public KNotebookHost {
+ public:
+  explicit ActiveNotebook(KNotebookDoc* doc) : m_doc(doc) {}
+  KNotebookDoc* GetActiveDocument() override { return m_doc; }
+
+ private:
+  KNotebookDoc* m_doc;
+};
+
+TEST_F(Results, TheFinishHandsTheReportToTheWriterForTheActiveNotebook) {
+  KNotebookDoc notebook;
+  notebook.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(notebook.OnNewDocument());
+  KFitGuru& g = Fit();
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageResults));
+  ASSERT_TRUE(g.InitResultColumns());
+  g.SelectColumnSet(KFitGuru::kSetResults);
+  g.SetCheck(KFitGuru::kCheckReport, 1);
+  g.AssignFirstEmptyColumns();
+  KFitGuruHost host;
+
+  // No writer joined in, or no active notebook: the columns alone.
+  gReport = {};
+  ASSERT_TRUE(host.FinishResults(g));
+  SetRegressionReportWriter(&RecordReport);
+  ASSERT_TRUE(host.FinishResults(g));
+  EXPECT_EQ(gReport.calls, 0);
+
+  ActiveNotebook active(&notebook);
+  SetNotebookHost(&active);
+  ASSERT_TRUE(host.FinishResults(g));
+  SetNotebookHost(nullptr);
+  SetRegressionReportWriter(nullptr);
+  EXPECT_EQ(gReport.calls, 1);
+  EXPECT_EQ(gReport.notebook, &notebook);
+  EXPECT_EQ(gReport.statistics, g.GetStatistics());
+  EXPECT_EQ(gReport.text, g.GetBoundEquationText(true));
+  EXPECT_NE(gReport.text.find("col(1)"), std::string::npos) << gReport.text;
+}
 
 // y = a + b*x weighted by w, read from the equation's own Variables.
 constexpr const char* kWeightedLine =
