@@ -268,7 +268,7 @@ struct Rec {
   BYTE role = 0;
   BYTE selected = 0;
   DWORD kids = 0;  // records naming this one as parent
-  std::vector<Slot> attrs;
+  size_t first = 0, count = 0;  // its values in Parsed::slots
 };
 
 struct CellColumn {
@@ -280,6 +280,9 @@ struct CellColumn {
 struct Parsed {
   DWORD format = 0;
   std::vector<Rec> recs;
+  // Every record's values in one run: the objects get theirs only once the
+  // page's old objects are gone, so their memory serves again.
+  std::vector<Slot> slots;
   std::map<DWORD, std::vector<CellColumn>> cells;  // by data object id
 };
 
@@ -295,6 +298,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   seen.reserve(count);
   StoredLookup stored(0xFFFFFFFFu);
   out->recs.reserve(count);
+  out->slots.reserve(r.Left() / 16);
   for (DWORD i = 0; i < count; ++i) {
     // Read in place: a stream that fails to parse is dropped whole.
     Rec& rec = out->recs.emplace_back();
@@ -316,10 +320,11 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       ++parent.kids;
     }
     if (n > r.Left() / 8) return PAGE_E_CONVERT;
-    rec.attrs.reserve(n);
+    rec.first = out->slots.size();
+    rec.count = n;
     DWORD lastKey = 0;
     for (DWORD k = 0; k < n; ++k) {
-      Slot& s = rec.attrs.emplace_back();
+      Slot& s = out->slots.emplace_back();
       if (!r.U32(&s.key)) return PAGE_E_CONVERT;
       const AttrInfo* a = stored(s.key);
       if (!a || (k && s.key <= lastKey) || (s.key >> 16) > 5)
@@ -438,7 +443,8 @@ LONG Apply(Parsed& p, IdMap& map, PAGEHANDLE attachTo, bool keepIds,
     std::vector<Slot> kept;
     for (Slot& s : o->attrs)
       if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a)) kept.push_back(s);
-    o->attrs = std::move(rec.attrs);
+    auto from = p.slots.begin() + static_cast<std::ptrdiff_t>(rec.first);
+    o->attrs.assign(std::make_move_iterator(from), std::make_move_iterator(from + static_cast<std::ptrdiff_t>(rec.count)));
     ++g_linkEpoch;
     for (Slot& s : o->attrs)
       if (stored(s.key)->type == PAGE_TYPE_HANDLE) s.v.i = remap(s.v.i);
