@@ -206,12 +206,21 @@ LRESULT Header::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         tracking_ = i;
         trackStart_ = pt.x;
         trackWidth_ = cols_[static_cast<size_t>(i)].width;
+        SetCapture(hwnd);
       } else if (StyleOf(hwnd) & HDS_BUTTONS) {
         pressed_ = i;
+        SetCapture(hwnd);
         InvalidateRect(hwnd, nullptr, TRUE);
       }
       return 0;
     }
+    case WM_CAPTURECHANGED:
+      // Losing the mouse mid-press: the column keeps its width, no click.
+      if (reinterpret_cast<HWND>(lParam) != hwnd && (tracking_ >= 0 || pressed_ >= 0)) {
+        tracking_ = pressed_ = -1;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
     case WM_MOUSEMOVE:
       if (tracking_ >= 0 && (wParam & MK_LBUTTON) && Valid(static_cast<WPARAM>(tracking_))) {
         HDITEMA item{};
@@ -222,9 +231,12 @@ LRESULT Header::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONUP: {
       POINT pt = PointOf(lParam);
-      if (tracking_ >= 0) {
-        int i = tracking_;
-        tracking_ = -1;
+      // The press ends before the capture goes, so its loss cancels nothing.
+      int track = tracking_, press = pressed_;
+      tracking_ = pressed_ = -1;
+      if (GetCapture() == hwnd) ReleaseCapture();
+      if (track >= 0) {
+        int i = track;
         HDITEMA item{};
         item.mask = HDI_WIDTH;
         item.cxy = std::max(0, trackWidth_ + pt.x - trackStart_);
@@ -232,9 +244,8 @@ LRESULT Header::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (Valid(static_cast<WPARAM>(i))) ChangeWidth(static_cast<size_t>(i), item.cxy);
         return 0;
       }
-      if (pressed_ >= 0) {
-        int i = pressed_;
-        pressed_ = -1;
+      if (press >= 0) {
+        int i = press;
         InvalidateRect(hwnd, nullptr, TRUE);
         UINT flags = 0;
         if (HitTest(pt, &flags) == i && flags == HHT_ONHEADER) Tell(HDN_ITEMCLICKA, i);

@@ -144,6 +144,15 @@ TEST_F(ReportView, ColumnClickSortsThroughTheCallback) {
   SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(r.right + 20, 5));
   SendMessageA(header, WM_LBUTTONUP, 0, controls_test::At(r.right + 20, 5));
   EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 1, 0), 110);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // A divider drag that loses the mouse leaves the width as it was.
+  SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(r.right + 20, 5));
+  EXPECT_EQ(GetCapture(), header);
+  SendMessageA(header, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(r.right + 60, 5));
+  SetCapture(host.hwnd());
+  SendMessageA(header, WM_LBUTTONUP, 0, controls_test::At(r.right + 60, 5));
+  ReleaseCapture();
+  EXPECT_EQ(SendMessageA(lv, LVM_GETCOLUMNWIDTH, 1, 0), 110);
   LVFINDINFOA find{LVFI_STRING, "r squared", 0, {}, 0};
   EXPECT_EQ(SendMessageA(lv, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)), 1);
   find = LVFINDINFOA{LVFI_PARAM, nullptr, 40, {}, 0};
