@@ -492,6 +492,15 @@ TEST_F(CompoundFileTest, DamagedFilesGiveErrors) {
          set32(s, mf, 0);
        }},
       {"big stream size beyond its chain", [&](std::string& s) { set32(s, dirAt + 128 + 120, 900000); }},
+      {"two streams of one name", [&](std::string& s) {
+         // "Sub" becomes an empty stream "BIG".
+         s[dirAt + 256] = 'B';
+         s[dirAt + 258] = 'I';
+         s[dirAt + 260] = 'G';
+         s[dirAt + 256 + 66] = 2;
+         set32(s, dirAt + 256 + 116, 0xFFFFFFFE);
+         set32(s, dirAt + 256 + 120, 0);
+       }},
   };
   for (const Case& c : cases) {
     std::string bad = good;
@@ -513,6 +522,36 @@ TEST_F(CompoundFileTest, DamagedFilesGiveErrors) {
     }
     EXPECT_TRUE(failed) << c.what;
   }
+}
+
+TEST_F(CompoundFileTest, ASiblingTreeOutOfNameOrderIsStillRead) {
+  const std::string path = Path("out_of_order.cfb");
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    WriteStream(root.p, "Big", "b");
+    WriteStream(root.p, "Mini", "m");
+    Ptr<IStorage> sub;
+    ASSERT_EQ(root.p->CreateStorage(W("Sub").c_str(), kRW, 0, 0, &sub.p), S_OK);
+    WriteStream(sub.p, "Inner", "i");
+  }
+  std::string bytes = ReadFile(path);
+  // Ids: 0 root, 1 Big, 2 Sub, 3 Mini, 4 Inner. "Big" becomes "Zed": the
+  // tree is no longer in name order.
+  const size_t dirAt = 512 * (1 + static_cast<size_t>(Le32(bytes, 48)));
+  bytes[dirAt + 128] = 'Z';
+  bytes[dirAt + 130] = 'e';
+  bytes[dirAt + 132] = 'd';
+  Ptr<IStorage> root;
+  ASSERT_EQ(vennora::storage::OpenStorageOnMemory(bytes.data(), bytes.size(), &root.p), S_OK);
+  for (const char* name : {"Zed", "Mini"}) {
+    Ptr<IStream> s;
+    EXPECT_EQ(root.p->OpenStream(W(name).c_str(), nullptr, kRead, 0, &s.p), S_OK) << name;
+  }
+  Ptr<IStorage> sub;
+  ASSERT_EQ(root.p->OpenStorage(W("Sub").c_str(), nullptr, kRead, nullptr, 0, &sub.p), S_OK);
+  Ptr<IStream> inner;
+  EXPECT_EQ(sub.p->OpenStream(W("Inner").c_str(), nullptr, kRead, 0, &inner.p), S_OK);
 }
 
 TEST_F(CompoundFileTest, OpeningPlainOrMissingFilesFails) {
