@@ -540,18 +540,22 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
 void Node::Expand() const {
   const DirImage& d = *pending_;
   Kids made;
-  std::vector<uint32_t> siblings;
-  if (top_ != kNoStream) siblings.push_back(top_);
-  while (!siblings.empty()) {
-    const uint8_t* e = d.dir.data() + static_cast<size_t>(siblings.back()) * 128;
-    siblings.pop_back();
-    uint32_t left = Get32(e + 68), right = Get32(e + 72);
-    if (left != kNoStream) siblings.push_back(left);
-    if (right != kNoStream) siblings.push_back(right);
+  // In order (left side, entry, right side): a tree written in name order
+  // adds each element at the end of the map.
+  std::vector<uint32_t> path;
+  uint32_t id = top_;
+  while (id != kNoStream || !path.empty()) {
+    while (id != kNoStream) {
+      path.push_back(id);
+      id = Get32(d.dir.data() + static_cast<size_t>(id) * 128 + 68);
+    }
+    const uint8_t* e = d.dir.data() + static_cast<size_t>(path.back()) * 128;
+    path.pop_back();
     std::shared_ptr<Node> n = d.Make(e);
     if (n->isStorage) n->SetPending(pending_, Get32(e + 76));
     std::u16string key = n->name;
-    made.emplace(std::move(key), std::move(n));
+    made.emplace_hint(made.end(), std::move(key), std::move(n));
+    id = Get32(e + 72);
   }
   kids_ = std::move(made);
   pending_.reset();
