@@ -1,6 +1,7 @@
 // The Regression Wizard's window driven as a user would: choosing the
 // equation on page 19, moving through the variables and fit pages with
-// Next and finishing; the controls show what the guru answers.
+// Next and finishing; the controls show what the guru answers, and the
+// finish writes the columns and the report.
 #include <gtest/gtest.h>
 
 #include "engines/grid/grid.h"
@@ -11,6 +12,9 @@
 #include "guru_fixture.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
+#include "report/KRegressionReport.h"
+#include "report/KReportClientItem.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 
@@ -116,12 +120,34 @@ TEST_F(Wizard, WalkThePagesToFinish) {
   ASSERT_EQ(g.GetPage(), KFitGuru::kPageResults);
   EXPECT_EQ(Items(KFitWizard::kCheckList, false),
             (std::vector<std::string>{"Parameters: First Empty", "Predicted: First Empty", "Residuals: First Empty"}));
+  // The report goes into the active notebook through the report writer.
+  KNotebookDoc notebook;
+  notebook.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(notebook.OnNewDocument());
+  struct Active : KNotebookHost {
+    KNotebookDoc* doc;
+    KNotebookDoc* GetActiveDocument() override { return doc; }
+  } active;
+  active.doc = &notebook;
+  SetNotebookHost(&active);
+  RegisterReportItems();
+  SetRegressionReportWriter(&WriteRegressionReport);
+  ::CheckDlgButton(wizard_.m_hWnd, KFitWizard::kCheck1, BST_CHECKED);
+  Command(KFitWizard::kCheck1, BN_CLICKED);
   Command(IDOK, BN_CLICKED);
+  SetRegressionReportWriter(nullptr);
+  SetNotebookHost(nullptr);
   EXPECT_EQ(wizard_.m_hWnd, nullptr) << "Finish closes the window";
   EXPECT_EQ(g.Set(KFitGuru::kSetResults).codes, (std::vector<uint32_t>{2, 3, 4}));
   KCellValue cell;
   sheet->GetCells(0, 2, &cell, 1);
   EXPECT_NEAR(cell.GetDouble(), guru_test::kA, 5e-7 * guru_test::kA) << "the parameters were written";
+  auto* report = dynamic_cast<KReportClientItem*>(notebook.FindItem("Report1"));
+  ASSERT_TRUE(report) << "the report was written";
+  EXPECT_EQ(report->GetContents().substr(0, 5), "{\\rtf");
+  EXPECT_NE(report->GetContents().find("Nonlinear Regression"), std::string::npos);
+  KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
+  KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
 }
 
 TEST_F(Wizard, CancelClosesWithoutResults) {
