@@ -6,6 +6,7 @@
 #include <cairo-xcb.h>
 #include <poll.h>
 #include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -58,6 +59,9 @@ struct Display {
   xkb_context* xkb = nullptr;
   xkb_keymap* keymap = nullptr;
   xkb_state* keys = nullptr;
+  // Dead keys and compose sequences, from the locale's compose table.
+  xkb_compose_table* composeTable = nullptr;
+  xkb_compose_state* compose = nullptr;
   std::map<HWND, XWin> windows;
   std::map<xcb_window_t, HWND> byId;
   // The last button press, for double clicks.
@@ -74,6 +78,8 @@ constexpr uint32_t kDoubleClickMs = 500;
 constexpr int kDoubleClickSlop = 4;
 
 Display* g_display = nullptr;
+
+void LoadKeymap(Display& d);
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   xcb_intern_atom_reply_t* r =
@@ -519,8 +525,27 @@ void Key(const xcb_key_press_event_t* e, bool press) {
   if (vk) PostMessageA(to, press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP),
                        static_cast<WPARAM>(vk), info);
   if (!press) return;
-  char text[16] = {};
-  int n = xkb_state_key_get_utf8(d.keys, code, text, sizeof text);
+  char text[64] = {};
+  int n = 0;
+  // A dead key or compose sequence gives its text with its last key, and
+  // nothing before.
+  if (d.compose && xkb_compose_state_feed(d.compose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+    switch (xkb_compose_state_get_status(d.compose)) {
+      case XKB_COMPOSE_COMPOSING:
+        return;
+      case XKB_COMPOSE_CANCELLED:
+        xkb_compose_state_reset(d.compose);
+        return;
+      case XKB_COMPOSE_COMPOSED:
+        n = xkb_compose_state_get_utf8(d.compose, text, sizeof text);
+        xkb_compose_state_reset(d.compose);
+        if (n <= 0) return;
+        break;
+      default:
+        break;
+    }
+  }
+  if (n == 0) n = xkb_state_key_get_utf8(d.keys, code, text, sizeof text);
   if (n <= 0 || n >= static_cast<int>(sizeof text) || text[0] == 0x7F) return;
   // Text goes as WM_CHAR, one byte of UTF-8 each.
   for (int i = 0; i < n; ++i)
@@ -760,6 +785,10 @@ void Event(xcb_generic_event_t* ev) {
       if (HWND hwnd = WindowOf(e->window)) d.windows[hwnd].viewable = (ev->response_type & 0x7F) == XCB_MAP_NOTIFY;
       break;
     }
+    case XCB_MAPPING_NOTIFY:
+      // Another layout, or keys given new symbols (as xdotool does).
+      if (reinterpret_cast<xcb_mapping_notify_event_t*>(ev)->request != XCB_MAPPING_POINTER) LoadKeymap(d);
+      break;
     case XCB_SELECTION_REQUEST:
       SelectionRequest(reinterpret_cast<xcb_selection_request_event_t*>(ev));
       break;
@@ -875,15 +904,38 @@ double ResourceScale(xcb_connection_t* c, xcb_screen_t* screen) {
   return 0;
 }
 
+// The keymap as the server has it now (again after a mapping change).
+void LoadKeymap(Display& d) {
+  int32_t device = xkb_x11_get_core_keyboard_device_id(d.conn);
+  if (!d.xkb || device < 0) return;
+  xkb_keymap* keymap = xkb_x11_keymap_new_from_device(d.xkb, d.conn, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  if (!keymap) return;
+  xkb_state* keys = xkb_x11_state_new_from_device(keymap, d.conn, device);
+  if (!keys) {
+    xkb_keymap_unref(keymap);
+    return;
+  }
+  if (d.keys) xkb_state_unref(d.keys);
+  if (d.keymap) xkb_keymap_unref(d.keymap);
+  d.keymap = keymap;
+  d.keys = keys;
+}
+
 void SetUpKeyboard(Display& d) {
   if (!xkb_x11_setup_xkb_extension(d.conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
     return;
-  int32_t device = xkb_x11_get_core_keyboard_device_id(d.conn);
   d.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  if (!d.xkb || device < 0) return;
-  d.keymap = xkb_x11_keymap_new_from_device(d.xkb, d.conn, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
-  if (d.keymap) d.keys = xkb_x11_state_new_from_device(d.keymap, d.conn, device);
+  LoadKeymap(d);
+  if (!d.xkb) return;
+  const char* locale = nullptr;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* v = std::getenv(name); v && *v) {
+      locale = v;
+      break;
+    }
+  d.composeTable = xkb_compose_table_new_from_locale(d.xkb, locale ? locale : "C", XKB_COMPOSE_COMPILE_NO_FLAGS);
+  if (d.composeTable) d.compose = xkb_compose_state_new(d.composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
 }
 
 }  // namespace
@@ -951,6 +1003,8 @@ void Disconnect() {
     cairo_region_destroy(x.damage);
   }
   for (xcb_generic_event_t* ev : d->pending) std::free(ev);
+  if (d->compose) xkb_compose_state_unref(d->compose);
+  if (d->composeTable) xkb_compose_table_unref(d->composeTable);
   if (d->keys) xkb_state_unref(d->keys);
   if (d->keymap) xkb_keymap_unref(d->keymap);
   if (d->xkb) xkb_context_unref(d->xkb);
