@@ -376,6 +376,32 @@ TEST_F(DisplayTest, ClipboardTextGoesBothWaysWithOtherPrograms) {
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
 }
 
+TEST_F(DisplayTest, DeadKeyAndLetterGiveOneAccentedCharacter) {
+  if (!OnPath("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed";
+  // A layout with dead keys, and the compose table of a UTF-8 locale.
+  ASSERT_EQ(std::system(("DISPLAY=" + display_ + " setxkbmap -layout us -variant intl").c_str()), 0);
+  setenv("LC_ALL", "en_US.UTF-8", 1);
+  platform::display::Disconnect();
+  ASSERT_TRUE(platform::display::Connect(display_.c_str()));
+  unsetenv("LC_ALL");
+  HWND hwnd = Frame("Compose", 0, 0, 200, 150);
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
+  xcb_flush(xcb_);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }));
+  log_.clear();
+  ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool key dead_acute e").c_str()), 0);
+  std::string typed;
+  EXPECT_TRUE(PumpUntil([&] {
+    typed.clear();
+    for (const MSG& m : log_)
+      if (m.hwnd == hwnd && m.message == WM_CHAR) typed += static_cast<char>(m.wParam);
+    return typed.size() >= 2;
+  }));
+  EXPECT_EQ(typed, "\xc3\xa9");
+}
+
 TEST_F(DisplayTest, MaximisedWindowAsksTheWindowManager) {
   HWND hwnd = CreateWindowExA(0, "DisplayTestWindow", "Max", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
                               nullptr, nullptr);
