@@ -87,6 +87,7 @@ char16_t UpperUnit(char16_t c) {
 bool NameLess::operator()(const std::u16string& a, const std::u16string& b) const {
   if (a.size() != b.size()) return a.size() < b.size();
   for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
     char16_t x = UpperUnit(a[i]), y = UpperUnit(b[i]);
     if (x != y) return x < y;
   }
@@ -343,6 +344,7 @@ int CompareNames(const uint8_t* a, const uint8_t* b) {
   size_t nx = EntryName(a, x), ny = EntryName(b, y);
   if (nx != ny) return nx < ny ? -1 : 1;
   for (size_t i = 0; i < nx; ++i) {
+    if (x[i] == y[i]) continue;
     char16_t p = UpperUnit(x[i]), q = UpperUnit(y[i]);
     if (p != q) return p < q ? -1 : 1;
   }
