@@ -88,6 +88,21 @@ TEST_F(PageDrawTest, SymbolsLandWhereTheAxisRangesPutThem) {
   cairo_surface_destroy(s);
 }
 
+// Red squares at the x values given, all at y 5 of a 0 to 10 y axis, in a
+// graph framed from (-2000, 1500) to (2000, -1500); the x axis is the caller's.
+void RedSquaresAtMidHeight(TestPage& t, const std::vector<double>& xs) {
+  t.Column(0, xs);
+  t.Column(1, std::vector<double>(xs.size(), 5));
+  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+  PageSetPlotAttribute(plot, 1538, 0);
+  PageSetPlotAttribute(plot, 1794, 2);
+  PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+  PageSetPlotAttribute(plot, 1801, 60);
+  t.Range(t.Axis(1), 0, 10);
+}
+
 // Base-2 log and reciprocal x axes put each symbol at its share of the
 // scale's linear measure (log2 v, or -1/v).
 TEST_F(PageDrawTest, SymbolsLandOnBase2AndReciprocalScales) {
@@ -103,19 +118,9 @@ TEST_F(PageDrawTest, SymbolsLandOnBase2AndReciprocalScales) {
   const double dpi = 200;
   for (const Case& c : cases) {
     TestPage t;
-    t.Column(0, c.xs);
-    t.Column(1, std::vector<double>(c.xs.size(), 5));
-    RECT frame{-2000, 1500, 2000, -1500};
-    t.NewGraph(1, 1, frame);
-    PAGEHANDLE plot = t.Plot();
-    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
-    PageSetPlotAttribute(plot, 1538, 0);
-    PageSetPlotAttribute(plot, 1794, 2);
-    PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
-    PageSetPlotAttribute(plot, 1801, 60);
+    RedSquaresAtMidHeight(t, c.xs);
     PageSetAxisAttribute(t.Axis(0), 1025, c.scale);
     t.Range(t.Axis(0), c.lo, c.hi);
-    t.Range(t.Axis(1), 0, 10);
     cairo_surface_t* s = drawfixture::Render(t.page, dpi);
     int py = static_cast<int>(std::lround((2500 - 0) * dpi / 1000));
     for (size_t k = 0; k < c.xs.size(); ++k) {
@@ -143,18 +148,8 @@ TEST_F(PageDrawTest, AnAxisBreakLeavesItsRangeOut) {
   const double dpi = 200;
   for (const Case& c : cases) {
     TestPage t;
-    t.Column(0, c.xs);
-    t.Column(1, std::vector<double>(c.xs.size(), 5));
-    RECT frame{-2000, 1500, 2000, -1500};
-    t.NewGraph(1, 1, frame);
-    PAGEHANDLE plot = t.Plot();
-    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
-    PageSetPlotAttribute(plot, 1538, 0);
-    PageSetPlotAttribute(plot, 1794, 2);
-    PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
-    PageSetPlotAttribute(plot, 1801, 60);
+    RedSquaresAtMidHeight(t, c.xs);
     t.Range(t.Axis(0), 0, 100);
-    t.Range(t.Axis(1), 0, 10);
     PageSetAxisAttribute(t.Axis(0), 1083, 1);
     PageSetAxisAttribute(t.Axis(0), 1084, c.gap);
     PageSetAxisAttribute(t.Axis(0), 1085, P(&c.from));
