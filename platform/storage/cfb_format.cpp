@@ -298,30 +298,7 @@ struct DirImage {
   uint64_t fileSectors = 0;
 
   // The node of a checked entry (without its elements).
-  std::shared_ptr<Node> Make(const uint8_t* e) const {
-    auto n = std::make_shared<Node>();
-    uint16_t nameLen = Get16(e + 64);
-    for (int i = 0; i + 1 < nameLen / 2; ++i) {
-      char16_t c = Get16(e + 2 * i);
-      if (c == 0) break;
-      n->name.push_back(c);
-    }
-    uint8_t type = e[66];
-    n->isStorage = type == 1 || type == 5;
-    n->clsid = GetGuid(e + 80);
-    n->stateBits = Get32(e + 96);
-    n->ctime = GetFileTime(e + 100);
-    n->mtime = GetFileTime(e + 108);
-    if (type == 2) {
-      auto d = std::make_shared<StreamData>();
-      d->image = im;
-      d->start = Get32(e + 116);
-      d->fileSize = im->sectorShift == 9 ? Get32(e + 120) : Get64(e + 120);
-      d->mini = d->fileSize < im->miniCutoff;
-      n->data = std::move(d);
-    }
-    return n;
-  }
+  std::shared_ptr<Node> Make(const uint8_t* e) const;
 };
 
 namespace {
@@ -370,6 +347,27 @@ HRESULT CheckEntry(const uint8_t* e, uint64_t fileBytes, uint32_t sectorShift) {
 }
 
 }  // namespace
+
+std::shared_ptr<Node> DirImage::Make(const uint8_t* e) const {
+  auto n = std::make_shared<Node>();
+  char16_t name[32];
+  n->name.assign(name, EntryName(e, name));
+  uint8_t type = e[66];
+  n->isStorage = type == 1 || type == 5;
+  n->clsid = GetGuid(e + 80);
+  n->stateBits = Get32(e + 96);
+  n->ctime = GetFileTime(e + 100);
+  n->mtime = GetFileTime(e + 108);
+  if (type == 2) {
+    auto d = std::make_shared<StreamData>();
+    d->image = im;
+    d->start = Get32(e + 116);
+    d->fileSize = im->sectorShift == 9 ? Get32(e + 120) : Get64(e + 120);
+    d->mini = d->fileSize < im->miniCutoff;
+    n->data = std::move(d);
+  }
+  return n;
+}
 
 // ---------------------------------------------------------------------------
 // Reader
