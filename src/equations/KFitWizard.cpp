@@ -5,6 +5,7 @@
 #include "equations/KFitGuru.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KNonLinearFit.h"
+#include "notebook/KItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "platform/afx/afxdlgs.h"
 
@@ -361,6 +362,41 @@ void KFitWizard::OnNotebookClosing(KNotebookDoc* doc) {
 
 void KFitWizard::OnNotebookDestroyed(KNotebookDoc* doc) {
   if (m_pGuru->OnNotebookDestroyed(doc)) RefreshPage();
+}
+
+namespace {
+KSheetSelectionReader gSelectionReader = nullptr;
+}  // namespace
+
+void SetSheetSelectionReader(KSheetSelectionReader reader) { gSelectionReader = reader; }
+
+void KFitWizard::OnPickeeViewActivated(CView* view) {
+  auto* pickee = dynamic_cast<KPickeeView*>(view);
+  KDataTable* table = pickee ? pickee->GetDataTable() : nullptr;
+  if (!table || view == m_pDataView) return;
+  m_pDataView = view;
+  m_pGuru->SwitchDataView(table);
+  if (m_hWnd) RefreshPage();
+}
+
+BOOL KFitWizard::OnPickeeViewClosing(CView* view) {
+  if (view && view == m_pDataView) {
+    m_pDataView = nullptr;
+    m_pGuru->SwitchDataView(nullptr);
+    if (m_hWnd) RefreshPage();
+  }
+  return FALSE;
+}
+
+void KFitWizard::PickSheetSelection() {
+  if (m_bChanging || !m_hWnd || !m_pDataView || !gSelectionReader || m_nLayout != 7) return;
+  long anchor = 0, end = 0;
+  if (!gSelectionReader(m_pDataView, &anchor, &end)) return;
+  const LRESULT row = SendDlgItemMessageA(m_hWnd, kColumnList, LB_GETCURSEL, 0, 0);
+  ReadPage();
+  if (!m_pGuru->TakeSheetSelection(row > 0 ? static_cast<int>(row) : 0, anchor, end)) return;
+  FillPage();
+  RefreshPage();
 }
 
 void KFitWizard::PostNcDestroy() {

@@ -12,6 +12,13 @@ class KFitGuru;
 // Registers the subsystem's resources (the wizard's template) with a module.
 void RegisterEquationResources(HINSTANCE module);
 
+// Reads a worksheet view's selected columns (the selection's anchor column
+// and end column); false when the view is no worksheet view or has none.
+// The program joins in the worksheet views' reader at start-up; until then
+// the wizard takes no worksheet selections.
+using KSheetSelectionReader = bool (*)(CView* view, long* anchorColumn, long* endColumn);
+void SetSheetSelectionReader(KSheetSelectionReader reader);
+
 class KFitWizard : public CDialog, public KBaseWizard {
   DECLARE_MESSAGE_MAP()
 
@@ -64,6 +71,16 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void OnNotebookClosing(KNotebookDoc* doc) override;
   void OnNotebookDestroyed(KNotebookDoc* doc) override;
   CWnd* GetWindow() override { return this; }
+  // The worksheet view the wizard picks from: an activated view with a data
+  // table becomes it (and the guru fits its table); when it closes the
+  // wizard has none. The wizard itself stays open.
+  void OnPickeeViewActivated(CView* view) override;
+  BOOL OnPickeeViewClosing(CView* view) override;
+  // A selection made in the worksheet view: on the variables page its
+  // columns go to the roles from the selected row on (nothing while a page
+  // change runs).
+  void PickSheetSelection() override;
+  CView* GetDataView() const { return m_pDataView; }
   void PostNcDestroy() override;
 
   BOOL OnInitDialog() override;
@@ -95,4 +112,5 @@ class KFitWizard : public CDialog, public KBaseWizard {
   bool m_bChanging = false;
   int m_nPending = 0;
   bool m_bHeld = false;
+  CView* m_pDataView = nullptr;
 };

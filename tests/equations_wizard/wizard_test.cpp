@@ -10,6 +10,7 @@
 #include "equations/KNonLinearFit.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "guru_fixture.h"
+#include "notebook/KItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
@@ -148,6 +149,66 @@ TEST_F(Wizard, WalkThePagesToFinish) {
   EXPECT_NE(report->GetContents().find("Nonlinear Regression"), std::string::npos);
   KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
   KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
+}
+
+// A worksheet view as the wizard sees it: its data table, and the selection
+// the reader finds in it.
+class SheetView : public KPickeeView {
+ public:
+  explicit SheetView(KDataTable* table) : m_table(table) {}
+  KDataTable* GetDataTable() override { return m_table; }
+  long anchor = 0, end = 0;
+
+ private:
+  KDataTable* m_table;
+};
+
+bool ReadSheetView(CView* view, long* anchor, long* end) {
+  auto* sheet = dynamic_cast<SheetView*>(view);
+  if (!sheet) return false;
+  *anchor = sheet->anchor;
+  *end = sheet->end;
+  return true;
+}
+
+TEST_F(Wizard, TheVariablesPageTakesTheWorksheetViewsSelection) {
+  auto sheet = std::make_unique<KWorksheetDataTable>(GridCreateData(), nullptr, TRUE);
+  for (LONG c = 0; c < 3; ++c)
+    for (LONG r = 0; r < 4; ++r) {
+      KCellValue cell;
+      cell.SetNumber(r + c);
+      sheet->PutCells(r, c, &cell, 1);
+    }
+  KFitGuru& g = *rig_.guru;
+  SheetView other(nullptr), view(sheet.get());
+  wizard_.OnPickeeViewActivated(&other);
+  EXPECT_EQ(wizard_.GetDataView(), nullptr) << "a view without a table is not picked from";
+  wizard_.OnPickeeViewActivated(&view);
+  EXPECT_EQ(g.GetDataTable(), sheet.get());
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 7);
+  EXPECT_FALSE(Enabled(KFitWizard::kNext)) << "no columns yet";
+
+  // Right to left over the third and second columns: x from column 3.
+  view.anchor = 2;
+  view.end = 1;
+  wizard_.PickSheetSelection();
+  EXPECT_FALSE(Enabled(KFitWizard::kNext)) << "no reader joined in yet";
+  SetSheetSelectionReader(&ReadSheetView);
+  wizard_.PickSheetSelection();
+  SetSheetSelectionReader(nullptr);
+  const std::vector<std::string> roles = Items(KFitWizard::kColumnList, false);
+  ASSERT_GE(roles.size(), 2u);
+  EXPECT_EQ(roles[0], "x : Column 3");
+  EXPECT_EQ(roles[1], "y : Column 2");
+  EXPECT_TRUE(Enabled(KFitWizard::kNext));
+
+  EXPECT_FALSE(wizard_.OnPickeeViewClosing(&view)) << "the wizard stays open";
+  EXPECT_EQ(wizard_.GetDataView(), nullptr);
+  EXPECT_EQ(g.GetDataTable(), nullptr);
+  wizard_.OnCancel();
 }
 
 TEST_F(Wizard, CancelClosesWithoutResults) {
