@@ -70,6 +70,11 @@ struct Display {
   xcb_timestamp_t lastTime = 0;
   int lastX = 0, lastY = 0;
   bool grabbed = false;  // the pointer, for the capture
+  // Pointer shapes made from the server's cursor font, by our cursor id,
+  // and the one each X window shows.
+  xcb_font_t cursorFont = 0;
+  std::map<uintptr_t, xcb_cursor_t> cursors;
+  std::map<xcb_window_t, uintptr_t> shownCursor;
 };
 
 // Class style of windows that take double clicks, and the messages they get.
@@ -168,6 +173,7 @@ void Destroy(HWND hwnd) {
   cairo_region_destroy(it->second.damage);
   xcb_destroy_window(d.conn, it->second.id);
   d.byId.erase(it->second.id);
+  d.shownCursor.erase(it->second.id);
   d.windows.erase(it);
 }
 
@@ -388,6 +394,69 @@ bool TakesDoubleClicks(HWND hwnd) {
          (wc.style & kDoubleClickClass);
 }
 
+// --- Pointer shapes ----------------------------------------------------------------
+
+constexpr uintptr_t kArrow = 32512, kIBeam = 32513, kWait = 32514, kCross = 32515, kUpArrow = 32516,
+                    kSizeNwse = 32642, kSizeNesw = 32643, kSizeWe = 32644, kSizeNs = 32645, kSizeAll = 32646,
+                    kNo = 32648, kHand = 32649;
+
+// The glyph of the cursor font that looks like each standard cursor.
+uint16_t Glyph(uintptr_t id) {
+  switch (id) {
+    case kIBeam: return 152;     // xterm
+    case kWait: return 150;      // watch
+    case kCross: return 34;      // crosshair
+    case kUpArrow: return 114;   // sb_up_arrow
+    case kSizeNwse: return 14;   // bottom_right_corner
+    case kSizeNesw: return 12;   // bottom_left_corner
+    case kSizeWe: return 108;    // sb_h_double_arrow
+    case kSizeNs: return 116;    // sb_v_double_arrow
+    case kSizeAll: return 52;    // fleur
+    case kNo: return 0;          // X_cursor
+    case kHand: return 60;       // hand2
+    default: return 68;          // left_ptr
+  }
+}
+
+// What the pointer looks like over a part of a window before the window has
+// its say (WM_SETCURSOR): the sizing arrows on the borders, the class's
+// cursor over the client area, else the arrow.
+uintptr_t StandardCursor(HWND hwnd, LRESULT hit) {
+  switch (hit) {
+    case HTLEFT: case HTRIGHT: return kSizeWe;
+    case HTTOP: case HTBOTTOM: return kSizeNs;
+    case HTTOPLEFT: case HTBOTTOMRIGHT: return kSizeNwse;
+    case HTTOPRIGHT: case HTBOTTOMLEFT: return kSizeNesw;
+    case HTCLIENT: {
+      char name[256] = {};
+      WNDCLASSA wc{};
+      if (GetClassNameA(hwnd, name, sizeof name) > 0 && GetClassInfoA(nullptr, name, &wc) && wc.hCursor)
+        return reinterpret_cast<uintptr_t>(wc.hCursor);
+      return kArrow;
+    }
+    default: return kArrow;
+  }
+}
+
+void ShowCursorShape(xcb_window_t window, uintptr_t id) {
+  auto& d = *g_display;
+  if (id > 0xFFFF) id = kArrow;  // not one of the standard shapes
+  if (d.shownCursor[window] == id) return;
+  d.shownCursor[window] = id;
+  if (!d.cursorFont) {
+    d.cursorFont = xcb_generate_id(d.conn);
+    xcb_open_font(d.conn, d.cursorFont, 6, "cursor");
+  }
+  xcb_cursor_t& c = d.cursors[id];
+  if (!c) {
+    c = xcb_generate_id(d.conn);
+    uint16_t g = Glyph(id);
+    xcb_create_glyph_cursor(d.conn, c, d.cursorFont, d.cursorFont, g, static_cast<uint16_t>(g + 1), 0, 0, 0, 0xFFFF,
+                            0xFFFF, 0xFFFF);
+  }
+  xcb_change_window_attributes(d.conn, window, XCB_CW_CURSOR, &c);
+}
+
 void Mouse(xcb_window_t id, int px, int py, uint16_t state, UINT clientMsg, UINT ncMsg, WPARAM extraKeys,
            UINT doubleMsg = 0) {
   HWND top = WindowOf(id);
@@ -404,6 +473,13 @@ void Mouse(xcb_window_t id, int px, int py, uint16_t state, UINT clientMsg, UINT
   }
   LRESULT hit = SendMessageA(hwnd, WM_NCHITTEST, 0, Pack(screen.x, screen.y));
   if (!IsWindow(hwnd)) return;
+  if (clientMsg == WM_MOUSEMOVE) {
+    // The shape: ours first, then the window may set its own.
+    SetCursor(reinterpret_cast<HCURSOR>(StandardCursor(hwnd, hit)));
+    SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+    if (!g_display || !IsWindow(hwnd)) return;
+    ShowCursorShape(id, reinterpret_cast<uintptr_t>(GetCursor()));
+  }
   if (hit == HTCLIENT) {
     if (doubleMsg && TakesDoubleClicks(hwnd)) clientMsg = doubleMsg;
     POINT p = screen;

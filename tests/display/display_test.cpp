@@ -402,6 +402,26 @@ TEST_F(DisplayTest, DeadKeyAndLetterGiveOneAccentedCharacter) {
   EXPECT_EQ(typed, "\xc3\xa9");
 }
 
+TEST_F(DisplayTest, PointerTakesTheClassCursorAndTheSizingArrows) {
+  static bool registered = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "DisplayTestTextCursor";
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(32513));  // the text beam
+    return RegisterClassA(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND hwnd = Frame("Cursor", 0, 0, 300, 200, "DisplayTestTextCursor");
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
+  ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool mousemove 150 100").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return GetCursor() == reinterpret_cast<HCURSOR>(32513); }));
+  // The right sizing border.
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool mousemove " + std::to_string(r.right - 2) + " 100").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return GetCursor() == reinterpret_cast<HCURSOR>(32644); }));
+}
+
 TEST_F(DisplayTest, MaximisedWindowAsksTheWindowManager) {
   HWND hwnd = CreateWindowExA(0, "DisplayTestWindow", "Max", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
                               nullptr, nullptr);
