@@ -81,13 +81,18 @@ const std::vector<AttrInfo>& AllAttrs() { return kAttrs; }
 bool IsRuntimeAttr(const AttrInfo& a) { return a.type == PAGE_TYPE_POINTER || a.id == 3584 || a.id == 3352; }
 
 DWORD AttrFormatSince(LONG id) {
-  // What each older format lacks: 0x70000 the box-plot percentile method and
-  // mesh grid lines; 0x60000 also legends bound to graphs; 0x50000 and
+  // What each older format lacks: 0x70000 the box-plot percentile method,
+  // mesh grid lines, turned 3-D views and break ranges; 0x60000 also legends
+  // bound to graphs; 0x50000 and
   // older also the per-side axis values, the function objects' ranges and
   // area fills; 0x30000 also custom lists.
   switch (id) {
+    case 616:
+    case 617:
     case 856:
-    case 864: return 0x80000;
+    case 864:
+    case 1085:
+    case 1086: return 0x80000;
     case 1312:
     case 1313:
     case 1314:

@@ -21,6 +21,7 @@ class PageStorageTest : public PageFixture {
     PageSetObjectAttribute(g, 512, P("Graph 1"));
     RECT r{-2500, 2500, 2500, -2500};
     PageSetObjectAttribute(g, 11, P(&r));
+    PageSetObjectAttribute(g, 616, 450);
     PAGEHANDLE plot = CurrentPlot(g);
     PageSetObjectAttribute(plot, 2307, 2);
     PageSetObjectAttribute(plot, 2312, 1);
@@ -114,6 +115,7 @@ TEST_F(PageStorageTest, OlderFormatsKeepWhatTheyCanHold) {
     ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
     std::string dump = PageDumpText(other);
     EXPECT_EQ(dump.find("864 PercentileMethod = 1") != std::string::npos, c.percentile);
+    EXPECT_EQ(dump.find("616 ViewAzimuth = 450") != std::string::npos, c.percentile);
     EXPECT_EQ(dump.find("1312 LegendGraph = #") != std::string::npos, c.legend);
     EXPECT_EQ(dump.find("1059.3 SideOption = 77") != std::string::npos, c.sideOption);
     PAGEHANDLE otherDoc = static_cast<PAGEHANDLE>(PageGetPageAttribute(other, 274, PAGE_KIND_DOCUMENT));
