@@ -11,6 +11,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -53,6 +54,13 @@ struct Display {
   bool importing = false;
   xcb_window_t importedFrom = 0;
   std::chrono::steady_clock::time_point importedAt{};
+  // Files dragged from another program (XDND): the source, and whether it
+  // offers file names and a window here takes them.
+  xcb_atom_t xdndAware = 0, xdndEnter = 0, xdndPosition = 0, xdndStatus = 0, xdndLeave = 0, xdndDrop = 0,
+             xdndFinished = 0, xdndSelection = 0, xdndTypeList = 0, xdndActionCopy = 0, uriList = 0;
+  xcb_window_t dndSource = 0;
+  bool dndOffersFiles = false;
+  HWND dndTarget = nullptr;
   // The window that had the keyboard in each top-level window when the
   // server's focus left it.
   std::map<HWND, HWND> lastFocus;
@@ -83,6 +91,7 @@ constexpr uint32_t kDoubleClickMs = 500;
 constexpr int kDoubleClickSlop = 4;
 
 Display* g_display = nullptr;
+std::function<void(HWND, const std::vector<std::string>&)> g_dropHandler;
 
 void LoadKeymap(Display& d);
 
@@ -138,6 +147,10 @@ XWin* Create(HWND hwnd) {
                     0, XCB_WINDOW_CLASS_INPUT_OUTPUT, d.screen->root_visual,
                     XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
   xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, d.wmProtocols, XCB_ATOM_ATOM, 32, 1, &d.wmDelete);
+  if (!overrideRedirect) {
+    uint32_t version = 5;  // files may be dropped here (XDND)
+    xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, d.xdndAware, XCB_ATOM_ATOM, 32, 1, &version);
+  }
   if (HWND owner = GetWindow(hwnd, GW_OWNER)) {
     if (auto it = d.windows.find(GetAncestor(owner, GA_ROOT)); it != d.windows.end())
       xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
@@ -726,10 +739,10 @@ void SelectionRequest(const xcb_selection_request_event_t* e) {
 // Asks the clipboard's owner for its text in the form named; events that
 // come meanwhile wait in `pending`. False when the owner has no such form or
 // does not answer within a second.
-bool Fetch(xcb_atom_t target, std::string* out) {
+bool Fetch(xcb_atom_t target, std::string* out, xcb_atom_t selection = 0, xcb_timestamp_t time = XCB_CURRENT_TIME) {
   auto& d = *g_display;
   xcb_delete_property(d.conn, d.util, d.transfer);
-  xcb_convert_selection(d.conn, d.util, d.clipboard, target, d.transfer, XCB_CURRENT_TIME);
+  xcb_convert_selection(d.conn, d.util, selection ? selection : d.clipboard, target, d.transfer, time);
   xcb_flush(d.conn);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   xcb_atom_t got = XCB_NONE;
@@ -792,6 +805,101 @@ void ClipboardWanted() {
   d.importing = false;
 }
 
+// --- Files dropped from other programs (XDND) ---------------------------------------
+
+void SendDnd(xcb_window_t to, xcb_atom_t type, uint32_t d1, uint32_t d2, uint32_t d4, xcb_window_t from) {
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = to;
+  m.type = type;
+  m.data.data32[0] = from;
+  m.data.data32[1] = d1;
+  m.data.data32[2] = d2;
+  m.data.data32[4] = d4;
+  xcb_send_event(g_display->conn, 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+  xcb_flush(g_display->conn);
+}
+
+// The paths of a text/uri-list's local files.
+std::vector<std::string> FilePaths(const std::string& list) {
+  std::vector<std::string> paths;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    std::string uri = list.substr(at, end - at);
+    at = end + 1;
+    if (!uri.empty() && uri.back() == '\r') uri.pop_back();
+    if (uri.rfind("file://", 0) != 0) continue;
+    size_t slash = uri.find('/', 7);  // after the host, if any
+    if (slash == std::string::npos) continue;
+    std::string path;
+    for (size_t i = slash; i < uri.size(); ++i) {
+      if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
+        path += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        path += uri[i];
+      }
+    }
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+// The window under a point of the root window that takes files, or null.
+HWND FileTaker(HWND top, int rootX, int rootY) {
+  RECT r{};
+  GetWindowRect(top, &r);
+  POINT screen{};
+  HWND at = Target(top, rootX - Px(r.left), rootY - Px(r.top), &screen);
+  for (HWND h = at; h; h = GetParent(h))
+    if (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) return h;
+  return nullptr;
+}
+
+void DragAndDrop(const xcb_client_message_event_t* e) {
+  auto& d = *g_display;
+  HWND top = WindowOf(e->window);
+  xcb_window_t source = e->data.data32[0];
+  if (e->type == d.xdndEnter) {
+    d.dndSource = source;
+    d.dndTarget = nullptr;
+    std::vector<xcb_atom_t> types;
+    if (e->data.data32[1] & 1) {  // more than three types: the source's list
+      xcb_get_property_reply_t* r = xcb_get_property_reply(
+          d.conn, xcb_get_property(d.conn, 0, source, d.xdndTypeList, XCB_ATOM_ATOM, 0, 1024), nullptr);
+      if (r && r->format == 32) {
+        auto* a = static_cast<xcb_atom_t*>(xcb_get_property_value(r));
+        types.assign(a, a + xcb_get_property_value_length(r) / 4);
+      }
+      std::free(r);
+    } else {
+      types = {e->data.data32[2], e->data.data32[3], e->data.data32[4]};
+    }
+    d.dndOffersFiles = std::find(types.begin(), types.end(), d.uriList) != types.end();
+  } else if (e->type == d.xdndPosition && source == d.dndSource) {
+    int x = static_cast<int>(e->data.data32[2] >> 16), y = static_cast<int>(e->data.data32[2] & 0xFFFF);
+    d.dndTarget = top && d.dndOffersFiles && g_dropHandler ? FileTaker(top, x, y) : nullptr;
+    SendDnd(source, d.xdndStatus, d.dndTarget ? 1 : 0, 0, d.dndTarget ? d.xdndActionCopy : XCB_NONE, e->window);
+  } else if (e->type == d.xdndLeave) {
+    d.dndSource = 0;
+    d.dndTarget = nullptr;
+  } else if (e->type == d.xdndDrop && source == d.dndSource) {
+    HWND target = d.dndTarget;
+    std::string list;
+    bool ok = target && IsWindow(target) && Fetch(d.uriList, &list, d.xdndSelection, e->data.data32[2]);
+    std::vector<std::string> paths = ok ? FilePaths(list) : std::vector<std::string>();
+    ok = ok && !paths.empty();
+    SendDnd(source, d.xdndFinished, ok ? 1 : 0, ok ? d.xdndActionCopy : XCB_NONE, 0, e->window);
+    d.dndSource = 0;
+    d.dndTarget = nullptr;
+    if (ok && g_dropHandler) g_dropHandler(target, paths);
+  }
+}
+
 void Configure(const xcb_configure_notify_event_t* e) {
   HWND hwnd = WindowOf(e->window);
   if (!hwnd || (GetWindowLongA(hwnd, GWL_STYLE) & WS_MINIMIZE)) return;
@@ -834,8 +942,12 @@ void Event(xcb_generic_event_t* ev) {
       break;
     case XCB_CLIENT_MESSAGE: {
       auto* e = reinterpret_cast<xcb_client_message_event_t*>(ev);
-      if (e->type == d.wmProtocols && e->format == 32 && e->data.data32[0] == d.wmDelete)
+      if (e->type == d.wmProtocols && e->format == 32 && e->data.data32[0] == d.wmDelete) {
         if (HWND hwnd = WindowOf(e->window)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+      } else if (e->format == 32 && (e->type == d.xdndEnter || e->type == d.xdndPosition ||
+                                     e->type == d.xdndLeave || e->type == d.xdndDrop)) {
+        DragAndDrop(e);
+      }
       break;
     }
     case XCB_BUTTON_PRESS:
@@ -1055,6 +1167,17 @@ bool Connect(const char* name, std::string* error) {
   d->textPlainUtf8 = Atom(conn, "text/plain;charset=utf-8");
   d->incr = Atom(conn, "INCR");
   d->transfer = Atom(conn, "VENNORA_SELECTION");
+  d->xdndAware = Atom(conn, "XdndAware");
+  d->xdndEnter = Atom(conn, "XdndEnter");
+  d->xdndPosition = Atom(conn, "XdndPosition");
+  d->xdndStatus = Atom(conn, "XdndStatus");
+  d->xdndLeave = Atom(conn, "XdndLeave");
+  d->xdndDrop = Atom(conn, "XdndDrop");
+  d->xdndFinished = Atom(conn, "XdndFinished");
+  d->xdndSelection = Atom(conn, "XdndSelection");
+  d->xdndTypeList = Atom(conn, "XdndTypeList");
+  d->xdndActionCopy = Atom(conn, "XdndActionCopy");
+  d->uriList = Atom(conn, "text/uri-list");
   // An unmapped window of our own owns and receives selections.
   d->util = xcb_generate_id(conn);
   uint32_t utilMask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
@@ -1089,6 +1212,10 @@ void Disconnect() {
 }
 
 bool Connected() { return g_display != nullptr; }
+
+void SetFileDropHandler(std::function<void(HWND, const std::vector<std::string>&)> handler) {
+  g_dropHandler = std::move(handler);
+}
 
 bool Lost() { return g_display && xcb_connection_has_error(g_display->conn); }
 

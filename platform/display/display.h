@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/winuser.h"
 
@@ -30,6 +32,10 @@ bool Lost();
 // file open and save dialogs as windows of their own, and modal dialogs run
 // until the user ends them. Installed with platform::SetUiDriver.
 UiDriver& DisplayUiDriver();
+// Files dropped on a window from another program (XDND): the window that
+// takes files (WS_EX_ACCEPTFILES, itself or an ancestor) and their paths.
+// Without a handler drops are refused.
+void SetFileDropHandler(std::function<void(HWND, const std::vector<std::string>&)> handler);
 // The X window of a top-level window, 0 when it has none (not shown yet).
 uint32_t XWindowOf(HWND hwnd);
 

@@ -27,6 +27,10 @@ bool Open(const RQVCommandLineInfo& command) {
   if (platform::display::Connect(nullptr, &why)) {
     // Questions, menus and dialogs are answered by the user at the screen.
     platform::SetUiDriver(&platform::display::DisplayUiDriver());
+    // Files dragged here from other programs open as File/Open would.
+    platform::display::SetFileDropHandler([](HWND window, const std::vector<std::string>& paths) {
+      ::PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(AfxMakeDropFiles(paths)), 0);
+    });
     return true;
   }
   std::fprintf(stderr, "vennora: %s; running without windows\n", why.c_str());
@@ -53,6 +57,7 @@ void EndIfDisplayLost(KRQVNotebookApp& app) {
 }
 
 void Close() {
+  platform::display::SetFileDropHandler(nullptr);
   if (&platform::CurrentUiDriver() == &platform::display::DisplayUiDriver()) platform::SetUiDriver(nullptr);
   platform::display::Disconnect();
 }

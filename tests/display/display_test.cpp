@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/controls/controls.h"
@@ -420,6 +422,94 @@ TEST_F(DisplayTest, PointerTakesTheClassCursorAndTheSizingArrows) {
   GetWindowRect(hwnd, &r);
   ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool mousemove " + std::to_string(r.right - 2) + " 100").c_str()), 0);
   EXPECT_TRUE(PumpUntil([&] { return GetCursor() == reinterpret_cast<HCURSOR>(32644); }));
+}
+
+TEST_F(DisplayTest, FilesDraggedFromAnotherProgramReachTheWindowThatTakesThem) {
+  std::vector<std::string> dropped;
+  HWND droppedOn = nullptr;
+  platform::display::SetFileDropHandler([&](HWND h, const std::vector<std::string>& paths) {
+    droppedOn = h;
+    dropped = paths;
+  });
+  HWND hwnd = Frame("Drop", 0, 0, 300, 200);
+  SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  EXPECT_EQ(Property(id, "XdndAware").size(), 4u);
+  // The test plays the other program: it owns the drag's selection.
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data;
+  xcb_window_t source = xcb_generate_id(xcb_);
+  xcb_create_window(xcb_, XCB_COPY_FROM_PARENT, source, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_set_selection_owner(xcb_, source, Atom("XdndSelection"), XCB_CURRENT_TIME);
+  auto send = [&](const char* type, uint32_t d1, uint32_t d2) {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = id;
+    m.type = Atom(type);
+    m.data.data32[0] = source;
+    m.data.data32[1] = d1;
+    m.data.data32[2] = d2;
+    xcb_send_event(xcb_, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+    xcb_flush(xcb_);
+  };
+  // The other program's side runs on a thread of its own: it answers the
+  // request for the dropped files and notes our answers.
+  xcb_atom_t status = Atom("XdndStatus"), finished = Atom("XdndFinished");
+  std::atomic<uint32_t> lastStatus{0xFFFFFFFF}, lastFinished{0xFFFFFFFF};
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    while (!stop) {
+      xcb_generic_event_t* ev = xcb_poll_for_event(xcb_);
+      if (!ev) {
+        usleep(2000);
+        continue;
+      }
+      if ((ev->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+        auto* r = reinterpret_cast<xcb_selection_request_event_t*>(ev);
+        const char* list = "# dropped\r\nfile:///tmp/two%20words.knb\r\nhttp://example.org/x\r\nfile://host/b.knb\r\n";
+        xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, r->requestor, r->property, r->target, 8,
+                            static_cast<uint32_t>(strlen(list)), list);
+        xcb_selection_notify_event_t n{};
+        n.response_type = XCB_SELECTION_NOTIFY;
+        n.requestor = r->requestor;
+        n.selection = r->selection;
+        n.target = r->target;
+        n.property = r->property;
+        n.time = r->time;
+        xcb_send_event(xcb_, 0, r->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+        xcb_flush(xcb_);
+      } else if ((ev->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+        auto* m = reinterpret_cast<xcb_client_message_event_t*>(ev);
+        if (m->type == status) lastStatus = m->data.data32[1];
+        if (m->type == finished) lastFinished = m->data.data32[1];
+      }
+      free(ev);
+    }
+  });
+  auto await = [&](std::atomic<uint32_t>& answer) -> uint32_t {
+    PumpUntil([&] { return answer != 0xFFFFFFFF; });
+    uint32_t got = answer;
+    answer = 0xFFFFFFFF;
+    return got;
+  };
+  send("XdndEnter", 5u << 24, Atom("text/uri-list"));
+  send("XdndPosition", 0, (100u << 16) | 100u);
+  EXPECT_EQ(await(lastStatus) & 1, 1u);  // accepted
+  send("XdndDrop", 0, XCB_CURRENT_TIME);
+  EXPECT_EQ(await(lastFinished) & 1, 1u);
+  EXPECT_EQ(droppedOn, hwnd);
+  EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/two words.knb", "/b.knb"}));
+  // A window that takes no files refuses the drag.
+  SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) & ~WS_EX_ACCEPTFILES);
+  send("XdndEnter", 5u << 24, Atom("text/uri-list"));
+  send("XdndPosition", 0, (100u << 16) | 100u);
+  EXPECT_EQ(await(lastStatus) & 1, 0u);
+  send("XdndLeave", 0, 0);
+  stop = true;
+  other.join();
+  platform::display::SetFileDropHandler(nullptr);
 }
 
 TEST_F(DisplayTest, MaximisedWindowAsksTheWindowManager) {
