@@ -7,7 +7,7 @@
 #include <chrono>
 #include <vector>
 
-#include "bench/display/xvfb.h"
+#include "tests/display/xvfb.h"
 #include "engines/grid/gridwnd.h"
 #include "platform/controls/controls.h"
 #include "platform/core/wingdi.h"

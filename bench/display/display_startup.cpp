@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "bench/display/xvfb.h"
+#include "tests/display/xvfb.h"
 
 extern char** environ;
 

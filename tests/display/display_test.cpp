@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
+#include "tests/display/xvfb.h"
 
 namespace {
 
@@ -68,26 +70,9 @@ class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    server_ = fork();
-    ASSERT_GE(server_, 0);
-    if (server_ == 0) {
-      close(fds[0]);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    server_ = std::make_unique<OwnXServer>("640x480x24");
+    ASSERT_FALSE(server_->name().empty()) << "Xvfb did not start";
+    display_ = server_->name();
     setenv("DISPLAY", display_.c_str(), 1);
     std::string error;
     ASSERT_TRUE(platform::display::Connect(display_.c_str(), &error)) << error;
@@ -111,10 +96,7 @@ class DisplayTest : public ::testing::Test {
     for (HWND w : windows_) DestroyWindow(w);
     platform::display::Disconnect();
     if (xcb_) xcb_disconnect(xcb_);
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
+    server_.reset();
   }
 
   HWND Frame(const char* title, int x, int y, int w, int h, const char* cls = "DisplayTestWindow") {
@@ -168,7 +150,7 @@ class DisplayTest : public ::testing::Test {
   }
 
   std::string display_;
-  pid_t server_ = -1;
+  std::unique_ptr<OwnXServer> server_;
   xcb_connection_t* xcb_ = nullptr;
   std::vector<HWND> windows_;
   std::vector<MSG> log_;
@@ -301,9 +283,7 @@ TEST_F(DisplayTest, LosingTheDisplayEndsTheMessageLoop) {
   HWND hwnd = Frame("Lost", 0, 0, 200, 150);
   uint32_t id = platform::display::XWindowOf(hwnd);
   ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
-  kill(server_, SIGKILL);
-  waitpid(server_, nullptr, 0);
-  server_ = -1;
+  server_->Kill();
   MSG m;
   int taken = 0;
   while (GetMessageA(&m, nullptr, 0, 0) && taken < 1000) {

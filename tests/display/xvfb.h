@@ -1,4 +1,5 @@
-// An Xvfb of the measuring program's own, on the first free display number.
+// An Xvfb of a test's or measuring program's own, on the first free display
+// number (a screen of 1280 by 1024 unless told otherwise).
 #pragma once
 
 #include <fcntl.h>
@@ -10,7 +11,7 @@
 
 class OwnXServer {
  public:
-  OwnXServer() {
+  explicit OwnXServer(const char* screen = "1280x1024x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -19,7 +20,7 @@ class OwnXServer {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -35,6 +36,14 @@ class OwnXServer {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+  }
+  // Kills the server at once, as a crash would.
+  void Kill() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
   }
   // Empty when Xvfb could not be started.
   const std::string& name() const { return name_; }
