@@ -45,7 +45,7 @@ struct Display {
   xcb_screen_t* screen = nullptr;
   xcb_visualtype_t* visual = nullptr;
   xcb_atom_t wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0, wmChangeState = 0;
-  xcb_atom_t netWmState = 0, maxVert = 0, maxHorz = 0;
+  xcb_atom_t netWmState = 0, maxVert = 0, maxHorz = 0, netWmIcon = 0;
   // The clipboard: our selection window, the atoms of its talk, events that
   // came while we waited for another program's answer, and the last import.
   xcb_window_t util = 0;
@@ -92,6 +92,7 @@ constexpr int kDoubleClickSlop = 4;
 
 Display* g_display = nullptr;
 std::function<void(HWND, const std::vector<std::string>&)> g_dropHandler;
+std::vector<uint32_t> g_icon;  // _NET_WM_ICON's pictures
 
 void LoadKeymap(Display& d);
 
@@ -150,6 +151,9 @@ XWin* Create(HWND hwnd) {
   if (!overrideRedirect) {
     uint32_t version = 5;  // files may be dropped here (XDND)
     xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, d.xdndAware, XCB_ATOM_ATOM, 32, 1, &version);
+    if (!g_icon.empty())
+      xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, d.netWmIcon, XCB_ATOM_CARDINAL, 32,
+                          static_cast<uint32_t>(g_icon.size()), g_icon.data());
   }
   if (HWND owner = GetWindow(hwnd, GW_OWNER)) {
     if (auto it = d.windows.find(GetAncestor(owner, GA_ROOT)); it != d.windows.end())
@@ -1158,6 +1162,7 @@ bool Connect(const char* name, std::string* error) {
   d->utf8String = Atom(conn, "UTF8_STRING");
   d->wmChangeState = Atom(conn, "WM_CHANGE_STATE");
   d->netWmState = Atom(conn, "_NET_WM_STATE");
+  d->netWmIcon = Atom(conn, "_NET_WM_ICON");
   d->maxVert = Atom(conn, "_NET_WM_STATE_MAXIMIZED_VERT");
   d->maxHorz = Atom(conn, "_NET_WM_STATE_MAXIMIZED_HORZ");
   d->clipboard = Atom(conn, "CLIPBOARD");
@@ -1212,6 +1217,17 @@ void Disconnect() {
 }
 
 bool Connected() { return g_display != nullptr; }
+
+void SetProgramIcon(std::vector<uint32_t> pictures) {
+  g_icon = std::move(pictures);
+  if (!g_display) return;
+  // Windows already shown take it too.
+  for (auto& [hwnd, x] : g_display->windows)
+    if (!g_icon.empty())
+      xcb_change_property(g_display->conn, XCB_PROP_MODE_REPLACE, x.id, g_display->netWmIcon, XCB_ATOM_CARDINAL, 32,
+                          static_cast<uint32_t>(g_icon.size()), g_icon.data());
+  xcb_flush(g_display->conn);
+}
 
 void SetFileDropHandler(std::function<void(HWND, const std::vector<std::string>&)> handler) {
   g_dropHandler = std::move(handler);

@@ -36,6 +36,10 @@ UiDriver& DisplayUiDriver();
 // takes files (WS_EX_ACCEPTFILES, itself or an ancestor) and their paths.
 // Without a handler drops are refused.
 void SetFileDropHandler(std::function<void(HWND, const std::vector<std::string>&)> handler);
+// The program's icon for every window the window manager shows: pictures of
+// any sizes, each its width, height and rows of 0xAARRGGBB pixels, one after
+// the other (as _NET_WM_ICON holds them).
+void SetProgramIcon(std::vector<uint32_t> pictures);
 // The X window of a top-level window, 0 when it has none (not shown yet).
 uint32_t XWindowOf(HWND hwnd);
 

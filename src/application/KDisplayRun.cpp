@@ -2,8 +2,13 @@
 // server goes away.
 #include "application/KDisplayRun.h"
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "application/KRQVNotebookApp.h"
 #include "notebook/KAutoSave.h"
@@ -12,6 +17,57 @@
 #include "platform/display/display.h"
 
 namespace display_run {
+
+namespace {
+
+// The program's icon at one size, appended as _NET_WM_ICON holds it: a blue
+// tile with a white frame of axes and a rising curve of points.
+void AppendIcon(std::vector<uint32_t>& out, int size) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(surface);
+  double s = size / 48.0;
+  cairo_scale(cr, s, s);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 40, 8, 6, -1.5708, 0);
+  cairo_arc(cr, 40, 40, 6, 0, 1.5708);
+  cairo_arc(cr, 8, 40, 6, 1.5708, 3.1416);
+  cairo_arc(cr, 8, 8, 6, 3.1416, 4.7124);
+  cairo_close_path(cr);
+  cairo_set_source_rgb(cr, 0.18, 0.43, 0.71);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_set_line_width(cr, 3);
+  cairo_move_to(cr, 11, 9);
+  cairo_line_to(cr, 11, 37);
+  cairo_line_to(cr, 39, 37);
+  cairo_stroke(cr);
+  cairo_set_source_rgb(cr, 1, 0.8, 0.2);
+  const double points[][2] = {{16, 31}, {22, 27}, {28, 20}, {34, 12}};
+  cairo_move_to(cr, points[0][0], points[0][1]);
+  for (const auto& p : points) cairo_line_to(cr, p[0], p[1]);
+  cairo_stroke(cr);
+  for (const auto& p : points) {
+    cairo_arc(cr, p[0], p[1], 2.5, 0, 6.2832);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  out.push_back(static_cast<uint32_t>(size));
+  out.push_back(static_cast<uint32_t>(size));
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+      // Cairo's pixels carry their alpha multiplied in; the icon's do not.
+      uint32_t a = p >> 24;
+      auto un = [a](uint32_t c) { return a ? std::min<uint32_t>(255, c * 255 / a) : 0; };
+      out.push_back((a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF));
+    }
+  cairo_surface_destroy(surface);
+}
+
+}  // namespace
 
 bool WantsDisplay(const RQVCommandLineInfo& command) {
   const char* name = std::getenv("DISPLAY");
@@ -27,6 +83,9 @@ bool Open(const RQVCommandLineInfo& command) {
   if (platform::display::Connect(nullptr, &why)) {
     // Questions, menus and dialogs are answered by the user at the screen.
     platform::SetUiDriver(&platform::display::DisplayUiDriver());
+    std::vector<uint32_t> icon;
+    for (int size : {16, 32, 48}) AppendIcon(icon, size);
+    platform::display::SetProgramIcon(std::move(icon));
     // Files dragged here from other programs open as File/Open would.
     platform::display::SetFileDropHandler([](HWND window, const std::vector<std::string>& paths) {
       ::PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(AfxMakeDropFiles(paths)), 0);

@@ -492,6 +492,21 @@ TEST_F(DisplayTest, FilesDraggedFromAnotherProgramReachTheWindowThatTakesThem) {
   platform::display::SetFileDropHandler(nullptr);
 }
 
+TEST_F(DisplayTest, WindowsShowTheProgramIcon) {
+  HWND before = Frame("Before", 0, 0, 200, 150);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(before)); }));
+  const std::vector<uint32_t> icon{2, 1, 0xFF0000FFu, 0x80FF0000u};
+  platform::display::SetProgramIcon(icon);
+  HWND after = Frame("After", 250, 0, 200, 150);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(after)); }));
+  for (HWND w : {before, after}) {
+    std::string value = Property(platform::display::XWindowOf(w), "_NET_WM_ICON");
+    ASSERT_EQ(value.size(), icon.size() * 4);
+    EXPECT_EQ(std::memcmp(value.data(), icon.data(), value.size()), 0);
+  }
+  platform::display::SetProgramIcon({});
+}
+
 TEST_F(DisplayTest, MaximisedWindowAsksTheWindowManager) {
   HWND hwnd = CreateWindowExA(0, "DisplayTestWindow", "Max", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
                               nullptr, nullptr);
