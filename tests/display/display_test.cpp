@@ -507,6 +507,49 @@ TEST_F(DisplayTest, WindowsShowTheProgramIcon) {
   platform::display::SetProgramIcon({});
 }
 
+TEST_F(DisplayTest, TenThousandQueuedKeysAllArriveInOrder) {
+  HWND hwnd = Frame("Keys", 0, 0, 200, 150);
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  SetFocus(hwnd);
+  log_.clear();
+  // Presses of "a" and "b" (keys 38 and 56 of the server's keyboard), all
+  // queued before the program looks.
+  constexpr int kKeys = 10000;
+  for (int i = 0; i < kKeys; ++i) {
+    xcb_key_press_event_t k{};
+    k.response_type = XCB_KEY_PRESS;
+    k.detail = i % 2 ? 56 : 38;
+    k.event = id;
+    k.root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
+    k.same_screen = 1;
+    xcb_send_event(xcb_, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&k));
+  }
+  free(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr));  // all sent
+  std::string typed;
+  EXPECT_TRUE(PumpUntil([&] {
+    typed.clear();
+    for (const MSG& m : log_)
+      if (m.message == WM_CHAR) typed += static_cast<char>(m.wParam);
+    return typed.size() >= kKeys;
+  }));
+  ASSERT_EQ(typed.size(), static_cast<size_t>(kKeys));
+  for (int i = 0; i < kKeys; ++i) ASSERT_EQ(typed[static_cast<size_t>(i)], i % 2 ? 'b' : 'a') << i;
+}
+
+TEST_F(DisplayTest, WindowLargerThanTheScreenIsMappedWhole) {
+  HWND hwnd = Frame("Big", -100, -50, 2000, 1500);  // the screen is 640 by 480
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  auto* g = xcb_get_geometry_reply(xcb_, xcb_get_geometry(xcb_, id), nullptr);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->width, 2000);
+  EXPECT_EQ(g->height, 1500);
+  free(g);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_PAINT, 0); }));
+}
+
 TEST_F(DisplayTest, MaximisedWindowAsksTheWindowManager) {
   HWND hwnd = CreateWindowExA(0, "DisplayTestWindow", "Max", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
                               nullptr, nullptr);
