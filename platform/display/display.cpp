@@ -53,6 +53,7 @@ struct Display {
   std::deque<xcb_generic_event_t*> pending;
   bool importing = false;
   xcb_window_t importedFrom = 0;
+  bool importFailed = false;
   std::chrono::steady_clock::time_point importedAt{};
   // Files dragged from another program (XDND): the source, and whether it
   // offers file names and a window here takes them.
@@ -789,14 +790,18 @@ void ClipboardWanted() {
   std::free(r);
   if (owner == XCB_NONE || owner == d.util) return;
   auto now = std::chrono::steady_clock::now();
-  if (owner == d.importedFrom && now - d.importedAt < std::chrono::milliseconds(500)) return;
+  // An owner that gave no text is not asked again (a program that does not
+  // answer would stall every look at the clipboard for a second).
+  if (owner == d.importedFrom && (d.importFailed || now - d.importedAt < std::chrono::milliseconds(500))) return;
   d.importedFrom = owner;
   d.importedAt = now;
   std::string text;
+  d.importFailed = true;
   if (!Fetch(d.utf8String, &text)) {
     if (!Fetch(XCB_ATOM_STRING, &text)) return;
     text = FromLatin1(text);
   }
+  d.importFailed = false;
   d.importing = true;
   if (OpenClipboard(nullptr)) {
     EmptyClipboard();
