@@ -25,6 +25,7 @@
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
 #include "foundation/Utilities.h"
+#include "macro/MacroCommands.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "platform/afx/afxdlgs.h"
@@ -80,6 +81,7 @@ KNotebookApp* GetNotebookApp() { return dynamic_cast<KNotebookApp*>(AfxGetApp())
 
 BEGIN_MESSAGE_MAP(KNotebookApp, CWinApp)
   ON_COMMAND(32944, &KNotebookApp::OnRecordMacro)
+  ON_COMMAND(32958, &KNotebookApp::OnMacros)
   ON_UPDATE_COMMAND_UI(32944, &KNotebookApp::OnUpdateRecordMacro)
   ON_COMMAND(32996, &KNotebookApp::OnPauseRecording)
   ON_UPDATE_COMMAND_UI(32996, &KNotebookApp::OnUpdatePauseRecording)
@@ -570,6 +572,8 @@ void KNotebookApp::StartRecording(const char* name, KNBDirectoryEntry* entry, KN
   SetActiveRecorder(m_pRecorder);
   m_pRecorder->Begin();
 }
+
+void KNotebookApp::OnMacros() { DoMacrosDialog(nullptr); }
 
 void KNotebookApp::OnRecordMacro() {
   if (!m_pRunningMacro && !m_pRecorder) {

@@ -113,6 +113,8 @@ class KNotebookApp : public CWinApp {
   void OnSaveAll();
   void OnCloseAll();
   void OnRecordMacro();
+  // Tools/Macros: the Macros dialog, then what its result asks for.
+  void OnMacros();
   void OnUpdateRecordMacro(CCmdUI* cmdUI);
   void OnPauseRecording();
   void OnUpdatePauseRecording(CCmdUI* cmdUI);

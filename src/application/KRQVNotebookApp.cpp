@@ -14,6 +14,7 @@
 #include "application/AppPaths.h"
 #include "application/ApplicationHost.h"
 #include "application/HelpRouting.h"
+#include "application/KItemKindHooks.h"
 #include "application/KDisplayRun.h"
 #include "application/KMultiNotebookDocTemplate.h"
 #include "application/Registration.h"
@@ -31,6 +32,7 @@
 #include "report/KReportClientItem.h"
 #include "worksheet/KColStatView.h"
 #include "worksheet/KDWDocItem.h"
+#include "macro/MacroCommands.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/MacroRun.h"
 #include "mainframe/KMainFrame.h"
@@ -203,7 +205,8 @@ BOOL KRQVNotebookApp::InitInstance() {
   RegisterReportItems();
   RegisterEquationItems();
   RegisterMacroItems();
-  if (!m_macroRunner) m_macroRunner = [](KNBDirectoryEntry* e, KNotebookDoc* d) { return RunMacroEntry(e, d); };
+  if (!m_macroRunner) m_macroRunner = [](KNBDirectoryEntry* e, KNotebookDoc* d) { return RunMacroInWindow(e, d); };
+  InstallItemKindHooks(this);
 
   // The command line (parsed before the probe: the running copy is handed
   // what this one was asked to do).
@@ -730,7 +733,7 @@ BOOL KRQVNotebookApp::IsAddOnRunning() { return GetIniInt("Applications", "ZVIsR
 
 void KRQVNotebookApp::SaveRecordedMacro(const std::string& text, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
                                         const std::string& name) {
-  SaveRecordedMacroText(text, entry, notebook, name);
+  SaveRecordingAsMacro(text, entry, notebook, name);
 }
 
 void KRQVNotebookApp::RunMacroItem(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
