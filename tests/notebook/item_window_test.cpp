@@ -1,6 +1,6 @@
 // Item windows of a notebook in an MDI frame: a worksheet-like item kind of
 // the tests' own opens a frame with a KItemView through its document
-// template; the New commands put new items where the Parts say, make them
+// template; the New commands put new items where the current-section rule says, make them
 // current and record what they do; File/Close in the item window closes the
 // item with saving; hiding and showing the items keeps minimised frames.
 #include <gtest/gtest.h>
