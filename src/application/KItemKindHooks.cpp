@@ -1,17 +1,29 @@
 #include "application/KItemKindHooks.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "application/KNotebookApp.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitWizard.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/KMacroDocItemView.h"
+#include "macro/KPreferenceMacroDlg.h"
 #include "macro/MacroCommands.h"
+#include "mainframe/KPreferencePages.h"
 #include "notebook/KNotebookDoc.h"
 #include "report/KRegressionReport.h"
 #include "worksheet/KDataView.h"
 
 namespace {
+
+KNotebookDoc* OpenNotebookAt(KNotebookApp* app, const std::string& path) {
+  for (KNotebookDoc* doc : app->GetNotebooks())
+    if (doc->GetPathName() == path.c_str()) return doc;
+  return nullptr;
+}
 
 // The selected columns of a worksheet view, for the wizard's variables page.
 bool ReadSheetSelection(CView* view, long* anchorColumn, long* endColumn) {
@@ -45,4 +57,39 @@ void InstallItemKindHooks(KNotebookApp* app) {
   ui.runningMacroChanged = [app](KMacroDocItem* item) { app->m_pRunningMacro = item; };
 
   KMacroDocItemView::s_macrosCommand = [] { DoMacrosDialog(nullptr); };
+
+  // The Macro page of the Options sheet; the application reads the macro
+  // preferences again when the sheet closes.
+  MacroPreferenceHooks& prefs = MacroPreferencePageHooks();
+  prefs.openNotebookPaths = [app] {
+    std::vector<std::string> paths;
+    for (KNotebookDoc* doc : app->GetNotebooks())
+      if (!doc->GetPathName().IsEmpty()) paths.emplace_back(doc->GetPathName().GetString());
+    return paths;
+  };
+  prefs.notebookVisible = [app](const std::string& path) {
+    KNotebookDoc* doc = OpenNotebookAt(app, path);
+    return doc && !doc->m_bHidden;
+  };
+  prefs.closeNotebook = [app](const std::string& path) {
+    if (KNotebookDoc* doc = OpenNotebookAt(app, path)) app->CloseNotebook(doc);
+    if (app->m_pMacroLibraryDoc && !OpenNotebookAt(app, path)) app->m_pMacroLibraryDoc = nullptr;
+    return OpenNotebookAt(app, path) == nullptr;
+  };
+  prefs.openLibrary = [app](const std::string& path) {
+    const std::string previous = app->m_strMacroLibPath;
+    app->m_strMacroLibPath = path;
+    const bool opened = app->OpenMacroLibrary(FALSE) != 0;
+    app->m_strMacroLibPath = previous;
+    return opened;
+  };
+  prefs.macroRunning = [app] { return app->m_pRunningMacro != nullptr; };
+
+  KOptionsHooks& options = OptionsHooks();
+  options.extraPages = [] {
+    std::vector<std::unique_ptr<CPropertyPage>> pages;
+    pages.push_back(std::make_unique<KPreferenceMacroDlg>());
+    return pages;
+  };
+  options.sheetClosed = [app](INT_PTR) { app->ReadMacroPreferences(); };
 }

@@ -206,7 +206,6 @@ BOOL KRQVNotebookApp::InitInstance() {
   RegisterEquationItems();
   RegisterMacroItems();
   if (!m_macroRunner) m_macroRunner = [](KNBDirectoryEntry* e, KNotebookDoc* d) { return RunMacroInWindow(e, d); };
-  InstallItemKindHooks(this);
 
   // The command line (parsed before the probe: the running copy is handed
   // what this one was asked to do).
@@ -273,6 +272,8 @@ BOOL KRQVNotebookApp::InitInstance() {
   // through their host from here on.
   SetNotebookHost(&m_host);
   if (!KNotebookApp::InitInstance()) return FALSE;
+  // After the frame's hooks: installing those empties the Options hooks.
+  InstallItemKindHooks(this);
 
   // 7.
   m_bOfferEquations = m_bOfferReports = m_bOfferMacros = 1;

@@ -29,5 +29,11 @@ INT_PTR DoOptionsSheet(CWnd* parent) {
   KPreferenceSystemDlg system;
   sheet.AddPage(&pagePage);
   sheet.AddPage(&system);
-  return sheet.DoModal();
+  std::vector<std::unique_ptr<CPropertyPage>> extra;
+  if (hooks.extraPages) extra = hooks.extraPages();
+  for (const auto& p : extra)
+    if (p) sheet.AddPage(p.get());
+  const INT_PTR result = sheet.DoModal();
+  if (hooks.sheetClosed) hooks.sheetClosed(result);
+  return result;
 }

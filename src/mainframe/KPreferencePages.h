@@ -16,7 +16,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/CColorBox.h"
 #include "foundation/KThicknC.h"
@@ -50,6 +52,10 @@ struct KOptionsHooks {
   std::function<CFrameWnd*()> currentPageFrame;
   // Show or hide a page frame's rulers.
   std::function<void(CFrameWnd* frame, BOOL show)> showRulers;
+  // Pages of other subsystems that follow System (the Macro page); the sheet
+  // keeps them until it closes, then tells sheetClosed its result.
+  std::function<std::vector<std::unique_ptr<CPropertyPage>>()> extraPages;
+  std::function<void(INT_PTR result)> sheetClosed;
 };
 KOptionsHooks& OptionsHooks();
 

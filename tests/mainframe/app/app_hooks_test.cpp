@@ -13,6 +13,7 @@
 #include "macro/KMacroDialogs.h"
 #include "mainframe/KDynamicMenuManager.h"
 #include "mainframe/KMainFrame.h"
+#include "mainframe/KPreferencePages.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/uidriver.h"
@@ -146,4 +147,13 @@ TEST_F(AppHooksTest, CloseRefusedWhileAMacroRuns) {
   EXPECT_TRUE(::IsWindow(frame_->m_hWnd));
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].text, "Please stop the running macro before closing the application.");
+}
+
+TEST_F(AppHooksTest, OptionsSheetEndsWithTheMacroPage) {
+  // Without a worksheet the sheet holds Page, System and Macro; what the
+  // Macro page stores reaches the application when the sheet closes.
+  app_->CloseAllDocuments(FALSE);
+  ui_.Dialog("Options").Page(2).Set(2198, "14").Press(IDOK);
+  EXPECT_EQ(DoOptionsSheet(frame_), IDOK);
+  EXPECT_EQ(app_->m_nMacroFontSize, 14);
 }
