@@ -26,14 +26,14 @@ struct Control {
   const char* value;  // a radio button's value
 };
 
-struct DialogSpec {
+struct GridDialogLayout {
   const char* kind;      // the record kind the window stands for
   const char* resource;  // the template's name
   std::vector<Control> controls;
 };
 
-const std::vector<DialogSpec>& Specs() {
-  static const std::vector<DialogSpec> specs = {
+const std::vector<GridDialogLayout>& Layouts() {
+  static const std::vector<GridDialogLayout> layouts = {
       {"gridgoto",
        "GRIDGOTO",
        {{"column", GRIDDLG_GOTO_COLUMN, Kind::kEdit, "&Column:", nullptr},
@@ -63,19 +63,19 @@ const std::vector<DialogSpec>& Specs() {
        {{"selection", GRIDDLG_PRINT_ALL, Kind::kRadio, "&All of the worksheet", "0"},
         {"selection", GRIDDLG_PRINT_SELECTION, Kind::kRadio, "The &selection", "1"}}},
   };
-  return specs;
+  return layouts;
 }
 
 // The template of a dialog: its controls one under the other, OK and Cancel
 // on the right.
-platform::DialogTemplate MakeTemplate(const DialogSpec& spec, const std::string& caption) {
+platform::DialogTemplate MakeTemplate(const GridDialogLayout& layout, const std::string& caption) {
   platform::DialogTemplate t;
   t.caption = caption;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
   t.cx = 210;
   short y = 7;
   bool firstRadio = true;
-  for (const Control& c : spec.controls) {
+  for (const Control& c : layout.controls) {
     using Item = platform::DialogTemplate::Item;
     switch (c.kind) {
       case Kind::kEdit:
@@ -107,7 +107,7 @@ platform::DialogTemplate MakeTemplate(const DialogSpec& spec, const std::string&
 }
 
 struct Running {
-  const DialogSpec* spec;
+  const GridDialogLayout* layout;
   std::map<std::string, std::string>* fields;
 };
 
@@ -116,7 +116,7 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: {
       auto* run = reinterpret_cast<Running*>(lParam);
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-      for (const Control& c : run->spec->controls) {
+      for (const Control& c : run->layout->controls) {
         const std::string& value = (*run->fields)[c.field];
         if (c.kind == Kind::kEdit) SetDlgItemTextA(dialog, c.id, value.c_str());
         else if (c.kind == Kind::kCheck) CheckDlgButton(dialog, c.id, value == "1" ? BST_CHECKED : BST_UNCHECKED);
@@ -128,7 +128,7 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       const int id = LOWORD(wParam);
       if (id == IDOK) {
         auto* run = reinterpret_cast<Running*>(GetWindowLongPtrA(dialog, DWLP_USER));
-        for (const Control& c : run->spec->controls) {
+        for (const Control& c : run->layout->controls) {
           if (c.kind == Kind::kEdit) {
             char text[GRID_TITLE_CHARS] = {};
             GetDlgItemTextA(dialog, c.id, text, sizeof text);
@@ -155,12 +155,12 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 bool RunGridDialog(HWND owner, platform::CommonDialogRecord& box) {
-  for (const DialogSpec& spec : Specs()) {
-    if (box.kind != spec.kind) continue;
+  for (const GridDialogLayout& layout : Layouts()) {
+    if (box.kind != layout.kind) continue;
     HINSTANCE module = GetModuleHandleA(nullptr);
-    platform::AddDialog(module, spec.resource, MakeTemplate(spec, box.title));
-    Running run{&spec, &box.fields};
-    box.ok = DialogBoxParamA(module, spec.resource, owner, &DialogProc, reinterpret_cast<LPARAM>(&run)) == IDOK;
+    platform::AddDialog(module, layout.resource, MakeTemplate(layout, box.title));
+    Running run{&layout, &box.fields};
+    box.ok = DialogBoxParamA(module, layout.resource, owner, &DialogProc, reinterpret_cast<LPARAM>(&run)) == IDOK;
     return box.ok;
   }
   box.ok = false;
