@@ -116,16 +116,7 @@ void KMacroDocItem::MakeDefaultName(const char* given, std::string& out) {
     out = given;
     return;
   }
-  KNotebookDoc* doc = GetDocument();
-  if (!doc) {
-    out = kDefaultBase + std::to_string(TakeNameNumber());
-    return;
-  }
-  for (int n = 1;; ++n) {
-    if (n == GetNameNumber()) TakeNameNumber();
-    out = kDefaultBase + std::to_string(n);
-    if (!doc->IsNameInUse(out)) return;
-  }
+  MakeNumberedName(kDefaultBase, out);
 }
 
 // ---------------------------------------------------------------------------

@@ -175,14 +175,18 @@ void KItem::MakeDefaultName(const char* given, std::string& out) {
   }
   CString kind;
   if (CDocTemplate* t = GetDocTemplate()) t->GetDocString(kind, CDocTemplate::docName);
+  MakeNumberedName(kind.GetString(), out);
+}
+
+void KItem::MakeNumberedName(const std::string& base, std::string& out) {
   KNotebookDoc* doc = GetDocument();
   if (!doc) {
-    out = kind.GetString() + std::to_string(TakeNameNumber());
+    out = base + std::to_string(TakeNameNumber());
     return;
   }
   for (int i = 1;; ++i) {
     if (i == GetNameNumber()) TakeNameNumber();
-    out = kind.GetString() + std::to_string(i);
+    out = base + std::to_string(i);
     if (!doc->IsNameInUse(out)) return;
   }
 }

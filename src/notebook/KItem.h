@@ -82,6 +82,10 @@ class KItem {
   BOOL m_bNeverSaved = TRUE;
 
  protected:
+  // The first name of base followed by 1, 2, ... not in use in the notebook
+  // (the kind's counter moves past a number taken); without a notebook the
+  // counter's next number.
+  void MakeNumberedName(const std::string& base, std::string& out);
   // Deletes the item object (the bases know what it is).
   virtual void DeleteItem() = 0;
   // The item's sub-storage opened into `slot` unless it is open already.
