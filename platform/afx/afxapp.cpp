@@ -408,22 +408,44 @@ void CRecentFileList::Remove(int index) {
   if (index >= 0 && index < GetSize()) m_arrNames.erase(m_arrNames.begin() + index);
 }
 
-void CRecentFileList::ReadList() {
-  m_arrNames.clear();
-  for (int i = 0; i < m_nSize; ++i) {
+namespace {
+std::vector<CString> ReadRecentEntries(const CString& section, const CString& format, int size) {
+  std::vector<CString> names;
+  for (int i = 0; i < size; ++i) {
     CString entry;
-    entry.Format(m_strEntryFormat, i + 1);
-    std::string v = AfxGetProfileString(m_strSectionName, entry, "");
-    if (!v.empty()) m_arrNames.emplace_back(v);
+    entry.Format(format, i + 1);
+    std::string v = AfxGetProfileString(section, entry, "");
+    if (!v.empty()) names.emplace_back(v);
   }
+  return names;
 }
 
+bool ContainsNoCase(const std::vector<CString>& names, const CString& path) {
+  return std::any_of(names.begin(), names.end(), [&](const CString& n) { return n.CompareNoCase(path) == 0; });
+}
+}  // namespace
+
+void CRecentFileList::ReadList() {
+  m_arrNames = ReadRecentEntries(m_strSectionName, m_strEntryFormat, m_nSize);
+  m_arrOnFile = m_arrNames;
+}
+
+// Two copies of the program each write their list when they end: files the
+// other copy opened since this one read the list follow this copy's own,
+// so neither copy's files are lost. Files this copy dropped stay dropped.
 void CRecentFileList::WriteList() {
+  platform::ProfileFileLock lock(AfxGetProfileName());
+  std::vector<CString> onFile = ReadRecentEntries(m_strSectionName, m_strEntryFormat, m_nSize);
+  std::vector<CString> names = m_arrNames;
+  for (const CString& path : onFile)
+    if (!ContainsNoCase(m_arrOnFile, path) && !ContainsNoCase(names, path)) names.push_back(path);
+  if (static_cast<int>(names.size()) > m_nSize) names.resize(static_cast<size_t>(m_nSize));
   for (int i = 0; i < m_nSize; ++i) {
     CString entry;
     entry.Format(m_strEntryFormat, i + 1);
-    AfxWriteProfileString(m_strSectionName, entry, i < GetSize() ? m_arrNames[static_cast<size_t>(i)].GetString() : nullptr);
+    AfxWriteProfileString(m_strSectionName, entry, i < static_cast<int>(names.size()) ? names[static_cast<size_t>(i)].GetString() : nullptr);
   }
+  m_arrOnFile = names;
 }
 
 BOOL CRecentFileList::GetDisplayName(CString& out, int index, LPCSTR currentDir, int currentDirLength, BOOL) const {

@@ -969,6 +969,9 @@ class CRecentFileList {
   int m_nSize;
   int m_nMaxDisplayLength;
   std::vector<CString> m_arrNames;
+  // The list as this copy last read or wrote it: what another copy added to
+  // the settings since then is kept when this one writes.
+  std::vector<CString> m_arrOnFile;
 };
 
 class CWinApp : public CCmdTarget {

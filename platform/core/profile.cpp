@@ -5,6 +5,7 @@
 // was). Lines the program does not change are written back byte for byte,
 // with the file's own line ends; a new file gets CR LF.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,6 +258,40 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
   return neg ? 0u - u : u;
 }
 
+namespace {
+// How deeply this process holds the settings lock.
+int g_lockDepth = 0;
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+}  // namespace
+
+namespace platform {
+ProfileFileLock::ProfileFileLock(LPCSTR fileName) {
+  std::string folder = FolderOf(WriteTarget(ResolvePath(fileName)));
+  if (g_lockDepth > 0) {
+    // Nested: the outer lock covers it (a process never waits on itself).
+    ++g_lockDepth;
+    return;
+  }
+  // A folder that does not exist yet has nothing to race over.
+  fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ >= 0) {
+    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  g_lockDepth = 1;
+  outer_ = true;
+}
+
+ProfileFileLock::~ProfileFileLock() {
+  if (--g_lockDepth > 0 || !outer_) return;
+  if (fd_ >= 0) close(fd_);  // closing releases the lock
+}
+}  // namespace platform
+
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
   // A section, key or value that would break a line, and a key that would
   // read as a section or hold "=", would change other settings: refused.
@@ -265,6 +300,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  platform::ProfileFileLock lock(fileName);
   IniFile ini;
   std::string path = ResolvePath(fileName);
   if (!Load(path, ini)) {

@@ -68,6 +68,24 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName);
 
+namespace platform {
+// Copies of the program share one settings file. Each profile write holds an
+// advisory lock on the file's folder from reading the file to renaming the new
+// one into place; a caller that reads, merges and writes several keys holds
+// this lock over all of them (writes inside it do not lock again).
+class ProfileFileLock {
+ public:
+  explicit ProfileFileLock(LPCSTR fileName);
+  ~ProfileFileLock();
+  ProfileFileLock(const ProfileFileLock&) = delete;
+  ProfileFileLock& operator=(const ProfileFileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+  bool outer_ = false;
+};
+}  // namespace platform
+
 // The system profile. Its [Intl] section comes from the locale provider
 // (platform/core/locale.h); it has no other sections.
 UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue);

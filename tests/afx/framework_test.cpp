@@ -11,6 +11,7 @@
 
 #include "platform/afx/afxdlgs.h"
 #include "platform/gdi/gdi.h"
+#include "platform/core/afxprofile.h"
 #include "platform/core/nonclient.h"
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
@@ -315,6 +316,31 @@ TEST_F(Framework, RunLoopIdlesAndQuitsWhenTheMainFrameCloses) {
   EXPECT_EQ(app_->Run(), 0);
   EXPECT_EQ(app_->idleCalls, 2);
   EXPECT_EQ(app_->m_pMainWnd, nullptr);
+}
+
+TEST(RecentFileList, TwoCopiesKeepEachOthersFiles) {
+  // Two copies read the list, open files and end one after the other.
+  std::string saved = AfxGetProfileName();
+  std::string ini = ::testing::TempDir() + "/recent_two_copies.INI";
+  std::remove(ini.c_str());
+  AfxSetProfileName(ini.c_str());
+  AfxWriteProfileString("Recent File List", "File1", "/old/a.knb");
+  AfxWriteProfileString("Recent File List", "File2", "/old/b.knb");
+  CRecentFileList first(ID_FILE_MRU_FILE1, "Recent File List", "File%d", 4);
+  CRecentFileList second(ID_FILE_MRU_FILE1, "Recent File List", "File%d", 4);
+  first.ReadList();
+  second.ReadList();
+  first.Add("/one.knb");
+  first.WriteList();
+  second.Add("/two.knb");
+  second.Remove(2);  // /old/b.knb went missing for the second copy
+  second.WriteList();
+  std::vector<std::string> got;
+  for (int i = 1; i <= 4; ++i)
+    got.push_back(AfxGetProfileString("Recent File List", ("File" + std::to_string(i)).c_str(), ""));
+  EXPECT_EQ(got, (std::vector<std::string>{"/two.knb", "/old/a.knb", "/one.knb", ""}));
+  std::remove(ini.c_str());
+  AfxSetProfileName(saved.c_str());
 }
 
 TEST(CommandLine, FlagsAndFiles) {
