@@ -18,6 +18,7 @@
 #include "platform/core/winbase.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/printers.h"
 
 namespace gdi {
 
@@ -273,6 +274,11 @@ int FinishDoc(HDC hdc, bool send) {
 
 int EndDoc(HDC hdc) { return FinishDoc(hdc, true); }
 int AbortDoc(HDC hdc) { return FinishDoc(hdc, false); }
+
+cairo_t* platform::PrinterCairo(HDC hdc) {
+  PrintJob* j = JobOf(hdc);
+  return j && j->open ? DcOf(hdc)->cr : nullptr;
+}
 
 namespace gdi {
 void FreePrintJob(HDC hdc) {
