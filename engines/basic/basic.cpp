@@ -176,6 +176,12 @@ DWORD BasicEngine::GetColor(DISPID which) const {
   return it == colors_.end() ? 0 : it->second;
 }
 
+bool BasicEngine::IsHostName(const std::string& name) const {
+  if (name.empty()) return false;
+  const std::string key = LowerAscii(name);
+  return objects_.count(key) != 0 || host_->constants.count(key) != 0;
+}
+
 void BasicEngine::PutPaused(BOOL flag) {
   if (flag == FALSE && paused_) EndRun(true);
 }

@@ -161,6 +161,11 @@ class BasicEngine {
   // How deep procedures may call each other before "Out of stack space".
   void SetMaxCallDepth(size_t depth) { maxDepth_ = depth; }
 
+  // Whether a name is the host's (as an editor colours it): an object
+  // registered under it, or a constant of the referenced type library
+  // (known once the text has been compiled). Case is ignored.
+  bool IsHostName(const std::string& name) const;
+
   const std::set<int>& Breakpoints() const { return breakpoints_; }
   // The line of the execution point while paused (0 otherwise).
   int ExecutionLine() const;
