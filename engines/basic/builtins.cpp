@@ -98,7 +98,11 @@ std::string TypeNameOf(const Value& in) {
     case T::Boolean: return "Boolean";
     case T::Byte: return "Byte";
     case T::Error: return "Error";
-    case T::Object: return v.o == nullptr ? "Nothing" : "Object";
+    case T::Object: {
+      if (v.o == nullptr) return "Nothing";
+      const std::string cls = ClassNameOf(v.o);
+      return cls.empty() ? "Object" : cls;
+    }
     case T::Array: {
       Value e;
       e.t = v.a->elem == T::Variant ? T::Empty : v.a->elem;

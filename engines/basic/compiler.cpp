@@ -68,6 +68,10 @@ class Compiler {
         CompileProcedure(P.procs[procIndex++]);
         continue;
       }
+      if (AtKw("class") && Peek(1).kind == Tok::Ident) {
+        ClassBlock(procIndex);
+        continue;
+      }
       ModuleStatement();
     }
     P.initEntry = P.code.size();
@@ -164,9 +168,29 @@ class Compiler {
     bool inProc = false;
     while (Peek().kind != Tok::End) {
       const bool statementStart = pos_ == 0 || toks_[pos_ - 1].kind == Tok::Eol;
+      if (statementStart && !inProc && curClass_ < 0 && AtKw("class") && Peek(1).kind == Tok::Ident) {
+        ++pos_;
+        const Token& nameTok = Peek();
+        const std::string name = ExpectIdent();
+        if (classesByName_.count(Lower(name)) || RecordIndex(name) >= 0)
+          throw SyntaxError{nameTok.line, nameTok.col, "Ambiguous name detected: " + name};
+        curClass_ = static_cast<int>(P.classes.size());
+        classesByName_[Lower(name)] = curClass_;
+        P.classes.push_back(ClassType{name, {}, {}, -1});
+        continue;
+      }
+      if (statementStart && !inProc && curClass_ >= 0) {
+        if (AtKw("end") && AtKw("class", 1)) {
+          curClass_ = -1;
+          pos_ += 2;
+          continue;
+        }
+        if (!AtProcedureHeader() && ClassFields()) continue;
+      }
       if (statementStart && !inProc && AtProcedureHeader()) {
         Proc p;
         p.line = Peek().line;
+        p.cls = curClass_;
         while (AtKw("public") || AtKw("private") || AtKw("friend") || AtKw("static")) {
           if (AtKw("private")) p.isPrivate = true;
           ++pos_;
@@ -192,11 +216,23 @@ class Compiler {
         }
         if (AcceptKw("as")) p.retType = ParseType();
         for (const Proc& q : P.procs) {
-          if (Lower(q.name) == Lower(p.name) && (q.kind == p.kind || (q.kind != ProcKind::PropertyGet && q.kind != ProcKind::PropertyLet && q.kind != ProcKind::PropertySet))) {
+          if (q.cls == p.cls && Lower(q.name) == Lower(p.name) && (q.kind == p.kind || (q.kind != ProcKind::PropertyGet && q.kind != ProcKind::PropertyLet && q.kind != ProcKind::PropertySet))) {
             throw SyntaxError{nameTok.line, nameTok.col, "Ambiguous name detected: " + p.name};
           }
         }
-        procsByName_[Lower(p.name)].push_back(static_cast<int>(P.procs.size()));
+        const int id = static_cast<int>(P.procs.size());
+        if (p.cls >= 0) {
+          ClassType& c = P.classes[static_cast<size_t>(p.cls)];
+          if (FieldIndex(c, p.name) >= 0) throw SyntaxError{nameTok.line, nameTok.col, "Ambiguous name detected: " + p.name};
+          c.methods[Lower(p.name)].push_back(id);
+          if (Lower(p.name) == "class_initialize") {
+            if (p.kind != ProcKind::Sub || !p.params.empty())
+              throw SyntaxError{nameTok.line, nameTok.col, "Class_Initialize must be a Sub without arguments"};
+            c.initialize = id;
+          }
+        } else {
+          procsByName_[Lower(p.name)].push_back(id);
+        }
         P.procs.push_back(std::move(p));
         inProc = true;
         continue;
@@ -215,6 +251,76 @@ class Compiler {
       }
       ++pos_;
     }
+    if (curClass_ >= 0) Expected("End Class");
+  }
+
+  // ---- classes ----
+  static int FieldIndex(const ClassType& c, const std::string& name) {
+    for (size_t k = 0; k < c.fields.size(); ++k)
+      if (Lower(c.fields[k].name) == Lower(name)) return static_cast<int>(k);
+    return -1;
+  }
+
+  // A field declaration of the class being read (Dim, Private or Public
+  // a [As T], b ...); false when the statement is none.
+  bool ClassFields() {
+    size_t k = 0;
+    bool isPrivate = true;
+    while (AtKw("public", k) || AtKw("private", k) || AtKw("dim", k)) {
+      if (AtKw("public", k)) isPrivate = false;
+      ++k;
+    }
+    if (k == 0 || Peek(k).kind != Tok::Ident || AtKw("const", k) || AtKw("type", k) || AtKw("enum", k) ||
+        AtKw("declare", k))
+      return false;
+    pos_ += k;
+    ClassType& c = P.classes[static_cast<size_t>(curClass_)];
+    do {
+      const Token& t = Peek();
+      const std::string name = ExpectIdent();
+      T type = SuffixType(t.suffix);
+      if (AtOp("(")) Error("A class's field cannot be an array: declare it As Variant and put an array in it");
+      if (AcceptKw("as")) {
+        if (AtKw("new")) Error("A class's field cannot be As New: Set it in Class_Initialize");
+        type = ParseType();
+      }
+      if (FieldIndex(c, name) >= 0) throw SyntaxError{t.line, t.col, "Duplicate declaration in current scope"};
+      c.fields.push_back(ClassField{name, type, isPrivate});
+    } while (AcceptOp(","));
+    return true;
+  }
+
+  // Class Name ... End Class in the second pass: its procedures compiled,
+  // its fields (read in the first pass) skipped.
+  void ClassBlock(size_t& procIndex) {
+    pos_ += 2;
+    EndStatement();
+    while (!(AtKw("end") && AtKw("class", 1))) {
+      if (Peek().kind == Tok::End) Expected("End Class");
+      if (Peek().kind == Tok::Eol) {
+        ++pos_;
+        continue;
+      }
+      if (AtProcedureHeader()) {
+        CompileProcedure(P.procs[procIndex++]);
+        continue;
+      }
+      if (!(AtKw("dim") || AtKw("public") || AtKw("private"))) Error("Only declarations may stand outside a procedure");
+      while (!AtEos()) ++pos_;
+      EndStatement();
+    }
+    pos_ += 2;
+    EndStatement();
+  }
+
+  // A name a class procedure reaches through Me: a field or procedure of
+  // its class that no local variable (or the function's result) hides.
+  bool IsOwnMember(const Token& t) const {
+    if (cur_ == nullptr || cur_->cls < 0 || t.kind != Tok::Ident) return false;
+    const std::string l = Lower(t.text);
+    if (locals_.count(l) || (l == retName_ && !AtOp("(", 1))) return false;
+    const ClassType& c = P.classes[static_cast<size_t>(cur_->cls)];
+    return FieldIndex(c, t.text) >= 0 || c.methods.count(l) != 0;
   }
 
   Param ParseParam() {
@@ -295,6 +401,7 @@ class Compiler {
   T ParseType() {
     const Token& t = Peek();
     if (AcceptKw("new")) {
+      lastTypeName_ = Peek().text;
       ExpectIdent();
       return T::Object;
     }
@@ -530,11 +637,12 @@ class Compiler {
           ExpectOp(")");
         }
       }
-      int record = -1;
+      int record = -1, newClass = -1;
       if (AcceptKw("as")) {
         const bool isNew = AtKw("new");
         type = ParseType();
         if (!isNew) record = RecordIndex(lastTypeName_);
+        else if (auto it = classesByName_.find(Lower(lastTypeName_)); it != classesByName_.end()) newClass = it->second;
         if (record >= 0 && isArray) Error("Arrays of user-defined types are not supported");
       }
       if (AtOp("=")) Error("Expected: end of statement");
@@ -549,6 +657,15 @@ class Compiler {
         else locals_[Lower(name)] = v;
       } else {
         v = Var{NewLocal(slotType, name), false};
+      }
+      if (newClass >= 0) {
+        if (isArray) Error("Arrays of class objects cannot be declared As New");
+        // A module variable or a static local is made once, at start.
+        std::vector<Instr>* saved = code_;
+        if (cur_ == nullptr || isStatic) code_ = &init_;
+        Emit(Opc::NewObj, newClass);
+        Emit(Opc::SetObj, v.slot, VarFlags(v));
+        code_ = saved;
       }
       if (record >= 0) {
         // A module variable or a static local is made once, at start.
@@ -963,6 +1080,15 @@ class Compiler {
             Emit(Opc::PushK, Const(Value::NullValue()));
             return;
           }
+          if (l == "new") {
+            ++pos_;
+            const Token& nameTok = Peek();
+            const std::string name = ExpectIdent();
+            auto it = classesByName_.find(Lower(name));
+            if (it == classesByName_.end()) throw SyntaxError{nameTok.line, nameTok.col, "User-defined type not defined: " + name};
+            Emit(Opc::NewObj, it->second);
+            return;
+          }
           static const std::set<std::string> reserved = {
               "and", "or", "xor", "not", "mod", "eqv", "imp", "is", "like", "then", "else", "end", "to", "step",
               "next", "loop", "wend", "dim", "if", "for", "do", "while", "until", "sub", "function", "as", "new",
@@ -1133,6 +1259,13 @@ class Compiler {
       if (withSlots_.empty()) Error("Invalid or unqualified reference");
       Emit(Opc::WithLd, withSlots_.back());
       MemberPart(acc);
+    } else if (AtKw("me")) {
+      if (cur_ == nullptr || cur_->cls < 0) Error("Invalid use of Me keyword");
+      ++pos_;
+      acc.at = Emit(Opc::LdMe);
+    } else if (IsOwnMember(first)) {
+      Emit(Opc::LdMe);
+      MemberPart(acc);
     } else {
       const std::string name = ExpectIdent();
       const std::string l = Lower(name);
@@ -1292,7 +1425,8 @@ class Compiler {
     } mark{this, self};
     const Token& first = Peek();
     // A Sub called by name.
-    if (!isSet && first.kind == Tok::Ident && !FindVar(first.text) && !AtOp("=", 1) && !AtOp(".", 1)) {
+    if (!isSet && first.kind == Tok::Ident && !FindVar(first.text) && !IsOwnMember(first) && !AtOp("=", 1) &&
+        !AtOp(".", 1)) {
       const int pid = FindProc(first.text);
       const int bid = FindBuiltin(Lower(first.text));
       const bool isRet = Lower(first.text) == retName_;
@@ -1446,7 +1580,7 @@ class Compiler {
   void CallStatement(bool explicitCall) {
     const Token& first = Peek();
     if (first.kind != Tok::Ident && !AtOp(".")) Expected("procedure name");
-    if (first.kind == Tok::Ident && !FindVar(first.text) && !AtOp(".", 1)) {
+    if (first.kind == Tok::Ident && !FindVar(first.text) && !IsOwnMember(first) && !AtOp(".", 1)) {
       const int pid = FindProc(first.text);
       const int bid = FindBuiltin(Lower(first.text));
       if (pid >= 0 || (bid >= 0 && Lower(first.text) != "err")) {
@@ -1963,6 +2097,8 @@ class Compiler {
   std::vector<std::vector<size_t>> exitFor_, exitDo_;
   std::vector<int32_t> withSlots_;
   int32_t globalCount_ = 0;
+  int curClass_ = -1;  // the class being read (first pass)
+  std::map<std::string, int> classesByName_;
 };
 
 }  // namespace

@@ -51,6 +51,8 @@ enum class Opc : uint8_t {
   WithLd,    // a: hidden slot holding the With object
   GoSub,     // a: target (the return point is kept in the frame)
   RetSub,    // Return: back after the latest GoSub
+  NewObj,    // a: class; a new object of the module's class (Class_Initialize run)
+  LdMe,      // the object a class procedure runs for
 };
 
 // StIx's write-back of an element passed by reference: nothing is stored
@@ -97,6 +99,7 @@ struct Proc {
   std::vector<std::string> slotNames;
   std::vector<std::vector<std::pair<int32_t, int32_t>>> fixedArrays;  // per slot: bounds when declared with them
   int line = 0;
+  int cls = -1;  // the class it belongs to (-1: the module's)
 };
 
 struct Where {
@@ -117,6 +120,20 @@ struct RecordType {
   std::vector<RecordField> fields;
 };
 
+// A class of the module (Class Name ... End Class): its fields in order and
+// its procedures by lower-case name (Property Get, Let and Set share one).
+struct ClassField {
+  std::string name;
+  T type = T::Variant;
+  bool isPrivate = true;
+};
+struct ClassType {
+  std::string name;
+  std::vector<ClassField> fields;
+  std::map<std::string, std::vector<int>> methods;
+  int initialize = -1;  // Class_Initialize
+};
+
 struct Program {
   std::vector<Instr> code;
   std::vector<Value> consts;
@@ -132,6 +149,7 @@ struct Program {
   int optionBase = 0;
   std::string typeLibPath;  // from the reference comment, "" when none
   std::vector<RecordType> records;
+  std::vector<ClassType> classes;
 };
 
 // What the compiler asks of its host while it resolves names.

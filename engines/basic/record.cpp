@@ -56,7 +56,8 @@ class RecordObject final : public platform::DispatchObject {
   }
 
   // A new record with copies of the fields (nested records copied too).
-  IDispatch* Copy() const {
+ public:
+  RecordObject* Copy() const {
     auto* copy = new RecordObject(records_, index_);
     for (size_t i = 0; i < values_.size(); ++i) {
       const Value& v = values_[i];
@@ -73,6 +74,7 @@ class RecordObject final : public platform::DispatchObject {
     return copy;
   }
 
+ private:
   std::vector<RecordType> records_;
   int index_;
   std::vector<Value> values_;
@@ -80,6 +82,61 @@ class RecordObject final : public platform::DispatchObject {
 
 }  // namespace
 
+class ClassObject final : public platform::DispatchObject {
+ public:
+  ClassObject(uint64_t owner, int cls, const ClassType& type) : owner_(owner), cls_(cls), name_(type.name) {
+    std::vector<platform::DispatchMember> members;
+    for (size_t i = 0; i < type.fields.size(); ++i) {
+      const ClassField& f = type.fields[i];
+      types_.push_back(f.type);
+      values_.push_back(DefaultOf(f.type));
+      members.push_back({f.name, static_cast<DISPID>(i + 1), platform::MemberKind::Property, {}, 0,
+                         [this, i](platform::DispatchCall& call, VARIANT* result) { Field(i, call, result); }});
+    }
+    Members(std::move(members));
+  }
+
+  uint64_t owner_;
+  int cls_;
+  std::string name_;
+
+ private:
+  void Field(size_t i, platform::DispatchCall& call, VARIANT* result) {
+    if (!call.value) {
+      ToVariant(values_[i], *result);
+      return;
+    }
+    try {
+      Value v = FromVariant(*call.value);
+      values_[i] = types_[i] == T::Variant ? v : Coerce(v, types_[i]);
+    } catch (const BasicError&) {
+      throw platform::DispatchError{DISP_E_TYPEMISMATCH, 0xFFFF, {}, 0};
+    }
+  }
+
+  std::vector<T> types_;
+  std::vector<Value> values_;
+};
+
+IDispatch* NewClassObject(uint64_t owner, int cls, const ClassType& type) { return new ClassObject(owner, cls, type); }
+
+ClassObject* AsClassObject(IDispatch* object, uint64_t owner) {
+  auto* c = dynamic_cast<ClassObject*>(object);
+  return c != nullptr && c->owner_ == owner ? c : nullptr;
+}
+
+std::string ClassNameOf(IDispatch* object) {
+  auto* c = dynamic_cast<ClassObject*>(object);
+  return c != nullptr ? c->name_ : std::string();
+}
+
+int ClassOf(const ClassObject& object) { return object.cls_; }
+
 IDispatch* NewRecord(const std::vector<RecordType>& records, int index) { return new RecordObject(records, index); }
+
+IDispatch* CopyRecord(IDispatch* record) {
+  auto* r = dynamic_cast<RecordObject*>(record);
+  return r != nullptr ? r->Copy() : nullptr;
+}
 
 }  // namespace basic

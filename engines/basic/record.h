@@ -1,9 +1,13 @@
+// Values of user-defined types and objects of the module's classes.
+//
 // Values of user-defined types (Type ... End Type): an automation object
 // with one property per field, so that "p.X = 1" and "p.X" work as any
 // member. Its default member gives a copy, so plain assignment ("q = p")
 // copies the fields as a value type does; Set shares the object.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engines/basic/program.h"
@@ -12,5 +16,22 @@ namespace basic {
 
 // A new value of records[index] (a new reference), fields at their defaults.
 IDispatch* NewRecord(const std::vector<RecordType>& records, int index);
+// A copy of a value of a user-defined type (a new reference); null for any
+// other object.
+IDispatch* CopyRecord(IDispatch* record);
+
+// An object of a class of the module: an automation object with one
+// property per field; the interpreter that made it (owner) runs its
+// procedures itself.
+class ClassObject;
+// A new object (a new reference), fields at their defaults.
+IDispatch* NewClassObject(uint64_t owner, int cls, const ClassType& type);
+// The object as one of the module's classes when the interpreter owner made
+// it, else null.
+ClassObject* AsClassObject(IDispatch* object, uint64_t owner);
+// The class name of an object of any interpreter ("" for other objects).
+std::string ClassNameOf(IDispatch* object);
+// The class (index) of such an object.
+int ClassOf(const ClassObject& object);
 
 }  // namespace basic

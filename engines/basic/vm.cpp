@@ -1,9 +1,11 @@
 #include "engines/basic/vm.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
+#include "engines/basic/record.h"
 #include "platform/core/unicode.h"
 
 namespace basic {
@@ -111,7 +113,14 @@ WORD InvokeFlags(uint8_t kind) {
 
 }  // namespace
 
-Machine::Machine(Program program, MachineHost& h) : host(h), prog_(std::move(program)) {
+namespace {
+uint64_t NextMachineId() {
+  static uint64_t next = 0;
+  return ++next;
+}
+}  // namespace
+
+Machine::Machine(Program program, MachineHost& h) : host(h), prog_(std::move(program)), id_(NextMachineId()) {
   appendId_ = FindBuiltin("#append");
   globals_.resize(prog_.globalTypes.size());
   for (size_t k = 0; k < globals_.size(); ++k) globals_[k] = DefaultOf(prog_.globalTypes[k]);
@@ -263,6 +272,14 @@ void Machine::Call(int proc, int argc, bool drop) {
         continue;
       }
     }
+    if (prm.record && !prm.byRef && Deref(a).t == T::Object) {
+      // A value of a user-defined type passed ByVal: the procedure gets a copy.
+      if (IDispatch* copy = CopyRecord(Deref(a).o)) {
+        slot = Value::Obj(copy);
+        copy->Release();
+        continue;
+      }
+    }
     if (prm.isArray) {
       if (Deref(a).t != T::Array) Fail(13);
       slot = Deref(a);
@@ -280,6 +297,61 @@ void Machine::Call(int proc, int argc, bool drop) {
   stack_.resize(stack_.size() - argc);
   f.stackBase = stack_.size();
   frames_.push_back(std::move(f));
+}
+
+bool Machine::ClassMember(IDispatch* obj, const Instr& in, int32_t named, bool hasValue, size_t below) {
+  ClassObject* object = AsClassObject(obj, id_);
+  if (object == nullptr) return false;
+  const int cls = ClassOf(*object);
+  const ClassType& type = prog_.classes[static_cast<size_t>(cls)];
+  std::string name = prog_.names[in.a];
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Private members are the class's own procedures' only.
+  const Frame& caller = frames_.back();
+  const bool inside = caller.proc >= 0 && prog_.procs[caller.proc].cls == cls;
+  auto it = type.methods.find(name);
+  if (it == type.methods.end()) {
+    for (const ClassField& field : type.fields) {
+      if (field.isPrivate && !inside && field.name.size() == name.size() &&
+          std::equal(name.begin(), name.end(), field.name.begin(),
+                     [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+        Fail(438);
+    }
+    return false;
+  }
+  const uint8_t kind = in.b & 0x0F;
+  int proc = -1;
+  for (int id : it->second) {
+    const ProcKind k = prog_.procs[id].kind;
+    if (kind == kPutRef ? k == ProcKind::PropertySet
+        : kind == kPut  ? k == ProcKind::PropertyLet
+                        : (k != ProcKind::PropertyLet && k != ProcKind::PropertySet)) {
+      proc = id;
+      break;
+    }
+  }
+  if (proc < 0) Fail(hasValue ? 451 : 438);
+  if (prog_.procs[proc].isPrivate && !inside) Fail(438);
+  if (named >= 0) Fail(448);
+  // The object leaves the stack and becomes the procedure's Me.
+  const size_t at = stack_.size() - below - 1;
+  Value me = std::move(stack_[at]);
+  stack_.erase(stack_.begin() + static_cast<long>(at));
+  Call(proc, static_cast<int>(below), hasValue || (in.b & kDrop) != 0);
+  frames_.back().me = std::move(me);
+  return true;
+}
+
+void Machine::NewObject(int cls) {
+  const ClassType& type = prog_.classes[static_cast<size_t>(cls)];
+  IDispatch* made = NewClassObject(id_, cls, type);
+  Value object = Value::Obj(made);
+  made->Release();
+  stack_.push_back(object);
+  if (type.initialize >= 0) {
+    Call(type.initialize, 0, true);
+    frames_.back().me = std::move(object);
+  }
 }
 
 void Machine::Return() {
@@ -489,6 +561,12 @@ Outcome Machine::Execute() {
         f.gosubs.push_back(f.pc);
         f.pc = in.a;
         break;
+      case Opc::NewObj:
+        NewObject(in.a);
+        break;
+      case Opc::LdMe:
+        stack_.push_back(f.me);
+        break;
       case Opc::RetSub:
         if (f.gosubs.empty()) Fail(3);
         f.pc = f.gosubs.back();
@@ -656,6 +734,7 @@ Outcome Machine::Execute() {
           if (target.t != T::Object) Fail(424);
           obj = target.o;
           if (obj == nullptr) Fail(91);
+          if (ClassMember(obj, in, named, hasValue, below)) break;
         } else {
           const std::string& n = prog_.names[in.a];
           IDispatch* named_obj = host.RegisteredObject(n);

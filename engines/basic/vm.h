@@ -95,6 +95,7 @@ class Machine {
     size_t stmtPc = 0;
     bool drop = false;  // the caller discards the result
     std::vector<size_t> gosubs;  // return points of GoSub
+    Value me;  // the object a class procedure runs for
   };
 
   Outcome Execute();
@@ -105,6 +106,10 @@ class Machine {
   T SlotType(const Frame& f, const Instr& in) const;
   void Store(Frame& f, const Instr& in, Value v, bool set);
   Value Invoke(IDispatch* obj, int32_t name, WORD flags, int argc, int32_t named, bool hasValue);
+  // A member of an object of the module's classes: its procedure called
+  // here (true), or a field, left to the object's Invoke (false).
+  bool ClassMember(IDispatch* obj, const Instr& in, int32_t named, bool hasValue, size_t below);
+  void NewObject(int cls);
   void StatementCheck(Frame& f, const Instr& in);
   void ReDim(Frame& f, const Instr& in, T elem);
   void Print(int n);
@@ -130,6 +135,7 @@ class Machine {
   uint32_t countdown_ = 0;
   std::chrono::steady_clock::time_point lastYield_;
   int32_t errLine_ = 0;
+  uint64_t id_;  // tells this interpreter's class objects from others'
 };
 
 // A value as quick watch shows it: texts in quotes, <array>, <object>.

@@ -383,3 +383,90 @@ TEST(BasicLanguage, ArrayElementsPassedByReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Classes of a module: fields, Me, Property Get/Let/Set, methods calling
+// each other, Class_Initialize, As New, objects in objects, recursion
+// through Me, and the errors of reaching what is private or not there.
+TEST(BasicLanguage, Classes) {
+  EXPECT_EQ(RunMacro("Option Explicit\n"
+                     "Dim shared As New Counter\n"
+                     "Class Counter\n"
+                     "  Private count As Long\n"
+                     "  Public Name As String, Link\n"
+                     "  Sub Class_Initialize()\n    count = 100: Name = \"c\"\n  End Sub\n"
+                     "  Sub Add(Optional ByVal n As Long = 1)\n    count = count + n\n  End Sub\n"
+                     "  Property Get Total() As Long\n    Total = count\n  End Property\n"
+                     "  Property Let Total(ByVal v As Long)\n    count = v\n    Me.Touch\n  End Property\n"
+                     "  Property Set Follower(ByVal o As Object)\n    Set Link = o\n  End Property\n"
+                     "  Private Sub Touch()\n    Name = Name & \"!\"\n  End Sub\n"
+                     "  Function Fact(ByVal n As Long) As Double\n"
+                     "    If n <= 1 Then Fact = 1 Else Fact = n * Fact(n - 1)\n"
+                     "  End Function\n"
+                     "  Sub Twice(ByRef x As Long)\n    x = x * 2\n  End Sub\n"
+                     "End Class\n"
+                     "Sub Main()\n"
+                     "  Dim a As Counter, b As Object, k As Long\n"
+                     "  Set a = New Counter\n"
+                     "  a.Add\n"
+                     "  a.Add 5\n"
+                     "  Call a.Add(4)\n"
+                     "  Debug.Print a.Total; a.Name; TypeName(a)\n"
+                     "  a.Total = 7\n"
+                     "  Debug.Print a.Total; a.Name\n"
+                     "  Set b = a\n"
+                     "  b.Add\n"
+                     "  Debug.Print a.Total; b Is a\n"
+                     "  Set a.Follower = New Counter\n"
+                     "  a.Link.Add 2\n"
+                     "  Debug.Print a.Link.Total; TypeName(a.Link)\n"
+                     "  shared.Add 3\n"
+                     "  Debug.Print shared.Total; a.Fact(5)\n"
+                     "  k = 21: a.Twice k\n"
+                     "  With a\n    .Add 10\n    Debug.Print .Total; k\n  End With\n"
+                     "  Set a.Follower = Nothing\n"
+                     "  Set a = Nothing: Set b = Nothing\n"
+                     "  Debug.Print TypeName(a)\n"
+                     "End Sub\n"),
+            " 110 cCounter\n 7 c!\n 8 True\n 102 Counter\n 103  120 \n 18  42 \nNothing\n");
+  const Case errors[] = {
+      {"Class C\n  Private v\nEnd Class\nSub Main()\n  Dim o As New C\n  o.v = 1\nEnd Sub\n",
+       "error 438: Object doesn't support this property or method (line 6)"},
+      {"Class C\n  Private Sub Hidden()\n  End Sub\nEnd Class\nSub Main()\n  Dim o As New C\n  o.Hidden\nEnd Sub\n",
+       "error 438: "},
+      {"Class C\nEnd Class\nSub Main()\n  Dim o As New C\n  o.Missing 1\nEnd Sub\n", "error 438: "},
+      {"Class C\n  Property Get P()\n  End Property\nEnd Class\nSub Main()\n  Dim o As New C\n  o.P = 1\nEnd Sub\n",
+       "error 451: "},
+      {"Class C\n  Sub S()\n  End Sub\nEnd Class\nSub Main()\n  Dim o As C\n  o.S\nEnd Sub\n", "error 91: "},
+      {"Class C\n  Sub Class_Initialize()\n    Dim again As New C\n  End Sub\nEnd Class\nSub Main()\n  Dim o As New C\nEnd Sub\n",
+       "error 28: Out of stack space"},
+      {"Class C\n  Dim a(3)\nEnd Class\nSub Main()\nEnd Sub\n", "syntax 2:8 A class's field cannot be an array"},
+      {"Class C\n  Dim a As New C\nEnd Class\nSub Main()\nEnd Sub\n", "syntax 2:12 A class's field cannot be As New"},
+      {"Class C\n  Sub Main()\n  End Sub\n", "syntax 4:1 Expected: End Class"},
+      {"Class C\nEnd Class\nClass C\nEnd Class\nSub Main()\nEnd Sub\n", "syntax 3:7 Ambiguous name detected: C"},
+      {"Sub Main()\n  Set o = New Nowhere\nEnd Sub\n", "syntax 2:15 User-defined type not defined: Nowhere"},
+      {"Sub Main()\n  Me.x = 1\nEnd Sub\n", "syntax 2:3 Invalid use of Me keyword"},
+      {"Class C\n  x = 1\nEnd Class\nSub Main()\nEnd Sub\n", "syntax 2:3 Only declarations may stand outside a procedure"},
+      {"Class C\n  Sub Class_Initialize(a)\n  End Sub\nEnd Class\nSub Main()\nEnd Sub\n",
+       "syntax 2:7 Class_Initialize must be a Sub without arguments"},
+  };
+  for (const Case& c : errors) {
+    const std::string got = RunMacro(c.expression);
+    EXPECT_EQ(got.substr(0, std::string(c.expected).size()), c.expected) << c.expression;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A value of a user-defined type passed ByVal is the procedure's own copy.
+TEST(BasicLanguage, ByValRecordIsACopy) {
+  EXPECT_EQ(RunMacro("Type P\n  X As Long\nEnd Type\n"
+                     "Sub Main()\n  Dim p As P\n  p.X = 1\n  Change p\n  Debug.Print p.X\nEnd Sub\n"
+                     "Sub Change(ByVal q As P)\n  q.X = 5\n  Debug.Print q.X\nEnd Sub\n"),
+            " 5 \n 1 \n");
+}
+
+}  // namespace
