@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -14,7 +15,9 @@
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
+#include "platform/core/commdlg.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/printers.h"
 
 const char kRtWindowClass[] = "Ter32Class";
 
@@ -44,6 +47,7 @@ struct Window {
   int faceCharset = 1;
   std::string fileName;
   std::string printDevice, printDriver, printPort;
+  DEVMODEA printMode{};  // the selected printer's settings
   std::string selectedText;
   int scrollY = 0;  // pixels
   bool standalone = false;
@@ -569,17 +573,12 @@ BOOL RtGetInfo(HWND w, RtInfo* info) {
   return TRUE;
 }
 
-BOOL RtPrint(HWND w, int) {
-  Window* win = Get(w);
-  if (!win) return FALSE;
-  const std::string& path = win->printPort;
-  if (path.size() < 5 || path.compare(path.size() - 4, 4, ".pdf") != 0) {
-    Message(*win, "Print", "No printer is selected.");
-    return FALSE;
-  }
-  Editor& ed = win->ed;
-  ed.UpdateFields(Now());
-  ed.Relayout();
+namespace {
+
+// Every page into a PDF file: the port selected with ordinal 92 when it names
+// one.
+bool PrintToPdf(Window& win, const std::string& path) {
+  Editor& ed = win.ed;
   const double pt = 1.0 / 20;  // PDF points per twip
   cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), ed.doc.page.paperW * pt, ed.doc.page.paperH * pt);
   cairo_t* cr = cairo_create(s);
@@ -592,8 +591,81 @@ BOOL RtPrint(HWND w, int) {
   cairo_surface_finish(s);
   bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(s);
-  if (!ok) Message(*win, "Print", ("Unable to write " + path + ".").c_str());
+  if (!ok) Message(win, "Print", ("Unable to write " + path + ".").c_str());
   return ok;
+}
+
+bool IsPdfPath(const std::string& path) {
+  return path.size() >= 5 && path.compare(path.size() - 4, 4, ".pdf") == 0;
+}
+
+}  // namespace
+
+BOOL RtPrint(HWND w, int) {
+  Window* win = Get(w);
+  if (!win) return FALSE;
+  win->ed.UpdateFields(Now());
+  win->ed.Relayout();
+  if (IsPdfPath(win->printPort)) return PrintToPdf(*win, win->printPort) ? TRUE : FALSE;
+  // The selected printer (the default one when none is).
+  DEVMODEA mode = win->printMode;
+  RtFillDeviceMode(w, &mode);
+  const std::string device = win->printDevice.empty() ? std::string(kDefaultPrinterName) : win->printDevice;
+  HDC dc = CreateDCA(nullptr, device.c_str(), nullptr, &mode);
+  if (!dc) {
+    Message(*win, "Print", "No printer is selected.");
+    return FALSE;
+  }
+  DOCINFOA info{sizeof info, win->fileName.empty() ? "Report" : win->fileName.c_str(), nullptr, nullptr, 0};
+  BOOL ok = StartDocA(dc, &info) > 0 && RtPrintToDc(w, dc, 1, 0x7FFF) && EndDoc(dc) > 0;
+  if (!ok) {
+    AbortDoc(dc);
+    Message(*win, "Print", ("Unable to print to " + device + ".").c_str());
+  }
+  DeleteDC(dc);
+  return ok;
+}
+
+BOOL RtPrintToDc(HWND w, HDC dc, int firstPage, int lastPage) {
+  Window* win = Get(w);
+  if (!win || !dc) return FALSE;
+  Editor& ed = win->ed;
+  ed.UpdateFields(Now());
+  ed.Relayout();
+  const int from = std::max(firstPage, 1) - 1, to = std::min(lastPage, ed.layout.PageCount()) - 1;
+  if (from > to) return FALSE;
+  // Device units per twip; the context's origin is the printable area's
+  // corner, the pages' origin the paper's.
+  const double sx = GetDeviceCaps(dc, LOGPIXELSX) / 1440.0, sy = GetDeviceCaps(dc, LOGPIXELSY) / 1440.0;
+  const int offX = GetDeviceCaps(dc, PHYSICALOFFSETX), offY = GetDeviceCaps(dc, PHYSICALOFFSETY);
+  for (int i = from; i <= to; ++i) {
+    if (StartPage(dc) <= 0) return FALSE;
+    cairo_t* cr = platform::PrinterCairo(dc);
+    if (!cr) return FALSE;
+    cairo_save(cr);
+    cairo_translate(cr, -offX, -offY);
+    cairo_scale(cr, sx, sy);
+    ed.layout.DrawPage(ed.doc, cr, i);
+    cairo_restore(cr);
+    if (EndPage(dc) <= 0) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL RtFillDeviceMode(HWND w, DEVMODEA* mode) {
+  Window* win = Get(w);
+  if (!win || !mode) return FALSE;
+  const richtext::PageSetup& p = win->ed.doc.page;
+  // Tenths of a millimetre, the paper as it stands upright.
+  auto tenths = [](int twips) { return static_cast<short>(std::lround(twips * 254.0 / 1440.0)); };
+  const int w1 = std::min(p.paperW, p.paperH), h1 = std::max(p.paperW, p.paperH);
+  mode->dmSize = sizeof(DEVMODEA);
+  mode->dmFields = (mode->dmFields & ~DM_PAPERSIZE) | DM_ORIENTATION | DM_PAPERWIDTH | DM_PAPERLENGTH;
+  mode->dmPaperSize = 0;
+  mode->dmPaperWidth = tenths(w1);
+  mode->dmPaperLength = tenths(h1);
+  mode->dmOrientation = p.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  return TRUE;
 }
 
 BOOL RtSetModified(HWND w, BOOL modified) {
@@ -693,12 +765,13 @@ BOOL RtPrintPage(HWND w, cairo_t* cr, const RECT* rect, int page, int) {
 
 BOOL RtSetCallback(HWND w, RtCallback callback) { return Store(w, &Window::callback, callback); }
 
-BOOL RtSelectPrinter(HWND w, const char* device, const char* driver, const char* port, const void*) {
+BOOL RtSelectPrinter(HWND w, const char* device, const char* driver, const char* port, const void* deviceMode) {
   Window* win = Get(w);
   if (!win) return FALSE;
   win->printDevice = device ? device : "";
   win->printDriver = driver ? driver : "";
   win->printPort = port ? port : "";
+  win->printMode = deviceMode ? *static_cast<const DEVMODEA*>(deviceMode) : DEVMODEA{};
   return TRUE;
 }
 

@@ -26,7 +26,9 @@
 //   31   RtSetBuffer               (W, buffer, length, name, 1): replaces the document (RTF or text)
 //   32   RtGetInfo                 (W, RtInfo*)
 //   33   RtRegisterClass           (): registers "Ter32Class"
-//   40   RtPrint                   (W, 0): every page to the selected printer's PDF file
+//   40   RtPrint                   (W, 0): every page to the selected printer (ordinal 92): a port
+//                                  naming a ".pdf" file receives them as PDF, else the device
+//                                  (the default printer when none) with the selected settings
 //   47   RtSetModified             (W, flag)
 //   48   RtSetSaveFormat           (W, format): 1 text, 3 RTF, 4 default (RTF)
 //   51   RtCommandDisabled         (W, command) -> 0 when available
@@ -93,6 +95,7 @@
 #include <string>
 
 #include "platform/core/windef.h"
+#include "platform/core/wingdi.h"
 
 namespace richtext {
 class Editor;
@@ -144,6 +147,14 @@ BOOL RtSetBuffer(HWND w, std::string buffer, long length, const char* name, BOOL
 BOOL RtGetInfo(HWND w, RtInfo* info);
 BOOL RtRegisterClass();
 BOOL RtPrint(HWND w, int unused);
+// Pages firstPage..lastPage (1-based, clipped to the document) into a
+// printer's device context between StartDocA and EndDoc, each between
+// StartPage and EndPage, at the context's resolution. FALSE when no page is
+// in the range or the context fails.
+BOOL RtPrintToDc(HWND w, HDC dc, int firstPage, int lastPage);
+// Writes the document's paper (width and length in tenths of a millimetre)
+// and orientation into printer settings; the other fields stay.
+BOOL RtFillDeviceMode(HWND w, DEVMODEA* mode);
 BOOL RtSetModified(HWND w, BOOL modified);
 BOOL RtSetSaveFormat(HWND w, int format);
 int RtCommandDisabled(HWND w, int command);

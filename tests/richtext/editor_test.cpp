@@ -526,6 +526,49 @@ TEST_F(EditorWindow, PrintsEveryPageToPdf) {
   cairo_surface_destroy(s);
 }
 
+// The pages into a printer's context (here one that writes its PDF to a
+// file): a page range, each page filling the paper, landscape documents on
+// landscape paper.
+TEST_F(EditorWindow, PrintsPagesIntoAPrintersContext) {
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "printed line " + std::to_string(i) + "\n";
+  Load(text);
+  RtSetOrientation(w_, 2, FALSE);
+  RtInfo info;
+  RtGetInfo(w_, &info);
+  ASSERT_GT(info.pageCount, 2);
+  DEVMODEA mode{};
+  ASSERT_TRUE(RtFillDeviceMode(w_, &mode));
+  EXPECT_EQ(mode.dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(mode.dmPaperWidth, 2159);  // Letter, upright
+  EXPECT_EQ(mode.dmPaperLength, 2794);
+  struct Case {
+    int from, to;
+    bool ok;
+    int pages;
+  };
+  const Case cases[] = {{1, 0x7FFF, true, info.pageCount}, {2, 2, true, 1}, {0, 1, true, 1}, {3, 2, false, 0},
+                        {info.pageCount + 1, info.pageCount + 5, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
+    std::string path = ScratchPath("printed_dc.pdf");
+    std::remove(path.c_str());
+    HDC dc = CreateDCA(nullptr, "PDF", path.c_str(), &mode);
+    ASSERT_TRUE(dc);
+    EXPECT_FALSE(RtPrintToDc(w_, dc, c.from, c.to));  // no document open yet
+    DOCINFOA doc{sizeof doc, "Report", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    EXPECT_EQ(RtPrintToDc(w_, dc, c.from, c.to), c.ok ? TRUE : FALSE);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    std::string pdf = ReadAll(path);
+    if (!c.pages) continue;
+    EXPECT_NE(pdf.find("/Count " + std::to_string(c.pages)), std::string::npos);
+    EXPECT_NE(pdf.find("/MediaBox [ 0 0 792 612 ]"), std::string::npos);  // 11 x 8.5 inches
+  }
+  EXPECT_FALSE(RtPrintToDc(w_, nullptr, 1, 1));
+}
+
 TEST_F(EditorWindow, MessagesGoToTheCallback) {
   static std::string caption, text;
   RtSetCallback(w_, [](HWND, int request, LPARAM, void* block) -> LRESULT {
