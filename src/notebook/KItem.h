@@ -58,7 +58,9 @@ class KItem {
   virtual void GetDataItem(KItem*& worksheet, KItem*& excel) {}
   virtual void AttachPage(KItem* page) {}
   virtual void DetachPage(KItem* page) {}
-  virtual void LinkPageData(CView* pageView) {}
+  // Connects a graph page's data to this item's data (the page just read or
+  // made).
+  virtual void LinkPageData(KItem* page) {}
   virtual int TakeNameNumber() = 0;
   virtual int GetNameNumber() = 0;
   virtual CView* AttachView(CView* view);
