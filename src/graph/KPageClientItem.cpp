@@ -35,12 +35,30 @@ class LoadSaveMode {
   LONG m_previous = 0;
 };
 
-// The page's contents moved from one page to another (their data objects
-// keep their worksheets).
+// The worksheet a page's data object plots (data attribute 3584, which the
+// page's bytes do not carry), or 0.
+DWORD BoundWorksheetOf(PAGEHANDLE page) {
+  auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 313, 0));
+  return data ? static_cast<DWORD>(PageGetDataAttribute(data, 3584, 0)) : 0;
+}
+
+// The page's contents moved from one page to another; the data object keeps
+// plotting its worksheet.
 bool CopyContents(PAGEHANDLE from, PAGEHANDLE to) {
+  const DWORD worksheet = BoundWorksheetOf(from);
   std::string bytes;
   if (PageSaveToBytes(from, &bytes, PAGE_FORMAT_CURRENT) != PAGE_OK) return false;
-  return PageLoadFromBytes(to, bytes.data(), bytes.size()) == PAGE_OK;
+  if (PageLoadFromBytes(to, bytes.data(), bytes.size()) != PAGE_OK) return false;
+  if (worksheet)
+    if (auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(to, 313, 0)))
+      PageSetDataAttribute(data, 3584, static_cast<PAGEVALUE>(worksheet));
+  return true;
+}
+
+// The open worksheet of the section a page entry lies in, or null.
+KItem* SectionWorksheetOf(KNotebookDoc* doc, const std::string& pageName) {
+  KNBDirectoryEntry* sheet = doc->FindSectionChild(doc->FindEntry(pageName), NBE_ANY_WORKSHEET);
+  return sheet ? doc->FindItem(sheet->m_strName) : nullptr;
 }
 
 }  // namespace
@@ -147,6 +165,8 @@ IStorage* KPageClientItem::CreateItemStorage(const char* name, BOOL create) {
     if (FAILED(OpenStorage())) return nullptr;
     m_bNeverSaved = FALSE;
     doc->SetEntryOpen(doc->FindEntry(m_strName), TRUE);
+    // The page plots its section's worksheet; its data is linked once read.
+    if (KItem* worksheet = SectionWorksheetOf(doc, m_strName)) worksheet->AttachPage(this);
     return m_lpStorage;
   }
   std::string itemName;
@@ -165,6 +185,10 @@ IStorage* KPageClientItem::CreateItemStorage(const char* name, BOOL create) {
   m_bNeverSaved = TRUE;
   SetModified(TRUE);
   doc->SetEntryOpen(entry, TRUE);
+  if (KItem* worksheet = SectionWorksheetOf(doc, m_strName)) {
+    worksheet->AttachPage(this);
+    worksheet->LinkPageData(this);
+  }
   return m_lpStorage;
 }
 
@@ -177,6 +201,7 @@ BOOL KPageClientItem::LoadFromStorage() {
     PageSetPageAttribute(m_page, 265, 0x200042);
     ok = PageLoadFromStorage(m_page, GetStorage()) == PAGE_OK;
   }
+  if (ok && m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
   PageSetObjectAttribute(document, 3352, 0);
   SetModified(FALSE);
   if (!ok) {
@@ -336,6 +361,7 @@ BOOL KPageClientItem::ApplyPageTemplate(KNotebookDoc* templateDoc, const std::st
     }
   }
   if (scratch) PageDestroyPage(scratch);
+  if (ok && m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
   PageSetObjectAttribute(GetPageDocument(), 3352, 0);
   if (ok) SetModified(TRUE);
   return ok ? TRUE : FALSE;
