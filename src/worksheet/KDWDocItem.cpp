@@ -236,9 +236,7 @@ LONG KDWDocItem::AttachPageToData(KItem* page) {
   return 0;
 }
 
-void KDWDocItem::LinkPageData(CView* pageView) {
-  auto* view = dynamic_cast<KPageClientItemView*>(pageView);
-  KItem* page = view ? static_cast<KItem*>(view->GetPageItem()) : nullptr;
+void KDWDocItem::LinkPageData(KItem* page) {
   if (!m_dataHandle || !page) return;
   PAGEHANDLE data = PageDataObjectOf(page);
   if (!data) return;
@@ -248,7 +246,7 @@ void KDWDocItem::LinkPageData(CView* pageView) {
   dataObject.SetAttribute(kDataWorksheet, handle);
   HWND grid = GetGridWindow();
   if (HWND window = PageWindowOf(page)) SendMessageA(window, PM_SETGRIDWINDOW, 1, reinterpret_cast<LPARAM>(grid));
-  view->m_hDataWindow = grid;
+  if (auto* view = dynamic_cast<KPageClientItemView*>(page->GetView())) view->m_hDataWindow = grid;
 }
 
 BOOL KDWDocItem::OpenSectionPages(BOOL open) {

@@ -42,7 +42,7 @@ class KDWDocItem : public KPlainDocItem {
   void SetName(const std::string& name) override;
   // Binds an opened graph page of the worksheet to its data again (the
   // page's data object shows this worksheet, the page view gets the grid).
-  void LinkPageData(CView* pageView) override;
+  void LinkPageData(KItem* page) override;
 
   // Sets up a new worksheet (or the item of an existing entry): the frame,
   // the grid window and the sub-storage; null on failure.

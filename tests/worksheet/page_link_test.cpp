@@ -15,9 +15,11 @@ using PageLink = worksheet_test::WorksheetItemTest;
 TEST_F(PageLink, AttachedPagePlotsTheWorksheetAndBecomesItsCurrentPage) {
   KPageClientItem* page = NewPage();
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(WorksheetOf(page), nullptr);
-  ASSERT_EQ(worksheet_->AttachPageToData(page), 0);
+  // A new page in the worksheet's section plots it from the start.
+  EXPECT_EQ(WorksheetOf(page), worksheet_);
   const auto handle = static_cast<LONG>(worksheet_->GetDataHandle());
+  for (LONG id : {3584, 3590}) EXPECT_EQ(DataAttribute(page, id), handle) << id;
+  ASSERT_EQ(worksheet_->AttachPageToData(page), 0);
   for (LONG id : {3584, 3590, 3591}) EXPECT_EQ(DataAttribute(page, id), handle) << id;
   EXPECT_EQ(WorksheetOf(page), worksheet_);
   EXPECT_EQ(worksheet_->GetFirstAttachedPage(), page);
@@ -37,7 +39,11 @@ TEST_F(PageLink, AnOpenedPageViewIsLinkedToTheWorksheetAgain) {
   KPageClientItemView view;
   page->AttachView(&view);
   ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
-  worksheet_->LinkPageData(&view);
+  // The window's page took the item's contents and still plots the worksheet.
+  EXPECT_EQ(DataAttribute(page, 3584), static_cast<LONG>(worksheet_->GetDataHandle()));
+  worksheet_->DetachPage(page);
+  view.m_hDataWindow = nullptr;
+  worksheet_->LinkPageData(page);
   const auto handle = static_cast<LONG>(worksheet_->GetDataHandle());
   auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(view.GetPage(), 313, 0));
   EXPECT_EQ(static_cast<LONG>(PageGetDataAttribute(data, 3590, 0)), handle);
@@ -59,8 +65,9 @@ TEST_F(PageLink, BadPagesAreReportedAndNothingIsAttached) {
   ASSERT_EQ(driver_.boxes().size(), boxes + 2);
   EXPECT_NE(driver_.boxes().back().text.find("Internal error"), std::string::npos) << driver_.boxes().back().text;
   EXPECT_TRUE(worksheet_->GetAttachedPages().empty());
-  // Relinking a view that is not a page view does nothing.
+  // Linking no page, or an item that is no graph page, does nothing.
   worksheet_->LinkPageData(nullptr);
+  worksheet_->LinkPageData(worksheet_);
   EXPECT_TRUE(worksheet_->GetAttachedPages().empty());
 }
 
@@ -185,6 +192,86 @@ TEST_F(WorksheetNotifications, TypedCellsTitlesAndBlockCommandsAreRecorded) {
             "ActiveDocument.CurrentDataItem.GoTo(3, 1)\r\n"
             "ActiveDocument.CurrentDataItem.SortSelection(1, 1, 3, 1, 3, True)\r\n"
             "ActiveDocument.CurrentDataItem.InsertCells(1, 3, 2, 5, InsertDown)\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+using PageReopen = worksheet_test::WorksheetItemTest;
+
+// A graph page saved with its worksheet and opened again plots that
+// worksheet: the page is on the worksheet's list, its data object reads the
+// worksheet's cells and follows later edits. A page of another section plots
+// the worksheet of its own section, whichever worksheet is current.
+TEST_F(PageReopen, AReopenedPagePlotsItsOwnSectionsWorksheetAndFollowsItsEdits) {
+  const std::vector<double> x{1, 2, 3}, y{2, 4, 8};
+  GridWriteNumbers(worksheet_->GetDataHandle(), 0, 0, 3, x.data());
+  GridWriteNumbers(worksheet_->GetDataHandle(), 1, 0, 3, y.data());
+  KPageClientItem* first = NewPage();
+  ASSERT_NE(first, nullptr);
+  const std::string firstName = first->GetName(), firstSheet = worksheet_->GetName();
+  // A second section with a worksheet of two rows and a page.
+  KNBDirectoryEntry* section = doc_->NewSection(nullptr);
+  doc_->SetCurrentEntry(section);
+  KItem* made = nullptr;
+  ASSERT_TRUE(doc_->CreateItem(NBE_WORKSHEET, nullptr, TRUE, &made, TRUE));
+  GridWriteNumbers(dynamic_cast<KDWDocItem*>(made)->GetDataHandle(), 0, 0, 2, x.data());
+  const std::string otherSheet = made->GetName();
+  KPageClientItem* second = NewPage();
+  ASSERT_NE(second, nullptr);
+  const std::string secondName = second->GetName();
+  ASSERT_EQ(doc_->FindEntry(secondName)->m_pParent, section);
+  ASSERT_EQ(WorksheetOf(second), made);
+
+  const std::string path = grid_test::TmpPath("reopened-pages.KNB");
+  std::filesystem::remove(path);
+  ASSERT_TRUE(doc_->SaveAs(path.c_str()));
+  doc_->OnCloseDocument();
+  doc_ = std::make_unique<KNotebookDoc>();
+  doc_->m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc_->OnOpenDocument(path.c_str()));
+
+  auto open = [&](const std::string& name) {
+    KItem* item = nullptr;
+    EXPECT_TRUE(doc_->OpenEntry(doc_->FindEntry(name), &item, FALSE));
+    return dynamic_cast<KPageClientItem*>(item);
+  };
+  auto rows = [](KPageClientItem* page, LONG column) {
+    auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 313, 0));
+    return static_cast<LONG>(PageGetDataAttribute(data, 3602, column));
+  };
+  KPageClientItem* page = open(firstName);
+  ASSERT_NE(page, nullptr);
+  auto* sheet = dynamic_cast<KDWDocItem*>(doc_->FindItem(firstSheet));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(WorksheetOf(page), sheet);
+  EXPECT_EQ(sheet->GetFirstAttachedPage(), page);
+  EXPECT_EQ(DataAttribute(page, 3584), static_cast<LONG>(sheet->GetDataHandle()));
+  EXPECT_EQ(rows(page, 1), 3);
+  EXPECT_FALSE(page->IsModified());
+  // An edit of the worksheet reaches the page.
+  const double more = 16;
+  GridWriteNumbers(sheet->GetDataHandle(), 1, 3, 1, &more);
+  EXPECT_EQ(rows(page, 1), 4);
+
+  // The first worksheet stays current; the other section's page still gets
+  // its own section's worksheet.
+  KPageClientItem* other = open(secondName);
+  ASSERT_NE(other, nullptr);
+  auto* otherItem = dynamic_cast<KDWDocItem*>(doc_->FindItem(otherSheet));
+  ASSERT_NE(otherItem, nullptr);
+  EXPECT_EQ(WorksheetOf(other), otherItem);
+  EXPECT_EQ(rows(other, 0), 2);
+  EXPECT_EQ(sheet->GetAttachedPages().size(), 1u);
+
+  // Closing the worksheet closes its page; the page opened again is linked
+  // again.
+  EXPECT_EQ(sheet->Close(TRUE), 6);
+  EXPECT_EQ(doc_->FindItem(firstName), nullptr);
+  page = open(firstName);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(rows(page, 1), 4);
 }
 
 }  // namespace
