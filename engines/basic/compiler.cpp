@@ -643,7 +643,6 @@ class Compiler {
         type = ParseType();
         if (!isNew) record = RecordIndex(lastTypeName_);
         else if (auto it = classesByName_.find(Lower(lastTypeName_)); it != classesByName_.end()) newClass = it->second;
-        if (record >= 0 && isArray) Error("Arrays of user-defined types are not supported");
       }
       if (AtOp("=")) Error("Expected: end of statement");
       const Var* existing = cur_ != nullptr ? (locals_.count(Lower(name)) ? &locals_[Lower(name)] : nullptr)
@@ -667,7 +666,9 @@ class Compiler {
         Emit(Opc::SetObj, v.slot, VarFlags(v));
         code_ = saved;
       }
-      if (record >= 0) {
+      if (record >= 0 && isArray) {
+        arrayRecord_[{v.global, v.slot}] = record;
+      } else if (record >= 0) {
         // A module variable or a static local is made once, at start.
         std::vector<Instr>* saved = code_;
         if (cur_ == nullptr || isStatic) code_ = &init_;
@@ -682,7 +683,7 @@ class Compiler {
           if (isStatic) code_ = &init_;
           for (ArgCode& b : bounds) code_->insert(code_->end(), b.code.begin(), b.code.end());
           Emit(Opc::ReDim, v.slot, static_cast<uint8_t>((v.global ? 1 : 0) | 4), static_cast<uint16_t>(dims));
-          code_->push_back(Instr{Opc::Data, static_cast<uint8_t>(type), 0, 0});
+          code_->push_back(Instr{Opc::Data, static_cast<uint8_t>(type), static_cast<uint16_t>(record + 1), 0});
           code_ = saved;
         }
       }
@@ -721,6 +722,7 @@ class Compiler {
     exitProc_.clear();
     p.entry = Here();
     for (auto it = recordVars_.begin(); it != recordVars_.end();) it = it->first ? std::next(it) : recordVars_.erase(it);
+    for (auto it = arrayRecord_.begin(); it != arrayRecord_.end();) it = it->first.first ? std::next(it) : arrayRecord_.erase(it);
     for (const Param& prm : p.params) {
       const int32_t slot = NewLocal(prm.isArray || prm.paramArray ? T::Variant : prm.type, prm.name);
       if (prm.record) recordVars_.insert({false, slot});
@@ -1463,6 +1465,11 @@ class Compiler {
         case Opc::LdIx:
           code_->resize(acc.at);
           Expression();
+          if (!isSet && arrayRecord_.count({(last.b & 1) != 0, last.a})) {
+            // An element of a user-defined type takes a copy.
+            Emit(Opc::Member, -1, kGet, 0);
+            code_->push_back(Instr{Opc::Data, 0, 0, -1});
+          }
           Emit(Opc::StIx, last.a, last.b, last.c);
           break;
         case Opc::Member:
@@ -1636,10 +1643,16 @@ class Compiler {
         if (++dims > 60) Error("Too many dimensions");
       } while (AcceptOp(","));
       ExpectOp(")");
-      if (AcceptKw("as")) elem = ParseType();
+      int record = arrayRecord_.count({v->global, v->slot}) ? arrayRecord_[{v->global, v->slot}] : -1;
+      if (AcceptKw("as")) {
+        elem = ParseType();
+        record = RecordIndex(lastTypeName_);
+        if (record >= 0) arrayRecord_[{v->global, v->slot}] = record;
+        else arrayRecord_.erase({v->global, v->slot});
+      }
       arrayElem_[{v->global, v->slot}] = elem;
       Emit(Opc::ReDim, v->slot, static_cast<uint8_t>((v->global ? 1 : 0) | (preserve ? 2 : 0)), static_cast<uint16_t>(dims));
-      code_->push_back(Instr{Opc::Data, static_cast<uint8_t>(elem), 0, 0});
+      code_->push_back(Instr{Opc::Data, static_cast<uint8_t>(elem), static_cast<uint16_t>(record + 1), 0});
     } while (AcceptOp(","));
   }
 
@@ -2090,7 +2103,8 @@ class Compiler {
   std::map<std::string, int32_t> nameIds_;
   std::vector<Instr> writebacks_;  // of the call being emitted
   std::string lastTypeName_;  // the last type name ParseType read
-  std::set<std::pair<bool, int32_t>> recordVars_;  // (global, slot) of user-defined-type variables
+  std::set<std::pair<bool, int32_t>> recordVars_;
+  std::map<std::pair<bool, int32_t>, int> arrayRecord_;  // arrays of a user-defined type: the type  // (global, slot) of user-defined-type variables
   std::map<std::string, size_t> labels_;
   std::vector<std::pair<size_t, std::pair<std::string, Token>>> gotoFixups_;
   std::vector<size_t> exitProc_;

@@ -791,7 +791,7 @@ Outcome Machine::Execute() {
       }
       case Opc::ReDim: {
         const Instr data = prog_.code[f.pc++];
-        ReDim(f, in, static_cast<T>(data.b));
+        ReDim(f, in, static_cast<T>(data.b), static_cast<int>(data.c) - 1);
         break;
       }
       case Opc::Erase: {
@@ -822,7 +822,7 @@ Outcome Machine::Execute() {
   }
 }
 
-void Machine::ReDim(Frame& f, const Instr& in, T elem) {
+void Machine::ReDim(Frame& f, const Instr& in, T elem, int record) {
   std::vector<std::pair<int32_t, int32_t>> dims(in.c);
   Value* b = stack_.data() + (stack_.size() - 2 * in.c);
   for (int k = 0; k < in.c; ++k) dims[k] = {ToLong(b[2 * k]), ToLong(b[2 * k + 1])};
@@ -850,9 +850,18 @@ void Machine::ReDim(Frame& f, const Instr& in, T elem) {
     const size_t keep = keepHi >= lastLo ? static_cast<size_t>(keepHi - lastLo + 1) * inner : 0;
     for (size_t k = 0; k < keep; ++k) fresh.a->v[k] = std::move(old.v[k]);
     v = std::move(fresh);
-    return;
+  } else {
+    v = NewArray(elem, dims, fixedDecl);
   }
-  v = NewArray(elem, dims, fixedDecl);
+  // Elements of a user-defined type each hold a value of it.
+  if (record >= 0 && record < static_cast<int>(prog_.records.size())) {
+    for (Value& cell : v.a->v) {
+      if (cell.t == T::Object && cell.o != nullptr) continue;
+      IDispatch* made = NewRecord(prog_.records, record);
+      cell = Value::Obj(made);
+      made->Release();
+    }
+  }
 }
 
 void Machine::Print(int n) {

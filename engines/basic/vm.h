@@ -111,7 +111,7 @@ class Machine {
   bool ClassMember(IDispatch* obj, const Instr& in, int32_t named, bool hasValue, size_t below);
   void NewObject(int cls);
   void StatementCheck(Frame& f, const Instr& in);
-  void ReDim(Frame& f, const Instr& in, T elem);
+  void ReDim(Frame& f, const Instr& in, T elem, int record);
   void Print(int n);
   Value Builtin(int id, int argc);
 

@@ -348,7 +348,8 @@ TEST(BasicLanguage, GoSubEnumTypeAndDeclare) {
       {"Type T\nEnd Type\nSub Main()\nEnd Sub\n", "syntax 1:6 A type needs at least one member"},
       {"Enum E\n  A\n", "syntax 3:1 Expected: End Enum"},
       {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p As P\n  p.X = \"text\"\nEnd Sub\n", "error 13: "},
-      {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(2) As P\nEnd Sub\n", "syntax 5:"},
+      {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(2) As P\n  p(1).X = 4\n  Debug.Print p(1).X; p(2).X\nEnd Sub\n",
+       " 4  0 \n"},
   };
   for (const Case& c : errors) {
     const std::string got = RunMacro(c.expression);
@@ -467,6 +468,32 @@ TEST(BasicLanguage, ByValRecordIsACopy) {
                      "Sub Main()\n  Dim p As P\n  p.X = 1\n  Change p\n  Debug.Print p.X\nEnd Sub\n"
                      "Sub Change(ByVal q As P)\n  q.X = 5\n  Debug.Print q.X\nEnd Sub\n"),
             " 5 \n 1 \n");
+}
+
+}  // namespace
+
+namespace {
+
+// Arrays of a user-defined type: every element a value of its own, copied on
+// assignment, kept by ReDim Preserve, made by ReDim of a dynamic array.
+TEST(BasicLanguage, ArraysOfUserDefinedTypes) {
+  EXPECT_EQ(RunMacro("Type Pt\n  X As Long\n  Tag As String\nEnd Type\n"
+                     "Dim grid(1 To 2, 1 To 2) As Pt\n"
+                     "Sub Main()\n"
+                     "  Dim list() As Pt, one As Pt, i As Long\n"
+                     "  ReDim list(2)\n"
+                     "  For i = 0 To 2: list(i).X = i * 10: Next\n"
+                     "  one.X = 99\n"
+                     "  list(1) = one\n"
+                     "  one.X = 1\n"
+                     "  ReDim Preserve list(3)\n"
+                     "  list(3).Tag = \"new\"\n"
+                     "  grid(2, 1).X = 7\n"
+                     "  one = list(2)\n"
+                     "  list(2).X = -1\n"
+                     "  Debug.Print list(0).X; list(1).X; one.X; list(3).X; list(3).Tag; grid(2, 1).X; grid(1, 2).X\n"
+                     "End Sub\n"),
+            " 0  99  20  0 new 7  0 \n");
 }
 
 }  // namespace
