@@ -273,7 +273,10 @@ void AssignTree(Node& dst, const Node& src) {
 
 void Node::CopyKidsFrom(const Node& src) {
   if (src.pending_) {
+    Kids made;
+    for (const auto& [name, kid] : src.made_) made.emplace(name, CloneTree(*kid));
     SetPending(src.pending_, src.top_);
+    made_ = std::move(made);
     return;
   }
   Kids copy;
@@ -292,11 +295,41 @@ FILETIME FileTimeNow() {
 
 // A directory as read, checked whole at the open: the elements of its
 // storages are made from it as they are asked for.
+namespace {
+
+// Bytes that are not cleared when the vector grows: tables read from the
+// file are overwritten at once.
+template <class T>
+struct UninitAlloc : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAlloc<U>;
+  };
+  UninitAlloc() = default;
+  template <class U>
+  UninitAlloc(const UninitAlloc<U>&) {}
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using RawBytes = std::vector<uint8_t, UninitAlloc<uint8_t>>;
+
+}  // namespace
+
 struct DirImage {
-  std::vector<uint8_t> dir;
+  RawBytes dir;
   std::shared_ptr<Image> im;
   uint64_t fileSectors = 0;
+  // For each entry that tops a sibling tree: whether the tree is in name
+  // order (as written), so that a name can be searched for in it.
+  std::vector<bool> ordered;
 
+  const uint8_t* Entry(uint32_t id) const { return dir.data() + static_cast<size_t>(id) * 128; }
   // The node of a checked entry (without its elements).
   std::shared_ptr<Node> Make(const uint8_t* e) const;
 };
@@ -315,17 +348,41 @@ size_t EntryName(const uint8_t* e, char16_t (&out)[32]) {
   return n;
 }
 
-// Orders two entries' names as NameLess does: negative, zero or positive.
-int CompareNames(const uint8_t* a, const uint8_t* b) {
-  char16_t x[32], y[32];
-  size_t nx = EntryName(a, x), ny = EntryName(b, y);
+// The number of units in an entry's name: those before the first zero.
+size_t EntryNameLength(const uint8_t* e) {
+  const size_t most = Get16(e + 64) / 2;
+  size_t n = 0;
+  while (n + 1 < most && (e[2 * n] | e[2 * n + 1])) ++n;
+  return n;
+}
+
+// Orders two names as NameLess does (negative, zero or positive): n units
+// of `x` (read through xAt) against the units of y.
+template <class XAt, class YAt>
+int CompareUnits(size_t nx, XAt xAt, size_t ny, YAt yAt) {
   if (nx != ny) return nx < ny ? -1 : 1;
   for (size_t i = 0; i < nx; ++i) {
-    if (x[i] == y[i]) continue;
-    char16_t p = UpperUnit(x[i]), q = UpperUnit(y[i]);
+    const char16_t x = xAt(i), y = yAt(i);
+    if (x == y) continue;
+    char16_t p = UpperUnit(x), q = UpperUnit(y);
     if (p != q) return p < q ? -1 : 1;
   }
   return 0;
+}
+
+// Orders a name and an entry's name as NameLess does, reading the entry's
+// units in place.
+int CompareWithEntry(const std::u16string& name, const uint8_t* e) {
+  return CompareUnits(
+      name.size(), [&](size_t i) { return name[i]; }, EntryNameLength(e),
+      [&](size_t i) { return static_cast<char16_t>(Get16(e + 2 * i)); });
+}
+
+// Orders two entries' names as NameLess does.
+int CompareNames(const uint8_t* a, const uint8_t* b) {
+  return CompareUnits(
+      EntryNameLength(a), [&](size_t i) { return static_cast<char16_t>(Get16(a + 2 * i)); }, EntryNameLength(b),
+      [&](size_t i) { return static_cast<char16_t>(Get16(b + 2 * i)); });
 }
 
 // Checks what a node is made from: the name's length, a name for every
@@ -334,8 +391,7 @@ HRESULT CheckEntry(const uint8_t* e, uint64_t fileBytes, uint32_t sectorShift) {
   uint16_t nameLen = Get16(e + 64);
   if (nameLen > 64 || (nameLen & 1)) return STG_E_DOCFILECORRUPT;
   if (e[66] != 5) {
-    char16_t name[32];
-    if (EntryName(e, name) == 0) return STG_E_DOCFILECORRUPT;
+    if (EntryNameLength(e) == 0) return STG_E_DOCFILECORRUPT;
   }
   if (e[66] == 2) {
     // No stream holds more than the file's sectors; a larger size (up to
@@ -416,7 +472,7 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   im->fatEntries = std::min<uint64_t>(static_cast<uint64_t>(numFat) * (ss / 4), fileSectors);
 
   // A chain of table sectors, read whole: stops at the end of chain.
-  auto readTable = [&](uint32_t start, std::vector<uint8_t>& bytes) -> HRESULT {
+  auto readTable = [&](uint32_t start, RawBytes& bytes) -> HRESULT {
     bytes.clear();
     uint32_t s = start;
     std::vector<uint32_t> seenSectors;
@@ -441,25 +497,27 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
     }
     // Sectors that follow each other in the file are read together; the
     // last one may be cut short by the end of the file (free entries).
-    bytes.assign(seenSectors.size() * static_cast<size_t>(ss), 0xFF);
+    bytes.resize(seenSectors.size() * static_cast<size_t>(ss));
     for (size_t i = 0; i < seenSectors.size();) {
       size_t j = i + 1;
       while (j < seenSectors.size() && seenSectors[j] == seenSectors[j - 1] + 1) ++j;
       uint64_t off = im->SectorOffset(seenSectors[i]);
-      uint64_t len = std::min<uint64_t>(static_cast<uint64_t>(j - i) * ss, src->size - off);
+      const uint64_t want = static_cast<uint64_t>(j - i) * ss;
+      uint64_t len = std::min<uint64_t>(want, src->size - off);
       if (!src->ReadAt(off, bytes.data() + i * ss, static_cast<size_t>(len))) return STG_E_DOCFILECORRUPT;
+      std::memset(bytes.data() + i * ss + len, 0xFF, static_cast<size_t>(want - len));
       i = j;
     }
     return S_OK;
   };
 
-  std::vector<uint8_t> dir;
+  RawBytes dir;
   HRESULT hr = readTable(firstDir, dir);
   if (FAILED(hr)) return hr;
   size_t numEntries = dir.size() / 128;
   if (numEntries == 0) return STG_E_DOCFILECORRUPT;
   if (numMiniFat > 0 && firstMiniFat != kEndOfChain) {
-    std::vector<uint8_t> mf;
+    RawBytes mf;
     hr = readTable(firstMiniFat, mf);
     if (FAILED(hr)) return hr;
     im->minifat.resize(mf.size() / 4);
@@ -479,6 +537,7 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   // directory fails the open; the nodes are made when first asked for.
   std::vector<bool> seen(numEntries, false);
   seen[0] = true;
+  image->ordered.assign(numEntries, false);
   struct Pending {
     uint32_t child;
     int depth;
@@ -518,6 +577,7 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
     bool ordered = true;
     for (size_t i = 1; i < members.size() && ordered; ++i)
       ordered = CompareNames(entry(members[i - 1]), entry(members[i])) < 0;
+    if (p.child != kNoStream) image->ordered[p.child] = ordered;
     if (!ordered) {
       std::sort(members.begin(), members.end(),
                 [&](uint32_t a, uint32_t b) { return CompareNames(entry(a), entry(b)) < 0; });
@@ -537,6 +597,90 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   return S_OK;
 }
 
+const uint8_t* Node::Search(const std::u16string& name, bool& searched) const {
+  const DirImage& d = *pending_;
+  searched = top_ == kNoStream || d.ordered[top_];
+  if (!searched) return nullptr;
+  // The tree was checked at the open (every id in range, no entry twice), so
+  // the walk ends.
+  for (uint32_t id = top_; id != kNoStream;) {
+    const uint8_t* e = d.Entry(id);
+    int c = CompareWithEntry(name, e);
+    if (c == 0) return e;
+    id = Get32(e + (c < 0 ? 68 : 72));
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Node> Node::Find(const std::u16string& name) const {
+  if (pending_) {
+    auto m = made_.find(name);
+    if (m != made_.end()) return m->second;
+    bool searched = false;
+    const uint8_t* e = Search(name, searched);
+    if (searched) {
+      if (!e) return nullptr;
+      std::shared_ptr<Node> n = pending_->Make(e);
+      if (n->isStorage) n->SetPending(pending_, Get32(e + 76));
+      made_.emplace(n->name, n);
+      return n;
+    }
+  }
+  auto it = kids().find(name);
+  return it == kids_.end() ? nullptr : it->second;
+}
+
+bool Node::Lookup(const std::u16string& name, DWORD& type) const {
+  if (pending_) {
+    auto m = made_.find(name);
+    if (m != made_.end()) {
+      type = m->second->isStorage ? STGTY_STORAGE : STGTY_STREAM;
+      return true;
+    }
+    bool searched = false;
+    const uint8_t* e = Search(name, searched);
+    if (searched) {
+      if (e) type = e[66] == 1 ? STGTY_STORAGE : STGTY_STREAM;
+      return e != nullptr;
+    }
+  }
+  auto it = kids().find(name);
+  if (it == kids_.end()) return false;
+  type = it->second->isStorage ? STGTY_STORAGE : STGTY_STREAM;
+  return true;
+}
+
+void Node::LookupAll(const std::vector<std::u16string>& names, std::vector<DWORD>& types) const {
+  types.assign(names.size(), 0);
+  if (pending_ && (top_ == kNoStream || pending_->ordered[top_])) {
+    // One walk of the stored tree in name order against the names sorted.
+    std::vector<size_t> order(names.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return NameLess()(names[a], names[b]); });
+    const DirImage& d = *pending_;
+    std::vector<uint32_t> path;
+    size_t k = 0;
+    uint32_t id = top_;
+    while (k < order.size() && (id != kNoStream || !path.empty())) {
+      while (id != kNoStream) {
+        path.push_back(id);
+        id = Get32(d.Entry(id) + 68);
+      }
+      const uint8_t* e = d.Entry(path.back());
+      path.pop_back();
+      while (k < order.size() && CompareWithEntry(names[order[k]], e) < 0) ++k;
+      while (k < order.size() && CompareWithEntry(names[order[k]], e) == 0)
+        types[order[k++]] = e[66] == 1 ? STGTY_STORAGE : STGTY_STREAM;
+      id = Get32(e + 72);
+    }
+    return;
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    DWORD type = 0;
+    if (Lookup(names[i], type)) types[i] = type;
+  }
+}
+
 void Node::Expand() const {
   const DirImage& d = *pending_;
   Kids made;
@@ -551,13 +695,23 @@ void Node::Expand() const {
     }
     const uint8_t* e = d.dir.data() + static_cast<size_t>(path.back()) * 128;
     path.pop_back();
-    std::shared_ptr<Node> n = d.Make(e);
-    if (n->isStorage) n->SetPending(pending_, Get32(e + 76));
+    std::shared_ptr<Node> n;
+    if (!made_.empty()) {
+      // An element made alone before is taken over as it is.
+      char16_t units[32];
+      auto m = made_.find(std::u16string(units, EntryName(e, units)));
+      if (m != made_.end()) n = m->second;
+    }
+    if (!n) {
+      n = d.Make(e);
+      if (n->isStorage) n->SetPending(pending_, Get32(e + 76));
+    }
     std::u16string key = n->name;
     made.emplace_hint(made.end(), std::move(key), std::move(n));
     id = Get32(e + 72);
   }
   kids_ = std::move(made);
+  made_.clear();
   pending_.reset();
 }
 

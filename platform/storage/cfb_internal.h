@@ -170,9 +170,21 @@ struct Node {
     if (pending_) Expand();
     return kids_;
   }
+  // The element called `name`, or null. An element of a storage read from a
+  // file is made alone, without its siblings, when the stored sibling tree
+  // is in name order and can be searched.
+  std::shared_ptr<Node> Find(const std::u16string& name) const;
+  // Whether an element called `name` exists, and its type (STGTY_STORAGE or
+  // STGTY_STREAM), answered from the directory without making any element
+  // where it can.
+  bool Lookup(const std::u16string& name, DWORD& type) const;
+  // Lookup for many names at once: types[i] is the type of names[i], 0 when
+  // there is no such element.
+  void LookupAll(const std::vector<std::u16string>& names, std::vector<DWORD>& types) const;
   // Takes the elements from `dir`: the sibling tree whose top entry is `top`.
   void SetPending(std::shared_ptr<const DirImage> dir, uint32_t top) {
     kids_.clear();
+    made_.clear();
     pending_ = std::move(dir);
     top_ = top;
   }
@@ -181,7 +193,13 @@ struct Node {
 
  private:
   void Expand() const;
+  // The directory entry called `name` in the pending sibling tree, or null;
+  // `searched` is false when the tree is out of order and cannot be searched.
+  const uint8_t* Search(const std::u16string& name, bool& searched) const;
   mutable Kids kids_;
+  // While the elements are pending: those made alone so far, which the full
+  // set takes over when it is made.
+  mutable Kids made_;
   mutable std::shared_ptr<const DirImage> pending_;
   mutable uint32_t top_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "platform/core/unicode.h"
 #include "platform/storage/cfb_internal.h"
 #include "platform/storage/objidl.h"
+#include "platform/storage/stgelement.h"
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_ISequentialStream = {0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
@@ -481,15 +482,15 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     std::u16string name;
     HRESULT hr = CheckName(pwcsName, name);
     if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
-    auto it = node_->kids().find(name);
-    if (it == node_->kids().end() || it->second->isStorage) return STG_E_FILENOTFOUND;
+    std::shared_ptr<Node> n = node_->Find(name);
+    if (!n || n->isStorage) return STG_E_FILENOTFOUND;
     if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
-    if (it->second->opens > 0) return STG_E_ACCESSDENIED;
-    if (it->second->data) {
-      hr = it->second->data->Resolve();
+    if (n->opens > 0) return STG_E_ACCESSDENIED;
+    if (n->data) {
+      hr = n->data->Resolve();
       if (FAILED(hr)) return hr;
     }
-    *ppstm = new StreamImpl(this, it->second, grfMode, true);
+    *ppstm = new StreamImpl(this, std::move(n), grfMode, true);
     return S_OK;
   }
   HRESULT CreateStorage(LPCOLESTR pwcsName, DWORD grfMode, DWORD, DWORD, IStorage** ppstg) override {
@@ -517,11 +518,11 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     std::u16string name;
     HRESULT hr = CheckName(pwcsName, name);
     if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
-    auto it = node_->kids().find(name);
-    if (it == node_->kids().end() || !it->second->isStorage) return STG_E_FILENOTFOUND;
+    std::shared_ptr<Node> n = node_->Find(name);
+    if (!n || !n->isStorage) return STG_E_FILENOTFOUND;
     if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
-    if (it->second->opens > 0) return STG_E_ACCESSDENIED;
-    *ppstg = new StorageImpl(this, it->second, grfMode);
+    if (n->opens > 0) return STG_E_ACCESSDENIED;
+    *ppstg = new StorageImpl(this, std::move(n), grfMode);
     return S_OK;
   }
   HRESULT CopyTo(DWORD ciidExclude, const IID* rgiidExclude, SNB snbExclude, IStorage* dest) override {
@@ -684,6 +685,7 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     }
   }
   bool writable() const { return writable_; }
+  const Node& node() const { return *node_; }
   std::shared_ptr<ScratchFile> Scratch() { return ctx_->Scratch(); }
 
  private:
@@ -941,6 +943,61 @@ HRESULT OpenStorageOnMemory(const void* data, size_t size, IStorage** ppstg) {
   if (FAILED(hr)) return hr;
   *ppstg = new StorageImpl(ctx, root, STGM_READ | STGM_SHARE_EXCLUSIVE);
   return S_OK;
+}
+
+HRESULT ElementType(IStorage* stg, LPCOLESTR name, DWORD* type) {
+  if (!stg || !type) return STG_E_INVALIDPOINTER;
+  std::u16string wname;
+  HRESULT hr = CheckName(name, wname);
+  if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+  if (auto* impl = dynamic_cast<StorageImpl*>(stg)) {
+    try {
+      return impl->node().Lookup(wname, *type) ? S_OK : STG_E_FILENOTFOUND;
+    } catch (const std::bad_alloc&) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+  }
+  // Another implementation: the element is opened to see what it is.
+  IStorage* sub = nullptr;
+  hr = stg->OpenStorage(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub);
+  if (SUCCEEDED(hr)) {
+    sub->Release();
+    *type = STGTY_STORAGE;
+    return S_OK;
+  }
+  IStream* stm = nullptr;
+  HRESULT streamHr = stg->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stm);
+  if (SUCCEEDED(streamHr)) {
+    stm->Release();
+    *type = STGTY_STREAM;
+    return S_OK;
+  }
+  return hr;
+}
+
+HRESULT ElementTypes(IStorage* stg, const std::vector<std::u16string>& names, std::vector<DWORD>& types) {
+  if (!stg) return STG_E_INVALIDPOINTER;
+  try {
+    if (auto* impl = dynamic_cast<StorageImpl*>(stg)) {
+      impl->node().LookupAll(names, types);
+      // A name that could not be opened is not there.
+      std::u16string checked;
+      for (size_t i = 0; i < names.size(); ++i)
+        if (types[i] && (FAILED(CheckName(names[i].c_str(), checked)) || checked.size() != names[i].size()))
+          types[i] = 0;
+      return S_OK;
+    }
+    types.assign(names.size(), 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+      DWORD type = 0;
+      HRESULT hr = ElementType(stg, names[i].c_str(), &type);
+      if (SUCCEEDED(hr)) types[i] = type;
+      else if (hr != STG_E_FILENOTFOUND) return hr;
+    }
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return STG_E_INSUFFICIENTMEMORY;
+  }
 }
 
 HRESULT CreateStorageInMemory(DWORD grfMode, IStorage** ppstg) {

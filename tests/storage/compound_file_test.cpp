@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/storage/objidl.h"
+#include "platform/storage/stgelement.h"
 #include "storage_test_util.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,92 @@ TEST_F(CompoundFileTest, ManySiblingsKeepTheirOrder) {
   // Enumeration gives the format's order: shorter names first.
   auto names = List(root.p);
   for (size_t i = 1; i < names.size(); ++i) EXPECT_LE(names[i - 1].size(), names[i].size());
+
+  // Asked about without opening, one by one and all at once, in any case;
+  // names that are not there (or cannot be) are not found.
+  Ptr<IStorage> again;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &again.p), S_OK);
+  std::vector<std::u16string> asked;
+  std::vector<DWORD> expected;
+  for (int i = 299; i >= 0; --i) {
+    std::string name = (i % 2 ? "ITEM" : "item") + std::string(static_cast<size_t>(i % 7), 'Z') + std::to_string(i);
+    asked.push_back(W(name));
+    expected.push_back(STGTY_STREAM);
+    asked.push_back(W(name + "x"));
+    expected.push_back(0);
+  }
+  for (const char* odd : {"", "Item0/", "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"}) {
+    asked.push_back(W(odd));
+    expected.push_back(0);
+  }
+  std::vector<DWORD> types;
+  ASSERT_EQ(vennora::storage::ElementTypes(again.p, asked, types), S_OK);
+  EXPECT_EQ(types, expected);
+  for (size_t i = 0; i < asked.size(); ++i) {
+    DWORD type = 0;
+    HRESULT hr = vennora::storage::ElementType(again.p, asked[i].c_str(), &type);
+    EXPECT_EQ(hr, expected[i] ? S_OK : STG_E_FILENOTFOUND) << Narrow(asked[i]);
+    if (expected[i]) EXPECT_EQ(type, expected[i]);
+  }
+}
+
+TEST_F(CompoundFileTest, AnElementOpenedAloneIsTheOneItsStorageHolds) {
+  // Opening one element of a storage read from a file makes only that
+  // element; whatever is done through it is what the whole storage shows
+  // and saves afterwards.
+  const std::string path = Path("alone.cfb");
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    for (int i = 0; i < 40; ++i) {
+      Ptr<IStorage> sub;
+      ASSERT_EQ(root.p->CreateStorage(W("S" + std::to_string(i)).c_str(), kRW, 0, 0, &sub.p), S_OK);
+      WriteStream(sub.p, "Old", "old " + std::to_string(i));
+    }
+    WriteStream(root.p, "Top", "top");
+  }
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root.p), S_OK);
+    Ptr<IStorage> sub;
+    ASSERT_EQ(root.p->OpenStorage(W("s17").c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &sub.p), S_OK);
+    WriteStream(sub.p, "New", "new");
+    ASSERT_EQ(sub.p->Commit(STGC_DEFAULT), S_OK);
+    Ptr<IStream> top;
+    ASSERT_EQ(root.p->OpenStream(W("Top").c_str(), nullptr, kRead, 0, &top.p), S_OK);
+    // Still open while the root lists (and so makes) all its elements.
+    EXPECT_EQ(List(root.p).size(), 41u);
+    Ptr<IStream> second;
+    EXPECT_EQ(root.p->OpenStream(W("Top").c_str(), nullptr, kRead, 0, &second.p), STG_E_ACCESSDENIED);
+    Ptr<IStorage> subAgain;
+    EXPECT_EQ(root.p->OpenStorage(W("S17").c_str(), nullptr, kRead, nullptr, 0, &subAgain.p), STG_E_ACCESSDENIED);
+    sub.reset();
+    ASSERT_EQ(root.p->OpenStorage(W("S17").c_str(), nullptr, kRead, nullptr, 0, &subAgain.p), S_OK);
+    EXPECT_EQ(ReadStream(subAgain.p, "New"), "new");
+    subAgain.reset();
+    ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  }
+  {
+    // A transacted root copied before the element was made, then reverted.
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root.p), S_OK);
+    Ptr<IStorage> sub;
+    ASSERT_EQ(root.p->OpenStorage(W("S3").c_str(), nullptr, kRW, nullptr, 0, &sub.p), S_OK);
+    WriteStream(sub.p, "Old", "changed", STGM_CREATE);
+    sub.reset();
+    ASSERT_EQ(root.p->Revert(), S_OK);
+    ASSERT_EQ(root.p->OpenStorage(W("S3").c_str(), nullptr, kRW, nullptr, 0, &sub.p), S_OK);
+    EXPECT_EQ(ReadStream(sub.p, "Old"), "old 3");
+  }
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  EXPECT_EQ(List(root.p).size(), 41u);
+  for (int i = 0; i < 40; ++i) {
+    Ptr<IStorage> sub;
+    ASSERT_EQ(root.p->OpenStorage(W("S" + std::to_string(i)).c_str(), nullptr, kRead, nullptr, 0, &sub.p), S_OK);
+    EXPECT_EQ(ReadStream(sub.p, "Old"), "old " + std::to_string(i));
+    EXPECT_EQ(List(sub.p).size(), i == 17 ? 2u : 1u) << i;
+  }
 }
 
 TEST_F(CompoundFileTest, NamesAreCheckedAndUnique) {
@@ -552,6 +639,12 @@ TEST_F(CompoundFileTest, ASiblingTreeOutOfNameOrderIsStillRead) {
   ASSERT_EQ(root.p->OpenStorage(W("Sub").c_str(), nullptr, kRead, nullptr, 0, &sub.p), S_OK);
   Ptr<IStream> inner;
   EXPECT_EQ(sub.p->OpenStream(W("Inner").c_str(), nullptr, kRead, 0, &inner.p), S_OK);
+  // Asked about without opening: the tree cannot be searched, all is found.
+  Ptr<IStorage> again;
+  ASSERT_EQ(vennora::storage::OpenStorageOnMemory(bytes.data(), bytes.size(), &again.p), S_OK);
+  std::vector<DWORD> types;
+  ASSERT_EQ(vennora::storage::ElementTypes(again.p, {u"zed", u"Mini", u"SUB", u"Big", u"Inner"}, types), S_OK);
+  EXPECT_EQ(types, (std::vector<DWORD>{STGTY_STREAM, STGTY_STREAM, STGTY_STORAGE, 0, 0}));
 }
 
 TEST_F(CompoundFileTest, OpeningPlainOrMissingFilesFails) {
