@@ -46,8 +46,19 @@ KNBDirectoryEntry::~KNBDirectoryEntry() {
 void KNBDirectoryEntry::InsertIntoDirectory(BOOL notify) {
   auto& list = m_pDocument->m_directory;
   std::unique_ptr<KNBDirectoryEntry> self(this);
-  // The parent is looked for from the end: a directory being read adds each
-  // entry under one of the last ones.
+  // A directory being read adds each entry under one of the last ones: when
+  // the last entry lies in the parent's subtree, that subtree runs to the end
+  // of the list and the entry goes there.
+  if (m_pParent && !list.empty() && m_nType != NBE_WORKSHEET && m_nType != NBE_EXCEL_WORKSHEET) {
+    const KNBDirectoryEntry* up = list.back().get();
+    while (up && up != m_pParent) up = up->m_pParent;
+    if (up) {
+      list.push_back(std::move(self));
+      NotifyInserted(notify);
+      return;
+    }
+  }
+  // The parent is looked for from the end.
   auto parentAt = list.end();
   if (m_pParent) {
     auto rit = std::find_if(list.rbegin(), list.rend(), [&](const auto& e) { return e.get() == m_pParent; });
@@ -72,6 +83,10 @@ void KNBDirectoryEntry::InsertIntoDirectory(BOOL notify) {
     while (at != list.end() && (*at)->m_nLevel > m_pParent->m_nLevel) ++at;
     list.insert(at, std::move(self));
   }
+  NotifyInserted(notify);
+}
+
+void KNBDirectoryEntry::NotifyInserted(BOOL notify) {
   if (KNBBrowserLink* browser = m_pDocument->GetBrowser()) {
     if (notify) {
       browser->RebuildTree();

@@ -48,6 +48,8 @@ class KNBDirectoryEntry {
   // after its section, anything else at the end of its parent's subtree, an
   // entry without parent at the end of the list.
   virtual void InsertIntoDirectory(BOOL notify);
+  // Tells the browser of the entry just inserted (with notify: rebuilds its tree).
+  void NotifyInserted(BOOL notify);
   // The entry's sub-storage with a reference for the caller, or null (then
   // the open error has been reported and the storage marked invalid).
   virtual IStorage* OpenStorage();

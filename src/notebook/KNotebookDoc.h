@@ -133,6 +133,8 @@ class KNotebookDoc : public COleServerDoc {
   void LoadFromStorage() override;
   void DeleteContents() override;
   void ReportSaveLoadException(LPCSTR path, const CException* e, BOOL saving, UINT defaultId) override;
+  // Says that the file is not a notebook (a resident notebook: not a valid template).
+  void ReportNotANotebook(LPCSTR path);
   void OnCloseDocument() override;
   BOOL IsModified() override;
   COleServerItem* OnGetEmbeddedItem() override { return nullptr; }
@@ -391,6 +393,7 @@ class KNotebookDoc : public COleServerDoc {
 
   BOOL m_bHasFile = FALSE;
   BOOL m_bErrorShown = FALSE;     // the failing open or save has shown its own message
+  BOOL m_bCheckingKind = FALSE;   // while an open has not yet found the file to be a notebook
   BOOL m_bUpgradeLayout = FALSE;  // while a save writes an old layout as the current one
   BOOL m_bRootCommitByCaller = FALSE;  // while the file save commits the root itself
   BOOL m_bSaveAsRequired = FALSE;

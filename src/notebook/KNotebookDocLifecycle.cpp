@@ -20,6 +20,7 @@
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winuser.h"
+#include "platform/storage/stgelement.h"
 
 namespace {
 
@@ -83,7 +84,20 @@ void KNotebookDoc::ReportSaveLoadException(LPCSTR path, const CException* e, BOO
     m_bErrorShown = FALSE;
     return;
   }
+  // A file that does not open as a compound file is not a notebook.
+  if (m_bCheckingKind && !saving) return ReportNotANotebook(path);
   COleServerDoc::ReportSaveLoadException(path, e, saving, defaultId);
+}
+
+void KNotebookDoc::ReportNotANotebook(LPCSTR path) {
+  // Foreign files are read through the import filters; a resident notebook
+  // must be a notebook.
+  if (IsResidentNotebook()) {
+    AfxMessageBox(NotebookString(IDS_INVALID_TEMPLATE).c_str(), MB_OK);
+  } else {
+    CArchiveException e(CArchiveException::badClass, path ? path : "");
+    COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
+  }
 }
 
 BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {
@@ -96,21 +110,19 @@ BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {
     m_bSaveAsRequired = TRUE;
     return TRUE;
   }
-  if (!path || !IsNotebookFile(path)) {
-    // Without a filter chosen there is no module here to recognise foreign
-    // files: they are refused as not being notebooks.
-    // Foreign files are read through the import filters; a resident notebook
-    // must be a notebook.
-    if (IsResidentNotebook()) {
-      AfxMessageBox(NotebookString(IDS_INVALID_TEMPLATE).c_str(), MB_OK);
-    } else {
-      CArchiveException e(CArchiveException::badClass, path ? path : "");
-      COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
-    }
+  // Without a filter chosen there is no module here to recognise foreign
+  // files: they are refused as not being notebooks. The file is opened once:
+  // until its root is seen to hold a notebook directory (LoadFromStorage),
+  // a failure says that it is not a notebook.
+  if (!path) {
+    ReportNotANotebook(path);
     return FALSE;
   }
   m_bHasFile = TRUE;
-  if (!COleServerDoc::OnOpenDocument(path)) {
+  m_bCheckingKind = TRUE;
+  const BOOL opened = COleServerDoc::OnOpenDocument(path);
+  m_bCheckingKind = FALSE;
+  if (!opened) {
     m_bHasFile = FALSE;
     return FALSE;
   }
@@ -126,6 +138,14 @@ BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {
 }
 
 void KNotebookDoc::LoadFromStorage() {
+  if (m_bCheckingKind) {
+    if (!IsNotebookFile(nullptr)) {
+      ReportNotANotebook(m_strSavePath.c_str());
+      m_bErrorShown = TRUE;
+      AfxThrowArchiveException(CArchiveException::badClass);
+    }
+    m_bCheckingKind = FALSE;
+  }
   KNBVersionInfo version;
   ReadStream(m_lpRootStg, kVersionStream, nullptr, &version);
   if (version.minor1 > KNBVersionInfo::kNewestReadable) {
@@ -343,16 +363,18 @@ std::unique_ptr<KNBDirectoryEntry> KNotebookDoc::RemoveEntry(KNBDirectoryEntry* 
 std::vector<KNBDirectoryEntry*> KNotebookDoc::FindMissingStorages() const {
   std::vector<KNBDirectoryEntry*> missing;
   if (!m_lpRootStg) return missing;
+  // Answered from the root's directory: no item storage is opened.
+  std::vector<KNBDirectoryEntry*> items;
+  std::vector<std::u16string> names;
   for (const auto& e : m_directory) {
     if (!e->IsItem()) continue;
-    std::u16string name = vennora::storage::Widen(e->m_strStorageName);
-    IStorage* stg = nullptr;
-    if (FAILED(m_lpRootStg->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &stg))) {
-      missing.push_back(e.get());
-      continue;
-    }
-    stg->Release();
+    items.push_back(e.get());
+    names.push_back(vennora::storage::Widen(e->m_strStorageName));
   }
+  std::vector<DWORD> types;
+  if (FAILED(vennora::storage::ElementTypes(m_lpRootStg, names, types))) types.assign(names.size(), 0);
+  for (size_t i = 0; i < items.size(); ++i)
+    if (types[i] != STGTY_STORAGE) missing.push_back(items[i]);
   return missing;
 }
 
