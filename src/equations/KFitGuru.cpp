@@ -1060,8 +1060,9 @@ int KFitGuru::PreparePage(int target) {
     case kPageGraph: return 1;
     case kPageVariables:
       if (!HasDependentVariables()) {
+        if (m_bOpenedByAutomation) return 0;
         ShowMessage(kTooFewVariables);
-        return 0;
+        return EditEquation(0, true) == 2 ? 0 : 1;
       }
       return 1;
     case kPageFit: return RunFit() ? 1 : 0;

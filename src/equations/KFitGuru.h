@@ -216,6 +216,30 @@ class KFitGuru : public KFitItemWatcher {
   void OnItemDestroyed(KFitDocItem* item) override;
   bool OpenFirstEquation();
   bool RestoreLastEquation();
+
+  // Editing, from the wizard's buttons. EditEquation shows the edit dialog
+  // on the current equation (mode 1 offers "&Run"); insisting, an OK needs
+  // a text that parses and has a dependent variable. Answers 0 edited, 1
+  // closed with Run, 2 cancelled or refused (the item's text comes back).
+  int EditEquation(int mode, bool insist);
+  // "Ne&w...": an empty equation in the edit dialog until it parses; it
+  // becomes a new item of the library under the name given.
+  void NewEquation();
+  // "&Edit Code...": edits; Run fits with the variables of the code.
+  void OnEditCode();
+  // "&Options...": the options dialog on page 14, a new equation on page 19.
+  void ShowOptions();
+  // "&View Constraints...": the constraints and their state after the fit.
+  void ShowConstraints();
+  // "&Open" on the library page: the library's window to the top, or the
+  // library opened again with a window and its equation chosen again.
+  void ShowLibrary();
+  // Page 14 or 19: the From Code type, then the fit page; back to where it
+  // began when the fit page is refused.
+  bool FitWithCodeVariables();
+  // The window showing the guru's pages; without one the guru moves itself.
+  void SetFitWizard(class KFitWizard* wizard) { m_pWizard = wizard; }
+  class KFitWizard* GetFitWizard() const { return m_pWizard; }
   KRecentLibraryList& GetRecentLibraries() { return m_recent; }
   void AddLibraryToRecent(const std::string& path) { m_recent.Add(path); }
   void RemoveLibraryFromRecent(const std::string& path) { m_recent.Remove(path); }
@@ -357,6 +381,13 @@ class KFitGuru : public KFitItemWatcher {
   std::vector<KVariableBinding> BindingsOrEmpty(bool* ok);
   std::string BindingName(const KVariableBinding& b) const;
   void ShowMessage(const char* text) const;
+  // Moves the wizard (or the guru alone) to a page; true when it is there.
+  bool MovePage(int page);
+  void RefreshWizardPage();
+  // Stores a modified text into the current item before a dialog.
+  void StoreModifiedText();
+  // Whether the engine's text parses and names a dependent variable.
+  bool EquationUsable();
   void ForgetLibraryDocument();
   void ReleaseLibrary();
 
@@ -370,6 +401,7 @@ class KFitGuru : public KFitItemWatcher {
   KFitEquationLibrary* m_pLibrary = nullptr;
   std::unique_ptr<KFitEquationLibrary> m_ownedLibrary;
   KFitDocItem* m_pEquationItem = nullptr;
+  class KFitWizard* m_pWizard = nullptr;
   bool m_bOpenedByAutomation = false;
   bool m_bFitFileRecorded = false;  // a recorded macro holds the library as FitFile
   KRecentLibraryList m_recent;

@@ -29,6 +29,8 @@ BEGIN_MESSAGE_MAP(KFitWizard, CDialog)
   ON_BN_CLICKED(kBack, &KFitWizard::OnBack)
   ON_BN_CLICKED(kButton1, &KFitWizard::OnButton1)
   ON_BN_CLICKED(kButton2, &KFitWizard::OnButton2)
+  ON_BN_CLICKED(kButton3, &KFitWizard::OnButton3)
+  ON_BN_CLICKED(kButton4, &KFitWizard::OnButton4)
   ON_BN_CLICKED(kCheck1, &KFitWizard::OnChecksChanged)
   ON_BN_CLICKED(kCheck2, &KFitWizard::OnChecksChanged)
   ON_BN_CLICKED(kCheck3, &KFitWizard::OnChecksChanged)
@@ -38,10 +40,15 @@ END_MESSAGE_MAP()
 
 KFitWizard::KFitWizard(KFitGuru* guru) : m_pGuru(guru) {}
 
+KFitWizard::~KFitWizard() {
+  if (m_pGuru && m_pGuru->GetFitWizard() == this) m_pGuru->SetFitWizard(nullptr);
+}
+
 BOOL KFitWizard::CreateWizard() { return m_pGuru && Create(kTemplateId, nullptr); }
 
 BOOL KFitWizard::OnInitDialog() {
   CDialog::OnInitDialog();
+  m_pGuru->SetFitWizard(this);
   SetWindowText(m_pGuru->GetTitle().c_str());
   // The window is wider than its template: the button column on the right.
   RECT r{0, 0, 317, 120};
@@ -298,14 +305,36 @@ void KFitWizard::OnButton1() {
   RefreshPage();
 }
 
+void KFitWizard::Refresh() {
+  if (!m_hWnd) return;
+  FillPage();
+  RefreshPage();
+}
+
+void KFitWizard::OnButton3() {
+  const int page = m_pGuru->GetPage();
+  if (page == KFitGuru::kPageVariables || page == KFitGuru::kPageEquation) m_pGuru->ShowOptions();
+  if (m_hWnd) RefreshPage();
+}
+
+void KFitWizard::OnButton4() {
+  const int page = m_pGuru->GetPage();
+  if (page == KFitGuru::kPageVariables || page == KFitGuru::kPageEquation) m_pGuru->OnEditCode();
+  if (m_hWnd) RefreshPage();
+}
+
 void KFitWizard::OnButton2() {
   const int page = m_pGuru->GetPage();
   if (page == KFitGuru::kPageVariables || page == KFitGuru::kPageResults || page == KFitGuru::kPageEquation) {
     CFileDialog dialog(FALSE, "kfl", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                        "Equation Library (*.KFL)|*.kfl|Vennora Notebook (*.KNB)|*.knb||");
     if (dialog.DoModal() == IDOK) m_pGuru->SaveLibraryAs(dialog.GetPathName().GetString());
+  } else if (page == KFitGuru::kPageFit) {
+    m_pGuru->ShowConstraints();
+  } else if (page == KFitGuru::kPageLibrary) {
+    m_pGuru->ShowLibrary();
   }
-  RefreshPage();
+  if (m_hWnd) RefreshPage();
 }
 
 void KFitWizard::OnFirstComboSelEndOk() {
@@ -389,7 +418,7 @@ BOOL KFitWizard::OnPickeeViewClosing(CView* view) {
 }
 
 void KFitWizard::PickSheetSelection() {
-  if (m_bChanging || !m_hWnd || !m_pDataView || !gSelectionReader || m_nLayout != 7) return;
+  if (m_bChanging || m_bBusy || !m_hWnd || !m_pDataView || !gSelectionReader || m_nLayout != 7) return;
   long anchor = 0, end = 0;
   if (!gSelectionReader(m_pDataView, &anchor, &end)) return;
   const LRESULT row = SendDlgItemMessageA(m_hWnd, kColumnList, LB_GETCURSEL, 0, 0);

@@ -60,6 +60,11 @@ class KFitWizard : public CDialog, public KBaseWizard {
   KFitGuru* GetFitGuru() const { return m_pGuru; }
   // The layout shown (the guru's page layout), 0 before the first page.
   int GetLayout() const { return m_nLayout; }
+  // The page filled again from the guru and refreshed.
+  void Refresh();
+  // Busy while a dialog of the guru runs: worksheet picks are not taken.
+  void SetBusy(bool busy) { m_bBusy = busy; }
+  bool IsBusy() const { return m_bBusy; }
 
   // A wizard the engine holder made is the open column wizard the
   // notebooks tell about their items; it goes with its window, and its guru
@@ -82,6 +87,7 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void PickSheetSelection() override;
   CView* GetDataView() const { return m_pDataView; }
   void PostNcDestroy() override;
+  ~KFitWizard() override;
 
   BOOL OnInitDialog() override;
   // Finish: the guru's Finish, then the window goes.
@@ -93,6 +99,8 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void OnBack() { ChangePage(-1); }
   void OnButton1();
   void OnButton2();
+  void OnButton3();
+  void OnButton4();
   void OnFirstComboSelEndOk();
   void OnColumnListSelChange();
   void OnChecksChanged();
@@ -112,5 +120,6 @@ class KFitWizard : public CDialog, public KBaseWizard {
   bool m_bChanging = false;
   int m_nPending = 0;
   bool m_bHeld = false;
+  bool m_bBusy = false;
   CView* m_pDataView = nullptr;
 };
