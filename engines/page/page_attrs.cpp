@@ -223,7 +223,8 @@ LONG Walk(Object* owner, PAGEVALUE callbackValue, bool selectedOnly, int kind = 
   if (!cb) return PAGE_E_BADARG;
   PAGEVALUE client = FindValue(*owner, 29) ? FindValue(*owner, 29)->p : 0;
   PAGEHANDLE self = owner->handle;
-  std::vector<PAGEHANDLE> list = kind ? owner->children : PageObjects(self);
+  std::vector<PAGEHANDLE> list =
+      kind ? std::vector<PAGEHANDLE>(owner->children.begin(), owner->children.end()) : PageObjects(self);
   for (PAGEHANDLE h : list) {
     if (h == self) continue;
     Object* o = Get(h);
@@ -280,9 +281,9 @@ void FixCurrents(PAGEHANDLE page) {
     Object* o = Get(static_cast<PAGEHANDLE>(h));
     return !o || o->kind != kind || o->page != page || (parent && o->parent != parent);
   };
-  for (PAGEHANDLE h : PageObjects(page)) {
-    Object* o = Get(h);
-    if (!o) continue;
+  ForEachInTree(*p, [&](Object& object) {
+    Object* o = &object;
+    PAGEHANDLE h = o->handle;
     if (o->kind == PAGE_KIND_GRAPH) {
       if (dead(IntAttr(*o, 587), PAGE_KIND_PLOT, h)) ValueRef(*o, 587).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_PLOT));
       if (dead(IntAttr(*o, 588), PAGE_KIND_AXIS, h)) ValueRef(*o, 588).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_AXIS));
@@ -296,7 +297,7 @@ void FixCurrents(PAGEHANDLE page) {
     } else if (o->kind == PAGE_KIND_TEXT) {
       if (IntAttr(*o, 1312) && dead(IntAttr(*o, 1312), PAGE_KIND_GRAPH, 0)) ValueRef(*o, 1312).i = 0;
     }
-  }
+  });
   if (IntAttr(*p, 296) && dead(IntAttr(*p, 296), PAGE_KIND_GRAPH, page))
     ValueRef(*p, 296).i = static_cast<LONG>(ChildOfKind(*p, PAGE_KIND_GRAPH));
 }
@@ -442,7 +443,7 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       auto cb = reinterpret_cast<PageWalkProc>(v);
       if (!cb) return PAGE_E_BADARG;
       PAGEVALUE client = FindValue(t, 29) ? FindValue(t, 29)->p : 0;
-      std::vector<PAGEHANDLE> members = t.children;
+      std::vector<PAGEHANDLE> members(t.children.begin(), t.children.end());
       for (PAGEHANDLE h : members)
         if (Object* o = Get(h); o && o->parent == t.handle && cb(h, 30, client) == 1) break;
       return PAGE_OK;

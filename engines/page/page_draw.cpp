@@ -1701,7 +1701,7 @@ void DrawObject(Ctx& ctx, Object& o, bool inShape) {
     case PAGE_KIND_SOLID: DrawSolid(ctx, o, inShape); break;
     case PAGE_KIND_GROUP:
       if (IntOf(o, 3073) & 4) break;
-      for (PAGEHANDLE h : std::vector<PAGEHANDLE>(o.children))
+      for (PAGEHANDLE h : std::vector<PAGEHANDLE>(o.children.begin(), o.children.end()))
         if (Object* k = Get(h)) DrawObject(ctx, *k, false);
       break;
     default: break;
@@ -1736,7 +1736,7 @@ LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req, std::
   }
   if (req.notify) Notify(page, PAGE_NOTIFY_REDRAW_BEGIN, 0, 0, nullptr);
   // A snapshot: a notification may change the page while it draws.
-  for (PAGEHANDLE h : std::vector<PAGEHANDLE>(p->children)) {
+  for (PAGEHANDLE h : std::vector<PAGEHANDLE>(p->children.begin(), p->children.end())) {
     Object* o = Get(h);
     if (!o || (req.selectedOnly && !o->selected)) continue;
     DrawObject(ctx, *o, false);

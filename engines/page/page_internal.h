@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engines/page/page.h"
+#include "engines/page/page_pool.h"
 
 namespace pageengine {
 
@@ -44,9 +45,9 @@ DWORD AttrFormatSince(LONG id);
 class TextValue {
  public:
   TextValue() = default;
-  TextValue(const TextValue& o) : p_(o.p_ && !o.p_->empty() ? new std::string(*o.p_) : nullptr) {}
+  TextValue(const TextValue& o) : p_(o.p_ && !o.p_->empty() ? Make(*o.p_) : nullptr) {}
   TextValue(TextValue&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  ~TextValue() { delete p_; }
+  ~TextValue() { Free(p_); }
   TextValue& operator=(const TextValue& o) {
     if (this != &o) *this = o.str();
     return *this;
@@ -59,7 +60,7 @@ class TextValue {
     if (p_)
       *p_ = s;
     else if (!s.empty())
-      p_ = new std::string(s);
+      p_ = Make(s);
     return *this;
   }
   TextValue& operator=(const char* s) { return *this = std::string(s ? s : ""); }
@@ -70,13 +71,27 @@ class TextValue {
   operator const std::string&() const { return str(); }
   // The string to fill in place.
   std::string* mut() {
-    if (!p_) p_ = new std::string;
+    if (!p_) p_ = Make(std::string());
     return p_;
   }
   size_t size() const { return p_ ? p_->size() : 0; }
   const char* data() const { return str().data(); }
 
  private:
+  static std::string* Make(const std::string& s) {
+    void* at = PoolAllocate(sizeof(std::string));
+    try {
+      return new (at) std::string(s);
+    } catch (...) {
+      PoolRelease(at, sizeof(std::string));
+      throw;
+    }
+  }
+  static void Free(std::string* p) noexcept {
+    if (!p) return;
+    p->~basic_string();
+    PoolRelease(p, sizeof(std::string));
+  }
   std::string* p_ = nullptr;
 };
 
@@ -98,6 +113,9 @@ struct Slot {
 
 struct PageState;
 
+using ChildList = std::vector<PAGEHANDLE, PoolAllocator<PAGEHANDLE>>;
+using SlotList = std::vector<Slot, PoolAllocator<Slot>>;
+
 struct Object {
   // From a pool of freed objects: pages are loaded and undone often.
   static void* operator new(size_t size);
@@ -107,8 +125,8 @@ struct Object {
   int kind = 0;
   PAGEHANDLE parent = 0;
   PAGEHANDLE page = 0;  // the page it lives on (itself for a page, 0 detached)
-  std::vector<PAGEHANDLE> children;
-  std::vector<Slot> attrs;  // sorted by key
+  ChildList children;
+  SlotList attrs;  // sorted by key
   std::unique_ptr<PageState> state;  // pages only
   bool selected = false;
   DWORD ownGrid = 0;  // a data object's own worksheet while it plots no other
@@ -209,6 +227,31 @@ void SetStatus(LONG status);
 // The page's objects in a fixed order (pre-order from the page), with the
 // document and the data object first.
 std::vector<PAGEHANDLE> PageObjects(PAGEHANDLE page);
+
+// Calls `f` on an object and everything below it, in the order of
+// PageObjects, without listing them first; `f` must not add or remove
+// children.
+template <class F>
+void ForEachInTree(Object& root, F&& f) {
+  struct Step {
+    Object* o;
+    size_t next;
+  };
+  std::vector<Step> path;
+  f(root);
+  path.push_back({&root, 0});
+  while (!path.empty()) {
+    Step& s = path.back();
+    if (s.next == s.o->children.size()) {
+      path.pop_back();
+      continue;
+    }
+    Object* k = Get(s.o->children[s.next++]);
+    if (!k) continue;
+    f(*k);
+    path.push_back({k, 0});
+  }
+}
 
 // The worksheet a data object reads (its bound one or its own), 0 when none.
 DWORD DataGrid(const Object& data);

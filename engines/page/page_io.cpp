@@ -42,9 +42,9 @@ class Writer {
     Bytes(s.data(), s.size());
   }
   size_t Size() const { return pos_; }
-  // Makes room for about `n` more bytes at once.
-  void Reserve(size_t n) {
-    if (out_->size() - pos_ < n) out_->resize(pos_ + n);
+  // Makes room for `total` bytes in all at once.
+  void ReserveTotal(size_t total) {
+    if (out_->size() < total) out_->resize(total);
   }
   void PutU32(size_t at, DWORD v) { std::memcpy(out_->data() + at, &v, 4); }
 
@@ -74,7 +74,17 @@ class Reader {
     p_ += n;
     return true;
   }
+  bool Skip(size_t n) {
+    if (Left() < n) return false;
+    p_ += n;
+    return true;
+  }
+  bool SkipText() {
+    DWORD n;
+    return U32(&n) && n <= kMaxText && Skip(n);
+  }
   size_t Left() const { return static_cast<size_t>(end_ - p_); }
+  const unsigned char* At() const { return p_; }
 
  private:
   bool Take(void* v, size_t n) {
@@ -114,6 +124,18 @@ bool ReadValue(Reader& r, const AttrInfo& a, Value* v) {
     case PAGE_TYPE_PAIR: return r.I32(&v->r.left) && r.I32(&v->r.top);
     case PAGE_TYPE_TEXT: return r.Text(v->s.mut());
     default: return r.I32(&v->i);
+  }
+}
+
+// Steps over a value, checking only that it fits.
+bool SkipValue(Reader& r, const AttrInfo& a) {
+  switch (a.type) {
+    case PAGE_TYPE_DOUBLE: return r.Skip(8);
+    case PAGE_TYPE_GUID:
+    case PAGE_TYPE_RECT: return r.Skip(16);
+    case PAGE_TYPE_PAIR: return r.Skip(8);
+    case PAGE_TYPE_TEXT: return r.SkipText();
+    default: return r.Skip(4);
   }
 }
 
@@ -211,14 +233,44 @@ void WriteCells(Writer& w, const Object& data) {
   }
 }
 
-// Ids of a stream to indexes or handles: open addressing over one array
-// (ids are never 0, which marks a free place).
+// Scratch arrays of the last load, kept for the next one: a page of many
+// objects would otherwise take and fault in fresh memory on every load.
+template <class T>
+class Spare {
+ public:
+  static void Take(std::vector<T>* v) {
+    std::vector<T>& s = Get();
+    if (s.capacity() > v->capacity()) v->swap(s);
+  }
+  static void Give(std::vector<T>* v) {
+    std::vector<T>& s = Get();
+    v->clear();
+    if (v->capacity() > s.capacity() && v->capacity() * sizeof(T) <= kKeepBytes) v->swap(s);
+  }
+
+ private:
+  static constexpr size_t kKeepBytes = size_t{16} << 20;
+  static std::vector<T>& Get() {
+    static auto* spare = new std::vector<T>;  // never destroyed
+    return *spare;
+  }
+};
+
+// Ids of a stream to indexes: open addressing over one array (ids are
+// never 0, which marks a free place).
 class IdMap {
  public:
-  void reserve(size_t n) {
+  IdMap() = default;
+  ~IdMap() { Spare<std::pair<DWORD, DWORD>>::Give(&slots_); }
+  IdMap(const IdMap&) = delete;
+  IdMap& operator=(const IdMap&) = delete;
+  // Made empty with room for `n` ids.
+  void Start(size_t n) {
     size_t cap = 16;
     while (cap < n * 2) cap *= 2;
-    if (cap > slots_.size()) Rehash(cap);
+    Spare<std::pair<DWORD, DWORD>>::Take(&slots_);
+    slots_.assign(cap, {0, 0});
+    used_ = 0;
   }
   const DWORD* find(DWORD id) const {
     if (slots_.empty()) return nullptr;
@@ -228,10 +280,6 @@ class IdMap {
     }
   }
   size_t count(DWORD id) const { return find(id) ? 1 : 0; }
-  DWORD get(DWORD id) const {
-    const DWORD* v = find(id);
-    return v ? *v : 0;
-  }
   void set(DWORD id, DWORD value) {
     if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
     for (size_t i = Hash(id);; i = (i + 1) & (slots_.size() - 1)) {
@@ -264,11 +312,14 @@ class IdMap {
 struct Rec {
   DWORD id = 0;
   BYTE kind = 0;
-  DWORD parent = 0;
   BYTE role = 0;
   BYTE selected = 0;
+  bool fresh = false;  // made by this load
+  DWORD parent = 0;
   DWORD kids = 0;  // records naming this one as parent
-  size_t first = 0, count = 0;  // its values in Parsed::slots
+  DWORD count = 0;  // its values
+  size_t at = 0;  // where its first value starts in the stream
+  PAGEHANDLE made = 0;  // the object it became
 };
 
 struct CellColumn {
@@ -277,30 +328,43 @@ struct CellColumn {
   std::vector<char> isText;
 };
 
+// A checked stream: its records point at their values, which are read only
+// once the stream is known whole and the page's old objects are gone.
 struct Parsed {
+  Parsed() { Spare<Rec>::Take(&recs); }
+  ~Parsed() { Spare<Rec>::Give(&recs); }
+  Parsed(const Parsed&) = delete;
+  Parsed& operator=(const Parsed&) = delete;
+
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
   DWORD format = 0;
   std::vector<Rec> recs;
-  // Every record's values in one run: the objects get theirs only once the
-  // page's old objects are gone, so their memory serves again.
-  std::vector<Slot> slots;
+  IdMap index;  // record ids to places in recs
   std::map<DWORD, std::vector<CellColumn>> cells;  // by data object id
+
+  Rec* Find(DWORD id) {
+    const DWORD* at = id ? index.find(id) : nullptr;
+    return at ? &recs[*at] : nullptr;
+  }
 };
 
 LONG Parse(const void* bytes, size_t size, Parsed* out) {
   Reader r(static_cast<const unsigned char*>(bytes), size);
+  out->bytes = static_cast<const unsigned char*>(bytes);
+  out->size = size;
   char magic[4];
   DWORD count, reserved;
   if (!r.Bytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) return PAGE_E_CONVERT;
   if (!r.U32(&out->format) || !KnownFormat(out->format) || !r.U32(&count) || !r.U32(&reserved))
     return PAGE_E_CONVERT;
   if (count > r.Left() / 15) return PAGE_E_CONVERT;
-  IdMap seen;
-  seen.reserve(count);
+  IdMap& seen = out->index;
+  seen.Start(count);
   StoredLookup stored(0xFFFFFFFFu);
+  out->recs.clear();
   out->recs.reserve(count);
-  out->slots.reserve(r.Left() / 16);
   for (DWORD i = 0; i < count; ++i) {
-    // Read in place: a stream that fails to parse is dropped whole.
     Rec& rec = out->recs.emplace_back();
     DWORD n;
     if (!r.U32(&rec.id) || !r.U8(&rec.kind) || !r.U32(&rec.parent) || !r.U8(&rec.role) || !r.U8(&rec.selected) ||
@@ -320,22 +384,21 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       ++parent.kids;
     }
     if (n > r.Left() / 8) return PAGE_E_CONVERT;
-    rec.first = out->slots.size();
+    rec.at = static_cast<size_t>(r.At() - out->bytes);
     rec.count = n;
     DWORD lastKey = 0;
     for (DWORD k = 0; k < n; ++k) {
-      Slot& s = out->slots.emplace_back();
-      if (!r.U32(&s.key)) return PAGE_E_CONVERT;
-      const AttrInfo* a = stored(s.key);
-      if (!a || (k && s.key <= lastKey) || (s.key >> 16) > 5)
-        return PAGE_E_CONVERT;
+      DWORD key;
+      if (!r.U32(&key)) return PAGE_E_CONVERT;
+      const AttrInfo* a = stored(key);
+      if (!a || (k && key <= lastKey) || (key >> 16) > 5) return PAGE_E_CONVERT;
       if (a->kind != 0 && a->kind != rec.kind) {
         bool facet = (rec.kind == PAGE_KIND_PLOT && (a->kind == PAGE_KIND_LINE || a->kind == PAGE_KIND_SYMBOL ||
                                                      a->kind == PAGE_KIND_SOLID || a->kind == PAGE_KIND_FUNCTION));
         if (!facet) return PAGE_E_CONVERT;
       }
-      lastKey = s.key;
-      if (!ReadValue(r, *a, &s.v)) return PAGE_E_CONVERT;
+      lastKey = key;
+      if (!SkipValue(r, *a)) return PAGE_E_CONVERT;
     }
     seen.set(rec.id, i);
   }
@@ -343,8 +406,10 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   if (!r.U32(&sections) || sections > count) return PAGE_E_CONVERT;
   for (DWORD i = 0; i < sections; ++i) {
     DWORD id, cols;
-    if (!r.U32(&id) || !r.U32(&cols) || !seen.count(id) || out->recs[seen.get(id)].kind != PAGE_KIND_DATA ||
-        out->cells.count(id) || cols > static_cast<DWORD>(GRID_MAX_COLUMNS) || cols > r.Left() / 4)
+    if (!r.U32(&id) || !r.U32(&cols)) return PAGE_E_CONVERT;
+    Rec* data = out->Find(id);
+    if (!data || data->kind != PAGE_KIND_DATA || out->cells.count(id) || cols > static_cast<DWORD>(GRID_MAX_COLUMNS) ||
+        cols > r.Left() / 4)
       return PAGE_E_CONVERT;
     auto& columns = out->cells[id];
     columns.resize(cols);
@@ -404,55 +469,61 @@ void PutCells(Object& data, const std::vector<CellColumn>& columns) {
   }
 }
 
-// Applies parsed records. `fixed` maps file ids to existing objects (the
-// page, its document and data); the rest are made, under their own ids
-// when `keepIds` and the id is free.
-LONG Apply(Parsed& p, IdMap& map, PAGEHANDLE attachTo, bool keepIds,
-           std::vector<PAGEHANDLE>* roots) {
+// Makes the objects of parsed records and gives them their values. Records
+// already naming an object (the page, its document and data) fill that one;
+// the rest are made, under their own ids when `keepIds` and the id is free.
+LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots) {
   StoredLookup stored(0xFFFFFFFFu);
-  std::vector<Object*> made;
-  made.reserve(p.recs.size());
-  map.reserve(p.recs.size());
-  for (const Rec& rec : p.recs) {
-    if (map.count(rec.id)) continue;
+  for (Rec& rec : p.recs) {
+    if (rec.made) continue;
     Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id) : nullptr;
     if (!o) o = NewObject(rec.kind);
     if (!o) {
-      for (Object* m : made) DeleteTree(m->handle);
+      for (const Rec& m : p.recs)
+        if (m.fresh) DeleteTree(m.made);
       return PAGE_E_NOMEMORY;
     }
-    made.push_back(o);
-    map.set(rec.id, o->handle);
+    rec.made = o->handle;
+    rec.fresh = true;
   }
   auto remap = [&](LONG id) -> LONG {
-    return static_cast<LONG>(map.get(static_cast<DWORD>(id)));
+    const Rec* r = p.Find(static_cast<DWORD>(id));
+    return r ? static_cast<LONG>(r->made) : 0;
   };
   for (const Rec& rec : p.recs)
-    if (Object* o = rec.kids ? Get(map.get(rec.id)) : nullptr) o->children.reserve(o->children.size() + rec.kids);
-  for (Rec& rec : p.recs) {
-    Object* o = Get(map.get(rec.id));
+    if (Object* o = rec.kids ? Get(rec.made) : nullptr) o->children.reserve(o->children.size() + rec.kids);
+  std::vector<Slot> kept;
+  for (const Rec& rec : p.recs) {
+    Object* o = Get(rec.made);
     if (!o) continue;
     if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
-      Object* parent = rec.parent ? Get(map.get(rec.parent)) : Get(attachTo);
+      Object* parent = rec.parent ? Get(static_cast<PAGEHANDLE>(remap(static_cast<LONG>(rec.parent)))) : Get(attachTo);
       if (parent && parent->kind != PAGE_KIND_DOCUMENT && parent->kind != PAGE_KIND_DATA) {
         Link(parent, o);
         if (!rec.parent && roots) roots->push_back(o->handle);
       }
     }
     // Keep what lives only while running (bindings, client data).
-    std::vector<Slot> kept;
+    kept.clear();
     for (Slot& s : o->attrs)
-      if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a)) kept.push_back(s);
-    auto from = p.slots.begin() + static_cast<std::ptrdiff_t>(rec.first);
-    o->attrs.assign(std::make_move_iterator(from), std::make_move_iterator(from + static_cast<std::ptrdiff_t>(rec.count)));
+      if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
+        kept.push_back(std::move(s));
+    o->attrs.clear();
+    o->attrs.resize(rec.count);
+    // Checked whole by Parse.
+    Reader r(p.bytes + rec.at, p.size - rec.at);
+    for (Slot& s : o->attrs) {
+      r.U32(&s.key);
+      const AttrInfo* a = stored(s.key);
+      ReadValue(r, *a, &s.v);
+      if (a->type == PAGE_TYPE_HANDLE) s.v.i = remap(s.v.i);
+    }
     ++g_linkEpoch;
-    for (Slot& s : o->attrs)
-      if (stored(s.key)->type == PAGE_TYPE_HANDLE) s.v.i = remap(s.v.i);
-    for (Slot& s : kept) ValueRef(*o, s.key) = s.v;
+    for (Slot& s : kept) ValueRef(*o, s.key) = std::move(s.v);
     o->selected = rec.selected != 0;
   }
   for (const auto& [id, columns] : p.cells)
-    if (Object* d = Get(map.get(id))) PutCells(*d, columns);
+    if (Object* d = Get(static_cast<PAGEHANDLE>(remap(static_cast<LONG>(id))))) PutCells(*d, columns);
   return PAGE_OK;
 }
 
@@ -470,12 +541,13 @@ std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format) {
     DWORD count = 0;
     StoredLookup stored(format);
     for (PAGEHANDLE root : roots) {
-      for (PAGEHANDLE h : PageObjects(root)) {
-        const Object* o = Get(h);
-        if (!o || o->kind == PAGE_KIND_PAGE) continue;
-        WriteObject(w, stored, *o, h == root ? 0 : o->parent, kRoleTree);
+      Object* r = Get(root);
+      if (!r) continue;
+      ForEachInTree(*r, [&](const Object& o) {
+        if (o.kind == PAGE_KIND_PAGE) return;
+        WriteObject(w, stored, o, o.handle == root ? 0 : o.parent, kRoleTree);
         ++count;
-      }
+      });
     }
     w.PutU32(countAt, count);
     w.U32(0);
@@ -491,8 +563,7 @@ LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PA
     if (rec.role != kRoleTree || rec.kind == PAGE_KIND_PAGE || rec.kind == PAGE_KIND_DOCUMENT ||
         rec.kind == PAGE_KIND_DATA)
       return PAGE_E_CONVERT;
-  IdMap map;
-  LONG status = Apply(p, map, parent, false, roots);
+  LONG status = Apply(p, parent, false, roots);
   if (Object* o = Get(parent)) FixAfterDelete(o->page);
   return status;
 }
@@ -506,20 +577,29 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
     Writer w(bytes);
     w.Bytes(kMagic, 4);
     w.U32(format);
-    std::vector<PAGEHANDLE> list = PageObjects(page);
-    w.Reserve(list.size() * 48);
+    // About the size of the last save: most saves repeat it.
+    w.ReserveTotal(std::max<size_t>(bytes->capacity(), 4096));
     PageState* st = p->state.get();
     Object* doc = Get(st->document);
     Object* data = Get(st->data);
-    w.U32(static_cast<DWORD>(list.size() + (doc ? 1 : 0) + (data ? 1 : 0)));
+    size_t countAt = w.Size();
     w.U32(0);
+    w.U32(0);
+    DWORD count = 0;
     StoredLookup stored(format);
-    if (doc) WriteObject(w, stored, *doc, 0, kRoleDocument);
-    if (data) WriteObject(w, stored, *data, 0, kRoleData);
-    for (PAGEHANDLE h : list) {
-      const Object* o = Get(h);
-      WriteObject(w, stored, *o, h == page ? 0 : o->parent, kRoleTree);
+    if (doc) {
+      WriteObject(w, stored, *doc, 0, kRoleDocument);
+      ++count;
     }
+    if (data) {
+      WriteObject(w, stored, *data, 0, kRoleData);
+      ++count;
+    }
+    ForEachInTree(*p, [&](const Object& o) {
+      WriteObject(w, stored, o, o.handle == page ? 0 : o.parent, kRoleTree);
+      ++count;
+    });
+    w.PutU32(countAt, count);
     bool own = data && data->ownGrid && !(FindValue(*data, 3584) && FindValue(*data, 3584)->i);
     w.U32(own ? 1 : 0);
     if (own) WriteCells(w, *data);
@@ -559,16 +639,14 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   if (!pageId) return PAGE_E_CONVERT;
   PageState* ps = p->state.get();
   DeleteChildren(p);
-  IdMap map;
-  map.reserve(parsed.recs.size());
-  map.set(pageId, page);
+  parsed.Find(pageId)->made = page;
   if (!Get(ps->document)) {
     Object* d = NewObject(PAGE_KIND_DOCUMENT);
     if (!d) return PAGE_E_NOMEMORY;
     d->page = page;
     ps->document = d->handle;
   }
-  if (docId) map.set(docId, ps->document);
+  if (docId) parsed.Find(docId)->made = ps->document;
   if (dataId) {
     if (!Get(ps->data)) {
       Object* d = NewObject(PAGE_KIND_DATA);
@@ -576,14 +654,14 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
       d->page = page;
       ps->data = d->handle;
     }
-    map.set(dataId, ps->data);
+    parsed.Find(dataId)->made = ps->data;
     // The data's own cells are replaced by those of the stream.
     if (Object* d = Get(ps->data); d && d->ownGrid) {
       GridReleaseData(d->ownGrid, nullptr);
       d->ownGrid = 0;
     }
   }
-  st = Apply(parsed, map, page, keepIds, nullptr);
+  st = Apply(parsed, page, keepIds, nullptr);
   FixAfterDelete(page);
   if (Object* d = Get(ps->document)) {
     Value& loaded = ValueRef(*d, 3352);

@@ -191,7 +191,7 @@ void DeleteTree(PAGEHANDLE h) {
 
 void DeleteChildren(Object* o) {
   // The list is taken whole: nothing else edits it while its objects go.
-  std::vector<PAGEHANDLE> kids;
+  ChildList kids;
   kids.swap(o->children);
   for (PAGEHANDLE c : kids)
     if (Object* k = Get(c)) {

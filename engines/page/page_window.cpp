@@ -93,7 +93,7 @@ LRESULT Group(PAGEHANDLE page, bool group) {
     Object* g = Get(h);
     if (g->kind != PAGE_KIND_GROUP) continue;
     any = true;
-    std::vector<PAGEHANDLE> kids = g->children;
+    std::vector<PAGEHANDLE> kids(g->children.begin(), g->children.end());
     for (PAGEHANDLE k : kids) {
       Link(p, Get(k));
       Get(k)->selected = true;
