@@ -1,12 +1,13 @@
 // Page engine speed: attribute calls beside a plain virtual call, and a
-// page of 1,000 graphs with 10 plots each saved to and reloaded from a
-// compound file beside writing and reading the same bytes as a plain file
-// (each timed in a pass of its own in the same run; compare medians of
-// --benchmark_repetitions).
+// page of 1,000 graphs with 10 plots each saved and reloaded beside writing
+// and reading the same bytes as a plain file (the "ratio" counters).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -109,12 +110,70 @@ std::string TempPath(const char* name) {
   return std::string(dir ? dir : "/tmp") + "/" + name + std::to_string(getpid());
 }
 
+// Writes and reads back the same bytes as a plain file; `durable` writes as a
+// careful program saves (to a new file that reaches the disk before it takes
+// the name, the folder synced after the rename), which is what the compound
+// file's commit does.
+void PlainFileRoundTrip(const std::string& bytes, const std::string& path, bool durable) {
+  std::string tmp = durable ? path + ".new" : path;
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (durable) {
+    std::fflush(f);
+    ::fsync(fileno(f));
+  }
+  std::fclose(f);
+  if (durable) {
+    std::rename(tmp.c_str(), path.c_str());
+    std::string dir = path.substr(0, path.rfind('/'));
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ::fsync(d);
+    ::close(d);
+  }
+  std::string back(bytes.size(), '\0');
+  f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  size_t n = std::fread(back.data(), 1, back.size(), f);
+  std::fclose(f);
+  benchmark::DoNotOptimize(n);
+  benchmark::DoNotOptimize(back.data());
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double MsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Each iteration times the page's way and the plain file's way one after
+// the other, so that both see the same load on the machine; the counters
+// are medians in milliseconds and their ratio.
+void ReportPair(benchmark::State& state, const std::vector<double>& page, const std::vector<double>& plain,
+                const char* plainName) {
+  double a = Median(page), b = Median(plain);
+  state.counters["page_ms"] = a;
+  state.counters[plainName] = b;
+  state.counters["ratio"] = b > 0 ? a / b : 0;
+}
+
+// Saved into a compound file that is committed (written beside, synced,
+// renamed, folder synced) and loaded from it, beside the same bytes written
+// to a plain file with the same care.
 void BM_SaveAndReloadBigPage(benchmark::State& state) {
   PAGEHANDLE page = BigPage();
   PAGEHANDLE target = PageCreatePage();
-  std::u16string path = platform::Utf8ToUtf16(TempPath("vennora-page-bench"));
-  size_t bytes = 0;
+  std::string pathUtf8 = TempPath("vennora-page-bench");
+  std::u16string path = platform::Utf8ToUtf16(pathUtf8);
+  std::string plainPath = TempPath("vennora-page-plain");
+  std::string bytes;
+  PageSaveToBytes(page, &bytes, 0);
+  std::vector<double> pageMs, plainMs;
   for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
     IStorage* root = nullptr;
     StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root);
     if (PageSaveToStorage(page, root) != PAGE_OK) state.SkipWithError("save failed");
@@ -123,76 +182,62 @@ void BM_SaveAndReloadBigPage(benchmark::State& state) {
     StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root);
     if (PageLoadFromStorage(target, root) != PAGE_OK) state.SkipWithError("load failed");
     root->Release();
+    pageMs.push_back(MsSince(t0));
+    t0 = std::chrono::steady_clock::now();
+    PlainFileRoundTrip(bytes, plainPath, true);
+    plainMs.push_back(MsSince(t0));
   }
-  std::string b;
-  PageSaveToBytes(page, &b, 0);
-  bytes = b.size();
-  state.counters["bytes"] = static_cast<double>(bytes);
+  ReportPair(state, pageMs, plainMs, "plain_fsync_ms");
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.SetLabel("commit syncs: plain file with fsync too");
   PageDestroyPage(target);
-  std::remove(TempPath("vennora-page-bench").c_str());
+  std::remove(pathUtf8.c_str());
+  std::remove(plainPath.c_str());
 }
-BENCHMARK(BM_SaveAndReloadBigPage)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SaveAndReloadBigPage)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The engine's own work: saved to bytes and loaded from them, beside the
+// same bytes written to a plain file and read back (no sync).
 void BM_SaveAndReloadBytesOnly(benchmark::State& state) {
   PAGEHANDLE page = BigPage();
   PAGEHANDLE target = PageCreatePage();
   std::string bytes;
+  std::string plainPath = TempPath("vennora-page-plain");
+  std::vector<double> pageMs, plainMs;
   for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
     PageSaveToBytes(page, &bytes, 0);
     if (PageLoadFromBytes(target, bytes.data(), bytes.size()) != PAGE_OK) state.SkipWithError("load failed");
+    pageMs.push_back(MsSince(t0));
+    t0 = std::chrono::steady_clock::now();
+    PlainFileRoundTrip(bytes, plainPath, false);
+    plainMs.push_back(MsSince(t0));
   }
+  ReportPair(state, pageMs, plainMs, "plain_ms");
   state.counters["objects"] = static_cast<double>(PageObjectCount());
+  state.SetLabel("in memory: plain file without sync");
+  PageDestroyPage(target);
+  std::remove(plainPath.c_str());
+}
+BENCHMARK(BM_SaveAndReloadBytesOnly)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Save alone and load alone, for profiling.
+void BM_SaveBigPageToBytes(benchmark::State& state) {
+  PAGEHANDLE page = BigPage();
+  std::string bytes;
+  for (auto _ : state) PageSaveToBytes(page, &bytes, 0);
+}
+BENCHMARK(BM_SaveBigPageToBytes)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_LoadBigPageFromBytes(benchmark::State& state) {
+  std::string bytes;
+  PageSaveToBytes(BigPage(), &bytes, 0);
+  PAGEHANDLE target = PageCreatePage();
+  for (auto _ : state)
+    if (PageLoadFromBytes(target, bytes.data(), bytes.size()) != PAGE_OK) state.SkipWithError("load failed");
   PageDestroyPage(target);
 }
-BENCHMARK(BM_SaveAndReloadBytesOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-void BM_PlainFileSameBytes(benchmark::State& state) {
-  std::string bytes;
-  PageSaveToBytes(BigPage(), &bytes, 0);
-  std::string path = TempPath("vennora-page-plain");
-  std::string back(bytes.size(), '\0');
-  for (auto _ : state) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    f = std::fopen(path.c_str(), "rb");
-    if (std::fread(back.data(), 1, back.size(), f) != back.size()) state.SkipWithError("short read");
-    std::fclose(f);
-    benchmark::DoNotOptimize(back.data());
-  }
-  state.counters["bytes"] = static_cast<double>(bytes.size());
-  std::remove(path.c_str());
-}
-BENCHMARK(BM_PlainFileSameBytes)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// The same bytes saved as a careful program saves a plain file: to a new
-// file that reaches the disk before it takes the name (as the compound
-// file's commit does), then read back.
-void BM_PlainFileSameBytesDurable(benchmark::State& state) {
-  std::string bytes;
-  PageSaveToBytes(BigPage(), &bytes, 0);
-  std::string path = TempPath("vennora-page-plain");
-  std::string tmp = path + ".new";
-  std::string dir = path.substr(0, path.rfind('/'));
-  std::string back(bytes.size(), '\0');
-  for (auto _ : state) {
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fflush(f);
-    ::fsync(fileno(f));
-    std::fclose(f);
-    std::rename(tmp.c_str(), path.c_str());
-    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    ::fsync(d);
-    ::close(d);
-    f = std::fopen(path.c_str(), "rb");
-    if (std::fread(back.data(), 1, back.size(), f) != back.size()) state.SkipWithError("short read");
-    std::fclose(f);
-    benchmark::DoNotOptimize(back.data());
-  }
-  std::remove(path.c_str());
-}
-BENCHMARK(BM_PlainFileSameBytesDurable)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LoadBigPageFromBytes)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 
