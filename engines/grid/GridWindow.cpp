@@ -409,6 +409,9 @@ LRESULT InsertOrDeleteCells(Window& w, bool insert) {
   Notify(w, GRIDN_ACTION, action, nullptr);
   GridBlockNotice notice{sel.left, sel.top, sel.right, sel.bottom, vertical ? 1 : 0, 0};
   Notify(w, insert ? GRIDN_INSERTCELLS : GRIDN_DELETECELLS, 0, &notice);
+  // Cells move under the graphs that plot this worksheet: its pages are
+  // open while they do (the same block comes with both notices).
+  Notify(w, GRIDN_OPENPAGES, 0, &notice);
   BeginStep(w, insert ? "Inserting Cells" : "Deleting Cells");
   if (!insert) {
     RECT keep = sel;
@@ -417,6 +420,7 @@ LRESULT InsertOrDeleteCells(Window& w, bool insert) {
     if (keep.left <= keep.right && keep.top <= keep.bottom) RecordCells(w, keep);
   }
   LONG st = DoShift(w, sel, vertical, insert);
+  Notify(w, GRIDN_CLOSEPAGES, 0, &notice);
   if (st != GRID_OK) {
     DropStep(w);
     ShowError(w, insert ? "Cells would be pushed off the end of the worksheet." : "The cells cannot be deleted.");

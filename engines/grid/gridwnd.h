@@ -93,8 +93,9 @@ constexpr UINT GRIDN_COPY = 0xD56;            // data: GridBlockNotice of the ce
 constexpr UINT GRIDN_PASTE = 0xD57;           // data: GridBlockNotice of the cells pasted into
 constexpr UINT GRIDN_CLEAR = 0xD58;           // data: GridBlockNotice of the cells
 constexpr UINT GRIDN_TRANSPOSEPASTE = 0xD59;  // data: GridBlockNotice of the cells pasted into
-// The worksheet's graph pages are to be opened (and closed again after); no
-// record.
+// Around inserting or deleting cells: the worksheet's graph pages are to be
+// opened, and closed again after. data: the GridBlockNotice of the
+// insertion or deletion.
 constexpr UINT GRIDN_OPENPAGES = 0xD5A;
 constexpr UINT GRIDN_CLOSEPAGES = 0xD5B;
 

@@ -140,7 +140,8 @@ LRESULT OnWorksheetNotification(HWND grid, HWND, UINT code, LPARAM param, void* 
     case GRIDN_TRANSPOSEPASTE: RecordTransposePaste(); break;
     case GRIDN_OPENPAGES:
     case GRIDN_CLOSEPAGES:
-      // No block comes with these: nothing is recorded.
+      // The insertion or deletion they surround is recorded by its own
+      // notice.
       if (KDWItemView* view = ViewOfGrid(grid))
         if (KDWDocItem* item = view->GetWorksheetItem()) item->OpenSectionPages(code == GRIDN_OPENPAGES);
       break;

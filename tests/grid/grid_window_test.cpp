@@ -272,7 +272,7 @@ LRESULT RecordNotice(HWND, HWND frame, UINT code, LPARAM param, void* data) {
     auto* n = static_cast<GridCellNotice*>(data);
     s += " " + std::to_string(n->column) + "," + std::to_string(n->row);
   }
-  if (code == GRIDN_DELETECELLS) {
+  if (code == GRIDN_DELETECELLS || code == GRIDN_OPENPAGES || code == GRIDN_CLOSEPAGES) {
     auto* n = static_cast<GridBlockNotice*>(data);
     s += " " + std::to_string(n->left) + "," + std::to_string(n->bottom) + "," + std::to_string(n->direction);
   }
@@ -293,7 +293,9 @@ TEST_F(GridWindow, NotificationsTellEditsAndActions) {
   Cmd(GRIDC_CUT);
   driver_.Dialog("Delete Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
   Cmd(GRIDC_DELETECELLS);
-  EXPECT_EQ(gNotices, (std::vector<std::string>{"3404/0", "3399/0 1,2", "3413/0", "3342/211", "3408/0 1,2,1"}));
+  // The graph pages are open while the cells move.
+  EXPECT_EQ(gNotices, (std::vector<std::string>{"3404/0", "3399/0 1,2", "3413/0", "3342/211", "3408/0 1,2,1",
+                                                "3418/0 1,2,1", "3419/0 1,2,1"}));
 }
 
 TEST_F(GridWindow, TheGridsDialogsAreWindowsFilledFromTheGrid) {

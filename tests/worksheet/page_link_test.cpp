@@ -125,6 +125,28 @@ TEST_F(PageLink, SectionPagesOpenForTheWorksheetAndCloseAgain) {
   // The page that was open before stays open.
   EXPECT_NE(doc_->FindItem(open->GetName()), nullptr);
   EXPECT_EQ(doc_->GetCurrentPageItem(), currentPage);
+
+  // Inserting cells opens the closed page while the cells move and closes it
+  // again; the open page stays attached.
+  static int opened;
+  opened = 0;
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, [](KNotebookDoc* doc, const char* name, BOOL createNew,
+                                                       BOOL) -> KItem* {
+    ++opened;
+    auto* item = new KPageClientItem(doc);
+    if (item->CreateItemStorage(name, createNew)) return item;
+    delete item;
+    return nullptr;
+  });
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  ASSERT_NE(view, nullptr);
+  driver_.Dialog("Insert Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
+  view->OnInsertCellsCommand();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(doc_->FindItem(closedName), nullptr);
+  EXPECT_FALSE(doc_->FindEntry(closedName)->IsOpen());
+  EXPECT_EQ(worksheet_->GetAttachedPages(), std::vector<KItem*>{open});
+  EXPECT_EQ(doc_->GetCurrentPageItem(), currentPage);
 }
 
 }  // namespace
