@@ -95,7 +95,9 @@ int KFitGuru::EditEquation(int mode, bool insist) {
     return 2;
   }
   if (run) return 1;
-  if (m_strSection == kUserDefined || !m_pLibrary->IsStandard()) cf::CfSetModified(m_pEngine, 1);
+  // Edits of a standard equation outside User-Defined are used but not
+  // kept.
+  cf::CfSetModified(m_pEngine, m_strSection == kUserDefined || !m_pLibrary->IsStandard() ? 1 : 0);
   return 0;
 }
 

@@ -429,6 +429,7 @@ void KFitWizard::PickSheetSelection() {
 }
 
 void KFitWizard::PostNcDestroy() {
+  if (m_pGuru && m_pGuru->GetFitWizard() == this) m_pGuru->SetFitWizard(nullptr);
   if (!m_bHeld) return;
   if (gColumnWizard == this) gColumnWizard = nullptr;
   KNonLinearFit::CloseWizard();

@@ -1,0 +1,198 @@
+// The Regression Wizard's editing commands on the standard library: the
+// edit dialog on the current equation (read-only outside User-Defined, Add
+// As making a copy there, Cancel taking the item's text back, insisting on
+// a usable equation), Edit Code's Run, new equations, and the same commands
+// from the wizard's buttons.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dialogs_fixture.h"
+#include "equations/KFitEditDialog.h"
+#include "equations/KFitGuru.h"
+#include "equations/KFitSettings.h"
+#include "storage_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cf = vennora::curvefit;
+using dialogs_test::DialogTest;
+
+bool ReadOnly(HWND dialog, int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & ES_READONLY) != 0; }
+
+class GuruEditTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    dir_ = storage_test::TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const std::string standard = dir_ + "/STANDARD.KFL";
+    fs::copy_file(VENNORA_STANDARD_KFL, standard);
+    WriteIniString("Application", "EquationLibraryTemplateFile", standard.c_str());
+    sheet_ = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+    guru_ = std::make_unique<KFitGuru>(engine_);
+    guru_->Init();
+    guru_->SwitchDataView(sheet_.get());
+  }
+  void TearDown() override {
+    guru_.reset();
+    DialogTest::TearDown();
+  }
+  std::string EngineText() {
+    std::string text;
+    cf::CfGetText(engine_, text, 1);
+    return text;
+  }
+
+  std::string dir_;
+  std::unique_ptr<KMemoryDataTable> sheet_;
+  std::unique_ptr<KFitGuru> guru_;
+};
+
+TEST_F(GuruEditTest, StandardEquationsAreReadOnlyAndTheirEditsNotKept) {
+  KFitGuru& g = *guru_;
+  ASSERT_EQ(g.GetCategory(), "Polynomial");
+  bool locked[4] = {};
+  ui_.Dialog()
+      .Call([&](HWND d) {
+        locked[0] = ReadOnly(d, KCurveFitEditDialog::kVariables);
+        locked[1] = ReadOnly(d, KCurveFitEditDialog::kParameters);
+        locked[2] = ReadOnly(d, KCurveFitEditDialog::kEquation);
+        locked[3] = ReadOnly(d, KCurveFitEditDialog::kConstraints);
+      })
+      .Set(KCurveFitEditDialog::kIterations, "300")
+      .Press(IDOK);
+  EXPECT_EQ(g.EditEquation(1, true), 0);
+  EXPECT_TRUE(locked[0] && locked[1] && locked[2]);
+  EXPECT_FALSE(locked[3]);
+  EXPECT_FALSE(cf::CfGetModified(engine_)) << "not marked for saving";
+  EXPECT_NE(EngineText().find("iterations=300"), std::string::npos) << "the fit still uses the edit";
+
+  // Cancel takes the item's text back.
+  ui_.Dialog().Set(KCurveFitEditDialog::kIterations, "400").Press(IDCANCEL);
+  EXPECT_EQ(g.EditEquation(1, true), 2);
+  EXPECT_EQ(EngineText().find("iterations=400"), std::string::npos);
+}
+
+TEST_F(GuruEditTest, AddAsMakesAWritableCopyInUserDefined) {
+  KFitGuru& g = *guru_;
+  bool lockedAfter = true;
+  ui_.Dialog()
+      .Press(KCurveFitEditDialog::kAddAs)
+      .Call([&](HWND d) { lockedAfter = ReadOnly(d, KCurveFitEditDialog::kEquation); })
+      .Set(KCurveFitEditDialog::kEquation, "f = y0+a*x\r\nfit f to y\r\n")
+      .Press(IDOK);
+  ui_.Dialog("Add As").Set(KAddEquationDlg::kName, "Linear").Press(IDOK).Set(KAddEquationDlg::kName, "My Line").Press(IDOK);
+  EXPECT_EQ(g.EditEquation(1, true), 0);
+  EXPECT_FALSE(lockedAfter);
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(ui_.boxes()[0].text, KAddEquationDlg::kNameInUse);
+  EXPECT_EQ(g.GetEquationName(), "My Line");
+  EXPECT_EQ(g.GetCategory(), "User-Defined");
+  EXPECT_TRUE(cf::CfGetModified(engine_));
+  ASSERT_TRUE(g.SaveLibrary());
+  std::string text;
+  ASSERT_TRUE(g.GetLibrary()->GetEquationText("User-Defined", "My Line", &text));
+  EXPECT_NE(text.find("f = y0+a*x"), std::string::npos);
+}
+
+TEST_F(GuruEditTest, EditCodeRunFitsWithTheVariablesOfTheCode) {
+  KFitGuru& g = *guru_;
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  ui_.Dialog().Press(KCurveFitEditDialog::kRun);
+  g.OnEditCode();
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageFit);
+  EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetFromCode);
+  EXPECT_TRUE(g.FitEndedWell());
+  EXPECT_NEAR(g.GetRSquare(), guru_test::kRSquare, 1e-9);
+}
+
+TEST_F(GuruEditTest, VariablesPageInsistsOnAUsableEquation) {
+  KFitGuru& g = *guru_;
+  cf::CfSetText(engine_, "[Variables]\r\nx = col(1)\r\n[Initial Parameters]\r\na = 1\r\n[Equation]\r\nf = a*x\r\n");
+  // A text that does not parse brings the dialog back; a usable one passes.
+  ui_.Dialog().Set(KCurveFitEditDialog::kEquation, "f = a*x\r\nfit f to\r\n").Press(IDOK);
+  ui_.Dialog()
+      .Set(KCurveFitEditDialog::kVariables, "x = col(1)\r\ny = col(2)\r\n")
+      .Set(KCurveFitEditDialog::kEquation, "f = a*x\r\nfit f to y\r\n")
+      .Press(IDOK);
+  EXPECT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  EXPECT_EQ(ui_.dialogs().size(), 2u);
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(ui_.boxes()[0].text, "Too few variables found.");
+
+  // OK without a change on an unusable text ends the editing: the page is
+  // refused and the text stays.
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageEquation));
+  const std::string unusable = "[Variables]\r\nx = col(1)\r\n[Initial Parameters]\r\na = 1\r\n[Equation]\r\nf = a*x\r\n";
+  cf::CfSetText(engine_, unusable.c_str());
+  ui_.Clear();
+  EXPECT_FALSE(g.GoToPage(KFitGuru::kPageVariables));
+  EXPECT_EQ(ui_.dialogs().size(), 1u);
+  std::string equation;
+  cf::CfGetEquation(engine_, equation, 1);
+  EXPECT_EQ(equation, "f = a*x\r\n");
+}
+
+TEST_F(GuruEditTest, NewEquationBecomesAUserDefinedItem) {
+  KFitGuru& g = *guru_;
+  ASSERT_EQ(g.GetPage(), KFitGuru::kPageEquation);
+  std::string sections[2];
+  ui_.Dialog()
+      .Call([&](HWND d) {
+        sections[0] = dialogs_test::Text(d, KCurveFitEditDialog::kVariables);
+        sections[1] = dialogs_test::Caption(d);
+      })
+      .Set(KCurveFitEditDialog::kVariables, "x = col(1)\r\ny = col(2)\r\n")
+      .Set(KCurveFitEditDialog::kParameters, "a = 1\r\n")
+      .Set(KCurveFitEditDialog::kEquation, "f = a*x\r\nfit f to y\r\n")
+      .Press(IDOK);
+  ui_.Dialog("Add As").Set(KAddEquationDlg::kName, "Proportional").Press(IDOK);
+  g.ShowOptions();  // "Ne&w..." on page 19
+  EXPECT_EQ(sections[0], "") << "a new equation starts empty";
+  EXPECT_EQ(sections[1], "Function - (untitled)");
+  EXPECT_EQ(g.GetEquationName(), "Proportional");
+  EXPECT_EQ(g.GetCategory(), "User-Defined");
+  EXPECT_EQ(cf::CfParse(engine_), 0);
+  EXPECT_TRUE(g.HasDependentVariables());
+
+  // Cancel takes the current item's text back.
+  const std::string kept = EngineText();
+  ui_.Dialog().Press(IDCANCEL);
+  g.NewEquation();
+  EXPECT_EQ(EngineText(), kept);
+}
+
+TEST_F(GuruEditTest, WizardButtonsRunTheCommandsAndFollowThePage) {
+  KFitGuru& g = *guru_;
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  KFitWizard wizard(&g);
+  ASSERT_TRUE(wizard.CreateWizard());
+  ASSERT_EQ(wizard.GetLayout(), 13);
+  auto press = [&](int id) {
+    SendMessageA(wizard.m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(wizard.m_hWnd, id)));
+  };
+  bool busy = false;
+  ui_.Dialog().Call([&](HWND) { busy = wizard.IsBusy(); }).Press(IDCANCEL);
+  press(KFitWizard::kButton4);  // "&Edit Code...", cancelled
+  EXPECT_TRUE(busy) << "busy while the dialog runs";
+  EXPECT_FALSE(wizard.IsBusy());
+  EXPECT_EQ(wizard.GetLayout(), 13);
+
+  ui_.Dialog().Press(KCurveFitEditDialog::kRun);
+  press(KFitWizard::kButton4);  // Run: the fit page with the code's variables
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageFit);
+  EXPECT_EQ(wizard.GetLayout(), 9);
+  EXPECT_EQ(dialogs_test::Text(wizard.m_hWnd, KFitWizard::kTitle), "Converged, tolerance satisfied.");
+
+  // "&View Constraints..." shows the equation's (none here).
+  ui_.Dialog().Call([](HWND d) { EXPECT_EQ(dialogs_test::Items(d, 2186, false).size(), 0u); });
+  press(KFitWizard::kButton2);
+  EXPECT_EQ(ui_.dialogs().back().caption, "Constraints - Growth, Single, 2 Parameter");
+  wizard.DestroyWindow();
+  EXPECT_EQ(g.GetFitWizard(), nullptr);
+}
+
+}  // namespace
