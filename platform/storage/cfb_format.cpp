@@ -348,6 +348,12 @@ size_t EntryName(const uint8_t* e, char16_t (&out)[32]) {
   return n;
 }
 
+// UpperUnit with the common case (ASCII) inline.
+inline char16_t FoldUnit(char16_t c) {
+  if (c < 0x80) return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+  return UpperUnit(c);
+}
+
 // The number of units in an entry's name: those before the first zero.
 size_t EntryNameLength(const uint8_t* e) {
   const size_t most = Get16(e + 64) / 2;
@@ -364,7 +370,7 @@ int CompareUnits(size_t nx, XAt xAt, size_t ny, YAt yAt) {
   for (size_t i = 0; i < nx; ++i) {
     const char16_t x = xAt(i), y = yAt(i);
     if (x == y) continue;
-    char16_t p = UpperUnit(x), q = UpperUnit(y);
+    char16_t p = FoldUnit(x), q = FoldUnit(y);
     if (p != q) return p < q ? -1 : 1;
   }
   return 0;
@@ -650,34 +656,59 @@ bool Node::Lookup(const std::u16string& name, DWORD& type) const {
   return true;
 }
 
+namespace {
+
+// A hash of a name that names equal under NameLess share.
+template <class At>
+uint64_t FoldedHash(size_t n, At at) {
+  uint64_t h = 1469598103934665603ull ^ n;
+  for (size_t i = 0; i < n; ++i) h = (h ^ FoldUnit(at(i))) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
 void Node::LookupAll(const std::vector<std::u16string>& names, std::vector<DWORD>& types) const {
   types.assign(names.size(), 0);
-  if (pending_ && (top_ == kNoStream || pending_->ordered[top_])) {
-    // One walk of the stored tree in name order against the names sorted.
-    std::vector<size_t> order(names.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return NameLess()(names[a], names[b]); });
-    const DirImage& d = *pending_;
-    std::vector<uint32_t> path;
-    size_t k = 0;
-    uint32_t id = top_;
-    while (k < order.size() && (id != kNoStream || !path.empty())) {
-      while (id != kNoStream) {
-        path.push_back(id);
-        id = Get32(d.Entry(id) + 68);
-      }
-      const uint8_t* e = d.Entry(path.back());
-      path.pop_back();
-      while (k < order.size() && CompareWithEntry(names[order[k]], e) < 0) ++k;
-      while (k < order.size() && CompareWithEntry(names[order[k]], e) == 0)
-        types[order[k++]] = e[66] == 1 ? STGTY_STORAGE : STGTY_STREAM;
-      id = Get32(e + 72);
+  if (!pending_ || names.size() < 8) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      DWORD type = 0;
+      if (Lookup(names[i], type)) types[i] = type;
     }
     return;
   }
+  // The stored entries go into a hash table once; each name is then one
+  // probe. Names are unique in a storage (checked at the open), so any walk
+  // of the sibling tree will do, in order or not.
+  const DirImage& d = *pending_;
+  std::vector<const uint8_t*> stored;
+  for (std::vector<uint32_t> todo = {top_}; !todo.empty();) {
+    uint32_t id = todo.back();
+    todo.pop_back();
+    if (id == kNoStream) continue;
+    const uint8_t* e = d.Entry(id);
+    stored.push_back(e);
+    todo.push_back(Get32(e + 68));
+    todo.push_back(Get32(e + 72));
+  }
+  auto entryUnit = [](const uint8_t* e) { return [e](size_t i) { return static_cast<char16_t>(Get16(e + 2 * i)); }; };
+  size_t size = 16;
+  while (size < 2 * stored.size()) size *= 2;
+  std::vector<const uint8_t*> table(size, nullptr);
+  for (const uint8_t* e : stored) {
+    size_t at = FoldedHash(EntryNameLength(e), entryUnit(e)) & (size - 1);
+    while (table[at]) at = (at + 1) & (size - 1);
+    table[at] = e;
+  }
   for (size_t i = 0; i < names.size(); ++i) {
-    DWORD type = 0;
-    if (Lookup(names[i], type)) types[i] = type;
+    const std::u16string& name = names[i];
+    size_t at = FoldedHash(name.size(), [&](size_t k) { return name[k]; }) & (size - 1);
+    for (; table[at]; at = (at + 1) & (size - 1)) {
+      if (CompareWithEntry(name, table[at]) == 0) {
+        types[i] = table[at][66] == 1 ? STGTY_STORAGE : STGTY_STREAM;
+        break;
+      }
+    }
   }
 }
 

@@ -28,7 +28,12 @@ void CoTaskMemFree(void* pv) { std::free(pv); }
 
 namespace vennora::storage {
 
-std::u16string Widen(std::string_view s) { return platform::Utf8ToUtf16(s); }
+std::u16string Widen(std::string_view s) {
+  // Most names are ASCII: each byte is its unit.
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return platform::Utf8ToUtf16(s);
+  return std::u16string(s.begin(), s.end());
+}
 
 std::string Narrow(std::u16string_view s) { return platform::Utf16ToUtf8(s); }
 
@@ -51,12 +56,18 @@ LPOLESTR DupName(const std::u16string& s) {
   return p;
 }
 
+// Whether n units make an element name: 1 to 31 of them, none a separator.
+bool ValidName(const char16_t* name, size_t n) {
+  if (n == 0 || n > kMaxNameChars) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (name[i] == 0 || name[i] == u'/' || name[i] == u'\\' || name[i] == u':' || name[i] == u'!') return false;
+  return true;
+}
+
 HRESULT CheckName(LPCOLESTR name, std::u16string& out) {
   if (!name) return STG_E_INVALIDPOINTER;
   size_t n = WLen(name);
-  if (n == 0 || n > kMaxNameChars) return STG_E_INVALIDNAME;
-  for (size_t i = 0; i < n; ++i)
-    if (name[i] == u'/' || name[i] == u'\\' || name[i] == u':' || name[i] == u'!') return STG_E_INVALIDNAME;
+  if (!ValidName(name, n)) return STG_E_INVALIDNAME;
   out.assign(name, n);
   return S_OK;
 }
@@ -981,10 +992,8 @@ HRESULT ElementTypes(IStorage* stg, const std::vector<std::u16string>& names, st
     if (auto* impl = dynamic_cast<StorageImpl*>(stg)) {
       impl->node().LookupAll(names, types);
       // A name that could not be opened is not there.
-      std::u16string checked;
       for (size_t i = 0; i < names.size(); ++i)
-        if (types[i] && (FAILED(CheckName(names[i].c_str(), checked)) || checked.size() != names[i].size()))
-          types[i] = 0;
+        if (types[i] && !ValidName(names[i].data(), names[i].size())) types[i] = 0;
       return S_OK;
     }
     types.assign(names.size(), 0);
