@@ -4,8 +4,10 @@
 // BM_OpenAndListTree opens a notebook of 1,000 items in 100 sections and
 // lists its tree (every entry's name, kind, level and flags), then does the
 // same with a notebook of 10 items in one section. The time reported is the
-// big notebook's; the counter "ratio" is the big one's time over the small
-// one's (the aim is at most 2: only the directory is read).
+// big notebook's; the counter "ratio" is the big one's median time over the
+// small one's (the aim is at most 2: only the directory is read), and
+// "ratio_cpu" the same for the thread's processor time, which other work on
+// a busy machine disturbs less.
 //
 // BM_SaveAfterSmallChange opens a notebook holding 200 MB of item streams
 // (200 items of 1 MB and one small item), changes the small item and saves
@@ -18,8 +20,10 @@
 // at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +61,17 @@ const std::string& BenchDir() {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void WriteBytes(IStorage* stg, const char* name, const std::string& bytes) {
@@ -125,23 +140,28 @@ void BM_OpenAndListTree(benchmark::State& state) {
   const std::string big = BenchDir() + "/big-tree.KNB", small = BenchDir() + "/small-tree.KNB";
   MakeNotebook(big, 100, 10, 1000);
   MakeNotebook(small, 1, 9, 1000);  // with "Small": 10 items
-  double bigTime = 0, smallTime = 0;
+  std::vector<double> bigTimes, smallTimes, bigCpu, smallCpu;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = ThreadSeconds();
     size_t bigCount = OpenAndList(big);
+    bigCpu.push_back(ThreadSeconds() - c0);
     double b = Seconds(t0);
     t0 = std::chrono::steady_clock::now();
+    c0 = ThreadSeconds();
     size_t smallCount = OpenAndList(small);
-    double s = Seconds(t0);
+    smallCpu.push_back(ThreadSeconds() - c0);
+    smallTimes.push_back(Seconds(t0));
     if (bigCount != 1 + 100 + 1001 || smallCount != 1 + 1 + 10) state.SkipWithError("wrong tree");
-    bigTime += b;
-    smallTime += s;
+    bigTimes.push_back(b);
     state.SetIterationTime(b);
   }
-  state.counters["ratio"] = bigTime / smallTime;
-  state.counters["small_ms"] = 1000 * smallTime / static_cast<double>(state.iterations());
+  state.counters["ratio"] = Median(bigTimes) / Median(smallTimes);
+  state.counters["ratio_cpu"] = Median(bigCpu) / Median(smallCpu);
+  state.counters["big_ms"] = 1000 * Median(bigTimes);
+  state.counters["small_ms"] = 1000 * Median(smallTimes);
 }
-BENCHMARK(BM_OpenAndListTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenAndListTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // Writes the bytes as one plain file forced to the disk before it takes its
 // name, as a careful save does.

@@ -52,8 +52,20 @@ KNBSummaryInfo::DefaultsScope::DefaultsScope() : author(ConfiguredAuthor()), now
 
 KNBSummaryInfo::DefaultsScope::~DefaultsScope() { g_defaults = m_pOuter; }
 
+namespace {
+
+// The kind word, from the scope's cache while one lives.
+const std::string& CachedKindWord(KNBSummaryInfo::DefaultsScope& scope, int type) {
+  for (const auto& [t, word] : scope.kindWords)
+    if (t == type) return word;
+  scope.kindWords.emplace_back(type, KNBSummaryInfo::KindWord(type));
+  return scope.kindWords.back().second;
+}
+
+}  // namespace
+
 KNBSummaryInfo::KNBSummaryInfo(int type, const std::string& name, KNBDirectoryEntry* entry)
-    : m_strName(name), m_strTypeName(KindWord(type)), m_pEntry(entry) {
+    : m_strName(name), m_strTypeName(g_defaults ? CachedKindWord(*g_defaults, type) : KindWord(type)), m_pEntry(entry) {
   if (type == NBE_SECTION) return;
   m_strAuthor = g_defaults ? g_defaults->author : ConfiguredAuthor();
   m_strDescription = m_strTypeName;

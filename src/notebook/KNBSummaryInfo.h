@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "notebook/KPageBitmap.h"
 #include "platform/core/windef.h"
@@ -44,6 +46,8 @@ class KNBSummaryInfo {
     DefaultsScope& operator=(const DefaultsScope&) = delete;
     std::string author;
     std::string now;
+    // The kind words asked for so far, by entry type.
+    std::vector<std::pair<int, std::string>> kindWords;
 
    private:
     DefaultsScope* m_pOuter;
