@@ -1,5 +1,6 @@
 #include "platform/oleaut/dispatch.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -152,11 +153,21 @@ HRESULT DispatchObject::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
   return DISP_E_BADINDEX;
 }
 
+void DispatchObject::Members(std::vector<DispatchMember> members) {
+  members_ = std::move(members);
+  order_.clear();
+  order_.reserve(members_.size());
+  for (size_t i = 0; i < members_.size(); ++i) order_.push_back({members_[i].id, static_cast<uint32_t>(i)});
+  // Stable: of two members with one id, the first declared answers.
+  std::stable_sort(order_.begin(), order_.end(),
+                   [](const IdSlot& a, const IdSlot& b) { return a.id < b.id; });
+}
+
 const DispatchMember* DispatchObject::Find(DISPID id) const {
-  for (const DispatchMember& m : members_) {
-    if (m.id == id) return &m;
-  }
-  return nullptr;
+  auto it = std::lower_bound(order_.begin(), order_.end(), id,
+                             [](const IdSlot& slot, DISPID value) { return slot.id < value; });
+  if (it == order_.end() || it->id != id) return nullptr;
+  return &members_[it->index];
 }
 
 HRESULT DispatchObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
@@ -185,6 +196,17 @@ HRESULT DispatchObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
   return hr;
 }
 
+HRESULT DispatchObject::Fail(const DispatchError& e, EXCEPINFO* excep) const {
+  if (e.hr == DISP_E_EXCEPTION && excep != nullptr) {
+    ClearExcepInfo(excep);
+    excep->wCode = e.code;
+    excep->scode = e.scode;
+    excep->bstrSource = Utf8ToBstr(source_);
+    excep->bstrDescription = Utf8ToBstr(e.description);
+  }
+  return e.hr;
+}
+
 HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                EXCEPINFO* excep, UINT* argErr) {
   const DispatchMember* m = Find(id);
@@ -199,9 +221,27 @@ HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
   if (put && m->kind != MemberKind::Property) return DISP_E_MEMBERNOTFOUND;
   if (!put && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) return E_INVALIDARG;
 
+  // Argument pointers and the stand-ins for left-out arguments live on the
+  // stack for the usual short lists.
+  constexpr size_t kInline = 8;
+  const size_t count = m->argNames.size();
+  VARIANT* inlineArgs[kInline];
+  VARIANT inlineMissing[kInline];
+  std::unique_ptr<VARIANT*[]> heapArgs;
+  std::unique_ptr<VARIANT[]> heapMissing;
+  VARIANT** args = inlineArgs;
+  VARIANT* missing = inlineMissing;
+  if (count > kInline) {
+    heapArgs.reset(new (std::nothrow) VARIANT*[count]);
+    heapMissing.reset(new (std::nothrow) VARIANT[count]);
+    if (!heapArgs || !heapMissing) return E_OUTOFMEMORY;
+    args = heapArgs.get();
+    missing = heapMissing.get();
+  }
+  for (size_t i = 0; i < count; ++i) args[i] = nullptr;
+
   DispatchCall call;
   call.flags = flags;
-  call.args.assign(m->argNames.size(), nullptr);
   UINT named = params->cNamedArgs;
   UINT firstNamed = 0;
   if (put) {
@@ -212,47 +252,46 @@ HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
     firstNamed = 1;
   }
   const UINT positional = params->cArgs - named;
-  if (positional > call.args.size()) {
+  if (positional > count) {
     if (argErr != nullptr) *argErr = 0;
     return DISP_E_BADPARAMCOUNT;
   }
-  for (UINT i = 0; i < positional; ++i) call.args[i] = &params->rgvarg[params->cArgs - 1 - i];
+  for (UINT i = 0; i < positional; ++i) args[i] = &params->rgvarg[params->cArgs - 1 - i];
   for (UINT j = firstNamed; j < named; ++j) {
     const DISPID which = params->rgdispidNamedArgs[j];
-    if (which < 0 || static_cast<size_t>(which) >= call.args.size() || call.args[which] != nullptr) {
+    if (which < 0 || static_cast<size_t>(which) >= count || args[which] != nullptr) {
       if (argErr != nullptr) *argErr = j;
       return DISP_E_PARAMNOTFOUND;
     }
-    call.args[which] = &params->rgvarg[j];
+    args[which] = &params->rgvarg[j];
   }
-  std::vector<VARIANT> missing(call.args.size());
-  for (size_t i = 0; i < call.args.size(); ++i) {
-    if (call.args[i] != nullptr) continue;
+  for (size_t i = 0; i < count; ++i) {
+    if (args[i] != nullptr) continue;
     if (i < m->required) {
       if (argErr != nullptr) *argErr = static_cast<UINT>(i);
       return DISP_E_PARAMNOTOPTIONAL;
     }
     missing[i] = MakeMissing();
-    call.args[i] = &missing[i];
+    args[i] = &missing[i];
   }
-  VARIANT scratch;
-  VariantInit(&scratch);
+  call.args = DispatchArgs(args, count);
+
+  // Without arguments nothing the member reads can share the caller's
+  // result, so an empty result is filled where it is; otherwise the result
+  // is made aside and the caller's is replaced only on success.
+  const bool inPlace = result != nullptr && !put && params->cArgs == 0 && result->vt == VT_EMPTY;
+  VARIANT scratch{};
+  VARIANT* out = inPlace ? result : &scratch;
   try {
-    m->fn(call, &scratch);
+    m->fn(call, out);
   } catch (const DispatchError& e) {
-    VariantClear(&scratch);
-    if (e.hr == DISP_E_EXCEPTION && excep != nullptr) {
-      ClearExcepInfo(excep);
-      excep->wCode = e.code;
-      excep->scode = e.scode;
-      excep->bstrSource = Utf8ToBstr(source_);
-      excep->bstrDescription = Utf8ToBstr(e.description);
-    }
-    return e.hr;
+    VariantClear(out);
+    return Fail(e, excep);
   } catch (const std::bad_alloc&) {
-    VariantClear(&scratch);
+    VariantClear(out);
     return E_OUTOFMEMORY;
   }
+  if (inPlace) return S_OK;
   if (result != nullptr && !put) {
     VariantClear(result);
     *result = scratch;

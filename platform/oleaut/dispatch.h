@@ -14,6 +14,7 @@
 // passed them, and a C++ function per member.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,12 +97,29 @@ struct DispatchError {
   SCODE scode = 0;
 };
 
+// The caller's arguments in declaration order: a view over pointers that
+// live for the length of the call.
+class DispatchArgs {
+ public:
+  DispatchArgs() = default;
+  DispatchArgs(VARIANT** data, size_t size) : data_(data), size_(size) {}
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  VARIANT* operator[](size_t i) const { return data_[i]; }
+  VARIANT* const* begin() const { return data_; }
+  VARIANT* const* end() const { return data_ + size_; }
+
+ private:
+  VARIANT** data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // The arguments a member function receives, in declaration order. args[i]
 // is the caller's VARIANT (possibly VT_BYREF, possibly VT_ERROR /
 // DISP_E_PARAMNOTFOUND when left out); for a property put the new value is
 // value.
 struct DispatchCall {
-  std::vector<VARIANT*> args;
+  DispatchArgs args;
   VARIANT* value = nullptr;
   WORD flags = 0;
   bool Missing(size_t i) const;
@@ -129,7 +147,10 @@ struct DispatchMember {
 };
 
 // IDispatch from a member table. Derived classes call Members() once in their
-// constructor.
+// constructor. A call by dispatch id finds its member through an index (no
+// search), keeps its argument pointers on the stack and, for a call without
+// arguments into an empty result, builds the result in place: nothing is
+// allocated on the way to the member function.
 class DispatchObject : public IDispatch {
  public:
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
@@ -144,13 +165,19 @@ class DispatchObject : public IDispatch {
  protected:
   DispatchObject() = default;
   ~DispatchObject() override = default;
-  void Members(std::vector<DispatchMember> members) { members_ = std::move(members); }
+  void Members(std::vector<DispatchMember> members);
   const DispatchMember* Find(DISPID id) const;
   // The source written into EXCEPINFO.
   std::string source_ = "Vennora";
 
  private:
+  HRESULT Fail(const DispatchError& e, EXCEPINFO* excep) const;
+  struct IdSlot {
+    DISPID id;
+    uint32_t index;  // into members_
+  };
   std::vector<DispatchMember> members_;
+  std::vector<IdSlot> order_;  // by id, for the lookup
   ULONG refs_ = 1;
 };
 
