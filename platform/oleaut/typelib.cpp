@@ -16,6 +16,7 @@ namespace {
 constexpr uintmax_t kMaxTypeLibBytes = 64u << 20;
 
 using platform::typelib::Constant;
+using platform::typelib::Function;
 using platform::typelib::Library;
 using platform::typelib::Type;
 
@@ -42,6 +43,12 @@ struct VarDescBlock {
   VARIANT value;
 };
 
+// The function description handed out by GetFuncDesc, with its parameters.
+struct FuncDescBlock {
+  FUNCDESC desc;
+  std::vector<ELEMDESC> params;
+};
+
 class TypeLibImpl;
 
 // A type info shares the reference count of its library: the library and all
@@ -50,7 +57,10 @@ class TypeInfoImpl final : public ITypeInfo {
  public:
   TypeInfoImpl(TypeLibImpl* lib, const Type* type, UINT index, std::u16string name,
                std::vector<std::u16string> constantNames)
-      : lib_(lib), type_(type), index_(index), name_(std::move(name)), constantNames_(std::move(constantNames)) {}
+      : lib_(lib), type_(type), index_(index), name_(std::move(name)), constantNames_(std::move(constantNames)) {
+    functionNames_.reserve(type->functions.size());
+    for (const Function& f : type->functions) functionNames_.push_back(platform::Utf8ToUtf16(f.name));
+  }
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
     if (object == nullptr) return E_POINTER;
@@ -73,6 +83,9 @@ class TypeInfoImpl final : public ITypeInfo {
     a->cbSizeInstance = type_->kind == TKIND_ENUM ? sizeof(LONG) : 0;
     a->typekind = type_->kind;
     a->cVars = static_cast<WORD>(type_->constants.size());
+    a->cFuncs = static_cast<WORD>(type_->functions.size());
+    a->cImplTypes = static_cast<WORD>(type_->implemented.size());
+    a->cbSizeVft = type_->kind == TKIND_DISPATCH ? static_cast<WORD>(7 * sizeof(void*)) : 0;
     a->cbAlignment = type_->kind == TKIND_ENUM ? sizeof(LONG) : 1;
     a->wTypeFlags = type_->flags;
     *attr = a;
@@ -102,9 +115,87 @@ class TypeInfoImpl final : public ITypeInfo {
     delete reinterpret_cast<VarDescBlock*>(desc);
   }
 
+  HRESULT GetFuncDesc(UINT index, FUNCDESC** desc) override {
+    if (desc == nullptr) return E_INVALIDARG;
+    *desc = nullptr;
+    if (index >= type_->functions.size()) return TYPE_E_ELEMENTNOTFOUND;
+    const Function& f = type_->functions[index];
+    auto* block = new (std::nothrow) FuncDescBlock{};
+    if (block == nullptr) return E_OUTOFMEMORY;
+    block->params.resize(f.params.size());
+    for (size_t i = 0; i < f.params.size(); ++i) {
+      block->params[i].tdesc.vt = f.params[i].vt;
+      block->params[i].paramdesc.wParamFlags = f.params[i].flags;
+    }
+    FUNCDESC& d = block->desc;
+    d.memid = f.memid;
+    d.lprgelemdescParam = block->params.empty() ? nullptr : block->params.data();
+    d.funckind = FUNC_DISPATCH;
+    d.invkind = f.invkind;
+    d.callconv = CC_STDCALL;
+    d.cParams = static_cast<SHORT>(f.params.size());
+    d.cParamsOpt = static_cast<SHORT>(f.optional);
+    d.elemdescFunc.tdesc.vt = f.result;
+    *desc = &block->desc;
+    return S_OK;
+  }
+  void ReleaseFuncDesc(FUNCDESC* desc) override {
+    // desc is the first member of its block.
+    delete reinterpret_cast<FuncDescBlock*>(desc);
+  }
+
+  HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* ref) override;
+  HRESULT GetImplTypeFlags(UINT index, INT* flags) override {
+    if (flags == nullptr) return E_INVALIDARG;
+    if (index >= type_->implemented.size()) return TYPE_E_ELEMENTNOTFOUND;
+    *flags = type_->implemented[index].flags;
+    return S_OK;
+  }
+  HRESULT GetRefTypeInfo(HREFTYPE ref, ITypeInfo** info) override;
+
+  HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* memids) override {
+    if (names == nullptr || memids == nullptr || count == 0) return E_INVALIDARG;
+    for (UINT i = 0; i < count; ++i) memids[i] = MEMBERID_NIL;
+    const Function* found = nullptr;
+    if (names[0] != nullptr) {
+      const std::u16string_view wanted(names[0], WideLength(names[0]));
+      for (size_t k = 0; k < functionNames_.size() && found == nullptr; ++k)
+        if (EqualNoCase(functionNames_[k], wanted)) found = &type_->functions[k];
+    }
+    if (found == nullptr) return DISP_E_UNKNOWNNAME;
+    memids[0] = found->memid;
+    HRESULT hr = S_OK;
+    for (UINT i = 1; i < count; ++i) {
+      // Parameter names are asked of the function that has the most.
+      const Function* widest = found;
+      for (const Function& f : type_->functions)
+        if (f.memid == found->memid && f.params.size() > widest->params.size()) widest = &f;
+      if (names[i] != nullptr) {
+        const std::u16string wanted(names[i], WideLength(names[i]));
+        for (size_t p = 0; p < widest->params.size(); ++p)
+          if (EqualNoCase(platform::Utf8ToUtf16(widest->params[p].name), wanted)) memids[i] = static_cast<MEMBERID>(p);
+      }
+      if (memids[i] == MEMBERID_NIL) hr = DISP_E_UNKNOWNNAME;
+    }
+    return hr;
+  }
+
   HRESULT GetNames(MEMBERID memid, BSTR* names, UINT maxNames, UINT* count) override {
     if (names == nullptr || count == nullptr) return E_INVALIDARG;
     *count = 0;
+    if (const Function* f = FunctionOf(memid)) {
+      std::vector<std::string> all{f->name};
+      for (const auto& p : f->params) all.push_back(p.name);
+      for (UINT i = 0; i < all.size() && i < maxNames; ++i) {
+        names[i] = platform::Utf8ToBstr(all[i]);
+        if (names[i] == nullptr) {
+          for (UINT k = 0; k < i; ++k) SysFreeString(names[k]);
+          return E_OUTOFMEMORY;
+        }
+        *count = i + 1;
+      }
+      return S_OK;
+    }
     const std::u16string* name = NameOf(memid);
     if (name == nullptr) return TYPE_E_ELEMENTNOTFOUND;
     if (maxNames == 0) return S_OK;
@@ -116,6 +207,13 @@ class TypeInfoImpl final : public ITypeInfo {
 
   HRESULT GetDocumentation(MEMBERID memid, BSTR* name, BSTR* docString, DWORD* helpContext,
                            BSTR* helpFile) override {
+    if (const Function* f = FunctionOf(memid)) {
+      if (name != nullptr) *name = platform::Utf8ToBstr(f->name);
+      if (docString != nullptr) *docString = f->doc.empty() ? nullptr : platform::Utf8ToBstr(f->doc);
+      if (helpContext != nullptr) *helpContext = 0;
+      if (helpFile != nullptr) *helpFile = nullptr;
+      return S_OK;
+    }
     const std::u16string* n = NameOf(memid);
     if (n == nullptr) return TYPE_E_ELEMENTNOTFOUND;
     const std::string* doc = &type_->doc;
@@ -140,7 +238,16 @@ class TypeInfoImpl final : public ITypeInfo {
     const size_t i = IndexOf(memid);
     return i < constantNames_.size() ? &constantNames_[i] : nullptr;
   }
+  // The first function with the member id (a property's accessors share
+  // one name), or null.
+  const Function* FunctionOf(MEMBERID memid) const {
+    if (memid == MEMBERID_NIL) return nullptr;
+    for (const Function& f : type_->functions)
+      if (f.memid == memid) return &f;
+    return nullptr;
+  }
   const std::u16string& Name() const { return name_; }
+  const std::vector<std::u16string>& FunctionNames() const { return functionNames_; }
   const std::vector<std::u16string>& ConstantNames() const { return constantNames_; }
   const Type& Desc() const { return *type_; }
 
@@ -150,6 +257,7 @@ class TypeInfoImpl final : public ITypeInfo {
   UINT index_;
   std::u16string name_;
   std::vector<std::u16string> constantNames_;
+  std::vector<std::u16string> functionNames_;
 };
 
 class TypeLibImpl final : public platform::ComObject<ITypeLib, IID_ITypeLib> {
@@ -167,6 +275,18 @@ class TypeLibImpl final : public platform::ComObject<ITypeLib, IID_ITypeLib> {
   }
 
   UINT GetTypeInfoCount() override { return static_cast<UINT>(infos_.size()); }
+
+  // The dispatch interface of that name (the reader made sure it exists).
+  TypeInfoImpl* DispatchNamed(const std::string& name, UINT* index) {
+    for (size_t i = 0; i < infos_.size(); ++i) {
+      if (library_.types[i].kind == TKIND_DISPATCH && library_.types[i].name == name) {
+        if (index != nullptr) *index = static_cast<UINT>(i);
+        return infos_[i].get();
+      }
+    }
+    return nullptr;
+  }
+  TypeInfoImpl* InfoAt(size_t index) { return index < infos_.size() ? infos_[index].get() : nullptr; }
 
   HRESULT GetTypeInfo(UINT index, ITypeInfo** info) override {
     if (info == nullptr) return E_INVALIDARG;
@@ -231,6 +351,13 @@ class TypeLibImpl final : public platform::ComObject<ITypeLib, IID_ITypeLib> {
       const auto& names = info->ConstantNames();
       for (size_t k = 0; k < names.size() && given < wanted; ++k)
         if (EqualNoCase(names[k], wantedName)) give(info.get(), info->Desc().constants[k].memid, names[k]);
+      // A property's accessors count once.
+      const auto& functions = info->FunctionNames();
+      for (size_t k = 0; k < functions.size() && given < wanted; ++k) {
+        const MEMBERID memid = info->Desc().functions[k].memid;
+        if (EqualNoCase(functions[k], wantedName) && info->FunctionOf(memid) == &info->Desc().functions[k])
+          give(info.get(), memid, functions[k]);
+      }
     }
     *found = given;
     return S_OK;
@@ -257,6 +384,24 @@ class TypeLibImpl final : public platform::ComObject<ITypeLib, IID_ITypeLib> {
 
 ULONG TypeInfoImpl::AddRef() { return lib_->AddRef(); }
 ULONG TypeInfoImpl::Release() { return lib_->Release(); }
+
+// A reference handle is the referenced type's index in the library.
+HRESULT TypeInfoImpl::GetRefTypeOfImplType(UINT index, HREFTYPE* ref) {
+  if (ref == nullptr) return E_INVALIDARG;
+  if (index >= type_->implemented.size()) return TYPE_E_ELEMENTNOTFOUND;
+  UINT at = 0;
+  if (lib_->DispatchNamed(type_->implemented[index].name, &at) == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+  *ref = at;
+  return S_OK;
+}
+
+HRESULT TypeInfoImpl::GetRefTypeInfo(HREFTYPE ref, ITypeInfo** info) {
+  if (info == nullptr) return E_INVALIDARG;
+  *info = lib_->InfoAt(ref);
+  if (*info == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+  (*info)->AddRef();
+  return S_OK;
+}
 
 HRESULT TypeInfoImpl::GetContainingTypeLib(ITypeLib** lib, UINT* index) {
   if (lib == nullptr) return E_INVALIDARG;

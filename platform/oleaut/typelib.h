@@ -32,12 +32,65 @@ enum VARKIND {
   VAR_DISPATCH = 3,
 };
 
+enum FUNCKIND {
+  FUNC_VIRTUAL = 0,
+  FUNC_PUREVIRTUAL = 1,
+  FUNC_NONVIRTUAL = 2,
+  FUNC_STATIC = 3,
+  FUNC_DISPATCH = 4,
+};
+
+enum INVOKEKIND {
+  INVOKE_FUNC = 1,
+  INVOKE_PROPERTYGET = 2,
+  INVOKE_PROPERTYPUT = 4,
+  INVOKE_PROPERTYPUTREF = 8,
+};
+
+enum CALLCONV {
+  CC_CDECL = 1,
+  CC_STDCALL = 4,
+};
+
+constexpr USHORT PARAMFLAG_NONE = 0;
+constexpr USHORT PARAMFLAG_FIN = 0x1;
+constexpr USHORT PARAMFLAG_FOUT = 0x2;
+constexpr USHORT PARAMFLAG_FOPT = 0x10;
+
+constexpr INT IMPLTYPEFLAG_FDEFAULT = 0x1;
+constexpr INT IMPLTYPEFLAG_FSOURCE = 0x2;
+
+using HREFTYPE = DWORD;
+
 struct TYPEDESC {
   VARTYPE vt;
 };
 
+struct PARAMDESC {
+  void* pparamdescex;  // never used: no default values
+  USHORT wParamFlags;
+};
+
 struct ELEMDESC {
   TYPEDESC tdesc;
+  PARAMDESC paramdesc;
+};
+
+// A dispatch interface's member: a method, or one accessor of a property
+// (get and put of one property are two descriptions with one member id).
+struct FUNCDESC {
+  MEMBERID memid;
+  SCODE* lprgscode;
+  ELEMDESC* lprgelemdescParam;  // cParams of them
+  FUNCKIND funckind;
+  INVOKEKIND invkind;
+  CALLCONV callconv;
+  SHORT cParams;
+  SHORT cParamsOpt;
+  SHORT oVft;
+  SHORT cScodes;
+  ELEMDESC elemdescFunc;  // the result; VT_EMPTY: none
+  WORD wFuncFlags;
 };
 
 struct TYPEATTR {
@@ -89,7 +142,21 @@ struct ITypeInfo : IUnknown {
   // index 0 .. cVars - 1.
   virtual HRESULT GetVarDesc(UINT index, VARDESC** desc) = 0;
   virtual void ReleaseVarDesc(VARDESC* desc) = 0;
-  // MEMBERID_NIL names the type itself. Each name is a new BSTR the caller
+  // index 0 .. cFuncs - 1.
+  virtual HRESULT GetFuncDesc(UINT index, FUNCDESC** desc) = 0;
+  virtual void ReleaseFuncDesc(FUNCDESC* desc) = 0;
+  // A coclass's interfaces, index 0 .. cImplTypes - 1: a handle for
+  // GetRefTypeInfo, and the IMPLTYPEFLAG bits.
+  virtual HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* ref) = 0;
+  virtual HRESULT GetImplTypeFlags(UINT index, INT* flags) = 0;
+  virtual HRESULT GetRefTypeInfo(HREFTYPE ref, ITypeInfo** info) = 0;
+  // Member ids of a dispatch interface's member (names[0], without regard
+  // to ASCII case) and of its parameters (names[1...], as positions from
+  // 0); DISP_E_UNKNOWNNAME when any is not found (those get
+  // MEMBERID_NIL).
+  virtual HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* memids) = 0;
+  // MEMBERID_NIL names the type itself; a function's id gives its name and
+  // then its parameters' names. Each name is a new BSTR the caller
   // frees.
   virtual HRESULT GetNames(MEMBERID memid, BSTR* names, UINT maxNames, UINT* count) = 0;
   // Name and help text of a member (MEMBERID_NIL: of the type); any output

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 
 namespace platform::typelib {
 
@@ -104,6 +105,39 @@ class Reader {
 // before anything is reserved for them.
 constexpr size_t kMinTypeSize = 1 + 16 + 2 + 4 + 4 + 2 + 2;
 constexpr size_t kMinConstantSize = 4 + 2 + 4 + 4 + 4;
+constexpr size_t kMinFunctionSize = 4 + 2 + 2 + 2 + 2 + 4 + 4;
+constexpr size_t kMinParameterSize = 2 + 2 + 4;
+constexpr size_t kMinImplementedSize = 2 + 4;
+
+bool KnownInvokeKind(uint16_t k) {
+  return k == INVOKE_FUNC || k == INVOKE_PROPERTYGET || k == INVOKE_PROPERTYPUT || k == INVOKE_PROPERTYPUTREF;
+}
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// One function per member id and invoke kind, one name per member id (and
+// one member id per name, without regard to case).
+bool FunctionsConsistent(const std::vector<Function>& functions) {
+  struct Seen {
+    const std::string* name;
+    unsigned kinds;
+  };
+  std::map<MEMBERID, Seen> byId;
+  std::map<std::string, MEMBERID> byName;
+  for (const Function& f : functions) {
+    auto [it, fresh] = byId.try_emplace(f.memid, Seen{&f.name, 0u});
+    if (!fresh && *it->second.name != f.name) return false;
+    if ((it->second.kinds & f.invkind) != 0) return false;
+    it->second.kinds |= f.invkind;
+    auto [named, newName] = byName.try_emplace(LowerAscii(f.name), f.memid);
+    if (!newName && named->second != f.memid) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -131,13 +165,34 @@ std::string Write(const Library& library) {
     body.Text(t.name);
     body.Text(t.doc);
     body.U16(static_cast<uint16_t>(t.constants.size()));
-    body.U16(0);
+    body.U16(static_cast<uint16_t>(t.functions.size()));
     for (const Constant& c : t.constants) {
       body.U32(static_cast<uint32_t>(c.memid));
       body.U16(VT_I4);
       body.U32(static_cast<uint32_t>(c.value));
       body.Text(c.name);
       body.Text(c.doc);
+    }
+    for (const Function& f : t.functions) {
+      body.U32(static_cast<uint32_t>(f.memid));
+      body.U16(static_cast<uint16_t>(f.invkind));
+      body.U16(f.result);
+      body.U16(static_cast<uint16_t>(f.params.size()));
+      body.U16(f.optional);
+      body.Text(f.name);
+      body.Text(f.doc);
+      for (const Parameter& p : f.params) {
+        body.U16(p.vt);
+        body.U16(p.flags);
+        body.Text(p.name);
+      }
+    }
+    if (t.kind == TKIND_COCLASS) {
+      body.U16(static_cast<uint16_t>(t.implemented.size()));
+      for (const Implemented& i : t.implemented) {
+        body.U16(i.flags);
+        body.Text(i.name);
+      }
     }
   }
   Writer file;
@@ -187,7 +242,7 @@ HRESULT Read(const void* data, size_t size, Library& library) {
     t.doc = r.Text();
     const uint16_t constantCount = r.U16();
     const uint16_t functionCount = r.U16();
-    if (functionCount != 0 || t.name.empty()) r.Fail();
+    if ((functionCount != 0 && t.kind != TKIND_DISPATCH) || t.name.empty()) r.Fail();
     if (!r.ok() || constantCount > r.Left() / kMinConstantSize) return TYPE_E_INVDATAREAD;
     t.constants.reserve(constantCount);
     for (uint16_t k = 0; k < constantCount && r.ok(); ++k) {
@@ -206,9 +261,54 @@ HRESULT Read(const void* data, size_t size, Library& library) {
     for (const Constant& c : t.constants) ids.push_back(c.memid);
     std::sort(ids.begin(), ids.end());
     if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) r.Fail();
+    if (!r.ok() || functionCount > r.Left() / kMinFunctionSize) return TYPE_E_INVDATAREAD;
+    t.functions.reserve(functionCount);
+    for (uint16_t k = 0; k < functionCount && r.ok(); ++k) {
+      Function f;
+      f.memid = static_cast<MEMBERID>(r.U32());
+      const uint16_t invkind = r.U16();
+      f.result = r.U16();
+      const uint16_t paramCount = r.U16();
+      f.optional = r.U16();
+      f.name = r.Text();
+      f.doc = r.Text();
+      if (!KnownInvokeKind(invkind) || f.name.empty() || f.memid == MEMBERID_NIL || f.optional > paramCount) r.Fail();
+      f.invkind = static_cast<INVOKEKIND>(invkind);
+      if (!r.ok() || paramCount > r.Left() / kMinParameterSize) return TYPE_E_INVDATAREAD;
+      f.params.reserve(paramCount);
+      for (uint16_t a = 0; a < paramCount && r.ok(); ++a) {
+        Parameter p;
+        p.vt = r.U16();
+        p.flags = r.U16();
+        p.name = r.Text();
+        if (p.name.empty()) r.Fail();
+        f.params.push_back(std::move(p));
+      }
+      t.functions.push_back(std::move(f));
+    }
+    if (!FunctionsConsistent(t.functions)) r.Fail();
+    if (t.kind == TKIND_COCLASS && r.ok()) {
+      const uint16_t count = r.U16();
+      if (!r.ok() || count > r.Left() / kMinImplementedSize) return TYPE_E_INVDATAREAD;
+      t.implemented.reserve(count);
+      for (uint16_t k = 0; k < count && r.ok(); ++k) {
+        Implemented i;
+        i.flags = r.U16();
+        i.name = r.Text();
+        t.implemented.push_back(std::move(i));
+      }
+    }
     lib.types.push_back(std::move(t));
   }
   if (!r.ok() || !r.AtEnd() || lib.name.empty()) return TYPE_E_INVDATAREAD;
+  // A coclass names dispatch interfaces of this library.
+  for (const Type& t : lib.types) {
+    for (const Implemented& i : t.implemented) {
+      const auto it = std::find_if(lib.types.begin(), lib.types.end(),
+                                   [&](const Type& u) { return u.kind == TKIND_DISPATCH && u.name == i.name; });
+      if (it == lib.types.end()) return TYPE_E_INVDATAREAD;
+    }
+  }
   library = std::move(lib);
   return S_OK;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/oleaut/typelib.h"
 #include "platform/oleaut/typelib_format.h"
@@ -278,6 +279,259 @@ TEST(TypeLibSource, ReadsTheTextSource) {
   EXPECT_EQ(lib.types[0].constants[1].doc, "minus");
   EXPECT_EQ(lib.types[0].constants[1].memid, 0x40000001);
   EXPECT_EQ(lib.types[0].constants[2].value, -1);
+}
+
+// A dispatch interface with a read-write property, a method with an
+// optional and a by-reference parameter, and a coclass that offers it.
+Library ObjectLibrary() {
+  using platform::typelib::Function;
+  using platform::typelib::Parameter;
+  Library lib = SmallLibrary();
+  platform::typelib::Type range;
+  range.kind = TKIND_DISPATCH;
+  range.name = "Range";
+  range.guid.Data1 = 0x6E73CA11;
+  range.doc = "A range";
+  range.functions = {
+      Function{"Top", 2, INVOKE_PROPERTYGET, VT_I4, {}, 0, "top row"},
+      Function{"Top", 2, INVOKE_PROPERTYPUT, VT_EMPTY, {Parameter{"Value", VT_I4, PARAMFLAG_FIN}}, 0, "top row"},
+      Function{"Size",
+               501,
+               INVOKE_FUNC,
+               VT_EMPTY,
+               {Parameter{"Width", VT_VARIANT | VT_BYREF, PARAMFLAG_FIN | PARAMFLAG_FOUT},
+                Parameter{"Height", VT_VARIANT, PARAMFLAG_FIN | PARAMFLAG_FOPT}},
+               1,
+               ""},
+  };
+  platform::typelib::Type cls;
+  cls.kind = TKIND_COCLASS;
+  cls.name = "RangeClass";
+  cls.implemented = {{static_cast<WORD>(IMPLTYPEFLAG_FDEFAULT), "Range"}};
+  lib.types.push_back(range);
+  lib.types.push_back(cls);
+  return lib;
+}
+
+std::vector<std::string> Names(ITypeInfo* info, MEMBERID memid) {
+  BSTR names[8] = {};
+  UINT count = 0;
+  EXPECT_EQ(info->GetNames(memid, names, 8, &count), S_OK);
+  std::vector<std::string> out;
+  for (UINT i = 0; i < count; ++i) {
+    out.push_back(platform::BstrToUtf8(names[i]));
+    SysFreeString(names[i]);
+  }
+  return out;
+}
+
+TEST(TypeLib, DispatchInterfacesAndCoclassesReadBack) {
+  ITypeLib* lib = Load(platform::typelib::Write(ObjectLibrary()));
+  ASSERT_NE(lib, nullptr);
+  ASSERT_EQ(lib->GetTypeInfoCount(), 4u);
+  TYPEKIND kind;
+  ASSERT_EQ(lib->GetTypeInfoType(2, &kind), S_OK);
+  EXPECT_EQ(kind, TKIND_DISPATCH);
+  ITypeInfo* range = nullptr;
+  ASSERT_EQ(lib->GetTypeInfo(2, &range), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(range->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->cFuncs, 3);
+  EXPECT_EQ(attr->cVars, 0);
+  EXPECT_EQ(attr->guid.Data1, 0x6E73CA11u);
+  range->ReleaseTypeAttr(attr);
+
+  struct Expected {
+    MEMBERID memid;
+    INVOKEKIND invkind;
+    VARTYPE result;
+    std::vector<std::pair<VARTYPE, USHORT>> params;
+    SHORT optional;
+  };
+  const Expected expected[] = {
+      {2, INVOKE_PROPERTYGET, VT_I4, {}, 0},
+      {2, INVOKE_PROPERTYPUT, VT_EMPTY, {{VT_I4, PARAMFLAG_FIN}}, 0},
+      {501, INVOKE_FUNC, VT_EMPTY,
+       {{VT_VARIANT | VT_BYREF, PARAMFLAG_FIN | PARAMFLAG_FOUT}, {VT_VARIANT, PARAMFLAG_FIN | PARAMFLAG_FOPT}}, 1},
+  };
+  for (UINT i = 0; i < 3; ++i) {
+    FUNCDESC* f = nullptr;
+    ASSERT_EQ(range->GetFuncDesc(i, &f), S_OK);
+    EXPECT_EQ(f->memid, expected[i].memid) << i;
+    EXPECT_EQ(f->funckind, FUNC_DISPATCH);
+    EXPECT_EQ(f->invkind, expected[i].invkind) << i;
+    EXPECT_EQ(f->elemdescFunc.tdesc.vt, expected[i].result) << i;
+    EXPECT_EQ(f->cParamsOpt, expected[i].optional) << i;
+    ASSERT_EQ(f->cParams, static_cast<SHORT>(expected[i].params.size())) << i;
+    for (SHORT k = 0; k < f->cParams; ++k) {
+      EXPECT_EQ(f->lprgelemdescParam[k].tdesc.vt, expected[i].params[k].first) << i << k;
+      EXPECT_EQ(f->lprgelemdescParam[k].paramdesc.wParamFlags, expected[i].params[k].second) << i << k;
+    }
+    range->ReleaseFuncDesc(f);
+  }
+  FUNCDESC* none = nullptr;
+  EXPECT_EQ(range->GetFuncDesc(3, &none), TYPE_E_ELEMENTNOTFOUND);
+
+  EXPECT_EQ(Names(range, 501), (std::vector<std::string>{"Size", "Width", "Height"}));
+  BSTR doc = nullptr;
+  ASSERT_EQ(range->GetDocumentation(2, nullptr, &doc, nullptr, nullptr), S_OK);
+  EXPECT_EQ(platform::BstrToUtf8(doc), "top row");
+  SysFreeString(doc);
+
+  // Member and parameter ids by name, without regard to case.
+  std::u16string n0 = u"size", n1 = u"HEIGHT", n2 = u"Depth";
+  LPOLESTR names[3] = {n0.data(), n1.data(), n2.data()};
+  MEMBERID ids[3];
+  EXPECT_EQ(range->GetIDsOfNames(names, 2, ids), S_OK);
+  EXPECT_EQ(ids[0], 501);
+  EXPECT_EQ(ids[1], 1);
+  EXPECT_EQ(range->GetIDsOfNames(names, 3, ids), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(ids[2], MEMBERID_NIL);
+  EXPECT_EQ(range->GetIDsOfNames(&names[2], 1, ids), DISP_E_UNKNOWNNAME);
+
+  // FindName gives a property once.
+  std::u16string top = u"top";
+  ITypeInfo* infos[4] = {};
+  MEMBERID memids[4];
+  USHORT found = 4;
+  ASSERT_EQ(lib->FindName(top.data(), 0, infos, memids, &found), S_OK);
+  ASSERT_EQ(found, 1);
+  EXPECT_EQ(memids[0], 2);
+  EXPECT_EQ(top, u"Top");
+  infos[0]->Release();
+  range->Release();
+
+  // The coclass leads to its interface.
+  ITypeInfo* cls = nullptr;
+  ASSERT_EQ(lib->GetTypeInfo(3, &cls), S_OK);
+  ASSERT_EQ(cls->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+  EXPECT_EQ(attr->cImplTypes, 1);
+  cls->ReleaseTypeAttr(attr);
+  HREFTYPE ref = 0;
+  INT flags = 0;
+  ASSERT_EQ(cls->GetRefTypeOfImplType(0, &ref), S_OK);
+  ASSERT_EQ(cls->GetImplTypeFlags(0, &flags), S_OK);
+  EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT);
+  EXPECT_EQ(cls->GetRefTypeOfImplType(1, &ref), TYPE_E_ELEMENTNOTFOUND);
+  ASSERT_EQ(cls->GetRefTypeOfImplType(0, &ref), S_OK);
+  ITypeInfo* iface = nullptr;
+  ASSERT_EQ(cls->GetRefTypeInfo(ref, &iface), S_OK);
+  EXPECT_EQ(Name(iface, MEMBERID_NIL), "Range");
+  iface->Release();
+  cls->Release();
+  lib->Release();
+}
+
+TEST(TypeLib, RefusesInconsistentMembers) {
+  using platform::typelib::Function;
+  auto refused = [](const Library& l) {
+    const std::string file = platform::typelib::Write(l);
+    ITypeLib* lib = nullptr;
+    return platform::LoadTypeLibFromMemory(file.data(), file.size(), &lib) == TYPE_E_INVDATAREAD && lib == nullptr;
+  };
+  Library twice = ObjectLibrary();
+  twice.types[2].functions[1].invkind = INVOKE_PROPERTYGET;  // two gets of one id
+  Library renamed = ObjectLibrary();
+  renamed.types[2].functions[1].name = "Bottom";  // one id, two names
+  Library sameName = ObjectLibrary();
+  sameName.types[2].functions[2].name = "TOP";  // one name, two ids
+  Library onEnum = ObjectLibrary();
+  onEnum.types[0].functions.push_back(Function{"Size", 3, INVOKE_FUNC, VT_EMPTY, {}, 0, ""});
+  Library badKind = ObjectLibrary();
+  badKind.types[2].functions[2].invkind = static_cast<INVOKEKIND>(3);
+  Library tooOptional = ObjectLibrary();
+  tooOptional.types[2].functions[2].optional = 3;
+  Library unknownInterface = ObjectLibrary();
+  unknownInterface.types[3].implemented[0].name = "Colours";  // an enum, not an interface
+  for (const Library* l : {&twice, &renamed, &sameName, &onEnum, &badKind, &tooOptional, &unknownInterface})
+    EXPECT_TRUE(refused(*l)) << (l - &twice);
+  // Every cut of a library with objects is refused too.
+  const std::string good = platform::typelib::Write(ObjectLibrary());
+  for (size_t n = 0; n < good.size(); ++n) {
+    ITypeLib* lib = nullptr;
+    EXPECT_TRUE(FAILED(platform::LoadTypeLibFromMemory(good.data(), n, &lib))) << n;
+  }
+}
+
+TEST(TypeLibSource, ReadsDispatchInterfacesAndCoclasses) {
+  const char* text =
+      "library Demo {6E73CA05-CE63-11CF-B59C-0000929132CE} 1.0\n"
+      "dispinterface Item {6E73CA0B-CE63-11CF-B59C-0000929132CE} \"An item\"\n"
+      "  get Name 1 BSTR \"its name\"\n"
+      "  property Visible 2 BOOL\n"
+      "  method Close 504 void [SaveChanges:VARIANT]\n"
+      "end\n"
+      "dispinterface DataItem {6E73CA0D-CE63-11CF-B59C-0000929132CE} from Item\n"
+      "  property Name 1 BSTR\n"
+      "  get Cell 3 VARIANT Column:long Row:long\n"
+      "  method Size 501 void Width:VARIANT* Height:VARIANT*\n"
+      "end\n"
+      "coclass Thing {6E73CA04-CE63-11CF-B59C-0000929132CE}\n"
+      "  default DataItem\n"
+      "  interface Item\n"
+      "end\n";
+  Library lib;
+  std::string error;
+  ASSERT_TRUE(tlbgen::ParseSource(text, lib, error)) << error;
+  ASSERT_EQ(lib.types.size(), 3u);
+  const auto& item = lib.types[0];
+  EXPECT_EQ(item.kind, TKIND_DISPATCH);
+  ASSERT_EQ(item.functions.size(), 4u);  // Name; Visible get and put; Close
+  EXPECT_EQ(item.functions[0].doc, "its name");
+  EXPECT_EQ(item.functions[2].invkind, INVOKE_PROPERTYPUT);
+  EXPECT_EQ(item.functions[2].params.at(0).vt, VT_BOOL);
+  EXPECT_EQ(item.functions[3].optional, 1);
+  EXPECT_EQ(item.functions[3].params.at(0).flags, PARAMFLAG_FIN | PARAMFLAG_FOPT);
+  EXPECT_EQ(item.functions[3].result, VT_EMPTY);
+  // The derived interface: Visible and Close inherited, Name replaced by a
+  // read-write one, then its own.
+  const auto& data = lib.types[1];
+  std::vector<std::pair<std::string, INVOKEKIND>> members;
+  for (const auto& f : data.functions) members.emplace_back(f.name, f.invkind);
+  const std::vector<std::pair<std::string, INVOKEKIND>> expected = {
+      {"Visible", INVOKE_PROPERTYGET}, {"Visible", INVOKE_PROPERTYPUT}, {"Close", INVOKE_FUNC},
+      {"Name", INVOKE_PROPERTYGET},    {"Name", INVOKE_PROPERTYPUT},    {"Cell", INVOKE_PROPERTYGET},
+      {"Size", INVOKE_FUNC}};
+  EXPECT_EQ(members, expected);
+  EXPECT_EQ(data.functions[6].params.at(1).vt, VT_VARIANT | VT_BYREF);
+  EXPECT_EQ(data.functions[6].params.at(1).flags, PARAMFLAG_FIN | PARAMFLAG_FOUT);
+  EXPECT_EQ(lib.types[2].implemented.size(), 2u);
+  EXPECT_EQ(lib.types[2].implemented[0].flags, IMPLTYPEFLAG_FDEFAULT);
+  // What the parser accepts the reader accepts.
+  ITypeLib* loaded = Load(platform::typelib::Write(lib));
+  ASSERT_NE(loaded, nullptr);
+  loaded->Release();
+}
+
+TEST(TypeLibSource, ReportsFaultyObjectLines) {
+  const std::string head =
+      "library Demo {6E73CA05-CE63-11CF-B59C-0000929132CE} 1.0\n"
+      "dispinterface I {6E73CA0B-CE63-11CF-B59C-0000929132CE}\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"  get A 1 long\n", "end of file: dispinterface I is not closed with end"},
+      {"end\n", "line 3: dispinterface I has no members"},
+      {"  get A x long\nend\n", "line 3: bad member id x"},
+      {"  get A 1 void\nend\n", "line 3: bad type void"},
+      {"  method A 1 void B\nend\n", "line 3: bad parameter B"},
+      {"  method A 1 void [B:long] C:long\nend\n", "line 3: parameter C follows an optional one"},
+      {"  method A 1 void B:long b:long\nend\n", "line 3: parameter b is named twice"},
+      {"  get A 1 long\n  get B 1 long\nend\n", "line 4: member B clashes with A"},
+      {"  get A 1 long\n  get a 2 long\nend\n", "line 4: member a clashes with A"},
+      {"  const A 1 long\nend\n", "line 3: unexpected 'const'"},
+      {"  get A 1 long\nend\ndispinterface J {6E73CA0C-CE63-11CF-B59C-0000929132CE} from K\n",
+       "line 5: no dispinterface K before this one"},
+      {"  get A 1 long\nend\ncoclass C {6E73CA04-CE63-11CF-B59C-0000929132CE}\n  default K\nend\n",
+       "line 6: no dispinterface K before this coclass"},
+      {"  get A 1 long\nend\ncoclass C {6E73CA04-CE63-11CF-B59C-0000929132CE}\nend\n",
+       "line 6: coclass C has no interface"},
+  };
+  for (const auto& [body, message] : cases) {
+    Library lib;
+    std::string error;
+    EXPECT_FALSE(tlbgen::ParseSource(head + body, lib, error)) << body;
+    EXPECT_EQ(error, message) << body;
+  }
 }
 
 TEST(TypeLibSource, ReportsTheFaultyLine) {

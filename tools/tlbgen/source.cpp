@@ -12,7 +12,10 @@ namespace tlbgen {
 namespace {
 
 using platform::typelib::Constant;
+using platform::typelib::Function;
+using platform::typelib::Implemented;
 using platform::typelib::Library;
+using platform::typelib::Parameter;
 using platform::typelib::Type;
 
 // One line split into words; a double-quoted text is one word (kept with its
@@ -121,6 +124,126 @@ std::optional<GUID> ParseGuid(const std::string& w) {
   return g;
 }
 
+// The type words of members and parameters.
+std::optional<VARTYPE> ParseType(const std::string& w) {
+  static const std::pair<const char*, VARTYPE> kTypes[] = {
+      {"VARIANT", VT_VARIANT}, {"BSTR", VT_BSTR},       {"long", VT_I4},   {"short", VT_I2},
+      {"BOOL", VT_BOOL},       {"double", VT_R8},       {"float", VT_R4},  {"DATE", VT_DATE},
+      {"IDispatch", VT_DISPATCH}, {"IUnknown", VT_UNKNOWN}, {"void", VT_EMPTY},
+  };
+  for (const auto& [name, vt] : kTypes)
+    if (w == name) return vt;
+  return std::nullopt;
+}
+
+// NAME:TYPE, [NAME:TYPE] when it may be left out; TYPE* when the member
+// writes the caller's variable.
+bool ParseParameter(std::string w, Parameter& p, bool& optional) {
+  optional = w.size() > 2 && w.front() == '[' && w.back() == ']';
+  if (optional) w = w.substr(1, w.size() - 2);
+  const size_t colon = w.find(':');
+  if (colon == std::string::npos) return false;
+  p.name = w.substr(0, colon);
+  std::string type = w.substr(colon + 1);
+  const bool byRef = !type.empty() && type.back() == '*';
+  if (byRef) type.pop_back();
+  const auto vt = ParseType(type);
+  if (!IsIdentifier(p.name) || !vt || *vt == VT_EMPTY) return false;
+  p.vt = byRef ? static_cast<VARTYPE>(*vt | VT_BYREF) : *vt;
+  p.flags = static_cast<WORD>(PARAMFLAG_FIN | (byRef ? PARAMFLAG_FOUT : 0) | (optional ? PARAMFLAG_FOPT : 0));
+  return true;
+}
+
+// The member lines of a dispatch interface:
+//   method NAME ID RESULT PARAM... ["text"]
+//   get NAME ID TYPE PARAM... ["text"]        (read-only property)
+//   property NAME ID TYPE PARAM... ["text"]   (read and written)
+// A member with the name and id of an inherited one replaces it.
+bool ParseMember(const std::vector<std::string>& w, Type& type, std::set<std::string>& inherited, std::string& error) {
+  std::vector<std::string> words = w;
+  std::string doc;
+  if (!words.empty() && IsText(words.back())) {
+    doc = TextOf(words.back());
+    words.pop_back();
+  }
+  if (words.size() < 4 || !IsIdentifier(words[1])) {
+    error = "expected: " + w[0] + " NAME ID TYPE [PARAMETER...] [\"text\"]";
+    return false;
+  }
+  const auto id = ParseValue(words[2]);
+  if (!id || *id == MEMBERID_NIL) {
+    error = "bad member id " + words[2];
+    return false;
+  }
+  const auto vt = ParseType(words[3]);
+  if (!vt || (*vt == VT_EMPTY && words[0] != "method")) {
+    error = "bad type " + words[3];
+    return false;
+  }
+  Function f;
+  f.name = words[1];
+  f.memid = *id;
+  f.result = *vt;
+  f.doc = doc;
+  for (size_t i = 4; i < words.size(); ++i) {
+    Parameter p;
+    bool optional = false;
+    if (!ParseParameter(words[i], p, optional)) {
+      error = "bad parameter " + words[i];
+      return false;
+    }
+    if (!optional && f.optional > 0) {
+      error = "parameter " + p.name + " follows an optional one";
+      return false;
+    }
+    for (const Parameter& q : f.params) {
+      if (Lower(q.name) == Lower(p.name)) {
+        error = "parameter " + p.name + " is named twice";
+        return false;
+      }
+    }
+    if (optional) ++f.optional;
+    f.params.push_back(std::move(p));
+  }
+  std::vector<Function> made;
+  if (words[0] == "method") {
+    f.invkind = INVOKE_FUNC;
+    made.push_back(f);
+  } else {
+    f.invkind = INVOKE_PROPERTYGET;
+    made.push_back(f);
+    if (words[0] == "property") {
+      // The put takes the get's parameters and then the new value.
+      Function put = f;
+      put.invkind = INVOKE_PROPERTYPUT;
+      put.result = VT_EMPTY;
+      put.optional = 0;
+      for (Parameter& p : put.params) p.flags = static_cast<WORD>(p.flags & ~PARAMFLAG_FOPT);
+      put.params.push_back(Parameter{"Value", f.result, PARAMFLAG_FIN});
+      made.push_back(std::move(put));
+    }
+  }
+  // An inherited member of that name and id gives way; any other clash is
+  // a fault.
+  auto& fs = type.functions;
+  const std::string lower = Lower(f.name);
+  for (auto it = fs.begin(); it != fs.end();) {
+    const bool sameName = Lower(it->name) == lower;
+    if (sameName && it->memid == f.memid && inherited.count(lower) != 0) {
+      it = fs.erase(it);
+      continue;
+    }
+    if (sameName || it->memid == f.memid) {
+      error = "member " + f.name + " clashes with " + it->name;
+      return false;
+    }
+    ++it;
+  }
+  inherited.erase(lower);
+  for (Function& m : made) fs.push_back(std::move(m));
+  return true;
+}
+
 }  // namespace
 
 bool ParseSource(std::string_view text, Library& library, std::string& error) {
@@ -129,6 +252,7 @@ bool ParseSource(std::string_view text, Library& library, std::string& error) {
   Type* open = nullptr;
   std::set<std::string> typeNames;   // lower case: the library finds names without regard to case
   std::set<std::string> constNames;  // the same, across the whole library
+  std::set<std::string> inherited;   // members the open dispinterface took from its base
   std::vector<std::string> w;
   size_t lineNo = 0;
   size_t pos = 0;
@@ -177,10 +301,60 @@ bool ParseSource(std::string_view text, Library& library, std::string& error) {
       if (w.size() == 3) t.doc = TextOf(w[2]);
       library.types.push_back(std::move(t));
       open = &library.types.back();
+    } else if (w[0] == "dispinterface" || w[0] == "coclass") {
+      if (!haveLibrary) return fail(w[0] + " before the library line");
+      if (open != nullptr) return fail(w[0] + " inside " + open->name + " (missing end)");
+      // dispinterface NAME {GUID} [from BASE] ["text"]; coclass NAME {GUID} ["text"]
+      std::vector<std::string> words = w;
+      std::string doc;
+      if (!words.empty() && IsText(words.back())) {
+        doc = TextOf(words.back());
+        words.pop_back();
+      }
+      const bool dispatch = w[0] == "dispinterface";
+      const bool derived = dispatch && words.size() == 5 && words[3] == "from";
+      if (!(words.size() == 3 || derived) || !IsIdentifier(words[1]))
+        return fail(dispatch ? "expected: dispinterface NAME {GUID} [from BASE] [\"text\"]"
+                             : "expected: coclass NAME {GUID} [\"text\"]");
+      const auto guid = ParseGuid(words[2]);
+      if (!guid) return fail("bad GUID " + words[2]);
+      if (!typeNames.insert(Lower(words[1])).second) return fail("type " + words[1] + " is defined twice");
+      Type t;
+      t.kind = dispatch ? TKIND_DISPATCH : TKIND_COCLASS;
+      t.name = words[1];
+      t.guid = *guid;
+      t.doc = doc;
+      if (derived) {
+        const Type* base = nullptr;
+        for (const Type& u : library.types)
+          if (u.kind == TKIND_DISPATCH && u.name == words[4]) base = &u;
+        if (base == nullptr) return fail("no dispinterface " + words[4] + " before this one");
+        t.functions = base->functions;
+        for (const Function& f : t.functions) inherited.insert(Lower(f.name));
+      }
+      library.types.push_back(std::move(t));
+      open = &library.types.back();
     } else if (w[0] == "end") {
       if (open == nullptr || w.size() != 1) return fail("end without enum");
-      if (open->constants.empty()) return fail("enum " + open->name + " has no constants");
+      if (open->kind == TKIND_ENUM && open->constants.empty()) return fail("enum " + open->name + " has no constants");
+      if (open->kind == TKIND_COCLASS && open->implemented.empty())
+        return fail("coclass " + open->name + " has no interface");
+      if (open->kind == TKIND_DISPATCH && open->functions.empty())
+        return fail("dispinterface " + open->name + " has no members");
+      inherited.clear();
       open = nullptr;
+    } else if (open != nullptr && open->kind == TKIND_DISPATCH) {
+      if (w[0] != "method" && w[0] != "get" && w[0] != "property") return fail("unexpected '" + w[0] + "'");
+      std::string memberError;
+      if (!ParseMember(w, *open, inherited, memberError)) return fail(memberError);
+      if (open->functions.size() > 0xFFFF) return fail("too many members in " + open->name);
+    } else if (open != nullptr && open->kind == TKIND_COCLASS) {
+      // default INTERFACE | interface INTERFACE
+      if (w.size() != 2 || (w[0] != "default" && w[0] != "interface")) return fail("expected: default|interface NAME");
+      bool known = false;
+      for (const Type& u : library.types) known = known || (u.kind == TKIND_DISPATCH && u.name == w[1]);
+      if (!known) return fail("no dispinterface " + w[1] + " before this coclass");
+      open->implemented.push_back(Implemented{w[0] == "default" ? static_cast<WORD>(IMPLTYPEFLAG_FDEFAULT) : WORD{0}, w[1]});
     } else {
       if (open == nullptr) return fail("unexpected '" + w[0] + "'");
       if (w.size() < 3 || w.size() > 4 || w[1] != "=" || !IsIdentifier(w[0]) || (w.size() == 4 && !IsText(w[3])))
@@ -199,7 +373,8 @@ bool ParseSource(std::string_view text, Library& library, std::string& error) {
     if (end == text.size()) break;
   }
   if (open != nullptr) {
-    error = "end of file: enum " + open->name + " is not closed with end";
+    const char* kind = open->kind == TKIND_ENUM ? "enum " : open->kind == TKIND_COCLASS ? "coclass " : "dispinterface ";
+    error = "end of file: " + std::string(kind) + open->name + " is not closed with end";
     return false;
   }
   if (!haveLibrary) {
