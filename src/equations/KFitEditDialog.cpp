@@ -226,3 +226,24 @@ void KCurveFitEditDialog::ApplyEdits() {
   if (const std::string s = FirstVisibleLine(kStepSize); !s.empty()) cf::CfSetStepSize(m_pEngine, s.c_str());
   if (const std::string n = FirstVisibleLine(kIterations); !n.empty()) cf::CfSetIterations(m_pEngine, n.c_str());
 }
+
+BOOL EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& text) {
+  cf::CfEngine* engine = nullptr;
+  if (cf::CfCreateEngine(&engine, nullptr, 1) != 0 || !engine) return FALSE;
+  if (!text.empty()) cf::CfSetText(engine, text.c_str());
+  KCurveFitEditDialog dialog(notebook, name, engine, false);
+  const BOOL ok = dialog.DoModal() == IDOK;
+  if (ok) {
+    // Sections left empty make no equation.
+    std::string section, all;
+    for (auto get : {cf::CfGetVariables, cf::CfGetInitialParameters, cf::CfGetEquation, cf::CfGetConstraints,
+                     cf::CfGetOptions}) {
+      get(engine, section, 1);
+      all += section;
+    }
+    text.clear();
+    if (all.find_first_not_of(" \t\r\n") != std::string::npos) cf::CfGetText(engine, text, 1);
+  }
+  cf::CfDestroyEngine(engine, 0);
+  return ok;
+}

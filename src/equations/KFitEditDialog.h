@@ -115,3 +115,8 @@ class KCurveFitEditDialog : public CDialog {
   bool m_readOnly[3] = {false, false, false};
   std::string m_strTitle;
 };
+
+// File/New Equation's editor: a new engine context holding the text given
+// (empty at first) in the edit dialog. TRUE for OK, with the equation's name
+// and its whole text; FALSE when the user cancels or no context can be made.
+BOOL EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& text);

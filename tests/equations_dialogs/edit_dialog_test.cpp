@@ -6,6 +6,7 @@
 
 #include "dialogs_fixture.h"
 #include "equations/KFitEditDialog.h"
+#include "notebook/KNotebookHost.h"
 
 namespace {
 
@@ -170,6 +171,39 @@ TEST_F(EditDialogTest, AddAsRefusesLongNamesAndNamesInUse) {
   ASSERT_EQ(ui_.boxes().size(), 2u);
   EXPECT_NE(ui_.boxes()[0].text.find("256"), std::string::npos) << ui_.boxes()[0].text;
   EXPECT_EQ(ui_.boxes()[1].text, KAddEquationDlg::kNameInUse);
+}
+
+}  // namespace
+
+namespace {
+
+// File/New Equation through a notebook host that uses the edit dialog.
+class EditingHost : public KNotebookHost {
+ public:
+  BOOL EditNewEquation(KNotebookDoc* doc, std::string& name, std::string& text) override {
+    return ::EditNewEquation(doc, name, text);
+  }
+};
+
+TEST_F(EditDialogTest, NewEquationOfANotebookIsEditedInTheDialog) {
+  EditingHost host;
+  SetNotebookHost(&host);
+  KNotebookDoc& doc = NewNotebook();
+  // An empty equation is refused with its message and the dialog comes back.
+  ui_.Dialog().Press(IDOK);
+  ui_.Dialog("Add As").Set(KAddEquationDlg::kName, "Line").Press(IDOK);
+  ui_.Dialog()
+      .Set(KCurveFitEditDialog::kVariables, "x = col(1)\r\ny = col(2)\r\n")
+      .Set(KCurveFitEditDialog::kEquation, "f = a*x\r\nfit f to y\r\n")
+      .Press(IDOK);
+  EXPECT_TRUE(doc.NewEquation());
+  SetNotebookHost(nullptr);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Equation text has zero length");
+  KFitDocItem* item = OpenFitItem(&doc, "Line");
+  ASSERT_TRUE(item);
+  EXPECT_NE(item->GetText().find("fit f to y"), std::string::npos);
+  item->Close(FALSE);
 }
 
 }  // namespace
