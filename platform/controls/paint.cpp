@@ -74,7 +74,11 @@ void PaintButton(HWND hwnd, UINT check, bool pushed) {
     }
     bool check3 = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
     bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-    if (check3 || radio) {
+    // A push-like check box or radio button is drawn as a push button that
+    // stays pressed while checked.
+    constexpr DWORD kPushLike = 0x1000;  // BS_PUSHLIKE
+    bool pushLike = (Style(hwnd) & kPushLike) != 0;
+    if ((check3 || radio) && !pushLike) {
       int mid = (r.top + r.bottom) / 2;
       RECT mark{r.left, mid - 6, r.left + 13, mid + 7};
       if (radio) {
@@ -96,7 +100,7 @@ void PaintButton(HWND hwnd, UINT check, bool pushed) {
       DrawTextA(dc, t.c_str(), -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
       return;
     }
-    Box(dc, r, COLOR_BTNFACE, pushed ? EDGE_SUNKEN : EDGE_RAISED);
+    Box(dc, r, COLOR_BTNFACE, pushed || (pushLike && check != BST_UNCHECKED) ? EDGE_SUNKEN : EDGE_RAISED);
     if (type == BS_DEFPUSHBUTTON) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     DrawTextA(dc, t.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   });
