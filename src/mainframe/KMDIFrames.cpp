@@ -1,6 +1,7 @@
 #include "mainframe/KMDIFrames.h"
 
 #include "foundation/MessageBox.h"
+#include "mainframe/CHVRulerBar.h"
 #include "foundation/Settings.h"
 
 KItemFrameHooks& ItemFrameHooks() {
@@ -16,12 +17,17 @@ BEGIN_MESSAGE_MAP(KMDIFrameBrat, CMDIChildWnd)
 ON_WM_CLOSE()
 ON_MESSAGE(WM_COMMANDHELP, &KMDIFrameBrat::OnCommandHelp)
 ON_COMMAND(ID_TOGGLE_CROSSHAIRS, &KMDIFrameBrat::OnToggleCrosshairs)
+ON_COMMAND(ID_VIEW_RULERS, &KMDIFrameBrat::OnViewRulers)
+ON_UPDATE_COMMAND_UI(ID_VIEW_RULERS, &KMDIFrameBrat::OnUpdateViewRulers)
 END_MESSAGE_MAP()
 
 KMDIFrameBrat::KMDIFrameBrat() {
   m_bRulersShown = GetIniInt("PageW", "RulersShown", 1) != 0;
   m_nUnit = GetIniInt("PageW", "DefaultMeasurementUnit", 1) - 1;
 }
+
+// Rulers the page item left behind go with the frame.
+KMDIFrameBrat::~KMDIFrameBrat() { DestroyRulers(); }
 
 BOOL KMDIFrameBrat::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
   // On failure the object is gone: nothing more may touch it.
@@ -66,6 +72,96 @@ void KMDIFrameBrat::OnToggleCrosshairs() {
     view->SetFocus();
     view->SendMessage(kToggleCrosshairsMessage, 0, 0);
   }
+}
+
+// --- Rulers ---------------------------------------------------------------------------------------
+
+namespace {
+constexpr DWORD kRulerBarStyle = CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_HIDE_INPLACE;
+constexpr DWORD kPushLike = 0x1000;  // BS_PUSHLIKE
+}  // namespace
+
+int KMDIFrameBrat::CreateRulers() {
+  if (!m_pHorzRuler) {
+    m_pHorzRuler = new CHVRulerBar(0);
+    if (!m_pHorzRuler->Create(this, CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | kRulerBarStyle, 0)) return -1;
+    m_pHorzRuler->m_bFrameOwned = TRUE;
+  }
+  // The crosshair toggle sits in the corner, on the horizontal ruler.
+  if (!m_pCrosshairButton) {
+    m_pCrosshairButton = new CButton;
+    const int side = CHVRulerBar::kBandDepth;
+    if (m_pCrosshairButton->Create("+", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | kPushLike, CRect(0, 0, side, side),
+                                   m_pHorzRuler, ID_TOGGLE_CROSSHAIRS))
+      m_pCrosshairButton->SetCheck(GetIniInt("PageW", "CrossHairsEnabled", 0) & 1);
+  }
+  if (!m_pVertRuler) {
+    m_pVertRuler = new CHVRulerBar(1);
+    if (!m_pVertRuler->Create(this, CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT | kRulerBarStyle, 0)) return -1;
+    m_pVertRuler->m_bFrameOwned = TRUE;
+  }
+  SetRulerUnits();
+  if (m_bRulersShown) {
+    m_pVertRuler->ShowWindow(SW_SHOW);
+    m_pHorzRuler->ShowWindow(SW_SHOW);
+  }
+  RecalcLayout();
+  return 0;
+}
+
+void KMDIFrameBrat::DestroyRulers() {
+  // The button lives on the horizontal ruler: it goes first.
+  delete m_pCrosshairButton;
+  delete m_pHorzRuler;
+  delete m_pVertRuler;
+  m_pHorzRuler = nullptr;
+  m_pVertRuler = nullptr;
+  m_pCrosshairButton = nullptr;
+}
+
+void KMDIFrameBrat::ShowRulers(int show) {
+  m_bRulersShown = show == -1 ? !m_bRulersShown : show != 0;
+  for (CHVRulerBar* ruler : {m_pVertRuler, m_pHorzRuler})
+    if (ruler && ruler->m_hWnd) ruler->ShowWindow(m_bRulersShown ? SW_SHOW : SW_HIDE);
+  if (m_hWnd) RecalcLayout();
+}
+
+void KMDIFrameBrat::SetRulerScale(int horizontal, int vertical) {
+  if (m_pHorzRuler) m_pHorzRuler->m_nPixelsPerInch = horizontal;
+  if (m_pVertRuler) m_pVertRuler->m_nPixelsPerInch = vertical;
+  for (CHVRulerBar* ruler : {m_pHorzRuler, m_pVertRuler})
+    if (ruler && ruler->m_hWnd) ruler->Invalidate(TRUE);
+}
+
+void KMDIFrameBrat::SetRulerOrigin(int horizontal, int vertical) {
+  if (m_pHorzRuler) m_pHorzRuler->m_nOriginOffset = horizontal;
+  if (m_pVertRuler) m_pVertRuler->m_nOriginOffset = vertical;
+  for (CHVRulerBar* ruler : {m_pHorzRuler, m_pVertRuler})
+    if (ruler && ruler->m_hWnd) ruler->Invalidate(TRUE);
+}
+
+void KMDIFrameBrat::SetRulerPageSize(int width, int height, const RECT&) {
+  // The rulers measure the whole page: the margins are not marked.
+  for (CHVRulerBar* ruler : {m_pHorzRuler, m_pVertRuler})
+    if (ruler) ruler->SetPageSize(width, height, CRect());
+}
+
+BOOL KMDIFrameBrat::SetRulerUnits() {
+  m_nUnit = GetIniInt("PageW", "DefaultMeasurementUnit", 1) - 1;
+  KRulerUnit unit;
+  if (!KRulerUnit::ForUnit(m_nUnit, &unit)) return FALSE;
+  for (CHVRulerBar* ruler : {m_pHorzRuler, m_pVertRuler})
+    if (ruler) ruler->m_unit.Assign(unit);
+  return TRUE;
+}
+
+void KMDIFrameBrat::OnViewRulers() {
+  if (HasRulers()) ShowRulers(-1);
+}
+
+void KMDIFrameBrat::OnUpdateViewRulers(CCmdUI* ui) {
+  ui->Enable(HasRulers());
+  ui->SetCheck(HasRulers() && m_bRulersShown);
 }
 
 // --- Notebook window frame -----------------------------------------------------------------------

@@ -10,12 +10,17 @@
 
 #include <functional>
 
+#include "graph/KPageRuler.h"
 #include "platform/afx/afxwin.h"
 
 constexpr UINT ID_TOGGLE_CROSSHAIRS = 35043;
 constexpr UINT kToggleCrosshairsMessage = 0x152B;
 constexpr int kBrowserMinSize = 340;
 constexpr UINT IDR_EXCEL_FRAME = 176;
+constexpr UINT ID_VIEW_RULERS = 34020;
+
+class CHVRulerBar;
+class CButton;
 
 // What the item frames ask of the application.
 struct KItemFrameHooks {
@@ -33,20 +38,39 @@ struct KItemFrameHooks {
 };
 KItemFrameHooks& ItemFrameHooks();
 
-class KMDIFrameBrat : public CMDIChildWnd {
+// The item frame; a graph page's frame carries the rulers (made by the page
+// when it opens, fed by its view) with the crosshair button in their corner.
+class KMDIFrameBrat : public CMDIChildWnd, public KPageRulerFrame {
   DECLARE_DYNCREATE(KMDIFrameBrat)
   DECLARE_MESSAGE_MAP()
  public:
   KMDIFrameBrat();
+  ~KMDIFrameBrat() override;
   BOOL LoadFrame(UINT resourceId, DWORD style = WS_CHILD | WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                  CWnd* parent = nullptr, CCreateContext* context = nullptr) override;
   BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
   void OnClose();
   LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
   void OnToggleCrosshairs();
+  void OnViewRulers();
+  void OnUpdateViewRulers(CCmdUI* ui);
 
+  // Rulers.
+  int CreateRulers() override;
+  void DestroyRulers() override;
+  BOOL HasRulers() const override { return m_pHorzRuler && m_pVertRuler; }
+  BOOL AreRulersShown() const override { return m_bRulersShown; }
+  void ShowRulers(int show) override;
+  void SetRulerScale(int horizontal, int vertical) override;
+  void SetRulerOrigin(int horizontal, int vertical) override;
+  void SetRulerPageSize(int width, int height, const RECT& margins) override;
+  BOOL SetRulerUnits() override;
+
+  CHVRulerBar* m_pHorzRuler = nullptr;
+  CHVRulerBar* m_pVertRuler = nullptr;
   BOOL m_bRulersShown = TRUE;
   int m_nUnit = 0;  // 0 inches, 1 millimetres, 2 points
+  CButton* m_pCrosshairButton = nullptr;
 };
 
 class KMDIFrameBrowser : public KMDIFrameBrat {
