@@ -1,4 +1,5 @@
 #include "graph/KPageClientItemView.h"
+#include "graph/KPageRuler.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +9,9 @@
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
 #include "graph/KPageClientItem.h"
+#include "graph/KPageRecording.h"
 #include "notebook/KNotebookDoc.h"
+#include "recorder/CRecorder.h"
 
 IMPLEMENT_DYNCREATE(KPageClientItemView, KPickeeView)
 BEGIN_MESSAGE_MAP(KPageClientItemView, KPickeeView)
@@ -96,6 +99,7 @@ int KPageClientItemView::CreatePageWindow(const char* title, BOOL show, HWND dat
   if (KPageClientItem* item = GetPageItem()) item->AdoptWindowPage(m_hPageWindow);
   SetZoomIndex(0);
   ::ShowWindow(m_hPageWindow, show ? SW_SHOW : SW_HIDE);
+  AttachPageRulers(this, m_hPageWindow);
   return 0;
 }
 
@@ -121,12 +125,14 @@ void KPageClientItemView::SetZoomIndex(int index) {
     return;
   }
   if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(ZoomValueOf(m_nZoomIndex)), 0);
+  UpdatePageRulers(this, m_hPageWindow);
 }
 
 void KPageClientItemView::ZoomToFit() {
   m_nZoomIndex = kZoomFit;
   POINT zero{0, 0};
   if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(-10), reinterpret_cast<LPARAM>(&zero));
+  UpdatePageRulers(this, m_hPageWindow);
 }
 
 void KPageClientItemView::ZoomStep(int direction) {
@@ -262,6 +268,12 @@ BOOL KPageClientItemView::IsSelected(const CObject* item) const {
 // --- notifications and window ---------------------------------------------------------
 
 LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE object, PAGEVALUE) {
+  if (code == PAGE_NOTIFY_REDRAW_BEGIN) UpdatePageRulers(this, m_hPageWindow);  // the page may have scrolled
+  if (code == PAGE_NOTIFY_OBJECT_DRAWN) {
+    LONG tool = m_hPageWindow ? static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_GETTOOL, 0, 0)) : 0;
+    RecordDrawnObject(GetActiveRecorder(), object, tool);
+    return 0;
+  }
   if (code != PAGE_NOTIFY_DELETE_TUPLE || PageGetObjectAttribute(object, 17, 0) != PAGE_KIND_TUPLE) return 0;
   PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(object, 41, 0));
   if (!plot || PageGetPlotAttribute(plot, 769, 0) == 7) return 0;
@@ -280,6 +292,7 @@ LRESULT KPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
   switch (message) {
     case WM_SIZE:
       if (m_hPageWindow) ::MoveWindow(m_hPageWindow, 0, 0, LOWORD(lParam), HIWORD(lParam), FALSE);
+      UpdatePageRulers(this, m_hPageWindow);
       break;
     case WM_KEYDOWN:
       if (wParam == VK_CONTROL) m_bControlDown = TRUE;
