@@ -1,13 +1,19 @@
 #include "mainframe/KMainFrame.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "engines/grid/gridwnd.h"
+#include "engines/page/page.h"
 #include "foundation/Settings.h"
+#include "graph/KPageClientItemView.h"
 #include "mainframe/KAboutDlg.h"
 #include "mainframe/KPreferencePages.h"
 #include "mainframe/KToolbarDlg.h"
 #include "mainframe/WindowPlacement.h"
+#include "worksheet/KColStatView.h"
+#include "worksheet/KDWItemView.h"
 
 namespace {
 
@@ -374,8 +380,8 @@ void KMainFrame::ApplyToolbarSettings(BOOL color, BOOL tooltips, BOOL largeButto
                        kArrangingImages.smallMono, kArrangingImages.largeMono);
   LoadGraphBarImages(m_wndGraph2DBar, 259, 293);
   LoadGraphBarImages(m_wndGraph3DBar, 260, 294);
-  for (CToolBar* bar : {&m_wndStandardBar, &m_wndDrawingBar, &m_wndPropertiesBar, &m_wndArrangingBar,
-                        &m_wndGraph2DBar, &m_wndGraph3DBar})
+  for (CToolBar* bar : std::initializer_list<CToolBar*>{&m_wndStandardBar, &m_wndDrawingBar, &m_wndPropertiesBar,
+                                                        &m_wndArrangingBar, &m_wndGraph2DBar, &m_wndGraph3DBar})
     SetBarTooltipStyle(bar);
   static const UINT kIds[6] = {IDB_STANDARD_BAR, IDB_GRAPH2D_BAR, IDB_GRAPH3D_BAR,
                                IDB_DRAWING_BAR,  IDB_PROPERTIES_BAR, IDB_ARRANGING_BAR};
@@ -517,8 +523,51 @@ void KMainFrame::OnUpdateRecordPane(CCmdUI* ui) {
 
 // The worksheet and page views come with their subsystems; until one is
 // active these panes stay disabled.
-void KMainFrame::OnUpdateInsertPane(CCmdUI* ui) { ui->Enable(FALSE); }
-void KMainFrame::OnUpdatePositionPane(CCmdUI* ui) { ui->Enable(FALSE); }
+CView* KMainFrame::ActiveChildView() const {
+  CMDIChildWnd* child = const_cast<KMainFrame*>(this)->MDIGetActive();
+  return child ? child->GetActiveView() : nullptr;
+}
+
+// "INS" while the active worksheet's grid inserts, else "OVR".
+void KMainFrame::OnUpdateInsertPane(CCmdUI* ui) {
+  CView* view = ActiveChildView();
+  auto* sheet = dynamic_cast<KDWItemView*>(view);
+  if (!sheet || dynamic_cast<KColStatView*>(view)) {
+    ui->Enable(FALSE);
+    return;
+  }
+  ui->Enable(TRUE);
+  HWND grid = sheet->GetGridWindow();
+  LRESULT mode = grid && ::IsWindow(grid) ? ::SendMessageA(grid, GRID_MESSAGE, GRIDC_GETINSERTMODE, 0) : 0;
+  ui->SetText(LoadText(LOWORD(mode) ? ID_INDICATOR_INS_TEXT : ID_INDICATOR_OVR, 64).c_str());
+}
+
+std::string KMainFrame::PositionText(POINT cursor, LRESULT unit) {
+  // The cursor comes in thousandths of an inch, shown in the page's unit.
+  double x = cursor.x, y = cursor.y;
+  if (unit == 2 || unit == 3) {
+    double factor = unit == 2 ? 25.4 : 72.27;
+    x = std::trunc(x * factor);
+    y = std::trunc(y * factor);
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "X:%3.2f, Y:%3.2f", x * 0.001, y * 0.001);
+  return text;
+}
+
+// Where the pointer is on the active graph page.
+void KMainFrame::OnUpdatePositionPane(CCmdUI* ui) {
+  auto* page = dynamic_cast<KPageClientItemView*>(ActiveChildView());
+  if (!page) {
+    ui->Enable(FALSE);
+    return;
+  }
+  ui->Enable(TRUE);
+  HWND window = page->GetPageWindow();
+  POINT cursor{0, 0};
+  LRESULT unit = window && ::IsWindow(window) ? ::SendMessageA(window, PM_GETCURSOR, 0, reinterpret_cast<LPARAM>(&cursor)) : 0;
+  ui->SetText(PositionText(cursor, unit).c_str());
+}
 
 // --- Idle work, timer, help -------------------------------------------------------------------
 
@@ -604,6 +653,10 @@ LRESULT KMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL KMainFrame::PreTranslateMessage(MSG* msg) {
+  // Presses outside an open palette close it; caption presses on a frame
+  // floating one tool bar move or dock that bar.
+  CNewPaletteBar::FilterPaletteMouse(msg);
+  if (CNewToolBar::FilterCaptionMouse(msg)) return TRUE;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
       !(MainFrameHooks().hasActiveNotebook && MainFrameHooks().hasActiveNotebook()))
     return TRUE;
@@ -653,7 +706,13 @@ LRESULT KMainFrame::PostToActiveDataView(UINT message, WPARAM wParam, LPARAM lPa
 void KMainFrame::OpenGraphPalette(UINT command, UINT paletteToolbar, UINT paletteBitmap) {
   m_nLastPalette = command;
   CToolBar* parent = (command == 32844 || command == 32849) ? &m_wndGraph3DBar : &m_wndGraph2DBar;
-  if (MainFrameHooks().openGraphPalette) MainFrameHooks().openGraphPalette(command, paletteToolbar, paletteBitmap, parent);
+  if (MainFrameHooks().openGraphPalette) {
+    MainFrameHooks().openGraphPalette(command, paletteToolbar, paletteBitmap, parent);
+    return;
+  }
+  // The palette owns itself from here: it goes at the first press.
+  auto* palette = new CNewPaletteBar;
+  palette->CreatePalette(this, parent, command, paletteToolbar, paletteBitmap, m_bToolTips);
 }
 
 void KMainFrame::OnGraphTypeButton(UINT id) {

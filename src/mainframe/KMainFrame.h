@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/KToolBar.h"
+#include "mainframe/CNewPaletteBar.h"
 #include "platform/afx/afxbar.h"
 
 // Bar and pane ids.
@@ -66,8 +67,8 @@ struct KMainFrameHooks {
   std::function<LRESULT(WPARAM, LPARAM)> simulateNewSession;
   // The data-density module's answer whether its command stays on menus.
   std::function<bool()> dataDensityAvailable;
-  // Opens a graph-type palette under a button of a graph bar; the frame only
-  // records which one when no hook is set.
+  // Opens a graph-type palette under a button of a graph bar in place of the
+  // frame's own tear-off palette.
   std::function<void(UINT command, UINT paletteToolbar, UINT paletteBitmap, CToolBar* parent)> openGraphPalette;
   // The caption of a function button goes to the current function dialog.
   std::function<bool(const char* caption)> insertFunction;
@@ -140,6 +141,11 @@ class KMainFrame : public CMDIFrameWnd {
   void OnUpdateRecordPane(CCmdUI* ui);
   void OnUpdateInsertPane(CCmdUI* ui);
   void OnUpdatePositionPane(CCmdUI* ui);
+  // The X,Y pane's text of a cursor (thousandths of an inch) on a page in
+  // unit (2 millimetres, 3 points, else inches).
+  static std::string PositionText(POINT cursor, LRESULT unit);
+  // The active view of the active item window, or null.
+  CView* ActiveChildView() const;
   void OnGraphTypeButton(UINT id);
   void OnDirectGraphButton(UINT id);
   void OnGraphStyleButton(UINT id);
@@ -156,11 +162,11 @@ class KMainFrame : public CMDIFrameWnd {
 
   // Fields.
   CStatusBar m_wndStatusBar;
-  CToolBar m_wndGraph2DBar;
-  CToolBar m_wndGraph3DBar;
-  CToolBar m_wndDrawingBar;
-  CToolBar m_wndPropertiesBar;
-  CToolBar m_wndArrangingBar;
+  CNewToolBar m_wndGraph2DBar;
+  CNewToolBar m_wndGraph3DBar;
+  CNewToolBar m_wndDrawingBar;
+  CNewToolBar m_wndPropertiesBar;
+  CNewToolBar m_wndArrangingBar;
   CToolBar m_wndStandardBar;
   KToolBar* m_pMacroBar = nullptr;
   KToolBar m_wndMacroBar;
