@@ -191,10 +191,13 @@ void DeleteTree(PAGEHANDLE h) {
 
 void DeleteChildren(Object* o) {
   // The list is taken whole: nothing else edits it while its objects go.
+  // The last goes first, each after what is below it, so that kept blocks
+  // come back in the order they were handed out and a page loaded again
+  // lies in memory as it did.
   ChildList kids;
   kids.swap(o->children);
-  for (PAGEHANDLE c : kids)
-    if (Object* k = Get(c)) {
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (Object* k = Get(*it)) {
       k->parent = 0;
       DeleteCut(k);
     }

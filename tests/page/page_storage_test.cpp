@@ -90,6 +90,16 @@ TEST_F(PageStorageTest, SaveAndReloadGiveTheSameDump) {
   ASSERT_EQ(PageSetDataAttribute(data, 3600, P(extra)), PAGE_OK);
   ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
   EXPECT_EQ(PageDumpText(other), dump);
+  // Saving again and again into one string that held more gives the same
+  // bytes each time, without the string growing on.
+  std::string reused(bytes.size() * 3, 'x');
+  for (int round = 0; round < 6; ++round) {
+    ASSERT_EQ(PageSaveToBytes(page_, &reused, 0), PAGE_OK);
+    EXPECT_EQ(reused, bytes) << round;
+    ASSERT_EQ(PageLoadFromBytes(other, reused.data(), reused.size()), PAGE_OK);
+  }
+  EXPECT_LE(reused.capacity(), bytes.size() * 3 + 8192);
+  EXPECT_EQ(PageDumpText(other), dump);
   PageDestroyPage(other);
 }
 
