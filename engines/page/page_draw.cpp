@@ -31,6 +31,22 @@ std::vector<PAGEHANDLE> ChildrenOfKind(const Object& o, int kind) {
   return out;
 }
 
+}  // namespace
+
+bool DrawsIn3D(const Object& graph) {
+  LONG type = IntOf(graph, 513);
+  if (type == 2 || type == 4) return true;
+  if (type == 3 || type == 5 || type == 6) return false;
+  // Plots of the 3-D families on a graph of another type still draw in 3-D.
+  for (PAGEHANDLE h : ChildrenOfKind(graph, PAGE_KIND_PLOT)) {
+    LONG t = IntOf(*Get(h), 769);
+    if (t == 5 || t == 6 || t == 8 || t == 11) return true;
+  }
+  return false;
+}
+
+namespace {
+
 struct Frame {
   double x0, y0, x1, y1;  // canvas units: left, top, right, bottom
   double W() const { return x1 - x0; }
@@ -1669,18 +1685,9 @@ void DrawGraph(Ctx& ctx, Object& g) {
     case 3: DrawPie(ctx, g, f); break;
     case 5: DrawPolar(ctx, g, f); break;
     case 6: DrawTernary(ctx, g, f); break;
-    case 2:
-    case 4: Graph3D(ctx, g, f).Draw(); break;
-    default: {
-      // Plots of the 3-D families on a graph of another type still draw in 3-D.
-      bool threeD = false;
-      for (PAGEHANDLE h : ChildrenOfKind(g, PAGE_KIND_PLOT)) {
-        LONG t = IntOf(*Get(h), 769);
-        threeD = threeD || t == 5 || t == 6 || t == 8 || t == 11;
-      }
-      if (threeD) Graph3D(ctx, g, f).Draw();
+    default:
+      if (DrawsIn3D(g)) Graph3D(ctx, g, f).Draw();
       else Graph2D(ctx, g, f).Draw();
-    }
   }
   if (Object* title = HandleOf(g, 594); title && title->kind == PAGE_KIND_TEXT) {
     std::string text = TextOf(*title, 1280);

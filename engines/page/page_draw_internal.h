@@ -18,6 +18,9 @@ double DoubleOf(const Object& o, LONG id, int sub = 0);
 std::string TextOf(const Object& o, LONG id, int sub = 0);
 RECT RectOf(const Object& o);
 Object* HandleOf(const Object& o, LONG id, int sub = 0);
+// A graph drawn in three dimensions: of a 3-D type, or holding a plot of
+// a 3-D family.
+bool DrawsIn3D(const Object& graph);
 
 // An axis's mapping from values to a 0..1 fraction of its length.
 struct Scale {

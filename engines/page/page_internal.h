@@ -164,6 +164,9 @@ struct PageState {
   POINT crossPixel{};  // the pointer in window pixels
   bool drawing = false;  // a line, box or ellipse tool is being dragged
   POINT dragStart{};
+  PAGEHANDLE turning = 0;  // a 3-D graph whose view a Ctrl+drag turns
+  POINT turnFrom{};  // where that drag began, window pixels
+  LONG turnAzimuth = 0, turnElevation = 0;  // the view when it began
   bool dirtyData = false;
   LONG modified = 0;  // page attribute 304: nonzero when changed  // plots read their columns again at idle time
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engines/page/page_draw.h"
+#include "engines/page/page_draw_internal.h"
 #include "engines/page/page_internal.h"
 #include "platform/core/winuser.h"
 
@@ -245,9 +246,44 @@ PAGEHANDLE DrawWithTool(PAGEHANDLE page, const PageState& st, POINT a, POINT b) 
   return o;
 }
 
+// The graph a press lands on when it draws in 3-D, else 0.
+PAGEHANDLE Graph3DAt(PAGEHANDLE page, POINT pt) {
+  Object* o = Get(PageHitTest(page, pt.x, pt.y));
+  while (o && o->kind != PAGE_KIND_GRAPH) o = Get(o->parent);
+  return o && DrawsIn3D(*o) ? o->handle : 0;
+}
+
+// A Ctrl+drag turns a 3-D graph's view: across, about the vertical axis;
+// up and down, the viewpoint's height. Half a degree a pixel.
+constexpr LONG kTurnPerPixel = 5;  // tenths of a degree
+
+void TurnTo(HWND hwnd, PageState& st, POINT pixel) {
+  Object* g = Get(st.turning);
+  if (!g) {
+    st.turning = 0;
+    return;
+  }
+  LONG az = st.turnAzimuth + (pixel.x - st.turnFrom.x) * kTurnPerPixel;
+  az = ((az + 1800) % 3600 + 3600) % 3600 - 1800;  // -180 up to 180 degrees
+  LONG el = std::clamp<LONG>(st.turnElevation + (pixel.y - st.turnFrom.y) * kTurnPerPixel, -900, 900);
+  if (IntOf(*g, 616) == az && IntOf(*g, 617) == el) return;
+  ValueRef(*g, 616).i = az;
+  ValueRef(*g, 617).i = el;
+  st.modified = 1;
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void EndTurn(HWND hwnd, PAGEHANDLE page, PageState& st) {
+  if (!st.turning) return;
+  PAGEHANDLE g = st.turning;
+  st.turning = 0;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  Notify(page, PAGE_NOTIFY_DRAG_END, g, 0, nullptr);
+}
+
 // The mouse: the target hears of each step first and may take it over
 // (answer 1); otherwise a press selects what lies under the pointer.
-LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM, LPARAM lParam) {
+LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, LPARAM lParam) {
   POINT pt = PagePoint(hwnd, page, st, lParam);
   st.cursor = pt;
   st.crossPixel = POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -255,6 +291,10 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM, LPARA
   LRESULT answer = 0;
   switch (msg) {
     case WM_MOUSEMOVE:
+      if (st.turning) {
+        TurnTo(hwnd, st, st.crossPixel);
+        return 0;
+      }
       Notify(page, PAGE_NOTIFY_POINTER_MOVED, 0, where, &answer);
       if (st.crosshairs) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
@@ -267,6 +307,19 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM, LPARA
         st.dragStart = pt;
         return 0;
       }
+      if (st.tool == 1 && (keys & MK_CONTROL))
+        if (PAGEHANDLE g = Graph3DAt(page, pt)) {
+          // The target saves its undo step on hearing that a drag begins.
+          Notify(page, PAGE_NOTIFY_DRAG_BEGIN, g, where, nullptr);
+          Object* o = Get(g);
+          if (!o) return 0;
+          st.turning = g;
+          st.turnFrom = st.crossPixel;
+          st.turnAzimuth = IntOf(*o, 616);
+          st.turnElevation = IntOf(*o, 617);
+          SetCapture(hwnd);
+          return 0;
+        }
       PAGEHANDLE hit = PageHitTest(page, pt.x, pt.y);
       for (PAGEHANDLE h : PageObjects(page))
         if (Object* o = Get(h)) o->selected = false;
@@ -276,6 +329,11 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM, LPARA
       return 0;
     }
     case WM_LBUTTONUP:
+      if (st.turning) {
+        TurnTo(hwnd, st, st.crossPixel);
+        EndTurn(hwnd, page, st);
+        return 0;
+      }
       Notify(page, PAGE_NOTIFY_BUTTON_UP, 0, where, nullptr);
       if (st.drawing) {
         st.drawing = false;
@@ -376,6 +434,10 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONUP:
     case WM_LBUTTONDBLCLK:
       return Mouse(hwnd, page, *st, msg, wParam, lParam);
+    case WM_CAPTURECHANGED:
+      // Another window took the pointer: the view stays as turned so far.
+      if (st->turning && reinterpret_cast<HWND>(lParam) != hwnd) EndTurn(hwnd, page, *st);
+      return 0;
     case PM_SETZOOM: {
       LONG z = static_cast<LONG>(static_cast<short>(wParam & 0xFFFF));
       if (z != -10 && (z < 1 || z > 250)) return PAGE_E_BADARG;

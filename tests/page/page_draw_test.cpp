@@ -507,6 +507,49 @@ TEST_F(PageWindowDrawTest, AClickSelectsWhatLiesUnderThePointer) {
   EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 0);
 }
 
+// A Ctrl+drag on a 3-D graph turns its view, half a degree a pixel, as one
+// drag the target hears of; the height stops at straight above. A 2-D graph
+// or a drag without Ctrl turns nothing.
+TEST_F(PageWindowDrawTest, ACtrlDragTurnsAThreeDimensionalGraph) {
+  SendMessageA(window_, PM_SETZOOM, 10, 0);
+  PageSetGraphAttribute(graph_, 616, 0);
+  PageSetGraphAttribute(graph_, 617, 0);
+  SendMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(288, 240));
+  SendMessageA(window_, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(318, 240));
+  EXPECT_EQ(PageGetGraphAttribute(graph_, 616, 0), 0) << "a 2-D graph stays";
+  EXPECT_FALSE(Saw(PAGE_NOTIFY_DRAG_BEGIN));
+  // A 3-D graph over the same place.
+  PageSetPageAttribute(page_, 277, (5 << 16) | 2);
+  PAGEHANDLE g3 = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_GRAPH));
+  ASSERT_NE(g3, graph_);
+  RECT r{-2000, 1500, 2000, -1500};
+  PageSetGraphAttribute(g3, 11, P(&r));
+  PageSetGraphAttribute(g3, 616, 0);
+  PageSetGraphAttribute(g3, 617, 0);
+  PageSetPageAttribute(page_, 304, 0);
+  SendMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(288, 240));
+  SendMessageA(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(318, 240));
+  SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(318, 240));
+  EXPECT_EQ(PageGetGraphAttribute(g3, 616, 0), 0) << "no Ctrl, no turn";
+  g_codes.clear();
+  SendMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(288, 240));
+  EXPECT_EQ(GetCapture(), window_);
+  SendMessageA(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(318, 230));
+  EXPECT_EQ(PageGetGraphAttribute(g3, 616, 0), 150);
+  EXPECT_EQ(PageGetGraphAttribute(g3, 617, 0), -50);
+  SendMessageA(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(288 + 390, 600));
+  SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(288 + 390, 600));
+  EXPECT_EQ(PageGetGraphAttribute(g3, 616, 0), 1950 - 3600) << "past half a turn comes round";
+  EXPECT_EQ(PageGetGraphAttribute(g3, 617, 0), 900);
+  EXPECT_EQ(GetCapture(), nullptr);
+  std::vector<int> drags;
+  for (int code : g_codes)
+    if (code == PAGE_NOTIFY_DRAG_BEGIN || code == PAGE_NOTIFY_DRAG_END) drags.push_back(code);
+  EXPECT_EQ(drags, (std::vector<int>{PAGE_NOTIFY_DRAG_BEGIN, PAGE_NOTIFY_DRAG_END}));
+  EXPECT_FALSE(Saw(PAGE_NOTIFY_CLICK_SELECT));
+  EXPECT_NE(PageGetPageAttribute(page_, 304, 0), 0) << "the page counts as changed";
+}
+
 // The line, box and ellipse tools make their object over the drag and
 // announce it; a drag that covers nothing makes none.
 TEST_F(PageWindowDrawTest, ToolsDrawLinesBoxesAndEllipses) {
