@@ -8,6 +8,7 @@ namespace {
 const VStringEntry kStrings[] = {
     {kStrAngularData, "Angular Data"}, {kStrRadialData, "Radial Data"}, {kStrXData, "X Data"},
     {kStrYData, "Y Data"},             {kStrZData, "Z Data"},
+    {kStrPointsVariable, "Points"},    {kStrLineObjectVariable, "LineObject"},
 };
 }  // namespace
 

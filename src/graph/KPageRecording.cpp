@@ -1,0 +1,61 @@
+#include "graph/KPageRecording.h"
+
+#include <string>
+
+#include "graph/GraphStrings.h"
+#include "recorder/CRecorder.h"
+#include "recorder/RecorderKeywords.h"
+
+namespace {
+
+// Dim Points() the first time in a recording, then Redim and the values.
+std::string RecordPoints(CRecorder& r, const LONG* values, LONG count) {
+  std::string points = GraphString(kStrPointsVariable);
+  r.DeclareArray(points, count, 0);
+  for (LONG i = 0; i < count; ++i) r.RecordArrayElementInt(points, i, values[i]);
+  return points;
+}
+
+std::string AddCall(std::string_view args) {
+  return CRecorder::FormatMember(kwActiveGraphPageChildObjects, kwAdd) + "(" + std::string(args) + ")";
+}
+
+}  // namespace
+
+void RecordDrawnObject(CRecorder* recorder, PAGEHANDLE object, LONG tool) {
+  if (!recorder || !recorder->IsRecordingActive()) return;
+  CRecorder& r = *recorder;
+  switch (PageGetObjectKind(object)) {
+    case PAGE_KIND_SOLID: {
+      RECT box{};
+      if (PageGetObjectAttribute(object, 11, reinterpret_cast<PAGEVALUE>(&box)) != PAGE_OK) return;
+      const LONG values[4] = {box.left, box.top, box.right, box.bottom};
+      std::string points = RecordPoints(r, values, 4);
+      bool rect = PageGetObjectAttribute(object, 3, 0) == 1;
+      r.RecordStatement(AddCall("GPT_SOLID, " + points + (rect ? ", VOA_EXT_RECT" : ", VOA_EXT_ELLIPSE")));
+      break;
+    }
+    case PAGE_KIND_LINE: {
+      LONG from[2] = {}, to[2] = {};
+      if (PageGetObjectAttribute(object, 1547, reinterpret_cast<PAGEVALUE>(from)) != PAGE_OK ||
+          PageGetObjectAttribute(object, 1548, reinterpret_cast<PAGEVALUE>(to)) != PAGE_OK)
+        return;
+      const LONG values[4] = {from[0], from[1], to[0], to[1]};
+      std::string points = RecordPoints(r, values, 4);
+      std::string line = GraphString(kStrLineObjectVariable);
+      r.DeclareObject(line);
+      r.RecordSetObject(line, AddCall("GPT_LINE, " + points));
+      r.RecordMethodWithArgInt(line, kwSetAttribute, "VEA_END2TYPE", PageGetObjectAttribute(object, 1544, 0));
+      break;
+    }
+    case PAGE_KIND_TEXT: {
+      if (tool != 1 && tool != 5) return;
+      LONG at[2] = {};
+      if (PageGetObjectAttribute(object, 1299, reinterpret_cast<PAGEVALUE>(at)) != PAGE_OK) return;
+      std::string points = RecordPoints(r, at, 2);
+      r.RecordStatement(AddCall("GPT_TEXT, \"\", " + points));
+      break;
+    }
+    default: break;
+  }
+}
