@@ -18,6 +18,7 @@ KNotebookDoc::KNotebookDoc() {
   if (name.empty()) name = "Notebook";
   NewEntry(NBE_NOTEBOOK, name, this, nullptr)->InsertIntoDirectory(FALSE);
   m_strNotebookName = name;
+  LockApp();
 }
 
 KNotebookDoc::~KNotebookDoc() {
@@ -27,6 +28,7 @@ KNotebookDoc::~KNotebookDoc() {
   // A notebook that closes normally leaves no auto-save file behind.
   RemoveAutoSaveFile();
   GetNotebookHost()->OnDocumentClosed(this);
+  UnlockApp();
 }
 
 BEGIN_MESSAGE_MAP(KNotebookDoc, COleServerDoc)

@@ -19,6 +19,7 @@
 #include "platform/afx/afxole.h"
 #include "platform/core/windef.h"
 #include "platform/storage/objidl.h"
+#include "platform/storage/persiststg.h"
 
 class CArchive;
 class KItem;
@@ -122,6 +123,43 @@ class KNotebookDoc : public COleServerDoc {
   IStorage* GetRootStorage() const { return m_lpRootStg; }
   // Holds a reference to the storage (null releases the current one).
   void SetRootStorage(IStorage* storage);
+
+  // --- The document in a container's storage ---------------------------------
+  // IPersistStorage of an embedded notebook. Each call does what the server
+  // document does with the container's storage (the class, the modified
+  // flag, a new or loaded document in the storage, saving into one, taking
+  // or letting go of it), and the open items follow: SaveCompleted tells the
+  // document items the save is over and (re)opens every item's sub-storage
+  // in the storage the document now keeps; HandsOffStorage lets every item's
+  // sub-storage go. AddRef and Release count references without owning the
+  // document.
+  class XKPersistStorage final : public IPersistStorage {
+   public:
+    explicit XKPersistStorage(KNotebookDoc* doc) : m_pThis(doc) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override { return ++m_nRefs; }
+    ULONG Release() override { return m_nRefs ? --m_nRefs : 0; }
+    HRESULT GetClassID(CLSID* pClassID) override;
+    HRESULT IsDirty() override;
+    HRESULT InitNew(IStorage* pStg) override;
+    HRESULT Load(IStorage* pStg) override;
+    HRESULT Save(IStorage* pStgSave, BOOL fSameAsLoad) override;
+    HRESULT SaveCompleted(IStorage* pStgNew) override;
+    HRESULT HandsOffStorage() override;
+
+   private:
+    KNotebookDoc* m_pThis;
+    ULONG m_nRefs = 0;
+  };
+  IPersistStorage* GetPersistStorage() { return &m_xKPersistStorage; }
+
+  // Every notebook holds the application while it exists: the count of
+  // notebooks alive. When it drops to zero the host hears of it
+  // (KNotebookHost::OnAppUnlocked), so that a program started for a client
+  // can end once the last notebook has gone.
+  static int GetAppLockCount();
+  static void LockApp();
+  static void UnlockApp();
 
   // --- Document life cycle -------------------------------------------------
   BOOL OnNewDocument() override;
@@ -323,6 +361,15 @@ class KNotebookDoc : public COleServerDoc {
   static void SetMacroRunningTest(std::function<BOOL(KItem*)> test);
   // The equation kind's setter of a new equation item's text.
   static std::function<void(KItem*, const std::string&)>& EquationTextSetter();
+  // The data import filter built into the program (the worksheet kind sets
+  // it): its module name, whether it reads a file, and reading a file into a
+  // new worksheet item (TRUE when read; a failure has been shown).
+  struct DataImportFilter {
+    std::string module;
+    std::function<BOOL(const char* path)> isImportable;
+    std::function<BOOL(KItem* worksheet, const char* path)> import;
+  };
+  static DataImportFilter& BuiltInDataFilter();
   // The View Page Worksheet question: TRUE for OK with the choice (0 the
   // current section, 1 a new section).
   virtual BOOL RunViewPageDataDialog(int& choice);
@@ -447,4 +494,5 @@ class KNotebookDoc : public COleServerDoc {
 
   // Set while WriteRootStreams writes: the stream writer leaves the commit to it.
   BOOL m_bDeferCommit = FALSE;
+  XKPersistStorage m_xKPersistStorage{this};
 };

@@ -55,6 +55,9 @@ class KNotebookHost {
   virtual std::string TakeOpenFilter() { return {}; }
   // The macro library and add-on notebooks are hidden by File/Close.
   virtual BOOL IsHiddenOnClose(KNotebookDoc*) { return FALSE; }
+  // The last notebook alive has gone (KNotebookDoc::GetAppLockCount is 0):
+  // a program that runs only for a client may end now.
+  virtual void OnAppUnlocked() {}
 };
 
 // The host in use (never null).

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "notebook/KItem.h"
+#include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
 #include "contents_item.h"
 #include "notebook_test_util.h"
@@ -307,6 +309,103 @@ TEST_F(ItemTest, PagesOpenAfterTheirWorksheetAndCurrentItemsFollowEntries) {
   EXPECT_EQ(doc.m_pCurrentPageItem, nullptr);
   EXPECT_FALSE(data->m_wFlags & NBF_OPEN);
   for (int type : {NBE_WORKSHEET, NBE_GRAPH_PAGE}) KNotebookDoc::RegisterItemFactory(type, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the host's word that the last notebook has gone.
+struct UnlockCountingHost : KNotebookHost {
+  int unlocked = 0;
+  void OnAppUnlocked() override { ++unlocked; }
+};
+
+TEST_F(ItemTest, AContainersStorageCarriesTheOpenItems) {
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  TextItem* item = NewItem(doc, "Notes");
+  ASSERT_TRUE(item);
+  item->text = "first";
+  item->modified = TRUE;
+  IPersistStorage* ps = doc.GetPersistStorage();
+  CLSID classId{};
+  ASSERT_EQ(ps->GetClassID(&classId), S_OK);
+  EXPECT_EQ(ps->IsDirty(), S_OK);
+
+  // Saved into a container's storage that the document then keeps: the
+  // item writes into its sub-storage there.
+  Ptr<IStorage> first, second;
+  ASSERT_EQ(vennora::storage::CreateStorageInMemory(STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &first.p), S_OK);
+  ASSERT_EQ(ps->Save(first.p, FALSE), S_OK);
+  ASSERT_EQ(ps->SaveCompleted(first.p), S_OK);
+  EXPECT_EQ(doc.GetRootStorage(), first.p);
+  EXPECT_EQ(ps->IsDirty(), S_FALSE);
+  item->text = "second";
+  item->modified = TRUE;
+  ASSERT_EQ(ps->Save(first.p, TRUE), S_OK);
+  ASSERT_EQ(ps->SaveCompleted(nullptr), S_OK);
+  // An item's sub-storage as the container sees it (once no item holds it).
+  auto contents = [](IStorage* root) {
+    Ptr<IStorage> sub;
+    if (FAILED(root->OpenStorage(u"NotesKNB", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub.p)))
+      return std::string("(none)");
+    return ReadStream(sub.p, "KNBContents");
+  };
+
+  // Hands off: no item holds a sub-storage, and only a storage given back
+  // lets the document go on; the items follow it.
+  ASSERT_EQ(ps->HandsOffStorage(), S_OK);
+  EXPECT_EQ(item->GetStorage(), nullptr);
+  EXPECT_EQ(contents(first.p), "second");
+  EXPECT_EQ(doc.GetRootStorage(), nullptr);
+  EXPECT_EQ(ps->SaveCompleted(nullptr), E_UNEXPECTED);
+  ASSERT_EQ(vennora::storage::CreateStorageInMemory(STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &second.p), S_OK);
+  ASSERT_EQ(first.p->CopyTo(0, nullptr, nullptr, second.p), S_OK);
+  ASSERT_EQ(ps->SaveCompleted(second.p), S_OK);
+  EXPECT_NE(item->GetStorage(), nullptr);
+  item->text = "third";
+  item->modified = TRUE;
+  ASSERT_EQ(ps->Save(second.p, TRUE), S_OK);
+  ASSERT_EQ(ps->SaveCompleted(nullptr), S_OK);
+  ASSERT_EQ(ps->HandsOffStorage(), S_OK);
+  EXPECT_EQ(contents(second.p), "third");
+  EXPECT_EQ(contents(first.p), "second");
+
+  // Another document loads the container's storage; a storage without a
+  // notebook is refused and not kept.
+  KNotebookDoc other;
+  Ptr<IStorage> empty;
+  ASSERT_EQ(vennora::storage::CreateStorageInMemory(STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &empty.p), S_OK);
+  EXPECT_TRUE(FAILED(other.GetPersistStorage()->Load(empty.p)));
+  EXPECT_EQ(other.GetRootStorage(), nullptr);
+  ASSERT_EQ(other.GetPersistStorage()->Load(second.p), S_OK);
+  EXPECT_TRUE(other.FindEntry("Notes"));
+  EXPECT_EQ(other.GetPersistStorage()->IsDirty(), S_FALSE);
+  CLSID otherId{};
+  ASSERT_EQ(other.GetPersistStorage()->GetClassID(&otherId), S_OK);
+  EXPECT_TRUE(otherId == classId);
+  IUnknown* unknown = nullptr;
+  ASSERT_EQ(ps->QueryInterface(IID_IPersist, reinterpret_cast<void**>(&unknown)), S_OK);
+  EXPECT_EQ(unknown, static_cast<IUnknown*>(ps));
+  unknown->Release();
+}
+
+TEST_F(ItemTest, NotebooksHoldTheApplicationWhileTheyLive) {
+  UnlockCountingHost host;
+  SetNotebookHost(&host);
+  const int before = KNotebookDoc::GetAppLockCount();
+  {
+    KNotebookDoc a;
+    auto b = std::make_unique<KNotebookDoc>();
+    EXPECT_EQ(KNotebookDoc::GetAppLockCount(), before + 2);
+    b.reset();
+    EXPECT_EQ(KNotebookDoc::GetAppLockCount(), before + 1);
+    EXPECT_EQ(host.unlocked, 0);
+  }
+  EXPECT_EQ(KNotebookDoc::GetAppLockCount(), before);
+  EXPECT_EQ(host.unlocked, before == 0 ? 1 : 0);
+  SetNotebookHost(nullptr);
 }
 
 }  // namespace
