@@ -41,7 +41,8 @@ struct KOptionsHooks {
   std::function<void(int seconds)> setAutoSaveSeconds;
   // Whether the "Excel.Sheet.8" program is registered.
   std::function<bool()> excel8Registered;
-  // Every plot of every open graph page takes the percentile method.
+  // Every plot of every open graph page takes the percentile method (in
+  // place of ApplyPercentileMethod).
   std::function<void(int method)> setPercentileMethod;
   // The help context of an Options topic (8 Worksheet, 9 Page, 10 System).
   std::function<int(int topic)> helpContext;
@@ -58,6 +59,10 @@ struct KOptionsHooks {
   std::function<void(INT_PTR result)> sheetClosed;
 };
 KOptionsHooks& OptionsHooks();
+
+// Gives every plot of every open graph page the percentile method (0 the
+// first of the System page's list, 1 the second).
+void ApplyPercentileMethod(int method);
 
 // Opens the help of an Options topic (8 Worksheet, 9 Page, 10 System);
 // answers TRUE (the request is handled).

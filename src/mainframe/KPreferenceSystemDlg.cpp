@@ -2,10 +2,38 @@
 #include <filesystem>
 #include <string>
 
+#include "engines/page/page.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
 #include "foundation/Utilities.h"
+#include "graph/KPageClientItemView.h"
 #include "mainframe/KPreferencePages.h"
+
+void ApplyPercentileMethod(int method) {
+  CWinApp* app = AfxGetApp();
+  if (!app) return;
+  constexpr LONG kGraphByIndex = 283, kPlotByIndex = 583, kPercentileMethod = 864;
+  for (POSITION t = app->GetFirstDocTemplatePosition(); t;) {
+    CDocTemplate* tmpl = app->GetNextDocTemplate(t);
+    for (POSITION d = tmpl->GetFirstDocPosition(); d;) {
+      CDocument* doc = tmpl->GetNextDoc(d);
+      for (POSITION v = doc->GetFirstViewPosition(); v;) {
+        auto* view = dynamic_cast<KPageClientItemView*>(doc->GetNextView(v));
+        PAGEHANDLE page = view ? view->GetPage() : 0;
+        if (!page) continue;
+        for (PAGEVALUE g = 0;; ++g) {
+          auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, kGraphByIndex, g));
+          if (!graph) break;
+          for (PAGEVALUE p = 0;; ++p) {
+            auto plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, kPlotByIndex, p));
+            if (!plot) break;
+            PageSetPlotAttribute(plot, kPercentileMethod, method);
+          }
+        }
+      }
+    }
+  }
+}
 
 namespace {
 
@@ -213,7 +241,10 @@ void KPreferenceSystemDlg::OnOK() {
   if (method < 0) method = 0;
   WriteIniInt(kPageW, "PercentileMethod", method, 1);
   // 6.
-  if (m_bPercentileChanged && hooks.setPercentileMethod) hooks.setPercentileMethod(method);
+  if (m_bPercentileChanged) {
+    if (hooks.setPercentileMethod) hooks.setPercentileMethod(method);
+    else ApplyPercentileMethod(method);
+  }
   m_bPercentileChanged = FALSE;
   // 7.
   WriteIniInt(kPageW, "FastPageSave", IsDlgButtonChecked(IDC_FASTPAGE) ? 1 : 0, 1);

@@ -1,5 +1,9 @@
 #include "mainframe/KToolbarDlg.h"
 
+IMPLEMENT_DYNAMIC(KPrintDialog, CPrintDialog)
+BEGIN_MESSAGE_MAP(KPrintDialog, CPrintDialog)
+END_MESSAGE_MAP()
+
 BEGIN_MESSAGE_MAP(KToolbarDlg, CDialog)
 ON_COMMAND(1270, &KToolbarDlg::ShowHelp)
 END_MESSAGE_MAP()

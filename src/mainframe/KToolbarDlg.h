@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "platform/afx/afxdlgs.h"
 #include "platform/afx/afxwin.h"
 
 constexpr UINT IDD_TOOLBARS = 269;
@@ -30,5 +31,14 @@ class KToolbarDlg : public CDialog {
 };
 
 // The print dialog with fixed options: all pages, no selection or page
-// range, no print-to-file box.
+// range, no print-to-file box, copies and collation kept in the printer's
+// settings; no parent.
 constexpr DWORD kPrintDialogFlags = 0x14000C;
+
+class KPrintDialog : public CPrintDialog {
+  DECLARE_DYNAMIC(KPrintDialog)
+  DECLARE_MESSAGE_MAP()
+ public:
+  explicit KPrintDialog(BOOL printSetupOnly) : CPrintDialog(printSetupOnly, kPrintDialogFlags, nullptr) {}
+  void DoDataExchange(CDataExchange*) override {}
+};

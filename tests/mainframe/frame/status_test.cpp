@@ -1,0 +1,134 @@
+// The status line's X,Y and OVR/INS panes following the active item window,
+// the percentile method reaching the plots of open graph pages, and the
+// print dialog's fixed options.
+#include "engines/grid/gridwnd.h"
+#include "engines/page/page.h"
+#include "fixture.h"
+#include "graph/KPageClientItemView.h"
+#include "mainframe/KMDIFrames.h"
+#include "mainframe/KPreferencePages.h"
+#include "mainframe/KToolbarDlg.h"
+#include "worksheet/KDWItemView.h"
+
+using namespace frametest;
+
+namespace {
+
+struct PaneProbe : CCmdUI {
+  int enabled = -1;
+  std::string text;
+  void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+  void SetText(LPCSTR t) override { text = t ? t : ""; }
+};
+
+// A worksheet view whose grid answers the insert-mode question.
+class InsertGrid : public CWnd {
+ public:
+  LRESULT answer = 0;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == GRID_MESSAGE && wParam == GRIDC_GETINSERTMODE) return answer;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+InsertGrid* g_grid = nullptr;
+
+class SheetItemView : public KDWItemView {
+  DECLARE_DYNCREATE(SheetItemView)
+ public:
+  HWND GetGridWindow() override { return g_grid ? g_grid->m_hWnd : nullptr; }
+};
+IMPLEMENT_DYNCREATE(SheetItemView, KDWItemView)
+
+class StatusTest : public FrameTest {
+ protected:
+  CView* Open(CRuntimeClass* view) {
+    auto* t = new CMultiDocTemplate(131, RUNTIME_CLASS(SheetDoc), RUNTIME_CLASS(KMDIFrameBrat), view);
+    app_->AddDocTemplate(t);
+    CDocument* doc = t->OpenDocumentFile(nullptr);
+    return doc && frame()->MDIGetActive() ? frame()->MDIGetActive()->GetActiveView() : nullptr;
+  }
+  PaneProbe Update(UINT id) {
+    PaneProbe probe;
+    probe.m_nID = id;
+    probe.DoUpdate(frame(), TRUE);
+    return probe;
+  }
+};
+
+}  // namespace
+
+TEST(PositionPaneTest, CursorIsShownInThePagesUnit) {
+  struct Case {
+    POINT cursor;
+    LRESULT unit;
+    const char* text;
+  } cases[] = {
+      {{1000, 1000}, 3, "X:72.27, Y:72.27"},
+      {{1000, 1000}, 2, "X:25.40, Y:25.40"},
+      {{1000, 2500}, 1, "X:1.00, Y:2.50"},
+      {{1000, 1000}, 7, "X:1.00, Y:1.00"},
+      {{-1234, 5}, 2, "X:-31.34, Y:0.13"},  // truncated toward zero before scaling
+      {{0, 0}, 3, "X:0.00, Y:0.00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KMainFrame::PositionText(c.cursor, c.unit), c.text) << c.unit;
+}
+
+TEST_F(StatusTest, PanesFollowTheActiveView) {
+  // Neither pane means anything over another kind of window.
+  ASSERT_NE(NewChild(), nullptr);
+  EXPECT_EQ(Update(ID_INDICATOR_POSITION).enabled, 0);
+  EXPECT_EQ(Update(ID_INDICATOR_OVR).enabled, 0);
+
+  // A graph page: the cursor's position; its frame gets rulers.
+  auto* page = dynamic_cast<KPageClientItemView*>(Open(RUNTIME_CLASS(KPageClientItemView)));
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->CreatePageWindow("Page", TRUE, nullptr), 0);
+  auto* brat = dynamic_cast<KMDIFrameBrat*>(page->GetParentFrame());
+  ASSERT_NE(brat, nullptr);
+  EXPECT_TRUE(brat->HasRulers());
+  PaneProbe position = Update(ID_INDICATOR_POSITION);
+  EXPECT_EQ(position.enabled, 1);
+  EXPECT_EQ(position.text, "X:0.00, Y:0.00");
+  EXPECT_EQ(Update(ID_INDICATOR_OVR).enabled, 0);
+
+  // A worksheet: "OVR" or "INS" as its grid types.
+  InsertGrid grid;
+  grid.CreateEx(0, "STATIC", "grid", WS_CHILD, 0, 0, 1, 1, frame()->m_hWnd, reinterpret_cast<HMENU>(9), nullptr);
+  g_grid = &grid;
+  ASSERT_NE(Open(RUNTIME_CLASS(SheetItemView)), nullptr);
+  PaneProbe mode = Update(ID_INDICATOR_OVR);
+  EXPECT_EQ(mode.enabled, 1);
+  EXPECT_EQ(mode.text, "OVR");
+  grid.answer = 0x10001;
+  EXPECT_EQ(Update(ID_INDICATOR_OVR).text, "INS");
+  grid.answer = 0x10000;  // only the low half counts
+  EXPECT_EQ(Update(ID_INDICATOR_OVR).text, "OVR");
+  EXPECT_EQ(Update(ID_INDICATOR_POSITION).enabled, 0);
+  g_grid = nullptr;
+}
+
+TEST_F(StatusTest, PercentileMethodReachesEveryPlotOfOpenPages) {
+  std::vector<PAGEHANDLE> plots;
+  for (int n = 0; n < 2; ++n) {
+    auto* view = dynamic_cast<KPageClientItemView*>(Open(RUNTIME_CLASS(KPageClientItemView)));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->CreatePageWindow("Page", TRUE, nullptr), 0);
+    for (int g = 0; g < 2; ++g) {
+      PAGEHANDLE graph = PageCreateChildObject(view->GetPage(), PAGE_KIND_GRAPH);
+      ASSERT_NE(graph, 0u);
+      for (int p = 0; p < 2; ++p) plots.push_back(PageCreateChildObject(graph, PAGE_KIND_PLOT));
+    }
+  }
+  for (int method : {1, 0}) {
+    ApplyPercentileMethod(method);
+    for (PAGEHANDLE plot : plots) EXPECT_EQ(PageGetPlotAttribute(plot, 864, 0), method);
+  }
+}
+
+TEST(PrintDialogTest, OptionsAreFixed) {
+  for (BOOL setupOnly : {FALSE, TRUE}) {
+    KPrintDialog dialog(setupOnly);
+    EXPECT_EQ(dialog.m_dwFlags, kPrintDialogFlags);
+    EXPECT_EQ(dialog.m_bPrintSetupOnly, setupOnly);
+  }
+}
