@@ -9,6 +9,7 @@
 #include "engines/page/page.h"
 #include "foundation/NumberFormat.h"
 #include "foundation/Settings.h"
+#include "graph/KPageRuler.h"
 #include "platform/core/winbase.h"
 #include "mainframe/KPreferencePages.h"
 
@@ -183,7 +184,11 @@ void KPreferencePageDlg::OnOK() {
   else WriteIniInt(kPageW, "ResizeAspectRatio", checked(IDC_ASPECT), 1);
   // 5. Rulers, also on the page's frame at once.
   WriteIniInt(kPageW, "RulersShown", checked(IDC_RULERS), 1);
-  if (m_pPageFrame && OptionsHooks().showRulers) OptionsHooks().showRulers(m_pPageFrame, checked(IDC_RULERS));
+  if (m_pPageFrame && OptionsHooks().showRulers) {
+    OptionsHooks().showRulers(m_pPageFrame, checked(IDC_RULERS));
+  } else if (auto* rulers = dynamic_cast<KPageRulerFrame*>(m_pPageFrame)) {
+    rulers->ShowRulers(checked(IDC_RULERS));
+  }
   // 6.-8. The grid.
   WriteIniInt(kPageW, "GridShown", checked(IDC_GRID_SHOWN), 1);
   WriteIniInt(kPageW, "GridDots", checked(IDC_GRID_DOTS), 1);

@@ -11,6 +11,7 @@
 #include "graph/KPageRuler.h"
 #include "mainframe/CHVRulerBar.h"
 #include "mainframe/KMDIFrames.h"
+#include "mainframe/KPreferencePages.h"
 
 using namespace frametest;
 
@@ -139,6 +140,14 @@ TEST_F(RulerTest, RulersTakeTheUnitAndAreShownByTheRulersCommand) {
   child->ShowRulers(-1);
   EXPECT_TRUE(child->m_bRulersShown);
   EXPECT_TRUE(child->m_pHorzRuler->IsVisible());
+  // The Options sheet's Page page shows or hides the current page's rulers.
+  OptionsHooks().currentPageFrame = [child] { return child; };
+  driver_.Dialog("Options").Page(0).Check(2229, false).Press(IDOK);
+  EXPECT_EQ(DoOptionsSheet(frame()), IDOK);
+  OptionsHooks() = KOptionsHooks();
+  EXPECT_EQ(GetIniInt("PageW", "RulersShown", -1), 0);
+  EXPECT_FALSE(child->m_pHorzRuler->IsVisible() || child->m_pVertRuler->IsVisible());
+  child->ShowRulers(1);
 
   // The crosshair button: pressed as stored, in the corner, toggling the view.
   ASSERT_NE(child->m_pCrosshairButton, nullptr);
