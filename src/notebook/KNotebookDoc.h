@@ -171,6 +171,10 @@ class KNotebookDoc : public COleServerDoc {
   void LoadFromStorage() override;
   void DeleteContents() override;
   void ReportSaveLoadException(LPCSTR path, const CException* e, BOOL saving, UINT defaultId) override;
+  // The recent-file list only as the application's setting allows; the
+  // embedded items get the new host names (an Excel item the title up to
+  // its first "."), the open native worksheets' grids a fresh title.
+  void SetPathName(LPCSTR path, BOOL addToMRU = TRUE) override;
   // Says that the file is not a notebook (a resident notebook: not a valid template).
   void ReportNotANotebook(LPCSTR path);
   void OnCloseDocument() override;

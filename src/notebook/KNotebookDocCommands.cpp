@@ -56,6 +56,11 @@ std::string KNotebookHost::GetAppName() {
 KNotebookHost* GetNotebookHost() { return g_host; }
 void SetNotebookHost(KNotebookHost* host) { g_host = host ? host : &g_defaultHost; }
 
+KNotebookDoc::DataImportFilter& KNotebookDoc::BuiltInDataFilter() {
+  static DataImportFilter filter;
+  return filter;
+}
+
 std::function<void(KItem*, const std::string&)>& KNotebookDoc::EquationTextSetter() {
   static std::function<void(KItem*, const std::string&)> setter;
   return setter;

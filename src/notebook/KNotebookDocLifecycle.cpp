@@ -568,7 +568,24 @@ KItem* KNotebookDoc::FindItem(const std::string& name) const {
   return nullptr;
 }
 
+void KNotebookDoc::SetPathName(LPCSTR path, BOOL addToMRU) {
+  COleServerDoc::SetPathName(path, addToMRU && GetNotebookHost()->AddsToRecentFiles());
+  const std::string application = GetNotebookHost()->GetAppName();
+  const std::string title = GetTitle().GetString();
+  for (KItem* item : GetItems()) {
+    KNBDirectoryEntry* entry = FindEntry(item->GetName());
+    const int type = entry ? entry->m_nType : -1;
+    if (auto* ole = dynamic_cast<KOleClientItem*>(item)) {
+      ole->SetHostNames(application, type == NBE_EXCEL_WORKSHEET ? title.substr(0, title.find('.')) : title);
+    } else if (type == NBE_WORKSHEET) {
+      // A worksheet titles its grid window (when it has one) as it is named.
+      item->SetName(item->GetName());
+    }
+  }
+}
+
 void KNotebookDoc::OnItemDestroyed(KItem* item) {
+  GetNotebookHost()->OnItemDestroyed(item);
   item->UnregisterAsCurrent(m_pCurrentWorksheetItem, m_pCurrentExcelItem, m_pCurrentPageItem);
   for (KItem** current : {&m_pCurrentWorksheetItem, &m_pCurrentExcelItem, &m_pCurrentPageItem, &m_pCurrentItem})
     if (*current == item) *current = nullptr;
@@ -589,9 +606,33 @@ BOOL KNotebookDoc::ImportFile(const char* path, BOOL show, const std::string& fi
   if (filter == "EXCEL") return ImportExcelFile(path);
   if (filter == "FIT") return ImportFitFile(path);
   // Filter modules are libraries of their own, which this program does not
-  // load.
-  KError error(kErrorLoadModule, __FILE__, __LINE__);
-  return FALSE;
+  // load; only the filter built into it reads data files.
+  const DataImportFilter& data = BuiltInDataFilter();
+  if (filter != data.module || !data.isImportable || !data.import) {
+    KError error(kErrorLoadModule, __FILE__, __LINE__);
+    return FALSE;
+  }
+  if (std::ifstream(path, std::ios::binary).fail()) {
+    CFileException e(CFileException::fileNotFound, -1, path);
+    COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
+    return FALSE;
+  }
+  KItem* worksheet = nullptr;
+  if (!data.isImportable(path) || !CreateItem(NBE_WORKSHEET, nullptr, TRUE, &worksheet, show) || !worksheet) {
+    if (worksheet) worksheet->Close(FALSE);
+    DeleteContents();
+    CFileException e(CFileException::genericException, -1, path);
+    COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
+    return FALSE;
+  }
+  if (!data.import(worksheet, path)) {
+    worksheet->Close(FALSE);
+    DeleteContents();
+    return FALSE;
+  }
+  SetEntryModified(FindEntry(worksheet->GetName()), TRUE);
+  SetModifiedFlag(FALSE);
+  return TRUE;
 }
 
 BOOL KNotebookDoc::ImportFitFile(const char* path) {
