@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "engines/wkscontent/wkscontent.h"
+#include "engines/wkscontent/wkstext.h"
 #include "foundation/KError.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "foundation/MessageBox.h"
@@ -72,6 +74,17 @@ PAGEHANDLE PageDataObjectOf(KItem* page) {
   return data && PageGetObjectKind(data) == PAGE_KIND_DATA ? data : 0;
 }
 
+// Whether the filter of data files reads the file: it opens and its start
+// holds text, not a zero byte (the import checks the whole of it).
+BOOL IsDataText(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return FALSE;
+  char start[4096];
+  in.read(start, sizeof start);
+  const auto n = static_cast<size_t>(in.gcount());
+  return n > 0 && std::memchr(start, 0, n) == nullptr ? TRUE : FALSE;
+}
+
 // Data-object attributes that tie a page to a worksheet: where its data came
 // from, the worksheet whose window shows it, the worksheet it plots.
 constexpr LONG kDataSource = 3591;
@@ -96,6 +109,26 @@ void KDWDocItem::Register() {
   KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, [](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show) {
     return static_cast<KItem*>(MakeWorksheetItem(doc, name, createNew, show));
   });
+  KNotebookDoc::BuiltInDataFilter() = {kDataFilterModule, &IsDataText, [](KItem* item, const char* path) {
+                                         auto* worksheet = dynamic_cast<KDWDocItem*>(item);
+                                         return worksheet && worksheet->ImportThroughFilter(path) == 0 ? TRUE : FALSE;
+                                       }};
+}
+
+LONG KDWDocItem::ImportThroughFilter(const char* path) {
+  HWND grid = GetGridWindow();
+  if (!grid || !m_dataHandle || !path) {
+    KError(kErrorInternal, __FILE__, __LINE__);
+    return -1;
+  }
+  std::string message;
+  if (WksImportTextFile(m_dataHandle, 0, 0, path, 0, &message, nullptr) != WKSTEXT_OK) {
+    ShowMessageBox(grid, WorksheetString(IDS_WKS_IMPORT_FILE), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, 0, "%s",
+                   message.c_str());
+    return -1;
+  }
+  if (IsWindow(grid)) SetModified(TRUE);
+  return 0;
 }
 
 DWORD KDWDocItem::FormatCodeOf(const KNBVersionInfo& version) {

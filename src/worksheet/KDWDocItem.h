@@ -58,6 +58,12 @@ class KDWDocItem : public KPlainDocItem {
   // Connects a graph page to this worksheet's data and attaches it: 0, or
   // the error code shown (1 internal, 11 memory).
   virtual LONG AttachPageToData(KItem* page);
+  // Reads a foreign data file into the worksheet from its first cell
+  // through the program's own data filter (comma- or tab-separated text):
+  // 0 when read, -1 after a message saying what is wrong.
+  virtual LONG ImportThroughFilter(const char* path);
+  // The module name of that filter in the open filters.
+  static constexpr const char* kDataFilterModule = "RQ~IJXFF";
   // Opens (TRUE) the graph pages of the worksheet's section that are closed,
   // or closes again (FALSE) those that this opened. FALSE when the worksheet
   // is not in a section or a page cannot be opened.

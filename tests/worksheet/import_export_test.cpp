@@ -7,6 +7,7 @@
 #include <string>
 
 #include "equations/KUserDefinedTransform.h"
+#include "notebook/KNBDirectoryEntry.h"
 #include "recorder/CRecorder.h"
 #include "tests/grid/picture_check.h"
 #include "tests/worksheet/item_fixture.h"
@@ -124,6 +125,49 @@ TEST_F(WorksheetFiles, BadFilesAreRefusedAndTheWorksheetStaysAsItWas) {
   boxes = driver_.boxes().size();
   view->ImportData();
   EXPECT_EQ(driver_.boxes().size(), boxes);
+}
+
+// A data file opened as a notebook through the program's own data filter:
+// one new worksheet holds its values, the notebook is not modified and must
+// be saved under a name; files the filter does not read leave no item.
+TEST_F(WorksheetFiles, DataFilesOpenAsANotebookWithOneWorksheet) {
+  const std::string csv = Write("opened.csv", "1.5,x\n--,2\n");
+  ASSERT_TRUE(doc_->ImportFile(csv.c_str(), TRUE, KDWDocItem::kDataFilterModule));
+  ASSERT_EQ(doc_->GetItems().size(), 1u);
+  auto* sheet = dynamic_cast<KDWDocItem*>(doc_->GetItems().front());
+  ASSERT_NE(sheet, nullptr);
+  double v = 0;
+  GridReadNumbers(sheet->GetDataHandle(), 0, 0, 1, &v);
+  EXPECT_EQ(v, 1.5);
+  EXPECT_EQ(GridGetLastRow(sheet->GetDataHandle()), 1);
+  EXPECT_EQ(GridGetLastColumn(sheet->GetDataHandle()), 1);
+  EXPECT_TRUE(sheet->IsModified());
+  EXPECT_TRUE(doc_->FindEntry(sheet->GetName())->m_wFlags & NBF_MODIFIED);
+  // The notebook's own flag is clear; it counts as changed through its worksheet.
+  EXPECT_FALSE(doc_->m_bModified);
+  EXPECT_TRUE(doc_->IsModified());
+
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* filter;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a filter module of its own", csv, "RQ~XLSIF", "Unable to load a DLL"},
+      {"no such file", grid_test::TmpPath("missing.csv"), KDWDocItem::kDataFilterModule, "missing.csv"},
+      {"not text", Write("binary.csv", std::string("1,2\0\3", 6)), KDWDocItem::kDataFilterModule, "binary.csv"},
+      {"a quote left open", Write("open.csv", "1,2\n\"x\n"), KDWDocItem::kDataFilterModule,
+       "Line 2: a quoted value is not closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t boxes = driver_.boxes().size();
+    EXPECT_FALSE(doc_->ImportFile(c.path.c_str(), TRUE, c.filter));
+    ASSERT_GE(driver_.boxes().size(), boxes + 1);
+    EXPECT_NE(driver_.boxes().back().text.find(c.message), std::string::npos) << driver_.boxes().back().text;
+    EXPECT_TRUE(doc_->GetItems().empty());
+  }
 }
 
 }  // namespace
