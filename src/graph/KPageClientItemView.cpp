@@ -15,6 +15,7 @@
 
 IMPLEMENT_DYNCREATE(KPageClientItemView, KPickeeView)
 BEGIN_MESSAGE_MAP(KPageClientItemView, KPickeeView)
+ON_UPDATE_COMMAND_UI(KPageClientItemView::kFirstVerbCommand, &KPageClientItemView::ShowObjectVerbMenu)
 END_MESSAGE_MAP()
 
 namespace {
@@ -184,6 +185,27 @@ void KPageClientItemView::OnUpdateRedo(CCmdUI* ui) {
   std::string text;
   ui->Enable(UndoMenuState(TRUE, &text));
   ui->SetText(text.c_str());
+}
+
+void KPageClientItemView::ShowObjectVerbMenu(CCmdUI* ui) {
+  if (!ui->m_pMenu || ui->m_nIndex >= ui->m_nIndexMax) {
+    ui->m_bEnableChanged = TRUE;
+    return;
+  }
+  PAGEHANDLE page = GetPage();
+  if (!page) {
+    ui->Enable(FALSE);
+    return;
+  }
+  auto selected = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 282, 0));
+  if (PageGetObjectKind(selected) != PAGE_KIND_OLE) return;
+  CString text;
+  ui->m_pMenu->GetMenuString(ui->m_nIndex, text, MF_BYPOSITION);
+  std::string label(text.GetString());
+  if (label.size() > 256) label.resize(256);
+  ui->m_pMenu->ModifyMenu(ui->m_nIndex, MF_BYPOSITION | MF_STRING | MF_DISABLED | MF_GRAYED, kFirstVerbCommand,
+                          label.c_str());
+  ui->m_bEnableChanged = TRUE;
 }
 
 // --- printing ---------------------------------------------------------------------

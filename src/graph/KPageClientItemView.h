@@ -49,6 +49,12 @@ class KPageClientItemView : public KPickeeView {
   BOOL UndoMenuState(BOOL redo, std::string* text);
   void OnUpdateUndo(CCmdUI* ui);
   void OnUpdateRedo(CCmdUI* ui);
+  // The menu item of the selected object's verbs (commands 0xE210 to
+  // 0xE21F). Verbs come from an embedded object's server, which this system
+  // has none of: for an embedded object the item stays under its text,
+  // disabled and grayed; without a page it is disabled.
+  void ShowObjectVerbMenu(CCmdUI* ui);
+  static constexpr UINT kFirstVerbCommand = 0xE210;
 
   // The paper size code (DMPAPER) nearest to a page of width x height tenths
   // of a millimetre, and its orientation (DMORIENT_...).

@@ -171,4 +171,44 @@ TEST(PageView, UndoAndRedoMenusFollowTheEngineAndPrintingMakesAPdf) {
   EXPECT_EQ(PageGetPageAttribute(view.GetPage(), 408, 0), 0);
 }
 
+// The verb item of a selected embedded object stays under its text,
+// disabled and grayed; other selections leave it; without a page it is
+// disabled, without a menu nothing changes.
+TEST(PageView, TheVerbItemOfAnEmbeddedObjectIsDisabled) {
+  KPageClientItemView view;
+  CMenu menu;
+  ASSERT_TRUE(menu.CreateMenu());
+  menu.AppendMenu(MF_STRING, KPageClientItemView::kFirstVerbCommand, "&Object");
+  auto update = [&](CMenu* m) {
+    CCmdUI ui;
+    ui.m_nID = KPageClientItemView::kFirstVerbCommand;
+    ui.m_pMenu = m;
+    ui.m_nIndexMax = m ? 1 : 0;
+    view.ShowObjectVerbMenu(&ui);
+    return ui.m_bEnableChanged;
+  };
+  auto state = [&] { return menu.GetMenuState(0, MF_BYPOSITION); };
+  EXPECT_TRUE(update(nullptr));
+  update(&menu);
+  EXPECT_TRUE(state() & MF_GRAYED) << "no page";
+  menu.ModifyMenu(0, MF_BYPOSITION | MF_STRING, KPageClientItemView::kFirstVerbCommand, "&Object");
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  PAGEHANDLE page = view.GetPage();
+  PAGEHANDLE line = PageCreateChildObject(page, PAGE_KIND_LINE);
+  PageSetPageAttribute(page, 282, line);
+  update(&menu);
+  EXPECT_FALSE(state() & (MF_GRAYED | MF_DISABLED));
+  PAGEHANDLE ole = PageCreateChildObject(page, PAGE_KIND_OLE);
+  PageSetPageAttribute(page, 282, ole);
+  ASSERT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 282, 0)), ole);
+  EXPECT_TRUE(update(&menu));
+  EXPECT_TRUE(state() & MF_GRAYED);
+  EXPECT_TRUE(state() & MF_DISABLED);
+  EXPECT_EQ(menu.GetMenuItemID(0), KPageClientItemView::kFirstVerbCommand);
+  CString text;
+  menu.GetMenuString(0, text, MF_BYPOSITION);
+  EXPECT_STREQ(text.GetString(), "&Object");
+  menu.DestroyMenu();
+}
+
 }  // namespace
