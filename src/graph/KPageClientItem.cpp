@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <new>
 
 #include "engines/export/page_export.h"
 #include "engines/export/quantize.h"
@@ -190,6 +192,37 @@ IStorage* KPageClientItem::CreateItemStorage(const char* name, BOOL create) {
     worksheet->LinkPageData(this);
   }
   return m_lpStorage;
+}
+
+void KPageClientItem::ImportOldPage(const char* path) {
+  std::string name = path ? path : "";
+  std::ifstream in(name, std::ios::binary);
+  std::string bytes;
+  try {
+    if (!in) AfxThrowFileException(CFileException::fileNotFound, -1, name);
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0) AfxThrowFileException(CFileException::genericException, -1, name);
+    bytes.resize(static_cast<size_t>(size));
+    if (!in.read(bytes.data(), size)) AfxThrowFileException(CFileException::genericException, -1, name);
+  } catch (const std::bad_alloc&) {
+    AfxThrowFileException(CFileException::genericException, -1, name);
+  }
+  PAGEHANDLE document = GetPageDocument();
+  const BOOL wasModified = IsModified();
+  LONG status;
+  {
+    LoadSaveMode mode(document);
+    status = PageLoadFromBytes(m_page, bytes.data(), bytes.size());
+  }
+  if (status != PAGE_OK) {
+    SetModified(wasModified);
+    AfxThrowFileException(CFileException::genericException, -1, name);
+  }
+  if (m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
+  PageSetObjectAttribute(document, 3352, 0);
+  SetModified(TRUE);
 }
 
 BOOL KPageClientItem::LoadFromStorage() {

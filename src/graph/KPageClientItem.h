@@ -77,6 +77,12 @@ class KPageClientItem : public KOleClientItem {
   // Replaces the page with the page entry of that name in a template
   // notebook; the page's data stays. 1 when done.
   BOOL ApplyPageTemplate(KNotebookDoc* templateDoc, const std::string& pageName, BOOL newItem);
+  // Reads a page kept by an older version into this item: the file holds a
+  // page stream in any format the engine reads (docs/page-format.md). The
+  // page keeps its worksheet, forgets the older format and becomes
+  // modified. A file that cannot be read or holds no page throws the
+  // generic file exception and leaves the page as it was.
+  void ImportOldPage(const char* path);
   // Draws the page into the summary's thumbnail (8 bits, at most side
   // pixels on the longer side).
   BOOL RenderThumbnail(KNBSummaryInfo* summary, int side = 96);

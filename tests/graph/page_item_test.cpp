@@ -99,6 +99,37 @@ TEST_F(PageItemTest, OlderNotebookFormatsMapToPageFormats) {
   EXPECT_TRUE(item->TestSaveFormat(0));  // the current format holds everything
 }
 
+// A page kept in an older format comes in whole, forgets that format and
+// makes the item modified; a missing or damaged file throws and leaves the
+// page as it was.
+TEST_F(PageItemTest, AnOldPageFileImportsIntoThePage) {
+  PAGEHANDLE source = PageCreatePage();
+  PageSetPageAttribute(source, 277, (1 << 16) | 1);
+  PAGEHANDLE text = PageCreateChildObject(source, PAGE_KIND_TEXT);
+  PageSetObjectAttribute(text, 1280, drawfixture::P("Old results"));
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(source, &bytes, 0x60000), PAGE_OK);
+  std::string file = TempDir() + "/old_page.bin";
+  std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::string damaged = TempDir() + "/old_page_damaged.bin";
+  std::ofstream(damaged, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+
+  KPageClientItem* item = NewPage();
+  ASSERT_NE(item, nullptr);
+  item->SetModified(FALSE);
+  std::string before = PageDumpText(item->GetPage());
+  for (const std::string& bad : {damaged, TempDir() + "/no_such_page.bin"}) {
+    EXPECT_THROW(item->ImportOldPage(bad.c_str()), CFileException) << bad;
+    EXPECT_EQ(PageDumpText(item->GetPage()), before);
+    EXPECT_FALSE(item->IsModified());
+  }
+  item->ImportOldPage(file.c_str());
+  EXPECT_TRUE(item->IsModified());
+  EXPECT_NE(PageDumpText(item->GetPage()).find("Old results"), std::string::npos);
+  EXPECT_EQ(PageGetObjectAttribute(item->GetPageDocument(), 3352, 0), 0) << "the older format is forgotten";
+  PageDestroyPage(source);
+}
+
 TEST_F(PageItemTest, ATemplatePageReplacesThePage) {
   KPageClientItem* item = NewPage();
   ASSERT_NE(item, nullptr);
