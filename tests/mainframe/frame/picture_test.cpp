@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "mainframe/CHVRulerBar.h"
+#include "mainframe/KMDIFrames.h"
 #include "mainframe/KPreferencePages.h"
 #include "platform/gdi/gdi.h"
 
@@ -64,3 +66,20 @@ TEST_F(FrameTest, PictureOfTheOptionsSheet) {
 }
 
 }  // namespace
+
+TEST_F(FrameTest, PictureOfAnItemFrameWithRulers) {
+  ::MoveWindow(frame()->m_hWnd, 0, 0, 640, 420, TRUE);
+  auto* t = new CMultiDocTemplate(131, RUNTIME_CLASS(SheetDoc), RUNTIME_CLASS(KMDIFrameBrat), RUNTIME_CLASS(SheetView));
+  app_->AddDocTemplate(t);
+  ASSERT_NE(t->OpenDocumentFile(nullptr), nullptr);
+  auto* child = dynamic_cast<KMDIFrameBrat*>(frame()->MDIGetActive());
+  ASSERT_NE(child, nullptr);
+  ::MoveWindow(child->m_hWnd, 10, 10, 460, 300, TRUE);
+  ASSERT_EQ(child->CreateRulers(), 0);
+  // A letter page at 50%, its corner 12 pixels into the view.
+  child->SetRulerScale(48, 48);
+  child->SetRulerOrigin(12, 12);
+  child->SetRulerPageSize(12240, 15840, RECT{});
+  child->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+  ExpectPicture(child->m_hWnd, "item_frame_rulers.png");
+}
