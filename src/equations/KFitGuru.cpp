@@ -140,6 +140,7 @@ KFitGuru::KFitGuru(cf::CfEngine* engine, KFitGuruHost* host)
     : m_pEngine(engine), m_pHost(host ? host : &m_defaultHost) {
   if (m_pEngine) cf::CfAddEngineUser(m_pEngine);
   g_pFitItemWatcher = this;
+  SetFitGraphDataRange(MissingValue(), MissingValue(), MissingValue(), MissingValue());
 }
 
 KFitGuru::~KFitGuru() {

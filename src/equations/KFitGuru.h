@@ -81,7 +81,8 @@ class KFitGuruHost {
   virtual void WriteRegressionReport(class KFitGuru& guru, KNotebookDoc* notebook, KRegressionStatistics& statistics,
                                      const std::string& boundText);
   // The fitted graph, until its writer comes.
-  virtual void MakeResultGraph(class KFitGuru& guru) {}
+  // The fitted graph and curve (KFitGuru::MakeResultGraph by default).
+  virtual void MakeResultGraph(class KFitGuru& guru);
   // The notebook the report and a new equation item go into: the notebook
   // host's active notebook, or null.
   virtual KNotebookDoc* GetActiveNotebook();
@@ -343,6 +344,32 @@ class KFitGuru : public KFitItemWatcher {
   void AssignFirstEmptyColumns();
   bool IsReportChecked() { return IsCheckedInSet(kSetResults, kCheckReport); }
   bool IsAddEquationChecked() { return IsCheckedInSet(kSetResults, kCheckAddEquation); }
+
+  // The fitted graph (the last step of the finish). The add-plot check
+  // needs a page view (the wizard has none yet) and a data view, the
+  // create-graph check a data view, both a fit of dimension 2 or 3.
+  bool IsAddPlotChecked();
+  bool IsCreateGraphChecked();
+  bool IsExtendToAxesChecked() { return IsCheckedInSet(kSetGraph, kCheckExtendToAxes); }
+  // The graphs asked for through the installed graph builder, then the
+  // curve's columns; true when what was asked succeeded.
+  bool MakeResultGraph();
+  // The curve's x column (and y column for a surface) of set 4 filled over
+  // the bounds (the missing value or an infinity: the data's range), and
+  // the equation evaluated on them with the fitted values into the value
+  // column. The equation's text reads the same afterwards.
+  bool ComputeFittedCurve(double xStart, double xEnd, double yStart, double yEnd);
+  bool FillCurveGrid2d(KDataTable* table, double xStart, double xEnd);
+  bool FillCurveGrid3d(KDataTable* table, double xStart, double xEnd, double yStart, double yEnd);
+  bool EvaluateCurve(KDataTable* table);
+  // The curve's range (automation sets it; missing values: the data's).
+  void SetFitGraphDataRange(double xStart, double xEnd, double yStart, double yEnd);
+  // The axes of the plot the graph page aims at, when the graph side knows
+  // them (null: none).
+  void SetCurveAxes(class KCurveAxis* x, class KCurveAxis* y) {
+    m_pCurveAxes[0] = x;
+    m_pCurveAxes[1] = y;
+  }
   int GetAddPlotGraphIndex() const { return -1; }
 
   // Results (the view's finish calls WriteResults).
@@ -402,6 +429,8 @@ class KFitGuru : public KFitItemWatcher {
   std::unique_ptr<KFitEquationLibrary> m_ownedLibrary;
   KFitDocItem* m_pEquationItem = nullptr;
   class KFitWizard* m_pWizard = nullptr;
+  double m_curveRange[4];
+  class KCurveAxis* m_pCurveAxes[2] = {nullptr, nullptr};
   bool m_bOpenedByAutomation = false;
   bool m_bFitFileRecorded = false;  // a recorded macro holds the library as FitFile
   KRecentLibraryList m_recent;

@@ -1,0 +1,287 @@
+// The fitted curve at the finish: the graphs asked for, the curve's grid
+// columns and the equation evaluated on them.
+#include "equations/KFitCurve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "equations/KFitGuru.h"
+#include "equations/KFitSettings.h"
+#include "equations/KFitVariables.h"
+#include "foundation/KCellValue.h"
+#include "foundation/KDataTable.h"
+
+namespace cf = vennora::curvefit;
+
+namespace {
+
+KFitGraphBuilder* gGraphBuilder = nullptr;
+
+// A bound not given: the missing value, NaN or an infinity.
+bool NotGiven(double v) { return IsMissingValue(v) || !std::isfinite(v); }
+
+int SegmentSetting(const char* key, int defaultValue, int most) {
+  const int n = ReadSettingInt(kFitSettingsSection, key, defaultValue);
+  return (n < 0 || n > most ? most : n) + 1;
+}
+
+bool PutNumber(KDataTable* table, LONG row, LONG column, double value) {
+  KCellValue cell;
+  cell.SetNumber(value);
+  return SUCCEEDED(table->PutCells(row, column, &cell, 1));
+}
+
+// The smallest and largest value of an independent variable over the fit's
+// rows; both 0 when every value is missing.
+void DataRange(cf::CfEngine* engine, int variable, double* low, double* high) {
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (int r = 0, n = cf::CfGetObservationCount(engine); r < n; ++r) {
+    const double x = cf::CfGetXValue(engine, r, variable);
+    if (std::isnan(x) || IsMissingValue(x)) continue;
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+  if (lo > hi) lo = hi = 0;
+  if (NotGiven(*low)) *low = lo;
+  if (NotGiven(*high)) *high = hi;
+}
+
+// Restores the current column set when it goes.
+class KeepSet {
+ public:
+  KeepSet(KFitGuru& guru, int set) : m_guru(guru), m_former(guru.GetColumnSetNumber()) { guru.SelectColumnSet(set); }
+  ~KeepSet() { m_guru.SelectColumnSet(m_former); }
+  KeepSet(const KeepSet&) = delete;
+  KeepSet& operator=(const KeepSet&) = delete;
+
+ private:
+  KFitGuru& m_guru;
+  int m_former;
+};
+
+}  // namespace
+
+void SetFitGraphBuilder(KFitGraphBuilder* builder) { gGraphBuilder = builder; }
+KFitGraphBuilder* GetFitGraphBuilder() { return gGraphBuilder; }
+
+// ---------------------------------------------------------------------------
+// Points
+
+int AxisColumn2d::GetPointCount() const { return SegmentSetting("Default2dFitSegments", 256, 1024); }
+int AxisColumn3d::GetPointCount() const { return SegmentSetting("Default3dFitSegments", 16, 64); }
+
+bool AxisColumn::First(double* value) {
+  const int n = GetPointCount();
+  if (n < 1) {
+    *value = MissingValue();
+    return false;
+  }
+  m_nRemaining = n - 1;
+  if (m_start > m_end) std::swap(m_start, m_end);
+  m_current = m_start;
+  *value = m_start;
+  m_step = 0;
+  if (n > 1) {
+    double high = m_end;
+    if (m_pAxis) {
+      double minimum = 0, maximum = 0;
+      m_pAxis->GetRange(&minimum, &maximum);
+      if (minimum > maximum) std::swap(minimum, maximum);
+      if (!m_pAxis->ToLinear(m_current)) {
+        m_current = *value = minimum;
+        m_pAxis->ToLinear(m_current);
+      }
+      if (!m_pAxis->ToLinear(high)) {
+        high = maximum;
+        m_pAxis->ToLinear(high);
+      }
+    }
+    m_step = (high - m_current) / (n - 1);
+  }
+  return true;
+}
+
+bool AxisColumn::Next(double* value) {
+  if (m_nRemaining <= 0) {
+    *value = MissingValue();
+    return false;
+  }
+  m_current += m_step;
+  --m_nRemaining;
+  *value = m_current;
+  if (m_pAxis) m_pAxis->FromLinear(*value);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The graph and the curve
+
+void KFitGuruHost::MakeResultGraph(KFitGuru& guru) { guru.MakeResultGraph(); }
+
+void KFitGuru::SetFitGraphDataRange(double xStart, double xEnd, double yStart, double yEnd) {
+  m_curveRange[0] = xStart;
+  m_curveRange[1] = xEnd;
+  m_curveRange[2] = yStart;
+  m_curveRange[3] = yEnd;
+}
+
+bool KFitGuru::IsAddPlotChecked() {
+  // No page view yet: the wizard cannot aim at a graph.
+  return false;
+}
+
+bool KFitGuru::IsCreateGraphChecked() {
+  const int dimension = GetDimension();
+  return IsCheckedInSet(kSetGraph, kCheckCreateGraph) && m_pDataTable && (dimension == 2 || dimension == 3);
+}
+
+bool KFitGuru::MakeResultGraph() {
+  const bool extend = IsExtendToAxesChecked();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double range[4] = {MissingValue(), MissingValue(), MissingValue(), MissingValue()};
+  if (extend) {
+    range[0] = range[2] = inf;
+    range[1] = range[3] = -inf;
+  }
+  const bool create = IsCreateGraphChecked(), add = IsAddPlotChecked();
+  bool ok = true;
+  if (create) {
+    double bounds[4];
+    std::copy(m_curveRange, m_curveRange + 4, bounds);
+    ok = gGraphBuilder && gGraphBuilder->CreateResultGraph(*this, bounds);
+    if (ok && extend) std::copy(bounds, bounds + 4, range);
+  }
+  if (ok && add) {
+    double bounds[4];
+    std::copy(m_curveRange, m_curveRange + 4, bounds);
+    ok = gGraphBuilder && gGraphBuilder->AddCurveToGraph(*this, bounds);
+    if (ok && extend)
+      for (int i = 0; i < 4; i += 2) {
+        range[i] = bounds[i] < range[i] ? bounds[i] : range[i];
+        range[i + 1] = !(bounds[i + 1] <= range[i + 1]) ? bounds[i + 1] : range[i + 1];
+      }
+  }
+  if (!create && !add) return ok;
+  // An empty range (nothing came back) is the data's range.
+  return ComputeFittedCurve(range[0], range[1], range[2], range[3]) && ok;
+}
+
+bool KFitGuru::ComputeFittedCurve(double xStart, double xEnd, double yStart, double yEnd) {
+  if (!m_pEngine || !m_pDataTable) return false;
+  const int independents = cf::CfGetIndependentCount(m_pEngine);
+  if (independents != 1 && independents != 2) return false;
+  const bool filled = independents == 1 ? FillCurveGrid2d(m_pDataTable, xStart, xEnd)
+                                        : FillCurveGrid3d(m_pDataTable, xStart, xEnd, yStart, yEnd);
+  return filled && EvaluateCurve(m_pDataTable);
+}
+
+namespace {
+
+// The column of role i of the current set: a real column, else -1.
+LONG CurveColumn(const KFitGuru::ColumnSet& set, size_t i) {
+  if (i >= set.codes.size() || set.codes[i] >= kNewColumnCode) return -1;
+  return static_cast<LONG>(set.codes[i]);
+}
+
+std::string CurveLabel(const KFitGuru::ColumnSet& set, size_t i) { return i < set.labels.size() ? set.labels[i] : ""; }
+
+}  // namespace
+
+bool KFitGuru::FillCurveGrid2d(KDataTable* table, double xStart, double xEnd) {
+  if (!table || !m_pEngine) return false;
+  DataRange(m_pEngine, 0, &xStart, &xEnd);
+  AxisColumn2d x(m_pCurveAxes[0], xStart, xEnd);
+  double value = 0;
+  if (!x.First(&value)) return false;
+  KeepSet keep(*this, kSetCurveColumns);
+  const LONG column = CurveColumn(CurrentSet(), 0);
+  if (column < 0 || SetUniqueColumnTitle(static_cast<uint32_t>(column), CurveLabel(CurrentSet(), 0), table) != 0)
+    return false;
+  LONG maxRows = 0, maxColumns = 0;
+  table->GetMaxSize(&maxRows, &maxColumns);
+  LONG row = 0;
+  for (bool more = true; more && row < maxRows; more = x.Next(&value))
+    if (!PutNumber(table, row++, column, value)) return false;
+  return true;
+}
+
+bool KFitGuru::FillCurveGrid3d(KDataTable* table, double xStart, double xEnd, double yStart, double yEnd) {
+  if (!table || !m_pEngine) return false;
+  DataRange(m_pEngine, 0, &xStart, &xEnd);
+  DataRange(m_pEngine, 1, &yStart, &yEnd);
+  AxisColumn3d xs(m_pCurveAxes[0], xStart, xEnd), ys(m_pCurveAxes[1], yStart, yEnd);
+  double x = 0, y = 0;
+  if (!xs.First(&x) || !ys.First(&y)) return false;
+  KeepSet keep(*this, kSetCurveColumns);
+  const LONG xColumn = CurveColumn(CurrentSet(), 0), yColumn = CurveColumn(CurrentSet(), 1);
+  if (xColumn < 0 || yColumn < 0 ||
+      SetUniqueColumnTitle(static_cast<uint32_t>(xColumn), CurveLabel(CurrentSet(), 0), table) != 0 ||
+      SetUniqueColumnTitle(static_cast<uint32_t>(yColumn), CurveLabel(CurrentSet(), 1), table) != 0)
+    return false;
+  LONG maxRows = 0, maxColumns = 0;
+  table->GetMaxSize(&maxRows, &maxColumns);
+  const LONG limit = maxRows - ys.GetPointCount();
+  LONG row = 0;
+  for (bool moreX = true; moreX; moreX = xs.Next(&x)) {
+    for (bool moreY = ys.First(&y); moreY; moreY = ys.Next(&y))
+      if (!PutNumber(table, row, xColumn, x) || !PutNumber(table, row++, yColumn, y)) return false;
+    if (row >= limit) break;
+  }
+  return true;
+}
+
+bool KFitGuru::EvaluateCurve(KDataTable* table) {
+  if (!table || !m_pEngine || cf::CfParse(m_pEngine) != 0) return false;
+  const int modified = cf::CfGetModified(m_pEngine);
+  std::string savedVariables;
+  cf::CfGetVariables(m_pEngine, savedVariables, 1);
+  KeepSet keep(*this, kSetCurveColumns);
+  const ColumnSet& set = CurrentSet();
+  std::string variables = savedVariables;
+  char name[100];
+  const int independents = cf::CfGetIndependentCount(m_pEngine);
+  std::string last;
+  for (int i = 0; i < independents; ++i) {
+    const LONG column = CurveColumn(set, static_cast<size_t>(i));
+    if (column < 0) return false;
+    name[0] = '\0';
+    cf::CfGetIndependentName(m_pEngine, i, name, sizeof name);
+    last = "col(" + std::to_string(column + 1) + ")";
+    ReplaceNameValue(variables, name, last);
+  }
+  const LONG valueColumn = CurveColumn(set, static_cast<size_t>(independents));
+  if (valueColumn < 0 ||
+      SetUniqueColumnTitle(static_cast<uint32_t>(valueColumn), CurveLabel(set, static_cast<size_t>(independents)),
+                           table) != 0)
+    return false;
+  // The dependent and weight variables read the last grid column: every
+  // row is used.
+  for (int i = 0, n = cf::CfGetDependentCount(m_pEngine); i < n; ++i) {
+    name[0] = '\0';
+    cf::CfGetDependentName(m_pEngine, i, name, sizeof name);
+    ReplaceNameValue(variables, name, last);
+  }
+  for (int i = 0, n = cf::CfGetWeightCount(m_pEngine); i < n; ++i) {
+    name[0] = '\0';
+    cf::CfGetWeightName(m_pEngine, i, name, sizeof name);
+    ReplaceNameValue(variables, name, last);
+  }
+  cf::CfSetVariables(m_pEngine, variables.c_str());
+  std::string iterations, parameters;
+  cf::CfGetIterations(m_pEngine, iterations);
+  cf::CfSetIterations(m_pEngine, "0");
+  cf::CfGetInitialParameters(m_pEngine, parameters, 1);
+  WriteParameterValues();
+  const int check = cf::CfCheck(m_pEngine);
+  cf::CfSetInitialParameters(m_pEngine, parameters.c_str());
+  cf::CfSetIterations(m_pEngine, iterations.c_str());
+  cf::CfSetVariables(m_pEngine, savedVariables.c_str());
+  cf::CfSetModified(m_pEngine, modified);
+  if (check != 0) return false;
+  cf::CfFit(m_pEngine, nullptr, 0);
+  for (int r = 0, n = cf::CfGetObservationCount(m_pEngine); r < n; ++r)
+    if (!PutNumber(table, r, valueColumn, cf::CfGetPredicted(m_pEngine, r))) return false;
+  return true;
+}
