@@ -140,8 +140,16 @@ class KOleClientItem : public CDocItem, public KItem {
   // Creates the item's sub-storage in the document's root under its entry's
   // storage name; throws COleException on failure.
   virtual void GetNewItemStorage();
+  // The container's names the embedded object shows (the application's
+  // name and the notebook's title), set when the notebook's path changes.
+  virtual void SetHostNames(const std::string& application, const std::string& object) {
+    m_strHostApplication = application;
+    m_strHostObject = object;
+  }
 
   IStorage* m_lpStorage = nullptr;  // the client item's storage
+  std::string m_strHostApplication;
+  std::string m_strHostObject;
   BOOL m_bObjectModified = FALSE;   // the embedded object's own changes
 
  protected:

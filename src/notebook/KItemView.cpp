@@ -118,3 +118,9 @@ LRESULT KPickeeView::OnReturnFocusToWizard(WPARAM, LPARAM lParam) {
   }
   return 1;
 }
+
+BOOL KPickeeView::RunRegressionWizard(KItem* fitItem) {
+  if (CFrameWnd* frame = GetParentFrame())
+    ::SetWindowPos(frame->GetSafeHwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  return GetNotebookHost()->RunCurveFitEngine(this, fitItem);
+}

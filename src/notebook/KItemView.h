@@ -76,4 +76,7 @@ class KPickeeView : public KItemView {
   // A click released outside the column wizard gives the wizard the focus
   // and the current selection; 1.
   LRESULT OnReturnFocusToWizard(WPARAM wParam, LPARAM lParam);
+  // Brings the view's frame to the top and runs the curve-fit engine for
+  // this view through the application; its answer.
+  BOOL RunRegressionWizard(KItem* fitItem);
 };

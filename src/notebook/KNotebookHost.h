@@ -41,6 +41,10 @@ class KNotebookHost {
   virtual void NewNotebook() {}
   // Runs the curve-fit engine for an opened equation item; its answer.
   virtual BOOL RunCurveFitEngine(KItem* fitItem) { return FALSE; }
+  // The same for an item view (the Regression Wizard started from a
+  // worksheet or page: fitItem null); without a view of its own the host
+  // runs it as for the item.
+  virtual BOOL RunCurveFitEngine(CView* view, KItem* fitItem) { return RunCurveFitEngine(fitItem); }
   // The equation editor of File/New Equation: TRUE for OK with the new
   // equation's name and text; FALSE when the user cancels.
   virtual BOOL EditNewEquation(KNotebookDoc*, std::string& name, std::string& text) { return FALSE; }
@@ -58,6 +62,12 @@ class KNotebookHost {
   // The last notebook alive has gone (KNotebookDoc::GetAppLockCount is 0):
   // a program that runs only for a client may end now.
   virtual void OnAppUnlocked() {}
+  // An item object is being destroyed: the running macro's view forgets it
+  // (it may have remembered it as a current item to restore).
+  virtual void OnItemDestroyed(KItem*) {}
+  // Whether a path given to a notebook goes into the recent-file list (the
+  // application's "add to recent files" setting).
+  virtual BOOL AddsToRecentFiles() { return TRUE; }
 };
 
 // The host in use (never null).

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "notebook/KItem.h"
+#include "notebook/KItemView.h"
 #include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
 #include "contents_item.h"
@@ -405,6 +406,66 @@ TEST_F(ItemTest, NotebooksHoldTheApplicationWhileTheyLive) {
   }
   EXPECT_EQ(KNotebookDoc::GetAppLockCount(), before);
   EXPECT_EQ(host.unlocked, before == 0 ? 1 : 0);
+  SetNotebookHost(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An embedded item of a kind the tests choose.
+class OleTestItem : public KOleClientItem {
+ public:
+  OleTestItem(KNotebookDoc* doc, const std::string& name) : KOleClientItem(doc, 11, 11) { SetName(name); }
+  void SaveToStorage(IStorage*, BOOL, BOOL) override {}
+  KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override { return out; }
+  CDocTemplate* GetDocTemplate() override { return nullptr; }
+  int TakeNameNumber() override { return 1; }
+  int GetNameNumber() override { return 1; }
+  void SetModified(BOOL) override {}
+};
+
+// Records what the notebook asks of the application.
+struct RecordingHost : KNotebookHost {
+  std::string GetAppName() override { return "TestApp"; }
+  BOOL RunCurveFitEngine(CView* view, KItem* fitItem) override {
+    fitView = view;
+    return TRUE;
+  }
+  void OnItemDestroyed(KItem* item) override { destroyed.push_back(item); }
+  CView* fitView = nullptr;
+  std::vector<KItem*> destroyed;
+};
+
+TEST_F(ItemTest, TheApplicationHearsOfPathsRegressionRunsAndDestroyedItems) {
+  RecordingHost host;
+  SetNotebookHost(&host);
+  {
+    KNotebookDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    KNBDirectoryEntry* section = doc.NewSection(nullptr);
+    doc.NewEntry(NBE_EXCEL_WORKSHEET, "Book", &doc, section)->InsertIntoDirectory(FALSE);
+    doc.NewEntry(NBE_GRAPH_PAGE, "Page", &doc, section)->InsertIntoDirectory(FALSE);
+    auto* book = new OleTestItem(&doc, "Book");
+    auto* page = new OleTestItem(&doc, "Page");
+    TextItem* notes = NewItem(doc, "Notes");
+    ASSERT_TRUE(notes);
+    // Embedded items show the application's name and the notebook's title,
+    // an Excel book the title up to its first ".".
+    doc.SetPathName((TempDir() + "/My.Data.KNB").c_str(), FALSE);
+    EXPECT_EQ(book->m_strHostApplication, "TestApp");
+    EXPECT_EQ(book->m_strHostObject, "My");
+    EXPECT_EQ(page->m_strHostApplication, "TestApp");
+    EXPECT_EQ(page->m_strHostObject, "My.Data.KNB");
+
+    KPickeeView view;
+    EXPECT_TRUE(view.RunRegressionWizard(nullptr));
+    EXPECT_EQ(host.fitView, &view);
+
+    EXPECT_EQ(notes->Close(FALSE), 6);
+    ASSERT_EQ(host.destroyed.size(), 1u);
+    EXPECT_EQ(host.destroyed[0], static_cast<KItem*>(notes));
+  }
   SetNotebookHost(nullptr);
 }
 

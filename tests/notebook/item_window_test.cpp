@@ -297,7 +297,9 @@ TEST_F(ItemWindowTest, ItemEntriesByTypeAndTheWorksheetQuestion) {
     SCOPED_TRACE(c.type);
     KNBDirectoryEntry* entry = doc_->CreateItemEntry(c.type, c.type == 3 ? "Folder" : nullptr);
     EXPECT_EQ(entry != nullptr, c.made);
-    if (entry) EXPECT_EQ(entry->m_nType, c.type);
+    if (entry) {
+      EXPECT_EQ(entry->m_nType, c.type);
+    }
   }
   // A section holding pages but no worksheet: the worksheet would take the
   // pages, so the user is asked; Cancel makes nothing.
