@@ -45,7 +45,11 @@ struct Display {
   xcb_screen_t* screen = nullptr;
   xcb_visualtype_t* visual = nullptr;
   xcb_atom_t wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0, wmChangeState = 0;
-  xcb_atom_t netWmState = 0, maxVert = 0, maxHorz = 0, netWmIcon = 0;
+  xcb_atom_t netWmState = 0, maxVert = 0, maxHorz = 0, netWmIcon = 0, netWmHidden = 0, wmState = 0;
+  // The top-level window last told it is active (WM_ACTIVATE), and whether
+  // the server's focus left one of ours and may have gone to another program.
+  HWND told = nullptr;
+  bool leaving = false;
   // The clipboard: our selection window, the atoms of its talk, events that
   // came while we waited for another program's answer, and the last import.
   xcb_window_t util = 0;
@@ -143,7 +147,7 @@ XWin* Create(HWND hwnd) {
                        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
                            XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
                            XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-                           XCB_EVENT_MASK_FOCUS_CHANGE};
+                           XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE};
   xcb_create_window(d.conn, XCB_COPY_FROM_PARENT, x.id, d.screen->root, static_cast<int16_t>(Px(r.left)),
                     static_cast<int16_t>(Px(r.top)), static_cast<uint16_t>(x.width), static_cast<uint16_t>(x.height),
                     0, XCB_WINDOW_CLASS_INPUT_OUTPUT, d.screen->root_visual,
@@ -193,6 +197,8 @@ void Destroy(HWND hwnd) {
   d.byId.erase(it->second.id);
   d.shownCursor.erase(it->second.id);
   d.windows.erase(it);
+  d.lastFocus.erase(hwnd);
+  if (d.told == hwnd) d.told = nullptr;
 }
 
 void Damage(XWin& x, const RECT& r) {
@@ -932,6 +938,97 @@ void Configure(const xcb_configure_notify_event_t* e) {
     SetWindowPos(hwnd, nullptr, left, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// --- Activation and the window manager's states ----------------------------------
+
+constexpr WPARAM kInactive = 0, kActive = 1;  // WM_ACTIVATE's states
+
+// Tells the window that was active that it no longer is, and `hwnd` (null:
+// another program took the focus) that it now is, as the frame and its
+// pop-ups expect: WM_NCACTIVATE, then WM_ACTIVATE with the other window.
+void TellActive(HWND hwnd) {
+  auto& d = *g_display;
+  HWND old = d.told && IsWindow(d.told) ? d.told : nullptr;
+  if (old == hwnd) return;
+  d.told = hwnd;
+  if (old) {
+    SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
+    if (IsWindow(old))
+      SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(kInactive, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
+  }
+  if (!g_display) return;
+  if (!hwnd) {
+    // The program has no active window while another one has the focus.
+    if (old && GetActiveWindow() == old) SetActiveWindow(nullptr);
+    return;
+  }
+  if (!IsWindow(hwnd)) return;
+  if (GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+  SendMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
+  if (IsWindow(hwnd))
+    SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(kActive, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
+}
+
+// After a batch of events in which the server's focus left one of our
+// windows: when it is on none of ours now, the program is no longer active.
+void CheckLeft() {
+  auto& d = *g_display;
+  if (!d.leaving) return;
+  d.leaving = false;
+  xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(d.conn, xcb_get_input_focus(d.conn), nullptr);
+  xcb_window_t focus = r ? r->focus : XCB_NONE;
+  std::free(r);
+  // Notices of a focus coming to one of ours are queued by now.
+  if (!WindowOf(focus)) TellActive(nullptr);
+}
+
+// A property of one of our windows changed: when the window manager
+// maximised, minimised or restored it, the window follows.
+void StateChanged(HWND hwnd, XWin& x) {
+  auto& d = *g_display;
+  xcb_get_property_cookie_t sc = xcb_get_property(d.conn, 0, x.id, d.netWmState, XCB_ATOM_ATOM, 0, 64);
+  xcb_get_property_cookie_t wc = xcb_get_property(d.conn, 0, x.id, d.wmState, d.wmState, 0, 2);
+  xcb_get_property_reply_t* s = xcb_get_property_reply(d.conn, sc, nullptr);
+  xcb_get_property_reply_t* w = xcb_get_property_reply(d.conn, wc, nullptr);
+  bool vert = false, horz = false, hidden = false;
+  if (s && s->format == 32) {
+    auto* a = static_cast<xcb_atom_t*>(xcb_get_property_value(s));
+    for (int i = 0, n = xcb_get_property_value_length(s) / 4; i < n; ++i) {
+      vert |= a[i] == d.maxVert;
+      horz |= a[i] == d.maxHorz;
+      hidden |= a[i] == d.netWmHidden;
+    }
+  }
+  // ICCCM's WM_STATE: 3 is iconic, 1 normal; a window the manager has not
+  // taken yet has none.
+  bool managed = w && w->format == 32 && xcb_get_property_value_length(w) >= 4;
+  bool iconic = managed && *static_cast<uint32_t*>(xcb_get_property_value(w)) == 3;
+  std::free(s);
+  std::free(w);
+  if (!x.mapped) return;
+  if (managed) {
+    if (iconic || hidden) {
+      if (!IsIconic(hwnd)) {
+        x.iconic = true;
+        ShowWindow(hwnd, SW_SHOWMINNOACTIVE);
+      }
+      return;
+    }
+    if (IsIconic(hwnd)) {
+      // Restored from the task bar: back to maximised or normal, as the
+      // manager shows it.
+      x.iconic = false;
+      x.maximized = vert && horz;
+      ShowWindow(hwnd, vert && horz ? SW_SHOWMAXIMIZED : SW_RESTORE);
+      return;
+    }
+  }
+  bool maximized = vert && horz;
+  // Only a change the manager made; what we asked for is already in x.
+  if (!x.viewable || maximized == x.maximized) return;
+  x.maximized = maximized;
+  if (maximized != static_cast<bool>(IsZoomed(hwnd))) ShowWindow(hwnd, maximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
+}
+
 void Event(xcb_generic_event_t* ev) {
   auto& d = *g_display;
   switch (ev->response_type & 0x7F) {
@@ -986,6 +1083,12 @@ void Event(xcb_generic_event_t* ev) {
       // Another layout, or keys given new symbols (as xdotool does).
       if (reinterpret_cast<xcb_mapping_notify_event_t*>(ev)->request != XCB_MAPPING_POINTER) LoadKeymap(d);
       break;
+    case XCB_PROPERTY_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+      if (e->atom != d.netWmState && e->atom != d.wmState) break;
+      if (HWND hwnd = WindowOf(e->window)) StateChanged(hwnd, d.windows[hwnd]);
+      break;
+    }
     case XCB_SELECTION_REQUEST:
       SelectionRequest(reinterpret_cast<xcb_selection_request_event_t*>(ev));
       break;
@@ -1001,13 +1104,16 @@ void Event(xcb_generic_event_t* ev) {
         d.lastFocus[hwnd] = focus;
         SetFocus(nullptr);
       }
+      if (hwnd) d.leaving = true;
       break;
     }
     case XCB_FOCUS_IN: {
       auto* e = reinterpret_cast<xcb_focus_in_event_t*>(ev);
       HWND hwnd = WindowOf(e->event);
       if (!hwnd || e->mode == XCB_NOTIFY_MODE_GRAB) break;
-      if (GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+      TellActive(hwnd);
+      if (!g_display) break;
+      if (IsWindow(hwnd) && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
       // The keyboard goes to the window, unless one of its own has it.
       HWND focus = GetFocus();
       if (IsWindow(hwnd) && (!focus || GetAncestor(focus, GA_ROOT) != hwnd)) {
@@ -1047,6 +1153,8 @@ bool Pump(DWORD timeoutMs) {
     std::free(ev);
   }
   std::free(ev);
+  if (!g_display) return false;
+  CheckLeft();
   if (!g_display) return false;
   return !xcb_connection_has_error(d.conn);
 }
@@ -1170,6 +1278,8 @@ bool Connect(const char* name, std::string* error) {
   d->netWmIcon = Atom(conn, "_NET_WM_ICON");
   d->maxVert = Atom(conn, "_NET_WM_STATE_MAXIMIZED_VERT");
   d->maxHorz = Atom(conn, "_NET_WM_STATE_MAXIMIZED_HORZ");
+  d->netWmHidden = Atom(conn, "_NET_WM_STATE_HIDDEN");
+  d->wmState = Atom(conn, "WM_STATE");
   d->clipboard = Atom(conn, "CLIPBOARD");
   d->targets = Atom(conn, "TARGETS");
   d->text = Atom(conn, "TEXT");

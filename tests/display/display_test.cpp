@@ -598,6 +598,74 @@ TEST_F(DisplayTest, LeavingForAnotherProgramTakesTheKeyboardAndGivesItBack) {
   EXPECT_TRUE(PumpUntil([&] { return GetFocus() == child; }));
 }
 
+TEST_F(DisplayTest, FocusMovingBetweenWindowsAndProgramsActivatesAndDeactivates) {
+  HWND first = Frame("First", 0, 0, 200, 150);
+  HWND second = Frame("Second", 250, 0, 200, 150);
+  uint32_t one = platform::display::XWindowOf(first), two = platform::display::XWindowOf(second);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(one) && Viewable(two); }));
+  auto focus = [&](xcb_window_t id) {
+    log_.clear();
+    xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
+    xcb_flush(xcb_);
+  };
+  auto told = [&](HWND hwnd, WPARAM state, HWND other) {
+    for (const MSG& m : log_)
+      if (m.hwnd == hwnd && m.message == WM_ACTIVATE && LOWORD(m.wParam) == state &&
+          m.lParam == reinterpret_cast<LPARAM>(other))
+        return true;
+    return false;
+  };
+  focus(one);
+  ASSERT_TRUE(PumpUntil([&] { return told(first, 1, nullptr); }));
+  EXPECT_TRUE(Received(first, WM_NCACTIVATE, TRUE));
+  // To the other window: the first hears whom it lost to, the second whom it
+  // took over from.
+  focus(two);
+  ASSERT_TRUE(PumpUntil([&] { return told(second, 1, first); }));
+  EXPECT_TRUE(told(first, 0, second));
+  EXPECT_TRUE(Received(first, WM_NCACTIVATE, FALSE));
+  EXPECT_EQ(GetActiveWindow(), second);
+  // To another program (here: the root window): no window of ours is active.
+  focus(xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root);
+  ASSERT_TRUE(PumpUntil([&] { return told(second, 0, nullptr); }));
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_FALSE(told(first, 1, nullptr));
+  // And back.
+  focus(two);
+  ASSERT_TRUE(PumpUntil([&] { return told(second, 1, nullptr); }));
+  EXPECT_EQ(GetActiveWindow(), second);
+}
+
+TEST_F(DisplayTest, MaximiseAndMinimiseByTheWindowManagerAreFollowed) {
+  HWND hwnd = Frame("States", 10, 10, 200, 150);
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  // Here the test plays the window manager, setting the states it keeps.
+  auto set = [&](std::vector<const char*> states, uint32_t wmState) {
+    std::vector<xcb_atom_t> atoms;
+    for (const char* name : states) atoms.push_back(Atom(name));
+    xcb_atom_t wmStateAtom = Atom("WM_STATE");
+    uint32_t value[] = {wmState, 0};
+    xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, id, wmStateAtom, wmStateAtom, 32, 2, value);
+    xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, id, Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.data());
+    xcb_flush(xcb_);
+  };
+  set({"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, 1);
+  ASSERT_TRUE(PumpUntil([&] { return IsZoomed(hwnd); }));
+  EXPECT_TRUE(Received(hwnd, WM_SIZE, SIZE_MAXIMIZED));
+  set({"_NET_WM_STATE_HIDDEN"}, 3);
+  ASSERT_TRUE(PumpUntil([&] { return IsIconic(hwnd); }));
+  // Restored from the task bar: maximised again, as the manager shows it.
+  set({"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, 1);
+  ASSERT_TRUE(PumpUntil([&] { return IsZoomed(hwnd) && !IsIconic(hwnd); }));
+  set({}, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !IsZoomed(hwnd); }));
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.right - r.left, 200);
+}
+
 TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
   platform::RegisterControlClasses();
   platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
