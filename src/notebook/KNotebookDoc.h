@@ -192,7 +192,12 @@ class KNotebookDoc : public COleServerDoc {
   // an equation item of the file's text, "EXCEL" an Excel worksheet item;
   // filter modules cannot be loaded here (error 4). The notebook then has
   // no file and must be saved under a new name.
+  // Reads a file that is not a notebook into this one through an open filter
+  // (with none given: the one FindFileType finds; none found is reported as
+  // a file that is not a notebook).
   virtual BOOL ImportFile(const char* path, BOOL show, const std::string& filter);
+  // The filter module that can import the file, or empty.
+  virtual std::string FindFileType(const char* path);
   virtual BOOL ImportFitFile(const char* path);
   virtual BOOL ImportExcelFile(const char* path);
 
@@ -372,6 +377,11 @@ class KNotebookDoc : public COleServerDoc {
     std::string module;
     std::function<BOOL(const char* path)> isImportable;
     std::function<BOOL(KItem* worksheet, const char* path)> import;
+    // Whether the file also holds a graph page of the old format, and reading
+    // it into a new page of the worksheet just imported; unset while no page
+    // reader is installed.
+    std::function<BOOL(const char* path)> isImportablePage;
+    std::function<BOOL(KItem* page, const char* path)> importPage;
   };
   static DataImportFilter& BuiltInDataFilter();
   // The View Page Worksheet question: TRUE for OK with the choice (0 the
@@ -445,6 +455,7 @@ class KNotebookDoc : public COleServerDoc {
   BOOL m_bHasFile = FALSE;
   BOOL m_bErrorShown = FALSE;     // the failing open or save has shown its own message
   BOOL m_bCheckingKind = FALSE;   // while an open has not yet found the file to be a notebook
+  BOOL m_bNotANotebook = FALSE;   // the open found the file not to be a notebook
   BOOL m_bUpgradeLayout = FALSE;  // while a save writes an old layout as the current one
   BOOL m_bRootCommitByCaller = FALSE;  // while the file save commits the root itself
   BOOL m_bSaveAsRequired = FALSE;

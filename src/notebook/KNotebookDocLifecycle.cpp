@@ -6,6 +6,7 @@
 #include <fstream>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "foundation/KError.h"
 #include "foundation/Utilities.h"
@@ -84,8 +85,11 @@ void KNotebookDoc::ReportSaveLoadException(LPCSTR path, const CException* e, BOO
     m_bErrorShown = FALSE;
     return;
   }
-  // A file that does not open as a compound file is not a notebook.
-  if (m_bCheckingKind && !saving) return ReportNotANotebook(path);
+  // A file that does not open as a notebook goes to the import filters.
+  if (m_bCheckingKind && !saving) {
+    m_bNotANotebook = TRUE;
+    return;
+  }
   COleServerDoc::ReportSaveLoadException(path, e, saving, defaultId);
 }
 
@@ -110,21 +114,29 @@ BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {
     m_bSaveAsRequired = TRUE;
     return TRUE;
   }
-  // Without a filter chosen there is no module here to recognise foreign
-  // files: they are refused as not being notebooks. The file is opened once:
-  // until its root is seen to hold a notebook directory (LoadFromStorage),
-  // a failure says that it is not a notebook.
   if (!path) {
     ReportNotANotebook(path);
     return FALSE;
   }
+  // The file is opened once: until its root is seen to hold a notebook
+  // directory (LoadFromStorage), a failure means that it is not a notebook.
   m_bHasFile = TRUE;
   m_bCheckingKind = TRUE;
+  m_bNotANotebook = FALSE;
   const BOOL opened = COleServerDoc::OnOpenDocument(path);
   m_bCheckingKind = FALSE;
   if (!opened) {
     m_bHasFile = FALSE;
-    return FALSE;
+    if (!std::exchange(m_bNotANotebook, FALSE)) return FALSE;
+    // A resident notebook must be a notebook; anything else is read
+    // through the import filter that recognises it.
+    if (IsResidentNotebook()) {
+      ReportNotANotebook(path);
+      return FALSE;
+    }
+    if (!ImportFile(path, TRUE, std::string())) return FALSE;
+    m_bSaveAsRequired = TRUE;
+    return TRUE;
   }
   m_bSaveAsRequired = FALSE;
   // Entries whose sub-storage is gone are reported once; the rest of the
@@ -139,11 +151,7 @@ BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {
 
 void KNotebookDoc::LoadFromStorage() {
   if (m_bCheckingKind) {
-    if (!IsNotebookFile(nullptr)) {
-      ReportNotANotebook(m_strSavePath.c_str());
-      m_bErrorShown = TRUE;
-      AfxThrowArchiveException(CArchiveException::badClass);
-    }
+    if (!IsNotebookFile(nullptr)) AfxThrowArchiveException(CArchiveException::badClass);
     m_bCheckingKind = FALSE;
   }
   KNBVersionInfo version;
@@ -608,6 +616,15 @@ BOOL KNotebookDoc::ImportFile(const char* path, BOOL show, const std::string& fi
   // Filter modules are libraries of their own, which this program does not
   // load; only the filter built into it reads data files.
   const DataImportFilter& data = BuiltInDataFilter();
+  if (filter.empty()) {
+    const std::string found = FindFileType(path);
+    if (found.empty()) {
+      DeleteContents();
+      ReportNotANotebook(path);
+      return FALSE;
+    }
+    return ImportFile(path, show, found);
+  }
   if (filter != data.module || !data.isImportable || !data.import) {
     KError error(kErrorLoadModule, __FILE__, __LINE__);
     return FALSE;
@@ -631,8 +648,31 @@ BOOL KNotebookDoc::ImportFile(const char* path, BOOL show, const std::string& fi
     return FALSE;
   }
   SetEntryModified(FindEntry(worksheet->GetName()), TRUE);
+  // A file that also holds an old-format page gets a page on the worksheet.
+  if (data.isImportablePage && data.importPage && data.isImportablePage(path)) {
+    KItem* page = nullptr;
+    if (!CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &page, show) || !page || !data.importPage(page, path)) {
+      // Closing one item may close another: each only while still open.
+      auto stillOpen = [this](KItem* item) {
+        const std::vector<KItem*> open = GetItems();
+        return item && std::find(open.begin(), open.end(), item) != open.end();
+      };
+      if (stillOpen(page)) page->Close(FALSE);
+      if (stillOpen(worksheet)) worksheet->Close(FALSE);
+      DeleteContents();
+      CFileException e(CFileException::genericException, -1, path);
+      COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
+      return FALSE;
+    }
+    SetEntryModified(FindEntry(page->GetName()), TRUE);
+  }
   SetModifiedFlag(FALSE);
   return TRUE;
+}
+
+std::string KNotebookDoc::FindFileType(const char* path) {
+  const DataImportFilter& data = BuiltInDataFilter();
+  return path && data.isImportable && data.isImportable(path) ? data.module : std::string();
 }
 
 BOOL KNotebookDoc::ImportFitFile(const char* path) {

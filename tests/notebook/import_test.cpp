@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "notebook/KItem.h"
@@ -81,6 +83,94 @@ TEST(Import, AnEquationFileBecomesAnEquationItemAndModulesAreRefused) {
   KNotebookDoc::EquationTextSetter() = nullptr;
   KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
   SetNotebookHost(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A worksheet or page that keeps what the filter read in its contents: the
+// worksheet in a new section, the page beside it.
+KItem* MakeImportItem(KNotebookDoc* doc, int kind, const char* name) {
+  auto* item = new ContentsItem(doc, kind, 10, 10);
+  const std::string chosen = name;
+  item->SetName(chosen);
+  KNBDirectoryEntry* sheet = doc->FindEntry("Data 1");
+  KNBDirectoryEntry* section = kind == NBE_WORKSHEET || !sheet ? doc->NewSection(nullptr) : sheet->m_pParent;
+  KNBDirectoryEntry* entry = doc->NewEntry(kind, chosen, doc, section);
+  entry->m_strStorageName = chosen + "KNB";
+  entry->InsertIntoDirectory(FALSE);
+  IStorage* stg = doc->CreateItemStorage(entry->m_strStorageName);
+  item->AdoptStorage(stg);
+  if (stg) stg->Release();
+  return item;
+}
+
+TEST(Import, AForeignFileOpensThroughTheFilterThatRecognisesIt) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, [](KNotebookDoc* doc, const char*, BOOL, BOOL) {
+    return MakeImportItem(doc, NBE_WORKSHEET, "Data 1");
+  });
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, [](KNotebookDoc* doc, const char*, BOOL, BOOL) {
+    return MakeImportItem(doc, NBE_GRAPH_PAGE, "Graph 1");
+  });
+  KNotebookDoc::DataImportFilter saved = KNotebookDoc::BuiltInDataFilter();
+  bool pageFails = false;
+  auto readInto = [](KItem* item, const char* path) {
+    std::ifstream in(path);
+    static_cast<ContentsItem*>(item)->text.assign(std::istreambuf_iterator<char>(in), {});
+    return TRUE;
+  };
+  KNotebookDoc::BuiltInDataFilter() = {
+      "RQ~IJXFF", [](const char* path) { return std::ifstream(path).peek() != 'Z'; }, readInto,
+      [](const char* path) { return std::string(path).find("page") != std::string::npos; },
+      [&](KItem* page, const char* path) { return pageFails ? FALSE : readInto(page, path); }};
+
+  const std::string data = TempDir() + "/values.txt", withPage = TempDir() + "/values-page.txt",
+                    foreign = TempDir() + "/foreign.bin";
+  std::ofstream(data) << "1,2\n3,4\n";
+  std::ofstream(withPage) << "5,6\n";
+  std::ofstream(foreign) << "Zzz";
+  struct Case {
+    const std::string& path;
+    bool pageFails, opens, page;
+  } cases[] = {
+      {data, false, true, false},       // data only: one worksheet
+      {withPage, false, true, true},    // and a page on it
+      {withPage, true, false, false},   // the page cannot be read: nothing opens
+      {foreign, false, false, false},   // no filter recognises it: not a notebook
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.pageFails ? " (page fails)" : ""));
+    pageFails = c.pageFails;
+    const size_t boxes = ui.boxes().size();
+    KNotebookDoc doc;
+    ASSERT_EQ(doc.OnOpenDocument(c.path.c_str()), c.opens);
+    EXPECT_EQ(ui.boxes().size(), boxes + (c.opens ? 0 : 1));  // one message when it fails
+    if (!c.opens) {
+      EXPECT_FALSE(doc.FindEntry("Data 1"));
+      continue;
+    }
+    EXPECT_TRUE(doc.IsSaveAsRequired());
+    EXPECT_FALSE(doc.HasFile());
+    EXPECT_FALSE(doc.IsModified());
+    auto* sheet = static_cast<ContentsItem*>(doc.FindItem("Data 1"));
+    ASSERT_TRUE(sheet);
+    std::ifstream in(c.path);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(sheet->text, text);
+    EXPECT_TRUE(doc.FindEntry("Data 1")->m_wFlags & NBF_MODIFIED);
+    auto* page = static_cast<ContentsItem*>(doc.FindItem("Graph 1"));
+    ASSERT_EQ(page != nullptr, c.page);
+    if (page) {
+      EXPECT_EQ(page->text, text);
+      EXPECT_EQ(doc.FindEntry("Graph 1")->m_pParent, doc.FindEntry("Data 1")->m_pParent);
+    }
+  }
+  KNotebookDoc::BuiltInDataFilter() = saved;
+  KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, nullptr);
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
 }
 
 }  // namespace
