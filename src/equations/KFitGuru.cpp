@@ -787,7 +787,9 @@ int KFitGuru::GetMaxColumns() {
 
 bool KFitGuru::TakeSheetSelection(int firstRole, long anchorColumn, long endColumn) {
   const int former = m_nColumnSet;
-  SelectColumnSet(kSetVariables);
+  // The curve-columns page takes the columns one per role.
+  const bool curve = m_nPage == kPageCurveColumns;
+  SelectColumnSet(curve ? kSetCurveColumns : kSetVariables);
   const long low = std::min(anchorColumn, endColumn), high = std::max(anchorColumn, endColumn);
   const bool leftToRight = endColumn >= anchorColumn;
   if (high - low >= 16000 &&
@@ -800,7 +802,7 @@ bool KFitGuru::TakeSheetSelection(int firstRole, long anchorColumn, long endColu
   const int maxRoles = GetMaxColumns();
   std::vector<long> columns;
   const long width = high - low + 1;
-  int pattern = GetSelectionPattern();
+  int pattern = curve ? kPatternEach : GetSelectionPattern();
   if (pattern == kPatternFirstLast && width < 2) pattern = kPatternEach;
   if (pattern == kPatternFirstTwoLast && width < 3) pattern = kPatternEach;
   if (pattern == kPatternFirstThreeLast && width < 4) pattern = kPatternEach;

@@ -5,9 +5,11 @@
 #include "equations/KFitGuru.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KNonLinearFit.h"
+#include "foundation/KDataTable.h"
 #include "notebook/KItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "platform/afx/afxdlgs.h"
+#include "platform/controls/commctrl.h"
 
 namespace {
 
@@ -36,6 +38,8 @@ BEGIN_MESSAGE_MAP(KFitWizard, CDialog)
   ON_BN_CLICKED(kCheck3, &KFitWizard::OnChecksChanged)
   ON_CBN_SELENDOK(kFirstCombo, &KFitWizard::OnFirstComboSelEndOk)
   ON_LBN_SELCHANGE(kColumnList, &KFitWizard::OnColumnListSelChange)
+  ON_LBN_SELCHANGE(kCheckList, &KFitWizard::OnResultListSelChange)
+  ON_CONTROL(CLBN_CHKCHANGE, kCheckList, &KFitWizard::OnResultCheckChange)
 END_MESSAGE_MAP()
 
 KFitWizard::KFitWizard(KFitGuru* guru) : m_pGuru(guru) {}
@@ -54,6 +58,7 @@ BOOL KFitWizard::OnInitDialog() {
   RECT r{0, 0, 317, 120};
   MapDialogRect(m_hWnd, &r);
   ::MoveWindow(m_hWnd, 0, 0, r.right, r.bottom, FALSE);
+  SendDlgItemMessageA(m_hWnd, kCheckList, LBCM_SETCHECKSTYLE, BS_AUTOCHECKBOX, 0);
   const int page = m_pGuru->GetPage();
   if (page && m_pGuru->PreparePage(page)) ShowPage(page);
   return TRUE;
@@ -182,7 +187,10 @@ void KFitWizard::FillList(int id, UINT reset, UINT add, UINT select, const std::
 }
 
 std::string KFitWizard::SelectedText(int id, UINT getSel, UINT getLength, UINT getText) {
-  const LRESULT at = SendDlgItemMessageA(m_hWnd, id, getSel, 0, 0);
+  return ItemTextAt(id, SendDlgItemMessageA(m_hWnd, id, getSel, 0, 0), getLength, getText);
+}
+
+std::string KFitWizard::ItemTextAt(int id, LRESULT at, UINT getLength, UINT getText) {
   if (at < 0) return {};
   const LRESULT length = SendDlgItemMessageA(m_hWnd, id, getLength, static_cast<WPARAM>(at), 0);
   if (length < 0) return {};
@@ -229,12 +237,22 @@ void KFitWizard::FillPage() {
       std::vector<std::string> roles = g.Set(KFitGuru::kSetVariables).labels;
       roles.push_back(g.GetRoleName(static_cast<int>(roles.size()) + 1));
       FillList(kColumnList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, roles, 0);
+      FillColumnCombo();
       break;
     }
     case 9: SetDlgItemText(kResultsEdit, g.GetParameterTable().c_str()); break;
     case 10: {
       g.InitResultColumns();
-      FillList(kCheckList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, g.Set(KFitGuru::kSetResults).labels, 0);
+      FillColumnCombo();
+      const KFitGuru::ColumnSet& results = g.Set(KFitGuru::kSetResults);
+      FillList(kCheckList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, results.labels, -1);
+      for (size_t i = 0; i < results.labels.size(); ++i) {
+        if (i < results.codes.size())
+          SendDlgItemMessageA(m_hWnd, kCheckList, LB_SETITEMDATA, i, static_cast<LPARAM>(results.codes[i]));
+        SendDlgItemMessageA(m_hWnd, kCheckList, LBCM_SETCHECK, i,
+                            g.IsCheckedInSet(KFitGuru::kSetResults, static_cast<int>(i)) ? BST_CHECKED : BST_UNCHECKED);
+      }
+      SelectResultRow(0);
       ::CheckDlgButton(m_hWnd, kCheck1, g.IsCheckedInSet(KFitGuru::kSetResults, KFitGuru::kCheckReport) ? BST_CHECKED : 0);
       ::CheckDlgButton(m_hWnd, kCheck2, g.IsCheckedInSet(KFitGuru::kSetResults, KFitGuru::kCheckAddEquation) ? BST_CHECKED : 0);
       break;
@@ -245,7 +263,78 @@ void KFitWizard::FillPage() {
       ::CheckDlgButton(m_hWnd, kCheck2, g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckCreateGraph) ? BST_CHECKED : 0);
       ::CheckDlgButton(m_hWnd, kCheck3, g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckExtendToAxes) ? BST_CHECKED : 0);
       break;
+    case 2: {
+      g.InitEquationPlotColumns(false);
+      FillColumnCombo();
+      std::vector<std::string> roles = g.Set(KFitGuru::kSetCurveColumns).labels;
+      roles.push_back(g.GetRoleName(static_cast<int>(roles.size()) + 1));
+      FillList(kColumnList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, roles, 0);
+      break;
+    }
     default: break;
+  }
+}
+
+void KFitWizard::FillColumnCombo() {
+  KFitGuru& g = *m_pGuru;
+  SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_RESETCONTENT, 0, 0);
+  auto add = [&](const std::string& text, uint32_t code) {
+    if (FindComboCode(code) >= 0) return;
+    const LRESULT at = SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (at >= 0) SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(code));
+  };
+  if (m_nLayout == 7) {
+    KDataTable* table = g.GetDataTable();
+    if (!table || g.GetDatasetTypeIndex() == kDatasetFromCode) return;
+    for (LONG c = 0, n = table->GetColumnCount(); c < n; ++c)
+      if (table->GetColumnLength(c) > 0) add(g.GetColumnTitle(static_cast<uint32_t>(c)), static_cast<uint32_t>(c));
+    return;
+  }
+  add("First Empty", kFirstEmptyCode);
+  const KFitGuru::ColumnSet& set = g.Set(m_nLayout == 10 ? KFitGuru::kSetResults : KFitGuru::kSetCurveColumns);
+  for (size_t i = 0; i < set.codes.size() && i < set.labels.size(); ++i) {
+    if (set.codes[i] >= kNewColumnCode) continue;
+    const std::string& label = set.labels[i];
+    const size_t colon = label.find(": ");
+    add(colon == std::string::npos ? label : label.substr(colon + 2), set.codes[i]);
+  }
+}
+
+int KFitWizard::FindComboCode(uint32_t code) const {
+  const LRESULT n = SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i)
+    if (static_cast<uint32_t>(SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == code)
+      return static_cast<int>(i);
+  return -1;
+}
+
+void KFitWizard::SelectResultRow(int row) {
+  SendDlgItemMessageA(m_hWnd, kCheckList, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+  OnResultListSelChange();
+}
+
+void KFitWizard::OnResultListSelChange() {
+  if (m_nLayout != 10) return;
+  const LRESULT row = SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETCURSEL, 0, 0);
+  if (row < 0) return;
+  const auto code = static_cast<uint32_t>(SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+  SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_SETCURSEL, static_cast<WPARAM>(FindComboCode(code)), 0);
+}
+
+void KFitWizard::OnResultCheckChange() {
+  if (m_nLayout != 10) return;
+  ReadPage();
+  RefreshPage();
+}
+
+void KFitWizard::ReadResultList() {
+  KFitGuru& g = *m_pGuru;
+  const LRESULT rows = SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETCOUNT, 0, 0);
+  for (LRESULT r = 0; r < rows && r < 3; ++r) {
+    const int row = static_cast<int>(r);
+    const auto code = static_cast<uint32_t>(SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETITEMDATA, static_cast<WPARAM>(r), 0));
+    g.AssignColumn(row, code, ItemTextAt(kCheckList, r, LB_GETTEXTLEN, LB_GETTEXT));
+    g.SetCheck(row, SendDlgItemMessageA(m_hWnd, kCheckList, LBCM_GETCHECK, static_cast<WPARAM>(r), 0) == BST_CHECKED);
   }
 }
 
@@ -254,6 +343,7 @@ void KFitWizard::ReadPage() {
   const int former = g.GetColumnSetNumber();
   if (m_nLayout == 10) {
     g.SelectColumnSet(KFitGuru::kSetResults);
+    ReadResultList();
     g.SetCheck(KFitGuru::kCheckReport, ::IsDlgButtonChecked(m_hWnd, kCheck1) == BST_CHECKED);
     g.SetCheck(KFitGuru::kCheckAddEquation, ::IsDlgButtonChecked(m_hWnd, kCheck2) == BST_CHECKED);
   } else if (m_nLayout == 15) {
@@ -345,6 +435,32 @@ void KFitWizard::OnFirstComboSelEndOk() {
     const std::vector<std::string> equations = g.GetCategoryEquations();
     if (!equations.empty()) g.SelectEquation(chosen, equations.front());
     FillPage();
+  } else if ((m_nLayout == 2 || m_nLayout == 7 || m_nLayout == 10) && !chosen.empty()) {
+    const LRESULT at = SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_GETCURSEL, 0, 0);
+    const auto code = static_cast<uint32_t>(SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+    if (m_nLayout == 10) {
+      // The selected results row takes the column and keeps its check.
+      const LRESULT row = std::max<LRESULT>(SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETCURSEL, 0, 0), 0);
+      const LRESULT check = SendDlgItemMessageA(m_hWnd, kCheckList, LBCM_GETCHECK, static_cast<WPARAM>(row), 0);
+      const std::string text = g.GetRoleName(static_cast<int>(row) + 1) + chosen;
+      SendDlgItemMessageA(m_hWnd, kCheckList, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+      SendDlgItemMessageA(m_hWnd, kCheckList, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.c_str()));
+      SendDlgItemMessageA(m_hWnd, kCheckList, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(code));
+      SendDlgItemMessageA(m_hWnd, kCheckList, LBCM_SETCHECK, static_cast<WPARAM>(row), check);
+      SendDlgItemMessageA(m_hWnd, kCheckList, LB_SETCURSEL, static_cast<WPARAM>(row < 2 ? row + 1 : row), 0);
+      ReadPage();
+    } else {
+      // The selected role takes the column.
+      const int row = static_cast<int>(std::max<LRESULT>(SendDlgItemMessageA(m_hWnd, kColumnList, LB_GETCURSEL, 0, 0), 0));
+      const KFitGuru::ColumnSet& set = g.CurrentSet();
+      if (static_cast<size_t>(row) >= set.codes.size() || set.codes[static_cast<size_t>(row)] != code) {
+        if (g.AssignColumn(row, code, g.GetRoleName(row + 1) + chosen)) {
+          FillPage();
+          SendDlgItemMessageA(m_hWnd, kColumnList, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+          if (HWND list = ::GetDlgItem(m_hWnd, kColumnList)) ::SetFocus(list);
+        }
+      }
+    }
   } else if (m_nLayout == 12 && !chosen.empty()) {
     const std::string path = g.FindLibraryPath(chosen);
     if (g.OpenLibrary(path)) {
@@ -418,9 +534,14 @@ BOOL KFitWizard::OnPickeeViewClosing(CView* view) {
 }
 
 void KFitWizard::PickSheetSelection() {
-  if (m_bChanging || m_bBusy || !m_hWnd || !m_pDataView || !gSelectionReader || m_nLayout != 7) return;
+  if (m_bChanging || m_bBusy || !m_hWnd || !m_pDataView || !gSelectionReader) return;
+  if (m_nLayout != 7 && m_nLayout != 2 && m_nLayout != 10) return;
   long anchor = 0, end = 0;
   if (!gSelectionReader(m_pDataView, &anchor, &end)) return;
+  if (m_nLayout == 10) {
+    PickResultColumns(anchor, end);
+    return;
+  }
   const LRESULT row = SendDlgItemMessageA(m_hWnd, kColumnList, LB_GETCURSEL, 0, 0);
   ReadPage();
   if (!m_pGuru->TakeSheetSelection(row > 0 ? static_cast<int>(row) : 0, anchor, end)) return;
@@ -432,6 +553,7 @@ void KFitWizard::PostNcDestroy() {
   if (m_pGuru && m_pGuru->GetFitWizard() == this) m_pGuru->SetFitWizard(nullptr);
   if (!m_bHeld) return;
   if (gColumnWizard == this) gColumnWizard = nullptr;
+  m_pGuru = nullptr;  // the holder deletes it
   KNonLinearFit::CloseWizard();
   delete this;
 }
@@ -443,4 +565,29 @@ void KFitWizard::OnOK() {
 
 void KFitWizard::OnCancel() {
   if (m_pGuru->CanCancel()) DestroyWindow();
+}
+
+void KFitWizard::PickResultColumns(long anchor, long end) {
+  KFitGuru& g = *m_pGuru;
+  LRESULT row = std::max<LRESULT>(SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETCURSEL, 0, 0), 0);
+  const LRESULT rows = std::min<LRESULT>(SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETCOUNT, 0, 0), 3);
+  const long step = end >= anchor ? 1 : -1;
+  for (long c = anchor; row < rows; c += step) {
+    const auto code = static_cast<uint32_t>(c);
+    const std::string title = g.GetColumnTitle(code);
+    if (FindComboCode(code) < 0) {
+      const LRESULT at = SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title.c_str()));
+      SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(code));
+    }
+    const std::string text = g.GetRoleName(static_cast<int>(row) + 1) + title;
+    SendDlgItemMessageA(m_hWnd, kCheckList, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    SendDlgItemMessageA(m_hWnd, kCheckList, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.c_str()));
+    SendDlgItemMessageA(m_hWnd, kCheckList, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(code));
+    SendDlgItemMessageA(m_hWnd, kCheckList, LBCM_SETCHECK, static_cast<WPARAM>(row), BST_CHECKED);
+    ++row;
+    if (c == end) break;
+  }
+  SelectResultRow(static_cast<int>(std::min(row, rows - 1)));
+  ReadPage();
+  RefreshPage();
 }

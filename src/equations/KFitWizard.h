@@ -104,6 +104,10 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void OnFirstComboSelEndOk();
   void OnColumnListSelChange();
   void OnChecksChanged();
+  // The results list: a row's column shown in the column combo; a check
+  // changed is read at once.
+  void OnResultListSelChange();
+  void OnResultCheckChange();
 
  private:
   void ShowPage(int page);
@@ -114,6 +118,16 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void Place(int id, int left, int top, int right, int bottom, const char* text = nullptr);
   void FillList(int id, UINT reset, UINT add, UINT select, const std::vector<std::string>& items, int selected);
   std::string SelectedText(int id, UINT getSel, UINT getLength, UINT getText);
+  std::string ItemTextAt(int id, LRESULT at, UINT getLength, UINT getText);
+  // Combo 2109 with the columns a role can take: the worksheet's columns on
+  // the variables page, else "First Empty" and the set's real columns.
+  void FillColumnCombo();
+  int FindComboCode(uint32_t code) const;
+  // The results set from the results list's rows (codes, labels, checks).
+  void ReadResultList();
+  // Results roles from the selected row on get the selected columns.
+  void PickResultColumns(long anchor, long end);
+  void SelectResultRow(int row);
 
   KFitGuru* m_pGuru;
   int m_nLayout = 0;

@@ -16,6 +16,7 @@
 #include "notebook/KNotebookHost.h"
 #include "report/KRegressionReport.h"
 #include "report/KReportClientItem.h"
+#include "platform/controls/commctrl.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 
@@ -208,6 +209,71 @@ TEST_F(Wizard, TheVariablesPageTakesTheWorksheetViewsSelection) {
   EXPECT_FALSE(wizard_.OnPickeeViewClosing(&view)) << "the wizard stays open";
   EXPECT_EQ(wizard_.GetDataView(), nullptr);
   EXPECT_EQ(g.GetDataTable(), nullptr);
+  wizard_.OnCancel();
+}
+
+TEST_F(Wizard, ResultsListFollowsTheColumnComboAndTheWorksheet) {
+  auto sheet = std::make_unique<KWorksheetDataTable>(GridCreateData(), nullptr, TRUE);
+  for (size_t r = 0; r < guru_test::kX.size(); ++r)
+    for (LONG c = 0; c < 4; ++c) {
+      KCellValue cell;
+      cell.SetNumber(c == 0 ? guru_test::kX[r] : c == 1 ? guru_test::kY[r] : 0);
+      sheet->PutCells(static_cast<LONG>(r), c, &cell, 1);
+    }
+  KFitGuru& g = *rig_.guru;
+  SheetView view(sheet.get());
+  wizard_.OnPickeeViewActivated(&view);
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 7);
+  // The column combo lists the worksheet's columns; choosing one gives it
+  // to the selected role.
+  EXPECT_EQ(Items(KFitWizard::kFirstCombo, true),
+            (std::vector<std::string>{"Column 1", "Column 2", "Column 3", "Column 4"}));
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 0, 0);
+  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kColumnList, LB_SETCURSEL, 1, 0);
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 1, 0);
+  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  EXPECT_EQ(g.Set(KFitGuru::kSetVariables).codes, (std::vector<uint32_t>{0, 1}));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 10);
+  EXPECT_EQ(Items(KFitWizard::kFirstCombo, true), std::vector<std::string>{"First Empty"});
+
+  // A worksheet selection from column 4 back to column 3 fills the rows
+  // from the selected one, checked, and the combo learns the columns.
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_SETCURSEL, 1, 0);
+  view.anchor = 3;
+  view.end = 2;
+  SetSheetSelectionReader(&ReadSheetView);
+  wizard_.PickSheetSelection();
+  SetSheetSelectionReader(nullptr);
+  EXPECT_EQ(Items(KFitWizard::kCheckList, false),
+            (std::vector<std::string>{"Parameters: First Empty", "Predicted: Column 4", "Residuals: Column 3"}));
+  EXPECT_EQ(g.Set(KFitGuru::kSetResults).codes, (std::vector<uint32_t>{kFirstEmptyCode, 3, 2}));
+  EXPECT_TRUE(g.IsCheckedInSet(KFitGuru::kSetResults, 1));
+  EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(Text(KFitWizard::kFirstCombo), "Column 3") << "the selected row's column is shown";
+
+  // Choosing in the combo changes the selected row, which keeps its check.
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_SETCURSEL, 0, 0);
+  Command(KFitWizard::kCheckList, LBN_SELCHANGE);
+  EXPECT_EQ(Text(KFitWizard::kFirstCombo), "First Empty");
+  const int column4 = static_cast<int>(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_FINDSTRINGEXACT,
+                                                           static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Column 4")));
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, static_cast<WPARAM>(column4), 0);
+  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  EXPECT_EQ(Items(KFitWizard::kCheckList, false)[0], "Parameters: Column 4");
+  EXPECT_EQ(g.Set(KFitGuru::kSetResults).codes[0], 3u);
+  EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_GETCURSEL, 0, 0), 1) << "on to the next row";
+  // A check changed in the list is read at once: the Predicted row's
+  // column blocks nothing once unchecked.
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LBCM_SETCHECK, 1, BST_UNCHECKED);
+  Command(KFitWizard::kCheckList, CLBN_CHKCHANGE);
+  EXPECT_FALSE(g.IsCheckedInSet(KFitGuru::kSetResults, 1));
+  EXPECT_TRUE(wizard_.OnPickeeViewClosing(&view) == FALSE);
   wizard_.OnCancel();
 }
 
