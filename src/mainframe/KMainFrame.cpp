@@ -6,6 +6,7 @@
 
 #include "engines/grid/gridwnd.h"
 #include "engines/page/page.h"
+#include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
 #include "graph/KPageClientItemView.h"
 #include "mainframe/KAboutDlg.h"
@@ -642,7 +643,14 @@ void KMainFrame::OnUpdateMacroMenuCommand(CCmdUI* ui) { ui->Enable(MainFrameHook
 
 LRESULT KMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMANDHELP) {
-    if (lParam == 0) {
+    // F1 in the gallery's thumbnails shows the gallery's help.
+    if (MainFrameHooks().galleryHelp && MainFrameHooks().galleryHelp(::GetFocus())) return 1;
+    const LONG topic = GetHelpTopic();
+    if (topic < 0) return 1;
+    if (topic > 0) {
+      Help(static_cast<UINT>(topic));
+      if (lParam == 0) return 1;  // the default would add the frame's own topic
+    } else if (lParam == 0) {
       Help(kMainFrameHelpContext);
       return 1;
     }

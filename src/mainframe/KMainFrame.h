@@ -78,6 +78,9 @@ struct KMainFrameHooks {
   std::function<void(CMenu* popup, UINT index, HMENU frameMenu)> initMenuPopup;
   // A macro command (33001-33200) chosen from a menu.
   std::function<void(UINT id)> macroMenuCommand;
+  // F1 with the focus in the window given: the gallery shows its help and
+  // answers true when that window is its thumbnail list.
+  std::function<bool(HWND focus)> galleryHelp;
 };
 KMainFrameHooks& MainFrameHooks();
 

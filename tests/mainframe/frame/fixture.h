@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/Settings.h"
 #include "mainframe/KMainFrame.h"
@@ -41,6 +42,9 @@ class FrameApp : public CWinApp {
   FrameApp() : CWinApp("Vennora") {}
   BOOL InitInstance() override;
   KMainFrame* Frame() const { return static_cast<KMainFrame*>(m_pMainWnd); }
+  // Help topics asked for, in order (no help viewer runs).
+  void WinHelp(DWORD_PTR data, UINT) override { helped.push_back(data); }
+  std::vector<DWORD_PTR> helped;
 };
 
 class FrameTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 // a restart, bad bar state, the status line and the graph and function
 // commands.
 #include "fixture.h"
+#include "foundation/MessageBox.h"
 #include "mainframe/WindowPlacement.h"
 
 using namespace frametest;
@@ -279,3 +280,30 @@ TEST_F(FrameTest, FindMainFrameFromAChildWindow) {
 }
 
 }  // namespace
+
+TEST_F(FrameTest, HelpGoesToTheGalleryTheTopicOrTheFrame) {
+  HWND thumbnails = frame()->m_wndStatusBar.m_hWnd;  // stands in for the gallery's list
+  MainFrameHooks().galleryHelp = [&](HWND focus) { return focus == thumbnails; };
+  struct Case {
+    const char* name;
+    HWND focus;
+    LONG topic;
+    LPARAM id;
+    std::vector<DWORD_PTR> helped;
+  } cases[] = {
+      {"gallery, whatever the topic", thumbnails, 77, 0, {}},
+      {"no topic, no id: the frame's", frame()->m_hWnd, 0, 0, {kMainFrameHelpContext}},
+      {"a topic", frame()->m_hWnd, 77, 0, {77}},
+      {"a negative topic: none", frame()->m_hWnd, -1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_->helped.clear();
+    ::SetFocus(c.focus);
+    LONG before = SetHelpTopic(c.topic);
+    frame()->SendMessage(WM_COMMANDHELP, 0, c.id);
+    SetHelpTopic(before);
+    EXPECT_EQ(app_->helped, c.helped);
+  }
+  MainFrameHooks() = KMainFrameHooks();
+}
