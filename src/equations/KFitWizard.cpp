@@ -40,6 +40,7 @@ BEGIN_MESSAGE_MAP(KFitWizard, CDialog)
   ON_LBN_SELCHANGE(kColumnList, &KFitWizard::OnColumnListSelChange)
   ON_LBN_SELCHANGE(kCheckList, &KFitWizard::OnResultListSelChange)
   ON_CONTROL(CLBN_CHKCHANGE, kCheckList, &KFitWizard::OnResultCheckChange)
+  ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 KFitWizard::KFitWizard(KFitGuru* guru) : m_pGuru(guru) {}
@@ -69,6 +70,8 @@ void KFitWizard::ShowPage(int page) {
   m_nLayout = m_pGuru->GetPageLayout(m_pGuru->GetPage());
   LayoutPage();
   FillPage();
+  const LRESULT row = SendDlgItemMessageA(m_hWnd, kColumnList, LB_GETCURSEL, 0, 0);
+  m_nPictureIndex = row < 0 ? 0 : static_cast<int>(row) + 1;
   RefreshPage();
 }
 
@@ -355,8 +358,22 @@ void KFitWizard::ReadPage() {
   g.SelectColumnSet(former);
 }
 
+void KFitWizard::LoadPicture() {
+  m_pPicture = std::make_unique<CDIB>();
+  if (!m_pGuru->SelectPicture(*m_pPicture, m_nPictureIndex)) m_pPicture.reset();
+}
+
+void KFitWizard::OnPaint() {
+  CPaintDC dc(this);
+  if (m_pPicture && (m_nLayout == 7 || m_nLayout == 8 || m_nLayout == 13)) m_pPicture->Draw(dc.m_hDC, 21, 33);
+}
+
 void KFitWizard::RefreshPage() {
   KFitGuru& g = *m_pGuru;
+  if (m_nLayout == 7 || m_nLayout == 13) {
+    LoadPicture();
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  }
   SetDlgItemText(kTitle, g.GetPageTitle(m_nLayout == 15 && ::IsDlgButtonChecked(m_hWnd, kCheck2) == BST_CHECKED).c_str());
   SetDlgItemText(kInstruction, g.GetInstruction().c_str());
   const std::vector<std::string> prompts = g.GetPrompts();
@@ -475,6 +492,9 @@ void KFitWizard::OnFirstComboSelEndOk() {
 }
 
 void KFitWizard::OnColumnListSelChange() {
+  const LRESULT row = SendDlgItemMessageA(m_hWnd, kColumnList, LB_GETCURSEL, 0, 0);
+  m_nPictureIndex = row < 0 ? 0 : static_cast<int>(row) + 1;
+  if (m_nLayout == 7) RefreshPage();
   if (m_nLayout != 13) return;
   const std::string name = SelectedText(kColumnList, LB_GETCURSEL, LB_GETTEXTLEN, LB_GETTEXT);
   if (!name.empty()) m_pGuru->SelectEquation(m_pGuru->GetCategory(), name);

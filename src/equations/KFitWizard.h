@@ -4,6 +4,9 @@
 // the user's choices back into it and moves between pages as it says.
 #pragma once
 
+#include <memory>
+
+#include "foundation/CDIB.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/afx/afxwin.h"
 
@@ -62,6 +65,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
   int GetLayout() const { return m_nLayout; }
   // The page filled again from the guru and refreshed.
   void Refresh();
+  // The current item's picture shown on the equation and variables pages
+  // (null: none).
+  const CDIB* GetPicture() const { return m_pPicture.get(); }
   // Busy while a dialog of the guru runs: worksheet picks are not taken.
   void SetBusy(bool busy) { m_bBusy = busy; }
   bool IsBusy() const { return m_bBusy; }
@@ -108,6 +114,7 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // changed is read at once.
   void OnResultListSelChange();
   void OnResultCheckChange();
+  void OnPaint();
 
  private:
   void ShowPage(int page);
@@ -128,6 +135,8 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // Results roles from the selected row on get the selected columns.
   void PickResultColumns(long anchor, long end);
   void SelectResultRow(int row);
+  // The guru's picture for the picture index, or none.
+  void LoadPicture();
 
   KFitGuru* m_pGuru;
   int m_nLayout = 0;
@@ -135,5 +144,7 @@ class KFitWizard : public CDialog, public KBaseWizard {
   int m_nPending = 0;
   bool m_bHeld = false;
   bool m_bBusy = false;
+  std::unique_ptr<CDIB> m_pPicture;
+  int m_nPictureIndex = 0;
   CView* m_pDataView = nullptr;
 };

@@ -195,4 +195,35 @@ TEST_F(GuruEditTest, WizardButtonsRunTheCommandsAndFollowThePage) {
   EXPECT_EQ(g.GetFitWizard(), nullptr);
 }
 
+TEST_F(GuruEditTest, WizardShowsTheEquationsPicture) {
+  KFitGuru& g = *guru_;
+  // A 2 x 2 bitmap of 8 bits per pixel.
+  std::vector<BYTE> bmp(14 + 40 + 256 * 4 + 8, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, 14 + 40 + 256 * 4);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 2);
+  bmp[26] = 1;
+  bmp[28] = 8;
+  put32(34, 8);
+  ASSERT_TRUE(g.GetEquationItem());
+  g.GetEquationItem()->SetPictureBytes(0, bmp);
+  KFitWizard wizard(&g);
+  ASSERT_TRUE(wizard.CreateWizard());
+  ASSERT_EQ(wizard.GetLayout(), 13);
+  EXPECT_TRUE(wizard.GetPicture()) << "the equation page shows the item's picture";
+  UpdateWindow(wizard.m_hWnd);
+  SendMessageA(wizard.m_hWnd, WM_COMMAND, MAKEWPARAM(KFitWizard::kNext, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(wizard.m_hWnd, KFitWizard::kNext)));
+  ASSERT_EQ(wizard.GetLayout(), 7);
+  EXPECT_FALSE(wizard.GetPicture()) << "no variable diagram";
+  wizard.DestroyWindow();
+}
+
 }  // namespace
