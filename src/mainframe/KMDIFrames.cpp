@@ -129,13 +129,16 @@ void KMDIFrameBrat::ShowRulers(int show) {
 void KMDIFrameBrat::SetRulerScale(int horizontal, int vertical) {
   if (m_pHorzRuler) m_pHorzRuler->m_nPixelsPerInch = horizontal;
   if (m_pVertRuler) m_pVertRuler->m_nPixelsPerInch = vertical;
-  for (CHVRulerBar* ruler : {m_pHorzRuler, m_pVertRuler})
-    if (ruler && ruler->m_hWnd) ruler->Invalidate(TRUE);
+  RepaintRulers();
 }
 
 void KMDIFrameBrat::SetRulerOrigin(int horizontal, int vertical) {
   if (m_pHorzRuler) m_pHorzRuler->m_nOriginOffset = horizontal;
   if (m_pVertRuler) m_pVertRuler->m_nOriginOffset = vertical;
+  RepaintRulers();
+}
+
+void KMDIFrameBrat::RepaintRulers() {
   for (CHVRulerBar* ruler : {m_pHorzRuler, m_pVertRuler})
     if (ruler && ruler->m_hWnd) ruler->Invalidate(TRUE);
 }

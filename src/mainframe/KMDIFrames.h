@@ -65,6 +65,8 @@ class KMDIFrameBrat : public CMDIChildWnd, public KPageRulerFrame {
   void SetRulerOrigin(int horizontal, int vertical) override;
   void SetRulerPageSize(int width, int height, const RECT& margins) override;
   BOOL SetRulerUnits() override;
+  // Both rulers painted again whole.
+  void RepaintRulers();
 
   CHVRulerBar* m_pHorzRuler = nullptr;
   CHVRulerBar* m_pVertRuler = nullptr;
