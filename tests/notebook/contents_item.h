@@ -52,4 +52,17 @@ class ContentsItem : public KPlainDocItem {
   int m_nKind;
 };
 
+// Names a new item, gives it an entry of `kind` under `section` (storage name:
+// the name and "KNB") and a new sub-storage of that name.
+inline void AddItemEntry(KNotebookDoc* doc, KPlainDocItem* item, int kind, const std::string& name,
+                         KNBDirectoryEntry* section) {
+  item->SetName(name);
+  KNBDirectoryEntry* entry = doc->NewEntry(kind, name, doc, section);
+  entry->m_strStorageName = name + "KNB";
+  entry->InsertIntoDirectory(FALSE);
+  IStorage* stg = doc->CreateItemStorage(entry->m_strStorageName);
+  item->AdoptStorage(stg);
+  if (stg) stg->Release();
+}
+
 }  // namespace notebook_test

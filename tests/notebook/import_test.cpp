@@ -93,16 +93,8 @@ namespace {
 // worksheet in a new section, the page beside it.
 KItem* MakeImportItem(KNotebookDoc* doc, int kind, const char* name) {
   auto* item = new ContentsItem(doc, kind, 10, 10);
-  const std::string chosen = name;
-  item->SetName(chosen);
   KNBDirectoryEntry* sheet = doc->FindEntry("Data 1");
-  KNBDirectoryEntry* section = kind == NBE_WORKSHEET || !sheet ? doc->NewSection(nullptr) : sheet->m_pParent;
-  KNBDirectoryEntry* entry = doc->NewEntry(kind, chosen, doc, section);
-  entry->m_strStorageName = chosen + "KNB";
-  entry->InsertIntoDirectory(FALSE);
-  IStorage* stg = doc->CreateItemStorage(entry->m_strStorageName);
-  item->AdoptStorage(stg);
-  if (stg) stg->Release();
+  AddItemEntry(doc, item, kind, name, kind == NBE_WORKSHEET || !sheet ? doc->NewSection(nullptr) : sheet->m_pParent);
   return item;
 }
 

@@ -51,13 +51,7 @@ KItem* MakeTextItem(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) {
   }
   std::string chosen;
   item->MakeDefaultName(name, chosen);
-  item->SetName(chosen);
-  auto* entry = new KNBDirectoryEntry(kTestType, chosen, doc, doc->NewSection());
-  entry->m_strStorageName = chosen + "KNB";
-  entry->InsertIntoDirectory(FALSE);
-  IStorage* stg = doc->CreateItemStorage(entry->m_strStorageName);
-  item->AdoptStorage(stg);
-  if (stg) stg->Release();
+  AddItemEntry(doc, item, kTestType, chosen, doc->NewSection());
   return item;
 }
 
