@@ -607,6 +607,15 @@ void KNotebookDoc::OnItemDestroyed(KItem* item) {
 
 BOOL KNotebookDoc::ImportFile(const char* path, BOOL show, const std::string& filter) {
   if (!path) return FALSE;
+  if (filter.empty()) {
+    // No filter chosen: the one that recognises the file, before anything changes.
+    const std::string found = FindFileType(path);
+    if (found.empty()) {
+      ReportNotANotebook(path);
+      return FALSE;
+    }
+    return ImportFile(path, show, found);
+  }
   m_strPathName = path;
   if (!m_lpRootStg && !OnNewDocument()) return FALSE;
   DeleteContents();
@@ -616,15 +625,6 @@ BOOL KNotebookDoc::ImportFile(const char* path, BOOL show, const std::string& fi
   // Filter modules are libraries of their own, which this program does not
   // load; only the filter built into it reads data files.
   const DataImportFilter& data = BuiltInDataFilter();
-  if (filter.empty()) {
-    const std::string found = FindFileType(path);
-    if (found.empty()) {
-      DeleteContents();
-      ReportNotANotebook(path);
-      return FALSE;
-    }
-    return ImportFile(path, show, found);
-  }
   if (filter != data.module || !data.isImportable || !data.import) {
     KError error(kErrorLoadModule, __FILE__, __LINE__);
     return FALSE;
