@@ -128,8 +128,8 @@ void KFitGuru::SetFitGraphDataRange(double xStart, double xEnd, double yStart, d
 }
 
 bool KFitGuru::IsAddPlotChecked() {
-  // No page view yet: the wizard cannot aim at a graph.
-  return false;
+  const int dimension = GetDimension();
+  return IsCheckedInSet(kSetGraph, kCheckAddPlot) && m_bPageView && m_pDataTable && (dimension == 2 || dimension == 3);
 }
 
 bool KFitGuru::IsCreateGraphChecked() {

@@ -1201,7 +1201,7 @@ bool KFitGuru::IsSecondButtonEnabled() const {
 }
 
 // There is no page view: the graph page's third check box is off.
-bool KFitGuru::IsThirdButtonEnabled() const { return m_nPage != kPageGraph; }
+bool KFitGuru::IsThirdButtonEnabled() const { return m_nPage != kPageGraph || m_bPageView; }
 
 bool KFitGuru::IsFourthButtonEnabled() const {
   if (m_nPage == kPageVariables)
@@ -1214,7 +1214,7 @@ bool KFitGuru::IsColumnListEnabled() const {
   return !(m_nPage == kPageVariables && m_nDatasetType == kDatasetFromCode);
 }
 
-bool KFitGuru::IsSecondComboEnabled() const { return m_nPage == kPageVariables && m_pDataTable; }
+bool KFitGuru::IsSecondComboEnabled() const { return m_nPage == kPageVariables && m_pDataTable && !m_bPageView; }
 
 bool KFitGuru::TakesInitialSelection() const { return IsColumnListEnabled(); }
 

@@ -157,6 +157,9 @@ class KFitGuru : public KFitItemWatcher {
   // its columns from it while bound.
   void SwitchDataView(KDataTable* table);
   KDataTable* GetDataTable() const { return m_pDataTable; }
+  // Whether the wizard follows a graph page (its page view).
+  void SetPageView(bool has) { m_bPageView = has; }
+  bool HasPageView() const { return m_bPageView; }
 
   // Library and equation.
   KFitEquationLibrary* GetLibrary() const { return m_pLibrary; }
@@ -429,6 +432,7 @@ class KFitGuru : public KFitItemWatcher {
   std::unique_ptr<KFitEquationLibrary> m_ownedLibrary;
   KFitDocItem* m_pEquationItem = nullptr;
   class KFitWizard* m_pWizard = nullptr;
+  bool m_bPageView = false;
   double m_curveRange[4];
   class KCurveAxis* m_pCurveAxes[2] = {nullptr, nullptr};
   bool m_bOpenedByAutomation = false;

@@ -8,6 +8,7 @@
 #include "foundation/KDataTable.h"
 #include "notebook/KItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/controls/commctrl.h"
 
@@ -535,26 +536,68 @@ KSheetSelectionReader gSelectionReader = nullptr;
 
 void SetSheetSelectionReader(KSheetSelectionReader reader) { gSelectionReader = reader; }
 
+void KFitWizard::UseViews(CView* data, CView* page) {
+  m_pDataView = data;
+  m_pPageView = page;
+  auto* pickee = dynamic_cast<KPickeeView*>(data);
+  m_pGuru->SwitchDataView(pickee ? pickee->GetDataTable() : nullptr);
+  m_pGuru->SetPageView(page != nullptr);
+}
+
+BOOL KFitWizard::FollowCurrentItem() {
+  KNotebookDoc* doc = GetNotebookHost()->GetActiveDocument();
+  KItem* item = doc ? doc->GetCurrentItem() : nullptr;
+  auto* view = item ? dynamic_cast<KPickeeView*>(item->GetView()) : nullptr;
+  if (!view) return FALSE;
+  CView* data = nullptr;
+  CView* page = nullptr;
+  if (view->IsPageView()) {
+    page = view;
+    data = view->GetDataView();
+  } else if (view->GetDataTable()) {
+    data = view;
+  } else {
+    return FALSE;
+  }
+  if (data == m_pDataView && page == m_pPageView) return FALSE;
+  UseViews(data, page);
+  return TRUE;
+}
+
 void KFitWizard::OnPickeeViewActivated(CView* view) {
   auto* pickee = dynamic_cast<KPickeeView*>(view);
-  KDataTable* table = pickee ? pickee->GetDataTable() : nullptr;
-  if (!table || view == m_pDataView) return;
-  m_pDataView = view;
-  m_pGuru->SwitchDataView(table);
+  if (!pickee || view == m_pDataView || view == m_pPageView) return;
+  if (pickee->IsPageView()) {
+    // A graph page: its worksheet when the page is the current item.
+    if (!FollowCurrentItem()) return;
+  } else {
+    if (!pickee->GetDataTable()) return;
+    UseViews(view, nullptr);
+  }
   if (m_hWnd) RefreshPage();
 }
 
 BOOL KFitWizard::OnPickeeViewClosing(CView* view) {
-  if (view && view == m_pDataView) {
-    m_pDataView = nullptr;
-    m_pGuru->SwitchDataView(nullptr);
+  if (!view) return FALSE;
+  if (view == m_pDataView) {
+    UseViews(nullptr, nullptr);
+    if (m_hWnd) RefreshPage();
+  } else if (view == m_pPageView) {
+    UseViews(m_pDataView, nullptr);
     if (m_hWnd) RefreshPage();
   }
   return FALSE;
 }
 
 void KFitWizard::PickSheetSelection() {
-  if (m_bChanging || m_bBusy || !m_hWnd || !m_pDataView || !gSelectionReader) return;
+  if (m_bChanging || m_bBusy || !m_hWnd) return;
+  if (m_nLayout == 12 || m_nLayout == 13 ||
+      (m_nLayout == 7 && !::IsWindowEnabled(::GetDlgItem(m_hWnd, kColumnList)))) {
+    if (FollowCurrentItem() && m_nLayout != 12) Refresh();
+    return;
+  }
+  if (m_nLayout == 7 && FollowCurrentItem()) FillPage();
+  if (!m_pDataView || !gSelectionReader) return;
   if (m_nLayout != 7 && m_nLayout != 2 && m_nLayout != 10) return;
   long anchor = 0, end = 0;
   if (!gSelectionReader(m_pDataView, &anchor, &end)) return;

@@ -92,6 +92,12 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // change runs).
   void PickSheetSelection() override;
   CView* GetDataView() const { return m_pDataView; }
+  CView* GetPageView() const { return m_pPageView; }
+  // The active notebook's current item: a worksheet gives its view as the
+  // data view; a graph page its own view as the page view and its
+  // worksheet's as the data view. TRUE when either changed; anything else
+  // changes nothing (FALSE).
+  BOOL FollowCurrentItem();
   void PostNcDestroy() override;
   ~KFitWizard() override;
 
@@ -147,4 +153,7 @@ class KFitWizard : public CDialog, public KBaseWizard {
   std::unique_ptr<CDIB> m_pPicture;
   int m_nPictureIndex = 0;
   CView* m_pDataView = nullptr;
+  CView* m_pPageView = nullptr;
+  // Points the guru at the views' table and page.
+  void UseViews(CView* data, CView* page);
 };

@@ -277,6 +277,65 @@ TEST_F(Wizard, ResultsListFollowsTheColumnComboAndTheWorksheet) {
   wizard_.OnCancel();
 }
 
+// A graph page's view: the worksheet's view is its data view.
+class PageView : public KPickeeView {
+ public:
+  explicit PageView(CView* data) : m_data(data) {}
+  BOOL IsPageView() override { return TRUE; }
+  CView* GetDataView() override { return m_data; }
+
+ private:
+  CView* m_data;
+};
+
+// An item of the notebook shown in a view.
+class ShownItem : public KFitDocItem {
+ public:
+  ShownItem(KNotebookDoc* doc, CView* view) : KFitDocItem(doc) { m_pView = view; }
+};
+
+TEST_F(Wizard, FollowsTheCurrentItemsViews) {
+  auto table = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  SheetView sheet(table.get());
+  PageView page(&sheet);
+  KNotebookDoc notebook;
+  notebook.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(notebook.OnNewDocument());
+  struct Active : KNotebookHost {
+    KNotebookDoc* doc;
+    KNotebookDoc* GetActiveDocument() override { return doc; }
+  } active;
+  active.doc = &notebook;
+  SetNotebookHost(&active);
+  ShownItem pageItem(&notebook, &page), sheetItem(&notebook, &sheet);
+  KFitGuru& g = *rig_.guru;
+  ASSERT_TRUE(wizard_.CreateWizard());
+  EXPECT_FALSE(wizard_.FollowCurrentItem()) << "no current item";
+
+  // A graph page made current: its view is the page view, its worksheet's
+  // the data view; a worksheet view activated then drops the page view.
+  notebook.SetCurrentItem(&pageItem, FALSE);
+  wizard_.OnPickeeViewActivated(&page);
+  EXPECT_EQ(wizard_.GetPageView(), &page);
+  EXPECT_EQ(wizard_.GetDataView(), &sheet);
+  EXPECT_EQ(g.GetDataTable(), table.get());
+  EXPECT_TRUE(g.HasPageView());
+  EXPECT_FALSE(wizard_.FollowCurrentItem()) << "nothing changed";
+  EXPECT_FALSE(wizard_.OnPickeeViewClosing(&page));
+  EXPECT_EQ(wizard_.GetPageView(), nullptr);
+  EXPECT_EQ(wizard_.GetDataView(), &sheet) << "the worksheet stays";
+  EXPECT_FALSE(g.HasPageView());
+
+  notebook.SetCurrentItem(&sheetItem, FALSE);
+  wizard_.OnPickeeViewClosing(&sheet);
+  EXPECT_EQ(g.GetDataTable(), nullptr);
+  EXPECT_TRUE(wizard_.FollowCurrentItem());
+  EXPECT_EQ(wizard_.GetDataView(), &sheet);
+  EXPECT_EQ(g.GetDataTable(), table.get());
+  SetNotebookHost(nullptr);
+  wizard_.OnCancel();
+}
+
 TEST_F(Wizard, CancelClosesWithoutResults) {
   ASSERT_TRUE(wizard_.CreateWizard());
   Command(IDCANCEL, BN_CLICKED);
