@@ -170,7 +170,7 @@ class KMainFrame : public CMDIFrameWnd {
   CNewToolBar m_wndDrawingBar;
   CNewToolBar m_wndPropertiesBar;
   CNewToolBar m_wndArrangingBar;
-  CToolBar m_wndStandardBar;
+  CNewToolBar m_wndStandardBar;
   KToolBar* m_pMacroBar = nullptr;
   KToolBar m_wndMacroBar;
   KCToolBar* m_pRecordingBar = nullptr;
