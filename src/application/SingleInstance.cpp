@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace instance {
 
@@ -22,6 +23,10 @@ constexpr char kMagic[] = "VENNORA-HANDOVER-1";
 constexpr size_t kMaxMessage = 64 * 1024;
 constexpr uint32_t kAnswer = 0x87654321u;
 constexpr int kTimeoutMs = 5000;
+// How long a copy waits for the running copy to take its command line (it
+// takes hand-overs between its messages, so a long macro or a large file
+// keeps it busy).
+long g_answerWaitMs = 60000;
 constexpr int kAttempts = 20;
 
 // Holds the lock file for a scope (exclusive).
@@ -96,7 +101,12 @@ Connect ConnectToRunning(const std::string& path, int& fd) {
   int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return Connect::kRefused;
   if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    int error = errno;
     close(s);
+    if (error != ECONNREFUSED) {
+      std::fprintf(stderr, "vennora: cannot reach the running copy at %s: %s\n", path.c_str(), std::strerror(error));
+      return Connect::kRefused;
+    }
     // Nobody listens: a copy that crashed left it behind.
     unlink(path.c_str());
     return Connect::kNobody;
@@ -105,7 +115,41 @@ Connect ConnectToRunning(const std::string& path, int& fd) {
   return Connect::kConnected;
 }
 
+enum class Answer { kTaken, kDropped, kSilent };
+
+// The running copy's answer to a hand-over it was sent: kTaken, kDropped
+// when it closed the connection without answering (it went away without
+// taking the requests, so they may be sent again), kSilent when it did not
+// answer in time (it may still take them, so they must not be sent again).
+Answer WaitForAnswer(int fd) {
+  std::string answer;
+  char buffer[16];
+  struct timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    struct timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed >= g_answerWaitMs) return Answer::kSilent;
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, static_cast<int>(g_answerWaitMs - elapsed));
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0) return Answer::kSilent;
+    if (r < 0) return Answer::kDropped;
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+    if (answer.size() > 4) return Answer::kDropped;
+  }
+  uint32_t value = 0;
+  if (answer.size() == 4) std::memcpy(&value, answer.data(), 4);
+  return value == kAnswer ? Answer::kTaken : Answer::kDropped;
+}
+
 }  // namespace
+
+void SetAnswerWaitForTesting(long milliseconds) { g_answerWaitMs = milliseconds > 0 ? milliseconds : 60000; }
 
 std::string Encode(const std::vector<Request>& requests) {
   std::string out(kMagic, sizeof kMagic);
@@ -197,13 +241,12 @@ ProbeResult ProbeOrListen(const std::vector<Request>& requests, Server*& server)
         continue;
       }
     }
-    std::string answer;
-    bool answered = ReadAll(fd, answer, 16) && answer.size() == 4;
+    Answer answer = WaitForAnswer(fd);
     close(fd);
-    uint32_t value = 0;
-    if (answered) std::memcpy(&value, answer.data(), 4);
-    if (answered && value == kAnswer) return ProbeResult::kHandedOver;
-    // The running copy went away before it answered: ask again.
+    if (answer == Answer::kTaken) return ProbeResult::kHandedOver;
+    // Asking again could have the requests carried out twice.
+    if (answer == Answer::kSilent) return ProbeResult::kNoAnswer;
+    // The running copy went away before it took them: ask again.
   }
   return ProbeResult::kAlone;
 }

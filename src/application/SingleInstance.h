@@ -40,12 +40,20 @@ enum class ProbeResult {
   kHandedOver,  // a running copy took the requests: this copy ends
   kFirst,       // this copy runs; the server listens
   kAlone,       // no single-instance socket could be had: this copy runs alone
+  kNoAnswer,    // the running copy did not answer in time; it may still take
+                // the requests later, so this copy neither runs nor asks again
 };
 
 // Hands the requests to a running copy, or makes this copy the running one
 // (server set). Stale sockets are replaced; a running copy that goes away
-// before it answered is waited for and the probe tried again.
+// before it took the requests is waited for and the probe tried again.
+// Requests are sent once to a copy that is alive: one that keeps them
+// without answering gives kNoAnswer, never a second copy running.
 ProbeResult ProbeOrListen(const std::vector<Request>& requests, Server*& server);
+
+// How long a copy waits for the running copy to take its requests (60 s;
+// 0 puts that back).
+void SetAnswerWaitForTesting(long milliseconds);
 
 class Server {
  public:

@@ -121,3 +121,33 @@ TEST(Instance, SocketOfAnotherUserIsRefused) {
   EXPECT_EQ(server, nullptr);
   EXPECT_TRUE(fs::exists(folder + "/instance"));
 }
+
+// A running copy too busy to answer in time may still take the requests
+// later: they are sent once, and the waiting copy neither runs nor asks
+// again. One that goes away without taking them leaves the next start free.
+TEST(Instance, BusyRunningCopyGetsTheRequestsOnceAndADroppedOneIsAskedAgain) {
+  RuntimeDir("busy");
+  instance::Server* raw = nullptr;
+  ASSERT_EQ(instance::ProbeOrListen({}, raw), ProbeResult::kFirst);
+  std::unique_ptr<instance::Server> server(raw);
+  instance::SetAnswerWaitForTesting(300);
+  instance::Server* none = nullptr;
+  EXPECT_EQ(instance::ProbeOrListen({{Request::kRunMacro, "Once"}}, none), ProbeResult::kNoAnswer);
+  EXPECT_EQ(none, nullptr);
+  std::vector<Request> got = server->Poll();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0] == (Request{Request::kRunMacro, "Once"}));
+
+  // The running copy ends without its last look while a copy waits.
+  instance::SetAnswerWaitForTesting(20000);
+  auto second = std::async(std::launch::async, [] {
+    instance::Server* made = nullptr;
+    ProbeResult r = instance::ProbeOrListen({{Request::kOpen, "/data/x.knb"}}, made);
+    delete made;
+    return r;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  server->Close(false);
+  EXPECT_EQ(second.get(), ProbeResult::kFirst);
+  instance::SetAnswerWaitForTesting(0);
+}
