@@ -1111,6 +1111,15 @@ void Event(xcb_generic_event_t* ev) {
       auto* e = reinterpret_cast<xcb_focus_in_event_t*>(ev);
       HWND hwnd = WindowOf(e->event);
       if (!hwnd || e->mode == XCB_NOTIFY_MODE_GRAB) break;
+      // A window disabled under a modal window of its own passes the focus
+      // on to that one.
+      if (!IsWindowEnabled(hwnd))
+        for (auto& [other, x] : d.windows)
+          if (other != hwnd && x.mapped && IsWindow(other) && IsWindowEnabled(other) && IsWindowVisible(other) &&
+              GetWindow(other, GW_OWNER) && GetAncestor(GetWindow(other, GW_OWNER), GA_ROOT) == hwnd) {
+            hwnd = other;
+            break;
+          }
       TellActive(hwnd);
       if (!g_display) break;
       if (IsWindow(hwnd) && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);

@@ -1,9 +1,12 @@
 // What the headless program leaves to its UI driver, answered with windows
 // on the display: pop-up menus, message boxes and the file dialogs are
 // windows of their own, and modal dialogs run until the user ends them.
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -328,6 +331,8 @@ struct Box {
   int answer = 0;
   int cancel = 0;  // what Escape and the close box answer, 0: nothing
   RECT textRect{};
+  // Notices from the window's own controls (other than its buttons).
+  std::function<void(WPARAM, LPARAM)> command;
 };
 
 std::map<HWND, Box*>& Boxes() {
@@ -341,7 +346,10 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Box& b = *it->second;
   switch (msg) {
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= IDOK && LOWORD(wParam) <= IDNO) b.answer = LOWORD(wParam);
+      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= IDOK && LOWORD(wParam) <= IDNO)
+        b.answer = LOWORD(wParam);
+      else if (b.command)
+        b.command(wParam, lParam);
       return 0;
     case WM_CLOSE:
       if (b.cancel) b.answer = b.cancel;
@@ -440,8 +448,12 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
                 HWND first = GetWindow(hwnd, GW_CHILD);
                 if (!focus || GetParent(focus) != hwnd) focus = first;
                 bool back = GetKeyState(VK_SHIFT) < 0;
-                HWND next = GetWindow(focus, back ? GW_HWNDPREV : GW_HWNDNEXT);
-                if (!next) next = back ? GetWindow(first, GW_HWNDLAST) : first;
+                // Labels and the like are passed over.
+                HWND next = focus;
+                do {
+                  next = GetWindow(next, back ? GW_HWNDPREV : GW_HWNDNEXT);
+                  if (!next) next = back ? GetWindow(first, GW_HWNDLAST) : first;
+                } while (next != focus && !(GetWindowLongA(next, GWL_STYLE) & WS_TABSTOP));
                 if (next) SetFocus(next);
                 return true;
               }
@@ -468,7 +480,166 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
   return answer;
 }
 
-constexpr int kFileEditId = 1152;
+constexpr int kFileEditId = 1152, kFolderTextId = 1088, kFolderListId = 1121, kFileListId = 1120;
+constexpr int kListHeight = 160, kLabelHeight = 18;
+
+// The patterns of the file type chosen from "Name|*.a;*.b|Name|*.c|": all
+// files when there is none.
+std::vector<std::string> PatternsOf(const std::string& filter, int type) {
+  std::vector<std::string> parts;
+  for (size_t at = 0, bar; at < filter.size(); at = bar + 1) {
+    bar = filter.find('|', at);
+    if (bar == std::string::npos) bar = filter.size();
+    parts.push_back(filter.substr(at, bar - at));
+  }
+  size_t index = static_cast<size_t>(std::max(type, 1) - 1) * 2 + 1;
+  std::vector<std::string> patterns;
+  if (index < parts.size())
+    for (size_t at = 0, semi; at <= parts[index].size(); at = semi + 1) {
+      semi = parts[index].find(';', at);
+      if (semi == std::string::npos) semi = parts[index].size();
+      std::string p = parts[index].substr(at, semi - at);
+      p.erase(0, p.find_first_not_of(' '));
+      if (!p.empty()) patterns.push_back(p);
+    }
+  if (patterns.empty()) patterns.push_back("*");
+  return patterns;
+}
+
+// The folders and the files of the type chosen in a folder, each sorted;
+// hidden entries left out. Unreadable folders list nothing.
+void ListFolder(const std::filesystem::path& folder, const std::vector<std::string>& patterns,
+                std::vector<std::string>* folders, std::vector<std::string>* files) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code kind;
+    if (it->is_directory(kind)) {
+      folders->push_back(name);
+    } else if (std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
+                 return p == "*.*" || fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+               })) {
+      files->push_back(name);
+    }
+  }
+  std::sort(folders->begin(), folders->end());
+  std::sort(files->begin(), files->end());
+}
+
+// The folder a file dialog starts in: the one of the name given, else the
+// current one.
+std::filesystem::path StartFolder(const std::string& file) {
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  std::filesystem::path given(file);
+  std::filesystem::path folder = given.has_parent_path() ? given.parent_path() : std::filesystem::path();
+  if (folder.is_relative()) folder = cwd / folder;
+  if (!std::filesystem::is_directory(folder, ec)) folder = cwd;
+  return folder.lexically_normal();
+}
+
+std::string ListText(HWND list, LRESULT index) {
+  LRESULT n = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (n < 0) return {};
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+// The Open and Save As windows: the folder shown, the file-name box, and
+// under it the folder's sub-folders (with ".." for the one above) and its
+// files of the type chosen. A double click, or Return, on a folder goes in;
+// a file chosen fills the name; a folder's name typed goes there too.
+bool RunFileBrowser(CommonDialogRecord& dialog) {
+  bool open = dialog.kind == "open";
+  std::string caption = !dialog.title.empty() ? dialog.title : open ? "Open" : "Save As";
+  std::vector<std::string> patterns = PatternsOf(dialog.fields["filter"], std::atoi(dialog.fields["type"].c_str()));
+  std::filesystem::path folder = StartFolder(dialog.fields["file"]);
+  std::string name = std::filesystem::path(dialog.fields["file"]).filename().string();
+  HWND owner = GetActiveWindow();
+  for (;;) {
+    std::string typed;
+    std::filesystem::path into;  // a folder to go into instead of ending
+    auto fill = [&](HWND box) {
+      HWND folders = GetDlgItem(box, kFolderListId), files = GetDlgItem(box, kFileListId);
+      SetDlgItemTextA(box, kFolderTextId, folder.string().c_str());
+      SendMessageA(folders, LB_RESETCONTENT, 0, 0);
+      SendMessageA(files, LB_RESETCONTENT, 0, 0);
+      std::vector<std::string> subfolders, names;
+      ListFolder(folder, patterns, &subfolders, &names);
+      if (folder.has_relative_path()) SendMessageA(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(".."));
+      for (const auto& f : subfolders) SendMessageA(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
+      for (const auto& f : names) SendMessageA(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
+    };
+    auto enter = [&](HWND box, const std::string& sub) {
+      folder = (sub == ".." ? folder.parent_path() : folder / sub).lexically_normal();
+      fill(box);
+    };
+    int answer = RunBox(
+        owner, caption, "File name:", {{IDOK, open ? "&Open" : "&Save"}, {IDCANCEL, "Cancel"}}, IDOK, IDCANCEL,
+        kButtonHeight + kLabelHeight + kListHeight + 2 * kMargin,
+        [&](HWND box, int top) {
+          constexpr DWORD list = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY;
+          HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", name.c_str(),
+                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kMargin, top, 400,
+                                      kButtonHeight, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFileEditId)),
+                                      nullptr, nullptr);
+          int y = top + kButtonHeight + kMargin;
+          CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, kMargin, y, 400, kLabelHeight,
+                          box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFolderTextId)), nullptr, nullptr);
+          y += kLabelHeight;
+          CreateWindowExA(0, "LISTBOX", "", list, kMargin, y, 160, kListHeight, box,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFolderListId)), nullptr, nullptr);
+          CreateWindowExA(0, "LISTBOX", "", list, kMargin + 160 + kGap, y, 400 - 160 - kGap, kListHeight, box,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFileListId)), nullptr, nullptr);
+          fill(box);
+          SendMessageA(edit, EM_SETSEL, 0, -1);
+          Boxes()[box]->command = [&, box](WPARAM w, LPARAM l) {
+            HWND from = reinterpret_cast<HWND>(l);
+            LRESULT at = SendMessageA(from, LB_GETCURSEL, 0, 0);
+            if (at < 0) return;
+            if (LOWORD(w) == kFolderListId && HIWORD(w) == LBN_DBLCLK) {
+              enter(box, ListText(from, at));
+            } else if (LOWORD(w) == kFileListId && (HIWORD(w) == LBN_SELCHANGE || HIWORD(w) == LBN_DBLCLK)) {
+              SetDlgItemTextA(box, kFileEditId, ListText(from, at).c_str());
+              if (HIWORD(w) == LBN_DBLCLK) PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            }
+          };
+        },
+        [&](HWND box, int answer) {
+          char text[4096] = {};
+          GetDlgItemTextA(box, kFileEditId, text, sizeof text);
+          typed = text;
+          // Return on the folder list goes into the folder chosen there.
+          HWND folders = GetDlgItem(box, kFolderListId);
+          LRESULT at = SendMessageA(folders, LB_GETCURSEL, 0, 0);
+          if (answer == IDOK && GetFocus() == folders && at >= 0) {
+            std::string sub = ListText(folders, at);
+            into = (sub == ".." ? folder.parent_path() : folder / sub).lexically_normal();
+          }
+        });
+    if (answer != IDOK) return false;
+    std::error_code ec;
+    if (!into.empty()) {
+      folder = into;
+      name = typed;
+      continue;
+    }
+    if (typed.empty()) return false;
+    std::filesystem::path chosen = std::filesystem::path(typed).is_absolute() ? std::filesystem::path(typed)
+                                                                               : folder / typed;
+    chosen = chosen.lexically_normal();
+    if (std::filesystem::is_directory(chosen, ec)) {
+      folder = chosen;
+      name.clear();
+      continue;
+    }
+    dialog.fields["file"] = chosen.string();
+    return true;
+  }
+}
 
 class Driver : public UiDriver {
  public:
@@ -489,25 +660,7 @@ class Driver : public UiDriver {
 
   void RunCommonDialog(CommonDialogRecord& dialog) override {
     if (dialog.kind != "open" && dialog.kind != "save") return UiDriver::RunCommonDialog(dialog);
-    std::string caption = !dialog.title.empty() ? dialog.title : dialog.kind == "open" ? "Open" : "Save As";
-    std::string typed;
-    int answer = RunBox(
-        GetActiveWindow(), caption, "File name:", {{IDOK, dialog.kind == "open" ? "&Open" : "&Save"}, {IDCANCEL, "Cancel"}},
-        IDOK, IDCANCEL, kButtonHeight + kMargin,
-        [&](HWND box, int top) {
-          HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", dialog.fields["file"].c_str(),
-                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kMargin, top, 400,
-                                      kButtonHeight, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFileEditId)),
-                                      nullptr, nullptr);
-          SendMessageA(edit, EM_SETSEL, 0, -1);
-        },
-        [&](HWND box, int) {
-          char text[4096] = {};
-          GetDlgItemTextA(box, kFileEditId, text, sizeof text);
-          typed = text;
-        });
-    dialog.ok = answer == IDOK && !typed.empty();
-    if (dialog.ok) dialog.fields["file"] = typed;
+    dialog.ok = RunFileBrowser(dialog);
   }
 
   UINT TrackPopupMenu(PopupMenuRecord& menu) override {

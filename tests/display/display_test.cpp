@@ -716,6 +716,41 @@ TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
   }
 }
 
+TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
+  platform::RegisterControlClasses();
+  platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
+  HWND hwnd = Frame("Files", 0, 0, 300, 200);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, platform::display::XWindowOf(hwnd), XCB_CURRENT_TIME);
+  xcb_flush(xcb_);
+  char dir[] = "/tmp/displaybrowseXXXXXX";
+  std::filesystem::path root = mkdtemp(dir);
+  std::filesystem::create_directory(root / "sub");
+  for (const char* f : {"a.knb", "sub/c.txt", "sub/b.KNB", "sub/.hidden.knb"}) std::fclose(std::fopen((root / f).c_str(), "w"));
+  auto run = [&](const char* kind, const std::string& keys) {
+    platform::CommonDialogRecord rec;
+    rec.kind = kind;
+    rec.fields["file"] = (root / "a.knb").string();
+    rec.fields["filter"] = "Notebooks (*.knb)|*.knb|All Files (*.*)|*.*|";
+    rec.fields["type"] = "1";
+    Background work("sleep 0.5; " + keys);
+    platform::CurrentUiDriver().RunCommonDialog(rec);
+    PumpUntil([&] { return work.Done(); });
+    return rec.ok ? rec.fields["file"] : std::string("(cancelled)");
+  };
+  // Tab to the folders (past the label), down to "sub" under "..", in with
+  // Return; then Tab to the files, where only the notebook is listed. (Keys
+  // are spaced: each goes to the window that has the keyboard when it
+  // arrives.)
+  EXPECT_EQ(run("open", "xdotool key --delay 150 Tab Down Down Return; sleep 0.5; xdotool key --delay 150 Tab Tab Down Return"),
+            (root / "sub/b.KNB").string());
+  // A folder's name typed goes there; a relative name is taken in the folder shown.
+  EXPECT_EQ(run("save", "xdotool type sub/; xdotool key Return; sleep 0.5; xdotool type new.knb; xdotool key Return"),
+            (root / "sub/new.knb").string());
+  EXPECT_EQ(run("open", "xdotool key Escape"), "(cancelled)");
+  std::filesystem::remove_all(root);
+}
+
 TEST(DisplayConnect, NoServerLeavesTheProgramHeadless) {
   std::string error;
   EXPECT_FALSE(platform::display::Connect(":987", &error));
