@@ -51,3 +51,8 @@ BOOL ApplicationNotebookHost::IsHiddenOnClose(KNotebookDoc* doc) {
   return (!app->m_strMacroLibPath.empty() && path == app->m_strMacroLibPath) ||
          (!app->m_strAddOnNotebookPath.empty() && path == app->m_strAddOnNotebookPath);
 }
+
+BOOL ApplicationNotebookHost::RunCurveFitEngine(KItem* fitItem) {
+  KNotebookApp* app = GetNotebookApp();
+  return app ? app->RunCurveFitEngine(nullptr, fitItem) : FALSE;
+}

@@ -17,4 +17,6 @@ class ApplicationNotebookHost : public KNotebookHost {
   KNotebookDoc* GetPageTemplateDoc() override;
   void NewNotebook() override;
   BOOL IsHiddenOnClose(KNotebookDoc* doc) override;
+  // Opening an equation item no view takes starts the Regression Wizard.
+  BOOL RunCurveFitEngine(KItem* fitItem) override;
 };

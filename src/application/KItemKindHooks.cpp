@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "application/KNotebookApp.h"
+#include "application/KRQVNotebookApp.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitWizard.h"
 #include "macro/KMacroDialogs.h"
@@ -86,9 +86,11 @@ void InstallItemKindHooks(KNotebookApp* app) {
   prefs.macroRunning = [app] { return app->m_pRunningMacro != nullptr; };
 
   KOptionsHooks& options = OptionsHooks();
-  options.extraPages = [] {
+  options.extraPages = [app] {
     std::vector<std::unique_ptr<CPropertyPage>> pages;
     pages.push_back(std::make_unique<KPreferenceMacroDlg>());
+    if (auto* product = dynamic_cast<KRQVNotebookApp*>(app))
+      if (CPropertyPage* text = product->CreateExtraOptionsPage()) pages.emplace_back(text);
     return pages;
   };
   options.sheetClosed = [app](INT_PTR) { app->ReadMacroPreferences(); };

@@ -19,6 +19,8 @@
 #include "engines/colstats/colstats.h"
 #include "engines/grid/grid.h"
 #include "engines/page/page.h"
+#include "equations/KFitWizard.h"
+#include "equations/KNonLinearFit.h"
 #include "foundation/DateSerial.h"
 #include "foundation/FoundationStrings.h"
 #include "foundation/KError.h"
@@ -171,6 +173,10 @@ int KNotebookApp::ExitInstance() {
     m_nIdleTimer = 0;
   }
   DeleteDialogFont();
+  // A wizard still open goes first: its guru works on the holder's engine.
+  if (auto* wizard = static_cast<KFitWizard*>(GetCurrentColumnWizard()); wizard && wizard->m_hWnd)
+    wizard->DestroyWindow();
+  delete m_pNonLinearFit;
   m_pNonLinearFit = nullptr;
   // The page engine is stopped only after a start that worked; the others
   // for every start that was tried.

@@ -20,6 +20,8 @@ class CRecorder;
 class KNotebookDoc;
 class KNBDirectoryEntry;
 class KNonLinearFit;
+class KItem;
+class CView;
 class KMultiNotebookDocTemplate;
 
 // Registered messages of the application (registered by static initialisers).
@@ -80,6 +82,10 @@ class KNotebookApp : public CWinApp {
   virtual int OpenModuleNotebook() { return 1; }
   virtual BOOL IsAddOnRunning() { return FALSE; }
   virtual void StartNewSession() { NewNotebook(); }
+  // A macro command chosen in a popup of the menu bar: TRUE when the
+  // application handled it (the add-on tool kit's menu), FALSE when the
+  // item's macro is to run.
+  virtual BOOL OnAddOnMenuCommand(HMENU menuBar, HMENU popup, const std::string& text) { return FALSE; }
   virtual int GetFileKind(const char* path);
   virtual CDocument* OpenFileOrWarn(const char* path);
 
@@ -124,6 +130,12 @@ class KNotebookApp : public CWinApp {
   // File/Exit: the close checks, the save questions, the documents closed,
   // the auto-saved files deleted, then the main window goes.
   void OnAppExit();
+
+  // --- The Regression Wizard ------------------------------------------------
+  // Opens the one wizard for a view (or none) and hands it an equation item
+  // (or none); the curve-fit holder is made on first use. FALSE when its
+  // engine cannot be made (the next request tries again) or no wizard opens.
+  BOOL RunCurveFitEngine(CView* view, KItem* fitItem);
 
   // --- Shut-down checks ---------------------------------------------------
   // TRUE (after its message) while a recording exists or a macro runs.

@@ -17,7 +17,9 @@
 #include "application/KItemKindHooks.h"
 #include "application/KDisplayRun.h"
 #include "application/KMultiNotebookDocTemplate.h"
+#include "application/PropertyDialogs.h"
 #include "application/Registration.h"
+#include "application/TextOptions.h"
 #include "foundation/FoundationStrings.h"
 #include "notebook/KNotebookDialogs.h"
 #include "notebook/NotebookStrings.h"
@@ -30,6 +32,7 @@
 #include "graph/GraphStrings.h"
 #include "graph/KPageClientItem.h"
 #include "report/KReportClientItem.h"
+#include "report/KReportEditorWindow.h"
 #include "worksheet/KColStatView.h"
 #include "worksheet/KDWDocItem.h"
 #include "macro/MacroCommands.h"
@@ -162,6 +165,7 @@ END_MESSAGE_MAP()
 KRQVNotebookApp::KRQVNotebookApp() : KNotebookApp("Vennora") {}
 
 KRQVNotebookApp::~KRQVNotebookApp() {
+  CloseSplash();
   if (GetNotebookHost() == &m_host) SetNotebookHost(nullptr);
 }
 
@@ -237,9 +241,15 @@ BOOL KRQVNotebookApp::InitInstance() {
     requests.push_back({instance::Request::kRunMacro, m_cmdInfo.m_strMacroName.GetString()});
   if (requests.empty()) requests.push_back({instance::Request::kActivate, std::string()});
   instance::Server* server = nullptr;
-  if (instance::ProbeOrListen(requests, server) == instance::ProbeResult::kHandedOver) {
+  instance::ProbeResult probe = instance::ProbeOrListen(requests, server);
+  if (probe == instance::ProbeResult::kHandedOver) {
     std::fprintf(stderr, "vennora: the running copy took the command line\n");
     m_nEarlyExit = 0;
+    return FALSE;
+  }
+  if (probe == instance::ProbeResult::kNoAnswer) {
+    std::fprintf(stderr, "vennora: the running copy does not answer; it may still carry out this command line\n");
+    m_nEarlyExit = 1;
     return FALSE;
   }
   m_instanceServer.reset(server);
@@ -278,6 +288,12 @@ BOOL KRQVNotebookApp::InitInstance() {
   // 7.
   m_bOfferEquations = m_bOfferReports = m_bOfferMacros = 1;
 
+  // 8.-9. The default text attributes, then the property-dialog module.
+  ReadTextOptions(m_hInstance);
+  m_nStartedModules |= kTextOptionsRead;
+  if (!PropStartModule(m_hInstance)) return FALSE;
+  m_nStartedModules |= kPropertyModuleStarted;
+
   // 10.
   m_bKeepMainWindowHidden = m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated;
   if (m_bKeepMainWindowHidden) m_nCmdShow = SW_HIDE;
@@ -287,6 +303,10 @@ BOOL KRQVNotebookApp::InitInstance() {
   if (!frame) return FALSE;
   m_pMainWnd = frame;
   ::PostMessageA(nullptr, kRecoverAutoSavedMessage, 0, 0);
+
+  // 12. The logo while the program comes up, when asked for (not with
+  // /nologo, /Embedding or /Automation) and there is a screen to show it on.
+  if (m_cmdInfo.m_bShowSplash && m_bOnDisplay && !m_bKeepMainWindowHidden) ShowSplash(frame);
 
   // 13.
   LoadStdProfileSettings(4);
@@ -388,6 +408,7 @@ BOOL KRQVNotebookApp::InitInstance() {
 // --- Shut-down ---------------------------------------------------------------------------------
 
 int KRQVNotebookApp::ExitInstance() {
+  ReleaseSplash();
   if (m_bOnDisplay) display_run::EndIfDisplayLost(*this);
   if (m_nInstanceTimer) {
     ::KillTimer(nullptr, m_nInstanceTimer);
@@ -395,6 +416,8 @@ int KRQVNotebookApp::ExitInstance() {
   }
   // A copy that handed over after the last look starts again on its own.
   m_instanceServer.reset();
+  if (m_nStartedModules & kPropertyModuleStarted) PropStopModule(m_hInstance);
+  if (m_nStartedModules & kTextOptionsRead) WriteTextOptions(m_hInstance);
   m_nStartedModules = 0;
   ReapLaunchedPrograms();
   int code = KNotebookApp::ExitInstance();
@@ -459,7 +482,15 @@ BOOL KRQVNotebookApp::PreTranslateMessage(MSG* msg) {
   return KNotebookApp::PreTranslateMessage(msg);
 }
 
+CPropertyPage* KRQVNotebookApp::CreateExtraOptionsPage() {
+  CPropertyPage* page = PropCreateExtraOptionsPage();
+  if (!page) AfxMessageBox(32013u);
+  return page;
+}
+
 int KRQVNotebookApp::DoMessageBox(LPCSTR text, UINT type, UINT helpId) {
+  // No question hides behind the logo.
+  CloseSplash();
   // The class library's automatic-registration failure is answered OK.
   if (helpId == 61834) return IDOK;
   return KNotebookApp::DoMessageBox(text, type, helpId);
@@ -504,12 +535,43 @@ BOOL KRQVNotebookApp::HandleRequests(const std::vector<instance::Request>& reque
         if (!RunMacroByName(r.text.c_str())) ok = FALSE;
         break;
       case instance::Request::kExternal:
-        if (m_pMainWnd && m_pMainWnd->m_hWnd && m_nExternalMessage)
-          m_pMainWnd->PostMessage(m_nExternalMessage, 0, 0);
+        NewPageForOtherProgram(r.text);
         break;
     }
   }
   return ok;
+}
+
+BOOL KRQVNotebookApp::NewPageForOtherProgram(const std::string& request) {
+  const std::string text = request.substr(0, 255);
+  size_t mark = text.find("-N");
+  if (mark == std::string::npos) return FALSE;
+  std::string path = text.substr(0, mark);
+  while (!path.empty() && path.back() == ' ') path.pop_back();
+  size_t first = text.find_first_not_of(' ', mark + 2);
+  const std::string page = first == std::string::npos ? std::string() : text.substr(first);
+  if (path.empty()) return FALSE;
+  // The last notebook open at that path.
+  KNotebookDoc* source = nullptr;
+  for (KNotebookDoc* doc : GetNotebooks())
+    if (_stricmp(doc->GetPathName(), path.c_str()) == 0) source = doc;
+  if (!source) {
+    auto* doc = m_pNotebookTemplate ? dynamic_cast<KRQVNotebookDoc*>(m_pNotebookTemplate->CreateNewDocument()) : nullptr;
+    if (!doc) return FALSE;
+    doc->SetResidentNotebook(TRUE);
+    if (!doc->OnOpenDocument(path.c_str())) {
+      doc->OnCloseDocument();
+      return FALSE;
+    }
+    doc->SetPathName(path.c_str(), FALSE);
+    KNotebookDoc* previous = m_pPageTemplateDoc;
+    m_pPageTemplateDoc = doc;
+    if (previous != doc) CloseOldSpecialNotebook(previous);
+    source = doc;
+  }
+  if (!m_pActiveNotebook) OnFileNew();
+  if (!m_pActiveNotebook) return FALSE;
+  return m_pActiveNotebook->NewGraphPage(page.c_str(), source) != nullptr;
 }
 
 LRESULT KRQVNotebookApp::OnActivateRunningInstance(WPARAM, LPARAM) {
@@ -871,6 +933,36 @@ std::string KRQVNotebookApp::GetAddOnDirectory(const char* product, const char* 
   std::string result = value;
   if (product && std::strcmp(product, "Quelmar") == 0) result += "/ZVWizard";
   return access(result.c_str(), F_OK) == 0 ? result : std::string();
+}
+
+BOOL KRQVNotebookApp::IsAddOnMenu(HMENU menuBar, HMENU popup) {
+  if (!menuBar || !popup) return FALSE;
+  for (int i = 0, n = ::GetMenuItemCount(menuBar); i < n; ++i) {
+    char caption[64] = "";
+    ::GetMenuStringA(menuBar, static_cast<UINT>(i), caption, sizeof caption, MF_BYPOSITION);
+    if (std::strcmp(caption, "&Brevane") == 0) return ::GetSubMenu(menuBar, i) == popup;
+  }
+  return FALSE;
+}
+
+BOOL KRQVNotebookApp::OnAddOnMenuCommand(HMENU menuBar, HMENU popup, const std::string& text) {
+  if (!IsAddOnMenu(menuBar, popup)) return FALSE;
+  if (text == "&Open Report...") {
+    OpenAddOnReport();
+    return TRUE;
+  }
+  KNBDirectoryEntry* current = m_pActiveNotebook ? m_pActiveNotebook->GetCurrentEntry() : nullptr;
+  if (current && current->m_nType == NBE_EXCEL_WORKSHEET) {
+    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONERROR, kHelpTopicKeep, "%s",
+                   "Your current worksheet is an Excel sheet.  Quelmar must be run with a Vennora worksheet.");
+    return TRUE;
+  }
+  return FALSE;
+}
+
+HWND KRQVNotebookApp::OpenAddOnReport() {
+  m_nOpenFilterCount = 1;
+  return ::OpenAddOnReport();
 }
 
 BOOL KRQVNotebookApp::StartAddOnProgram() {

@@ -12,6 +12,8 @@
 #include "application/SingleInstance.h"
 
 class KRQVNotebookDoc;
+class KSplashWnd;
+class CPropertyPage;
 
 // The command line: the class library's switches ("Embedding",
 // "Automation", "nologo", printing) and the program's own: "REGSERVER",
@@ -35,6 +37,10 @@ class RQVCommandLineInfo : public CCommandLineInfo {
 
 // The usage line of the program.
 extern const char* const kVennoraUsage;
+
+// Bits of m_nStartedModules.
+constexpr UINT kPropertyModuleStarted = 1;
+constexpr UINT kTextOptionsRead = 2;
 
 class KRQVNotebookApp : public KNotebookApp {
   DECLARE_MESSAGE_MAP()
@@ -81,6 +87,27 @@ class KRQVNotebookApp : public KNotebookApp {
   void PollRunningCopies();
   // Stops listening, taking every hand-over that got in first.
   void StopListening();
+  // Another program asks for a graph page: the text is "<path> -N <page
+  // name>" (at most 255 characters); the active notebook (File New when
+  // there is none) gets a new page copied from the named page of the
+  // notebook at the path, which is opened without a window when it is not
+  // open and then serves as the page-template notebook. Says nothing of its
+  // own when it cannot; FALSE then.
+  BOOL NewPageForOtherProgram(const std::string& text);
+
+  // The property-dialog module's page for the Options sheet (after the
+  // Macro page); null after message 32013 when the module gives none.
+  CPropertyPage* CreateExtraOptionsPage();
+
+  // --- The splash window ----------------------------------------------------------------
+  // Shows the logo over the main frame; it goes after about four seconds, at
+  // a click, or before the first message box (whoever asks for it).
+  void ShowSplash(CWnd* frame);
+  void CloseSplash();
+  // The splash window on screen, null when none.
+  KSplashWnd* GetSplashWnd() const;
+  // Closes the splash and stops watching message boxes for it.
+  void ReleaseSplash();
 
   // --- Help, web and add-on commands -------------------------------------------------
   void OnHelpContents();
@@ -93,6 +120,16 @@ class KRQVNotebookApp : public KNotebookApp {
   void OnTechnicalSupport();
   // The add-on program's path from the registry store, or empty.
   std::string GetAddOnDirectory(const char* product, const char* version);
+  // The add-on's menu is the popup of the menu bar's first "&Brevane" item.
+  static BOOL IsAddOnMenu(HMENU menuBar, HMENU popup);
+  // In that menu, "&Open Report..." opens an add-on report; any other item
+  // is refused while the active notebook's current entry is an Excel
+  // worksheet, else its macro runs (FALSE).
+  BOOL OnAddOnMenuCommand(HMENU menuBar, HMENU popup, const std::string& text) override;
+  // The add-on's "&Open Report...": an RTF file chosen with File Open's
+  // options, opened in a report editor window (null when none was chosen
+  // or it could not be opened).
+  HWND OpenAddOnReport();
   // Starts the add-on tool kit's program; FALSE after the message when it
   // is not installed or does not start.
   BOOL StartAddOnProgram();
@@ -112,6 +149,7 @@ class KRQVNotebookApp : public KNotebookApp {
   // Fields of the product layer.
   CDocTemplate* m_pEmbeddedPageTemplate = nullptr;
   CDocTemplate* m_pServedPageTemplate = nullptr;
+  // kPropertyModuleStarted, kTextOptionsRead: undone at exit.
   UINT m_nStartedModules = 0;
   bool m_bPageDialogOpen = false;
   HINSTANCE m_hResourceHandle = nullptr;

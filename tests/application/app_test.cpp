@@ -10,9 +10,17 @@
 #include <string>
 
 #include "application/EngineModules.h"
+#include "application/FitGuruHost.h"
+#include "application/PropertyDialogs.h"
+#include "application/TextOptions.h"
 #include "application/KMultiNotebookDocTemplate.h"
 #include "application/KRQVNotebookApp.h"
+#include "equations/KFitLibrary.h"
+#include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
+#include "mainframe/KAboutDlg.h"
+#include "mainframe/KPreferencePages.h"
+#include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
@@ -335,4 +343,170 @@ TEST_F(AppFixture, EquationLibraryOpensOnceAndRefusesWhatItCannotUse) {
   ASSERT_GE(ui_.boxes().size(), 2u);
   EXPECT_NE(ui_.boxes()[0].text.find("Function Library was not found"), std::string::npos);
   EXPECT_NE(ui_.boxes()[1].text.find("could not be opened successfully as an equation file"), std::string::npos);
+}
+
+TEST_F(AppFixture, SplashGoesBeforeEveryMessageBoxAndAtAClick) {
+  ASSERT_TRUE(Start());
+  // Without a screen there is nothing to show.
+  EXPECT_EQ(app_->GetSplashWnd(), nullptr);
+  CWnd* frame = app_->m_pMainWnd;
+  app_->ShowSplash(frame);
+  KSplashWnd* splash = app_->GetSplashWnd();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_TRUE(splash->IsWindowVisible());
+  RECT r{};
+  ::GetWindowRect(splash->m_hWnd, &r);
+  EXPECT_EQ(r.right - r.left, 359);
+  EXPECT_EQ(r.bottom - r.top, 246);
+  // A box asked for through the foundation finds the splash gone already.
+  bool goneFirst = false;
+  ui_.Answer([&](const platform::MessageBoxRecord&) {
+    goneFirst = app_->GetSplashWnd() == nullptr;
+    return IDOK;
+  });
+  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK, kHelpTopicKeep, "%s", "a question");
+  EXPECT_TRUE(goneFirst);
+  // Through the class library as well.
+  app_->ShowSplash(frame);
+  ASSERT_NE(app_->GetSplashWnd(), nullptr);
+  AfxMessageBox("another question");
+  EXPECT_EQ(app_->GetSplashWnd(), nullptr);
+  // A left click closes it.
+  app_->ShowSplash(frame);
+  ASSERT_NE(app_->GetSplashWnd(), nullptr);
+  app_->GetSplashWnd()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  EXPECT_EQ(app_->GetSplashWnd(), nullptr);
+  // One still up at exit goes with it, and the driver is the test's again.
+  app_->ShowSplash(frame);
+  app_->ReleaseSplash();
+  EXPECT_EQ(app_->GetSplashWnd(), nullptr);
+  EXPECT_EQ(&platform::CurrentUiDriver(), &ui_);
+}
+
+TEST_F(AppFixture, RegressionWizardLibrariesAreTheApplicationsEquationLibrary) {
+  ASSERT_TRUE(Start());
+  std::string path = dir_ + "/lib.KFL";
+  fs::copy_file(dir_ + "/gallery.KGG", path);
+  ApplicationFitGuruHost host;
+  {
+    // Opened hidden by the guru: the application's library while it is held,
+    // closed when the guru lets go.
+    std::unique_ptr<KFitEquationLibrary> library = host.OpenEquationLibrary(path, false);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->GetDocument(), app_->m_pEquationLibraryDoc);
+    EXPECT_EQ(app_->FindOpenNotebook(path), app_->m_pEquationLibraryDoc);
+  }
+  EXPECT_EQ(app_->m_pEquationLibraryDoc, nullptr);
+  EXPECT_EQ(app_->FindOpenNotebook(path), nullptr);
+  // A notebook the user has open stays open after the guru is done with it.
+  ASSERT_NE(app_->OpenDocumentFile(path.c_str()), nullptr);
+  host.OpenEquationLibrary(path, false).reset();
+  EXPECT_NE(app_->FindOpenNotebook(path), nullptr);
+  // A file that cannot serve gives the application's message and nothing.
+  EXPECT_EQ(host.OpenEquationLibrary(dir_ + "/missing.KFL", false), nullptr);
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_NE(ui_.boxes().back().text.find("Function Library was not found"), std::string::npos);
+}
+
+TEST_F(AppFixture, AddOnMenuOpensReportsAndRefusesExcelSheets) {
+  ASSERT_TRUE(Start());
+  HMENU bar = ::CreateMenu(), addOn = ::CreatePopupMenu(), other = ::CreatePopupMenu();
+  ::AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(other), "&Tools");
+  ::AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(addOn), "&Brevane");
+  EXPECT_FALSE(app_->OnAddOnMenuCommand(bar, other, "&Open Report..."));
+  EXPECT_FALSE(app_->OnAddOnMenuCommand(bar, addOn, "Fit Curves"));
+  // "&Open Report..." asks for an RTF file with File Open's options.
+  std::string report = dir_ + "/report.rtf";
+  std::ofstream(report) << "{\\rtf1\\ansi Quarterly\\par}";
+  ui_.CommonDialog("open", {{"file", report}});
+  EXPECT_TRUE(app_->OnAddOnMenuCommand(bar, addOn, "&Open Report..."));
+  ASSERT_EQ(ui_.commonDialogs().size(), 1u);
+  EXPECT_NE(ui_.commonDialogs()[0].fields.at("filter").find("Quelmar Report (*.RTF)"), std::string::npos);
+  EXPECT_EQ(app_->m_nOpenFilterCount, 1);
+  // The add-on's programs need a worksheet of the program's own.
+  KNotebookDoc* notebook = app_->m_pActiveNotebook;
+  ASSERT_NE(notebook, nullptr);
+  notebook->m_directory.push_back(
+      std::make_unique<KNBDirectoryEntry>(NBE_EXCEL_WORKSHEET, "Sheet1", notebook, nullptr));
+  notebook->SetCurrentEntry(notebook->m_directory.back().get());
+  size_t boxes = ui_.boxes().size();
+  EXPECT_TRUE(app_->OnAddOnMenuCommand(bar, addOn, "Fit Curves"));
+  ASSERT_EQ(ui_.boxes().size(), boxes + 1);
+  EXPECT_EQ(ui_.boxes().back().text,
+            "Your current worksheet is an Excel sheet.  Quelmar must be run with a Vennora worksheet.");
+  notebook->SetCurrentEntry(nullptr);
+  ::DestroyMenu(bar);
+}
+
+TEST_F(AppFixture, TextOptionsGoIntoTheDefaultTextAndBackToTheSettings) {
+  extraIni_ = "[Text Options]\nName=Courier New\nSize=20\nWeight=700\nColor=255l\nAlignment=1\nRotation=450\n"
+              "LineSpacing=150\n";
+  SetUp();
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(app_->m_nStartedModules, kPropertyModuleStarted | kTextOptionsRead);
+  PAGEHANDLE text = FindDefaultTextObject(app_->m_hInstance);
+  ASSERT_NE(text, 0u);
+  char face[PAGE_TEXT_CHARS] = "";
+  PageGetObjectAttribute(text, 1282, reinterpret_cast<PAGEVALUE>(face));
+  EXPECT_STREQ(face, "Courier New");
+  EXPECT_EQ(PageGetObjectAttribute(text, 1283, 0), 278);  // 20 points in thousandths of an inch
+  EXPECT_EQ(PageGetObjectAttribute(text, 1298, 0) & 7, 1);
+  EXPECT_EQ(PageGetObjectAttribute(text, 1286, 0), 255);
+  EXPECT_EQ(PageGetObjectAttribute(text, 1284, 0), 1);
+  EXPECT_EQ(PageGetObjectAttribute(text, 1293, 0), 450);
+  // The Options sheet ends with the module's Text page, which edits it.
+  std::vector<std::unique_ptr<CPropertyPage>> pages = OptionsHooks().extraPages();
+  ASSERT_EQ(pages.size(), 2u);
+  auto* page = dynamic_cast<KTextOptionsPage*>(pages[1].get());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->m_nSize, 20);
+  page->m_bItalic = 1;
+  page->m_nSize = 9;
+  EXPECT_TRUE(page->OnApply());
+  // At exit the section holds what the default text has.
+  pages.clear();
+  app_->CloseAllDocuments(TRUE);
+  app_->m_pMainWnd->DestroyWindow();
+  app_->ExitInstance();
+  started_ = false;
+  std::ifstream in(ini_);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* line : {"Name=Courier New", "Italic=1", "Weight=700", "Size=9", "Color=255l", "Alignment=1",
+                           "Rotation=450", "LineSpacing=150"})
+    EXPECT_NE(all.find(line), std::string::npos) << line;
+}
+
+TEST_F(AppFixture, OtherProgramsAskForAPageFromATemplateNotebook) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* active = app_->m_pActiveNotebook;
+  ASSERT_NE(active, nullptr);
+  // Asked wrongly, or for a notebook that is not there: nothing more than
+  // the open's own message.
+  EXPECT_FALSE(app_->NewPageForOtherProgram("no page mark"));
+  EXPECT_TRUE(ui_.boxes().empty());
+  EXPECT_FALSE(app_->NewPageForOtherProgram(dir_ + "/missing.knb -N Graph Page 1"));
+  EXPECT_LE(ui_.boxes().size(), 1u);
+  EXPECT_EQ(app_->m_pPageTemplateDoc, nullptr);
+  // A notebook with a page, saved and closed.
+  std::string source = dir_ + "/styles.knb";
+  KNotebookDoc* made = app_->NewNotebook();
+  ASSERT_NE(made, nullptr);
+  KItem* page = made->NewGraphPage();
+  ASSERT_NE(page, nullptr);
+  const std::string pageName = page->m_strName;
+  ASSERT_TRUE(made->OnSaveDocument(source.c_str()));
+  app_->CloseNotebook(made);
+  ASSERT_TRUE(app_->ActivateDocument(active));
+  auto pages = [](KNotebookDoc* doc) {
+    int n = 0;
+    for (const auto& e : doc->m_directory) n += e->m_nType == NBE_GRAPH_PAGE;
+    return n;
+  };
+  int before = pages(active);
+  EXPECT_TRUE(app_->NewPageForOtherProgram(source + "   -N   " + pageName));
+  EXPECT_EQ(pages(active), before + 1);
+  // The template notebook stays open without a window, as the page template.
+  ASSERT_NE(app_->m_pPageTemplateDoc, nullptr);
+  EXPECT_EQ(std::string(app_->m_pPageTemplateDoc->GetPathName()), source);
+  EXPECT_TRUE(app_->IsSpecialDocument(app_->m_pPageTemplateDoc));
 }

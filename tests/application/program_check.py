@@ -82,6 +82,8 @@ ini = read_ini(folder)
 check(ini.get("Application", "HaveIRunYet", fallback="") == "1", "HaveIRunYet is written as 1")
 check(os.path.isfile(os.path.join(folder, "gallery.KGG")), "the gallery notebook is made where the settings say")
 check(open(ini_path(folder)).read().startswith("; kept as it is"), "the settings file keeps its comment")
+check(ini.get("Text Options", "Color", fallback="").endswith("l") and ini.getint("Text Options", "Size", fallback=0) > 0,
+      "the default text attributes are written at exit")
 notebook = os.path.join(folder, "data.knb")
 shutil.copy(os.path.join(folder, "gallery.KGG"), notebook)
 
@@ -167,9 +169,10 @@ for ext in ("knt",):
     shutil.copy(gallery, path)
     r = run(folder, path)
     check(r.returncode == 0 and "opened " + path in r.stdout, "a notebook named .%s opens" % ext)
-text = os.path.join(folder, "notes.txt")
-with open(text, "w") as f:
-    f.write("not a notebook\n")
+# A file that is neither a notebook nor anything an import filter reads.
+text = os.path.join(folder, "notes.bin")
+with open(text, "wb") as f:
+    f.write(bytes(range(256)) * 3)
 old = os.path.join(folder, "old.RQV")
 with open(old, "wb") as f:
     f.write(b"\0" * 600)
