@@ -103,7 +103,7 @@ void OnMacroMenuCommand(UINT id) {
   if (text.empty()) return;
   if (m.previous) {
     HMENU bar = m.app->m_pMainWnd ? ::GetMenu(m.app->m_pMainWnd->m_hWnd) : nullptr;
-    m.previous->RunMacroCommand(bar, m.lastPopup, text);
+    if (!m.app->OnAddOnMenuCommand(bar, m.lastPopup, text)) m.previous->RunMacroCommand(bar, m.lastPopup, text);
   }
   m.app->m_bMenuMacroRunning = 0;
 }
