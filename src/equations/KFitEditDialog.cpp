@@ -180,15 +180,17 @@ void KCurveFitEditDialog::Close(int run) {
   EndDialog(IDOK);
 }
 
-std::string KCurveFitEditDialog::EditText(int id) const {
-  HWND edit = ::GetDlgItem(m_hWnd, id);
-  if (!edit) return {};
-  const int length = ::GetWindowTextLengthA(edit);
+std::string ControlText(HWND dialog, int id) {
+  HWND control = ::GetDlgItem(dialog, id);
+  if (!control) return {};
+  const int length = ::GetWindowTextLengthA(control);
   std::string text(static_cast<size_t>(length) + 1, '\0');
-  ::GetWindowTextA(edit, text.data(), length + 1);
+  ::GetWindowTextA(control, text.data(), length + 1);
   text.resize(static_cast<size_t>(length));
   return text;
 }
+
+std::string KCurveFitEditDialog::EditText(int id) const { return ControlText(m_hWnd, id); }
 
 std::string KCurveFitEditDialog::FirstVisibleLine(int id) const {
   const LRESULT line = SendDlgItemMessageA(m_hWnd, id, EM_GETFIRSTVISIBLELINE, 0, 0);

@@ -16,6 +16,9 @@
 
 class KNotebookDoc;
 
+// The whole text of a dialog's control ("" when there is none).
+std::string ControlText(HWND dialog, int id);
+
 // Resource ids of the equation dialogs.
 constexpr UINT IDD_FIT_OPTIONS = 500, IDD_FIT_EDIT = 501, IDD_ADD_EQUATION = 502, IDD_FIT_CONSTRAINTS = 552;
 

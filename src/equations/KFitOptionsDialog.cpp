@@ -175,15 +175,7 @@ CRegressionOptions::CRegressionOptions(cf::CfEngine* engine, CWnd* parent)
 
 CRegressionOptions::~CRegressionOptions() { m_parameters.FreeHistories(); }
 
-std::string CRegressionOptions::WindowText(int id) const {
-  HWND control = ::GetDlgItem(m_hWnd, id);
-  if (!control) return {};
-  const int length = ::GetWindowTextLengthA(control);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  ::GetWindowTextA(control, text.data(), length + 1);
-  text.resize(static_cast<size_t>(length));
-  return text;
-}
+std::string CRegressionOptions::WindowText(int id) const { return ControlText(m_hWnd, id); }
 
 std::vector<std::string> CRegressionOptions::ComboEntries(int id) const {
   std::vector<std::string> out;

@@ -30,6 +30,15 @@ std::string TestDir() {
   return tmp ? tmp : "/tmp";
 }
 
+// A notebook host whose active notebook is the one given, installed while
+// it lives.
+struct ActiveNotebook : KNotebookHost {
+  explicit ActiveNotebook(KNotebookDoc* notebook) : doc(notebook) { SetNotebookHost(this); }
+  ~ActiveNotebook() override { SetNotebookHost(nullptr); }
+  KNotebookDoc* GetActiveDocument() override { return doc; }
+  KNotebookDoc* doc;
+};
+
 class Wizard : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,12 +135,7 @@ TEST_F(Wizard, WalkThePagesToFinish) {
   KNotebookDoc notebook;
   notebook.m_bAutoDelete = FALSE;
   ASSERT_TRUE(notebook.OnNewDocument());
-  struct Active : KNotebookHost {
-    KNotebookDoc* doc;
-    KNotebookDoc* GetActiveDocument() override { return doc; }
-  } active;
-  active.doc = &notebook;
-  SetNotebookHost(&active);
+  ActiveNotebook active(&notebook);
   RegisterReportItems();
   SetRegressionReportWriter(&WriteRegressionReport);
   ::CheckDlgButton(wizard_.m_hWnd, KFitWizard::kCheck1, BST_CHECKED);
@@ -301,12 +305,7 @@ TEST_F(Wizard, FollowsTheCurrentItemsViews) {
   KNotebookDoc notebook;
   notebook.m_bAutoDelete = FALSE;
   ASSERT_TRUE(notebook.OnNewDocument());
-  struct Active : KNotebookHost {
-    KNotebookDoc* doc;
-    KNotebookDoc* GetActiveDocument() override { return doc; }
-  } active;
-  active.doc = &notebook;
-  SetNotebookHost(&active);
+  ActiveNotebook active(&notebook);
   ShownItem pageItem(&notebook, &page), sheetItem(&notebook, &sheet);
   KFitGuru& g = *rig_.guru;
   ASSERT_TRUE(wizard_.CreateWizard());
