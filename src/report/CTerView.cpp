@@ -5,7 +5,9 @@
 
 #include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxdlgs.h"
+#include "platform/afx/afxprint.h"
 #include "platform/core/afxexcept.h"
+#include "platform/gdi/printers.h"
 
 IMPLEMENT_DYNCREATE(CTerView, KItemView)
 
@@ -125,19 +127,88 @@ void CTerView::OnUpdatePrint(CCmdUI* ui) { ui->Enable(IsEditorCommandEnabled(kTe
 
 // --- printing -----------------------------------------------------------------------
 
+ReportPrinter& TheReportPrinter() {
+  static ReportPrinter printer;
+  return printer;
+}
+
 void CTerView::PrintItem(BOOL withDialog) {
   if (!m_hWnd) return;
   if (withDialog) {
-    CPrintDialog dialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOSELECTION, this);
-    if (dialog.DoModal() != IDOK) return;
-    // A file chosen in the dialog receives the pages; else the printer the
-    // editor has.
-    if (dialog.PrintToFile() && !dialog.GetFileName().IsEmpty())
-      RtSelectPrinter(m_hWnd, dialog.GetDeviceName(), "", dialog.GetFileName(), nullptr);
+    OnFilePrint();
+    return;
   }
+  const ReportPrinter& printer = TheReportPrinter();
+  if (!printer.device.IsEmpty()) RtSelectPrinter(m_hWnd, printer.device, "", "", &printer.mode);
   RtSetPrinting(m_hWnd, TRUE);
   RtPrint(m_hWnd, 0);
   RtSetPrinting(m_hWnd, FALSE);
+}
+
+BOOL CTerView::OnPreparePrinting(CPrintInfo* info) {
+  if (!m_hWnd) return FALSE;
+  RtInfo block;
+  RtGetInfo(m_hWnd, &block);
+  info->SetMinPage(1);
+  info->SetMaxPage(std::max<UINT>(1, block.pageCount));
+  info->m_nCurPage = static_cast<UINT>(std::max(1, block.currentPage));
+  CPrintDialog* pd = info->m_pPD;
+  const ReportPrinter& printer = TheReportPrinter();
+  if (!printer.device.IsEmpty()) pd->m_strPrinter = printer.device;
+  if (DEVMODEA* mode = pd->GetDevMode()) {
+    if (printer.mode.dmSize) *mode = printer.mode;
+    RtFillDeviceMode(m_hWnd, mode);
+    ::GlobalUnlock(pd->m_pd.hDevMode);
+  }
+  if (!DoPreparePrinting(info)) return FALSE;
+  // The printer chosen is the one the next print starts from.
+  if (!pd->PrintToFile()) {
+    ReportPrinter& chosen = TheReportPrinter();
+    chosen.device = pd->GetDeviceName();
+    if (DEVMODEA* mode = pd->GetDevMode()) {
+      chosen.mode = *mode;
+      ::GlobalUnlock(pd->m_pd.hDevMode);
+    }
+  }
+  return TRUE;
+}
+
+void CTerView::OnBeginPrinting(CDC*, CPrintInfo*) {
+  if (m_hWnd) RtSetPrinting(m_hWnd, TRUE);
+}
+
+void CTerView::OnEndPrinting(CDC*, CPrintInfo*) {
+  if (m_hWnd) RtSetPrinting(m_hWnd, FALSE);
+}
+
+void CTerView::OnPrepareDC(CDC* dc, CPrintInfo* info) {
+  KItemView::OnPrepareDC(dc, info);
+  if (!info || info->m_bPreview || !dc || !dc->IsPrinting() || !m_hWnd || !info->m_pPD->m_pd.hDevMode) return;
+  DEVMODEA* mode = info->m_pPD->GetDevMode();
+  if (!mode) return;
+  const short orientation =
+      RtGetPageOrientation(m_hWnd, static_cast<int>(info->m_nCurPage) - 1) == 2 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  if (mode->dmOrientation != orientation) {
+    mode->dmOrientation = orientation;
+    mode->dmFields |= DM_ORIENTATION;
+    ::ResetDCA(dc->m_hDC, mode);
+  }
+  ::GlobalUnlock(info->m_pPD->m_pd.hDevMode);
+}
+
+void CTerView::OnPrint(CDC* dc, CPrintInfo* info) {
+  if (!m_hWnd || !dc || !info) return;
+  cairo_t* cr = platform::PrinterCairo(dc->m_hDC);
+  if (!cr) return;
+  // The page fills the paper: the context's origin is the printable area's
+  // corner.
+  const int offX = dc->GetDeviceCaps(PHYSICALOFFSETX), offY = dc->GetDeviceCaps(PHYSICALOFFSETY);
+  const RECT paper{-offX, -offY, dc->GetDeviceCaps(PHYSICALWIDTH) - offX, dc->GetDeviceCaps(PHYSICALHEIGHT) - offY};
+  RtPrintPage(m_hWnd, cr, &paper, static_cast<int>(info->m_nCurPage) - 1, 0);
+  // The editor may have paginated further.
+  RtInfo block;
+  RtGetInfo(m_hWnd, &block);
+  info->SetMaxPage(std::max<UINT>(1, block.pageCount));
 }
 
 // --- the document buffer ------------------------------------------------------------

@@ -48,6 +48,15 @@ enum KTerCommand : UINT {
 // Menu commands that are an editor command plus this base.
 constexpr UINT kTerCommandBase = 53000;
 
+// The printer report windows print to: the one last chosen in Page Setup or
+// the Print dialog (not a file), shared by every report window while the
+// program runs; until then the default printer.
+struct ReportPrinter {
+  CString device;
+  DEVMODEA mode{};  // dmSize 0: none kept
+};
+ReportPrinter& TheReportPrinter();
+
 class CTerView : public KItemView {
   DECLARE_DYNCREATE(CTerView)
   DECLARE_MESSAGE_MAP()
@@ -66,7 +75,19 @@ class CTerView : public KItemView {
               void* context = nullptr) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnDraw(CDC*) override {}
+  // With the dialog: the class library's print loop over the pages below;
+  // without: the editor prints everything to its selected printer.
   void PrintItem(BOOL withDialog) override;
+
+  // The print loop's steps: the page range is the editor's pages, the
+  // printer and paper those of the report printer and the document; each
+  // page prints in its own orientation into the printer's context, filling
+  // the paper.
+  BOOL OnPreparePrinting(CPrintInfo* info) override;
+  void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+  void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+  void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
+  void OnPrint(CDC* dc, CPrintInfo* info) override;
 
   // The editor's own style bits added to the window style.
   virtual UINT GetEditorStyle() const { return kEditorStyle; }

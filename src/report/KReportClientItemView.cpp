@@ -6,6 +6,7 @@
 #include "engines/richtext/editor.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/afxprofile.h"
+#include "platform/core/winbase.h"
 #include "platform/afx/afxdlgs.h"
 #include "recorder/CRecorder.h"
 #include "recorder/RecorderKeywords.h"
@@ -328,14 +329,40 @@ void KReportClientItemView::OnPageSetup() {
   const bool metric = GetUnits() != 0;
   report::Margins m;
   RtGetMargins(m_hWnd, -2, &m.left, &m.right, &m.top, &m.bottom, 0, 0);
-  CPageSetupDialog dialog(PSD_MARGINS | (metric ? PSD_INHUNDREDTHSOFMILLIMETERS : PSD_INTHOUSANDTHSOFINCHES), this);
-  dialog.m_rtMargin = RECT{report::MarginToDialog(m.left, metric), report::MarginToDialog(m.top, metric),
-                           report::MarginToDialog(m.right, metric), report::MarginToDialog(m.bottom, metric)};
+  const RECT shown{report::MarginToDialog(m.left, metric), report::MarginToDialog(m.top, metric),
+                   report::MarginToDialog(m.right, metric), report::MarginToDialog(m.bottom, metric)};
+  const DWORD flags = PSD_MARGINS | (metric ? PSD_INHUNDREDTHSOFMILLIMETERS : PSD_INTHOUSANDTHSOFINCHES);
+  auto setMargins = [&](const CPageSetupDialog& dialog) {
+    RECT chosen{}, minimum{};
+    dialog.GetMargins(&chosen, &minimum);
+    RtSetMargins(m_hWnd, report::MarginFromDialog(chosen.left, metric), report::MarginFromDialog(chosen.right, metric),
+                 report::MarginFromDialog(chosen.top, metric), report::MarginFromDialog(chosen.bottom, metric), TRUE);
+  };
+  ReportPrinter& printer = TheReportPrinter();
+  KReportPageSetupDialog dialog(flags, this);
+  if (!printer.device.IsEmpty()) dialog.m_strPrinter = printer.device;
+  dialog.m_nOrientation = RtGetPageOrientation(m_hWnd, 0) == 2 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  dialog.m_rtMargin = shown;
   if (dialog.DoModal() != IDOK) return;
-  RECT chosen{}, minimum{};
-  dialog.GetMargins(&chosen, &minimum);
-  RtSetMargins(m_hWnd, report::MarginFromDialog(chosen.left, metric), report::MarginFromDialog(chosen.right, metric),
-               report::MarginFromDialog(chosen.top, metric), report::MarginFromDialog(chosen.bottom, metric), TRUE);
+  if (dialog.m_bPrinterKnown) {
+    // The printer chosen becomes the one reports print to.
+    printer.device = dialog.m_strPrinter;
+    DEVMODEA& mode = printer.mode;
+    if (!mode.dmSize) mode = DEVMODEA{};
+    mode.dmSize = sizeof(DEVMODEA);
+    lstrcpynA(reinterpret_cast<char*>(mode.dmDeviceName), printer.device, CCHDEVICENAME);
+    mode.dmFields |= DM_ORIENTATION;
+    mode.dmOrientation = dialog.m_nOrientation;
+    RtSelectPrinter(m_hWnd, printer.device, "", "", &mode);
+    RtSetOrientation(m_hWnd, dialog.m_nOrientation == DMORIENT_LANDSCAPE ? 2 : 1, TRUE);
+    setMargins(dialog);
+  } else {
+    // A printer that is not there: the margins alone, on the default printer.
+    CPageSetupDialog second(flags, this);
+    second.m_rtMargin = shown;
+    if (second.DoModal() != IDOK) return;
+    setMargins(second);
+  }
   RtRepaint(m_hWnd, 0);
 }
 

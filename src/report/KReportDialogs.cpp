@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "engines/richtext/editor.h"
+#include "platform/core/commdlg.h"
 #include "platform/core/locale.h"
+#include "platform/core/uidriver.h"
+#include "platform/gdi/printers.h"
 #include "platform/core/winbase.h"
 #include "report/KReportClientItemView.h"
 
@@ -124,4 +127,42 @@ INT_PTR COptionSheet::DoModal() {
     m_pView->ShowToolBar(m_viewPage.m_bToolBar);
   }
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// Page Setup
+
+KReportPageSetupDialog::KReportPageSetupDialog(DWORD flags, CWnd* parent)
+    : CPageSetupDialog(flags, parent), m_strPrinter(kDefaultPrinterName), m_nOrientation(DMORIENT_PORTRAIT) {}
+
+INT_PTR KReportPageSetupDialog::DoModal() {
+  platform::CommonDialogRecord rec;
+  rec.kind = "pagesetup";
+  rec.title = "Page Setup";
+  const std::vector<std::string> names = platform::PrinterNames();
+  std::string printers;
+  for (const std::string& name : names) printers += name + "\n";
+  char margins[64];
+  std::snprintf(margins, sizeof margins, "%d,%d,%d,%d", m_rtMargin.left, m_rtMargin.top, m_rtMargin.right,
+                m_rtMargin.bottom);
+  rec.fields = {{"paper", m_strPaper.str()},
+                {"margins", margins},
+                {"printer", m_strPrinter.str()},
+                {"printers", printers},
+                {"orientation", m_nOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait"}};
+  platform::CurrentUiDriver().RunCommonDialog(rec);
+  if (!rec.ok) return IDCANCEL;
+  m_strPaper = rec.fields["paper"].c_str();
+  RECT r{};
+  if (std::sscanf(rec.fields["margins"].c_str(), "%d,%d,%d,%d", &r.left, &r.top, &r.right, &r.bottom) == 4 &&
+      r.left >= 0 && r.top >= 0 && r.right >= 0 && r.bottom >= 0)
+    m_rtMargin = r;
+  const std::string& printer = rec.fields["printer"];
+  if (!printer.empty()) m_strPrinter = printer.c_str();
+  m_bPrinterKnown = m_strPrinter == kDefaultPrinterName ||
+                    std::find(names.begin(), names.end(), m_strPrinter.str()) != names.end();
+  const std::string& orientation = rec.fields["orientation"];
+  if (orientation == "landscape") m_nOrientation = DMORIENT_LANDSCAPE;
+  else if (orientation == "portrait") m_nOrientation = DMORIENT_PORTRAIT;
+  return IDOK;
 }

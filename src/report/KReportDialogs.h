@@ -12,6 +12,22 @@
 
 class KReportClientItemView;
 
+// Page Setup with the printer and its orientation besides the margins: the
+// common page setup dialog's fields ("paper", "margins") and "printer" (one
+// of "printers", one a line, the default first) and "orientation"
+// ("portrait" or "landscape").
+class KReportPageSetupDialog : public CPageSetupDialog {
+ public:
+  KReportPageSetupDialog(DWORD flags, CWnd* parent);
+  INT_PTR DoModal() override;
+
+  CString m_strPrinter;
+  short m_nOrientation;  // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
+  // After OK: whether the printer chosen is one of the printers there are
+  // (the dialog's error when it is not).
+  BOOL m_bPrinterKnown = TRUE;
+};
+
 class KInsertDateTime : public CDialog {
   DECLARE_MESSAGE_MAP()
 

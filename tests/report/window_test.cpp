@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "engines/richtext/editor.h"
 #include "engines/richtext/rtf.h"
@@ -19,6 +20,7 @@
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/printers.h"
 #include "recorder/CRecorder.h"
 #include "report/KFindSheet.h"
 #include "report/KReportClientItem.h"
@@ -598,6 +600,60 @@ TEST_F(ReportWindowTest, PageSetupShowsAndTakesMarginsInTheReportUnits) {
     ASSERT_FALSE(ui_.commonDialogs().empty());
     EXPECT_EQ(margins(), c.twips);
   }
+}
+
+// Page Setup takes the printer and orientation with the margins; a printer
+// that is not there gets a second dialog for the margins alone; the Print
+// dialog then starts from that printer and prints landscape pages.
+TEST_F(ReportWindowTest, PageSetupChoosesPrinterAndOrientationThatPrintingUses) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  HWND editor = view->GetEditor();
+  view->SetUnits(0);
+  Type(editor, "Landscape report");
+  auto left = [&] {
+    int l = 0, r = 0, t = 0, b = 0;
+    RtGetMargins(editor, -2, &l, &r, &t, &b, 0, 0);
+    return l;
+  };
+  const std::string known = platform::PrinterNames().front();
+  struct Case {
+    std::map<std::string, std::string> answer;
+    std::vector<std::string> second;  // the margins-only dialog's answer, when one comes
+    bool ok;
+    int orientation, leftTwips;
+  };
+  const Case cases[] = {
+      {{{"printer", known}, {"orientation", "landscape"}, {"margins", "500,500,500,500"}}, {}, true, 2, 720},
+      {{{"printer", "No Such Printer"}, {"orientation", "portrait"}}, {"250,250,250,250"}, true, 2, 360},
+      {{{"printer", known}, {"orientation", "portrait"}, {"margins", "1000,1000,1000,1000"}}, {}, false, 2, 360},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.at("printer") + " " + c.answer.at("orientation"));
+    ui_.Clear();
+    ui_.CommonDialog("pagesetup", c.answer, c.ok);
+    for (const std::string& m : c.second) ui_.CommonDialog("pagesetup", {{"margins", m}});
+    Command(view, 57605);
+    EXPECT_EQ(ui_.commonDialogs().size(), 1 + c.second.size());
+    EXPECT_EQ(RtGetPageOrientation(editor, 0), c.orientation);
+    EXPECT_EQ(left(), c.leftTwips);
+    EXPECT_EQ(TheReportPrinter().device.str(), known);
+    EXPECT_EQ(TheReportPrinter().mode.dmOrientation, DMORIENT_LANDSCAPE);
+  }
+  // The Print dialog offers that printer; the pages come out landscape.
+  const std::string pdf = TempDir() + "/landscape.pdf";
+  fs::remove(pdf);
+  ui_.Clear();
+  ui_.CommonDialog("print", {{"file", pdf}});
+  Command(view, 35017);
+  ASSERT_EQ(ui_.commonDialogs().size(), 1u);
+  EXPECT_EQ(ui_.commonDialogs()[0].fields.at("printer"), known);
+  std::ifstream in(pdf, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(bytes.find("/MediaBox [ 0 0 792 612 ]"), std::string::npos);
+  TheReportPrinter() = ReportPrinter{};
 }
 
 std::vector<LONG> Corners(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
