@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <vector>
 
+#include "engines/basic/highlight.h"
 #include "macro/KMacroDialogs.h"
 #include "platform/core/winbase.h"
 
@@ -14,6 +17,12 @@ std::string Lower(std::string s) {
 }
 
 constexpr int kFindWhat = 1152, kMatchCase = 1041;
+constexpr char kCtlProp[] = "KBasicIdeCtl";
+constexpr int kTabWidth = 4;
+
+// The colour properties.
+constexpr DISPID kReservedColor = 2, kExtensionColor = 3, kBuiltinColor = 4, kCommentColor = 5, kErrorColor = 6,
+                 kBreakColor = 79, kExecColor = 80;
 constexpr UINT IDD_MACRO_FIND = 330;
 
 }  // namespace
@@ -21,12 +30,153 @@ constexpr UINT IDD_MACRO_FIND = 330;
 KBasicIdeCtl::KBasicIdeCtl() { engine_.SetEvents(this); }
 
 KBasicIdeCtl::~KBasicIdeCtl() {
+  Attach(nullptr);
   if (font_) ::DeleteObject(font_);
 }
 
 void KBasicIdeCtl::Attach(HWND edit) {
+  if (edit_ && editProc_ && ::IsWindow(edit_)) {
+    ::SetWindowLongPtrA(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc_));
+    ::RemovePropA(edit_, kCtlProp);
+  }
+  editProc_ = nullptr;
   edit_ = edit;
-  if (edit_) SetEditText(text_);
+  if (!edit_) return;
+  ::SetPropA(edit_, kCtlProp, this);
+  editProc_ = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KBasicIdeCtl::EditProc)));
+  SetEditText(text_);
+}
+
+LRESULT KBasicIdeCtl::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = static_cast<KBasicIdeCtl*>(::GetPropA(hwnd, kCtlProp));
+  if (!self || !self->editProc_) return ::DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(hwnd, &ps);
+    RECT client;
+    ::GetClientRect(hwnd, &client);
+    self->Paint(dc, client);
+    ::EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (msg == WM_NCDESTROY) {
+    WNDPROC own = self->editProc_;
+    self->Attach(nullptr);
+    return ::CallWindowProcA(own, hwnd, msg, wParam, lParam);
+  }
+  // The selection and caret are drawn here: a move of either repaints.
+  DWORD a0 = 0, b0 = 0, a1 = 0, b1 = 0;
+  ::CallWindowProcA(self->editProc_, hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&a0), reinterpret_cast<LPARAM>(&b0));
+  const LRESULT result = ::CallWindowProcA(self->editProc_, hwnd, msg, wParam, lParam);
+  if (!::IsWindow(hwnd) || ::GetPropA(hwnd, kCtlProp) != self || !self->editProc_) return result;
+  ::CallWindowProcA(self->editProc_, hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&a1), reinterpret_cast<LPARAM>(&b1));
+  if (a0 != a1 || b0 != b1 || msg == WM_SETFOCUS || msg == WM_KILLFOCUS) ::InvalidateRect(hwnd, nullptr, FALSE);
+  return result;
+}
+
+void KBasicIdeCtl::PutColor(DISPID which, DWORD rgb) {
+  engine_.PutColor(which, rgb);
+  if (edit_) ::InvalidateRect(edit_, nullptr, TRUE);
+}
+
+void KBasicIdeCtl::Paint(HDC dc, const RECT& client) {
+  const bool readOnly = (::GetWindowLongA(edit_, GWL_STYLE) & ES_READONLY) != 0;
+  ::FillRect(dc, &client, ::GetSysColorBrush(readOnly ? COLOR_BTNFACE : COLOR_WINDOW));
+  HGDIOBJ oldFont = nullptr;
+  if (auto font = reinterpret_cast<HFONT>(::SendMessageA(edit_, WM_GETFONT, 0, 0))) oldFont = ::SelectObject(dc, font);
+  TEXTMETRICA tm{};
+  ::GetTextMetricsA(dc, &tm);
+  const int lineHeight = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
+  ::SetBkMode(dc, TRANSPARENT);
+  const COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
+  const basic::BasicFailure& failure = engine_.LastError();
+  const int errorLine = failure.syntax ? failure.line : 0;
+  const int execLine = engine_.ExecutionLine();
+  const std::set<int>& breaks = engine_.Breakpoints();
+  const std::string all = GetText();
+  DWORD selA = 0, selB = 0;
+  ::SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&selA), reinterpret_cast<LPARAM>(&selB));
+  const size_t caret = selB;
+  if (selA > selB) std::swap(selA, selB);
+  const bool focused = ::GetFocus() == edit_;
+  size_t start = 0;
+  int y = client.top + 2;
+  for (int line = 1; start <= all.size() && y < client.bottom; ++line, y += lineHeight) {
+    size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    std::string shown = all.substr(start, end - start);
+    if (!shown.empty() && shown.back() == '\r') shown.pop_back();
+    const size_t lineStart = start;
+    start = end + 1;
+    // Tabs as spaces to the next stop; where each character of the text
+    // lands in the shown line.
+    std::string expanded;
+    std::vector<size_t> shownAt;
+    for (char c : shown) {
+      shownAt.push_back(expanded.size());
+      if (c == '\t') expanded.append(kTabWidth - expanded.size() % kTabWidth, ' ');
+      else expanded.push_back(c);
+    }
+    shownAt.push_back(expanded.size());
+    auto xOf = [&](size_t offset) {
+      const size_t column = shownAt[std::min(offset - std::min(offset, lineStart), shown.size())];
+      SIZE size{};
+      ::GetTextExtentPoint32A(dc, expanded.data(), static_cast<int>(column), &size);
+      return static_cast<int>(client.left + 3 + size.cx);
+    };
+    // The line's marks: the execution point over a breakpoint over an error.
+    COLORREF back = CLR_INVALID, fore = CLR_INVALID;
+    if (line == execLine) back = engine_.GetColor(kExecColor);
+    else if (breaks.count(line)) back = engine_.GetColor(kBreakColor), fore = RGB(255, 255, 255);
+    else if (line == errorLine) fore = engine_.GetColor(kErrorColor);
+    if (back != CLR_INVALID) {
+      RECT band{client.left, y, client.right, y + lineHeight};
+      HBRUSH brush = ::CreateSolidBrush(back);
+      ::FillRect(dc, &band, brush);
+      ::DeleteObject(brush);
+    }
+    // The selection under the text, and the caret.
+    const size_t lineEnd = lineStart + shown.size();
+    if (selA < selB && selA <= lineEnd && selB > lineStart) {
+      const bool toNext = selB > lineEnd;  // the line end is selected too
+      RECT sel{xOf(std::max<size_t>(selA, lineStart)), y, xOf(std::min<size_t>(selB, lineEnd)) + (toNext ? 4 : 0),
+               y + lineHeight};
+      ::FillRect(dc, &sel, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+    }
+    if (focused && caret >= lineStart && caret <= lineEnd) {
+      RECT bar{xOf(caret), y, xOf(caret) + 1, y + lineHeight};
+      ::FillRect(dc, &bar, ::GetSysColorBrush(COLOR_WINDOWTEXT));
+    }
+    auto colorOf = [&](basic::WordKind kind) {
+      switch (kind) {
+        case basic::WordKind::Reserved: return engine_.GetColor(kReservedColor);
+        case basic::WordKind::Builtin: return engine_.GetColor(kBuiltinColor);
+        case basic::WordKind::Comment: return engine_.GetColor(kCommentColor);
+        case basic::WordKind::Extension: return engine_.GetColor(kExtensionColor);
+      }
+      return text;
+    };
+    const auto spans = basic::HighlightLine(expanded, [this](const std::string& name) { return engine_.IsHostName(name); });
+    int x = client.left + 3;
+    auto draw = [&](size_t from, size_t to, COLORREF color) {
+      if (to <= from) return;
+      ::SetTextColor(dc, fore != CLR_INVALID ? fore : color);
+      ::TextOutA(dc, x, y, expanded.data() + from, static_cast<int>(to - from));
+      SIZE size{};
+      ::GetTextExtentPoint32A(dc, expanded.data() + from, static_cast<int>(to - from), &size);
+      x += size.cx;
+    };
+    size_t at = 0;
+    for (const basic::WordSpan& span : spans) {
+      draw(at, span.start, text);
+      draw(span.start, span.start + span.length, colorOf(span.kind));
+      at = span.start + span.length;
+    }
+    draw(at, expanded.size(), text);
+    if (end == all.size()) break;
+  }
+  if (oldFont) ::SelectObject(dc, oldFont);
 }
 
 std::string KBasicIdeCtl::GetText() const {
@@ -166,10 +316,15 @@ BOOL KBasicIdeCtl::RunCommand(int c) {
     modified_ = keep;
   }
   engine_.SetCursorLine(CaretLine());
-  return engine_.RunCommand(c);
+  const BOOL done = engine_.RunCommand(c);
+  // Breakpoints, the execution point and errors show in the text.
+  if (edit_ && ::IsWindow(edit_)) ::InvalidateRect(edit_, nullptr, FALSE);
+  return done;
 }
 
 void KBasicIdeCtl::OnEvent(basic::BasicEvent& e) {
+  if (edit_ && e.id != basic::event::kYield && e.id != basic::event::kStatus && ::IsWindow(edit_))
+    ::InvalidateRect(edit_, nullptr, FALSE);
   if (onEvent) onEvent(e);
 }
 

@@ -41,7 +41,7 @@ class KBasicIdeCtl : public basic::BasicEvents {
   void PutMacroName(const std::string& name) { engine_.PutMacroName(name); }
   basic::BasicFont GetFont() const { return engine_.GetFont(); }
   void PutFont(const basic::BasicFont& font);
-  void PutColor(DISPID which, DWORD rgb) { engine_.PutColor(which, rgb); }
+  void PutColor(DISPID which, DWORD rgb);
 
   // 24, 48, 27, 28, 39, 43, 63.
   BOOL RegisterObject(const std::string& name, IDispatch* object) { return engine_.RegisterObject(name, object); }
@@ -69,11 +69,15 @@ class KBasicIdeCtl : public basic::BasicEvents {
 
  private:
   void OnEvent(basic::BasicEvent& e) override;
+  static LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Draws the text line by line in its colours.
+  void Paint(HDC dc, const RECT& client);
   void SetEditText(const std::string& text);
   void Find();
 
   basic::BasicEngine engine_;
   HWND edit_ = nullptr;
+  WNDPROC editProc_ = nullptr;  // the edit window's own procedure
   std::string text_;  // while there is no window, and the last text seen
   bool modified_ = false;
   bool settingText_ = false;

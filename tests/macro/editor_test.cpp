@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+
+#include <cairo.h>
 
 #include "foundation/Settings.h"
 #include "macro/KMacroDialogs.h"
@@ -17,6 +20,7 @@
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxwin.h"
+#include "platform/gdi/gdi.h"
 #include "platform/core/uidriver.h"
 #include "platform/oleaut/dispatch.h"
 #include "storage_test_util.h"
@@ -308,6 +312,65 @@ TEST_F(MacroEditorTest, EscStopsARunawayMacro) {
   EXPECT_FALSE(GetRunningMacro());
   EXPECT_FALSE(view->GetMacroItem()->m_bRunning);
   EXPECT_TRUE(doc_->FindItem("Forever"));  // run from the editor: the window stays
+}
+
+}  // namespace
+
+namespace {
+
+// How many pixels of a picture of the window have each colour.
+std::map<COLORREF, int> ColourCounts(HWND hwnd, const std::string& png) {
+  std::map<COLORREF, int> counts;
+  if (!platform::CaptureWindowPng(hwnd, png)) return counts;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  for (int y = 0; data && y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+      ++counts[RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)];
+    }
+  }
+  cairo_surface_destroy(s);
+  return counts;
+}
+
+// The editor draws reserved words, built-in words and comments in the
+// preference colours, the breakpoint line on its colour, and follows a
+// changed colour.
+TEST_F(MacroEditorTest, TextIsDrawnInTheSyntaxColours) {
+  AddMacro("Colours", "  Dim n As Long ' the count of it all\r\n  n = Len(\"xyz\") + Len(\"ab\")\r\n");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Colours");
+  ASSERT_TRUE(view);
+  KBasicIdeCtl& ctl = view->Control();
+  HWND edit = ctl.GetSafeHwnd();
+  const std::string png = TempDir() + "/macro_colours.png";
+  const COLORREF reserved = RGB(0, 0, 255), comment = RGB(0, 128, 0), builtin = RGB(0, 128, 128),
+                 brk = RGB(128, 0, 0), magenta = RGB(255, 0, 255);
+  auto counts = ColourCounts(edit, png);
+  EXPECT_GT(counts[reserved], 20);
+  EXPECT_GT(counts[comment], 20);
+  EXPECT_GT(counts[builtin], 10);
+  EXPECT_EQ(counts[brk], 0);
+  EXPECT_EQ(counts[magenta], 0);
+  // A breakpoint on the Dim line; reserved words in magenta.
+  const std::string text = ctl.GetText();
+  const size_t dim = text.find("  Dim n");
+  SendMessageA(edit, EM_SETSEL, dim, dim);
+  ASSERT_TRUE(ctl.RunCommand(basic::command::kToggleBreakpoint));
+  ctl.PutColor(2, magenta);
+  counts = ColourCounts(edit, png);
+  EXPECT_GT(counts[brk], 500);
+  EXPECT_GT(counts[magenta], 20);
+  EXPECT_EQ(counts[reserved], 0);
+  // The selection shows under the text.
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const int before = counts[highlight];
+  SendMessageA(edit, EM_SETSEL, 0, -1);
+  counts = ColourCounts(edit, png);
+  EXPECT_GT(counts[highlight], before + 2000);
+  Command(view, macro_cmd::kClose);
 }
 
 }  // namespace
