@@ -301,7 +301,7 @@ void Machine::Call(int proc, int argc, bool drop) {
 
 bool Machine::ClassMember(IDispatch* obj, const Instr& in, int32_t named, bool hasValue, size_t below) {
   ClassObject* object = AsClassObject(obj, id_);
-  if (object == nullptr) return false;
+  if (object == nullptr || in.a < 0) return false;  // a default member: the object has none
   const int cls = ClassOf(*object);
   const ClassType& type = prog_.classes[static_cast<size_t>(cls)];
   std::string name = prog_.names[in.a];

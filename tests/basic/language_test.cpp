@@ -451,6 +451,7 @@ TEST(BasicLanguage, Classes) {
       {"Class C\n  x = 1\nEnd Class\nSub Main()\nEnd Sub\n", "syntax 2:3 Only declarations may stand outside a procedure"},
       {"Class C\n  Sub Class_Initialize(a)\n  End Sub\nEnd Class\nSub Main()\nEnd Sub\n",
        "syntax 2:7 Class_Initialize must be a Sub without arguments"},
+      {"Type P\n  X\nEnd Type\nClass C\nEnd Class\nSub Main()\n  Dim p As P\n  p = New C\nEnd Sub\n", "error 438: "},
   };
   for (const Case& c : errors) {
     const std::string got = RunMacro(c.expression);
