@@ -60,14 +60,7 @@ class Compiler {
     pos_ = 0;
     size_t procIndex = 0;
     while (Peek().kind != Tok::End) {
-      if (Peek().kind == Tok::Eol) {
-        ++pos_;
-        continue;
-      }
-      if (AtProcedureHeader()) {
-        CompileProcedure(P.procs[procIndex++]);
-        continue;
-      }
+      if (BlankOrProcedure(procIndex)) continue;
       if (AtKw("class") && Peek(1).kind == Tok::Ident) {
         ClassBlock(procIndex);
         continue;
@@ -290,6 +283,17 @@ class Compiler {
     return true;
   }
 
+  // A blank line, or a procedure (compiled): true when it was one.
+  bool BlankOrProcedure(size_t& procIndex) {
+    if (Peek().kind == Tok::Eol) {
+      ++pos_;
+      return true;
+    }
+    if (!AtProcedureHeader()) return false;
+    CompileProcedure(P.procs[procIndex++]);
+    return true;
+  }
+
   // Class Name ... End Class in the second pass: its procedures compiled,
   // its fields (read in the first pass) skipped.
   void ClassBlock(size_t& procIndex) {
@@ -297,14 +301,7 @@ class Compiler {
     EndStatement();
     while (!(AtKw("end") && AtKw("class", 1))) {
       if (Peek().kind == Tok::End) Expected("End Class");
-      if (Peek().kind == Tok::Eol) {
-        ++pos_;
-        continue;
-      }
-      if (AtProcedureHeader()) {
-        CompileProcedure(P.procs[procIndex++]);
-        continue;
-      }
+      if (BlankOrProcedure(procIndex)) continue;
       if (!(AtKw("dim") || AtKw("public") || AtKw("private"))) Error("Only declarations may stand outside a procedure");
       while (!AtEos()) ++pos_;
       EndStatement();
