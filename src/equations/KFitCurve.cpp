@@ -132,6 +132,17 @@ bool KFitGuru::IsAddPlotChecked() {
   return IsCheckedInSet(kSetGraph, kCheckAddPlot) && m_bPageView && m_pDataTable && (dimension == 2 || dimension == 3);
 }
 
+int KFitGuru::GetAddPlotGraphIndex() const {
+  if (!m_bPageView) return -1;
+  if (m_nAddPlotGraph >= 0) return m_nAddPlotGraph;
+  return gGraphBuilder ? gGraphBuilder->GetCurrentGraph(*this) : -1;
+}
+
+std::vector<std::string> KFitGuru::ListGraphs() {
+  if (!m_bPageView || !gGraphBuilder) return {};
+  return gGraphBuilder->GetGraphNames(*this);
+}
+
 bool KFitGuru::IsCreateGraphChecked() {
   const int dimension = GetDimension();
   return IsCheckedInSet(kSetGraph, kCheckCreateGraph) && m_pDataTable && (dimension == 2 || dimension == 3);

@@ -3,6 +3,9 @@
 // drawn on when there is one.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class KFitGuru;
 
 // A graph axis the points follow: its range and its own linear measure (a
@@ -57,6 +60,10 @@ class KFitGraphBuilder {
   virtual ~KFitGraphBuilder() = default;
   virtual bool CreateResultGraph(KFitGuru& guru, double bounds[4]) = 0;
   virtual bool AddCurveToGraph(KFitGuru& guru, double bounds[4]) = 0;
+  // The graphs of the followed graph page by name, and the index of its
+  // current graph (-1: none).
+  virtual std::vector<std::string> GetGraphNames(const KFitGuru& guru) { return {}; }
+  virtual int GetCurrentGraph(const KFitGuru& guru) { return -1; }
 };
 // Installed by the program; none at first (no graph is made, the curve's
 // columns still are).

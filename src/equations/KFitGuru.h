@@ -373,7 +373,12 @@ class KFitGuru : public KFitItemWatcher {
     m_pCurveAxes[0] = x;
     m_pCurveAxes[1] = y;
   }
-  int GetAddPlotGraphIndex() const { return -1; }
+  // The graph "Add curve to" adds to: -1 without a page view; the chosen
+  // one, else the page's current graph (the graph builder's answer).
+  int GetAddPlotGraphIndex() const;
+  void SetAddPlotGraphIndex(int index) { m_nAddPlotGraph = index; }
+  // The names of the page's graphs ("Add curve to"), from the graph builder.
+  std::vector<std::string> ListGraphs();
 
   // Results (the view's finish calls WriteResults).
   // Result columns, report, a new equation item in `notebook` when asked,
@@ -433,6 +438,7 @@ class KFitGuru : public KFitItemWatcher {
   KFitDocItem* m_pEquationItem = nullptr;
   class KFitWizard* m_pWizard = nullptr;
   bool m_bPageView = false;
+  int m_nAddPlotGraph = -1;
   double m_curveRange[4];
   class KCurveAxis* m_pCurveAxes[2] = {nullptr, nullptr};
   bool m_bOpenedByAutomation = false;

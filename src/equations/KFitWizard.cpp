@@ -261,12 +261,14 @@ void KFitWizard::FillPage() {
       ::CheckDlgButton(m_hWnd, kCheck2, g.IsCheckedInSet(KFitGuru::kSetResults, KFitGuru::kCheckAddEquation) ? BST_CHECKED : 0);
       break;
     }
-    case 15:
+    case 15: {
       g.InitGraphOptions();
+      FillList(kFirstCombo, CB_RESETCONTENT, CB_ADDSTRING, CB_SETCURSEL, g.ListGraphs(), g.GetAddPlotGraphIndex());
       ::CheckDlgButton(m_hWnd, kCheck1, g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckAddPlot) ? BST_CHECKED : 0);
       ::CheckDlgButton(m_hWnd, kCheck2, g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckCreateGraph) ? BST_CHECKED : 0);
       ::CheckDlgButton(m_hWnd, kCheck3, g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckExtendToAxes) ? BST_CHECKED : 0);
       break;
+    }
     case 2: {
       g.InitEquationPlotColumns(false);
       FillColumnCombo();
@@ -479,6 +481,10 @@ void KFitWizard::OnFirstComboSelEndOk() {
         }
       }
     }
+  } else if (m_nLayout == 15) {
+    // "Add curve to": the chosen graph.
+    const LRESULT at = SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_GETCURSEL, 0, 0);
+    if (at >= 0) g.SetAddPlotGraphIndex(static_cast<int>(at));
   } else if (m_nLayout == 12 && !chosen.empty()) {
     const std::string path = g.FindLibraryPath(chosen);
     if (g.OpenLibrary(path)) {

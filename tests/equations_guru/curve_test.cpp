@@ -164,6 +164,45 @@ TEST_F(CurveTest, CreateGraphWithoutABuilderStillWritesTheCurve) {
   EXPECT_EQ(Numbers(other.get(), 2), 0u);
 }
 
+// A graph page of two graphs whose x axis runs from 0 to 10.
+class FakeGraphs : public KFitGraphBuilder {
+ public:
+  bool CreateResultGraph(KFitGuru&, double bounds[4]) override { return false; }
+  bool AddCurveToGraph(KFitGuru& guru, double bounds[4]) override {
+    added = guru.GetAddPlotGraphIndex();
+    bounds[0] = 0;
+    bounds[1] = 10;
+    return true;
+  }
+  std::vector<std::string> GetGraphNames(const KFitGuru&) override { return {"Graph 1", "Graph 2"}; }
+  int GetCurrentGraph(const KFitGuru&) override { return 1; }
+  int added = -2;
+};
+
+TEST_F(CurveTest, CurveAddedToAGraphExtendsToItsAxes) {
+  KFitGuru& g = Fitted();
+  FakeGraphs graphs;
+  SetFitGraphBuilder(&graphs);
+  EXPECT_EQ(g.GetAddPlotGraphIndex(), -1) << "no page view";
+  EXPECT_TRUE(g.ListGraphs().empty());
+  g.SetPageView(true);
+  EXPECT_EQ(g.ListGraphs(), (std::vector<std::string>{"Graph 1", "Graph 2"}));
+  EXPECT_EQ(g.GetAddPlotGraphIndex(), 1) << "the page's current graph";
+  g.SetAddPlotGraphIndex(0);
+  g.SelectColumnSet(KFitGuru::kSetGraph);
+  g.SetCheck(KFitGuru::kCheckAddPlot, 1);
+  // Without extending, the data's range.
+  EXPECT_TRUE(g.MakeResultGraph());
+  EXPECT_EQ(graphs.added, 0) << "the chosen graph";
+  EXPECT_EQ(Cell(sheet_.get(), 0, 2), 0.5);
+  EXPECT_NEAR(Cell(sheet_.get(), 256, 2), 5, 1e-12);
+  g.SetCheck(KFitGuru::kCheckExtendToAxes, 1);
+  EXPECT_TRUE(g.MakeResultGraph());
+  EXPECT_EQ(Cell(sheet_.get(), 0, 2), 0) << "the curve runs over the axis";
+  EXPECT_NEAR(Cell(sheet_.get(), 256, 2), 10, 1e-12);
+  SetFitGraphBuilder(nullptr);
+}
+
 TEST_F(CurveTest, SurfaceGridIsXMajor) {
   const std::vector<double> room(300, std::nan(""));
   auto sheet = MakeSheet({{1, 2, 3, 1, 2, 3}, {1, 1, 1, 2, 2, 2}, {3, 4, 5, 5, 6, 7}, room, room, room, room});
