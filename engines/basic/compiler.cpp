@@ -218,10 +218,11 @@ class Compiler {
           ClassType& c = P.classes[static_cast<size_t>(p.cls)];
           if (FieldIndex(c, p.name) >= 0) throw SyntaxError{nameTok.line, nameTok.col, "Ambiguous name detected: " + p.name};
           c.methods[Lower(p.name)].push_back(id);
-          if (Lower(p.name) == "class_initialize") {
+          const std::string lower = Lower(p.name);
+          if (lower == "class_initialize" || lower == "class_terminate") {
             if (p.kind != ProcKind::Sub || !p.params.empty())
-              throw SyntaxError{nameTok.line, nameTok.col, "Class_Initialize must be a Sub without arguments"};
-            c.initialize = id;
+              throw SyntaxError{nameTok.line, nameTok.col, p.name + " must be a Sub without arguments"};
+            (lower == "class_initialize" ? c.initialize : c.terminate) = id;
           }
         } else {
           procsByName_[Lower(p.name)].push_back(id);

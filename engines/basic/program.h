@@ -132,6 +132,7 @@ struct ClassType {
   std::vector<ClassField> fields;
   std::map<std::string, std::vector<int>> methods;
   int initialize = -1;  // Class_Initialize
+  int terminate = -1;   // Class_Terminate
 };
 
 struct Program {

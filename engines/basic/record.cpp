@@ -84,7 +84,8 @@ class RecordObject final : public platform::DispatchObject {
 
 class ClassObject final : public platform::DispatchObject {
  public:
-  ClassObject(uint64_t owner, int cls, const ClassType& type) : owner_(owner), cls_(cls), name_(type.name) {
+  ClassObject(uint64_t owner, int cls, const ClassType& type, std::weak_ptr<TerminateQueue> queue)
+      : owner_(owner), cls_(cls), name_(type.name), queue_(std::move(queue)), terminate_(type.terminate >= 0) {
     std::vector<platform::DispatchMember> members;
     for (size_t i = 0; i < type.fields.size(); ++i) {
       const ClassField& f = type.fields[i];
@@ -94,6 +95,22 @@ class ClassObject final : public platform::DispatchObject {
                          [this, i](platform::DispatchCall& call, VARIANT* result) { Field(i, call, result); }});
     }
     Members(std::move(members));
+  }
+
+  ULONG AddRef() override { return ++refs_; }
+  // The last release of an object whose Class_Terminate has yet to run puts
+  // it in the interpreter's queue instead (the queue holds that reference).
+  ULONG Release() override {
+    if (refs_ == 1 && terminate_) {
+      terminate_ = false;
+      if (auto queue = queue_.lock()) {
+        queue->push_back(this);
+        return 0;
+      }
+    }
+    const ULONG r = --refs_;
+    if (r == 0) delete this;
+    return r;
   }
 
   uint64_t owner_;
@@ -116,9 +133,14 @@ class ClassObject final : public platform::DispatchObject {
 
   std::vector<T> types_;
   std::vector<Value> values_;
+  std::weak_ptr<TerminateQueue> queue_;
+  bool terminate_;
+  ULONG refs_ = 1;
 };
 
-IDispatch* NewClassObject(uint64_t owner, int cls, const ClassType& type) { return new ClassObject(owner, cls, type); }
+IDispatch* NewClassObject(uint64_t owner, int cls, const ClassType& type, std::weak_ptr<TerminateQueue> queue) {
+  return new ClassObject(owner, cls, type, std::move(queue));
+}
 
 ClassObject* AsClassObject(IDispatch* object, uint64_t owner) {
   auto* c = dynamic_cast<ClassObject*>(object);

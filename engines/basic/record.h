@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,13 @@ IDispatch* CopyRecord(IDispatch* record);
 // property per field; the interpreter that made it (owner) runs its
 // procedures itself.
 class ClassObject;
-// A new object (a new reference), fields at their defaults.
-IDispatch* NewClassObject(uint64_t owner, int cls, const ClassType& type);
+// Objects whose last reference went while their class's Class_Terminate
+// had still to run; the interpreter holds the queue, runs the procedure at
+// its next statement and then lets each go. Each entry is a reference.
+using TerminateQueue = std::vector<IDispatch*>;
+// A new object (a new reference), fields at their defaults. Without the
+// queue (or once it is gone) an object is deleted at its last release.
+IDispatch* NewClassObject(uint64_t owner, int cls, const ClassType& type, std::weak_ptr<TerminateQueue> queue);
 // The object as one of the module's classes when the interpreter owner made
 // it, else null.
 ClassObject* AsClassObject(IDispatch* object, uint64_t owner);

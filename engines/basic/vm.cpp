@@ -131,6 +131,15 @@ Machine::~Machine() {
   for (auto& [n, f] : files) {
     if (f.f != nullptr) std::fclose(f.f);
   }
+  // Objects still waiting for Class_Terminate go without it (the objects
+  // they hold may join the queue meanwhile); what is left is deleted at its
+  // last release.
+  std::shared_ptr<std::vector<IDispatch*>> queue = std::move(terminating_);
+  while (!queue->empty()) {
+    IDispatch* o = queue->back();
+    queue->pop_back();
+    o->Release();
+  }
 }
 
 void Machine::Start(int proc) {
@@ -344,7 +353,7 @@ bool Machine::ClassMember(IDispatch* obj, const Instr& in, int32_t named, bool h
 
 void Machine::NewObject(int cls) {
   const ClassType& type = prog_.classes[static_cast<size_t>(cls)];
-  IDispatch* made = NewClassObject(id_, cls, type);
+  IDispatch* made = NewClassObject(id_, cls, type, terminating_);
   Value object = Value::Obj(made);
   made->Release();
   stack_.push_back(object);
@@ -352,6 +361,19 @@ void Machine::NewObject(int cls) {
     Call(type.initialize, 0, true);
     frames_.back().me = std::move(object);
   }
+}
+
+bool Machine::StartTerminate() {
+  if (terminating_->empty()) return false;
+  IDispatch* o = terminating_->back();
+  terminating_->pop_back();
+  Value me = Value::Obj(o);
+  o->Release();  // the queue's reference
+  ClassObject* object = AsClassObject(o, id_);
+  if (object == nullptr) return !terminating_->empty() && StartTerminate();
+  Call(prog_.classes[static_cast<size_t>(ClassOf(*object))].terminate, 0, true);
+  frames_.back().me = std::move(me);
+  return true;
 }
 
 void Machine::Return() {
@@ -370,7 +392,10 @@ void Machine::Return() {
     Call(mainProc_, 0, true);
     return;
   }
-  if (frames_.empty()) throw EndRun{false};
+  if (frames_.empty()) {
+    if (StartTerminate()) return;
+    throw EndRun{false};
+  }
   if (!drop) {
     result.variant = variantResult;
     stack_.push_back(std::move(result));
@@ -422,6 +447,13 @@ Outcome Machine::Execute() {
       case Opc::Data:
         break;
       case Opc::Stmt: {
+        if (!terminating_->empty()) {
+          // An object let go since the last statement: its Class_Terminate
+          // first, then this statement again.
+          --f.pc;
+          StartTerminate();
+          break;
+        }
         f.stmt = in.a;
         f.stmtPc = f.pc - 1;
         if (++countdown_ >= 1024 || debugging_ || skipCheck_ || pauseRequested_ || stopRequested_) {

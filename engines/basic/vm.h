@@ -110,6 +110,9 @@ class Machine {
   // here (true), or a field, left to the object's Invoke (false).
   bool ClassMember(IDispatch* obj, const Instr& in, int32_t named, bool hasValue, size_t below);
   void NewObject(int cls);
+  // Runs Class_Terminate of the next object whose last reference went; false
+  // when none waits.
+  bool StartTerminate();
   void StatementCheck(Frame& f, const Instr& in);
   void ReDim(Frame& f, const Instr& in, T elem, int record);
   void Print(int n);
@@ -136,6 +139,7 @@ class Machine {
   std::chrono::steady_clock::time_point lastYield_;
   int32_t errLine_ = 0;
   uint64_t id_;  // tells this interpreter's class objects from others'
+  std::shared_ptr<std::vector<IDispatch*>> terminating_ = std::make_shared<std::vector<IDispatch*>>();
 };
 
 // A value as quick watch shows it: texts in quotes, <array>, <object>.

@@ -451,6 +451,8 @@ TEST(BasicLanguage, Classes) {
       {"Class C\n  x = 1\nEnd Class\nSub Main()\nEnd Sub\n", "syntax 2:3 Only declarations may stand outside a procedure"},
       {"Class C\n  Sub Class_Initialize(a)\n  End Sub\nEnd Class\nSub Main()\nEnd Sub\n",
        "syntax 2:7 Class_Initialize must be a Sub without arguments"},
+      {"Class C\n  Function Class_Terminate()\n  End Function\nEnd Class\nSub Main()\nEnd Sub\n",
+       "syntax 2:12 Class_Terminate must be a Sub without arguments"},
       {"Type P\n  X\nEnd Type\nClass C\nEnd Class\nSub Main()\n  Dim p As P\n  p = New C\nEnd Sub\n", "error 438: "},
   };
   for (const Case& c : errors) {
@@ -495,6 +497,30 @@ TEST(BasicLanguage, ArraysOfUserDefinedTypes) {
                      "  Debug.Print list(0).X; list(1).X; one.X; list(3).X; list(3).Tag; grid(2, 1).X; grid(1, 2).X\n"
                      "End Sub\n"),
             " 0  99  20  0 new 7  0 \n");
+}
+
+}  // namespace
+
+namespace {
+
+// Class_Terminate runs when the last reference goes: at the next statement,
+// and for the procedure's own objects when the run's last procedure ends;
+// an object the procedure keeps alive (Me stored away) stays.
+TEST(BasicLanguage, ClassTerminate) {
+  EXPECT_EQ(RunMacro("Dim kept\n"
+                     "Class T\n"
+                     "  Public Name As String\n"
+                     "  Sub Class_Terminate()\n    Debug.Print \"bye \"; Name\n    If Name = \"k\" Then Set kept = Me\n  End Sub\n"
+                     "End Class\n"
+                     "Sub Main()\n"
+                     "  Dim a As New T, b As New T, k As New T\n"
+                     "  a.Name = \"a\": b.Name = \"b\": k.Name = \"k\"\n"
+                     "  Set a = Nothing\n"
+                     "  Debug.Print \"after\"\n"
+                     "  Set k = Nothing\n"
+                     "  Debug.Print kept.Name\n"
+                     "End Sub\n"),
+            "bye a\nafter\nbye k\nk\nbye b\n");
 }
 
 }  // namespace
