@@ -12,6 +12,7 @@
 
 #include "platform/storage/objidl.h"
 #include "platform/storage/stgelement.h"
+#include "forwarding_storage.h"
 #include "storage_test_util.h"
 
 namespace fs = std::filesystem;
@@ -642,9 +643,20 @@ TEST_F(CompoundFileTest, ASiblingTreeOutOfNameOrderIsStillRead) {
   // Asked about without opening: the tree cannot be searched, all is found.
   Ptr<IStorage> again;
   ASSERT_EQ(vennora::storage::OpenStorageOnMemory(bytes.data(), bytes.size(), &again.p), S_OK);
+  const std::vector<std::u16string> names = {u"zed", u"Mini", u"SUB", u"Big", u"Inner"};
+  const std::vector<DWORD> expected = {STGTY_STREAM, STGTY_STREAM, STGTY_STORAGE, 0, 0};
   std::vector<DWORD> types;
-  ASSERT_EQ(vennora::storage::ElementTypes(again.p, {u"zed", u"Mini", u"SUB", u"Big", u"Inner"}, types), S_OK);
-  EXPECT_EQ(types, (std::vector<DWORD>{STGTY_STREAM, STGTY_STREAM, STGTY_STORAGE, 0, 0}));
+  ASSERT_EQ(vennora::storage::ElementTypes(again.p, names, types), S_OK);
+  EXPECT_EQ(types, expected);
+  // A storage of another implementation is asked by opening its elements.
+  Ptr<IStorage> other;
+  other.p = new ForwardingStorage(again.p);
+  ASSERT_EQ(vennora::storage::ElementTypes(other.p, names, types), S_OK);
+  EXPECT_EQ(types, expected);
+  DWORD type = 0;
+  EXPECT_EQ(vennora::storage::ElementType(other.p, u"SUB", &type), S_OK);
+  EXPECT_EQ(type, STGTY_STORAGE);
+  EXPECT_EQ(vennora::storage::ElementType(other.p, u"Big", &type), STG_E_FILENOTFOUND);
 }
 
 TEST_F(CompoundFileTest, OpeningPlainOrMissingFilesFails) {
