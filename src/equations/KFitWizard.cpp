@@ -42,6 +42,7 @@ BEGIN_MESSAGE_MAP(KFitWizard, CDialog)
   ON_LBN_SELCHANGE(kCheckList, &KFitWizard::OnResultListSelChange)
   ON_CONTROL(CLBN_CHKCHANGE, kCheckList, &KFitWizard::OnResultCheckChange)
   ON_WM_PAINT()
+  ON_CBN_SELENDOK(kSecondCombo, &KFitWizard::OnDatasetTypeChange)
 END_MESSAGE_MAP()
 
 KFitWizard::KFitWizard(KFitGuru* guru) : m_pGuru(guru) {}
@@ -327,6 +328,13 @@ void KFitWizard::OnResultListSelChange() {
   SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_SETCURSEL, static_cast<WPARAM>(FindComboCode(code)), 0);
 }
 
+void KFitWizard::OnDatasetTypeChange() {
+  if (m_nLayout != 7) return;
+  ReadPage();
+  FillPage();
+  RefreshPage();
+}
+
 void KFitWizard::OnResultCheckChange() {
   if (m_nLayout != 10) return;
   ReadPage();
@@ -347,7 +355,11 @@ void KFitWizard::ReadResultList() {
 void KFitWizard::ReadPage() {
   KFitGuru& g = *m_pGuru;
   const int former = g.GetColumnSetNumber();
-  if (m_nLayout == 10) {
+  if (m_nLayout == 7) {
+    const LRESULT at = SendDlgItemMessageA(m_hWnd, kSecondCombo, CB_GETCURSEL, 0, 0);
+    const std::vector<int> types = g.ListDatasetTypes();
+    if (at >= 0 && static_cast<size_t>(at) < types.size()) g.SetDatasetTypeIndex(types[static_cast<size_t>(at)]);
+  } else if (m_nLayout == 10) {
     g.SelectColumnSet(KFitGuru::kSetResults);
     ReadResultList();
     g.SetCheck(KFitGuru::kCheckReport, ::IsDlgButtonChecked(m_hWnd, kCheck1) == BST_CHECKED);

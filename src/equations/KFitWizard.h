@@ -121,6 +121,8 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void OnResultListSelChange();
   void OnResultCheckChange();
   void OnPaint();
+  // The dataset-type combo: the guru takes the type and the roles follow.
+  void OnDatasetTypeChange();
 
  private:
   void ShowPage(int page);

@@ -241,6 +241,24 @@ TEST_F(Wizard, ResultsListFollowsTheColumnComboAndTheWorksheet) {
   SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 1, 0);
   Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
   EXPECT_EQ(g.Set(KFitGuru::kSetVariables).codes, (std::vector<uint32_t>{0, 1}));
+  // The dataset type chosen in its combo: From Code reads the roles from
+  // the equation and lists no worksheet columns; back to XY Pair.
+  auto chooseType = [&](const char* name) {
+    const LRESULT at = SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kSecondCombo, CB_FINDSTRINGEXACT,
+                                           static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name));
+    ASSERT_GE(at, 0) << name;
+    SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kSecondCombo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    Command(KFitWizard::kSecondCombo, CBN_SELENDOK);
+  };
+  chooseType("From Code");
+  EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetFromCode);
+  EXPECT_TRUE(Items(KFitWizard::kFirstCombo, true).empty());
+  chooseType("XY Pair");
+  EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair);
+  g.SelectColumnSet(KFitGuru::kSetVariables);
+  g.AssignColumn(0, 0);
+  g.AssignColumn(1, 1);
+  wizard_.Refresh();
   Command(KFitWizard::kNext, BN_CLICKED);
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(wizard_.GetLayout(), 10);
