@@ -703,6 +703,31 @@ std::string OurText() {
   return out;
 }
 
+// Forms beyond text shared with other programs: our clipboard format's
+// name and the names other programs know it by (the first is offered).
+struct RichForm {
+  const char* ours;
+  std::vector<const char*> theirs;
+};
+const std::vector<RichForm>& RichForms() {
+  static const std::vector<RichForm> forms{{"Rich Text Format", {"text/rtf", "application/rtf"}},
+                                           {"PNG", {"image/png"}}};
+  return forms;
+}
+
+// The bytes our clipboard holds in a format; false when it has none.
+bool OurData(UINT format, std::string* out) {
+  bool found = false;
+  for (UINT f = EnumClipboardFormats(0); f && !found; f = EnumClipboardFormats(f)) found = f == format;
+  if (!found || !OpenClipboard(nullptr)) return false;
+  auto h = static_cast<HGLOBAL>(GetClipboardData(format));
+  const auto* p = h ? static_cast<const char*>(GlobalLock(h)) : nullptr;
+  if (p) out->assign(p, GlobalSize(h));
+  if (h) GlobalUnlock(h);
+  CloseClipboard();
+  return p != nullptr;
+}
+
 void ClipboardChanged() {
   if (!g_display || g_display->importing) return;
   auto& d = *g_display;
@@ -724,11 +749,29 @@ void SelectionRequest(const xcb_selection_request_event_t* e) {
   bool textual = e->target == d.utf8String || e->target == d.textPlainUtf8 || e->target == d.text ||
                  e->target == XCB_ATOM_STRING || e->target == d.textPlain;
   if (e->selection == d.clipboard && e->owner == d.util) {
+    // The rich form asked for, if it is one.
+    const RichForm* rich = nullptr;
+    for (const RichForm& f : RichForms())
+      for (const char* name : f.theirs)
+        if (!rich && e->target == Atom(d.conn, name)) rich = &f;
+    std::string data;
     if (e->target == d.targets) {
-      xcb_atom_t offered[] = {d.targets, d.utf8String, d.textPlainUtf8, d.text, XCB_ATOM_STRING, d.textPlain};
+      std::vector<xcb_atom_t> offered{d.targets, d.utf8String, d.textPlainUtf8, d.text, XCB_ATOM_STRING, d.textPlain};
+      for (const RichForm& f : RichForms())
+        if (std::string ignored; OurData(RegisterClipboardFormatA(f.ours), &ignored))
+          for (const char* name : f.theirs) offered.push_back(Atom(d.conn, name));
       xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, e->requestor, property, XCB_ATOM_ATOM, 32,
-                          sizeof offered / sizeof offered[0], offered);
+                          static_cast<uint32_t>(offered.size()), offered.data());
       n.property = property;
+    } else if (rich && OurData(RegisterClipboardFormatA(rich->ours), &data)) {
+      // Rich text ends at its terminator; a picture's bytes are all sent.
+      if (rich == &RichForms()[0]) data.resize(strnlen(data.data(), data.size()));
+      size_t limit = static_cast<size_t>(xcb_get_maximum_request_length(d.conn)) * 4 - 64;
+      if (data.size() < limit) {
+        xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, e->requestor, property, e->target, 8,
+                            static_cast<uint32_t>(data.size()), data.data());
+        n.property = property;
+      }
     } else if (textual) {
       std::string t = OurText();
       bool latin1 = e->target == XCB_ATOM_STRING || e->target == d.textPlain;
@@ -750,7 +793,8 @@ void SelectionRequest(const xcb_selection_request_event_t* e) {
 // Asks the clipboard's owner for its text in the form named; events that
 // come meanwhile wait in `pending`. False when the owner has no such form or
 // does not answer within a second.
-bool Fetch(xcb_atom_t target, std::string* out, xcb_atom_t selection = 0, xcb_timestamp_t time = XCB_CURRENT_TIME) {
+bool Fetch(xcb_atom_t target, std::string* out, xcb_atom_t selection = 0, xcb_timestamp_t time = XCB_CURRENT_TIME,
+           uint8_t format = 8) {
   auto& d = *g_display;
   xcb_delete_property(d.conn, d.util, d.transfer);
   xcb_convert_selection(d.conn, d.util, selection ? selection : d.clipboard, target, d.transfer, time);
@@ -779,7 +823,7 @@ bool Fetch(xcb_atom_t target, std::string* out, xcb_atom_t selection = 0, xcb_ti
   xcb_get_property_reply_t* r = xcb_get_property_reply(
       d.conn, xcb_get_property(d.conn, 1, d.util, got, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x4000000), nullptr);
   // Text sent in pieces (INCR) is more than a clipboard of text holds here.
-  bool ok = r && r->type != d.incr && r->format == 8;
+  bool ok = r && r->type != d.incr && r->format == format;
   if (ok) out->assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
   std::free(r);
   return ok;
@@ -801,20 +845,46 @@ void ClipboardWanted() {
   if (owner == d.importedFrom && (d.importFailed || now - d.importedAt < std::chrono::milliseconds(500))) return;
   d.importedFrom = owner;
   d.importedAt = now;
-  std::string text;
   d.importFailed = true;
-  if (!Fetch(d.utf8String, &text)) {
-    if (!Fetch(XCB_ATOM_STRING, &text)) return;
+  // What the owner offers: text, and the rich forms we know, each in the
+  // first of its names offered.
+  std::string list;
+  std::vector<xcb_atom_t> offered;
+  if (Fetch(d.targets, &list, 0, XCB_CURRENT_TIME, 32))
+    offered.assign(reinterpret_cast<const xcb_atom_t*>(list.data()),
+                   reinterpret_cast<const xcb_atom_t*>(list.data()) + list.size() / sizeof(xcb_atom_t));
+  auto offers = [&](xcb_atom_t a) { return std::find(offered.begin(), offered.end(), a) != offered.end(); };
+  std::vector<std::pair<UINT, std::string>> forms;
+  // An owner that listed its forms is asked only for those.
+  auto asks = [&](xcb_atom_t a) { return offered.empty() || offers(a); };
+  std::string text;
+  bool hasText = asks(d.utf8String) && Fetch(d.utf8String, &text);
+  if (!hasText && asks(XCB_ATOM_STRING) && Fetch(XCB_ATOM_STRING, &text)) {
     text = FromLatin1(text);
+    hasText = true;
   }
+  if (hasText) forms.emplace_back(CF_TEXT, text + '\0');
+  for (const RichForm& f : RichForms())
+    for (const char* name : f.theirs)
+      if (xcb_atom_t a = Atom(d.conn, name); offers(a)) {
+        std::string data;
+        if (Fetch(a, &data) && !data.empty()) {
+          if (&f == &RichForms()[0]) data += '\0';
+          forms.emplace_back(RegisterClipboardFormatA(f.ours), std::move(data));
+        }
+        break;
+      }
+  if (forms.empty()) return;
   d.importFailed = false;
   d.importing = true;
   if (OpenClipboard(nullptr)) {
     EmptyClipboard();
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (void* p = GlobalLock(h)) std::memcpy(p, text.c_str(), text.size() + 1);
-    GlobalUnlock(h);
-    SetClipboardData(CF_TEXT, h);
+    for (const auto& [format, bytes] : forms) {
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+      if (void* p = GlobalLock(h)) std::memcpy(p, bytes.data(), bytes.size());
+      GlobalUnlock(h);
+      SetClipboardData(format, h);
+    }
     CloseClipboard();
   }
   d.importing = false;

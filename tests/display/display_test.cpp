@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -321,7 +323,10 @@ class Background {
   }
   ~Background() { std::filesystem::remove_all(folder_); }
   bool Done() const { return std::filesystem::exists(folder_ + "/done"); }
-  std::string Out() const { return Output("cat " + folder_ + "/out"); }
+  std::string Out() const {
+    std::ifstream in(folder_ + "/out", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 
  private:
   std::string folder_;
@@ -356,6 +361,58 @@ TEST_F(DisplayTest, ClipboardTextGoesBothWaysWithOtherPrograms) {
   // (xclip takes the clipboard a moment after it returns.)
   EXPECT_TRUE(PumpUntil([&] { return std::string(platform::GetClipboardText()) == "a\tb\n\xc3\xbc"; }));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+}
+
+TEST_F(DisplayTest, RichTextAndPicturesGoBothWaysWithOtherPrograms) {
+  if (!OnPath("xclip")) GTEST_SKIP() << "xclip is not installed";
+  HWND hwnd = Frame("Clip", 0, 0, 200, 150);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
+  const UINT rtf = RegisterClipboardFormatA("Rich Text Format"), png = RegisterClipboardFormatA("PNG");
+  const std::string rich = "{\\rtf1 {\\b bold} plain}";
+  const std::string picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);  // bytes pass as they are, zeros too
+  auto put = [&](UINT format, const std::string& bytes) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    SetClipboardData(format, h);
+  };
+  auto ours = [&](UINT format) {
+    std::string out;
+    if (!OpenClipboard(hwnd)) return out;
+    if (auto h = static_cast<HGLOBAL>(GetClipboardData(format))) {
+      out.assign(static_cast<const char*>(GlobalLock(h)), GlobalSize(h));
+      GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return out;
+  };
+  auto theirs = [&](const char* target) {
+    Background get("DISPLAY=" + display_ + " timeout 5 xclip -selection clipboard -o -t " + target);
+    PumpUntil([&] { return get.Done(); });
+    return get.Out();
+  };
+  ASSERT_TRUE(OpenClipboard(hwnd));
+  EmptyClipboard();
+  put(CF_TEXT, std::string("bold plain", 11));
+  put(rtf, rich + '\0');
+  put(png, picture);
+  CloseClipboard();
+  std::string targets = theirs("TARGETS");
+  for (const char* t : {"text/rtf", "application/rtf", "image/png", "UTF8_STRING"})
+    EXPECT_NE(targets.find(t), std::string::npos) << t;
+  EXPECT_EQ(theirs("text/rtf"), rich);
+  EXPECT_EQ(theirs("image/png"), picture);
+  // Theirs to ours (xclip offers one form and answers two requests: the
+  // list of forms, then the form).
+  ASSERT_EQ(std::system(("printf '{\\\\rtf1 x}' | DISPLAY=" + display_ +
+                         " xclip -selection clipboard -t text/rtf -i -l 2").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return IsClipboardFormatAvailable(rtf); }));
+  EXPECT_EQ(ours(rtf), std::string("{\\rtf1 x}", 10));
+  ASSERT_EQ(std::system(("printf '\\211PNG\\0\\1' | DISPLAY=" + display_ +
+                         " xclip -selection clipboard -t image/png -i -l 2").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return IsClipboardFormatAvailable(png); }));
+  EXPECT_EQ(ours(png), std::string("\x89PNG\0\1", 6));
+  EXPECT_FALSE(IsClipboardFormatAvailable(rtf));
 }
 
 TEST_F(DisplayTest, DeadKeyAndLetterGiveOneAccentedCharacter) {
