@@ -323,6 +323,9 @@ LRESULT KPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     case WM_KEYUP:
       if (wParam == VK_CONTROL) m_bControlDown = FALSE;
       break;
+    case PM_CROSSHAIRS:  // from the frame's crosshair button: the page toggles them
+      if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_CROSSHAIRS, static_cast<WPARAM>(-1), 0);
+      return 0;
     case WM_DESTROY:
       if (m_hPageWindow) {
         if (KPageClientItem* item = GetPageItem()) item->ReleaseWindowPage();
