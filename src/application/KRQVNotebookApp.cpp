@@ -400,6 +400,7 @@ BOOL KRQVNotebookApp::InitInstance() {
 
   // Hand-overs are looked for while the program runs; without a display the
   // program ends once the command line's work is done.
+  RaiseSplash();
   if (m_instanceServer) m_nInstanceTimer = ::SetTimer(nullptr, 0, 100, &KRQVNotebookApp::InstanceTimerProc);
   if (!m_bOnDisplay) ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
   return TRUE;

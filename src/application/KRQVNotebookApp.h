@@ -104,6 +104,8 @@ class KRQVNotebookApp : public KNotebookApp {
   // a click, or before the first message box (whoever asks for it).
   void ShowSplash(CWnd* frame);
   void CloseSplash();
+  // Brings the splash above the main window shown after it.
+  void RaiseSplash();
   // The splash window on screen, null when none.
   KSplashWnd* GetSplashWnd() const;
   // Closes the splash and stops watching message boxes for it.

@@ -45,6 +45,16 @@ void KRQVNotebookApp::ShowSplash(CWnd* frame) {
 
 void KRQVNotebookApp::CloseSplash() { KSplashWnd::CloseCurrent(); }
 
+void KRQVNotebookApp::RaiseSplash() {
+  // The main window shown after it went above it: a new logo window (the
+  // tick count goes on, so it still goes about four seconds after the
+  // first) is on top again.
+  KSplashWnd* splash = KSplashWnd::Current();
+  if (!splash || !splash->m_hWnd || !splash->IsWindowVisible() || !m_pMainWnd) return;
+  splash->SendMessage(WM_CLOSE);
+  (new KSplashWnd)->Create(m_pMainWnd);
+}
+
 void KRQVNotebookApp::ReleaseSplash() {
   CloseSplash();
   SplashClosingDriver& driver = ClosingDriver();

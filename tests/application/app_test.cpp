@@ -376,8 +376,12 @@ TEST_F(AppFixture, SplashGoesBeforeEveryMessageBoxAndAtAClick) {
   ASSERT_NE(app_->GetSplashWnd(), nullptr);
   app_->GetSplashWnd()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
   EXPECT_EQ(app_->GetSplashWnd(), nullptr);
-  // One still up at exit goes with it, and the driver is the test's again.
+  // Brought above the main window, it is still the one splash; one still up
+  // at exit goes with it, and the driver is the test's again.
   app_->ShowSplash(frame);
+  app_->RaiseSplash();
+  ASSERT_NE(app_->GetSplashWnd(), nullptr);
+  EXPECT_TRUE(app_->GetSplashWnd()->IsWindowVisible());
   app_->ReleaseSplash();
   EXPECT_EQ(app_->GetSplashWnd(), nullptr);
   EXPECT_EQ(&platform::CurrentUiDriver(), &ui_);
