@@ -384,21 +384,25 @@ int CompareWithEntry(const std::u16string& name, const uint8_t* e) {
       [&](size_t i) { return static_cast<char16_t>(Get16(e + 2 * i)); });
 }
 
-// Orders two entries' names as NameLess does.
-int CompareNames(const uint8_t* a, const uint8_t* b) {
+// Orders two entries' names (of na and nb units) as NameLess does.
+int CompareNames(const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
   return CompareUnits(
-      EntryNameLength(a), [&](size_t i) { return static_cast<char16_t>(Get16(a + 2 * i)); }, EntryNameLength(b),
+      na, [&](size_t i) { return static_cast<char16_t>(Get16(a + 2 * i)); }, nb,
       [&](size_t i) { return static_cast<char16_t>(Get16(b + 2 * i)); });
 }
 
+int CompareNames(const uint8_t* a, const uint8_t* b) {
+  return CompareNames(a, EntryNameLength(a), b, EntryNameLength(b));
+}
+
 // Checks what a node is made from: the name's length, a name for every
-// element but the root, a stream no larger than the file.
-HRESULT CheckEntry(const uint8_t* e, uint64_t fileBytes, uint32_t sectorShift) {
+// element but the root, a stream no larger than the file. nameUnits: the
+// units of the name.
+HRESULT CheckEntry(const uint8_t* e, uint64_t fileBytes, uint32_t sectorShift, size_t& nameUnits) {
   uint16_t nameLen = Get16(e + 64);
   if (nameLen > 64 || (nameLen & 1)) return STG_E_DOCFILECORRUPT;
-  if (e[66] != 5) {
-    if (EntryNameLength(e) == 0) return STG_E_DOCFILECORRUPT;
-  }
+  nameUnits = EntryNameLength(e);
+  if (e[66] != 5 && nameUnits == 0) return STG_E_DOCFILECORRUPT;
   if (e[66] == 2) {
     // No stream holds more than the file's sectors; a larger size (up to
     // 2^64 - 1 in a version-4 file) would wrap the sector count.
@@ -550,11 +554,13 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   };
   std::vector<Pending> storages{{Get32(e0 + 76), 0}};
   std::vector<uint32_t> path, members;
+  std::vector<size_t> memberUnits;
   auto entry = [&](uint32_t id) { return dir.data() + static_cast<size_t>(id) * 128; };
   while (!storages.empty()) {
     Pending p = storages.back();
     storages.pop_back();
     members.clear();
+    memberUnits.clear();
     // The sibling tree in order: left side, entry, right side.
     path.clear();
     uint32_t id = p.child;
@@ -569,20 +575,22 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
       path.pop_back();
       const uint8_t* e = entry(at);
       if (e[66] != 1 && e[66] != 2) return STG_E_DOCFILECORRUPT;
-      hr = CheckEntry(e, fileSectors * ss, im->sectorShift);
+      size_t units = 0;
+      hr = CheckEntry(e, fileSectors * ss, im->sectorShift, units);
       if (FAILED(hr)) return hr;
       if (e[66] == 1) {
         if (p.depth + 1 > kMaxNesting) return STG_E_DOCFILECORRUPT;
         storages.push_back(Pending{Get32(e + 76), p.depth + 1});
       }
       members.push_back(at);
+      memberUnits.push_back(units);
       id = Get32(e + 72);
     }
     // No two elements of one storage may have the same name. A sibling tree
     // in name order (as written) shows that at a glance; any other is sorted.
     bool ordered = true;
     for (size_t i = 1; i < members.size() && ordered; ++i)
-      ordered = CompareNames(entry(members[i - 1]), entry(members[i])) < 0;
+      ordered = CompareNames(entry(members[i - 1]), memberUnits[i - 1], entry(members[i]), memberUnits[i]) < 0;
     if (p.child != kNoStream) image->ordered[p.child] = ordered;
     if (!ordered) {
       std::sort(members.begin(), members.end(),
@@ -592,7 +600,8 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
     }
   }
 
-  hr = CheckEntry(e0, fileSectors * ss, im->sectorShift);
+  size_t rootUnits = 0;
+  hr = CheckEntry(e0, fileSectors * ss, im->sectorShift, rootUnits);
   if (FAILED(hr)) return hr;
   image->dir = std::move(dir);
   std::shared_ptr<Node> root = image->Make(image->dir.data());
