@@ -1213,12 +1213,18 @@ bool Pump(DWORD timeoutMs) {
   auto& d = *g_display;
   Present();
   if (xcb_connection_has_error(d.conn)) return false;
+  // A key pressed goes to the window that has the keyboard when its turn
+  // comes: after one, the events behind it wait until the program has taken
+  // its messages (a Tab that moves the keyboard, then the keys typed).
+  auto isKey = [](const xcb_generic_event_t* e) { return (e->response_type & 0x7F) == XCB_KEY_PRESS; };
   // Events that came while we waited for another program's clipboard.
   while (!d.pending.empty() && g_display) {
     xcb_generic_event_t* held = d.pending.front();
     d.pending.pop_front();
+    bool key = isKey(held);
     Event(held);
     std::free(held);
+    if (key) return g_display && !xcb_connection_has_error(g_display->conn);
   }
   if (!g_display) return false;
   xcb_generic_event_t* ev = xcb_poll_for_event(d.conn);
@@ -1227,9 +1233,13 @@ bool Pump(DWORD timeoutMs) {
     poll(&p, 1, timeoutMs == kDisplayNoTimeout ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)));
     ev = xcb_poll_for_event(d.conn);
   }
-  for (; ev && g_display; ev = g_display ? xcb_poll_for_event(d.conn) : nullptr) {
+  while (ev && g_display) {
+    bool key = isKey(ev);
     Event(ev);
     std::free(ev);
+    ev = nullptr;
+    if (key || !g_display) break;
+    ev = xcb_poll_for_event(d.conn);
   }
   std::free(ev);
   if (!g_display) return false;

@@ -796,10 +796,9 @@ TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
     return rec.ok ? rec.fields["file"] : std::string("(cancelled)");
   };
   // Tab to the folders (past the label), down to "sub" under "..", in with
-  // Return; then Tab to the files, where only the notebook is listed. (Keys
-  // are spaced: each goes to the window that has the keyboard when it
-  // arrives.)
-  EXPECT_EQ(run("open", "xdotool key --delay 150 Tab Down Down Return; sleep 0.5; xdotool key --delay 150 Tab Tab Down Return"),
+  // Return; then Tab to the files, where only the notebook is listed. Keys
+  // come at once: each goes where the keys before it left the keyboard.
+  EXPECT_EQ(run("open", "xdotool key Tab Down Down Return; sleep 0.5; xdotool key Tab Tab Down Return"),
             (root / "sub/b.KNB").string());
   // A folder's name typed goes there; a relative name is taken in the folder shown.
   EXPECT_EQ(run("save", "xdotool type sub/; xdotool key Return; sleep 0.5; xdotool type new.knb; xdotool key Return"),
