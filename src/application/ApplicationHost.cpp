@@ -56,3 +56,8 @@ BOOL ApplicationNotebookHost::RunCurveFitEngine(KItem* fitItem) {
   KNotebookApp* app = GetNotebookApp();
   return app ? app->RunCurveFitEngine(nullptr, fitItem) : FALSE;
 }
+
+BOOL ApplicationNotebookHost::RunCurveFitEngine(CView* view, KItem* fitItem) {
+  KNotebookApp* app = GetNotebookApp();
+  return app ? app->RunCurveFitEngine(view, fitItem) : FALSE;
+}

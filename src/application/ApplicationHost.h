@@ -19,4 +19,6 @@ class ApplicationNotebookHost : public KNotebookHost {
   BOOL IsHiddenOnClose(KNotebookDoc* doc) override;
   // Opening an equation item no view takes starts the Regression Wizard.
   BOOL RunCurveFitEngine(KItem* fitItem) override;
+  // The Regression Wizard of a worksheet or page view.
+  BOOL RunCurveFitEngine(CView* view, KItem* fitItem) override;
 };

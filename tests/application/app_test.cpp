@@ -21,6 +21,7 @@
 #include "mainframe/KAboutDlg.h"
 #include "mainframe/KPreferencePages.h"
 #include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookHost.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
@@ -513,4 +514,15 @@ TEST_F(AppFixture, OtherProgramsAskForAPageFromATemplateNotebook) {
   ASSERT_NE(app_->m_pPageTemplateDoc, nullptr);
   EXPECT_EQ(std::string(app_->m_pPageTemplateDoc->GetPathName()), source);
   EXPECT_TRUE(app_->IsSpecialDocument(app_->m_pPageTemplateDoc));
+}
+
+TEST_F(AppFixture, RegressionWizardOpensOnceThroughTheNotebookHost) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(GetNotebookHost()->RunCurveFitEngine(nullptr, nullptr));
+  ASSERT_NE(gColumnWizard, nullptr);
+  ASSERT_NE(app_->m_pNonLinearFit, nullptr);
+  // A second request keeps the one wizard.
+  KBaseWizard* first = gColumnWizard;
+  EXPECT_TRUE(GetNotebookHost()->RunCurveFitEngine(nullptr));
+  EXPECT_EQ(gColumnWizard, first);
 }
