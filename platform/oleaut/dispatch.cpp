@@ -153,8 +153,15 @@ HRESULT DispatchObject::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
   return DISP_E_BADINDEX;
 }
 
+DispatchObject::DispatchObject() { std::fill(std::begin(direct_), std::end(direct_), kNoMember); }
+
 void DispatchObject::Members(std::vector<DispatchMember> members) {
   members_ = std::move(members);
+  std::fill(std::begin(direct_), std::end(direct_), kNoMember);
+  for (size_t i = members_.size(); i-- > 0;) {
+    const DISPID id = members_[i].id;
+    if (id >= 0 && static_cast<size_t>(id) < kDirectIds && i < kNoMember) direct_[id] = static_cast<uint8_t>(i);
+  }
   order_.clear();
   order_.reserve(members_.size());
   for (size_t i = 0; i < members_.size(); ++i) order_.push_back({members_[i].id, static_cast<uint32_t>(i)});
@@ -164,6 +171,7 @@ void DispatchObject::Members(std::vector<DispatchMember> members) {
 }
 
 const DispatchMember* DispatchObject::Find(DISPID id) const {
+  if (id >= 0 && static_cast<size_t>(id) < kDirectIds && direct_[id] != kNoMember) return &members_[direct_[id]];
   auto it = std::lower_bound(order_.begin(), order_.end(), id,
                              [](const IdSlot& slot, DISPID value) { return slot.id < value; });
   if (it == order_.end() || it->id != id) return nullptr;
@@ -211,6 +219,31 @@ HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
                                EXCEPINFO* excep, UINT* argErr) {
   const DispatchMember* m = Find(id);
   if (m == nullptr) return DISP_E_MEMBERNOTFOUND;
+  // The common read of a property without arguments into an empty result:
+  // straight to the member.
+  if ((params == nullptr || params->cArgs == 0) && m->argNames.empty() && result != nullptr &&
+      result->vt == VT_EMPTY && (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) == 0 &&
+      (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0) {
+    DispatchCall call;
+    call.flags = flags;
+    try {
+      m->fn(call, result);
+    } catch (const DispatchError& e) {
+      VariantClear(result);
+      return Fail(e, excep);
+    } catch (const std::bad_alloc&) {
+      VariantClear(result);
+      return E_OUTOFMEMORY;
+    }
+    return S_OK;
+  }
+  return InvokeWithArguments(m, flags, params, result, excep, argErr);
+}
+
+// Everything but the plain property read: arguments put in declaration
+// order, left-out ones marked, puts and results made aside.
+[[gnu::noinline]] HRESULT DispatchObject::InvokeWithArguments(const DispatchMember* m, WORD flags, DISPPARAMS* params,
+                                            VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   if (params == nullptr) params = &none;
   if (params->cNamedArgs > params->cArgs || (params->cArgs > 0 && params->rgvarg == nullptr) ||

@@ -161,9 +161,11 @@ class DispatchObject : public IDispatch {
   HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
   HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* excep, UINT* argErr) override;
+  // The members as declared (checked against the type library).
+  const std::vector<DispatchMember>& MemberTable() const { return members_; }
 
  protected:
-  DispatchObject() = default;
+  DispatchObject();
   ~DispatchObject() override = default;
   void Members(std::vector<DispatchMember> members);
   const DispatchMember* Find(DISPID id) const;
@@ -172,12 +174,19 @@ class DispatchObject : public IDispatch {
 
  private:
   HRESULT Fail(const DispatchError& e, EXCEPINFO* excep) const;
+  HRESULT InvokeWithArguments(const DispatchMember* m, WORD flags, DISPPARAMS* params, VARIANT* result,
+                              EXCEPINFO* excep, UINT* argErr);
+  static constexpr size_t kDirectIds = 32;
+  static constexpr uint8_t kNoMember = 0xFF;
   struct IdSlot {
     DISPID id;
     uint32_t index;  // into members_
   };
   std::vector<DispatchMember> members_;
   std::vector<IdSlot> order_;  // by id, for the lookup
+  // The member of each id below kDirectIds (the usual property ids), as a
+  // position in members_, kNoMember for none or one too far down the table.
+  uint8_t direct_[kDirectIds];
   ULONG refs_ = 1;
 };
 
