@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,18 @@ struct BusFailure {
 struct Bus {
   sd_bus* bus = nullptr;
   sd_bus_slot* slot = nullptr;
+  sd_bus_slot* owners = nullptr;  // NameOwnerChanged
   UINT_PTR timer = 0;
   bool processing = false;
-  // Objects handed to clients, held with one reference, by path and back.
+  // Objects handed to clients, held with one reference, by path and back,
+  // and the clients (unique bus names) each was handed to: the object goes
+  // when the last of them releases it or leaves the bus.
   std::map<std::string, IDispatch*> objects;
   std::map<IDispatch*, std::string> paths;
+  std::map<std::string, std::set<std::string>> holders;
   unsigned long next = 1;
+  // The client whose call is being answered.
+  std::string caller;
 };
 
 Bus g_bus;
@@ -62,11 +69,16 @@ bool IsApplication(IDispatch* object) { return object && object == GetApplicatio
 std::string PathOf(IDispatch* object) {
   if (IsApplication(object)) return kApplicationPath;
   auto it = g_bus.paths.find(object);
-  if (it != g_bus.paths.end()) return it->second;
-  std::string path = std::string(kRoot) + "/object/" + std::to_string(g_bus.next++);
-  object->AddRef();
-  g_bus.objects[path] = object;
-  g_bus.paths[object] = path;
+  std::string path;
+  if (it != g_bus.paths.end()) {
+    path = it->second;
+  } else {
+    path = std::string(kRoot) + "/object/" + std::to_string(g_bus.next++);
+    object->AddRef();
+    g_bus.objects[path] = object;
+    g_bus.paths[object] = path;
+  }
+  g_bus.holders[path].insert(g_bus.caller);
   return path;
 }
 
@@ -79,13 +91,38 @@ IDispatch* ObjectAt(const std::string& path) {
   return it->second;
 }
 
-void ReleaseObject(const std::string& path) {
+// The client's hold on the object; the object goes with the last hold.
+void ReleaseObject(const std::string& path, const std::string& client) {
   auto it = g_bus.objects.find(path);
   if (it == g_bus.objects.end()) return;
+  auto held = g_bus.holders.find(path);
+  if (held != g_bus.holders.end()) {
+    held->second.erase(client);
+    if (!held->second.empty()) return;
+    g_bus.holders.erase(held);
+  }
   IDispatch* object = it->second;
   g_bus.paths.erase(object);
   g_bus.objects.erase(it);
   object->Release();
+}
+
+// A client left the bus: its holds go.
+void DropClient(const std::string& client) {
+  std::vector<std::string> held;
+  for (const auto& [path, clients] : g_bus.holders)
+    if (clients.count(client)) held.push_back(path);
+  for (const std::string& path : held) ReleaseObject(path, client);
+}
+
+int OnOwnerChanged(sd_bus_message* signal, void*, sd_bus_error*) {
+  const char* name = nullptr;
+  const char* oldOwner = nullptr;
+  const char* newOwner = nullptr;
+  if (sd_bus_message_read(signal, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
+  // A unique name that lost its owner is a client gone.
+  if (name && name[0] == ':' && (!newOwner || !*newOwner)) DropClient(name);
+  return 0;
 }
 
 // --- D-Bus values to VARIANTs ----------------------------------------------------------
@@ -352,57 +389,117 @@ std::string FailureText(HRESULT hr) {
   return text;
 }
 
-// Calls the member the message names; the answer goes into the reply.
-void Dispatch(sd_bus_message* call, sd_bus_message* reply) {
-  const char* pathText = sd_bus_message_get_path(call);
-  const char* member = sd_bus_message_get_member(call);
-  std::string path = pathText ? pathText : "";
-  std::string name = member ? member : "";
-  if (name == "Release") {
-    ReleaseObject(path);
-    return AppendEmpty(reply);
-  }
-  IDispatch* object = ObjectAt(path);
-  if (!object) throw BusFailure{"org.freedesktop.DBus.Error.UnknownObject", "No object at " + path};
-  struct Held {
-    IDispatch* object;
-    ~Held() { object->Release(); }
-  } held{object};
+// A call's arguments: positional ones in order, then named ones.
+struct Arguments {
+  VariantList positional;
+  std::vector<std::string> names;
+  VariantList named;
+};
 
-  // The member, else "Set" and a property.
-  DISPID id = DISPID_UNKNOWN;
-  WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
-  auto lookUp = [&](const std::string& text) {
-    BSTR wide = platform::Utf8ToBstr(text);
-    LPOLESTR names[1] = {wide};
-    HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-    SysFreeString(wide);
-    return SUCCEEDED(hr);
-  };
-  if (!lookUp(name)) {
-    if (name.size() > 3 && name.compare(0, 3, "Set") == 0 && lookUp(name.substr(3)))
-      flags = DISPATCH_PROPERTYPUT;
-    else
-      throw BusFailure{"org.freedesktop.DBus.Error.UnknownMethod", "No member " + name};
-  }
-
-  VariantList args;
+// The entries of a dictionary of texts to values: named arguments.
+void ReadNamed(sd_bus_message* m, const char* contents, Arguments& args) {
+  Check(sd_bus_message_enter_container(m, SD_BUS_TYPE_ARRAY, contents), "Reading the named arguments");
+  const std::string entry(contents + 1, std::strlen(contents) - 2);
   for (;;) {
-    int end = sd_bus_message_at_end(call, 1);
+    int end = sd_bus_message_at_end(m, 0);
+    Check(end, "Reading the named arguments");
+    if (end > 0) break;
+    Check(sd_bus_message_enter_container(m, SD_BUS_TYPE_DICT_ENTRY, entry.c_str()), "Reading the named arguments");
+    const char* name = ReadBasic<const char*>(m, SD_BUS_TYPE_STRING);
+    args.names.emplace_back(name ? name : "");
+    args.named.items.push_back(ReadValue(m));
+    Check(sd_bus_message_exit_container(m), "Reading the named arguments");
+  }
+  Check(sd_bus_message_exit_container(m), "Reading the named arguments");
+}
+
+// Whether the message's next argument is a dictionary keyed by texts.
+bool AtNamedArguments(sd_bus_message* m, const char** contents) {
+  char type = 0;
+  if (sd_bus_message_peek_type(m, &type, contents) <= 0) return false;
+  return type == SD_BUS_TYPE_ARRAY && *contents && (*contents)[0] == SD_BUS_TYPE_DICT_ENTRY_BEGIN &&
+         (*contents)[1] == SD_BUS_TYPE_STRING;
+}
+
+// The rest of the message's arguments: values, and a dictionary of named
+// arguments when it comes last.
+void ReadArguments(sd_bus_message* m, Arguments& args) {
+  for (;;) {
+    int end = sd_bus_message_at_end(m, 1);
     Check(end, "Reading the arguments");
     if (end > 0) break;
-    args.items.push_back(ReadValue(call));
+    const char* contents = nullptr;
+    if (AtNamedArguments(m, &contents)) {
+      // Only as the last argument; elsewhere a dictionary is refused.
+      ReadNamed(m, contents, args);
+      if (sd_bus_message_at_end(m, 1) <= 0) throw BusFailure{kInvalidArgs, "Dictionaries are not automation values"};
+      break;
+    }
+    args.positional.items.push_back(ReadValue(m));
   }
-  if (flags == DISPATCH_PROPERTYPUT && args.items.empty())
-    throw BusFailure{kInvalidArgs, name + " needs the value to set"};
-  std::vector<VARIANT> reversed(args.items.rbegin(), args.items.rend());
-  DISPID named = DISPID_PROPERTYPUT;
-  DISPPARAMS params{reversed.data(), flags == DISPATCH_PROPERTYPUT ? &named : nullptr,
-                    static_cast<UINT>(reversed.size()), flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+}
+
+// The member's dispatch id and those of the named arguments.
+std::vector<DISPID> LookUp(IDispatch* object, const std::string& member, const std::vector<std::string>& names) {
+  std::vector<BSTR> wide;
+  wide.push_back(platform::Utf8ToBstr(member));
+  for (const std::string& n : names) wide.push_back(platform::Utf8ToBstr(n));
+  std::vector<DISPID> ids(wide.size(), DISPID_UNKNOWN);
+  object->GetIDsOfNames(IID_NULL, wide.data(), static_cast<UINT>(wide.size()), 0, ids.data());
+  for (BSTR w : wide) SysFreeString(w);
+  return ids;
+}
+
+// Calls a member; with byReference the positional arguments go as the
+// caller's variables (VT_BYREF | VT_VARIANT), so that what the member writes
+// into them is in args afterwards. The result is the caller's to clear.
+VARIANT CallMember(IDispatch* object, const std::string& name, Arguments& args, bool byReference) {
+  // The member, else "Set" and a property.
+  WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+  std::string member = name;
+  std::vector<DISPID> ids = LookUp(object, member, args.names);
+  if (ids[0] == DISPID_UNKNOWN && name.size() > 3 && name.compare(0, 3, "Set") == 0) {
+    member = name.substr(3);
+    ids = LookUp(object, member, args.names);
+    if (ids[0] != DISPID_UNKNOWN) flags = DISPATCH_PROPERTYPUT;
+  }
+  if (ids[0] == DISPID_UNKNOWN) throw BusFailure{"org.freedesktop.DBus.Error.UnknownMethod", "No member " + name};
+  for (size_t i = 1; i < ids.size(); ++i)
+    if (ids[i] == DISPID_UNKNOWN)
+      throw BusFailure{kInvalidArgs, member + " has no argument named " + args.names[i - 1]};
+  const bool put = flags == DISPATCH_PROPERTYPUT;
+  if (put && args.positional.items.empty()) throw BusFailure{kInvalidArgs, name + " needs the value to set"};
+
+  // rgvarg: the put's value, the named arguments, then the positional ones
+  // last first.
+  std::vector<VARIANT>& given = args.positional.items;
+  const size_t positional = given.size() - (put ? 1 : 0);
+  std::vector<VARIANT> slots;
+  std::vector<DISPID> namedIds;
+  if (put) {
+    slots.push_back(given.back());
+    namedIds.push_back(DISPID_PROPERTYPUT);
+  }
+  for (size_t i = 0; i < args.named.items.size(); ++i) {
+    slots.push_back(args.named.items[i]);
+    namedIds.push_back(ids[i + 1]);
+  }
+  for (size_t i = positional; i-- > 0;) {
+    if (byReference) {
+      VARIANT ref{};
+      ref.vt = VT_BYREF | VT_VARIANT;
+      ref.pvarVal = &given[i];
+      slots.push_back(ref);
+    } else {
+      slots.push_back(given[i]);
+    }
+  }
+  DISPPARAMS params{slots.data(), namedIds.empty() ? nullptr : namedIds.data(), static_cast<UINT>(slots.size()),
+                    static_cast<UINT>(namedIds.size())};
   VARIANT result{};
   EXCEPINFO ex{};
   UINT argErr = 0;
-  HRESULT hr = object->Invoke(id, IID_NULL, 0, flags, &params, &result, &ex, &argErr);
+  HRESULT hr = object->Invoke(ids[0], IID_NULL, 0, flags, &params, &result, &ex, &argErr);
   std::string description = ex.bstrDescription ? platform::BstrToUtf8(ex.bstrDescription) : std::string();
   WORD code = ex.wCode;
   ClearExcepInfo(&ex);
@@ -417,6 +514,11 @@ void Dispatch(sd_bus_message* call, sd_bus_message* reply) {
       throw BusFailure{kInvalidArgs, FailureText(hr)};
     throw BusFailure{kError, FailureText(hr)};
   }
+  return result;
+}
+
+// Appends the result and clears it, also when appending fails.
+void AppendResult(sd_bus_message* reply, VARIANT& result) {
   try {
     AppendVariant(reply, result);
   } catch (...) {
@@ -426,12 +528,64 @@ void Dispatch(sd_bus_message* call, sd_bus_message* reply) {
   VariantClear(&result);
 }
 
+// Calls the member the message names; the answer goes into the reply.
+//   NAME(args..., [named])        -> v
+//   Invoke(s NAME, av args, a{sv} named) -> (v result, av args): the
+//   arguments by reference, as the member left them.
+void Dispatch(sd_bus_message* call, sd_bus_message* reply) {
+  const char* pathText = sd_bus_message_get_path(call);
+  const char* member = sd_bus_message_get_member(call);
+  const char* sender = sd_bus_message_get_sender(call);
+  std::string path = pathText ? pathText : "";
+  std::string name = member ? member : "";
+  g_bus.caller = sender ? sender : "";
+  if (name == "Release") {
+    ReleaseObject(path, g_bus.caller);
+    return AppendEmpty(reply);
+  }
+  IDispatch* object = ObjectAt(path);
+  if (!object) throw BusFailure{"org.freedesktop.DBus.Error.UnknownObject", "No object at " + path};
+  struct Held {
+    IDispatch* object;
+    ~Held() { object->Release(); }
+  } held{object};
+
+  Arguments args;
+  if (name == "Invoke" && std::strcmp(sd_bus_message_get_signature(call, 1), "sava{sv}") == 0) {
+    const char* target = ReadBasic<const char*>(call, SD_BUS_TYPE_STRING);
+    Check(sd_bus_message_enter_container(call, SD_BUS_TYPE_ARRAY, "v"), "Reading the arguments");
+    for (;;) {
+      int end = sd_bus_message_at_end(call, 0);
+      Check(end, "Reading the arguments");
+      if (end > 0) break;
+      args.positional.items.push_back(ReadValue(call));
+    }
+    Check(sd_bus_message_exit_container(call), "Reading the arguments");
+    ReadNamed(call, "{sv}", args);
+    VARIANT result = CallMember(object, target ? target : "", args, true);
+    AppendResult(reply, result);
+    Check(sd_bus_message_open_container(reply, SD_BUS_TYPE_ARRAY, "v"), "Writing the answer");
+    for (const VARIANT& v : args.positional.items) AppendVariant(reply, v);
+    Check(sd_bus_message_close_container(reply), "Writing the answer");
+    return;
+  }
+  ReadArguments(call, args);
+  VARIANT result = CallMember(object, name, args, false);
+  AppendResult(reply, result);
+}
+
 const char* kIntrospection =
     "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
     " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
     "<node>\n"
     " <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
     "  <method name=\"Introspect\"><arg name=\"xml\" type=\"s\" direction=\"out\"/></method>\n"
+    " </interface>\n"
+    " <interface name=\"org.vennora.Vennora.Object\">\n"
+    "  <method name=\"Invoke\"><arg name=\"member\" type=\"s\" direction=\"in\"/>"
+    "<arg name=\"arguments\" type=\"av\" direction=\"in\"/><arg name=\"named\" type=\"a{sv}\" direction=\"in\"/>"
+    "<arg name=\"result\" type=\"v\" direction=\"out\"/><arg name=\"arguments\" type=\"av\" direction=\"out\"/>"
+    "</method>\n"
     " </interface>\n"
     "</node>\n";
 
@@ -472,6 +626,9 @@ bool AutomationBusStart(std::string* reason) {
   }
   r = sd_bus_add_fallback(g_bus.bus, &g_bus.slot, kRoot, &OnMessage, nullptr);
   if (r < 0) return fail(std::string("the objects cannot be offered: ") + std::strerror(-r));
+  r = sd_bus_match_signal(g_bus.bus, &g_bus.owners, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                          "org.freedesktop.DBus", "NameOwnerChanged", &OnOwnerChanged, nullptr);
+  if (r < 0) return fail(std::string("clients leaving cannot be followed: ") + std::strerror(-r));
   r = sd_bus_request_name(g_bus.bus, kBusName, 0);
   if (r < 0) return fail(std::string("the name ") + kBusName + " is taken: " + std::strerror(-r));
   g_bus.timer = SetTimer(nullptr, 0, 20, &TimerProc);
@@ -484,9 +641,12 @@ void AutomationBusStop() {
   std::map<std::string, IDispatch*> objects;
   objects.swap(g_bus.objects);
   g_bus.paths.clear();
+  g_bus.holders.clear();
   for (auto& [path, object] : objects) object->Release();
   if (g_bus.slot) sd_bus_slot_unref(g_bus.slot);
   g_bus.slot = nullptr;
+  if (g_bus.owners) sd_bus_slot_unref(g_bus.owners);
+  g_bus.owners = nullptr;
   if (g_bus.bus) sd_bus_flush_close_unref(g_bus.bus);
   g_bus.bus = nullptr;
 }
@@ -502,5 +662,7 @@ void AutomationBusProcess() {
   }
   g_bus.processing = false;
 }
+
+size_t AutomationBusHeldObjects() { return g_bus.objects.size(); }
 
 int AutomationBusFd() { return g_bus.bus ? sd_bus_get_fd(g_bus.bus) : -1; }

@@ -7,9 +7,17 @@
 //     order (any D-Bus type that fits: numbers, booleans, texts, arrays for
 //     array arguments, an object path for an object);
 //   - a property put is "Set" followed by the member's name, with the value;
-//   - "Release" drops the program's hold on an object the client got.
+//   - a dictionary of texts to values as the last argument gives named
+//     arguments (the member's argument names, without regard to case);
+//   - "Invoke" (s member, av arguments, a{sv} named) calls the member with
+//     its arguments by reference and answers (v result, av arguments): the
+//     arguments as the member left them, for members that write into the
+//     caller's variables (GetMaxUsedSize...);
+//   - "Release" drops the client's hold on an object it got; an object goes
+//     when every client it was handed to released it or left the bus.
 // A call answers one variant: numbers, booleans and texts as they are, an
-// object as its object path (the program holds it until Release or the end),
+// object as its object path (held for the client until Release, until the
+// client leaves the bus, or to the end),
 // a one-dimensional array as "av", a two-dimensional one as "aav" (the first
 // index outermost, as GetData and PutData count columns), a collection's
 // _NewEnum as the array of its items, and Empty or Nothing as an empty "av".
@@ -20,6 +28,7 @@
 // another call; only the user's own session bus is used.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Connects to the session bus and offers the objects; false (with the
@@ -31,6 +40,8 @@ bool AutomationBusActive();
 // Answers the calls that arrived, without waiting (a timer calls this once
 // the bus is started). Nothing happens while a call is being answered.
 void AutomationBusProcess();
+// How many objects are held for clients.
+size_t AutomationBusHeldObjects();
 // The connection's file descriptor (-1 without one), for a caller that waits
 // on it.
 int AutomationBusFd();

@@ -158,4 +158,40 @@ TEST_F(AutomationBus, BadCallsAreDBusErrorsAndWriteNothing) {
   EXPECT_EQ(table->GetColumnLength(0), 0);
 }
 
+// Named arguments in a closing dictionary; Invoke gives back what a member
+// wrote into its arguments; the objects a client got go when it leaves.
+TEST_F(AutomationBus, NamedAndWrittenArgumentsAndClientsLeaving) {
+  KDWDocItem* item = nullptr;
+  KNotebookDoc* doc = NewNotebook(&item);
+  app_->SetActiveDocument(doc);
+  std::string output;
+  const std::string script =
+      "book = obj(app.ActiveDocument())\n"
+      "items = obj(book.NotebookItems())\n"
+      "sheet = obj(items.Item(2))\n"
+      "table = obj(sheet.DataTable())\n"
+      "table.PutData([[1.5, 2.5, 3.5]], 0, 0)\n"
+      "print([float(x) for x in table.GetData(0, 1, {'Right': 0, 'bottom': 2})[0]])\n"
+      "print([float(x) for x in table.GetData({'Top': 0, 'Left': 0, 'Right': 0, 'Bottom': 0})[0]])\n"
+      "result, after = table.Invoke('GetMaxUsedSize', [0, 0], {})\n"
+      "print(int(after[0]), int(after[1]))\n"
+      "try:\n"
+      "    table.GetData(0, 0, {'Depth': 1})\n"
+      "except dbus.DBusException as e:\n"
+      "    print(e.get_dbus_name(), '|', e.get_dbus_message())\n";
+  ASSERT_EQ(Python(script, &output), 0) << output;
+  EXPECT_EQ(output,
+            "[2.5, 3.5]\n"
+            "[1.5]\n"
+            "1 3\n"
+            "org.freedesktop.DBus.Error.InvalidArgs | GetData has no argument named Depth\n");
+  // The client has left: once the bus says so, nothing is held for it.
+  for (int i = 0; i < 300 && AutomationBusHeldObjects() > 0; ++i) {
+    pollfd p{AutomationBusFd(), POLLIN, 0};
+    poll(&p, 1, 10);
+    AutomationBusProcess();
+  }
+  EXPECT_EQ(AutomationBusHeldObjects(), 0u);
+}
+
 }  // namespace
