@@ -195,6 +195,18 @@ TEST_F(GuruEditTest, WizardButtonsRunTheCommandsAndFollowThePage) {
   EXPECT_EQ(g.GetFitWizard(), nullptr);
 }
 
+TEST_F(GuruEditTest, OpenReopensALibraryWithoutAWindowOnItsEquation) {
+  KFitGuru& g = *guru_;
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  const std::string path = g.GetLibraryPath();
+  g.ShowLibrary();
+  ASSERT_TRUE(g.GetLibrary());
+  EXPECT_EQ(g.GetLibraryPath(), path);
+  EXPECT_EQ(g.GetEquationName(), "Growth, Single, 2 Parameter");
+  EXPECT_EQ(g.GetCategory(), "Exponential Growth");
+  EXPECT_TRUE(ui_.boxes().empty());
+}
+
 TEST_F(GuruEditTest, WizardShowsTheEquationsPicture) {
   KFitGuru& g = *guru_;
   // A 2 x 2 bitmap of 8 bits per pixel.
