@@ -54,6 +54,14 @@ int RunServing(const std::vector<std::string>& argv, std::string* output) {
   return -1;
 }
 
+// Python lines that reach the active notebook's first worksheet and its
+// data table.
+const std::string kActiveTable =
+    "book = obj(app.ActiveDocument())\n"
+    "items = obj(book.NotebookItems())\n"
+    "sheet = obj(items.Item(2))\n"
+    "table = obj(sheet.DataTable())\n";
+
 class AutomationBus : public Automation {
  protected:
   void SetUp() override {
@@ -124,10 +132,7 @@ TEST_F(AutomationBus, BadCallsAreDBusErrorsAndWriteNothing) {
   std::string output;
   // Each line prints the D-Bus error's name and text, or "ok".
   const std::string script =
-      "book = obj(app.ActiveDocument())\n"
-      "items = obj(book.NotebookItems())\n"
-      "sheet = obj(items.Item(2))\n"
-      "table = obj(sheet.DataTable())\n"
+      kActiveTable +
       "def attempt(f):\n"
       "    try:\n"
       "        f()\n"
@@ -166,10 +171,7 @@ TEST_F(AutomationBus, NamedAndWrittenArgumentsAndClientsLeaving) {
   app_->SetActiveDocument(doc);
   std::string output;
   const std::string script =
-      "book = obj(app.ActiveDocument())\n"
-      "items = obj(book.NotebookItems())\n"
-      "sheet = obj(items.Item(2))\n"
-      "table = obj(sheet.DataTable())\n"
+      kActiveTable +
       "table.PutData([[1.5, 2.5, 3.5]], 0, 0)\n"
       "print([float(x) for x in table.GetData(0, 1, {'Right': 0, 'bottom': 2})[0]])\n"
       "print([float(x) for x in table.GetData({'Top': 0, 'Left': 0, 'Right': 0, 'Bottom': 0})[0]])\n"
