@@ -10,7 +10,11 @@ notebook under a new name.
 
 Every automation member is a D-Bus method of the interface
 org.vennora.Vennora.Object; "Set" and a property's name assigns it; objects
-come back as object paths.
+come back as object paths. A dictionary as the last argument names
+arguments (table.GetData(0, 0, {"Right": 0, "Bottom": 9})); Invoke(member,
+[arguments], {named}) answers the result and the arguments as the member
+left them (table.Invoke("GetMaxUsedSize", [0, 0], {})). An object stays held
+for this client until it calls Release on it or leaves the bus.
 """
 import sys
 
