@@ -77,6 +77,13 @@ class AutomationBus : public Automation {
     Automation::TearDown();
   }
 
+  // A new notebook with a worksheet, made the active one.
+  KNotebookDoc* ActiveNotebook(KDWDocItem** item = nullptr) {
+    KNotebookDoc* doc = NewNotebook(item);
+    app_->SetActiveDocument(doc);
+    return doc;
+  }
+
   // A python3 snippet with dbus imported and `call(path, member, *args)`.
   int Python(const std::string& code, std::string* output = nullptr) {
     std::string script =
@@ -91,8 +98,7 @@ class AutomationBus : public Automation {
 };
 
 TEST_F(AutomationBus, ThePythonExampleWritesAColumnAndSaves) {
-  KNotebookDoc* doc = NewNotebook();
-  app_->SetActiveDocument(doc);
+  KNotebookDoc* doc = ActiveNotebook();
   const std::string folder = std::string(getenv("VENNORA_TEST_TMP") ? getenv("VENNORA_TEST_TMP") : "/tmp");
   const std::string saved = folder + "/from_python.KNB";
   fs::remove(saved);
@@ -127,8 +133,7 @@ TEST_F(AutomationBus, ThePythonExampleWritesAColumnAndSaves) {
 
 TEST_F(AutomationBus, BadCallsAreDBusErrorsAndWriteNothing) {
   KDWDocItem* item = nullptr;
-  KNotebookDoc* doc = NewNotebook(&item);
-  app_->SetActiveDocument(doc);
+  ActiveNotebook(&item);
   std::string output;
   // Each line prints the D-Bus error's name and text, or "ok".
   const std::string script =
@@ -167,8 +172,7 @@ TEST_F(AutomationBus, BadCallsAreDBusErrorsAndWriteNothing) {
 // wrote into its arguments; the objects a client got go when it leaves.
 TEST_F(AutomationBus, NamedAndWrittenArgumentsAndClientsLeaving) {
   KDWDocItem* item = nullptr;
-  KNotebookDoc* doc = NewNotebook(&item);
-  app_->SetActiveDocument(doc);
+  ActiveNotebook(&item);
   std::string output;
   const std::string script =
       kActiveTable +
