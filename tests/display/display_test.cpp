@@ -110,6 +110,16 @@ class DisplayTest : public ::testing::Test {
     return hwnd;
   }
 
+  // A frame of 300 by 200 at the corner, mapped and given the server's
+  // focus (keys sent with xdotool go to it); null when it is not mapped.
+  HWND FocusedFrame(const char* title) {
+    HWND hwnd = Frame(title, 0, 0, 300, 200);
+    if (!PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); })) return nullptr;
+    xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, platform::display::XWindowOf(hwnd), XCB_CURRENT_TIME);
+    xcb_flush(xcb_);
+    return hwnd;
+  }
+
   // Runs the message loop until done() holds, for at most five seconds.
   bool PumpUntil(const std::function<bool()>& done) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -406,12 +416,11 @@ TEST_F(DisplayTest, RichTextAndPicturesGoBothWaysWithOtherPrograms) {
   // list of forms, then the form).
   ASSERT_EQ(std::system(("printf '{\\\\rtf1 x}' | DISPLAY=" + display_ +
                          " xclip -selection clipboard -t text/rtf -i -l 2").c_str()), 0);
-  EXPECT_TRUE(PumpUntil([&] { return IsClipboardFormatAvailable(rtf); }));
-  EXPECT_EQ(ours(rtf), std::string("{\\rtf1 x}", 10));
+  // (Looking at the clipboard brings in another owner's forms.)
+  EXPECT_TRUE(PumpUntil([&] { return IsClipboardFormatAvailable(rtf) && ours(rtf) == std::string("{\\rtf1 x}", 10); }));
   ASSERT_EQ(std::system(("printf '\\211PNG\\0\\1' | DISPLAY=" + display_ +
                          " xclip -selection clipboard -t image/png -i -l 2").c_str()), 0);
-  EXPECT_TRUE(PumpUntil([&] { return IsClipboardFormatAvailable(png); }));
-  EXPECT_EQ(ours(png), std::string("\x89PNG\0\1", 6));
+  EXPECT_TRUE(PumpUntil([&] { return IsClipboardFormatAvailable(png) && ours(png) == std::string("\x89PNG\0\1", 6); }));
   EXPECT_FALSE(IsClipboardFormatAvailable(rtf));
 }
 
@@ -726,10 +735,8 @@ TEST_F(DisplayTest, MaximiseAndMinimiseByTheWindowManagerAreFollowed) {
 TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
   platform::RegisterControlClasses();
   platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
-  HWND hwnd = Frame("Menus", 0, 0, 300, 200);
-  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
-  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, platform::display::XWindowOf(hwnd), XCB_CURRENT_TIME);
-  xcb_flush(xcb_);
+  HWND hwnd = FocusedFrame("Menus");
+  ASSERT_TRUE(hwnd);
   HMENU menu = CreatePopupMenu();
   AppendMenuA(menu, MF_STRING, 101, "&First");
   AppendMenuA(menu, MF_STRING | MF_GRAYED, 102, "&Greyed");
@@ -776,10 +783,7 @@ TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
 TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
   platform::RegisterControlClasses();
   platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
-  HWND hwnd = Frame("Files", 0, 0, 300, 200);
-  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
-  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, platform::display::XWindowOf(hwnd), XCB_CURRENT_TIME);
-  xcb_flush(xcb_);
+  ASSERT_TRUE(FocusedFrame("Files"));
   char dir[] = "/tmp/displaybrowseXXXXXX";
   std::filesystem::path root = mkdtemp(dir);
   std::filesystem::create_directory(root / "sub");
