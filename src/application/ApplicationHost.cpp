@@ -3,6 +3,8 @@
 #include "application/ApplicationHost.h"
 
 #include "application/KRQVNotebookApp.h"
+#include "macro/KMacroDocItem.h"
+#include "macro/KMacroDocItemView.h"
 #include "notebook/KNotebookDoc.h"
 
 KNotebookDoc* ApplicationNotebookHost::GetActiveDocument() {
@@ -60,4 +62,16 @@ BOOL ApplicationNotebookHost::RunCurveFitEngine(KItem* fitItem) {
 BOOL ApplicationNotebookHost::RunCurveFitEngine(CView* view, KItem* fitItem) {
   KNotebookApp* app = GetNotebookApp();
   return app ? app->RunCurveFitEngine(view, fitItem) : FALSE;
+}
+
+void ApplicationNotebookHost::OnItemDestroyed(KItem* item) {
+  KNotebookApp* app = GetNotebookApp();
+  if (!app || !app->m_pRunningMacroItem) return;
+  if (app->m_pRunningMacroItem == item) {
+    app->m_pRunningMacro = nullptr;
+    app->m_pRunningMacroItem = nullptr;
+    return;
+  }
+  auto* macro = static_cast<KMacroDocItem*>(app->m_pRunningMacroItem);
+  if (auto* view = dynamic_cast<KMacroDocItemView*>(macro->GetView())) view->ForgetItem(item);
 }

@@ -21,4 +21,7 @@ class ApplicationNotebookHost : public KNotebookHost {
   BOOL RunCurveFitEngine(KItem* fitItem) override;
   // The Regression Wizard of a worksheet or page view.
   BOOL RunCurveFitEngine(CView* view, KItem* fitItem) override;
+  // The running macro's editor forgets an item that goes during the run; a
+  // running macro item that goes is no longer the running one.
+  void OnItemDestroyed(KItem* item) override;
 };

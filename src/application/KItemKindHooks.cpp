@@ -54,7 +54,10 @@ void InstallItemKindHooks(KNotebookApp* app) {
   MacroUi& ui = MacroUiHooks();
   ui.notebooks = [app] { return app->GetNotebooks(); };
   ui.addOnNotebookPath = [app] { return app->m_strAddOnNotebookPath; };
-  ui.runningMacroChanged = [app](KMacroDocItem* item) { app->m_pRunningMacro = item; };
+  ui.runningMacroChanged = [app](KMacroDocItem* item) {
+    app->m_pRunningMacro = item;
+    app->m_pRunningMacroItem = item;
+  };
 
   KMacroDocItemView::s_macrosCommand = [] { DoMacrosDialog(nullptr); };
 

@@ -178,6 +178,7 @@ class KNotebookApp : public CWinApp {
   int m_bRequireDefinitions = 1;
   std::array<COLORREF, 7> m_clrHighlight{8421376, 32768, 255, 8388608, 16711680, 128, 65535};
   CObject* m_pRunningMacro = nullptr;  // the macro item being run (borrowed)
+  KItem* m_pRunningMacroItem = nullptr;  // the same macro item, as an item
   int m_bMacroToolbar = 1;
   CRecorder* m_pRecorder = nullptr;
   int m_bMenuMacroRunning = 0;

@@ -18,6 +18,8 @@
 #include "equations/KFitLibrary.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
+#include "macro/KMacroDialogs.h"
+#include "macro/KMacroDocItem.h"
 #include "mainframe/KAboutDlg.h"
 #include "mainframe/KPreferencePages.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -525,4 +527,25 @@ TEST_F(AppFixture, RegressionWizardOpensOnceThroughTheNotebookHost) {
   KBaseWizard* first = gColumnWizard;
   EXPECT_TRUE(GetNotebookHost()->RunCurveFitEngine(nullptr));
   EXPECT_EQ(gColumnWizard, first);
+}
+
+TEST_F(AppFixture, TheRunningMacroItemIsForgottenWhenItGoes) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* notebook = app_->m_pActiveNotebook;
+  ASSERT_NE(notebook, nullptr);
+  KItem* item = nullptr;
+  ASSERT_TRUE(notebook->CreateItem(NBE_MACRO, "Macro1", TRUE, &item, FALSE));
+  auto* macro = dynamic_cast<KMacroDocItem*>(item);
+  ASSERT_NE(macro, nullptr);
+  MacroUiHooks().runningMacroChanged(macro);
+  EXPECT_EQ(app_->m_pRunningMacroItem, item);
+  // Another item going leaves the running macro alone.
+  KItem* other = nullptr;
+  ASSERT_TRUE(notebook->CreateItem(NBE_MACRO, "Macro2", TRUE, &other, FALSE));
+  other->Close(FALSE);
+  EXPECT_EQ(app_->m_pRunningMacroItem, item);
+  // The running macro going leaves no pointer to it behind.
+  item->Close(FALSE);
+  EXPECT_EQ(app_->m_pRunningMacro, nullptr);
+  EXPECT_EQ(app_->m_pRunningMacroItem, nullptr);
 }
