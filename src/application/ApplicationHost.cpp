@@ -3,6 +3,7 @@
 #include "application/ApplicationHost.h"
 
 #include "application/KRQVNotebookApp.h"
+#include "equations/KFitEditDialog.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/KMacroDocItemView.h"
 #include "notebook/KNotebookDoc.h"
@@ -74,4 +75,8 @@ void ApplicationNotebookHost::OnItemDestroyed(KItem* item) {
   }
   auto* macro = static_cast<KMacroDocItem*>(app->m_pRunningMacroItem);
   if (auto* view = dynamic_cast<KMacroDocItemView*>(macro->GetView())) view->ForgetItem(item);
+}
+
+BOOL ApplicationNotebookHost::EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& text) {
+  return ::EditNewEquation(notebook, name, text);
 }

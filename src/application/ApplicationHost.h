@@ -24,4 +24,6 @@ class ApplicationNotebookHost : public KNotebookHost {
   // The running macro's editor forgets an item that goes during the run; a
   // running macro item that goes is no longer the running one.
   void OnItemDestroyed(KItem* item) override;
+  // File/New Equation's editor.
+  BOOL EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& text) override;
 };
