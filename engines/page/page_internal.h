@@ -167,6 +167,8 @@ struct PageState {
   PAGEHANDLE turning = 0;  // a 3-D graph whose view a Ctrl+drag turns
   POINT turnFrom{};  // where that drag began, window pixels
   LONG turnAzimuth = 0, turnElevation = 0;  // the view when it began
+  PAGEHANDLE typing = 0;  // a text the text tool placed, being typed
+  std::string typingBytes;  // the start of a character not yet complete
   bool dirtyData = false;
   LONG modified = 0;  // page attribute 304: nonzero when changed  // plots read their columns again at idle time
 };

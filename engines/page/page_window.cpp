@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "engines/page/page_draw.h"
 #include "engines/page/page_draw_internal.h"
@@ -246,6 +248,122 @@ PAGEHANDLE DrawWithTool(PAGEHANDLE page, const PageState& st, POINT a, POINT b) 
   return o;
 }
 
+// --- the text tool --------------------------------------------------------------
+
+// Attributes a placed text takes from the defaults document's text.
+constexpr LONG kTextDefaults[] = {1282, 1283, 1284, 1286, 1293, 1298};
+
+Object* DefaultText() {
+  Object* page = Get(PageGetDocumentPage(PageGetDefaultsDocument(nullptr)));
+  if (!page) return nullptr;
+  for (PAGEHANDLE c : page->children)
+    if (Object* o = Get(c); o && o->kind == PAGE_KIND_TEXT) return o;
+  return nullptr;
+}
+
+// The text's rectangle from its anchor (the top-left corner) and its lines
+// as the drawing sets them.
+void FitTextRect(Object& t) {
+  std::string text = TextOf(t, 1280);
+  FontStyle font = FontOf(&t, 167);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(s);
+  double width = 0;
+  int lines = 0;
+  {
+    std::unique_ptr<Canvas> canvas = NewCairoCanvas(cr, 1.0, 0, 0);
+    for (size_t start = 0; start <= text.size(); ++lines) {
+      size_t end = std::min(text.find('\n', start), text.size());
+      double w = 0, h = 0;
+      if (end > start) canvas->Measure(text.substr(start, end - start), font, &w, &h);
+      width = std::max(width, w);
+      start = end + 1;
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  RECT& r = ValueRef(t, 11).r;
+  r.right = r.left + static_cast<LONG>(std::lround(width));
+  r.bottom = r.top - static_cast<LONG>(std::lround(lines * font.size * 1.2));
+}
+
+// A click of the text tool: a text with the default text attributes whose
+// top-left corner is the point; the keys type it.
+void PlaceText(HWND hwnd, PAGEHANDLE page, PageState& st, POINT at) {
+  Object* p = Get(page);
+  Object* t = p ? NewObject(PAGE_KIND_TEXT) : nullptr;
+  if (!t) return;
+  Link(p, t);
+  if (Object* d = DefaultText())
+    for (LONG id : kTextDefaults)
+      if (const Value* v = FindValue(*d, id)) ValueRef(*t, id) = *v;
+  ValueRef(*t, 11).r = RECT{at.x, at.y, at.x, at.y};
+  FitTextRect(*t);
+  for (PAGEHANDLE h : PageObjects(page))
+    if (Object* o = Get(h)) o->selected = false;
+  t->selected = true;
+  st.typing = t->handle;
+  SetFocus(hwnd);
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// Typing ends: an empty text goes; a typed one is the object drawn.
+void EndTyping(HWND hwnd, PAGEHANDLE page, PageState& st) {
+  PAGEHANDLE h = st.typing;
+  st.typing = 0;
+  st.typingBytes.clear();
+  Object* t = Get(h);
+  if (!t) return;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (TextOf(*t, 1280).empty()) {
+    PageDeleteObject(h);
+    return;
+  }
+  st.modified = 1;
+  Notify(page, PAGE_NOTIFY_OBJECT_DRAWN, h, 0, nullptr);
+}
+
+// A character for the text being typed: Return starts a line, Backspace
+// takes back the last character (all its UTF-8 bytes), Esc ends.
+void TypeChar(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM ch) {
+  Object* t = Get(st.typing);
+  if (!t) {
+    st.typing = 0;
+    return;
+  }
+  auto c = static_cast<unsigned char>(ch);
+  if (c < 0x80) st.typingBytes.clear();
+  if (c == 0x1B) {
+    EndTyping(hwnd, page, st);
+    return;
+  }
+  std::string text = TextOf(*t, 1280);
+  if (c == '\b') {
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty()) text.pop_back();
+  } else if (c >= 0x80) {
+    // A character of several bytes joins the text once it is whole; a
+    // stray continuation byte is dropped.
+    std::string& part = st.typingBytes;
+    if (c >= 0xC0) part.assign(1, static_cast<char>(c));
+    else if (part.empty()) return;
+    else part.push_back(static_cast<char>(c));
+    auto lead = static_cast<unsigned char>(part[0]);
+    size_t whole = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (part.size() < whole) return;
+    if (text.size() + whole < static_cast<size_t>(PAGE_TEXT_CHARS)) text += part;
+    part.clear();
+  } else if (c == '\r' || c >= 0x20) {
+    if (c == 0x7F || text.size() + 1 >= static_cast<size_t>(PAGE_TEXT_CHARS)) return;
+    text.push_back(c == '\r' ? '\n' : static_cast<char>(c));
+  } else {
+    return;
+  }
+  PageSetObjectAttribute(st.typing, 1280, reinterpret_cast<PAGEVALUE>(text.c_str()));
+  FitTextRect(*t);
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 // The graph a press lands on when it draws in 3-D, else 0.
 PAGEHANDLE Graph3DAt(PAGEHANDLE page, POINT pt) {
   Object* o = Get(PageHitTest(page, pt.x, pt.y));
@@ -301,6 +419,17 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
     case WM_LBUTTONDOWN: {
       Notify(page, PAGE_NOTIFY_BUTTON_DOWN, 0, where, &answer);
       if (answer == 1) return 0;
+      if (st.typing) {
+        // A click in the text goes on typing; elsewhere it ends the text.
+        Object* t = Get(st.typing);
+        if (t && Inside(RectOf(*t), pt.x, pt.y)) return 0;
+        EndTyping(hwnd, page, st);
+        return 0;
+      }
+      if (st.tool == 5) {
+        PlaceText(hwnd, page, st, pt);
+        return 0;
+      }
       if (st.tool >= 2 && st.tool <= 4) {
         // The line, box and ellipse tools draw from here to where the button goes up.
         st.drawing = true;
@@ -434,6 +563,14 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONUP:
     case WM_LBUTTONDBLCLK:
       return Mouse(hwnd, page, *st, msg, wParam, lParam);
+    case WM_CHAR:
+      if (!st->typing) return DefWindowProcA(hwnd, msg, wParam, lParam);
+      TypeChar(hwnd, page, *st, wParam);
+      return 0;
+    case WM_KEYDOWN:
+      if (!st->typing) return DefWindowProcA(hwnd, msg, wParam, lParam);
+      if (wParam == VK_ESCAPE) EndTyping(hwnd, page, *st);
+      return 0;
     case WM_CAPTURECHANGED:
       // Another window took the pointer: the view stays as turned so far.
       if (st->turning && reinterpret_cast<HWND>(lParam) != hwnd) EndTurn(hwnd, page, *st);
@@ -461,6 +598,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_GETTOOL: return st->tool;
     case PM_SETTOOL: {
       if (w < 1 || w > 5) return -1;
+      if (st->typing) EndTyping(hwnd, page, *st);
       LONG prev = st->tool;
       st->tool = w;
       return prev;

@@ -616,4 +616,75 @@ TEST_F(PageWindowDrawTest, ToolsDrawLinesBoxesAndEllipses) {
   cairo_surface_destroy(s);
 }
 
+// The text tool: a click places a text with the default text attributes,
+// the keys type it, and a click elsewhere or Esc ends it; only a typed text
+// is kept and announced.
+TEST_F(PageWindowDrawTest, TheTextToolPlacesATypedText) {
+  ASSERT_TRUE(PageStart(nullptr));
+  PAGEHANDLE defaults = PageGetDocumentPage(PageGetDefaultsDocument(nullptr));
+  static PAGEHANDLE defaultText;
+  defaultText = 0;
+  PageSetPageAttribute(defaults, 293, reinterpret_cast<PAGEVALUE>(+[](PAGEHANDLE o, LONG, PAGEVALUE) -> LONG {
+                         if (PageGetObjectKind(o) != PAGE_KIND_TEXT) return 0;
+                         defaultText = o;
+                         return 1;
+                       }));
+  ASSERT_EQ(PageGetObjectKind(defaultText), PAGE_KIND_TEXT);
+  PageSetObjectAttribute(defaultText, 1283, 250);
+  PageSetObjectAttribute(defaultText, 1286, 0x0000FF);
+  SendMessageA(window_, PM_SETZOOM, 10, 0);  // 96 pixels to the inch, paper corner at 0,0
+  SendMessageA(window_, PM_SETTOOL, 5, 0);
+  struct Case {
+    const char* keys;  // WM_CHAR bytes; \x1b is Esc
+    int end;           // 0 a click elsewhere, 1 the Esc key (WM_KEYDOWN), 2 the keys end it
+    const char* text;  // null: nothing kept
+  } cases[] = {
+      {"Hx\bi\r2\xc3\xa9\b\xa9\xc3\xa9", 0, "Hi\n2\xc3\xa9"},
+      {"a\x01", 1, "a"},
+      {"ab\x1b", 2, "ab"},
+      {"", 0, nullptr},
+      {"z\b", 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    size_t before = PageObjectCount();
+    g_drawn = 0;
+    SendMessageA(window_, WM_LBUTTONDOWN, 0, MAKELPARAM(24, 24));
+    SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(24, 24));
+    EXPECT_EQ(PageObjectCount(), before + 1) << c.keys;
+    for (const char* k = c.keys; *k; ++k) SendMessageA(window_, WM_CHAR, static_cast<unsigned char>(*k), 0);
+    if (c.end == 1) {
+      SendMessageA(window_, WM_KEYDOWN, VK_ESCAPE, 0);
+    } else if (c.end == 0) {
+      SendMessageA(window_, WM_LBUTTONDOWN, 0, MAKELPARAM(250, 250));
+      SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(250, 250));
+    }
+    if (!c.text) {
+      EXPECT_EQ(g_drawn, 0u) << c.keys;
+      EXPECT_EQ(PageObjectCount(), before) << c.keys;
+      continue;
+    }
+    ASSERT_EQ(PageGetObjectKind(g_drawn), PAGE_KIND_TEXT) << c.keys;
+    char text[PAGE_TEXT_CHARS];
+    PageGetObjectAttribute(g_drawn, 1280, P(text));
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(PageGetObjectAttribute(g_drawn, 1283, 0), 250);
+    EXPECT_EQ(PageGetObjectAttribute(g_drawn, 1286, 0), 0x0000FF);
+    RECT r{};
+    PageGetObjectAttribute(g_drawn, 11, P(&r));
+    EXPECT_EQ(r.left, -3000 + 250);
+    EXPECT_EQ(r.top, 2500 - 250);
+    EXPECT_GT(r.right, r.left);
+    EXPECT_EQ(r.top - r.bottom, std::strchr(c.text, '\n') ? 600 : 300) << "lines of 1.2 times the size";
+  }
+  // The kept texts draw where they were placed, in the default colour.
+  cairo_surface_t* s = drawfixture::Render(page_, 96);
+  bool red = false;
+  for (int y = 24; y < 60; ++y)
+    for (int x = 24; x < 60; ++x) red = red || (PixelAt(s, x, y) & 0xFFFFFF) == 0xFF0000u;
+  EXPECT_TRUE(red);
+  cairo_surface_destroy(s);
+  SendMessageA(window_, PM_SETTOOL, 1, 0);
+  PageStop();
+}
+
 }  // namespace
