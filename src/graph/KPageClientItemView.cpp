@@ -3,8 +3,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
+#include <unistd.h>
+
+#include "engines/export/page_export.h"
 #include "engines/page/page_draw.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
@@ -16,6 +23,8 @@
 IMPLEMENT_DYNCREATE(KPageClientItemView, KPickeeView)
 BEGIN_MESSAGE_MAP(KPageClientItemView, KPickeeView)
 ON_UPDATE_COMMAND_UI(KPageClientItemView::kFirstVerbCommand, &KPageClientItemView::ShowObjectVerbMenu)
+ON_COMMAND(57634, &KPageClientItemView::OnEditCopy)
+ON_COMMAND(57635, &KPageClientItemView::OnEditCut)
 END_MESSAGE_MAP()
 
 namespace {
@@ -143,6 +152,50 @@ void KPageClientItemView::ZoomStep(int direction) {
   POINT zero{0, 0};
   if (m_nZoomIndex == kZoomFit) ::SendMessageA(m_hPageWindow, PM_SETZOOM, 0xFFF6, reinterpret_cast<LPARAM>(&zero));
   else ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(ZoomValueOf(m_nZoomIndex)), 0);
+}
+
+// --- clipboard ----------------------------------------------------------------
+
+namespace {
+
+// PNG bytes of the page's selected objects; empty when they cannot be drawn.
+std::string SelectionPng(PAGEHANDLE page, int dpi) {
+  std::string dir = std::filesystem::temp_directory_path().string();
+  std::string path = dir + "/vennora-copy-XXXXXX";
+  int fd = ::mkstemp(path.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  picture_export::Options options;
+  options.dpi = dpi;
+  std::string error, bytes;
+  if (picture_export::ExportGraphPage(page, picture_export::Format::Png, options, true, path, &error)) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  return bytes;
+}
+
+}  // namespace
+
+BOOL KPageClientItemView::CopySelection(BOOL cut) {
+  PAGEHANDLE page = GetPage();
+  if (!page) return FALSE;
+  // Drawn before a cut takes the objects away.
+  std::string png = SelectionPng(page, kCopyPictureDpi);
+  if (cut) SaveUndoState("Cutting Page Object");
+  if (::SendMessageA(m_hPageWindow, cut ? PM_CUT : PM_COPY, 0, 0) != PAGE_OK) return FALSE;
+  if (png.empty() || !::OpenClipboard(m_hWnd)) return TRUE;
+  ::EmptyClipboard();
+  HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE, png.size());
+  if (void* p = h ? ::GlobalLock(h) : nullptr) {
+    std::memcpy(p, png.data(), png.size());
+    ::GlobalUnlock(h);
+    if (!::SetClipboardData(::RegisterClipboardFormatA("PNG"), h)) ::GlobalFree(h);
+  }
+  ::CloseClipboard();
+  return TRUE;
 }
 
 // --- undo ---------------------------------------------------------------------

@@ -56,6 +56,15 @@ class KPageClientItemView : public KPickeeView {
   void ShowObjectVerbMenu(CCmdUI* ui);
   static constexpr UINT kFirstVerbCommand = 0xE210;
 
+  // Copy and Cut: the engine takes the selected objects in its own format,
+  // and the clipboard gets a PNG picture of them (kCopyPictureDpi) that other
+  // programs can paste. Cut saves an undo step first. FALSE when nothing is
+  // selected or there is no page.
+  static constexpr int kCopyPictureDpi = 150;
+  BOOL CopySelection(BOOL cut);
+  void OnEditCopy() { CopySelection(FALSE); }
+  void OnEditCut() { CopySelection(TRUE); }
+
   // The paper size code (DMPAPER) nearest to a page of width x height tenths
   // of a millimetre, and its orientation (DMORIENT_...).
   static short MatchPaperSize(LONG width, LONG height, short* orientation);

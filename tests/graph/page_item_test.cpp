@@ -202,6 +202,45 @@ TEST(PageView, UndoAndRedoMenusFollowTheEngineAndPrintingMakesAPdf) {
   EXPECT_EQ(PageGetPageAttribute(view.GetPage(), 408, 0), 0);
 }
 
+// Copy and Cut hand the selection to the engine and put a PNG picture of it
+// on the clipboard for other programs; with nothing selected the clipboard
+// stays as it was.
+TEST(PageView, CopyAndCutPutAPictureOnTheClipboard) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  KPageClientItemView view;
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  PAGEHANDLE page = view.GetPage();
+  UINT png = RegisterClipboardFormatA("PNG");
+  auto picture = [&] {
+    std::string bytes;
+    if (!IsClipboardFormatAvailable(png) || !OpenClipboard(nullptr)) return bytes;
+    auto h = static_cast<HGLOBAL>(GetClipboardData(png));
+    bytes.assign(static_cast<const char*>(GlobalLock(h)), GlobalSize(h));
+    GlobalUnlock(h);
+    CloseClipboard();
+    return bytes;
+  };
+  platform::SetClipboardText("before");
+  EXPECT_FALSE(view.CopySelection(FALSE));
+  EXPECT_STREQ(platform::GetClipboardText(), "before");
+
+  PAGEHANDLE line = PageCreateChildObject(page, PAGE_KIND_LINE);
+  ASSERT_EQ(PageSetPageAttribute(page, 282, line), PAGE_OK);
+  ASSERT_TRUE(view.CopySelection(FALSE));
+  EXPECT_EQ(picture().substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_NE(::SendMessageA(view.GetPageWindow(), PM_CANPASTE, 0, 0), 0);
+  EXPECT_EQ(PageGetObjectKind(line), PAGE_KIND_LINE);
+
+  platform::SetClipboardText("before");
+  ASSERT_TRUE(view.CopySelection(TRUE));
+  EXPECT_EQ(picture().substr(0, 4), "\x89PNG");
+  std::string text;
+  EXPECT_TRUE(view.UndoMenuState(FALSE, &text));
+  EXPECT_EQ(text, "Cutting Page Object\tCtrl+Z");
+  EXPECT_FALSE(view.CopySelection(FALSE)) << "the cut took the line";
+}
+
 // The verb item of a selected embedded object stays under its text,
 // disabled and grayed; other selections leave it; without a page it is
 // disabled, without a menu nothing changes.
