@@ -169,6 +169,7 @@ struct PageState {
   LONG turnAzimuth = 0, turnElevation = 0;  // the view when it began
   PAGEHANDLE typing = 0;  // a text the text tool placed, being typed
   std::string typingBytes;  // the start of a character not yet complete
+  RECT caret{};  // where the typing goes on: a line, page coordinates
   bool dirtyData = false;
   LONG modified = 0;  // page attribute 304: nonzero when changed  // plots read their columns again at idle time
 };

@@ -183,6 +183,16 @@ double PixelsPerInch(HWND hwnd, PAGEHANDLE page, const PageState& st) {
   return fit > 0 ? fit : 96.0;
 }
 
+// Page coordinates (thousandths of an inch, y up) to the window pixel where
+// the window draws them at its zoom and scroll.
+POINT ClientPixel(HWND hwnd, PAGEHANDLE page, const PageState& st, LONG x, LONG y) {
+  Object* p = Get(page);
+  RECT paper = p ? PaperRect(*p) : RECT{};
+  double ppi = PixelsPerInch(hwnd, page, st);
+  return POINT{static_cast<LONG>(std::lround((x - paper.left) * ppi / 1000.0)) - st.scroll.x,
+               static_cast<LONG>(std::lround((paper.top - y) * ppi / 1000.0)) - st.scroll.y};
+}
+
 // Draws the page into a context of the window, the paper's corner at the
 // scroll position, and the crosshairs when they are on.
 void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc) {
@@ -203,6 +213,17 @@ void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc) {
   SetViewportOrgEx(dc, -st.scroll.x, -st.scroll.y, nullptr);
   PageDrawToDC(st.document, page, hwnd, dc, dc, 0, 0, 0, 0);
   RestoreDC(dc, saved);
+  if (st.typing) {
+    // The caret of the text being typed.
+    POINT a = ClientPixel(hwnd, page, st, st.caret.left, st.caret.top);
+    POINT b = ClientPixel(hwnd, page, st, st.caret.right, st.caret.bottom);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, a.x, a.y, nullptr);
+    LineTo(dc, b.x, b.y);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
   if (st.crosshairs) {
     HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
     HGDIOBJ old = SelectObject(dc, pen);
@@ -262,13 +283,14 @@ Object* DefaultText() {
 }
 
 // The text's rectangle from its anchor (the top-left corner) and its lines
-// as the drawing sets them.
-void FitTextRect(Object& t) {
+// as the drawing sets them; answers the caret, a line at the end of the
+// last line.
+RECT FitTextRect(Object& t) {
   std::string text = TextOf(t, 1280);
   FontStyle font = FontOf(&t, 167);
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(s);
-  double width = 0;
+  double width = 0, last = 0;
   int lines = 0;
   {
     std::unique_ptr<Canvas> canvas = NewCairoCanvas(cr, 1.0, 0, 0);
@@ -277,6 +299,7 @@ void FitTextRect(Object& t) {
       double w = 0, h = 0;
       if (end > start) canvas->Measure(text.substr(start, end - start), font, &w, &h);
       width = std::max(width, w);
+      last = w;
       start = end + 1;
     }
   }
@@ -285,6 +308,8 @@ void FitTextRect(Object& t) {
   RECT& r = ValueRef(t, 11).r;
   r.right = r.left + static_cast<LONG>(std::lround(width));
   r.bottom = r.top - static_cast<LONG>(std::lround(lines * font.size * 1.2));
+  return RECT{r.left + static_cast<LONG>(std::lround(last)), r.bottom + static_cast<LONG>(std::lround(font.size * 1.2)),
+              r.left + static_cast<LONG>(std::lround(last)), r.bottom};
 }
 
 // A click of the text tool: a text with the default text attributes whose
@@ -298,7 +323,7 @@ void PlaceText(HWND hwnd, PAGEHANDLE page, PageState& st, POINT at) {
     for (LONG id : kTextDefaults)
       if (const Value* v = FindValue(*d, id)) ValueRef(*t, id) = *v;
   ValueRef(*t, 11).r = RECT{at.x, at.y, at.x, at.y};
-  FitTextRect(*t);
+  st.caret = FitTextRect(*t);
   for (PAGEHANDLE h : PageObjects(page))
     if (Object* o = Get(h)) o->selected = false;
   t->selected = true;
@@ -360,7 +385,7 @@ void TypeChar(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM ch) {
     return;
   }
   PageSetObjectAttribute(st.typing, 1280, reinterpret_cast<PAGEVALUE>(text.c_str()));
-  FitTextRect(*t);
+  st.caret = FitTextRect(*t);
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
@@ -417,15 +442,17 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
       if (st.crosshairs) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_LBUTTONDOWN: {
-      Notify(page, PAGE_NOTIFY_BUTTON_DOWN, 0, where, &answer);
-      if (answer == 1) return 0;
       if (st.typing) {
         // A click in the text goes on typing; elsewhere it ends the text.
+        // The target is not told: its undo step stays the one taken when
+        // the text was placed.
         Object* t = Get(st.typing);
         if (t && Inside(RectOf(*t), pt.x, pt.y)) return 0;
         EndTyping(hwnd, page, st);
         return 0;
       }
+      Notify(page, PAGE_NOTIFY_BUTTON_DOWN, 0, where, &answer);
+      if (answer == 1) return 0;
       if (st.tool == 5) {
         PlaceText(hwnd, page, st, pt);
         return 0;
@@ -639,12 +666,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // where the window draws them at its zoom and scroll.
       if (!lParam || w != 2) return PAGE_E_BADARG;
       RECT* r = reinterpret_cast<RECT*>(lParam);
-      Object* p = Get(page);
-      RECT paper = p ? PaperRect(*p) : RECT{};
-      double ppi = PixelsPerInch(hwnd, page, *st);
-      auto px = [&](LONG v) { return static_cast<LONG>(std::lround((v - paper.left) * ppi / 1000.0)) - st->scroll.x; };
-      auto py = [&](LONG v) { return static_cast<LONG>(std::lround((paper.top - v) * ppi / 1000.0)) - st->scroll.y; };
-      POINT a{px(r->left), py(r->top)}, b{px(r->right), py(r->bottom)};
+      POINT a = ClientPixel(hwnd, page, *st, r->left, r->top), b = ClientPixel(hwnd, page, *st, r->right, r->bottom);
       ClientToScreen(hwnd, &a);
       ClientToScreen(hwnd, &b);
       *r = RECT{a.x, a.y, b.x, b.y};

@@ -648,6 +648,7 @@ TEST_F(PageWindowDrawTest, TheTextToolPlacesATypedText) {
   for (const Case& c : cases) {
     size_t before = PageObjectCount();
     g_drawn = 0;
+    g_codes.clear();
     SendMessageA(window_, WM_LBUTTONDOWN, 0, MAKELPARAM(24, 24));
     SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(24, 24));
     EXPECT_EQ(PageObjectCount(), before + 1) << c.keys;
@@ -658,6 +659,8 @@ TEST_F(PageWindowDrawTest, TheTextToolPlacesATypedText) {
       SendMessageA(window_, WM_LBUTTONDOWN, 0, MAKELPARAM(250, 250));
       SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(250, 250));
     }
+    EXPECT_EQ(std::count(g_codes.begin(), g_codes.end(), PAGE_NOTIFY_BUTTON_DOWN), 1)
+        << "the click that ends the text is the text tool's";
     if (!c.text) {
       EXPECT_EQ(g_drawn, 0u) << c.keys;
       EXPECT_EQ(PageObjectCount(), before) << c.keys;
@@ -683,7 +686,16 @@ TEST_F(PageWindowDrawTest, TheTextToolPlacesATypedText) {
     for (int x = 24; x < 60; ++x) red = red || (PixelAt(s, x, y) & 0xFFFFFF) == 0xFF0000u;
   EXPECT_TRUE(red);
   cairo_surface_destroy(s);
-  SendMessageA(window_, PM_SETTOOL, 1, 0);
+  // While a text is typed the window shows its caret (here, an empty text's).
+  SendMessageA(window_, WM_LBUTTONDOWN, 0, MAKELPARAM(200, 24));
+  std::string png = TmpDir() + "/caret.png";
+  ASSERT_TRUE(platform::CaptureWindowPng(window_, png));
+  s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(PixelAt(s, 200, 35) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(PixelAt(s, 203, 35) & 0xFFFFFF, 0xFFFFFFu);
+  cairo_surface_destroy(s);
+  SendMessageA(window_, PM_SETTOOL, 1, 0);  // ends the text too
   PageStop();
 }
 
