@@ -598,6 +598,10 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!st->typing) return DefWindowProcA(hwnd, msg, wParam, lParam);
       if (wParam == VK_ESCAPE) EndTyping(hwnd, page, *st);
       return 0;
+    case WM_KILLFOCUS:
+      // The keys go elsewhere now: the text is done.
+      if (st->typing) EndTyping(hwnd, page, *st);
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_CAPTURECHANGED:
       // Another window took the pointer: the view stays as turned so far.
       if (st->turning && reinterpret_cast<HWND>(lParam) != hwnd) EndTurn(hwnd, page, *st);

@@ -636,7 +636,7 @@ TEST_F(PageWindowDrawTest, TheTextToolPlacesATypedText) {
   SendMessageA(window_, PM_SETTOOL, 5, 0);
   struct Case {
     const char* keys;  // WM_CHAR bytes; \x1b is Esc
-    int end;           // 0 a click elsewhere, 1 the Esc key (WM_KEYDOWN), 2 the keys end it
+    int end;           // 0 a click elsewhere, 1 the Esc key (WM_KEYDOWN), 2 the keys end it, 3 focus leaves
     const char* text;  // null: nothing kept
   } cases[] = {
       {"Hx\bi\r2\xc3\xa9\b\xa9\xc3\xa9", 0, "Hi\n2\xc3\xa9"},
@@ -644,6 +644,8 @@ TEST_F(PageWindowDrawTest, TheTextToolPlacesATypedText) {
       {"ab\x1b", 2, "ab"},
       {"", 0, nullptr},
       {"z\b", 1, nullptr},
+      {"k", 3, "k"},
+      {"", 3, nullptr},
   };
   for (const Case& c : cases) {
     size_t before = PageObjectCount();
@@ -653,7 +655,10 @@ TEST_F(PageWindowDrawTest, TheTextToolPlacesATypedText) {
     SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(24, 24));
     EXPECT_EQ(PageObjectCount(), before + 1) << c.keys;
     for (const char* k = c.keys; *k; ++k) SendMessageA(window_, WM_CHAR, static_cast<unsigned char>(*k), 0);
-    if (c.end == 1) {
+    if (c.end == 3) {
+      EXPECT_EQ(GetFocus(), window_);
+      SetFocus(nullptr);
+    } else if (c.end == 1) {
       SendMessageA(window_, WM_KEYDOWN, VK_ESCAPE, 0);
     } else if (c.end == 0) {
       SendMessageA(window_, WM_LBUTTONDOWN, 0, MAKELPARAM(250, 250));
