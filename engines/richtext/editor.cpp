@@ -1,6 +1,7 @@
 #include "engines/richtext/editor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 
 #include "engines/richtext/rtf.h"
@@ -38,14 +39,29 @@ void Join(Paragraph& dst, const Paragraph& src) {
 
 char32_t Fold(char32_t c) { return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c))); }
 
-// The clipboard's rich copy: the fragment and the plain text it went with.
-struct RichClip {
-  std::string plain;
-  std::string rtf;
-};
-RichClip& Clip() {
-  static RichClip clip;
-  return clip;
+UINT RtfClipboardFormat() { return RegisterClipboardFormatA("Rich Text Format"); }
+
+// Puts a block of bytes on the open clipboard in a format.
+void PutOnClipboard(UINT format, const std::string& bytes) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!h) return;
+  if (void* p = GlobalLock(h)) std::memcpy(p, bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  if (!SetClipboardData(format, h)) GlobalFree(h);
+}
+
+// The clipboard's rich text, up to its terminator; empty when it has none.
+std::string ClipboardRtf() {
+  platform::GetClipboardText();  // brings in what another program holds
+  std::string out;
+  if (!IsClipboardFormatAvailable(RtfClipboardFormat()) || !OpenClipboard(nullptr)) return out;
+  auto h = static_cast<HGLOBAL>(GetClipboardData(RtfClipboardFormat()));
+  if (const auto* p = h ? static_cast<const char*>(GlobalLock(h)) : nullptr) {
+    out.assign(p, strnlen(p, GlobalSize(h)));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return out;
 }
 
 }  // namespace
@@ -450,9 +466,15 @@ void Editor::Copy() const {
   std::u32string t = doc.Text(SelStart(), SelEnd());
   std::string plain;
   for (char32_t c : t) AppendUtf8(plain, c == kCellMark ? U'\t' : c == kLineBreak ? U'\n' : c);
-  platform::SetClipboardText(plain.c_str());
-  Clip().plain = plain;
-  Clip().rtf = WriteRtf(doc, SelStart(), SelEnd());
+  // The plain text and the same text as rich text, side by side.
+  if (!OpenClipboard(nullptr)) {
+    platform::SetClipboardText(plain.c_str());
+    return;
+  }
+  EmptyClipboard();
+  PutOnClipboard(CF_TEXT, plain + '\0');
+  PutOnClipboard(RtfClipboardFormat(), WriteRtf(doc, SelStart(), SelEnd()) + '\0');
+  CloseClipboard();
 }
 
 void Editor::Cut() {
@@ -463,19 +485,26 @@ void Editor::Cut() {
 
 bool Editor::ClipboardHasText() {
   const char* t = platform::GetClipboardText();
-  return t && *t;
+  return (t && *t) || IsClipboardFormatAvailable(RtfClipboardFormat());
+}
+
+bool Editor::PasteRtf() {
+  std::string rtf = ClipboardRtf();
+  Document part;
+  if (rtf.empty() || !ReadRtf(rtf, part) || part.Length() == 0) return false;
+  InsertDocument(part);
+  return true;
 }
 
 bool Editor::Paste() {
+  // Rich text when the clipboard has it, ours or another program's.
+  if (PasteRtf()) return true;
+  return PasteText();
+}
+
+bool Editor::PasteText() {
   const char* t = platform::GetClipboardText();
   if (!t || !*t) return false;
-  if (Clip().plain == t && !Clip().rtf.empty()) {
-    // Our own copy: with its formatting.
-    Document part;
-    ReadRtf(Clip().rtf, part);
-    InsertDocument(part);
-    return true;
-  }
   std::string_view s(t);
   std::u32string text = FromUtf8(s);
   std::u32string clean;

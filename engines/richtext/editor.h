@@ -82,7 +82,11 @@ class Editor {
   // Clipboard: RTF and plain text.
   void Copy() const;
   void Cut();
+  // Paste takes the rich text when the clipboard has one that reads, else the
+  // plain text; PasteRtf and PasteText take only that form.
   bool Paste();
+  bool PasteRtf();
+  bool PasteText();
   static bool ClipboardHasText();
 
   // Date fields: inserting one, and bringing every field to the time.

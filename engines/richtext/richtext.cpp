@@ -911,7 +911,7 @@ BOOL RtPasteFormat(HWND w, UINT format, int aspect, HANDLE) {
     const char* t = platform::GetClipboardText();
     if (!t || !*t) return FALSE;
     win->ed.InsertText(richtext::FromUtf8(t));
-  } else if (!win->ed.Paste()) {
+  } else if (!win->ed.PasteRtf()) {
     return FALSE;
   }
   Changed(*win);

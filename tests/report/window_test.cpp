@@ -546,6 +546,25 @@ TEST_F(ReportWindowTest, EditingCommandsAndExportsAreRecordedBeforeTheyRun) {
   }
   // Cut took "bc" out, paste put it over "de", clear took it out again.
   EXPECT_EQ(Text(view), "af\n");
+  // The cut left rich text beside the plain text; Paste in that format takes
+  // rich text another program left alone.
+  UINT rtf = RegisterClipboardFormatA("Rich Text Format");
+  EXPECT_TRUE(IsClipboardFormatAvailable(rtf));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const char foreign[] = "{\\rtf1 {\\b X}}";
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof foreign);
+  std::memcpy(GlobalLock(h), foreign, sizeof foreign);
+  GlobalUnlock(h);
+  SetClipboardData(rtf, h);
+  CloseClipboard();
+  view->SetSelection(1, 1);
+  EXPECT_TRUE(view->PasteClipboardFormat(rtf, 1, nullptr));
+  EXPECT_EQ(Text(view), "aXf\n");
+  view->SetSelection(1, 2);
+  Command(view, 57632);
+  ASSERT_EQ(Text(view), "af\n");
 
   // Exports name the format they wrote.
   struct Export {

@@ -128,6 +128,58 @@ TEST(Editing, ClipboardKeepsFormattingOfOurOwnCopies) {
   EXPECT_EQ(Text(ed), "boldplain bold");
 }
 
+// Puts forms on the clipboard as another program would: text and rich text.
+void ForeignClipboard(const char* text, const char* rtf) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  for (auto [format, bytes] : {std::pair{CF_TEXT, text}, std::pair{RegisterClipboardFormatA("Rich Text Format"), rtf}}) {
+    if (!bytes) continue;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::strlen(bytes) + 1);
+    std::memcpy(GlobalLock(h), bytes, std::strlen(bytes) + 1);
+    GlobalUnlock(h);
+    SetClipboardData(format, h);
+  }
+  CloseClipboard();
+}
+
+TEST(Editing, CopyOffersRichTextAndPastePrefersIt) {
+  Editor ed;
+  ed.InsertText(U"plain bold");
+  ed.Select(6, 10);
+  ed.ApplyChar([](CharFormat& f) { f.bold = true; });
+  ed.Copy();
+  // Both forms, the rich one being our writer's bytes for the selection.
+  UINT rtf = RegisterClipboardFormatA("Rich Text Format");
+  ASSERT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  ASSERT_TRUE(IsClipboardFormatAvailable(rtf));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  auto h = static_cast<HGLOBAL>(GetClipboardData(rtf));
+  std::string bytes(static_cast<const char*>(GlobalLock(h)));
+  GlobalUnlock(h);
+  CloseClipboard();
+  EXPECT_EQ(bytes, WriteRtf(ed.doc, 6, 10));
+
+  struct Case {
+    const char* text;
+    const char* rtf;
+    std::string pasted;
+    bool bold;
+  } cases[] = {
+      {"other", "{\\rtf1 {\\b rich}}", "rich", true},   // rich text wins over the plain text
+      {nullptr, "{\\rtf1 {\\b only}}", "only", true},   // rich text alone
+      {"plain", "not rich text", "plain", false},       // unreadable rich text: the plain text
+      {"words", "", "words", false},
+  };
+  for (const Case& c : cases) {
+    Editor e;
+    ForeignClipboard(c.text, c.rtf);
+    EXPECT_TRUE(Editor::ClipboardHasText()) << c.pasted;
+    ASSERT_TRUE(e.Paste()) << c.pasted;
+    EXPECT_EQ(Text(e), c.pasted);
+    EXPECT_EQ(e.doc.Format(e.doc.paras[0].FormatAt(0)).bold, c.bold) << c.pasted;
+  }
+}
+
 TEST(DatePictures, Format) {
   SYSTEMTIME t{};
   t.wYear = 2026;
