@@ -10,6 +10,7 @@
 #include "foundation/Settings.h"
 #include "graph/KPageClientItemView.h"
 #include "mainframe/KAboutDlg.h"
+#include "mainframe/KFunctionDialog.h"
 #include "mainframe/KPreferencePages.h"
 #include "mainframe/KToolbarDlg.h"
 #include "mainframe/WindowPlacement.h"
@@ -356,10 +357,56 @@ int KMainFrame::CreateBars() {
   }
   m_pMacroBar = &m_wndMacroBar;
   m_pRecordingBar = &m_wndRecordingBar;
+  if (!CreateFunctionBar()) return -1;
 
   LoadBarState(kGeneral);
   RecalcLayout();
   return 0;
+}
+
+BOOL KMainFrame::CreateFunctionBar() {
+  if (!m_wndFunctionBar.Create(this, IDD_FUNCTION_BAR, CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM | CBRS_TOOLTIPS,
+                               IDD_FUNCTION_BAR))
+    return FALSE;
+  m_wndFunctionBar.EnableDocking(0);
+  m_wndFunctionBar.SetWindowText("Functions");
+  ShowControlBar(&m_wndFunctionBar, FALSE, FALSE);
+  return TRUE;
+}
+
+CWnd* KMainFrame::FunctionBarFrame() const {
+  if (!m_wndFunctionBar.GetSafeHwnd() || !m_wndFunctionBar.IsFloating()) return nullptr;
+  CWnd* dock = m_wndFunctionBar.GetParent();
+  return dock ? dock->GetParent() : nullptr;
+}
+
+void KMainFrame::ShowFunctionBar(POINT point) {
+  if (!m_wndFunctionBar.GetSafeHwnd()) return;
+  ShowControlBar(&m_wndFunctionBar, TRUE, FALSE);
+  const POINT at = m_ptFunctionBar.x == 0 && m_ptFunctionBar.y == 0 ? point : m_ptFunctionBar;
+  FloatControlBar(&m_wndFunctionBar, CPoint(at.x, at.y), CBRS_ALIGN_TOP);
+  RecalcLayout();
+}
+
+void KMainFrame::HideFunctionBar() {
+  CWnd* frame = FunctionBarFrame();
+  if (!frame) return;
+  RECT r{};
+  frame->GetWindowRect(&r);
+  m_ptFunctionBar = POINT{r.left, r.top};
+  ShowControlBar(&m_wndFunctionBar, FALSE, FALSE);
+}
+
+bool KMainFrame::IsFunctionBarVisible() const {
+  return m_wndFunctionBar.GetSafeHwnd() && m_wndFunctionBar.IsWindowVisible();
+}
+
+bool KMainFrame::IsOverFunctionBar(int x, int y) const {
+  CWnd* frame = FunctionBarFrame();
+  if (!frame) return false;
+  RECT r{};
+  frame->GetWindowRect(&r);
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
 void KMainFrame::ShowBarByID(BOOL show, UINT id) {
@@ -746,13 +793,26 @@ namespace {
 const char* const kFunctionCaptions[] = {
     "col",  "cell",     "+",      "-",     "/",      "*",      "^",     "abs",    "log",    "exp",   "ln",   "sqrt",
     "mean", "stderr",   "min",    "max",   "stddev", "gaussian", "random", "round", "int",    "prec",  "arctan", "cos",
-    "sin",  "tan",      "arccos", "arcsin", "( )",   "data",   "inv",   "block",  "total",  "sum",   "diff", "",
+    "sin",  "tan",      "arccos", "arcsin", "( )",   "data",   "inv",   "block",  "total",  "sum",   "diff", "factorial",
 };
 }  // namespace
 
 void KMainFrame::OnFunctionButton(UINT id) {
-  const char* caption = kFunctionCaptions[id - kFirstFunction];
-  if (*caption && MainFrameHooks().insertFunction) MainFrameHooks().insertFunction(caption);
+  // The button's caption is the text; the table stands in when the bar has no
+  // such button.
+  std::string caption = kFunctionCaptions[id - kFirstFunction];
+  if (m_wndFunctionBar.GetSafeHwnd())
+    if (CWnd* button = m_wndFunctionBar.GetDlgItem(static_cast<int>(id))) {
+      CString text;
+      button->GetWindowText(text);
+      caption = static_cast<const char*>(text);
+    }
+  if (caption.empty()) return;
+  if (MainFrameHooks().insertFunction) {
+    MainFrameHooks().insertFunction(caption.c_str());
+  } else if (KFunctionDialog* dialog = KFunctionDialog::Current()) {
+    dialog->InsertPaletteFunction(caption.c_str(), caption);
+  }
 }
 
 void KMainFrame::OnUpdateFunctionButton(CCmdUI* ui) {

@@ -14,6 +14,7 @@
 
 #include "foundation/KToolBar.h"
 #include "mainframe/CNewPaletteBar.h"
+#include "mainframe/KFunctionBar.h"
 #include "platform/afx/afxbar.h"
 
 // Bar and pane ids.
@@ -70,7 +71,8 @@ struct KMainFrameHooks {
   // Opens a graph-type palette under a button of a graph bar in place of the
   // frame's own tear-off palette.
   std::function<void(UINT command, UINT paletteToolbar, UINT paletteBitmap, CToolBar* parent)> openGraphPalette;
-  // The caption of a function button goes to the current function dialog.
+  // When set, takes a function button's caption in place of the current
+  // function dialog (KFunctionDialog::Current).
   std::function<bool(const char* caption)> insertFunction;
   // The frame has been made from its resource (its menu is on it).
   std::function<void(CFrameWnd* frame)> frameLoaded;
@@ -112,6 +114,13 @@ class KMainFrame : public CMDIFrameWnd {
   void SetStatusMessage(const char* text) { SetStatusMessage(reinterpret_cast<UINT_PTR>(text)); }
   void GetStatusText(CString& text) const;
   void SetStopRefreshState(BOOL enabled);
+  // The Functions bar: shown floating where it was last hidden, or at point
+  // (screen) the first time.
+  void ShowFunctionBar(POINT point);
+  void HideFunctionBar();
+  bool IsFunctionBarVisible() const;
+  // Whether the screen point lies on the Functions bar's floating frame.
+  bool IsOverFunctionBar(int x, int y) const;
   // Applies the Toolbars dialog's answers (as OnViewToolbars does after OK).
   void ApplyToolbarSettings(BOOL color, BOOL tooltips, BOOL largeButtons, BOOL macroToolbar, const BOOL visible[6]);
 
@@ -175,6 +184,7 @@ class KMainFrame : public CMDIFrameWnd {
   KToolBar m_wndMacroBar;
   KCToolBar* m_pRecordingBar = nullptr;
   KCToolBar m_wndRecordingBar;
+  KFunctionBar m_wndFunctionBar;
   RECT m_rcSaved2DBar{};
   RECT m_rcSaved3DBar{};
   DWORD m_dwFloatedBars = 0;
@@ -192,6 +202,9 @@ class KMainFrame : public CMDIFrameWnd {
 
  private:
   BOOL CreateToolBar(CToolBar& bar, UINT id, DWORD extraStyle);
+  BOOL CreateFunctionBar();
+  // The floating frame that holds the Functions bar, or null.
+  CWnd* FunctionBarFrame() const;
   BOOL LoadGraphBarImages(CToolBar& bar, UINT colorBitmap, UINT monoBitmap);
   void Help(UINT context);
 };
