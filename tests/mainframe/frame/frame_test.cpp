@@ -4,6 +4,7 @@
 // commands.
 #include "fixture.h"
 #include "foundation/MessageBox.h"
+#include "mainframe/KFunctionDialog.h"
 #include "mainframe/WindowPlacement.h"
 
 using namespace frametest;
@@ -251,6 +252,63 @@ TEST_F(FrameTest, FunctionButtonsFollowTheBarMode) {
   frame()->SendMessage(WM_COMMAND, 58029, 0);
   EXPECT_EQ(inserted, "gaussian( )");
   MainFrameHooks() = KMainFrameHooks();
+}
+
+TEST_F(FrameTest, FunctionBarFloatsWhereItWasHidden) {
+  KMainFrame* f = frame();
+  EXPECT_FALSE(f->IsFunctionBarVisible());
+  EXPECT_FALSE(f->IsOverFunctionBar(0, 0));
+  f->HideFunctionBar();  // never shown: nothing to remember
+  CWnd* factorial = f->m_wndFunctionBar.GetDlgItem(58036);
+  ASSERT_NE(factorial, nullptr);
+  CString caption;
+  factorial->GetWindowText(caption);
+  EXPECT_STREQ(caption, "factorial");
+
+  f->ShowFunctionBar(POINT{300, 200});
+  EXPECT_TRUE(f->IsFunctionBarVisible());
+  ASSERT_TRUE(f->m_wndFunctionBar.IsFloating());
+  RECT first{};
+  f->m_wndFunctionBar.GetParent()->GetParent()->GetWindowRect(&first);
+  EXPECT_EQ(first.left, 300);
+  EXPECT_EQ(first.top, 200);
+  EXPECT_TRUE(f->IsOverFunctionBar(301, 201));
+  EXPECT_FALSE(f->IsOverFunctionBar(299, 201));
+
+  f->m_wndFunctionBar.GetParent()->GetParent()->MoveWindow(40, 50, first.right - first.left,
+                                                           first.bottom - first.top);
+  f->HideFunctionBar();
+  EXPECT_FALSE(f->IsFunctionBarVisible());
+  f->ShowFunctionBar(POINT{300, 200});  // reopens where the user left it
+  RECT again{};
+  f->m_wndFunctionBar.GetParent()->GetParent()->GetWindowRect(&again);
+  EXPECT_EQ(again.left, 40);
+  EXPECT_EQ(again.top, 50);
+  f->HideFunctionBar();
+}
+
+TEST_F(FrameTest, FunctionButtonsTypeIntoTheActiveEdit) {
+  frame()->SendMessage(WM_COMMAND, 58025, 0);  // no function dialog: nothing happens
+  {
+    KFunctionDialog dialog;
+    ASSERT_TRUE(dialog.Create(900, frame()));
+    EXPECT_EQ(KFunctionDialog::Current(), &dialog);
+    CWnd* rhs = dialog.GetDlgItem(902);
+    rhs->SetWindowText("2*");
+    rhs->SendMessage(EM_SETSEL, 2, 2);
+    rhs->SetFocus();
+    EXPECT_EQ(dialog.GetActiveEdit(), rhs->GetSafeHwnd());
+    frame()->SendMessage(WM_COMMAND, 58025, 0);
+    frame()->SendMessage(WM_COMMAND, 58036, 0);
+    CString text;
+    rhs->GetWindowText(text);
+    EXPECT_STREQ(text, "2*sinfactorial");
+    dialog.GetDlgItem(901)->GetWindowText(text);
+    EXPECT_STREQ(text, "");
+    dialog.DestroyWindow();
+    EXPECT_EQ(KFunctionDialog::Current(), nullptr);
+  }
+  frame()->SendMessage(WM_COMMAND, 58025, 0);
 }
 
 TEST_F(FrameTest, CloseRefusalsLeaveTheFrameOpen) {
