@@ -360,6 +360,9 @@ int KMainFrame::CreateBars() {
   if (!CreateFunctionBar()) return -1;
 
   LoadBarState(kGeneral);
+  // Only a function dialog shows the Functions bar, whatever the saved state
+  // says about it.
+  ShowControlBar(&m_wndFunctionBar, FALSE, FALSE);
   RecalcLayout();
   return 0;
 }

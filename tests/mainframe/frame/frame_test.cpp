@@ -284,7 +284,8 @@ TEST_F(FrameTest, FunctionBarFloatsWhereItWasHidden) {
   f->m_wndFunctionBar.GetParent()->GetParent()->GetWindowRect(&again);
   EXPECT_EQ(again.left, 40);
   EXPECT_EQ(again.top, 50);
-  f->HideFunctionBar();
+  Restart();  // closed while shown: the next session starts with it hidden
+  EXPECT_FALSE(frame()->IsFunctionBarVisible());
 }
 
 TEST_F(FrameTest, FunctionButtonsTypeIntoTheActiveEdit) {
