@@ -284,6 +284,14 @@ TEST_F(FrameTest, FunctionBarFloatsWhereItWasHidden) {
   f->m_wndFunctionBar.GetParent()->GetParent()->GetWindowRect(&again);
   EXPECT_EQ(again.left, 40);
   EXPECT_EQ(again.top, 50);
+  // The bar's buttons follow the mode when the bar updates its controls.
+  f->m_nFunctionBarMode = 1;
+  f->m_wndFunctionBar.OnUpdateCmdUI(f, TRUE);
+  EXPECT_TRUE(f->m_wndFunctionBar.GetDlgItem(58032)->IsWindowEnabled());
+  EXPECT_FALSE(f->m_wndFunctionBar.GetDlgItem(58013)->IsWindowEnabled());
+  f->m_nFunctionBarMode = 0;
+  f->m_wndFunctionBar.OnUpdateCmdUI(f, TRUE);
+  EXPECT_TRUE(f->m_wndFunctionBar.GetDlgItem(58013)->IsWindowEnabled());
   Restart();  // closed while shown: the next session starts with it hidden
   EXPECT_FALSE(frame()->IsFunctionBarVisible());
 }
