@@ -534,6 +534,13 @@ BOOL CPropertySheet::SetActivePage(int index) {
   if (old && old->m_hWnd) old->ShowWindow(SW_HIDE);
   page->ShowWindow(SW_SHOW);
   m_nActive = index;
+  // The tab row shows the new active tab.
+  RECT tabs{0, 0, 0, kPageTop};
+  ::MapDialogRect(m_hWnd, &tabs);
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  tabs.right = client.right;
+  ::InvalidateRect(m_hWnd, &tabs, TRUE);
   return TRUE;
 }
 

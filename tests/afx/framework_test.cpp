@@ -643,7 +643,21 @@ TEST_F(Framework, PicturesOfFrameDialogAndSheet) {
   CPropertySheet sheet("Plot Options");
   sheet.AddPage(&one);
   sheet.AddPage(&two);
-  driver_.Dialog().Page(1).Set(2102, "1").Call([](HWND d) { CheckPicture(d, "property_sheet"); }).Press(IDCANCEL);
+  driver_.Dialog()
+      .Page(1)
+      .Set(2102, "1")
+      .Call([](HWND d) { CheckPicture(d, "property_sheet"); })
+      .Call([](HWND d) {
+        // Another page: the tab row is drawn again, not only the page.
+        ::ValidateRect(d, nullptr);
+        ::SendMessageA(d, PSM_SETCURSEL, 0, 0);
+        RECT dirty{};
+        ASSERT_TRUE(::GetUpdateRect(d, &dirty, FALSE));
+        RECT tabTop{0, 0, 0, 8};
+        ::MapDialogRect(d, &tabTop);
+        EXPECT_LE(dirty.top, tabTop.bottom);
+      })
+      .Press(IDCANCEL);
   sheet.DoModal();
 }
 
