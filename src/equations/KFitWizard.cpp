@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "equations/KFitCurve.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KNonLinearFit.h"
@@ -402,7 +403,10 @@ void KFitWizard::RefreshPage() {
   enable(IDOK, g.CanFinish());
   enable(kButton1, g.IsFirstButtonEnabled());
   enable(kButton2, g.IsSecondButtonEnabled());
-  enable(kCheck1, g.IsThirdButtonEnabled());
+  // The graph page's choices do nothing until a graph builder is installed.
+  const bool graphs = m_nLayout != 15 || GetFitGraphBuilder() != nullptr;
+  enable(kCheck1, g.IsThirdButtonEnabled() && graphs);
+  enable(kCheck2, graphs);
   enable(kFirstCombo, m_nLayout == 7 ? g.IsFourthButtonEnabled() : true);
   enable(kSecondCombo, g.IsSecondComboEnabled());
   enable(kColumnList, g.IsColumnListEnabled());
