@@ -62,12 +62,7 @@ class CurveTest : public ::testing::Test {
   void SetUp() override { sheet_ = Sheet(); }
   // The growth equation fitted to the reference pair; curve columns 3, 4.
   KFitGuru& Fitted() {
-    KFitGuru& g = *rig_.guru;
-    g.SwitchDataView(sheet_.get());
-    EXPECT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
-    EXPECT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
-    EXPECT_TRUE(g.TakeSheetSelection(0, 0, 1));
-    EXPECT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+    KFitGuru& g = rig_.FitGrowth(sheet_.get());
     g.SelectColumnSet(KFitGuru::kSetCurveColumns);
     g.AssignColumn(0, 2, "x : Column 3");
     g.AssignColumn(1, 3, "y : Column 4");

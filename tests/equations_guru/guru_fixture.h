@@ -94,6 +94,16 @@ struct GuruRig {
     guru.reset();
     vennora::curvefit::CfDestroyEngine(engine, 0);
   }
+  // The growth equation on columns 1 and 2 of the table, on the fit page.
+  KFitGuru& FitGrowth(KDataTable* table) {
+    KFitGuru& g = *guru;
+    g.SwitchDataView(table);
+    EXPECT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+    EXPECT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+    EXPECT_TRUE(g.TakeSheetSelection(0, 0, 1));
+    EXPECT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+    return g;
+  }
 };
 
 }  // namespace guru_test

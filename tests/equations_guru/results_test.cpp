@@ -54,15 +54,7 @@ class Results : public ::testing::Test {
     return sheet_->GetColumnTitle(column, buffer, sizeof buffer) > 0 ? buffer : "";
   }
   // Pages 19, 14 and 15 on columns 1 and 2.
-  KFitGuru& Fit() {
-    KFitGuru& g = *rig_.guru;
-    g.SwitchDataView(sheet_.get());
-    EXPECT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
-    EXPECT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
-    EXPECT_TRUE(g.TakeSheetSelection(0, 0, 1));
-    EXPECT_TRUE(g.GoToPage(KFitGuru::kPageFit));
-    return g;
-  }
+  KFitGuru& Fit() { return rig_.FitGrowth(sheet_.get()); }
 
   SettingsFile settings_;
   platform::ScriptedUiDriver ui_;
