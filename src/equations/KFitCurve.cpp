@@ -3,7 +3,9 @@
 #include "equations/KFitCurve.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -127,6 +129,114 @@ void KFitGuru::SetFitGraphDataRange(double xStart, double xEnd, double yStart, d
   m_curveRange[3] = yEnd;
 }
 
+void KFitGuru::GetFitGraphDataRange(double bounds[4]) const { std::copy(m_curveRange, m_curveRange + 4, bounds); }
+
+namespace {
+
+// The numbers N of every "col(N" of a text that stands at its start or
+// after ',' or '{'; false when such a "col(" has no digits after it.
+bool ColumnNumbers(const std::string& text, std::vector<long>* numbers) {
+  for (size_t at = text.find("col("); at != std::string::npos; at = text.find("col(", at + 4)) {
+    if (at != 0 && text[at - 1] != ',' && text[at - 1] != '{') continue;
+    size_t end = at + 4;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == at + 4 || end - (at + 4) > 9) return false;
+    numbers->push_back(std::stol(text.substr(at + 4, end - at - 4)));
+  }
+  return true;
+}
+
+// The number right after the first `key` of a text; false without one.
+bool NumberAfter(const std::string& text, const char* key, long* number) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return false;
+  size_t begin = at + std::strlen(key), end = begin;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  if (end == begin || end - begin > 9) return false;
+  *number = std::stol(text.substr(begin, end - begin));
+  return true;
+}
+
+bool Holds(const std::string& text, const char* key) { return text.find(key) != std::string::npos; }
+
+// A list cut to its first and last entries.
+void FirstAndLast(std::vector<long>& v) {
+  if (v.size() > 2) v = {v.front(), v.back()};
+}
+
+}  // namespace
+
+bool KFitGuru::ResolveCodeDataset(int& index) {
+  if (m_nColumnSet != kSetVariables || index != kDatasetFromCode || GetDatasetFormat() != 55) return false;
+  ColumnSet& set = CurrentSet();
+  if (set.labels.size() > 3) return false;
+  // The role texts after their first ':' without blanks.
+  std::string t[3];
+  for (size_t i = 0; i < set.labels.size(); ++i) {
+    const std::string& label = set.labels[i];
+    const size_t colon = label.find(':');
+    for (char c : label.substr(colon == std::string::npos ? label.size() : colon + 1))
+      if (c != ' ' && c != '\t') t[i] += c;
+  }
+  std::vector<long> first, a, c;
+  int found = -1;
+  long n = 0;
+  if (set.labels.size() < 3) {
+    if (!ColumnNumbers(t[1], &a)) return false;
+    if (Holds(t[0], "{data(col(")) {
+      if (!NumberAfter(t[0], "{data(col(", &n)) return false;
+      found = 4, first = {n};
+    } else if (Holds(t[0], "{data(1,1,")) {
+      found = 5;
+    } else if (Holds(t[0], "data(1,") && a.size() == 1) {
+      found = 3;
+    } else if (Holds(t[0], "col(") && a.size() == 1) {
+      if (!NumberAfter(t[0], "col(", &n)) return false;
+      found = 0, first = {n};
+    } else if (Holds(t[0], "{col(")) {
+      if (!NumberAfter(t[0], "{col(", &n)) return false;
+      found = 9, first = {n};
+    } else if (Holds(t[0], "{data(1,")) {
+      found = 10;
+    } else {
+      return false;
+    }
+    if (found == 9 || found == 10) FirstAndLast(a);
+  } else {
+    if (t[0].empty() || t[1].empty() || !ColumnNumbers(t[2], &c) || c.empty()) return false;
+    long m = 0;
+    if (Holds(t[1], "{data(col(")) {
+      if (!NumberAfter(t[1], "{data(col(", &n) || !NumberAfter(t[0], "col(", &m)) return false;
+      found = 6, first = {m}, a = {n};
+    } else if (Holds(t[1], "{data(1,")) {
+      found = 7;
+    } else if (Holds(t[1], "col(") && c.size() == 1 && t[0].compare(0, 4, "col(") == 0) {
+      if (!NumberAfter(t[1], "col(", &n) || !NumberAfter(t[0], "col(", &m)) return false;
+      found = 1, first = {m}, a = {n};
+    } else {
+      return false;
+    }
+    if (found == 6 || found == 7) FirstAndLast(c);
+  }
+  std::vector<long> all = first;
+  all.insert(all.end(), a.begin(), a.end());
+  all.insert(all.end(), c.begin(), c.end());
+  for (long number : all)
+    if (number < 1) return false;
+  set.codes.clear();
+  set.firstRows.clear();
+  set.lastRows.clear();
+  for (long number : all) {
+    set.codes.push_back(static_cast<uint32_t>(number - 1));
+    set.firstRows.push_back(0);
+    set.lastRows.push_back(0x7FFFFFFF);
+  }
+  set.labels.resize(all.size());
+  if (set.checks.size() < all.size()) set.checks.resize(all.size());
+  index = found;
+  return true;
+}
+
 bool KFitGuru::IsAddPlotChecked() {
   const int dimension = GetDimension();
   return IsCheckedInSet(kSetGraph, kCheckAddPlot) && m_bPageView && m_pDataTable && (dimension == 2 || dimension == 3);
@@ -176,7 +286,10 @@ bool KFitGuru::MakeResultGraph() {
   }
   if (!create && !add) return ok;
   // An empty range (nothing came back) is the data's range.
-  return ComputeFittedCurve(range[0], range[1], range[2], range[3]) && ok;
+  const bool computed = ComputeFittedCurve(range[0], range[1], range[2], range[3]);
+  // The axes the graph side lent for the curve are not kept past it.
+  SetCurveAxes(nullptr, nullptr);
+  return computed && ok;
 }
 
 bool KFitGuru::ComputeFittedCurve(double xStart, double xEnd, double yStart, double yEnd) {

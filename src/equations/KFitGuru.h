@@ -21,6 +21,7 @@
 #include "equations/KFitVariables.h"
 
 class CDIB;
+class CView;
 class KDataTable;
 class KFitDocItem;
 class KNotebookDoc;
@@ -160,6 +161,16 @@ class KFitGuru : public KFitItemWatcher {
   // Whether the wizard follows a graph page (its page view).
   void SetPageView(bool has) { m_bPageView = has; }
   bool HasPageView() const { return m_bPageView; }
+  // The views the wizard works over (borrowed, null: none): the worksheet
+  // view the data come from and the graph page view it was opened over.
+  // The graph builder reaches the notebook and the page through them.
+  void SetViews(CView* data, CView* page) {
+    m_pDataView = data;
+    m_pPageView = page;
+    m_bPageView = page != nullptr;
+  }
+  CView* GetDataView() const { return m_pDataView; }
+  CView* GetPageView() const { return m_pPageView; }
 
   // Library and equation.
   KFitEquationLibrary* GetLibrary() const { return m_pLibrary; }
@@ -379,6 +390,14 @@ class KFitGuru : public KFitItemWatcher {
   void SetAddPlotGraphIndex(int index) { m_nAddPlotGraph = index; }
   // The names of the page's graphs ("Add curve to"), from the graph builder.
   std::vector<std::string> ListGraphs();
+  // From Code: the variables set's texts (after their ':') turned into a
+  // dataset type and the set's columns (whole columns). Only with the
+  // variables set current and the From Code type in `index`; true with the
+  // type's index in `index`, false (nothing changed) when the texts name no
+  // type.
+  bool ResolveCodeDataset(int& index);
+  // The curve range automation set (missing values: the data's).
+  void GetFitGraphDataRange(double bounds[4]) const;
 
   // Results (the view's finish calls WriteResults).
   // Result columns, report, a new equation item in `notebook` when asked,
@@ -438,6 +457,8 @@ class KFitGuru : public KFitItemWatcher {
   KFitDocItem* m_pEquationItem = nullptr;
   class KFitWizard* m_pWizard = nullptr;
   bool m_bPageView = false;
+  CView* m_pDataView = nullptr;
+  CView* m_pPageView = nullptr;
   int m_nAddPlotGraph = -1;
   double m_curveRange[4];
   class KCurveAxis* m_pCurveAxes[2] = {nullptr, nullptr};

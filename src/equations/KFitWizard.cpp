@@ -563,7 +563,7 @@ void KFitWizard::UseViews(CView* data, CView* page) {
   m_pPageView = page;
   auto* pickee = dynamic_cast<KPickeeView*>(data);
   m_pGuru->SwitchDataView(pickee ? pickee->GetDataTable() : nullptr);
-  m_pGuru->SetPageView(page != nullptr);
+  m_pGuru->SetViews(data, page);
 }
 
 BOOL KFitWizard::FollowCurrentItem() {

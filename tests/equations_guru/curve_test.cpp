@@ -224,4 +224,62 @@ TEST_F(CurveTest, SurfaceGridIsXMajor) {
   EXPECT_NEAR(Cell(sheet.get(), 17 * 17 - 1, 6), 3 + 2 * 2, 1e-9) << "z = x + 2y at (3, 2)";
 }
 
+// From Code: the role texts name a dataset type and the data plot's columns.
+TEST_F(CurveTest, CodeVariablesResolveToADatasetType) {
+  struct Case {
+    std::vector<std::string> labels;
+    int index;  // -1: no type
+    std::vector<uint32_t> codes;
+  };
+  const Case cases[] = {
+      {{"x: col(1)", "y: col(2)"}, 0, {0, 1}},
+      {{"x: col( 3 )", "y : col(12)"}, 0, {2, 11}},
+      {{"x: {data(col(4),col(6))}", "y: {col(5),col(7)}"}, 4, {3, 4, 6}},
+      {{"x: {data(1,1,10)}", "y: {col(2),col(3),col(4)}"}, 5, {1, 2, 3}},
+      {{"x: data(1,10)", "y: col(2)"}, 3, {1}},
+      {{"x: {col(1),col(1)}", "y: {col(2),col(3),col(4)}"}, 9, {0, 1, 3}},
+      {{"x: {data(1,2)}", "y: {col(2),col(3),col(4)}"}, 10, {1, 3}},
+      {{"x: col(1)", "y: col(2)", "z: col(3)"}, 1, {0, 1, 2}},
+      {{"x: col(1)", "y: {data(col(2),col(3))}", "z: {col(4),col(5),col(6)}"}, 6, {0, 1, 3, 5}},
+      {{"x: col(1)", "y: {data(1,10)}", "z: {col(4),col(5),col(6)}"}, 7, {3, 5}},
+      {{"x: col(1)", "y: 2*col(2)"}, -1, {}},             // "col(" after "*" is no column of the list
+      {{"x: col(1)", "y: {col(2),col(3)}"}, -1, {}},       // A has two entries
+      {{"x: col()", "y: col(2)"}, -1, {}},                 // no digits
+      {{"x: sin(1)", "y: col(2)"}, -1, {}},                // no rule
+      {{"x: col(1)", "y: col(2)", "z: 3"}, -1, {}},        // no z columns
+      {{"x: ", "y: col(2)", "z: col(3)"}, -1, {}},         // empty x
+      {{"a: col(1)", "b: col(2)", "c: col(3)", "d: col(4)"}, -1, {}},
+  };
+  KFitGuru& g = *rig_.guru;
+  g.SwitchDataView(sheet_.get());
+  g.SetDatasetTypeIndex(kDatasetFromCode);
+  for (const Case& c : cases) {
+    g.SelectColumnSet(KFitGuru::kSetVariables);
+    KFitGuru::ColumnSet& set = g.CurrentSet();
+    set.Clear();
+    set.labels = c.labels;
+    set.codes.assign(c.labels.size(), 0x0FFFFFFE);
+    set.firstRows.assign(c.labels.size(), 0);
+    set.lastRows.assign(c.labels.size(), 0x7FFFFFFF);
+    int index = kDatasetFromCode;
+    const bool ok = g.ResolveCodeDataset(index);
+    ASSERT_EQ(ok, c.index >= 0) << c.labels[0] << " | " << c.labels[1];
+    if (!ok) {
+      EXPECT_EQ(index, kDatasetFromCode);
+      EXPECT_EQ(set.codes.size(), c.labels.size()) << "nothing changed";
+      continue;
+    }
+    EXPECT_EQ(index, c.index) << c.labels[0];
+    EXPECT_EQ(set.codes, c.codes) << c.labels[0];
+    EXPECT_EQ(set.lastRows, std::vector<int32_t>(c.codes.size(), 0x7FFFFFFF));
+  }
+  // Another set, or another type, is not resolved.
+  g.SelectColumnSet(KFitGuru::kSetResults);
+  int index = kDatasetFromCode;
+  EXPECT_FALSE(g.ResolveCodeDataset(index));
+  g.SelectColumnSet(KFitGuru::kSetVariables);
+  index = kDatasetXYPair;
+  EXPECT_FALSE(g.ResolveCodeDataset(index));
+}
+
 }  // namespace
