@@ -195,10 +195,12 @@ inline Object* Get(PAGEHANDLE h) {
   Object* o = g_tableView.chunks[i / kTableChunk][i % kTableChunk].object.get();
   return o && o->handle == h ? o : nullptr;
 }
-// A new object (not yet linked to a parent).
-Object* NewObject(int kind);
-// Puts an object back under a given handle (undo): false when taken.
-Object* NewObjectWithHandle(int kind, PAGEHANDLE h);
+// A new object (not yet linked to a parent). With `reuse` holding an object
+// kept by TakeChildren, that object's memory is taken instead: it comes with
+// the values it had, which the caller sets again, every one.
+Object* NewObject(int kind, std::unique_ptr<Object>* reuse = nullptr);
+// Puts an object back under a given handle (undo): null when taken.
+Object* NewObjectWithHandle(int kind, PAGEHANDLE h, std::unique_ptr<Object>* reuse = nullptr);
 void Link(Object* parent, Object* child);
 
 // Moves on whenever an object comes or goes, is linked, or one of the ids
@@ -214,6 +216,11 @@ inline bool IsFacetLink(DWORD key) {
 void DeleteTree(PAGEHANDLE h);
 // Deletes everything below an object, which keeps no children.
 void DeleteChildren(Object* o);
+// Deletes everything below an object as DeleteChildren does, to every
+// handle and observer, but keeps the objects' memory (with the room of their
+// value and child lists) in `kept`, in the order of PageObjects, for the
+// objects about to be made: a page loaded again is made in what it had.
+void TakeChildren(Object* o, std::vector<std::unique_ptr<Object>>* kept);
 PageState* StateOf(PAGEHANDLE page);
 
 // Plain attribute storage, no operations and no facets.

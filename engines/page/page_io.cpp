@@ -42,6 +42,13 @@ class Writer {
     Bytes(s.data(), s.size());
   }
   size_t Size() const { return pos_; }
+  // A cursor with room for at least `n` bytes, written through and then
+  // handed back to Close; bytes past the closing point are not kept.
+  char* Open(size_t n) {
+    if (out_->size() - pos_ < n) out_->resize(std::max(out_->size() * 2, pos_ + n + 4096));
+    return out_->data() + pos_;
+  }
+  void Close(const char* at) { pos_ = static_cast<size_t>(at - out_->data()); }
   // Makes room for `total` bytes in all at once.
   void ReserveTotal(size_t total) {
     if (out_->size() < total) out_->resize(total);
@@ -97,45 +104,16 @@ class Reader {
   const unsigned char* end_;
 };
 
-void WriteValue(Writer& w, const AttrInfo& a, const Value& v) {
+// The bytes of a value that is not a text: the start of the value's union
+// (a LONG, a double, two or four LONGs). Texts are 0: a length and the text.
+size_t FixedSize(const AttrInfo& a) {
   switch (a.type) {
-    case PAGE_TYPE_DOUBLE: w.F64(v.d); break;
+    case PAGE_TYPE_TEXT: return 0;
+    case PAGE_TYPE_DOUBLE:
+    case PAGE_TYPE_PAIR: return 8;
     case PAGE_TYPE_GUID:
-    case PAGE_TYPE_RECT:
-      w.I32(v.r.left);
-      w.I32(v.r.top);
-      w.I32(v.r.right);
-      w.I32(v.r.bottom);
-      break;
-    case PAGE_TYPE_PAIR:
-      w.I32(v.r.left);
-      w.I32(v.r.top);
-      break;
-    case PAGE_TYPE_TEXT: w.Text(v.s); break;
-    default: w.I32(v.i); break;
-  }
-}
-
-bool ReadValue(Reader& r, const AttrInfo& a, Value* v) {
-  switch (a.type) {
-    case PAGE_TYPE_DOUBLE: return r.F64(&v->d);
-    case PAGE_TYPE_GUID:
-    case PAGE_TYPE_RECT: return r.I32(&v->r.left) && r.I32(&v->r.top) && r.I32(&v->r.right) && r.I32(&v->r.bottom);
-    case PAGE_TYPE_PAIR: return r.I32(&v->r.left) && r.I32(&v->r.top);
-    case PAGE_TYPE_TEXT: return r.Text(v->s.mut());
-    default: return r.I32(&v->i);
-  }
-}
-
-// Steps over a value, checking only that it fits.
-bool SkipValue(Reader& r, const AttrInfo& a) {
-  switch (a.type) {
-    case PAGE_TYPE_DOUBLE: return r.Skip(8);
-    case PAGE_TYPE_GUID:
-    case PAGE_TYPE_RECT: return r.Skip(16);
-    case PAGE_TYPE_PAIR: return r.Skip(8);
-    case PAGE_TYPE_TEXT: return r.SkipText();
-    default: return r.Skip(4);
+    case PAGE_TYPE_RECT: return 16;
+    default: return 4;
   }
 }
 
@@ -144,6 +122,7 @@ bool SkipValue(Reader& r, const AttrInfo& a) {
 struct StoredAttr {
   const AttrInfo* attr = nullptr;
   DWORD since = 0;
+  size_t size = 0;  // FixedSize
 };
 
 const StoredAttr* StoredAttrs(size_t* count) {
@@ -152,7 +131,7 @@ const StoredAttr* StoredAttrs(size_t* count) {
     for (const AttrInfo& a : AllAttrs()) top = std::max(top, a.id);
     std::vector<StoredAttr> t(static_cast<size_t>(top) + 1);
     for (const AttrInfo& a : AllAttrs())
-      if (!IsRuntimeAttr(a) && a.type != PAGE_TYPE_ACTION) t[static_cast<size_t>(a.id)] = {&a, AttrFormatSince(a.id)};
+      if (!IsRuntimeAttr(a) && a.type != PAGE_TYPE_ACTION) t[static_cast<size_t>(a.id)] = {&a, AttrFormatSince(a.id), FixedSize(a)};
     return t;
   }();
   *count = table.size();
@@ -163,11 +142,11 @@ const StoredAttr* StoredAttrs(size_t* count) {
 class StoredLookup {
  public:
   explicit StoredLookup(DWORD format) : format_(format) { table_ = StoredAttrs(&count_); }
-  const AttrInfo* operator()(DWORD key) const {
+  const StoredAttr* operator()(DWORD key) const {
     size_t id = key & 0xFFFF;
     if (id >= count_) return nullptr;
     const StoredAttr& e = table_[id];
-    return e.since <= format_ ? e.attr : nullptr;
+    return e.attr && e.since <= format_ ? &e : nullptr;
   }
 
  private:
@@ -177,21 +156,36 @@ class StoredLookup {
 };
 
 void WriteObject(Writer& w, const StoredLookup& stored, const Object& o, PAGEHANDLE parent, BYTE role) {
-  w.U32(o.handle);
-  w.U8(static_cast<BYTE>(o.kind));
-  w.U32(parent);
-  w.U8(role);
-  w.U8(o.selected ? 1 : 0);
-  size_t countAt = w.Size();
-  w.U32(0);
+  // Room for the record and every value but the texts, which make their own.
+  constexpr size_t kMaxFixed = 4 + 16;
+  size_t left = o.attrs.size();
+  char* at = w.Open(15 + left * kMaxFixed);
+  std::memcpy(at, &o.handle, 4);
+  at[4] = static_cast<char>(o.kind);
+  std::memcpy(at + 5, &parent, 4);
+  at[9] = static_cast<char>(role);
+  at[10] = o.selected ? 1 : 0;
+  size_t countAt = w.Size() + 11;
+  at += 15;
   DWORD n = 0;
   for (const Slot& s : o.attrs) {
-    const AttrInfo* a = stored(s.key);
+    --left;
+    const StoredAttr* a = stored(s.key);
     if (!a) continue;
-    w.U32(s.key);
-    WriteValue(w, *a, s.v);
+    std::memcpy(at, &s.key, 4);
+    if (a->size) {
+      // Always 16: the room is there, and what lies past the value is
+      // written over next or cut off.
+      std::memcpy(at + 4, &s.v, 16);
+      at += 4 + a->size;
+    } else {
+      w.Close(at + 4);
+      w.Text(s.v.s);
+      at = w.Open(left * kMaxFixed);
+    }
     ++n;
   }
+  w.Close(at);
   w.PutU32(countAt, n);
 }
 
@@ -390,15 +384,16 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     for (DWORD k = 0; k < n; ++k) {
       DWORD key;
       if (!r.U32(&key)) return PAGE_E_CONVERT;
-      const AttrInfo* a = stored(key);
-      if (!a || (k && key <= lastKey) || (key >> 16) > 5) return PAGE_E_CONVERT;
+      const StoredAttr* e = stored(key);
+      if (!e || (k && key <= lastKey) || (key >> 16) > 5) return PAGE_E_CONVERT;
+      const AttrInfo* a = e->attr;
       if (a->kind != 0 && a->kind != rec.kind) {
         bool facet = (rec.kind == PAGE_KIND_PLOT && (a->kind == PAGE_KIND_LINE || a->kind == PAGE_KIND_SYMBOL ||
                                                      a->kind == PAGE_KIND_SOLID || a->kind == PAGE_KIND_FUNCTION));
         if (!facet) return PAGE_E_CONVERT;
       }
       lastKey = key;
-      if (!SkipValue(r, *a)) return PAGE_E_CONVERT;
+      if (!(e->size ? r.Skip(e->size) : r.SkipText())) return PAGE_E_CONVERT;
     }
     seen.set(rec.id, i);
   }
@@ -469,15 +464,31 @@ void PutCells(Object& data, const std::vector<CellColumn>& columns) {
   }
 }
 
+// Reads a value checked by Parse into a slot, which may hold an earlier one.
+void ReadSlot(Reader& r, const StoredAttr& a, Slot* s) {
+  s->v.r = RECT{};
+  switch (a.size) {
+    case 4: r.Bytes(&s->v.r, 4); break;
+    case 8: r.Bytes(&s->v.r, 8); break;
+    case 16: r.Bytes(&s->v.r, 16); break;
+    default: r.Text(s->v.s.mut()); return;
+  }
+  s->v.s = TextValue();
+}
+
 // Makes the objects of parsed records and gives them their values. Records
 // already naming an object (the page, its document and data) fill that one;
-// the rest are made, under their own ids when `keepIds` and the id is free.
-LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots) {
+// the rest are made, under their own ids when `keepIds` and the id is free,
+// in the memory of the objects in `reuse` (in order) while there are any.
+LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots,
+           std::vector<std::unique_ptr<Object>>* reuse) {
   StoredLookup stored(0xFFFFFFFFu);
+  size_t nextKept = 0;
   for (Rec& rec : p.recs) {
     if (rec.made) continue;
-    Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id) : nullptr;
-    if (!o) o = NewObject(rec.kind);
+    std::unique_ptr<Object>* kept = reuse && nextKept < reuse->size() ? &(*reuse)[nextKept++] : nullptr;
+    Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, kept) : nullptr;
+    if (!o) o = NewObject(rec.kind, kept);
     if (!o) {
       for (const Rec& m : p.recs)
         if (m.fresh) DeleteTree(m.made);
@@ -503,20 +514,23 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
         if (!rec.parent && roots) roots->push_back(o->handle);
       }
     }
-    // Keep what lives only while running (bindings, client data).
+    // An object that was there keeps what lives only while running
+    // (bindings, client data); a made one has none, whatever memory it took.
     kept.clear();
-    for (Slot& s : o->attrs)
-      if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
-        kept.push_back(std::move(s));
-    o->attrs.clear();
+    if (!rec.fresh) {
+      for (Slot& s : o->attrs)
+        if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
+          kept.push_back(std::move(s));
+      o->attrs.clear();
+    }
     o->attrs.resize(rec.count);
     // Checked whole by Parse.
     Reader r(p.bytes + rec.at, p.size - rec.at);
     for (Slot& s : o->attrs) {
       r.U32(&s.key);
-      const AttrInfo* a = stored(s.key);
-      ReadValue(r, *a, &s.v);
-      if (a->type == PAGE_TYPE_HANDLE) s.v.i = remap(s.v.i);
+      const StoredAttr* a = stored(s.key);
+      ReadSlot(r, *a, &s);
+      if (a->attr->type == PAGE_TYPE_HANDLE) s.v.i = remap(s.v.i);
     }
     ++g_linkEpoch;
     for (Slot& s : kept) ValueRef(*o, s.key) = std::move(s.v);
@@ -563,7 +577,7 @@ LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PA
     if (rec.role != kRoleTree || rec.kind == PAGE_KIND_PAGE || rec.kind == PAGE_KIND_DOCUMENT ||
         rec.kind == PAGE_KIND_DATA)
       return PAGE_E_CONVERT;
-  LONG status = Apply(p, parent, false, roots);
+  LONG status = Apply(p, parent, false, roots, nullptr);
   if (Object* o = Get(parent)) FixAfterDelete(o->page);
   return status;
 }
@@ -638,7 +652,10 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   }
   if (!pageId) return PAGE_E_CONVERT;
   PageState* ps = p->state.get();
-  DeleteChildren(p);
+  // The old objects go; their memory makes the new ones.
+  std::vector<std::unique_ptr<Object>> reuse;
+  Spare<std::unique_ptr<Object>>::Take(&reuse);
+  TakeChildren(p, &reuse);
   parsed.Find(pageId)->made = page;
   if (!Get(ps->document)) {
     Object* d = NewObject(PAGE_KIND_DOCUMENT);
@@ -661,7 +678,8 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
       d->ownGrid = 0;
     }
   }
-  st = Apply(parsed, page, keepIds, nullptr);
+  st = Apply(parsed, page, keepIds, nullptr, &reuse);
+  Spare<std::unique_ptr<Object>>::Give(&reuse);
   FixAfterDelete(page);
   if (Object* d = Get(ps->document)) {
     Value& loaded = ValueRef(*d, 3352);

@@ -111,19 +111,26 @@ Object* Place(std::unique_ptr<Object> o, DWORD index) {
 }
 }  // namespace
 
-Object* NewObject(int kind) {
+namespace {
+// The object to place: a kept one (see TakeChildren) or a new one.
+std::unique_ptr<Object> Made(int kind, std::unique_ptr<Object>* reuse) {
+  std::unique_ptr<Object> o = reuse && *reuse ? std::move(*reuse) : std::make_unique<Object>();
+  o->kind = kind;
+  return o;
+}
+}  // namespace
+
+Object* NewObject(int kind, std::unique_ptr<Object>* reuse) {
   try {
-    auto o = std::make_unique<Object>();
-    o->kind = kind;
     long long index = Table().Take();
     if (index < 0) return nullptr;
-    return Place(std::move(o), static_cast<DWORD>(index));
+    return Place(Made(kind, reuse), static_cast<DWORD>(index));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-Object* NewObjectWithHandle(int kind, PAGEHANDLE h) {
+Object* NewObjectWithHandle(int kind, PAGEHANDLE h, std::unique_ptr<Object>* reuse) {
   auto& t = Table();
   if ((h & kIndexMask) == 0 || IndexOf(h) >= t.size) return nullptr;
   Entry& e = t[IndexOf(h)];
@@ -131,8 +138,7 @@ Object* NewObjectWithHandle(int kind, PAGEHANDLE h) {
   // Only while the slot is free and was not taken since the object went.
   if (e.object || e.generation != (generation + 1) % kGenerations) return nullptr;
   try {
-    auto o = std::make_unique<Object>();
-    o->kind = kind;
+    std::unique_ptr<Object> o = Made(kind, reuse);
     e.generation = generation;
     return Place(std::move(o), IndexOf(h));
   } catch (const std::bad_alloc&) {
@@ -160,15 +166,15 @@ void Link(Object* parent, Object* child) {
 }
 
 namespace {
-// Deletes an object already cut from its parent, and everything below it.
-void DeleteCut(Object* o) {
+// Takes an object out of the table: its handle names nothing from now on.
+std::unique_ptr<Object> Unplace(Object* o) {
   PAGEHANDLE h = o->handle;
-  DeleteChildren(o);
   if (o->ownGrid) GridReleaseData(o->ownGrid, nullptr);
+  o->ownGrid = 0;
   ++g_linkEpoch;
   auto& t = Table();
   Entry& e = t[IndexOf(h)];
-  e.object.reset();
+  std::unique_ptr<Object> taken = std::move(e.object);
   e.generation = (e.generation + 1) % kGenerations;
   try {
     t.freed.push_back(IndexOf(h));
@@ -176,6 +182,13 @@ void DeleteCut(Object* o) {
     // The slot stays unused.
   }
   --g_live;
+  return taken;
+}
+
+// Deletes an object already cut from its parent, and everything below it.
+void DeleteCut(Object* o) {
+  DeleteChildren(o);
+  Unplace(o);
 }
 }  // namespace
 
@@ -201,6 +214,36 @@ void DeleteChildren(Object* o) {
       k->parent = 0;
       DeleteCut(k);
     }
+}
+
+void TakeChildren(Object* o, std::vector<std::unique_ptr<Object>>* kept) {
+  std::vector<Object*> below;
+  try {
+    ForEachInTree(*o, [&](Object& k) {
+      if (&k != o) below.push_back(&k);
+    });
+    kept->reserve(kept->size() + below.size());
+  } catch (const std::bad_alloc&) {
+    DeleteChildren(o);
+    return;
+  }
+  o->children.clear();
+  // The slots go last first, as DeleteChildren frees them, so that the
+  // handles handed out next are those a delete and a fresh load would give.
+  size_t first = kept->size();
+  kept->resize(first + below.size());
+  for (size_t i = below.size(); i-- > 0;) {
+    Object* k = below[i];
+    std::unique_ptr<Object> m = Unplace(k);
+    m->handle = 0;
+    m->kind = 0;
+    m->parent = 0;
+    m->page = 0;
+    m->children.clear();
+    m->state.reset();
+    m->selected = false;
+    (*kept)[first + i] = std::move(m);
+  }
 }
 
 PageState* StateOf(PAGEHANDLE page) {
