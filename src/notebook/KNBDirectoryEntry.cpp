@@ -33,10 +33,22 @@ KNBDirectoryEntry::KNBDirectoryEntry(int type, const std::string& name, KNoteboo
       m_nLevel(parent ? static_cast<WORD>(parent->m_nLevel + 1) : 0),
       m_strStorageName(name),
       m_pDocument(document) {
-  if (type != NBE_SECTION) {
-    m_pSummary = std::make_unique<KNBSummaryInfo>(type, name, this);
-    m_pItemVersion = std::make_unique<KNBVersionInfo>();
+  // A new entry takes its defaults now (the time it was made); a stored one
+  // when it is first asked for.
+  if (type != NBE_SECTION && !(document && document->m_bReadingDirectory)) {
+    Summary();
+    ItemVersion();
   }
+}
+
+KNBSummaryInfo* KNBDirectoryEntry::Summary() {
+  if (!m_pSummary && m_nType != NBE_SECTION) m_pSummary = std::make_unique<KNBSummaryInfo>(m_nType, m_strName, this);
+  return m_pSummary.get();
+}
+
+KNBVersionInfo* KNBDirectoryEntry::ItemVersion() {
+  if (!m_pItemVersion && m_nType != NBE_SECTION) m_pItemVersion = std::make_unique<KNBVersionInfo>();
+  return m_pItemVersion.get();
 }
 
 KNBDirectoryEntry::~KNBDirectoryEntry() {
@@ -129,18 +141,18 @@ KNBDirectoryEntry* KNBDirectoryEntry::GetNextDescendant(KNBDirectoryEntry* after
 
 KNBVersionInfo* KNBDirectoryEntry::GetVersionInfo(BOOL load) {
   if (load) LoadInfo();
-  return m_pItemVersion.get();
+  return ItemVersion();
 }
 
 KNBSummaryInfo* KNBDirectoryEntry::GetSummaryInfo() {
   // A section has no summary and no sub-storage to read one from.
-  if (!m_pSummary) return nullptr;
+  if (!Summary()) return nullptr;
   if (!m_bSummaryLoaded) LoadInfo();
   return m_bSummaryLoaded ? m_pSummary.get() : nullptr;
 }
 
 void KNBDirectoryEntry::LoadInfo() {
-  if (!m_bStorageValid || !m_pSummary || !m_pItemVersion) return;
+  if (!m_bStorageValid || !Summary() || !ItemVersion()) return;
   StorageRef stg{OpenStorage()};
   if (!stg.p) return;
   try {
@@ -156,7 +168,7 @@ void KNBDirectoryEntry::LoadInfo() {
 }
 
 BOOL KNBDirectoryEntry::WriteSummary() {
-  if (!m_bStorageValid || !m_bSummaryChanged || !m_pSummary) return FALSE;
+  if (!m_bStorageValid || !m_bSummaryChanged || !Summary()) return FALSE;
   StorageRef stg{OpenStorage()};
   if (!stg.p) return FALSE;
   m_pDocument->WriteStream(stg.p, KNotebookDoc::kSummaryStream, nullptr, m_pSummary.get());

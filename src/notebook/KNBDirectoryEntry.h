@@ -64,7 +64,15 @@ class KNBDirectoryEntry {
   // deeper than this entry; null otherwise.
   KNBDirectoryEntry* GetNextDescendant(KNBDirectoryEntry* after) const;
   KNBVersionInfo* GetVersionInfo(BOOL load);
+  // The summary read from the sub-storage (read on the first call), or null
+  // when it cannot be read or the entry is a section.
   KNBSummaryInfo* GetSummaryInfo();
+  // The summary object as it is now (not read from the sub-storage), made
+  // with the defaults of a new entry when there is none yet; null for a
+  // section.
+  KNBSummaryInfo* Summary();
+  // The item version as it is now, likewise; null for a section.
+  KNBVersionInfo* ItemVersion();
   // Reads the item version, the summary and the summary property set from
   // the sub-storage; failures leave the summary unloaded.
   void LoadInfo();
@@ -97,8 +105,11 @@ class KNBDirectoryEntry {
   KNBDirectoryEntry* m_pParent;  // not owned
   UINT_PTR m_hTreeItem = 0;      // the browser's tree item (pointer-sized)
   WORD m_nLevel;
-  std::unique_ptr<KNBSummaryInfo> m_pSummary;      // null for a section
-  std::unique_ptr<KNBVersionInfo> m_pItemVersion;  // null for a section
+  // Null for a section. An entry read from a file makes them when first
+  // asked for (Summary(), ItemVersion()), so that opening a notebook of
+  // many items builds only its directory.
+  std::unique_ptr<KNBSummaryInfo> m_pSummary;
+  std::unique_ptr<KNBVersionInfo> m_pItemVersion;
   std::string m_strStorageName;
   KNotebookDoc* m_pDocument;  // not owned
   BOOL m_bSummaryLoaded = FALSE;

@@ -35,8 +35,6 @@ std::string KNBSummaryInfo::Now() {
 
 namespace {
 
-KNBSummaryInfo::DefaultsScope* g_defaults = nullptr;
-
 std::string ConfiguredAuthor() {
   char author[1024];
   GetIniString(NotebookString(IDS_INI_APPLICATION).c_str(), NotebookString(IDS_INI_AUTHOR).c_str(), " ", author,
@@ -46,30 +44,12 @@ std::string ConfiguredAuthor() {
 
 }  // namespace
 
-KNBSummaryInfo::DefaultsScope::DefaultsScope() : author(ConfiguredAuthor()), now(Now()), m_pOuter(g_defaults) {
-  g_defaults = this;
-}
-
-KNBSummaryInfo::DefaultsScope::~DefaultsScope() { g_defaults = m_pOuter; }
-
-namespace {
-
-// The kind word, from the scope's cache while one lives.
-const std::string& CachedKindWord(KNBSummaryInfo::DefaultsScope& scope, int type) {
-  for (const auto& [t, word] : scope.kindWords)
-    if (t == type) return word;
-  scope.kindWords.emplace_back(type, KNBSummaryInfo::KindWord(type));
-  return scope.kindWords.back().second;
-}
-
-}  // namespace
-
 KNBSummaryInfo::KNBSummaryInfo(int type, const std::string& name, KNBDirectoryEntry* entry)
-    : m_strName(name), m_strTypeName(g_defaults ? CachedKindWord(*g_defaults, type) : KindWord(type)), m_pEntry(entry) {
+    : m_strName(name), m_strTypeName(KindWord(type)), m_pEntry(entry) {
   if (type == NBE_SECTION) return;
-  m_strAuthor = g_defaults ? g_defaults->author : ConfiguredAuthor();
+  m_strAuthor = ConfiguredAuthor();
   m_strDescription = m_strTypeName;
-  m_strCreated = g_defaults ? g_defaults->now : Now();
+  m_strCreated = Now();
   m_strModified = m_strCreated;
 }
 

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "notebook/KPageBitmap.h"
 #include "platform/core/windef.h"
@@ -34,24 +32,6 @@ class KNBSummaryInfo {
   // Takes the keywords and the subject from a property set; both are left
   // empty when the set is missing or damaged.
   void ReadPropertySet(IStream* stream);
-
-  // While one lives, new summaries take the configured author and the time
-  // read once, instead of reading the settings for each (a directory of
-  // many entries is read in one go).
-  class DefaultsScope {
-   public:
-    DefaultsScope();
-    ~DefaultsScope();
-    DefaultsScope(const DefaultsScope&) = delete;
-    DefaultsScope& operator=(const DefaultsScope&) = delete;
-    std::string author;
-    std::string now;
-    // The kind words asked for so far, by entry type.
-    std::vector<std::pair<int, std::string>> kindWords;
-
-   private:
-    DefaultsScope* m_pOuter;
-  };
 
   // The kind word of an entry type ("Worksheet", "Graph Page"...).
   static std::string KindWord(int type);

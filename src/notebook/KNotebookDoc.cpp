@@ -1,11 +1,11 @@
 #include "notebook/KNotebookDoc.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
+#include "notebook/ScopedValue.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winuser.h"
 #include "platform/storage/afxarchive.h"
@@ -258,9 +258,9 @@ void KNotebookDoc::WriteRootStreams(IStorage* root, BOOL commit) {
   WriteStream(root, kVersionStream, nullptr, &m_version);
   WriteStream(root, kNotebookInfoStream);
   WriteStream(root, kDirectoryStream);
-  if (KNBDirectoryEntry* rootEntry = FindEntry(m_strNotebookName); rootEntry && rootEntry->m_pSummary) {
-    WriteStream(root, kSummaryStream, nullptr, rootEntry->m_pSummary.get());
-    WriteStream(root, kSummaryPropertySetStream, nullptr, rootEntry->m_pSummary.get());
+  if (KNBDirectoryEntry* rootEntry = FindEntry(m_strNotebookName); rootEntry && rootEntry->Summary()) {
+    WriteStream(root, kSummaryStream, nullptr, rootEntry->Summary());
+    WriteStream(root, kSummaryPropertySetStream, nullptr, rootEntry->Summary());
   }
   HRESULT hr = S_OK;
   if (m_pFactoryClassId) {
@@ -332,8 +332,6 @@ void KNotebookDoc::SerializeNotebookInfo(CArchive& ar) {
 }
 
 void KNotebookDoc::SerializeDirectory(CArchive& ar) {
-  std::optional<KNBSummaryInfo::DefaultsScope> defaults;
-  if (!ar.IsStoring()) defaults.emplace();
   if (ar.IsStoring()) {
     size_t count = m_directory.size();
     if (m_bPartialSave)
@@ -351,6 +349,7 @@ void KNotebookDoc::SerializeDirectory(CArchive& ar) {
 
   // The entry made with the document gives way to the stored ones.
   if (!m_directory.empty()) m_directory.pop_back();
+  ScopedValue<BOOL> reading(m_bReadingDirectory, TRUE);
   WORD count = 0;
   ar >> count;
   if (m_version.minor >= 8) {

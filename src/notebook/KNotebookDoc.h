@@ -455,6 +455,9 @@ class KNotebookDoc : public COleServerDoc {
   BOOL m_bHasFile = FALSE;
   BOOL m_bErrorShown = FALSE;     // the failing open or save has shown its own message
   BOOL m_bCheckingKind = FALSE;   // while an open has not yet found the file to be a notebook
+  // While the directory stream is read: entries made then are stored ones,
+  // whose summary and item version are made when first asked for.
+  BOOL m_bReadingDirectory = FALSE;
   BOOL m_bNotANotebook = FALSE;   // the open found the file not to be a notebook
   BOOL m_bUpgradeLayout = FALSE;  // while a save writes an old layout as the current one
   BOOL m_bRootCommitByCaller = FALSE;  // while the file save commits the root itself
