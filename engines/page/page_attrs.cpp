@@ -274,32 +274,42 @@ LONG MoveCells(Object& data, PAGEVALUE value, bool write) {
   return PAGE_OK;
 }
 
+bool Dead(LONG h, int kind, PAGEHANDLE page, PAGEHANDLE parent) {
+  Object* o = Get(static_cast<PAGEHANDLE>(h));
+  return !o || o->kind != kind || o->page != page || (parent && o->parent != parent);
+}
+
+// Puts an object's current plot, axis and tuple right, and clears its links
+// to objects of the page that are gone.
+void FixCurrentsOf(Object& object, PAGEHANDLE page) {
+  Object* o = &object;
+  PAGEHANDLE h = o->handle;
+  auto dead = [page](LONG v, int kind, PAGEHANDLE parent) { return Dead(v, kind, page, parent); };
+  if (o->kind == PAGE_KIND_GRAPH) {
+    if (dead(IntAttr(*o, 587), PAGE_KIND_PLOT, h)) ValueRef(*o, 587).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_PLOT));
+    if (dead(IntAttr(*o, 588), PAGE_KIND_AXIS, h)) ValueRef(*o, 588).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_AXIS));
+  } else if (o->kind == PAGE_KIND_PLOT) {
+    if (dead(IntAttr(*o, 833), PAGE_KIND_TUPLE, h)) ValueRef(*o, 833).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_TUPLE));
+    for (auto& s : o->attrs)
+      if ((s.key & 0xFFFF) == 777 && s.v.i && dead(s.v.i, PAGE_KIND_AXIS, 0)) s.v.i = 0;
+  } else if (o->kind == PAGE_KIND_AXIS) {
+    if (IntAttr(*o, 1035) && dead(IntAttr(*o, 1035), PAGE_KIND_LINE, h)) ValueRef(*o, 1035).i = 0;
+    if (IntAttr(*o, 1057) && dead(IntAttr(*o, 1057), PAGE_KIND_TEXT, h)) ValueRef(*o, 1057).i = 0;
+  } else if (o->kind == PAGE_KIND_TEXT) {
+    if (IntAttr(*o, 1312) && dead(IntAttr(*o, 1312), PAGE_KIND_GRAPH, 0)) ValueRef(*o, 1312).i = 0;
+  }
+}
+
+void FixCurrentGraph(Object& p) {
+  if (IntAttr(p, 296) && Dead(IntAttr(p, 296), PAGE_KIND_GRAPH, p.handle, p.handle))
+    ValueRef(p, 296).i = static_cast<LONG>(ChildOfKind(p, PAGE_KIND_GRAPH));
+}
+
 void FixCurrents(PAGEHANDLE page) {
   Object* p = Get(page);
   if (!p) return;
-  auto dead = [page](LONG h, int kind, PAGEHANDLE parent) {
-    Object* o = Get(static_cast<PAGEHANDLE>(h));
-    return !o || o->kind != kind || o->page != page || (parent && o->parent != parent);
-  };
-  ForEachInTree(*p, [&](Object& object) {
-    Object* o = &object;
-    PAGEHANDLE h = o->handle;
-    if (o->kind == PAGE_KIND_GRAPH) {
-      if (dead(IntAttr(*o, 587), PAGE_KIND_PLOT, h)) ValueRef(*o, 587).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_PLOT));
-      if (dead(IntAttr(*o, 588), PAGE_KIND_AXIS, h)) ValueRef(*o, 588).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_AXIS));
-    } else if (o->kind == PAGE_KIND_PLOT) {
-      if (dead(IntAttr(*o, 833), PAGE_KIND_TUPLE, h)) ValueRef(*o, 833).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_TUPLE));
-      for (auto& s : o->attrs)
-        if ((s.key & 0xFFFF) == 777 && s.v.i && dead(s.v.i, PAGE_KIND_AXIS, 0)) s.v.i = 0;
-    } else if (o->kind == PAGE_KIND_AXIS) {
-      if (IntAttr(*o, 1035) && dead(IntAttr(*o, 1035), PAGE_KIND_LINE, h)) ValueRef(*o, 1035).i = 0;
-      if (IntAttr(*o, 1057) && dead(IntAttr(*o, 1057), PAGE_KIND_TEXT, h)) ValueRef(*o, 1057).i = 0;
-    } else if (o->kind == PAGE_KIND_TEXT) {
-      if (IntAttr(*o, 1312) && dead(IntAttr(*o, 1312), PAGE_KIND_GRAPH, 0)) ValueRef(*o, 1312).i = 0;
-    }
-  });
-  if (IntAttr(*p, 296) && dead(IntAttr(*p, 296), PAGE_KIND_GRAPH, page))
-    ValueRef(*p, 296).i = static_cast<LONG>(ChildOfKind(*p, PAGE_KIND_GRAPH));
+  ForEachInTree(*p, [&](Object& o) { FixCurrentsOf(o, page); });
+  FixCurrentGraph(*p);
 }
 
 // A plot or axis made on the page joins a graph.
@@ -916,6 +926,13 @@ LONG GetText(PAGEHANDLE h, LONG id, LPSTR buffer, int size) {
 }
 
 void FixAfterDelete(PAGEHANDLE page) { FixCurrents(page); }
+
+void FixAfterLoad(PAGEHANDLE page, const std::vector<Object*>& suspects) {
+  Object* p = Get(page);
+  if (!p) return;
+  for (Object* o : suspects) FixCurrentsOf(*o, page);
+  FixCurrentGraph(*p);
+}
 
 PAGEHANDLE CreateChildObject(PAGEHANDLE parent, int kind) {
   Object* p = Get(parent);

@@ -278,6 +278,9 @@ void ForgetDrawNotes(PAGEHANDLE page);
 // Puts the current graph, plots, axes and tuples of a page right after
 // objects went or came.
 void FixAfterDelete(PAGEHANDLE page);
+// The same after a load made every object below the page, for the objects
+// whose links the load could not show to be right (the rest are).
+void FixAfterLoad(PAGEHANDLE page, const std::vector<Object*>& suspects);
 
 // Clipboard of copied objects (bytes of the page format).
 std::string& ClipboardBytes();

@@ -250,14 +250,14 @@ class Spare {
   }
 };
 
-// Ids of a stream to indexes: open addressing over one array (ids are
-// never 0, which marks a free place).
-class IdMap {
+// Ids to indexes: open addressing over one array (ids are never 0, which
+// marks a free place).
+class HashedIds {
  public:
-  IdMap() = default;
-  ~IdMap() { Spare<std::pair<DWORD, DWORD>>::Give(&slots_); }
-  IdMap(const IdMap&) = delete;
-  IdMap& operator=(const IdMap&) = delete;
+  HashedIds() = default;
+  ~HashedIds() { Spare<std::pair<DWORD, DWORD>>::Give(&slots_); }
+  HashedIds(const HashedIds&) = delete;
+  HashedIds& operator=(const HashedIds&) = delete;
   // Made empty with room for `n` ids.
   void Start(size_t n) {
     size_t cap = 16;
@@ -273,7 +273,6 @@ class IdMap {
       if (slots_[i].first == 0) return nullptr;
     }
   }
-  size_t count(DWORD id) const { return find(id) ? 1 : 0; }
   void set(DWORD id, DWORD value) {
     if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
     for (size_t i = Hash(id);; i = (i + 1) & (slots_.size() - 1)) {
@@ -303,17 +302,78 @@ class IdMap {
   size_t used_ = 0;
 };
 
+// Ids of a stream to indexes. A saved page's objects each had their own
+// place in the object table, and an id's low bits are that place: they find
+// it in one array, where records that follow each other in the stream mostly
+// lie side by side. Ids sharing a place (only in a made-up stream) and places
+// too far out for the size of the stream go to a hashed table.
+class IdMap {
+ public:
+  IdMap() {
+    Kept().swap(direct_);
+    Spare<DWORD>::Take(&used_);
+  }
+  ~IdMap() {
+    // Left empty for the next use, and kept unless it grew too big.
+    for (DWORD at : used_) direct_[at] = {};
+    Spare<DWORD>::Give(&used_);
+    if (direct_.size() * sizeof(Entry) <= kKeepBytes) Kept().swap(direct_);
+  }
+  IdMap(const IdMap&) = delete;
+  IdMap& operator=(const IdMap&) = delete;
+  // Made ready for about `n` ids.
+  void Start(size_t n) {
+    limit_ = std::min<size_t>(std::max<size_t>(size_t{1} << 16, n * 16), size_t{kHandleIndexMask} + 1);
+    hashed_.Start(0);
+  }
+  const DWORD* find(DWORD id) const {
+    size_t at = Place(id);
+    if (at < direct_.size() && direct_[at].id == id) return &direct_[at].value;
+    return hashed_.find(id);
+  }
+  // Adds an id not there yet.
+  void add(DWORD id, DWORD value) {
+    size_t at = Place(id);
+    if (at < limit_) {
+      if (at >= direct_.size()) direct_.resize(std::max(at + 1, std::min(limit_, direct_.size() * 2)));
+      if (direct_[at].id == 0) {
+        used_.push_back(static_cast<DWORD>(at));
+        direct_[at] = {id, value};
+        return;
+      }
+    }
+    hashed_.set(id, value);
+  }
+
+ private:
+  struct Entry {
+    DWORD id = 0;
+    DWORD value = 0;
+  };
+  static constexpr size_t kKeepBytes = size_t{16} << 20;
+  static std::vector<Entry>& Kept() {
+    static auto* kept = new std::vector<Entry>;  // never destroyed
+    return *kept;
+  }
+  static size_t Place(DWORD id) { return id & kHandleIndexMask; }
+  std::vector<Entry> direct_;  // all empty but the places in used_
+  std::vector<DWORD> used_;
+  size_t limit_ = 0;
+  HashedIds hashed_;
+};
+
 struct Rec {
+  size_t at = 0;  // where its first value starts in the stream
   DWORD id = 0;
+  DWORD parent = 0;
+  DWORD kids = 0;  // records naming this one as parent
+  DWORD count = 0;  // its values
+  PAGEHANDLE made = 0;  // the object it became
+  DWORD order = 0;  // its place among the tree's records below the page
   BYTE kind = 0;
   BYTE role = 0;
   BYTE selected = 0;
   bool fresh = false;  // made by this load
-  DWORD parent = 0;
-  DWORD kids = 0;  // records naming this one as parent
-  DWORD count = 0;  // its values
-  size_t at = 0;  // where its first value starts in the stream
-  PAGEHANDLE made = 0;  // the object it became
 };
 
 struct CellColumn {
@@ -358,13 +418,14 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   StoredLookup stored(0xFFFFFFFFu);
   out->recs.clear();
   out->recs.reserve(count);
+  DWORD below = 0;
   for (DWORD i = 0; i < count; ++i) {
     Rec& rec = out->recs.emplace_back();
     DWORD n;
     if (!r.U32(&rec.id) || !r.U8(&rec.kind) || !r.U32(&rec.parent) || !r.U8(&rec.role) || !r.U8(&rec.selected) ||
         !r.U32(&n))
       return PAGE_E_CONVERT;
-    if (rec.id == 0 || rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData || seen.count(rec.id))
+    if (rec.id == 0 || rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData || seen.find(rec.id))
       return PAGE_E_CONVERT;
     if (rec.parent) {
       // Parents come first and hold children: pages, graphs, plots, axes, groups.
@@ -380,6 +441,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     if (n > r.Left() / 8) return PAGE_E_CONVERT;
     rec.at = static_cast<size_t>(r.At() - out->bytes);
     rec.count = n;
+    if (rec.role == kRoleTree && rec.kind != PAGE_KIND_PAGE) rec.order = below++;
     DWORD lastKey = 0;
     for (DWORD k = 0; k < n; ++k) {
       DWORD key;
@@ -395,7 +457,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       lastKey = key;
       if (!(e->size ? r.Skip(e->size) : r.SkipText())) return PAGE_E_CONVERT;
     }
-    seen.set(rec.id, i);
+    seen.add(rec.id, i);
   }
   DWORD sections;
   if (!r.U32(&sections) || sections > count) return PAGE_E_CONVERT;
@@ -476,44 +538,70 @@ void ReadSlot(Reader& r, const StoredAttr& a, Slot* s) {
   s->v.s = TextValue();
 }
 
+// Whether a link a load reads is one FixCurrentsOf would keep: the record
+// it names (null for none) is of the kind the link wants and, for a graph's
+// current plot and axis, a plot's current tuple and an axis's line and
+// title, a child of the record holding it. `have` gathers the links a graph
+// (1 plot, 2 axis) or plot (1 tuple) must have.
+bool LinkHolds(const Rec& rec, DWORD key, const Rec* to, unsigned* have) {
+  auto childOf = [&](int kind) { return to && to->kind == kind && to->parent == rec.id; };
+  switch (rec.kind) {
+    case PAGE_KIND_GRAPH:
+      if (key == 587) return childOf(PAGE_KIND_PLOT) && (*have |= 1);
+      if (key == 588) return childOf(PAGE_KIND_AXIS) && (*have |= 2);
+      return true;
+    case PAGE_KIND_PLOT:
+      if (key == 833) return childOf(PAGE_KIND_TUPLE) && (*have |= 1);
+      if ((key & 0xFFFF) == 777) return !to || to->kind == PAGE_KIND_AXIS;
+      return true;
+    case PAGE_KIND_AXIS:
+      if (key == 1035) return !to || childOf(PAGE_KIND_LINE);
+      if (key == 1057) return !to || childOf(PAGE_KIND_TEXT);
+      return true;
+    case PAGE_KIND_TEXT: return key != 1312 || !to || to->kind == PAGE_KIND_GRAPH;
+    default: return true;
+  }
+}
+
 // Makes the objects of parsed records and gives them their values. Records
 // already naming an object (the page, its document and data) fill that one;
 // the rest are made, under their own ids when `keepIds` and the id is free,
-// in the memory of the objects in `reuse` (in order) while there are any.
+// each in the memory of the object in `reuse` at its place among them while
+// there is one. Records are made as they come or when a value names them,
+// so that each object is gone through once. With `suspects`, the load makes
+// a whole page: it gets the objects whose links may need FixCurrentsOf.
 LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots,
-           std::vector<std::unique_ptr<Object>>* reuse) {
+           std::vector<std::unique_ptr<Object>>* reuse, std::vector<Object*>* suspects) {
   StoredLookup stored(0xFFFFFFFFu);
-  size_t nextKept = 0;
-  for (Rec& rec : p.recs) {
-    if (rec.made) continue;
-    std::unique_ptr<Object>* kept = reuse && nextKept < reuse->size() ? &(*reuse)[nextKept++] : nullptr;
+  bool failed = false;
+  auto objectOf = [&](Rec& rec) -> PAGEHANDLE {
+    if (rec.made || failed) return rec.made;
+    std::unique_ptr<Object>* kept = reuse && rec.order < reuse->size() ? &(*reuse)[rec.order] : nullptr;
     Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, kept) : nullptr;
     if (!o) o = NewObject(rec.kind, kept);
     if (!o) {
-      for (const Rec& m : p.recs)
-        if (m.fresh) DeleteTree(m.made);
-      return PAGE_E_NOMEMORY;
+      failed = true;
+      return 0;
     }
     rec.made = o->handle;
     rec.fresh = true;
-  }
-  auto remap = [&](LONG id) -> LONG {
-    const Rec* r = p.Find(static_cast<DWORD>(id));
-    return r ? static_cast<LONG>(r->made) : 0;
+    return rec.made;
   };
-  for (const Rec& rec : p.recs)
-    if (Object* o = rec.kids ? Get(rec.made) : nullptr) o->children.reserve(o->children.size() + rec.kids);
   std::vector<Slot> kept;
-  for (const Rec& rec : p.recs) {
-    Object* o = Get(rec.made);
+  for (Rec& rec : p.recs) {
+    Object* o = Get(objectOf(rec));
+    if (failed) break;
     if (!o) continue;
     if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
-      Object* parent = rec.parent ? Get(static_cast<PAGEHANDLE>(remap(static_cast<LONG>(rec.parent)))) : Get(attachTo);
+      // Parents come first: made by now.
+      const Rec* up = rec.parent ? p.Find(rec.parent) : nullptr;
+      Object* parent = rec.parent ? (up ? Get(up->made) : nullptr) : Get(attachTo);
       if (parent && parent->kind != PAGE_KIND_DOCUMENT && parent->kind != PAGE_KIND_DATA) {
         Link(parent, o);
         if (!rec.parent && roots) roots->push_back(o->handle);
       }
     }
+    if (rec.kids) o->children.reserve(o->children.size() + rec.kids);
     // An object that was there keeps what lives only while running
     // (bindings, client data); a made one has none, whatever memory it took.
     kept.clear();
@@ -524,20 +612,37 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       o->attrs.clear();
     }
     o->attrs.resize(rec.count);
+    bool holds = true;
+    unsigned have = 0;
     // Checked whole by Parse.
     Reader r(p.bytes + rec.at, p.size - rec.at);
     for (Slot& s : o->attrs) {
       r.U32(&s.key);
       const StoredAttr* a = stored(s.key);
       ReadSlot(r, *a, &s);
-      if (a->attr->type == PAGE_TYPE_HANDLE) s.v.i = remap(s.v.i);
+      if (a->attr->type != PAGE_TYPE_HANDLE) continue;
+      Rec* to = s.v.i ? p.Find(static_cast<DWORD>(s.v.i)) : nullptr;
+      s.v.i = to ? static_cast<LONG>(objectOf(*to)) : 0;
+      if (suspects && !LinkHolds(rec, s.key, to, &have)) holds = false;
     }
+    if (failed) break;
     ++g_linkEpoch;
     for (Slot& s : kept) ValueRef(*o, s.key) = std::move(s.v);
     o->selected = rec.selected != 0;
+    if (suspects) {
+      unsigned need = rec.kind == PAGE_KIND_GRAPH ? 3 : rec.kind == PAGE_KIND_PLOT ? 1 : 0;
+      if (!holds || have != need) suspects->push_back(o);
+    }
+  }
+  if (failed) {
+    for (const Rec& m : p.recs)
+      if (m.fresh) DeleteTree(m.made);
+    if (suspects) suspects->clear();
+    return PAGE_E_NOMEMORY;
   }
   for (const auto& [id, columns] : p.cells)
-    if (Object* d = Get(static_cast<PAGEHANDLE>(remap(static_cast<LONG>(id))))) PutCells(*d, columns);
+    if (const Rec* r = p.Find(id))
+      if (Object* d = Get(r->made)) PutCells(*d, columns);
   return PAGE_OK;
 }
 
@@ -577,7 +682,7 @@ LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PA
     if (rec.role != kRoleTree || rec.kind == PAGE_KIND_PAGE || rec.kind == PAGE_KIND_DOCUMENT ||
         rec.kind == PAGE_KIND_DATA)
       return PAGE_E_CONVERT;
-  LONG status = Apply(p, parent, false, roots, nullptr);
+  LONG status = Apply(p, parent, false, roots, nullptr, nullptr);
   if (Object* o = Get(parent)) FixAfterDelete(o->page);
   return status;
 }
@@ -678,9 +783,10 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
       d->ownGrid = 0;
     }
   }
-  st = Apply(parsed, page, keepIds, nullptr, &reuse);
+  std::vector<Object*> suspects;
+  st = Apply(parsed, page, keepIds, nullptr, &reuse, &suspects);
   Spare<std::unique_ptr<Object>>::Give(&reuse);
-  FixAfterDelete(page);
+  FixAfterLoad(page, suspects);
   if (Object* d = Get(ps->document)) {
     Value& loaded = ValueRef(*d, 3352);
     loaded.i = parsed.format == PAGE_FORMAT_CURRENT ? 0 : static_cast<LONG>(parsed.format);

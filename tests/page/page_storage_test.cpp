@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -103,6 +104,102 @@ TEST_F(PageStorageTest, SaveAndReloadGiveTheSameDump) {
   PageDestroyPage(other);
 }
 
+// Every object of a page, through the engine's walk.
+LONG Collect(PAGEHANDLE object, LONG, PAGEVALUE client) {
+  reinterpret_cast<std::vector<PAGEHANDLE>*>(client)->push_back(object);
+  return 0;
+}
+std::vector<PAGEHANDLE> ObjectsOf(PAGEHANDLE page) {
+  std::vector<PAGEHANDLE> all;
+  PageSetPageAttribute(page, 29, reinterpret_cast<PAGEVALUE>(&all));
+  PageSetPageAttribute(page, 293, reinterpret_cast<PAGEVALUE>(&Collect));
+  PageSetPageAttribute(page, 29, 0);
+  return all;
+}
+
+// The dump after the page's own repair of links to objects that are gone
+// (which a delete runs): the same as before when a load left nothing to put right.
+std::string DumpAfterRepair(PAGEHANDLE page) {
+  PageDeleteObject(PageCreateChildObject(page, PAGE_KIND_LINE));
+  return PageDumpText(page);
+}
+
+TEST_F(PageStorageTest, AReloadMakesNewObjectsWhateverThePageHeld) {
+  Populate();
+  std::string small, big;
+  ASSERT_EQ(PageSaveToBytes(page_, &small, 0), PAGE_OK);
+  for (int i = 0; i < 3; ++i) NewGraph();
+  PageCreateChildObject(page_, PAGE_KIND_TEXT);
+  ASSERT_EQ(PageSaveToBytes(page_, &big, 0), PAGE_OK);
+  PAGEHANDLE other = PageCreatePage();
+  // Each load into `other`, whatever it held, gives what a load into a new page gives.
+  const std::string* steps[] = {&small, &small, &big, &small, &big, &big};
+  for (const std::string* bytes : steps) {
+    PAGEHANDLE fresh = PageCreatePage();
+    ASSERT_EQ(PageLoadFromBytes(fresh, bytes->data(), bytes->size()), PAGE_OK);
+    std::string want = PageDumpText(fresh);
+    PageDestroyPage(fresh);
+    std::vector<PAGEHANDLE> old = ObjectsOf(other);
+    for (PAGEHANDLE h : old) PageSetObjectAttribute(h, 29, 0x5EED);
+    size_t count = PageObjectCount();
+    ASSERT_EQ(PageLoadFromBytes(other, bytes->data(), bytes->size()), PAGE_OK);
+    EXPECT_EQ(PageDumpText(other), want);
+    EXPECT_EQ(DumpAfterRepair(other), want);
+    std::vector<PAGEHANDLE> now = ObjectsOf(other);
+    EXPECT_EQ(PageObjectCount(), count - old.size() + now.size());
+    for (PAGEHANDLE h : old)
+      if (h != other) EXPECT_EQ(PageGetObjectKind(h), 0) << "an old handle names nothing";
+    for (PAGEHANDLE h : now) {
+      EXPECT_EQ(std::count(old.begin(), old.end(), h), h == other ? 1 : 0);
+      EXPECT_EQ(PageGetObjectAttribute(h, 29, 0), h == other ? 0x5EED : 0) << "client data stays with the page only";
+    }
+  }
+  PageDestroyPage(other);
+}
+
+// A stream whose links name the wrong objects loads with the links the page
+// would put right itself.
+TEST_F(PageStorageTest, WrongLinksInAStreamArePutRight) {
+  PAGEHANDLE a = NewGraph(), b = NewGraph();
+  PAGEHANDLE plotA = CurrentPlot(a), plotB = CurrentPlot(b);
+  auto get = [](PAGEHANDLE h, LONG id) { return static_cast<PAGEHANDLE>(PageGetObjectAttribute(h, id, 0)); };
+  PAGEHANDLE axisA = get(a, 588), axisB = get(b, 588);
+  PAGEHANDLE legend = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+  PageSetObjectAttribute(legend, 1312, a);
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  PAGEHANDLE other = PageCreatePage();
+  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+  const std::string good = PageDumpText(other);
+  struct {
+    DWORD key;
+    PAGEHANDLE from, to;  // the value as saved, the value put in its place
+    bool same;  // the load gives back the page as saved
+  } cases[] = {
+      {587, plotA, plotB, true},          // a current plot of another graph
+      {588, axisA, axisB, true},          // a current axis of another graph
+      {833, get(plotA, 833), get(plotB, 833), true},  // a current tuple of another plot
+      {1035, get(axisA, 1035), get(axisB, 1035), false},  // another axis's line
+      {1312, a, plotB, false},            // a legend of a plot
+      {587, plotA, 0x7777, true},         // an object not in the stream
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    char pattern[8];
+    std::memcpy(pattern, &c.key, 4);
+    std::memcpy(pattern + 4, &c.from, 4);
+    std::string bad = bytes;
+    size_t at = bad.find(std::string(pattern, 8));
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(&bad[at + 4], &c.to, 4);
+    ASSERT_EQ(PageLoadFromBytes(other, bad.data(), bad.size()), PAGE_OK);
+    std::string dump = PageDumpText(other);
+    EXPECT_EQ(dump == good, c.same);
+    EXPECT_EQ(DumpAfterRepair(other), dump);
+  }
+  PageDestroyPage(other);
+}
+
 TEST_F(PageStorageTest, OlderFormatsKeepWhatTheyCanHold) {
   Populate();
   PAGEHANDLE doc = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_DOCUMENT));
@@ -158,6 +255,10 @@ TEST_F(PageStorageTest, DamagedBytesGiveAStatusAndKeepThePageWhole) {
     for (int k = 0; k < 1 + round % 4; ++k) bad[rng() % bad.size()] = static_cast<char>(rng());
     LONG st = PageLoadFromBytes(other, bad.data(), bad.size());
     EXPECT_TRUE(st == PAGE_OK || st == PAGE_E_CONVERT) << st;
+    if (st == PAGE_OK) {
+      std::string dump = PageDumpText(other);
+      EXPECT_EQ(DumpAfterRepair(other), dump) << "a load leaves no link to put right";
+    }
   }
   EXPECT_EQ(PageLoadFromBytes(other, nullptr, 0), PAGE_E_CONVERT);
   EXPECT_EQ(PageLoadFromBytes(0, bytes.data(), bytes.size()), PAGE_E_BADARG);
