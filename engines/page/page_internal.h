@@ -216,11 +216,30 @@ inline bool IsFacetLink(DWORD key) {
 void DeleteTree(PAGEHANDLE h);
 // Deletes everything below an object, which keeps no children.
 void DeleteChildren(Object* o);
-// Deletes everything below an object as DeleteChildren does, to every
-// handle and observer, but keeps the objects' memory (with the room of their
-// value and child lists) in `kept`, in the order of PageObjects, for the
-// objects about to be made: a page loaded again is made in what it had.
-void TakeChildren(Object* o, std::vector<std::unique_ptr<Object>>* kept);
+// Everything below an object, deleted as DeleteChildren deletes it but one
+// object at a time, in the order of PageObjects: each handle names nothing
+// from the moment its object is taken, and the object's memory (with the room
+// of its value and child lists) makes a new object (NewObject's `reuse`): a
+// page loaded again is made in what it had, going through it once. What is
+// not taken goes with this.
+class TakenObjects {
+ public:
+  // The object keeps no children from here on.
+  explicit TakenObjects(Object* root);
+  ~TakenObjects();
+  TakenObjects(const TakenObjects&) = delete;
+  TakenObjects& operator=(const TakenObjects&) = delete;
+  // The object at a place in that order, taken with all before it; null
+  // past the last.
+  std::unique_ptr<Object>* At(size_t place);
+  // Takes every object, so that all their handles are free.
+  void TakeAll();
+
+ private:
+  std::unique_ptr<Object> Next();
+  std::vector<PAGEHANDLE> stack_;  // the next on top
+  std::vector<std::unique_ptr<Object>> taken_;
+};
 PageState* StateOf(PAGEHANDLE page);
 
 // Plain attribute storage, no operations and no facets.

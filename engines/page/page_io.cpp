@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -566,17 +567,17 @@ bool LinkHolds(const Rec& rec, DWORD key, const Rec* to, unsigned* have) {
 // Makes the objects of parsed records and gives them their values. Records
 // already naming an object (the page, its document and data) fill that one;
 // the rest are made, under their own ids when `keepIds` and the id is free,
-// each in the memory of the object in `reuse` at its place among them while
-// there is one. Records are made as they come or when a value names them,
+// each in the memory of the object `reuse` holds at its place among them
+// while there is one. Records are made as they come or when a value names them,
 // so that each object is gone through once. With `suspects`, the load makes
 // a whole page: it gets the objects whose links may need FixCurrentsOf.
-LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots,
-           std::vector<std::unique_ptr<Object>>* reuse, std::vector<Object*>* suspects) {
+LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
+           std::vector<Object*>* suspects) {
   StoredLookup stored(0xFFFFFFFFu);
   bool failed = false;
   auto objectOf = [&](Rec& rec) -> PAGEHANDLE {
     if (rec.made || failed) return rec.made;
-    std::unique_ptr<Object>* kept = reuse && rec.order < reuse->size() ? &(*reuse)[rec.order] : nullptr;
+    std::unique_ptr<Object>* kept = reuse ? reuse->At(rec.order) : nullptr;
     Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, kept) : nullptr;
     if (!o) o = NewObject(rec.kind, kept);
     if (!o) {
@@ -757,10 +758,10 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   }
   if (!pageId) return PAGE_E_CONVERT;
   PageState* ps = p->state.get();
-  // The old objects go; their memory makes the new ones.
-  std::vector<std::unique_ptr<Object>> reuse;
-  Spare<std::unique_ptr<Object>>::Take(&reuse);
-  TakeChildren(p, &reuse);
+  // The old objects go; their memory makes the new ones. Handles kept from
+  // the stream may be those of old objects: all go first then.
+  std::optional<TakenObjects> reuse(std::in_place, p);
+  if (keepIds) reuse->TakeAll();
   parsed.Find(pageId)->made = page;
   if (!Get(ps->document)) {
     Object* d = NewObject(PAGE_KIND_DOCUMENT);
@@ -784,8 +785,8 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
     }
   }
   std::vector<Object*> suspects;
-  st = Apply(parsed, page, keepIds, nullptr, &reuse, &suspects);
-  Spare<std::unique_ptr<Object>>::Give(&reuse);
+  st = Apply(parsed, page, keepIds, nullptr, &*reuse, &suspects);
+  reuse.reset();
   FixAfterLoad(page, suspects);
   if (Object* d = Get(ps->document)) {
     Value& loaded = ValueRef(*d, 3352);

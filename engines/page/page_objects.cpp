@@ -216,25 +216,43 @@ void DeleteChildren(Object* o) {
     }
 }
 
-void TakeChildren(Object* o, std::vector<std::unique_ptr<Object>>* kept) {
-  std::vector<Object*> below;
+namespace {
+// The list of taken objects of the last load, kept for the next.
+std::vector<std::unique_ptr<Object>>& SpareTaken() {
+  static auto* spare = new std::vector<std::unique_ptr<Object>>;  // never destroyed
+  return *spare;
+}
+}  // namespace
+
+TakenObjects::TakenObjects(Object* root) {
+  taken_.swap(SpareTaken());
+  ChildList& kids = root->children;
   try {
-    ForEachInTree(*o, [&](Object& k) {
-      if (&k != o) below.push_back(&k);
-    });
-    kept->reserve(kept->size() + below.size());
+    stack_.assign(kids.rbegin(), kids.rend());
   } catch (const std::bad_alloc&) {
-    DeleteChildren(o);
-    return;
+    DeleteChildren(root);
   }
-  o->children.clear();
-  // The slots go last first, as DeleteChildren frees them, so that the
-  // handles handed out next are those a delete and a fresh load would give.
-  size_t first = kept->size();
-  kept->resize(first + below.size());
-  for (size_t i = below.size(); i-- > 0;) {
-    Object* k = below[i];
-    std::unique_ptr<Object> m = Unplace(k);
+  kids.clear();
+}
+
+TakenObjects::~TakenObjects() {
+  taken_.clear();
+  while (Next()) {
+  }
+  if (taken_.capacity() <= (size_t{1} << 20)) taken_.swap(SpareTaken());
+}
+
+std::unique_ptr<Object> TakenObjects::Next() {
+  while (!stack_.empty()) {
+    Object* o = Get(stack_.back());
+    stack_.pop_back();
+    if (!o) continue;
+    try {
+      stack_.insert(stack_.end(), o->children.rbegin(), o->children.rend());
+    } catch (const std::bad_alloc&) {
+      DeleteChildren(o);
+    }
+    std::unique_ptr<Object> m = Unplace(o);
     m->handle = 0;
     m->kind = 0;
     m->parent = 0;
@@ -242,8 +260,27 @@ void TakeChildren(Object* o, std::vector<std::unique_ptr<Object>>* kept) {
     m->children.clear();
     m->state.reset();
     m->selected = false;
-    (*kept)[first + i] = std::move(m);
+    return m;
   }
+  return nullptr;
+}
+
+std::unique_ptr<Object>* TakenObjects::At(size_t place) {
+  try {
+    while (taken_.size() <= place) {
+      std::unique_ptr<Object> m = Next();
+      if (!m) return nullptr;
+      taken_.push_back(std::move(m));
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return &taken_[place];
+}
+
+void TakenObjects::TakeAll() {
+  while (!stack_.empty())
+    if (!At(taken_.size())) break;
 }
 
 PageState* StateOf(PAGEHANDLE page) {
