@@ -1,0 +1,269 @@
+// The Regression Wizard's graphs: a fit finished with "Create new graph"
+// makes a graph page with the curve's and the data's plots; "Add curve to"
+// adds the curve to a graph of the followed page and widens, never narrows,
+// its axes; a surface is an unfilled mesh.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engines/curvefit/curvefit.h"
+#include "equations/KFitCurve.h"
+#include "equations/KFitGuru.h"
+#include "equations/KFitSettings.h"
+#include "foundation/KWorksheetDataTable.h"
+#include "graph/KPageClientItemView.h"
+#include "tests/worksheet/item_fixture.h"
+#include "worksheet/KRWzdFitGraphFinish.h"
+
+namespace {
+
+namespace cf = vennora::curvefit;
+
+const std::vector<double> kX = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0};
+const std::vector<double> kY = {2.78, 3.62, 4.41, 5.55, 6.72, 8.28, 10.12, 12.31, 15.14, 18.43};
+
+std::string ReadStandardLibrary() {
+  std::ifstream in(std::string(VENNORA_SOURCE_DIR) + "/engines/curvefit/standard_library.txt", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string Text(PAGEHANDLE object, LONG id) {
+  char buffer[PAGE_TEXT_CHARS] = {};
+  PageGetTextAttribute(object, id, buffer, sizeof buffer);
+  return buffer;
+}
+
+PAGEHANDLE Child(PAGEHANDLE object, LONG listId, LONG index) {
+  return static_cast<PAGEHANDLE>(PageGetObjectAttribute(object, listId, index));
+}
+
+// The worksheet columns of a plot's first column set, dimensions 1 to 3.
+std::vector<LONG> PlotColumns(PAGEHANDLE plot, int dimensions) {
+  auto tuple = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 833, 0));
+  std::vector<LONG> columns;
+  for (LONG d = 1; d <= dimensions; ++d) {
+    PageSetObjectAttribute(tuple, 2307, d);
+    columns.push_back(static_cast<LONG>(PageGetObjectAttribute(tuple, 2312, 0)));
+  }
+  PageSetObjectAttribute(tuple, 2307, 1);
+  return columns;
+}
+
+// The axis of a plot's dimension and its range.
+PAGEHANDLE AxisOf(PAGEHANDLE plot, LONG dimension) {
+  PageSetObjectAttribute(plot, 776, dimension);
+  auto axis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+  PageSetObjectAttribute(plot, 776, 1);
+  return axis;
+}
+
+std::pair<double, double> RangeOf(PAGEHANDLE axis) {
+  double lo = 0, hi = 0;
+  PageGetObjectAttribute(axis, 1030, reinterpret_cast<PAGEVALUE>(&lo));
+  PageGetObjectAttribute(axis, 1031, reinterpret_cast<PAGEVALUE>(&hi));
+  return {lo, hi};
+}
+
+class FitGraph : public worksheet_test::WorksheetItemTest {
+ protected:
+  void SetUp() override {
+    WorksheetItemTest::SetUp();
+    cf::CfCreateEngine(&engine_, nullptr, 1);
+    library_.LoadText("/libraries/STANDARD.KFL", ReadStandardLibrary());
+    guru_ = std::make_unique<KFitGuru>(engine_);
+    guru_->Init(&library_);
+    SetFitGraphBuilder(TheRegressionGraphBuilder());
+    view_ = dynamic_cast<KDataView*>(worksheet_->GetView());
+    ASSERT_NE(view_, nullptr);
+    table_ = worksheet_->GetDataTable();
+    ASSERT_NE(table_, nullptr);
+  }
+  void TearDown() override {
+    SetFitGraphBuilder(nullptr);
+    guru_.reset();
+    cf::CfDestroyEngine(engine_, 0);
+    WorksheetItemTest::TearDown();
+  }
+
+  void Put(LONG column, const std::vector<double>& values) {
+    for (size_t r = 0; r < values.size(); ++r) {
+      KCellValue cell;
+      cell.SetNumber(values[r]);
+      table_->PutCells(static_cast<LONG>(r), column, &cell, 1);
+    }
+  }
+  double Cell(LONG row, LONG column) {
+    KCellValue cell;
+    table_->GetCells(row, column, &cell, 1);
+    return cell.IsNumber() ? cell.GetDouble() : std::nan("");
+  }
+
+  // The growth equation fitted to columns 1 and 2, the graph page's choices
+  // made, and the wizard finished.
+  void FitAndFinish(bool create, bool add, bool extend, CView* page = nullptr, int graph = -1) {
+    KFitGuru& g = *guru_;
+    g.SwitchDataView(table_);
+    g.SetViews(view_, page);
+    ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+    ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+    ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
+    ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+    ASSERT_TRUE(g.GoToPage(KFitGuru::kPageResults));
+    ASSERT_TRUE(g.GoToPage(KFitGuru::kPageGraph));
+    g.SelectColumnSet(KFitGuru::kSetGraph);
+    g.SetCheck(KFitGuru::kCheckAddPlot, add);
+    g.SetCheck(KFitGuru::kCheckCreateGraph, create);
+    g.SetCheck(KFitGuru::kCheckExtendToAxes, extend);
+    if (graph >= 0) g.SetAddPlotGraphIndex(graph);
+    ASSERT_TRUE(g.Finish());
+  }
+
+  // The curve's x column of the last finish.
+  LONG CurveX() { return static_cast<LONG>(guru_->Set(KFitGuru::kSetCurveColumns).codes.at(0)); }
+
+  // The last graph page made for the worksheet.
+  KPageClientItem* ResultPage() {
+    const std::vector<KItem*>& pages = worksheet_->GetAttachedPages();
+    return pages.empty() ? nullptr : dynamic_cast<KPageClientItem*>(pages.back());
+  }
+
+  cf::CfEngine* engine_ = nullptr;
+  KTextEquationLibrary library_;
+  std::unique_ptr<KFitGuru> guru_;
+  KDataView* view_ = nullptr;
+  KDataTable* table_ = nullptr;
+};
+
+TEST_F(FitGraph, NewGraphHoldsTheCurveAndTheFittedData) {
+  Put(0, kX);
+  Put(1, kY);
+  FitAndFinish(true, false, false);
+  KPageClientItem* page = ResultPage();
+  ASSERT_NE(page, nullptr) << "a new graph page";
+  EXPECT_EQ(WorksheetOf(page), worksheet_);
+  const PAGEHANDLE graph = Child(page->GetPage(), 283, 0);
+  ASSERT_NE(graph, 0u);
+  EXPECT_EQ(Child(page->GetPage(), 283, 1), 0u) << "one graph";
+  EXPECT_EQ(PageGetObjectAttribute(graph, 513, 0), 1) << "two-dimensional";
+  const PAGEHANDLE curve = Child(graph, 583, 0), data = Child(graph, 583, 1);
+  ASSERT_NE(curve, 0u);
+  ASSERT_NE(data, 0u);
+  EXPECT_EQ(Child(graph, 583, 2), 0u);
+  EXPECT_EQ(Text(curve, 768), "Plot 1, Regression");
+  EXPECT_EQ(Text(data, 768), "Plot 2, Regression");
+  // The curve went to the first empty columns.
+  const std::vector<uint32_t> curveCodes = guru_->Set(KFitGuru::kSetCurveColumns).codes;
+  ASSERT_EQ(curveCodes, (std::vector<uint32_t>{2, 3}));
+  EXPECT_EQ(PlotColumns(curve, 2), (std::vector<LONG>{2, 3}));
+  EXPECT_EQ(PlotColumns(data, 2), (std::vector<LONG>{0, 1}));
+  EXPECT_EQ(PageGetObjectAttribute(curve, 832, 0), 2);
+  EXPECT_EQ(PageGetObjectAttribute(curve, 792, 0), 1) << "drawn as a line";
+  // The curve over the data's range, inside the axes.
+  EXPECT_EQ(Cell(0, 2), 0.5);
+  EXPECT_NEAR(Cell(256, 2), 5, 1e-12);
+  EXPECT_NEAR(Cell(256, 3), 2.427820493046 * std::exp(0.406142679105 * 5), 1e-5);
+  const auto [xLow, xHigh] = RangeOf(AxisOf(data, 1));
+  EXPECT_LE(xLow, 0.5);
+  EXPECT_GE(xHigh, 5);
+  EXPECT_EQ(PageGetObjectAttribute(AxisOf(data, 1), 1027, 0) & 0xC00000, 0) << "x fixed at the data's range";
+  EXPECT_NE(PageGetObjectAttribute(AxisOf(data, 2), 1027, 0) & 0xC00000, 0) << "y follows the data";
+  EXPECT_EQ(AxisOf(curve, 1), AxisOf(data, 1)) << "one x axis";
+}
+
+TEST_F(FitGraph, CurveAddedToTheChosenGraphWidensItsAxesOnly) {
+  Put(0, kX);
+  Put(1, kY);
+  // A page with two graphs, the second's x axis fixed from 0 to 100.
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  KPageClientItemView pageView;
+  page->AttachView(&pageView);
+  ASSERT_EQ(pageView.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  KGraphPage wrapper;
+  wrapper.FromHandle(page->GetPage());
+  PAGEHANDLE graphs[2] = {};
+  for (PAGEHANDLE& graph : graphs) {
+    KRWzdFitGraphFinish builder(table_);
+    builder.SetPlotColumns({0, 1}, {0, 0}, {0x7FFFFFFF, 0x7FFFFFFF});
+    builder.SetDataFormat(3);
+    builder.SetGraphStyle(1);
+    std::unique_ptr<KGraphGraph> made(builder.BuildGraph(wrapper));
+    ASSERT_TRUE(made && made->IsValid());
+    ASSERT_EQ(wrapper.SetAttribute(267, static_cast<PAGEVALUE>(made->GetHandle())), PAGE_OK);
+    made->SetOwnsHandle(FALSE);
+    graph = made->GetHandle();
+  }
+  const PAGEHANDLE target = graphs[1], points = Child(target, 583, 0);
+  KGraphAxis x;
+  x.Attach(AxisOf(points, 1), page->GetPage());
+  ASSERT_EQ(x.SetRange(0, 100, FALSE), PAGE_OK);
+  x.Release();
+  PageSetPageAttribute(page->GetPage(), 282, static_cast<PAGEVALUE>(points));
+  guru_->SetViews(view_, &pageView);
+  EXPECT_EQ(guru_->ListGraphs().size(), 2u);
+  EXPECT_EQ(guru_->GetAddPlotGraphIndex(), 1) << "the selected plot's graph";
+
+  FitAndFinish(false, true, false, &pageView, 1);
+  ASSERT_NE(Child(target, 583, 1), 0u) << "the curve joined the chosen graph";
+  EXPECT_EQ(Child(graphs[0], 583, 1), 0u);
+  EXPECT_EQ(Text(Child(target, 583, 1), 768), "Plot 2, Regression");
+  EXPECT_EQ(RangeOf(AxisOf(points, 1)), std::make_pair(0.0, 100.0)) << "never narrowed";
+  EXPECT_EQ(Cell(0, CurveX()), 0.5) << "without extending: the data's range";
+  EXPECT_NEAR(Cell(256, CurveX()), 5, 1e-12);
+
+  // Extending: the curve runs over the axis; a bound beyond the axis widens it.
+  guru_->SetFitGraphDataRange(-50, MissingValue(), MissingValue(), MissingValue());
+  FitAndFinish(false, true, true, &pageView, 1);
+  EXPECT_NE(Child(target, 583, 2), 0u);
+  EXPECT_EQ(RangeOf(AxisOf(points, 1)), std::make_pair(-50.0, 100.0));
+  EXPECT_EQ(Cell(0, CurveX()), -50);
+  EXPECT_NEAR(Cell(256, CurveX()), 100, 1e-9);
+
+  // No graph chosen on a page without graphs: nothing is added.
+  guru_->SetFitGraphDataRange(MissingValue(), MissingValue(), MissingValue(), MissingValue());
+  double bounds[4] = {MissingValue(), MissingValue(), MissingValue(), MissingValue()};
+  guru_->SetAddPlotGraphIndex(5);
+  EXPECT_FALSE(TheRegressionGraphBuilder()->AddCurveToGraph(*guru_, bounds));
+  guru_->SetViews(view_, nullptr);
+  EXPECT_FALSE(TheRegressionGraphBuilder()->AddCurveToGraph(*guru_, bounds)) << "no page view";
+  pageView.m_pItem = nullptr;
+  page->m_pView = nullptr;
+}
+
+TEST_F(FitGraph, SurfaceIsAnUnfilledMesh) {
+  // z = x + 2y on a 3 x 2 grid.
+  Put(0, {1, 2, 3, 1, 2, 3});
+  Put(1, {1, 1, 1, 2, 2, 2});
+  Put(2, {3, 4, 5, 5, 6, 7});
+  cf::CfSetText(engine_,
+                "[Variables]\r\nx = col(1)\r\ny = col(2)\r\nz = col(3)\r\n[Initial Parameters]\r\na = 1\r\nb = 1\r\n"
+                "[Equation]\r\nf = a*x+b*y\r\nfit f to z\r\n[Constraints]\r\n[Options]\r\n");
+  ASSERT_EQ(cf::CfParse(engine_), 0);
+  KFitGuru& g = *guru_;
+  g.SwitchDataView(table_);
+  g.SetViews(view_, nullptr);
+  ASSERT_EQ(g.GetDimension(), 3);
+  g.SetDatasetTypeIndex(kDatasetXYZ);
+  g.SelectColumnSet(KFitGuru::kSetVariables);
+  for (uint32_t c = 0; c < 3; ++c) ASSERT_TRUE(g.AssignColumn(static_cast<int>(c), c));
+  g.SelectColumnSet(KFitGuru::kSetCurveColumns);
+  for (uint32_t c = 0; c < 3; ++c) ASSERT_TRUE(g.AssignColumn(static_cast<int>(c), 4 + c, "c"));
+  double bounds[4] = {MissingValue(), MissingValue(), MissingValue(), MissingValue()};
+  ASSERT_TRUE(TheRegressionGraphBuilder()->CreateResultGraph(g, bounds));
+  const PAGEHANDLE graph = Child(ResultPage()->GetPage(), 283, 0);
+  EXPECT_EQ(PageGetObjectAttribute(graph, 513, 0), 2) << "three-dimensional";
+  const PAGEHANDLE mesh = Child(graph, 583, 0), data = Child(graph, 583, 1);
+  ASSERT_NE(data, 0u);
+  EXPECT_EQ(PageGetObjectAttribute(mesh, 769, 0), 6);
+  EXPECT_EQ(PageGetObjectAttribute(mesh, 2056, 0), 2);
+  EXPECT_EQ(static_cast<DWORD>(PageGetObjectAttribute(mesh, 2051, 0)), 0xFF000000u) << "no fill";
+  EXPECT_EQ(PlotColumns(mesh, 3), (std::vector<LONG>{4, 5, 6}));
+  EXPECT_EQ(PlotColumns(data, 3), (std::vector<LONG>{0, 1, 2}));
+  EXPECT_EQ(PageGetObjectAttribute(data, 769, 0), 5) << "3-D scatter";
+  EXPECT_EQ(Text(mesh, 768), "Plot 1, Regression");
+  EXPECT_EQ(Text(data, 768), "Plot 2, Regression");
+}
+
+}  // namespace
