@@ -1,6 +1,7 @@
 // Frame windows: single frames, MDI frames and MDI child frames.
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/afx/afxbar.h"
 #include "platform/afx/afxwin.h"
@@ -18,6 +19,29 @@ CString ResourceTitle(UINT id) {
   s.LoadString(id);
   int nl = s.Find('\n');
   return nl < 0 ? s : s.Left(nl);
+}
+
+// Keys an edit box uses itself (deleting, inserting, the clipboard and undo)
+// stay with the edit box that has them, whatever a frame's table binds to
+// them: Delete in a cell being typed deletes a character, not the cells.
+bool EditBoxKeepsKey(const MSG* msg) {
+  if (msg->message != WM_KEYDOWN || !msg->hwnd || ::GetKeyState(VK_MENU) < 0) return false;
+  char cls[16] = "";
+  ::GetClassNameA(msg->hwnd, cls, sizeof cls);
+  if (strcasecmp(cls, "Edit") != 0) return false;
+  switch (msg->wParam) {
+    case VK_DELETE:
+    case VK_INSERT:
+    case VK_BACK:
+      return true;
+    case 'C':
+    case 'X':
+    case 'V':
+    case 'Z':
+      return ::GetKeyState(VK_CONTROL) < 0;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -180,7 +204,7 @@ void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
 HACCEL CFrameWnd::GetDefaultAccelerator() { return m_hAccelTable; }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
-  if (msg->message >= WM_KEYDOWN && msg->message <= WM_SYSCHAR)
+  if (msg->message >= WM_KEYDOWN && msg->message <= WM_SYSCHAR && !EditBoxKeepsKey(msg))
     if (HACCEL accel = GetDefaultAccelerator(); accel && ::TranslateAcceleratorA(m_hWnd, accel, msg)) return TRUE;
   return FALSE;
 }
