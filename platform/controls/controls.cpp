@@ -472,8 +472,13 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(n);
     }
     case WM_CHAR: {
-      if (Style(hwnd) & ES_READONLY) return 0;
       char c = static_cast<char>(wParam);
+      // Ctrl+C, Ctrl+X and Ctrl+V: the clipboard (a read-only box still copies).
+      if (c == 0x03 || c == 0x18 || c == 0x16) {
+        SendMessageA(hwnd, c == 0x03 ? WM_COPY : c == 0x18 ? WM_CUT : WM_PASTE, 0, 0);
+        return 0;
+      }
+      if (Style(hwnd) & ES_READONLY) return 0;
       if (c == 0x1A) {  // Ctrl+Z
         Undo(hwnd, s);
       } else if (c == '\b') {
@@ -506,10 +511,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_CLEAR:
     case WM_CUT:
+      if (msg == WM_CUT && (Style(hwnd) & ES_PASSWORD)) return 0;
       if (msg == WM_CUT) SendMessageA(hwnd, WM_COPY, 0, 0);
       if (!(Style(hwnd) & ES_READONLY)) ReplaceSelection(hwnd, s, "", false);
       return 0;
     case WM_COPY: {
+      if (Style(hwnd) & ES_PASSWORD) return 0;  // a password never leaves its box
       size_t a = std::min(s->selStart, s->selEnd), b = std::max(s->selStart, s->selEnd);
       if (b > a) platform::SetClipboardText(s->text.substr(a, b - a).c_str());
       return 0;
