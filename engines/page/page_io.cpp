@@ -118,12 +118,13 @@ size_t FixedSize(const AttrInfo& a) {
   }
 }
 
-// Per id: the attribute when the format holds it (neither runtime-only nor an
-// operation) and the oldest format that does; looked up once per value.
+// Per id, what the format needs of an attribute it holds (neither
+// runtime-only nor an operation); looked up once per value, so kept small.
 struct StoredAttr {
-  const AttrInfo* attr = nullptr;
-  DWORD since = 0;
-  size_t size = 0;  // FixedSize
+  DWORD since = 0;  // the oldest format that holds it
+  WORD kinds = 0;  // bit k: a record of kind k may hold it (none: not stored)
+  BYTE size = 0;  // FixedSize
+  bool handle = false;
 };
 
 const StoredAttr* StoredAttrs(size_t* count) {
@@ -131,15 +132,22 @@ const StoredAttr* StoredAttrs(size_t* count) {
     LONG top = 0;
     for (const AttrInfo& a : AllAttrs()) top = std::max(top, a.id);
     std::vector<StoredAttr> t(static_cast<size_t>(top) + 1);
-    for (const AttrInfo& a : AllAttrs())
-      if (!IsRuntimeAttr(a) && a.type != PAGE_TYPE_ACTION) t[static_cast<size_t>(a.id)] = {&a, AttrFormatSince(a.id), FixedSize(a)};
+    for (const AttrInfo& a : AllAttrs()) {
+      if (IsRuntimeAttr(a) || a.type == PAGE_TYPE_ACTION) continue;
+      // A plot answers the ids of its line, symbol, solid and function.
+      bool plotFacet = a.kind == PAGE_KIND_LINE || a.kind == PAGE_KIND_SYMBOL || a.kind == PAGE_KIND_SOLID ||
+                       a.kind == PAGE_KIND_FUNCTION;
+      WORD kinds = a.kind == 0 ? 0x7FFE : static_cast<WORD>((1u << a.kind) | (plotFacet ? 1u << PAGE_KIND_PLOT : 0));
+      t[static_cast<size_t>(a.id)] = {AttrFormatSince(a.id), kinds, static_cast<BYTE>(FixedSize(a)),
+                                      a.type == PAGE_TYPE_HANDLE};
+    }
     return t;
   }();
   *count = table.size();
   return table.data();
 }
 
-// The attribute of a stored key when a format holds it, else null.
+// What a format needs of a stored key when the format holds it, else null.
 class StoredLookup {
  public:
   explicit StoredLookup(DWORD format) : format_(format) { table_ = StoredAttrs(&count_); }
@@ -147,7 +155,7 @@ class StoredLookup {
     size_t id = key & 0xFFFF;
     if (id >= count_) return nullptr;
     const StoredAttr& e = table_[id];
-    return e.attr && e.since <= format_ ? &e : nullptr;
+    return e.kinds && e.since <= format_ ? &e : nullptr;
   }
 
  private:
@@ -268,7 +276,7 @@ class HashedIds {
     used_ = 0;
   }
   const DWORD* find(DWORD id) const {
-    if (slots_.empty()) return nullptr;
+    if (!used_) return nullptr;
     for (size_t i = Hash(id);; i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i].first == id) return &slots_[i].second;
       if (slots_[i].first == 0) return nullptr;
@@ -444,20 +452,29 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     rec.count = n;
     if (rec.role == kRoleTree && rec.kind != PAGE_KIND_PAGE) rec.order = below++;
     DWORD lastKey = 0;
+    const unsigned char* at = r.At();
+    const unsigned char* const end = at + r.Left();
     for (DWORD k = 0; k < n; ++k) {
       DWORD key;
-      if (!r.U32(&key)) return PAGE_E_CONVERT;
+      if (end - at < 4) return PAGE_E_CONVERT;
+      std::memcpy(&key, at, 4);
+      at += 4;
       const StoredAttr* e = stored(key);
-      if (!e || (k && key <= lastKey) || (key >> 16) > 5) return PAGE_E_CONVERT;
-      const AttrInfo* a = e->attr;
-      if (a->kind != 0 && a->kind != rec.kind) {
-        bool facet = (rec.kind == PAGE_KIND_PLOT && (a->kind == PAGE_KIND_LINE || a->kind == PAGE_KIND_SYMBOL ||
-                                                     a->kind == PAGE_KIND_SOLID || a->kind == PAGE_KIND_FUNCTION));
-        if (!facet) return PAGE_E_CONVERT;
-      }
+      if (!e || (k && key <= lastKey) || (key >> 16) > 5 || !((e->kinds >> rec.kind) & 1)) return PAGE_E_CONVERT;
       lastKey = key;
-      if (!(e->size ? r.Skip(e->size) : r.SkipText())) return PAGE_E_CONVERT;
+      size_t size = e->size;
+      if (!size) {
+        DWORD len;
+        if (end - at < 4) return PAGE_E_CONVERT;
+        std::memcpy(&len, at, 4);
+        at += 4;
+        if (len > kMaxText) return PAGE_E_CONVERT;
+        size = len;
+      }
+      if (static_cast<size_t>(end - at) < size) return PAGE_E_CONVERT;
+      at += size;
     }
+    r.Skip(static_cast<size_t>(at - r.At()));
     seen.add(rec.id, i);
   }
   DWORD sections;
@@ -528,15 +545,23 @@ void PutCells(Object& data, const std::vector<CellColumn>& columns) {
 }
 
 // Reads a value checked by Parse into a slot, which may hold an earlier one.
-void ReadSlot(Reader& r, const StoredAttr& a, Slot* s) {
+// Reads a value checked by Parse into a slot, which may hold an earlier one;
+// returns the bytes after it.
+const unsigned char* ReadSlot(const unsigned char* at, const StoredAttr& a, Slot* s) {
   s->v.r = RECT{};
   switch (a.size) {
-    case 4: r.Bytes(&s->v.r, 4); break;
-    case 8: r.Bytes(&s->v.r, 8); break;
-    case 16: r.Bytes(&s->v.r, 16); break;
-    default: r.Text(s->v.s.mut()); return;
+    case 4: std::memcpy(&s->v.r, at, 4); break;
+    case 8: std::memcpy(&s->v.r, at, 8); break;
+    case 16: std::memcpy(&s->v.r, at, 16); break;
+    default: {
+      DWORD len;
+      std::memcpy(&len, at, 4);
+      s->v.s.mut()->assign(reinterpret_cast<const char*>(at + 4), len);
+      return at + 4 + len;
+    }
   }
   s->v.s = TextValue();
+  return at + a.size;
 }
 
 // Whether a link a load reads is one FixCurrentsOf would keep: the record
@@ -616,12 +641,12 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     bool holds = true;
     unsigned have = 0;
     // Checked whole by Parse.
-    Reader r(p.bytes + rec.at, p.size - rec.at);
+    const unsigned char* at = p.bytes + rec.at;
     for (Slot& s : o->attrs) {
-      r.U32(&s.key);
+      std::memcpy(&s.key, at, 4);
       const StoredAttr* a = stored(s.key);
-      ReadSlot(r, *a, &s);
-      if (a->attr->type != PAGE_TYPE_HANDLE) continue;
+      at = ReadSlot(at + 4, *a, &s);
+      if (!a->handle) continue;
       Rec* to = s.v.i ? p.Find(static_cast<DWORD>(s.v.i)) : nullptr;
       s.v.i = to ? static_cast<LONG>(objectOf(*to)) : 0;
       if (suspects && !LinkHolds(rec, s.key, to, &have)) holds = false;
