@@ -16,6 +16,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "report/KRegressionReport.h"
 #include "worksheet/KDataView.h"
+#include "worksheet/KRWzdFitGraphFinish.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ bool ReadSheetSelection(CView* view, long* anchorColumn, long* endColumn) {
 void InstallItemKindHooks(KNotebookApp* app) {
   SetRegressionReportWriter(&WriteRegressionReport);
   SetSheetSelectionReader(&ReadSheetSelection);
+  SetFitGraphBuilder(TheRegressionGraphBuilder());
 
   MacroCommandHooks& commands = MacroCommandsHooks();
   commands.startRecording = [app](const std::string& name, KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
