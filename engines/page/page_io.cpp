@@ -28,6 +28,9 @@ bool KnownFormat(DWORD code) {
 class Writer {
  public:
   explicit Writer(std::string* out) : out_(out), pos_(out->size()) {}
+  // Writes from the start over what the string holds, which is room already
+  // there (not filled in again).
+  static Writer Over(std::string* out) { return Writer(out, 0); }
   ~Writer() { out_->resize(pos_); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -63,6 +66,7 @@ class Writer {
     pos_ += n;
     return at;
   }
+  Writer(std::string* out, size_t pos) : out_(out), pos_(pos) {}
   std::string* out_;
   size_t pos_;
 };
@@ -718,8 +722,7 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
   if (!p || p->kind != PAGE_KIND_PAGE || !bytes) return PAGE_E_BADARG;
   if (!KnownFormat(format)) return PAGE_E_BADARG;
   try {
-    bytes->clear();
-    Writer w(bytes);
+    Writer w = Writer::Over(bytes);
     w.Bytes(kMagic, 4);
     w.U32(format);
     // About the size of the last save: most saves repeat it.
@@ -918,7 +921,28 @@ std::string PageDumpText(PAGEHANDLE page) { return Dump(page); }
 
 namespace {
 const std::u16string kContents = u"KNBContents";
-}
+
+// The bytes of the last save to or load from a storage, kept for the next
+// (a page is saved and loaded again and again at about the same size):
+// taken while in use, so that a call made meanwhile gets its own.
+class StreamBytes {
+ public:
+  StreamBytes() { bytes_.swap(Spare()); }
+  ~StreamBytes() {
+    if (bytes_.capacity() <= (size_t{64} << 20)) bytes_.swap(Spare());
+  }
+  StreamBytes(const StreamBytes&) = delete;
+  StreamBytes& operator=(const StreamBytes&) = delete;
+  std::string* get() { return &bytes_; }
+
+ private:
+  static std::string& Spare() {
+    static auto* spare = new std::string;  // never destroyed
+    return *spare;
+  }
+  std::string bytes_;
+};
+}  // namespace
 
 LONG PageSaveToStorage(PAGEHANDLE page, IStorage* storage) {
   if (!storage) return PAGE_E_BADARG;
@@ -927,7 +951,8 @@ LONG PageSaveToStorage(PAGEHANDLE page, IStorage* storage) {
   DWORD format = PAGE_FORMAT_CURRENT;
   if (Object* doc = Get(st->document))
     if (const Value* v = FindValue(*doc, 3351); v && v->i) format = static_cast<DWORD>(v->i);
-  std::string bytes;
+  StreamBytes kept;
+  std::string& bytes = *kept.get();
   LONG status = PageSaveToBytes(page, &bytes, format);
   if (status != PAGE_OK) return status;
   IStream* stream = nullptr;
@@ -955,7 +980,8 @@ LONG PageLoadFromStorage(PAGEHANDLE page, IStorage* storage) {
     stream->Release();
     return hr;
   }
-  std::string bytes;
+  StreamBytes kept;
+  std::string& bytes = *kept.get();
   try {
     bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
   } catch (const std::bad_alloc&) {
