@@ -82,6 +82,16 @@ KPageClientItemView::~KPageClientItemView() {
 
 KPageClientItem* KPageClientItemView::GetPageItem() const { return dynamic_cast<KPageClientItem*>(m_pItem); }
 
+CView* KPageClientItemView::GetDataView() {
+  KPageClientItem* item = GetPageItem();
+  if (!item) return nullptr;
+  KItem* worksheet = nullptr;
+  KItem* excel = nullptr;
+  item->GetDataItem(worksheet, excel);
+  KItem* data = worksheet ? worksheet : excel;
+  return data ? data->GetView() : nullptr;
+}
+
 PAGEHANDLE KPageClientItemView::GetPage() const {
   return m_hPageWindow ? static_cast<PAGEHANDLE>(::SendMessageA(m_hPageWindow, PM_GETPAGE, 0, 0)) : 0;
 }

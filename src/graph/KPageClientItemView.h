@@ -75,6 +75,9 @@ class KPageClientItemView : public KPickeeView {
   BOOL IsPrinting() const;
 
   BOOL IsPageView() override { return TRUE; }
+  // The view of the worksheet the page plots, null when it has none or the
+  // worksheet is not shown.
+  CView* GetDataView() override;
   BOOL IsSelected(const CObject* item) const;
 
   // The engine's notifications: deleting a curve asks whether its graph goes

@@ -201,6 +201,7 @@ TEST_F(FitGraph, CurveAddedToTheChosenGraphWidensItsAxesOnly) {
   ASSERT_EQ(x.SetRange(0, 100, FALSE), PAGE_OK);
   x.Release();
   PageSetPageAttribute(page->GetPage(), 282, static_cast<PAGEVALUE>(points));
+  EXPECT_EQ(pageView.GetDataView(), view_) << "the page's worksheet";
   guru_->SetViews(view_, &pageView);
   EXPECT_EQ(guru_->ListGraphs().size(), 2u);
   EXPECT_EQ(guru_->GetAddPlotGraphIndex(), 1) << "the selected plot's graph";
