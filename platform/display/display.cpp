@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "platform/core/winbase.h"
+#include "platform/display/input_method.h"
 #include "platform/gdi/gdi.h"
 
 namespace platform::display {
@@ -88,6 +89,11 @@ struct Display {
   xcb_font_t cursorFont = 0;
   std::map<uintptr_t, xcb_cursor_t> cursors;
   std::map<xcb_window_t, uintptr_t> shownCursor;
+  // The input method server XMODIFIERS names, if any.
+  std::unique_ptr<InputMethod> im;
+  // A key press (or text from the input method) became messages during the
+  // event just handled.
+  bool keyTaken = false;
 };
 
 // Class style of windows that take double clicks, and the messages they get.
@@ -193,6 +199,7 @@ void Destroy(HWND hwnd) {
   if (it == d.windows.end()) return;
   cairo_surface_destroy(it->second.surface);
   cairo_region_destroy(it->second.damage);
+  if (d.im) d.im->Forget(it->second.id);
   xcb_destroy_window(d.conn, it->second.id);
   d.byId.erase(it->second.id);
   d.shownCursor.erase(it->second.id);
@@ -625,6 +632,7 @@ void Key(const xcb_key_press_event_t* e, bool press) {
   if (vk) PostMessageA(to, press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP),
                        static_cast<WPARAM>(vk), info);
   if (!press) return;
+  d.keyTaken = true;
   char text[64] = {};
   int n = 0;
   // A dead key or compose sequence gives its text with its last key, and
@@ -650,6 +658,47 @@ void Key(const xcb_key_press_event_t* e, bool press) {
   // Text goes as WM_CHAR, one byte of UTF-8 each.
   for (int i = 0; i < n; ++i)
     PostMessageA(to, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(text[i]), info);
+}
+
+// --- Input methods -------------------------------------------------------------------
+
+// Where typed text goes in a top-level window, in its pixels: the start of
+// the line of text in the window that has the keyboard (the middle of a
+// field one or two lines high, else its first line).
+POINT TextSpot(HWND top) {
+  HWND focus = GetFocus();
+  if (!focus || !IsWindow(focus) || GetAncestor(focus, GA_ROOT) != top) focus = top;
+  RECT t{}, c{};
+  GetWindowRect(top, &t);
+  GetClientRect(focus, &c);
+  POINT o{0, 0};
+  ClientToScreen(focus, &o);
+  constexpr LONG kLine = 16, kAscent = 10;
+  LONG h = c.bottom - c.top;
+  LONG baseline = h <= 2 * kLine ? h / 2 + kAscent / 2 : kLine;
+  double s = DisplayScale();
+  return POINT{static_cast<LONG>(std::lround((o.x - t.left + 3) * s)),
+               static_cast<LONG>(std::lround((o.y - t.top + baseline) * s))};
+}
+
+// A key for the input method server while one is there.
+bool KeyToInputMethod(const xcb_key_press_event_t* e) {
+  auto& d = *g_display;
+  HWND top = WindowOf(e->event);
+  if (!d.im || !top) return false;
+  POINT spot = TextSpot(top);
+  return d.im->Forward(e, spot.x, spot.y);
+}
+
+// Text the input method made goes where typed text goes, as WM_CHAR (one
+// byte of UTF-8 each).
+void CommitText(xcb_window_t window, const std::string& text) {
+  HWND top = WindowOf(window);
+  if (!top) return;
+  HWND to = GetFocus();
+  if (!to || !IsWindow(to)) to = top;
+  for (char c : text) PostMessageA(to, WM_CHAR, static_cast<unsigned char>(c), 1);
+  g_display->keyTaken = true;
 }
 
 // --- The clipboard, shared with other programs -------------------------------------
@@ -1101,6 +1150,7 @@ void StateChanged(HWND hwnd, XWin& x) {
 
 void Event(xcb_generic_event_t* ev) {
   auto& d = *g_display;
+  if (d.im && d.im->Filter(ev)) return;
   switch (ev->response_type & 0x7F) {
     case XCB_EXPOSE: {
       // Our surfaces keep what was drawn: the server only needs it again.
@@ -1138,11 +1188,11 @@ void Event(xcb_generic_event_t* ev) {
       break;
     }
     case XCB_KEY_PRESS:
-      Key(reinterpret_cast<xcb_key_press_event_t*>(ev), true);
+    case XCB_KEY_RELEASE: {
+      auto* e = reinterpret_cast<xcb_key_press_event_t*>(ev);
+      if (!KeyToInputMethod(e)) Key(e, (ev->response_type & 0x7F) == XCB_KEY_PRESS);
       break;
-    case XCB_KEY_RELEASE:
-      Key(reinterpret_cast<xcb_key_press_event_t*>(ev), false);
-      break;
+    }
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY: {
       auto* e = reinterpret_cast<xcb_map_notify_event_t*>(ev);
@@ -1169,6 +1219,7 @@ void Event(xcb_generic_event_t* ev) {
       if (e->mode == XCB_NOTIFY_MODE_GRAB || e->mode == XCB_NOTIFY_MODE_UNGRAB) break;
       if (e->detail == XCB_NOTIFY_DETAIL_INFERIOR || e->detail == XCB_NOTIFY_DETAIL_POINTER) break;
       HWND hwnd = WindowOf(e->event);
+      if (hwnd && d.im) d.im->Focus(e->event, false);
       HWND focus = GetFocus();
       if (hwnd && focus && IsWindow(focus) && GetAncestor(focus, GA_ROOT) == hwnd) {
         d.lastFocus[hwnd] = focus;
@@ -1181,6 +1232,7 @@ void Event(xcb_generic_event_t* ev) {
       auto* e = reinterpret_cast<xcb_focus_in_event_t*>(ev);
       HWND hwnd = WindowOf(e->event);
       if (!hwnd || e->mode == XCB_NOTIFY_MODE_GRAB) break;
+      if (d.im) d.im->Focus(e->event, true);
       // A window disabled under a modal window of its own passes the focus
       // on to that one.
       if (!IsWindowEnabled(hwnd))
@@ -1214,17 +1266,20 @@ bool Pump(DWORD timeoutMs) {
   Present();
   if (xcb_connection_has_error(d.conn)) return false;
   // A key pressed goes to the window that has the keyboard when its turn
-  // comes: after one, the events behind it wait until the program has taken
-  // its messages (a Tab that moves the keyboard, then the keys typed).
-  auto isKey = [](const xcb_generic_event_t* e) { return (e->response_type & 0x7F) == XCB_KEY_PRESS; };
+  // comes: after one (or text from the input method), the events behind it
+  // wait until the program has taken its messages (a Tab that moves the
+  // keyboard, then the keys typed).
+  auto handle = [](xcb_generic_event_t* e) {
+    g_display->keyTaken = false;
+    Event(e);
+    std::free(e);
+    return g_display && g_display->keyTaken;
+  };
   // Events that came while we waited for another program's clipboard.
   while (!d.pending.empty() && g_display) {
     xcb_generic_event_t* held = d.pending.front();
     d.pending.pop_front();
-    bool key = isKey(held);
-    Event(held);
-    std::free(held);
-    if (key) return g_display && !xcb_connection_has_error(g_display->conn);
+    if (handle(held)) return !xcb_connection_has_error(g_display->conn);
   }
   if (!g_display) return false;
   xcb_generic_event_t* ev = xcb_poll_for_event(d.conn);
@@ -1234,14 +1289,11 @@ bool Pump(DWORD timeoutMs) {
     ev = xcb_poll_for_event(d.conn);
   }
   while (ev && g_display) {
-    bool key = isKey(ev);
-    Event(ev);
-    std::free(ev);
+    bool key = handle(ev);
     ev = nullptr;
     if (key || !g_display) break;
     ev = xcb_poll_for_event(d.conn);
   }
-  std::free(ev);
   if (!g_display) return false;
   CheckLeft();
   if (!g_display) return false;
@@ -1396,6 +1448,15 @@ bool Connect(const char* name, std::string* error) {
   if (!std::getenv("VENNORA_DISPLAY_SCALE"))
     if (double scale = ResourceScale(conn, d->screen); scale > 0) SetDisplayScale(scale);
   SetUpKeyboard(*d);
+  // Keys the input method gives back are handled as typed; its text goes
+  // where typed text goes.
+  d->im = InputMethod::Open(conn, screenNumber,
+                            {[](const xcb_key_press_event_t* e) {
+                               if (g_display) Key(e, (e->response_type & 0x7F) == XCB_KEY_PRESS);
+                             },
+                             [](xcb_window_t window, const std::string& text) {
+                               if (g_display) CommitText(window, text);
+                             }});
   g_display = d.release();
   g_displayHooks = &kHooks;
   return true;
@@ -1411,6 +1472,7 @@ void Disconnect() {
     cairo_region_destroy(x.damage);
   }
   for (xcb_generic_event_t* ev : d->pending) std::free(ev);
+  d->im.reset();
   if (d->compose) xkb_compose_state_unref(d->compose);
   if (d->composeTable) xkb_compose_table_unref(d->composeTable);
   if (d->keys) xkb_state_unref(d->keys);
@@ -1443,6 +1505,11 @@ uint32_t XWindowOf(HWND hwnd) {
   if (!g_display) return 0;
   auto it = g_display->windows.find(hwnd);
   return it == g_display->windows.end() ? 0 : it->second.id;
+}
+
+bool InputMethodActive(HWND hwnd) {
+  uint32_t id = XWindowOf(hwnd);
+  return id && g_display->im && g_display->im->Active(id);
 }
 
 }  // namespace platform::display

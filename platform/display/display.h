@@ -42,5 +42,8 @@ void SetFileDropHandler(std::function<void(HWND, const std::vector<std::string>&
 void SetProgramIcon(std::vector<uint32_t> pictures);
 // The X window of a top-level window, 0 when it has none (not shown yet).
 uint32_t XWindowOf(HWND hwnd);
+// Whether the keys of a top-level window go through an input method server
+// (the one XMODIFIERS names) now.
+bool InputMethodActive(HWND hwnd);
 
 }  // namespace platform::display

@@ -5,9 +5,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb-imdkit/encoding.h>
+#include <xcb-imdkit/imdkit.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -809,6 +812,155 @@ TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
             (root / "sub/new.knb").string());
   EXPECT_EQ(run("open", "xdotool key Escape"), "(cancelled)");
   std::filesystem::remove_all(root);
+}
+
+// An input method server of the test's own on its X server (XIM, through
+// xcb-imdkit's server half), on a thread with its own connection: an
+// apostrophe waits in the pre-edit, and the "e" after it makes "é"; every
+// other key goes back to the program. It notes where the program said the
+// pre-edit goes.
+class InputMethodServer {
+ public:
+  explicit InputMethodServer(const std::string& display) {
+    conn_ = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(conn_)) return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+    xcb_window_t window = xcb_generate_id(conn_);
+    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    static uint32_t styles[] = {XCB_IM_PreeditPosition | XCB_IM_StatusNothing,
+                                XCB_IM_PreeditNothing | XCB_IM_StatusNothing};
+    static xcb_im_styles_t styleList{2, styles};
+    static xcb_im_trigger_keys_t noKeys{0, nullptr};
+    static char compound[] = "COMPOUND_TEXT";
+    static xcb_im_encoding_t encodings[] = {compound};
+    static xcb_im_encodings_t encodingList{1, encodings};
+    xcb_compound_text_init();
+    im_ = xcb_im_create(conn_, 0, window, "vennoratest", XCB_IM_ALL_LOCALES, &styleList, &noKeys, &noKeys,
+                        &encodingList, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE, Callback, this);
+    if (!im_ || !xcb_im_open_im(im_)) return;
+    xcb_flush(conn_);
+    thread_ = std::thread([this] {
+      pollfd p{xcb_get_file_descriptor(conn_), POLLIN, 0};
+      while (!stop_) {
+        poll(&p, 1, 20);
+        while (xcb_generic_event_t* e = xcb_poll_for_event(conn_)) {
+          xcb_im_filter_event(im_, e);
+          free(e);
+        }
+        xcb_flush(conn_);
+      }
+    });
+  }
+  ~InputMethodServer() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (im_) {
+      xcb_im_close_im(im_);
+      xcb_im_destroy(im_);
+      im_ = nullptr;
+    }
+    if (conn_) xcb_disconnect(conn_);
+    conn_ = nullptr;
+  }
+  // Where the pre-edit went last (pixels in the program's window).
+  xcb_point_t Spot() const { return {spotX_, spotY_}; }
+
+ private:
+  static void Callback(xcb_im_t* im, xcb_im_client_t*, xcb_im_input_context_t* ic,
+                       const xcb_im_packet_header_fr_t* header, void*, void* arg, void* data) {
+    auto* self = static_cast<InputMethodServer*>(data);
+    if (header->major_opcode != XCB_XIM_FORWARD_EVENT) return;
+    auto* key = static_cast<xcb_key_press_event_t*>(arg);
+    bool press = (key->response_type & 0x7F) == XCB_KEY_PRESS;
+    constexpr uint8_t kApostrophe = 48, kE = 26;  // keys of Xvfb's keyboard
+    if (key->detail == kApostrophe || (key->detail == kE && self->composing_)) {
+      if (!press) return;
+      if (key->detail == kApostrophe) {
+        self->composing_ = true;
+        if (xcb_im_input_context_get_preedit_attr_mask(ic) & XCB_XIM_XNSpotLocation_MASK) {
+          self->spotX_ = xcb_im_input_context_get_preedit_attr(ic)->spot_location.x;
+          self->spotY_ = xcb_im_input_context_get_preedit_attr(ic)->spot_location.y;
+        }
+        return;
+      }
+      self->composing_ = false;
+      size_t n = 0;
+      char* text = xcb_utf8_to_compound_text("\xc3\xa9", 2, &n);
+      xcb_im_commit_string(im, ic, XCB_XIM_LOOKUP_CHARS, text, static_cast<uint32_t>(n), 0);
+      free(text);
+      return;
+    }
+    xcb_im_forward_event(im, ic, key);
+  }
+
+  xcb_connection_t* conn_ = nullptr;
+  xcb_im_t* im_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  bool composing_ = false;  // on the server's thread only
+  std::atomic<int16_t> spotX_{-1}, spotY_{-1};
+};
+
+TEST_F(DisplayTest, InputMethodServerMakesTheTextWithItsPreeditAtTheField) {
+  InputMethodServer server(display_);
+  // The server is there once it is listed on the root window.
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
+  xcb_atom_t name = Atom("@server=vennoratest");
+  auto listed = [&] {
+    auto* r = xcb_get_property_reply(xcb_, xcb_get_property(xcb_, 0, root, Atom("XIM_SERVERS"), XCB_ATOM_ATOM, 0, 64),
+                                     nullptr);
+    bool found = false;
+    if (r && r->format == 32) {
+      auto* a = static_cast<xcb_atom_t*>(xcb_get_property_value(r));
+      for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i) found |= a[i] == name;
+    }
+    free(r);
+    return found;
+  };
+  if (!PumpUntil(listed)) GTEST_SKIP() << "the input method server did not start on the test's X server";
+  setenv("XMODIFIERS", "@im=vennoratest", 1);
+  platform::display::Disconnect();
+  ASSERT_TRUE(platform::display::Connect(display_.c_str()));
+  unsetenv("XMODIFIERS");
+  HWND frame = FocusedFrame("Accents");
+  ASSERT_NE(frame, nullptr);
+  // The field that has the keyboard, low in the frame.
+  HWND field = CreateWindowExA(0, "DisplayTestWindow", "", WS_CHILD | WS_VISIBLE, 40, 100, 200, 20, frame, nullptr,
+                               nullptr, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == frame; }));
+  SetFocus(field);
+  ASSERT_TRUE(PumpUntil([&] { return platform::display::InputMethodActive(frame); }));
+  auto typed = [&] {
+    std::string text;
+    for (const MSG& m : log_)
+      if (m.hwnd == field && m.message == WM_CHAR) text += static_cast<char>(m.wParam);
+    return text;
+  };
+  log_.clear();
+  std::string xdo = "DISPLAY=" + display_ + " xdotool ";
+  // Keys the server does not want come back as typed; its text arrives as
+  // UTF-8 in order with them.
+  ASSERT_EQ(std::system((xdo + "key x apostrophe e y Return").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Received(field, WM_KEYDOWN, VK_RETURN); }));
+  EXPECT_EQ(typed(), "x\xc3\xa9y\r");
+  EXPECT_FALSE(Received(field, WM_KEYDOWN, 'E'));
+  // The pre-edit goes where the field's text starts (pixels of the frame's
+  // X window: the field's client area, its line's baseline).
+  RECT t{};
+  GetWindowRect(frame, &t);
+  POINT o{0, 0};
+  ClientToScreen(field, &o);
+  EXPECT_EQ(server.Spot().x, o.x - t.left + 3);
+  EXPECT_EQ(server.Spot().y, o.y - t.top + 15);
+
+  // The server gone, keys are typed as without one.
+  server.Stop();
+  EXPECT_TRUE(PumpUntil([&] { return !platform::display::InputMethodActive(frame); }));
+  log_.clear();
+  ASSERT_EQ(std::system((xdo + "key a").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return typed() == "a"; })) << typed();
 }
 
 TEST(DisplayConnect, NoServerLeavesTheProgramHeadless) {
