@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 
+#include "engines/catalog/catalog.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitSettings.h"
 #include "equations/KFitVariables.h"
@@ -234,6 +235,73 @@ bool KFitGuru::ResolveCodeDataset(int& index) {
   set.labels.resize(all.size());
   if (set.checks.size() < all.size()) set.checks.resize(all.size());
   index = found;
+  return true;
+}
+
+bool KFitGuru::DatasetTypeFromPlot(int format, int style, int* index) {
+  const bool means = CatalogIsErrorBarStyle(style) || style == 11;
+  int found = 12;
+  switch (format) {
+    case 1: found = means ? 5 : 3; break;
+    case 16: found = 5; break;
+    case 2: case 26: case 39: found = 7; break;
+    case 5: found = means ? 4 : 0; break;
+    case 3: case 4: case 18: case 21: case 23: found = 0; break;
+    case 7: case 27: found = 1; break;
+    case 8: case 28: case 38: found = 6; break;
+    case 14: case 20: found = 3; break;
+    case 56: case 62: found = 9; break;
+    case 58: case 60: found = 10; break;
+    case 64: found = 11; break;
+    default: break;
+  }
+  *index = found;
+  return found < kDatasetTypeCount;
+}
+
+bool KFitGuru::CanAddToCurrentGraph(KFitPlotSource* source) {
+  if (!m_bPageView || !gGraphBuilder || !gGraphBuilder->ReadAimedPlot(*this, source)) return false;
+  const int dimension = GetDimension();
+  const bool fits = dimension == 3   ? CatalogIs3DStyle(source->style) != 0
+                    : dimension == 2 ? CatalogIsXYStyle(source->style) && source->style != 2000
+                                     : false;
+  int index = 0;
+  return fits && DatasetTypeFromPlot(source->format, source->style, &index);
+}
+
+bool KFitGuru::ReadPlotDataSource() {
+  KFitPlotSource plot;
+  int index = 0;
+  if (!CanAddToCurrentGraph(&plot) || !DatasetTypeFromPlot(plot.format, plot.style, &index) || plot.sets.empty())
+    return false;
+  const KFitPlotSource::Set& set = plot.sets[std::min(plot.current, plot.sets.size() - 1)];
+  const long x = set.column[0], y = set.column[1], z = set.column[2];
+  auto last = [&](int d) { return set.column[d] + std::max(1L, set.count[d]) - 1; };
+  std::vector<long> columns;
+  switch (plot.format) {
+    case 3: columns = {x, y}; break;
+    case 14: columns = {y}; break;
+    case 27: columns = {x, y, z}; break;
+    case 26: columns = {z, last(2)}; break;
+    case 28: case 64: columns = {x, y, z, last(2)}; break;
+    case 56: columns = {x, y, last(1)}; break;
+    case 58: columns = {y, last(1)}; break;
+    case 5: columns = {x}; [[fallthrough]];
+    case 1:
+      for (const KFitPlotSource::Set& each : plot.sets) columns.push_back(each.column[1]);
+      break;
+    default: return false;
+  }
+  for (long c : columns)
+    if (c < 0) return false;
+  const int former = m_nColumnSet;
+  SelectColumnSet(kSetVariables);
+  CurrentSet().Clear();
+  m_nDatasetType = index;
+  const int most = GetMaxColumns();
+  for (size_t i = 0; i < columns.size() && static_cast<int>(i) < most; ++i)
+    AssignColumn(static_cast<int>(i), static_cast<uint32_t>(columns[i]));
+  SelectColumnSet(former);
   return true;
 }
 

@@ -51,6 +51,21 @@ class AxisColumn3d : public AxisColumn {
   int GetPointCount() const override;
 };
 
+// A plot of the followed graph page as the wizard reads its columns: its
+// data format and graph style (the graph-type catalogue's), and per column
+// set the worksheet column (0-based, -2 none) and the column count of the
+// x, y and z dimensions.
+struct KFitPlotSource {
+  struct Set {
+    long column[3] = {-2, -2, -2};
+    long count[3] = {1, 1, 1};
+  };
+  int format = -1;
+  int style = 2000;
+  std::vector<Set> sets;
+  size_t current = 0;  // the plot's current column set
+};
+
 // What the program's graph side does at the finish: the new results graph
 // and the curve added to the chosen graph, over the guru's column sets (1
 // the fitted data, 4 the curve). The four bounds (x start, x end, y start,
@@ -64,6 +79,9 @@ class KFitGraphBuilder {
   // current graph (-1: none).
   virtual std::vector<std::string> GetGraphNames(const KFitGuru& guru) { return {}; }
   virtual int GetCurrentGraph(const KFitGuru& guru) { return -1; }
+  // The plot the followed graph page aims at (its selection); false when
+  // there is none.
+  virtual bool ReadAimedPlot(const KFitGuru& guru, KFitPlotSource* source) { return false; }
 };
 // Installed by the program; none at first (no graph is made, the curve's
 // columns still are).

@@ -1,5 +1,7 @@
 #include "equations/KFitGuru.h"
 
+#include "equations/KFitCurve.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -729,6 +731,15 @@ void KFitGuru::ValidateDatasetType() {
     m_nDatasetType = kDatasetFromCode;
     return;
   }
+  if (m_bPageView) {
+    // The plot the page aims at decides when it can take the fit.
+    KFitPlotSource plot;
+    int index = 0;
+    if (CanAddToCurrentGraph(&plot) && DatasetTypeFromPlot(plot.format, plot.style, &index)) {
+      m_nDatasetType = index;
+      return;
+    }
+  }
   const int dimension = GetDimension();
   const CurveFitDatasetType& t = kCurveFitDatasetTypes[m_nDatasetType];
   // 2-D graph types of the catalogue: 1, 5, 6 and 2000; 3-D: 1000.
@@ -1085,6 +1096,8 @@ void KFitGuru::OnPageChanged(int page) {
   if (m_nPage == kPageVariables) {
     ValidateDatasetType();
     if (m_nDatasetType == kDatasetFromCode) ReadVariablesFromCode();
+    // Started from a graph page: the roles come from the aimed plot.
+    else if (m_bPageView && CurrentSet().codes.empty()) ReadPlotDataSource();
   }
 }
 

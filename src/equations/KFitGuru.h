@@ -302,6 +302,16 @@ class KFitGuru : public KFitItemWatcher {
   bool TakeSheetSelection(int firstRole, long anchorColumn, long endColumn);
   void ReadVariablesFromCode();
   void TrimVariableRoles();
+  // The dataset type of a plot by its data format and graph style; false
+  // (index 12) for formats no type fits.
+  static bool DatasetTypeFromPlot(int format, int style, int* index);
+  // Whether the plot the followed graph page aims at can take the fit (it
+  // is read into `source`).
+  bool CanAddToCurrentGraph(struct KFitPlotSource* source);
+  // Started from a graph page: the aimed plot's type and columns become the
+  // variables set's. False (nothing changed) when the plot cannot take the
+  // fit or its format names no columns.
+  bool ReadPlotDataSource();
 
   // Binding.
   bool WriteVariableDefinitions(std::string& variables);

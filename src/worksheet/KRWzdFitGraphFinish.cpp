@@ -1001,3 +1001,28 @@ int KRegressionGraphBuilder::GetCurrentGraph(const KFitGuru& guru) {
   const auto at = std::find(graphs.begin(), graphs.end(), current);
   return at == graphs.end() ? -1 : static_cast<int>(at - graphs.begin());
 }
+
+bool KRegressionGraphBuilder::ReadAimedPlot(const KFitGuru& guru, KFitPlotSource* source) {
+  const PAGEHANDLE plot = AimOf(PageOf(PageViewOf(guru))).plot;
+  if (!plot || !source) return false;
+  *source = KFitPlotSource();
+  source->format = static_cast<int>(CatalogGetPlotFormat(plot));
+  source->style = static_cast<int>(CatalogGetPlotStyle(plot));
+  const auto current = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 833, 0));
+  for (LONG i = 0;; ++i) {
+    const auto tuple = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 843, i));
+    if (!tuple) break;
+    if (tuple == current) source->current = source->sets.size();
+    KFitPlotSource::Set set;
+    const auto previous = static_cast<LONG>(PageGetObjectAttribute(tuple, 2307, 0));
+    for (LONG d = 1; d <= 3; ++d) {
+      PageSetObjectAttribute(tuple, 2307, d);
+      const bool sheet = PageGetObjectAttribute(tuple, 2325, 0) == 8;
+      set.column[d - 1] = sheet ? static_cast<long>(PageGetObjectAttribute(tuple, 2312, 0)) : -2;
+      set.count[d - 1] = std::max<long>(1, static_cast<long>(PageGetObjectAttribute(tuple, 2315, 0)));
+    }
+    PageSetObjectAttribute(tuple, 2307, previous > 0 ? previous : 1);
+    source->sets.push_back(set);
+  }
+  return true;
+}

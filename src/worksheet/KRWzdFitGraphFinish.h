@@ -140,6 +140,8 @@ class KRegressionGraphBuilder : public KFitGraphBuilder {
   bool AddCurveToGraph(KFitGuru& guru, double bounds[4]) override;
   std::vector<std::string> GetGraphNames(const KFitGuru& guru) override;
   int GetCurrentGraph(const KFitGuru& guru) override;
+  // The selected plot of the followed page: format, style, column sets.
+  bool ReadAimedPlot(const KFitGuru& guru, KFitPlotSource* source) override;
 
   // The plot's axes of dimension 1 (x bounds) and, for a surface, 2 (y
   // bounds; else the y bounds become missing) widened to the bounds.

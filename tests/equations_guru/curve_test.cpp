@@ -282,4 +282,19 @@ TEST_F(CurveTest, CodeVariablesResolveToADatasetType) {
   EXPECT_FALSE(g.ResolveCodeDataset(index));
 }
 
+// A plot's data format (and whether its style plots column means) gives
+// the dataset type.
+TEST(DatasetTypeFromPlot, FormatsGiveTheirTypes) {
+  const struct {
+    int format, style, index;
+  } cases[] = {{1, 1, 3},   {1, 11, 5},  {1, 5, 5},   {16, 1, 5},  {26, 1000, 7}, {5, 1, 0},   {5, 5, 4},
+               {3, 1, 0},   {23, 1, 0},  {27, 1000, 1}, {38, 1000, 6}, {20, 1, 3}, {62, 5, 9},  {60, 5, 10},
+               {64, 6, 11}, {55, 1, 12}, {99, 1, 12}};
+  for (const auto& c : cases) {
+    int index = -1;
+    EXPECT_EQ(KFitGuru::DatasetTypeFromPlot(c.format, c.style, &index), c.index < 12) << c.format;
+    EXPECT_EQ(index, c.index) << c.format << " " << c.style;
+  }
+}
+
 }  // namespace

@@ -123,6 +123,26 @@ class FitGraph : public worksheet_test::WorksheetItemTest {
   // The curve's x column of the last finish.
   LONG CurveX() { return static_cast<LONG>(guru_->Set(KFitGuru::kSetCurveColumns).codes.at(0)); }
 
+  // The page in a view of its own, with two scatter graphs of the columns.
+  void ShowWithGraphs(KPageClientItem* page, KPageClientItemView& pageView, const std::vector<uint32_t>& columns,
+                      PAGEHANDLE graphs[2]) {
+    page->AttachView(&pageView);
+    ASSERT_EQ(pageView.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+    KGraphPage wrapper;
+    wrapper.FromHandle(page->GetPage());
+    for (int i = 0; i < 2; ++i) {
+      KRWzdFitGraphFinish builder(table_);
+      builder.SetPlotColumns(columns, {}, {});
+      builder.SetDataFormat(3);
+      builder.SetGraphStyle(1);
+      std::unique_ptr<KGraphGraph> made(builder.BuildGraph(wrapper));
+      ASSERT_TRUE(made && made->IsValid());
+      ASSERT_EQ(wrapper.SetAttribute(267, static_cast<PAGEVALUE>(made->GetHandle())), PAGE_OK);
+      made->SetOwnsHandle(FALSE);
+      graphs[i] = made->GetHandle();
+    }
+  }
+
   // The last graph page made for the worksheet.
   KPageClientItem* ResultPage() {
     const std::vector<KItem*>& pages = worksheet_->GetAttachedPages();
@@ -179,22 +199,8 @@ TEST_F(FitGraph, CurveAddedToTheChosenGraphWidensItsAxesOnly) {
   KPageClientItem* page = NewPage();
   ASSERT_NE(page, nullptr);
   KPageClientItemView pageView;
-  page->AttachView(&pageView);
-  ASSERT_EQ(pageView.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
-  KGraphPage wrapper;
-  wrapper.FromHandle(page->GetPage());
   PAGEHANDLE graphs[2] = {};
-  for (PAGEHANDLE& graph : graphs) {
-    KRWzdFitGraphFinish builder(table_);
-    builder.SetPlotColumns({0, 1}, {0, 0}, {0x7FFFFFFF, 0x7FFFFFFF});
-    builder.SetDataFormat(3);
-    builder.SetGraphStyle(1);
-    std::unique_ptr<KGraphGraph> made(builder.BuildGraph(wrapper));
-    ASSERT_TRUE(made && made->IsValid());
-    ASSERT_EQ(wrapper.SetAttribute(267, static_cast<PAGEVALUE>(made->GetHandle())), PAGE_OK);
-    made->SetOwnsHandle(FALSE);
-    graph = made->GetHandle();
-  }
+  ShowWithGraphs(page, pageView, {0, 1}, graphs);
   const PAGEHANDLE target = graphs[1], points = Child(target, 583, 0);
   KGraphAxis x;
   x.Attach(AxisOf(points, 1), page->GetPage());
@@ -229,6 +235,32 @@ TEST_F(FitGraph, CurveAddedToTheChosenGraphWidensItsAxesOnly) {
   EXPECT_FALSE(TheRegressionGraphBuilder()->AddCurveToGraph(*guru_, bounds));
   guru_->SetViews(view_, nullptr);
   EXPECT_FALSE(TheRegressionGraphBuilder()->AddCurveToGraph(*guru_, bounds)) << "no page view";
+  pageView.m_pItem = nullptr;
+  page->m_pView = nullptr;
+}
+
+TEST_F(FitGraph, VariablesComeFromThePlotSelectedOnThePage) {
+  Put(0, kY);
+  Put(1, kX);
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  KPageClientItemView pageView;
+  PAGEHANDLE graphs[2] = {};
+  ShowWithGraphs(page, pageView, {1, 0}, graphs);
+  KFitGuru& g = *guru_;
+  g.SwitchDataView(table_);
+  g.SetViews(view_, &pageView);
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  // Nothing selected: no roles from the page.
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  EXPECT_TRUE(g.Set(KFitGuru::kSetVariables).codes.empty());
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageEquation));
+  PageSetPageAttribute(page->GetPage(), 282, static_cast<PAGEVALUE>(Child(graphs[1], 583, 0)));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair) << "the plot's type";
+  EXPECT_EQ(g.Set(KFitGuru::kSetVariables).codes, (std::vector<uint32_t>{1, 0}));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+  EXPECT_EQ(g.GetBoundVariables(), "x = col(2)\r\ny = col(1)\r\n");
   pageView.m_pItem = nullptr;
   page->m_pView = nullptr;
 }
