@@ -301,11 +301,12 @@ class Compiler {
       if (t.empty()) Fail("accelerators without end");
       if (t[0].text == "end" && t[0].kind == Token::kWord) break;
       long long key;
-      bool virt = false;
+      bool virt = false, letter = false;
       std::string flags;
       if (t[0].kind == Token::kString) {
         if (t[0].text.size() != 1) Fail("a key text is one character");
         key = static_cast<unsigned char>(t[0].text[0]);
+        letter = true;
       } else {
         key = Number(t[0]);
       }
@@ -318,7 +319,8 @@ class Compiler {
         else if (o == "alt") flags += " | FALT";
         else Fail("unknown accelerator option: " + o);
       }
-      if (virt && key >= 'a' && key <= 'z') key -= 32;  // virtual keys of letters are upper case
+      // Virtual keys of letters are upper case (a number such as VK_F4 stays).
+      if (virt && letter && key >= 'a' && key <= 'z') key -= 32;
       entries << "      {static_cast<BYTE>(" << (virt ? "FVIRTKEY" : "0") << flags << "), " << key << ", " << id
               << "},\n";
     }
