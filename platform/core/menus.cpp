@@ -361,6 +361,21 @@ namespace platform {
 void SetKeyState(int key, bool down) { M().keys[key] = down; }
 }  // namespace platform
 
+namespace {
+
+// A key an accelerator takes is never translated, so it types nothing: the
+// characters the display queued with it (same window, same scan code) go.
+void DropCharactersOfKey(const MSG& key) {
+  const LPARAM scan = (key.lParam >> 16) & 0xFF;
+  for (UINT kind : {static_cast<UINT>(WM_CHAR), static_cast<UINT>(WM_SYSCHAR)}) {
+    MSG next;
+    while (PeekMessageA(&next, key.hwnd, kind, kind, PM_NOREMOVE) && ((next.lParam >> 16) & 0xFF) == scan)
+      PeekMessageA(&next, key.hwnd, kind, kind, PM_REMOVE);
+  }
+}
+
+}  // namespace
+
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
   if (!msg || !hwnd) return 0;
   auto it = M().accels.find(reinterpret_cast<uintptr_t>(table));
@@ -378,6 +393,7 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
       if (!chr || a.key != msg->wParam) continue;
       if ((a.fVirt & FALT) != (shifts & FALT)) continue;
     }
+    if (keyDown && msg->hwnd) DropCharactersOfKey(*msg);
     SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
     return 1;
   }
