@@ -158,6 +158,8 @@ BEGIN_MESSAGE_MAP(KRQVNotebookApp, KNotebookApp)
   ON_COMMAND_RANGE(59508, 59510, &KRQVNotebookApp::OnWebPage)
   ON_COMMAND_RANGE(59504, 59504, &KRQVNotebookApp::OnLocalPage)
   ON_COMMAND_RANGE(59507, 59507, &KRQVNotebookApp::OnLocalPage)
+  ON_COMMAND_RANGE(32789, 32791, &KRQVNotebookApp::OnNotebookViewCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(32789, 32791, &KRQVNotebookApp::OnUpdateNotebookViewCommand)
   ON_REGISTERED_MESSAGE(g_nActivateRunningMessage, &KRQVNotebookApp::OnActivateRunningInstance)
   ON_REGISTERED_MESSAGE(g_nSimulateNewSessionMessage, &KRQVNotebookApp::OnSimulateNewSession)
 END_MESSAGE_MAP()
@@ -922,6 +924,22 @@ void KRQVNotebookApp::OnTechnicalSupport() {
   std::string page = ProgramDirectory() + "/support.htm";
   if (app_paths::IsPlainFile(page) && OpenInBrowser(page)) return;
   WinHelp(1106, HELP_CONTEXT);
+}
+
+void KRQVNotebookApp::OnNotebookViewCommand(UINT id) {
+  KNotebookDoc* doc = GetActiveDocument();
+  if (!doc) return;
+  if (id == 32791) doc->OnViewData();
+  else if (id == 32790) doc->OnViewPage();
+  else doc->OnViewColumnStatistics();
+}
+
+void KRQVNotebookApp::OnUpdateNotebookViewCommand(CCmdUI* ui) {
+  KNotebookDoc* doc = GetActiveDocument();
+  if (!doc) ui->Enable(FALSE);
+  else if (ui->m_nID == 32791) doc->OnUpdateViewData(ui);
+  else if (ui->m_nID == 32790) doc->OnUpdateViewPage(ui);
+  else doc->OnUpdateViewColumnStatistics(ui);
 }
 
 std::string KRQVNotebookApp::GetAddOnDirectory(const char* product, const char* version) {

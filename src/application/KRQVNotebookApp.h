@@ -120,6 +120,11 @@ class KRQVNotebookApp : public KNotebookApp {
   void OnWebPage(UINT id);
   void OnLocalPage(UINT id);
   void OnTechnicalSupport();
+  // View/Column Statistics (32789), View/Page (32790) and View/Data (32791)
+  // of the active notebook, for the windows whose document map leaves them
+  // out (the keys F6, F7 and F4 reach them from every item window).
+  void OnNotebookViewCommand(UINT id);
+  void OnUpdateNotebookViewCommand(CCmdUI* ui);
   // The add-on program's path from the registry store, or empty.
   std::string GetAddOnDirectory(const char* product, const char* version);
   // The add-on's menu is the popup of the menu bar's first "&Brevane" item.
