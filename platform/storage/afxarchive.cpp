@@ -6,7 +6,10 @@
 #include "platform/storage/objidl.h"
 
 CArchive::CArchive(CFile* file, UINT mode, int bufSize, void*)
-    : m_pFile(file), m_nMode(mode), m_buf(static_cast<size_t>(std::max(bufSize, 128))) {}
+    : m_pFile(file),
+      m_nMode(mode),
+      m_bufSize(static_cast<size_t>(std::max(bufSize, 128))),
+      m_buf(new BYTE[m_bufSize]) {}
 
 CArchive::~CArchive() {
   if (m_pFile && IsStoring() && !(m_nMode & bNoFlushOnDelete)) {
@@ -21,7 +24,7 @@ CArchive::~CArchive() {
 void CArchive::Flush() {
   if (!m_pFile) return;
   if (IsStoring()) {
-    if (m_cur > 0) m_pFile->Write(m_buf.data(), static_cast<UINT>(m_cur));
+    if (m_cur > 0) m_pFile->Write(m_buf.get(), static_cast<UINT>(m_cur));
     m_cur = 0;
   } else if (m_cur < m_end) {
     // Give the unread bytes back to the file.
@@ -46,12 +49,12 @@ UINT CArchive::Read(void* buf, UINT count) {
   size_t held = m_end - m_cur;
   if (held > 0) {
     size_t n = std::min<size_t>(held, count);
-    std::memcpy(out, m_buf.data() + m_cur, n);
+    std::memcpy(out, m_buf.get() + m_cur, n);
     m_cur += n;
     done += static_cast<UINT>(n);
   }
   if (done == count) return done;
-  if (count - done >= m_buf.size()) {
+  if (count - done >= m_bufSize) {
     // Large reads go straight to the file.
     while (done < count) {
       UINT got = m_pFile->Read(out + done, count - done);
@@ -62,11 +65,11 @@ UINT CArchive::Read(void* buf, UINT count) {
   }
   m_cur = m_end = 0;
   while (done < count) {
-    UINT got = m_pFile->Read(m_buf.data(), static_cast<UINT>(m_buf.size()));
+    UINT got = m_pFile->Read(m_buf.get(), static_cast<UINT>(m_bufSize));
     if (got == 0) break;
     m_end = got;
     size_t n = std::min<size_t>(got, count - done);
-    std::memcpy(out + done, m_buf.data(), n);
+    std::memcpy(out + done, m_buf.get(), n);
     m_cur = n;
     done += static_cast<UINT>(n);
   }
@@ -77,17 +80,17 @@ void CArchive::Write(const void* buf, UINT count) {
   if (!m_pFile) AfxThrowArchiveException(CArchiveException::genericException);
   if (IsLoading()) AfxThrowArchiveException(CArchiveException::readOnly);
   auto* in = static_cast<const BYTE*>(buf);
-  if (m_cur + count <= m_buf.size()) {
-    std::memcpy(m_buf.data() + m_cur, in, count);
+  if (m_cur + count <= m_bufSize) {
+    std::memcpy(m_buf.get() + m_cur, in, count);
     m_cur += count;
     return;
   }
   Flush();
-  if (count >= m_buf.size()) {
+  if (count >= m_bufSize) {
     m_pFile->Write(in, count);
     return;
   }
-  std::memcpy(m_buf.data(), in, count);
+  std::memcpy(m_buf.get(), in, count);
   m_cur = count;
 }
 
@@ -96,7 +99,7 @@ CArchive& CArchive::Put(const void* p, UINT n) {
   return *this;
 }
 
-CArchive& CArchive::Get(void* p, UINT n) {
+CArchive& CArchive::GetSlow(void* p, UINT n) {
   if (Read(p, n) != n) AfxThrowArchiveException(CArchiveException::endOfFile);
   return *this;
 }
@@ -140,22 +143,10 @@ CArchive& CArchive::operator<<(double v) {
   return *this << static_cast<LONGLONG>(bits);
 }
 
-CArchive& CArchive::operator>>(WORD& v) {
-  BYTE b[2];
-  Get(b, 2);
-  v = FromLittle<WORD>(b);
-  return *this;
-}
 CArchive& CArchive::operator>>(SHORT& v) {
   WORD w;
   *this >> w;
   v = static_cast<SHORT>(w);
-  return *this;
-}
-CArchive& CArchive::operator>>(DWORD& v) {
-  BYTE b[4];
-  Get(b, 4);
-  v = FromLittle<DWORD>(b);
   return *this;
 }
 CArchive& CArchive::operator>>(LONG& v) {
@@ -231,6 +222,12 @@ std::string CArchive::ReadArchiveString() {
   bool wide = false;
   size_t length = ReadStringLength(wide);
   size_t bytes = wide ? length * 2 : length;
+  // A text held whole in the buffer is taken from it at once.
+  if (!wide && m_pFile && m_cur + bytes <= m_end) {
+    std::string text(reinterpret_cast<const char*>(m_buf.get() + m_cur), bytes);
+    m_cur += bytes;
+    return text;
+  }
   // Grow with the data actually read, so that a damaged length cannot make
   // the reader allocate more than the stream holds.
   std::string raw;

@@ -9,6 +9,7 @@
 // with the cause endOfFile.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,15 +61,25 @@ class CArchive {
 
   CArchive& operator>>(BYTE& v) { return Get(&v, 1); }
   CArchive& operator>>(char& v) { return Get(&v, 1); }
-  CArchive& operator>>(WORD& v);
+  CArchive& operator>>(WORD& v) { return GetLittle(v); }
   CArchive& operator>>(SHORT& v);
-  CArchive& operator>>(DWORD& v);
+  CArchive& operator>>(DWORD& v) { return GetLittle(v); }
   CArchive& operator>>(LONG& v);
   CArchive& operator>>(LONGLONG& v);
   CArchive& operator>>(ULONGLONG& v);
   CArchive& operator>>(float& v);
   CArchive& operator>>(double& v);
-  CArchive& operator>>(std::string& text) { text = ReadArchiveString(); return *this; }
+  CArchive& operator>>(std::string& text) {
+    // A short text held whole in the buffer is taken from it at once.
+    if (m_pFile && m_cur < m_end && m_buf[m_cur] < 0xFF && m_cur + 1 + m_buf[m_cur] <= m_end) {
+      const size_t length = m_buf[m_cur];
+      text.assign(reinterpret_cast<const char*>(m_buf.get() + m_cur + 1), length);
+      m_cur += 1 + length;
+      return *this;
+    }
+    text = ReadArchiveString();
+    return *this;
+  }
 
   void WriteArchiveString(std::string_view text);
   std::string ReadArchiveString();
@@ -85,12 +96,32 @@ class CArchive {
 
  private:
   CArchive& Put(const void* p, UINT n);
-  CArchive& Get(void* p, UINT n);
+  // Reads exactly n bytes or throws; bytes already in the buffer are taken
+  // at once.
+  CArchive& Get(void* p, UINT n) {
+    if (m_pFile && m_cur + n <= m_end) {
+      std::memcpy(p, m_buf.get() + m_cur, n);
+      m_cur += n;
+      return *this;
+    }
+    return GetSlow(p, n);
+  }
+  CArchive& GetSlow(void* p, UINT n);
+  template <typename T>
+  CArchive& GetLittle(T& v) {
+    BYTE b[sizeof(T)];
+    Get(b, sizeof(T));
+    T x = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) x = static_cast<T>(x | static_cast<T>(static_cast<T>(b[i]) << (8 * i)));
+    v = x;
+    return *this;
+  }
   void FillOrThrow(UINT n);
 
   CFile* m_pFile;
   UINT m_nMode;
-  std::vector<BYTE> m_buf;
+  size_t m_bufSize;
+  std::unique_ptr<BYTE[]> m_buf;  // not cleared: only bytes read or written are used
   size_t m_cur = 0;  // next byte to read or write
-  size_t m_end = 0;  // loading: bytes held
+  size_t m_end = 0;  // loading: bytes held (0 while storing)
 };

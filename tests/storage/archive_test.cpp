@@ -118,6 +118,28 @@ TEST_F(ArchiveTest, StringsLongerThanTheirStreamThrow) {
   }
 }
 
+TEST_F(ArchiveTest, ShortTextsAndNumbersReadAcrossTheBufferEdge) {
+  // Enough short texts and numbers to fill the 4096-byte buffer several
+  // times: some of them begin in one fill and end in the next.
+  auto text = [](int i) { return Pattern(static_cast<size_t>(i % 37), static_cast<unsigned>(i)); };
+  std::string bytes = Store([&](CArchive& ar) {
+    for (int i = 0; i < 800; ++i) ar << text(i) << static_cast<WORD>(i) << static_cast<DWORD>(i * 7919);
+  });
+  Load(bytes, [&](CArchive& ar) {
+    for (int i = 0; i < 800; ++i) {
+      std::string t = "left over";
+      WORD w = 0;
+      DWORD d = 0;
+      ar >> t >> w >> d;
+      ASSERT_EQ(t, text(i)) << i;
+      ASSERT_EQ(w, i);
+      ASSERT_EQ(d, static_cast<DWORD>(i * 7919));
+    }
+    std::string t;
+    EXPECT_THROW(ar >> t, CArchiveException);
+  });
+}
+
 TEST_F(ArchiveTest, LargeBlocksPassTheBuffer) {
   const std::string big = Pattern(20000, 3);
   std::string bytes = Store([&](CArchive& ar) {
