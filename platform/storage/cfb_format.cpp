@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -116,19 +117,39 @@ bool Source::ReadAt(uint64_t off, void* buf, size_t n) const {
   return true;
 }
 
-uint32_t Image::Fat(uint32_t s) const {
+uint32_t Image::FatSlow(uint32_t s) const {
   const uint32_t per = sectorSize / 4;
   size_t block = s / per;
   if (block >= fatBlocks.size()) return kFreeSect;
   if (!fatBlocks[block]) {
-    std::vector<uint8_t> buf(sectorSize);
-    auto entries = std::make_unique<uint32_t[]>(per);
-    if (ReadTableSector(*this, fatSectors[block], buf.data())) {
-      for (uint32_t j = 0; j < per; ++j) entries[j] = Get32(&buf[4 * j]);
-    } else {
-      std::fill(entries.get(), entries.get() + per, kFreeSect);
+    // FAT sectors that lie one after another in the file, whole, are read
+    // together.
+    auto whole = [&](size_t b) {
+      return fatSectors[b] <= kMaxRegSect && SectorOffset(fatSectors[b]) + sectorSize <= src->size;
+    };
+    size_t run = 1;
+    if (whole(block)) {
+      const size_t most = std::max<size_t>(1, (64 * 1024) >> sectorShift);
+      while (run < most && block + run < fatBlocks.size() && !fatBlocks[block + run] &&
+             fatSectors[block + run] == fatSectors[block] + run && whole(block + run))
+        ++run;
     }
-    fatBlocks[block] = std::move(entries);
+    std::vector<uint8_t> buf(run * sectorSize);
+    if (run > 1 && src->ReadAt(SectorOffset(fatSectors[block]), buf.data(), buf.size())) {
+      for (size_t k = 0; k < run; ++k) {
+        auto entries = std::make_unique<uint32_t[]>(per);
+        for (uint32_t j = 0; j < per; ++j) entries[j] = Get32(&buf[k * sectorSize + 4 * j]);
+        fatBlocks[block + k] = std::move(entries);
+      }
+    } else {
+      auto entries = std::make_unique<uint32_t[]>(per);
+      if (ReadTableSector(*this, fatSectors[block], buf.data())) {
+        for (uint32_t j = 0; j < per; ++j) entries[j] = Get32(&buf[4 * j]);
+      } else {
+        std::fill(entries.get(), entries.get() + per, kFreeSect);
+      }
+      fatBlocks[block] = std::move(entries);
+    }
   }
   return fatBlocks[block][s % per];
 }
@@ -136,20 +157,27 @@ uint32_t Image::Fat(uint32_t s) const {
 HRESULT Image::Chain(uint32_t start, uint64_t need, std::vector<uint32_t>& out) {
   out.clear();
   if (need > fatEntries) return STG_E_DOCFILECORRUPT;
-  // Short chains are checked for loops by looking back; long ones with marks.
-  const bool marks = need > 64;
-  if (marks) {
-    if (fatMark.size() != fatEntries) fatMark.assign(static_cast<size_t>(fatEntries), 0);
-    ++walk;
-  }
   out.reserve(static_cast<size_t>(need));
+  // A chain whose sectors only grow cannot come back to one. After its first
+  // step back, a short chain is checked for loops by looking back, a long
+  // one with marks.
+  bool rising = true, marks = false;
   uint32_t s = start;
   while (out.size() < need) {
     if (s >= fatEntries || SectorOffset(s) >= src->size) return STG_E_DOCFILECORRUPT;
+    if (rising && !out.empty() && s <= out.back()) {
+      rising = false;
+      if (need > 64) {
+        marks = true;
+        if (fatMark.size() != fatEntries) fatMark.assign(static_cast<size_t>(fatEntries), 0);
+        ++walk;
+        for (uint32_t x : out) fatMark[x] = walk;
+      }
+    }
     if (marks) {
       if (fatMark[s] == walk) return STG_E_DOCFILECORRUPT;  // the chain loops
       fatMark[s] = walk;
-    } else if (std::find(out.begin(), out.end(), s) != out.end()) {
+    } else if (!rising && std::find(out.begin(), out.end(), s) != out.end()) {
       return STG_E_DOCFILECORRUPT;
     }
     out.push_back(s);
@@ -187,13 +215,26 @@ HRESULT Image::StreamRuns(uint32_t start, uint64_t size, bool mini, std::vector<
     if (FAILED(miniStatus)) return miniStatus;
     uint64_t n = (size + 63) / 64;
     if (n > minifat.size()) return STG_E_DOCFILECORRUPT;
-    if (miniMark.size() != minifat.size()) miniMark.assign(minifat.size(), 0);
-    ++walk;
+    // A short chain is checked for loops by looking back, a long one with
+    // marks.
+    constexpr uint64_t kLookBack = 64;
+    uint32_t passed[kLookBack];
+    const bool marks = n > kLookBack;
+    if (marks) {
+      if (miniMark.size() != minifat.size()) miniMark.assign(minifat.size(), 0);
+      ++walk;
+    }
     uint64_t left = size;
     uint32_t m = start;
     for (uint64_t i = 0; i < n; ++i) {
-      if (m >= minifat.size() || miniMark[m] == walk) return STG_E_DOCFILECORRUPT;
-      miniMark[m] = walk;
+      if (m >= minifat.size()) return STG_E_DOCFILECORRUPT;
+      if (marks) {
+        if (miniMark[m] == walk) return STG_E_DOCFILECORRUPT;
+        miniMark[m] = walk;
+      } else {
+        if (std::find(passed, passed + i, m) != passed + i) return STG_E_DOCFILECORRUPT;
+        passed[i] = m;
+      }
       uint64_t pos = static_cast<uint64_t>(m) * 64;
       if (pos + 64 > miniSize && pos + std::min<uint64_t>(left, 64) > miniSize) return STG_E_DOCFILECORRUPT;
       uint64_t k = pos >> sectorShift;
@@ -328,8 +369,11 @@ struct DirImage {
   // For each entry that tops a sibling tree: whether the tree is in name
   // order (as written), so that a name can be searched for in it.
   std::vector<bool> ordered;
+  // The units of each checked entry's name (those before the first zero).
+  std::vector<uint8_t> units;
 
   const uint8_t* Entry(uint32_t id) const { return dir.data() + static_cast<size_t>(id) * 128; }
+  size_t NameUnits(const uint8_t* e) const { return units[static_cast<size_t>(e - dir.data()) / 128]; }
   // The node of a checked entry (without its elements).
   std::shared_ptr<Node> Make(const uint8_t* e) const;
 };
@@ -354,11 +398,22 @@ inline char16_t FoldUnit(char16_t c) {
   return UpperUnit(c);
 }
 
-// The number of units in an entry's name: those before the first zero.
+// The number of units in an entry's name: those before the first zero (at
+// most one less than the stored length counts, and 31).
 size_t EntryNameLength(const uint8_t* e) {
-  const size_t most = Get16(e + 64) / 2;
+  const size_t most = std::min<size_t>(Get16(e + 64) / 2, 32);
+  const size_t limit = most > 0 ? most - 1 : 0;
   size_t n = 0;
-  while (n + 1 < most && (e[2 * n] | e[2 * n + 1])) ++n;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four units at a time: the lowest unit that is zero is flagged first.
+    for (; n + 4 <= limit; n += 4) {
+      uint64_t w;
+      std::memcpy(&w, e + 2 * n, 8);
+      const uint64_t zero = (w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull;
+      if (zero) return n + static_cast<size_t>(std::countr_zero(zero) >> 4);
+    }
+  }
+  while (n < limit && (e[2 * n] | e[2 * n + 1])) ++n;
   return n;
 }
 
@@ -376,11 +431,11 @@ int CompareUnits(size_t nx, XAt xAt, size_t ny, YAt yAt) {
   return 0;
 }
 
-// Orders a name and an entry's name as NameLess does, reading the entry's
-// units in place.
-int CompareWithEntry(const std::u16string& name, const uint8_t* e) {
+// Orders a name and an entry's name (of `units` units) as NameLess does,
+// reading the entry's units in place.
+int CompareWithEntry(std::u16string_view name, const uint8_t* e, size_t units) {
   return CompareUnits(
-      name.size(), [&](size_t i) { return name[i]; }, EntryNameLength(e),
+      name.size(), [&](size_t i) { return name[i]; }, units,
       [&](size_t i) { return static_cast<char16_t>(Get16(e + 2 * i)); });
 }
 
@@ -486,20 +541,26 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
     bytes.clear();
     uint32_t s = start;
     std::vector<uint32_t> seenSectors;
+    // While the sectors only grow none can come back. After the first step
+    // back, a loop is found by looking back while the table is short, by
+    // marks once it is long.
+    bool rising = true, marks = false;
     while (s != kEndOfChain) {
       if (s >= im->fatEntries) return STG_E_DOCFILECORRUPT;
-      // A loop is found by looking back while the table is short, by marks
-      // once it is long.
-      if (seenSectors.size() < 64) {
-        if (std::find(seenSectors.begin(), seenSectors.end(), s) != seenSectors.end()) return STG_E_DOCFILECORRUPT;
-      } else {
-        if (seenSectors.size() == 64) {
+      if (rising && !seenSectors.empty() && s <= seenSectors.back()) rising = false;
+      if (!rising) {
+        if (!marks && seenSectors.size() >= 64) {
+          marks = true;
           if (im->fatMark.size() != im->fatEntries) im->fatMark.assign(static_cast<size_t>(im->fatEntries), 0);
           ++im->walk;
           for (uint32_t x : seenSectors) im->fatMark[x] = im->walk;
         }
-        if (im->fatMark[s] == im->walk) return STG_E_DOCFILECORRUPT;
-        im->fatMark[s] = im->walk;
+        if (marks) {
+          if (im->fatMark[s] == im->walk) return STG_E_DOCFILECORRUPT;
+          im->fatMark[s] = im->walk;
+        } else if (std::find(seenSectors.begin(), seenSectors.end(), s) != seenSectors.end()) {
+          return STG_E_DOCFILECORRUPT;
+        }
       }
       seenSectors.push_back(s);
       if (im->SectorOffset(s) >= src->size) return STG_E_DOCFILECORRUPT;
@@ -531,7 +592,10 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
     hr = readTable(firstMiniFat, mf);
     if (FAILED(hr)) return hr;
     im->minifat.resize(mf.size() / 4);
-    for (size_t i = 0; i < im->minifat.size(); ++i) im->minifat[i] = Get32(&mf[4 * i]);
+    if constexpr (std::endian::native == std::endian::little)
+      std::memcpy(im->minifat.data(), mf.data(), im->minifat.size() * 4);
+    else
+      for (size_t i = 0; i < im->minifat.size(); ++i) im->minifat[i] = Get32(&mf[4 * i]);
   }
 
   const uint8_t* e0 = dir.data();
@@ -545,29 +609,28 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
 
   // Every entry reachable from the root is checked now, so that a damaged
   // directory fails the open; the nodes are made when first asked for.
-  std::vector<bool> seen(numEntries, false);
-  seen[0] = true;
+  std::vector<uint8_t> seen(numEntries, 0);
+  seen[0] = 1;
   image->ordered.assign(numEntries, false);
+  image->units.assign(numEntries, 0);
   struct Pending {
     uint32_t child;
     int depth;
   };
   std::vector<Pending> storages{{Get32(e0 + 76), 0}};
   std::vector<uint32_t> path, members;
-  std::vector<size_t> memberUnits;
   auto entry = [&](uint32_t id) { return dir.data() + static_cast<size_t>(id) * 128; };
   while (!storages.empty()) {
     Pending p = storages.back();
     storages.pop_back();
     members.clear();
-    memberUnits.clear();
     // The sibling tree in order: left side, entry, right side.
     path.clear();
     uint32_t id = p.child;
     while (id != kNoStream || !path.empty()) {
       while (id != kNoStream) {
         if (id >= numEntries || seen[id]) return STG_E_DOCFILECORRUPT;
-        seen[id] = true;
+        seen[id] = 1;
         path.push_back(id);
         id = Get32(entry(id) + 68);
       }
@@ -583,14 +646,15 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
         storages.push_back(Pending{Get32(e + 76), p.depth + 1});
       }
       members.push_back(at);
-      memberUnits.push_back(units);
+      image->units[at] = static_cast<uint8_t>(units);
       id = Get32(e + 72);
     }
     // No two elements of one storage may have the same name. A sibling tree
     // in name order (as written) shows that at a glance; any other is sorted.
     bool ordered = true;
     for (size_t i = 1; i < members.size() && ordered; ++i)
-      ordered = CompareNames(entry(members[i - 1]), memberUnits[i - 1], entry(members[i]), memberUnits[i]) < 0;
+      ordered = CompareNames(entry(members[i - 1]), image->units[members[i - 1]], entry(members[i]),
+                             image->units[members[i]]) < 0;
     if (p.child != kNoStream) image->ordered[p.child] = ordered;
     if (!ordered) {
       std::sort(members.begin(), members.end(),
@@ -603,6 +667,7 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   size_t rootUnits = 0;
   hr = CheckEntry(e0, fileSectors * ss, im->sectorShift, rootUnits);
   if (FAILED(hr)) return hr;
+  image->units[0] = static_cast<uint8_t>(rootUnits);
   image->dir = std::move(dir);
   std::shared_ptr<Node> root = image->Make(image->dir.data());
   root->isStorage = true;
@@ -612,7 +677,7 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   return S_OK;
 }
 
-const uint8_t* Node::Search(const std::u16string& name, bool& searched) const {
+const uint8_t* Node::Search(std::u16string_view name, bool& searched) const {
   const DirImage& d = *pending_;
   searched = top_ == kNoStream || d.ordered[top_];
   if (!searched) return nullptr;
@@ -620,7 +685,7 @@ const uint8_t* Node::Search(const std::u16string& name, bool& searched) const {
   // the walk ends.
   for (uint32_t id = top_; id != kNoStream;) {
     const uint8_t* e = d.Entry(id);
-    int c = CompareWithEntry(name, e);
+    int c = CompareWithEntry(name, e, d.NameUnits(e));
     if (c == 0) return e;
     id = Get32(e + (c < 0 ? 68 : 72));
   }
@@ -667,22 +732,63 @@ bool Node::Lookup(const std::u16string& name, DWORD& type) const {
 
 namespace {
 
-// A hash of a name that names equal under NameLess share.
-template <class At>
-uint64_t FoldedHash(size_t n, At at) {
+// A hash of a name of n units stored little-endian at p, which names equal
+// under NameLess share. Four ASCII units are folded and mixed in at a time.
+uint64_t NameHash(const uint8_t* p, size_t n) {
   uint64_t h = 1469598103934665603ull ^ n;
-  for (size_t i = 0; i < n; ++i) h = (h ^ FoldUnit(at(i))) * 1099511628211ull;
+  size_t i = 0;
+  // Units past ASCII never fold to ASCII and the other way round: names
+  // equal under NameLess take the same steps.
+  for (; i + 4 <= n; i += 4) {
+    uint64_t w;
+    std::memcpy(&w, p + 2 * i, 8);
+    if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);  // unit k in bits 16k..
+    if (w & 0xFF80FF80FF80FF80ull) break;
+    // Lower-case letters ('a' to 'z') lose 0x20.
+    const uint64_t lower = (w + 0x001F001F001F001Full) & ~(w + 0x0005000500050005ull) & 0x0080008000800080ull;
+    h = (h ^ (w - (lower >> 2))) * 1099511628211ull;
+  }
+  for (; i < n; ++i) h = (h ^ FoldUnit(Get16(p + 2 * i))) * 1099511628211ull;
+  // The high bits of the words reach the low bits of the result.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
+// A hash of a name's stored bytes (n units at p), without folding.
+uint64_t ExactHash(const uint8_t* p, size_t n) {
+  const size_t bytes = 2 * n;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  auto mix = [&](uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  };
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    mix(w);
+  }
+  if (i < bytes) {
+    uint64_t w = 0;
+    std::memcpy(&w, p + i, bytes - i);
+    mix(w);
+  }
+  h ^= h >> 29;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
   return h;
 }
 
 }  // namespace
 
-void Node::LookupAll(const std::vector<std::u16string>& names, std::vector<DWORD>& types) const {
+void Node::LookupAll(const std::vector<std::u16string_view>& names, std::vector<DWORD>& types) const {
   types.assign(names.size(), 0);
   if (!pending_ || names.size() < 8) {
     for (size_t i = 0; i < names.size(); ++i) {
       DWORD type = 0;
-      if (Lookup(names[i], type)) types[i] = type;
+      if (Lookup(std::u16string(names[i]), type)) types[i] = type;
     }
     return;
   }
@@ -691,30 +797,71 @@ void Node::LookupAll(const std::vector<std::u16string>& names, std::vector<DWORD
   // of the sibling tree will do, in order or not.
   const DirImage& d = *pending_;
   std::vector<const uint8_t*> stored;
-  for (std::vector<uint32_t> todo = {top_}; !todo.empty();) {
-    uint32_t id = todo.back();
-    todo.pop_back();
-    if (id == kNoStream) continue;
+  stored.reserve(names.size() + 16);
+  std::vector<uint32_t> todo;
+  for (uint32_t id = top_;;) {
+    if (id == kNoStream) {
+      if (todo.empty()) break;
+      id = todo.back();
+      todo.pop_back();
+      continue;
+    }
     const uint8_t* e = d.Entry(id);
     stored.push_back(e);
-    todo.push_back(Get32(e + 68));
-    todo.push_back(Get32(e + 72));
+    const uint32_t right = Get32(e + 72);
+    if (right != kNoStream) todo.push_back(right);
+    id = Get32(e + 68);
   }
-  auto entryUnit = [](const uint8_t* e) { return [e](size_t i) { return static_cast<char16_t>(Get16(e + 2 * i)); }; };
   size_t size = 16;
   while (size < 2 * stored.size()) size *= 2;
-  std::vector<const uint8_t*> table(size, nullptr);
-  for (const uint8_t* e : stored) {
-    size_t at = FoldedHash(EntryNameLength(e), entryUnit(e)) & (size - 1);
-    while (table[at]) at = (at + 1) & (size - 1);
-    table[at] = e;
+  std::vector<const uint8_t*> table;
+  auto fill = [&](uint64_t (*hash)(const uint8_t*, size_t)) {
+    table.assign(size, nullptr);
+    for (const uint8_t* e : stored) {
+      size_t at = hash(e, d.NameUnits(e)) & (size - 1);
+      while (table[at]) at = (at + 1) & (size - 1);
+      table[at] = e;
+    }
+  };
+  // The names' units as the directory stores them (little-endian).
+  std::vector<std::vector<uint8_t>> swapped;
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::u16string_view name : names) {
+      std::vector<uint8_t>& b = swapped.emplace_back(2 * name.size());
+      for (size_t k = 0; k < name.size(); ++k) {
+        b[2 * k] = static_cast<uint8_t>(name[k]);
+        b[2 * k + 1] = static_cast<uint8_t>(name[k] >> 8);
+      }
+    }
   }
+  auto bytesOf = [&](size_t i) {
+    if constexpr (std::endian::native != std::endian::little) return static_cast<const uint8_t*>(swapped[i].data());
+    return reinterpret_cast<const uint8_t*>(names[i].data());
+  };
+  auto found = [&](size_t i, const uint8_t* e) { types[i] = e[66] == 1 ? STGTY_STORAGE : STGTY_STREAM; };
+  // Names are mostly asked for as they are stored: they are looked for by
+  // their bytes first, and the others by their folded form.
+  std::vector<size_t> others;
+  fill(ExactHash);
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::u16string& name = names[i];
-    size_t at = FoldedHash(name.size(), [&](size_t k) { return name[k]; }) & (size - 1);
-    for (; table[at]; at = (at + 1) & (size - 1)) {
-      if (CompareWithEntry(name, table[at]) == 0) {
-        types[i] = table[at][66] == 1 ? STGTY_STORAGE : STGTY_STREAM;
+    const size_t n = names[i].size();
+    const uint8_t* bytes = bytesOf(i);
+    size_t at = ExactHash(bytes, n) & (size - 1);
+    for (; table[at]; at = (at + 1) & (size - 1))
+      if (d.NameUnits(table[at]) == n && std::memcmp(bytes, table[at], 2 * n) == 0) break;
+    if (table[at])
+      found(i, table[at]);
+    else
+      others.push_back(i);
+  }
+  if (others.empty()) return;
+  fill(NameHash);
+  for (size_t i : others) {
+    const std::u16string_view name = names[i];
+    for (size_t at = NameHash(bytesOf(i), name.size()) & (size - 1); table[at]; at = (at + 1) & (size - 1)) {
+      const size_t units = d.NameUnits(table[at]);
+      if (units == name.size() && CompareWithEntry(name, table[at], units) == 0) {
+        found(i, table[at]);
         break;
       }
     }

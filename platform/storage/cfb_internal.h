@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/storage/objidl.h"
@@ -64,7 +65,14 @@ struct Image {
   uint64_t fatEntries = 0;  // entries that can name a sector of the file
   // The FAT entry of sector s (s < fatEntries); a FAT sector that cannot be
   // read gives free entries, which break any chain through it.
-  uint32_t Fat(uint32_t s) const;
+  uint32_t Fat(uint32_t s) const {
+    const size_t block = s >> (sectorShift - 2);
+    if (block < fatBlocks.size() && fatBlocks[block]) return fatBlocks[block][s & (sectorSize / 4 - 1)];
+    return FatSlow(s);
+  }
+  // Reads the FAT sector that holds sector s's entry (with the FAT sectors
+  // that follow it in the file, up to 64 KiB, in the same read).
+  uint32_t FatSlow(uint32_t s) const;
   std::vector<uint32_t> minifat;
   uint32_t miniStart = kEndOfChain;
   uint64_t miniSize = 0;
@@ -180,7 +188,7 @@ struct Node {
   bool Lookup(const std::u16string& name, DWORD& type) const;
   // Lookup for many names at once: types[i] is the type of names[i], 0 when
   // there is no such element.
-  void LookupAll(const std::vector<std::u16string>& names, std::vector<DWORD>& types) const;
+  void LookupAll(const std::vector<std::u16string_view>& names, std::vector<DWORD>& types) const;
   // Takes the elements from `dir`: the sibling tree whose top entry is `top`.
   void SetPending(std::shared_ptr<const DirImage> dir, uint32_t top) {
     kids_.clear();
@@ -195,7 +203,7 @@ struct Node {
   void Expand() const;
   // The directory entry called `name` in the pending sibling tree, or null;
   // `searched` is false when the tree is out of order and cannot be searched.
-  const uint8_t* Search(const std::u16string& name, bool& searched) const;
+  const uint8_t* Search(std::u16string_view name, bool& searched) const;
   mutable Kids kids_;
   // While the elements are pending: those made alone so far, which the full
   // set takes over when it is made.

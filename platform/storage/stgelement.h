@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/storage/objidl.h"
@@ -16,5 +17,7 @@ HRESULT ElementType(IStorage* stg, LPCOLESTR name, DWORD* type);
 // ElementType for many names at once: types[i] is the type of names[i], 0
 // when `stg` holds no such element (or the name is not a valid one).
 HRESULT ElementTypes(IStorage* stg, const std::vector<std::u16string>& names, std::vector<DWORD>& types);
+// The same for names in UTF-8.
+HRESULT ElementTypes(IStorage* stg, const std::vector<std::string_view>& utf8Names, std::vector<DWORD>& types);
 
 }  // namespace vennora::storage

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <new>
 
@@ -62,8 +63,12 @@ LPOLESTR DupName(const std::u16string& s) {
 // Whether n units make an element name: 1 to 31 of them, none a separator.
 bool ValidName(const char16_t* name, size_t n) {
   if (n == 0 || n > kMaxNameChars) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (name[i] == 0 || name[i] == u'/' || name[i] == u'\\' || name[i] == u':' || name[i] == u'!') return false;
+  // The units below 64 that may not appear: 0, '!', '/' and ':'.
+  constexpr uint64_t kBelow64 = 1ull | 1ull << u'!' | 1ull << u'/' | 1ull << u':';
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = name[i];
+    if (c < 64 ? (kBelow64 >> c) & 1 : c == u'\\') return false;
+  }
   return true;
 }
 
@@ -989,24 +994,66 @@ HRESULT ElementType(IStorage* stg, LPCOLESTR name, DWORD* type) {
   return hr;
 }
 
+namespace {
+
+HRESULT ElementTypesOf(IStorage* stg, const std::vector<std::u16string_view>& names, std::vector<DWORD>& types) {
+  if (auto* impl = dynamic_cast<StorageImpl*>(stg)) {
+    impl->node().LookupAll(names, types);
+    // A name that could not be opened is not there.
+    for (size_t i = 0; i < names.size(); ++i)
+      if (types[i] && !ValidName(names[i].data(), names[i].size())) types[i] = 0;
+    return S_OK;
+  }
+  types.assign(names.size(), 0);
+  std::u16string name;
+  for (size_t i = 0; i < names.size(); ++i) {
+    DWORD type = 0;
+    name.assign(names[i]);
+    HRESULT hr = ElementType(stg, name.c_str(), &type);
+    if (SUCCEEDED(hr)) types[i] = type;
+    else if (hr != STG_E_FILENOTFOUND) return hr;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT ElementTypes(IStorage* stg, const std::vector<std::u16string>& names, std::vector<DWORD>& types) {
   if (!stg) return STG_E_INVALIDPOINTER;
   try {
-    if (auto* impl = dynamic_cast<StorageImpl*>(stg)) {
-      impl->node().LookupAll(names, types);
-      // A name that could not be opened is not there.
-      for (size_t i = 0; i < names.size(); ++i)
-        if (types[i] && !ValidName(names[i].data(), names[i].size())) types[i] = 0;
-      return S_OK;
+    std::vector<std::u16string_view> views(names.begin(), names.end());
+    return ElementTypesOf(stg, views, types);
+  } catch (const std::bad_alloc&) {
+    return STG_E_INSUFFICIENTMEMORY;
+  }
+}
+
+HRESULT ElementTypes(IStorage* stg, const std::vector<std::string_view>& utf8Names, std::vector<DWORD>& types) {
+  if (!stg) return STG_E_INVALIDPOINTER;
+  try {
+    // ASCII names are widened into one buffer, the others each on its own.
+    size_t bytes = 0;
+    for (std::string_view name : utf8Names) bytes += name.size();
+    std::unique_ptr<char16_t[]> ascii(new char16_t[bytes + 1]);
+    std::deque<std::u16string> others;
+    std::vector<std::u16string_view> views;
+    views.reserve(utf8Names.size());
+    char16_t* out = ascii.get();
+    for (std::string_view name : utf8Names) {
+      size_t i = 0;
+      while (i < name.size() && static_cast<unsigned char>(name[i]) < 0x80) {
+        out[i] = static_cast<char16_t>(name[i]);
+        ++i;
+      }
+      if (i == name.size()) {
+        views.emplace_back(out, i);
+        out += i;
+      } else {
+        others.push_back(platform::Utf8ToUtf16(name));
+        views.emplace_back(others.back());
+      }
     }
-    types.assign(names.size(), 0);
-    for (size_t i = 0; i < names.size(); ++i) {
-      DWORD type = 0;
-      HRESULT hr = ElementType(stg, names[i].c_str(), &type);
-      if (SUCCEEDED(hr)) types[i] = type;
-      else if (hr != STG_E_FILENOTFOUND) return hr;
-    }
-    return S_OK;
+    return ElementTypesOf(stg, views, types);
   } catch (const std::bad_alloc&) {
     return STG_E_INSUFFICIENTMEMORY;
   }

@@ -149,12 +149,50 @@ TEST_F(CompoundFileTest, ManySiblingsKeepTheirOrder) {
   std::vector<DWORD> types;
   ASSERT_EQ(vennora::storage::ElementTypes(again.p, asked, types), S_OK);
   EXPECT_EQ(types, expected);
+  // The same asked in UTF-8.
+  std::vector<std::string> narrow;
+  for (const auto& name : asked) narrow.push_back(Narrow(name));
+  std::vector<DWORD> utf8Types;
+  ASSERT_EQ(vennora::storage::ElementTypes(again.p, std::vector<std::string_view>(narrow.begin(), narrow.end()),
+                                           utf8Types),
+            S_OK);
+  EXPECT_EQ(utf8Types, expected);
   for (size_t i = 0; i < asked.size(); ++i) {
     DWORD type = 0;
     HRESULT hr = vennora::storage::ElementType(again.p, asked[i].c_str(), &type);
     EXPECT_EQ(hr, expected[i] ? S_OK : STG_E_FILENOTFOUND) << Narrow(asked[i]);
     if (expected[i]) EXPECT_EQ(type, expected[i]);
   }
+}
+
+TEST_F(CompoundFileTest, NamesAskedInUtf8AreWidenedBeforeTheyAreLookedFor) {
+  // Enough elements for the hash lookup; non-ASCII names among them.
+  const std::string path = Path("utf8names.cfb");
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p), S_OK);
+    for (int i = 0; i < 10; ++i) {
+      Ptr<IStorage> sub;
+      ASSERT_EQ(root.p->CreateStorage(W("Gr\u00f6\u00dfe " + std::to_string(i)).c_str(), kRW, 0, 0, &sub.p), S_OK);
+    }
+    ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  }
+  Ptr<IStorage> back;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &back.p), S_OK);
+  std::vector<std::string> asked;
+  std::vector<DWORD> expected;
+  for (int i = 0; i < 10; ++i) {
+    asked.push_back("GR\u00f6\u00dfE " + std::to_string(i));  // ASCII letters in another case
+    expected.push_back(STGTY_STORAGE);
+  }
+  for (const char* missing : {"Grosse 1", "Gr\u00f6\u00dfe 10", ""}) {
+    asked.push_back(missing);
+    expected.push_back(0);
+  }
+  std::vector<DWORD> types;
+  ASSERT_EQ(vennora::storage::ElementTypes(back.p, std::vector<std::string_view>(asked.begin(), asked.end()), types),
+            S_OK);
+  EXPECT_EQ(types, expected);
 }
 
 TEST_F(CompoundFileTest, AnElementOpenedAloneIsTheOneItsStorageHolds) {
