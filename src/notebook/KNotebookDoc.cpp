@@ -142,7 +142,11 @@ void KNotebookDoc::ReadStreamWith(IStorage* storage, int code, const char* name,
     file.Close();
     return;
   }
-  CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
+  // The buffer holds the whole stream when it is not large (the directory
+  // of a big notebook is then read at once), and no more than it.
+  constexpr ULONGLONG kMostBuffered = 256 * 1024;
+  CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete,
+              static_cast<int>(std::min(file.GetLength(), kMostBuffered)));
   try {
     serialize(ar);
   } catch (...) {
@@ -352,6 +356,7 @@ void KNotebookDoc::SerializeDirectory(CArchive& ar) {
   ScopedValue<BOOL> reading(m_bReadingDirectory, TRUE);
   WORD count = 0;
   ar >> count;
+  m_directory.reserve(m_directory.size() + count);
   if (m_version.minor >= 8) {
     KNBDirectoryEntry* parents[kMaxLevel + 1] = {};
     for (WORD i = 0; i < count; ++i) {

@@ -373,11 +373,13 @@ std::vector<KNBDirectoryEntry*> KNotebookDoc::FindMissingStorages() const {
   if (!m_lpRootStg) return missing;
   // Answered from the root's directory: no item storage is opened.
   std::vector<KNBDirectoryEntry*> items;
-  std::vector<std::u16string> names;
+  std::vector<std::string_view> names;
+  items.reserve(m_directory.size());
+  names.reserve(m_directory.size());
   for (const auto& e : m_directory) {
     if (!e->IsItem()) continue;
     items.push_back(e.get());
-    names.push_back(vennora::storage::Widen(e->m_strStorageName));
+    names.push_back(e->m_strStorageName);
   }
   std::vector<DWORD> types;
   if (FAILED(vennora::storage::ElementTypes(m_lpRootStg, names, types))) types.assign(names.size(), 0);
