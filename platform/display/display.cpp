@@ -125,7 +125,10 @@ xcb_visualtype_t* RootVisual(xcb_screen_t* screen) {
 bool TopLevel(HWND hwnd) { return IsWindow(hwnd) && !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD); }
 
 // Window units to pixels.
+// Window units to pixels: a size (at least one pixel), and a place (which may
+// be 0 or left of and above the screen).
 int Px(LONG units) { return std::max(1, static_cast<int>(std::lround(units * DisplayScale()))); }
+int At(LONG units) { return static_cast<int>(std::lround(units * DisplayScale())); }
 
 void SetTitle(HWND hwnd, const XWin& x) {
   char text[1024] = {};
@@ -154,8 +157,8 @@ XWin* Create(HWND hwnd) {
                            XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
                            XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
                            XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE};
-  xcb_create_window(d.conn, XCB_COPY_FROM_PARENT, x.id, d.screen->root, static_cast<int16_t>(Px(r.left)),
-                    static_cast<int16_t>(Px(r.top)), static_cast<uint16_t>(x.width), static_cast<uint16_t>(x.height),
+  xcb_create_window(d.conn, XCB_COPY_FROM_PARENT, x.id, d.screen->root, static_cast<int16_t>(At(r.left)),
+                    static_cast<int16_t>(At(r.top)), static_cast<uint16_t>(x.width), static_cast<uint16_t>(x.height),
                     0, XCB_WINDOW_CLASS_INPUT_OUTPUT, d.screen->root_visual,
                     XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
   xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, d.wmProtocols, XCB_ATOM_ATOM, 32, 1, &d.wmDelete);
@@ -174,8 +177,8 @@ XWin* Create(HWND hwnd) {
   // The window manager places the window where we asked.
   uint32_t hints[18] = {};
   hints[0] = 1 | 2 | 4 | 8;  // user and program position and size
-  hints[1] = static_cast<uint32_t>(Px(r.left));
-  hints[2] = static_cast<uint32_t>(Px(r.top));
+  hints[1] = static_cast<uint32_t>(At(r.left));
+  hints[2] = static_cast<uint32_t>(At(r.top));
   hints[3] = static_cast<uint32_t>(x.width);
   hints[4] = static_cast<uint32_t>(x.height);
   xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
@@ -290,7 +293,7 @@ void Place(HWND hwnd, XWin& x) {
   RECT r{};
   GetWindowRect(hwnd, &r);
   int w = Px(r.right - r.left), h = Px(r.bottom - r.top);
-  uint32_t values[] = {static_cast<uint32_t>(Px(r.left)), static_cast<uint32_t>(Px(r.top)), static_cast<uint32_t>(w),
+  uint32_t values[] = {static_cast<uint32_t>(At(r.left)), static_cast<uint32_t>(At(r.top)), static_cast<uint32_t>(w),
                        static_cast<uint32_t>(h)};
   xcb_configure_window(g_display->conn, x.id,
                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
@@ -988,7 +991,7 @@ HWND FileTaker(HWND top, int rootX, int rootY) {
   RECT r{};
   GetWindowRect(top, &r);
   POINT screen{};
-  HWND at = Target(top, rootX - Px(r.left), rootY - Px(r.top), &screen);
+  HWND at = Target(top, rootX - At(r.left), rootY - At(r.top), &screen);
   for (HWND h = at; h; h = GetParent(h))
     if (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) return h;
   return nullptr;

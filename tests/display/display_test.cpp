@@ -606,17 +606,27 @@ TEST_F(DisplayTest, TenThousandQueuedKeysAllArriveInOrder) {
   for (int i = 0; i < kKeys; ++i) ASSERT_EQ(typed[static_cast<size_t>(i)], i % 2 ? 'b' : 'a') << i;
 }
 
-TEST_F(DisplayTest, WindowLargerThanTheScreenIsMappedWhole) {
+TEST_F(DisplayTest, WindowLargerThanTheScreenIsMappedWholeWhereAskedAndTakesClicks) {
   HWND hwnd = Frame("Big", -100, -50, 2000, 1500);  // the screen is 640 by 480
   uint32_t id = platform::display::XWindowOf(hwnd);
   ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
   auto* g = xcb_get_geometry_reply(xcb_, xcb_get_geometry(xcb_, id), nullptr);
   ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->x, -100);
+  EXPECT_EQ(g->y, -50);
   EXPECT_EQ(g->width, 2000);
   EXPECT_EQ(g->height, 1500);
   free(g);
   InvalidateRect(hwnd, nullptr, TRUE);
   EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_PAINT, 0); }));
+  // A click on the part the screen shows lands where it was given.
+  POINT at{300, 200};
+  ScreenToClient(hwnd, &at);
+  ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool mousemove 300 200 click 1").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_LBUTTONUP, 0); }));
+  EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [&](const MSG& m) {
+    return m.message == WM_LBUTTONDOWN && m.lParam == MAKELPARAM(at.x, at.y);
+  }));
 }
 
 TEST_F(DisplayTest, MaximisedWindowAsksTheWindowManager) {
@@ -812,6 +822,75 @@ TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
             (root / "sub/new.knb").string());
   EXPECT_EQ(run("open", "xdotool key Escape"), "(cancelled)");
   std::filesystem::remove_all(root);
+}
+
+LRESULT DraggingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) SetCapture(hwnd);
+  if (msg == WM_LBUTTONUP) ReleaseCapture();
+  return RecordingProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(DisplayTest, DragWithTheCaptureFollowsThePointerOutsideTheWindow) {
+  static bool registered = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DraggingProc;
+    wc.lpszClassName = "DisplayTestDragging";
+    return RegisterClassA(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND hwnd = Frame("Drag", 0, 0, 300, 200, "DisplayTestDragging");
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  // Whether another program could take the pointer now (it cannot while we
+  // hold it).
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
+  auto othersMayGrab = [&] {
+    auto* r = xcb_grab_pointer_reply(
+        xcb_, xcb_grab_pointer(xcb_, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                               XCB_CURRENT_TIME),
+        nullptr);
+    bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    free(r);
+    xcb_ungrab_pointer(xcb_, XCB_CURRENT_TIME);
+    xcb_flush(xcb_);
+    return ok;
+  };
+  auto last = [&](UINT msg) {
+    for (auto m = log_.rbegin(); m != log_.rend(); ++m)
+      if (m->hwnd == hwnd && m->message == msg) return POINT{static_cast<short>(LOWORD(m->lParam)), static_cast<short>(HIWORD(m->lParam))};
+    return POINT{-9999, -9999};
+  };
+  std::string xdo = "DISPLAY=" + display_ + " xdotool ";
+  // Pressed inside, moved and released far outside: the window gets it all,
+  // in its client coordinates, and lets the pointer go with the capture.
+  ASSERT_EQ(std::system((xdo + "mousemove 100 100 mousedown 1").c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return GetCapture() == hwnd; }));
+  EXPECT_FALSE(othersMayGrab());
+  ASSERT_EQ(std::system((xdo + "mousemove 500 400").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return last(WM_MOUSEMOVE).x == 500 - origin.x; }));
+  EXPECT_EQ(last(WM_MOUSEMOVE).y, 400 - origin.y);
+  ASSERT_EQ(std::system((xdo + "mousemove 600 450 mouseup 1").c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return GetCapture() == nullptr; }));
+  EXPECT_EQ(last(WM_LBUTTONUP).x, 600 - origin.x);
+  EXPECT_EQ(last(WM_LBUTTONUP).y, 450 - origin.y);
+  EXPECT_TRUE(othersMayGrab());
+
+  // The capture taken without a button held grabs the pointer as well.
+  SetCapture(hwnd);
+  PumpUntil([] { return true; });
+  EXPECT_FALSE(othersMayGrab());
+  ASSERT_EQ(std::system((xdo + "mousemove 620 10").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return last(WM_MOUSEMOVE).x == 620 - origin.x; }));
+  ReleaseCapture();
+  PumpUntil([] { return true; });
+  EXPECT_TRUE(othersMayGrab());
+  // Released, the pointer outside reaches the window no more.
+  log_.clear();
+  ASSERT_EQ(std::system((xdo + "mousemove 630 20").c_str()), 0);
+  auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  PumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
+  EXPECT_EQ(last(WM_MOUSEMOVE).x, -9999);
 }
 
 // An input method server of the test's own on its X server (XIM, through
