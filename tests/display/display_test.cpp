@@ -157,6 +157,29 @@ class DisplayTest : public ::testing::Test {
     return value;
   }
 
+  // Presses of "a" and "b" in turn (keys 38 and 56 of the server's
+  // keyboard) sent to an X window, all queued before the program looks.
+  void QueueKeys(xcb_window_t id, int count) {
+    for (int i = 0; i < count; ++i) {
+      xcb_key_press_event_t k{};
+      k.response_type = XCB_KEY_PRESS;
+      k.detail = i % 2 ? 56 : 38;
+      k.event = id;
+      k.root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
+      k.same_screen = 1;
+      xcb_send_event(xcb_, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&k));
+    }
+    free(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr));  // all sent
+  }
+
+  // The text that came to a window as WM_CHAR.
+  std::string Typed(HWND hwnd) const {
+    std::string text;
+    for (const MSG& m : log_)
+      if (m.hwnd == hwnd && m.message == WM_CHAR) text += static_cast<char>(m.wParam);
+    return text;
+  }
+
   bool Viewable(xcb_window_t id) {
     auto* a = xcb_get_window_attributes_reply(xcb_, xcb_get_window_attributes(xcb_, id), nullptr);
     bool v = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -582,26 +605,10 @@ TEST_F(DisplayTest, TenThousandQueuedKeysAllArriveInOrder) {
   ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
   SetFocus(hwnd);
   log_.clear();
-  // Presses of "a" and "b" (keys 38 and 56 of the server's keyboard), all
-  // queued before the program looks.
   constexpr int kKeys = 10000;
-  for (int i = 0; i < kKeys; ++i) {
-    xcb_key_press_event_t k{};
-    k.response_type = XCB_KEY_PRESS;
-    k.detail = i % 2 ? 56 : 38;
-    k.event = id;
-    k.root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
-    k.same_screen = 1;
-    xcb_send_event(xcb_, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&k));
-  }
-  free(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr));  // all sent
+  QueueKeys(id, kKeys);
   std::string typed;
-  EXPECT_TRUE(PumpUntil([&] {
-    typed.clear();
-    for (const MSG& m : log_)
-      if (m.message == WM_CHAR) typed += static_cast<char>(m.wParam);
-    return typed.size() >= kKeys;
-  }));
+  EXPECT_TRUE(PumpUntil([&] { return (typed = Typed(hwnd)).size() >= kKeys; }));
   ASSERT_EQ(typed.size(), static_cast<size_t>(kKeys));
   for (int i = 0; i < kKeys; ++i) ASSERT_EQ(typed[static_cast<size_t>(i)], i % 2 ? 'b' : 'a') << i;
 }
@@ -982,27 +989,42 @@ class InputMethodServer {
   std::atomic<int16_t> spotX_{-1}, spotY_{-1};
 };
 
-TEST_F(DisplayTest, InputMethodServerMakesTheTextWithItsPreeditAtTheField) {
-  InputMethodServer server(display_);
-  // The server is there once it is listed on the root window.
-  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
-  xcb_atom_t name = Atom("@server=vennoratest");
-  auto listed = [&] {
-    auto* r = xcb_get_property_reply(xcb_, xcb_get_property(xcb_, 0, root, Atom("XIM_SERVERS"), XCB_ATOM_ATOM, 0, 64),
-                                     nullptr);
-    bool found = false;
-    if (r && r->format == 32) {
-      auto* a = static_cast<xcb_atom_t*>(xcb_get_property_value(r));
-      for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i) found |= a[i] == name;
-    }
-    free(r);
-    return found;
-  };
-  if (!PumpUntil(listed)) GTEST_SKIP() << "the input method server did not start on the test's X server";
-  setenv("XMODIFIERS", "@im=vennoratest", 1);
-  platform::display::Disconnect();
-  ASSERT_TRUE(platform::display::Connect(display_.c_str()));
-  unsetenv("XMODIFIERS");
+// The program connected with XMODIFIERS naming the test's server.
+class InputMethodTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    server_ = std::make_unique<InputMethodServer>(display_);
+    // The server is there once it is listed on the root window.
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
+    xcb_atom_t name = Atom("@server=vennoratest");
+    auto listed = [&] {
+      auto* r = xcb_get_property_reply(
+          xcb_, xcb_get_property(xcb_, 0, root, Atom("XIM_SERVERS"), XCB_ATOM_ATOM, 0, 64), nullptr);
+      bool found = false;
+      if (r && r->format == 32) {
+        auto* a = static_cast<xcb_atom_t*>(xcb_get_property_value(r));
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i) found |= a[i] == name;
+      }
+      free(r);
+      return found;
+    };
+    if (!PumpUntil(listed)) GTEST_SKIP() << "the input method server did not start on the test's X server";
+    setenv("XMODIFIERS", "@im=vennoratest", 1);
+    platform::display::Disconnect();
+    ASSERT_TRUE(platform::display::Connect(display_.c_str()));
+    unsetenv("XMODIFIERS");
+  }
+  void TearDown() override {
+    DisplayTest::TearDown();
+    server_.reset();
+  }
+
+  std::unique_ptr<InputMethodServer> server_;
+};
+
+TEST_F(InputMethodTest, ServerMakesTheTextWithItsPreeditAtTheField) {
   HWND frame = FocusedFrame("Accents");
   ASSERT_NE(frame, nullptr);
   // The field that has the keyboard, low in the frame.
@@ -1011,12 +1033,7 @@ TEST_F(DisplayTest, InputMethodServerMakesTheTextWithItsPreeditAtTheField) {
   ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == frame; }));
   SetFocus(field);
   ASSERT_TRUE(PumpUntil([&] { return platform::display::InputMethodActive(frame); }));
-  auto typed = [&] {
-    std::string text;
-    for (const MSG& m : log_)
-      if (m.hwnd == field && m.message == WM_CHAR) text += static_cast<char>(m.wParam);
-    return text;
-  };
+  auto typed = [&] { return Typed(field); };
   log_.clear();
   std::string xdo = "DISPLAY=" + display_ + " xdotool ";
   // Keys the server does not want come back as typed; its text arrives as
@@ -1031,15 +1048,39 @@ TEST_F(DisplayTest, InputMethodServerMakesTheTextWithItsPreeditAtTheField) {
   GetWindowRect(frame, &t);
   POINT o{0, 0};
   ClientToScreen(field, &o);
-  EXPECT_EQ(server.Spot().x, o.x - t.left + 3);
-  EXPECT_EQ(server.Spot().y, o.y - t.top + 15);
+  EXPECT_EQ(server_->Spot().x, o.x - t.left + 3);
+  EXPECT_EQ(server_->Spot().y, o.y - t.top + 15);
 
   // The server gone, keys are typed as without one.
-  server.Stop();
+  server_->Stop();
   EXPECT_TRUE(PumpUntil([&] { return !platform::display::InputMethodActive(frame); }));
   log_.clear();
   ASSERT_EQ(std::system((xdo + "key a").c_str()), 0);
   EXPECT_TRUE(PumpUntil([&] { return typed() == "a"; })) << typed();
+}
+
+TEST_F(InputMethodTest, TenThousandQueuedKeysAllComeBackInOrder) {
+  HWND hwnd = FocusedFrame("Keys");
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return platform::display::InputMethodActive(hwnd); }));
+  log_.clear();
+  constexpr int kKeys = 10000;
+  QueueKeys(platform::display::XWindowOf(hwnd), kKeys);
+  // Each key goes to the server and back: the loop takes them as they come.
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  size_t chars = 0;
+  while (chars < kKeys && std::chrono::steady_clock::now() < end) {
+    MSG m;
+    if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      usleep(100);
+      continue;
+    }
+    if (m.message == WM_CHAR) ++chars;
+    DispatchMessageA(&m);
+  }
+  std::string typed = Typed(hwnd);
+  ASSERT_EQ(typed.size(), static_cast<size_t>(kKeys));
+  for (int i = 0; i < kKeys; ++i) ASSERT_EQ(typed[static_cast<size_t>(i)], i % 2 ? 'b' : 'a') << i;
 }
 
 TEST(DisplayConnect, NoServerLeavesTheProgramHeadless) {
