@@ -196,7 +196,7 @@ inline Object* Get(PAGEHANDLE h) {
   return o && o->handle == h ? o : nullptr;
 }
 // A new object (not yet linked to a parent). With `reuse` holding an object
-// kept by TakeChildren, that object's memory is taken instead: it comes with
+// given by TakenObjects, that object's memory is taken instead: it comes with
 // the values it had, which the caller sets again, every one.
 Object* NewObject(int kind, std::unique_ptr<Object>* reuse = nullptr);
 // Puts an object back under a given handle (undo): null when taken.

@@ -112,7 +112,7 @@ Object* Place(std::unique_ptr<Object> o, DWORD index) {
 }  // namespace
 
 namespace {
-// The object to place: a kept one (see TakeChildren) or a new one.
+// The object to place: a taken one (see TakenObjects) or a new one.
 std::unique_ptr<Object> Made(int kind, std::unique_ptr<Object>* reuse) {
   std::unique_ptr<Object> o = reuse && *reuse ? std::move(*reuse) : std::make_unique<Object>();
   o->kind = kind;
