@@ -34,9 +34,11 @@ struct Menus {
   std::map<int, bool> keys;
 };
 
+// Never destroyed: menus and accelerator tables are let go by objects that
+// outlive it (an application object of static storage and its templates).
 Menus& M() {
-  static Menus m;
-  return m;
+  static Menus* m = new Menus;
+  return *m;
 }
 
 Menu* FindMenu(HMENU h) {
