@@ -1083,6 +1083,19 @@ TEST_F(InputMethodTest, TenThousandQueuedKeysAllComeBackInOrder) {
   for (int i = 0; i < kKeys; ++i) ASSERT_EQ(typed[static_cast<size_t>(i)], i % 2 ? 'b' : 'a') << i;
 }
 
+TEST_F(DisplayTest, InputMethodServerNamedButAbsentLeavesKeysAsTyped) {
+  setenv("XMODIFIERS", "@im=absent", 1);
+  platform::display::Disconnect();
+  ASSERT_TRUE(platform::display::Connect(display_.c_str()));
+  unsetenv("XMODIFIERS");
+  HWND hwnd = FocusedFrame("Keys");
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }));
+  ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool key a b").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Typed(hwnd) == "ab"; })) << Typed(hwnd);
+  EXPECT_FALSE(platform::display::InputMethodActive(hwnd));
+}
+
 TEST(DisplayConnect, NoServerLeavesTheProgramHeadless) {
   std::string error;
   EXPECT_FALSE(platform::display::Connect(":987", &error));
