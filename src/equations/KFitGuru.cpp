@@ -1181,6 +1181,17 @@ std::vector<std::string> KFitGuru::GetPrompts() const {
   }
 }
 
+UINT KFitGuru::GetPageBitmap(int argument) const {
+  switch (m_nPage) {
+    case kPageEquation:
+    case kPageVariables: return 497;
+    case kPageResults:
+    case kPageCurveColumns: return 496;
+    case kPageGraph: return argument ? 499 : 498;
+    default: return 0;
+  }
+}
+
 std::string KFitGuru::GetInstruction() {
   if (m_nPage == kPageCurveColumns) return "Clicking on a worksheet column selects that column";
   if (m_nPage != kPageFit) return {};

@@ -338,6 +338,11 @@ class KFitGuru : public KFitItemWatcher {
   std::string GetPageTitle(int argument = 0);
   std::vector<std::string> GetPrompts() const;
   std::string GetInstruction();
+  // The page's picture (a bitmap resource shown in the button colours): 497
+  // on the equation and variables pages, 496 on the results and curve
+  // columns pages, on the graph page 498, or 499 when asked with a nonzero
+  // argument; 0 for none.
+  UINT GetPageBitmap(int argument = 0) const;
   int GetHelpTopic() const;
   bool IsFirstButtonEnabled() const;
   bool IsSecondButtonEnabled() const;

@@ -6,6 +6,7 @@
 #include "equations/KFitGuru.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KNonLinearFit.h"
+#include "foundation/Bitmaps.h"
 #include "foundation/KDataTable.h"
 #include "notebook/KItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -50,6 +51,21 @@ KFitWizard::KFitWizard(KFitGuru* guru) : m_pGuru(guru) {}
 
 KFitWizard::~KFitWizard() {
   if (m_pGuru && m_pGuru->GetFitWizard() == this) m_pGuru->SetFitWizard(nullptr);
+  if (m_hPageBitmap) ::DeleteObject(m_hPageBitmap);
+}
+
+void KFitWizard::LoadPageBitmap(UINT id) {
+  if (id == m_nPageBitmapId) return;
+  if (m_hPageBitmap) ::DeleteObject(m_hPageBitmap);
+  m_hPageBitmap = nullptr;
+  m_nPageBitmapId = id;
+  if (!id) return;
+  m_hPageBitmap = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(id));
+  if (!m_hPageBitmap || !RecolorToolbarBitmap(m_hPageBitmap)) {
+    if (m_hPageBitmap) ::DeleteObject(m_hPageBitmap);
+    m_hPageBitmap = nullptr;
+    AfxMessageBox("Error loading bitmap.", MB_OK);
+  }
 }
 
 BOOL KFitWizard::CreateWizard() { return m_pGuru && Create(kTemplateId, nullptr); }
@@ -114,6 +130,8 @@ void KFitWizard::Place(int id, int left, int top, int right, int bottom, const c
 }
 
 void KFitWizard::LayoutPage() {
+  // The picture control stays hidden: the window draws the page's bitmap
+  // and the item's picture in its place, which the control would cover.
   for (int id : kPageControls)
     if (HWND control = ::GetDlgItem(m_hWnd, id)) ::ShowWindow(control, SW_HIDE);
   Place(kTitle, 9, 10, 142, 20);
@@ -122,7 +140,6 @@ void KFitWizard::LayoutPage() {
   };
   switch (m_nLayout) {
     case 12: {
-      Place(kPicture, 5, 5, 155, 95);
       static const char* const texts[4] = {"&Browse...", "&Open", "", ""};
       buttons(texts, 2);
       Place(kPrompt1, 166, 3, 256, 11);
@@ -131,7 +148,6 @@ void KFitWizard::LayoutPage() {
     }
     case 13:
     case 7: {
-      Place(kPicture, 5, 5, 155, 95);
       static const char* const equation[4] = {"&Save", "Save &As...", "Ne&w...", "&Edit Code..."};
       static const char* const variables[4] = {"&Save", "Save &As...", "&Options...", "&Edit Code..."};
       buttons(m_nLayout == 13 ? equation : variables, 4);
@@ -155,7 +171,6 @@ void KFitWizard::LayoutPage() {
       Place(kResultsEdit, 5, 43, 312, 95);
       break;
     case 10: {
-      Place(kPicture, 5, 5, 155, 95);
       Place(kPrompt1, 166, 3, 256, 11);
       Place(kPrompt2, 166, 29, 256, 37);
       Place(kCheckList, 166, 39, 256, 72);
@@ -167,7 +182,6 @@ void KFitWizard::LayoutPage() {
       break;
     }
     case 15:
-      Place(kPicture, 5, 5, 155, 95);
       Place(kCheck1, 166, 13, 226, 27, "Add curve to");
       Place(kFirstCombo, 226, 13, 312, 86);
       Place(kCheck2, 166, 27, 256, 41, "Create new graph");
@@ -176,7 +190,6 @@ void KFitWizard::LayoutPage() {
     case 8: break;
     default:
       Place(kInstruction, 90, 20, 140, 90);
-      Place(kPicture, 5, 5, 155, 95);
       Place(kPrompt1, 166, 3, 256, 11);
       Place(kPrompt2, 166, 29, 256, 37);
       Place(kFirstCombo, 166, 13, 256, 86);
@@ -381,6 +394,9 @@ void KFitWizard::LoadPicture() {
 
 void KFitWizard::OnPaint() {
   CPaintDC dc(this);
+  // The page's bitmap centred in (0, 0, w + 35, h + 60), the item's picture
+  // over it.
+  if (m_hPageBitmap) DrawTransparentBitmap(dc.m_hDC, m_hPageBitmap, 35 / 2, 60 / 2, RGB(255, 0, 255));
   if (m_pPicture && (m_nLayout == 7 || m_nLayout == 8 || m_nLayout == 13)) m_pPicture->Draw(dc.m_hDC, 21, 33);
 }
 
@@ -390,7 +406,13 @@ void KFitWizard::RefreshPage() {
     LoadPicture();
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
   }
-  SetDlgItemText(kTitle, g.GetPageTitle(m_nLayout == 15 && ::IsDlgButtonChecked(m_hWnd, kCheck2) == BST_CHECKED).c_str());
+  const bool newGraph = m_nLayout == 15 && ::IsDlgButtonChecked(m_hWnd, kCheck2) == BST_CHECKED;
+  SetDlgItemText(kTitle, g.GetPageTitle(newGraph).c_str());
+  const UINT bitmap = g.GetPageBitmap(newGraph);
+  if (bitmap != m_nPageBitmapId) {
+    LoadPageBitmap(bitmap);
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  }
   SetDlgItemText(kInstruction, g.GetInstruction().c_str());
   const std::vector<std::string> prompts = g.GetPrompts();
   for (int i = 0; i < 3; ++i)

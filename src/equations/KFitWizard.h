@@ -68,6 +68,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // The current item's picture shown on the equation and variables pages
   // (null: none).
   const CDIB* GetPicture() const { return m_pPicture.get(); }
+  // The page's bitmap (null: none) and its resource id.
+  HBITMAP GetPageBitmap() const { return m_hPageBitmap; }
+  UINT GetPageBitmapId() const { return m_nPageBitmapId; }
   // Busy while a dialog of the guru runs: worksheet picks are not taken.
   void SetBusy(bool busy) { m_bBusy = busy; }
   bool IsBusy() const { return m_bBusy; }
@@ -145,6 +148,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void SelectResultRow(int row);
   // The guru's picture for the picture index, or none.
   void LoadPicture();
+  // The page's bitmap of that id (0: none), recoloured to the button
+  // colours; "Error loading bitmap." when it cannot be loaded.
+  void LoadPageBitmap(UINT id);
 
   KFitGuru* m_pGuru;
   int m_nLayout = 0;
@@ -153,6 +159,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
   bool m_bHeld = false;
   bool m_bBusy = false;
   std::unique_ptr<CDIB> m_pPicture;
+  // The page's bitmap in the button colours, and its resource id.
+  HBITMAP m_hPageBitmap = nullptr;
+  UINT m_nPageBitmapId = 0;
   int m_nPictureIndex = 0;
   CView* m_pDataView = nullptr;
   CView* m_pPageView = nullptr;

@@ -69,6 +69,14 @@ class Wizard : public ::testing::Test {
                  reinterpret_cast<LPARAM>(::GetDlgItem(wizard_.m_hWnd, id)));
   }
   bool Enabled(int id) { return IsWindowEnabled(::GetDlgItem(wizard_.m_hWnd, id)); }
+  static COLORREF Pixel(HBITMAP bitmap, int x, int y) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const COLORREF c = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return c;
+  }
 
   SettingsFile settings_;
   platform::ScriptedUiDriver ui_;
@@ -96,6 +104,8 @@ TEST_F(Wizard, WalkThePagesToFinish) {
             (std::vector<std::string>{"Linear", "Quadratic", "Cubic", "Inverse First Order"}));
   EXPECT_EQ(Text(KFitWizard::kButton4), "&Edit Code...");
   EXPECT_TRUE(Enabled(KFitWizard::kNext));
+  EXPECT_EQ(wizard_.GetPageBitmapId(), 497u);
+  EXPECT_NE(wizard_.GetPageBitmap(), nullptr);
 
   // The category combo: its first equation becomes the current one.
   const int growth = static_cast<int>(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_FINDSTRINGEXACT,
@@ -126,11 +136,19 @@ TEST_F(Wizard, WalkThePagesToFinish) {
   EXPECT_EQ(Text(KFitWizard::kInstruction), "Rsqr = 0.999741238\tNorm = 0.251508541");
   EXPECT_EQ(Text(KFitWizard::kResultsEdit).substr(0, 9), "Parameter");
   EXPECT_TRUE(Enabled(IDOK));
+  EXPECT_EQ(wizard_.GetPageBitmap(), nullptr) << "the fit page has no picture";
 
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(g.GetPage(), KFitGuru::kPageResults);
   EXPECT_EQ(Items(KFitWizard::kCheckList, false),
             (std::vector<std::string>{"Parameters: First Empty", "Predicted: First Empty", "Residuals: First Empty"}));
+  // The page's picture in the button colours: magenta the face, white the
+  // highlight, dark green the shadow.
+  ASSERT_EQ(wizard_.GetPageBitmapId(), 496u);
+  ASSERT_NE(wizard_.GetPageBitmap(), nullptr);
+  EXPECT_EQ(Pixel(wizard_.GetPageBitmap(), 5, 50), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(Pixel(wizard_.GetPageBitmap(), 0, 0), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(Pixel(wizard_.GetPageBitmap(), 159, 99), GetSysColor(COLOR_BTNSHADOW));
   // The report goes into the active notebook through the report writer.
   KNotebookDoc notebook;
   notebook.m_bAutoDelete = FALSE;
