@@ -1,16 +1,24 @@
 #!/usr/bin/env python3
 """The program on an X server of its own, worked as a person works it.
 
-1. vennora starts, its main window is found with xdotool; values are typed
-   into the worksheet's cells, the window is compared with a reference
-   picture; File/Exit asks whether to save (Yes) and for a name in its Save
-   As window, which is typed; the program ends, and the saved notebook (read
-   with olefile) holds the typed values.
+1. vennora starts, its main window is found with xdotool; Ctrl+O asks for a
+   file and the example notebook's name is typed (the notebook becomes the
+   active one); values are typed into the worksheet's cells, text put on the
+   clipboard with xclip is pasted with Ctrl+V, cells copied with Ctrl+C come
+   out of xclip as tab-separated text; the window is compared with a
+   reference picture; Ctrl+S asks for a name (typed) and saves, a second
+   Ctrl+S saves again in place; File/Exit ends the program, and the saved
+   notebook (read with olefile) holds every value.
 2. The X server is killed under a running program with a changed notebook:
    the program says so, keeps an auto-save copy and ends.
 
+The example notebook holds a macro and no worksheet, and a notebook opened
+from a file shows its items only through its notebook window's item list,
+so the values go into the worksheet of the notebook the program starts
+with.
+
 Usage: desktop_check.py PROGRAM SCRATCH REFERENCE_PNG
-Exits 77 (skipped) without Xvfb, xdotool, ImageMagick or olefile.
+Exits 77 (skipped) without Xvfb, xdotool, xclip, ImageMagick or olefile.
 """
 import os
 import shutil
@@ -22,10 +30,11 @@ import time
 
 SKIP = 77
 PROGRAM, SCRATCH, REFERENCE = sys.argv[1], sys.argv[2], sys.argv[3]
+EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "batch", "batch.KNB")
 
 
 def need_tools():
-    for tool in ("Xvfb", "xdotool", "import", "compare"):
+    for tool in ("Xvfb", "xdotool", "xclip", "import", "compare"):
         if not shutil.which(tool):
             print(f"skipped: {tool} is not installed")
             sys.exit(SKIP)
@@ -83,6 +92,51 @@ def wait_for_window(display, name, timeout=30):
     raise AssertionError(f"no window named {name!r} appeared")
 
 
+def wait_for_no_window(display, name, timeout=30):
+    end = time.time() + timeout
+    while time.time() < end:
+        if not run(["xdotool", "search", "--onlyvisible", "--name", name], display).stdout.split():
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"the window named {name!r} stays")
+
+
+def wait_for_title(display, window, title, timeout=30):
+    end = time.time() + timeout
+    while time.time() < end:
+        name = run(["xdotool", "getwindowname", window], display).stdout.strip()
+        if name == title:
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"the main window is titled {name!r}, not {title!r}")
+
+
+def clipboard(display):
+    # The program gives its selection while it waits for input.
+    r = run(["xclip", "-o", "-selection", "clipboard"], display)
+    assert r.returncode == 0, r.stderr
+    return r.stdout
+
+
+def put_on_clipboard(display, text):
+    # xclip stays to answer for the selection: it must not hold our pipes.
+    env = dict(os.environ, DISPLAY=display)
+    subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), env=env, timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+
+
+def open_typed(display, window, path):
+    # Ctrl+O: the Open window, the name typed over the offered pattern.
+    xdotool(display, "windowfocus", "--sync", window)
+    xdotool(display, "key", "ctrl+o")
+    wait_for_window(display, "^Open$")
+    xdotool(display, "type", "--delay", "10", path)
+    xdotool(display, "key", "Return")
+    wait_for_no_window(display, "^Open$")
+    wait_for_title(display, window, "Vennora - " + os.path.basename(path))
+    time.sleep(0.5)
+
+
 def start_program(display, folder):
     os.makedirs(folder, exist_ok=True)
     env = dict(os.environ, DISPLAY=display)
@@ -96,15 +150,37 @@ def start_program(display, folder):
     return subprocess.Popen([PROGRAM], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=err), err
 
 
-def type_into_worksheet(display, window, values):
-    xdotool(display, "windowfocus", "--sync", window)
+def click_worksheet(display, window, twice=True):
     # A cell of the new notebook's worksheet that the notebook's own window
-    # leaves in view (the main window's layout decides where that is).
+    # leaves in view (the main window's layout decides where that is). The
+    # press that makes an inactive item window active goes no further, so a
+    # second one, apart from the first (not a double click), puts the cursor
+    # there.
     xdotool(display, "mousemove", "--window", window, "497", "240", "click", "1")
+    if twice:
+        time.sleep(0.6)
+        xdotool(display, "click", "1")
+    time.sleep(0.2)
+
+
+def type_into_worksheet(display, window, values, twice=True):
+    click_worksheet(display, window, twice)
     for v in values:
         xdotool(display, "type", "--delay", "20", v)
         xdotool(display, "key", "Return")
     time.sleep(0.5)
+
+
+def wait_for_file_holding(path, numbers, timeout=30):
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            if stream_holding(path, numbers):
+                return
+        except OSError:
+            pass  # not there yet, or being written
+        time.sleep(0.2)
+    raise AssertionError(f"{path} does not hold {numbers}")
 
 
 def stream_holding(path, numbers):
@@ -134,27 +210,53 @@ def compare_with_reference(display, window, folder):
 
 def work_and_save():
     folder = os.path.join(SCRATCH, "save")
+    os.makedirs(folder)
+    example = os.path.join(folder, "batch.KNB")
+    shutil.copy(EXAMPLE, example)
     server = Server()
     try:
         program, err = start_program(server.display, folder)
         window = wait_for_window(server.display, "^Vennora")
+        open_typed(server.display, window, example)
+
+        # Typed values, then two rows of two columns pasted under them from
+        # another program's clipboard.
         type_into_worksheet(server.display, window, ["1.5", "2.5"])
+        put_on_clipboard(server.display, "7\t8\n9\t10\n")
+        xdotool(server.display, "key", "ctrl+v")
+        time.sleep(0.5)
+        # The four rows and two columns, copied for other programs.
+        xdotool(server.display, "key", "--delay", "100", "Up", "Up", "shift+Down", "shift+Down", "shift+Down",
+                "shift+Right")
+        xdotool(server.display, "key", "ctrl+c")
+        time.sleep(0.5)
+        rows = [line.split("\t") for line in clipboard(server.display).splitlines()]
+        assert rows == [["1.5", ""], ["2.5", ""], ["7", "8"], ["9", "10"]], f"copied cells: {rows}"
         compare_with_reference(server.display, window, folder)
-        # File/Exit: the changed notebook asks to be saved (Yes, the default
-        # button) and, untitled, for its name.
-        xdotool(server.display, "key", "alt+f")
-        xdotool(server.display, "key", "x")
-        wait_for_window(server.display, "^Vennora$")
-        xdotool(server.display, "key", "Return")
-        wait_for_window(server.display, "^Save As$")
+
+        # Ctrl+S on the untitled notebook asks for its name.
         target = os.path.join(folder, "typed.knb")
+        xdotool(server.display, "key", "ctrl+s")
+        wait_for_window(server.display, "^Save As$")
         xdotool(server.display, "type", "--delay", "10", target)
         xdotool(server.display, "key", "Return")
+        wait_for_file_holding(target, [1.5, 2.5, 7, 8, 9, 10])
+        # Once named, Ctrl+S saves in place without asking (the keyboard
+        # goes back to the worksheet with a click: the closed Save As window
+        # leaves it with the main window).
+        click_worksheet(server.display, window)
+        xdotool(server.display, "key", "--delay", "100", "Down", "Down", "Down", "Down")
+        xdotool(server.display, "type", "--delay", "20", "42")
+        xdotool(server.display, "key", "--delay", "100", "Return", "ctrl+s")
+        wait_for_file_holding(target, [1.5, 42])
+
+        # File/Exit: nothing is left unsaved, so nothing is asked.
+        xdotool(server.display, "key", "alt+f")
+        xdotool(server.display, "key", "x")
         code = program.wait(timeout=30)
         err.close()
         assert code == 0, f"vennora ended with {code}: {open(err.name).read()}"
-        assert os.path.exists(target), "the notebook was not saved"
-        assert stream_holding(target, [1.5, 2.5]), "the saved notebook does not hold the typed values"
+        assert stream_holding(target, [1.5, 2.5, 7, 8, 9, 10, 42]), "the saved notebook does not hold the values"
     finally:
         server.kill()
 
@@ -165,7 +267,7 @@ def lose_the_display():
     try:
         program, err = start_program(server.display, folder)
         window = wait_for_window(server.display, "^Vennora")
-        type_into_worksheet(server.display, window, ["4.25"])
+        type_into_worksheet(server.display, window, ["4.25"], twice=False)
     finally:
         server.kill()
     code = program.wait(timeout=60)
