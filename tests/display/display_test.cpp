@@ -1033,30 +1033,40 @@ TEST_F(InputMethodTest, ServerMakesTheTextWithItsPreeditAtTheField) {
   ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == frame; }));
   SetFocus(field);
   ASSERT_TRUE(PumpUntil([&] { return platform::display::InputMethodActive(frame); }));
-  auto typed = [&] { return Typed(field); };
   log_.clear();
   std::string xdo = "DISPLAY=" + display_ + " xdotool ";
   // Keys the server does not want come back as typed; its text arrives as
   // UTF-8 in order with them.
   ASSERT_EQ(std::system((xdo + "key x apostrophe e y Return").c_str()), 0);
   EXPECT_TRUE(PumpUntil([&] { return Received(field, WM_KEYDOWN, VK_RETURN); }));
-  EXPECT_EQ(typed(), "x\xc3\xa9y\r");
+  EXPECT_EQ(Typed(field), "x\xc3\xa9y\r");
   EXPECT_FALSE(Received(field, WM_KEYDOWN, 'E'));
   // The pre-edit goes where the field's text starts (pixels of the frame's
-  // X window: the field's client area, its line's baseline).
-  RECT t{};
-  GetWindowRect(frame, &t);
-  POINT o{0, 0};
-  ClientToScreen(field, &o);
-  EXPECT_EQ(server_->Spot().x, o.x - t.left + 3);
-  EXPECT_EQ(server_->Spot().y, o.y - t.top + 15);
+  // X window: the field's client area, the baseline of a line in the middle
+  // of a low field, of the first line in a tall one).
+  auto expectSpotAt = [&](HWND hwnd, LONG baseline) {
+    RECT t{};
+    GetWindowRect(frame, &t);
+    POINT o{0, 0};
+    ClientToScreen(hwnd, &o);
+    EXPECT_EQ(server_->Spot().x, o.x - t.left + 3);
+    EXPECT_EQ(server_->Spot().y, o.y - t.top + baseline);
+  };
+  expectSpotAt(field, 15);
+  // The keyboard moved to another field, the pre-edit follows.
+  HWND tall = CreateWindowExA(0, "DisplayTestWindow", "", WS_CHILD | WS_VISIBLE, 10, 5, 250, 90, frame, nullptr,
+                              nullptr, nullptr);
+  SetFocus(tall);
+  ASSERT_EQ(std::system((xdo + "key apostrophe e").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Typed(tall) == "\xc3\xa9"; })) << Typed(tall);
+  expectSpotAt(tall, 16);
 
   // The server gone, keys are typed as without one.
   server_->Stop();
   EXPECT_TRUE(PumpUntil([&] { return !platform::display::InputMethodActive(frame); }));
   log_.clear();
   ASSERT_EQ(std::system((xdo + "key a").c_str()), 0);
-  EXPECT_TRUE(PumpUntil([&] { return typed() == "a"; })) << typed();
+  EXPECT_TRUE(PumpUntil([&] { return Typed(tall) == "a"; })) << Typed(tall);
 }
 
 TEST_F(InputMethodTest, TenThousandQueuedKeysAllComeBackInOrder) {
