@@ -408,6 +408,11 @@ struct Parsed {
   DWORD format = 0;
   std::vector<Rec> recs;
   IdMap index;  // record ids to places in recs
+  // What a whole page needs, found on the way: one page record, first among
+  // the tree, with every other tree record below it, and at most one
+  // document and one data record.
+  DWORD pageId = 0, docId = 0, dataId = 0;
+  bool wholePage = true;
   std::map<DWORD, std::vector<CellColumn>> cells;  // by data object id
 
   Rec* Find(DWORD id) {
@@ -455,6 +460,18 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     rec.at = static_cast<size_t>(r.At() - out->bytes);
     rec.count = n;
     if (rec.role == kRoleTree && rec.kind != PAGE_KIND_PAGE) rec.order = below++;
+    if (rec.role == kRoleDocument) {
+      if (out->docId || rec.kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
+      out->docId = rec.id;
+    } else if (rec.role == kRoleData) {
+      if (out->dataId || rec.kind != PAGE_KIND_DATA) out->wholePage = false;
+      out->dataId = rec.id;
+    } else if (rec.kind == PAGE_KIND_PAGE) {
+      if (out->pageId || rec.parent) out->wholePage = false;
+      out->pageId = rec.id;
+    } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !out->pageId || !rec.parent) {
+      out->wholePage = false;
+    }
     DWORD lastKey = 0;
     const unsigned char* at = r.At();
     const unsigned char* const end = at + r.Left();
@@ -768,23 +785,8 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
     return PAGE_E_NOMEMORY;
   }
   if (st != PAGE_OK) return st;
-  // One page record, first among the tree; at most one document and data.
-  DWORD pageId = 0, docId = 0, dataId = 0;
-  for (const Rec& rec : parsed.recs) {
-    if (rec.role == kRoleDocument) {
-      if (docId || rec.kind != PAGE_KIND_DOCUMENT) return PAGE_E_CONVERT;
-      docId = rec.id;
-    } else if (rec.role == kRoleData) {
-      if (dataId || rec.kind != PAGE_KIND_DATA) return PAGE_E_CONVERT;
-      dataId = rec.id;
-    } else if (rec.kind == PAGE_KIND_PAGE) {
-      if (pageId || rec.parent) return PAGE_E_CONVERT;
-      pageId = rec.id;
-    } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !pageId || !rec.parent) {
-      return PAGE_E_CONVERT;
-    }
-  }
-  if (!pageId) return PAGE_E_CONVERT;
+  if (!parsed.wholePage || !parsed.pageId) return PAGE_E_CONVERT;
+  DWORD pageId = parsed.pageId, docId = parsed.docId, dataId = parsed.dataId;
   PageState* ps = p->state.get();
   // The old objects go; their memory makes the new ones. Handles kept from
   // the stream may be those of old objects: all go first then.
