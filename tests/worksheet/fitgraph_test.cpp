@@ -12,6 +12,7 @@
 #include "equations/KFitSettings.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "graph/KPageClientItemView.h"
+#include "notebook/KNotebookHost.h"
 #include "tests/worksheet/item_fixture.h"
 #include "worksheet/KRWzdFitGraphFinish.h"
 
@@ -156,13 +157,41 @@ class FitGraph : public worksheet_test::WorksheetItemTest {
   KDataTable* table_ = nullptr;
 };
 
+// The program's page templates: a notebook holding a "Normal" page whose
+// paper is 9 by 12 inches.
+struct Templates : KNotebookHost {
+  Templates() {
+    source.m_bAutoDelete = FALSE;
+    notebook.m_bAutoDelete = FALSE;
+    const char* tmp = std::getenv("VENNORA_TEST_TMP");
+    path = std::string(tmp ? tmp : "/tmp") + "/fitgraph_templates.KNB";
+    KItem* normal = nullptr;
+    if (!source.OnNewDocument() || !source.CreateItem(NBE_GRAPH_PAGE, "Normal", TRUE, &normal, FALSE)) return;
+    PageSetPageAttribute(dynamic_cast<KPageClientItem*>(normal)->GetPage(), 257, 9000);
+    PageSetPageAttribute(dynamic_cast<KPageClientItem*>(normal)->GetPage(), 258, 12000);
+    if (source.SaveAs(path.c_str()) && notebook.OnOpenDocument(path.c_str())) SetNotebookHost(this);
+  }
+  ~Templates() override {
+    SetNotebookHost(nullptr);
+    notebook.OnCloseDocument();
+    source.OnCloseDocument();
+    std::filesystem::remove(path);
+  }
+  KNotebookDoc* GetPageTemplateDoc() override { return &notebook; }
+  KNotebookDoc source, notebook;
+  std::string path;
+};
+
 TEST_F(FitGraph, NewGraphHoldsTheCurveAndTheFittedData) {
   Put(0, kX);
   Put(1, kY);
+  Templates templates;
+  ASSERT_EQ(GetNotebookHost(), &templates);
   FitAndFinish(true, false, false);
   KPageClientItem* page = ResultPage();
   ASSERT_NE(page, nullptr) << "a new graph page";
   EXPECT_EQ(WorksheetOf(page), worksheet_);
+  EXPECT_EQ(PageGetPageAttribute(page->GetPage(), 257, 0), 9000) << "made from the Normal template";
   const PAGEHANDLE graph = Child(page->GetPage(), 283, 0);
   ASSERT_NE(graph, 0u);
   EXPECT_EQ(Child(page->GetPage(), 283, 1), 0u) << "one graph";
@@ -297,6 +326,14 @@ TEST_F(FitGraph, SurfaceIsAnUnfilledMesh) {
   EXPECT_EQ(PageGetObjectAttribute(data, 769, 0), 5) << "3-D scatter";
   EXPECT_EQ(Text(mesh, 768), "Plot 1, Regression");
   EXPECT_EQ(Text(data, 768), "Plot 2, Regression");
+
+  // X Y Z Replicates: the new page stays without a graph.
+  g.SetDatasetTypeIndex(11);
+  ASSERT_EQ(g.GetDatasetFormat(), 64);
+  KPageClientItem* before = ResultPage();
+  ASSERT_TRUE(TheRegressionGraphBuilder()->CreateResultGraph(g, bounds));
+  ASSERT_NE(ResultPage(), before);
+  EXPECT_EQ(PageGetPageAttribute(ResultPage()->GetPage(), 318, 0), 0);
 }
 
 }  // namespace
