@@ -12,11 +12,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tests/display/xvfb.h"
 
 extern char** environ;
+
+namespace {
+
+bool TitleStartsWith(xcb_connection_t* c, xcb_window_t window, const std::string& prefix) {
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+  if (!r) return false;
+  std::string title(static_cast<const char*>(xcb_get_property_value(r)),
+                    static_cast<size_t>(xcb_get_property_value_length(r)));
+  free(r);
+  return title.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
@@ -50,12 +65,14 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (posix_spawn(&pid, VENNORA_PROGRAM, &actions, nullptr, const_cast<char**>(args), environ) != 0) return 1;
     posix_spawn_file_actions_destroy(&actions);
-    // The first top-level window mapped is the main window.
+    // The main window is the top-level window mapped with the program's
+    // title (the start-up logo is mapped before it).
     bool mapped = false;
     while (!mapped) {
       xcb_generic_event_t* ev = xcb_wait_for_event(c);
       if (!ev) return 1;
-      mapped = (ev->response_type & 0x7F) == XCB_MAP_NOTIFY;
+      if ((ev->response_type & 0x7F) == XCB_MAP_NOTIFY)
+        mapped = TitleStartsWith(c, reinterpret_cast<xcb_map_notify_event_t*>(ev)->window, "Vennora");
       free(ev);
     }
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
