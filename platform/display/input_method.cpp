@@ -91,16 +91,15 @@ struct InputMethod::Impl {
   }
 
   // Keys go to the server in order: those held while it answered first.
-  bool Send(const xcb_key_press_event_t& key) {
+  void Send(const xcb_key_press_event_t& key) {
     if (waiting) {
       held.push_back(key);
-      return true;
+      return;
     }
     auto it = contexts.find(key.event);
     xcb_key_press_event_t copy = key;
-    if (it != contexts.end() && it->second.ic && xcb_xim_forward_event(im, it->second.ic, &copy)) return true;
+    if (it != contexts.end() && it->second.ic && xcb_xim_forward_event(im, it->second.ic, &copy)) return;
     if (events.key) events.key(&key);  // the server cannot take it: typed as without one
-    return true;
   }
 
   void SendHeld() {
