@@ -51,18 +51,6 @@ void DataRange(cf::CfEngine* engine, int variable, double* low, double* high) {
   if (NotGiven(*high)) *high = hi;
 }
 
-// Restores the current column set when it goes.
-class KeepSet {
- public:
-  KeepSet(KFitGuru& guru, int set) : m_guru(guru), m_former(guru.GetColumnSetNumber()) { guru.SelectColumnSet(set); }
-  ~KeepSet() { m_guru.SelectColumnSet(m_former); }
-  KeepSet(const KeepSet&) = delete;
-  KeepSet& operator=(const KeepSet&) = delete;
-
- private:
-  KFitGuru& m_guru;
-  int m_former;
-};
 
 }  // namespace
 
@@ -387,7 +375,7 @@ bool KFitGuru::FillCurveGrid2d(KDataTable* table, double xStart, double xEnd) {
   AxisColumn2d x(m_pCurveAxes[0], xStart, xEnd);
   double value = 0;
   if (!x.First(&value)) return false;
-  KeepSet keep(*this, kSetCurveColumns);
+  KColumnSetScope keep(*this, kSetCurveColumns);
   const LONG column = CurveColumn(CurrentSet(), 0);
   if (column < 0 || SetUniqueColumnTitle(static_cast<uint32_t>(column), CurveLabel(CurrentSet(), 0), table) != 0)
     return false;
@@ -406,7 +394,7 @@ bool KFitGuru::FillCurveGrid3d(KDataTable* table, double xStart, double xEnd, do
   AxisColumn3d xs(m_pCurveAxes[0], xStart, xEnd), ys(m_pCurveAxes[1], yStart, yEnd);
   double x = 0, y = 0;
   if (!xs.First(&x) || !ys.First(&y)) return false;
-  KeepSet keep(*this, kSetCurveColumns);
+  KColumnSetScope keep(*this, kSetCurveColumns);
   const LONG xColumn = CurveColumn(CurrentSet(), 0), yColumn = CurveColumn(CurrentSet(), 1);
   if (xColumn < 0 || yColumn < 0 ||
       SetUniqueColumnTitle(static_cast<uint32_t>(xColumn), CurveLabel(CurrentSet(), 0), table) != 0 ||
@@ -429,7 +417,7 @@ bool KFitGuru::EvaluateCurve(KDataTable* table) {
   const int modified = cf::CfGetModified(m_pEngine);
   std::string savedVariables;
   cf::CfGetVariables(m_pEngine, savedVariables, 1);
-  KeepSet keep(*this, kSetCurveColumns);
+  KColumnSetScope keep(*this, kSetCurveColumns);
   const ColumnSet& set = CurrentSet();
   std::string variables = savedVariables;
   char name[100];

@@ -492,3 +492,19 @@ class KFitGuru : public KFitItemWatcher {
   std::string m_strFitObject = "FitObject";
   std::string m_strFitFile = "FitFile";
 };
+
+// Makes a column set of the guru current for its lifetime; the former one
+// comes back when it goes.
+class KColumnSetScope {
+ public:
+  KColumnSetScope(KFitGuru& guru, int set) : m_guru(guru), m_former(guru.GetColumnSetNumber()) {
+    guru.SelectColumnSet(set);
+  }
+  ~KColumnSetScope() { m_guru.SelectColumnSet(m_former); }
+  KColumnSetScope(const KColumnSetScope&) = delete;
+  KColumnSetScope& operator=(const KColumnSetScope&) = delete;
+
+ private:
+  KFitGuru& m_guru;
+  int m_former;
+};

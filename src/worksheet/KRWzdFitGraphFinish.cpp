@@ -50,20 +50,6 @@ LONG SetText(KGraphObject& o, LONG id, const std::string& text) {
 
 bool IsCalculationOnly(LONG calc) { return calc == 0 || calc == 4 || calc == 5 || calc == 6; }
 
-// Restores the guru's current column set when it goes.
-class KeepColumnSet {
- public:
-  KeepColumnSet(KFitGuru& guru, int set) : m_guru(guru), m_former(guru.GetColumnSetNumber()) {
-    guru.SelectColumnSet(set);
-  }
-  ~KeepColumnSet() { m_guru.SelectColumnSet(m_former); }
-  KeepColumnSet(const KeepColumnSet&) = delete;
-  KeepColumnSet& operator=(const KeepColumnSet&) = delete;
-
- private:
-  KFitGuru& m_guru;
-  int m_former;
-};
 
 }  // namespace
 
@@ -862,6 +848,29 @@ void KRegressionGraphBuilder::LendCurveAxes(KFitGuru& guru, PAGEHANDLE page) {
   guru.SetCurveAxes(m_axes[0].get(), m_axes[1].get());
 }
 
+std::unique_ptr<KGraphGraph> KRegressionGraphBuilder::BuildCurvePlot(KFitGuru& guru, KGraphPage& page,
+                                                                     PAGEHANDLE target) {
+  const int dimension = guru.GetDimension();
+  KRWzdFitGraphFinish curve(guru.GetDataTable());
+  curve.SetTargetGraph(target);
+  {
+    KColumnSetScope keep(guru, KFitGuru::kSetCurveColumns);
+    const KFitGuru::ColumnSet& set = guru.CurrentSet();
+    curve.SetPlotColumns(set.codes, set.firstRows, set.lastRows);
+  }
+  curve.SetDataFormat(dimension == 2 ? kCurveFormat2d : kCurveFormat3d);
+  curve.SetGraphStyle(dimension == 2 ? kCurveStyle2d : kCurveStyle3d);
+  curve.SetChecks(false);
+  std::unique_ptr<KGraphGraph> graph(curve.BuildGraph(page));
+  if (!graph || !graph->IsValid()) return nullptr;
+  // A new graph goes into the page, which owns it from then on.
+  if (!curve.GetTargetGraph() && page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != PAGE_OK)
+    return nullptr;
+  graph->SetOwnsHandle(FALSE);
+  NameFittedPlot(*graph);
+  return graph;
+}
+
 bool KRegressionGraphBuilder::CreateResultGraph(KFitGuru& guru, double bounds[4]) {
   auto* dataView = dynamic_cast<KDataView*>(guru.GetDataView());
   KItem* worksheet = dataView ? dataView->GetItem() : nullptr;
@@ -886,27 +895,13 @@ bool KRegressionGraphBuilder::CreateResultGraph(KFitGuru& guru, double bounds[4]
   if (guru.GetDatasetFormat() == kReplicates3dFormat) return true;
 
   const bool extend = guru.IsExtendToAxesChecked();
-  KRWzdFitGraphFinish curve(table);
-  {
-    KeepColumnSet keep(guru, KFitGuru::kSetCurveColumns);
-    const KFitGuru::ColumnSet& set = guru.CurrentSet();
-    curve.SetPlotColumns(set.codes, set.firstRows, set.lastRows);
-  }
-  curve.SetDataFormat(dimension == 2 ? kCurveFormat2d : kCurveFormat3d);
-  curve.SetGraphStyle(dimension == 2 ? kCurveStyle2d : kCurveStyle3d);
-  curve.SetChecks(false);
-  std::unique_ptr<KGraphGraph> graph(curve.BuildGraph(page));
-  if (!graph || !graph->IsValid()) return false;
-  if (!curve.GetTargetGraph()) {
-    if (page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != PAGE_OK) return false;
-    graph->SetOwnsHandle(FALSE);
-  }
-  NameFittedPlot(*graph);
+  std::unique_ptr<KGraphGraph> graph = BuildCurvePlot(guru, page, 0);
+  if (!graph) return false;
   PAGEHANDLE named = graph->GetCurrentPlot().GetHandle();
 
   // The fitted data in the same graph.
   {
-    KeepColumnSet keep(guru, KFitGuru::kSetVariables);
+    KColumnSetScope keep(guru, KFitGuru::kSetVariables);
     int index = guru.GetDatasetTypeIndex();
     bool resolved = true;
     if (guru.GetDatasetFormat() == kFromCodeFormat) resolved = guru.ResolveCodeDataset(index);
@@ -957,24 +952,9 @@ bool KRegressionGraphBuilder::AddCurveToGraph(KFitGuru& guru, double bounds[4]) 
   const std::vector<PAGEHANDLE> graphs = GraphsOf(pageHandle);
   const int chosen = guru.GetAddPlotGraphIndex();
   if (chosen < 0 || static_cast<size_t>(chosen) >= graphs.size()) return false;
-  KRWzdFitGraphFinish curve(table);
-  curve.SetTargetGraph(graphs[static_cast<size_t>(chosen)]);
-  {
-    KeepColumnSet keep(guru, KFitGuru::kSetCurveColumns);
-    const KFitGuru::ColumnSet& set = guru.CurrentSet();
-    curve.SetPlotColumns(set.codes, set.firstRows, set.lastRows);
-  }
-  curve.SetDataFormat(dimension == 2 ? kCurveFormat2d : kCurveFormat3d);
-  curve.SetGraphStyle(dimension == 2 ? kCurveStyle2d : kCurveStyle3d);
-  curve.SetChecks(false);
-  std::unique_ptr<KGraphGraph> graph(curve.BuildGraph(page));
-  if (!graph || !graph->IsValid()) return false;
-  if (!curve.GetTargetGraph()) {
-    // The chosen graph does not take the curve: the curve's own graph.
-    if (page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != PAGE_OK) return false;
-  }
-  graph->SetOwnsHandle(FALSE);
-  NameFittedPlot(*graph);
+  // A graph that does not take the curve gets a graph of the curve's own.
+  std::unique_ptr<KGraphGraph> graph = BuildCurvePlot(guru, page, graphs[static_cast<size_t>(chosen)]);
+  if (!graph) return false;
   graph->Update();
   PageIdleWork();
   if (KItem* item = view->GetItem()) item->BringToTop();

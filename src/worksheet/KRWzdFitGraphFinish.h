@@ -155,6 +155,10 @@ class KRegressionGraphBuilder : public KFitGraphBuilder {
 
  private:
   class Axis;
+  // The curve's plot of the guru's curve columns in the target graph (0, or
+  // one that does not take it: a new graph inserted into the page); null
+  // when it cannot be made.
+  std::unique_ptr<KGraphGraph> BuildCurvePlot(KFitGuru& guru, KGraphPage& page, PAGEHANDLE target);
   // The guru's curve axes: those of the plot the followed page aims at.
   void LendCurveAxes(KFitGuru& guru, PAGEHANDLE page);
   std::unique_ptr<Axis> m_axes[2];

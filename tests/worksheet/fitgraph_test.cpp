@@ -82,6 +82,11 @@ class FitGraph : public worksheet_test::WorksheetItemTest {
     ASSERT_NE(table_, nullptr);
   }
   void TearDown() override {
+    if (pageView_) {
+      pageView_->GetPageItem()->m_pView = nullptr;
+      pageView_->m_pItem = nullptr;
+      pageView_.reset();
+    }
     SetFitGraphBuilder(nullptr);
     guru_.reset();
     cf::CfDestroyEngine(engine_, 0);
@@ -124,11 +129,14 @@ class FitGraph : public worksheet_test::WorksheetItemTest {
   // The curve's x column of the last finish.
   LONG CurveX() { return static_cast<LONG>(guru_->Set(KFitGuru::kSetCurveColumns).codes.at(0)); }
 
-  // The page in a view of its own, with two scatter graphs of the columns.
-  void ShowWithGraphs(KPageClientItem* page, KPageClientItemView& pageView, const std::vector<uint32_t>& columns,
-                      PAGEHANDLE graphs[2]) {
-    page->AttachView(&pageView);
-    ASSERT_EQ(pageView.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  // A new page in a view of its own (pageView_), with two scatter graphs of
+  // the columns.
+  KPageClientItem* ShowWithGraphs(const std::vector<uint32_t>& columns, PAGEHANDLE graphs[2]) {
+    KPageClientItem* page = NewPage();
+    if (!page) return nullptr;
+    pageView_ = std::make_unique<KPageClientItemView>();
+    page->AttachView(pageView_.get());
+    EXPECT_EQ(pageView_->CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
     KGraphPage wrapper;
     wrapper.FromHandle(page->GetPage());
     for (int i = 0; i < 2; ++i) {
@@ -137,11 +145,12 @@ class FitGraph : public worksheet_test::WorksheetItemTest {
       builder.SetDataFormat(3);
       builder.SetGraphStyle(1);
       std::unique_ptr<KGraphGraph> made(builder.BuildGraph(wrapper));
-      ASSERT_TRUE(made && made->IsValid());
-      ASSERT_EQ(wrapper.SetAttribute(267, static_cast<PAGEVALUE>(made->GetHandle())), PAGE_OK);
+      if (!made || !made->IsValid() || wrapper.SetAttribute(267, static_cast<PAGEVALUE>(made->GetHandle())) != PAGE_OK)
+        return nullptr;
       made->SetOwnsHandle(FALSE);
       graphs[i] = made->GetHandle();
     }
+    return page;
   }
 
   // The last graph page made for the worksheet.
@@ -154,6 +163,7 @@ class FitGraph : public worksheet_test::WorksheetItemTest {
   KTextEquationLibrary library_;
   std::unique_ptr<KFitGuru> guru_;
   KDataView* view_ = nullptr;
+  std::unique_ptr<KPageClientItemView> pageView_;
   KDataTable* table_ = nullptr;
 };
 
@@ -225,11 +235,10 @@ TEST_F(FitGraph, CurveAddedToTheChosenGraphWidensItsAxesOnly) {
   Put(0, kX);
   Put(1, kY);
   // A page with two graphs, the second's x axis fixed from 0 to 100.
-  KPageClientItem* page = NewPage();
-  ASSERT_NE(page, nullptr);
-  KPageClientItemView pageView;
   PAGEHANDLE graphs[2] = {};
-  ShowWithGraphs(page, pageView, {0, 1}, graphs);
+  KPageClientItem* page = ShowWithGraphs({0, 1}, graphs);
+  ASSERT_NE(page, nullptr);
+  KPageClientItemView& pageView = *pageView_;
   const PAGEHANDLE target = graphs[1], points = Child(target, 583, 0);
   KGraphAxis x;
   x.Attach(AxisOf(points, 1), page->GetPage());
@@ -264,21 +273,17 @@ TEST_F(FitGraph, CurveAddedToTheChosenGraphWidensItsAxesOnly) {
   EXPECT_FALSE(TheRegressionGraphBuilder()->AddCurveToGraph(*guru_, bounds));
   guru_->SetViews(view_, nullptr);
   EXPECT_FALSE(TheRegressionGraphBuilder()->AddCurveToGraph(*guru_, bounds)) << "no page view";
-  pageView.m_pItem = nullptr;
-  page->m_pView = nullptr;
 }
 
 TEST_F(FitGraph, VariablesComeFromThePlotSelectedOnThePage) {
   Put(0, kY);
   Put(1, kX);
-  KPageClientItem* page = NewPage();
-  ASSERT_NE(page, nullptr);
-  KPageClientItemView pageView;
   PAGEHANDLE graphs[2] = {};
-  ShowWithGraphs(page, pageView, {1, 0}, graphs);
+  KPageClientItem* page = ShowWithGraphs({1, 0}, graphs);
+  ASSERT_NE(page, nullptr);
   KFitGuru& g = *guru_;
   g.SwitchDataView(table_);
-  g.SetViews(view_, &pageView);
+  g.SetViews(view_, pageView_.get());
   ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
   // Nothing selected: no roles from the page.
   ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
@@ -290,8 +295,6 @@ TEST_F(FitGraph, VariablesComeFromThePlotSelectedOnThePage) {
   EXPECT_EQ(g.Set(KFitGuru::kSetVariables).codes, (std::vector<uint32_t>{1, 0}));
   ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
   EXPECT_EQ(g.GetBoundVariables(), "x = col(2)\r\ny = col(1)\r\n");
-  pageView.m_pItem = nullptr;
-  page->m_pView = nullptr;
 }
 
 TEST_F(FitGraph, SurfaceIsAnUnfilledMesh) {
