@@ -212,6 +212,7 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   w->gone = true;
   platform::ClipboardWindowGone(w->handle);
   platform::CaptureWindowGone(w->handle);
+  platform::CaretWindowGone(w->handle);
   CallWindowProcA(w->proc, w->handle, WM_NCDESTROY, 0, 0);
   platform::NonClientWindowGone(w->handle);
   if (w->menu) DestroyMenu(w->menu);
@@ -1179,6 +1180,7 @@ HWND SetFocus(HWND hwnd) {
   if (old == hwnd) return old;
   s.focus = hwnd;
   if (old && IsWindow(old)) SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  platform::CaretWindowGone(old);  // a caret goes with the focus it was made for
   if (hwnd && s.focus == hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }

@@ -1182,3 +1182,32 @@ struct MINMAXINFO {
 constexpr UINT EM_UNDO = 0x00C7;
 constexpr UINT EM_EMPTYUNDOBUFFER = 0x00CD;
 constexpr UINT EM_LINESCROLL = 0x00B6;
+
+// The caret: one for the thread, owned by the window that created it, placed
+// in that window's client coordinates. It is made hidden; ShowCaret and
+// HideCaret count (it shows when every HideCaret has had its ShowCaret, and
+// showing a shown caret changes nothing). While shown it blinks every
+// GetCaretBlinkTime() milliseconds through a thread timer (INFINITE: steady).
+// It is never drawn into the window's own painting: the display inverts it
+// over the window's surface as it composites the window. Destroying the
+// owner, or the owner losing the keyboard focus, destroys it. A bitmap handle
+// is taken as a solid caret of the given size; 0 for width or height means a
+// border's thickness.
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+BOOL ShowCaret(HWND hwnd);
+BOOL HideCaret(HWND hwnd);
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(LPPOINT point);
+BOOL SetCaretBlinkTime(UINT milliseconds);
+UINT GetCaretBlinkTime();
+namespace platform {
+// The window the caret belongs to, or null when there is none.
+HWND CaretOwner();
+// Whether the caret is to be drawn now in hwnd (shown, and in the visible
+// half of its blink), and where, in hwnd's client coordinates.
+bool CaretDrawnIn(HWND hwnd, RECT* rect);
+// Called by the window manager: a window lost the focus or is destroyed.
+void CaretWindowGone(HWND hwnd);
+}  // namespace platform
