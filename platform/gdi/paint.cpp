@@ -565,6 +565,18 @@ void PaintTree(HWND hwnd) {
   for (HWND c : ChildrenBottomUp(hwnd)) PaintTree(c);
 }
 
+// The caret inverts what its owner painted under it (client area at x, y).
+void CompositeCaret(cairo_t* cr, HWND hwnd, double x, double y) {
+  RECT c;
+  if (!platform::CaretDrawnIn(hwnd, &c)) return;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_rectangle(cr, x + c.left, y + c.top, c.right - c.left, c.bottom - c.top);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 // Draws the window with its top-left corner at (x, y): its frame, its
 // client area, and its visible children within the client area.
 void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
@@ -588,6 +600,7 @@ void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
   cairo_clip(cr);
   cairo_set_source_surface(cr, s, cx, cy);
   cairo_paint(cr);
+  CompositeCaret(cr, hwnd, cx, cy);
   for (HWND child : ChildrenBottomUp(hwnd)) {
     if (!IsWindowVisible(child)) continue;
     RECT at{};
