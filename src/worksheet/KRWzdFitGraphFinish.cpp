@@ -589,6 +589,87 @@ void KRWzdFitGraphFinish::SetupAxes(KGraphGraph& graph) {
     SetupAxis(graph, 3);
   SetupAxis(graph, 1);
   SetupAxis(graph, 2);
+  ApplyDateTimeAxes(graph);
+}
+
+void KRWzdFitGraphFinish::ApplyDateTimeAxes(KGraphGraph& graph) {
+  if (CatalogIsStyleOfType1400(m_nStyle) || CatalogIsTernaryStyle(m_nStyle)) return;
+  if (CatalogIs3DStyle(m_nStyle)) SetDateTimeTickLabels(graph, 3);
+  SetDateTimeTickLabels(graph, 1);
+  SetDateTimeTickLabels(graph, 2);
+}
+
+namespace {
+
+// Tick label pictures of a date unit: the date's and the time's.
+std::pair<const char*, const char*> DateUnitFormats(LONG unit) {
+  if (unit == 1) return {"yyyy", " "};
+  if (unit == 2 || unit == 3) return {"yy", " "};
+  if (unit == 4) return {"MMM", " "};
+  if (unit >= 5 && unit <= 12) return {"ddd dd", " "};
+  if (unit >= 13 && unit <= 15) return {" ", "HH:mm:ss"};
+  if (unit == 16) return {" ", "uu"};
+  return {" ", " "};
+}
+
+}  // namespace
+
+void KRWzdFitGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, LONG dimension) {
+  if (!m_pTable || graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
+  KGraphAxis& axis = graph.GetCurrentAxis();
+  KGraphPlot& plot = graph.GetCurrentPlot();
+  const LONG engineStyle = static_cast<LONG>(plot.GetAttribute(832));
+  bool category = (engineStyle == 16 && dimension == 1) || (engineStyle == 15 && dimension == 2);
+  bool dates = false;
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  KGraphTuple& tuple = plot.GetTuple();
+  for (LONG set = 0; !category && !dates && plot.SelectTuple(set) == PAGE_OK; ++set) {
+    const LONG previous = tuple.SetDimension(dimension);
+    const LONG column = static_cast<LONG>(tuple.GetAttribute(2312));
+    const LONG step = static_cast<LONG>(tuple.GetAttribute(2327));
+    tuple.SetDimension(previous > 0 ? previous : 1);
+    if (column < 0 || step != 0) continue;
+    const LONG length = m_pTable->GetColumnLength(column);
+    const bool whole = m_rows.initial || m_rows.whole;
+    const LONG first = whole ? 0 : m_rows.first;
+    const LONG last = std::min(whole ? length - 1 : m_rows.last, length - 1);
+    if (last < 0) continue;
+    KCellValue cell;
+    for (LONG r = std::max<LONG>(first, 0); r <= last && !category; ++r) {
+      if (FAILED(m_pTable->GetCells(r, column, &cell, 1))) continue;
+      const BYTE type = cell.GetType();
+      if ((type >= 1 && type <= KCellValue::MaxInline) || type == KCellValue::HeapText) category = true;
+      else if (type == KCellValue::Double && cell.GetMark() == KCellValue::MarkDate) dates = true;
+    }
+    if (!dates || category) continue;
+    for (LONG r = std::max<LONG>(first, 0); r <= last; ++r)
+      if (SUCCEEDED(m_pTable->GetCells(r, column, &cell, 1)) && cell.IsNumber()) {
+        low = std::min(low, cell.GetDouble());
+        high = std::max(high, cell.GetDouble());
+      }
+  }
+  if (category) {
+    axis.SetScaleType(7);
+    axis.SetAutoRange(TRUE);
+    return;
+  }
+  if (!dates) return;
+  axis.SetScaleType(8);
+  axis.SetAutoRange(TRUE);
+  axis.SetOptions(axis.GetOptions() | 0x200000);
+  axis.SetAxisFlags(axis.GetAxisFlags() | 0x800);
+  if (!(low <= high)) low = high = MissingValue();
+  PageGetDateAxisRange(&low, &high);
+  const double interval = PageGetDateTickInterval(low, high);
+  const LONG units[2] = {PageGetMajorDateUnit(low, high, interval), PageGetMinorDateUnit(low, high, interval)};
+  const LONG previous = axis.SelectSide(2);
+  for (int i = 0; i < 2; ++i) {
+    axis.SelectSide(2 + i);
+    const auto [date, time] = DateUnitFormats(units[i]);
+    SetText(axis, 1139, date);
+    SetText(axis, 1140, time);
+  }
+  axis.SelectSide(previous > 0 ? previous : 1);
 }
 
 void KRWzdFitGraphFinish::SetupAxis(KGraphGraph& graph, LONG dimension) {

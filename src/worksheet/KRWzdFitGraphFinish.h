@@ -109,6 +109,10 @@ class KRWzdFitGraphFinish {
   void ApplyLegendFont(KGraphGraph& graph);
   void SetupAxes(KGraphGraph& graph);
   void SetupAxis(KGraphGraph& graph, LONG dimension);
+  // Date columns give date axes with tick labels by the dates' span, text
+  // columns category axes.
+  void ApplyDateTimeAxes(KGraphGraph& graph);
+  void SetDateTimeTickLabels(KGraphGraph& graph, LONG dimension);
   bool Setup3DGraph(KGraphGraph& graph);
 
   KDataTable* m_pTable;

@@ -297,6 +297,41 @@ TEST_F(FitGraph, VariablesComeFromThePlotSelectedOnThePage) {
   EXPECT_EQ(g.GetBoundVariables(), "x = col(2)\r\ny = col(1)\r\n");
 }
 
+// A new graph's axes: dates give a date axis labelled by the dates' span,
+// a text among the values a category axis.
+TEST_F(FitGraph, DateAndTextColumnsGiveDateAndCategoryAxes) {
+  for (LONG r = 0; r < 12; ++r) {
+    KCellValue date;
+    date.SetNumber(45000 + 30.0 * r);  // a year of months
+    const_cast<BYTE*>(date.GetBytes())[14] = KCellValue::MarkDate;
+    table_->PutCells(r, 0, &date, 1);
+    KCellValue value;
+    value.SetNumber(r);
+    table_->PutCells(r, 1, &value, 1);
+  }
+  KCellValue text;
+  text.SetText("n/a");
+  table_->PutCells(5, 1, &text, 1);
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  KGraphPage wrapper;
+  wrapper.FromHandle(page->GetPage());
+  KRWzdFitGraphFinish builder(table_);
+  builder.SetPlotColumns({0, 1}, {}, {});
+  builder.SetDataFormat(3);
+  builder.SetGraphStyle(1);
+  std::unique_ptr<KGraphGraph> graph(builder.BuildGraph(wrapper));
+  ASSERT_TRUE(graph && graph->IsValid());
+  const PAGEHANDLE plot = graph->GetCurrentPlot().GetHandle();
+  const PAGEHANDLE x = AxisOf(plot, 1), y = AxisOf(plot, 2);
+  EXPECT_EQ(PageGetObjectAttribute(x, 1025, 0), 8) << "dates";
+  EXPECT_NE(PageGetObjectAttribute(x, 1040, 0) & 0x800, 0);
+  PageSetObjectAttribute(x, 1034, 2);
+  EXPECT_NE(Text(x, 1139), " ") << "a span of days labels dates";
+  EXPECT_EQ(Text(x, 1140), " ") << "no times";
+  EXPECT_EQ(PageGetObjectAttribute(y, 1025, 0), 7) << "a text among the values";
+}
+
 TEST_F(FitGraph, SurfaceIsAnUnfilledMesh) {
   // z = x + 2y on a 3 x 2 grid.
   Put(0, {1, 2, 3, 1, 2, 3});
