@@ -233,7 +233,7 @@ int EditTextWidth(const std::string& text) {
 
 // A single-line edit scrolls sideways to keep the caret in view: a caret
 // past the right edge brings it a third of the width from the edge.
-void ScrollToCaret(HWND hwnd, EditState* s) {
+void ScrollSideways(HWND hwnd, EditState* s) {
   if (Style(hwnd) & ES_MULTILINE) return;
   size_t caret = std::min(s->selEnd, s->text.size());
   s->first = std::min(s->first, s->text.size());
@@ -250,6 +250,32 @@ void ScrollToCaret(HWND hwnd, EditState* s) {
   };
   if (width(s->first, caret) <= room) return;
   while (s->first < caret && width(s->first, caret) > room * 2 / 3) ++s->first;
+}
+
+constexpr DWORD kNoHideSel = 0x0100;  // ES_NOHIDESEL
+
+// The text from the first character in view, as the edit draws it.
+std::string ShownText(HWND hwnd, const EditState* s) {
+  size_t n = s->text.size() - std::min(s->first, s->text.size());
+  return (Style(hwnd) & ES_PASSWORD) ? std::string(n, '*') : s->text.substr(s->text.size() - n);
+}
+
+// A character's place in the shown text (one scrolled out of view on the
+// left counts as the first shown).
+size_t ShownAt(const EditState* s, size_t at) { return at > s->first ? at - s->first : 0; }
+
+// Puts the caret, when this edit has it, where the selection ends.
+void PlaceCaret(HWND hwnd, const EditState* s) {
+  if (platform::CaretOwner() != hwnd) return;
+  std::string shown = ShownText(hwnd, s);
+  auto layout = platform::controls::LayoutEdit(hwnd, shown);
+  POINT p = platform::controls::EditCaretPoint(hwnd, layout, shown, ShownAt(s, std::min(s->selEnd, s->text.size())));
+  SetCaretPos(p.x, p.y);
+}
+
+void ScrollToCaret(HWND hwnd, EditState* s) {
+  ScrollSideways(hwnd, s);
+  PlaceCaret(hwnd, s);
 }
 
 void SaveUndo(EditState* s) {
@@ -375,6 +401,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->modified = false;
       s->canUndo = s->typing = false;
       s->first = 0;
+      PlaceCaret(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       Notify(hwnd, EN_UPDATE);
       Notify(hwnd, EN_CHANGE);
@@ -399,6 +426,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       s->typing = false;
       ScrollToCaret(hwnd, s);
+      InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }
     case EM_REPLACESEL:
@@ -417,6 +445,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!(Style(hwnd) & ES_MULTILINE)) {
         long long to = static_cast<long long>(s->first) + static_cast<int>(wParam);
         s->first = static_cast<size_t>(std::clamp<long long>(to, 0, static_cast<long long>(s->text.size())));
+        PlaceCaret(hwnd, s);
         InvalidateRect(hwnd, nullptr, TRUE);
       }
       return TRUE;
@@ -524,14 +553,26 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PASTE:
       if (!(Style(hwnd) & ES_READONLY)) ReplaceSelection(hwnd, s, platform::GetClipboardText(), true);
       return 0;
-    case WM_SETFOCUS:
+    case WM_SETFOCUS: {
+      // The caret is as tall as a line of the text.
+      auto layout = platform::controls::LayoutEdit(hwnd, "");
+      CreateCaret(hwnd, nullptr, 1, layout.lineHeight);
+      PlaceCaret(hwnd, s);
+      ShowCaret(hwnd);
+      InvalidateRect(hwnd, nullptr, FALSE);  // the selection shows
       Notify(hwnd, EN_SETFOCUS);
       return 0;
-    case WM_PAINT:
-      platform::controls::PaintEdit(hwnd, s->text.substr(std::min(s->first, s->text.size())),
-                                    (Style(hwnd) & ES_PASSWORD) != 0);
+    }
+    case WM_PAINT: {
+      size_t a = std::min(s->selStart, s->selEnd), b = std::max(s->selStart, s->selEnd);
+      bool showSel = GetFocus() == hwnd || (Style(hwnd) & kNoHideSel);
+      if (!showSel) a = b;
+      platform::controls::PaintEdit(hwnd, ShownText(hwnd, s), ShownAt(s, a), ShownAt(s, b));
       return 0;
+    }
     case WM_KILLFOCUS:
+      if (platform::CaretOwner() == hwnd) DestroyCaret();
+      InvalidateRect(hwnd, nullptr, FALSE);
       Notify(hwnd, EN_KILLFOCUS);
       return 0;
     default:

@@ -3,6 +3,7 @@
 #include "platform/controls/paint.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/core/wingdi.h"
@@ -106,15 +107,117 @@ void PaintButton(HWND hwnd, UINT check, bool pushed) {
   });
 }
 
-void PaintEdit(HWND hwnd, const std::string& text, bool password) {
+namespace {
+
+// A context on the edit with the dialog font, for measuring.
+template <typename F>
+auto Measure(HWND hwnd, F f) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, DialogFont());
+  auto out = f(dc);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return out;
+}
+
+int Width(HDC dc, const std::string& s, size_t from, size_t to) {
+  if (to <= from) return 0;
+  SIZE size{};
+  GetTextExtentPoint32A(dc, s.c_str() + from, static_cast<int>(to - from), &size);
+  return size.cx;
+}
+
+// A line of text broken between words into rows no wider than room (a word
+// wider than the row is broken where it must).
+void WrapLine(HDC dc, const std::string& s, size_t from, size_t to, int room, std::vector<EditRow>* rows) {
+  for (;;) {
+    size_t fit = from;
+    while (fit < to && Width(dc, s, from, fit + 1) <= room) ++fit;
+    if (fit == to) break;
+    size_t cut = std::max(fit, from + 1);
+    if (s[fit] == ' ') {
+      cut = fit + 1;  // the space at the break stays on the row
+    } else if (size_t space = s.rfind(' ', fit); space != std::string::npos && space >= from && space < fit) {
+      cut = space + 1;
+    }
+    rows->push_back(EditRow{from, cut});
+    from = cut;
+  }
+  rows->push_back(EditRow{from, to});
+}
+
+}  // namespace
+
+EditLayout LayoutEdit(HWND hwnd, const std::string& shown) {
+  return Measure(hwnd, [&](HDC dc) {
+    EditLayout l;
+    RECT r;
+    GetClientRect(hwnd, &r);
+    l.inner = RECT{r.left + 3, r.top + 2, r.right - 3, r.bottom - 2};
+    RECT probe{0, 0, 1000, 1000};
+    l.lineHeight = std::max(1, DrawTextA(dc, "Xg", -1, &probe, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX));
+    DWORD style = Style(hwnd);
+    if (!(style & ES_MULTILINE)) {
+      l.top = l.inner.top + static_cast<int>(std::floor((l.inner.bottom - l.inner.top - l.lineHeight) / 2.0));
+      l.rows.push_back(EditRow{0, shown.size()});
+      return l;
+    }
+    l.top = l.inner.top;
+    bool wrap = !(style & ES_AUTOHSCROLL);
+    int room = std::max<int>(1, l.inner.right - l.inner.left);
+    for (size_t at = 0;;) {
+      size_t end = shown.find("\r\n", at);
+      size_t stop = end == std::string::npos ? shown.size() : end;
+      if (wrap) WrapLine(dc, shown, at, stop, room, &l.rows);
+      else l.rows.push_back(EditRow{at, stop});
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return l;
+  });
+}
+
+POINT EditCaretPoint(HWND hwnd, const EditLayout& l, const std::string& shown, size_t at) {
+  // The last row that starts at or before the character (a character at a
+  // break between wrapped rows goes to the start of the next row).
+  size_t row = 0;
+  for (size_t i = 0; i < l.rows.size(); ++i)
+    if (l.rows[i].start <= at) row = i;
+  const EditRow& e = l.rows[row];
+  int x = Measure(hwnd, [&](HDC dc) { return Width(dc, shown, e.start, std::min(at, e.end)); });
+  return POINT{l.inner.left + x, l.top + static_cast<int>(row) * l.lineHeight};
+}
+
+void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo) {
+  EditLayout l = LayoutEdit(hwnd, shown);
   Paint(hwnd, [&](HDC dc, RECT r) {
     bool readOnly = Style(hwnd) & ES_READONLY;
     Box(dc, r, readOnly || !IsWindowEnabled(hwnd) ? COLOR_BTNFACE : COLOR_WINDOW,
         (Style(hwnd) & WS_BORDER) ? EDGE_SUNKEN : 0);
-    RECT inner{r.left + 3, r.top + 2, r.right - 3, r.bottom - 2};
-    std::string shown = password ? std::string(text.size(), '*') : text;
-    UINT format = (Style(hwnd) & ES_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
-    DrawTextA(dc, shown.c_str(), -1, &inner, format | DT_NOPREFIX);
+    HRGN clip = CreateRectRgn(l.inner.left, l.inner.top, l.inner.right, l.inner.bottom);
+    SelectClipRgn(dc, clip);
+    // A single line is centred as the text draws it; the rows of a multi-line
+    // edit follow each other from the top.
+    bool single = !(Style(hwnd) & ES_MULTILINE);
+    UINT format = DT_SINGLELINE | DT_NOPREFIX | (single ? DT_VCENTER : 0);
+    for (size_t i = 0; i < l.rows.size(); ++i) {
+      const EditRow& e = l.rows[i];
+      int y = l.top + static_cast<int>(i) * l.lineHeight;
+      if (y >= l.inner.bottom) break;
+      RECT row{l.inner.left, single ? l.inner.top : y, l.inner.right, single ? l.inner.bottom : y + l.lineHeight};
+      DrawTextA(dc, shown.c_str() + e.start, static_cast<int>(e.end - e.start), &row, format);
+      size_t a = std::max(selFrom, e.start), b = std::min(selTo, e.end);
+      if (a >= b) continue;
+      // The selected part: the desktop's selection colours over it.
+      RECT box{l.inner.left + Width(dc, shown, e.start, a), y, l.inner.left + Width(dc, shown, e.start, b), y + l.lineHeight};
+      FillRect(dc, &box, GetSysColorBrush(COLOR_HIGHLIGHT));
+      COLORREF ink = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      RECT text{box.left, row.top, l.inner.right, row.bottom};
+      DrawTextA(dc, shown.c_str() + a, static_cast<int>(b - a), &text, format);
+      SetTextColor(dc, ink);
+    }
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(clip);
   });
 }
 

@@ -11,7 +11,27 @@ namespace platform::controls {
 
 void PaintStatic(HWND hwnd);
 void PaintButton(HWND hwnd, UINT check, bool pushed);
-void PaintEdit(HWND hwnd, const std::string& text, bool password);
+// Where an edit's text lies: one row per line shown, each a range of the
+// shown text (a multi-line edit breaks its lines between words to fit, unless
+// it scrolls sideways), the first row at top, in client coordinates.
+struct EditRow {
+  size_t start, end;
+};
+struct EditLayout {
+  RECT inner{};  // where the text goes
+  int lineHeight = 0;
+  int top = 0;
+  std::vector<EditRow> rows;
+};
+// shown: the text from the first character in view, as it is drawn (a
+// password as stars).
+EditLayout LayoutEdit(HWND hwnd, const std::string& shown);
+// Where the caret stands before character at of the shown text (the top of
+// its row).
+POINT EditCaretPoint(HWND hwnd, const EditLayout& layout, const std::string& shown, size_t at);
+// Draws the edit; the shown characters from selFrom to selTo are drawn
+// selected (nothing when they are equal).
+void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo);
 // A combo box's field with its text, or with what drawInner draws in the
 // field when it is given (owner-drawn combo boxes).
 void PaintComboField(HWND hwnd, const std::string& text, const std::function<void(HDC, RECT)>& drawInner);

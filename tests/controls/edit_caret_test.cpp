@@ -1,0 +1,106 @@
+// The edit control's caret and selection as a person typing sees them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/wingdi.h"
+#include "tests/controls/harness.h"
+
+namespace {
+
+using controls_test::Host;
+using controls_test::Key;
+
+// The width of text in the edits' font.
+int Width(const std::string& text) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+POINT Caret() {
+  POINT p{-1, -1};
+  GetCaretPos(&p);
+  return p;
+}
+
+constexpr int kLeft = 3;  // where an edit's text starts
+
+TEST(EditCaret, FollowsTypingKeysAndTheSelectionsEnd) {
+  Host host;
+  HWND edit = host.Make("Edit", "", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 150, 22, 1);
+  EXPECT_EQ(platform::CaretOwner(), nullptr);
+  SetFocus(edit);
+  ASSERT_EQ(platform::CaretOwner(), edit);
+  RECT caret{};
+  ASSERT_TRUE(platform::CaretDrawnIn(edit, &caret)) << "shown at once";
+  EXPECT_GE(caret.bottom - caret.top, 10) << "a line tall";
+  EXPECT_EQ(Caret().x, kLeft);
+  controls_test::Type(edit, "abcd");
+  EXPECT_EQ(Caret().x, kLeft + Width("abcd"));
+  struct Step {
+    int vk;
+    bool shift;
+    const char* before;  // the text left of the caret afterwards
+  } steps[] = {
+      {VK_LEFT, false, "abc"}, {VK_HOME, false, ""},     {VK_RIGHT, false, "a"},
+      {VK_END, false, "abcd"}, {VK_LEFT, true, "abc"},   {VK_LEFT, true, "ab"},
+      {VK_HOME, true, ""},     {VK_RIGHT, false, "abcd"},
+  };
+  for (const Step& s : steps) {
+    platform::SetKeyState(VK_SHIFT, s.shift);
+    Key(edit, s.vk);
+    EXPECT_EQ(Caret().x, kLeft + Width(s.before)) << s.vk << (s.shift ? " with Shift" : "");
+  }
+  platform::SetKeyState(VK_SHIFT, false);
+  SendMessageA(edit, EM_SETSEL, 4, 1);
+  EXPECT_EQ(Caret().x, kLeft + Width("a")) << "the caret stands at the selection's end, not its start";
+  SetFocus(host.hwnd());
+  EXPECT_EQ(platform::CaretOwner(), nullptr) << "gone with the focus";
+}
+
+TEST(EditCaret, MultiLineRowsAndSidewaysScrolling) {
+  Host host;
+  HWND multi = host.Make("Edit", "Alpha\r\nBeta", ES_MULTILINE, 10, 10, 200, 60, 1);
+  SetFocus(multi);
+  SendMessageA(multi, EM_SETSEL, 0, 0);
+  POINT top = Caret();
+  Key(multi, VK_DOWN);
+  Key(multi, VK_END);
+  RECT caret{};
+  ASSERT_TRUE(platform::CaretDrawnIn(multi, &caret));
+  EXPECT_EQ(Caret().y, top.y + (caret.bottom - caret.top)) << "one row down";
+  EXPECT_EQ(Caret().x, kLeft + Width("Beta"));
+  // A long line breaks between words: the caret after it is on a later row.
+  HWND wrapped = host.Make("Edit", "", ES_MULTILINE, 10, 80, 80, 60, 2);
+  SetFocus(wrapped);
+  controls_test::Type(wrapped, "one two three four five");
+  EXPECT_GT(Caret().y, top.y) << "wrapped onto a later row";
+  EXPECT_LT(Caret().x, 80);
+  // A single line scrolled sideways keeps the caret inside it.
+  HWND single = host.Make("Edit", "", ES_AUTOHSCROLL | WS_BORDER, 10, 150, 60, 22, 3);
+  SetFocus(single);
+  controls_test::Type(single, "the quick brown fox jumps over the lazy dog");
+  RECT client{};
+  GetClientRect(single, &client);
+  EXPECT_GT(Caret().x, kLeft);
+  EXPECT_LT(Caret().x, client.right);
+  Key(single, VK_HOME);
+  EXPECT_EQ(Caret().x, kLeft);
+}
+
+TEST(EditCaret, FocusedSelectionPicture) {
+  Host host(200, 60);
+  HWND edit = host.Make("Edit", "Sample text", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 150, 22, 1);
+  HWND other = host.Make("Edit", "Unfocused", WS_BORDER | ES_AUTOHSCROLL, 10, 34, 150, 22, 2);
+  SendMessageA(other, EM_SETSEL, 0, 4);  // not shown: that edit has no focus
+  SetFocus(edit);
+  SendMessageA(edit, EM_SETSEL, 0, 6);
+  controls_test::CheckPicture(host.hwnd(), "edit_focused_selection");
+}
+
+}  // namespace
