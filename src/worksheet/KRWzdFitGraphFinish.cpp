@@ -48,6 +48,21 @@ LONG SetText(KGraphObject& o, LONG id, const std::string& text) {
   return o.SetAttribute(id, reinterpret_cast<PAGEVALUE>(text.c_str()));
 }
 
+// Hands `each` the cells of a column from row first to row last (cut at the
+// column's end), read a block at a time; stops when it answers false.
+template <typename Each>
+void ForEachCell(KDataTable* table, LONG column, LONG first, LONG last, Each each) {
+  constexpr LONG kBlock = 4096;
+  const LONG end = std::min(table->GetColumnLength(column) - 1, last);
+  for (LONG row = std::max<LONG>(first, 0); row <= end; row += kBlock) {
+    const LONG n = std::min(kBlock, end - row + 1);
+    std::unique_ptr<KCellValue[]> cells(new KCellValue[static_cast<size_t>(n)]);
+    if (FAILED(table->GetCells(row, column, cells.get(), n))) return;
+    for (LONG i = 0; i < n; ++i)
+      if (!each(cells[static_cast<size_t>(i)])) return;
+  }
+}
+
 bool IsCalculationOnly(LONG calc) { return calc == 0 || calc == 4 || calc == 5 || calc == 6; }
 
 
@@ -201,12 +216,13 @@ bool KRWzdFitGraphFinish::HasMissingValues(KGraphPlot& plot) {
       const LONG column = static_cast<LONG>(tuple.GetAttribute(2312));
       const LONG count = d == 3 ? std::max<LONG>(1, static_cast<LONG>(tuple.GetAttribute(2315))) : 1;
       tuple.SetDimension(previous > 0 ? previous : 1);
-      for (LONG c = column; column >= 0 && c < column + count; ++c) {
-        const LONG end = std::min(m_pTable->GetColumnLength(c), last == std::numeric_limits<LONG>::max() ? last : last + 1);
-        KCellValue cell;
-        for (LONG r = std::max<LONG>(first, 0); r < end; ++r)
-          if (SUCCEEDED(m_pTable->GetCells(r, c, &cell, 1)) && cell.GetType() == KCellValue::Missing) return true;
-      }
+      bool missing = false;
+      for (LONG c = column; column >= 0 && c < column + count && !missing; ++c)
+        ForEachCell(m_pTable, c, first, last, [&](const KCellValue& cell) {
+          missing = cell.GetType() == KCellValue::Missing;
+          return !missing;
+        });
+      if (missing) return true;
     }
   return false;
 }
@@ -634,19 +650,18 @@ void KRWzdFitGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, LONG dimensi
     const LONG first = whole ? 0 : m_rows.first;
     const LONG last = std::min(whole ? length - 1 : m_rows.last, length - 1);
     if (last < 0) continue;
-    KCellValue cell;
-    for (LONG r = std::max<LONG>(first, 0); r <= last && !category; ++r) {
-      if (FAILED(m_pTable->GetCells(r, column, &cell, 1))) continue;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    ForEachCell(m_pTable, column, first, last, [&](const KCellValue& cell) {
       const BYTE type = cell.GetType();
       if ((type >= 1 && type <= KCellValue::MaxInline) || type == KCellValue::HeapText) category = true;
-      else if (type == KCellValue::Double && cell.GetMark() == KCellValue::MarkDate) dates = true;
-    }
-    if (!dates || category) continue;
-    for (LONG r = std::max<LONG>(first, 0); r <= last; ++r)
-      if (SUCCEEDED(m_pTable->GetCells(r, column, &cell, 1)) && cell.IsNumber()) {
-        low = std::min(low, cell.GetDouble());
-        high = std::max(high, cell.GetDouble());
+      if (type == KCellValue::Double) {
+        dates = dates || cell.GetMark() == KCellValue::MarkDate;
+        lo = std::min(lo, cell.GetDouble());
+        hi = std::max(hi, cell.GetDouble());
       }
+      return !category;
+    });
+    if (dates) low = lo, high = hi;
   }
   if (category) {
     axis.SetScaleType(7);
@@ -829,16 +844,12 @@ bool PlottedRange(PAGEHANDLE axis, KDataTable* table, double* low, double* high)
       const LONG source = tuple.GetSourceKind();
       tuple.SetDimension(former > 0 ? former : 1);
       if (column < 0 || source != 8) continue;
-      for (LONG c = column; c < column + count; ++c) {
-        KCellValue cell;
-        for (LONG r = 0, n = table->GetColumnLength(c); r < n; ++r) {
-          if (FAILED(table->GetCells(r, c, &cell, 1)) || !cell.IsNumber()) continue;
-          const double v = cell.GetDouble();
-          if (std::isnan(v) || IsMissingValue(v)) continue;
-          lo = std::min(lo, v);
-          hi = std::max(hi, v);
-        }
-      }
+      for (LONG c = column; c < column + count; ++c)
+        ForEachCell(table, c, 0, std::numeric_limits<LONG>::max(), [&](const KCellValue& cell) {
+          const double v = cell.IsNumber() ? cell.GetDouble() : std::nan("");
+          if (!std::isnan(v) && !IsMissingValue(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+          return true;
+        });
     }
     plot.Release();
   }
