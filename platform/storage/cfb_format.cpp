@@ -157,30 +157,35 @@ uint32_t Image::FatSlow(uint32_t s) const {
 HRESULT Image::Chain(uint32_t start, uint64_t need, std::vector<uint32_t>& out) {
   out.clear();
   if (need > fatEntries) return STG_E_DOCFILECORRUPT;
-  out.reserve(static_cast<size_t>(need));
+  out.resize(static_cast<size_t>(need));
+  uint32_t* const found = out.data();
   // A chain whose sectors only grow cannot come back to one. After its first
   // step back, a short chain is checked for loops by looking back, a long
   // one with marks.
   bool rising = true, marks = false;
+  auto fail = [&](size_t k) {
+    out.resize(k);
+    return STG_E_DOCFILECORRUPT;
+  };
   uint32_t s = start;
-  while (out.size() < need) {
-    if (s >= fatEntries || SectorOffset(s) >= src->size) return STG_E_DOCFILECORRUPT;
-    if (rising && !out.empty() && s <= out.back()) {
+  for (size_t k = 0; k < need; ++k) {
+    if (s >= fatEntries || SectorOffset(s) >= src->size) return fail(k);
+    if (rising && k > 0 && s <= found[k - 1]) {
       rising = false;
       if (need > 64) {
         marks = true;
         if (fatMark.size() != fatEntries) fatMark.assign(static_cast<size_t>(fatEntries), 0);
         ++walk;
-        for (uint32_t x : out) fatMark[x] = walk;
+        for (size_t j = 0; j < k; ++j) fatMark[found[j]] = walk;
       }
     }
     if (marks) {
-      if (fatMark[s] == walk) return STG_E_DOCFILECORRUPT;  // the chain loops
+      if (fatMark[s] == walk) return fail(k);  // the chain loops
       fatMark[s] = walk;
-    } else if (!rising && std::find(out.begin(), out.end(), s) != out.end()) {
-      return STG_E_DOCFILECORRUPT;
+    } else if (!rising && std::find(found, found + k, s) != found + k) {
+      return fail(k);
     }
-    out.push_back(s);
+    found[k] = s;
     s = Fat(s);
   }
   return S_OK;
@@ -214,20 +219,20 @@ HRESULT Image::StreamRuns(uint32_t start, uint64_t size, bool mini, std::vector<
     }
     if (FAILED(miniStatus)) return miniStatus;
     uint64_t n = (size + 63) / 64;
-    if (n > minifat.size()) return STG_E_DOCFILECORRUPT;
+    if (n > MiniFatEntries()) return STG_E_DOCFILECORRUPT;
     // A short chain is checked for loops by looking back, a long one with
     // marks.
     constexpr uint64_t kLookBack = 64;
     uint32_t passed[kLookBack];
     const bool marks = n > kLookBack;
     if (marks) {
-      if (miniMark.size() != minifat.size()) miniMark.assign(minifat.size(), 0);
+      if (miniMark.size() != MiniFatEntries()) miniMark.assign(MiniFatEntries(), 0);
       ++walk;
     }
     uint64_t left = size;
     uint32_t m = start;
     for (uint64_t i = 0; i < n; ++i) {
-      if (m >= minifat.size()) return STG_E_DOCFILECORRUPT;
+      if (m >= MiniFatEntries()) return STG_E_DOCFILECORRUPT;
       if (marks) {
         if (miniMark[m] == walk) return STG_E_DOCFILECORRUPT;
         miniMark[m] = walk;
@@ -242,7 +247,7 @@ HRESULT Image::StreamRuns(uint32_t start, uint64_t size, bool mini, std::vector<
       uint64_t len = std::min<uint64_t>(left, 64);
       add(SectorOffset(miniSectors[k]) + (pos & (sectorSize - 1)), len);
       left -= len;
-      m = minifat[m];
+      m = MiniFat(m);
     }
   }
   for (const Run& r : runs)
@@ -333,35 +338,8 @@ FILETIME FileTimeNow() {
   return FILETIME{static_cast<DWORD>(ft), static_cast<DWORD>(ft >> 32)};
 }
 
-
 // A directory as read, checked whole at the open: the elements of its
 // storages are made from it as they are asked for.
-namespace {
-
-// Bytes that are not cleared when the vector grows: tables read from the
-// file are overwritten at once.
-template <class T>
-struct UninitAlloc : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitAlloc<U>;
-  };
-  UninitAlloc() = default;
-  template <class U>
-  UninitAlloc(const UninitAlloc<U>&) {}
-  template <class U>
-  void construct(U* p) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-using RawBytes = std::vector<uint8_t, UninitAlloc<uint8_t>>;
-
-}  // namespace
-
 struct DirImage {
   RawBytes dir;
   std::shared_ptr<Image> im;
@@ -403,16 +381,18 @@ inline char16_t FoldUnit(char16_t c) {
 size_t EntryNameLength(const uint8_t* e) {
   const size_t most = std::min<size_t>(Get16(e + 64) / 2, 32);
   const size_t limit = most > 0 ? most - 1 : 0;
-  size_t n = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    // Four units at a time: the lowest unit that is zero is flagged first.
-    for (; n + 4 <= limit; n += 4) {
+    // Four units at a time, within the 64 bytes of the name field: the
+    // lowest unit that is zero is flagged first.
+    for (size_t n = 0; n < limit; n += 4) {
       uint64_t w;
       std::memcpy(&w, e + 2 * n, 8);
       const uint64_t zero = (w - 0x0001000100010001ull) & ~w & 0x8000800080008000ull;
-      if (zero) return n + static_cast<size_t>(std::countr_zero(zero) >> 4);
+      if (zero) return std::min(limit, n + static_cast<size_t>(std::countr_zero(zero) >> 4));
     }
+    return limit;
   }
+  size_t n = 0;
   while (n < limit && (e[2 * n] | e[2 * n + 1])) ++n;
   return n;
 }
@@ -441,9 +421,14 @@ int CompareWithEntry(std::u16string_view name, const uint8_t* e, size_t units) {
 
 // Orders two entries' names (of na and nb units) as NameLess does.
 int CompareNames(const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+  if (na != nb) return na < nb ? -1 : 1;
+  // The units both names share as they are stored are passed over four at a
+  // time (the name fields hold 32 units).
+  size_t from = 0;
+  while (from + 4 <= na && std::memcmp(a + 2 * from, b + 2 * from, 8) == 0) from += 4;
   return CompareUnits(
-      na, [&](size_t i) { return static_cast<char16_t>(Get16(a + 2 * i)); }, nb,
-      [&](size_t i) { return static_cast<char16_t>(Get16(b + 2 * i)); });
+      na - from, [&](size_t i) { return static_cast<char16_t>(Get16(a + 2 * (from + i))); }, nb - from,
+      [&](size_t i) { return static_cast<char16_t>(Get16(b + 2 * (from + i))); });
 }
 
 int CompareNames(const uint8_t* a, const uint8_t* b) {
@@ -588,14 +573,8 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   size_t numEntries = dir.size() / 128;
   if (numEntries == 0) return STG_E_DOCFILECORRUPT;
   if (numMiniFat > 0 && firstMiniFat != kEndOfChain) {
-    RawBytes mf;
-    hr = readTable(firstMiniFat, mf);
+    hr = readTable(firstMiniFat, im->minifat);
     if (FAILED(hr)) return hr;
-    im->minifat.resize(mf.size() / 4);
-    if constexpr (std::endian::native == std::endian::little)
-      std::memcpy(im->minifat.data(), mf.data(), im->minifat.size() * 4);
-    else
-      for (size_t i = 0; i < im->minifat.size(); ++i) im->minifat[i] = Get32(&mf[4 * i]);
   }
 
   const uint8_t* e0 = dir.data();
@@ -618,24 +597,24 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
     int depth;
   };
   std::vector<Pending> storages{{Get32(e0 + 76), 0}};
-  std::vector<uint32_t> path, members;
+  // Each entry goes on the path and into a member list at most once (the
+  // seen marks), so both fit in numEntries places.
+  std::vector<uint32_t> path(numEntries), members(numEntries);
   auto entry = [&](uint32_t id) { return dir.data() + static_cast<size_t>(id) * 128; };
   while (!storages.empty()) {
     Pending p = storages.back();
     storages.pop_back();
-    members.clear();
+    size_t count = 0, depth = 0;
     // The sibling tree in order: left side, entry, right side.
-    path.clear();
     uint32_t id = p.child;
-    while (id != kNoStream || !path.empty()) {
+    while (id != kNoStream || depth > 0) {
       while (id != kNoStream) {
         if (id >= numEntries || seen[id]) return STG_E_DOCFILECORRUPT;
         seen[id] = 1;
-        path.push_back(id);
+        path[depth++] = id;
         id = Get32(entry(id) + 68);
       }
-      uint32_t at = path.back();
-      path.pop_back();
+      uint32_t at = path[--depth];
       const uint8_t* e = entry(at);
       if (e[66] != 1 && e[66] != 2) return STG_E_DOCFILECORRUPT;
       size_t units = 0;
@@ -645,22 +624,22 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
         if (p.depth + 1 > kMaxNesting) return STG_E_DOCFILECORRUPT;
         storages.push_back(Pending{Get32(e + 76), p.depth + 1});
       }
-      members.push_back(at);
+      members[count++] = at;
       image->units[at] = static_cast<uint8_t>(units);
       id = Get32(e + 72);
     }
     // No two elements of one storage may have the same name. A sibling tree
     // in name order (as written) shows that at a glance; any other is sorted.
     bool ordered = true;
-    for (size_t i = 1; i < members.size() && ordered; ++i)
+    for (size_t i = 1; i < count && ordered; ++i)
       ordered = CompareNames(entry(members[i - 1]), image->units[members[i - 1]], entry(members[i]),
                              image->units[members[i]]) < 0;
     if (p.child != kNoStream) image->ordered[p.child] = ordered;
     if (!ordered) {
-      std::sort(members.begin(), members.end(),
-                [&](uint32_t a, uint32_t b) { return CompareNames(entry(a), entry(b)) < 0; });
-      for (size_t i = 1; i < members.size(); ++i)
-        if (CompareNames(entry(members[i - 1]), entry(members[i])) == 0) return STG_E_DOCFILECORRUPT;
+      auto first = members.begin(), last = members.begin() + static_cast<std::ptrdiff_t>(count);
+      std::sort(first, last, [&](uint32_t a, uint32_t b) { return CompareNames(entry(a), entry(b)) < 0; });
+      for (auto it = first + 1; it < last; ++it)
+        if (CompareNames(entry(*(it - 1)), entry(*it)) == 0) return STG_E_DOCFILECORRUPT;
     }
   }
 
@@ -772,7 +751,7 @@ uint64_t ExactHash(const uint8_t* p, size_t n) {
   }
   if (i < bytes) {
     uint64_t w = 0;
-    std::memcpy(&w, p + i, bytes - i);
+    for (size_t k = 0; i + k < bytes; ++k) w |= static_cast<uint64_t>(p[i + k]) << (8 * k);
     mix(w);
   }
   h ^= h >> 29;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/storage/objidl.h"
@@ -45,6 +46,28 @@ struct Source {
   bool ReadAt(uint64_t off, void* buf, size_t n) const;
 };
 
+// Bytes that are not cleared when the vector grows: tables read from the
+// file are overwritten at once.
+template <class T>
+struct UninitAlloc : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAlloc<U>;
+  };
+  UninitAlloc() = default;
+  template <class U>
+  UninitAlloc(const UninitAlloc<U>&) {}
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using RawBytes = std::vector<uint8_t, UninitAlloc<uint8_t>>;
+
 struct Run {
   uint64_t off;
   uint64_t len;
@@ -73,7 +96,14 @@ struct Image {
   // Reads the FAT sector that holds sector s's entry (with the FAT sectors
   // that follow it in the file, up to 64 KiB, in the same read).
   uint32_t FatSlow(uint32_t s) const;
-  std::vector<uint32_t> minifat;
+  // The mini FAT as read (little-endian entries).
+  RawBytes minifat;
+  size_t MiniFatEntries() const { return minifat.size() / 4; }
+  uint32_t MiniFat(size_t m) const {
+    const uint8_t* p = minifat.data() + 4 * m;
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+  }
   uint32_t miniStart = kEndOfChain;
   uint64_t miniSize = 0;
   bool miniResolved = false;
