@@ -73,7 +73,7 @@ class CArchive {
     // A short text held whole in the buffer is taken from it at once.
     if (m_pFile && m_cur < m_end && m_buf[m_cur] < 0xFF && m_cur + 1 + m_buf[m_cur] <= m_end) {
       const size_t length = m_buf[m_cur];
-      text.assign(reinterpret_cast<const char*>(m_buf.get() + m_cur + 1), length);
+      AssignShort(text, reinterpret_cast<const char*>(m_buf.get() + m_cur + 1), length);
       m_cur += 1 + length;
       return *this;
     }
@@ -107,6 +107,23 @@ class CArchive {
     return GetSlow(p, n);
   }
   CArchive& GetSlow(void* p, UINT n);
+  // text = the n bytes at p, copied in a few fixed-size moves (n is below
+  // 255): the string's own copy is slow for texts this short.
+  static void AssignShort(std::string& text, const char* p, size_t n) {
+    text.resize(n);
+    char* d = text.data();
+    if (n > 16) {
+      std::memcpy(d, p, n);
+    } else if (n >= 8) {
+      std::memcpy(d, p, 8);
+      std::memcpy(d + n - 8, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(d, p, 4);
+      std::memcpy(d + n - 4, p + n - 4, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) d[i] = p[i];
+    }
+  }
   template <typename T>
   CArchive& GetLittle(T& v) {
     BYTE b[sizeof(T)];
