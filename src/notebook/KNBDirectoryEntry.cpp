@@ -1,7 +1,10 @@
 #include "notebook/KNBDirectoryEntry.h"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "notebook/KItem.h"
 #include "notebook/KItemView.h"
@@ -13,7 +16,74 @@
 #include "platform/core/afxexcept.h"
 #include "platform/core/winuser.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ENTRY_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ENTRY_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ENTRY_POISON(p, n) ((void)(p), (void)(n))
+#define ENTRY_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace {
+
+// The memory of entries: blocks of slots, and a list of the free ones (a
+// free slot holds the next free one). Free slots are poisoned for the
+// address checker, so that an entry used after it was deleted is caught.
+class EntrySlots {
+ public:
+  void* Take() {
+    if (!m_free) Grow();
+    Slot* slot = m_free;
+    ENTRY_UNPOISON(slot, sizeof(Slot));
+    m_free = slot->next;
+    return slot;
+  }
+  void Give(void* p) {
+    auto* slot = static_cast<Slot*>(p);
+#if defined(__SANITIZE_ADDRESS__)
+    // A dropped slot waits behind many others before it is used again, so
+    // that a use after the delete still finds it poisoned.
+    ENTRY_POISON(slot, sizeof(Slot));
+    m_waiting.push_back(slot);
+    if (m_waiting.size() <= kWaiting) return;
+    slot = m_waiting.front();
+    m_waiting.pop_front();
+    ENTRY_UNPOISON(slot, sizeof(Slot));
+#endif
+    Free(slot);
+  }
+
+ private:
+  union Slot {
+    Slot* next;
+    alignas(KNBDirectoryEntry) unsigned char bytes[sizeof(KNBDirectoryEntry)];
+  };
+  static constexpr size_t kPerBlock = 256;
+  void Free(Slot* slot) {
+    slot->next = m_free;
+    m_free = slot;
+    ENTRY_POISON(slot, sizeof(Slot));
+  }
+  void Grow() {
+    m_blocks.push_back(std::make_unique<Slot[]>(kPerBlock));
+    Slot* block = m_blocks.back().get();
+    for (size_t i = kPerBlock; i-- > 0;) Free(&block[i]);
+  }
+  std::vector<std::unique_ptr<Slot[]>> m_blocks;
+  Slot* m_free = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr size_t kWaiting = 4096;
+  std::deque<Slot*> m_waiting;
+#endif
+};
+
+// Never destroyed: entries of documents that outlive the statics still
+// have their memory.
+EntrySlots& Slots() {
+  static EntrySlots* slots = new EntrySlots;
+  return *slots;
+}
 
 // Releases a storage reference when it goes out of scope.
 struct StorageRef {
@@ -31,11 +101,13 @@ KNBDirectoryEntry::KNBDirectoryEntry(int type, const std::string& name, KNoteboo
       m_strName(name),
       m_pParent(parent),
       m_nLevel(parent ? static_cast<WORD>(parent->m_nLevel + 1) : 0),
-      m_strStorageName(name),
       m_pDocument(document) {
+  // A stored entry's sub-storage name is read right after it is made.
+  const bool stored = document && document->m_bReadingDirectory;
+  if (!stored) m_strStorageName = name;
   // A new entry takes its defaults now (the time it was made); a stored one
   // when it is first asked for.
-  if (type != NBE_SECTION && !(document && document->m_bReadingDirectory)) {
+  if (type != NBE_SECTION && !stored) {
     Summary();
     ItemVersion();
   }
@@ -53,6 +125,19 @@ KNBVersionInfo* KNBDirectoryEntry::ItemVersion() {
 
 KNBDirectoryEntry::~KNBDirectoryEntry() {
   if (gCopiedEntry == this) gCopiedEntry = nullptr;
+}
+
+void* KNBDirectoryEntry::operator new(size_t size) {
+  // A class derived from this one is made as usual.
+  return size == sizeof(KNBDirectoryEntry) ? Slots().Take() : ::operator new(size);
+}
+
+void KNBDirectoryEntry::operator delete(void* p, size_t size) {
+  if (!p) return;
+  if (size == sizeof(KNBDirectoryEntry))
+    Slots().Give(p);
+  else
+    ::operator delete(p);
 }
 
 void KNBDirectoryEntry::InsertIntoDirectory(BOOL notify) {

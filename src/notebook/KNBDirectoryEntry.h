@@ -44,6 +44,12 @@ class KNBDirectoryEntry {
   KNBDirectoryEntry& operator=(const KNBDirectoryEntry&) = delete;
   virtual ~KNBDirectoryEntry();
 
+  // Entries are made and dropped by the thousand when a notebook opens and
+  // closes: they come from blocks of many, and a dropped one is kept for
+  // the next (the UI thread makes them all).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   // Puts the entry into the document's directory list: a worksheet directly
   // after its section, anything else at the end of its parent's subtree, an
   // entry without parent at the end of the list.
