@@ -56,9 +56,17 @@ struct Tick {
   std::string label;
 };
 
-// The range of an axis: its own ends, or the data's ends made nice when the
-// axis takes its range from the data (1027 bits 0xF00000). Values that the
-// scale cannot show are left out; a range of no width is widened.
+// Axis option word (1027) bits: the minimum follows the data, the maximum
+// follows the data. With neither (0x100000 alone) the range is fixed.
+constexpr LONG kAxisAutoMin = 0x400000;
+constexpr LONG kAxisAutoMax = 0x800000;
+// Whether an end (0 the minimum, 1 the maximum) of an axis takes its value
+// from the data; so does every end of no axis.
+bool AxisEndFollowsData(const Object* axis, int end);
+
+// The range of an axis: each end its own value (1030, 1031), or the data's
+// end made nice when that end follows the data. Values that the scale cannot
+// show are left out; a range of no width is widened.
 Scale MakeScale(const Object* axis, double dataMin, double dataMax);
 std::vector<Tick> MakeTicks(const Object* axis, const Scale& s);
 std::string FormatTick(double v, double step, int format);

@@ -126,15 +126,22 @@ void Scale::SetBreak(double from, double to, double gapShare) {
   cut0 = a, cut1 = b, gap = gapShare;
 }
 
+bool AxisEndFollowsData(const Object* axis, int end) {
+  return !axis || (IntOf(*axis, 1027) & (end == 0 ? kAxisAutoMin : kAxisAutoMax)) != 0;
+}
+
 Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
   Scale s;
   s.type = axis ? IntOf(*axis, 1025) : 1;
   if (s.type < 1 || s.type > 11) s.type = 1;
-  bool autoRange = !axis || (IntOf(*axis, 1027) & 0xF00000) != 0;
-  double lo = autoRange ? dataMin : DoubleOf(*axis, 1030);
-  double hi = autoRange ? dataMax : DoubleOf(*axis, 1031);
-  bool reversed = !autoRange && lo > hi;
+  const bool autoLo = AxisEndFollowsData(axis, 0), autoHi = AxisEndFollowsData(axis, 1);
+  double lo = autoLo ? dataMin : DoubleOf(*axis, 1030);
+  double hi = autoHi ? dataMax : DoubleOf(*axis, 1031);
+  bool reversed = !autoLo && !autoHi && lo > hi;
   if (reversed) std::swap(lo, hi);
+  // One end fixed and the data all beyond it: the other end meets it, and
+  // the widening below moves only that end.
+  if (autoLo != autoHi && lo > hi) (autoLo ? lo : hi) = autoLo ? hi : lo;
   double llo = s.Linear(lo), lhi = s.Linear(hi);
   // A reciprocal scale holds values of one sign only.
   if (s.type == 11 && !(lo > 0 || hi < 0)) llo = kNaN;
@@ -155,29 +162,34 @@ Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
       double w = std::fabs(llo) > 0 ? std::fabs(llo) * 0.1 : 1;
       if (IsLog(s.type) || IsProb(s.type)) w = 1;
       if (s.type == 11) w = std::fabs(llo) * 0.5;  // stays on the values' side of zero
-      llo -= w, lhi += w;
+      if (autoLo == autoHi) llo -= w, lhi += w;
+      else if (autoLo) llo -= 2 * w;
+      else lhi += 2 * w;
     } else {
       // Wider than doubles can hold: halve the ends.
       llo /= 2, lhi /= 2;
       if (!std::isfinite(lhi - llo)) llo = -1, lhi = 1;
     }
   }
-  if (autoRange && (s.type == 1 || s.type == 9 || IsLog(s.type))) {
+  // Only the ends that follow the data are made nice.
+  if ((autoLo || autoHi) && (s.type == 1 || s.type == 9 || IsLog(s.type))) {
     // Nice ends: whole steps for linear scales, whole decades for logs
     // (whole doublings for base 2).
+    double a = llo, b = lhi;
     if (IsLog(s.type)) {
       double f = s.type == 3 ? std::log(10.0) : 1;
-      llo = std::floor(llo / f) * f;
-      lhi = std::ceil(lhi / f) * f;
-      if (lhi == llo) lhi = llo + f;
+      if (autoLo) a = std::floor(llo / f) * f;
+      if (autoHi) b = std::ceil(lhi / f) * f;
+      if (b == a) (autoHi ? b : a) += autoHi ? f : -f;
     } else {
       double step = NiceStep(lhi - llo, 5);
-      double a = std::floor(llo / step) * step, b = std::ceil(lhi / step) * step;
-      if (std::isfinite(a) && std::isfinite(b) && b > a) llo = a, lhi = b;
+      if (autoLo) a = std::floor(llo / step) * step;
+      if (autoHi) b = std::ceil(lhi / step) * step;
     }
-  } else if (autoRange && (s.type == 7 || s.type == 8)) {
+    if (std::isfinite(a) && std::isfinite(b) && b > a) llo = a, lhi = b;
+  } else if ((autoLo || autoHi) && (s.type == 7 || s.type == 8)) {
     double a = llo, b = lhi;
-    if (PageGetDateAxisRange(&a, &b) == PAGE_OK && b > a) llo = a, lhi = b;
+    if (PageGetDateAxisRange(&a, &b) == PAGE_OK && b > a) llo = autoLo ? a : llo, lhi = autoHi ? b : lhi;
   }
   s.llo = reversed ? lhi : llo;
   s.lhi = reversed ? llo : lhi;
@@ -335,7 +347,7 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
   if (date) {
     step = PageGetDateTickInterval(llo, lhi);
   } else {
-    bool autoRange = !axis || (IntOf(*axis, 1027) & 0xF00000) != 0;
+    bool autoRange = AxisEndFollowsData(axis, 0) || AxisEndFollowsData(axis, 1);
     double given = axis ? DoubleOf(*axis, 1033) : 0;
     step = !autoRange && given > 0 && span / given <= 100 ? given : NiceStep(span, 5);
     if (s.type == 9) step = std::max(1.0, std::round(step));

@@ -133,6 +133,43 @@ TEST_F(PageDrawTest, SymbolsLandOnBase2AndReciprocalScales) {
   }
 }
 
+// Each end of an axis follows the data by its own option bit (0x400000 the
+// minimum, 0x800000 the maximum); the words callers write switch them.
+TEST_F(PageDrawTest, EachAxisEndFollowsTheDataByItsOwnBit) {
+  struct Case {
+    const char* what;
+    std::vector<LONG> words;
+    double lo, hi;  // the axis's own ends
+    std::vector<double> xs;
+    std::vector<std::pair<double, double>> expect;  // value, share of the axis
+  } cases[] = {
+      {"a new axis follows the data", {}, 100, 200, {2, 5, 9}, {{5, 3.0 / 7}}},
+      {"automatic range off", {0xE0000A, 0x100001}, 0, 10, {2, 5, 8}, {{2, 0.2}, {5, 0.5}, {8, 0.8}}},
+      {"a fitted range over a date axis", {0x200001, 0xC0000A, 0x100001}, 0, 10, {2, 5, 8}, {{2, 0.2}, {8, 0.8}}},
+      {"automatic range on again", {0xE0000A, 0x100001, 10, 0xF00001}, 100, 200, {2, 5, 9}, {{5, 3.0 / 7}}},
+      {"the minimum fixed", {0x400002}, 0, 999, {2, 5, 9}, {{2, 0.2}, {5, 0.5}, {9, 0.9}}},
+      {"the maximum fixed", {0x800002}, -999, 10, {1, 5, 8}, {{1, 0.1}, {5, 0.5}, {8, 0.8}}},
+  };
+  const double dpi = 200;
+  for (const Case& c : cases) {
+    TestPage t;
+    RedSquaresAtMidHeight(t, c.xs);
+    PAGEHANDLE axis = t.Axis(0);
+    PageSetAxisAttribute(axis, 1030, P(&c.lo));
+    PageSetAxisAttribute(axis, 1031, P(&c.hi));
+    for (LONG w : c.words) PageSetAxisAttribute(axis, 1027, w);
+    cairo_surface_t* s = drawfixture::Render(t.page, dpi);
+    int py = static_cast<int>(std::lround(2500 * dpi / 1000));
+    for (const auto& [x, share] : c.expect) {
+      int px = static_cast<int>(std::lround((1000 + share * 4000) * dpi / 1000));
+      EXPECT_EQ(PixelAt(s, px, py), 0xFF0000u) << c.what << ": x " << x;
+      EXPECT_EQ(PixelAt(s, px + 12, py), 0xFFFFFFu) << c.what << ": x " << x;
+    }
+    EXPECT_TRUE(PageGetDrawNotes(t.page).empty()) << c.what;
+    cairo_surface_destroy(s);
+  }
+}
+
 // A break over a range of values leaves them out and closes the axis up
 // around its gap; a break without a range only marks the axis.
 TEST_F(PageDrawTest, AnAxisBreakLeavesItsRangeOut) {
