@@ -2,6 +2,7 @@
 // then its character) to the program's message loop: each window kind's
 // table brings its keys to their commands, the typed cell's edit box keeps
 // the keys it uses itself, and a key taken for a command types nothing.
+// Edit boxes' own clipboard keys.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "notebook/KItem.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
+#include "platform/controls/controls.h"
 #include "platform/core/winuser.h"
 #include "tests/application/app_fixture.h"
 #include "worksheet/KDWItemView.h"
@@ -204,4 +206,36 @@ TEST_F(KeysTest, ReportPasteRunsOnceForItsKeyAndCharacter) {
   platform::SetClipboardText("ab");
   Press(editor, Ctrl('V'));
   EXPECT_EQ(RtEditorOf(editor)->doc.PlainText(), "ab\n");  // once, not twice
+}
+
+TEST(EditBoxKeys, ClipboardKeysCopyFromReadOnlyBoxesAndNeverFromPasswords) {
+  platform::RegisterControlClasses();
+  struct Case {
+    DWORD style;
+    char key;
+    const char* clipboard;  // afterwards
+    const char* text;       // of the box afterwards
+  };
+  const Case cases[] = {
+      {0, 0x18, "secret", ""},                      // Ctrl+X cuts
+      {ES_READONLY, 0x03, "secret", "secret"},      // Ctrl+C copies from a read-only box
+      {ES_READONLY, 0x18, "secret", "secret"},      // and cutting there only copies
+      {ES_PASSWORD, 0x03, "before", "secret"},      // a password is not copied
+      {ES_PASSWORD, 0x18, "before", "secret"},      // nor cut
+      {0, 0x16, "before", "before"},                // Ctrl+V pastes over the selection
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.style) + " key " + std::to_string(c.key));
+    HWND box = CreateWindowExA(0, "Edit", "secret", WS_VISIBLE | c.style, 0, 0, 100, 20, nullptr, nullptr, nullptr,
+                               nullptr);
+    ASSERT_NE(box, nullptr);
+    platform::SetClipboardText("before");
+    SendMessageA(box, EM_SETSEL, 0, -1);
+    SendMessageA(box, WM_CHAR, static_cast<unsigned char>(c.key), 0);
+    char text[16] = "";
+    GetWindowTextA(box, text, sizeof text);
+    EXPECT_STREQ(platform::GetClipboardText(), c.clipboard);
+    EXPECT_STREQ(text, c.text);
+    DestroyWindow(box);
+  }
 }
