@@ -199,6 +199,18 @@ TEST_F(KeysTest, WorksheetKeysCopyClearAndSaveWhileTheTypedCellKeepsItsOwn) {
   EXPECT_FALSE(notebook_->IsModified());
 }
 
+TEST_F(KeysTest, DataKeyFromTheNotebookWindowBringsBackItsMinimisedWorksheet) {
+  CFrameWnd* worksheet = view_->GetParentFrame();
+  CView* notebookView = nullptr;
+  for (POSITION p = notebook_->GetFirstViewPosition(); p;)
+    if (CView* v = notebook_->GetNextView(p); v->GetParentFrame() != worksheet) notebookView = v;
+  ASSERT_NE(notebookView, nullptr);
+  worksheet->ShowWindow(SW_MINIMIZE);
+  ASSERT_TRUE(worksheet->IsIconic());
+  Press(notebookView->m_hWnd, Key{VK_F1 + 3});  // F4, View/Data
+  EXPECT_FALSE(worksheet->IsIconic());
+}
+
 TEST_F(KeysTest, ReportPasteRunsOnceForItsKeyAndCharacter) {
   KItem* report = nullptr;
   ASSERT_TRUE(notebook_->CreateItem(NBE_REPORT, nullptr, TRUE, &report, TRUE));
