@@ -735,48 +735,111 @@ uint64_t NameHash(const uint8_t* p, size_t n) {
   return h;
 }
 
+// Mixes the words of a name (four units each, the first unit in the low
+// bits) into a hash.
+class ExactHasher {
+ public:
+  explicit ExactHasher(size_t units) : m_h(0x9E3779B97F4A7C15ull ^ units) {}
+  void Add(uint64_t w) {
+    m_h = (m_h ^ w) * 0xFF51AFD7ED558CCDull;
+    m_h ^= m_h >> 32;
+  }
+  uint64_t Result() const {
+    uint64_t h = m_h ^ (m_h >> 29);
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 32);
+  }
+
+ private:
+  uint64_t m_h;
+};
+
+// Four units stored little-endian at p as one word.
+uint64_t UnitWord(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+  return w;
+}
+
+// Up to four ASCII bytes as the word of their units.
+uint64_t AsciiWord(const char* p, size_t n) {
+  if (n == 4) {
+    uint32_t x;
+    std::memcpy(&x, p, 4);
+    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap32(x);
+    uint64_t w = x;
+    w = (w | (w << 16)) & 0x0000FFFF0000FFFFull;
+    return (w | (w << 8)) & 0x00FF00FF00FF00FFull;
+  }
+  uint64_t w = 0;
+  for (size_t k = 0; k < n; ++k) w |= static_cast<uint64_t>(static_cast<uint8_t>(p[k])) << (16 * k);
+  return w;
+}
+
 // A hash of a name's stored bytes (n units at p), without folding.
 uint64_t ExactHash(const uint8_t* p, size_t n) {
-  const size_t bytes = 2 * n;
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-  auto mix = [&](uint64_t w) {
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-  };
+  ExactHasher h(n);
   size_t i = 0;
-  for (; i + 8 <= bytes; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    mix(w);
-  }
-  if (i < bytes) {
+  for (; i + 4 <= n; i += 4) h.Add(UnitWord(p + 2 * i));
+  if (i < n) {
     uint64_t w = 0;
-    for (size_t k = 0; i + k < bytes; ++k) w |= static_cast<uint64_t>(p[i + k]) << (8 * k);
-    mix(w);
+    for (size_t k = 0; i + k < n; ++k) w |= static_cast<uint64_t>(Get16(p + 2 * (i + k))) << (16 * k);
+    h.Add(w);
   }
-  h ^= h >> 29;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 32;
-  return h;
+  return h.Result();
+}
+
+// The same hash for an ASCII name given as its bytes (one unit each).
+uint64_t ExactHashAscii(std::string_view name) {
+  ExactHasher h(name.size());
+  for (size_t i = 0; i < name.size(); i += 4) h.Add(AsciiWord(name.data() + i, std::min<size_t>(4, name.size() - i)));
+  return h.Result();
+}
+
+// Whether an entry's n units are the ASCII bytes of name, as stored.
+bool SameAscii(const uint8_t* e, size_t n, std::string_view name) {
+  if (n != name.size()) return false;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    if (UnitWord(e + 2 * i) != AsciiWord(name.data() + i, 4)) return false;
+  for (; i < n; ++i)
+    if (Get16(e + 2 * i) != static_cast<uint8_t>(name[i])) return false;
+  return true;
+}
+
+// Whether a name in UTF-8 is ASCII and makes a valid element name (1 to 31
+// units, none a separator): 1; ASCII but not valid: -1; not ASCII: 0.
+int AsciiName(std::string_view name) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  auto hasByte = [](uint64_t w, uint8_t c) {
+    const uint64_t x = w ^ (kOnes * c);
+    return ((x - kOnes) & ~x & kHigh) != 0;
+  };
+  bool valid = !name.empty() && name.size() <= kMaxNameChars;
+  size_t i = 0;
+  // Eight bytes at a time, then one by one.
+  for (; i + 8 <= name.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, name.data() + i, 8);
+    if (w & kHigh) return 0;
+    if (hasByte(w, 0) || hasByte(w, '/') || hasByte(w, '\\') || hasByte(w, ':') || hasByte(w, '!')) valid = false;
+  }
+  for (; i < name.size(); ++i) {
+    const auto u = static_cast<uint8_t>(name[i]);
+    if (u >= 0x80) return 0;
+    if (u == 0 || u == '/' || u == '\\' || u == ':' || u == '!') valid = false;
+  }
+  return valid ? 1 : -1;
 }
 
 }  // namespace
 
-void Node::LookupAll(const std::vector<std::u16string_view>& names, std::vector<DWORD>& types) const {
-  types.assign(names.size(), 0);
-  if (!pending_ || names.size() < 8) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      DWORD type = 0;
-      if (Lookup(std::u16string(names[i]), type)) types[i] = type;
-    }
-    return;
-  }
-  // The stored entries go into a hash table once; each name is then one
-  // probe. Names are unique in a storage (checked at the open), so any walk
-  // of the sibling tree will do, in order or not.
+std::vector<const uint8_t*> Node::StoredEntries() const {
+  // Names are unique in a storage (checked at the open), so any walk of the
+  // sibling tree will do, in order or not.
   const DirImage& d = *pending_;
   std::vector<const uint8_t*> stored;
-  stored.reserve(names.size() + 16);
   std::vector<uint32_t> todo;
   for (uint32_t id = top_;;) {
     if (id == kNoStream) {
@@ -791,17 +854,42 @@ void Node::LookupAll(const std::vector<std::u16string_view>& names, std::vector<
     if (right != kNoStream) todo.push_back(right);
     id = Get32(e + 68);
   }
+  return stored;
+}
+
+namespace {
+
+// An open-addressed table of the entries by the hash of their names, at
+// most half full.
+void FillTable(const DirImage& d, const std::vector<const uint8_t*>& stored, uint64_t (*hash)(const uint8_t*, size_t),
+               std::vector<const uint8_t*>& table) {
   size_t size = 16;
   while (size < 2 * stored.size()) size *= 2;
-  std::vector<const uint8_t*> table;
-  auto fill = [&](uint64_t (*hash)(const uint8_t*, size_t)) {
-    table.assign(size, nullptr);
-    for (const uint8_t* e : stored) {
-      size_t at = hash(e, d.NameUnits(e)) & (size - 1);
-      while (table[at]) at = (at + 1) & (size - 1);
-      table[at] = e;
+  table.assign(size, nullptr);
+  for (const uint8_t* e : stored) {
+    size_t at = hash(e, d.NameUnits(e)) & (size - 1);
+    while (table[at]) at = (at + 1) & (size - 1);
+    table[at] = e;
+  }
+}
+
+}  // namespace
+
+void Node::LookupAll(const std::vector<std::u16string_view>& names, std::vector<DWORD>& types) const {
+  types.assign(names.size(), 0);
+  if (!pending_ || names.size() < 8) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      DWORD type = 0;
+      if (Lookup(std::u16string(names[i]), type)) types[i] = type;
     }
-  };
+    return;
+  }
+  // The stored entries go into a hash table once; each name is then one
+  // probe.
+  const DirImage& d = *pending_;
+  const std::vector<const uint8_t*> stored = StoredEntries();
+  std::vector<const uint8_t*> table;
+  auto fill = [&](uint64_t (*hash)(const uint8_t*, size_t)) { FillTable(d, stored, hash, table); };
   // The names' units as the directory stores them (little-endian).
   std::vector<std::vector<uint8_t>> swapped;
   if constexpr (std::endian::native != std::endian::little) {
@@ -822,6 +910,7 @@ void Node::LookupAll(const std::vector<std::u16string_view>& names, std::vector<
   // their bytes first, and the others by their folded form.
   std::vector<size_t> others;
   fill(ExactHash);
+  const size_t size = table.size();
   for (size_t i = 0; i < names.size(); ++i) {
     const size_t n = names[i].size();
     const uint8_t* bytes = bytesOf(i);
@@ -844,6 +933,38 @@ void Node::LookupAll(const std::vector<std::u16string_view>& names, std::vector<
         break;
       }
     }
+  }
+}
+
+void Node::LookupAllUtf8(const std::vector<std::string_view>& names, std::vector<DWORD>& types,
+                         std::vector<size_t>& rest) const {
+  types.assign(names.size(), 0);
+  rest.clear();
+  if (!pending_ || names.size() < 8) {
+    for (size_t i = 0; i < names.size(); ++i) rest.push_back(i);
+    return;
+  }
+  // ASCII names as stored are found by their bytes here; the others are
+  // left to LookupAll.
+  const DirImage& d = *pending_;
+  const std::vector<const uint8_t*> stored = StoredEntries();
+  std::vector<const uint8_t*> table;
+  FillTable(d, stored, ExactHash, table);
+  const size_t size = table.size();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int ascii = AsciiName(names[i]);
+    if (ascii < 0) continue;  // no element can have this name
+    if (ascii == 0) {
+      rest.push_back(i);
+      continue;
+    }
+    size_t at = ExactHashAscii(names[i]) & (size - 1);
+    for (; table[at]; at = (at + 1) & (size - 1))
+      if (SameAscii(table[at], d.NameUnits(table[at]), names[i])) break;
+    if (table[at])
+      types[i] = table[at][66] == 1 ? STGTY_STORAGE : STGTY_STREAM;
+    else
+      rest.push_back(i);
   }
 }
 

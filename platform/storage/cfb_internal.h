@@ -219,6 +219,11 @@ struct Node {
   // Lookup for many names at once: types[i] is the type of names[i], 0 when
   // there is no such element.
   void LookupAll(const std::vector<std::u16string_view>& names, std::vector<DWORD>& types) const;
+  // LookupAll for names in UTF-8 that finds the ASCII names stored as they
+  // are asked: types[i] is set for those (and 0 for ASCII names no element
+  // can have); `rest` gets the indices of the others, for LookupAll.
+  void LookupAllUtf8(const std::vector<std::string_view>& names, std::vector<DWORD>& types,
+                     std::vector<size_t>& rest) const;
   // Takes the elements from `dir`: the sibling tree whose top entry is `top`.
   void SetPending(std::shared_ptr<const DirImage> dir, uint32_t top) {
     kids_.clear();
@@ -231,6 +236,8 @@ struct Node {
 
  private:
   void Expand() const;
+  // The entries of the pending sibling tree.
+  std::vector<const uint8_t*> StoredEntries() const;
   // The directory entry called `name` in the pending sibling tree, or null;
   // `searched` is false when the tree is out of order and cannot be searched.
   const uint8_t* Search(std::u16string_view name, bool& searched) const;

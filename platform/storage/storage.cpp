@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <new>
 
@@ -1031,29 +1030,24 @@ HRESULT ElementTypes(IStorage* stg, const std::vector<std::u16string>& names, st
 HRESULT ElementTypes(IStorage* stg, const std::vector<std::string_view>& utf8Names, std::vector<DWORD>& types) {
   if (!stg) return STG_E_INVALIDPOINTER;
   try {
-    // ASCII names are widened into one buffer, the others each on its own.
-    size_t bytes = 0;
-    for (std::string_view name : utf8Names) bytes += name.size();
-    std::unique_ptr<char16_t[]> ascii(new char16_t[bytes + 1]);
-    std::deque<std::u16string> others;
-    std::vector<std::u16string_view> views;
-    views.reserve(utf8Names.size());
-    char16_t* out = ascii.get();
-    for (std::string_view name : utf8Names) {
-      size_t i = 0;
-      while (i < name.size() && static_cast<unsigned char>(name[i]) < 0x80) {
-        out[i] = static_cast<char16_t>(name[i]);
-        ++i;
-      }
-      if (i == name.size()) {
-        views.emplace_back(out, i);
-        out += i;
-      } else {
-        others.push_back(platform::Utf8ToUtf16(name));
-        views.emplace_back(others.back());
-      }
+    // A storage read from a file finds ASCII names stored as asked at once;
+    // the other names are widened and asked as UTF-16.
+    std::vector<size_t> rest;
+    if (auto* impl = dynamic_cast<StorageImpl*>(stg)) {
+      impl->node().LookupAllUtf8(utf8Names, types, rest);
+    } else {
+      types.assign(utf8Names.size(), 0);
+      for (size_t i = 0; i < utf8Names.size(); ++i) rest.push_back(i);
     }
-    return ElementTypesOf(stg, views, types);
+    if (rest.empty()) return S_OK;
+    std::vector<std::u16string> wide;
+    wide.reserve(rest.size());
+    for (size_t i : rest) wide.push_back(Widen(utf8Names[i]));
+    std::vector<DWORD> restTypes;
+    HRESULT hr = ElementTypesOf(stg, std::vector<std::u16string_view>(wide.begin(), wide.end()), restTypes);
+    if (FAILED(hr)) return hr;
+    for (size_t k = 0; k < rest.size(); ++k) types[rest[k]] = restTypes[k];
+    return S_OK;
   } catch (const std::bad_alloc&) {
     return STG_E_INSUFFICIENTMEMORY;
   }
