@@ -95,7 +95,8 @@ PenStyle LineOf(const Object& plot, int curve) {
   PenStyle p;
   p.color = Repeated(static_cast<COLORREF>(IntOf(plot, 1542)), IntOf(plot, 1555), curve);
   p.width = std::clamp<LONG>(IntOf(plot, 1537), 0, 1000);
-  p.type = IntOf(plot, 1538);
+  p.type = PenTypeOf(IntOf(plot, 1538));
+  // An incrementing repeat steps through the drawn types; no line stays none.
   if (IntOf(plot, 1554) == 1 && p.type > 0) p.type = 1 + (p.type - 1 + curve) % 8;
   return p;
 }
@@ -899,7 +900,7 @@ class Graph2D {
     if (frameLine && frameLine->kind == PAGE_KIND_LINE) {
       frame.color = static_cast<COLORREF>(IntOf(*frameLine, 1542));
       frame.width = IntOf(*frameLine, 1537);
-      frame.type = IntOf(*frameLine, 1538);
+      frame.type = PenTypeOf(IntOf(*frameLine, 1538));
     }
     c_.SetPen(frame);
     c_.SetFill(FillStyle{kNone, 0, 0});
@@ -912,7 +913,8 @@ class Graph2D {
     LONG flags = ax ? IntOf(*ax, 1040) : 0;
     Object* line = ax ? HandleOf(*ax, 1035) : nullptr;
     PenStyle pen{0, 10, 1};
-    if (line) pen = PenStyle{static_cast<COLORREF>(IntOf(*line, 1542)), static_cast<double>(IntOf(*line, 1537)), IntOf(*line, 1538)};
+    if (line) pen = PenStyle{static_cast<COLORREF>(IntOf(*line, 1542)), static_cast<double>(IntOf(*line, 1537)),
+                               PenTypeOf(IntOf(*line, 1538))};
     bool x = a.dim == 1;
     bool far = a.side == 2;
     double offset = ax ? IntOf(*ax, 1059, a.side) : 0;
@@ -1642,7 +1644,7 @@ void DrawLine(Ctx& ctx, Object& l) {
   const Value* e = FindValue(l, 1548);
   if (!s || !e) return;
   PenStyle pen{static_cast<COLORREF>(IntOf(l, 1542)), static_cast<double>(std::clamp<LONG>(IntOf(l, 1537), 0, 1000)),
-               IntOf(l, 1538)};
+               PenTypeOf(IntOf(l, 1538))};
   Pt p[2] = {{ctx.X(s->r.left), ctx.Y(s->r.top)}, {ctx.X(e->r.left), ctx.Y(e->r.top)}};
   ctx.c.SetPen(pen);
   ctx.c.Polyline(p, 2);

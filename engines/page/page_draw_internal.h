@@ -56,6 +56,10 @@ struct Tick {
   std::string label;
 };
 
+// The pen type of a line type (1538): 0 and 1 draw no line, 2 is solid and
+// 3 on are dashes (the pen's types 2 on).
+inline int PenTypeOf(LONG lineType) { return lineType <= 1 ? 0 : static_cast<int>(lineType - 1); }
+
 // Axis option word (1027) bits: the minimum follows the data, the maximum
 // follows the data. With neither (0x100000 alone) the range is fixed.
 constexpr LONG kAxisAutoMin = 0x400000;

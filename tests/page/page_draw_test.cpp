@@ -170,6 +170,46 @@ TEST_F(PageDrawTest, EachAxisEndFollowsTheDataByItsOwnBit) {
   }
 }
 
+// Line types: 1 (and 0) draw no line, 2 a solid one, higher types dashes;
+// an incrementing repeat never turns no line into a drawn one.
+TEST_F(PageDrawTest, LineTypesDrawNoneSolidOrDashedCurves) {
+  struct Case {
+    LONG type, repeat;
+    double lo, hi;  // share of the curve's pixels that are drawn, each curve
+  } cases[] = {
+      {1, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0.97, 1}, {3, 0, 0.2, 0.9}, {6, 0, 0.2, 0.9},
+  };
+  const double dpi = 200;
+  for (const Case& c : cases) {
+    TestPage t;
+    t.Column(0, {0, 10});
+    t.Column(1, {3, 3});
+    t.Column(2, {7, 7});
+    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    t.NewTuple(plot);
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 2);
+    PageSetPlotAttribute(plot, 1794, 0);
+    PageSetPlotAttribute(plot, 1542, RGB(255, 0, 0));
+    PageSetPlotAttribute(plot, 1537, 20);
+    PageSetPlotAttribute(plot, 1538, c.type);
+    PageSetPlotAttribute(plot, 1554, c.repeat);
+    t.Range(t.Axis(0), 0, 10);
+    t.Range(t.Axis(1), 0, 10);
+    cairo_surface_t* s = drawfixture::Render(t.page, dpi);
+    for (double y : {3.0, 7.0}) {
+      int py = static_cast<int>(std::lround((2500 - (-1500 + y / 10 * 3000)) * dpi / 1000));
+      int red = 0, all = 0;
+      for (int px = 300; px < 900; ++px, ++all) red += PixelAt(s, px, py) == 0xFF0000u;
+      double share = static_cast<double>(red) / all;
+      EXPECT_GE(share, c.lo) << "type " << c.type << " repeat " << c.repeat << " curve at " << y;
+      EXPECT_LE(share, c.hi) << "type " << c.type << " repeat " << c.repeat << " curve at " << y;
+    }
+    cairo_surface_destroy(s);
+  }
+}
+
 // A break over a range of values leaves them out and closes the axis up
 // around its gap; a break without a range only marks the axis.
 TEST_F(PageDrawTest, AnAxisBreakLeavesItsRangeOut) {
