@@ -121,6 +121,49 @@ TEST_F(DirectoryEntryTest, SummariesAreWrittenToAndReadFromTheSubStorage) {
   EXPECT_EQ(*o->GetVersionInfo(FALSE), KNBVersionInfo(12, 13, 12, 13));
 }
 
+TEST_F(DirectoryEntryTest, AStoredSummaryIsReadWhenFirstAskedFor) {
+  // Two worksheets; the second one's summary stream is cut short.
+  {
+    Ptr<IStorage> file;
+    file.p = NewFile("stored_summaries.knb");
+    doc_.SetRootStorage(file.p);
+    for (const char* name : {"Good", "Cut"}) {
+      KNBDirectoryEntry* w = Add(NBE_WORKSHEET, name, doc_.GetRootEntry());
+      IStorage* sub = nullptr;
+      ASSERT_EQ(file.p->CreateStorage(W(w->m_strStorageName).c_str(), kRootMode, 0, 0, &sub), S_OK);
+      sub->Release();
+      w->m_pSummary->m_strDescription = std::string(name) + " data";
+      ASSERT_TRUE(w->WriteSummary());
+      w->WriteVersion(KNBVersionInfo::Current());
+    }
+    {
+      Ptr<IStorage> sub;
+      ASSERT_EQ(file.p->OpenStorage(W("CutKNB").c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                                    &sub.p),
+                S_OK);
+      WriteStream(sub.p, "KNBSummaryInformation", "\x04Cu", STGM_CREATE);
+      ASSERT_EQ(sub.p->Commit(STGC_DEFAULT), S_OK);
+    }
+    doc_.WriteRootStreams(file.p);
+    ASSERT_EQ(file.p->Commit(STGC_DEFAULT), S_OK);
+    doc_.SetRootStorage(nullptr);
+  }
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped(ui);
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument((TempDir() + "/stored_summaries.knb").c_str()));
+  KNBDirectoryEntry* good = back.FindEntry("Good");
+  KNBDirectoryEntry* cut = back.FindEntry("Cut");
+  ASSERT_TRUE(good && cut);
+  EXPECT_EQ(good->m_pSummary, nullptr) << "the open makes no summary object";
+  EXPECT_EQ(cut->m_pSummary, nullptr);
+  ASSERT_NE(good->GetSummaryInfo(), nullptr);
+  EXPECT_EQ(good->GetSummaryInfo()->m_strDescription, "Good data");
+  // A damaged summary gives none when it is asked for, without a message.
+  EXPECT_EQ(cut->GetSummaryInfo(), nullptr);
+  EXPECT_TRUE(ui.boxes().empty());
+}
+
 TEST_F(DirectoryEntryTest, AMissingSubStorageIsReportedOnce) {
   Ptr<IStorage> file;
   file.p = NewFile("missing_sub.knb");
