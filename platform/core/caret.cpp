@@ -20,10 +20,11 @@ UINT g_blinkMs = 530;
 
 // The display draws the owner anew where the caret is.
 void Redraw() {
-  const Caret& c = g_caret;
-  if (!c.owner || !platform::g_displayHooks || !IsWindowVisible(c.owner)) return;
-  RECT r{c.pos.x, c.pos.y, c.pos.x + c.width, c.pos.y + c.height};
-  platform::g_displayHooks->drawn(c.owner, &r);
+  HWND owner = g_caret.owner;
+  if (!owner || !platform::g_displayHooks || !IsWindowVisible(owner)) return;
+  RECT r{};
+  platform::CaretOwner(&r);
+  platform::g_displayHooks->drawn(owner, &r);
 }
 
 void StopBlink() {
@@ -123,11 +124,21 @@ UINT GetCaretBlinkTime() { return g_blinkMs; }
 
 namespace platform {
 
-HWND CaretOwner() { return g_caret.owner; }
+namespace {
+RECT CaretRect() {
+  const Caret& c = g_caret;
+  return RECT{c.pos.x, c.pos.y, c.pos.x + c.width, c.pos.y + c.height};
+}
+}  // namespace
+
+HWND CaretOwner(RECT* rect) {
+  if (rect && g_caret.owner) *rect = CaretRect();
+  return g_caret.owner;
+}
 
 bool CaretDrawnIn(HWND hwnd, RECT* rect) {
   if (!hwnd || hwnd != g_caret.owner || !Shown() || !g_caret.lit) return false;
-  if (rect) *rect = RECT{g_caret.pos.x, g_caret.pos.y, g_caret.pos.x + g_caret.width, g_caret.pos.y + g_caret.height};
+  if (rect) *rect = CaretRect();
   return true;
 }
 

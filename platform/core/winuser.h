@@ -1203,8 +1203,10 @@ BOOL GetCaretPos(LPPOINT point);
 BOOL SetCaretBlinkTime(UINT milliseconds);
 UINT GetCaretBlinkTime();
 namespace platform {
-// The window the caret belongs to, or null when there is none.
-HWND CaretOwner();
+// The window the caret belongs to, or null when there is none; rect (when
+// given and there is a caret) gets its place and size in the owner's client
+// coordinates, shown or not.
+HWND CaretOwner(RECT* rect = nullptr);
 // Whether the caret is to be drawn now in hwnd (shown, and in the visible
 // half of its blink), and where, in hwnd's client coordinates.
 bool CaretDrawnIn(HWND hwnd, RECT* rect);

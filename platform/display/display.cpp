@@ -665,9 +665,10 @@ void Key(const xcb_key_press_event_t* e, bool press) {
 
 // --- Input methods -------------------------------------------------------------------
 
-// Where typed text goes in a top-level window, in its pixels: the start of
-// the line of text in the window that has the keyboard (the middle of a
-// field one or two lines high, else its first line).
+// Where typed text goes in a top-level window, in its pixels: the caret of
+// the window that has the keyboard, on the caret's baseline, when that window
+// owns it; else the start of its line of text (the middle of a field one or
+// two lines high, else its first line).
 POINT TextSpot(HWND top) {
   HWND focus = GetFocus();
   if (!focus || !IsWindow(focus) || GetAncestor(focus, GA_ROOT) != top) focus = top;
@@ -678,10 +679,15 @@ POINT TextSpot(HWND top) {
   ClientToScreen(focus, &o);
   constexpr LONG kLine = 16, kAscent = 10;
   LONG h = c.bottom - c.top;
-  LONG baseline = h <= 2 * kLine ? h / 2 + kAscent / 2 : kLine;
+  POINT at{3, h <= 2 * kLine ? h / 2 + kAscent / 2 : kLine};
+  RECT caret{};
+  if (platform::CaretOwner(&caret) == focus) {
+    // The baseline lies about four fifths of a line down.
+    at = POINT{caret.left, caret.top + (caret.bottom - caret.top) * 4 / 5};
+  }
   double s = DisplayScale();
-  return POINT{static_cast<LONG>(std::lround((o.x - t.left + 3) * s)),
-               static_cast<LONG>(std::lround((o.y - t.top + baseline) * s))};
+  return POINT{static_cast<LONG>(std::lround((o.x - t.left + at.x) * s)),
+               static_cast<LONG>(std::lround((o.y - t.top + at.y) * s))};
 }
 
 // A key for the input method server while one is there.

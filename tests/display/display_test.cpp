@@ -1044,12 +1044,12 @@ TEST_F(InputMethodTest, ServerMakesTheTextWithItsPreeditAtTheField) {
   // The pre-edit goes where the field's text starts (pixels of the frame's
   // X window: the field's client area, the baseline of a line in the middle
   // of a low field, of the first line in a tall one).
-  auto expectSpotAt = [&](HWND hwnd, LONG baseline) {
+  auto expectSpotAt = [&](HWND hwnd, LONG baseline, LONG x = 3) {
     RECT t{};
     GetWindowRect(frame, &t);
     POINT o{0, 0};
     ClientToScreen(hwnd, &o);
-    EXPECT_EQ(server_->Spot().x, o.x - t.left + 3);
+    EXPECT_EQ(server_->Spot().x, o.x - t.left + x);
     EXPECT_EQ(server_->Spot().y, o.y - t.top + baseline);
   };
   expectSpotAt(field, 15);
@@ -1060,6 +1060,13 @@ TEST_F(InputMethodTest, ServerMakesTheTextWithItsPreeditAtTheField) {
   ASSERT_EQ(std::system((xdo + "key apostrophe e").c_str()), 0);
   EXPECT_TRUE(PumpUntil([&] { return Typed(tall) == "\xc3\xa9"; })) << Typed(tall);
   expectSpotAt(tall, 16);
+  // A field with the caret: the pre-edit goes to the caret, on its baseline.
+  ASSERT_TRUE(CreateCaret(tall, nullptr, 1, 20));
+  SetCaretPos(50, 30);
+  ASSERT_EQ(std::system((xdo + "key apostrophe e").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Typed(tall) == "\xc3\xa9\xc3\xa9"; })) << Typed(tall);
+  expectSpotAt(tall, 30 + 16, 50);
+  DestroyCaret();
 
   // The server gone, keys are typed as without one.
   server_->Stop();
