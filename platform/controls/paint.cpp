@@ -131,14 +131,22 @@ int Width(HDC dc, const std::string& s, size_t from, size_t to) {
 // wider than the row is broken where it must).
 void WrapLine(HDC dc, const std::string& s, size_t from, size_t to, int room, std::vector<EditRow>* rows) {
   for (;;) {
-    size_t fit = from;
-    while (fit < to && Width(dc, s, from, fit + 1) <= room) ++fit;
+    // The most characters that fit, found by halving (long lines stay cheap).
+    size_t fit = from, over = to + 1;
+    while (over - fit > 1) {
+      size_t mid = fit + (over - fit) / 2;
+      if (Width(dc, s, from, mid) <= room) fit = mid;
+      else over = mid;
+    }
     if (fit == to) break;
     size_t cut = std::max(fit, from + 1);
     if (s[fit] == ' ') {
       cut = fit + 1;  // the space at the break stays on the row
     } else if (size_t space = s.rfind(' ', fit); space != std::string::npos && space >= from && space < fit) {
       cut = space + 1;
+    } else {
+      // A word wider than the row breaks between characters, not inside one.
+      while (cut > from + 1 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
     }
     rows->push_back(EditRow{from, cut});
     from = cut;

@@ -81,6 +81,12 @@ TEST(EditCaret, MultiLineRowsAndSidewaysScrolling) {
   controls_test::Type(wrapped, "one two three four five");
   EXPECT_GT(Caret().y, top.y) << "wrapped onto a later row";
   EXPECT_LT(Caret().x, 80);
+  // A word wider than the row breaks between characters (whole UTF-8 ones).
+  HWND narrow = host.Make("Edit", "", ES_MULTILINE, 220, 10, 40, 60, 4);
+  SetFocus(narrow);
+  controls_test::Type(narrow, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
+  EXPECT_GT(Caret().y, top.y);
+  EXPECT_LT(Caret().x, 40);
   // A single line scrolled sideways keeps the caret inside it.
   HWND single = host.Make("Edit", "", ES_AUTOHSCROLL | WS_BORDER, 10, 150, 60, 22, 3);
   SetFocus(single);
