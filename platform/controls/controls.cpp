@@ -527,6 +527,28 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       EditKey(hwnd, s, wParam);
       return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE: {
+      // A click puts the caret at the nearest character (Shift extends the
+      // selection); dragging with the button down selects.
+      if (msg == WM_MOUSEMOVE && (!(wParam & MK_LBUTTON) || GetCapture() != hwnd)) break;
+      if (msg == WM_LBUTTONDOWN) {
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        SetCapture(hwnd);
+      }
+      std::string shown = ShownText(hwnd, s);
+      POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      size_t at = s->first + platform::controls::EditCharAt(hwnd, platform::controls::LayoutEdit(hwnd, shown), shown, p);
+      s->selEnd = std::min(at, s->text.size());
+      if (msg == WM_LBUTTONDOWN && !(wParam & MK_SHIFT)) s->selStart = s->selEnd;
+      s->typing = false;
+      ScrollToCaret(hwnd, s);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
     case WM_GETDLGCODE:
       // DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS
       return 0x0080 | 0x0008 | 0x0001;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "platform/core/wingdi.h"
@@ -194,6 +195,33 @@ POINT EditCaretPoint(HWND hwnd, const EditLayout& l, const std::string& shown, s
   const EditRow& e = l.rows[row];
   int x = Measure(hwnd, [&](HDC dc) { return Width(dc, shown, e.start, std::min(at, e.end)); });
   return POINT{l.inner.left + x, l.top + static_cast<int>(row) * l.lineHeight};
+}
+
+size_t EditCharAt(HWND hwnd, const EditLayout& l, const std::string& shown, POINT p) {
+  if (l.rows.empty()) return 0;
+  long long r = l.lineHeight > 0 && p.y > l.top ? (p.y - l.top) / l.lineHeight : 0;
+  size_t row = static_cast<size_t>(std::min<long long>(r, static_cast<long long>(l.rows.size()) - 1));
+  const EditRow& e = l.rows[row];
+  // A row broken from the next ends before the break (the break is the
+  // next row's start).
+  size_t last = e.end;
+  if (row + 1 < l.rows.size() && l.rows[row + 1].start == e.end && last > e.start) {
+    --last;
+    while (last > e.start && (static_cast<unsigned char>(shown[last]) & 0xC0) == 0x80) --last;
+  }
+  return Measure(hwnd, [&](HDC dc) {
+    size_t best = e.start;
+    int bestGap = std::abs(l.inner.left - p.x);
+    for (size_t i = e.start + 1; i <= last; ++i) {
+      if (i < shown.size() && (static_cast<unsigned char>(shown[i]) & 0xC0) == 0x80) continue;
+      int gap = std::abs(l.inner.left + Width(dc, shown, e.start, i) - p.x);
+      if (gap < bestGap) {
+        best = i;
+        bestGap = gap;
+      }
+    }
+    return best;
+  });
 }
 
 void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo) {

@@ -29,6 +29,9 @@ EditLayout LayoutEdit(HWND hwnd, const std::string& shown);
 // Where the caret stands before character at of the shown text (the top of
 // its row).
 POINT EditCaretPoint(HWND hwnd, const EditLayout& layout, const std::string& shown, size_t at);
+// The character of the shown text nearest the client point (where a click
+// puts the caret).
+size_t EditCharAt(HWND hwnd, const EditLayout& layout, const std::string& shown, POINT point);
 // Draws the edit; the shown characters from selFrom to selTo are drawn
 // selected (nothing when they are equal).
 void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo);

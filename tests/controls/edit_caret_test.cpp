@@ -99,6 +99,34 @@ TEST(EditCaret, MultiLineRowsAndSidewaysScrolling) {
   EXPECT_EQ(Caret().x, kLeft);
 }
 
+std::pair<DWORD, DWORD> Sel(HWND edit) {
+  DWORD a = 0, b = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  return {a, b};
+}
+
+TEST(EditCaret, ClicksPlaceItAndDragsSelect) {
+  Host host;
+  HWND edit = host.Make("Edit", "abcdef", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 150, 22, 1);
+  HWND multi = host.Make("Edit", "one\r\ntwo", ES_MULTILINE, 10, 40, 150, 60, 2);
+  int y = 10;
+  SendMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(kLeft + Width("ab") + 1, y));
+  EXPECT_EQ(GetFocus(), edit) << "a click takes the keyboard";
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{2, 2}));
+  EXPECT_EQ(Caret().x, kLeft + Width("ab"));
+  SendMessageA(edit, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(500, y));
+  SendMessageA(edit, WM_LBUTTONUP, 0, controls_test::At(500, y));
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{2, 6})) << "dragged past the end";
+  EXPECT_EQ(GetCapture(), nullptr);
+  SendMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, controls_test::At(0, y));
+  SendMessageA(edit, WM_LBUTTONUP, 0, controls_test::At(0, y));
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{0, 2})) << "Shift extends from the anchor";
+  // The second row of a multi-line edit.
+  SendMessageA(multi, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(kLeft + Width("t") + 1, 2 + 20));
+  SendMessageA(multi, WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(Sel(multi), (std::pair<DWORD, DWORD>{6, 6}));
+}
+
 TEST(EditCaret, FocusedSelectionPicture) {
   Host host(200, 60);
   HWND edit = host.Make("Edit", "Sample text", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 150, 22, 1);
