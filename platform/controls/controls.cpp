@@ -221,16 +221,6 @@ size_t LineEnd(const std::string& t, size_t start) {
   return p == std::string::npos ? t.size() : p;
 }
 
-// The width of text as an edit draws it (the dialog font).
-int EditTextWidth(const std::string& text) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  int w = platform::controls::TextWidth(dc, text);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return w;
-}
-
 // A single-line edit scrolls sideways to keep the caret in view: a caret
 // past the right edge brings it a third of the width from the edge.
 void ScrollSideways(HWND hwnd, EditState* s) {
@@ -246,7 +236,7 @@ void ScrollSideways(HWND hwnd, EditState* s) {
   int room = std::max(1, static_cast<int>(r.right - r.left) - 6);
   bool password = (Style(hwnd) & ES_PASSWORD) != 0;
   auto width = [&](size_t a, size_t b) {
-    return EditTextWidth(password ? std::string(b - a, '*') : s->text.substr(a, b - a));
+    return platform::controls::EditTextWidth(hwnd, password ? std::string(b - a, '*') : s->text.substr(a, b - a));
   };
   if (width(s->first, caret) <= room) return;
   while (s->first < caret && width(s->first, caret) > room * 2 / 3) ++s->first;

@@ -197,6 +197,10 @@ POINT EditCaretPoint(HWND hwnd, const EditLayout& l, const std::string& shown, s
   return POINT{l.inner.left + x, l.top + static_cast<int>(row) * l.lineHeight};
 }
 
+int EditTextWidth(HWND hwnd, const std::string& text) {
+  return Measure(hwnd, [&](HDC dc) { return Width(dc, text, 0, text.size()); });
+}
+
 size_t EditCharAt(HWND hwnd, const EditLayout& l, const std::string& shown, POINT p) {
   if (l.rows.empty()) return 0;
   long long r = l.lineHeight > 0 && p.y > l.top ? (p.y - l.top) / l.lineHeight : 0;

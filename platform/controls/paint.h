@@ -29,6 +29,8 @@ EditLayout LayoutEdit(HWND hwnd, const std::string& shown);
 // Where the caret stands before character at of the shown text (the top of
 // its row).
 POINT EditCaretPoint(HWND hwnd, const EditLayout& layout, const std::string& shown, size_t at);
+// The width of text as an edit draws it.
+int EditTextWidth(HWND hwnd, const std::string& text);
 // The character of the shown text nearest the client point (where a click
 // puts the caret).
 size_t EditCharAt(HWND hwnd, const EditLayout& layout, const std::string& shown, POINT point);
