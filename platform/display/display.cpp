@@ -1331,6 +1331,8 @@ void CaptureChanged(HWND hwnd) {
   } else if (d.grabbed) {
     xcb_ungrab_pointer(d.conn, XCB_CURRENT_TIME);
     d.grabbed = false;
+    // A round trip: the pointer is free for others once the capture is gone.
+    std::free(xcb_get_input_focus_reply(d.conn, xcb_get_input_focus(d.conn), nullptr));
   }
   xcb_flush(d.conn);
 }

@@ -860,7 +860,8 @@ TEST_F(DisplayTest, DragWithTheCaptureFollowsThePointerOutsideTheWindow) {
     bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
     free(r);
     xcb_ungrab_pointer(xcb_, XCB_CURRENT_TIME);
-    xcb_flush(xcb_);
+    // Let go before the program grabs again (a round trip orders the two).
+    free(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr));
     return ok;
   };
   auto last = [&](UINT msg) {
