@@ -124,7 +124,6 @@ xcb_visualtype_t* RootVisual(xcb_screen_t* screen) {
 
 bool TopLevel(HWND hwnd) { return IsWindow(hwnd) && !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD); }
 
-// Window units to pixels.
 // Window units to pixels: a size (at least one pixel), and a place (which may
 // be 0 or left of and above the screen).
 int Px(LONG units) { return std::max(1, static_cast<int>(std::lround(units * DisplayScale()))); }

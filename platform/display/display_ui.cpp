@@ -447,14 +447,8 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
                 HWND focus = GetFocus();
                 HWND first = GetWindow(hwnd, GW_CHILD);
                 if (!focus || GetParent(focus) != hwnd) focus = first;
-                bool back = GetKeyState(VK_SHIFT) < 0;
                 // Labels and the like are passed over.
-                HWND next = focus;
-                do {
-                  next = GetWindow(next, back ? GW_HWNDPREV : GW_HWNDNEXT);
-                  if (!next) next = back ? GetWindow(first, GW_HWNDLAST) : first;
-                } while (next != focus && !(GetWindowLongA(next, GWL_STYLE) & WS_TABSTOP));
-                if (next) SetFocus(next);
+                if (HWND next = GetNextDlgTabItem(hwnd, focus, GetKeyState(VK_SHIFT) < 0)) SetFocus(next);
                 return true;
               }
               if (m.wParam == VK_ESCAPE && cancelId) {
