@@ -67,6 +67,8 @@ constexpr LONG kAxisAutoMax = 0x800000;
 // Whether an end (0 the minimum, 1 the maximum) of an axis takes its value
 // from the data; so does every end of no axis.
 bool AxisEndFollowsData(const Object* axis, int end);
+// Whether either end does.
+inline bool AxisFollowsData(const Object* axis) { return AxisEndFollowsData(axis, 0) || AxisEndFollowsData(axis, 1); }
 
 // The range of an axis: each end its own value (1030, 1031), or the data's
 // end made nice when that end follows the data. Values that the scale cannot

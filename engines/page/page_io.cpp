@@ -565,7 +565,6 @@ void PutCells(Object& data, const std::vector<CellColumn>& columns) {
   }
 }
 
-// Reads a value checked by Parse into a slot, which may hold an earlier one.
 // Reads a value checked by Parse into a slot, which may hold an earlier one;
 // returns the bytes after it.
 const unsigned char* ReadSlot(const unsigned char* at, const StoredAttr& a, Slot* s) {

@@ -49,9 +49,7 @@ PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
       int d = IntOf(*a, 1026);
       if ((d == 1 || d == 2) && !axes[d - 1]) axes[d - 1] = a;
     }
-  if (!axes[0] || !axes[1] || (IntOf(*axes[0], 1027) & (kAxisAutoMin | kAxisAutoMax)) ||
-      (IntOf(*axes[1], 1027) & (kAxisAutoMin | kAxisAutoMax)))
-    return 0;
+  if (!axes[0] || !axes[1] || AxisFollowsData(axes[0]) || AxisFollowsData(axes[1])) return 0;
   Scale sx = MakeScale(axes[0], DoubleOf(*axes[0], 1030), DoubleOf(*axes[0], 1031));
   Scale sy = MakeScale(axes[1], DoubleOf(*axes[1], 1030), DoubleOf(*axes[1], 1031));
   double x0 = std::min(r.left, r.right), x1 = std::max(r.left, r.right);

@@ -347,7 +347,7 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
   if (date) {
     step = PageGetDateTickInterval(llo, lhi);
   } else {
-    bool autoRange = AxisEndFollowsData(axis, 0) || AxisEndFollowsData(axis, 1);
+    bool autoRange = AxisFollowsData(axis);
     double given = axis ? DoubleOf(*axis, 1033) : 0;
     step = !autoRange && given > 0 && span / given <= 100 ? given : NiceStep(span, 5);
     if (s.type == 9) step = std::max(1.0, std::round(step));

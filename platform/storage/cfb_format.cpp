@@ -637,7 +637,9 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
     if (p.child != kNoStream) image->ordered[p.child] = ordered;
     if (!ordered) {
       auto first = members.begin(), last = members.begin() + static_cast<std::ptrdiff_t>(count);
-      std::sort(first, last, [&](uint32_t a, uint32_t b) { return CompareNames(entry(a), entry(b)) < 0; });
+      std::sort(first, last, [&](uint32_t a, uint32_t b) {
+        return CompareNames(entry(a), image->units[a], entry(b), image->units[b]) < 0;
+      });
       for (auto it = first + 1; it < last; ++it)
         if (CompareNames(entry(*(it - 1)), entry(*it)) == 0) return STG_E_DOCFILECORRUPT;
     }
