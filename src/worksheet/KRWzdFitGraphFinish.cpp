@@ -17,6 +17,7 @@
 #include "graph/KPageClientItemView.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
+#include "notebook/NotebookStrings.h"
 #include "worksheet/KDataView.h"
 
 namespace {
@@ -24,7 +25,6 @@ namespace {
 constexpr const char* kDefaults = "Graph Defaults";
 constexpr const char* kPlotName = "Plot %d";
 constexpr const char* kFittedPlotName = "Plot %d, Regression";
-constexpr const char* kNormalTemplate = "Normal";
 constexpr LONG kNone = PAGE_NONE;
 constexpr LONG kNoColor = static_cast<LONG>(0xFF000000);
 constexpr LONG kFollowColor = static_cast<LONG>(0xFFFF0000);
@@ -978,8 +978,8 @@ bool KRegressionGraphBuilder::CreateResultGraph(KFitGuru& guru, double bounds[4]
   auto* pageItem = dynamic_cast<KPageClientItem*>(made);
   if (!pageItem) return false;
   KNotebookDoc* templates = GetNotebookHost()->GetPageTemplateDoc();
-  if (templates && templates->FindEntry(kNormalTemplate) &&
-      !pageItem->ApplyPageTemplate(templates, kNormalTemplate, FALSE))
+  const std::string normal = NotebookString(IDS_NORMAL_TEMPLATE);
+  if (templates && templates->FindEntry(normal) && !pageItem->ApplyPageTemplate(templates, normal, FALSE))
     return false;
   KGraphPage page;
   page.FromHandle(pageItem->GetPage());
