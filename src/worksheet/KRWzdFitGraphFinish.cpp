@@ -952,7 +952,6 @@ std::unique_ptr<KGraphGraph> KRegressionGraphBuilder::BuildCurvePlot(KFitGuru& g
   }
   curve.SetDataFormat(dimension == 2 ? kCurveFormat2d : kCurveFormat3d);
   curve.SetGraphStyle(dimension == 2 ? kCurveStyle2d : kCurveStyle3d);
-  curve.SetChecks(false);
   std::unique_ptr<KGraphGraph> graph(curve.BuildGraph(page));
   if (!graph || !graph->IsValid()) return nullptr;
   // A new graph goes into the page, which owns it from then on.
@@ -1006,7 +1005,6 @@ bool KRegressionGraphBuilder::CreateResultGraph(KFitGuru& guru, double bounds[4]
       data.SetDataFormat(type.format);
       data.SetGraphStyle(type.graphType);
       if (CatalogIsErrorBarStyle(type.graphType)) data.SetCalculations(CatalogFormatFlag88(type.format) ? 3 : 0, 0, 0);
-      data.SetChecks(false);
       KGraphGraph* again = data.BuildGraph(page);
       if (again && again->IsValid() && again->GetHandle() == graph->GetHandle()) {
         NameFittedPlot(*again);

@@ -31,11 +31,9 @@ class KRWzdFitGraphFinish {
 
   // What to build: the columns' data format, the graph style, the
   // symbol-value and error-bar calculations (error-bar styles), the graph
-  // to plot into (0: a new graph) and the data checks.
+  // to plot into (0: a new graph).
   void SetDataFormat(LONG format) { m_nDataFormat = format; }
-  LONG GetDataFormat() const { return m_nDataFormat; }
   void SetGraphStyle(LONG style) { m_nStyle = style; }
-  LONG GetGraphStyle() const { return m_nStyle; }
   void SetCalculations(LONG symbol, LONG error1, LONG error2) {
     m_nSymbolCalc = symbol;
     m_nErrorCalc1 = error1;
@@ -43,8 +41,6 @@ class KRWzdFitGraphFinish {
   }
   void SetTargetGraph(PAGEHANDLE graph) { m_hTargetGraph = graph; }
   PAGEHANDLE GetTargetGraph() const { return m_hTargetGraph; }
-  void SetChecks(bool on) { m_bChecks = on; }
-  bool GetChecks() const { return m_bChecks; }
 
   // The plot's columns: every former one goes, position i gets (code i,
   // first row i, last row i).
@@ -58,8 +54,6 @@ class KRWzdFitGraphFinish {
   // One plot of the style into the graph (null: a new graph); answers the
   // graph, or null after deleting the one given.
   virtual KGraphGraph* BuildPlot(KGraphPage& page, KGraphGraph* graph);
-  // The number of the next graph on the page (its place shifts with it).
-  int GetGraphNumber() const { return m_nGraphNumber; }
 
  protected:
   struct ColumnSet;
@@ -122,7 +116,6 @@ class KRWzdFitGraphFinish {
   LONG m_nStyle = 0;
   LONG m_nSymbolCalc = 1, m_nErrorCalc1 = 0, m_nErrorCalc2 = 0;
   PAGEHANDLE m_hTargetGraph = 0;
-  bool m_bChecks = true;
   bool m_bAddingToGraph = false;
   int m_nGraphNumber = 0;
   int m_nCurves = 0;
