@@ -247,21 +247,22 @@ bool KFitGuru::DatasetTypeFromPlot(int format, int style, int* index) {
   return found < kDatasetTypeCount;
 }
 
-bool KFitGuru::CanAddToCurrentGraph(KFitPlotSource* source) {
+bool KFitGuru::CanAddToCurrentGraph(KFitPlotSource* source, int* index) {
   if (!m_bPageView || !gGraphBuilder || !gGraphBuilder->ReadAimedPlot(*this, source)) return false;
   const int dimension = GetDimension();
   const bool fits = dimension == 3   ? CatalogIs3DStyle(source->style) != 0
                     : dimension == 2 ? CatalogIsXYStyle(source->style) && source->style != 2000
                                      : false;
-  int index = 0;
-  return fits && DatasetTypeFromPlot(source->format, source->style, &index);
+  int type = 0;
+  if (!fits || !DatasetTypeFromPlot(source->format, source->style, &type)) return false;
+  if (index) *index = type;
+  return true;
 }
 
 bool KFitGuru::ReadPlotDataSource() {
   KFitPlotSource plot;
   int index = 0;
-  if (!CanAddToCurrentGraph(&plot) || !DatasetTypeFromPlot(plot.format, plot.style, &index) || plot.sets.empty())
-    return false;
+  if (!CanAddToCurrentGraph(&plot, &index) || plot.sets.empty()) return false;
   const KFitPlotSource::Set& set = plot.sets[std::min(plot.current, plot.sets.size() - 1)];
   const long x = set.column[0], y = set.column[1], z = set.column[2];
   auto last = [&](int d) { return set.column[d] + std::max(1L, set.count[d]) - 1; };
@@ -282,14 +283,12 @@ bool KFitGuru::ReadPlotDataSource() {
   }
   for (long c : columns)
     if (c < 0) return false;
-  const int former = m_nColumnSet;
-  SelectColumnSet(kSetVariables);
+  KColumnSetScope keep(*this, kSetVariables);
   CurrentSet().Clear();
   m_nDatasetType = index;
   const int most = GetMaxColumns();
   for (size_t i = 0; i < columns.size() && static_cast<int>(i) < most; ++i)
     AssignColumn(static_cast<int>(i), static_cast<uint32_t>(columns[i]));
-  SelectColumnSet(former);
   return true;
 }
 

@@ -735,7 +735,7 @@ void KFitGuru::ValidateDatasetType() {
     // The plot the page aims at decides when it can take the fit.
     KFitPlotSource plot;
     int index = 0;
-    if (CanAddToCurrentGraph(&plot) && DatasetTypeFromPlot(plot.format, plot.style, &index)) {
+    if (CanAddToCurrentGraph(&plot, &index)) {
       m_nDatasetType = index;
       return;
     }

@@ -306,8 +306,8 @@ class KFitGuru : public KFitItemWatcher {
   // (index 12) for formats no type fits.
   static bool DatasetTypeFromPlot(int format, int style, int* index);
   // Whether the plot the followed graph page aims at can take the fit (it
-  // is read into `source`).
-  bool CanAddToCurrentGraph(struct KFitPlotSource* source);
+  // is read into `source`, its dataset type into `index` when asked).
+  bool CanAddToCurrentGraph(struct KFitPlotSource* source, int* index = nullptr);
   // Started from a graph page: the aimed plot's type and columns become the
   // variables set's. False (nothing changed) when the plot cannot take the
   // fit or its format names no columns.
