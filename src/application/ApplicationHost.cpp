@@ -4,6 +4,7 @@
 
 #include "application/KRQVNotebookApp.h"
 #include "equations/KFitEditDialog.h"
+#include "graph/KPageClientItem.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/KMacroDocItemView.h"
 #include "notebook/KNotebookDoc.h"
@@ -79,4 +80,9 @@ void ApplicationNotebookHost::OnItemDestroyed(KItem* item) {
 
 BOOL ApplicationNotebookHost::EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& text) {
   return ::EditNewEquation(notebook, name, text);
+}
+
+BOOL ApplicationNotebookHost::ApplyPageTemplate(KItem* page, const std::string& templateName, KNotebookDoc* templateDoc) {
+  auto* item = dynamic_cast<KPageClientItem*>(page);
+  return item ? item->ApplyPageTemplate(templateDoc, templateName, TRUE) : FALSE;
 }

@@ -26,4 +26,5 @@ class ApplicationNotebookHost : public KNotebookHost {
   void OnItemDestroyed(KItem* item) override;
   // File/New Equation's editor.
   BOOL EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& text) override;
+  BOOL ApplyPageTemplate(KItem* page, const std::string& templateName, KNotebookDoc* templateDoc) override;
 };

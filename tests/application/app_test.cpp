@@ -18,6 +18,7 @@
 #include "equations/KFitLibrary.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
+#include "graph/KPageClientItem.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
 #include "mainframe/KAboutDlg.h"
@@ -440,6 +441,10 @@ TEST_F(AppFixture, OtherProgramsAskForAPageFromATemplateNotebook) {
   ASSERT_NE(made, nullptr);
   KItem* page = made->NewGraphPage();
   ASSERT_NE(page, nullptr);
+  // The template's page holds a graph, which pages made from it copy.
+  auto* templatePage = dynamic_cast<KPageClientItem*>(page);
+  ASSERT_NE(templatePage, nullptr);
+  ASSERT_NE(PageCreateChildObject(templatePage->GetPage(), PAGE_KIND_GRAPH), 0u);
   const std::string pageName = page->m_strName;
   ASSERT_TRUE(made->OnSaveDocument(source.c_str()));
   app_->CloseNotebook(made);
@@ -456,6 +461,9 @@ TEST_F(AppFixture, OtherProgramsAskForAPageFromATemplateNotebook) {
   ASSERT_NE(app_->m_pPageTemplateDoc, nullptr);
   EXPECT_EQ(std::string(app_->m_pPageTemplateDoc->GetPathName()), source);
   EXPECT_TRUE(app_->IsSpecialDocument(app_->m_pPageTemplateDoc));
+  auto* copy = dynamic_cast<KPageClientItem*>(active->NewGraphPage(pageName.c_str(), app_->m_pPageTemplateDoc));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(PageGetPageAttribute(copy->GetPage(), 283, 0), 0) << "the template's graph";
 }
 
 TEST_F(AppFixture, RegressionWizardOpensOnceThroughTheNotebookHost) {
