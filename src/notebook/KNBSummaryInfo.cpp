@@ -35,7 +35,9 @@ std::string KNBSummaryInfo::Now() {
 
 namespace {
 
-std::string ConfiguredAuthor() {
+KNBSummaryInfo::AuthorScope* g_pAuthorScope = nullptr;
+
+std::string ReadConfiguredAuthor() {
   char author[1024];
   GetIniString(NotebookString(IDS_INI_APPLICATION).c_str(), NotebookString(IDS_INI_AUTHOR).c_str(), " ", author,
                sizeof author);
@@ -43,6 +45,24 @@ std::string ConfiguredAuthor() {
 }
 
 }  // namespace
+
+KNBSummaryInfo::AuthorScope::AuthorScope() : m_pOuter(g_pAuthorScope) {
+  if (!m_pOuter) g_pAuthorScope = this;
+}
+
+KNBSummaryInfo::AuthorScope::~AuthorScope() {
+  if (g_pAuthorScope == this) g_pAuthorScope = m_pOuter;
+}
+
+std::string KNBSummaryInfo::ConfiguredAuthor() {
+  AuthorScope* scope = g_pAuthorScope;
+  if (!scope) return ReadConfiguredAuthor();
+  if (!scope->m_bRead) {
+    scope->m_strAuthor = ReadConfiguredAuthor();
+    scope->m_bRead = true;
+  }
+  return scope->m_strAuthor;
+}
 
 KNBSummaryInfo::KNBSummaryInfo(int type, const std::string& name, KNBDirectoryEntry* entry)
     : m_strName(name), m_strTypeName(KindWord(type)), m_pEntry(entry) {

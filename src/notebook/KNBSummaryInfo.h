@@ -38,6 +38,28 @@ class KNBSummaryInfo {
   // The current local date and time in the "%c" form.
   static std::string Now();
 
+  // While one lives (on the UI thread), the configured author is read from
+  // the settings once and the summaries made meanwhile share it: an open
+  // makes several. Scopes may nest; the outermost one reads.
+  class AuthorScope {
+   public:
+    AuthorScope();
+    ~AuthorScope();
+    AuthorScope(const AuthorScope&) = delete;
+    AuthorScope& operator=(const AuthorScope&) = delete;
+
+   private:
+    friend class KNBSummaryInfo;
+    AuthorScope* m_pOuter;
+    bool m_bRead = false;
+    std::string m_strAuthor;
+  };
+
+ private:
+  // The author new summaries take: the setting, or the scope's copy of it.
+  static std::string ConfiguredAuthor();
+
+ public:
   std::string m_strName;
   std::string m_strTypeName;
   std::string m_strAuthor;

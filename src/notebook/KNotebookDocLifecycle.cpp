@@ -12,6 +12,7 @@
 #include "foundation/Utilities.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBBrowserLink.h"
+#include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookDialogs.h"
 #include "notebook/KNotebookHost.h"
@@ -105,6 +106,8 @@ void KNotebookDoc::ReportNotANotebook(LPCSTR path) {
 }
 
 BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {
+  // The summaries made while the notebook opens read the author setting once.
+  KNBSummaryInfo::AuthorScope authorScope;
   if (path) m_strSavePath = path;
   m_bErrorShown = FALSE;
   const std::string filter = path ? GetNotebookHost()->TakeOpenFilter() : std::string();

@@ -47,21 +47,45 @@ GUID GetGuid(const uint8_t* p) {
 // Text ids in the order their values are laid out.
 constexpr DWORD kTextIds[9] = {2, 3, 4, 5, 6, 7, 8, 9, 18};
 
-bool ReadExact(IStream* s, void* buf, ULONG n) {
-  ULONG got = 0;
-  return SUCCEEDED(s->Read(buf, n, &got)) && got == n;
-}
-bool SeekTo(IStream* s, uint64_t pos) {
-  LARGE_INTEGER li;
-  li.QuadPart = static_cast<LONGLONG>(pos);
-  return SUCCEEDED(s->Seek(li, STREAM_SEEK_SET, nullptr));
-}
-bool Read32(IStream* s, DWORD& v) {
-  uint8_t b[4];
-  if (!ReadExact(s, b, 4)) return false;
-  v = Get32(b);
-  return true;
-}
+// A stream read through a window of its bytes: the many small reads of a
+// property set cost one read of the stream while they stay in the window.
+class StreamReader {
+ public:
+  explicit StreamReader(IStream* s) : m_stream(s) {}
+  void SeekTo(uint64_t pos) { m_pos = pos; }
+  // Reads exactly n (at most kWindow) bytes at the current position.
+  bool ReadExact(void* buf, size_t n) {
+    const bool inside = m_pos >= m_start && m_pos - m_start <= m_bytes.size() && n <= m_bytes.size() - (m_pos - m_start);
+    if (!inside && (!Fill() || n > m_bytes.size())) return false;
+    std::memcpy(buf, m_bytes.data() + (m_pos - m_start), n);
+    m_pos += n;
+    return true;
+  }
+  bool Read32(DWORD& v) {
+    uint8_t b[4];
+    if (!ReadExact(b, 4)) return false;
+    v = Get32(b);
+    return true;
+  }
+
+ private:
+  static constexpr ULONG kWindow = 4096;
+  bool Fill() {
+    m_bytes.clear();
+    LARGE_INTEGER li;
+    li.QuadPart = static_cast<LONGLONG>(m_pos);
+    if (FAILED(m_stream->Seek(li, STREAM_SEEK_SET, nullptr))) return false;
+    m_bytes.resize(kWindow);
+    ULONG got = 0;
+    if (FAILED(m_stream->Read(m_bytes.data(), kWindow, &got))) got = 0;
+    m_bytes.resize(got);
+    m_start = m_pos;
+    return got > 0;
+  }
+  IStream* m_stream;
+  std::vector<uint8_t> m_bytes;
+  uint64_t m_start = 0, m_pos = 0;
+};
 
 }  // namespace
 
@@ -207,9 +231,11 @@ bool KSummaryPropertySet::Read(IStream* stream) {
   return false;
 }
 
-bool KSummaryPropertySet::ReadChecked(IStream* s) {
+bool KSummaryPropertySet::ReadChecked(IStream* stream) {
+  StreamReader s(stream);
   uint8_t h[48];
-  if (!SeekTo(s, 0) || !ReadExact(s, h, 48)) return false;
+  s.SeekTo(0);
+  if (!s.ReadExact(h, 48)) return false;
   if (h[0] != 0xFE || h[1] != 0xFF || h[2] != 0 || h[3] != 0) return false;
   DWORD sections = Get32(h + 24);
   uint64_t section = kSectionOffset;
@@ -223,28 +249,30 @@ bool KSummaryPropertySet::ReadChecked(IStream* s) {
         found = true;
         break;
       }
-      if (i + 1 >= sections || !ReadExact(s, entry, 20)) break;
+      if (i + 1 >= sections || !s.ReadExact(entry, 20)) break;
     }
     if (!found) return false;
   }
   DWORD size = 0, count = 0;
-  if (!SeekTo(s, section) || !Read32(s, size) || !Read32(s, count)) return false;
+  s.SeekTo(section);
+  if (!s.Read32(size) || !s.Read32(count)) return false;
   if (count > 18) return false;
   for (DWORD i = 0; i < count; ++i) {
     DWORD id = 0, offset = 0;
-    if (!SeekTo(s, section + 8 + 8ull * i) || !Read32(s, id) || !Read32(s, offset)) return false;
+    s.SeekTo(section + 8 + 8ull * i);
+    if (!s.Read32(id) || !s.Read32(offset)) return false;
     if (offset >= size) return false;
-    if (!SeekTo(s, section + offset)) return false;
+    s.SeekTo(section + offset);
     DWORD type = 0;
-    if (!Read32(s, type)) return false;
+    if (!s.Read32(type)) return false;
     if (TextSlot(id) >= 0) {
       if (type == VT_EMPTY) continue;
       DWORD n = 0;
-      if (!Read32(s, n)) return false;
+      if (!s.Read32(n)) return false;
       if (n < 2) continue;
       if (type != VT_LPSTR || n > kMaxReadText) return false;
       char buf[kMaxReadText];
-      if (!ReadExact(s, buf, n)) return false;
+      if (!s.ReadExact(buf, n)) return false;
       texts_[TextSlot(id)] = std::string(buf, strnlen(buf, n - 1));
     } else if (id == PIDSI_EDITTIME || id == PIDSI_LASTPRINTED || id == PIDSI_LASTSAVE_DTM) {
       if (type != VT_EMPTY && type != VT_FILETIME) return false;
@@ -252,7 +280,7 @@ bool KSummaryPropertySet::ReadChecked(IStream* s) {
       if (type == VT_EMPTY) continue;
       if (type != VT_I4) return false;
       DWORD v = 0;
-      if (!Read32(s, v)) return false;
+      if (!s.Read32(v)) return false;
       auto value = static_cast<LONG>(v);
       if (id == PIDSI_SECURITY) security_ = value;
       if (id == PIDSI_PAGECOUNT) pages_ = value;

@@ -47,6 +47,21 @@ TEST_F(SummaryTest, NewSummariesByKind) {
     EXPECT_EQ(KNBSummaryInfo::KindWord(type), word) << type;
 }
 
+TEST_F(SummaryTest, AuthorIsReadOncePerScope) {
+  {
+    KNBSummaryInfo::AuthorScope scope;
+    KNBSummaryInfo first(NBE_WORKSHEET, "Data 1", nullptr);
+    WriteIniString("Application", "Author", "Grace Hopper");
+    KNBSummaryInfo::AuthorScope inner;
+    KNBSummaryInfo second(NBE_GRAPH_PAGE, "Graph 1", nullptr);
+    EXPECT_EQ(first.m_strAuthor, "Ada Byron");
+    EXPECT_EQ(second.m_strAuthor, "Ada Byron");
+  }
+  // Outside a scope the setting is read each time.
+  KNBSummaryInfo third(NBE_WORKSHEET, "Data 2", nullptr);
+  EXPECT_EQ(third.m_strAuthor, "Grace Hopper");
+}
+
 TEST_F(SummaryTest, ThumbnailIsReadOnlyFromRevisionTwelve) {
   Ptr<IStorage> stg;
   stg.p = NewFile("summary.knb");
@@ -198,6 +213,11 @@ TEST_F(SummaryTest, ReadsForeignAndRejectsDamagedSets) {
       {"date of a wrong type", ForeignSet({{5, Lpstr("kw")}, {13, I4(5)}}), "", ""},
       {"text count above 256", ForeignSet({{5, Lpstr(std::string(300, 'k'))}}), "", ""},
       {"truncated header", std::string("\xFE\xFF\0\0", 4), "", ""},
+      // The reader reads the stream 4 KiB at a time: "keywords" starts at
+      // 4,092 and crosses into the next window.
+      {"a text across the reader's window",
+       ForeignSet({{25, std::string(4004, 'p')}, {5, Lpstr("keywords")}, {3, Lpstr("subj")}}), "keywords", "subj"},
+      {"stream ends inside a text", ForeignSet({{5, Lpstr("keywords")}}).substr(0, 48 + 16 + 8 + 4), "", ""},
   };
   Ptr<IStorage> stg;
   stg.p = NewFile("foreign.knb");
