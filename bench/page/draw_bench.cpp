@@ -42,7 +42,7 @@ void BM_ScatterPagePng(benchmark::State& state) {
   PAGEHANDLE plot = t.Plot();
   t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
   PageSetPlotAttribute(plot, 1538, 0);  // symbols only
-  PageSetPlotAttribute(plot, 1801, 50);
+  PageSetPlotAttribute(plot, 1793, 50);
   PageSetPlotAttribute(plot, 1802, RGB(200, 0, 0));
   picture_export::Options o;
   o.dpi = 200;

@@ -103,8 +103,9 @@ PenStyle LineOf(const Object& plot, int curve) {
 
 struct SymbolLook {
   int type = 1;
-  int fill = 0;
+  int fill = 0;  // 0 filled with the colour, 1 hollow, 2 white inside
   double radius = 50;
+  double outline = 7;
   COLORREF color = 0;
 };
 
@@ -112,10 +113,12 @@ SymbolLook SymbolOf(const Object& plot, int curve) {
   SymbolLook s;
   s.type = IntOf(plot, 1794);
   if (IntOf(plot, 1796) == 1 && s.type > 0) s.type = 1 + (s.type - 1 + curve) % 9;
-  s.fill = IntOf(plot, 1793);
-  double size = std::clamp<LONG>(IntOf(plot, 1801), 0, 2000) * std::clamp<LONG>(IntOf(plot, 804), 0, 1000) / 100.0;
+  LONG adornment = IntOf(plot, 1799);
+  s.fill = adornment & 0x10 ? 1 : adornment & 0x20 ? 2 : 0;
+  double size = std::clamp<LONG>(IntOf(plot, 1793), 0, 2000);
   size *= 1 + std::clamp<LONG>(IntOf(plot, 805), -90, 1000) / 100.0 * curve;
   s.radius = std::max(0.0, size / 2);
+  s.outline = std::clamp<LONG>(IntOf(plot, 1801), 0, 200);
   s.color = Repeated(static_cast<COLORREF>(IntOf(plot, 1802)), IntOf(plot, 1805), curve);
   return s;
 }
@@ -187,7 +190,7 @@ void Symbol(Canvas& c, int type, double x, double y, double r) {
 }
 
 void UseSymbol(Canvas& c, const SymbolLook& s) {
-  c.SetPen(PenStyle{s.color, 7, 1});
+  c.SetPen(PenStyle{s.color, s.outline, 1});
   FillStyle f;
   f.color = s.fill == 1 ? kNone : s.fill == 2 ? 0xFFFFFF : s.color;
   f.pattern = s.fill == 1 ? 0 : 1;
@@ -687,7 +690,7 @@ class Graph2D {
     SymbolLook s = SymbolOf(plot, cv.index);
     COLORREF color = static_cast<COLORREF>(IntOf(plot, 809));
     if (color == 0) color = s.color;
-    LONG capWidth = IntOf(plot, 808);
+    LONG capWidth = IntOf(plot, 804) > 0 ? IntOf(plot, 804) : IntOf(plot, 808);
     double cap = capWidth > 0 ? capWidth / 2.0 : std::max(30.0, s.radius);
     c_.SetPen(PenStyle{color, 7, 1});
     std::vector<Pt> seg;
@@ -926,12 +929,12 @@ class Graph2D {
     if (offset != 0) c_.Polyline(axisLine, 2);
     if (ax && IntOf(*ax, 1083)) BreakMark(x, edge, a.scale);
     LONG dir = ax ? IntOf(*ax, 1063) : 0;
-    double majorLen = ax && IntOf(*ax, 1048, a.side) > 0 ? IntOf(*ax, 1048, a.side) : 80;
-    double minorLen = ax && IntOf(*ax, 1049, a.side) > 0 ? IntOf(*ax, 1049, a.side) : 40;
+    double majorLen = TickLength(ax, 2, 1048, a.side, 80);
+    double minorLen = TickLength(ax, 3, 1049, a.side, 40);
     std::vector<Tick> ticks = MakeTicks(ax, a.scale);
     std::vector<Pt> seg;
     FontStyle font = FontOf(ax ? HandleOf(*ax, 1107) : nullptr, kLabelSize);
-    double rotation = ax ? IntOf(*ax, 1070) / 10.0 : 0;
+    double rotation = ax ? IntOf(*ax, 1071) / 10.0 : 0;
     double labelSpace = 0;
     for (const Tick& t : ticks) {
       double at = x ? PX(&a, t.value) : PY(&a, t.value);
@@ -967,6 +970,15 @@ class Graph2D {
         else TextLine(c_, edge - out * (labelSpace + 60), (f_.y0 + f_.y1) / 2, title, tf, 90, 1, far ? 0 : 2);
       }
     }
+  }
+
+  // A tick length: 1070 of the tick side (2 major, 3 minor), else the
+  // drawn side's own length, else the default.
+  static double TickLength(Object* ax, int tickSide, LONG sideId, int drawnSide, double fallback) {
+    if (!ax) return fallback;
+    if (LONG l = IntOf(*ax, 1070, tickSide); l > 0) return std::min<LONG>(l, 2000);
+    if (LONG l = IntOf(*ax, sideId, drawnSide); l > 0) return l;
+    return fallback;
   }
 
   void BreakMark(bool x, double edge, const Scale& scale) {

@@ -57,7 +57,7 @@ PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
   for (PAGEHANDLE ph : graph.children) {
     Object* plot = Get(ph);
     if (!plot || plot->kind != PAGE_KIND_PLOT) continue;
-    double reach = std::max(30.0, IntOf(*plot, 1801) * IntOf(*plot, 804) / 200.0);
+    double reach = std::max(30.0, IntOf(*plot, 1793) / 2.0);
     for (PAGEHANDLE th : plot->children) {
       Object* t = Get(th);
       if (!t || t->kind != PAGE_KIND_TUPLE) continue;

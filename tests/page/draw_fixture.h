@@ -202,7 +202,7 @@ inline void BuildFamily(TestPage& t, const std::string& name) {
     PAGEHANDLE plot = t.Plot();
     t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
     PageSetPlotAttribute(plot, 1794, 1);
-    PageSetPlotAttribute(plot, 1793, 1);
+    PageSetPlotAttribute(plot, 1799, 0x10 | 1);  // hollow
     PageSetAxisAttribute(t.Axis(1), 1025, 2);
     PageSetAxisAttribute(t.Axis(1), 1040, 12);
     t.Title(t.Axis(1), "Growth");

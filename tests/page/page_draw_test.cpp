@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 
 #include "draw_fixture.h"
 #include "run_tool.h"
@@ -69,7 +70,7 @@ TEST_F(PageDrawTest, SymbolsLandWhereTheAxisRangesPutThem) {
   PageSetPlotAttribute(plot, 1538, 0);  // no line
   PageSetPlotAttribute(plot, 1794, 2);  // squares
   PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
-  PageSetPlotAttribute(plot, 1801, 60);
+  PageSetPlotAttribute(plot, 1793, 60);
   t.Range(t.Axis(0), 0, 10);
   t.Range(t.Axis(1), 0, 10);
   const double dpi = 200;
@@ -99,7 +100,7 @@ void RedSquaresAtMidHeight(TestPage& t, const std::vector<double>& xs) {
   PageSetPlotAttribute(plot, 1538, 0);
   PageSetPlotAttribute(plot, 1794, 2);
   PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
-  PageSetPlotAttribute(plot, 1801, 60);
+  PageSetPlotAttribute(plot, 1793, 60);
   t.Range(t.Axis(1), 0, 10);
 }
 
@@ -167,6 +168,105 @@ TEST_F(PageDrawTest, EachAxisEndFollowsTheDataByItsOwnBit) {
     }
     EXPECT_TRUE(PageGetDrawNotes(t.page).empty()) << c.what;
     cairo_surface_destroy(s);
+  }
+}
+
+// Red pixels of a picture (with the red-tinted edges of thin lines) and the
+// width of the box around them.
+struct RedInk {
+  long count = 0;
+  int width = 0;
+};
+RedInk RedInkOf(cairo_surface_t* s) {
+  RedInk r;
+  int x0 = 1 << 30, x1 = -1;
+  for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+      if (uint32_t p = PixelAt(s, x, y); (p >> 16) >= 200 && ((p >> 8) & 0xFF) + 40 < (p >> 16) && (p & 0xFF) + 40 < (p >> 16))
+        ++r.count, x0 = std::min(x0, x), x1 = std::max(x1, x);
+  r.width = x1 < 0 ? 0 : x1 - x0 + 1;
+  return r;
+}
+
+// The lengths callers set in thousandths of an inch: symbol size (1793) and
+// outline (1801), the tick length of an axis's major and minor ticks (1070 on
+// sides 2 and 3) and the error-bar caps (804). Unset, each draws as a new
+// plot always did.
+TEST_F(PageDrawTest, LengthsInThousandthsOfAnInchDrawToScale) {
+  enum What { kSymbol, kOutline, kMajorTick, kMinorTick, kCap };
+  struct Case {
+    const char* what;
+    What kind;
+    LONG value;         // 0: left unset
+    double width;  // of a symbol's ink in pixels at 200 dpi (0.89 of its size, plus the outline)
+    // A symbol's red pixel count lies in [low, high]; a tick or cap row with
+    // a value has at least `low` more than the unset row of its kind.
+    long low, high;
+  } cases[] = {
+      {"a new plot's square", kSymbol, 0, 19, 300, 500},
+      {"square of 100", kSymbol, 100, 19, 300, 500},
+      {"square of 300", kSymbol, 300, 55, 2700, 3400},
+      {"hollow square, outline unset", kOutline, 0, 55, 300, 600},
+      {"hollow square, outline of 40", kOutline, 40, 61, 1500, 2300},
+      {"major ticks unset", kMajorTick, 0, 0, 0, 0},
+      {"major ticks of 200", kMajorTick, 200, 0, 300, 0},
+      {"minor ticks of 150", kMinorTick, 150, 0, 1000, 0},
+      {"caps unset", kCap, 0, 0, 0, 0},
+      {"caps of 400", kCap, 400, 0, 150, 0},
+  };
+  const double dpi = 200;
+  std::map<What, long> unset;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    t.Column(0, {5});
+    t.Column(1, {0.5});
+    t.Column(2, {5});
+    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+    PAGEHANDLE plot = t.Plot(), xAxis = t.Axis(0);
+    t.Bind(plot, 1, 0, c.kind == kCap ? 2 : 1), t.Bind(plot, 2, 2);
+    t.Range(xAxis, 0, 10);
+    t.Range(t.Axis(1), 0, 10);
+    PageSetPlotAttribute(plot, 1538, 0);
+    PageSetPlotAttribute(plot, 1794, c.kind == kSymbol || c.kind == kOutline ? 2 : 0);
+    PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+    switch (c.kind) {
+      case kSymbol:
+        if (c.value) PageSetPlotAttribute(plot, 1793, c.value);
+        break;
+      case kOutline:
+        PageSetPlotAttribute(plot, 1793, 300);
+        PageSetPlotAttribute(plot, 1799, 0x10 | 1);
+        if (c.value) PageSetPlotAttribute(plot, 1801, c.value);
+        break;
+      case kMajorTick:
+      case kMinorTick:
+        PageSetAxisAttribute(xAxis, 1542, RGB(255, 0, 0));
+        PageSetAxisAttribute(xAxis, 1040, 0x12);  // no labels, no title
+        PageSetAxisAttribute(xAxis, 1034, c.kind == kMajorTick ? 2 : 3);
+        if (c.value) PageSetAxisAttribute(xAxis, 1070, c.value);
+        break;
+      case kCap:
+        PageSetPlotAttribute(plot, 832, 4);  // x error bars
+        if (c.value) PageSetPlotAttribute(plot, 804, c.value);
+        break;
+    }
+    cairo_surface_t* s = drawfixture::Render(t.page, dpi);
+    RedInk ink = RedInkOf(s);
+    cairo_surface_destroy(s);
+    if (c.kind == kSymbol || c.kind == kOutline) {
+      EXPECT_NEAR(ink.width, c.width, 3);
+      EXPECT_GE(ink.count, c.low);
+      EXPECT_LE(ink.count, c.high);
+      continue;
+    }
+    if (!c.value) {
+      unset[c.kind] = ink.count;
+      EXPECT_GT(ink.count, 0);
+      continue;
+    }
+    // Longer ticks and wider caps than the unset row of the same kind.
+    EXPECT_GE(ink.count, unset[c.kind == kMinorTick ? kMajorTick : c.kind] + c.low);
   }
 }
 
@@ -379,7 +479,7 @@ TEST_F(PageDrawTest, TheThreeDimensionalViewTurns) {
     PageSetPlotAttribute(plot, 1538, 0);
     PageSetPlotAttribute(plot, 1794, 2);
     PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
-    PageSetPlotAttribute(plot, 1801, 100);
+    PageSetPlotAttribute(plot, 1793, 100);
     PageSetGraphAttribute(t.graph, 616, c.azimuth);
     PageSetGraphAttribute(t.graph, 617, c.elevation);
     cairo_surface_t* s = drawfixture::Render(t.page, 100);
