@@ -708,10 +708,10 @@ void KRWzdFitGraphFinish::SetupAxis(KGraphGraph& graph, LONG dimension) {
   axis.SetAttribute(1286, kFollowColor);
   SetText(axis, 1296, face);
   axis.SetAttribute(1297, 166);
-  for (auto [side, rotation] : {std::pair<LONG, LONG>{3, kSizeUnit * 3 / 100}, {2, kSizeUnit * 5 / 100}}) {
+  for (auto [side, tickLength] : {std::pair<LONG, LONG>{3, kSizeUnit * 3 / 100}, {2, kSizeUnit * 5 / 100}}) {
     axis.SelectSide(side);
     axis.SetAttribute(1537, 10);
-    axis.SetAttribute(1070, rotation);
+    axis.SetAttribute(1070, tickLength);
     SetText(axis, 1282, face);
     axis.SetAttribute(1283, 139);
   }
