@@ -113,7 +113,8 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
       if (GridCellType(cell) == GRIDCELL_EMPTY) continue;
       GridCellStyle(w.data, c, top + r, &style);
       std::string s = GridDisplayText(cell, &style, w.display);
-      RECT rc{xs[c - left] + pad, ys[r], xs[c - left + 1] - pad, ys[r + 1]};
+      RECT rc{xs[c - left] + pad, ys[r], std::min(xs[c - left + 1], o.visibleRight) - pad, ys[r + 1]};
+      if (rc.right <= rc.left) continue;  // too little of the cell shows
       UINT align = IsNumberCell(cell) ? DT_RIGHT : DT_LEFT;
       if (align == DT_RIGHT) {  // a number too wide for its cell shows its start
         SIZE size{};
@@ -143,7 +144,7 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
     for (LONG c = left; c <= right; ++c) {
       int l = xs[c - left], r = xs[c - left + 1];
       if (o.selection && c >= sel.left && c <= sel.right) Fill(dc, l, y0, r, y0 + hh, RGB(192, 200, 224));
-      Text(dc, ColumnLabel(w, c), RECT{l + pad, y0, r - pad, y0 + hh}, DT_CENTER);
+      Text(dc, ColumnLabel(w, c), RECT{l + pad, y0, std::min(r, o.visibleRight) - pad, y0 + hh}, DT_CENTER);
       MoveToEx(dc, r, y0, nullptr), LineTo(dc, r, y0 + hh);
     }
     for (LONG r = top; r <= bottom; ++r) {
@@ -188,7 +189,9 @@ void Paint(Window& w) {
   FillRect(dc, &client, white);
   DeleteObject(white);
   IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
-  DrawBlock(w, dc, 0, 0, w.leftCol, w.topRow, right, bottom, DrawOptions{});
+  DrawOptions o;
+  o.visibleRight = client.right;
+  DrawBlock(w, dc, 0, 0, w.leftCol, w.topRow, right, bottom, o);
   EndPaint(w.hwnd, &ps);
 }
 

@@ -115,6 +115,9 @@ struct DrawOptions {
   bool headers = true;
   bool gridLines = true;
   bool selection = true;
+  // The right edge of what shows: a column cut by it aligns its texts
+  // (numbers to the right, titles centred) in the part that shows.
+  int visibleRight = 1 << 30;
 };
 void DrawBlock(Window& w, HDC dc, int x, int y, LONG left, LONG top, LONG right, LONG bottom, const DrawOptions& o);
 void Paint(Window& w);

@@ -519,4 +519,43 @@ TEST_F(GridWindow, PictureOfASmallGrid) {
   grid_test::CheckPicture(grid_, "tests/grid/pictures/grid_small.png");
 }
 
+// The last column and row in view are cut by the window's edges; their
+// cells still show: numbers keep to the right of the part that shows, and the
+// cut column's title is centred there.
+TEST_F(GridWindow, CellsCutByTheWindowsEdgesAreDrawn) {
+  // Header 56 pixels, columns 74, rows 19 under a 20-pixel header: the
+  // fourth column shows 42 of its pixels, the seventh row 16 of its 19.
+  MoveWindow(grid_, 0, 0, 320, 150, FALSE);
+  for (LONG r = 0; r < 8; ++r) {
+    GoTo(3, r);
+    Type(std::to_string(30 + r));
+  }
+  GoTo(0, 6);
+  Type("cut row");
+  GoTo(0, 0);
+  UpdateWindow(grid_);
+  HDC dc = GetDC(grid_);
+  auto dark = [&](int l, int t, int r, int b) {
+    int n = 0;
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) {
+        COLORREF c = GetPixel(dc, x, y);
+        n += GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+      }
+    return n;
+  };
+  const struct {
+    const char* what;
+    int l, t, r, b;
+  } places[] = {
+      {"the cut column's title", 279, 1, 320, 19},
+      {"the cut column's first number", 279, 21, 320, 39},
+      {"the cut column's sixth number", 279, 116, 320, 134},
+      {"the cut row's text", 57, 135, 130, 150},
+      {"the cut row's number in the cut column", 279, 135, 320, 150},
+  };
+  for (const auto& p : places) EXPECT_GT(dark(p.l, p.t, p.r, p.b), 5) << p.what;
+  ReleaseDC(grid_, dc);
+}
+
 }  // namespace
