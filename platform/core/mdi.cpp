@@ -18,7 +18,6 @@ constexpr int kMaxListed = 9;
 struct Client {
   HMENU windowMenu = nullptr;
   UINT idFirst = 0;
-  std::vector<HWND> order;  // activation order, the active first
   HWND active = nullptr;
   HMENU mergedInto = nullptr;  // the frame menu holding a maximised child's items
   HMENU mergedSys = nullptr;
@@ -34,16 +33,25 @@ Client* ClientOf(HWND client) {
   return it == Clients().end() ? nullptr : &it->second;
 }
 
-// Children in creation order, and the activation list brought up to date.
-std::vector<HWND> Children(HWND client, Client& c) {
+// The children from the top of the stacking order down: the active one on
+// top, then the others in the order they were last active.
+std::vector<HWND> Stacked(HWND client) {
   std::vector<HWND> kids;
   for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) kids.push_back(h);
-  std::erase_if(c.order, [&](HWND h) { return std::find(kids.begin(), kids.end(), h) == kids.end(); });
-  for (HWND h : kids)
-    if (std::find(c.order.begin(), c.order.end(), h) == c.order.end()) c.order.push_back(h);
+  return kids;
+}
+
+// The children in the order they were made (handles only grow), as the
+// window menu lists them; a gone active child is forgotten.
+std::vector<HWND> Children(HWND client, Client& c) {
+  std::vector<HWND> kids = Stacked(client);
+  std::sort(kids.begin(), kids.end(),
+            [](HWND a, HWND b) { return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b); });
   if (c.active && std::find(kids.begin(), kids.end(), c.active) == kids.end()) c.active = nullptr;
   return kids;
 }
+
+void Raise(HWND child) { SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }
 
 void Unmerge(Client& c) {
   if (!c.mergedInto) return;
@@ -110,6 +118,7 @@ void Activate(HWND client, HWND child) {
   if (!c) return;
   Children(client, *c);
   HWND old = c->active;
+  if (child) Raise(child);
   if (child == old) {
     Refresh(client);
     return;
@@ -118,10 +127,6 @@ void Activate(HWND client, HWND child) {
   c->active = child;
   platform::InvalidateFrame(old);
   platform::InvalidateFrame(child);
-  if (child) {
-    std::erase(c->order, child);
-    c->order.insert(c->order.begin(), child);
-  }
   if (old && IsWindow(old)) {
     if (wasMax && child) ShowWindow(old, SW_SHOWNOACTIVATE);
     SendMessageA(old, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
@@ -134,16 +139,16 @@ void Activate(HWND client, HWND child) {
   Refresh(client);
 }
 
-// The child's going: the next in activation order becomes active.
+// The child's going: the one under it (the one active before it) becomes
+// active.
 void ChildGone(HWND client, HWND child) {
   Client* c = ClientOf(client);
   if (!c) return;
-  std::erase(c->order, child);
   if (c->mergedInto && c->active == child) Unmerge(*c);
   if (c->active == child) {
     c->active = nullptr;
     HWND next = nullptr;
-    for (HWND h : c->order)
+    for (HWND h : Stacked(client))
       if (IsWindow(h) && h != child && IsWindowVisible(h)) {
         next = h;
         break;
@@ -194,10 +199,27 @@ LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Refresh(hwnd);
       return 0;
     case WM_MDINEXT: {
+      // Forward, the child under the active one comes up and the active one
+      // goes to the bottom; backward, the bottom one comes up: either way
+      // every child gets its turn.
       Client* c = ClientOf(hwnd);
       if (!c) return 0;
       Children(hwnd, *c);
-      if (c->order.size() > 1) Activate(hwnd, lParam ? c->order.back() : c->order[1]);
+      std::vector<HWND> shown = Stacked(hwnd);
+      std::erase_if(shown, [](HWND h) { return !IsWindowVisible(h); });
+      if (shown.size() < 2) return 0;
+      HWND from = wParam && IsWindow(reinterpret_cast<HWND>(wParam)) ? reinterpret_cast<HWND>(wParam) : c->active;
+      auto at = std::find(shown.begin(), shown.end(), from);
+      if (at == shown.end()) at = shown.begin();
+      if (lParam) {
+        HWND up = shown.back() != *at ? shown.back() : shown[shown.size() - 2];
+        Activate(hwnd, up);
+      } else {
+        HWND down = at + 1 != shown.end() ? *(at + 1) : shown.front();
+        HWND old = *at;
+        Activate(hwnd, down);
+        if (IsWindow(old) && old != down) SetWindowPos(old, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      }
       return 0;
     }
     case WM_MDISETMENU: {

@@ -52,7 +52,10 @@ struct Window {
   bool destroying = false;
   bool gone = false;  // WM_NCDESTROY sent, removed from the table
   bool invalid = false;
-  uint64_t order = 0;  // creation order; top-level z-order is newest on top
+  // The place in the stacking order: children count up from the top (a new
+  // child goes to the bottom), top-level windows down from the top (a new one
+  // goes on top).
+  uint64_t order = 0;
   HMENU menu = nullptr;     // the menu bar of a top-level window
   HMENU sysMenu = nullptr;  // made by GetSystemMenu
   int menuBarDraws = 0;
@@ -144,13 +147,72 @@ std::vector<HWND> SortedWindows(bool (*pick)(const Window&, HWND), HWND arg, boo
   return out;
 }
 
+// Top-level windows from the top of the stacking order down; topmost ones
+// (WS_EX_TOPMOST) above all others.
 std::vector<HWND> TopLevelWindows() {
-  return SortedWindows([](const Window& w, HWND) { return IsTopLevel(w); }, nullptr);
+  auto list = SortedWindows([](const Window& w, HWND) { return IsTopLevel(w); }, nullptr);
+  std::stable_partition(list.begin(), list.end(), [](HWND h) { return (Find(h)->exStyle & WS_EX_TOPMOST) != 0; });
+  return list;
 }
 
-// Children keep the order they were made in (a dialog's tab order).
+// Children from the top of the stacking order down: unless moved, the order
+// they were made in (a dialog's tab order).
 std::vector<HWND> ChildWindows(HWND parent) {
   return SortedWindows([](const Window& w, HWND p) { return (w.style & WS_CHILD) && w.parent == p; }, parent, true);
+}
+
+std::vector<HWND> Siblings(const Window& w) { return (w.style & WS_CHILD) ? ChildWindows(w.parent) : TopLevelWindows(); }
+
+// Gives the siblings new places that keep the order of the list (the top first).
+void Renumber(const std::vector<HWND>& list, bool children) {
+  auto& s = S();
+  size_t n = list.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Window* w = Find(list[i])) w->order = s.nextOrder + (children ? i : n - 1 - i);
+  s.nextOrder += n;
+}
+
+// Moves the window just under `after` among its siblings (HWND_TOP, HWND_BOTTOM
+// or a sibling; HWND_TOPMOST and HWND_NOTOPMOST set or clear a top-level
+// window's topmost state and put it on top of its band). A top-level window
+// raised takes the windows it owns along above it. True when the order changed.
+bool Restack(HWND hwnd, HWND after, int depth = 0) {
+  Window* w = Find(hwnd);
+  if (!w || hwnd == S().desktop || w->destroying || depth > 16) return false;
+  bool child = (w->style & WS_CHILD) != 0;
+  bool changed = false;
+  if (after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
+    if (!child) {
+      DWORD ex = after == HWND_TOPMOST ? (w->exStyle | WS_EX_TOPMOST) : (w->exStyle & ~WS_EX_TOPMOST);
+      changed = ex != w->exStyle;
+      w->exStyle = ex;
+    }
+    after = HWND_TOP;
+  }
+  std::vector<HWND> list = Siblings(*w);
+  const std::vector<HWND> before = list;
+  std::erase(list, hwnd);
+  size_t at = 0;
+  if (after == HWND_BOTTOM) {
+    at = list.size();
+  } else if (after != HWND_TOP) {
+    auto it = std::find(list.begin(), list.end(), after);
+    if (it == list.end()) return changed;  // not a sibling
+    at = static_cast<size_t>(it - list.begin()) + 1;
+  }
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), hwnd);
+  if (list != before) {
+    Renumber(list, child);
+    changed = true;
+  }
+  if (!child && after == HWND_TOP) {
+    // Owned windows stay above their owner, in their own order.
+    std::vector<HWND> owned;
+    for (HWND h : before)
+      if (Window* o = Find(h); o && o->parent == hwnd) owned.push_back(h);
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) changed |= Restack(*it, HWND_TOP, depth + 1);
+  }
+  return changed;
 }
 
 bool MatchesFilter(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
@@ -239,6 +301,8 @@ RECT CalcClient(HWND hwnd, const RECT& r) {
   return out;
 }
 
+bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -291,6 +355,7 @@ void SetActive(HWND hwnd) {
   auto& s = S();
   HWND old = s.active;
   s.active = hwnd;
+  if (Window* w = Find(hwnd); w && IsTopLevel(*w)) Restack(hwnd, HWND_TOP);  // the active window comes to the front
   if (old == hwnd) return;
   if (old) InvalidateFrames(old);
   if (hwnd) InvalidateFrames(hwnd);
@@ -1026,9 +1091,9 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
   return IsWindow(hwnd);
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
   Window* w = Find(hwnd);
-  if (!w) return FALSE;
+  if (!w || hwnd == S().desktop) return FALSE;
   RECT r = w->rect;
   if (flags & SWP_NOMOVE) x = r.left, y = r.top;
   if (flags & SWP_NOSIZE) cx = r.right - r.left, cy = r.bottom - r.top;
@@ -1037,9 +1102,71 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
     Reframe(hwnd);
     platform::InvalidateFrame(hwnd);
   }
-  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
-  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+  if ((flags & SWP_SHOWWINDOW) && IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOWNA);
+  if (!(flags & SWP_NOZORDER) && IsWindow(hwnd)) {
+    bool child = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) != 0;
+    if (Restack(hwnd, after) && child && platform::g_displayHooks && IsWindowVisible(hwnd))
+      platform::g_displayHooks->drawn(hwnd, nullptr);  // it now covers, or is covered by, its siblings
+    if (!(flags & SWP_NOACTIVATE) && after != HWND_BOTTOM && IsWindow(hwnd)) {
+      if (child)
+        SendMessageA(hwnd, WM_CHILDACTIVATE, 0, 0);
+      else if (IsWindowVisible(hwnd))
+        SetActive(hwnd);
+    }
+  }
+  if ((flags & SWP_HIDEWINDOW) && IsWindow(hwnd)) ShowWindow(hwnd, SW_HIDE);
   return IsWindow(hwnd);
+}
+
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+HWND GetTopWindow(HWND parent) {
+  EnsureDesktop();
+  if (!parent || parent == S().desktop) {
+    auto tops = TopLevelWindows();
+    return tops.empty() ? nullptr : tops.front();
+  }
+  return GetWindow(parent, GW_CHILD);
+}
+
+HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags) {
+  EnsureDesktop();
+  Window* p = Find(parent);
+  if (!p) return nullptr;
+  RECT client{};
+  GetClientRect(parent, &client);
+  if (!Inside(client, pt)) return nullptr;
+  auto kids = parent == S().desktop ? TopLevelWindows() : ChildWindows(parent);
+  for (HWND h : kids) {
+    Window* c = Find(h);
+    if (!c || ((flags & CWP_SKIPINVISIBLE) && !c->visible) || ((flags & CWP_SKIPDISABLED) && !c->enabled) ||
+        ((flags & CWP_SKIPTRANSPARENT) && (c->exStyle & WS_EX_TRANSPARENT)))
+      continue;
+    if (Inside(c->rect, pt)) return h;
+  }
+  return parent;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT pt) { return ChildWindowFromPointEx(parent, pt, CWP_ALL); }
+
+HWND WindowFromPoint(POINT pt) {
+  HWND at = nullptr;
+  for (HWND top : TopLevelWindows())
+    if (Window* w = Find(top); w && w->visible && Inside(w->rect, pt)) {
+      at = top;
+      break;
+    }
+  // Down through the children whose client area holds the point; a disabled
+  // child answers for its parent.
+  while (at && IsWindowEnabled(at)) {
+    POINT local = pt;
+    ScreenToClient(at, &local);
+    HWND next = ChildWindowFromPointEx(at, local, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    if (!next || next == at) break;
+    if (!IsWindowEnabled(next)) break;
+    at = next;
+  }
+  return at;
 }
 
 namespace {

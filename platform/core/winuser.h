@@ -429,6 +429,7 @@ constexpr DWORD WS_CHILDWINDOW = WS_CHILD;
 constexpr DWORD WS_POPUPWINDOW = WS_POPUP | WS_BORDER | WS_SYSMENU;
 constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
@@ -463,7 +464,38 @@ constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;
 constexpr WPARAM SIZE_MAXIMIZED = 2;
 
+// Siblings keep a stacking order (the z-order): GetWindow(GW_CHILD) and
+// GW_HWNDFIRST give the top one, GW_HWNDNEXT the one below. A new child goes
+// to the bottom of its siblings (so a dialog's controls stack, and take the
+// tab order, in the order they were made); a new top-level window goes on top.
+// SetWindowPos moves the window under insertAfter (HWND_TOP, HWND_BOTTOM, or
+// a sibling) unless SWP_NOZORDER is given; without SWP_NOACTIVATE a child
+// moved in the order hears WM_CHILDACTIVATE (an MDI child becomes active) and
+// a top-level window becomes the active one. Windows are drawn from the
+// bottom of the order up, and found from the top down.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+inline HWND const HWND_TOP = nullptr;
+inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(static_cast<uintptr_t>(1));
+inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<intptr_t>(-2));
+// SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE).
+BOOL BringWindowToTop(HWND hwnd);
+// The top child of parent (null: the top top-level window).
+HWND GetTopWindow(HWND parent);
+// The deepest visible, enabled window under a screen point, searched from the
+// top of each order down; null over no window of ours.
+HWND WindowFromPoint(POINT point);
+// The child of parent under a point of parent's client area (the top one
+// when several overlap), parent itself when no child is there, null when the
+// point is outside parent. ChildWindowFromPointEx passes over hidden
+// (CWP_SKIPINVISIBLE), disabled (CWP_SKIPDISABLED) or transparent
+// (CWP_SKIPTRANSPARENT, WS_EX_TRANSPARENT) children.
+HWND ChildWindowFromPoint(HWND parent, POINT point);
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
+constexpr UINT CWP_ALL = 0x0000;
+constexpr UINT CWP_SKIPINVISIBLE = 0x0001;
+constexpr UINT CWP_SKIPDISABLED = 0x0002;
+constexpr UINT CWP_SKIPTRANSPARENT = 0x0004;
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;

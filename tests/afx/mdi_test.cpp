@@ -1,0 +1,204 @@
+// MDI children as a person meets them: the active child is drawn over the
+// others and takes the clicks where they overlap, Ctrl+F6 walks through all
+// of them, and one click into an inactive child both activates it and
+// reaches the control pressed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/controls/controls.h"
+#include "platform/core/winbase.h"
+#include "platform/core/winuser.h"
+#include "platform/gdi/gdi.h"
+#include "tests/afx/picture.h"
+
+namespace {
+
+constexpr int kButtonId = 10;
+constexpr COLORREF kColors[] = {RGB(200, 40, 40), RGB(40, 40, 200), RGB(40, 160, 40)};
+
+HWND g_client = nullptr;
+std::vector<HWND> g_pressed;     // children whose button sent BN_CLICKED
+LRESULT g_mouseAnswer = 0;       // what the children answer WM_MOUSEACTIVATE (0: the default)
+
+LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefFrameProcA(hwnd, g_client, msg, wParam, lParam);
+}
+
+LRESULT ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) g_pressed.push_back(hwnd);
+  return DefMDIChildProcA(hwnd, msg, wParam, lParam);
+}
+
+class Mdi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::RegisterControlClasses();
+    platform::RegisterMdiClientClass();
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = FrameProc;
+      wc.lpszClassName = "MdiTestFrame";
+      RegisterClassA(&wc);
+      for (int i = 0; i < 3; ++i) {
+        static const char* names[] = {"MdiTestChild0", "MdiTestChild1", "MdiTestChild2"};
+        WNDCLASSA child{};
+        child.lpfnWndProc = ChildProc;
+        child.hbrBackground = CreateSolidBrush(kColors[i]);
+        child.lpszClassName = names[i];
+        RegisterClassA(&child);
+      }
+      registered = true;
+    }
+    g_pressed.clear();
+    g_mouseAnswer = 0;
+    frame_ = CreateWindowExA(0, "MdiTestFrame", "MDI", WS_OVERLAPPEDWINDOW, 0, 0, 420, 320, nullptr, nullptr,
+                             nullptr, nullptr);
+    CLIENTCREATESTRUCT ccs{nullptr, 0xFF00};
+    RECT r;
+    GetClientRect(frame_, &r);
+    g_client = CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom, frame_,
+                               nullptr, nullptr, &ccs);
+    ShowWindow(frame_, SW_SHOW);
+  }
+  void TearDown() override {
+    DestroyWindow(frame_);
+    g_client = nullptr;
+  }
+  // A child at (x, y) of the client area with a button at (bx, by) of its
+  // own, made active as a new child is.
+  HWND NewChild(int index, int x, int y, int bx, int by) {
+    std::string cls = "MdiTestChild" + std::to_string(index);
+    std::string title = "Child " + std::to_string(index);
+    HWND c = CreateWindowExA(WS_EX_MDICHILD, cls.c_str(), title.c_str(), WS_CHILD | WS_CAPTION | WS_VISIBLE, x, y,
+                             200, 150, g_client, nullptr, nullptr, nullptr);
+    CreateWindowExA(0, "BUTTON", "Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, bx, by, 60, 24, c,
+                    reinterpret_cast<HMENU>(static_cast<intptr_t>(kButtonId)), nullptr, nullptr);
+    SendMessageA(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(c), 0);
+    return c;
+  }
+  HWND Active() const { return reinterpret_cast<HWND>(SendMessageA(g_client, WM_MDIGETACTIVE, 0, 0)); }
+  std::vector<HWND> Stack() const {
+    std::vector<HWND> out;
+    for (HWND h = GetWindow(g_client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) out.push_back(h);
+    return out;
+  }
+  // A point of the client area on the screen.
+  POINT OnScreen(int x, int y) const {
+    POINT p{x, y};
+    ClientToScreen(g_client, &p);
+    return p;
+  }
+  // A point inside the child's button, in the client area.
+  POINT ButtonPoint(HWND child) const {
+    RECT r;
+    GetWindowRect(GetDlgItem(child, kButtonId), &r);
+    POINT p{r.left + 5, r.top + 5};
+    ClientToScreen(child, &p);
+    ScreenToClient(g_client, &p);
+    return p;
+  }
+  // Posts a left click at a point of the client area to the window found
+  // there, as the display does, and handles the queue.
+  HWND Click(POINT at, bool release = true) { return Click(at.x, at.y, release); }
+  HWND Click(int x, int y, bool release = true) {
+    POINT screen = OnScreen(x, y);
+    HWND target = WindowFromPoint(screen);
+    POINT local = screen;
+    ScreenToClient(target, &local);
+    LPARAM at = MAKELPARAM(static_cast<WORD>(local.x), static_cast<WORD>(local.y));
+    PostMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    if (release) PostMessageA(target, WM_LBUTTONUP, 0, at);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    return target;
+  }
+  HWND frame_ = nullptr;
+};
+
+// Child 0 at (10, 10), child 1 at (100, 80), both 200 x 150: they overlap
+// from (100, 80) to (210, 160) of the client area.
+TEST_F(Mdi, TheActiveChildIsOnTopDrawnOverTheOthersAndTakesTheClick) {
+  HWND a = NewChild(0, 10, 10, 10, 10);
+  HWND b = NewChild(1, 100, 80, 120, 100);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{b, a}));
+  EXPECT_EQ(GetTopWindow(g_client), b);
+  EXPECT_EQ(GetWindow(a, GW_HWNDFIRST), b);
+  EXPECT_EQ(GetWindow(b, GW_HWNDLAST), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDPREV), b);
+  const POINT overlap{150, 120};
+  EXPECT_EQ(ChildWindowFromPoint(g_client, overlap), b);
+
+  // Activating the lower one raises it: drawn over the other, and the
+  // overlap's click goes to it.
+  SendMessageA(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
+  EXPECT_EQ(Active(), a);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{a, b}));
+  EXPECT_EQ(ChildWindowFromPoint(g_client, overlap), a);
+  std::string shot = afxtest::TmpFile("mdi_overlap.png");
+  std::string error;
+  ASSERT_TRUE(platform::CaptureWindowPng(frame_, shot, &error)) << error;
+  afxtest::Picture pic(shot);
+  ASSERT_TRUE(pic.ok());
+  RECT frameRect;
+  GetWindowRect(frame_, &frameRect);
+  auto pixel = [&](int x, int y) {
+    POINT p = OnScreen(x, y);
+    return pic.At(p.x - frameRect.left, p.y - frameRect.top);
+  };
+  EXPECT_EQ(pixel(150, 120), kColors[0]) << "the overlap shows the raised child";
+  EXPECT_EQ(pixel(250, 200), kColors[1]) << "the lower child still shows beside it";
+  EXPECT_EQ(pixel(40, 120), kColors[0]);
+  EXPECT_EQ(Click(150, 120), a);
+
+  // Order without activation, to the bottom and back; BringWindowToTop
+  // activates.
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{b, a}));
+  EXPECT_EQ(Active(), a);
+  SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{a, b}));
+  SetWindowPos(a, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{b, a}));
+  EXPECT_EQ(Active(), a);
+  BringWindowToTop(a);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{a, b}));
+  BringWindowToTop(b);
+  EXPECT_EQ(Active(), b);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{b, a}));
+}
+
+TEST_F(Mdi, CtrlF6WalksEveryChildInStackingOrder) {
+  HWND a = NewChild(0, 0, 0, 10, 10);
+  HWND b = NewChild(1, 20, 20, 10, 10);
+  HWND c = NewChild(2, 40, 40, 10, 10);
+  ASSERT_EQ(Stack(), (std::vector<HWND>{c, b, a}));
+  auto press = [&](bool shift) {
+    platform::SetKeyState(VK_CONTROL, true);
+    platform::SetKeyState(VK_SHIFT, shift);
+    MSG m{Active(), WM_KEYDOWN, 0x75, 0, 0, {0, 0}};  // F6
+    EXPECT_TRUE(TranslateMDISysAccel(g_client, &m));
+    platform::SetKeyState(VK_CONTROL, false);
+    platform::SetKeyState(VK_SHIFT, false);
+    return Active();
+  };
+  // Forward the next one down comes up each time, so all three take turns.
+  EXPECT_EQ(press(false), b);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{b, a, c}));
+  EXPECT_EQ(press(false), a);
+  EXPECT_EQ(press(false), c);
+  EXPECT_EQ(press(false), b);
+  // Backward the bottom one comes up.
+  EXPECT_EQ(Stack(), (std::vector<HWND>{b, a, c}));
+  EXPECT_EQ(press(true), c);
+  EXPECT_EQ(press(true), a);
+  EXPECT_EQ(press(true), b);
+  // Closing the active child activates the one under it.
+  ASSERT_EQ(Stack(), (std::vector<HWND>{b, a, c}));
+  DestroyWindow(b);
+  EXPECT_EQ(Active(), a);
+}
+
+}  // namespace
