@@ -600,6 +600,58 @@ namespace platform {
 const DisplayHooks* g_displayHooks = nullptr;
 }
 
+namespace {
+
+bool IsMdiClient(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w && w->cls && _stricmp(w->cls->name.c_str(), "MDICLIENT") == 0;
+}
+
+bool IsButtonDown(UINT msg) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Asks the window pressed about activation (WM_MOUSEACTIVATE) and activates
+// its top-level window when the answer says so; false when the press is to
+// be eaten. Presses while a window holds the capture belong to that window's
+// own handling and activate nothing.
+bool MouseActivate(const MSG& m) {
+  if (GetCapture() || !IsWindow(m.hwnd) || m.hwnd == S().active) return true;
+  HWND top = GetAncestor(m.hwnd, GA_ROOT);
+  bool client = m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST;
+  WORD hit = client ? static_cast<WORD>(HTCLIENT) : static_cast<WORD>(m.wParam);
+  LRESULT r = SendMessageA(m.hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                           MAKELPARAM(hit, static_cast<WORD>(m.message)));
+  if (r == 0) r = MA_ACTIVATE;
+  if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) {
+    if (top && IsWindow(top) && top != S().active && IsWindowEnabled(top)) SetActive(top);
+    // An MDI child pressed anywhere inside becomes the active child (and
+    // comes to the front).
+    for (HWND h = m.hwnd; h && IsWindow(h) && (GetWindowLongA(h, GWL_STYLE) & WS_CHILD); h = GetParent(h)) {
+      HWND parent = GetParent(h);
+      if (!IsMdiClient(parent)) continue;
+      if (reinterpret_cast<HWND>(SendMessageA(parent, WM_MDIGETACTIVE, 0, 0)) != h)
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+  }
+  return r != MA_ACTIVATEANDEAT && r != MA_NOACTIVATEANDEAT && IsWindow(m.hwnd);
+}
+
+}  // namespace
+
 LRESULT DispatchMessageA(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
@@ -608,6 +660,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
   }
   if (!msg->hwnd) return 0;
   S().lastMessageTime = msg->time;
+  if (IsButtonDown(msg->message) && !MouseActivate(*msg)) return 0;
   return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -674,6 +727,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                    MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
       return 0;
     }
+    case WM_MOUSEACTIVATE:
+      if ((w->style & WS_CHILD) && w->parent)
+        if (LRESULT r = SendMessageA(w->parent, msg, wParam, lParam)) return r;
+      return MA_ACTIVATE;
     case WM_HELP:
     case WM_CONTEXTMENU:
       // Unhandled help and context-menu requests go up to the parent.

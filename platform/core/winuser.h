@@ -364,7 +364,18 @@ constexpr UINT WM_QUERYENDSESSION = 0x0011;
 constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 constexpr UINT WM_SETTINGCHANGE = 0x001A;
+// Before a press of a mouse button reaches a window that is not the active
+// one, the window hears WM_MOUSEACTIVATE (wParam: its top-level window;
+// lParam: the hit-test code and the button message). Its answer says whether
+// the press activates (the top-level window; an MDI child pressed anywhere
+// inside becomes the active child, through WM_CHILDACTIVATE) and whether the
+// press is then delivered or eaten. DefWindowProcA lets a child's parent answer first, else
+// MA_ACTIVATE; 0 counts as MA_ACTIVATE.
 constexpr UINT WM_MOUSEACTIVATE = 0x0021;
+constexpr LRESULT MA_ACTIVATE = 1;
+constexpr LRESULT MA_ACTIVATEANDEAT = 2;
+constexpr LRESULT MA_NOACTIVATE = 3;
+constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_NEXTDLGCTL = 0x0028;
 constexpr UINT WM_DRAWITEM = 0x002B;

@@ -28,6 +28,7 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) g_pressed.push_back(hwnd);
+  if (msg == WM_MOUSEACTIVATE && g_mouseAnswer) return g_mouseAnswer;
   return DefMDIChildProcA(hwnd, msg, wParam, lParam);
 }
 
@@ -199,6 +200,40 @@ TEST_F(Mdi, CtrlF6WalksEveryChildInStackingOrder) {
   ASSERT_EQ(Stack(), (std::vector<HWND>{b, a, c}));
   DestroyWindow(b);
   EXPECT_EQ(Active(), a);
+}
+
+TEST_F(Mdi, OneClickIntoAnInactiveChildActivatesItAndPressesTheButton) {
+  HWND a = NewChild(0, 10, 10, 10, 10);
+  HWND b = NewChild(1, 100, 80, 120, 100);
+  ASSERT_EQ(Active(), b);
+  // Child 0's button at (10, 10) of its client area is outside the overlap.
+  EXPECT_EQ(Click(ButtonPoint(a)), GetDlgItem(a, kButtonId));
+  EXPECT_EQ(Active(), a);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{a, b}));
+  EXPECT_EQ(g_pressed, (std::vector<HWND>{a}));
+
+  // A child that answers "activate and eat" is activated but the press is
+  // dropped; "no activation" leaves the active child and delivers it.
+  HWND button = GetDlgItem(b, kButtonId);
+  struct {
+    LRESULT answer;
+    HWND active;
+    bool delivered;
+  } cases[] = {
+      {MA_NOACTIVATE, a, true},
+      {MA_NOACTIVATEANDEAT, a, false},
+      {MA_ACTIVATEANDEAT, b, false},
+      {MA_ACTIVATE, b, true},
+  };
+  for (const auto& c : cases) {
+    SendMessageA(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
+    SendMessageA(button, BM_SETSTATE, FALSE, 0);
+    g_mouseAnswer = c.answer;
+    EXPECT_EQ(Click(ButtonPoint(b), false), button) << c.answer;
+    EXPECT_EQ(Active(), c.active) << c.answer;
+    bool pushed = (SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+    EXPECT_EQ(pushed, c.delivered) << c.answer;
+  }
 }
 
 }  // namespace
