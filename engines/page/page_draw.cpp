@@ -91,13 +91,22 @@ COLORREF Repeated(COLORREF base, LONG repeat, int index) {
   return NoColor(c) ? base : c;
 }
 
+// Repeat schemes of the line and symbol types (1554, 1796): 1 draws none,
+// 0xF000 and up step through the types from curve to curve, anything else
+// gives every curve the same type.
+constexpr LONG kRepeatNone = 1;
+bool IsIncrementScheme(LONG repeat) { return repeat >= 0xF000 && repeat <= 0xFFFF; }
+
 PenStyle LineOf(const Object& plot, int curve) {
   PenStyle p;
   p.color = Repeated(static_cast<COLORREF>(IntOf(plot, 1542)), IntOf(plot, 1555), curve);
   p.width = std::clamp<LONG>(IntOf(plot, 1537), 0, 1000);
   p.type = PenTypeOf(IntOf(plot, 1538));
-  // An incrementing repeat steps through the drawn types; no line stays none.
-  if (IntOf(plot, 1554) == 1 && p.type > 0) p.type = 1 + (p.type - 1 + curve) % 8;
+  // The "none" repeat draws no line; an increment scheme steps through the
+  // drawn types, and no line stays none.
+  LONG repeat = IntOf(plot, 1554);
+  if (repeat == kRepeatNone) p.type = 0;
+  else if (IsIncrementScheme(repeat) && p.type > 0) p.type = 1 + (p.type - 1 + curve) % 8;
   return p;
 }
 
@@ -112,7 +121,9 @@ struct SymbolLook {
 SymbolLook SymbolOf(const Object& plot, int curve) {
   SymbolLook s;
   s.type = IntOf(plot, 1794);
-  if (IntOf(plot, 1796) == 1 && s.type > 0) s.type = 1 + (s.type - 1 + curve) % 9;
+  LONG repeat = IntOf(plot, 1796);
+  if (repeat == kRepeatNone) s.type = 0;
+  else if (IsIncrementScheme(repeat) && s.type > 0) s.type = 1 + (s.type - 1 + curve) % 9;
   LONG adornment = IntOf(plot, 1799);
   s.fill = adornment & 0x10 ? 1 : adornment & 0x20 ? 2 : 0;
   double size = std::clamp<LONG>(IntOf(plot, 1793), 0, 2000);

@@ -271,13 +271,15 @@ TEST_F(PageDrawTest, LengthsInThousandthsOfAnInchDrawToScale) {
 }
 
 // Line types: 1 (and 0) draw no line, 2 a solid one, higher types dashes;
-// an incrementing repeat never turns no line into a drawn one.
+// the "none" repeat scheme (1) draws no line and an increment scheme never
+// turns no line into a drawn one.
 TEST_F(PageDrawTest, LineTypesDrawNoneSolidOrDashedCurves) {
   struct Case {
     LONG type, repeat;
     double lo, hi;  // share of the curve's pixels that are drawn, each curve
   } cases[] = {
-      {1, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0.97, 1}, {3, 0, 0.2, 0.9}, {6, 0, 0.2, 0.9},
+      {1, 0, 0, 0},      {0, 0, 0, 0},     {1, 1, 0, 0},     {2, 0, 0.97, 1},      {3, 0, 0.2, 0.9},
+      {6, 0, 0.2, 0.9}, {2, 1, 0, 0},     {2, 2, 0.97, 1},  {1, 0xF400, 0, 0}, {2, 0xF400, 0.2, 1},
   };
   const double dpi = 200;
   for (const Case& c : cases) {
@@ -307,6 +309,47 @@ TEST_F(PageDrawTest, LineTypesDrawNoneSolidOrDashedCurves) {
       EXPECT_LE(share, c.hi) << "type " << c.type << " repeat " << c.repeat << " curve at " << y;
     }
     cairo_surface_destroy(s);
+  }
+}
+
+// The symbol-type repeat schemes: 1 draws no symbols, 2 one shape for every
+// curve, an increment scheme the next shape for each curve.
+TEST_F(PageDrawTest, SymbolRepeatSchemes) {
+  struct Case {
+    LONG repeat;
+    long lowerCurveInk, upperCurveInk;  // 0: none; else the least red ink (a square about 250)
+    bool sameShape;
+  } cases[] = {{1, 0, 0, true}, {2, 200, 200, true}, {0xF200, 200, 80, false}};
+  for (const Case& c : cases) {
+    TestPage t;
+    t.Column(0, {5});
+    t.Column(1, {3});
+    t.Column(2, {7});
+    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    t.NewTuple(plot);
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 2);
+    t.Range(t.Axis(0), 0, 10);
+    t.Range(t.Axis(1), 0, 10);
+    PageSetPlotAttribute(plot, 1538, 0);
+    PageSetPlotAttribute(plot, 1794, 2);
+    PageSetPlotAttribute(plot, 1796, c.repeat);
+    PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+    cairo_surface_t* s = drawfixture::Render(t.page, 200);
+    long ink[2] = {0, 0};  // the curve at y 3 (lower rows of the picture) and at y 7
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+        if (PixelAt(s, x, y) == 0xFF0000u) ++ink[y < 500 ? 1 : 0];
+    cairo_surface_destroy(s);
+    SCOPED_TRACE(c.repeat);
+    if (c.lowerCurveInk == 0) {
+      EXPECT_EQ(ink[0] + ink[1], 0);
+      continue;
+    }
+    EXPECT_GE(ink[0], c.lowerCurveInk);
+    EXPECT_GE(ink[1], c.upperCurveInk);
+    EXPECT_EQ(ink[0] == ink[1], c.sameShape) << ink[0] << " " << ink[1];
   }
 }
 
