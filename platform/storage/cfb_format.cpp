@@ -191,6 +191,30 @@ HRESULT Image::Chain(uint32_t start, uint64_t need, std::vector<uint32_t>& out) 
   return S_OK;
 }
 
+HRESULT Image::FindMiniSector(uint64_t k) {
+  if (FAILED(miniStatus)) return miniStatus;
+  const uint64_t total = (miniSize + sectorSize - 1) >> sectorShift;
+  if (total > fatEntries) return miniStatus = STG_E_DOCFILECORRUPT;
+  if (k >= total) return STG_E_DOCFILECORRUPT;
+  // While the sectors only grow none can come back; after the first step
+  // back every sector is marked.
+  while (miniSectors.size() <= k) {
+    const uint32_t s = miniSectors.empty() ? miniStart : Fat(miniSectors.back());
+    if (s >= fatEntries || SectorOffset(s) >= src->size) return miniStatus = STG_E_DOCFILECORRUPT;
+    if (miniRising && !miniSectors.empty() && s <= miniSectors.back()) {
+      miniRising = false;
+      miniSeen.assign(static_cast<size_t>(fatEntries), false);
+      for (uint32_t x : miniSectors) miniSeen[x] = true;
+    }
+    if (!miniRising) {
+      if (miniSeen[s]) return miniStatus = STG_E_DOCFILECORRUPT;  // the chain loops
+      miniSeen[s] = true;
+    }
+    miniSectors.push_back(s);
+  }
+  return S_OK;
+}
+
 HRESULT Image::StreamRuns(uint32_t start, uint64_t size, bool mini, std::vector<Run>& runs) {
   runs.clear();
   if (size == 0) return S_OK;
@@ -212,12 +236,6 @@ HRESULT Image::StreamRuns(uint32_t start, uint64_t size, bool mini, std::vector<
       left -= len;
     }
   } else {
-    if (!miniResolved) {
-      miniResolved = true;
-      uint64_t n = (miniSize + sectorSize - 1) >> sectorShift;
-      miniStatus = Chain(miniStart, n, miniSectors);
-    }
-    if (FAILED(miniStatus)) return miniStatus;
     uint64_t n = (size + 63) / 64;
     if (n > MiniFatEntries()) return STG_E_DOCFILECORRUPT;
     // A short chain is checked for loops by looking back, a long one with
@@ -243,7 +261,10 @@ HRESULT Image::StreamRuns(uint32_t start, uint64_t size, bool mini, std::vector<
       uint64_t pos = static_cast<uint64_t>(m) * 64;
       if (pos + 64 > miniSize && pos + std::min<uint64_t>(left, 64) > miniSize) return STG_E_DOCFILECORRUPT;
       uint64_t k = pos >> sectorShift;
-      if (k >= miniSectors.size()) return STG_E_DOCFILECORRUPT;
+      if (k >= miniSectors.size()) {
+        HRESULT hr = FindMiniSector(k);
+        if (FAILED(hr)) return hr;
+      }
       uint64_t len = std::min<uint64_t>(left, 64);
       add(SectorOffset(miniSectors[k]) + (pos & (sectorSize - 1)), len);
       left -= len;
@@ -321,7 +342,8 @@ void Node::CopyKidsFrom(const Node& src) {
   if (src.pending_) {
     Kids made;
     for (const auto& [name, kid] : src.made_) made.emplace(name, CloneTree(*kid));
-    SetPending(src.pending_, src.top_);
+    SetPending(src.pending_, src.entry_);
+    damaged_ = src.damaged_;
     made_ = std::move(made);
     return;
   }
@@ -329,6 +351,7 @@ void Node::CopyKidsFrom(const Node& src) {
   for (const auto& [name, kid] : src.kids_) copy.emplace(name, CloneTree(*kid));
   kids_ = std::move(copy);
   pending_.reset();
+  damaged_ = src.damaged_;
 }
 
 FILETIME FileTimeNow() {
@@ -338,22 +361,40 @@ FILETIME FileTimeNow() {
   return FILETIME{static_cast<DWORD>(ft), static_cast<DWORD>(ft >> 32)};
 }
 
-// A directory as read, checked whole at the open: the elements of its
-// storages are made from it as they are asked for.
+// A directory as read. The entries of a storage are checked the first time
+// its elements are asked for (the root's at the open); the elements are
+// made from them as they are asked for.
 struct DirImage {
   RawBytes dir;
   std::shared_ptr<Image> im;
   uint64_t fileSectors = 0;
   // For each entry that tops a sibling tree: whether the tree is in name
   // order (as written), so that a name can be searched for in it.
-  std::vector<bool> ordered;
+  mutable std::vector<bool> ordered;
   // The units of each checked entry's name (those before the first zero).
-  std::vector<uint8_t> units;
+  mutable std::vector<uint8_t> units;
+  // Entries met in the storages checked so far: none may be met twice.
+  mutable std::vector<uint8_t> seen;
+  // For each storage entry: whether its elements were checked, and how
+  // deep it lies (known once its parent is checked).
+  enum : uint8_t { kUnchecked, kSound, kDamaged };
+  mutable std::vector<uint8_t> state;
+  mutable std::vector<uint16_t> depth;
+  // Room for the walks of the checks.
+  mutable std::vector<uint32_t> path, members;
 
+  size_t Entries() const { return dir.size() / 128; }
   const uint8_t* Entry(uint32_t id) const { return dir.data() + static_cast<size_t>(id) * 128; }
+  uint32_t Id(const uint8_t* e) const { return static_cast<uint32_t>(static_cast<size_t>(e - dir.data()) / 128); }
   size_t NameUnits(const uint8_t* e) const { return units[static_cast<size_t>(e - dir.data()) / 128]; }
   // The node of a checked entry (without its elements).
   std::shared_ptr<Node> Make(const uint8_t* e) const;
+  // Checks the elements of the storage entry `id` once: the sibling tree of
+  // its children and each child's entry.
+  HRESULT CheckStorage(uint32_t id) const;
+
+ private:
+  HRESULT CheckTree(uint32_t id) const;
 };
 
 namespace {
@@ -586,84 +627,107 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   image->im = im;
   image->fileSectors = fileSectors;
 
-  // Every entry reachable from the root is checked now, so that a damaged
-  // directory fails the open; the nodes are made when first asked for.
-  std::vector<uint8_t> seen(numEntries, 0);
-  seen[0] = 1;
-  image->ordered.assign(numEntries, false);
-  image->units.assign(numEntries, 0);
-  struct Pending {
-    uint32_t child;
-    int depth;
-  };
-  std::vector<Pending> storages{{Get32(e0 + 76), 0}};
-  // Each entry goes on the path and into a member list at most once (the
-  // seen marks), so both fit in numEntries places.
-  std::vector<uint32_t> path(numEntries), members(numEntries);
-  auto entry = [&](uint32_t id) { return dir.data() + static_cast<size_t>(id) * 128; };
-  while (!storages.empty()) {
-    Pending p = storages.back();
-    storages.pop_back();
-    size_t count = 0, depth = 0;
-    // The sibling tree in order: left side, entry, right side.
-    uint32_t id = p.child;
-    while (id != kNoStream || depth > 0) {
-      while (id != kNoStream) {
-        if (id >= numEntries || seen[id]) return STG_E_DOCFILECORRUPT;
-        seen[id] = 1;
-        path[depth++] = id;
-        id = Get32(entry(id) + 68);
-      }
-      uint32_t at = path[--depth];
-      const uint8_t* e = entry(at);
-      if (e[66] != 1 && e[66] != 2) return STG_E_DOCFILECORRUPT;
-      size_t units = 0;
-      hr = CheckEntry(e, fileSectors * ss, im->sectorShift, units);
-      if (FAILED(hr)) return hr;
-      if (e[66] == 1) {
-        if (p.depth + 1 > kMaxNesting) return STG_E_DOCFILECORRUPT;
-        storages.push_back(Pending{Get32(e + 76), p.depth + 1});
-      }
-      members[count++] = at;
-      image->units[at] = static_cast<uint8_t>(units);
-      id = Get32(e + 72);
-    }
-    // No two elements of one storage may have the same name. A sibling tree
-    // in name order (as written) shows that at a glance; any other is sorted.
-    bool ordered = true;
-    for (size_t i = 1; i < count && ordered; ++i)
-      ordered = CompareNames(entry(members[i - 1]), image->units[members[i - 1]], entry(members[i]),
-                             image->units[members[i]]) < 0;
-    if (p.child != kNoStream) image->ordered[p.child] = ordered;
-    if (!ordered) {
-      auto first = members.begin(), last = members.begin() + static_cast<std::ptrdiff_t>(count);
-      std::sort(first, last, [&](uint32_t a, uint32_t b) {
-        return CompareNames(entry(a), image->units[a], entry(b), image->units[b]) < 0;
-      });
-      for (auto it = first + 1; it < last; ++it)
-        if (CompareNames(entry(*(it - 1)), entry(*it)) == 0) return STG_E_DOCFILECORRUPT;
-    }
-  }
-
+  // The root's entry and its elements are checked now, so that a damaged
+  // root fails the open; the elements of each other storage when they are
+  // first asked for. The nodes are made when first asked for.
   size_t rootUnits = 0;
   hr = CheckEntry(e0, fileSectors * ss, im->sectorShift, rootUnits);
   if (FAILED(hr)) return hr;
-  image->units[0] = static_cast<uint8_t>(rootUnits);
   image->dir = std::move(dir);
+  image->ordered.assign(numEntries, false);
+  image->units.assign(numEntries, 0);
+  image->units[0] = static_cast<uint8_t>(rootUnits);
+  image->seen.assign(numEntries, 0);
+  image->seen[0] = 1;
+  image->state.assign(numEntries, DirImage::kUnchecked);
+  image->depth.assign(numEntries, 0);
+  hr = image->CheckStorage(0);
+  if (FAILED(hr)) return hr;
   std::shared_ptr<Node> root = image->Make(image->dir.data());
   root->isStorage = true;
   root->data.reset();
-  root->SetPending(image, Get32(image->dir.data() + 76));
+  root->SetPending(image, 0);
   rootOut = std::move(root);
   return S_OK;
 }
 
+HRESULT DirImage::CheckStorage(uint32_t id) const {
+  if (state[id] == kUnchecked) state[id] = SUCCEEDED(CheckTree(id)) ? kSound : kDamaged;
+  return state[id] == kSound ? S_OK : STG_E_DOCFILECORRUPT;
+}
+
+HRESULT DirImage::CheckTree(uint32_t storage) const {
+  const size_t numEntries = Entries();
+  const uint64_t fileBytes = fileSectors << im->sectorShift;
+  const uint32_t top = Get32(Entry(storage) + 76);
+  path.clear();
+  members.clear();
+  // The sibling tree in order: left side, entry, right side. Each entry is
+  // met once in the whole directory (the seen marks), so the walk ends.
+  uint32_t id = top;
+  while (id != kNoStream || !path.empty()) {
+    while (id != kNoStream) {
+      if (id >= numEntries || seen[id]) return STG_E_DOCFILECORRUPT;
+      seen[id] = 1;
+      path.push_back(id);
+      id = Get32(Entry(id) + 68);
+    }
+    const uint32_t at = path.back();
+    path.pop_back();
+    const uint8_t* e = Entry(at);
+    if (e[66] != 1 && e[66] != 2) return STG_E_DOCFILECORRUPT;
+    size_t nameUnits = 0;
+    HRESULT hr = CheckEntry(e, fileBytes, im->sectorShift, nameUnits);
+    if (FAILED(hr)) return hr;
+    if (e[66] == 1) {
+      if (depth[storage] + 1 > kMaxNesting) return STG_E_DOCFILECORRUPT;
+      depth[at] = static_cast<uint16_t>(depth[storage] + 1);
+    }
+    members.push_back(at);
+    units[at] = static_cast<uint8_t>(nameUnits);
+    id = Get32(e + 72);
+  }
+  // No two elements of one storage may have the same name. A sibling tree
+  // in name order (as written) shows that at a glance; any other is sorted.
+  bool inOrder = true;
+  for (size_t i = 1; i < members.size() && inOrder; ++i)
+    inOrder = CompareNames(Entry(members[i - 1]), units[members[i - 1]], Entry(members[i]), units[members[i]]) < 0;
+  if (top != kNoStream) ordered[top] = inOrder;
+  if (!inOrder) {
+    std::sort(members.begin(), members.end(), [&](uint32_t a, uint32_t b) {
+      return CompareNames(Entry(a), units[a], Entry(b), units[b]) < 0;
+    });
+    for (size_t i = 1; i < members.size(); ++i)
+      if (CompareNames(Entry(members[i - 1]), Entry(members[i])) == 0) return STG_E_DOCFILECORRUPT;
+  }
+  return S_OK;
+}
+
+void Node::SetPending(std::shared_ptr<const DirImage> dir, uint32_t entry) {
+  kids_.clear();
+  made_.clear();
+  top_ = Get32(dir->Entry(entry) + 76);
+  entry_ = entry;
+  damaged_ = false;
+  pending_ = std::move(dir);
+}
+
+HRESULT Node::Check() const {
+  if (damaged_) return STG_E_DOCFILECORRUPT;
+  if (!pending_ || SUCCEEDED(pending_->CheckStorage(entry_))) return S_OK;
+  damaged_ = true;
+  return STG_E_DOCFILECORRUPT;
+}
+
 const uint8_t* Node::Search(std::u16string_view name, bool& searched) const {
+  // A damaged storage is left to kids(), which has none.
+  searched = false;
+  if (FAILED(Check())) return nullptr;
   const DirImage& d = *pending_;
   searched = top_ == kNoStream || d.ordered[top_];
   if (!searched) return nullptr;
-  // The tree was checked at the open (every id in range, no entry twice), so
-  // the walk ends.
+  // The tree is checked (every id in range, no entry twice), so the walk
+  // ends.
   for (uint32_t id = top_; id != kNoStream;) {
     const uint8_t* e = d.Entry(id);
     int c = CompareWithEntry(name, e, d.NameUnits(e));
@@ -682,7 +746,7 @@ std::shared_ptr<Node> Node::Find(const std::u16string& name) const {
     if (searched) {
       if (!e) return nullptr;
       std::shared_ptr<Node> n = pending_->Make(e);
-      if (n->isStorage) n->SetPending(pending_, Get32(e + 76));
+      if (n->isStorage) n->SetPending(pending_, pending_->Id(e));
       made_.emplace(n->name, n);
       return n;
     }
@@ -838,8 +902,8 @@ int AsciiName(std::string_view name) {
 }  // namespace
 
 std::vector<const uint8_t*> Node::StoredEntries() const {
-  // Names are unique in a storage (checked at the open), so any walk of the
-  // sibling tree will do, in order or not.
+  // Names are unique in a checked storage, so any walk of the sibling tree
+  // will do, in order or not.
   const DirImage& d = *pending_;
   std::vector<const uint8_t*> stored;
   std::vector<uint32_t> todo;
@@ -879,7 +943,7 @@ void FillTable(const DirImage& d, const std::vector<const uint8_t*>& stored, uin
 
 void Node::LookupAll(const std::vector<std::u16string_view>& names, std::vector<DWORD>& types) const {
   types.assign(names.size(), 0);
-  if (!pending_ || names.size() < 8) {
+  if (!pending_ || names.size() < 8 || FAILED(Check())) {
     for (size_t i = 0; i < names.size(); ++i) {
       DWORD type = 0;
       if (Lookup(std::u16string(names[i]), type)) types[i] = type;
@@ -942,7 +1006,7 @@ void Node::LookupAllUtf8(const std::vector<std::string_view>& names, std::vector
                          std::vector<size_t>& rest) const {
   types.assign(names.size(), 0);
   rest.clear();
-  if (!pending_ || names.size() < 8) {
+  if (!pending_ || names.size() < 8 || FAILED(Check())) {
     for (size_t i = 0; i < names.size(); ++i) rest.push_back(i);
     return;
   }
@@ -971,6 +1035,12 @@ void Node::LookupAllUtf8(const std::vector<std::string_view>& names, std::vector
 }
 
 void Node::Expand() const {
+  if (FAILED(Check())) {
+    // A damaged storage has no elements (Check() keeps saying so).
+    made_.clear();
+    pending_.reset();
+    return;
+  }
   const DirImage& d = *pending_;
   Kids made;
   // In order (left side, entry, right side): a tree written in name order
@@ -993,7 +1063,7 @@ void Node::Expand() const {
     }
     if (!n) {
       n = d.Make(e);
-      if (n->isStorage) n->SetPending(pending_, Get32(e + 76));
+      if (n->isStorage) n->SetPending(pending_, d.Id(e));
     }
     std::u16string key = n->name;
     made.emplace_hint(made.end(), std::move(key), std::move(n));
@@ -1101,7 +1171,12 @@ HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
   es.push_back(OutEntry{&root});
   for (size_t i = 0; i < es.size(); ++i) {
     const Node* n = es[i].node;
-    if (!n->isStorage || n->kids().empty()) continue;
+    if (!n->isStorage) continue;
+    // A storage whose entries in the file it was read from are damaged is
+    // not written as if it were empty: the save fails.
+    HRESULT sound = n->Check();
+    if (FAILED(sound)) return sound;
+    if (n->kids().empty()) continue;
     std::vector<uint32_t> ids;
     for (const auto& kv : n->kids()) {
       ids.push_back(static_cast<uint32_t>(es.size()));

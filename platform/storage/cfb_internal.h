@@ -106,9 +106,12 @@ struct Image {
   }
   uint32_t miniStart = kEndOfChain;
   uint64_t miniSize = 0;
-  bool miniResolved = false;
+  // The mini stream's sectors in the file, found as far as reads have needed
+  // them; a damaged chain fails the reads that reach the damage.
   HRESULT miniStatus = S_OK;
-  std::vector<uint32_t> miniSectors;  // the mini stream's sectors in the file
+  std::vector<uint32_t> miniSectors;
+  bool miniRising = true;
+  std::vector<bool> miniSeen;  // once the chain has stepped back
   // Marks of the chain walk in progress, to find chains that loop.
   std::vector<uint32_t> fatMark, miniMark;
   uint32_t walk = 0;
@@ -116,6 +119,8 @@ struct Image {
   uint64_t SectorOffset(uint32_t s) const { return (static_cast<uint64_t>(s) + 1) << sectorShift; }
   // Follows a chain of the FAT until `need` sectors are found.
   HRESULT Chain(uint32_t start, uint64_t need, std::vector<uint32_t>& out);
+  // Follows the mini stream's chain until its sector k is known.
+  HRESULT FindMiniSector(uint64_t k);
   // The file ranges that hold a stream's bytes.
   HRESULT StreamRuns(uint32_t start, uint64_t size, bool mini, std::vector<Run>& runs);
 };
@@ -224,15 +229,16 @@ struct Node {
   // can have); `rest` gets the indices of the others, for LookupAll.
   void LookupAllUtf8(const std::vector<std::string_view>& names, std::vector<DWORD>& types,
                      std::vector<size_t>& rest) const;
-  // Takes the elements from `dir`: the sibling tree whose top entry is `top`.
-  void SetPending(std::shared_ptr<const DirImage> dir, uint32_t top) {
-    kids_.clear();
-    made_.clear();
-    pending_ = std::move(dir);
-    top_ = top;
-  }
+  // Takes the elements from `dir`: the children of the storage entry
+  // `entry`. They are checked when first asked for.
+  void SetPending(std::shared_ptr<const DirImage> dir, uint32_t entry);
   // Makes this node's elements a copy of src's (not yet made ones stay so).
   void CopyKidsFrom(const Node& src);
+  // Whether the elements of a storage read from a file are sound: the
+  // directory entries of a storage are checked the first time they are
+  // asked for (those of the root at the open). A storage whose entries are
+  // damaged has no elements, and every copy or save of it fails.
+  HRESULT Check() const;
 
  private:
   void Expand() const;
@@ -246,7 +252,9 @@ struct Node {
   // set takes over when it is made.
   mutable Kids made_;
   mutable std::shared_ptr<const DirImage> pending_;
-  mutable uint32_t top_ = 0;
+  mutable uint32_t entry_ = 0;  // the storage's own directory entry
+  mutable uint32_t top_ = 0;    // the top of its children's sibling tree
+  mutable bool damaged_ = false;
 };
 
 std::shared_ptr<Node> CloneTree(const Node& n);

@@ -540,6 +540,10 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (!n || !n->isStorage) return STG_E_FILENOTFOUND;
     if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
     if (n->opens > 0) return STG_E_ACCESSDENIED;
+    // A storage read from a file has its entries checked when it is first
+    // opened.
+    hr = n->Check();
+    if (FAILED(hr)) return hr;
     *ppstg = new StorageImpl(this, std::move(n), grfMode);
     return S_OK;
   }
@@ -551,7 +555,9 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
       if (rgiidExclude[i] == IID_IStream) skipStreams = true;
     }
     if (dest == this) return STG_E_ACCESSDENIED;
-    HRESULT hr = dest->SetClass(node_->clsid);
+    HRESULT hr = node_->Check();
+    if (FAILED(hr)) return hr;
+    hr = dest->SetClass(node_->clsid);
     if (FAILED(hr)) return hr;
     for (const auto& [name, kid] : node_->kids()) {
       if (Excluded(snbExclude, name)) continue;
@@ -732,6 +738,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     auto it = parent.kids().find(src.name);
     if (it != parent.kids().end()) {
       if (src.isStorage && it->second->isStorage) {
+        HRESULT sound = src.Check();
+        if (FAILED(sound)) return sound;
         Node& target = *it->second;
         target.clsid = src.clsid;
         target.stateBits = src.stateBits;
@@ -762,8 +770,10 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     }
     std::u16string z = wname;
     if (src.isStorage) {
+      HRESULT hr = src.Check();
+      if (FAILED(hr)) return hr;
       IStorage* sub = nullptr;
-      HRESULT hr = dest->OpenStorage(z.c_str(), nullptr, rw, nullptr, 0, &sub);
+      hr = dest->OpenStorage(z.c_str(), nullptr, rw, nullptr, 0, &sub);
       if (hr == STG_E_FILENOTFOUND) hr = dest->CreateStorage(z.c_str(), rw | STGM_CREATE, 0, 0, &sub);
       if (FAILED(hr)) return hr;
       hr = sub->SetClass(src.clsid);

@@ -161,6 +161,71 @@ TEST_F(ItemTest, LoadWithoutStorageFailsSilentlyAndNamesAreNumbered) {
   EXPECT_EQ(third->GetName(), "3");
 }
 
+// Makes the sibling tree of the children of the storage `name` in a
+// compound file loop: its top child becomes its own left sibling.
+void LoopChildrenOf(const std::string& path, const std::string& name) {
+  std::string bytes = ReadFile(path);
+  const size_t dirAt = 512 * (1 + static_cast<size_t>(Le32(bytes, 48)));
+  const std::u16string wide = W(name);
+  for (size_t at = dirAt; at + 128 <= bytes.size(); at += 128) {
+    if (bytes[at + 66] != 1 || Le32(bytes, at + 64) % 65536 != 2 * (wide.size() + 1)) continue;
+    bool same = true;
+    for (size_t i = 0; i < wide.size(); ++i)
+      same = same && static_cast<unsigned char>(bytes[at + 2 * i]) == wide[i] && bytes[at + 2 * i + 1] == 0;
+    if (!same) continue;
+    const uint32_t child = Le32(bytes, at + 76);
+    for (int i = 0; i < 4; ++i) bytes[dirAt + 128 * size_t{child} + 68 + i] = static_cast<char>(child >> (8 * i));
+    WriteFile(path, bytes);
+    return;
+  }
+  FAIL() << "no storage " << name;
+}
+
+// An item's sub-storage has its entries checked when it is first opened: a
+// damaged one fails then, with a message, while the rest of the notebook
+// works; no save goes through while it is in the notebook.
+TEST_F(ItemTest, ADamagedItemStorageFailsWhenOpenedAndIsNeverSavedOver) {
+  const std::string path = TempDir() + "/damaged-item.KNB";
+  fs::remove(path);
+  std::string badStorage;
+  {
+    KNotebookDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    NewItem(doc, "Good")->text = "good";
+    NewItem(doc, "Bad")->text = "bad";
+    badStorage = doc.FindEntry("Bad")->m_strStorageName;
+    ASSERT_TRUE(doc.SaveAs(path.c_str()));
+  }
+  LoopChildrenOf(path, badStorage);
+  const std::string before = ReadFile(path);
+  ui_.Clear();
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+  EXPECT_TRUE(ui_.boxes().empty());
+  auto* good = static_cast<TextItem*>(doc.OpenEntryItem(doc.FindEntry("Good")));
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->text, "good");
+  EXPECT_EQ(doc.OpenEntryItem(doc.FindEntry("Bad")), nullptr);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, doc.m_strNotebookName + " - Bad\n" + NotebookString(IDS_NO_ITEM_SUBSTORAGE));
+  EXPECT_EQ(doc.GetItems().size(), 1u);
+
+  good->text = "changed";
+  good->modified = TRUE;
+  EXPECT_FALSE(doc.OnFileSave());
+  EXPECT_EQ(ReadFile(path), before);
+  // Without the damaged item the notebook saves.
+  doc.RemoveEntry(doc.FindEntry("Bad"), TRUE);
+  ASSERT_TRUE(doc.OnFileSave());
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+  EXPECT_EQ(back.FindEntry("Bad"), nullptr);
+  auto* reopened = static_cast<TextItem*>(back.OpenEntryItem(back.FindEntry("Good")));
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->text, "changed");
+}
+
 TEST_F(ItemTest, CanInsertFileRefusesNotebooks) {
   KNotebookDoc doc;
   TextItem item(&doc);

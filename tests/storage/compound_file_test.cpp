@@ -650,6 +650,74 @@ TEST_F(CompoundFileTest, DamagedFilesGiveErrors) {
   }
 }
 
+// The entries of a storage other than the root are checked when it is first
+// opened: a damaged one fails then while the rest of the file reads, and no
+// save or copy writes it as if it were empty.
+TEST_F(CompoundFileTest, ADamagedStorageFailsWhenOpenedAndIsNeverSavedEmpty) {
+  const std::string path = Path("damaged_sub.cfb");
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    WriteStream(root.p, "Top", "t");
+    Ptr<IStorage> sub;
+    ASSERT_EQ(root.p->CreateStorage(W("Sub").c_str(), kRW, 0, 0, &sub.p), S_OK);
+    WriteStream(sub.p, "Inner", "i");
+    WriteStream(sub.p, "Other", "o");
+  }
+  std::string bytes = ReadFile(path);
+  // Ids: 0 root, 1 Sub, 2 Top, 3 Inner, 4 Other (the top of Sub's tree).
+  // Inner's right sibling becomes Other: Sub's tree meets Other twice.
+  const size_t dirAt = 512 * (1 + static_cast<size_t>(Le32(bytes, 48)));
+  for (int i = 0; i < 4; ++i) bytes[dirAt + 3 * 128 + 72 + i] = static_cast<char>(i == 0 ? 4 : 0);
+  WriteFile(path, bytes);
+
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root.p), S_OK);
+  EXPECT_EQ(ReadStream(root.p, "Top"), "t");
+  DWORD type = 0;
+  EXPECT_EQ(vennora::storage::ElementType(root.p, u"Sub", &type), S_OK);
+  EXPECT_EQ(type, STGTY_STORAGE);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Ptr<IStorage> sub;
+    EXPECT_EQ(root.p->OpenStorage(W("Sub").c_str(), nullptr, kRead, nullptr, 0, &sub.p), STG_E_DOCFILECORRUPT);
+  }
+  // A copy into another file and a save of the file itself both fail, and
+  // the file keeps its bytes.
+  const std::string copyPath = Path("damaged_sub_copy.cfb");
+  fs::remove(copyPath);
+  {
+    Ptr<IStorage> copy;
+    ASSERT_EQ(StgCreateDocfile(W(copyPath).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &copy.p), S_OK);
+    HRESULT hr = root.p->CopyTo(0, nullptr, nullptr, copy.p);
+    if (SUCCEEDED(hr)) hr = copy.p->Commit(STGC_DEFAULT);
+    EXPECT_EQ(hr, STG_E_DOCFILECORRUPT);
+  }
+  {
+    // The new file still holds what its creation wrote: nothing.
+    Ptr<IStorage> copy;
+    ASSERT_EQ(StgOpenStorage(W(copyPath).c_str(), nullptr, kRead, nullptr, 0, &copy.p), S_OK);
+    for (const char16_t* name : {u"Top", u"Sub"})
+      EXPECT_EQ(vennora::storage::ElementType(copy.p, name, &type), STG_E_FILENOTFOUND);
+  }
+  {
+    // Through another implementation, element by element.
+    Ptr<IStorage> memory;
+    ASSERT_EQ(vennora::storage::CreateStorageInMemory(kRW, &memory.p), S_OK);
+    Ptr<IStorage> other;
+    other.p = new ForwardingStorage(memory.p);
+    EXPECT_EQ(root.p->CopyTo(0, nullptr, nullptr, other.p), STG_E_DOCFILECORRUPT);
+  }
+  WriteStream(root.p, "New", "n");
+  EXPECT_EQ(root.p->Commit(STGC_DEFAULT), STG_E_DOCFILECORRUPT);
+  EXPECT_EQ(ReadFile(path), bytes);
+  // Without the damaged storage the file saves.
+  ASSERT_EQ(root.p->DestroyElement(W("Sub").c_str()), S_OK);
+  EXPECT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  root.reset();
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  EXPECT_EQ(ReadStream(root.p, "New"), "n");
+}
+
 TEST_F(CompoundFileTest, ASiblingTreeOutOfNameOrderIsStillRead) {
   const std::string path = Path("out_of_order.cfb");
   {
