@@ -337,7 +337,7 @@ void CWinApp::OnFileNew() {
     std::string types;
     for (auto& [t, name] : offered) types += name.str() + "\n";
     rec.fields = {{"types", types}, {"type", offered.front().second.str()}};
-    platform::CurrentUiDriver().RunCommonDialog(rec);
+    platform::RunCommonDialog(rec);
     if (!rec.ok) return;
     const std::string& pick = rec.fields["type"];
     chosen = nullptr;

@@ -746,7 +746,7 @@ INT_PTR CFileDialog::DoModal() {
     rec.fields["filter"] = filter;
     rec.fields["type"] = std::to_string(m_ofn.nFilterIndex ? m_ofn.nFilterIndex : 1);
     if (round == 0) OnInitDialog();
-    platform::CurrentUiDriver().RunCommonDialog(rec);
+    platform::RunCommonDialog(rec);
     if (!rec.ok) return IDCANCEL;
     DWORD type = static_cast<DWORD>(Field(rec, "type", 1));
     if (type != (m_ofn.nFilterIndex ? m_ofn.nFilterIndex : 1)) {
@@ -820,7 +820,7 @@ INT_PTR CColorDialog::DoModal() {
   rec.fields["color"] = std::to_string(m_color);
   COLORREF* custom = GetSavedCustomColors();
   for (int i = 0; i < 16; ++i) rec.fields["custom" + std::to_string(i)] = std::to_string(custom[i]);
-  platform::CurrentUiDriver().RunCommonDialog(rec);
+  platform::RunCommonDialog(rec);
   if (!rec.ok) return IDCANCEL;
   m_color = static_cast<COLORREF>(std::strtoul(FieldText(rec, "color"), nullptr, 10)) & 0xFFFFFF;
   for (int i = 0; i < 16; ++i)
@@ -839,7 +839,7 @@ INT_PTR CFontDialog::DoModal() {
                 {"size", std::to_string(m_nPointSize)},
                 {"weight", std::to_string(m_nWeight)},
                 {"italic", m_bItalic ? "1" : "0"}};
-  platform::CurrentUiDriver().RunCommonDialog(rec);
+  platform::RunCommonDialog(rec);
   if (!rec.ok) return IDCANCEL;
   m_strFace = FieldText(rec, "face");
   m_nPointSize = std::clamp(Field(rec, "size", m_nPointSize), 1, 1638);
@@ -861,7 +861,7 @@ INT_PTR CPrintDialog::DoModal() {
   rec.fields = {{"from", std::to_string(m_nFromPage)}, {"to", std::to_string(m_nToPage)},
                 {"copies", std::to_string(m_nCopies)}, {"printer", m_strPrinter.str()}, {"file", m_strFile.str()},
                 {"printers", printers}};
-  platform::CurrentUiDriver().RunCommonDialog(rec);
+  platform::RunCommonDialog(rec);
   if (!rec.ok) return IDCANCEL;
   int from = Field(rec, "from", m_nFromPage), to = Field(rec, "to", m_nToPage);
   if (!(m_dwFlags & PD_NOPAGENUMS) && (from < m_nMinPage || to > m_nMaxPage || from > to)) {
@@ -934,7 +934,7 @@ INT_PTR CPageSetupDialog::DoModal() {
   std::snprintf(margins, sizeof margins, "%d,%d,%d,%d", m_rtMargin.left, m_rtMargin.top, m_rtMargin.right,
                 m_rtMargin.bottom);
   rec.fields = {{"paper", m_strPaper.str()}, {"margins", margins}};
-  platform::CurrentUiDriver().RunCommonDialog(rec);
+  platform::RunCommonDialog(rec);
   if (!rec.ok) return IDCANCEL;
   m_strPaper = FieldText(rec, "paper");
   RECT r{};

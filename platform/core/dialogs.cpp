@@ -165,6 +165,7 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
 }
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
+  platform::ModalFocus focus;  // given back once the owner is enabled again
   HWND owner = parent;
   while (owner && (GetWindowLongA(owner, GWL_STYLE) & WS_CHILD)) owner = GetParent(owner);
   bool reenable = owner && IsWindowEnabled(owner);

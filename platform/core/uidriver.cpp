@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -278,6 +279,22 @@ UINT ScriptedUiDriver::TrackPopupMenu(PopupMenuRecord& menu) {
   return menu.chosen;
 }
 
+ModalFocus::ModalFocus() : saved_(GetFocus()) {}
+
+void ModalFocus::Restore() {
+  HWND saved = std::exchange(saved_, nullptr);
+  if (!saved || !IsWindow(saved)) return;
+  HWND now = GetFocus();
+  if (now == saved || (now && IsWindowVisible(now))) return;
+  if (!IsWindowEnabled(GetAncestor(saved, GA_ROOT)) || !IsWindowVisible(saved)) return;
+  SetFocus(saved);
+}
+
+void RunCommonDialog(CommonDialogRecord& dialog) {
+  ModalFocus focus;
+  CurrentUiDriver().RunCommonDialog(dialog);
+}
+
 UiDriver& CurrentUiDriver() { return *g_driver; }
 
 UiDriver* SetUiDriver(UiDriver* driver) {
@@ -297,6 +314,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   platform::g_snapshot = &box.desktopProperties;
   EnumPropsA(GetDesktopWindow(), platform::CollectProperty);
   platform::g_snapshot = nullptr;
+  platform::ModalFocus focus;
   return platform::CurrentUiDriver().ShowMessageBox(box);
 }
 

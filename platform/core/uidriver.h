@@ -179,6 +179,27 @@ class ScriptedUiDriver : public UiDriver {
   std::vector<UINT> beeps_;
 };
 
+// The keyboard focus over a modal run (a dialog, a message box, a common
+// dialog): the window that had it when the run began gets it back when the
+// run ends (Restore, or the keeper going), provided it is still there, its
+// top-level window is enabled again, and the run did not hand the focus to
+// another window that is still shown. DialogBoxParamA, MessageBoxA and
+// RunCommonDialog keep the focus this way.
+class ModalFocus {
+ public:
+  ModalFocus();
+  ~ModalFocus() { Restore(); }
+  ModalFocus(const ModalFocus&) = delete;
+  ModalFocus& operator=(const ModalFocus&) = delete;
+  void Restore();
+
+ private:
+  HWND saved_;
+};
+
+// Runs a common dialog through the current driver, keeping the focus.
+void RunCommonDialog(CommonDialogRecord& dialog);
+
 UiDriver& CurrentUiDriver();
 // Installs a driver (null restores the standard-error driver); returns the
 // one it replaces. The caller keeps ownership.
