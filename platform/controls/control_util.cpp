@@ -5,13 +5,20 @@
 
 namespace platform::controls {
 
-void SyncVScroll(HWND hwnd, int total, int page, int pos) {
-  if (!(StyleOf(hwnd) & WS_VSCROLL)) return;
+void SyncVScroll(HWND hwnd, int total, int page, int pos, bool keepShown) {
+  // Hiding the bar takes the style away; the property remembers it was asked for.
+  static constexpr char kWanted[] = "VennoraVScrollWanted";
+  if (StyleOf(hwnd) & WS_VSCROLL) SetPropA(hwnd, kWanted, reinterpret_cast<HANDLE>(1));
+  else if (!GetPropA(hwnd, kWanted)) return;
   SCROLLINFO now{sizeof now, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
-  GetScrollInfo(hwnd, SB_VERT, &now);
+  const bool shown = GetScrollInfo(hwnd, SB_VERT, &now) && (StyleOf(hwnd) & WS_VSCROLL);
   int maxRow = std::max(total - 1, 0);
-  if (now.nMin == 0 && now.nMax == maxRow && now.nPage == static_cast<UINT>(std::max(page, 0)) && now.nPos == pos) return;
-  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, maxRow, static_cast<UINT>(std::max(page, 0)), pos, 0};
+  const bool scrolls = total > page;
+  if (now.nMin == 0 && now.nMax == maxRow && now.nPage == static_cast<UINT>(std::max(page, 0)) && now.nPos == pos &&
+      shown == (scrolls || keepShown))
+    return;
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | (keepShown ? SIF_DISABLENOSCROLL : 0u), 0, maxRow,
+                static_cast<UINT>(std::max(page, 0)), pos, 0};
   SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
 }
 

@@ -96,9 +96,11 @@ HWND MakeLabelEdit(HWND control, const std::string& text, RECT rect);
 UINT LabelEditEndMessage();
 
 // Shows a control's vertical window scroll bar (WS_VSCROLL) for rows 0 ..
-// total - 1 with page rows showing from pos; nothing without the style or
-// when nothing changed since the last call for the window.
-void SyncVScroll(HWND hwnd, int total, int page, int pos);
+// total - 1 with page rows showing from pos; nothing for a control made
+// without the style or when nothing changed since the last call for the
+// window. The bar hides while everything fits and comes back when it no
+// longer does; with keepShown it stays, disabled, instead.
+void SyncVScroll(HWND hwnd, int total, int page, int pos, bool keepShown = false);
 // The row a WM_VSCROLL thumb message (SB_THUMBTRACK, SB_THUMBPOSITION) asks
 // for: the window scroll bar's track position (32 bits) while its thumb is
 // dragged, otherwise the message's.

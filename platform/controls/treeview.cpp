@@ -345,7 +345,6 @@ void Tree::Sort(uintptr_t parent, bool recurse, const std::function<bool(uintptr
 }
 
 void Tree::SyncScrollBar() {
-  if (!(StyleOf(hwnd_) & WS_VSCROLL)) return;
   if (visibleRows_ < 0 || topRow_ < 0) {
     visibleRows_ = 0;
     topRow_ = 0;

@@ -252,9 +252,17 @@ TEST(WindowScrollBars, ListsAndTreesFollowTheirBar) {
     SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
     in.item.pszText = t.data();
     SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&in));
+    if (i == 1) {
+      // Two rows fit: the bars go, and come back when the rows no longer fit.
+      for (HWND w : {list, tree}) {
+        UpdateWindow(w);
+        EXPECT_FALSE(GetWindowLongA(w, GWL_STYLE) & WS_VSCROLL);
+      }
+    }
   }
   for (HWND w : {list, tree}) {
     UpdateWindow(w);
+    EXPECT_TRUE(GetWindowLongA(w, GWL_STYLE) & WS_VSCROLL);
     SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
     ASSERT_TRUE(GetScrollInfo(w, SB_VERT, &si));
     EXPECT_EQ(si.nMax, 49);
