@@ -204,6 +204,7 @@ struct EditState {
   bool canUndo = false;
   bool typing = false;  // the last change was typing, and the caret has not moved since
   size_t first = 0;     // a single-line edit's first visible character
+  size_t top = 0;       // a multi-line edit's first row in view
 };
 
 // How a change may be undone.
@@ -254,18 +255,56 @@ std::string ShownText(HWND hwnd, const EditState* s) {
 // left counts as the first shown).
 size_t ShownAt(const EditState* s, size_t at) { return at > s->first ? at - s->first : 0; }
 
+platform::controls::EditLayout Layout(HWND hwnd, const EditState* s) {
+  return platform::controls::LayoutEdit(hwnd, ShownText(hwnd, s), s->top);
+}
+
 // Puts the caret, when this edit has it, where the selection ends.
 void PlaceCaret(HWND hwnd, const EditState* s) {
   if (platform::CaretOwner() != hwnd) return;
   std::string shown = ShownText(hwnd, s);
-  auto layout = platform::controls::LayoutEdit(hwnd, shown);
+  auto layout = platform::controls::LayoutEdit(hwnd, shown, s->top);
   POINT p = platform::controls::EditCaretPoint(hwnd, layout, shown, ShownAt(s, std::min(s->selEnd, s->text.size())));
   SetCaretPos(p.x, p.y);
 }
 
+// A multi-line edit shows its rows from `top` on, never leaving room below
+// the last row when there is more above; the window scroll bar follows. True
+// when the rows in view changed.
+bool SetTop(HWND hwnd, EditState* s, const platform::controls::EditLayout& l, long long top) {
+  const long long rows = static_cast<long long>(l.rows.size()), page = static_cast<long long>(l.Page());
+  top = std::clamp<long long>(top, 0, std::max<long long>(0, rows - page));
+  bool moved = static_cast<size_t>(top) != s->top;
+  s->top = static_cast<size_t>(top);
+  platform::controls::SyncVScroll(hwnd, static_cast<int>(rows), static_cast<int>(page), static_cast<int>(top), true);
+  return moved;
+}
+
+// A multi-line edit scrolls up or down to keep the caret's row in view.
+void ScrollVertically(HWND hwnd, EditState* s) {
+  if (!(Style(hwnd) & ES_MULTILINE)) return;
+  auto l = Layout(hwnd, s);
+  const size_t row = l.RowOf(std::min(s->selEnd, s->text.size())), page = l.Page();
+  size_t top = s->top;
+  if (row < top) top = row;
+  else if (row >= top + page) top = row - page + 1;
+  if (SetTop(hwnd, s, l, static_cast<long long>(top))) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 void ScrollToCaret(HWND hwnd, EditState* s) {
   ScrollSideways(hwnd, s);
+  ScrollVertically(hwnd, s);
   PlaceCaret(hwnd, s);
+}
+
+// Scrolling a multi-line edit by its scroll bar or the wheel: the parent
+// hears EN_VSCROLL first; the caret stays where it is in the text.
+void UserScroll(HWND hwnd, EditState* s, long long top) {
+  Notify(hwnd, EN_VSCROLL);
+  if (SetTop(hwnd, s, Layout(hwnd, s), top)) {
+    PlaceCaret(hwnd, s);
+    InvalidateRect(hwnd, nullptr, FALSE);
+  }
 }
 
 void SaveUndo(EditState* s) {
@@ -351,11 +390,24 @@ void EditKey(HWND hwnd, EditState* s, WPARAM vk) {
       moveTo(LineEnd(t, starts[line]));
       break;
     case VK_UP:
-    case VK_DOWN: {
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT: {
+      // A row up or down, or a page (the rows in view scroll with it), to
+      // the character nearest the caret's place across.
       if (!(Style(hwnd) & ES_MULTILINE)) break;
-      size_t column = caret - starts[line];
-      size_t to = vk == VK_UP ? (line > 0 ? line - 1 : 0) : std::min(line + 1, starts.size() - 1);
-      moveTo(std::min(starts[to] + column, LineEnd(t, starts[to])));
+      std::string shown = ShownText(hwnd, s);
+      auto l = platform::controls::LayoutEdit(hwnd, shown, s->top);
+      const bool page = vk == VK_PRIOR || vk == VK_NEXT, up = vk == VK_UP || vk == VK_PRIOR;
+      const long long step = (page ? static_cast<long long>(l.Page()) : 1) * (up ? -1 : 1);
+      const long long row = static_cast<long long>(l.RowOf(caret));
+      const long long to = std::clamp<long long>(row + step, 0, static_cast<long long>(l.rows.size()) - 1);
+      POINT p = platform::controls::EditCaretPoint(hwnd, l, shown, caret);
+      if (page && SetTop(hwnd, s, l, static_cast<long long>(s->top) + step)) {
+        l = platform::controls::LayoutEdit(hwnd, shown, s->top);
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      if (to != row) moveTo(platform::controls::EditCharAt(hwnd, l, shown, POINT{p.x, l.top + static_cast<int>(to) * l.lineHeight}));
       break;
     }
     case VK_DELETE:
@@ -391,6 +443,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->modified = false;
       s->canUndo = s->typing = false;
       s->first = 0;
+      if (Style(hwnd) & ES_MULTILINE) SetTop(hwnd, s, Layout(hwnd, s), 0);
       PlaceCaret(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       Notify(hwnd, EN_UPDATE);
@@ -431,8 +484,14 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->undoText.clear();
       return 0;
     case EM_LINESCROLL:
-      // Sideways by characters in a single-line edit.
-      if (!(Style(hwnd) & ES_MULTILINE)) {
+      // Up or down by rows in a multi-line edit, sideways by characters in a
+      // single-line one.
+      if (Style(hwnd) & ES_MULTILINE) {
+        if (SetTop(hwnd, s, Layout(hwnd, s), static_cast<long long>(s->top) + static_cast<int>(lParam))) {
+          PlaceCaret(hwnd, s);
+          InvalidateRect(hwnd, nullptr, FALSE);
+        }
+      } else {
         long long to = static_cast<long long>(s->first) + static_cast<int>(wParam);
         s->first = static_cast<size_t>(std::clamp<long long>(to, 0, static_cast<long long>(s->text.size())));
         PlaceCaret(hwnd, s);
@@ -456,9 +515,15 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return s->canUndo ? TRUE : FALSE;
     case EM_GETLINECOUNT:
       return static_cast<LRESULT>(LineStarts(s->text).size());
-    case EM_GETFIRSTVISIBLELINE:
-      // A single-line edit answers its first visible character.
-      return (Style(hwnd) & ES_MULTILINE) ? 0 : static_cast<LRESULT>(s->first);
+    case EM_GETFIRSTVISIBLELINE: {
+      // A single-line edit answers its first visible character; a multi-line
+      // one the line (as EM_LINEINDEX counts them) of its top row.
+      if (!(Style(hwnd) & ES_MULTILINE)) return static_cast<LRESULT>(s->first);
+      auto l = Layout(hwnd, s);
+      size_t at = s->top < l.rows.size() ? l.rows[s->top].start : 0;
+      auto starts = LineStarts(s->text);
+      return std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1;
+    }
     case EM_LINEINDEX: {
       auto starts = LineStarts(s->text);
       LONG line = static_cast<LONG>(wParam);
@@ -528,7 +593,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       std::string shown = ShownText(hwnd, s);
       POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-      size_t at = s->first + platform::controls::EditCharAt(hwnd, platform::controls::LayoutEdit(hwnd, shown), shown, p);
+      size_t at = s->first + platform::controls::EditCharAt(hwnd, platform::controls::LayoutEdit(hwnd, shown, s->top), shown, p);
       s->selEnd = std::min(at, s->text.size());
       if (msg == WM_LBUTTONDOWN && !(wParam & MK_SHIFT)) s->selStart = s->selEnd;
       s->typing = false;
@@ -549,7 +614,40 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case EM_SCROLLCARET:
+      ScrollToCaret(hwnd, s);
+      InvalidateRect(hwnd, nullptr, FALSE);
       return TRUE;
+    case WM_VSCROLL: {
+      if (!(Style(hwnd) & ES_MULTILINE)) break;
+      const long long page = static_cast<long long>(Layout(hwnd, s).Page()), top = static_cast<long long>(s->top);
+      switch (LOWORD(static_cast<DWORD>(wParam))) {
+        case SB_LINEUP: UserScroll(hwnd, s, top - 1); break;
+        case SB_LINEDOWN: UserScroll(hwnd, s, top + 1); break;
+        case SB_PAGEUP: UserScroll(hwnd, s, top - page); break;
+        case SB_PAGEDOWN: UserScroll(hwnd, s, top + page); break;
+        case SB_TOP: UserScroll(hwnd, s, 0); break;
+        case SB_BOTTOM: UserScroll(hwnd, s, 1LL << 40); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: UserScroll(hwnd, s, platform::controls::ThumbPos(hwnd, wParam)); break;
+        default: break;
+      }
+      return 0;
+    }
+    case WM_MOUSEWHEEL: {
+      // Three rows a notch.
+      if (!(Style(hwnd) & ES_MULTILINE)) break;
+      int delta = static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
+      long long rows = -static_cast<long long>(delta) * 3 / static_cast<int>(WHEEL_DELTA);
+      if (rows == 0 && delta) rows = delta > 0 ? -1 : 1;
+      UserScroll(hwnd, s, static_cast<long long>(s->top) + rows);
+      return 0;
+    }
+    case WM_SIZE:
+      if (Style(hwnd) & ES_MULTILINE) {
+        SetTop(hwnd, s, Layout(hwnd, s), static_cast<long long>(s->top));
+        PlaceCaret(hwnd, s);
+      }
+      break;
     case WM_CLEAR:
     case WM_CUT:
       if (msg == WM_CUT && (Style(hwnd) & ES_PASSWORD)) return 0;
@@ -579,7 +677,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       size_t a = std::min(s->selStart, s->selEnd), b = std::max(s->selStart, s->selEnd);
       bool showSel = GetFocus() == hwnd || (Style(hwnd) & kNoHideSel);
       if (!showSel) a = b;
-      platform::controls::PaintEdit(hwnd, ShownText(hwnd, s), ShownAt(s, a), ShownAt(s, b));
+      platform::controls::PaintEdit(hwnd, ShownText(hwnd, s), ShownAt(s, a), ShownAt(s, b), s->top);
       return 0;
     }
     case WM_KILLFOCUS:

@@ -10,10 +10,15 @@
 // and EN_CHANGE; selection messages send nothing; BM_CLICK and typed input
 // notify.
 //
-// Multi-line edit text keeps "\r\n" line breaks.
+// Multi-line edit text keeps "\r\n" line breaks. A multi-line edit keeps
+// the caret's row in view, scrolling up or down as the caret moves, and
+// scrolls by EM_LINESCROLL, its window scroll bar and the wheel (the last two
+// tell the parent EN_VSCROLL).
 #pragma once
 
 #include "platform/core/winuser.h"
+
+constexpr WORD EN_VSCROLL = 0x0602;
 
 namespace platform {
 

@@ -157,7 +157,18 @@ void WrapLine(HDC dc, const std::string& s, size_t from, size_t to, int room, st
 
 }  // namespace
 
-EditLayout LayoutEdit(HWND hwnd, const std::string& shown) {
+size_t EditLayout::Page() const {
+  return static_cast<size_t>(std::max(1, lineHeight > 0 ? (inner.bottom - inner.top) / lineHeight : 1));
+}
+
+size_t EditLayout::RowOf(size_t at) const {
+  size_t row = 0;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].start <= at) row = i;
+  return row;
+}
+
+EditLayout LayoutEdit(HWND hwnd, const std::string& shown, size_t firstRow) {
   return Measure(hwnd, [&](HDC dc) {
     EditLayout l;
     RECT r;
@@ -171,7 +182,7 @@ EditLayout LayoutEdit(HWND hwnd, const std::string& shown) {
       l.rows.push_back(EditRow{0, shown.size()});
       return l;
     }
-    l.top = l.inner.top;
+    l.top = l.inner.top - static_cast<int>(firstRow) * l.lineHeight;
     bool wrap = !(style & ES_AUTOHSCROLL);
     int room = std::max<int>(1, l.inner.right - l.inner.left);
     for (size_t at = 0;;) {
@@ -187,11 +198,7 @@ EditLayout LayoutEdit(HWND hwnd, const std::string& shown) {
 }
 
 POINT EditCaretPoint(HWND hwnd, const EditLayout& l, const std::string& shown, size_t at) {
-  // The last row that starts at or before the character (a character at a
-  // break between wrapped rows goes to the start of the next row).
-  size_t row = 0;
-  for (size_t i = 0; i < l.rows.size(); ++i)
-    if (l.rows[i].start <= at) row = i;
+  size_t row = l.RowOf(at);
   const EditRow& e = l.rows[row];
   int x = Measure(hwnd, [&](HDC dc) { return Width(dc, shown, e.start, std::min(at, e.end)); });
   return POINT{l.inner.left + x, l.top + static_cast<int>(row) * l.lineHeight};
@@ -228,8 +235,8 @@ size_t EditCharAt(HWND hwnd, const EditLayout& l, const std::string& shown, POIN
   });
 }
 
-void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo) {
-  EditLayout l = LayoutEdit(hwnd, shown);
+void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo, size_t firstRow) {
+  EditLayout l = LayoutEdit(hwnd, shown, firstRow);
   Paint(hwnd, [&](HDC dc, RECT r) {
     bool readOnly = Style(hwnd) & ES_READONLY;
     Box(dc, r, readOnly || !IsWindowEnabled(hwnd) ? COLOR_BTNFACE : COLOR_WINDOW,
@@ -244,6 +251,7 @@ void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo
       const EditRow& e = l.rows[i];
       int y = l.top + static_cast<int>(i) * l.lineHeight;
       if (y >= l.inner.bottom) break;
+      if (y + l.lineHeight <= l.inner.top) continue;  // scrolled out above
       RECT row{l.inner.left, single ? l.inner.top : y, l.inner.right, single ? l.inner.bottom : y + l.lineHeight};
       DrawTextA(dc, shown.c_str() + e.start, static_cast<int>(e.end - e.start), &row, format);
       size_t a = std::max(selFrom, e.start), b = std::min(selTo, e.end);

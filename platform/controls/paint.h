@@ -20,12 +20,17 @@ struct EditRow {
 struct EditLayout {
   RECT inner{};  // where the text goes
   int lineHeight = 0;
-  int top = 0;
+  int top = 0;   // the first row's top (above inner.top when scrolled down)
   std::vector<EditRow> rows;
+  // The whole rows that fit (at least one).
+  size_t Page() const;
+  // The row holding character at (a character at a break between wrapped
+  // rows goes to the start of the next row).
+  size_t RowOf(size_t at) const;
 };
 // shown: the text from the first character in view, as it is drawn (a
-// password as stars).
-EditLayout LayoutEdit(HWND hwnd, const std::string& shown);
+// password as stars); firstRow: the row of a multi-line edit at its top.
+EditLayout LayoutEdit(HWND hwnd, const std::string& shown, size_t firstRow = 0);
 // Where the caret stands before character at of the shown text (the top of
 // its row).
 POINT EditCaretPoint(HWND hwnd, const EditLayout& layout, const std::string& shown, size_t at);
@@ -36,7 +41,7 @@ int EditTextWidth(HWND hwnd, const std::string& text);
 size_t EditCharAt(HWND hwnd, const EditLayout& layout, const std::string& shown, POINT point);
 // Draws the edit; the shown characters from selFrom to selTo are drawn
 // selected (nothing when they are equal).
-void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo);
+void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo, size_t firstRow = 0);
 // A combo box's field with its text, or with what drawInner draws in the
 // field when it is given (owner-drawn combo boxes).
 void PaintComboField(HWND hwnd, const std::string& text, const std::function<void(HDC, RECT)>& drawInner);

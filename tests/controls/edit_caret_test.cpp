@@ -1,8 +1,10 @@
 // The edit control's caret and selection as a person typing sees them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "platform/controls/controls.h"
 #include "platform/core/wingdi.h"
 #include "tests/controls/harness.h"
 
@@ -125,6 +127,81 @@ TEST(EditCaret, ClicksPlaceItAndDragsSelect) {
   SendMessageA(multi, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(kLeft + Width("t") + 1, 2 + 20));
   SendMessageA(multi, WM_LBUTTONUP, 0, 0);
   EXPECT_EQ(Sel(multi), (std::pair<DWORD, DWORD>{6, 6}));
+}
+
+// A multi-line edit four rows tall over twelve lines: every way of moving
+// the caret or the text keeps the caret's row in view; the scroll bar and
+// the wheel scroll without moving the caret and tell the parent.
+TEST(EditCaret, MultiLineScrollsUpAndDown) {
+  Host host;
+  HWND edit = host.Make("Edit", "", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL, 10, 10, 150, 100, 1);
+  SetFocus(edit);
+  RECT caret{};
+  ASSERT_TRUE(platform::CaretDrawnIn(edit, &caret));
+  const int row = caret.bottom - caret.top;
+  RECT client{};
+  MoveWindow(edit, 10, 10, 150, 4 * row + 4 + 2, TRUE);  // four rows and a little
+  GetClientRect(edit, &client);
+  controls_test::Type(edit, "a\rb\rc\rd");
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "four lines fit";
+  controls_test::Type(edit, "\re");
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 1) << "typing onto a fifth line scrolls";
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += (i ? "\r\n" : "") + std::string("line ") + std::to_string(i);
+  SetWindowTextA(edit, text.c_str());
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "new text shows from its top";
+  auto send = [&](UINT msg, WPARAM w = 0, LPARAM l = 0) { return [=] { SendMessageA(edit, msg, w, l); }; };
+  auto keys = [&](int vk, int times) {
+    return [=] {
+      for (int i = 0; i < times; ++i) Key(edit, vk);
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    LRESULT first, caretLine;
+    bool told;  // EN_VSCROLL
+  } steps[] = {
+      {"Down three times", keys(VK_DOWN, 3), 0, 3, false},
+      {"Down onto the fifth row", keys(VK_DOWN, 1), 1, 4, false},
+      {"Page Down", keys(VK_NEXT, 1), 5, 8, false},
+      {"Page Down at the end", keys(VK_NEXT, 1), 8, 11, false},
+      {"Up four times", keys(VK_UP, 4), 7, 7, false},
+      {"Page Up", keys(VK_PRIOR, 1), 3, 3, false},
+      {"Up at the top row", keys(VK_UP, 1), 2, 2, false},
+      {"EM_LINESCROLL down 3", send(EM_LINESCROLL, 0, 3), 5, 2, false},
+      {"EM_LINESCROLL past the end", send(EM_LINESCROLL, 0, 100), 8, 2, false},
+      {"EM_SCROLLCARET", send(EM_SCROLLCARET), 2, 2, false},
+      {"the wheel, a notch down", send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120))), 5, 2, true},
+      {"the wheel, a notch up", send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120)), 2, 2, true},
+      {"scroll bar line down", send(WM_VSCROLL, SB_LINEDOWN), 3, 2, true},
+      {"scroll bar page down", send(WM_VSCROLL, SB_PAGEDOWN), 7, 2, true},
+      {"scroll bar to the top", send(WM_VSCROLL, SB_TOP), 0, 2, true},
+      {"scroll bar thumb", send(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 6)), 6, 2, true},
+      {"EM_SETSEL to the end", send(EM_SETSEL, text.size(), text.size()), 8, 11, false},
+  };
+  for (const auto& step : steps) {
+    host.Clear();
+    step.act();
+    EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), step.first) << step.what;
+    EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), step.caretLine) << step.what;
+    EXPECT_EQ(host.Count(EN_VSCROLL), step.told ? 1 : 0) << step.what;
+    EXPECT_EQ(GetScrollPos(edit, SB_VERT), step.first) << step.what << ": the scroll bar follows";
+    const LRESULT shownRow = step.caretLine - step.first;
+    if (shownRow >= 0 && shownRow < 4) {
+      EXPECT_EQ(Caret().y, 2 + shownRow * row) << step.what;
+    }
+  }
+  // Text taken away below: the rows left fill the edit again.
+  SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(text.find("line 6")), static_cast<LPARAM>(text.size()));
+  SendMessageA(edit, WM_CHAR, '\b', 0);
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 3);
+  // A click below the last row shown and a drag above the first scroll.
+  SendMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(5, client.bottom + row / 2));
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 3) << "nothing below";
+  SendMessageA(edit, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(5, -row / 2));
+  SendMessageA(edit, WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 2) << "a row above";
 }
 
 TEST(EditCaret, FocusedSelectionPicture) {
