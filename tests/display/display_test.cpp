@@ -684,6 +684,35 @@ TEST_F(DisplayTest, LeavingForAnotherProgramTakesTheKeyboardAndGivesItBack) {
   EXPECT_TRUE(PumpUntil([&] { return GetFocus() == child; }));
 }
 
+TEST_F(DisplayTest, TheCaretGoesWhileAnotherProgramHasTheKeyboard) {
+  platform::RegisterControlClasses();
+  HWND frame = Frame("Caret", 0, 0, 200, 150);
+  HWND edit = CreateWindowExA(0, "EDIT", "text", WS_CHILD | WS_VISIBLE, 10, 10, 150, 24, frame, nullptr, nullptr,
+                              nullptr);
+  uint32_t id = platform::display::XWindowOf(frame);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
+  xcb_flush(xcb_);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == frame; }));
+  SetFocus(edit);
+  ASSERT_EQ(platform::CaretOwner(), edit);
+  EXPECT_TRUE(platform::CaretDrawnIn(edit, nullptr));
+  // Another program takes the keyboard: no caret blinks in our window.
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root,
+                      XCB_CURRENT_TIME);
+  xcb_flush(xcb_);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == nullptr; }));
+  for (int i = 0; i < 12; ++i) {  // over two blinks
+    EXPECT_FALSE(platform::CaretDrawnIn(edit, nullptr)) << i;
+    usleep(100 * 1000);
+    PumpUntil([] { return true; });
+  }
+  // Back to us: the caret is back where it was.
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
+  xcb_flush(xcb_);
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == edit && platform::CaretDrawnIn(edit, nullptr); }));
+}
+
 TEST_F(DisplayTest, FocusMovingBetweenWindowsAndProgramsActivatesAndDeactivates) {
   HWND first = Frame("First", 0, 0, 200, 150);
   HWND second = Frame("Second", 250, 0, 200, 150);
