@@ -17,6 +17,7 @@
 #include "application/KItemKindHooks.h"
 #include "application/KDisplayRun.h"
 #include "application/KMultiNotebookDocTemplate.h"
+#include "application/KRQVNotebookView.h"
 #include "application/PropertyDialogs.h"
 #include "application/Registration.h"
 #include "application/TextOptions.h"
@@ -319,7 +320,7 @@ BOOL KRQVNotebookApp::InitInstance() {
     AddDocTemplate(t);
     return t;
   };
-  m_pNotebookTemplate = add(129, "KMDIFrameBrowser", "KRQVNotebookView");
+  m_pNotebookTemplate = add(129, "KMDIFrameBrowser", RUNTIME_CLASS(KRQVNotebookView)->m_lpszClassName);
   m_pWorksheetTemplate = add(130, "KMDIFrameDWView", "KDWItemView");
   m_pPageTemplate = add(131, "KMDIFrameBrat", "KPageClientItemView");
   m_pReportTemplate = add(136, "KReportFrame", "KRQVReportClientItemView");
