@@ -272,6 +272,8 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect) {
 LONG GetDialogBaseUnits() { return MAKELONG(static_cast<WORD>(BaseX(8)), static_cast<WORD>(BaseY(8))); }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+  // A window inside a control (a combo box's edit field) stands for the control.
+  while (control && IsChild(dialog, control) && GetParent(control) != dialog) control = GetParent(control);
   std::vector<HWND> stops;
   for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
     if ((GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(c) && IsWindowVisible(c)) stops.push_back(c);
