@@ -713,6 +713,8 @@ struct ListState {
   bool dropped = false;
   int dropHeight = 0;  // the height asked for, dropped list included
   HWND popup = nullptr;  // the dropped list
+  HWND field = nullptr;  // the edit field of a simple or drop-down combo box
+  bool syncing = false;  // the field's text is being set from the combo box
 };
 
 // A drop-down combo box's window is as high as its field; the height it was
@@ -1175,6 +1177,50 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // Combo boxes.
 
+// A simple or drop-down combo box types into an edit control of its own
+// (id 1001) over its field; an owner-drawn one draws its field instead.
+constexpr int kComboFieldId = 1001;
+LRESULT ComboFieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+bool HasEditField(HWND hwnd) {
+  DWORD type = Style(hwnd) & 3;
+  return (type == CBS_SIMPLE || type == CBS_DROPDOWN) && !OwnerDrawn(hwnd, true);
+}
+
+// The field's edit control covers the field but its frame and the button.
+void PlaceComboField(HWND hwnd, const ListState* s) {
+  if (!s->field) return;
+  RECT r;
+  GetClientRect(hwnd, &r);
+  int bottom = std::min<int>(r.bottom, kComboFieldHeight);
+  MoveWindow(s->field, 1, 1, std::max<int>(1, r.right - 19), std::max(1, bottom - 2), TRUE);
+}
+
+void MakeComboField(HWND hwnd, ListState* s) {
+  if (!HasEditField(hwnd)) return;
+  s->field = CreateWindowExA(0, "Edit", s->edit.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 1, 1, hwnd,
+                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(kComboFieldId)), nullptr, nullptr);
+  if (!s->field) return;
+  SetWindowLongPtrA(s->field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ComboFieldProc));
+  PlaceComboField(hwnd, s);
+}
+
+std::string WindowText(HWND hwnd) {
+  std::string t(static_cast<size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
+  t.resize(static_cast<size_t>(GetWindowTextA(hwnd, t.data(), static_cast<int>(t.size()))));
+  return t;
+}
+
+// After the combo box changed its text itself (an item chosen, WM_SETTEXT),
+// the field shows it, all selected, without telling the parent of an edit.
+void ShowInField(ListState* s) {
+  if (!s->field || s->syncing || WindowText(s->field) == s->edit) return;
+  s->syncing = true;
+  SetWindowTextA(s->field, s->edit.c_str());
+  SendMessageA(s->field, EM_SETSEL, 0, -1);
+  s->syncing = false;
+}
+
 void ComboUserSelect(HWND hwnd, ListState* s, LRESULT i) {
   if (!ValidIndex(s, static_cast<WPARAM>(i)) || i == s->cur) return;
   LRESULT r = 0;
@@ -1217,7 +1263,7 @@ void CloseList(ListState* s) {
 
 void PaintComboBox(HWND hwnd, const ListState* s) {
   if (!OwnerDrawn(hwnd, true)) {
-    platform::controls::PaintComboField(hwnd, s->edit, nullptr);
+    platform::controls::PaintComboField(hwnd, s->field ? std::string() : s->edit, nullptr);
     return;
   }
   platform::controls::PaintComboField(hwnd, s->edit, [&](HDC dc, RECT inner) {
@@ -1226,9 +1272,58 @@ void PaintComboBox(HWND hwnd, const ListState* s) {
   });
 }
 
-LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT ComboBoxMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* s = StateOf<ListState>(hwnd);
   LRESULT r = 0;
+  if (s && s->field) {
+    // What the field's edit control answers or takes.
+    switch (msg) {
+      case WM_CHAR:
+        return SendMessageA(s->field, msg, wParam, lParam);
+      case WM_KEYDOWN:
+        if (wParam != VK_UP && wParam != VK_DOWN && wParam != 0x73 /* F4 */ &&
+            !((wParam == VK_RETURN || wParam == VK_ESCAPE) && s->dropped))
+          return SendMessageA(s->field, msg, wParam, lParam);
+        break;
+      case CB_GETEDITSEL:
+        return SendMessageA(s->field, EM_GETSEL, wParam, lParam);
+      case CB_SETEDITSEL:
+        // -1 as the start removes the selection, as the end selects to the end.
+        SendMessageA(s->field, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(lParam))),
+                     static_cast<short>(HIWORD(lParam)));
+        return TRUE;
+      case CB_LIMITTEXT:
+        SendMessageA(s->field, EM_LIMITTEXT, wParam, 0);
+        break;
+      case WM_ENABLE:
+        EnableWindow(s->field, static_cast<BOOL>(wParam));
+        break;
+      case WM_SETFOCUS:
+        // The field takes the keyboard, its text all selected.
+        if (reinterpret_cast<HWND>(wParam) != s->field) Notify(hwnd, CBN_SETFOCUS);
+        SetFocus(s->field);
+        SendMessageA(s->field, EM_SETSEL, 0, -1);
+        return 0;
+      case WM_KILLFOCUS:
+        if (reinterpret_cast<HWND>(wParam) == s->field) return 0;
+        break;
+      case WM_LBUTTONDOWN:
+        if (GetFocus() != s->field) SetFocus(hwnd);
+        SendMessageA(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0);
+        return 0;
+      case WM_COMMAND:
+        if (reinterpret_cast<HWND>(lParam) != s->field) break;
+        // Typing in the field: the parent hears of it as the combo box's edit.
+        if (!s->syncing && (HIWORD(static_cast<DWORD>(wParam)) == EN_UPDATE || HIWORD(static_cast<DWORD>(wParam)) == EN_CHANGE)) {
+          s->edit = WindowText(s->field);
+          s->cur = FindItem(s, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s->edit.c_str()), true);
+          Notify(hwnd, HIWORD(static_cast<DWORD>(wParam)) == EN_UPDATE ? CBN_EDITUPDATE : CBN_EDITCHANGE);
+        }
+        return 0;
+      default:
+        break;
+    }
+  }
   switch (msg) {
     case WM_NCCREATE:
       MakeState<ListState>(hwnd);
@@ -1238,6 +1333,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CREATE:
       MeasureItems(hwnd, s, true);
+      MakeComboField(hwnd, s);
       FitComboField(hwnd, s);
       return 0;
     case WM_MEASUREITEM:
@@ -1254,6 +1350,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SIZE:
       FitComboField(hwnd, s);
+      PlaceComboField(hwnd, s);
       return 0;
     case WM_SETTEXT:
       if ((Style(hwnd) & 3) == CBS_DROPDOWNLIST) {
@@ -1373,6 +1470,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = ComboBoxMessage(hwnd, msg, wParam, lParam);
+  if (auto* s = StateOf<ListState>(hwnd)) ShowInField(s);
+  return r;
+}
+
 // Messages after which a control looks different.
 bool Changes(UINT msg) {
   switch (msg) {
@@ -1406,6 +1509,42 @@ LRESULT Repainting(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT r = inner(hwnd, msg, wParam, lParam);
   if (Changes(msg) && IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
   return r;
+}
+
+// A combo box's edit field: the arrows, F4 and (while the list is dropped)
+// Return and Esc are the combo box's; the focus coming from or going to a
+// window outside the combo box is told as the combo box's.
+LRESULT ComboFieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND combo = GetParent(hwnd);
+  auto* s = combo ? StateOf<ListState>(combo) : nullptr;
+  if (s && s->field == hwnd) {
+    auto outside = [&](WPARAM other) {
+      auto w = reinterpret_cast<HWND>(other);
+      return w != combo && !(s->popup && w == s->popup);
+    };
+    switch (msg) {
+      case WM_KEYDOWN:
+        if (wParam == VK_UP || wParam == VK_DOWN || wParam == 0x73 /* F4 */ ||
+            ((wParam == VK_RETURN || wParam == VK_ESCAPE) && s->dropped))
+          return SendMessageA(combo, WM_KEYDOWN, wParam, lParam);
+        break;
+      case WM_SETFOCUS:
+        if (outside(wParam)) Notify(combo, CBN_SETFOCUS);
+        break;
+      case WM_KILLFOCUS:
+        if (outside(wParam)) {
+          if (s->dropped) SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+          Notify(combo, CBN_KILLFOCUS);
+        }
+        break;
+      case WM_NCDESTROY:
+        s->field = nullptr;
+        break;
+      default:
+        break;
+    }
+  }
+  return Repainting<EditProc>(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/winuser.h"
 #include "tests/controls/harness.h"
 
 namespace {
@@ -157,6 +158,79 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   GetWindowTextA(edit, buf, sizeof buf);
   EXPECT_STREQ(buf, "1");
   EXPECT_EQ(host.Count(CBN_EDITCHANGE), 3);
+}
+
+// A drop-down combo box's field is an edit control: focus, caret, typing
+// and selection as in an edit, told to the parent as the combo box's.
+TEST(ComboBox, TheFieldEditsAsAnEditDoes) {
+  Host host;
+  HWND before = host.Make("Edit", "", WS_TABSTOP, 10, 10, 100, 22, 1);
+  HWND combo = host.Make("ComboBox", "", CBS_DROPDOWN | WS_TABSTOP, 10, 40, 150, 120, 2);
+  HWND after = host.Make("Edit", "", WS_TABSTOP, 10, 70, 100, 22, 3);
+  for (const char* t : {"Linear", "Log"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  SetFocus(before);
+  host.Clear();
+  SetFocus(combo);
+  HWND field = GetFocus();
+  ASSERT_NE(field, combo);
+  EXPECT_EQ(GetParent(field), combo);
+  char cls[16] = {};
+  GetClassNameA(field, cls, sizeof cls);
+  EXPECT_STREQ(cls, "Edit");
+  EXPECT_EQ(platform::CaretOwner(), field) << "the field shows the caret";
+  EXPECT_EQ(host.Count(CBN_SETFOCUS), 1);
+  // Typed keys go to the window with the focus.
+  controls_test::Type(field, "1.5e");
+  Key(field, VK_LEFT);
+  controls_test::Type(field, "x");
+  char text[32] = {};
+  GetWindowTextA(combo, text, sizeof text);
+  EXPECT_STREQ(text, "1.5xe");
+  EXPECT_EQ(host.Count(CBN_EDITUPDATE), 5);
+  EXPECT_EQ(host.Count(CBN_EDITCHANGE), 5);
+  DWORD a = 9, b = 9;
+  SendMessageA(combo, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(std::make_pair(a, b), std::make_pair(DWORD{4}, DWORD{4})) << "the caret after the x";
+  POINT caret{};
+  GetCaretPos(&caret);
+  POINT inCombo = caret;
+  ClientToScreen(field, &inCombo);
+  ScreenToClient(combo, &inCombo);
+  EXPECT_GT(inCombo.x, 10) << "after four characters";
+  EXPECT_LT(inCombo.x, 150 - 17) << "left of the button";
+  platform::SetKeyState(VK_SHIFT, true);
+  Key(field, VK_LEFT);
+  Key(field, VK_LEFT);
+  platform::SetKeyState(VK_SHIFT, false);
+  LRESULT sel = SendMessageA(combo, CB_GETEDITSEL, 0, 0);
+  EXPECT_EQ(LOWORD(sel), 2);
+  EXPECT_EQ(HIWORD(sel), 4);
+  controls_test::Type(field, "7");
+  GetWindowTextA(combo, text, sizeof text);
+  EXPECT_STREQ(text, "1.7e") << "typing replaced the selection";
+  // CB_SETEDITSEL with -1 as the end selects to the end.
+  EXPECT_TRUE(SendMessageA(combo, CB_SETEDITSEL, 0, MAKELPARAM(1, 0xFFFF)));
+  sel = SendMessageA(combo, CB_GETEDITSEL, 0, 0);
+  EXPECT_EQ(LOWORD(sel), 1);
+  EXPECT_EQ(HIWORD(sel), 4);
+  // The arrows choose items; the field shows the item, all selected, and
+  // the parent hears no edit.
+  host.Clear();
+  Key(field, VK_DOWN);
+  GetWindowTextA(combo, text, sizeof text);
+  EXPECT_STREQ(text, "Linear");
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+  sel = SendMessageA(combo, CB_GETEDITSEL, 0, 0);
+  EXPECT_EQ(HIWORD(sel), 6);
+  EXPECT_EQ(host.Count(CBN_SELCHANGE), 1);
+  EXPECT_EQ(host.Count(CBN_EDITCHANGE), 0);
+  SetWindowTextA(combo, "Log");
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+  // Tab from the field goes to the control after the combo box.
+  EXPECT_EQ(GetNextDlgTabItem(host.hwnd(), field, FALSE), after);
+  EXPECT_EQ(GetNextDlgTabItem(host.hwnd(), field, TRUE), before);
+  SetFocus(after);
+  EXPECT_EQ(host.Count(CBN_KILLFOCUS), 1);
 }
 
 TEST(ComboBox, AnOwnerDrawnListDropsRowsTheParentDraws) {
