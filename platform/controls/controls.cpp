@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/controls/commctrl.h"
@@ -205,6 +206,7 @@ struct EditState {
   bool typing = false;  // the last change was typing, and the caret has not moved since
   size_t first = 0;     // a single-line edit's first visible character
   size_t top = 0;       // a multi-line edit's first row in view
+  POINT dragAt{};       // where a drag's pointer is, while it is past an edge
 };
 
 // How a change may be undone.
@@ -223,8 +225,9 @@ size_t LineEnd(const std::string& t, size_t start) {
 }
 
 // A single-line edit scrolls sideways to keep the caret in view: a caret
-// past the right edge brings it a third of the width from the edge.
-void ScrollSideways(HWND hwnd, EditState* s) {
+// past the right edge brings it a third of the width from the edge (or just
+// inside it, step by step, when a drag goes past the edge).
+void ScrollSideways(HWND hwnd, EditState* s, bool justInside = false) {
   if (Style(hwnd) & ES_MULTILINE) return;
   size_t caret = std::min(s->selEnd, s->text.size());
   s->first = std::min(s->first, s->text.size());
@@ -240,7 +243,9 @@ void ScrollSideways(HWND hwnd, EditState* s) {
     return platform::controls::EditTextWidth(hwnd, password ? std::string(b - a, '*') : s->text.substr(a, b - a));
   };
   if (width(s->first, caret) <= room) return;
-  while (s->first < caret && width(s->first, caret) > room * 2 / 3) ++s->first;
+  const int keep = justInside ? room : room * 2 / 3;
+  while (s->first < caret && width(s->first, caret) > keep) ++s->first;
+  while (s->first < s->text.size() && (static_cast<unsigned char>(s->text[s->first]) & 0xC0) == 0x80) ++s->first;
 }
 
 constexpr DWORD kNoHideSel = 0x0100;  // ES_NOHIDESEL
@@ -291,8 +296,8 @@ void ScrollVertically(HWND hwnd, EditState* s) {
   if (SetTop(hwnd, s, l, static_cast<long long>(top))) InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-void ScrollToCaret(HWND hwnd, EditState* s) {
-  ScrollSideways(hwnd, s);
+void ScrollToCaret(HWND hwnd, EditState* s, bool justInside = false) {
+  ScrollSideways(hwnd, s, justInside);
   ScrollVertically(hwnd, s);
   PlaceCaret(hwnd, s);
 }
@@ -305,6 +310,76 @@ void UserScroll(HWND hwnd, EditState* s, long long top) {
     PlaceCaret(hwnd, s);
     InvalidateRect(hwnd, nullptr, FALSE);
   }
+}
+
+bool Continues(const std::string& t, size_t at) {
+  return at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80;
+}
+
+// The character of the text under a client point.
+size_t EditTextAt(HWND hwnd, const EditState* s, POINT p) {
+  std::string shown = ShownText(hwnd, s);
+  size_t at = s->first + platform::controls::EditCharAt(hwnd, platform::controls::LayoutEdit(hwnd, shown, s->top), shown, p);
+  return std::min(at, s->text.size());
+}
+
+constexpr UINT_PTR kDragTimer = 1;
+
+// Where a drag's pointer puts the caret: at the character under it, or, past
+// an edge of the text, one character (a single line) or one row (several)
+// beyond what shows there; a timer repeats that step while the pointer stays
+// there, so the text keeps scrolling.
+void DragTo(HWND hwnd, EditState* s, POINT p) {
+  std::string shown = ShownText(hwnd, s);
+  auto l = platform::controls::LayoutEdit(hwnd, shown, s->top);
+  const std::string& t = s->text;
+  size_t at;
+  bool past = true;
+  if (Style(hwnd) & ES_MULTILINE) {
+    if (p.y < l.inner.top || p.y >= l.inner.bottom) {
+      long long row = p.y < l.inner.top ? static_cast<long long>(s->top) - 1 : static_cast<long long>(s->top + l.Page());
+      row = std::clamp<long long>(row, 0, static_cast<long long>(l.rows.size()) - 1);
+      at = platform::controls::EditCharAt(hwnd, l, shown, POINT{p.x, l.top + static_cast<int>(row) * l.lineHeight});
+    } else {
+      past = false;
+      at = EditTextAt(hwnd, s, p);
+    }
+  } else if (p.x < l.inner.left) {
+    at = s->first;
+    if (at > 0)
+      do --at;
+      while (at > 0 && Continues(t, at));
+  } else if (p.x >= l.inner.right) {
+    at = EditTextAt(hwnd, s, POINT{l.inner.right, p.y});
+    if (at < t.size())
+      do ++at;
+      while (Continues(t, at));
+  } else {
+    past = false;
+    at = EditTextAt(hwnd, s, p);
+  }
+  s->selEnd = std::min(at, t.size());
+  s->dragAt = p;
+  if (past) SetTimer(hwnd, kDragTimer, 50, nullptr);
+  else KillTimer(hwnd, kDragTimer);
+}
+
+// What a double click selects around a character: the word (letters,
+// digits, underscores), the spaces or the other marks it belongs to.
+std::pair<size_t, size_t> WordAround(const std::string& t, size_t at) {
+  auto kind = [&](size_t i) {
+    auto c = static_cast<unsigned char>(t[i]);
+    if (c == '\r' || c == '\n') return 3;
+    if (c == ' ' || c == '\t') return 0;
+    return std::isalnum(c) || c == '_' || c >= 0x80 ? 1 : 2;
+  };
+  if (at > 0 && (at == t.size() || kind(at) == 3)) --at;  // at a line's end: what ends it
+  if (at >= t.size() || kind(at) == 3) return {at, at};
+  const int k = kind(at);
+  size_t a = at, b = at;
+  while (a > 0 && kind(a - 1) == k) --a;
+  while (b < t.size() && kind(b) == k) ++b;
+  return {a, b};
 }
 
 void SaveUndo(EditState* s) {
@@ -585,23 +660,51 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE: {
       // A click puts the caret at the nearest character (Shift extends the
-      // selection); dragging with the button down selects.
+      // selection); dragging with the button down selects, scrolling the
+      // text when the pointer goes past its edge.
       if (msg == WM_MOUSEMOVE && (!(wParam & MK_LBUTTON) || GetCapture() != hwnd)) break;
+      POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
       if (msg == WM_LBUTTONDOWN) {
         if (GetFocus() != hwnd) SetFocus(hwnd);
         SetCapture(hwnd);
+        s->selEnd = EditTextAt(hwnd, s, p);
+        if (!(wParam & MK_SHIFT)) s->selStart = s->selEnd;
+      } else {
+        DragTo(hwnd, s, p);
       }
-      std::string shown = ShownText(hwnd, s);
+      s->typing = false;
+      ScrollToCaret(hwnd, s, msg == WM_MOUSEMOVE);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    }
+    case WM_TIMER:
+      if (wParam != kDragTimer) break;
+      if (GetCapture() != hwnd) {
+        KillTimer(hwnd, kDragTimer);
+        return 0;
+      }
+      DragTo(hwnd, s, s->dragAt);
+      ScrollToCaret(hwnd, s, true);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_LBUTTONDBLCLK: {
+      // A word; a password's box selects all of it (its words stay hidden).
       POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-      size_t at = s->first + platform::controls::EditCharAt(hwnd, platform::controls::LayoutEdit(hwnd, shown, s->top), shown, p);
-      s->selEnd = std::min(at, s->text.size());
-      if (msg == WM_LBUTTONDOWN && !(wParam & MK_SHIFT)) s->selStart = s->selEnd;
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      auto word = (Style(hwnd) & ES_PASSWORD) ? std::pair<size_t, size_t>{0, s->text.size()}
+                                              : WordAround(s->text, EditTextAt(hwnd, s, p));
+      s->selStart = word.first;
+      s->selEnd = word.second;
       s->typing = false;
       ScrollToCaret(hwnd, s);
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }
+    case WM_CAPTURECHANGED:
+      KillTimer(hwnd, kDragTimer);
+      break;
     case WM_LBUTTONUP:
+      KillTimer(hwnd, kDragTimer);
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_GETDLGCODE:
@@ -1205,16 +1308,10 @@ void MakeComboField(HWND hwnd, ListState* s) {
   PlaceComboField(hwnd, s);
 }
 
-std::string WindowText(HWND hwnd) {
-  std::string t(static_cast<size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
-  t.resize(static_cast<size_t>(GetWindowTextA(hwnd, t.data(), static_cast<int>(t.size()))));
-  return t;
-}
-
 // After the combo box changed its text itself (an item chosen, WM_SETTEXT),
 // the field shows it, all selected, without telling the parent of an edit.
 void ShowInField(ListState* s) {
-  if (!s->field || s->syncing || WindowText(s->field) == s->edit) return;
+  if (!s->field || s->syncing || platform::controls::WindowText(s->field) == s->edit) return;
   s->syncing = true;
   SetWindowTextA(s->field, s->edit.c_str());
   SendMessageA(s->field, EM_SETSEL, 0, -1);
@@ -1315,7 +1412,7 @@ LRESULT ComboBoxMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (reinterpret_cast<HWND>(lParam) != s->field) break;
         // Typing in the field: the parent hears of it as the combo box's edit.
         if (!s->syncing && (HIWORD(static_cast<DWORD>(wParam)) == EN_UPDATE || HIWORD(static_cast<DWORD>(wParam)) == EN_CHANGE)) {
-          s->edit = WindowText(s->field);
+          s->edit = platform::controls::WindowText(s->field);
           s->cur = FindItem(s, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s->edit.c_str()), true);
           Notify(hwnd, HIWORD(static_cast<DWORD>(wParam)) == EN_UPDATE ? CBN_EDITUPDATE : CBN_EDITCHANGE);
         }
@@ -1555,15 +1652,19 @@ void RegisterControlClasses() {
   struct Class {
     const char* name;
     WNDPROC proc;
+    UINT style;
   };
-  static const Class kClasses[] = {{"Static", Repainting<StaticProc>},
-                                   {"Button", Repainting<ButtonProc>},
-                                   {"Edit", Repainting<EditProc>},
-                                   {"ListBox", Repainting<ListBoxProc>},
-                                   {"ComboBox", Repainting<ComboBoxProc>}};
+  // Edits (a word) and list boxes (LBN_DBLCLK) take double clicks.
+  constexpr UINT kDoubleClicks = 0x0008;  // CS_DBLCLKS
+  static const Class kClasses[] = {{"Static", Repainting<StaticProc>, 0},
+                                   {"Button", Repainting<ButtonProc>, 0},
+                                   {"Edit", Repainting<EditProc>, kDoubleClicks},
+                                   {"ListBox", Repainting<ListBoxProc>, kDoubleClicks},
+                                   {"ComboBox", Repainting<ComboBoxProc>, 0}};
   for (const auto& c : kClasses) {
     if (GetClassInfoA(nullptr, c.name, nullptr)) continue;
     WNDCLASSA wc{};
+    wc.style = c.style;
     wc.lpfnWndProc = c.proc;
     wc.cbWndExtra = sizeof(void*);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));  // a system colour

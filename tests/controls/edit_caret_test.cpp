@@ -129,6 +129,59 @@ TEST(EditCaret, ClicksPlaceItAndDragsSelect) {
   EXPECT_EQ(Sel(multi), (std::pair<DWORD, DWORD>{6, 6}));
 }
 
+// A drag past a single line's edge scrolls the text, a step each time the
+// timer fires while the pointer stays there; a double click selects a word.
+TEST(EditCaret, DragsPastTheEdgeScrollAndDoubleClicksSelectWords) {
+  Host host;
+  const std::string text = "the quick brown fox jumps over the lazy dog";
+  HWND edit = host.Make("Edit", text.c_str(), WS_BORDER | ES_AUTOHSCROLL, 10, 10, 80, 22, 1);
+  auto first = [&] { return SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0); };
+  auto timer = [&] { SendMessageA(edit, WM_TIMER, 1, 0); };
+  SendMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(kLeft + 1, 10));
+  SendMessageA(edit, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(120, 10));
+  const LRESULT once = first();
+  EXPECT_GT(once, 0) << "past the right edge";
+  timer();
+  EXPECT_GT(first(), once) << "the pointer held there";
+  for (int i = 0; i < 60; ++i) timer();
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{0, static_cast<DWORD>(text.size())})) << "to the end";
+  SendMessageA(edit, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(-20, 10));
+  const LRESULT back = first();
+  EXPECT_LT(back, static_cast<LRESULT>(text.size()));
+  timer();
+  EXPECT_LT(first(), back) << "past the left edge";
+  for (int i = 0; i < 60; ++i) timer();
+  EXPECT_EQ(first(), 0);
+  SendMessageA(edit, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(80 - 20, 10));
+  SendMessageA(edit, WM_LBUTTONUP, 0, controls_test::At(80 - 20, 10));
+  const auto dropped = Sel(edit);
+  timer();
+  EXPECT_EQ(Sel(edit), dropped) << "the timer ends with the drag";
+
+  const std::string words = "x = alpha_2, beta  gamma";
+  SetWindowTextA(edit, words.c_str());
+  MoveWindow(edit, 10, 10, 300, 22, TRUE);
+  const struct {
+    size_t at;  // the character double-clicked
+    const char* selected;
+  } clicks[] = {{0, "x"}, {6, "alpha_2"}, {11, ","}, {17, "  "}, {words.size(), "gamma"}};
+  for (const auto& c : clicks) {
+    controls_test::DoubleClick(edit, kLeft + Width(words.substr(0, c.at)) + 1, 10);
+    auto [a, b] = Sel(edit);
+    EXPECT_EQ(words.substr(a, b - a), c.selected) << "at " << c.at;
+  }
+  HWND password = host.Make("Edit", "two words", WS_BORDER | ES_PASSWORD, 10, 40, 150, 22, 2);
+  controls_test::DoubleClick(password, kLeft + 2, 10);
+  EXPECT_EQ(Sel(password), (std::pair<DWORD, DWORD>{0, 9})) << "a password is one word";
+  // The display turns a second click into a double click only for classes
+  // that take them: edits and list boxes (LBN_DBLCLK) do.
+  for (const char* cls : {"Edit", "ListBox"}) {
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(nullptr, cls, &wc));
+    EXPECT_TRUE(wc.style & 0x0008) << cls << " has CS_DBLCLKS";
+  }
+}
+
 // A multi-line edit four rows tall over twelve lines: every way of moving
 // the caret or the text keeps the caret's row in view; the scroll bar and
 // the wheel scroll without moving the caret and tell the parent.
