@@ -3,6 +3,7 @@
 // (rename, delete, copy, paste, undo).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
+#include "platform/storage/stgelement.h"
 
 namespace {
 
@@ -57,6 +59,15 @@ class BrowserTest : public AppFixture {
     EXPECT_NE(doc, nullptr);
     return doc;
   }
+  // The entry of the directory at a place (0 the notebook).
+  static KNBDirectoryEntry* At(KNotebookDoc* doc, size_t i) { return doc->m_directory.at(i).get(); }
+  static bool Listed(KNotebookDoc* doc, const std::string& name) { return doc->FindEntry(name) != nullptr; }
+  static bool HasStorage(KNotebookDoc* doc, const std::string& name) {
+    std::vector<std::string_view> names{name};
+    std::vector<DWORD> types;
+    return SUCCEEDED(vennora::storage::ElementTypes(doc->GetRootStorage(), names, types)) &&
+           types[0] == STGTY_STORAGE;
+  }
   static KNBKBrowser* BrowserOf(KNotebookDoc* doc) { return dynamic_cast<KNBKBrowser*>(doc->GetBrowserView()); }
   std::string path_;
 };
@@ -72,10 +83,219 @@ TEST_F(BrowserTest, NotebookFromAFileListsItsSectionsAndItems) {
   std::vector<std::string> expected;
   for (const auto& e : doc->m_directory) expected.push_back(std::string(e->m_nLevel * 2, ' ') + e->m_strName);
   EXPECT_EQ(lines, expected);
-  for (auto& l : lines) std::printf("[%s]\n", l.c_str());
   EXPECT_EQ(lines.size(), 6u);  // notebook, two sections, two worksheets, a page
   // The root is selected and current.
   EXPECT_EQ(browser->GetSelectedEntry(), doc->GetRootEntry());
   EXPECT_EQ(doc->GetCurrentEntry(), doc->GetRootEntry());
 }
+
+TEST_F(BrowserTest, SelectionShowsTheSummaryAndOpenOpensTheItem) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* doc = OpenTwoSectionNotebook();
+  ASSERT_NE(doc, nullptr);
+  KNBKBrowser* browser = BrowserOf(doc);
+  KNBDirectoryEntry* worksheet = At(doc, 2);
+  KNBDirectoryEntry* page = At(doc, 3);
+  ASSERT_EQ(worksheet->m_nType, NBE_WORKSHEET);
+  ASSERT_EQ(page->m_nType, NBE_GRAPH_PAGE);
+  EXPECT_EQ(doc->FindItem(page->m_strName), nullptr);
+
+  // A section has no summary; an item shows its four fields.
+  browser->SelectEntry(At(doc, 1));
+  EXPECT_STREQ(browser->GetSummaryText().GetString(), " ");
+  EXPECT_EQ(doc->GetCurrentEntry(), At(doc, 1));
+  browser->SelectEntry(page);
+  EXPECT_EQ(doc->GetCurrentEntry(), page);
+  std::string summary = browser->GetSummaryText().GetString();
+  EXPECT_EQ(summary.rfind("Author:\r\n", 0), 0u) << summary;
+  for (const char* field : {"\r\n\r\nCreated:\r\n", "\r\n\r\nModified:\r\n", "\r\n\r\nDescription:\r\n"})
+    EXPECT_NE(summary.find(field), std::string::npos) << field;
+  CString shown;
+  browser->GetDlgItemText(IDC_BROWSER_SUMMARY_TEXT, shown);
+  EXPECT_EQ(std::string(shown.GetString()), summary);
+
+  // The Open button opens the page (and the worksheet it plots) and marks it open.
+  browser->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BROWSER_OPEN, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(browser->m_hWnd, IDC_BROWSER_OPEN)));
+  KItem* item = doc->FindItem(page->m_strName);
+  ASSERT_NE(item, nullptr);
+  KItem* data = doc->FindItem(worksheet->m_strName);
+  ASSERT_NE(data, nullptr);
+  ASSERT_NE(data->GetView(), nullptr);
+  EXPECT_TRUE(data->GetView()->GetSafeHwnd() != nullptr);
+  EXPECT_TRUE(page->IsOpen());
+
+  // Enter on a section opens nothing; on an item it opens it.
+  KNBDirectoryEntry* second = At(doc, 5);
+  browser->SelectEntry(At(doc, 4));
+  NMHDR enter{browser->GetTree().m_hWnd, IDC_BROWSER_TREE, NM_RETURN};
+  browser->SendMessage(WM_NOTIFY, IDC_BROWSER_TREE, reinterpret_cast<LPARAM>(&enter));
+  EXPECT_EQ(doc->FindItem(second->m_strName), nullptr);
+  browser->SelectEntry(second);
+  browser->SendMessage(WM_NOTIFY, IDC_BROWSER_TREE, reinterpret_cast<LPARAM>(&enter));
+  EXPECT_NE(doc->FindItem(second->m_strName), nullptr);
+
+  // Closing the notebook window closes the notebook.
+  CFrameWnd* frame = browser->GetParentFrame();
+  ASSERT_NE(frame, nullptr);
+  frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
+  DrainQueue();
+  EXPECT_EQ(app_->FindOpenNotebook(path_), nullptr);
+}
+
+TEST_F(BrowserTest, RenameByLabelEditing) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* doc = OpenTwoSectionNotebook();
+  ASSERT_NE(doc, nullptr);
+  KNBKBrowser* browser = BrowserOf(doc);
+  CTreeCtrl& tree = browser->GetTree();
+  auto rename = [&](KNBDirectoryEntry* entry, const char* text) {
+    browser->SelectEntry(entry);
+    CEdit* edit = tree.EditLabel(tree.GetSelectedItem());
+    if (!edit) return false;
+    edit->SetWindowText(text);
+    tree.EndEditLabelNow(FALSE);
+    return true;
+  };
+  KNBDirectoryEntry* page = At(doc, 3);
+  KNBDirectoryEntry* section = At(doc, 4);
+  ASSERT_TRUE(rename(page, "Results"));
+  EXPECT_EQ(page->m_strName, "Results");
+  EXPECT_EQ(page->GetSummaryInfo()->m_strName, "Results");
+  EXPECT_STREQ(tree.GetItemText(tree.GetSelectedItem()).GetString(), "Results*");
+  EXPECT_FALSE(browser->IsEditingLabel());
+  // A section takes a new name too.
+  ASSERT_TRUE(rename(section, "Second"));
+  EXPECT_EQ(section->m_strName, "Second");
+  EXPECT_EQ(section->m_pSummary, nullptr);
+  // A name in use or an empty one is refused; the old name stays.
+  ui_.Clear();
+  ASSERT_TRUE(rename(page, "Second"));
+  EXPECT_EQ(page->m_strName, "Results");
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "The name you entered is in use. Please pick a unique name.");
+  ASSERT_TRUE(rename(page, ""));
+  EXPECT_EQ(page->m_strName, "Results");
+  EXPECT_STREQ(tree.GetItemText(tree.GetSelectedItem()).GetString(), "Results*");
+  // The notebook keeps its name in the document too.
+  ASSERT_TRUE(rename(doc->GetRootEntry(), "Project"));
+  EXPECT_EQ(doc->GetNotebookName(), "Project");
+}
+
+TEST_F(BrowserTest, DeleteKeepsTheStorageUntilUndoOrSave) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* doc = OpenTwoSectionNotebook();
+  ASSERT_NE(doc, nullptr);
+  KNBKBrowser* browser = BrowserOf(doc);
+  const std::vector<std::string> before = TreeLines(browser->GetTree());
+  KNBDirectoryEntry* section = At(doc, 1);
+  const std::string worksheet = At(doc, 2)->m_strName, page = At(doc, 3)->m_strName;
+  const std::string worksheetStorage = At(doc, 2)->m_strStorageName, pageStorage = At(doc, 3)->m_strStorageName;
+  doc->OpenEntryItem(At(doc, 3));
+  ASSERT_NE(doc->FindItem(page), nullptr);
+
+  // The notebook cannot be deleted.
+  browser->SelectEntry(doc->GetRootEntry());
+  browser->OnDelete();
+  EXPECT_EQ(doc->m_directory.size(), 6u);
+
+  // A section goes with its items (their windows closed); their storages stay for undo.
+  browser->SelectEntry(section);
+  ui_.Clear();
+  ui_.Answer(IDOK);
+  browser->OnDelete();
+  EXPECT_FALSE(Listed(doc, "Section 1") || Listed(doc, worksheet) || Listed(doc, page));
+  EXPECT_EQ(doc->FindItem(page), nullptr);
+  EXPECT_EQ(TreeLines(browser->GetTree()).size(), 3u);
+  EXPECT_TRUE(HasStorage(doc, worksheetStorage));
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kClear);
+  // Undo puts them back, the section last in the notebook with its items
+  // in their order.
+  browser->OnEditUndo();
+  std::vector<std::string> after = before;
+  std::rotate(after.begin() + 1, after.begin() + 4, after.end());
+  EXPECT_EQ(TreeLines(browser->GetTree()), after);
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kNothing);
+
+  // Cancel deletes nothing.
+  browser->SelectEntry(doc->FindEntry(page));
+  ui_.Answer(IDCANCEL);
+  browser->OnDelete();
+  EXPECT_TRUE(Listed(doc, page));
+
+  // Deleted and saved: the storage is gone and undo is over.
+  ui_.Answer(IDOK);
+  browser->OnDelete();
+  EXPECT_FALSE(Listed(doc, page));
+  EXPECT_TRUE(HasStorage(doc, pageStorage));
+  EXPECT_TRUE(doc->OnFileSave());
+  EXPECT_FALSE(HasStorage(doc, pageStorage));
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kNothing);
+}
+
+TEST_F(BrowserTest, CopyPasteAndUndoOfThePaste) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* doc = OpenTwoSectionNotebook();
+  ASSERT_NE(doc, nullptr);
+  KNBKBrowser* browser = BrowserOf(doc);
+  KNBDirectoryEntry* page = At(doc, 3);
+  KNBDirectoryEntry* second = At(doc, 4);
+  const WORD counter = doc->m_nameCounters[0];
+
+  browser->SelectEntry(page);
+  browser->OnEditCopy();
+  EXPECT_EQ(gCopiedEntry, page);
+  // Twice onto the second section: two copies with consecutive storage names.
+  browser->SelectEntry(second);
+  browser->OnEditPaste();
+  browser->SelectEntry(second);
+  browser->OnEditPaste();
+  KNBDirectoryEntry* first = doc->FindEntry("Copy of " + page->m_strName);
+  KNBDirectoryEntry* again = doc->FindEntry("Copy (2) of " + page->m_strName);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(first->m_pParent, second);
+  EXPECT_EQ(first->m_strStorageName, "PasteKNB" + std::to_string(counter));
+  EXPECT_EQ(again->m_strStorageName, "PasteKNB" + std::to_string(counter + 1));
+  EXPECT_TRUE(HasStorage(doc, again->m_strStorageName));
+  EXPECT_EQ(again->GetSummaryInfo()->m_strName, again->m_strName);
+  EXPECT_EQ(TreeLines(browser->GetTree()).size(), 8u);
+  // The copy opens as a page of its own.
+  EXPECT_NE(doc->OpenEntryItem(again), nullptr);
+
+  // Undo removes the last paste with its storage, and it stays gone after a save.
+  const std::string storage = again->m_strStorageName;
+  browser->OnEditUndo();
+  EXPECT_FALSE(Listed(doc, "Copy (2) of " + page->m_strName));
+  EXPECT_FALSE(HasStorage(doc, storage));
+  EXPECT_TRUE(Listed(doc, "Copy of " + page->m_strName));
+  EXPECT_TRUE(doc->OnFileSave());
+  EXPECT_FALSE(HasStorage(doc, storage));
+  EXPECT_TRUE(HasStorage(doc, "PasteKNB" + std::to_string(counter)));
+
+  // A worksheet pasted onto a section that has one gets a new section.
+  browser->SelectEntry(At(doc, 2));
+  browser->CopyEntry();
+  browser->SelectEntry(second);
+  browser->OnEditPaste();
+  KNBDirectoryEntry* copy = doc->FindEntry("Copy of " + At(doc, 2)->m_strName);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->m_pParent, nullptr);
+  EXPECT_TRUE(copy->m_pParent->IsSection());
+  EXPECT_NE(copy->m_pParent, second);
+
+  // A deleted source is reported by name.
+  browser->SelectEntry(first);
+  browser->CopyEntry();
+  const std::string name = first->m_strName;
+  ui_.Clear();
+  ui_.Answer(IDOK);
+  browser->OnDelete();
+  EXPECT_EQ(gCopiedEntry, first);  // held for undo, not destroyed
+  browser->SelectEntry(second);
+  browser->OnEditPaste();
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(ui_.boxes().back().text, "Requested item for paste is no longer available: " + name);
+}
+
 }  // namespace
