@@ -154,6 +154,37 @@ uint32_t Image::FatSlow(uint32_t s) const {
   return fatBlocks[block][s % per];
 }
 
+void LazyTable::Init(uint32_t sectorShift, uint32_t blockBytesShift, size_t aheadBlocks) {
+  blockShift = std::max(blockBytesShift, sectorShift);
+  ahead = std::max<size_t>(1, aheadBlocks);
+  bytes.resize(sectors.size() << sectorShift);
+  const size_t block = size_t{1} << blockShift;
+  loaded.assign((bytes.size() + block - 1) / block, 0);
+}
+
+bool LazyTable::LoadBlocks(const Image& im, size_t block) {
+  size_t last = block + 1;
+  while (last < loaded.size() && last < block + ahead && !loaded[last]) ++last;
+  const size_t perBlock = size_t{1} << (blockShift - im.sectorShift);
+  const size_t end = std::min(sectors.size(), last * perBlock);
+  const uint32_t ss = im.sectorSize;
+  // Sectors that follow each other in the file are read together; the last
+  // one of the file may be cut short (free entries). The chain's sectors
+  // were seen to start inside the file.
+  for (size_t i = block * perBlock; i < end;) {
+    size_t j = i + 1;
+    while (j < end && sectors[j] == sectors[j - 1] + 1) ++j;
+    const uint64_t off = im.SectorOffset(sectors[i]);
+    const uint64_t want = static_cast<uint64_t>(j - i) * ss;
+    const uint64_t len = std::min<uint64_t>(want, im.src->size - off);
+    if (!im.src->ReadAt(off, bytes.data() + i * ss, static_cast<size_t>(len))) return false;
+    std::memset(bytes.data() + i * ss + len, 0xFF, static_cast<size_t>(want - len));
+    i = j;
+  }
+  std::fill(loaded.begin() + static_cast<std::ptrdiff_t>(block), loaded.begin() + static_cast<std::ptrdiff_t>(last), 1);
+  return true;
+}
+
 HRESULT Image::Chain(uint32_t start, uint64_t need, std::vector<uint32_t>& out) {
   out.clear();
   if (need > fatEntries) return STG_E_DOCFILECORRUPT;
@@ -365,7 +396,7 @@ FILETIME FileTimeNow() {
 // its elements are asked for (the root's at the open); the elements are
 // made from them as they are asked for.
 struct DirImage {
-  RawBytes dir;
+  mutable LazyTable dir;
   std::shared_ptr<Image> im;
   uint64_t fileSectors = 0;
   // For each entry that tops a sibling tree: whether the tree is in name
@@ -383,10 +414,14 @@ struct DirImage {
   // Room for the walks of the checks.
   mutable std::vector<uint32_t> path, members;
 
-  size_t Entries() const { return dir.size() / 128; }
-  const uint8_t* Entry(uint32_t id) const { return dir.data() + static_cast<size_t>(id) * 128; }
-  uint32_t Id(const uint8_t* e) const { return static_cast<uint32_t>(static_cast<size_t>(e - dir.data()) / 128); }
-  size_t NameUnits(const uint8_t* e) const { return units[static_cast<size_t>(e - dir.data()) / 128]; }
+  size_t Entries() const { return dir.Size() / 128; }
+  // Reads the block of the directory that holds entry id if it is not read
+  // yet; false when it cannot be read. An entry is read before it is looked
+  // at: those of a storage when they are checked.
+  bool LoadEntry(uint32_t id) const { return dir.Load(*im, static_cast<size_t>(id) * 128); }
+  const uint8_t* Entry(uint32_t id) const { return dir.bytes.data() + static_cast<size_t>(id) * 128; }
+  uint32_t Id(const uint8_t* e) const { return static_cast<uint32_t>(static_cast<size_t>(e - dir.bytes.data()) / 128); }
+  size_t NameUnits(const uint8_t* e) const { return units[Id(e)]; }
   // The node of a checked entry (without its elements).
   std::shared_ptr<Node> Make(const uint8_t* e) const;
   // Checks the elements of the storage entry `id` once: the sibling tree of
@@ -562,11 +597,12 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   // Only sectors that lie in the file are reachable.
   im->fatEntries = std::min<uint64_t>(static_cast<uint64_t>(numFat) * (ss / 4), fileSectors);
 
-  // A chain of table sectors, read whole: stops at the end of chain.
-  auto readTable = [&](uint32_t start, RawBytes& bytes) -> HRESULT {
-    bytes.clear();
+  // The sectors of a table's chain (it stops at the end of chain), whose
+  // bytes are read as they are needed.
+  auto tableChain = [&](uint32_t start, LazyTable& table) -> HRESULT {
+    std::vector<uint32_t>& seenSectors = table.sectors;
+    seenSectors.clear();
     uint32_t s = start;
-    std::vector<uint32_t> seenSectors;
     // While the sectors only grow none can come back. After the first step
     // back, a loop is found by looking back while the table is short, by
     // marks once it is long.
@@ -592,40 +628,30 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
       if (im->SectorOffset(s) >= src->size) return STG_E_DOCFILECORRUPT;
       s = im->Fat(s);
     }
-    // Sectors that follow each other in the file are read together; the
-    // last one may be cut short by the end of the file (free entries).
-    bytes.resize(seenSectors.size() * static_cast<size_t>(ss));
-    for (size_t i = 0; i < seenSectors.size();) {
-      size_t j = i + 1;
-      while (j < seenSectors.size() && seenSectors[j] == seenSectors[j - 1] + 1) ++j;
-      uint64_t off = im->SectorOffset(seenSectors[i]);
-      const uint64_t want = static_cast<uint64_t>(j - i) * ss;
-      uint64_t len = std::min<uint64_t>(want, src->size - off);
-      if (!src->ReadAt(off, bytes.data() + i * ss, static_cast<size_t>(len))) return STG_E_DOCFILECORRUPT;
-      std::memset(bytes.data() + i * ss + len, 0xFF, static_cast<size_t>(want - len));
-      i = j;
-    }
     return S_OK;
   };
-
-  RawBytes dir;
-  HRESULT hr = readTable(firstDir, dir);
-  if (FAILED(hr)) return hr;
-  size_t numEntries = dir.size() / 128;
-  if (numEntries == 0) return STG_E_DOCFILECORRUPT;
-  if (numMiniFat > 0 && firstMiniFat != kEndOfChain) {
-    hr = readTable(firstMiniFat, im->minifat);
-    if (FAILED(hr)) return hr;
-  }
-
-  const uint8_t* e0 = dir.data();
-  if (e0[66] != 5) return STG_E_DOCFILECORRUPT;
-  im->miniStart = Get32(e0 + 116);
-  im->miniSize = im->sectorShift == 9 ? Get32(e0 + 120) : Get64(e0 + 120);
 
   auto image = std::make_shared<DirImage>();
   image->im = im;
   image->fileSectors = fileSectors;
+  // The directory is read 16 KiB at a time, 64 KiB when its blocks follow
+  // each other: the entries of one storage are mostly written together.
+  HRESULT hr = tableChain(firstDir, image->dir);
+  if (FAILED(hr)) return hr;
+  image->dir.Init(im->sectorShift, 14, 4);
+  const size_t numEntries = image->dir.Size() / 128;
+  if (numEntries == 0) return STG_E_DOCFILECORRUPT;
+  if (numMiniFat > 0 && firstMiniFat != kEndOfChain) {
+    hr = tableChain(firstMiniFat, im->minifat);
+    if (FAILED(hr)) return hr;
+  }
+  im->minifat.Init(im->sectorShift, 12, 1);
+
+  if (!image->LoadEntry(0)) return STG_E_DOCFILECORRUPT;
+  const uint8_t* e0 = image->Entry(0);
+  if (e0[66] != 5) return STG_E_DOCFILECORRUPT;
+  im->miniStart = Get32(e0 + 116);
+  im->miniSize = im->sectorShift == 9 ? Get32(e0 + 120) : Get64(e0 + 120);
 
   // The root's entry and its elements are checked now, so that a damaged
   // root fails the open; the elements of each other storage when they are
@@ -633,7 +659,6 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   size_t rootUnits = 0;
   hr = CheckEntry(e0, fileSectors * ss, im->sectorShift, rootUnits);
   if (FAILED(hr)) return hr;
-  image->dir = std::move(dir);
   image->ordered.assign(numEntries, false);
   image->units.assign(numEntries, 0);
   image->units[0] = static_cast<uint8_t>(rootUnits);
@@ -643,7 +668,7 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   image->depth.assign(numEntries, 0);
   hr = image->CheckStorage(0);
   if (FAILED(hr)) return hr;
-  std::shared_ptr<Node> root = image->Make(image->dir.data());
+  std::shared_ptr<Node> root = image->Make(e0);
   root->isStorage = true;
   root->data.reset();
   root->SetPending(image, 0);
@@ -667,7 +692,7 @@ HRESULT DirImage::CheckTree(uint32_t storage) const {
   uint32_t id = top;
   while (id != kNoStream || !path.empty()) {
     while (id != kNoStream) {
-      if (id >= numEntries || seen[id]) return STG_E_DOCFILECORRUPT;
+      if (id >= numEntries || seen[id] || !LoadEntry(id)) return STG_E_DOCFILECORRUPT;
       seen[id] = 1;
       path.push_back(id);
       id = Get32(Entry(id) + 68);
@@ -828,21 +853,6 @@ uint64_t UnitWord(const uint8_t* p) {
   return w;
 }
 
-// Up to four ASCII bytes as the word of their units.
-uint64_t AsciiWord(const char* p, size_t n) {
-  if (n == 4) {
-    uint32_t x;
-    std::memcpy(&x, p, 4);
-    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap32(x);
-    uint64_t w = x;
-    w = (w | (w << 16)) & 0x0000FFFF0000FFFFull;
-    return (w | (w << 8)) & 0x00FF00FF00FF00FFull;
-  }
-  uint64_t w = 0;
-  for (size_t k = 0; k < n; ++k) w |= static_cast<uint64_t>(static_cast<uint8_t>(p[k])) << (16 * k);
-  return w;
-}
-
 // A hash of a name's stored bytes (n units at p), without folding.
 uint64_t ExactHash(const uint8_t* p, size_t n) {
   ExactHasher h(n);
@@ -856,47 +866,67 @@ uint64_t ExactHash(const uint8_t* p, size_t n) {
   return h.Result();
 }
 
-// The same hash for an ASCII name given as its bytes (one unit each).
-uint64_t ExactHashAscii(std::string_view name) {
-  ExactHasher h(name.size());
-  for (size_t i = 0; i < name.size(); i += 4) h.Add(AsciiWord(name.data() + i, std::min<size_t>(4, name.size() - i)));
-  return h.Result();
+// An ASCII name of 1 to 31 characters, one byte a character in four words
+// (character k in bits 8k to 8k + 7 of word k / 8), zero past its end.
+struct PackedName {
+  uint64_t w[4];
+  size_t n;
+  const uint8_t* e;  // its directory entry
+
+  uint64_t Hash() const {
+    uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^ (w[2] * 0x165667B19E3779F9ull) ^
+                 (w[3] * 0xD6E8FEB86659FD93ull) ^ n;
+    h ^= h >> 32;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
+  }
+  bool operator==(const PackedName& o) const {
+    return n == o.n && w[0] == o.w[0] && w[1] == o.w[1] && w[2] == o.w[2] && w[3] == o.w[3];
+  }
+  // Whether the name holds none of the characters an element name cannot
+  // have ("/", "\\", ":", "!"; a zero cannot be in an entry's name).
+  bool Valid() const {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kLow = 0x7F7F7F7F7F7F7F7Full, kHigh = ~kLow;
+    for (size_t k = 0; k * 8 < n; ++k) {
+      for (uint8_t c : {'/', '\\', ':', '!'}) {
+        const uint64_t x = w[k] ^ (kOnes * c);
+        if (~(((x & kLow) + kLow) | x) & kHigh) return false;  // a byte of x is zero
+      }
+    }
+    return true;
+  }
+};
+
+uint64_t LittleWord(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+  return w;
 }
 
-// Whether an entry's n units are the ASCII bytes of name, as stored.
-bool SameAscii(const uint8_t* e, size_t n, std::string_view name) {
-  if (n != name.size()) return false;
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4)
-    if (UnitWord(e + 2 * i) != AsciiWord(name.data() + i, 4)) return false;
-  for (; i < n; ++i)
-    if (Get16(e + 2 * i) != static_cast<uint8_t>(name[i])) return false;
+// Packs an entry's name of n units (1 to 31); false when a unit is not
+// ASCII.
+bool PackEntryName(const uint8_t* e, size_t n, PackedName& out) {
+  out = PackedName{{0, 0, 0, 0}, n, e};
+  for (size_t i = 0; i < n; i += 4) {
+    uint64_t w = UnitWord(e + 2 * i);  // units i to i + 3, within the name field
+    if (n - i < 4) w &= (uint64_t{1} << (16 * (n - i))) - 1;
+    if (w & 0xFF80FF80FF80FF80ull) return false;
+    w = (w | (w >> 8)) & 0x0000FFFF0000FFFFull;
+    w = (w | (w >> 16)) & 0x00000000FFFFFFFFull;
+    out.w[i / 8] |= w << (8 * (i % 8));
+  }
   return true;
 }
 
-// Whether a name in UTF-8 is ASCII and makes a valid element name (1 to 31
-// units, none a separator): 1; ASCII but not valid: -1; not ASCII: 0.
-int AsciiName(std::string_view name) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  auto hasByte = [](uint64_t w, uint8_t c) {
-    const uint64_t x = w ^ (kOnes * c);
-    return ((x - kOnes) & ~x & kHigh) != 0;
-  };
-  bool valid = !name.empty() && name.size() <= kMaxNameChars;
-  size_t i = 0;
-  // Eight bytes at a time, then one by one.
-  for (; i + 8 <= name.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, name.data() + i, 8);
-    if (w & kHigh) return 0;
-    if (hasByte(w, 0) || hasByte(w, '/') || hasByte(w, '\\') || hasByte(w, ':') || hasByte(w, '!')) valid = false;
-  }
-  for (; i < name.size(); ++i) {
-    const auto u = static_cast<uint8_t>(name[i]);
-    if (u >= 0x80) return 0;
-    if (u == 0 || u == '/' || u == '\\' || u == ':' || u == '!') valid = false;
-  }
-  return valid ? 1 : -1;
+// Packs a name given in UTF-8 (1 to 31 bytes); false when it is not ASCII.
+bool PackAsciiName(std::string_view name, PackedName& out) {
+  uint8_t bytes[32] = {};
+  std::memcpy(bytes, name.data(), name.size());
+  out.n = name.size();
+  out.e = nullptr;
+  for (size_t k = 0; k < 4; ++k) out.w[k] = LittleWord(bytes + 8 * k);
+  return ((out.w[0] | out.w[1] | out.w[2] | out.w[3]) & 0x8080808080808080ull) == 0;
 }
 
 }  // namespace
@@ -1011,26 +1041,41 @@ void Node::LookupAllUtf8(const std::vector<std::string_view>& names, std::vector
     return;
   }
   // ASCII names as stored are found by their bytes here; the others are
-  // left to LookupAll.
+  // left to LookupAll. The ASCII names of the entries go into a hash table
+  // once, packed one byte a character; each name asked is then one probe.
   const DirImage& d = *pending_;
   const std::vector<const uint8_t*> stored = StoredEntries();
-  std::vector<const uint8_t*> table;
-  FillTable(d, stored, ExactHash, table);
-  const size_t size = table.size();
+  std::vector<PackedName> packed;
+  packed.reserve(stored.size());
+  for (const uint8_t* e : stored) {
+    PackedName p;
+    if (PackEntryName(e, d.NameUnits(e), p)) packed.push_back(p);
+  }
+  size_t size = 16;
+  while (size < 2 * packed.size()) size *= 2;
+  std::vector<uint32_t> table(size, 0);  // index + 1 into packed
+  for (size_t i = 0; i < packed.size(); ++i) {
+    size_t at = packed[i].Hash() & (size - 1);
+    while (table[at]) at = (at + 1) & (size - 1);
+    table[at] = static_cast<uint32_t>(i + 1);
+  }
   for (size_t i = 0; i < names.size(); ++i) {
-    const int ascii = AsciiName(names[i]);
-    if (ascii < 0) continue;  // no element can have this name
-    if (ascii == 0) {
+    const std::string_view name = names[i];
+    PackedName asked;
+    if (name.empty() || name.size() > kMaxNameChars || !PackAsciiName(name, asked)) {
+      // Not ASCII, or no element can have such a name (LookupAll says so).
       rest.push_back(i);
       continue;
     }
-    size_t at = ExactHashAscii(names[i]) & (size - 1);
+    size_t at = asked.Hash() & (size - 1);
     for (; table[at]; at = (at + 1) & (size - 1))
-      if (SameAscii(table[at], d.NameUnits(table[at]), names[i])) break;
-    if (table[at])
-      types[i] = table[at][66] == 1 ? STGTY_STORAGE : STGTY_STREAM;
-    else
+      if (packed[table[at] - 1] == asked) break;
+    if (!table[at]) {
       rest.push_back(i);
+      continue;
+    }
+    const PackedName& found = packed[table[at] - 1];
+    if (found.Valid()) types[i] = found.e[66] == 1 ? STGTY_STORAGE : STGTY_STREAM;
   }
 }
 
@@ -1050,9 +1095,9 @@ void Node::Expand() const {
   while (id != kNoStream || !path.empty()) {
     while (id != kNoStream) {
       path.push_back(id);
-      id = Get32(d.dir.data() + static_cast<size_t>(id) * 128 + 68);
+      id = Get32(d.Entry(id) + 68);
     }
-    const uint8_t* e = d.dir.data() + static_cast<size_t>(path.back()) * 128;
+    const uint8_t* e = d.Entry(path.back());
     path.pop_back();
     std::shared_ptr<Node> n;
     if (!made_.empty()) {

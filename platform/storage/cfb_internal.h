@@ -73,6 +73,29 @@ struct Run {
   uint64_t len;
 };
 
+struct Image;
+
+// A table kept in a chain of sectors (the directory, the mini FAT), read in
+// blocks of sectors the first time one of their bytes is needed.
+struct LazyTable {
+  std::vector<uint32_t> sectors;  // the chain, in order
+  RawBytes bytes;                 // sectors.size() whole sectors; a block's once loaded
+  std::vector<uint8_t> loaded;    // for each block
+  uint32_t blockShift = 12;       // log2 of a block's bytes (at least one sector)
+  size_t ahead = 1;               // blocks read at once, when they are not yet loaded
+
+  // Sizes the table for its sectors (of 1 << sectorShift bytes each), in
+  // blocks of 1 << blockBytesShift bytes, `aheadBlocks` read together.
+  void Init(uint32_t sectorShift, uint32_t blockBytesShift, size_t aheadBlocks);
+  size_t Size() const { return bytes.size(); }
+  // The byte at off is loaded (reading its block when it is not); false
+  // when the block cannot be read.
+  bool Load(const Image& im, size_t off) {
+    return loaded[off >> blockShift] || LoadBlocks(im, off >> blockShift);
+  }
+  bool LoadBlocks(const Image& im, size_t block);
+};
+
 // A compound file as read: its geometry and allocation tables. Stream bytes
 // stay in the file until a stream is read.
 struct Image {
@@ -96,11 +119,14 @@ struct Image {
   // Reads the FAT sector that holds sector s's entry (with the FAT sectors
   // that follow it in the file, up to 64 KiB, in the same read).
   uint32_t FatSlow(uint32_t s) const;
-  // The mini FAT as read (little-endian entries).
-  RawBytes minifat;
-  size_t MiniFatEntries() const { return minifat.size() / 4; }
-  uint32_t MiniFat(size_t m) const {
-    const uint8_t* p = minifat.data() + 4 * m;
+  // The mini FAT (little-endian entries), read as its entries are needed.
+  LazyTable minifat;
+  size_t MiniFatEntries() const { return minifat.Size() / 4; }
+  // Entry m (m < MiniFatEntries()); a mini FAT sector that cannot be read
+  // gives free entries, which break any chain through it.
+  uint32_t MiniFat(size_t m) {
+    if (!minifat.Load(*this, 4 * m)) return kFreeSect;
+    const uint8_t* p = minifat.bytes.data() + 4 * m;
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
   }

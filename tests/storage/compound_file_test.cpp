@@ -195,6 +195,73 @@ TEST_F(CompoundFileTest, NamesAskedInUtf8AreWidenedBeforeTheyAreLookedFor) {
   EXPECT_EQ(types, expected);
 }
 
+TEST_F(CompoundFileTest, ALargeDirectoryAndMiniFatAreReadWhereverTheyAreNeeded) {
+  // 1,801 entries (225 KiB of directory) and 9,600 mini sectors (38 KiB of
+  // mini FAT): the blocks read as they are needed, in any order, give every
+  // stream its bytes.
+  const std::string path = Path("large_directory.cfb");
+  constexpr int kStorages = 600;
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    for (int i = 0; i < kStorages; ++i) {
+      Ptr<IStorage> sub;
+      ASSERT_EQ(root.p->CreateStorage(W("S" + std::to_string(i)).c_str(), kRW, 0, 0, &sub.p), S_OK);
+      WriteStream(sub.p, "Data", Pattern(1000, static_cast<unsigned>(i)));
+    }
+  }
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  for (int i : {kStorages - 1, 0, kStorages / 2, 7, kStorages - 2}) {
+    Ptr<IStorage> sub;
+    ASSERT_EQ(root.p->OpenStorage(W("S" + std::to_string(i)).c_str(), nullptr, kRead, nullptr, 0, &sub.p), S_OK);
+    EXPECT_EQ(ReadStream(sub.p, "Data"), Pattern(1000, static_cast<unsigned>(i))) << i;
+  }
+}
+
+TEST_F(CompoundFileTest, AsciiNamesAskedAsStoredAreFoundWhateverTheirLength) {
+  // Names of every length from 1 to 31 (their bytes are packed in words of
+  // eight), asked as stored, in another case, one character off, and one
+  // character too long.
+  const std::string path = Path("ascii_lengths.cfb");
+  const std::string letters = "Ab3De-Gh.Jk_Mn Pq(R)sTuVwXyZ0123";
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    for (size_t n = 1; n <= 31; ++n) {
+      if (n % 2) {
+        WriteStream(root.p, letters.substr(0, n), "s");
+      } else {
+        Ptr<IStorage> sub;
+        ASSERT_EQ(root.p->CreateStorage(W(letters.substr(0, n)).c_str(), kRW, 0, 0, &sub.p), S_OK);
+      }
+    }
+  }
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  std::vector<std::string> asked;
+  std::vector<DWORD> expected;
+  for (size_t n = 1; n <= 31; ++n) {
+    const std::string name = letters.substr(0, n);
+    const DWORD type = n % 2 ? STGTY_STREAM : STGTY_STORAGE;
+    std::string other = name, off = name;
+    other[0] = 'a';
+    off[n - 1] = '~';
+    for (const auto& [text, want] : {std::pair{name, type}, {other, type}, {off, DWORD{0}}, {name + "!", DWORD{0}}}) {
+      asked.push_back(text);
+      expected.push_back(want);
+    }
+  }
+  std::vector<DWORD> types;
+  ASSERT_EQ(vennora::storage::ElementTypes(root.p, std::vector<std::string_view>(asked.begin(), asked.end()), types),
+            S_OK);
+  EXPECT_EQ(types, expected);
+  std::vector<std::u16string> wide;
+  for (const auto& name : asked) wide.push_back(W(name));
+  ASSERT_EQ(vennora::storage::ElementTypes(root.p, wide, types), S_OK);
+  EXPECT_EQ(types, expected);
+}
+
 TEST_F(CompoundFileTest, AnElementOpenedAloneIsTheOneItsStorageHolds) {
   // Opening one element of a storage read from a file makes only that
   // element; whatever is done through it is what the whole storage shows
