@@ -2,8 +2,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engines/page/page.h"
@@ -113,24 +119,152 @@ struct Slot {
 
 struct PageState;
 
-using ChildList = std::vector<PAGEHANDLE, PoolAllocator<PAGEHANDLE>>;
-using SlotList = std::vector<Slot, PoolAllocator<Slot>>;
+// A list in 16 bytes: its block comes from the pool, and a list of plain
+// values that fit in the pointer's room (up to two handles) has no block at
+// all. Objects are many and small, so what a load goes through stays close.
+template <class T>
+class CompactList {
+  static constexpr uint32_t kInline = std::is_trivially_copyable_v<T> ? sizeof(T*) / sizeof(T) : 0;
+
+ public:
+  using value_type = T;
+  using iterator = T*;
+  using const_iterator = const T*;
+  using reverse_iterator = std::reverse_iterator<T*>;
+  using const_reverse_iterator = std::reverse_iterator<const T*>;
+
+  CompactList() noexcept {}
+  CompactList(const CompactList&) = delete;
+  CompactList& operator=(const CompactList&) = delete;
+  CompactList(CompactList&& o) noexcept { swap(o); }
+  CompactList& operator=(CompactList&& o) noexcept {
+    swap(o);
+    return *this;
+  }
+  ~CompactList() {
+    clear();
+    if (cap_ > kInline) PoolRelease(ptr_, cap_ * sizeof(T));
+  }
+
+  T* data() noexcept { return cap_ > kInline ? ptr_ : reinterpret_cast<T*>(inline_); }
+  const T* data() const noexcept { return cap_ > kInline ? ptr_ : reinterpret_cast<const T*>(inline_); }
+  T* begin() noexcept { return data(); }
+  T* end() noexcept { return data() + size_; }
+  const T* begin() const noexcept { return data(); }
+  const T* end() const noexcept { return data() + size_; }
+  reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
+  reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
+  const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
+  size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  size_t capacity() const noexcept { return cap_; }
+  T& operator[](size_t i) noexcept { return data()[i]; }
+  const T& operator[](size_t i) const noexcept { return data()[i]; }
+  T& back() noexcept { return data()[size_ - 1]; }
+
+  void swap(CompactList& o) noexcept {
+    unsigned char room[sizeof(bytes_)];
+    std::memcpy(room, &bytes_, sizeof room);
+    std::memcpy(&bytes_, &o.bytes_, sizeof room);
+    std::memcpy(&o.bytes_, room, sizeof room);
+    std::swap(size_, o.size_);
+    std::swap(cap_, o.cap_);
+  }
+  // Empties the list; its block stays for what comes next.
+  void clear() noexcept {
+    std::destroy(begin(), end());
+    size_ = 0;
+  }
+  void reserve(size_t n) {
+    if (n > cap_) Grow(n);
+  }
+  void resize(size_t n) {
+    if (n < size_) {
+      std::destroy(begin() + n, end());
+    } else {
+      reserve(n);
+      for (T* p = end(); p != data() + n; ++p) new (p) T();
+    }
+    size_ = static_cast<uint32_t>(n);
+  }
+  void push_back(const T& v) { emplace_back(v); }
+  void push_back(T&& v) { emplace_back(std::move(v)); }
+  template <class... A>
+  T& emplace_back(A&&... a) {
+    if (size_ == cap_) {
+      T copy(std::forward<A>(a)...);  // may live in this list
+      Grow(NextCapacity(size_ + 1));
+      new (end()) T(std::move(copy));
+    } else {
+      new (end()) T(std::forward<A>(a)...);
+    }
+    return data()[size_++];
+  }
+  T* insert(T* pos, T&& v) {
+    size_t at = static_cast<size_t>(pos - begin());
+    emplace_back(std::move(v));
+    std::rotate(begin() + at, end() - 1, end());
+    return begin() + at;
+  }
+  template <class It>
+  T* insert(T* pos, It first, It last) {
+    size_t at = static_cast<size_t>(pos - begin()), was = size_;
+    for (; first != last; ++first) emplace_back(*first);
+    std::rotate(begin() + at, begin() + was, end());
+    return begin() + at;
+  }
+  T* erase(T* first, T* last) {
+    T* to = std::move(last, end(), first);
+    std::destroy(to, end());
+    size_ = static_cast<uint32_t>(to - begin());
+    return first;
+  }
+  T* erase(T* pos) { return erase(pos, pos + 1); }
+
+ private:
+  size_t NextCapacity(size_t need) const { return std::max<size_t>(std::max<size_t>(size_t{cap_} * 2, 4), need); }
+  void Grow(size_t n) {
+    if (n > UINT32_MAX / sizeof(T)) throw std::bad_alloc();
+    T* block = static_cast<T*>(PoolAllocate(n * sizeof(T)));
+    T* from = data();
+    for (uint32_t i = 0; i < size_; ++i) {
+      new (block + i) T(std::move(from[i]));
+      from[i].~T();
+    }
+    if (cap_ > kInline) PoolRelease(ptr_, cap_ * sizeof(T));
+    ptr_ = block;
+    cap_ = static_cast<uint32_t>(n);
+  }
+  union {
+    T* ptr_;
+    alignas(T*) unsigned char inline_[sizeof(T*)];
+    uint64_t bytes_ = 0;
+  };
+  uint32_t size_ = 0;
+  uint32_t cap_ = kInline;
+};
+
+using ChildList = CompactList<PAGEHANDLE>;
+using SlotList = CompactList<Slot>;
 
 struct Object {
   // From a pool of freed objects: pages are loaded and undone often.
   static void* operator new(size_t size);
-  static void operator delete(void* p) noexcept;
+  static void operator delete(void* p, size_t size) noexcept;
 
   PAGEHANDLE handle = 0;
-  int kind = 0;
   PAGEHANDLE parent = 0;
   PAGEHANDLE page = 0;  // the page it lives on (itself for a page, 0 detached)
+  DWORD ownGrid = 0;  // a data object's own worksheet while it plots no other
   ChildList children;
   SlotList attrs;  // sorted by key
   std::unique_ptr<PageState> state;  // pages only
+  int kind = 0;
   bool selected = false;
-  DWORD ownGrid = 0;  // a data object's own worksheet while it plots no other
 };
+// One cache line each (see Object::operator new).
+static_assert(sizeof(Object) <= 64);
 
 struct PageState {
   PAGEHANDLE document = 0;

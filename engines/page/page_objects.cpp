@@ -3,6 +3,15 @@
 #include <deque>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define PAGE_OBJECT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define PAGE_OBJECT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define PAGE_OBJECT_POISON(p, n) ((void)(p), (void)(n))
+#define PAGE_OBJECT_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 #include "engines/grid/grid.h"
 #include "engines/page/page_internal.h"
 
@@ -46,9 +55,13 @@ struct HandleTable {
     return static_cast<long long>(size++);
   }
 };
+// Made on first use and never destroyed (objects may go while the program
+// exits); a plain pointer, so that each use is one load.
+HandleTable* g_table = nullptr;
 HandleTable& Table() {
-  static HandleTable table;
-  return table;
+  if (!g_table) [[unlikely]]
+    g_table = new HandleTable;
+  return *g_table;
 }
 
 PAGEHANDLE MakeHandle(DWORD index, DWORD generation) {
@@ -67,33 +80,49 @@ TableView g_tableView;
 unsigned long long g_linkEpoch = 0;
 
 namespace {
-// Never destroyed: objects may go back to it while the program exits.
-std::vector<void*>& FreeObjects() {
-  static auto* pool = new std::vector<void*>;
-  return *pool;
+// Objects live in slabs of 64, each object on a cache line of its own, and
+// objects made one after another lie side by side. A freed object waits for
+// the next one made; slabs are kept for the engine's objects and never given
+// back. Never destroyed: objects may go back while the program exits.
+constexpr size_t kLine = 64;
+constexpr size_t kSlabObjects = 64;
+struct ObjectSlabs {
+  std::vector<void*> free;  // room for every object of every slab: pushing never throws
+  std::vector<void*> slabs;
+};
+ObjectSlabs& Slabs() {
+  static auto* slabs = new ObjectSlabs;
+  return *slabs;
 }
 }  // namespace
 
 void* Object::operator new(size_t size) {
-  auto& pool = FreeObjects();
-  if (size == sizeof(Object) && !pool.empty()) {
-    void* p = pool.back();
-    pool.pop_back();
-    return p;
+  static_assert(sizeof(Object) <= kLine);
+  if (size > kLine) return ::operator new(size);
+  ObjectSlabs& s = Slabs();
+  if (s.free.empty()) {
+    s.slabs.reserve(s.slabs.size() + 1);
+    s.free.reserve((s.slabs.size() + 1) * kSlabObjects);
+    auto* slab = static_cast<unsigned char*>(::operator new(kLine * kSlabObjects, std::align_val_t{kLine}));
+    s.slabs.push_back(slab);
+    // The first object of the slab is handed out first.
+    for (size_t i = kSlabObjects; i-- > 0;) s.free.push_back(slab + i * kLine);
+    PAGE_OBJECT_POISON(slab, kLine * kSlabObjects);
   }
-  return ::operator new(size);
+  void* p = s.free.back();
+  s.free.pop_back();
+  PAGE_OBJECT_UNPOISON(p, kLine);
+  return p;
 }
 
-void Object::operator delete(void* p) noexcept {
-  auto& pool = FreeObjects();
-  if (pool.size() < 65536) {
-    try {
-      pool.push_back(p);
-      return;
-    } catch (...) {
-    }
+void Object::operator delete(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (size > kLine) {
+    ::operator delete(p);
+    return;
   }
-  ::operator delete(p);
+  Slabs().free.push_back(p);
+  PAGE_OBJECT_POISON(p, kLine);
 }
 
 namespace {
