@@ -15,6 +15,7 @@
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
+#include "platform/gdi/gdi.h"
 #include "platform/storage/stgelement.h"
 
 namespace {
@@ -296,6 +297,78 @@ TEST_F(BrowserTest, CopyPasteAndUndoOfThePaste) {
   browser->OnEditPaste();
   ASSERT_FALSE(ui_.boxes().empty());
   EXPECT_EQ(ui_.boxes().back().text, "Requested item for paste is no longer available: " + name);
+}
+
+
+// A child's rectangle in its parent's client area (as the window manager
+// keeps it).
+RECT ChildRect(HWND parent, UINT id) {
+  RECT r{};
+  ::GetWindowRect(::GetDlgItem(parent, static_cast<int>(id)), &r);
+  return r;
+}
+
+TEST_F(BrowserTest, LayoutAndPictureOfASmallWindow) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* doc = OpenTwoSectionNotebook();
+  ASSERT_NE(doc, nullptr);
+  KNBKBrowser* browser = BrowserOf(doc);
+  HWND view = browser->m_hWnd;
+  // A client area of 400 by 300: the tree 264 wide, the buttons centred in
+  // the column from 264 to 400, the summary below them.
+  RECT window, client;
+  ::GetWindowRect(view, &window);
+  ::GetClientRect(view, &client);
+  const int edgeX = (window.right - window.left) - client.right, edgeY = (window.bottom - window.top) - client.bottom;
+  browser->SetWindowPos(nullptr, 0, 0, 400 + edgeX, 300 + edgeY, SWP_NOZORDER | SWP_NOMOVE);
+  RECT tree = ChildRect(view, IDC_BROWSER_TREE);
+  EXPECT_EQ(tree.left, 0);
+  EXPECT_EQ(tree.top, 0);
+  EXPECT_EQ(tree.right, 264);
+  EXPECT_EQ(tree.bottom, 300);
+  int lastBottom = 0;
+  int k = 0;
+  for (UINT id : {IDC_BROWSER_OPEN, IDC_BROWSER_SUMMARY, IDC_BROWSER_DELETE, IDC_BROWSER_HELP}) {
+    RECT b = ChildRect(view, id);
+    const int w = b.right - b.left, h = b.bottom - b.top;
+    EXPECT_EQ(b.left, 264 + (136 - w) / 2) << id;
+    EXPECT_EQ(b.top, h / 2 + ((12 * h + 5) * k++) / 10) << id;
+    lastBottom = b.bottom;
+  }
+  RECT edit = ChildRect(view, IDC_BROWSER_SUMMARY_TEXT);
+  const int d = (300 - lastBottom + 5) / 10;
+  EXPECT_EQ(edit.left, 400 - 127);
+  EXPECT_EQ(edit.top, lastBottom + d);
+  EXPECT_EQ(edit.right - edit.left, 118);
+  EXPECT_EQ(edit.bottom, 300 - d);
+
+  // The picture: both sections open, the page selected with its summary.
+  browser->SetEntryOpen(At(doc, 1), TRUE);
+  browser->SetEntryOpen(At(doc, 4), TRUE);
+  KNBSummaryInfo* summary = At(doc, 3)->GetSummaryInfo();
+  ASSERT_NE(summary, nullptr);
+  summary->m_strAuthor = "A. Author";
+  summary->m_strCreated = summary->m_strModified = "Mon Jan 05 10:00:00 2026";
+  summary->m_strDescription = "Fit results";
+  browser->SelectEntry(At(doc, 3));
+  const std::string name = "browser_small.png";
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::string shot = std::string(tmp ? tmp : "/tmp") + "/" + name;
+  std::string error;
+  ASSERT_TRUE(platform::CaptureWindowPng(view, shot, &error)) << error;
+  const std::string kept = std::string(VENNORA_SOURCE_DIR) + "/tests/browser/pictures/" + name;
+  if (std::getenv("VENNORA_UPDATE_PICTURES")) {
+    fs::create_directories(fs::path(kept).parent_path());
+    fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(kept)) << "no reference " << kept;
+  const std::string diff = shot + ".txt";
+  std::system(("compare -metric AE -fuzz 10% '" + shot + "' '" + kept + "' null: 2> '" + diff + "'").c_str());
+  long differing = -1;
+  std::ifstream(diff) >> differing;
+  EXPECT_GE(differing, 0) << "cannot compare " << shot;
+  EXPECT_LE(differing, 400 * 300 / 100) << shot << " differs from " << kept;
 }
 
 }  // namespace
