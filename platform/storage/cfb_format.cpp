@@ -413,6 +413,10 @@ struct DirImage {
   mutable std::vector<uint16_t> depth;
   // Room for the walks of the checks.
   mutable std::vector<uint32_t> path, members;
+  // The children of each checked storage: `membersCount[id]` ids from
+  // `memberIds[membersAt[id]]` on (in name order).
+  mutable std::vector<uint32_t> memberIds;
+  mutable std::vector<uint32_t, UninitAlloc<uint32_t>> membersAt, membersCount;
 
   size_t Entries() const { return dir.Size() / 128; }
   // Reads the block of the directory that holds entry id if it is not read
@@ -666,6 +670,8 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   image->seen[0] = 1;
   image->state.assign(numEntries, DirImage::kUnchecked);
   image->depth.assign(numEntries, 0);
+  image->membersAt.resize(numEntries);
+  image->membersCount.resize(numEntries);
   hr = image->CheckStorage(0);
   if (FAILED(hr)) return hr;
   std::shared_ptr<Node> root = image->Make(e0);
@@ -725,6 +731,9 @@ HRESULT DirImage::CheckTree(uint32_t storage) const {
     for (size_t i = 1; i < members.size(); ++i)
       if (CompareNames(Entry(members[i - 1]), Entry(members[i])) == 0) return STG_E_DOCFILECORRUPT;
   }
+  membersAt[storage] = static_cast<uint32_t>(memberIds.size());
+  membersCount[storage] = static_cast<uint32_t>(members.size());
+  memberIds.insert(memberIds.end(), members.begin(), members.end());
   return S_OK;
 }
 
@@ -870,8 +879,9 @@ uint64_t ExactHash(const uint8_t* p, size_t n) {
 // (character k in bits 8k to 8k + 7 of word k / 8), zero past its end.
 struct PackedName {
   uint64_t w[4];
-  size_t n;
-  const uint8_t* e;  // its directory entry
+  uint32_t n;
+  uint8_t type;  // of its directory entry
+  bool valid;    // a name an element can be asked by
 
   uint64_t Hash() const {
     uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^ (w[2] * 0x165667B19E3779F9ull) ^
@@ -907,7 +917,7 @@ uint64_t LittleWord(const uint8_t* p) {
 // Packs an entry's name of n units (1 to 31); false when a unit is not
 // ASCII.
 bool PackEntryName(const uint8_t* e, size_t n, PackedName& out) {
-  out = PackedName{{0, 0, 0, 0}, n, e};
+  out = PackedName{{0, 0, 0, 0}, static_cast<uint32_t>(n), e[66], false};
   for (size_t i = 0; i < n; i += 4) {
     uint64_t w = UnitWord(e + 2 * i);  // units i to i + 3, within the name field
     if (n - i < 4) w &= (uint64_t{1} << (16 * (n - i))) - 1;
@@ -916,40 +926,42 @@ bool PackEntryName(const uint8_t* e, size_t n, PackedName& out) {
     w = (w | (w >> 16)) & 0x00000000FFFFFFFFull;
     out.w[i / 8] |= w << (8 * (i % 8));
   }
+  out.valid = out.Valid();
   return true;
+}
+
+// The len (at most 8) bytes at p as a word, byte k in bits 8k to 8k + 7,
+// without reading past them.
+uint64_t BytesWord(const char* p, size_t len) {
+  auto load32 = [](const char* q) {
+    uint32_t x;
+    std::memcpy(&x, q, 4);
+    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap32(x);
+    return static_cast<uint64_t>(x);
+  };
+  if (len >= 8) return LittleWord(reinterpret_cast<const uint8_t*>(p));
+  if (len >= 4) return load32(p) | (load32(p + len - 4) << (8 * (len - 4)));  // the two may overlap
+  uint64_t w = 0;
+  for (size_t k = 0; k < len; ++k) w |= static_cast<uint64_t>(static_cast<uint8_t>(p[k])) << (8 * k);
+  return w;
 }
 
 // Packs a name given in UTF-8 (1 to 31 bytes); false when it is not ASCII.
 bool PackAsciiName(std::string_view name, PackedName& out) {
-  uint8_t bytes[32] = {};
-  std::memcpy(bytes, name.data(), name.size());
-  out.n = name.size();
-  out.e = nullptr;
-  for (size_t k = 0; k < 4; ++k) out.w[k] = LittleWord(bytes + 8 * k);
+  const size_t n = name.size();
+  for (size_t k = 0; k < 4; ++k) out.w[k] = 8 * k < n ? BytesWord(name.data() + 8 * k, std::min<size_t>(8, n - 8 * k)) : 0;
+  out.n = static_cast<uint32_t>(n);
   return ((out.w[0] | out.w[1] | out.w[2] | out.w[3]) & 0x8080808080808080ull) == 0;
 }
 
 }  // namespace
 
 std::vector<const uint8_t*> Node::StoredEntries() const {
-  // Names are unique in a checked storage, so any walk of the sibling tree
-  // will do, in order or not.
+  // The children of a checked storage, as its check found them.
   const DirImage& d = *pending_;
-  std::vector<const uint8_t*> stored;
-  std::vector<uint32_t> todo;
-  for (uint32_t id = top_;;) {
-    if (id == kNoStream) {
-      if (todo.empty()) break;
-      id = todo.back();
-      todo.pop_back();
-      continue;
-    }
-    const uint8_t* e = d.Entry(id);
-    stored.push_back(e);
-    const uint32_t right = Get32(e + 72);
-    if (right != kNoStream) todo.push_back(right);
-    id = Get32(e + 68);
-  }
+  const uint32_t* ids = d.memberIds.data() + d.membersAt[entry_];
+  std::vector<const uint8_t*> stored(d.membersCount[entry_]);
+  for (size_t i = 0; i < stored.size(); ++i) stored[i] = d.Entry(ids[i]);
   return stored;
 }
 
@@ -1045,12 +1057,11 @@ void Node::LookupAllUtf8(const std::vector<std::string_view>& names, std::vector
   // once, packed one byte a character; each name asked is then one probe.
   const DirImage& d = *pending_;
   const std::vector<const uint8_t*> stored = StoredEntries();
-  std::vector<PackedName> packed;
-  packed.reserve(stored.size());
-  for (const uint8_t* e : stored) {
-    PackedName p;
-    if (PackEntryName(e, d.NameUnits(e), p)) packed.push_back(p);
-  }
+  std::vector<PackedName> packed(stored.size());
+  size_t count = 0;
+  for (const uint8_t* e : stored)
+    if (PackEntryName(e, d.NameUnits(e), packed[count])) ++count;
+  packed.resize(count);
   size_t size = 16;
   while (size < 2 * packed.size()) size *= 2;
   std::vector<uint32_t> table(size, 0);  // index + 1 into packed
@@ -1075,7 +1086,7 @@ void Node::LookupAllUtf8(const std::vector<std::string_view>& names, std::vector
       continue;
     }
     const PackedName& found = packed[table[at] - 1];
-    if (found.Valid()) types[i] = found.e[66] == 1 ? STGTY_STORAGE : STGTY_STREAM;
+    if (found.valid) types[i] = found.type == 1 ? STGTY_STORAGE : STGTY_STREAM;
   }
 }
 

@@ -268,7 +268,7 @@ struct Node {
 
  private:
   void Expand() const;
-  // The entries of the pending sibling tree.
+  // The entries of the pending sibling tree (once checked).
   std::vector<const uint8_t*> StoredEntries() const;
   // The directory entry called `name` in the pending sibling tree, or null;
   // `searched` is false when the tree is out of order and cannot be searched.
