@@ -193,6 +193,22 @@ POINT ClientPixel(HWND hwnd, PAGEHANDLE page, const PageState& st, LONG x, LONG 
                static_cast<LONG>(std::lround((paper.top - y) * ppi / 1000.0)) - st.scroll.y};
 }
 
+// The caret at the end of the text being typed (st.caret): made when the
+// typing starts or the zoom changes its height, else moved.
+void PlaceCaret(HWND hwnd, PAGEHANDLE page, const PageState& st) {
+  POINT a = ClientPixel(hwnd, page, st, st.caret.left, st.caret.top);
+  POINT b = ClientPixel(hwnd, page, st, st.caret.right, st.caret.bottom);
+  int height = std::max(1, static_cast<int>(b.y - a.y) + 1);
+  RECT now{};
+  if (platform::CaretOwner(&now) != hwnd || now.bottom - now.top != height) {
+    if (!CreateCaret(hwnd, nullptr, 1, height)) return;
+    SetCaretPos(a.x, a.y);
+    ShowCaret(hwnd);
+    return;
+  }
+  SetCaretPos(a.x, a.y);
+}
+
 // Draws the page into a context of the window, the paper's corner at the
 // scroll position, and the crosshairs when they are on.
 void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc) {
@@ -213,17 +229,8 @@ void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc) {
   SetViewportOrgEx(dc, -st.scroll.x, -st.scroll.y, nullptr);
   PageDrawToDC(st.document, page, hwnd, dc, dc, 0, 0, 0, 0);
   RestoreDC(dc, saved);
-  if (st.typing) {
-    // The caret of the text being typed.
-    POINT a = ClientPixel(hwnd, page, st, st.caret.left, st.caret.top);
-    POINT b = ClientPixel(hwnd, page, st, st.caret.right, st.caret.bottom);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, a.x, a.y, nullptr);
-    LineTo(dc, b.x, b.y);
-    SelectObject(dc, old);
-    DeleteObject(pen);
-  }
+  // The zoom or scroll may have moved the text being typed.
+  if (st.typing) PlaceCaret(hwnd, page, st);
   if (st.crosshairs) {
     HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
     HGDIOBJ old = SelectObject(dc, pen);
@@ -329,6 +336,7 @@ void PlaceText(HWND hwnd, PAGEHANDLE page, PageState& st, POINT at) {
   t->selected = true;
   st.typing = t->handle;
   SetFocus(hwnd);
+  PlaceCaret(hwnd, page, st);
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
@@ -337,6 +345,7 @@ void EndTyping(HWND hwnd, PAGEHANDLE page, PageState& st) {
   PAGEHANDLE h = st.typing;
   st.typing = 0;
   st.typingBytes.clear();
+  if (platform::CaretOwner() == hwnd) DestroyCaret();
   Object* t = Get(h);
   if (!t) return;
   InvalidateRect(hwnd, nullptr, FALSE);
@@ -386,6 +395,7 @@ void TypeChar(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM ch) {
   }
   PageSetObjectAttribute(st.typing, 1280, reinterpret_cast<PAGEVALUE>(text.c_str()));
   st.caret = FitTextRect(*t);
+  PlaceCaret(hwnd, page, st);
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
