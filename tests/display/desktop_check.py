@@ -1,21 +1,21 @@
 #!/usr/bin/env python3
 """The program on an X server of its own, worked as a person works it.
 
-1. vennora starts, its main window is found with xdotool; Ctrl+O asks for a
-   file and the example notebook's name is typed (the notebook becomes the
-   active one); values are typed into the worksheet's cells, text put on the
-   clipboard with xclip is pasted with Ctrl+V, cells copied with Ctrl+C come
-   out of xclip as tab-separated text; the window is compared with a
-   reference picture; Ctrl+S asks for a name (typed) and saves, a second
-   Ctrl+S saves again in place; File/Exit ends the program, and the saved
-   notebook (read with olefile) holds every value.
+1. vennora starts, its main window is found with xdotool; values are typed
+   into the worksheet's cells, text put on the clipboard with xclip is
+   pasted with Ctrl+V, cells copied with Ctrl+C come out of xclip as
+   tab-separated text; the window is compared with a reference picture;
+   Ctrl+S asks for a name (typed) and saves, a second Ctrl+S saves again in
+   place; Ctrl+O asks for a file and the example notebook's name is typed
+   (the notebook becomes the active one); File/Exit ends the program, and
+   the saved notebook (read with olefile) holds every value.
 2. The X server is killed under a running program with a changed notebook:
    the program says so, keeps an auto-save copy and ends.
 
-The example notebook holds a macro and no worksheet, and a notebook opened
-from a file shows its items only through its notebook window's item list,
-so the values go into the worksheet of the notebook the program starts
-with.
+The example notebook holds a macro and no worksheet, so the values go into
+the worksheet of the notebook the program starts with; the example is
+opened after that notebook is saved, since opening a notebook hides the
+item windows of the one active before.
 
 Usage: desktop_check.py PROGRAM SCRATCH REFERENCE_PNG
 Exits 77 (skipped) without Xvfb, xdotool, xclip, ImageMagick or olefile.
@@ -217,7 +217,6 @@ def work_and_save():
     try:
         program, err = start_program(server.display, folder)
         window = wait_for_window(server.display, "^Vennora")
-        open_typed(server.display, window, example)
 
         # Typed values, then two rows of two columns pasted under them from
         # another program's clipboard.
@@ -249,6 +248,10 @@ def work_and_save():
         xdotool(server.display, "type", "--delay", "20", "42")
         xdotool(server.display, "key", "--delay", "100", "Return", "ctrl+s")
         wait_for_file_holding(target, [1.5, 42])
+
+        # Opening another notebook makes it the active one (the items of the
+        # one before are hidden until it is worked in again).
+        open_typed(server.display, window, example)
 
         # File/Exit: nothing is left unsaved, so nothing is asked.
         xdotool(server.display, "key", "alt+f")
