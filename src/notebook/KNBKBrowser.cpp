@@ -88,6 +88,87 @@ CRecorder* ActiveRecording() {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// The tree's selection of several items
+
+LRESULT KNBBrowserTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN && (wParam & (MK_CONTROL | MK_SHIFT))) {
+    POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+    if (GetFocus() != this) SetFocus();
+    MultiSelectClick(pt, static_cast<UINT>(wParam));
+    return 0;
+  }
+  return CTreeCtrl::WindowProc(message, wParam, lParam);
+}
+
+BOOL KNBBrowserTree::IsSelected(HTREEITEM item) const {
+  return item && (GetItemState(item, TVIS_SELECTED) & TVIS_SELECTED) != 0;
+}
+
+void KNBBrowserTree::ClearSelectedStates() {
+  std::vector<HTREEITEM> pending{GetRootItem()};
+  while (!pending.empty()) {
+    HTREEITEM item = pending.back();
+    pending.pop_back();
+    for (; item; item = GetNextSiblingItem(item)) {
+      if (GetItemState(item, TVIS_SELECTED) & TVIS_SELECTED) SetSelected(item, FALSE);
+      if (HTREEITEM child = GetChildItem(item)) pending.push_back(child);
+    }
+  }
+}
+
+void KNBBrowserTree::UnselectDescendants(HTREEITEM item) {
+  std::vector<HTREEITEM> pending{GetChildItem(item)};
+  while (!pending.empty()) {
+    HTREEITEM at = pending.back();
+    pending.pop_back();
+    for (; at; at = GetNextSiblingItem(at)) {
+      SetSelected(at, FALSE);
+      if (HTREEITEM child = GetChildItem(at)) pending.push_back(child);
+    }
+  }
+}
+
+std::vector<HTREEITEM> KNBBrowserTree::SelectedItems() const {
+  std::vector<HTREEITEM> out;
+  for (HTREEITEM item = GetFirstVisibleItem(); item; item = GetNextVisibleItem(item))
+    if (IsSelected(item)) out.push_back(item);
+  return out;
+}
+
+BOOL KNBBrowserTree::MultiSelectClick(POINT pt, UINT keys) {
+  UINT flags = 0;
+  HTREEITEM clicked = HitTest(CPoint(pt.x, pt.y), &flags);
+  if (!clicked || !(flags & TVHT_ONITEM)) return FALSE;
+  HTREEITEM caret = GetSelectedItem();
+  if (keys & MK_CONTROL) {
+    const BOOL select = !IsSelected(clicked);
+    SetSelected(clicked, select);
+    if (select) {
+      for (HTREEITEM up = GetParentItem(clicked); up; up = GetParentItem(up)) SetSelected(up, FALSE);
+      UnselectDescendants(clicked);
+    }
+  } else {
+    ClearSelectedStates();
+    if (!caret) caret = clicked;
+    // From the lower of the two up to the upper, through the visible items;
+    // everything else (hidden children among it) stays unselected.
+    int caretRow = 0, clickedRow = 0, row = 0;
+    for (HTREEITEM item = GetRootItem(); item; item = GetNextVisibleItem(item), ++row) {
+      if (item == caret) caretRow = row;
+      if (item == clicked) clickedRow = row;
+    }
+    HTREEITEM lower = caretRow > clickedRow ? caret : clicked;
+    HTREEITEM upper = caretRow > clickedRow ? clicked : caret;
+    for (HTREEITEM item = lower; item; item = GetPrevVisibleItem(item)) {
+      SetSelected(item, TRUE);
+      if (item == upper) break;
+    }
+  }
+  Invalidate();
+  return TRUE;
+}
+
 IMPLEMENT_DYNCREATE(KNBKBrowser, CFormView)
 
 BEGIN_MESSAGE_MAP(KNBKBrowser, CFormView)
@@ -444,7 +525,11 @@ void KNBKBrowser::ReopenEntry(KNBDirectoryEntry* entry) {
 // ---------------------------------------------------------------------------
 // Selection and the summary pane
 
-void KNBKBrowser::OnSelChanging(NMHDR*, LRESULT* result) { *result = 0; }
+void KNBKBrowser::OnSelChanging(NMHDR*, LRESULT* result) {
+  // A new selection starts from nothing.
+  if (!m_bFilling) m_tree.ClearSelectedStates();
+  *result = 0;
+}
 
 void KNBKBrowser::OnSelChanged(NMHDR*, LRESULT* result) {
   *result = 0;
@@ -688,9 +773,8 @@ void KNBKBrowser::PrintSelection(BOOL withDialog, BOOL ask) {
   if (!doc || !m_tree.GetSafeHwnd()) return;
   if (CRecorder* recorder = ActiveRecording()) recorder->RecordMember(kwActiveCurrentItem, kwPrint);
   std::vector<KNBDirectoryEntry*> chosen;
-  for (HTREEITEM item = m_tree.GetFirstVisibleItem(); item; item = m_tree.GetNextVisibleItem(item))
-    if ((m_tree.GetItemState(item, TVIS_SELECTED) & TVIS_SELECTED) || item == m_tree.GetSelectedItem())
-      if (KNBDirectoryEntry* e = EntryOf(item)) chosen.push_back(e);
+  for (HTREEITEM item : m_tree.SelectedItems())
+    if (KNBDirectoryEntry* e = EntryOf(item)) chosen.push_back(e);
   if (chosen.empty()) return;
   // Printing opens items; their flags are put back afterwards.
   std::vector<std::pair<KNBDirectoryEntry*, WORD>> flags;

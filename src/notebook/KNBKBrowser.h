@@ -42,6 +42,26 @@ constexpr UINT ID_BROWSER_NEW_MACRO = 35023;
 // module (the browser does so itself the first time it is made).
 void RegisterBrowserResources(HINSTANCE module);
 
+// The browser's tree: besides the caret item it keeps a selection of
+// several items in the items' selected state, made with Ctrl+click (one
+// item more or less) and Shift+click (a run of visible items). A section
+// and an item of it are never selected together.
+class KNBBrowserTree : public CTreeCtrl {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // A click with Ctrl or Shift (MK_ flags) at a client point; TRUE when it
+  // was taken as such.
+  BOOL MultiSelectClick(POINT pt, UINT keys);
+  void ClearSelectedStates();
+  // The selected items in the order of the visible ones.
+  std::vector<HTREEITEM> SelectedItems() const;
+  BOOL IsSelected(HTREEITEM item) const;
+
+ private:
+  void SetSelected(HTREEITEM item, BOOL selected) { SetItemState(item, selected ? TVIS_SELECTED : 0, TVIS_SELECTED); }
+  void UnselectDescendants(HTREEITEM item);
+};
+
 class KNBKBrowser : public CFormView, public KNBBrowserLink {
   DECLARE_DYNCREATE(KNBKBrowser)
   DECLARE_MESSAGE_MAP()
@@ -91,7 +111,7 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   virtual void UpdateSummaryText();
   virtual void UpdateButtons();
   virtual KNBDirectoryEntry* SelectedEntry() { return GetSelectedEntry(); }
-  CTreeCtrl& GetTree() { return m_tree; }
+  KNBBrowserTree& GetTree() { return m_tree; }
   CImageList* GetImageList() { return &m_imageList; }
   const CString& GetSummaryText() const { return m_strSummary; }
 
@@ -194,7 +214,7 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   BOOL IsSourceNotebookOpen(KNotebookDoc* source) const;
 
   CString m_strSummary;
-  CTreeCtrl m_tree;
+  KNBBrowserTree m_tree;
   CImageList m_imageList;
   CFont m_summaryFont;
   int m_images[22];

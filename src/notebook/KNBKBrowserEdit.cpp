@@ -61,11 +61,8 @@ void KNBKBrowser::EditLabel() {
 void KNBKBrowser::OnBeginLabelEdit(NMHDR* nm, LRESULT* result) {
   auto* info = reinterpret_cast<NMTVDISPINFOA*>(nm);
   // Only one selected item is renamed, and only one that stands for an entry.
-  int selected = 0;
-  for (HTREEITEM item = m_tree.GetFirstVisibleItem(); item; item = m_tree.GetNextVisibleItem(item))
-    if ((m_tree.GetItemState(item, TVIS_SELECTED) & TVIS_SELECTED) || item == m_tree.GetSelectedItem()) ++selected;
   KNBDirectoryEntry* entry = info ? EntryOf(info->item.hItem) : nullptr;
-  if (selected != 1 || !entry) {
+  if (m_tree.SelectedItems().size() != 1 || !entry) {
     *result = 1;
     return;
   }

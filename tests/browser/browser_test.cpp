@@ -300,6 +300,45 @@ TEST_F(BrowserTest, CopyPasteAndUndoOfThePaste) {
 }
 
 
+// Ctrl+click and Shift+click keep a selection of several entries; a section
+// and its items are never selected together.
+TEST_F(BrowserTest, CtrlAndShiftClicksSelectSeveralEntries) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* doc = OpenTwoSectionNotebook();
+  ASSERT_NE(doc, nullptr);
+  KNBKBrowser* browser = BrowserOf(doc);
+  KNBBrowserTree& tree = browser->GetTree();
+  browser->ExpandSections({At(doc, 1), At(doc, 4)}, TRUE);
+  auto click = [&](size_t i, WPARAM keys) {
+    RECT r{};
+    ASSERT_TRUE(tree.GetItemRect(browser->FindTreeItem(At(doc, i)), &r, TRUE));
+    tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    tree.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  };
+  auto selected = [&] {
+    std::vector<std::string> names;
+    for (HTREEITEM item : tree.SelectedItems()) names.push_back(tree.GetItemText(item).GetString());
+    return names;
+  };
+  const std::string ws = At(doc, 2)->m_strName, page = At(doc, 3)->m_strName, ws2 = At(doc, 5)->m_strName;
+  browser->SelectEntry(At(doc, 2));
+  click(3, MK_CONTROL);
+  EXPECT_EQ(selected(), (std::vector<std::string>{ws, page}));
+  click(1, MK_CONTROL);
+  EXPECT_EQ(selected(), (std::vector<std::string>{"Section 1"}));
+  click(3, MK_CONTROL);
+  EXPECT_EQ(selected(), (std::vector<std::string>{page}));
+  click(3, MK_CONTROL);
+  EXPECT_TRUE(selected().empty());
+  // Shift+click: the run between the caret and the clicked item.
+  click(5, MK_SHIFT);
+  EXPECT_EQ(selected(), (std::vector<std::string>{ws, page, "Section 2", ws2}));
+  // A plain click selects one again.
+  click(4, 0);
+  EXPECT_EQ(selected(), (std::vector<std::string>{"Section 2"}));
+  EXPECT_EQ(browser->GetSelectedEntry(), At(doc, 4));
+}
+
 // A child's rectangle in its parent's client area (as the window manager
 // keeps it).
 RECT ChildRect(HWND parent, UINT id) {
