@@ -339,6 +339,71 @@ TEST_F(BrowserTest, CtrlAndShiftClicksSelectSeveralEntries) {
   EXPECT_EQ(browser->GetSelectedEntry(), At(doc, 4));
 }
 
+// What a command's update handler says.
+struct CommandState : CCmdUI {
+  void Enable(BOOL on) override { enabled = on; }
+  void SetText(LPCSTR t) override { text = t; }
+  BOOL enabled = -1;
+  std::string text;
+};
+CommandState Update(CCmdTarget* target, UINT id) {
+  CommandState state;
+  state.m_nID = id;
+  state.DoUpdate(target, FALSE);
+  return state;
+}
+
+TEST_F(BrowserTest, NotebookWindowCommands) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* doc = OpenTwoSectionNotebook();
+  ASSERT_NE(doc, nullptr);
+  KNBKBrowser* browser = BrowserOf(doc);
+  // Always disabled in the notebook window.
+  EXPECT_FALSE(Update(browser, ID_NOTEBOOK_PLOT_EQUATION).enabled);
+  EXPECT_FALSE(Update(browser, ID_NOTEBOOK_NEW_WINDOW).enabled);
+  // The notebook selected: no delete, no graph; a section: its worksheet's graph.
+  browser->SelectEntry(doc->GetRootEntry());
+  EXPECT_FALSE(Update(browser, ID_EDIT_CLEAR).enabled);
+  EXPECT_FALSE(Update(browser, ID_NOTEBOOK_CREATE_GRAPH).enabled);
+  EXPECT_FALSE(Update(browser, ID_NOTEBOOK_TEMPLATES).enabled);
+  EXPECT_EQ(Update(browser, ID_EDIT_UNDO).text, "Cannot Undo\tCtrl+Z");
+  EXPECT_FALSE(Update(browser, ID_EDIT_PASTE).enabled);
+  browser->SelectEntry(At(doc, 4));
+  EXPECT_TRUE(Update(browser, ID_EDIT_CLEAR).enabled);
+  EXPECT_TRUE(Update(browser, ID_NOTEBOOK_GRAPH_WIZARD).enabled);
+  browser->SelectEntry(At(doc, 3));
+  EXPECT_TRUE(Update(browser, ID_NOTEBOOK_TEMPLATES).enabled);
+  // A copied page pastes onto anything but the notebook.
+  browser->CopyEntry();
+  EXPECT_TRUE(Update(browser, ID_EDIT_PASTE).enabled);
+  browser->SelectEntry(doc->GetRootEntry());
+  EXPECT_FALSE(Update(browser, ID_EDIT_PASTE).enabled);
+  browser->SelectEntry(At(doc, 4));
+  browser->SendMessage(WM_COMMAND, ID_EDIT_PASTE);
+  EXPECT_EQ(Update(browser, ID_EDIT_UNDO).text, "Undo Paste\tCtrl+Z");
+  EXPECT_TRUE(Update(browser, ID_EDIT_UNDO).enabled);
+
+  // Create Graph on a section opens its worksheet and asks the worksheet's
+  // view for the Graph Wizard with any style.
+  DrainQueue();
+  browser->SelectEntry(At(doc, 4));
+  browser->SendMessage(WM_COMMAND, ID_NOTEBOOK_CREATE_GRAPH);
+  KItem* worksheet = doc->FindItem(At(doc, 5)->m_strName);
+  ASSERT_NE(worksheet, nullptr);
+  ASSERT_NE(worksheet->GetView(), nullptr);
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageA(&msg, worksheet->GetView()->m_hWnd, kPageGraphWizardMessage, kPageGraphWizardMessage,
+                           PM_REMOVE));
+  EXPECT_EQ(msg.lParam, kAnyGraphStyle);
+  // The palettes' graph-style message does the same with its style.
+  browser->SendMessage(kGraphStyleMessage, 5, 201);
+  ASSERT_TRUE(PeekMessageA(&msg, worksheet->GetView()->m_hWnd, kPageGraphWizardMessage, kPageGraphWizardMessage,
+                           PM_REMOVE));
+  EXPECT_EQ(msg.lParam, 201);
+  // With the worksheet current the Regression Wizard is offered.
+  EXPECT_TRUE(Update(browser, ID_NOTEBOOK_REGRESSION_WIZARD).enabled);
+}
+
 // A child's rectangle in its parent's client area (as the window manager
 // keeps it).
 RECT ChildRect(HWND parent, UINT id) {
