@@ -46,8 +46,12 @@ void KRQVNotebookView::StartGraphWizard(LPARAM style) {
   KNBDirectoryEntry* entry = GraphEntry(doc, GetSelectedEntry());
   if (!entry) return;
   OpenEntry(entry);
-  // The item's view starts the wizard from its data (a page from its
-  // worksheet).
+  // A page's wizard starts from its worksheet: the active data view.
+  if (entry->m_nType == NBE_GRAPH_PAGE) {
+    KMainFrame::PostToActiveDataView(kPageGraphWizardMessage, 0, style);
+    return;
+  }
+  // A worksheet's own view starts it.
   KItem* item = doc->FindItem(entry->m_strName);
   CView* view = item ? item->GetView() : nullptr;
   if (view && view->GetSafeHwnd()) view->PostMessage(kPageGraphWizardMessage, 0, style);
