@@ -797,32 +797,33 @@ void KNBKBrowser::PrintSelection(BOOL withDialog, BOOL ask) {
   }
 }
 
-BOOL KNBKBrowser::IsEntryPrinting(KNBDirectoryEntry* entry) {
+std::vector<KItem*> KNBKBrowser::OpenPagesOf(KNBDirectoryEntry* entry) const {
+  // A page itself; for a section, or a worksheet of either kind, the pages
+  // of the section.
+  std::vector<KItem*> pages;
   KNotebookDoc* doc = GetNotebook();
-  if (!doc || !entry) return FALSE;
-  auto pagePrinting = [&](KNBDirectoryEntry* page) {
-    KItem* item = page->m_nType == NBE_GRAPH_PAGE ? doc->FindItem(page->m_strName) : nullptr;
-    return item && item->IsBusyPrinting();
+  if (!doc || !entry) return pages;
+  auto add = [&](KNBDirectoryEntry* e) {
+    if (KItem* item = e->m_nType == NBE_GRAPH_PAGE ? doc->FindItem(e->m_strName) : nullptr) pages.push_back(item);
   };
-  if (entry->m_nType == NBE_GRAPH_PAGE) return pagePrinting(entry);
+  if (entry->m_nType == NBE_GRAPH_PAGE) {
+    add(entry);
+    return pages;
+  }
   KNBDirectoryEntry* section = entry->IsSection() ? entry : IsWorksheetType(entry->m_nType) ? entry->m_pParent : nullptr;
-  if (!section) return FALSE;
-  for (KNBDirectoryEntry* e = section->GetNextDescendant(nullptr); e; e = section->GetNextDescendant(e))
-    if (pagePrinting(e)) return TRUE;
+  if (section)
+    for (KNBDirectoryEntry* e = section->GetNextDescendant(nullptr); e; e = section->GetNextDescendant(e)) add(e);
+  return pages;
+}
+
+BOOL KNBKBrowser::IsEntryPrinting(KNBDirectoryEntry* entry) {
+  for (KItem* page : OpenPagesOf(entry))
+    if (page->IsBusyPrinting()) return TRUE;
   return FALSE;
 }
 
 UINT KNBKBrowser::GetEntryBusyMessage(KNBDirectoryEntry* entry) {
-  KNotebookDoc* doc = GetNotebook();
-  if (!doc || !entry) return 0;
-  auto busy = [&](KNBDirectoryEntry* page) -> UINT {
-    KItem* item = page->m_nType == NBE_GRAPH_PAGE ? doc->FindItem(page->m_strName) : nullptr;
-    return item ? item->GetBusyMessage() : 0;
-  };
-  if (entry->m_nType == NBE_GRAPH_PAGE) return busy(entry);
-  KNBDirectoryEntry* section = entry->IsSection() ? entry : IsWorksheetType(entry->m_nType) ? entry->m_pParent : nullptr;
-  if (!section) return 0;
-  for (KNBDirectoryEntry* e = section->GetNextDescendant(nullptr); e; e = section->GetNextDescendant(e))
-    if (UINT id = busy(e)) return id;
+  for (KItem* page : OpenPagesOf(entry))
+    if (UINT id = page->GetBusyMessage()) return id;
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "platform/afx/afxcmn.h"
 #include "platform/afx/afxwin.h"
 
+class KItem;
 class KNotebookDoc;
 class KNBDirectoryEntry;
 class KNBUndoInfo;
@@ -212,6 +213,7 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   // Forgets pointers to an entry that leaves the directory.
   void ForgetEntry(KNBDirectoryEntry* entry);
   BOOL IsSourceNotebookOpen(KNotebookDoc* source) const;
+  std::vector<KItem*> OpenPagesOf(KNBDirectoryEntry* entry) const;
 
   CString m_strSummary;
   KNBBrowserTree m_tree;

@@ -73,12 +73,22 @@ class BrowserTest : public AppFixture {
   std::string path_;
 };
 
-TEST_F(BrowserTest, NotebookFromAFileListsItsSectionsAndItems) {
-  ASSERT_TRUE(Start());
-  KNotebookDoc* doc = OpenTwoSectionNotebook();
-  ASSERT_NE(doc, nullptr);
-  KNBKBrowser* browser = BrowserOf(doc);
-  ASSERT_NE(browser, nullptr);
+// The application with the two-section notebook opened from its file.
+class OpenedNotebook : public BrowserTest {
+ protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    ASSERT_TRUE(Start());
+    doc = OpenTwoSectionNotebook();
+    ASSERT_NE(doc, nullptr);
+    browser = BrowserOf(doc);
+    ASSERT_NE(browser, nullptr);
+  }
+  KNotebookDoc* doc = nullptr;
+  KNBKBrowser* browser = nullptr;
+};
+
+TEST_F(OpenedNotebook, NotebookFromAFileListsItsSectionsAndItems) {
   EXPECT_NE(dynamic_cast<KRQVNotebookView*>(browser), nullptr);
   std::vector<std::string> lines = TreeLines(browser->GetTree());
   std::vector<std::string> expected;
@@ -90,11 +100,7 @@ TEST_F(BrowserTest, NotebookFromAFileListsItsSectionsAndItems) {
   EXPECT_EQ(doc->GetCurrentEntry(), doc->GetRootEntry());
 }
 
-TEST_F(BrowserTest, SelectionShowsTheSummaryAndOpenOpensTheItem) {
-  ASSERT_TRUE(Start());
-  KNotebookDoc* doc = OpenTwoSectionNotebook();
-  ASSERT_NE(doc, nullptr);
-  KNBKBrowser* browser = BrowserOf(doc);
+TEST_F(OpenedNotebook, SelectionShowsTheSummaryAndOpenOpensTheItem) {
   KNBDirectoryEntry* worksheet = At(doc, 2);
   KNBDirectoryEntry* page = At(doc, 3);
   ASSERT_EQ(worksheet->m_nType, NBE_WORKSHEET);
@@ -144,11 +150,7 @@ TEST_F(BrowserTest, SelectionShowsTheSummaryAndOpenOpensTheItem) {
   EXPECT_EQ(app_->FindOpenNotebook(path_), nullptr);
 }
 
-TEST_F(BrowserTest, RenameByLabelEditing) {
-  ASSERT_TRUE(Start());
-  KNotebookDoc* doc = OpenTwoSectionNotebook();
-  ASSERT_NE(doc, nullptr);
-  KNBKBrowser* browser = BrowserOf(doc);
+TEST_F(OpenedNotebook, RenameByLabelEditing) {
   CTreeCtrl& tree = browser->GetTree();
   auto rename = [&](KNBDirectoryEntry* entry, const char* text) {
     browser->SelectEntry(entry);
@@ -183,11 +185,7 @@ TEST_F(BrowserTest, RenameByLabelEditing) {
   EXPECT_EQ(doc->GetNotebookName(), "Project");
 }
 
-TEST_F(BrowserTest, DeleteKeepsTheStorageUntilUndoOrSave) {
-  ASSERT_TRUE(Start());
-  KNotebookDoc* doc = OpenTwoSectionNotebook();
-  ASSERT_NE(doc, nullptr);
-  KNBKBrowser* browser = BrowserOf(doc);
+TEST_F(OpenedNotebook, DeleteKeepsTheStorageUntilUndoOrSave) {
   const std::vector<std::string> before = TreeLines(browser->GetTree());
   KNBDirectoryEntry* section = At(doc, 1);
   const std::string worksheet = At(doc, 2)->m_strName, page = At(doc, 3)->m_strName;
@@ -234,11 +232,7 @@ TEST_F(BrowserTest, DeleteKeepsTheStorageUntilUndoOrSave) {
   EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kNothing);
 }
 
-TEST_F(BrowserTest, CopyPasteAndUndoOfThePaste) {
-  ASSERT_TRUE(Start());
-  KNotebookDoc* doc = OpenTwoSectionNotebook();
-  ASSERT_NE(doc, nullptr);
-  KNBKBrowser* browser = BrowserOf(doc);
+TEST_F(OpenedNotebook, CopyPasteAndUndoOfThePaste) {
   KNBDirectoryEntry* page = At(doc, 3);
   KNBDirectoryEntry* second = At(doc, 4);
   const WORD counter = doc->m_nameCounters[0];
@@ -302,11 +296,7 @@ TEST_F(BrowserTest, CopyPasteAndUndoOfThePaste) {
 
 // Ctrl+click and Shift+click keep a selection of several entries; a section
 // and its items are never selected together.
-TEST_F(BrowserTest, CtrlAndShiftClicksSelectSeveralEntries) {
-  ASSERT_TRUE(Start());
-  KNotebookDoc* doc = OpenTwoSectionNotebook();
-  ASSERT_NE(doc, nullptr);
-  KNBKBrowser* browser = BrowserOf(doc);
+TEST_F(OpenedNotebook, CtrlAndShiftClicksSelectSeveralEntries) {
   KNBBrowserTree& tree = browser->GetTree();
   browser->ExpandSections({At(doc, 1), At(doc, 4)}, TRUE);
   auto click = [&](size_t i, WPARAM keys) {
@@ -353,11 +343,7 @@ CommandState Update(CCmdTarget* target, UINT id) {
   return state;
 }
 
-TEST_F(BrowserTest, NotebookWindowCommands) {
-  ASSERT_TRUE(Start());
-  KNotebookDoc* doc = OpenTwoSectionNotebook();
-  ASSERT_NE(doc, nullptr);
-  KNBKBrowser* browser = BrowserOf(doc);
+TEST_F(OpenedNotebook, NotebookWindowCommands) {
   // Always disabled in the notebook window.
   EXPECT_FALSE(Update(browser, ID_NOTEBOOK_PLOT_EQUATION).enabled);
   EXPECT_FALSE(Update(browser, ID_NOTEBOOK_NEW_WINDOW).enabled);
@@ -412,11 +398,7 @@ RECT ChildRect(HWND parent, UINT id) {
   return r;
 }
 
-TEST_F(BrowserTest, LayoutAndPictureOfASmallWindow) {
-  ASSERT_TRUE(Start());
-  KNotebookDoc* doc = OpenTwoSectionNotebook();
-  ASSERT_NE(doc, nullptr);
-  KNBKBrowser* browser = BrowserOf(doc);
+TEST_F(OpenedNotebook, LayoutAndPictureOfASmallWindow) {
   HWND view = browser->m_hWnd;
   // A client area of 400 by 300: the tree 264 wide, the buttons centred in
   // the column from 264 to 400, the summary below them.
