@@ -190,32 +190,14 @@ HRESULT Image::Chain(uint32_t start, uint64_t need, std::vector<uint32_t>& out) 
   if (need > fatEntries) return STG_E_DOCFILECORRUPT;
   out.resize(static_cast<size_t>(need));
   uint32_t* const found = out.data();
-  // A chain whose sectors only grow cannot come back to one. After its first
-  // step back, a short chain is checked for loops by looking back, a long
-  // one with marks.
-  bool rising = true, marks = false;
   auto fail = [&](size_t k) {
     out.resize(k);
     return STG_E_DOCFILECORRUPT;
   };
+  LoopCheck loops(&fatMarks, static_cast<size_t>(fatEntries));
   uint32_t s = start;
   for (size_t k = 0; k < need; ++k) {
-    if (s >= fatEntries || SectorOffset(s) >= src->size) return fail(k);
-    if (rising && k > 0 && s <= found[k - 1]) {
-      rising = false;
-      if (need > 64) {
-        marks = true;
-        if (fatMark.size() != fatEntries) fatMark.assign(static_cast<size_t>(fatEntries), 0);
-        ++walk;
-        for (size_t j = 0; j < k; ++j) fatMark[found[j]] = walk;
-      }
-    }
-    if (marks) {
-      if (fatMark[s] == walk) return fail(k);  // the chain loops
-      fatMark[s] = walk;
-    } else if (!rising && std::find(found, found + k, s) != found + k) {
-      return fail(k);
-    }
+    if (s >= fatEntries || SectorOffset(s) >= src->size || loops.Loops(found, k, s)) return fail(k);
     found[k] = s;
     s = Fat(s);
   }
@@ -227,20 +209,12 @@ HRESULT Image::FindMiniSector(uint64_t k) {
   const uint64_t total = (miniSize + sectorSize - 1) >> sectorShift;
   if (total > fatEntries) return miniStatus = STG_E_DOCFILECORRUPT;
   if (k >= total) return STG_E_DOCFILECORRUPT;
-  // While the sectors only grow none can come back; after the first step
-  // back every sector is marked.
+  if (miniSectors.empty()) miniSectorsCheck = LoopCheck(&miniSectorsMarks, static_cast<size_t>(fatEntries));
   while (miniSectors.size() <= k) {
     const uint32_t s = miniSectors.empty() ? miniStart : Fat(miniSectors.back());
-    if (s >= fatEntries || SectorOffset(s) >= src->size) return miniStatus = STG_E_DOCFILECORRUPT;
-    if (miniRising && !miniSectors.empty() && s <= miniSectors.back()) {
-      miniRising = false;
-      miniSeen.assign(static_cast<size_t>(fatEntries), false);
-      for (uint32_t x : miniSectors) miniSeen[x] = true;
-    }
-    if (!miniRising) {
-      if (miniSeen[s]) return miniStatus = STG_E_DOCFILECORRUPT;  // the chain loops
-      miniSeen[s] = true;
-    }
+    if (s >= fatEntries || SectorOffset(s) >= src->size ||
+        miniSectorsCheck.Loops(miniSectors.data(), miniSectors.size(), s))
+      return miniStatus = STG_E_DOCFILECORRUPT;
     miniSectors.push_back(s);
   }
   return S_OK;
@@ -269,26 +243,21 @@ HRESULT Image::StreamRuns(uint32_t start, uint64_t size, bool mini, std::vector<
   } else {
     uint64_t n = (size + 63) / 64;
     if (n > MiniFatEntries()) return STG_E_DOCFILECORRUPT;
-    // A short chain is checked for loops by looking back, a long one with
-    // marks.
-    constexpr uint64_t kLookBack = 64;
-    uint32_t passed[kLookBack];
-    const bool marks = n > kLookBack;
-    if (marks) {
-      if (miniMark.size() != MiniFatEntries()) miniMark.assign(MiniFatEntries(), 0);
-      ++walk;
+    // The sectors passed (those of a stream below the usual cutoff fit on
+    // the stack).
+    uint32_t few[64];
+    std::vector<uint32_t> many;
+    uint32_t* passed = few;
+    if (n > 64) {
+      many.resize(static_cast<size_t>(n));
+      passed = many.data();
     }
+    LoopCheck loops(&miniMarks, MiniFatEntries());
     uint64_t left = size;
     uint32_t m = start;
     for (uint64_t i = 0; i < n; ++i) {
-      if (m >= MiniFatEntries()) return STG_E_DOCFILECORRUPT;
-      if (marks) {
-        if (miniMark[m] == walk) return STG_E_DOCFILECORRUPT;
-        miniMark[m] = walk;
-      } else {
-        if (std::find(passed, passed + i, m) != passed + i) return STG_E_DOCFILECORRUPT;
-        passed[i] = m;
-      }
+      if (m >= MiniFatEntries() || loops.Loops(passed, static_cast<size_t>(i), m)) return STG_E_DOCFILECORRUPT;
+      passed[i] = m;
       uint64_t pos = static_cast<uint64_t>(m) * 64;
       if (pos + 64 > miniSize && pos + std::min<uint64_t>(left, 64) > miniSize) return STG_E_DOCFILECORRUPT;
       uint64_t k = pos >> sectorShift;
@@ -607,27 +576,9 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
     std::vector<uint32_t>& seenSectors = table.sectors;
     seenSectors.clear();
     uint32_t s = start;
-    // While the sectors only grow none can come back. After the first step
-    // back, a loop is found by looking back while the table is short, by
-    // marks once it is long.
-    bool rising = true, marks = false;
+    LoopCheck loops(&im->fatMarks, static_cast<size_t>(im->fatEntries));
     while (s != kEndOfChain) {
-      if (s >= im->fatEntries) return STG_E_DOCFILECORRUPT;
-      if (rising && !seenSectors.empty() && s <= seenSectors.back()) rising = false;
-      if (!rising) {
-        if (!marks && seenSectors.size() >= 64) {
-          marks = true;
-          if (im->fatMark.size() != im->fatEntries) im->fatMark.assign(static_cast<size_t>(im->fatEntries), 0);
-          ++im->walk;
-          for (uint32_t x : seenSectors) im->fatMark[x] = im->walk;
-        }
-        if (marks) {
-          if (im->fatMark[s] == im->walk) return STG_E_DOCFILECORRUPT;
-          im->fatMark[s] = im->walk;
-        } else if (std::find(seenSectors.begin(), seenSectors.end(), s) != seenSectors.end()) {
-          return STG_E_DOCFILECORRUPT;
-        }
-      }
+      if (s >= im->fatEntries || loops.Loops(seenSectors.data(), seenSectors.size(), s)) return STG_E_DOCFILECORRUPT;
       seenSectors.push_back(s);
       if (im->SectorOffset(s) >= src->size) return STG_E_DOCFILECORRUPT;
       s = im->Fat(s);

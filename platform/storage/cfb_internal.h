@@ -3,6 +3,7 @@
 // platform/storage include this header.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +76,51 @@ struct Run {
 
 struct Image;
 
+// Marks of chain walks, to find chains that loop: the sectors passed in a
+// walk hold its number.
+struct ChainMarks {
+  std::vector<uint32_t> marks;
+  uint32_t walk = 0;
+};
+
+// Finds a chain (of the FAT or the mini FAT) that comes back to a sector it
+// has passed. While its sectors only grow none can come back; after its
+// first step back a chain is checked by looking back over the sectors passed
+// while they are few, with marks once they are many.
+class LoopCheck {
+ public:
+  LoopCheck() = default;
+  // `entries`: the number of sectors the chain can name.
+  LoopCheck(ChainMarks* marks, size_t entries) : m_marks(marks), m_entries(entries) {}
+  // Whether s, which follows the sectors passed[0] to passed[k - 1] (all
+  // the chain has passed), is one of them.
+  bool Loops(const uint32_t* passed, size_t k, uint32_t s) {
+    if (!m_stepped) {
+      if (k == 0 || s > passed[k - 1]) return false;
+      m_stepped = true;
+    }
+    if (!m_marking) {
+      if (k < kLookBack) return std::find(passed, passed + k, s) != passed + k;
+      StartMarks(passed, k);
+    }
+    if (m_marks->marks[s] == m_marks->walk) return true;
+    m_marks->marks[s] = m_marks->walk;
+    return false;
+  }
+
+ private:
+  static constexpr size_t kLookBack = 64;
+  void StartMarks(const uint32_t* passed, size_t k) {
+    m_marking = true;
+    if (m_marks->marks.size() != m_entries) m_marks->marks.assign(m_entries, 0);
+    ++m_marks->walk;
+    for (size_t j = 0; j < k; ++j) m_marks->marks[passed[j]] = m_marks->walk;
+  }
+  ChainMarks* m_marks = nullptr;
+  size_t m_entries = 0;
+  bool m_stepped = false, m_marking = false;
+};
+
 // A table kept in a chain of sectors (the directory, the mini FAT), read in
 // blocks of sectors the first time one of their bytes is needed.
 struct LazyTable {
@@ -136,11 +182,10 @@ struct Image {
   // them; a damaged chain fails the reads that reach the damage.
   HRESULT miniStatus = S_OK;
   std::vector<uint32_t> miniSectors;
-  bool miniRising = true;
-  std::vector<bool> miniSeen;  // once the chain has stepped back
-  // Marks of the chain walk in progress, to find chains that loop.
-  std::vector<uint32_t> fatMark, miniMark;
-  uint32_t walk = 0;
+  LoopCheck miniSectorsCheck;
+  // Marks of the walks of FAT chains, of mini FAT chains and of the mini
+  // stream's chain (which is followed a piece at a time).
+  ChainMarks fatMarks, miniMarks, miniSectorsMarks;
 
   uint64_t SectorOffset(uint32_t s) const { return (static_cast<uint64_t>(s) + 1) << sectorShift; }
   // Follows a chain of the FAT until `need` sectors are found.

@@ -785,6 +785,27 @@ TEST_F(CompoundFileTest, ADamagedStorageFailsWhenOpenedAndIsNeverSavedEmpty) {
   EXPECT_EQ(ReadStream(root.p, "New"), "n");
 }
 
+TEST_F(CompoundFileTest, ALongChainThatLoopsLateFailsItsRead) {
+  // A chain of 100 sectors whose 81st leads back to its 11th: the loop is
+  // found after the chain has grown long (by marks, not by looking back).
+  const std::string path = Path("late_loop.cfb");
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    WriteStream(root.p, "Long", Pattern(100 * 512, 3));
+  }
+  std::string bytes = ReadFile(path);
+  const size_t dirAt = 512 * (1 + static_cast<size_t>(Le32(bytes, 48)));
+  const size_t fatAt = 512 * (1 + static_cast<size_t>(Le32(bytes, 76)));
+  std::vector<uint32_t> chain{Le32(bytes, dirAt + 128 + 116)};
+  while (chain.size() < 100) chain.push_back(Le32(bytes, fatAt + 4 * size_t{chain.back()}));
+  for (int i = 0; i < 4; ++i) bytes[fatAt + 4 * size_t{chain[80]} + i] = static_cast<char>(chain[10] >> (8 * i));
+  Ptr<IStorage> root;
+  ASSERT_EQ(vennora::storage::OpenStorageOnMemory(bytes.data(), bytes.size(), &root.p), S_OK);
+  Ptr<IStream> s;
+  EXPECT_EQ(root.p->OpenStream(W("Long").c_str(), nullptr, kRead, 0, &s.p), STG_E_DOCFILECORRUPT);
+}
+
 TEST_F(CompoundFileTest, ASiblingTreeOutOfNameOrderIsStillRead) {
   const std::string path = Path("out_of_order.cfb");
   {
