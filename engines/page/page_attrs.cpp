@@ -279,24 +279,31 @@ bool Dead(LONG h, int kind, PAGEHANDLE page, PAGEHANDLE parent) {
   return !o || o->kind != kind || o->page != page || (parent && o->parent != parent);
 }
 
+constexpr LinkRule kLinkRules[] = {
+    {PAGE_KIND_GRAPH, 587, PAGE_KIND_PLOT, true, 1}, {PAGE_KIND_GRAPH, 588, PAGE_KIND_AXIS, true, 2},
+    {PAGE_KIND_PLOT, 833, PAGE_KIND_TUPLE, true, 1}, {PAGE_KIND_PLOT, 777, PAGE_KIND_AXIS, false, 0},
+    {PAGE_KIND_AXIS, 1035, PAGE_KIND_LINE, true, 0}, {PAGE_KIND_AXIS, 1057, PAGE_KIND_TEXT, true, 0},
+    {PAGE_KIND_TEXT, 1312, PAGE_KIND_GRAPH, false, 0},
+};
+
 // Puts an object's current plot, axis and tuple right, and clears its links
 // to objects of the page that are gone.
 void FixCurrentsOf(Object& object, PAGEHANDLE page) {
   Object* o = &object;
   PAGEHANDLE h = o->handle;
-  auto dead = [page](LONG v, int kind, PAGEHANDLE parent) { return Dead(v, kind, page, parent); };
-  if (o->kind == PAGE_KIND_GRAPH) {
-    if (dead(IntAttr(*o, 587), PAGE_KIND_PLOT, h)) ValueRef(*o, 587).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_PLOT));
-    if (dead(IntAttr(*o, 588), PAGE_KIND_AXIS, h)) ValueRef(*o, 588).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_AXIS));
-  } else if (o->kind == PAGE_KIND_PLOT) {
-    if (dead(IntAttr(*o, 833), PAGE_KIND_TUPLE, h)) ValueRef(*o, 833).i = static_cast<LONG>(ChildOfKind(*o, PAGE_KIND_TUPLE));
-    for (auto& s : o->attrs)
-      if ((s.key & 0xFFFF) == 777 && s.v.i && dead(s.v.i, PAGE_KIND_AXIS, 0)) s.v.i = 0;
-  } else if (o->kind == PAGE_KIND_AXIS) {
-    if (IntAttr(*o, 1035) && dead(IntAttr(*o, 1035), PAGE_KIND_LINE, h)) ValueRef(*o, 1035).i = 0;
-    if (IntAttr(*o, 1057) && dead(IntAttr(*o, 1057), PAGE_KIND_TEXT, h)) ValueRef(*o, 1057).i = 0;
-  } else if (o->kind == PAGE_KIND_TEXT) {
-    if (IntAttr(*o, 1312) && dead(IntAttr(*o, 1312), PAGE_KIND_GRAPH, 0)) ValueRef(*o, 1312).i = 0;
+  for (const LinkRule& r : kLinkRules) {
+    if (r.holder != o->kind) continue;
+    PAGEHANDLE parent = r.child ? h : 0;
+    if (r.bit) {
+      if (Dead(IntAttr(*o, r.id), r.target, page, parent))
+        ValueRef(*o, r.id).i = static_cast<LONG>(ChildOfKind(*o, r.target));
+      continue;
+    }
+    for (Slot& s : o->attrs)
+      if ((s.key & 0xFFFF) == r.id && s.v.i && Dead(s.v.i, r.target, page, parent)) {
+        s.v.i = 0;
+        ++g_linkEpoch;
+      }
   }
 }
 
@@ -926,6 +933,19 @@ LONG GetText(PAGEHANDLE h, LONG id, LPSTR buffer, int size) {
 }
 
 void FixAfterDelete(PAGEHANDLE page) { FixCurrents(page); }
+
+const LinkRule* LinkRuleOf(int holder, DWORD key) {
+  for (const LinkRule& r : kLinkRules)
+    if (r.holder == holder && (r.bit ? key == r.id : (key & 0xFFFF) == r.id)) return &r;
+  return nullptr;
+}
+
+unsigned RequiredLinks(int holder) {
+  unsigned bits = 0;
+  for (const LinkRule& r : kLinkRules)
+    if (r.holder == holder) bits |= r.bit;
+  return bits;
+}
 
 void FixAfterLoad(PAGEHANDLE page, const std::vector<Object*>& suspects) {
   Object* p = Get(page);

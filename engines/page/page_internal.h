@@ -428,6 +428,23 @@ void Notify(PAGEHANDLE page, int code, PAGEHANDLE object, PAGEVALUE data, LRESUL
 // Drops what the last drawing of a page noted (page_render.cpp).
 void ForgetDrawNotes(PAGEHANDLE page);
 
+// The links an object holds to other objects of its page, which a load
+// checks and FixCurrentsOf puts right: the current plot and axis of a graph
+// and tuple of a plot (required, a child of the holder: a link that fails
+// takes the first child of that kind), and the axes of a plot, the line and
+// title of an axis and the graph of a legend (else 0).
+struct LinkRule {
+  int holder;  // the kind holding the value
+  DWORD id;  // required links: the whole key; others: the id, any dimension or side
+  int target;  // the kind it names
+  bool child;  // it names a child of the holder
+  unsigned bit;  // required links: the holder's bit for it; 0 others
+};
+// The rule of a value an object of a kind holds, or null.
+const LinkRule* LinkRuleOf(int holder, DWORD key);
+// The bits of the required links of a kind.
+unsigned RequiredLinks(int holder);
+
 // Puts the current graph, plots, axes and tuples of a page right after
 // objects went or came.
 void FixAfterDelete(PAGEHANDLE page);

@@ -584,29 +584,17 @@ const unsigned char* ReadSlot(const unsigned char* at, const StoredAttr& a, Slot
   return at + a.size;
 }
 
-// Whether a link a load reads is one FixCurrentsOf would keep: the record
-// it names (null for none) is of the kind the link wants and, for a graph's
-// current plot and axis, a plot's current tuple and an axis's line and
-// title, a child of the record holding it. `have` gathers the links a graph
-// (1 plot, 2 axis) or plot (1 tuple) must have.
+// Whether a link a load reads is one FixCurrentsOf would keep (LinkRuleOf):
+// the record it names (null for none) is of the kind the link wants and,
+// where the link names a child, a child of the record holding it. `have`
+// gathers the required links found.
 bool LinkHolds(const Rec& rec, DWORD key, const Rec* to, unsigned* have) {
-  auto childOf = [&](int kind) { return to && to->kind == kind && to->parent == rec.id; };
-  switch (rec.kind) {
-    case PAGE_KIND_GRAPH:
-      if (key == 587) return childOf(PAGE_KIND_PLOT) && (*have |= 1);
-      if (key == 588) return childOf(PAGE_KIND_AXIS) && (*have |= 2);
-      return true;
-    case PAGE_KIND_PLOT:
-      if (key == 833) return childOf(PAGE_KIND_TUPLE) && (*have |= 1);
-      if ((key & 0xFFFF) == 777) return !to || to->kind == PAGE_KIND_AXIS;
-      return true;
-    case PAGE_KIND_AXIS:
-      if (key == 1035) return !to || childOf(PAGE_KIND_LINE);
-      if (key == 1057) return !to || childOf(PAGE_KIND_TEXT);
-      return true;
-    case PAGE_KIND_TEXT: return key != 1312 || !to || to->kind == PAGE_KIND_GRAPH;
-    default: return true;
-  }
+  const LinkRule* r = LinkRuleOf(rec.kind, key);
+  if (!r) return true;
+  if (!to) return !r->bit;
+  if (to->kind != r->target || (r->child && to->parent != rec.id)) return false;
+  *have |= r->bit;
+  return true;
 }
 
 // Makes the objects of parsed records and gives them their values. Records
@@ -676,8 +664,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     for (Slot& s : kept) ValueRef(*o, s.key) = std::move(s.v);
     o->selected = rec.selected != 0;
     if (suspects) {
-      unsigned need = rec.kind == PAGE_KIND_GRAPH ? 3 : rec.kind == PAGE_KIND_PLOT ? 1 : 0;
-      if (!holds || have != need) suspects->push_back(o);
+      if (!holds || have != RequiredLinks(rec.kind)) suspects->push_back(o);
     }
   }
   if (failed) {
