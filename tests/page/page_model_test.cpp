@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "engines/page/page_internal.h"
@@ -468,6 +470,58 @@ TEST_F(PageModelTest, WalksCountsAndHelpersOfGraphsPlotsAndAxes) {
   EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 0);
   EXPECT_EQ(PageSetObjectAttribute(g1, 522, 3), 1) << "selectors answer the previous value";
   EXPECT_EQ(PageSetObjectAttribute(g1, 522, 6), PAGE_E_BADARG);
+}
+
+// The engine's 16-byte lists against std::vector: handles (two kept inline
+// before the first block) and values with texts, through growth, inserts in
+// the middle, erased ranges, swaps and moves between inline and block lists.
+TEST(PageCompactList, BehavesAsAVector) {
+  using pageengine::CompactList;
+  CompactList<PAGEHANDLE> a, b;
+  std::vector<PAGEHANDLE> va, vb;
+  auto same = [&](const char* step) {
+    EXPECT_EQ(std::vector<PAGEHANDLE>(a.begin(), a.end()), va) << step;
+    EXPECT_EQ(std::vector<PAGEHANDLE>(b.begin(), b.end()), vb) << step;
+    EXPECT_EQ(std::vector<PAGEHANDLE>(a.rbegin(), a.rend()), std::vector<PAGEHANDLE>(va.rbegin(), va.rend())) << step;
+  };
+  a.push_back(1), va.push_back(1);
+  a.push_back(2), va.push_back(2);
+  same("two inline");
+  a.insert(a.begin() + 1, 3), va.insert(va.begin() + 1, 3);
+  same("third moves to a block");
+  for (PAGEHANDLE h = 10; h < 40; ++h) a.push_back(h), va.push_back(h);
+  a.erase(a.begin() + 2, a.begin() + 20), va.erase(va.begin() + 2, va.begin() + 20);
+  same("range erased");
+  b.push_back(7), vb.push_back(7);
+  a.swap(b), va.swap(vb);
+  same("block and inline swapped");
+  const PAGEHANDLE more[] = {4, 5, 6};
+  a.insert(a.end(), std::begin(more), std::end(more)), va.insert(va.end(), std::begin(more), std::end(more));
+  a.insert(a.begin(), std::begin(more), std::end(more)), va.insert(va.begin(), std::begin(more), std::end(more));
+  same("ranges inserted");
+  CompactList<PAGEHANDLE> c(std::move(b));
+  EXPECT_TRUE(b.empty());
+  EXPECT_EQ(std::vector<PAGEHANDLE>(c.begin(), c.end()), vb);
+  b.push_back(c[0]);
+  EXPECT_EQ(b.back(), vb[0]);
+
+  CompactList<pageengine::Slot> slots;
+  for (DWORD k = 1; k <= 9; ++k) {
+    pageengine::Slot s{};
+    s.key = k * 10;
+    s.v.s = "value " + std::to_string(k);
+    slots.insert(slots.begin(), std::move(s));
+  }
+  slots.erase(slots.begin() + 3);
+  slots.resize(10);
+  ASSERT_EQ(slots.size(), 10u);
+  EXPECT_EQ(slots[0].v.s.str(), "value 9");
+  EXPECT_EQ(slots[3].v.s.str(), "value 5") << "the fourth, value 6, was erased";
+  EXPECT_EQ(slots[7].v.s.str(), "value 1");
+  EXPECT_EQ(slots[9].key, 0u);
+  EXPECT_TRUE(slots[9].v.s.str().empty());
+  slots.clear();
+  EXPECT_TRUE(slots.empty());
 }
 
 TEST(PageAttributeDoc, CommittedReferenceIsTheGeneratedOne) {
