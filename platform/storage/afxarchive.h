@@ -38,6 +38,14 @@ class CArchive {
 
   // Reads up to count bytes; returns how many were there.
   UINT Read(void* buf, UINT count);
+  // Loading: the bytes already read into the buffer and not yet taken, for
+  // a caller that takes a whole record from them at once (then Skip).
+  std::string_view Buffered() const {
+    if (!m_pFile || !IsLoading()) return {};
+    return {reinterpret_cast<const char*>(m_buf.get()) + m_cur, m_end - m_cur};
+  }
+  // Takes n bytes of Buffered() as read.
+  void Skip(size_t n) { m_cur += n; }
   void Write(const void* buf, UINT count);
   void Flush();
   // Flushes a storing archive and detaches it from its file.

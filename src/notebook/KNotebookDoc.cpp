@@ -335,6 +335,58 @@ void KNotebookDoc::SerializeNotebookInfo(CArchive& ar) {
   m_nCounterCount = count;
 }
 
+namespace {
+
+// The fields of a stored directory entry: type, name, level, storage name,
+// flags and, from revision 12, the password, each text with its one-byte
+// length.
+struct BufferedEntry {
+  WORD type = 0, level = 0, flags = 0;
+  std::string_view name, storage, password;
+  size_t size = 0;  // bytes
+};
+
+// Takes an entry's fields from the bytes b when they hold it whole with
+// texts of one-byte lengths; false otherwise, and for a macro (whose menu
+// text may follow).
+bool PeekEntry(std::string_view b, bool passwords, BufferedEntry& out) {
+  size_t at = 0;
+  bool whole = true;
+  auto word = [&]() -> WORD {
+    if (at + 2 > b.size()) {
+      whole = false;
+      return 0;
+    }
+    const WORD w = static_cast<WORD>(static_cast<BYTE>(b[at]) | (static_cast<BYTE>(b[at + 1]) << 8));
+    at += 2;
+    return w;
+  };
+  auto text = [&]() -> std::string_view {
+    if (!whole || at >= b.size() || static_cast<BYTE>(b[at]) == 0xFF) {
+      whole = false;
+      return {};
+    }
+    const size_t length = static_cast<BYTE>(b[at]);
+    if (at + 1 + length > b.size()) {
+      whole = false;
+      return {};
+    }
+    at += 1 + length;
+    return b.substr(at - length, length);
+  };
+  out.type = word();
+  if (out.type == NBE_MACRO) return false;
+  out.name = text();
+  out.level = word();
+  out.storage = text();
+  out.flags = word();
+  if (passwords) out.password = text();
+  out.size = at;
+  return whole;
+}
+
+}  // namespace
+
 void KNotebookDoc::SerializeDirectory(CArchive& ar) {
   if (ar.IsStoring()) {
     size_t count = m_directory.size();
@@ -359,9 +411,27 @@ void KNotebookDoc::SerializeDirectory(CArchive& ar) {
   m_directory.reserve(m_directory.size() + count);
   if (m_version.minor >= 8) {
     KNBDirectoryEntry* parents[kMaxLevel + 1] = {};
+    const bool passwords = m_version.minor2 >= 12;
     for (WORD i = 0; i < count; ++i) {
       WORD type = 0, level = 0, flags = 0;
       std::string name;
+      // An entry that lies whole in the archive's buffer is taken from it at
+      // once; any other is read field by field.
+      BufferedEntry fields;
+      if (PeekEntry(ar.Buffered(), passwords, fields)) {
+        if (fields.level > kMaxLevel) AfxThrowArchiveException(CArchiveException::badIndex);
+        name.assign(fields.name);
+        KNBDirectoryEntry* parent = parents[fields.level == 0 ? 0 : fields.level - 1];
+        std::unique_ptr<KNBDirectoryEntry> entry(NewEntry(fields.type, name, this, parent));
+        parents[fields.level] = entry.get();
+        entry->m_strStorageName.assign(fields.storage);
+        entry->m_wFlags = fields.flags;
+        if (passwords) entry->m_strPassword.assign(fields.password);
+        ar.Skip(fields.size);
+        entry.release()->InsertIntoDirectory(FALSE);
+        if (fields.type == NBE_NOTEBOOK) m_strNotebookName = name;
+        continue;
+      }
       ar >> type >> name >> level;
       if (level > kMaxLevel) AfxThrowArchiveException(CArchiveException::badIndex);
       KNBDirectoryEntry* parent = parents[level == 0 ? 0 : level - 1];

@@ -190,6 +190,21 @@ TEST(NotebookFileFormat, LongNamesUseTheWordPrefix) {
   sample.doc.WriteStream(stg.p, KNotebookDoc::kDirectoryStream);
   std::string dir = ReadStream(stg.p, "KNBDirectory");
   EXPECT_NE(dir.find(std::string("\xFF\x2C\x01") + std::string(300, 'n')), std::string::npos);
+  // It reads back between the entries of short texts around it.
+  KNotebookDoc back;
+  back.ReadRootStreams(stg.p);
+  ASSERT_EQ(back.m_directory.size(), sample.doc.m_directory.size());
+  for (size_t i = 0; i < back.m_directory.size(); ++i) {
+    const KNBDirectoryEntry& a = *back.m_directory[i];
+    const KNBDirectoryEntry& b = *sample.doc.m_directory[i];
+    EXPECT_EQ(a.m_strName, b.m_strName) << i;
+    EXPECT_EQ(a.m_strStorageName, b.m_strStorageName) << i;
+    EXPECT_EQ(a.m_nType, b.m_nType) << i;
+    EXPECT_EQ(a.m_nLevel, b.m_nLevel) << i;
+    EXPECT_EQ(a.m_wFlags, b.m_wFlags) << i;
+    EXPECT_EQ(a.m_strMacroMenuText, b.m_strMacroMenuText) << i;
+    EXPECT_EQ(a.m_strPassword, b.m_strPassword) << i;
+  }
 }
 
 TEST(NotebookFileFormat, IsNotebookFileLooksForTheDirectory) {
