@@ -747,6 +747,16 @@ LRESULT GridWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE: OnMouse(*w, msg, wParam, lParam); return 0;
     case WM_HSCROLL: return OnScroll(*w, false, wParam, lParam);
     case WM_VSCROLL: return OnScroll(*w, true, wParam, lParam);
+    case WM_MOUSEWHEEL: {
+      // Three rows a notch; not while a cell is being edited in place.
+      if (w->editor) return 0;
+      const int delta = static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
+      LONG rows = -delta * 3 / static_cast<int>(WHEEL_DELTA);
+      if (rows == 0 && delta) rows = delta > 0 ? -1 : 1;
+      w->topRow = Clamp(w->topRow + rows, 0, GRID_MAX_ROWS - 1);
+      Invalidate(*w);
+      return 0;
+    }
     case WM_SIZE: Invalidate(*w); return 0;
     case WM_SETREDRAW:
       w->redrawSuspended = wParam ? 0 : 1;
@@ -846,6 +856,7 @@ void GridRegisterWindowClass() {
   if (done) return;
   platform::RegisterControlClasses();
   WNDCLASSA wc{};
+  wc.style = 0x0008;  // CS_DBLCLKS: a double click edits the cell in place
   wc.lpfnWndProc = &gridwnd::GridWindowProc;
   wc.lpszClassName = GRID_WINDOW_CLASS;
   done = RegisterClassA(&wc) != 0;

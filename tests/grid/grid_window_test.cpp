@@ -22,6 +22,7 @@ namespace {
 using grid_test::TmpPath;
 
 constexpr int kColumn2X = 150;  // inside the second column
+constexpr int kColumnHeaderHeightForTests = 20;
 constexpr int kVkLeft = 0x25, kVkRight = 0x27, kVkDown = 0x28, kVkNext = 0x22;
 
 class GridWindow : public ::testing::Test {
@@ -517,6 +518,29 @@ TEST_F(GridWindow, PictureOfASmallGrid) {
   GridSetColumnTitle(data_, 2, "Result");
   Select(1, 1, 2, 2);
   grid_test::CheckPicture(grid_, "tests/grid/pictures/grid_small.png");
+}
+
+// The wheel scrolls three rows a notch, never above the first; the display
+// sends the second click of a double click as one (the cell is edited).
+TEST_F(GridWindow, TheWheelScrollsAndDoubleClicksReachTheGrid) {
+  auto rowClicked = [&] {
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kColumn2X, kColumnHeaderHeightForTests + 5));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(kColumn2X, kColumnHeaderHeightForTests + 5));
+    GridPositionBlock b{};
+    Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
+    return b.words[8];
+  };
+  const struct {
+    int delta;
+    LONG topRow;
+  } turns[] = {{-120, 3}, {-240, 9}, {120, 6}, {40, 5}, {1200, 0}};
+  for (const auto& t : turns) {
+    SendMessageA(grid_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(t.delta)), 0);
+    EXPECT_EQ(rowClicked(), t.topRow) << t.delta;
+  }
+  WNDCLASSA wc{};
+  ASSERT_TRUE(GetClassInfoA(nullptr, GRID_WINDOW_CLASS, &wc));
+  EXPECT_TRUE(wc.style & 0x0008) << "CS_DBLCLKS";
 }
 
 // The last column and row in view are cut by the window's edges; their
