@@ -206,6 +206,7 @@ struct EditState {
   bool typing = false;  // the last change was typing, and the caret has not moved since
   size_t first = 0;     // a single-line edit's first visible character
   size_t top = 0;       // a multi-line edit's first row in view
+  int scrollX = 0;      // how far a multi-line edit that does not wrap is scrolled sideways
   POINT dragAt{};       // where a drag's pointer is, while it is past an edge
 };
 
@@ -261,14 +262,14 @@ std::string ShownText(HWND hwnd, const EditState* s) {
 size_t ShownAt(const EditState* s, size_t at) { return at > s->first ? at - s->first : 0; }
 
 platform::controls::EditLayout Layout(HWND hwnd, const EditState* s) {
-  return platform::controls::LayoutEdit(hwnd, ShownText(hwnd, s), s->top);
+  return platform::controls::LayoutEdit(hwnd, ShownText(hwnd, s), s->top, s->scrollX);
 }
 
 // Puts the caret, when this edit has it, where the selection ends.
 void PlaceCaret(HWND hwnd, const EditState* s) {
   if (platform::CaretOwner() != hwnd) return;
   std::string shown = ShownText(hwnd, s);
-  auto layout = platform::controls::LayoutEdit(hwnd, shown, s->top);
+  auto layout = platform::controls::LayoutEdit(hwnd, shown, s->top, s->scrollX);
   POINT p = platform::controls::EditCaretPoint(hwnd, layout, shown, ShownAt(s, std::min(s->selEnd, s->text.size())));
   SetCaretPos(p.x, p.y);
 }
@@ -296,8 +297,29 @@ void ScrollVertically(HWND hwnd, EditState* s) {
   if (SetTop(hwnd, s, l, static_cast<long long>(top))) InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+// A multi-line edit that does not wrap its lines scrolls sideways to keep
+// the caret in view, by the same rule as a single line's.
+void ScrollRowSideways(HWND hwnd, EditState* s, bool justInside) {
+  DWORD style = Style(hwnd);
+  if (!(style & ES_MULTILINE)) return;
+  int scrollX = 0;
+  if (style & ES_AUTOHSCROLL) {
+    std::string shown = ShownText(hwnd, s);
+    auto l = platform::controls::LayoutEdit(hwnd, shown, s->top, s->scrollX);
+    const int x = platform::controls::EditCaretPoint(hwnd, l, shown, std::min(s->selEnd, s->text.size())).x - l.left;
+    const int room = std::max<int>(1, l.inner.right - l.inner.left - 1);
+    scrollX = s->scrollX;
+    if (x < scrollX) scrollX = justInside ? x : std::max(0, x - room / 3);
+    else if (x > scrollX + room) scrollX = x - (justInside ? room : room * 2 / 3);
+  }
+  if (scrollX == s->scrollX) return;
+  s->scrollX = scrollX;
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 void ScrollToCaret(HWND hwnd, EditState* s, bool justInside = false) {
   ScrollSideways(hwnd, s, justInside);
+  ScrollRowSideways(hwnd, s, justInside);
   ScrollVertically(hwnd, s);
   PlaceCaret(hwnd, s);
 }
@@ -319,7 +341,7 @@ bool Continues(const std::string& t, size_t at) {
 // The character of the text under a client point.
 size_t EditTextAt(HWND hwnd, const EditState* s, POINT p) {
   std::string shown = ShownText(hwnd, s);
-  size_t at = s->first + platform::controls::EditCharAt(hwnd, platform::controls::LayoutEdit(hwnd, shown, s->top), shown, p);
+  size_t at = s->first + platform::controls::EditCharAt(hwnd, platform::controls::LayoutEdit(hwnd, shown, s->top, s->scrollX), shown, p);
   return std::min(at, s->text.size());
 }
 
@@ -331,7 +353,7 @@ constexpr UINT_PTR kDragTimer = 1;
 // there, so the text keeps scrolling.
 void DragTo(HWND hwnd, EditState* s, POINT p) {
   std::string shown = ShownText(hwnd, s);
-  auto l = platform::controls::LayoutEdit(hwnd, shown, s->top);
+  auto l = platform::controls::LayoutEdit(hwnd, shown, s->top, s->scrollX);
   const std::string& t = s->text;
   size_t at;
   bool past = true;
@@ -472,14 +494,14 @@ void EditKey(HWND hwnd, EditState* s, WPARAM vk) {
       // the character nearest the caret's place across.
       if (!(Style(hwnd) & ES_MULTILINE)) break;
       std::string shown = ShownText(hwnd, s);
-      auto l = platform::controls::LayoutEdit(hwnd, shown, s->top);
+      auto l = platform::controls::LayoutEdit(hwnd, shown, s->top, s->scrollX);
       const bool page = vk == VK_PRIOR || vk == VK_NEXT, up = vk == VK_UP || vk == VK_PRIOR;
       const long long step = (page ? static_cast<long long>(l.Page()) : 1) * (up ? -1 : 1);
       const long long row = static_cast<long long>(l.RowOf(caret));
       const long long to = std::clamp<long long>(row + step, 0, static_cast<long long>(l.rows.size()) - 1);
       POINT p = platform::controls::EditCaretPoint(hwnd, l, shown, caret);
       if (page && SetTop(hwnd, s, l, static_cast<long long>(s->top) + step)) {
-        l = platform::controls::LayoutEdit(hwnd, shown, s->top);
+        l = platform::controls::LayoutEdit(hwnd, shown, s->top, s->scrollX);
         InvalidateRect(hwnd, nullptr, FALSE);
       }
       if (to != row) moveTo(platform::controls::EditCharAt(hwnd, l, shown, POINT{p.x, l.top + static_cast<int>(to) * l.lineHeight}));
@@ -518,6 +540,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->modified = false;
       s->canUndo = s->typing = false;
       s->first = 0;
+      s->scrollX = 0;
       if (Style(hwnd) & ES_MULTILINE) SetTop(hwnd, s, Layout(hwnd, s), 0);
       PlaceCaret(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -780,7 +803,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       size_t a = std::min(s->selStart, s->selEnd), b = std::max(s->selStart, s->selEnd);
       bool showSel = GetFocus() == hwnd || (Style(hwnd) & kNoHideSel);
       if (!showSel) a = b;
-      platform::controls::PaintEdit(hwnd, ShownText(hwnd, s), ShownAt(s, a), ShownAt(s, b), s->top);
+      platform::controls::PaintEdit(hwnd, ShownText(hwnd, s), ShownAt(s, a), ShownAt(s, b), s->top, s->scrollX);
       return 0;
     }
     case WM_KILLFOCUS:
@@ -1305,6 +1328,7 @@ void MakeComboField(HWND hwnd, ListState* s) {
                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(kComboFieldId)), nullptr, nullptr);
   if (!s->field) return;
   SetWindowLongPtrA(s->field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ComboFieldProc));
+  if (!IsWindowEnabled(hwnd)) EnableWindow(s->field, FALSE);
   PlaceComboField(hwnd, s);
 }
 

@@ -168,12 +168,13 @@ size_t EditLayout::RowOf(size_t at) const {
   return row;
 }
 
-EditLayout LayoutEdit(HWND hwnd, const std::string& shown, size_t firstRow) {
+EditLayout LayoutEdit(HWND hwnd, const std::string& shown, size_t firstRow, int scrollX) {
   return Measure(hwnd, [&](HDC dc) {
     EditLayout l;
     RECT r;
     GetClientRect(hwnd, &r);
     l.inner = RECT{r.left + 3, r.top + 2, r.right - 3, r.bottom - 2};
+    l.left = l.inner.left - scrollX;
     RECT probe{0, 0, 1000, 1000};
     l.lineHeight = std::max(1, DrawTextA(dc, "Xg", -1, &probe, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX));
     DWORD style = Style(hwnd);
@@ -201,7 +202,7 @@ POINT EditCaretPoint(HWND hwnd, const EditLayout& l, const std::string& shown, s
   size_t row = l.RowOf(at);
   const EditRow& e = l.rows[row];
   int x = Measure(hwnd, [&](HDC dc) { return Width(dc, shown, e.start, std::min(at, e.end)); });
-  return POINT{l.inner.left + x, l.top + static_cast<int>(row) * l.lineHeight};
+  return POINT{l.left + x, l.top + static_cast<int>(row) * l.lineHeight};
 }
 
 int EditTextWidth(HWND hwnd, const std::string& text) {
@@ -222,10 +223,10 @@ size_t EditCharAt(HWND hwnd, const EditLayout& l, const std::string& shown, POIN
   }
   return Measure(hwnd, [&](HDC dc) {
     size_t best = e.start;
-    int bestGap = std::abs(l.inner.left - p.x);
+    int bestGap = std::abs(l.left - p.x);
     for (size_t i = e.start + 1; i <= last; ++i) {
       if (i < shown.size() && (static_cast<unsigned char>(shown[i]) & 0xC0) == 0x80) continue;
-      int gap = std::abs(l.inner.left + Width(dc, shown, e.start, i) - p.x);
+      int gap = std::abs(l.left + Width(dc, shown, e.start, i) - p.x);
       if (gap < bestGap) {
         best = i;
         bestGap = gap;
@@ -235,8 +236,8 @@ size_t EditCharAt(HWND hwnd, const EditLayout& l, const std::string& shown, POIN
   });
 }
 
-void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo, size_t firstRow) {
-  EditLayout l = LayoutEdit(hwnd, shown, firstRow);
+void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo, size_t firstRow, int scrollX) {
+  EditLayout l = LayoutEdit(hwnd, shown, firstRow, scrollX);
   Paint(hwnd, [&](HDC dc, RECT r) {
     bool readOnly = Style(hwnd) & ES_READONLY;
     Box(dc, r, readOnly || !IsWindowEnabled(hwnd) ? COLOR_BTNFACE : COLOR_WINDOW,
@@ -252,12 +253,12 @@ void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo
       int y = l.top + static_cast<int>(i) * l.lineHeight;
       if (y >= l.inner.bottom) break;
       if (y + l.lineHeight <= l.inner.top) continue;  // scrolled out above
-      RECT row{l.inner.left, single ? l.inner.top : y, l.inner.right, single ? l.inner.bottom : y + l.lineHeight};
+      RECT row{l.left, single ? l.inner.top : y, l.inner.right, single ? l.inner.bottom : y + l.lineHeight};
       DrawTextA(dc, shown.c_str() + e.start, static_cast<int>(e.end - e.start), &row, format);
       size_t a = std::max(selFrom, e.start), b = std::min(selTo, e.end);
       if (a >= b) continue;
       // The selected part: the desktop's selection colours over it.
-      RECT box{l.inner.left + Width(dc, shown, e.start, a), y, l.inner.left + Width(dc, shown, e.start, b), y + l.lineHeight};
+      RECT box{l.left + Width(dc, shown, e.start, a), y, l.left + Width(dc, shown, e.start, b), y + l.lineHeight};
       FillRect(dc, &box, GetSysColorBrush(COLOR_HIGHLIGHT));
       COLORREF ink = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
       RECT text{box.left, row.top, l.inner.right, row.bottom};

@@ -21,6 +21,7 @@ struct EditLayout {
   RECT inner{};  // where the text goes
   int lineHeight = 0;
   int top = 0;   // the first row's top (above inner.top when scrolled down)
+  int left = 0;  // where the rows start (left of inner.left when scrolled sideways)
   std::vector<EditRow> rows;
   // The whole rows that fit (at least one).
   size_t Page() const;
@@ -29,8 +30,9 @@ struct EditLayout {
   size_t RowOf(size_t at) const;
 };
 // shown: the text from the first character in view, as it is drawn (a
-// password as stars); firstRow: the row of a multi-line edit at its top.
-EditLayout LayoutEdit(HWND hwnd, const std::string& shown, size_t firstRow = 0);
+// password as stars); firstRow: the row of a multi-line edit at its top;
+// scrollX: how far a multi-line edit that does not wrap is scrolled sideways.
+EditLayout LayoutEdit(HWND hwnd, const std::string& shown, size_t firstRow = 0, int scrollX = 0);
 // Where the caret stands before character at of the shown text (the top of
 // its row).
 POINT EditCaretPoint(HWND hwnd, const EditLayout& layout, const std::string& shown, size_t at);
@@ -41,7 +43,8 @@ int EditTextWidth(HWND hwnd, const std::string& text);
 size_t EditCharAt(HWND hwnd, const EditLayout& layout, const std::string& shown, POINT point);
 // Draws the edit; the shown characters from selFrom to selTo are drawn
 // selected (nothing when they are equal).
-void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo, size_t firstRow = 0);
+void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo, size_t firstRow = 0,
+               int scrollX = 0);
 // A combo box's field with its text, or with what drawInner draws in the
 // field when it is given (owner-drawn combo boxes).
 void PaintComboField(HWND hwnd, const std::string& text, const std::function<void(HDC, RECT)>& drawInner);

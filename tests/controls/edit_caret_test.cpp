@@ -255,6 +255,13 @@ TEST(EditCaret, MultiLineScrollsUpAndDown) {
   SendMessageA(edit, WM_MOUSEMOVE, MK_LBUTTON, controls_test::At(5, -row / 2));
   SendMessageA(edit, WM_LBUTTONUP, 0, 0);
   EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 2) << "a row above";
+  // Its lines do not wrap: a line wider than the edit scrolls sideways.
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  controls_test::Type(edit, "a long line that goes well past the right edge ");
+  EXPECT_GT(Caret().x, kLeft);
+  EXPECT_LT(Caret().x, client.right);
+  Key(edit, VK_HOME);
+  EXPECT_EQ(Caret().x, kLeft);
 }
 
 TEST(EditCaret, FocusedSelectionPicture) {

@@ -231,6 +231,11 @@ TEST(ComboBox, TheFieldEditsAsAnEditDoes) {
   EXPECT_EQ(GetNextDlgTabItem(host.hwnd(), field, TRUE), before);
   SetFocus(after);
   EXPECT_EQ(host.Count(CBN_KILLFOCUS), 1);
+  // A disabled combo box takes no typing.
+  EnableWindow(combo, FALSE);
+  EXPECT_FALSE(IsWindowEnabled(field));
+  EnableWindow(combo, TRUE);
+  EXPECT_TRUE(IsWindowEnabled(field));
 }
 
 TEST(ComboBox, AnOwnerDrawnListDropsRowsTheParentDraws) {
