@@ -805,7 +805,8 @@ class ExactHasher {
   uint64_t m_h;
 };
 
-// Four units stored little-endian at p as one word.
+// The eight bytes at p read little-endian (four units of a name, unit k in
+// bits 16k to 16k + 15).
 uint64_t UnitWord(const uint8_t* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
@@ -858,13 +859,6 @@ struct PackedName {
   }
 };
 
-uint64_t LittleWord(const uint8_t* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
-  return w;
-}
-
 // Packs an entry's name of n units (1 to 31); false when a unit is not
 // ASCII.
 bool PackEntryName(const uint8_t* e, size_t n, PackedName& out) {
@@ -890,7 +884,7 @@ uint64_t BytesWord(const char* p, size_t len) {
     if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap32(x);
     return static_cast<uint64_t>(x);
   };
-  if (len >= 8) return LittleWord(reinterpret_cast<const uint8_t*>(p));
+  if (len >= 8) return UnitWord(reinterpret_cast<const uint8_t*>(p));
   if (len >= 4) return load32(p) | (load32(p + len - 4) << (8 * (len - 4)));  // the two may overlap
   uint64_t w = 0;
   for (size_t k = 0; k < len; ++k) w |= static_cast<uint64_t>(static_cast<uint8_t>(p[k])) << (8 * k);
