@@ -1,6 +1,7 @@
 // Setting and getting attributes: facets, per-dimension values and the
 // attributes that are operations.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -935,16 +936,19 @@ LONG GetText(PAGEHANDLE h, LONG id, LPSTR buffer, int size) {
 void FixAfterDelete(PAGEHANDLE page) { FixCurrents(page); }
 
 const LinkRule* LinkRuleOf(int holder, DWORD key) {
+  if (holder < PAGE_KIND_GRAPH || holder > PAGE_KIND_TEXT) return nullptr;  // no other kind holds links
   for (const LinkRule& r : kLinkRules)
     if (r.holder == holder && (r.bit ? key == r.id : (key & 0xFFFF) == r.id)) return &r;
   return nullptr;
 }
 
 unsigned RequiredLinks(int holder) {
-  unsigned bits = 0;
-  for (const LinkRule& r : kLinkRules)
-    if (r.holder == holder) bits |= r.bit;
-  return bits;
+  static constexpr auto kBits = [] {
+    std::array<unsigned, 16> bits{};
+    for (const LinkRule& r : kLinkRules) bits[static_cast<size_t>(r.holder)] |= r.bit;
+    return bits;
+  }();
+  return holder >= 0 && holder < 16 ? kBits[static_cast<size_t>(holder)] : 0;
 }
 
 void FixAfterLoad(PAGEHANDLE page, const std::vector<Object*>& suspects) {

@@ -146,8 +146,14 @@ class CompactList {
     if (cap_ > kInline) PoolRelease(ptr_, cap_ * sizeof(T));
   }
 
-  T* data() noexcept { return cap_ > kInline ? ptr_ : reinterpret_cast<T*>(inline_); }
-  const T* data() const noexcept { return cap_ > kInline ? ptr_ : reinterpret_cast<const T*>(inline_); }
+  T* data() noexcept {
+    if constexpr (kInline == 0) return ptr_;
+    return cap_ > kInline ? ptr_ : reinterpret_cast<T*>(inline_);
+  }
+  const T* data() const noexcept {
+    if constexpr (kInline == 0) return ptr_;
+    return cap_ > kInline ? ptr_ : reinterpret_cast<const T*>(inline_);
+  }
   T* begin() noexcept { return data(); }
   T* end() noexcept { return data() + size_; }
   const T* begin() const noexcept { return data(); }
