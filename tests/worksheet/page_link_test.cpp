@@ -146,7 +146,9 @@ TEST_F(PageLink, SectionPagesOpenForTheWorksheetAndCloseAgain) {
   EXPECT_EQ(doc_->FindItem(closedName), nullptr);
   EXPECT_FALSE(doc_->FindEntry(closedName)->IsOpen());
   EXPECT_EQ(worksheet_->GetAttachedPages(), std::vector<KItem*>{open});
-  EXPECT_EQ(doc_->GetCurrentPageItem(), currentPage);
+  // The dialog's end gave the keyboard back to the window that had it before,
+  // which made the open page current again.
+  EXPECT_EQ(doc_->GetCurrentPageItem(), open);
 }
 
 }  // namespace
