@@ -631,13 +631,14 @@ bool IsButtonDown(UINT msg) {
 bool MouseActivate(const MSG& m) {
   if (GetCapture() || !IsWindow(m.hwnd) || m.hwnd == S().active) return true;
   HWND top = GetAncestor(m.hwnd, GA_ROOT);
+  if (!IsWindowEnabled(top)) return true;  // under a modal window: nothing to activate
   bool client = m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST;
   WORD hit = client ? static_cast<WORD>(HTCLIENT) : static_cast<WORD>(m.wParam);
   LRESULT r = SendMessageA(m.hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                            MAKELPARAM(hit, static_cast<WORD>(m.message)));
   if (r == 0) r = MA_ACTIVATE;
   if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) {
-    if (top && IsWindow(top) && top != S().active && IsWindowEnabled(top)) SetActive(top);
+    if (IsWindow(top) && top != S().active) SetActive(top);
     // An MDI child pressed anywhere inside becomes the active child (and
     // comes to the front).
     for (HWND h = m.hwnd; h && IsWindow(h) && (GetWindowLongA(h, GWL_STYLE) & WS_CHILD); h = GetParent(h)) {

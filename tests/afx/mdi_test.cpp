@@ -234,6 +234,13 @@ TEST_F(Mdi, OneClickIntoAnInactiveChildActivatesItAndPressesTheButton) {
     bool pushed = (SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
     EXPECT_EQ(pushed, c.delivered) << c.answer;
   }
+  // Under a modal window (the frame disabled) a press activates nothing.
+  g_mouseAnswer = 0;
+  SendMessageA(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
+  EnableWindow(frame_, FALSE);
+  Click(ButtonPoint(b), false);
+  EXPECT_EQ(Active(), a);
+  EnableWindow(frame_, TRUE);
 }
 
 }  // namespace
