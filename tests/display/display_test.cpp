@@ -686,13 +686,10 @@ TEST_F(DisplayTest, LeavingForAnotherProgramTakesTheKeyboardAndGivesItBack) {
 
 TEST_F(DisplayTest, TheCaretGoesWhileAnotherProgramHasTheKeyboard) {
   platform::RegisterControlClasses();
-  HWND frame = Frame("Caret", 0, 0, 200, 150);
+  HWND frame = FocusedFrame("Caret");
+  ASSERT_TRUE(frame);
   HWND edit = CreateWindowExA(0, "EDIT", "text", WS_CHILD | WS_VISIBLE, 10, 10, 150, 24, frame, nullptr, nullptr,
                               nullptr);
-  uint32_t id = platform::display::XWindowOf(frame);
-  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
-  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
-  xcb_flush(xcb_);
   ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == frame; }));
   SetFocus(edit);
   ASSERT_EQ(platform::CaretOwner(), edit);
@@ -708,7 +705,7 @@ TEST_F(DisplayTest, TheCaretGoesWhileAnotherProgramHasTheKeyboard) {
     PumpUntil([] { return true; });
   }
   // Back to us: the caret is back where it was.
-  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, id, XCB_CURRENT_TIME);
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_POINTER_ROOT, platform::display::XWindowOf(frame), XCB_CURRENT_TIME);
   xcb_flush(xcb_);
   EXPECT_TRUE(PumpUntil([&] { return GetFocus() == edit && platform::CaretDrawnIn(edit, nullptr); }));
 }
