@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "application/EngineModules.h"
 #include "application/FitGuruHost.h"
@@ -496,4 +498,21 @@ TEST_F(AppFixture, TheRunningMacroItemIsForgottenWhenItGoes) {
   item->Close(FALSE);
   EXPECT_EQ(app_->m_pRunningMacro, nullptr);
   EXPECT_EQ(app_->m_pRunningMacroItem, nullptr);
+}
+
+TEST_F(AppFixture, NewItemsTakeTheirKindsDefaultNames) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* doc = app_->NewNotebook();
+  ASSERT_NE(doc, nullptr);
+  std::vector<std::string> worksheets;
+  for (const auto& e : doc->m_directory)
+    if (e->m_nType == NBE_WORKSHEET) worksheets.push_back(e->m_strName);
+  ASSERT_TRUE(doc->NewWorksheet());
+  for (const auto& e : doc->m_directory)
+    if (e->m_nType == NBE_WORKSHEET && std::find(worksheets.begin(), worksheets.end(), e->m_strName) == worksheets.end())
+      worksheets.push_back(e->m_strName);
+  EXPECT_EQ(worksheets, (std::vector<std::string>{"Data 1", "Data 2"}));
+  KItem* page = doc->NewGraphPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->m_strName, "Graph Page 1");
 }
