@@ -447,7 +447,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   s.nextHandle += 4;
   w->cls = it->second;
   w->proc = it->second->wc.lpfnWndProc;
-  w->style = style & ~WS_VISIBLE;
+  w->style = style & ~(WS_VISIBLE | WS_DISABLED);
+  w->enabled = (style & WS_DISABLED) == 0;
   w->exStyle = exStyle;
   w->parent = parent == s.desktop ? nullptr : parent;
   w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;

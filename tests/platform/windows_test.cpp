@@ -71,6 +71,17 @@ TEST_F(WindowsTest, CreateSendAndDestroy) {
   DestroyWindow(again);
 }
 
+TEST_F(WindowsTest, AWindowMadeDisabledIsDisabled) {
+  HWND w = CreateWindowExA(0, "testwindow", "", WS_OVERLAPPED | WS_DISABLED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                           nullptr);
+  ASSERT_TRUE(IsWindow(w));
+  EXPECT_FALSE(IsWindowEnabled(w));
+  EXPECT_TRUE(GetWindowLongA(w, GWL_STYLE) & WS_DISABLED);
+  EnableWindow(w, TRUE);
+  EXPECT_FALSE(GetWindowLongA(w, GWL_STYLE) & WS_DISABLED);
+  DestroyWindow(w);
+}
+
 TEST_F(WindowsTest, DestroyWhileHandlingAMessageIsSafe) {
   HWND w = Make();
   EXPECT_EQ(SendMessageA(w, kTestMsg, 2, 0), 5);
