@@ -150,7 +150,7 @@ INT_PTR KReportPageSetupDialog::DoModal() {
                 {"printer", m_strPrinter.str()},
                 {"printers", printers},
                 {"orientation", m_nOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait"}};
-  platform::CurrentUiDriver().RunCommonDialog(rec);
+  platform::RunCommonDialog(rec);
   if (!rec.ok) return IDCANCEL;
   m_strPaper = rec.fields["paper"].c_str();
   RECT r{};
