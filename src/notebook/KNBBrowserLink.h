@@ -29,4 +29,7 @@ class KNBBrowserLink {
   virtual KNBDirectoryEntry* PasteEntry(KNBDirectoryEntry* entry, KNBDirectoryEntry* section) { return nullptr; }
   // The summary pane shows the selected entry's summary again.
   virtual void RefreshSummary() {}
+  // The entry has left the directory (and may be deleted next): its tree
+  // item and every pointer the browser keeps to it go.
+  virtual void EntryRemoved(KNBDirectoryEntry* entry) {}
 };

@@ -464,7 +464,7 @@ HTREEITEM KNBKBrowser::FindTreeItem(KNBDirectoryEntry* entry) const {
     for (; item; item = m_tree.GetNextSiblingItem(item)) {
       KNBDirectoryEntry* e = EntryOf(item);
       if (e == entry) return item;
-      if (e && e->IsSection()) pending.push_back(m_tree.GetChildItem(item));
+      if (HTREEITEM child = m_tree.GetChildItem(item)) pending.push_back(child);
     }
   }
   return nullptr;

@@ -92,6 +92,7 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   void ReopenEntry(KNBDirectoryEntry* entry) override;
   KNBDirectoryEntry* PasteEntry(KNBDirectoryEntry* target, KNBDirectoryEntry* source) override;
   void RefreshSummary() override { UpdateSummaryText(); }
+  void EntryRemoved(KNBDirectoryEntry* entry) override;
 
   // --- The tree ----------------------------------------------------------------
   KNBDirectoryEntry* GetActiveEntry() const { return m_pActiveEntry; }

@@ -44,6 +44,15 @@ KNBUndoInfo* KNBKBrowser::GetUndoInfo() {
   return doc ? doc->GetUndoInfo() : nullptr;
 }
 
+void KNBKBrowser::EntryRemoved(KNBDirectoryEntry* entry) {
+  if (HTREEITEM item = FindTreeItem(entry)) {
+    m_bFilling = TRUE;
+    m_tree.DeleteItem(item);
+    m_bFilling = FALSE;
+  }
+  ForgetEntry(entry);
+}
+
 void KNBKBrowser::ForgetEntry(KNBDirectoryEntry* entry) {
   if (m_pActiveEntry == entry) m_pActiveEntry = nullptr;
   if (m_pPastedEntry == entry) m_pPastedEntry = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "notebook/KNBBrowserLink.h"
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
@@ -77,6 +78,7 @@ std::unique_ptr<KNBDirectoryEntry> KNotebookDoc::RemoveEntry(KNBDirectoryEntry* 
   if (it == m_directory.end()) return nullptr;
   std::unique_ptr<KNBDirectoryEntry> out = std::move(*it);
   m_directory.erase(it);
+  if (KNBBrowserLink* browser = GetBrowser()) browser->EntryRemoved(out.get());
   return out;
 }
 

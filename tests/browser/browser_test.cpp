@@ -458,3 +458,20 @@ TEST_F(OpenedNotebook, LayoutAndPictureOfASmallWindow) {
 }
 
 }  // namespace
+
+// Entries removed by others (automation, the Macros dialog) leave the tree
+// with them, so nothing in the window points at a deleted entry.
+TEST_F(OpenedNotebook, AnEntryRemovedElsewhereLeavesTheTree) {
+  KNBDirectoryEntry* page = At(doc, 3);
+  const std::string name = page->m_strName;
+  browser->SelectEntry(page);
+  ASSERT_EQ(browser->GetSelectedEntry(), page);
+  std::unique_ptr<KNBDirectoryEntry> gone = doc->RemoveEntry(page, TRUE);
+  ASSERT_NE(gone, nullptr);
+  gone.reset();
+  std::vector<std::string> lines = TreeLines(browser->GetTree());
+  EXPECT_EQ(lines.size(), 5u);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(name) != std::string::npos; }), 0);
+  EXPECT_NE(browser->GetSelectedEntry(), page);
+  EXPECT_NE(doc->GetCurrentEntry(), page);
+}
