@@ -362,7 +362,7 @@ void EndTyping(HWND hwnd, PAGEHANDLE page, PageState& st) {
 void TypeChar(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM ch) {
   Object* t = Get(st.typing);
   if (!t) {
-    st.typing = 0;
+    EndTyping(hwnd, page, st);
     return;
   }
   auto c = static_cast<unsigned char>(ch);
