@@ -907,9 +907,9 @@ HWND GetWindow(HWND hwnd, UINT relation) {
   auto it = std::find(siblings.begin(), siblings.end(), hwnd);
   switch (relation) {
     case GW_HWNDFIRST:
-      return siblings.front();
+      return siblings.empty() ? nullptr : siblings.front();
     case GW_HWNDLAST:
-      return siblings.back();
+      return siblings.empty() ? nullptr : siblings.back();
     case GW_HWNDNEXT:
       return (it != siblings.end() && it + 1 != siblings.end()) ? *(it + 1) : nullptr;
     case GW_HWNDPREV:
