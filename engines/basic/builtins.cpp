@@ -733,7 +733,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       box.title = Missing(a, argc, 1) ? "Vennora" : ToUtf8(a[1]);
       box.fields["prompt"] = ToUtf8(a[0]);
       box.fields["text"] = Missing(a, argc, 2) ? "" : ToUtf8(a[2]);
-      platform::CurrentUiDriver().RunCommonDialog(box);
+      platform::RunCommonDialog(box);
       return Value::Utf8(box.ok ? box.fields["text"] : "");
     }
     case kHex: case kOct: {
