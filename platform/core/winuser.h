@@ -210,7 +210,7 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name);
 int EnumPropsA(HWND hwnd, PROPENUMPROCA proc);
 
 // Enumeration and relations. EnumWindows walks the top-level windows from the
-// top of the z-order (the newest first).
+// top of the stacking order down.
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM param);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
@@ -868,7 +868,7 @@ constexpr UINT CF_HDROP = 15;
 
 // Multiple-document windows: the "MDICLIENT" class (registered by
 // platform::RegisterMdiClientClass) manages the child frames inside a frame
-// window. The client keeps the children in activation order, lists them at
+// window. The client keeps the children in stacking order, lists them at
 // the end of the window menu (ids from idFirstChild, "&1 title" ...), and
 // while its active child is maximised puts the child's system menu first on
 // the frame's menu bar (a popup at position 0) and its minimise, restore and
