@@ -950,6 +950,8 @@ constexpr ListCodes kComboBox{CB_ADDSTRING,     CB_INSERTSTRING, CB_DELETESTRING
 
 bool ValidIndex(const ListState* s, WPARAM i) { return i < s->items.size(); }
 
+void ShowInField(ListState* s);
+
 // Handles the shared item messages; false when msg is not one of them.
 bool ItemMessage(HWND hwnd, ListState* s, const ListCodes& k, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* out) {
   LRESULT& r = *out;
@@ -981,7 +983,10 @@ bool ItemMessage(HWND hwnd, ListState* s, const ListCodes& k, UINT msg, WPARAM w
     if (s->cur >= 0 && ValidIndex(s, static_cast<WPARAM>(s->cur))) s->items[static_cast<size_t>(s->cur)].selected = false;
     s->cur = valid ? static_cast<LRESULT>(wParam) : -1;
     if (valid) s->items[wParam].selected = true;
-    if (k.combo) s->edit = valid ? s->items[wParam].text : std::string();
+    if (k.combo) {
+      s->edit = valid ? s->items[wParam].text : std::string();
+      ShowInField(s);
+    }
     r = valid ? s->cur : k.err;
   } else if (msg == k.getcur) {
     r = s->cur;
@@ -1393,7 +1398,7 @@ void PaintComboBox(HWND hwnd, const ListState* s) {
   });
 }
 
-LRESULT ComboBoxMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* s = StateOf<ListState>(hwnd);
   LRESULT r = 0;
   if (s && s->field) {
@@ -1483,6 +1488,7 @@ LRESULT ComboBoxMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->edit = TextArg(lParam);
       if (s->edit.size() > s->limit) s->edit.resize(s->limit);
       s->cur = FindItem(s, static_cast<WPARAM>(-1), lParam, true);
+      ShowInField(s);
       return TRUE;
     case WM_GETTEXT:
       return CopyOut(s->edit, wParam, lParam);
@@ -1589,12 +1595,6 @@ LRESULT ComboBoxMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (ItemMessage(hwnd, s, kComboBox, msg, wParam, lParam, &r)) return r;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT r = ComboBoxMessage(hwnd, msg, wParam, lParam);
-  if (auto* s = StateOf<ListState>(hwnd)) ShowInField(s);
-  return r;
 }
 
 // Messages after which a control looks different.
