@@ -173,22 +173,12 @@ void Renumber(const std::vector<HWND>& list, bool children) {
 }
 
 // Moves the window just under `after` among its siblings (HWND_TOP, HWND_BOTTOM
-// or a sibling; HWND_TOPMOST and HWND_NOTOPMOST set or clear a top-level
-// window's topmost state and put it on top of its band). A top-level window
-// raised takes the windows it owns along above it. True when the order changed.
+// or a sibling). A top-level window raised takes the windows it owns along
+// above it. True when the order changed.
 bool Restack(HWND hwnd, HWND after, int depth = 0) {
   Window* w = Find(hwnd);
   if (!w || hwnd == S().desktop || w->destroying || depth > 16) return false;
   bool child = (w->style & WS_CHILD) != 0;
-  bool changed = false;
-  if (after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
-    if (!child) {
-      DWORD ex = after == HWND_TOPMOST ? (w->exStyle | WS_EX_TOPMOST) : (w->exStyle & ~WS_EX_TOPMOST);
-      changed = ex != w->exStyle;
-      w->exStyle = ex;
-    }
-    after = HWND_TOP;
-  }
   std::vector<HWND> list = Siblings(*w);
   const std::vector<HWND> before = list;
   std::erase(list, hwnd);
@@ -197,14 +187,12 @@ bool Restack(HWND hwnd, HWND after, int depth = 0) {
     at = list.size();
   } else if (after != HWND_TOP) {
     auto it = std::find(list.begin(), list.end(), after);
-    if (it == list.end()) return changed;  // not a sibling
+    if (it == list.end()) return false;  // not a sibling
     at = static_cast<size_t>(it - list.begin()) + 1;
   }
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), hwnd);
-  if (list != before) {
-    Renumber(list, child);
-    changed = true;
-  }
+  bool changed = list != before;
+  if (changed) Renumber(list, child);
   if (!child && after == HWND_TOP) {
     // Owned windows stay above their owner, in their own order.
     std::vector<HWND> owned;
