@@ -149,7 +149,7 @@ void ChildGone(HWND client, HWND child) {
     c->active = nullptr;
     HWND next = nullptr;
     for (HWND h : Stacked(client))
-      if (IsWindow(h) && h != child && IsWindowVisible(h)) {
+      if (IsWindowVisible(h)) {
         next = h;
         break;
       }
@@ -204,7 +204,6 @@ LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // every child gets its turn.
       Client* c = ClientOf(hwnd);
       if (!c) return 0;
-      Children(hwnd, *c);
       std::vector<HWND> shown = Stacked(hwnd);
       std::erase_if(shown, [](HWND h) { return !IsWindowVisible(h); });
       if (shown.size() < 2) return 0;
