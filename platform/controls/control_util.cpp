@@ -29,6 +29,21 @@ int ThumbPos(HWND hwnd, WPARAM wParam) {
   return HIWORD(static_cast<DWORD>(wParam));
 }
 
+long long ScrolledTop(HWND hwnd, WPARAM wParam, long long top, long long page, long long total) {
+  switch (LOWORD(static_cast<DWORD>(wParam))) {
+    case SB_LINEUP: top -= 1; break;
+    case SB_LINEDOWN: top += 1; break;
+    case SB_PAGEUP: top -= page; break;
+    case SB_PAGEDOWN: top += page; break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = total; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: top = ThumbPos(hwnd, wParam); break;
+    default: break;
+  }
+  return std::max<long long>(0, std::min(top, total - page));
+}
+
 void RegisterControlClass(const char* name, WNDPROC proc, int background) {
   if (GetClassInfoA(nullptr, name, nullptr)) return;
   WNDCLASSA wc{};

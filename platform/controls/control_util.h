@@ -105,6 +105,11 @@ void SyncVScroll(HWND hwnd, int total, int page, int pos, bool keepShown = false
 // for: the window scroll bar's track position (32 bits) while its thumb is
 // dragged, otherwise the message's.
 int ThumbPos(HWND hwnd, WPARAM wParam);
+// The first row a WM_VSCROLL (or a list's WM_HSCROLL) leaves in view of rows
+// 0 .. total - 1, page rows at a time, from top: a row or a page up or down,
+// the top, the bottom or the thumb's; always within 0 .. total - page. Codes
+// that move nothing (SB_ENDSCROLL) leave top.
+long long ScrolledTop(HWND hwnd, WPARAM wParam, long long top, long long page, long long total);
 
 // Registering functions of the control files.
 void RegisterTreeView();

@@ -745,18 +745,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_VSCROLL: {
       if (!(Style(hwnd) & ES_MULTILINE)) break;
-      const long long page = static_cast<long long>(Layout(hwnd, s).Page()), top = static_cast<long long>(s->top);
-      switch (LOWORD(static_cast<DWORD>(wParam))) {
-        case SB_LINEUP: UserScroll(hwnd, s, top - 1); break;
-        case SB_LINEDOWN: UserScroll(hwnd, s, top + 1); break;
-        case SB_PAGEUP: UserScroll(hwnd, s, top - page); break;
-        case SB_PAGEDOWN: UserScroll(hwnd, s, top + page); break;
-        case SB_TOP: UserScroll(hwnd, s, 0); break;
-        case SB_BOTTOM: UserScroll(hwnd, s, 1LL << 40); break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: UserScroll(hwnd, s, platform::controls::ThumbPos(hwnd, wParam)); break;
-        default: break;
-      }
+      // SB_ENDSCROLL moves nothing.
+      if (LOWORD(static_cast<DWORD>(wParam)) > SB_BOTTOM) return 0;
+      const auto l = Layout(hwnd, s);
+      UserScroll(hwnd, s, platform::controls::ScrolledTop(hwnd, wParam, static_cast<long long>(s->top),
+                                                          static_cast<long long>(l.Page()),
+                                                          static_cast<long long>(l.rows.size())));
       return 0;
     }
     case WM_MOUSEWHEEL: {
@@ -1275,20 +1269,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_VSCROLL: {
-      LRESULT n = static_cast<LRESULT>(s->items.size());
-      LRESULT page = VisibleItems(hwnd, s);
-      switch (LOWORD(static_cast<DWORD>(wParam))) {
-        case SB_LINEUP: s->top -= 1; break;
-        case SB_LINEDOWN: s->top += 1; break;
-        case SB_PAGEUP: s->top -= page; break;
-        case SB_PAGEDOWN: s->top += page; break;
-        case SB_TOP: s->top = 0; break;
-        case SB_BOTTOM: s->top = n; break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: s->top = platform::controls::ThumbPos(hwnd, wParam); break;
-        default: break;
-      }
-      s->top = std::max<LRESULT>(0, std::min<LRESULT>(s->top, n - page));
+      s->top = static_cast<LRESULT>(
+          platform::controls::ScrolledTop(hwnd, wParam, s->top, VisibleItems(hwnd, s), static_cast<LRESULT>(s->items.size())));
       return 0;
     }
     case WM_GETDLGCODE:

@@ -1081,18 +1081,7 @@ LRESULT ListView::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HSCROLL: {
       int lines = View() == LVS_REPORT ? PerPage() : Lines();
       int total = View() == LVS_REPORT ? Count() : (Count() + PerLine() - 1) / PerLine();
-      switch (LOWORD(static_cast<DWORD>(wParam))) {
-        case SB_LINEUP: top_ -= 1; break;
-        case SB_LINEDOWN: top_ += 1; break;
-        case SB_PAGEUP: top_ -= lines; break;
-        case SB_PAGEDOWN: top_ += lines; break;
-        case SB_TOP: top_ = 0; break;
-        case SB_BOTTOM: top_ = total; break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: top_ = ThumbPos(hwnd, wParam); break;
-        default: break;
-      }
-      top_ = std::max(0, std::min(top_, total - lines));
+      top_ = static_cast<int>(ScrolledTop(hwnd, wParam, top_, lines, total));
       if (edit_) EndEdit(false);
       Redraw();
       return 0;
