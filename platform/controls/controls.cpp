@@ -1380,6 +1380,13 @@ void PaintComboBox(HWND hwnd, const ListState* s) {
   });
 }
 
+// The keys a combo box with a field takes itself, the field the others: the
+// arrows, F4 and, while the list is dropped, Return and Esc.
+bool ComboKey(const ListState* s, WPARAM key) {
+  return key == VK_UP || key == VK_DOWN || key == 0x73 /* F4 */ ||
+         ((key == VK_RETURN || key == VK_ESCAPE) && s->dropped);
+}
+
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* s = StateOf<ListState>(hwnd);
   LRESULT r = 0;
@@ -1389,9 +1396,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       case WM_CHAR:
         return SendMessageA(s->field, msg, wParam, lParam);
       case WM_KEYDOWN:
-        if (wParam != VK_UP && wParam != VK_DOWN && wParam != 0x73 /* F4 */ &&
-            !((wParam == VK_RETURN || wParam == VK_ESCAPE) && s->dropped))
-          return SendMessageA(s->field, msg, wParam, lParam);
+        if (!ComboKey(s, wParam)) return SendMessageA(s->field, msg, wParam, lParam);
         break;
       case CB_GETEDITSEL:
         return SendMessageA(s->field, EM_GETSEL, wParam, lParam);
@@ -1627,9 +1632,7 @@ LRESULT ComboFieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     };
     switch (msg) {
       case WM_KEYDOWN:
-        if (wParam == VK_UP || wParam == VK_DOWN || wParam == 0x73 /* F4 */ ||
-            ((wParam == VK_RETURN || wParam == VK_ESCAPE) && s->dropped))
-          return SendMessageA(combo, WM_KEYDOWN, wParam, lParam);
+        if (ComboKey(s, wParam)) return SendMessageA(combo, WM_KEYDOWN, wParam, lParam);
         break;
       case WM_SETFOCUS:
         if (outside(wParam)) Notify(combo, CBN_SETFOCUS);
