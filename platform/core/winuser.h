@@ -23,6 +23,8 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 using PROPENUMPROCA = BOOL (*)(HWND, LPCSTR, HANDLE);
 
+constexpr UINT CS_DBLCLKS = 0x0008;
+
 struct WNDCLASSA {
   UINT style;
   WNDPROC lpfnWndProc;
