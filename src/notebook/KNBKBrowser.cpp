@@ -187,14 +187,12 @@ ON_COMMAND(ID_BROWSER_OPEN, &KNBKBrowser::OnContextOpen)
 ON_UPDATE_COMMAND_UI(ID_BROWSER_OPEN, &KNBKBrowser::OnUpdateOpen)
 ON_COMMAND(ID_BROWSER_EDIT_INFO, &KNBKBrowser::OnEditInfo)
 ON_UPDATE_COMMAND_UI(ID_BROWSER_EDIT_INFO, &KNBKBrowser::OnUpdateEditInfo)
-ON_UPDATE_COMMAND_UI(ID_BROWSER_CLEAR, &KNBKBrowser::OnUpdateEditClear)
 ON_COMMAND(ID_BROWSER_NEW_WORKSHEET, &KNBKBrowser::OnNewWorksheet)
 ON_COMMAND(ID_BROWSER_NEW_EXCEL, &KNBKBrowser::OnNewExcelWorksheet)
 ON_UPDATE_COMMAND_UI(ID_BROWSER_NEW_EXCEL, &KNBKBrowser::OnUpdateNewExcelWorksheet)
 ON_COMMAND(ID_BROWSER_NEW_PAGE, &KNBKBrowser::OnNewGraphPage)
 ON_COMMAND(ID_BROWSER_NEW_SECTION, &KNBKBrowser::OnNewSection)
 ON_COMMAND(ID_BROWSER_NEW_REPORT, &KNBKBrowser::OnNewReport)
-ON_UPDATE_COMMAND_UI(ID_BROWSER_NEW_REPORT, &KNBKBrowser::OnUpdateNewReport)
 ON_COMMAND(ID_BROWSER_NEW_EQUATION, &KNBKBrowser::OnNewEquation)
 ON_COMMAND(ID_BROWSER_NEW_MACRO, &KNBKBrowser::OnNewMacro)
 ON_BN_CLICKED(IDC_BROWSER_OPEN, &KNBKBrowser::OnOpen)
@@ -319,7 +317,6 @@ void KNBKBrowser::OnDestroy() {
     if (doc->GetBrowserView() == this) doc->SetBrowserView(nullptr);
   }
   m_pPastedEntry = nullptr;
-  m_pActiveEntry = nullptr;
   CFormView::OnDestroy();
 }
 
@@ -360,11 +357,6 @@ std::vector<KNBDirectoryEntry*> KNBKBrowser::DirectoryList() const {
     for (const auto& e : doc->m_directory) list.push_back(e.get());
   }
   return list;
-}
-
-KNBDirectoryEntry* KNBKBrowser::GetRootEntry() const {
-  KNotebookDoc* doc = GetNotebook();
-  return doc ? doc->GetRootEntry() : nullptr;
 }
 
 KNBDirectoryEntry* KNBKBrowser::EntryOf(HTREEITEM item) const {
@@ -470,10 +462,6 @@ HTREEITEM KNBKBrowser::FindTreeItem(KNBDirectoryEntry* entry) const {
   return nullptr;
 }
 
-void KNBKBrowser::SetItemName(KNBDirectoryEntry* entry) {
-  if (HTREEITEM item = FindTreeItem(entry)) m_tree.SetItemText(item, entry->m_strName.c_str());
-}
-
 void KNBKBrowser::UpdateEntryText(KNBDirectoryEntry* entry, BOOL modified) {
   if (HTREEITEM item = FindTreeItem(entry)) m_tree.SetItemText(item, ItemText(entry, modified).c_str());
 }
@@ -537,7 +525,6 @@ void KNBKBrowser::OnSelChanged(NMHDR*, LRESULT* result) {
   UpdateSummaryText();
   UpdateButtons();
   KNBDirectoryEntry* entry = GetSelectedEntry();
-  m_pActiveEntry = entry;
   if (KNotebookDoc* doc = GetNotebook()) doc->SetCurrentEntry(entry);
   if (CRecorder* recorder = ActiveRecording(); recorder && entry)
     recorder->RecordIndexedSetBool(kwActiveNotebookItems, kwIsCurrentBrowserEntry, entry->m_strName, true);
@@ -763,10 +750,6 @@ void KNBKBrowser::OnNewMacro() {
 void KNBKBrowser::OnFilePrint() { PrintSelection(FALSE, TRUE); }
 
 void KNBKBrowser::OnFilePrintWithDialog() { PrintSelection(TRUE, TRUE); }
-
-void KNBKBrowser::PrintEntry(KNBDirectoryEntry* entry) {
-  if (entry) entry->PrintItem(FALSE);
-}
 
 void KNBKBrowser::PrintSelection(BOOL withDialog, BOOL ask) {
   KNotebookDoc* doc = GetNotebook();

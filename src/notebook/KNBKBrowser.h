@@ -29,7 +29,6 @@ constexpr UINT IDC_BROWSER_SUMMARY_TEXT = 2005;
 constexpr UINT IDC_BROWSER_SUMMARY_GROUP = 2006;
 constexpr UINT IDC_BROWSER_HELP = 35022;
 constexpr UINT ID_BROWSER_EDIT_INFO = 35008;
-constexpr UINT ID_BROWSER_CLEAR = 35009;
 constexpr UINT ID_BROWSER_NEW_WORKSHEET = 35010;
 constexpr UINT ID_BROWSER_NEW_EXCEL = 35011;
 constexpr UINT ID_BROWSER_NEW_PAGE = 35012;
@@ -95,8 +94,6 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   void EntryRemoved(KNBDirectoryEntry* entry) override;
 
   // --- The tree ----------------------------------------------------------------
-  KNBDirectoryEntry* GetActiveEntry() const { return m_pActiveEntry; }
-  KNBDirectoryEntry* GetRootEntry() const;
   // Fills the tree from the directory list (pre-order) and expands the
   // sections whose expanded flag is set.
   virtual void FillTree(const std::vector<KNBDirectoryEntry*>& entries);
@@ -106,22 +103,18 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   // it has one already or its parent has none.
   BOOL InsertEntryItem(KNBDirectoryEntry* entry);
   HTREEITEM FindTreeItem(KNBDirectoryEntry* entry) const;
-  void SetItemName(KNBDirectoryEntry* entry);
   void UpdateEntryText(KNBDirectoryEntry* entry, BOOL modified);
   virtual int GetOpenImage(KNBDirectoryEntry* entry) const;
   int GetClosedImage(KNBDirectoryEntry* entry) const;
   virtual void UpdateSummaryText();
   virtual void UpdateButtons();
-  virtual KNBDirectoryEntry* SelectedEntry() { return GetSelectedEntry(); }
   KNBBrowserTree& GetTree() { return m_tree; }
-  CImageList* GetImageList() { return &m_imageList; }
   const CString& GetSummaryText() const { return m_strSummary; }
 
   // --- Opening, printing, new items ---------------------------------------------
   // Opens the entry's item (null: the selected entry); a section or the
   // notebook opens every item of its subtree but equations and macros.
   virtual void OpenEntry(KNBDirectoryEntry* entry);
-  virtual void PrintEntry(KNBDirectoryEntry* entry);
   virtual void PrintSelection(BOOL withDialog, BOOL ask);
   virtual BOOL IsEntryPrinting(KNBDirectoryEntry* entry);
   virtual UINT GetEntryBusyMessage(KNBDirectoryEntry* entry);
@@ -143,7 +136,6 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   void OnUpdateOpen(CCmdUI* ui);
   void OnUpdateEditInfo(CCmdUI* ui) { OnUpdateOpen(ui); }
   void OnUpdateNewExcelWorksheet(CCmdUI* ui);
-  void OnUpdateNewReport(CCmdUI* ui) { ui->Enable(TRUE); }
   void OnFileClose();
   // The context menu at a screen point.
   void ShowContextMenu(POINT screen);
@@ -171,7 +163,6 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   void CopyEntry();
   void OnEditPaste();
   void OnEditUndo();
-  void EditLabel();
   void OnUpdateEditCopy(CCmdUI* ui);
   void OnUpdateEditPaste(CCmdUI* ui);
   void OnUpdateEditClear(CCmdUI* ui);
@@ -221,7 +212,6 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   CImageList m_imageList;
   CFont m_summaryFont;
   int m_images[22];
-  KNBDirectoryEntry* m_pActiveEntry = nullptr;
   BOOL m_bEditingLabel = FALSE;
   // The entry of the last paste while the undo record holds that paste.
   KNBDirectoryEntry* m_pPastedEntry = nullptr;

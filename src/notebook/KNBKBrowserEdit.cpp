@@ -54,7 +54,6 @@ void KNBKBrowser::EntryRemoved(KNBDirectoryEntry* entry) {
 }
 
 void KNBKBrowser::ForgetEntry(KNBDirectoryEntry* entry) {
-  if (m_pActiveEntry == entry) m_pActiveEntry = nullptr;
   if (m_pPastedEntry == entry) m_pPastedEntry = nullptr;
   if (KNotebookDoc* doc = GetNotebook(); doc && doc->GetCurrentEntry() == entry) doc->SetCurrentEntry(nullptr);
   entry->m_hTreeItem = 0;
@@ -62,10 +61,6 @@ void KNBKBrowser::ForgetEntry(KNBDirectoryEntry* entry) {
 
 // ---------------------------------------------------------------------------
 // Rename
-
-void KNBKBrowser::EditLabel() {
-  if (HTREEITEM item = m_tree.GetSafeHwnd() ? m_tree.GetSelectedItem() : nullptr) m_tree.EditLabel(item);
-}
 
 void KNBKBrowser::OnBeginLabelEdit(NMHDR* nm, LRESULT* result) {
   auto* info = reinterpret_cast<NMTVDISPINFOA*>(nm);
