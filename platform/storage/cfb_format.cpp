@@ -691,7 +691,6 @@ HRESULT DirImage::CheckTree(uint32_t storage) const {
 void Node::SetPending(std::shared_ptr<const DirImage> dir, uint32_t entry) {
   kids_.clear();
   made_.clear();
-  top_ = Get32(dir->Entry(entry) + 76);
   entry_ = entry;
   damaged_ = false;
   pending_ = std::move(dir);
@@ -709,11 +708,12 @@ const uint8_t* Node::Search(std::u16string_view name, bool& searched) const {
   searched = false;
   if (FAILED(Check())) return nullptr;
   const DirImage& d = *pending_;
-  searched = top_ == kNoStream || d.ordered[top_];
+  const uint32_t top = Get32(d.Entry(entry_) + 76);
+  searched = top == kNoStream || d.ordered[top];
   if (!searched) return nullptr;
   // The tree is checked (every id in range, no entry twice), so the walk
   // ends.
-  for (uint32_t id = top_; id != kNoStream;) {
+  for (uint32_t id = top; id != kNoStream;) {
     const uint8_t* e = d.Entry(id);
     int c = CompareWithEntry(name, e, d.NameUnits(e));
     if (c == 0) return e;
@@ -1044,17 +1044,8 @@ void Node::Expand() const {
   }
   const DirImage& d = *pending_;
   Kids made;
-  // In order (left side, entry, right side): a tree written in name order
-  // adds each element at the end of the map.
-  std::vector<uint32_t> path;
-  uint32_t id = top_;
-  while (id != kNoStream || !path.empty()) {
-    while (id != kNoStream) {
-      path.push_back(id);
-      id = Get32(d.Entry(id) + 68);
-    }
-    const uint8_t* e = d.Entry(path.back());
-    path.pop_back();
+  // The check left the children in name order: each one goes at the end.
+  for (const uint8_t* e : StoredEntries()) {
     std::shared_ptr<Node> n;
     if (!made_.empty()) {
       // An element made alone before is taken over as it is.
@@ -1068,7 +1059,6 @@ void Node::Expand() const {
     }
     std::u16string key = n->name;
     made.emplace_hint(made.end(), std::move(key), std::move(n));
-    id = Get32(e + 72);
   }
   kids_ = std::move(made);
   made_.clear();

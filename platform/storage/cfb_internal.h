@@ -324,7 +324,6 @@ struct Node {
   mutable Kids made_;
   mutable std::shared_ptr<const DirImage> pending_;
   mutable uint32_t entry_ = 0;  // the storage's own directory entry
-  mutable uint32_t top_ = 0;    // the top of its children's sibling tree
   mutable bool damaged_ = false;
 };
 
