@@ -555,9 +555,7 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
       if (rgiidExclude[i] == IID_IStream) skipStreams = true;
     }
     if (dest == this) return STG_E_ACCESSDENIED;
-    HRESULT hr = node_->Check();
-    if (FAILED(hr)) return hr;
-    hr = dest->SetClass(node_->clsid);
+    HRESULT hr = dest->SetClass(node_->clsid);
     if (FAILED(hr)) return hr;
     for (const auto& [name, kid] : node_->kids()) {
       if (Excluded(snbExclude, name)) continue;
