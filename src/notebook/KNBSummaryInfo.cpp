@@ -46,12 +46,12 @@ std::string ReadConfiguredAuthor() {
 
 }  // namespace
 
-KNBSummaryInfo::AuthorScope::AuthorScope() : m_pOuter(g_pAuthorScope) {
-  if (!m_pOuter) g_pAuthorScope = this;
+KNBSummaryInfo::AuthorScope::AuthorScope() {
+  if (!g_pAuthorScope) g_pAuthorScope = this;
 }
 
 KNBSummaryInfo::AuthorScope::~AuthorScope() {
-  if (g_pAuthorScope == this) g_pAuthorScope = m_pOuter;
+  if (g_pAuthorScope == this) g_pAuthorScope = nullptr;
 }
 
 std::string KNBSummaryInfo::ConfiguredAuthor() {

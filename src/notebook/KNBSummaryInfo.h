@@ -50,7 +50,6 @@ class KNBSummaryInfo {
 
    private:
     friend class KNBSummaryInfo;
-    AuthorScope* m_pOuter;
     bool m_bRead = false;
     std::string m_strAuthor;
   };
