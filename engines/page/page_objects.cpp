@@ -83,46 +83,51 @@ namespace {
 // Objects live in slabs of 64, each object on a cache line of its own, and
 // objects made one after another lie side by side. A freed object waits for
 // the next one made; slabs are kept for the engine's objects and never given
-// back. Never destroyed: objects may go back while the program exits.
+// back.
 constexpr size_t kLine = 64;
 constexpr size_t kSlabObjects = 64;
-struct ObjectSlabs {
-  std::vector<void*> free;  // room for every object of every slab: pushing never throws
-  std::vector<void*> slabs;
+// A free line holds the next free one; the whole line stays poisoned, and is
+// unpoisoned only to read or write that link.
+struct FreeLine {
+  FreeLine* next;
 };
-ObjectSlabs& Slabs() {
-  static auto* slabs = new ObjectSlabs;
+FreeLine* g_freeLines = nullptr;
+// Every slab, so that the leak checker finds the objects in them. Never
+// destroyed: objects may go back while the program exits.
+std::vector<void*>& Slabs() {
+  static auto* slabs = new std::vector<void*>;
   return *slabs;
+}
+
+void PushFree(void* p) noexcept {
+  PAGE_OBJECT_UNPOISON(p, sizeof(FreeLine));
+  auto* line = static_cast<FreeLine*>(p);
+  line->next = g_freeLines;
+  g_freeLines = line;
+  PAGE_OBJECT_POISON(p, kLine);
 }
 }  // namespace
 
 void* Object::operator new(size_t size) {
   static_assert(sizeof(Object) <= kLine);
-  if (size > kLine) return ::operator new(size);
-  ObjectSlabs& s = Slabs();
-  if (s.free.empty()) {
-    s.slabs.reserve(s.slabs.size() + 1);
-    s.free.reserve((s.slabs.size() + 1) * kSlabObjects);
+  (void)size;
+  if (!g_freeLines) {
+    std::vector<void*>& slabs = Slabs();
+    // Room first, so that keeping the slab never throws.
+    if (slabs.size() == slabs.capacity()) slabs.reserve(2 * slabs.size() + 16);
     auto* slab = static_cast<unsigned char*>(::operator new(kLine * kSlabObjects, std::align_val_t{kLine}));
-    s.slabs.push_back(slab);
+    slabs.push_back(slab);
     // The first object of the slab is handed out first.
-    for (size_t i = kSlabObjects; i-- > 0;) s.free.push_back(slab + i * kLine);
-    PAGE_OBJECT_POISON(slab, kLine * kSlabObjects);
+    for (size_t i = kSlabObjects; i-- > 0;) PushFree(slab + i * kLine);
   }
-  void* p = s.free.back();
-  s.free.pop_back();
-  PAGE_OBJECT_UNPOISON(p, kLine);
-  return p;
+  FreeLine* line = g_freeLines;
+  PAGE_OBJECT_UNPOISON(line, kLine);
+  g_freeLines = line->next;
+  return line;
 }
 
-void Object::operator delete(void* p, size_t size) noexcept {
-  if (!p) return;
-  if (size > kLine) {
-    ::operator delete(p);
-    return;
-  }
-  Slabs().free.push_back(p);
-  PAGE_OBJECT_POISON(p, kLine);
+void Object::operator delete(void* p) noexcept {
+  if (p) PushFree(p);
 }
 
 namespace {
