@@ -254,10 +254,10 @@ class CompactList {
 using ChildList = CompactList<PAGEHANDLE>;
 using SlotList = CompactList<Slot>;
 
-struct Object {
+struct Object final {
   // From a pool of freed objects: pages are loaded and undone often.
   static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size) noexcept;
+  static void operator delete(void* p) noexcept;
 
   PAGEHANDLE handle = 0;
   PAGEHANDLE parent = 0;
