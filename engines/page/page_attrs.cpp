@@ -280,13 +280,6 @@ bool Dead(LONG h, int kind, PAGEHANDLE page, PAGEHANDLE parent) {
   return !o || o->kind != kind || o->page != page || (parent && o->parent != parent);
 }
 
-constexpr LinkRule kLinkRules[] = {
-    {PAGE_KIND_GRAPH, 587, PAGE_KIND_PLOT, true, 1}, {PAGE_KIND_GRAPH, 588, PAGE_KIND_AXIS, true, 2},
-    {PAGE_KIND_PLOT, 833, PAGE_KIND_TUPLE, true, 1}, {PAGE_KIND_PLOT, 777, PAGE_KIND_AXIS, false, 0},
-    {PAGE_KIND_AXIS, 1035, PAGE_KIND_LINE, true, 0}, {PAGE_KIND_AXIS, 1057, PAGE_KIND_TEXT, true, 0},
-    {PAGE_KIND_TEXT, 1312, PAGE_KIND_GRAPH, false, 0},
-};
-
 // Puts an object's current plot, axis and tuple right, and clears its links
 // to objects of the page that are gone.
 void FixCurrentsOf(Object& object, PAGEHANDLE page) {
@@ -936,7 +929,6 @@ LONG GetText(PAGEHANDLE h, LONG id, LPSTR buffer, int size) {
 void FixAfterDelete(PAGEHANDLE page) { FixCurrents(page); }
 
 const LinkRule* LinkRuleOf(int holder, DWORD key) {
-  if (holder < PAGE_KIND_GRAPH || holder > PAGE_KIND_TEXT) return nullptr;  // no other kind holds links
   for (const LinkRule& r : kLinkRules)
     if (r.holder == holder && (r.bit ? key == r.id : (key & 0xFFFF) == r.id)) return &r;
   return nullptr;

@@ -348,9 +348,31 @@ void Link(Object* parent, Object* child);
 // line and title) may change: what was found through those links is then
 // looked up again.
 extern unsigned long long g_linkEpoch;
+
+// The links an object holds to other objects of its page, which a load
+// checks and FixCurrentsOf puts right: the current plot and axis of a graph
+// and tuple of a plot (required, a child of the holder: a link that fails
+// takes the first child of that kind), and the axes of a plot, the line and
+// title of an axis and the graph of a legend (else 0).
+struct LinkRule {
+  int holder;  // the kind holding the value
+  DWORD id;  // required links: the whole key; others: the id, any dimension or side
+  int target;  // the kind it names
+  bool child;  // it names a child of the holder
+  unsigned bit;  // required links: the holder's bit for it; 0 others
+};
+inline constexpr LinkRule kLinkRules[] = {
+    {PAGE_KIND_GRAPH, 587, PAGE_KIND_PLOT, true, 1}, {PAGE_KIND_GRAPH, 588, PAGE_KIND_AXIS, true, 2},
+    {PAGE_KIND_PLOT, 833, PAGE_KIND_TUPLE, true, 1}, {PAGE_KIND_PLOT, 777, PAGE_KIND_AXIS, false, 0},
+    {PAGE_KIND_AXIS, 1035, PAGE_KIND_LINE, true, 0}, {PAGE_KIND_AXIS, 1057, PAGE_KIND_TEXT, true, 0},
+    {PAGE_KIND_TEXT, 1312, PAGE_KIND_GRAPH, false, 0},
+};
+
+// Whether a value is one of those links (a link to a child of its holder).
 inline bool IsFacetLink(DWORD key) {
-  DWORD id = key & 0xFFFF;
-  return id == 587 || id == 588 || id == 833 || id == 1035 || id == 1057;
+  for (const LinkRule& r : kLinkRules)
+    if (r.child && (key & 0xFFFF) == r.id) return true;
+  return false;
 }
 // Deletes an object and everything below it.
 void DeleteTree(PAGEHANDLE h);
@@ -434,18 +456,6 @@ void Notify(PAGEHANDLE page, int code, PAGEHANDLE object, PAGEVALUE data, LRESUL
 // Drops what the last drawing of a page noted (page_render.cpp).
 void ForgetDrawNotes(PAGEHANDLE page);
 
-// The links an object holds to other objects of its page, which a load
-// checks and FixCurrentsOf puts right: the current plot and axis of a graph
-// and tuple of a plot (required, a child of the holder: a link that fails
-// takes the first child of that kind), and the axes of a plot, the line and
-// title of an axis and the graph of a legend (else 0).
-struct LinkRule {
-  int holder;  // the kind holding the value
-  DWORD id;  // required links: the whole key; others: the id, any dimension or side
-  int target;  // the kind it names
-  bool child;  // it names a child of the holder
-  unsigned bit;  // required links: the holder's bit for it; 0 others
-};
 // The rule of a value an object of a kind holds, or null.
 const LinkRule* LinkRuleOf(int holder, DWORD key);
 // The bits of the required links of a kind.
