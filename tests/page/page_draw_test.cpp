@@ -270,6 +270,22 @@ TEST_F(PageDrawTest, LengthsInThousandthsOfAnInchDrawToScale) {
   }
 }
 
+// A plot of two curves at the x values given, one at y 3 and one at y 7, on
+// 0 to 10 axes of a graph framed from (-2000, 1500) to (2000, -1500).
+PAGEHANDLE TwoCurvePlot(TestPage& t, const std::vector<double>& xs) {
+  t.Column(0, xs);
+  t.Column(1, std::vector<double>(xs.size(), 3));
+  t.Column(2, std::vector<double>(xs.size(), 7));
+  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+  t.NewTuple(plot);
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 2);
+  t.Range(t.Axis(0), 0, 10);
+  t.Range(t.Axis(1), 0, 10);
+  return plot;
+}
+
 // Line types: 1 (and 0) draw no line, 2 a solid one, higher types dashes;
 // the "none" repeat scheme (1) draws no line and an increment scheme never
 // turns no line into a drawn one.
@@ -284,21 +300,12 @@ TEST_F(PageDrawTest, LineTypesDrawNoneSolidOrDashedCurves) {
   const double dpi = 200;
   for (const Case& c : cases) {
     TestPage t;
-    t.Column(0, {0, 10});
-    t.Column(1, {3, 3});
-    t.Column(2, {7, 7});
-    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
-    PAGEHANDLE plot = t.Plot();
-    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
-    t.NewTuple(plot);
-    t.Bind(plot, 1, 0), t.Bind(plot, 2, 2);
+    PAGEHANDLE plot = TwoCurvePlot(t, {0, 10});
     PageSetPlotAttribute(plot, 1794, 0);
     PageSetPlotAttribute(plot, 1542, RGB(255, 0, 0));
     PageSetPlotAttribute(plot, 1537, 20);
     PageSetPlotAttribute(plot, 1538, c.type);
     PageSetPlotAttribute(plot, 1554, c.repeat);
-    t.Range(t.Axis(0), 0, 10);
-    t.Range(t.Axis(1), 0, 10);
     cairo_surface_t* s = drawfixture::Render(t.page, dpi);
     for (double y : {3.0, 7.0}) {
       int py = static_cast<int>(std::lround((2500 - (-1500 + y / 10 * 3000)) * dpi / 1000));
@@ -322,16 +329,7 @@ TEST_F(PageDrawTest, SymbolRepeatSchemes) {
   } cases[] = {{1, 0, 0, true}, {2, 200, 200, true}, {0xF200, 200, 80, false}};
   for (const Case& c : cases) {
     TestPage t;
-    t.Column(0, {5});
-    t.Column(1, {3});
-    t.Column(2, {7});
-    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
-    PAGEHANDLE plot = t.Plot();
-    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
-    t.NewTuple(plot);
-    t.Bind(plot, 1, 0), t.Bind(plot, 2, 2);
-    t.Range(t.Axis(0), 0, 10);
-    t.Range(t.Axis(1), 0, 10);
+    PAGEHANDLE plot = TwoCurvePlot(t, {5});
     PageSetPlotAttribute(plot, 1538, 0);
     PageSetPlotAttribute(plot, 1794, 2);
     PageSetPlotAttribute(plot, 1796, c.repeat);
