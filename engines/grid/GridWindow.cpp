@@ -856,7 +856,7 @@ void GridRegisterWindowClass() {
   if (done) return;
   platform::RegisterControlClasses();
   WNDCLASSA wc{};
-  wc.style = 0x0008;  // CS_DBLCLKS: a double click edits the cell in place
+  wc.style = CS_DBLCLKS;  // a double click edits the cell in place
   wc.lpfnWndProc = &gridwnd::GridWindowProc;
   wc.lpszClassName = GRID_WINDOW_CLASS;
   done = RegisterClassA(&wc) != 0;

@@ -47,7 +47,7 @@ long long ScrolledTop(HWND hwnd, WPARAM wParam, long long top, long long page, l
 void RegisterControlClass(const char* name, WNDPROC proc, int background) {
   if (GetClassInfoA(nullptr, name, nullptr)) return;
   WNDCLASSA wc{};
-  wc.style = 0x0008;  // CS_DBLCLKS
+  wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = proc;
   wc.cbWndExtra = sizeof(void*);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(background + 1));  // a system colour

@@ -1664,11 +1664,10 @@ void RegisterControlClasses() {
     UINT style;
   };
   // Edits (a word) and list boxes (LBN_DBLCLK) take double clicks.
-  constexpr UINT kDoubleClicks = 0x0008;  // CS_DBLCLKS
   static const Class kClasses[] = {{"Static", Repainting<StaticProc>, 0},
                                    {"Button", Repainting<ButtonProc>, 0},
-                                   {"Edit", Repainting<EditProc>, kDoubleClicks},
-                                   {"ListBox", Repainting<ListBoxProc>, kDoubleClicks},
+                                   {"Edit", Repainting<EditProc>, CS_DBLCLKS},
+                                   {"ListBox", Repainting<ListBoxProc>, CS_DBLCLKS},
                                    {"ComboBox", Repainting<ComboBoxProc>, 0}};
   for (const auto& c : kClasses) {
     if (GetClassInfoA(nullptr, c.name, nullptr)) continue;

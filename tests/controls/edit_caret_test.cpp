@@ -178,7 +178,7 @@ TEST(EditCaret, DragsPastTheEdgeScrollAndDoubleClicksSelectWords) {
   for (const char* cls : {"Edit", "ListBox"}) {
     WNDCLASSA wc{};
     ASSERT_TRUE(GetClassInfoA(nullptr, cls, &wc));
-    EXPECT_TRUE(wc.style & 0x0008) << cls << " has CS_DBLCLKS";
+    EXPECT_TRUE(wc.style & CS_DBLCLKS) << cls << " has CS_DBLCLKS";
   }
 }
 

@@ -540,7 +540,7 @@ TEST_F(GridWindow, TheWheelScrollsAndDoubleClicksReachTheGrid) {
   }
   WNDCLASSA wc{};
   ASSERT_TRUE(GetClassInfoA(nullptr, GRID_WINDOW_CLASS, &wc));
-  EXPECT_TRUE(wc.style & 0x0008) << "CS_DBLCLKS";
+  EXPECT_TRUE(wc.style & CS_DBLCLKS) << "CS_DBLCLKS";
 }
 
 // The last column and row in view are cut by the window's edges; their
