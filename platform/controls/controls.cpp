@@ -225,6 +225,11 @@ size_t LineEnd(const std::string& t, size_t start) {
   return p == std::string::npos ? t.size() : p;
 }
 
+// True when the byte at `at` continues a UTF-8 character begun before it.
+bool Continues(const std::string& t, size_t at) {
+  return at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80;
+}
+
 // A single-line edit scrolls sideways to keep the caret in view: a caret
 // past the right edge brings it a third of the width from the edge (or just
 // inside it, step by step, when a drag goes past the edge).
@@ -246,7 +251,7 @@ void ScrollSideways(HWND hwnd, EditState* s, bool justInside = false) {
   if (width(s->first, caret) <= room) return;
   const int keep = justInside ? room : room * 2 / 3;
   while (s->first < caret && width(s->first, caret) > keep) ++s->first;
-  while (s->first < s->text.size() && (static_cast<unsigned char>(s->text[s->first]) & 0xC0) == 0x80) ++s->first;
+  while (Continues(s->text, s->first)) ++s->first;
 }
 
 constexpr DWORD kNoHideSel = 0x0100;  // ES_NOHIDESEL
@@ -332,10 +337,6 @@ void UserScroll(HWND hwnd, EditState* s, long long top) {
     PlaceCaret(hwnd, s);
     InvalidateRect(hwnd, nullptr, FALSE);
   }
-}
-
-bool Continues(const std::string& t, size_t at) {
-  return at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80;
 }
 
 // The character of the text under a client point.
