@@ -380,8 +380,8 @@ HWND WindowOf(xcb_window_t id) {
   return it != g_display->byId.end() && IsWindow(it->second) ? it->second : nullptr;
 }
 
-// The deepest visible, enabled window under a point of the top-level window
-// (window coordinates of the whole window), and the point on the screen.
+// The deepest visible window under a point of the top-level window (window
+// coordinates of the whole window), and the point on the screen.
 HWND Target(HWND top, int px, int py, POINT* screen) {
   RECT r{};
   GetWindowRect(top, &r);
@@ -389,19 +389,10 @@ HWND Target(HWND top, int px, int py, POINT* screen) {
   *screen = POINT{r.left + static_cast<LONG>(px / s), r.top + static_cast<LONG>(py / s)};
   HWND at = top;
   for (;;) {
-    HWND next = nullptr;
-    for (HWND c = GetWindow(at, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-      if (!IsWindowVisible(c)) continue;
-      RECT cr{};
-      GetWindowRect(c, &cr);
-      POINT p = *screen;
-      ScreenToClient(at, &p);
-      if (p.x >= cr.left && p.x < cr.right && p.y >= cr.top && p.y < cr.bottom) {
-        next = c;
-        break;
-      }
-    }
-    if (!next) return at;
+    POINT p = *screen;
+    ScreenToClient(at, &p);
+    HWND next = ChildWindowFromPointEx(at, p, CWP_SKIPINVISIBLE);
+    if (!next || next == at) return at;
     at = next;
   }
 }
