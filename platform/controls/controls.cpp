@@ -1533,7 +1533,9 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case VK_DOWN: ComboUserSelect(hwnd, s, std::min<LRESULT>(n - 1, s->cur + 1)); break;
         case VK_HOME: ComboUserSelect(hwnd, s, 0); break;
         case VK_END: ComboUserSelect(hwnd, s, n - 1); break;
-        case 0x73:  // F4 SendMessageA(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0); break;
+        case 0x73:  // F4
+          SendMessageA(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0);
+          break;
         case VK_RETURN:
         case VK_ESCAPE:
           if (s->dropped) {

@@ -139,6 +139,13 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   EXPECT_EQ(host.Count(CBN_DROPDOWN), 1);
   EXPECT_EQ(host.Count(CBN_SELENDOK), 1);
   EXPECT_EQ(host.Count(CBN_CLOSEUP), 1);
+  // F4 drops the list and takes it back up, choosing nothing.
+  Key(combo, 0x73);
+  EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  Key(combo, 0x73);
+  EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(host.Count(CBN_CLOSEUP), 2);
+  EXPECT_EQ(host.Count(CBN_SELENDOK), 1);
   // A click in the dropped list chooses and closes it.
   Click(combo, 140, 8);
   HWND popup = DroppedList();
