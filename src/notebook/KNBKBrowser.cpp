@@ -53,14 +53,6 @@ void EnsureBrowserResources() {
   RegisterBrowserResources(GetModuleHandleA(nullptr));
 }
 
-std::string BrowserString(UINT id) {
-  EnsureBrowserResources();
-  if (const char* text = platform::FindString(GetModuleHandleA(nullptr), id)) return text;
-  return NotebookString(id);
-}
-
-bool IsWorksheetType(int type) { return type == NBE_WORKSHEET || type == NBE_EXCEL_WORKSHEET; }
-
 // Sets a recorder's paused flag for a scope and puts back the value it found.
 class RecorderPause {
  public:
@@ -81,12 +73,20 @@ class RecorderPause {
   decltype(CRecorder::m_bPaused) m_paused{};
 };
 
-CRecorder* ActiveRecording() {
+}  // namespace
+
+std::string KNBKBrowser::BrowserString(UINT id) {
+  EnsureBrowserResources();
+  if (const char* text = platform::FindString(GetModuleHandleA(nullptr), id)) return text;
+  return NotebookString(id);
+}
+
+bool KNBKBrowser::IsWorksheetType(int type) { return type == NBE_WORKSHEET || type == NBE_EXCEL_WORKSHEET; }
+
+CRecorder* KNBKBrowser::ActiveRecording() {
   CRecorder* recorder = GetActiveRecorder();
   return recorder && recorder->IsRecordingActive() ? recorder : nullptr;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // The tree's selection of several items

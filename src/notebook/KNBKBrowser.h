@@ -14,6 +14,7 @@
 #include "platform/afx/afxcmn.h"
 #include "platform/afx/afxwin.h"
 
+class CRecorder;
 class KItem;
 class KNotebookDoc;
 class KNBDirectoryEntry;
@@ -206,6 +207,11 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   void ForgetEntry(KNBDirectoryEntry* entry);
   BOOL IsSourceNotebookOpen(KNotebookDoc* source) const;
   std::vector<KItem*> OpenPagesOf(KNBDirectoryEntry* entry) const;
+  // A text of the browser's string table.
+  static std::string BrowserString(UINT id);
+  static bool IsWorksheetType(int type);
+  // The active recorder while it records, else null.
+  static CRecorder* ActiveRecording();
 
   CString m_strSummary;
   KNBBrowserTree m_tree;

@@ -21,13 +21,6 @@
 
 namespace {
 
-std::string Text(UINT id) {
-  if (const char* text = platform::FindString(GetModuleHandleA(nullptr), id)) return text;
-  return NotebookString(id);
-}
-
-bool IsWorksheetType(int type) { return type == NBE_WORKSHEET || type == NBE_EXCEL_WORKSHEET; }
-
 // The entry and its subtree, in directory order.
 std::vector<KNBDirectoryEntry*> WithSubtree(KNBDirectoryEntry* entry) {
   std::vector<KNBDirectoryEntry*> out{entry};
@@ -126,7 +119,7 @@ void KNBKBrowser::OnDelete() {
     return;
   }
   const int answer = ShowMessageBox(m_hWnd, MAKEINTRESOURCEA(IDS_KIND_NOTEBOOK), kPromptOk100,
-                                    MB_OKCANCEL | MB_ICONQUESTION, kHelpTopicKeep, "%s", Text(424).c_str());
+                                    MB_OKCANCEL | MB_ICONQUESTION, kHelpTopicKeep, "%s", BrowserString(424).c_str());
   if (answer == IDCANCEL || !ActivateNotebook()) return;
   DeleteEntry(entry, FALSE);
 }
@@ -254,7 +247,7 @@ BOOL KNBKBrowser::IsSourceNotebookOpen(KNotebookDoc* source) const {
 
 std::string KNBKBrowser::PastedName(KNotebookDoc* target, const std::string& name) {
   if (!target->IsNameInUse(name)) return name;
-  const std::string copy = Text(433), of = Text(434);
+  const std::string copy = BrowserString(433), of = BrowserString(434);
   std::string candidate = copy + " " + of + " " + name;
   for (int n = 2; target->IsNameInUse(candidate); ++n)
     candidate = copy + " (" + std::to_string(n) + ") " + of + " " + name;
@@ -274,11 +267,11 @@ KNBDirectoryEntry* KNBKBrowser::PasteEntry(KNBDirectoryEntry* target, KNBDirecto
   if (!doc || !target || !source) return nullptr;
   KNotebookDoc* sourceDoc = source->m_pDocument;
   if (!IsSourceNotebookOpen(sourceDoc)) {
-    AfxMessageBox(Text(432).c_str(), MB_OK);
+    AfxMessageBox(BrowserString(432).c_str(), MB_OK);
     return nullptr;
   }
   if (sourceDoc->FindEntry(source->m_strName) != source) {
-    AfxMessageBox((Text(431) + source->m_strName).c_str(), MB_OK);
+    AfxMessageBox((BrowserString(431) + source->m_strName).c_str(), MB_OK);
     return nullptr;
   }
   const std::string name = PastedName(doc, source->m_strName);
@@ -357,7 +350,7 @@ void KNBKBrowser::OnEditUndo() {
   KNotebookDoc* doc = GetNotebook();
   KNBUndoInfo* undo = GetUndoInfo();
   if (!doc || !undo) return;
-  if (CRecorder* recorder = GetActiveRecorder(); recorder && recorder->IsRecordingActive())
+  if (CRecorder* recorder = ActiveRecording())
     recorder->RecordMember(kwActiveNotebookRoot, kwUndo);
   if (undo->GetAction() == KNBUndoInfo::kPaste) {
     // The pasted entries go with their sub-storages.
