@@ -20,28 +20,6 @@
 
 namespace {
 
-// Texts of the browser's string table.
-enum : UINT {
-  IDS_DELETE_QUESTION = 424,
-  IDS_LINE_BREAK = 425,
-  IDS_AUTHOR = 426,
-  IDS_CREATED = 427,
-  IDS_MODIFIED = 428,
-  IDS_DESCRIPTION = 429,
-  IDS_TWO_LINE_BREAKS = 430,
-  IDS_PASTE_ITEM_GONE = 431,
-  IDS_PASTE_NOTEBOOK_GONE = 432,
-  IDS_COPY_WORD = 433,
-  IDS_OF_WORD = 434,
-  IDS_PRINT_NOTEBOOK_QUESTION = 435,
-  IDS_PRINT_SECTION_QUESTION = 436,
-  IDS_MENU_OPEN = 629,
-  IDS_MENU_NEW = 634,
-  IDS_MENU_NEW_WORKSHEET = 635,
-  IDS_MENU_NEW_SECTION = 640,
-  IDS_MENU_NEW_MACRO = 641,
-};
-
 constexpr int kButtonColumn = 136;
 constexpr UINT kHelpTopicBrowser = 2;
 constexpr UINT kHelpTopicDelete = 31;
@@ -612,14 +590,18 @@ LRESULT KNBKBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void KNBKBrowser::ShowContextMenu(POINT screen) {
   CMenu menu, newMenu;
   if (!menu.CreatePopupMenu() || !newMenu.CreatePopupMenu()) return;
-  static const UINT kTop[][2] = {{629, ID_BROWSER_OPEN}, {630, ID_EDIT_COPY}, {631, ID_EDIT_PASTE},
-                                 {632, ID_BROWSER_EDIT_INFO}, {633, ID_EDIT_CLEAR}};
+  static const UINT kTop[][2] = {{IDS_MENU_OPEN, ID_BROWSER_OPEN},
+                                 {IDS_MENU_COPY, ID_EDIT_COPY},
+                                 {IDS_MENU_PASTE, ID_EDIT_PASTE},
+                                 {IDS_MENU_EDIT_INFO, ID_BROWSER_EDIT_INFO},
+                                 {IDS_MENU_CLEAR, ID_EDIT_CLEAR}};
   for (const auto& t : kTop) menu.AppendMenu(MF_STRING, t[1], BrowserString(t[0]).c_str());
-  newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_WORKSHEET, BrowserString(635).c_str());
-  newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_EXCEL, BrowserString(636).c_str());
-  newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_PAGE, BrowserString(637).c_str());
-  if (OffersReports()) newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_REPORT, BrowserString(638).c_str());
-  if (OffersEquations()) newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_EQUATION, BrowserString(639).c_str());
+  newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_WORKSHEET, BrowserString(IDS_MENU_NEW_WORKSHEET).c_str());
+  newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_EXCEL, BrowserString(IDS_MENU_NEW_EXCEL).c_str());
+  newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_PAGE, BrowserString(IDS_MENU_NEW_PAGE).c_str());
+  if (OffersReports()) newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_REPORT, BrowserString(IDS_MENU_NEW_REPORT).c_str());
+  if (OffersEquations())
+    newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_EQUATION, BrowserString(IDS_MENU_NEW_EQUATION).c_str());
   newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_SECTION, BrowserString(IDS_MENU_NEW_SECTION).c_str());
   if (OffersMacros()) newMenu.AppendMenu(MF_STRING, ID_BROWSER_NEW_MACRO, BrowserString(IDS_MENU_NEW_MACRO).c_str());
   menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(newMenu.Detach()), BrowserString(IDS_MENU_NEW).c_str());

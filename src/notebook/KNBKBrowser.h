@@ -207,7 +207,35 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   void ForgetEntry(KNBDirectoryEntry* entry);
   BOOL IsSourceNotebookOpen(KNotebookDoc* source) const;
   std::vector<KItem*> OpenPagesOf(KNBDirectoryEntry* entry) const;
-  // A text of the browser's string table.
+  // Texts of the browser's string table.
+  enum : UINT {
+    IDS_DELETE_QUESTION = 424,
+    IDS_LINE_BREAK = 425,
+    IDS_AUTHOR = 426,
+    IDS_CREATED = 427,
+    IDS_MODIFIED = 428,
+    IDS_DESCRIPTION = 429,
+    IDS_TWO_LINE_BREAKS = 430,
+    IDS_PASTE_ITEM_GONE = 431,
+    IDS_PASTE_NOTEBOOK_GONE = 432,
+    IDS_COPY_WORD = 433,
+    IDS_OF_WORD = 434,
+    IDS_PRINT_NOTEBOOK_QUESTION = 435,
+    IDS_PRINT_SECTION_QUESTION = 436,
+    IDS_MENU_OPEN = 629,
+    IDS_MENU_COPY = 630,
+    IDS_MENU_PASTE = 631,
+    IDS_MENU_EDIT_INFO = 632,
+    IDS_MENU_CLEAR = 633,
+    IDS_MENU_NEW = 634,
+    IDS_MENU_NEW_WORKSHEET = 635,
+    IDS_MENU_NEW_EXCEL = 636,
+    IDS_MENU_NEW_PAGE = 637,
+    IDS_MENU_NEW_REPORT = 638,
+    IDS_MENU_NEW_EQUATION = 639,
+    IDS_MENU_NEW_SECTION = 640,
+    IDS_MENU_NEW_MACRO = 641,
+  };
   static std::string BrowserString(UINT id);
   static bool IsWorksheetType(int type);
   // The active recorder while it records, else null.

@@ -119,7 +119,7 @@ void KNBKBrowser::OnDelete() {
     return;
   }
   const int answer = ShowMessageBox(m_hWnd, MAKEINTRESOURCEA(IDS_KIND_NOTEBOOK), kPromptOk100,
-                                    MB_OKCANCEL | MB_ICONQUESTION, kHelpTopicKeep, "%s", BrowserString(424).c_str());
+                                    MB_OKCANCEL | MB_ICONQUESTION, kHelpTopicKeep, "%s", BrowserString(IDS_DELETE_QUESTION).c_str());
   if (answer == IDCANCEL || !ActivateNotebook()) return;
   DeleteEntry(entry, FALSE);
 }
@@ -247,7 +247,7 @@ BOOL KNBKBrowser::IsSourceNotebookOpen(KNotebookDoc* source) const {
 
 std::string KNBKBrowser::PastedName(KNotebookDoc* target, const std::string& name) {
   if (!target->IsNameInUse(name)) return name;
-  const std::string copy = BrowserString(433), of = BrowserString(434);
+  const std::string copy = BrowserString(IDS_COPY_WORD), of = BrowserString(IDS_OF_WORD);
   std::string candidate = copy + " " + of + " " + name;
   for (int n = 2; target->IsNameInUse(candidate); ++n)
     candidate = copy + " (" + std::to_string(n) + ") " + of + " " + name;
@@ -267,11 +267,11 @@ KNBDirectoryEntry* KNBKBrowser::PasteEntry(KNBDirectoryEntry* target, KNBDirecto
   if (!doc || !target || !source) return nullptr;
   KNotebookDoc* sourceDoc = source->m_pDocument;
   if (!IsSourceNotebookOpen(sourceDoc)) {
-    AfxMessageBox(BrowserString(432).c_str(), MB_OK);
+    AfxMessageBox(BrowserString(IDS_PASTE_NOTEBOOK_GONE).c_str(), MB_OK);
     return nullptr;
   }
   if (sourceDoc->FindEntry(source->m_strName) != source) {
-    AfxMessageBox((BrowserString(431) + source->m_strName).c_str(), MB_OK);
+    AfxMessageBox((BrowserString(IDS_PASTE_ITEM_GONE) + source->m_strName).c_str(), MB_OK);
     return nullptr;
   }
   const std::string name = PastedName(doc, source->m_strName);
