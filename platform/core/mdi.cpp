@@ -180,6 +180,17 @@ LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MDIACTIVATE:
       Activate(hwnd, reinterpret_cast<HWND>(wParam));
       return 0;
+    case WM_PARENTNOTIFY: {
+      // A press somewhere inside a child that is not the active one
+      // activates it and brings it to the front.
+      if (LOWORD(wParam) == WM_CREATE || LOWORD(wParam) == WM_DESTROY) break;
+      Client* c = ClientOf(hwnd);
+      POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+      HWND child = ChildWindowFromPointEx(hwnd, p, CWP_SKIPINVISIBLE);
+      if (c && child && child != hwnd && child != c->active)
+        SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      return 0;
+    }
     case WM_MDIGETACTIVE: {
       Client* c = ClientOf(hwnd);
       if (c) Children(hwnd, *c);

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/dragloop.h"
 #include "platform/core/nonclient.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
@@ -591,11 +592,6 @@ const DisplayHooks* g_displayHooks = nullptr;
 
 namespace {
 
-bool IsMdiClient(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return w && w->cls && _stricmp(w->cls->name.c_str(), "MDICLIENT") == 0;
-}
-
 bool IsButtonDown(UINT msg) {
   switch (msg) {
     case WM_LBUTTONDOWN:
@@ -628,13 +624,18 @@ bool MouseActivate(const MSG& m) {
   if (r == 0) r = MA_ACTIVATE;
   if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) {
     if (IsWindow(top) && top != S().active) SetActive(top);
-    // An MDI child pressed anywhere inside becomes the active child (and
-    // comes to the front).
-    for (HWND h = m.hwnd; h && IsWindow(h) && (GetWindowLongA(h, GWL_STYLE) & WS_CHILD); h = GetParent(h)) {
+    // Every parent up from a child pressed hears of the press
+    // (WM_PARENTNOTIFY, the point in its own client area): so an MDI client
+    // activates and raises the child pressed anywhere inside.
+    POINT screen = platform::MouseMessageScreenPoint(m);
+    for (HWND h = m.hwnd; IsWindow(h) && (GetWindowLongA(h, GWL_STYLE) & WS_CHILD);) {
       HWND parent = GetParent(h);
-      if (!IsMdiClient(parent)) continue;
-      if (reinterpret_cast<HWND>(SendMessageA(parent, WM_MDIGETACTIVE, 0, 0)) != h)
-        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      if (!parent) break;
+      POINT p = screen;
+      ScreenToClient(parent, &p);
+      SendMessageA(parent, WM_PARENTNOTIFY, MAKEWPARAM(static_cast<WORD>(m.message), 0),
+                   MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+      h = parent;
     }
   }
   return r != MA_ACTIVATEANDEAT && r != MA_NOACTIVATEANDEAT && IsWindow(m.hwnd);

@@ -369,10 +369,12 @@ constexpr UINT WM_SETTINGCHANGE = 0x001A;
 // Before a press of a mouse button reaches a window that is not the active
 // one, the window hears WM_MOUSEACTIVATE (wParam: its top-level window;
 // lParam: the hit-test code and the button message). Its answer says whether
-// the press activates (the top-level window; an MDI child pressed anywhere
-// inside becomes the active child, through WM_CHILDACTIVATE) and whether the
-// press is then delivered or eaten. DefWindowProcA lets a child's parent answer first, else
-// MA_ACTIVATE; 0 counts as MA_ACTIVATE.
+// the press activates (the top-level window) and whether the press is then
+// delivered or eaten. DefWindowProcA lets a child's parent answer first, else
+// MA_ACTIVATE; 0 counts as MA_ACTIVATE. An activating press then goes up as
+// WM_PARENTNOTIFY (wParam: the button message; lParam: the point in the
+// parent's client area) to every parent of the child pressed; the MDI client
+// activates and raises the child under the point (WM_CHILDACTIVATE).
 constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr LRESULT MA_ACTIVATE = 1;
 constexpr LRESULT MA_ACTIVATEANDEAT = 2;
