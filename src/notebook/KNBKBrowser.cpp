@@ -422,22 +422,11 @@ BOOL KNBKBrowser::InsertEntryItem(KNBDirectoryEntry* entry) {
 }
 
 HTREEITEM KNBKBrowser::FindTreeItem(KNBDirectoryEntry* entry) const {
-  if (!entry || !m_tree.GetSafeHwnd()) return nullptr;
-  HTREEITEM root = m_tree.GetRootItem();
-  if (!root) return nullptr;
-  if (EntryOf(root) == entry) return root;
-  // Depth first through the sections.
-  std::vector<HTREEITEM> pending{m_tree.GetChildItem(root)};
-  while (!pending.empty()) {
-    HTREEITEM item = pending.back();
-    pending.pop_back();
-    for (; item; item = m_tree.GetNextSiblingItem(item)) {
-      KNBDirectoryEntry* e = EntryOf(item);
-      if (e == entry) return item;
-      if (HTREEITEM child = m_tree.GetChildItem(item)) pending.push_back(child);
-    }
-  }
-  return nullptr;
+  // The entry keeps its item's handle; handles are never reused, and the item
+  // must still carry the entry (an entry of another notebook has none here).
+  if (!entry || !m_tree.GetSafeHwnd() || entry->m_pDocument != GetNotebook()) return nullptr;
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(entry->m_hTreeItem);
+  return item && EntryOf(item) == entry ? item : nullptr;
 }
 
 void KNBKBrowser::UpdateEntryText(KNBDirectoryEntry* entry, BOOL modified) {
