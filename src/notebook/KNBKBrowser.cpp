@@ -294,7 +294,6 @@ void KNBKBrowser::OnDestroy() {
     doc->GetUndoInfo()->Clear();
     if (doc->GetBrowserView() == this) doc->SetBrowserView(nullptr);
   }
-  m_pPastedEntry = nullptr;
   CFormView::OnDestroy();
 }
 

@@ -247,7 +247,5 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   CFont m_summaryFont;
   int m_images[22];
   BOOL m_bEditingLabel = FALSE;
-  // The entry of the last paste while the undo record holds that paste.
-  KNBDirectoryEntry* m_pPastedEntry = nullptr;
   BOOL m_bFilling = FALSE;
 };

@@ -47,7 +47,7 @@ void KNBKBrowser::EntryRemoved(KNBDirectoryEntry* entry) {
 }
 
 void KNBKBrowser::ForgetEntry(KNBDirectoryEntry* entry) {
-  if (m_pPastedEntry == entry) m_pPastedEntry = nullptr;
+  if (KNBUndoInfo* undo = GetUndoInfo()) undo->Forget(entry);
   if (KNotebookDoc* doc = GetNotebook(); doc && doc->GetCurrentEntry() == entry) doc->SetCurrentEntry(nullptr);
   entry->m_hTreeItem = 0;
 }
@@ -163,7 +163,6 @@ int KNBKBrowser::DeleteEntry(KNBDirectoryEntry* entry, BOOL destroyStorage) {
   } else {
     // The entries go to the undo record with their sub-storages.
     GetUndoInfo()->RecordClear(entry);
-    m_pPastedEntry = nullptr;
     result = 1;
   }
   doc->SetModifiedFlag(TRUE);
@@ -221,7 +220,6 @@ void KNBKBrowser::OnEditPaste() {
   if (made && made->IsSection()) PasteChildren(made, copied);
   if (!made) return;
   GetUndoInfo()->Record(KNBUndoInfo::kPaste, made);
-  m_pPastedEntry = made;
 }
 
 void KNBKBrowser::PasteChildren(KNBDirectoryEntry* newSection, KNBDirectoryEntry* sourceSection) {
@@ -354,9 +352,8 @@ void KNBKBrowser::OnEditUndo() {
     recorder->RecordMember(kwActiveNotebookRoot, kwUndo);
   if (undo->GetAction() == KNBUndoInfo::kPaste) {
     // The pasted entries go with their sub-storages.
-    KNBDirectoryEntry* pasted = m_pPastedEntry;
+    KNBDirectoryEntry* pasted = undo->GetFirstEntry();
     undo->Clear();
-    m_pPastedEntry = nullptr;
     // Only an entry still listed is touched (automation may have deleted it).
     for (const auto& e : doc->m_directory)
       if (e.get() == pasted) {

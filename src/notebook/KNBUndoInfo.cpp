@@ -1,5 +1,7 @@
 #include "notebook/KNBUndoInfo.h"
 
+#include <algorithm>
+
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/winuser.h"
 
@@ -22,9 +24,16 @@ void KNBUndoInfo::RecordClear(KNBDirectoryEntry* entry) {
 
 void KNBUndoInfo::Undo() {
   if (m_nAction == kPaste) {
+    // The record is done before the removals, which report back to it.
+    std::vector<KNBDirectoryEntry*> pasted = std::move(m_entries);
+    m_entries.clear();
+    m_nAction = kNothing;
     // Descendants first, so that each removal finds its entry still listed.
-    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) m_pDocument->RemoveEntry(*it, TRUE);
-  } else if (m_nAction == kClear && !m_entries.empty()) {
+    for (auto it = pasted.rbegin(); it != pasted.rend(); ++it)
+      if (*it) m_pDocument->RemoveEntry(*it, TRUE);
+    return;
+  }
+  if (m_nAction == kClear && !m_entries.empty()) {
     KNBDirectoryEntry* first = m_entries.front();
     if ((first->m_nType == NBE_WORKSHEET || first->m_nType == NBE_EXCEL_WORKSHEET) &&
         m_pDocument->FindInSection(first->m_pParent, NBE_ANY_WORKSHEET)) {
@@ -60,8 +69,13 @@ void KNBUndoInfo::Purge(IStorage* root) {
     }
 }
 
+void KNBUndoInfo::Forget(KNBDirectoryEntry* entry) {
+  if (m_nAction == kPaste)
+    std::replace(m_entries.begin(), m_entries.end(), entry, static_cast<KNBDirectoryEntry*>(nullptr));
+}
+
 BOOL KNBUndoInfo::Holds(const std::string& name, const std::string& storageName) const {
   for (KNBDirectoryEntry* e : m_entries)
-    if (e->m_strName == name || e->m_strStorageName == storageName) return TRUE;
+    if (e && (e->m_strName == name || e->m_strStorageName == storageName)) return TRUE;
   return FALSE;
 }

@@ -28,12 +28,17 @@ class KNBUndoInfo {
   virtual void Clear();
   // Destroys the cleared entries' storages in a copy's root storage.
   virtual void Purge(IStorage* root);
+  // An entry that left the directory some other way: a paste record no
+  // longer points at it (its place stays, empty).
+  void Forget(KNBDirectoryEntry* entry);
   BOOL Holds(const std::string& name, const std::string& storageName) const;
   int GetAction() const { return m_nAction; }
+  // The recorded entry itself (the head of its subtree), or null.
+  KNBDirectoryEntry* GetFirstEntry() const { return m_entries.empty() ? nullptr : m_entries.front(); }
 
  private:
   KNotebookDoc* m_pDocument;
   int m_nAction = kNothing;
-  std::vector<KNBDirectoryEntry*> m_entries;             // in recorded order
+  std::vector<KNBDirectoryEntry*> m_entries;             // in recorded order; null: forgotten
   std::vector<std::unique_ptr<KNBDirectoryEntry>> m_owned;  // after a clear
 };
