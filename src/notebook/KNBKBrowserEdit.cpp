@@ -149,8 +149,8 @@ int KNBKBrowser::DeleteEntry(KNBDirectoryEntry* entry, BOOL destroyStorage) {
   if (entry->m_nType == NBE_WORKSHEET && entry->m_pParent) SaveSectionPages(entry->m_pParent);
   std::vector<KNBDirectoryEntry*> entries = WithSubtree(entry);
   for (KNBDirectoryEntry* e : entries) e->CloseItem();
-  // Closing may have changed the directory (an item that fails to save): only
-  // entries still listed go.
+  // Closing may have changed the directory (an item that fails to save); the
+  // document's removal passes over an entry it no longer lists.
   HTREEITEM item = FindTreeItem(entry);
   m_bFilling = TRUE;
   if (item) m_tree.DeleteItem(item);
