@@ -96,8 +96,7 @@ struct Display {
   bool keyTaken = false;
 };
 
-// Class style of windows that take double clicks, and the messages they get.
-constexpr UINT kDoubleClickClass = 0x0008;
+// How close in time and place two presses make a double click.
 constexpr uint32_t kDoubleClickMs = 500;
 constexpr int kDoubleClickSlop = 4;
 
@@ -415,7 +414,7 @@ bool TakesDoubleClicks(HWND hwnd) {
   char name[256] = {};
   WNDCLASSA wc{};
   return GetClassNameA(hwnd, name, sizeof name) > 0 && GetClassInfoA(nullptr, name, &wc) &&
-         (wc.style & kDoubleClickClass);
+         (wc.style & CS_DBLCLKS);
 }
 
 // --- Pointer shapes ----------------------------------------------------------------

@@ -89,7 +89,7 @@ class DisplayTest : public ::testing::Test {
       wc.lpszClassName = "DisplayTestWindow";
       if (!RegisterClassA(&wc)) return false;
       wc.lpszClassName = "DisplayTestDoubleClicks";
-      wc.style = 0x0008;  // CS_DBLCLKS
+      wc.style = CS_DBLCLKS;
       return RegisterClassA(&wc) != 0;
     }();
     ASSERT_TRUE(registered);
