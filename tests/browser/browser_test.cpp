@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../application/app_fixture.h"
+#include "tests/grid/picture_check.h"
 #include "application/KRQVNotebookView.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -437,24 +438,7 @@ TEST_F(OpenedNotebook, LayoutAndPictureOfASmallWindow) {
   summary->m_strCreated = summary->m_strModified = "Mon Jan 05 10:00:00 2026";
   summary->m_strDescription = "Fit results";
   browser->SelectEntry(At(doc, 3));
-  const std::string name = "browser_small.png";
-  const char* tmp = std::getenv("VENNORA_TEST_TMP");
-  const std::string shot = std::string(tmp ? tmp : "/tmp") + "/" + name;
-  std::string error;
-  ASSERT_TRUE(platform::CaptureWindowPng(view, shot, &error)) << error;
-  const std::string kept = std::string(VENNORA_SOURCE_DIR) + "/tests/browser/pictures/" + name;
-  if (std::getenv("VENNORA_UPDATE_PICTURES")) {
-    fs::create_directories(fs::path(kept).parent_path());
-    fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
-    return;
-  }
-  ASSERT_TRUE(fs::exists(kept)) << "no reference " << kept;
-  const std::string diff = shot + ".txt";
-  std::system(("compare -metric AE -fuzz 10% '" + shot + "' '" + kept + "' null: 2> '" + diff + "'").c_str());
-  long differing = -1;
-  std::ifstream(diff) >> differing;
-  EXPECT_GE(differing, 0) << "cannot compare " << shot;
-  EXPECT_LE(differing, 400 * 300 / 100) << shot << " differs from " << kept;
+  grid_test::CheckPicture(view, "tests/browser/pictures/browser_small.png");
 }
 
 }  // namespace
