@@ -91,10 +91,28 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 struct ButtonState {
   UINT check = BST_UNCHECKED;
-  bool pushed = false;
+  bool pushed = false;    // shows the pressed look
+  bool tracking = false;  // a left press on it holds the mouse until the release
+  bool spaceDown = false;  // Space went down on it and is not up yet
 };
 
 DWORD ButtonType(HWND hwnd) { return Style(hwnd) & BS_TYPEMASK; }
+
+bool Pressable(HWND hwnd) { return IsWindowEnabled(hwnd) && ButtonType(hwnd) != BS_GROUPBOX; }
+
+void SetPushed(HWND hwnd, bool pushed) {
+  auto* s = StateOf<ButtonState>(hwnd);
+  if (s->pushed == pushed) return;
+  s->pushed = pushed;
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+bool OverButton(HWND hwnd, LPARAM lParam) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 void UncheckGroupSiblings(HWND hwnd) {
   HWND parent = GetParent(hwnd);
@@ -104,6 +122,28 @@ void UncheckGroupSiblings(HWND hwnd) {
     if (_stricmp(cls, "Button") == 0 && (Style(c) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
       SendMessageA(c, BM_SETCHECK, BST_UNCHECKED, 0);
   }
+}
+
+// A click: the automatic kinds change their check, then the parent hears BN_CLICKED.
+void ClickButton(HWND hwnd) {
+  if (!Pressable(hwnd)) return;
+  auto* s = StateOf<ButtonState>(hwnd);
+  s->pushed = false;
+  switch (ButtonType(hwnd)) {
+    case BS_AUTOCHECKBOX:
+      s->check = s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+      break;
+    case BS_AUTO3STATE:
+      s->check = (s->check + 1) % 3;
+      break;
+    case BS_AUTORADIOBUTTON:
+      s->check = BST_CHECKED;
+      UncheckGroupSiblings(hwnd);
+      break;
+    default:
+      break;
+  }
+  Notify(hwnd, BN_CLICKED);
 }
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -134,49 +174,83 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_SETSTYLE:
       SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>((Style(hwnd) & ~BS_TYPEMASK) | (wParam & BS_TYPEMASK)));
       return 0;
-    case WM_LBUTTONUP:
-    case BM_CLICK: {
-      if (!IsWindowEnabled(hwnd) || ButtonType(hwnd) == BS_GROUPBOX) return 0;
-      auto* s = StateOf<ButtonState>(hwnd);
-      s->pushed = false;
-      switch (ButtonType(hwnd)) {
-        case BS_AUTOCHECKBOX:
-          s->check = s->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-          break;
-        case BS_AUTO3STATE:
-          s->check = (s->check + 1) % 3;
-          break;
-        case BS_AUTORADIOBUTTON:
-          s->check = BST_CHECKED;
-          UncheckGroupSiblings(hwnd);
-          break;
-        default:
-          break;
+    case BM_CLICK:
+      ClickButton(hwnd);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      // The press holds the mouse: the button looks pressed while the pointer
+      // is over it, and the release there clicks.
+      if (!Pressable(hwnd)) return 0;
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      if (!IsWindow(hwnd)) return 0;
+      SetCapture(hwnd);
+      StateOf<ButtonState>(hwnd)->tracking = true;
+      SetPushed(hwnd, true);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (StateOf<ButtonState>(hwnd)->tracking) SetPushed(hwnd, OverButton(hwnd, lParam));
+      return 0;
+    case WM_LBUTTONUP: {
+      // Only the release of a press that began on the button clicks, and only over it.
+      if (!StateOf<ButtonState>(hwnd)->tracking) return 0;
+      bool over = OverButton(hwnd, lParam);
+      if (GetCapture() == hwnd) ReleaseCapture();  // WM_CAPTURECHANGED ends the tracking
+      if (auto* s = StateOf<ButtonState>(hwnd); s->tracking) {
+        s->tracking = false;
+        SetPushed(hwnd, false);
       }
-      Notify(hwnd, BN_CLICKED);
+      if (over) ClickButton(hwnd);
       return 0;
     }
+    case WM_CAPTURECHANGED:
+      if (auto* s = StateOf<ButtonState>(hwnd); s->tracking) {
+        s->tracking = false;
+        SetPushed(hwnd, s->spaceDown);
+      }
+      return 0;
     case WM_ERASEBKGND:
       if (ButtonType(hwnd) == BS_GROUPBOX) return 1;  // the inside shows what lies under the frame
       break;
     case WM_GETDLGCODE:
-      return ButtonType(hwnd) == BS_DEFPUSHBUTTON ? 0x0010 : 0x0020;  // DLGC_DEFPUSHBUTTON / DLGC_UNDEFPUSHBUTTON
-    case WM_LBUTTONDOWN:
-      if (!IsWindowEnabled(hwnd) || ButtonType(hwnd) == BS_GROUPBOX) return 0;
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      StateOf<ButtonState>(hwnd)->pushed = true;
-      return 0;
+      switch (ButtonType(hwnd)) {
+        case BS_DEFPUSHBUTTON:
+          return 0x0010;  // DLGC_DEFPUSHBUTTON
+        case BS_PUSHBUTTON:
+        case BS_OWNERDRAW:
+          return 0x0020;  // DLGC_UNDEFPUSHBUTTON
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+          return 0x0040 | 0x2000;  // DLGC_RADIOBUTTON | DLGC_BUTTON
+        case BS_GROUPBOX:
+          return 0x0100;  // DLGC_STATIC
+        default:
+          return 0x2000;  // DLGC_BUTTON
+      }
     case WM_KEYDOWN:
-      if (wParam == VK_SPACE && IsWindowEnabled(hwnd) && ButtonType(hwnd) != BS_GROUPBOX)
-        StateOf<ButtonState>(hwnd)->pushed = true;
+      // Space presses the button; its release clicks.
+      if (wParam == VK_SPACE && Pressable(hwnd)) {
+        StateOf<ButtonState>(hwnd)->spaceDown = true;
+        SetPushed(hwnd, true);
+      }
       return 0;
     case WM_KEYUP:
-      if (wParam == VK_SPACE && StateOf<ButtonState>(hwnd)->pushed) SendMessageA(hwnd, BM_CLICK, 0, 0);
+      if (auto* s = StateOf<ButtonState>(hwnd); wParam == VK_SPACE && s->spaceDown) {
+        s->spaceDown = false;
+        SetPushed(hwnd, false);
+        ClickButton(hwnd);
+      }
       return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       InvalidateRect(hwnd, nullptr, TRUE);
-      if (msg == WM_KILLFOCUS) StateOf<ButtonState>(hwnd)->pushed = false;
+      if (msg == WM_KILLFOCUS) {
+        auto* s = StateOf<ButtonState>(hwnd);
+        s->spaceDown = false;
+        if (s->tracking && GetCapture() == hwnd) ReleaseCapture();
+        s->tracking = false;
+        s->pushed = false;
+      }
       return 0;
     case WM_PAINT: {
       auto* s = StateOf<ButtonState>(hwnd);

@@ -234,6 +234,13 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return TRUE;
       case VK_RETURN: {
+        // A push button with the focus is the one Enter clicks; else the default one.
+        constexpr LRESULT kPushButton = 0x0010 | 0x0020;  // DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON
+        if (HWND focus = GetFocus(); focus && IsChild(dialog, focus) && IsWindowEnabled(focus) &&
+                                     (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & kPushButton)) {
+          SendMessageA(focus, BM_CLICK, 0, 0);
+          return TRUE;
+        }
         LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
         int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),

@@ -1,6 +1,7 @@
 // Key walks and owner drawing in the basic controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/controls/harness.h"
@@ -121,6 +122,82 @@ TEST(Button, SpaceClicksAndOwnerDrawnButtonsAskTheParent) {
   EnableWindow(check, FALSE);
   Key(check, VK_SPACE);
   EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+// Each step is sent to the button (a mouse message at a client point, or a
+// key); after the steps the button has clicked (or not) and looks pressed (or not).
+TEST(Button, OnlyAReleaseOverTheButtonAfterAPressOnItClicks) {
+  struct Step {
+    UINT msg;
+    int x;  // or the key
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    int clicks;
+    bool pushed;
+  };
+  const Case cases[] = {
+      {"press and release", {{WM_LBUTTONDOWN, 5}, {WM_LBUTTONUP, 5}}, 1, false},
+      {"a lone release", {{WM_LBUTTONUP, 5}}, 0, false},
+      {"held, moved off", {{WM_LBUTTONDOWN, 5}, {WM_MOUSEMOVE, 90}}, 0, false},
+      {"moved off and back", {{WM_LBUTTONDOWN, 5}, {WM_MOUSEMOVE, 90}, {WM_MOUSEMOVE, 8}}, 0, true},
+      {"released off it", {{WM_LBUTTONDOWN, 5}, {WM_MOUSEMOVE, 90}, {WM_LBUTTONUP, 90}}, 0, false},
+      {"released off and left of it", {{WM_LBUTTONDOWN, 5}, {WM_LBUTTONUP, -4}}, 0, false},
+      {"back over it for the release", {{WM_LBUTTONDOWN, 5}, {WM_MOUSEMOVE, 90}, {WM_LBUTTONUP, 20}}, 1, false},
+      {"the capture taken away", {{WM_LBUTTONDOWN, 5}, {WM_CAPTURECHANGED, 0}, {WM_LBUTTONUP, 5}}, 0, false},
+      {"Space down", {{WM_KEYDOWN, VK_SPACE}}, 0, true},
+      {"Space down and up", {{WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_SPACE}}, 1, false},
+      {"a lone Space up", {{WM_KEYUP, VK_SPACE}}, 0, false},
+      {"Return", {{WM_KEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}}, 0, false},
+  };
+  for (DWORD type : {BS_PUSHBUTTON, BS_AUTOCHECKBOX, BS_OWNERDRAW}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " type " + std::to_string(type));
+      Host host;
+      HWND other = host.Make("Static", "", 0, 200, 10, 20, 20, 9);
+      HWND button = host.Make("Button", "Apply", type, 10, 10, 60, 24, 5);
+      for (const Step& s : c.steps) {
+        if (s.msg == WM_CAPTURECHANGED) SetCapture(other);
+        else if (s.msg == WM_KEYDOWN || s.msg == WM_KEYUP) SendMessageA(button, s.msg, static_cast<WPARAM>(s.x), 1);
+        else SendMessageA(button, s.msg, s.msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, controls_test::At(s.x, 5));
+      }
+      EXPECT_EQ(host.Count(BN_CLICKED), c.clicks);
+      EXPECT_EQ((SendMessageA(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0, c.pushed);
+      if (type == BS_AUTOCHECKBOX) {
+        EXPECT_EQ(SendMessageA(button, BM_GETCHECK, 0, 0), c.clicks ? BST_CHECKED : BST_UNCHECKED);
+      }
+      // The mouse stays with the button from the press to the release.
+      auto has = [&](UINT msg) { return std::any_of(c.steps.begin(), c.steps.end(), [&](const Step& s) { return s.msg == msg; }); };
+      if (!has(WM_CAPTURECHANGED)) {
+        EXPECT_EQ(GetCapture(), has(WM_LBUTTONDOWN) && !has(WM_LBUTTONUP) ? button : nullptr);
+      }
+      ReleaseCapture();
+    }
+  }
+}
+
+TEST(Button, ClickMessageAndEnterInADialog) {
+  Host host;
+  HWND ok = host.Make("Button", "OK", BS_DEFPUSHBUTTON, 10, 10, 60, 24, IDOK);
+  HWND apply = host.Make("Button", "Apply", BS_PUSHBUTTON, 80, 10, 60, 24, 7);
+  HWND check = host.Make("Button", "Grid", BS_AUTOCHECKBOX, 10, 40, 80, 20, 8);
+  SendMessageA(check, BM_CLICK, 0, 0);  // clicks without the mouse
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // Return clicks the push button with the focus; elsewhere the default one.
+  auto enter = [&](HWND focus) {
+    SetFocus(focus);
+    host.Clear();
+    MSG m{focus, WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
+    IsDialogMessageA(host.hwnd(), &m);
+    return host.events.empty() ? -1 : host.events.back().id;
+  };
+  EXPECT_EQ(enter(apply), 7);
+  EXPECT_EQ(enter(check), IDOK);
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(enter(ok), IDOK);
+  EnableWindow(apply, FALSE);
+  EXPECT_EQ(enter(apply), IDOK);
 }
 
 }  // namespace
