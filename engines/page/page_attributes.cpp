@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engines/page/page_draw_internal.h"
 #include "engines/page/page_internal.h"
 
 namespace pageengine {
@@ -75,6 +76,55 @@ const char* KindName(int kind) {
 }  // namespace
 
 const std::vector<AttrInfo>& AllAttrs() { return kAttrs; }
+
+// Axis sides: each side (1 the axis line and title, 2 and 3 the major and
+// minor ticks, 4 and 5 the major and minor grid lines, 6 the break marks,
+// 7 and 8 the major and minor grid lines on a 3-D graph's second back plane)
+// has a line of its own, kept under 1035 with the side in the key's high
+// bits. The plain 1035 is the current side's line, whose ids the axis handle
+// answers; a side gets its line when first chosen, grid lines drawing none.
+namespace {
+DWORD SideLineKey(LONG side) { return 1035u | (static_cast<DWORD>(side) << 16); }
+PAGEHANDLE StoredLine(const Object& axis, DWORD key) {
+  const Value* v = FindValue(axis, key);
+  Object* line = v ? Get(static_cast<PAGEHANDLE>(v->i)) : nullptr;
+  return line && line->kind == PAGE_KIND_LINE && line->parent == axis.handle ? line->handle : 0;
+}
+}  // namespace
+
+LONG AxisSideOf(const Object& axis) {
+  const Value* v = FindValue(axis, 1034);
+  return v ? v->i : 1;
+}
+
+Object* AxisSideLine(const Object& axis, LONG side) {
+  PAGEHANDLE h = StoredLine(axis, SideLineKey(side));
+  // A side chosen before it had a line of its own (or a page from before
+  // sides had lines) has the axis's line.
+  if (!h && side == AxisSideOf(axis)) h = StoredLine(axis, 1035);
+  return Get(h);
+}
+
+LONG SelectAxisSide(Object& axis, LONG side) {
+  if (side < kSideLine || side > kSideBackMinorGrid) return PAGE_E_BADARG;
+  LONG previous = AxisSideOf(axis);
+  if (side == previous) return previous;
+  PAGEHANDLE current = StoredLine(axis, 1035);
+  if (current && !StoredLine(axis, SideLineKey(previous))) ValueRef(axis, SideLineKey(previous)).i = static_cast<LONG>(current);
+  PAGEHANDLE next = StoredLine(axis, SideLineKey(side));
+  if (!next) {
+    Object* line = NewObject(PAGE_KIND_LINE);
+    if (!line) return PAGE_E_NOMEMORY;
+    Link(&axis, line);
+    bool grid = side == kSideMajorGrid || side == kSideMinorGrid || side == kSideBackMajorGrid || side == kSideBackMinorGrid;
+    if (grid) ValueRef(*line, 1538).i = 1;
+    next = line->handle;
+    ValueRef(axis, SideLineKey(side)).i = static_cast<LONG>(next);
+  }
+  ValueRef(axis, 1035).i = static_cast<LONG>(next);
+  ValueRef(axis, 1034).i = side;
+  return previous;
+}
 
 // The worksheet binding and the format a page was read from belong to the
 // running program, not to the page's bytes.

@@ -127,7 +127,6 @@ SymbolLook SymbolOf(const Object& plot, int curve) {
   LONG adornment = IntOf(plot, 1799);
   s.fill = adornment & 0x10 ? 1 : adornment & 0x20 ? 2 : 0;
   double size = std::clamp<LONG>(IntOf(plot, 1793), 0, 2000);
-  size *= 1 + std::clamp<LONG>(IntOf(plot, 805), -90, 1000) / 100.0 * curve;
   s.radius = std::max(0.0, size / 2);
   s.outline = std::clamp<LONG>(IntOf(plot, 1801), 0, 200);
   s.color = Repeated(static_cast<COLORREF>(IntOf(plot, 1802)), IntOf(plot, 1805), curve);
@@ -401,7 +400,9 @@ double Percentile(const std::vector<double>& v, double p, int method) {
   return i + 1 < v.size() ? v[i] * (1 - f) + v[i + 1] * f : v[i];
 }
 
-Box BoxOf(std::vector<double> v, int method) {
+// A box of the values; the whiskers end at the percentile given (0.10: the
+// 10th and 90th).
+Box BoxOf(std::vector<double> v, int method, double whisker) {
   v.erase(std::remove_if(v.begin(), v.end(), [](double d) { return !std::isfinite(d); }), v.end());
   std::sort(v.begin(), v.end());
   Box b{kNaN, kNaN, kNaN, kNaN, kNaN, {}};
@@ -410,8 +411,8 @@ Box BoxOf(std::vector<double> v, int method) {
   b.med = Percentile(v, 0.5, method);
   b.q3 = Percentile(v, 0.75, method);
   if (v.size() >= 3) {
-    b.lo = Percentile(v, 0.10, method);
-    b.hi = Percentile(v, 0.90, method);
+    b.lo = Percentile(v, whisker, method);
+    b.hi = Percentile(v, 1 - whisker, method);
     for (double d : v)
       if (d < b.lo || d > b.hi) b.outliers.push_back(d);
   } else {
@@ -584,7 +585,10 @@ class Graph2D {
       Object* t = Get(th);
       // A box for every column of the values' dimension.
       int dim = IntOf(*t, 2312, 2) >= 0 ? 2 : 1;
-      for (int k = 0; k < TupleColumnCount(*t, dim); ++k) set.boxes.push_back(BoxOf(TupleColumn(plot, *t, dim, k), method));
+      LONG whisker = IntOf(plot, 805, dim);
+      double share = (whisker > 0 ? std::min<LONG>(whisker, 49) : 10) / 100.0;
+      for (int k = 0; k < TupleColumnCount(*t, dim); ++k)
+        set.boxes.push_back(BoxOf(TupleColumn(plot, *t, dim, k), method, share));
     }
     for (size_t i = 0; i < set.boxes.size(); ++i) {
       const Box& b = set.boxes[i];
@@ -884,15 +888,18 @@ class Graph2D {
     Curve(c_, mid, 0);
   }
 
+  // Grid lines at the ticks, drawn by the axis's grid sides (4 major, 5
+  // minor) when their line is drawn.
   void Grids() {
     for (AxisInfo& a : axes_) {
       if (!a.axis) continue;
-      LONG flags = IntOf(*a.axis, 1040);
-      if (!(flags & 0xC)) continue;
-      std::vector<Pt> major, minor;
+      PenStyle major, minor;
+      bool drawMajor = SidePen(*a.axis, kSideMajorGrid, &major), drawMinor = SidePen(*a.axis, kSideMinorGrid, &minor);
+      if (!drawMajor && !drawMinor) continue;
+      std::vector<Pt> majorAt, minorAt;
       for (const Tick& t : MakeTicks(a.axis, a.scale)) {
-        std::vector<Pt>& v = t.major ? major : minor;
-        if (t.major ? !(flags & 4) : !(flags & 8)) continue;
+        if (t.major ? !drawMajor : !drawMinor) continue;
+        std::vector<Pt>& v = t.major ? majorAt : minorAt;
         if (a.dim == 1) {
           double x = PX(&a, t.value);
           v.push_back({x, f_.y0}), v.push_back({x, f_.y1});
@@ -901,10 +908,8 @@ class Graph2D {
           v.push_back({f_.x0, y}), v.push_back({f_.x1, y});
         }
       }
-      c_.SetPen(PenStyle{RGB(192, 192, 192), 5, 1});
-      c_.Segments(major.data(), major.size());
-      c_.SetPen(PenStyle{RGB(224, 224, 224), 3, 3});
-      c_.Segments(minor.data(), minor.size());
+      if (drawMajor) c_.SetPen(major), c_.Segments(majorAt.data(), majorAt.size());
+      if (drawMinor) c_.SetPen(minor), c_.Segments(minorAt.data(), minorAt.size());
     }
   }
 
@@ -925,25 +930,23 @@ class Graph2D {
   void DrawAxis(AxisInfo& a) {
     Object* ax = a.axis;
     LONG flags = ax ? IntOf(*ax, 1040) : 0;
-    Object* line = ax ? HandleOf(*ax, 1035) : nullptr;
     PenStyle pen{0, 10, 1};
-    if (line) pen = PenStyle{static_cast<COLORREF>(IntOf(*line, 1542)), static_cast<double>(IntOf(*line, 1537)),
-                               PenTypeOf(IntOf(*line, 1538))};
+    if (Object* line = ax ? AxisSideLine(*ax, kSideLine) : nullptr) pen = PenOf(*line);
     bool x = a.dim == 1;
     bool far = a.side == 2;
-    double offset = ax ? IntOf(*ax, 1059, a.side) : 0;
+    double offset = ax ? IntOf(*ax, 1059, a.side) + AxisOffset(*ax, far) : 0;
     // The axis line: along the frame's edge, moved out by the side's offset.
     double edge = x ? (far ? f_.y0 - offset : f_.y1 + offset) : (far ? f_.x1 + offset : f_.x0 - offset);
     double out = far ? -1 : 1;  // the outward sense: down for the bottom axis, left for the left one
     c_.SetPen(pen);
     Pt axisLine[2] = {x ? Pt{f_.x0, edge} : Pt{edge, f_.y0}, x ? Pt{f_.x1, edge} : Pt{edge, f_.y1}};
     if (offset != 0) c_.Polyline(axisLine, 2);
-    if (ax && IntOf(*ax, 1083)) BreakMark(x, edge, a.scale);
+    if (ax && IntOf(*ax, 1083)) BreakMark(*ax, x, edge, a.scale);
     LONG dir = ax ? IntOf(*ax, 1063) : 0;
-    double majorLen = TickLength(ax, 2, 1048, a.side, 80);
-    double minorLen = TickLength(ax, 3, 1049, a.side, 40);
+    double majorLen = TickLength(ax, kSideMajorTicks, 80);
+    double minorLen = TickLength(ax, kSideMinorTicks, 40);
     std::vector<Tick> ticks = MakeTicks(ax, a.scale);
-    std::vector<Pt> seg;
+    std::vector<Pt> seg, minorSeg;
     FontStyle font = FontOf(ax ? HandleOf(*ax, 1107) : nullptr, kLabelSize);
     double rotation = ax ? IntOf(*ax, 1071) / 10.0 : 0;
     double labelSpace = 0;
@@ -953,8 +956,9 @@ class Graph2D {
       double len = t.major ? majorLen : minorLen;
       double s0 = dir == 1 ? 0 : out * len, s1 = dir == 0 ? 0 : -out * len;
       if (!(flags & 1)) {
-        if (x) seg.push_back({at, edge + s0}), seg.push_back({at, edge + s1});
-        else seg.push_back({edge - s0, at}), seg.push_back({edge - s1, at});
+        std::vector<Pt>& v = t.major ? seg : minorSeg;
+        if (x) v.push_back({at, edge + s0}), v.push_back({at, edge + s1});
+        else v.push_back({edge - s0, at}), v.push_back({edge - s1, at});
       }
       if (t.major && !t.label.empty() && !(flags & 2)) {
         double gap = (dir == 1 ? 0 : len) + 40;
@@ -969,8 +973,15 @@ class Graph2D {
         }
       }
     }
-    c_.SetPen(PenStyle{pen.color, std::max(5.0, pen.width * 0.8), 1});
+    // Ticks take their side's line, else a thinner pen of the axis's line.
+    PenStyle tickPen{pen.color, std::max(5.0, pen.width * 0.8), 1};
+    PenStyle majorPen = tickPen, minorPen = tickPen;
+    if (ax && AxisSideLine(*ax, kSideMajorTicks)) SidePen(*ax, kSideMajorTicks, &majorPen);
+    if (ax && AxisSideLine(*ax, kSideMinorTicks)) SidePen(*ax, kSideMinorTicks, &minorPen);
+    c_.SetPen(majorPen);
     c_.Segments(seg.data(), seg.size());
+    c_.SetPen(minorPen);
+    c_.Segments(minorSeg.data(), minorSeg.size());
     if (ax && !(flags & 0x10)) {
       std::string title = TextOf(*ax, 1024);
       Object* tt = HandleOf(*ax, 1057);
@@ -983,22 +994,46 @@ class Graph2D {
     }
   }
 
-  // A tick length: 1070 of the tick side (2 major, 3 minor), else the
-  // drawn side's own length, else the default.
-  static double TickLength(Object* ax, int tickSide, LONG sideId, int drawnSide, double fallback) {
+  // A tick length: 1070 of the tick side (2 major, 3 minor), else the default.
+  static double TickLength(Object* ax, LONG tickSide, double fallback) {
     if (!ax) return fallback;
     if (LONG l = IntOf(*ax, 1070, tickSide); l > 0) return std::min<LONG>(l, 2000);
-    if (LONG l = IntOf(*ax, sideId, drawnSide); l > 0) return l;
     return fallback;
   }
 
-  void BreakMark(bool x, double edge, const Scale& scale) {
+  // How far an axis lies outside its edge of the plot area: 1048 (negative
+  // outward) at its own edge when the option word has 0x100, 1049 (positive
+  // outward) at the opposite edge with 0x200.
+  static double AxisOffset(const Object& ax, bool far) {
+    LONG options = IntOf(ax, 1027);
+    if (far) return options & kAxisOffsetFar ? std::clamp<LONG>(IntOf(ax, 1049), -10000, 10000) : 0;
+    return options & kAxisOffsetOwn ? -std::clamp<LONG>(IntOf(ax, 1048), -10000, 10000) : 0;
+  }
+
+  // The pen of a side's line; false when the side draws nothing (no line,
+  // no line type, the "none" repeat or no colour).
+  static bool SidePen(const Object& ax, LONG side, PenStyle* pen) {
+    Object* line = AxisSideLine(ax, side);
+    if (!line) return false;
+    *pen = PenOf(*line);
+    return pen->type != 0 && !NoColor(pen->color) && IntOf(*line, 1554) != kRepeatNone;
+  }
+
+  static PenStyle PenOf(const Object& line) {
+    return PenStyle{static_cast<COLORREF>(IntOf(line, 1542)), static_cast<double>(std::clamp<LONG>(IntOf(line, 1537), 0, 1000)),
+                    PenTypeOf(IntOf(line, 1538))};
+  }
+
+  void BreakMark(const Object& ax, bool x, double edge, const Scale& scale) {
     double m = x ? f_.x0 + scale.BreakAt() * f_.W() : f_.y1 - scale.BreakAt() * f_.H();
     double gap = std::max(30.0, scale.gap * (x ? f_.W() : f_.H()) / 2);
     c_.SetPen(PenStyle{0xFFFFFF, 30, 1});
     Pt blank[2] = {x ? Pt{m - gap, edge} : Pt{edge, m - gap}, x ? Pt{m + gap, edge} : Pt{edge, m + gap}};
     c_.Polyline(blank, 2);
-    c_.SetPen(PenStyle{0, 7, 1});
+    // The marks take the break side's line when it has one of its own.
+    PenStyle marks{0, 7, 1};
+    if (AxisSideLine(ax, kSideBreak) && !SidePen(ax, kSideBreak, &marks)) return;
+    c_.SetPen(marks);
     Pt s[4];
     for (int k = 0; k < 2; ++k) {
       double at = m + (k ? gap : -gap);

@@ -18,6 +18,22 @@ double DoubleOf(const Object& o, LONG id, int sub = 0);
 std::string TextOf(const Object& o, LONG id, int sub = 0);
 RECT RectOf(const Object& o);
 Object* HandleOf(const Object& o, LONG id, int sub = 0);
+// The current side of an axis (1034), and the line of a side: its own, or
+// the axis's line while the side has none and is the current one; null
+// when the side has no line (page_attributes.cpp).
+LONG AxisSideOf(const Object& axis);
+Object* AxisSideLine(const Object& axis, LONG side);
+// The axis sides with a meaning of their own.
+enum AxisSide : LONG {
+  kSideLine = 1,
+  kSideMajorTicks = 2,
+  kSideMinorTicks = 3,
+  kSideMajorGrid = 4,
+  kSideMinorGrid = 5,
+  kSideBreak = 6,
+  kSideBackMajorGrid = 7,
+  kSideBackMinorGrid = 8,
+};
 // A graph drawn in three dimensions: of a 3-D type, or holding a plot of
 // a 3-D family.
 bool DrawsIn3D(const Object& graph);
@@ -64,6 +80,9 @@ inline int PenTypeOf(LONG lineType) { return lineType <= 1 ? 0 : static_cast<int
 // follows the data. With neither (0x100000 alone) the range is fixed.
 constexpr LONG kAxisAutoMin = 0x400000;
 constexpr LONG kAxisAutoMax = 0x800000;
+// The offsets apply: 1048 at the axis's own edge, 1049 at the opposite one.
+constexpr LONG kAxisOffsetOwn = 0x100;
+constexpr LONG kAxisOffsetFar = 0x200;
 // Whether an end (0 the minimum, 1 the maximum) of an axis takes its value
 // from the data; so does every end of no axis.
 bool AxisEndFollowsData(const Object* axis, int end);

@@ -94,6 +94,16 @@ inline cairo_surface_t* Render(PAGEHANDLE page, double dpi) {
 }
 
 // The families of the golden pictures.
+// Gives an axis's grid side (4 major, 5 minor) a drawn line, which shows
+// the grid lines.
+inline void Grid(PAGEHANDLE axis, LONG side, COLORREF color, LONG width, LONG type) {
+  LONG previous = PageSetAxisAttribute(axis, 1034, side);
+  PageSetAxisAttribute(axis, 1542, color);
+  PageSetAxisAttribute(axis, 1537, width);
+  PageSetAxisAttribute(axis, 1538, type);
+  PageSetAxisAttribute(axis, 1034, previous);
+}
+
 inline const std::vector<std::string>& Families() {
   static const std::vector<std::string> names = {"scatter_errorbars", "bars", "boxplot", "mesh3d", "polar",
                                                  "ternary", "pie", "date_axis", "log_axis"};
@@ -123,7 +133,7 @@ inline void BuildFamily(TestPage& t, const std::string& name) {
     PageSetPlotAttribute(plot, 768, P("Measured"));
     t.Title(t.Axis(0), "Time (s)");
     t.Title(t.Axis(1), "Signal");
-    PageSetAxisAttribute(t.Axis(1), 1040, 4);  // major grid
+    Grid(t.Axis(1), 4, RGB(192, 192, 192), 5, 2);  // major grid
     t.Legend(RECT{-1900, 1700, -600, 1450});
   } else if (name == "bars") {
     t.Column(0, {3, 5, 2, 6, 4});
@@ -204,7 +214,8 @@ inline void BuildFamily(TestPage& t, const std::string& name) {
     PageSetPlotAttribute(plot, 1794, 1);
     PageSetPlotAttribute(plot, 1799, 0x10 | 1);  // hollow
     PageSetAxisAttribute(t.Axis(1), 1025, 2);
-    PageSetAxisAttribute(t.Axis(1), 1040, 12);
+    Grid(t.Axis(1), 4, RGB(192, 192, 192), 5, 2);
+    Grid(t.Axis(1), 5, RGB(224, 224, 224), 3, 4);
     t.Title(t.Axis(1), "Growth");
   }
 }

@@ -241,9 +241,9 @@ TEST_F(PageDrawTest, LengthsInThousandthsOfAnInchDrawToScale) {
         break;
       case kMajorTick:
       case kMinorTick:
-        PageSetAxisAttribute(xAxis, 1542, RGB(255, 0, 0));
         PageSetAxisAttribute(xAxis, 1040, 0x12);  // no labels, no title
         PageSetAxisAttribute(xAxis, 1034, c.kind == kMajorTick ? 2 : 3);
+        PageSetAxisAttribute(xAxis, 1542, RGB(255, 0, 0));  // the tick side's line
         if (c.value) PageSetAxisAttribute(xAxis, 1070, c.value);
         break;
       case kCap:
