@@ -10,6 +10,8 @@
 #include "engines/page/page_internal.h"
 
 namespace pageengine {
+// Chooses an axis side, 1 to 8 (page_attributes.cpp).
+LONG SelectAxisSide(Object& axis, LONG side);
 namespace {
 
 LONG Lo(PAGEVALUE v) { return static_cast<LONG>(v); }
@@ -618,7 +620,7 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       ValueRef(t, 843).i = i;
       return PAGE_OK;
     }
-    case 1034: return Select(t, 1034, Lo(v), 1, 5);
+    case 1034: return SelectAxisSide(t, Lo(v));
     case 2307: return Select(t, 2307, Lo(v), 1, 3);
     case 3331:
     case 3332: {
