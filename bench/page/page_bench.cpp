@@ -203,10 +203,11 @@ void BM_SaveAndReloadBytesOnly(benchmark::State& state) {
   PAGEHANDLE target = PageCreatePage();
   std::string bytes;
   std::string plainPath = TempPath("vennora-page-plain");
-  std::vector<double> pageMs, plainMs;
+  std::vector<double> pageMs, plainMs, saveMs;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     PageSaveToBytes(page, &bytes, 0);
+    saveMs.push_back(MsSince(t0));
     if (PageLoadFromBytes(target, bytes.data(), bytes.size()) != PAGE_OK) state.SkipWithError("load failed");
     pageMs.push_back(MsSince(t0));
     t0 = std::chrono::steady_clock::now();
@@ -214,6 +215,7 @@ void BM_SaveAndReloadBytesOnly(benchmark::State& state) {
     plainMs.push_back(MsSince(t0));
   }
   ReportPair(state, pageMs, plainMs, "plain_ms");
+  state.counters["save_ms"] = Median(saveMs);
   state.counters["objects"] = static_cast<double>(PageObjectCount());
   state.SetLabel("in memory: plain file without sync");
   PageDestroyPage(target);

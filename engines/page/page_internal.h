@@ -335,12 +335,13 @@ inline Object* Get(PAGEHANDLE h) {
   Object* o = g_tableView.chunks[i / kTableChunk][i % kTableChunk].object.get();
   return o && o->handle == h ? o : nullptr;
 }
-// A new object (not yet linked to a parent). With `reuse` holding an object
-// given by TakenObjects, that object's memory is taken instead: it comes with
-// the values it had, which the caller sets again, every one.
-Object* NewObject(int kind, std::unique_ptr<Object>* reuse = nullptr);
+// A new object (not yet linked to a parent). With `reuse` pointing at an
+// object taken by TakenObjects, that object's memory is taken instead (and
+// the pointer cleared): it comes with the values it had, which the caller
+// sets again, every one.
+Object* NewObject(int kind, Object** reuse = nullptr);
 // Puts an object back under a given handle (undo): null when taken.
-Object* NewObjectWithHandle(int kind, PAGEHANDLE h, std::unique_ptr<Object>* reuse = nullptr);
+Object* NewObjectWithHandle(int kind, PAGEHANDLE h, Object** reuse = nullptr);
 void Link(Object* parent, Object* child);
 
 // Moves on whenever an object comes or goes, is linked, or one of the ids
@@ -393,14 +394,18 @@ class TakenObjects {
   TakenObjects& operator=(const TakenObjects&) = delete;
   // The object at a place in that order, taken with all before it; null
   // past the last.
-  std::unique_ptr<Object>* At(size_t place);
+  Object** At(size_t place) {
+    if (place < taken_.size()) return &taken_[place];
+    return TakeUpTo(place);
+  }
   // Takes every object, so that all their handles are free.
   void TakeAll();
 
  private:
-  std::unique_ptr<Object> Next();
-  std::vector<PAGEHANDLE> stack_;  // the next on top
-  std::vector<std::unique_ptr<Object>> taken_;
+  Object** TakeUpTo(size_t place);
+  Object* TakeNext();
+  std::vector<Object*> stack_;  // still in the table, the next on top
+  std::vector<Object*> taken_;  // owned; null once made again
 };
 PageState* StateOf(PAGEHANDLE page);
 

@@ -49,19 +49,18 @@ class Writer {
   // A cursor with room for at least `n` bytes, written through and then
   // handed back to Close; bytes past the closing point are not kept.
   char* Open(size_t n) {
-    if (out_->size() - pos_ < n) out_->resize(std::max(out_->size() * 2, pos_ + n + 4096));
+    if (out_->size() - pos_ < n) Grow(n);
     return out_->data() + pos_;
   }
   void Close(const char* at) { pos_ = static_cast<size_t>(at - out_->data()); }
-  // Makes room for `total` bytes in all at once.
-  void ReserveTotal(size_t total) {
-    if (out_->size() < total) out_->resize(total);
-  }
   void PutU32(size_t at, DWORD v) { std::memcpy(out_->data() + at, &v, 4); }
 
  private:
+  // Room past the position for `n` bytes and a step more: the string's own
+  // growth keeps the steps cheap, and only the step is filled in.
+  void Grow(size_t n) { out_->resize(pos_ + n + 65536); }
   char* Room(size_t n) {
-    if (out_->size() - pos_ < n) out_->resize(std::max(out_->size() * 2, pos_ + n + 4096));
+    if (out_->size() - pos_ < n) Grow(n);
     char* at = out_->data() + pos_;
     pos_ += n;
     return at;
@@ -344,18 +343,22 @@ class IdMap {
     if (at < direct_.size() && direct_[at].id == id) return &direct_[at].value;
     return hashed_.find(id);
   }
-  // Adds an id not there yet.
-  void add(DWORD id, DWORD value) {
+  // Adds an id; false when it is there already.
+  bool insert(DWORD id, DWORD value) {
     size_t at = Place(id);
+    if (at < direct_.size() && direct_[at].id == id) return false;
     if (at < limit_) {
       if (at >= direct_.size()) direct_.resize(std::max(at + 1, std::min(limit_, direct_.size() * 2)));
       if (direct_[at].id == 0) {
+        // Never held another: the id is nowhere else.
         used_.push_back(static_cast<DWORD>(at));
         direct_[at] = {id, value};
-        return;
+        return true;
       }
     }
+    if (hashed_.find(id)) return false;
     hashed_.set(id, value);
+    return true;
   }
 
  private:
@@ -437,27 +440,33 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   out->recs.clear();
   out->recs.reserve(count);
   DWORD below = 0;
+  // Kinds that hold children.
+  constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) | (1u << PAGE_KIND_PLOT) |
+                                (1u << PAGE_KIND_AXIS) | (1u << PAGE_KIND_GROUP);
+  const unsigned char* at = r.At();
+  const unsigned char* const end = at + r.Left();
   for (DWORD i = 0; i < count; ++i) {
+    if (end - at < 15) return PAGE_E_CONVERT;
     Rec& rec = out->recs.emplace_back();
     DWORD n;
-    if (!r.U32(&rec.id) || !r.U8(&rec.kind) || !r.U32(&rec.parent) || !r.U8(&rec.role) || !r.U8(&rec.selected) ||
-        !r.U32(&n))
-      return PAGE_E_CONVERT;
-    if (rec.id == 0 || rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData || seen.find(rec.id))
-      return PAGE_E_CONVERT;
+    std::memcpy(&rec.id, at, 4);
+    rec.kind = at[4];
+    std::memcpy(&rec.parent, at + 5, 4);
+    rec.role = at[9];
+    rec.selected = at[10];
+    std::memcpy(&n, at + 11, 4);
+    at += 15;
+    if (rec.id == 0 || rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData) return PAGE_E_CONVERT;
     if (rec.parent) {
       // Parents come first and hold children: pages, graphs, plots, axes, groups.
-      const DWORD* at = seen.find(rec.parent);
-      if (!at || rec.role != kRoleTree) return PAGE_E_CONVERT;
-      Rec& parent = out->recs[*at];
-      if (parent.role != kRoleTree || !(parent.kind == PAGE_KIND_PAGE || parent.kind == PAGE_KIND_GRAPH ||
-                                        parent.kind == PAGE_KIND_PLOT || parent.kind == PAGE_KIND_AXIS ||
-                                        parent.kind == PAGE_KIND_GROUP))
-        return PAGE_E_CONVERT;
+      const DWORD* p = seen.find(rec.parent);
+      if (!p || rec.role != kRoleTree) return PAGE_E_CONVERT;
+      Rec& parent = out->recs[*p];
+      if (parent.role != kRoleTree || !((kHolders >> parent.kind) & 1)) return PAGE_E_CONVERT;
       ++parent.kids;
     }
-    if (n > r.Left() / 8) return PAGE_E_CONVERT;
-    rec.at = static_cast<size_t>(r.At() - out->bytes);
+    if (n > static_cast<size_t>(end - at) / 8) return PAGE_E_CONVERT;
+    rec.at = static_cast<size_t>(at - out->bytes);
     rec.count = n;
     if (rec.role == kRoleTree && rec.kind != PAGE_KIND_PAGE) rec.order = below++;
     if (rec.role == kRoleDocument) {
@@ -473,15 +482,14 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       out->wholePage = false;
     }
     DWORD lastKey = 0;
-    const unsigned char* at = r.At();
-    const unsigned char* const end = at + r.Left();
+    const unsigned kindBit = 1u << rec.kind;
     for (DWORD k = 0; k < n; ++k) {
       DWORD key;
       if (end - at < 4) return PAGE_E_CONVERT;
       std::memcpy(&key, at, 4);
       at += 4;
       const StoredAttr* e = stored(key);
-      if (!e || (k && key <= lastKey) || (key >> 16) > 5 || !((e->kinds >> rec.kind) & 1)) return PAGE_E_CONVERT;
+      if (!e || (k && key <= lastKey) || (key >> 16) > 5 || !(e->kinds & kindBit)) return PAGE_E_CONVERT;
       lastKey = key;
       size_t size = e->size;
       if (!size) {
@@ -495,9 +503,11 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       if (static_cast<size_t>(end - at) < size) return PAGE_E_CONVERT;
       at += size;
     }
-    r.Skip(static_cast<size_t>(at - r.At()));
-    seen.add(rec.id, i);
+    // Ids are unique; an id is known only once its record is whole (a
+    // record never names itself as parent).
+    if (!seen.insert(rec.id, i)) return PAGE_E_CONVERT;
   }
+  r.Skip(static_cast<size_t>(at - r.At()));
   DWORD sections;
   if (!r.U32(&sections) || sections > count) return PAGE_E_CONVERT;
   for (DWORD i = 0; i < sections; ++i) {
@@ -610,7 +620,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   bool failed = false;
   auto objectOf = [&](Rec& rec) -> PAGEHANDLE {
     if (rec.made || failed) return rec.made;
-    std::unique_ptr<Object>* kept = reuse ? reuse->At(rec.order) : nullptr;
+    Object** kept = reuse ? reuse->At(rec.order) : nullptr;
     Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, kept) : nullptr;
     if (!o) o = NewObject(rec.kind, kept);
     if (!o) {
@@ -631,7 +641,10 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       const Rec* up = rec.parent ? p.Find(rec.parent) : nullptr;
       Object* parent = rec.parent ? (up ? Get(up->made) : nullptr) : Get(attachTo);
       if (parent && parent->kind != PAGE_KIND_DOCUMENT && parent->kind != PAGE_KIND_DATA) {
-        Link(parent, o);
+        // Made by this load: no parent and no children yet.
+        o->parent = parent->handle;
+        o->page = parent->page;
+        parent->children.push_back(o->handle);
         if (!rec.parent && roots) roots->push_back(o->handle);
       }
     }
@@ -728,8 +741,6 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
     Writer w = Writer::Over(bytes);
     w.Bytes(kMagic, 4);
     w.U32(format);
-    // About the size of the last save: most saves repeat it.
-    w.ReserveTotal(std::max<size_t>(bytes->capacity(), 4096));
     PageState* st = p->state.get();
     Object* doc = Get(st->document);
     Object* data = Get(st->data);

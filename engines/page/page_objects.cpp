@@ -1,6 +1,5 @@
 // The object table: handles, kinds, parents, attribute storage.
 #include <algorithm>
-#include <deque>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,10 +33,36 @@ constexpr size_t kReuseAfter = 4096;
 using Entry = TableEntry;
 static_assert(kChunk == kTableChunk && kIndexMask == kHandleIndexMask);
 
+// Places waiting to be taken again, oldest first: a ring that grows.
+class SlotQueue {
+ public:
+  size_t size() const { return size_; }
+  DWORD front() const { return ring_[head_]; }
+  void pop_front() {
+    head_ = (head_ + 1) & (ring_.size() - 1);
+    --size_;
+  }
+  void push_back(DWORD i) {
+    if (size_ == ring_.size()) Grow();
+    ring_[(head_ + size_) & (ring_.size() - 1)] = i;
+    ++size_;
+  }
+
+ private:
+  void Grow() {
+    std::vector<DWORD> bigger(std::max<size_t>(16, ring_.size() * 2));
+    for (size_t k = 0; k < size_; ++k) bigger[k] = ring_[(head_ + k) & (ring_.size() - 1)];
+    ring_.swap(bigger);
+    head_ = 0;
+  }
+  std::vector<DWORD> ring_;  // a power of two long
+  size_t head_ = 0, size_ = 0;
+};
+
 struct HandleTable {
   std::vector<std::unique_ptr<Entry[]>> chunks;
   size_t size = 0;
-  std::deque<DWORD> freed;
+  SlotQueue freed;
   Entry& operator[](size_t i) { return chunks[i / kChunk][i % kChunk]; }
   // A free slot: an old one when enough wait, else a new one (-1 when full).
   long long Take() {
@@ -147,14 +172,20 @@ Object* Place(std::unique_ptr<Object> o, DWORD index) {
 
 namespace {
 // The object to place: a taken one (see TakenObjects) or a new one.
-std::unique_ptr<Object> Made(int kind, std::unique_ptr<Object>* reuse) {
-  std::unique_ptr<Object> o = reuse && *reuse ? std::move(*reuse) : std::make_unique<Object>();
+std::unique_ptr<Object> Made(int kind, Object** reuse) {
+  std::unique_ptr<Object> o;
+  if (reuse && *reuse) {
+    o.reset(*reuse);
+    *reuse = nullptr;
+  } else {
+    o = std::make_unique<Object>();
+  }
   o->kind = kind;
   return o;
 }
 }  // namespace
 
-Object* NewObject(int kind, std::unique_ptr<Object>* reuse) {
+Object* NewObject(int kind, Object** reuse) {
   try {
     long long index = Table().Take();
     if (index < 0) return nullptr;
@@ -164,7 +195,7 @@ Object* NewObject(int kind, std::unique_ptr<Object>* reuse) {
   }
 }
 
-Object* NewObjectWithHandle(int kind, PAGEHANDLE h, std::unique_ptr<Object>* reuse) {
+Object* NewObjectWithHandle(int kind, PAGEHANDLE h, Object** reuse) {
   auto& t = Table();
   if ((h & kIndexMask) == 0 || IndexOf(h) >= t.size) return nullptr;
   Entry& e = t[IndexOf(h)];
@@ -251,63 +282,75 @@ void DeleteChildren(Object* o) {
 }
 
 namespace {
-// The list of taken objects of the last load, kept for the next.
-std::vector<std::unique_ptr<Object>>& SpareTaken() {
-  static auto* spare = new std::vector<std::unique_ptr<Object>>;  // never destroyed
-  return *spare;
+// The lists of the last load, kept for the next.
+std::vector<Object*>& SpareList(int which) {
+  static auto* spare = new std::vector<Object*>[2];  // never destroyed
+  return spare[which];
+}
+}  // namespace
+
+namespace {
+// Puts the live children of an object on a stack, the first on top; false
+// (and the stack as it was) when memory runs out.
+bool PushChildren(const ChildList& kids, std::vector<Object*>* stack) {
+  size_t was = stack->size();
+  try {
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+      if (Object* k = Get(*it)) stack->push_back(k);
+  } catch (const std::bad_alloc&) {
+    stack->resize(was);
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
 TakenObjects::TakenObjects(Object* root) {
-  taken_.swap(SpareTaken());
-  ChildList& kids = root->children;
-  try {
-    stack_.assign(kids.rbegin(), kids.rend());
-  } catch (const std::bad_alloc&) {
-    DeleteChildren(root);
-  }
-  kids.clear();
+  stack_.swap(SpareList(0));
+  taken_.swap(SpareList(1));
+  if (!PushChildren(root->children, &stack_)) DeleteChildren(root);
+  root->children.clear();
 }
 
 TakenObjects::~TakenObjects() {
+  for (Object* o : taken_) delete o;
   taken_.clear();
-  while (Next()) {
-  }
-  if (taken_.capacity() <= (size_t{1} << 20)) taken_.swap(SpareTaken());
+  while (Object* o = TakeNext()) delete o;
+  auto keep = [](std::vector<Object*>* v, std::vector<Object*>& spare) {
+    if (v->capacity() <= (size_t{1} << 20) && v->capacity() > spare.capacity()) v->swap(spare);
+  };
+  keep(&stack_, SpareList(0));
+  keep(&taken_, SpareList(1));
 }
 
-std::unique_ptr<Object> TakenObjects::Next() {
-  while (!stack_.empty()) {
-    Object* o = Get(stack_.back());
-    stack_.pop_back();
-    if (!o) continue;
-    try {
-      stack_.insert(stack_.end(), o->children.rbegin(), o->children.rend());
-    } catch (const std::bad_alloc&) {
-      DeleteChildren(o);
-    }
-    std::unique_ptr<Object> m = Unplace(o);
-    m->handle = 0;
-    m->kind = 0;
-    m->parent = 0;
-    m->page = 0;
-    m->children.clear();
-    m->state.reset();
-    m->selected = false;
-    return m;
-  }
-  return nullptr;
+Object* TakenObjects::TakeNext() {
+  if (stack_.empty()) return nullptr;
+  Object* o = stack_.back();
+  stack_.pop_back();
+  if (!o->children.empty() && !PushChildren(o->children, &stack_)) DeleteChildren(o);
+  Object* m = Unplace(o).release();
+  m->handle = 0;
+  m->kind = 0;
+  m->parent = 0;
+  m->page = 0;
+  m->children.clear();
+  m->state.reset();
+  m->selected = false;
+  return m;
 }
 
-std::unique_ptr<Object>* TakenObjects::At(size_t place) {
-  try {
-    while (taken_.size() <= place) {
-      std::unique_ptr<Object> m = Next();
-      if (!m) return nullptr;
-      taken_.push_back(std::move(m));
+Object** TakenObjects::TakeUpTo(size_t place) {
+  while (taken_.size() <= place) {
+    if (taken_.size() == taken_.capacity()) {
+      try {
+        taken_.reserve(std::max<size_t>(64, taken_.capacity() * 2));
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
     }
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+    Object* m = TakeNext();
+    if (!m) return nullptr;
+    taken_.push_back(m);
   }
   return &taken_[place];
 }
