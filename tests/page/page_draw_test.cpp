@@ -351,6 +351,102 @@ TEST_F(PageDrawTest, SymbolRepeatSchemes) {
   }
 }
 
+// Reddish pixels of a picture within a rectangle of pixels.
+long RedIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (uint32_t p = PixelAt(s, x, y); (p >> 16) >= 200 && ((p >> 8) & 0xFF) + 40 < (p >> 16) && (p & 0xFF) + 40 < (p >> 16)) ++n;
+  return n;
+}
+
+// Each axis side (1 to 8) has a line of its own: a look given to the grid
+// sides (as the wizards give 4, 5, 7 and 8 a grey line) leaves the axis line
+// alone, and the grid sides 4 and 5 draw grid lines across the plot once
+// their line has a drawn type; 7 and 8 belong to a 3-D graph's second plane.
+TEST_F(PageDrawTest, AxisSidesHaveLinesOfTheirOwnAndGridSidesDrawGrids) {
+  struct Case {
+    LONG side, type;  // type 0: the side's line left as it comes
+    bool gridInk;
+  } cases[] = {{4, 2, true}, {5, 2, true}, {4, 0, false}, {5, 1, false}, {7, 2, false}, {8, 2, false}, {6, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "side " << c.side << " type " << c.type);
+    TestPage t;
+    TwoCurvePlot(t, {});
+    PAGEHANDLE y = t.Axis(1);
+    EXPECT_EQ(PageSetAxisAttribute(y, 1034, c.side), 1);
+    PAGEHANDLE line = static_cast<PAGEHANDLE>(PageGetAxisAttribute(y, 1035, 0));
+    PageSetAxisAttribute(y, 1542, RGB(255, 0, 0));
+    if (c.type) PageSetAxisAttribute(y, 1538, c.type);
+    EXPECT_EQ(PageSetAxisAttribute(y, 1034, 9), PAGE_E_BADARG);
+    EXPECT_EQ(PageSetAxisAttribute(y, 1034, 1), c.side);
+    EXPECT_NE(PageGetAxisAttribute(y, 1035, 0), line);
+    EXPECT_EQ(PageGetAxisAttribute(y, 1542, 0), 0);  // the axis line keeps its black
+    PageSetAxisAttribute(y, 1034, c.side);
+    EXPECT_EQ(PageGetAxisAttribute(y, 1035, 0), line);
+    cairo_surface_t* s = drawfixture::Render(t.page, 200);
+    // Inside the frame (pixels 200 to 1000 across, 200 to 800 down), clear of its edges.
+    EXPECT_EQ(RedIn(s, 220, 220, 980, 780) > 1000, c.gridInk);
+    cairo_surface_destroy(s);
+  }
+}
+
+// The offsets 1048 (negative outward) and 1049 place an axis outside its
+// edge of the plot while the option word has 0x100 (own edge) or 0x200
+// (opposite edge); the ticks (80 long by default) go with it.
+TEST_F(PageDrawTest, AxisOffsetsMoveTheAxisOutFromItsEdge) {
+  struct Case {
+    const char* what;
+    LONG clearBits, own, opposite;
+    int shiftPx;  // at 200 dpi: 0.001 inch is 0.2 pixel
+  } cases[] = {
+      {"no offset", 0, 0, 0, 0},
+      {"0.3 inch out", 0, -300, 300, 60},
+      {"0.15 inch out", 0, -150, 0, 30},
+      {"offset of the opposite edge only", 0, 0, 300, 0},
+      {"own-edge offset switched off", 0x100, -300, 300, 0},
+  };
+  int base = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    TwoCurvePlot(t, {});
+    PAGEHANDLE y = t.Axis(1);
+    PageSetAxisAttribute(y, 1040, 0x12);  // no labels, no title
+    PageSetAxisAttribute(y, 1542, RGB(255, 0, 0));
+    if (c.clearBits) PageSetAxisAttribute(y, 1027, c.clearBits | 2);
+    PageSetAxisAttribute(y, 1048, c.own);
+    PageSetAxisAttribute(y, 1049, c.opposite);
+    cairo_surface_t* s = drawfixture::Render(t.page, 200);
+    int left = -1;
+    for (int x = 0; x < 200 && left < 0; ++x)
+      if (RedIn(s, x, 200, x + 1, 800) > 0) left = x;
+    cairo_surface_destroy(s);
+    ASSERT_GE(left, 0);
+    if (base < 0) base = left;
+    EXPECT_NEAR(base - left, c.shiftPx, 2);
+  }
+}
+
+// The wizards set 805 := 10 on each plot dimension: the curves' symbols
+// stay one size (805 is a box plot's whisker percentile, 10 the usual).
+TEST_F(PageDrawTest, TheWizardsValueOf805LeavesSymbolsOneSize) {
+  TestPage t;
+  PAGEHANDLE plot = TwoCurvePlot(t, {5});
+  PageSetPlotAttribute(plot, 1538, 0);
+  PageSetPlotAttribute(plot, 1794, 2);
+  PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+  for (LONG d = 1; d <= 3; ++d) {
+    PageSetPlotAttribute(plot, 776, d);
+    PageSetPlotAttribute(plot, 805, 10);
+  }
+  cairo_surface_t* s = drawfixture::Render(t.page, 200);
+  long lower = RedIn(s, 0, 500, 1200, 1000), upper = RedIn(s, 0, 0, 1200, 500);
+  cairo_surface_destroy(s);
+  EXPECT_GT(lower, 200);
+  EXPECT_EQ(lower, upper);
+}
+
 // A break over a range of values leaves them out and closes the axis up
 // around its gap; a break without a range only marks the axis.
 TEST_F(PageDrawTest, AnAxisBreakLeavesItsRangeOut) {
