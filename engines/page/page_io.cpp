@@ -386,6 +386,7 @@ struct Rec {
   DWORD count = 0;  // its values
   PAGEHANDLE made = 0;  // the object it became
   DWORD order = 0;  // its place among the tree's records below the page
+  DWORD up = 0;  // its parent's place among the records
   BYTE kind = 0;
   BYTE role = 0;
   BYTE selected = 0;
@@ -464,6 +465,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       Rec& parent = out->recs[*p];
       if (parent.role != kRoleTree || !((kHolders >> parent.kind) & 1)) return PAGE_E_CONVERT;
       ++parent.kids;
+      rec.up = *p;
     }
     if (n > static_cast<size_t>(end - at) / 8) return PAGE_E_CONVERT;
     rec.at = static_cast<size_t>(at - out->bytes);
@@ -618,8 +620,9 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
            std::vector<Object*>* suspects) {
   StoredLookup stored(0xFFFFFFFFu);
   bool failed = false;
-  auto objectOf = [&](Rec& rec) -> PAGEHANDLE {
-    if (rec.made || failed) return rec.made;
+  // Makes the object of a record that has none yet.
+  auto make = [&](Rec& rec) -> Object* {
+    if (failed) return nullptr;
     Object** kept = reuse ? reuse->At(rec.order) : nullptr;
     Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, kept) : nullptr;
     if (!o) o = NewObject(rec.kind, kept);
@@ -629,17 +632,16 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     }
     rec.made = o->handle;
     rec.fresh = true;
-    return rec.made;
+    return o;
   };
   std::vector<Slot> kept;
   for (Rec& rec : p.recs) {
-    Object* o = Get(objectOf(rec));
+    Object* o = rec.made ? Get(rec.made) : make(rec);
     if (failed) break;
     if (!o) continue;
     if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
       // Parents come first: made by now.
-      const Rec* up = rec.parent ? p.Find(rec.parent) : nullptr;
-      Object* parent = rec.parent ? (up ? Get(up->made) : nullptr) : Get(attachTo);
+      Object* parent = Get(rec.parent ? p.recs[rec.up].made : attachTo);
       if (parent && parent->kind != PAGE_KIND_DOCUMENT && parent->kind != PAGE_KIND_DATA) {
         // Made by this load: no parent and no children yet.
         o->parent = parent->handle;
@@ -669,7 +671,8 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       at = ReadSlot(at + 4, *a, &s);
       if (!a->handle) continue;
       Rec* to = s.v.i ? p.Find(static_cast<DWORD>(s.v.i)) : nullptr;
-      s.v.i = to ? static_cast<LONG>(objectOf(*to)) : 0;
+      if (to && !to->made) make(*to);
+      s.v.i = to ? static_cast<LONG>(to->made) : 0;
       if (suspects && !LinkHolds(rec, s.key, to, &have)) holds = false;
     }
     if (failed) break;

@@ -83,10 +83,12 @@ struct HandleTable {
 // Made on first use and never destroyed (objects may go while the program
 // exits); a plain pointer, so that each use is one load.
 HandleTable* g_table = nullptr;
-HandleTable& Table() {
-  if (!g_table) [[unlikely]]
-    g_table = new HandleTable;
-  return *g_table;
+[[gnu::noinline]] HandleTable* MakeTable() { return g_table = new HandleTable; }
+[[gnu::always_inline]] inline HandleTable& Table() {
+  HandleTable* t = g_table;
+  if (!t) [[unlikely]]
+    t = MakeTable();
+  return *t;
 }
 
 PAGEHANDLE MakeHandle(DWORD index, DWORD generation) {
@@ -156,29 +158,34 @@ void Object::operator delete(void* p) noexcept {
 }
 
 namespace {
-Object* Place(std::unique_ptr<Object> o, DWORD index) {
+// Gives an object its place in the table and a handle; the table owns it
+// from here on (it is freed when this throws).
+Object* Place(Object* o, DWORD index) {
+  if (o->kind == PAGE_KIND_PAGE) {
+    try {
+      o->state = std::make_unique<PageState>();
+    } catch (...) {
+      delete o;
+      throw;
+    }
+  }
   Entry& e = Table()[index];
   o->handle = MakeHandle(index, e.generation);
-  if (o->kind == PAGE_KIND_PAGE) {
-    o->state = std::make_unique<PageState>();
-    o->page = o->handle;
-  }
-  e.object = std::move(o);
+  if (o->kind == PAGE_KIND_PAGE) o->page = o->handle;
+  e.object.reset(o);
   ++g_live;
   ++g_linkEpoch;
-  return e.object.get();
+  return o;
 }
-}  // namespace
 
-namespace {
 // The object to place: a taken one (see TakenObjects) or a new one.
-std::unique_ptr<Object> Made(int kind, Object** reuse) {
-  std::unique_ptr<Object> o;
+Object* Made(int kind, Object** reuse) {
+  Object* o;
   if (reuse && *reuse) {
-    o.reset(*reuse);
+    o = *reuse;
     *reuse = nullptr;
   } else {
-    o = std::make_unique<Object>();
+    o = new Object();
   }
   o->kind = kind;
   return o;
@@ -203,9 +210,9 @@ Object* NewObjectWithHandle(int kind, PAGEHANDLE h, Object** reuse) {
   // Only while the slot is free and was not taken since the object went.
   if (e.object || e.generation != (generation + 1) % kGenerations) return nullptr;
   try {
-    std::unique_ptr<Object> o = Made(kind, reuse);
+    Object* o = Made(kind, reuse);
     e.generation = generation;
-    return Place(std::move(o), IndexOf(h));
+    return Place(o, IndexOf(h));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -232,14 +239,15 @@ void Link(Object* parent, Object* child) {
 
 namespace {
 // Takes an object out of the table: its handle names nothing from now on.
-std::unique_ptr<Object> Unplace(Object* o) {
+// The object is the caller's.
+Object* Unplace(Object* o) {
   PAGEHANDLE h = o->handle;
   if (o->ownGrid) GridReleaseData(o->ownGrid, nullptr);
   o->ownGrid = 0;
   ++g_linkEpoch;
   auto& t = Table();
   Entry& e = t[IndexOf(h)];
-  std::unique_ptr<Object> taken = std::move(e.object);
+  Object* taken = e.object.release();
   e.generation = (e.generation + 1) % kGenerations;
   try {
     t.freed.push_back(IndexOf(h));
@@ -253,7 +261,7 @@ std::unique_ptr<Object> Unplace(Object* o) {
 // Deletes an object already cut from its parent, and everything below it.
 void DeleteCut(Object* o) {
   DeleteChildren(o);
-  Unplace(o);
+  delete Unplace(o);
 }
 }  // namespace
 
@@ -328,7 +336,7 @@ Object* TakenObjects::TakeNext() {
   Object* o = stack_.back();
   stack_.pop_back();
   if (!o->children.empty() && !PushChildren(o->children, &stack_)) DeleteChildren(o);
-  Object* m = Unplace(o).release();
+  Object* m = Unplace(o);
   m->handle = 0;
   m->kind = 0;
   m->parent = 0;
