@@ -36,6 +36,21 @@ WORD InvokeFlags(uint8_t kind) {
   }
 }
 
+// Calls the value of an object with arguments (Items(2)). A collection
+// that keeps its Item member under a dispatch id of its own answers through
+// Item, as when called by name.
+HRESULT InvokeValue(IDispatch* obj, WORD flags, DISPPARAMS* dp, VARIANT* result, EXCEPINFO* ex, UINT* argErr) {
+  HRESULT hr = obj->Invoke(DISPID_VALUE, IID_NULL, 0, flags, dp, result, ex, argErr);
+  if (hr != DISP_E_MEMBERNOTFOUND || dp->cArgs == 0 || (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0)
+    return hr;
+  BSTR name = platform::Utf8ToBstr("Item");
+  DISPID item = DISPID_UNKNOWN;
+  const HRESULT found = obj->GetIDsOfNames(IID_NULL, &name, 1, 0, &item);
+  SysFreeString(name);
+  if (FAILED(found) || item == DISPID_UNKNOWN || item == DISPID_VALUE) return hr;
+  return obj->Invoke(item, IID_NULL, 0, flags, dp, result, ex, argErr);
+}
+
 [[noreturn]] void FailFromHresult(HRESULT hr, const EXCEPINFO& ex) {
   if (hr == DISP_E_EXCEPTION) {
     const std::string text = platform::BstrToUtf8(ex.bstrDescription);
@@ -1000,7 +1015,8 @@ Value Machine::Invoke(IDispatch* obj, int32_t name, WORD flags, int argc, int32_
   VariantInit(&result);
   EXCEPINFO ex{};
   UINT argErr = 0;
-  HRESULT hr = obj->Invoke(id, IID_NULL, 0, flags, &dp, &result, &ex, &argErr);
+  HRESULT hr = id == DISPID_VALUE ? InvokeValue(obj, flags, &dp, &result, &ex, &argErr)
+                                  : obj->Invoke(id, IID_NULL, 0, flags, &dp, &result, &ex, &argErr);
   if (hr == DISP_E_BADPARAMCOUNT && argc > 0 && id != DISPID_VALUE) {
     // Items(2): the member takes no arguments, so they go to the default
     // member of what it returns.
@@ -1011,7 +1027,7 @@ Value Machine::Invoke(IDispatch* obj, int32_t name, WORD flags, int argc, int32_
     hr = obj->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &inner, &ex, &argErr);
     if (SUCCEEDED(hr)) {
       if (inner.vt == VT_DISPATCH && inner.pdispVal != nullptr) {
-        hr = inner.pdispVal->Invoke(DISPID_VALUE, IID_NULL, 0, flags, &dp, &result, &ex, &argErr);
+        hr = InvokeValue(inner.pdispVal, flags, &dp, &result, &ex, &argErr);
       } else {
         hr = DISP_E_BADPARAMCOUNT;
       }

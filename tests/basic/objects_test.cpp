@@ -141,11 +141,25 @@ class Items final : public platform::DispatchObject {
   std::vector<std::string> names{"alpha", "beta", "gamma"};
 };
 
+// A collection as the program's object model has them: Item under a
+// dispatch id of its own, no member for DISPID_VALUE.
+class Books final : public platform::DispatchObject {
+ public:
+  Books() {
+    Members({
+        {"Count", 2, MemberKind::ReadOnly, {}, 0, [](DispatchCall&, VARIANT* r) { *r = platform::MakeLong(2); }},
+        {"Item", 5, MemberKind::Method, {"Index"}, 1,
+         [](DispatchCall& c, VARIANT* r) { *r = platform::MakeText("book " + c.Text(0)); }},
+    });
+  }
+};
+
 class App final : public platform::DispatchObject {
  public:
   App() {
     Members({
         {"Items", 1, MemberKind::ReadOnly, {}, 0, [this](DispatchCall&, VARIANT* r) { *r = platform::MakeDispatch(items); }},
+        {"Books", 8, MemberKind::ReadOnly, {}, 0, [this](DispatchCall&, VARIANT* r) { *r = platform::MakeDispatch(books); }},
         {"StatusBar", 2, MemberKind::Property, {}, 0,
          [this](DispatchCall& c, VARIANT* r) {
            if (c.value != nullptr) status = c.Text(0, platform::BstrToUtf8(c.value->bstrVal));
@@ -179,9 +193,14 @@ class App final : public platform::DispatchObject {
          [](DispatchCall&, VARIANT*) { throw DispatchError{DISP_E_EXCEPTION, 0xFFFF, "This item has been deleted.", 0}; }},
     });
     items = new Items;
+    books = new Books;
   }
-  ~App() override { items->Release(); }
+  ~App() override {
+    items->Release();
+    books->Release();
+  }
   Items* items;
+  Books* books;
   std::string status;
   std::map<std::pair<LONG, LONG>, double> cells;
 };
@@ -214,6 +233,14 @@ TEST(BasicObjects, CallsThroughDispatch) {
                      "  Debug.Print Items + 1\nEnd Sub\n",
                      &engine),
             "[app]True 3 \nerror 438: Object doesn't support this property or method (line 3)");
+  // A collection called with an index answers through its Item member, on
+  // a variable and straight after the property that gives it; a value put
+  // or a call without arguments still needs a default member.
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim b As Object\n  Set b = Books\n"
+                     "  Debug.Print b(1); \"/\"; Books(\"x\"); \"/\"; b.Item(2)\n"
+                     "  On Error Resume Next\n  b(1) = 3\n  Debug.Print Err.Number\nEnd Sub\n",
+                     &engine),
+            "book 1/book x/book 2\n 438 \n");
   // Unknown members and bad argument counts are the usual errors.
   EXPECT_EQ(RunMacro("Sub Main()\n  Items.Nonsense\nEnd Sub\n", &engine),
             "error 438: Object doesn't support this property or method (line 2)");
