@@ -95,16 +95,15 @@ struct StorageRef {
 
 }  // namespace
 
-KNBDirectoryEntry::KNBDirectoryEntry(int type, const std::string& name, KNotebookDoc* document,
-                                     KNBDirectoryEntry* parent)
+KNBDirectoryEntry::KNBDirectoryEntry(int type, std::string name, KNotebookDoc* document, KNBDirectoryEntry* parent)
     : m_nType(type),
-      m_strName(name),
+      m_strName(std::move(name)),
       m_pParent(parent),
       m_nLevel(parent ? static_cast<WORD>(parent->m_nLevel + 1) : 0),
       m_pDocument(document) {
   // A stored entry's sub-storage name is read right after it is made.
   const bool stored = document && document->m_bReadingDirectory;
-  if (!stored) m_strStorageName = name;
+  if (!stored) m_strStorageName = m_strName;
   // A new entry takes its defaults now (the time it was made); a stored one
   // when it is first asked for.
   if (type != NBE_SECTION && !stored) {

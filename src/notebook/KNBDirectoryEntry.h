@@ -39,7 +39,7 @@ constexpr WORD NBF_MINIMIZED = 0x0010;
 
 class KNBDirectoryEntry {
  public:
-  KNBDirectoryEntry(int type, const std::string& name, KNotebookDoc* document, KNBDirectoryEntry* parent);
+  KNBDirectoryEntry(int type, std::string name, KNotebookDoc* document, KNBDirectoryEntry* parent);
   KNBDirectoryEntry(const KNBDirectoryEntry&) = delete;
   KNBDirectoryEntry& operator=(const KNBDirectoryEntry&) = delete;
   virtual ~KNBDirectoryEntry();

@@ -49,9 +49,9 @@ void KNotebookDoc::SetRootStorage(IStorage* storage) {
   m_lpRootStg = storage;
 }
 
-KNBDirectoryEntry* KNotebookDoc::NewEntry(int type, const std::string& name, KNotebookDoc* document,
+KNBDirectoryEntry* KNotebookDoc::NewEntry(int type, std::string name, KNotebookDoc* document,
                                           KNBDirectoryEntry* parent) {
-  return new KNBDirectoryEntry(type, name, document, parent);
+  return new KNBDirectoryEntry(type, std::move(name), document, parent);
 }
 
 KNBDirectoryEntry* KNotebookDoc::GetRootEntry() const {
@@ -387,7 +387,27 @@ bool PeekEntry(std::string_view b, bool passwords, BufferedEntry& out) {
   return whole;
 }
 
+// A text of the stored directory. Out of line: inlined, the copy of a text
+// known to be short became a slow string instruction.
+[[gnu::noinline]] std::string StoredText(std::string_view text) { return std::string(text); }
+[[gnu::noinline]] void SetStoredText(std::string& out, std::string_view text) { out.assign(text); }
+
 }  // namespace
+
+void KNotebookDoc::AppendStoredEntry(std::unique_ptr<KNBDirectoryEntry> entry) {
+  // Entries are stored in list order: an entry mostly follows its parent or
+  // a sibling, and then goes at the end (a worksheet only right after its
+  // section). Any other goes where InsertIntoDirectory puts it.
+  const KNBDirectoryEntry* parent = entry->m_pParent;
+  const KNBDirectoryEntry* last = m_directory.empty() ? nullptr : m_directory.back().get();
+  const bool worksheet = entry->m_nType == NBE_WORKSHEET || entry->m_nType == NBE_EXCEL_WORKSHEET;
+  if (!parent || !last || (parent != last && (worksheet || parent != last->m_pParent))) {
+    entry.release()->InsertIntoDirectory(FALSE);
+    return;
+  }
+  m_directory.push_back(std::move(entry));
+  m_directory.back()->NotifyInserted(FALSE);
+}
 
 void KNotebookDoc::SerializeDirectory(CArchive& ar) {
   if (ar.IsStoring()) {
@@ -422,16 +442,15 @@ void KNotebookDoc::SerializeDirectory(CArchive& ar) {
       BufferedEntry fields;
       if (PeekEntry(ar.Buffered(), passwords, fields)) {
         if (fields.level > kMaxLevel) AfxThrowArchiveException(CArchiveException::badIndex);
-        name.assign(fields.name);
         KNBDirectoryEntry* parent = parents[fields.level == 0 ? 0 : fields.level - 1];
-        std::unique_ptr<KNBDirectoryEntry> entry(NewEntry(fields.type, name, this, parent));
+        std::unique_ptr<KNBDirectoryEntry> entry(NewEntry(fields.type, StoredText(fields.name), this, parent));
         parents[fields.level] = entry.get();
-        entry->m_strStorageName.assign(fields.storage);
+        SetStoredText(entry->m_strStorageName, fields.storage);
         entry->m_wFlags = fields.flags;
-        if (passwords) entry->m_strPassword.assign(fields.password);
+        if (passwords && !fields.password.empty()) SetStoredText(entry->m_strPassword, fields.password);
         ar.Skip(fields.size);
-        entry.release()->InsertIntoDirectory(FALSE);
-        if (fields.type == NBE_NOTEBOOK) m_strNotebookName = name;
+        if (fields.type == NBE_NOTEBOOK) m_strNotebookName = entry->m_strName;
+        AppendStoredEntry(std::move(entry));
         continue;
       }
       ar >> type >> name >> level;

@@ -90,6 +90,8 @@ class KNotebookDoc : public COleServerDoc {
   BOOL IsNotebookFile(const char* path = nullptr);
 
   void SerializeDirectory(CArchive& ar);
+  // Puts an entry just read from the directory stream into the list.
+  void AppendStoredEntry(std::unique_ptr<KNBDirectoryEntry> entry);
   void SerializeNotebookInfo(CArchive& ar);
 
   static const std::array<KNBFormatVersion, 5>& GetFormatTable();
@@ -105,8 +107,7 @@ class KNotebookDoc : public COleServerDoc {
   // once the platform registers clipboard format names; until then 0.
   static UINT ClipboardFormat();
 
-  virtual KNBDirectoryEntry* NewEntry(int type, const std::string& name, KNotebookDoc* document,
-                                      KNBDirectoryEntry* parent);
+  virtual KNBDirectoryEntry* NewEntry(int type, std::string name, KNotebookDoc* document, KNBDirectoryEntry* parent);
   KNBDirectoryEntry* GetRootEntry() const;
   KNBDirectoryEntry* FindEntry(const std::string& name) const;
   std::string GetNotebookPassword() const;
