@@ -137,12 +137,12 @@ uint32_t Image::FatSlow(uint32_t s) const {
     std::vector<uint8_t> buf(run * sectorSize);
     if (run > 1 && src->ReadAt(SectorOffset(fatSectors[block]), buf.data(), buf.size())) {
       for (size_t k = 0; k < run; ++k) {
-        auto entries = std::make_unique<uint32_t[]>(per);
+        std::unique_ptr<uint32_t[]> entries(new uint32_t[per]);  // each one set here
         for (uint32_t j = 0; j < per; ++j) entries[j] = Get32(&buf[k * sectorSize + 4 * j]);
         fatBlocks[block + k] = std::move(entries);
       }
     } else {
-      auto entries = std::make_unique<uint32_t[]>(per);
+      std::unique_ptr<uint32_t[]> entries(new uint32_t[per]);  // each one set below
       if (ReadTableSector(*this, fatSectors[block], buf.data())) {
         for (uint32_t j = 0; j < per; ++j) entries[j] = Get32(&buf[4 * j]);
       } else {
@@ -407,6 +407,15 @@ struct DirImage {
 
 namespace {
 
+// The eight bytes at p read little-endian (four units of a name, unit k in
+// bits 16k to 16k + 15).
+uint64_t UnitWord(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+  return w;
+}
+
 // The name of a directory entry: its units up to the first zero.
 size_t EntryName(const uint8_t* e, char16_t (&out)[32]) {
   uint16_t nameLen = Get16(e + 64);
@@ -472,9 +481,15 @@ int CompareWithEntry(std::u16string_view name, const uint8_t* e, size_t units) {
 int CompareNames(const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
   if (na != nb) return na < nb ? -1 : 1;
   // The units both names share as they are stored are passed over four at a
-  // time (the name fields hold 32 units).
-  size_t from = 0;
-  while (from + 4 <= na && std::memcmp(a + 2 * from, b + 2 * from, 8) == 0) from += 4;
+  // time (within the name fields, which hold 32 units): the units are
+  // compared one by one from the first that differs.
+  size_t from = na;
+  for (size_t i = 0; i < na; i += 4) {
+    const uint64_t diff = UnitWord(a + 2 * i) ^ UnitWord(b + 2 * i);
+    if (diff == 0) continue;
+    from = std::min(na, i + static_cast<size_t>(std::countr_zero(diff) >> 4));
+    break;
+  }
   return CompareUnits(
       na - from, [&](size_t i) { return static_cast<char16_t>(Get16(a + 2 * (from + i))); }, nb - from,
       [&](size_t i) { return static_cast<char16_t>(Get16(b + 2 * (from + i))); });
@@ -804,15 +819,6 @@ class ExactHasher {
  private:
   uint64_t m_h;
 };
-
-// The eight bytes at p read little-endian (four units of a name, unit k in
-// bits 16k to 16k + 15).
-uint64_t UnitWord(const uint8_t* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
-  return w;
-}
 
 // A hash of a name's stored bytes (n units at p), without folding.
 uint64_t ExactHash(const uint8_t* p, size_t n) {
