@@ -174,6 +174,7 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
 }
 
 void Paint(Window& w) {
+  SyncScrollBars(w);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(w.hwnd, &ps);
   if (!dc) return;

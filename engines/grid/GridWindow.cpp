@@ -326,6 +326,26 @@ void OnMouse(Window& w, UINT msg, WPARAM keys, LPARAM lParam) {
   if (msg == WM_LBUTTONDBLCLK && col >= 0 && row >= 0) OnKeyDown(w, kVkF2);
 }
 
+// The scroll bars cover the used part of the sheet and a screen past it (or
+// past what is in view). Their positions are 16-bit in the scroll messages,
+// so on longer sheets a step stands for several rows or columns.
+void SyncScrollBar(Window& w, bool vertical) {
+  const LONG first = vertical ? w.topRow : w.leftCol;
+  const LONG page = vertical ? VisibleRows(w) : VisibleColumns(w);
+  const LONG limit = vertical ? GRID_MAX_ROWS : GRID_MAX_COLUMNS;
+  const LONG used = (vertical ? GridGetLastRow(w.data) : GridGetLastColumn(w.data)) + 1;
+  const LONG total = std::min<LONG>(limit, std::max(used, first + page) + page);
+  const LONG step = std::max<LONG>(1, (total + 65534) / 65535);
+  (vertical ? w.rowsPerStep : w.columnsPerStep) = step;
+  SCROLLINFO want{sizeof want, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, (total - 1) / step,
+                  static_cast<UINT>(std::max<LONG>(1, page / step)), first / step, 0};
+  const int bar = vertical ? SB_VERT : SB_HORZ;
+  SCROLLINFO now{sizeof now, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+  if (GetScrollInfo(w.hwnd, bar, &now) && now.nMax == want.nMax && now.nPage == want.nPage && now.nPos == want.nPos)
+    return;
+  SetScrollInfo(w.hwnd, bar, &want, TRUE);
+}
+
 LRESULT OnScroll(Window& w, bool vertical, WPARAM code, LPARAM lParam) {
   LONG& first = vertical ? w.topRow : w.leftCol;
   const LONG limit = (vertical ? GRID_MAX_ROWS : GRID_MAX_COLUMNS) - 1;
@@ -337,7 +357,13 @@ LRESULT OnScroll(Window& w, bool vertical, WPARAM code, LPARAM lParam) {
     case 1: first += 1; break;          // line down
     case 2: first -= page; break;       // page up
     case 3: first += page; break;       // page down
-    case 4: case 5: {                   // thumb: positions 0..65535 stand for the used range
+    case 4: case 5: {                   // thumb
+      if (lParam == 0) {
+        // The window's own scroll bar: its position, in steps.
+        first = static_cast<LONG>(HIWORD(code)) * (vertical ? w.rowsPerStep : w.columnsPerStep);
+        break;
+      }
+      // Passed on by the view: positions 0..65535 stand for the used range.
       LONG pos = LOWORD(lParam);
       first = range <= 65535 ? pos : static_cast<LONG>(static_cast<int64_t>(pos) * range / 65535);
       break;
@@ -842,6 +868,12 @@ void Invalidate(Window& w) {
   if (w.hwnd && !w.redrawSuspended) InvalidateRect(w.hwnd, nullptr, FALSE);
 }
 
+void SyncScrollBars(Window& w) {
+  if (!(GetWindowLongA(w.hwnd, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL))) return;
+  SyncScrollBar(w, true);
+  SyncScrollBar(w, false);
+}
+
 }  // namespace gridwnd
 
 using gridwnd::Window;
@@ -880,8 +912,9 @@ HWND GridCreateWindow(HINSTANCE instance, LPCSTR title, int x, int y, int width,
     owns = true;
   }
   if (!data) return nullptr;
-  HWND hwnd = CreateWindowExA(0, GRID_WINDOW_CLASS, title ? title : "", (parent ? WS_CHILD : 0) | WS_VISIBLE, x, y,
-                              width, height, parent, nullptr, instance, nullptr);
+  const DWORD style = (parent ? WS_CHILD : 0) | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL;
+  HWND hwnd = CreateWindowExA(0, GRID_WINDOW_CLASS, title ? title : "", style, x, y, width, height, parent, nullptr,
+                              instance, nullptr);
   if (!hwnd) {
     if (owns) GridReleaseData(data, nullptr);
     return nullptr;

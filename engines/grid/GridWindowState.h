@@ -57,6 +57,8 @@ struct Window {
   LONG endCol = 0, endRow = 0;
   LONG savedSelCol = 0, savedSelRow = 0;
   LONG leftCol = 0, topRow = 0;
+  // Rows and columns one step of the window's scroll bars stands for.
+  LONG rowsPerStep = 1, columnsPerStep = 1;
   int defWidth = 10;    // characters
   int defHeight = 14;   // points
   LONG defNotation = GRIDNOTE_GENERAL, defDecimals = 6;
@@ -121,6 +123,8 @@ struct DrawOptions {
 };
 void DrawBlock(Window& w, HDC dc, int x, int y, LONG left, LONG top, LONG right, LONG bottom, const DrawOptions& o);
 void Paint(Window& w);
+// Puts the window's scroll bars where the rows and columns in view are.
+void SyncScrollBars(Window& w);
 
 // Undo.
 size_t UndoLimitBytes();

@@ -99,6 +99,7 @@ ON_MESSAGE(WM_SETFOCUS, &KDWItemView::OnSetFocusMessage)
 ON_MESSAGE(WM_DESTROY, &KDWItemView::OnDestroyMessage)
 ON_MESSAGE(GRID_MESSAGE, &KDWItemView::OnGridMessage)
 ON_MESSAGE(WM_CLOSE, &KDWItemView::OnClose)
+ON_MESSAGE(WM_MOUSEWHEEL, &KDWItemView::OnMouseWheelMessage)
 ON_COMMAND(ID_WKS_COLUMN_STATISTICS, &KDWItemView::OnViewColumnStatistics)
 ON_COMMAND(ID_WKS_ROW_STATISTICS, &KDWItemView::OnViewRowStatistics)
 ON_COMMAND(ID_WKS_GOTO, &KDWItemView::OnGoTo)
@@ -211,6 +212,7 @@ LRESULT KDWItemView::DefaultThenGrid(UINT message, WPARAM w, LPARAM l) {
 
 LRESULT KDWItemView::OnHScroll(WPARAM w, LPARAM l) { return DefaultThenGrid(WM_HSCROLL, w, l); }
 LRESULT KDWItemView::OnVScroll(WPARAM w, LPARAM l) { return DefaultThenGrid(WM_VSCROLL, w, l); }
+LRESULT KDWItemView::OnMouseWheelMessage(WPARAM w, LPARAM l) { return SendGridMessage(WM_MOUSEWHEEL, w, l); }
 LRESULT KDWItemView::OnSizeMessage(WPARAM, LPARAM) {
   Default();
   if (HWND grid = GetGridWindow()) {

@@ -97,6 +97,8 @@ class KDWItemView : public KDataView {
   virtual LRESULT OnDestroyMessage(WPARAM, LPARAM);
   virtual LRESULT OnGridMessage(WPARAM, LPARAM);
   virtual LRESULT OnClose(WPARAM, LPARAM);
+  // The wheel reaches the view while it holds the focus: the grid scrolls.
+  LRESULT OnMouseWheelMessage(WPARAM, LPARAM);
 
   // Commands.
   virtual void OnViewColumnStatistics() { ShowColumnStatistics(); }

@@ -543,13 +543,53 @@ TEST_F(GridWindow, TheWheelScrollsAndDoubleClicksReachTheGrid) {
   EXPECT_TRUE(wc.style & CS_DBLCLKS) << "CS_DBLCLKS";
 }
 
+// The window's scroll bars follow the rows and columns in view and move
+// them; on a sheet longer than 65,535 rows a step of the bar is several rows,
+// so the 16-bit thumb position still reaches its end.
+TEST_F(GridWindow, TheScrollBarsFollowAndMoveTheView) {
+  auto topRow = [&] {
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kColumn2X, kColumnHeaderHeightForTests + 5));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(kColumn2X, kColumnHeaderHeightForTests + 5));
+    GridPositionBlock b{};
+    Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
+    return b.words[8];
+  };
+  auto bar = [&](int which) {
+    UpdateWindow(grid_);
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(GetScrollInfo(grid_, which, &si));
+    return si;
+  };
+  ASSERT_TRUE(GetWindowLongA(grid_, GWL_STYLE) & WS_VSCROLL);
+  ASSERT_TRUE(GetWindowLongA(grid_, GWL_STYLE) & WS_HSCROLL);
+  GoTo(0, 199);
+  Type("200");
+  SCROLLINFO v = bar(SB_VERT);
+  EXPECT_GT(v.nPos, 150);
+  EXPECT_GE(v.nMax, 199);
+  EXPECT_GT(v.nPage, 1u);
+  SendMessageA(grid_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
+  EXPECT_EQ(topRow(), 40);
+  EXPECT_EQ(bar(SB_VERT).nPos, 40);
+  SendMessageA(grid_, WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+  EXPECT_EQ(bar(SB_HORZ).nPos, 1);
+
+  GoTo(0, 999999);
+  Type("1e6");
+  v = bar(SB_VERT);
+  ASSERT_LE(v.nMax, 65535);
+  SendMessageA(grid_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(v.nMax - static_cast<int>(v.nPage))), 0);
+  EXPECT_GT(topRow(), 990000);
+}
+
 // The last column and row in view are cut by the window's edges; their
 // cells still show: numbers keep to the right of the part that shows, and the
 // cut column's title is centred there.
 TEST_F(GridWindow, CellsCutByTheWindowsEdgesAreDrawn) {
   // Header 56 pixels, columns 74, rows 19 under a 20-pixel header: the
-  // fourth column shows 42 of its pixels, the seventh row 16 of its 19.
-  MoveWindow(grid_, 0, 0, 320, 150, FALSE);
+  // fourth column shows 42 of its pixels, the seventh row 16 of its 19. The
+  // window's scroll bars come on top of that client area.
+  MoveWindow(grid_, 0, 0, 320 + GetSystemMetrics(SM_CXVSCROLL), 150 + GetSystemMetrics(SM_CYHSCROLL), FALSE);
   for (LONG r = 0; r < 8; ++r) {
     GoTo(3, r);
     Type(std::to_string(30 + r));
