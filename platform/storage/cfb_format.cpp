@@ -54,6 +54,15 @@ void PutFileTime(uint8_t* p, const FILETIME& t) {
   Put32(p + 4, t.dwHighDateTime);
 }
 
+// Takes n little-endian table entries from the bytes at p.
+void GetEntries(const uint8_t* p, size_t n, uint32_t* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, p, 4 * n);
+  } else {
+    for (size_t j = 0; j < n; ++j) out[j] = Get32(p + 4 * j);
+  }
+}
+
 // Reads a sector of a table (FAT, mini FAT, directory); a sector cut short by
 // the end of the file is filled with 0xFF (free entries).
 bool ReadTableSector(const Image& im, uint32_t s, uint8_t* buf) {
@@ -138,13 +147,13 @@ uint32_t Image::FatSlow(uint32_t s) const {
     if (run > 1 && src->ReadAt(SectorOffset(fatSectors[block]), buf.data(), buf.size())) {
       for (size_t k = 0; k < run; ++k) {
         std::unique_ptr<uint32_t[]> entries(new uint32_t[per]);  // each one set here
-        for (uint32_t j = 0; j < per; ++j) entries[j] = Get32(&buf[k * sectorSize + 4 * j]);
+        GetEntries(&buf[k * sectorSize], per, entries.get());
         fatBlocks[block + k] = std::move(entries);
       }
     } else {
       std::unique_ptr<uint32_t[]> entries(new uint32_t[per]);  // each one set below
       if (ReadTableSector(*this, fatSectors[block], buf.data())) {
-        for (uint32_t j = 0; j < per; ++j) entries[j] = Get32(&buf[4 * j]);
+        GetEntries(buf.data(), per, entries.get());
       } else {
         std::fill(entries.get(), entries.get() + per, kFreeSect);
       }
