@@ -437,7 +437,9 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   if (count > r.Left() / 15) return PAGE_E_CONVERT;
   IdMap& seen = out->index;
   seen.Start(count);
-  StoredLookup stored(0xFFFFFFFFu);
+  // Every stored id: the stream may be of any format.
+  size_t storedCount;
+  const StoredAttr* storedTable = StoredAttrs(&storedCount);
   out->recs.clear();
   out->recs.reserve(count);
   DWORD below = 0;
@@ -483,20 +485,22 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !out->pageId || !rec.parent) {
       out->wholePage = false;
     }
+    // Keys rise (no stored id is 0), each held by the record's kind.
     DWORD lastKey = 0;
     const unsigned kindBit = 1u << rec.kind;
     for (DWORD k = 0; k < n; ++k) {
+      // A key and at least four bytes: a number or a text's length.
+      if (end - at < 8) return PAGE_E_CONVERT;
       DWORD key;
-      if (end - at < 4) return PAGE_E_CONVERT;
       std::memcpy(&key, at, 4);
       at += 4;
-      const StoredAttr* e = stored(key);
-      if (!e || (k && key <= lastKey) || (key >> 16) > 5 || !(e->kinds & kindBit)) return PAGE_E_CONVERT;
+      size_t id = key & 0xFFFF;
+      if (id >= storedCount || key <= lastKey || (key >> 16) > 5 || !(storedTable[id].kinds & kindBit))
+        return PAGE_E_CONVERT;
       lastKey = key;
-      size_t size = e->size;
+      size_t size = storedTable[id].size;
       if (!size) {
         DWORD len;
-        if (end - at < 4) return PAGE_E_CONVERT;
         std::memcpy(&len, at, 4);
         at += 4;
         if (len > kMaxText) return PAGE_E_CONVERT;
@@ -618,7 +622,8 @@ bool LinkHolds(const Rec& rec, DWORD key, const Rec* to, unsigned* have) {
 // a whole page: it gets the objects whose links may need FixCurrentsOf.
 LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
            std::vector<Object*>* suspects) {
-  StoredLookup stored(0xFFFFFFFFu);
+  size_t storedCount;
+  const StoredAttr* storedTable = StoredAttrs(&storedCount);
   bool failed = false;
   // Makes the object of a record that has none yet.
   auto make = [&](Rec& rec) -> Object* {
@@ -667,9 +672,9 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     const unsigned char* at = p.bytes + rec.at;
     for (Slot& s : o->attrs) {
       std::memcpy(&s.key, at, 4);
-      const StoredAttr* a = stored(s.key);
-      at = ReadSlot(at + 4, *a, &s);
-      if (!a->handle) continue;
+      const StoredAttr& a = storedTable[s.key & 0xFFFF];  // a stored id (Parse)
+      at = ReadSlot(at + 4, a, &s);
+      if (!a.handle) continue;
       Rec* to = s.v.i ? p.Find(static_cast<DWORD>(s.v.i)) : nullptr;
       if (to && !to->made) make(*to);
       s.v.i = to ? static_cast<LONG>(to->made) : 0;

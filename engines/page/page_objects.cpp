@@ -160,7 +160,7 @@ void Object::operator delete(void* p) noexcept {
 namespace {
 // Gives an object its place in the table and a handle; the table owns it
 // from here on (it is freed when this throws).
-Object* Place(Object* o, DWORD index) {
+[[gnu::always_inline]] inline Object* Place(Object* o, DWORD index) {
   if (o->kind == PAGE_KIND_PAGE) {
     try {
       o->state = std::make_unique<PageState>();
@@ -179,7 +179,7 @@ Object* Place(Object* o, DWORD index) {
 }
 
 // The object to place: a taken one (see TakenObjects) or a new one.
-Object* Made(int kind, Object** reuse) {
+[[gnu::always_inline]] inline Object* Made(int kind, Object** reuse) {
   Object* o;
   if (reuse && *reuse) {
     o = *reuse;
@@ -240,7 +240,7 @@ void Link(Object* parent, Object* child) {
 namespace {
 // Takes an object out of the table: its handle names nothing from now on.
 // The object is the caller's.
-Object* Unplace(Object* o) {
+[[gnu::always_inline]] inline Object* Unplace(Object* o) {
   PAGEHANDLE h = o->handle;
   if (o->ownGrid) GridReleaseData(o->ownGrid, nullptr);
   o->ownGrid = 0;
