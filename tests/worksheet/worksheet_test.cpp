@@ -404,6 +404,19 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   EXPECT_TRUE(view->GetGridWindow());
 }
 
+// A wheel turn that reaches the view (it holds the focus once its frame is
+// activated) scrolls its grid.
+TEST_F(Worksheet, TheWheelOverTheViewScrollsTheGrid) {
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  HWND grid = view->GetGridWindow();
+  ASSERT_TRUE(grid);
+  view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-2 * WHEEL_DELTA)), 0);
+  UpdateWindow(grid);
+  EXPECT_EQ(GetScrollPos(grid, SB_VERT), 6);
+}
+
 TEST_F(Worksheet, FormatCellsSetsStylesWidthsAndHeights) {
   KDWDocItem* item = OpenWorksheet();
   ASSERT_TRUE(item);
