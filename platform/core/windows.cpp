@@ -296,33 +296,56 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Gives the window a rectangle and works its frame out again. WM_MOVE (the
-// client area's new place) and WM_SIZE (its size) follow the changes, or
-// always with forceSize.
-void Place(HWND hwnd, const RECT& r, WPARAM sizeKind, bool forceSize) {
+// What a new rectangle changed, for the messages that tell of it.
+struct PlaceChange {
+  bool moved = false;          // the client area's place on the parent
+  bool sized = false;          // the client area's size (or always, when forced)
+  bool windowSized = false;    // the whole window's size
+  bool clientChanged = false;  // the client area within the window
+};
+
+// Gives the window a rectangle and works its frame out again (WM_NCCALCSIZE).
+PlaceChange SetPlace(HWND hwnd, const RECT& r, bool forceSize) {
+  PlaceChange out;
   Window* w = Find(hwnd);
-  if (!w) return;
+  if (!w) return out;
   RECT oldRect = w->rect, oldClient = w->client;
   w->rect = r;
   RECT c = CalcClient(hwnd, r);
-  if (!(w = Find(hwnd))) return;
+  if (!(w = Find(hwnd))) return out;
   w->client = c;
-  bool moved = oldRect.left + oldClient.left != r.left + c.left || oldRect.top + oldClient.top != r.top + c.top;
-  bool windowSized = oldRect.right - oldRect.left != r.right - r.left || oldRect.bottom - oldRect.top != r.bottom - r.top;
-  bool sized = forceSize || oldClient.right - oldClient.left != c.right - c.left ||
-               oldClient.bottom - oldClient.top != c.bottom - c.top;
-  if (moved)
-    SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(r.left + c.left), static_cast<WORD>(r.top + c.top)));
-  if (!IsWindow(hwnd)) return;
-  if (sized)
+  out.moved = oldRect.left + oldClient.left != r.left + c.left || oldRect.top + oldClient.top != r.top + c.top;
+  out.windowSized = oldRect.right - oldRect.left != r.right - r.left || oldRect.bottom - oldRect.top != r.bottom - r.top;
+  out.sized = forceSize || oldClient.right - oldClient.left != c.right - c.left ||
+              oldClient.bottom - oldClient.top != c.bottom - c.top;
+  out.clientChanged = !SameRect(oldClient, c);
+  return out;
+}
+
+// WM_MOVE (the client area's new place) and WM_SIZE (its size) after a
+// change of rectangle, then the window is drawn again where it changed.
+void TellPlaced(HWND hwnd, const PlaceChange& change, WPARAM sizeKind) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  if (change.moved)
+    SendMessageA(hwnd, WM_MOVE, 0,
+                 MAKELPARAM(static_cast<WORD>(w->rect.left + w->client.left), static_cast<WORD>(w->rect.top + w->client.top)));
+  if (!(w = Find(hwnd))) return;
+  if (change.sized)
     SendMessageA(hwnd, WM_SIZE, sizeKind,
-                 MAKELPARAM(static_cast<WORD>(c.right - c.left), static_cast<WORD>(c.bottom - c.top)));
+                 MAKELPARAM(static_cast<WORD>(w->client.right - w->client.left), static_cast<WORD>(w->client.bottom - w->client.top)));
   if (!IsWindow(hwnd)) return;
-  if ((sized || windowSized || !SameRect(oldClient, c)) && platform::g_paintHooks)
+  if ((change.sized || change.windowSized || change.clientChanged) && platform::g_paintHooks)
     platform::g_paintHooks->windowChanged(hwnd, platform::kWindowSized);
-  if (windowSized || !SameRect(oldClient, c)) platform::InvalidateFrame(hwnd);
-  if ((moved || windowSized) && platform::g_displayHooks && IsWindow(hwnd))
+  if (change.windowSized || change.clientChanged) platform::InvalidateFrame(hwnd);
+  if ((change.moved || change.windowSized) && platform::g_displayHooks && IsWindow(hwnd))
     platform::g_displayHooks->windowChanged(hwnd, platform::kDisplayPlaced);
+}
+
+// Gives the window a rectangle; WM_MOVE and WM_SIZE follow the changes, or
+// always with forceSize.
+void Place(HWND hwnd, const RECT& r, WPARAM sizeKind, bool forceSize) {
+  TellPlaced(hwnd, SetPlace(hwnd, r, forceSize), sizeKind);
 }
 
 WPARAM SizeKind(const Window& w) {
@@ -340,14 +363,124 @@ void InvalidateFrames(HWND hwnd) {
   for (HWND c : ChildWindows(hwnd)) InvalidateFrames(c);
 }
 
-void SetActive(HWND hwnd) {
+// Whether moving the window under `after` would change the stacking order
+// (nothing is moved).
+bool WouldRestack(HWND hwnd, HWND after) {
   auto& s = S();
-  HWND old = s.active;
+  std::vector<std::pair<Window*, uint64_t>> saved;
+  saved.reserve(s.windows.size());
+  for (auto& [h, w] : s.windows) saved.emplace_back(w.get(), w->order);
+  uint64_t next = s.nextOrder;
+  bool changed = Restack(hwnd, after);
+  for (auto& [w, order] : saved) w->order = order;
+  s.nextOrder = next;
+  return changed;
+}
+
+// How a change of place is made and told (ChangePos).
+struct PosOptions {
+  WPARAM sizeKind = SIZE_RESTORED;  // WM_SIZE's wParam
+  bool forceSize = false;           // WM_SIZE even when the size stays
+  bool toldShown = false;           // WM_SHOWWINDOW was sent already
+};
+bool ChangePos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, const PosOptions& opt);
+
+// Makes hwnd the active top-level window (null: none of ours is). The window
+// losing the activation hears WM_NCACTIVATE (FALSE) and WM_ACTIVATE
+// (WA_INACTIVE; lParam: the new one); the new one comes to the front
+// (WM_WINDOWPOSCHANGING/CHANGED), then hears WM_NCACTIVATE (TRUE) and
+// WM_ACTIVATE (WA_ACTIVE, or WA_CLICKACTIVE for a press; lParam: the old
+// one). A handler that activates another window meanwhile ends the rest.
+void SetActive(HWND hwnd, bool byClick = false) {
+  auto& s = S();
+  HWND old = s.active && IsWindow(s.active) ? s.active : nullptr;
   s.active = hwnd;
-  if (Window* w = Find(hwnd); w && IsTopLevel(*w)) Restack(hwnd, HWND_TOP);  // the active window comes to the front
-  if (old == hwnd) return;
-  if (old) InvalidateFrames(old);
-  if (hwnd) InvalidateFrames(hwnd);
+  if (old && old != hwnd) {
+    InvalidateFrames(old);
+    SendMessageA(old, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(hwnd));
+    if (s.active != hwnd) return;
+    if (IsWindow(old))
+      SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
+    if (s.active != hwnd) return;
+  }
+  Window* w = Find(hwnd);
+  if (!w) return;
+  // The active window comes to the front.
+  if (IsTopLevel(*w) && WouldRestack(hwnd, HWND_TOP))
+    ChangePos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE, PosOptions{SizeKind(*w)});
+  if (old == hwnd || s.active != hwnd || !IsWindow(hwnd)) return;
+  InvalidateFrames(hwnd);
+  SendMessageA(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(old));
+  if (s.active == hwnd && IsWindow(hwnd))
+    SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(byClick ? WA_CLICKACTIVE : WA_ACTIVE, IsIconic(hwnd) ? 1 : 0),
+                 reinterpret_cast<LPARAM>(old));
+}
+
+// Shows or hides the window (WM_SHOWWINDOW unless told already); false when
+// it already was so.
+bool SetVisible(HWND hwnd, bool show, bool tell) {
+  Window* w = Find(hwnd);
+  if (!w || w->visible == show) return false;
+  w->visible = show;
+  if (tell) SendMessageA(hwnd, WM_SHOWWINDOW, show, 0);
+  if (show && platform::g_paintHooks && IsWindow(hwnd)) platform::g_paintHooks->windowChanged(hwnd, platform::kWindowShown);
+  if (platform::g_displayHooks && IsWindow(hwnd))
+    platform::g_displayHooks->windowChanged(hwnd, show ? platform::kDisplayShown : platform::kDisplayHidden);
+  return true;
+}
+
+// Changes a window's place, size, stacking or visibility. The window hears
+// of the change first (WM_WINDOWPOSCHANGING, where it may alter it), then,
+// when anything changed, of what was done (WM_WINDOWPOSCHANGED, with
+// SWP_NOMOVE, SWP_NOSIZE and SWP_NOZORDER for what stayed), then WM_MOVE and
+// WM_SIZE. Without SWP_NOACTIVATE, a change of stacking activates: a child
+// hears WM_CHILDACTIVATE, a top-level window becomes the active one.
+bool ChangePos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags, const PosOptions& opt) {
+  Window* w = Find(hwnd);
+  if (!w || hwnd == S().desktop) return false;
+  WINDOWPOS wp{hwnd, after, x, y, cx, cy, flags};
+  if (flags & SWP_NOMOVE) wp.x = w->rect.left, wp.y = w->rect.top;
+  if (flags & SWP_NOSIZE) wp.cx = w->rect.right - w->rect.left, wp.cy = w->rect.bottom - w->rect.top;
+  SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+  if (!(w = Find(hwnd))) return false;
+  flags = wp.flags;
+  const RECT old = w->rect;
+  RECT r = old;
+  if (!(flags & SWP_NOMOVE)) r = RECT{wp.x, wp.y, wp.x + (old.right - old.left), wp.y + (old.bottom - old.top)};
+  if (!(flags & SWP_NOSIZE)) r.right = r.left + wp.cx, r.bottom = r.top + wp.cy;
+  bool restacked = !(flags & SWP_NOZORDER) && Restack(hwnd, wp.hwndInsertAfter);
+  bool reframed = !SameRect(r, old) || opt.forceSize || (flags & SWP_FRAMECHANGED);
+  PlaceChange placed;
+  if (reframed) placed = SetPlace(hwnd, r, opt.forceSize);
+  bool shown = (flags & SWP_SHOWWINDOW) && SetVisible(hwnd, true, !opt.toldShown);
+  bool hidden = !shown && (flags & SWP_HIDEWINDOW) && SetVisible(hwnd, false, !opt.toldShown);
+  if (!(w = Find(hwnd))) return false;
+  if (reframed || restacked || shown || hidden) {
+    const RECT& now = w->rect;
+    UINT done = flags & ~(SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_HIDEWINDOW);
+    if (now.left == old.left && now.top == old.top) done |= SWP_NOMOVE;
+    if (now.right - now.left == old.right - old.left && now.bottom - now.top == old.bottom - old.top) done |= SWP_NOSIZE;
+    if (!restacked) done |= SWP_NOZORDER;
+    if (shown) done |= SWP_SHOWWINDOW;
+    if (hidden) done |= SWP_HIDEWINDOW;
+    WINDOWPOS changed{hwnd, wp.hwndInsertAfter, now.left, now.top, now.right - now.left, now.bottom - now.top, done};
+    SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&changed));
+  }
+  TellPlaced(hwnd, placed, opt.sizeKind);
+  if (!(w = Find(hwnd))) return false;
+  if (flags & SWP_FRAMECHANGED) platform::InvalidateFrame(hwnd);
+  bool child = (w->style & WS_CHILD) != 0;
+  if (restacked && platform::g_displayHooks && IsWindowVisible(hwnd)) {
+    if (child) platform::g_displayHooks->drawn(hwnd, nullptr);  // it now covers, or is covered by, its siblings
+    else platform::g_displayHooks->windowChanged(hwnd, platform::kDisplayStacked);
+  }
+  if (!(flags & SWP_NOZORDER) && !(flags & SWP_NOACTIVATE) && wp.hwndInsertAfter != HWND_BOTTOM && IsWindow(hwnd)) {
+    if (child)
+      SendMessageA(hwnd, WM_CHILDACTIVATE, 0, 0);
+    else if (IsWindowVisible(hwnd))
+      SetActive(hwnd);
+  }
+  return IsWindow(hwnd);
 }
 
 constexpr DWORD kFrameStyles =
@@ -623,7 +756,7 @@ bool MouseActivate(const MSG& m) {
                            MAKELPARAM(hit, static_cast<WORD>(m.message)));
   if (r == 0) r = MA_ACTIVATE;
   if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) {
-    if (IsWindow(top) && top != S().active) SetActive(top);
+    if (IsWindow(top) && top != S().active) SetActive(top, true);
     // Every parent up from a child pressed hears of the press
     // (WM_PARENTNOTIFY, the point in its own client area): so an MDI client
     // activates and raises the child pressed anywhere inside.
@@ -730,6 +863,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       w->invalid = false;
       return 0;
+    case WM_NCACTIVATE:
+      return TRUE;  // the frame is drawn again with the activation
     default:
       return 0;
   }
@@ -881,6 +1016,10 @@ HWND SetParent(HWND hwnd, HWND newParent) {
   if (!w || (newParent && !Find(newParent))) return nullptr;
   HWND old = w->parent ? w->parent : GetDesktopWindow();
   w->parent = newParent == S().desktop ? nullptr : newParent;
+  if (Restack(hwnd, HWND_TOP) && platform::g_displayHooks && IsWindowVisible(hwnd)) {  // on top of its new siblings
+    if (w->style & WS_CHILD) platform::g_displayHooks->drawn(hwnd, nullptr);
+    else platform::g_displayHooks->windowChanged(hwnd, platform::kDisplayStacked);
+  }
   return old;
 }
 
@@ -1060,8 +1199,6 @@ RECT MaximisedRect(const Window& w) {
   return r;
 }
 
-void SetRectAndSize(HWND hwnd, const RECT& r, WPARAM sizeKind) { Place(hwnd, r, sizeKind, true); }
-
 }  // namespace
 
 // Show commands: SW_SHOWNORMAL, SW_SHOWNOACTIVATE and SW_RESTORE restore a
@@ -1079,22 +1216,27 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   bool toMax = cmd == SW_SHOWMAXIMIZED;
   bool toNormal = cmd == SW_SHOWNORMAL || cmd == SW_SHOWNOACTIVATE || cmd == SW_RESTORE || cmd == SW_SHOWDEFAULT;
   if (show != static_cast<bool>(was)) {
-    w->visible = show;
     SendMessageA(hwnd, WM_SHOWWINDOW, show, 0);
-    if (show && platform::g_paintHooks) platform::g_paintHooks->windowChanged(hwnd, platform::kWindowShown);
-    if (platform::g_displayHooks && IsWindow(hwnd))
-      platform::g_displayHooks->windowChanged(hwnd, show ? platform::kDisplayShown : platform::kDisplayHidden);
+    if (!(w = Find(hwnd))) return was;
   }
-  if (!(w = Find(hwnd))) return was;
+  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+  PosOptions opt{SizeKind(*w), false, true};
+  RECT r = w->rect;
   if ((toMin && !isMin) || (toMax && !isMax)) {
     if (!isMin && !isMax) w->normal = w->rect;
     w->style = (w->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | (toMin ? WS_MINIMIZE : WS_MAXIMIZE);
-    RECT r = toMax ? MaximisedRect(*w) : RECT{w->normal.left, w->normal.top, w->normal.left, w->normal.top};
-    SetRectAndSize(hwnd, r, toMax ? SIZE_MAXIMIZED : SIZE_MINIMIZED);
+    r = toMax ? MaximisedRect(*w) : RECT{w->normal.left, w->normal.top, w->normal.left, w->normal.top};
+    opt.sizeKind = toMax ? SIZE_MAXIMIZED : SIZE_MINIMIZED;
+    opt.forceSize = true;
   } else if (toNormal && (isMin || isMax)) {
     w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-    SetRectAndSize(hwnd, w->normal, SIZE_RESTORED);
+    r = w->normal;
+    opt.sizeKind = SIZE_RESTORED;
+    opt.forceSize = true;
+  } else {
+    flags |= SWP_NOMOVE | SWP_NOSIZE;
   }
+  ChangePos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags, opt);
   if (IsWindow(hwnd) && show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
       !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD))
     SetActive(hwnd);
@@ -1141,29 +1283,8 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
 
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
   Window* w = Find(hwnd);
-  if (!w || hwnd == S().desktop) return FALSE;
-  RECT r = w->rect;
-  if (flags & SWP_NOMOVE) x = r.left, y = r.top;
-  if (flags & SWP_NOSIZE) cx = r.right - r.left, cy = r.bottom - r.top;
-  if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) MoveWindow(hwnd, x, y, cx, cy, TRUE);
-  if ((flags & SWP_FRAMECHANGED) && IsWindow(hwnd)) {
-    Reframe(hwnd);
-    platform::InvalidateFrame(hwnd);
-  }
-  if ((flags & SWP_SHOWWINDOW) && IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOWNA);
-  if (!(flags & SWP_NOZORDER) && IsWindow(hwnd)) {
-    bool child = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) != 0;
-    if (Restack(hwnd, after) && child && platform::g_displayHooks && IsWindowVisible(hwnd))
-      platform::g_displayHooks->drawn(hwnd, nullptr);  // it now covers, or is covered by, its siblings
-    if (!(flags & SWP_NOACTIVATE) && after != HWND_BOTTOM && IsWindow(hwnd)) {
-      if (child)
-        SendMessageA(hwnd, WM_CHILDACTIVATE, 0, 0);
-      else if (IsWindowVisible(hwnd))
-        SetActive(hwnd);
-    }
-  }
-  if ((flags & SWP_HIDEWINDOW) && IsWindow(hwnd)) ShowWindow(hwnd, SW_HIDE);
-  return IsWindow(hwnd);
+  if (!w) return FALSE;
+  return ChangePos(hwnd, after, x, y, cx, cy, flags, PosOptions{SizeKind(*w)});
 }
 
 BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
@@ -1384,7 +1505,7 @@ HWND GetForegroundWindow() { return S().foreground; }
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   Window* w = Find(hwnd);
   if (!w) return FALSE;
-  Place(hwnd, RECT{x, y, x + width, y + height}, SizeKind(*w), false);
+  ChangePos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE, PosOptions{SizeKind(*w)});
   return TRUE;
 }
 

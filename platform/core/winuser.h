@@ -69,7 +69,15 @@ constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_MOVE = 0x0003;
 constexpr UINT WM_SIZE = 0x0005;
+// Activation: the top-level window losing it hears WM_NCACTIVATE (wParam
+// FALSE) and WM_ACTIVATE (WA_INACTIVE; lParam: the window gaining it); the one
+// gaining it comes to the front, then hears WM_NCACTIVATE (TRUE) and
+// WM_ACTIVATE (WA_ACTIVE, or WA_CLICKACTIVE after a press; lParam: the window
+// that lost it). WM_ACTIVATE's high word is 1 for a minimised window.
 constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr WORD WA_INACTIVE = 0;
+constexpr WORD WA_ACTIVE = 1;
+constexpr WORD WA_CLICKACTIVE = 2;
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_ENABLE = 0x000A;
@@ -385,6 +393,12 @@ constexpr UINT WM_NEXTDLGCTL = 0x0028;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_MEASUREITEM = 0x002C;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
+// SetWindowPos, MoveWindow, ShowWindow and activation tell the window of a
+// change of place, size, stacking or visibility: first WM_WINDOWPOSCHANGING
+// (lParam: a WINDOWPOS the window may alter: place, size, insertAfter,
+// flags), then, when anything changed, WM_WINDOWPOSCHANGED (what was done;
+// SWP_NOMOVE, SWP_NOSIZE, SWP_NOZORDER for what stayed), then WM_MOVE and
+// WM_SIZE, which come whatever the window answers.
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_NOTIFY = 0x004E;
@@ -1133,6 +1147,7 @@ constexpr UINT kDisplayHidden = 2;
 constexpr UINT kDisplayPlaced = 3;  // moved or sized
 constexpr UINT kDisplayTitled = 4;
 constexpr UINT kDisplayDestroyed = 5;
+constexpr UINT kDisplayStacked = 6;  // moved in the stacking order of top-level windows
 constexpr DWORD kDisplayNoTimeout = 0xFFFFFFFF;
 struct DisplayHooks {
   void (*windowChanged)(HWND hwnd, UINT what);

@@ -47,8 +47,8 @@ struct Display {
   xcb_visualtype_t* visual = nullptr;
   xcb_atom_t wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0, wmChangeState = 0;
   xcb_atom_t netWmState = 0, maxVert = 0, maxHorz = 0, netWmIcon = 0, netWmHidden = 0, wmState = 0;
-  // The top-level window last told it is active (WM_ACTIVATE), and whether
-  // the server's focus left one of ours and may have gone to another program.
+  // The top-level window the server's focus was last on, and whether the
+  // server's focus left one of ours and may have gone to another program.
   HWND told = nullptr;
   bool leaving = false;
   // The clipboard: our selection window, the atoms of its talk, events that
@@ -304,6 +304,26 @@ void Place(HWND hwnd, XWin& x) {
   DamageAll(hwnd, x);
 }
 
+// The server stacks our top-level windows in the window layer's order: the
+// window and each of ours above it are raised in turn, the lowest first, so
+// they keep that order over other programs' windows. A window now under all
+// of ours stays where it is and the others are raised over it.
+void Stack(HWND hwnd) {
+  auto& d = *g_display;
+  std::vector<XWin*> order;  // ours on the server, from the top down
+  size_t at = SIZE_MAX;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    auto it = d.windows.find(h);
+    if (it == d.windows.end() || !it->second.mapped) continue;
+    if (h == hwnd) at = order.size();
+    order.push_back(&it->second);
+  }
+  if (at == SIZE_MAX) return;
+  if (at + 1 == order.size() && at > 0) --at;
+  const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+  for (size_t i = at + 1; i-- > 0;) xcb_configure_window(d.conn, order[i]->id, XCB_CONFIG_WINDOW_STACK_MODE, above);
+}
+
 void WindowChanged(HWND hwnd, UINT what) {
   if (!g_display) return;
   if (what == kDisplayDestroyed) return Destroy(hwnd);
@@ -320,6 +340,7 @@ void WindowChanged(HWND hwnd, UINT what) {
       xcb_map_window(g_display->conn, x->id);
       x->mapped = true;
       DamageAll(hwnd, *x);
+      Stack(hwnd);  // a window shown under others of ours stays under them
       break;
     }
     case kDisplayHidden:
@@ -333,6 +354,9 @@ void WindowChanged(HWND hwnd, UINT what) {
       break;
     case kDisplayTitled:
       if (it != g_display->windows.end()) SetTitle(hwnd, it->second);
+      break;
+    case kDisplayStacked:
+      Stack(hwnd);
       break;
     default:
       break;
@@ -1057,32 +1081,20 @@ void Configure(const xcb_configure_notify_event_t* e) {
 
 // --- Activation and the window manager's states ----------------------------------
 
-constexpr WPARAM kInactive = 0, kActive = 1;  // WM_ACTIVATE's states
-
-// Tells the window that was active that it no longer is, and `hwnd` (null:
-// another program took the focus) that it now is, as the frame and its
-// pop-ups expect: WM_NCACTIVATE, then WM_ACTIVATE with the other window.
+// The server's focus came to `hwnd`, one of ours, or went to another program
+// (null): the window layer's activation follows, which tells the windows
+// (WM_NCACTIVATE, WM_ACTIVATE).
 void TellActive(HWND hwnd) {
   auto& d = *g_display;
   HWND old = d.told && IsWindow(d.told) ? d.told : nullptr;
   if (old == hwnd) return;
   d.told = hwnd;
-  if (old) {
-    SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
-    if (IsWindow(old))
-      SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(kInactive, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
-  }
-  if (!g_display) return;
   if (!hwnd) {
     // The program has no active window while another one has the focus.
     if (old && GetActiveWindow() == old) SetActiveWindow(nullptr);
     return;
   }
-  if (!IsWindow(hwnd)) return;
-  if (GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
-  SendMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
-  if (IsWindow(hwnd))
-    SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(kActive, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
+  if (IsWindow(hwnd) && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
 }
 
 // After a batch of events in which the server's focus left one of our

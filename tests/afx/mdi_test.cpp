@@ -227,6 +227,7 @@ TEST_F(Mdi, OneClickIntoAnInactiveChildActivatesItAndPressesTheButton) {
   };
   for (const auto& c : cases) {
     SendMessageA(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
+    ReleaseCapture();  // the last press, never released, left the button holding the mouse
     SendMessageA(button, BM_SETSTATE, FALSE, 0);
     g_mouseAnswer = c.answer;
     EXPECT_EQ(Click(ButtonPoint(b), false), button) << c.answer;

@@ -727,8 +727,11 @@ TEST_F(DisplayTest, FocusMovingBetweenWindowsAndProgramsActivatesAndDeactivates)
         return true;
     return false;
   };
+  // The second, shown last, was made active; the server's focus on the first
+  // activates it.
+  ASSERT_EQ(GetActiveWindow(), second);
   focus(one);
-  ASSERT_TRUE(PumpUntil([&] { return told(first, 1, nullptr); }));
+  ASSERT_TRUE(PumpUntil([&] { return told(first, 1, second); }));
   EXPECT_TRUE(Received(first, WM_NCACTIVATE, TRUE));
   // To the other window: the first hears whom it lost to, the second whom it
   // took over from.
@@ -746,6 +749,40 @@ TEST_F(DisplayTest, FocusMovingBetweenWindowsAndProgramsActivatesAndDeactivates)
   focus(two);
   ASSERT_TRUE(PumpUntil([&] { return told(second, 1, nullptr); }));
   EXPECT_EQ(GetActiveWindow(), second);
+}
+
+// The server keeps our top-level windows in the program's stacking order: a
+// dialog stays above its owner, raised or lowered windows follow.
+TEST_F(DisplayTest, TheServerStacksTopLevelWindowsInTheProgramsOrder) {
+  HWND owner = Frame("Owner", 0, 0, 200, 150);
+  HWND other = Frame("Other", 100, 50, 200, 150);
+  HWND dialog = CreateWindowExA(0, "DisplayTestWindow", "Dialog", WS_POPUP | WS_CAPTION, 50, 50, 120, 80, owner,
+                                nullptr, nullptr, nullptr);
+  windows_.insert(windows_.begin(), dialog);
+  ShowWindow(dialog, SW_SHOW);
+  const xcb_window_t o = platform::display::XWindowOf(owner), t = platform::display::XWindowOf(other),
+                     d = platform::display::XWindowOf(dialog);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(o) && Viewable(t) && Viewable(d); }));
+  // Ours as the server stacks them, from the bottom up.
+  auto stacking = [&] {
+    std::vector<xcb_window_t> out;
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
+    if (auto* r = xcb_query_tree_reply(xcb_, xcb_query_tree(xcb_, root), nullptr)) {
+      xcb_window_t* kids = xcb_query_tree_children(r);
+      for (int i = 0; i < xcb_query_tree_children_length(r); ++i)
+        if (kids[i] == o || kids[i] == t || kids[i] == d) out.push_back(kids[i]);
+      free(r);
+    }
+    return out;
+  };
+  using Order = std::vector<xcb_window_t>;
+  EXPECT_TRUE(PumpUntil([&] { return stacking() == Order{o, t, d}; }));
+  SetActiveWindow(owner);  // the owner comes up with its dialog above it
+  EXPECT_TRUE(PumpUntil([&] { return stacking() == Order{t, o, d}; }));
+  SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_TRUE(PumpUntil([&] { return stacking() == Order{o, d, t}; }));
+  SetWindowPos(other, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_TRUE(PumpUntil([&] { return stacking() == Order{t, o, d}; }));
 }
 
 TEST_F(DisplayTest, MaximiseAndMinimiseByTheWindowManagerAreFollowed) {

@@ -1,0 +1,223 @@
+// What windows hear when they are activated, moved, sized, shown, hidden or
+// restacked, and in which order.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/core/winuser.h"
+
+namespace {
+
+struct Heard {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  WINDOWPOS pos;  // WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED
+};
+
+std::vector<Heard> g_heard;
+std::function<void(HWND, UINT, WPARAM, LPARAM)> g_onMessage;  // runs after the message is recorded
+
+bool Recorded(UINT msg) {
+  switch (msg) {
+    case WM_ACTIVATE:
+    case WM_NCACTIVATE:
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_SHOWWINDOW:
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT PosProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (Recorded(msg)) {
+    Heard h{hwnd, msg, wParam, lParam, {}};
+    if (msg == WM_WINDOWPOSCHANGING || msg == WM_WINDOWPOSCHANGED) h.pos = *reinterpret_cast<WINDOWPOS*>(lParam);
+    g_heard.push_back(h);
+    if (g_onMessage) g_onMessage(hwnd, msg, wParam, lParam);
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+class WindowPos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = PosProc;
+      wc.lpszClassName = "PosTestWindow";
+      return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+  }
+  void TearDown() override {
+    g_onMessage = nullptr;
+    for (HWND w : made_) DestroyWindow(w);
+    g_heard.clear();
+  }
+  HWND Top(int x = 0, int y = 0) {
+    HWND w = CreateWindowExA(0, "PosTestWindow", "", WS_OVERLAPPED | WS_VISIBLE, x, y, 100, 80, nullptr, nullptr,
+                             nullptr, nullptr);
+    made_.push_back(w);
+    return w;
+  }
+  HWND Child(HWND parent) {
+    return CreateWindowExA(0, "PosTestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, parent, nullptr, nullptr,
+                           nullptr);
+  }
+  // The messages heard since the last call, as (window, message) pairs.
+  std::vector<std::pair<HWND, UINT>> Take() {
+    std::vector<std::pair<HWND, UINT>> out;
+    for (const Heard& h : g_heard) out.emplace_back(h.hwnd, h.msg);
+    last_ = std::move(g_heard);
+    g_heard.clear();
+    return out;
+  }
+  const Heard& Last(UINT msg) const {
+    for (auto it = last_.rbegin(); it != last_.rend(); ++it)
+      if (it->msg == msg) return *it;
+    static const Heard none{};
+    return none;
+  }
+  std::vector<HWND> made_;
+  std::vector<Heard> last_;
+};
+
+using Seq = std::vector<std::pair<HWND, UINT>>;
+
+TEST_F(WindowPos, ActivationTellsBothWindowsAndRaisesTheNewOne) {
+  HWND a = Top(), b = Top();
+  ASSERT_EQ(GetActiveWindow(), b);
+  Take();
+  SetActiveWindow(a);
+  EXPECT_EQ(Take(), (Seq{{b, WM_NCACTIVATE},
+                         {b, WM_ACTIVATE},
+                         {a, WM_WINDOWPOSCHANGING},
+                         {a, WM_WINDOWPOSCHANGED},
+                         {a, WM_NCACTIVATE},
+                         {a, WM_ACTIVATE}}));
+  EXPECT_EQ(LOWORD(last_[1].wParam), WA_INACTIVE);
+  EXPECT_EQ(last_[1].lParam, reinterpret_cast<LPARAM>(a));
+  EXPECT_EQ(last_[0].wParam, static_cast<WPARAM>(FALSE));
+  EXPECT_EQ(last_[4].wParam, static_cast<WPARAM>(TRUE));
+  EXPECT_EQ(LOWORD(last_[5].wParam), WA_ACTIVE);
+  EXPECT_EQ(last_[5].lParam, reinterpret_cast<LPARAM>(b));
+  EXPECT_EQ(Last(WM_WINDOWPOSCHANGED).pos.flags & (SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER), SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetTopWindow(nullptr), a);
+  SetActiveWindow(a);  // already active and on top: nothing to tell
+  EXPECT_TRUE(Take().empty());
+  // A press activates with WA_CLICKACTIVE.
+  MSG press{b, WM_LBUTTONDOWN, MK_LBUTTON, 0, 0, {0, 0}};
+  DispatchMessageA(&press);
+  Take();
+  EXPECT_EQ(LOWORD(Last(WM_ACTIVATE).wParam), WA_CLICKACTIVE);
+  EXPECT_EQ(Last(WM_ACTIVATE).hwnd, b);
+  // None of ours active (another program took the focus).
+  SetActiveWindow(nullptr);
+  EXPECT_EQ(Take(), (Seq{{b, WM_NCACTIVATE}, {b, WM_ACTIVATE}}));
+  EXPECT_EQ(last_[1].lParam, 0);
+}
+
+TEST_F(WindowPos, AWindowActivatingAnotherWhileToldEndsTheFirstActivation) {
+  HWND a = Top(), b = Top(), c = Top();
+  // b, told it lost the activation to a, hands it to c instead.
+  SetActiveWindow(b);
+  g_onMessage = [&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+    if (hwnd == b && msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE && GetActiveWindow() == a) SetActiveWindow(c);
+  };
+  Take();
+  SetActiveWindow(a);
+  EXPECT_EQ(GetActiveWindow(), c);
+  auto heard = Take();
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), std::pair<HWND, UINT>{a, WM_ACTIVATE}), 1) << "only its loss";
+  EXPECT_EQ(LOWORD(Last(WM_ACTIVATE).wParam), WA_ACTIVE);
+  EXPECT_EQ(Last(WM_ACTIVATE).hwnd, c);
+  EXPECT_EQ(GetTopWindow(nullptr), c);
+  // A window destroyed while told it lost the activation.
+  g_onMessage = [&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+    if (hwnd == c && msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) DestroyWindow(c);
+  };
+  SetActiveWindow(b);
+  EXPECT_FALSE(IsWindow(c));
+  EXPECT_EQ(GetActiveWindow(), b);
+}
+
+TEST_F(WindowPos, MovesAndSizesAreToldBeforeAndAfterThenMoveAndSize) {
+  HWND a = Top(10, 10);
+  HWND child = Child(a);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Seq heard;
+    UINT changedFlags;  // of SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_HIDEWINDOW
+  };
+  const UINT kWhat = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_HIDEWINDOW;
+  const Case cases[] = {
+      {"moved", [&] { MoveWindow(a, 20, 30, 100, 80, TRUE); },
+       {{a, WM_WINDOWPOSCHANGING}, {a, WM_WINDOWPOSCHANGED}, {a, WM_MOVE}}, SWP_NOSIZE | SWP_NOZORDER},
+      {"sized", [&] { SetWindowPos(a, nullptr, 0, 0, 120, 90, SWP_NOMOVE | SWP_NOZORDER); },
+       {{a, WM_WINDOWPOSCHANGING}, {a, WM_WINDOWPOSCHANGED}, {a, WM_SIZE}}, SWP_NOMOVE | SWP_NOZORDER},
+      {"moved and sized", [&] { MoveWindow(a, 0, 0, 50, 40, TRUE); },
+       {{a, WM_WINDOWPOSCHANGING}, {a, WM_WINDOWPOSCHANGED}, {a, WM_MOVE}, {a, WM_SIZE}}, SWP_NOZORDER},
+      {"to the same place", [&] { MoveWindow(a, 0, 0, 50, 40, TRUE); }, {{a, WM_WINDOWPOSCHANGING}}, 0},
+      {"hidden", [&] { ShowWindow(child, SW_HIDE); },
+       {{child, WM_SHOWWINDOW}, {child, WM_WINDOWPOSCHANGING}, {child, WM_WINDOWPOSCHANGED}},
+       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW},
+      {"shown", [&] { SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW); },
+       {{child, WM_WINDOWPOSCHANGING}, {child, WM_SHOWWINDOW}, {child, WM_WINDOWPOSCHANGED}},
+       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW},
+      {"maximised (at the same corner)", [&] { ShowWindow(a, SW_SHOWMAXIMIZED); },
+       {{a, WM_WINDOWPOSCHANGING}, {a, WM_WINDOWPOSCHANGED}, {a, WM_SIZE}}, SWP_NOMOVE | SWP_NOZORDER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Take();
+    c.change();
+    EXPECT_EQ(Take(), c.heard);
+    if (c.changedFlags) {
+      const WINDOWPOS& p = Last(WM_WINDOWPOSCHANGED).pos;
+      EXPECT_EQ(p.flags & kWhat, c.changedFlags);
+      RECT r{};
+      GetWindowRect(p.hwnd, &r);
+      EXPECT_EQ(p.x, r.left);
+      EXPECT_EQ(p.cx, r.right - r.left);
+    }
+  }
+  EXPECT_EQ(Last(WM_SIZE).wParam, SIZE_MAXIMIZED);
+}
+
+TEST_F(WindowPos, TheWindowMayAlterTheChangeItIsToldOf) {
+  HWND a = Top();
+  g_onMessage = [&](HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
+    if (msg != WM_WINDOWPOSCHANGING) return;
+    auto* p = reinterpret_cast<WINDOWPOS*>(lParam);
+    p->cx = std::min(p->cx, 150);  // never wider than 150
+    p->flags |= SWP_NOMOVE;        // and never moved
+  };
+  MoveWindow(a, 40, 40, 300, 60, TRUE);
+  RECT r{};
+  GetWindowRect(a, &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.right - r.left, 150);
+  EXPECT_EQ(r.bottom - r.top, 60);
+}
+
+TEST_F(WindowPos, SetParentPutsTheWindowOnTopOfItsNewSiblings) {
+  HWND a = Top(), b = Top();
+  HWND moved = Child(a);
+  HWND first = Child(b);
+  Child(b);
+  EXPECT_EQ(GetTopWindow(b), first);
+  SetParent(moved, b);
+  EXPECT_EQ(GetTopWindow(b), moved);
+  EXPECT_EQ(GetWindow(moved, GW_HWNDNEXT), first);
+  EXPECT_EQ(GetTopWindow(a), nullptr);
+}
+
+}  // namespace
