@@ -124,50 +124,57 @@ size_t FixedSize(const AttrInfo& a) {
 // Per id, what the format needs of an attribute it holds (neither
 // runtime-only nor an operation); looked up once per value, so kept small.
 struct StoredAttr {
-  DWORD since = 0;  // the oldest format that holds it
   WORD kinds = 0;  // bit k: a record of kind k may hold it (none: not stored)
   BYTE size = 0;  // FixedSize
   bool handle = false;
 };
 
-const StoredAttr* StoredAttrs(size_t* count) {
-  static const std::vector<StoredAttr> table = [] {
-    LONG top = 0;
-    for (const AttrInfo& a : AllAttrs()) top = std::max(top, a.id);
-    std::vector<StoredAttr> t(static_cast<size_t>(top) + 1);
-    for (const AttrInfo& a : AllAttrs()) {
-      if (IsRuntimeAttr(a) || a.type == PAGE_TYPE_ACTION) continue;
-      // A plot answers the ids of its line, symbol, solid and function.
-      bool plotFacet = a.kind == PAGE_KIND_LINE || a.kind == PAGE_KIND_SYMBOL || a.kind == PAGE_KIND_SOLID ||
-                       a.kind == PAGE_KIND_FUNCTION;
-      WORD kinds = a.kind == 0 ? 0x7FFE : static_cast<WORD>((1u << a.kind) | (plotFacet ? 1u << PAGE_KIND_PLOT : 0));
-      t[static_cast<size_t>(a.id)] = {AttrFormatSince(a.id), kinds, static_cast<BYTE>(FixedSize(a)),
-                                      a.type == PAGE_TYPE_HANDLE};
+// The ids a format holds, by id (kinds 0: not held); one table per format
+// code, made when first asked for (the codes are few).
+const StoredAttr* StoredAttrs(DWORD format, size_t* count) {
+  static auto* tables = new std::vector<std::pair<DWORD, std::vector<StoredAttr>>>;  // never destroyed
+  for (const auto& [code, t] : *tables)
+    if (code == format) {
+      *count = t.size();
+      return t.data();
     }
-    return t;
-  }();
-  *count = table.size();
-  return table.data();
+  LONG top = 0;
+  for (const AttrInfo& a : AllAttrs()) top = std::max(top, a.id);
+  std::vector<StoredAttr> t(static_cast<size_t>(top) + 1);
+  for (const AttrInfo& a : AllAttrs()) {
+    if (IsRuntimeAttr(a) || a.type == PAGE_TYPE_ACTION || AttrFormatSince(a.id) > format) continue;
+    // A plot answers the ids of its line, symbol, solid and function.
+    bool plotFacet = a.kind == PAGE_KIND_LINE || a.kind == PAGE_KIND_SYMBOL || a.kind == PAGE_KIND_SOLID ||
+                     a.kind == PAGE_KIND_FUNCTION;
+    WORD kinds = a.kind == 0 ? 0x7FFE : static_cast<WORD>((1u << a.kind) | (plotFacet ? 1u << PAGE_KIND_PLOT : 0));
+    t[static_cast<size_t>(a.id)] = {kinds, static_cast<BYTE>(FixedSize(a)), a.type == PAGE_TYPE_HANDLE};
+  }
+  tables->emplace_back(format, std::move(t));
+  *count = tables->back().second.size();
+  return tables->back().second.data();
 }
+
+// Every stored id, whatever its format: what a stream may hold.
+constexpr DWORD kAnyFormat = 0xFFFFFFFFu;
 
 // What a format needs of a stored key when the format holds it, else null.
 class StoredLookup {
  public:
-  explicit StoredLookup(DWORD format) : format_(format) { table_ = StoredAttrs(&count_); }
+  explicit StoredLookup(DWORD format) { table_ = StoredAttrs(format, &count_); }
   const StoredAttr* operator()(DWORD key) const {
     size_t id = key & 0xFFFF;
     if (id >= count_) return nullptr;
     const StoredAttr& e = table_[id];
-    return e.kinds && e.since <= format_ ? &e : nullptr;
+    return e.kinds ? &e : nullptr;
   }
 
  private:
   const StoredAttr* table_;
   size_t count_;
-  DWORD format_;
 };
 
-void WriteObject(Writer& w, const StoredLookup& stored, const Object& o, PAGEHANDLE parent, BYTE role) {
+[[gnu::always_inline]] inline void WriteObject(Writer& w, const StoredLookup& stored, const Object& o,
+                                               PAGEHANDLE parent, BYTE role) {
   // Room for the record and every value but the texts, which make their own.
   constexpr size_t kMaxFixed = 4 + 16;
   size_t left = o.attrs.size();
@@ -437,9 +444,8 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   if (count > r.Left() / 15) return PAGE_E_CONVERT;
   IdMap& seen = out->index;
   seen.Start(count);
-  // Every stored id: the stream may be of any format.
   size_t storedCount;
-  const StoredAttr* storedTable = StoredAttrs(&storedCount);
+  const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
   out->recs.clear();
   out->recs.reserve(count);
   DWORD below = 0;
@@ -623,7 +629,7 @@ bool LinkHolds(const Rec& rec, DWORD key, const Rec* to, unsigned* have) {
 LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
            std::vector<Object*>* suspects) {
   size_t storedCount;
-  const StoredAttr* storedTable = StoredAttrs(&storedCount);
+  const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
   bool failed = false;
   // Makes the object of a record that has none yet.
   auto make = [&](Rec& rec) -> Object* {
