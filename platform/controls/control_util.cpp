@@ -5,13 +5,22 @@
 
 namespace platform::controls {
 
-void SyncVScroll(HWND hwnd, int total, int page, int pos, bool keepShown) {
+namespace {
+const char* WantedProperty(int bar) { return bar == SB_VERT ? "VennoraVScrollWanted" : "VennoraHScrollWanted"; }
+DWORD BarStyle(int bar) { return bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL; }
+}  // namespace
+
+bool WantsScrollBar(HWND hwnd, int bar) {
+  return (StyleOf(hwnd) & BarStyle(bar)) || GetPropA(hwnd, WantedProperty(bar));
+}
+
+void SyncScrollBar(HWND hwnd, int bar, int total, int page, int pos, bool keepShown) {
   // Hiding the bar takes the style away; the property remembers it was asked for.
-  static constexpr char kWanted[] = "VennoraVScrollWanted";
-  if (StyleOf(hwnd) & WS_VSCROLL) SetPropA(hwnd, kWanted, reinterpret_cast<HANDLE>(1));
-  else if (!GetPropA(hwnd, kWanted)) return;
+  const DWORD style = BarStyle(bar);
+  if (StyleOf(hwnd) & style) SetPropA(hwnd, WantedProperty(bar), reinterpret_cast<HANDLE>(1));
+  else if (!GetPropA(hwnd, WantedProperty(bar))) return;
   SCROLLINFO now{sizeof now, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
-  const bool shown = GetScrollInfo(hwnd, SB_VERT, &now) && (StyleOf(hwnd) & WS_VSCROLL);
+  const bool shown = GetScrollInfo(hwnd, bar, &now) && (StyleOf(hwnd) & style);
   int maxRow = std::max(total - 1, 0);
   const bool scrolls = total > page;
   if (now.nMin == 0 && now.nMax == maxRow && now.nPage == static_cast<UINT>(std::max(page, 0)) && now.nPos == pos &&
@@ -19,13 +28,19 @@ void SyncVScroll(HWND hwnd, int total, int page, int pos, bool keepShown) {
     return;
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | (keepShown ? SIF_DISABLENOSCROLL : 0u), 0, maxRow,
                 static_cast<UINT>(std::max(page, 0)), pos, 0};
-  SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+  SetScrollInfo(hwnd, bar, &si, TRUE);
 }
 
-int ThumbPos(HWND hwnd, WPARAM wParam) {
+void SyncVScroll(HWND hwnd, int total, int page, int pos, bool keepShown) {
+  SyncScrollBar(hwnd, SB_VERT, total, page, pos, keepShown);
+}
+
+int ThumbPos(HWND hwnd, WPARAM wParam, int bar) {
   // While the window's thumb is dragged its track position is the full one.
   SCROLLINFO si{sizeof si, SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
-  if ((StyleOf(hwnd) & WS_VSCROLL) && GetScrollInfo(hwnd, SB_VERT, &si) && si.nTrackPos != si.nPos) return si.nTrackPos;
+  if ((StyleOf(hwnd) & BarStyle(bar)) && GetScrollInfo(hwnd, bar, &si) &&
+      si.nTrackPos != si.nPos)
+    return si.nTrackPos;
   return HIWORD(static_cast<DWORD>(wParam));
 }
 

@@ -101,10 +101,15 @@ UINT LabelEditEndMessage();
 // window. The bar hides while everything fits and comes back when it no
 // longer does; with keepShown it stays, disabled, instead.
 void SyncVScroll(HWND hwnd, int total, int page, int pos, bool keepShown = false);
-// The row a WM_VSCROLL thumb message (SB_THUMBTRACK, SB_THUMBPOSITION) asks
-// for: the window scroll bar's track position (32 bits) while its thumb is
-// dragged, otherwise the message's.
-int ThumbPos(HWND hwnd, WPARAM wParam);
+// The same for either window scroll bar (SB_VERT with WS_VSCROLL, SB_HORZ
+// with WS_HSCROLL).
+void SyncScrollBar(HWND hwnd, int bar, int total, int page, int pos, bool keepShown);
+// Whether the window was made with that bar (and SyncScrollBar keeps it).
+bool WantsScrollBar(HWND hwnd, int bar);
+// The place a WM_VSCROLL (bar SB_VERT) or WM_HSCROLL (SB_HORZ) thumb message
+// (SB_THUMBTRACK, SB_THUMBPOSITION) asks for: the window scroll bar's track
+// position (32 bits) while its thumb is dragged, otherwise the message's.
+int ThumbPos(HWND hwnd, WPARAM wParam, int bar = SB_VERT);
 // The first row a WM_VSCROLL (or a list's WM_HSCROLL) leaves in view of rows
 // 0 .. total - 1, page rows at a time, from top: a row or a page up or down,
 // the top, the bottom or the thumb's; always within 0 .. total - page. Codes

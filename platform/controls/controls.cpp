@@ -376,13 +376,44 @@ void ScrollVertically(HWND hwnd, EditState* s) {
   if (SetTop(hwnd, s, l, static_cast<long long>(top))) InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+// A multi-line edit with ES_AUTOHSCROLL or a horizontal scroll bar does not
+// wrap its lines: it scrolls sideways.
+bool Sideways(HWND hwnd) {
+  DWORD style = Style(hwnd);
+  return (style & ES_MULTILINE) && (style & (ES_AUTOHSCROLL | WS_HSCROLL));
+}
+
+// The horizontal scroll bar of an edit that scrolls sideways spans its widest
+// row (and the caret after it), in pixels; its page is the width the text
+// shows in.
+void SyncHScroll(HWND hwnd, const EditState* s) {
+  if (!Sideways(hwnd) || !platform::controls::WantsScrollBar(hwnd, SB_HORZ)) return;
+  std::string shown = ShownText(hwnd, s);
+  auto l = platform::controls::LayoutEdit(hwnd, shown, s->top, s->scrollX);
+  int widest = 0;
+  for (const auto& row : l.rows)
+    widest = std::max(widest, platform::controls::EditTextWidth(hwnd, shown.substr(row.start, row.end - row.start)));
+  // Scrolled past the widest row (the caret kept a third of the width from
+  // the edge), the bar spans what shows.
+  const int room = std::max<int>(1, l.inner.right - l.inner.left);
+  platform::controls::SyncScrollBar(hwnd, SB_HORZ, std::max(widest + 1, s->scrollX + room), room, s->scrollX, true);
+}
+
+// Scrolls a multi-line edit sideways to x; its bar follows.
+void SetScrollX(HWND hwnd, EditState* s, int x) {
+  if (x != s->scrollX) {
+    s->scrollX = x;
+    InvalidateRect(hwnd, nullptr, FALSE);
+  }
+  SyncHScroll(hwnd, s);
+}
+
 // A multi-line edit that does not wrap its lines scrolls sideways to keep
 // the caret in view, by the same rule as a single line's.
 void ScrollRowSideways(HWND hwnd, EditState* s, bool justInside) {
-  DWORD style = Style(hwnd);
-  if (!(style & ES_MULTILINE)) return;
+  if (!(Style(hwnd) & ES_MULTILINE)) return;
   int scrollX = 0;
-  if (style & ES_AUTOHSCROLL) {
+  if (Sideways(hwnd)) {
     std::string shown = ShownText(hwnd, s);
     auto l = platform::controls::LayoutEdit(hwnd, shown, s->top, s->scrollX);
     const int x = platform::controls::EditCaretPoint(hwnd, l, shown, std::min(s->selEnd, s->text.size())).x - l.left;
@@ -391,9 +422,7 @@ void ScrollRowSideways(HWND hwnd, EditState* s, bool justInside) {
     if (x < scrollX) scrollX = justInside ? x : std::max(0, x - room / 3);
     else if (x > scrollX + room) scrollX = x - (justInside ? room : room * 2 / 3);
   }
-  if (scrollX == s->scrollX) return;
-  s->scrollX = scrollX;
-  InvalidateRect(hwnd, nullptr, FALSE);
+  SetScrollX(hwnd, s, scrollX);
 }
 
 void ScrollToCaret(HWND hwnd, EditState* s, bool justInside = false) {
@@ -617,6 +646,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->first = 0;
       s->scrollX = 0;
       if (Style(hwnd) & ES_MULTILINE) SetTop(hwnd, s, Layout(hwnd, s), 0);
+      SyncHScroll(hwnd, s);
       PlaceCaret(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       Notify(hwnd, EN_UPDATE);
@@ -828,6 +858,32 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                                           static_cast<long long>(l.rows.size())));
       return 0;
     }
+    case WM_HSCROLL: {
+      // Sideways by its scroll bar: a step is an average character, a page
+      // the width the text shows in; the caret stays where it is in the text.
+      if (!Sideways(hwnd) || LOWORD(static_cast<DWORD>(wParam)) > SB_RIGHT) break;
+      const auto l = Layout(hwnd, s);
+      SCROLLINFO bar{sizeof bar, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+      GetScrollInfo(hwnd, SB_HORZ, &bar);
+      const int room = std::max<int>(1, l.inner.right - l.inner.left);
+      const int step = std::max(1, platform::controls::EditTextWidth(hwnd, "x"));
+      const int most = std::max(0, bar.nMax + 1 - room);
+      int x = s->scrollX;
+      switch (LOWORD(static_cast<DWORD>(wParam))) {
+        case SB_LINELEFT: x -= step; break;
+        case SB_LINERIGHT: x += step; break;
+        case SB_PAGELEFT: x -= room; break;
+        case SB_PAGERIGHT: x += room; break;
+        case SB_LEFT: x = 0; break;
+        case SB_RIGHT: x = most; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: x = platform::controls::ThumbPos(hwnd, wParam, SB_HORZ); break;
+        default: break;
+      }
+      SetScrollX(hwnd, s, std::clamp(x, 0, std::max(most, s->scrollX)));
+      PlaceCaret(hwnd, s);
+      return 0;
+    }
     case WM_MOUSEWHEEL: {
       // Three rows a notch.
       if (!(Style(hwnd) & ES_MULTILINE)) break;
@@ -840,6 +896,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       if (Style(hwnd) & ES_MULTILINE) {
         SetTop(hwnd, s, Layout(hwnd, s), static_cast<long long>(s->top));
+        SyncHScroll(hwnd, s);
         PlaceCaret(hwnd, s);
       }
       break;

@@ -184,7 +184,7 @@ EditLayout LayoutEdit(HWND hwnd, const std::string& shown, size_t firstRow, int 
       return l;
     }
     l.top = l.inner.top - static_cast<int>(firstRow) * l.lineHeight;
-    bool wrap = !(style & ES_AUTOHSCROLL);
+    bool wrap = !(style & (ES_AUTOHSCROLL | WS_HSCROLL));  // a horizontal scroll bar scrolls instead
     int room = std::max<int>(1, l.inner.right - l.inner.left);
     for (size_t at = 0;;) {
       size_t end = shown.find("\r\n", at);

@@ -101,6 +101,50 @@ TEST(EditCaret, MultiLineRowsAndSidewaysScrolling) {
   EXPECT_EQ(Caret().x, kLeft);
 }
 
+// A multi-line edit with a horizontal scroll bar keeps its lines whole and
+// scrolls sideways; the bar follows the caret and scrolls the text.
+TEST(EditCaret, TheHorizontalScrollBarFollowsSidewaysScrolling) {
+  Host host;
+  HWND edit = host.Make("Edit", "", ES_MULTILINE | WS_HSCROLL, 10, 10, 120, 80, 1);
+  SetFocus(edit);
+  const std::string longLine = "the quick brown fox jumps over the lazy dog";
+  controls_test::Type(edit, "short\r\n");
+  const POINT second = Caret();
+  controls_test::Type(edit, longLine);
+  EXPECT_EQ(Caret().y, second.y) << "the long line is not wrapped";
+  auto bar = [&] {
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(GetScrollInfo(edit, SB_HORZ, &si));
+    return si;
+  };
+  RECT client{};
+  GetClientRect(edit, &client);
+  const int room = client.right - 6;
+  SCROLLINFO si = bar();
+  EXPECT_EQ(static_cast<int>(si.nPage), room);
+  EXPECT_GT(si.nPos, 0);
+  EXPECT_EQ(Caret().x, kLeft + Width(longLine) - si.nPos);
+  Key(edit, VK_HOME);
+  si = bar();
+  EXPECT_EQ(si.nPos, 0);
+  EXPECT_EQ(si.nMax, Width(longLine));  // the widest row and the caret after it
+  // The bar scrolls the text; the caret stays before the line's first character.
+  const int most = Width(longLine) + 1 - room;
+  struct {
+    WPARAM code;
+    int pos;
+  } steps[] = {
+      {SB_LINERIGHT, Width("x")},      {SB_PAGERIGHT, Width("x") + room}, {SB_RIGHT, most},
+      {SB_PAGERIGHT, most},            {MAKEWPARAM(SB_THUMBPOSITION, 25), 25}, {SB_LINELEFT, 25 - Width("x")},
+      {SB_LEFT, 0},                    {SB_LINELEFT, 0},
+  };
+  for (const auto& step : steps) {
+    SendMessageA(edit, WM_HSCROLL, step.code, 0);
+    EXPECT_EQ(bar().nPos, std::min(step.pos, most)) << step.code;
+    EXPECT_EQ(Caret().x, kLeft - bar().nPos) << step.code;
+  }
+}
+
 std::pair<DWORD, DWORD> Sel(HWND edit) {
   DWORD a = 0, b = 0;
   SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
