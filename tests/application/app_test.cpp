@@ -388,6 +388,24 @@ TEST_F(AppFixture, AddOnMenuOpensReportsAndRefusesExcelSheets) {
   ::DestroyMenu(bar);
 }
 
+// The File menu's "Recent File" item becomes the recent-file list when the
+// menu opens.
+TEST_F(AppFixture, TheFileMenuListsTheRecentFiles) {
+  ASSERT_TRUE(Start());
+  app_->AddToRecentFileList((dir_ + "/first.knb").c_str());
+  HMENU file = ::CreatePopupMenu();
+  ::AppendMenuA(file, MF_STRING, ID_FILE_OPEN, "&Open...");
+  ::AppendMenuA(file, MF_STRING, ID_FILE_MRU_FILE1, "Recent File");
+  ::AppendMenuA(file, MF_STRING, ID_APP_EXIT, "E&xit");
+  app_->m_pMainWnd->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 1);
+  char text[300] = "";
+  ::GetMenuStringA(file, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_EQ(::GetMenuItemID(file, 1), static_cast<UINT>(ID_FILE_MRU_FILE1));
+  EXPECT_NE(std::string(text).find("first.knb"), std::string::npos) << text;
+  EXPECT_EQ(std::string(text).rfind("&1 ", 0), 0u) << text;
+  ::DestroyMenu(file);
+}
+
 TEST_F(AppFixture, TextOptionsGoIntoTheDefaultTextAndBackToTheSettings) {
   extraIni_ = "[Text Options]\nName=Courier New\nSize=20\nWeight=700\nColor=255l\nAlignment=1\nRotation=450\n"
               "LineSpacing=150\n";
