@@ -12,6 +12,7 @@ namespace platform::controls {
 namespace {
 
 constexpr int kComboId = 1001;
+constexpr int kFieldId = 1001;  // a combo box's edit field, within the combo box
 
 struct ExItem {
   std::string text;
@@ -259,7 +260,8 @@ LRESULT ComboEx::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CBEM_GETCOMBOCONTROL:
       return reinterpret_cast<LRESULT>(combo_);
     case CBEM_GETEDITCONTROL:
-      return 0;
+      // A drop-down one types into its combo box's field.
+      return reinterpret_cast<LRESULT>(combo_ ? GetDlgItem(combo_, kFieldId) : nullptr);
     case CBEM_SETEXTENDEDSTYLE:
     case CBEM_SETEXSTYLE: {
       DWORD old = exStyle_;

@@ -1423,13 +1423,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // Combo boxes.
 
 // A simple or drop-down combo box types into an edit control of its own
-// (id 1001) over its field; an owner-drawn one draws its field instead.
+// (id 1001) over its field, owner-drawn or not (the owner draws the list's
+// items); an owner-drawn drop-down list draws its field by its owner instead.
 constexpr int kComboFieldId = 1001;
 LRESULT ComboFieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 bool HasEditField(HWND hwnd) {
   DWORD type = Style(hwnd) & 3;
-  return (type == CBS_SIMPLE || type == CBS_DROPDOWN) && !OwnerDrawn(hwnd, true);
+  return type == CBS_SIMPLE || type == CBS_DROPDOWN;
 }
 
 // The field's edit control covers the field but its frame and the button.
@@ -1502,7 +1503,7 @@ void CloseList(ListState* s) {
 }
 
 void PaintComboBox(HWND hwnd, const ListState* s) {
-  if (!OwnerDrawn(hwnd, true)) {
+  if (!OwnerDrawn(hwnd, true) || s->field) {
     platform::controls::PaintComboField(hwnd, s->field ? std::string() : s->edit, nullptr);
     return;
   }

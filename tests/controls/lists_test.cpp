@@ -272,6 +272,50 @@ TEST(ComboBox, AnOwnerDrawnListDropsRowsTheParentDraws) {
   EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
 }
 
+// Drop-down boxes whose owner draws the list, and extended ones, type into a
+// field as the plain drop-down box does; drop-down lists have none.
+TEST(ComboBox, OwnerDrawnAndExtendedDropDownsHaveATypingField) {
+  struct Case {
+    const char* cls;
+    DWORD style;
+    bool field;
+  };
+  const Case cases[] = {
+      {"ComboBox", CBS_DROPDOWN | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, true},
+      {WC_COMBOBOXEXA, CBS_DROPDOWN, true},
+      {WC_COMBOBOXEXA, CBS_DROPDOWNLIST, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + " " + std::to_string(c.style));
+    Host host;
+    host.onDrawItem = [](DRAWITEMSTRUCT* d) { FillRect(d->hDC, &d->rcItem, GetSysColorBrush(COLOR_WINDOW)); };
+    HWND box = host.Make(c.cls, "", c.style | WS_TABSTOP, 10, 10, 150, 120, 7);
+    for (const char* t : {"Fit", "50%", "100%"}) SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    bool extended = c.cls == std::string(WC_COMBOBOXEXA);
+    HWND inner = extended ? reinterpret_cast<HWND>(SendMessageA(box, CBEM_GETCOMBOCONTROL, 0, 0)) : box;
+    HWND field = extended ? reinterpret_cast<HWND>(SendMessageA(box, CBEM_GETEDITCONTROL, 0, 0)) : GetDlgItem(box, 1001);
+    ASSERT_EQ(field != nullptr, c.field);
+    SetFocus(box);
+    if (!c.field) {
+      EXPECT_EQ(GetFocus(), inner);
+      continue;
+    }
+    EXPECT_EQ(GetFocus(), field);
+    EXPECT_EQ(GetParent(field), inner);
+    host.Clear();
+    controls_test::Type(field, "150");
+    char text[16] = {};
+    GetWindowTextA(box, text, sizeof text);
+    EXPECT_STREQ(text, "150");
+    EXPECT_EQ(host.Count(CBN_EDITCHANGE), 3);
+    EXPECT_EQ(host.events.back().id, 7);
+    Key(field, VK_DOWN);  // the arrows still choose items
+    GetWindowTextA(box, text, sizeof text);
+    EXPECT_STREQ(text, "Fit");
+    UpdateWindow(inner);
+  }
+}
+
 TEST(ComboBoxEx, ItemsWithImagesAndTextsFromTheParent) {
   Host host;
   HWND ex = host.Make(WC_COMBOBOXEXA, "", CBS_DROPDOWNLIST, 10, 10, 160, 150, 5);
