@@ -751,6 +751,37 @@ TEST_F(DisplayTest, FocusMovingBetweenWindowsAndProgramsActivatesAndDeactivates)
   EXPECT_EQ(GetActiveWindow(), second);
 }
 
+// A button clicks when the pointer is released over it after a press on it;
+// the press holds the pointer, so a release elsewhere reaches it and clicks
+// nothing.
+TEST_F(DisplayTest, AButtonClicksOnlyOnAReleaseOverIt) {
+  platform::RegisterControlClasses();
+  HWND hwnd = FocusedFrame("Button");
+  ASSERT_TRUE(hwnd);
+  HWND button = CreateWindowExA(0, "Button", "Apply", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 20, 80, 30, hwnd,
+                                reinterpret_cast<HMENU>(static_cast<uintptr_t>(9)), nullptr, nullptr);
+  UpdateWindow(hwnd);
+  POINT on{60, 35}, off{250, 150};
+  ClientToScreen(hwnd, &on);
+  ClientToScreen(hwnd, &off);
+  auto at = [](POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+  auto clicks = [&] {
+    return std::count_if(log_.begin(), log_.end(), [](const MSG& m) {
+      return m.message == WM_COMMAND && m.wParam == MAKEWPARAM(9, BN_CLICKED);
+    });
+  };
+  std::string xdo = "DISPLAY=" + display_ + " xdotool ";
+  log_.clear();
+  ASSERT_EQ(std::system((xdo + "mousemove " + at(on) + " mousedown 1").c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return GetCapture() == button; }));
+  ASSERT_EQ(std::system((xdo + "mousemove " + at(off) + " mouseup 1").c_str()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return GetCapture() == nullptr; }));
+  EXPECT_EQ(clicks(), 0);
+  ASSERT_EQ(std::system((xdo + "mousemove " + at(on) + " click 1").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return clicks() == 1; }));
+  DestroyWindow(button);
+}
+
 // The server keeps our top-level windows in the program's stacking order: a
 // dialog stays above its owner, raised or lowered windows follow.
 TEST_F(DisplayTest, TheServerStacksTopLevelWindowsInTheProgramsOrder) {
