@@ -265,6 +265,69 @@ TEST_F(PageStorageTest, DamagedBytesGiveAStatusAndKeepThePageWhole) {
   PageDestroyPage(other);
 }
 
+// A stream of records without values, laid out as a save lays them out.
+struct BareRecord {
+  DWORD id;
+  BYTE kind;
+  DWORD parent;
+  BYTE role;  // 0 the tree, 1 the document, 2 the data
+};
+std::string StreamOf(const std::vector<BareRecord>& records) {
+  std::string s("VNPG", 4);
+  auto u32 = [&s](DWORD v) { s.append(reinterpret_cast<const char*>(&v), 4); };
+  u32(PAGE_FORMAT_CURRENT);
+  u32(static_cast<DWORD>(records.size()));
+  u32(0);
+  for (const BareRecord& r : records) {
+    u32(r.id);
+    s += static_cast<char>(r.kind);
+    u32(r.parent);
+    s += static_cast<char>(r.role);
+    s += '\0';  // not selected
+    u32(0);  // no values
+  }
+  u32(0);  // no cells
+  return s;
+}
+
+// Record ids name one record each, and a parent comes before its children;
+// ids whose low bits agree (a place of the object table) are still apart.
+TEST_F(PageStorageTest, RecordIdsAndParentsAreChecked) {
+  constexpr DWORD kNext = 1u << 22;  // the same place, another generation
+  const DWORD page = 7, doc = 8;
+  struct {
+    const char* what;
+    std::vector<BareRecord> records;
+    LONG status;
+    size_t objects;  // below the page
+  } cases[] = {
+      {"a graph", {{doc, 13, 0, 1}, {page, 1, 0, 0}, {2, 2, page, 0}}, PAGE_OK, 1},
+      {"graphs whose ids share a place", {{page, 1, 0, 0}, {2, 2, page, 0}, {2 | kNext, 2, page, 0}}, PAGE_OK, 2},
+      {"the page's id again", {{page, 1, 0, 0}, {page, 2, page, 0}}, PAGE_E_CONVERT, 0},
+      {"the document's id in the tree", {{doc, 13, 0, 1}, {page, 1, 0, 0}, {doc, 2, page, 0}}, PAGE_E_CONVERT, 0},
+      {"two graphs of one id", {{page, 1, 0, 0}, {2, 2, page, 0}, {2, 2, page, 0}}, PAGE_E_CONVERT, 0},
+      {"two of one id past the first of a place",
+       {{page, 1, 0, 0}, {2, 2, page, 0}, {2 | kNext, 2, page, 0}, {2 | kNext, 2, page, 0}},
+       PAGE_E_CONVERT, 0},
+      {"its own parent", {{page, 1, 0, 0}, {2, 2, 2, 0}}, PAGE_E_CONVERT, 0},
+      {"a parent that comes later", {{page, 1, 0, 0}, {2, 3, 4, 0}, {4, 2, page, 0}}, PAGE_E_CONVERT, 0},
+      {"a parent that holds no children", {{page, 1, 0, 0}, {2, 5, page, 0}, {3, 5, 2, 0}}, PAGE_E_CONVERT, 0},
+  };
+  PAGEHANDLE other = PageCreatePage();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string empty = PageDumpText(other);
+    std::string bytes = StreamOf(c.records);
+    ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), c.status);
+    if (c.status == PAGE_OK)
+      EXPECT_EQ(ObjectsOf(other).size(), c.objects);
+    else
+      EXPECT_EQ(PageDumpText(other), empty);
+    ASSERT_EQ(PageClear(other), PAGE_OK);
+  }
+  PageDestroyPage(other);
+}
+
 TEST_F(PageStorageTest, CompoundFileHoldsTheContentsStream) {
   Populate();
   const char* tmp = std::getenv("VENNORA_TEST_TMP");
