@@ -387,10 +387,14 @@ bool PeekEntry(std::string_view b, bool passwords, BufferedEntry& out) {
   return whole;
 }
 
-// A text of the stored directory. Out of line: inlined, the copy of a text
-// known to be short became a slow string instruction.
-[[gnu::noinline]] std::string StoredText(std::string_view text) { return std::string(text); }
-[[gnu::noinline]] void SetStoredText(std::string& out, std::string_view text) { out.assign(text); }
+// A text of the stored directory. The compiler is not told that its length
+// is below 256: copies of such texts became a slow string instruction.
+std::string_view StoredText(std::string_view text) {
+  size_t length = text.size();
+  asm("" : "+r"(length));
+  return std::string_view(text.data(), length);
+}
+void SetStoredText(std::string& out, std::string_view text) { out.assign(StoredText(text)); }
 
 }  // namespace
 
@@ -443,7 +447,7 @@ void KNotebookDoc::SerializeDirectory(CArchive& ar) {
       if (PeekEntry(ar.Buffered(), passwords, fields)) {
         if (fields.level > kMaxLevel) AfxThrowArchiveException(CArchiveException::badIndex);
         KNBDirectoryEntry* parent = parents[fields.level == 0 ? 0 : fields.level - 1];
-        std::unique_ptr<KNBDirectoryEntry> entry(NewEntry(fields.type, StoredText(fields.name), this, parent));
+        std::unique_ptr<KNBDirectoryEntry> entry(NewEntry(fields.type, std::string(StoredText(fields.name)), this, parent));
         parents[fields.level] = entry.get();
         SetStoredText(entry->m_strStorageName, fields.storage);
         entry->m_wFlags = fields.flags;
