@@ -1284,9 +1284,13 @@ bool KFitGuru::RunFit() {
       return false;
     }
     if (cf::CfCheck(m_pEngine) != 0) {
+      // The engine keeps what was wrong (too few points, a bad column...)
+      // only until the text is parsed again: the user hears it first.
+      const std::string why = cf::CfGetErrorText(m_pEngine);
       cf::CfSetVariables(m_pEngine, kept.c_str());
       cf::CfSetModified(m_pEngine, modified);
       cf::CfParse(m_pEngine);
+      if (!why.empty()) ShowMessage(why.c_str());
       return false;
     }
     cf::CfSetVariables(m_pEngine, kept.c_str());

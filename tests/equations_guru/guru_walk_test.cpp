@@ -142,6 +142,31 @@ TEST_F(GuruWalk, AllMissingColumnsRefuseTheFitPage) {
   EXPECT_TRUE(g.Set(KFitGuru::kSetResults).codes.empty());
 }
 
+TEST_F(GuruWalk, DataTheEquationCannotStartFromIsToldAndKeepsThePage) {
+  // One point, or x all the same: the automatic initial values find nothing.
+  for (const auto& columns : {std::vector<std::vector<double>>{{1}, {2}},
+                              std::vector<std::vector<double>>{{1, 1, 1, 1}, {2, 3, 5, 9}}}) {
+    platform::ScriptedUiDriver boxes;
+    platform::ScopedUiDriver scopedBoxes{boxes};
+    GuruRig fresh;
+    auto sheet = MakeSheet(columns);
+    KFitGuru& g = *fresh.guru;
+    g.SwitchDataView(sheet.get());
+    ASSERT_TRUE(g.SelectEquation("Exponential Decay", "Decay, Single, 2 Parameter"));
+    ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+    ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
+    std::string before;
+    cf::CfGetVariables(fresh.engine, before, 1);
+    EXPECT_FALSE(g.GoToPage(KFitGuru::kPageFit));
+    EXPECT_EQ(g.GetPage(), KFitGuru::kPageVariables);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find("initial value of a"), std::string::npos) << boxes.boxes()[0].text;
+    std::string after;
+    cf::CfGetVariables(fresh.engine, after, 1);
+    EXPECT_EQ(after, before);
+  }
+}
+
 TEST_F(GuruWalk, FitThatDoesNotConvergeKeepsNextAndFinishOff) {
   auto sheet = MakeSheet({kX, kY});
   BindXYPair(sheet.get());
