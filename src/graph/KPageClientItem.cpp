@@ -446,10 +446,15 @@ BOOL KPageClientItem::RenderThumbnail(KNBSummaryInfo* summary, int side) {
 
 void RegisterGraphPageItems() {
   KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, [](KNotebookDoc* doc, const char* name, BOOL createNew,
-                                                       BOOL) -> KItem* {
+                                                       BOOL show) -> KItem* {
     auto* item = new KPageClientItem(doc);
     if (!item->GetPage() || !item->CreateItemStorage(name, createNew)) {
       delete item;
+      return nullptr;
+    }
+    // Shown items get their window, as the other item kinds do.
+    if (show && item->GetDocTemplate() && !item->OpenFrame(TRUE)) {
+      item->Close(FALSE);
       return nullptr;
     }
     return item;
