@@ -331,6 +331,7 @@ BOOL KRQVNotebookApp::InitInstance() {
   m_pMacroTemplate = add(327, "KMacroFrame", "KMacroDocItemView");
   KDWDocItem::SetWorksheetTemplate(m_pWorksheetTemplate);
   KColStatView::SetDocTemplate(m_pColStatsTemplate);
+  KPageClientItem::SetDocTemplate(m_pPageTemplate);
 
   // 16.
   frame->DragAcceptFiles(TRUE);

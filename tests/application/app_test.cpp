@@ -533,4 +533,10 @@ TEST_F(AppFixture, NewItemsTakeTheirKindsDefaultNames) {
   KItem* page = doc->NewGraphPage();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->m_strName, "Graph Page 1");
+  // The page opens in a window of the graph page template, as a worksheet does.
+  ASSERT_NE(page->GetView(), nullptr);
+  CFrameWnd* frame = page->GetView()->GetParentFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(frame->m_hWnd));
+  EXPECT_EQ(page->GetDocTemplate(), app_->m_pPageTemplate);
 }
