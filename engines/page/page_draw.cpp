@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <limits>
 #include <numeric>
 
@@ -431,6 +432,21 @@ double T95(double nu) {
   double z3 = z * z * z, z5 = z3 * z * z, z7 = z5 * z * z;
   return z + (z3 + z) / (4 * nu) + (5 * z5 + 16 * z3 + 3 * z) / (96 * nu * nu) +
          (3 * z7 + 19 * z5 + 17 * z3 - 15 * z) / (384 * nu * nu * nu);
+}
+
+// The pen of a line object.
+PenStyle PenOf(const Object& line) {
+  return PenStyle{static_cast<COLORREF>(IntOf(line, 1542)), static_cast<double>(std::clamp<LONG>(IntOf(line, 1537), 0, 1000)),
+                  PenTypeOf(IntOf(line, 1538))};
+}
+
+// The pen of an axis side's line; false when the side draws nothing (no
+// line, no line type, the "none" repeat or no colour).
+bool SidePen(const Object& ax, LONG side, PenStyle* pen) {
+  Object* line = AxisSideLine(ax, side);
+  if (!line) return false;
+  *pen = PenOf(*line);
+  return pen->type != 0 && !NoColor(pen->color) && IntOf(*line, 1554) != kRepeatNone;
 }
 
 class Graph2D {
@@ -1010,20 +1026,6 @@ class Graph2D {
     return options & kAxisOffsetOwn ? -std::clamp<LONG>(IntOf(ax, 1048), -10000, 10000) : 0;
   }
 
-  // The pen of a side's line; false when the side draws nothing (no line,
-  // no line type, the "none" repeat or no colour).
-  static bool SidePen(const Object& ax, LONG side, PenStyle* pen) {
-    Object* line = AxisSideLine(ax, side);
-    if (!line) return false;
-    *pen = PenOf(*line);
-    return pen->type != 0 && !NoColor(pen->color) && IntOf(*line, 1554) != kRepeatNone;
-  }
-
-  static PenStyle PenOf(const Object& line) {
-    return PenStyle{static_cast<COLORREF>(IntOf(line, 1542)), static_cast<double>(std::clamp<LONG>(IntOf(line, 1537), 0, 1000)),
-                    PenTypeOf(IntOf(line, 1538))};
-  }
-
   void BreakMark(const Object& ax, bool x, double edge, const Scale& scale) {
     double m = x ? f_.x0 + scale.BreakAt() * f_.W() : f_.y1 - scale.BreakAt() * f_.H();
     double gap = std::max(30.0, scale.gap * (x ? f_.W() : f_.H()) / 2);
@@ -1383,37 +1385,53 @@ class Graph3D {
     plane(2, 0, xy);
     plane(0, wx, yz);
     plane(1, wy, kNone);
-    // Grid lines on the back planes at the major ticks, labels on the front
-    // edges of the floor and on the z edge.
+    // Grid lines on the back planes, labels on the front edges of the floor
+    // and on the z edge. An axis's grid lines lie on two planes: sides 4 and
+    // 5 (major, minor) on the first, 7 and 8 on the second. A side with a
+    // line of its own draws with it (or not at all); without one, major grid
+    // lines take the light default and minor ones none.
     FontStyle font;
     font.size = kLabelSize;
-    std::vector<Pt> grid;
+    std::deque<std::pair<PenStyle, std::vector<Pt>>> grids;  // adding keeps the groups in place
+    auto gridOf = [&](Object* axis, LONG side, bool major) -> std::vector<Pt>* {
+      PenStyle pen{RGB(200, 200, 200), 4, 1};
+      if (axis && AxisSideLine(*axis, side) ? !SidePen(*axis, side, &pen) : !major) return nullptr;
+      for (auto& g : grids)
+        if (g.first.color == pen.color && g.first.width == pen.width && g.first.type == pen.type) return &g.second;
+      grids.push_back({pen, {}});
+      return &grids.back().second;
+    };
     for (int k = 0; k < 3; ++k) {
+      std::vector<Pt>* planes[2][2] = {{gridOf(axes[k], kSideMajorGrid, true), gridOf(axes[k], kSideMinorGrid, false)},
+                                       {gridOf(axes[k], kSideBackMajorGrid, true), gridOf(axes[k], kSideBackMinorGrid, false)}};
       for (const Tick& t : MakeTicks(axes[k], s_[k])) {
-        if (!t.major) continue;
         double q = U(k, t.value);
         if (!std::isfinite(q) || q < -1e-9 || q > 1 + 1e-9) continue;
-        Pt label;
+        std::vector<Pt>* first = planes[0][t.major ? 0 : 1];
+        std::vector<Pt>* second = planes[1][t.major ? 0 : 1];
+        Pt a0, a1, b0, b1;
+        if (k == 0) a0 = v_.P(q, 0, 0), a1 = v_.P(q, 1, 0), b0 = v_.P(q, wy, 0), b1 = v_.P(q, wy, 1);
+        else if (k == 1) a0 = v_.P(0, q, 0), a1 = v_.P(1, q, 0), b0 = v_.P(wx, q, 0), b1 = v_.P(wx, q, 1);
+        else a0 = v_.P(wx, 0, q), a1 = v_.P(wx, 1, q), b0 = v_.P(0, wy, q), b1 = v_.P(1, wy, q);
+        if (first) first->push_back(a0), first->push_back(a1);
+        if (second) second->push_back(b0), second->push_back(b1);
+        if (!t.major) continue;
         if (k == 0) {
-          grid.push_back(v_.P(q, 0, 0)), grid.push_back(v_.P(q, 1, 0));
-          grid.push_back(v_.P(q, wy, 0)), grid.push_back(v_.P(q, wy, 1));
-          label = v_.P(q, 1 - wy, 0);
+          Pt label = v_.P(q, 1 - wy, 0);
           c_.Text(label.x, label.y + 40, t.label, font, 0, 1, 0);
         } else if (k == 1) {
-          grid.push_back(v_.P(0, q, 0)), grid.push_back(v_.P(1, q, 0));
-          grid.push_back(v_.P(wx, q, 0)), grid.push_back(v_.P(wx, q, 1));
-          label = v_.P(1 - wx, q, 0);
+          Pt label = v_.P(1 - wx, q, 0);
           c_.Text(label.x + 40, label.y + 40, t.label, font, 0, 0, 0);
         } else {
-          grid.push_back(v_.P(wx, 0, q)), grid.push_back(v_.P(wx, 1, q));
-          grid.push_back(v_.P(0, wy, q)), grid.push_back(v_.P(1, wy, q));
-          label = v_.P(1 - wx, wy, q);
+          Pt label = v_.P(1 - wx, wy, q);
           c_.Text(label.x - 60, label.y, t.label, font, 0, 2, 1);
         }
       }
     }
-    c_.SetPen(PenStyle{RGB(200, 200, 200), 4, 1});
-    c_.Segments(grid.data(), grid.size());
+    for (auto& [pen, segments] : grids) {
+      c_.SetPen(pen);
+      c_.Segments(segments.data(), segments.size());
+    }
     FontStyle tf;
     tf.size = kTitleSize;
     for (int k = 0; k < 3; ++k) {

@@ -391,6 +391,36 @@ TEST_F(PageDrawTest, AxisSidesHaveLinesOfTheirOwnAndGridSidesDrawGrids) {
   }
 }
 
+// A 3-D graph draws an axis's grid lines on two back planes, by sides 4
+// and 5 on the first and 7 and 8 on the second.
+TEST_F(PageDrawTest, ThreeDimensionalGridsFollowTheirSides) {
+  struct Case {
+    LONG side, type;
+    bool red;
+  } cases[] = {{4, 2, true}, {5, 2, true}, {7, 2, true}, {8, 2, true}, {7, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "side " << c.side << " type " << c.type);
+    TestPage t;
+    t.Column(0, {0, 1});
+    t.Column(1, {0, 1});
+    t.Column(2, {0, 1});
+    t.NewGraph(2, 5);
+    PAGEHANDLE plot = t.Plot();
+    for (int d = 1; d <= 3; ++d) t.Bind(plot, d, d - 1);
+    for (int a = 0; a < 3; ++a) t.Range(t.Axis(a), 0, 1);
+    PageSetPlotAttribute(plot, 1538, 0);
+    PageSetPlotAttribute(plot, 1794, 0);
+    PAGEHANDLE x = t.Axis(0);
+    PageSetAxisAttribute(x, 1034, c.side);
+    PageSetAxisAttribute(x, 1542, RGB(255, 0, 0));
+    PageSetAxisAttribute(x, 1537, 10);
+    PageSetAxisAttribute(x, 1538, c.type);
+    cairo_surface_t* s = drawfixture::Render(t.page, 100);
+    EXPECT_EQ(RedIn(s, 0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)) > 50, c.red);
+    cairo_surface_destroy(s);
+  }
+}
+
 // The offsets 1048 (negative outward) and 1049 place an axis outside its
 // edge of the plot while the option word has 0x100 (own edge) or 0x200
 // (opposite edge); the ticks (80 long by default) go with it.
