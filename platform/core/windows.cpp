@@ -1233,10 +1233,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     r = w->normal;
     opt.sizeKind = SIZE_RESTORED;
     opt.forceSize = true;
+  } else if (show == static_cast<bool>(was)) {
+    flags = 0;  // nothing changes: nothing to tell
   } else {
     flags |= SWP_NOMOVE | SWP_NOSIZE;
   }
-  ChangePos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags, opt);
+  if (flags) ChangePos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags, opt);
   if (IsWindow(hwnd) && show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
       !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD))
     SetActive(hwnd);

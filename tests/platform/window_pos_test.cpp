@@ -172,6 +172,7 @@ TEST_F(WindowPos, MovesAndSizesAreToldBeforeAndAfterThenMoveAndSize) {
       {"shown", [&] { SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW); },
        {{child, WM_WINDOWPOSCHANGING}, {child, WM_SHOWWINDOW}, {child, WM_WINDOWPOSCHANGED}},
        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW},
+      {"shown again", [&] { ShowWindow(child, SW_SHOW); }, {}, 0},
       {"maximised (at the same corner)", [&] { ShowWindow(a, SW_SHOWMAXIMIZED); },
        {{a, WM_WINDOWPOSCHANGING}, {a, WM_WINDOWPOSCHANGED}, {a, WM_SIZE}}, SWP_NOMOVE | SWP_NOZORDER},
   };
