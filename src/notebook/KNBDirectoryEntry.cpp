@@ -95,9 +95,9 @@ struct StorageRef {
 
 }  // namespace
 
-KNBDirectoryEntry::KNBDirectoryEntry(int type, std::string name, KNotebookDoc* document, KNBDirectoryEntry* parent)
+KNBDirectoryEntry::KNBDirectoryEntry(int type, std::string_view name, KNotebookDoc* document, KNBDirectoryEntry* parent)
     : m_nType(type),
-      m_strName(std::move(name)),
+      m_strName(name),
       m_pParent(parent),
       m_nLevel(parent ? static_cast<WORD>(parent->m_nLevel + 1) : 0),
       m_pDocument(document) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/core/windef.h"
 #include "platform/storage/objidl.h"
@@ -39,7 +40,7 @@ constexpr WORD NBF_MINIMIZED = 0x0010;
 
 class KNBDirectoryEntry {
  public:
-  KNBDirectoryEntry(int type, std::string name, KNotebookDoc* document, KNBDirectoryEntry* parent);
+  KNBDirectoryEntry(int type, std::string_view name, KNotebookDoc* document, KNBDirectoryEntry* parent);
   KNBDirectoryEntry(const KNBDirectoryEntry&) = delete;
   KNBDirectoryEntry& operator=(const KNBDirectoryEntry&) = delete;
   virtual ~KNBDirectoryEntry();

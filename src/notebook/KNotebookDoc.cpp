@@ -49,9 +49,9 @@ void KNotebookDoc::SetRootStorage(IStorage* storage) {
   m_lpRootStg = storage;
 }
 
-KNBDirectoryEntry* KNotebookDoc::NewEntry(int type, std::string name, KNotebookDoc* document,
+KNBDirectoryEntry* KNotebookDoc::NewEntry(int type, std::string_view name, KNotebookDoc* document,
                                           KNBDirectoryEntry* parent) {
-  return new KNBDirectoryEntry(type, std::move(name), document, parent);
+  return new KNBDirectoryEntry(type, name, document, parent);
 }
 
 KNBDirectoryEntry* KNotebookDoc::GetRootEntry() const {
@@ -447,7 +447,7 @@ void KNotebookDoc::SerializeDirectory(CArchive& ar) {
       if (PeekEntry(ar.Buffered(), passwords, fields)) {
         if (fields.level > kMaxLevel) AfxThrowArchiveException(CArchiveException::badIndex);
         KNBDirectoryEntry* parent = parents[fields.level == 0 ? 0 : fields.level - 1];
-        std::unique_ptr<KNBDirectoryEntry> entry(NewEntry(fields.type, std::string(StoredText(fields.name)), this, parent));
+        std::unique_ptr<KNBDirectoryEntry> entry(NewEntry(fields.type, StoredText(fields.name), this, parent));
         parents[fields.level] = entry.get();
         SetStoredText(entry->m_strStorageName, fields.storage);
         entry->m_wFlags = fields.flags;

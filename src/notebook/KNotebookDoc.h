@@ -107,7 +107,8 @@ class KNotebookDoc : public COleServerDoc {
   // once the platform registers clipboard format names; until then 0.
   static UINT ClipboardFormat();
 
-  virtual KNBDirectoryEntry* NewEntry(int type, std::string name, KNotebookDoc* document, KNBDirectoryEntry* parent);
+  virtual KNBDirectoryEntry* NewEntry(int type, std::string_view name, KNotebookDoc* document,
+                                      KNBDirectoryEntry* parent);
   KNBDirectoryEntry* GetRootEntry() const;
   KNBDirectoryEntry* FindEntry(const std::string& name) const;
   std::string GetNotebookPassword() const;

@@ -97,6 +97,40 @@ TEST(NotebookFileFormat, DirectoryRoundTripsWithLevelsFlagsMacrosAndPassword) {
   EXPECT_EQ(back.m_strNotebookName, "Notebook");
 }
 
+TEST(NotebookFileFormat, EntriesStoredOutOfTreeOrderArePlacedAsWhenAdded) {
+  // Stored in this order (by level): a worksheet after a page of its section,
+  // an item under an item, a page after that item's child.
+  struct Stored {
+    int type;
+    const char* name;
+    int parent;  // index into this list, -1 for the root
+  };
+  const Stored stored[] = {{NBE_SECTION, "S1", -1},     {NBE_GRAPH_PAGE, "G1", 0}, {NBE_WORKSHEET, "W1", 0},
+                           {NBE_SECTION, "S2", -1},     {NBE_REPORT, "R1", 3},     {NBE_REPORT, "X", 4},
+                           {NBE_GRAPH_PAGE, "G2", 3}};
+  KNotebookDoc written, added;
+  std::vector<KNBDirectoryEntry*> made, addedMade;
+  for (const Stored& s : stored) {
+    KNBDirectoryEntry* parent = s.parent < 0 ? written.GetRootEntry() : made[static_cast<size_t>(s.parent)];
+    KNBDirectoryEntry* e = written.NewEntry(s.type, s.name, &written, parent);
+    e->m_strStorageName = std::string(s.name) + "KNB";
+    written.m_directory.emplace_back(e);  // in stored order, as given
+    made.push_back(e);
+    KNBDirectoryEntry* other = s.parent < 0 ? added.GetRootEntry() : addedMade[static_cast<size_t>(s.parent)];
+    addedMade.push_back(added.NewEntry(s.type, s.name, &added, other));
+    addedMade.back()->InsertIntoDirectory(FALSE);
+  }
+  Ptr<IStorage> stg;
+  stg.p = NewFile("order.knb");
+  written.WriteRootStreams(stg.p);
+  KNotebookDoc back;
+  back.ReadRootStreams(stg.p);
+  EXPECT_EQ(Names(back), (std::vector<std::string>{"Notebook", "S1", "W1", "G1", "S2", "R1", "X", "G2"}));
+  ASSERT_EQ(Names(back), Names(added));
+  for (size_t i = 1; i < back.m_directory.size(); ++i)
+    EXPECT_EQ(back.m_directory[i]->m_pParent->m_strName, added.m_directory[i]->m_pParent->m_strName);
+}
+
 TEST(NotebookFileFormat, LayoutFollowsTheFormatRevision) {
   // Row 3 (minor2 11) has macro menu texts but no passwords; row 1 (minor2
   // 9) has neither.
