@@ -453,9 +453,19 @@ void RegisterGraphPageItems() {
       return nullptr;
     }
     // Shown items get their window, as the other item kinds do.
-    if (show && item->GetDocTemplate() && !item->OpenFrame(TRUE)) {
-      item->Close(FALSE);
-      return nullptr;
+    if (show && item->GetDocTemplate()) {
+      CFrameWnd* frame = item->OpenFrame(TRUE);
+      if (!frame) {
+        item->Close(FALSE);
+        return nullptr;
+      }
+      // The caption: the page's name, and the worksheet it plots.
+      KItem *worksheet = nullptr, *excel = nullptr;
+      item->GetDataItem(worksheet, excel);
+      std::string caption = item->GetName();
+      if (worksheet) caption += " - " + worksheet->GetName();
+      frame->SetWindowText(caption.c_str());
+      item->RefreshCaptionMark(nullptr);
     }
     return item;
   });
