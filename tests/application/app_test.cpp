@@ -539,4 +539,7 @@ TEST_F(AppFixture, NewItemsTakeTheirKindsDefaultNames) {
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(::IsWindowVisible(frame->m_hWnd));
   EXPECT_EQ(page->GetDocTemplate(), app_->m_pPageTemplate);
+  CString caption;
+  frame->GetWindowText(caption);
+  EXPECT_EQ(std::string(caption.GetString()).rfind("Graph Page 1 - Data 2", 0), 0u) << caption.GetString();
 }
