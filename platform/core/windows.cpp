@@ -1016,10 +1016,8 @@ HWND SetParent(HWND hwnd, HWND newParent) {
   if (!w || (newParent && !Find(newParent))) return nullptr;
   HWND old = w->parent ? w->parent : GetDesktopWindow();
   w->parent = newParent == S().desktop ? nullptr : newParent;
-  if (Restack(hwnd, HWND_TOP) && platform::g_displayHooks && IsWindowVisible(hwnd)) {  // on top of its new siblings
-    if (w->style & WS_CHILD) platform::g_displayHooks->drawn(hwnd, nullptr);
-    else platform::g_displayHooks->windowChanged(hwnd, platform::kDisplayStacked);
-  }
+  // On top of its new siblings.
+  ChangePos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE, PosOptions{SizeKind(*w)});
   return old;
 }
 

@@ -211,11 +211,13 @@ TEST_F(WindowPos, TheWindowMayAlterTheChangeItIsToldOf) {
 
 TEST_F(WindowPos, SetParentPutsTheWindowOnTopOfItsNewSiblings) {
   HWND a = Top(), b = Top();
-  HWND moved = Child(a);
   HWND first = Child(b);
   Child(b);
+  HWND moved = Child(a);  // made last: it would go under every child of b
   EXPECT_EQ(GetTopWindow(b), first);
+  Take();
   SetParent(moved, b);
+  EXPECT_EQ(Take(), (Seq{{moved, WM_WINDOWPOSCHANGING}, {moved, WM_WINDOWPOSCHANGED}}));
   EXPECT_EQ(GetTopWindow(b), moved);
   EXPECT_EQ(GetWindow(moved, GW_HWNDNEXT), first);
   EXPECT_EQ(GetTopWindow(a), nullptr);
