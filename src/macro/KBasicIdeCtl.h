@@ -40,6 +40,8 @@ class KBasicIdeCtl : public basic::BasicEvents {
   void PutReadOnly(BOOL flag);
   void PutMacroName(const std::string& name) { engine_.PutMacroName(name); }
   basic::BasicFont GetFont() const { return engine_.GetFont(); }
+  // The last syntax or runtime error, with its line and column.
+  const basic::BasicFailure& LastError() const { return engine_.LastError(); }
   void PutFont(const basic::BasicFont& font);
   void PutColor(DISPID which, DWORD rgb);
 

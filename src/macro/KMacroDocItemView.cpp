@@ -511,10 +511,23 @@ void KMacroDocItemView::OnEngineStatus(const std::string& text, BOOL) {
   if (!frame || frame->GetActiveView() != this) return;
   KNotebookDoc* active = ActiveNotebook();
   if (active && active->GetCurrentItem() != m_pItem) return;
+  ShowStatusText(text);
+  ActivateFrame();
+}
+
+void KMacroDocItemView::ShowStatusText(const std::string& text) {
   if (CWnd* main = AfxGetMainWnd()) {
     if (HWND bar = ::GetDlgItem(main->m_hWnd, AFX_IDW_STATUS_BAR)) ::SetWindowTextA(bar, text.c_str());
   }
-  ActivateFrame();
+}
+
+// The window shown for an error tells what the error was: the engine's
+// message with its line and column (the line is also marked in the text).
+void KMacroDocItemView::ShowErrorInWindow(CFrameWnd* frame) {
+  frame->ShowWindow(SW_SHOW);
+  BringToTop(frame);
+  const basic::BasicFailure& failure = m_ctl.LastError();
+  if (failure.syntax || failure.number != 0) ShowStatusText(failure.Message());
 }
 
 void KMacroDocItemView::OnMacroError() {
@@ -523,7 +536,7 @@ void KMacroDocItemView::OnMacroError() {
   if (!running) EndRun();
   CFrameWnd* frame = GetParentFrame();
   if (frame && frame->IsWindowVisible()) {
-    BringToTop(frame);
+    ShowErrorInWindow(frame);
     return;
   }
   ShowMacroBar(false);
@@ -533,10 +546,7 @@ void KMacroDocItemView::OnMacroError() {
                              : "Macro syntax error.  Click OK to open the macro and view the precise error.  Click "
                                "Cancel to stop the macro.";
   if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONSTOP) == IDOK) {
-    if (frame) {
-      frame->ShowWindow(SW_SHOW);
-      BringToTop(frame);
-    }
+    if (frame) ShowErrorInWindow(frame);
     return;
   }
   if (running) {

@@ -84,6 +84,8 @@ class KMacroDocItemView : public CFormView {
   void ActivateFrame();
   void OnRunStopped();
   void OnEngineStatus(const std::string& text, BOOL flag);
+  void ShowStatusText(const std::string& text);
+  void ShowErrorInWindow(CFrameWnd* frame);
   void OnMacroError();
 
   KBasicIdeCtl& Control() { return m_ctl; }

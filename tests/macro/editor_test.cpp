@@ -202,7 +202,16 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
   EXPECT_EQ(app_object_->answer, 42);
   EXPECT_FALSE(doc_->FindItem("Run"));
 
-  // With an error the user is asked; OK shows the window.
+  // With an error the user is asked; OK shows the window, and the status
+  // bar says what the error was.
+  HWND status = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 10, 10, main_->m_hWnd,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_STATUS_BAR)), nullptr, nullptr);
+  ASSERT_TRUE(status);
+  auto statusText = [status] {
+    char text[200] = {};
+    GetWindowTextA(status, text, sizeof text);
+    return std::string(text);
+  };
   AddMacro("Fails", "  Answer = 1 / 0\r\n");
   KMacroDocItem* item = OpenMacroItem(doc_, "Fails");
   ASSERT_TRUE(item);
@@ -213,10 +222,23 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
   failing->RunMacro(FALSE);
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].text.rfind("Error running macro.", 0), 0u) << ui_.boxes()[0].text;
+  EXPECT_EQ(statusText().rfind("Runtime error 11 at line", 0), 0u) << statusText();
   EXPECT_TRUE(failing->GetParentFrame()->IsWindowVisible());
   EXPECT_TRUE(doc_->FindItem("Fails"));
   EXPECT_FALSE(GetRunningMacro());
   EXPECT_FALSE(item->m_bRunning);
+
+  // A syntax error likewise, with its line.
+  AddMacro("Garbled", "  Answer = (1 +\r\n");
+  KMacroDocItem* garbled = OpenMacroItem(doc_, "Garbled");
+  ASSERT_TRUE(garbled);
+  ASSERT_TRUE(garbled->OpenFrame(FALSE));
+  ui_.Clear();
+  ui_.Answer(IDOK);
+  dynamic_cast<KMacroDocItemView*>(garbled->m_pView)->RunMacro(FALSE);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text.rfind("Macro syntax error.", 0), 0u) << ui_.boxes()[0].text;
+  EXPECT_EQ(statusText().rfind("Syntax error at line", 0), 0u) << statusText();
 
   // Without an application object nothing runs.
   SetMacroGlobalObjects(nullptr);
