@@ -391,6 +391,20 @@ TEST_F(PageDrawTest, AxisSidesHaveLinesOfTheirOwnAndGridSidesDrawGrids) {
   }
 }
 
+// A 3-D graph of two points at x 0 and 1 on 0 to 1 axes, drawn without
+// lines; its plot.
+PAGEHANDLE TwoPoint3DPlot(TestPage& t, const std::vector<double>& ys, const std::vector<double>& zs) {
+  t.Column(0, {0, 1});
+  t.Column(1, ys);
+  t.Column(2, zs);
+  t.NewGraph(2, 5);
+  PAGEHANDLE plot = t.Plot();
+  for (int d = 1; d <= 3; ++d) t.Bind(plot, d, d - 1);
+  for (int a = 0; a < 3; ++a) t.Range(t.Axis(a), 0, 1);
+  PageSetPlotAttribute(plot, 1538, 0);
+  return plot;
+}
+
 // A 3-D graph draws an axis's grid lines on two back planes, by sides 4
 // and 5 on the first and 7 and 8 on the second.
 TEST_F(PageDrawTest, ThreeDimensionalGridsFollowTheirSides) {
@@ -401,14 +415,7 @@ TEST_F(PageDrawTest, ThreeDimensionalGridsFollowTheirSides) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "side " << c.side << " type " << c.type);
     TestPage t;
-    t.Column(0, {0, 1});
-    t.Column(1, {0, 1});
-    t.Column(2, {0, 1});
-    t.NewGraph(2, 5);
-    PAGEHANDLE plot = t.Plot();
-    for (int d = 1; d <= 3; ++d) t.Bind(plot, d, d - 1);
-    for (int a = 0; a < 3; ++a) t.Range(t.Axis(a), 0, 1);
-    PageSetPlotAttribute(plot, 1538, 0);
+    PAGEHANDLE plot = TwoPoint3DPlot(t, {0, 1}, {0, 1});
     PageSetPlotAttribute(plot, 1794, 0);
     PAGEHANDLE x = t.Axis(0);
     PageSetAxisAttribute(x, 1034, c.side);
@@ -636,14 +643,7 @@ TEST_F(PageDrawTest, TheThreeDimensionalViewTurns) {
   } cases[] = {{0, 0, true}, {900, 0, false}, {-900, 0, false}, {1800, 0, true}};
   for (const Case& c : cases) {
     TestPage t;
-    t.Column(0, {0, 1});
-    t.Column(1, {0.5, 0.5});
-    t.Column(2, {0.5, 0.5});
-    t.NewGraph(2, 5);
-    PAGEHANDLE plot = t.Plot();
-    for (int d = 1; d <= 3; ++d) t.Bind(plot, d, d - 1);
-    for (int a = 0; a < 3; ++a) t.Range(t.Axis(a), 0, 1);
-    PageSetPlotAttribute(plot, 1538, 0);
+    PAGEHANDLE plot = TwoPoint3DPlot(t, {0.5, 0.5}, {0.5, 0.5});
     PageSetPlotAttribute(plot, 1794, 2);
     PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
     PageSetPlotAttribute(plot, 1793, 100);
