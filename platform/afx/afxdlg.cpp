@@ -32,7 +32,18 @@ INT_PTR AfxDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* dlg = reinterpret_cast<CWnd*>(lParam);
   if (!dlg) return FALSE;
   dlg->SubclassWindow(hwnd);
-  return dlg->WindowProc(WM_INITDIALOG, wParam, lParam);
+  RECT before{};
+  ::GetWindowRect(hwnd, &before);
+  INT_PTR result = dlg->WindowProc(WM_INITDIALOG, wParam, lParam);
+  // A top-level dialog that its initialisation left where the template put
+  // it is centred over its owner (kept on the screen).
+  RECT after{};
+  LONG style = ::GetWindowLongA(hwnd, GWL_STYLE);
+  if (::IsWindow(hwnd) && !(style & (WS_CHILD | WS_VISIBLE)) && ::GetWindowRect(hwnd, &after) &&
+      before.left == after.left && before.top == after.top && before.right == after.right &&
+      before.bottom == after.bottom)
+    dlg->CenterWindow();
+  return result;
 }
 
 HWND OwnerFor(CWnd* parent) {

@@ -682,7 +682,13 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     around = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
   int w = me.right - me.left, h = me.bottom - me.top;
-  ::MoveWindow(m_hWnd, (around.left + around.right - w) / 2, (around.top + around.bottom - h) / 2, w, h, TRUE);
+  int x = (around.left + around.right - w) / 2, y = (around.top + around.bottom - h) / 2;
+  // A top-level window stays on the screen, its caption first.
+  if (!(::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD)) {
+    x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - w));
+    y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - h));
+  }
+  ::MoveWindow(m_hWnd, x, y, w, h, TRUE);
 }
 
 // Default handlers.

@@ -423,6 +423,42 @@ TEST_F(Framework, ModalDialogExchangesAndChecksRanges) {
   EXPECT_EQ(missing.DoModal(), -1);
 }
 
+// A dialog that its initialisation leaves in place is centred over its owner,
+// kept whole on the screen; one that places itself stays where it went.
+class PlacedDialog : public OptionsDialog {
+ public:
+  bool place = false;
+  BOOL OnInitDialog() override {
+    if (place) SetWindowPos(nullptr, 7, 9, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return OptionsDialog::OnInitDialog();
+  }
+};
+
+TEST_F(Framework, DialogIsCentredOverItsOwnerOnTheScreen) {
+  struct Case {
+    RECT owner;
+    bool place;
+    const char* what;
+  } cases[] = {{{200, 150, 800, 650}, false, "centred"},
+               {{-500, -400, 100, 100}, false, "kept on the screen"},
+               {{200, 150, 800, 650}, true, "placed by itself"}};
+  for (const auto& c : cases) {
+    frame_->MoveWindow(c.owner.left, c.owner.top, c.owner.right - c.owner.left, c.owner.bottom - c.owner.top);
+    PlacedDialog dlg;
+    dlg.place = c.place;
+    RECT got{};
+    driver_.Dialog("Options").Call([&](HWND d) { GetWindowRect(d, &got); }).Press(IDCANCEL);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.what;
+    int w = got.right - got.left, h = got.bottom - got.top;
+    POINT want{(c.owner.left + c.owner.right - w) / 2, (c.owner.top + c.owner.bottom - h) / 2};
+    if (c.place) want = POINT{7, 9};
+    want.x = std::max(LONG{0}, want.x);
+    want.y = std::max(LONG{0}, want.y);
+    EXPECT_EQ(got.left, want.x) << c.what;
+    EXPECT_EQ(got.top, want.y) << c.what;
+  }
+}
+
 class PageOne : public CPropertyPage {
  public:
   PageOne() : CPropertyPage(kPageOne) {}
