@@ -126,6 +126,12 @@ LONG SelectAxisSide(Object& axis, LONG side) {
   return previous;
 }
 
+void AxisEdgeWords(const Object& axis, int later, LONG* own, LONG* opposite) {
+  *own = IntOf(axis, 1040);
+  *opposite = IntOf(axis, 1041);
+  if (later > 0 && !FindValue(axis, 1040) && !FindValue(axis, 1041)) *opposite = *own, *own = 0;
+}
+
 // The worksheet binding and the format a page was read from belong to the
 // running program, not to the page's bytes.
 bool IsRuntimeAttr(const AttrInfo& a) { return a.type == PAGE_TYPE_POINTER || a.id == 3584 || a.id == 3352; }

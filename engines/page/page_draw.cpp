@@ -943,20 +943,27 @@ class Graph2D {
     for (AxisInfo& a : axes_) DrawAxis(a);
   }
 
+  // An axis shows at its own edge what 1040 holds and at the opposite edge
+  // what 1041 holds.
   void DrawAxis(AxisInfo& a) {
+    LONG own = kShowAnything & ~kShowMinorLabels, opposite = 0;
+    if (a.axis) AxisEdgeWords(*a.axis, a.side == 2, &own, &opposite);
+    if (own & kShowAnything) DrawAxisAt(a, false, own);
+    if (opposite & kShowAnything) DrawAxisAt(a, true, opposite);
+  }
+
+  void DrawAxisAt(AxisInfo& a, bool far, LONG shows) {
     Object* ax = a.axis;
-    LONG flags = ax ? IntOf(*ax, 1040) : 0;
     PenStyle pen{0, 10, 1};
     if (Object* line = ax ? AxisSideLine(*ax, kSideLine) : nullptr) pen = PenOf(*line);
     bool x = a.dim == 1;
-    bool far = a.side == 2;
-    double offset = ax ? IntOf(*ax, 1059, a.side) + AxisOffset(*ax, far) : 0;
+    double offset = ax ? IntOf(*ax, 1059, far ? 2 : 1) + AxisOffset(*ax, far) : 0;
     // The axis line: along the frame's edge, moved out by the side's offset.
     double edge = x ? (far ? f_.y0 - offset : f_.y1 + offset) : (far ? f_.x1 + offset : f_.x0 - offset);
     double out = far ? -1 : 1;  // the outward sense: down for the bottom axis, left for the left one
     c_.SetPen(pen);
     Pt axisLine[2] = {x ? Pt{f_.x0, edge} : Pt{edge, f_.y0}, x ? Pt{f_.x1, edge} : Pt{edge, f_.y1}};
-    if (offset != 0) c_.Polyline(axisLine, 2);
+    if (offset != 0 && (shows & kShowLine)) c_.Polyline(axisLine, 2);
     if (ax && IntOf(*ax, 1083)) BreakMark(*ax, x, edge, a.scale);
     LONG dir = ax ? IntOf(*ax, 1063) : 0;
     double majorLen = TickLength(ax, kSideMajorTicks, 80);
@@ -971,12 +978,12 @@ class Graph2D {
       if (!std::isfinite(at)) continue;
       double len = t.major ? majorLen : minorLen;
       double s0 = dir == 1 ? 0 : out * len, s1 = dir == 0 ? 0 : -out * len;
-      if (!(flags & 1)) {
+      if (shows & (t.major ? kShowMajorTicks : kShowMinorTicks)) {
         std::vector<Pt>& v = t.major ? seg : minorSeg;
         if (x) v.push_back({at, edge + s0}), v.push_back({at, edge + s1});
         else v.push_back({edge - s0, at}), v.push_back({edge - s1, at});
       }
-      if (t.major && !t.label.empty() && !(flags & 2)) {
+      if (!t.label.empty() && (shows & (t.major ? kShowMajorLabels : kShowMinorLabels))) {
         double gap = (dir == 1 ? 0 : len) + 40;
         double w, h;
         c_.Measure(t.label, font, &w, &h);
@@ -998,7 +1005,7 @@ class Graph2D {
     c_.Segments(seg.data(), seg.size());
     c_.SetPen(minorPen);
     c_.Segments(minorSeg.data(), minorSeg.size());
-    if (ax && !(flags & 0x10)) {
+    if (ax && (shows & kShowTitle)) {
       std::string title = TextOf(*ax, 1024);
       Object* tt = HandleOf(*ax, 1057);
       if (title.empty() && tt) title = TextOf(*tt, 1280);
@@ -1404,6 +1411,7 @@ class Graph3D {
     for (int k = 0; k < 3; ++k) {
       std::vector<Pt>* planes[2][2] = {{gridOf(axes[k], kSideMajorGrid, true), gridOf(axes[k], kSideMinorGrid, false)},
                                        {gridOf(axes[k], kSideBackMajorGrid, true), gridOf(axes[k], kSideBackMinorGrid, false)}};
+      LONG shows = axes[k] ? IntOf(*axes[k], 1040) : kShowAnything;  // labels and title at the drawn edge
       for (const Tick& t : MakeTicks(axes[k], s_[k])) {
         double q = U(k, t.value);
         if (!std::isfinite(q) || q < -1e-9 || q > 1 + 1e-9) continue;
@@ -1415,7 +1423,7 @@ class Graph3D {
         else a0 = v_.P(wx, 0, q), a1 = v_.P(wx, 1, q), b0 = v_.P(0, wy, q), b1 = v_.P(1, wy, q);
         if (first) first->push_back(a0), first->push_back(a1);
         if (second) second->push_back(b0), second->push_back(b1);
-        if (!t.major) continue;
+        if (!t.major || !(shows & kShowMajorLabels)) continue;
         if (k == 0) {
           Pt label = v_.P(q, 1 - wy, 0);
           c_.Text(label.x, label.y + 40, t.label, font, 0, 1, 0);
@@ -1435,7 +1443,7 @@ class Graph3D {
     FontStyle tf;
     tf.size = kTitleSize;
     for (int k = 0; k < 3; ++k) {
-      if (!axes[k]) continue;
+      if (!axes[k] || !(IntOf(*axes[k], 1040) & kShowTitle)) continue;
       std::string title = TextOf(*axes[k], 1024);
       Object* tt = HandleOf(*axes[k], 1057);
       if (title.empty() && tt) title = TextOf(*tt, 1280);

@@ -83,6 +83,21 @@ constexpr LONG kAxisAutoMax = 0x800000;
 // The offsets apply: 1048 at the axis's own edge, 1049 at the opposite one.
 constexpr LONG kAxisOffsetOwn = 0x100;
 constexpr LONG kAxisOffsetFar = 0x200;
+// What an axis shows at an edge: the words 1040 (its own edge), 1041 (the
+// opposite edge), 1130 and 1131 (a 3-D axis's other two) hold these bits.
+enum AxisShows : LONG {
+  kShowLine = 0x4,
+  kShowMajorTicks = 0x10,
+  kShowMinorTicks = 0x20,
+  kShowMajorLabels = 0x40,
+  kShowMinorLabels = 0x80,
+  kShowTitle = 0x400,
+  kShowAnything = kShowLine | kShowMajorTicks | kShowMinorTicks | kShowMajorLabels | kShowMinorLabels | kShowTitle,
+};
+// What an axis shows at its own edge and at the opposite one. A later axis
+// of a dimension (later > 0) whose two words were never set shows at the
+// opposite edge what a new axis shows at its own.
+void AxisEdgeWords(const Object& axis, int later, LONG* own, LONG* opposite);
 // Whether an end (0 the minimum, 1 the maximum) of an axis takes its value
 // from the data; so does every end of no axis.
 bool AxisEndFollowsData(const Object* axis, int end);

@@ -284,7 +284,7 @@ std::string FormatDate(double serial, const std::string& picture) {
 std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
   std::vector<Tick> ticks;
   double llo = std::min(s.llo, s.lhi), lhi = std::max(s.llo, s.lhi);
-  int format = axis ? IntOf(*axis, 1041) : 0;
+  int format = axis ? IntOf(*axis, 1149) : 0;
   constexpr size_t kMaxTicks = 400;
   if (IsLog(s.type)) {
     // Decades, or doublings on base 2, in the linear measure.

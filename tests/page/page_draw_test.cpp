@@ -241,7 +241,7 @@ TEST_F(PageDrawTest, LengthsInThousandthsOfAnInchDrawToScale) {
         break;
       case kMajorTick:
       case kMinorTick:
-        PageSetAxisAttribute(xAxis, 1040, 0x12);  // no labels, no title
+        PageSetAxisAttribute(xAxis, 1040, 0x440 | 2);  // no labels, no title
         PageSetAxisAttribute(xAxis, 1034, c.kind == kMajorTick ? 2 : 3);
         PageSetAxisAttribute(xAxis, 1542, RGB(255, 0, 0));  // the tick side's line
         if (c.value) PageSetAxisAttribute(xAxis, 1070, c.value);
@@ -449,7 +449,7 @@ TEST_F(PageDrawTest, AxisOffsetsMoveTheAxisOutFromItsEdge) {
     TestPage t;
     TwoCurvePlot(t, {});
     PAGEHANDLE y = t.Axis(1);
-    PageSetAxisAttribute(y, 1040, 0x12);  // no labels, no title
+    PageSetAxisAttribute(y, 1040, 0x440 | 2);  // no labels, no title
     PageSetAxisAttribute(y, 1542, RGB(255, 0, 0));
     if (c.clearBits) PageSetAxisAttribute(y, 1027, c.clearBits | 2);
     PageSetAxisAttribute(y, 1048, c.own);
