@@ -465,6 +465,91 @@ TEST_F(PageDrawTest, AxisOffsetsMoveTheAxisOutFromItsEdge) {
   }
 }
 
+// Dark (black text) and bluish pixels of a picture within a rectangle of pixels.
+long DarkIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (uint32_t p = PixelAt(s, x, y); (p >> 16) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) ++n;
+  return n;
+}
+long BlueIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (uint32_t p = PixelAt(s, x, y); (p & 0xFF) >= 200 && (p >> 16) + 40 < (p & 0xFF) && ((p >> 8) & 0xFF) + 40 < (p & 0xFF)) ++n;
+  return n;
+}
+
+// The four display words are option words (a value with 1 sets the bits
+// given, with 2 clears them, else it is the word), and each bit shows its
+// part of the axis at its edge: 1040 at the own (left) edge, 1041 at the
+// opposite one. At 200 dpi the frame spans pixels 200 to 1000 across; major
+// ticks reach 16 pixels out, minor ones 8.
+TEST_F(PageDrawTest, EachDisplayBitShowsItsPartAtItsEdge) {
+  struct Write {
+    LONG id, value;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Write> writes;
+    LONG own, opposite;  // the words read back
+    bool majorTicks[2], minorTicks[2], labels[2], title[2];  // own edge, opposite edge
+  } cases[] = {
+      {"a new axis", {}, 0x474, 0, {true, false}, {true, false}, {true, false}, {true, false}},
+      {"no major ticks", {{1040, 0x10 | 2}}, 0x464, 0, {false, false}, {true, false}, {true, false}, {true, false}},
+      {"no minor ticks", {{1040, 0x20 | 2}}, 0x454, 0, {true, false}, {false, false}, {true, false}, {true, false}},
+      {"no labels", {{1040, 0x40 | 2}}, 0x434, 0, {true, false}, {true, false}, {false, false}, {true, false}},
+      {"no title", {{1040, 0x400 | 2}}, 0x74, 0, {true, false}, {true, false}, {true, false}, {false, false}},
+      {"a plain word", {{1040, 0x10}}, 0x10, 0, {true, false}, {false, false}, {false, false}, {false, false}},
+      {"added at the opposite edge", {{1041, 0x10450 | 1}, {1040, 0x10454 | 2}}, 0x20, 0x10450,
+       {false, true}, {true, false}, {false, true}, {false, true}},
+      {"added at the own edge", {{1040, 0x10450 | 1}, {1041, 0x10454 | 2}}, 0x10474, 0,
+       {true, false}, {true, false}, {true, false}, {true, false}},
+      {"the mesh styles' writes", {{1040, 49}, {1040, 194}}, 0x434, 0,
+       {true, false}, {true, false}, {false, false}, {true, false}},
+      // Hiding a part reads the words, clears its bit and writes them back.
+      {"opposite major ticks hidden", {{1041, 0x10450 | 1}, {1040, 0x10454 | 2}, {1040, 0x20}, {1041, 0x10440}},
+       0x20, 0x10440, {false, false}, {true, false}, {false, true}, {false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    TwoCurvePlot(t, {});
+    PAGEHANDLE y = t.Axis(1);
+    PageSetAxisAttribute(y, 1542, RGB(255, 0, 0));
+    PageSetAxisAttribute(y, 1024, reinterpret_cast<PAGEVALUE>("Height"));
+    PageSetObjectAttribute(static_cast<PAGEHANDLE>(PageGetObjectAttribute(y, 1057, 0)), 1286, RGB(0, 0, 255));
+    for (const Write& w : c.writes) EXPECT_EQ(PageSetAxisAttribute(y, w.id, w.value), PAGE_OK);
+    EXPECT_EQ(PageGetAxisAttribute(y, 1040, 0), c.own);
+    EXPECT_EQ(PageGetAxisAttribute(y, 1041, 0), c.opposite);
+    cairo_surface_t* s = drawfixture::Render(t.page, 200);
+    for (int e = 0; e < 2; ++e) {
+      SCOPED_TRACE(e ? "opposite edge" : "own edge");
+      auto band = [&](int from, int to) { return e ? std::pair{1000 + from, 1000 + to} : std::pair{200 - to, 200 - from}; };
+      auto [m0, m1] = band(10, 15);  // beyond the minor ticks
+      auto [n0, n1] = band(2, 7);
+      auto [l0, l1] = band(20, 70);
+      auto [h0, h1] = band(2, 190);
+      EXPECT_EQ(RedIn(s, m0, 220, m1, 780) > 20, c.majorTicks[e]);
+      EXPECT_EQ(RedIn(s, n0, 220, n1, 780) - RedIn(s, m0, 220, m1, 780) > 20, c.minorTicks[e]);
+      EXPECT_EQ(DarkIn(s, l0, 220, l1, 780) > 50, c.labels[e]);
+      EXPECT_EQ(BlueIn(s, h0, 220, h1, 780) > 50, c.title[e]);
+    }
+    cairo_surface_destroy(s);
+  }
+  // A 3-D axis keeps its other two words.
+  TestPage t;
+  TwoPoint3DPlot(t, {0, 1}, {0, 1});
+  PAGEHANDLE z = t.Axis(2);
+  for (LONG id : {1130, 1131}) {
+    EXPECT_EQ(PageGetAxisAttribute(z, id, 0), 0);
+    EXPECT_EQ(PageSetAxisAttribute(z, id, 0xF4 | 1), PAGE_OK);
+    EXPECT_EQ(PageSetAxisAttribute(z, id, 0x10 | 2), PAGE_OK);
+    EXPECT_EQ(PageGetAxisAttribute(z, id, 0), 0xE4);
+  }
+}
+
 // The wizards set 805 := 10 on each plot dimension: the curves' symbols
 // stay one size (805 is a box plot's whisker percentile, 10 the usual).
 TEST_F(PageDrawTest, TheWizardsValueOf805LeavesSymbolsOneSize) {
