@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/storage/cfb_internal.h"
 
 namespace vennora::storage::detail {
@@ -878,6 +882,32 @@ struct PackedName {
 // ASCII.
 bool PackEntryName(const uint8_t* e, size_t n, PackedName& out) {
   out = PackedName{{0, 0, 0, 0}, static_cast<uint32_t>(n), e[66], false};
+#if defined(__SSE2__)
+  // The 32 units of the name field, those past the name cleared, narrowed
+  // to bytes in two registers once they are seen to be ASCII.
+  alignas(16) static constexpr uint8_t kKeep[128] = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const auto* field = reinterpret_cast<const __m128i*>(e);
+  const auto* keep = reinterpret_cast<const __m128i*>(kKeep + 64 - 2 * n);
+  __m128i u[4];
+  for (int k = 0; k < 4; ++k) u[k] = _mm_and_si128(_mm_loadu_si128(field + k), _mm_loadu_si128(keep + k));
+  const __m128i all = _mm_or_si128(_mm_or_si128(u[0], u[1]), _mm_or_si128(u[2], u[3]));
+  const __m128i past = _mm_and_si128(all, _mm_set1_epi16(static_cast<short>(0xFF80)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(past, _mm_setzero_si128())) != 0xFFFF) return false;
+  const __m128i lo = _mm_packus_epi16(u[0], u[1]), hi = _mm_packus_epi16(u[2], u[3]);
+  __m128i bad = _mm_setzero_si128();
+  for (char c : {'/', '\\', ':', '!'}) {
+    const __m128i x = _mm_set1_epi8(c);
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi8(lo, x), _mm_cmpeq_epi8(hi, x)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.w), lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.w + 2), hi);
+  out.valid = _mm_movemask_epi8(bad) == 0;
+  return true;
+#else
   for (size_t i = 0; i < n; i += 4) {
     uint64_t w = UnitWord(e + 2 * i);  // units i to i + 3, within the name field
     if (n - i < 4) w &= (uint64_t{1} << (16 * (n - i))) - 1;
@@ -888,6 +918,7 @@ bool PackEntryName(const uint8_t* e, size_t n, PackedName& out) {
   }
   out.valid = out.Valid();
   return true;
+#endif
 }
 
 // The len (at most 8) bytes at p as a word, byte k in bits 8k to 8k + 7,

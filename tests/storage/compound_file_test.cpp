@@ -195,6 +195,36 @@ TEST_F(CompoundFileTest, NamesAskedInUtf8AreWidenedBeforeTheyAreLookedFor) {
   EXPECT_EQ(types, expected);
 }
 
+TEST_F(CompoundFileTest, NamesAskedInAsciiDoNotFindUnitsPastAsciiThatEndInTheSameByte) {
+  // Stored names whose units past ASCII end in the byte of an ASCII letter
+  // (U+0141, U+8041, U+FF41, U+00C1 against "A"), also as the last unit of a
+  // name of 31; enough of them for the hash lookup.
+  const std::string path = Path("lookalike.cfb");
+  const std::string pad(30, 'p');
+  std::vector<std::string> stored;
+  for (const char* unit : {"\u0141", "\u8041", "\uFF41", "\u00C1"})
+    for (const std::string& rest : {std::string("0"), std::string("1")}) stored.push_back(unit + rest);
+  stored.push_back(pad + "\u0141");
+  stored.push_back(pad + "\u8041");
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    for (const auto& name : stored) WriteStream(root.p, name, "s");
+  }
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  std::vector<std::string> asked = {"A0", "A1", "a0", "Q0", pad + "A", pad + "a", pad + "Q"};
+  std::vector<DWORD> expected(asked.size(), 0);
+  for (const auto& name : stored) {
+    asked.push_back(name);
+    expected.push_back(STGTY_STREAM);
+  }
+  std::vector<DWORD> types;
+  ASSERT_EQ(vennora::storage::ElementTypes(root.p, std::vector<std::string_view>(asked.begin(), asked.end()), types),
+            S_OK);
+  EXPECT_EQ(types, expected);
+}
+
 TEST_F(CompoundFileTest, ALargeDirectoryAndMiniFatAreReadWhereverTheyAreNeeded) {
   // 1,801 entries (225 KiB of directory) and 9,600 mini sectors (38 KiB of
   // mini FAT): the blocks read as they are needed, in any order, give every
