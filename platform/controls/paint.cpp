@@ -63,6 +63,7 @@ void PaintButton(HWND hwnd, UINT check, bool pushed) {
   Paint(hwnd, [&](HDC dc, RECT r) {
     DWORD type = Style(hwnd) & BS_TYPEMASK;
     std::string t = TextOf(hwnd);
+    bool focused = GetFocus() == hwnd;
     if (type == BS_GROUPBOX) {
       RECT frame{r.left, r.top + 6, r.right, r.bottom};
       DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
@@ -100,11 +101,24 @@ void PaintButton(HWND hwnd, UINT check, bool pushed) {
       }
       RECT label{r.left + 17, r.top, r.right, r.bottom};
       DrawTextA(dc, t.c_str(), -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+      // The focus is shown around the label.
+      if (focused && !t.empty()) {
+        RECT text = label;
+        DrawTextA(dc, t.c_str(), -1, &text, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
+        int h = text.bottom - text.top, mid = (r.top + r.bottom) / 2;
+        RECT ring{label.left - 1, mid - h / 2 - 1, std::min(text.right + 1, r.right), mid - h / 2 + h + 1};
+        DrawFocusRect(dc, &ring);
+      }
       return;
     }
     Box(dc, r, COLOR_BTNFACE, pushed || (pushLike && check != BST_UNCHECKED) ? EDGE_SUNKEN : EDGE_RAISED);
     if (type == BS_DEFPUSHBUTTON) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     DrawTextA(dc, t.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // The focus is shown inside the edge.
+    if (focused) {
+      RECT ring{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+      if (ring.right > ring.left && ring.bottom > ring.top) DrawFocusRect(dc, &ring);
+    }
   });
 }
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include <cairo.h>
+
+#include "platform/gdi/gdi.h"
 #include "tests/controls/harness.h"
 
 namespace {
@@ -198,6 +201,44 @@ TEST(Button, ClickMessageAndEnterInADialog) {
   EXPECT_EQ(enter(ok), IDOK);
   EnableWindow(apply, FALSE);
   EXPECT_EQ(enter(apply), IDOK);
+}
+
+// The button with the focus shows it: a dotted ring inside a push button's
+// edge, around a check box's label; none without the focus.
+TEST(Button, TheFocusedButtonShowsTheFocus) {
+  Host host;
+  HWND push = host.Make("Button", "Apply", BS_PUSHBUTTON, 10, 10, 80, 24, 7);
+  HWND check = host.Make("Button", "Grid", BS_AUTOCHECKBOX, 10, 40, 80, 20, 8);
+  HWND other = host.Make("Edit", "", WS_BORDER, 10, 70, 80, 20, 9);
+  // The most dark pixels along a row of the button's own surface, between x0
+  // and x1, in rows y0 to y0 + 2.
+  auto dark = [](HWND hwnd, int y0, int x0, int x1) {
+    UpdateWindow(hwnd);
+    cairo_surface_t* s = platform::WindowSurface(hwnd);
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s), most = 0;
+    for (int y = y0; y < y0 + 3; ++y) {
+      int n = 0;
+      for (int x = x0; x < x1; ++x) {
+        const unsigned char* p = data + y * stride + x * 4;
+        if (p[0] + p[1] + p[2] < 3 * 128) ++n;
+      }
+      most = std::max(most, n);
+    }
+    return most;
+  };
+  struct Case {
+    HWND button;
+    int y, x0, x1;
+    const char* what;
+  } cases[] = {{push, 3, 5, 75, "push button"}, {check, 1, 18, 40, "check box"}};
+  for (const auto& c : cases) {
+    SetFocus(other);
+    EXPECT_EQ(dark(c.button, c.y, c.x0, c.x1), 0) << c.what;
+    SetFocus(c.button);
+    EXPECT_GT(dark(c.button, c.y, c.x0, c.x1), (c.x1 - c.x0) / 3) << c.what;
+  }
 }
 
 }  // namespace
