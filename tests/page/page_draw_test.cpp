@@ -538,10 +538,21 @@ TEST_F(PageDrawTest, EachDisplayBitShowsItsPartAtItsEdge) {
     }
     cairo_surface_destroy(s);
   }
-  // A 3-D axis keeps its other two words.
+  // A 3-D axis shows its labels and title by 1040 (the mesh styles hide the
+  // z axis's labels) and keeps its other two words.
   TestPage t;
   TwoPoint3DPlot(t, {0, 1}, {0, 1});
   PAGEHANDLE z = t.Axis(2);
+  PageSetAxisAttribute(z, 1024, reinterpret_cast<PAGEVALUE>("Depth"));
+  long dark[3];
+  for (int k = 0; k < 3; ++k) {
+    if (k) PageSetAxisAttribute(z, 1040, (k == 1 ? 0xC0 : 0x400) | 2);
+    cairo_surface_t* s = drawfixture::Render(t.page, 200);
+    dark[k] = DarkIn(s, 0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+    cairo_surface_destroy(s);
+  }
+  EXPECT_LT(dark[1] + 40, dark[0]);  // no labels
+  EXPECT_LT(dark[2] + 40, dark[1]);  // no title either
   for (LONG id : {1130, 1131}) {
     EXPECT_EQ(PageGetAxisAttribute(z, id, 0), 0);
     EXPECT_EQ(PageSetAxisAttribute(z, id, 0xF4 | 1), PAGE_OK);
