@@ -58,6 +58,15 @@ class GridWindow : public ::testing::Test {
     SendMessageA(grid_, GRID_MESSAGE, GRIDC_EXTENDTO, reinterpret_cast<LPARAM>(&p));
   }
   LRESULT Cmd(UINT code, LPARAM value = 0) { return SendMessageA(grid_, GRID_MESSAGE, code, value); }
+  // The row at the top of the view: the row a click just under the column
+  // titles lands on.
+  LONG TopRowByClick() {
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kColumn2X, kColumnHeaderHeightForTests + 5));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(kColumn2X, kColumnHeaderHeightForTests + 5));
+    GridPositionBlock b{};
+    Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
+    return b.words[8];
+  }
   GridCell Cell(LONG col, LONG row) {
     GridCell c{};
     c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
@@ -523,20 +532,13 @@ TEST_F(GridWindow, PictureOfASmallGrid) {
 // The wheel scrolls three rows a notch, never above the first; the display
 // sends the second click of a double click as one (the cell is edited).
 TEST_F(GridWindow, TheWheelScrollsAndDoubleClicksReachTheGrid) {
-  auto rowClicked = [&] {
-    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kColumn2X, kColumnHeaderHeightForTests + 5));
-    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(kColumn2X, kColumnHeaderHeightForTests + 5));
-    GridPositionBlock b{};
-    Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
-    return b.words[8];
-  };
   const struct {
     int delta;
     LONG topRow;
   } turns[] = {{-120, 3}, {-240, 9}, {120, 6}, {40, 5}, {1200, 0}};
   for (const auto& t : turns) {
     SendMessageA(grid_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(t.delta)), 0);
-    EXPECT_EQ(rowClicked(), t.topRow) << t.delta;
+    EXPECT_EQ(TopRowByClick(), t.topRow) << t.delta;
   }
   WNDCLASSA wc{};
   ASSERT_TRUE(GetClassInfoA(nullptr, GRID_WINDOW_CLASS, &wc));
@@ -547,13 +549,6 @@ TEST_F(GridWindow, TheWheelScrollsAndDoubleClicksReachTheGrid) {
 // them; on a sheet longer than 65,535 rows a step of the bar is several rows,
 // so the 16-bit thumb position still reaches its end.
 TEST_F(GridWindow, TheScrollBarsFollowAndMoveTheView) {
-  auto topRow = [&] {
-    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kColumn2X, kColumnHeaderHeightForTests + 5));
-    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(kColumn2X, kColumnHeaderHeightForTests + 5));
-    GridPositionBlock b{};
-    Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
-    return b.words[8];
-  };
   auto bar = [&](int which) {
     UpdateWindow(grid_);
     SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
@@ -569,7 +564,7 @@ TEST_F(GridWindow, TheScrollBarsFollowAndMoveTheView) {
   EXPECT_GE(v.nMax, 199);
   EXPECT_GT(v.nPage, 1u);
   SendMessageA(grid_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0);
-  EXPECT_EQ(topRow(), 40);
+  EXPECT_EQ(TopRowByClick(), 40);
   EXPECT_EQ(bar(SB_VERT).nPos, 40);
   SendMessageA(grid_, WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
   EXPECT_EQ(bar(SB_HORZ).nPos, 1);
@@ -579,7 +574,7 @@ TEST_F(GridWindow, TheScrollBarsFollowAndMoveTheView) {
   v = bar(SB_VERT);
   ASSERT_LE(v.nMax, 65535);
   SendMessageA(grid_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(v.nMax - static_cast<int>(v.nPage))), 0);
-  EXPECT_GT(topRow(), 990000);
+  EXPECT_GT(TopRowByClick(), 990000);
 }
 
 // The last column and row in view are cut by the window's edges; their
