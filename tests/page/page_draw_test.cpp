@@ -351,13 +351,28 @@ TEST_F(PageDrawTest, SymbolRepeatSchemes) {
   }
 }
 
-// Reddish pixels of a picture within a rectangle of pixels.
-long RedIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+// Pixels of a picture within a rectangle of pixels whose colour (0xRRGGBB)
+// passes a test.
+template <typename Test>
+long PixelsIn(cairo_surface_t* s, int x0, int y0, int x1, int y1, Test test) {
   long n = 0;
   for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (uint32_t p = PixelAt(s, x, y); (p >> 16) >= 200 && ((p >> 8) & 0xFF) + 40 < (p >> 16) && (p & 0xFF) + 40 < (p >> 16)) ++n;
+    for (int x = x0; x < x1; ++x) {
+      uint32_t p = PixelAt(s, x, y);
+      n += test(p >> 16, (p >> 8) & 0xFF, p & 0xFF);
+    }
   return n;
+}
+
+// Reddish, dark (black text) and bluish pixels within a rectangle.
+long RedIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+  return PixelsIn(s, x0, y0, x1, y1, [](uint32_t r, uint32_t g, uint32_t b) { return r >= 200 && g + 40 < r && b + 40 < r; });
+}
+long DarkIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+  return PixelsIn(s, x0, y0, x1, y1, [](uint32_t r, uint32_t g, uint32_t b) { return r < 100 && g < 100 && b < 100; });
+}
+long BlueIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
+  return PixelsIn(s, x0, y0, x1, y1, [](uint32_t r, uint32_t g, uint32_t b) { return b >= 200 && r + 40 < b && g + 40 < b; });
 }
 
 // Each axis side (1 to 8) has a line of its own: a look given to the grid
@@ -463,22 +478,6 @@ TEST_F(PageDrawTest, AxisOffsetsMoveTheAxisOutFromItsEdge) {
     if (base < 0) base = left;
     EXPECT_NEAR(base - left, c.shiftPx, 2);
   }
-}
-
-// Dark (black text) and bluish pixels of a picture within a rectangle of pixels.
-long DarkIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
-  long n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (uint32_t p = PixelAt(s, x, y); (p >> 16) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) ++n;
-  return n;
-}
-long BlueIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
-  long n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (uint32_t p = PixelAt(s, x, y); (p & 0xFF) >= 200 && (p >> 16) + 40 < (p & 0xFF) && ((p >> 8) & 0xFF) + 40 < (p & 0xFF)) ++n;
-  return n;
 }
 
 // The four display words are option words (a value with 1 sets the bits
