@@ -147,8 +147,8 @@ uint32_t Image::FatSlow(uint32_t s) const {
              fatSectors[block + run] == fatSectors[block] + run && whole(block + run))
         ++run;
     }
-    std::vector<uint8_t> buf(run * sectorSize);
-    if (run > 1 && src->ReadAt(SectorOffset(fatSectors[block]), buf.data(), buf.size())) {
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[run * sectorSize]);  // filled by the read
+    if (run > 1 && src->ReadAt(SectorOffset(fatSectors[block]), buf.get(), run * sectorSize)) {
       for (size_t k = 0; k < run; ++k) {
         std::unique_ptr<uint32_t[]> entries(new uint32_t[per]);  // each one set here
         GetEntries(&buf[k * sectorSize], per, entries.get());
@@ -156,8 +156,8 @@ uint32_t Image::FatSlow(uint32_t s) const {
       }
     } else {
       std::unique_ptr<uint32_t[]> entries(new uint32_t[per]);  // each one set below
-      if (ReadTableSector(*this, fatSectors[block], buf.data())) {
-        GetEntries(buf.data(), per, entries.get());
+      if (ReadTableSector(*this, fatSectors[block], buf.get())) {
+        GetEntries(buf.get(), per, entries.get());
       } else {
         std::fill(entries.get(), entries.get() + per, kFreeSect);
       }
@@ -947,20 +947,20 @@ bool PackAsciiName(std::string_view name, PackedName& out) {
 
 }  // namespace
 
-std::vector<const uint8_t*> Node::StoredEntries() const {
+Node::StoredList Node::StoredEntries() const {
   // The children of a checked storage, as its check found them.
   const DirImage& d = *pending_;
-  const uint32_t* ids = d.memberIds.data() + d.membersAt[entry_];
-  std::vector<const uint8_t*> stored(d.membersCount[entry_]);
-  for (size_t i = 0; i < stored.size(); ++i) stored[i] = d.Entry(ids[i]);
-  return stored;
+  return StoredList(&d, d.memberIds.data() + d.membersAt[entry_], d.membersCount[entry_]);
 }
+
+const uint8_t* Node::StoredList::Iter::operator*() const { return m_dir->Entry(*m_at); }
 
 namespace {
 
 // An open-addressed table of the entries by the hash of their names, at
 // most half full.
-void FillTable(const DirImage& d, const std::vector<const uint8_t*>& stored, uint64_t (*hash)(const uint8_t*, size_t),
+template <class List>
+void FillTable(const DirImage& d, const List& stored, uint64_t (*hash)(const uint8_t*, size_t),
                std::vector<const uint8_t*>& table) {
   size_t size = 16;
   while (size < 2 * stored.size()) size *= 2;
@@ -986,7 +986,7 @@ void Node::LookupAll(const std::vector<std::u16string_view>& names, std::vector<
   // The stored entries go into a hash table once; each name is then one
   // probe.
   const DirImage& d = *pending_;
-  const std::vector<const uint8_t*> stored = StoredEntries();
+  const StoredList stored = StoredEntries();
   std::vector<const uint8_t*> table;
   auto fill = [&](uint64_t (*hash)(const uint8_t*, size_t)) { FillTable(d, stored, hash, table); };
   // The names' units as the directory stores them (little-endian).
@@ -1047,16 +1047,15 @@ void Node::LookupAllUtf8(const std::vector<std::string_view>& names, std::vector
   // left to LookupAll. The ASCII names of the entries go into a hash table
   // once, packed one byte a character; each name asked is then one probe.
   const DirImage& d = *pending_;
-  const std::vector<const uint8_t*> stored = StoredEntries();
-  std::vector<PackedName> packed(stored.size());
+  const StoredList stored = StoredEntries();
+  std::unique_ptr<PackedName[]> packed(new PackedName[stored.size()]);  // each one set when packed
   size_t count = 0;
   for (const uint8_t* e : stored)
     if (PackEntryName(e, d.NameUnits(e), packed[count])) ++count;
-  packed.resize(count);
   size_t size = 16;
-  while (size < 2 * packed.size()) size *= 2;
+  while (size < 2 * count) size *= 2;
   std::vector<uint32_t> table(size, 0);  // index + 1 into packed
-  for (size_t i = 0; i < packed.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     size_t at = packed[i].Hash() & (size - 1);
     while (table[at]) at = (at + 1) & (size - 1);
     table[at] = static_cast<uint32_t>(i + 1);

@@ -313,8 +313,35 @@ struct Node {
 
  private:
   void Expand() const;
-  // The entries of the pending sibling tree (once checked).
-  std::vector<const uint8_t*> StoredEntries() const;
+  // The directory entries of the pending elements (once checked), in name
+  // order: a view of the check's list, without a copy.
+  class StoredList {
+   public:
+    class Iter {
+     public:
+      Iter(const DirImage* dir, const uint32_t* at) : m_dir(dir), m_at(at) {}
+      const uint8_t* operator*() const;
+      Iter& operator++() {
+        ++m_at;
+        return *this;
+      }
+      bool operator!=(const Iter& o) const { return m_at != o.m_at; }
+
+     private:
+      const DirImage* m_dir;
+      const uint32_t* m_at;
+    };
+    StoredList(const DirImage* dir, const uint32_t* ids, size_t count) : m_dir(dir), m_ids(ids), m_count(count) {}
+    size_t size() const { return m_count; }
+    Iter begin() const { return Iter(m_dir, m_ids); }
+    Iter end() const { return Iter(m_dir, m_ids + m_count); }
+
+   private:
+    const DirImage* m_dir;
+    const uint32_t* m_ids;
+    size_t m_count;
+  };
+  StoredList StoredEntries() const;
   // The directory entry called `name` in the pending sibling tree, or null;
   // `searched` is false when the tree is out of order and cannot be searched.
   const uint8_t* Search(std::u16string_view name, bool& searched) const;
