@@ -289,7 +289,8 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR name) {
 }
 
 namespace platform {
-UINT ChoosePopupCommand(HMENU h, HWND owner, int x, int y, LPARAM initParam, bool notify) {
+UINT ChoosePopupCommand(HMENU h, HWND owner, int x, int y, LPARAM initParam, bool notify, int* across) {
+  if (across) *across = 0;
   if (!::FindMenu(h)) return 0;
   if (owner && notify) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(h), initParam);
   if (owner) SendMessageA(owner, WM_ENTERIDLE, 2 /* MSGF_MENU */, 0);
@@ -299,7 +300,9 @@ UINT ChoosePopupCommand(HMENU h, HWND owner, int x, int y, LPARAM initParam, boo
   rec.owner = owner;
   rec.x = x;
   rec.y = y;
+  rec.fromBar = across != nullptr;
   UINT chosen = CurrentUiDriver().TrackPopupMenu(rec);
+  if (across) *across = rec.across < 0 ? -1 : rec.across > 0 ? 1 : 0;
   // Only an enabled command of the menu can be chosen.
   if (chosen) {
     UINT state = GetMenuState(h, chosen, MF_BYCOMMAND);

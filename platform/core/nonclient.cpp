@@ -13,6 +13,9 @@ namespace platform {
 
 namespace {
 
+// Alt is held and no other key has come since it went down.
+bool g_altAlone = false;
+
 struct NcState {
   WindowScrollBar bars[2];  // SB_HORZ, SB_VERT
   bool known[2] = {false, false};
@@ -196,32 +199,55 @@ LRESULT HitTest(HWND hwnd, LPARAM screen) {
   return HTBORDER;
 }
 
-// A drop-down of the menu bar opened at its item, answered by the UI driver.
+// The bar's next item from `position` in direction `dir` (wrapping) that
+// opens a drop-down, or -1.
+int NextBarDropDown(HMENU bar, int position, int dir) {
+  int count = GetMenuItemCount(bar);
+  for (int k = 1; k < count; ++k) {
+    int i = ((position + dir * k) % count + count) % count;
+    UINT state = GetMenuState(bar, static_cast<UINT>(i), MF_BYPOSITION);
+    if (state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED)) && GetSubMenu(bar, i)) return i;
+  }
+  return -1;
+}
+
+// A drop-down of the menu bar opened at its item, answered by the UI driver;
+// Left and Right past its items open the bar's neighbours.
 void TrackMenuBar(HWND hwnd, int position) {
   HMENU bar = GetMenu(hwnd);
   UINT state = bar ? GetMenuState(bar, static_cast<UINT>(position), MF_BYPOSITION) : static_cast<UINT>(-1);
   if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED))) return;
   SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
   if (!IsWindow(hwnd) || GetMenu(hwnd) != bar) return;
-  HMENU sub = GetSubMenu(bar, position);
-  if (!sub) {
+  if (!GetSubMenu(bar, position)) {
     if (!(state & MF_SEPARATOR))
       PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetMenuItemID(bar, position)), 0), 0);
     return;
   }
-  NonClientLayout l;
-  GetLayoutNow(hwnd, true, &l);
-  POINT at = WindowOrigin(hwnd, l);
-  for (const MenuBarItem& item : l.menuItems)
-    if (item.position == position) at = POINT{at.x + item.rect.left, at.y + item.rect.bottom};
-  HiliteMenuItem(hwnd, bar, static_cast<UINT>(position), MF_BYPOSITION | MF_HILITE);
-  // The bitmap popup of a bar is a maximised MDI child's system menu.
-  bool system = (state & MF_BITMAP) != 0;
-  UINT chosen = ChoosePopupCommand(sub, hwnd, at.x, at.y, MAKELPARAM(static_cast<WORD>(position), system ? 1 : 0), true);
-  if (!IsWindow(hwnd)) return;
-  if (IsMenu(bar)) HiliteMenuItem(hwnd, bar, static_cast<UINT>(position), MF_BYPOSITION);
-  // The system commands of a maximised child reach it through the frame.
-  if (chosen) PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(chosen), 0), 0);
+  for (;;) {
+    state = GetMenuState(bar, static_cast<UINT>(position), MF_BYPOSITION);
+    HMENU sub = GetSubMenu(bar, position);
+    if (!sub) return;
+    NonClientLayout l;
+    GetLayoutNow(hwnd, true, &l);
+    POINT at = WindowOrigin(hwnd, l);
+    for (const MenuBarItem& item : l.menuItems)
+      if (item.position == position) at = POINT{at.x + item.rect.left, at.y + item.rect.bottom};
+    HiliteMenuItem(hwnd, bar, static_cast<UINT>(position), MF_BYPOSITION | MF_HILITE);
+    // The bitmap popup of a bar is a maximised MDI child's system menu.
+    bool system = (state & MF_BITMAP) != 0;
+    int across = 0;
+    UINT chosen = ChoosePopupCommand(sub, hwnd, at.x, at.y, MAKELPARAM(static_cast<WORD>(position), system ? 1 : 0),
+                                     true, &across);
+    if (!IsWindow(hwnd)) return;
+    if (IsMenu(bar)) HiliteMenuItem(hwnd, bar, static_cast<UINT>(position), MF_BYPOSITION);
+    // The system commands of a maximised child reach it through the frame.
+    if (chosen) PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(chosen), 0), 0);
+    if (chosen || !across || GetMenu(hwnd) != bar || !IsMenu(bar)) return;
+    int next = NextBarDropDown(bar, position, across);
+    if (next < 0 || next == position) return;
+    position = next;
+  }
 }
 
 void TrackSystemMenu(HWND hwnd) {
@@ -538,10 +564,22 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
         SendMessageA(hwnd, WM_SYSCOMMAND, (StyleOf(hwnd) & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return true;
     case WM_SYSCHAR:
+      g_altAlone = false;
       SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
       return true;
     case WM_SYSKEYDOWN:
+      // Alt pressed and let go with no other key between opens the menu, as F10 does.
+      if (wParam == static_cast<WPARAM>(VK_MENU)) {
+        if (!(lParam & (1L << 30))) g_altAlone = true;
+        return true;
+      }
+      g_altAlone = false;
       if (wParam != static_cast<WPARAM>(VK_F10)) return false;
+      SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return true;
+    case WM_SYSKEYUP:
+      if (wParam != static_cast<WPARAM>(VK_MENU) || !g_altAlone) return false;
+      g_altAlone = false;
       SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return true;
     case WM_SYSCOMMAND:

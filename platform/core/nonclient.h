@@ -93,7 +93,9 @@ void RecalcFrame(HWND hwnd);
 // A pop-up menu answered by the UI driver: WM_INITMENUPOPUP (with initParam,
 // when notify) and WM_ENTERIDLE to the owner, then the command chosen (0 for
 // none, or one that is not an enabled command of the menu).
-UINT ChoosePopupCommand(HMENU menu, HWND owner, int x, int y, LPARAM initParam, bool notify);
+// For a drop-down of a menu bar, `across` receives the driver's request to
+// open the bar's item before (-1) or after (+1) instead.
+UINT ChoosePopupCommand(HMENU menu, HWND owner, int x, int y, LPARAM initParam, bool notify, int* across = nullptr);
 // DefWindowProc's handling of the frame's messages; true when handled.
 bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // Called by the window manager.

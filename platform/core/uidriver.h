@@ -92,6 +92,10 @@ struct PopupMenuRecord {
   HWND owner = nullptr;
   int x = 0, y = 0;
   UINT chosen = 0;
+  // A drop-down of a menu bar: Left or Right past its own items asks for the
+  // bar's item before (-1) or after (+1) instead, with nothing chosen.
+  bool fromBar = false;
+  int across = 0;
 };
 
 // Does one scripted step on a live dialog; returns FALSE when the control is

@@ -645,7 +645,9 @@ void Key(const xcb_key_press_event_t* e, bool press) {
   if (vk) SetKeyState(vk, press);
   LPARAM info = 1 | (static_cast<LPARAM>(code & 0xFF) << 16) | (alt ? (1L << 29) : 0) |
                 (press ? 0 : ((1L << 30) | (1L << 31)));
-  if (vk) PostMessageA(to, press ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP),
+  // Keys with Alt held, Alt itself and F10 (without Ctrl) are the menu's.
+  bool sys = alt || ((vk == VK_MENU || vk == VK_F10) && !(e->state & XCB_MOD_MASK_CONTROL));
+  if (vk) PostMessageA(to, press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP),
                        static_cast<WPARAM>(vk), info);
   if (!press) return;
   d.keyTaken = true;

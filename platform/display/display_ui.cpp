@@ -76,6 +76,9 @@ POINT CentredOn(HWND owner, int width, int height) {
 // --- Pop-up menus -------------------------------------------------------------------
 
 constexpr UINT kCancelAll = 0xFFFFFFFF;  // a click outside every menu
+// Left or Right past the items of a menu bar's drop-down: the bar's item
+// before or after it is wanted instead.
+constexpr UINT kBarLeft = 0xFFFFFFFE, kBarRight = 0xFFFFFFFD;
 constexpr int kItemHeight = 22, kSeparatorHeight = 7, kCheckWidth = 20, kPad = 8, kArrowWidth = 18;
 
 struct MenuLine {
@@ -173,8 +176,10 @@ int LineAt(const MenuView& v, POINT p) {
 
 // Shows `menu` with its top left corner at the screen point and works it
 // until a command is chosen (its id), the menu is left (0: Escape or Left in
-// a sub-menu) or a click falls outside every menu (kCancelAll).
-UINT TrackMenu(HMENU menu, HWND owner, int x, int y) {
+// a sub-menu) or a click falls outside every menu (kCancelAll). In a menu
+// bar's drop-down (barDropDown) Left in the drop-down itself and Right on an
+// item without a sub-menu ask for the bar's neighbours (kBarLeft, kBarRight).
+UINT TrackMenu(HMENU menu, HWND owner, int x, int y, bool barDropDown = false) {
   RegisterOnce("VennoraMenuPopup", MenuProc, COLOR_MENU);
   MenuView view;
   int count = GetMenuItemCount(menu);
@@ -241,7 +246,7 @@ UINT TrackMenu(HMENU menu, HWND owner, int x, int y) {
     POINT corner{l.rect.right, l.rect.top};
     ClientToScreen(popup, &corner);
     if (owner) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(l.sub), i);
-    UINT r = TrackMenu(l.sub, owner, corner.x, corner.y - 2);
+    UINT r = TrackMenu(l.sub, owner, corner.x, corner.y - 2, barDropDown);
     if (!IsWindow(popup)) {
       decided = true;
       return;
@@ -258,11 +263,23 @@ UINT TrackMenu(HMENU menu, HWND owner, int x, int y) {
                                if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
                                  switch (m.wParam) {
                                    case VK_ESCAPE: decided = true; break;
-                                   case VK_LEFT: decided = owner != nullptr && Menus().size() > 1; break;
+                                   case VK_LEFT:
+                                     if (owner != nullptr && Menus().size() > 1) {
+                                       decided = true;
+                                     } else if (barDropDown) {
+                                       result = kBarLeft;
+                                       decided = true;
+                                     }
+                                     break;
                                    case VK_UP: step(-1); break;
                                    case VK_DOWN: step(1); break;
                                    case VK_RIGHT:
-                                     if (view.hot >= 0 && view.lines[static_cast<size_t>(view.hot)].sub) choose(view.hot);
+                                     if (view.hot >= 0 && view.lines[static_cast<size_t>(view.hot)].sub) {
+                                       choose(view.hot);
+                                     } else if (barDropDown) {
+                                       result = kBarRight;
+                                       decided = true;
+                                     }
                                      break;
                                    case VK_RETURN: choose(view.hot); break;
                                    case VK_MENU:
@@ -658,8 +675,9 @@ class Driver : public UiDriver {
   }
 
   UINT TrackPopupMenu(PopupMenuRecord& menu) override {
-    UINT chosen = TrackMenu(menu.menu, menu.owner, menu.x, menu.y);
-    menu.chosen = chosen == kCancelAll ? 0 : chosen;
+    UINT chosen = TrackMenu(menu.menu, menu.owner, menu.x, menu.y, menu.fromBar);
+    menu.across = chosen == kBarLeft ? -1 : chosen == kBarRight ? 1 : 0;
+    menu.chosen = chosen == kCancelAll || menu.across ? 0 : chosen;
     return menu.chosen;
   }
 };

@@ -894,6 +894,34 @@ TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
   }
 }
 
+// The menu bar from the keyboard: F10, Alt alone and Alt+letter open a
+// drop-down; Left and Right go across the bar (wrapping).
+TEST_F(DisplayTest, MenuBarOpensFromTheKeyboardAndArrowsGoAcrossIt) {
+  platform::RegisterControlClasses();
+  platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
+  HWND hwnd = FocusedFrame("Bar");
+  ASSERT_TRUE(hwnd);
+  HMENU bar = CreateMenu();
+  const char* names[] = {"&File", "&Edit", "&Help"};
+  for (int i = 0; i < 3; ++i) {
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_STRING, 201 + 100 * i, "&One");
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), names[i]);
+  }
+  SetMenu(hwnd, bar);
+  struct Case {
+    const char* keys;
+    WPARAM command;
+  } cases[] = {{"F10 Right Down Return", 301}, {"alt+f Left Down Return", 401}, {"alt Down Return", 201},
+               {"alt+h Right Right Down Return", 301}};
+  for (const auto& c : cases) {
+    log_.clear();
+    Background keys(std::string("sleep 0.3; DISPLAY=") + display_ + " xdotool key --delay 100 " + c.keys);
+    EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_COMMAND, c.command); })) << c.keys;
+    PumpUntil([&] { return keys.Done(); });
+  }
+}
+
 TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
   platform::RegisterControlClasses();
   platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
