@@ -416,6 +416,25 @@ void SetActive(HWND hwnd, bool byClick = false) {
                  reinterpret_cast<LPARAM>(old));
 }
 
+// The active top-level window goes (destroyed or hidden): its owner becomes
+// active when it is visible and enabled, else the top visible enabled
+// top-level window of ours; none left, nothing is active.
+void HandOffActivation(HWND going) {
+  auto& s = S();
+  if (s.active != going) return;
+  auto takes = [going](HWND h) {
+    Window* c = Find(h);
+    return c && h != going && !c->destroying && c->visible && c->enabled && IsTopLevel(*c);
+  };
+  HWND next = nullptr;
+  if (Window* w = Find(going); w && takes(w->parent)) next = w->parent;
+  for (HWND top : TopLevelWindows()) {
+    if (next) break;
+    if (takes(top)) next = top;
+  }
+  SetActive(next);
+}
+
 // Shows or hides the window (WM_SHOWWINDOW unless told already); false when
 // it already was so.
 bool SetVisible(HWND hwnd, bool show, bool tell) {
@@ -612,6 +631,7 @@ BOOL DestroyWindow(HWND hwnd) {
   // Owned top-level windows go first, as their owner disappears.
   for (HWND owned : SortedWindows([](const Window& x, HWND o) { return IsTopLevel(x) && x.parent == o; }, hwnd))
     DestroyWindow(owned);
+  if (IsTopLevel(*w)) HandOffActivation(hwnd);
   CallWindowProcA(w->proc, hwnd, WM_DESTROY, 0, 0);
   DestroyTree(w);
   return TRUE;
@@ -1237,6 +1257,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     flags |= SWP_NOMOVE | SWP_NOSIZE;
   }
   if (flags) ChangePos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags, opt);
+  if (!show && was && IsWindow(hwnd) && !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) HandOffActivation(hwnd);
   if (IsWindow(hwnd) && show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
       !(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD))
     SetActive(hwnd);
