@@ -10,6 +10,7 @@
 
 #include "notebook/KAutoSave.h"
 #include "notebook/KItem.h"
+#include "notebook/KNBBrowserLink.h"
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/ScopedValue.h"
@@ -106,6 +107,11 @@ void KNotebookDoc::SaveToStorage(CObject*) {
     for (KItem* item : modifiedItems) item->SetModified(TRUE);
   }
   if (!m_bRemember) m_version = version;
+  // The tree shows a "*" after each modified entry: the marks the save
+  // cleared go from it too.
+  if (KNBBrowserLink* browser = GetBrowser())
+    for (size_t i = 0; i < flags.size() && i < m_directory.size(); ++i)
+      if ((flags[i] ^ m_directory[i]->m_wFlags) & NBF_MODIFIED) browser->UpdateEntryText(m_directory[i].get());
 }
 
 void KNotebookDoc::CommitItems(BOOL success) {

@@ -184,6 +184,11 @@ TEST_F(OpenedNotebook, RenameByLabelEditing) {
   // The notebook keeps its name in the document too.
   ASSERT_TRUE(rename(doc->GetRootEntry(), "Project"));
   EXPECT_EQ(doc->GetNotebookName(), "Project");
+  // Saved: the tree's marks go with the entries' modified flags.
+  ASSERT_TRUE(doc->OnFileSave());
+  browser->SelectEntry(page);
+  EXPECT_STREQ(tree.GetItemText(tree.GetSelectedItem()).GetString(), "Results");
+  EXPECT_EQ(tree.GetItemText(tree.GetRootItem()).Find('*'), -1);
 }
 
 TEST_F(OpenedNotebook, DeleteKeepsTheStorageUntilUndoOrSave) {
