@@ -226,8 +226,13 @@ bool DialogHasEnded(HWND dialog, INT_PTR* result) {
 }
 }  // namespace platform
 
+UINT platform::DialogKeyMessage() { return RegisterWindowMessageA("VennoraDialogKey"); }
+
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
   if (!msg || !dialog || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
+  if (msg->message == WM_KEYDOWN &&
+      SendMessageA(dialog, platform::DialogKeyMessage(), 0, reinterpret_cast<LPARAM>(msg)))
+    return TRUE;
   if (msg->message == WM_KEYDOWN) {
     switch (msg->wParam) {
       case VK_ESCAPE:

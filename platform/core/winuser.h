@@ -749,6 +749,9 @@ namespace platform {
 // and still running.
 UINT DialogTemplateId(HWND dialog);
 bool DialogHasEnded(HWND dialog, INT_PTR* result = nullptr);
+// Sent to the dialog by IsDialogMessageA before it handles a key (lParam: the
+// MSG); non-zero takes the key (a property sheet turns its pages so).
+UINT DialogKeyMessage();
 }  // namespace platform
 
 // Control classes ("Static", "Button", "Edit", "ListBox", "ComboBox"),
