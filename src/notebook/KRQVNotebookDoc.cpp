@@ -33,7 +33,9 @@ BOOL KRQVNotebookDoc::DoSave(LPCSTR path, BOOL replace) {
       if (m_pDocTemplate && m_pDocTemplate->GetDocString(ext, CDocTemplate::filterExt) && !ext.IsEmpty())
         name += ext.GetString();
     }
-    if (!PromptSaveFileName(name, replace)) return neverSaved;
+    // A cancelled dialog saved nothing, whether or not a name was given:
+    // the caller (a macro's SaveAs among them) must not go on as if it had.
+    if (!PromptSaveFileName(name, replace)) return FALSE;
   }
   if (!OnSaveDocument(name.c_str())) {
     // A half-written new file goes; the notebook's own file never does.

@@ -327,6 +327,12 @@ TEST_F(LifecycleTest, ProductSaveAsAsksForTheNameWithTheNotebookTypes) {
   ASSERT_TRUE(doc.OnNewDocument());
   ui_.CommonDialog("save", {}, false);
   EXPECT_FALSE(doc.OnFileSave());
+  // Nor does one a name was given to (a notebook never saved asks first).
+  const std::string named = Path("product-named.KNB");
+  fs::remove(named);
+  ui_.CommonDialog("save", {}, false);
+  EXPECT_FALSE(doc.DoSave(named.c_str(), TRUE));
+  EXPECT_FALSE(fs::exists(named));
 }
 
 }  // namespace
