@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/afx/afxdlgs.h"
+#include "platform/controls/commctrl.h"
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
@@ -432,6 +433,11 @@ void CPropertyPage::SetModified(BOOL changed) {
   if (m_pSheet && m_pSheet->m_hWnd) ::SendMessageA(m_pSheet->m_hWnd, changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
+BOOL CPropertyPage::PreTranslateMessage(MSG* msg) {
+  if (m_pSheet && m_pSheet->m_hWnd) return FALSE;  // the sheet, further up, takes it
+  return CDialog::PreTranslateMessage(msg);
+}
+
 void CPropertyPage::CancelToClose() {
   if (m_pSheet && m_pSheet->m_hWnd) ::SendMessageA(m_pSheet->m_hWnd, PSM_CANCELTOCLOSE, 0, 0);
 }
@@ -445,12 +451,22 @@ namespace {
 
 constexpr const char* kSheetTemplate = "AfxPropertySheet";
 constexpr short kTabHeight = 14;
-constexpr short kPageTop = 7 + kTabHeight;
+constexpr int kTabControlId = 0x3020;
+
+// A page's tab text: its caption, else its dialog's.
+CString PageCaption(const CPropertyPage& page) {
+  CString caption = page.m_strCaption;
+  if (caption.IsEmpty())
+    if (const platform::DialogTemplate* t = platform::FindDialog(AfxGetResourceHandle(), page.m_lpszTemplateName))
+      caption = t->caption.c_str();
+  return caption;
+}
 
 // Builds the sheet's dialog from its pages' sizes: the pages under a tab row,
 // the buttons under the pages.
 HINSTANCE SheetModule(const CPropertySheet& sheet, DWORD exStyle) {
   static HINSTANCE module = platform::CreateResourceModule("afx-sheets");
+  InitCommonControls();
   short cx = 212, cy = 114;
   for (CPropertyPage* p : sheet.m_pages)
     if (const platform::DialogTemplate* t = platform::FindDialog(AfxGetResourceHandle(), p->m_lpszTemplateName)) {
@@ -461,16 +477,18 @@ HINSTANCE SheetModule(const CPropertySheet& sheet, DWORD exStyle) {
   d.caption = sheet.m_strCaption.str();
   d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   d.exStyle = exStyle | WS_EX_CONTROLPARENT;
-  d.cx = static_cast<short>(cx + 14);
+  d.cx = static_cast<short>(cx + 18);
   d.cy = static_cast<short>(cy + kTabHeight + 34);
   short by = static_cast<short>(cy + kTabHeight + 14), bx = static_cast<short>(d.cx - 4 * 56);
-  d.items = {{"Button", "OK", IDOK, WS_TABSTOP | WS_VISIBLE | WS_GROUP | BS_DEFPUSHBUTTON, 0, bx, by, 50, 14},
+  d.items = {{WC_TABCONTROLA, "", kTabControlId, WS_TABSTOP | WS_VISIBLE | WS_GROUP, 0, 7, 7, static_cast<short>(cx + 4),
+              static_cast<short>(cy + kTabHeight + 4)},
+             {"Button", "OK", IDOK, WS_TABSTOP | WS_VISIBLE | WS_GROUP | BS_DEFPUSHBUTTON, 0, bx, by, 50, 14},
              {"Button", "Cancel", IDCANCEL, WS_TABSTOP | WS_VISIBLE | BS_PUSHBUTTON, 0, static_cast<short>(bx + 56), by, 50, 14},
              {"Button", "&Apply", static_cast<int>(ID_APPLY_NOW), WS_TABSTOP | WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, 0,
               static_cast<short>(bx + 112), by, 50, 14},
              {"Button", "Help", IDHELP, WS_TABSTOP | BS_PUSHBUTTON | ((sheet.m_dwFlags & PSH_HASHELP) ? WS_VISIBLE : 0), 0,
               static_cast<short>(bx + 168), by, 50, 14}};
-  if (sheet.m_dwFlags & PSH_NOAPPLYNOW) d.items.erase(d.items.begin() + 2);
+  if (sheet.m_dwFlags & PSH_NOAPPLYNOW) d.items.erase(d.items.begin() + 3);
   platform::AddDialog(module, kSheetTemplate, std::move(d));
   return module;
 }
@@ -521,6 +539,8 @@ CPropertyPage* CPropertySheet::GetActivePage() const {
 
 BOOL CPropertySheet::PreCreateWindow(CREATESTRUCTA& cs) { return TRUE; }
 
+HWND CPropertySheet::GetTabControl() const { return m_hWnd ? ::GetDlgItem(m_hWnd, kTabControlId) : nullptr; }
+
 BOOL CPropertySheet::SetActivePage(int index) {
   if (index < 0 || index >= GetPageCount()) return FALSE;
   if (!m_hWnd) {
@@ -530,33 +550,80 @@ BOOL CPropertySheet::SetActivePage(int index) {
   CPropertyPage* old = GetActivePage();
   if (old == m_pages[static_cast<size_t>(index)]) return TRUE;
   if (old && old->m_hWnd && !old->OnKillActive()) return FALSE;
+  return ShowPage(index, false);
+}
+
+BOOL CPropertySheet::ShowPage(int index, bool byUser) {
+  CPropertyPage* old = GetActivePage();
   CPropertyPage* page = m_pages[static_cast<size_t>(index)];
+  HWND tab = GetTabControl();
   if (!page->m_hWnd) {
     if (!page->Create(page->m_lpszTemplateName, this)) return FALSE;
     ::SetWindowLongA(page->m_hWnd, GWL_STYLE,
                      static_cast<LONG>((page->GetStyle() & ~(WS_POPUP | WS_CAPTION)) | WS_CHILD));
-    RECT r{9, kPageTop + 2, 0, 0};
-    ::MapDialogRect(m_hWnd, &r);
+    // The page sits in the tab control's display area, above the control.
+    RECT area{9, 7 + kTabHeight + 2, 0, 0};
+    ::MapDialogRect(m_hWnd, &area);
+    if (tab) {
+      ::GetWindowRect(tab, &area);
+      ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&area.left));
+      ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&area.right));
+      ::SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    }
     RECT pr;
     ::GetWindowRect(page->m_hWnd, &pr);
-    ::MoveWindow(page->m_hWnd, r.left, r.top, pr.right - pr.left, pr.bottom - pr.top, FALSE);
+    ::SetWindowPos(page->m_hWnd, HWND_TOP, area.left, area.top, pr.right - pr.left, pr.bottom - pr.top, SWP_NOACTIVATE);
   }
-  if (!page->OnSetActive()) return FALSE;
-  if (old && old->m_hWnd) old->ShowWindow(SW_HIDE);
+  if (!page->OnSetActive()) {
+    if (tab) ::SendMessageA(tab, TCM_SETCURSEL, static_cast<WPARAM>(m_nActive), 0);
+    return FALSE;
+  }
+  HWND focus = ::GetFocus();
+  bool focusInOld = old && old->m_hWnd && focus && (focus == old->m_hWnd || ::IsChild(old->m_hWnd, focus));
+  if (old && old->m_hWnd && old != page) old->ShowWindow(SW_HIDE);
   page->ShowWindow(SW_SHOW);
   m_nActive = index;
-  // The tab row shows the new active tab.
-  RECT tabs{0, 0, 0, kPageTop};
-  ::MapDialogRect(m_hWnd, &tabs);
-  RECT client;
-  ::GetClientRect(m_hWnd, &client);
-  tabs.right = client.right;
-  ::InvalidateRect(m_hWnd, &tabs, TRUE);
+  if (tab && ::SendMessageA(tab, TCM_GETCURSEL, 0, 0) != index) ::SendMessageA(tab, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  if (byUser || focusInOld) {
+    HWND first = ::GetNextDlgTabItem(page->m_hWnd, nullptr, FALSE);
+    ::SetFocus(first ? first : (tab ? tab : m_hWnd));
+  }
   return TRUE;
+}
+
+bool CPropertySheet::TurnPage(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || ::GetKeyState(VK_CONTROL) >= 0 || ::GetKeyState(VK_MENU) < 0) return false;
+  int step = 0;
+  if (msg.wParam == VK_TAB) step = ::GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
+  else if (msg.wParam == VK_NEXT) step = 1;
+  else if (msg.wParam == VK_PRIOR) step = -1;
+  int n = GetPageCount();
+  if (step == 0 || n == 0) return false;
+  int next = ((m_nActive < 0 ? 0 : m_nActive) + step + n) % n;
+  if (next == m_nActive) return true;
+  CPropertyPage* old = GetActivePage();
+  if (old && old->m_hWnd && !old->OnKillActive()) return true;  // the page keeps the sheet on it
+  ShowPage(next, true);
+  return true;
+}
+
+BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
+  if (msg->message >= WM_KEYDOWN && msg->message <= WM_SYSCHAR && m_hWnd &&
+      (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)))
+    return ::IsDialogMessageA(m_hWnd, msg);
+  return FALSE;
 }
 
 BOOL CPropertySheet::OnInitDialog() {
   SetWindowText(m_strCaption);
+  if (HWND tab = GetTabControl())
+    for (int i = 0; i < GetPageCount(); ++i) {
+      CString caption = PageCaption(*m_pages[static_cast<size_t>(i)]);
+      TCITEMA item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = const_cast<LPSTR>(caption.GetString());
+      ::SendMessageA(tab, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
   int first = m_nActive;
   m_nActive = -1;
   if (!SetActivePage(first < GetPageCount() && first >= 0 ? first : 0)) SetActivePage(0);
@@ -607,45 +674,6 @@ BOOL CPropertySheet::Apply() {
     }
   if (CWnd* apply = GetDlgItem(static_cast<int>(ID_APPLY_NOW))) apply->EnableWindow(FALSE);
   return TRUE;
-}
-
-// The tab row: each page's caption, the active tab raised above the others.
-void CPropertySheet::PaintTabs() {
-  PAINTSTRUCT ps{};
-  HDC dc = BeginPaint(m_hWnd, &ps);
-  if (dc) {
-    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(dc, TRANSPARENT);
-    RECT unit{7, 7, 7 + 60, 7 + kTabHeight};
-    ::MapDialogRect(m_hWnd, &unit);
-    int x = unit.left, h = unit.bottom - unit.top;
-    for (int i = 0; i < GetPageCount(); ++i) {
-      CPropertyPage* p = m_pages[static_cast<size_t>(i)];
-      CString caption = p->m_strCaption;
-      if (caption.IsEmpty())
-        if (const platform::DialogTemplate* t = platform::FindDialog(AfxGetResourceHandle(), p->m_lpszTemplateName))
-          caption = t->caption.c_str();
-      SIZE size{};
-      GetTextExtentPoint32A(dc, caption, caption.GetLength(), &size);
-      bool active = i == m_nActive;
-      RECT tab{x, unit.top + (active ? 0 : 2), x + size.cx + 16, unit.top + h};
-      DrawEdge(dc, &tab, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
-      DrawTextA(dc, caption, -1, &tab, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      x = tab.right;
-    }
-    RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    RECT body{unit.left, unit.top + h, client.right - unit.left, 0};
-    RECT buttons{0, 0, 0, 0};
-    if (CWnd* ok = GetDlgItem(IDOK)) {
-      ok->GetWindowRect(&buttons);
-      body.bottom = buttons.top - 6;
-    } else {
-      body.bottom = client.bottom - unit.left;
-    }
-    DrawEdge(dc, &body, EDGE_RAISED, BF_LEFT | BF_BOTTOM | BF_RIGHT);
-  }
-  EndPaint(m_hWnd, &ps);
 }
 
 BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -703,12 +731,26 @@ LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case PSM_APPLY:
       return Apply();
-    case WM_PAINT:
-      PaintTabs();
-      return 0;
+    case WM_NOTIFY: {
+      // The user picks a tab: the active page may refuse to go.
+      auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+      if (!hdr || hdr->hwndFrom != GetTabControl()) break;
+      if (hdr->code == TCN_SELCHANGING) {
+        CPropertyPage* old = GetActivePage();
+        return old && old->m_hWnd && !old->OnKillActive();
+      }
+      if (hdr->code == TCN_SELCHANGE) {
+        int index = static_cast<int>(::SendMessageA(hdr->hwndFrom, TCM_GETCURSEL, 0, 0));
+        if (index >= 0 && index < GetPageCount() && index != m_nActive) ShowPage(index, true);
+        return 0;
+      }
+      break;
+    }
     default:
-      return CWnd::WindowProc(message, wParam, lParam);
+      if (message == platform::DialogKeyMessage() && lParam) return TurnPage(*reinterpret_cast<const MSG*>(lParam));
+      break;
   }
+  return CWnd::WindowProc(message, wParam, lParam);
 }
 
 // Common dialogs.

@@ -54,6 +54,8 @@ class CPropertyPage : public CDialog {
   void SetModified(BOOL changed = TRUE);
   void CancelToClose();
   CPropertySheet* GetSheet() const { return m_pSheet; }
+  // Keys in a page go to its sheet's keyboard interface.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
   CString m_strCaption;
   BOOL m_bModified = FALSE;
@@ -88,7 +90,9 @@ class CPropertySheet : public CWnd {
   BOOL Apply();
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  void PaintTabs();
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // The tab control over the pages.
+  HWND GetTabControl() const;
 
   CString m_strCaption;
   CWnd* m_pParentWnd = nullptr;
@@ -99,6 +103,13 @@ class CPropertySheet : public CWnd {
   BOOL m_bCancelToClose = FALSE;
   INT_PTR m_nResult = IDCANCEL;
   BOOL m_bEnded = FALSE;
+
+ private:
+  // Shows the page at index in place of the active one (which has agreed to
+  // go); the user's change moves the focus into it.
+  BOOL ShowPage(int index, bool byUser);
+  // Ctrl+Tab, Ctrl+Page Down (+1) and Ctrl+Shift+Tab, Ctrl+Page Up (-1).
+  bool TurnPage(const MSG& msg);
 };
 
 // File dialogs.

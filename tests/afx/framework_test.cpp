@@ -683,12 +683,14 @@ TEST_F(Framework, PicturesOfFrameDialogAndSheet) {
       .Page(1)
       .Set(2102, "1")
       .Call([](HWND d) { CheckPicture(d, "property_sheet"); })
-      .Call([](HWND d) {
+      .Call([&sheet](HWND d) {
         // Another page: the tab row is drawn again, not only the page.
-        ::ValidateRect(d, nullptr);
+        HWND tabs = sheet.GetTabControl();
+        ASSERT_TRUE(tabs);
+        ::ValidateRect(tabs, nullptr);
         ::SendMessageA(d, PSM_SETCURSEL, 0, 0);
         RECT dirty{};
-        ASSERT_TRUE(::GetUpdateRect(d, &dirty, FALSE));
+        ASSERT_TRUE(::GetUpdateRect(tabs, &dirty, FALSE));
         RECT tabTop{0, 0, 0, 8};
         ::MapDialogRect(d, &tabTop);
         EXPECT_LE(dirty.top, tabTop.bottom);

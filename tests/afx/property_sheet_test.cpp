@@ -1,0 +1,139 @@
+// The property sheet's tabs: a click or Ctrl+Tab / Ctrl+Page Down turns the
+// page unless the active page refuses to go.
+#include <gtest/gtest.h>
+
+#include "platform/afx/afxdlgs.h"
+#include "platform/afx/afxwin.h"
+#include "platform/controls/commctrl.h"
+#include "platform/core/resources.h"
+
+namespace {
+
+constexpr UINT kNamesPage = 401;  // an edit field
+constexpr UINT kScalePage = 402;  // two radio buttons
+
+HINSTANCE PageModule() {
+  static HINSTANCE mod = [] {
+    HINSTANCE m = platform::CreateResourceModule("sheet-pages.test");
+    platform::DialogTemplate names;
+    names.caption = "Names";
+    names.style = WS_CHILD;
+    names.cx = 180;
+    names.cy = 80;
+    names.items = {{"Edit", "", 2001, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 0, 7, 7, 80, 12}};
+    platform::AddDialog(m, MAKEINTRESOURCEA(kNamesPage), std::move(names));
+    platform::DialogTemplate scale;
+    scale.caption = "Scale";
+    scale.style = WS_CHILD;
+    scale.cx = 180;
+    scale.cy = 80;
+    scale.items = {{"Button", "&Linear", 2101, WS_TABSTOP | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, 0, 7, 7, 60, 10},
+                   {"Button", "&Log", 2102, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 7, 20, 60, 10}};
+    platform::AddDialog(m, MAKEINTRESOURCEA(kScalePage), std::move(scale));
+    return m;
+  }();
+  return mod;
+}
+
+class Page : public CPropertyPage {
+ public:
+  explicit Page(UINT id) : CPropertyPage(id) {}
+  bool refuse = false;
+  int shown = 0;
+  BOOL OnKillActive() override { return refuse ? FALSE : CPropertyPage::OnKillActive(); }
+  BOOL OnSetActive() override {
+    ++shown;
+    return CPropertyPage::OnSetActive();
+  }
+};
+
+class PropertySheetTabs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AfxWinInit();
+    oldResources_ = AfxGetResourceHandle();
+    AfxSetResourceHandle(PageModule());
+    sheet_.AddPage(&names_);
+    sheet_.AddPage(&scale_);
+    ASSERT_TRUE(sheet_.Create());
+    tabs_ = sheet_.GetTabControl();
+    ASSERT_TRUE(tabs_);
+    ASSERT_EQ(::SendMessageA(tabs_, TCM_GETITEMCOUNT, 0, 0), 2);
+  }
+  void TearDown() override {
+    platform::SetKeyState(VK_CONTROL, false);
+    platform::SetKeyState(VK_SHIFT, false);
+    sheet_.DestroyWindow();
+    AfxSetResourceHandle(oldResources_);
+  }
+  void ClickTab(int i) {
+    RECT r{};
+    ASSERT_TRUE(::SendMessageA(tabs_, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)));
+    ::SendMessageA(tabs_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    ::SendMessageA(tabs_, WM_LBUTTONUP, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  }
+  // The sheet shows page i alone, its tab selected and the focus in it.
+  void ExpectOn(int i) {
+    Page* on = i == 0 ? &names_ : &scale_;
+    Page* off = i == 0 ? &scale_ : &names_;
+    EXPECT_EQ(sheet_.GetActiveIndex(), i);
+    EXPECT_EQ(::SendMessageA(tabs_, TCM_GETCURSEL, 0, 0), i);
+    EXPECT_TRUE(on->IsWindowVisible());
+    EXPECT_TRUE(!off->m_hWnd || !off->IsWindowVisible());
+    EXPECT_TRUE(::IsChild(on->m_hWnd, ::GetFocus()));
+  }
+
+  Page names_{kNamesPage}, scale_{kScalePage};
+  CPropertySheet sheet_{"Plot Options"};
+  HWND tabs_ = nullptr;
+  HINSTANCE oldResources_ = nullptr;
+};
+
+TEST_F(PropertySheetTabs, AClickOnATabTurnsThePageUnlessTheActiveOneRefuses) {
+  ClickTab(1);
+  ExpectOn(1);
+  EXPECT_EQ(scale_.shown, 1);
+  ClickTab(0);
+  ExpectOn(0);
+
+  names_.refuse = true;  // its data do not check
+  ClickTab(1);
+  EXPECT_EQ(sheet_.GetActiveIndex(), 0);
+  EXPECT_EQ(::SendMessageA(tabs_, TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(names_.IsWindowVisible());
+  EXPECT_FALSE(scale_.IsWindowVisible());
+}
+
+TEST_F(PropertySheetTabs, CtrlTabAndCtrlPageKeysTurnPagesFromAnywhereInTheSheet) {
+  platform::SetKeyState(VK_CONTROL, true);
+  struct Case {
+    int key;
+    bool shift;
+    int page;
+  } cases[] = {{VK_TAB, false, 1}, {VK_TAB, false, 0},  {VK_NEXT, false, 1},
+               {VK_PRIOR, false, 0}, {VK_TAB, true, 1}, {VK_PRIOR, false, 0}};
+  HWND from = sheet_.GetDlgItem(IDOK)->m_hWnd;  // first from a sheet button, then from inside the page
+  for (const Case& c : cases) {
+    platform::SetKeyState(VK_SHIFT, c.shift);
+    MSG m{from, WM_KEYDOWN, static_cast<WPARAM>(c.key), 0, 0, {0, 0}};
+    EXPECT_TRUE(::IsDialogMessageA(sheet_.m_hWnd, &m));
+    ExpectOn(c.page);
+    from = ::GetFocus();
+  }
+
+  // A page that refuses to go keeps the sheet on it; the key is still taken.
+  platform::SetKeyState(VK_SHIFT, false);
+  names_.refuse = true;
+  MSG m{::GetFocus(), WM_KEYDOWN, VK_NEXT, 0, 0, {0, 0}};
+  EXPECT_TRUE(::IsDialogMessageA(sheet_.m_hWnd, &m));
+  EXPECT_EQ(sheet_.GetActiveIndex(), 0);
+
+  // Without Ctrl, Tab is the dialog's own: the page stays.
+  platform::SetKeyState(VK_CONTROL, false);
+  names_.refuse = false;
+  MSG tab{::GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+  ::IsDialogMessageA(sheet_.m_hWnd, &tab);
+  EXPECT_EQ(sheet_.GetActiveIndex(), 0);
+}
+
+}  // namespace
