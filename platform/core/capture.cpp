@@ -64,7 +64,7 @@ DragEnd RunDragLoop(HWND hwnd, const std::function<void(POINT)>& moved) {
     }
     if (IsMouseMessage(m.message)) {
       if (m.message == WM_MOUSEWHEEL) continue;
-      POINT p = MouseMessageScreenPoint(m);
+      POINT p = m.pt;  // where it was when posted, not from where the window is now
       bool release = m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP;
       if (release || m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) moved(p);
       if (release) {

@@ -683,7 +683,12 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  s.queue.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), {0, 0}});
+  // A mouse message carries where the pointer was on the screen when it was
+  // posted: the window may have moved by the time it is read.
+  POINT pt{0, 0};
+  if (hwnd && ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCRBUTTONUP + 4)))
+    pt = platform::MouseMessageScreenPoint(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
+  s.queue.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), pt});
   return TRUE;
 }
 

@@ -504,16 +504,19 @@ void ShowCursorShape(xcb_window_t window, uintptr_t id) {
   xcb_change_window_attributes(d.conn, window, XCB_CW_CURSOR, &c);
 }
 
-void Mouse(xcb_window_t id, int px, int py, uint16_t state, UINT clientMsg, UINT ncMsg, WPARAM extraKeys,
-           UINT doubleMsg = 0) {
+void Mouse(xcb_window_t id, int px, int py, int rootX, int rootY, uint16_t state, UINT clientMsg, UINT ncMsg,
+           WPARAM extraKeys, UINT doubleMsg = 0) {
   HWND top = WindowOf(id);
   if (!top) return;
   POINT screen{};
   HWND hwnd = Target(top, px, py, &screen);
   // The window holding the capture gets every mouse message, in its client
-  // coordinates, wherever the pointer is.
+  // coordinates, wherever the pointer is. The pointer's place on the screen
+  // is the server's: a window being dragged has moved here before the
+  // server has moved it, so a place within it would run ahead.
   if (HWND holder = GetCapture(); holder && IsWindow(holder)) {
-    POINT p = screen;
+    double s = DisplayScale();
+    POINT p{static_cast<LONG>(rootX / s), static_cast<LONG>(rootY / s)};
     ScreenToClient(holder, &p);
     PostMessageA(holder, clientMsg, MouseKeys(state) | extraKeys, Pack(p.x, p.y));
     return;
@@ -586,7 +589,7 @@ void Button(const xcb_button_press_event_t* e, bool press) {
     d.lastX = e->event_x;
     d.lastY = e->event_y;
   }
-  Mouse(e->event, e->event_x, e->event_y, state, client, nc, extra, doubleMsg);
+  Mouse(e->event, e->event_x, e->event_y, e->root_x, e->root_y, state, client, nc, extra, doubleMsg);
 }
 
 // Virtual keys of the keys that carry no letter or digit of their own.
@@ -1196,7 +1199,7 @@ void Event(xcb_generic_event_t* ev) {
       break;
     case XCB_MOTION_NOTIFY: {
       auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(ev);
-      Mouse(e->event, e->event_x, e->event_y, e->state, WM_MOUSEMOVE, WM_NCMOUSEMOVE, 0);
+      Mouse(e->event, e->event_x, e->event_y, e->root_x, e->root_y, e->state, WM_MOUSEMOVE, WM_NCMOUSEMOVE, 0);
       break;
     }
     case XCB_KEY_PRESS:

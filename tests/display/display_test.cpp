@@ -922,6 +922,20 @@ TEST_F(DisplayTest, MenuBarOpensFromTheKeyboardAndArrowsGoAcrossIt) {
   }
 }
 
+// A window dragged by its caption moves as far as the pointer, however
+// quickly the pointer goes.
+TEST_F(DisplayTest, AWindowDraggedByItsCaptionMovesWithThePointer) {
+  HWND hwnd = FocusedFrame("Drag");
+  ASSERT_TRUE(hwnd);
+  Background drag("sleep 0.3; DISPLAY=" + display_ +
+                  " xdotool mousemove 100 12 mousedown 1 mousemove 120 30 mousemove 150 60 mousemove 180 80"
+                  " mousemove 200 100 sleep 0.3 mouseup 1");
+  RECT r{};
+  PumpUntil([&] { return drag.Done() && GetWindowRect(hwnd, &r) && r.left == 100 && r.top == 88; });
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 88);
+}
+
 TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
   platform::RegisterControlClasses();
   platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());

@@ -223,4 +223,25 @@ TEST_F(WindowPos, SetParentPutsTheWindowOnTopOfItsNewSiblings) {
   EXPECT_EQ(GetTopWindow(a), nullptr);
 }
 
+// A window dragged by its caption follows the pointer to where it was when
+// each move was queued, even when several moves wait in the queue while the
+// window moves under them.
+TEST_F(WindowPos, ADraggedWindowFollowsMovesQueuedBeforeItMoved) {
+  HWND w = Top(50, 40);
+  SetWindowLongA(w, GWL_STYLE, GetWindowLongA(w, GWL_STYLE) | WS_CAPTION);
+  // The press at (60, 45); moves of the pointer to (70, 50) and (80, 55),
+  // where the button comes up, queued while the window still stands at (50, 40).
+  for (POINT screen : {POINT{70, 50}, POINT{80, 55}}) {
+    POINT client = screen;
+    ScreenToClient(w, &client);
+    PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+    if (screen.x == 80) PostMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+  }
+  SendMessageA(w, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(60, 45));
+  RECT r{};
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 70);
+  EXPECT_EQ(r.top, 50);
+}
+
 }  // namespace
