@@ -150,12 +150,12 @@ uint32_t Image::FatSlow(uint32_t s) const {
     std::unique_ptr<uint8_t[]> buf(new uint8_t[run * sectorSize]);  // filled by the read
     if (run > 1 && src->ReadAt(SectorOffset(fatSectors[block]), buf.get(), run * sectorSize)) {
       for (size_t k = 0; k < run; ++k) {
-        std::unique_ptr<uint32_t[]> entries(new uint32_t[per]);  // each one set here
+        auto entries = std::make_unique_for_overwrite<uint32_t[]>(per);
         GetEntries(&buf[k * sectorSize], per, entries.get());
         fatBlocks[block + k] = std::move(entries);
       }
     } else {
-      std::unique_ptr<uint32_t[]> entries(new uint32_t[per]);  // each one set below
+      auto entries = std::make_unique_for_overwrite<uint32_t[]>(per);
       if (ReadTableSector(*this, fatSectors[block], buf.get())) {
         GetEntries(buf.get(), per, entries.get());
       } else {

@@ -398,21 +398,6 @@ void SetStoredText(std::string& out, std::string_view text) { out.assign(StoredT
 
 }  // namespace
 
-void KNotebookDoc::AppendStoredEntry(std::unique_ptr<KNBDirectoryEntry> entry) {
-  // Entries are stored in list order: an entry mostly follows its parent or
-  // a sibling, and then goes at the end (a worksheet only right after its
-  // section). Any other goes where InsertIntoDirectory puts it.
-  const KNBDirectoryEntry* parent = entry->m_pParent;
-  const KNBDirectoryEntry* last = m_directory.empty() ? nullptr : m_directory.back().get();
-  const bool worksheet = entry->m_nType == NBE_WORKSHEET || entry->m_nType == NBE_EXCEL_WORKSHEET;
-  if (!parent || !last || (parent != last && (worksheet || parent != last->m_pParent))) {
-    entry.release()->InsertIntoDirectory(FALSE);
-    return;
-  }
-  m_directory.push_back(std::move(entry));
-  m_directory.back()->NotifyInserted(FALSE);
-}
-
 void KNotebookDoc::SerializeDirectory(CArchive& ar) {
   if (ar.IsStoring()) {
     size_t count = m_directory.size();
@@ -447,14 +432,14 @@ void KNotebookDoc::SerializeDirectory(CArchive& ar) {
       if (PeekEntry(ar.Buffered(), passwords, fields)) {
         if (fields.level > kMaxLevel) AfxThrowArchiveException(CArchiveException::badIndex);
         KNBDirectoryEntry* parent = parents[fields.level == 0 ? 0 : fields.level - 1];
-        std::unique_ptr<KNBDirectoryEntry> entry(NewEntry(fields.type, StoredText(fields.name), this, parent));
+        std::unique_ptr<KNBDirectoryEntry> entry(NewEntry(fields.type, fields.name, this, parent));
         parents[fields.level] = entry.get();
         SetStoredText(entry->m_strStorageName, fields.storage);
         entry->m_wFlags = fields.flags;
         if (passwords && !fields.password.empty()) SetStoredText(entry->m_strPassword, fields.password);
         ar.Skip(fields.size);
         if (fields.type == NBE_NOTEBOOK) m_strNotebookName = entry->m_strName;
-        AppendStoredEntry(std::move(entry));
+        entry.release()->InsertIntoDirectory(FALSE);
         continue;
       }
       ar >> type >> name >> level;

@@ -90,8 +90,6 @@ class KNotebookDoc : public COleServerDoc {
   BOOL IsNotebookFile(const char* path = nullptr);
 
   void SerializeDirectory(CArchive& ar);
-  // Puts an entry just read from the directory stream into the list.
-  void AppendStoredEntry(std::unique_ptr<KNBDirectoryEntry> entry);
   void SerializeNotebookInfo(CArchive& ar);
 
   static const std::array<KNBFormatVersion, 5>& GetFormatTable();
