@@ -199,7 +199,9 @@ bool Restack(HWND hwnd, HWND after, int depth = 0) {
     std::vector<HWND> owned;
     for (HWND h : before)
       if (Window* o = Find(h); o && o->parent == hwnd) owned.push_back(h);
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it) changed |= Restack(*it, HWND_TOP, depth + 1);
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) Restack(*it, HWND_TOP, depth + 1);
+    // Raised and its owned windows back above it: the order may be the old one.
+    changed = Siblings(*w) != before;
   }
   return changed;
 }

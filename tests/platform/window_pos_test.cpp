@@ -91,6 +91,22 @@ class WindowPos : public ::testing::Test {
 
 using Seq = std::vector<std::pair<HWND, UINT>>;
 
+TEST_F(WindowPos, AnOwnerOnTopWithItsOwnedWindowAboveIsNotMovedAgain) {
+  HWND owner = Top(), other = Top();
+  HWND owned = CreateWindowExA(0, "PosTestWindow", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 40, owner, nullptr,
+                               nullptr, nullptr);
+  made_.insert(made_.begin(), owned);
+  SetActiveWindow(owner);
+  ASSERT_EQ(GetTopWindow(nullptr), owned);
+  ASSERT_EQ(GetWindow(owned, GW_HWNDNEXT), owner);
+  Take();
+  // Raising the owner puts it first and its owned window back above it:
+  // the order is as it was, so nobody hears of a move.
+  SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  for (const auto& [hwnd, msg] : Take()) EXPECT_NE(msg, WM_WINDOWPOSCHANGED) << "window " << hwnd;
+  EXPECT_EQ(GetWindow(owner, GW_HWNDNEXT), other);
+}
+
 TEST_F(WindowPos, ActivationTellsBothWindowsAndRaisesTheNewOne) {
   HWND a = Top(), b = Top();
   ASSERT_EQ(GetActiveWindow(), b);
