@@ -212,6 +212,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       if (ButtonType(hwnd) == BS_GROUPBOX) return 1;  // the inside shows what lies under the frame
       break;
+    case WM_NCHITTEST:
+      // The controls inside a group box take the mouse, not the box.
+      if (ButtonType(hwnd) == BS_GROUPBOX) return HTTRANSPARENT;
+      break;
     case WM_GETDLGCODE:
       switch (ButtonType(hwnd)) {
         case BS_DEFPUSHBUTTON:

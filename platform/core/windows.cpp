@@ -1346,6 +1346,23 @@ HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags) {
 
 HWND ChildWindowFromPoint(HWND parent, POINT pt) { return ChildWindowFromPointEx(parent, pt, CWP_ALL); }
 
+HWND platform::ChildTakingMouse(HWND parent, POINT pt) {
+  EnsureDesktop();
+  if (!Find(parent)) return nullptr;
+  RECT client{};
+  GetClientRect(parent, &client);
+  if (!Inside(client, pt)) return nullptr;
+  POINT screen = pt;
+  ClientToScreen(parent, &screen);
+  for (HWND h : ChildWindows(parent)) {
+    Window* c = Find(h);
+    if (!c || !c->visible || !Inside(c->rect, pt)) continue;
+    if (SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT) continue;
+    return h;
+  }
+  return parent;
+}
+
 HWND WindowFromPoint(POINT pt) {
   HWND at = nullptr;
   for (HWND top : TopLevelWindows())
@@ -1358,7 +1375,9 @@ HWND WindowFromPoint(POINT pt) {
   while (at && IsWindowEnabled(at)) {
     POINT local = pt;
     ScreenToClient(at, &local);
-    HWND next = ChildWindowFromPointEx(at, local, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    HWND next = platform::ChildTakingMouse(at, local);
+    if (next && next != at && (GetWindowLongA(next, GWL_EXSTYLE) & WS_EX_TRANSPARENT))
+      next = ChildWindowFromPointEx(at, local, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
     if (!next || next == at) break;
     if (!IsWindowEnabled(next)) break;
     at = next;

@@ -752,6 +752,11 @@ bool DialogHasEnded(HWND dialog, INT_PTR* result = nullptr);
 // Sent to the dialog by IsDialogMessageA before it handles a key (lParam: the
 // MSG); non-zero takes the key (a property sheet turns its pages so).
 UINT DialogKeyMessage();
+// The topmost visible child of parent under a point of its client area that
+// does not answer WM_NCHITTEST with HTTRANSPARENT (a group box lets the
+// controls inside it take the mouse); parent when none, null when the point
+// is outside parent's client area.
+HWND ChildTakingMouse(HWND parent, POINT pt);
 }  // namespace platform
 
 // Control classes ("Static", "Button", "Edit", "ListBox", "ComboBox"),

@@ -414,7 +414,7 @@ HWND Target(HWND top, int px, int py, POINT* screen) {
   for (;;) {
     POINT p = *screen;
     ScreenToClient(at, &p);
-    HWND next = ChildWindowFromPointEx(at, p, CWP_SKIPINVISIBLE);
+    HWND next = platform::ChildTakingMouse(at, p);
     if (!next || next == at) return at;
     at = next;
   }

@@ -100,6 +100,20 @@ TEST(Edit, ASingleLineScrollsSidewaysToTheCaret) {
   controls_test::CheckPicture(edit, "edit_scrolled");
 }
 
+TEST(Button, AGroupBoxLetsTheControlsInsideItTakeTheMouse) {
+  Host host;
+  // Made first, the box lies above the controls made after it.
+  HWND box = host.Make("Button", "Scale", BS_GROUPBOX, 10, 10, 200, 100, 4);
+  HWND radio = host.Make("Button", "Log", BS_AUTORADIOBUTTON, 20, 40, 80, 20, 5);
+  POINT onRadio{30, 50}, onBoxOnly{150, 90};
+  ClientToScreen(host.hwnd(), &onRadio);
+  ClientToScreen(host.hwnd(), &onBoxOnly);
+  EXPECT_EQ(WindowFromPoint(onRadio), radio);
+  EXPECT_EQ(WindowFromPoint(onBoxOnly), host.hwnd());
+  EXPECT_EQ(platform::ChildTakingMouse(host.hwnd(), POINT{30, 50}), radio);
+  EXPECT_NE(box, nullptr);
+}
+
 TEST(Button, SpaceClicksAndOwnerDrawnButtonsAskTheParent) {
   Host host;
   std::vector<UINT> states;
