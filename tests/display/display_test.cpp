@@ -1154,8 +1154,10 @@ class InputMethodTest : public DisplayTest {
     unsetenv("XMODIFIERS");
   }
   void TearDown() override {
-    DisplayTest::TearDown();
+    // The input method's connection goes before the X server does: a write
+    // on a connection whose server is gone would end the process by SIGPIPE.
     server_.reset();
+    DisplayTest::TearDown();
   }
 
   std::unique_ptr<InputMethodServer> server_;
