@@ -839,9 +839,17 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       KillTimer(hwnd, kDragTimer);
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
-    case WM_GETDLGCODE:
-      // DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS
-      return 0x0080 | 0x0008 | 0x0001;
+    case WM_GETDLGCODE: {
+      // DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS; a multi-line edit
+      // with ES_WANTRETURN also wants Return (DLGC_WANTMESSAGE), to break its
+      // line rather than press the dialog's default button.
+      LRESULT code = 0x0080 | 0x0008 | 0x0001;
+      const auto* m = reinterpret_cast<const MSG*>(lParam);
+      if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN &&
+          (Style(hwnd) & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN))
+        code |= 0x0004;
+      return code;
+    }
     case EM_SETTABSTOPS: {
       auto* stops = reinterpret_cast<const int*>(lParam);
       if (wParam > 0 && !stops) return FALSE;

@@ -233,7 +233,16 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
   if (msg->message == WM_KEYDOWN &&
       SendMessageA(dialog, platform::DialogKeyMessage(), 0, reinterpret_cast<LPARAM>(msg)))
     return TRUE;
-  if (msg->message == WM_KEYDOWN) {
+  // Return and Esc go to a control that asks for them (DLGC_WANTMESSAGE): a
+  // multi-line edit with ES_WANTRETURN breaks its line on Return.
+  constexpr LRESULT kWantMessage = 0x0004;  // DLGC_WANTMESSAGE
+  bool controlTakes = msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) &&
+                      msg->hwnd != dialog &&
+                      (SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) & kWantMessage);
+  if (msg->message == WM_KEYDOWN && !controlTakes) {
+    // A key the dialog takes types nothing in the control.
+    if (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN || msg->wParam == VK_TAB)
+      platform::DropCharactersOfKey(*msg);
     switch (msg->wParam) {
       case VK_ESCAPE:
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

@@ -366,11 +366,7 @@ namespace platform {
 void SetKeyState(int key, bool down) { M().keys[key] = down; }
 }  // namespace platform
 
-namespace {
-
-// A key an accelerator takes is never translated, so it types nothing: the
-// characters the display queued with it (same window, same scan code) go.
-void DropCharactersOfKey(const MSG& key) {
+void platform::DropCharactersOfKey(const MSG& key) {
   const LPARAM scan = (key.lParam >> 16) & 0xFF;
   for (UINT kind : {static_cast<UINT>(WM_CHAR), static_cast<UINT>(WM_SYSCHAR)}) {
     MSG next;
@@ -378,8 +374,6 @@ void DropCharactersOfKey(const MSG& key) {
       PeekMessageA(&next, key.hwnd, kind, kind, PM_REMOVE);
   }
 }
-
-}  // namespace
 
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
   if (!msg || !hwnd) return 0;
@@ -398,7 +392,7 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
       if (!chr || a.key != msg->wParam) continue;
       if ((a.fVirt & FALT) != (shifts & FALT)) continue;
     }
-    if (keyDown && msg->hwnd) DropCharactersOfKey(*msg);
+    if (keyDown && msg->hwnd) platform::DropCharactersOfKey(*msg);
     SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
     return 1;
   }

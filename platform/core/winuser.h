@@ -702,6 +702,10 @@ SHORT GetAsyncKeyState(int key);
 namespace platform {
 // Headless keyboard: tests say which keys are down.
 void SetKeyState(int key, bool down);
+// A key taken before it reaches its window (an accelerator, the dialog's
+// keyboard interface) types nothing: the characters queued with it (same
+// window, same scan code) are removed.
+void DropCharactersOfKey(const MSG& key);
 }  // namespace platform
 
 // Resources of other kinds (platform/core/resources.h holds the tables).

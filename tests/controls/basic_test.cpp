@@ -217,6 +217,43 @@ TEST(Button, ClickMessageAndEnterInADialog) {
   EXPECT_EQ(enter(apply), IDOK);
 }
 
+// Return and Tab in a dialog as the display gives them: the key, then its
+// character (same scan code). A multi-line edit with ES_WANTRETURN breaks
+// its line; other edits leave Return to the default button. A key the
+// dialog takes types nothing.
+TEST(Edit, ReturnAndTabInADialog) {
+  struct Case {
+    DWORD style;
+    int vk;
+    const char* text;  // the edit's text afterwards
+    int command;       // the button clicked, 0: none
+  } cases[] = {
+      {ES_MULTILINE | ES_WANTRETURN, VK_RETURN, "ab\r\n", 0},
+      {ES_MULTILINE, VK_RETURN, "ab", IDOK},
+      {ES_AUTOHSCROLL, VK_RETURN, "ab", IDOK},
+      {ES_MULTILINE | ES_WANTRETURN, VK_TAB, "ab", 0},
+  };
+  for (const Case& c : cases) {
+    Host host;
+    HWND edit = host.Make("Edit", "ab", c.style | WS_TABSTOP, 10, 10, 120, 60, 5);
+    host.Make("Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 80, 60, 24, IDOK);
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 2, 2);
+    host.Clear();
+    const LPARAM scan = 1 | (36L << 16);
+    PostMessageA(edit, WM_KEYDOWN, static_cast<WPARAM>(c.vk), scan);
+    PostMessageA(edit, WM_CHAR, c.vk == VK_RETURN ? '\r' : '\t', scan);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessageA(host.hwnd(), &m)) DispatchMessageA(&m);
+    EXPECT_EQ(Text(edit), c.text) << c.style << " " << c.vk;
+    int clicked = 0;
+    for (const auto& e : host.events)
+      if (e.code == BN_CLICKED) clicked = e.id;
+    EXPECT_EQ(clicked, c.command) << c.style << " " << c.vk;
+  }
+}
+
 // The button with the focus shows it: a dotted ring inside a push button's
 // edge, around a check box's label; none without the focus.
 TEST(Button, TheFocusedButtonShowsTheFocus) {
