@@ -779,6 +779,18 @@ std::string OurText() {
   return out;
 }
 
+// Text from other programs with the line ends of this system: a line feed
+// alone becomes CR LF (what is already CR LF stays).
+std::string WithSystemLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 // Forms beyond text shared with other programs: our clipboard format's
 // name and the names other programs know it by (the first is offered).
 struct RichForm {
@@ -939,7 +951,7 @@ void ClipboardWanted() {
     text = FromLatin1(text);
     hasText = true;
   }
-  if (hasText) forms.emplace_back(CF_TEXT, text + '\0');
+  if (hasText) forms.emplace_back(CF_TEXT, WithSystemLineEnds(text) + '\0');
   for (const RichForm& f : RichForms())
     for (const char* name : f.theirs)
       if (xcb_atom_t a = Atom(d.conn, name); offers(a)) {

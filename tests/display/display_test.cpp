@@ -391,11 +391,12 @@ TEST_F(DisplayTest, ClipboardTextGoesBothWaysWithOtherPrograms) {
     ASSERT_TRUE(PumpUntil([&] { return list.Done(); }));
     EXPECT_NE(list.Out().find("UTF8_STRING"), std::string::npos);
   }
-  // Theirs to ours: xclip keeps serving in the background.
-  ASSERT_EQ(std::system(("printf 'a\\tb\\n\\303\\274' | DISPLAY=" + display_ +
+  // Theirs to ours, with our line ends (a CR LF given stays one): xclip
+  // keeps serving in the background.
+  ASSERT_EQ(std::system(("printf 'a\\tb\\n\\303\\274\\r\\nc' | DISPLAY=" + display_ +
                          " xclip -selection clipboard -i -l 1").c_str()), 0);
   // (xclip takes the clipboard a moment after it returns.)
-  EXPECT_TRUE(PumpUntil([&] { return std::string(platform::GetClipboardText()) == "a\tb\n\xc3\xbc"; }));
+  EXPECT_TRUE(PumpUntil([&] { return std::string(platform::GetClipboardText()) == "a\tb\r\n\xc3\xbc\r\nc"; }));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
 }
 
