@@ -979,6 +979,7 @@ struct ListState {
   HWND popup = nullptr;  // the dropped list
   HWND field = nullptr;  // the edit field of a simple or drop-down combo box
   bool syncing = false;  // the field's text is being set from the combo box
+  bool listScrolls = false;  // made with WS_VSCROLL: its dropped list has the bar
 };
 
 // A drop-down combo box's window is as high as its field; the height it was
@@ -1495,7 +1496,7 @@ void OpenList(HWND hwnd, ListState* s) {
   ClientToScreen(hwnd, &at);
   int h = ItemHeightOf(s);
   int rows = std::max<int>(1, std::min<int>(static_cast<int>(s->items.size()), s->dropHeight > kComboFieldHeight ? (s->dropHeight - kComboFieldHeight - 4) / h : 8));
-  DWORD style = WS_POPUP | WS_BORDER | LBS_NOTIFY | (owner ? LBS_OWNERDRAWFIXED : 0);
+  DWORD style = WS_POPUP | WS_BORDER | LBS_NOTIFY | (owner ? LBS_OWNERDRAWFIXED : 0) | (s->listScrolls ? WS_VSCROLL : 0);
   s->popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ListBox", "", style, at.x, at.y, r.right - r.left,
                              rows * h + 4, hwnd, nullptr, nullptr, nullptr);
   if (!s->popup) return;
@@ -1584,7 +1585,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   switch (msg) {
     case WM_NCCREATE:
-      MakeState<ListState>(hwnd);
+      // The window scroll bars asked for belong to the dropped list: the
+      // combo box itself has none.
+      s = MakeState<ListState>(hwnd);
+      s->listScrolls = (Style(hwnd) & WS_VSCROLL) != 0;
+      if (Style(hwnd) & (WS_VSCROLL | WS_HSCROLL))
+        SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(Style(hwnd) & ~(WS_VSCROLL | WS_HSCROLL)));
       return TRUE;
     case WM_NCDESTROY:
       FreeState<ListState>(hwnd);

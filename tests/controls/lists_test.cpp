@@ -272,6 +272,28 @@ TEST(ComboBox, AnOwnerDrawnListDropsRowsTheParentDraws) {
   EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
 }
 
+// A combo box made with WS_VSCROLL has no scroll bar of its own beside its
+// field: its dropped list has it, shown while the items do not all fit.
+TEST(ComboBox, TheScrollBarAskedForIsTheDroppedLists) {
+  for (DWORD type : {static_cast<DWORD>(CBS_DROPDOWN), static_cast<DWORD>(CBS_DROPDOWNLIST)}) {
+    SCOPED_TRACE(type);
+    Host host;
+    HWND combo = host.Make("ComboBox", "", type | WS_VSCROLL, 10, 10, 150, 120, 3);
+    EXPECT_FALSE(GetWindowLongA(combo, GWL_STYLE) & WS_VSCROLL);
+    RECT window{}, client{};
+    GetWindowRect(combo, &window);
+    GetClientRect(combo, &client);
+    EXPECT_EQ(client.right, window.right - window.left) << "no bar beside the field";
+    for (int i = 0; i < 20; ++i)
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND popup = DroppedList();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(GetWindowLongA(popup, GWL_STYLE) & WS_VSCROLL);
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  }
+}
+
 // Drop-down boxes whose owner draws the list, and extended ones, type into a
 // field as the plain drop-down box does; drop-down lists have none.
 TEST(ComboBox, OwnerDrawnAndExtendedDropDownsHaveATypingField) {
