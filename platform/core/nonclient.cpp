@@ -559,9 +559,14 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
       ClickFrame(hwnd, static_cast<LRESULT>(wParam), lParam);
       return true;
     case WM_NCLBUTTONDBLCLK:
+      // A double click on the caption maximises or restores; on a scroll bar
+      // or the menu bar it is one more press.
       if (wParam == static_cast<WPARAM>(HTCAPTION) && (StyleOf(hwnd) & WS_MAXIMIZEBOX) &&
           (StyleOf(hwnd) & WS_SYSMENU))
         SendMessageA(hwnd, WM_SYSCOMMAND, (StyleOf(hwnd) & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+      else if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL) ||
+               wParam == static_cast<WPARAM>(HTMENU))
+        ClickFrame(hwnd, static_cast<LRESULT>(wParam), lParam);
       return true;
     case WM_SYSCHAR:
       g_altAlone = false;

@@ -432,8 +432,7 @@ WPARAM MouseKeys(uint16_t state) {
 
 LPARAM Pack(LONG x, LONG y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
-// A button or motion: the hit test decides between the client area's
-// messages (client coordinates) and the frame's (screen coordinates).
+// Whether a window's class asks for double clicks in its client area (CS_DBLCLKS).
 bool TakesDoubleClicks(HWND hwnd) {
   char name[256] = {};
   WNDCLASSA wc{};
@@ -504,6 +503,8 @@ void ShowCursorShape(xcb_window_t window, uintptr_t id) {
   xcb_change_window_attributes(d.conn, window, XCB_CW_CURSOR, &c);
 }
 
+// A button or motion: the hit test decides between the client area's
+// messages (client coordinates) and the frame's (screen coordinates).
 void Mouse(xcb_window_t id, int px, int py, int rootX, int rootY, uint16_t state, UINT clientMsg, UINT ncMsg,
            WPARAM extraKeys, UINT doubleMsg = 0) {
   HWND top = WindowOf(id);
@@ -536,6 +537,8 @@ void Mouse(xcb_window_t id, int px, int py, int rootX, int rootY, uint16_t state
     ScreenToClient(hwnd, &p);
     PostMessageA(hwnd, clientMsg, MouseKeys(state) | extraKeys, Pack(p.x, p.y));
   } else if (ncMsg) {
+    // On the frame every window takes double clicks, whatever its class.
+    if (doubleMsg) ncMsg += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
     PostMessageA(hwnd, ncMsg, static_cast<WPARAM>(hit), Pack(screen.x, screen.y));
   }
 }

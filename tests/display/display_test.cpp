@@ -317,6 +317,23 @@ TEST_F(DisplayTest, SecondQuickClickIsADoubleClickForClassesThatAskForIt) {
   EXPECT_EQ(std::count_if(log_.begin(), log_.end(), [](const MSG& m) { return m.message == WM_LBUTTONDOWN; }), 1);
 }
 
+// On the frame every window takes double clicks: one on the caption of a
+// class that does not ask for them in its client area maximises the window.
+TEST_F(DisplayTest, SecondQuickClickOnTheCaptionIsADoubleClick) {
+  HWND hwnd = Frame("Caption", 0, 0, 300, 150);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  POINT corner{0, 0};
+  ClientToScreen(hwnd, &corner);
+  const int captionY = corner.y / 2;  // halfway down the frame above the client area
+  ASSERT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(60, captionY)), HTCAPTION);
+  ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool mousemove 60 " + std::to_string(captionY) +
+                         " click --repeat 2 --delay 50 1").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_NCLBUTTONDBLCLK, HTCAPTION); }));
+  EXPECT_TRUE(PumpUntil([&] { return IsZoomed(hwnd) != FALSE; }));
+}
+
 TEST_F(DisplayTest, LosingTheDisplayEndsTheMessageLoop) {
   HWND hwnd = Frame("Lost", 0, 0, 200, 150);
   uint32_t id = platform::display::XWindowOf(hwnd);
