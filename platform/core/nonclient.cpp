@@ -528,6 +528,33 @@ int MenuTextWidth(const std::string& text) {
   return 7 * static_cast<int>(text.size());
 }
 
+int CaptionTextWidth(const std::string& text) {
+  if (g_paintHooks && g_paintHooks->captionTextWidth) return g_paintHooks->captionTextWidth(text.c_str());
+  return 8 * static_cast<int>(text.size());
+}
+
+RECT CaptionTitleRect(const NonClientLayout& l) {
+  int buttons = l.minButton.right > l.minButton.left ? l.minButton.left
+                : l.maxButton.right > l.maxButton.left ? l.maxButton.left
+                : l.closeButton.right > l.closeButton.left ? l.closeButton.left
+                                                         : l.caption.right;
+  int pad = 10, room = std::min(l.caption.right - buttons, (l.caption.right - l.caption.left) / 3);
+  RECT text{l.caption.left + pad + room, l.caption.top, buttons - pad, l.caption.bottom - 1};
+  if (text.right - text.left < 40) text.left = l.caption.left + pad;
+  return text;
+}
+
+int WindowWidthForTitle(DWORD style, DWORD exStyle, const std::string& title) {
+  // What the caption takes beside its title at a generous width; narrower,
+  // the centring takes no more.
+  const SIZE probe{1000, 1000};
+  NonClientLayout l;
+  Layout(style, exStyle, false, nullptr, probe, l);
+  if (l.caption.right <= l.caption.left) return 0;
+  RECT t = CaptionTitleRect(l);
+  return CaptionTextWidth(title) + (probe.cx - (t.right - t.left));
+}
+
 WindowScrollBar GetWindowScrollBar(HWND hwnd, int bar) {
   WindowScrollBar out;
   if (bar != SB_HORZ && bar != SB_VERT) return out;

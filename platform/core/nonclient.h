@@ -73,6 +73,14 @@ bool IsFrameActive(HWND hwnd);
 // The width of a menu bar text as drawn (the drawing library measures it
 // with the menu font; without it, an estimate).
 int MenuTextWidth(const std::string& text);
+// The same for a window title in the caption's font.
+int CaptionTextWidth(const std::string& text);
+// Where the caption shows the window's title: centred on the caption, or as
+// near as the caption's buttons allow.
+RECT CaptionTitleRect(const NonClientLayout& layout);
+// The width a window of these styles needs for its caption to show the
+// title whole (0 without a caption).
+int WindowWidthForTitle(DWORD style, DWORD exStyle, const std::string& title);
 // A window's scroll bar state for the drawing of its frame: visible and
 // enabled, and the values.
 struct WindowScrollBar {

@@ -810,6 +810,8 @@ struct PaintHooks {
   void (*invalidateFrame)(HWND hwnd);
   // The width of a menu bar text in the menu font, in window units.
   int (*menuTextWidth)(const char* text);
+  // The width of a window title in the caption's font, in window units.
+  int (*captionTextWidth)(const char* text);
 };
 extern const PaintHooks* g_paintHooks;
 

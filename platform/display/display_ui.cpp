@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/nonclient.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/wingdi.h"
 #include "platform/display/display.h"
@@ -432,6 +433,14 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
   }
   int rowWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kGap) - kGap;
   int clientW = std::max<int>({t.right - t.left, rowWidth, extraHeight ? 400 : 0}) + 2 * kMargin;
+  // Wide enough for the caption to show whole, as far as the screen allows.
+  const auto style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
+  RECT sides{0, 0, 0, 0};
+  AdjustWindowRectEx(&sides, style, FALSE, exStyle);
+  const int frameWidth = sides.right - sides.left;
+  const int titleWidth = std::min(platform::WindowWidthForTitle(style, exStyle, caption), GetSystemMetrics(SM_CXSCREEN));
+  clientW = std::max(clientW, titleWidth - frameWidth);
   box.textRect = RECT{kMargin, kMargin, kMargin + (t.right - t.left), kMargin + (t.bottom - t.top)};
   int y = box.textRect.bottom + (text.empty() ? 0 : kMargin);
   if (extra) extra(hwnd, y);
@@ -446,8 +455,7 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
     x += kButtonWidth + kGap;
   }
   RECT frame{0, 0, clientW, y + kButtonHeight + kMargin};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)));
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
   int w = frame.right - frame.left, h = frame.bottom - frame.top;
   POINT at = CentredOn(owner, w, h);
   SetWindowPos(hwnd, nullptr, at.x, at.y, w, h, SWP_NOZORDER);

@@ -95,14 +95,7 @@ void DrawCaption(HWND hwnd, HDC dc, const platform::NonClientLayout& l) {
   COLORREF ink = GetSysColor(l.active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT);
   char title[512] = {};
   GetWindowTextA(hwnd, title, sizeof title);
-  int buttons = l.minButton.right > l.minButton.left ? l.minButton.left
-                : l.maxButton.right > l.maxButton.left ? l.maxButton.left
-                : l.closeButton.right > l.closeButton.left ? l.closeButton.left
-                                                         : l.caption.right;
-  // The title is centred on the caption, or as near as the buttons allow.
-  int pad = 10, room = std::min(l.caption.right - buttons, (l.caption.right - l.caption.left) / 3);
-  RECT text{l.caption.left + pad + room, l.caption.top, buttons - pad, l.caption.bottom - 1};
-  if (text.right - text.left < 40) text.left = l.caption.left + pad;
+  RECT text = platform::CaptionTitleRect(l);
   HGDIOBJ oldFont = SelectObject(dc, FrameFont(true));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ink);
@@ -208,9 +201,10 @@ void DrawWindowFrame(HWND hwnd, HDC dc) {
   RestoreDC(dc, saved);
 }
 
-int MeasureMenuText(const char* text) {
+namespace {
+int MeasureFrameText(const char* text, bool bold) {
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, FrameFont(false));
+  HGDIOBJ old = SelectObject(dc, FrameFont(bold));
   SIZE size{};
   std::string s = text ? text : "";
   GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
@@ -218,5 +212,9 @@ int MeasureMenuText(const char* text) {
   ReleaseDC(nullptr, dc);
   return size.cx;
 }
+}  // namespace
+
+int MeasureMenuText(const char* text) { return MeasureFrameText(text, false); }
+int MeasureCaptionText(const char* text) { return MeasureFrameText(text, true); }
 
 }  // namespace gdi

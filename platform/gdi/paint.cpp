@@ -15,6 +15,7 @@ namespace gdi {
 
 void DrawWindowFrame(HWND hwnd, HDC dc);  // frame.cpp
 int MeasureMenuText(const char* text);
+int MeasureCaptionText(const char* text);
 
 BOOL HookDeleteObject(HGDIOBJ o);
 int HookGetObject(HGDIOBJ o, int size, LPVOID buffer);
@@ -356,7 +357,8 @@ void InvalidateFrameHook(HWND hwnd) {
 }
 
 const platform::PaintHooks kPaintHooks{InvalidateRectHook, UpdateWindowHook,    NextPaintHook,  DefWindowProcHook,
-                                       WindowChangedHook,  InvalidateFrameHook, MeasureMenuText};
+                                       WindowChangedHook,  InvalidateFrameHook, MeasureMenuText,
+                                       MeasureCaptionText};
 const platform::GdiHooks kGdiHooks{HookDeleteObject, HookGetObject,  HookGetStockObject,
                                    GetDCHook,        ReleaseDCHook, GetDeviceCapsHook};
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/controls/controls.h"
+#include "platform/core/nonclient.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
@@ -909,6 +910,21 @@ TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
     Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key Escape");
     EXPECT_EQ(MessageBoxA(hwnd, "Go on?", "Book", MB_OKCANCEL), IDCANCEL);
     PumpUntil([&] { return keys.Done(); });
+  }
+  // A caption wider than the text and the buttons: the box is wide enough
+  // to show it whole.
+  {
+    const char* caption = "Regression report for the second worksheet";
+    Background box("sleep 0.5; DISPLAY=" + display_ + " xdotool search --name '" + caption +
+                   "' getwindowgeometry --shell; DISPLAY=" + display_ + " xdotool key Return");
+    EXPECT_EQ(MessageBoxA(hwnd, "Done.", caption, MB_OK), IDOK);
+    PumpUntil([&] { return box.Done(); });
+    const std::string out = box.Out();
+    const size_t at = out.find("WIDTH=");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_GE(std::atoi(out.c_str() + at + 6),
+              platform::WindowWidthForTitle(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, caption));
+    EXPECT_GT(platform::WindowWidthForTitle(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, caption), 200);
   }
 }
 
