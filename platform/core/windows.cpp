@@ -1346,7 +1346,7 @@ HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags) {
 
 HWND ChildWindowFromPoint(HWND parent, POINT pt) { return ChildWindowFromPointEx(parent, pt, CWP_ALL); }
 
-HWND platform::ChildTakingMouse(HWND parent, POINT pt) {
+HWND platform::ChildTakingMouse(HWND parent, POINT pt, UINT flags) {
   EnsureDesktop();
   if (!Find(parent)) return nullptr;
   RECT client{};
@@ -1357,6 +1357,7 @@ HWND platform::ChildTakingMouse(HWND parent, POINT pt) {
   for (HWND h : ChildWindows(parent)) {
     Window* c = Find(h);
     if (!c || !c->visible || !Inside(c->rect, pt)) continue;
+    if ((flags & CWP_SKIPTRANSPARENT) && (c->exStyle & WS_EX_TRANSPARENT)) continue;
     if (SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT) continue;
     return h;
   }
@@ -1375,9 +1376,7 @@ HWND WindowFromPoint(POINT pt) {
   while (at && IsWindowEnabled(at)) {
     POINT local = pt;
     ScreenToClient(at, &local);
-    HWND next = platform::ChildTakingMouse(at, local);
-    if (next && next != at && (GetWindowLongA(next, GWL_EXSTYLE) & WS_EX_TRANSPARENT))
-      next = ChildWindowFromPointEx(at, local, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    HWND next = platform::ChildTakingMouse(at, local, CWP_SKIPTRANSPARENT);
     if (!next || next == at) break;
     if (!IsWindowEnabled(next)) break;
     at = next;

@@ -759,8 +759,9 @@ UINT DialogKeyMessage();
 // The topmost visible child of parent under a point of its client area that
 // does not answer WM_NCHITTEST with HTTRANSPARENT (a group box lets the
 // controls inside it take the mouse); parent when none, null when the point
-// is outside parent's client area.
-HWND ChildTakingMouse(HWND parent, POINT pt);
+// is outside parent's client area. With CWP_SKIPTRANSPARENT in flags,
+// children made with WS_EX_TRANSPARENT are passed over too.
+HWND ChildTakingMouse(HWND parent, POINT pt, UINT flags = 0);
 }  // namespace platform
 
 // Control classes ("Static", "Button", "Edit", "ListBox", "ComboBox"),
