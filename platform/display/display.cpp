@@ -310,9 +310,17 @@ void Place(HWND hwnd, XWin& x) {
 // of ours stays where it is and the others are raised over it.
 void Stack(HWND hwnd) {
   auto& d = *g_display;
+  // The top-level windows from the top down, in one walk.
+  std::vector<HWND> tops;
+  EnumWindows(
+      [](HWND h, LPARAM list) {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&tops));
   std::vector<XWin*> order;  // ours on the server, from the top down
   size_t at = SIZE_MAX;
-  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+  for (HWND h : tops) {
     auto it = d.windows.find(h);
     if (it == d.windows.end() || !it->second.mapped) continue;
     if (h == hwnd) at = order.size();
