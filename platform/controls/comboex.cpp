@@ -12,7 +12,6 @@ namespace platform::controls {
 namespace {
 
 constexpr int kComboId = 1001;
-constexpr int kFieldId = 1001;  // a combo box's edit field, within the combo box
 
 struct ExItem {
   std::string text;
@@ -261,7 +260,7 @@ LRESULT ComboEx::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(combo_);
     case CBEM_GETEDITCONTROL:
       // A drop-down one types into its combo box's field.
-      return reinterpret_cast<LRESULT>(combo_ ? GetDlgItem(combo_, kFieldId) : nullptr);
+      return reinterpret_cast<LRESULT>(combo_ ? GetDlgItem(combo_, kComboFieldId) : nullptr);
     case CBEM_SETEXTENDEDSTYLE:
     case CBEM_SETEXSTYLE: {
       DWORD old = exStyle_;

@@ -44,16 +44,17 @@ int ThumbPos(HWND hwnd, WPARAM wParam, int bar) {
   return HIWORD(static_cast<DWORD>(wParam));
 }
 
-long long ScrolledTop(HWND hwnd, WPARAM wParam, long long top, long long page, long long total) {
+long long ScrolledTop(HWND hwnd, WPARAM wParam, long long top, long long page, long long total, int bar,
+                      long long step) {
   switch (LOWORD(static_cast<DWORD>(wParam))) {
-    case SB_LINEUP: top -= 1; break;
-    case SB_LINEDOWN: top += 1; break;
+    case SB_LINEUP: top -= step; break;
+    case SB_LINEDOWN: top += step; break;
     case SB_PAGEUP: top -= page; break;
     case SB_PAGEDOWN: top += page; break;
     case SB_TOP: top = 0; break;
     case SB_BOTTOM: top = total; break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: top = ThumbPos(hwnd, wParam); break;
+    case SB_THUMBTRACK: top = ThumbPos(hwnd, wParam, bar); break;
     default: break;
   }
   return std::max<long long>(0, std::min(top, total - page));

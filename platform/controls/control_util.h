@@ -111,10 +111,16 @@ bool WantsScrollBar(HWND hwnd, int bar);
 // position (32 bits) while its thumb is dragged, otherwise the message's.
 int ThumbPos(HWND hwnd, WPARAM wParam, int bar = SB_VERT);
 // The first row a WM_VSCROLL (or a list's WM_HSCROLL) leaves in view of rows
-// 0 .. total - 1, page rows at a time, from top: a row or a page up or down,
-// the top, the bottom or the thumb's; always within 0 .. total - page. Codes
-// that move nothing (SB_ENDSCROLL) leave top.
-long long ScrolledTop(HWND hwnd, WPARAM wParam, long long top, long long page, long long total);
+// 0 .. total - 1, page rows at a time, from top: a row (step rows) or a page
+// up or down, the top, the bottom or the thumb's (of the window scroll bar
+// `bar`); always within 0 .. total - page. Codes that move nothing
+// (SB_ENDSCROLL) leave top. Sideways scrolling in pixels passes its left
+// edge as top, the width as total and a character's width as step.
+long long ScrolledTop(HWND hwnd, WPARAM wParam, long long top, long long page, long long total, int bar = SB_VERT,
+                      long long step = 1);
+
+// The id of a simple or drop-down combo box's edit field, within the combo box.
+constexpr int kComboFieldId = 1001;
 
 // Registering functions of the control files.
 void RegisterTreeView();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -286,6 +287,11 @@ struct EditState {
   size_t top = 0;       // a multi-line edit's first row in view
   int scrollX = 0;      // how far a multi-line edit that does not wrap is scrolled sideways
   POINT dragAt{};       // where a drag's pointer is, while it is past an edge
+  // A multi-line edit that scrolls sideways: its widest line's width (-1 when
+  // the text changed since), and the widths of its lines as last measured,
+  // by their text.
+  int widest = -1;
+  std::unordered_map<std::string, int> lineWidths;
 };
 
 // How a change may be undone.
@@ -387,20 +393,43 @@ bool Sideways(HWND hwnd) {
   return (style & ES_MULTILINE) && (style & (ES_AUTOHSCROLL | WS_HSCROLL));
 }
 
+// The width a multi-line edit's text shows in.
+int TextRoom(HWND hwnd) {
+  const auto l = platform::controls::LayoutEdit(hwnd, "");
+  return std::max<int>(1, l.inner.right - l.inner.left);
+}
+
+// The widest line of an edit that scrolls sideways (each of its rows is a
+// line). Only lines not measured before are measured; the widths kept are
+// those of the lines there are now.
+int WidestLine(HWND hwnd, EditState* s) {
+  const std::string shown = ShownText(hwnd, s);
+  std::unordered_map<std::string, int> now;
+  int widest = 0;
+  for (size_t at = 0;;) {
+    const size_t end = shown.find("\r\n", at);
+    std::string line = shown.substr(at, (end == std::string::npos ? shown.size() : end) - at);
+    auto known = s->lineWidths.find(line);
+    const int width = known != s->lineWidths.end() ? known->second : platform::controls::EditTextWidth(hwnd, line);
+    widest = std::max(widest, width);
+    now.emplace(std::move(line), width);
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  s->lineWidths = std::move(now);
+  return widest;
+}
+
 // The horizontal scroll bar of an edit that scrolls sideways spans its widest
 // row (and the caret after it), in pixels; its page is the width the text
-// shows in.
-void SyncHScroll(HWND hwnd, const EditState* s) {
+// shows in. The widest row is measured again only after the text changed.
+void SyncHScroll(HWND hwnd, EditState* s) {
   if (!Sideways(hwnd) || !platform::controls::WantsScrollBar(hwnd, SB_HORZ)) return;
-  std::string shown = ShownText(hwnd, s);
-  auto l = platform::controls::LayoutEdit(hwnd, shown, s->top, s->scrollX);
-  int widest = 0;
-  for (const auto& row : l.rows)
-    widest = std::max(widest, platform::controls::EditTextWidth(hwnd, shown.substr(row.start, row.end - row.start)));
+  if (s->widest < 0) s->widest = WidestLine(hwnd, s);
   // Scrolled past the widest row (the caret kept a third of the width from
   // the edge), the bar spans what shows.
-  const int room = std::max<int>(1, l.inner.right - l.inner.left);
-  platform::controls::SyncScrollBar(hwnd, SB_HORZ, std::max(widest + 1, s->scrollX + room), room, s->scrollX, true);
+  const int room = TextRoom(hwnd);
+  platform::controls::SyncScrollBar(hwnd, SB_HORZ, std::max(s->widest + 1, s->scrollX + room), room, s->scrollX, true);
 }
 
 // Scrolls a multi-line edit sideways to x; its bar follows.
@@ -541,6 +570,7 @@ void ReplaceSelection(HWND hwnd, EditState* s, std::string in, bool byUser, Undo
   bool cut = in.size() > room;
   if (cut) in.resize(room);
   s->text.replace(a, b - a, in);
+  s->widest = -1;
   s->selStart = s->selEnd = a + in.size();
   s->modified = true;
   ScrollToCaret(hwnd, s);
@@ -554,6 +584,7 @@ void ReplaceSelection(HWND hwnd, EditState* s, std::string in, bool byUser, Undo
 bool Undo(HWND hwnd, EditState* s) {
   if (!s->canUndo) return false;
   std::swap(s->text, s->undoText);
+  s->widest = -1;
   std::swap(s->selStart, s->undoStart);
   std::swap(s->selEnd, s->undoEnd);
   s->selStart = std::min(s->selStart, s->text.size());
@@ -644,6 +675,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETTEXT:
       s->text = TextArg(lParam);
+      s->widest = -1;
       s->selStart = s->selEnd = 0;
       s->modified = false;
       s->canUndo = s->typing = false;
@@ -874,25 +906,13 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Sideways by its scroll bar: a step is an average character, a page
       // the width the text shows in; the caret stays where it is in the text.
       if (!Sideways(hwnd) || LOWORD(static_cast<DWORD>(wParam)) > SB_RIGHT) break;
-      const auto l = Layout(hwnd, s);
       SCROLLINFO bar{sizeof bar, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
       GetScrollInfo(hwnd, SB_HORZ, &bar);
-      const int room = std::max<int>(1, l.inner.right - l.inner.left);
-      const int step = std::max(1, platform::controls::EditTextWidth(hwnd, "x"));
-      const int most = std::max(0, bar.nMax + 1 - room);
-      int x = s->scrollX;
-      switch (LOWORD(static_cast<DWORD>(wParam))) {
-        case SB_LINELEFT: x -= step; break;
-        case SB_LINERIGHT: x += step; break;
-        case SB_PAGELEFT: x -= room; break;
-        case SB_PAGERIGHT: x += room; break;
-        case SB_LEFT: x = 0; break;
-        case SB_RIGHT: x = most; break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: x = platform::controls::ThumbPos(hwnd, wParam, SB_HORZ); break;
-        default: break;
-      }
-      SetScrollX(hwnd, s, std::clamp(x, 0, std::max(most, s->scrollX)));
+      const long long room = TextRoom(hwnd), step = std::max(1, platform::controls::EditTextWidth(hwnd, "x"));
+      // What the bar spans, and never less than where the text is scrolled to.
+      const long long span = std::max<long long>(bar.nMax + 1LL, s->scrollX + room);
+      SetScrollX(hwnd, s, static_cast<int>(platform::controls::ScrolledTop(hwnd, wParam, s->scrollX, room, span,
+                                                                           SB_HORZ, step)));
       PlaceCaret(hwnd, s);
       return 0;
     }
@@ -1438,7 +1458,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // A simple or drop-down combo box types into an edit control of its own
 // (id 1001) over its field, owner-drawn or not (the owner draws the list's
 // items); an owner-drawn drop-down list draws its field by its owner instead.
-constexpr int kComboFieldId = 1001;
+using platform::controls::kComboFieldId;
 LRESULT ComboFieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 bool HasEditField(HWND hwnd) {

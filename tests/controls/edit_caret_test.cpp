@@ -143,6 +143,14 @@ TEST(EditCaret, TheHorizontalScrollBarFollowsSidewaysScrolling) {
     EXPECT_EQ(bar().nPos, std::min(step.pos, most)) << step.code;
     EXPECT_EQ(Caret().x, kLeft - bar().nPos) << step.code;
   }
+  // The bar follows the text: with the long line gone it spans what shows;
+  // the line back (undone), the long line again.
+  SendMessageA(edit, EM_SETSEL, 7, -1);
+  SendMessageA(edit, WM_CLEAR, 0, 0);
+  EXPECT_EQ(bar().nMax, room - 1);
+  SendMessageA(edit, EM_UNDO, 0, 0);
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  EXPECT_EQ(bar().nMax, Width(longLine));
 }
 
 std::pair<DWORD, DWORD> Sel(HWND edit) {
