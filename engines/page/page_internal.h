@@ -82,6 +82,10 @@ class TextValue {
   }
   size_t size() const { return p_ ? p_->size() : 0; }
   const char* data() const { return str().data(); }
+  void reset() noexcept {
+    Free(p_);
+    p_ = nullptr;
+  }
 
  private:
   static std::string* Make(const std::string& s) {

@@ -1,5 +1,6 @@
 // The page format (docs/page-format.md): writing, reading and the text dump.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <new>
@@ -127,7 +128,29 @@ struct StoredAttr {
   WORD kinds = 0;  // bit k: a record of kind k may hold it (none: not stored)
   BYTE size = 0;  // FixedSize
   bool handle = false;
+  BYTE link = 0;  // a handle that may be a link (kLinkRules): its place + 1
 };
+
+// The rule a link id falls under; each id is in at most one rule.
+constexpr BYTE LinkOfId(LONG id) {
+  for (size_t k = 0; k < std::size(kLinkRules); ++k)
+    if (static_cast<LONG>(kLinkRules[k].id) == id) return static_cast<BYTE>(k + 1);
+  return 0;
+}
+constexpr bool LinkIdsDistinct() {
+  for (size_t k = 0; k < std::size(kLinkRules); ++k)
+    for (size_t j = k + 1; j < std::size(kLinkRules); ++j)
+      if (kLinkRules[k].id == kLinkRules[j].id) return false;
+  return true;
+}
+static_assert(LinkIdsDistinct());
+
+// The required links of each kind (RequiredLinks), by kind.
+constexpr auto kRequiredLinks = [] {
+  std::array<unsigned, 16> bits{};
+  for (const LinkRule& r : kLinkRules) bits[static_cast<size_t>(r.holder)] |= r.bit;
+  return bits;
+}();
 
 // The ids a format holds, by id (kinds 0: not held); one table per format
 // code, made when first asked for (the codes are few).
@@ -147,7 +170,8 @@ const StoredAttr* StoredAttrs(DWORD format, size_t* count) {
     bool plotFacet = a.kind == PAGE_KIND_LINE || a.kind == PAGE_KIND_SYMBOL || a.kind == PAGE_KIND_SOLID ||
                      a.kind == PAGE_KIND_FUNCTION;
     WORD kinds = a.kind == 0 ? 0x7FFE : static_cast<WORD>((1u << a.kind) | (plotFacet ? 1u << PAGE_KIND_PLOT : 0));
-    t[static_cast<size_t>(a.id)] = {kinds, static_cast<BYTE>(FixedSize(a)), a.type == PAGE_TYPE_HANDLE};
+    bool handle = a.type == PAGE_TYPE_HANDLE;
+    t[static_cast<size_t>(a.id)] = {kinds, static_cast<BYTE>(FixedSize(a)), handle, handle ? LinkOfId(a.id) : BYTE{0}};
   }
   tables->emplace_back(format, std::move(t));
   *count = tables->back().second.size();
@@ -588,21 +612,26 @@ void PutCells(Object& data, const std::vector<CellColumn>& columns) {
 }
 
 // Reads a value checked by Parse into a slot, which may hold an earlier one;
-// returns the bytes after it.
-const unsigned char* ReadSlot(const unsigned char* at, const StoredAttr& a, Slot* s) {
-  s->v.r = RECT{};
-  switch (a.size) {
-    case 4: std::memcpy(&s->v.r, at, 4); break;
-    case 8: std::memcpy(&s->v.r, at, 8); break;
-    case 16: std::memcpy(&s->v.r, at, 16); break;
-    default: {
-      DWORD len;
-      std::memcpy(&len, at, 4);
-      s->v.s.mut()->assign(reinterpret_cast<const char*>(at + 4), len);
-      return at + 4 + len;
-    }
+// returns the bytes after it. A number reads eight bytes whatever its size:
+// a checked stream goes on for at least four past any value (the count of
+// cell sections closes it), and what lies past a value is cleared.
+inline const unsigned char* ReadSlot(const unsigned char* at, const StoredAttr& a, Slot* s) {
+  if (!a.size) [[unlikely]] {
+    DWORD len;
+    std::memcpy(&len, at, 4);
+    s->v.r = RECT{};
+    s->v.s.mut()->assign(reinterpret_cast<const char*>(at + 4), len);
+    return at + 4 + len;
   }
-  s->v.s = TextValue();
+  uint64_t low, high = 0;
+  std::memcpy(&low, at, 8);
+  if (a.size == 4)
+    low &= 0xFFFFFFFFu;
+  else if (a.size == 16)
+    std::memcpy(&high, at + 8, 8);
+  std::memcpy(reinterpret_cast<char*>(&s->v.r), &low, 8);
+  std::memcpy(reinterpret_cast<char*>(&s->v.r) + 8, &high, 8);
+  s->v.s.reset();
   return at + a.size;
 }
 
@@ -610,12 +639,14 @@ const unsigned char* ReadSlot(const unsigned char* at, const StoredAttr& a, Slot
 // the record it names (null for none) is of the kind the link wants and,
 // where the link names a child, a child of the record holding it. `have`
 // gathers the required links found.
-bool LinkHolds(const Rec& rec, DWORD key, const Rec* to, unsigned* have) {
-  const LinkRule* r = LinkRuleOf(rec.kind, key);
-  if (!r) return true;
-  if (!to) return !r->bit;
-  if (to->kind != r->target || (r->child && to->parent != rec.id)) return false;
-  *have |= r->bit;
+inline bool LinkHolds(const Rec& rec, DWORD key, BYTE link, const Rec* to, unsigned* have) {
+  if (!link) return true;
+  const LinkRule& r = kLinkRules[link - 1];
+  // Another kind's value, or a required link's id under a dimension: no link.
+  if (r.holder != rec.kind || (r.bit && key != r.id)) return true;
+  if (!to) return !r.bit;
+  if (to->kind != r.target || (r.child && to->parent != rec.id)) return false;
+  *have |= r.bit;
   return true;
 }
 
@@ -684,14 +715,14 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       Rec* to = s.v.i ? p.Find(static_cast<DWORD>(s.v.i)) : nullptr;
       if (to && !to->made) make(*to);
       s.v.i = to ? static_cast<LONG>(to->made) : 0;
-      if (suspects && !LinkHolds(rec, s.key, to, &have)) holds = false;
+      if (suspects && !LinkHolds(rec, s.key, a.link, to, &have)) holds = false;
     }
     if (failed) break;
     ++g_linkEpoch;
     for (Slot& s : kept) ValueRef(*o, s.key) = std::move(s.v);
     o->selected = rec.selected != 0;
     if (suspects) {
-      if (!holds || have != RequiredLinks(rec.kind)) suspects->push_back(o);
+      if (!holds || have != kRequiredLinks[rec.kind & 15]) suspects->push_back(o);
     }
   }
   if (failed) {

@@ -300,15 +300,18 @@ std::vector<Object*>& SpareList(int which) {
 namespace {
 // Puts the live children of an object on a stack, the first on top; false
 // (and the stack as it was) when memory runs out.
-bool PushChildren(const ChildList& kids, std::vector<Object*>* stack) {
-  size_t was = stack->size();
-  try {
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-      if (Object* k = Get(*it)) stack->push_back(k);
-  } catch (const std::bad_alloc&) {
-    stack->resize(was);
-    return false;
+[[gnu::always_inline]] inline bool PushChildren(const ChildList& kids, std::vector<Object*>* stack) {
+  size_t need = stack->size() + kids.size();
+  if (need > stack->capacity()) {
+    try {
+      stack->reserve(std::max(need, 2 * stack->capacity()));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
+  // The room is there: nothing below throws.
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (Object* k = Get(*it)) stack->push_back(k);
   return true;
 }
 }  // namespace
@@ -331,7 +334,7 @@ TakenObjects::~TakenObjects() {
   keep(&taken_, SpareList(1));
 }
 
-Object* TakenObjects::TakeNext() {
+[[gnu::always_inline]] inline Object* TakenObjects::TakeNext() {
   if (stack_.empty()) return nullptr;
   Object* o = stack_.back();
   stack_.pop_back();
