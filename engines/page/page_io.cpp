@@ -515,28 +515,33 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !out->pageId || !rec.parent) {
       out->wholePage = false;
     }
-    // Keys rise (no stored id is 0), each held by the record's kind.
+    // Keys rise (no stored id is 0), each held by the record's kind. Every
+    // value takes at least eight bytes (its key and a number or a text's
+    // length), and eight bytes are left for each value still to come: a
+    // four-byte number keeps that so, any other value is measured.
     DWORD lastKey = 0;
     const unsigned kindBit = 1u << rec.kind;
     for (DWORD k = 0; k < n; ++k) {
-      // A key and at least four bytes: a number or a text's length.
-      if (end - at < 8) return PAGE_E_CONVERT;
       DWORD key;
       std::memcpy(&key, at, 4);
-      at += 4;
       size_t id = key & 0xFFFF;
       if (id >= storedCount || key <= lastKey || (key >> 16) > 5 || !(storedTable[id].kinds & kindBit))
         return PAGE_E_CONVERT;
       lastKey = key;
       size_t size = storedTable[id].size;
+      if (size == 4) {
+        at += 8;
+        continue;
+      }
+      at += 4;
       if (!size) {
         DWORD len;
         std::memcpy(&len, at, 4);
-        at += 4;
         if (len > kMaxText) return PAGE_E_CONVERT;
-        size = len;
+        size = size_t{4} + len;
       }
-      if (static_cast<size_t>(end - at) < size) return PAGE_E_CONVERT;
+      // The value and eight bytes for each value after it.
+      if (static_cast<size_t>(end - at) < size + size_t{8} * (n - k - 1)) return PAGE_E_CONVERT;
       at += size;
     }
     // Ids are unique; an id is known only once its record is whole (a

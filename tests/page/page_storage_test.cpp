@@ -265,6 +265,31 @@ TEST_F(PageStorageTest, DamagedBytesGiveAStatusAndKeepThePageWhole) {
   PageDestroyPage(other);
 }
 
+// A page without cells of its own, so that its stream ends with its last
+// record: a cut at any byte, inside a value of any size, is refused.
+TEST_F(PageStorageTest, EveryCutOfTheRecordsIsRefused) {
+  PAGEHANDLE g = NewGraph();
+  RECT r{-2500, 2500, 2500, -2500};
+  PageSetObjectAttribute(g, 11, P(&r));
+  double max = 123.456;
+  PageSetObjectAttribute(static_cast<PAGEHANDLE>(PageGetObjectAttribute(g, 588, 0)), 1031, P(&max));
+  PAGEHANDLE legend = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+  LONG pair[2] = {5, -6};
+  PageSetObjectAttribute(legend, 1299, P(pair));
+  PageSetObjectAttribute(legend, 1280, P("last"));
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  PAGEHANDLE other = PageCreatePage();
+  std::string empty = PageDumpText(other);
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), n), PAGE_E_CONVERT) << n;
+    ASSERT_EQ(PageDumpText(other), empty) << n;
+  }
+  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+  EXPECT_EQ(PageDumpText(other), PageDumpText(page_));
+  PageDestroyPage(other);
+}
+
 // A stream of records without values, laid out as a save lays them out.
 struct BareRecord {
   DWORD id;
