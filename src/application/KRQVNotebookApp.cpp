@@ -321,7 +321,7 @@ BOOL KRQVNotebookApp::InitInstance() {
     return t;
   };
   m_pNotebookTemplate = add(129, "KMDIFrameBrowser", RUNTIME_CLASS(KRQVNotebookView)->m_lpszClassName);
-  m_pWorksheetTemplate = add(130, "KMDIFrameDWView", "KDWItemView");
+  m_pWorksheetTemplate = add(130, "KMDIFrameDWView", "KRQVDWClientItemView");
   m_pPageTemplate = add(131, "KMDIFrameBrat", "KPageClientItemView");
   m_pReportTemplate = add(136, "KReportFrame", "KRQVReportClientItemView");
   m_pExcelTemplate = add(176, "KMDIFrameBrat", "KRQVExcelClientItemView");

@@ -18,6 +18,7 @@
 #include "platform/core/afxexcept.h"
 #include "platform/core/unicode.h"
 #include "worksheet/KDWItemView.h"
+#include "worksheet/KRQVDWClientItemView.h"
 #include "worksheet/WorksheetStrings.h"
 
 namespace {
@@ -106,6 +107,9 @@ CDocTemplate* KDWDocItem::GetWorksheetTemplate() { return gWorksheetTemplate; }
 void KDWDocItem::SetWorksheetTemplate(CDocTemplate* docTemplate) { gWorksheetTemplate = docTemplate; }
 
 void KDWDocItem::Register() {
+  // The application's worksheet template names the product's view class; a
+  // call into its file links it, and so registers it, wherever worksheets are.
+  ProductWorksheetViewClass();
   KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, [](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show) {
     return static_cast<KItem*>(MakeWorksheetItem(doc, name, createNew, show));
   });

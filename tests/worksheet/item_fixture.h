@@ -27,7 +27,7 @@ class WorksheetItemTest : public ::testing::Test {
     AfxWinInit();
     RegisterFoundationStrings(GetModuleHandleA(nullptr));
     GridStart(nullptr);
-    worksheets_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KDWItemView));
+    worksheets_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), viewClass_);
     KDWDocItem::SetWorksheetTemplate(worksheets_);
     KDWDocItem::Register();
     RegisterGraphPageItems();
@@ -64,6 +64,8 @@ class WorksheetItemTest : public ::testing::Test {
     return worksheet;
   }
 
+  // The worksheet windows' view; a derived fixture may name another.
+  CRuntimeClass* viewClass_ = RUNTIME_CLASS(KDWItemView);
   platform::ScriptedUiDriver driver_;
   platform::ScopedUiDriver scoped_{driver_};
   std::unique_ptr<KNotebookDoc> doc_;
