@@ -1,7 +1,6 @@
 // Setting and getting attributes: facets, per-dimension values and the
 // attributes that are operations.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -937,12 +936,7 @@ const LinkRule* LinkRuleOf(int holder, DWORD key) {
 }
 
 unsigned RequiredLinks(int holder) {
-  static constexpr auto kBits = [] {
-    std::array<unsigned, 16> bits{};
-    for (const LinkRule& r : kLinkRules) bits[static_cast<size_t>(r.holder)] |= r.bit;
-    return bits;
-  }();
-  return holder >= 0 && holder < 16 ? kBits[static_cast<size_t>(holder)] : 0;
+  return holder >= 0 && holder < 16 ? kRequiredLinks[static_cast<size_t>(holder)] : 0;
 }
 
 void FixAfterLoad(PAGEHANDLE page, const std::vector<Object*>& suspects) {

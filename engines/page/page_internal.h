@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -372,6 +373,13 @@ inline constexpr LinkRule kLinkRules[] = {
     {PAGE_KIND_AXIS, 1035, PAGE_KIND_LINE, true, 0}, {PAGE_KIND_AXIS, 1057, PAGE_KIND_TEXT, true, 0},
     {PAGE_KIND_TEXT, 1312, PAGE_KIND_GRAPH, false, 0},
 };
+
+// The bits of the required links of each kind (RequiredLinks), by kind.
+inline constexpr auto kRequiredLinks = [] {
+  std::array<unsigned, 16> bits{};
+  for (const LinkRule& r : kLinkRules) bits[static_cast<size_t>(r.holder)] |= r.bit;
+  return bits;
+}();
 
 // Whether a value is one of those links (a link to a child of its holder).
 inline bool IsFacetLink(DWORD key) {

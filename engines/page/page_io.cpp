@@ -1,6 +1,5 @@
 // The page format (docs/page-format.md): writing, reading and the text dump.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <map>
 #include <new>
@@ -144,13 +143,6 @@ constexpr bool LinkIdsDistinct() {
   return true;
 }
 static_assert(LinkIdsDistinct());
-
-// The required links of each kind (RequiredLinks), by kind.
-constexpr auto kRequiredLinks = [] {
-  std::array<unsigned, 16> bits{};
-  for (const LinkRule& r : kLinkRules) bits[static_cast<size_t>(r.holder)] |= r.bit;
-  return bits;
-}();
 
 // The ids a format holds, by id (kinds 0: not held); one table per format
 // code, made when first asked for (the codes are few).
