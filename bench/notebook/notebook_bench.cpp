@@ -117,8 +117,10 @@ void MakeNotebook(const std::string& path, int sections, int perSection, size_t 
   if (!doc.SaveAs(path.c_str())) std::abort();
 }
 
-// Opens the notebook and lists its tree; the number of entries listed.
-size_t OpenAndList(const std::string& path) {
+// Opens the notebook and lists its tree; the number of entries listed. Kept
+// out of line so that a profiler can take each call apart
+// (valgrind --tool=callgrind --toggle-collect='*OpenAndList*' --dump-after=...).
+[[gnu::noinline]] size_t OpenAndList(const std::string& path) {
   KNotebookDoc doc;
   if (!doc.OnOpenDocument(path.c_str())) std::abort();
   size_t listed = 0;

@@ -139,46 +139,57 @@ void KNBDirectoryEntry::operator delete(void* p, size_t size) {
     ::operator delete(p);
 }
 
+namespace {
+
+// Puts an entry that does not go to the end of the list in its place (see
+// InsertIntoDirectory); kept apart so that the common case stays short.
+[[gnu::noinline]] void InsertInPlace(std::unique_ptr<KNBDirectoryEntry> self) {
+  KNBDirectoryEntry* const entry = self.get();
+  auto& list = entry->m_pDocument->m_directory;
+  // The parent is looked for from the end.
+  auto parentAt = list.end();
+  if (entry->m_pParent) {
+    auto rit = std::find_if(list.rbegin(), list.rend(), [&](const auto& e) { return e.get() == entry->m_pParent; });
+    if (rit != list.rend()) parentAt = std::prev(rit.base());
+  }
+  if (!entry->m_pParent || parentAt == list.end()) {
+    if (!entry->m_pParent) {
+      if (entry->m_nType == NBE_NOTEBOOK) {
+        entry->m_nLevel = 0;
+      } else {
+        entry->m_nLevel = 1;
+        entry->m_pParent = list.empty() ? nullptr : list.front().get();
+      }
+    }
+    list.push_back(std::move(self));
+  } else if (entry->m_nType == NBE_WORKSHEET || entry->m_nType == NBE_EXCEL_WORKSHEET) {
+    // A section's worksheet is always its first child.
+    list.insert(parentAt + 1, std::move(self));
+  } else {
+    // At the end of the parent's subtree.
+    auto at = parentAt + 1;
+    while (at != list.end() && (*at)->m_nLevel > entry->m_pParent->m_nLevel) ++at;
+    list.insert(at, std::move(self));
+  }
+}
+
+}  // namespace
+
 void KNBDirectoryEntry::InsertIntoDirectory(BOOL notify) {
   auto& list = m_pDocument->m_directory;
   std::unique_ptr<KNBDirectoryEntry> self(this);
   // A directory being read adds each entry under one of the last ones: when
   // the last entry lies in the parent's subtree, that subtree runs to the end
   // of the list and the entry goes there.
+  const KNBDirectoryEntry* up = nullptr;
   if (m_pParent && !list.empty() && m_nType != NBE_WORKSHEET && m_nType != NBE_EXCEL_WORKSHEET) {
-    const KNBDirectoryEntry* up = list.back().get();
+    up = list.back().get();
     while (up && up != m_pParent) up = up->m_pParent;
-    if (up) {
-      list.push_back(std::move(self));
-      NotifyInserted(notify);
-      return;
-    }
   }
-  // The parent is looked for from the end.
-  auto parentAt = list.end();
-  if (m_pParent) {
-    auto rit = std::find_if(list.rbegin(), list.rend(), [&](const auto& e) { return e.get() == m_pParent; });
-    if (rit != list.rend()) parentAt = std::prev(rit.base());
-  }
-  if (!m_pParent || parentAt == list.end()) {
-    if (!m_pParent) {
-      if (m_nType == NBE_NOTEBOOK) {
-        m_nLevel = 0;
-      } else {
-        m_nLevel = 1;
-        m_pParent = list.empty() ? nullptr : list.front().get();
-      }
-    }
+  if (up)
     list.push_back(std::move(self));
-  } else if (m_nType == NBE_WORKSHEET || m_nType == NBE_EXCEL_WORKSHEET) {
-    // A section's worksheet is always its first child.
-    list.insert(parentAt + 1, std::move(self));
-  } else {
-    // At the end of the parent's subtree.
-    auto at = parentAt + 1;
-    while (at != list.end() && (*at)->m_nLevel > m_pParent->m_nLevel) ++at;
-    list.insert(at, std::move(self));
-  }
+  else
+    InsertInPlace(std::move(self));
   NotifyInserted(notify);
 }
 

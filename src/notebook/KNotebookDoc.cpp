@@ -348,10 +348,42 @@ struct BufferedEntry {
   size_t size = 0;  // bytes
 };
 
+// The most bytes a stored entry of the buffered form takes: three words and
+// three texts of one-byte lengths.
+constexpr size_t kLongestEntry = 3 * 2 + 3 * (1 + 255);
+
 // Takes an entry's fields from the bytes b when they hold it whole with
 // texts of one-byte lengths; false otherwise, and for a macro (whose menu
 // text may follow).
 bool PeekEntry(std::string_view b, bool passwords, BufferedEntry& out) {
+  const auto* p = reinterpret_cast<const BYTE*>(b.data());
+  auto wordAt = [&](size_t at) { return static_cast<WORD>(p[at] | (p[at + 1] << 8)); };
+  if (b.size() >= kLongestEntry) {
+    // The entry lies in the buffer whatever its lengths: only the marks of
+    // longer texts are looked for.
+    size_t at = 0;
+    auto text = [&]() -> std::string_view {
+      const size_t length = p[at];
+      at += 1 + length;
+      return std::string_view(b.data() + at - length, length);
+    };
+    out.type = wordAt(0);
+    if (out.type == NBE_MACRO || p[2] == 0xFF) return false;
+    at = 2;
+    out.name = text();
+    out.level = wordAt(at);
+    at += 2;
+    if (p[at] == 0xFF) return false;
+    out.storage = text();
+    out.flags = wordAt(at);
+    at += 2;
+    if (passwords) {
+      if (p[at] == 0xFF) return false;
+      out.password = text();
+    }
+    out.size = at;
+    return true;
+  }
   size_t at = 0;
   bool whole = true;
   auto word = [&]() -> WORD {
@@ -359,16 +391,16 @@ bool PeekEntry(std::string_view b, bool passwords, BufferedEntry& out) {
       whole = false;
       return 0;
     }
-    const WORD w = static_cast<WORD>(static_cast<BYTE>(b[at]) | (static_cast<BYTE>(b[at + 1]) << 8));
+    const WORD w = wordAt(at);
     at += 2;
     return w;
   };
   auto text = [&]() -> std::string_view {
-    if (!whole || at >= b.size() || static_cast<BYTE>(b[at]) == 0xFF) {
+    if (!whole || at >= b.size() || p[at] == 0xFF) {
       whole = false;
       return {};
     }
-    const size_t length = static_cast<BYTE>(b[at]);
+    const size_t length = p[at];
     if (at + 1 + length > b.size()) {
       whole = false;
       return {};
