@@ -153,7 +153,7 @@ BOOL KExpGraphDlg::OnInitDialog() {
     LRESULT sel = SendDlgItemMessage(kColorBox, CB_GETCURSEL);
     m_nColor = static_cast<int>(SendDlgItemMessage(kColorBox, CB_GETITEMDATA, static_cast<WPARAM>(sel)));
   }
-  PAGEHANDLE page = m_hPageWindow ? static_cast<PAGEHANDLE>(::SendMessageA(m_hPageWindow, PM_GETPAGE, 0, 0)) : 0;
+  PAGEHANDLE page = Page();
   LONG selectedCount = page ? static_cast<LONG>(PageGetPageAttribute(page, 319, 0)) : 0;
   if (m_nSelectedOnly == -1) m_nSelectedOnly = selectedCount ? 1 : 0;
   CheckDlgButton(kSelectedBox, m_nSelectedOnly ? 1 : 0);
@@ -184,13 +184,17 @@ void KExpGraphDlg::OnColorSelEndOk() {
 
 void KExpGraphDlg::OnExportSelectedOnly() { m_nSelectedOnly = m_nSelectedOnly ? 0 : 1; }
 
+PAGEHANDLE KExpGraphDlg::Page() const {
+  return m_hPageWindow ? static_cast<PAGEHANDLE>(::SendMessageA(m_hPageWindow, PM_GETPAGE, 0, 0)) : m_hPage;
+}
+
 BOOL KExpGraphDlg::WritePicture(std::string* error) {
   picture_export::Format format;
   if (m_nFormat == kUnknownFormat || !picture_export::FormatFromName(kRows[m_nFormat].name, &format)) {
     *error = "Unknown graphic format";
     return FALSE;
   }
-  PAGEHANDLE page = m_hPageWindow ? static_cast<PAGEHANDLE>(::SendMessageA(m_hPageWindow, PM_GETPAGE, 0, 0)) : 0;
+  PAGEHANDLE page = Page();
   picture_export::Options options;
   options.dpi = m_nResolution;
   options.bits = m_nColor > 0 ? m_nColor : 24;

@@ -39,6 +39,10 @@ class KExpGraphDlg : public CDialog {
   std::string m_strFormat;
   std::string m_strFile;
   HWND m_hPageWindow = nullptr;
+  // The page written when there is no page window.
+  PAGEHANDLE m_hPage = 0;
+  // The page window's page, else m_hPage.
+  PAGEHANDLE Page() const;
   int m_nColor = -1;       // bits per pixel
   int m_nResolution = -1;  // dots per inch
   int m_nSelectedOnly = -1;

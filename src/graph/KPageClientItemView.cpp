@@ -15,9 +15,11 @@
 #include "engines/page/page_draw.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
+#include "graph/KExpGraphDlg.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageRecording.h"
 #include "notebook/KNotebookDoc.h"
+#include "platform/afx/afxdlgs.h"
 #include "recorder/CRecorder.h"
 
 IMPLEMENT_DYNCREATE(KPageClientItemView, KPickeeView)
@@ -25,6 +27,11 @@ BEGIN_MESSAGE_MAP(KPageClientItemView, KPickeeView)
 ON_UPDATE_COMMAND_UI(KPageClientItemView::kFirstVerbCommand, &KPageClientItemView::ShowObjectVerbMenu)
 ON_COMMAND(57634, &KPageClientItemView::OnEditCopy)
 ON_COMMAND(57635, &KPageClientItemView::OnEditCut)
+ON_COMMAND(57643, &KPageClientItemView::OnUndo)
+ON_UPDATE_COMMAND_UI(57643, &KPageClientItemView::OnUpdateUndo)
+ON_COMMAND(57644, &KPageClientItemView::OnRedo)
+ON_UPDATE_COMMAND_UI(57644, &KPageClientItemView::OnUpdateRedo)
+ON_COMMAND(KPageClientItemView::kExportCommand, &KPageClientItemView::OnFileExport)
 END_MESSAGE_MAP()
 
 namespace {
@@ -162,6 +169,31 @@ void KPageClientItemView::ZoomStep(int direction) {
   POINT zero{0, 0};
   if (m_nZoomIndex == kZoomFit) ::SendMessageA(m_hPageWindow, PM_SETZOOM, 0xFFF6, reinterpret_cast<LPARAM>(&zero));
   else ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(ZoomValueOf(m_nZoomIndex)), 0);
+}
+
+// --- export -------------------------------------------------------------------
+
+void KPageClientItemView::OnFileExport() {
+  KPageClientItem* item = GetPageItem();
+  PAGEHANDLE page = m_hPageWindow ? GetPage() : item ? item->GetPage() : 0;
+  if (!page) return;
+  // The picture types offered, in the order of the file dialog's list.
+  static const char* const kFormats[] = {"PNG", "JPG", "TIFRGB", "EPS", "BMP", "GIF", "WMF"};
+  CFileDialog dialog(FALSE, "png", nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                     "PNG Picture (*.png)|*.png|JPEG Picture (*.jpg)|*.jpg|TIFF Picture (*.tif)|*.tif|"
+                     "Encapsulated PostScript (*.eps)|*.eps|Bitmap (*.bmp)|*.bmp|GIF Picture (*.gif)|*.gif|"
+                     "Windows Metafile (*.wmf)|*.wmf||",
+                     this);
+  dialog.m_ofn.lpstrTitle = "Export Graph";
+  if (dialog.DoModal() != IDOK) return;
+  const DWORD index = dialog.m_ofn.nFilterIndex;
+  const char* format = index >= 1 && index <= std::size(kFormats) ? kFormats[index - 1] : kFormats[0];
+  const std::string path = dialog.GetPathName().GetString();
+  if (CRecorder* r = GetActiveRecorder())
+    r->RecordMethodWithTwoArgs("ActiveDocument.CurrentItem", "Export", path, true, format, true);
+  KExpGraphDlg settings(this, format, path.c_str(), m_hPageWindow, FALSE);
+  settings.m_hPage = page;
+  settings.DoModal();
 }
 
 // --- clipboard ----------------------------------------------------------------

@@ -56,6 +56,11 @@ class KPageClientItemView : public KPickeeView {
   void ShowObjectVerbMenu(CCmdUI* ui);
   static constexpr UINT kFirstVerbCommand = 0xE210;
 
+  // File Export: the picture type and file are asked for, then the Export
+  // Graph dialog writes the page.
+  static constexpr UINT kExportCommand = 32774;
+  void OnFileExport();
+
   // Copy and Cut: the engine takes the selected objects in its own format,
   // and the clipboard gets a PNG picture of them (kCopyPictureDpi) that other
   // programs can paste. Cut saves an undo step first. FALSE when nothing is
