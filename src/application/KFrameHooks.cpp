@@ -175,6 +175,13 @@ void RemoveMacroFromMenus(KNBDirectoryEntry* entry) {
   manager->RemoveEntry(index);
 }
 
+// Whether the working copy of the menu's manager holds the open notebooks'
+// macro commands already.
+bool MenuIsCurrent(HMENU menu) {
+  KDynamicMenuManager* current = CurrentMenuManager();
+  return current && current->m_menu == menu;
+}
+
 KItem* ItemOf(CView* view) {
   auto* itemView = dynamic_cast<KItemView*>(view);
   return itemView ? itemView->GetItem() : nullptr;
@@ -267,6 +274,11 @@ void InstallFrameHooks(KNotebookApp* app) {
     AddMenuManager(IDR_MAINFRAME_MENU, ::GetMenu(loaded->m_hWnd));
     UpdateDynamicMenus(::GetMenu(loaded->m_hWnd));
   };
+  // The macro commands go into a menu as it comes on the bar, unless they
+  // are there already.
+  frame.menuBarShown = [](HMENU bar) {
+    if (bar && !MenuIsCurrent(bar)) UpdateDynamicMenus(bar);
+  };
   frame.initMenuPopup = OnInitMenuPopup;
   frame.macroMenuCommand = OnMacroMenuCommand;
 
@@ -283,10 +295,7 @@ void InstallFrameHooks(KNotebookApp* app) {
   (void)kItemFrames;
   KItemFrameHooks& frames = ItemFrameHooks();
   frames.applicationMenu = [app] { return app->m_hAppMenu; };
-  frames.menusCurrent = [](HMENU menu) {
-    KDynamicMenuManager* current = CurrentMenuManager();
-    return current && current->m_menu == menu;
-  };
+  frames.menusCurrent = MenuIsCurrent;
   frames.updateDynamicMenus = [](HMENU menu) { UpdateDynamicMenus(menu); };
   frames.worksheetNames = WorksheetNames;
   frames.refreshCaptionMark = [](CView* view) {

@@ -14,6 +14,7 @@
 #include "application/AppPaths.h"
 #include "application/ApplicationHost.h"
 #include "application/HelpRouting.h"
+#include "application/KFrameHooks.h"
 #include "application/KItemKindHooks.h"
 #include "application/KDisplayRun.h"
 #include "application/KMultiNotebookDocTemplate.h"
@@ -39,6 +40,7 @@
 #include "macro/MacroCommands.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/MacroRun.h"
+#include "mainframe/CTipDlg.h"
 #include "mainframe/KMainFrame.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -152,6 +154,7 @@ BEGIN_MESSAGE_MAP(KRQVNotebookApp, KNotebookApp)
   ON_COMMAND(59603, &KRQVNotebookApp::OnHelpEmbedded)
   ON_COMMAND(59545, &KRQVNotebookApp::OnHelpPublication)
   ON_COMMAND(32832, &KRQVNotebookApp::OnTechnicalSupport)
+  ON_COMMAND(174, &KRQVNotebookApp::OnTipOfTheDay)
   ON_COMMAND(32771, &KRQVNotebookApp::OnSaveAll)
   ON_COMMAND(32827, &KRQVNotebookApp::OnCloseAll)
   ON_COMMAND(32873, &KRQVNotebookApp::StartNewSession)
@@ -329,6 +332,12 @@ BOOL KRQVNotebookApp::InitInstance() {
   m_pServedPageTemplate = add(137, "KMDIFrameBrat", "KRQVPageServerItemView");
   m_pColStatsTemplate = add(135, "KMDIFrameBrat", "KRQVColStatView");
   m_pMacroTemplate = add(327, "KMacroFrame", "KMacroDocItemView");
+  // Macros bound to a popup land in the item windows' menus as they do in
+  // the main window's.
+  for (CDocTemplate* t : {m_pNotebookTemplate, m_pWorksheetTemplate, m_pPageTemplate, m_pReportTemplate,
+                          m_pColStatsTemplate, m_pMacroTemplate})
+    if (auto* multi = dynamic_cast<CMultiDocTemplate*>(t); multi && multi->m_hMenuShared)
+      AddMenuManager(multi->m_nIDResource, multi->m_hMenuShared);
   KDWDocItem::SetWorksheetTemplate(m_pWorksheetTemplate);
   KColStatView::SetDocTemplate(m_pColStatsTemplate);
   KPageClientItem::SetDocTemplate(m_pPageTemplate);
@@ -799,6 +808,10 @@ BOOL KRQVNotebookApp::IsAddOnRunning() { return GetIniInt("Applications", "ZVIsR
 
 // --- Macros -----------------------------------------------------------------------------------------
 
+void KRQVNotebookApp::ShowRecordingToolbar(BOOL show) {
+  if (KMainFrame* main = FindMainFrame()) main->ShowBarByID(show, IDB_RECORDING_BAR);
+}
+
 void KRQVNotebookApp::SaveRecordedMacro(const std::string& text, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
                                         const std::string& name) {
   SaveRecordingAsMacro(text, entry, notebook, name);
@@ -926,6 +939,11 @@ void KRQVNotebookApp::OnTechnicalSupport() {
   std::string page = ProgramDirectory() + "/support.htm";
   if (app_paths::IsPlainFile(page) && OpenInBrowser(page)) return;
   WinHelp(1106, HELP_CONTEXT);
+}
+
+void KRQVNotebookApp::OnTipOfTheDay() {
+  CTipDlg tips(m_pMainWnd);
+  tips.DoModal();
 }
 
 void KRQVNotebookApp::OnNotebookViewCommand(UINT id) {

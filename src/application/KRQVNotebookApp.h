@@ -58,6 +58,8 @@ class KRQVNotebookApp : public KNotebookApp {
   // --- Product overrides ----------------------------------------------------
   int GetHelpContextId(int topic) override;
   std::string GetTypeLibraryPath() override;
+  // Shows or hides the main window's Recording bar.
+  void ShowRecordingToolbar(BOOL show) override;
   void OpenPageTemplateNotebook() override;
   void OpenArrangeLayoutNotebook() override;
   void OpenGalleryNotebook() override;
@@ -120,6 +122,8 @@ class KRQVNotebookApp : public KNotebookApp {
   void OnWebPage(UINT id);
   void OnLocalPage(UINT id);
   void OnTechnicalSupport();
+  // Help/Tip of the Day: the tips dialog, whatever its start-up setting.
+  void OnTipOfTheDay();
   // View/Column Statistics (32789), View/Page (32790) and View/Data (32791)
   // of the active notebook, for the windows whose document map leaves them
   // out (the keys F6, F7 and F4 reach them from every item window).

@@ -722,6 +722,9 @@ BOOL KMainFrame::PreTranslateMessage(MSG* msg) {
 }
 
 void KMainFrame::OnUpdateFrameTitle(BOOL addToTitle) {
+  // Each activation of an item window ends here, after the window's menu
+  // went on the bar (or the frame's own, when the last window went).
+  if (MainFrameHooks().menuBarShown && m_hWnd) MainFrameHooks().menuBarShown(::GetMenu(m_hWnd));
   if (!(GetStyle() & FWS_ADDTOTITLE)) return;
   BOOL maximised = FALSE;
   CMDIChildWnd* child = MDIGetActive(&maximised);

@@ -76,6 +76,9 @@ struct KMainFrameHooks {
   std::function<bool(const char* caption)> insertFunction;
   // The frame has been made from its resource (its menu is on it).
   std::function<void(CFrameWnd* frame)> frameLoaded;
+  // An item window was activated or the last one went: the menu it left on
+  // the bar (the window's own or the frame's) is the one given.
+  std::function<void(HMENU bar)> menuBarShown;
   // A popup of the frame's menu bar opens (after the frame's own handling).
   std::function<void(CMenu* popup, UINT index, HMENU frameMenu)> initMenuPopup;
   // A macro command (33001-33200) chosen from a menu.

@@ -97,8 +97,8 @@ class AppHooksTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(AppHooksTest, MacroPopupsCommandsAndRuns) {
-  // The start-up notebook's window shows the application's menu; without
-  // it the frame's own menu is on the bar.
+  // The start-up notebook's windows show their own menus; without them the
+  // frame's own menu is on the bar.
   app_->CloseAllDocuments(FALSE);
   HMENU bar = ::GetMenu(frame_->m_hWnd);
   ASSERT_EQ(bar, frame_->m_hMenuDefault);

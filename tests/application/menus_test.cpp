@@ -1,0 +1,254 @@
+// The menus of the item windows: each window kind puts its own menu on the
+// main window while it is active, every command of those menus reaches a
+// handler, the update handlers set the items, a command chosen from the
+// menu bar runs, macros bound to a popup land in them, and the Recording
+// bar shows while a macro is recorded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "macro/KMacroDialogs.h"
+#include "mainframe/KMainFrame.h"
+#include "notebook/KItem.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/winuser.h"
+#include "recorder/CRecorder.h"
+#include "tests/application/app_fixture.h"
+
+namespace {
+
+std::string Text(HMENU menu, int position) {
+  char text[128] = "";
+  GetMenuStringA(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+std::vector<std::string> Items(HMENU menu) {
+  std::vector<std::string> items;
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) items.push_back(Text(menu, i));
+  return items;
+}
+
+int PositionOf(HMENU bar, const std::string& name) {
+  for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i)
+    if (Text(bar, i) == name) return i;
+  return -1;
+}
+
+// Every command of a menu and its popups, without the window list the MDI
+// client keeps in the Window popup.
+void Commands(HMENU menu, std::vector<UINT>& ids) {
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      Commands(sub, ids);
+      continue;
+    }
+    if (UINT id = GetMenuItemID(menu, i); id != 0 && id < AFX_IDM_FIRST_MDICHILD) ids.push_back(id);
+  }
+}
+
+class MenusTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    ASSERT_TRUE(Start());
+    DrainQueue();
+    frame_ = FindMainFrame();
+    ASSERT_NE(frame_, nullptr);
+    notebook_ = app_->m_pActiveNotebook;
+    ASSERT_NE(notebook_, nullptr);
+    worksheet_ = notebook_->GetCurrentWorksheetView();
+    ASSERT_NE(worksheet_, nullptr);
+  }
+  HMENU Bar() { return GetMenu(frame_->m_hWnd); }
+  HMENU TemplateMenu(CDocTemplate* t) { return static_cast<CMultiDocTemplate*>(t)->m_hMenuShared; }
+  void Activate(CView* view) {
+    static_cast<CMDIChildWnd*>(view->GetParentFrame())->MDIActivate();
+    Pump();
+  }
+  void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+      if (!app_->PreTranslateMessage(&msg)) DispatchMessageA(&msg);
+  }
+  // Opens a popup of the bar as the menu bar does: its update handlers run.
+  HMENU Open(const std::string& name) {
+    int at = PositionOf(Bar(), name);
+    HMENU popup = at < 0 ? nullptr : GetSubMenu(Bar(), at);
+    if (popup) frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), at);
+    return popup;
+  }
+  bool Enabled(HMENU popup, UINT id) { return (GetMenuState(popup, id, MF_BYCOMMAND) & (MF_DISABLED | MF_GRAYED)) == 0; }
+  CView* NewItem(int type) {
+    KItem* item = nullptr;
+    if (!notebook_->CreateItem(type, nullptr, TRUE, &item, TRUE) || !item) return nullptr;
+    return item->GetView();
+  }
+  CView* NewPage() { return NewItem(NBE_GRAPH_PAGE); }
+
+  KMainFrame* frame_ = nullptr;
+  KNotebookDoc* notebook_ = nullptr;
+  CView* worksheet_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MenusTest, EachWindowKindPutsItsMenuOnTheBarAndEveryCommandReachesAHandler) {
+  CView* page = NewPage();
+  CView* report = NewItem(NBE_REPORT);
+  ASSERT_TRUE(page && report);
+  struct Case {
+    const char* window;
+    CView* view;
+    CDocTemplate* owner;
+    std::vector<std::string> popups;
+  };
+  const std::vector<std::string> tail = {"&Tools", "&Window", "&Help"};
+  auto with = [&](std::vector<std::string> head) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const Case cases[] = {
+      {"notebook", notebook_->GetBrowserView(), app_->m_pNotebookTemplate,
+       with({"&File", "&Edit", "&View", "&Graph", "&Statistics"})},
+      {"worksheet", worksheet_, app_->m_pWorksheetTemplate,
+       with({"&File", "&Edit", "&View", "F&ormat", "T&ransforms", "&Statistics"})},
+      {"page", page, app_->m_pPageTemplate, with({"&File", "&Edit", "&View"})},
+      {"report", report, app_->m_pReportTemplate, with({"&File", "&Edit", "&View", "&Insert", "F&ormat"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    ASSERT_NE(c.view, nullptr);
+    Activate(c.view);
+    ASSERT_EQ(Bar(), TemplateMenu(c.owner));
+    // The marker and the other edition's Help are gone.
+    EXPECT_EQ(Items(Bar()), c.popups);
+    std::vector<UINT> ids;
+    Commands(Bar(), ids);
+    for (UINT id : ids) {
+      AFX_CMDHANDLERINFO info{};
+      EXPECT_TRUE(frame_->OnCmdMsg(id, CN_COMMAND, nullptr, &info)) << "command " << id << " has no handler";
+    }
+  }
+  // The last item window going puts the main window's own menu back.
+  app_->CloseAllDocuments(FALSE);
+  Pump();
+  EXPECT_EQ(Bar(), frame_->m_hMenuDefault);
+}
+
+TEST_F(MenusTest, UpdateHandlersSetTheWorksheetAndPageItems) {
+  Activate(worksheet_);
+  HMENU edit = Open("&Edit");
+  ASSERT_NE(edit, nullptr);
+  // A fresh worksheet has nothing to undo or redo.
+  EXPECT_FALSE(Enabled(edit, 57643));
+  EXPECT_FALSE(Enabled(edit, 57644));
+  EXPECT_TRUE(Enabled(edit, 57634));
+  HMENU tools = Open("&Tools");
+  EXPECT_TRUE(Enabled(tools, 32944));
+  EXPECT_FALSE(Enabled(tools, 32993));
+
+  CView* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  Activate(page);
+  HMENU file = Open("&File");
+  ASSERT_NE(file, nullptr);
+  std::vector<std::string> items = Items(file);
+  EXPECT_NE(std::find(items.begin(), items.end(), "&Export Graph..."), items.end());
+  EXPECT_EQ(GetMenuItemID(file, static_cast<int>(std::find(items.begin(), items.end(), "&Export Graph...") -
+                                                  items.begin())),
+            32774u);
+  edit = Open("&Edit");
+  EXPECT_FALSE(Enabled(edit, 57643));
+  EXPECT_EQ(Text(edit, 0), "Cannot Undo");
+}
+
+TEST_F(MenusTest, CommandsChosenFromTheMenuBarRun) {
+  // Format Cells from the worksheet's Format menu opens its sheet.
+  Activate(worksheet_);
+  ui_.Dialog("Format Cells").Press(IDCANCEL);
+  ui_.ChooseMenuCommand(32992);
+  HWND grid = GetFocus();
+  SendMessageA(grid ? grid : worksheet_->m_hWnd, WM_SYSCHAR, 'o', 0);
+  Pump();
+  ASSERT_FALSE(ui_.popupMenus().empty());
+  EXPECT_EQ(ui_.popupMenus().back().menu, GetSubMenu(Bar(), PositionOf(Bar(), "F&ormat")));
+  ASSERT_FALSE(ui_.dialogs().empty());
+  EXPECT_EQ(ui_.dialogs().back().caption, "Format Cells");
+
+  // Export Graph from a page's File menu asks for the file, then writes the
+  // page at the Export Graph dialog's settings.
+  CView* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  Activate(page);
+  const std::string picture = dir_ + "/page.png";
+  ui_.CommonDialog("save", {{"file", picture}});
+  ui_.Dialog().Press(IDOK);
+  ui_.ChooseMenuCommand(32774);
+  SendMessageA(page->m_hWnd, WM_SYSCHAR, 'f', 0);
+  Pump();
+  ASSERT_FALSE(ui_.popupMenus().empty());
+  EXPECT_EQ(ui_.popupMenus().back().menu, GetSubMenu(Bar(), 0));
+  EXPECT_EQ(ui_.popupMenus().back().chosen, 32774u);
+  ASSERT_FALSE(ui_.commonDialogs().empty());
+  EXPECT_EQ(ui_.commonDialogs().back().title, "Export Graph");
+  EXPECT_GT(fs::file_size(picture), 0u);
+}
+
+TEST_F(MenusTest, RecordShowsTheRecordingBarAndItsButtonsPauseAndStop) {
+  CControlBar* bar = frame_->GetControlBar(IDB_RECORDING_BAR);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->IsWindowVisible());
+  Activate(worksheet_);
+  frame_->SendMessage(WM_COMMAND, 32944, 0);
+  ASSERT_NE(GetActiveRecorder(), nullptr);
+  EXPECT_TRUE(bar->IsWindowVisible());
+  // Stop Recording is offered in every window's menu while recording.
+  for (CView* view : {worksheet_, notebook_->GetBrowserView(), NewPage(), NewItem(NBE_REPORT)}) {
+    ASSERT_NE(view, nullptr);
+    Activate(view);
+    HMENU tools = Open("&Tools");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(Enabled(tools, 32993));
+  }
+  // A click on the bar's Pause, then on its Stop.
+  auto click = [&](int button) {
+    RECT r{};
+    ASSERT_TRUE(bar->SendMessage(TB_GETITEMRECT, static_cast<WPARAM>(button), reinterpret_cast<LPARAM>(&r)));
+    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    bar->SendMessage(WM_LBUTTONUP, 0, at);
+    Pump();
+  };
+  click(1);
+  EXPECT_TRUE(app_->m_pRecorder && app_->m_pRecorder->m_bPaused);
+  click(0);
+  EXPECT_EQ(GetActiveRecorder(), nullptr);
+  EXPECT_FALSE(bar->IsWindowVisible());
+}
+
+TEST_F(MenusTest, MacrosBoundToAPopupLandInTheItemWindowsMenus) {
+  KNBDirectoryEntry* report = notebook_->NewMacroEntry("Report", "Report");
+  KNBDirectoryEntry* mine = notebook_->NewMacroEntry("Tidy", "Tidy");
+  ASSERT_TRUE(report && mine);
+  report->m_strMacroMenuText = "Report{{{on}}}&Edit";
+  mine->m_strMacroMenuText = "Tidy{{{on}}}My Macros";
+  // As the macro options do when a binding changes.
+  MacroUiHooks().updateDynamicMenus();
+  for (CView* view : {worksheet_, notebook_->GetBrowserView()}) {
+    Activate(view);
+    // A popup the menu lacks comes in where the marker was, before Window.
+    std::vector<std::string> items = Items(Bar());
+    auto at = std::find(items.begin(), items.end(), "My Macros");
+    ASSERT_NE(at, items.end());
+    EXPECT_EQ(*(at - 1), "&Tools");
+    EXPECT_EQ(*(at + 1), "&Window");
+    HMENU edit = Open("&Edit");
+    EXPECT_EQ(Items(edit).back(), "Report");
+    HMENU popup = Open("My Macros");
+    EXPECT_EQ(Items(popup), std::vector<std::string>{"Tidy"});
+  }
+}
