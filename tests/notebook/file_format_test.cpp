@@ -216,28 +216,39 @@ TEST(NotebookFileFormat, VersionStreamIsFoundUnderEitherName) {
   EXPECT_EQ(doc.m_version, KNBVersionInfo::Current());
 }
 
-TEST(NotebookFileFormat, LongNamesUseTheWordPrefix) {
-  SampleNotebook sample;
-  sample.Add(NBE_WORKSHEET, std::string(300, 'n'), sample.section2);
-  Ptr<IStorage> stg;
-  stg.p = NewFile("longname.knb");
-  sample.doc.WriteStream(stg.p, KNotebookDoc::kDirectoryStream);
-  std::string dir = ReadStream(stg.p, "KNBDirectory");
-  EXPECT_NE(dir.find(std::string("\xFF\x2C\x01") + std::string(300, 'n')), std::string::npos);
-  // It reads back between the entries of short texts around it.
-  KNotebookDoc back;
-  back.ReadRootStreams(stg.p);
-  ASSERT_EQ(back.m_directory.size(), sample.doc.m_directory.size());
-  for (size_t i = 0; i < back.m_directory.size(); ++i) {
-    const KNBDirectoryEntry& a = *back.m_directory[i];
-    const KNBDirectoryEntry& b = *sample.doc.m_directory[i];
-    EXPECT_EQ(a.m_strName, b.m_strName) << i;
-    EXPECT_EQ(a.m_strStorageName, b.m_strStorageName) << i;
-    EXPECT_EQ(a.m_nType, b.m_nType) << i;
-    EXPECT_EQ(a.m_nLevel, b.m_nLevel) << i;
-    EXPECT_EQ(a.m_wFlags, b.m_wFlags) << i;
-    EXPECT_EQ(a.m_strMacroMenuText, b.m_strMacroMenuText) << i;
-    EXPECT_EQ(a.m_strPassword, b.m_strPassword) << i;
+TEST(NotebookFileFormat, LongTextsUseTheWordPrefix) {
+  // A long name, storage name or password, in a short directory and amid
+  // many entries (read while the buffer holds much more than one entry).
+  enum Field { kName, kStorage, kPassword };
+  for (int many : {0, 40}) {
+    for (Field field : {kName, kStorage, kPassword}) {
+      SCOPED_TRACE(testing::Message() << "field " << field << ", " << many << " entries after");
+      SampleNotebook sample;
+      KNBDirectoryEntry* e = sample.Add(NBE_WORKSHEET, field == kName ? std::string(300, 'n') : "Data 2", sample.section2);
+      if (field == kStorage) e->m_strStorageName = std::string(300, 's');
+      if (field == kPassword) e->m_strPassword = std::string(300, 'p');
+      for (int i = 0; i < many; ++i) sample.Add(NBE_REPORT, "Report " + std::to_string(i + 2), sample.section2);
+      Ptr<IStorage> stg;
+      stg.p = NewFile("longtext.knb");
+      sample.doc.WriteStream(stg.p, KNotebookDoc::kDirectoryStream);
+      std::string dir = ReadStream(stg.p, "KNBDirectory");
+      EXPECT_NE(dir.find(std::string("\xFF\x2C\x01") + std::string(300, "nsp"[field])), std::string::npos);
+      // It reads back between the entries of short texts around it.
+      KNotebookDoc back;
+      back.ReadRootStreams(stg.p);
+      ASSERT_EQ(back.m_directory.size(), sample.doc.m_directory.size());
+      for (size_t i = 0; i < back.m_directory.size(); ++i) {
+        const KNBDirectoryEntry& a = *back.m_directory[i];
+        const KNBDirectoryEntry& b = *sample.doc.m_directory[i];
+        EXPECT_EQ(a.m_strName, b.m_strName) << i;
+        EXPECT_EQ(a.m_strStorageName, b.m_strStorageName) << i;
+        EXPECT_EQ(a.m_nType, b.m_nType) << i;
+        EXPECT_EQ(a.m_nLevel, b.m_nLevel) << i;
+        EXPECT_EQ(a.m_wFlags, b.m_wFlags) << i;
+        EXPECT_EQ(a.m_strMacroMenuText, b.m_strMacroMenuText) << i;
+        EXPECT_EQ(a.m_strPassword, b.m_strPassword) << i;
+      }
+    }
   }
 }
 
