@@ -196,6 +196,12 @@ void ClearEngine(cf::CfEngine* e) {
 }  // namespace
 
 void KFitGuru::Init(KFitEquationLibrary* library) {
+  // Without a library given the wizard starts as the user left it: the
+  // recent libraries, else the standard one.
+  if (!library) {
+    Init();
+    return;
+  }
   ClearEngine(m_pEngine);
   RestoreDatasetType();
   m_recent.Read();

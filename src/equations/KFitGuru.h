@@ -137,8 +137,9 @@ class KFitGuru : public KFitItemWatcher {
   KFitGuru(const KFitGuru&) = delete;
   KFitGuru& operator=(const KFitGuru&) = delete;
 
-  // Start-up: empties the engine's text, restores the dataset type, and,
-  // with a library, opens its last or first equation (page 19), else page 18.
+  // Start-up: empties the engine's text, restores the dataset type, and
+  // opens the library's last or first equation (page 19), else page 18.
+  // Without a library, as Init().
   void Init(KFitEquationLibrary* library);
   // Start-up without a given library: the recent libraries are opened in
   // turn until one opens (an entry that fails leaves the list; an empty one

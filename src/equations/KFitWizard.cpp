@@ -75,9 +75,12 @@ BOOL KFitWizard::OnInitDialog() {
   m_pGuru->SetFitWizard(this);
   SetWindowText(m_pGuru->GetTitle().c_str());
   // The window is wider than its template: the button column on the right.
+  // The size is the client area's: the caption and frame come around it.
   RECT r{0, 0, 317, 120};
   MapDialogRect(m_hWnd, &r);
-  ::MoveWindow(m_hWnd, 0, 0, r.right, r.bottom, FALSE);
+  ::AdjustWindowRectEx(&r, static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)));
+  ::MoveWindow(m_hWnd, 0, 0, r.right - r.left, r.bottom - r.top, FALSE);
   SendDlgItemMessageA(m_hWnd, kCheckList, LBCM_SETCHECKSTYLE, BS_AUTOCHECKBOX, 0);
   const int page = m_pGuru->GetPage();
   if (page && m_pGuru->PreparePage(page)) ShowPage(page);

@@ -140,6 +140,13 @@ TEST_F(LibraryTest, StartUpOpensTheRecentLibrariesInTurn) {
   EXPECT_EQ(h.FillCategoryCombo().front(), "Polynomial");
   h.OnCategorySelected("Power");
   EXPECT_EQ(h.GetCategoryEquations(), (std::vector<std::string>{"2 Parameter", "3 Parameter"}));
+
+  // The wizard started from a worksheet gives the guru no library: the same.
+  guru_.reset();
+  KFitGuru& w = NewGuru();
+  w.Init(static_cast<KFitEquationLibrary*>(nullptr));
+  EXPECT_EQ(w.GetLibraryPath(), standard_);
+  EXPECT_EQ(w.GetPage(), KFitGuru::kPageEquation);
 }
 
 TEST_F(LibraryTest, AnEmptyLibraryAsksToCreateAnEquation) {

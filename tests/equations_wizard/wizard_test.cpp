@@ -97,6 +97,13 @@ TEST_F(Wizard, WalkThePagesToFinish) {
   g.SwitchDataView(sheet.get());
   ASSERT_TRUE(wizard_.CreateWizard());
   ASSERT_EQ(wizard_.GetLayout(), 13);
+  // The window is big enough for the row of buttons at its foot.
+  RECT client{}, finish{};
+  GetClientRect(wizard_.m_hWnd, &client);
+  GetWindowRect(GetDlgItem(wizard_.m_hWnd, IDOK), &finish);
+  ScreenToClient(wizard_.m_hWnd, reinterpret_cast<POINT*>(&finish.right));
+  EXPECT_LE(finish.bottom, client.bottom);
+  EXPECT_LE(finish.right, client.right);
   EXPECT_EQ(Text(KFitWizard::kTitle), "Select the equation to fit your data");
   EXPECT_EQ(Text(KFitWizard::kPrompt1), "Equation Category");
   EXPECT_EQ(Items(KFitWizard::kFirstCombo, true).front(), "Polynomial");
