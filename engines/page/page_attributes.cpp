@@ -132,6 +132,20 @@ void AxisEdgeWords(const Object& axis, int later, LONG* own, LONG* opposite) {
   if (later > 0 && !FindValue(axis, 1040) && !FindValue(axis, 1041)) *opposite = *own, *own = 0;
 }
 
+void SettleJoiningAxisWords(const Object& graph, Object& axis) {
+  if (FindValue(axis, 1040) || FindValue(axis, 1041) || DrawsIn3D(graph)) return;
+  LONG dim = IntOf(axis, 1026);
+  if (dim != 1 && dim != 2) return;
+  bool later = false;
+  for (PAGEHANDLE h : graph.children)
+    if (const Object* o = Get(h); o && o != &axis && o->kind == PAGE_KIND_AXIS && IntOf(*o, 1026) == dim) later = true;
+  if (!later) return;
+  LONG own = 0, opposite = 0;
+  AxisEdgeWords(axis, 1, &own, &opposite);
+  ValueRef(axis, 1040).i = own;
+  ValueRef(axis, 1041).i = opposite;
+}
+
 // The worksheet binding and the format a page was read from belong to the
 // running program, not to the page's bytes.
 bool IsRuntimeAttr(const AttrInfo& a) { return a.type == PAGE_TYPE_POINTER || a.id == 3584 || a.id == 3352; }

@@ -483,6 +483,7 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       if (!axis) return PAGE_E_NOMEMORY;
       ValueRef(*axis, 1025).i = Lo(v);
       ValueRef(*axis, 1026).i = d;
+      SettleJoiningAxisWords(*graph, *axis);
       ValueRef(t, 777u | (static_cast<DWORD>(d) << 16)).i = static_cast<LONG>(axis->handle);
       ValueRef(*graph, 588).i = static_cast<LONG>(axis->handle);
       return PAGE_OK;
@@ -585,7 +586,11 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     }
     case 514: return Adopt(&t, v, PAGE_KIND_PLOT);
     case 515: return DeleteCurrent(&t, 587, PAGE_KIND_PLOT);
-    case 526: return Adopt(&t, v, PAGE_KIND_AXIS);
+    case 526: {
+      LONG st = Adopt(&t, v, PAGE_KIND_AXIS);
+      if (st == PAGE_OK) SettleJoiningAxisWords(t, *Get(static_cast<PAGEHANDLE>(Lo(v))));
+      return st;
+    }
     case 527: return DeleteCurrent(&t, 588, PAGE_KIND_AXIS);
     case 587:
     case 588: {

@@ -473,6 +473,12 @@ void Notify(PAGEHANDLE page, int code, PAGEHANDLE object, PAGEVALUE data, LRESUL
 // Drops what the last drawing of a page noted (page_render.cpp).
 void ForgetDrawNotes(PAGEHANDLE page);
 
+// An axis joining a 2-D graph after another of its dimension is drawn at the
+// opposite edge; when neither display word (1040, 1041) was written, writes
+// the words it is drawn by, so that reading them (and writing back what was
+// read, as hiding a part does) does not move it.
+void SettleJoiningAxisWords(const Object& graph, Object& axis);
+
 // The rule of a value an object of a kind holds, or null.
 const LinkRule* LinkRuleOf(int holder, DWORD key);
 // The bits of the required links of a kind.

@@ -560,6 +560,36 @@ TEST_F(PageDrawTest, EachDisplayBitShowsItsPartAtItsEdge) {
   }
 }
 
+// An axis added after another of its dimension is drawn at the opposite
+// edge, and its display words say so: hiding a part, which reads the words
+// and writes them back, leaves it there.
+TEST_F(PageDrawTest, AnAddedAxisReadsTheWordsItIsDrawnBy) {
+  TestPage t;
+  PAGEHANDLE plot = TwoCurvePlot(t, {});
+  PAGEHANDLE first = t.Axis(1);
+  PageSetPlotAttribute(plot, 776, 2);
+  ASSERT_EQ(PageSetPlotAttribute(plot, 839, 1), PAGE_OK);
+  PAGEHANDLE added = static_cast<PAGEHANDLE>(PageGetPlotAttribute(plot, 777, 0));
+  ASSERT_NE(added, first);
+  PageSetAxisAttribute(added, 1542, RGB(255, 0, 0));
+  PageSetAxisAttribute(added, 1024, reinterpret_cast<PAGEVALUE>("Height"));
+  PageSetObjectAttribute(static_cast<PAGEHANDLE>(PageGetObjectAttribute(added, 1057, 0)), 1286, RGB(0, 0, 255));
+  EXPECT_EQ(PageGetAxisAttribute(added, 1040, 0), 0);
+  EXPECT_EQ(PageGetAxisAttribute(added, 1041, 0), 0x474);
+  EXPECT_EQ(PageGetAxisAttribute(first, 1040, 0), 0x474);
+  EXPECT_EQ(PageGetAxisAttribute(first, 1041, 0), 0);
+  LONG own = static_cast<LONG>(PageGetAxisAttribute(added, 1040, 0));
+  LONG opposite = static_cast<LONG>(PageGetAxisAttribute(added, 1041, 0));
+  PageSetAxisAttribute(added, 1040, own);
+  PageSetAxisAttribute(added, 1041, opposite & ~0x40);  // no major labels
+  cairo_surface_t* s = drawfixture::Render(t.page, 200);
+  EXPECT_LT(RedIn(s, 200 - 15, 220, 200 - 2, 780), 20);      // nothing of it at the own edge
+  EXPECT_GT(RedIn(s, 1000 + 10, 220, 1000 + 15, 780), 20);   // major ticks at the opposite edge
+  EXPECT_LT(DarkIn(s, 1000 + 20, 220, 1000 + 70, 780), 50);  // no labels there
+  EXPECT_GT(BlueIn(s, 1000 + 2, 220, 1000 + 190, 780), 50);  // the title
+  cairo_surface_destroy(s);
+}
+
 // The wizards set 805 := 10 on each plot dimension: the curves' symbols
 // stay one size (805 is a box plot's whisker percentile, 10 the usual).
 TEST_F(PageDrawTest, TheWizardsValueOf805LeavesSymbolsOneSize) {
