@@ -809,7 +809,7 @@ BOOL KRQVNotebookApp::IsAddOnRunning() { return GetIniInt("Applications", "ZVIsR
 // --- Macros -----------------------------------------------------------------------------------------
 
 void KRQVNotebookApp::ShowRecordingToolbar(BOOL show) {
-  if (KMainFrame* main = FindMainFrame()) main->ShowBarByID(show, IDB_RECORDING_BAR);
+  if (KMainFrame* main = FindMainFrame()) main->ShowRecordingBar(show);
 }
 
 void KRQVNotebookApp::SaveRecordedMacro(const std::string& text, KNBDirectoryEntry* entry, KNotebookDoc* notebook,

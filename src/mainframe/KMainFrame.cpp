@@ -1,5 +1,6 @@
 #include "mainframe/KMainFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -414,6 +415,25 @@ bool KMainFrame::IsOverFunctionBar(int x, int y) const {
 
 void KMainFrame::ShowBarByID(BOOL show, UINT id) {
   if (CControlBar* bar = GetControlBar(id)) ShowControlBar(bar, show, FALSE);
+}
+
+void KMainFrame::ShowRecordingBar(BOOL show) {
+  if (!m_pRecordingBar || !m_pRecordingBar->m_hWnd) return;
+  CWnd* dock = m_pRecordingBar->IsFloating() ? m_pRecordingBar->GetParent() : nullptr;
+  CWnd* floating = dock ? dock->GetParent() : nullptr;
+  if (show && floating && m_hWndMDIClient) {
+    RECT frame{}, client{}, bar{}, top{};
+    GetWindowRect(&frame);
+    ::GetWindowRect(m_hWndMDIClient, &client);
+    floating->GetWindowRect(&bar);
+    const RECT menuArea{frame.left, frame.top, frame.right, client.top};
+    if (::IntersectRect(&top, &bar, &menuArea)) {
+      const int width = bar.right - bar.left;
+      FloatControlBar(m_pRecordingBar, CPoint(std::max(client.left, client.right - width - 8), client.top + 8),
+                      CBRS_ALIGN_RIGHT);
+    }
+  }
+  ShowControlBar(m_pRecordingBar, show, FALSE);
 }
 
 void KMainFrame::ApplyToolbarSettings(BOOL color, BOOL tooltips, BOOL largeButtons, BOOL macroToolbar,
