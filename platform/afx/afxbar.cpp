@@ -1120,6 +1120,7 @@ BOOL CMiniFrameWnd::Create(LPCSTR className, LPCSTR title, DWORD style, const RE
 BEGIN_MESSAGE_MAP(CMiniDockFrameWnd, CMiniFrameWnd)
 ON_WM_CLOSE()
 ON_MESSAGE(WM_NCLBUTTONDOWN, &CMiniDockFrameWnd::OnNcLButtonDown)
+ON_MESSAGE(WM_NCLBUTTONDBLCLK, &CMiniDockFrameWnd::OnNcLButtonDblClk)
 END_MESSAGE_MAP()
 
 // A press on the caption of a frame that floats one bar moves that bar: over
@@ -1132,6 +1133,17 @@ LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM hit, LPARAM lParam) {
   if (hit != static_cast<WPARAM>(HTCAPTION) || bars != 1 || !only->m_pDockSite) return Default();
   CPoint at(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
   only->TrackMove(m_hWnd, at, ScreenRect(m_hWnd));
+  return 0;
+}
+
+// A double click on the caption docks the floating bars again (the frame
+// goes with the last of them).
+LRESULT CMiniDockFrameWnd::OnNcLButtonDblClk(WPARAM hit, LPARAM) {
+  std::vector<CControlBar*> bars;
+  for (CControlBar* b : m_wndDockBar.m_arrBars)
+    if (b && b->m_pDockSite && (b->m_dwDockStyle & CBRS_ALIGN_ANY)) bars.push_back(b);
+  if (hit != static_cast<WPARAM>(HTCAPTION) || bars.empty()) return Default();
+  for (CControlBar* b : bars) b->m_pDockSite->DockControlBar(b);
   return 0;
 }
 

@@ -356,6 +356,7 @@ class CMiniDockFrameWnd : public CMiniFrameWnd {
   void RecalcLayout(BOOL notify = TRUE) override;
   void OnClose();
   LRESULT OnNcLButtonDown(WPARAM hit, LPARAM screenPoint);
+  LRESULT OnNcLButtonDblClk(WPARAM hit, LPARAM screenPoint);
   CDockBar m_wndDockBar;
 };
 

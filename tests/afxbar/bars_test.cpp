@@ -488,6 +488,16 @@ TEST_F(Bars, AFloatingBarsCaptionMovesItOrDocksIt) {
   dragCaption(left);
   EXPECT_FALSE(tools_.IsFloating());
   EXPECT_EQ(tools_.GetBarStyle() & CBRS_ALIGN_ANY, CBRS_ALIGN_LEFT);
+  // A double click on a floating bar's caption docks it; its frame goes.
+  frame_.FloatControlBar(&tools_, CPoint(600, 400));
+  mini = tools_.GetDockingFrame();
+  ASSERT_TRUE(mini && mini != &frame_);
+  HWND miniWnd = mini->m_hWnd;
+  RECT caption = ScreenRectOf(miniWnd);
+  SendMessageA(miniWnd, WM_NCLBUTTONDBLCLK, HTCAPTION, At(POINT{caption.left + 20, caption.top + 5}));
+  EXPECT_FALSE(tools_.IsFloating());
+  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+  EXPECT_FALSE(IsWindow(miniWnd));
 }
 
 TEST_F(Bars, HotButtonsTipsFlyByTextsAndLabels) {
