@@ -362,6 +362,8 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       win->ed.layout.HitTest(win->ed.doc, page, tx, ty, &p, &c);
       long pos = win->ed.doc.PosOf(p, c);
       if (msg == WM_LBUTTONDOWN) {
+        // A click puts the keys here, as in any edit field.
+        if (GetFocus() != hwnd) SetFocus(hwnd);
         win->dragging = true;
         win->ed.Select(GetKeyState(VK_SHIFT) < 0 ? win->ed.anchor : pos, pos);
       } else {

@@ -664,6 +664,14 @@ TEST(StandaloneWindow, OpensItsFileAndKeepsChanges) {
   EXPECT_EQ(RtCreateEditorWindow(&block), nullptr);
 }
 
+TEST_F(EditorWindow, AClickTakesTheKeyboardFocus) {
+  Load("abc");
+  SetFocus(parent_);
+  SendMessageA(w_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 200));
+  SendMessageA(w_, WM_LBUTTONUP, 0, MAKELPARAM(200, 200));
+  EXPECT_EQ(GetFocus(), w_);
+}
+
 TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
   Load("abc\ndef");
   RtSetCaret(w_, 0, 1, 1);
