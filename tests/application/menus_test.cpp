@@ -100,6 +100,13 @@ TEST_F(MenusTest, EachWindowKindPutsItsMenuOnTheBarAndEveryCommandReachesAHandle
   CView* page = NewPage();
   CView* report = NewItem(NBE_REPORT);
   ASSERT_TRUE(page && report);
+  // View/Column Statistics from the worksheet opens the statistics window.
+  Activate(worksheet_);
+  frame_->SendMessage(WM_COMMAND, 32789, 0);
+  Pump();
+  CMDIChildWnd* active = frame_->MDIGetActive();
+  CView* statistics = active ? active->GetActiveView() : nullptr;
+  ASSERT_TRUE(statistics && statistics != worksheet_);
   struct Case {
     const char* window;
     CView* view;
@@ -118,6 +125,7 @@ TEST_F(MenusTest, EachWindowKindPutsItsMenuOnTheBarAndEveryCommandReachesAHandle
        with({"&File", "&Edit", "&View", "F&ormat", "T&ransforms", "&Statistics"})},
       {"page", page, app_->m_pPageTemplate, with({"&File", "&Edit", "&View"})},
       {"report", report, app_->m_pReportTemplate, with({"&File", "&Edit", "&View", "&Insert", "F&ormat"})},
+      {"column statistics", statistics, app_->m_pColStatsTemplate, with({"&File", "&Edit"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
