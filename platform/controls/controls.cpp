@@ -1757,6 +1757,23 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// Questions put to a list or combo box: they change nothing (an owner that
+// asks for an item's data while it draws the item must not have the box
+// drawn again, and again).
+bool Asks(UINT msg) {
+  switch (msg) {
+    case LB_GETSEL: case LB_GETCURSEL: case LB_GETTEXT: case LB_GETTEXTLEN: case LB_GETCOUNT:
+    case LB_GETSELCOUNT: case LB_GETSELITEMS: case LB_GETITEMDATA: case LB_FINDSTRING: case LB_FINDSTRINGEXACT:
+    case LB_GETTOPINDEX: case LB_GETITEMRECT: case LB_GETCARETINDEX: case LB_GETITEMHEIGHT: case LB_ITEMFROMPOINT:
+    case CB_GETEDITSEL: case CB_GETCOUNT: case CB_GETCURSEL: case CB_GETLBTEXT: case CB_GETLBTEXTLEN:
+    case CB_FINDSTRING: case CB_GETITEMDATA: case CB_FINDSTRINGEXACT: case CB_GETDROPPEDSTATE: case CB_GETITEMHEIGHT:
+    case LBCM_GETCHECKSTYLE: case LBCM_GETCHECK: case LBCM_ISENABLED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Messages after which a control looks different.
 bool Changes(UINT msg) {
   switch (msg) {
@@ -1780,8 +1797,9 @@ bool Changes(UINT msg) {
     case BM_CLICK:
       return true;
     default:
-      return (msg >= LB_ADDSTRING && msg <= LB_ITEMFROMPOINT) || (msg >= CB_LIMITTEXT && msg <= CB_FINDSTRINGEXACT) ||
-             (msg >= LBCM_SETCHECKSTYLE && msg <= LBCM_ISENABLED);
+      return !Asks(msg) && ((msg >= LB_ADDSTRING && msg <= LB_ITEMFROMPOINT) ||
+                            (msg >= CB_LIMITTEXT && msg <= CB_FINDSTRINGEXACT) ||
+                            (msg >= LBCM_SETCHECKSTYLE && msg <= LBCM_ISENABLED));
   }
 }
 

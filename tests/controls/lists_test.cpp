@@ -254,12 +254,19 @@ TEST(ComboBox, AnOwnerDrawnListDropsRowsTheParentDraws) {
     EXPECT_EQ(d->CtlID, 4u);
     EXPECT_EQ(d->hwndItem, combo);
     if (!(d->itemState & ODS_COMBOBOXEDIT)) drawn.emplace_back(d->itemID, d->itemData);
+    // Asking the box while drawing, as owners do, does not have it drawn again.
+    if (d->itemID != static_cast<UINT>(-1))
+      EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, d->itemID, 0), static_cast<LRESULT>(d->itemData));
+    SendMessageA(combo, CB_GETCOUNT, 0, 0);
     HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(d->itemData));
     FillRect(d->hDC, &d->rcItem, b);
     DeleteObject(b);
   };
   combo = host.Make("ComboBox", "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 10, 10, 120, 150, 4);
   for (COLORREF c : {RGB(255, 0, 0), RGB(0, 160, 0), RGB(0, 0, 255)}) SendMessageA(combo, CB_ADDSTRING, 0, static_cast<LPARAM>(c));
+  SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  UpdateWindow(combo);
+  EXPECT_FALSE(GetUpdateRect(combo, nullptr, FALSE)) << "drawn once";
   Click(combo, 110, 8);
   ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
   HWND popup = DroppedList();
