@@ -7,6 +7,7 @@
 
 #include "engines/export/page_export.h"
 #include "engines/export/quantize.h"
+#include "graph/KPageClientItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
@@ -455,7 +456,10 @@ void RegisterGraphPageItems() {
     // Shown items get their window, as the other item kinds do.
     if (show && item->GetDocTemplate()) {
       CFrameWnd* frame = item->OpenFrame(TRUE);
-      if (!frame) {
+      // The view shows the page in the page engine's window.
+      auto* view = frame ? dynamic_cast<KPageClientItemView*>(item->GetView()) : nullptr;
+      if (!frame || !view || view->CreatePageWindow(nullptr, TRUE, nullptr) != 0) {
+        if (frame) frame->DestroyWindow();
         item->Close(FALSE);
         return nullptr;
       }

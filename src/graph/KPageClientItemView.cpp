@@ -115,8 +115,11 @@ int KPageClientItemView::CreatePageWindow(const char* title, BOOL show, HWND dat
   m_hDataWindow = dataWindow;
   RECT client{};
   if (m_hWnd) ::GetClientRect(m_hWnd, &client);
+  // Inside the view the page window is a child that takes the mouse; a view
+  // without a window (a page drawn off screen) gives the engine its default.
+  const DWORD style = m_hWnd ? WS_CHILD | WS_CLIPSIBLINGS | (show ? WS_VISIBLE : 0) : 0x18000000 & ~(show ? 0 : 0x10000000);
   m_hPageWindow = PageCreateWindow(m_hWnd, name.c_str(), client.left, client.top, client.right - client.left,
-                                   client.bottom - client.top, dataWindow, 0x18000000 & ~(show ? 0 : 0x10000000));
+                                   client.bottom - client.top, dataWindow, style);
   if (!m_hPageWindow) return 1;
   Views()[m_hWnd] = this;
   PageNotifyTarget target{m_hWnd, 17, &Notified, 0};

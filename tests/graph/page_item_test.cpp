@@ -174,6 +174,21 @@ TEST(PageView, PagesMatchTheNearestPaper) {
   EXPECT_EQ(KPageClientItemView::MatchPaperSize(4200, 5940, nullptr), 66);
 }
 
+// A view's page window sits inside it and takes the mouse.
+TEST(PageView, ThePageWindowIsAnEnabledChildOfTheView) {
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+  auto* view = new KPageClientItemView;  // the view deletes itself with its window
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, &host, 1, nullptr));
+  ASSERT_EQ(view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
+  HWND page = view->GetPageWindow();
+  EXPECT_EQ(::GetParent(page), view->m_hWnd);
+  EXPECT_TRUE(::GetWindowLongA(page, GWL_STYLE) & WS_CHILD);
+  EXPECT_TRUE(::IsWindowEnabled(page));
+  EXPECT_TRUE(::IsWindowVisible(page));
+  host.DestroyWindow();
+}
+
 TEST(PageView, UndoAndRedoMenusFollowTheEngineAndPrintingMakesAPdf) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scope(ui);
