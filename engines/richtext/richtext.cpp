@@ -31,7 +31,7 @@ constexpr int kPageGap = 12;                    // pixels between pages
 constexpr int kRulerHeight = 20;                // pixels
 constexpr UINT kMetricFlag = 2;
 
-constexpr int kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+constexpr int kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 
 struct Window {
   Editor ed;
@@ -264,17 +264,27 @@ void ClientToPage(Window& win, int x, int y, int* page, int* tx, int* ty) {
 void Key(Window& win, int vk) {
   Editor& ed = win.ed;
   bool shift = GetKeyState(VK_SHIFT) < 0;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
   long len = ed.doc.Length();
   long to = ed.caret;
   size_t p, c;
   ed.doc.Locate(ed.caret, &p, &c);
+  // Page Up and Page Down move a window's height of 16-pixel lines.
+  RECT client{};
+  GetClientRect(win.hwnd, &client);
+  const size_t page = static_cast<size_t>(std::max(1L, static_cast<long>(client.bottom) / 16));
   switch (vk) {
+    case kVkHome:
+    case kVkEnd:
+      if (ctrl) to = vk == kVkHome ? 0 : len;
+      else to = ed.doc.PosOf(p, vk == kVkHome ? 0 : ed.doc.paras[p].text.size());
+      break;
+    case kVkPrior: to = ed.doc.PosOf(p > page ? p - page : 0, 0); break;
+    case kVkNext: to = p + page < ed.doc.paras.size() ? ed.doc.PosOf(p + page, 0) : len; break;
     case kVkLeft: to = std::max(0L, ed.caret - 1); break;
     case kVkRight: to = std::min(len, ed.caret + 1); break;
     case kVkUp: to = p > 0 ? ed.doc.PosOf(p - 1, c) : 0; break;
     case kVkDown: to = p + 1 < ed.doc.paras.size() ? ed.doc.PosOf(p + 1, c) : len; break;
-    case kVkHome: to = ed.doc.PosOf(p, 0); break;
-    case kVkEnd: to = ed.doc.PosOf(p, ed.doc.paras[p].text.size()); break;
     case VK_DELETE: ed.DeleteForward(); Changed(win); return;
     default: return;
   }

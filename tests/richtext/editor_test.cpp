@@ -685,6 +685,19 @@ TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
   EXPECT_FALSE(RtEditorOf(w_)->HasSelection());
   SendMessageA(w_, WM_KEYDOWN, VK_DELETE, 0);
   EXPECT_EQ(Text(*RtEditorOf(w_)), "abc\nef");
+  // Ctrl+Home and Ctrl+End go to the ends of the text, Page Up and Page Down
+  // as far in a short text.
+  struct Case {
+    int key;
+    bool ctrl;
+    long caret;
+  } cases[] = {{VK_END, true, 6}, {VK_HOME, true, 0}, {VK_NEXT, false, 6}, {VK_PRIOR, false, 0}};
+  for (const Case& k : cases) {
+    platform::SetKeyState(VK_CONTROL, k.ctrl);
+    SendMessageA(w_, WM_KEYDOWN, static_cast<WPARAM>(k.key), 0);
+    platform::SetKeyState(VK_CONTROL, false);
+    EXPECT_EQ(RtEditorOf(w_)->caret, k.caret) << k.key;
+  }
 }
 
 }  // namespace
