@@ -28,16 +28,14 @@ namespace {
 // The dialog procedure of every CDialog: it hands the window to its object
 // at WM_INITDIALOG; from then on the object's window procedure sees
 // everything first.
-INT_PTR AfxDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg != WM_INITDIALOG || CWnd::FromHandlePermanent(hwnd)) return FALSE;
-  auto* dlg = reinterpret_cast<CWnd*>(lParam);
-  if (!dlg) return FALSE;
-  dlg->SubclassWindow(hwnd);
+// Runs a dialog's (or property sheet's) initialisation: a top-level one that
+// it left where the template put it is centred over its owner (kept on the
+// screen).
+template <typename Init>
+INT_PTR InitCentred(HWND hwnd, CWnd* dlg, Init init) {
   RECT before{};
   ::GetWindowRect(hwnd, &before);
-  INT_PTR result = dlg->WindowProc(WM_INITDIALOG, wParam, lParam);
-  // A top-level dialog that its initialisation left where the template put
-  // it is centred over its owner (kept on the screen).
+  INT_PTR result = init();
   RECT after{};
   LONG style = ::GetWindowLongA(hwnd, GWL_STYLE);
   if (::IsWindow(hwnd) && !(style & (WS_CHILD | WS_VISIBLE)) && ::GetWindowRect(hwnd, &after) &&
@@ -45,6 +43,14 @@ INT_PTR AfxDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       before.bottom == after.bottom)
     dlg->CenterWindow();
   return result;
+}
+
+INT_PTR AfxDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_INITDIALOG || CWnd::FromHandlePermanent(hwnd)) return FALSE;
+  auto* dlg = reinterpret_cast<CWnd*>(lParam);
+  if (!dlg) return FALSE;
+  dlg->SubclassWindow(hwnd);
+  return InitCentred(hwnd, dlg, [&] { return dlg->WindowProc(WM_INITDIALOG, wParam, lParam); });
 }
 
 HWND OwnerFor(CWnd* parent) {
@@ -497,7 +503,7 @@ INT_PTR AfxSheetProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
   if (msg != WM_INITDIALOG || CWnd::FromHandlePermanent(hwnd)) return FALSE;
   auto* sheet = reinterpret_cast<CPropertySheet*>(lParam);
   sheet->SubclassWindow(hwnd);
-  return sheet->OnInitDialog();
+  return InitCentred(hwnd, sheet, [&] { return static_cast<INT_PTR>(sheet->OnInitDialog()); });
 }
 
 }  // namespace
@@ -565,9 +571,7 @@ BOOL CPropertySheet::ShowPage(int index, bool byUser) {
     RECT area{9, 7 + kTabHeight + 2, 0, 0};
     ::MapDialogRect(m_hWnd, &area);
     if (tab) {
-      ::GetWindowRect(tab, &area);
-      ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&area.left));
-      ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&area.right));
+      ::GetWindowRect(tab, &area);  // a child's: in the sheet's client coordinates
       ::SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     }
     RECT pr;

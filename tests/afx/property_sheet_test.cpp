@@ -89,6 +89,25 @@ class PropertySheetTabs : public ::testing::Test {
   HINSTANCE oldResources_ = nullptr;
 };
 
+// A sheet is centred as a dialog is (on the screen, without an owner), its
+// caption within reach; its pages sit in the tab control's display area.
+TEST_F(PropertySheetTabs, TheSheetIsCentredWithItsPagesInTheTabControl) {
+  RECT r{};
+  ASSERT_TRUE(::GetWindowRect(sheet_.m_hWnd, &r));
+  EXPECT_GT(r.top, 0);
+  EXPECT_NEAR((r.left + r.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((r.top + r.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+  ClickTab(1);  // a page made after the sheet moved
+  for (Page* page : {&names_, &scale_}) {
+    RECT display{}, placed{};
+    ::GetWindowRect(tabs_, &display);
+    ::SendMessageA(tabs_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    ::GetWindowRect(page->m_hWnd, &placed);
+    EXPECT_EQ(placed.left, display.left);
+    EXPECT_EQ(placed.top, display.top);
+  }
+}
+
 TEST_F(PropertySheetTabs, AClickOnATabTurnsThePageUnlessTheActiveOneRefuses) {
   ClickTab(1);
   ExpectOn(1);
