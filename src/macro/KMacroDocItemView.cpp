@@ -503,6 +503,8 @@ void KMacroDocItemView::ActivateFrame() {
 
 void KMacroDocItemView::OnRunStopped() {
   EndRun();
+  // The run's "Running" gives way to the main window's text at rest.
+  if (CWnd* main = AfxGetMainWnd()) main->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
   if (CFrameWnd* frame = GetParentFrame(); frame && frame->IsWindowVisible()) ActivateFrame();
 }
 

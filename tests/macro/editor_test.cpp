@@ -182,13 +182,23 @@ TEST_F(MacroEditorTest, EditedInTheViewSavedAndReopened) {
 }
 
 TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
+  HWND status = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 10, 10, main_->m_hWnd,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_STATUS_BAR)), nullptr, nullptr);
+  ASSERT_TRUE(status);
+  auto statusText = [status] {
+    char text[200] = {};
+    GetWindowTextA(status, text, sizeof text);
+    return std::string(text);
+  };
   AddMacro("Run", "  Answer = 6 * 7\r\n");
   KMacroDocItemView* view = EditMacroEntry(doc_, "Run");
   ASSERT_TRUE(view);
-  // F5 in the editor runs it; the window stays.
+  // F5 in the editor runs it; the window stays, and the status bar is back
+  // at rest once the run is over.
   MSG key{view->Control().GetSafeHwnd(), WM_KEYDOWN, 0x74, 0};
   EXPECT_TRUE(view->PreTranslateMessage(&key));
   EXPECT_EQ(app_object_->answer, 42);
+  EXPECT_EQ(statusText(), "Ready");
   EXPECT_TRUE(doc_->FindItem("Run"));
   EXPECT_FALSE(GetRunningMacro());
   // Esc while nothing runs does nothing.
@@ -204,14 +214,6 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
 
   // With an error the user is asked; OK shows the window, and the status
   // bar says what the error was.
-  HWND status = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 10, 10, main_->m_hWnd,
-                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_STATUS_BAR)), nullptr, nullptr);
-  ASSERT_TRUE(status);
-  auto statusText = [status] {
-    char text[200] = {};
-    GetWindowTextA(status, text, sizeof text);
-    return std::string(text);
-  };
   AddMacro("Fails", "  Answer = 1 / 0\r\n");
   KMacroDocItem* item = OpenMacroItem(doc_, "Fails");
   ASSERT_TRUE(item);
