@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -71,6 +72,18 @@ class TempFile {
       }
       fd_ = -1;
     }
+    // The picture gets the permissions of the file it replaces, else those
+    // of any new file (the temporary file is readable by its owner only).
+    struct stat existing {};
+    mode_t mode = 0;
+    if (stat(target_.c_str(), &existing) == 0) {
+      mode = existing.st_mode & 07777;
+    } else {
+      const mode_t mask = umask(0);
+      umask(mask);
+      mode = 0666 & ~mask;
+    }
+    chmod(path_.c_str(), mode);
     if (rename(path_.c_str(), target_.c_str()) != 0)
       return Fail(error, "Cannot create \"" + target_ + "\": " + std::strerror(errno));
     committed_ = true;

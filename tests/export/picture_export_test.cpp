@@ -294,6 +294,22 @@ TEST(PictureExport, RecordingsBecomePlaceableMetafilesAndRasters) {
   EXPECT_FALSE(fs::exists(TempPath("none.wmf")));
 }
 
+// A new picture is as readable as any new file; one written over another
+// keeps that file's permissions.
+TEST(PictureExport, PicturesGetTheUsualFilePermissions) {
+  Surface owned = SamplePage();
+  std::string why;
+  const std::string path = TempPath("mode.png");
+  fs::remove(path);
+  const mode_t mask = umask(022);
+  ASSERT_TRUE(pe::WriteRaster(owned.get(), pe::Format::Png, pe::Options(), path, &why)) << why;
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
+  fs::permissions(path, fs::perms(0640));
+  ASSERT_TRUE(pe::WriteRaster(owned.get(), pe::Format::Png, pe::Options(), path, &why)) << why;
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+  umask(mask);
+}
+
 TEST(PictureExport, BadInputIsRefusedAndLeavesNoFileBehind) {
   std::string why;
   for (auto [w, h] : {std::pair{0, 10}, {10, 0}, {-5, 10}, {pe::kMaxSide + 1, 10}, {10, 1 << 30}}) {
