@@ -41,7 +41,8 @@ bool DoMacrosDialog(KNBDirectoryEntry* owner) {
       CreateMacroInNotebook(dlg.m_strName, dlg.m_strSource, dlg.m_strBinding, dlg.m_strDescription);
       return !owner || owner == dlg.m_pSelectedEntry;
     case KMacrosDlg::kEdit:
-      if (owner == dlg.m_pSelectedEntry) return true;
+      // The macro opens in its window here, also when it is the entry the
+      // dialog was opened for: opening that entry makes no window.
       if (dlg.m_pNotebook) {
         Activate(dlg.m_pNotebook);
         EditMacroEntry(dlg.m_pNotebook, dlg.m_strName);

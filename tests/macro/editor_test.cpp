@@ -300,6 +300,15 @@ TEST_F(MacroEditorTest, MacrosDialogRunsAndCreates) {
   EXPECT_TRUE(RunMacroInWindow(doc_->FindEntry("Chosen"), doc_));
   EXPECT_EQ(app_object_->answer, 10);
 
+  // Edit, from the notebook window's Open of that macro: its window opens.
+  ui_.Dialog().Set(1316, "Chosen").Press(1314);
+  EXPECT_FALSE(DoMacrosDialog(doc_->FindEntry("Chosen")));
+  KItem* edited = doc_->FindItem("Chosen");
+  ASSERT_TRUE(edited);
+  ASSERT_TRUE(edited->GetView());
+  EXPECT_TRUE(edited->GetView()->GetParentFrame()->IsWindowVisible());
+  edited->GetView()->GetParentFrame()->SendMessage(WM_CLOSE, 0, 0);
+
   doc_->SetTitle("Book");
   ui_.Dialog().Set(1316, "Fresh").Press(1314);
   ui_.Dialog("Create Macro").Set(1332, "Book").Set(1323, "new one").Press(IDOK);
