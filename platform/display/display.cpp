@@ -586,19 +586,22 @@ void Button(const xcb_button_press_event_t* e, bool press) {
   // released one taken away.
   uint16_t state = e->state;
   if (!press) state &= static_cast<uint16_t>(~(XCB_BUTTON_MASK_1 << (e->detail - 1)));
-  // A second press of the same button soon after at about the same place is a
-  // double click (WM_xBUTTONDBLCLK = WM_xBUTTONDOWN + 2); a third starts over.
+  // A second press of the same button soon after at about the same place on
+  // the screen is a double click (WM_xBUTTONDBLCLK = WM_xBUTTONDOWN + 2); a
+  // third starts over. The place is the screen's: a window dragged by its
+  // caption keeps the pointer where it was within it, and a quick second drag
+  // is no double click.
   UINT doubleMsg = 0;
   if (press) {
     auto& d = *g_display;
     bool again = d.lastWindow == e->event && d.lastButton == e->detail && e->time - d.lastTime <= kDoubleClickMs &&
-                 std::abs(e->event_x - d.lastX) <= kDoubleClickSlop && std::abs(e->event_y - d.lastY) <= kDoubleClickSlop;
+                 std::abs(e->root_x - d.lastX) <= kDoubleClickSlop && std::abs(e->root_y - d.lastY) <= kDoubleClickSlop;
     if (again) doubleMsg = client + 2;
     d.lastWindow = again ? 0 : e->event;
     d.lastButton = e->detail;
     d.lastTime = e->time;
-    d.lastX = e->event_x;
-    d.lastY = e->event_y;
+    d.lastX = e->root_x;
+    d.lastY = e->root_y;
   }
   Mouse(e->event, e->event_x, e->event_y, e->root_x, e->root_y, state, client, nc, extra, doubleMsg);
 }

@@ -970,6 +970,30 @@ TEST_F(DisplayTest, AWindowDraggedByItsCaptionMovesWithThePointer) {
   EXPECT_EQ(r.top, 88);
 }
 
+// A quick drag by the caption and a second press there: the pointer sits
+// where it was within the window, but not on the screen, so it is no double
+// click (the window neither maximises nor takes WM_NCLBUTTONDBLCLK).
+TEST_F(DisplayTest, APressRightAfterADragByTheCaptionIsNoDoubleClick) {
+  HWND hwnd = FocusedFrame("Flick");
+  ASSERT_TRUE(hwnd);
+  RECT before{};
+  GetWindowRect(hwnd, &before);
+  Background flick("sleep 0.3; DISPLAY=" + display_ +
+                   " xdotool mousemove 100 12 mousedown 1 mousemove 120 30 mousemove 140 52 mouseup 1 sleep 0.2"
+                   " mousedown 1 mouseup 1");
+  auto presses = [&] {
+    return std::count_if(log_.begin(), log_.end(), [&](const MSG& m) {
+      return m.hwnd == hwnd && (m.message == WM_NCLBUTTONDOWN || m.message == WM_NCLBUTTONDBLCLK);
+    });
+  };
+  EXPECT_TRUE(PumpUntil([&] { return flick.Done() && presses() == 2; })) << presses();
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  EXPECT_EQ(r.left, before.left + 40);
+  EXPECT_FALSE(Received(hwnd, WM_NCLBUTTONDBLCLK, HTCAPTION));
+  EXPECT_FALSE(IsZoomed(hwnd));
+}
+
 TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
   platform::RegisterControlClasses();
   platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
