@@ -199,6 +199,10 @@ void KFitWizard::LayoutPage() {
       Place(kColumnList, 166, 39, 256, 93);
       break;
   }
+  // The fit page's texts reach under its buttons: the buttons stay on top.
+  for (int id = kButton1; id <= kButton4; ++id)
+    if (HWND button = ::GetDlgItem(m_hWnd, id))
+      ::SetWindowPos(button, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void KFitWizard::FillList(int id, UINT reset, UINT add, UINT select, const std::vector<std::string>& items,

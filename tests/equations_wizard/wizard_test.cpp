@@ -144,6 +144,16 @@ TEST_F(Wizard, WalkThePagesToFinish) {
   EXPECT_EQ(Text(KFitWizard::kResultsEdit).substr(0, 9), "Parameter");
   EXPECT_TRUE(Enabled(IDOK));
   EXPECT_EQ(wizard_.GetPageBitmap(), nullptr) << "the fit page has no picture";
+  // Its texts reach under the buttons: the buttons lie above them.
+  auto above = [this](int upper, int lower) {
+    for (HWND c = GetWindow(wizard_.m_hWnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (c == GetDlgItem(wizard_.m_hWnd, upper)) return true;
+      if (c == GetDlgItem(wizard_.m_hWnd, lower)) return false;
+    }
+    return false;
+  };
+  EXPECT_TRUE(above(KFitWizard::kButton1, KFitWizard::kTitle));
+  EXPECT_TRUE(above(KFitWizard::kButton2, KFitWizard::kInstruction));
 
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(g.GetPage(), KFitGuru::kPageResults);
