@@ -612,8 +612,9 @@ void KNotebookApp::OnPauseRecording() {
 }
 
 void KNotebookApp::OnUpdatePauseRecording(CCmdUI* cmdUI) {
+  // Nothing to pause or resume without a recording.
   cmdUI->SetCheck(m_pRecorder && m_pRecorder->m_bPaused);
-  cmdUI->Enable(TRUE);
+  cmdUI->Enable(m_pRecorder != nullptr);
 }
 
 void KNotebookApp::OnStopRecording() {

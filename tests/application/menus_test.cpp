@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,8 @@ TEST_F(MenusTest, UpdateHandlersSetTheWorksheetAndPageItems) {
   EXPECT_TRUE(Enabled(edit, 57634));
   HMENU tools = Open("&Tools");
   EXPECT_TRUE(Enabled(tools, 32944));
-  EXPECT_FALSE(Enabled(tools, 32993));
+  // Nothing to pause without a recording.
+  EXPECT_FALSE(Enabled(tools, 32996));
 
   CView* page = NewPage();
   ASSERT_NE(page, nullptr);
@@ -214,13 +216,18 @@ TEST_F(MenusTest, RecordShowsTheRecordingBarAndItsButtonsPauseAndStop) {
   frame_->SendMessage(WM_COMMAND, 32944, 0);
   ASSERT_NE(GetActiveRecorder(), nullptr);
   EXPECT_TRUE(bar->IsWindowVisible());
-  // Stop Recording is offered in every window's menu while recording.
+  // Stop Recording is offered once in every window's menu while recording:
+  // the Record item turns into it.
   for (CView* view : {worksheet_, notebook_->GetBrowserView(), NewPage(), NewItem(NBE_REPORT)}) {
     ASSERT_NE(view, nullptr);
     Activate(view);
     HMENU tools = Open("&Tools");
     ASSERT_NE(tools, nullptr);
-    EXPECT_TRUE(Enabled(tools, 32993));
+    std::vector<std::string> items = Items(tools);
+    for (std::string& item : items) std::erase(item, '&');
+    EXPECT_EQ(std::count(items.begin(), items.end(), "Stop Recording"), 1);
+    EXPECT_TRUE(Enabled(tools, 32944));
+    EXPECT_TRUE(Enabled(tools, 32996));
   }
   // A click on the bar's Pause, then on its Stop.
   auto click = [&](int button) {
@@ -258,5 +265,73 @@ TEST_F(MenusTest, MacrosBoundToAPopupLandInTheItemWindowsMenus) {
     EXPECT_EQ(Items(edit).back(), "Report");
     HMENU popup = Open("My Macros");
     EXPECT_EQ(Items(popup), std::vector<std::string>{"Tidy"});
+  }
+}
+
+// The mnemonics of a popup are unique, and the key shown after a tab is the
+// one the window's key table gives the command.
+TEST_F(MenusTest, MnemonicsAreUniqueInEachPopupAndKeyTextsMatchTheKeyTables) {
+  struct Table {
+    HMENU bar;
+    HACCEL keys;
+  };
+  // A window without a key table of its own goes by the main window's.
+  auto shared = [&](CDocTemplate* t) {
+    auto* m = static_cast<CMultiDocTemplate*>(t);
+    return Table{m->m_hMenuShared, m->m_hAccelTable ? m->m_hAccelTable : frame_->m_hAccelTable};
+  };
+  std::vector<std::pair<const char*, Table>> tables = {
+      {"main", {frame_->m_hMenuDefault, frame_->m_hAccelTable}},
+      {"notebook", shared(app_->m_pNotebookTemplate)},
+      {"worksheet", shared(app_->m_pWorksheetTemplate)},
+      {"page", shared(app_->m_pPageTemplate)},
+      {"report", shared(app_->m_pReportTemplate)},
+      {"column statistics", shared(app_->m_pColStatsTemplate)},
+  };
+  // "Ctrl+Shift+X", "F5", "Del", "Ins" as an accelerator's flags and key.
+  auto parse = [](std::string text, BYTE& flags, WORD& key) {
+    flags = FVIRTKEY;
+    for (auto [prefix, flag] : {std::pair{"Ctrl+", FCONTROL}, {"Shift+", FSHIFT}, {"Alt+", FALT}})
+      if (text.rfind(prefix, 0) == 0) {
+        flags |= flag;
+        text.erase(0, std::string(prefix).size());
+      }
+    if (text == "Del") key = VK_DELETE;
+    else if (text == "Ins") key = VK_INSERT;
+    else if (text.size() > 1 && text[0] == 'F') key = static_cast<WORD>(VK_F1 + std::stoi(text.substr(1)) - 1);
+    else if (text.size() == 1) key = static_cast<WORD>(text[0]);
+    else return false;
+    return true;
+  };
+  for (auto& [name, table] : tables) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(table.bar && table.keys);
+    std::vector<ACCEL> keys(static_cast<size_t>(CopyAcceleratorTableA(table.keys, nullptr, 0)));
+    CopyAcceleratorTableA(table.keys, keys.data(), static_cast<int>(keys.size()));
+    std::vector<HMENU> popups = {table.bar};
+    for (int i = 0, n = GetMenuItemCount(table.bar); i < n; ++i)
+      if (HMENU sub = GetSubMenu(table.bar, i)) popups.push_back(sub);
+    for (HMENU popup : popups) {
+      std::string seen;
+      for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i) {
+        std::string text = Text(popup, i);
+        SCOPED_TRACE(text);
+        size_t tab = text.find('\t');
+        std::string label = text.substr(0, tab);
+        if (size_t amp = label.find('&'); amp != std::string::npos && amp + 1 < label.size()) {
+          char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(label[amp + 1])));
+          EXPECT_EQ(seen.find(letter), std::string::npos) << "mnemonic " << letter << " twice";
+          seen += letter;
+        }
+        if (tab == std::string::npos || GetSubMenu(popup, i)) continue;
+        BYTE flags = 0;
+        WORD key = 0;
+        ASSERT_TRUE(parse(text.substr(tab + 1), flags, key));
+        UINT id = GetMenuItemID(popup, i);
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const ACCEL& a) {
+          return a.cmd == id && a.key == key && (a.fVirt & ~FNOINVERT) == flags;
+        })) << "no such key for command " << id;
+      }
+    }
   }
 }
