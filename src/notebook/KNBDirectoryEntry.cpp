@@ -1,6 +1,7 @@
 #include "notebook/KNBDirectoryEntry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <iterator>
 #include <memory>
@@ -33,8 +34,9 @@ namespace {
 class EntrySlots {
  public:
   void* Take() {
-    if (!m_free) Grow();
     Slot* slot = m_free;
+    if (!slot) [[unlikely]]
+      return TakeAfterGrowing();
     ENTRY_UNPOISON(slot, sizeof(Slot));
     m_free = slot->next;
     return slot;
@@ -65,10 +67,12 @@ class EntrySlots {
     m_free = slot;
     ENTRY_POISON(slot, sizeof(Slot));
   }
-  void Grow() {
+  // Out of line, so that taking a free slot needs no stack frame.
+  [[gnu::noinline]] void* TakeAfterGrowing() {
     m_blocks.push_back(std::make_unique<Slot[]>(kPerBlock));
     Slot* block = m_blocks.back().get();
     for (size_t i = kPerBlock; i-- > 0;) Free(&block[i]);
+    return Take();
   }
   std::vector<std::unique_ptr<Slot[]>> m_blocks;
   Slot* m_free = nullptr;
@@ -80,9 +84,17 @@ class EntrySlots {
 
 // Never destroyed: entries of documents that outlive the statics still
 // have their memory.
-EntrySlots& Slots() {
+std::atomic<EntrySlots*> gSlots{nullptr};
+
+[[gnu::noinline]] EntrySlots& MakeSlots() {
   static EntrySlots* slots = new EntrySlots;
+  gSlots.store(slots, std::memory_order_release);
   return *slots;
+}
+
+EntrySlots& Slots() {
+  EntrySlots* slots = gSlots.load(std::memory_order_acquire);
+  return slots ? *slots : MakeSlots();
 }
 
 // Releases a storage reference when it goes out of scope.
