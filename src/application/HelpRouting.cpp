@@ -152,7 +152,12 @@ BOOL RouteHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR data) 
                      "You must have Microsoft Internet Explorer 4.01 or higher to view the RQV help file.");
       return 1;
     }
-    return WinHelpA(window, helpFile, command, data);
+    // Nothing here shows a help file the help viewer cannot open: say so
+    // rather than leave the command without an answer.
+    if (!WinHelpA(window, helpFile, command, data))
+      ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+                     "Cannot find %s.\nPlease reinstall help file.", path.c_str());
+    return 1;
   }
   std::string file;
   if (!base.empty() && ext == ".chm") {

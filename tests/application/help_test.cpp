@@ -77,6 +77,11 @@ TEST_F(HelpFixture, DisabledHtmlHelpSendsHlpFilesToWinHelpAndShowsTheNotice) {
   EXPECT_EQ(ui_.boxes()[0].caption, "RQV Help");
   EXPECT_EQ(g_winHelp.size(), 1u);
   EXPECT_TRUE(g_launched.empty());
+  // A file the viewer cannot open is reported, not passed over in silence.
+  platform::SetHelpHook([](const platform::HelpRequest&) -> BOOL { return FALSE; });
+  EXPECT_EQ(RouteHelp(nullptr, "/prog/missing.hlp", HELP_CONTENTS, 0), 1);
+  ASSERT_EQ(ui_.boxes().size(), 2u);
+  EXPECT_NE(ui_.boxes()[1].text.find("Cannot find /prog/missing.hlp."), std::string::npos);
 }
 
 TEST_F(HelpFixture, EnabledHtmlHelpOpensTheTopicThroughTheBrowser) {
