@@ -18,6 +18,9 @@ namespace {
 constexpr char kMagic[4] = {'V', 'N', 'P', 'G'};
 constexpr BYTE kRoleTree = 0, kRoleDocument = 1, kRoleData = 2;
 constexpr size_t kMaxText = 1u << 24;
+// A value's key holds in its high word a plot or tuple dimension (1 to 3) or
+// an axis side (1 to 8).
+constexpr DWORD kMaxSubKey = 8;
 
 bool KnownFormat(DWORD code) {
   return code == PAGE_FORMAT_CURRENT || (code >= PAGE_FORMAT_OLDEST && code <= 0x70000 && (code & 0xFFFF) == 0);
@@ -517,7 +520,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       DWORD key;
       std::memcpy(&key, at, 4);
       size_t id = key & 0xFFFF;
-      if (id >= storedCount || key <= lastKey || (key >> 16) > 5 || !(storedTable[id].kinds & kindBit))
+      if (id >= storedCount || key <= lastKey || (key >> 16) > kMaxSubKey || !(storedTable[id].kinds & kindBit))
         return PAGE_E_CONVERT;
       lastKey = key;
       size_t size = storedTable[id].size;

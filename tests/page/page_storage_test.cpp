@@ -35,8 +35,14 @@ class PageStorageTest : public PageFixture {
     PAGEHANDLE axis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(g, 588, 0));
     double max = 123.456;
     PageSetObjectAttribute(axis, 1031, P(&max));
+    // Values of an axis side (3) and the lines of the high sides (up to 8,
+    // a 3-D graph's back grids), each stored under the side's key.
     PageSetObjectAttribute(axis, 1034, 3);
     PageSetObjectAttribute(axis, 1059, 77);
+    for (LONG side : {6, 7, 8}) {
+      PageSetObjectAttribute(axis, 1034, side);
+      PageSetObjectAttribute(axis, 1059, 70 + side);
+    }
     PageSetObjectAttribute(axis, 1034, 1);
     PAGEHANDLE legend = PageCreateChildObject(page_, PAGE_KIND_TEXT);
     PageSetObjectAttribute(legend, 1280, P("Legend \xC3\xA9"));
