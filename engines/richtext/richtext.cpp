@@ -920,9 +920,7 @@ BOOL RtPasteFormat(HWND w, UINT format, int aspect, HANDLE) {
   if (!win || aspect != 1) return FALSE;
   if (format != CF_TEXT && format != RtClipboardFormat(w)) return FALSE;
   if (format == CF_TEXT) {
-    const char* t = platform::GetClipboardText();
-    if (!t || !*t) return FALSE;
-    win->ed.InsertText(richtext::FromUtf8(t));
+    if (!win->ed.PasteText()) return FALSE;  // one paragraph per line, whatever its line ends
   } else if (!win->ed.PasteRtf()) {
     return FALSE;
   }

@@ -238,6 +238,25 @@ class EditorWindow : public ::testing::Test {
   HWND w_ = nullptr;
 };
 
+// Plain text pasted as such makes one paragraph per line, whether its lines
+// end in CR LF (as other programs' text arrives) or LF.
+TEST_F(EditorWindow, PastedPlainTextMakesOneParagraphPerLine) {
+  long line[2] = {}, col[2] = {};
+  const char* texts[] = {"a\nb", "a\r\nb"};
+  for (int i = 0; i < 2; ++i) {
+    Load("");
+    platform::SetClipboardText(texts[i]);
+    ASSERT_TRUE(RtPasteFormat(w_, CF_TEXT, 1, nullptr));
+    long line2 = 0;
+    int c1 = 0, c2 = 0;
+    RtGetSelection(w_, &line[i], &c1, &line2, &c2);  // the caret: no selection
+    col[i] = c1;
+  }
+  EXPECT_EQ(line[1], line[0]);
+  EXPECT_EQ(col[1], col[0]);
+  EXPECT_EQ(col[0], 1);
+}
+
 TEST_F(EditorWindow, BufferRoundTripsByteForByte) {
   // A report of about 40 KB: formatted paragraphs with tabs.
   Editor ed;
