@@ -92,7 +92,24 @@ TEST_F(Tips, DialogNextTipKeepsTheBoxAndCloseStoresStartUp) {
   EXPECT_EQ(Shown(), "Three\n");
   // Without a file the Next Tip button is disabled.
   std::filesystem::remove(dir_ + "/tips.txt");
-  driver_.Dialog("Tip of the Day").Call([](HWND h) { EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(h, 1002))); }).Press(IDOK);
+  // Its message shows: the tip's text lies above the frame around it, which
+  // is drawn first.
+  driver_.Dialog("Tip of the Day")
+      .Call([](HWND h) {
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(h, 1002)));
+        HWND tip = ::GetDlgItem(h, 1004);
+        RECT text{};
+        ::GetWindowRect(tip, &text);
+        bool tipSeen = false;
+        for (HWND c = ::GetWindow(h, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+          RECT r{};
+          ::GetWindowRect(c, &r);
+          if (c == tip) tipSeen = true;
+          else if (r.left <= text.left && r.top <= text.top && r.right >= text.right && r.bottom >= text.bottom)
+            EXPECT_TRUE(tipSeen) << "a control covers the tip";
+        }
+      })
+      .Press(IDOK);
   CTipDlg dlg(nullptr, dir_.c_str());
   dlg.DoModal();
 }
