@@ -612,8 +612,11 @@ void KMacroOptions::FillNotebookList() {
   ::SendDlgItemMessageA(m_hWnd, kOptSavedIn, CB_RESETCONTENT, 0, 0);
   for (KNotebookDoc* doc : ListedNotebooks()) {
     const std::string text = NotebookPathOrTitle(doc);
-    const bool knb = text.size() >= 4 && Lower(text.substr(text.size() - 4)) == ".knb";
-    if (knb || dynamic_cast<KRQVNotebookDoc*>(doc))
+    const std::string ext = text.size() >= 4 ? Lower(text.substr(text.size() - 4)) : std::string();
+    // The program's own hidden notebooks of other kinds (the graph gallery,
+    // page templates, the equation library) are no place for a recording.
+    if (ext == ".kgg" || ext == ".knt" || ext == ".kfl") continue;
+    if (ext == ".knb" || dynamic_cast<KRQVNotebookDoc*>(doc))
       ::SendDlgItemMessageA(m_hWnd, kOptSavedIn, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
   if (m_strSavedIn.empty()) m_strSavedIn = DefaultLibrary();

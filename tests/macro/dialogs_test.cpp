@@ -285,6 +285,27 @@ TEST_F(MacroDialogsTest, MacroOptionsBuildsTheBinding) {
   }
 }
 
+// A recording stored without a notebook named goes to one the user keeps,
+// not to the program's hidden graph gallery, page templates or equation library.
+TEST_F(MacroDialogsTest, SavedInListsNoSpecialNotebooks) {
+  KRQVNotebookDoc gallery, templates, library;
+  const char* paths[] = {"/tmp/GALLERY.KGG", "/tmp/Templates.knt", "/tmp/Equations.KFL"};
+  KRQVNotebookDoc* specials[] = {&gallery, &templates, &library};
+  for (int i = 0; i < 3; ++i) {
+    specials[i]->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(specials[i]->OnNewDocument());
+    specials[i]->SetPathName(paths[i], FALSE);
+  }
+  MacroUiHooks().notebooks = [&] { return std::vector<KNotebookDoc*>{&gallery, &templates, &library, &first_}; };
+  std::vector<std::string> listed;
+  ui_.Dialog("Macro Options").Call([&](HWND d) { listed = ComboItems(d, 1332); }).Press(IDOK);
+  KMacroOptions dlg(KMacroOptions::kRecordNew);
+  dlg.m_strName = "Recorded";
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(listed, std::vector<std::string>{"First"});
+  EXPECT_EQ(dlg.m_strSavedIn, "First");
+}
+
 TEST_F(MacroDialogsTest, MacroOptionsRefusals) {
   AddMacro(first_, "Taken");
   struct Case {
