@@ -375,6 +375,14 @@ void platform::DropCharactersOfKey(const MSG& key) {
   }
 }
 
+namespace {
+// A system key message with Alt held (its context bit, 29); F10 alone is a
+// system key too, without Alt.
+bool AltInKeyMessage(const MSG& msg) {
+  return (msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSCHAR) && (msg.lParam & (LPARAM{1} << 29));
+}
+}  // namespace
+
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
   if (!msg || !hwnd) return 0;
   auto it = M().accels.find(reinterpret_cast<uintptr_t>(table));
@@ -383,7 +391,7 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
   bool chr = msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
   if (!keyDown && !chr) return 0;
   BYTE shifts = static_cast<BYTE>((GetKeyState(VK_SHIFT) < 0 ? FSHIFT : 0) | (GetKeyState(VK_CONTROL) < 0 ? FCONTROL : 0) |
-                                  (GetKeyState(VK_MENU) < 0 || msg->message == WM_SYSKEYDOWN ? FALT : 0));
+                                  (GetKeyState(VK_MENU) < 0 || AltInKeyMessage(*msg) ? FALT : 0));
   for (const ACCEL& a : it->second) {
     if (a.fVirt & FVIRTKEY) {
       if (!keyDown || a.key != msg->wParam) continue;

@@ -98,6 +98,26 @@ TEST(Menus, ResourcesPopupsAndAccelerators) {
   EXPECT_EQ(TranslateAcceleratorA(top, table, &msg), 1);
   platform::SetKeyState(VK_CONTROL, false);
   DestroyAcceleratorTable(table);
+  // F10 comes as a system key without Alt: it reaches F10's command, not
+  // Alt+F10's; with Alt (context bit 29) the other way round.
+  ACCEL keys[] = {{FVIRTKEY, VK_F10, 200}, {FVIRTKEY | FALT, VK_F10, 201}};
+  table = CreateAcceleratorTableA(keys, 2);
+  static std::vector<WORD> commands;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_COMMAND) commands.push_back(LOWORD(w));
+    return DefWindowProcA(h, m, w, l);
+  };
+  wc.lpszClassName = "WindowsTestCommands";
+  RegisterClassA(&wc);
+  HWND target = CreateWindowExA(0, "WindowsTestCommands", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  for (LPARAM context : {LPARAM{0}, LPARAM{1} << 29}) {
+    MSG f10{target, WM_SYSKEYDOWN, VK_F10, context, 0, {}};
+    EXPECT_EQ(TranslateAcceleratorA(target, table, &f10), 1);
+  }
+  EXPECT_EQ(commands, (std::vector<WORD>{200, 201}));
+  DestroyWindow(target);
+  DestroyAcceleratorTable(table);
 
   DestroyWindow(top);
   EXPECT_FALSE(IsMenu(m));  // the window's menu bar goes with it
