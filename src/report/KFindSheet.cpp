@@ -202,6 +202,12 @@ void KFindSheet::SetButtonsForPage(int page) {
 BOOL KFindSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   const bool fromButton = lParam != 0 && id >= 1 && id <= 4 && HIWORD(wParam) == BN_CLICKED;
+  // Esc closes the sheet as its Close button does (hiding it would leave the
+  // report's Find and Go To off).
+  if (!fromButton && id == IDCANCEL) {
+    OnClose();
+    return TRUE;
+  }
   if (!fromButton) return CPropertySheet::OnCommand(wParam, lParam);
   switch (id) {
     case 1: OnReplace(); break;

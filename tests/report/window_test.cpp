@@ -382,6 +382,22 @@ TEST_F(ReportWindowTest, FindSheetGoesWithTheReportWindow) {
   EXPECT_EQ(KReportClientItemView::activeFindSheet, nullptr);
 }
 
+// Esc closes the sheet as Close does, so Find can open it again.
+TEST_F(ReportWindowTest, EscapeClosesTheFindSheet) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  view->OpenFindSheet(0);
+  KFindSheet* sheet = KReportClientItemView::activeFindSheet;
+  ASSERT_TRUE(sheet);
+  MSG esc{sheet->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  IsDialogMessageA(sheet->m_hWnd, &esc);
+  EXPECT_EQ(KReportClientItemView::activeFindSheet, nullptr);
+  view->OpenFindSheet(0);
+  EXPECT_TRUE(KReportClientItemView::activeFindSheet);
+  item->Close(FALSE);
+}
+
 TEST_F(ReportWindowTest, DateAndTimeGoesInAsFieldOrTextAndIsRecorded) {
   KReportClientItem* item = NewReport(doc_);
   ASSERT_TRUE(item);
