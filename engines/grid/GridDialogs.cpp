@@ -46,7 +46,7 @@ const std::vector<GridDialogLayout>& Layouts() {
        "GRIDINSERT",
        {{"shift", GRIDDLG_SHIFT_VERTICAL, Kind::kRadio, "Shift cells &down", "down"},
         {"shift", GRIDDLG_SHIFT_HORIZONTAL, Kind::kRadio, "Shift cells &right", "right"},
-        {"shift", GRIDDLG_SHIFT_ROWS, Kind::kRadio, "Entire &row", "rows"},
+        {"shift", GRIDDLG_SHIFT_ROWS, Kind::kRadio, "Entire ro&w", "rows"},
         {"shift", GRIDDLG_SHIFT_COLUMNS, Kind::kRadio, "Entire &column", "columns"}}},
       {"griddelete",
        "GRIDDELETE",
@@ -111,6 +111,20 @@ struct Running {
   std::map<std::string, std::string>* fields;
 };
 
+// Over the owner's top-level window (the screen without one), kept on the
+// screen, as the program's other dialogs are placed.
+void CentreOverOwner(HWND dialog) {
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  RECT over{0, 0, screenW, screenH};
+  if (HWND owner = GetWindow(dialog, GW_OWNER)) GetWindowRect(GetAncestor(owner, GA_ROOT), &over);
+  RECT box{};
+  GetWindowRect(dialog, &box);
+  const int w = box.right - box.left, h = box.bottom - box.top;
+  const int x = std::clamp<int>(over.left + (over.right - over.left - w) / 2, 0, std::max(0, screenW - w));
+  const int y = std::clamp<int>(over.top + (over.bottom - over.top - h) / 2, 0, std::max(0, screenH - h));
+  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
@@ -122,6 +136,7 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         else if (c.kind == Kind::kCheck) CheckDlgButton(dialog, c.id, value == "1" ? BST_CHECKED : BST_UNCHECKED);
         else CheckDlgButton(dialog, c.id, value == c.value ? BST_CHECKED : BST_UNCHECKED);
       }
+      CentreOverOwner(dialog);
       return TRUE;
     }
     case WM_COMMAND: {
