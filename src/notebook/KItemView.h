@@ -19,6 +19,9 @@ class KDataTable;
 // Message of the application to the current worksheet or page view: the
 // left button was released; lParam holds the point in screen coordinates.
 constexpr UINT WM_KR_LBUTTONRELEASED = 0x417;
+// Posted by the notebook to its current worksheet's view when an equation
+// item is opened; lParam: the curve-fit item.
+constexpr UINT WM_KR_START_REGRESSION = 1230;
 // Command of the File/Print entry of the Excel container and report menus.
 constexpr UINT ID_KR_PRINT_NO_DIALOG = 35017;
 

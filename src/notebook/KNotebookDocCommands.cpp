@@ -182,7 +182,7 @@ BOOL KNotebookDoc::OpenFitWizard(KItem* fitItem) {
       return TRUE;
     }
   } else if (CView* view = GetCurrentWorksheetView(); view && view->GetSafeHwnd()) {
-    view->PostMessage(1230, 0, item);
+    view->PostMessage(WM_KR_START_REGRESSION, 0, item);
     return TRUE;
   }
   return GetNotebookHost()->RunCurveFitEngine(fitItem);

@@ -9,16 +9,11 @@
 #include "worksheet/KDWItemView.h"
 
 // Command ids of the product's worksheet commands.
-constexpr UINT ID_WKS_SELECT_ALL = 57642;
 constexpr UINT ID_WKS_FORMAT_CELLS = 32992;
 constexpr UINT ID_WKS_COLUMN_ROW_TITLES = 32797;
 constexpr UINT ID_WKS_REGRESSION_WIZARD = 32815;
-constexpr UINT ID_WKS_FILE_PRINT = 57607;
 constexpr UINT ID_WKS_PRINT_WITH_DIALOG = 35017;
 constexpr UINT ID_WKS_FILE_IMPORT = 32773;
-// Posted by the notebook when an equation item is opened while this
-// worksheet is current; lParam: the curve-fit item.
-constexpr UINT WM_KR_START_REGRESSION = 1230;
 
 class KRQVDWClientItemView : public KDWItemView {
   DECLARE_DYNCREATE(KRQVDWClientItemView)

@@ -83,7 +83,7 @@ TEST_F(ProductView, SelectAllSelectsTheUsedRangeAndIsRecorded) {
   CRecorder recorder;
   recorder.m_bRecording = 1;
   SetActiveRecorder(&recorder);
-  view_->SendMessage(WM_COMMAND, ID_WKS_SELECT_ALL, 0);
+  view_->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL, 0);
   SetActiveRecorder(nullptr);
   RECT selection{};
   view_->GetSelection(&selection);
