@@ -421,6 +421,13 @@ class TakenObjects {
 };
 PageState* StateOf(PAGEHANDLE page);
 
+// Asks for the first lines of an object's values ahead of their use.
+inline void PrefetchValues(const Object& o) {
+  const char* at = reinterpret_cast<const char*>(o.attrs.data());
+  size_t bytes = std::min<size_t>(o.attrs.size() * sizeof(Slot), 256);
+  for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(at + k);
+}
+
 // Plain attribute storage, no operations and no facets.
 inline const Value* FindValue(const Object& o, DWORD key) {
   auto it = std::lower_bound(o.attrs.begin(), o.attrs.end(), key,

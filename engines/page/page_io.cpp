@@ -802,10 +802,22 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
       WriteObject(w, stored, *data, 0, kRoleData);
       ++count;
     }
-    ForEachInTree(*p, [&](const Object& o) {
+    // The objects in order first, then their values: each object's values
+    // lie in a block of their own, asked for a few objects ahead so that
+    // they are at hand when written.
+    std::vector<const Object*> list;
+    Spare<const Object*>::Take(&list);
+    list.reserve(PageObjectCount());
+    ForEachInTree(*p, [&](const Object& o) { list.push_back(&o); });
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i + 2 * kAhead < list.size()) __builtin_prefetch(list[i + 2 * kAhead]);
+      if (i + kAhead < list.size()) PrefetchValues(*list[i + kAhead]);
+      const Object& o = *list[i];
       WriteObject(w, stored, o, o.handle == page ? 0 : o.parent, kRoleTree);
-      ++count;
-    });
+    }
+    count += static_cast<DWORD>(list.size());
+    Spare<const Object*>::Give(&list);
     w.PutU32(countAt, count);
     bool own = data && data->ownGrid && !(FindValue(*data, 3584) && FindValue(*data, 3584)->i);
     w.U32(own ? 1 : 0);
