@@ -605,7 +605,14 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       TypeChar(hwnd, page, *st, wParam);
       return 0;
     case WM_KEYDOWN:
-      if (!st->typing) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_KEYUP:
+      // Keys the window does not use go to the window it sits in, whose
+      // view keys (zoom, scrolling) work while the page has the focus;
+      // releases always go, so that the view never keeps a key held.
+      if (!st->typing || msg == WM_KEYUP) {
+        HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+        return parent ? SendMessageA(parent, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
+      }
       if (wParam == VK_ESCAPE) EndTyping(hwnd, page, *st);
       return 0;
     case WM_KILLFOCUS:

@@ -27,6 +27,8 @@ BEGIN_MESSAGE_MAP(KPageClientItemView, KPickeeView)
 ON_UPDATE_COMMAND_UI(KPageClientItemView::kFirstVerbCommand, &KPageClientItemView::ShowObjectVerbMenu)
 ON_COMMAND(57634, &KPageClientItemView::OnEditCopy)
 ON_COMMAND(57635, &KPageClientItemView::OnEditCut)
+ON_UPDATE_COMMAND_UI(57634, &KPageClientItemView::OnUpdateCopyOrCut)
+ON_UPDATE_COMMAND_UI(57635, &KPageClientItemView::OnUpdateCopyOrCut)
 ON_COMMAND(57643, &KPageClientItemView::OnUndo)
 ON_UPDATE_COMMAND_UI(57643, &KPageClientItemView::OnUpdateUndo)
 ON_COMMAND(57644, &KPageClientItemView::OnRedo)
@@ -154,14 +156,20 @@ void KPageClientItemView::SetZoomIndex(int index) {
     ZoomToFit();
     return;
   }
-  if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(ZoomValueOf(m_nZoomIndex)), 0);
+  if (m_hPageWindow) {
+    ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(ZoomValueOf(m_nZoomIndex)), 0);
+    ::InvalidateRect(m_hPageWindow, nullptr, FALSE);
+  }
   UpdatePageRulers(this, m_hPageWindow);
 }
 
 void KPageClientItemView::ZoomToFit() {
   m_nZoomIndex = kZoomFit;
   POINT zero{0, 0};
-  if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(-10), reinterpret_cast<LPARAM>(&zero));
+  if (m_hPageWindow) {
+    ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(-10), reinterpret_cast<LPARAM>(&zero));
+    ::InvalidateRect(m_hPageWindow, nullptr, FALSE);
+  }
   UpdatePageRulers(this, m_hPageWindow);
 }
 
@@ -172,6 +180,35 @@ void KPageClientItemView::ZoomStep(int direction) {
   POINT zero{0, 0};
   if (m_nZoomIndex == kZoomFit) ::SendMessageA(m_hPageWindow, PM_SETZOOM, 0xFFF6, reinterpret_cast<LPARAM>(&zero));
   else ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(ZoomValueOf(m_nZoomIndex)), 0);
+  // The page shows at its new size at once, and the rulers follow.
+  ::InvalidateRect(m_hPageWindow, nullptr, FALSE);
+  UpdatePageRulers(this, m_hPageWindow);
+}
+
+void KPageClientItemView::ScrollPage(int bar, int code) {
+  if (!m_hPageWindow || m_nZoomIndex == kZoomFit) return;  // a fitted page has nothing out of sight
+  PAGEHANDLE page = GetPage();
+  LONG w = 0, h = 0;
+  if (!page || PageGetPaperSize(page, &w, &h) != PAGE_OK) return;
+  RECT client{};
+  ::GetClientRect(m_hPageWindow, &client);
+  // The paper in window pixels at the zoom (96 per inch at 100%), and how
+  // far it reaches past the window.
+  const LONG zoom = ZoomValueOf(m_nZoomIndex);
+  const bool vertical = bar == SB_VERT;
+  const LONG paper = (vertical ? h : w) * 96 * zoom / 10 / 1000;
+  const LONG window = vertical ? client.bottom : client.right;
+  const LONG step = code == SB_LINEUP || code == SB_LINEDOWN ? 16 : std::max<LONG>(16, window - 16);
+  POINT scroll{};
+  ::SendMessageA(m_hPageWindow, PM_GETZOOM, 0, reinterpret_cast<LPARAM>(&scroll));
+  LONG& at = vertical ? scroll.y : scroll.x;
+  const LONG moved = at + (code == SB_LINEUP || code == SB_PAGEUP ? -step : step);
+  const LONG clamped = std::clamp<LONG>(moved, 0, std::max<LONG>(0, paper - window));
+  if (clamped == at) return;
+  at = clamped;
+  ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(zoom), reinterpret_cast<LPARAM>(&scroll));
+  ::InvalidateRect(m_hPageWindow, nullptr, FALSE);
+  UpdatePageRulers(this, m_hPageWindow);
 }
 
 // --- export -------------------------------------------------------------------
@@ -242,6 +279,13 @@ BOOL KPageClientItemView::CopySelection(BOOL cut) {
   ::CloseClipboard();
   return TRUE;
 }
+
+BOOL KPageClientItemView::HasSelection() const {
+  PAGEHANDLE page = GetPage();
+  return page && PageGetPageAttribute(page, 282, 0) != 0;
+}
+
+void KPageClientItemView::OnUpdateCopyOrCut(CCmdUI* ui) { ui->Enable(HasSelection()); }
 
 // --- undo ---------------------------------------------------------------------
 
@@ -415,8 +459,13 @@ LRESULT KPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       UpdatePageRulers(this, m_hPageWindow);
       break;
     case WM_KEYDOWN:
+      // The page window hands over the keys it does not use.
       if (wParam == VK_CONTROL) m_bControlDown = TRUE;
       if (wParam == VK_SPACE && m_bControlDown) ZoomStep(1);
+      else if (wParam == VK_PRIOR || wParam == VK_NEXT) ScrollPage(SB_VERT, wParam == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN);
+      else if (wParam == VK_UP || wParam == VK_DOWN) ScrollPage(SB_VERT, wParam == VK_UP ? SB_LINEUP : SB_LINEDOWN);
+      else if (wParam == VK_LEFT || wParam == VK_RIGHT)
+        ScrollPage(SB_HORZ, (wParam == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT) + (m_bControlDown ? 2 : 0));
       break;
     case WM_KEYUP:
       if (wParam == VK_CONTROL) m_bControlDown = FALSE;

@@ -37,6 +37,10 @@ class KPageClientItemView : public KPickeeView {
   virtual void SetZoomIndex(int index);
   virtual void ZoomToFit();
   virtual void ZoomStep(int direction);
+  // Page Up and Down, the arrows (Left and Right with Control a page): the
+  // page moves by 16 pixels or a window less 16 (SB_HORZ or SB_VERT, an
+  // SB_LINE... or SB_PAGE... code), no further than the paper reaches.
+  void ScrollPage(int bar, int code);
   virtual void StoreZoomIndex(int index) { m_nZoomIndex = index; }
   virtual int GetZoomIndex() const { return m_nZoomIndex; }
 
@@ -69,6 +73,10 @@ class KPageClientItemView : public KPickeeView {
   BOOL CopySelection(BOOL cut);
   void OnEditCopy() { CopySelection(FALSE); }
   void OnEditCut() { CopySelection(TRUE); }
+  // Whether an object of the page is selected: Copy and Cut are offered
+  // only then.
+  BOOL HasSelection() const;
+  void OnUpdateCopyOrCut(CCmdUI* ui);
 
   // The paper size code (DMPAPER) nearest to a page of width x height tenths
   // of a millimetre, and its orientation (DMORIENT_...).

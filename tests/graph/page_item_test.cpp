@@ -1,11 +1,14 @@
 // The graph page item: a page saved with its notebook and loaded again, the
 // older page formats, the thumbnail drawn from the page, the factory of
 // entry type 2; the page view's zoom steps, paper matching, undo menus and
-// printing to PDF.
+// printing to PDF; the view's keys; Copy and Cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include "engines/page/page_draw.h"
 
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
@@ -189,6 +192,61 @@ TEST(PageView, ThePageWindowIsAnEnabledChildOfTheView) {
   host.DestroyWindow();
 }
 
+// The page window has the keys; those it does not use reach the view:
+// Ctrl+Space zooms a step, the arrows and Page Up and Down move the page
+// as far as the paper reaches.
+TEST(PageView, ViewKeysWorkWhileThePageWindowHasTheFocus) {
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
+  auto* view = new KPageClientItemView;
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, &host, 1, nullptr));
+  ASSERT_EQ(view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
+  HWND page = view->GetPageWindow();
+  ::SetFocus(page);
+  ASSERT_EQ(::GetFocus(), page);
+  auto key = [&](UINT vk, bool down = true) {
+    MSG m{page, static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), vk, 1, 0, {}};
+    ::DispatchMessageA(&m);
+  };
+  auto scroll = [&] {
+    POINT p{};
+    ::SendMessageA(page, PM_GETZOOM, 0, reinterpret_cast<LPARAM>(&p));
+    return p;
+  };
+  ASSERT_EQ(view->GetZoomIndex(), 0);
+  key(VK_SPACE);
+  EXPECT_EQ(view->GetZoomIndex(), 0) << "Space alone";
+  key(VK_CONTROL);
+  key(VK_SPACE);
+  key(VK_SPACE, false);
+  key(VK_CONTROL, false);
+  EXPECT_EQ(view->GetZoomIndex(), 1);
+  EXPECT_EQ(::SendMessageA(page, PM_GETZOOM, 0, 0), 10) << "100%";
+  key(VK_SPACE);
+  EXPECT_EQ(view->GetZoomIndex(), 1) << "Control was released";
+
+  // At 100% the paper is larger than the window: it moves, and stops at
+  // its edges.
+  key(VK_DOWN);
+  EXPECT_EQ(scroll().y, 16);
+  key(VK_UP);
+  key(VK_UP);
+  EXPECT_EQ(scroll().y, 0);
+  key(VK_NEXT);
+  EXPECT_EQ(scroll().y, 300 - 16);
+  for (int i = 0; i < 20; ++i) key(VK_NEXT);
+  LONG w = 0, h = 0;
+  ASSERT_EQ(PageGetPaperSize(view->GetPage(), &w, &h), PAGE_OK);
+  EXPECT_EQ(scroll().y, h * 96 / 1000 - 300);
+  key(VK_RIGHT);
+  EXPECT_EQ(scroll().x, 16);
+  key(VK_CONTROL);
+  key(VK_RIGHT);
+  key(VK_CONTROL, false);
+  EXPECT_EQ(scroll().x, std::min<LONG>(16 + 400 - 16, w * 96 / 1000 - 400));
+  host.DestroyWindow();
+}
+
 TEST(PageView, UndoAndRedoMenusFollowTheEngineAndPrintingMakesAPdf) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scope(ui);
@@ -236,12 +294,30 @@ TEST(PageView, CopyAndCutPutAPictureOnTheClipboard) {
     CloseClipboard();
     return bytes;
   };
+  // Edit's Copy and Cut are offered only while something is selected.
+  auto offered = [&](UINT id) {
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, id, "&Copy");
+    CCmdUI ui;
+    ui.m_nID = id;
+    ui.m_pMenu = &menu;
+    ui.m_nIndexMax = 1;
+    ui.DoUpdate(&view, TRUE);
+    bool on = !(menu.GetMenuState(0, MF_BYPOSITION) & MF_GRAYED);
+    menu.DestroyMenu();
+    return on;
+  };
+  EXPECT_FALSE(offered(57634));
+  EXPECT_FALSE(offered(57635));
   platform::SetClipboardText("before");
   EXPECT_FALSE(view.CopySelection(FALSE));
   EXPECT_STREQ(platform::GetClipboardText(), "before");
 
   PAGEHANDLE line = PageCreateChildObject(page, PAGE_KIND_LINE);
   ASSERT_EQ(PageSetPageAttribute(page, 282, line), PAGE_OK);
+  EXPECT_TRUE(offered(57634));
+  EXPECT_TRUE(offered(57635));
   ASSERT_TRUE(view.CopySelection(FALSE));
   EXPECT_EQ(picture().substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_NE(::SendMessageA(view.GetPageWindow(), PM_CANPASTE, 0, 0), 0);
@@ -254,6 +330,7 @@ TEST(PageView, CopyAndCutPutAPictureOnTheClipboard) {
   EXPECT_TRUE(view.UndoMenuState(FALSE, &text));
   EXPECT_EQ(text, "Cutting Page Object\tCtrl+Z");
   EXPECT_FALSE(view.CopySelection(FALSE)) << "the cut took the line";
+  EXPECT_FALSE(offered(57634));
 }
 
 // The verb item of a selected embedded object stays under its text,
