@@ -50,6 +50,7 @@ struct Window {
   DEVMODEA printMode{};  // the selected printer's settings
   std::string selectedText;
   int scrollY = 0;  // pixels
+  SCROLLINFO bar{};  // what the vertical scroll bar was last given
   bool standalone = false;
 };
 
@@ -252,6 +253,34 @@ int PageTop(Window& win, int page) {
   return (win.ruler ? kRulerHeight : 0) + kPageGap + page * (h + kPageGap);
 }
 
+// How far the window can scroll: the pages' height, the last page's
+// bottom gap included, less the window's.
+int ScrollLimit(Window& win) {
+  win.ed.Relayout();
+  RECT client{};
+  GetClientRect(win.hwnd, &client);
+  return std::max(0, PageTop(win, std::max(1, win.ed.layout.PageCount())) - static_cast<int>(client.bottom));
+}
+
+// A window made with WS_VSCROLL shows where it is in its pages: the bar's
+// range is the pages' height, its page the window's height.
+void UpdateScrollBar(Window& win) {
+  if (!(GetWindowLongA(win.hwnd, GWL_STYLE) & WS_VSCROLL)) return;
+  RECT client{};
+  GetClientRect(win.hwnd, &client);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  si.nMin = 0;
+  si.nMax = std::max(0, PageTop(win, std::max(1, win.ed.layout.PageCount())) - 1);
+  si.nPage = static_cast<UINT>(std::max(0L, static_cast<long>(client.bottom)));
+  si.nPos = win.scrollY;
+  // Set only when it changed: the bar is set again after each painting.
+  if (win.bar.nMax == si.nMax && win.bar.nPage == si.nPage && win.bar.nPos == si.nPos && win.bar.cbSize) return;
+  win.bar = si;
+  SetScrollInfo(win.hwnd, SB_VERT, &si, TRUE);
+}
+
 void ClientToPage(Window& win, int x, int y, int* page, int* tx, int* ty) {
   win.ed.Relayout();
   int h = static_cast<int>(win.ed.doc.page.paperH * kScreenScale);
@@ -352,15 +381,35 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           case 1: y += 16; break;                 // line down
           case 2: y -= client.bottom; break;      // page up
           case 3: y += client.bottom; break;      // page down
-          case 4: case 5: y = static_cast<SHORT>(HIWORD(wp)); break;  // thumb
+          case 4: {  // the thumb let go (or put back)
+            SCROLLINFO si{};
+            si.cbSize = sizeof si;
+            si.fMask = SIF_RANGE;
+            // Past 16 bits the message cannot say where: the place the
+            // dragged thumb took stays.
+            if (!GetScrollInfo(hwnd, SB_VERT, &si) || si.nMax <= 0xFFFF) y = HIWORD(wp);
+            break;
+          }
+          case 5: {  // the thumb dragged: its full place from the bar
+            SCROLLINFO si{};
+            si.cbSize = sizeof si;
+            si.fMask = SIF_TRACKPOS;
+            y = GetScrollInfo(hwnd, SB_VERT, &si) ? si.nTrackPos : HIWORD(wp);
+            break;
+          }
           case 6: y = 0; break;                   // top
           case 7: y = PageTop(*win, win->ed.layout.PageCount()); break;  // bottom
           default: break;
         }
       }
-      RtScrollTo(hwnd, std::min(y, PageTop(*win, std::max(1, win->ed.layout.PageCount()))));
+      RtScrollTo(hwnd, std::min(y, (GetWindowLongA(hwnd, GWL_STYLE) & WS_VSCROLL)
+                                       ? ScrollLimit(*win)
+                                       : PageTop(*win, std::max(1, win->ed.layout.PageCount()))));
       return 0;
     }
+    case WM_SIZE:
+      if (win) UpdateScrollBar(*win);
+      break;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP: {
@@ -402,6 +451,8 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         cairo_surface_flush(surface);
       }
       EndPaint(hwnd, &ps);
+      // Whatever changed the pages or the place asked for this painting.
+      if (win) UpdateScrollBar(*win);
       return 0;
     }
     case WM_ERASEBKGND:
@@ -960,6 +1011,7 @@ void RtScrollTo(HWND w, int y) {
   Window* win = Get(w);
   if (!win) return;
   win->scrollY = std::max(0, y);
+  UpdateScrollBar(*win);
   InvalidateRect(w, nullptr, TRUE);
 }
 

@@ -52,7 +52,8 @@ CTerView::~CTerView() = default;
 BOOL CTerView::PreCreateWindow(CREATESTRUCTA& cs) {
   RtRegisterClass();
   cs.lpszClass = kRtWindowClass;
-  cs.style |= static_cast<LONG>(GetEditorStyle());
+  // A vertical scroll bar shows and moves the place in the pages.
+  cs.style |= static_cast<LONG>(GetEditorStyle()) | WS_VSCROLL;
   return TRUE;
 }
 

@@ -544,6 +544,55 @@ TEST_F(EditorWindow, TheCaretStaysInView) {
   EXPECT_EQ(after, y - 600);
 }
 
+// A window made with a vertical scroll bar shows on it where it is in its
+// pages, and the bar moves it.
+TEST_F(EditorWindow, TheScrollBarTracksAndScrolls) {
+  HWND w = CreateWindowExA(0, kRtWindowClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 800, 600, parent_,
+                           nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  RECT client{};
+  GetClientRect(w, &client);
+  auto bar = [&] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    EXPECT_TRUE(GetScrollInfo(w, SB_VERT, &si));
+    return si;
+  };
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
+  RtSetBuffer(w, text, static_cast<long>(text.size()), "", 1);
+  UpdateWindow(w);
+  SCROLLINFO si = bar();
+  EXPECT_EQ(si.nPos, 0);
+  EXPECT_EQ(static_cast<LONG>(si.nPage), client.bottom);
+  EXPECT_GT(si.nMax, 3 * client.bottom) << "several pages";
+  const int top = si.nMax + 1 - static_cast<int>(si.nPage);  // the farthest place
+
+  SendMessageA(w, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(bar().nPos, client.bottom);
+  SendMessageA(w, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1000), 0);
+  EXPECT_EQ(bar().nPos, 1000);
+  SendMessageA(w, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(bar().nPos, top) << "no further than the last page's end";
+  SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(bar().nPos, top - 48);
+  // Typing brings the caret into view, and the bar follows.
+  SendMessageA(w, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(bar().nPos, 0);
+  SendMessageA(w, WM_COMMAND, 613, 0);  // to the end
+  SendMessageA(w, WM_CHAR, 'x', 0);
+  UpdateWindow(w);
+  long line = 0;
+  int col = 0, x = 0, y = 0;
+  RtGetCaret(w, &line, &col);
+  ASSERT_TRUE(RtPointOfLine(w, 0, line, col, &x, &y));
+  EXPECT_GE(y, 0);
+  EXPECT_LT(y, client.bottom);
+  EXPECT_GT(bar().nPos, 3 * client.bottom) << "the bar is where the caret is";
+  DestroyWindow(w);
+}
+
 TEST_F(EditorWindow, RegressionReportFragments) {
   // The pieces the regression report is built of: a paragraph break that
   // resets the paragraph, left stops for headings, decimal stops for rows.
