@@ -1,10 +1,12 @@
 // Command targets, message maps, CCmdUI, CMenu and CWnd.
 #include "platform/afx/afxwin.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "platform/controls/controls.h"
@@ -107,11 +109,63 @@ void CCmdUI::SetCheck(int check) {
 
 void CCmdUI::SetRadio(BOOL on) { SetCheck(on ? 1 : 0); }
 
+namespace {
+
+// The letter after a label's single "&" (lower case), 0 when it has none.
+char MnemonicOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size() && text[i] != '\t'; ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+  }
+  return 0;
+}
+
+// A text an update handler gives a menu item keeps the item's mnemonic: the
+// letter it had, where the new label holds it, else the first letter or
+// digit no other item of the popup uses. A label that carries an "&" of its
+// own is left as it is.
+std::string WithMnemonic(HMENU menu, UINT index, const std::string& text) {
+  const size_t tab = text.find('\t');
+  const std::string label = text.substr(0, tab);
+  if (label.find('&') != std::string::npos) return text;
+  auto textAt = [menu](UINT i) {
+    char buffer[512] = {};
+    ::GetMenuStringA(menu, i, buffer, sizeof buffer, MF_BYPOSITION);
+    return std::string(buffer);
+  };
+  std::string taken;
+  for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i)
+    if (static_cast<UINT>(i) != index)
+      if (char c = MnemonicOf(textAt(static_cast<UINT>(i)))) taken += c;
+  auto at = [&](char letter) {
+    for (size_t i = 0; i < label.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(label[i])) == letter) return i;
+    return std::string::npos;
+  };
+  size_t place = std::string::npos;
+  if (char own = MnemonicOf(textAt(index)); own && taken.find(own) == std::string::npos) place = at(own);
+  for (size_t i = 0; place == std::string::npos && i < label.size(); ++i) {
+    const auto c = static_cast<unsigned char>(label[i]);
+    if (std::isalnum(c) && c < 0x80 && taken.find(static_cast<char>(std::tolower(c))) == std::string::npos) place = i;
+  }
+  if (place == std::string::npos) return text;
+  std::string out = text;
+  out.insert(place, 1, '&');
+  return out;
+}
+
+}  // namespace
+
 void CCmdUI::SetText(LPCSTR text) {
   if (m_pMenu) {
     if (m_pSubMenu) return;
     UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
-    m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | state, m_nID, text);
+    const std::string shown = WithMnemonic(m_pMenu->m_hMenu, m_nIndex, text ? text : "");
+    m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | state, m_nID, shown.c_str());
   } else if (m_pOther) {
     m_pOther->SetWindowText(text);
   }
