@@ -408,7 +408,7 @@ struct Rec {
   size_t at = 0;  // where its first value starts in the stream
   DWORD id = 0;
   DWORD parent = 0;
-  DWORD kids = 0;  // records naming this one as parent
+  DWORD waiting = 0;  // the last value naming it before it was made (Apply), + 1
   DWORD count = 0;  // its values
   PAGEHANDLE made = 0;  // the object it became
   DWORD order = 0;  // its place among the tree's records below the page
@@ -491,7 +491,6 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       if (!p || rec.role != kRoleTree) return PAGE_E_CONVERT;
       Rec& parent = out->recs[*p];
       if (parent.role != kRoleTree || !((kHolders >> parent.kind) & 1)) return PAGE_E_CONVERT;
-      ++parent.kids;
       rec.up = *p;
     }
     if (n > static_cast<size_t>(end - at) / 8) return PAGE_E_CONVERT;
@@ -635,6 +634,13 @@ inline const unsigned char* ReadSlot(const unsigned char* at, const StoredAttr& 
   return at + a.size;
 }
 
+// A value naming a record before it is made, and the one that named it
+// before (its place in the list + 1, 0 for none).
+struct LaterValue {
+  Slot* slot;
+  DWORD next;
+};
+
 // Whether a link a load reads is one FixCurrentsOf would keep (LinkRuleOf):
 // the record it names (null for none) is of the kind the link wants and,
 // where the link names a child, a child of the record holding it. `have`
@@ -654,14 +660,24 @@ inline bool LinkHolds(const Rec& rec, DWORD key, BYTE link, const Rec* to, unsig
 // already naming an object (the page, its document and data) fill that one;
 // the rest are made, under their own ids when `keepIds` and the id is free,
 // each in the memory of the object `reuse` holds at its place among them
-// while there is one. Records are made as they come or when a value names them,
-// so that each object is gone through once. With `suspects`, the load makes
-// a whole page: it gets the objects whose links may need FixCurrentsOf.
+// while there is one. Records are made in their order, so that each object
+// is gone through once and, load after load, objects and their table places
+// are taken in the order they were given back; a value naming a record still
+// to come is set once all are made. With `suspects`, the load makes a whole
+// page: it gets the objects whose links may need FixCurrentsOf.
 LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
            std::vector<Object*>* suspects) {
   size_t storedCount;
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
   bool failed = false;
+  // Values naming a record before it is made: a list for each record, set
+  // when it is.
+  std::vector<LaterValue> later;
+  Spare<LaterValue>::Take(&later);
+  struct GiveBack {
+    std::vector<LaterValue>* v;
+    ~GiveBack() { Spare<LaterValue>::Give(v); }
+  } giveBack{&later};
   // Makes the object of a record that has none yet.
   auto make = [&](Rec& rec) -> Object* {
     if (failed) return nullptr;
@@ -674,9 +690,12 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     }
     rec.made = o->handle;
     rec.fresh = true;
+    for (DWORD w = rec.waiting; w; w = later[w - 1].next) later[w - 1].slot->v.i = static_cast<LONG>(o->handle);
     return o;
   };
-  std::vector<Slot> kept;
+  // What the objects that were there keep, put back once every record is
+  // made, so that no value list moves meanwhile.
+  std::vector<std::pair<Object*, std::vector<Slot>>> kept;
   for (Rec& rec : p.recs) {
     Object* o = rec.made ? Get(rec.made) : make(rec);
     if (failed) break;
@@ -692,14 +711,13 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
         if (!rec.parent && roots) roots->push_back(o->handle);
       }
     }
-    if (rec.kids) o->children.reserve(o->children.size() + rec.kids);
     // An object that was there keeps what lives only while running
     // (bindings, client data); a made one has none, whatever memory it took.
-    kept.clear();
     if (!rec.fresh) {
+      std::vector<Slot>& keep = kept.emplace_back(o, std::vector<Slot>()).second;
       for (Slot& s : o->attrs)
         if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
-          kept.push_back(std::move(s));
+          keep.push_back(std::move(s));
       o->attrs.clear();
     }
     o->attrs.resize(rec.count);
@@ -713,18 +731,21 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       at = ReadSlot(at + 4, a, &s);
       if (!a.handle) continue;
       Rec* to = s.v.i ? p.Find(static_cast<DWORD>(s.v.i)) : nullptr;
-      if (to && !to->made) make(*to);
+      if (to && !to->made) {
+        later.push_back({&s, to->waiting});
+        to->waiting = static_cast<DWORD>(later.size());
+      }
       s.v.i = to ? static_cast<LONG>(to->made) : 0;
       if (suspects && !LinkHolds(rec, s.key, a.link, to, &have)) holds = false;
     }
-    if (failed) break;
     ++g_linkEpoch;
-    for (Slot& s : kept) ValueRef(*o, s.key) = std::move(s.v);
     o->selected = rec.selected != 0;
     if (suspects) {
       if (!holds || have != kRequiredLinks[rec.kind & 15]) suspects->push_back(o);
     }
   }
+  for (auto& [o, keep] : kept)
+    for (Slot& s : keep) ValueRef(*o, s.key) = std::move(s.v);
   if (failed) {
     for (const Rec& m : p.recs)
       if (m.fresh) DeleteTree(m.made);
