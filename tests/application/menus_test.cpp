@@ -173,7 +173,7 @@ TEST_F(MenusTest, UpdateHandlersSetTheWorksheetAndPageItems) {
             32774u);
   edit = Open("&Edit");
   EXPECT_FALSE(Enabled(edit, 57643));
-  EXPECT_EQ(Text(edit, 0), "Cannot Undo");
+  EXPECT_EQ(Text(edit, 0), "Cannot &Undo") << "the item keeps its mnemonic";
 }
 
 TEST_F(MenusTest, CommandsChosenFromTheMenuBarRun) {
