@@ -624,8 +624,9 @@ void KNotebookApp::OnStopRecording() {
   m_pRecorder->m_bPaused = 0;
   std::string text;
   m_pRecorder->TakeText(text);
-  if (!text.empty() && ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_YESNO | MB_ICONQUESTION, kHelpTopicKeep,
-                                      "%s", "Do you wish to save the macro?") == IDYES)
+  // A question, under the program's own caption (no caption would read "Error").
+  if (!text.empty() && ShowMessageBox(nullptr, AfxGetAppName(), kPromptAlways, MB_YESNO | MB_ICONQUESTION,
+                                      kHelpTopicKeep, "%s", "Do you wish to save the macro?") == IDYES)
     SaveRecordedMacro(text, m_pRecordingEntry, m_pRecordingNotebook, m_strRecordingName);
   SetActiveRecorder(nullptr);
   delete m_pRecorder;

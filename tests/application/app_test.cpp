@@ -211,12 +211,22 @@ TEST_F(AppFixture, RecordingCommandsAndTheRefusedShutDown) {
   app_->OnStopRecording();
   EXPECT_EQ(GetActiveRecorder(), nullptr);
   EXPECT_EQ(ui_.boxes().size(), 1u);
+  // One that did asks, under the program's caption.
+  app_->OnRecordMacro();
+  ASSERT_NE(app_->m_pRecorder, nullptr);
+  app_->m_pRecorder->RecordMethod("ActiveDocument", "Save", "", false);
+  ui_.Answer(IDNO);
+  app_->OnStopRecording();
+  ASSERT_EQ(ui_.boxes().size(), 2u);
+  EXPECT_EQ(ui_.boxes()[1].text, "Do you wish to save the macro?");
+  EXPECT_EQ(ui_.boxes()[1].caption, app_->m_pszAppName.GetString());
+  EXPECT_NE(ui_.boxes()[1].caption, "Error");
   // While a macro runs: refused, with its own message.
   CCmdTarget running;
   app_->m_pRunningMacro = &running;
   app_->OnAppExit();
-  ASSERT_EQ(ui_.boxes().size(), 2u);
-  EXPECT_EQ(ui_.boxes()[1].text, "Please stop the running macro before closing the application.");
+  ASSERT_EQ(ui_.boxes().size(), 3u);
+  EXPECT_EQ(ui_.boxes()[2].text, "Please stop the running macro before closing the application.");
   EXPECT_TRUE(app_->m_pMainWnd->m_hWnd != nullptr);
   app_->m_pRunningMacro = nullptr;
   // Now File/Exit closes everything.
