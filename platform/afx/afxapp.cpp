@@ -187,7 +187,9 @@ void CWinApp::CloseAllDocuments(BOOL endSession) {
 }
 
 void CWinApp::WinHelp(DWORD_PTR data, UINT command) {
-  ::WinHelpA(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, m_pszHelpFilePath, command, data);
+  // A request the help viewer could not answer is not passed over in silence.
+  if (!::WinHelpA(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, m_pszHelpFilePath, command, data) && command != HELP_QUIT)
+    AfxMessageBox("Failed to launch help.", MB_OK | MB_ICONEXCLAMATION);
 }
 
 BOOL CWinApp::DoPromptFileName(CString& fileName, UINT titleId, DWORD flags, BOOL openFile, CDocTemplate* tmpl) {

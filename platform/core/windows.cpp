@@ -1470,9 +1470,12 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
 // Help.
 
 namespace {
+// Without a help viewer nothing is shown: the request is noted, and only
+// closing the viewer (there is none to close) succeeds, so that callers can
+// tell the user.
 BOOL StderrHelp(const platform::HelpRequest& r) {
   std::fprintf(stderr, "[help] %s command %u data %lu\n", r.file.c_str(), r.command, static_cast<unsigned long>(r.data));
-  return TRUE;
+  return r.command == HELP_QUIT;
 }
 platform::HelpHook g_helpHook = StderrHelp;
 }  // namespace

@@ -159,3 +159,20 @@ TEST(ContextHelp, SheetPageAndDialog) {
 }
 
 }  // namespace
+
+// Without a help viewer a request shows nothing: it fails (closing the
+// viewer aside), and the application's help tells the user so.
+TEST(ContextHelp, WithoutAViewerTheUserIsTold) {
+  EXPECT_FALSE(WinHelpA(nullptr, "guide.hlp", HELP_CONTEXT, 5));
+  EXPECT_FALSE(WinHelpA(nullptr, "guide.hlp", HELP_FINDER, 0));
+  EXPECT_TRUE(WinHelpA(nullptr, "guide.hlp", HELP_QUIT, 0));
+  platform::ScriptedUiDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  CWinApp app("Help Demo");
+  app.WinHelp(5, HELP_CONTEXT);
+  ASSERT_EQ(driver.boxes().size(), 1u);
+  EXPECT_EQ(driver.boxes()[0].text, "Failed to launch help.");
+  EXPECT_EQ(driver.boxes()[0].caption, "Help Demo");
+  app.WinHelp(0, HELP_QUIT);
+  EXPECT_EQ(driver.boxes().size(), 1u);
+}
