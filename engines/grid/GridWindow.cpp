@@ -104,6 +104,13 @@ void EndEdit(Window& w, bool commit, int moveCol, int moveRow);
 LRESULT EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto old = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kOldEditProc));
   HWND grid = GetParent(hwnd);
+  // Keys typed ahead were addressed to the editor while it was open; once
+  // an entry is stored they belong to the grid (and may open the editor
+  // again for the next cell).
+  if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) {
+    Window* w = Get(grid);
+    if (w && w->editor != hwnd) return SendMessageA(grid, msg, wParam, lParam);
+  }
   if (msg == WM_KEYDOWN) {
     switch (static_cast<int>(wParam)) {
       case VK_RETURN: case VK_TAB: case VK_ESCAPE: case kVkUp: case kVkDown:
@@ -125,12 +132,21 @@ void BeginEdit(Window& w, const std::string& text) {
   if (w.editor) return;
   ScrollIntoView(w, w.curCol, w.curRow);
   RECT rc = CellRect(w, w.curCol, w.curRow);
-  w.editor = CreateWindowExA(0, "Edit", text.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, rc.left, rc.top,
-                             rc.right - rc.left, rc.bottom - rc.top, w.hwnd,
-                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(kEditorId)), nullptr, nullptr);
-  if (!w.editor) return;
-  SetPropA(w.editor, kOldEditProc,
-           reinterpret_cast<HANDLE>(SetWindowLongPtrA(w.editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc))));
+  // One edit control serves every entry: it is hidden between entries, not
+  // destroyed, so keys already queued for it are not lost.
+  if (!w.editorWindow) {
+    w.editorWindow = CreateWindowExA(0, "Edit", "", WS_CHILD | ES_AUTOHSCROLL, rc.left, rc.top, rc.right - rc.left,
+                                     rc.bottom - rc.top, w.hwnd,
+                                     reinterpret_cast<HMENU>(static_cast<uintptr_t>(kEditorId)), nullptr, nullptr);
+    if (!w.editorWindow) return;
+    SetPropA(w.editorWindow, kOldEditProc,
+             reinterpret_cast<HANDLE>(
+                 SetWindowLongPtrA(w.editorWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc))));
+  }
+  w.editor = w.editorWindow;
+  SetWindowTextA(w.editor, text.c_str());
+  MoveWindow(w.editor, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
+  ShowWindow(w.editor, SW_SHOW);
   SendMessageA(w.editor, EM_SETSEL, text.size(), text.size());
   SetFocus(w.editor);
 }
@@ -146,12 +162,21 @@ std::string EditorText(HWND editor) {
 void CloseEditor(Window& w) {
   HWND e = w.editor;
   w.editor = nullptr;
+  if (IsWindow(w.hwnd)) SetFocus(w.hwnd);
   if (e) {
+    ShowWindow(e, SW_HIDE);
+    SetWindowTextA(e, "");
+  }
+}
+
+void DestroyEditor(Window& w) {
+  if (w.editor) CloseEditor(w);
+  if (HWND e = w.editorWindow) {
+    w.editorWindow = nullptr;
     // The edit control's own procedure takes its destruction.
     if (HANDLE old = RemovePropA(e, kOldEditProc)) SetWindowLongPtrA(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
     DestroyWindow(e);
   }
-  if (IsWindow(w.hwnd)) SetFocus(w.hwnd);
 }
 
 // Stores the typed text in the cursor cell. False (with a message, the
@@ -795,7 +820,7 @@ LRESULT GridWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
     case WM_QUERYENDSESSION: return msg == WM_QUERYENDSESSION ? 1 : 0;
     case WM_DESTROY: {
-      if (w->editor) CloseEditor(*w);
+      DestroyEditor(*w);
       return 0;
     }
     case WM_NCDESTROY: {

@@ -81,8 +81,10 @@ struct Window {
   std::string fontName = "Arial";
   int fontSize = 10;
   void* dateCallbacks[3] = {nullptr, nullptr, nullptr};
-  // In-cell editing.
+  // In-cell editing: the editor while an entry is open, and the edit
+  // control kept for it.
   HWND editor = nullptr;
+  HWND editorWindow = nullptr;
   bool committing = false;
   // Mouse selection.
   enum Drag { kNone, kCells, kColumns, kRows } drag = kNone;

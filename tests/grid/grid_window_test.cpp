@@ -116,6 +116,35 @@ TEST_F(GridWindow, TypingStoresCellsAndMovesTheCursor) {
   EXPECT_EQ(b.words[8], 1);
 }
 
+TEST_F(GridWindow, KeysTypedAheadOfTheEditorAreNotLost) {
+  // Fast typing queues keys for the window that had the focus when they
+  // were read: the cell editor, even after the Enter queued before them
+  // has stored its entry.
+  SendMessageA(grid_, WM_CHAR, 'o', 0);
+  HWND editor = GetFocus();
+  ASSERT_TRUE(editor);
+  ASSERT_NE(editor, grid_);
+  auto post = [&](const std::string& text) {
+    for (char c : text) {
+      if (c == '\n') {
+        PostMessageA(editor, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageA(editor, WM_CHAR, '\r', 0);
+      } else {
+        PostMessageA(editor, WM_CHAR, static_cast<unsigned char>(c), 0);
+      }
+    }
+  };
+  post("ne\ntwo\nthree\n");
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ(Shown(0, 0), "one");
+  EXPECT_EQ(Shown(0, 1), "two");
+  EXPECT_EQ(Shown(0, 2), "three");
+  GridPositionBlock b{};
+  Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(b.words[8], 3);
+}
+
 TEST_F(GridWindow, BadEntriesAreRefusedWithAMessageAndChangeNothing) {
   GoTo(0, 0);
   Type("7");
