@@ -36,11 +36,33 @@ void Walk(IStorage* stg, int depth) {
   e->Release();
 }
 
+// Opens elements by name before anything lists the root, as a program that
+// knows what it wants does (those names are found without the root's check).
+void OpenByName(IStorage* root) {
+  static const char16_t* const kNames[] = {u"Big", u"Mini", u"Sub", u"Tiny", u"Large", u"A", u"KNBVersion",
+                                           u"KNBDirectory", u"KNBContents"};
+  std::vector<uint8_t> buf(4096);
+  for (const char16_t* name : kNames) {
+    IStream* s = nullptr;
+    if (SUCCEEDED(root->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &s))) {
+      ULONG n = 0;
+      s->Read(buf.data(), static_cast<ULONG>(buf.size()), &n);
+      s->Release();
+    }
+    IStorage* sub = nullptr;
+    if (SUCCEEDED(root->OpenStorage(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub))) {
+      Walk(sub, 1);
+      sub->Release();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IStorage* root = nullptr;
   if (SUCCEEDED(vennora::storage::OpenStorageOnMemory(data, size, &root))) {
+    OpenByName(root);
     Walk(root, 0);
     root->Release();
   }

@@ -413,6 +413,12 @@ struct DirImage {
   // Checks the elements of the storage entry `id` once: the sibling tree of
   // its children and each child's entry.
   HRESULT CheckStorage(uint32_t id) const;
+  bool Unchecked(uint32_t id) const { return state[id] == kUnchecked; }
+  // The entry called `name` among the children of the storage entry
+  // `storage`, found by walking down its sibling tree as a search tree
+  // without checking the rest of it, or null when the walk does not find it
+  // (then only the storage's check can answer). The entry found is checked.
+  const uint8_t* Descend(uint32_t storage, std::u16string_view name) const;
 
  private:
   HRESULT CheckTree(uint32_t id) const;
@@ -636,9 +642,12 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   im->miniStart = Get32(e0 + 116);
   im->miniSize = im->sectorShift == 9 ? Get32(e0 + 120) : Get64(e0 + 120);
 
-  // The root's entry and its elements are checked now, so that a damaged
-  // root fails the open; the elements of each other storage when they are
-  // first asked for. The nodes are made when first asked for.
+  // The root's entry is checked now; its elements, like those of every
+  // other storage, when they are first listed, copied or changed. A name
+  // asked for before that is found by walking down the root's sibling tree,
+  // so that opening a file with many elements reads only the directory
+  // blocks on the way to the elements used. The nodes are made when first
+  // asked for.
   size_t rootUnits = 0;
   hr = CheckEntry(e0, fileSectors * ss, im->sectorShift, rootUnits);
   if (FAILED(hr)) return hr;
@@ -651,8 +660,6 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   image->depth.assign(numEntries, 0);
   image->membersAt.resize(numEntries);
   image->membersCount.resize(numEntries);
-  hr = image->CheckStorage(0);
-  if (FAILED(hr)) return hr;
   std::shared_ptr<Node> root = image->Make(e0);
   root->isStorage = true;
   root->data.reset();
@@ -731,9 +738,43 @@ HRESULT Node::Check() const {
   return STG_E_DOCFILECORRUPT;
 }
 
+const uint8_t* DirImage::Descend(uint32_t storage, std::u16string_view name) const {
+  const size_t numEntries = Entries();
+  const uint64_t fileBytes = fileSectors << im->sectorShift;
+  // A sibling tree as written is balanced: a walk longer than any such tree
+  // of this directory can be tall (or one that loops) is given up.
+  int steps = 2 * (std::bit_width(numEntries) + 1);
+  for (uint32_t id = Get32(Entry(storage) + 76); id != kNoStream && steps-- > 0;) {
+    if (id >= numEntries || id == storage || !LoadEntry(id)) return nullptr;
+    const uint8_t* e = Entry(id);
+    size_t nameUnits = 0;
+    if ((e[66] != 1 && e[66] != 2) || FAILED(CheckEntry(e, fileBytes, im->sectorShift, nameUnits))) return nullptr;
+    const int c = CompareWithEntry(name, e, nameUnits);
+    if (c != 0) {
+      id = Get32(e + (c < 0 ? 68 : 72));
+      continue;
+    }
+    if (e[66] == 1) {
+      if (depth[storage] + 1 > kMaxNesting) return nullptr;
+      depth[id] = static_cast<uint16_t>(depth[storage] + 1);
+    }
+    units[id] = static_cast<uint8_t>(nameUnits);
+    return e;
+  }
+  return nullptr;
+}
+
 const uint8_t* Node::Search(std::u16string_view name, bool& searched) const {
   // A damaged storage is left to kids(), which has none.
   searched = false;
+  if (!damaged_ && pending_->Unchecked(entry_)) {
+    // A name found on the way down is the element's whatever the rest of
+    // the tree holds; one not found there is looked for after the check.
+    if (const uint8_t* e = pending_->Descend(entry_, name)) {
+      searched = true;
+      return e;
+    }
+  }
   if (FAILED(Check())) return nullptr;
   const DirImage& d = *pending_;
   const uint32_t top = Get32(d.Entry(entry_) + 76);

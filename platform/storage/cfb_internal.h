@@ -306,9 +306,11 @@ struct Node {
   // Makes this node's elements a copy of src's (not yet made ones stay so).
   void CopyKidsFrom(const Node& src);
   // Whether the elements of a storage read from a file are sound: the
-  // directory entries of a storage are checked the first time they are
-  // asked for (those of the root at the open). A storage whose entries are
-  // damaged has no elements, and every copy or save of it fails.
+  // directory entries of a storage are checked the first time it is opened
+  // (the root: the first time its elements are listed, copied or changed,
+  // or a name is not found on the way down its tree). A storage whose
+  // entries are damaged has no elements, and every listing, copy or save of
+  // it fails.
   HRESULT Check() const;
 
  private:

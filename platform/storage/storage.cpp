@@ -501,7 +501,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     HRESULT hr = CheckName(pwcsName, name);
     if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
     std::shared_ptr<Node> n = node_->Find(name);
-    if (!n || n->isStorage) return STG_E_FILENOTFOUND;
+    if (!n) return NotFound();
+    if (n->isStorage) return STG_E_FILENOTFOUND;
     if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
     if (n->opens > 0) return STG_E_ACCESSDENIED;
     if (n->data) {
@@ -537,7 +538,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     HRESULT hr = CheckName(pwcsName, name);
     if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
     std::shared_ptr<Node> n = node_->Find(name);
-    if (!n || !n->isStorage) return STG_E_FILENOTFOUND;
+    if (!n) return NotFound();
+    if (!n->isStorage) return STG_E_FILENOTFOUND;
     if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
     if (n->opens > 0) return STG_E_ACCESSDENIED;
     // A storage read from a file has its entries checked when it is first
@@ -555,7 +557,9 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
       if (rgiidExclude[i] == IID_IStream) skipStreams = true;
     }
     if (dest == this) return STG_E_ACCESSDENIED;
-    HRESULT hr = dest->SetClass(node_->clsid);
+    HRESULT hr = node_->Check();
+    if (FAILED(hr)) return hr;
+    hr = dest->SetClass(node_->clsid);
     if (FAILED(hr)) return hr;
     for (const auto& [name, kid] : node_->kids()) {
       if (Excluded(snbExclude, name)) continue;
@@ -571,6 +575,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     HRESULT hr = CheckName(pwcsName, name);
     if (FAILED(hr)) return hr;
     hr = CheckName(newName, target);
+    if (FAILED(hr)) return hr;
+    hr = node_->Check();
     if (FAILED(hr)) return hr;
     auto it = node_->kids().find(name);
     if (it == node_->kids().end()) return STG_E_FILENOTFOUND;
@@ -614,6 +620,11 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
   }
   HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** ppenum) override {
     if (!ppenum) return STG_E_INVALIDPOINTER;
+    *ppenum = nullptr;
+    // A storage whose elements are damaged cannot be listed (an empty list
+    // would pass for the truth).
+    HRESULT hr = node_->Check();
+    if (FAILED(hr)) return hr;
     auto items = std::make_shared<std::vector<EnumImpl::Item>>();
     items->reserve(node_->kids().size());
     for (const auto& [name, kid] : node_->kids())
@@ -628,6 +639,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     HRESULT hr = CheckName(pwcsName, name);
     if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
     if (!writable_) return STG_E_ACCESSDENIED;
+    hr = node_->Check();
+    if (FAILED(hr)) return hr;
     if (node_->kids().erase(name) == 0) return STG_E_FILENOTFOUND;
     Touch();
     return S_OK;
@@ -639,6 +652,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     hr = CheckName(newName, to);
     if (FAILED(hr)) return hr;
     if (!writable_) return STG_E_ACCESSDENIED;
+    hr = node_->Check();
+    if (FAILED(hr)) return hr;
     auto it = node_->kids().find(from);
     if (it == node_->kids().end()) return STG_E_FILENOTFOUND;
     auto hit = node_->kids().find(to);
@@ -658,6 +673,7 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (pwcsName) {
       std::u16string name;
       HRESULT hr = CheckName(pwcsName, name);
+      if (SUCCEEDED(hr)) hr = node_->Check();
       if (FAILED(hr)) return hr;
       auto it = node_->kids().find(name);
       if (it == node_->kids().end()) return STG_E_FILENOTFOUND;
@@ -711,6 +727,9 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
   std::shared_ptr<ScratchFile> Scratch() { return ctx_->Scratch(); }
 
  private:
+  // Why a name was not found: the storage's elements are damaged, or there
+  // is no such element.
+  HRESULT NotFound() const { return FAILED(node_->Check()) ? STG_E_DOCFILECORRUPT : STG_E_FILENOTFOUND; }
   static bool Excluded(SNB snb, const std::u16string& name) {
     if (!snb) return false;
     for (SNB p = snb; *p; ++p)
@@ -722,6 +741,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
   // Clears the way for a new element: with STGM_CREATE an existing one is
   // replaced, otherwise it is an error.
   HRESULT MakeRoom(const std::u16string& name, DWORD grfMode) {
+    HRESULT hr = node_->Check();
+    if (FAILED(hr)) return hr;
     auto it = node_->kids().find(name);
     if (it == node_->kids().end()) return S_OK;
     if (!(grfMode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
@@ -762,7 +783,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (auto* d = dynamic_cast<StorageImpl*>(dest)) {
       // Same implementation: share the bytes until one side changes them.
       if (!d->writable_) return STG_E_ACCESSDENIED;
-      HRESULT hr = MergeNode(*d->node_, src);
+      HRESULT hr = d->node_->Check();
+      if (SUCCEEDED(hr)) hr = MergeNode(*d->node_, src);
       d->Touch();
       return hr;
     }

@@ -501,7 +501,11 @@ TEST_F(CompoundFileTest, ReadsVersionFourFiles) {
     std::vector<uint8_t> bad = f;
     for (int i = 0; i < 8; ++i) bad[sector(3) + 128 + 120 + i] = static_cast<uint8_t>(size >> (8 * i));
     Ptr<IStorage> damaged;
-    EXPECT_EQ(vennora::storage::OpenStorageOnMemory(bad.data(), bad.size(), &damaged.p), STG_E_DOCFILECORRUPT) << size;
+    ASSERT_EQ(vennora::storage::OpenStorageOnMemory(bad.data(), bad.size(), &damaged.p), S_OK) << size;
+    Ptr<IStream> s;
+    EXPECT_EQ(damaged.p->OpenStream(W("Large").c_str(), nullptr, kRead, 0, &s.p), STG_E_DOCFILECORRUPT) << size;
+    Ptr<IEnumSTATSTG> list;
+    EXPECT_EQ(damaged.p->EnumElements(0, nullptr, 0, &list.p), STG_E_DOCFILECORRUPT) << size;
   }
 }
 
@@ -667,8 +671,9 @@ TEST_F(CompoundFileTest, StreamsSeekAndResize) {
   EXPECT_EQ(ReadStream(root.p, "Big"), expect);
 }
 
-// Damaged files: each must give a failure (at open or when the stream is
-// read), never a crash or a read outside the data.
+// Damaged files: each must give a failure (at open, when the stream is read
+// or when the root's elements are listed), never a crash or a read outside
+// the data.
 TEST_F(CompoundFileTest, DamagedFilesGiveErrors) {
   const std::string path = Path("damage_base.cfb");
   {
@@ -742,6 +747,14 @@ TEST_F(CompoundFileTest, DamagedFilesGiveErrors) {
       char buf[6000];
       ULONG n = 0;
       if (FAILED(s.p->Read(buf, sizeof buf, &n))) failed = true;
+    }
+    Ptr<IEnumSTATSTG> list;
+    if (FAILED(root.p->EnumElements(0, nullptr, 0, &list.p))) {
+      failed = true;
+      // Elements that cannot be listed are never copied as if there were none.
+      Ptr<IStorage> copy;
+      ASSERT_EQ(StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &copy.p), S_OK);
+      EXPECT_EQ(root.p->CopyTo(0, nullptr, nullptr, copy.p), STG_E_DOCFILECORRUPT) << c.what;
     }
     EXPECT_TRUE(failed) << c.what;
   }
