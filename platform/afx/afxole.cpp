@@ -1,6 +1,8 @@
 // Container and server documents over compound files.
 #include "platform/afx/afxole.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "platform/core/unicode.h"
@@ -82,6 +84,9 @@ BOOL COleDocument::OnSaveDocument(LPCSTR path) {
   m_bSameAsLoad = m_lpRootStg && path && _stricmp(path, m_strPathName) == 0;
   IStorage* previous = m_lpRootStg;
   IStorage* target = m_lpRootStg;
+  // A file that a failed save made is taken away again; one that existed
+  // keeps what it held (the storage replaces it only when the save is done).
+  const bool madeFile = !m_bSameAsLoad && path && ::access(path, F_OK) != 0;
   if (!m_bSameAsLoad) {
     std::u16string wide = platform::Utf8ToUtf16(path ? path : "");
     target = nullptr;
@@ -102,6 +107,7 @@ BOOL COleDocument::OnSaveDocument(LPCSTR path) {
     if (!m_bSameAsLoad) {
       m_lpRootStg = previous;  // the new file is dropped; the loaded storage stays
       target->Release();
+      if (madeFile) ::unlink(path);
     }
     CommitItems(FALSE);
     ReportSaveLoadException(path, &e, TRUE, 0);
