@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     loaded.SetRootStorage(root);
     loaded.LoadFromStorage();
-    loaded.FindMissingStorages();
+    for (const auto& e : loaded.m_directory) e->GetSummaryInfo();
   } catch (const CException&) {
   }
   root->Release();

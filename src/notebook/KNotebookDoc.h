@@ -270,8 +270,6 @@ class KNotebookDoc : public COleServerDoc {
   int CloseItems(BOOL save, BOOL close, BOOL includeMacros);
   // Shows the open items' frames again, minimised as they were.
   int ShowItemWindows();
-  // The entries whose sub-storage the root storage lacks.
-  std::vector<KNBDirectoryEntry*> FindMissingStorages() const;
 
   // --- Browser and item windows ---------------------------------------------
   // The browser view's link while the notebook window is open, else null.

@@ -142,12 +142,9 @@ BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {
     return TRUE;
   }
   m_bSaveAsRequired = FALSE;
-  // Entries whose sub-storage is gone are reported once; the rest of the
-  // notebook opens and the entries are kept as they are.
-  for (KNBDirectoryEntry* entry : FindMissingStorages()) {
-    entry->m_bStorageValid = false;
-    entry->ReportOpenError();
-  }
+  // Only the directory is read: an entry whose sub-storage is gone is
+  // reported once, when its storage is first needed (its summary, its item),
+  // and kept as it is.
   CreateBackupStorage();
   return TRUE;
 }
@@ -369,26 +366,6 @@ std::unique_ptr<KNBDirectoryEntry> KNotebookDoc::RemoveEntry(KNBDirectoryEntry* 
     m_lpRootStg->DestroyElement(name.c_str());
   }
   return out;
-}
-
-std::vector<KNBDirectoryEntry*> KNotebookDoc::FindMissingStorages() const {
-  std::vector<KNBDirectoryEntry*> missing;
-  if (!m_lpRootStg) return missing;
-  // Answered from the root's directory: no item storage is opened.
-  std::vector<KNBDirectoryEntry*> items;
-  std::vector<std::string_view> names;
-  items.reserve(m_directory.size());
-  names.reserve(m_directory.size());
-  for (const auto& e : m_directory) {
-    if (!e->IsItem()) continue;
-    items.push_back(e.get());
-    names.push_back(e->m_strStorageName);
-  }
-  std::vector<DWORD> types;
-  if (FAILED(vennora::storage::ElementTypes(m_lpRootStg, names, types))) types.assign(names.size(), 0);
-  for (size_t i = 0; i < items.size(); ++i)
-    if (types[i] != STGTY_STORAGE) missing.push_back(items[i]);
-  return missing;
 }
 
 // ---------------------------------------------------------------------------

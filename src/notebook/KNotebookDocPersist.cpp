@@ -72,10 +72,6 @@ HRESULT KNotebookDoc::XKPersistStorage::Load(IStorage* pStg) {
     doc->SetRootStorage(nullptr);
     return hr;
   }
-  for (KNBDirectoryEntry* entry : doc->FindMissingStorages()) {
-    entry->m_bStorageValid = false;
-    entry->ReportOpenError();
-  }
   doc->m_bEmbedded = TRUE;
   doc->SetModifiedFlag(FALSE);
   return S_OK;

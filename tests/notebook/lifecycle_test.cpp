@@ -201,15 +201,65 @@ TEST_F(LifecycleTest, MissingSubStorageIsReportedAndTheEntryKept) {
   const std::string before = FileBytes(path);
   KNotebookDoc doc;
   ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  // The open reads the directory alone; the entry is reported once, when its
+  // storage is first needed.
+  EXPECT_TRUE(ui_.boxes().empty());
+  KNBDirectoryEntry* entry = doc.FindEntry("Data 1");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->GetSummaryInfo(), nullptr);
+  KItem* item = nullptr;
+  EXPECT_NE(doc.OpenEntry(entry, &item, FALSE), 1);
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].text, "Internal error.  The selected worksheet can not be opened.  It may be corrupted.");
   EXPECT_EQ(FileBytes(path), before);
-  EXPECT_TRUE(doc.FindEntry("Data 1"));
   fs::remove(saved);
   ASSERT_TRUE(doc.SaveAs(saved.c_str()));
   KNotebookDoc back;
   ASSERT_TRUE(back.OnOpenDocument(saved.c_str()));
   EXPECT_TRUE(back.FindEntry("Data 1"));
+}
+
+// The open reads the root streams alone: damage among the item storages'
+// entries of the root shows when the whole root is needed, and a save then
+// fails with a message instead of writing a notebook without its items.
+TEST_F(LifecycleTest, DamageAmongTheItemStoragesFailsTheSaveNotTheOpen) {
+  const std::string path = Path("far-damage.KNB");
+  fs::remove(path);
+  {
+    KNotebookDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    KNBDirectoryEntry* section = doc.NewSection();
+    for (int i = 1; i <= 40; ++i) AddStoredWorksheet(doc, section, "Item " + std::to_string(i));
+    ASSERT_TRUE(doc.SaveAs(path.c_str()));
+  }
+  // "Item 1KNB" sorts before every other element of the root: the way down
+  // to a root stream never passes it. Its name length becomes odd.
+  std::string bytes = FileBytes(path);
+  std::string name;
+  for (char c : std::string("Item 1KNB")) name += {c, '\0'};
+  name += std::string(2, '\0');
+  size_t at = bytes.find(name);
+  while (at != std::string::npos && at % 128 != 0) at = bytes.find(name, at + 1);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 64] = 7;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+  EXPECT_EQ(doc.m_directory.size(), 42u);
+  EXPECT_TRUE(ui_.boxes().empty());
+  doc.SetModifiedFlag(TRUE);
+  EXPECT_FALSE(doc.OnFileSave());
+  EXPECT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(FileBytes(path), bytes);
+  const std::string copy = Path("far-damage-copy.KNB");
+  fs::remove(copy);
+  ui_.Clear();
+  EXPECT_FALSE(doc.SaveAs(copy.c_str()));
+  EXPECT_FALSE(ui_.boxes().empty());
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(FileBytes(path), bytes);
 }
 
 TEST_F(LifecycleTest, PasswordIsStoredAsASlowHashAndChecked) {
