@@ -404,20 +404,20 @@ class TakenObjects {
   ~TakenObjects();
   TakenObjects(const TakenObjects&) = delete;
   TakenObjects& operator=(const TakenObjects&) = delete;
-  // The object at a place in that order, taken with all before it; null
+  // The next object in that order, taken: the caller's from here on; null
   // past the last.
-  Object** At(size_t place) {
-    if (place < taken_.size()) return &taken_[place];
-    return TakeUpTo(place);
+  Object* Next() {
+    if (handed_ < taken_.size()) return std::exchange(taken_[handed_++], nullptr);
+    return TakeNext();
   }
   // Takes every object, so that all their handles are free.
   void TakeAll();
 
  private:
-  Object** TakeUpTo(size_t place);
   Object* TakeNext();
   std::vector<Object*> stack_;  // still in the table, the next on top
-  std::vector<Object*> taken_;  // owned; null once made again
+  std::vector<Object*> taken_;  // taken by TakeAll; owned until handed out
+  size_t handed_ = 0;
 };
 PageState* StateOf(PAGEHANDLE page);
 

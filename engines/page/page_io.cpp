@@ -411,7 +411,6 @@ struct Rec {
   DWORD waiting = 0;  // the last value naming it before it was made (Apply), + 1
   DWORD count = 0;  // its values
   PAGEHANDLE made = 0;  // the object it became
-  DWORD order = 0;  // its place among the tree's records below the page
   DWORD up = 0;  // its parent's place among the records
   BYTE kind = 0;
   BYTE role = 0;
@@ -467,7 +466,6 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
   out->recs.clear();
   out->recs.reserve(count);
-  DWORD below = 0;
   // Kinds that hold children.
   constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) | (1u << PAGE_KIND_PLOT) |
                                 (1u << PAGE_KIND_AXIS) | (1u << PAGE_KIND_GROUP);
@@ -496,7 +494,6 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     if (n > static_cast<size_t>(end - at) / 8) return PAGE_E_CONVERT;
     rec.at = static_cast<size_t>(at - out->bytes);
     rec.count = n;
-    if (rec.role == kRoleTree && rec.kind != PAGE_KIND_PAGE) rec.order = below++;
     if (rec.role == kRoleDocument) {
       if (out->docId || rec.kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
       out->docId = rec.id;
@@ -681,9 +678,11 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   // Makes the object of a record that has none yet.
   auto make = [&](Rec& rec) -> Object* {
     if (failed) return nullptr;
-    Object** kept = reuse ? reuse->At(rec.order) : nullptr;
-    Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, kept) : nullptr;
-    if (!o) o = NewObject(rec.kind, kept);
+    // Made in order: the next object taken stood at the record's place.
+    Object* kept = reuse ? reuse->Next() : nullptr;
+    Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, &kept) : nullptr;
+    if (!o) o = NewObject(rec.kind, &kept);
+    delete kept;  // not taken after all
     if (!o) {
       failed = true;
       return 0;

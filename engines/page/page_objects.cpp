@@ -334,7 +334,7 @@ TakenObjects::~TakenObjects() {
   keep(&taken_, SpareList(1));
 }
 
-[[gnu::always_inline]] inline Object* TakenObjects::TakeNext() {
+Object* TakenObjects::TakeNext() {
   if (stack_.empty()) return nullptr;
   Object* o = stack_.back();
   stack_.pop_back();
@@ -350,25 +350,19 @@ TakenObjects::~TakenObjects() {
   return m;
 }
 
-Object** TakenObjects::TakeUpTo(size_t place) {
-  while (taken_.size() <= place) {
+void TakenObjects::TakeAll() {
+  while (!stack_.empty()) {
     if (taken_.size() == taken_.capacity()) {
       try {
         taken_.reserve(std::max<size_t>(64, taken_.capacity() * 2));
       } catch (const std::bad_alloc&) {
-        return nullptr;
+        // What cannot be kept goes now; its handle is free all the same.
+        delete TakeNext();
+        continue;
       }
     }
-    Object* m = TakeNext();
-    if (!m) return nullptr;
-    taken_.push_back(m);
+    taken_.push_back(TakeNext());
   }
-  return &taken_[place];
-}
-
-void TakenObjects::TakeAll() {
-  while (!stack_.empty())
-    if (!At(taken_.size())) break;
 }
 
 PageState* StateOf(PAGEHANDLE page) {
