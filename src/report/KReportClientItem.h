@@ -30,7 +30,6 @@ class KReportClientItem : public KPlainDocItem {
   BOOL Rename(const std::string& name) override;
   void BringToTop() override {}
   void MakeCurrent() override {}
-  void RefreshCaptionMark(KNBDirectoryEntry*) override {}
   // Saves when asked and modified, marks the entry closed and deletes the
   // item; 6.
   int Close(BOOL save) override;

@@ -917,3 +917,29 @@ TEST_F(ReportWindowTest, RightButtonMenuAndEditorMessages) {
 }
 
 }  // namespace
+
+// Typing marks the report's window as the other item windows are marked:
+// a "*" after its name.
+TEST_F(ReportWindowTest, TypingMarksTheWindowTitleModified) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item && item->GetReportView());
+  KReportClientItemView* view = item->GetReportView();
+  CFrameWnd* frame = view->GetParentFrame();
+  auto title = [&] {
+    CString text;
+    frame->GetWindowText(text);
+    return std::string(text.GetString());
+  };
+  KNBDirectoryEntry* entry = doc_->FindEntry(item->GetName());
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(title(), item->GetName());
+  Type(view->GetEditor(), "x");
+  // As with the other items the entry takes the change when the window
+  // is left.
+  view->OnActivateView(FALSE, view, view);
+  EXPECT_TRUE(entry->m_wFlags & NBF_MODIFIED);
+  EXPECT_EQ(title(), item->GetName() + "*");
+  // Saved, the mark goes.
+  ASSERT_TRUE(doc_->OnSaveDocument(path_.c_str()));
+  EXPECT_EQ(title(), item->GetName());
+}
