@@ -213,6 +213,15 @@ BOOL KFormatCellData::OnInitDialog() {
   if (mask & GRIDSTYLE_DECIMALS) {
     m_nDecimals = static_cast<int>(style.decimals);
     SelectNumber(this, kDecimals, m_nDecimals);
+  } else if (m_hGrid) {
+    // Cells without decimals of their own show the worksheet's default
+    // number; the page shows that, so that choosing only a notation gives
+    // the decimals the page showed.
+    const int shown = static_cast<short>(LOWORD(Grid(m_hGrid, GRIDC_GETDEFFORMAT, 0)));
+    if (shown >= 0 && shown <= 19) {
+      m_nDecimals = shown;
+      SelectNumber(this, kDecimals, m_nDecimals);
+    }
   }
   CheckDlgButton(kMultiLine, (mask & GRIDSTYLE_MULTILINE) && style.multiline ? 1 : 0);
   const platform::LocaleInfo& locale = platform::CurrentLocale();

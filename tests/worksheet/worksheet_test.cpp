@@ -481,6 +481,43 @@ TEST_F(Worksheet, FormatCellsSetsStylesWidthsAndHeights) {
   EXPECT_EQ(shown, "");
 }
 
+TEST_F(Worksheet, FormatCellsShowsTheDecimalsItApplies) {
+  // A notation chosen alone leaves cells with the worksheet's default
+  // decimals: the page shows that number, whatever the default is.
+  for (int defaultDecimals : {6, 2}) {
+    KDWDocItem* item = OpenWorksheet();
+    ASSERT_TRUE(item);
+    KDWItemView* view = item->GetWorksheetView();
+    HWND grid = view->GetGridWindow();
+    SendMessageA(grid, GRID_MESSAGE, GRIDC_SETDEFFORMAT, (GRIDNOTE_GENERAL << 16) | defaultDecimals);
+    GRIDDATA data = item->GetDataHandle();
+    double v = 2.0 / 3;
+    GridWriteNumbers(data, 0, 0, 1, &v);
+    RECT sel{0, 0, 0, 0};
+    view->SetSelection(&sel);
+    std::string shown;
+    driver_.Dialog()
+        .Call([&](HWND d) {
+          char t[16] = {};
+          GetWindowTextA(FindControl(d, 1345), t, sizeof t);
+          shown = t;
+        })
+        .Set(1343, "Fixed Decimal")
+        .Press(IDOK);
+    view->OnFormatCells();
+    GridStyle style;
+    GridCellStyle(data, 0, 0, &style);
+    EXPECT_EQ(style.notation, GRIDNOTE_FIXED);
+    LONG applied = (GridStyleMask(style) & GRIDSTYLE_DECIMALS)
+                       ? style.decimals
+                       : static_cast<short>(LOWORD(SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDEFFORMAT, 0)));
+    EXPECT_EQ(shown, std::to_string(defaultDecimals));
+    EXPECT_EQ(applied, defaultDecimals);
+    doc_->OnCloseDocument();
+    doc_.reset();
+  }
+}
+
 TEST_F(Worksheet, PreferencesGoIntoNewGridsAndBack) {
   WriteIniInt("DataWorksheet", "ColumnWidth", 16, 0);
   WriteIniInt("DataWorksheet", "DecimalPlaces", 3, 0);
