@@ -268,6 +268,18 @@ TEST_F(MenusTest, MacrosBoundToAPopupLandInTheItemWindowsMenus) {
   }
 }
 
+// A worksheet reads and writes text files from its own File menu.
+TEST_F(MenusTest, WorksheetFileMenuImportsAndExports) {
+  Activate(worksheet_);
+  HMENU file = Open("&File");
+  ASSERT_TRUE(file);
+  std::vector<std::string> items = Items(file);
+  auto import = std::find(items.begin(), items.end(), "&Import...");
+  ASSERT_NE(import, items.end());
+  EXPECT_EQ(*(import + 1), "&Export...");
+  EXPECT_TRUE(Enabled(file, 32773));
+}
+
 // The mnemonics of a popup are unique, and the key shown after a tab is the
 // one the window's key table gives the command.
 TEST_F(MenusTest, MnemonicsAreUniqueInEachPopupAndKeyTextsMatchTheKeyTables) {
