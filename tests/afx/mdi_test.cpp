@@ -244,4 +244,22 @@ TEST_F(Mdi, OneClickIntoAnInactiveChildActivatesItAndPressesTheButton) {
   EnableWindow(frame_, TRUE);
 }
 
+// A press on the caption of a child behind another activates it and brings
+// it to the front, as a press into it does.
+TEST_F(Mdi, APressOnTheCaptionOfAnInactiveChildBringsItToTheFront) {
+  HWND a = NewChild(0, 10, 10, 10, 40);
+  HWND b = NewChild(1, 100, 0, 120, 100);
+  ASSERT_EQ(Active(), b);
+  ASSERT_EQ(Stack(), (std::vector<HWND>{b, a}));
+  POINT screen = OnScreen(30, 15);
+  ASSERT_EQ(WindowFromPoint(screen), a);
+  ASSERT_EQ(SendMessageA(a, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)), HTCAPTION);
+  PostMessageA(a, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
+  PostMessageA(a, WM_NCLBUTTONUP, HTCAPTION, MAKELPARAM(screen.x, screen.y));
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ(Active(), a);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{a, b}));
+}
+
 }  // namespace
