@@ -45,6 +45,25 @@ namespace {
 
 int S(double v, double scale) { return static_cast<int>(std::lround(v * scale)); }
 
+int TextWidth(HDC dc, const std::string& s) {
+  SIZE size{};
+  GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
+  return size.cx;
+}
+
+// Whether a number's text cut at the cell's edge still reads as that
+// number: no exponent, and every digit before the decimal point shows.
+bool StartReadsAsNumber(HDC dc, const std::string& s, int width) {
+  if (s.find_first_of("Ee") != std::string::npos) return false;
+  return TextWidth(dc, s.substr(0, s.find('.'))) <= width;
+}
+
+// As many "#" as fit the width, at least one.
+std::string Hashes(HDC dc, int width) {
+  const int one = std::max(1, TextWidth(dc, "#"));
+  return std::string(static_cast<size_t>(std::max(1, width / one)), '#');
+}
+
 bool IsNumberCell(const GridCell& c) {
   BYTE t = GridCellType(c);
   return t == GRIDCELL_DOUBLE || t == GRIDCELL_LONG || t == GRIDCELL_MISSING || t == GRIDCELL_DATETIME;
@@ -116,10 +135,13 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
       RECT rc{xs[c - left] + pad, ys[r], std::min(xs[c - left + 1], o.visibleRight) - pad, ys[r + 1]};
       if (rc.right <= rc.left) continue;  // too little of the cell shows
       UINT align = IsNumberCell(cell) ? DT_RIGHT : DT_LEFT;
-      if (align == DT_RIGHT) {  // a number too wide for its cell shows its start
-        SIZE size{};
-        GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
-        if (size.cx > rc.right - rc.left) align = DT_LEFT;
+      if (align == DT_RIGHT && TextWidth(dc, s) > rc.right - rc.left) {
+        // A number too wide for its cell shows its start when that still
+        // reads as the number, else "#" marks.
+        if (GridCellType(cell) == GRIDCELL_DATETIME || StartReadsAsNumber(dc, s, rc.right - rc.left))
+          align = DT_LEFT;
+        else
+          s = Hashes(dc, rc.right - rc.left);
       }
       Text(dc, s, rc, align);
     }

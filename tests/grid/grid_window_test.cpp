@@ -67,6 +67,34 @@ class GridWindow : public ::testing::Test {
     Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
     return b.words[8];
   }
+  // Prints the cells from (0, 0) to the given last ones to PDF: the
+  // document's information and its text.
+  std::string PrintedText(const std::string& name, LONG lastCol, LONG lastRow) {
+    std::string file = TmpPath(name + ".pdf");
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    HDC dc = CreateDCA(nullptr, "Vennora Test Printer", file.c_str(), &mode);
+    EXPECT_TRUE(dc);
+    if (!dc) return "";
+    GridCommandBlock block{};
+    block.words[0] = 52;
+    block.words[1] = GRIDPRINT_DEFAULT | GRIDPRINT_AREA;
+    block.words[3] = 0x0D000000 + GRIDC_PRINT;
+    block.words[4] = GridSetBlockPointer(dc);
+    block.words[5] = GridSetBlockPointer("Printed sheet");
+    GridPositionBlock p{};
+    Cmd(GRIDC_PRINTFIRST, reinterpret_cast<LPARAM>(&p));
+    p.words[1] = lastCol, p.words[2] = lastRow;
+    Cmd(GRIDC_PRINTLAST, reinterpret_cast<LPARAM>(&p));
+    EXPECT_EQ(GridPrint(grid_, &block), GRID_OK);
+    DeleteDC(dc);
+    std::string out = TmpPath(name + ".txt");
+    EXPECT_EQ(std::system(("pdfinfo '" + file + "' > '" + out + "' && pdftotext '" + file + "' - >> '" + out + "'").c_str()), 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
   GridCell Cell(LONG col, LONG row) {
     GridCell c{};
     c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
@@ -515,32 +543,24 @@ TEST_F(GridWindow, PrintsToPdfInBlocksAcrossAndDown) {
     for (int r = 0; r < 80; ++r) v[r] = c * 1000 + r;
     GridWriteNumbers(data_, c, 0, 80, v.data());
   }
-  std::string file = TmpPath("grid-print.pdf");
-  DEVMODEA mode{};
-  mode.dmSize = sizeof mode;
-  HDC dc = CreateDCA(nullptr, "Vennora Test Printer", file.c_str(), &mode);
-  ASSERT_TRUE(dc);
-  GridCommandBlock block{};
-  block.words[0] = 52;
-  block.words[1] = GRIDPRINT_DEFAULT | GRIDPRINT_AREA;
-  block.words[3] = 0x0D000000 + GRIDC_PRINT;
-  block.words[4] = GridSetBlockPointer(dc);
-  block.words[5] = GridSetBlockPointer("Printed sheet");
-  GridPositionBlock p{};
-  Cmd(GRIDC_PRINTFIRST, reinterpret_cast<LPARAM>(&p));
-  p.words[1] = 11, p.words[2] = 79;
-  Cmd(GRIDC_PRINTLAST, reinterpret_cast<LPARAM>(&p));
-  EXPECT_EQ(GridPrint(grid_, &block), GRID_OK);
-  DeleteDC(dc);
-  std::string out = TmpPath("grid-print.txt");
-  ASSERT_EQ(std::system(("pdfinfo '" + file + "' > '" + out + "' && pdftotext '" + file + "' - >> '" + out + "'").c_str()), 0);
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
+  std::string s = PrintedText("grid-print", 11, 79);
   EXPECT_NE(s.find("Pages:           4"), std::string::npos) << s;  // two blocks across, two down
   EXPECT_NE(s.find("11079"), std::string::npos);
   EXPECT_NE(s.find("Printed sheet"), std::string::npos);
+}
+
+// A number too wide for its column shows its start only while that reads
+// as the number; otherwise (digits before the point, or an exponent, cut
+// off) the cell shows "#" marks. Printing draws what the window draws.
+TEST_F(GridWindow, NumbersTooWideForTheirColumnNeverShowAnotherNumber) {
+  GridSetColumnWidth(grid_, 4, 0, 0);
+  const double values[] = {12345678901.0, 1.5e300, 3.14159265};
+  GridWriteNumbers(data_, 0, 0, 3, values);
+  std::string s = PrintedText("grid-narrow", 0, 2);
+  EXPECT_EQ(s.find("12345678901"), std::string::npos) << s;
+  EXPECT_EQ(s.find("E+300"), std::string::npos) << s;
+  EXPECT_NE(s.find("###"), std::string::npos) << s;
+  EXPECT_NE(s.find("3.14"), std::string::npos) << s;
 }
 
 TEST_F(GridWindow, PictureOfASmallGrid) {
