@@ -404,17 +404,16 @@ class IdMap {
   HashedIds hashed_;
 };
 
+// What a record is to the others: the rest (its values, whether it is
+// selected) is read again from the stream as the records are made.
+constexpr DWORD kNoParent = 0xFFFFFFFFu;
 struct Rec {
-  size_t at = 0;  // where its first value starts in the stream
+  Object* made = nullptr;  // the object it became
   DWORD id = 0;
-  DWORD parent = 0;
+  DWORD up = kNoParent;  // its parent's place among the records
   DWORD waiting = 0;  // the last value naming it before it was made (Apply), + 1
-  DWORD count = 0;  // its values
-  PAGEHANDLE made = 0;  // the object it became
-  DWORD up = 0;  // its parent's place among the records
   BYTE kind = 0;
   BYTE role = 0;
-  BYTE selected = 0;
   bool fresh = false;  // made by this load
 };
 
@@ -424,8 +423,8 @@ struct CellColumn {
   std::vector<char> isText;
 };
 
-// A checked stream: its records point at their values, which are read only
-// once the stream is known whole and the page's old objects are gone.
+// A checked stream: its records, whose values are read only once the stream
+// is known whole and the page's old objects are gone.
 struct Parsed {
   Parsed() { Spare<Rec>::Take(&recs); }
   ~Parsed() { Spare<Rec>::Give(&recs); }
@@ -474,26 +473,23 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   for (DWORD i = 0; i < count; ++i) {
     if (end - at < 15) return PAGE_E_CONVERT;
     Rec& rec = out->recs.emplace_back();
-    DWORD n;
+    DWORD n, parentId;
     std::memcpy(&rec.id, at, 4);
     rec.kind = at[4];
-    std::memcpy(&rec.parent, at + 5, 4);
+    std::memcpy(&parentId, at + 5, 4);
     rec.role = at[9];
-    rec.selected = at[10];
     std::memcpy(&n, at + 11, 4);
     at += 15;
     if (rec.id == 0 || rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData) return PAGE_E_CONVERT;
-    if (rec.parent) {
+    if (parentId) {
       // Parents come first and hold children: pages, graphs, plots, axes, groups.
-      const DWORD* p = seen.find(rec.parent);
+      const DWORD* p = seen.find(parentId);
       if (!p || rec.role != kRoleTree) return PAGE_E_CONVERT;
       Rec& parent = out->recs[*p];
       if (parent.role != kRoleTree || !((kHolders >> parent.kind) & 1)) return PAGE_E_CONVERT;
       rec.up = *p;
     }
     if (n > static_cast<size_t>(end - at) / 8) return PAGE_E_CONVERT;
-    rec.at = static_cast<size_t>(at - out->bytes);
-    rec.count = n;
     if (rec.role == kRoleDocument) {
       if (out->docId || rec.kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
       out->docId = rec.id;
@@ -501,9 +497,9 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       if (out->dataId || rec.kind != PAGE_KIND_DATA) out->wholePage = false;
       out->dataId = rec.id;
     } else if (rec.kind == PAGE_KIND_PAGE) {
-      if (out->pageId || rec.parent) out->wholePage = false;
+      if (out->pageId || parentId) out->wholePage = false;
       out->pageId = rec.id;
-    } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !out->pageId || !rec.parent) {
+    } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !out->pageId || !parentId) {
       out->wholePage = false;
     }
     // Keys rise (no stored id is 0), each held by the record's kind. Every
@@ -640,15 +636,15 @@ struct LaterValue {
 
 // Whether a link a load reads is one FixCurrentsOf would keep (LinkRuleOf):
 // the record it names (null for none) is of the kind the link wants and,
-// where the link names a child, a child of the record holding it. `have`
-// gathers the required links found.
-inline bool LinkHolds(const Rec& rec, DWORD key, BYTE link, const Rec* to, unsigned* have) {
+// where the link names a child, a child of the record holding it, the one at
+// `place`. `have` gathers the required links found.
+inline bool LinkHolds(const Rec& rec, DWORD place, DWORD key, BYTE link, const Rec* to, unsigned* have) {
   if (!link) return true;
   const LinkRule& r = kLinkRules[link - 1];
   // Another kind's value, or a required link's id under a dimension: no link.
   if (r.holder != rec.kind || (r.bit && key != r.id)) return true;
   if (!to) return !r.bit;
-  if (to->kind != r.target || (r.child && to->parent != rec.id)) return false;
+  if (to->kind != r.target || (r.child && to->up != place)) return false;
   *have |= r.bit;
   return true;
 }
@@ -687,7 +683,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       failed = true;
       return 0;
     }
-    rec.made = o->handle;
+    rec.made = o;
     rec.fresh = true;
     for (DWORD w = rec.waiting; w; w = later[w - 1].next) later[w - 1].slot->v.i = static_cast<LONG>(o->handle);
     return o;
@@ -695,19 +691,26 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   // What the objects that were there keep, put back once every record is
   // made, so that no value list moves meanwhile.
   std::vector<std::pair<Object*, std::vector<Slot>>> kept;
-  for (Rec& rec : p.recs) {
-    Object* o = rec.made ? Get(rec.made) : make(rec);
+  Object* attach = Get(attachTo);
+  // Checked whole by Parse: the records follow the stream's head.
+  const unsigned char* at = p.bytes + 16;
+  for (DWORD place = 0; place < p.recs.size(); ++place) {
+    Rec& rec = p.recs[place];
+    const bool selected = at[10] != 0;
+    DWORD count;
+    std::memcpy(&count, at + 11, 4);
+    at += 15;
+    Object* o = rec.made ? rec.made : make(rec);
     if (failed) break;
-    if (!o) continue;
     if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
       // Parents come first: made by now.
-      Object* parent = Get(rec.parent ? p.recs[rec.up].made : attachTo);
+      Object* parent = rec.up != kNoParent ? p.recs[rec.up].made : attach;
       if (parent && parent->kind != PAGE_KIND_DOCUMENT && parent->kind != PAGE_KIND_DATA) {
         // Made by this load: no parent and no children yet.
         o->parent = parent->handle;
         o->page = parent->page;
         parent->children.push_back(o->handle);
-        if (!rec.parent && roots) roots->push_back(o->handle);
+        if (rec.up == kNoParent && roots) roots->push_back(o->handle);
       }
     }
     // An object that was there keeps what lives only while running
@@ -719,11 +722,9 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
           keep.push_back(std::move(s));
       o->attrs.clear();
     }
-    o->attrs.resize(rec.count);
+    o->attrs.resize(count);
     bool holds = true;
     unsigned have = 0;
-    // Checked whole by Parse.
-    const unsigned char* at = p.bytes + rec.at;
     for (Slot& s : o->attrs) {
       std::memcpy(&s.key, at, 4);
       const StoredAttr& a = storedTable[s.key & 0xFFFF];  // a stored id (Parse)
@@ -734,11 +735,11 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
         later.push_back({&s, to->waiting});
         to->waiting = static_cast<DWORD>(later.size());
       }
-      s.v.i = to ? static_cast<LONG>(to->made) : 0;
-      if (suspects && !LinkHolds(rec, s.key, a.link, to, &have)) holds = false;
+      s.v.i = to && to->made ? static_cast<LONG>(to->made->handle) : 0;
+      if (suspects && !LinkHolds(rec, place, s.key, a.link, to, &have)) holds = false;
     }
     ++g_linkEpoch;
-    o->selected = rec.selected != 0;
+    o->selected = selected;
     if (suspects) {
       if (!holds || have != kRequiredLinks[rec.kind & 15]) suspects->push_back(o);
     }
@@ -746,14 +747,16 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   for (auto& [o, keep] : kept)
     for (Slot& s : keep) ValueRef(*o, s.key) = std::move(s.v);
   if (failed) {
+    // Each made object lies below its parent's, if that was made too: what
+    // was made goes with the made objects whose parents were not.
     for (const Rec& m : p.recs)
-      if (m.fresh) DeleteTree(m.made);
+      if (m.fresh && (m.up == kNoParent || !p.recs[m.up].fresh)) DeleteTree(m.made->handle);
     if (suspects) suspects->clear();
     return PAGE_E_NOMEMORY;
   }
   for (const auto& [id, columns] : p.cells)
     if (const Rec* r = p.Find(id))
-      if (Object* d = Get(r->made)) PutCells(*d, columns);
+      if (r->made) PutCells(*r->made, columns);
   return PAGE_OK;
 }
 
@@ -866,14 +869,14 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   // the stream may be those of old objects: all go first then.
   std::optional<TakenObjects> reuse(std::in_place, p);
   if (keepIds) reuse->TakeAll();
-  parsed.Find(pageId)->made = page;
+  parsed.Find(pageId)->made = p;
   if (!Get(ps->document)) {
     Object* d = NewObject(PAGE_KIND_DOCUMENT);
     if (!d) return PAGE_E_NOMEMORY;
     d->page = page;
     ps->document = d->handle;
   }
-  if (docId) parsed.Find(docId)->made = ps->document;
+  if (docId) parsed.Find(docId)->made = Get(ps->document);
   if (dataId) {
     if (!Get(ps->data)) {
       Object* d = NewObject(PAGE_KIND_DATA);
@@ -881,7 +884,7 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
       d->page = page;
       ps->data = d->handle;
     }
-    parsed.Find(dataId)->made = ps->data;
+    parsed.Find(dataId)->made = Get(ps->data);
     // The data's own cells are replaced by those of the stream.
     if (Object* d = Get(ps->data); d && d->ownGrid) {
       GridReleaseData(d->ownGrid, nullptr);
