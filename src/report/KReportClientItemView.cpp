@@ -1,6 +1,9 @@
 #include "report/KReportClientItemView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engines/richtext/editor.h"
@@ -32,6 +35,27 @@ constexpr UINT kRightClickMenu = 731;
 CRecorder* Recording() {
   CRecorder* recorder = GetActiveRecorder();
   return recorder && recorder->IsRecordingActive() ? recorder : nullptr;
+}
+
+// The report's paper as Page Setup shows it: its name when it is a common
+// one, and its size in the report's units.
+std::string PaperText(HWND editor, bool metric) {
+  const richtext::Editor* ed = RtEditorOf(editor);
+  if (!ed) return {};
+  const int w = std::min(ed->doc.page.paperW, ed->doc.page.paperH), h = std::max(ed->doc.page.paperW, ed->doc.page.paperH);
+  struct Named {
+    const char* name;
+    int w, h;  // twips
+  };
+  static const Named kPapers[] = {{"Letter", 12240, 15840}, {"Legal", 12240, 20160}, {"A4", 11906, 16838},
+                                  {"A5", 8391, 11906},      {"Executive", 10440, 15120}};
+  std::string text;
+  for (const Named& p : kPapers)
+    if (std::abs(p.w - w) <= 20 && std::abs(p.h - h) <= 20) text = std::string(p.name) + ", ";
+  char size[64];
+  if (metric) std::snprintf(size, sizeof size, "%.1f x %.1f cm", w * 2.54 / 1440, h * 2.54 / 1440);
+  else std::snprintf(size, sizeof size, "%g x %g in", std::round(w / 14.4) / 100, std::round(h / 14.4) / 100);
+  return text + size;
 }
 
 }  // namespace
@@ -332,17 +356,12 @@ void KReportClientItemView::OnPageSetup() {
   const RECT shown{report::MarginToDialog(m.left, metric), report::MarginToDialog(m.top, metric),
                    report::MarginToDialog(m.right, metric), report::MarginToDialog(m.bottom, metric)};
   const DWORD flags = PSD_MARGINS | (metric ? PSD_INHUNDREDTHSOFMILLIMETERS : PSD_INTHOUSANDTHSOFINCHES);
-  auto setMargins = [&](const CPageSetupDialog& dialog) {
-    RECT chosen{}, minimum{};
-    dialog.GetMargins(&chosen, &minimum);
-    RtSetMargins(m_hWnd, report::MarginFromDialog(chosen.left, metric), report::MarginFromDialog(chosen.right, metric),
-                 report::MarginFromDialog(chosen.top, metric), report::MarginFromDialog(chosen.bottom, metric), TRUE);
-  };
   ReportPrinter& printer = TheReportPrinter();
   KReportPageSetupDialog dialog(flags, this);
   if (!printer.device.IsEmpty()) dialog.m_strPrinter = printer.device;
   dialog.m_nOrientation = RtGetPageOrientation(m_hWnd, 0) == 2 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
   dialog.m_rtMargin = shown;
+  dialog.m_strPaper = PaperText(m_hWnd, metric).c_str();
   if (dialog.DoModal() != IDOK) return;
   if (dialog.m_bPrinterKnown) {
     // The printer chosen becomes the one reports print to.
@@ -355,14 +374,17 @@ void KReportClientItemView::OnPageSetup() {
     mode.dmOrientation = dialog.m_nOrientation;
     RtSelectPrinter(m_hWnd, printer.device, "", "", &mode);
     RtSetOrientation(m_hWnd, dialog.m_nOrientation == DMORIENT_LANDSCAPE ? 2 : 1, TRUE);
-    setMargins(dialog);
-  } else {
-    // A printer that is not there: the margins alone, on the default printer.
-    CPageSetupDialog second(flags, this);
-    second.m_rtMargin = shown;
-    if (second.DoModal() != IDOK) return;
-    setMargins(second);
   }
+  // A printer that has gone keeps its place and the orientation: the
+  // margins alone are taken. A margin left as it was shown keeps its exact
+  // value (the dialog's units round it), so that OK changes nothing.
+  RECT chosen{}, minimum{};
+  dialog.GetMargins(&chosen, &minimum);
+  auto taken = [metric](LONG value, LONG wasShown, int twips) {
+    return value == wasShown ? twips : report::MarginFromDialog(value, metric);
+  };
+  RtSetMargins(m_hWnd, taken(chosen.left, shown.left, m.left), taken(chosen.right, shown.right, m.right),
+               taken(chosen.top, shown.top, m.top), taken(chosen.bottom, shown.bottom, m.bottom), TRUE);
   RtRepaint(m_hWnd, 0);
 }
 

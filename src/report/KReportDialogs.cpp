@@ -1,6 +1,9 @@
 #include "report/KReportDialogs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engines/richtext/editor.h"
 #include "platform/core/commdlg.h"
@@ -132,37 +135,78 @@ INT_PTR COptionSheet::DoModal() {
 // ---------------------------------------------------------------------------
 // Page Setup
 
-KReportPageSetupDialog::KReportPageSetupDialog(DWORD flags, CWnd* parent)
-    : CPageSetupDialog(flags, parent), m_strPrinter(kDefaultPrinterName), m_nOrientation(DMORIENT_PORTRAIT) {}
+BEGIN_MESSAGE_MAP(KReportPageSetupDialog, CDialog)
+END_MESSAGE_MAP()
 
-INT_PTR KReportPageSetupDialog::DoModal() {
-  platform::CommonDialogRecord rec;
-  rec.kind = "pagesetup";
-  rec.title = "Page Setup";
+KReportPageSetupDialog::KReportPageSetupDialog(DWORD flags, CWnd* parent)
+    : CDialog(kTemplate, parent), m_dwFlags(flags), m_strPrinter(kDefaultPrinterName), m_nOrientation(DMORIENT_PORTRAIT) {}
+
+std::string KReportPageSetupDialog::MarginText(LONG value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value / 1000.0);
+  std::string out = text;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return out;
+}
+
+bool KReportPageSetupDialog::ParseMargin(const std::string& text, LONG* value) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  const double number = std::strtod(start, &end);
+  while (end && *end == ' ') ++end;
+  if (end == start || !end || *end || !std::isfinite(number) || number < 0 || number > 100) return false;
+  *value = static_cast<LONG>(std::lround(number * 1000));
+  return true;
+}
+
+BOOL KReportPageSetupDialog::OnInitDialog() {
+  CDialog::OnInitDialog();
+  const bool metric = (m_dwFlags & PSD_INHUNDREDTHSOFMILLIMETERS) != 0;
+  SetDlgItemText(kPaperId, m_strPaper);
+  SetDlgItemText(kMarginsBoxId, metric ? "Margins (centimeters)" : "Margins (inches)");
+  std::vector<std::string> names = platform::PrinterNames();
+  if (std::find(names.begin(), names.end(), m_strPrinter.str()) == names.end() && !m_strPrinter.IsEmpty() &&
+      m_strPrinter != kDefaultPrinterName)
+    names.push_back(m_strPrinter.str());
+  const HWND printers = ::GetDlgItem(m_hWnd, kPrinterId);
+  for (const std::string& name : names) ::SendMessageA(printers, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  const auto chosen = std::find(names.begin(), names.end(), m_strPrinter.str());
+  ::SendMessageA(printers, CB_SETCURSEL, chosen == names.end() ? 0 : static_cast<WPARAM>(chosen - names.begin()), 0);
+  CheckRadioButton(kPortraitId, kLandscapeId, m_nOrientation == DMORIENT_LANDSCAPE ? kLandscapeId : kPortraitId);
+  const LONG margins[] = {m_rtMargin.left, m_rtMargin.top, m_rtMargin.right, m_rtMargin.bottom};
+  for (int i = 0; i < 4; ++i) SetDlgItemText(kLeftId + i, MarginText(margins[i]).c_str());
+  return TRUE;
+}
+
+void KReportPageSetupDialog::OnOK() {
+  LONG margins[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    char text[64] = {};
+    ::GetDlgItemTextA(m_hWnd, kLeftId + i, text, sizeof text);
+    if (!ParseMargin(text, &margins[i])) {
+      AfxMessageBox("Enter a margin of 0 or more.", MB_OK | MB_ICONEXCLAMATION);
+      ::SetFocus(::GetDlgItem(m_hWnd, kLeftId + i));
+      return;
+    }
+  }
+  m_rtMargin = RECT{margins[0], margins[1], margins[2], margins[3]};
+  const HWND printers = ::GetDlgItem(m_hWnd, kPrinterId);
+  const LRESULT index = ::SendMessageA(printers, CB_GETCURSEL, 0, 0);
+  if (index >= 0) {
+    char name[256] = {};
+    if (::SendMessageA(printers, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0) < static_cast<LRESULT>(sizeof name))
+      ::SendMessageA(printers, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(name));
+    if (*name) m_strPrinter = name;
+  }
   const std::vector<std::string> names = platform::PrinterNames();
-  std::string printers;
-  for (const std::string& name : names) printers += name + "\n";
-  char margins[64];
-  std::snprintf(margins, sizeof margins, "%d,%d,%d,%d", m_rtMargin.left, m_rtMargin.top, m_rtMargin.right,
-                m_rtMargin.bottom);
-  rec.fields = {{"paper", m_strPaper.str()},
-                {"margins", margins},
-                {"printer", m_strPrinter.str()},
-                {"printers", printers},
-                {"orientation", m_nOrientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait"}};
-  platform::RunCommonDialog(rec);
-  if (!rec.ok) return IDCANCEL;
-  m_strPaper = rec.fields["paper"].c_str();
-  RECT r{};
-  if (std::sscanf(rec.fields["margins"].c_str(), "%d,%d,%d,%d", &r.left, &r.top, &r.right, &r.bottom) == 4 &&
-      r.left >= 0 && r.top >= 0 && r.right >= 0 && r.bottom >= 0)
-    m_rtMargin = r;
-  const std::string& printer = rec.fields["printer"];
-  if (!printer.empty()) m_strPrinter = printer.c_str();
   m_bPrinterKnown = m_strPrinter == kDefaultPrinterName ||
                     std::find(names.begin(), names.end(), m_strPrinter.str()) != names.end();
-  const std::string& orientation = rec.fields["orientation"];
-  if (orientation == "landscape") m_nOrientation = DMORIENT_LANDSCAPE;
-  else if (orientation == "portrait") m_nOrientation = DMORIENT_PORTRAIT;
-  return IDOK;
+  m_nOrientation = IsDlgButtonChecked(kLandscapeId) == BST_CHECKED ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  CDialog::OnOK();
+}
+
+void KReportPageSetupDialog::GetMargins(LPRECT margins, LPRECT minMargins) const {
+  if (margins) *margins = m_rtMargin;
+  if (minMargins) *minMargins = RECT{0, 0, 0, 0};
 }

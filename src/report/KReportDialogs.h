@@ -12,19 +12,41 @@
 
 class KReportClientItemView;
 
-// Page Setup with the printer and its orientation besides the margins: the
-// common page setup dialog's fields ("paper", "margins") and "printer" (one
-// of "printers", one a line, the default first) and "orientation"
-// ("portrait" or "landscape").
-class KReportPageSetupDialog : public CPageSetupDialog {
- public:
-  KReportPageSetupDialog(DWORD flags, CWnd* parent);
-  INT_PTR DoModal() override;
+// Page Setup: the printer reports print to (one of the printers there are,
+// the default first, or the one chosen before when it has gone), the
+// orientation and the margins, in thousandths of an inch or, with
+// PSD_INHUNDREDTHSOFMILLIMETERS, hundredths of a millimetre; the dialog
+// shows them in inches or centimetres. The paper is shown as the report
+// has it.
+class KReportPageSetupDialog : public CDialog {
+  DECLARE_MESSAGE_MAP()
 
+ public:
+  static constexpr UINT kTemplate = 178;
+  static constexpr int kPaperId = 2270;
+  static constexpr int kPrinterId = 2271;
+  static constexpr int kPortraitId = 2272;
+  static constexpr int kLandscapeId = 2273;
+  static constexpr int kLeftId = 2274;  // then top, right, bottom
+  static constexpr int kMarginsBoxId = 2278;
+
+  KReportPageSetupDialog(DWORD flags, CWnd* parent);
+  BOOL OnInitDialog() override;
+  // Takes the fields; a margin that is not a number of 0 or more keeps the
+  // dialog open with a message.
+  void OnOK() override;
+  void GetMargins(LPRECT margins, LPRECT minMargins) const;
+  // A margin as the dialog shows it ("1", "0.75") and back; false for text
+  // that is not a margin.
+  static std::string MarginText(LONG value);
+  static bool ParseMargin(const std::string& text, LONG* value);
+
+  DWORD m_dwFlags;
+  CString m_strPaper;
+  RECT m_rtMargin{1000, 1000, 1000, 1000};  // left, top, right, bottom
   CString m_strPrinter;
   short m_nOrientation;  // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
-  // After OK: whether the printer chosen is one of the printers there are
-  // (the dialog's error when it is not).
+  // After OK: whether the printer chosen is one of the printers there are.
   BOOL m_bPrinterKnown = TRUE;
 };
 

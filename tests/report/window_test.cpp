@@ -604,6 +604,9 @@ TEST_F(ReportWindowTest, EditingCommandsAndExportsAreRecordedBeforeTheyRun) {
   }
 }
 
+// Page Setup is a dialog of the report's own, so that it opens whatever
+// printers there are: the paper, the printer, the orientation and the
+// margins in the report's units.
 TEST_F(ReportWindowTest, PageSetupShowsAndTakesMarginsInTheReportUnits) {
   KReportClientItem* item = NewReport(doc_);
   ASSERT_TRUE(item);
@@ -615,31 +618,66 @@ TEST_F(ReportWindowTest, PageSetupShowsAndTakesMarginsInTheReportUnits) {
     RtGetMargins(editor, -2, &l, &r, &t, &b, 0, 0);
     return std::vector<int>{l, t, r, b};
   };
+  auto text = [](HWND d, int id) {
+    char buffer[128] = {};
+    GetDlgItemTextA(d, id, buffer, sizeof buffer);
+    return std::string(buffer);
+  };
   struct Case {
     int units;
-    const char* shown;     // left, top, right, bottom in the dialog
-    const char* answered;  // what the user leaves there
+    std::vector<std::string> shown;     // left, top, right, bottom in the dialog
+    std::vector<std::string> answered;  // what the user leaves there
     std::vector<int> twips;
     bool ok;
   };
   const Case cases[] = {
-      {0, "1000,1000,1000,1000", "500,1000,2000,1000", {720, 1440, 2880, 1440}, true},
-      {0, "500,1000,2000,1000", "1,1,1,1", {720, 1440, 2880, 1440}, false},  // cancelled
-      {1, "1269,2539,5079,2539", "2539,2539,2539,2539", {1439, 1439, 1439, 1439}, true},
+      {0, {"1", "1", "1", "1"}, {"0.5", "1", "2", "1"}, {720, 1440, 2880, 1440}, true},
+      {0, {"0.5", "1", "2", "1"}, {"1", "1", "1", "1"}, {720, 1440, 2880, 1440}, false},  // cancelled
+      {1, {"1.269", "2.539", "5.079", "2.539"}, {"2.539", "2.539", "2.539", "2.539"}, {1439, 1440, 1439, 1440}, true},
+      // Left as shown, the margins keep their exact values.
+      {1, {"2.538", "2.539", "2.538", "2.539"}, {"2.538", "2.539", "2.5", "2.539"}, {1439, 1440, 1417, 1440}, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answered);
+    SCOPED_TRACE(c.answered[0]);
     view->SetUnits(c.units);
-    ui_.CommonDialog("pagesetup", {{"margins", c.answered}}, c.ok);
+    ui_.Clear();
+    std::vector<std::string> shown;
+    std::string paper, box;
+    auto& script = ui_.Dialog("Page Setup").Call([&](HWND d) {
+      for (int i = 0; i < 4; ++i) shown.push_back(text(d, KReportPageSetupDialog::kLeftId + i));
+      paper = text(d, KReportPageSetupDialog::kPaperId);
+      box = text(d, KReportPageSetupDialog::kMarginsBoxId);
+    });
+    for (int i = 0; i < 4; ++i) script.Set(KReportPageSetupDialog::kLeftId + i, c.answered[static_cast<size_t>(i)]);
+    script.Press(c.ok ? IDOK : IDCANCEL);
     Command(view, 57605);
-    ASSERT_FALSE(ui_.commonDialogs().empty());
+    ASSERT_EQ(ui_.dialogs().size(), 1u);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(paper, c.units ? "Letter, 21.6 x 27.9 cm" : "Letter, 8.5 x 11 in");
+    EXPECT_EQ(box, c.units ? "Margins (centimeters)" : "Margins (inches)");
     EXPECT_EQ(margins(), c.twips);
+  }
+  // A margin that is not one keeps the dialog open and says so.
+  view->SetUnits(0);
+  ui_.Clear();
+  ui_.Dialog("Page Setup").Set(KReportPageSetupDialog::kLeftId, "wide").Press(IDOK).Press(IDCANCEL);
+  Command(view, 57605);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Enter a margin of 0 or more.");
+  EXPECT_EQ(margins(), (std::vector<int>{1439, 1440, 1417, 1440}));
+  const std::pair<const char*, LONG> parsed[] = {{"1", 1000}, {" 0.25 ", 250}, {"0", 0}, {"-1", -1}, {"", -1},
+                                                 {"1e400", -1}, {"nan", -1}, {"2x", -1}};
+  for (auto [input, value] : parsed) {
+    LONG got = -1;
+    EXPECT_EQ(KReportPageSetupDialog::ParseMargin(input, &got), value >= 0) << input;
+    if (value >= 0) EXPECT_EQ(got, value) << input;
   }
 }
 
 // Page Setup takes the printer and orientation with the margins; a printer
-// that is not there gets a second dialog for the margins alone; the Print
-// dialog then starts from that printer and prints landscape pages.
+// chosen before that has gone is offered, and keeps the place it had, with
+// the margins alone taken; the Print dialog then starts from the printer and
+// prints landscape pages.
 TEST_F(ReportWindowTest, PageSetupChoosesPrinterAndOrientationThatPrintingUses) {
   KReportClientItem* item = NewReport(doc_);
   ASSERT_TRUE(item);
@@ -654,27 +692,47 @@ TEST_F(ReportWindowTest, PageSetupChoosesPrinterAndOrientationThatPrintingUses) 
   };
   const std::string known = platform::PrinterNames().front();
   struct Case {
-    std::map<std::string, std::string> answer;
-    std::vector<std::string> second;  // the margins-only dialog's answer, when one comes
+    std::string stored;  // the printer reports went to before
+    std::string printer;
+    bool landscape;
+    const char* margin;
     bool ok;
     int orientation, leftTwips;
+    std::string after;
   };
   const Case cases[] = {
-      {{{"printer", known}, {"orientation", "landscape"}, {"margins", "500,500,500,500"}}, {}, true, 2, 720},
-      {{{"printer", "No Such Printer"}, {"orientation", "portrait"}}, {"250,250,250,250"}, true, 2, 360},
-      {{{"printer", known}, {"orientation", "portrait"}, {"margins", "1000,1000,1000,1000"}}, {}, false, 2, 360},
+      {"", known, true, "0.5", true, 2, 720, known},
+      {"Gone Printer", "Gone Printer", false, "0.25", true, 2, 360, "Gone Printer"},
+      {"", known, false, "1", false, 2, 360, known},  // cancelled
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer.at("printer") + " " + c.answer.at("orientation"));
+    SCOPED_TRACE(c.printer);
     ui_.Clear();
-    ui_.CommonDialog("pagesetup", c.answer, c.ok);
-    for (const std::string& m : c.second) ui_.CommonDialog("pagesetup", {{"margins", m}});
+    if (!c.stored.empty()) TheReportPrinter().device = c.stored.c_str();
+    std::vector<std::string> offered;
+    ui_.Dialog("Page Setup")
+        .Call([&](HWND d) {
+          HWND list = GetDlgItem(d, KReportPageSetupDialog::kPrinterId);
+          for (int i = 0, n = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+            char name[256] = {};
+            SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(name));
+            offered.push_back(name);
+          }
+        })
+        .Set(KReportPageSetupDialog::kPrinterId, c.printer)
+        .Check(c.landscape ? KReportPageSetupDialog::kLandscapeId : KReportPageSetupDialog::kPortraitId, true)
+        .Set(KReportPageSetupDialog::kLeftId, c.margin)
+        .Press(c.ok ? IDOK : IDCANCEL);
     Command(view, 57605);
-    EXPECT_EQ(ui_.commonDialogs().size(), 1 + c.second.size());
+    EXPECT_EQ(ui_.dialogs().size(), 1u);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), known) << "the default printer first";
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "Gone Printer"), c.stored.empty() ? 0 : 1);
     EXPECT_EQ(RtGetPageOrientation(editor, 0), c.orientation);
     EXPECT_EQ(left(), c.leftTwips);
-    EXPECT_EQ(TheReportPrinter().device.str(), known);
+    EXPECT_EQ(TheReportPrinter().device.str(), c.after);
     EXPECT_EQ(TheReportPrinter().mode.dmOrientation, DMORIENT_LANDSCAPE);
+    if (c.after != known) TheReportPrinter().device = known.c_str();
   }
   // The Print dialog offers that printer; the pages come out landscape.
   const std::string pdf = TempDir() + "/landscape.pdf";
