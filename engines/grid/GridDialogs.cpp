@@ -141,6 +141,12 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
+      // A field taking the focus has its text selected, so that typing
+      // replaces the number shown rather than adding to it.
+      if (HIWORD(wParam) == EN_SETFOCUS && lParam) {
+        SendMessageA(reinterpret_cast<HWND>(lParam), EM_SETSEL, 0, -1);
+        return TRUE;
+      }
       if (id == IDOK) {
         auto* run = reinterpret_cast<Running*>(GetWindowLongPtrA(dialog, DWLP_USER));
         for (const Control& c : run->layout->controls) {

@@ -380,6 +380,23 @@ TEST_F(GridWindow, TheGridsDialogsAreWindowsFilledFromTheGrid) {
   EXPECT_EQ(Cmd(GRIDC_GOTO), 0);
   EXPECT_EQ(column, "3");
   EXPECT_EQ(row, "5");
+  // A field that takes the focus, first or by Tab, has its text selected:
+  // typing replaces the number shown.
+  std::vector<std::string> typed;
+  driver_.Dialog("Go To")
+      .Call([&](HWND d) {
+        for (int field = 0; field < 2; ++field) {
+          if (field) SendMessageA(d, WM_NEXTDLGCTL, 0, 0);
+          HWND edit = GetFocus();
+          SendMessageA(edit, WM_CHAR, '7', 0);
+          char t[32] = {};
+          GetWindowTextA(edit, t, sizeof t);
+          typed.push_back(t);
+        }
+      })
+      .Press(IDCANCEL);
+  Cmd(GRIDC_GOTO);
+  EXPECT_EQ(typed, (std::vector<std::string>{"7", "7"}));
   // Whole columns selected: the dialog offers the entire column; Cancel changes nothing.
   GoTo(1, 0);
   Type("8");
