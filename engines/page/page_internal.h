@@ -406,10 +406,10 @@ class TakenObjects {
   TakenObjects& operator=(const TakenObjects&) = delete;
   // The next object in that order, taken: the caller's from here on; null
   // past the last.
-  Object* Next() {
-    if (handed_ < taken_.size()) return std::exchange(taken_[handed_++], nullptr);
-    return TakeNext();
-  }
+  Object* Next();
+  // A new object of a kind (NewObject) made in the next object's memory;
+  // null when none can be made.
+  Object* Remake(int kind);
   // Takes every object, so that all their handles are free.
   void TakeAll();
 

@@ -675,10 +675,15 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   auto make = [&](Rec& rec) -> Object* {
     if (failed) return nullptr;
     // Made in order: the next object taken stood at the record's place.
-    Object* kept = reuse ? reuse->Next() : nullptr;
-    Object* o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, &kept) : nullptr;
-    if (!o) o = NewObject(rec.kind, &kept);
-    delete kept;  // not taken after all
+    Object* o;
+    if (keepIds || !reuse) {
+      Object* kept = reuse ? reuse->Next() : nullptr;
+      o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, &kept) : nullptr;
+      if (!o) o = NewObject(rec.kind, &kept);
+      delete kept;  // not taken after all
+    } else {
+      o = reuse->Remake(rec.kind);
+    }
     if (!o) {
       failed = true;
       return 0;

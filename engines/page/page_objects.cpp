@@ -334,7 +334,7 @@ TakenObjects::~TakenObjects() {
   keep(&taken_, SpareList(1));
 }
 
-Object* TakenObjects::TakeNext() {
+[[gnu::always_inline]] inline Object* TakenObjects::TakeNext() {
   if (stack_.empty()) return nullptr;
   Object* o = stack_.back();
   stack_.pop_back();
@@ -348,6 +348,33 @@ Object* TakenObjects::TakeNext() {
   m->state.reset();
   m->selected = false;
   return m;
+}
+
+Object* TakenObjects::Next() {
+  return handed_ < taken_.size() ? std::exchange(taken_[handed_++], nullptr) : TakeNext();
+}
+
+Object* TakenObjects::Remake(int kind) {
+  Object* m = handed_ < taken_.size() ? std::exchange(taken_[handed_++], nullptr) : TakeNext();
+  if (m && kind != PAGE_KIND_PAGE) {
+    // NewObject with the taken memory, for the kinds whose placing cannot
+    // throw.
+    long long index;
+    try {
+      index = Table().Take();
+    } catch (const std::bad_alloc&) {
+      index = -1;
+    }
+    if (index >= 0) {
+      m->kind = kind;
+      return Place(m, static_cast<DWORD>(index));
+    }
+    delete m;
+    return nullptr;
+  }
+  Object* o = NewObject(kind, &m);
+  delete m;
+  return o;
 }
 
 void TakenObjects::TakeAll() {
