@@ -830,22 +830,21 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
       WriteObject(w, stored, *data, 0, kRoleData);
       ++count;
     }
-    // The objects in order first, then their values: each object's values
-    // lie in a block of their own, asked for a few objects ahead so that
-    // they are at hand when written.
-    std::vector<const Object*> list;
-    Spare<const Object*>::Take(&list);
-    list.reserve(PageObjectCount());
-    ForEachInTree(*p, [&](const Object& o) { list.push_back(&o); });
+    // Each object's values lie in a block of their own: the walk asks for
+    // them and writes an object a few objects after it came to it, when
+    // they are at hand.
     constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (i + 2 * kAhead < list.size()) __builtin_prefetch(list[i + 2 * kAhead]);
-      if (i + kAhead < list.size()) PrefetchValues(*list[i + kAhead]);
-      const Object& o = *list[i];
-      WriteObject(w, stored, o, o.handle == page ? 0 : o.parent, kRoleTree);
-    }
-    count += static_cast<DWORD>(list.size());
-    Spare<const Object*>::Give(&list);
+    const Object* ring[kAhead];
+    size_t seen = 0;
+    auto write = [&](const Object& o) { WriteObject(w, stored, o, o.handle == page ? 0 : o.parent, kRoleTree); };
+    ForEachInTree(*p, [&](const Object& o) {
+      PrefetchValues(o);
+      const Object*& slot = ring[seen++ % kAhead];
+      if (seen > kAhead) write(*slot);
+      slot = &o;
+    });
+    for (size_t k = seen > kAhead ? seen - kAhead : 0; k < seen; ++k) write(*ring[k % kAhead]);
+    count += static_cast<DWORD>(seen);
     w.PutU32(countAt, count);
     bool own = data && data->ownGrid && !(FindValue(*data, 3584) && FindValue(*data, 3584)->i);
     w.U32(own ? 1 : 0);
