@@ -220,7 +220,7 @@ void KPreferenceSystemDlg::OnOK() {
   WriteIniInt(kApplication, "Ctl3d", ctl3d, 1);
   const int running = hooks.runningCtl3d ? hooks.runningCtl3d() : ctl3d;
   if (ctl3d != (running ? 1 : 0))
-    ShowMessageBox(m_hWnd, nullptr, kPromptAlways, MB_OK | MB_ICONINFORMATION, kHelpTopicKeep,
+    ShowMessageBox(m_hWnd, AfxGetAppName(), kPromptAlways, MB_OK | MB_ICONINFORMATION, kHelpTopicKeep,
                    MAKEINTRESOURCEA(IDS_CTL3D_NEXT_TIME));
   // 5.
   WriteIniInt(kApplication, "AutoLegends", IsDlgButtonChecked(IDC_AUTOLEGENDS) ? 1 : 0, 1);
@@ -256,7 +256,7 @@ void KPreferenceSystemDlg::OnOK() {
     WriteIniInt(kApplication, "ExcelFormat", format, 1);
     if (format != m_nInitialExcelFormat && !m_bFormatNoticeShown) {
       m_bFormatNoticeShown = TRUE;
-      ShowMessageBox(m_hWnd, nullptr, kPromptAlways, MB_OK | MB_ICONINFORMATION, kHelpTopicKeep,
+      ShowMessageBox(m_hWnd, AfxGetAppName(), kPromptAlways, MB_OK | MB_ICONINFORMATION, kHelpTopicKeep,
                      MAKEINTRESOURCEA(IDS_EXCEL_FORMAT_NOTICE));
     }
   }

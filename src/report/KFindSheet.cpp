@@ -329,7 +329,7 @@ void KFindSheet::OnDefaultAction() {
           return;
         }
       }
-      ::MessageBoxA(m_hWnd, message, nullptr, MB_OK | MB_ICONINFORMATION);
+      ::MessageBoxA(m_hWnd, message, AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
       if (CWnd* field = page->GetDlgItem(KFindGotoPage::kLineId)) field->SetFocus();
       break;
     }

@@ -236,7 +236,7 @@ BOOL KReportClientItemView::ReplaceText(const char* text, const char* replacemen
     static int Ask(void* context) {
       auto* view = static_cast<KReportClientItemView*>(context);
       if (activeFindSheet) activeFindSheet->MoveOffSelection();
-      return ::MessageBoxA(view->m_hWnd, "Replace?", nullptr, MB_YESNOCANCEL | MB_ICONQUESTION);
+      return ::MessageBoxA(view->m_hWnd, "Replace?", AfxGetAppName(), MB_YESNOCANCEL | MB_ICONQUESTION);
     }
   };
   return RtReplaceText(m_hWnd, text, replacement, matchCase, scope, confirm ? &Asker::Ask : nullptr, this);

@@ -218,7 +218,7 @@ void KReportToolBar::OnSizeChosen() {
   if (twips == report::kSizeEmpty) return;
   const std::string message = report::CheckTwipsSize(twips);
   if (!message.empty()) {
-    ::MessageBoxA(m_hWnd, message.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+    ::MessageBoxA(m_hWnd, message.c_str(), AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
     return;
   }
   KCharFormat format;
@@ -231,7 +231,7 @@ void KReportToolBar::OnSizeDropDown() {
   long twips = m_sizeCombo.GetTwipsSize();
   const std::string message = report::CheckTwipsSize(twips);
   if (!message.empty()) {
-    ::MessageBoxA(m_hWnd, message.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+    ::MessageBoxA(m_hWnd, message.c_str(), AfxGetAppName(), MB_OK | MB_ICONINFORMATION);
     twips = m_sizeCombo.GetLastValid();
   }
   m_sizeCombo.FillSizeList();

@@ -275,6 +275,7 @@ TEST_F(ReportWindowTest, SizeComboAppliesValidSizesAndRefusesOthers) {
     if (c.message) {
       ASSERT_EQ(ui_.boxes().size(), boxes + 1);
       EXPECT_EQ(ui_.boxes().back().text, c.message);
+      EXPECT_EQ(ui_.boxes().back().caption, "Vennora");
     } else {
       EXPECT_EQ(ui_.boxes().size(), boxes);
     }
@@ -346,6 +347,7 @@ TEST_F(ReportWindowTest, FindSheetWindowFindsReplacesAndGoesToLines) {
   click(1);
   EXPECT_EQ(Text(view), "omega beta\nBETA gamma\nomega end\n");
   EXPECT_EQ(ui_.boxes().back().text, "Replace?");
+  EXPECT_EQ(ui_.boxes().back().caption, "Vennora") << "a question, not an error";
 
   // Go To: the last line moves the caret there; 0 and 4 show the message.
   sheet->SetActivePage(KFindSheet::kGotoPage);
@@ -355,6 +357,7 @@ TEST_F(ReportWindowTest, FindSheetWindowFindsReplacesAndGoesToLines) {
     sheet->m_gotoPage.GetDlgItem(KFindGotoPage::kLineId)->SetWindowText(bad);
     click(2);
     EXPECT_EQ(ui_.boxes().back().text, "The line  has to be between 1 and 3") << bad;
+    EXPECT_EQ(ui_.boxes().back().caption, "Vennora");
   }
   const size_t boxes = ui_.boxes().size();
   sheet->m_gotoPage.GetDlgItem(KFindGotoPage::kLineId)->SetWindowText("3");
