@@ -611,10 +611,18 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
     seenSectors.clear();
     uint32_t s = start;
     LoopCheck loops(&im->fatMarks, static_cast<size_t>(im->fatEntries));
+    // Sectors below this one lie whole in the file and have a FAT entry.
+    const uint64_t limit = std::min<uint64_t>(im->fatEntries, (src->size - 1) >> im->sectorShift);
     while (s != kEndOfChain) {
       if (s >= im->fatEntries || loops.Loops(seenSectors.data(), seenSectors.size(), s)) return STG_E_DOCFILECORRUPT;
       seenSectors.push_back(s);
       if (im->SectorOffset(s) >= src->size) return STG_E_DOCFILECORRUPT;
+      // Sectors that follow each other, as a table is mostly written, are
+      // taken from their FAT sector at once: a chain that has only gone up
+      // cannot come back to a sector it passed.
+      size_t count = 0;
+      const uint32_t* run = loops.SteppedBack() ? nullptr : im->FatRun(s, count);
+      for (size_t k = 0; run && k < count && run[k] == s + 1 && s + 1 < limit; ++k) seenSectors.push_back(++s);
       s = im->Fat(s);
     }
     return S_OK;

@@ -94,6 +94,9 @@ class LoopCheck {
   LoopCheck(ChainMarks* marks, size_t entries) : m_marks(marks), m_entries(entries) {}
   // Whether s, which follows the sectors passed[0] to passed[k - 1] (all
   // the chain has passed), is one of them.
+  // Whether the chain has come back below a sector it passed (until then
+  // no sector can be met twice).
+  bool SteppedBack() const { return m_stepped; }
   bool Loops(const uint32_t* passed, size_t k, uint32_t s) {
     if (!m_stepped) {
       if (k == 0 || s > passed[k - 1]) return false;
@@ -161,6 +164,15 @@ struct Image {
     const size_t block = s >> (sectorShift - 2);
     if (block < fatBlocks.size() && fatBlocks[block]) return fatBlocks[block][s & (sectorSize / 4 - 1)];
     return FatSlow(s);
+  }
+  // The FAT entries from sector s's on to the end of the FAT sector that
+  // holds it (count of them), once that sector is read; else null.
+  const uint32_t* FatRun(uint32_t s, size_t& count) const {
+    const size_t block = s >> (sectorShift - 2);
+    if (block >= fatBlocks.size() || !fatBlocks[block]) return nullptr;
+    const size_t at = s & (sectorSize / 4 - 1);
+    count = sectorSize / 4 - at;
+    return fatBlocks[block].get() + at;
   }
   // Reads the FAT sector that holds sector s's entry (with the FAT sectors
   // that follow it in the file, up to 64 KiB, in the same read).

@@ -849,6 +849,32 @@ TEST_F(CompoundFileTest, ALongChainThatLoopsLateFailsItsRead) {
   EXPECT_EQ(root.p->OpenStream(W("Long").c_str(), nullptr, kRead, 0, &s.p), STG_E_DOCFILECORRUPT);
 }
 
+TEST_F(CompoundFileTest, ADirectoryChainThatRunsUpAndLoopsBackFailsTheOpen) {
+  // The directory of 120 elements lies in sectors that follow each other;
+  // its last sector leads back to its first (the open takes such runs a FAT
+  // sector at a time) or to one in the middle.
+  const std::string path = Path("dir_loop.cfb");
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    for (int i = 0; i < 120; ++i) WriteStream(root.p, "S" + std::to_string(i), "x");
+  }
+  const std::string good = ReadFile(path);
+  const size_t fatAt = 512 * (1 + static_cast<size_t>(Le32(good, 76)));
+  std::vector<uint32_t> chain{Le32(good, 48)};
+  while (Le32(good, fatAt + 4 * size_t{chain.back()}) != 0xFFFFFFFE) {
+    chain.push_back(Le32(good, fatAt + 4 * size_t{chain.back()}));
+    ASSERT_EQ(chain.back(), chain[chain.size() - 2] + 1);
+  }
+  ASSERT_GE(chain.size(), 30u);
+  for (uint32_t back : {chain.front(), chain[chain.size() / 2]}) {
+    std::string bytes = good;
+    for (int i = 0; i < 4; ++i) bytes[fatAt + 4 * size_t{chain.back()} + i] = static_cast<char>(back >> (8 * i));
+    Ptr<IStorage> root;
+    EXPECT_EQ(vennora::storage::OpenStorageOnMemory(bytes.data(), bytes.size(), &root.p), STG_E_DOCFILECORRUPT) << back;
+  }
+}
+
 TEST_F(CompoundFileTest, ASiblingTreeOutOfNameOrderIsStillRead) {
   const std::string path = Path("out_of_order.cfb");
   {
