@@ -383,8 +383,10 @@ void KReportClientItemView::OnPageSetup() {
   auto taken = [metric](LONG value, LONG wasShown, int twips) {
     return value == wasShown ? twips : report::MarginFromDialog(value, metric);
   };
-  RtSetMargins(m_hWnd, taken(chosen.left, shown.left, m.left), taken(chosen.right, shown.right, m.right),
-               taken(chosen.top, shown.top, m.top), taken(chosen.bottom, shown.bottom, m.bottom), TRUE);
+  if (!RtSetMargins(m_hWnd, taken(chosen.left, shown.left, m.left), taken(chosen.right, shown.right, m.right),
+                    taken(chosen.top, shown.top, m.top), taken(chosen.bottom, shown.bottom, m.bottom), TRUE))
+    AfxMessageBox("The margins leave too little room on the page: they are kept as they were.",
+                  MB_OK | MB_ICONEXCLAMATION);
   RtRepaint(m_hWnd, 0);
 }
 

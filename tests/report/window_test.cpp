@@ -668,6 +668,16 @@ TEST_F(ReportWindowTest, PageSetupShowsAndTakesMarginsInTheReportUnits) {
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].text, "Enter a margin of 0 or more.");
   EXPECT_EQ(margins(), (std::vector<int>{1439, 1440, 1417, 1440}));
+  // Margins the page has no room for are refused with a message.
+  ui_.Clear();
+  ui_.Dialog("Page Setup")
+      .Set(KReportPageSetupDialog::kLeftId, "5")
+      .Set(KReportPageSetupDialog::kLeftId + 2, "3")
+      .Press(IDOK);
+  Command(view, 57605);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "The margins leave too little room on the page: they are kept as they were.");
+  EXPECT_EQ(margins(), (std::vector<int>{1439, 1440, 1417, 1440}));
   const std::pair<const char*, LONG> parsed[] = {{"1", 1000}, {" 0.25 ", 250}, {"0", 0}, {"-1", -1}, {"", -1},
                                                  {"1e400", -1}, {"nan", -1}, {"2x", -1}};
   for (auto [input, value] : parsed) {
