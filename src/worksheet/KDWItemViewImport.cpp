@@ -43,8 +43,11 @@ BOOL KDWItemView::ImportFile(const std::string& path) {
   if (!data) return FALSE;
   const POINT at = CellOf(grid, GRIDC_GETSELCELL);
   if (LOWORD(SendGridMessage(GRID_MESSAGE, GRIDC_GETINSERTMODE, 0)) == 0) {
+    // The used extent is the last used column and row; a worksheet of one
+    // column or one row holds values too (an empty one answers 0 and 0).
     const POINT used = CellOf(grid, GRIDC_GETUSED);
-    if (at.x <= used.x && at.y <= used.y && used.x != 0 && used.y != 0 &&
+    const bool holdsValues = used.x > 0 || used.y > 0 || GridGetColumnLength(data, 0) > 0;
+    if (at.x <= used.x && at.y <= used.y && holdsValues &&
         ShowMessageBox(grid, WorksheetString(IDS_WKS_IMPORT_CAPTION), 320, MB_OKCANCEL, kImportHelp, "%s",
                        WorksheetString(IDS_WKS_IMPORT_OVERWRITE)) == IDCANCEL)
       return TRUE;

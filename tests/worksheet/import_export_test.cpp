@@ -98,6 +98,32 @@ TEST_F(WorksheetFiles, ImportedAtTheCurrentCellAfterAskingAndExportedBack) {
             "ActiveDocument.CurrentItem.Export(\"" + all + "\", \"TEXT\")\r\n");
 }
 
+// Values in the first column only, or the first row only, are used cells
+// too: importing over them asks first.
+TEST_F(WorksheetFiles, ImportingOverOneColumnOrOneRowAsksFirst) {
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  const GRIDDATA data = worksheet_->GetDataHandle();
+  const std::string other = Write("over.txt", "100\t200\n");
+  const std::vector<double> values{1.0, 2.0, 3.0};
+  for (bool column : {true, false}) {
+    SCOPED_TRACE(column ? "one column" : "one row");
+    if (column) {
+      GridWriteNumbers(data, 0, 0, 3, values.data());
+    } else {
+      GridClearCells(data, 0, 0, 3);
+      for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data, c, 0, 1, &values[c]);
+    }
+    view->SetActiveCell(0, 0);
+    driver_.Answer(IDCANCEL);
+    const size_t boxes = driver_.boxes().size();
+    EXPECT_TRUE(view->ImportFile(other));
+    ASSERT_EQ(driver_.boxes().size(), boxes + 1);
+    double v = 0;
+    GridReadNumbers(data, 0, 0, 1, &v);
+    EXPECT_EQ(v, 1.0);
+  }
+}
+
 TEST_F(WorksheetFiles, BadFilesAreRefusedAndTheWorksheetStaysAsItWas) {
   KDWItemView* view = worksheet_->GetWorksheetView();
   const GRIDDATA data = worksheet_->GetDataHandle();
