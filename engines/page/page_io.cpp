@@ -656,8 +656,8 @@ inline bool LinkHolds(const Rec& rec, DWORD place, DWORD key, BYTE link, const R
 // while there is one. Records are made in their order, so that each object
 // is gone through once and, load after load, objects and their table places
 // are taken in the order they were given back; a value naming a record still
-// to come is set once all are made. With `suspects`, the load makes a whole
-// page: it gets the objects whose links may need FixCurrentsOf.
+// to come is set when that record is made. With `suspects`, the load makes a
+// whole page: it gets the objects whose links may need FixCurrentsOf.
 LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
            std::vector<Object*>* suspects) {
   size_t storedCount;
