@@ -607,7 +607,14 @@ void CMDIChildWnd::OnSize(UINT type, int cx, int cy) {
 }
 
 LRESULT CMDIChildWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  return ::DefMDIChildProcA(m_hWnd, message, wParam, lParam);
+  LRESULT r = ::DefMDIChildProcA(m_hWnd, message, wParam, lParam);
+  // A press into the child brings it to the front even when it is the
+  // active one already: another child may have been raised over it without
+  // being activated (an item window shown for another).
+  if (message == WM_MOUSEACTIVATE && (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) &&
+      ::GetWindow(m_hWnd, GW_HWNDFIRST) != m_hWnd)
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  return r;
 }
 
 // Dropped files.

@@ -233,6 +233,37 @@ TEST_F(Framework, NewDocumentMakesChildFrameViewTitleAndMenu) {
   EXPECT_EQ(title, "Demo");
 }
 
+// A child brought to the front without activation (as a window shown for
+// another item is) covers the active one; a press into the active child,
+// on its view or its caption, brings it back to the front.
+TEST_F(Framework, APressBringsTheActiveChildInFrontOfOneRaisedOverIt) {
+  frame_->ShowWindow(SW_SHOW);
+  CMDIChildWnd* first = NewChild();
+  CMDIChildWnd* second = NewChild();
+  ASSERT_EQ(frame_->MDIGetActive(), second);
+  HWND client = frame_->m_hWndMDIClient;
+  for (bool caption : {false, true}) {
+    SCOPED_TRACE(caption ? "caption" : "view");
+    // The first child lower down, so that the active one shows its caption
+    // and its view's top.
+    ::SetWindowPos(first->m_hWnd, HWND_TOP, 0, 90, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(::GetWindow(client, GW_CHILD), first->m_hWnd);
+    ASSERT_EQ(frame_->MDIGetActive(), second);
+    MSG press{};
+    if (caption) {
+      RECT r;
+      ::GetWindowRect(second->m_hWnd, &r);
+      press = MSG{second->m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(r.left + 30, r.top + 8), 0, {}};
+    } else {
+      press = MSG{second->GetActiveView()->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), 0, {}};
+    }
+    ::DispatchMessageA(&press);
+    EXPECT_EQ(::GetWindow(client, GW_CHILD), second->m_hWnd);
+    EXPECT_EQ(frame_->MDIGetActive(), second);
+    ::ReleaseCapture();
+  }
+}
+
 TEST_F(Framework, CommandsRouteThroughViewDocumentFrameAndApplication) {
   CMDIChildWnd* child = NewChild();
   auto* view = static_cast<DemoView*>(child->GetActiveView());
