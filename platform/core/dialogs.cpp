@@ -6,12 +6,14 @@
 // registered is not made.
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
@@ -89,6 +91,101 @@ bool DialogHasEndedInternal(HWND dialog) {
   return st && st->ended;
 }
 
+// What dialog-manager codes a control answers (lParam: the key's MSG, if any).
+constexpr LRESULT kWantArrows = 0x0001, kWantMessage = 0x0004, kHasSetSel = 0x0008, kDefPush = 0x0010,
+                  kUndefPush = 0x0020, kRadio = 0x0040, kWantChars = 0x0080, kStatic = 0x0100, kButton = 0x2000;
+
+LRESULT DialogCode(HWND control, const MSG* msg = nullptr) {
+  return control ? SendMessageA(control, WM_GETDLGCODE, msg ? msg->wParam : 0, reinterpret_cast<LPARAM>(msg)) : 0;
+}
+
+// Gives a control the keyboard as the dialog does: an edit field's text is
+// all selected, so that typing replaces it.
+void FocusControl(HWND control) {
+  SetFocus(control);
+  if (IsWindow(control) && GetFocus() == control && (DialogCode(control) & kHasSetSel))
+    SendMessageA(control, EM_SETSEL, 0, -1);
+}
+
+bool IsStaticClass(HWND hwnd) {
+  char name[32] = {};
+  GetClassNameA(hwnd, name, sizeof name);
+  return _stricmp(name, "Static") == 0;
+}
+
+// The letter after the single '&' in a label, 0 when it has none.
+char MnemonicOf(HWND control) {
+  char text[256] = {};
+  GetWindowTextA(control, text, sizeof text);
+  for (const char* p = text; *p; ++p)
+    if (*p == '&') {
+      if (p[1] != '&') return static_cast<char>(std::tolower(static_cast<unsigned char>(p[1])));
+      ++p;
+    }
+  return 0;
+}
+
+bool Usable(HWND control) { return IsWindowVisible(control) && IsWindowEnabled(control); }
+
+// A letter typed as a mnemonic: the button or label whose text marks it,
+// searched from the control after the one with the keyboard. A push button
+// is clicked; a check box or radio button takes the keyboard and is
+// clicked; a label (or group box) gives the keyboard to the next control
+// that takes it. False when no control has that mnemonic.
+bool TakeMnemonic(HWND dialog, char letter) {
+  letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  if (!letter) return false;
+  std::vector<HWND> all;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all.push_back(c);
+  HWND focus = GetFocus();
+  while (focus && IsChild(dialog, focus) && GetParent(focus) != dialog) focus = GetParent(focus);
+  size_t start = static_cast<size_t>(std::find(all.begin(), all.end(), focus) - all.begin());
+  for (size_t k = 1; k <= all.size(); ++k) {
+    HWND c = all[(start + k) % all.size()];
+    if (!Usable(c)) continue;
+    LRESULT code = DialogCode(c);
+    bool label = IsStaticClass(c) || (code & kStatic);
+    if (!label && !(code & (kButton | kDefPush | kUndefPush))) continue;
+    constexpr LONG kNoPrefix = 0x0080;  // SS_NOPREFIX: an ampersand is shown as it is
+    if (IsStaticClass(c) && (GetWindowLongA(c, GWL_STYLE) & kNoPrefix)) continue;
+    if (MnemonicOf(c) != letter) continue;
+    if (label) {
+      // The control after the label, as the tab order runs.
+      for (size_t j = 1; j < all.size(); ++j) {
+        HWND next = all[(std::find(all.begin(), all.end(), c) - all.begin() + j) % all.size()];
+        if (Usable(next) && !IsStaticClass(next) && !(DialogCode(next) & kStatic)) {
+          FocusControl(next);
+          break;
+        }
+      }
+    } else if (code & (kDefPush | kUndefPush)) {
+      SendMessageA(c, BM_CLICK, 0, 0);
+    } else {
+      SetFocus(c);
+      if (IsWindow(c)) SendMessageA(c, BM_CLICK, 0, 0);
+    }
+    return true;
+  }
+  return false;
+}
+
+// An arrow key on a control that does not take the arrows moves to the
+// next (Right, Down) or previous (Left, Up) usable control of its group;
+// a radio button moved to is checked.
+bool MoveInGroup(HWND dialog, HWND focus, bool previous) {
+  HWND next = focus;
+  for (int guard = 0; guard < 1000; ++guard) {
+    next = GetNextDlgGroupItem(dialog, next, previous);
+    if (!next || next == focus) return false;
+    if (Usable(next) && !IsStaticClass(next) && !(DialogCode(next) & kStatic)) break;
+  }
+  if (!next || next == focus) return false;
+  FocusControl(next);
+  if (IsWindow(next) && (DialogCode(next) & kRadio) && SendMessageA(next, BM_GETCHECK, 0, 0) != BST_CHECKED)
+    SendMessageA(next, BM_CLICK, 0, 0);
+  return true;
+}
+
 }  // namespace
 
 LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -108,7 +205,7 @@ LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_NEXTDLGCTL: {
       HWND next = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
-      if (next) SetFocus(next);
+      if (next) FocusControl(next);
       return 0;
     }
     default:
@@ -159,7 +256,7 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
   }
   if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) && IsWindow(dialog) && firstTab &&
       IsWindow(firstTab))
-    SetFocus(firstTab);
+    FocusControl(firstTab);
   if (IsWindow(dialog) && (t->style & WS_VISIBLE)) ShowWindow(dialog, SW_SHOW);
   return IsWindow(dialog) ? dialog : nullptr;
 }
@@ -233,9 +330,25 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
   if (msg->message == WM_KEYDOWN &&
       SendMessageA(dialog, platform::DialogKeyMessage(), 0, reinterpret_cast<LPARAM>(msg)))
     return TRUE;
+  // A letter with Alt, or alone where the control with the keyboard takes
+  // no characters, is a mnemonic.
+  if ((msg->message == WM_SYSCHAR || msg->message == WM_CHAR) && msg->wParam > ' ' && msg->wParam < 0x80) {
+    HWND focus = GetFocus();
+    bool asMnemonic = msg->message == WM_SYSCHAR ||
+                      !focus || !IsChild(dialog, focus) || !(DialogCode(focus, msg) & (kWantChars | kWantMessage));
+    if (asMnemonic && TakeMnemonic(dialog, static_cast<char>(msg->wParam))) return TRUE;
+  }
+  if (msg->message == WM_KEYDOWN &&
+      (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT || msg->wParam == VK_UP || msg->wParam == VK_DOWN)) {
+    HWND focus = GetFocus();
+    if (focus && IsChild(dialog, focus) && GetParent(focus) == dialog &&
+        !(DialogCode(focus, msg) & (kWantArrows | kWantMessage))) {
+      MoveInGroup(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+      return TRUE;
+    }
+  }
   // Return and Esc go to a control that asks for them (DLGC_WANTMESSAGE): a
   // multi-line edit with ES_WANTRETURN breaks its line on Return.
-  constexpr LRESULT kWantMessage = 0x0004;  // DLGC_WANTMESSAGE
   bool controlTakes = msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) &&
                       msg->hwnd != dialog &&
                       (SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) & kWantMessage);
@@ -249,7 +362,7 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
         return TRUE;
       case VK_RETURN: {
         // A push button with the focus is the one Enter clicks; else the default one.
-        constexpr LRESULT kPushButton = 0x0010 | 0x0020;  // DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON
+        constexpr LRESULT kPushButton = kDefPush | kUndefPush;
         if (HWND focus = GetFocus(); focus && IsChild(dialog, focus) && IsWindowEnabled(focus) &&
                                      (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & kPushButton)) {
           SendMessageA(focus, BM_CLICK, 0, 0);

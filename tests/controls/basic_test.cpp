@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 
+#include "platform/core/resources.h"
 #include "platform/gdi/gdi.h"
 #include "tests/controls/harness.h"
 
@@ -252,6 +254,94 @@ TEST(Edit, ReturnAndTabInADialog) {
       if (e.code == BN_CLICKED) clicked = e.id;
     EXPECT_EQ(clicked, c.command) << c.style << " " << c.vk;
   }
+}
+
+// Keys a dialog takes for its controls, as the display posts them (the key,
+// then its character): the first field and Tab into an edit select its
+// text; a mnemonic with Alt, or alone where the focus takes no characters,
+// clicks its button or moves from its label to the next control; the arrows
+// go round a group of radio buttons and check the one reached.
+std::vector<int> g_dialogClicks;
+
+INT_PTR RecordingDialogProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) g_dialogClicks.push_back(LOWORD(wParam));
+  return msg == WM_INITDIALOG;
+}
+
+TEST(Dialog, TabMnemonicsAndArrowsMoveAndClick) {
+  HINSTANCE module = platform::CreateResourceModule("dialogkeys.dll");
+  platform::DialogTemplate t;
+  t.caption = "Keys";
+  t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  t.cx = 200;
+  t.cy = 120;
+  constexpr DWORD v = WS_VISIBLE;
+  t.items = {{"Static", "&Name:", 20, v | SS_LEFT, 0, 4, 4, 30, 10},
+             {"Edit", "Book1", 21, v | WS_TABSTOP | ES_AUTOHSCROLL, 0, 40, 4, 80, 12},
+             {"Button", "&Grid", 22, v | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 4, 20, 60, 10},
+             {"Button", "&One", 23, v | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0, 4, 34, 60, 10},
+             {"Button", "Two", 24, v | BS_AUTORADIOBUTTON, 0, 4, 46, 60, 10},
+             {"Button", "Three", 25, v | BS_AUTORADIOBUTTON, 0, 4, 58, 60, 10},
+             {"Button", "&No", IDNO, v | BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 4, 74, 40, 14}};
+  platform::AddDialog(module, "KEYS", t);
+  HWND dialog = CreateDialogParamA(module, "KEYS", nullptr, RecordingDialogProc, 0);
+  ASSERT_TRUE(dialog);
+  HWND label = GetDlgItem(dialog, 20), name = GetDlgItem(dialog, 21), grid = GetDlgItem(dialog, 22);
+  HWND one = GetDlgItem(dialog, 23), two = GetDlgItem(dialog, 24), three = GetDlgItem(dialog, 25);
+  HWND no = GetDlgItem(dialog, IDNO);
+  // The first field has the keyboard, its text all selected.
+  EXPECT_EQ(GetFocus(), name);
+  EXPECT_EQ(SendMessageA(name, EM_GETSEL, 0, 0), MAKELONG(0, 5));
+  SendMessageA(one, BM_SETCHECK, BST_CHECKED, 0);
+  auto press = [&](HWND focus, int vk, char ch, bool alt = false) {
+    SetFocus(focus);
+    g_dialogClicks.clear();
+    const LPARAM info = 1 | (40L << 16) | (alt ? (1L << 29) : 0);
+    PostMessageA(focus, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), info);
+    if (ch) PostMessageA(focus, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(ch), info);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessageA(dialog, &m)) DispatchMessageA(&m);
+  };
+  auto clicked = [&] { return g_dialogClicks.empty() ? 0 : g_dialogClicks.back(); };
+  // Tab into the edit: its text all selected, so typing replaces it.
+  SendMessageA(name, EM_SETSEL, 0, 0);
+  press(no, VK_TAB, '\t');
+  EXPECT_EQ(GetFocus(), name);
+  EXPECT_EQ(SendMessageA(name, EM_GETSEL, 0, 0), MAKELONG(0, 5));
+  press(name, 'X', 'x');
+  EXPECT_EQ(Text(name), "x");
+  // A letter typed in the edit is text, not a mnemonic; with Alt it is one.
+  press(name, 'N', 'n');
+  EXPECT_EQ(Text(name), "xn");
+  EXPECT_EQ(clicked(), 0);
+  press(name, 'G', 'g', true);
+  EXPECT_EQ(GetFocus(), grid);
+  EXPECT_EQ(SendMessageA(grid, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // Alone on a button: "n" clicks "&No" (the first after the focus).
+  press(grid, 'N', 'n');
+  EXPECT_EQ(clicked(), IDNO);
+  // A label's mnemonic gives the keyboard to the control after it.
+  SendMessageA(name, EM_SETSEL, 0, 0);
+  SetWindowTextA(label, "Na&me:");
+  press(grid, 'M', 'm', true);
+  EXPECT_EQ(GetFocus(), name);
+  EXPECT_EQ(SendMessageA(name, EM_GETSEL, 0, 0), MAKELONG(0, 2));
+  EXPECT_EQ(clicked(), 0);
+  // The arrows: down to "Two", checked; up from "One" round to "Three".
+  press(one, VK_DOWN, 0);
+  EXPECT_EQ(GetFocus(), two);
+  EXPECT_EQ(SendMessageA(two, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(one, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  press(one, VK_UP, 0);
+  EXPECT_EQ(GetFocus(), three);
+  EXPECT_EQ(SendMessageA(three, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(two, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  // An edit keeps its arrows.
+  press(name, VK_DOWN, 0);
+  EXPECT_EQ(GetFocus(), name);
+  DestroyWindow(dialog);
+  platform::DestroyResourceModule(module);
 }
 
 // The button with the focus shows it: a dotted ring inside a push button's
