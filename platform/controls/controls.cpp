@@ -1355,8 +1355,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETTOPINDEX:
       return s->top;
     case LB_SETTOPINDEX:
+      // The last page stays full: the list scrolls no further than shows its last item at the bottom.
       if (!ValidIndex(s, wParam)) return LB_ERR;
-      s->top = static_cast<LRESULT>(wParam);
+      s->top = std::min<LRESULT>(static_cast<LRESULT>(wParam),
+                                 std::max<LRESULT>(0, static_cast<LRESULT>(s->items.size()) - VisibleItems(hwnd, s)));
       return 0;
     case LB_GETCARETINDEX:
       return s->cur;
@@ -1517,15 +1519,20 @@ void OpenList(HWND hwnd, ListState* s) {
   int h = ItemHeightOf(s);
   int rows = std::max<int>(1, std::min<int>(static_cast<int>(s->items.size()), s->dropHeight > kComboFieldHeight ? (s->dropHeight - kComboFieldHeight - 4) / h : 8));
   DWORD style = WS_POPUP | WS_BORDER | LBS_NOTIFY | (owner ? LBS_OWNERDRAWFIXED : 0) | (s->listScrolls ? WS_VSCROLL : 0);
-  s->popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ListBox", "", style, at.x, at.y, r.right - r.left,
-                             rows * h + 4, hwnd, nullptr, nullptr, nullptr);
+  constexpr DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  // The rows fit the list's client area, inside its border.
+  RECT frame{0, 0, 0, rows * h + 4};
+  AdjustWindowRectEx(&frame, style & ~WS_VSCROLL, FALSE, exStyle);
+  s->popup = CreateWindowExA(exStyle, "ListBox", "", style, at.x, at.y, r.right - r.left, frame.bottom - frame.top,
+                             hwnd, nullptr, nullptr, nullptr);
   if (!s->popup) return;
   if (owner) SendMessageA(s->popup, LB_SETITEMHEIGHT, 0, h);
   for (size_t k = 0; k < s->items.size(); ++k)
     SendMessageA(s->popup, LB_ADDSTRING, 0,
                  owner ? static_cast<LPARAM>(k) : reinterpret_cast<LPARAM>(s->items[k].text.c_str()));
   SendMessageA(s->popup, LB_SETCURSEL, static_cast<WPARAM>(s->cur), 0);
-  SendMessageA(s->popup, LB_SETTOPINDEX, static_cast<WPARAM>(std::max<LRESULT>(0, s->cur)), 0);
+  // As many rows as fit, scrolled so that the selection shows.
+  SendMessageA(s->popup, LB_SETTOPINDEX, static_cast<WPARAM>(std::max<LRESULT>(0, s->cur - rows + 1)), 0);
   ShowWindow(s->popup, SW_SHOWNOACTIVATE);
 }
 
@@ -1551,6 +1558,14 @@ void PaintComboBox(HWND hwnd, const ListState* s) {
 bool ComboKey(const ListState* s, WPARAM key) {
   return key == VK_UP || key == VK_DOWN || key == 0x73 /* F4 */ ||
          ((key == VK_RETURN || key == VK_ESCAPE) && s->dropped);
+}
+
+// DLGC_WANTARROWS | DLGC_WANTCHARS; while the list is dropped, Return and
+// Esc too (DLGC_WANTMESSAGE): they close the list, not the dialog.
+LRESULT ComboDialogCode(const ListState* s, LPARAM lParam) {
+  const auto* m = reinterpret_cast<const MSG*>(lParam);
+  bool closes = m && s && s->dropped && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE);
+  return 0x0001 | 0x0080 | (closes ? 0x0004 : 0);
 }
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -1740,7 +1755,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_GETDLGCODE:
-      return 0x0001 | 0x0080;  // DLGC_WANTARROWS | DLGC_WANTCHARS
+      return ComboDialogCode(s, lParam);
     case WM_SETFOCUS:
       Notify(hwnd, CBN_SETFOCUS);
       return 0;
@@ -1825,6 +1840,8 @@ LRESULT ComboFieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       case WM_KEYDOWN:
         if (ComboKey(s, wParam)) return SendMessageA(combo, WM_KEYDOWN, wParam, lParam);
         break;
+      case WM_GETDLGCODE:
+        return Repainting<EditProc>(hwnd, msg, wParam, lParam) | ComboDialogCode(s, lParam);
       case WM_SETFOCUS:
         if (outside(wParam)) Notify(combo, CBN_SETFOCUS);
         break;

@@ -109,6 +109,12 @@ TEST(CheckListBox, ClicksInTheBoxAndSpaceToggle) {
   EXPECT_EQ(SendMessageA(list, LBCM_SETCHECK, 0, 7), LB_ERR);
 }
 
+std::string ComboText(HWND combo) {
+  char buf[64] = {};
+  GetWindowTextA(combo, buf, sizeof buf);
+  return buf;
+}
+
 // The list a combo box dropped: the visible top-level list box.
 HWND DroppedList() {
   HWND popup = nullptr;
@@ -165,6 +171,54 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   GetWindowTextA(edit, buf, sizeof buf);
   EXPECT_STREQ(buf, "1");
   EXPECT_EQ(host.Count(CBN_EDITCHANGE), 3);
+}
+
+// The dropped list shows as many items as fit, scrolled only as far as the
+// selection needs, the last one too; Return in a dialog closes the list with
+// the item chosen, pressing no button; Esc likewise closes only the list.
+TEST(ComboBox, TheDroppedListShowsTheSelectionAmongAsManyAsFitAndTakesReturn) {
+  for (DWORD type : {static_cast<DWORD>(CBS_DROPDOWNLIST), static_cast<DWORD>(CBS_DROPDOWN)}) {
+    Host host;
+    HWND combo = host.Make("ComboBox", "", type | WS_TABSTOP, 10, 10, 150, 120, 1);
+    host.Make("Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 200, 60, 24, IDOK);
+    for (const char* t : {"General", "Decimal", "Scientific", "Engineering"})
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    SendMessageA(combo, CB_SETCURSEL, 3, 0);
+    SetFocus(combo);
+    HWND keys = GetFocus();  // the field of a drop-down combo box
+    auto key = [&](int vk) {
+      host.Clear();
+      PostMessageA(keys, WM_KEYDOWN, static_cast<WPARAM>(vk), 1 | (36L << 16));
+      if (vk == VK_RETURN || vk == VK_ESCAPE) PostMessageA(keys, WM_CHAR, vk == VK_RETURN ? '\r' : 0x1B, 1 | (36L << 16));
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageA(host.hwnd(), &m)) DispatchMessageA(&m);
+    };
+    key(0x73);  // F4
+    HWND popup = DroppedList();
+    ASSERT_TRUE(popup) << type;
+    RECT client{};
+    GetClientRect(popup, &client);
+    const LRESULT h = SendMessageA(popup, LB_GETITEMHEIGHT, 0, 0);
+    EXPECT_GE(client.bottom - client.top, 4 * h + 4) << type;
+    EXPECT_EQ(SendMessageA(popup, LB_GETTOPINDEX, 0, 0), 0) << type;
+    key(VK_UP);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2) << type;
+    EXPECT_EQ(SendMessageA(popup, LB_GETTOPINDEX, 0, 0), 0) << type;
+    key(VK_RETURN);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << type;
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2) << type;
+    EXPECT_EQ(host.Count(CBN_SELENDOK), 1) << type;
+    EXPECT_EQ(host.Count(BN_CLICKED), 0) << type;
+    EXPECT_EQ(ComboText(combo), "Scientific") << type;
+    key(0x73);
+    key(VK_ESCAPE);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << type;
+    EXPECT_EQ(host.Count(BN_CLICKED), 0) << type;
+    // Closed, Return is the dialog's again.
+    key(VK_RETURN);
+    EXPECT_EQ(host.Count(BN_CLICKED), 1) << type;
+  }
 }
 
 // A drop-down combo box's field is an edit control: focus, caret, typing
