@@ -74,6 +74,8 @@ bool CreateMacroInNotebook(const std::string& name, const std::string& notebookP
     entry->WriteSummary();
     entry->m_strMacroMenuText = binding;
   }
+  // The new macro opens in its window, ready to be typed into.
+  if (item->GetDocTemplate()) EditMacroEntry(target, item->m_strName);
   return true;
 }
 
