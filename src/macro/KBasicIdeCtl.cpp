@@ -7,6 +7,7 @@
 
 #include "engines/basic/highlight.h"
 #include "macro/KMacroDialogs.h"
+#include "platform/controls/paint.h"
 #include "platform/core/winbase.h"
 
 namespace {
@@ -18,7 +19,6 @@ std::string Lower(std::string s) {
 
 constexpr int kFindWhat = 1152, kMatchCase = 1041;
 constexpr char kCtlProp[] = "KBasicIdeCtl";
-constexpr int kTabWidth = 4;
 
 // The colour properties.
 constexpr DISPID kReservedColor = 2, kExtensionColor = 3, kBuiltinColor = 4, kCommentColor = 5, kErrorColor = 6,
@@ -81,72 +81,50 @@ void KBasicIdeCtl::PutColor(DISPID which, DWORD rgb) {
 }
 
 void KBasicIdeCtl::Paint(HDC dc, const RECT& client) {
+  // The text lies where the edit window lays it out (its rows, its scrolling,
+  // its font), so that its caret, its clicks and what is drawn here agree;
+  // only the colours are this control's. The caret is the edit's own.
   const bool readOnly = (::GetWindowLongA(edit_, GWL_STYLE) & ES_READONLY) != 0;
   ::FillRect(dc, &client, ::GetSysColorBrush(readOnly ? COLOR_BTNFACE : COLOR_WINDOW));
-  HGDIOBJ oldFont = nullptr;
-  if (auto font = reinterpret_cast<HFONT>(::SendMessageA(edit_, WM_GETFONT, 0, 0))) oldFont = ::SelectObject(dc, font);
-  TEXTMETRICA tm{};
-  ::GetTextMetricsA(dc, &tm);
-  const int lineHeight = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
+  const std::string all = GetText();
+  const size_t firstRow = static_cast<size_t>(std::max<LRESULT>(0, ::SendMessageA(edit_, EM_GETFIRSTVISIBLELINE, 0, 0)));
+  const int scrollX = (::GetWindowLongA(edit_, GWL_STYLE) & WS_HSCROLL) ? ::GetScrollPos(edit_, SB_HORZ) : 0;
+  const platform::controls::EditLayout layout = platform::controls::LayoutEdit(edit_, all, firstRow, scrollX);
+  HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  HRGN clip = ::CreateRectRgn(layout.inner.left, layout.inner.top, layout.inner.right, layout.inner.bottom);
+  ::SelectClipRgn(dc, clip);
   ::SetBkMode(dc, TRANSPARENT);
   const COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
   const basic::BasicFailure& failure = engine_.LastError();
   const int errorLine = failure.syntax ? failure.line : 0;
   const int execLine = engine_.ExecutionLine();
   const std::set<int>& breaks = engine_.Breakpoints();
-  const std::string all = GetText();
   DWORD selA = 0, selB = 0;
   ::SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&selA), reinterpret_cast<LPARAM>(&selB));
-  const size_t caret = selB;
   if (selA > selB) std::swap(selA, selB);
-  const bool focused = ::GetFocus() == edit_;
-  size_t start = 0;
-  int y = client.top + 2;
-  for (int line = 1; start <= all.size() && y < client.bottom; ++line, y += lineHeight) {
-    size_t end = all.find('\n', start);
-    if (end == std::string::npos) end = all.size();
-    std::string shown = all.substr(start, end - start);
-    if (!shown.empty() && shown.back() == '\r') shown.pop_back();
-    const size_t lineStart = start;
-    start = end + 1;
-    // Tabs as spaces to the next stop; where each character of the text
-    // lands in the shown line.
-    std::string expanded;
-    std::vector<size_t> shownAt;
-    for (char c : shown) {
-      shownAt.push_back(expanded.size());
-      if (c == '\t') expanded.append(kTabWidth - expanded.size() % kTabWidth, ' ');
-      else expanded.push_back(c);
-    }
-    shownAt.push_back(expanded.size());
-    auto xOf = [&](size_t offset) {
-      const size_t column = shownAt[std::min(offset - std::min(offset, lineStart), shown.size())];
-      SIZE size{};
-      ::GetTextExtentPoint32A(dc, expanded.data(), static_cast<int>(column), &size);
-      return static_cast<int>(client.left + 3 + size.cx);
-    };
+  auto xOf = [&](size_t offset) { return platform::controls::EditCaretPoint(edit_, layout, all, offset).x; };
+  for (size_t row = firstRow; row < layout.rows.size(); ++row) {
+    const int y = layout.top + static_cast<int>(row) * layout.lineHeight;
+    if (y >= client.bottom) break;
+    const int line = static_cast<int>(row) + 1;  // one row a line: the text scrolls sideways
+    const size_t lineStart = layout.rows[row].start, lineEnd = layout.rows[row].end;
     // The line's marks: the execution point over a breakpoint over an error.
     COLORREF back = CLR_INVALID, fore = CLR_INVALID;
     if (line == execLine) back = engine_.GetColor(kExecColor);
     else if (breaks.count(line)) back = engine_.GetColor(kBreakColor), fore = RGB(255, 255, 255);
     else if (line == errorLine) fore = engine_.GetColor(kErrorColor);
     if (back != CLR_INVALID) {
-      RECT band{client.left, y, client.right, y + lineHeight};
+      RECT band{client.left, y, client.right, y + layout.lineHeight};
       HBRUSH brush = ::CreateSolidBrush(back);
       ::FillRect(dc, &band, brush);
       ::DeleteObject(brush);
     }
-    // The selection under the text, and the caret.
-    const size_t lineEnd = lineStart + shown.size();
+    // The selection under the text (the line end too when it goes on).
     if (selA < selB && selA <= lineEnd && selB > lineStart) {
-      const bool toNext = selB > lineEnd;  // the line end is selected too
+      const bool toNext = selB > lineEnd;
       RECT sel{xOf(std::max<size_t>(selA, lineStart)), y, xOf(std::min<size_t>(selB, lineEnd)) + (toNext ? 4 : 0),
-               y + lineHeight};
+               y + layout.lineHeight};
       ::FillRect(dc, &sel, ::GetSysColorBrush(COLOR_HIGHLIGHT));
-    }
-    if (focused && caret >= lineStart && caret <= lineEnd) {
-      RECT bar{xOf(caret), y, xOf(caret) + 1, y + lineHeight};
-      ::FillRect(dc, &bar, ::GetSysColorBrush(COLOR_WINDOWTEXT));
     }
     auto colorOf = [&](basic::WordKind kind) {
       switch (kind) {
@@ -157,15 +135,14 @@ void KBasicIdeCtl::Paint(HDC dc, const RECT& client) {
       }
       return text;
     };
-    const auto spans = basic::HighlightLine(expanded, [this](const std::string& name) { return engine_.IsHostName(name); });
-    int x = client.left + 3;
+    const std::string shown = all.substr(lineStart, lineEnd - lineStart);
+    std::string words = shown;  // a tab parts words as a space does
+    std::replace(words.begin(), words.end(), '\t', ' ');
+    const auto spans = basic::HighlightLine(words, [this](const std::string& name) { return engine_.IsHostName(name); });
     auto draw = [&](size_t from, size_t to, COLORREF color) {
       if (to <= from) return;
       ::SetTextColor(dc, fore != CLR_INVALID ? fore : color);
-      ::TextOutA(dc, x, y, expanded.data() + from, static_cast<int>(to - from));
-      SIZE size{};
-      ::GetTextExtentPoint32A(dc, expanded.data() + from, static_cast<int>(to - from), &size);
-      x += size.cx;
+      ::TextOutA(dc, xOf(lineStart + from), y, shown.data() + from, static_cast<int>(to - from));
     };
     size_t at = 0;
     for (const basic::WordSpan& span : spans) {
@@ -173,10 +150,11 @@ void KBasicIdeCtl::Paint(HDC dc, const RECT& client) {
       draw(span.start, span.start + span.length, colorOf(span.kind));
       at = span.start + span.length;
     }
-    draw(at, expanded.size(), text);
-    if (end == all.size()) break;
+    draw(at, shown.size(), text);
   }
-  if (oldFont) ::SelectObject(dc, oldFont);
+  ::SelectClipRgn(dc, nullptr);
+  ::DeleteObject(clip);
+  ::SelectObject(dc, oldFont);
 }
 
 std::string KBasicIdeCtl::GetText() const {

@@ -49,6 +49,7 @@ IMPLEMENT_DYNCREATE(KMacroDocItemView, CFormView)
 
 BEGIN_MESSAGE_MAP(KMacroDocItemView, CFormView)
 ON_WM_SIZE()
+ON_WM_SETFOCUS()
 ON_EN_CHANGE(KMacroDocItemView::kControl, &KMacroDocItemView::OnEditChange)
 ON_COMMAND(macro_cmd::kNewProcedure, &KMacroDocItemView::OnNewProcedure)
 ON_COMMAND(macro_cmd::kStart, &KMacroDocItemView::OnStartMacro)
@@ -118,6 +119,11 @@ void KMacroDocItemView::PlaceControl() {
 void KMacroDocItemView::OnSize(UINT type, int cx, int cy) {
   CFormView::OnSize(type, cx, cy);
   if (type != SIZE_MINIMIZED && cx > 0 && cy > 0) PlaceControl();
+}
+
+// The keyboard goes to the text: the view itself takes no characters.
+void KMacroDocItemView::OnSetFocus(HWND) {
+  if (HWND edit = m_ctl.GetSafeHwnd(); edit && ::IsWindowVisible(edit)) ::SetFocus(edit);
 }
 
 void KMacroDocItemView::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
@@ -252,6 +258,7 @@ void KMacroDocItemView::OpenForEditing() {
     frame->ShowControlBar(&frame->m_toolBar, Pref("Toolbar", 1) != 0, FALSE);
   ShowMacroBar(false);
   if (CFrameWnd* frame = GetParentFrame()) frame->ShowWindow(SW_SHOW);
+  if (HWND edit = m_ctl.GetSafeHwnd()) ::SetFocus(edit);
 }
 
 void KMacroDocItemView::CloseView() {
@@ -425,6 +432,9 @@ BOOL KMacroDocItemView::PreTranslateMessage(MSG* msg) {
   }
   if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR) {
     if ((key == VK_TAB || key == VK_RETURN) && !ctrl) {
+      // The key types its character once: the one queued with it goes.
+      if (m == WM_CHAR) return TRUE;
+      if (m == WM_KEYDOWN) platform::DropCharactersOfKey(*msg);
       ::SendMessageA(edit, m, key, msg->lParam);
       if (m == WM_KEYDOWN) ::SendMessageA(edit, WM_CHAR, key, msg->lParam);
       return TRUE;

@@ -40,6 +40,7 @@ class KMacroDocItemView : public CFormView {
 
   void OnInitialUpdate() override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  void OnSetFocus(HWND old);
   void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
   BOOL OnPreparePrinting(CPrintInfo* info) override;
   void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;

@@ -317,6 +317,13 @@ TEST_F(MacroEditorTest, MacrosDialogRunsAndCreates) {
   ASSERT_TRUE(fresh);
   EXPECT_EQ(fresh->m_strMacroMenuText, "Fresh{{{off}}}M&acros");
   EXPECT_EQ(fresh->GetSummaryInfo()->m_strDescription, "new one");
+  // Create opens the new macro's window with the keyboard in its text.
+  KItem* created = doc_->FindItem("Fresh");
+  ASSERT_TRUE(created);
+  auto* createdView = dynamic_cast<KMacroDocItemView*>(created->GetView());
+  ASSERT_TRUE(createdView);
+  EXPECT_TRUE(createdView->GetParentFrame()->IsWindowVisible());
+  EXPECT_EQ(GetFocus(), createdView->Control().GetSafeHwnd());
   MacroUiHooks() = MacroUi{};
 }
 
@@ -403,6 +410,56 @@ TEST_F(MacroEditorTest, TextIsDrawnInTheSyntaxColours) {
   SendMessageA(edit, EM_SETSEL, 0, -1);
   counts = ColourCounts(edit, png);
   EXPECT_GT(counts[highlight], before + 2000);
+  Command(view, macro_cmd::kClose);
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard reaches the text (also when the view itself is given the
+// focus); Return breaks the line once; the text scrolls with the caret, and
+// the only caret is the edit's own.
+TEST_F(MacroEditorTest, KeysReachTheTextWhichScrollsUnderOneCaret) {
+  std::string body;
+  for (int i = 0; i < 80; ++i) body += "  n = 1\r\n";
+  AddMacro("Keys", body);
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Keys");
+  ASSERT_TRUE(view);
+  KBasicIdeCtl& ctl = view->Control();
+  HWND edit = ctl.GetSafeHwnd();
+  EXPECT_EQ(GetFocus(), edit);
+  SetFocus(main_->m_hWnd);
+  view->SetFocus();
+  EXPECT_EQ(GetFocus(), edit);
+
+  // Return, with its character queued as the display queues it: one break.
+  const std::string before = ctl.GetText();
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  const LPARAM scan = 0x1C0001;
+  PostMessageA(edit, WM_CHAR, '\r', scan);
+  MSG key{edit, WM_KEYDOWN, VK_RETURN, scan, 0, {}};
+  EXPECT_TRUE(view->PreTranslateMessage(&key));
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+    if (!view->PreTranslateMessage(&m)) DispatchMessageA(&m);
+  EXPECT_EQ(ctl.GetText(), "\r\n" + before);
+
+  // A comment typed at the end shows: the text drawn scrolls with the edit.
+  const std::string png = TempDir() + "/macro_keys.png";
+  const COLORREF comment = RGB(0, 128, 0);
+  ctl.PutText(body);
+  EXPECT_EQ(ColourCounts(edit, png)[comment], 0);
+  SendMessageA(edit, EM_SETSEL, body.size(), body.size());
+  Type(edit, "' the last words of the macro");
+  EXPECT_GT(ColourCounts(edit, png)[comment], 20);
+
+  // Nothing is drawn as a caret besides the edit's: with it hidden, an empty
+  // text shows no ink.
+  ctl.PutText("");
+  HideCaret(edit);
+  EXPECT_EQ(ColourCounts(edit, png)[GetSysColor(COLOR_WINDOWTEXT)], 0);
+  ShowCaret(edit);
   Command(view, macro_cmd::kClose);
 }
 
