@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,8 +95,13 @@ class KPreferenceSystemDlg : public CPropertyPage {
   BOOL m_bPercentileChanged = FALSE;
 
  private:
-  // The edit's file exists; else its message, focus on the edit, FALSE.
+  // The edit's file exists, or the path is the one the page came with (the
+  // settings' own, which may name a file not installed); else its message,
+  // focus on the edit, FALSE.
   BOOL CheckFile(UINT editId, UINT messageId, LPCSTR caption);
+  // Whether the edit holds a path other than the one the page came with.
+  bool PathChanged(UINT editId, const CString& path) const;
+  std::map<UINT, std::string> m_initialPaths;
 };
 
 class KPreferencePageDlg : public CPropertyPage {

@@ -124,9 +124,10 @@ BOOL KPreferenceSystemDlg::OnInitDialog() {
     SendDlgItemMessage(IDC_PERCENTILE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m));
   SendDlgItemMessage(IDC_PERCENTILE, CB_SETCURSEL, static_cast<WPARAM>(GetIniInt(kPageW, "PercentileMethod", 0)));
 
-  SetDlgItemText(IDC_TEMPLATE, IniText(kApplication, "PageTemplateFile", ProgramFile("TEMPLATE.KNT")).c_str());
-  SetDlgItemText(IDC_LAYOUT, IniText("pagew", "ArrangeGraph File", ProgramFile("Layout.KNT")).c_str());
-  SetDlgItemText(IDC_GALLERY, IniText(kApplication, "Graph Gallery File", ProgramFile("Gallery.KGG")).c_str());
+  m_initialPaths[IDC_TEMPLATE] = IniText(kApplication, "PageTemplateFile", ProgramFile("TEMPLATE.KNT"));
+  m_initialPaths[IDC_LAYOUT] = IniText("pagew", "ArrangeGraph File", ProgramFile("Layout.KNT"));
+  m_initialPaths[IDC_GALLERY] = IniText(kApplication, "Graph Gallery File", ProgramFile("Gallery.KGG"));
+  for (const auto& [edit, path] : m_initialPaths) SetDlgItemText(static_cast<int>(edit), path.c_str());
   std::string author = LoadText(IDS_DEFAULT_AUTHOR);
   SetDlgItemText(IDC_AUTHOR, IniText(kApplication, "Author", author.empty() ? "User" : author, 512).c_str());
   return TRUE;
@@ -174,10 +175,15 @@ void KPreferenceSystemDlg::OnBrowse(UINT id) {
   SetModified();
 }
 
+bool KPreferenceSystemDlg::PathChanged(UINT editId, const CString& path) const {
+  auto it = m_initialPaths.find(editId);
+  return it == m_initialPaths.end() || it->second != path.GetString();
+}
+
 BOOL KPreferenceSystemDlg::CheckFile(UINT editId, UINT messageId, LPCSTR caption) {
   CString path;
   GetDlgItemText(static_cast<int>(editId), path);
-  if (IsFile(path)) return TRUE;
+  if (!PathChanged(editId, path) || IsFile(path)) return TRUE;
   ShowMessageBox(m_hWnd, caption, kPromptAlways, MB_OK, kHelpTopicKeep, MAKEINTRESOURCEA(messageId));
   if (CWnd* edit = GetDlgItem(static_cast<int>(editId))) GotoDlgCtrl(edit);
   return FALSE;
@@ -206,6 +212,8 @@ void KPreferenceSystemDlg::OnOK() {
     CString path;
     GetDlgItemText(static_cast<int>(f.edit), path);
     if (!path.IsEmpty() && !IsFile(path)) {
+      // A path left as it was says nothing new: it stays as it is.
+      if (!PathChanged(f.edit, path)) continue;
       ShowMessageBox(m_hWnd, f.caption, kPromptAlways, MB_OK, kHelpTopicKeep, MAKEINTRESOURCEA(f.message));
       continue;
     }

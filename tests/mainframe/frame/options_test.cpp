@@ -295,3 +295,17 @@ TEST_F(OptionsTest, BadStoredSettingsOpenAndAreWrittenBackSane) {
   EXPECT_EQ(ini["Application"]["Author"].size(), 199u);
   EXPECT_EQ(ini["Backup Files"]["Extension"], ".ABC");
 }
+
+// The special notebooks' paths as the settings leave them by default name
+// files that may not be installed: the System page can still be left and
+// confirmed, and only a path the user typed is checked.
+TEST_F(OptionsTest, SystemPageLeftWithItsDefaultPathsOfMissingFiles) {
+  driver_.Dialog("Options").Page(1).Page(0).Page(1).Press(IDOK);
+  EXPECT_EQ(DoOptionsSheet(frame()), IDOK);
+  EXPECT_TRUE(driver_.boxes().empty()) << driver_.boxes()[0].text;
+  driver_.Clear();
+  driver_.Dialog("Options").Page(1).Set(1026, TmpPath("typed.knt")).Page(0).Press(IDCANCEL);
+  DoOptionsSheet(frame());
+  ASSERT_FALSE(driver_.boxes().empty());
+  EXPECT_EQ(driver_.boxes()[0].text, "The template file does not exist.");
+}
