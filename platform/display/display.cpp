@@ -94,6 +94,9 @@ struct Display {
   // A key press (or text from the input method) became messages during the
   // event just handled.
   bool keyTaken = false;
+  // The program's queue is being looked at for keyboard messages (the look
+  // must not read more input).
+  bool peeking = false;
 };
 
 // How close in time and place two presses make a double click.
@@ -640,8 +643,10 @@ int VirtualKey(xkb_keysym_t sym) {
 
 void Key(const xcb_key_press_event_t* e, bool press) {
   auto& d = *g_display;
+  if (!d.keys) return;
+  // The X window the key was typed into may be gone by now (a dialog that
+  // an earlier key closed): the key goes where the keyboard is now.
   HWND top = WindowOf(e->event);
-  if (!top || !d.keys) return;
   // The modifiers the server reports with the event: Caps and Num Lock
   // locked, the others held; the layout group in bits 13 and 14.
   constexpr uint32_t locks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
@@ -653,7 +658,8 @@ void Key(const xcb_key_press_event_t* e, bool press) {
   // Our own focus decides: a window without the server's focus (a dialog
   // shown where no window manager hands it over) still gets its keys.
   HWND to = GetFocus();
-  if (!to || !IsWindow(to)) to = top;
+  if (!to || !IsWindow(to)) to = top ? top : GetActiveWindow();
+  if (!to) return;
   // The state of the keys as GetKeyState tells it: the modifiers as the
   // server saw them, and this key.
   SetKeyState(VK_SHIFT, e->state & XCB_MOD_MASK_SHIFT);
@@ -734,10 +740,10 @@ bool KeyToInputMethod(const xcb_key_press_event_t* e) {
 // Text the input method made goes where typed text goes, as WM_CHAR (one
 // byte of UTF-8 each).
 void CommitText(xcb_window_t window, const std::string& text) {
-  HWND top = WindowOf(window);
-  if (!top) return;
   HWND to = GetFocus();
-  if (!to || !IsWindow(to)) to = top;
+  if (!to || !IsWindow(to)) to = WindowOf(window);
+  if (!to) to = GetActiveWindow();
+  if (!to) return;
   for (char c : text) PostMessageA(to, WM_CHAR, static_cast<unsigned char>(c), 1);
   g_display->keyTaken = true;
 }
@@ -1301,24 +1307,43 @@ void Event(xcb_generic_event_t* ev) {
   }
 }
 
+bool IsKeyEvent(const xcb_generic_event_t* e) {
+  uint8_t type = e->response_type & 0x7F;
+  return type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE;
+}
+
+// Whether the program has keyboard messages it has not taken yet.
+bool KeysQueued() {
+  Display* d = g_display;
+  d->peeking = true;
+  MSG m{};
+  bool any = PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN + 9, PM_NOREMOVE) != FALSE;  // the keyboard messages
+  if (g_display == d) d->peeking = false;
+  return any;
+}
+
 bool Pump(DWORD timeoutMs) {
-  if (!g_display) return false;
+  if (!g_display || g_display->peeking) return g_display != nullptr;
   auto& d = *g_display;
   Present();
   if (xcb_connection_has_error(d.conn)) return false;
   // A key pressed goes to the window that has the keyboard when its turn
-  // comes: after one (or text from the input method), the events behind it
-  // wait until the program has taken its messages (a Tab that moves the
-  // keyboard, then the keys typed).
+  // comes, as taken from the queue: while the program has keyboard messages
+  // still to take, the next key (and every event behind it) waits (a Tab
+  // that moves the keyboard, or a Return that closes a dialog, then the
+  // keys typed).
   auto handle = [](xcb_generic_event_t* e) {
     g_display->keyTaken = false;
     Event(e);
     std::free(e);
     return g_display && g_display->keyTaken;
   };
-  // Events that came while we waited for another program's clipboard.
+  // Events that came while we waited for another program's clipboard, or
+  // behind a key that waits.
   while (!d.pending.empty() && g_display) {
     xcb_generic_event_t* held = d.pending.front();
+    if (IsKeyEvent(held) && KeysQueued()) return g_display && !xcb_connection_has_error(g_display->conn);
+    if (!g_display) return false;
     d.pending.pop_front();
     if (handle(held)) return !xcb_connection_has_error(g_display->conn);
   }
@@ -1330,6 +1355,11 @@ bool Pump(DWORD timeoutMs) {
     ev = xcb_poll_for_event(d.conn);
   }
   while (ev && g_display) {
+    if (IsKeyEvent(ev) && KeysQueued()) {
+      if (g_display) d.pending.push_back(ev);
+      else std::free(ev);
+      return g_display && !xcb_connection_has_error(g_display->conn);
+    }
     bool key = handle(ev);
     ev = nullptr;
     if (key || !g_display) break;

@@ -632,6 +632,46 @@ TEST_F(DisplayTest, TenThousandQueuedKeysAllArriveInOrder) {
   for (int i = 0; i < kKeys; ++i) ASSERT_EQ(typed[static_cast<size_t>(i)], i % 2 ? 'b' : 'a') << i;
 }
 
+// A window that closes on the first letter typed into it, handing the
+// keyboard to another.
+HWND g_keysAfterClosing = nullptr;
+
+LRESULT ClosingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = RecordingProc(hwnd, msg, wParam, lParam);
+  if (msg == WM_CHAR) {
+    SetFocus(g_keysAfterClosing);
+    DestroyWindow(hwnd);
+  }
+  return r;
+}
+
+// Keys typed ahead go where the keyboard is when their turn comes: those
+// behind a key that closed its window reach the window that took the
+// keyboard, all of them and in order.
+TEST_F(DisplayTest, KeysTypedAheadOfAWindowClosingGoWhereTheKeyboardWent) {
+  static bool registered = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ClosingProc;
+    wc.lpszClassName = "DisplayTestClosing";
+    return RegisterClassA(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND other = Frame("Other", 300, 0, 200, 150);
+  HWND closing = CreateWindowExA(0, "DisplayTestClosing", "Closing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                 150, nullptr, nullptr, nullptr, nullptr);
+  uint32_t id = platform::display::XWindowOf(closing);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id) && Viewable(platform::display::XWindowOf(other)); }));
+  g_keysAfterClosing = other;
+  SetFocus(closing);
+  log_.clear();
+  QueueKeys(id, 7);
+  std::string typed;
+  EXPECT_TRUE(PumpUntil([&] { return (typed = Typed(other)).size() >= 6; }));
+  EXPECT_EQ(typed, "bababa");
+  EXPECT_FALSE(IsWindow(closing));
+  g_keysAfterClosing = nullptr;
+}
+
 TEST_F(DisplayTest, WindowLargerThanTheScreenIsMappedWholeWhereAskedAndTakesClicks) {
   HWND hwnd = Frame("Big", -100, -50, 2000, 1500);  // the screen is 640 by 480
   uint32_t id = platform::display::XWindowOf(hwnd);
