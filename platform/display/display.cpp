@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <string>
 #include <cstdlib>
 #include <cstring>
@@ -898,43 +899,87 @@ void SelectionRequest(const xcb_selection_request_event_t* e) {
   xcb_flush(d.conn);
 }
 
+// Waits for the event `wanted` picks out (taken, and returned to be freed),
+// keeping those that come meanwhile in `pending`; null when the connection
+// broke or the time ran out.
+xcb_generic_event_t* AwaitEvent(const std::function<bool(const xcb_generic_event_t*)>& wanted,
+                                std::chrono::steady_clock::time_point deadline) {
+  auto& d = *g_display;
+  for (;;) {
+    if (xcb_connection_has_error(d.conn)) return nullptr;
+    xcb_generic_event_t* ev = xcb_poll_for_event(d.conn);
+    if (!ev) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return nullptr;
+      pollfd p{xcb_get_file_descriptor(d.conn), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(left.count()));
+      continue;
+    }
+    if (wanted(ev)) return ev;
+    d.pending.push_back(ev);
+  }
+}
+
+// Takes the value of a property of our selection window, deleting it (which
+// tells an owner sending in pieces to send the next one).
+xcb_get_property_reply_t* TakeProperty(xcb_atom_t property) {
+  auto& d = *g_display;
+  return xcb_get_property_reply(
+      d.conn, xcb_get_property(d.conn, 1, d.util, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x4000000), nullptr);
+}
+
 // Asks the clipboard's owner for its text in the form named; events that
-// come meanwhile wait in `pending`. False when the owner has no such form or
-// does not answer within a second.
+// come meanwhile wait in `pending`. A large text comes in pieces (INCR):
+// each piece is taken as it is put, until an empty one. False when the
+// owner has no such form or does not answer within a second (between pieces
+// too).
 bool Fetch(xcb_atom_t target, std::string* out, xcb_atom_t selection = 0, xcb_timestamp_t time = XCB_CURRENT_TIME,
            uint8_t format = 8) {
   auto& d = *g_display;
   xcb_delete_property(d.conn, d.util, d.transfer);
   xcb_convert_selection(d.conn, d.util, selection ? selection : d.clipboard, target, d.transfer, time);
   xcb_flush(d.conn);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  xcb_atom_t got = XCB_NONE;
-  for (;;) {
-    if (xcb_connection_has_error(d.conn)) return false;
-    xcb_generic_event_t* ev = xcb_poll_for_event(d.conn);
-    if (!ev) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{xcb_get_file_descriptor(d.conn), POLLIN, 0};
-      poll(&p, 1, static_cast<int>(left.count()));
-      continue;
-    }
-    auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(ev);
-    if ((ev->response_type & 0x7F) == XCB_SELECTION_NOTIFY && n->requestor == d.util) {
-      got = n->property;
-      std::free(ev);
-      break;
-    }
-    d.pending.push_back(ev);
-  }
+  constexpr auto kPatience = std::chrono::seconds(1);
+  xcb_generic_event_t* ev = AwaitEvent(
+      [&](const xcb_generic_event_t* e) {
+        return (e->response_type & 0x7F) == XCB_SELECTION_NOTIFY &&
+               reinterpret_cast<const xcb_selection_notify_event_t*>(e)->requestor == d.util;
+      },
+      std::chrono::steady_clock::now() + kPatience);
+  if (!ev) return false;
+  xcb_atom_t got = reinterpret_cast<xcb_selection_notify_event_t*>(ev)->property;
+  std::free(ev);
   if (got == XCB_NONE) return false;
-  xcb_get_property_reply_t* r = xcb_get_property_reply(
-      d.conn, xcb_get_property(d.conn, 1, d.util, got, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x4000000), nullptr);
-  // Text sent in pieces (INCR) is more than a clipboard of text holds here.
-  bool ok = r && r->type != d.incr && r->format == format;
+  xcb_get_property_reply_t* r = TakeProperty(got);
+  if (!r) return false;
+  bool incr = r->type == d.incr;
+  bool ok = !incr && r->format == format;
   if (ok) out->assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
   std::free(r);
-  return ok;
+  if (!incr) return ok;
+  // In pieces: taking the INCR property deleted it, which starts the owner.
+  xcb_flush(d.conn);
+  out->clear();
+  for (;;) {
+    ev = AwaitEvent(
+        [&](const xcb_generic_event_t* e) {
+          const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+          return (e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && n->window == d.util && n->atom == got &&
+                 n->state == XCB_PROPERTY_NEW_VALUE;
+        },
+        std::chrono::steady_clock::now() + kPatience);
+    if (!ev) return false;
+    std::free(ev);
+    r = TakeProperty(got);
+    xcb_flush(d.conn);
+    if (!r) return false;
+    int length = xcb_get_property_value_length(r);
+    bool piece = r->format == format || length == 0;
+    if (piece) out->append(static_cast<const char*>(xcb_get_property_value(r)), static_cast<size_t>(length));
+    std::free(r);
+    if (!piece) return false;
+    if (length == 0) return true;
+  }
 }
 
 // Before our clipboard is read: when another program owns the X clipboard,
@@ -982,9 +1027,18 @@ void ClipboardWanted() {
         }
         break;
       }
-  if (forms.empty()) return;
-  d.importFailed = false;
   d.importing = true;
+  if (forms.empty()) {
+    // Another program owns the clipboard now but gave nothing we can read:
+    // what we held before is not its content, and is not pasted in its place.
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
+    d.importing = false;
+    return;
+  }
+  d.importFailed = false;
   if (OpenClipboard(nullptr)) {
     EmptyClipboard();
     for (const auto& [format, bytes] : forms) {

@@ -418,6 +418,32 @@ TEST_F(DisplayTest, ClipboardTextGoesBothWaysWithOtherPrograms) {
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
 }
 
+// A large text another program sends in pieces (INCR) comes in whole; an
+// owner whose clipboard holds nothing we can read leaves nothing to paste,
+// not the text held before.
+TEST_F(DisplayTest, LargeClipboardTextSentInPiecesComesWholeAndUnreadableLeavesNothing) {
+  if (!OnPath("xclip")) GTEST_SKIP() << "xclip is not installed";
+  HWND hwnd = Frame("Clip", 0, 0, 200, 150);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
+  std::string big;
+  for (int row = 0; big.size() < 2800000; ++row) big += std::to_string(row) + "\t" + std::to_string(row * 0.5) + "\n";
+  std::string file = std::string(std::getenv("VENNORA_TEST_TMP") ? std::getenv("VENNORA_TEST_TMP") : "/tmp") +
+                     "/display_big_clip.txt";
+  std::ofstream(file, std::ios::binary) << big;
+  ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xclip -selection clipboard -i " + file).c_str()), 0);
+  std::string expected;
+  for (char c : big) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string got;
+  EXPECT_TRUE(PumpUntil([&] { return (got = platform::GetClipboardText()).size() >= expected.size(); }));
+  EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size();
+  std::remove(file.c_str());
+  // Only a form we do not know: nothing to paste.
+  ASSERT_EQ(std::system(("printf 'x' | DISPLAY=" + display_ +
+                         " xclip -selection clipboard -t application/x-unknown -i -l 2").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return std::string(platform::GetClipboardText()).empty(); }));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+}
+
 TEST_F(DisplayTest, RichTextAndPicturesGoBothWaysWithOtherPrograms) {
   if (!OnPath("xclip")) GTEST_SKIP() << "xclip is not installed";
   HWND hwnd = Frame("Clip", 0, 0, 200, 150);
