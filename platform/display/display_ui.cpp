@@ -466,7 +466,15 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
   SetFocus(extra && first ? first : defaultButton ? defaultButton : hwnd);
   ModalLoop([&] { return box.answer != 0 || !IsWindow(hwnd); },
             [&](MSG& m) {
-              if (m.message != WM_KEYDOWN || (m.hwnd != hwnd && !IsChild(hwnd, m.hwnd))) return false;
+              if (m.hwnd != hwnd && !IsChild(hwnd, m.hwnd)) return false;
+              // Letters: the buttons' mnemonics ("n" for "&No"), as in a dialog.
+              if (m.message == WM_CHAR || m.message == WM_SYSCHAR) return IsDialogMessageA(hwnd, &m) != FALSE;
+              if (m.message != WM_KEYDOWN) return false;
+              // Return and Esc in a dropped list close the list.
+              constexpr LRESULT kWantMessage = 0x0004;  // DLGC_WANTMESSAGE
+              if ((m.wParam == VK_RETURN || m.wParam == VK_ESCAPE) &&
+                  (SendMessageA(m.hwnd, WM_GETDLGCODE, m.wParam, reinterpret_cast<LPARAM>(&m)) & kWantMessage))
+                return false;
               if (m.wParam == VK_TAB) {
                 // Tab and Shift+Tab go round the controls.
                 HWND focus = GetFocus();

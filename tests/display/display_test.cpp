@@ -972,6 +972,12 @@ TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
     EXPECT_EQ(MessageBoxA(hwnd, "Save the changes?", "Book", MB_YESNOCANCEL), IDNO);
     PumpUntil([&] { return keys.Done(); });
   }
+  // A button's letter alone, or with Alt, answers.
+  for (const char* letter : {"n", "alt+n"}) {
+    Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key " + letter);
+    EXPECT_EQ(MessageBoxA(hwnd, "Save the changes?", "Book", MB_YESNOCANCEL), IDNO) << letter;
+    PumpUntil([&] { return keys.Done(); });
+  }
   {
     Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key Escape");
     EXPECT_EQ(MessageBoxA(hwnd, "Go on?", "Book", MB_OKCANCEL), IDCANCEL);
