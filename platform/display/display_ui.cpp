@@ -508,17 +508,31 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
 }
 
 constexpr int kFileEditId = 1152, kFolderTextId = 1088, kFolderListId = 1121, kFileListId = 1120;
-constexpr int kListHeight = 160, kLabelHeight = 18;
+constexpr int kTypeLabelId = 1089, kTypeListId = 1136;
+constexpr int kListHeight = 160, kLabelHeight = 18, kTypeLabelWidth = 90;
 
-// The patterns of the file type chosen from "Name|*.a;*.b|Name|*.c|": all
-// files when there is none.
-std::vector<std::string> PatternsOf(const std::string& filter, int type) {
+// The parts of a filter "Name|*.a;*.b|Name|*.c|": names and patterns in turn.
+std::vector<std::string> FilterParts(const std::string& filter) {
   std::vector<std::string> parts;
   for (size_t at = 0, bar; at < filter.size(); at = bar + 1) {
     bar = filter.find('|', at);
     if (bar == std::string::npos) bar = filter.size();
     parts.push_back(filter.substr(at, bar - at));
   }
+  return parts;
+}
+
+// The names of a filter's file types, in order.
+std::vector<std::string> TypeNamesOf(const std::string& filter) {
+  std::vector<std::string> parts = FilterParts(filter), names;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) names.push_back(parts[i]);
+  return names;
+}
+
+// The patterns of the file type chosen (counted from 1): all files when
+// there is none.
+std::vector<std::string> PatternsOf(const std::string& filter, int type) {
+  std::vector<std::string> parts = FilterParts(filter);
   size_t index = static_cast<size_t>(std::max(type, 1) - 1) * 2 + 1;
   std::vector<std::string> patterns;
   if (index < parts.size())
@@ -582,7 +596,11 @@ std::string ListText(HWND list, LRESULT index) {
 bool RunFileBrowser(CommonDialogRecord& dialog) {
   bool open = dialog.kind == "open";
   std::string caption = !dialog.title.empty() ? dialog.title : open ? "Open" : "Save As";
-  std::vector<std::string> patterns = PatternsOf(dialog.fields["filter"], std::atoi(dialog.fields["type"].c_str()));
+  const std::string filter = dialog.fields["filter"];
+  const std::vector<std::string> types = TypeNamesOf(filter);
+  // The type chosen, counted from 1 as the caller counts it.
+  int type = std::clamp(std::atoi(dialog.fields["type"].c_str()), 1, std::max<int>(1, static_cast<int>(types.size())));
+  std::vector<std::string> patterns = PatternsOf(filter, type);
   std::filesystem::path folder = StartFolder(dialog.fields["file"]);
   std::string name = std::filesystem::path(dialog.fields["file"]).filename().string();
   HWND owner = GetActiveWindow();
@@ -606,7 +624,7 @@ bool RunFileBrowser(CommonDialogRecord& dialog) {
     };
     int answer = RunBox(
         owner, caption, "File name:", {{IDOK, open ? "&Open" : "&Save"}, {IDCANCEL, "Cancel"}}, IDOK, IDCANCEL,
-        kButtonHeight + kLabelHeight + kListHeight + 2 * kMargin,
+        kButtonHeight + kLabelHeight + kListHeight + 2 * kMargin + (types.empty() ? 0 : kButtonHeight + kMargin),
         [&](HWND box, int top) {
           constexpr DWORD list = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY;
           HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", name.c_str(),
@@ -621,10 +639,31 @@ bool RunFileBrowser(CommonDialogRecord& dialog) {
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFolderListId)), nullptr, nullptr);
           CreateWindowExA(0, "LISTBOX", "", list, kMargin + 160 + kGap, y, 400 - 160 - kGap, kListHeight, box,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFileListId)), nullptr, nullptr);
+          if (!types.empty()) {
+            // The file types the caller offers; the one chosen filters the files listed.
+            y += kListHeight + kMargin;
+            CreateWindowExA(0, "STATIC", "Files of &type:", WS_CHILD | WS_VISIBLE | SS_LEFT, kMargin, y + 4,
+                            kTypeLabelWidth, kLabelHeight, box,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTypeLabelId)), nullptr, nullptr);
+            HWND combo = CreateWindowExA(
+                0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                kMargin + kTypeLabelWidth, y, 400 - kTypeLabelWidth, kButtonHeight + 8 * kLabelHeight, box,
+                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTypeListId)), nullptr, nullptr);
+            for (const auto& t : types) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+            SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(type - 1), 0);
+          }
           fill(box);
           SendMessageA(edit, EM_SETSEL, 0, -1);
           Boxes()[box]->command = [&, box](WPARAM w, LPARAM l) {
             HWND from = reinterpret_cast<HWND>(l);
+            if (LOWORD(w) == kTypeListId) {
+              LRESULT chosen = SendMessageA(from, CB_GETCURSEL, 0, 0);
+              if (HIWORD(w) != CBN_SELCHANGE || chosen < 0 || chosen + 1 == type) return;
+              type = static_cast<int>(chosen) + 1;
+              patterns = PatternsOf(filter, type);
+              fill(box);
+              return;
+            }
             LRESULT at = SendMessageA(from, LB_GETCURSEL, 0, 0);
             if (at < 0) return;
             if (LOWORD(w) == kFolderListId && HIWORD(w) == LBN_DBLCLK) {
@@ -664,6 +703,7 @@ bool RunFileBrowser(CommonDialogRecord& dialog) {
       continue;
     }
     dialog.fields["file"] = chosen.string();
+    if (!types.empty()) dialog.fields["type"] = std::to_string(type);
     return true;
   }
 }

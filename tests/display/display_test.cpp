@@ -1073,7 +1073,9 @@ TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
   char dir[] = "/tmp/displaybrowseXXXXXX";
   std::filesystem::path root = mkdtemp(dir);
   std::filesystem::create_directory(root / "sub");
-  for (const char* f : {"a.knb", "sub/c.txt", "sub/b.KNB", "sub/.hidden.knb"}) std::fclose(std::fopen((root / f).c_str(), "w"));
+  for (const char* f : {"a.knb", "d.txt", "sub/c.txt", "sub/b.KNB", "sub/.hidden.knb"})
+    std::fclose(std::fopen((root / f).c_str(), "w"));
+  std::string type;  // the type chosen, as the caller reads it
   auto run = [&](const char* kind, const std::string& keys) {
     platform::CommonDialogRecord rec;
     rec.kind = kind;
@@ -1083,6 +1085,7 @@ TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
     Background work("sleep 0.5; " + keys);
     platform::CurrentUiDriver().RunCommonDialog(rec);
     PumpUntil([&] { return work.Done(); });
+    type = rec.fields["type"];
     return rec.ok ? rec.fields["file"] : std::string("(cancelled)");
   };
   // Tab to the folders (past the label), down to "sub" under "..", in with
@@ -1094,6 +1097,14 @@ TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
   EXPECT_EQ(run("save", "xdotool type sub/; xdotool key Return; sleep 0.5; xdotool type new.knb; xdotool key Return"),
             (root / "sub/new.knb").string());
   EXPECT_EQ(run("open", "xdotool key Escape"), "(cancelled)");
+  // The type list, after the files: "All Files" lists the text file too, and
+  // is the type the caller is given back. Return in the dropped list only
+  // closes it.
+  EXPECT_EQ(run("open", "xdotool key Tab Tab Tab F4 Down Return shift+Tab Down Down Return"), (root / "d.txt").string());
+  EXPECT_EQ(type, "2");
+  // Alt and the label's letter go to the list; the arrows there choose.
+  EXPECT_EQ(run("open", "xdotool key alt+t Down Up shift+Tab Down Return"), (root / "a.knb").string());
+  EXPECT_EQ(type, "1");
   std::filesystem::remove_all(root);
 }
 
