@@ -90,7 +90,10 @@ BOOL KPreferencePageDlg::OnInitDialog() {
   m_colorBox.SubclassDlgItem(IDC_GRID_COLOR, this);
   // 1. Units.
   for (const Unit& u : kUnits) SendDlgItemMessage(IDC_UNITS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u.name));
-  SendDlgItemMessage(IDC_UNITS, CB_SETCURSEL, static_cast<WPARAM>(GetIniInt(kPageW, "DefaultMeasurementUnit", 0) - 1));
+  // The unit the rulers use: inches when none (or none known) is stored.
+  int unit = GetIniInt(kPageW, "DefaultMeasurementUnit", 1);
+  if (unit < 1 || unit > static_cast<int>(std::size(kUnits))) unit = 1;
+  SendDlgItemMessage(IDC_UNITS, CB_SETCURSEL, static_cast<WPARAM>(unit - 1));
   // 2. Check boxes, the page engine's undo, the grid style.
   CheckDlgButton(IDC_RESIZE, GetIniInt(kPageW, "ResizeGraphicElements", 1) != 0);
   CheckDlgButton(IDC_ASPECT, GetIniInt(kPageW, "ResizeAspectRatio", 1) != 0);

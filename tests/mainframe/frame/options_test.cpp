@@ -116,13 +116,13 @@ TEST_F(OptionsTest, SystemPageWritesItsKeysInTheirFormats) {
       {"Author", "Ada Byron"}, {"UseExcelWorksheet", "0"}, {"RetainNotebookAppearance", "1"}};
   EXPECT_EQ(ini["Application"], application);  // no ExcelFormat without Excel 8
   EXPECT_EQ(ini["Backup Files"], (std::map<std::string, std::string>{{"Save", "1"}, {"Extension", ".TMP"}}));
-  // The Page page was confirmed too: no unit, so every density counts as 0
-  // and the last one is chosen; the lines' colour.
+  // The Page page was confirmed too: no unit stored, so inches with their
+  // densities (none stored: the second); the lines' colour.
   const std::map<std::string, std::string> pagew = {
       {"ArrangeGraph File", layout}, {"PercentileMethod", "1"}, {"FastPageSave", "1"},
-      {"DefaultMeasurementUnit", "0"}, {"ResizeGraphicElements", "1"}, {"ResizeAspectRatio", "1"},
+      {"DefaultMeasurementUnit", "1"}, {"ResizeGraphicElements", "1"}, {"ResizeAspectRatio", "1"},
       {"RulersShown", "1"}, {"GridShown", "0"}, {"GridDots", "0"}, {"GridColor", "0x00ffff00"},
-      {"GridSpacing", "0"}, {"GridSnap", "0"}};
+      {"GridSpacing", "250"}, {"GridSnap", "0"}};
   EXPECT_EQ(ini["PageW"], pagew);
 }
 
@@ -287,7 +287,7 @@ TEST_F(OptionsTest, BadStoredSettingsOpenAndAreWrittenBackSane) {
   EXPECT_EQ(DoOptionsSheet(frame()), IDOK);
   EXPECT_EQ(density, ".25");  // no stored spacing matches: the second item
   Sections ini = ReadWithConfigParser();
-  EXPECT_EQ(ini["PageW"]["DefaultMeasurementUnit"], "0");
+  EXPECT_EQ(ini["PageW"]["DefaultMeasurementUnit"], "1");  // an unknown unit shows as inches
   EXPECT_EQ(ini["PageW"]["GridColor"], "0x00000000");
   EXPECT_EQ(ini["PageW"]["PercentileMethod"], "0");
   EXPECT_EQ(ini["Application"]["AutoSaveInterval"], "10");
@@ -308,4 +308,25 @@ TEST_F(OptionsTest, SystemPageLeftWithItsDefaultPathsOfMissingFiles) {
   DoOptionsSheet(frame());
   ASSERT_FALSE(driver_.boxes().empty());
   EXPECT_EQ(driver_.boxes()[0].text, "The template file does not exist.");
+}
+
+// With no unit stored, the Page page shows the one the rulers use (inches)
+// with its densities, and OK keeps it.
+TEST_F(OptionsTest, PagePageShowsTheDefaultUnit) {
+  std::string unit, density;
+  driver_.Dialog("Options")
+      .Page(0)
+      .Call([&](HWND sheet) {
+        char text[64] = "";
+        ::GetWindowTextA(Control(sheet, 1019), text, sizeof text);
+        unit = text;
+        ::GetWindowTextA(Control(sheet, 2233), text, sizeof text);
+        density = text;
+      })
+      .Page(1)
+      .Press(IDOK);
+  EXPECT_EQ(DoOptionsSheet(frame()), IDOK);
+  EXPECT_EQ(unit, "Inches ('')");
+  EXPECT_EQ(density, ".25");
+  EXPECT_EQ(GetIniInt("PageW", "DefaultMeasurementUnit", -1), 1);
 }
