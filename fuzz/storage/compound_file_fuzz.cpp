@@ -36,6 +36,23 @@ void Walk(IStorage* stg, int depth) {
   e->Release();
 }
 
+// Copies a storage into a scratch storage kept for the run (never written
+// to its file), as pasting an item into another notebook does.
+void CopyAway(IStorage* stg) {
+  static IStorage* scratch = [] {
+    IStorage* s = nullptr;
+    StgCreateDocfile(nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_DELETEONRELEASE, 0, &s);
+    return s;
+  }();
+  IStorage* copy = nullptr;
+  if (!scratch || FAILED(scratch->CreateStorage(u"copy", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                                &copy)))
+    return;
+  stg->CopyTo(0, nullptr, nullptr, copy);
+  copy->Release();
+  scratch->DestroyElement(u"copy");
+}
+
 // Opens elements by name before anything lists the root, as a program that
 // knows what it wants does (those names are found without the root's check).
 void OpenByName(IStorage* root) {
@@ -52,6 +69,7 @@ void OpenByName(IStorage* root) {
     IStorage* sub = nullptr;
     if (SUCCEEDED(root->OpenStorage(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub))) {
       Walk(sub, 1);
+      CopyAway(sub);
       sub->Release();
     }
   }

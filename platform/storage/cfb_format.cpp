@@ -386,8 +386,13 @@ struct DirImage {
   mutable std::vector<bool> ordered;
   // The units of each checked entry's name (those before the first zero).
   mutable std::vector<uint8_t> units;
-  // Entries met in the storages checked so far: none may be met twice.
+  // Entries met in the storages checked so far (1), or handed out by a
+  // walk down a storage's tree before its check (2, with the storage in
+  // `claimedBy`, made when first needed): none may be met twice, but for
+  // a claimed entry met again in its own storage's check.
+  enum : uint8_t { kNotSeen, kSeen, kClaimed };
   mutable std::vector<uint8_t> seen;
+  mutable std::vector<uint32_t> claimedBy;
   // For each storage entry: whether its elements were checked, and how
   // deep it lies (known once its parent is checked).
   enum : uint8_t { kUnchecked, kSound, kDamaged };
@@ -663,7 +668,7 @@ HRESULT ReadCompoundFile(std::shared_ptr<Source> src, std::shared_ptr<Node>& roo
   image->units.assign(numEntries, 0);
   image->units[0] = static_cast<uint8_t>(rootUnits);
   image->seen.assign(numEntries, 0);
-  image->seen[0] = 1;
+  image->seen[0] = DirImage::kSeen;
   image->state.assign(numEntries, DirImage::kUnchecked);
   image->depth.assign(numEntries, 0);
   image->membersAt.resize(numEntries);
@@ -692,8 +697,9 @@ HRESULT DirImage::CheckTree(uint32_t storage) const {
   uint32_t id = top;
   while (id != kNoStream || !path.empty()) {
     while (id != kNoStream) {
-      if (id >= numEntries || seen[id] || !LoadEntry(id)) return STG_E_DOCFILECORRUPT;
-      seen[id] = 1;
+      if (id >= numEntries || !LoadEntry(id)) return STG_E_DOCFILECORRUPT;
+      if (seen[id] != kNotSeen && (seen[id] != kClaimed || claimedBy[id] != storage)) return STG_E_DOCFILECORRUPT;
+      seen[id] = kSeen;
       path.push_back(id);
       id = Get32(Entry(id) + 68);
     }
@@ -762,10 +768,18 @@ const uint8_t* DirImage::Descend(uint32_t storage, std::u16string_view name) con
       id = Get32(e + (c < 0 ? 68 : 72));
       continue;
     }
+    // An entry met in another storage's check, or handed out from another
+    // storage, is in two places: only the check can say more.
+    if (seen[id] == kSeen || (seen[id] == kClaimed && claimedBy[id] != storage)) return nullptr;
     if (e[66] == 1) {
       if (depth[storage] + 1 > kMaxNesting) return nullptr;
       depth[id] = static_cast<uint16_t>(depth[storage] + 1);
     }
+    // Claimed, so that no storage checked later (the entry itself among
+    // them) takes it as its own element.
+    if (claimedBy.empty()) claimedBy.assign(numEntries, kNoStream);
+    seen[id] = kClaimed;
+    claimedBy[id] = storage;
     units[id] = static_cast<uint8_t>(nameUnits);
     return e;
   }

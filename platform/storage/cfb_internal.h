@@ -92,11 +92,11 @@ class LoopCheck {
   LoopCheck() = default;
   // `entries`: the number of sectors the chain can name.
   LoopCheck(ChainMarks* marks, size_t entries) : m_marks(marks), m_entries(entries) {}
-  // Whether s, which follows the sectors passed[0] to passed[k - 1] (all
-  // the chain has passed), is one of them.
   // Whether the chain has come back below a sector it passed (until then
   // no sector can be met twice).
   bool SteppedBack() const { return m_stepped; }
+  // Whether s, which follows the sectors passed[0] to passed[k - 1] (all
+  // the chain has passed), is one of them.
   bool Loops(const uint32_t* passed, size_t k, uint32_t s) {
     if (!m_stepped) {
       if (k == 0 || s > passed[k - 1]) return false;

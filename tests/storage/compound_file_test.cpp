@@ -849,6 +849,35 @@ TEST_F(CompoundFileTest, ALongChainThatLoopsLateFailsItsRead) {
   EXPECT_EQ(root.p->OpenStream(W("Long").c_str(), nullptr, kRead, 0, &s.p), STG_E_DOCFILECORRUPT);
 }
 
+// A storage whose elements lead back to itself, directly or through another
+// storage, cannot be opened, so nothing can copy or save it for ever.
+TEST_F(CompoundFileTest, AStorageThatHoldsItselfIsDamaged) {
+  const std::string path = Path("holds_itself.cfb");
+  {
+    Ptr<IStorage> root, a, b;
+    ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+    ASSERT_EQ(root.p->CreateStorage(W("A").c_str(), kRW, 0, 0, &a.p), S_OK);
+    ASSERT_EQ(a.p->CreateStorage(W("B").c_str(), kRW, 0, 0, &b.p), S_OK);
+    WriteStream(b.p, "x", "x");
+  }
+  const std::string good = ReadFile(path);
+  const size_t dirAt = 512 * (1 + static_cast<size_t>(Le32(good, 48)));
+  // Ids: 0 root, 1 A, 2 B, 3 x. A's child becomes A; or B's child becomes A.
+  for (const auto& [holder, asked] : {std::pair<size_t, std::vector<const char*>>{1, {"A"}}, {2, {"A", "B"}}}) {
+    std::string bytes = good;
+    for (int i = 0; i < 4; ++i) bytes[dirAt + 128 * holder + 76 + i] = static_cast<char>(i == 0 ? 1 : 0);
+    Ptr<IStorage> root;
+    ASSERT_EQ(vennora::storage::OpenStorageOnMemory(bytes.data(), bytes.size(), &root.p), S_OK);
+    std::vector<Ptr<IStorage>> open(asked.size() + 1);
+    open[0].p = root.p;
+    root.p->AddRef();
+    HRESULT hr = S_OK;
+    for (size_t k = 0; k < asked.size() && SUCCEEDED(hr); ++k)
+      hr = open[k].p->OpenStorage(W(asked[k]).c_str(), nullptr, kRead, nullptr, 0, &open[k + 1].p);
+    EXPECT_EQ(hr, STG_E_DOCFILECORRUPT) << holder;
+  }
+}
+
 TEST_F(CompoundFileTest, ADirectoryChainThatRunsUpAndLoopsBackFailsTheOpen) {
   // The directory of 120 elements lies in sectors that follow each other;
   // its last sector leads back to its first (the open takes such runs a FAT
