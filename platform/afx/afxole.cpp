@@ -1,8 +1,10 @@
 // Container and server documents over compound files.
 #include "platform/afx/afxole.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/core/unicode.h"
@@ -86,7 +88,8 @@ BOOL COleDocument::OnSaveDocument(LPCSTR path) {
   IStorage* target = m_lpRootStg;
   // A file that a failed save made is taken away again; one that existed
   // keeps what it held (the storage replaces it only when the save is done).
-  const bool madeFile = !m_bSameAsLoad && path && ::access(path, F_OK) != 0;
+  struct stat before;
+  const bool madeFile = !m_bSameAsLoad && path && ::lstat(path, &before) != 0 && errno == ENOENT;
   if (!m_bSameAsLoad) {
     std::u16string wide = platform::Utf8ToUtf16(path ? path : "");
     target = nullptr;
