@@ -2,6 +2,8 @@
 #include "graph/KPageRuler.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -196,7 +198,7 @@ void KPageClientItemView::ScrollPage(int bar, int code) {
   // far it reaches past the window.
   const LONG zoom = ZoomValueOf(m_nZoomIndex);
   const bool vertical = bar == SB_VERT;
-  const LONG paper = (vertical ? h : w) * 96 * zoom / 10 / 1000;
+  const LONG paper = static_cast<LONG>(std::min<int64_t>(int64_t{vertical ? h : w} * 96 * zoom / 10 / 1000, LONG_MAX / 2));
   const LONG window = vertical ? client.bottom : client.right;
   const LONG step = code == SB_LINEUP || code == SB_LINEDOWN ? 16 : std::max<LONG>(16, window - 16);
   POINT scroll{};
@@ -459,17 +461,18 @@ LRESULT KPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       UpdatePageRulers(this, m_hPageWindow);
       break;
     case WM_KEYDOWN:
-      // The page window hands over the keys it does not use.
-      if (wParam == VK_CONTROL) m_bControlDown = TRUE;
-      if (wParam == VK_SPACE && m_bControlDown) ZoomStep(1);
+    {
+      // The page window hands over the keys it does not use. Ctrl is asked
+      // of the keyboard: it may have gone down while another window had the
+      // focus.
+      const bool control = ::GetKeyState(VK_CONTROL) < 0;
+      if (wParam == VK_SPACE && control) ZoomStep(1);
       else if (wParam == VK_PRIOR || wParam == VK_NEXT) ScrollPage(SB_VERT, wParam == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN);
       else if (wParam == VK_UP || wParam == VK_DOWN) ScrollPage(SB_VERT, wParam == VK_UP ? SB_LINEUP : SB_LINEDOWN);
       else if (wParam == VK_LEFT || wParam == VK_RIGHT)
-        ScrollPage(SB_HORZ, (wParam == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT) + (m_bControlDown ? 2 : 0));
+        ScrollPage(SB_HORZ, (wParam == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT) + (control ? 2 : 0));
       break;
-    case WM_KEYUP:
-      if (wParam == VK_CONTROL) m_bControlDown = FALSE;
-      break;
+    }
     case PM_CROSSHAIRS:  // from the frame's crosshair button: the page toggles them
       if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_CROSSHAIRS, static_cast<WPARAM>(-1), 0);
       return 0;

@@ -106,7 +106,6 @@ class KPageClientItemView : public KPickeeView {
   HWND m_hPageWindow = nullptr;
   HWND m_hDataWindow = nullptr;
   int m_nZoomIndex = 0;
-  BOOL m_bControlDown = FALSE;
   LONG m_nOption = 1;
   BOOL m_bUndoOff = FALSE;
 };

@@ -205,6 +205,7 @@ TEST(PageView, ViewKeysWorkWhileThePageWindowHasTheFocus) {
   ::SetFocus(page);
   ASSERT_EQ(::GetFocus(), page);
   auto key = [&](UINT vk, bool down = true) {
+    platform::SetKeyState(static_cast<int>(vk), down);  // as the display does when the key arrives
     MSG m{page, static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), vk, 1, 0, {}};
     ::DispatchMessageA(&m);
   };
