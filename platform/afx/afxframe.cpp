@@ -613,7 +613,7 @@ LRESULT CMDIChildWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
   // being activated (an item window shown for another).
   if (message == WM_MOUSEACTIVATE && (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) &&
       ::GetWindow(m_hWnd, GW_HWNDFIRST) != m_hWnd)
-    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return r;
 }
 

@@ -126,12 +126,12 @@ char MnemonicOf(const std::string& text) {
 
 // A text an update handler gives a menu item keeps the item's mnemonic: the
 // letter it had, where the new label holds it, else the first letter or
-// digit no other item of the popup uses. A label that carries an "&" of its
-// own is left as it is.
+// digit no other item of the popup uses. A label that carries a mnemonic of
+// its own is left as it is (a doubled "&" is a plain ampersand).
 std::string WithMnemonic(HMENU menu, UINT index, const std::string& text) {
   const size_t tab = text.find('\t');
   const std::string label = text.substr(0, tab);
-  if (label.find('&') != std::string::npos) return text;
+  if (MnemonicOf(label)) return text;
   auto textAt = [menu](UINT i) {
     char buffer[512] = {};
     ::GetMenuStringA(menu, i, buffer, sizeof buffer, MF_BYPOSITION);

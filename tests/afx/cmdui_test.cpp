@@ -28,7 +28,7 @@ TEST(CmdUISetText, MenuItemKeepsAMnemonicOfItsOwn) {
       {"&Undo\tCtrl+Z", "Redo Typing\tCtrl+Z", "Re&do Typing\tCtrl+Z"},  // r and e are the other items'
       {"Marker", "Plot 1", "&Plot 1"},                               // an item that had none gets one
       {"&Data", "Undo &Paste", "Undo &Paste"},                       // a label with its own "&" stays
-      {"&Data", "Black && White", "Black && White"},
+      {"&Data", "Black && White", "&Black && White"},                // "&&" is a plain ampersand
       {"&Data", "", ""},
       {"&Data", "Ore", "Ore"},                                       // no free letter: no mnemonic
   };
