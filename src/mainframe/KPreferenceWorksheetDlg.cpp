@@ -74,6 +74,10 @@ std::string FormatSerial(double serial, const char* date, const char* time) {
 
 LRESULT Grid(HWND grid, UINT code, LPARAM value = 0) { return ::SendMessageA(grid, GRID_MESSAGE, code, value); }
 
+// A new grid's own format, sizes and font (for the page made without one).
+constexpr int kGridDecimals = 6, kGridWidth = 10, kGridHeight = 14, kGridFontSize = 10;
+constexpr char kGridFont[] = "Arial";
+
 std::string GridText(HWND grid, UINT code) {
   char text[260] = "";
   if (Grid(grid, code) < static_cast<LRESULT>(sizeof text)) Grid(grid, code, reinterpret_cast<LPARAM>(text));
@@ -128,13 +132,26 @@ KPreferenceWorksheetDlg::KPreferenceWorksheetDlg(HWND grid) : CPropertyPage(IDD_
 }
 
 void KPreferenceWorksheetDlg::ReadSettings(const char* section) {
-  m_nDecimalPlaces = GetIniInt(section, "DecimalPlaces", 4);
-  m_nColumnWidth = GetIniInt(section, "ColumnWidth", 14);
-  m_nRowHeight = GetIniInt(section, "RowHeight", 10);
+  // What is not stored is what the worksheets use when nothing is: the
+  // grid's own (a worksheet takes the stored settings over the grid's).
+  int decimals = kGridDecimals, width = kGridWidth, height = kGridHeight, size = kGridFontSize;
+  std::string face = kGridFont;
+  if (m_hGrid) {
+    decimals = static_cast<int>(Grid(m_hGrid, GRIDC_GETDEFFORMAT) & 0xFFFF);
+    width = static_cast<int>(Grid(m_hGrid, GRIDC_GETDEFWIDTH) & 0xFFFF);
+    height = static_cast<int>(Grid(m_hGrid, GRIDC_GETDEFHEIGHT));
+    size = static_cast<int>(Grid(m_hGrid, GRIDC_GETFONTSIZE));
+    char name[64] = "";
+    Grid(m_hGrid, GRIDC_GETFONTNAME, reinterpret_cast<LPARAM>(name));
+    if (name[0]) face = name;
+  }
+  m_nDecimalPlaces = GetIniInt(section, "DecimalPlaces", decimals);
+  m_nColumnWidth = GetIniInt(section, "ColumnWidth", width);
+  m_nRowHeight = GetIniInt(section, "RowHeight", height);
   char font[64] = "";
-  GetIniString(section, "FontName", "Tahoma", font, sizeof font);
-  m_strFontName = font[0] ? font : "Tahoma";
-  m_nFontSize = GetIniInt(section, "FontSize", 8);
+  GetIniString(section, "FontName", face.c_str(), font, sizeof font);
+  m_strFontName = font[0] ? font : face.c_str();
+  m_nFontSize = GetIniInt(section, "FontSize", size);
 }
 
 void KPreferenceWorksheetDlg::DoDataExchange(CDataExchange* dx) {
@@ -288,6 +305,9 @@ void KPreferenceWorksheetDlg::InitAppearanceGroup() {
   }
   LRESULT font = SendDlgItemMessage(IDC_FONT, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                     reinterpret_cast<LPARAM>(m_strFontName.GetString()));
+  // A font the system does not list is still the worksheets': it is kept.
+  if (font < 0 && !m_strFontName.IsEmpty())
+    font = SendDlgItemMessage(IDC_FONT, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(m_strFontName.GetString()));
   SendDlgItemMessage(IDC_FONT, CB_SETCURSEL, static_cast<WPARAM>(font >= 0 ? font : 0));
   AddStrings(this, IDC_SIZE, {" 6", " 8", " 9", "10", "11", "12", "14", "16", "18", "20"});
   SetDlgItemInt(IDC_SIZE, static_cast<UINT>(m_nFontSize));

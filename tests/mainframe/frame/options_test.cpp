@@ -330,3 +330,28 @@ TEST_F(OptionsTest, PagePageShowsTheDefaultUnit) {
   EXPECT_EQ(density, ".25");
   EXPECT_EQ(GetIniInt("PageW", "DefaultMeasurementUnit", -1), 1);
 }
+
+// With nothing stored, the Worksheet page shows what the worksheet uses: OK
+// without changes leaves the grid's format, sizes and font as they were.
+TEST_F(OptionsTest, WorksheetPageOkWithoutChangesChangesNothing) {
+  GridStart(nullptr);
+  HWND grid = GridCreateWindow(nullptr, "Book-Data 1", 0, 0, 300, 200, nullptr, 0);
+  ASSERT_TRUE(grid);
+  OptionsHooks().currentGrid = [&] { return grid; };
+  auto ask = [&](UINT code) { return SendMessageA(grid, GRID_MESSAGE, code, 0); };
+  auto font = [&] {
+    char name[64] = "";
+    SendMessageA(grid, GRID_MESSAGE, GRIDC_GETFONTNAME, reinterpret_cast<LPARAM>(name));
+    return std::string(name);
+  };
+  const std::vector<LRESULT> before = {ask(GRIDC_GETDEFFORMAT), ask(GRIDC_GETDEFWIDTH), ask(GRIDC_GETDEFHEIGHT),
+                                       ask(GRIDC_GETFONTSIZE)};
+  const std::string face = font();
+  driver_.Dialog("Options").Page(0).Press(IDOK);
+  EXPECT_EQ(DoOptionsSheet(frame()), IDOK);
+  EXPECT_EQ((std::vector<LRESULT>{ask(GRIDC_GETDEFFORMAT), ask(GRIDC_GETDEFWIDTH), ask(GRIDC_GETDEFHEIGHT),
+                                  ask(GRIDC_GETFONTSIZE)}),
+            before);
+  EXPECT_EQ(font(), face);
+  GridDestroyWindow(grid);
+}
