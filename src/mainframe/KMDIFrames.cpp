@@ -15,6 +15,7 @@ IMPLEMENT_DYNCREATE(KMDIFrameBrat, CMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(KMDIFrameBrat, CMDIChildWnd)
 ON_WM_CLOSE()
+ON_WM_SIZE()
 ON_MESSAGE(WM_COMMANDHELP, &KMDIFrameBrat::OnCommandHelp)
 ON_COMMAND(ID_TOGGLE_CROSSHAIRS, &KMDIFrameBrat::OnToggleCrosshairs)
 ON_COMMAND(ID_VIEW_RULERS, &KMDIFrameBrat::OnViewRulers)
@@ -48,6 +49,13 @@ BOOL KMDIFrameBrat::PreCreateWindow(CREATESTRUCTA& cs) {
   // Items set their frames' captions themselves.
   cs.style &= ~FWS_ADDTOTITLE;
   return TRUE;
+}
+
+// Maximised or restored, the window's name goes into or out of the main
+// window's title.
+void KMDIFrameBrat::OnSize(UINT type, int cx, int cy) {
+  CMDIChildWnd::OnSize(type, cx, cy);
+  if (CFrameWnd* top = GetTopLevelFrame(); top && top != this) top->OnUpdateFrameTitle(TRUE);
 }
 
 void KMDIFrameBrat::OnClose() {

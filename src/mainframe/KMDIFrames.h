@@ -50,6 +50,7 @@ class KMDIFrameBrat : public CMDIChildWnd, public KPageRulerFrame {
                  CWnd* parent = nullptr, CCreateContext* context = nullptr) override;
   BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
   void OnClose();
+  void OnSize(UINT type, int cx, int cy);
   LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
   void OnToggleCrosshairs();
   void OnViewRulers();

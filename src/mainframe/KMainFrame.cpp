@@ -753,6 +753,16 @@ void KMainFrame::OnUpdateFrameTitle(BOOL addToTitle) {
     std::string title = doc->GetTitle().GetString();
     if (doc->IsModified()) title += "*";
     UpdateFrameTitleForDocument(title.c_str());
+  } else if (child && maximised) {
+    // The maximised window has no caption of its own: its name shows in
+    // brackets after the program's.
+    CString name;
+    child->GetWindowText(name);
+    CString title = m_strTitle;
+    if (!name.IsEmpty()) title += " - [" + name + "]";
+    CString now;
+    GetWindowText(now);
+    if (now != title) SetWindowText(title);
   } else {
     UpdateFrameTitleForDocument(nullptr);
   }

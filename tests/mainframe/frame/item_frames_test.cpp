@@ -89,3 +89,22 @@ TEST_F(ItemFrameTest, NotebookFrameKeepsItsTitleAndSize) {
   EXPECT_EQ(limits.ptMinTrackSize.x, kBrowserMinSize);
   EXPECT_EQ(limits.ptMinTrackSize.y, kBrowserMinSize);
 }
+
+// A maximised item window's name shows in the main window's title, and goes
+// again when the window is restored.
+TEST_F(ItemFrameTest, MaximisedItemWindowNamedInTheMainTitle) {
+  CMDIChildWnd* child = Open(RUNTIME_CLASS(KMDIFrameBrat));
+  ASSERT_NE(child, nullptr);
+  child->SetWindowText("Data 1");
+  auto title = [&] {
+    char text[128] = "";
+    ::GetWindowTextA(frame()->m_hWnd, text, sizeof text);
+    return std::string(text);
+  };
+  CString app = frame()->GetTitle();
+  const std::string restored = title();
+  child->MDIMaximize();
+  EXPECT_EQ(title(), std::string(app.GetString()) + " - [Data 1]");
+  child->MDIRestore();
+  EXPECT_EQ(title(), restored);
+}
