@@ -16,6 +16,7 @@
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
 #include "foundation/Utilities.h"
+#include "platform/afx/afxwin.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 
@@ -155,7 +156,7 @@ BOOL RouteHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR data) 
     // Nothing here shows a help file the help viewer cannot open: say so
     // rather than leave the command without an answer.
     if (!WinHelpA(window, helpFile, command, data))
-      ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+      ShowMessageBox(nullptr, AfxGetAppName(), kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
                      "Cannot find %s.\nPlease reinstall help file.", path.c_str());
     return 1;
   }
@@ -172,7 +173,7 @@ BOOL RouteHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR data) 
     std::fprintf(stderr, "HtmlHelp File error. \nHtml help topic not found: %d (0x%x)\n", static_cast<int>(data),
                  static_cast<unsigned>(data));
     if (!HtmlHelpA(window, file.c_str(), HH_DISPLAY_TOPIC, 0))
-      ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+      ShowMessageBox(nullptr, AfxGetAppName(), kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
                      "Cannot find %s.\nPlease reinstall help file.", file.c_str());
   }
   return 1;

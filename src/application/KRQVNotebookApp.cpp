@@ -918,7 +918,7 @@ void KRQVNotebookApp::OnWebPage(UINT id) {
       char address[512] = "";
       LoadStringA(m_hInstance, stringId, address, sizeof address);
       if (!OpenInBrowser(address))
-        ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
+        ShowMessageBox(nullptr, AfxGetAppName(), kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
                        "Unable to locate or launch web site.");
     }
 }

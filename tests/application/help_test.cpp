@@ -10,6 +10,7 @@
 #include "foundation/FoundationStrings.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
+#include "platform/afx/afxwin.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
@@ -82,6 +83,7 @@ TEST_F(HelpFixture, DisabledHtmlHelpSendsHlpFilesToWinHelpAndShowsTheNotice) {
   EXPECT_EQ(RouteHelp(nullptr, "/prog/missing.hlp", HELP_CONTENTS, 0), 1);
   ASSERT_EQ(ui_.boxes().size(), 2u);
   EXPECT_NE(ui_.boxes()[1].text.find("Cannot find /prog/missing.hlp."), std::string::npos);
+  EXPECT_EQ(ui_.boxes()[1].caption, AfxGetAppName());
 }
 
 TEST_F(HelpFixture, EnabledHtmlHelpOpensTheTopicThroughTheBrowser) {
@@ -115,6 +117,7 @@ TEST_F(HelpFixture, MissingHelpGivesItsMessage) {
   EXPECT_TRUE(g_launched.empty());
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_NE(ui_.boxes()[0].text.find("Please reinstall help file."), std::string::npos);
+  EXPECT_EQ(ui_.boxes()[0].caption, AfxGetAppName());  // the program's, not "Error"
 }
 
 TEST_F(HelpFixture, TheBrowserCheckRewritesThePathUnlessOverridden) {
