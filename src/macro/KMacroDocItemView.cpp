@@ -95,6 +95,8 @@ KMacroDocItemView::~KMacroDocItemView() {
 void KMacroDocItemView::OnInitialUpdate() {
   ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
   CFormView::OnInitialUpdate();
+  // The text fills the view and scrolls itself: the view has nothing to scroll.
+  SetScrollSizes(MM_TEXT, CSize(1, 1));
   m_ctl.Attach(::GetDlgItem(m_hWnd, kControl));
   m_bRegistered = m_ctl.GetSafeHwnd() != nullptr;
   m_ctl.PutReadOnly(FALSE);

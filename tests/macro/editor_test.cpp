@@ -429,6 +429,10 @@ TEST_F(MacroEditorTest, KeysReachTheTextWhichScrollsUnderOneCaret) {
   KBasicIdeCtl& ctl = view->Control();
   HWND edit = ctl.GetSafeHwnd();
   EXPECT_EQ(GetFocus(), edit);
+  // The text scrolls itself: the view around it shows no scroll bars, also
+  // in a window smaller than the view's form.
+  view->GetParentFrame()->MoveWindow(0, 0, 200, 150);
+  EXPECT_EQ(view->GetStyle() & (WS_VSCROLL | WS_HSCROLL), 0u);
   SetFocus(main_->m_hWnd);
   view->SetFocus();
   EXPECT_EQ(GetFocus(), edit);
