@@ -416,3 +416,39 @@ TEST_F(MacroDialogsTest, ARecordingIsStoredAsChosenInMacroOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Macro Options' check box shows its whole label beside its box, inside the
+// Assign To group.
+TEST_F(MacroDialogsTest, CommandNameLabelFitsItsCheckBox) {
+  int room = 0, needed = 0;
+  RECT check{}, group{};
+  ui_.Dialog().Call([&](HWND d) {
+    HWND box = GetDlgItem(d, 1330);
+    RECT client{};
+    GetClientRect(box, &client);
+    room = client.right - client.left;
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, "Command name", 12, &size);
+    needed = size.cx + 18;  // the box and the gap after it
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    GetWindowRect(box, &check);
+    for (HWND w = GetWindow(d, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      char text[32] = "";
+      GetWindowTextA(w, text, sizeof text);
+      if (std::string(text) == "&Assign to") GetWindowRect(w, &group);
+    }
+  }).Press(IDCANCEL);
+  KMacroOptions dlg(KMacroOptions::kCreate);
+  dlg.m_strName = "Name";
+  dlg.m_strSavedIn = "First";
+  dlg.DoModal();
+  EXPECT_GE(room, needed);
+  EXPECT_LE(check.right, group.right);
+}
+
+}  // namespace
