@@ -127,6 +127,44 @@ char MnemonicOf(HWND control) {
 
 bool Usable(HWND control) { return IsWindowVisible(control) && IsWindowEnabled(control); }
 
+// A child whose own controls take part in its parent dialog's keys (Tab,
+// mnemonics) as if they were the parent's: one with WS_EX_CONTROLPARENT,
+// and a dialog made a child of another (a property page in its sheet).
+bool IsControlParent(HWND hwnd) {
+  if (!hwnd) return false;
+  if (GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) return true;
+  if (!(GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) return false;
+  char name[16] = {};
+  GetClassNameA(hwnd, name, sizeof name);
+  return std::strcmp(name, kDialogClass) == 0;
+}
+
+// The controls of a dialog in their order, those of a nested control
+// parent in its place.
+void CollectControls(HWND parent, std::vector<HWND>* out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (IsControlParent(c)) CollectControls(c, out);
+    else out->push_back(c);
+  }
+}
+
+std::vector<HWND> ControlsOf(HWND dialog) {
+  std::vector<HWND> all;
+  CollectControls(dialog, &all);
+  return all;
+}
+
+// The control of the dialog a window stands for: itself, or the control it
+// is inside (a combo box's edit field stands for the combo box).
+HWND ControlOf(HWND dialog, HWND hwnd) {
+  while (hwnd && IsChild(dialog, hwnd)) {
+    HWND parent = GetParent(hwnd);
+    if (parent == dialog || IsControlParent(parent)) return hwnd;
+    hwnd = parent;
+  }
+  return nullptr;
+}
+
 // A letter typed as a mnemonic: the button or label whose text marks it,
 // searched from the control after the one with the keyboard. A push button
 // is clicked; a check box or radio button takes the keyboard and is
@@ -135,10 +173,9 @@ bool Usable(HWND control) { return IsWindowVisible(control) && IsWindowEnabled(c
 bool TakeMnemonic(HWND dialog, char letter) {
   letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
   if (!letter) return false;
-  std::vector<HWND> all;
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all.push_back(c);
-  HWND focus = GetFocus();
-  while (focus && IsChild(dialog, focus) && GetParent(focus) != dialog) focus = GetParent(focus);
+  std::vector<HWND> all = ControlsOf(dialog);
+  if (all.empty()) return false;
+  HWND focus = ControlOf(dialog, GetFocus());
   size_t start = static_cast<size_t>(std::find(all.begin(), all.end(), focus) - all.begin());
   for (size_t k = 1; k <= all.size(); ++k) {
     HWND c = all[(start + k) % all.size()];
@@ -172,10 +209,10 @@ bool TakeMnemonic(HWND dialog, char letter) {
 // An arrow key on a control that does not take the arrows moves to the
 // next (Right, Down) or previous (Left, Up) usable control of its group;
 // a radio button moved to is checked.
-bool MoveInGroup(HWND dialog, HWND focus, bool previous) {
-  HWND next = focus;
+bool MoveInGroup(HWND focus, bool previous) {
+  HWND next = focus, parent = GetParent(focus);
   for (int guard = 0; guard < 1000; ++guard) {
-    next = GetNextDlgGroupItem(dialog, next, previous);
+    next = GetNextDlgGroupItem(parent, next, previous);
     if (!next || next == focus) return false;
     if (Usable(next) && !IsStaticClass(next) && !(DialogCode(next) & kStatic)) break;
   }
@@ -341,9 +378,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
   if (msg->message == WM_KEYDOWN &&
       (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT || msg->wParam == VK_UP || msg->wParam == VK_DOWN)) {
     HWND focus = GetFocus();
-    if (focus && IsChild(dialog, focus) && GetParent(focus) == dialog &&
-        !(DialogCode(focus, msg) & (kWantArrows | kWantMessage))) {
-      MoveInGroup(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+    if (focus && ControlOf(dialog, focus) == focus && !(DialogCode(focus, msg) & (kWantArrows | kWantMessage))) {
+      MoveInGroup(focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
       return TRUE;
     }
   }
@@ -406,10 +442,11 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect) {
 LONG GetDialogBaseUnits() { return MAKELONG(static_cast<WORD>(BaseX(8)), static_cast<WORD>(BaseY(8))); }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-  // A window inside a control (a combo box's edit field) stands for the control.
-  while (control && IsChild(dialog, control) && GetParent(control) != dialog) control = GetParent(control);
+  // A window inside a control (a combo box's edit field) stands for the
+  // control; the controls of a page in a sheet are the sheet's too.
+  control = ControlOf(dialog, control);
   std::vector<HWND> stops;
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+  for (HWND c : ControlsOf(dialog))
     if ((GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(c) && IsWindowVisible(c)) stops.push_back(c);
   if (stops.empty()) return nullptr;
   auto it = std::find(stops.begin(), stops.end(), control);

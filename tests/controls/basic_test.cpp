@@ -341,6 +341,32 @@ TEST(Dialog, TabMnemonicsAndArrowsMoveAndClick) {
   press(name, VK_DOWN, 0);
   EXPECT_EQ(GetFocus(), name);
   DestroyWindow(dialog);
+  // A dialog made a child of another (a page in its sheet): its controls take
+  // part in the outer dialog's Tab order and mnemonics.
+  platform::DialogTemplate page;
+  page.style = WS_CHILD | WS_VISIBLE;
+  page.cx = 150;
+  page.cy = 60;
+  page.items = {{"Edit", "4", 31, v | WS_TABSTOP, 0, 4, 4, 40, 12},
+                {"Button", "&Engineering", 32, v | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 4, 20, 80, 10}};
+  platform::AddDialog(module, "PAGE", page);
+  platform::DialogTemplate sheet;
+  sheet.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  sheet.cx = 200;
+  sheet.cy = 100;
+  sheet.items = {{"Button", "OK", IDOK, v | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 4, 80, 40, 14}};
+  platform::AddDialog(module, "SHEET", sheet);
+  dialog = CreateDialogParamA(module, "SHEET", nullptr, RecordingDialogProc, 0);
+  ASSERT_TRUE(dialog);
+  HWND inner = CreateDialogParamA(module, "PAGE", dialog, RecordingDialogProc, 0);
+  ASSERT_TRUE(inner);
+  HWND places = GetDlgItem(inner, 31), engineering = GetDlgItem(inner, 32);
+  EXPECT_EQ(GetNextDlgTabItem(dialog, places, FALSE), engineering);
+  EXPECT_EQ(GetNextDlgTabItem(dialog, engineering, FALSE), GetDlgItem(dialog, IDOK));
+  press(GetDlgItem(dialog, IDOK), 'E', 'e', true);
+  EXPECT_EQ(GetFocus(), engineering);
+  EXPECT_EQ(SendMessageA(engineering, BM_GETCHECK, 0, 0), BST_CHECKED);
+  DestroyWindow(dialog);
   platform::DestroyResourceModule(module);
 }
 
