@@ -58,6 +58,12 @@ HWND Control(HWND sheet, int id) {
   return nullptr;
 }
 
+std::string ControlText(HWND sheet, int id) {
+  char text[64] = "";
+  ::GetWindowTextA(Control(sheet, id), text, sizeof text);
+  return text;
+}
+
 COLORREF SelectedColor(HWND sheet, int id) {
   auto* box = dynamic_cast<CColorBox*>(CWnd::FromHandlePermanent(Control(sheet, id)));
   return box ? box->GetSelectedColor() : 0xFFFFFFFF;
@@ -86,9 +92,7 @@ TEST_F(OptionsTest, SystemPageWritesItsKeysInTheirFormats) {
   driver_.Dialog("Options")
       .Page(1)
       .Call([&](HWND sheet) {
-        char text[16] = "";
-        ::GetWindowTextA(Control(sheet, 1027), text, sizeof text);
-        minutesShown = text;
+        minutesShown = ControlText(sheet, 1027);
         autoSaveShownChecked = ::SendMessageA(Control(sheet, 2271), BM_GETCHECK, 0, 0) == BST_CHECKED;
       })
       .Set(1026, tmpl)
@@ -274,11 +278,7 @@ TEST_F(OptionsTest, BadStoredSettingsOpenAndAreWrittenBackSane) {
   std::string density;
   driver_.Dialog("Options")
       .Page(0)
-      .Call([&](HWND sheet) {
-        char text[32] = "";
-        ::GetWindowTextA(Control(sheet, 2233), text, sizeof text);
-        density = text;
-      })
+      .Call([&](HWND sheet) { density = ControlText(sheet, 2233); })
       .Page(1)
       .Set(1026, tmpl)
       .Set(1030, layout)
@@ -317,11 +317,8 @@ TEST_F(OptionsTest, PagePageShowsTheDefaultUnit) {
   driver_.Dialog("Options")
       .Page(0)
       .Call([&](HWND sheet) {
-        char text[64] = "";
-        ::GetWindowTextA(Control(sheet, 1019), text, sizeof text);
-        unit = text;
-        ::GetWindowTextA(Control(sheet, 2233), text, sizeof text);
-        density = text;
+        unit = ControlText(sheet, 1019);
+        density = ControlText(sheet, 2233);
       })
       .Page(1)
       .Press(IDOK);
