@@ -57,6 +57,19 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// A window that closes on the first letter typed into it, handing the
+// keyboard to another.
+HWND g_keysAfterClosing = nullptr;
+
+LRESULT ClosingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = RecordingProc(hwnd, msg, wParam, lParam);
+  if (msg == WM_CHAR) {
+    SetFocus(g_keysAfterClosing);
+    DestroyWindow(hwnd);
+  }
+  return r;
+}
+
 bool OnPath(const char* program) {
   std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
@@ -91,6 +104,10 @@ class DisplayTest : public ::testing::Test {
       if (!RegisterClassA(&wc)) return false;
       wc.lpszClassName = "DisplayTestDoubleClicks";
       wc.style = CS_DBLCLKS;
+      if (!RegisterClassA(&wc)) return false;
+      wc.lpfnWndProc = ClosingProc;
+      wc.lpszClassName = "DisplayTestClosing";
+      wc.style = 0;
       return RegisterClassA(&wc) != 0;
     }();
     ASSERT_TRUE(registered);
@@ -658,33 +675,12 @@ TEST_F(DisplayTest, TenThousandQueuedKeysAllArriveInOrder) {
   for (int i = 0; i < kKeys; ++i) ASSERT_EQ(typed[static_cast<size_t>(i)], i % 2 ? 'b' : 'a') << i;
 }
 
-// A window that closes on the first letter typed into it, handing the
-// keyboard to another.
-HWND g_keysAfterClosing = nullptr;
-
-LRESULT ClosingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT r = RecordingProc(hwnd, msg, wParam, lParam);
-  if (msg == WM_CHAR) {
-    SetFocus(g_keysAfterClosing);
-    DestroyWindow(hwnd);
-  }
-  return r;
-}
-
 // Keys typed ahead go where the keyboard is when their turn comes: those
 // behind a key that closed its window reach the window that took the
 // keyboard, all of them and in order.
 TEST_F(DisplayTest, KeysTypedAheadOfAWindowClosingGoWhereTheKeyboardWent) {
-  static bool registered = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = ClosingProc;
-    wc.lpszClassName = "DisplayTestClosing";
-    return RegisterClassA(&wc) != 0;
-  }();
-  ASSERT_TRUE(registered);
   HWND other = Frame("Other", 300, 0, 200, 150);
-  HWND closing = CreateWindowExA(0, "DisplayTestClosing", "Closing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
-                                 150, nullptr, nullptr, nullptr, nullptr);
+  HWND closing = Frame("Closing", 0, 0, 200, 150, "DisplayTestClosing");
   uint32_t id = platform::display::XWindowOf(closing);
   ASSERT_TRUE(PumpUntil([&] { return Viewable(id) && Viewable(platform::display::XWindowOf(other)); }));
   g_keysAfterClosing = other;
