@@ -921,7 +921,7 @@ xcb_generic_event_t* AwaitEvent(const std::function<bool(const xcb_generic_event
 }
 
 // Takes the value of a property of our selection window, deleting it (which
-// tells an owner sending in pieces to send the next one).
+// tells an owner sending in chunks to send the next one).
 xcb_get_property_reply_t* TakeProperty(xcb_atom_t property) {
   auto& d = *g_display;
   return xcb_get_property_reply(
@@ -929,9 +929,9 @@ xcb_get_property_reply_t* TakeProperty(xcb_atom_t property) {
 }
 
 // Asks the clipboard's owner for its text in the form named; events that
-// come meanwhile wait in `pending`. A large text comes in pieces (INCR):
-// each piece is taken as it is put, until an empty one. False when the
-// owner has no such form or does not answer within a second (between pieces
+// come meanwhile wait in `pending`. A large text comes in chunks (INCR):
+// each chunk is taken as it is put, until an empty one. False when the
+// owner has no such form or does not answer within a second (between chunks
 // too).
 bool Fetch(xcb_atom_t target, std::string* out, xcb_atom_t selection = 0, xcb_timestamp_t time = XCB_CURRENT_TIME,
            uint8_t format = 8) {
@@ -957,7 +957,7 @@ bool Fetch(xcb_atom_t target, std::string* out, xcb_atom_t selection = 0, xcb_ti
   if (ok) out->assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
   std::free(r);
   if (!incr) return ok;
-  // In pieces: taking the INCR property deleted it, which starts the owner.
+  // In chunks: taking the INCR property deleted it, which starts the owner.
   xcb_flush(d.conn);
   out->clear();
   for (;;) {
@@ -974,10 +974,10 @@ bool Fetch(xcb_atom_t target, std::string* out, xcb_atom_t selection = 0, xcb_ti
     xcb_flush(d.conn);
     if (!r) return false;
     int length = xcb_get_property_value_length(r);
-    bool piece = r->format == format || length == 0;
-    if (piece) out->append(static_cast<const char*>(xcb_get_property_value(r)), static_cast<size_t>(length));
+    bool chunk = r->format == format || length == 0;
+    if (chunk) out->append(static_cast<const char*>(xcb_get_property_value(r)), static_cast<size_t>(length));
     std::free(r);
-    if (!piece) return false;
+    if (!chunk) return false;
     if (length == 0) return true;
   }
 }

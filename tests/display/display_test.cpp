@@ -435,10 +435,10 @@ TEST_F(DisplayTest, ClipboardTextGoesBothWaysWithOtherPrograms) {
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
 }
 
-// A large text another program sends in pieces (INCR) comes in whole; an
+// A large text another program sends in chunks (INCR) comes in whole; an
 // owner whose clipboard holds nothing we can read leaves nothing to paste,
 // not the text held before.
-TEST_F(DisplayTest, LargeClipboardTextSentInPiecesComesWholeAndUnreadableLeavesNothing) {
+TEST_F(DisplayTest, LargeClipboardTextSentInChunksComesWholeAndUnreadableLeavesNothing) {
   if (!OnPath("xclip")) GTEST_SKIP() << "xclip is not installed";
   HWND hwnd = Frame("Clip", 0, 0, 200, 150);
   ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
