@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/afx/afxdlgs.h"
 #include "platform/controls/commctrl.h"
@@ -790,6 +791,29 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defExt, LPCSTR fileName, DW
   }
 }
 
+namespace {
+
+// The extension the file type `index` (from 1) of a filter names by its
+// first pattern ("*.txt;*.dat" gives "txt"), empty for one such as "*.*".
+std::string TypeExtension(const char* filter, DWORD index) {
+  if (!filter || index == 0) return std::string();
+  const char* p = filter;
+  for (DWORD k = 1; *p; ++k) {
+    const char* pattern = p + std::strlen(p) + 1;
+    if (!*pattern) break;
+    if (k == index) {
+      std::string first(pattern, std::strcspn(pattern, ";"));
+      if (first.size() < 3 || first.compare(0, 2, "*.") != 0) return std::string();
+      std::string ext = first.substr(2);
+      return ext.find_first_of("*?.") == std::string::npos ? ext : std::string();
+    }
+    p = pattern + std::strlen(pattern) + 1;
+  }
+  return std::string();
+}
+
+}  // namespace
+
 INT_PTR CFileDialog::DoModal() {
   // The type list as "Name|pattern|..." for the driver.
   std::string filter;
@@ -812,10 +836,14 @@ INT_PTR CFileDialog::DoModal() {
       OnLBSelChangedNotify(kFileTypeList, type - 1, CD_LBSELCHANGE);
     }
     CString file = FieldText(rec, "file");
-    // Without an extension the file takes the default one.
+    // Without an extension the file takes that of the type chosen (its
+    // first pattern, when it names one), else the default one.
     if (m_ofn.lpstrDefExt && *m_ofn.lpstrDefExt && !file.IsEmpty()) {
       int slash = std::max(file.ReverseFind('/'), file.ReverseFind('\\'));
-      if (file.ReverseFind('.') <= slash) file = file + "." + m_ofn.lpstrDefExt;
+      if (file.ReverseFind('.') <= slash) {
+        const std::string chosen = TypeExtension(m_ofn.lpstrFilter, type);
+        file = file + "." + (chosen.empty() ? std::string(m_ofn.lpstrDefExt) : chosen).c_str();
+      }
     }
     if (file.IsEmpty()) return IDCANCEL;
     if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && GetFileAttributesA(file) == 0xFFFFFFFF) {

@@ -571,7 +571,7 @@ TEST(CommonDialogs, ScriptedAndDefaultAnswers) {
   driver.CommonDialog("open", {{"file", "/tmp/no"}}).CommonDialog("open", {{"file", "/tmp/yes"}, {"type", "2"}});
   EXPECT_EQ(open.DoModal(), IDOK);
   EXPECT_EQ(open.refusals, 1);
-  EXPECT_EQ(open.GetPathName(), "/tmp/yes.txt");
+  EXPECT_EQ(open.GetPathName(), "/tmp/yes.dat") << "the chosen type's extension";
   EXPECT_EQ(open.typeSeen, 1u);
   EXPECT_EQ(driver.commonDialogs()[0].fields.at("filter"), "Text (*.txt)|*.txt|Data (*.dat)|*.dat|");
   CFileDialog unnamed(FALSE);
