@@ -552,7 +552,7 @@ struct NMHDR {
 };
 
 // Help. Every request goes to the help hook (platform::SetHelpHook); without
-// one it is written to standard error and answered TRUE.
+// one it is written to standard error and answered FALSE (HELP_QUIT: TRUE).
 constexpr UINT HELP_CONTEXT = 0x0001;
 constexpr UINT HELP_QUIT = 0x0002;
 constexpr UINT HELP_INDEX = 0x0003;
