@@ -276,6 +276,7 @@ struct EditState {
   size_t selStart = 0, selEnd = 0;  // the anchor and the caret
   size_t limit = 0x7FFFFFFE;
   bool modified = false;
+  HFONT font = nullptr;  // as given by WM_SETFONT (none: the dialog font)
   std::vector<int> tabStops;
   // One level of undo, as on the desktop: the text and selection before the
   // last change (a run of typing counts as one); undoing again redoes.
@@ -947,6 +948,24 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PASTE:
       if (!(Style(hwnd) & ES_READONLY)) ReplaceSelection(hwnd, s, platform::GetClipboardText(), true);
       return 0;
+    case WM_SETFONT: {
+      // The text is measured anew in the font: the rows, the scrolling, the
+      // caret's height and place follow it.
+      s->font = reinterpret_cast<HFONT>(wParam);
+      s->widest = -1;
+      s->lineWidths.clear();
+      if (Style(hwnd) & ES_MULTILINE) SetTop(hwnd, s, Layout(hwnd, s), static_cast<long long>(s->top));
+      SyncHScroll(hwnd, s);
+      if (GetFocus() == hwnd) {
+        CreateCaret(hwnd, nullptr, 1, platform::controls::LayoutEdit(hwnd, "").lineHeight);
+        ShowCaret(hwnd);
+      }
+      ScrollToCaret(hwnd, s, true);
+      if (LOWORD(static_cast<DWORD>(lParam))) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(s->font);
     case WM_SETFOCUS: {
       // The caret is as tall as a line of the text.
       auto layout = platform::controls::LayoutEdit(hwnd, "");

@@ -25,14 +25,14 @@ DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYL
 
 HFONT DialogFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
-// Runs the drawing between BeginPaint and EndPaint with the dialog font and
-// transparent text.
+// Runs the drawing between BeginPaint and EndPaint with the font (the
+// dialog font unless given) and transparent text.
 template <typename F>
-void Paint(HWND hwnd, F draw) {
+void Paint(HWND hwnd, F draw, HFONT font = nullptr) {
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(hwnd, &ps);
   if (dc) {
-    HGDIOBJ oldFont = SelectObject(dc, DialogFont());
+    HGDIOBJ oldFont = SelectObject(dc, font ? font : DialogFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     RECT r;
@@ -124,11 +124,11 @@ void PaintButton(HWND hwnd, UINT check, bool pushed) {
 
 namespace {
 
-// A context on the edit with the dialog font, for measuring.
+// A context on the edit with its font, for measuring.
 template <typename F>
 auto Measure(HWND hwnd, F f) {
   HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, DialogFont());
+  HGDIOBJ old = SelectObject(dc, EditFont(hwnd));
   auto out = f(dc);
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
@@ -170,6 +170,11 @@ void WrapLine(HDC dc, const std::string& s, size_t from, size_t to, int room, st
 }
 
 }  // namespace
+
+HFONT EditFont(HWND hwnd) {
+  auto font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+  return font ? font : DialogFont();
+}
 
 size_t EditLayout::Page() const {
   return static_cast<size_t>(std::max(1, lineHeight > 0 ? (inner.bottom - inner.top) / lineHeight : 1));
@@ -281,7 +286,7 @@ void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo
     }
     SelectClipRgn(dc, nullptr);
     DeleteObject(clip);
-  });
+  }, EditFont(hwnd));
 }
 
 void PaintComboField(HWND hwnd, const std::string& text, const std::function<void(HDC, RECT)>& drawInner) {

@@ -1,10 +1,12 @@
 // The edit control's caret and selection as a person typing sees them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "platform/controls/controls.h"
+#include "platform/controls/paint.h"
 #include "platform/core/wingdi.h"
 #include "tests/controls/harness.h"
 
@@ -13,10 +15,10 @@ namespace {
 using controls_test::Host;
 using controls_test::Key;
 
-// The width of text in the edits' font.
-int Width(const std::string& text) {
+// The width of text in the edits' font (the dialog font unless given).
+int Width(const std::string& text, HFONT font = nullptr) {
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
   SIZE size{};
   GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(dc, old);
@@ -324,6 +326,51 @@ TEST(EditCaret, FocusedSelectionPicture) {
   SetFocus(edit);
   SendMessageA(edit, EM_SETSEL, 0, 6);
   controls_test::CheckPicture(host.hwnd(), "edit_focused_selection");
+}
+
+// An edit given a font (WM_SETFONT) measures, draws, places its caret and
+// hit-tests in it; a multi-line one lays its rows out anew.
+TEST(EditCaret, FollowsTheFontItIsGiven) {
+  Host host;
+  HWND edit = host.Make("Edit", "", WS_BORDER | ES_AUTOHSCROLL, 10, 10, 300, 40, 1);
+  EXPECT_EQ(SendMessageA(edit, WM_GETFONT, 0, 0), 0) << "none given: the dialog font";
+  LOGFONTA lf{};
+  lf.lfHeight = -24;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Courier New");
+  HFONT big = CreateFontIndirectA(&lf);
+  ASSERT_TRUE(big);
+  ASSERT_GT(Width("abcd", big), Width("abcd") + 8) << "the fixture needs a font that measures apart";
+  SetFocus(edit);
+  RECT before{};
+  ASSERT_TRUE(platform::CaretDrawnIn(edit, &before));
+  SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)), big);
+  RECT after{};
+  ASSERT_TRUE(platform::CaretDrawnIn(edit, &after));
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top) << "the caret is as tall as a line in the font";
+  controls_test::Type(edit, "abcd");
+  EXPECT_EQ(Caret().x, kLeft + Width("abcd", big));
+  controls_test::Click(edit, kLeft + Width("ab", big), 20);
+  DWORD a = 0, b = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 2u);
+  EXPECT_EQ(Caret().x, kLeft + Width("ab", big));
+
+  // The words fit a row in the dialog font and wrap in the big one; the
+  // drawing (LayoutEdit, as a control that draws the edit's text uses it)
+  // follows the font too.
+  const std::string words = "one two three four";
+  HWND multi = host.Make("Edit", words.c_str(), ES_MULTILINE, 10, 60, Width(words) + 12, 120, 2);
+  ASSERT_EQ(platform::controls::LayoutEdit(multi, words).rows.size(), 1u);
+  SendMessageA(multi, WM_SETFONT, reinterpret_cast<WPARAM>(big), FALSE);
+  const auto l = platform::controls::LayoutEdit(multi, words);
+  EXPECT_GT(l.rows.size(), 1u);
+  EXPECT_GE(l.lineHeight, 20);
+  SendMessageA(multi, WM_SETFONT, 0, FALSE);
+  EXPECT_EQ(platform::controls::LayoutEdit(multi, words).rows.size(), 1u) << "back to the dialog font";
+  DestroyWindow(edit);
+  DestroyWindow(multi);
+  DeleteObject(big);
 }
 
 }  // namespace
