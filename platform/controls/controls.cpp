@@ -797,6 +797,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CHAR: {
       char c = static_cast<char>(wParam);
+      if (c == 0x01) {  // Ctrl+A selects all the text, the caret at its end
+        SendMessageA(hwnd, EM_SETSEL, 0, -1);
+        return 0;
+      }
       // Ctrl+C, Ctrl+X and Ctrl+V: the clipboard (a read-only box still copies).
       if (c == 0x03 || c == 0x18 || c == 0x16) {
         SendMessageA(hwnd, c == 0x03 ? WM_COPY : c == 0x18 ? WM_CUT : WM_PASTE, 0, 0);

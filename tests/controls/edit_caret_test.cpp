@@ -373,4 +373,28 @@ TEST(EditCaret, FollowsTheFontItIsGiven) {
   DeleteObject(big);
 }
 
+// Ctrl+A selects all the text, the caret at its end, in any edit.
+TEST(EditCaret, CtrlASelectsAll) {
+  Host host;
+  const struct {
+    DWORD style;
+    const char* text;
+  } cases[] = {{ES_AUTOHSCROLL, "single line"}, {ES_MULTILINE, "two\r\nlines"}, {ES_READONLY, "kept as is"}};
+  int id = 1;
+  for (const auto& c : cases) {
+    HWND edit = host.Make("Edit", c.text, c.style, 10, 10, 200, 60, id++);
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 3, 3);
+    SendMessageA(edit, WM_CHAR, 0x01, 0);
+    DWORD a = 1, b = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a, 0u) << c.text;
+    EXPECT_EQ(b, std::string(c.text).size()) << c.text;
+    char text[32] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << "nothing typed";
+    DestroyWindow(edit);
+  }
+}
+
 }  // namespace
