@@ -632,6 +632,20 @@ BOOL CPropertySheet::OnInitDialog() {
   int first = m_nActive;
   m_nActive = -1;
   if (!SetActivePage(first < GetPageCount() && first >= 0 ? first : 0)) SetActivePage(0);
+  // The first focus goes into the active page, to its first tab stop (an
+  // edit's text all selected), so that typing goes to the page; a page
+  // without one leaves it to the sheet's own first control.
+  constexpr LRESULT kHasSetSel = 0x0008;  // the control selects its text when focused by the keyboard
+  CPropertyPage* page = GetActivePage();
+  if (!page || !page->m_hWnd) return TRUE;
+  for (HWND c = ::GetWindow(page->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+    const DWORD style = static_cast<DWORD>(::GetWindowLongA(c, GWL_STYLE));
+    if ((style & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED)) != (WS_TABSTOP | WS_VISIBLE)) continue;
+    ::SetFocus(c);
+    if (::GetFocus() == c && (::SendMessageA(c, WM_GETDLGCODE, 0, 0) & kHasSetSel))
+      ::SendMessageA(c, EM_SETSEL, 0, -1);
+    return FALSE;  // the focus is set
+  }
   return TRUE;
 }
 

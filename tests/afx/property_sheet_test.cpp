@@ -108,6 +108,22 @@ TEST_F(PropertySheetTabs, TheSheetIsCentredWithItsPagesInTheTabControl) {
   }
 }
 
+// The sheet opens with the focus on the active page's first tab stop, so that
+// typing goes to the page and not to the tab strip.
+TEST_F(PropertySheetTabs, TheSheetOpensWithTheFocusInTheActivePage) {
+  HWND edit = ::GetDlgItem(names_.m_hWnd, 2001);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(::GetFocus(), edit);
+  sheet_.DestroyWindow();
+  CPropertySheet second{"Plot Options", nullptr, 1};
+  Page names{kNamesPage}, scale{kScalePage};
+  second.AddPage(&names);
+  second.AddPage(&scale);
+  ASSERT_TRUE(second.Create());
+  EXPECT_EQ(::GetFocus(), ::GetDlgItem(scale.m_hWnd, 2101));
+  second.DestroyWindow();
+}
+
 TEST_F(PropertySheetTabs, AClickOnATabTurnsThePageUnlessTheActiveOneRefuses) {
   ClickTab(1);
   ExpectOn(1);
