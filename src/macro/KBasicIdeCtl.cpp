@@ -90,7 +90,7 @@ void KBasicIdeCtl::Paint(HDC dc, const RECT& client) {
   const size_t firstRow = static_cast<size_t>(std::max<LRESULT>(0, ::SendMessageA(edit_, EM_GETFIRSTVISIBLELINE, 0, 0)));
   const int scrollX = (::GetWindowLongA(edit_, GWL_STYLE) & WS_HSCROLL) ? ::GetScrollPos(edit_, SB_HORZ) : 0;
   const platform::controls::EditLayout layout = platform::controls::LayoutEdit(edit_, all, firstRow, scrollX);
-  HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ oldFont = ::SelectObject(dc, platform::controls::EditFont(edit_));
   HRGN clip = ::CreateRectRgn(layout.inner.left, layout.inner.top, layout.inner.right, layout.inner.bottom);
   ::SelectClipRgn(dc, clip);
   ::SetBkMode(dc, TRANSPARENT);
