@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -376,6 +377,18 @@ std::map<COLORREF, int> ColourCounts(HWND hwnd, const std::string& png) {
   return counts;
 }
 
+// How many pixels are of a colour or close to it (the thin strokes of the
+// editor's fixed-pitch font are smoothed: few of their pixels are the exact
+// colour).
+int NearCount(const std::map<COLORREF, int>& counts, COLORREF colour) {
+  int n = 0;
+  for (const auto& [c, k] : counts)
+    if (std::abs(GetRValue(c) - GetRValue(colour)) + std::abs(GetGValue(c) - GetGValue(colour)) +
+            std::abs(GetBValue(c) - GetBValue(colour)) <= 48)
+      n += k;
+  return n;
+}
+
 // The editor draws reserved words, built-in words and comments in the
 // preference colours, the breakpoint line on its colour, and follows a
 // changed colour.
@@ -391,7 +404,7 @@ TEST_F(MacroEditorTest, TextIsDrawnInTheSyntaxColours) {
   auto counts = ColourCounts(edit, png);
   EXPECT_GT(counts[reserved], 20);
   EXPECT_GT(counts[comment], 20);
-  EXPECT_GT(counts[builtin], 10);
+  EXPECT_GT(NearCount(counts, builtin), 10);
   EXPECT_EQ(counts[brk], 0);
   EXPECT_EQ(counts[magenta], 0);
   // A breakpoint on the Dim line; reserved words in magenta.
