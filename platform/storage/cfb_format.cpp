@@ -8,10 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/storage/cfb_internal.h"
 
 namespace vennora::storage::detail {
@@ -909,105 +905,6 @@ uint64_t ExactHash(const uint8_t* p, size_t n) {
   return h.Result();
 }
 
-// An ASCII name of 1 to 31 characters, one byte a character in four words
-// (character k in bits 8k to 8k + 7 of word k / 8), zero past its end.
-struct PackedName {
-  uint64_t w[4];
-  uint32_t n;
-  uint8_t type;  // of its directory entry
-  bool valid;    // a name an element can be asked by
-
-  uint64_t Hash() const {
-    uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^ (w[2] * 0x165667B19E3779F9ull) ^
-                 (w[3] * 0xD6E8FEB86659FD93ull) ^ n;
-    h ^= h >> 32;
-    h *= 0xFF51AFD7ED558CCDull;
-    return h ^ (h >> 29);
-  }
-  bool operator==(const PackedName& o) const {
-    return n == o.n && w[0] == o.w[0] && w[1] == o.w[1] && w[2] == o.w[2] && w[3] == o.w[3];
-  }
-  // Whether the name holds none of the characters an element name cannot
-  // have ("/", "\\", ":", "!"; a zero cannot be in an entry's name).
-  bool Valid() const {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kLow = 0x7F7F7F7F7F7F7F7Full, kHigh = ~kLow;
-    for (size_t k = 0; k * 8 < n; ++k) {
-      for (uint8_t c : {'/', '\\', ':', '!'}) {
-        const uint64_t x = w[k] ^ (kOnes * c);
-        if (~(((x & kLow) + kLow) | x) & kHigh) return false;  // a byte of x is zero
-      }
-    }
-    return true;
-  }
-};
-
-// Packs an entry's name of n units (1 to 31); false when a unit is not
-// ASCII.
-bool PackEntryName(const uint8_t* e, size_t n, PackedName& out) {
-  out = PackedName{{0, 0, 0, 0}, static_cast<uint32_t>(n), e[66], false};
-#if defined(__SSE2__)
-  // The 32 units of the name field, those past the name cleared, narrowed
-  // to bytes in two registers once they are seen to be ASCII.
-  alignas(16) static constexpr uint8_t kKeep[128] = {
-      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  const auto* field = reinterpret_cast<const __m128i*>(e);
-  const auto* keep = reinterpret_cast<const __m128i*>(kKeep + 64 - 2 * n);
-  __m128i u[4];
-  for (int k = 0; k < 4; ++k) u[k] = _mm_and_si128(_mm_loadu_si128(field + k), _mm_loadu_si128(keep + k));
-  const __m128i all = _mm_or_si128(_mm_or_si128(u[0], u[1]), _mm_or_si128(u[2], u[3]));
-  const __m128i past = _mm_and_si128(all, _mm_set1_epi16(static_cast<short>(0xFF80)));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(past, _mm_setzero_si128())) != 0xFFFF) return false;
-  const __m128i lo = _mm_packus_epi16(u[0], u[1]), hi = _mm_packus_epi16(u[2], u[3]);
-  __m128i bad = _mm_setzero_si128();
-  for (char c : {'/', '\\', ':', '!'}) {
-    const __m128i x = _mm_set1_epi8(c);
-    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi8(lo, x), _mm_cmpeq_epi8(hi, x)));
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.w), lo);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.w + 2), hi);
-  out.valid = _mm_movemask_epi8(bad) == 0;
-  return true;
-#else
-  for (size_t i = 0; i < n; i += 4) {
-    uint64_t w = UnitWord(e + 2 * i);  // units i to i + 3, within the name field
-    if (n - i < 4) w &= (uint64_t{1} << (16 * (n - i))) - 1;
-    if (w & 0xFF80FF80FF80FF80ull) return false;
-    w = (w | (w >> 8)) & 0x0000FFFF0000FFFFull;
-    w = (w | (w >> 16)) & 0x00000000FFFFFFFFull;
-    out.w[i / 8] |= w << (8 * (i % 8));
-  }
-  out.valid = out.Valid();
-  return true;
-#endif
-}
-
-// The len (at most 8) bytes at p as a word, byte k in bits 8k to 8k + 7,
-// without reading past them.
-uint64_t BytesWord(const char* p, size_t len) {
-  auto load32 = [](const char* q) {
-    uint32_t x;
-    std::memcpy(&x, q, 4);
-    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap32(x);
-    return static_cast<uint64_t>(x);
-  };
-  if (len >= 8) return UnitWord(reinterpret_cast<const uint8_t*>(p));
-  if (len >= 4) return load32(p) | (load32(p + len - 4) << (8 * (len - 4)));  // the two may overlap
-  uint64_t w = 0;
-  for (size_t k = 0; k < len; ++k) w |= static_cast<uint64_t>(static_cast<uint8_t>(p[k])) << (8 * k);
-  return w;
-}
-
-// Packs a name given in UTF-8 (1 to 31 bytes); false when it is not ASCII.
-bool PackAsciiName(std::string_view name, PackedName& out) {
-  const size_t n = name.size();
-  for (size_t k = 0; k < 4; ++k) out.w[k] = 8 * k < n ? BytesWord(name.data() + 8 * k, std::min<size_t>(8, n - 8 * k)) : 0;
-  out.n = static_cast<uint32_t>(n);
-  return ((out.w[0] | out.w[1] | out.w[2] | out.w[3]) & 0x8080808080808080ull) == 0;
-}
-
 }  // namespace
 
 Node::StoredList Node::StoredEntries() const {
@@ -1095,51 +992,6 @@ void Node::LookupAll(const std::vector<std::u16string_view>& names, std::vector<
         break;
       }
     }
-  }
-}
-
-void Node::LookupAllUtf8(const std::vector<std::string_view>& names, std::vector<DWORD>& types,
-                         std::vector<size_t>& rest) const {
-  types.assign(names.size(), 0);
-  rest.clear();
-  if (!pending_ || names.size() < 8 || FAILED(Check())) {
-    for (size_t i = 0; i < names.size(); ++i) rest.push_back(i);
-    return;
-  }
-  // ASCII names as stored are found by their bytes here; the others are
-  // left to LookupAll. The ASCII names of the entries go into a hash table
-  // once, packed one byte a character; each name asked is then one probe.
-  const DirImage& d = *pending_;
-  const StoredList stored = StoredEntries();
-  std::unique_ptr<PackedName[]> packed(new PackedName[stored.size()]);  // each one set when packed
-  size_t count = 0;
-  for (const uint8_t* e : stored)
-    if (PackEntryName(e, d.NameUnits(e), packed[count])) ++count;
-  size_t size = 16;
-  while (size < 2 * count) size *= 2;
-  std::vector<uint32_t> table(size, 0);  // index + 1 into packed
-  for (size_t i = 0; i < count; ++i) {
-    size_t at = packed[i].Hash() & (size - 1);
-    while (table[at]) at = (at + 1) & (size - 1);
-    table[at] = static_cast<uint32_t>(i + 1);
-  }
-  for (size_t i = 0; i < names.size(); ++i) {
-    const std::string_view name = names[i];
-    PackedName asked;
-    if (name.empty() || name.size() > kMaxNameChars || !PackAsciiName(name, asked)) {
-      // Not ASCII, or no element can have such a name (LookupAll says so).
-      rest.push_back(i);
-      continue;
-    }
-    size_t at = asked.Hash() & (size - 1);
-    for (; table[at]; at = (at + 1) & (size - 1))
-      if (packed[table[at] - 1] == asked) break;
-    if (!table[at]) {
-      rest.push_back(i);
-      continue;
-    }
-    const PackedName& found = packed[table[at] - 1];
-    if (found.valid) types[i] = found.type == 1 ? STGTY_STORAGE : STGTY_STREAM;
   }
 }
 

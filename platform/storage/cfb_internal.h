@@ -307,11 +307,6 @@ struct Node {
   // Lookup for many names at once: types[i] is the type of names[i], 0 when
   // there is no such element.
   void LookupAll(const std::vector<std::u16string_view>& names, std::vector<DWORD>& types) const;
-  // LookupAll for names in UTF-8 that finds the ASCII names stored as they
-  // are asked: types[i] is set for those (and 0 for ASCII names no element
-  // can have); `rest` gets the indices of the others, for LookupAll.
-  void LookupAllUtf8(const std::vector<std::string_view>& names, std::vector<DWORD>& types,
-                     std::vector<size_t>& rest) const;
   // Takes the elements from `dir`: the children of the storage entry
   // `entry`. They are checked when first asked for.
   void SetPending(std::shared_ptr<const DirImage> dir, uint32_t entry);

@@ -1060,24 +1060,10 @@ HRESULT ElementTypes(IStorage* stg, const std::vector<std::u16string>& names, st
 HRESULT ElementTypes(IStorage* stg, const std::vector<std::string_view>& utf8Names, std::vector<DWORD>& types) {
   if (!stg) return STG_E_INVALIDPOINTER;
   try {
-    // A storage read from a file finds ASCII names stored as asked at once;
-    // the other names are widened and asked as UTF-16.
-    std::vector<size_t> rest;
-    if (auto* impl = dynamic_cast<StorageImpl*>(stg)) {
-      impl->node().LookupAllUtf8(utf8Names, types, rest);
-    } else {
-      types.assign(utf8Names.size(), 0);
-      for (size_t i = 0; i < utf8Names.size(); ++i) rest.push_back(i);
-    }
-    if (rest.empty()) return S_OK;
     std::vector<std::u16string> wide;
-    wide.reserve(rest.size());
-    for (size_t i : rest) wide.push_back(Widen(utf8Names[i]));
-    std::vector<DWORD> restTypes;
-    HRESULT hr = ElementTypesOf(stg, std::vector<std::u16string_view>(wide.begin(), wide.end()), restTypes);
-    if (FAILED(hr)) return hr;
-    for (size_t k = 0; k < rest.size(); ++k) types[rest[k]] = restTypes[k];
-    return S_OK;
+    wide.reserve(utf8Names.size());
+    for (std::string_view name : utf8Names) wide.push_back(Widen(name));
+    return ElementTypesOf(stg, std::vector<std::u16string_view>(wide.begin(), wide.end()), types);
   } catch (const std::bad_alloc&) {
     return STG_E_INSUFFICIENTMEMORY;
   }

@@ -166,7 +166,7 @@ TEST_F(CompoundFileTest, ManySiblingsKeepTheirOrder) {
 }
 
 TEST_F(CompoundFileTest, NamesAskedInUtf8AreWidenedBeforeTheyAreLookedFor) {
-  // Enough elements for the hash lookup; non-ASCII names among them.
+  // Many elements; non-ASCII names among them.
   const std::string path = Path("utf8names.cfb");
   {
     Ptr<IStorage> root;
@@ -198,7 +198,7 @@ TEST_F(CompoundFileTest, NamesAskedInUtf8AreWidenedBeforeTheyAreLookedFor) {
 TEST_F(CompoundFileTest, NamesAskedInAsciiDoNotFindUnitsPastAsciiThatEndInTheSameByte) {
   // Stored names whose units past ASCII end in the byte of an ASCII letter
   // (U+0141, U+8041, U+FF41, U+00C1 against "A"), also as the last unit of a
-  // name of 31; enough of them for the hash lookup.
+  // name of 31; many of them.
   const std::string path = Path("lookalike.cfb");
   const std::string pad(30, 'p');
   std::vector<std::string> stored;
@@ -250,8 +250,8 @@ TEST_F(CompoundFileTest, ALargeDirectoryAndMiniFatAreReadWhereverTheyAreNeeded) 
 }
 
 TEST_F(CompoundFileTest, AsciiNamesAskedAsStoredAreFoundWhateverTheirLength) {
-  // Names of every length from 1 to 31 (their bytes are packed in words of
-  // eight), asked as stored, in another case, one character off, and one
+  // Names of every length from 1 to 31,
+  // asked as stored, in another case, one character off, and one
   // character too long.
   const std::string path = Path("ascii_lengths.cfb");
   const std::string letters = "Ab3De-Gh.Jk_Mn Pq(R)sTuVwXyZ0123";
