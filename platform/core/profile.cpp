@@ -1,9 +1,14 @@
 // Private profile (INI) files.
 //
-// The file is read whole on each call and rewritten whole (through a
-// temporary file and a rename, so a failed write leaves the old file as it
-// was). Lines the program does not change are written back byte for byte,
-// with the file's own line ends; a new file gets CR LF.
+// The file is read whole and rewritten whole (through a temporary file and a
+// rename, so a failed write leaves the old file as it was). Lines the program
+// does not change are written back byte for byte, with the file's own line
+// ends; a new file gets CR LF.
+//
+// What was read is kept, by path, and used again while the file stays the
+// same: each call looks at the file once (stat) and reads it again when its
+// identity, size or times changed, so a change by another running copy or by
+// hand is seen at the next call.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,10 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/winbase.h"
@@ -67,13 +75,8 @@ Line Classify(const std::string& text) {
   return l;
 }
 
-// False when the file exists but cannot be read.
-bool Load(const std::string& path, IniFile& ini) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return access(path.c_str(), F_OK) != 0;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string data = ss.str();
+// Parses the file's bytes.
+void Parse(std::string data, IniFile& ini) {
   if (data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xEF &&
       static_cast<unsigned char>(data[1]) == 0xBB && static_cast<unsigned char>(data[2]) == 0xBF)
     data.erase(0, 3);
@@ -89,7 +92,72 @@ bool Load(const std::string& path, IniFile& ini) {
     if (end == std::string::npos) break;
     pos = end + 1;
   }
-  return true;
+}
+
+// What tells one state of a file from another: a change by any means (a new
+// file renamed into place, a rewrite in place) changes one of these.
+struct Stamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{}, ctime{};
+  bool operator==(const Stamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+struct CachedFile {
+  Stamp stamp;
+  IniFile ini;
+  // A file changed shortly before it was looked at may change again within
+  // the same tick of the file system's clock, leaving its times as they
+  // were: such a file is read again at the next call, until it has been
+  // still for a while.
+  bool settled = false;
+};
+
+// How long a file must have been still before its stamp is trusted: more than
+// the coarsest clock tick of the file systems a settings file may sit on (two
+// seconds on FAT), and room for a file server's clock.
+constexpr time_t kSettleSeconds = 3;
+
+std::mutex g_cacheMutex;
+std::unordered_map<std::string, CachedFile> g_cache;
+
+const IniFile& EmptyFile() {
+  static const IniFile empty;
+  return empty;
+}
+
+// The file's contents as last read, read again when it changed; nullptr when
+// it exists but cannot be read. A file that does not exist reads as empty.
+// The caller holds g_cacheMutex. A write renames a new file into place, so
+// the next call reads what was written.
+const IniFile* Load(const std::string& path) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) {
+    g_cache.erase(path);
+    return &EmptyFile();
+  }
+  Stamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  auto found = g_cache.find(path);
+  if (found != g_cache.end() && found->second.settled && found->second.stamp == stamp) return &found->second.ini;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    g_cache.erase(path);
+    return nullptr;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  CachedFile& c = g_cache[path];
+  c.ini = IniFile{};
+  Parse(ss.str(), c.ini);
+  c.stamp = stamp;
+  c.settled = st.st_ctim.tv_sec + kSettleSeconds < now.tv_sec;
+  return &c.ini;
 }
 
 // The file a write goes to: a symbolic link is followed to its target (also
@@ -219,9 +287,10 @@ bool BadName(LPCSTR s) {
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
-  IniFile ini;
   std::string path = ResolvePath(fileName);
-  if (!Load(path, ini)) ini.lines.clear();
+  std::lock_guard<std::mutex> hold(g_cacheMutex);
+  const IniFile* read = Load(path);
+  const IniFile& ini = read ? *read : EmptyFile();
   if (!section) {
     std::vector<std::string> names;
     for (const auto& l : ini.lines)
@@ -301,12 +370,14 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     return FALSE;
   }
   platform::ProfileFileLock lock(fileName);
-  IniFile ini;
   std::string path = ResolvePath(fileName);
-  if (!Load(path, ini)) {
+  std::lock_guard<std::mutex> hold(g_cacheMutex);
+  const IniFile* read = Load(path);
+  if (!read) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  IniFile ini = *read;
   auto range = FindSection(ini, section);
   if (!key) {
     if (!range) return TRUE;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/core/winbase.h"
 #include "platform/core/winreg.h"
@@ -120,6 +123,51 @@ TEST_F(ProfileTest, RewritesKeepTheModeAndWriteThroughLinks) {
   for (const fs::path& folder : {dir_, dir_ / "real"})
     for (const auto& e : fs::directory_iterator(folder))
       EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// What was read is used again while the file stays as it was; a file that
+// has been still for a while and then changes (in place with the same size,
+// replaced by another file of the same size, removed, or changed as soon as
+// it was written) is read anew at the next call.
+TEST_F(ProfileTest, SeesChangesMadeOutsideTheProgram) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"in-place.ini", [](const std::string& f) { std::ofstream(f, std::ios::binary) << "[A]\nk=2\n"; }, "2"},
+      {"replaced.ini",
+       [](const std::string& f) {
+         std::ofstream(f + ".new", std::ios::binary) << "[A]\nk=3\n";
+         fs::rename(f + ".new", f);
+       },
+       "3"},
+      {"removed.ini", [](const std::string& f) { fs::remove(f); }, "?"},
+  };
+  auto get = [](const std::string& f) {
+    char buf[16];
+    GetPrivateProfileStringA("A", "k", "?", buf, sizeof buf, f.c_str());
+    return std::string(buf);
+  };
+  for (const Case& c : cases) std::ofstream(dir_ / c.name, std::ios::binary) << "[A]\nk=1\n";
+  // Past the few seconds in which a file's times may not yet tell a change.
+  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+  for (const Case& c : cases) {
+    const std::string f = (dir_ / c.name).string();
+    EXPECT_EQ(get(f), "1") << c.name;
+    EXPECT_EQ(get(f), "1") << c.name;
+    c.change(f);
+    EXPECT_EQ(get(f), c.after) << c.name;
+  }
+  // Changed again at once, by this program and then by hand.
+  const std::string f = (dir_ / "in-place.ini").string();
+  ASSERT_TRUE(WritePrivateProfileStringA("A", "k", "4", f.c_str()));
+  EXPECT_EQ(get(f), "4");
+  std::ofstream(f, std::ios::binary) << "[A]\nk=5\n";
+  EXPECT_EQ(get(f), "5");
+  std::ofstream(f, std::ios::binary) << "[A]\nk=6\n";
+  EXPECT_EQ(get(f), "6");
 }
 
 class RegistryTest : public ProfileTest {
