@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/dragloop.h"
@@ -73,6 +74,9 @@ struct Timer {
 
 struct State {
   std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
+  // The windows by their parent (or owner) field, so that a window's
+  // children are found without looking at every window.
+  std::unordered_map<HWND, std::unordered_set<HWND>> byParent;
   std::map<std::string, std::shared_ptr<WindowClass>> classes;
   // Registered window messages and clipboard formats share one table of
   // names, as they share the system's atoms: the same name gives the same id.
@@ -108,6 +112,22 @@ Window* Find(HWND hwnd) {
   return it->second.get();
 }
 
+// Takes the window out of the index by parent.
+void Unindex(const Window& w) {
+  auto& s = S();
+  if (auto it = s.byParent.find(w.parent); it != s.byParent.end()) {
+    it->second.erase(w.handle);
+    if (it->second.empty()) s.byParent.erase(it);
+  }
+}
+
+// Sets the window's parent (or owner) field, and the index by parent with it.
+void SetParentField(Window& w, HWND parent) {
+  Unindex(w);
+  w.parent = parent;
+  S().byParent[parent].insert(w.handle);
+}
+
 std::shared_ptr<Window> Hold(HWND hwnd) {
   auto& s = S();
   auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd));
@@ -136,12 +156,12 @@ void EnsureDesktop() {
 
 bool IsTopLevel(const Window& w) { return !(w.style & WS_CHILD) && w.handle != S().desktop; }
 
-std::vector<HWND> SortedWindows(bool (*pick)(const Window&, HWND), HWND arg, bool oldestFirst = false) {
+std::vector<HWND> SortedWindows(bool (*pick)(const Window&, HWND), HWND arg) {
   std::vector<const Window*> list;
   for (auto& [h, w] : S().windows)
     if (!w->destroying && pick(*w, arg)) list.push_back(w.get());
   std::sort(list.begin(), list.end(),
-            [&](const Window* a, const Window* b) { return oldestFirst ? a->order < b->order : a->order > b->order; });
+            [](const Window* a, const Window* b) { return a->order > b->order; });
   std::vector<HWND> out;
   out.reserve(list.size());
   for (auto* w : list) out.push_back(w->handle);
@@ -159,7 +179,18 @@ std::vector<HWND> TopLevelWindows() {
 // Children from the top of the stacking order down: unless moved, the order
 // they were made in (a dialog's tab order).
 std::vector<HWND> ChildWindows(HWND parent) {
-  return SortedWindows([](const Window& w, HWND p) { return (w.style & WS_CHILD) && w.parent == p; }, parent, true);
+  auto& s = S();
+  auto it = s.byParent.find(parent);
+  if (it == s.byParent.end()) return {};
+  std::vector<const Window*> list;
+  list.reserve(it->second.size());
+  for (HWND h : it->second)
+    if (const Window* w = Find(h); w && !w->destroying && (w->style & WS_CHILD)) list.push_back(w);
+  std::sort(list.begin(), list.end(), [](const Window* a, const Window* b) { return a->order < b->order; });
+  std::vector<HWND> out;
+  out.reserve(list.size());
+  for (const Window* w : list) out.push_back(w->handle);
+  return out;
 }
 
 std::vector<HWND> Siblings(const Window& w) { return (w.style & WS_CHILD) ? ChildWindows(w.parent) : TopLevelWindows(); }
@@ -277,6 +308,7 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   if (s.focus == w->handle) s.focus = nullptr;
   if (s.active == w->handle) s.active = nullptr;
   if (s.foreground == w->handle) s.foreground = nullptr;
+  Unindex(*w);
   s.windows.erase(reinterpret_cast<uintptr_t>(w->handle));
 }
 
@@ -593,7 +625,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   w->style = style & ~(WS_VISIBLE | WS_DISABLED);
   w->enabled = (style & WS_DISABLED) == 0;
   w->exStyle = exStyle;
-  w->parent = parent == s.desktop ? nullptr : parent;
+  SetParentField(*w, parent == s.desktop ? nullptr : parent);
   w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
   if (!(style & WS_CHILD) && menu && IsMenu(menu)) w->menu = menu;  // a top-level window's menu bar
   w->instance = instance;
@@ -1012,6 +1044,10 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
   return TRUE;
 }
 
+namespace platform {
+std::vector<HWND> ChildWindows(HWND parent) { return ::ChildWindows(parent); }
+}  // namespace platform
+
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
   if (!proc) return FALSE;
   if (!parent || parent == GetDesktopWindow()) return EnumWindows(proc, param);
@@ -1042,7 +1078,7 @@ HWND SetParent(HWND hwnd, HWND newParent) {
   Window* w = Find(hwnd);
   if (!w || (newParent && !Find(newParent))) return nullptr;
   HWND old = w->parent ? w->parent : GetDesktopWindow();
-  w->parent = newParent == S().desktop ? nullptr : newParent;
+  SetParentField(*w, newParent == S().desktop ? nullptr : newParent);
   // On top of its new siblings.
   ChangePos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE, PosOptions{SizeKind(*w)});
   return old;
@@ -1141,7 +1177,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       w->instance = reinterpret_cast<HINSTANCE>(value);
       break;
     case GWLP_HWNDPARENT:
-      w->parent = reinterpret_cast<HWND>(value);
+      SetParentField(*w, reinterpret_cast<HWND>(value));
       break;
     case GWLP_ID:
       w->id = value;

@@ -15,6 +15,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "platform/core/windef.h"
 
@@ -230,6 +231,11 @@ HWND GetWindow(HWND hwnd, UINT relation);
 BOOL IsChild(HWND parent, HWND hwnd);
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND hwnd);
+namespace platform {
+// The window's own children from the top of the stacking order down, as
+// GW_CHILD and then GW_HWNDNEXT would give them, in one call.
+std::vector<HWND> ChildWindows(HWND parent);
+}  // namespace platform
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 
 // Window data.

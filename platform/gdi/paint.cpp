@@ -555,8 +555,7 @@ namespace {
 
 // Children from the bottom of the z-order to the top.
 std::vector<HWND> ChildrenBottomUp(HWND hwnd) {
-  std::vector<HWND> out;
-  for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+  std::vector<HWND> out = platform::ChildWindows(hwnd);
   std::reverse(out.begin(), out.end());
   return out;
 }
@@ -763,9 +762,9 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     exposed = cairo_region_create();
   }
   if ((flags & SW_SCROLLCHILDREN) && (dx || dy)) {
-    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child : platform::ChildWindows(hwnd)) {
       RECT r;
-      GetWindowRect(child, &r);
+      if (!GetWindowRect(child, &r)) continue;  // gone while an earlier one moved
       RECT overlap;
       if (scroll && !IntersectRect(&overlap, &r, &area)) continue;
       MoveWindow(child, r.left + dx, r.top + dy, r.right - r.left, r.bottom - r.top, FALSE);
