@@ -238,7 +238,13 @@ std::string CellText(GRIDDATA data, const GridCell& cell, LONG column, LONG row,
       auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
       return ec == std::errc() ? std::string(buffer, end) : std::string();
     }
-    case GRIDCELL_DATETIME: return GridFormatDate(cell, "M/d/yyyy", "hh:mm:ss");
+    case GRIDCELL_DATETIME: {
+      // Milliseconds are written only when there are some, so that whole
+      // seconds keep their short form.
+      std::string text = GridFormatDate(cell, "M/d/yyyy", "hh:mm:ss.ms");
+      if (text.size() > 4 && text.compare(text.size() - 4, 4, ".000") == 0) text.resize(text.size() - 4);
+      return text;
+    }
     default: break;
   }
   if (GridCellType(cell) <= GRIDCELL_MAXINLINE || GridCellType(cell) == GRIDCELL_HEAPTEXT) *isText = true;

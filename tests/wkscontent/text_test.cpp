@@ -102,6 +102,9 @@ TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
   std::string unused;
   ASSERT_TRUE(GridParseEntry("12/31/1999 23:59:58", -1, &date, &unused));
   GridWriteCells(data, &date, 1, 5, 1, 0);
+  GridCell fraction{};
+  ASSERT_TRUE(GridParseEntry("3/4/2021 14:30:15.5", -1, &fraction, &unused));
+  GridWriteCells(data, &fraction, 1, 6, 1, 0);
 
   for (char separator : {',', '\t'}) {
     std::string out;
@@ -122,6 +125,11 @@ TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
     }
     EXPECT_EQ(At(1, 3).type, GRIDCELL_MISSING);
     EXPECT_EQ(At(1, 5).type, GRIDCELL_DATETIME);
+    for (const auto& [row, written] : {std::pair{5, date}, std::pair{6, fraction}}) {
+      GridCell read{};
+      GridReadCells(data, &read, 1, row, 1, 0);
+      EXPECT_EQ(std::memcmp(read.bytes, written.bytes, sizeof read.bytes), 0) << "row " << row << "\n" << out;
+    }
     std::string again;
     ASSERT_EQ(WksExportTextBytes(data, nullptr, separator, &again), WKSTEXT_OK);
     EXPECT_EQ(again, out);
