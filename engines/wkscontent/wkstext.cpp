@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -76,10 +78,20 @@ bool CheckText(std::string_view text, std::string* message, LONG* status) {
   return true;
 }
 
+// The words written for numbers that have no digits, as the worksheet shows
+// them.
+constexpr struct {
+  const char* word;
+  double value;
+} kNumberWords[] = {{"+Inf", HUGE_VAL}, {"-Inf", -HUGE_VAL}, {"NaN", std::numeric_limits<double>::quiet_NaN()}};
+
 // A field as a cell: quoted fields are texts, others are read as typing.
 GridCell FieldCell(const std::string& field, bool quoted) {
   GridCell cell = EmptyCell();
   if (field.empty()) return cell;
+  if (!quoted)
+    for (const auto& number : kNumberWords)
+      if (field == number.word) return GridCellOfNumber(number.value);
   std::string unused;
   if (quoted || !GridParseEntry(field, -1, &cell, &unused)) {
     cell = EmptyCell();
@@ -234,6 +246,8 @@ std::string CellText(GRIDDATA data, const GridCell& cell, LONG column, LONG row,
     case GRIDCELL_DOUBLE: {
       double v = GridCellToNumber(cell);
       if (GridCellType(cell) == GRIDCELL_DOUBLE && cell.bytes[GRIDCELL_OFS_MARK] == GRIDMARK_DATE) break;
+      for (const auto& number : kNumberWords)
+        if (std::isinf(v) ? v == number.value : std::isnan(v) && std::isnan(number.value)) return number.word;
       char buffer[32];
       auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
       return ec == std::errc() ? std::string(buffer, end) : std::string();
@@ -255,6 +269,8 @@ std::string CellText(GRIDDATA data, const GridCell& cell, LONG column, LONG row,
 
 // Whether a text, unquoted, reads back as a text.
 bool ReadsBackAsText(const std::string& value) {
+  for (const auto& number : kNumberWords)
+    if (value == number.word) return false;
   GridCell cell = EmptyCell();
   std::string unused;
   bool parsed = GridParseEntry(value, -1, &cell, &unused);

@@ -5,17 +5,18 @@
 // (a doubled '"' inside stands for one, and a quoted field may hold
 // separators and line ends). An unquoted field is taken as typing would take
 // it in an unformatted cell: a number, a date or time, "--" a missing value,
-// anything else text; a quoted field is always text; an empty field leaves no
-// cell. The whole file is checked before the worksheet changes: a file that
-// is not UTF-8 text, holds a zero byte, leaves a quote open, or does not fit
-// the worksheet from the target cell gives an error status and a message
-// naming the line, and the worksheet stays as it was.
+// anything else text; "+Inf", "-Inf" and "NaN" are those numbers. A quoted
+// field is always text; an empty field leaves no cell. The whole file is
+// checked before the worksheet changes: a file that is not UTF-8 text, holds
+// a zero byte, leaves a quote open, or does not fit the worksheet from the
+// target cell gives an error status and a message naming the line, and the
+// worksheet stays as it was.
 //
 // Writing: the block's rows as lines ending in CR LF; numbers in their
-// shortest form that reads back to the same double, missing values as "--",
-// dates and texts as the worksheet shows them; a text that holds the
-// separator, a quote or a line end, or that would read back as something
-// other than text, is quoted.
+// shortest form that reads back to the same double (infinities and NaN as
+// the worksheet shows them), missing values as "--", dates and texts as the
+// worksheet shows them; a text that holds the separator, a quote or a line
+// end, or that would read back as something other than text, is quoted.
 #pragma once
 
 #include <string>

@@ -84,9 +84,11 @@ TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsStayTexts) {
 }
 
 TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
-  const std::vector<double> numbers = {0.1, -0.0, 1e-300, 123456789.123456789, -2.5e17, 4.9e-324, 1.0 / 3.0};
+  const std::vector<double> numbers = {0.1,      -0.0,     1e-300,    123456789.123456789,
+                                       -2.5e17,  4.9e-324, 1.0 / 3.0, HUGE_VAL,
+                                       -HUGE_VAL, std::numeric_limits<double>::quiet_NaN()};
   GridWriteNumbers(data, 0, 0, static_cast<LONG>(numbers.size()), numbers.data());
-  const char* texts[] = {"plain", "with, comma", "quote \" inside", "two\r\nlines", "12", "--", "  padded", "3/4/2021"};
+  const char* texts[] = {"plain", "with, comma", "quote \" inside", "two\r\nlines", "12", "--", "  padded", "3/4/2021", "+Inf"};
   for (LONG r = 0; r < static_cast<LONG>(std::size(texts)); ++r) {
     GridCell cell{};
     std::string unused;
