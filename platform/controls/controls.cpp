@@ -78,8 +78,15 @@ void DrawByOwner(HWND hwnd, UINT type, UINT state) {
 
 constexpr DWORD kStaticOwnerDraw = 0x000D;  // SS_OWNERDRAW
 
+// A static keeps only the font it was given (WM_SETFONT), in its extra bytes.
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_LBUTTONUP && (Style(hwnd) & SS_NOTIFY)) Notify(hwnd, 0);  // STN_CLICKED
+  if (msg == WM_SETFONT) {
+    SetWindowLongPtrA(hwnd, 0, static_cast<LONG_PTR>(wParam));
+    if (LOWORD(static_cast<DWORD>(lParam))) InvalidateRect(hwnd, nullptr, TRUE);
+    return 0;
+  }
+  if (msg == WM_GETFONT) return GetWindowLongPtrA(hwnd, 0);
   if (msg == WM_PAINT) {
     if ((Style(hwnd) & 0x1F) == kStaticOwnerDraw) DrawByOwner(hwnd, ODT_STATIC, 0);
     else platform::controls::PaintStatic(hwnd);
@@ -95,6 +102,7 @@ struct ButtonState {
   bool pushed = false;    // shows the pressed look
   bool tracking = false;  // a left press on it holds the mouse until the release
   bool spaceDown = false;  // Space went down on it and is not up yet
+  HFONT font = nullptr;    // as given by WM_SETFONT (none: the dialog font)
 };
 
 DWORD ButtonType(HWND hwnd) { return Style(hwnd) & BS_TYPEMASK; }
@@ -178,6 +186,12 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_CLICK:
       ClickButton(hwnd);
       return 0;
+    case WM_SETFONT:
+      StateOf<ButtonState>(hwnd)->font = reinterpret_cast<HFONT>(wParam);
+      if (LOWORD(static_cast<DWORD>(lParam))) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(StateOf<ButtonState>(hwnd)->font);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       // The press holds the mouse: the button looks pressed while the pointer

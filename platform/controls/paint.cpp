@@ -56,7 +56,7 @@ void PaintStatic(HWND hwnd) {
     UINT align = s == SS_CENTER ? DT_CENTER : s == SS_RIGHT ? DT_RIGHT : DT_LEFT;
     std::string t = TextOf(hwnd);
     DrawTextA(dc, t.c_str(), -1, &r, align | DT_WORDBREAK);
-  });
+  }, EditFont(hwnd));
 }
 
 void PaintButton(HWND hwnd, UINT check, bool pushed) {
@@ -65,11 +65,13 @@ void PaintButton(HWND hwnd, UINT check, bool pushed) {
     std::string t = TextOf(hwnd);
     bool focused = GetFocus() == hwnd;
     if (type == BS_GROUPBOX) {
-      RECT frame{r.left, r.top + 6, r.right, r.bottom};
+      // The frame's top runs through the middle of the label's line.
+      SIZE line{}, size{};
+      GetTextExtentPoint32A(dc, "Xg", 2, &line);
+      RECT frame{r.left, r.top + line.cy / 2, r.right, r.bottom};
       DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-      SIZE size{};
       GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &size);
-      RECT label{r.left + 8, r.top, r.left + 12 + size.cx, r.top + 14};
+      RECT label{r.left + 8, r.top, r.left + 12 + size.cx, r.top + line.cy + 1};
       FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
       label.left += 2;
       DrawTextA(dc, t.c_str(), -1, &label, DT_LEFT | DT_SINGLELINE);
@@ -119,7 +121,7 @@ void PaintButton(HWND hwnd, UINT check, bool pushed) {
       RECT ring{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
       if (ring.right > ring.left && ring.bottom > ring.top) DrawFocusRect(dc, &ring);
     }
-  });
+  }, EditFont(hwnd));
 }
 
 namespace {

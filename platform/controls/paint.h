@@ -29,8 +29,8 @@ struct EditLayout {
   // rows goes to the start of the next row).
   size_t RowOf(size_t at) const;
 };
-// The font an edit draws and measures its text in: the one it was given
-// (WM_SETFONT), else the dialog font.
+// The font a static, button or edit draws and measures its text in: the one
+// it was given (WM_SETFONT), else the dialog font.
 HFONT EditFont(HWND hwnd);
 // shown: the text from the first character in view, as it is drawn (a
 // password as stars); firstRow: the row of a multi-line edit at its top;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -406,6 +407,56 @@ TEST(Button, TheFocusedButtonShowsTheFocus) {
     SetFocus(c.button);
     EXPECT_GT(dark(c.button, c.y, c.x0, c.x1), (c.x1 - c.x0) / 3) << c.what;
   }
+}
+
+// Statics and buttons of every kind draw and measure their text in the font
+// they are given (WM_SETFONT, drawn again at once when asked) and tell it
+// back (WM_GETFONT); none given, the dialog font.
+TEST(Button, StaticsAndButtonsDrawInTheFontTheyAreGiven) {
+  Host host(300, 120);
+  LOGFONTA lf{};
+  lf.lfHeight = -28;
+  lf.lfWeight = FW_BOLD;
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "Liberation Sans");
+  HFONT big = CreateFontIndirectA(&lf);
+  ASSERT_TRUE(big);
+  // The dark pixels of the host's picture (a group box shows what lies
+  // under it).
+  auto ink = [&](HWND control) {
+    UpdateWindow(host.hwnd());
+    UpdateWindow(control);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 120);
+    cairo_t* cr = cairo_create(s);
+    platform::CompositeWindow(cr, host.hwnd());
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s), n = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const unsigned char* p = data + y * stride + x * 4;
+        if (p[0] + p[1] + p[2] < 3 * 100) ++n;
+      }
+    cairo_surface_destroy(s);
+    return n;
+  };
+  const struct {
+    const char* cls;
+    DWORD style;
+  } cases[] = {{"Static", SS_LEFT},         {"Button", BS_PUSHBUTTON},      {"Button", BS_AUTOCHECKBOX},
+               {"Button", BS_AUTORADIOBUTTON}, {"Button", BS_GROUPBOX}};
+  int id = 1;
+  for (const auto& c : cases) {
+    HWND w = host.Make(c.cls, "Wide Words", c.style, 10, 10, 260, 80, id++);
+    const std::string what = std::string(c.cls) + " " + std::to_string(c.style);
+    EXPECT_EQ(SendMessageA(w, WM_GETFONT, 0, 0), 0) << what;
+    const int plain = ink(w);
+    SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)), big) << what;
+    EXPECT_GT(ink(w), plain * 2) << what;
+    DestroyWindow(w);
+  }
+  DeleteObject(big);
 }
 
 }  // namespace
