@@ -289,7 +289,8 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR name) {
 }
 
 namespace platform {
-UINT ChoosePopupCommand(HMENU h, HWND owner, int x, int y, LPARAM initParam, bool notify, int* across) {
+UINT ChoosePopupCommand(HMENU h, HWND owner, int x, int y, LPARAM initParam, bool notify, int* across,
+                        bool fromKeyboard) {
   if (across) *across = 0;
   if (!::FindMenu(h)) return 0;
   if (owner && notify) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(h), initParam);
@@ -301,6 +302,7 @@ UINT ChoosePopupCommand(HMENU h, HWND owner, int x, int y, LPARAM initParam, boo
   rec.x = x;
   rec.y = y;
   rec.fromBar = across != nullptr;
+  rec.fromKeyboard = fromKeyboard;
   UINT chosen = CurrentUiDriver().TrackPopupMenu(rec);
   if (across) *across = rec.across < 0 ? -1 : rec.across > 0 ? 1 : 0;
   // Only an enabled command of the menu can be chosen.

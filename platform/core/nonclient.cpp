@@ -212,8 +212,8 @@ int NextBarDropDown(HMENU bar, int position, int dir) {
 }
 
 // A drop-down of the menu bar opened at its item, answered by the UI driver;
-// Left and Right past its items open the bar's neighbours.
-void TrackMenuBar(HWND hwnd, int position) {
+// Left and Right past its items open the bar's neighbours (from the keyboard).
+void TrackMenuBar(HWND hwnd, int position, bool fromKeyboard) {
   HMENU bar = GetMenu(hwnd);
   UINT state = bar ? GetMenuState(bar, static_cast<UINT>(position), MF_BYPOSITION) : static_cast<UINT>(-1);
   if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED))) return;
@@ -238,7 +238,7 @@ void TrackMenuBar(HWND hwnd, int position) {
     bool system = (state & MF_BITMAP) != 0;
     int across = 0;
     UINT chosen = ChoosePopupCommand(sub, hwnd, at.x, at.y, MAKELPARAM(static_cast<WORD>(position), system ? 1 : 0),
-                                     true, &across);
+                                     true, &across, fromKeyboard);
     if (!IsWindow(hwnd)) return;
     if (IsMenu(bar)) HiliteMenuItem(hwnd, bar, static_cast<UINT>(position), MF_BYPOSITION);
     // The system commands of a maximised child reach it through the frame.
@@ -247,23 +247,25 @@ void TrackMenuBar(HWND hwnd, int position) {
     int next = NextBarDropDown(bar, position, across);
     if (next < 0 || next == position) return;
     position = next;
+    fromKeyboard = true;
   }
 }
 
-void TrackSystemMenu(HWND hwnd) {
+void TrackSystemMenu(HWND hwnd, bool fromKeyboard) {
   HMENU sys = GetSystemMenu(hwnd, FALSE);
   if (!sys) return;
   NonClientLayout l;
   GetLayoutNow(hwnd, false, &l);
   POINT at = WindowOrigin(hwnd, l);
-  UINT chosen = ChoosePopupCommand(sys, hwnd, at.x + l.caption.left, at.y + l.caption.bottom, MAKELPARAM(0, 1), true);
+  UINT chosen = ChoosePopupCommand(sys, hwnd, at.x + l.caption.left, at.y + l.caption.bottom, MAKELPARAM(0, 1), true,
+                                   nullptr, fromKeyboard);
   if (chosen && IsWindow(hwnd)) PostMessageA(hwnd, WM_SYSCOMMAND, chosen, 0);
 }
 
 // Alt+letter (the letter), Alt+Space (' ') or F10 (0).
 void KeyMenu(HWND hwnd, int key) {
   if (key == ' ') {
-    if (StyleOf(hwnd) & WS_SYSMENU) TrackSystemMenu(hwnd);
+    if (StyleOf(hwnd) & WS_SYSMENU) TrackSystemMenu(hwnd, true);
     return;
   }
   HMENU bar = GetMenu(hwnd);
@@ -272,7 +274,7 @@ void KeyMenu(HWND hwnd, int key) {
     UINT state = GetMenuState(bar, static_cast<UINT>(i), MF_BYPOSITION);
     if (state & (MF_BITMAP | MF_GRAYED | MF_DISABLED) || ((state & MF_SEPARATOR) && !(state & MF_POPUP))) continue;
     if (key == 0) {
-      TrackMenuBar(hwnd, i);
+      TrackMenuBar(hwnd, i, true);
       return;
     }
     char text[256] = {};
@@ -284,7 +286,7 @@ void KeyMenu(HWND hwnd, int key) {
         continue;
       }
       if (std::tolower(static_cast<unsigned char>(p[1])) == std::tolower(key)) {
-        TrackMenuBar(hwnd, i);
+        TrackMenuBar(hwnd, i, true);
         return;
       }
       break;
@@ -351,7 +353,7 @@ void ClickFrame(HWND hwnd, LRESULT hit, LPARAM screen) {
       SendMessageA(hwnd, WM_SYSCOMMAND, (st & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, screen);
       break;
     case HTSYSMENU:
-      TrackSystemMenu(hwnd);
+      TrackSystemMenu(hwnd, false);
       break;
     case HTCAPTION:
       if (ExStyleOf(hwnd) & WS_EX_MDICHILD)
@@ -377,7 +379,7 @@ void ClickFrame(HWND hwnd, LRESULT hit, LPARAM screen) {
     case HTMENU:
       for (const MenuBarItem& item : l.menuItems)
         if (Inside(item.rect, p)) {
-          TrackMenuBar(hwnd, item.position);
+          TrackMenuBar(hwnd, item.position, false);
           break;
         }
       break;

@@ -102,8 +102,10 @@ void RecalcFrame(HWND hwnd);
 // when notify) and WM_ENTERIDLE to the owner, then the command chosen (0 for
 // none, or one that is not an enabled command of the menu).
 // For a drop-down of a menu bar, `across` receives the driver's request to
-// open the bar's item before (-1) or after (+1) instead.
-UINT ChoosePopupCommand(HMENU menu, HWND owner, int x, int y, LPARAM initParam, bool notify, int* across = nullptr);
+// open the bar's item before (-1) or after (+1) instead. fromKeyboard: the
+// menu is opened from the keyboard.
+UINT ChoosePopupCommand(HMENU menu, HWND owner, int x, int y, LPARAM initParam, bool notify, int* across = nullptr,
+                        bool fromKeyboard = false);
 // DefWindowProc's handling of the frame's messages; true when handled.
 bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // Called by the window manager.

@@ -96,6 +96,9 @@ struct PopupMenuRecord {
   // bar's item before (-1) or after (+1) instead, with nothing chosen.
   bool fromBar = false;
   int across = 0;
+  // Opened from the keyboard (Alt+letter, F10, Alt alone, Alt+Space): the
+  // menu shows its mnemonics at once.
+  bool fromKeyboard = false;
 };
 
 // Does one scripted step on a live dialog; returns FALSE when the control is

@@ -84,6 +84,7 @@ constexpr int kItemHeight = 22, kSeparatorHeight = 7, kCheckWidth = 20, kPad = 8
 
 struct MenuLine {
   std::string text, shortcut;
+  std::string marked;  // the text as drawn with its mnemonic's underline ("&" before it)
   char mnemonic = 0;
   UINT id = 0, state = 0;
   HMENU sub = nullptr;
@@ -92,9 +93,13 @@ struct MenuLine {
   bool enabled() const { return !separator() && !(state & (MF_GRAYED | MF_DISABLED)); }
 };
 
+// As the desktop's toolkit does, the mnemonics are underlined in a menu
+// opened from the keyboard, and from the first key pressed in a menu on
+// (in its sub-menus too).
 struct MenuView {
   std::vector<MenuLine> lines;
   int hot = -1;
+  bool keyboard = false;
 };
 
 std::map<HWND, MenuView*>& Menus() {
@@ -110,15 +115,20 @@ void SplitLabel(const std::string& label, MenuLine& line) {
     shortcut = text.substr(tab + 1);
     text.resize(tab);
   }
-  std::string shown;
+  std::string shown, marked;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '&' && i + 1 < text.size()) {
       ++i;
-      if (text[i] != '&' && !line.mnemonic) line.mnemonic = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+      if (text[i] != '&' && !line.mnemonic) {
+        line.mnemonic = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        marked += '&';
+      }
     }
     shown += text[i];
+    marked += text[i] == '&' ? "&&" : std::string(1, text[i]);
   }
   line.text = shown;
+  line.marked = marked;
   line.shortcut = shortcut;
 }
 
@@ -154,7 +164,7 @@ LRESULT MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       DrawTextA(dc, "\xE2\x9C\x93", -1, &c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     RECT t{r.left + kCheckWidth, r.top, r.right - kArrowWidth, r.bottom};
-    DrawTextA(dc, l.text.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextA(dc, l.marked.c_str(), -1, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | (v.keyboard ? 0 : DT_HIDEPREFIX));
     if (!l.shortcut.empty())
       DrawTextA(dc, l.shortcut.c_str(), -1, &t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (l.sub) {
@@ -180,9 +190,11 @@ int LineAt(const MenuView& v, POINT p) {
 // a sub-menu) or a click falls outside every menu (kCancelAll). In a menu
 // bar's drop-down (barDropDown) Left in the drop-down itself and Right on an
 // item without a sub-menu ask for the bar's neighbours (kBarLeft, kBarRight).
-UINT TrackMenu(HMENU menu, HWND owner, int x, int y, bool barDropDown = false) {
+// keyboard: opened from the keyboard.
+UINT TrackMenu(HMENU menu, HWND owner, int x, int y, bool barDropDown, bool keyboard) {
   RegisterOnce("VennoraMenuPopup", MenuProc, COLOR_MENU);
   MenuView view;
+  view.keyboard = keyboard;
   int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i) {
     MenuLine line;
@@ -247,7 +259,7 @@ UINT TrackMenu(HMENU menu, HWND owner, int x, int y, bool barDropDown = false) {
     POINT corner{l.rect.right, l.rect.top};
     ClientToScreen(popup, &corner);
     if (owner) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(l.sub), i);
-    UINT r = TrackMenu(l.sub, owner, corner.x, corner.y - 2, barDropDown);
+    UINT r = TrackMenu(l.sub, owner, corner.x, corner.y - 2, barDropDown, view.keyboard);
     if (!IsWindow(popup)) {
       decided = true;
       return;
@@ -261,6 +273,10 @@ UINT TrackMenu(HMENU menu, HWND owner, int x, int y, bool barDropDown = false) {
   bool running = ModalLoop([&] { return decided || !IsWindow(popup); },
                            [&](MSG& m) {
                              if (IsKeyboard(m.message)) {
+                               if (!view.keyboard && (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN)) {
+                                 view.keyboard = true;
+                                 InvalidateRect(popup, nullptr, TRUE);
+                               }
                                if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
                                  switch (m.wParam) {
                                    case VK_ESCAPE: decided = true; break;
@@ -731,7 +747,7 @@ class Driver : public UiDriver {
   }
 
   UINT TrackPopupMenu(PopupMenuRecord& menu) override {
-    UINT chosen = TrackMenu(menu.menu, menu.owner, menu.x, menu.y, menu.fromBar);
+    UINT chosen = TrackMenu(menu.menu, menu.owner, menu.x, menu.y, menu.fromBar, menu.fromKeyboard);
     menu.across = chosen == kBarLeft ? -1 : chosen == kBarRight ? 1 : 0;
     menu.chosen = chosen == kCancelAll || menu.across ? 0 : chosen;
     return menu.chosen;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <xcb-imdkit/encoding.h>
 #include <xcb-imdkit/imdkit.h>
+#include <cairo.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -1022,6 +1023,70 @@ TEST_F(DisplayTest, MenuBarOpensFromTheKeyboardAndArrowsGoAcrossIt) {
     EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_COMMAND, c.command); })) << c.keys;
     PumpUntil([&] { return keys.Done(); });
   }
+}
+
+// The inked pixels of the drop-down menu shown now (0 while none is shown).
+int g_menuInk = 0;
+void MeasureMenuInk(HWND, UINT, UINT_PTR, DWORD) {
+  HWND popup = FindWindowA("VennoraMenuPopup", nullptr);
+  if (!popup || !IsWindowVisible(popup)) return;
+  UpdateWindow(popup);
+  cairo_surface_t* s = platform::WindowSurface(popup);
+  cairo_surface_flush(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  int n = 0;
+  for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
+      const unsigned char* p = data + y * cairo_image_surface_get_stride(s) + x * 4;
+      if (p[0] + p[1] + p[2] < 3 * 180) ++n;
+    }
+  g_menuInk = n;
+}
+
+// A menu opened from the keyboard underlines its mnemonics; one opened with
+// the mouse does not, until a key is pressed in it.
+TEST_F(DisplayTest, MenusOpenedFromTheKeyboardUnderlineTheirMnemonics) {
+  platform::RegisterControlClasses();
+  platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
+  HWND hwnd = FocusedFrame("Mnemonics");
+  ASSERT_TRUE(hwnd);
+  HMENU bar = CreateMenu();
+  HMENU sub = CreatePopupMenu();
+  AppendMenuA(sub, MF_STRING, 201, "&Open");
+  AppendMenuA(sub, MF_STRING, 202, "&Save");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "&File");
+  SetMenu(hwnd, bar);
+  UINT_PTR timer = SetTimer(nullptr, 0, 50, MeasureMenuInk);
+  // Not from the keyboard: no underlines; a key pressed in the menu brings them.
+  g_menuInk = 0;
+  int plain = 0;
+  {
+    Background keys("sleep 0.6; DISPLAY=" + display_ + " xdotool key x; sleep 0.4; DISPLAY=" + display_ +
+                    " xdotool key Escape");
+    EXPECT_EQ(TrackPopupMenu(sub, TPM_RETURNCMD, 50, 10, 0, hwnd, nullptr), 0);
+    PumpUntil([&] { return keys.Done(); });
+  }
+  const int afterKey = g_menuInk;
+  {
+    g_menuInk = 0;
+    Background click("sleep 0.6; DISPLAY=" + display_ + " xdotool mousemove 600 400 click 1");
+    EXPECT_EQ(TrackPopupMenu(sub, TPM_RETURNCMD, 50, 10, 0, hwnd, nullptr), 0);
+    PumpUntil([&] { return click.Done(); });
+    plain = g_menuInk;
+  }
+  // From the keyboard (F10): underlined at once.
+  {
+    g_menuInk = 0;
+    log_.clear();
+    Background keys("sleep 0.3; DISPLAY=" + display_ + " xdotool key F10; sleep 0.6; DISPLAY=" + display_ +
+                    " xdotool key Escape");
+    PumpUntil([&] { return keys.Done(); });
+  }
+  const int fromKeyboard = g_menuInk;
+  KillTimer(nullptr, timer);
+  EXPECT_GT(plain, 0);
+  EXPECT_GT(fromKeyboard, plain + 8) << "an underline under O and S";
+  EXPECT_GT(afterKey, plain + 8) << "a letter no line takes";
 }
 
 // A window dragged by its caption moves as far as the pointer, however
