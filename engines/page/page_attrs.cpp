@@ -888,11 +888,8 @@ PAGEVALUE GetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE in, int kind) {
   PAGEVALUE r = GetOperation(*t, *a, in, &handled);
   if (handled) return r;
   const Value* v = FindValue(*t, KeyOf(*t, *a));
-  Value def;
-  if (!v) {
-    def = DefaultValue(*a);
-    v = &def;
-  }
+  const Value def = v ? Value() : DefaultValue(*a);
+  if (!v) v = &def;
   if (IsPointerType(a->type)) {
     if (!in) {
       SetStatus(PAGE_E_BADARG);

@@ -47,22 +47,12 @@ bool IsRuntimeAttr(const AttrInfo& a);
 // The oldest format code that holds an attribute.
 DWORD AttrFormatSince(LONG id);
 
-// A text value, kept out of line: most values are numbers, and a value
-// small enough keeps pages quick to load, copy and free.
+// A text value: its string kept out of line (none for an empty text), in
+// the last eight bytes of the value's sixteen, which the value's other
+// members of a text attribute never reach. It is plain bytes and owns
+// nothing itself: the slot holding it frees the string (Slot::text).
 class TextValue {
  public:
-  TextValue() = default;
-  TextValue(const TextValue& o) : p_(o.p_ && !o.p_->empty() ? Make(*o.p_) : nullptr) {}
-  TextValue(TextValue&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  ~TextValue() { Free(p_); }
-  TextValue& operator=(const TextValue& o) {
-    if (this != &o) *this = o.str();
-    return *this;
-  }
-  TextValue& operator=(TextValue&& o) noexcept {
-    std::swap(p_, o.p_);
-    return *this;
-  }
   TextValue& operator=(const std::string& s) {
     if (p_)
       *p_ = s;
@@ -103,24 +93,61 @@ class TextValue {
     p->~basic_string();
     PoolRelease(p, sizeof(std::string));
   }
-  std::string* p_ = nullptr;
+  LONG before_[2];  // the room of the numbers
+  std::string* p_;
 };
 
 // One attribute's value; which member holds it follows the attribute's type.
+// Sixteen plain bytes, all zero for a new value: a value is set from
+// another only through SetValue, which copies a text's string.
 struct Value {
   union {
     RECT r{};  // rectangles; pairs use left and top
     LONG i;
     double d;
     PAGEVALUE p;
+    TextValue s;
   };
-  TextValue s;
+  Value() = default;
+  Value(const Value&) = default;
+  Value& operator=(const Value&) = delete;
 };
+static_assert(sizeof(Value) == 16 && std::is_trivially_copyable_v<Value>);
 
+// A value with its key. A page holds about four values an object, and a
+// load or save goes through all of them: slots are kept small.
 struct Slot {
-  DWORD key;  // id in the low 16 bits, the dimension or side above
+  DWORD key = 0;  // id in the low 16 bits, the dimension or side above
+  bool text = false;  // v.s holds a text, freed with the slot
   Value v;
+
+  Slot() = default;
+  Slot(DWORD k, const Value& value, bool isText) : key(k), text(isText), v(value) {}
+  Slot(Slot&& o) noexcept : key(o.key), text(o.text), v(o.v) { o.text = false; }
+  Slot& operator=(Slot&& o) noexcept {
+    std::swap(key, o.key);
+    std::swap(text, o.text);
+    Value was(v);
+    std::memcpy(static_cast<void*>(&v), &o.v, sizeof v);
+    std::memcpy(static_cast<void*>(&o.v), &was, sizeof v);
+    return *this;
+  }
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+  ~Slot() {
+    if (text) v.s.reset();
+  }
+  // Makes the slot hold a number (a text it held goes) or an empty text.
+  void HoldNumber() noexcept {
+    if (text) v.s.reset();
+    text = false;
+  }
+  void HoldText() noexcept {
+    if (!text) new (&v) Value();
+    text = true;
+  }
 };
+static_assert(sizeof(Slot) == 24);
 
 struct PageState;
 
@@ -428,6 +455,15 @@ inline void PrefetchValues(const Object& o) {
   for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(at + k);
 }
 
+// Asks for the objects of a list of handles ahead of their use: their table
+// places are read (a miss each, all at once), their objects only asked for.
+inline void PrefetchObjects(const ChildList& handles) {
+  for (PAGEHANDLE h : handles) {
+    size_t i = static_cast<size_t>(h & kHandleIndexMask) - 1;
+    if (i < g_tableView.size) __builtin_prefetch(g_tableView.chunks[i / kTableChunk][i % kTableChunk].object.get());
+  }
+}
+
 // Plain attribute storage, no operations and no facets.
 inline const Value* FindValue(const Object& o, DWORD key) {
   auto it = std::lower_bound(o.attrs.begin(), o.attrs.end(), key,
@@ -436,6 +472,8 @@ inline const Value* FindValue(const Object& o, DWORD key) {
 }
 Value& ValueRef(Object& o, DWORD key);
 Value DefaultValue(const AttrInfo& a);
+// Sets an object's value of a key to a copy of another value of that key.
+void SetValue(Object& o, DWORD key, const Value& v);
 
 // Fills a new object's parts: a plot gets its tuple, an axis its line and
 // title, a page its document and data object.
@@ -457,6 +495,7 @@ void ForEachInTree(Object& root, F&& f) {
   };
   std::vector<Step> path;
   f(root);
+  PrefetchObjects(root.children);
   path.push_back({&root, 0});
   while (!path.empty()) {
     Step& s = path.back();
@@ -467,6 +506,7 @@ void ForEachInTree(Object& root, F&& f) {
     Object* k = Get(s.o->children[s.next++]);
     if (!k) continue;
     f(*k);
+    PrefetchObjects(k->children);
     path.push_back({k, 0});
   }
 }

@@ -611,19 +611,19 @@ inline const unsigned char* ReadSlot(const unsigned char* at, const StoredAttr& 
   if (!a.size) [[unlikely]] {
     DWORD len;
     std::memcpy(&len, at, 4);
-    s->v.r = RECT{};
+    s->HoldText();
     s->v.s.mut()->assign(reinterpret_cast<const char*>(at + 4), len);
     return at + 4 + len;
   }
+  s->HoldNumber();
   uint64_t low, high = 0;
   std::memcpy(&low, at, 8);
   if (a.size == 4)
     low &= 0xFFFFFFFFu;
   else if (a.size == 16)
     std::memcpy(&high, at + 8, 8);
-  std::memcpy(reinterpret_cast<char*>(&s->v.r), &low, 8);
-  std::memcpy(reinterpret_cast<char*>(&s->v.r) + 8, &high, 8);
-  s->v.s.reset();
+  std::memcpy(reinterpret_cast<char*>(&s->v), &low, 8);
+  std::memcpy(reinterpret_cast<char*>(&s->v) + 8, &high, 8);
   return at + a.size;
 }
 
@@ -750,7 +750,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     }
   }
   for (auto& [o, keep] : kept)
-    for (Slot& s : keep) ValueRef(*o, s.key) = std::move(s.v);
+    for (Slot& s : keep) SetValue(*o, s.key, s.v);
   if (failed) {
     // Each made object lies below its parent's, if that was made too: what
     // was made goes with the made objects whose parents were not.

@@ -412,8 +412,17 @@ Value& ValueRef(Object& o, DWORD key) {
                              [](const Slot& s, DWORD k) { return s.key < k; });
   if (it != o.attrs.end() && it->key == key) return it->v;
   const AttrInfo* a = FindAttr(static_cast<LONG>(key & 0xFFFF));
-  it = o.attrs.insert(it, Slot{key, a ? DefaultValue(*a) : Value{}});
+  it = o.attrs.insert(it, Slot(key, a ? DefaultValue(*a) : Value{}, a && a->type == PAGE_TYPE_TEXT));
   return it->v;
+}
+
+void SetValue(Object& o, DWORD key, const Value& v) {
+  Value& to = ValueRef(o, key);
+  const AttrInfo* a = FindAttr(static_cast<LONG>(key & 0xFFFF));
+  if (a && a->type == PAGE_TYPE_TEXT)
+    to.s = v.s.str();
+  else
+    std::memcpy(static_cast<void*>(&to), &v, sizeof to);
 }
 
 std::vector<PAGEHANDLE> PageObjects(PAGEHANDLE page) {

@@ -328,7 +328,7 @@ void PlaceText(HWND hwnd, PAGEHANDLE page, PageState& st, POINT at) {
   Link(p, t);
   if (Object* d = DefaultText())
     for (LONG id : kTextDefaults)
-      if (const Value* v = FindValue(*d, id)) ValueRef(*t, id) = *v;
+      if (const Value* v = FindValue(*d, id)) SetValue(*t, id, *v);
   ValueRef(*t, 11).r = RECT{at.x, at.y, at.x, at.y};
   st.caret = FitTextRect(*t);
   for (PAGEHANDLE h : PageObjects(page))
