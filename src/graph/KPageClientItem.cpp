@@ -113,6 +113,8 @@ int KPageClientItem::Close(BOOL save) {
     doc->SetModifiedFlag(TRUE);
   }
   if (doc) doc->SetEntryOpen(doc->FindEntry(m_strName), FALSE);
+  // The page's window goes with it: its view would be left without an item.
+  CloseView();
   DeleteItem();
   return 6;
 }
