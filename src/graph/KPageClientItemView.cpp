@@ -43,6 +43,8 @@ namespace {
 constexpr const char* kDeleteGraphToo = "Do you want to delete the graph as well as the curve?";
 constexpr const char* kGraphPage = "Graph Page";
 constexpr const char* kBusyPrinting = "Cannot perform operation until printing is completed.";
+constexpr const char* kPrintNotStarted = "Failed to start print job.";
+constexpr const char* kPrintFailed = "The page could not be printed.";
 constexpr const char* kUndoFailed =
     "There was an error saving undo information.  You cannot undo this operation.  Press 'Yes' to continue "
     "attempting to save undo information during this session.  Press 'No' to disable saving undo information for "
@@ -416,15 +418,24 @@ void KPageClientItemView::PrintItem(BOOL withDialog) {
     return;
   }
   DOCINFOA doc{sizeof doc, "Graph Page", nullptr, nullptr, 0};
-  if (StartDocA(dc, &doc) > 0 && StartPage(dc) > 0) {
+  // A job that does not start (no printer, a file that cannot be written) or
+  // does not reach its printer is told, not passed over in silence.
+  if (StartDocA(dc, &doc) <= 0) {
+    ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONEXCLAMATION, 0, "%s", kPrintNotStarted);
+    return;
+  }
+  bool ok = StartPage(dc) > 0;
+  if (ok) {
     g_printing = TRUE;
     PageSetPageAttribute(page, 408, 1);
-    ::SendMessageA(m_hPageWindow, PM_PRINT, 0, reinterpret_cast<LPARAM>(dc));
+    ok = ::SendMessageA(m_hPageWindow, PM_PRINT, 0, reinterpret_cast<LPARAM>(dc)) == PAGE_OK;
     PageSetPageAttribute(page, 408, 0);
     g_printing = FALSE;
-    EndPage(dc);
-    EndDoc(dc);
+    ok = EndPage(dc) > 0 && ok;
   }
+  if (ok) ok = EndDoc(dc) > 0;
+  else AbortDoc(dc);
+  if (!ok) ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONEXCLAMATION, 0, "%s", kPrintFailed);
 }
 
 BOOL KPageClientItemView::IsSelected(const CObject* item) const {

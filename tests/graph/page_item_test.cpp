@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -81,6 +82,23 @@ TEST_F(PageItemTest, APageComesBackFromItsNotebookWithAThumbnail) {
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(PageDumpText(loaded->GetPage()), dump);
   EXPECT_FALSE(loaded->IsModified());
+}
+
+// Closing a shown page (its close box, File/Close) closes its window too,
+// and the page stays in the notebook to be opened again.
+TEST_F(PageItemTest, ClosingAShownPageClosesItsWindow) {
+  KPageClientItem* item = NewPage();
+  ASSERT_NE(item, nullptr);
+  auto* frame = new CFrameWnd;  // deletes itself with its window
+  ASSERT_TRUE(frame->Create(nullptr, "Graph Page 1"));
+  auto* view = new KPageClientItemView;
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr));
+  item->AttachView(view);
+  ASSERT_EQ(view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
+  const HWND frameWindow = frame->m_hWnd;
+  EXPECT_EQ(item->Close(TRUE), 6);
+  EXPECT_FALSE(::IsWindow(frameWindow));
+  EXPECT_NE(doc_.OpenEntryItem(doc_.FindEntry("Graph Page 1")), nullptr);
 }
 
 TEST_F(PageItemTest, OlderNotebookFormatsMapToPageFormats) {
@@ -274,6 +292,44 @@ TEST(PageView, UndoAndRedoMenusFollowTheEngineAndPrintingMakesAPdf) {
   in.read(head.data(), 5);
   EXPECT_EQ(head, "%PDF-");
   EXPECT_EQ(PageGetPageAttribute(view.GetPage(), 408, 0), 0);
+}
+
+// Printing to the default printer goes through lp: a missing lp, or one that
+// fails, is told to the user; a job lp takes is not.
+TEST(PageView, PrintingToThePrinterTellsWhenTheJobFails) {
+  std::string bin = TempDir() + "/page_print_bin";
+  fs::create_directories(bin);
+  const char* oldPath = std::getenv("PATH");
+  std::string savedPath = oldPath ? oldPath : "";
+  setenv("PATH", bin.c_str(), 1);
+  struct Case {
+    const char* lp;  // the lp script's body, null for no lp
+    const char* box;  // the message told, null for none
+  } cases[] = {
+      {nullptr, "Failed to start print job."},
+      {"#!/bin/sh\nexit 1\n", "The page could not be printed."},
+      {"#!/bin/sh\nexit 0\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    fs::remove(bin + "/lp");
+    if (c.lp) {
+      std::ofstream(bin + "/lp") << c.lp;
+      fs::permissions(bin + "/lp", fs::perms::owner_all);
+    }
+    platform::ScriptedUiDriver ui;
+    platform::ScopedUiDriver scope(ui);
+    KPageClientItemView view;
+    ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+    view.PrintItem(FALSE);
+    if (c.box) {
+      ASSERT_EQ(ui.boxes().size(), 1u) << c.box;
+      EXPECT_EQ(ui.boxes()[0].text, c.box);
+    } else {
+      EXPECT_TRUE(ui.boxes().empty()) << ui.boxes()[0].text;
+    }
+    EXPECT_EQ(PageGetPageAttribute(view.GetPage(), 408, 0), 0);
+  }
+  setenv("PATH", savedPath.c_str(), 1);
 }
 
 // Copy and Cut hand the selection to the engine and put a PNG picture of it
