@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <cstring>
 #include <map>
@@ -25,6 +26,26 @@
 #include "platform/storage/stgelement.h"
 
 namespace {
+
+constexpr const char* kNotANotebook = "The file is not a notebook, or it is damaged.";
+
+// The file exception cause of a compound-file failure (none for the others).
+int FileCauseOfStorageError(SCODE sc, BOOL saving) {
+  switch (sc) {
+    case STG_E_FILENOTFOUND: return saving ? CFileException::badPath : CFileException::fileNotFound;
+    case STG_E_PATHNOTFOUND: return CFileException::badPath;
+    case STG_E_ACCESSDENIED:
+    case STG_E_DISKISWRITEPROTECTED: return CFileException::accessDenied;
+    case STG_E_TOOMANYOPENFILES: return CFileException::tooManyOpenFiles;
+    case STG_E_SHAREVIOLATION:
+    case STG_E_INUSE: return CFileException::sharingViolation;
+    case STG_E_LOCKVIOLATION: return CFileException::lockViolation;
+    case STG_E_MEDIUMFULL: return CFileException::diskFull;
+    case STG_E_READFAULT:
+    case STG_E_WRITEFAULT: return CFileException::hardIO;
+    default: return CFileException::none;
+  }
+}
 
 std::map<int, KNotebookDoc::ItemFactory>& Factories() {
   static std::map<int, KNotebookDoc::ItemFactory> factories;
@@ -91,6 +112,16 @@ void KNotebookDoc::ReportSaveLoadException(LPCSTR path, const CException* e, BOO
     m_bNotANotebook = TRUE;
     return;
   }
+  // The compound file names its failures by code: the user is told what
+  // happened to the file instead.
+  if (auto* ole = dynamic_cast<const COleException*>(e)) {
+    const int cause = FileCauseOfStorageError(ole->m_sc, saving);
+    if (cause != CFileException::none) {
+      CFileException fe(cause, 0, "");
+      COleServerDoc::ReportSaveLoadException(path, &fe, saving, defaultId);
+      return;
+    }
+  }
   COleServerDoc::ReportSaveLoadException(path, e, saving, defaultId);
 }
 
@@ -99,10 +130,17 @@ void KNotebookDoc::ReportNotANotebook(LPCSTR path) {
   // must be a notebook.
   if (IsResidentNotebook()) {
     AfxMessageBox(NotebookString(IDS_INVALID_TEMPLATE).c_str(), MB_OK);
-  } else {
-    CArchiveException e(CArchiveException::badClass, path ? path : "");
-    COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
+    return;
   }
+  // A file that cannot be read is told as such; one that is read but is no
+  // notebook any filter knows may be a damaged notebook.
+  std::ifstream in(path ? path : "", std::ios::binary);
+  if (!in) {
+    CFileException fe(CFileException::ErrnoToException(errno), errno, "");
+    COleServerDoc::ReportSaveLoadException(path, &fe, FALSE, 0);
+    return;
+  }
+  AfxMessageBox((std::string(path ? path : "") + "\n" + kNotANotebook).c_str(), MB_ICONEXCLAMATION);
 }
 
 BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {

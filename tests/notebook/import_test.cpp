@@ -3,6 +3,7 @@
 // must be saved under a new name; a filter module cannot be loaded here.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -116,7 +117,7 @@ TEST(Import, AForeignFileOpensThroughTheFilterThatRecognisesIt) {
   };
   KNotebookDoc::BuiltInDataFilter() = {
       "RQ~IJXFF", [](const char* path) { return std::ifstream(path).peek() != 'Z'; }, readInto,
-      [](const char* path) { return std::string(path).find("page") != std::string::npos; },
+      [](const char* path) { return std::filesystem::path(path).filename().string().find("page") != std::string::npos; },
       [&](KItem* page, const char* path) { return pageFails ? FALSE : readInto(page, path); }};
 
   const std::string data = TempDir() + "/values.txt", withPage = TempDir() + "/values-page.txt",

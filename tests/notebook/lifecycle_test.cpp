@@ -162,12 +162,19 @@ TEST_F(LifecycleTest, DamagedNotebooksFailWithAMessageAndStayAsTheyWere) {
   const std::string good = Path("good.KNB");
   MakeNotebook(good);
   const std::string whole = FileBytes(good);
+  // A file no filter reads is told plainly, whether damaged or foreign.
+  const std::string notANotebook = "The file is not a notebook, or it is damaged.";
   struct Case {
     const char* name;
     std::function<void(const std::string&)> damage;
+    std::string says;  // the message's second line, empty: not checked
   } cases[] = {
-      {"truncated", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << whole.substr(0, 1000); }},
-      {"not a compound file", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << "plain text\n"; }},
+      {"truncated", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << whole.substr(0, 1000); },
+       notANotebook},
+      {"half there", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << whole.substr(0, whole.size() / 2); },
+       notANotebook},
+      {"not a compound file", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << "plain text\n"; },
+       notANotebook},
       {"short directory",
        [&](const std::string& p) {
          fs::copy_file(good, p, fs::copy_options::overwrite_existing);
@@ -175,7 +182,8 @@ TEST_F(LifecycleTest, DamagedNotebooksFailWithAMessageAndStayAsTheyWere) {
          root.p->DestroyElement(W("KNBDirectory").c_str());
          WriteStream(root.p, "KNBDirectory", std::string("\x04\x00\x07\x00", 4));
          root.p->Commit(STGC_DEFAULT);
-       }},
+       },
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +193,8 @@ TEST_F(LifecycleTest, DamagedNotebooksFailWithAMessageAndStayAsTheyWere) {
     ui_.Clear();
     KNotebookDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
-    EXPECT_EQ(ui_.boxes().size(), 1u);
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    if (!c.says.empty()) EXPECT_EQ(ui_.boxes()[0].text, path + "\n" + c.says);
     EXPECT_EQ(FileBytes(path), before);
   }
 }
@@ -324,10 +333,12 @@ TEST_F(LifecycleTest, FailedSaveAsKeepsTheDocumentOnItsFile) {
   ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
   doc.SetPathName(path.c_str(), FALSE);
   doc.SetModifiedFlag(TRUE);
-  EXPECT_FALSE(doc.SaveAs((TempDir() + "/no-such-folder/x.KNB").c_str()));
+  const std::string nowhere = TempDir() + "/no-such-folder/x.KNB";
+  EXPECT_FALSE(doc.SaveAs(nowhere.c_str()));
   EXPECT_EQ(std::string(doc.GetPathName()), path);
   EXPECT_TRUE(doc.IsModified());
-  EXPECT_FALSE(ui_.boxes().empty());
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(ui_.boxes().back().text, nowhere + "\nAll or part of the path is invalid.");  // not a storage code
   ASSERT_TRUE(doc.OnFileSave());  // the loaded storage is still the document's
 }
 
