@@ -229,6 +229,9 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   doc.Locate(from, &p0, &c0);
   doc.Locate(to, &p1, &c1);
   bool typing = !part && text.size() == 1 && text[0] != U'\n' && from == to;
+  // A format chosen for what is typed next (bold switched off, say) holds on
+  // into the paragraph a Return starts.
+  bool keepsTypingFormat = typing || (!part && text == U"\n" && from == to);
   Begin(p0, p1, typing);
   Paragraph head = Slice(doc.paras[p0], 0, c0);
   Paragraph tail = Slice(doc.paras[p1], c1, doc.paras[p1].text.size());
@@ -289,7 +292,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   anchor = caret = at;
   long keep = typingFormat_;
   End(p0 + count - 1);
-  if (typing && keep >= 0) {
+  if (keepsTypingFormat && keep >= 0) {
     typingFormat_ = keep;
     typingAt_ = caret;
   } else {

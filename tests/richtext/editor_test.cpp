@@ -79,6 +79,17 @@ TEST(Editing, CharacterAndParagraphFormats) {
   EXPECT_EQ(ed.doc.paras[0].format.align, Align::Right);
   ed.Undo();
   EXPECT_EQ(ed.doc.paras[0].format.align, Align::Left);
+  // Switched off and then Return: the new paragraph is typed without it, even
+  // where the paragraph's mark took the format when it was empty.
+  ed.NewParagraph();
+  ed.ApplyChar([](CharFormat& f) { f.bold = true; });
+  ed.InsertText(U"b");
+  ed.ApplyChar([](CharFormat& f) { f.bold = false; });
+  ed.NewParagraph();
+  ed.InsertText(U"p");
+  ASSERT_EQ(ed.doc.paras.size(), 3u);
+  EXPECT_TRUE(ed.doc.Format(ed.doc.paras[1].FormatAt(0)).bold);
+  EXPECT_FALSE(ed.doc.Format(ed.doc.paras[2].FormatAt(0)).bold);
 }
 
 TEST(Editing, FindMatchesCaseAndDirection) {
