@@ -308,6 +308,13 @@ void PaintComboField(HWND hwnd, const std::string& text, const std::function<voi
       drawInner(dc, inner);
       return;
     }
+    // A drop-down list with the focus shows its text selected, in a dotted
+    // ring, as an owner-drawn one asks its owner to.
+    if (GetFocus() == hwnd) {
+      FillRect(dc, &inner, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      DrawFocusRect(dc, &inner);
+    }
     RECT label{inner.left + 2, inner.top, inner.right, inner.bottom};
     DrawTextA(dc, text.c_str(), -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   });

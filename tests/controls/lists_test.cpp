@@ -1,11 +1,13 @@
 // List boxes, check list boxes, combo boxes, extended combo boxes and
 // tooltips driven by clicks and keys.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "platform/core/winuser.h"
+#include "platform/gdi/gdi.h"
 #include "tests/controls/harness.h"
 
 namespace {
@@ -176,6 +178,36 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
 // The dropped list shows as many items as fit, scrolled only as far as the
 // selection needs, the last one too; Return in a dialog closes the list with
 // the item chosen, pressing no button; Esc likewise closes only the list.
+// A drop-down list with the focus shows it: its text selected in the field.
+TEST(ComboBox, AFocusedDropDownListShowsTheFocus) {
+  Host host;
+  HWND combo = host.Make("ComboBox", "", CBS_DROPDOWNLIST, 10, 10, 150, 120, 1);
+  HWND other = host.Make("Edit", "", WS_BORDER, 10, 150, 80, 20, 2);
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Linear"));
+  SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  // The pixels of the selection colour in the combo box's own surface.
+  auto selected = [&] {
+    UpdateWindow(combo);
+    cairo_surface_t* s = platform::WindowSurface(combo);
+    cairo_surface_flush(s);
+    const COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int n = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
+        const unsigned char* p = data + y * cairo_image_surface_get_stride(s) + x * 4;
+        if (p[2] == GetRValue(c) && p[1] == GetGValue(c) && p[0] == GetBValue(c)) ++n;
+      }
+    return n;
+  };
+  SetFocus(other);
+  EXPECT_EQ(selected(), 0);
+  SetFocus(combo);
+  EXPECT_GT(selected(), 500);
+  SetFocus(other);
+  EXPECT_EQ(selected(), 0);
+}
+
 TEST(ComboBox, TheDroppedListShowsTheSelectionAmongAsManyAsFitAndTakesReturn) {
   for (DWORD type : {static_cast<DWORD>(CBS_DROPDOWNLIST), static_cast<DWORD>(CBS_DROPDOWN)}) {
     Host host;
