@@ -11,6 +11,7 @@
 #include "foundation/DateSerial.h"
 #include "foundation/Settings.h"
 #include "foundation/KWorksheetDataTable.h"
+#include "foundation/MessageBox.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/wingdi.h"
 #include "recorder/CRecorder.h"
@@ -629,8 +630,9 @@ void KDWItemView::WritePrintSettings(const GridCommandBlock* block) {
 void KDWItemView::PrintWithBlock(GridCommandBlock& block, BOOL withDialog, HDC dc) {
   CFrameWnd* frame = GetParentFrame();
   if (frame) frame->EnableWindow(FALSE);
+  LRESULT status = GRID_OK;
   if (withDialog) {
-    SendGridMessage(GRID_MESSAGE, GRIDC_PRINTDIALOG, reinterpret_cast<LPARAM>(&block));
+    status = SendGridMessage(GRID_MESSAGE, GRIDC_PRINTDIALOG, reinterpret_cast<LPARAM>(&block));
   } else {
     block.words[1] = static_cast<LONG>((static_cast<DWORD>(block.words[1]) | GRIDPRINT_AREA) & ~GRIDPRINT_SELECTION);
     GridPositionBlock p = Position(0, 0);
@@ -638,9 +640,14 @@ void KDWItemView::PrintWithBlock(GridCommandBlock& block, BOOL withDialog, HDC d
     SendGridMessage(GRID_MESSAGE, GRIDC_GETUSED, reinterpret_cast<LPARAM>(&p));
     GridPositionBlock last = Position(p.words[7], p.words[8]);
     SendGridMessage(GRID_MESSAGE, GRIDC_PRINTLAST, reinterpret_cast<LPARAM>(&last));
-    SendGridMessage(GRID_MESSAGE, GRIDC_PRINT, reinterpret_cast<LPARAM>(&block));
+    status = SendGridMessage(GRID_MESSAGE, GRIDC_PRINT, reinterpret_cast<LPARAM>(&block));
   }
   if (frame) frame->EnableWindow(TRUE);
+  // A print that could not start (no printer command, a file that cannot be
+  // written) says so rather than ending as if it had printed.
+  if (static_cast<LONG>(status) != GRID_OK)
+    ShowMessageBox(GetGridWindow(), WorksheetString(IDS_WKS_ERROR), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, -2,
+                   "%s", WorksheetString(IDS_WKS_PRINT_FAILED));
   WritePrintSettings(&block);
   (void)dc;
 }

@@ -20,6 +20,9 @@ const char* WorksheetString(UINT id) {
     case IDS_WKS_STATS_OPEN: return "Column Statistics for this worksheet is already open.";
     case IDS_WKS_CANNOT_CREATE: return "Cannot create worksheet.";
     case IDS_WKS_STATS_CAPTION: return " - Column Statistics";
+    case IDS_WKS_PRINT_FAILED:
+      return "The worksheet could not be printed: the printer cannot be reached (printing goes to a printer through "
+             "the lp command) or the file cannot be written.";
     case IDS_WKS_EXPORT_BUTTON: return "&Export";
     case IDS_WKS_IMPORT_BUTTON: return "I&mport";
     case IDS_WKS_IMPORT_FILE: return "Import File";

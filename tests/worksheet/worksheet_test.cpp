@@ -327,6 +327,18 @@ TEST_F(Worksheet, RecordedStatementsOfWorksheetCommands) {
             "ActiveDocument.CurrentItem.Print\r\n");
 }
 
+TEST_F(Worksheet, APrintThatCannotStartSaysSo) {
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  const size_t boxes = driver_.boxes().size();
+  driver_.CommonDialog("print", {{"file", TmpPath("no such folder") + "/sheet.pdf"}});
+  driver_.Dialog("Print Worksheet").Check(GRIDDLG_PRINT_ALL, true).Press(IDOK);
+  view->PrintItem(TRUE);
+  ASSERT_EQ(driver_.boxes().size(), boxes + 1);
+  EXPECT_NE(driver_.boxes().back().text.find("could not be printed"), std::string::npos);
+}
+
 TEST_F(Worksheet, DamagedContentsAreRefusedWithAMessage) {
   const std::string path = TmpPath("damaged.KNB");
   std::filesystem::remove(path);
