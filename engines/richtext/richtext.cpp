@@ -571,12 +571,13 @@ BOOL RtSelectRange(HWND w, long line1, int col1, long line2, int col2, BOOL) {
   return TRUE;
 }
 
-BOOL RtSetCaret(HWND w, long line, int column, BOOL) {
+BOOL RtSetCaret(HWND w, long line, int column, BOOL redraw) {
   Window* win = Get(w);
   if (!win) return FALSE;
   if (column != -1 && (line < 0 || static_cast<size_t>(line) >= win->ed.doc.paras.size())) return FALSE;
   long pos = Pos(*win, line, column);
   win->ed.Select(pos, pos);
+  if (redraw) ShowCaret(*win);  // Go To shows the line it goes to
   InvalidateRect(w, nullptr, TRUE);
   return TRUE;
 }
@@ -788,6 +789,7 @@ BOOL RtSearch(HWND w, const char* text, const char* replacement, UINT flags, lon
   if (!ed.Find(needle, matchCase, flags & richtext::kFindBackwards, start, &found)) return FALSE;
   ed.Select(found, found + static_cast<long>(needle.size()));
   if (position) *position = found;
+  ShowCaret(*win);  // the match is shown, wherever it is
   InvalidateRect(w, nullptr, TRUE);
   return TRUE;
 }

@@ -601,6 +601,17 @@ TEST_F(EditorWindow, TheScrollBarTracksAndScrolls) {
   EXPECT_GE(y, 0);
   EXPECT_LT(y, client.bottom);
   EXPECT_GT(bar().nPos, 3 * client.bottom) << "the bar is where the caret is";
+  // Find and Go To show where they land, far down or back at the top.
+  auto caretShown = [&] {
+    RtGetCaret(w, &line, &col);
+    return RtPointOfLine(w, 0, line, col, &x, &y) && y >= 0 && y < client.bottom;
+  };
+  SendMessageA(w, WM_VSCROLL, SB_TOP, 0);
+  int direction = 0;  // the whole text, from its start
+  ASSERT_TRUE(RtFindText(w, "line 290", FALSE, &direction));
+  EXPECT_TRUE(caretShown()) << "found far down";
+  ASSERT_TRUE(RtSetCaret(w, 2, 0, TRUE));
+  EXPECT_TRUE(caretShown()) << "gone to line 3";
   DestroyWindow(w);
 }
 
