@@ -294,9 +294,12 @@ void KMacrosDlg::OnNameEdited() {
   if (at != CB_ERR && ItemText(static_cast<int>(at)) == m_strName) {
     ::SendDlgItemMessageA(m_hWnd, kName, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
     m_pSelectedEntry = EntryAt(static_cast<int>(at));
+    SetDescription(CurrentDescription(m_pSelectedEntry));
     SetButtonText(kEditButton, "&Edit");
     m_bCreateMode = 0;
   } else {
+    // A description shown for the macro typed before is not the new name's.
+    if (m_pSelectedEntry) SetDescription("");
     SetButtonText(kEditButton, "&Create");
     m_bCreateMode = 1;
     m_pSelectedEntry = nullptr;

@@ -228,6 +228,26 @@ TEST_F(MacroDialogsTest, OptionsRenameDescribeAndBind) {
   EXPECT_EQ(rebuilt, 1);
 }
 
+// Typing into the name box as a user does: an existing macro's name shows
+// its description, a further letter (a new name) takes it away again.
+TEST_F(MacroDialogsTest, TypingAMacroNameShowsItsDescription) {
+  AddMacro(first_, "Fill", "Fills the sheet");
+  std::vector<std::string> seen;
+  ui_.Dialog()
+      .Call([&](HWND d) {
+        HWND field = GetDlgItem(GetDlgItem(d, 1316), 1001);
+        for (char c : std::string("Fillx")) {
+          SendMessageA(field, WM_CHAR, static_cast<WPARAM>(c), 0);
+          if (c == 'l' || c == 'x') seen.push_back(Text(d, 1316) + ":" + Text(d, 1323) + ":" + Text(d, 1314));
+        }
+      })
+      .Press(IDCANCEL);
+  KMacrosDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(seen, (std::vector<std::string>{"Fil::&Create", "Fill:Fills the sheet:&Edit",
+                                            "Fillx::&Create"}));
+}
+
 TEST_F(MacroDialogsTest, NameTooLongAndNothingToRun) {
   AddMacro(first_, "Fill");
   ui_.Dialog()
