@@ -102,6 +102,7 @@ class KPreferenceSystemDlg : public CPropertyPage {
   // Whether the edit holds a path other than the one the page came with.
   bool PathChanged(UINT editId, const CString& path) const;
   std::map<UINT, std::string> m_initialPaths;
+  bool m_bFilling = false;
 };
 
 class KPreferencePageDlg : public CPropertyPage {

@@ -92,6 +92,8 @@ KPreferenceSystemDlg::KPreferenceSystemDlg() : CPropertyPage(IDD_PREF_SYSTEM) {}
 
 BOOL KPreferenceSystemDlg::OnInitDialog() {
   CPropertyPage::OnInitDialog();
+  // Filling the controls tells of changes the user did not make.
+  m_bFilling = true;
   const KOptionsHooks& hooks = OptionsHooks();
   CheckDlgButton(IDC_NOVICE, GetIniInt(kApplication, "PromptLevel", 100) == 100);
   int ctl3d = hooks.runningCtl3d ? hooks.runningCtl3d() : GetIniInt(kApplication, "Ctl3d", 1);
@@ -126,10 +128,11 @@ BOOL KPreferenceSystemDlg::OnInitDialog() {
 
   m_initialPaths[IDC_TEMPLATE] = IniText(kApplication, "PageTemplateFile", ProgramFile("TEMPLATE.KNT"));
   m_initialPaths[IDC_LAYOUT] = IniText("pagew", "ArrangeGraph File", ProgramFile("Layout.KNT"));
-  m_initialPaths[IDC_GALLERY] = IniText(kApplication, "Graph Gallery File", ProgramFile("Gallery.KGG"));
+  m_initialPaths[IDC_GALLERY] = IniText(kApplication, "Graph Gallery File", ProgramFile("GALLERY.KGG"));
   for (const auto& [edit, path] : m_initialPaths) SetDlgItemText(static_cast<int>(edit), path.c_str());
   std::string author = LoadText(IDS_DEFAULT_AUTHOR);
   SetDlgItemText(IDC_AUTHOR, IniText(kApplication, "Author", author.empty() ? "User" : author, 512).c_str());
+  m_bFilling = false;
   return TRUE;
 }
 
@@ -143,7 +146,7 @@ BOOL KPreferenceSystemDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
       case IDC_BROWSE_TEMPLATE: case IDC_BROWSE_LAYOUT: case IDC_BROWSE_GALLERY: OnBrowse(id); return TRUE;
       default: break;
     }
-    if (id != IDOK && id != IDCANCEL) SetModified();
+    if (id != IDOK && id != IDCANCEL && !m_bFilling) SetModified();
   }
   return CPropertyPage::OnCommand(wParam, lParam);
 }

@@ -310,6 +310,29 @@ TEST_F(OptionsTest, SystemPageLeftWithItsDefaultPathsOfMissingFiles) {
   EXPECT_EQ(driver_.boxes()[0].text, "The template file does not exist.");
 }
 
+// Opening the System page changes nothing: Apply stays off until the user
+// changes something, and the gallery it shows by default is the one the start
+// creates.
+TEST_F(OptionsTest, SystemPageOpensUnchanged) {
+  bool applyOnOpen = true, applyAfterEdit = false;
+  std::string gallery;
+  driver_.Dialog("Options")
+      .Page(1)
+      .Call([&](HWND sheet) {
+        applyOnOpen = ::IsWindowEnabled(::GetDlgItem(sheet, ID_APPLY_NOW)) != FALSE;
+        char text[600] = "";
+        ::GetWindowTextA(Control(sheet, 1031), text, sizeof text);
+        gallery = text;
+      })
+      .Set(1211, "Someone")
+      .Call([&](HWND sheet) { applyAfterEdit = ::IsWindowEnabled(::GetDlgItem(sheet, ID_APPLY_NOW)) != FALSE; })
+      .Press(IDCANCEL);
+  DoOptionsSheet(frame());
+  EXPECT_FALSE(applyOnOpen);
+  EXPECT_TRUE(applyAfterEdit);
+  EXPECT_TRUE(gallery.ends_with("GALLERY.KGG")) << gallery;
+}
+
 // With no unit stored, the Page page shows the one the rulers use (inches)
 // with its densities, and OK keeps it.
 TEST_F(OptionsTest, PagePageShowsTheDefaultUnit) {
