@@ -262,6 +262,9 @@ TEST_F(AutomationItems, ReportItemTextAndSelection) {
   Get(report.Disp(), 1502);
   Put(report.Disp(), 1001, T(""));
   EXPECT_EQ(Get(report.Disp(), 1001).Text().find_first_not_of("\r\n"), std::string::npos);
+  // A macro's line end (CR LF) makes one paragraph, not an empty one between.
+  Put(report.Disp(), 1001, T("one\r\ntwo\rthree\nfour"));
+  EXPECT_EQ(Get(report.Disp(), 1001).Text().substr(0, 18), "one\ntwo\nthree\nfour");
 
   Get(report.Disp(), 504, {L(0)});
   ExpectFailure(report.Disp(), 1001, {}, "Unable to access edit control for item.");
