@@ -27,7 +27,10 @@
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
 #include "foundation/Utilities.h"
+#include "macro/KMacroDocItem.h"
+#include "macro/KMacroDocItemView.h"
 #include "macro/MacroCommands.h"
+#include "macro/MacroRun.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "platform/afx/afxdlgs.h"
@@ -89,6 +92,8 @@ BEGIN_MESSAGE_MAP(KNotebookApp, CWinApp)
   ON_UPDATE_COMMAND_UI(32996, &KNotebookApp::OnUpdatePauseRecording)
   ON_COMMAND(32993, &KNotebookApp::OnStopRecording)
   ON_UPDATE_COMMAND_UI(32993, &KNotebookApp::OnUpdateStopRecording)
+  ON_COMMAND(macro_cmd::kStop, &KNotebookApp::OnStopRunningMacro)
+  ON_UPDATE_COMMAND_UI(macro_cmd::kStop, &KNotebookApp::OnUpdateStopRunningMacro)
   ON_COMMAND(ID_FILE_NEW, &KNotebookApp::OnFileNew)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW, &KNotebookApp::OnUpdateFileNew)
   ON_COMMAND(ID_FILE_OPEN, &KNotebookApp::OnFileOpen)
@@ -639,6 +644,19 @@ void KNotebookApp::OnStopRecording() {
 void KNotebookApp::OnUpdateStopRecording(CCmdUI* cmdUI) {
   cmdUI->Enable(!m_pRunningMacro && m_pRecorder && (m_pRecorder->m_bRecording || m_pRecorder->m_bPaused));
 }
+
+namespace {
+CView* RunningMacroView() {
+  KMacroDocItem* item = GetRunningMacro();
+  return item ? item->GetView() : nullptr;
+}
+}  // namespace
+
+void KNotebookApp::OnStopRunningMacro() {
+  if (CView* view = RunningMacroView()) view->SendMessage(WM_COMMAND, macro_cmd::kStop, 0);
+}
+
+void KNotebookApp::OnUpdateStopRunningMacro(CCmdUI* cmdUI) { cmdUI->Enable(RunningMacroView() != nullptr); }
 
 // --- Shut-down checks and File/Exit ------------------------------------------------------
 

@@ -126,6 +126,10 @@ class KNotebookApp : public CWinApp {
   void OnUpdatePauseRecording(CCmdUI* cmdUI);
   void OnStopRecording();
   void OnUpdateStopRecording(CCmdUI* cmdUI);
+  // The Macro bar's Stop for a macro run from outside its window (which is
+  // hidden, so the command does not reach it on its own).
+  void OnStopRunningMacro();
+  void OnUpdateStopRunningMacro(CCmdUI* cmdUI);
   void StartRecording(const char* name, KNBDirectoryEntry* entry, KNotebookDoc* notebook);
   // File/Exit: the close checks, the save questions, the documents closed,
   // the auto-saved files deleted, then the main window goes.

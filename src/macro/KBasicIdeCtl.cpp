@@ -166,7 +166,23 @@ std::string KBasicIdeCtl::GetText() const {
   return s;
 }
 
-void KBasicIdeCtl::SetEditText(const std::string& text) {
+void KBasicIdeCtl::SetEditText(const std::string& given) {
+  // The edit breaks lines at CR LF only: a text from another program that
+  // ends its lines with LF (or CR) alone gets CR LF, else its lines run into
+  // one row.
+  std::string text;
+  text.reserve(given.size());
+  for (size_t i = 0; i < given.size(); ++i) {
+    const char c = given[i];
+    if (c == '\r' && i + 1 < given.size() && given[i + 1] == '\n') {
+      text += "\r\n";
+      ++i;
+    } else if (c == '\r' || c == '\n') {
+      text += "\r\n";
+    } else {
+      text += c;
+    }
+  }
   text_ = text;
   if (!edit_) return;
   settingText_ = true;

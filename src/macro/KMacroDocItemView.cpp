@@ -191,7 +191,9 @@ void KMacroDocItemView::EndRun() {
 }
 
 void KMacroDocItemView::ShowForRun(BOOL showWindow) {
-  ShowMacroBar(!showWindow && !GetRunningMacro());
+  // A run from outside hides this window: the Macro bar's Stop takes its
+  // place (the macro that runs is this one by now).
+  ShowMacroBar(!showWindow);
   if (CFrameWnd* frame = GetParentFrame()) frame->ShowWindow(showWindow ? SW_SHOW : SW_HIDE);
 }
 

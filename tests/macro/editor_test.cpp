@@ -207,11 +207,16 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
   EXPECT_TRUE(view->PreTranslateMessage(&esc));
   EXPECT_TRUE(ui_.boxes().empty());
 
-  // A run from outside that ends without error closes the window again.
+  // A run from outside that ends without error closes the window again. The
+  // Macro bar, whose Stop reaches the hidden window, shows while it runs.
   app_object_->answer = 0;
+  std::vector<bool> bar;
+  MacroUiHooks().showMacroBar = [&bar](bool show) { bar.push_back(show); };
   view->RunMacro(FALSE);
+  MacroUiHooks().showMacroBar = nullptr;
   EXPECT_EQ(app_object_->answer, 42);
   EXPECT_FALSE(doc_->FindItem("Run"));
+  EXPECT_EQ(bar, (std::vector<bool>{true, false}));
 
   // With an error the user is asked; OK shows the window, and the status
   // bar says what the error was.
@@ -433,6 +438,19 @@ namespace {
 // The keyboard reaches the text (also when the view itself is given the
 // focus); Return breaks the line once; the text scrolls with the caret, and
 // the only caret is the edit's own.
+// A macro text written by another program with LF (or CR) line ends shows
+// one line a row and keeps its lines as CR LF.
+TEST_F(MacroEditorTest, LineFeedTextShowsItsLines) {
+  AddMacro("Lf", "");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Lf");
+  ASSERT_TRUE(view);
+  KBasicIdeCtl& ctl = view->Control();
+  ctl.PutText("Sub Main\n  x = 1\rEnd Sub\n");
+  EXPECT_EQ(SendMessageA(ctl.GetSafeHwnd(), EM_GETLINECOUNT, 0, 0), 4);
+  EXPECT_EQ(ctl.GetText(), "Sub Main\r\n  x = 1\r\nEnd Sub\r\n");
+  Command(view, macro_cmd::kClose);
+}
+
 TEST_F(MacroEditorTest, KeysReachTheTextWhichScrollsUnderOneCaret) {
   std::string body;
   for (int i = 0; i < 80; ++i) body += "  n = 1\r\n";
