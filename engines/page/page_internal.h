@@ -442,6 +442,7 @@ class TakenObjects {
 
  private:
   Object* TakeNext();
+  Object* Hand();  // Next, inlined
   std::vector<Object*> stack_;  // still in the table, the next on top
   std::vector<Object*> taken_;  // taken by TakeAll; owned until handed out
   size_t handed_ = 0;

@@ -129,9 +129,10 @@ size_t FixedSize(const AttrInfo& a) {
 struct StoredAttr {
   WORD kinds = 0;  // bit k: a record of kind k may hold it (none: not stored)
   BYTE size = 0;  // FixedSize
-  bool handle = false;
-  BYTE link = 0;  // a handle that may be a link (kLinkRules): its place + 1
+  BYTE handle : 1 = 0;
+  BYTE link : 7 = 0;  // a handle that may be a link (kLinkRules): its place + 1
 };
+static_assert(sizeof(StoredAttr) == 4);
 
 // The rule a link id falls under; each id is in at most one rule.
 constexpr BYTE LinkOfId(LONG id) {
@@ -166,7 +167,11 @@ const StoredAttr* StoredAttrs(DWORD format, size_t* count) {
                      a.kind == PAGE_KIND_FUNCTION;
     WORD kinds = a.kind == 0 ? 0x7FFE : static_cast<WORD>((1u << a.kind) | (plotFacet ? 1u << PAGE_KIND_PLOT : 0));
     bool handle = a.type == PAGE_TYPE_HANDLE;
-    t[static_cast<size_t>(a.id)] = {kinds, static_cast<BYTE>(FixedSize(a)), handle, handle ? LinkOfId(a.id) : BYTE{0}};
+    StoredAttr& e = t[static_cast<size_t>(a.id)];
+    e.kinds = kinds;
+    e.size = static_cast<BYTE>(FixedSize(a));
+    e.handle = handle;
+    e.link = handle ? LinkOfId(a.id) : 0;
   }
   tables->emplace_back(format, std::move(t));
   *count = tables->back().second.size();

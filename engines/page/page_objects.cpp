@@ -190,9 +190,9 @@ namespace {
   o->kind = kind;
   return o;
 }
-}  // namespace
 
-Object* NewObject(int kind, Object** reuse) {
+// NewObject, inlined where objects are made by the thousand.
+[[gnu::always_inline]] inline Object* MakeObject(int kind, Object** reuse) {
   try {
     long long index = Table().Take();
     if (index < 0) return nullptr;
@@ -201,6 +201,9 @@ Object* NewObject(int kind, Object** reuse) {
     return nullptr;
   }
 }
+}  // namespace
+
+Object* NewObject(int kind, Object** reuse) { return MakeObject(kind, reuse); }
 
 Object* NewObjectWithHandle(int kind, PAGEHANDLE h, Object** reuse) {
   auto& t = Table();
@@ -350,30 +353,16 @@ TakenObjects::~TakenObjects() {
   return m;
 }
 
-Object* TakenObjects::Next() {
+[[gnu::always_inline]] inline Object* TakenObjects::Hand() {
   return handed_ < taken_.size() ? std::exchange(taken_[handed_++], nullptr) : TakeNext();
 }
 
+Object* TakenObjects::Next() { return Hand(); }
+
 Object* TakenObjects::Remake(int kind) {
-  Object* m = handed_ < taken_.size() ? std::exchange(taken_[handed_++], nullptr) : TakeNext();
-  if (m && kind != PAGE_KIND_PAGE) {
-    // NewObject with the taken memory, for the kinds whose placing cannot
-    // throw.
-    long long index;
-    try {
-      index = Table().Take();
-    } catch (const std::bad_alloc&) {
-      index = -1;
-    }
-    if (index >= 0) {
-      m->kind = kind;
-      return Place(m, static_cast<DWORD>(index));
-    }
-    delete m;
-    return nullptr;
-  }
-  Object* o = NewObject(kind, &m);
-  delete m;
+  Object* m = Hand();
+  Object* o = MakeObject(kind, &m);
+  delete m;  // not taken after all
   return o;
 }
 

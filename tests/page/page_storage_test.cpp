@@ -137,9 +137,21 @@ TEST_F(PageStorageTest, AReloadMakesNewObjectsWhateverThePageHeld) {
   for (int i = 0; i < 3; ++i) NewGraph();
   PageCreateChildObject(page_, PAGE_KIND_TEXT);
   ASSERT_EQ(PageSaveToBytes(page_, &big, 0), PAGE_OK);
+  // Texts where `small` has graphs and graphs where it has texts: a value
+  // read over one of the other type, a text over a number and back.
+  std::string mixed;
+  PAGEHANDLE m = PageCreatePage();
+  for (int i = 0; i < 3; ++i) {
+    PAGEHANDLE t = PageCreateChildObject(m, PAGE_KIND_TEXT);
+    PageSetObjectAttribute(t, 1280, P(i ? "a text long enough to be kept out of the string" : "x"));
+    PageSetObjectAttribute(t, 22, P("named"));
+    PageSetPageAttribute(m, 277, (1 << 16) | 1);
+  }
+  ASSERT_EQ(PageSaveToBytes(m, &mixed, 0), PAGE_OK);
+  PageDestroyPage(m);
   PAGEHANDLE other = PageCreatePage();
   // Each load into `other`, whatever it held, gives what a load into a new page gives.
-  const std::string* steps[] = {&small, &small, &big, &small, &big, &big};
+  const std::string* steps[] = {&small, &small, &big, &small, &big, &big, &mixed, &small, &mixed, &big};
   for (const std::string* bytes : steps) {
     PAGEHANDLE fresh = PageCreatePage();
     ASSERT_EQ(PageLoadFromBytes(fresh, bytes->data(), bytes->size()), PAGE_OK);
