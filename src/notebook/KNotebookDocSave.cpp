@@ -209,6 +209,9 @@ std::string KNotebookDoc::BackupPath() const {
 }
 
 void KNotebookDoc::CreateBackupStorage() {
+  // The setting as it is now: backups switched on before the notebook was
+  // opened keep the notebook as opened for the first save's backup file.
+  if (CWinApp* app = AfxGetApp()) m_bBackupFiles = app->GetProfileInt("Backup Files", "Save", 0) != 0;
   if (!m_bBackupFiles || !m_lpRootStg) return;
   IStorage* backup = nullptr;
   if (FAILED(StgCreateDocfile(nullptr, kNewFileMode | STGM_DELETEONRELEASE, 0, &backup))) return;

@@ -342,22 +342,31 @@ TEST_F(LifecycleTest, FailedSaveAsKeepsTheDocumentOnItsFile) {
   ASSERT_TRUE(doc.OnFileSave());  // the loaded storage is still the document's
 }
 
+// With backups switched on in the settings, each Save's backup file holds
+// the notebook as it was before that save; the first one the notebook as
+// opened.
 TEST_F(LifecycleTest, BackupFileHoldsTheNotebookAsBeforeTheLastSave) {
+  CWinApp app("Vennora");
+  app.WriteProfileInt("Backup Files", "Save", 1);
   const std::string path = Path("backed.KNB");
   fs::remove(Path("backed.BAK"));
   MakeNotebook(path);
   KNotebookDoc doc;
-  doc.m_bBackupFiles = TRUE;
   ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
   doc.SetPathName(path.c_str(), FALSE);
+  auto backedUp = [&](const char* section) {
+    KNotebookDoc backup;
+    EXPECT_TRUE(backup.OnOpenDocument(Path("backed.BAK").c_str()));
+    return backup.FindEntry(section) != nullptr;
+  };
   doc.NewSection("After first");
   ASSERT_TRUE(doc.OnFileSave());
+  EXPECT_FALSE(backedUp("After first"));  // the notebook as opened
   doc.NewSection("After second");
   ASSERT_TRUE(doc.OnFileSave());
-  KNotebookDoc backup;
-  ASSERT_TRUE(backup.OnOpenDocument(Path("backed.BAK").c_str()));
-  EXPECT_TRUE(backup.FindEntry("After first"));
-  EXPECT_FALSE(backup.FindEntry("After second"));
+  EXPECT_TRUE(backedUp("After first"));
+  EXPECT_FALSE(backedUp("After second"));
+  app.WriteProfileInt("Backup Files", "Save", 0);
 }
 
 }  // namespace
