@@ -374,3 +374,13 @@ TEST_F(FrameTest, HelpGoesToTheGalleryTheTopicOrTheFrame) {
   }
   MainFrameHooks() = KMainFrameHooks();
 }
+
+// The Macro bar, shown while a macro runs with its window hidden, holds what
+// runs it: Start, Pause and Stop.
+TEST_F(FrameTest, MacroBarStartsPausesAndStops) {
+  KToolBar* bar = frame()->m_pMacroBar;
+  ASSERT_TRUE(bar && bar->m_hWnd);
+  std::vector<UINT> ids;
+  for (int i = 0; i < bar->GetCount(); ++i) ids.push_back(bar->GetItemID(i));
+  EXPECT_EQ(ids, (std::vector<UINT>{32946, 32947, 32948}));
+}
