@@ -3,9 +3,12 @@
 // tells its target about mouse steps.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engines/page/page_draw.h"
 #include "engines/page/page_draw_internal.h"
@@ -209,9 +212,273 @@ void PlaceCaret(HWND hwnd, PAGEHANDLE page, const PageState& st) {
   SetCaretPos(a.x, a.y);
 }
 
+// --- the selection: handles, moving and resizing ---------------------------------
+
+// Handles are squares of this many window pixels, whatever the zoom; a
+// press within half a side (and a pixel) of a handle's centre takes it.
+constexpr int kHandlePixels = 7;
+// A press becomes a drag once the pointer has gone this many pixels.
+constexpr int kDragPixels = 3;
+
+// Kinds that stand on the page for themselves. Plots, axes and tuples are
+// placed by their graph and go where it goes.
+bool FreeStanding(int kind) {
+  switch (kind) {
+    case PAGE_KIND_GRAPH:
+    case PAGE_KIND_TEXT:
+    case PAGE_KIND_LINE:
+    case PAGE_KIND_SYMBOL:
+    case PAGE_KIND_SOLID:
+    case PAGE_KIND_OLE:
+    case PAGE_KIND_GROUP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool LineEnds(const Object& o, POINT* a, POINT* b) {
+  if (o.kind != PAGE_KIND_LINE) return false;
+  const Value* s = FindValue(o, 1547);
+  const Value* e = FindValue(o, 1548);
+  if (!s || !e) return false;
+  *a = POINT{s->r.left, s->r.top};
+  *b = POINT{e->r.left, e->r.top};
+  return true;
+}
+
+RECT Normalised(const RECT& r) {
+  return RECT{std::min(r.left, r.right), std::max(r.top, r.bottom), std::max(r.left, r.right),
+              std::min(r.top, r.bottom)};
+}
+
+// How a drag places an object: a line by its ends, start as (left, top)
+// and end as (right, bottom); anything else by its bounds (top above
+// bottom), a group's the bounds of its members. False: nothing to place.
+bool PlaceFrame(const Object& o, RECT* out) {
+  POINT a{}, b{};
+  if (LineEnds(o, &a, &b)) {
+    *out = RECT{a.x, a.y, b.x, b.y};
+    return true;
+  }
+  if (o.kind == PAGE_KIND_GROUP) {
+    bool any = false;
+    for (PAGEHANDLE c : o.children) {
+      Object* k = Get(c);
+      RECT r{};
+      if (!k || !FreeStanding(k->kind) || !PlaceFrame(*k, &r)) continue;
+      r = Normalised(r);
+      *out = any ? RECT{std::min(out->left, r.left), std::max(out->top, r.top), std::max(out->right, r.right),
+                        std::min(out->bottom, r.bottom)}
+                 : r;
+      any = true;
+    }
+    return any;
+  }
+  const Value* v = FindValue(o, 11);
+  if (!v || (v->r.left == v->r.right && v->r.top == v->r.bottom)) return false;
+  *out = Normalised(v->r);
+  return true;
+}
+
+// A page object the select tool can move: one of the page's own, of a
+// kind that stands for itself, with somewhere to be.
+Object* Movable(PAGEHANDLE page, PAGEHANDLE h) {
+  Object* o = Get(h);
+  RECT r{};
+  return o && o->parent == page && FreeStanding(o->kind) && PlaceFrame(*o, &r) ? o : nullptr;
+}
+
+std::vector<Object*> MovableSelection(PAGEHANDLE page) {
+  std::vector<Object*> out;
+  for (PAGEHANDLE h : SelectedTops(page))
+    if (Object* o = Movable(page, h)) out.push_back(o);
+  return out;
+}
+
+// The handles of a frame in page coordinates: a line's two ends, else the
+// corners and edge middles clockwise from the top left.
+int HandlesOf(const Object& o, const RECT& f, POINT at[8]) {
+  if (o.kind == PAGE_KIND_LINE) {
+    at[0] = POINT{f.left, f.top};
+    at[1] = POINT{f.right, f.bottom};
+    return 2;
+  }
+  LONG mx = f.left + (f.right - f.left) / 2, my = f.bottom + (f.top - f.bottom) / 2;
+  const POINT all[8] = {{f.left, f.top},     {mx, f.top},         {f.right, f.top}, {f.right, my},
+                        {f.right, f.bottom}, {mx, f.bottom}, {f.left, f.bottom},  {f.left, my}};
+  std::copy(all, all + 8, at);
+  return 8;
+}
+
+// A press of the select tool on something it can place, until the button
+// goes up. The window's own, kept beside the page's state.
+struct Drag {
+  PAGEHANDLE object = 0;  // the object pressed
+  int handle = -1;        // its handle being dragged; -1 moves the selection
+  bool dragging = false;  // the pointer has gone far enough to drag
+  bool narrow = false;    // a click without a drag leaves only the object selected
+  POINT fromPixel{};      // the press, window pixels
+  POINT from{}, to{};     // the press and the pointer now, page coordinates
+};
+
+std::map<HWND, Drag>& Drags() {
+  static auto* drags = new std::map<HWND, Drag>;
+  return *drags;
+}
+
+Drag* DragOf(HWND hwnd) {
+  auto it = Drags().find(hwnd);
+  return it == Drags().end() ? nullptr : &it->second;
+}
+
+// Where the drag puts an object whose frame is `f`: moved by the pointer's
+// way, or, for the object whose handle it holds, the sides of the handle
+// (a line: that end) moved. False when that leaves no area.
+bool DraggedFrame(const Object& o, const RECT& f, const Drag& d, RECT* out) {
+  LONG dx = d.to.x - d.from.x, dy = d.to.y - d.from.y;
+  RECT r = f;
+  if (d.handle < 0 || o.handle != d.object || o.kind == PAGE_KIND_TEXT) {
+    // A text's size is its font's: pulling a handle moves it.
+    r = RECT{f.left + dx, f.top + dy, f.right + dx, f.bottom + dy};
+  } else if (o.kind == PAGE_KIND_LINE) {
+    if (d.handle == 0) r.left += dx, r.top += dy;
+    else r.right += dx, r.bottom += dy;
+    if (r.left == r.right && r.top == r.bottom) return false;
+  } else {
+    // Handles clockwise from the top left: 0 to 2 take the top, 2 to 4 the
+    // right side, 4 to 6 the bottom, 6, 7 and 0 the left side.
+    int h = d.handle;
+    if (h <= 2) r.top += dy;
+    if (h >= 2 && h <= 4) r.right += dx;
+    if (h >= 4 && h <= 6) r.bottom += dy;
+    if (h == 0 || h >= 6) r.left += dx;
+    r = Normalised(r);
+    if (r.left == r.right || r.top == r.bottom) return false;
+  }
+  *out = r;
+  return true;
+}
+
+// A coordinate carried from the span a0..a1 to b0..b1; an empty span moves.
+LONG Carry(LONG v, LONG a0, LONG a1, LONG b0, LONG b1) {
+  if (a0 == a1) return v + (b0 - a0);
+  return b0 + static_cast<LONG>(std::llround(static_cast<double>(v - a0) * (b1 - b0) / (a1 - a0)));
+}
+
+// Carries an object and what it holds that is placed on the page (a
+// group's members, a graph's own texts and lines) from the frame `from`
+// to `to`, through the public setters so that the page counts as changed.
+void Place(Object& o, const RECT& from, const RECT& to) {
+  auto carry = [&](LONG x, LONG y) {
+    return POINT{Carry(x, from.left, from.right, to.left, to.right), Carry(y, from.top, from.bottom, to.top, to.bottom)};
+  };
+  POINT a{}, b{};
+  if (LineEnds(o, &a, &b)) {
+    a = carry(a.x, a.y);
+    b = carry(b.x, b.y);
+    LONG s[2] = {a.x, a.y}, e[2] = {b.x, b.y};
+    PageSetObjectAttribute(o.handle, 1547, reinterpret_cast<PAGEVALUE>(s));
+    PageSetObjectAttribute(o.handle, 1548, reinterpret_cast<PAGEVALUE>(e));
+  } else if (const Value* v = o.kind == PAGE_KIND_GROUP ? nullptr : FindValue(o, 11)) {
+    RECT r = v->r;
+    POINT tl = carry(r.left, r.top), br = carry(r.right, r.bottom);
+    RECT placed = Normalised(RECT{tl.x, tl.y, br.x, br.y});
+    PageSetObjectAttribute(o.handle, 11, reinterpret_cast<PAGEVALUE>(&placed));
+  }
+  if (o.kind != PAGE_KIND_GROUP && o.kind != PAGE_KIND_GRAPH) return;
+  std::vector<PAGEHANDLE> kids(o.children.begin(), o.children.end());
+  for (PAGEHANDLE c : kids)
+    if (Object* k = Get(c); k && FreeStanding(k->kind)) Place(*k, from, to);
+}
+
+// The objects a drag places, each with its frame now and where it goes.
+struct Placement {
+  Object* object;
+  RECT from, to;
+};
+
+std::vector<Placement> PlacementsOf(PAGEHANDLE page, const Drag& d) {
+  std::vector<Placement> out;
+  std::vector<Object*> objects;
+  if (d.handle < 0) objects = MovableSelection(page);
+  else if (Object* o = Movable(page, d.object)) objects.push_back(o);
+  for (Object* o : objects) {
+    Placement p{o, {}, {}};
+    if (PlaceFrame(*o, &p.from) && DraggedFrame(*o, p.from, d, &p.to)) out.push_back(p);
+  }
+  return out;
+}
+
+// Over the page in the window: the handles of the selected objects, or
+// while a drag goes on, dotted outlines where it puts them.
+void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
+  const Drag* d = DragOf(hwnd);
+  if (d && d->dragging) {
+    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (const Placement& p : PlacementsOf(page, *d)) {
+      POINT a = ClientPixel(hwnd, page, st, p.to.left, p.to.top);
+      POINT b = ClientPixel(hwnd, page, st, p.to.right, p.to.bottom);
+      MoveToEx(dc, a.x, a.y, nullptr);
+      if (p.object->kind == PAGE_KIND_LINE) {
+        LineTo(dc, b.x, b.y);
+        continue;
+      }
+      LineTo(dc, b.x, a.y);
+      LineTo(dc, b.x, b.y);
+      LineTo(dc, a.x, b.y);
+      LineTo(dc, a.x, a.y);
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    return;
+  }
+  HBRUSH edge = CreateSolidBrush(RGB(255, 255, 255));
+  HBRUSH fill = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+  for (Object* o : MovableSelection(page)) {
+    if (o->handle == st.typing) continue;  // the caret shows where it is
+    RECT f{};
+    POINT at[8];
+    PlaceFrame(*o, &f);
+    int n = HandlesOf(*o, f, at);
+    for (int i = 0; i < n; ++i) {
+      POINT c = ClientPixel(hwnd, page, st, at[i].x, at[i].y);
+      int half = kHandlePixels / 2;
+      RECT outer{c.x - half - 1, c.y - half - 1, c.x + half + 2, c.y + half + 2};
+      RECT inner{c.x - half, c.y - half, c.x + half + 1, c.y + half + 1};
+      FillRect(dc, &outer, edge);
+      FillRect(dc, &inner, fill);
+    }
+  }
+  DeleteObject(fill);
+  DeleteObject(edge);
+}
+
+// The selected object whose handle lies under a window pixel (the topmost
+// first) and which handle, or 0.
+PAGEHANDLE HandleAt(HWND hwnd, PAGEHANDLE page, const PageState& st, POINT pixel, int* which) {
+  std::vector<Object*> selection = MovableSelection(page);
+  for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
+    RECT f{};
+    POINT at[8];
+    PlaceFrame(**it, &f);
+    int n = HandlesOf(**it, f, at);
+    for (int i = 0; i < n; ++i) {
+      POINT c = ClientPixel(hwnd, page, st, at[i].x, at[i].y);
+      if (std::abs(pixel.x - c.x) <= kHandlePixels / 2 + 1 && std::abs(pixel.y - c.y) <= kHandlePixels / 2 + 1) {
+        *which = i;
+        return (*it)->handle;
+      }
+    }
+  }
+  return 0;
+}
+
 // Draws the page into a context of the window, the paper's corner at the
-// scroll position, and the crosshairs when they are on.
-void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc) {
+// scroll position, and the crosshairs when they are on; on the screen, the
+// selection over it too.
+void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc, bool onScreen) {
   double ppi = PixelsPerInch(hwnd, page, st);
   RECT client{};
   GetClientRect(hwnd, &client);
@@ -229,6 +496,7 @@ void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc) {
   SetViewportOrgEx(dc, -st.scroll.x, -st.scroll.y, nullptr);
   PageDrawToDC(st.document, page, hwnd, dc, dc, 0, 0, 0, 0);
   RestoreDC(dc, saved);
+  if (onScreen) DrawSelection(hwnd, page, st, dc);
   // The zoom or scroll may have moved the text being typed.
   if (st.typing) PlaceCaret(hwnd, page, st);
   if (st.crosshairs) {
@@ -434,6 +702,87 @@ void EndTurn(HWND hwnd, PAGEHANDLE page, PageState& st) {
   Notify(page, PAGE_NOTIFY_DRAG_END, g, 0, nullptr);
 }
 
+// A press of the select tool that may become a drag: the window takes the
+// pointer, and the keys for Esc.
+void BeginDrag(HWND hwnd, const PageState& st, PAGEHANDLE object, int handle, bool narrow, POINT pt) {
+  Drags()[hwnd] = Drag{object, handle, false, narrow, st.crossPixel, pt, pt};
+  SetFocus(hwnd);
+  SetCapture(hwnd);
+}
+
+// The press ends. Applied, a drag places its objects between the drag
+// notifications (the target saves its undo step on hearing of the
+// first), and a click on one object of a selection leaves it alone
+// selected; cancelled (Esc, the pointer taken away), nothing changes.
+void EndDrag(HWND hwnd, PAGEHANDLE page, PageState& st, bool apply, PAGEVALUE where) {
+  auto it = Drags().find(hwnd);
+  if (it == Drags().end()) return;
+  Drag d = it->second;
+  Drags().erase(it);  // before the capture goes, which would cancel it
+  if (GetCapture() == hwnd) ReleaseCapture();
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (!apply) return;
+  if (!d.dragging) {
+    if (d.narrow && Get(d.object))
+      for (PAGEHANDLE h : PageObjects(page))
+        if (Object* o = Get(h)) o->selected = h == d.object;
+    return;
+  }
+  struct Step {
+    PAGEHANDLE object;
+    RECT from, to;
+  };
+  std::vector<Step> steps;
+  for (const Placement& p : PlacementsOf(page, d))
+    if (std::memcmp(&p.from, &p.to, sizeof(RECT)) != 0) steps.push_back(Step{p.object->handle, p.from, p.to});
+  if (steps.empty()) return;
+  Notify(page, PAGE_NOTIFY_DRAG_BEGIN, d.object, where, nullptr);
+  for (const Step& s : steps) {
+    Object* o = Get(s.object);  // the target may have changed the page
+    if (!o) continue;
+    if (o->kind == PAGE_KIND_LINE) {
+      // Its own ends go where they were dragged, a line straight up or across too.
+      LONG a[2] = {s.to.left, s.to.top}, b[2] = {s.to.right, s.to.bottom};
+      PageSetObjectAttribute(s.object, 1547, reinterpret_cast<PAGEVALUE>(a));
+      PageSetObjectAttribute(s.object, 1548, reinterpret_cast<PAGEVALUE>(b));
+    } else {
+      Place(*o, s.from, s.to);
+    }
+  }
+  st.modified = 1;
+  Notify(page, PAGE_NOTIFY_DRAG_END, d.object, where, nullptr);
+}
+
+// A press of the select tool that is no drag: a handle of the selection
+// takes that object's size; Shift adds the object under the pointer to
+// the selection or takes it out; a press on a selected object keeps the
+// selection for a drag; else the object alone is selected. What ends
+// selected and can be moved may be dragged.
+void SelectPress(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM keys, POINT pt, PAGEVALUE where) {
+  int which = -1;
+  PAGEHANDLE owner = keys & MK_SHIFT ? 0 : HandleAt(hwnd, page, st, st.crossPixel, &which);
+  if (owner) {
+    BeginDrag(hwnd, st, owner, which, false, pt);
+    Notify(page, PAGE_NOTIFY_CLICK_SELECT, owner, where, nullptr);
+    return;
+  }
+  PAGEHANDLE hit = PageHitTest(page, pt.x, pt.y);
+  Object* o = Get(hit);
+  bool narrow = false;
+  if (keys & MK_SHIFT) {
+    if (o) o->selected = !o->selected;
+  } else if (o && o->selected) {
+    narrow = true;
+  } else {
+    for (PAGEHANDLE h : PageObjects(page))
+      if (Object* other = Get(h)) other->selected = false;
+    if (o) o->selected = true;
+  }
+  if (o && o->selected && Movable(page, hit)) BeginDrag(hwnd, st, hit, -1, narrow, pt);
+  Notify(page, PAGE_NOTIFY_CLICK_SELECT, hit, where, nullptr);
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 // The mouse: the target hears of each step first and may take it over
 // (answer 1); otherwise a press selects what lies under the pointer.
 LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, LPARAM lParam) {
@@ -448,10 +797,20 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
         TurnTo(hwnd, st, st.crossPixel);
         return 0;
       }
+      if (Drag* d = DragOf(hwnd)) {
+        d->to = pt;
+        d->dragging = d->dragging || std::abs(st.crossPixel.x - d->fromPixel.x) > kDragPixels ||
+                      std::abs(st.crossPixel.y - d->fromPixel.y) > kDragPixels;
+        if (d->dragging) {
+          InvalidateRect(hwnd, nullptr, FALSE);
+          return 0;
+        }
+      }
       Notify(page, PAGE_NOTIFY_POINTER_MOVED, 0, where, &answer);
       if (st.crosshairs) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_LBUTTONDOWN: {
+      EndDrag(hwnd, page, st, false, where);  // its button-up never came
       if (st.typing) {
         // A click in the text goes on typing; elsewhere it ends the text.
         // The target is not told: its undo step stays the one taken when
@@ -486,12 +845,7 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
           SetCapture(hwnd);
           return 0;
         }
-      PAGEHANDLE hit = PageHitTest(page, pt.x, pt.y);
-      for (PAGEHANDLE h : PageObjects(page))
-        if (Object* o = Get(h)) o->selected = false;
-      if (Object* o = Get(hit)) o->selected = true;
-      Notify(page, PAGE_NOTIFY_CLICK_SELECT, hit, where, nullptr);
-      InvalidateRect(hwnd, nullptr, FALSE);
+      SelectPress(hwnd, page, st, keys, pt, where);
       return 0;
     }
     case WM_LBUTTONUP:
@@ -499,6 +853,12 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
         TurnTo(hwnd, st, st.crossPixel);
         EndTurn(hwnd, page, st);
         return 0;
+      }
+      if (Drag* d = DragOf(hwnd)) {
+        d->to = pt;
+        bool dragged = d->dragging;
+        EndDrag(hwnd, page, st, true, where);
+        if (dragged) return 0;
       }
       Notify(page, PAGE_NOTIFY_BUTTON_UP, 0, where, nullptr);
       if (st.drawing) {
@@ -576,7 +936,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       LONG zoom = st->zoom;
       POINT scroll = st->scroll;
       st->zoom = -10, st->scroll = POINT{};
-      DrawWindow(hwnd, page, *st, dc);
+      DrawWindow(hwnd, page, *st, dc, own);
       st->zoom = zoom, st->scroll = scroll;
       if (own) ReleaseDC(hwnd, dc);
       return PAGE_OK;
@@ -589,7 +949,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(hwnd, &ps);
-      if (dc && !st->redrawSuspended) DrawWindow(hwnd, page, *st, dc);
+      if (dc && !st->redrawSuspended) DrawWindow(hwnd, page, *st, dc, true);
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -609,6 +969,10 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Keys the window does not use go to the window it sits in, whose
       // view keys (zoom, scrolling) work while the page has the focus;
       // releases always go, so that the view never keeps a key held.
+      if (msg == WM_KEYDOWN && wParam == VK_ESCAPE && DragOf(hwnd)) {
+        EndDrag(hwnd, page, *st, false, 0);
+        return 0;
+      }
       if (!st->typing || msg == WM_KEYUP) {
         HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
         return parent ? SendMessageA(parent, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -622,6 +986,8 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED:
       // Another window took the pointer: the view stays as turned so far.
       if (st->turning && reinterpret_cast<HWND>(lParam) != hwnd) EndTurn(hwnd, page, *st);
+      // A drag taken away places nothing.
+      if (reinterpret_cast<HWND>(lParam) != hwnd) EndDrag(hwnd, page, *st, false, 0);
       return 0;
     case PM_SETZOOM: {
       LONG z = static_cast<LONG>(static_cast<short>(wParam & 0xFFFF));
@@ -749,6 +1115,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return g ? PageGetObjectAttribute(g, w, lParam) : 0;
     }
     case WM_DESTROY:
+      Drags().erase(hwnd);
       st->window = nullptr;
       RemovePropA(hwnd, kPageProp);
       return 0;

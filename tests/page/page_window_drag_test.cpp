@@ -1,0 +1,234 @@
+// Moving and resizing page objects with the select tool's drags, and the
+// selection handles the window draws over the page.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engines/page/page.h"
+#include "platform/core/winuser.h"
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+std::vector<std::pair<int, PAGEHANDLE>> g_heard;
+LRESULT Heard(HWND, HWND, int code, PAGEHANDLE object, PAGEVALUE) {
+  if (code == PAGE_NOTIFY_DRAG_BEGIN || code == PAGE_NOTIFY_DRAG_END) g_heard.emplace_back(code, object);
+  return 0;
+}
+
+std::vector<PAGEHANDLE> g_selected;
+LONG CollectSelected(PAGEHANDLE object, LONG, PAGEVALUE) {
+  g_selected.push_back(object);
+  return 0;
+}
+
+PAGEVALUE P(const void* p) { return reinterpret_cast<PAGEVALUE>(p); }
+
+// A 6 x 5 inch paper centred on the origin at 96 pixels to the inch: page
+// (x, y) is window pixel ((x + 3000) * 0.096, (2500 - y) * 0.096), so 12
+// pixels are 125 thousandths of an inch.
+class PageDragTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    before_ = PageObjectCount();
+    window_ = PageCreateWindow(nullptr, "Graph Page 1", 0, 0, 600, 500, nullptr, 0x10000000);
+    ASSERT_NE(window_, nullptr);
+    page_ = static_cast<PAGEHANDLE>(SendMessageA(window_, PM_GETPAGE, 0, 0));
+    RECT paper{-3000, 2500, 3000, -2500};
+    PageSetPageAttribute(page_, 11, P(&paper));
+    SendMessageA(window_, PM_SETZOOM, 10, 0);
+    PageNotifyTarget target{window_, 17, &Heard, 0};
+    SendMessageA(window_, PM_SETNOTIFY, 0, reinterpret_cast<LPARAM>(&target));
+    g_heard.clear();
+  }
+  void TearDown() override {
+    PageDestroyWindow(window_);
+    EXPECT_EQ(PageObjectCount(), before_);
+  }
+
+  PAGEHANDLE Box(RECT r) {
+    PAGEHANDLE h = PageCreateChildObject(page_, PAGE_KIND_SOLID);
+    PageSetObjectAttribute(h, 11, P(&r));
+    return h;
+  }
+  PAGEHANDLE Line(LONG x0, LONG y0, LONG x1, LONG y1) {
+    PAGEHANDLE h = PageCreateChildObject(page_, PAGE_KIND_LINE);
+    LONG a[2] = {x0, y0}, b[2] = {x1, y1};
+    PageSetObjectAttribute(h, 1547, P(a));
+    PageSetObjectAttribute(h, 1548, P(b));
+    return h;
+  }
+  static RECT RectOf(PAGEHANDLE h) {
+    RECT r{};
+    PageGetObjectAttribute(h, 11, P(&r));
+    return r;
+  }
+  static RECT EndsOf(PAGEHANDLE h) {
+    LONG a[2] = {}, b[2] = {};
+    PageGetObjectAttribute(h, 1547, P(a));
+    PageGetObjectAttribute(h, 1548, P(b));
+    return RECT{a[0], a[1], b[0], b[1]};
+  }
+  static RECT Shape(PAGEHANDLE h) { return PageGetObjectKind(h) == PAGE_KIND_LINE ? EndsOf(h) : RectOf(h); }
+
+  void Press(int x, int y, WPARAM keys = 0) { SendMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(x, y)); }
+  void MoveTo(int x, int y) { SendMessageA(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y)); }
+  void Release(int x, int y) { SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
+  void Click(int x, int y, WPARAM keys = 0) {
+    Press(x, y, keys);
+    Release(x, y);
+  }
+  void Drag(int x0, int y0, int x1, int y1) {
+    Press(x0, y0);
+    MoveTo((x0 + x1) / 2, (y0 + y1) / 2);
+    MoveTo(x1, y1);
+    Release(x1, y1);
+  }
+  std::vector<PAGEHANDLE> Selection() {
+    g_selected.clear();
+    PageSetPageAttribute(page_, 279, reinterpret_cast<PAGEVALUE>(&CollectSelected));
+    return g_selected;
+  }
+
+  HWND window_ = nullptr;
+  PAGEHANDLE page_ = 0;
+  size_t before_ = 0;
+};
+
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+std::string Show(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// The body moves the object; a corner handle moves two sides, an edge
+// handle one, a line's end handle that end; a text's handle moves it (its
+// size is its font's). Each applied drag is one drag the target hears of.
+TEST_F(PageDragTest, DragsMoveAndResize) {
+  struct Case {
+    const char* what;
+    int kind;
+    RECT shape;          // a box or text's rectangle, a line's ends
+    int cx, cy;          // a click that selects it
+    int x0, y0, x1, y1;  // the drag, window pixels
+    RECT expected;
+  } cases[] = {
+      {"box body", PAGE_KIND_SOLID, {-1000, 1000, 0, 0}, 240, 192, 240, 192, 264, 204, {-750, 875, 250, -125}},
+      {"box corner", PAGE_KIND_SOLID, {-1000, 1000, 0, 0}, 240, 192, 288, 240, 312, 264, {-1000, 1000, 250, -250}},
+      {"box edge", PAGE_KIND_SOLID, {-1000, 1000, 0, 0}, 240, 192, 288, 192, 312, 180, {-1000, 1000, 250, 0}},
+      {"box pulled over", PAGE_KIND_SOLID, {-1000, 1000, 0, 0}, 240, 192, 192, 144, 312, 264, {0, 0, 250, -250}},
+      {"line body", PAGE_KIND_LINE, {500, 1000, 1500, 0}, 384, 192, 384, 192, 372, 216, {375, 750, 1375, -250}},
+      {"line end", PAGE_KIND_LINE, {500, 1000, 1500, 0}, 384, 192, 432, 240, 456, 216, {500, 1000, 1750, 250}},
+      {"text handle", PAGE_KIND_TEXT, {-2500, -500, -1500, -750}, 96, 300, 48, 288, 72, 300, {-2250, -625, -1250, -875}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PAGEHANDLE h = c.kind == PAGE_KIND_LINE ? Line(c.shape.left, c.shape.top, c.shape.right, c.shape.bottom)
+                                            : PageCreateChildObject(page_, c.kind);
+    if (c.kind != PAGE_KIND_LINE) PageSetObjectAttribute(h, 11, P(&c.shape));
+    if (c.kind == PAGE_KIND_TEXT) PageSetObjectAttribute(h, 1280, P("Hi"));
+    Click(c.cx, c.cy);
+    ASSERT_EQ(Selection(), std::vector<PAGEHANDLE>{h});
+    PageSetPageAttribute(page_, 304, 0);
+    g_heard.clear();
+    Drag(c.x0, c.y0, c.x1, c.y1);
+    EXPECT_TRUE(Same(Shape(h), c.expected)) << Show(Shape(h));
+    using Heard = std::vector<std::pair<int, PAGEHANDLE>>;
+    EXPECT_EQ(g_heard, (Heard{{PAGE_NOTIFY_DRAG_BEGIN, h}, {PAGE_NOTIFY_DRAG_END, h}}));
+    EXPECT_NE(PageGetPageAttribute(page_, 304, 0), 0) << "the page counts as changed";
+    EXPECT_EQ(GetCapture(), nullptr);
+    PageDeleteObject(h);
+  }
+}
+
+// Esc, losing the pointer and a press that hardly moves place nothing and
+// tell the target nothing.
+TEST_F(PageDragTest, CancelledDragsAndClicksChangeNothing) {
+  RECT r{-1000, 1000, 0, 0};
+  PAGEHANDLE box = Box(r);
+  Click(240, 192);
+  g_heard.clear();
+  Press(240, 192);
+  MoveTo(300, 250);
+  SendMessageA(window_, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+  Release(300, 250);
+  Press(240, 192);
+  MoveTo(300, 250);
+  SendMessageA(window_, WM_CAPTURECHANGED, 0, 0);
+  Release(300, 250);
+  Press(240, 192);
+  MoveTo(242, 194);
+  Release(242, 194);
+  EXPECT_TRUE(Same(RectOf(box), r)) << Show(RectOf(box));
+  EXPECT_TRUE(g_heard.empty());
+  EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{box});
+}
+
+// Shift+click adds to the selection and takes out of it; a drag moves all
+// of it, and a click on one of it leaves that one alone selected.
+TEST_F(PageDragTest, ShiftClickExtendsTheSelectionThatMovesTogether) {
+  PAGEHANDLE a = Box(RECT{-1000, 1000, 0, 0});
+  PAGEHANDLE b = Box(RECT{1000, 1000, 2000, 0});
+  Click(240, 192);
+  Click(432, 192, MK_SHIFT);
+  EXPECT_EQ(Selection(), (std::vector<PAGEHANDLE>{a, b}));
+  Drag(240, 192, 252, 168);
+  EXPECT_TRUE(Same(RectOf(a), RECT{-875, 1250, 125, 250})) << Show(RectOf(a));
+  EXPECT_TRUE(Same(RectOf(b), RECT{1125, 1250, 2125, 250})) << Show(RectOf(b));
+  EXPECT_EQ(g_heard.size(), 2u);
+  Click(444, 168);
+  EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{b});
+  Click(444, 168, MK_SHIFT);
+  EXPECT_TRUE(Selection().empty());
+}
+
+// A graph moves with the texts it holds that are placed by a rectangle.
+TEST_F(PageDragTest, AGraphCarriesItsTexts) {
+  PageSetPageAttribute(page_, 277, 1);
+  PAGEHANDLE graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_GRAPH));
+  RECT frame{-2000, 1500, 2000, -1500};
+  PageSetGraphAttribute(graph, 11, P(&frame));
+  PAGEHANDLE legend = PageCreateChildObject(graph, PAGE_KIND_TEXT);
+  RECT at{1000, 1000, 1500, 500};
+  PageSetObjectAttribute(legend, 11, P(&at));
+  Drag(150, 240, 174, 228);  // inside the frame, off any curve
+  EXPECT_TRUE(Same(RectOf(graph), RECT{-1750, 1625, 2250, -1375})) << Show(RectOf(graph));
+  EXPECT_TRUE(Same(RectOf(legend), RECT{1250, 1125, 1750, 625})) << Show(RectOf(legend));
+  EXPECT_EQ(g_heard.size(), 2u);
+}
+
+// The handles: squares in the selection colour at the corners and edge
+// middles, window pixels at any zoom; a line has two.
+TEST_F(PageDragTest, TheSelectionShowsHandles) {
+  Box(RECT{-1000, 1000, 0, 0});
+  Line(500, 1000, 1500, 0);
+  Click(240, 192);
+  Click(384, 192, MK_SHIFT);
+  ASSERT_EQ(Selection().size(), 2u);
+  const char* dir = std::getenv("VENNORA_TEST_TMP");
+  std::string png = std::string(dir ? dir : "/tmp") + "/drag_handles.png";
+  ASSERT_TRUE(platform::CaptureWindowPng(window_, png));
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  auto pixel = [&](int x, int y) {
+    cairo_surface_flush(s);
+    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    return *reinterpret_cast<const uint32_t*>(row + 4 * x) & 0xFFFFFF;
+  };
+  DWORD c = GetSysColor(COLOR_HIGHLIGHT);
+  uint32_t highlight = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  for (auto [x, y] : {std::pair{192, 144}, {240, 144}, {288, 192}, {288, 240}, {192, 192}, {336, 144}, {432, 240}})
+    EXPECT_EQ(pixel(x, y), highlight) << x << "," << y;
+  EXPECT_NE(pixel(240, 192), highlight) << "the box's middle";
+  EXPECT_NE(pixel(384, 192), highlight) << "the line's middle";
+  cairo_surface_destroy(s);
+}
+
+}  // namespace
