@@ -446,6 +446,12 @@ BOOL KPageClientItemView::IsSelected(const CObject* item) const {
 
 LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE object, PAGEVALUE) {
   if (code == PAGE_NOTIFY_REDRAW_BEGIN) UpdatePageRulers(this, m_hPageWindow);  // the page may have scrolled
+  // A drag (moving or resizing objects, turning a 3-D graph) is about to
+  // change the page: Undo puts it back.
+  if (code == PAGE_NOTIFY_DRAG_BEGIN) {
+    SaveUndoState("Drag/Resize Object(s)");
+    return 0;
+  }
   if (code == PAGE_NOTIFY_OBJECT_DRAWN) {
     LONG tool = m_hPageWindow ? static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_GETTOOL, 0, 0)) : 0;
     RecordDrawnObject(GetActiveRecorder(), object, tool);

@@ -94,7 +94,8 @@ class KPageClientItemView : public KPickeeView {
   BOOL IsSelected(const CObject* item) const;
 
   // The engine's notifications: deleting a curve asks whether its graph goes
-  // too (answer 1 keeps the graph).
+  // too (answer 1 keeps the graph); a drag saves an undo step before it
+  // changes the page.
   virtual LRESULT OnPageNotify(HWND owner, HWND target, int code, PAGEHANDLE object, PAGEVALUE data);
   virtual void SetOption(LONG option) { m_nOption = option; }
   virtual LONG GetOption() const { return m_nOption; }
