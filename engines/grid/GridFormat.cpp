@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "engines/grid/gridwnd.h"
@@ -79,15 +80,14 @@ std::string FormatNumber(double v, LONG notation, LONG decimals) {
     }
     default: {  // general: at most d decimals, no trailing zeros, compact exponent when long
       double a = std::fabs(v);
-      std::string s;
-      if (a != 0 && (a >= 1e11 || a < std::pow(10.0, -std::max(d, 1)))) {
-        s = Printf("%.*E", std::max(d, 1), v);
-      } else {
-        s = Printf("%.*f", d, v);
-      }
-      StripZeros(s);
-      if (s == "-0") s = "0";
-      return s;
+      std::string fixed = Printf("%.*f", d, v), exp = Printf("%.*E", std::max(d, 1), v);
+      StripZeros(fixed);
+      StripZeros(exp);
+      // A small number whose leading zeros push its digits past the decimals
+      // (1.2E-06 as 0.000001) takes the exponent form, which keeps them.
+      bool small = a < 1e-3 && std::strtod(fixed.c_str(), nullptr) != std::strtod(exp.c_str(), nullptr);
+      if (a != 0 && (a >= 1e11 || small || a < std::pow(10.0, -std::max(d, 1)))) return exp;
+      return fixed == "-0" ? "0" : fixed;
     }
   }
 }
@@ -263,6 +263,13 @@ bool ParseTime(const char*& p, int& minuteOfDay, int& msOfMinute) {
   return true;
 }
 
+// The day a time typed without a date is kept on.
+constexpr int kTimeAloneYear = 1900, kTimeAloneMonth = 1, kTimeAloneDay = 1;
+
+bool IsTimeAloneDay(const GridCell& c) {
+  return Word(c, 0) == kTimeAloneYear && Word(c, 1) == kTimeAloneMonth && Word(c, 2) == kTimeAloneDay;
+}
+
 GridCell DateCell(int year, int month, int day, int minute, int ms) {
   GridCell c{};
   SetWord(c, 0, year);
@@ -315,10 +322,45 @@ std::string GridFormatDate(const GridCell& cell, const std::string& datePicture,
   return d.empty() ? t : d;
 }
 
+namespace {
+
+void NumberFormatOf(const GridStyle* style, const GridDisplayDefaults& defaults, LONG& notation, LONG& decimals) {
+  DWORD mask = style ? GridStyleMask(*style) : 0;
+  notation = (mask & GRIDSTYLE_NOTATION) ? style->notation : defaults.notation;
+  decimals = (mask & GRIDSTYLE_DECIMALS) ? style->decimals : defaults.decimals;
+}
+
+}  // namespace
+
+std::string GridNarrowGeneralText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults,
+                                  const std::function<bool(const std::string&)>& fits) {
+  LONG notation, decimals;
+  NumberFormatOf(style, defaults, notation, decimals);
+  if ((notation & 7) != GRIDNOTE_GENERAL) return "";
+  double v;
+  if (GridCellType(cell) == GRIDCELL_LONG) {
+    LONG l;
+    std::memcpy(&l, cell.bytes, sizeof l);
+    v = l;
+  } else if (GridCellType(cell) == GRIDCELL_DOUBLE && cell.bytes[GRIDCELL_OFS_MARK] != GRIDMARK_PLUSINF &&
+             cell.bytes[GRIDCELL_OFS_MARK] != GRIDMARK_MINUSINF) {
+    v = GridCellDouble(cell);
+  } else {
+    return "";
+  }
+  if (!std::isfinite(v)) return "";
+  for (int d = decimals < 0 ? 6 : static_cast<int>(std::min<LONG>(decimals, 20)); d >= 0; --d) {
+    std::string s = Exponent(v, d, (notation & GRIDNOTE_ENGINEERING) != 0);
+    StripZeros(s);
+    if (fits(s)) return s;
+  }
+  return "";
+}
+
 std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults) {
   DWORD mask = style ? GridStyleMask(*style) : 0;
-  LONG notation = (mask & GRIDSTYLE_NOTATION) ? style->notation : defaults.notation;
-  LONG decimals = (mask & GRIDSTYLE_DECIMALS) ? style->decimals : defaults.decimals;
+  LONG notation, decimals;
+  NumberFormatOf(style, defaults, notation, decimals);
   switch (GridCellType(cell)) {
     case GRIDCELL_EMPTY:
     case GRIDCELL_EMPTYTEXT:
@@ -346,11 +388,27 @@ std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const 
       if (kind == GRIDKIND_DATE) tp.clear();
       else if (kind == GRIDKIND_TIME) dp.clear();
       else if (kind != GRIDKIND_DATETIME && minute == 0 && ms == 0) tp.clear();
+      else if (kind != GRIDKIND_DATETIME && IsTimeAloneDay(cell)) dp.clear();  // typed as a time alone
       return GridFormatDate(cell, dp, tp);
     }
     default:
       return TextOf(cell);
   }
+}
+
+std::string GridEditText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults) {
+  if (GridCellType(cell) == GRIDCELL_DOUBLE && cell.bytes[GRIDCELL_OFS_MARK] != GRIDMARK_PLUSINF &&
+      cell.bytes[GRIDCELL_OFS_MARK] != GRIDMARK_MINUSINF) {
+    double v = GridCellDouble(cell);
+    if (std::isfinite(v)) {
+      // The fewest digits that read back as the value itself.
+      std::string s;
+      for (int digits = 15; digits <= 17; ++digits)
+        if (std::strtod((s = Printf("%.*G", digits, v)).c_str(), nullptr) == v) break;
+      return s;
+    }
+  }
+  return GridDisplayText(cell, style, defaults);
 }
 
 bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::string* message) {
@@ -385,7 +443,7 @@ bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::str
       if (*p) time = ParseTime(p, minute, ms);
     } else {
       time = ParseTime(p, minute, ms);
-      if (time) year = 1900, month = 1, day = 1;
+      if (time) year = kTimeAloneYear, month = kTimeAloneMonth, day = kTimeAloneDay;
     }
     SkipBlanks(p);
     if ((date || time) && *p == 0) {

@@ -137,11 +137,16 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
       UINT align = IsNumberCell(cell) ? DT_RIGHT : DT_LEFT;
       if (align == DT_RIGHT && TextWidth(dc, s) > rc.right - rc.left) {
         // A number too wide for its cell shows its start when that still
-        // reads as the number, else "#" marks.
-        if (GridCellType(cell) == GRIDCELL_DATETIME || StartReadsAsNumber(dc, s, rc.right - rc.left))
+        // reads as the number, else its exponent form when it is shown in
+        // the general notation, else "#" marks.
+        const int room = rc.right - rc.left;
+        if (GridCellType(cell) == GRIDCELL_DATETIME || StartReadsAsNumber(dc, s, room)) {
           align = DT_LEFT;
-        else
-          s = Hashes(dc, rc.right - rc.left);
+        } else {
+          auto fits = [&](const std::string& t) { return TextWidth(dc, t) <= room; };
+          std::string narrow = GridNarrowGeneralText(cell, &style, w.display, fits);
+          s = narrow.empty() ? Hashes(dc, room) : narrow;
+        }
       }
       Text(dc, s, rc, align);
     }

@@ -278,7 +278,7 @@ LRESULT OnKeyDown(Window& w, int key) {
       GridReadCells(w.data, &cell, w.curCol, w.curRow, 1, 0);
       GridStyle style;
       GridCellStyle(w.data, w.curCol, w.curRow, &style);
-      std::string text = GridDisplayText(cell, &style, w.display);
+      std::string text = GridEditText(cell, &style, w.display);
       GridCellFreeText(cell);
       BeginEdit(w, text);
       break;

@@ -14,6 +14,7 @@
 // shows them too and the contents writer can keep them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -248,6 +249,14 @@ struct GridDisplayDefaults {
   std::string timePicture = "hh:mm:ss:ms";
 };
 std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults);
+// The text a cell's editor starts with: a number in all its digits (its
+// display may round it), anything else as displayed.
+std::string GridEditText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults);
+// A number cell of the general notation in its compact exponent form, with
+// the most decimals (at most its own) that fits() takes: for a cell too
+// narrow for the fixed form. Empty for other cells or when none fits.
+std::string GridNarrowGeneralText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults,
+                                  const std::function<bool(const std::string&)>& fits);
 // Turns a typed text into a cell for a cell of that kind (-1: no kind set):
 // numbers, "--" for missing, dates and times as the kinds take them; a cell
 // without kind takes a text that is no number as text. False with a

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
@@ -461,6 +462,11 @@ TEST(GridFormat, DisplayTextsByNotation) {
       {1.0 / 3, GRIDNOTE_GENERAL, 4, "0.3333"},
       {-0.0, GRIDNOTE_GENERAL, 4, "0"},
       {1e15, GRIDNOTE_GENERAL, 3, "1E+15"},
+      {1.2e-6, GRIDNOTE_GENERAL, 6, "1.2E-06"},  // not 0.000001
+      {0.00012345, GRIDNOTE_GENERAL, 6, "1.2345E-04"},
+      {1e-6, GRIDNOTE_GENERAL, 6, "0.000001"},
+      {0.0005, GRIDNOTE_GENERAL, 6, "0.0005"},
+      {0.0012346, GRIDNOTE_GENERAL, 6, "0.001235"},
       {2.5, GRIDNOTE_FIXED, 2, "2.50"},
       {12345.678, GRIDNOTE_EXPONENT, 2, "1.23E+04"},
       {12345.678, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 2, "12.35E+03"},
@@ -484,6 +490,15 @@ TEST(GridFormat, DisplayTextsByNotation) {
   ASSERT_TRUE(GridParseEntry("12/31/1999 11:59:30 PM", -1, &date, nullptr));
   EXPECT_EQ(GridFormatDate(date, "MMMM d, yyyy", "h:mm AM/PM"), "December 31, 1999 11:59 PM");
   EXPECT_EQ(GridFormatDate(date, "dddd", ""), "Friday");
+  // A time typed alone shows as that time, a date at midnight as the date.
+  GridDisplayDefaults minutes;
+  minutes.timePicture = "hh:mm";
+  const std::pair<const char*, const char*> typed[] = {
+      {"14:30", "14:30"}, {"2:05 PM", "14:05"}, {"6/1/2020", "6/1/20"}, {"6/1/2020 14:30", "6/1/20 14:30"}};
+  for (const auto& [text, shown] : typed) {
+    ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
+    EXPECT_EQ(GridDisplayText(date, nullptr, minutes), shown) << text;
+  }
 }
 
 TEST_F(GridWindow, StylesOfRangesAndTheirCommonStyle) {
@@ -578,6 +593,32 @@ TEST_F(GridWindow, NumbersTooWideForTheirColumnNeverShowAnotherNumber) {
   EXPECT_EQ(s.find("E+300"), std::string::npos) << s;
   EXPECT_NE(s.find("###"), std::string::npos) << s;
   EXPECT_NE(s.find("3.14"), std::string::npos) << s;
+}
+
+// In the general notation a number too wide for its column shows its
+// exponent form when that fits.
+TEST_F(GridWindow, GeneralNumbersTooWideForTheirColumnTakeTheExponentForm) {
+  GridSetColumnWidth(grid_, 9, 0, 0);
+  const double values[] = {-1.2e10, 1.2e-6, -12345678901.0};
+  GridWriteNumbers(data_, 0, 0, 3, values);
+  std::string s = PrintedText("grid-general", 0, 2);
+  const size_t first = s.find("-1.2E+10");
+  ASSERT_NE(first, std::string::npos) << s;
+  EXPECT_NE(s.find("-1.2E+10", first + 1), std::string::npos) << s;  // -12345678901 in the decimals that fit
+  EXPECT_NE(s.find("1.2E-06"), std::string::npos) << s;
+  EXPECT_EQ(s.find("###"), std::string::npos) << s;
+}
+
+// F2 and Enter leave a number as it was, however its display rounds it.
+TEST_F(GridWindow, EditingANumberKeepsAllItsDigits) {
+  const double values[] = {1.0 / 3, 1.2e-6, -1.2e10, 0.1};
+  GridWriteNumbers(data_, 0, 0, 4, values);
+  for (LONG row = 0; row < 4; ++row) {
+    GoTo(0, row);
+    Key(VK_F2);
+    Key(VK_RETURN);
+    EXPECT_EQ(GridCellDouble(Cell(0, row)), values[row]) << row;
+  }
 }
 
 TEST_F(GridWindow, PictureOfASmallGrid) {
