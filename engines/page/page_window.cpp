@@ -1041,7 +1041,13 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_CANPASTE: return ClipboardBytes().empty() ? 0 : 1;
     case PM_SAVEUNDO: return PageSaveUndoStep(page, reinterpret_cast<LPCSTR>(lParam));
     case PM_GETUNDOTEXT: return PageGetUndoText(page, reinterpret_cast<LPSTR>(lParam), w);
-    case PM_UNDO: return PageUndo(page);
+    case PM_UNDO: {
+      // The page comes back from its saved bytes: what the window shows goes.
+      EndDrag(hwnd, page, *st, false, 0);
+      LONG r = PageUndo(page);
+      if (r == PAGE_OK) InvalidateRect(hwnd, nullptr, FALSE);
+      return r;
+    }
     case PM_SUSPENDREDRAW: st->redrawSuspended = w ? 1 : 0; return 0;
     case PM_SETVERBBASE: st->verbBase = static_cast<LONG>(lParam); return 0;
     case PM_SETOPTION142E: st->option142E = static_cast<LONG>(lParam); return 0;
