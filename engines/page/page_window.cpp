@@ -1,6 +1,7 @@
 // Page windows: a window of the class "VennoraPageWindow" shows one page
-// and answers the page-window messages, paints the page at its zoom and
-// tells its target about mouse steps.
+// and answers the page-window messages, paints the page at its zoom with
+// the selection's handles over it, moves and resizes objects dragged with
+// the select tool and tells its target about mouse steps.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
