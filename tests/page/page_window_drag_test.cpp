@@ -189,6 +189,21 @@ TEST_F(PageDragTest, ShiftClickExtendsTheSelectionThatMovesTogether) {
   EXPECT_TRUE(Selection().empty());
 }
 
+// A group's handles sit on its members' bounds; pulling one scales the
+// members in them.
+TEST_F(PageDragTest, AGroupScalesItsMembers) {
+  PAGEHANDLE a = Box(RECT{-1000, 1000, 0, 0});
+  PAGEHANDLE b = Box(RECT{1000, 1000, 2000, 0});
+  Click(240, 192);
+  Click(432, 192, MK_SHIFT);
+  ASSERT_EQ(SendMessageA(window_, PM_GROUP, 0, 0), PAGE_OK);
+  Click(240, 192);
+  ASSERT_EQ(Selection().size(), 1u);
+  Drag(480, 240, 576, 288);  // the bottom right corner, (2000, 0), by (1000, -500)
+  EXPECT_TRUE(Same(RectOf(a), RECT{-1000, 1000, 333, -500})) << Show(RectOf(a));
+  EXPECT_TRUE(Same(RectOf(b), RECT{1667, 1000, 3000, -500})) << Show(RectOf(b));
+}
+
 // A graph moves with the texts it holds that are placed by a rectangle.
 TEST_F(PageDragTest, AGraphCarriesItsTexts) {
   PageSetPageAttribute(page_, 277, 1);
