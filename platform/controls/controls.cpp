@@ -1173,6 +1173,11 @@ bool ItemMessage(HWND hwnd, ListState* s, const ListCodes& k, UINT msg, WPARAM w
     s->items.clear();
     s->cur = s->anchor = -1;
     s->top = 0;
+    // A combo box emptied shows no text: nothing is chosen any more.
+    if (k.combo) {
+      s->edit.clear();
+      ShowInField(s);
+    }
     r = 0;
   } else if (msg == k.setcur) {
     bool valid = ValidIndex(s, wParam);

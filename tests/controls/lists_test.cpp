@@ -175,6 +175,27 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   EXPECT_EQ(host.Count(CBN_EDITCHANGE), 3);
 }
 
+// Emptying a combo box's list takes away the text of the item that was
+// chosen, from the field too.
+TEST(ComboBox, EmptyingTheListClearsItsText) {
+  for (DWORD style : {DWORD{CBS_DROPDOWNLIST}, DWORD{CBS_DROPDOWN}}) {
+    SCOPED_TRACE(style);
+    Host host;
+    HWND combo = host.Make("ComboBox", "", style, 10, 10, 150, 120, 1);
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Exponential Decay"));
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    ASSERT_EQ(ComboText(combo), "Exponential Decay");
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(ComboText(combo), "");
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+    if (HWND field = GetDlgItem(combo, 1001)) {
+      char text[32] = {};
+      GetWindowTextA(field, text, sizeof text);
+      EXPECT_STREQ(text, "");
+    }
+  }
+}
+
 // The dropped list shows as many items as fit, scrolled only as far as the
 // selection needs, the last one too; Return in a dialog closes the list with
 // the item chosen, pressing no button; Esc likewise closes only the list.
