@@ -263,8 +263,11 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
                                       : (c0 > 0 ? doc.paras[p0].FormatAt(c0 - 1) : doc.paras[p0].FormatAt(c0));
     if (c0 == 0 && doc.paras[p0].text.empty() && typingFormat_ < 0) fmt = doc.paras[p0].endFormat;
     made.push_back(std::move(head));
-    for (char32_t c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      char32_t c = text[i];
       ++inserted;
+      // CR LF is one line end, as a lone CR or LF is.
+      if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') c = text[++i];
       if (c == U'\n' || c == U'\r') {
         Paragraph next;
         next.format = made.back().format;
@@ -508,14 +511,7 @@ bool Editor::Paste() {
 bool Editor::PasteText() {
   const char* t = platform::GetClipboardText();
   if (!t || !*t) return false;
-  std::string_view s(t);
-  std::u32string text = FromUtf8(s);
-  std::u32string clean;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') continue;
-    clean += text[i];
-  }
-  InsertText(clean);
+  InsertText(FromUtf8(std::string_view(t)));
   return true;
 }
 

@@ -45,17 +45,10 @@ std::function<ReportEditor*(CView*)>& EditorLookup() {
   return lookup;
 }
 
-// The text of a put (an empty BSTR is the empty text). A macro ends its
-// lines with Chr(13) & Chr(10): one line end, one paragraph, as a lone
-// carriage return or line feed is.
+// The text of a put (an empty BSTR is the empty text).
 std::string NonNullText(const DispatchCall& c) {
   if (!c.value) Raise("NULL string pointer.");
-  std::string text = ValueText(c);
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  return out;
+  return ValueText(c);
 }
 
 // A clipboard format argument: a name gives its registered format, a number

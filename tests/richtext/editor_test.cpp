@@ -117,6 +117,15 @@ TEST(Editing, FindMatchesCaseAndDirection) {
   }
 }
 
+// A line end is CR LF, a lone CR or a lone LF: each makes one paragraph.
+TEST(Editing, InsertedLineEndsMakeOneParagraphEach) {
+  Editor ed;
+  ed.InsertText(U"one\r\ntwo\rthree\nfour\r\n");
+  ASSERT_EQ(ed.doc.paras.size(), 5u);
+  EXPECT_EQ(Text(ed), "one\ntwo\nthree\nfour\n");
+  EXPECT_EQ(ed.caret, ed.doc.Length());
+}
+
 TEST(Editing, ClipboardKeepsFormattingOfOurOwnCopies) {
   Editor ed;
   ed.InsertText(U"plain bold");
