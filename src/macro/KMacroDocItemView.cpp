@@ -5,6 +5,7 @@
 #include "foundation/Settings.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
+#include "macro/MacroCommands.h"
 #include "macro/MacroRun.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
@@ -237,6 +238,10 @@ void KMacroDocItemView::SaveDocumentState(KNotebookDoc* notebook, KItem* current
 
 void KMacroDocItemView::RestoreDocumentState() {
   if (!m_pSavedNotebook) return;
+  // Making the macro's own notebook active for the run hid the remembered
+  // notebook's item windows: coming back to it shows them again.
+  if (ActiveNotebook() != m_pSavedNotebook && MacroCommandsHooks().activate)
+    MacroCommandsHooks().activate(m_pSavedNotebook);
   if (KNotebookHost* host = GetNotebookHost()) host->SetActiveDocument(m_pSavedNotebook);
   if (m_pSavedCurrent) m_pSavedNotebook->SetCurrentItem(m_pSavedCurrent, TRUE);
   m_pSavedNotebook->m_pCurrentPageItem = m_pSavedPage;

@@ -20,6 +20,7 @@
 #include "macro/MacroRun.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
 #include "platform/afx/afxwin.h"
 #include "platform/gdi/gdi.h"
 #include "platform/core/uidriver.h"
@@ -331,6 +332,35 @@ TEST_F(MacroEditorTest, MacrosDialogRunsAndCreates) {
   EXPECT_TRUE(createdView->GetParentFrame()->IsWindowVisible());
   EXPECT_EQ(GetFocus(), createdView->Control().GetSafeHwnd());
   MacroUiHooks() = MacroUi{};
+}
+
+// A run from the Macros dialog makes the macro's notebook active (which
+// hides the other notebook's windows); the notebook the user worked in is
+// brought back the full way, its windows with it, not only named active.
+TEST_F(MacroEditorTest, RunFromAnotherNotebookBringsThatNotebookBack) {
+  struct Host : KNotebookHost {
+    KNotebookDoc* GetActiveDocument() override { return active; }
+    void SetActiveDocument(KNotebookDoc* doc) override { active = doc; }
+    KNotebookDoc* active = nullptr;
+  } host;
+  KNotebookDoc working;
+  working.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(working.OnNewDocument());
+  AddMacro("Elsewhere", "  Answer = 3\r\n");
+  std::vector<KNotebookDoc*> activated;
+  MacroCommandsHooks().activate = [&](KNotebookDoc* doc) {
+    activated.push_back(doc);
+    host.active = doc;
+  };
+  SetNotebookHost(&host);
+  host.active = &working;
+  EXPECT_TRUE(RunMacroInWindow(doc_->FindEntry("Elsewhere"), doc_));
+  SetNotebookHost(nullptr);
+  MacroCommandsHooks() = MacroCommandHooks{};
+  EXPECT_EQ(app_object_->answer, 3);
+  EXPECT_EQ(activated, (std::vector<KNotebookDoc*>{doc_, &working}));
+  EXPECT_EQ(host.active, &working);
+  working.CloseItems(FALSE, TRUE, TRUE);
 }
 
 }  // namespace
