@@ -2,6 +2,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "application/AppPaths.h"
 #include "application/HelpRouting.h"
 #include "application/KNotebookApp.h"
 #include "application/KRQVNotebookApp.h"
@@ -83,10 +84,16 @@ class KAutoNotebooks : public Object {
     int addToRecent = app->m_bAddToRecentFiles;
     if (visible != 1) app->m_bAddToRecentFiles = 0;
     KNotebookDoc* doc = nullptr;
-    if (!file.empty())
-      doc = dynamic_cast<KNotebookDoc*>(app->OpenDocumentFile(file.c_str()));
-    else
+    if (file.empty()) {
       doc = app->NewNotebook();
+    } else if (!app_paths::IsPlainFile(file)) {
+      // The open finds no file to read and would give Nothing without a word.
+      CString text;
+      text.Format("%s\nFile not found.\nPlease verify the correct file name was given.", file.c_str());
+      AfxMessageBox(text, MB_ICONEXCLAMATION);
+    } else {
+      doc = dynamic_cast<KNotebookDoc*>(app->OpenDocumentFile(file.c_str()));
+    }
     if (doc && visible != 1) {
       doc->ShowNotebookWindow(FALSE);
       doc->m_bHidden = TRUE;

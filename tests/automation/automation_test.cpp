@@ -32,6 +32,11 @@ TEST_F(Automation, ApplicationNotebooksAndTheirEnumerator) {
   EXPECT_EQ(Get(books.Disp(), 8, {T("nowhere.KNB")}).Disp(), nullptr);
   EXPECT_EQ(Get(books.Disp(), 8, {E()}).Disp(), books.Disp());
   ExpectFailure(books.Disp(), 8, {D(1.5)}, "Only VT_EMPTY, VT_BSTR, VT_I2 and VT_I4 variants allowed");
+  // Open of a file that is not there says so and gives Nothing.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Get(books.Disp(), 5, {T("/nowhere/missing.KNB")}).Disp(), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("missing.KNB\nFile not found."), std::string::npos);
+  EXPECT_EQ(Get(books.Disp(), 2).lVal, 2);
 
   // The enumerator: Next past the end is S_FALSE, Skip past the end stops,
   // a new _NewEnum starts at the first notebook again.
