@@ -414,12 +414,15 @@ bool KMainFrame::IsOverFunctionBar(int x, int y) const {
 }
 
 void KMainFrame::ShowBarByID(BOOL show, UINT id) {
+  if (m_pMacroBar && id == IDB_MACRO_BAR) return ShowFloatingBar(m_pMacroBar, show);
   if (CControlBar* bar = GetControlBar(id)) ShowControlBar(bar, show, FALSE);
 }
 
-void KMainFrame::ShowRecordingBar(BOOL show) {
-  if (!m_pRecordingBar || !m_pRecordingBar->m_hWnd) return;
-  CWnd* dock = m_pRecordingBar->IsFloating() ? m_pRecordingBar->GetParent() : nullptr;
+void KMainFrame::ShowRecordingBar(BOOL show) { ShowFloatingBar(m_pRecordingBar, show); }
+
+void KMainFrame::ShowFloatingBar(CControlBar* shown, BOOL show) {
+  if (!shown || !shown->m_hWnd) return;
+  CWnd* dock = shown->IsFloating() ? shown->GetParent() : nullptr;
   CWnd* floating = dock ? dock->GetParent() : nullptr;
   if (show && floating && m_hWndMDIClient) {
     RECT frame{}, client{}, bar{}, top{};
@@ -429,11 +432,11 @@ void KMainFrame::ShowRecordingBar(BOOL show) {
     const RECT menuArea{frame.left, frame.top, frame.right, client.top};
     if (::IntersectRect(&top, &bar, &menuArea)) {
       const int width = bar.right - bar.left;
-      FloatControlBar(m_pRecordingBar, CPoint(std::max(client.left, client.right - width - 8), client.top + 8),
+      FloatControlBar(shown, CPoint(std::max(client.left, client.right - width - 8), client.top + 8),
                       CBRS_ALIGN_RIGHT);
     }
   }
-  ShowControlBar(m_pRecordingBar, show, FALSE);
+  ShowControlBar(shown, show, FALSE);
 }
 
 void KMainFrame::ApplyToolbarSettings(BOOL color, BOOL tooltips, BOOL largeButtons, BOOL macroToolbar,

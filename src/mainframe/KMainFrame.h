@@ -110,11 +110,13 @@ class KMainFrame : public CMDIFrameWnd {
   // Bars.
   BOOL ReloadToolbarBitmaps(CToolBar* bar, UINT smallColor, UINT largeColor, UINT smallMono, UINT largeMono);
   void SetBarTooltipStyle(CControlBar* bar);
+  // The Macro bar (IDB_MACRO_BAR) shows as ShowRecordingBar shows its bar.
   void ShowBarByID(BOOL show, UINT id);
   // Shows or hides the Recording bar. Shown over the menu bar or the
   // caption (where it floats when made), it moves to the top right of the
   // item windows' area first.
   void ShowRecordingBar(BOOL show);
+  void ShowFloatingBar(CControlBar* bar, BOOL show);
   void FloatGraphBars();
   void RedockGraphBars();
   void SetStatusMessage(UINT_PTR idOrText);

@@ -383,4 +383,15 @@ TEST_F(FrameTest, MacroBarStartsPausesAndStops) {
   std::vector<UINT> ids;
   for (int i = 0; i < bar->GetCount(); ++i) ids.push_back(bar->GetItemID(i));
   EXPECT_EQ(ids, (std::vector<UINT>{32946, 32947, 32948}));
+  // Shown, it floats at the top right of the item windows' area, not over
+  // the menu bar where it was made.
+  frame()->ShowBarByID(TRUE, IDB_MACRO_BAR);
+  ASSERT_TRUE(bar->IsFloating() && bar->IsWindowVisible());
+  RECT client{}, shown{};
+  ::GetWindowRect(frame()->m_hWndMDIClient, &client);
+  bar->GetParent()->GetParent()->GetWindowRect(&shown);
+  EXPECT_GE(shown.top, client.top);
+  EXPECT_LE(shown.right, client.right);
+  EXPECT_GT(shown.left, (client.left + client.right) / 2);
+  frame()->ShowBarByID(FALSE, IDB_MACRO_BAR);
 }
