@@ -324,6 +324,20 @@ std::string GridFormatDate(const GridCell& cell, const std::string& datePicture,
 
 namespace {
 
+// The value of a number cell that is neither infinite nor NaN.
+bool FiniteNumberOf(const GridCell& cell, double& v) {
+  if (GridCellType(cell) == GRIDCELL_LONG) {
+    LONG l;
+    std::memcpy(&l, cell.bytes, sizeof l);
+    v = l;
+    return true;
+  }
+  BYTE mark = cell.bytes[GRIDCELL_OFS_MARK];
+  if (GridCellType(cell) != GRIDCELL_DOUBLE || mark == GRIDMARK_PLUSINF || mark == GRIDMARK_MINUSINF) return false;
+  v = GridCellDouble(cell);
+  return std::isfinite(v);
+}
+
 void NumberFormatOf(const GridStyle* style, const GridDisplayDefaults& defaults, LONG& notation, LONG& decimals) {
   DWORD mask = style ? GridStyleMask(*style) : 0;
   notation = (mask & GRIDSTYLE_NOTATION) ? style->notation : defaults.notation;
@@ -338,17 +352,7 @@ std::string GridNarrowGeneralText(const GridCell& cell, const GridStyle* style, 
   NumberFormatOf(style, defaults, notation, decimals);
   if ((notation & 7) != GRIDNOTE_GENERAL) return "";
   double v;
-  if (GridCellType(cell) == GRIDCELL_LONG) {
-    LONG l;
-    std::memcpy(&l, cell.bytes, sizeof l);
-    v = l;
-  } else if (GridCellType(cell) == GRIDCELL_DOUBLE && cell.bytes[GRIDCELL_OFS_MARK] != GRIDMARK_PLUSINF &&
-             cell.bytes[GRIDCELL_OFS_MARK] != GRIDMARK_MINUSINF) {
-    v = GridCellDouble(cell);
-  } else {
-    return "";
-  }
-  if (!std::isfinite(v)) return "";
+  if (!FiniteNumberOf(cell, v)) return "";
   for (int d = decimals < 0 ? 6 : static_cast<int>(std::min<LONG>(decimals, 20)); d >= 0; --d) {
     std::string s = Exponent(v, d, (notation & GRIDNOTE_ENGINEERING) != 0);
     StripZeros(s);
@@ -397,18 +401,13 @@ std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const 
 }
 
 std::string GridEditText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults) {
-  if (GridCellType(cell) == GRIDCELL_DOUBLE && cell.bytes[GRIDCELL_OFS_MARK] != GRIDMARK_PLUSINF &&
-      cell.bytes[GRIDCELL_OFS_MARK] != GRIDMARK_MINUSINF) {
-    double v = GridCellDouble(cell);
-    if (std::isfinite(v)) {
-      // The fewest digits that read back as the value itself.
-      std::string s;
-      for (int digits = 15; digits <= 17; ++digits)
-        if (std::strtod((s = Printf("%.*G", digits, v)).c_str(), nullptr) == v) break;
-      return s;
-    }
-  }
-  return GridDisplayText(cell, style, defaults);
+  double v;
+  if (GridCellType(cell) != GRIDCELL_DOUBLE || !FiniteNumberOf(cell, v)) return GridDisplayText(cell, style, defaults);
+  // The fewest digits that read back as the value itself.
+  std::string s;
+  for (int digits = 15; digits <= 17; ++digits)
+    if (std::strtod((s = Printf("%.*G", digits, v)).c_str(), nullptr) == v) break;
+  return s;
 }
 
 bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::string* message) {
