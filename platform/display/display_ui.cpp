@@ -1,5 +1,5 @@
 // What the headless program leaves to its UI driver, answered with windows
-// on the display: pop-up menus, message boxes and the file dialogs are
+// on the display: pop-up menus, message boxes and the common dialogs are
 // windows of their own, and modal dialogs run until the user ends them.
 #include <fnmatch.h>
 
@@ -16,8 +16,20 @@
 #include "platform/core/uidriver.h"
 #include "platform/core/wingdi.h"
 #include "platform/display/display.h"
+#include "platform/display/display_dialogs.h"
 
 namespace platform::display {
+
+HFONT GuiFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+void RegisterOnce(const char* name, WNDPROC proc, int background) {
+  WNDCLASSA wc{};
+  if (GetClassInfoA(nullptr, name, &wc)) return;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
+  RegisterClassA(&wc);
+}
 
 namespace {
 
@@ -43,8 +55,6 @@ bool IsMouse(UINT msg) { return msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL; }
 
 HWND RootOf(HWND hwnd) { return hwnd && IsWindow(hwnd) ? GetAncestor(hwnd, GA_ROOT) : nullptr; }
 
-HFONT GuiFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
-
 SIZE Measure(HWND hwnd, const std::string& text) {
   HDC dc = GetDC(hwnd);
   HGDIOBJ old = SelectObject(dc, GuiFont());
@@ -53,15 +63,6 @@ SIZE Measure(HWND hwnd, const std::string& text) {
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
   return s;
-}
-
-void RegisterOnce(const char* name, WNDPROC proc, int background) {
-  WNDCLASSA wc{};
-  if (GetClassInfoA(nullptr, name, &wc)) return;
-  wc.lpfnWndProc = proc;
-  wc.lpszClassName = name;
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
-  RegisterClassA(&wc);
 }
 
 // Puts a window of this size over its owner's middle, inside the screen.
@@ -405,11 +406,6 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-struct ButtonSpec {
-  int id;
-  const char* text;
-};
-
 std::vector<ButtonSpec> ButtonsOf(UINT style) {
   switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
@@ -421,14 +417,16 @@ std::vector<ButtonSpec> ButtonsOf(UINT style) {
   }
 }
 
-constexpr int kButtonWidth = 80, kButtonHeight = 26, kMargin = 12, kGap = 8;
+}  // namespace
 
-// A window with a caption, a text, optional extra controls made by `extra`
-// (given the window, the top of their band, and returning its height) and a
-// row of buttons; works it modally over its owner until a button answers.
+void SetBoxCommand(HWND box, std::function<void(WPARAM, LPARAM)> command) {
+  auto it = Boxes().find(box);
+  if (it != Boxes().end()) it->second->command = std::move(command);
+}
+
 int RunBox(HWND owner, const std::string& caption, const std::string& text, const std::vector<ButtonSpec>& buttons,
            int defaultId, int cancelId, int extraHeight, const std::function<void(HWND, int)>& extra,
-           const std::function<void(HWND, int)>& beforeEnd = nullptr) {
+           const std::function<void(HWND, int)>& beforeEnd) {
   RegisterOnce("VennoraMessageBox", BoxProc, COLOR_BTNFACE);
   owner = RootOf(owner);
   Box box;
@@ -478,12 +476,16 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
   bool reenable = owner && IsWindowEnabled(owner);
   if (reenable) EnableWindow(owner, FALSE);
   ShowWindow(hwnd, SW_SHOW);
+  // The keyboard starts in the first of the extra controls that takes it (not a label).
   HWND first = GetWindow(hwnd, GW_CHILD);
+  if (first && !(GetWindowLongA(first, GWL_STYLE) & WS_TABSTOP)) first = GetNextDlgTabItem(hwnd, first, FALSE);
   SetFocus(extra && first ? first : defaultButton ? defaultButton : hwnd);
   ModalLoop([&] { return box.answer != 0 || !IsWindow(hwnd); },
             [&](MSG& m) {
               if (m.hwnd != hwnd && !IsChild(hwnd, m.hwnd)) return false;
               // Letters: the buttons' mnemonics ("n" for "&No"), as in a dialog.
+              // The characters of Tab, Return and Escape are not typed: their keys move or answer.
+              if (m.message == WM_CHAR && (m.wParam == '\t' || m.wParam == '\r' || m.wParam == 0x1B)) return true;
               if (m.message == WM_CHAR || m.message == WM_SYSCHAR) return IsDialogMessageA(hwnd, &m) != FALSE;
               if (m.message != WM_KEYDOWN) return false;
               // Return and Esc in a dropped list close the list.
@@ -522,6 +524,8 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
   if (owner && IsWindow(owner)) SetActiveWindow(owner);
   return answer;
 }
+
+namespace {
 
 constexpr int kFileEditId = 1152, kFolderTextId = 1088, kFolderListId = 1121, kFileListId = 1120;
 constexpr int kTypeLabelId = 1089, kTypeListId = 1136;
@@ -742,8 +746,20 @@ class Driver : public UiDriver {
   }
 
   void RunCommonDialog(CommonDialogRecord& dialog) override {
-    if (dialog.kind != "open" && dialog.kind != "save") return UiDriver::RunCommonDialog(dialog);
-    dialog.ok = RunFileBrowser(dialog);
+    if (dialog.kind == "open" || dialog.kind == "save")
+      dialog.ok = RunFileBrowser(dialog);
+    else if (dialog.kind == "input")
+      dialog.ok = RunInputBox(dialog);
+    else if (dialog.kind == "print" || dialog.kind == "printsetup")
+      dialog.ok = RunPrintDialog(dialog);
+    else if (dialog.kind == "font")
+      dialog.ok = RunFontDialog(dialog);
+    else if (dialog.kind == "color")
+      dialog.ok = RunColorDialog(dialog);
+    else if (dialog.kind == "newtype")
+      dialog.ok = RunNewTypeDialog(dialog);
+    else
+      UiDriver::RunCommonDialog(dialog);
   }
 
   UINT TrackPopupMenu(PopupMenuRecord& menu) override {

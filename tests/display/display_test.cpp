@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -1206,6 +1207,68 @@ TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
   EXPECT_EQ(run("open", "xdotool key alt+t Down Up shift+Tab Down Return"), (root / "a.knb").string());
   EXPECT_EQ(type, "1");
   std::filesystem::remove_all(root);
+}
+
+// The other common dialogs, worked from the keyboard: each gives back the
+// fields the headless driver's answers carry.
+TEST_F(DisplayTest, CommonDialogsAreAnsweredAtTheScreen) {
+  platform::RegisterControlClasses();
+  platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
+  ASSERT_TRUE(FocusedFrame("Dialogs"));
+  struct Case {
+    const char* kind;
+    std::map<std::string, std::string> fields;
+    std::string keys;
+    bool ok;
+    std::map<std::string, std::string> expected;
+  };
+  const std::string black = "0", orange = std::to_string(RGB(255, 128, 0));
+  const Case cases[] = {
+      // The default text is selected: typing replaces it.
+      {"input", {{"prompt", "Your name?"}, {"text", "Ann"}}, "xdotool type Bob; xdotool key Return", true,
+       {{"text", "Bob"}}},
+      {"input", {{"prompt", "Your name?"}, {"text", "Ann"}}, "xdotool type Bob; xdotool key Escape", false,
+       {{"text", "Ann"}}},
+      // The second printer, three copies of pages 2 to 4, into a file.
+      {"print",
+       {{"printers", "Office\nPDF\n"}, {"printer", ""}, {"copies", "1"}, {"from", "1"}, {"to", "65535"}, {"file", ""}},
+       "xdotool key Down Tab ctrl+a; xdotool type 3; xdotool key Tab ctrl+a; xdotool type 2; xdotool key Tab; "
+       "xdotool type 4; xdotool key Tab space Tab; xdotool type /tmp/out.pdf; xdotool key Return",
+       true,
+       {{"printer", "PDF"}, {"copies", "3"}, {"from", "2"}, {"to", "4"}, {"file", "/tmp/out.pdf"}}},
+      // Untouched: all pages, on the printer chosen before.
+      {"print",
+       {{"printers", "Office\nPDF\n"}, {"printer", "PDF"}, {"copies", "1"}, {"from", "1"}, {"to", "65535"}, {"file", ""}},
+       "xdotool key Return", true, {{"printer", "PDF"}, {"copies", "1"}, {"from", "1"}, {"to", "65535"}, {"file", ""}}},
+      {"printsetup", {{"printers", "Office\nPDF\n"}, {"printer", "Office"}}, "xdotool key Down Return", true,
+       {{"printer", "PDF"}}},
+      // A face typed, Bold from the styles, a size typed.
+      {"font", {{"face", "Sans"}, {"size", "10"}, {"weight", "400"}, {"italic", "0"}},
+       "xdotool key ctrl+a; xdotool type Serif; xdotool key Tab Tab Down Down Tab ctrl+a; xdotool type 14; "
+       "xdotool key Return",
+       true, {{"face", "Serif"}, {"size", "14"}, {"weight", "700"}, {"italic", "0"}}},
+      // The style left alone keeps a weight it has no line for.
+      {"font", {{"face", "Sans"}, {"size", "10"}, {"weight", "300"}, {"italic", "1"}}, "xdotool key Return", true,
+       {{"face", "Sans"}, {"size", "10"}, {"weight", "300"}, {"italic", "1"}}},
+      // Red, green and blue typed, the colour put among the custom ones.
+      {"color", {{"color", black}, {"custom0", "16777215"}},
+       "xdotool key ctrl+a; xdotool type 255; xdotool key Tab ctrl+a; xdotool type 128; xdotool key Tab Tab space "
+       "Return",
+       true, {{"color", orange}, {"custom0", orange}, {"custom1", "0"}}},
+      {"color", {{"color", orange}}, "xdotool key Escape", false, {{"color", orange}}},
+      {"newtype", {{"types", "Worksheet\nGraph\nReport\n"}, {"type", "Worksheet"}}, "xdotool key Down Down Return",
+       true, {{"type", "Report"}}},
+  };
+  for (const Case& c : cases) {
+    platform::CommonDialogRecord rec;
+    rec.kind = c.kind;
+    rec.fields = c.fields;
+    Background work("sleep 0.5; " + c.keys);
+    platform::CurrentUiDriver().RunCommonDialog(rec);
+    PumpUntil([&] { return work.Done(); });
+    EXPECT_EQ(rec.ok, c.ok) << c.kind << ": " << c.keys;
+    for (const auto& [field, value] : c.expected) EXPECT_EQ(rec.fields[field], value) << c.kind << " " << field;
+  }
 }
 
 LRESULT DraggingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
