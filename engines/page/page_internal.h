@@ -99,7 +99,9 @@ class TextValue {
 
 // One attribute's value; which member holds it follows the attribute's type.
 // Sixteen plain bytes, all zero for a new value: a value is set from
-// another only through SetValue, which copies a text's string.
+// another only through SetValue, which copies a text's string. A copy made
+// by the copy constructor shares a text's string with the slot that owns it:
+// it is read only while that slot lives and never written through.
 struct Value {
   union {
     RECT r{};  // rectangles; pairs use left and top
@@ -124,6 +126,7 @@ struct Slot {
   Slot() = default;
   Slot(DWORD k, const Value& value, bool isText) : key(k), text(isText), v(value) {}
   Slot(Slot&& o) noexcept : key(o.key), text(o.text), v(o.v) { o.text = false; }
+  // A swap: the text this slot held, if any, goes with `o` and is freed there.
   Slot& operator=(Slot&& o) noexcept {
     std::swap(key, o.key);
     std::swap(text, o.text);
@@ -339,6 +342,7 @@ struct PageState {
   PAGEHANDLE turning = 0;  // a 3-D graph whose view a Ctrl+drag turns
   POINT turnFrom{};  // where that drag began, window pixels
   LONG turnAzimuth = 0, turnElevation = 0;  // the view when it began
+  bool turnBegun = false;  // the target heard that it began (the view changed)
   PAGEHANDLE typing = 0;  // a text the text tool placed, being typed
   std::string typingBytes;  // the start of a character not yet complete
   RECT caret{};  // where the typing goes on: a line, page coordinates

@@ -133,6 +133,7 @@ struct StoredAttr {
   BYTE link : 7 = 0;  // a handle that may be a link (kLinkRules): its place + 1
 };
 static_assert(sizeof(StoredAttr) == 4);
+static_assert(std::size(kLinkRules) < 128, "a link's place + 1 must fit StoredAttr::link");
 
 // The rule a link id falls under; each id is in at most one rule.
 constexpr BYTE LinkOfId(LONG id) {

@@ -679,7 +679,9 @@ PAGEHANDLE Graph3DAt(PAGEHANDLE page, POINT pt) {
 // up and down, the viewpoint's height. Half a degree a pixel.
 constexpr LONG kTurnPerPixel = 5;  // tenths of a degree
 
-void TurnTo(HWND hwnd, PageState& st, POINT pixel) {
+// The target hears that the drag begins (and saves its undo step) just
+// before the first change, so a Ctrl+click that turns nothing leaves no step.
+void TurnTo(HWND hwnd, PAGEHANDLE page, PageState& st, POINT pixel) {
   Object* g = Get(st.turning);
   if (!g) {
     st.turning = 0;
@@ -689,6 +691,13 @@ void TurnTo(HWND hwnd, PageState& st, POINT pixel) {
   az = ((az + 1800) % 3600 + 3600) % 3600 - 1800;  // -180 up to 180 degrees
   LONG el = std::clamp<LONG>(st.turnElevation + (pixel.y - st.turnFrom.y) * kTurnPerPixel, -900, 900);
   if (IntOf(*g, 616) == az && IntOf(*g, 617) == el) return;
+  if (!st.turnBegun) {
+    st.turnBegun = true;
+    PAGEHANDLE turning = st.turning;
+    Notify(page, PAGE_NOTIFY_DRAG_BEGIN, turning, 0, nullptr);
+    g = Get(turning);
+    if (!g || st.turning != turning) return;
+  }
   ValueRef(*g, 616).i = az;
   ValueRef(*g, 617).i = el;
   st.modified = 1;
@@ -698,9 +707,11 @@ void TurnTo(HWND hwnd, PageState& st, POINT pixel) {
 void EndTurn(HWND hwnd, PAGEHANDLE page, PageState& st) {
   if (!st.turning) return;
   PAGEHANDLE g = st.turning;
+  bool begun = st.turnBegun;
   st.turning = 0;
+  st.turnBegun = false;
   if (GetCapture() == hwnd) ReleaseCapture();
-  Notify(page, PAGE_NOTIFY_DRAG_END, g, 0, nullptr);
+  if (begun) Notify(page, PAGE_NOTIFY_DRAG_END, g, 0, nullptr);
 }
 
 // A press of the select tool that may become a drag: the window takes the
@@ -795,7 +806,7 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
   switch (msg) {
     case WM_MOUSEMOVE:
       if (st.turning) {
-        TurnTo(hwnd, st, st.crossPixel);
+        TurnTo(hwnd, page, st, st.crossPixel);
         return 0;
       }
       if (Drag* d = DragOf(hwnd)) {
@@ -835,11 +846,10 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
       }
       if (st.tool == 1 && (keys & MK_CONTROL))
         if (PAGEHANDLE g = Graph3DAt(page, pt)) {
-          // The target saves its undo step on hearing that a drag begins.
-          Notify(page, PAGE_NOTIFY_DRAG_BEGIN, g, where, nullptr);
           Object* o = Get(g);
           if (!o) return 0;
           st.turning = g;
+          st.turnBegun = false;
           st.turnFrom = st.crossPixel;
           st.turnAzimuth = IntOf(*o, 616);
           st.turnElevation = IntOf(*o, 617);
@@ -851,7 +861,7 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
     }
     case WM_LBUTTONUP:
       if (st.turning) {
-        TurnTo(hwnd, st, st.crossPixel);
+        TurnTo(hwnd, page, st, st.crossPixel);
         EndTurn(hwnd, page, st);
         return 0;
       }

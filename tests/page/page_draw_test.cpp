@@ -977,7 +977,8 @@ TEST_F(PageWindowDrawTest, AClickSelectsWhatLiesUnderThePointer) {
 }
 
 // A Ctrl+drag on a 3-D graph turns its view, half a degree a pixel, as one
-// drag the target hears of; the height stops at straight above. A 2-D graph
+// drag the target hears of once the view changes; the height stops at
+// straight above. A 2-D graph
 // or a drag without Ctrl turns nothing.
 TEST_F(PageWindowDrawTest, ACtrlDragTurnsAThreeDimensionalGraph) {
   SendMessageA(window_, PM_SETZOOM, 10, 0);
@@ -1001,6 +1002,10 @@ TEST_F(PageWindowDrawTest, ACtrlDragTurnsAThreeDimensionalGraph) {
   SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(318, 240));
   EXPECT_EQ(PageGetGraphAttribute(g3, 616, 0), 0) << "no Ctrl, no turn";
   g_codes.clear();
+  SendMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(288, 240));
+  SendMessageA(window_, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(288, 240));
+  EXPECT_FALSE(Saw(PAGE_NOTIFY_DRAG_BEGIN)) << "a Ctrl+click that turns nothing is no drag (no undo step)";
+  EXPECT_FALSE(Saw(PAGE_NOTIFY_DRAG_END));
   SendMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(288, 240));
   EXPECT_EQ(GetCapture(), window_);
   SendMessageA(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(318, 230));
