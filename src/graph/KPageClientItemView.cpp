@@ -371,6 +371,27 @@ short KPageClientItemView::MatchPaperSize(LONG width, LONG height, short* orient
   return best;
 }
 
+namespace {
+
+// The page as the one page of a started print job, which it ends: closed
+// when all went well, else abandoned.
+bool PrintJob(HDC dc, PAGEHANDLE page, HWND pageWindow) {
+  bool ok = StartPage(dc) > 0;
+  if (ok) {
+    g_printing = TRUE;
+    PageSetPageAttribute(page, 408, 1);
+    ok = ::SendMessageA(pageWindow, PM_PRINT, 0, reinterpret_cast<LPARAM>(dc)) == PAGE_OK;
+    PageSetPageAttribute(page, 408, 0);
+    g_printing = FALSE;
+    ok = EndPage(dc) > 0 && ok;
+  }
+  if (ok) return EndDoc(dc) > 0;
+  AbortDoc(dc);
+  return false;
+}
+
+}  // namespace
+
 BOOL KPageClientItemView::IsPrinting() const {
   PAGEHANDLE page = GetPage();
   return g_printing || (page && PageGetPageAttribute(page, 408, 0) != 0);
@@ -392,16 +413,7 @@ BOOL KPageClientItemView::PrintToFile(const std::string& path) {
   HDC dc = CreateDCA(nullptr, "PDF", path.c_str(), &mode);
   if (!dc) return FALSE;
   DOCINFOA info{sizeof info, "Graph Page", path.c_str(), nullptr, 0};
-  BOOL ok = StartDocA(dc, &info) > 0 && StartPage(dc) > 0;
-  if (ok) {
-    g_printing = TRUE;
-    PageSetPageAttribute(page, 408, 1);
-    ok = ::SendMessageA(m_hPageWindow, PM_PRINT, 0, reinterpret_cast<LPARAM>(dc)) == PAGE_OK;
-    PageSetPageAttribute(page, 408, 0);
-    g_printing = FALSE;
-    ok = EndPage(dc) > 0 && ok;
-    ok = EndDoc(dc) > 0 && ok;
-  }
+  bool ok = StartDocA(dc, &info) > 0 && PrintJob(dc, page, m_hPageWindow);
   DeleteDC(dc);
   return ok;
 }
@@ -424,18 +436,7 @@ void KPageClientItemView::PrintItem(BOOL withDialog) {
     ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONEXCLAMATION, 0, "%s", kPrintNotStarted);
     return;
   }
-  bool ok = StartPage(dc) > 0;
-  if (ok) {
-    g_printing = TRUE;
-    PageSetPageAttribute(page, 408, 1);
-    ok = ::SendMessageA(m_hPageWindow, PM_PRINT, 0, reinterpret_cast<LPARAM>(dc)) == PAGE_OK;
-    PageSetPageAttribute(page, 408, 0);
-    g_printing = FALSE;
-    ok = EndPage(dc) > 0 && ok;
-  }
-  if (ok) ok = EndDoc(dc) > 0;
-  else AbortDoc(dc);
-  if (!ok) ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONEXCLAMATION, 0, "%s", kPrintFailed);
+  if (!PrintJob(dc, page, m_hPageWindow)) ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONEXCLAMATION, 0, "%s", kPrintFailed);
 }
 
 BOOL KPageClientItemView::IsSelected(const CObject* item) const {
