@@ -300,7 +300,10 @@ TEST(PageView, PrintingToThePrinterTellsWhenTheJobFails) {
   std::string bin = TempDir() + "/page_print_bin";
   fs::create_directories(bin);
   const char* oldPath = std::getenv("PATH");
-  std::string savedPath = oldPath ? oldPath : "";
+  struct RestorePath {  // also when an assertion ends the test
+    std::string saved;
+    ~RestorePath() { setenv("PATH", saved.c_str(), 1); }
+  } restore{oldPath ? oldPath : ""};
   setenv("PATH", bin.c_str(), 1);
   struct Case {
     const char* lp;  // the lp script's body, null for no lp
@@ -329,7 +332,6 @@ TEST(PageView, PrintingToThePrinterTellsWhenTheJobFails) {
     }
     EXPECT_EQ(PageGetPageAttribute(view.GetPage(), 408, 0), 0);
   }
-  setenv("PATH", savedPath.c_str(), 1);
 }
 
 // Copy and Cut hand the selection to the engine and put a PNG picture of it

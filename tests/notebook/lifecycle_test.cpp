@@ -348,6 +348,10 @@ TEST_F(LifecycleTest, FailedSaveAsKeepsTheDocumentOnItsFile) {
 TEST_F(LifecycleTest, BackupFileHoldsTheNotebookAsBeforeTheLastSave) {
   CWinApp app("Vennora");
   app.WriteProfileInt("Backup Files", "Save", 1);
+  struct BackupsOff {  // also when an assertion ends the test
+    CWinApp& app;
+    ~BackupsOff() { app.WriteProfileInt("Backup Files", "Save", 0); }
+  } off{app};
   const std::string path = Path("backed.KNB");
   fs::remove(Path("backed.BAK"));
   MakeNotebook(path);
@@ -366,7 +370,6 @@ TEST_F(LifecycleTest, BackupFileHoldsTheNotebookAsBeforeTheLastSave) {
   ASSERT_TRUE(doc.OnFileSave());
   EXPECT_TRUE(backedUp("After first"));
   EXPECT_FALSE(backedUp("After second"));
-  app.WriteProfileInt("Backup Files", "Save", 0);
 }
 
 }  // namespace
