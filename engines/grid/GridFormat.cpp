@@ -402,7 +402,10 @@ std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const 
 
 std::string GridEditText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults) {
   double v;
-  if (GridCellType(cell) != GRIDCELL_DOUBLE || !FiniteNumberOf(cell, v)) return GridDisplayText(cell, style, defaults);
+  BYTE type = GridCellType(cell);
+  if ((type != GRIDCELL_DOUBLE && type != GRIDCELL_LONG) || !FiniteNumberOf(cell, v))
+    return GridDisplayText(cell, style, defaults);
+  if (type == GRIDCELL_LONG) return std::to_string(static_cast<LONG>(v));
   // The fewest digits that read back as the value itself.
   std::string s;
   for (int digits = 15; digits <= 17; ++digits)

@@ -619,6 +619,33 @@ TEST_F(GridWindow, EditingANumberKeepsAllItsDigits) {
     Key(VK_RETURN);
     EXPECT_EQ(GridCellDouble(Cell(0, row)), values[row]) << row;
   }
+  // A whole number shown in the exponent form (1.23E+08).
+  GridStyle exponent;
+  GridCreateStyle(&exponent, -1, -1);
+  LONG notation = GRIDNOTE_EXPONENT, two = 2;
+  GridSetStyleField(&exponent, GRIDSTYLE_NOTATION, 0, &notation);
+  GridSetStyleField(&exponent, GRIDSTYLE_DECIMALS, 0, &two);
+  RECT column{1, 0, 1, 0};
+  ASSERT_EQ(GridApplyStyle(data_, &exponent, &column), GRID_OK);
+  GridCell whole{};
+  const LONG big = 123456789;
+  std::memcpy(whole.bytes, &big, sizeof big);
+  whole.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_LONG;
+  GridWriteCells(data_, &whole, 1, 0, 1, GRID_WRITE_COPY);
+  ASSERT_EQ(Shown(1, 0), "1.23E+08");
+  GoTo(1, 0);
+  Key(VK_F2);
+  Key(VK_RETURN);
+  double back = 0;
+  const GridCell after = Cell(1, 0);
+  if (GridCellType(after) == GRIDCELL_LONG) {
+    LONG l;
+    std::memcpy(&l, after.bytes, sizeof l);
+    back = l;
+  } else {
+    back = GridCellDouble(after);
+  }
+  EXPECT_EQ(back, big);
 }
 
 TEST_F(GridWindow, PictureOfASmallGrid) {
