@@ -6,6 +6,10 @@
 #include <cairo-xcb.h>
 #include <poll.h>
 #include <xcb/xcb.h>
+// The keyboard extension's header names a field "explicit".
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -83,6 +87,7 @@ struct Display {
   // Dead keys and compose sequences, from the locale's compose table.
   xkb_compose_table* composeTable = nullptr;
   xkb_compose_state* compose = nullptr;
+  uint8_t xkbEvent = 0;  // the code of the keyboard extension's events
   std::map<HWND, XWin> windows;
   std::map<xcb_window_t, HWND> byId;
   // The last button press, for double clicks.
@@ -147,6 +152,14 @@ void SetTitle(HWND hwnd, const XWin& x) {
   xcb_change_property(g_display->conn, XCB_PROP_MODE_REPLACE, x.id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, n, text);
 }
 
+// The X window of the top-level window owning a window, if it has one.
+XWin* OwnerOf(HWND hwnd) {
+  HWND owner = GetWindow(hwnd, GW_OWNER);
+  if (!owner) return nullptr;
+  auto it = g_display->windows.find(GetAncestor(owner, GA_ROOT));
+  return it == g_display->windows.end() ? nullptr : &it->second;
+}
+
 XWin* Create(HWND hwnd) {
   auto& d = *g_display;
   if (auto it = d.windows.find(hwnd); it != d.windows.end()) return &it->second;
@@ -177,11 +190,16 @@ XWin* Create(HWND hwnd) {
       xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, d.netWmIcon, XCB_ATOM_CARDINAL, 32,
                           static_cast<uint32_t>(g_icon.size()), g_icon.data());
   }
-  if (HWND owner = GetWindow(hwnd, GW_OWNER)) {
-    if (auto it = d.windows.find(GetAncestor(owner, GA_ROOT)); it != d.windows.end())
-      xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
-                          &it->second.id);
-  }
+  // An owned window is the window manager's transient for its owner (kept
+  // above it), once both have their X windows, whichever came first.
+  auto transient = [&](xcb_window_t owned, xcb_window_t owner) {
+    xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, owned, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &owner);
+  };
+  if (XWin* owner = OwnerOf(hwnd)) transient(x.id, owner->id);
+  for (auto& [other, o] : d.windows)
+    if (IsWindow(other) && GetWindow(other, GW_OWNER) && GetAncestor(GetWindow(other, GW_OWNER), GA_ROOT) == hwnd)
+      transient(o.id, x.id);
   // The window manager places the window where we asked.
   uint32_t hints[18] = {};
   hints[0] = 1 | 2 | 4 | 8;  // user and program position and size
@@ -1307,6 +1325,13 @@ void Event(xcb_generic_event_t* ev) {
       break;
   }
   if (d.im && d.im->Filter(ev)) return;
+  // Another keyboard, or keys given new symbols (xdotool gives a spare key
+  // the symbol it types for the moment): the keymap is read again at once.
+  if (d.xkbEvent && (ev->response_type & 0x7F) == d.xkbEvent) {
+    uint8_t kind = reinterpret_cast<xcb_xkb_map_notify_event_t*>(ev)->xkbType;
+    if (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY) LoadKeymap(d);
+    return;
+  }
   switch (ev->response_type & 0x7F) {
     case XCB_EXPOSE: {
       // Our surfaces keep what was drawn: the server only needs it again.
@@ -1553,8 +1578,17 @@ void LoadKeymap(Display& d) {
 
 void SetUpKeyboard(Display& d) {
   if (!xkb_x11_setup_xkb_extension(d.conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &d.xkbEvent, nullptr))
     return;
+  // A client of the keyboard extension hears of keymap changes only through
+  // its events (the core MappingNotify no longer comes).
+  constexpr uint16_t kinds = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+  constexpr uint16_t parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
+                             XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
+                             XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+  xcb_xkb_select_events_details_t details{};
+  details.affectNewKeyboard = details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+  xcb_xkb_select_events_aux(d.conn, XCB_XKB_ID_USE_CORE_KBD, kinds, 0, 0, parts, parts, &details);
   d.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   LoadKeymap(d);
   if (!d.xkb) return;

@@ -579,6 +579,23 @@ TEST_F(DisplayTest, DeadKeyAndLetterGiveOneAccentedCharacter) {
   EXPECT_EQ(typed, "\xc3\xa9");
 }
 
+// A letter the keyboard has no key for, which xdotool types by giving a
+// spare key its symbol for the moment, arrives as its text.
+TEST_F(DisplayTest, ALetterGivenASpareKeyForTheMomentArrives) {
+  HWND hwnd = FocusedFrame("Spare key");
+  ASSERT_TRUE(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }));
+  log_.clear();
+  // Typed while the program waits for input, as a user would, the key
+  // given its symbol long enough for the program to read the keymap again.
+  ASSERT_EQ(std::system(("(DISPLAY=" + display_ + " xdotool key --delay 200 eacute; DISPLAY=" + display_ +
+                         " xdotool type --delay 200 \u00fc) >/dev/null 2>&1 &")
+                            .c_str()),
+            0);
+  EXPECT_TRUE(PumpUntil([&] { return Typed(hwnd).size() >= 4; }));
+  EXPECT_EQ(Typed(hwnd), "\xc3\xa9\xc3\xbc");
+}
+
 TEST_F(DisplayTest, PointerTakesTheClassCursorAndTheSizingArrows) {
   static bool registered = [] {
     WNDCLASSA wc{};
@@ -936,6 +953,26 @@ TEST_F(DisplayTest, TheServerStacksTopLevelWindowsInTheProgramsOrder) {
   EXPECT_TRUE(PumpUntil([&] { return stacking() == Order{o, d, t}; }));
   SetWindowPos(other, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   EXPECT_TRUE(PumpUntil([&] { return stacking() == Order{t, o, d}; }));
+}
+
+// A window shown before its owner (a floating bar made before the main
+// window shows) is the owner's transient too once the owner is mapped.
+TEST_F(DisplayTest, AnOwnedWindowShownFirstBecomesItsOwnersTransient) {
+  HWND owner = CreateWindowExA(0, "DisplayTestWindow", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, nullptr,
+                               nullptr, nullptr);
+  windows_.push_back(owner);
+  HWND bar = CreateWindowExA(0, "DisplayTestWindow", "Bar", WS_POPUP | WS_CAPTION, 50, 50, 120, 80, owner, nullptr,
+                             nullptr, nullptr);
+  windows_.insert(windows_.begin(), bar);
+  ShowWindow(bar, SW_SHOW);
+  ShowWindow(owner, SW_SHOW);
+  const xcb_window_t o = platform::display::XWindowOf(owner), b = platform::display::XWindowOf(bar);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(o) && Viewable(b); }));
+  std::string transient = Property(b, "WM_TRANSIENT_FOR");
+  ASSERT_EQ(transient.size(), sizeof(uint32_t));
+  uint32_t named = 0;
+  std::memcpy(&named, transient.data(), sizeof named);
+  EXPECT_EQ(named, o);
 }
 
 TEST_F(DisplayTest, MaximiseAndMinimiseByTheWindowManagerAreFollowed) {
