@@ -98,6 +98,7 @@ struct State {
   HWND foreground = nullptr;
   HCURSOR cursor = nullptr;
   int cursorCount = 0;
+  POINT pointer{0, 0};  // on the screen, as the last mouse message found it
 };
 
 State& S() {
@@ -720,9 +721,17 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   // A mouse message carries where the pointer was on the screen when it was
   // posted: the window may have moved by the time it is read.
   POINT pt{0, 0};
-  if (hwnd && ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCRBUTTONUP + 4)))
+  if (hwnd && ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCRBUTTONUP + 4))) {
     pt = platform::MouseMessageScreenPoint(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
+    s.pointer = pt;
+  }
   s.queue.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), pt});
+  return TRUE;
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+  if (!point) return FALSE;
+  *point = S().pointer;
   return TRUE;
 }
 

@@ -1209,6 +1209,9 @@ constexpr UINT WM_MOUSELAST = 0x020A;
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
+// Where the pointer is on the screen: where the last mouse message posted
+// found it (the display posts one for every move).
+BOOL GetCursorPos(LPPOINT point);
 namespace platform {
 // Called by the window manager as a window is destroyed.
 void CaptureWindowGone(HWND hwnd);

@@ -105,10 +105,13 @@ void KPickeeView::OnActivateView(BOOL activate, CView* activated, CView* deactiv
   if (activate && gColumnWizard && dynamic_cast<KPickeeView*>(activated)) gColumnWizard->OnPickeeViewActivated(activated);
 }
 
-LRESULT KPickeeView::OnReturnFocusToWizard(WPARAM, LPARAM lParam) {
+LRESULT KPickeeView::OnReturnFocusToWizard(WPARAM, LPARAM) {
   CWnd* wizard = gColumnWizard ? gColumnWizard->GetWindow() : nullptr;
   if (!wizard || !wizard->GetSafeHwnd()) return 1;
-  POINT point{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+  // Where the pointer is: a release over the wizard (one of its buttons)
+  // leaves the focus with the control pressed.
+  POINT point{};
+  if (!::GetCursorPos(&point)) return 1;
   ::ScreenToClient(wizard->GetSafeHwnd(), &point);
   RECT client{};
   ::GetClientRect(wizard->GetSafeHwnd(), &client);

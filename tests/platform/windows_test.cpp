@@ -152,6 +152,24 @@ TEST_F(WindowsTest, PostedMessagesComeInOrderAndQuitEndsTheLoop) {
   EXPECT_FALSE(PostMessageA(w, kTestMsg, 0, 0));
 }
 
+// The pointer's place on the screen is where the last mouse message posted
+// found it, from client coordinates or, on the frame, the screen's.
+TEST_F(WindowsTest, TheCursorIsWhereTheLastMouseMessageWas) {
+  HWND w = Make();
+  SetWindowPos(w, nullptr, 200, 100, 100, 50, SWP_NOZORDER);
+  PostMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(5, 6));
+  POINT at{}, expected{5, 6};
+  ClientToScreen(w, &expected);
+  ASSERT_TRUE(GetCursorPos(&at));
+  EXPECT_EQ(at.x, expected.x);
+  EXPECT_EQ(at.y, expected.y);
+  PostMessageA(w, WM_NCLBUTTONUP, HTCAPTION, MAKELPARAM(210, 102));
+  GetCursorPos(&at);
+  EXPECT_EQ(at.x, 210);
+  EXPECT_EQ(at.y, 102);
+  DestroyWindow(w);
+}
+
 TEST_F(WindowsTest, TimersPostWhenDue) {
   HWND w = Make();
   ASSERT_NE(SetTimer(w, 12, 1000, nullptr), 0u);
