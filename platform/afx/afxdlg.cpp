@@ -96,7 +96,10 @@ BOOL CDialog::Create(LPCSTR templateName, CWnd* parent) {
   AfxWinInit();
   m_lpszTemplateName = templateName;
   m_pParentWnd = parent;
-  HWND h = CreateDialogParamA(AfxGetResourceHandle(), templateName, parent ? parent->m_hWnd : nullptr, AfxDlgProc,
+  // A modeless dialog without a parent belongs to the main window: it stays
+  // above it and goes with it.
+  CWnd* owner = parent ? parent : AfxGetMainWnd();
+  HWND h = CreateDialogParamA(AfxGetResourceHandle(), templateName, owner ? owner->m_hWnd : nullptr, AfxDlgProc,
                               reinterpret_cast<LPARAM>(static_cast<CWnd*>(this)));
   return h != nullptr && m_hWnd == h;
 }
