@@ -94,7 +94,8 @@ bool RunInputBox(CommonDialogRecord& dialog) {
   static constexpr int kEditId = 1000;
   std::string text = dialog.fields["text"];
   int answer = RunBox(
-      GetActiveWindow(), Caption(dialog, "Input"), dialog.fields["prompt"], kOkCancel, IDOK, IDCANCEL, kButtonHeight,
+      GetActiveWindow(), Caption(dialog, "Input"), dialog.fields["prompt"], kOkCancel, IDOK, IDCANCEL,
+      kButtonHeight + kMargin,
       [&](HWND box, int top) {
         SendMessageA(Edit(box, text, kMargin, top, kBoxWidth, kEditId), EM_SETSEL, 0, -1);
       },
@@ -447,7 +448,7 @@ bool RunNewTypeDialog(CommonDialogRecord& dialog) {
   const std::vector<std::string> types = Lines(dialog.fields["types"]);
   std::string chosen;
   int answer = RunBox(
-      GetActiveWindow(), Caption(dialog, "New"), "Document type:", kOkCancel, IDOK, IDCANCEL, 140,
+      GetActiveWindow(), Caption(dialog, "New"), "Document type:", kOkCancel, IDOK, IDCANCEL, 140 + kMargin,
       [&](HWND box, int y) {
         FillList(List(box, kMargin, y, kBoxWidth, 140, kTypesId), types, dialog.fields["type"], false);
         SetBoxCommand(box, [box](WPARAM w, LPARAM) {
