@@ -966,6 +966,7 @@ INT_PTR CPrintDialog::DoModal() {
   platform::RunCommonDialog(rec);
   if (!rec.ok) return IDCANCEL;
   int from = Field(rec, "from", m_nFromPage), to = Field(rec, "to", m_nToPage);
+  if (to == 0xFFFF) to = m_nMaxPage;  // no last page given: to the end
   if (!(m_dwFlags & PD_NOPAGENUMS) && (from < m_nMinPage || to > m_nMaxPage || from > to)) {
     CString text;
     text.Format("This value is not within the page range.\nEnter a number between %d and %d.", m_nMinPage, m_nMaxPage);

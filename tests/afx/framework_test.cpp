@@ -586,6 +586,9 @@ TEST(CommonDialogs, ScriptedAndDefaultAnswers) {
   print.m_nMaxPage = 5;
   driver.CommonDialog("print", {{"from", "2"}, {"to", "9"}});
   EXPECT_EQ(print.DoModal(), IDCANCEL);  // past the last page
+  driver.CommonDialog("print", {{"from", "2"}, {"to", "65535"}});
+  EXPECT_EQ(print.DoModal(), IDOK) << "no last page given: to the end";
+  EXPECT_EQ(print.GetToPage(), 5);
 }
 
 TEST(CommonDialogs, StructureFormsRunThroughTheSameDialogs) {
