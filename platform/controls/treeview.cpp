@@ -20,7 +20,9 @@ namespace platform::controls {
 namespace {
 
 constexpr UINT_PTR kEditTimer = 1;
-constexpr UINT kEditDelay = 400;
+// A click on the selected item starts editing its label once a second click
+// can no longer make a double click (the display's double-click time, 500 ms).
+constexpr UINT kEditDelay = 500;
 constexpr DWORD kTypeAheadMs = 1000;  // letters typed closer than this make one search
 
 struct Node {

@@ -202,7 +202,7 @@ TEST_F(NotebookTree, LabelEditsEndSavedCancelledOrEmptied) {
   // A click on the selected item's label starts an edit after a pause.
   ClickLabel(tree, a);
   ClickLabel(tree, a);
-  controls_test::Pump(600);
+  controls_test::Pump(800);
   auto edit = reinterpret_cast<HWND>(SendMessageA(tree, TVM_GETEDITCONTROL, 0, 0));
   ASSERT_TRUE(edit);
   EXPECT_EQ(GetFocus(), edit);
