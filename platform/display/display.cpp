@@ -56,12 +56,6 @@ struct Display {
   // server's focus left one of ours and may have gone to another program.
   HWND told = nullptr;
   bool leaving = false;
-  // The active window the server's focus was last given to, or heard to be
-  // on (without a window manager the program gives it itself).
-  HWND focusGiven = nullptr;
-  xcb_atom_t wmCheck = 0;  // _NET_SUPPORTING_WM_CHECK
-  // The server's time as the last event that tells it said (0: none yet).
-  xcb_timestamp_t serverTime = 0;
   // The clipboard: our selection window, the atoms of its talk, events that
   // came while we waited for another program's answer, and the last import.
   xcb_window_t util = 0;
@@ -1212,41 +1206,6 @@ void TellActive(HWND hwnd) {
   if (IsWindow(hwnd) && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
 }
 
-// Whether a window manager runs: the root names a window that names itself
-// (_NET_SUPPORTING_WM_CHECK); a name left behind by one that has gone does not
-// count.
-bool WindowManagerRuns() {
-  auto& d = *g_display;
-  auto named = [&](xcb_window_t on) -> xcb_window_t {
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(d.conn, xcb_get_property(d.conn, 0, on, d.wmCheck, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    xcb_window_t w = r && r->format == 32 && xcb_get_property_value_length(r) >= 4
-                         ? *static_cast<xcb_window_t*>(xcb_get_property_value(r))
-                         : XCB_NONE;
-    std::free(r);
-    return w;
-  };
-  xcb_window_t check = named(d.screen->root);
-  return check != XCB_NONE && named(check) == check;
-}
-
-// Without a window manager nobody gives our windows the keyboard (keys would
-// go to the window under the pointer): the window the program activates
-// (shown, clicked, or made active by the program) takes the server's focus,
-// once the server shows it. With a window manager, the manager gives it.
-// The request bears the time of the last event seen, so the server ignores
-// it when someone moved the focus since.
-void GiveFocusToActive() {
-  auto& d = *g_display;
-  HWND active = GetActiveWindow();
-  if (active == d.focusGiven) return;
-  XWin* x = active ? Shown(active) : nullptr;
-  if (active && (!x || !x->viewable)) return;
-  d.focusGiven = active;
-  if (active && !WindowManagerRuns())
-    xcb_set_input_focus(d.conn, XCB_INPUT_FOCUS_PARENT, x->id, d.serverTime ? d.serverTime : XCB_CURRENT_TIME);
-}
-
 // After a batch of events in which the server's focus left one of our
 // windows: when it is on none of ours now, the program is no longer active.
 void CheckLeft() {
@@ -1310,20 +1269,6 @@ void StateChanged(HWND hwnd, XWin& x) {
 
 void Event(xcb_generic_event_t* ev) {
   auto& d = *g_display;
-  switch (ev->response_type & 0x7F) {
-    case XCB_KEY_PRESS:
-    case XCB_KEY_RELEASE:
-    case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE:
-    case XCB_MOTION_NOTIFY:
-      d.serverTime = reinterpret_cast<xcb_key_press_event_t*>(ev)->time;
-      break;
-    case XCB_PROPERTY_NOTIFY:
-      d.serverTime = reinterpret_cast<xcb_property_notify_event_t*>(ev)->time;
-      break;
-    default:
-      break;
-  }
   if (d.im && d.im->Filter(ev)) return;
   // Another keyboard, or keys given new symbols (xdotool gives a spare key
   // the symbol it types for the moment): the keymap is read again at once.
@@ -1426,7 +1371,6 @@ void Event(xcb_generic_event_t* ev) {
       TellActive(hwnd);
       if (!g_display) break;
       if (IsWindow(hwnd) && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
-      d.focusGiven = hwnd;
       // The keyboard goes to the window, unless one of its own has it.
       HWND focus = GetFocus();
       if (IsWindow(hwnd) && (!focus || GetAncestor(focus, GA_ROOT) != hwnd)) {
@@ -1503,7 +1447,6 @@ bool Pump(DWORD timeoutMs) {
   if (!g_display) return false;
   CheckLeft();
   if (!g_display) return false;
-  GiveFocusToActive();
   return !xcb_connection_has_error(d.conn);
 }
 
@@ -1639,7 +1582,6 @@ bool Connect(const char* name, std::string* error) {
   d->maxHorz = Atom(conn, "_NET_WM_STATE_MAXIMIZED_HORZ");
   d->netWmHidden = Atom(conn, "_NET_WM_STATE_HIDDEN");
   d->wmState = Atom(conn, "WM_STATE");
-  d->wmCheck = Atom(conn, "_NET_SUPPORTING_WM_CHECK");
   d->clipboard = Atom(conn, "CLIPBOARD");
   d->targets = Atom(conn, "TARGETS");
   d->text = Atom(conn, "TEXT");

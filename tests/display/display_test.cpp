@@ -405,45 +405,6 @@ class Background {
   std::string folder_;
 };
 
-// Without a window manager the program gives the server's focus to the
-// window it activates (shown, clicked); with one, it leaves that to the
-// manager.
-TEST_F(DisplayTest, WithoutAWindowManagerTheActiveWindowTakesTheKeyboard) {
-  auto focus = [&] {
-    auto* r = xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr);
-    xcb_window_t f = r ? r->focus : XCB_NONE;
-    free(r);
-    return f;
-  };
-  HWND first = Frame("First", 0, 0, 200, 150);
-  const uint32_t firstId = platform::display::XWindowOf(first);
-  EXPECT_TRUE(PumpUntil([&] { return focus() == firstId; }));
-  HWND second = Frame("Second", 250, 0, 200, 150);
-  EXPECT_TRUE(PumpUntil([&] { return focus() == platform::display::XWindowOf(second); }));
-  {
-    Background click("DISPLAY=" + display_ + " xdotool mousemove 100 80 click 1");
-    EXPECT_TRUE(PumpUntil([&] { return click.Done() && focus() == firstId; }));
-  }
-  // A window manager names itself on the root.
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
-  const xcb_window_t manager = xcb_generate_id(xcb_);
-  xcb_create_window(xcb_, XCB_COPY_FROM_PARENT, manager, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                    XCB_COPY_FROM_PARENT, 0, nullptr);
-  for (xcb_window_t on : {root, manager})
-    xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, on, Atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32, 1,
-                        &manager);
-  xcb_flush(xcb_);
-  HWND third = Frame("Third", 0, 200, 200, 150);
-  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(third)); }));
-  const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  PumpUntil([&] { return std::chrono::steady_clock::now() > settle; });
-  EXPECT_EQ(GetActiveWindow(), third);
-  EXPECT_EQ(focus(), firstId);
-  xcb_delete_property(xcb_, root, Atom("_NET_SUPPORTING_WM_CHECK"));
-  xcb_destroy_window(xcb_, manager);
-  xcb_flush(xcb_);
-}
-
 TEST_F(DisplayTest, ClipboardTextGoesBothWaysWithOtherPrograms) {
   if (!OnPath("xclip")) GTEST_SKIP() << "xclip is not installed";
   HWND hwnd = Frame("Clip", 0, 0, 200, 150);
