@@ -196,9 +196,6 @@ TEST(ComboBox, EmptyingTheListClearsItsText) {
   }
 }
 
-// The dropped list shows as many items as fit, scrolled only as far as the
-// selection needs, the last one too; Return in a dialog closes the list with
-// the item chosen, pressing no button; Esc likewise closes only the list.
 // A drop-down list with the focus shows it: its text selected in the field.
 TEST(ComboBox, AFocusedDropDownListShowsTheFocus) {
   Host host;
@@ -229,6 +226,9 @@ TEST(ComboBox, AFocusedDropDownListShowsTheFocus) {
   EXPECT_EQ(selected(), 0);
 }
 
+// The dropped list shows as many items as fit, scrolled only as far as the
+// selection needs, the last one too; Return in a dialog closes the list with
+// the item chosen, pressing no button; Esc likewise closes only the list.
 TEST(ComboBox, TheDroppedListShowsTheSelectionAmongAsManyAsFitAndTakesReturn) {
   for (DWORD type : {static_cast<DWORD>(CBS_DROPDOWNLIST), static_cast<DWORD>(CBS_DROPDOWN)}) {
     Host host;

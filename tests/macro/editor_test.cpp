@@ -465,9 +465,6 @@ TEST_F(MacroEditorTest, TextIsDrawnInTheSyntaxColours) {
 
 namespace {
 
-// The keyboard reaches the text (also when the view itself is given the
-// focus); Return breaks the line once; the text scrolls with the caret, and
-// the only caret is the edit's own.
 // A macro text written by another program with LF (or CR) line ends shows
 // one line a row and keeps its lines as CR LF.
 TEST_F(MacroEditorTest, LineFeedTextShowsItsLines) {
@@ -481,6 +478,9 @@ TEST_F(MacroEditorTest, LineFeedTextShowsItsLines) {
   Command(view, macro_cmd::kClose);
 }
 
+// The keyboard reaches the text (also when the view itself is given the
+// focus); Return breaks the line once; the text scrolls with the caret, and
+// the only caret is the edit's own.
 TEST_F(MacroEditorTest, KeysReachTheTextWhichScrollsUnderOneCaret) {
   std::string body;
   for (int i = 0; i < 80; ++i) body += "  n = 1\r\n";
