@@ -92,8 +92,8 @@ BEGIN_MESSAGE_MAP(KNotebookApp, CWinApp)
   ON_UPDATE_COMMAND_UI(32996, &KNotebookApp::OnUpdatePauseRecording)
   ON_COMMAND(32993, &KNotebookApp::OnStopRecording)
   ON_UPDATE_COMMAND_UI(32993, &KNotebookApp::OnUpdateStopRecording)
-  ON_COMMAND(macro_cmd::kStop, &KNotebookApp::OnStopRunningMacro)
-  ON_UPDATE_COMMAND_UI(macro_cmd::kStop, &KNotebookApp::OnUpdateStopRunningMacro)
+  ON_COMMAND_RANGE(macro_cmd::kStart, macro_cmd::kStop, &KNotebookApp::OnRunningMacroCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kStart, macro_cmd::kStop, &KNotebookApp::OnUpdateRunningMacroCommand)
   ON_COMMAND(ID_FILE_NEW, &KNotebookApp::OnFileNew)
   ON_UPDATE_COMMAND_UI(ID_FILE_NEW, &KNotebookApp::OnUpdateFileNew)
   ON_COMMAND(ID_FILE_OPEN, &KNotebookApp::OnFileOpen)
@@ -652,11 +652,17 @@ CView* RunningMacroView() {
 }
 }  // namespace
 
-void KNotebookApp::OnStopRunningMacro() {
-  if (CView* view = RunningMacroView()) view->SendMessage(WM_COMMAND, macro_cmd::kStop, 0);
+// The Macro bar's Start, Pause and Stop reach the running macro's view when
+// no active view takes them (a macro run from the Macros dialog keeps its
+// window hidden), and are enabled as that view enables them.
+void KNotebookApp::OnRunningMacroCommand(UINT id) {
+  if (CView* view = RunningMacroView()) view->SendMessage(WM_COMMAND, id, 0);
 }
 
-void KNotebookApp::OnUpdateStopRunningMacro(CCmdUI* cmdUI) { cmdUI->Enable(RunningMacroView() != nullptr); }
+void KNotebookApp::OnUpdateRunningMacroCommand(CCmdUI* cmdUI) {
+  CView* view = RunningMacroView();
+  if (!view || !view->OnCmdMsg(cmdUI->m_nID, CN_UPDATE_COMMAND_UI, cmdUI, nullptr)) cmdUI->Enable(FALSE);
+}
 
 // --- Shut-down checks and File/Exit ------------------------------------------------------
 

@@ -128,8 +128,8 @@ class KNotebookApp : public CWinApp {
   void OnUpdateStopRecording(CCmdUI* cmdUI);
   // The Macro bar's Stop for a macro run from outside its window (which is
   // hidden, so the command does not reach it on its own).
-  void OnStopRunningMacro();
-  void OnUpdateStopRunningMacro(CCmdUI* cmdUI);
+  void OnRunningMacroCommand(UINT id);
+  void OnUpdateRunningMacroCommand(CCmdUI* cmdUI);
   void StartRecording(const char* name, KNBDirectoryEntry* entry, KNotebookDoc* notebook);
   // File/Exit: the close checks, the save questions, the documents closed,
   // the auto-saved files deleted, then the main window goes.
