@@ -6,7 +6,8 @@
 //
 //   0        empty text
 //   1..15    inline ANSI text of exactly that many bytes, no terminator
-//   17       date and time: five 16-bit words in bytes 0..9 (see GridSerialToDate)
+//   17       date and time: five 16-bit words in bytes 0..9 (see GridSerialToDate);
+//            byte 14 is 1 on a time typed without its date
 //   18       empty cell
 //   20       32-bit signed integer in bytes 0..3
 //   22       double in bytes 0..7; byte 14 marks +inf (1), -inf (0xFF), date (2);
@@ -63,6 +64,9 @@ constexpr BYTE GRIDMARK_NONE = 0;
 constexpr BYTE GRIDMARK_PLUSINF = 1;
 constexpr BYTE GRIDMARK_DATE = 2;
 constexpr BYTE GRIDMARK_MINUSINF = 0xFF;
+// Mark in byte 14 of a date and time typed as a time alone: it shows as a
+// time even at midnight, where a date alone would show its date.
+constexpr BYTE GRIDMARK_TIMEALONE = 1;
 
 // The one heap of cell texts: zero-filled blocks of the C run-time heap.
 void* GridHeapAlloc(size_t size);

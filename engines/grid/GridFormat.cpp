@@ -270,6 +270,16 @@ bool IsTimeAloneDay(const GridCell& c) {
   return Word(c, 0) == kTimeAloneYear && Word(c, 1) == kTimeAloneMonth && Word(c, 2) == kTimeAloneDay;
 }
 
+}  // namespace
+
+bool GridIsTimeAlone(const GridCell& c) {
+  if (GridCellType(c) != GRIDCELL_DATETIME || !IsTimeAloneDay(c)) return false;
+  // Cells kept before the mark existed: a time of day other than midnight.
+  return c.bytes[GRIDCELL_OFS_MARK] == GRIDMARK_TIMEALONE || Word(c, 3) != 0 || Word(c, 4) != 0;
+}
+
+namespace {
+
 GridCell DateCell(int year, int month, int day, int minute, int ms) {
   GridCell c{};
   SetWord(c, 0, year);
@@ -391,8 +401,8 @@ std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const 
       int minute = static_cast<uint16_t>(Word(cell, 3)), ms = static_cast<uint16_t>(Word(cell, 4));
       if (kind == GRIDKIND_DATE) tp.clear();
       else if (kind == GRIDKIND_TIME) dp.clear();
+      else if (kind != GRIDKIND_DATETIME && GridIsTimeAlone(cell)) dp.clear();
       else if (kind != GRIDKIND_DATETIME && minute == 0 && ms == 0) tp.clear();
-      else if (kind != GRIDKIND_DATETIME && IsTimeAloneDay(cell)) dp.clear();  // typed as a time alone
       return GridFormatDate(cell, dp, tp);
     }
     default:
@@ -450,6 +460,7 @@ bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::str
     SkipBlanks(p);
     if ((date || time) && *p == 0) {
       *cell = DateCell(year, month, day, minute, ms);
+      if (!date) cell->bytes[GRIDCELL_OFS_MARK] = GRIDMARK_TIMEALONE;
       return true;
     }
     if (kind >= 0) return fail("is not a date or time.");

@@ -264,3 +264,5 @@ std::string GridNarrowGeneralText(const GridCell& cell, const GridStyle* style, 
 bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::string* message);
 // A date cell's text in a date and a time picture (either may be empty).
 std::string GridFormatDate(const GridCell& cell, const std::string& datePicture, const std::string& timePicture);
+// Whether a date and time cell holds a time typed without its date.
+bool GridIsTimeAlone(const GridCell& cell);

@@ -254,8 +254,8 @@ std::string CellText(GRIDDATA data, const GridCell& cell, LONG column, LONG row,
     }
     case GRIDCELL_DATETIME: {
       // Milliseconds are written only when there are some, so that whole
-      // seconds keep their short form.
-      std::string text = GridFormatDate(cell, "M/d/yyyy", "hh:mm:ss.ms");
+      // seconds keep their short form; a time typed alone is written alone.
+      std::string text = GridFormatDate(cell, GridIsTimeAlone(cell) ? "" : "M/d/yyyy", "hh:mm:ss.ms");
       if (text.size() > 4 && text.compare(text.size() - 4, 4, ".000") == 0) text.resize(text.size() - 4);
       return text;
     }

@@ -490,11 +490,14 @@ TEST(GridFormat, DisplayTextsByNotation) {
   ASSERT_TRUE(GridParseEntry("12/31/1999 11:59:30 PM", -1, &date, nullptr));
   EXPECT_EQ(GridFormatDate(date, "MMMM d, yyyy", "h:mm AM/PM"), "December 31, 1999 11:59 PM");
   EXPECT_EQ(GridFormatDate(date, "dddd", ""), "Friday");
-  // A time typed alone shows as that time, a date at midnight as the date.
+  // A time typed alone shows as that time (midnight too), a date at midnight
+  // as the date.
   GridDisplayDefaults minutes;
   minutes.timePicture = "hh:mm";
   const std::pair<const char*, const char*> typed[] = {
-      {"14:30", "14:30"}, {"2:05 PM", "14:05"}, {"6/1/2020", "6/1/20"}, {"6/1/2020 14:30", "6/1/20 14:30"}};
+      {"14:30", "14:30"},    {"2:05 PM", "14:05"},    {"6/1/2020", "6/1/20"}, {"6/1/2020 14:30", "6/1/20 14:30"},
+      {"0:00", "00:00"},     {"0:00:00", "00:00"},    {"12:00 AM", "00:00"},  {"1/2/2024 0:00", "1/2/24"},
+      {"1/1/1900", "1/1/00"}, {"1/1/1900 0:00", "1/1/00"}};
   for (const auto& [text, shown] : typed) {
     ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
     EXPECT_EQ(GridDisplayText(date, nullptr, minutes), shown) << text;

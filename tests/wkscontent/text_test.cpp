@@ -107,6 +107,9 @@ TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
   GridCell fraction{};
   ASSERT_TRUE(GridParseEntry("3/4/2021 14:30:15.5", -1, &fraction, &unused));
   GridWriteCells(data, &fraction, 1, 6, 1, 0);
+  GridCell midnight{};  // a time typed alone, which shows as a time
+  ASSERT_TRUE(GridParseEntry("0:00", -1, &midnight, &unused));
+  GridWriteCells(data, &midnight, 1, 7, 1, 0);
 
   for (char separator : {',', '\t'}) {
     std::string out;
@@ -127,7 +130,7 @@ TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
     }
     EXPECT_EQ(At(1, 3).type, GRIDCELL_MISSING);
     EXPECT_EQ(At(1, 5).type, GRIDCELL_DATETIME);
-    for (const auto& [row, written] : {std::pair{5, date}, std::pair{6, fraction}}) {
+    for (const auto& [row, written] : {std::pair{5, date}, std::pair{6, fraction}, std::pair{7, midnight}}) {
       GridCell read{};
       GridReadCells(data, &read, 1, row, 1, 0);
       EXPECT_EQ(std::memcmp(read.bytes, written.bytes, sizeof read.bytes), 0) << "row " << row << "\n" << out;
