@@ -154,15 +154,17 @@ std::string WriteText(const Value& in) {
   }
 }
 
-// One field of an Input # line: a quoted text or up to the next comma.
-bool ReadField(std::FILE* f, std::string& out) {
+// One field of an Input # line: a quoted text (quoted set) or up to the
+// next comma.
+bool ReadField(std::FILE* f, std::string& out, bool& quoted) {
   out.clear();
   int c;
   do {
     c = std::fgetc(f);
   } while (c == ' ' || c == '\t');
   if (c == EOF) return false;
-  if (c == '"') {
+  quoted = c == '"';
+  if (quoted) {
     while ((c = std::fgetc(f)) != EOF && c != '"') out += static_cast<char>(c);
     while ((c = std::fgetc(f)) != EOF && c != ',' && c != '\n') {}
     return true;
@@ -891,10 +893,20 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
           }
           *a[k].r = Value::Utf8(field);
         } else {
-          if (!ReadField(f.f, field)) Fail(62);
+          bool quoted = false;
+          if (!ReadField(f.f, field, quoted)) Fail(62);
           double d;
           const std::u16string w = U(field);
-          if (a[k].r->t == T::String || !ParseNumber(w, d)) *a[k].r = Value::Text(w);
+          // What Write # marks with '#' comes back as what it was.
+          Value marked;
+          if (!quoted && a[k].r->t != T::String && w.size() > 2 && w.front() == u'#' && w.back() == u'#') {
+            const std::u16string inner = w.substr(1, w.size() - 2);
+            if (inner == u"TRUE" || inner == u"FALSE") marked = Value::Bool(inner == u"TRUE");
+            else if (inner == u"NULL") marked = Value::NullValue();
+            else if (ParseDate(inner, d)) marked = Value::Dbl(d, T::Date);
+          }
+          if (marked.t != T::Empty) *a[k].r = a[k].r->t == T::Empty || a[k].r->t == T::Null ? marked : Coerce(marked, a[k].r->t);
+          else if (a[k].r->t == T::String || !ParseNumber(w, d)) *a[k].r = Value::Text(w);
           else *a[k].r = Coerce(Value::Dbl(d), a[k].r->t == T::Empty ? T::Double : a[k].r->t);
         }
       }

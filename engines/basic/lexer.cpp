@@ -223,7 +223,17 @@ std::vector<Token> Tokenize(const std::string& t) {
       // A date literal #...#, or a file number sign.
       size_t j = k + 1;
       while (j < t.size() && t[j] != '#' && t[j] != '\n' && j - k < 40) ++j;
-      if (j < t.size() && t[j] == '#' && j > k + 1) {
+      // After "As" or a file statement's keyword it is the file number's
+      // sign: "Open f For Input As #1: Close #1" holds no date.
+      const auto fileSign = [&] {
+        if (out.empty() || out.back().kind != Tok::Ident || out.back().suffix != 0) return false;
+        if (out.size() >= 2 && out[out.size() - 2].kind == Tok::Op && out[out.size() - 2].text == ".") return false;
+        for (const char* kw : {"As", "Close", "Print", "Write", "Input", "Get", "Put", "Seek", "Lock", "Unlock", "Width"}) {
+          if (EqualsNoCase(out.back().text, kw)) return true;
+        }
+        return false;
+      };
+      if (j < t.size() && t[j] == '#' && j > k + 1 && !fileSign()) {
         std::string inner = t.substr(k + 1, j - k - 1);
         bool dateLike = inner.find('/') != std::string::npos || inner.find(':') != std::string::npos ||
                         inner.find('-') != std::string::npos;

@@ -64,6 +64,20 @@ TEST(BasicFiles, WriteReadListAndDelete) {
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/sub"));
 }
 
+// Write # marks Booleans, Null and dates with '#'; Input # reads them back
+// as what they were. "As #1: Close #1" on one line is no date literal.
+TEST(BasicFiles, WriteThenInputKeepsMarkedValues) {
+  const std::string file = Scratch() + "/marked.txt";
+  const std::string macro =
+      "Sub Main()\n"
+      "  Dim a, b, c, d, f As Boolean\n"
+      "  Open \"" + file + "\" For Output As #1: Write #1, \"#TRUE#\", True, #2026-12-16 13:45:00#, Null, False: Close #1\n"
+      "  Open \"" + file + "\" For Input As #1: Input #1, a, b, c, d, f: Close #1\n"
+      "  Debug.Print TypeName(a); a; TypeName(b); b; TypeName(c); Format(c, \"yyyy-mm-dd hh:nn\"); TypeName(d); f\n"
+      "End Sub\n";
+  EXPECT_EQ(RunMacro(macro), "String#TRUE#BooleanTrueDate2026-12-16 13:45NullFalse\n");
+}
+
 TEST(BasicDialogs, MessageAndInputBoxesGoThroughTheUiDriver) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scope(ui);
