@@ -84,7 +84,25 @@ BOOL KFitWizard::OnInitDialog() {
   SendDlgItemMessageA(m_hWnd, kCheckList, LBCM_SETCHECKSTYLE, BS_AUTOCHECKBOX, 0);
   const int page = m_pGuru->GetPage();
   if (page && m_pGuru->PreparePage(page)) ShowPage(page);
+  TakeInitialSelection();
   return TRUE;
+}
+
+void KFitWizard::StartOn(CView* view) {
+  auto* pickee = dynamic_cast<KPickeeView*>(view);
+  if (!pickee) return;
+  if (pickee->IsPageView())
+    UseViews(pickee->GetDataView(), view);
+  else if (pickee->GetDataTable())
+    UseViews(view, nullptr);
+}
+
+void KFitWizard::TakeInitialSelection() {
+  if (!m_bInitialPickPending || !m_hWnd || m_pGuru->GetPage() != KFitGuru::kPageVariables) return;
+  m_bInitialPickPending = false;
+  if (!m_pGuru->TakesInitialSelection()) return;
+  SendDlgItemMessageA(m_hWnd, kColumnList, LB_SETCURSEL, 0, 0);
+  PickSheetSelection();
 }
 
 void KFitWizard::ShowPage(int page) {
@@ -120,6 +138,7 @@ void KFitWizard::ChangePage(int direction) {
     direction = direction == 1 ? m_pGuru->NextPage() : m_pGuru->PreviousPage();
   }
   if (direction) GoToPage(direction);
+  TakeInitialSelection();
 }
 
 void KFitWizard::Place(int id, int left, int top, int right, int bottom, const char* text) {

@@ -55,6 +55,10 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // Creates the modeless window and shows the guru's first page that can be
   // prepared.
   BOOL CreateWizard();
+  // The view the wizard was started from, before CreateWizard: a worksheet
+  // becomes the data view; a graph page the page view, its worksheet the
+  // data view.
+  void StartOn(CView* view);
   // Moves to a page; a request made while a move runs is carried out after
   // it (the last one wins).
   void GoToPage(int page);
@@ -129,6 +133,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
 
  private:
   void ShowPage(int page);
+  // Once per wizard, arriving on the variables page: the worksheet's
+  // selection goes to the roles from the first on, when the page takes it.
+  void TakeInitialSelection();
   void LayoutPage();
   void FillPage();
   void ReadPage();
@@ -158,6 +165,7 @@ class KFitWizard : public CDialog, public KBaseWizard {
   int m_nPending = 0;
   bool m_bHeld = false;
   bool m_bBusy = false;
+  bool m_bInitialPickPending = true;
   std::unique_ptr<CDIB> m_pPicture;
   // The page's bitmap in the button colours, and its resource id.
   HBITMAP m_hPageBitmap = nullptr;

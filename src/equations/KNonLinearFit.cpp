@@ -26,8 +26,9 @@ KNonLinearFit::~KNonLinearFit() {
   if (m_pEngine) cf::CfDestroyEngine(m_pEngine, 0);
 }
 
-void* KNonLinearFit::CreateWizardDialog(void*, KFitGuru* guru) {
+void* KNonLinearFit::CreateWizardDialog(void* parentView, KFitGuru* guru) {
   auto* wizard = new KFitWizard(guru);
+  wizard->StartOn(static_cast<CView*>(parentView));
   if (!wizard->CreateWizard()) {
     delete wizard;
     return nullptr;

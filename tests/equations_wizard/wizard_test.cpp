@@ -461,6 +461,30 @@ TEST_F(Wizard, TheHolderMakesTheWindowAndTheWindowTakesTheGuruAlong) {
   EXPECT_EQ(GetCurrentColumnGuru(), nullptr);
 }
 
+TEST_F(Wizard, StartedFromAWorksheetItPicksFromItAndTakesItsSelectionOnTheVariablesPage) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  SheetView view(sheet.get());
+  view.end = 1;
+  SetSheetSelectionReader(&ReadSheetView);
+  KNonLinearFit holder;
+  ASSERT_TRUE(holder.OpenWizard(&view, &rig_.library));
+  auto* window = static_cast<KFitWizard*>(GetCurrentColumnWizard());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetDataView(), &view);
+  KFitGuru& g = *GetCurrentColumnGuru();
+  EXPECT_EQ(g.GetDataTable(), sheet.get());
+  ASSERT_TRUE(g.SelectEquation("Polynomial", "Linear"));
+  SendMessageA(window->m_hWnd, WM_COMMAND, MAKEWPARAM(KFitWizard::kNext, BN_CLICKED), 0);
+  SetSheetSelectionReader(nullptr);
+  ASSERT_EQ(window->GetLayout(), 7);
+  const std::vector<std::string> roles = Items(window, KFitWizard::kColumnList);
+  ASSERT_GE(roles.size(), 2u);
+  EXPECT_EQ(roles[0], "x : Column 1");
+  EXPECT_EQ(roles[1], "y : Column 2");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window->m_hWnd, KFitWizard::kNext)));
+  window->DestroyWindow();
+}
+
 TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
   const std::string gone = TestDir() + "/gone.KFL";
   KFitGuru& g = *rig_.guru;
