@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <locale.h>
+#include <wctype.h>
 #include <limits>
 #include <dirent.h>
 #include <fnmatch.h>
@@ -62,8 +64,23 @@ static_assert(sizeof(kTable) / sizeof(kTable[0]) == kCount, "one entry per built
 
 std::u16string U(std::string_view s) { return platform::Utf8ToUtf16(s); }
 
-char16_t LowerC(char16_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c; }
-char16_t UpperC(char16_t c) { return (c >= 'a' && c <= 'z') ? static_cast<char16_t>(c - 32) : c; }
+// Letters beyond ASCII ("Größe", "ÉTÉ") change case by the Unicode tables of
+// the C.UTF-8 locale, whatever locale the program runs in.
+locale_t UnicodeCase() {
+  static const locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return l;
+}
+char16_t CaseC(char16_t c, bool upper) {
+  if (c < 0x80) {
+    if (upper) return (c >= 'a' && c <= 'z') ? static_cast<char16_t>(c - 32) : c;
+    return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
+  }
+  if ((c >= 0xD800 && c <= 0xDFFF) || UnicodeCase() == static_cast<locale_t>(0)) return c;
+  const wint_t r = upper ? ::towupper_l(c, UnicodeCase()) : ::towlower_l(c, UnicodeCase());
+  return r <= 0xFFFF && !(r >= 0xD800 && r <= 0xDFFF) ? static_cast<char16_t>(r) : c;
+}
+char16_t LowerC(char16_t c) { return CaseC(c, false); }
+char16_t UpperC(char16_t c) { return CaseC(c, true); }
 
 std::u16string LowerS(std::u16string s) {
   for (char16_t& c : s) c = LowerC(c);
@@ -817,8 +834,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       const int number = ToLong(a[0]);
       if (number <= 0 || number > 65535) Fail(5);
       std::string text = Missing(a, argc, 2) ? StandardErrorText(number) : ToUtf8(a[2]);
-      if (!Missing(a, argc, 1)) m.err.source = ToUtf8(a[1]);
-      throw BasicError{number, text};
+      throw BasicError{number, text, Missing(a, argc, 1) ? std::string() : ToUtf8(a[1])};
     }
     case kErrClear:
       m.err = ErrState{};

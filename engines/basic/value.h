@@ -35,6 +35,7 @@ enum class T : uint8_t {
 struct BasicError {
   int number;
   std::string text;
+  std::string source = {};  // Err.Raise's source; empty: the program's name
 };
 std::string StandardErrorText(int number);
 [[noreturn]] void Fail(int number);

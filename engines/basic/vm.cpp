@@ -220,7 +220,7 @@ bool Machine::HandleError(const BasicError& e) {
       stack_.resize(f.stackBase);
       err.number = e.number;
       err.description = e.text;
-      err.source = "Vennora";
+      err.source = e.source.empty() ? "Vennora" : e.source;
       f.errStmt = f.stmt;
       f.errStmtPc = f.stmtPc;
       if (f.onErr == 2) {

@@ -138,6 +138,8 @@ TEST(BasicLanguage, StringFunctions) {
       {"Join(Split(\"a,b,c\", \",\"), \"+\")", "String:a+b+c"},
       {"UBound(Split(\"\", \",\"))", "Long:-1"},
       {"UCase(\"abc\") & LCase(\"DEF\")", "String:ABCdef"},
+      {"UCase(\"Größe été\") & LCase(\" ÄÖÜ ΣΑΣ\")", "String:GRÖßE ÉTÉ äöü σασ"},
+      {"StrComp(\"été\", \"ÉTÉ\", 1)", "Integer:0"},
       {"\"[\" & Trim(\"  a  \") & \"][\" & LTrim(\" b \") & \"][\" & RTrim(\" c \") & \"]\"", "String:[a][b ][ c]"},
       {"Chr(65) & Asc(\"a\")", "String:A97"},
       {"String(3, \"x\") & Space(2) & \"|\"", "String:xxx  |"},
@@ -285,13 +287,13 @@ TEST(BasicLanguage, ErrorHandlingAndResume) {
                 "  Debug.Print \"done\"\n"
                 "  Exit Sub\n"
                 "handler:\n"
-                "  Debug.Print \"handled\"; Err.Number; Err.Description\n"
+                "  Debug.Print \"handled\"; Err.Number; Err.Description; \" \"; Err.Source\n"
                 "  If Err.Number = 11 Then y = 2: Resume\n"
                 "  Resume Next\n"
                 "End Sub\n"
                 "Sub Inner()\n  Dim a(2)\n  a(5) = 1\nEnd Sub\n"),
-            " 11 Division by zero\n 0 \nhandled 11 Division by zero\nz = 5 \nhandled 1001 Custom\nafter raise\n"
-            "handled 9 Subscript out of range\ndone\n");
+            " 11 Division by zero\n 0 \nhandled 11 Division by zero Vennora\nz = 5 \nhandled 1001 Custom me\nafter raise\n"
+            "handled 9 Subscript out of range Vennora\ndone\n");
   // Resume outside a handler, and an unhandled error with its place.
   EXPECT_EQ(RunMacro("Sub Main()\n  Resume Next\nEnd Sub\n"), "error 20: Resume without error (line 2)");
   EXPECT_EQ(RunMacro("Sub Main()\n  Dim s As String\n  s = \"a\"\n  Debug.Print s * 2\nEnd Sub\n"),
