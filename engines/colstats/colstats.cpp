@@ -30,7 +30,8 @@ struct Sum {
       c += (x - t) + s;
     s = t;
   }
-  double Value() const { return s + c; }
+  // A sum past the largest double is infinite (its correction is NaN).
+  double Value() const { return std::isfinite(s) ? s + c : s; }
 };
 
 // Everything that one pass over the numbers gives: count, the central moments
@@ -150,6 +151,16 @@ Sheet* FindSheet(HWND window) {
   return it == Sheets().end() ? nullptr : &it->second;
 }
 
+// The power of two by which the values are divided before their moments are
+// taken: 0 unless the largest of them is so large or so small that squares
+// and fourth powers would overflow or underflow (1e300, 1e-300).
+int ScaleExponent(const Moments& m) {
+  double largest = std::max(std::fabs(m.min), std::fabs(m.max));
+  if (!std::isfinite(largest) || largest == 0) return 0;
+  int e = std::ilogb(largest);
+  return e > 200 || e < -200 ? e : 0;
+}
+
 void Finish(const Moments& m, std::vector<double>& numbers, StatsResult* r) {
   double* v = r->value;
   double n = m.n;
@@ -157,21 +168,28 @@ void Finish(const Moments& m, std::vector<double>& numbers, StatsResult* r) {
   v[STAT_SUM] = m.sum.Value();
   v[STAT_SUMSQ] = m.sumSq.Value();
   if (n == 0) return;  // everything else stays NaN
-  const double mean = m.Mean();
+  // The moments of the scaled values (an exact division by a power of two)
+  // give the spread, scaled back at the end; the shape needs no scaling back.
+  const int e = ScaleExponent(m);
+  Moments scaled;
+  if (e != 0)
+    for (double x : numbers) scaled.Add(std::ldexp(x, -e), 0);
+  const Moments& c = e != 0 ? scaled : m;
+  const double mean = std::ldexp(c.Mean(), e);
   v[STAT_MEAN] = mean;
   v[STAT_MIN] = m.min;
   v[STAT_MAX] = m.max;
   v[STAT_RANGE] = m.max - m.min;
   v[STAT_MINROW] = m.minRow;
   v[STAT_MAXROW] = m.maxRow;
-  v[STAT_RMS] = std::sqrt(m.sumSq.Value() / n);
+  v[STAT_RMS] = std::ldexp(std::sqrt(c.sumSq.Value() / n), e);
   if (m.allPositive) {
     v[STAT_GEOMEAN] = std::exp(m.sumLog.Value() / n);
     v[STAT_HARMMEAN] = n / m.sumInv.Value();
   }
   Sum dev;
-  for (double x : numbers) dev.Add(std::fabs((x - m.shift) - m.mean));
-  v[STAT_MEANABSDEV] = dev.Value() / n;
+  for (double x : numbers) dev.Add(std::fabs((std::ldexp(x, -e) - c.shift) - c.mean));
+  v[STAT_MEANABSDEV] = std::ldexp(dev.Value() / n, e);
 
   size_t from = 0;
   v[STAT_P1] = Quantile(numbers, from, 0.01);
@@ -184,20 +202,20 @@ void Finish(const Moments& m, std::vector<double>& numbers, StatsResult* r) {
   v[STAT_IQR] = v[STAT_P75] - v[STAT_P25];
 
   if (n < 2) return;
-  double var = m.m2 / (n - 1);
-  double sd = std::sqrt(var);
-  v[STAT_VARIANCE] = var;
+  double var = c.m2 / (n - 1);
+  double sd = std::ldexp(std::sqrt(var), e);
+  v[STAT_VARIANCE] = std::ldexp(var, 2 * e);
   v[STAT_STDDEV] = sd;
   v[STAT_STDERR] = sd / std::sqrt(n);
   v[STAT_CONF95] = StatsStudentT(0.95, n - 1) * v[STAT_STDERR];
   v[STAT_CONF99] = StatsStudentT(0.99, n - 1) * v[STAT_STDERR];
-  if (mean != 0) v[STAT_COEFVAR] = sd / mean;
-  if (m.m2 > 0 && n >= 3) {
-    double g1 = std::sqrt(n) * m.m3 / std::pow(m.m2, 1.5);
+  if (c.Mean() != 0) v[STAT_COEFVAR] = std::sqrt(var) / c.Mean();
+  if (c.m2 > 0 && n >= 3) {
+    double g1 = std::sqrt(n) * c.m3 / std::pow(c.m2, 1.5);
     v[STAT_SKEWNESS] = g1 * std::sqrt(n * (n - 1)) / (n - 2);
   }
-  if (m.m2 > 0 && n >= 4) {
-    double g2 = n * m.m4 / (m.m2 * m.m2) - 3;
+  if (c.m2 > 0 && n >= 4) {
+    double g2 = n * c.m4 / (c.m2 * c.m2) - 3;
     v[STAT_KURTOSIS] = ((n + 1) * g2 + 6) * (n - 1) / ((n - 2) * (n - 3));
   }
 }

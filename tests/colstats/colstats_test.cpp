@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,6 +161,43 @@ TEST_F(ColStatsTest, SmallColumnsAndTheirUndefinedStatistics) {
   EXPECT_TRUE(Missing(r.value[STAT_SKEWNESS]));
   EXPECT_TRUE(Missing(r.value[STAT_KURTOSIS]));
   EXPECT_TRUE(Missing(r.value[STAT_GEOMEAN]));
+}
+
+// Values whose squares overflow or underflow a double still have a spread:
+// +Inf only where the statistic itself is past the largest double, 0 only
+// where it is below the smallest.
+TEST(ColStatsValues, ValuesNearTheEndsOfTheDoublesKeepTheirSpread) {
+  const double inf = HUGE_VAL;
+  struct Case {
+    std::vector<double> values;
+    double mean, sd, rms, variance, sum, sumSq;
+  } cases[] = {
+      {{1e300, 1e300, -1e300, 1e300}, 5e299, 1e300, 1e300, inf, 2e300, inf},
+      {{1e-300, 2e-300, 3e-300}, 2e-300, 1e-300, std::sqrt(14.0 / 3) * 1e-300, 0, 6e-300, 0},
+      {{1e308, 1e308, 1e308}, 1e308, 0, 1e308, 0, inf, inf},
+      {{-1e308, 1e308}, 0, std::sqrt(2.0) * 1e308, 1e308, inf, 0, inf},
+  };
+  for (const Case& c : cases) {
+    StatsResult r;
+    StatsComputeValues(c.values.data(), c.values.size(), &r);
+    const std::pair<int, double> expected[] = {{STAT_MEAN, c.mean},         {STAT_STDDEV, c.sd},
+                                               {STAT_RMS, c.rms},           {STAT_VARIANCE, c.variance},
+                                               {STAT_SUM, c.sum},           {STAT_SUMSQ, c.sumSq},
+                                               {STAT_STDERR, c.sd / std::sqrt(static_cast<double>(c.values.size()))}};
+    for (const auto& [statistic, value] : expected) {
+      double got = r.value[statistic];
+      if (std::isinf(value) || value == 0)
+        EXPECT_EQ(got, value) << StatsName(statistic) << " of " << c.values[0];
+      else
+        EXPECT_NEAR(got / value, 1, 1e-12) << StatsName(statistic) << " of " << c.values[0];
+    }
+  }
+  // The shape does not depend on the scale.
+  const double tiny[] = {1e-300, 2e-300, 4e-300, 8e-300}, plain[] = {1, 2, 4, 8};
+  StatsResult a, b;
+  StatsComputeValues(tiny, 4, &a);
+  StatsComputeValues(plain, 4, &b);
+  for (int s : {STAT_SKEWNESS, STAT_KURTOSIS, STAT_COEFVAR}) EXPECT_NEAR(a.value[s], b.value[s], 1e-12) << StatsName(s);
 }
 
 TEST_F(ColStatsTest, BadArgumentsChangeNothing) {
