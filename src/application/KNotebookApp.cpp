@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "application/AppPaths.h"
 #include "application/EngineModules.h"
@@ -379,8 +380,11 @@ int KNotebookApp::GetFileKind(const char* path) {
 }
 
 CDocument* KNotebookApp::OpenFileOrWarn(const char* path) {
+  m_bOpenFailureTold = false;
   CDocument* doc = OpenDocumentFile(path);
   if (!doc) {
+    // A missing file has been named as such: the general text would mislead.
+    if (std::exchange(m_bOpenFailureTold, false)) return nullptr;
     ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(119));
     return nullptr;
   }
@@ -396,10 +400,20 @@ CDocument* KNotebookApp::OpenDocumentFile(LPCSTR path) {
     recorder->RecordMethodWithTwoArgs(kwNotebooks, kwOpen, path, true, m_strOpenFileType, true);
   pause.Pause();
   // Only regular files open as notebooks; anything else gives the open's
-  // message and changes nothing.
+  // message and changes nothing. A file that is not there (a recent file
+  // since removed, a mistyped name) is named to the user.
   CDocument* doc = nullptr;
   if (path) {
-    if (!app_paths::IsPlainFile(path)) return nullptr;
+    if (!app_paths::IsPlainFile(path)) {
+      struct stat st{};
+      if (stat(path, &st) != 0) {
+        CString text;
+        text.Format("%s\nFile not found.\nPlease verify the correct file name was given.", path);
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+        m_bOpenFailureTold = true;
+      }
+      return nullptr;
+    }
     std::string full = app_paths::Full(path);
     if (KNotebookDoc* open = FindOpenNotebook(full)) {
       doc = open;

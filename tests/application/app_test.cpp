@@ -398,6 +398,31 @@ TEST_F(AppFixture, AddOnMenuOpensReportsAndRefusesExcelSheets) {
   ::DestroyMenu(bar);
 }
 
+// A notebook that is not there is named as such, once, whether its name
+// was given to Open or picked from the recent files, which then let it go.
+TEST_F(AppFixture, AMissingNotebookIsNamedAndLeavesTheRecentFiles) {
+  ASSERT_TRUE(Start());
+  const std::string gone = dir_ + "/gone.knb";
+  const std::string said = gone + "\nFile not found.";
+  size_t boxes = ui_.boxes().size();
+  EXPECT_EQ(app_->OpenFileOrWarn(gone.c_str()), nullptr);
+  ASSERT_EQ(ui_.boxes().size(), boxes + 1);
+  EXPECT_EQ(ui_.boxes().back().text.rfind(said, 0), 0u) << ui_.boxes().back().text;
+  app_->AddToRecentFileList(gone.c_str());
+  ASSERT_EQ((*app_->m_pRecentFileList)[0], gone.c_str());
+  EXPECT_TRUE(app_->OnOpenRecentFile(ID_FILE_MRU_FILE1));
+  ASSERT_EQ(ui_.boxes().size(), boxes + 2);
+  EXPECT_EQ(ui_.boxes().back().text.rfind(said, 0), 0u) << ui_.boxes().back().text;
+  for (int i = 0; i < app_->m_pRecentFileList->GetSize(); ++i)
+    EXPECT_NE((*app_->m_pRecentFileList)[i], gone.c_str());
+  // A file that is there but no notebook still gets the general text.
+  const std::string folder = dir_ + "/folder.knb";
+  fs::create_directories(folder);
+  EXPECT_EQ(app_->OpenFileOrWarn(folder.c_str()), nullptr);
+  ASSERT_EQ(ui_.boxes().size(), boxes + 3);
+  EXPECT_NE(ui_.boxes().back().text.find("Unable to open file."), std::string::npos);
+}
+
 // The File menu's "Recent File" item becomes the recent-file list when the
 // menu opens.
 TEST_F(AppFixture, TheFileMenuListsTheRecentFiles) {
