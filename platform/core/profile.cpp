@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/core/winbase.h"
+#include "platform/core/winreg.h"
 
 namespace {
 
@@ -124,6 +125,14 @@ constexpr time_t kSettleSeconds = 3;
 
 std::mutex g_cacheMutex;
 std::unordered_map<std::string, CachedFile> g_cache;
+time_t (*g_clock)() = nullptr;
+
+time_t Now() {
+  if (g_clock) return g_clock();
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
 
 const IniFile& EmptyFile() {
   static const IniFile empty;
@@ -135,8 +144,7 @@ const IniFile& EmptyFile() {
 // The caller holds g_cacheMutex. A write renames a new file into place, so
 // the next call reads what was written.
 const IniFile* Load(const std::string& path) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  const time_t now = Now();
   struct stat st{};
   if (stat(path.c_str(), &st) != 0) {
     g_cache.erase(path);
@@ -156,7 +164,7 @@ const IniFile* Load(const std::string& path) {
   c.ini = IniFile{};
   Parse(ss.str(), c.ini);
   c.stamp = stamp;
-  c.settled = st.st_ctim.tv_sec + kSettleSeconds < now.tv_sec;
+  c.settled = st.st_ctim.tv_sec + kSettleSeconds < now;
   return &c.ini;
 }
 
@@ -338,6 +346,11 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 namespace platform {
+void SetProfileClock(time_t (*now)()) {
+  std::lock_guard<std::mutex> hold(g_cacheMutex);
+  g_clock = now;
+}
+
 ProfileFileLock::ProfileFileLock(LPCSTR fileName) {
   std::string folder = FolderOf(WriteTarget(ResolvePath(fileName)));
   if (g_lockDepth > 0) {

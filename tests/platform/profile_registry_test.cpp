@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/core/winbase.h"
 #include "platform/core/winreg.h"
@@ -151,8 +149,9 @@ TEST_F(ProfileTest, SeesChangesMadeOutsideTheProgram) {
     return std::string(buf);
   };
   for (const Case& c : cases) std::ofstream(dir_ / c.name, std::ios::binary) << "[A]\nk=1\n";
-  // Past the few seconds in which a file's times may not yet tell a change.
-  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+  // The cache's clock runs past the few seconds in which a file's times may
+  // not yet tell a change.
+  platform::SetProfileClock([] { return std::time(nullptr) + 10; });
   for (const Case& c : cases) {
     const std::string f = (dir_ / c.name).string();
     EXPECT_EQ(get(f), "1") << c.name;
@@ -160,6 +159,7 @@ TEST_F(ProfileTest, SeesChangesMadeOutsideTheProgram) {
     c.change(f);
     EXPECT_EQ(get(f), c.after) << c.name;
   }
+  platform::SetProfileClock(nullptr);
   // Changed again at once, by this program and then by hand.
   const std::string f = (dir_ / "in-place.ini").string();
   ASSERT_TRUE(WritePrivateProfileStringA("A", "k", "4", f.c_str()));
