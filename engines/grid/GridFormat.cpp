@@ -410,9 +410,30 @@ std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const 
   }
 }
 
+std::string GridDateText(const GridCell& cell) {
+  // Milliseconds only when there are some, so that whole seconds keep their
+  // short form; a time typed alone without its day, a date at midnight
+  // without its time.
+  bool timeAlone = GridIsTimeAlone(cell), midnight = Word(cell, 3) == 0 && Word(cell, 4) == 0;
+  std::string text = GridFormatDate(cell, timeAlone ? "" : "M/d/yyyy", midnight && !timeAlone ? "" : "hh:mm:ss.ms");
+  if (text.size() > 4 && text.compare(text.size() - 4, 4, ".000") == 0) text.resize(text.size() - 4);
+  return text;
+}
+
 std::string GridEditText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults) {
   double v;
   BYTE type = GridCellType(cell);
+  if (type == GRIDCELL_DATETIME) {
+    // The display may leave out what its pictures do not show (the century
+    // of a two-digit year, the seconds, the date of a time): it serves only
+    // when it reads back as the same date and time.
+    std::string shown = GridDisplayText(cell, style, defaults);
+    GridCell back{};
+    if (GridParseEntry(shown, -1, &back, nullptr) && GridCellType(back) == GRIDCELL_DATETIME &&
+        std::memcmp(back.bytes, cell.bytes, 10) == 0)
+      return shown;
+    return GridDateText(cell);
+  }
   if ((type != GRIDCELL_DOUBLE && type != GRIDCELL_LONG) || !FiniteNumberOf(cell, v))
     return GridDisplayText(cell, style, defaults);
   if (type == GRIDCELL_LONG) return std::to_string(static_cast<LONG>(v));

@@ -262,7 +262,8 @@ std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row
   }
   GridStyle style;
   GridCellStyle(w.data, column, row, &style);
-  std::string s = GridDisplayText(c, &style, w.display);
+  // A date goes as it reads back (its display may show a two-digit year).
+  std::string s = t == GRIDCELL_DATETIME ? GridEditText(c, &style, w.display) : GridDisplayText(c, &style, w.display);
   for (char& ch : s)
     if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
   return s;

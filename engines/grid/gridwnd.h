@@ -250,7 +250,8 @@ struct GridDisplayDefaults {
 };
 std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults);
 // The text a cell's editor starts with: a number in all its digits (its
-// display may round it), anything else as displayed.
+// display may round it), a date and time as displayed when that reads back
+// as its value, else as GridDateText; anything else as displayed.
 std::string GridEditText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults);
 // A number cell of the general notation in its compact exponent form, with
 // the most decimals (at most its own) that fits() takes: for a cell too
@@ -266,3 +267,6 @@ bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::str
 std::string GridFormatDate(const GridCell& cell, const std::string& datePicture, const std::string& timePicture);
 // Whether a date and time cell holds a time typed without its date.
 bool GridIsTimeAlone(const GridCell& cell);
+// A date and time cell's text with a four-digit year and all its time (none
+// at midnight), which reads back as the same value.
+std::string GridDateText(const GridCell& cell);

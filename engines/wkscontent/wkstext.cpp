@@ -252,13 +252,8 @@ std::string CellText(GRIDDATA data, const GridCell& cell, LONG column, LONG row,
       auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
       return ec == std::errc() ? std::string(buffer, end) : std::string();
     }
-    case GRIDCELL_DATETIME: {
-      // Milliseconds are written only when there are some, so that whole
-      // seconds keep their short form; a time typed alone is written alone.
-      std::string text = GridFormatDate(cell, GridIsTimeAlone(cell) ? "" : "M/d/yyyy", "hh:mm:ss.ms");
-      if (text.size() > 4 && text.compare(text.size() - 4, 4, ".000") == 0) text.resize(text.size() - 4);
-      return text;
-    }
+    case GRIDCELL_DATETIME:
+      return GridDateText(cell);
     default: break;
   }
   if (GridCellType(cell) <= GRIDCELL_MAXINLINE || GridCellType(cell) == GRIDCELL_HEAPTEXT) *isText = true;

@@ -502,6 +502,22 @@ TEST(GridFormat, DisplayTextsByNotation) {
     ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
     EXPECT_EQ(GridDisplayText(date, nullptr, minutes), shown) << text;
   }
+  // The editor (F2) and the clipboard's text take a date as displayed only
+  // when that reads back as the same value: a two-digit year or a picture
+  // without seconds would change it on Enter.
+  const std::pair<const char*, const char*> edited[] = {{"3/5/2024", "3/5/24"},
+                                                        {"7/4/1776", "7/4/1776"},
+                                                        {"12/31/2150 23:59", "12/31/2150 23:59:00"},
+                                                        {"3/5/24 14:05:30.25", "3/5/2024 14:05:30.250"},
+                                                        {"0:00", "00:00"},
+                                                        {"14:30:15", "14:30:15"}};
+  for (const auto& [text, editor] : edited) {
+    ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
+    EXPECT_EQ(GridEditText(date, nullptr, minutes), editor) << text;
+    GridCell back{};
+    ASSERT_TRUE(GridParseEntry(GridEditText(date, nullptr, minutes), -1, &back, nullptr)) << text;
+    EXPECT_EQ(std::memcmp(back.bytes, date.bytes, sizeof back.bytes), 0) << text;
+  }
 }
 
 TEST_F(GridWindow, StylesOfRangesAndTheirCommonStyle) {
