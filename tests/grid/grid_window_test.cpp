@@ -518,6 +518,12 @@ TEST(GridFormat, DisplayTextsByNotation) {
     ASSERT_TRUE(GridParseEntry(GridEditText(date, nullptr, minutes), -1, &back, nullptr)) << text;
     EXPECT_EQ(std::memcmp(back.bytes, date.bytes, sizeof back.bytes), 0) << text;
   }
+  GridStyle timeOnly;
+  GridCreateStyle(&timeOnly, -1, -1);
+  LONG time = GRIDKIND_TIME;
+  GridSetStyleField(&timeOnly, GRIDSTYLE_KIND, 0, &time);
+  ASSERT_TRUE(GridParseEntry("3/5/2024 14:05", -1, &date, nullptr));
+  EXPECT_EQ(GridEditText(date, &timeOnly, minutes), "3/5/2024 14:05:00");
 }
 
 TEST_F(GridWindow, StylesOfRangesAndTheirCommonStyle) {
