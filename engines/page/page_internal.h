@@ -438,13 +438,15 @@ class TakenObjects {
   // The next object in that order, taken: the caller's from here on; null
   // past the last.
   Object* Next();
-  // A new object of a kind (NewObject) made in the next object's memory;
-  // null when none can be made.
+  // A new object of a kind made in the next object's memory, at its place
+  // in the table under a new handle (the old one names nothing); null when
+  // none can be made.
   Object* Remake(int kind);
   // Takes every object, so that all their handles are free.
   void TakeAll();
 
  private:
+  Object* PopNext();  // the next object, still in the table
   Object* TakeNext();
   Object* Hand();  // Next, inlined
   std::vector<Object*> stack_;  // still in the table, the next on top

@@ -22,6 +22,9 @@ namespace {
 // generation on, so the old handle names nothing; freed slots wait in a
 // queue and are taken again only while more than kReuseAfter of them wait,
 // so a handle comes back only after a thousand rounds through that queue.
+// An object a load makes again in an old one's memory keeps that one's slot
+// under the next generation (TakenObjects::Remake): a handle of it comes
+// back only after a thousand loads.
 // An undo step may bring a deleted object back under its old handle while
 // its slot is still free. The table grows in chunks so that it never moves.
 constexpr size_t kChunk = 4096;
@@ -241,24 +244,37 @@ void Link(Object* parent, Object* child) {
 }
 
 namespace {
-// Takes an object out of the table: its handle names nothing from now on.
-// The object is the caller's.
-[[gnu::always_inline]] inline Object* Unplace(Object* o) {
-  PAGEHANDLE h = o->handle;
+// Ends what an object was: its own worksheet goes and its place's
+// generation moves on, so that its handle names nothing from now on.
+[[gnu::always_inline]] inline Entry& Retire(Object* o) {
   if (o->ownGrid) GridReleaseData(o->ownGrid, nullptr);
   o->ownGrid = 0;
   ++g_linkEpoch;
-  auto& t = Table();
-  Entry& e = t[IndexOf(h)];
-  Object* taken = e.object.release();
+  Entry& e = Table()[IndexOf(o->handle)];
   e.generation = (e.generation + 1) % kGenerations;
+  return e;
+}
+
+// Takes an object out of the table (Retire); the object is the caller's.
+[[gnu::always_inline]] inline Object* Unplace(Object* o) {
+  DWORD index = IndexOf(o->handle);
+  Object* taken = Retire(o).object.release();
   try {
-    t.freed.push_back(IndexOf(h));
+    Table().freed.push_back(index);
   } catch (const std::bad_alloc&) {
     // The slot stays unused.
   }
   --g_live;
   return taken;
+}
+
+// Clears what an object held as a part of its page; its values stay.
+[[gnu::always_inline]] inline void Detach(Object* o) {
+  o->parent = 0;
+  o->page = 0;
+  o->children.clear();
+  o->state.reset();
+  o->selected = false;
 }
 
 // Deletes an object already cut from its parent, and everything below it.
@@ -337,19 +353,21 @@ TakenObjects::~TakenObjects() {
   keep(&taken_, SpareList(1));
 }
 
-[[gnu::always_inline]] inline Object* TakenObjects::TakeNext() {
+[[gnu::always_inline]] inline Object* TakenObjects::PopNext() {
   if (stack_.empty()) return nullptr;
   Object* o = stack_.back();
   stack_.pop_back();
   if (!o->children.empty() && !PushChildren(o->children, &stack_)) DeleteChildren(o);
+  return o;
+}
+
+[[gnu::always_inline]] inline Object* TakenObjects::TakeNext() {
+  Object* o = PopNext();
+  if (!o) return nullptr;
   Object* m = Unplace(o);
   m->handle = 0;
   m->kind = 0;
-  m->parent = 0;
-  m->page = 0;
-  m->children.clear();
-  m->state.reset();
-  m->selected = false;
+  Detach(m);
   return m;
 }
 
@@ -360,6 +378,17 @@ TakenObjects::~TakenObjects() {
 Object* TakenObjects::Next() { return Hand(); }
 
 Object* TakenObjects::Remake(int kind) {
+  if (handed_ == taken_.size() && kind != PAGE_KIND_PAGE) {
+    // The next object stays at its place under a new handle: its old
+    // handle names nothing (Retire), as if it had gone and a new one come.
+    if (Object* o = PopNext()) {
+      Entry& e = Retire(o);
+      Detach(o);
+      o->kind = kind;
+      o->handle = MakeHandle(IndexOf(o->handle), e.generation);
+      return o;
+    }
+  }
   Object* m = Hand();
   Object* o = MakeObject(kind, &m);
   delete m;  // not taken after all
