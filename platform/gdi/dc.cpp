@@ -68,21 +68,22 @@ bool WorldIsIdentity(const DcState& s) {
 
 void ApplyWorld(Dc& dc) {
   if (WorldIsIdentity(dc.st)) {
-    cairo_identity_matrix(dc.cr);
+    cairo_set_matrix(dc.cr, &dc.device);
     return;
   }
   const XFORM& w = dc.st.world;
-  cairo_matrix_t m, inverse, world, step, all;
+  cairo_matrix_t m, inverse, world, step, all, onDevice;
   cairo_matrix_init(&m, ScaleX(dc), 0, 0, ScaleY(dc), XtoD(dc, 0), YtoD(dc, 0));
   inverse = m;
   if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) {
-    cairo_identity_matrix(dc.cr);
+    cairo_set_matrix(dc.cr, &dc.device);
     return;
   }
   cairo_matrix_init(&world, w.eM11, w.eM12, w.eM21, w.eM22, w.eDx, w.eDy);
   cairo_matrix_multiply(&step, &inverse, &world);
   cairo_matrix_multiply(&all, &step, &m);
-  cairo_set_matrix(dc.cr, &all);
+  cairo_matrix_multiply(&onDevice, &all, &dc.device);
+  cairo_set_matrix(dc.cr, &onDevice);
 }
 
 int PixelsX(const Dc& dc, int logical) { return static_cast<int>(std::lround(std::fabs(logical * ScaleX(dc)))); }
@@ -102,7 +103,7 @@ void ApplyClip(Dc& dc) {
   // The region is in device units, whatever the world transform.
   cairo_matrix_t world;
   cairo_get_matrix(dc.cr, &world);
-  cairo_identity_matrix(dc.cr);
+  cairo_set_matrix(dc.cr, &dc.device);
   cairo_new_path(dc.cr);
   int n = cairo_region_num_rectangles(r);
   for (int i = 0; i < n; ++i) {

@@ -120,6 +120,10 @@ struct Dc {
   DcState st;
   std::vector<DcState> saved;
   cairo_region_t* system = nullptr;  // BeginPaint's update region; null: the whole surface
+  // Device units to the surface's units: the identity, but for a printer
+  // (its dots to PDF points, from the printable area's corner). Every
+  // matrix the context sets starts from it.
+  cairo_matrix_t device{1, 0, 0, 1, 0, 0};
   Fit fit;
   int playDepth = 0;
   Recorder* recorder = nullptr;
@@ -149,6 +153,8 @@ void FreePrintJob(HDC dc);
 // Device contexts.
 HDC NewSurfaceDc(DcKind kind, cairo_surface_t* surface, int width, int height, int dpi);
 void ApplyClip(Dc& dc);
+// Sets the cairo matrix from the device matrix and the world transform.
+void ApplyWorld(Dc& dc);
 void SetSystemClip(Dc& dc, const cairo_region_t* region);
 // Logical to device.
 double XtoD(const Dc& dc, double x);

@@ -93,10 +93,10 @@ void Reset(Dc& dc, cairo_surface_t* surface) {
   cairo_surface_destroy(dc.surface);
   dc.surface = surface;
   dc.cr = cairo_create(surface);
-  // Device units are printer dots.
-  cairo_scale(dc.cr, 72.0 / dc.job->dpi, 72.0 / dc.job->dpi);
-  // The printable area starts at the margin.
-  cairo_translate(dc.cr, Px(*dc.job, dc.job->margin), Px(*dc.job, dc.job->margin));
+  // Device units are printer dots; the printable area starts at the margin.
+  cairo_matrix_init_scale(&dc.device, 72.0 / dc.job->dpi, 72.0 / dc.job->dpi);
+  cairo_matrix_translate(&dc.device, Px(*dc.job, dc.job->margin), Px(*dc.job, dc.job->margin));
+  ApplyWorld(dc);
   ApplyClip(dc);
 }
 

@@ -89,6 +89,45 @@ TEST(Print, NewSettingsBetweenPagesTurnTheNextPage) {
   EXPECT_NE(info.find("Page    2 size:  792 x 612 pts"), std::string::npos) << info;
 }
 
+// Mapping modes, saved states and clips scale from the printer's dots: a
+// page drawn in thousandths of an inch lands where it was drawn.
+TEST(Print, MappedDrawingKeepsThePrintersScale) {
+  HDC dc = Printer(DMPAPER_LETTER, DMORIENT_PORTRAIT);
+  ASSERT_NE(dc, nullptr);
+  const int offset = GetDeviceCaps(dc, PHYSICALOFFSETX);
+  std::string file = gdi_test::TempPath("mapped.pdf");
+  DOCINFOA di{sizeof di, "Mapped", file.c_str(), nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  int outer = SaveDC(dc);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1000, 1000, nullptr);
+  SetViewportExtEx(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), nullptr);
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  int inner = SaveDC(dc);
+  IntersectClipRect(dc, 0, 0, 1500, 3000);  // the left half of the square below
+  Rectangle(dc, 1000, 1000, 2000, 2000);
+  RestoreDC(dc, inner);
+  Rectangle(dc, 1000, 2500, 2000, 3500);
+  RestoreDC(dc, outer);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  // At 100 dpi each square's inch is 100 pixels, past the printable corner.
+  std::string out;
+  ASSERT_EQ(gdi_test::Run({"pdftoppm", "-r", "100", "-png", "-singlefile", file, gdi_test::TempPath("mapped")}, &out), 0)
+      << out;
+  gdi_test::Png page = gdi_test::ReadPng(gdi_test::TempPath("mapped.png"));
+  ASSERT_EQ(page.width, 850);
+  const int corner = offset * 100 / 600;
+  auto dark = [&](int x, int y) { return GetRValue(page.At(corner + x, corner + y)) < 128; };
+  EXPECT_TRUE(dark(105, 105) && dark(145, 195)) << "clipped square";
+  EXPECT_FALSE(dark(155, 150) || dark(95, 150) || dark(120, 95)) << "clipped square";
+  EXPECT_TRUE(dark(105, 255) && dark(195, 345)) << "square after the states";
+  EXPECT_FALSE(dark(205, 300) || dark(150, 355)) << "square after the states";
+}
+
 TEST(Print, WithoutAFileOrLpNothingIsPrinted) {
   std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", "/nonexistent", 1);
