@@ -207,6 +207,9 @@ void KExpGraphDlg::OnOK() {
   BOOL ok = FALSE;
   UINT dpi = GetDlgItemInt(kDpiBox, &ok, FALSE);
   if (ok && dpi >= 1 && dpi <= 1200) m_nResolution = static_cast<int>(dpi);
+  // So does the colour shown, however it was chosen (the keyboard changes a
+  // closed list without ending a selection).
+  if (!m_bPressOk && GetDlgItem(kColorBox)->IsWindowEnabled()) OnColorSelEndOk();
   int bitmap = GetIniInt(kPageW, "Export3DBitmap", 1);
   int res3d = GetIniInt(kPageW, "Export3DRes", 0);
   if (bitmap == 0) SetResolutionSettings(0, 0, m_nSavedHmetares, m_nSavedMetaBitmap);

@@ -64,6 +64,20 @@ TEST_F(ExportDialogTest, WritesThePageAtTheResolutionAskedAndKeepsTheSettings) {
   EXPECT_EQ(GetIniInt("PageW", "oldhmetares", 0), -1);
 }
 
+// A colour chosen without the list's selection ending (keys on the closed
+// list) is the one written and saved.
+TEST_F(ExportDialogTest, TheColourShownIsTheOneWritten) {
+  std::string path = Scratch("mono.png");
+  WriteIniString("ExportPage Settings", "PNG", "");
+  ui_.Dialog()
+      .Call([](HWND dialog) { SendDlgItemMessageA(dialog, 2032, CB_SETCURSEL, 0, 0); })
+      .Press(IDOK);
+  KExpGraphDlg dlg(nullptr, "PNG", path.c_str(), window_, FALSE);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_nColor, 1);
+  EXPECT_EQ(Saved("PNG"), "300,0,0");
+}
+
 TEST_F(ExportDialogTest, UnknownFormatsAndIllegalResolutionsAreRefused) {
   KExpGraphDlg unknown(nullptr, "XYZ", Scratch("x.xyz").c_str(), window_, FALSE);
   EXPECT_EQ(unknown.DoModal(), IDCANCEL);
