@@ -14,6 +14,7 @@
 #include "engines/curvefit/equation_library.h"
 #include "equations/KFitLibrary.h"
 #include "equations/KFitSettings.h"
+#include "equations/KFitWizard.h"
 #include "equations/regression/KRegressionStatistics.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
@@ -1116,24 +1117,26 @@ bool KFitGuru::GoToPage(int page) {
 bool KFitGuru::AdvanceToFinish() {
   const int start = m_nPage;
   if (m_nPage == kPageEquation) {
-    if (NextPage() != kPageVariables || !GoToPage(kPageVariables)) return false;
+    if (NextPage() != kPageVariables || !MovePage(kPageVariables)) return false;
+    // The roles come from the worksheet's selection, as on arriving there.
+    if (m_pWizard) m_pWizard->TakeSheetSelectionAgain();
   }
   if (m_nPage == kPageVariables) {
-    if (NextPage() != kPageFit || !GoToPage(kPageFit)) return false;
+    if (NextPage() != kPageFit || !MovePage(kPageFit)) return false;
     if (GetFirstStatus() != cf::kStatusConverged) return false;
   }
   if (m_nPage == kPageFit) {
     // Results of a fit that did not end well are never written.
     if (NextPage() != kPageResults) return start == kPageFit && FitEndedWell();
-    if (!GoToPage(kPageResults) || !InitResultColumns()) return false;
+    if (!MovePage(kPageResults) || !InitResultColumns()) return false;
   }
   if (m_nPage == kPageResults) {
     if (NextPage() != kPageGraph) return true;
-    if (!GoToPage(kPageGraph) || !InitGraphOptions()) return false;
+    if (!MovePage(kPageGraph) || !InitGraphOptions()) return false;
   }
   if (m_nPage == kPageGraph) {
     if (NextPage() != kPageCurveColumns) return true;
-    if (!GoToPage(kPageCurveColumns)) return false;
+    if (!MovePage(kPageCurveColumns)) return false;
   }
   if (m_nPage == kPageCurveColumns) return InitEquationPlotColumns(false) && CountAssignedVariables() >= GetMinColumns();
   return false;

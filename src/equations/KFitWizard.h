@@ -59,6 +59,12 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // becomes the data view; a graph page the page view, its worksheet the
   // data view.
   void StartOn(CView* view);
+  // On the variables page the worksheet's selection goes to the roles again
+  // (Finish from the equation page walks through it).
+  void TakeSheetSelectionAgain() {
+    m_bInitialPickPending = true;
+    TakeInitialSelection();
+  }
   // Moves to a page; a request made while a move runs is carried out after
   // it (the last one wins).
   void GoToPage(int page);

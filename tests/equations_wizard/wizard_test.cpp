@@ -485,6 +485,33 @@ TEST_F(Wizard, StartedFromAWorksheetItPicksFromItAndTakesItsSelectionOnTheVariab
   window->DestroyWindow();
 }
 
+TEST_F(Wizard, FinishOnTheEquationPageFitsTheSelectedColumnsOfTheWorksheetItWasStartedFrom) {
+  auto sheet = std::make_unique<KWorksheetDataTable>(GridCreateData(), nullptr, TRUE);
+  for (size_t r = 0; r < guru_test::kX.size(); ++r)
+    for (LONG c = 0; c < 2; ++c) {
+      KCellValue cell;
+      cell.SetNumber(c ? guru_test::kY[r] : guru_test::kX[r]);
+      sheet->PutCells(static_cast<LONG>(r), c, &cell, 1);
+    }
+  SheetView view(sheet.get());
+  view.end = 1;
+  SetSheetSelectionReader(&ReadSheetView);
+  KNonLinearFit holder;
+  ASSERT_TRUE(holder.OpenWizard(&view, &rig_.library));
+  auto* window = static_cast<KFitWizard*>(GetCurrentColumnWizard());
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(GetCurrentColumnGuru()->SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  SendMessageA(window->m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  SetSheetSelectionReader(nullptr);
+  if (GetCurrentColumnWizard()) {
+    ADD_FAILURE() << "Finish stopped on the way";
+    window->DestroyWindow();
+  }
+  KCellValue cell;
+  sheet->GetCells(0, 2, &cell, 1);
+  EXPECT_NEAR(cell.GetDouble(), guru_test::kA, 5e-7 * guru_test::kA) << "the parameters were written";
+}
+
 TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
   const std::string gone = TestDir() + "/gone.KFL";
   KFitGuru& g = *rig_.guru;
