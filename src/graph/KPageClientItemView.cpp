@@ -2,6 +2,7 @@
 #include "graph/KPageRuler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -217,12 +218,35 @@ void KPageClientItemView::ScrollPage(int bar, int code) {
 
 // --- export -------------------------------------------------------------------
 
+namespace {
+
+// The picture types offered, in the order of the file dialog's list, with
+// the extensions each is known by.
+struct ExportType {
+  const char* format;
+  const char* extensions[2];
+};
+const ExportType kExportTypes[] = {{"PNG", {"png", nullptr}}, {"JPG", {"jpg", "jpeg"}}, {"TIFRGB", {"tif", "tiff"}},
+                                   {"EPS", {"eps", nullptr}}, {"BMP", {"bmp", nullptr}},  {"GIF", {"gif", nullptr}},
+                                   {"WMF", {"wmf", nullptr}}};
+
+}  // namespace
+
+const char* KPageClientItemView::ExportFormatFor(const std::string& path, DWORD filterIndex) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const ExportType& type : kExportTypes)
+    for (const char* known : type.extensions)
+      if (known && ext == known) return type.format;
+  return filterIndex >= 1 && filterIndex <= std::size(kExportTypes) ? kExportTypes[filterIndex - 1].format
+                                                                   : kExportTypes[0].format;
+}
+
 void KPageClientItemView::OnFileExport() {
   KPageClientItem* item = GetPageItem();
   PAGEHANDLE page = m_hPageWindow ? GetPage() : item ? item->GetPage() : 0;
   if (!page) return;
-  // The picture types offered, in the order of the file dialog's list.
-  static const char* const kFormats[] = {"PNG", "JPG", "TIFRGB", "EPS", "BMP", "GIF", "WMF"};
   CFileDialog dialog(FALSE, "png", nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
                      "PNG Picture (*.png)|*.png|JPEG Picture (*.jpg)|*.jpg|TIFF Picture (*.tif)|*.tif|"
                      "Encapsulated PostScript (*.eps)|*.eps|Bitmap (*.bmp)|*.bmp|GIF Picture (*.gif)|*.gif|"
@@ -230,9 +254,8 @@ void KPageClientItemView::OnFileExport() {
                      this);
   dialog.m_ofn.lpstrTitle = "Export Graph";
   if (dialog.DoModal() != IDOK) return;
-  const DWORD index = dialog.m_ofn.nFilterIndex;
-  const char* format = index >= 1 && index <= std::size(kFormats) ? kFormats[index - 1] : kFormats[0];
   const std::string path = dialog.GetPathName().GetString();
+  const char* format = ExportFormatFor(path, dialog.m_ofn.nFilterIndex);
   if (CRecorder* r = GetActiveRecorder())
     r->RecordMethodWithTwoArgs("ActiveDocument.CurrentItem", "Export", path, true, format, true);
   KExpGraphDlg settings(this, format, path.c_str(), m_hPageWindow, FALSE);

@@ -64,6 +64,10 @@ class KPageClientItemView : public KPickeeView {
   // Graph dialog writes the page.
   static constexpr UINT kExportCommand = 32774;
   void OnFileExport();
+  // The Export Graph format name of a file chosen with the file dialog's
+  // type at filterIndex (1-based): a typed extension of one of the offered
+  // types wins over the type shown in the list, so "x.jpg" is a JPEG.
+  static const char* ExportFormatFor(const std::string& path, DWORD filterIndex);
 
   // Copy and Cut: the engine takes the selected objects in its own format,
   // and the clipboard gets a PNG picture of them (kCopyPictureDpi) that other

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "engines/page/page_draw.h"
 
@@ -193,6 +194,15 @@ TEST(PageView, PagesMatchTheNearestPaper) {
   KPageClientItemView::MatchPaperSize(2000, 2000, &orientation);
   EXPECT_EQ(orientation, DMORIENT_LANDSCAPE);
   EXPECT_EQ(KPageClientItemView::MatchPaperSize(4200, 5940, nullptr), 66);
+}
+
+TEST(PageView, ATypedPictureExtensionChoosesTheExportFormat) {
+  // Filter 1 is PNG, 2 JPEG, 3 TIFF.
+  const std::tuple<const char*, DWORD, const char*> cases[] = {
+      {"/tmp/a.jpg", 1, "JPG"},  {"/tmp/a.JPEG", 1, "JPG"}, {"/tmp/a.tiff", 1, "TIFRGB"}, {"/tmp/a.wmf", 2, "WMF"},
+      {"/tmp/a.png", 3, "PNG"},  {"/tmp/a", 3, "TIFRGB"},    {"/tmp/a.dat", 2, "JPG"},     {"/tmp/a.png.x", 0, "PNG"}};
+  for (auto [path, filter, format] : cases)
+    EXPECT_STREQ(KPageClientItemView::ExportFormatFor(path, filter), format) << path << " " << filter;
 }
 
 // A view's page window sits inside it and takes the mouse.
