@@ -322,7 +322,7 @@ LONG KPageClientItemView::SaveUndoState(const char* text) {
   LRESULT previous = ::SendMessageA(m_hPageWindow, PM_SETUNDOOPTION, 1, 1);
   LONG result = static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>(text)));
   ::SendMessageA(m_hPageWindow, PM_SETUNDOOPTION, 1, previous);
-  if (result != 0 && ShowMessageBox(m_hWnd, kGraphPage, 0, MB_YESNO | MB_ICONQUESTION, 0, "%s", kUndoFailed) == IDNO)
+  if (result != 0 && ShowMessageBox(m_hWnd, kGraphPage, kPromptAlways, MB_YESNO | MB_ICONQUESTION, 0, "%s", kUndoFailed) == IDNO)
     m_bUndoOff = TRUE;
   return result;
 }
@@ -424,7 +424,7 @@ BOOL KPageClientItemView::PrintToFile(const std::string& path) {
   PAGEHANDLE page = GetPage();
   if (!page) return FALSE;
   if (IsPrinting()) {
-    ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONSTOP, 0, "%s", kBusyPrinting);
+    ShowMessageBox(m_hWnd, kGraphPage, kPromptAlways, MB_OK | MB_ICONSTOP, 0, "%s", kBusyPrinting);
     return FALSE;
   }
   // The paper of the page: its size and orientation.
@@ -449,17 +449,18 @@ void KPageClientItemView::PrintItem(BOOL withDialog) {
   HDC dc = info.m_pPD->GetPrinterDC();
   if (!dc || !page) return;
   if (IsPrinting()) {
-    ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONSTOP, 0, "%s", kBusyPrinting);
+    ShowMessageBox(m_hWnd, kGraphPage, kPromptAlways, MB_OK | MB_ICONSTOP, 0, "%s", kBusyPrinting);
     return;
   }
   DOCINFOA doc{sizeof doc, "Graph Page", nullptr, nullptr, 0};
   // A job that does not start (no printer, a file that cannot be written) or
-  // does not reach its printer is told, not passed over in silence.
+  // does not reach its printer is told, not passed over in silence: these
+  // boxes show whatever the prompt level.
   if (StartDocA(dc, &doc) <= 0) {
-    ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONEXCLAMATION, 0, "%s", kPrintNotStarted);
+    ShowMessageBox(m_hWnd, kGraphPage, kPromptAlways, MB_OK | MB_ICONEXCLAMATION, 0, "%s", kPrintNotStarted);
     return;
   }
-  if (!PrintJob(dc, page, m_hPageWindow)) ShowMessageBox(m_hWnd, kGraphPage, 0, MB_OK | MB_ICONEXCLAMATION, 0, "%s", kPrintFailed);
+  if (!PrintJob(dc, page, m_hPageWindow)) ShowMessageBox(m_hWnd, kGraphPage, kPromptAlways, MB_OK | MB_ICONEXCLAMATION, 0, "%s", kPrintFailed);
 }
 
 BOOL KPageClientItemView::IsSelected(const CObject* item) const {

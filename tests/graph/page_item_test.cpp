@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <tuple>
 
 #include "engines/page/page_draw.h"
 
+#include "foundation/MessageBox.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -19,6 +21,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/uidriver.h"
 #include "tests/page/draw_fixture.h"
+#include "tests/page/run_tool.h"
 
 namespace {
 
@@ -302,10 +305,20 @@ TEST(PageView, UndoAndRedoMenusFollowTheEngineAndPrintingMakesAPdf) {
   in.read(head.data(), 5);
   EXPECT_EQ(head, "%PDF-");
   EXPECT_EQ(PageGetPageAttribute(view.GetPage(), 408, 0), 0);
+  // The graph's axes are on the paper (a blank page was printed once).
+  std::string out;
+  ASSERT_EQ(RunTool({"pdftoppm", "-r", "20", "-gray", "-singlefile", pdf, TempDir() + "/page_view"}, &out), 0) << out;
+  std::ifstream pgm(TempDir() + "/page_view.pgm", std::ios::binary);
+  std::string gray((std::istreambuf_iterator<char>(pgm)), std::istreambuf_iterator<char>());
+  size_t pixels = 0;
+  for (int lines = 0; lines < 3 && pixels != std::string::npos;) pixels = gray.find('\n', pixels) + 1, ++lines;
+  ASSERT_LT(pixels, gray.size());
+  EXPECT_TRUE(std::any_of(gray.begin() + static_cast<long>(pixels), gray.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
 }
 
 // Printing to the default printer goes through lp: a missing lp, or one that
-// fails, is told to the user; a job lp takes is not.
+// fails, is told to the user (at the prompt level the program starts with); a
+// job lp takes is not.
 TEST(PageView, PrintingToThePrinterTellsWhenTheJobFails) {
   std::string bin = TempDir() + "/page_print_bin";
   fs::create_directories(bin);
@@ -315,6 +328,11 @@ TEST(PageView, PrintingToThePrinterTellsWhenTheJobFails) {
     ~RestorePath() { setenv("PATH", saved.c_str(), 1); }
   } restore{oldPath ? oldPath : ""};
   setenv("PATH", bin.c_str(), 1);
+  // The program starts with the prompt level at 100: failures show even so.
+  struct RestoreLevel {
+    UINT saved = SetPromptLevel(100);
+    ~RestoreLevel() { SetPromptLevel(saved); }
+  } level;
   struct Case {
     const char* lp;  // the lp script's body, null for no lp
     const char* box;  // the message told, null for none
