@@ -127,7 +127,11 @@ std::string FormatDatePart(const std::string& p, int year, int month, int day) {
     char c = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
     size_t n = (c == 'y' || c == 'm' || c == 'd') ? RunOf(p, i) : 1;
     if (c == 'y') {
-      out += n <= 2 ? Num(((year % 100) + 100) % 100, 2) : std::to_string(year);
+      // Four letters or more: the whole year with at least four digits, so
+      // that the year 5 reads back as itself and not as 2005.
+      if (n <= 2) out += Num(((year % 100) + 100) % 100, 2);
+      else if (n == 3) out += std::to_string(year);
+      else out += (year < 0 ? "-" : "") + Num(std::abs(year), 4);
     } else if (c == 'm') {
       out += n == 1 ? std::to_string(month) : n == 2 ? Num(month, 2) : n == 3 ? std::string(kMonths[month - 1], 3)
                                                                              : kMonths[month - 1];
@@ -223,7 +227,7 @@ bool ParseDate(const char*& p, int& year, int& month, int& day) {
   const char* y0 = s;
   if (!ReadInt(s, c, 4)) return false;
   if (s - y0 <= 2) c += c < 30 ? 2000 : 1900;
-  if (a < 1 || a > 12 || b < 1 || b > 31) return false;
+  if (c == 0 || a < 1 || a > 12 || b < 1 || b > 31) return false;  // there is no year 0
   static const int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (c % 4 == 0 && c % 100 != 0) || c % 400 == 0 || (c <= 1752 && c % 4 == 0);
   if (b > kDaysIn[a - 1] || (a == 2 && b == 29 && !leap)) return false;

@@ -510,7 +510,9 @@ TEST(GridFormat, DisplayTextsByNotation) {
                                                         {"12/31/2150 23:59", "12/31/2150 23:59:00"},
                                                         {"3/5/24 14:05:30.25", "3/5/2024 14:05:30.250"},
                                                         {"0:00", "00:00"},
-                                                        {"14:30:15", "14:30:15"}};
+                                                        {"14:30:15", "14:30:15"},
+                                                        {"1/1/0001", "1/1/0001"},
+                                                        {"6/15/0999 10:00", "6/15/0999 10:00:00"}};
   for (const auto& [text, editor] : edited) {
     ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
     EXPECT_EQ(GridEditText(date, nullptr, minutes), editor) << text;
@@ -518,6 +520,11 @@ TEST(GridFormat, DisplayTextsByNotation) {
     ASSERT_TRUE(GridParseEntry(GridEditText(date, nullptr, minutes), -1, &back, nullptr)) << text;
     EXPECT_EQ(std::memcmp(back.bytes, date.bytes, sizeof back.bytes), 0) << text;
   }
+  // There is no year 0: such a date is refused in a date cell and stays a
+  // text elsewhere (a date cell of year 0 could not be read back from file).
+  EXPECT_FALSE(GridParseEntry("1/1/0000", GRIDKIND_DATE, &date, nullptr));
+  ASSERT_TRUE(GridParseEntry("1/1/0000", -1, &date, nullptr));
+  EXPECT_EQ(GridCellType(date), 8);
   GridStyle timeOnly;
   GridCreateStyle(&timeOnly, -1, -1);
   LONG time = GRIDKIND_TIME;
