@@ -361,6 +361,9 @@ LONG GridSerialToDate(GridCell* cell, const double* serial) {
   }
   int year, month, day;
   DayToDate(dayNumber, year, month, day);
+  // The year is a signed 16-bit word of the cell; a date past it would come
+  // back as another year (or as the year 0, which no file takes back).
+  if (year < INT16_MIN || year > INT16_MAX) return GRID_E_BADARG;
   GridCellFreeText(*cell);
   *cell = GridCell{};
   SetWord(*cell, 0, year);

@@ -430,6 +430,21 @@ TEST(GridDates, SerialsBecomeDateCellsAndNumbers) {
   EXPECT_EQ(GridCellType(text), 3);
   double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(GridSerialToDate(&text, &nan), GRID_E_BADARG);
+  // The year is a 16-bit word: the last day it holds is 12/31/32767; a
+  // later serial is refused and leaves the cell alone (it took another
+  // year, or the year 0).
+  GridCell last = Cell(GRIDCELL_EMPTY);
+  double lastDay = 13689325.0;
+  ASSERT_EQ(GridSerialToDate(&last, &lastDay), GRID_OK);
+  SHORT words[3];
+  std::memcpy(words, last.bytes, sizeof words);
+  EXPECT_EQ(words[0], 32767);
+  EXPECT_EQ(words[1], 12);
+  EXPECT_EQ(words[2], 31);
+  for (double later : {lastDay + 1, 2.566e7, 1e9}) {
+    EXPECT_EQ(GridSerialToDate(&text, &later), GRID_E_BADARG) << later;
+    EXPECT_EQ(GridCellType(text), 3) << later;
+  }
 }
 
 }  // namespace
