@@ -309,6 +309,10 @@ LONG StatsComputeColumn(GRIDDATA data, LONG column, StatsResult* result) {
         GridCellFreeText(c);
       } else if (type == GRIDCELL_LONG || (type == GRIDCELL_DOUBLE && c.bytes[GRIDCELL_OFS_MARK] == GRIDMARK_NONE)) {
         double x = GridCellToNumber(c);
+        if (std::isnan(x)) {  // a NaN cell (0/0 of a transform, "NaN" read from a file) has no value
+          missing += 1;
+          continue;
+        }
         numbers.push_back(x);
         m.Add(x, static_cast<double>(row + k + 1));
       }

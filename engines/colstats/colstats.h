@@ -99,7 +99,7 @@ struct StatsResult {
 void StatsComputeValues(const double* values, size_t count, StatsResult* result);
 // The statistics of one worksheet column, read in blocks through the grid.
 // Number and integer cells count; infinities and dates do not enter the
-// moments, missing-value cells count as missing, texts as texts.
+// moments, missing-value and NaN cells count as missing, texts as texts.
 LONG StatsComputeColumn(GRIDDATA data, LONG column, StatsResult* result);
 
 // Two-sided Student t quantile: the t with P(|T| <= t) = confidence for

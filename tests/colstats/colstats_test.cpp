@@ -137,6 +137,19 @@ TEST_F(ColStatsTest, SmallColumnsAndTheirUndefinedStatistics) {
   for (int s : {STAT_STDDEV, STAT_STDERR, STAT_CONF95, STAT_SKEWNESS, STAT_KURTOSIS, STAT_GEOMEAN, STAT_HARMMEAN})
     EXPECT_TRUE(Missing(r.value[s])) << StatsName(s);
 
+  // A NaN cell (0/0, or "NaN" read from a file) counts as missing: it
+  // spoiled the mean and left the minimum at the last value after it.
+  const double withNaN[] = {1, 2, std::nan(""), 5, 3};
+  ASSERT_EQ(GridWriteNumbers(data, 2, 0, 5, withNaN), GRID_OK);
+  ASSERT_EQ(StatsComputeColumn(data, 2, &r), GRID_OK);
+  EXPECT_EQ(r.value[STAT_COUNT], 4);
+  EXPECT_EQ(r.value[STAT_MISSING], 1);
+  EXPECT_EQ(r.value[STAT_MEAN], 2.75);
+  EXPECT_EQ(r.value[STAT_MIN], 1);
+  EXPECT_EQ(r.value[STAT_MINROW], 1);
+  EXPECT_EQ(r.value[STAT_MAX], 5);
+  EXPECT_EQ(r.value[STAT_MEDIAN], 2.5);
+
   // A handful of known values.
   const double small[] = {2, 4, 4, 4, 5, 5, 7, 9};
   StatsComputeValues(small, 8, &r);
