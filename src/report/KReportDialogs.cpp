@@ -66,7 +66,57 @@ BOOL KInsertDateTime::OnInitDialog() {
   g_listing = nullptr;
   list->SetCurSel(0);
   CheckDlgButton(kUpdateId, BST_CHECKED);
+  FitListToFormats();
   return TRUE;
+}
+
+// Long dates (the weekday and month written out) can be wider than the list
+// the template gives; the list then grows to its widest entry and the buttons
+// right of it move along, so every format is read whole.
+void KInsertDateTime::FitListToFormats() {
+  HWND list = m_list.m_hWnd;
+  HDC dc = ::GetDC(list);
+  if (!dc) return;
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(list, WM_GETFONT, 0, 0)));
+  LONG widest = 0;
+  const int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    CString text;
+    m_list.GetText(i, text);
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text.GetString(), text.GetLength(), &size);
+    widest = std::max(widest, size.cx);
+  }
+  ::SelectObject(dc, old);
+  ::ReleaseDC(list, dc);
+
+  RECT box{}, client{};
+  ::GetWindowRect(list, &box);
+  ::GetClientRect(list, &client);
+  LONG frame = (box.right - box.left) - client.right;
+  // Room for the bar even when it is not shown yet.
+  if ((::GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL) && frame < ::GetSystemMetrics(SM_CXVSCROLL))
+    frame += ::GetSystemMetrics(SM_CXVSCROLL);
+  constexpr LONG kTextMargins = 8;  // the list's inner border and the text's inset, both sides
+  const LONG grow = frame + widest + kTextMargins - (box.right - box.left);
+  if (grow <= 0) return;
+
+  // Everything right of the list (OK, Cancel, Help) moves by as much.
+  for (HWND child : platform::ChildWindows(m_hWnd)) {
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    if (child == list || r.left < box.right) continue;
+    POINT at{r.left + grow, r.top};
+    ::ScreenToClient(m_hWnd, &at);
+    ::SetWindowPos(child, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ::SetWindowPos(list, nullptr, 0, 0, box.right - box.left + grow, box.bottom - box.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT dialog{};
+  ::GetWindowRect(m_hWnd, &dialog);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, dialog.right - dialog.left + grow, dialog.bottom - dialog.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CenterWindow();
 }
 
 void KInsertDateTime::OnOK() {

@@ -65,6 +65,8 @@ class KInsertDateTime : public CDialog {
   void OnOK() override;
   void OnDoubleClick() { OnOK(); }
   void OnHelp();
+  // Widens the list to its widest entry, moving the buttons beside it.
+  void FitListToFormats();
 
   CListBox m_list;
   std::string m_strFormat;  // the chosen picture

@@ -433,6 +433,43 @@ TEST_F(ReportWindowTest, DateAndTimeGoesInAsFieldOrTextAndIsRecorded) {
   EXPECT_NE(item->GetContents().find("M/d/yyyy"), std::string::npos);
 }
 
+// The long formats (weekday and month written out) are shown whole: the
+// list grows to them and the buttons stay clear of it.
+void LongNamesClock(SYSTEMTIME* t) { *t = SYSTEMTIME{2026, 9, 3, 30, 23, 58, 59, 0}; }
+
+TEST_F(ReportWindowTest, DateAndTimeListShowsItsLongestFormatsWhole) {
+  platform::SetLocalTimeSource(&LongNamesClock);
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  int entries = 0;
+  ui_.Dialog()
+      .Call([&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, KInsertDateTime::kListId);
+        RECT client{}, box{}, ok{};
+        GetClientRect(list, &client);
+        GetWindowRect(list, &box);
+        GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+        EXPECT_GE(ok.left, box.right);
+        HDC dc = GetDC(list);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+        entries = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < entries; ++i) {
+          char text[128] = "";
+          SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+          SIZE size{};
+          GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+          EXPECT_LE(size.cx + 6, client.right) << text;
+        }
+        SelectObject(dc, old);
+        ReleaseDC(list, dc);
+      })
+      .Press(IDCANCEL);
+  Command(view, 34031);
+  EXPECT_GT(entries, 4);
+  item->Close(FALSE);
+}
+
 TEST_F(ReportWindowTest, OptionsSheetAppliesUnitsRulerAndToolbarAndTheyAreKept) {
   KReportClientItem* item = NewReport(doc_);
   ASSERT_TRUE(item);
