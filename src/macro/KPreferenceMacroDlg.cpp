@@ -1,15 +1,13 @@
 #include "macro/KPreferenceMacroDlg.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <set>
 
 #include "foundation/Settings.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/MacroRun.h"
+#include "platform/core/fontlist.h"
 #include "platform/core/winbase.h"
 
 namespace {
@@ -64,23 +62,6 @@ MacroPreferenceHooks& MacroPreferencePageHooks() {
   return hooks;
 }
 
-std::vector<std::string> ScreenFontFamilies() {
-  std::set<std::string> names;
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
-  if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
-    for (int i = 0; i < set->nfont; ++i) {
-      FcChar8* family = nullptr;
-      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
-        names.insert(reinterpret_cast<const char*>(family));
-    }
-    FcFontSetDestroy(set);
-  }
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  return {names.begin(), names.end()};
-}
-
 // ---------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(KPreferenceMacroDlg, CPropertyPage)
@@ -127,7 +108,7 @@ BOOL KPreferenceMacroDlg::OnInitDialog() {
   m_colorBox.AddStandardColors();
   m_colorBox.SelectColor(m_colors[0]);
 
-  for (const std::string& family : ScreenFontFamilies())
+  for (const std::string& family : platform::FontFamilies())
     ::SendDlgItemMessageA(m_hWnd, kFont, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(family.c_str()));
   const std::string wanted = Lower(m_strFontName.GetString());
   const int fonts = static_cast<int>(::SendDlgItemMessageA(m_hWnd, kFont, CB_GETCOUNT, 0, 0));

@@ -88,5 +88,3 @@ class KPreferenceMacroDlg : public CPropertyPage {
   ~KPreferenceMacroDlg() override;
 };
 
-// The face names of the screen's font families, sorted.
-std::vector<std::string> ScreenFontFamilies();

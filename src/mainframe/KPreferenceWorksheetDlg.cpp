@@ -1,5 +1,3 @@
-#include <fontconfig/fontconfig.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +8,7 @@
 #include "foundation/DateSerial.h"
 #include "foundation/Settings.h"
 #include "mainframe/KPreferencePages.h"
+#include "platform/core/fontlist.h"
 #include "platform/core/locale.h"
 #include "worksheet/KDWItemView.h"
 
@@ -289,20 +288,8 @@ void KPreferenceWorksheetDlg::InitAppearanceGroup() {
   m_feedbackY.SelectColor(m_hGrid ? static_cast<COLORREF>(Grid(m_hGrid, GRIDC_GETFEEDBACKY)) : 0);
   // The font families the system has.
   SendDlgItemMessage(IDC_FONT, CB_RESETCONTENT);
-  if (FcPattern* pattern = FcPatternCreate()) {
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fonts = objects ? FcFontList(nullptr, pattern, objects) : nullptr;
-    for (int i = 0; fonts && i < fonts->nfont; ++i) {
-      FcChar8* family = nullptr;
-      if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
-      const char* name = reinterpret_cast<const char*>(family);
-      if (SendDlgItemMessage(IDC_FONT, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name)) < 0)
-        SendDlgItemMessage(IDC_FONT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    }
-    if (fonts) FcFontSetDestroy(fonts);
-    if (objects) FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-  }
+  for (const std::string& family : platform::FontFamilies())
+    SendDlgItemMessage(IDC_FONT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(family.c_str()));
   LRESULT font = SendDlgItemMessage(IDC_FONT, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                     reinterpret_cast<LPARAM>(m_strFontName.GetString()));
   // A font the system does not list is still the worksheets': it is kept.

@@ -1,13 +1,12 @@
 #include "report/KReportFormatBar.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <set>
+
+#include "platform/core/fontlist.h"
 
 namespace report {
 
@@ -67,21 +66,9 @@ void NameFontEntries(std::vector<FontEntry>& entries) {
 
 std::vector<FontEntry> ListFonts() {
   std::vector<FontEntry> entries;
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
-  std::set<std::string> seen;
-  for (int i = 0; fonts && i < fonts->nfont; ++i) {
-    FcChar8* family = nullptr;
-    if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family) continue;
-    std::string face = reinterpret_cast<const char*>(family);
+  for (const std::string& face : platform::FontFamilies())
     // Vertical variants of the East Asian faces are not offered.
-    if (face.empty() || face[0] == '@' || !seen.insert(face).second) continue;
-    entries.push_back({face, {}, {}});
-  }
-  if (fonts) FcFontSetDestroy(fonts);
-  if (objects) FcObjectSetDestroy(objects);
-  if (pattern) FcPatternDestroy(pattern);
+    if (face[0] != '@') entries.push_back({face, {}, {}});
   NameFontEntries(entries);
   std::sort(entries.begin(), entries.end(), [](const FontEntry& a, const FontEntry& b) { return a.shown < b.shown; });
   return entries;
