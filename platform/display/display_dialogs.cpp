@@ -2,22 +2,17 @@
 // box, Print and Print Setup, Font, Color and the choice of a new
 // document's type. Each is a box (RunBox) with controls of its own; OK
 // writes the record's fields back as the headless driver's answers do.
-#include <strings.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/core/fontlist.h"
 #include "platform/core/winuser.h"
 #include "platform/display/display_dialogs.h"
-
-// After the program's own headers, which define TRUE and FALSE as constants.
-#include <pango/pangocairo.h>
 
 namespace platform::display {
 
@@ -169,21 +164,6 @@ bool RunPrintDialog(CommonDialogRecord& dialog) {
 
 namespace {
 
-// The font families the desktop has (fontconfig through Pango), sorted.
-std::vector<std::string> FontFamilies() {
-  PangoFontFamily** families = nullptr;
-  int n = 0;
-  pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &n);
-  std::set<std::string> names;
-  for (int i = 0; i < n; ++i) names.insert(pango_font_family_get_name(families[i]));
-  g_free(families);
-  std::vector<std::string> sorted(names.begin(), names.end());
-  std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-  });
-  return sorted;
-}
-
 // A sample of a font: the window draws a few letters in the font it was given.
 std::map<HWND, HFONT>& Samples() {
   static std::map<HWND, HFONT> samples;
@@ -251,7 +231,7 @@ bool RunFontDialog(CommonDialogRecord& dialog) {
         const int x1 = kMargin, x2 = x1 + kFaceW + kGap, x3 = x2 + kStyleW + kGap;
         Child(box, "STATIC", "&Font:", SS_LEFT, x1, y, kFaceW, kLabelHeight, -1);
         Edit(box, face, x1, y + kLabelHeight, kFaceW, kFaceId);
-        FillList(List(box, x1, y + kLabelHeight + kButtonHeight, kFaceW, kListH, kFacesId), FontFamilies(), face,
+        FillList(List(box, x1, y + kLabelHeight + kButtonHeight, kFaceW, kListH, kFacesId), platform::FontFamilies(), face,
                  false);
         Child(box, "STATIC", "Font st&yle:", SS_LEFT, x2, y, kStyleW, kLabelHeight, -1);
         FillList(List(box, x2, y + kLabelHeight + kButtonHeight, kStyleW, kListH, kStylesId), kStyles,
