@@ -289,13 +289,69 @@ std::map<HWND, Swatch>& Swatches() {
   return swatches;
 }
 
-// A square of one colour; a click on it tells its parent (BN_CLICKED).
+constexpr int kBasicId = 1100, kBasicCount = 48, kCustomId = 1200, kCustomCount = 16, kSwatchColumns = 8;
+
+// The first id and the count of the grid of squares the id is in (a count
+// of 0 for a square in no grid).
+std::pair<int, int> GridOf(int id) {
+  if (id >= kBasicId && id < kBasicId + kBasicCount) return {kBasicId, kBasicCount};
+  if (id >= kCustomId && id < kCustomId + kCustomCount) return {kCustomId, kCustomCount};
+  return {id, 0};
+}
+
+// The square of a grid the keyboard reaches by Tab: the one last focused.
+void MakeTabStop(HWND swatch) {
+  const auto [first, count] = GridOf(GetDlgCtrlID(swatch));
+  HWND box = GetParent(swatch);
+  for (int i = 0; i < count; ++i)
+    if (HWND s = GetDlgItem(box, first + i)) {
+      const auto style = static_cast<DWORD>(GetWindowLongA(s, GWL_STYLE));
+      SetWindowLongA(s, GWL_STYLE, static_cast<LONG>(s == swatch ? style | WS_TABSTOP : style & ~WS_TABSTOP));
+    }
+}
+
+void PickSwatch(HWND hwnd) {
+  SendMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+}
+
+// A square of one colour; a click on it, or Space or Enter while it has the
+// keyboard, tells its parent (BN_CLICKED). In a grid, the arrows move among
+// the squares and the one with the keyboard shows a focus ring.
 LRESULT SwatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  constexpr LRESULT kWantArrows = 0x0001, kWantMessage = 0x0004;  // DLGC_WANTARROWS, DLGC_WANTMESSAGE
   switch (msg) {
     case WM_NCDESTROY: Swatches().erase(hwnd); break;
+    case WM_GETDLGCODE: return GridOf(GetDlgCtrlID(hwnd)).second ? kWantArrows | (wParam == VK_RETURN ? kWantMessage : 0) : 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_LBUTTONDOWN:
-      SendMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+      if (GridOf(GetDlgCtrlID(hwnd)).second) {
+        MakeTabStop(hwnd);
+        SetFocus(hwnd);
+      }
+      PickSwatch(hwnd);
       return 0;
+    case WM_KEYDOWN: {
+      const auto [first, count] = GridOf(GetDlgCtrlID(hwnd));
+      if (!count) break;
+      const int at = GetDlgCtrlID(hwnd) - first;
+      int to = at;
+      if (wParam == VK_LEFT && at % kSwatchColumns > 0) to = at - 1;
+      if (wParam == VK_RIGHT && at % kSwatchColumns < kSwatchColumns - 1 && at + 1 < count) to = at + 1;
+      if (wParam == VK_UP && at >= kSwatchColumns) to = at - kSwatchColumns;
+      if (wParam == VK_DOWN && at + kSwatchColumns < count) to = at + kSwatchColumns;
+      if (to != at)
+        if (HWND next = GetDlgItem(GetParent(hwnd), first + to)) {
+          MakeTabStop(next);
+          SetFocus(next);
+        }
+      if (wParam == VK_SPACE || wParam == VK_RETURN) PickSwatch(hwnd);
+      // Enter also ends the dialog with the colour picked, as it does from the other controls.
+      if (wParam == VK_RETURN)
+        SendMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(GetParent(hwnd), IDOK)));
+      return 0;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -311,6 +367,11 @@ LRESULT SwatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWTEXT));
         FrameRect(dc, &in, GetSysColorBrush(COLOR_WINDOW));
       }
+      // The focus is shown inside the frame.
+      if (GetFocus() == hwnd) {
+        RECT ring{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+        DrawFocusRect(dc, &ring);
+      }
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -319,8 +380,10 @@ LRESULT SwatchProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// The first square of a grid is its tab stop until another one is focused.
 HWND MakeSwatch(HWND box, COLORREF color, int x, int y, int w, int h, int id) {
-  HWND s = CreateWindowExA(0, "VennoraColorSwatch", "", WS_CHILD | WS_VISIBLE, x, y, w, h, box,
+  const DWORD stop = id == kBasicId || id == kCustomId ? WS_TABSTOP | WS_GROUP : 0;
+  HWND s = CreateWindowExA(0, "VennoraColorSwatch", "", WS_CHILD | WS_VISIBLE | stop, x, y, w, h, box,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
   Swatches()[s].color = color;
   return s;
@@ -352,8 +415,7 @@ constexpr std::array<COLORREF, 48> kBasicColors = {
 // red, green and blue (0-255) to type, a patch of it, and a button that
 // puts it among the custom colours.
 bool RunColorDialog(CommonDialogRecord& dialog) {
-  static constexpr int kBasicId = 1100, kCustomId = 1200, kPreviewId = 1300, kRedId = 1301, kGreenId = 1302, kBlueId = 1303,
-                kAddId = 1304;
+  static constexpr int kPreviewId = 1300, kRedId = 1301, kGreenId = 1302, kBlueId = 1303, kAddId = 1304;
   static constexpr int kCell = 22, kStep = kCell + 4, kGridW = 8 * kStep;
   RegisterOnce("VennoraColorSwatch", SwatchProc, COLOR_BTNFACE);
   COLORREF color = static_cast<COLORREF>(std::strtoul(dialog.fields["color"].c_str(), nullptr, 10)) & 0xFFFFFF;
@@ -365,15 +427,7 @@ bool RunColorDialog(CommonDialogRecord& dialog) {
   int answer = RunBox(
       GetActiveWindow(), Caption(dialog, "Color"), "", kOkCancel, IDOK, IDCANCEL, 2 * kLabelHeight + 8 * kStep,
       [&](HWND box, int y) {
-        Child(box, "STATIC", "Basic colors:", SS_LEFT, kMargin, y, kGridW, kLabelHeight, -1);
-        for (int i = 0; i < 48; ++i)
-          MakeSwatch(box, kBasicColors[static_cast<size_t>(i)], kMargin + (i % 8) * kStep,
-                     y + kLabelHeight + (i / 8) * kStep, kCell, kCell, kBasicId + i);
-        const int customTop = y + 2 * kLabelHeight + 6 * kStep;
-        Child(box, "STATIC", "Custom colors:", SS_LEFT, kMargin, customTop - kLabelHeight, kGridW, kLabelHeight, -1);
-        for (int i = 0; i < 16; ++i)
-          MakeSwatch(box, custom[static_cast<size_t>(i)], kMargin + (i % 8) * kStep, customTop + (i / 8) * kStep, kCell,
-                     kCell, kCustomId + i);
+        // The colour's parts come first: the keyboard starts in Red, then goes to the squares.
         const int x = kMargin + kGridW + 2 * kMargin, w = kBoxWidth - kGridW - 2 * kMargin;
         HWND preview = MakeSwatch(box, color, x, y + kLabelHeight, w, 60, kPreviewId);
         int row = y + kLabelHeight + 60 + kMargin;
@@ -385,6 +439,15 @@ bool RunColorDialog(CommonDialogRecord& dialog) {
           Edit(box, std::to_string(values[i]), x + 60, row, 60, parts[i].second, ES_NUMBER);
         }
         Child(box, "BUTTON", "&Add to Custom Colors", WS_TABSTOP | BS_PUSHBUTTON, x, row, w, kButtonHeight, kAddId);
+        Child(box, "STATIC", "Basic colors:", SS_LEFT, kMargin, y, kGridW, kLabelHeight, -1);
+        for (int i = 0; i < kBasicCount; ++i)
+          MakeSwatch(box, kBasicColors[static_cast<size_t>(i)], kMargin + (i % 8) * kStep,
+                     y + kLabelHeight + (i / 8) * kStep, kCell, kCell, kBasicId + i);
+        const int customTop = y + 2 * kLabelHeight + 6 * kStep;
+        Child(box, "STATIC", "Custom colors:", SS_LEFT, kMargin, customTop - kLabelHeight, kGridW, kLabelHeight, -1);
+        for (int i = 0; i < kCustomCount; ++i)
+          MakeSwatch(box, custom[static_cast<size_t>(i)], kMargin + (i % 8) * kStep, customTop + (i / 8) * kStep, kCell,
+                     kCell, kCustomId + i);
         auto typed = [box] {
           auto part = [box](int id) { return std::clamp(std::atoi(TextOf(box, id).c_str()), 0, 255); };
           return RGB(part(kRedId), part(kGreenId), part(kBlueId));
@@ -394,7 +457,7 @@ bool RunColorDialog(CommonDialogRecord& dialog) {
           if (code == EN_CHANGE && (id == kRedId || id == kGreenId || id == kBlueId)) {
             color = typed();
             SetSwatch(preview, color, false);
-          } else if (code == BN_CLICKED && ((id >= kBasicId && id < kBasicId + 48) || (id >= kCustomId && id < kCustomId + 16))) {
+          } else if (code == BN_CLICKED && GridOf(id).second) {
             for (auto& [hwnd, s] : Swatches())
               if (GetParent(hwnd) == box && s.chosen) SetSwatch(hwnd, s.color, false);
             HWND clicked = GetDlgItem(box, id);

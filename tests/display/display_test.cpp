@@ -1254,6 +1254,13 @@ TEST_F(DisplayTest, CommonDialogsAreAnsweredAtTheScreen) {
        "Return",
        true, {{"color", orange}, {"custom0", orange}, {"custom1", "0"}}},
       {"color", {{"color", orange}}, "xdotool key Escape", false, {{"color", orange}}},
+      // From the keyboard: Tab past the colour's parts to the basic squares, an
+      // arrow right and one down, Space picks the square, Tab on to OK. Among
+      // the custom squares, Enter picks one and ends the dialog.
+      {"color", {{"color", black}, {"custom1", orange}}, "xdotool key Tab Tab Tab Tab Right Down space Tab Tab Return",
+       true, {{"color", std::to_string(RGB(255, 255, 0))}}},
+      {"color", {{"color", black}, {"custom1", orange}}, "xdotool key Tab Tab Tab Tab Tab Right Return", true,
+       {{"color", orange}}},
       {"newtype", {{"types", "Worksheet\nGraph\nReport\n"}, {"type", "Worksheet"}}, "xdotool key Down Down Return",
        true, {{"type", "Report"}}},
   };
