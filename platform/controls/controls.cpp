@@ -109,6 +109,28 @@ DWORD ButtonType(HWND hwnd) { return Style(hwnd) & BS_TYPEMASK; }
 
 bool Pressable(HWND hwnd) { return IsWindowEnabled(hwnd) && ButtonType(hwnd) != BS_GROUPBOX; }
 
+// A group box lies above the controls inside it (it comes before them in the
+// tab order). It fills its inside with the dialog's face, so that nothing it
+// drew before (a frame of an older size, a longer title) stays, but leaves
+// out every sibling it overlaps, shown or not, so that those stay in view. A
+// sibling the box lies wholly in (a panel behind it) is covered.
+void EraseGroupBox(HWND hwnd, HDC dc) {
+  RECT box{};
+  GetWindowRect(hwnd, &box);
+  const int saved = SaveDC(dc);
+  for (HWND sibling : platform::ChildWindows(GetParent(hwnd))) {
+    RECT r{}, overlap{};
+    if (sibling == hwnd || !GetWindowRect(sibling, &r) || !IntersectRect(&overlap, &r, &box)) continue;
+    if (EqualRect(&overlap, &box)) continue;
+    ExcludeClipRect(dc, overlap.left - box.left, overlap.top - box.top, overlap.right - box.left,
+                    overlap.bottom - box.top);
+  }
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  RestoreDC(dc, saved);
+}
+
 void SetPushed(HWND hwnd, bool pushed) {
   auto* s = StateOf<ButtonState>(hwnd);
   if (s->pushed == pushed) return;
@@ -225,7 +247,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_ERASEBKGND:
-      if (ButtonType(hwnd) == BS_GROUPBOX) return 1;  // the inside shows what lies under the frame
+      if (ButtonType(hwnd) == BS_GROUPBOX) {
+        EraseGroupBox(hwnd, reinterpret_cast<HDC>(wParam));
+        return 1;
+      }
       break;
     case WM_NCHITTEST:
       // The controls inside a group box take the mouse, not the box.

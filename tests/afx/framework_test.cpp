@@ -673,8 +673,7 @@ long DifferentPixels(const std::string& a, const std::string& b) {
   if (rc == -1) return -1;
   std::ifstream in(out);
   long n = -1;
-  in >> n;
-  return n;
+  return in >> n ? n : -1;  // not a count: compare could not read a picture
 }
 
 void CheckPicture(HWND hwnd, const char* name) {

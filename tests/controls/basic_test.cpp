@@ -117,6 +117,25 @@ TEST(Button, AGroupBoxLetsTheControlsInsideItTakeTheMouse) {
   EXPECT_NE(box, nullptr);
 }
 
+// The box erases its inside, so a frame of its older size and the end of a
+// longer title go; the radio button in it, and the edit made later (so lying
+// under the box) that reaches into it, stay in view.
+TEST(Button, AGroupBoxErasesItsInsideButNotTheControlsInIt) {
+  Host host;
+  HWND box = host.Make("Button", "Scale of the axis", BS_GROUPBOX, 10, 10, 150, 70, 4);
+  host.Make("Button", "Log", BS_AUTORADIOBUTTON, 20, 40, 80, 20, 5);
+  host.Make("Edit", "", WS_BORDER, 150, 60, 120, 30, 6);
+  controls_test::Pump(0);
+  SetWindowTextA(box, "Scale");
+  MoveWindow(box, 10, 10, 200, 100, TRUE);
+  controls_test::CheckPicture(host.hwnd(), "groupbox_erased");
+  // Where the old frame and title were, and a bare spot: the dialog's face.
+  HDC dc = GetDC(box);
+  for (POINT p : {POINT{60, 68}, POINT{60, 69}, POINT{148, 40}, POINT{149, 40}, POINT{80, 4}, POINT{100, 85}})
+    EXPECT_EQ(GetPixel(dc, p.x, p.y), GetSysColor(COLOR_BTNFACE)) << p.x << "," << p.y;
+  ReleaseDC(box, dc);
+}
+
 TEST(Button, SpaceClicksAndOwnerDrawnButtonsAskTheParent) {
   Host host;
   std::vector<UINT> states;

@@ -129,12 +129,14 @@ void CheckPicture(HWND hwnd, const std::string& name) {
     std::system(("cp '" + shot + "' '" + reference + "'").c_str());
     return;
   }
+  ASSERT_TRUE(std::filesystem::exists(reference)) << "no reference picture " << reference
+                                                  << " (make it with VENNORA_UPDATE_PICTURES=1 and look at it)";
   std::string out = TempPath(name + ".compare.txt");
   std::string cmd = "compare -metric AE -fuzz 10% '" + shot + "' '" + reference + "' null: 2> '" + out + "'";
   ASSERT_NE(std::system(cmd.c_str()), -1);
   std::ifstream in(out);
   long differing = -1;
-  in >> differing;
+  if (!(in >> differing)) differing = -1;  // compare said something other than a count
   RECT r;
   GetWindowRect(hwnd, &r);
   long allowed = (r.right - r.left) * (r.bottom - r.top) / 100;  // text may shift a little between font builds
