@@ -12,6 +12,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
 #include "platform/core/dragloop.h"
+#include "platform/core/nonclient.h"
 #include "platform/core/wingdi.h"
 #include "platform/gdi/outline.h"
 
@@ -1162,15 +1163,18 @@ BOOL CMiniDockFrameWnd::Create(CWnd* parent, DWORD barStyle) {
 void CMiniDockFrameWnd::RecalcLayout(BOOL) {
   if (!m_hWnd || !m_wndDockBar.m_hWnd) return;
   CSize size = m_wndDockBar.CalcFixedLayout(FALSE, TRUE);
-  RECT client;
-  ::GetClientRect(m_hWnd, &client);
-  if (client.right != size.cx || client.bottom != size.cy) {
-    // The frame around a client of the bars' size.
-    RECT outer{0, 0, std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1)};
-    ::AdjustWindowRectEx(&outer, GetStyle(), FALSE, GetExStyle());
-    RECT now = ScreenRect(m_hWnd);
+  // The frame around a client of the bars' size, wide enough for its title
+  // where the screen has room for it.
+  RECT outer{0, 0, std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1)};
+  ::AdjustWindowRectEx(&outer, GetStyle(), FALSE, GetExStyle());
+  CString title;
+  GetWindowText(title);
+  const int titleWidth = std::min(platform::WindowWidthForTitle(GetStyle(), GetExStyle(), title.GetString()),
+                                  ::GetSystemMetrics(SM_CXSCREEN));
+  outer.right = std::max<LONG>(outer.right, outer.left + titleWidth);
+  RECT now = ScreenRect(m_hWnd);
+  if (now.right - now.left != outer.right - outer.left || now.bottom - now.top != outer.bottom - outer.top)
     ::MoveWindow(m_hWnd, now.left, now.top, outer.right - outer.left, outer.bottom - outer.top, TRUE);
-  }
   MoveIfChanged(m_wndDockBar.m_hWnd, RECT{0, 0, size.cx, size.cy});
   m_wndDockBar.LayoutBars(size);
 }

@@ -13,6 +13,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/gdi/outline.h"
 #include "platform/core/afxprofile.h"
+#include "platform/core/nonclient.h"
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
 #include "platform/gdi/gdi.h"
@@ -590,6 +591,8 @@ TEST_F(Bars, FloatThenDockByMouseAndStateSurvivesSaveAndLoad) {
   EXPECT_GT(l.bottom - l.top, 5 * 22);
 
   // Floated again by mouse, then saved.
+  const char* const kLongTitle = "Standard: new, open, save, zoom and print";
+  tools_.SetWindowText(kLongTitle);
   RECT rs = ScreenRectOf(tools_.m_hWnd);
   POINT below{3, rs.bottom - rs.top - 3};
   POINT away{200, 150};
@@ -597,6 +600,14 @@ TEST_F(Bars, FloatThenDockByMouseAndStateSurvivesSaveAndLoad) {
   ScreenToClient(tools_.m_hWnd, &away);
   Drag(tools_.m_hWnd, below, away);
   ASSERT_TRUE(tools_.IsFloating());
+  // Out of the upright dock it floats as a row, its title whole in the caption.
+  RECT floated = ScreenRectOf(tools_.m_hWnd);
+  EXPECT_LT(floated.bottom - floated.top, 2 * (ItemRect(tools_, 0).bottom - ItemRect(tools_, 0).top));
+  EXPECT_GT(floated.right - floated.left, 5 * (ItemRect(tools_, 0).right - ItemRect(tools_, 0).left));
+  platform::NonClientLayout caption;
+  ASSERT_TRUE(platform::GetNonClientLayout(tools_.GetDockingFrame()->m_hWnd, &caption));
+  RECT titleRect = platform::CaptionTitleRect(caption);
+  EXPECT_GE(titleRect.right - titleRect.left, platform::CaptionTextWidth(kLongTitle));
   at = ScreenRectOf(tools_.GetDockingFrame()->m_hWnd);
   frame_.SaveBarState("Bars");
   EXPECT_EQ(AfxGetProfileInt("Bars-Summary", "Bars", 0), 2u);
