@@ -1,6 +1,7 @@
 // A list box and a tree view holding many items: inserting them, and
 // painting one screenful with 100 or 100,000 items (painting should cost what
-// is visible, not what is held).
+// is visible, not what is held). A dialog of 200 controls: Tab once round
+// them all, and arrows through a group of radio buttons.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -103,10 +104,52 @@ void BM_TreePaint(benchmark::State& state) {
   PaintScreenful(state, tree);
 }
 
+// A dialog of 200 controls: 20 groups of an edit and nine radio buttons.
+HWND MakeDialog() {
+  static HWND dialog = [] {
+    Host();  // the classes
+    HWND d = CreateWindowExA(WS_EX_CONTROLPARENT, "ControlsBenchHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 800,
+                             nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; i < 200; ++i) {
+      const bool edit = i % 10 == 0;
+      CreateWindowExA(0, edit ? "Edit" : "Button", "x",
+                      WS_CHILD | WS_VISIBLE | (edit ? WS_TABSTOP | WS_GROUP : BS_AUTORADIOBUTTON | (i % 10 == 1 ? WS_TABSTOP | WS_GROUP : 0)),
+                      (i % 10) * 70, (i / 10) * 30, 60, 24, d, reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + i)),
+                      nullptr, nullptr);
+    }
+    return d;
+  }();
+  return dialog;
+}
+
+void BM_DialogTabRound(benchmark::State& state) {
+  HWND dialog = MakeDialog();
+  HWND first = GetDlgItem(dialog, 100);
+  for (auto _ : state) {
+    HWND c = first;
+    int steps = 0;
+    do c = GetNextDlgTabItem(dialog, c, FALSE), ++steps;
+    while (c && c != first);
+    benchmark::DoNotOptimize(steps);
+  }
+}
+
+void BM_DialogGroupRound(benchmark::State& state) {
+  HWND dialog = MakeDialog();
+  HWND first = GetDlgItem(dialog, 101);
+  for (auto _ : state) {
+    HWND c = first;
+    do c = GetNextDlgGroupItem(dialog, c, FALSE);
+    while (c && c != first);
+  }
+}
+
 BENCHMARK(BM_ListBoxInsert)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListBoxPaint)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TreeInsert)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreePaint)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DialogTabRound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DialogGroupRound)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // Dialogs, dialog data exchange, property sheets and the common dialogs.
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/afx/afxdlgs.h"
 #include "platform/controls/commctrl.h"
@@ -310,7 +312,9 @@ void DDX_Radio(CDataExchange* dx, int id, int& value) {
   HWND c = dx->PrepareCtrl(id);
   if (dx->m_bSaveAndValidate) value = -1;
   int index = 0;
-  for (HWND h = c; h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+  const std::vector<HWND> siblings = c ? platform::ChildWindows(::GetParent(c)) : std::vector<HWND>{};
+  for (auto it = std::find(siblings.begin(), siblings.end(), c); it != siblings.end(); ++it) {
+    HWND h = *it;
     if (h != c && (::GetWindowLongA(h, GWL_STYLE) & WS_GROUP)) break;
     DWORD type = static_cast<DWORD>(::GetWindowLongA(h, GWL_STYLE)) & BS_TYPEMASK;
     if (type != BS_RADIOBUTTON && type != BS_AUTORADIOBUTTON) continue;
@@ -641,7 +645,7 @@ BOOL CPropertySheet::OnInitDialog() {
   constexpr LRESULT kHasSetSel = 0x0008;  // the control selects its text when focused by the keyboard
   CPropertyPage* page = GetActivePage();
   if (!page || !page->m_hWnd) return TRUE;
-  for (HWND c = ::GetWindow(page->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+  for (HWND c : platform::ChildWindows(page->m_hWnd)) {
     const DWORD style = static_cast<DWORD>(::GetWindowLongA(c, GWL_STYLE));
     if ((style & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED)) != (WS_TABSTOP | WS_VISIBLE)) continue;
     ::SetFocus(c);

@@ -517,8 +517,7 @@ BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreate
   }
   RECT client;
   ::GetClientRect(frame->m_hWndMDIClient, &client);
-  int n = 0;
-  for (HWND c = ::GetWindow(frame->m_hWndMDIClient, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) ++n;
+  const auto n = static_cast<int>(platform::ChildWindows(frame->m_hWndMDIClient).size());
   return CreateEx(0, nullptr, m_strTitle, (style | WS_CHILD) & ~WS_VISIBLE, 24 * (n % 8), 24 * (n % 8),
                   client.right * 3 / 4, client.bottom * 3 / 4, frame->m_hWndMDIClient, nullptr, context);
 }

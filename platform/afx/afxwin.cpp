@@ -559,8 +559,7 @@ LRESULT CWnd::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) const { return
 BOOL CWnd::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) const { return ::PostMessageA(m_hWnd, msg, wParam, lParam); }
 
 void CWnd::SendMessageToDescendants(UINT msg, WPARAM wParam, LPARAM lParam, BOOL deep) const {
-  std::vector<HWND> kids;
-  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) kids.push_back(c);
+  const std::vector<HWND> kids = platform::ChildWindows(m_hWnd);
   for (HWND c : kids) {
     if (!::IsWindow(c)) continue;
     ::SendMessageA(c, msg, wParam, lParam);
@@ -687,7 +686,7 @@ BOOL CWnd::UpdateData(BOOL saveAndValidate) {
 
 void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler) {
   CCmdUI state;
-  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+  for (HWND c : platform::ChildWindows(m_hWnd)) {
     char cls[16] = {};
     GetClassNameA(c, cls, sizeof cls);
     if (_stricmp(cls, "Button") != 0) continue;
@@ -709,7 +708,7 @@ void CWnd::RepositionBars(UINT first, UINT last, UINT idLeftOver, UINT, LPRECT, 
   }
   layout.bStretch = stretch;
   HWND leftOver = nullptr;
-  for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+  for (HWND c : platform::ChildWindows(m_hWnd)) {
     UINT id = static_cast<UINT>(::GetDlgCtrlID(c));
     if (id == idLeftOver) {
       leftOver = c;

@@ -142,7 +142,7 @@ bool IsControlParent(HWND hwnd) {
 // The controls of a dialog in their order, those of a nested control
 // parent in its place.
 void CollectControls(HWND parent, std::vector<HWND>* out) {
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+  for (HWND c : platform::ChildWindows(parent)) {
     if (IsControlParent(c)) CollectControls(c, out);
     else out->push_back(c);
   }
@@ -458,8 +458,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
   // The controls of control's group: from the last WS_GROUP at or before it
   // to the next WS_GROUP.
-  std::vector<HWND> all;
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all.push_back(c);
+  std::vector<HWND> all = platform::ChildWindows(dialog);
   auto it = std::find(all.begin(), all.end(), control);
   if (it == all.end()) return nullptr;
   size_t i = static_cast<size_t>(it - all.begin()), first = i, last = i;
