@@ -100,7 +100,11 @@ void Run(Window& w, UndoStep& step, bool undo) {
           }
           Put(w.data, op.before);
           break;
-        case UndoOp::kShift: ApplyShift(w.data, op, !op.insert); break;
+        case UndoOp::kShift:
+          ApplyShift(w.data, op, !op.insert);
+          for (const auto& [index, title] : op.titles)
+            (op.vertical ? GridSetRowTitle : GridSetColumnTitle)(w.data, index, title.c_str());
+          break;
         case UndoOp::kLayout:
           if (GridLayout* l = GridLayoutOf(w.data)) op.layoutAfter = std::make_shared<GridLayout>(*l);
           SwapLayout(w.data, op.layoutBefore);
@@ -178,6 +182,17 @@ bool RecordLayout(Window& w) {
 }
 
 LONG DoShift(Window& w, RECT range, bool vertical, bool insert) {
+  // Whole rows or columns deleted take their titles along; undo gives them back.
+  std::vector<std::pair<LONG, std::string>> titles;
+  const bool wholeRows = vertical && range.left == 0 && range.right == GRID_MAX_COLUMNS - 1;
+  const bool wholeColumns = !vertical && range.top == 0 && range.bottom == GRID_MAX_ROWS - 1;
+  if (!insert && (wholeRows || wholeColumns)) {
+    const LONG first = vertical ? range.top : range.left;
+    char title[GRID_TITLE_CHARS];
+    for (LONG at = (vertical ? GridPrevTitledRow : GridPrevTitledColumn)(w.data, vertical ? range.bottom : range.right);
+         at >= first; at = (vertical ? GridPrevTitledRow : GridPrevTitledColumn)(w.data, at - 1))
+      if ((vertical ? GridGetRowTitle : GridGetColumnTitle)(w.data, at, title)) titles.emplace_back(at, title);
+  }
   LONG st = insert ? GridInsertRange(w.data, range.left, range.top, range.right, range.bottom, vertical)
                    : GridDeleteRange(w.data, range.left, range.top, range.right, range.bottom, vertical);
   if (st == GRID_OK && !w.undo.empty()) {
@@ -186,6 +201,7 @@ LONG DoShift(Window& w, RECT range, bool vertical, bool insert) {
     op.range = range;
     op.vertical = vertical;
     op.insert = insert;
+    op.titles = std::move(titles);
     w.undo.back().ops.push_back(std::move(op));
   }
   return st;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
@@ -33,6 +34,8 @@ struct UndoOp {
   enum Kind { kCells, kShift, kLayout } kind = kCells;
   RECT range{};
   bool vertical = false, insert = false;  // kShift
+  // kShift deleting whole rows (vertical) or columns: the titles they had.
+  std::vector<std::pair<LONG, std::string>> titles;
   CellSnapshot before, after;             // kCells
   bool haveAfter = false;
   std::shared_ptr<GridLayout> layoutBefore, layoutAfter;  // kLayout

@@ -239,6 +239,25 @@ TEST_F(GridWindow, UndoAndRedoEveryChangeWithItsText) {
   Cmd(GRIDC_UNDO, 2);
   EXPECT_EQ(GridCellDouble(Cell(0, 0)), 20);
   EXPECT_EQ(GridGetColumnLength(data_, 0), 1);
+  // Whole columns and rows deleted come back with their titles (the titles
+  // were lost), and go again on redo.
+  ASSERT_EQ(GridSetColumnTitle(data_, 2, "Dose"), GRID_OK);
+  ASSERT_EQ(GridSetRowTitle(data_, 3, "Day 4"), GRID_OK);
+  char title[GRID_TITLE_CHARS];
+  for (bool rows : {false, true}) {
+    if (rows) Select(0, 3, GRID_MAX_COLUMNS - 1, 3);
+    else Select(2, 0, 2, GRID_MAX_ROWS - 1);
+    driver_.Dialog("Delete Cells").Press(IDOK);
+    ASSERT_EQ(Cmd(GRIDC_DELETECELLS, 0), 1);
+    auto titled = [&] { return rows ? GridGetRowTitle(data_, 3, title) : GridGetColumnTitle(data_, 2, title); };
+    EXPECT_FALSE(titled());
+    Cmd(GRIDC_UNDO, 1);
+    ASSERT_TRUE(titled()) << rows;
+    EXPECT_STREQ(title, rows ? "Day 4" : "Dose");
+    Cmd(GRIDC_UNDO, 2);
+    EXPECT_FALSE(titled());
+    Cmd(GRIDC_UNDO, 1);
+  }
 }
 
 TEST_F(GridWindow, AMillionCellChangeKeepsOnlyTheCellsItChanged) {
