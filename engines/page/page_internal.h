@@ -449,6 +449,7 @@ class TakenObjects {
   Object* PopNext();  // the next object, still in the table
   Object* TakeNext();
   Object* Hand();  // Next, inlined
+  [[gnu::noinline]] Object* MakeFromNext(int kind);  // Remake without an object at hand
   std::vector<Object*> stack_;  // still in the table, the next on top
   std::vector<Object*> taken_;  // taken by TakeAll; owned until handed out
   size_t handed_ = 0;

@@ -1,5 +1,6 @@
 // The page format (docs/page-format.md): writing, reading and the text dump.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <new>
@@ -469,8 +470,11 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   seen.Start(count);
   size_t storedCount;
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
+  // Made whole at once (the count is bounded by the bytes above); a stream
+  // refused on the way is dropped with them.
   out->recs.clear();
-  out->recs.reserve(count);
+  out->recs.resize(count);
+  Rec* const recs = out->recs.data();
   // Kinds that hold children.
   constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) | (1u << PAGE_KIND_PLOT) |
                                 (1u << PAGE_KIND_AXIS) | (1u << PAGE_KIND_GROUP);
@@ -478,7 +482,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   const unsigned char* const end = at + r.Left();
   for (DWORD i = 0; i < count; ++i) {
     if (end - at < 15) return PAGE_E_CONVERT;
-    Rec& rec = out->recs.emplace_back();
+    Rec& rec = recs[i];
     DWORD n, parentId;
     std::memcpy(&rec.id, at, 4);
     rec.kind = at[4];
@@ -491,7 +495,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       // Parents come first and hold children: pages, graphs, plots, axes, groups.
       const DWORD* p = seen.find(parentId);
       if (!p || rec.role != kRoleTree) return PAGE_E_CONVERT;
-      Rec& parent = out->recs[*p];
+      Rec& parent = recs[*p];
       if (parent.role != kRoleTree || !((kHolders >> parent.kind) & 1)) return PAGE_E_CONVERT;
       rec.up = *p;
     }
@@ -640,15 +644,32 @@ struct LaterValue {
   DWORD next;
 };
 
+// The link rules as a load reads them, eight bytes each: `key` is a
+// required link's whole key (0: any dimension or side).
+struct LoadLink {
+  BYTE holder, target, child, bit;
+  DWORD key;
+};
+inline constexpr auto kLoadLinks = [] {
+  std::array<LoadLink, std::size(kLinkRules)> t{};
+  for (size_t k = 0; k < t.size(); ++k) {
+    const LinkRule& r = kLinkRules[k];
+    t[k] = {static_cast<BYTE>(r.holder), static_cast<BYTE>(r.target), static_cast<BYTE>(r.child),
+            static_cast<BYTE>(r.bit), r.bit ? r.id : 0};
+  }
+  return t;
+}();
+static_assert(std::all_of(std::begin(kLinkRules), std::end(kLinkRules),
+                          [](const LinkRule& r) { return r.holder < 256 && r.target < 256 && r.bit < 256; }));
+
 // Whether a link a load reads is one FixCurrentsOf would keep (LinkRuleOf):
 // the record it names (null for none) is of the kind the link wants and,
 // where the link names a child, a child of the record holding it, the one at
 // `place`. `have` gathers the required links found.
 inline bool LinkHolds(const Rec& rec, DWORD place, DWORD key, BYTE link, const Rec* to, unsigned* have) {
-  if (!link) return true;
-  const LinkRule& r = kLinkRules[link - 1];
+  const LoadLink& r = kLoadLinks[link - 1];
   // Another kind's value, or a required link's id under a dimension: no link.
-  if (r.holder != rec.kind || (r.bit && key != r.id)) return true;
+  if (r.holder != rec.kind || (r.key && key != r.key)) return true;
   if (!to) return !r.bit;
   if (to->kind != r.target || (r.child && to->up != place)) return false;
   *have |= r.bit;
@@ -705,8 +726,10 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   Object* attach = Get(attachTo);
   // Checked whole by Parse: the records follow the stream's head.
   const unsigned char* at = p.bytes + 16;
-  for (DWORD place = 0; place < p.recs.size(); ++place) {
-    Rec& rec = p.recs[place];
+  Rec* const recs = p.recs.data();
+  const DWORD records = static_cast<DWORD>(p.recs.size());
+  for (DWORD place = 0; place < records; ++place) {
+    Rec& rec = recs[place];
     const bool selected = at[10] != 0;
     DWORD count;
     std::memcpy(&count, at + 11, 4);
@@ -715,7 +738,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     if (failed) break;
     if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
       // Parents come first: made by now.
-      Object* parent = rec.up != kNoParent ? p.recs[rec.up].made : attach;
+      Object* parent = rec.up != kNoParent ? recs[rec.up].made : attach;
       if (parent && parent->kind != PAGE_KIND_DOCUMENT && parent->kind != PAGE_KIND_DATA) {
         // Made by this load: no parent and no children yet.
         o->parent = parent->handle;
@@ -737,17 +760,32 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     bool holds = true;
     unsigned have = 0;
     for (Slot& s : o->attrs) {
-      std::memcpy(&s.key, at, 4);
-      const StoredAttr& a = storedTable[s.key & 0xFFFF];  // a stored id (Parse)
-      at = ReadSlot(at + 4, a, &s);
-      if (!a.handle) continue;
-      Rec* to = s.v.i ? p.Find(static_cast<DWORD>(s.v.i)) : nullptr;
-      if (to && !to->made) {
-        later.push_back({&s, to->waiting});
-        to->waiting = static_cast<DWORD>(later.size());
+      DWORD key;
+      std::memcpy(&key, at, 4);
+      s.key = key;
+      const StoredAttr& a = storedTable[key & 0xFFFF];  // a stored id (Parse)
+      if (!a.handle) {
+        at = ReadSlot(at + 4, a, &s);
+        continue;
       }
-      s.v.i = to && to->made ? static_cast<LONG>(to->made->handle) : 0;
-      if (suspects && !LinkHolds(rec, place, s.key, a.link, to, &have)) holds = false;
+      // A handle: the stream's id of a record, which names its object.
+      DWORD id;
+      std::memcpy(&id, at + 4, 4);
+      at += 8;
+      Rec* to = id ? p.Find(id) : nullptr;
+      LONG made = 0;
+      if (to) {
+        if (to->made) {
+          made = static_cast<LONG>(to->made->handle);
+        } else {
+          later.push_back({&s, to->waiting});
+          to->waiting = static_cast<DWORD>(later.size());
+        }
+      }
+      s.HoldNumber();
+      new (&s.v) Value();
+      s.v.i = made;
+      if (a.link && suspects && !LinkHolds(rec, place, key, a.link, to, &have)) holds = false;
     }
     ++g_linkEpoch;
     o->selected = selected;

@@ -273,7 +273,7 @@ namespace {
   o->parent = 0;
   o->page = 0;
   o->children.clear();
-  o->state.reset();
+  if (o->state) o->state.reset();
   o->selected = false;
 }
 
@@ -319,15 +319,18 @@ std::vector<Object*>& SpareList(int which) {
 namespace {
 // Puts the live children of an object on a stack, the first on top; false
 // (and the stack as it was) when memory runs out.
+[[gnu::noinline]] bool GrowStack(std::vector<Object*>* stack, size_t need) {
+  try {
+    stack->reserve(std::max(need, 2 * stack->capacity()));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 [[gnu::always_inline]] inline bool PushChildren(const ChildList& kids, std::vector<Object*>* stack) {
   size_t need = stack->size() + kids.size();
-  if (need > stack->capacity()) {
-    try {
-      stack->reserve(std::max(need, 2 * stack->capacity()));
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-  }
+  if (need > stack->capacity() && !GrowStack(stack, need)) return false;
   // The room is there: nothing below throws.
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
     if (Object* k = Get(*it)) stack->push_back(k);
@@ -389,6 +392,12 @@ Object* TakenObjects::Remake(int kind) {
       return o;
     }
   }
+  return MakeFromNext(kind);
+}
+
+// Kept apart from Remake, which is called once for each object a load
+// makes, so that its common way stays short.
+Object* TakenObjects::MakeFromNext(int kind) {
   Object* m = Hand();
   Object* o = MakeObject(kind, &m);
   delete m;  // not taken after all
