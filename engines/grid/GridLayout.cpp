@@ -67,6 +67,53 @@ GridLayout* GridLayoutOf(GRIDDATA data) {
 
 void GridReleaseLayout(GRIDDATA data) { Layouts().erase(data); }
 
+namespace {
+
+// Moves the span a..b of one axis for `count` lines inserted or deleted at
+// `first`; false when nothing of it is left. A span to the axis's end keeps
+// reaching it.
+bool ShiftSpan(LONG& a, LONG& b, LONG first, LONG count, bool insert, LONG limit) {
+  const bool toEnd = b == limit - 1;
+  if (insert) {
+    if (a >= first) a += count;
+    if (b >= first) b += count;
+  } else {
+    const LONG last = first + count - 1;
+    if (b > last) b -= count;
+    else if (b >= first) b = first - 1;
+    if (a > last) a -= count;
+    else if (a >= first) a = first;
+  }
+  if (toEnd || b > limit - 1) b = limit - 1;
+  return a <= b && a < limit;
+}
+
+}  // namespace
+
+void GridShiftLayout(GRIDDATA data, bool rows, LONG first, LONG count, bool insert) {
+  GridLayout* layout = GridLayoutOf(data);
+  if (!layout || count <= 0) return;
+  const LONG limit = rows ? GRID_MAX_ROWS : GRID_MAX_COLUMNS;
+  auto shift = [&](RECT& r) {
+    return rows ? ShiftSpan(r.top, r.bottom, first, count, insert, limit)
+                : ShiftSpan(r.left, r.right, first, count, insert, limit);
+  };
+  auto& runs = layout->styles;
+  runs.erase(std::remove_if(runs.begin(), runs.end(), [&](GridStyleRun& r) { return !shift(r.range); }), runs.end());
+  auto& regions = layout->protectedRegions;
+  regions.erase(std::remove_if(regions.begin(), regions.end(), [&](RECT& r) { return !shift(r); }), regions.end());
+  auto& borders = layout->borders;
+  borders.erase(std::remove_if(borders.begin(), borders.end(), [&](auto& e) { return !shift(e.first); }),
+                borders.end());
+  std::map<LONG, int>& sizes = rows ? layout->rowHeights : layout->columnWidths;
+  std::map<LONG, int> moved;
+  for (const auto& [index, size] : sizes) {
+    LONG a = index, b = index;
+    if (ShiftSpan(a, b, first, count, insert, limit) && a == b) moved.emplace(a, size);
+  }
+  sizes.swap(moved);
+}
+
 LONG GridCreateStyle(GridStyle* style, LONG, LONG) {
   if (!style) return GRID_E_BADARG;
   std::memset(style, 0, sizeof *style);

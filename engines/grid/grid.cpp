@@ -203,6 +203,7 @@ LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
       LONG n = bottom - top + 1;
       if (!insert) ws->rowTitles.RemoveRange(top, bottom);
       ws->rowTitles.Shift(insert ? top : bottom + 1, insert ? n : -n, GRID_MAX_ROWS);
+      GridShiftLayout(data, true, top, n, insert);
     }
     return status;
   }
@@ -212,6 +213,7 @@ LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
     LONG n = right - left + 1;
     if (!insert) ws->columnTitles.RemoveRange(left, right);
     ws->columnTitles.Shift(insert ? left : right + 1, insert ? n : -n, GRID_MAX_COLUMNS);
+    GridShiftLayout(data, false, left, n, insert);
   }
   return status;
 }

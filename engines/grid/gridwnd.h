@@ -238,6 +238,10 @@ struct GridLayout {
 // worksheet's last window or by GridReleaseLayout.
 GridLayout* GridLayoutOf(GRIDDATA data);
 void GridReleaseLayout(GRIDDATA data);
+// Whole rows (columns) inserted or deleted at `first`: styles, heights
+// (widths), protected regions and borders move with the cells; those of
+// deleted rows (columns) go.
+void GridShiftLayout(GRIDDATA data, bool rows, LONG first, LONG count, bool insert);
 // The effective style of one cell (fields not set by any run are absent).
 void GridCellStyle(GRIDDATA data, LONG column, LONG row, GridStyle* style);
 // The display text of a cell in a style, with the grid's defaults for what

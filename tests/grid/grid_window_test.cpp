@@ -590,6 +590,61 @@ TEST_F(GridWindow, StylesOfRangesAndTheirCommonStyle) {
   EXPECT_EQ(GridGetRowHeight(grid_, 0, 0), 14);
 }
 
+TEST_F(GridWindow, StylesAndWidthsMoveWithInsertedAndDeletedColumnsAndRows) {
+  // Column 1 in fixed notation with 2 decimals and 18 characters wide, row
+  // 2 24 points high; the formats stayed where they were while the cells
+  // moved, so other values took them.
+  const double values[] = {1.5, 2.5, 3.5};
+  for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data_, c, 0, 3, values);
+  GridStyle s;
+  GridCreateStyle(&s, -1, -1);
+  LONG fixed = GRIDNOTE_FIXED, two = 2;
+  GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
+  GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &two);
+  RECT column1{1, 0, 1, GRID_MAX_ROWS - 1};
+  ASSERT_EQ(GridApplyStyle(data_, &s, &column1), GRID_OK);
+  ASSERT_EQ(GridSetColumnWidth(grid_, 18, 1, 1), GRID_OK);
+  ASSERT_EQ(GridSetRowHeight(grid_, 24, 2, 2), GRID_OK);
+  auto check = [&](LONG column, LONG row, const char* where) {
+    EXPECT_EQ(Shown(column, row), "3.50") << where;
+    EXPECT_EQ(Shown(column - 1, row), "3.5") << where;
+    EXPECT_EQ(Shown(column + 1, row), "3.5") << where;
+    EXPECT_EQ(GridGetColumnWidth(grid_, column, column), 18) << where;
+    EXPECT_EQ(GridGetColumnWidth(grid_, column - 1, column - 1), 10) << where;
+    EXPECT_EQ(GridGetRowHeight(grid_, row, row), 24) << where;
+    EXPECT_EQ(GridGetRowHeight(grid_, row - 1, row - 1), 14) << where;
+  };
+  const struct {
+    RECT selection;
+    const char* dialog;
+    LONG column, row;  // where the formatted cell lands
+  } steps[] = {
+      {{0, 0, 0, GRID_MAX_ROWS - 1}, "Insert Cells", 2, 2},   // a column before it
+      {{0, 1, GRID_MAX_COLUMNS - 1, 1}, "Insert Cells", 2, 3},  // a row above it
+      {{0, 0, 0, GRID_MAX_ROWS - 1}, "Delete Cells", 1, 3},   // the column before it again
+      {{0, 0, GRID_MAX_COLUMNS - 1, 0}, "Delete Cells", 1, 2},  // the first row
+  };
+  for (const auto& step : steps) {
+    Select(step.selection.left, step.selection.top, step.selection.right, step.selection.bottom);
+    driver_.Dialog(step.dialog).Press(IDOK);
+    ASSERT_EQ(Cmd(std::string(step.dialog) == "Insert Cells" ? GRIDC_INSERTCELLS : GRIDC_DELETECELLS, 0), 1);
+    check(step.column, step.row, step.dialog);
+  }
+  // Deleted with its column, the format comes back with undo.
+  Select(1, 0, 1, GRID_MAX_ROWS - 1);
+  driver_.Dialog("Delete Cells").Press(IDOK);
+  ASSERT_EQ(Cmd(GRIDC_DELETECELLS, 0), 1);
+  EXPECT_EQ(Shown(1, 2), "3.5");
+  EXPECT_EQ(GridGetColumnWidth(grid_, 1, 1), 10);
+  Cmd(GRIDC_UNDO, 1);
+  check(1, 2, "undone");
+  for (int i = 0; i < 4; ++i) Cmd(GRIDC_UNDO, 1);
+  check(1, 2, "all undone");
+  for (int i = 0; i < 5; ++i) Cmd(GRIDC_UNDO, 2);
+  EXPECT_EQ(Shown(1, 2), "3.5");
+  EXPECT_EQ(GridGetColumnWidth(grid_, 1, 1), 10);
+}
+
 TEST_F(GridWindow, SortKeepsRowsTogetherAndEqualKeysInOrder) {
   const char* keys[] = {"3", "b", "1", "", "A", "1", "--", "2"};
   for (int i = 0; i < 8; ++i) {
