@@ -668,8 +668,6 @@ HWND Tree::BeginEdit(uintptr_t id) {
   di.item.mask |= TVIF_TEXT;
   di.item.pszText = buf.data();
   di.item.cchTextMax = static_cast<int>(buf.size());
-  if (NotifyParent(hwnd_, TVN_BEGINLABELEDITA, &di.hdr)) return nullptr;
-  if (!Get(id)) return nullptr;
   RECT r;
   ItemRect(id, true, &r);
   RECT client;
@@ -677,8 +675,18 @@ HWND Tree::BeginEdit(uintptr_t id) {
   r.right = std::max<LONG>(r.right + Pt(30), std::min<LONG>(client.right, r.left + Pt(60)));
   HWND edit = MakeLabelEdit(hwnd_, text, r);
   if (!edit) return nullptr;
+  // The edit exists while the parent hears of the start, so that it can
+  // give the edit another text or limit (TVM_GETEDITCONTROL).
   edit_ = edit;
   editItem_ = id;
+  if (NotifyParent(hwnd_, TVN_BEGINLABELEDITA, &di.hdr) || !Get(id) || edit_ != edit) {
+    if (edit_ == edit) {
+      edit_ = nullptr;
+      editItem_ = 0;
+    }
+    if (IsWindow(edit)) DestroyWindow(edit);
+    return nullptr;
+  }
   SetFocus(edit);
   return edit;
 }

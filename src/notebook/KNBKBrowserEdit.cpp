@@ -64,7 +64,10 @@ void KNBKBrowser::OnBeginLabelEdit(NMHDR* nm, LRESULT* result) {
     return;
   }
   // The label edits the plain name, without the modified mark.
-  if (CEdit* edit = m_tree.GetEditControl()) edit->SetWindowText(entry->m_strName.c_str());
+  if (CEdit* edit = m_tree.GetEditControl()) {
+    edit->SetWindowText(entry->m_strName.c_str());
+    edit->SetSel(0, -1);
+  }
   m_bEditingLabel = TRUE;
   *result = 0;
 }

@@ -181,6 +181,20 @@ TEST_F(OpenedNotebook, RenameByLabelEditing) {
   ASSERT_TRUE(rename(page, ""));
   EXPECT_EQ(page->m_strName, "Results");
   EXPECT_STREQ(tree.GetItemText(tree.GetSelectedItem()).GetString(), "Results*");
+  // The label edit starts from the plain name, selected, not the tree's
+  // text with its modified mark: taken as it is, the name stays.
+  CEdit* edit = tree.EditLabel(tree.GetSelectedItem());
+  ASSERT_TRUE(edit);
+  CString shown;
+  edit->GetWindowText(shown);
+  EXPECT_STREQ(shown.GetString(), "Results");
+  int from = -1, to = -1;
+  edit->GetSel(from, to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 7);
+  tree.EndEditLabelNow(FALSE);
+  EXPECT_EQ(page->m_strName, "Results");
+  EXPECT_STREQ(tree.GetItemText(tree.GetSelectedItem()).GetString(), "Results*");
   // The notebook keeps its name in the document too.
   ASSERT_TRUE(rename(doc->GetRootEntry(), "Project"));
   EXPECT_EQ(doc->GetNotebookName(), "Project");
