@@ -432,6 +432,12 @@ BOOL KFormatCellRowsColumns::OnApply() {
   if (m_bWidthChanged)
     GridSetColumnWidth(m_hGrid, static_cast<UINT>(std::strtoul(ComboText(this, kWidth).c_str(), nullptr, 10)), r.left,
                        r.right);
+  // Whole columns reach the worksheet's last row, more rows than the grid
+  // sizes at once: their heights go to the rows in use.
+  constexpr LONG kMostRows = 100000;
+  if (r.bottom - r.top > kMostRows)
+    if (auto data = static_cast<GRIDDATA>(Grid(m_hGrid, GRIDC_GETDATA, 0)))
+      r.bottom = std::max(r.top, std::min(r.bottom, GridGetLastRow(data)));
   if (m_bHeightChanged)
     GridSetRowHeight(m_hGrid, static_cast<UINT>(std::strtoul(ComboText(this, kHeight).c_str(), nullptr, 10)), r.top,
                      r.bottom);

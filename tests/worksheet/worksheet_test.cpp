@@ -477,6 +477,13 @@ TEST_F(Worksheet, FormatCellsSetsStylesWidthsAndHeights) {
   EXPECT_EQ(GridGetColumnWidth(view->GetGridWindow(), 0, 1), 24);
   EXPECT_EQ(GridGetRowHeight(view->GetGridWindow(), 0, 4), 18);
   EXPECT_EQ(GridGetColumnWidth(view->GetGridWindow(), 2, 2), 10);
+  // Whole columns (a click on their header) take the height on the rows in
+  // use; the grid refused the 32,000,000 rows and nothing changed.
+  RECT column{2, 0, 2, GRID_MAX_ROWS - 1};
+  view->SetSelection(&column);
+  driver_.Dialog().Page(1).Set(1374, "24").Press(IDOK);
+  view->OnFormatCells();
+  EXPECT_EQ(GridGetRowHeight(view->GetGridWindow(), 0, 9), 24);
   // Columns of different widths show an empty width.
   RECT wide{1, 0, 2, 0};
   view->SetSelection(&wide);
