@@ -456,11 +456,14 @@ class TakenObjects {
 };
 PageState* StateOf(PAGEHANDLE page);
 
-// Asks for the first lines of an object's values ahead of their use.
+// Asks for the lines of an object's first values ahead of their use: the
+// line its block starts on and the next one when the block reaches it (an
+// object holds about four values, 96 bytes).
 inline void PrefetchValues(const Object& o) {
   const char* at = reinterpret_cast<const char*>(o.attrs.data());
-  size_t bytes = std::min<size_t>(o.attrs.size() * sizeof(Slot), 256);
-  for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(at + k);
+  if (o.attrs.empty()) return;
+  __builtin_prefetch(at);
+  if (o.attrs.size() * sizeof(Slot) > 64 - (reinterpret_cast<uintptr_t>(at) & 63)) __builtin_prefetch(at + 64);
 }
 
 // Asks for the objects of a list of handles ahead of their use: their table

@@ -379,15 +379,17 @@ class IdMap {
   // Adds an id; false when it is there already.
   bool insert(DWORD id, DWORD value) {
     size_t at = Place(id);
-    if (at < direct_.size() && direct_[at].id == id) return false;
-    if (at < limit_) {
-      if (at >= direct_.size()) direct_.resize(std::max(at + 1, std::min(limit_, direct_.size() * 2)));
-      if (direct_[at].id == 0) {
+    if (at >= direct_.size() && at < limit_)
+      direct_.resize(std::max(at + 1, std::min(limit_, direct_.size() * 2)));
+    if (at < direct_.size()) {
+      Entry& e = direct_[at];
+      if (e.id == 0) {
         // Never held another: the id is nowhere else.
         used_.push_back(static_cast<DWORD>(at));
-        direct_[at] = {id, value};
+        e = {id, value};
         return true;
       }
+      if (e.id == id) return false;
     }
     if (hashed_.find(id)) return false;
     hashed_.set(id, value);
