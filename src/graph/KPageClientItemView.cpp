@@ -394,6 +394,34 @@ short KPageClientItemView::MatchPaperSize(LONG width, LONG height, short* orient
   return best;
 }
 
+void KPageClientItemView::SetPagePaper(DEVMODEA* mode) const {
+  // The paper as the page draws it (its rectangle, else its paper size), in
+  // thousandths of an inch, then tenths of a millimetre.
+  LONG w = 0, h = 0;
+  if (!mode || PageGetPaperSize(GetPage(), &w, &h) != PAGE_OK) return;
+  mode->dmPaperSize = MatchPaperSize(w * 254 / 1000, h * 254 / 1000, &mode->dmOrientation);
+  mode->dmFields |= DM_PAPERSIZE | DM_ORIENTATION | DM_PAPERWIDTH | DM_PAPERLENGTH;
+  // The paper's own size goes with its code, so that printers that know the
+  // code by its size alone print on it; width is the shorter side.
+  for (const Paper& p : kPapers)
+    if (p.code == mode->dmPaperSize) {
+      mode->dmPaperWidth = static_cast<short>(std::min(p.first, p.second));
+      mode->dmPaperLength = static_cast<short>(std::max(p.first, p.second));
+      break;
+    }
+}
+
+BOOL KPageClientItemView::OnPreparePrinting(CPrintInfo* info) {
+  if (CPrintDialog* pd = info ? info->m_pPD : nullptr) {
+    pd->m_dwFlags = (pd->m_dwFlags | PD_NOSELECTION | PD_USEDEVMODECOPIES) & ~PD_HIDEPRINTTOFILE;
+    if (DEVMODEA* mode = pd->GetDevMode()) {
+      SetPagePaper(mode);
+      ::GlobalUnlock(pd->m_pd.hDevMode);
+    }
+  }
+  return KPickeeView::OnPreparePrinting(info);
+}
+
 namespace {
 
 // The page as the one page of a started print job, which it ends: closed
@@ -428,11 +456,9 @@ BOOL KPageClientItemView::PrintToFile(const std::string& path) {
     return FALSE;
   }
   // The paper of the page: its size and orientation.
-  LONG w = static_cast<LONG>(PageGetPageAttribute(page, 257, 0)), h = static_cast<LONG>(PageGetPageAttribute(page, 258, 0));
   DEVMODEA mode{};
   mode.dmSize = sizeof mode;
-  mode.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
-  mode.dmPaperSize = MatchPaperSize(w * 254 / 1000, h * 254 / 1000, &mode.dmOrientation);
+  SetPagePaper(&mode);
   HDC dc = CreateDCA(nullptr, "PDF", path.c_str(), &mode);
   if (!dc) return FALSE;
   DOCINFOA info{sizeof info, "Graph Page", path.c_str(), nullptr, 0};

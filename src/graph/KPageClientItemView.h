@@ -85,6 +85,12 @@ class KPageClientItemView : public KPickeeView {
   // The paper size code (DMPAPER) nearest to a page of width x height tenths
   // of a millimetre, and its orientation (DMORIENT_...).
   static short MatchPaperSize(LONG width, LONG height, short* orientation);
+  // Printer settings for the page: the paper nearest to the page's (its
+  // size also given in tenths of a millimetre) and the page's orientation.
+  void SetPagePaper(DEVMODEA* mode) const;
+  // The print dialog offers printing to a file and starts with the page's
+  // paper and orientation.
+  BOOL OnPreparePrinting(CPrintInfo* info) override;
   // Prints the page into a PDF file (page attribute 408 set while it
   // prints). FALSE when the page prints already or the file fails.
   virtual BOOL PrintToFile(const std::string& path);

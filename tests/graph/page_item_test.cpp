@@ -362,6 +362,33 @@ TEST(PageView, PrintingToThePrinterTellsWhenTheJobFails) {
   }
 }
 
+// The printer gets the page's own paper and orientation: a landscape page is
+// not cut off on portrait paper.
+TEST(PageView, PrintingTakesThePagesPaper) {
+  std::string bin = TempDir() + "/page_paper_bin", printed = TempDir() + "/page_paper.pdf";
+  fs::create_directories(bin);
+  fs::remove(printed);
+  std::ofstream(bin + "/lp") << "#!/bin/sh\nfor a; do f=$a; done\ncp \"$f\" " << printed << "\n";
+  fs::permissions(bin + "/lp", fs::perms::owner_all);
+  const char* oldPath = std::getenv("PATH");
+  struct RestorePath {
+    std::string saved;
+    ~RestorePath() { setenv("PATH", saved.c_str(), 1); }
+  } restore{oldPath ? oldPath : ""};
+  setenv("PATH", (bin + ":" + restore.saved).c_str(), 1);
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  KPageClientItemView view;
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  RECT paper{-5500, 4250, 5500, -4250};  // 11 x 8.5 inches
+  ASSERT_EQ(PageSetPageAttribute(view.GetPage(), 11, drawfixture::P(&paper)), PAGE_OK);
+  view.PrintItem(FALSE);
+  EXPECT_TRUE(ui.boxes().empty()) << ui.boxes()[0].text;
+  std::string out;
+  ASSERT_EQ(RunTool({"pdfinfo", printed}, &out), 0) << out;
+  EXPECT_NE(out.find("792 x 612 pts"), std::string::npos) << out;
+}
+
 // Copy and Cut hand the selection to the engine and put a PNG picture of it
 // on the clipboard for other programs; with nothing selected the clipboard
 // stays as it was.
