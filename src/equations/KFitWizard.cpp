@@ -252,6 +252,44 @@ int IndexOf(const std::vector<std::string>& items, const std::string& item) {
   return at == items.end() ? -1 : static_cast<int>(at - items.begin());
 }
 
+constexpr const char* kNoEquationsNote = "Your current Library section contains no equations.";
+
+// The text's words in lines that each fit the control's client width in its
+// font (a word wider than that stands alone on its line).
+std::vector<std::string> WrapToControl(HWND control, const std::string& text) {
+  RECT client{};
+  if (!control || !::GetClientRect(control, &client)) return {text};
+  const int width = client.right - client.left - 4;
+  HDC dc = ::GetDC(control);
+  if (!dc) return {text};
+  HGDIOBJ former = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0)));
+  auto fits = [&](const std::string& line) {
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+    return size.cx <= width;
+  };
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t blank = text.find(' ', at);
+    const std::string word = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+    at = blank == std::string::npos ? text.size() : blank + 1;
+    if (word.empty()) continue;
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (line.empty() || fits(longer)) {
+      line = longer;
+    } else {
+      lines.push_back(line);
+      line = word;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  ::SelectObject(dc, former);
+  ::ReleaseDC(control, dc);
+  return lines;
+}
+
 }  // namespace
 
 void KFitWizard::FillPage() {
@@ -266,9 +304,9 @@ void KFitWizard::FillPage() {
       const std::vector<std::string> categories = g.FillCategoryCombo();
       FillList(kFirstCombo, CB_RESETCONTENT, CB_ADDSTRING, CB_SETCURSEL, categories, IndexOf(categories, g.GetCategory()));
       const std::vector<std::string> equations = g.GetCategoryEquations();
+      // The note of an empty section is broken into lines that fit the list.
       FillList(kColumnList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL,
-               equations.empty() ? std::vector<std::string>{"Your current Library section contains no equations."}
-                                 : equations,
+               equations.empty() ? WrapToControl(::GetDlgItem(m_hWnd, kColumnList), kNoEquationsNote) : equations,
                IndexOf(equations, g.GetEquationName()));
       break;
     }
@@ -568,7 +606,8 @@ void KFitWizard::OnColumnListSelChange() {
   if (m_nLayout == 7) RefreshPage();
   if (m_nLayout != 13) return;
   const std::string name = SelectedText(kColumnList, LB_GETCURSEL, LB_GETTEXTLEN, LB_GETTEXT);
-  if (!name.empty()) m_pGuru->SelectEquation(m_pGuru->GetCategory(), name);
+  // A line of an empty section's note is no equation.
+  if (!name.empty() && !m_pGuru->GetCategoryEquations().empty()) m_pGuru->SelectEquation(m_pGuru->GetCategory(), name);
   RefreshPage();
 }
 

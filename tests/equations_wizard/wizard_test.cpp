@@ -512,6 +512,51 @@ TEST_F(Wizard, FinishOnTheEquationPageFitsTheSelectedColumnsOfTheWorksheetItWasS
   EXPECT_NEAR(cell.GetDouble(), guru_test::kA, 5e-7 * guru_test::kA) << "the parameters were written";
 }
 
+// The standard library with a first section that holds no equations.
+struct LibraryWithAnEmptySection : KTextEquationLibrary {
+  std::vector<std::string> GetCategories() const override {
+    std::vector<std::string> all = KTextEquationLibrary::GetCategories();
+    all.insert(all.begin(), "Empty");
+    return all;
+  }
+  std::vector<std::string> GetEquations(const std::string& category) const override {
+    return category == "Empty" ? std::vector<std::string>{} : KTextEquationLibrary::GetEquations(category);
+  }
+};
+
+TEST_F(Wizard, ASectionWithoutEquationsSaysSoInLinesThatFitTheList) {
+  LibraryWithAnEmptySection library;
+  ASSERT_TRUE(library.LoadText("/libraries/MINE.KFL", guru_test::ReadStandardLibrary()));
+  KFitGuru& g = *rig_.guru;
+  g.Init(&library);
+  ASSERT_TRUE(wizard_.CreateWizard());
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 0, 0);
+  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  ASSERT_EQ(g.GetCategory(), "Empty");
+  const std::vector<std::string> lines = Items(KFitWizard::kColumnList, false);
+  std::string whole;
+  for (const std::string& line : lines) whole += (whole.empty() ? "" : " ") + line;
+  EXPECT_EQ(whole, "Your current Library section contains no equations.");
+  HWND list = GetDlgItem(wizard_.m_hWnd, KFitWizard::kColumnList);
+  RECT client{};
+  GetClientRect(list, &client);
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  for (const std::string& line : lines) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+    EXPECT_LT(size.cx, client.right - client.left) << line;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  // A line of the message is no equation to choose.
+  SendMessageA(list, LB_SETCURSEL, 0, 0);
+  Command(KFitWizard::kColumnList, LBN_SELCHANGE);
+  EXPECT_EQ(g.GetEquationName(), "");
+  EXPECT_FALSE(Enabled(KFitWizard::kNext));
+  wizard_.DestroyWindow();
+}
+
 TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
   const std::string gone = TestDir() + "/gone.KFL";
   KFitGuru& g = *rig_.guru;
