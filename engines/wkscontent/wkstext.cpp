@@ -85,15 +85,34 @@ constexpr struct {
   double value;
 } kNumberWords[] = {{"+Inf", HUGE_VAL}, {"-Inf", -HUGE_VAL}, {"NaN", std::numeric_limits<double>::quiet_NaN()}};
 
-// A field as a cell: quoted fields are texts, others are read as typing.
+// A text cell holding exactly the text (blanks and line ends at its end
+// too, which typing drops); an empty cell when memory runs out.
+GridCell TextCell(const std::string& text) {
+  GridCell cell = EmptyCell();
+  if (text.size() <= GRIDCELL_MAXINLINE) {
+    std::memcpy(cell.bytes, text.data(), text.size());
+    cell.bytes[GRIDCELL_OFS_TYPE] = static_cast<BYTE>(text.size());
+    return cell;
+  }
+  void* p = GridHeapAlloc(text.size() + 1);
+  if (!p) throw std::bad_alloc();
+  std::memcpy(p, text.data(), text.size());
+  GridCellSetPointer(cell, p);
+  GridCellSetTextSize(cell, static_cast<DWORD>(text.size() + 1));
+  cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_HEAPTEXT;
+  return cell;
+}
+
+// A field as a cell: quoted fields are texts as they stand, others are read
+// as typing.
 GridCell FieldCell(const std::string& field, bool quoted) {
   GridCell cell = EmptyCell();
   if (field.empty()) return cell;
-  if (!quoted)
-    for (const auto& number : kNumberWords)
-      if (field == number.word) return GridCellOfNumber(number.value);
+  if (quoted) return TextCell(field);
+  for (const auto& number : kNumberWords)
+    if (field == number.word) return GridCellOfNumber(number.value);
   std::string unused;
-  if (quoted || !GridParseEntry(field, -1, &cell, &unused)) {
+  if (!GridParseEntry(field, -1, &cell, &unused)) {
     cell = EmptyCell();
     GridParseEntry(field, GRIDKIND_TEXT, &cell, &unused);
   }
@@ -275,8 +294,9 @@ bool ReadsBackAsText(const std::string& value) {
 }
 
 void AppendField(std::string& out, const std::string& value, bool isText, char separator) {
+  // A blank at a text's end would be dropped by reading it unquoted.
   bool quote = value.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
-               (isText && !ReadsBackAsText(value));
+               (isText && (!ReadsBackAsText(value) || (!value.empty() && value.back() == ' ')));
   if (!quote) {
     out += value;
     return;

@@ -6,7 +6,8 @@
 // separators and line ends). An unquoted field is taken as typing would take
 // it in an unformatted cell: a number, a date or time, "--" a missing value,
 // anything else text; "+Inf", "-Inf" and "NaN" are those numbers. A quoted
-// field is always text; an empty field leaves no cell. The whole file is
+// field is always text, kept as it stands (blanks and line ends at its end
+// too); an empty field leaves no cell. The whole file is
 // checked before the worksheet changes: a file that is not UTF-8 text, holds
 // a zero byte, leaves a quote open, or does not fit the worksheet from the
 // target cell gives an error status and a message naming the line, and the
@@ -16,7 +17,8 @@
 // shortest form that reads back to the same double (infinities and NaN as
 // the worksheet shows them), missing values as "--", dates and texts as the
 // worksheet shows them; a text that holds the separator, a quote or a line
-// end, or that would read back as something other than text, is quoted.
+// end, ends in a blank, or would read back as something other than text, is
+// quoted.
 #pragma once
 
 #include <string>

@@ -96,6 +96,20 @@ TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
     GridWriteCells(data, &cell, 2, r, 1, GRID_WRITE_COPY);
     GridCellFreeText(cell);
   }
+  // Texts ending in blanks or a line end (from a macro or a quoted field;
+  // typing drops them) lost those on the way back.
+  const std::string exact[] = {"blank at the end ", "line end\r\n", "x  "};
+  for (LONG r = 0; r < static_cast<LONG>(std::size(exact)); ++r) {
+    GridCell cell{};
+    const std::string& t = exact[r];
+    void* p = GridHeapAlloc(t.size() + 1);
+    std::memcpy(p, t.c_str(), t.size() + 1);
+    GridCellSetPointer(cell, p);
+    GridCellSetTextSize(cell, static_cast<DWORD>(t.size() + 1));
+    cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_HEAPTEXT;
+    GridWriteCells(data, &cell, 3, r, 1, GRID_WRITE_COPY);
+    GridCellFreeText(cell);
+  }
   GridCell missing{};
   std::memset(missing.bytes, 0xFF, 8);
   missing.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_MISSING;
@@ -128,6 +142,7 @@ TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
       EXPECT_TRUE(IsText(s.type)) << texts[r];
       EXPECT_EQ(s.text, texts[r]);
     }
+    for (LONG r = 0; r < static_cast<LONG>(std::size(exact)); ++r) EXPECT_EQ(At(3, r).text, exact[r]) << out;
     EXPECT_EQ(At(1, 3).type, GRIDCELL_MISSING);
     EXPECT_EQ(At(1, 5).type, GRIDCELL_DATETIME);
     for (const auto& [row, written] : {std::pair{5, date}, std::pair{6, fraction}, std::pair{7, midnight}}) {
