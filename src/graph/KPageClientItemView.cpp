@@ -328,10 +328,12 @@ LONG KPageClientItemView::SaveUndoState(const char* text) {
 }
 
 void KPageClientItemView::OnUndo() {
+  if (CRecorder* r = GetActiveRecorder()) r->RecordMember(kwActiveCurrentItem, kwUndo);
   if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_UNDO, 0, 0);
 }
 
 void KPageClientItemView::OnRedo() {
+  if (CRecorder* r = GetActiveRecorder()) r->RecordMember(kwActiveCurrentItem, kwRedo);
   if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_UNDO, 0, 0);
 }
 
@@ -468,6 +470,7 @@ BOOL KPageClientItemView::PrintToFile(const std::string& path) {
 }
 
 void KPageClientItemView::PrintItem(BOOL withDialog) {
+  if (CRecorder* r = GetActiveRecorder()) r->RecordMember(kwActiveCurrentItem, kwPrint);
   SetShowPrintDialog(withDialog);
   CPrintInfo info;
   if (!OnPreparePrinting(&info) || !info.m_pPD) return;

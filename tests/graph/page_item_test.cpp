@@ -20,6 +20,7 @@
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/uidriver.h"
+#include "recorder/CRecorder.h"
 #include "tests/page/draw_fixture.h"
 #include "tests/page/run_tool.h"
 
@@ -387,6 +388,35 @@ TEST(PageView, PrintingTakesThePagesPaper) {
   std::string out;
   ASSERT_EQ(RunTool({"pdfinfo", printed}, &out), 0) << out;
   EXPECT_NE(out.find("792 x 612 pts"), std::string::npos) << out;
+}
+
+// A recording macro hears the page's Print, Undo and Redo.
+TEST(PageView, PrintUndoAndRedoAreRecorded) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  KPageClientItemView view;
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  std::string pdf = TempDir() + "/page_recorded.pdf";
+  ASSERT_TRUE(view.PrintToFile(pdf));  // a file the program chose: no statement
+  {
+    // No printer is reached: without lp the job does not start.
+    const char* oldPath = std::getenv("PATH");
+    std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", "/nonexistent", 1);
+    view.PrintItem(FALSE);
+    setenv("PATH", saved.c_str(), 1);
+  }
+  view.SaveUndoState("Add Text");
+  view.OnUndo();
+  view.OnRedo();
+  SetActiveRecorder(nullptr);
+  std::string recorded;
+  recorder.TakeText(recorded);
+  EXPECT_EQ(recorded, "ActiveDocument.CurrentItem.Print\r\nActiveDocument.CurrentItem.Undo\r\n"
+                      "ActiveDocument.CurrentItem.Redo\r\n");
 }
 
 // Copy and Cut hand the selection to the engine and put a PNG picture of it
