@@ -284,10 +284,11 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
       // this item's view once they exist; until then the calls give Nothing.
       {"CreateSmoother", 2506, MemberKind::Method, {}, 0, nothing},
       {"PlotEquation", 2507, MemberKind::Method, {}, 0, nothing},
-      {"SortSelection", 2508, MemberKind::Method, {"Left", "Top", "Right", "Bottom", "KeyColumn", "Descending"}, 6,
+      // The key column comes first, as a recorded sort writes it.
+      {"SortSelection", 2508, MemberKind::Method, {"KeyColumn", "Left", "Top", "Right", "Bottom", "Descending"}, 6,
        [this](DispatchCall& c, VARIANT*) {
-         RECT rect{c.Long(0), c.Long(1), c.Long(2), c.Long(3)};
-         LONG key = c.Long(4);
+         LONG key = c.Long(0);
+         RECT rect{c.Long(1), c.Long(2), c.Long(3), c.Long(4)};
          bool descending = c.Long(5) != 0;
          auto* view = dynamic_cast<KDWItemView*>(GetItemView());
          HWND grid = view ? view->GetGridWindow() : nullptr;

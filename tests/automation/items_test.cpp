@@ -115,11 +115,18 @@ TEST_F(AutomationItems, InsertAndDeleteCellsShiftByMode) {
   EXPECT_TRUE(Get(sheet.Disp(), 2503, {L(1), L(0), L(1), L(0), L(2)}).boolVal);
   EXPECT_EQ(CellNumber(table, 1, 0), 4);
 
-  // SortSelection passes the rectangle, key column and order to the grid.
+  // SortSelection takes the key column, the rectangle and the order, as a
+  // recorded sort writes them: SortSelection(key, left, top, right, bottom, descending).
   PutColumn(table, 3, {3, 1, 2});
-  Get(sheet.Disp(), 2508, {L(3), L(0), L(3), L(2), L(3), L(1)});
-  EXPECT_EQ(CellNumber(table, 3, 0), 3);
-  EXPECT_EQ(CellNumber(table, 3, 2), 1);
+  PutColumn(table, 4, {10, 30, 20});
+  Get(sheet.Disp(), 2508, {L(4), L(3), L(0), L(4), L(2), L(1)});
+  EXPECT_EQ(CellNumber(table, 4, 0), 30);
+  EXPECT_EQ(CellNumber(table, 3, 0), 1);
+  EXPECT_EQ(CellNumber(table, 3, 2), 3);
+  Get(sheet.Disp(), 2508, {L(3), L(3), L(0), L(4), L(2), L(0)});
+  EXPECT_EQ(CellNumber(table, 3, 0), 1);
+  EXPECT_EQ(CellNumber(table, 4, 0), 30);
+  EXPECT_EQ(CellNumber(table, 4, 2), 10);
 }
 
 TEST_F(AutomationItems, MeshAndTernaryColumns) {
