@@ -868,7 +868,11 @@ class Compiler {
       do {
         const Var* v = FindVar(ExpectIdent());
         if (v == nullptr) Error("Variable not defined");
-        Emit(Opc::Erase, v->slot, v->global ? 1 : 0);
+        // The element type of an array of a user-defined type, so that a
+        // fixed array's elements get fresh values of it.
+        auto record = arrayRecord_.find({v->global, v->slot});
+        Emit(Opc::Erase, v->slot, v->global ? 1 : 0,
+             static_cast<uint16_t>(record != arrayRecord_.end() ? record->second + 1 : 0));
       } while (AcceptOp(","));
     } else if (kw == "debug" && AtOp(".", 1) && IsKw(Peek(2), "print")) {
       pos_ += 3;

@@ -845,7 +845,16 @@ Outcome Machine::Execute() {
         Value& v = Slot(f, in);
         if (v.t != T::Array) Fail(13);
         if (v.a->fixed) {
-          for (Value& e : v.a->v) e = DefaultOf(v.a->elem);
+          const int record = static_cast<int>(in.c) - 1;
+          for (Value& e : v.a->v) {
+            if (record >= 0 && record < static_cast<int>(prog_.records.size())) {
+              IDispatch* made = NewRecord(prog_.records, record);
+              e = Value::Obj(made);
+              made->Release();
+            } else {
+              e = DefaultOf(v.a->elem);
+            }
+          }
         } else {
           v = Value();
         }

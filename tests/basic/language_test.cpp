@@ -352,6 +352,10 @@ TEST(BasicLanguage, GoSubEnumTypeAndDeclare) {
       {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p As P\n  p.X = \"text\"\nEnd Sub\n", "error 13: "},
       {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(2) As P\n  p(1).X = 4\n  Debug.Print p(1).X; p(2).X\nEnd Sub\n",
        " 4  0 \n"},
+      // Erase of a fixed array of a type gives each element a fresh value.
+      {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(2) As P\n  p(1).X = 4\n  Erase p\n  p(2).X = 1\n"
+       "  Debug.Print p(1).X; p(2).X\nEnd Sub\n",
+       " 0  1 \n"},
   };
   for (const Case& c : errors) {
     const std::string got = RunMacro(c.expression);
