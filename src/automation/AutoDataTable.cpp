@@ -8,6 +8,7 @@
 
 #include "automation/AutoObjects.h"
 #include "engines/grid/grid.h"
+#include "engines/grid/gridwnd.h"
 #include "foundation/DateSerial.h"
 #include "foundation/KDataTable.h"
 
@@ -91,8 +92,24 @@ void KAutoDataTable::TextToCell(const std::string& text, KCellValue& cell) {
       return;
     }
   }
+  // A date or time as the worksheet takes it typed: a time alone keeps its
+  // mark, milliseconds stay.
+  GridCell typed{};
+  if (GridParseEntry(text, -1, &typed, nullptr) && GridCellType(typed) == GRIDCELL_DATETIME) {
+    cell.Raw() = typed;
+    return;
+  }
+  GridCellFreeText(typed);
   double serial = 0;
-  if (!text.empty() && ParseDateTime(text.c_str(), &serial) && GridSerialToDate(&cell.Raw(), &serial) == 0) return;
+  if (!text.empty() && ParseDateTime(text.c_str(), &serial)) {
+    // A time without its day is kept on the day a typed time is.
+    const bool timeAlone = serial >= 0 && serial < 1;
+    if (timeAlone) serial += kSerial19000101;
+    if (GridSerialToDate(&cell.Raw(), &serial) == 0) {
+      if (timeAlone) cell.Raw().bytes[GRIDCELL_OFS_MARK] = GRIDMARK_TIMEALONE;
+      return;
+    }
+  }
   cell = KCellValue();
   cell.SetText(text.c_str());
 }

@@ -202,6 +202,16 @@ TEST_F(Automation, GetDataAndPutDataInBothOrientations) {
   EXPECT_NE(date.Text().find("2024"), std::string::npos) << date.Text();
   Put(table.Disp(), 505, T("2.5"), {L(4), L(2)});
   EXPECT_EQ(Get(table.Disp(), 505, {L(4), L(2)}).dblVal, 2.5);
+  // A date or time written as text is the cell the same text typed into the
+  // worksheet gives: a time alone stays a time (not a time on 1 January
+  // 4713 BC), milliseconds stay.
+  for (const char* typed : {"12:30", "0:00", "14:05:30.25", "3/5/2024 1:02:03.5 PM", "7/4/1776"}) {
+    Put(table.Disp(), 505, T(typed), {L(4), L(3)});
+    data->GetCells(3, 4, &cell, 1);
+    GridCell expected{};
+    ASSERT_TRUE(GridParseEntry(typed, -1, &expected, nullptr));
+    EXPECT_EQ(std::memcmp(cell.Raw().bytes, expected.bytes, sizeof expected.bytes), 0) << typed;
+  }
   Put(table.Disp(), 506, T("Time"), {L(0)});
   EXPECT_EQ(Get(table.Disp(), 506, {L(0)}).Text(), "Time");
 
