@@ -64,7 +64,13 @@ void RecordCellEntry(HWND grid, LONG column, LONG row) {
   GridCell cell{};
   cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
   if (GridReadCells(data, &cell, column, row, 1, 0) != GRID_OK) return;
-  if (GridCellType(cell) == GRIDCELL_DATETIME) GridDateCellToNumber(&cell);
+  // A date or time as text that reads back as the same value (the display
+  // may shorten the year or leave out the seconds); a replayed macro puts
+  // it in again as a date.
+  if (GridCellType(cell) == GRIDCELL_DATETIME) {
+    r->RecordSetIndexedPairText(kwActiveDataTable, kwCell, column, row, GridDateText(cell));
+    return;
+  }
   if (GridCellType(cell) == GRIDCELL_DOUBLE && cell.bytes[GRIDCELL_OFS_DATEMARK] != 1 &&
       cell.bytes[GRIDCELL_OFS_MARK] != GRIDMARK_DATE) {
     r->RecordSetIndexedPairNumber(kwActiveDataTable, kwCell, column, row, GridCellDouble(cell));

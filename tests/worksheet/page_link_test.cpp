@@ -183,6 +183,9 @@ TEST_F(WorksheetNotifications, TypedCellsTitlesAndBlockCommandsAreRecorded) {
   view->OnSort();
   driver_.Dialog("Insert Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
   view->OnInsertCellsCommand();
+  // Dates and times as texts that read back as the same values.
+  type(3, 0, "7/4/1776");
+  type(3, 1, "14:05:30.25");
   SetActiveRecorder(nullptr);
   EXPECT_EQ(recorder.m_strText,
             "ActiveDocument.CurrentDataItem.DataTable.Cell(2, 5) = 2.5\r\n"
@@ -215,7 +218,9 @@ TEST_F(WorksheetNotifications, TypedCellsTitlesAndBlockCommandsAreRecorded) {
             "ActiveDocument.CurrentDataItem.Clear\r\n"
             "ActiveDocument.CurrentDataItem.GoTo(3, 1)\r\n"
             "ActiveDocument.CurrentDataItem.SortSelection(1, 1, 3, 1, 3, True)\r\n"
-            "ActiveDocument.CurrentDataItem.InsertCells(1, 3, 2, 5, InsertDown)\r\n");
+            "ActiveDocument.CurrentDataItem.InsertCells(1, 3, 2, 5, InsertDown)\r\n"
+            "ActiveDocument.CurrentDataItem.DataTable.Cell(3, 0) = \"7/4/1776\"\r\n"
+            "ActiveDocument.CurrentDataItem.DataTable.Cell(3, 1) = \"14:05:30.250\"\r\n");
 }
 
 }  // namespace
