@@ -524,8 +524,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       DWORD key;
       std::memcpy(&key, at, 4);
       size_t id = key & 0xFFFF;
-      if (id >= storedCount || key <= lastKey || (key >> 16) > kMaxSubKey || !(storedTable[id].kinds & kindBit))
-        return PAGE_E_CONVERT;
+      if (id >= storedCount || key <= lastKey || !(storedTable[id].kinds & kindBit)) return PAGE_E_CONVERT;
       lastKey = key;
       size_t size = storedTable[id].size;
       if (size == 4) {
@@ -543,6 +542,8 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       if (static_cast<size_t>(end - at) < size + size_t{8} * (n - k - 1)) return PAGE_E_CONVERT;
       at += size;
     }
+    // The keys rise: the last one's dimension or side is the highest.
+    if ((lastKey >> 16) > kMaxSubKey) return PAGE_E_CONVERT;
     // Ids are unique; an id is known only once its record is whole (a
     // record never names itself as parent).
     if (!seen.insert(rec.id, i)) return PAGE_E_CONVERT;

@@ -371,6 +371,58 @@ TEST_F(PageStorageTest, RecordIdsAndParentsAreChecked) {
   PageDestroyPage(other);
 }
 
+// The keys of a record's values rise, each an id its kind holds, under a
+// side of at most 8; any other record is refused whole.
+TEST_F(PageStorageTest, ValueKeysAreChecked) {
+  auto side = [](DWORD id, DWORD s) { return id | (s << 16); };
+  struct {
+    const char* what;
+    std::vector<DWORD> keys;  // of the axis, each with a four-byte value
+    LONG status;
+  } cases[] = {
+      {"sides up to 8", {side(1059, 1), side(1059, 8)}, PAGE_OK},
+      {"side 9 last", {side(1059, 1), side(1059, 9)}, PAGE_E_CONVERT},
+      {"sides 9 and 10", {side(1059, 9), side(1059, 10)}, PAGE_E_CONVERT},
+      {"falling keys", {side(1059, 2), side(1059, 1)}, PAGE_E_CONVERT},
+      {"a key twice", {side(1059, 2), side(1059, 2)}, PAGE_E_CONVERT},
+      {"a graph's id", {616}, PAGE_E_CONVERT},
+      {"an id of no attribute", {3839}, PAGE_E_CONVERT},
+      {"key 0", {0}, PAGE_E_CONVERT},
+  };
+  PAGEHANDLE other = PageCreatePage();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes("VNPG", 4);
+    auto u32 = [&bytes](DWORD v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+    auto record = [&](DWORD id, BYTE kind, DWORD parent, DWORD values) {
+      u32(id);
+      bytes += static_cast<char>(kind);
+      u32(parent);
+      bytes += '\0';  // the tree
+      bytes += '\0';  // not selected
+      u32(values);
+    };
+    u32(PAGE_FORMAT_CURRENT);
+    u32(3);
+    u32(0);
+    record(7, PAGE_KIND_PAGE, 0, 0);
+    record(2, PAGE_KIND_GRAPH, 7, 0);
+    record(3, PAGE_KIND_AXIS, 2, static_cast<DWORD>(c.keys.size()));
+    for (DWORD key : c.keys) {
+      u32(key);
+      u32(5);
+    }
+    u32(0);  // no cells
+    std::string before = PageDumpText(other);
+    ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), c.status);
+    if (c.status == PAGE_OK)
+      EXPECT_NE(PageDumpText(other).find("1059.8 SideOption = 5"), std::string::npos);
+    else
+      EXPECT_EQ(PageDumpText(other), before);
+  }
+  PageDestroyPage(other);
+}
+
 TEST_F(PageStorageTest, CompoundFileHoldsTheContentsStream) {
   Populate();
   const char* tmp = std::getenv("VENNORA_TEST_TMP");
