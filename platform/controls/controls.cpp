@@ -1337,9 +1337,11 @@ void PaintListBox(HWND hwnd, const ListState* s) {
         platform::controls::DrawCheckBox(dc, line.left + 1, y + 2, size, item.check, item.enabled && IsWindowEnabled(hwnd));
         line.left += CheckWidth(s) + 2;
       }
+      // The selection shows whether or not the list has the focus (a
+      // dropped list never has it); the focus shows as the dotted ring.
       if (on) {
-        FillRect(dc, &line, GetSysColorBrush(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
-        SetTextColor(dc, GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
       } else {
         SetTextColor(dc, GetSysColor(item.enabled && IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
       }

@@ -24,6 +24,22 @@ void ClickItem(HWND list, int i, WPARAM keys = 0, int x = 40) {
   Click(list, x, (r.top + r.bottom) / 2, keys);
 }
 
+// The pixels of the selection colour in a window's own surface.
+int HighlightPixels(HWND hwnd) {
+  UpdateWindow(hwnd);
+  cairo_surface_t* s = platform::WindowSurface(hwnd);
+  cairo_surface_flush(s);
+  const COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  int n = 0;
+  for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
+      const unsigned char* p = data + y * cairo_image_surface_get_stride(s) + x * 4;
+      if (p[2] == GetRValue(c) && p[1] == GetGValue(c) && p[0] == GetBValue(c)) ++n;
+    }
+  return n;
+}
+
 TEST(ListBox, ClicksKeysAndLettersSelect) {
   Host host;
   HWND list = host.Make("ListBox", "", WS_BORDER | LBS_NOTIFY, 10, 10, 150, 100, 1);
@@ -32,6 +48,10 @@ TEST(ListBox, ClicksKeysAndLettersSelect) {
   ClickItem(list, 2);
   EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(host.Count(LBN_SELCHANGE), 1);
+  // The selection stays in view when the focus goes elsewhere.
+  SetFocus(host.hwnd());
+  EXPECT_GE(HighlightPixels(list), ItemHeight(list) * 140 / 2);
+  SetFocus(list);
   Key(list, VK_DOWN);
   EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3);
   Key(list, VK_END);
@@ -203,21 +223,7 @@ TEST(ComboBox, AFocusedDropDownListShowsTheFocus) {
   HWND other = host.Make("Edit", "", WS_BORDER, 10, 150, 80, 20, 2);
   SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Linear"));
   SendMessageA(combo, CB_SETCURSEL, 0, 0);
-  // The pixels of the selection colour in the combo box's own surface.
-  auto selected = [&] {
-    UpdateWindow(combo);
-    cairo_surface_t* s = platform::WindowSurface(combo);
-    cairo_surface_flush(s);
-    const COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    int n = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
-      for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
-        const unsigned char* p = data + y * cairo_image_surface_get_stride(s) + x * 4;
-        if (p[2] == GetRValue(c) && p[1] == GetGValue(c) && p[0] == GetBValue(c)) ++n;
-      }
-    return n;
-  };
+  auto selected = [&] { return HighlightPixels(combo); };
   SetFocus(other);
   EXPECT_EQ(selected(), 0);
   SetFocus(combo);
@@ -258,6 +264,10 @@ TEST(ComboBox, TheDroppedListShowsTheSelectionAmongAsManyAsFitAndTakesReturn) {
     key(VK_UP);
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2) << type;
     EXPECT_EQ(SendMessageA(popup, LB_GETTOPINDEX, 0, 0), 0) << type;
+    // The list never has the focus; the item the keys reached shows all the same.
+    RECT row{};
+    SendMessageA(popup, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+    EXPECT_GE(HighlightPixels(popup), (row.right - row.left) * (row.bottom - row.top) / 2) << type;
     key(VK_RETURN);
     EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << type;
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2) << type;
