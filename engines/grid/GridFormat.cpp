@@ -224,12 +224,19 @@ bool ParseDate(const char*& p, int& year, int& month, int& day) {
   char sep = *s++;
   if (!ReadInt(s, b, 2) || *s != sep) return false;
   ++s;
+  // A year before 1 AD is written with its minus sign (-0044), as dates
+  // show it with four digits; it takes no century.
+  const bool beforeChrist = sep == '/' && *s == '-';
+  if (beforeChrist) ++s;
   const char* y0 = s;
   if (!ReadInt(s, c, 4)) return false;
-  if (s - y0 <= 2) c += c < 30 ? 2000 : 1900;
-  if (c == 0 || a < 1 || a > 12 || b < 1 || b > 31) return false;  // there is no year 0
+  if (beforeChrist) c = -c;
+  else if (s - y0 <= 2) c += c < 30 ? 2000 : 1900;
+  if (c == 0 || c < -4713 || a < 1 || a > 12 || b < 1 || b > 31) return false;  // there is no year 0
   static const int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (c % 4 == 0 && c % 100 != 0) || c % 400 == 0 || (c <= 1752 && c % 4 == 0);
+  // Julian leap years before 1 AD: 1 BC, 5 BC, ... (no year 0 between).
+  bool leap = c < 0 ? (c + 1) % 4 == 0
+                    : (c % 4 == 0 && c % 100 != 0) || c % 400 == 0 || (c <= 1752 && c % 4 == 0);
   if (b > kDaysIn[a - 1] || (a == 2 && b == 29 && !leap)) return false;
   year = c, month = a, day = b;
   p = s;

@@ -531,6 +531,8 @@ TEST(GridFormat, DisplayTextsByNotation) {
                                                         {"0:00", "00:00"},
                                                         {"14:30:15", "14:30:15"},
                                                         {"1/1/0001", "1/1/0001"},
+                                                        {"3/15/-0044", "3/15/-0044"},
+                                                        {"2/29/-0001 12:00", "2/29/-0001 12:00:00"},
                                                         {"6/15/0999 10:00", "6/15/0999 10:00:00"}};
   for (const auto& [text, editor] : edited) {
     ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
