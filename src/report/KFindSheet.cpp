@@ -168,7 +168,21 @@ BOOL KFindSheet::OnInitDialog() {
   CPropertySheet::OnInitDialog();
   CRect window;
   GetWindowRect(&window);
-  SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() + kGrowBy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // A modeless sheet has no OK, Cancel, Apply or Help of its own: they go,
+  // and so does their row, before the sheet's own buttons get theirs.
+  int height = window.Height();
+  for (const int id : {IDOK, IDCANCEL, static_cast<int>(ID_APPLY_NOW), IDHELP}) {
+    HWND standard = ::GetDlgItem(m_hWnd, id);
+    if (!standard) continue;
+    if (id == IDOK) {
+      RECT button{};
+      ::GetWindowRect(standard, &button);
+      height = button.top - window.top;
+    }
+    ::ShowWindow(standard, SW_HIDE);
+    ::EnableWindow(standard, FALSE);
+  }
+  SetWindowPos(nullptr, 0, 0, window.Width(), height + kGrowBy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   CRect client;
   GetClientRect(&client);
   HDC dc = ::GetDC(m_hWnd);

@@ -11,11 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "engines/richtext/editor.h"
 #include "engines/richtext/rtf.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxwin.h"
+#include "platform/controls/commctrl.h"
 #include "platform/core/afxprofile.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
@@ -310,6 +313,23 @@ TEST_F(ReportWindowTest, FindSheetWindowFindsReplacesAndGoesToLines) {
   sheet->m_buttons[1].GetWindowText(caption);
   EXPECT_STREQ(caption.GetString(), "&Find Next");
   EXPECT_FALSE(sheet->m_buttons[0].IsWindowVisible());
+  // The sheet's own buttons are only these: a modeless sheet shows no OK,
+  // Cancel or Apply, and the pages end above the row of buttons.
+  std::vector<std::string> shown;
+  RECT tab{};
+  for (HWND child : platform::ChildWindows(sheet->m_hWnd)) {
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (std::string(cls) == WC_TABCONTROLA) GetWindowRect(child, &tab);
+    if (std::string(cls) != "Button" || !IsWindowVisible(child)) continue;
+    char text[64] = "";
+    GetWindowTextA(child, text, sizeof text);
+    shown.emplace_back(text);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"&Find Next", "&Close", "&Help"}));
+  RECT row{};
+  sheet->m_buttons[1].GetWindowRect(&row);
+  EXPECT_LE(tab.bottom, row.top);
 
   auto click = [&](int button) {
     sheet->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
