@@ -38,6 +38,10 @@ void Fill(HWND hwnd, SheetWindow& s) {
   LONG lastColumn = -1;
   GridQueryLastColumn(s.source, &lastColumn, GRID_LAST_USED_OR_TITLED);
   if (GridGetLastRow(s.source) == 0 && GridGetColumnLength(s.source, 0) == 0 && lastColumn <= 0) lastColumn = -1;
+  // Titles of columns the worksheet no longer has (deleted, or untitled).
+  for (LONG c = GridPrevTitledColumn(s.own, GRID_MAX_COLUMNS - 1); c > lastColumn;
+       c = GridPrevTitledColumn(s.own, c - 1))
+    GridSetColumnTitle(s.own, c, "");
   std::vector<double> values(static_cast<size_t>(rows));
   char title[GRID_TITLE_CHARS];
   for (LONG c = 0; c <= lastColumn && rows > 0; ++c) {
@@ -57,6 +61,18 @@ void Fill(HWND hwnd, SheetWindow& s) {
   GridWriteProtectRegion(s.own, 0, 0, GRID_MAX_COLUMNS - 1, GRID_MAX_ROWS - 1, TRUE);
 }
 
+// Whether the worksheet's column titles differ from those the sheet shows
+// (a title changes no cell).
+bool TitlesChanged(const SheetWindow& s) {
+  char mine[GRID_TITLE_CHARS], theirs[GRID_TITLE_CHARS];
+  LONG c = std::max(GridPrevTitledColumn(s.source, GRID_MAX_COLUMNS - 1), GridPrevTitledColumn(s.own, GRID_MAX_COLUMNS - 1));
+  for (; c >= 0; --c) {
+    BOOL a = GridGetColumnTitle(s.source, c, theirs), b = GridGetColumnTitle(s.own, c, mine);
+    if (a != b || (a && std::strcmp(mine, theirs) != 0)) return true;
+  }
+  return false;
+}
+
 LRESULT SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto it = Windows().find(hwnd);
   if (it == Windows().end()) return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -69,7 +85,7 @@ LRESULT SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       StatsGetRow(hwnd, i, &p, nullptr, 0);
       moved = p != s.positions[i];
     }
-    if (moved || s.seen != GridDataChangeCount(s.source)) Fill(hwnd, s);
+    if (moved || s.seen != GridDataChangeCount(s.source) || TitlesChanged(s)) Fill(hwnd, s);
   }
   if (msg == WM_NCDESTROY) {
     StatsDetachSheet(hwnd);

@@ -405,6 +405,21 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   ASSERT_TRUE(platform::CaptureWindowPng(sheet, shot));
   GridReadNumbers(own, 0, STAT_MEAN, 1, &mean);
   EXPECT_EQ(mean, 4);
+  // A column titled (or renamed) shows its title there too: a title alone
+  // left the sheet with the old one until a cell changed.
+  char title[GRID_TITLE_CHARS] = {};
+  ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 0, "Dose"), GRID_OK);
+  ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 2, "Later"), GRID_OK);
+  InvalidateRect(sheet, nullptr, FALSE);
+  UpdateWindow(sheet);
+  ASSERT_TRUE(GridGetColumnTitle(own, 0, title));
+  EXPECT_STREQ(title, "Dose");
+  ASSERT_TRUE(GridGetColumnTitle(own, 2, title));
+  EXPECT_STREQ(title, "Later");
+  ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 2, ""), GRID_OK);
+  InvalidateRect(sheet, nullptr, FALSE);
+  UpdateWindow(sheet);
+  EXPECT_FALSE(GridGetColumnTitle(own, 2, title));
   // Its cells take no typing.
   stats->SendMessage(WM_CHAR, '5', 0);
   stats->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
