@@ -180,7 +180,8 @@ void KFitWizard::LayoutPage() {
         Place(kColumnList, 166, 39, 256, 93);
       } else {
         Place(kColumnList, 165, 39, 256, 77);
-        Place(kPrompt3, 165, 83, 200, 91);
+        // "Data From" takes a little of the free room left of the list's edge.
+        Place(kPrompt3, 158, 83, 200, 91);
         Place(kSecondCombo, 200, 81, 256, 154);
       }
       break;

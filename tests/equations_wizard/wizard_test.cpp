@@ -557,6 +557,30 @@ TEST_F(Wizard, ASectionWithoutEquationsSaysSoInLinesThatFitTheList) {
   wizard_.DestroyWindow();
 }
 
+TEST_F(Wizard, ThePromptsOfTheVariablesPageFitTheirPlaces) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  KFitGuru& g = *rig_.guru;
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(g.SelectEquation("Polynomial", "Linear"));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 7);
+  for (int id : {KFitWizard::kPrompt1, KFitWizard::kPrompt2, KFitWizard::kPrompt3}) {
+    HWND label = GetDlgItem(wizard_.m_hWnd, id);
+    const std::string text = Text(id);
+    RECT client{};
+    GetClientRect(label, &client);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    EXPECT_LE(size.cx, client.right - client.left) << text;
+  }
+  wizard_.DestroyWindow();
+}
+
 TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
   const std::string gone = TestDir() + "/gone.KFL";
   KFitGuru& g = *rig_.guru;
