@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "notebook/KAutoSave.h"
 #include "notebook/KItem.h"
@@ -223,6 +225,30 @@ void KNotebookDoc::CreateBackupStorage() {
   m_lpBackupStg = backup;
 }
 
+namespace {
+
+// Writes the notebook as it was before the save (backup) to the backup file
+// (target) of the notebook at path.
+void WriteBackupFile(IStorage* backup, const std::string& target, const std::string& path) {
+  // An extension that is the notebook's own names the notebook: the
+  // notebook as it was would go over the notebook just saved.
+  std::error_code error;
+  if (target == path || std::filesystem::equivalent(target, path, error)) return;
+  // The backup is written to a new file renamed over the old one once it
+  // is complete: the old backup stays whole until then. Best effort.
+  const std::string temporary = target + ".new" + std::to_string(getpid());
+  std::u16string name = vennora::storage::Widen(temporary);
+  IStorage* file = nullptr;
+  bool written = false;
+  if (SUCCEEDED(StgCreateDocfile(name.c_str(), kNewFileMode, 0, &file))) {
+    written = SUCCEEDED(backup->CopyTo(0, nullptr, nullptr, file)) && SUCCEEDED(file->Commit(STGC_DEFAULT));
+    file->Release();
+  }
+  if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) std::remove(temporary.c_str());
+}
+
+}  // namespace
+
 BOOL KNotebookDoc::OnFileSave() {
   if (m_bSaveAsRequired) SetModifiedFlag(TRUE);
   if (m_pUndoInfo) m_pUndoInfo->Clear();
@@ -232,20 +258,7 @@ BOOL KNotebookDoc::OnFileSave() {
   }
   if (!m_bHasFile || m_bSaveAsRequired || m_strPathName.IsEmpty()) return SaveAs(nullptr);
   if (!DoSave(m_strPathName.GetString())) return FALSE;
-  if (m_bBackupFiles && m_lpBackupStg) {
-    // The backup is written to a new file renamed over the old one once it
-    // is complete: the old backup stays whole until then. Best effort.
-    const std::string target = BackupPath();
-    const std::string temporary = target + ".new" + std::to_string(getpid());
-    std::u16string name = vennora::storage::Widen(temporary);
-    IStorage* file = nullptr;
-    bool written = false;
-    if (SUCCEEDED(StgCreateDocfile(name.c_str(), kNewFileMode, 0, &file))) {
-      written = SUCCEEDED(m_lpBackupStg->CopyTo(0, nullptr, nullptr, file)) && SUCCEEDED(file->Commit(STGC_DEFAULT));
-      file->Release();
-    }
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) std::remove(temporary.c_str());
-  }
+  if (m_bBackupFiles && m_lpBackupStg) WriteBackupFile(m_lpBackupStg, BackupPath(), m_strPathName.GetString());
   if (m_lpBackupStg) m_lpBackupStg->Release();
   m_lpBackupStg = nullptr;
   CreateBackupStorage();

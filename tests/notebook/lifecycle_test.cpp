@@ -370,6 +370,19 @@ TEST_F(LifecycleTest, BackupFileHoldsTheNotebookAsBeforeTheLastSave) {
   ASSERT_TRUE(doc.OnFileSave());
   EXPECT_TRUE(backedUp("After first"));
   EXPECT_FALSE(backedUp("After second"));
+
+  // A backup extension that is the notebook's own names the notebook: the
+  // save keeps what it wrote and no backup goes over it.
+  app.WriteProfileString("Backup Files", "Extension", ".KNB");
+  struct ExtensionBack {
+    CWinApp& app;
+    ~ExtensionBack() { app.WriteProfileString("Backup Files", "Extension", nullptr); }
+  } back{app};
+  doc.NewSection("After third");
+  ASSERT_TRUE(doc.OnFileSave());
+  KNotebookDoc reread;
+  ASSERT_TRUE(reread.OnOpenDocument(path.c_str()));
+  EXPECT_TRUE(reread.FindEntry("After third"));
 }
 
 }  // namespace
