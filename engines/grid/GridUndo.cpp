@@ -432,10 +432,20 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
         ok = rows > 0 && cols > 0 && rows <= GRID_MAX_ROWS && cols <= GRID_MAX_COLUMNS &&
              static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols) <= kMaxPastedCells;
         if (ok) {
+          // Each field as typing into its target cell takes it (a text cell
+          // keeps "007" a text); a field its cell's kind refuses is taken as
+          // into a cell without kind, so that nothing is lost.
+          const RECT at = w.Selection();
           cells.assign(static_cast<size_t>(rows) * cols, EmptyCell());
           for (LONG y = 0; y < rows; ++y)
-            for (LONG x = 0; x < static_cast<LONG>(table[y].size()); ++x)
-              GridParseEntry(table[y][x], -1, &cells[static_cast<size_t>(y) * cols + x], nullptr);
+            for (LONG x = 0; x < static_cast<LONG>(table[y].size()); ++x) {
+              GridCell& cell = cells[static_cast<size_t>(y) * cols + x];
+              GridStyle style;
+              GridCellStyle(w.data, at.left + (transposed ? y : x), at.top + (transposed ? x : y), &style);
+              LONG kind = (GridStyleMask(style) & GRIDSTYLE_KIND) ? style.kind : -1;
+              if (kind < 0 || !GridParseEntry(table[y][x], kind, &cell, nullptr))
+                GridParseEntry(table[y][x], -1, &cell, nullptr);
+            }
         }
       }
     }

@@ -344,6 +344,28 @@ TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   EXPECT_EQ(Shown(5, 0), "five");
   EXPECT_EQ(GridCellType(Cell(4, 1)), GRIDCELL_MISSING);
   EXPECT_EQ(GridCellType(Cell(5, 1)), GRIDCELL_DATETIME);
+  // A text cell takes a pasted field as typing would: "007" stays a text
+  // (it became the number 7); a field a number cell refuses stays a text.
+  Select(6, 0, 6, 1);
+  Cmd(GRIDC_MAKETEXT);
+  Select(7, 1, 7, 1);
+  Cmd(GRIDC_MAKENUMERIC);
+  platform::SetClipboardText("007\t12\r\n8\tn/a\r\n");
+  GoTo(6, 0);
+  Cmd(GRIDC_PASTE, 0);
+  EXPECT_EQ(GridCellType(Cell(6, 0)), 3);
+  EXPECT_EQ(Shown(6, 0), "007");
+  EXPECT_EQ(GridCellDouble(Cell(7, 0)), 12);
+  EXPECT_EQ(Shown(6, 1), "8");
+  EXPECT_EQ(GridCellType(Cell(6, 1)), 1);
+  EXPECT_EQ(Shown(7, 1), "n/a");
+  // Transposed, each field goes by the kind of the cell it lands in.
+  GoTo(6, 0);
+  Cmd(GRIDC_PASTE, 1);
+  EXPECT_EQ(Shown(6, 0), "007");
+  EXPECT_EQ(Shown(6, 1), "12");
+  EXPECT_EQ(GridCellType(Cell(6, 1)), 2);
+  EXPECT_EQ(GridCellDouble(Cell(7, 0)), 8);
   // Cut leaves the cells empty and is one undo step.
   Select(4, 0, 5, 1);
   Cmd(GRIDC_CUT);
