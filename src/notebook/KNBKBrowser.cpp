@@ -624,8 +624,7 @@ void KNBKBrowser::OnOpen() {
     KNotebookDoc* doc = entry->m_pDocument;
     std::string path = doc ? doc->GetPathName().GetString() : "";
     if (!path.empty()) {
-      recorder->RecordNestedIndexedMember(kwNotebooks, kwNotebookItems, kwOpen, CRecorder::QuoteText(path),
-                                          CRecorder::QuoteText(entry->m_strName));
+      recorder->RecordNestedIndexedMember(kwNotebooks, kwNotebookItems, kwOpen, path, entry->m_strName);
     } else {
       recorder->RecordIndexedMember(kwActiveNotebookItems, kwOpen, entry->m_strName);
     }

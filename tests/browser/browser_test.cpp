@@ -18,6 +18,7 @@
 #include "notebook/KNotebookHost.h"
 #include "platform/gdi/gdi.h"
 #include "platform/storage/stgelement.h"
+#include "recorder/CRecorder.h"
 
 namespace {
 
@@ -149,6 +150,33 @@ TEST_F(OpenedNotebook, SelectionShowsTheSummaryAndOpenOpensTheItem) {
   frame->SendMessage(WM_COMMAND, ID_FILE_CLOSE);
   DrainQueue();
   EXPECT_EQ(app_->FindOpenNotebook(path_), nullptr);
+}
+
+// A recording names the notebook by its path once, as a string literal, so
+// that the macro finds it again.
+TEST_F(OpenedNotebook, OpeningAnItemAndActivatingANotebookAreRecordedWithThePath) {
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  browser->SelectEntry(At(doc, 2));
+  browser->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BROWSER_OPEN, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(browser->m_hWnd, IDC_BROWSER_OPEN)));
+  auto* other = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(nullptr));
+  ASSERT_NE(other, nullptr);
+  app_->ActivateDocument(other);
+  recorder.m_strText.clear();
+  app_->ActivateDocument(doc);
+  SetActiveRecorder(nullptr);
+  const std::string quoted = "\"" + path_ + "\"";
+  EXPECT_EQ(recorder.m_strText, "Notebooks(" + quoted + ").Activate\r\n");
+  browser->SelectEntry(At(doc, 2));
+  SetActiveRecorder(&recorder);
+  recorder.m_strText.clear();
+  browser->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BROWSER_OPEN, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(browser->m_hWnd, IDC_BROWSER_OPEN)));
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(recorder.m_strText.rfind("Notebooks(" + quoted + ").NotebookItems(\"" + At(doc, 2)->m_strName + "\").Open\r\n", 0), 0u)
+      << recorder.m_strText;
 }
 
 TEST_F(OpenedNotebook, RenameByLabelEditing) {
