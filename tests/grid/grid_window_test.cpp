@@ -542,6 +542,9 @@ TEST(GridFormat, DisplayTextsByNotation) {
   for (const auto& [text, shown] : typed) {
     ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
     EXPECT_EQ(GridDisplayText(date, nullptr, minutes), shown) << text;
+    // Only a time alone carries the mark: a date keeps the bytes it was
+    // stored with before the mark existed.
+    EXPECT_EQ(date.bytes[GRIDCELL_OFS_MARK], std::strchr(text, '/') ? 0 : GRIDMARK_TIMEALONE) << text;
   }
   // The editor (F2) and the clipboard's text take a date as displayed only
   // when that reads back as the same value: a two-digit year or a picture
