@@ -203,10 +203,16 @@ BOOL KExpGraphDlg::WritePicture(std::string* error) {
 }
 
 void KExpGraphDlg::OnOK() {
-  // A typed resolution counts even when the box still has the focus.
+  // A typed resolution counts even when the box still has the focus; one
+  // out of range is refused as on leaving the box, and nothing is written.
   BOOL ok = FALSE;
   UINT dpi = GetDlgItemInt(kDpiBox, &ok, FALSE);
-  if (ok && dpi >= 1 && dpi <= 1200) m_nResolution = static_cast<int>(dpi);
+  if (ok && dpi >= 1 && dpi <= 1200) {
+    m_nResolution = static_cast<int>(dpi);
+  } else if (!m_bPressOk && GetDlgItem(kDpiBox)->IsWindowEnabled()) {
+    OnDpiKillFocus();
+    return;
+  }
   // So does the colour shown, however it was chosen (the keyboard changes a
   // closed list without ending a selection).
   if (!m_bPressOk && GetDlgItem(kColorBox)->IsWindowEnabled()) OnColorSelEndOk();

@@ -100,6 +100,34 @@ TEST_F(ExportDialogTest, UnknownFormatsAndIllegalResolutionsAreRefused) {
   }
 }
 
+// OK with an illegal resolution still typed says so, puts the resolution
+// back and writes nothing until OK is pressed again.
+TEST_F(ExportDialogTest, OkWithAnIllegalTypedResolutionWritesNothing) {
+  std::string path = Scratch("typed.png");
+  fs::remove(path);
+  WriteIniString("ExportPage Settings", "PNG", "");
+  bool written = true;
+  ui_.Dialog()
+      .Set(2031, "5000")
+      .Press(IDOK)
+      .Call([&](HWND dialog) {
+        written = fs::exists(path);
+        char text[16] = {};
+        GetDlgItemTextA(dialog, 2031, text, sizeof text);
+        EXPECT_STREQ(text, "100");
+      })
+      .Press(IDOK);
+  KExpGraphDlg dlg(nullptr, "PNG", path.c_str(), window_, FALSE, 100);
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_FALSE(written);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Illegal DPI Resolution");
+  EXPECT_EQ(Saved("PNG"), "100,4,0");
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  EXPECT_EQ(cairo_image_surface_get_width(s), 200);
+  cairo_surface_destroy(s);
+}
+
 TEST_F(ExportDialogTest, AutomaticExportsLeaveTheSettingsAndFailedWritesSaySo) {
   WriteIniString("ExportPage Settings", "JPG", "72,0,0");
   std::string path = Scratch("auto.jpg");
