@@ -505,20 +505,22 @@ void ForEachInTree(Object& root, F&& f) {
     size_t next;
   };
   std::vector<Step> path;
-  f(root);
-  PrefetchObjects(root.children);
-  path.push_back({&root, 0});
-  while (!path.empty()) {
+  // `f` is called in one place, so that it is inlined once.
+  Object* k = &root;
+  for (;;) {
+    if (k) {
+      f(*k);
+      PrefetchObjects(k->children);
+      path.push_back({k, 0});
+    }
+    if (path.empty()) break;
     Step& s = path.back();
     if (s.next == s.o->children.size()) {
       path.pop_back();
+      k = nullptr;
       continue;
     }
-    Object* k = Get(s.o->children[s.next++]);
-    if (!k) continue;
-    f(*k);
-    PrefetchObjects(k->children);
-    path.push_back({k, 0});
+    k = Get(s.o->children[s.next++]);
   }
 }
 
