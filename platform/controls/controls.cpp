@@ -1801,6 +1801,21 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_SYSKEYDOWN:
+      // Alt+Down or Alt+Up drops the list, or takes it back up with the item
+      // reached chosen. The frame still hears the key, so that letting Alt go
+      // does not open the menu.
+      if ((wParam == VK_DOWN || wParam == VK_UP) && (Style(hwnd) & 3) != CBS_SIMPLE) {
+        if (s->dropped) {
+          Notify(hwnd, CBN_SELENDOK);
+          SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+        } else {
+          SendMessageA(hwnd, CB_SHOWDROPDOWN, TRUE, 0);
+        }
+        DefWindowProcA(hwnd, msg, wParam, lParam);
+        return 0;
+      }
+      break;
     case WM_CHAR: {
       if ((Style(hwnd) & 3) == CBS_DROPDOWNLIST) {
         if (wParam < 0x21) return 0;
@@ -1908,6 +1923,9 @@ LRESULT ComboFieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
       case WM_KEYDOWN:
         if (ComboKey(s, wParam)) return SendMessageA(combo, WM_KEYDOWN, wParam, lParam);
+        break;
+      case WM_SYSKEYDOWN:
+        if (wParam == VK_DOWN || wParam == VK_UP) return SendMessageA(combo, WM_SYSKEYDOWN, wParam, lParam);
         break;
       case WM_GETDLGCODE:
         return Repainting<EditProc>(hwnd, msg, wParam, lParam) | ComboDialogCode(s, lParam);

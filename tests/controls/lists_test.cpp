@@ -174,6 +174,21 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(host.Count(CBN_CLOSEUP), 2);
   EXPECT_EQ(host.Count(CBN_SELENDOK), 1);
+  // Alt+Down drops the list, Alt+Up takes it up with the item reached, also
+  // from a drop-down combo box's field.
+  HWND field = host.Make("ComboBox", "", CBS_DROPDOWN, 10, 70, 150, 120, 3);
+  SendMessageA(field, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Linear"));
+  SetFocus(field);
+  for (HWND c : {combo, field}) {
+    HWND keys = c == field ? GetFocus() : c;
+    ASSERT_NE(keys, nullptr);
+    const int chosen = host.Count(CBN_SELENDOK);
+    SendMessageA(keys, WM_SYSKEYDOWN, VK_DOWN, 1 | (1L << 29));
+    EXPECT_TRUE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
+    SendMessageA(keys, WM_SYSKEYDOWN, VK_UP, 1 | (1L << 29));
+    EXPECT_FALSE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(host.Count(CBN_SELENDOK), chosen + 1);
+  }
   // A click in the dropped list chooses and closes it.
   Click(combo, 140, 8);
   HWND popup = DroppedList();
