@@ -189,8 +189,8 @@ void KFitWizard::LayoutPage() {
     case 9:
       Place(kTitle, 9, 5, 275, 30);
       Place(kInstruction, 9, 30, 275, 44);
-      Place(kButton1, 246, 7, 312, 21, "&More Iterations");
-      Place(kButton2, 246, 24, 312, 38, "&View Constraints...");
+      Place(kButton1, 236, 7, 312, 21, "&More Iterations");
+      Place(kButton2, 236, 24, 312, 38, "&View Constraints...");
       Place(kResultsEdit, 5, 43, 312, 95);
       break;
     case 10: {

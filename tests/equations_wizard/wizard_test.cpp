@@ -557,7 +557,22 @@ TEST_F(Wizard, ASectionWithoutEquationsSaysSoInLinesThatFitTheList) {
   wizard_.DestroyWindow();
 }
 
-TEST_F(Wizard, ThePromptsOfTheVariablesPageFitTheirPlaces) {
+TEST_F(Wizard, TheTextsOfTheVariablesAndFitPagesFitTheirPlaces) {
+  // A button's text keeps a few pixels from its edges.
+  auto expectFits = [this](int id, int margin) {
+    HWND control = GetDlgItem(wizard_.m_hWnd, id);
+    std::string text = Text(id);
+    std::erase(text, '&');  // the mnemonic mark is not drawn
+    RECT client{};
+    GetClientRect(control, &client);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    EXPECT_LE(size.cx + 2 * margin, client.right - client.left) << text;
+  };
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
   g.SwitchDataView(sheet.get());
@@ -565,19 +580,11 @@ TEST_F(Wizard, ThePromptsOfTheVariablesPageFitTheirPlaces) {
   ASSERT_TRUE(g.SelectEquation("Polynomial", "Linear"));
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(wizard_.GetLayout(), 7);
-  for (int id : {KFitWizard::kPrompt1, KFitWizard::kPrompt2, KFitWizard::kPrompt3}) {
-    HWND label = GetDlgItem(wizard_.m_hWnd, id);
-    const std::string text = Text(id);
-    RECT client{};
-    GetClientRect(label, &client);
-    HDC dc = GetDC(label);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
-    EXPECT_LE(size.cx, client.right - client.left) << text;
-  }
+  for (int id : {KFitWizard::kPrompt1, KFitWizard::kPrompt2, KFitWizard::kPrompt3}) expectFits(id, 0);
+  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 9);
+  for (int id : {KFitWizard::kButton1, KFitWizard::kButton2}) expectFits(id, 3);
   wizard_.DestroyWindow();
 }
 
