@@ -294,7 +294,9 @@ KNotebookDoc* KNotebookApp::FindOpenNotebook(const std::string& path) const {
 
 BOOL KNotebookApp::ActivateDocument(KNotebookDoc* notebook) {
   if (CRecorder* r = GetActiveRecorder(); r && notebook && notebook != m_pActiveNotebook)
-    r->RecordIndexedMember(kwNotebooks, kwActivate, notebook->GetPathName().GetString());
+    // A notebook never saved by its title, which Notebooks finds it by.
+    r->RecordIndexedMember(kwNotebooks, kwActivate,
+                           (notebook->GetPathName().IsEmpty() ? notebook->GetTitle() : notebook->GetPathName()).GetString());
   if (m_pActiveNotebook && notebook != m_pActiveNotebook) {
     m_pActiveNotebook->CloseItems(FALSE, FALSE, TRUE);
     if (notebook) {

@@ -163,12 +163,15 @@ TEST_F(OpenedNotebook, OpeningAnItemAndActivatingANotebookAreRecordedWithThePath
                        reinterpret_cast<LPARAM>(::GetDlgItem(browser->m_hWnd, IDC_BROWSER_OPEN)));
   auto* other = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(nullptr));
   ASSERT_NE(other, nullptr);
-  app_->ActivateDocument(other);
   recorder.m_strText.clear();
   app_->ActivateDocument(doc);
+  app_->ActivateDocument(other);
+  app_->ActivateDocument(doc);
   SetActiveRecorder(nullptr);
+  // A notebook never saved is named by its title, as Notebooks finds it.
   const std::string quoted = "\"" + path_ + "\"";
-  EXPECT_EQ(recorder.m_strText, "Notebooks(" + quoted + ").Activate\r\n");
+  const std::string byPath = "Notebooks(" + quoted + ").Activate\r\n";
+  EXPECT_EQ(recorder.m_strText, byPath + "Notebooks(\"" + std::string(other->GetTitle()) + "\").Activate\r\n" + byPath);
   browser->SelectEntry(At(doc, 2));
   SetActiveRecorder(&recorder);
   recorder.m_strText.clear();
