@@ -119,6 +119,21 @@ int KPageClientItem::Close(BOOL save) {
   return 6;
 }
 
+BOOL KPageClientItem::Rename(const std::string& name) {
+  if (!KOleClientItem::Rename(name)) return FALSE;
+  SetFrameTitle(name);
+  return TRUE;
+}
+
+void KPageClientItem::SetFrameTitle(const std::string& name) {
+  CFrameWnd* frame = m_pView ? m_pView->GetParentFrame() : nullptr;
+  if (!frame) return;
+  KItem *worksheet = nullptr, *excel = nullptr;
+  GetDataItem(worksheet, excel);
+  KItem* data = worksheet ? worksheet : excel;
+  frame->SetWindowText((data ? name + " - " + data->GetName() : name).c_str());
+}
+
 int KPageClientItem::TakeNameNumber() {
   KNotebookDoc* doc = GetDocument();
   return doc ? doc->m_nameCounters[kPageNameCounter]++ : 1;
@@ -466,11 +481,7 @@ void RegisterGraphPageItems() {
         return nullptr;
       }
       // The caption: the page's name, and the worksheet it plots.
-      KItem *worksheet = nullptr, *excel = nullptr;
-      item->GetDataItem(worksheet, excel);
-      std::string caption = item->GetName();
-      if (worksheet) caption += " - " + worksheet->GetName();
-      frame->SetWindowText(caption.c_str());
+      item->SetFrameTitle(item->GetName());
       item->RefreshCaptionMark(nullptr);
     }
     return item;

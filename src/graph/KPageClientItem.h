@@ -22,6 +22,8 @@ class KPageClientItem : public KOleClientItem {
 
   // --- KItem ---------------------------------------------------------------
   int Close(BOOL save) override;
+  // The new name, and the window's caption with the data the page plots.
+  BOOL Rename(const std::string& name) override;
   void SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) override;
   void SaveCompleted(BOOL remember) override;
   KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override;
@@ -42,6 +44,9 @@ class KPageClientItem : public KOleClientItem {
     excel = nullptr;
   }
   void SetWorksheetLink(KItem* worksheet) { m_pWorksheetLink = worksheet; }
+  // The caption of the view's frame: the name, then " - " and the name of
+  // the item whose data the page plots, when there is one.
+  void SetFrameTitle(const std::string& name);
 
   // --- the page --------------------------------------------------------------
   PAGEHANDLE GetPage() const { return m_page; }

@@ -106,6 +106,26 @@ TEST_F(PageItemTest, ClosingAShownPageClosesItsWindow) {
   EXPECT_NE(doc_.OpenEntryItem(doc_.FindEntry("Graph Page 1")), nullptr);
 }
 
+// A renamed page keeps the data it plots in its window's caption (and the
+// mark of a page not saved yet).
+TEST_F(PageItemTest, ARenamedPageKeepsItsDataInTheCaption) {
+  KPageClientItem* item = NewPage();
+  KPageClientItem* data = NewPage();  // stands in for the worksheet the page plots
+  ASSERT_TRUE(item && data);
+  auto* frame = new CFrameWnd;  // deletes itself with its window
+  ASSERT_TRUE(frame->Create(nullptr, "Graph Page 1"));
+  auto* view = new KPageClientItemView;
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr));
+  item->AttachView(view);
+  item->SetWorksheetLink(data);
+  ASSERT_TRUE(doc_.RenameEntry(doc_.FindEntry("Graph Page 1"), "Results"));
+  CString caption;
+  frame->GetWindowText(caption);
+  EXPECT_STREQ(caption.GetString(), "Results - Graph Page 2*");
+  item->SetWorksheetLink(nullptr);
+  frame->DestroyWindow();
+}
+
 TEST_F(PageItemTest, OlderNotebookFormatsMapToPageFormats) {
   struct Case {
     DWORD notebook;
