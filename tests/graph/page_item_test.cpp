@@ -408,6 +408,14 @@ TEST(PageView, PrintingTakesThePagesPaper) {
   std::string out;
   ASSERT_EQ(RunTool({"pdfinfo", printed}, &out), 0) << out;
   EXPECT_NE(out.find("792 x 612 pts"), std::string::npos) << out;
+  // The print dialog prints to a file asked for, on the same paper.
+  std::string file = TempDir() + "/page_paper_file.pdf";
+  fs::remove(file);
+  ui.CommonDialog("print", {{"file", file}});
+  view.PrintItem(TRUE);
+  EXPECT_TRUE(ui.boxes().empty()) << ui.boxes()[0].text;
+  ASSERT_EQ(RunTool({"pdfinfo", file}, &out), 0) << out;
+  EXPECT_NE(out.find("792 x 612 pts"), std::string::npos) << out;
 }
 
 // A recording macro hears the page's Print, Undo and Redo.
