@@ -196,7 +196,9 @@ void KFitWizard::LayoutPage() {
     case 10: {
       Place(kPrompt1, 166, 3, 256, 11);
       Place(kPrompt2, 166, 29, 256, 37);
-      Place(kCheckList, 166, 39, 256, 72);
+      // The rows name their columns: the list takes the width of the two
+      // page buttons this page does not use.
+      Place(kCheckList, 166, 39, 312, 72);
       Place(kCheck1, 166, 73, 256, 87, "Report");
       Place(kCheck2, 166, 84, 300, 98, "Add Equation to Notebook");
       static const char* const texts[4] = {"&Save", "Save &As...", "", ""};

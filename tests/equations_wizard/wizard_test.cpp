@@ -557,7 +557,7 @@ TEST_F(Wizard, ASectionWithoutEquationsSaysSoInLinesThatFitTheList) {
   wizard_.DestroyWindow();
 }
 
-TEST_F(Wizard, TheTextsOfTheVariablesAndFitPagesFitTheirPlaces) {
+TEST_F(Wizard, TheTextsOfTheVariablesFitAndResultsPagesFitTheirPlaces) {
   // A button's text keeps a few pixels from its edges.
   auto expectFits = [this](int id, int margin) {
     HWND control = GetDlgItem(wizard_.m_hWnd, id);
@@ -585,6 +585,21 @@ TEST_F(Wizard, TheTextsOfTheVariablesAndFitPagesFitTheirPlaces) {
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(wizard_.GetLayout(), 9);
   for (int id : {KFitWizard::kButton1, KFitWizard::kButton2}) expectFits(id, 3);
+  // The results rows, each with its check box in front.
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 10);
+  HWND list = GetDlgItem(wizard_.m_hWnd, KFitWizard::kCheckList);
+  RECT client{};
+  GetClientRect(list, &client);
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  for (const std::string& row : Items(KFitWizard::kCheckList, false)) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &size);
+    EXPECT_LE(size.cx + 24, client.right - client.left) << row;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
   wizard_.DestroyWindow();
 }
 
