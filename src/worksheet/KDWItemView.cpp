@@ -247,6 +247,12 @@ LRESULT KDWItemView::OnSetFocusMessage(WPARAM w, LPARAM) {
   return 0;
 }
 LRESULT KDWItemView::OnDestroyMessage(WPARAM, LPARAM) {
+  // The statistics window shows this worksheet only: it closes with it (it
+  // stayed with numbers of a worksheet no longer there).
+  if (KColStatView* stats = m_pColStatView) {
+    m_pColStatView = nullptr;
+    stats->OnFileClose();
+  }
   Default();
   if (HWND grid = GetGridWindow()) GridDestroyWindow(grid);
   m_hGridWnd = nullptr;

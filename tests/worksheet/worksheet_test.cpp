@@ -429,6 +429,14 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   stats->OnFileClose();
   EXPECT_EQ(view->m_pColStatView, nullptr);
   EXPECT_TRUE(view->GetGridWindow());
+  // Closing the worksheet closes its statistics window.
+  view->ShowColumnStatistics();
+  ASSERT_TRUE(view->m_pColStatView);
+  sheet = view->m_pColStatView->GetGridWindow();
+  HWND statsFrame = view->m_pColStatView->GetParentFrame()->m_hWnd;
+  item->Close(FALSE);
+  EXPECT_FALSE(IsWindow(sheet));
+  EXPECT_FALSE(IsWindow(statsFrame));
 }
 
 // A wheel turn that reaches the view (it holds the focus once its frame is
