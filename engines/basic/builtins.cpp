@@ -223,6 +223,8 @@ std::vector<std::string> MatchingNames(const std::string& pattern, std::string& 
 
 }  // namespace
 
+char16_t CaseChar(char16_t c, bool upper) { return CaseC(c, upper); }
+
 int FindBuiltin(const std::string& name) {
   for (int k = 0; k < kCount; ++k) {
     if (name == kTable[k].name) return k;

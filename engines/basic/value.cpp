@@ -976,6 +976,55 @@ std::string GroupThousands(const std::string& digits) {
   return out;
 }
 
+// |x| with `decimals` digits after the point, as Format shows numbers: the
+// value's 15 significant digits rounded half away from zero (printf would
+// round the binary value half to even: 2.5 to 2, 1.005 to 1.00).
+std::string FixedDecimals(double x, int decimals) {
+  char buf[512];
+  const double ax = std::fabs(x);
+  if (ax == 0 || !std::isfinite(ax)) {
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, ax);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.14e", ax);
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  const int exponent = std::atoi(p + 1);
+  // The digits stand for 0.digits x 10^(exponent + 1); keep `keep` of them.
+  const int keep = exponent + 1 + decimals;
+  int point = exponent + 1;  // digits before the point
+  if (keep < 0) {
+    digits = "0";
+    point = 1;
+  } else if (keep < static_cast<int>(digits.size())) {
+    const bool up = digits[static_cast<size_t>(keep)] >= '5';
+    digits.resize(static_cast<size_t>(keep));
+    if (up) {
+      int k = keep - 1;
+      for (; k >= 0 && digits[static_cast<size_t>(k)] == '9'; --k) digits[static_cast<size_t>(k)] = '0';
+      if (k >= 0) {
+        ++digits[static_cast<size_t>(k)];
+      } else {
+        digits.insert(digits.begin(), '1');
+        ++point;
+      }
+    }
+  }
+  // Place the point, padding with zeros on either side.
+  if (point <= 0) {
+    digits.insert(0, static_cast<size_t>(-point) + 1, '0');
+    point = 1;
+  }
+  if (static_cast<int>(digits.size()) < point + decimals) digits.append(static_cast<size_t>(point + decimals) - digits.size(), '0');
+  std::string out = digits.substr(0, static_cast<size_t>(point));
+  const size_t first = out.find_first_not_of('0');
+  out = first == std::string::npos ? "0" : out.substr(first);
+  if (decimals > 0) out += "." + digits.substr(static_cast<size_t>(point), static_cast<size_t>(decimals));
+  return out;
+}
+
 std::string FormatNumberPicture(double x, std::string_view pic) {
   // Literal prefix/suffix, digit placeholders 0 and #, '.', ',', '%', E+/E-.
   std::string prefix, suffix;
@@ -1017,28 +1066,24 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
   if (percent) x *= 100;
   const size_t decimals = fracZeros + fracHashes;
   std::string body;
-  char buf[512];
   if (expDigits >= 0) {
     int e = 0;
     double m = std::fabs(x);
     if (m != 0) {
       e = static_cast<int>(std::floor(std::log10(m)));
       m /= std::pow(10.0, e);
-      std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(decimals), m);
-      if (std::atof(buf) >= 10) {
+      if (std::atof(FixedDecimals(m, static_cast<int>(decimals)).c_str()) >= 10) {
         ++e;
         m /= 10;
       }
     }
-    std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(decimals), m);
-    body = buf;
+    body = FixedDecimals(m, static_cast<int>(decimals));
     char eb[32];
     std::snprintf(eb, sizeof eb, "%0*d", std::max(expDigits, 1), std::abs(e));
     body += std::string("E") + (e < 0 ? "-" : (expPlus ? "+" : "")) + eb;
   } else {
     if (!std::isfinite(x) || std::fabs(x) > 1e300) Fail(6);
-    std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(decimals), std::fabs(x));
-    std::string s = buf;
+    std::string s = FixedDecimals(x, static_cast<int>(decimals));
     std::string ip = s.substr(0, s.find('.'));
     std::string fp = s.find('.') == std::string::npos ? "" : s.substr(s.find('.') + 1);
     // Optional decimals (#) drop their trailing zeros.
@@ -1075,6 +1120,79 @@ std::vector<std::string_view> Sections(std::string_view pic) {
   }
   out.push_back(pic.substr(start));
   return out;
+}
+
+// A picture of text placeholders: @ (a character or a blank), & (a
+// character or nothing), < (lower case), > (upper case), ! (fill from the
+// left); no digit placeholders.
+bool IsTextPicture(std::string_view pic) {
+  bool text = false, quoted = false;
+  for (size_t k = 0; k < pic.size(); ++k) {
+    const char c = pic[k];
+    if (c == '"') quoted = !quoted;
+    else if (quoted) continue;
+    else if (c == '\\') ++k;
+    else if (c == '0' || c == '#') return false;
+    else if (c == '@' || c == '&' || c == '<' || c == '>' || c == '!') text = true;
+  }
+  return text;
+}
+
+std::u16string FormatTextPicture(std::u16string s, std::string_view pic) {
+  // The picture's pieces: placeholders and literal characters.
+  struct Piece {
+    char placeholder;  // '@', '&' or 0 for a literal
+    std::u16string literal;
+  };
+  std::vector<Piece> pieces;
+  bool fromLeft = false;
+  for (size_t k = 0; k < pic.size(); ++k) {
+    const char c = pic[k];
+    if (c == '<') {
+      for (char16_t& ch : s) ch = CaseChar(ch, false);
+    } else if (c == '>') {
+      for (char16_t& ch : s) ch = CaseChar(ch, true);
+    } else if (c == '!') {
+      fromLeft = true;
+    } else if (c == '@' || c == '&') {
+      pieces.push_back({c, {}});
+    } else if (c == '"') {
+      size_t e = pic.find('"', k + 1);
+      if (e == std::string_view::npos) e = pic.size();
+      pieces.push_back({0, platform::Utf8ToUtf16(std::string(pic.substr(k + 1, e - k - 1)))});
+      k = e;
+    } else if (c == '\\' && k + 1 < pic.size()) {
+      pieces.push_back({0, std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(pic[++k])))});
+    } else {
+      pieces.push_back({0, std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(c)))});
+    }
+  }
+  size_t slots = 0;
+  for (const Piece& p : pieces) slots += p.placeholder != 0;
+  if (slots == 0) {
+    std::u16string out;
+    for (const Piece& p : pieces) out += p.literal;
+    return s + out;
+  }
+  // Characters beyond the placeholders stay, on the side filled last.
+  const size_t extra = s.size() > slots ? s.size() - slots : 0;
+  std::u16string out;
+  if (fromLeft) {
+    size_t at = 0;
+    for (const Piece& p : pieces) {
+      if (!p.placeholder) out += p.literal;
+      else if (at < s.size()) out += s[at++];
+      else if (p.placeholder == '@') out += u' ';
+    }
+    return out + s.substr(std::min(at, s.size()));
+  }
+  size_t left = s.size() - extra;  // characters still to place, from the right
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+    if (!it->placeholder) out.insert(0, it->literal);
+    else if (left > 0) out.insert(out.begin(), s[extra + --left]);
+    else if (it->placeholder == '@') out.insert(out.begin(), u' ');
+  }
+  return s.substr(0, extra) + out;
 }
 
 bool IsDatePicture(std::string_view pic) {
@@ -1117,6 +1235,7 @@ std::u16string FormatValue(const Value& in, std::u16string_view picture16) {
   if (lower == "long time") return Ascii(FormatDatePicture(ToDate(v), "h:nn:ss AM/PM"));
   if (lower == "medium time") return Ascii(FormatDatePicture(ToDate(v), "hh:nn AM/PM"));
   if (lower == "short time") return Ascii(FormatDatePicture(ToDate(v), "hh:nn"));
+  if (IsTextPicture(pic)) return FormatTextPicture(ToStr(v), Sections(pic)[0]);
   if (IsDatePicture(pic)) return Ascii(FormatDatePicture(ToDate(v), pic));
   if (v.t == T::String) {
     double d;

@@ -180,6 +180,8 @@ double DateSerial(int64_t year, int64_t month, int64_t day);
 void DateParts(double serial, int& year, int& month, int& day, int& hour, int& minute, int& second);
 bool ParseDate(std::u16string_view text, double& serial);
 std::u16string DateText(double serial);
+// A letter in upper or lower case, also beyond ASCII.
+char16_t CaseChar(char16_t c, bool upper);
 // Format(value, picture).
 std::u16string FormatValue(const Value& v, std::u16string_view picture);
 

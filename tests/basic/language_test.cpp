@@ -158,6 +158,17 @@ TEST(BasicLanguage, StringFunctions) {
       {"Format(TimeSerial(14, 5, 9), \"h:mm AM/PM\")", "String:2:05 PM"},
       {"Format(1234.5, \"Standard\")", "String:1,234.50"},
       {"Format(0, \"Yes/No\")", "String:No"},
+      // Format rounds halves away from zero, on the value's 15 digits.
+      {"Format(2.5, \"0\") & Format(0.5, \"0\") & Format(-0.5, \"0\")", "String:31-1"},
+      {"Format(0.125, \"0.00\") & \" \" & Format(1.005, \"0.00\") & \" \" & Format(-2.675, \"#.##\")", "String:0.13 1.01 -2.68"},
+      {"Format(0.0049, \"0.00\") & \" \" & Format(9.995, \"0.00\") & \" \" & Format(99.5, \"#,##0\")", "String:0.00 10.00 100"},
+      {"Format(12345, \"0.00E+00\") & \" \" & Format(99950, \"0.00E+00\")", "String:1.23E+04 1.00E+05"},
+      // Text pictures: case and character placeholders.
+      {"Format(\"abc\", \">\") & Format(\"DEF\", \"<\")", "String:ABCdef"},
+      {"\"[\" & Format(\"ab\", \"@@@@\") & \"][\" & Format(\"ab\", \"!@@@@\") & \"][\" & Format(\"abcde\", \"@@@\") & \"]\"",
+       "String:[  ab][ab  ][abcde]"},
+      {"Format(\"5551234\", \"@@@-@@@@\") & \" \" & Format(5, \"@@@\") & \" \" & Format(\"ab\", \"&&&&\")",
+       "String:555-1234   5 ab"},
   });
 }
 
