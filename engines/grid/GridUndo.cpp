@@ -109,6 +109,9 @@ void Run(Window& w, UndoStep& step, bool undo) {
           if (GridLayout* l = GridLayoutOf(w.data)) op.layoutAfter = std::make_shared<GridLayout>(*l);
           SwapLayout(w.data, op.layoutBefore);
           break;
+        case UndoOp::kTitle:
+          (op.vertical ? GridSetRowTitle : GridSetColumnTitle)(w.data, op.range.left, op.titleBefore.c_str());
+          break;
       }
     }
   } else {
@@ -118,6 +121,9 @@ void Run(Window& w, UndoStep& step, bool undo) {
         case UndoOp::kShift: ApplyShift(w.data, op, op.insert); break;
         case UndoOp::kLayout:
           if (op.layoutAfter) SwapLayout(w.data, op.layoutAfter);
+          break;
+        case UndoOp::kTitle:
+          (op.vertical ? GridSetRowTitle : GridSetColumnTitle)(w.data, op.range.left, op.titleAfter.c_str());
           break;
       }
     }
@@ -179,6 +185,17 @@ bool RecordLayout(Window& w) {
   op.layoutBefore = std::make_shared<GridLayout>(*l);
   w.undo.back().ops.push_back(std::move(op));
   return true;
+}
+
+void RecordTitle(Window& w, bool row, LONG index, const std::string& before, const std::string& after) {
+  if (w.undo.empty()) return;
+  UndoOp op;
+  op.kind = UndoOp::kTitle;
+  op.vertical = row;
+  op.range = RECT{index, index, index, index};
+  op.titleBefore = before;
+  op.titleAfter = after;
+  w.undo.back().ops.push_back(std::move(op));
 }
 
 LONG DoShift(Window& w, RECT range, bool vertical, bool insert) {

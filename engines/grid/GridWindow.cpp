@@ -532,20 +532,27 @@ LRESULT Titles(Window& w) {
   Notify(w, GRIDN_ACTION, 207, nullptr);
   const std::string& c = box.fields["column title"];
   const std::string& r = box.fields["row title"];
+  // The new titles are one undo step.
+  BeginStep(w, "Column or Row Titles");
   if (c != column) {
     if (GridSetColumnTitle(w.data, w.curCol, c.c_str()) != GRID_OK) {
+      EndStep(w);
       ShowError(w, "\"" + c + "\" is already the title of another column or row.");
       return 0;
     }
+    RecordTitle(w, false, w.curCol, column, c);
     Notify(w, GRIDN_COLUMNTITLE, w.curCol, nullptr);
   }
   if (r != row) {
     if (GridSetRowTitle(w.data, w.curRow, r.c_str()) != GRID_OK) {
+      EndStep(w);
       ShowError(w, "\"" + r + "\" is already the title of another column or row.");
       return 0;
     }
+    RecordTitle(w, true, w.curRow, row, r);
     Notify(w, GRIDN_ROWTITLE, w.curRow, nullptr);
   }
+  EndStep(w);
   w.modified = true;
   Invalidate(w);
   return 1;

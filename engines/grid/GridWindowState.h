@@ -31,7 +31,7 @@ struct CellSnapshot {
 };
 
 struct UndoOp {
-  enum Kind { kCells, kShift, kLayout } kind = kCells;
+  enum Kind { kCells, kShift, kLayout, kTitle } kind = kCells;
   RECT range{};
   bool vertical = false, insert = false;  // kShift
   // kShift deleting whole rows (vertical) or columns: the titles they had.
@@ -39,6 +39,8 @@ struct UndoOp {
   CellSnapshot before, after;             // kCells
   bool haveAfter = false;
   std::shared_ptr<GridLayout> layoutBefore, layoutAfter;  // kLayout
+  // kTitle: the title of a row (vertical) or column (range.left) before and after.
+  std::string titleBefore, titleAfter;
   size_t Bytes() const;
 };
 
@@ -137,6 +139,8 @@ void BeginStep(Window& w, const std::string& fallbackText);
 // Records the rectangle's cells before they change (into the step begun last).
 bool RecordCells(Window& w, RECT range);
 bool RecordLayout(Window& w);
+// Records a column's (a row's) title as it was and as it becomes.
+void RecordTitle(Window& w, bool row, LONG index, const std::string& before, const std::string& after);
 // Shifts cells as GridInsertRange/GridDeleteRange do, recording the shift.
 LONG DoShift(Window& w, RECT range, bool vertical, bool insert);
 void EndStep(Window& w);

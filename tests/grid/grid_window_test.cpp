@@ -487,6 +487,16 @@ TEST_F(GridWindow, GoToAndTitlesThroughTheGridsDialogs) {
   char title[GRID_TITLE_CHARS];
   ASSERT_TRUE(GridGetColumnTitle(data_, 2, title));
   EXPECT_STREQ(title, "Time");
+  // The titles are one undo step of their own (the program names it before;
+  // undo undid the change before the titles, under their name).
+  char undo[128];
+  GridGetUndoText(grid_, undo, sizeof undo);
+  EXPECT_STREQ(undo, "Column or Row Titles");
+  Cmd(GRIDC_UNDO, 1);
+  EXPECT_FALSE(GridGetColumnTitle(data_, 2, title));
+  Cmd(GRIDC_UNDO, 2);
+  ASSERT_TRUE(GridGetColumnTitle(data_, 2, title));
+  EXPECT_STREQ(title, "Time");
   GoTo(3, 0);
   driver_.Dialog("Column and Row Titles").Set(GRIDDLG_TITLE_COLUMN, "time").Set(GRIDDLG_TITLE_ROW, "").Press(IDOK);
   EXPECT_EQ(Cmd(GRIDC_TITLES), 0);  // names are unique without regard to case
