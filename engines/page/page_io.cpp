@@ -411,6 +411,24 @@ class IdMap {
   std::vector<DWORD> used_;
   size_t limit_ = 0;
   HashedIds hashed_;
+
+ public:
+  // find, for a stretch in which no id is added: what it reads first is
+  // taken once.
+  class Finder {
+   public:
+    explicit Finder(const IdMap& m) : direct_(m.direct_.data()), size_(m.direct_.size()), hashed_(&m.hashed_) {}
+    const DWORD* operator()(DWORD id) const {
+      size_t at = Place(id);
+      if (at < size_ && direct_[at].id == id) return &direct_[at].value;
+      return hashed_->find(id);
+    }
+
+   private:
+    const Entry* direct_;
+    size_t size_;
+    const HashedIds* hashed_;
+  };
 };
 
 // What a record is to the others: the rest (its values, whether it is
@@ -456,6 +474,19 @@ struct Parsed {
     const DWORD* at = id ? index.find(id) : nullptr;
     return at ? &recs[*at] : nullptr;
   }
+  // Find, once every record is known.
+  class Finder {
+   public:
+    explicit Finder(Parsed& p) : index_(p.index), recs_(p.recs.data()) {}
+    Rec* operator()(DWORD id) const {
+      const DWORD* at = id ? index_(id) : nullptr;
+      return at ? &recs_[*at] : nullptr;
+    }
+
+   private:
+    IdMap::Finder index_;
+    Rec* recs_;
+  };
 };
 
 LONG Parse(const void* bytes, size_t size, Parsed* out) {
@@ -731,6 +762,10 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   const unsigned char* at = p.bytes + 16;
   Rec* const recs = p.recs.data();
   const DWORD records = static_cast<DWORD>(p.recs.size());
+  const Parsed::Finder find(p);
+  // A parent among the records holds children (Parse); the object the
+  // records go under may be of any kind.
+  const bool attachHolds = attach && attach->kind != PAGE_KIND_DOCUMENT && attach->kind != PAGE_KIND_DATA;
   for (DWORD place = 0; place < records; ++place) {
     Rec& rec = recs[place];
     const bool selected = at[10] != 0;
@@ -741,8 +776,8 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     if (failed) break;
     if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
       // Parents come first: made by now.
-      Object* parent = rec.up != kNoParent ? recs[rec.up].made : attach;
-      if (parent && parent->kind != PAGE_KIND_DOCUMENT && parent->kind != PAGE_KIND_DATA) {
+      if (rec.up != kNoParent || attachHolds) {
+        Object* parent = rec.up != kNoParent ? recs[rec.up].made : attach;
         // Made by this load: no parent and no children yet.
         o->parent = parent->handle;
         o->page = parent->page;
@@ -775,7 +810,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       DWORD id;
       std::memcpy(&id, at + 4, 4);
       at += 8;
-      Rec* to = id ? p.Find(id) : nullptr;
+      Rec* to = find(id);
       LONG made = 0;
       if (to) {
         if (to->made) {
