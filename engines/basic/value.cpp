@@ -859,6 +859,17 @@ bool ParseDate(std::u16string_view in, double& serial) {
   } else if (dc != 0) {
     return false;
   }
+  if (dc != 0) {
+    // A day the month does not have ("2/30/2024") is no date.
+    int64_t m = monthName, d = nums[0];
+    if (monthName == 0) {
+      m = nums[0] > 31 ? nums[1] : nums[0];
+      d = nums[0] > 31 ? nums[2] : nums[1];
+    }
+    int y2, m2, d2, h2, mi2, s2;
+    DateParts(date, y2, m2, d2, h2, mi2, s2);
+    if (m2 != m || d2 != d) return false;
+  }
   double time = 0;
   if (timeStart >= 0) {
     const size_t tc = nums.size() - timeStart;

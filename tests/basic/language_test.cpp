@@ -213,6 +213,11 @@ TEST(BasicLanguage, Dates) {
       {"Hour(TimeSerial(23, 59, 0))", "Integer:23"},
       {"MonthName(2, True)", "String:Feb"},
       {"IsDate(\"2024-02-29\")", "Boolean:True"},
+      // A day the month does not have is no date (it was taken as the next month's).
+      {"IsDate(\"2024-02-30\") Or IsDate(\"2/29/2023\") Or IsDate(\"4/31/2024 10:00\") Or IsDate(\"Feb 30, 2024\")",
+       "Boolean:False"},
+      {"CDate(\"2/30/2024\")", "error 13"},
+      {"CDate(\"12/31/2024 23:59\")", "Date:12/31/2024 11:59:00 PM"},
   });
 }
 
