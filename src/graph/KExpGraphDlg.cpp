@@ -7,6 +7,7 @@
 
 #include "engines/export/page_export.h"
 #include "foundation/Settings.h"
+#include "platform/afx/afxdlgs.h"
 #include "platform/core/winbase.h"
 
 void RegisterGraphResources(HINSTANCE instance);
@@ -15,6 +16,7 @@ BEGIN_MESSAGE_MAP(KExpGraphDlg, CDialog)
 ON_CBN_KILLFOCUS(2031, &KExpGraphDlg::OnDpiKillFocus)
 ON_CBN_SELENDOK(2032, &KExpGraphDlg::OnColorSelEndOk)
 ON_BN_CLICKED(2033, &KExpGraphDlg::OnExportSelectedOnly)
+ON_BN_CLICKED(IDHELP, &KExpGraphDlg::OnHelpButton)
 END_MESSAGE_MAP()
 
 namespace {
@@ -183,6 +185,8 @@ void KExpGraphDlg::OnColorSelEndOk() {
 }
 
 void KExpGraphDlg::OnExportSelectedOnly() { m_nSelectedOnly = m_nSelectedOnly ? 0 : 1; }
+
+void KExpGraphDlg::OnHelpButton() { WinHelp(kHelpContext, HELP_CONTEXT); }
 
 PAGEHANDLE KExpGraphDlg::Page() const {
   return m_hPageWindow ? static_cast<PAGEHANDLE>(::SendMessageA(m_hPageWindow, PM_GETPAGE, 0, 0)) : m_hPage;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "foundation/Settings.h"
 #include "graph/KExpGraphDlg.h"
@@ -126,6 +127,24 @@ TEST_F(ExportDialogTest, OkWithAnIllegalTypedResolutionWritesNothing) {
   cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
   EXPECT_EQ(cairo_image_surface_get_width(s), 200);
   cairo_surface_destroy(s);
+}
+
+// Help opens the dialog's help topic.
+TEST_F(ExportDialogTest, HelpOpensItsTopic) {
+  static std::vector<platform::HelpRequest> asked;
+  asked.clear();
+  platform::HelpHook old = platform::SetHelpHook([](const platform::HelpRequest& r) {
+    asked.push_back(r);
+    return TRUE;
+  });
+  CWinApp app("Vennora");
+  ui_.Dialog().Press(9).Press(IDCANCEL);
+  KExpGraphDlg dlg(nullptr, "PNG", Scratch("help.png").c_str(), window_, FALSE);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  platform::SetHelpHook(old);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].command, HELP_CONTEXT);
+  EXPECT_EQ(asked[0].data, 0x20074u);
 }
 
 TEST_F(ExportDialogTest, AutomaticExportsLeaveTheSettingsAndFailedWritesSaySo) {
