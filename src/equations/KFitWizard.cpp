@@ -255,6 +255,15 @@ int IndexOf(const std::vector<std::string>& items, const std::string& item) {
   return at == items.end() ? -1 : static_cast<int>(at - items.begin());
 }
 
+// The rows of a roles list: the page's roles up to the most its data takes,
+// then the role to fill next while there is room for one.
+std::vector<std::string> RoleRows(KFitGuru& g, std::vector<std::string> roles) {
+  const int most = g.GetMaxColumns();
+  if (most > 0 && roles.size() > static_cast<size_t>(most)) roles.resize(static_cast<size_t>(most));
+  if (most <= 0 || roles.size() < static_cast<size_t>(most)) roles.push_back(g.GetRoleName(static_cast<int>(roles.size()) + 1));
+  return roles;
+}
+
 constexpr const char* kNoEquationsNote = "Your current Library section contains no equations.";
 
 // The text's words in lines that each fit the control's client width in its
@@ -320,8 +329,7 @@ void KFitWizard::FillPage() {
       const auto at = std::find(rows.begin(), rows.end(), g.GetDatasetTypeIndex());
       FillList(kSecondCombo, CB_RESETCONTENT, CB_ADDSTRING, CB_SETCURSEL, types,
                at == rows.end() ? -1 : static_cast<int>(at - rows.begin()));
-      std::vector<std::string> roles = g.Set(KFitGuru::kSetVariables).labels;
-      roles.push_back(g.GetRoleName(static_cast<int>(roles.size()) + 1));
+      const std::vector<std::string> roles = RoleRows(g, g.Set(KFitGuru::kSetVariables).labels);
       FillList(kColumnList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, roles, 0);
       FillColumnCombo();
       break;
@@ -354,8 +362,7 @@ void KFitWizard::FillPage() {
     case 2: {
       g.InitEquationPlotColumns(false);
       FillColumnCombo();
-      std::vector<std::string> roles = g.Set(KFitGuru::kSetCurveColumns).labels;
-      roles.push_back(g.GetRoleName(static_cast<int>(roles.size()) + 1));
+      const std::vector<std::string> roles = RoleRows(g, g.Set(KFitGuru::kSetCurveColumns).labels);
       FillList(kColumnList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, roles, 0);
       break;
     }

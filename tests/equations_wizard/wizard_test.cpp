@@ -603,6 +603,22 @@ TEST_F(Wizard, TheTextsOfTheVariablesFitAndResultsPagesFitTheirPlaces) {
   wizard_.DestroyWindow();
 }
 
+TEST_F(Wizard, AnXYPairOffersNoRoleBeyondItsTwo) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY, guru_test::kX});
+  KFitGuru& g = *rig_.guru;
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 7);
+  EXPECT_EQ(Items(KFitWizard::kColumnList, false), std::vector<std::string>{"x : "}) << "the role to fill next";
+  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
+  wizard_.Refresh();
+  // A third row would take a column the fit never reads.
+  EXPECT_EQ(Items(KFitWizard::kColumnList, false), (std::vector<std::string>{"x : Column 1", "y : Column 2"}));
+  wizard_.DestroyWindow();
+}
+
 TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
   const std::string gone = TestDir() + "/gone.KFL";
   KFitGuru& g = *rig_.guru;
