@@ -679,7 +679,13 @@ LRESULT GridMessage(Window& w, WPARAM code, LPARAM lParam) {
       NotifyBlock(w, GRIDN_CUT, w.Selection());
       if (!CopySelection(w)) return 0;
       return ClearRange(w, w.Selection());
-    case GRIDC_COPY: NotifyBlock(w, GRIDN_COPY, w.Selection()); return CopySelection(w);
+    case GRIDC_COPY: {
+      NotifyBlock(w, GRIDN_COPY, w.Selection());
+      // A copy changes no cell: the undo name given for it is no next
+      // change's name.
+      w.pendingUndoText.clear();
+      return CopySelection(w);
+    }
     case GRIDC_PASTE: return PasteAtSelection(w, lParam != 0);
     case GRIDC_CANPASTE: return CanPaste() ? 1 : 0;
     case GRIDC_CLEAR: NotifyBlock(w, GRIDN_CLEAR, w.Selection()); return ClearRange(w, w.Selection());

@@ -366,6 +366,15 @@ TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   EXPECT_EQ(Shown(6, 1), "12");
   EXPECT_EQ(GridCellType(Cell(6, 1)), 2);
   EXPECT_EQ(GridCellDouble(Cell(7, 0)), 8);
+  // Copying changes nothing to undo: the name the program gives it does not
+  // go to the next change.
+  Cmd(GRIDC_SETUNDOTEXT, reinterpret_cast<LPARAM>("Copying Cells"));
+  Cmd(GRIDC_COPY);
+  GoTo(9, 9);
+  Type("1");
+  char undo[128];
+  GridGetUndoText(grid_, undo, sizeof undo);
+  EXPECT_STREQ(undo, "Inserting Values");
   // Cut leaves the cells empty and is one undo step.
   Select(4, 0, 5, 1);
   Cmd(GRIDC_CUT);
