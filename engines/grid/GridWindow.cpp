@@ -679,13 +679,7 @@ LRESULT GridMessage(Window& w, WPARAM code, LPARAM lParam) {
       NotifyBlock(w, GRIDN_CUT, w.Selection());
       if (!CopySelection(w)) return 0;
       return ClearRange(w, w.Selection());
-    case GRIDC_COPY: {
-      NotifyBlock(w, GRIDN_COPY, w.Selection());
-      // A copy changes no cell: the undo name given for it is no next
-      // change's name.
-      w.pendingUndoText.clear();
-      return CopySelection(w);
-    }
+    case GRIDC_COPY: NotifyBlock(w, GRIDN_COPY, w.Selection()); return CopySelection(w);
     case GRIDC_PASTE: return PasteAtSelection(w, lParam != 0);
     case GRIDC_CANPASTE: return CanPaste() ? 1 : 0;
     case GRIDC_CLEAR: NotifyBlock(w, GRIDN_CLEAR, w.Selection()); return ClearRange(w, w.Selection());
@@ -797,7 +791,18 @@ LRESULT GridWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Get(hwnd);
   if (!w) return DefWindowProcA(hwnd, msg, wParam, lParam);
   switch (msg) {
-    case GRID_MESSAGE: return GridMessage(*w, wParam, lParam);
+    case GRID_MESSAGE: {
+      LRESULT answer = GridMessage(*w, wParam, lParam);
+      // The program names these commands' undo step before it sends them.
+      // A command that changed nothing (a copy, a dialog cancelled, a paste
+      // refused) drops the name, so that it is not the next change's name.
+      switch (wParam) {
+        case GRIDC_CUT: case GRIDC_COPY: case GRIDC_PASTE: case GRIDC_CLEAR: case GRIDC_SORT:
+        case GRIDC_INSERTCELLS: case GRIDC_DELETECELLS:
+          if (Window* still = Get(hwnd)) still->pendingUndoText.clear();
+      }
+      return answer;
+    }
     case WM_PAINT:
       if (w->redrawSuspended) {
         ValidateRect(hwnd, nullptr);

@@ -366,10 +366,16 @@ TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   EXPECT_EQ(Shown(6, 1), "12");
   EXPECT_EQ(GridCellType(Cell(6, 1)), 2);
   EXPECT_EQ(GridCellDouble(Cell(7, 0)), 8);
-  // Copying changes nothing to undo: the name the program gives it does not
-  // go to the next change.
+  // Copying changes nothing to undo, nor does a cancelled Sort: the name the
+  // program gives them does not go to the next change.
   Cmd(GRIDC_SETUNDOTEXT, reinterpret_cast<LPARAM>("Copying Cells"));
   Cmd(GRIDC_COPY);
+  Cmd(GRIDC_SETUNDOTEXT, reinterpret_cast<LPARAM>("Sorting Cells"));
+  driver_.Dialog("Sort Selection").Press(IDCANCEL);
+  GridCommandBlock sort{};
+  sort.words[0] = 52;
+  sort.words[3] = 0x0D000000 + GRIDC_SORT;
+  EXPECT_EQ(Cmd(GRIDC_SORT, reinterpret_cast<LPARAM>(&sort)), 0);
   GoTo(9, 9);
   Type("1");
   char undo[128];
