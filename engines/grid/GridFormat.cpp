@@ -501,6 +501,9 @@ bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::str
     double v;
     if (ParseNumber(trimmed, v)) {
       if (std::isinf(v)) return fail("is too large a number.");
+      // Below the smallest double a number would be kept as 0.
+      if (v == 0 && trimmed.find_first_of("123456789") < trimmed.find_first_of("eE"))
+        return fail("is too small a number.");
       *cell = GridCellOfNumber(v);
       return true;
     }

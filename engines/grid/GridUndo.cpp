@@ -460,8 +460,9 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
               GridStyle style;
               GridCellStyle(w.data, at.left + (transposed ? y : x), at.top + (transposed ? x : y), &style);
               LONG kind = (GridStyleMask(style) & GRIDSTYLE_KIND) ? style.kind : -1;
-              if (kind < 0 || !GridParseEntry(table[y][x], kind, &cell, nullptr))
-                GridParseEntry(table[y][x], -1, &cell, nullptr);
+              if ((kind < 0 || !GridParseEntry(table[y][x], kind, &cell, nullptr)) &&
+                  !GridParseEntry(table[y][x], -1, &cell, nullptr))
+                GridParseEntry(table[y][x], GRIDKIND_TEXT, &cell, nullptr);  // 1e999: kept as typed
             }
         }
       }

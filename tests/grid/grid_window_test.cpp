@@ -366,6 +366,12 @@ TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   EXPECT_EQ(Shown(6, 1), "12");
   EXPECT_EQ(GridCellType(Cell(6, 1)), 2);
   EXPECT_EQ(GridCellDouble(Cell(7, 0)), 8);
+  // A number past the doubles is kept as the text it was (the cell was left
+  // empty).
+  platform::SetClipboardText("1e999\r\n");
+  GoTo(8, 0);
+  Cmd(GRIDC_PASTE, 0);
+  EXPECT_EQ(Shown(8, 0), "1e999");
   // Copying changes nothing to undo, nor does a cancelled Sort: the name the
   // program gives them does not go to the next change.
   Cmd(GRIDC_SETUNDOTEXT, reinterpret_cast<LPARAM>("Copying Cells"));
@@ -591,6 +597,15 @@ TEST(GridFormat, DisplayTextsByNotation) {
     ASSERT_TRUE(GridParseEntry(GridEditText(date, nullptr, minutes), -1, &back, nullptr)) << text;
     EXPECT_EQ(std::memcmp(back.bytes, date.bytes, sizeof back.bytes), 0) << text;
   }
+  // A number below the smallest double is refused, as one above the largest
+  // is (it was kept as 0); the smallest ones are kept.
+  std::string why;
+  EXPECT_FALSE(GridParseEntry("1e-400", -1, &date, &why));
+  EXPECT_EQ(why, "\"1e-400\" is too small a number.");
+  ASSERT_TRUE(GridParseEntry("4.9e-324", -1, &date, nullptr));
+  EXPECT_GT(GridCellDouble(date), 0);
+  ASSERT_TRUE(GridParseEntry("0.0e-400", -1, &date, nullptr));
+  EXPECT_EQ(GridCellDouble(date), 0);
   // There is no year 0: such a date is refused in a date cell and stays a
   // text elsewhere (a date cell of year 0 could not be read back from file).
   EXPECT_FALSE(GridParseEntry("1/1/0000", GRIDKIND_DATE, &date, nullptr));
