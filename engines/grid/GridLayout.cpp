@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "engines/grid/gridwnd.h"
 
@@ -98,13 +99,16 @@ void GridShiftLayout(GRIDDATA data, bool rows, LONG first, LONG count, bool inse
     return rows ? ShiftSpan(r.top, r.bottom, first, count, insert, limit)
                 : ShiftSpan(r.left, r.right, first, count, insert, limit);
   };
-  auto& runs = layout->styles;
-  runs.erase(std::remove_if(runs.begin(), runs.end(), [&](GridStyleRun& r) { return !shift(r.range); }), runs.end());
-  auto& regions = layout->protectedRegions;
-  regions.erase(std::remove_if(regions.begin(), regions.end(), [&](RECT& r) { return !shift(r); }), regions.end());
-  auto& borders = layout->borders;
-  borders.erase(std::remove_if(borders.begin(), borders.end(), [&](auto& e) { return !shift(e.first); }),
-                borders.end());
+  // Keeps, in order, the entries whose rectangle has something left.
+  auto keep = [&](auto& entries, auto rectOf) {
+    std::remove_reference_t<decltype(entries)> kept;
+    for (auto& e : entries)
+      if (shift(rectOf(e))) kept.push_back(e);
+    entries.swap(kept);
+  };
+  keep(layout->styles, [](GridStyleRun& r) -> RECT& { return r.range; });
+  keep(layout->protectedRegions, [](RECT& r) -> RECT& { return r; });
+  keep(layout->borders, [](std::pair<RECT, LONG>& e) -> RECT& { return e.first; });
   std::map<LONG, int>& sizes = rows ? layout->rowHeights : layout->columnWidths;
   std::map<LONG, int> moved;
   for (const auto& [index, size] : sizes) {
