@@ -53,6 +53,7 @@ ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
+ON_WM_SETFOCUS()
 ON_WM_INITMENUPOPUP()
 ON_WM_DROPFILES()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUI)
@@ -151,6 +152,14 @@ void CFrameWnd::RecalcLayout(BOOL) { RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRS
 
 void CFrameWnd::OnSize(UINT type, int, int) {
   if (type != SIZE_MINIMIZED) RecalcLayout();
+}
+
+// The keyboard goes on to the active view (a frame given the focus, as an
+// MDI child is when it is activated or a dialog gives the focus back, does
+// not keep it).
+void CFrameWnd::OnSetFocus(HWND) {
+  if (m_pViewActive && ::IsWindow(m_pViewActive->m_hWnd)) ::SetFocus(m_pViewActive->m_hWnd);
+  else Default();
 }
 
 void CFrameWnd::UpdateFrameTitleForDocument(LPCSTR docName) {

@@ -830,6 +830,7 @@ class CFrameWnd : public CWnd {
   void OnClose();
   void OnDestroy();
   void OnSize(UINT type, int cx, int cy);
+  void OnSetFocus(HWND old);
   void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
   void OnDropFiles(HANDLE drop);
   LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);

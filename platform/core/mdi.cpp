@@ -134,7 +134,10 @@ void Activate(HWND client, HWND child) {
   if (child && IsWindow(child)) {
     if (wasMax) ShowWindow(child, SW_SHOWMAXIMIZED);
     SendMessageA(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
-    if (IsWindow(child)) SetFocus(child);
+    // The keyboard comes into the child, unless its activation already put
+    // it on a window inside it.
+    HWND focus = GetFocus();
+    if (IsWindow(child) && focus != child && !IsChild(child, focus)) SetFocus(child);
   }
   Refresh(client);
 }
@@ -180,6 +183,14 @@ LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MDIACTIVATE:
       Activate(hwnd, reinterpret_cast<HWND>(wParam));
       return 0;
+    case WM_SETFOCUS: {
+      // Given the keyboard (the frame was, or a dialog gave it back), the
+      // client hands it to the active child.
+      Client* c = ClientOf(hwnd);
+      if (c) Children(hwnd, *c);
+      if (c && c->active && IsWindowVisible(c->active) && !IsIconic(c->active)) SetFocus(c->active);
+      return 0;
+    }
     case WM_PARENTNOTIFY: {
       // A press somewhere inside a child that is not the active one
       // activates it and brings it to the front.

@@ -233,6 +233,26 @@ TEST_F(Framework, NewDocumentMakesChildFrameViewTitleAndMenu) {
   EXPECT_EQ(title, "Demo");
 }
 
+// The keyboard is in the active child's view: after Ctrl+F6 (the next
+// window), after the Window menu's choice, and when the frame is given it
+// back (as a dialog that closes does).
+TEST_F(Framework, TheKeyboardFollowsTheActiveChildsView) {
+  frame_->ShowWindow(SW_SHOW);
+  CMDIChildWnd* first = NewChild();
+  CMDIChildWnd* second = NewChild();
+  ASSERT_EQ(frame_->MDIGetActive(), second);
+  HWND firstView = first->GetActiveView()->m_hWnd, secondView = second->GetActiveView()->m_hWnd;
+  ::SendMessageA(frame_->m_hWndMDIClient, WM_MDINEXT, 0, 0);
+  ASSERT_EQ(frame_->MDIGetActive(), first);
+  EXPECT_EQ(::GetFocus(), firstView);
+  ::SetFocus(frame_->m_hWnd);
+  EXPECT_EQ(::GetFocus(), firstView);
+  frame_->MDIActivate(second);
+  EXPECT_EQ(::GetFocus(), secondView);
+  ::SetFocus(frame_->m_hWndMDIClient);
+  EXPECT_EQ(::GetFocus(), secondView);
+}
+
 // A child brought to the front without activation (as a window shown for
 // another item is) covers the active one; a press into the active child,
 // on its view or its caption, brings it back to the front.
