@@ -34,6 +34,7 @@
 #include "macro/MacroRun.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KRQVNotebookDoc.h"
+#include "notebook/OpenFailure.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/core/afxprofile.h"
 #include "platform/core/winbase.h"
@@ -383,10 +384,14 @@ int KNotebookApp::GetFileKind(const char* path) {
 
 CDocument* KNotebookApp::OpenFileOrWarn(const char* path) {
   m_bOpenFailureTold = false;
+  notebook_open::TakeFailureTold();
   CDocument* doc = OpenDocumentFile(path);
+  const bool notebookTold = notebook_open::TakeFailureTold();
   if (!doc) {
-    // A missing file has been named as such: the general text would mislead.
-    if (std::exchange(m_bOpenFailureTold, false)) return nullptr;
+    // A missing file has been named as such, and a notebook that could not
+    // be read has said why (or its password prompt was left): the general
+    // text would mislead.
+    if (std::exchange(m_bOpenFailureTold, false) || notebookTold) return nullptr;
     ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(119));
     return nullptr;
   }

@@ -21,6 +21,7 @@
 #include "recorder/CRecorder.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/NotebookStrings.h"
+#include "notebook/OpenFailure.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winuser.h"
 #include "platform/storage/stgelement.h"
@@ -101,10 +102,19 @@ BOOL KNotebookDoc::OnNewDocument() {
   return TRUE;
 }
 
+namespace {
+bool g_openFailureTold = false;
+}  // namespace
+
+void notebook_open::NoteFailureTold() { g_openFailureTold = true; }
+
+bool notebook_open::TakeFailureTold() { return std::exchange(g_openFailureTold, false); }
+
 void KNotebookDoc::ReportSaveLoadException(LPCSTR path, const CException* e, BOOL saving, UINT defaultId) {
   // A load that has told the user why it failed says nothing more.
   if (m_bErrorShown) {
     m_bErrorShown = FALSE;
+    if (!saving) notebook_open::NoteFailureTold();
     return;
   }
   // A file that does not open as a notebook goes to the import filters.
@@ -119,13 +129,16 @@ void KNotebookDoc::ReportSaveLoadException(LPCSTR path, const CException* e, BOO
     if (cause != CFileException::none) {
       CFileException fe(cause, 0, "");
       COleServerDoc::ReportSaveLoadException(path, &fe, saving, defaultId);
+      if (!saving) notebook_open::NoteFailureTold();
       return;
     }
   }
   COleServerDoc::ReportSaveLoadException(path, e, saving, defaultId);
+  if (!saving) notebook_open::NoteFailureTold();
 }
 
 void KNotebookDoc::ReportNotANotebook(LPCSTR path) {
+  notebook_open::NoteFailureTold();
   // Foreign files are read through the import filters; a resident notebook
   // must be a notebook.
   if (IsResidentNotebook()) {

@@ -421,6 +421,17 @@ TEST_F(AppFixture, AMissingNotebookIsNamedAndLeavesTheRecentFiles) {
   EXPECT_EQ(app_->OpenFileOrWarn(folder.c_str()), nullptr);
   ASSERT_EQ(ui_.boxes().size(), boxes + 3);
   EXPECT_NE(ui_.boxes().back().text.find("Unable to open file."), std::string::npos);
+  // A damaged notebook says so, once: the general text would only add
+  // "incompatible type or too many files open".
+  const std::string damaged = dir_ + "/damaged.knb";
+  {
+    std::ofstream out(damaged, std::ios::binary);
+    out.write("\xD0\xCF\x11\xE0\0\1\2\3", 8);
+  }
+  EXPECT_EQ(app_->OpenFileOrWarn(damaged.c_str()), nullptr);
+  ASSERT_EQ(ui_.boxes().size(), boxes + 4);
+  EXPECT_NE(ui_.boxes().back().text.find("The file is not a notebook, or it is damaged."), std::string::npos)
+      << ui_.boxes().back().text;
 }
 
 // The File menu's "Recent File" item becomes the recent-file list when the

@@ -179,8 +179,9 @@ with open(old, "wb") as f:
 for path in (text, old):
     r = run(folder, path)
     check(r.returncode == 1, "%s gives exit code 1" % path)
-    check("Unable to open file." in r.stderr and "vennora: cannot open " + path in r.stderr,
-          "%s gives the open's message and one clear line" % path)
+    check("The file is not a notebook, or it is damaged." in r.stderr and "Unable to open file." not in r.stderr
+          and "vennora: cannot open " + path in r.stderr,
+          "%s gives its one message and one clear line" % path)
     check(read_ini(folder).get("Application", "HaveIRunYet") == "1", "the program goes on and closes normally")
 
 # --- Registration ------------------------------------------------------------------------------
