@@ -1534,7 +1534,9 @@ class Compiler {
     EndStatement();
   }
 
-  // s = s & a & b ... on a Variant or String variable appends in place.
+  // s = s & a & b ... on a Variant or String variable appends in place:
+  // a & b ... is made first, so that the parts see s as it was and a part
+  // that fails leaves s unchanged.
   bool TryAppend(const Instr& target) {
     const size_t save = pos_;
     const size_t codeSave = Here();
@@ -1547,10 +1549,12 @@ class Compiler {
     int parts = 0;
     while (AcceptOp("&")) {
       Additive();
+      if (parts++ > 0) EmitBin(Op::Concat);
+    }
+    if (parts > 0) {
       Emit(Opc::CallB, FindBuiltin("#append"), static_cast<uint8_t>(target.b & 1), 1);
       (*code_).back().c = 1;
       code_->push_back(Instr{Opc::Data, 0, 0, target.a});
-      ++parts;
     }
     if (!AtEos() || parts == 0) {
       pos_ = save;
