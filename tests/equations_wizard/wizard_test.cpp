@@ -69,6 +69,32 @@ class Wizard : public ::testing::Test {
                  reinterpret_cast<LPARAM>(::GetDlgItem(wizard_.m_hWnd, id)));
   }
   bool Enabled(int id) { return IsWindowEnabled(::GetDlgItem(wizard_.m_hWnd, id)); }
+  // The room a text leaves in a control's client area in its font: the
+  // client width less the text's width (a mnemonic mark is not drawn).
+  int RoomLeft(int id, std::string text) {
+    HWND control = ::GetDlgItem(wizard_.m_hWnd, id);
+    std::erase(text, '&');
+    RECT client{};
+    GetClientRect(control, &client);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return static_cast<int>(client.right - client.left - size.cx);
+  }
+  // A worksheet holding the growth data in columns 1 and 2.
+  static std::unique_ptr<KWorksheetDataTable> GrowthWorksheet() {
+    auto sheet = std::make_unique<KWorksheetDataTable>(GridCreateData(), nullptr, TRUE);
+    for (size_t r = 0; r < guru_test::kX.size(); ++r)
+      for (LONG c = 0; c < 2; ++c) {
+        KCellValue cell;
+        cell.SetNumber(c ? guru_test::kY[r] : guru_test::kX[r]);
+        sheet->PutCells(static_cast<LONG>(r), c, &cell, 1);
+      }
+    return sheet;
+  }
   static COLORREF Pixel(HBITMAP bitmap, int x, int y) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
@@ -86,13 +112,7 @@ class Wizard : public ::testing::Test {
 };
 
 TEST_F(Wizard, WalkThePagesToFinish) {
-  auto sheet = std::make_unique<KWorksheetDataTable>(GridCreateData(), nullptr, TRUE);
-  for (size_t r = 0; r < guru_test::kX.size(); ++r)
-    for (LONG c = 0; c < 2; ++c) {
-      KCellValue cell;
-      cell.SetNumber(c ? guru_test::kY[r] : guru_test::kX[r]);
-      sheet->PutCells(static_cast<LONG>(r), c, &cell, 1);
-    }
+  auto sheet = GrowthWorksheet();
   KFitGuru& g = *rig_.guru;
   g.SwitchDataView(sheet.get());
   ASSERT_TRUE(wizard_.CreateWizard());
@@ -486,13 +506,7 @@ TEST_F(Wizard, StartedFromAWorksheetItPicksFromItAndTakesItsSelectionOnTheVariab
 }
 
 TEST_F(Wizard, FinishOnTheEquationPageFitsTheSelectedColumnsOfTheWorksheetItWasStartedFrom) {
-  auto sheet = std::make_unique<KWorksheetDataTable>(GridCreateData(), nullptr, TRUE);
-  for (size_t r = 0; r < guru_test::kX.size(); ++r)
-    for (LONG c = 0; c < 2; ++c) {
-      KCellValue cell;
-      cell.SetNumber(c ? guru_test::kY[r] : guru_test::kX[r]);
-      sheet->PutCells(static_cast<LONG>(r), c, &cell, 1);
-    }
+  auto sheet = GrowthWorksheet();
   SheetView view(sheet.get());
   view.end = 1;
   SetSheetSelectionReader(&ReadSheetView);
@@ -537,20 +551,9 @@ TEST_F(Wizard, ASectionWithoutEquationsSaysSoInLinesThatFitTheList) {
   std::string whole;
   for (const std::string& line : lines) whole += (whole.empty() ? "" : " ") + line;
   EXPECT_EQ(whole, "Your current Library section contains no equations.");
-  HWND list = GetDlgItem(wizard_.m_hWnd, KFitWizard::kColumnList);
-  RECT client{};
-  GetClientRect(list, &client);
-  HDC dc = GetDC(list);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
-  for (const std::string& line : lines) {
-    SIZE size{};
-    GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
-    EXPECT_LT(size.cx, client.right - client.left) << line;
-  }
-  SelectObject(dc, old);
-  ReleaseDC(list, dc);
+  for (const std::string& line : lines) EXPECT_GT(RoomLeft(KFitWizard::kColumnList, line), 0) << line;
   // A line of the message is no equation to choose.
-  SendMessageA(list, LB_SETCURSEL, 0, 0);
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kColumnList, LB_SETCURSEL, 0, 0);
   Command(KFitWizard::kColumnList, LBN_SELCHANGE);
   EXPECT_EQ(g.GetEquationName(), "");
   EXPECT_FALSE(Enabled(KFitWizard::kNext));
@@ -558,21 +561,6 @@ TEST_F(Wizard, ASectionWithoutEquationsSaysSoInLinesThatFitTheList) {
 }
 
 TEST_F(Wizard, TheTextsOfTheVariablesFitAndResultsPagesFitTheirPlaces) {
-  // A button's text keeps a few pixels from its edges.
-  auto expectFits = [this](int id, int margin) {
-    HWND control = GetDlgItem(wizard_.m_hWnd, id);
-    std::string text = Text(id);
-    std::erase(text, '&');  // the mnemonic mark is not drawn
-    RECT client{};
-    GetClientRect(control, &client);
-    HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-    EXPECT_LE(size.cx + 2 * margin, client.right - client.left) << text;
-  };
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
   g.SwitchDataView(sheet.get());
@@ -580,26 +568,18 @@ TEST_F(Wizard, TheTextsOfTheVariablesFitAndResultsPagesFitTheirPlaces) {
   ASSERT_TRUE(g.SelectEquation("Polynomial", "Linear"));
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(wizard_.GetLayout(), 7);
-  for (int id : {KFitWizard::kPrompt1, KFitWizard::kPrompt2, KFitWizard::kPrompt3}) expectFits(id, 0);
+  for (int id : {KFitWizard::kPrompt1, KFitWizard::kPrompt2, KFitWizard::kPrompt3})
+    EXPECT_GE(RoomLeft(id, Text(id)), 0) << Text(id);
   ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(wizard_.GetLayout(), 9);
-  for (int id : {KFitWizard::kButton1, KFitWizard::kButton2}) expectFits(id, 3);
+  // A button's text keeps a few pixels from its edges.
+  for (int id : {KFitWizard::kButton1, KFitWizard::kButton2}) EXPECT_GE(RoomLeft(id, Text(id)), 6) << Text(id);
   // The results rows, each with its check box in front.
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(wizard_.GetLayout(), 10);
-  HWND list = GetDlgItem(wizard_.m_hWnd, KFitWizard::kCheckList);
-  RECT client{};
-  GetClientRect(list, &client);
-  HDC dc = GetDC(list);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
-  for (const std::string& row : Items(KFitWizard::kCheckList, false)) {
-    SIZE size{};
-    GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &size);
-    EXPECT_LE(size.cx + 24, client.right - client.left) << row;
-  }
-  SelectObject(dc, old);
-  ReleaseDC(list, dc);
+  for (const std::string& row : Items(KFitWizard::kCheckList, false))
+    EXPECT_GE(RoomLeft(KFitWizard::kCheckList, row), 24) << row;
   wizard_.DestroyWindow();
 }
 
