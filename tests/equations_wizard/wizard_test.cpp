@@ -231,6 +231,15 @@ bool ReadSheetView(CView* view, long* anchor, long* end) {
   return true;
 }
 
+// The holder's wizard started from the view with columns 1 and 2 selected;
+// the selection reader stays installed for the caller to remove.
+KFitWizard* OpenOnColumnsOneAndTwo(KNonLinearFit& holder, SheetView& view, KFitEquationLibrary* library) {
+  view.anchor = 0;
+  view.end = 1;
+  SetSheetSelectionReader(&ReadSheetView);
+  return holder.OpenWizard(&view, library) ? static_cast<KFitWizard*>(GetCurrentColumnWizard()) : nullptr;
+}
+
 TEST_F(Wizard, TheVariablesPageTakesTheWorksheetViewsSelection) {
   auto sheet = std::make_unique<KWorksheetDataTable>(GridCreateData(), nullptr, TRUE);
   for (LONG c = 0; c < 3; ++c)
@@ -484,11 +493,8 @@ TEST_F(Wizard, TheHolderMakesTheWindowAndTheWindowTakesTheGuruAlong) {
 TEST_F(Wizard, StartedFromAWorksheetItPicksFromItAndTakesItsSelectionOnTheVariablesPage) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   SheetView view(sheet.get());
-  view.end = 1;
-  SetSheetSelectionReader(&ReadSheetView);
   KNonLinearFit holder;
-  ASSERT_TRUE(holder.OpenWizard(&view, &rig_.library));
-  auto* window = static_cast<KFitWizard*>(GetCurrentColumnWizard());
+  KFitWizard* window = OpenOnColumnsOneAndTwo(holder, view, &rig_.library);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetDataView(), &view);
   KFitGuru& g = *GetCurrentColumnGuru();
@@ -508,11 +514,8 @@ TEST_F(Wizard, StartedFromAWorksheetItPicksFromItAndTakesItsSelectionOnTheVariab
 TEST_F(Wizard, FinishOnTheEquationPageFitsTheSelectedColumnsOfTheWorksheetItWasStartedFrom) {
   auto sheet = GrowthWorksheet();
   SheetView view(sheet.get());
-  view.end = 1;
-  SetSheetSelectionReader(&ReadSheetView);
   KNonLinearFit holder;
-  ASSERT_TRUE(holder.OpenWizard(&view, &rig_.library));
-  auto* window = static_cast<KFitWizard*>(GetCurrentColumnWizard());
+  KFitWizard* window = OpenOnColumnsOneAndTwo(holder, view, &rig_.library);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(GetCurrentColumnGuru()->SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
   SendMessageA(window->m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
