@@ -66,14 +66,22 @@ int DefaultUnits() {
 // The products are kept in extended precision and truncated: 1440 twips are
 // 0.99999999999999994 inches there, so the dialog shows 2539 hundredths of a
 // millimetre, as users of the report window have always seen.
+// Whole numbers, rounded to the nearest: an inch (1,440 twips) shows as
+// 2.54 cm, not 2.539, and 1 cm typed comes back as 1 cm. Margins are never
+// negative.
+namespace {
+int Scaled(int value, long long times, long long over) {
+  return static_cast<int>((static_cast<long long>(value) * times + over / 2) / over);
+}
+}  // namespace
+
 int MarginToDialog(int twips, bool centimetres) {
-  const long double inches = static_cast<long double>(twips) * (1.0 / 1440);
-  return static_cast<int>(centimetres ? inches * 25.4 * 100 : inches * 1000);
+  // Thousandths of an inch, or hundredths of a millimetre.
+  return centimetres ? Scaled(twips, 2540, 1440) : Scaled(twips, 1000, 1440);
 }
 
 int MarginFromDialog(int value, bool centimetres) {
-  const long double v = value;
-  return static_cast<int>(centimetres ? v * (1 / 25.4) * 1440 * 0.01 : v * 1440 * 0.001);
+  return centimetres ? Scaled(value, 1440, 2540) : Scaled(value, 1440, 1000);
 }
 
 void WriteFrameRect(const RECT& rect) {

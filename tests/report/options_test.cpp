@@ -16,12 +16,15 @@ void ClearOptions() {
     AfxWriteProfileString("Report Options", key, nullptr);
 }
 
-TEST(ReportOptions, MarginsConvertAndTruncate) {
+// An inch shows as 2.54 cm and a centimetre typed shows as 1 cm again: the
+// conversions round to the nearest.
+TEST(ReportOptions, MarginsConvertBothWays) {
   const struct {
     int twips;
     bool cm;
     int shown, back;
-  } cases[] = {{1440, false, 1000, 1440}, {1440, true, 2539, 1439}, {720, false, 500, 720}, {0, true, 0, 0}};
+  } cases[] = {{1440, false, 1000, 1440}, {1440, true, 2540, 1440}, {567, true, 1000, 567},
+               {1439, true, 2538, 1439}, {720, false, 500, 720},  {0, true, 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(MarginToDialog(c.twips, c.cm), c.shown) << c.twips << " " << c.cm;
     EXPECT_EQ(MarginFromDialog(c.shown, c.cm), c.back) << c.twips << " " << c.cm;
