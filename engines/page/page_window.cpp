@@ -927,12 +927,14 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       st->gridWindow = reinterpret_cast<HWND>(lParam);
       return 0;
     case PM_PRINT: {
-      // The paper at the printer's resolution from its corner.
+      // The paper at the printer's resolution. A printer's context starts at
+      // its printable corner, so the paper's corner lies before it by the
+      // printer's margin (none on other contexts).
       HDC dc = reinterpret_cast<HDC>(lParam);
       if (!dc) return PAGE_E_BADARG;
       int saved = SaveDC(dc);
       SetMapMode(dc, MM_TEXT);
-      SetViewportOrgEx(dc, 0, 0, nullptr);
+      SetViewportOrgEx(dc, -GetDeviceCaps(dc, PHYSICALOFFSETX), -GetDeviceCaps(dc, PHYSICALOFFSETY), nullptr);
       LONG r = PageDrawToDC(st->document, page, hwnd, dc, dc, 0, 0, 0, 0);
       RestoreDC(dc, saved);
       return r;

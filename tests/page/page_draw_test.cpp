@@ -948,6 +948,62 @@ TEST_F(PageWindowDrawTest, AProgressAnswerOfOneAbandonsTheRedraw) {
   ReleaseDC(nullptr, screen);
 }
 
+// A black box of the page at a rectangle (page coordinates).
+PAGEHANDLE BlackBox(PAGEHANDLE page, RECT r) {
+  PAGEHANDLE box = PageCreateChildObject(page, PAGE_KIND_SOLID);
+  PageSetObjectAttribute(box, 11, P(&r));
+  PageSetObjectAttribute(box, 2051, 0);
+  return box;
+}
+
+// The picture of a PDF's first page at 100 pixels to the inch; null when
+// poppler could not make it.
+cairo_surface_t* PdfAt100(const std::string& pdf, const std::string& stem) {
+  std::string out;
+  if (RunTool({"pdftoppm", "-r", "100", "-png", "-singlefile", pdf, stem}, &out) != 0) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create_from_png((stem + ".png").c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
+  cairo_surface_destroy(s);
+  return nullptr;
+}
+
+// A printed page lies on the paper where it lies on the page: the
+// printer's context starts at its printable corner, not at the paper's.
+TEST_F(PageWindowDrawTest, PrintingPutsThePageOnThePaperWhereItIs) {
+  RECT letter{-4250, 5500, 4250, -5500};
+  PageSetPageAttribute(page_, 11, P(&letter));
+  BlackBox(page_, RECT{-3750, 5000, -3250, 4500});  // half an inch in from the top-left corner
+  BlackBox(page_, RECT{3850, -5100, 4250, -5500});  // in the bottom-right corner
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  mode.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  mode.dmPaperSize = DMPAPER_LETTER;
+  mode.dmOrientation = DMORIENT_PORTRAIT;
+  HDC dc = CreateDCA(nullptr, "Vennora Test Printer", nullptr, &mode);
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(GetDeviceCaps(dc, PHYSICALOFFSETX), 0);
+  std::string pdf = TmpDir() + "/printed_page.pdf";
+  DOCINFOA di{sizeof di, "Page", pdf.c_str(), nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_EQ(SendMessageA(window_, PM_PRINT, 0, reinterpret_cast<LPARAM>(dc)), PAGE_OK);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  cairo_surface_t* s = PdfAt100(pdf, TmpDir() + "/printed_page");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(cairo_image_surface_get_width(s), 850);
+  ASSERT_EQ(cairo_image_surface_get_height(s), 1100);
+  auto dark = [&](int x, int y) { return (PixelAt(s, x, y) & 0xFF) < 128; };
+  struct Spot {
+    int x, y;
+    bool dark;
+  } spots[] = {{53, 53, true},   {97, 97, true},     {47, 47, false},   {103, 103, false},
+               {813, 1063, true}, {847, 1097, true}, {807, 1057, false}};
+  for (const Spot& p : spots) EXPECT_EQ(dark(p.x, p.y), p.dark) << p.x << "," << p.y;
+  cairo_surface_destroy(s);
+}
+
 TEST_F(PageWindowDrawTest, PictureMessageHandsOutARecordingOfThePaper) {
   HGLOBAL mem = reinterpret_cast<HGLOBAL>(SendMessageA(window_, PM_GETPICTURE, 0, 0));
   ASSERT_NE(mem, nullptr);
