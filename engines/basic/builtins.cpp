@@ -163,8 +163,12 @@ std::string WriteText(const Value& in) {
     case T::Date: {
       int y, mo, d, h, mi, s;
       DateParts(v.d, y, mo, d, h, mi, s);
+      // The date alone at midnight, the time alone on day 0 (30 December 1899).
+      const bool hasTime = h != 0 || mi != 0 || s != 0, hasDate = !(y == 1899 && mo == 12 && d == 30);
       char buf[64];
-      std::snprintf(buf, sizeof buf, "#%04d-%02d-%02d %02d:%02d:%02d#", y, mo, d, h, mi, s);
+      if (!hasTime) std::snprintf(buf, sizeof buf, "#%04d-%02d-%02d#", y, mo, d);
+      else if (!hasDate) std::snprintf(buf, sizeof buf, "#%02d:%02d:%02d#", h, mi, s);
+      else std::snprintf(buf, sizeof buf, "#%04d-%02d-%02d %02d:%02d:%02d#", y, mo, d, h, mi, s);
       return buf;
     }
     default: return ToUtf8(v);

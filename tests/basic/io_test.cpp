@@ -76,6 +76,13 @@ TEST(BasicFiles, WriteThenInputKeepsMarkedValues) {
       "  Debug.Print TypeName(a); a; TypeName(b); b; TypeName(c); Format(c, \"yyyy-mm-dd hh:nn\"); TypeName(d); f\n"
       "End Sub\n";
   EXPECT_EQ(RunMacro(macro), "String#TRUE#BooleanTrueDate2026-12-16 13:45NullFalse\n");
+  // A date at midnight is written without its time, a time alone without a date.
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim a, b, c\n"
+                     "  Open \"" + file + "\" For Output As #1: Write #1, #1/2/2003#, #13:45:10#: Close #1\n"
+                     "  Open \"" + file + "\" For Input As #1: Line Input #1, a: Close #1\n  Debug.Print a\n"
+                     "  Open \"" + file + "\" For Input As #1: Input #1, c, b: Close #1\n"
+                     "  Debug.Print c = #1/2/2003#; b = #13:45:10#; TypeName(b)\nEnd Sub\n"),
+            "#2003-01-02#,#13:45:10#\nTrueTrueDate\n");
 }
 
 TEST(BasicDialogs, MessageAndInputBoxesGoThroughTheUiDriver) {
