@@ -365,8 +365,12 @@ UINT platform::DialogKeyMessage() { return RegisterWindowMessageA("VennoraDialog
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
   if (!msg || !dialog || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
   if (msg->message == WM_KEYDOWN &&
-      SendMessageA(dialog, platform::DialogKeyMessage(), 0, reinterpret_cast<LPARAM>(msg)))
+      SendMessageA(dialog, platform::DialogKeyMessage(), 0, reinterpret_cast<LPARAM>(msg))) {
+    // The key the dialog took (Ctrl+Tab turning a page) types nothing in
+    // the control it came from.
+    platform::DropCharactersOfKey(*msg);
     return TRUE;
+  }
   // A letter with Alt, or alone where the control with the keyboard takes
   // no characters, is a mnemonic.
   if ((msg->message == WM_SYSCHAR || msg->message == WM_CHAR) && msg->wParam > ' ' && msg->wParam < 0x80) {

@@ -156,6 +156,25 @@ TEST_F(PropertySheetTabs, CtrlTabAndCtrlPageKeysTurnPagesFromAnywhereInTheSheet)
     from = ::GetFocus();
   }
 
+  // The Tab character that comes with Ctrl+Tab is not typed into the edit
+  // the key left (it changed the page's text).
+  ASSERT_EQ(sheet_.GetActiveIndex(), 0);
+  HWND edit = names_.GetDlgItem(2001)->m_hWnd;
+  ::SetWindowTextA(edit, "Ada");
+  ::SetFocus(edit);
+  constexpr LPARAM kTabScan = 1 | (23L << 16);
+  ::PostMessageA(edit, WM_CHAR, '\t', kTabScan);
+  MSG ctrlTab{edit, WM_KEYDOWN, VK_TAB, kTabScan, 0, {0, 0}};
+  EXPECT_TRUE(::IsDialogMessageA(sheet_.m_hWnd, &ctrlTab));
+  for (MSG q; ::PeekMessageA(&q, nullptr, 0, 0, PM_REMOVE);) ::DispatchMessageA(&q);
+  char text[16] = {};
+  ::GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "Ada");
+  ExpectOn(1);
+  MSG back{::GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+  EXPECT_TRUE(::IsDialogMessageA(sheet_.m_hWnd, &back));
+  ExpectOn(0);
+
   // A page that refuses to go keeps the sheet on it; the key is still taken.
   platform::SetKeyState(VK_SHIFT, false);
   names_.refuse = true;
