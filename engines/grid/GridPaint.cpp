@@ -171,7 +171,10 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
     for (LONG c = left; c <= right; ++c) {
       int l = xs[c - left], r = xs[c - left + 1];
       if (o.selection && c >= sel.left && c <= sel.right) Fill(dc, l, y0, r, y0 + hh, RGB(192, 200, 224));
-      Text(dc, ColumnLabel(w, c), RECT{l + pad, y0, std::min(r, o.visibleRight) - pad, y0 + hh}, DT_CENTER);
+      // A title wider than its column shows its start, cut at the right.
+      const std::string label = ColumnLabel(w, c);
+      const RECT rc{l + pad, y0, std::min(r, o.visibleRight) - pad, y0 + hh};
+      Text(dc, label, rc, TextWidth(dc, label) > rc.right - rc.left ? DT_LEFT : DT_CENTER);
       MoveToEx(dc, r, y0, nullptr), LineTo(dc, r, y0 + hh);
     }
     for (LONG r = top; r <= bottom; ++r) {

@@ -836,6 +836,42 @@ TEST_F(GridWindow, PictureOfASmallGrid) {
   grid_test::CheckPicture(grid_, "tests/grid/pictures/grid_small.png");
 }
 
+// A column title wider than its column starts at the column's left and is
+// cut at its right, like any heading; one that fits stays centred.
+TEST_F(GridWindow, TitlesTooWideForTheirColumnShowTheirStart) {
+  // Header 56 pixels, then two columns of 4 characters (32 pixels) and one
+  // of 30 (214 pixels).
+  GridSetColumnWidth(grid_, 4, 0, 1);
+  GridSetColumnWidth(grid_, 30, 2, 2);
+  GridSetColumnTitle(data_, 0, "Residuals");
+  GridSetColumnTitle(data_, 1, "Residual sum of squares");
+  GridSetColumnTitle(data_, 2, "Fitted values");
+  GoTo(2, 3);  // neither long title shaded as selected
+  UpdateWindow(grid_);
+  HDC dc = GetDC(grid_);
+  auto dark = [&](int x, int y) {
+    COLORREF c = GetPixel(dc, x, y);
+    return GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+  };
+  const int first = 56, second = 88, third = 120;
+  // Both long titles show their common start from the left edge: the same
+  // pixels.
+  int differing = 0, inked = 0;
+  for (int y = 1; y < kColumnHeaderHeightForTests - 1; ++y)
+    for (int x = 1; x < (second - first) / 2; ++x) {
+      differing += dark(first + x, y) != dark(second + x, y);
+      inked += dark(first + x, y);
+    }
+  EXPECT_GT(inked, 5);
+  EXPECT_EQ(differing, 0);
+  // A title that fits is centred: nothing near its column's left edge.
+  int nearLeft = 0;
+  for (int y = 1; y < kColumnHeaderHeightForTests - 1; ++y)
+    for (int x = 1; x < 20; ++x) nearLeft += dark(third + x, y);
+  EXPECT_EQ(nearLeft, 0);
+  ReleaseDC(grid_, dc);
+}
+
 // The wheel scrolls three rows a notch, never above the first; the display
 // sends the second click of a double click as one (the cell is edited).
 TEST_F(GridWindow, TheWheelScrollsAndDoubleClicksReachTheGrid) {
