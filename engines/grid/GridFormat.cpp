@@ -45,11 +45,15 @@ std::string Engineering(double v, int decimals) {
   if (v == 0) return Printf("%.*f", decimals, 0.0) + "E+00";
   int e = static_cast<int>(std::floor(std::log10(std::fabs(v))));
   int e3 = static_cast<int>(std::floor(e / 3.0)) * 3;
-  double m = v / std::pow(10.0, e3);
-  std::string mant = Printf("%.*f", decimals, m);
+  // Below 1E-300 the power of ten loses its digits (1E-324 is 0): scale
+  // such a number up first.
+  auto scaled = [v](int exponent) {
+    return exponent < -300 ? v * 1e300 / std::pow(10.0, exponent + 300) : v / std::pow(10.0, exponent);
+  };
+  std::string mant = Printf("%.*f", decimals, scaled(e3));
   if (std::fabs(std::strtod(mant.c_str(), nullptr)) >= 1000) {  // rounding reached the next step
     e3 += 3;
-    mant = Printf("%.*f", decimals, v / std::pow(10.0, e3));
+    mant = Printf("%.*f", decimals, scaled(e3));
   }
   char exp[16];
   std::snprintf(exp, sizeof exp, "E%c%02d", e3 < 0 ? '-' : '+', std::abs(e3));

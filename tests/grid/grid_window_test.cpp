@@ -545,6 +545,10 @@ TEST(GridFormat, DisplayTextsByNotation) {
       {0.0000123, GRIDNOTE_EXPWHENNEEDED, 1, "1.2E-05"},
       {12.5, GRIDNOTE_EXPWHENNEEDED, 1, "12.5"},
       {999.9999, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 2, "1.00E+03"},
+      // Subnormal numbers keep a mantissa from 1 to 1000 too.
+      {4.94e-324, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 2, "4.94E-324"},
+      {1.5e-310, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 2, "150.00E-312"},
+      {-2.5e-320, GRIDNOTE_EXPWHENNEEDED | GRIDNOTE_ENGINEERING, 1, "-25.0E-321"},
   };
   for (const Case& c : cases) {
     GridDisplayDefaults d;
