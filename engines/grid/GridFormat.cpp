@@ -133,7 +133,8 @@ std::string FormatDatePart(const std::string& p, int year, int month, int day) {
     if (c == 'y') {
       // Four letters or more: the whole year with at least four digits, so
       // that the year 5 reads back as itself and not as 2005.
-      if (n <= 2) out += Num(((year % 100) + 100) % 100, 2);
+      // Years before 1 AD keep their sign in every width (-44 for 44 BC).
+      if (n <= 2) out += (year < 0 ? "-" : "") + Num(std::abs(year) % 100, 2);
       else if (n == 3) out += std::to_string(year);
       else out += (year < 0 ? "-" : "") + Num(std::abs(year), 4);
     } else if (c == 'm') {

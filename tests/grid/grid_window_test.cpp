@@ -566,6 +566,18 @@ TEST(GridFormat, DisplayTextsByNotation) {
   ASSERT_TRUE(GridParseEntry("12/31/1999 11:59:30 PM", -1, &date, nullptr));
   EXPECT_EQ(GridFormatDate(date, "MMMM d, yyyy", "h:mm AM/PM"), "December 31, 1999 11:59 PM");
   EXPECT_EQ(GridFormatDate(date, "dddd", ""), "Friday");
+  // Years before 1 AD keep their minus sign in every width.
+  const struct {
+    const char* typed;
+    const char* yy;
+    const char* yyyy;
+  } beforeChrist[] = {{"1/1/-4713", "1/1/-13", "1/1/-4713"}, {"3/15/-0044", "3/15/-44", "3/15/-0044"},
+                      {"6/1/-0005", "6/1/-05", "6/1/-0005"}, {"6/1/-0100", "6/1/-00", "6/1/-0100"}};
+  for (const auto& y : beforeChrist) {
+    ASSERT_TRUE(GridParseEntry(y.typed, -1, &date, nullptr)) << y.typed;
+    EXPECT_EQ(GridFormatDate(date, "M/d/yy", ""), y.yy);
+    EXPECT_EQ(GridFormatDate(date, "M/d/yyyy", ""), y.yyyy);
+  }
   // A time typed alone shows as that time (midnight too), a date at midnight
   // as the date.
   GridDisplayDefaults minutes;
@@ -591,8 +603,8 @@ TEST(GridFormat, DisplayTextsByNotation) {
                                                         {"0:00", "00:00"},
                                                         {"14:30:15", "14:30:15"},
                                                         {"1/1/0001", "1/1/0001"},
-                                                        {"3/15/-0044", "3/15/-0044"},
-                                                        {"2/29/-0001 12:00", "2/29/-0001 12:00:00"},
+                                                        {"3/15/-0044", "3/15/-44"},
+                                                        {"2/29/-0001 12:00", "2/29/-01 12:00"},
                                                         {"6/15/0999 10:00", "6/15/0999 10:00:00"}};
   for (const auto& [text, editor] : edited) {
     ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
