@@ -32,13 +32,15 @@ void RecordSelectionBlock(CRecorder& r, const GridBlockNotice& n) {
   r.RecordSet(kwActiveDataItem, kwSelectionExtent, name, false);
 }
 
-// The selection block, object.member, then P.GoTo(top, left).
+// The selection block, object.member, then P.GoTo(left, top): the column
+// first, as the worksheet object's Goto takes it, so the macro puts the
+// cursor back on the block's corner.
 void RecordBlockThenGoTo(const GridBlockNotice& n, std::string_view object, std::string_view member) {
   CRecorder* r = GetActiveRecorder();
   if (!r) return;
   RecordSelectionBlock(*r, n);
   r->RecordMember(object, member);
-  r->RecordMethodWithInts(kwActiveDataItem, "GoTo", n.top, n.left);
+  r->RecordMethodWithInts(kwActiveDataItem, "GoTo", n.left, n.top);
 }
 
 // A column (row -1) or row (column -1) title as NamedRanges.Add.
