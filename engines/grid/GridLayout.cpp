@@ -110,10 +110,13 @@ void GridShiftLayout(GRIDDATA data, bool rows, LONG first, LONG count, bool inse
   keep(layout->protectedRegions, [](RECT& r) -> RECT& { return r; });
   keep(layout->borders, [](std::pair<RECT, LONG>& e) -> RECT& { return e.first; });
   std::map<LONG, int>& sizes = rows ? layout->rowHeights : layout->columnWidths;
+  // A height (width) belongs to its one row (column): the last row is not
+  // a span reaching the end, it moves like any other.
   std::map<LONG, int> moved;
   for (const auto& [index, size] : sizes) {
-    LONG a = index, b = index;
-    if (ShiftSpan(a, b, first, count, insert, limit) && a == b) moved.emplace(a, size);
+    if (index < first) moved.emplace(index, size);
+    else if (insert && index < limit - count) moved.emplace(index + count, size);
+    else if (!insert && index >= first + count) moved.emplace(index - count, size);
   }
   sizes.swap(moved);
 }

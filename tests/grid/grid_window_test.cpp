@@ -728,6 +728,33 @@ TEST_F(GridWindow, StylesAndWidthsMoveWithInsertedAndDeletedColumnsAndRows) {
   EXPECT_EQ(GridGetColumnWidth(grid_, 1, 1), 10);
 }
 
+// The worksheet's very last row (column) keeps its height (width) when
+// rows (columns) above it are deleted: it moves up with its row.
+TEST_F(GridWindow, TheLastRowsHeightAndLastColumnsWidthMoveWithThem) {
+  const LONG lastRow = GRID_MAX_ROWS - 1, lastColumn = GRID_MAX_COLUMNS - 1;
+  ASSERT_EQ(GridSetRowHeight(grid_, 24, lastRow, lastRow), GRID_OK);
+  ASSERT_EQ(GridSetColumnWidth(grid_, 18, lastColumn, lastColumn), GRID_OK);
+  Select(0, 0, lastColumn, 1);  // two whole rows
+  driver_.Dialog("Delete Cells").Press(IDOK);
+  ASSERT_EQ(Cmd(GRIDC_DELETECELLS, 0), 1);
+  Select(0, 0, 2, lastRow);  // three whole columns
+  driver_.Dialog("Delete Cells").Press(IDOK);
+  ASSERT_EQ(Cmd(GRIDC_DELETECELLS, 0), 1);
+  EXPECT_EQ(GridGetRowHeight(grid_, lastRow - 2, lastRow - 2), 24);
+  EXPECT_EQ(GridGetRowHeight(grid_, lastRow, lastRow), 14);
+  EXPECT_EQ(GridGetColumnWidth(grid_, lastColumn - 3, lastColumn - 3), 18);
+  EXPECT_EQ(GridGetColumnWidth(grid_, lastColumn, lastColumn), 10);
+  // Rows inserted above it push it off the end.
+  Cmd(GRIDC_UNDO, 1);
+  Cmd(GRIDC_UNDO, 1);
+  ASSERT_EQ(GridGetRowHeight(grid_, lastRow, lastRow), 24);
+  Select(0, 0, lastColumn, 0);
+  driver_.Dialog("Insert Cells").Press(IDOK);
+  ASSERT_EQ(Cmd(GRIDC_INSERTCELLS, 0), 1);
+  EXPECT_EQ(GridGetRowHeight(grid_, lastRow, lastRow), 14);
+  EXPECT_EQ(GridGetRowHeight(grid_, lastRow - 1, lastRow - 1), 14);
+}
+
 TEST_F(GridWindow, SortKeepsRowsTogetherAndEqualKeysInOrder) {
   const char* keys[] = {"3", "b", "1", "", "A", "1", "--", "2"};
   for (int i = 0; i < 8; ++i) {
