@@ -10,14 +10,15 @@ namespace picture_export {
 
 bool ExportGraphPage(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
                      const std::string& path, std::string* error) {
-  LONG w = 0, h = 0;
-  if (PageGetPaperSize(page, &w, &h) != PAGE_OK) {
+  // The paper, or what the selected objects draw.
+  RECT shown{};
+  if (PageGetPictureRect(page, selectedOnly, &shown) != PAGE_OK) {
     if (error) *error = "No page to export";
     return false;
   }
   Page source;
-  source.widthPt = w * 72.0 / 1000.0;
-  source.heightPt = h * 72.0 / 1000.0;
+  source.widthPt = (shown.right - shown.left) * 72.0 / 1000.0;
+  source.heightPt = (shown.top - shown.bottom) * 72.0 / 1000.0;
   source.painter = [page, selectedOnly](cairo_t* cr) { PageDrawToCairo(page, cr, 72.0, selectedOnly); };
   if (format == Format::Wmf) {
     source.recording = PageRecordDrawing(page, selectedOnly ? TRUE : FALSE, nullptr);

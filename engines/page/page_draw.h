@@ -23,16 +23,23 @@
 LONG PageDrawToDC(PAGEHANDLE document, PAGEHANDLE page, HWND window, HDC dc, HDC attributeDc, LONG reserved1,
                   LONG reserved2, LONG reserved3, LONG reserved4);
 
-// Draws the page into a cairo context: the paper's top-left corner at the
-// context's origin, pixelsPerInch device units to the inch. With
-// selectedOnly, only the selected objects (and no paper).
+// Draws the page into a cairo context: the top-left corner of its picture
+// (PageGetPictureRect) at the context's origin, pixelsPerInch device units
+// to the inch. With selectedOnly, only the selected objects (and no paper).
 LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool selectedOnly = false);
 
 // The paper's size in thousandths of an inch.
 LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height);
 
+// The part of the page a picture of it shows, in page coordinates: the
+// paper, or with selectedOnly what the selected objects draw (a line's
+// width, a graph's ticks and labels included); the paper when they draw
+// nothing.
+LONG PageGetPictureRect(PAGEHANDLE page, bool selectedOnly, RECT* rect);
+
 // A recorded drawing of the page (or of its selected objects) whose frame is
-// the paper in hundredths of a millimetre; null for no page.
+// its picture (PageGetPictureRect) in hundredths of a millimetre; null for
+// no page.
 HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frame);
 
 // The topmost object under a point of the page (thousandths of an inch, page
@@ -61,5 +68,6 @@ struct PageDrawRequest {
   bool selectedOnly = false;
 };
 RECT PaperRect(const Object& page);
+RECT PictureRect(Object& page, bool selectedOnly);
 LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& request, std::vector<std::string>* notes);
 }  // namespace pageengine

@@ -17,6 +17,32 @@ std::map<PAGEHANDLE, std::vector<std::string>>& Notes() {
 
 }  // namespace
 
+// What a picture of the page shows, in page coordinates (top above bottom).
+// The selected objects are measured by drawing them onto an unbounded
+// recording a thousandth of an inch to the unit.
+RECT PictureRect(Object& page, bool selectedOnly) {
+  RECT paper = PaperRect(page);
+  if (!selectedOnly) return paper;
+  cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+  cairo_t* cr = cairo_create(recording);
+  {
+    std::unique_ptr<Canvas> canvas = NewCairoCanvas(cr, 1.0, 0, 0);
+    PageDrawRequest req;
+    req.paper = false;
+    req.selectedOnly = true;
+    DrawPage(page.handle, *canvas, req, nullptr);
+  }
+  cairo_destroy(cr);
+  double x = 0, y = 0, w = 0, h = 0;
+  cairo_recording_surface_ink_extents(recording, &x, &y, &w, &h);
+  cairo_surface_destroy(recording);
+  // Far beyond any paper is a drawing gone wrong: the paper then.
+  const double kFar = 1e7;
+  if (!(w > 0) || !(h > 0) || !(std::abs(x) + w < kFar) || !(std::abs(y) + h < kFar)) return paper;
+  return RECT{paper.left + static_cast<LONG>(std::floor(x)), paper.top - static_cast<LONG>(std::floor(y)),
+              paper.left + static_cast<LONG>(std::ceil(x + w)), paper.top - static_cast<LONG>(std::ceil(y + h))};
+}
+
 void ForgetDrawNotes(PAGEHANDLE page) { Notes().erase(page); }
 
 namespace {
@@ -107,9 +133,22 @@ LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height) {
   return PAGE_OK;
 }
 
+LONG PageGetPictureRect(PAGEHANDLE page, bool selectedOnly, RECT* rect) {
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE || !rect) return PAGE_E_BADARG;
+  *rect = PictureRect(*p, selectedOnly);
+  return PAGE_OK;
+}
+
 LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool selectedOnly) {
-  if (!Get(page) || !cr || !(pixelsPerInch > 0) || !std::isfinite(pixelsPerInch)) return PAGE_E_BADARG;
-  std::unique_ptr<Canvas> canvas = NewCairoCanvas(cr, pixelsPerInch / 1000.0, 0, 0);
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE || !cr || !(pixelsPerInch > 0) || !std::isfinite(pixelsPerInch))
+    return PAGE_E_BADARG;
+  // The picture's corner at the origin.
+  RECT paper = PaperRect(*p), shown = PictureRect(*p, selectedOnly);
+  double scale = pixelsPerInch / 1000.0;
+  std::unique_ptr<Canvas> canvas =
+      NewCairoCanvas(cr, scale, (paper.left - shown.left) * scale, (shown.top - paper.top) * scale);
   PageDrawRequest req;
   req.paper = !selectedOnly;
   req.selectedOnly = selectedOnly;
@@ -142,14 +181,23 @@ LONG PageDrawToDC(PAGEHANDLE document, PAGEHANDLE page, HWND, HDC dc, HDC, LONG,
 HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frameOut) {
   Object* p = Get(page);
   if (!p || p->kind != PAGE_KIND_PAGE) return nullptr;
-  RECT paper = PaperRect(*p);
+  RECT paper = PaperRect(*p), shown = PictureRect(*p, selectedOnly != FALSE);
+  // The recording's device units are the screen's. The picture's corner
+  // goes to the device unit at or before it, so that nothing of it is cut.
+  HDC screen = GetDC(nullptr);
+  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+  if (dpi <= 0) dpi = 96;
+  double dx = std::floor((shown.left - paper.left) * dpi / 1000.0);
+  double dy = std::floor((paper.top - shown.top) * dpi / 1000.0);
   // The frame in hundredths of a millimetre.
-  RECT frame{0, 0, static_cast<LONG>(std::lround((paper.right - paper.left) * 2.54)),
-             static_cast<LONG>(std::lround((paper.top - paper.bottom) * 2.54))};
-  HDC dc = CreateEnhMetaFileA(nullptr, nullptr, &frame, "Vennora page");
+  RECT frame{0, 0, static_cast<LONG>(std::lround((shown.right - paper.left - dx * 1000.0 / dpi) * 2.54)),
+             static_cast<LONG>(std::lround((paper.top - shown.bottom - dy * 1000.0 / dpi) * 2.54))};
+  HDC dc = CreateEnhMetaFileA(screen, nullptr, &frame, "Vennora page");
+  if (screen) ReleaseDC(nullptr, screen);
   if (!dc) return nullptr;
   {
-    std::unique_ptr<Canvas> canvas = NewDcCanvas(dc, GetDeviceCaps(dc, LOGPIXELSX), 0, 0);
+    std::unique_ptr<Canvas> canvas =
+        NewDcCanvas(dc, GetDeviceCaps(dc, LOGPIXELSX), -static_cast<int>(dx), -static_cast<int>(dy));
     PageDrawRequest req;
     req.selectedOnly = selectedOnly != FALSE;
     req.paper = !req.selectedOnly;

@@ -3,8 +3,11 @@
 #include "engines/export/page_export.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tests/page/draw_fixture.h"
 #include "tests/page/run_tool.h"
@@ -70,6 +73,46 @@ TEST(PageExport, EveryDialogFormatAt300DpiFromAGraphPage) {
   std::string why;
   EXPECT_FALSE(pe::ExportGraphPage(0, pe::Format::Png, pe::Options(), false, Out("none.png"), &why));
   EXPECT_FALSE(std::filesystem::exists(Out("none.png")));
+}
+
+// "Export selected only" (and the picture Copy puts on the clipboard) is
+// cut to what the selected objects draw, in every kind of format.
+TEST(PageExport, TheSelectionAloneIsCutToItsOwnSize) {
+  drawfixture::TestPage t;
+  drawfixture::BuildFamily(t, "scatter_errorbars");
+  RECT paper{-1000, 750, 1000, -750}, half{-500, 500, 0, 250};  // a half by a quarter inch
+  PageSetPageAttribute(t.page, 11, drawfixture::P(&paper));
+  PAGEHANDLE box = PageCreateChildObject(t.page, PAGE_KIND_SOLID);
+  PageSetObjectAttribute(box, 11, drawfixture::P(&half));
+  ASSERT_EQ(PageSetPageAttribute(t.page, 282, box), PAGE_OK);
+  // The box and its outline: 0.51 x 0.26 inches.
+  pe::Options o;
+  std::string out, why;
+  ASSERT_TRUE(pe::ExportGraphPage(t.page, pe::Format::Png, o, true, Out("selected.png"), &why)) << why;
+  ASSERT_EQ(RunTool({"identify", "-format", "%w %h", Out("selected.png")}, &out), 0) << out;
+  EXPECT_EQ(out, "153 78");
+  ASSERT_TRUE(pe::ExportGraphPage(t.page, pe::Format::Wmf, o, true, Out("selected.wmf"), &why)) << why;
+  std::ifstream wmf(Out("selected.wmf"), std::ios::binary);
+  unsigned char head[16] = {};
+  ASSERT_TRUE(wmf.read(reinterpret_cast<char*>(head), sizeof head));
+  auto word = [&](int at) { return static_cast<int16_t>(head[at] | head[at + 1] << 8); };
+  double perInch = word(14);
+  ASSERT_GT(perInch, 0);
+  EXPECT_NEAR((word(10) - word(6)) / perInch, 0.51, 0.02);
+  EXPECT_NEAR((word(12) - word(8)) / perInch, 0.26, 0.02);
+  ASSERT_TRUE(pe::ExportGraphPage(t.page, pe::Format::Eps, o, true, Out("selected.eps"), &why)) << why;
+  std::ifstream eps(Out("selected.eps"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(eps)), std::istreambuf_iterator<char>());
+  size_t at = text.find("%%BoundingBox: ");
+  ASSERT_NE(at, std::string::npos);
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + at, "%%%%BoundingBox: %lf %lf %lf %lf", &x0, &y0, &x1, &y1), 4);
+  EXPECT_NEAR(x1 - x0, 0.51 * 72, 2);
+  EXPECT_NEAR(y1 - y0, 0.26 * 72, 2);
+  // The whole page is still the paper.
+  ASSERT_TRUE(pe::ExportGraphPage(t.page, pe::Format::Png, o, false, Out("unselected.png"), &why)) << why;
+  ASSERT_EQ(RunTool({"identify", "-format", "%w %h", Out("unselected.png")}, &out), 0) << out;
+  EXPECT_EQ(out, "600 450");
 }
 
 TEST(PageExport, ThumbnailsKeepThePapersProportions) {

@@ -1020,6 +1020,89 @@ TEST_F(PageWindowDrawTest, PictureMessageHandsOutARecordingOfThePaper) {
   GlobalFree(mem);
 }
 
+// A picture of the selected objects is cut to what they draw (a line's
+// width, a graph's tick labels), not the size of the paper.
+TEST_F(PageWindowDrawTest, APictureOfTheSelectionIsCutToIt) {
+  PAGEHANDLE box = BlackBox(page_, RECT{-2500, 2000, -1500, 1000});  // an inch square
+  PAGEHANDLE line = PageCreateChildObject(page_, PAGE_KIND_LINE);
+  LONG from[2] = {1000, -2000}, to[2] = {2000, -2000};
+  PageSetObjectAttribute(line, 1547, P(from));
+  PageSetObjectAttribute(line, 1548, P(to));
+  PageSetObjectAttribute(line, 1537, 100);
+  struct Case {
+    const char* what;
+    PAGEHANDLE selected;
+    RECT inner, outer;  // the picture lies between them
+  } cases[] = {
+      {"box and its outline", box, {-2504, 2004, -1496, 996}, {-2506, 2006, -1494, 994}},
+      {"thick line", line, {950, -1950, 2050, -2050}, {940, -1940, 2060, -2060}},
+      {"graph with its labels", graph_, {-2100, 1500, 2000, -1600}, {-2800, 1800, 2300, -2200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(PageSetPageAttribute(page_, 282, c.selected), PAGE_OK);
+    RECT r{};
+    ASSERT_EQ(PageGetPictureRect(page_, true, &r), PAGE_OK);
+    EXPECT_TRUE(r.left <= c.inner.left && r.left >= c.outer.left) << r.left;
+    EXPECT_TRUE(r.right >= c.inner.right && r.right <= c.outer.right) << r.right;
+    EXPECT_TRUE(r.top >= c.inner.top && r.top <= c.outer.top) << r.top;
+    EXPECT_TRUE(r.bottom <= c.inner.bottom && r.bottom >= c.outer.bottom) << r.bottom;
+    // Message 0x1528 hands out a recording of that size.
+    HGLOBAL mem = reinterpret_cast<HGLOBAL>(SendMessageA(window_, PM_GETPICTURE, 1, 0));
+    ASSERT_NE(mem, nullptr);
+    auto* pict = static_cast<PageMetafilePict*>(GlobalLock(mem));
+    ASSERT_NE(pict, nullptr);
+    EXPECT_NEAR(pict->xExt, (r.right - r.left) * 2.54, 30);
+    EXPECT_NEAR(pict->yExt, (r.top - r.bottom) * 2.54, 30);
+    DeleteEnhMetaFile(pict->hMF);
+    GlobalUnlock(mem);
+    GlobalFree(mem);
+  }
+  // The box drawn and played back from the selection's corner fills its
+  // picture to the edges.
+  ASSERT_EQ(PageSetPageAttribute(page_, 282, box), PAGE_OK);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 101, 101);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  EXPECT_EQ(PageDrawToCairo(page_, cr, 100, true), PAGE_OK);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  HGLOBAL mem = reinterpret_cast<HGLOBAL>(SendMessageA(window_, PM_GETPICTURE, 1, 0));
+  ASSERT_NE(mem, nullptr);
+  auto* pict = static_cast<PageMetafilePict*>(GlobalLock(mem));
+  HDC screen = GetDC(nullptr);
+  HDC played = CreateCompatibleDC(screen);
+  HBITMAP bm = CreateCompatibleBitmap(screen, 101, 101);
+  HGDIOBJ old = SelectObject(played, bm);
+  PatBlt(played, 0, 0, 101, 101, WHITENESS);
+  RECT whole{0, 0, 101, 101};
+  EXPECT_TRUE(PlayEnhMetaFile(played, pict->hMF, &whole));
+  for (POINT p : {POINT{2, 2}, POINT{98, 2}, POINT{2, 98}, POINT{98, 98}, POINT{50, 50}}) {
+    EXPECT_EQ(PixelAt(s, p.x, p.y), 0u) << "drawn " << p.x << "," << p.y;
+    EXPECT_EQ(GetPixel(played, p.x, p.y) & 0xFFFFFF, 0u) << "played " << p.x << "," << p.y;
+  }
+  SelectObject(played, old);
+  DeleteObject(bm);
+  DeleteDC(played);
+  ReleaseDC(nullptr, screen);
+  DeleteEnhMetaFile(pict->hMF);
+  GlobalUnlock(mem);
+  GlobalFree(mem);
+  cairo_surface_destroy(s);
+  // Without a selection, and for the whole page, the picture is the paper.
+  PageSetPageAttribute(page_, 407, 0);
+  for (bool selectedOnly : {true, false}) {
+    RECT r{};
+    ASSERT_EQ(PageGetPictureRect(page_, selectedOnly, &r), PAGE_OK);
+    EXPECT_EQ(r.left, -3000);
+    EXPECT_EQ(r.top, 2500);
+    EXPECT_EQ(r.right, 3000);
+    EXPECT_EQ(r.bottom, -2500);
+  }
+  EXPECT_NE(PageGetPictureRect(0, true, nullptr), PAGE_OK);
+}
+
 TEST_F(PageWindowDrawTest, AClickSelectsWhatLiesUnderThePointer) {
   SendMessageA(window_, PM_SETZOOM, 10, 0);  // 96 pixels to the inch, paper corner at 0,0
   // The graph's middle: page (0, 0) is (3, 2.5) inches from the corner.
