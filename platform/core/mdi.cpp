@@ -277,9 +277,16 @@ LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SIZE: {
+      // A maximised child keeps filling the client with its client area,
+      // its caption and borders outside (the frame's menu bar has its
+      // buttons); placed at the client's size, its caption showed inside.
       Client* c = ClientOf(hwnd);
-      if (c && c->active && IsZoomed(c->active))
-        MoveWindow(c->active, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      if (c && c->active && IsZoomed(c->active)) {
+        RECT r{0, 0, LOWORD(lParam), HIWORD(lParam)};
+        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(c->active, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongA(c->active, GWL_EXSTYLE)));
+        MoveWindow(c->active, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+      }
       return 0;
     }
     default:

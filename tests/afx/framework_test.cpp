@@ -216,6 +216,20 @@ TEST_F(Framework, NewDocumentMakesChildFrameViewTitleAndMenu) {
   EXPECT_EQ(GetSubMenu(shared, 0), GetSystemMenu(second->m_hWnd, FALSE));
   EXPECT_EQ(GetMenuItemID(shared, 5), SC_MINIMIZE);
   EXPECT_EQ(GetMenuItemID(shared, 7), SC_CLOSE);
+  // The maximised child fills the client with its client area, also after
+  // the frame is resized: its caption and borders lie outside.
+  for (int width : {0, 460}) {
+    if (width) frame_->MoveWindow(0, 0, width, 300);
+    RECT mdi{}, inner{}, outer{};
+    ::GetClientRect(frame_->m_hWndMDIClient, &mdi);
+    ::GetClientRect(second->m_hWnd, &inner);
+    ::GetWindowRect(second->m_hWnd, &outer);
+    POINT origin{0, 0};
+    ::ClientToScreen(frame_->m_hWndMDIClient, &origin);
+    EXPECT_EQ(inner.right, mdi.right) << width;
+    EXPECT_EQ(inner.bottom, mdi.bottom) << width;
+    EXPECT_LT(outer.top, origin.y) << width;
+  }
   // Activating the other child keeps the maximised state and the merge.
   frame_->MDIActivate(child);
   EXPECT_TRUE(child->IsZoomed());
