@@ -35,7 +35,7 @@ enum Id {
   kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr,
   kErrNumber, kErrDescription, kErrSource, kErrRaise, kErrClear,
   kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend, kRecord, kGetFile, kPutFile, kSeekTo, kSeek,
-  kCount
+  kMidSet, kCount
 };
 
 const Builtin kTable[] = {
@@ -58,7 +58,7 @@ const Builtin kTable[] = {
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
     {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
     {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
-    {"seek", 1, 1},
+    {"seek", 1, 1}, {"#mid", 4, 4},
 };
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == kCount, "one entry per built-in");
 
@@ -339,6 +339,17 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       if (static_cast<size_t>(start) > s.size()) return Value::Text({});
       const size_t n = Missing(a, argc, 2) ? std::u16string::npos : static_cast<size_t>(Count(a[2]));
       return Value::Text(s.substr(static_cast<size_t>(start - 1), n));
+    }
+    case kMidSet: {
+      // Mid statement: overwrites at most the given length, never past the end.
+      std::u16string s = ToStr(Deref(a[0]));
+      const std::u16string text = ToStr(Deref(a[3]));
+      const int64_t start = ToLong(a[1]);
+      if (start < 1 || static_cast<size_t>(start) > s.size()) Fail(5);
+      size_t n = Missing(a, argc, 2) ? text.size() : std::min(text.size(), static_cast<size_t>(Count(a[2])));
+      n = std::min(n, s.size() - static_cast<size_t>(start - 1));
+      s.replace(static_cast<size_t>(start - 1), n, text, 0, n);
+      return Value::Text(std::move(s));
     }
     case kInStr: {
       // InStr([start,] hay, needle[, compare])

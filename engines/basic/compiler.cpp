@@ -874,6 +874,9 @@ class Compiler {
         Emit(Opc::Erase, v->slot, v->global ? 1 : 0,
              static_cast<uint16_t>(record != arrayRecord_.end() ? record->second + 1 : 0));
       } while (AcceptOp(","));
+    } else if (kw == "mid" && (t.suffix == 0 || t.suffix == '$') && AtOp("(", 1) && FindProc(t.text) < 0) {
+      pos_ += 2;
+      MidStatement();
     } else if (kw == "debug" && AtOp(".", 1) && IsKw(Peek(2), "print")) {
       pos_ += 3;
       PrintItems(-1);
@@ -2068,6 +2071,29 @@ class Compiler {
       code_->insert(code_->end(), a.code.begin(), a.code.end());
     }
     Emit(Opc::CallB, FindBuiltin(put ? "#put" : "#get"), 1, 3);
+  }
+
+  // Mid(variable, start[, length]) = text: the new text comes from the
+  // built-in and is stored back into the variable.
+  void MidStatement() {
+    ArgCode a;
+    std::vector<Instr>* saved = code_;
+    code_ = &a.code;
+    Chain(false);
+    code_ = saved;
+    if (!IsPlainLoad(a.code)) Error("Expected: variable");
+    code_->insert(code_->end(), a.code.begin(), a.code.end());
+    ExpectOp(",");
+    Expression();
+    if (AcceptOp(",")) Expression();
+    else Emit(Opc::PushMissing);
+    ExpectOp(")");
+    ExpectOp("=");
+    Expression();
+    Emit(Opc::CallB, FindBuiltin("#mid"), 0, 4);
+    Instr store = a.code[0];
+    store.op = Opc::St;
+    code_->push_back(store);
   }
 
   void InputStatement(const char* which) {

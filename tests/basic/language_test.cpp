@@ -172,6 +172,34 @@ TEST(BasicLanguage, StringFunctions) {
   });
 }
 
+// Mid as a statement overwrites characters in place and never changes the
+// text's length.
+TEST(BasicLanguage, MidStatement) {
+  const struct {
+    const char* statement;
+    const char* expected;
+  } cases[] = {
+      {"Mid(s, 2, 3) = \"XYZ\"", "aXYZef\n"},
+      {"Mid(s, 2) = \"XY\"", "aXYdef\n"},
+      {"Mid(s, 5) = \"XYZW\"", "abcdXY\n"},
+      {"Mid(s, 2, 1) = \"XYZ\"", "aXcdef\n"},
+      {"Mid(s, 2, 9) = \"XY\"", "aXYdef\n"},
+      {"Mid$(s, 6) = \"\"", "abcdef\n"},
+      {"Mid(s, 0) = \"X\"", "error 5: Invalid procedure call or argument (line 4)"},
+      {"Mid(s, 7) = \"X\"", "error 5: Invalid procedure call or argument (line 4)"},
+      {"Mid(s, 1, -1) = \"X\"", "error 5: Invalid procedure call or argument (line 4)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RunMacro(std::string("Sub Main()\n  Dim s As String\n  s = \"abcdef\"\n  ") + c.statement +
+                       "\n  Debug.Print s\nEnd Sub\n"),
+              c.expected)
+        << c.statement;
+  }
+  // A Variant holding a number is changed as its text.
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim v\n  v = 12345\n  Mid(v, 3, 1) = \"x\"\n  Debug.Print TypeName(v); v\nEnd Sub\n"),
+            "String12x45\n");
+}
+
 TEST(BasicLanguage, LikeAndCompareModes) {
   Check({
       {"\"abc\" Like \"a*\"", "Boolean:True"},
