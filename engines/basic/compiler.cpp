@@ -71,6 +71,7 @@ class Compiler {
     P.code.insert(P.code.end(), init_.begin(), init_.end());
     Emit(Opc::Ret);
     P.globalTypes.resize(globalCount_, T::Variant);
+    P.globalLengths.resize(globalCount_, 0);
     P.globalNames.resize(globalCount_);
     P.globalArrays.resize(globalCount_);
     return std::move(P);
@@ -398,6 +399,7 @@ class Compiler {
 
   T ParseType() {
     const Token& t = Peek();
+    lastLength_ = 0;
     if (AcceptKw("new")) {
       lastTypeName_ = Peek().text;
       ExpectIdent();
@@ -415,7 +417,9 @@ class Compiler {
     if (n == "string") {
       if (AcceptOp("*")) {
         if (Peek().kind != Tok::Int) Expected("number");
-        ++pos_;
+        const double n = Next().num;
+        if (n < 1 || n > 65526) Error("A fixed-length string holds 1 to 65526 characters");
+        lastLength_ = static_cast<int32_t>(n);
       }
       return T::String;
     }
@@ -431,6 +435,7 @@ class Compiler {
   int32_t NewLocal(T type, const std::string& name = {}) {
     if (cur_->slotTypes.size() >= kMaxLocals) Error("Too many local variables");
     cur_->slotTypes.push_back(type);
+    cur_->slotLengths.push_back(0);
     cur_->slotNames.push_back(name);
     cur_->fixedArrays.emplace_back();
     const int32_t slot = static_cast<int32_t>(cur_->slotTypes.size() - 1);
@@ -589,6 +594,7 @@ class Compiler {
       if (AcceptKw("as")) {
         f.type = ParseType();
         f.record = RecordIndex(lastTypeName_);
+        f.length = lastLength_;
       }
       for (const RecordField& g : r.fields)
         if (Lower(g.name) == Lower(f.name)) throw SyntaxError{t.line, t.col, "Duplicate declaration in current scope"};
@@ -636,6 +642,7 @@ class Compiler {
         }
       }
       int record = -1, newClass = -1;
+      lastLength_ = 0;
       if (AcceptKw("as")) {
         const bool isNew = AtKw("new");
         type = ParseType();
@@ -655,6 +662,7 @@ class Compiler {
       } else {
         v = Var{NewLocal(slotType, name), false};
       }
+      if (!isArray && lastLength_ > 0) (v.global ? P.globalLengths[v.slot] : cur_->slotLengths[v.slot]) = lastLength_;
       if (newClass >= 0) {
         if (isArray) Error("Arrays of class objects cannot be declared As New");
         // A module variable or a static local is made once, at start.
@@ -2135,6 +2143,7 @@ class Compiler {
   std::map<std::string, int32_t> nameIds_;
   std::vector<Instr> writebacks_;  // of the call being emitted
   std::string lastTypeName_;  // the last type name ParseType read
+  int32_t lastLength_ = 0;    // n of the last String * n ParseType read
   std::set<std::pair<bool, int32_t>> recordVars_;
   std::map<std::pair<bool, int32_t>, int> arrayRecord_;  // arrays of a user-defined type: the type  // (global, slot) of user-defined-type variables
   std::map<std::string, size_t> labels_;

@@ -96,6 +96,7 @@ struct Proc {
   int32_t retSlot = -1;      // the function's result variable
   size_t entry = 0;          // first instruction
   std::vector<T> slotTypes;  // declared type of every local slot
+  std::vector<int32_t> slotLengths;  // per slot: n of String * n, else 0
   std::vector<std::string> slotNames;
   std::vector<std::vector<std::pair<int32_t, int32_t>>> fixedArrays;  // per slot: bounds when declared with them
   int line = 0;
@@ -114,6 +115,7 @@ struct RecordField {
   std::string name;
   T type = T::Variant;
   int record = -1;
+  int32_t length = 0;  // n of String * n, else 0
 };
 struct RecordType {
   std::string name;
@@ -142,6 +144,7 @@ struct Program {
   std::vector<std::vector<std::string>> namedArgSets;  // named arguments of member calls
   std::vector<Proc> procs;
   std::vector<T> globalTypes;
+  std::vector<int32_t> globalLengths;  // n of String * n, else 0
   std::vector<std::string> globalNames;
   std::vector<std::vector<std::pair<int32_t, int32_t>>> globalArrays;
   std::vector<Where> where;

@@ -17,7 +17,7 @@ class RecordObject final : public platform::DispatchObject {
         values_.push_back(Value::Obj(nested));
         nested->Release();
       } else {
-        values_.push_back(DefaultOf(f.type));
+        values_.push_back(f.length > 0 ? FixedLength(Value(), f.length) : DefaultOf(f.type));
       }
     }
     std::vector<platform::DispatchMember> members;
@@ -50,6 +50,7 @@ class RecordObject final : public platform::DispatchObject {
     }
     try {
       values_[i] = f.type == T::Variant ? v : Coerce(v, f.type);
+      if (f.length > 0) values_[i] = FixedLength(values_[i], f.length);
     } catch (const BasicError&) {
       throw platform::DispatchError{DISP_E_TYPEMISMATCH, 0xFFFF, {}, 0};
     }

@@ -314,6 +314,12 @@ IDispatch* ToObject(const Value& in) {
   return v.o;
 }
 
+Value FixedLength(const Value& v, int32_t n) {
+  std::u16string s = ToStr(Deref(v));
+  s.resize(static_cast<size_t>(n), u' ');
+  return Value::Text(std::move(s));
+}
+
 Value DefaultOf(T type) {
   switch (type) {
     case T::Integer: case T::Long: case T::Byte: case T::Currency: case T::Boolean: return Value::Int(0, type);

@@ -137,6 +137,8 @@ struct Value {
 };
 
 // Reads through a by-reference value.
+// The value of a String * n: n characters, padded with spaces or cut.
+Value FixedLength(const Value& v, int32_t n);
 inline const Value& Deref(const Value& v) { return v.t == T::Ref ? *v.r : v; }
 inline Value& Deref(Value& v) { return v.t == T::Ref ? *v.r : v; }
 

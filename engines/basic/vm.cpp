@@ -138,7 +138,10 @@ uint64_t NextMachineId() {
 Machine::Machine(Program program, MachineHost& h) : host(h), prog_(std::move(program)), id_(NextMachineId()) {
   appendId_ = FindBuiltin("#append");
   globals_.resize(prog_.globalTypes.size());
-  for (size_t k = 0; k < globals_.size(); ++k) globals_[k] = DefaultOf(prog_.globalTypes[k]);
+  for (size_t k = 0; k < globals_.size(); ++k) {
+    const int32_t n = prog_.globalLengths[k];
+    globals_[k] = n > 0 ? FixedLength(Value(), n) : DefaultOf(prog_.globalTypes[k]);
+  }
   stack_.reserve(256);
 }
 
@@ -262,7 +265,8 @@ void Machine::Store(Frame& f, const Instr& in, Value v, bool set) {
   }
   const T type = SlotType(f, in);
   if (dest.t == T::Array && src.t != T::Array) Fail(13);
-  dest = Coerce(src, type);
+  const int32_t n = (in.b & 1) ? prog_.globalLengths[in.a] : f.proc < 0 ? 0 : prog_.procs[f.proc].slotLengths[in.a];
+  dest = n > 0 ? FixedLength(Coerce(src, type), n) : Coerce(src, type);
 }
 
 void Machine::Call(int proc, int argc, bool drop) {
@@ -317,7 +321,9 @@ void Machine::Call(int proc, int argc, bool drop) {
     for (int k = 0; k < extra; ++k) arr.a->v[k] = Deref(args[fixed + k]);
     f.locals[fixed] = std::move(arr);
   }
-  for (size_t k = p.params.size(); k < p.slotTypes.size(); ++k) f.locals[k] = DefaultOf(p.slotTypes[k]);
+  for (size_t k = p.params.size(); k < p.slotTypes.size(); ++k) {
+    f.locals[k] = p.slotLengths[k] > 0 ? FixedLength(Value(), p.slotLengths[k]) : DefaultOf(p.slotTypes[k]);
+  }
   stack_.resize(stack_.size() - argc);
   f.stackBase = stack_.size();
   frames_.push_back(std::move(f));

@@ -200,6 +200,26 @@ TEST(BasicLanguage, MidStatement) {
             "String12x45\n");
 }
 
+// A fixed-length string always holds its n characters: it starts as n
+// spaces, a shorter text is padded with spaces and a longer one cut.
+TEST(BasicLanguage, FixedLengthStrings) {
+  EXPECT_EQ(RunMacro("Dim g As String * 3\n"
+                     "Type Rec\n  Code As String * 4\n  Name As String\nEnd Type\n"
+                     "Sub Main()\n"
+                     "  Dim s As String * 5, t As String * 2\n"
+                     "  Static u As String * 3\n"
+                     "  Dim r As Rec\n"
+                     "  Debug.Print \"[\" & s & \"]\"; Len(s); Len(r.Code)\n"
+                     "  s = \"ab\": t = \"xyz\": g = 12345: u = \"\"\n"
+                     "  Debug.Print \"[\" & s & \"][\" & t & \"][\" & g & \"][\" & u & \"]\"\n"
+                     "  r.Code = \"abcdef\": r.Name = \"abcdef\"\n"
+                     "  Debug.Print r.Code; \"|\"; r.Name\n"
+                     "  s = s & \"cdefg\"\n"
+                     "  Debug.Print \"[\" & s & \"]\"\n"
+                     "End Sub\n"),
+            "[     ] 5  4 \n[ab   ][xy][123][   ]\nabcd|abcdef\n[ab   ]\n");
+}
+
 TEST(BasicLanguage, LikeAndCompareModes) {
   Check({
       {"\"abc\" Like \"a*\"", "Boolean:True"},
