@@ -38,6 +38,9 @@ constexpr WORD NBF_MODIFIED = 0x0002;
 constexpr WORD NBF_EXPANDED = 0x0004;
 constexpr WORD NBF_MINIMIZED = 0x0010;
 
+// The longest name the user may give an entry (Summary dialog, label edit).
+constexpr size_t kMaxEntryNameLength = 100;
+
 class KNBDirectoryEntry {
  public:
   KNBDirectoryEntry(int type, std::string_view name, KNotebookDoc* document, KNBDirectoryEntry* parent);

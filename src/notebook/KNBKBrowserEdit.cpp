@@ -87,6 +87,13 @@ void KNBKBrowser::OnEndLabelEdit(NMHDR* nm, LRESULT* result) {
     UpdateEntryText(entry);
     return;
   }
+  // Names are limited as in the Summary dialog: a longer one is refused and
+  // the old name stays.
+  if (name.size() > kMaxEntryNameLength) {
+    AfxMessageBox(NotebookString(IDS_NAME_TOO_LONG).c_str(), MB_OK);
+    m_bEditingLabel = FALSE;
+    return;
+  }
   // A section has no summary: one stands in for this step.
   const bool temporary = entry->IsSection() && !entry->m_pSummary;
   if (temporary) entry->m_pSummary = std::make_unique<KNBSummaryInfo>(entry->m_nType, entry->m_strName, entry);

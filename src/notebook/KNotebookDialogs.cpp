@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr size_t kMaxTitle = 100;
-
 void Wipe(std::string& text) {
   if (!text.empty()) sodium_memzero(text.data(), text.size());
   text.clear();
@@ -99,7 +97,7 @@ void KSummary::OnOK() {
   const std::string title = DlgText(this, IDC_KR_SUMMARY_TITLE);
   const std::string author = DlgText(this, IDC_KR_SUMMARY_AUTHOR);
   const std::string description = DlgText(this, IDC_KR_SUMMARY_DESCRIPTION);
-  if (title.size() > kMaxTitle) {
+  if (title.size() > kMaxEntryNameLength) {
     AfxMessageBox(NotebookString(IDS_NAME_TOO_LONG).c_str(), MB_OK);
     return;
   }

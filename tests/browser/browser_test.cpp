@@ -212,6 +212,18 @@ TEST_F(OpenedNotebook, RenameByLabelEditing) {
   ASSERT_TRUE(rename(page, ""));
   EXPECT_EQ(page->m_strName, "Results");
   EXPECT_STREQ(tree.GetItemText(tree.GetSelectedItem()).GetString(), "Results*");
+  // Names are at most 100 characters long, as in the Summary dialog.
+  ui_.Clear();
+  ASSERT_TRUE(rename(page, std::string(101, 'n').c_str()));
+  EXPECT_EQ(page->m_strName, "Results");
+  EXPECT_EQ(page->GetSummaryInfo()->m_strName, "Results");
+  EXPECT_STREQ(tree.GetItemText(tree.GetSelectedItem()).GetString(), "Results*");
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "The name you entered is too long. The maximum length is 100.");
+  ASSERT_TRUE(rename(page, std::string(100, 'n').c_str()));
+  EXPECT_EQ(page->m_strName, std::string(100, 'n'));
+  ASSERT_TRUE(rename(page, "Results"));
+  EXPECT_EQ(page->m_strName, "Results");
   // The label edit starts from the plain name, selected, not the tree's
   // text with its modified mark: taken as it is, the name stays.
   CEdit* edit = tree.EditLabel(tree.GetSelectedItem());
