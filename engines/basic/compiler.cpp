@@ -445,6 +445,7 @@ class Compiler {
   int32_t NewGlobal(T type, const std::string& name) {
     const int32_t slot = globalCount_++;
     P.globalTypes.resize(globalCount_, T::Variant);
+    P.globalLengths.resize(globalCount_, 0);
     P.globalNames.resize(globalCount_);
     P.globalArrays.resize(globalCount_);
     P.globalTypes[slot] = type;
@@ -662,7 +663,10 @@ class Compiler {
       } else {
         v = Var{NewLocal(slotType, name), false};
       }
-      if (!isArray && lastLength_ > 0) (v.global ? P.globalLengths[v.slot] : cur_->slotLengths[v.slot]) = lastLength_;
+      if (!isArray && lastLength_ > 0) {
+        if (v.global) P.globalLengths[static_cast<size_t>(v.slot)] = lastLength_;
+        else cur_->slotLengths[static_cast<size_t>(v.slot)] = lastLength_;
+      }
       if (newClass >= 0) {
         if (isArray) Error("Arrays of class objects cannot be declared As New");
         // A module variable or a static local is made once, at start.
@@ -1556,6 +1560,10 @@ class Compiler {
     if (v == nullptr || v->slot != target.a || (v->global ? 1 : 0) != (target.b & 1)) return false;
     const T type = SlotType(*v);
     if (type != T::Variant && type != T::String) return false;
+    // A String * n keeps its length: the plain assignment cuts the result.
+    if ((v->global ? P.globalLengths[static_cast<size_t>(v->slot)] : cur_->slotLengths[static_cast<size_t>(v->slot)]) > 0) {
+      return false;
+    }
     pos_ += 1;
     int parts = 0;
     while (AcceptOp("&")) {
