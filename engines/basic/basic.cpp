@@ -96,11 +96,21 @@ struct BasicEngine::Host final : MachineHost, NameResolver {
     return engine.ProvidedObject(key, name);
   }
   void Yield() override { engine.Fire(event::kYield); }
-  void DebugPrint(const std::string& line) override {
-    engine.debugOutput_ += line + "\n";
+  void DebugPrint(const std::string& text, bool endLine) override {
+    engine.debugOutput_ += text;
+    engine.debugLine_ += text;
+    if (endLine) {
+      engine.debugOutput_ += "\n";
+      FlushLine();
+    }
+  }
+  // The status event of a finished (or, at the end of a run, unfinished)
+  // Debug.Print line.
+  void FlushLine() {
     BasicEvent e;
     e.id = event::kStatus;
-    e.text = line;
+    e.text = std::move(engine.debugLine_);
+    engine.debugLine_.clear();
     e.flag = TRUE;
     engine.Fire(e);
   }
@@ -340,6 +350,7 @@ BOOL BasicEngine::Go(int mode, int line) {
     }
     machine_->Start(entry);
     debugOutput_.clear();
+    debugLine_.clear();
   }
   machine_->breakpoints = breakpoints_;
   machine_->yieldInterval = std::chrono::milliseconds(yieldMs_);
@@ -354,6 +365,7 @@ BOOL BasicEngine::Go(int mode, int line) {
     status.text = "Running";
     Fire(status);
     o = machine_->Run(static_cast<StepMode>(mode), line);
+    if (o != Outcome::Paused && !debugLine_.empty()) host_->FlushLine();
   }
   inRun_ = false;
   switch (o) {

@@ -209,6 +209,7 @@ class BasicEngine {
   std::set<int> breakpoints_;
   BasicFailure failure_;
   std::string debugOutput_;
+  std::string debugLine_;  // Debug.Print text of a line not ended yet
   std::unique_ptr<Host> host_;
   std::unique_ptr<Machine> machine_;
 };

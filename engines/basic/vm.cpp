@@ -944,12 +944,14 @@ void Machine::Print(int n) {
       }
     }
     if (s < seps.size()) {
-      if (seps[s] == ',') line += std::u16string(14 - line.size() % 14, u' ');
+      if (seps[s] == ',') line += std::u16string(14 - (printColumn_ + line.size()) % 14, u' ');
       ++s;
     }
   }
   stack_.resize(stack_.size() - n);
-  host.DebugPrint(platform::Utf16ToUtf8(line));
+  const bool endLine = seps.empty() || seps.back() == ' ';
+  printColumn_ = endLine ? 0 : printColumn_ + line.size();
+  host.DebugPrint(platform::Utf16ToUtf8(line), endLine);
 }
 
 Value Machine::Builtin(int id, int argc) {

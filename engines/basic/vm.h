@@ -24,8 +24,9 @@ struct MachineHost {
   virtual IDispatch* RegisteredObject(const std::string& name) = 0;
   // Called about every yieldInterval while a macro runs (event 3).
   virtual void Yield() = 0;
-  // Debug.Print output, one line.
-  virtual void DebugPrint(const std::string& line) = 0;
+  // Debug.Print output: text, and whether the line ends after it (a
+  // trailing ; or , keeps the next output on the same line).
+  virtual void DebugPrint(const std::string& text, bool endLine) = 0;
 };
 
 enum class StepMode { Run, Into, Over, Out, ToLine };
@@ -138,6 +139,7 @@ class Machine {
   uint32_t countdown_ = 0;
   std::chrono::steady_clock::time_point lastYield_;
   int32_t errLine_ = 0;
+  size_t printColumn_ = 0;  // characters Debug.Print put on the unfinished line
   uint64_t id_;  // tells this interpreter's class objects from others'
   std::shared_ptr<std::vector<IDispatch*>> terminating_ = std::make_shared<std::vector<IDispatch*>>();
 };

@@ -134,6 +134,37 @@ TEST(BasicStatements, ModuleVariablesObjectsAndOptions) {
   EXPECT_EQ(RunMacro("Const K = 1\nSub Main()\n  K = 2\nEnd Sub\n"), "syntax 3:3 Assignment to constant not permitted");
 }
 
+// A trailing ; or , keeps the next Debug.Print (or Print #) on the same
+// line; the status event sees the whole line once it ends.
+TEST(BasicStatements, TrailingSeparatorContinuesTheLine) {
+  const std::string dir = Scratch();
+  const std::string macro =
+      "Sub Main()\n"
+      "  Dim i As Integer, l As String\n"
+      "  For i = 1 To 3\n    Debug.Print i;\n  Next\n"
+      "  Debug.Print \"|\"\n"
+      "  Debug.Print \"ab\",\n"
+      "  Debug.Print \"c\"\n"
+      "  Open \"" + dir + "/cont.txt\" For Output As #1\n"
+      "  Print #1, \"x\";\n"
+      "  Print #1, \"y\"\n"
+      "  Close #1\n"
+      "  Open \"" + dir + "/cont.txt\" For Input As #1\n"
+      "  Line Input #1, l\n"
+      "  Close #1\n"
+      "  Debug.Print l;\n"
+      "End Sub\n";
+  basic::BasicEngine engine;
+  basic_test::Recorder events;
+  std::vector<std::string> lines;
+  events.also = [&](basic::BasicEvent& e) {
+    if (e.id == basic::event::kStatus && e.flag == TRUE) lines.push_back(e.text);
+  };
+  engine.SetEvents(&events);
+  EXPECT_EQ(RunMacro(macro, &engine), " 1  2  3 |\nab            c\nxy");
+  EXPECT_EQ(lines, (std::vector<std::string>{" 1  2  3 |", "ab            c", "xy"}));
+}
+
 TEST(BasicStatements, EditingRaisesTextChanged) {
   basic_test::Recorder rec;
   basic::BasicEngine e(&rec);
