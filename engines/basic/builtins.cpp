@@ -256,9 +256,47 @@ std::string LittleEndian(N value) {
 // The bytes Put writes: numbers little-endian in their own size, a date as
 // its serial, a string's text as UTF-8. A random file's record is filled up
 // to its length with zero bytes (a longer value does not fit: error 59).
+std::string BinaryForm(const Value& v, int recordLength);
+
+// A member of a user-defined type: a String * n as n bytes (its UTF-8 cut
+// at a character or padded with spaces), a String with its 2-byte byte
+// count first, a Variant with its 2-byte type first, a nested type member
+// by member.
+std::string MemberForm(const Value& v, T type, int32_t length) {
+  if (type == T::String && length > 0) {
+    std::string bytes = ToUtf8(v);
+    size_t n = std::min(bytes.size(), static_cast<size_t>(length));
+    while (n < bytes.size() && n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
+    bytes.resize(n);
+    bytes.resize(static_cast<size_t>(length), ' ');
+    return bytes;
+  }
+  std::string out;
+  if (type == T::Variant) {
+    if (v.t == T::Object || v.t == T::Array) Fail(13);
+    out = LittleEndian(static_cast<int16_t>(v.t));
+    if (v.t == T::Empty || v.t == T::Null) return out;
+  }
+  if (v.t == T::String) {
+    const std::string bytes = ToUtf8(v);
+    if (bytes.size() > 0xFFFF) Fail(59);
+    return out + LittleEndian(static_cast<uint16_t>(bytes.size())) + bytes;
+  }
+  return out + BinaryForm(v, 0);
+}
+
 std::string BinaryForm(const Value& v, int recordLength) {
   std::string out;
   switch (v.t) {
+    case T::Object: {
+      const RecordType* type = nullptr;
+      std::vector<Value>* values = v.o != nullptr ? RecordValues(v.o, &type) : nullptr;
+      if (values == nullptr) Fail(13);
+      for (size_t k = 0; k < values->size(); ++k) {
+        out += MemberForm((*values)[k], type->fields[k].type, type->fields[k].length);
+      }
+      break;
+    }
     case T::Integer:
     case T::Boolean: out = LittleEndian(static_cast<int16_t>(v.i)); break;
     case T::Long: out = LittleEndian(static_cast<int32_t>(v.i)); break;
@@ -288,8 +326,49 @@ N ReadNumber(std::FILE* f) {
 // Get: the variable's own type says how many bytes are read; a string
 // variable takes as many bytes as its text has (its whole length when
 // empty: up to the end of the file).
+void ReadBinary(Machine::File& f, Value& target);
+
+std::string ReadBytes(std::FILE* f, size_t n) {
+  std::string bytes(n, '\0');
+  if (n > 0 && std::fread(bytes.data(), 1, n, f) != n) Fail(62);
+  return bytes;
+}
+
+// A member of a user-defined type, in the form MemberForm writes.
+void ReadMember(Machine::File& f, Value& target, T type, int32_t length) {
+  if (type == T::String && length > 0) {
+    target = FixedLength(Value::Utf8(ReadBytes(f.f, static_cast<size_t>(length))), length);
+    return;
+  }
+  if (type == T::Variant) {
+    const T stored = static_cast<T>(ReadNumber<int16_t>(f.f));
+    switch (stored) {
+      case T::Empty: target = Value(); return;
+      case T::Null: target = Value::NullValue(); return;
+      case T::String: type = T::String; break;
+      case T::Integer: case T::Long: case T::Single: case T::Double: case T::Currency: case T::Date:
+      case T::Boolean: case T::Byte: target = DefaultOf(stored); break;
+      default: Fail(13);
+    }
+  }
+  if (type == T::String) {
+    target = Value::Utf8(ReadBytes(f.f, ReadNumber<uint16_t>(f.f)));
+    return;
+  }
+  ReadBinary(f, target);
+}
+
 void ReadBinary(Machine::File& f, Value& target) {
   switch (target.t) {
+    case T::Object: {
+      const RecordType* type = nullptr;
+      std::vector<Value>* values = target.o != nullptr ? RecordValues(target.o, &type) : nullptr;
+      if (values == nullptr) Fail(13);
+      for (size_t k = 0; k < values->size(); ++k) {
+        ReadMember(f, (*values)[k], type->fields[k].type, type->fields[k].length);
+      }
+      return;
+    }
     case T::Integer: target = Value::Int(ReadNumber<int16_t>(f.f), T::Integer); return;
     case T::Boolean: target = Value::Bool(ReadNumber<int16_t>(f.f) != 0); return;
     case T::Long: target = Value::Int(ReadNumber<int32_t>(f.f), T::Long); return;

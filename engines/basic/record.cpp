@@ -74,6 +74,8 @@ class RecordObject final : public platform::DispatchObject {
     }
     return copy;
   }
+  std::vector<Value>& Values() { return values_; }
+  const RecordType& Type() const { return records_[static_cast<size_t>(index_)]; }
 
  private:
   std::vector<RecordType> records_;
@@ -160,6 +162,13 @@ IDispatch* NewRecord(const std::vector<RecordType>& records, int index) { return
 IDispatch* CopyRecord(IDispatch* record) {
   auto* r = dynamic_cast<RecordObject*>(record);
   return r != nullptr ? r->Copy() : nullptr;
+}
+
+std::vector<Value>* RecordValues(IDispatch* record, const RecordType** type) {
+  auto* r = dynamic_cast<RecordObject*>(record);
+  if (r == nullptr) return nullptr;
+  if (type != nullptr) *type = &r->Type();
+  return &r->Values();
 }
 
 }  // namespace basic

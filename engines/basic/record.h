@@ -20,6 +20,9 @@ IDispatch* NewRecord(const std::vector<RecordType>& records, int index);
 // A copy of a value of a user-defined type (a new reference); null for any
 // other object.
 IDispatch* CopyRecord(IDispatch* record);
+// The field values of a value of a user-defined type, in declaration order,
+// and its type; null for any other object.
+std::vector<Value>* RecordValues(IDispatch* record, const RecordType** type);
 
 // An object of a class of the module: an automation object with one
 // property per field; the interpreter that made it (owner) runs its

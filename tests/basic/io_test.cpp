@@ -145,13 +145,14 @@ TEST(BasicStatements, TrailingSeparatorContinuesTheLine) {
       "  Debug.Print \"|\"\n"
       "  Debug.Print \"ab\",\n"
       "  Debug.Print \"c\"\n"
-      "  Open \"" + dir + "/cont.txt\" For Output As #1\n"
+      "  Open \"" + dir + "/cont.dat\" For Output As #1\n"
       "  Print #1, \"x\";\n"
       "  Print #1, \"y\"\n"
       "  Close #1\n"
-      "  Open \"" + dir + "/cont.txt\" For Input As #1\n"
+      "  Open \"" + dir + "/cont.dat\" For Input As #1\n"
       "  Line Input #1, l\n"
       "  Close #1\n"
+      "  Kill \"" + dir + "/cont.dat\"\n"
       "  Debug.Print l;\n"
       "End Sub\n";
   basic::BasicEngine engine;
@@ -231,6 +232,47 @@ TEST(BasicFiles, BinaryAndRandomGetPutSeek) {
       "  Close\n"
       "End Sub\n";
   EXPECT_EQ(RunMacro(macro), " 20  21 \n-2  70000  2.5 héllo 112 \n 33  4  20 \n 59 \n 62 \n 63 \n 54 \n");
+}
+
+// Put and Get of a user-defined type write and read its members in order:
+// a String * n as n bytes, a String with its 2-byte length, a Variant with
+// its 2-byte type first, a nested type member by member.
+TEST(BasicFiles, UserDefinedTypeGetPut) {
+  const std::string path = Scratch() + "/records.dat";
+  std::filesystem::remove(path);
+  const std::string macro =
+      "Type Pt\n  X As Long\n  Y As Single\nEnd Type\n"
+      "Type Rec\n  Id As Integer\n  Code As String * 4\n  Note As String\n  V As Variant\n  P As Pt\nEnd Type\n"
+      "Sub Main()\n"
+      "  Dim r As Rec, q As Rec, e As Rec\n"
+      "  r.Id = 7: r.Code = \"ab\": r.Note = \"héllo\": r.V = 2.5: r.P.X = 70000: r.P.Y = 1.5\n"
+      "  Open \"" + path + "\" For Binary As #1\n"
+      "  Put #1, , r\n"
+      "  r.V = \"txt\": r.Id = 8\n"
+      "  Put #1, , r\n"
+      "  Debug.Print LOF(1)\n"
+      "  Seek #1, 1\n"
+      "  Get #1, , q\n"
+      "  Debug.Print q.Id; \"[\" & q.Code & \"]\"; q.Note; q.V; TypeName(q.V); q.P.X; q.P.Y\n"
+      "  Get #1, , q\n"
+      "  Debug.Print q.Id; q.V; TypeName(q.V)\n"
+      "  Close #1\n"
+      "  Kill \"" + path + "\"\n"
+      "  Open \"" + path + "\" For Random As #2 Len = 40\n"
+      "  Put #2, 2, r\n"
+      "  Put #2, 1, e\n"
+      "  Get #2, 2, q\n"
+      "  Debug.Print LOF(2); q.Id; q.Note; q.P.X\n"
+      "  Get #2, 1, q\n"
+      "  Debug.Print q.Id; \"[\" & q.Code & \"]\"; IsEmpty(q.V)\n"
+      "  Close #2\n"
+      "  Open \"" + path + "\" For Random As #3 Len = 20\n"
+      "  On Error Resume Next\n"
+      "  Put #3, 1, r\n"
+      "  Debug.Print Err.Number\n"
+      "  Close\n"
+      "End Sub\n";
+  EXPECT_EQ(RunMacro(macro), " 61 \n 7 [ab  ]héllo 2.5 Double 70000  1.5 \n 8 txtString\n 80  8 héllo 70000 \n 0 [    ]True\n 59 \n");
 }
 
 }  // namespace
