@@ -433,6 +433,8 @@ CDocument* KNotebookApp::OpenDocumentFile(LPCSTR path) {
   }
   if (auto* notebook = dynamic_cast<KNotebookDoc*>(doc)) {
     m_pActiveNotebook = notebook;
+    // Shown: the items that were open when it was saved open again.
+    notebook->OnShowDocument();
     UpdateDynamicMenus();
   }
   return doc;

@@ -132,7 +132,7 @@ void KNotebookDoc::OnShowDocument() {
     CreateBackupStorage();
     if (KNBBrowserLink* browser = GetBrowser()) {
       CWinApp* app = AfxGetApp();
-      const BOOL retain = app && app->GetProfileInt("Application", "RetainNotebookAppearance", 0) != 0;
+      const BOOL retain = app && app->GetProfileInt("Application", "RetainNotebookAppearance", 1) != 0;
       std::vector<KNBDirectoryEntry*> open;
       for (const auto& e : m_directory)
         if (e->IsOpen()) open.push_back(e.get());

@@ -42,7 +42,7 @@ std::vector<std::string> TreeLines(CTreeCtrl& tree) {
 class BrowserTest : public AppFixture {
  protected:
   // A notebook of two sections (a worksheet and a page, a worksheet), saved
-  // and opened again from its file.
+  // with its items closed and opened again from its file.
   KNotebookDoc* OpenTwoSectionNotebook() {
     path_ = dir_ + "/two.KNB";
     auto* doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(nullptr));
@@ -55,6 +55,8 @@ class BrowserTest : public AppFixture {
     doc->NewGraphPage();
     browser->SelectEntry(doc->NewSection(nullptr));
     EXPECT_TRUE(doc->NewWorksheet());
+    // Saved with its items closed, so that they stay closed when it opens.
+    doc->CloseItems(TRUE, TRUE, TRUE);
     EXPECT_TRUE(doc->SaveAs(path_.c_str()));
     doc->CloseNotebook();
     DrainQueue();
@@ -180,6 +182,43 @@ TEST_F(OpenedNotebook, OpeningAnItemAndActivatingANotebookAreRecordedWithThePath
   SetActiveRecorder(nullptr);
   EXPECT_EQ(recorder.m_strText.rfind("Notebooks(" + quoted + ").NotebookItems(\"" + At(doc, 2)->m_strName + "\").Open\r\n", 0), 0u)
       << recorder.m_strText;
+}
+
+// Items open when the notebook was saved open again with it, unless the
+// Options say not to keep the notebook's appearance.
+TEST_F(BrowserTest, ItemsOpenWhenSavedOpenAgainWithTheNotebook) {
+  ASSERT_TRUE(Start());
+  for (int retain : {1, 0}) {
+    SCOPED_TRACE(retain);
+    path_ = dir_ + "/open" + std::to_string(retain) + ".KNB";
+    auto* doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(nullptr));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(BrowserOf(doc), nullptr);
+    BrowserOf(doc)->SelectEntry(doc->NewSection(nullptr));
+    ASSERT_TRUE(doc->NewWorksheet());
+    KItem* page = doc->NewGraphPage();
+    ASSERT_NE(page, nullptr);
+    const std::string pageName = page->GetName(), worksheetName = doc->GetCurrentWorksheetItem()->GetName();
+    ASSERT_TRUE(doc->SaveAs(path_.c_str()));
+    doc->CloseNotebook();
+    DrainQueue();
+
+    app_->WriteProfileInt("Application", "RetainNotebookAppearance", retain);
+    doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(path_.c_str()));
+    ASSERT_NE(doc, nullptr);
+    KNBDirectoryEntry* pageEntry = doc->FindEntry(pageName);
+    KNBDirectoryEntry* worksheetEntry = doc->FindEntry(worksheetName);
+    ASSERT_TRUE(pageEntry && worksheetEntry);
+    KItem* reopenedPage = doc->FindItem(pageName);
+    KItem* reopenedWorksheet = doc->FindItem(worksheetName);
+    EXPECT_EQ(reopenedPage != nullptr, retain == 1);
+    EXPECT_EQ(reopenedWorksheet != nullptr, retain == 1);
+    EXPECT_EQ(pageEntry->IsOpen(), retain == 1);
+    EXPECT_EQ(worksheetEntry->IsOpen(), retain == 1);
+    if (reopenedPage) EXPECT_TRUE(reopenedPage->GetView() && reopenedPage->GetView()->GetSafeHwnd());
+    doc->CloseNotebook();
+    DrainQueue();
+  }
 }
 
 TEST_F(OpenedNotebook, RenameByLabelEditing) {
