@@ -687,13 +687,14 @@ class Compiler {
       }
       if (isArray) {
         arrayElem_[{v.global, v.slot}] = type;
+        if (lastLength_ > 0) arrayLength_[{v.global, v.slot}] = lastLength_;
         if (dims > 0) {
           // A static local is set up once, in the module's initialisation.
           std::vector<Instr>* saved = code_;
           if (isStatic) code_ = &init_;
           for (ArgCode& b : bounds) code_->insert(code_->end(), b.code.begin(), b.code.end());
           Emit(Opc::ReDim, v.slot, static_cast<uint8_t>((v.global ? 1 : 0) | 4), static_cast<uint16_t>(dims));
-          code_->push_back(Instr{Opc::Data, static_cast<uint8_t>(type), static_cast<uint16_t>(record + 1), 0});
+          code_->push_back(Instr{Opc::Data, static_cast<uint8_t>(type), static_cast<uint16_t>(record + 1), lastLength_});
           code_ = saved;
         }
       }
@@ -1669,15 +1670,17 @@ class Compiler {
       } while (AcceptOp(","));
       ExpectOp(")");
       int record = arrayRecord_.count({v->global, v->slot}) ? arrayRecord_[{v->global, v->slot}] : -1;
+      int32_t length = arrayLength_.count({v->global, v->slot}) ? arrayLength_[{v->global, v->slot}] : 0;
       if (AcceptKw("as")) {
         elem = ParseType();
+        length = lastLength_;
         record = RecordIndex(lastTypeName_);
         if (record >= 0) arrayRecord_[{v->global, v->slot}] = record;
         else arrayRecord_.erase({v->global, v->slot});
       }
       arrayElem_[{v->global, v->slot}] = elem;
       Emit(Opc::ReDim, v->slot, static_cast<uint8_t>((v->global ? 1 : 0) | (preserve ? 2 : 0)), static_cast<uint16_t>(dims));
-      code_->push_back(Instr{Opc::Data, static_cast<uint8_t>(elem), static_cast<uint16_t>(record + 1), 0});
+      code_->push_back(Instr{Opc::Data, static_cast<uint8_t>(elem), static_cast<uint16_t>(record + 1), length});
     } while (AcceptOp(","));
   }
 
@@ -2147,6 +2150,7 @@ class Compiler {
   std::map<std::string, Var> locals_;
   std::map<std::string, Var> globals_;
   std::map<std::pair<bool, int32_t>, T> arrayElem_;
+  std::map<std::pair<bool, int32_t>, int32_t> arrayLength_;  // arrays of String * n: n
   std::map<std::string, std::vector<int>> procsByName_;
   std::map<std::string, int32_t> nameIds_;
   std::vector<Instr> writebacks_;  // of the call being emitted

@@ -52,6 +52,7 @@ struct Arr {
   int refs = 1;
   T elem = T::Variant;
   bool fixed = false;  // declared with bounds: ReDim refused
+  int32_t textLength = 0;  // elements are String * textLength (0: not)
   std::vector<std::pair<int32_t, int32_t>> dims;  // lower, upper per dimension
   std::vector<Value> v;                           // first index fastest
   size_t Offset(const Value* indices, size_t n) const;

@@ -547,8 +547,10 @@ Outcome Machine::Execute() {
           Arr& a = *target.a;
           Value& cell = a.v[a.Offset(idx, in.c)];
           stack_.resize(stack_.size() - in.c);
-          if (store) cell = Coerce(value, a.elem == T::Variant ? T::Variant : a.elem);
-          else {
+          if (store) {
+            cell = Coerce(value, a.elem == T::Variant ? T::Variant : a.elem);
+            if (a.textLength > 0) cell = FixedLength(cell, a.textLength);
+          } else {
             stack_.push_back(cell);
             stack_.back().variant = a.elem == T::Variant;
           }
@@ -844,7 +846,7 @@ Outcome Machine::Execute() {
       }
       case Opc::ReDim: {
         const Instr data = prog_.code[f.pc++];
-        ReDim(f, in, static_cast<T>(data.b), static_cast<int>(data.c) - 1);
+        ReDim(f, in, static_cast<T>(data.b), static_cast<int>(data.c) - 1, data.a);
         break;
       }
       case Opc::Erase: {
@@ -858,7 +860,7 @@ Outcome Machine::Execute() {
               e = Value::Obj(made);
               made->Release();
             } else {
-              e = DefaultOf(v.a->elem);
+              e = v.a->textLength > 0 ? FixedLength(Value(), v.a->textLength) : DefaultOf(v.a->elem);
             }
           }
         } else {
@@ -884,7 +886,7 @@ Outcome Machine::Execute() {
   }
 }
 
-void Machine::ReDim(Frame& f, const Instr& in, T elem, int record) {
+void Machine::ReDim(Frame& f, const Instr& in, T elem, int record, int32_t textLength) {
   std::vector<std::pair<int32_t, int32_t>> dims(in.c);
   Value* b = stack_.data() + (stack_.size() - 2 * in.c);
   for (int k = 0; k < in.c; ++k) dims[k] = {ToLong(b[2 * k]), ToLong(b[2 * k + 1])};
@@ -911,9 +913,15 @@ void Machine::ReDim(Frame& f, const Instr& in, T elem, int record) {
     if (lastLo != old.dims.back().first) Fail(9);
     const size_t keep = keepHi >= lastLo ? static_cast<size_t>(keepHi - lastLo + 1) * inner : 0;
     for (size_t k = 0; k < keep; ++k) fresh.a->v[k] = std::move(old.v[k]);
+    textLength = old.textLength;
     v = std::move(fresh);
   } else {
     v = NewArray(elem, dims, fixedDecl);
+  }
+  // Elements of String * n hold n characters from the start.
+  if (textLength > 0 && elem == T::String) {
+    v.a->textLength = textLength;
+    for (Value& cell : v.a->v) cell = FixedLength(cell, textLength);
   }
   // Elements of a user-defined type each hold a value of it.
   if (record >= 0 && record < static_cast<int>(prog_.records.size())) {

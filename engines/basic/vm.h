@@ -115,7 +115,7 @@ class Machine {
   // when none waits.
   bool StartTerminate();
   void StatementCheck(Frame& f, const Instr& in);
-  void ReDim(Frame& f, const Instr& in, T elem, int record);
+  void ReDim(Frame& f, const Instr& in, T elem, int record, int32_t textLength);
   void Print(int n);
   Value Builtin(int id, int argc);
 

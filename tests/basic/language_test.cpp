@@ -218,6 +218,16 @@ TEST(BasicLanguage, FixedLengthStrings) {
                      "  Debug.Print \"[\" & s & \"]\"\n"
                      "End Sub\n"),
             "[     ] 5  4 \n[ab   ][xy][123][   ]\nabcd|abcdef\n[ab   ]\n");
+  // Arrays of them: declared, ReDim (Preserve) and Erase.
+  EXPECT_EQ(RunMacro("Sub Main()\n"
+                     "  Dim a(1) As String * 3, d() As String * 2\n"
+                     "  a(0) = \"abcdef\": a(1) = \"x\"\n"
+                     "  ReDim d(0)\n  d(0) = \"pqr\"\n  ReDim Preserve d(1)\n"
+                     "  Debug.Print \"[\" & a(0) & \"][\" & a(1) & \"][\" & d(0) & \"][\" & d(1) & \"]\"\n"
+                     "  Erase a\n"
+                     "  Debug.Print \"[\" & a(0) & \"]\"\n"
+                     "End Sub\n"),
+            "[abc][x  ][pq][  ]\n[   ]\n");
 }
 
 TEST(BasicLanguage, LikeAndCompareModes) {
