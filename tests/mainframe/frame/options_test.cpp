@@ -10,6 +10,8 @@
 #include "fixture.h"
 #include "foundation/MessageBox.h"
 #include "mainframe/KPreferencePages.h"
+#include "platform/controls/commctrl.h"
+#include "platform/gdi/gdi.h"
 
 using namespace frametest;
 
@@ -374,4 +376,46 @@ TEST_F(OptionsTest, WorksheetPageOkWithoutChangesChangesNothing) {
             before);
   EXPECT_EQ(font(), face);
   GridDestroyWindow(grid);
+}
+
+// Every page, and every control of every page (those of the Worksheet page's
+// hidden categories too), lies inside the tab's page area: nothing draws
+// over the frame of the tab control.
+TEST_F(OptionsTest, PagesFitInsideTheTabFrame) {
+  GridStart(nullptr);
+  HWND grid = GridCreateWindow(nullptr, "Book-Data 1", 0, 0, 300, 200, nullptr, 0);
+  ASSERT_TRUE(grid);
+  OptionsHooks().currentGrid = [&] { return grid; };
+  auto& script = driver_.Dialog("Options");
+  for (int index = 0; index < 3; ++index) {
+    script.Page(index).Call([index](HWND sheet) {
+      SCOPED_TRACE(index);
+      HWND tab = ::GetDlgItem(sheet, 0x3020);  // the sheet's tab control
+      ASSERT_TRUE(tab);
+      RECT area{};  // in the sheet's client coordinates, as a child's rectangles are
+      ::GetWindowRect(tab, &area);
+      ::SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+      HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      ASSERT_TRUE(page);
+      platform::CaptureWindowPng(sheet, "/tmp/wnb2_options_" + std::to_string(index) + ".png");
+      RECT pageRect{};
+      ::GetWindowRect(page, &pageRect);
+      auto inside = [&](HWND w, const char* what) {
+        RECT r{};
+        ::GetWindowRect(w, &r);
+        if (w != page) ::OffsetRect(&r, pageRect.left, pageRect.top);
+        char text[64] = "";
+        ::GetWindowTextA(w, text, sizeof text);
+        EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom)
+            << what << " " << ::GetDlgCtrlID(w) << " \"" << text << "\" " << r.left << "," << r.top << "-" << r.right
+            << "," << r.bottom << " outside " << area.left << "," << area.top << "-" << area.right << ","
+            << area.bottom;
+      };
+      inside(page, "page");
+      for (HWND child = ::GetWindow(page, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        inside(child, "control");
+    });
+  }
+  script.Press(IDCANCEL);
+  EXPECT_EQ(DoOptionsSheet(frame()), IDCANCEL);
 }
