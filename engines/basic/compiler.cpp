@@ -2080,28 +2080,29 @@ class Compiler {
     if (put) {
       Expression();
     } else {
-      ArgCode a;
-      std::vector<Instr>* saved = code_;
-      code_ = &a.code;
-      Chain(false);
-      code_ = saved;
-      if (!IsPlainLoad(a.code)) Error("Expected: variable");
-      a.code[0].op = Opc::Ref;
-      code_->insert(code_->end(), a.code.begin(), a.code.end());
+      Instr ref = PlainVariable();
+      ref.op = Opc::Ref;
+      code_->push_back(ref);
     }
     Emit(Opc::CallB, FindBuiltin(put ? "#put" : "#get"), 1, 3);
+  }
+
+  // A statement's variable operand: the load of a plain variable.
+  Instr PlainVariable() {
+    std::vector<Instr> code;
+    std::vector<Instr>* saved = code_;
+    code_ = &code;
+    Chain(false);
+    code_ = saved;
+    if (!IsPlainLoad(code)) Error("Expected: variable");
+    return code[0];
   }
 
   // Mid(variable, start[, length]) = text: the new text comes from the
   // built-in and is stored back into the variable.
   void MidStatement() {
-    ArgCode a;
-    std::vector<Instr>* saved = code_;
-    code_ = &a.code;
-    Chain(false);
-    code_ = saved;
-    if (!IsPlainLoad(a.code)) Error("Expected: variable");
-    code_->insert(code_->end(), a.code.begin(), a.code.end());
+    Instr store = PlainVariable();
+    code_->push_back(store);
     ExpectOp(",");
     Expression();
     if (AcceptOp(",")) Expression();
@@ -2110,7 +2111,6 @@ class Compiler {
     ExpectOp("=");
     Expression();
     Emit(Opc::CallB, FindBuiltin("#mid"), 0, 4);
-    Instr store = a.code[0];
     store.op = Opc::St;
     code_->push_back(store);
   }
@@ -2120,15 +2120,9 @@ class Compiler {
     int n = 1;
     std::vector<ArgCode> targets;
     while (AcceptOp(",")) {
-      ArgCode a;
-      std::vector<Instr>* saved = code_;
-      code_ = &a.code;
-      Access acc = Chain(false);
-      (void)acc;
-      code_ = saved;
-      if (!IsPlainLoad(a.code)) Error("Expected: variable");
-      a.code[0].op = Opc::Ref;
-      code_->insert(code_->end(), a.code.begin(), a.code.end());
+      Instr ref = PlainVariable();
+      ref.op = Opc::Ref;
+      code_->push_back(ref);
       if (++n >= static_cast<int>(kMaxArguments)) Error("Too many arguments");
     }
     if (n < 2) Expected("variable");
