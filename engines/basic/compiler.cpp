@@ -274,13 +274,14 @@ class Compiler {
       const Token& t = Peek();
       const std::string name = ExpectIdent();
       T type = SuffixType(t.suffix);
+      lastLength_ = 0;
       if (AtOp("(")) Error("A class's field cannot be an array: declare it As Variant and put an array in it");
       if (AcceptKw("as")) {
         if (AtKw("new")) Error("A class's field cannot be As New: Set it in Class_Initialize");
         type = ParseType();
       }
       if (FieldIndex(c, name) >= 0) throw SyntaxError{t.line, t.col, "Duplicate declaration in current scope"};
-      c.fields.push_back(ClassField{name, type, isPrivate});
+      c.fields.push_back(ClassField{name, type, isPrivate, lastLength_});
     } while (AcceptOp(","));
     return true;
   }

@@ -128,6 +128,7 @@ struct ClassField {
   std::string name;
   T type = T::Variant;
   bool isPrivate = true;
+  int32_t length = 0;  // n of String * n, else 0
 };
 struct ClassType {
   std::string name;

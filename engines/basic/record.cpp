@@ -93,7 +93,8 @@ class ClassObject final : public platform::DispatchObject {
     for (size_t i = 0; i < type.fields.size(); ++i) {
       const ClassField& f = type.fields[i];
       types_.push_back(f.type);
-      values_.push_back(DefaultOf(f.type));
+      lengths_.push_back(f.length);
+      values_.push_back(f.length > 0 ? FixedLength(Value(), f.length) : DefaultOf(f.type));
       members.push_back({f.name, static_cast<DISPID>(i + 1), platform::MemberKind::Property, {}, 0,
                          [this, i](platform::DispatchCall& call, VARIANT* result) { Field(i, call, result); }});
     }
@@ -129,12 +130,14 @@ class ClassObject final : public platform::DispatchObject {
     try {
       Value v = FromVariant(*call.value);
       values_[i] = types_[i] == T::Variant ? v : Coerce(v, types_[i]);
+      if (lengths_[i] > 0) values_[i] = FixedLength(values_[i], lengths_[i]);
     } catch (const BasicError&) {
       throw platform::DispatchError{DISP_E_TYPEMISMATCH, 0xFFFF, {}, 0};
     }
   }
 
   std::vector<T> types_;
+  std::vector<int32_t> lengths_;  // n of a String * n field, else 0
   std::vector<Value> values_;
   std::weak_ptr<TerminateQueue> queue_;
   bool terminate_;

@@ -228,6 +228,15 @@ TEST(BasicLanguage, FixedLengthStrings) {
                      "  Debug.Print \"[\" & a(0) & \"]\"\n"
                      "End Sub\n"),
             "[abc][x  ][pq][  ]\n[   ]\n");
+  // Fields of a class, set from outside or inside its procedures.
+  EXPECT_EQ(RunMacro("Class C\n  Public Code As String * 3\n"
+                     "  Sub SetIt(t)\n    Code = t\n  End Sub\nEnd Class\n"
+                     "Sub Main()\n  Dim o As New C\n"
+                     "  Debug.Print \"[\" & o.Code & \"]\";\n"
+                     "  o.Code = \"abcdef\": Debug.Print \"[\" & o.Code & \"]\";\n"
+                     "  o.SetIt \"x\": Debug.Print \"[\" & o.Code & \"]\"\n"
+                     "End Sub\n"),
+            "[   ][abc][x  ]\n");
 }
 
 TEST(BasicLanguage, LikeAndCompareModes) {
