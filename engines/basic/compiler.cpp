@@ -1206,8 +1206,16 @@ class Compiler {
         continue;
       }
       std::vector<Instr> code = order[k]->code;
-      if (prm.byRef && IsPlainLoad(code)) code[0].op = Opc::Ref;
-      else if (prm.byRef && cur_ != nullptr && !code.empty() && code.back().op == Opc::LdIx) code = ElementByRef(code);
+      if (prm.byRef && IsPlainLoad(code)) {
+        // A String * n gets its length back once the procedure returns.
+        const Instr load = code[0];
+        if ((load.b & 1) ? P.globalLengths[static_cast<size_t>(load.a)] > 0
+                         : cur_ != nullptr && cur_->slotLengths[static_cast<size_t>(load.a)] > 0) {
+          writebacks_.push_back(load);
+          writebacks_.push_back(Instr{Opc::St, load.b, 0, load.a});
+        }
+        code[0].op = Opc::Ref;
+      } else if (prm.byRef && cur_ != nullptr && !code.empty() && code.back().op == Opc::LdIx) code = ElementByRef(code);
       code_->insert(code_->end(), code.begin(), code.end());
     }
     if (extra != nullptr) code_->insert(code_->end(), extra->code.begin(), extra->code.end());

@@ -228,6 +228,11 @@ TEST(BasicLanguage, FixedLengthStrings) {
                      "  Debug.Print \"[\" & a(0) & \"]\"\n"
                      "End Sub\n"),
             "[abc][x  ][pq][  ]\n[   ]\n");
+  // Passed by reference, what the procedure stores is fitted on return.
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim s As String * 3, a(0) As String * 2\n  F s: F a(0)\n"
+                     "  Debug.Print \"[\" & s & \"][\" & a(0) & \"]\"\nEnd Sub\n"
+                     "Sub F(x As String)\n  x = \"longer\"\nEnd Sub\n"),
+            "[lon][lo]\n");
   // Fields of a class, set from outside or inside its procedures.
   EXPECT_EQ(RunMacro("Class C\n  Public Code As String * 3\n"
                      "  Sub SetIt(t)\n    Code = t\n  End Sub\nEnd Class\n"
