@@ -983,11 +983,13 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
           } else if (v.t != T::Empty) {
             line += ToUtf8(v);
           }
-          if (sep == ',') line += std::string(14 - (line.size() % 14), ' ');
+          if (sep == ',') line += std::string(14 - ((static_cast<size_t>(f.column) + line.size()) % 14), ' ');
         }
         newline = sep == ' ';
       }
-      if (seps.empty() || newline) line += "\r\n";
+      const bool ends = seps.empty() || newline;
+      f.column = ends ? 0 : f.column + static_cast<int>(line.size());
+      if (ends) line += "\r\n";
       if (std::fwrite(line.data(), 1, line.size(), f.f) != line.size()) Fail(57);
       return Value();
     }

@@ -74,7 +74,7 @@ class Machine {
   struct File {
     std::FILE* f = nullptr;
     int mode = 0;
-    int column = 0;
+    int column = 0;  // characters Print # put on the unfinished line
     int recordLength = 0;  // Random files (Len =)
   };
   std::map<int, File> files;

@@ -147,7 +147,7 @@ TEST(BasicStatements, TrailingSeparatorContinuesTheLine) {
       "  Debug.Print \"c\"\n"
       "  Open \"" + dir + "/cont.dat\" For Output As #1\n"
       "  Print #1, \"x\";\n"
-      "  Print #1, \"y\"\n"
+      "  Print #1, \"y\", \"z\"\n"
       "  Close #1\n"
       "  Open \"" + dir + "/cont.dat\" For Input As #1\n"
       "  Line Input #1, l\n"
@@ -162,8 +162,8 @@ TEST(BasicStatements, TrailingSeparatorContinuesTheLine) {
     if (e.id == basic::event::kStatus && e.flag == TRUE) lines.push_back(e.text);
   };
   engine.SetEvents(&events);
-  EXPECT_EQ(RunMacro(macro, &engine), " 1  2  3 |\nab            c\nxy");
-  EXPECT_EQ(lines, (std::vector<std::string>{" 1  2  3 |", "ab            c", "xy"}));
+  EXPECT_EQ(RunMacro(macro, &engine), " 1  2  3 |\nab            c\nxy            z");
+  EXPECT_EQ(lines, (std::vector<std::string>{" 1  2  3 |", "ab            c", "xy            z"}));
 }
 
 TEST(BasicStatements, EditingRaisesTextChanged) {
