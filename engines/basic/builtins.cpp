@@ -1039,7 +1039,10 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
         return Value();
       }
       if (a[2].t != T::Ref) Fail(13);
+      const long start = std::ftell(f.f);
       ReadBinary(f, *a[2].r);
+      // A random file's next Get without a position reads the next record.
+      if (f.mode == 4 && f.recordLength > 0) std::fseek(f.f, start + f.recordLength, SEEK_SET);
       return Value();
     }
     case kSeekTo: {

@@ -265,6 +265,8 @@ TEST(BasicFiles, UserDefinedTypeGetPut) {
       "  Debug.Print LOF(2); q.Id; q.Note; q.P.X\n"
       "  Get #2, 1, q\n"
       "  Debug.Print q.Id; \"[\" & q.Code & \"]\"; IsEmpty(q.V)\n"
+      "  Get #2, , q\n"
+      "  Debug.Print q.Id; Seek(2)\n"
       "  Close #2\n"
       "  Open \"" + path + "\" For Random As #3 Len = 20\n"
       "  On Error Resume Next\n"
@@ -272,7 +274,7 @@ TEST(BasicFiles, UserDefinedTypeGetPut) {
       "  Debug.Print Err.Number\n"
       "  Close\n"
       "End Sub\n";
-  EXPECT_EQ(RunMacro(macro), " 61 \n 7 [ab  ]héllo 2.5 Double 70000  1.5 \n 8 txtString\n 80  8 héllo 70000 \n 0 [    ]True\n 59 \n");
+  EXPECT_EQ(RunMacro(macro), " 61 \n 7 [ab  ]héllo 2.5 Double 70000  1.5 \n 8 txtString\n 80  8 héllo 70000 \n 0 [    ]True\n 8  3 \n 59 \n");
 }
 
 }  // namespace
