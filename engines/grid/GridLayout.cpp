@@ -71,10 +71,12 @@ void GridReleaseLayout(GRIDDATA data) { Layouts().erase(data); }
 namespace {
 
 // Moves the span a..b of one axis for `count` lines inserted or deleted at
-// `first`; false when nothing of it is left. A span to the axis's end keeps
-// reaching it.
+// `first`; false when nothing of it is left. A span over the whole axis (a
+// whole column's rows, a whole row's columns) stays whole; any other moves
+// with its lines, also one that ends on the axis's last line, and loses
+// what is pushed off the end.
 bool ShiftSpan(LONG& a, LONG& b, LONG first, LONG count, bool insert, LONG limit) {
-  const bool toEnd = b == limit - 1;
+  if (a == 0 && b == limit - 1) return true;
   if (insert) {
     if (a >= first) a += count;
     if (b >= first) b += count;
@@ -85,7 +87,7 @@ bool ShiftSpan(LONG& a, LONG& b, LONG first, LONG count, bool insert, LONG limit
     if (a > last) a -= count;
     else if (a >= first) a = first;
   }
-  if (toEnd || b > limit - 1) b = limit - 1;
+  if (b > limit - 1) b = limit - 1;
   return a <= b && a < limit;
 }
 

@@ -755,6 +755,69 @@ TEST_F(GridWindow, TheLastRowsHeightAndLastColumnsWidthMoveWithThem) {
   EXPECT_EQ(GridGetRowHeight(grid_, lastRow - 1, lastRow - 1), 14);
 }
 
+// A style, protected region or border on the worksheet's last rows (last
+// columns) moves with them when rows (columns) are deleted or inserted
+// above; one on a whole column (row) stays whole. Undo gives each back.
+TEST_F(GridWindow, StylesProtectionAndBordersAtTheEndMoveWithTheirRowsAndColumns) {
+  const LONG lastRow = GRID_MAX_ROWS - 1, lastColumn = GRID_MAX_COLUMNS - 1;
+  const struct {
+    const char* name;
+    bool rows;              // rows deleted or inserted, else columns
+    LONG from, to;          // the lines the style and the rest are set on
+    bool insert;
+    LONG first, count;      // the lines deleted or inserted
+    LONG wantFrom, wantTo;  // where they land; wantTo < wantFrom: gone
+  } cases[] = {
+      {"last row, rows deleted above", true, lastRow, lastRow, false, 0, 2, lastRow - 2, lastRow - 2},
+      {"last two rows, rows deleted above", true, lastRow - 1, lastRow, false, 3, 2, lastRow - 3, lastRow - 2},
+      {"whole column, rows deleted", true, 0, lastRow, false, 0, 2, 0, lastRow},
+      {"last row, a row inserted above", true, lastRow, lastRow, true, 0, 1, 0, -1},
+      {"last two rows, a row inserted above", true, lastRow - 1, lastRow, true, 5, 1, lastRow, lastRow},
+      {"whole column, a row inserted at the top", true, 0, lastRow, true, 0, 1, 0, lastRow},
+      {"last column, columns deleted before", false, lastColumn, lastColumn, false, 0, 3, lastColumn - 3,
+       lastColumn - 3},
+      {"whole row, columns deleted", false, 0, lastColumn, false, 1, 3, 0, lastColumn},
+  };
+  GridLayout* layout = GridLayoutOf(data_);
+  ASSERT_TRUE(layout);
+  // The span of every entry along the axis the lines move on.
+  auto spans = [&](bool rows) {
+    std::vector<std::pair<LONG, LONG>> out;
+    auto add = [&](const RECT& r) { out.emplace_back(rows ? r.top : r.left, rows ? r.bottom : r.right); };
+    for (const GridStyleRun& s : layout->styles) add(s.range);
+    for (const RECT& r : layout->protectedRegions) add(r);
+    for (const auto& [r, thickness] : layout->borders) add(r);
+    return out;
+  };
+  GridStyle s;
+  GridCreateStyle(&s, -1, -1);
+  LONG fixed = GRIDNOTE_FIXED;
+  GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
+  for (const auto& c : cases) {
+    *layout = GridLayout{};
+    // Along the other axis the entries keep to one line (line 4).
+    RECT r = c.rows ? RECT{4, c.from, 4, c.to} : RECT{c.from, 4, c.to, 4};
+    ASSERT_EQ(GridApplyStyle(data_, &s, &r), GRID_OK);
+    // Protected cells cannot be deleted: a whole line goes unprotected.
+    const bool whole = c.from == 0;
+    if (!whole) {
+      ASSERT_EQ(GridWriteProtectRegion(data_, r.left, r.top, r.right, r.bottom, TRUE), GRID_OK);
+    }
+    ASSERT_EQ(GridSetRegionBorderThickness(data_, r.left, r.top, r.right, r.bottom, 3), GRID_OK);
+    const auto before = spans(c.rows);
+    const LONG last = c.first + c.count - 1;
+    if (c.rows) Select(0, c.first, lastColumn, last);
+    else Select(c.first, 0, last, lastRow);
+    driver_.Dialog(c.insert ? "Insert Cells" : "Delete Cells").Press(IDOK);
+    ASSERT_EQ(Cmd(c.insert ? GRIDC_INSERTCELLS : GRIDC_DELETECELLS, 0), 1) << c.name;
+    std::vector<std::pair<LONG, LONG>> want;
+    if (c.wantFrom <= c.wantTo) want.assign(whole ? 2 : 3, {c.wantFrom, c.wantTo});
+    EXPECT_EQ(spans(c.rows), want) << c.name;
+    Cmd(GRIDC_UNDO, 1);
+    EXPECT_EQ(spans(c.rows), before) << c.name << ", undone";
+  }
+}
+
 TEST_F(GridWindow, SortKeepsRowsTogetherAndEqualKeysInOrder) {
   const char* keys[] = {"3", "b", "1", "", "A", "1", "--", "2"};
   for (int i = 0; i < 8; ++i) {
