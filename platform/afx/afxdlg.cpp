@@ -507,10 +507,53 @@ HINSTANCE SheetModule(const CPropertySheet& sheet, DWORD exStyle) {
   return module;
 }
 
+// The size of a page's window as the dialog manager makes it from the page's
+// template: its client area in its own font's dialog units, with its frame.
+SIZE PageWindowSize(const platform::DialogTemplate& t) {
+  const int bx = std::max(1, 6 * t.pointSize / 8), by = std::max(1, 13 * t.pointSize / 8);
+  RECT r{0, 0, t.cx * bx / 4, t.cy * by / 8};
+  ::AdjustWindowRectEx(&r, t.style & ~WS_VISIBLE, FALSE, t.exStyle);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// The sheet's template gives the tab control its pages' size in dialog units,
+// but the tab row's height and the margins around the display area follow the
+// font: the tab control grows until its display area holds the largest page,
+// the buttons move with its bottom right corner and the sheet grows as much.
+void FitTabToPages(CPropertySheet& sheet) {
+  HWND tab = sheet.GetTabControl();
+  if (!tab) return;
+  RECT need{0, 0, 0, 0};
+  for (CPropertyPage* page : sheet.m_pages)
+    if (const platform::DialogTemplate* t = platform::FindDialog(AfxGetResourceHandle(), page->m_lpszTemplateName)) {
+      const SIZE size = PageWindowSize(*t);
+      need.right = std::max(need.right, size.cx);
+      need.bottom = std::max(need.bottom, size.cy);
+    }
+  ::SendMessageA(tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&need));
+  RECT tr{};
+  ::GetWindowRect(tab, &tr);  // a child's: in the sheet's client coordinates
+  const int dx = std::max(0, static_cast<int>((need.right - need.left) - (tr.right - tr.left)));
+  const int dy = std::max(0, static_cast<int>((need.bottom - need.top) - (tr.bottom - tr.top)));
+  if (dx == 0 && dy == 0) return;
+  constexpr UINT kResize = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  ::SetWindowPos(tab, nullptr, 0, 0, tr.right - tr.left + dx, tr.bottom - tr.top + dy, kResize);
+  for (int id : {IDOK, IDCANCEL, static_cast<int>(ID_APPLY_NOW), IDHELP})
+    if (HWND button = ::GetDlgItem(sheet.m_hWnd, id)) {
+      RECT br{};
+      ::GetWindowRect(button, &br);
+      ::SetWindowPos(button, nullptr, br.left + dx, br.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  RECT sr{};
+  ::GetWindowRect(sheet.m_hWnd, &sr);
+  ::SetWindowPos(sheet.m_hWnd, nullptr, 0, 0, sr.right - sr.left + dx, sr.bottom - sr.top + dy, kResize);
+}
+
 INT_PTR AfxSheetProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
   if (msg != WM_INITDIALOG || CWnd::FromHandlePermanent(hwnd)) return FALSE;
   auto* sheet = reinterpret_cast<CPropertySheet*>(lParam);
   sheet->SubclassWindow(hwnd);
+  FitTabToPages(*sheet);  // before the sheet is centred, and before its own OnInitDialog
   return InitCentred(hwnd, sheet, [&] { return static_cast<INT_PTR>(sheet->OnInitDialog()); });
 }
 

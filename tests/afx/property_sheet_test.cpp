@@ -190,4 +190,82 @@ TEST_F(PropertySheetTabs, CtrlTabAndCtrlPageKeysTurnPagesFromAnywhereInTheSheet)
   EXPECT_EQ(sheet_.GetActiveIndex(), 0);
 }
 
+// A page as large as the program's largest: the tab control grows to hold
+// it, whatever the tab row's height and the frame's margins come to in the
+// dialog font, and the buttons move below it. Every page and each of its
+// controls lies inside the tab's display area, the buttons inside the sheet,
+// and the grown sheet is centred.
+TEST(PropertySheetSize, TheTabControlHoldsTheLargestPage) {
+  AfxWinInit();
+  HINSTANCE oldResources = AfxGetResourceHandle();
+  static HINSTANCE module = [] {
+    HINSTANCE m = platform::CreateResourceModule("sheet-large-page.test");
+    platform::DialogTemplate large;
+    large.caption = "System";
+    large.style = WS_CHILD;
+    large.cx = 305;
+    large.cy = 190;
+    large.items = {{"Button", "&Novice prompting", 2201, WS_TABSTOP | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 7, 7, 110, 10},
+                   {"Button", "Bro&wse...", 2202, WS_TABSTOP | WS_VISIBLE, 0, 255, 176, 50, 14}};  // to the corner
+    platform::AddDialog(m, MAKEINTRESOURCEA(kNamesPage), std::move(large));
+    platform::DialogTemplate small;
+    small.caption = "Page";
+    small.style = WS_CHILD;
+    small.cx = 290;
+    small.cy = 190;
+    small.items = {{"Edit", "", 2301, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 0, 7, 176, 283, 14}};
+    platform::AddDialog(m, MAKEINTRESOURCEA(kScalePage), std::move(small));
+    return m;
+  }();
+  AfxSetResourceHandle(module);
+  Page large{kNamesPage}, small{kScalePage};
+  CPropertySheet sheet{"Options"};
+  sheet.m_dwFlags |= PSH_HASHELP;
+  sheet.AddPage(&large);
+  sheet.AddPage(&small);
+  ASSERT_TRUE(sheet.Create());
+  HWND tab = sheet.GetTabControl();
+  ASSERT_TRUE(tab);
+  RECT area{};  // a child's rectangle: in the sheet's client coordinates
+  ::GetWindowRect(tab, &area);
+  const RECT frame = area;
+  ::SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  auto inside = [](const RECT& r, const RECT& in) {
+    return r.left >= in.left && r.top >= in.top && r.right <= in.right && r.bottom <= in.bottom;
+  };
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(sheet.SetActivePage(index));
+    CPropertyPage* page = sheet.GetPage(index);
+    RECT placed{};
+    ::GetWindowRect(page->m_hWnd, &placed);
+    EXPECT_TRUE(inside(placed, area)) << placed.right << "," << placed.bottom << " beyond " << area.right << ","
+                                      << area.bottom;
+    for (HWND child = ::GetWindow(page->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      RECT r{};
+      ::GetWindowRect(child, &r);
+      ::OffsetRect(&r, placed.left, placed.top);
+      EXPECT_TRUE(inside(r, area)) << ::GetDlgCtrlID(child) << " at " << r.right << "," << r.bottom << " beyond "
+                                   << area.right << "," << area.bottom;
+    }
+  }
+  RECT client{};
+  ::GetClientRect(sheet.m_hWnd, &client);
+  for (int id : {IDOK, IDCANCEL, static_cast<int>(ID_APPLY_NOW), IDHELP}) {
+    SCOPED_TRACE(id);
+    HWND button = ::GetDlgItem(sheet.m_hWnd, id);
+    ASSERT_TRUE(button);
+    RECT r{};
+    ::GetWindowRect(button, &r);
+    EXPECT_TRUE(inside(r, client));
+    EXPECT_GT(r.top, frame.bottom);
+  }
+  RECT outer{};
+  ::GetWindowRect(sheet.m_hWnd, &outer);
+  EXPECT_NEAR((outer.left + outer.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((outer.top + outer.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+  sheet.DestroyWindow();
+  AfxSetResourceHandle(oldResources);
+}
+
 }  // namespace
