@@ -11,7 +11,6 @@
 #include "foundation/MessageBox.h"
 #include "mainframe/KPreferencePages.h"
 #include "platform/controls/commctrl.h"
-#include "platform/gdi/gdi.h"
 
 using namespace frametest;
 
@@ -397,7 +396,6 @@ TEST_F(OptionsTest, PagesFitInsideTheTabFrame) {
       ::SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
       HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
       ASSERT_TRUE(page);
-      platform::CaptureWindowPng(sheet, "/tmp/wnb2_options_" + std::to_string(index) + ".png");
       RECT pageRect{};
       ::GetWindowRect(page, &pageRect);
       auto inside = [&](HWND w, const char* what) {
