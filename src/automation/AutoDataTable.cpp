@@ -63,7 +63,10 @@ void KAutoDataTable::CellToVariant(const KCellValue& cell, VARIANT* out) {
       serial = cell.GetDouble();
     }
     char text[256] = {};
-    if (serial != std::floor(serial))
+    // A time alone reads back as its time, as the worksheet shows it.
+    if (cell.GetType() == KCellValue::DateTime && GridIsTimeAlone(cell.Raw()))
+      std::snprintf(text, sizeof text, "%s", FormatTime(serial, GetDefaultTimePicture()));
+    else if (serial != std::floor(serial))
       FormatDateTime(serial, GetDefaultDatePicture(), GetDefaultTimePicture(), text, sizeof text);
     else
       std::snprintf(text, sizeof text, "%s", FormatDate(serial, GetDefaultDatePicture()));

@@ -212,6 +212,14 @@ TEST_F(Automation, GetDataAndPutDataInBothOrientations) {
     ASSERT_TRUE(GridParseEntry(typed, -1, &expected, nullptr));
     EXPECT_EQ(std::memcmp(cell.Raw().bytes, expected.bytes, sizeof expected.bytes), 0) << typed;
   }
+  // A time alone reads back as a time, without a date.
+  for (const char* typed : {"12:30", "0:00"}) {
+    Put(table.Disp(), 505, T(typed), {L(4), L(3)});
+    Var back = Get(table.Disp(), 505, {L(4), L(3)});
+    ASSERT_EQ(back.vt, VT_BSTR) << typed;
+    EXPECT_EQ(back.Text().find('/'), std::string::npos) << typed << " read back as " << back.Text();
+    EXPECT_NE(back.Text().find(':'), std::string::npos) << typed << " read back as " << back.Text();
+  }
   Put(table.Disp(), 506, T("Time"), {L(0)});
   EXPECT_EQ(Get(table.Disp(), 506, {L(0)}).Text(), "Time");
 
