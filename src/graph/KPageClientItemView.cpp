@@ -322,7 +322,7 @@ LONG KPageClientItemView::SaveUndoState(const char* text) {
   LRESULT previous = ::SendMessageA(m_hPageWindow, PM_SETUNDOOPTION, 1, 1);
   LONG result = static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>(text)));
   ::SendMessageA(m_hPageWindow, PM_SETUNDOOPTION, 1, previous);
-  if (result != 0 && ShowMessageBox(m_hWnd, kGraphPage, kPromptAlways, MB_YESNO | MB_ICONQUESTION, 0, "%s", kUndoFailed) == IDNO)
+  if (result != 0 && ShowMessageBox(m_hWnd, kGraphPage, kPromptYes100, MB_YESNO | MB_ICONQUESTION, 0, "%s", kUndoFailed) == IDNO)
     m_bUndoOff = TRUE;
   return result;
 }

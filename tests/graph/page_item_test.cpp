@@ -326,7 +326,7 @@ TEST(PageView, UndoAndRedoMenusFollowTheEngineAndPrintingMakesAPdf) {
   in.read(head.data(), 5);
   EXPECT_EQ(head, "%PDF-");
   EXPECT_EQ(PageGetPageAttribute(view.GetPage(), 408, 0), 0);
-  // The graph's axes are on the paper (a blank page was printed once).
+  // The graph's axes are on the paper, not a blank page.
   std::string out;
   ASSERT_EQ(RunTool({"pdftoppm", "-r", "20", "-gray", "-singlefile", pdf, TempDir() + "/page_view"}, &out), 0) << out;
   std::ifstream pgm(TempDir() + "/page_view.pgm", std::ios::binary);
