@@ -443,10 +443,11 @@ std::string GridEditText(const GridCell& cell, const GridStyle* style, const Gri
     // The display may leave out what its pictures do not show (the century
     // of a two-digit year, the seconds, the date of a time): it serves only
     // when it reads back as the same date and time.
+    // A time alone must read back as one, a date as a date.
     std::string shown = GridDisplayText(cell, style, defaults);
     GridCell back{};
     if (GridParseEntry(shown, -1, &back, nullptr) && GridCellType(back) == GRIDCELL_DATETIME &&
-        std::memcmp(back.bytes, cell.bytes, 10) == 0)
+        std::memcmp(back.bytes, cell.bytes, 10) == 0 && GridIsTimeAlone(back) == GridIsTimeAlone(cell))
       return shown;
     return GridDateText(cell);
   }

@@ -633,6 +633,29 @@ TEST(GridFormat, DisplayTextsByNotation) {
   GridSetStyleField(&timeOnly, GRIDSTYLE_KIND, 0, &time);
   ASSERT_TRUE(GridParseEntry("3/5/2024 14:05", -1, &date, nullptr));
   EXPECT_EQ(GridEditText(date, &timeOnly, minutes), "3/5/2024 14:05:00");
+  // The display serves only when it reads back with the same time-alone
+  // mark: the date 1/1/1900 in a Time column and a midnight typed alone in
+  // a Date column showing the whole year read back byte for byte.
+  GridStyle dateOnly;
+  GridCreateStyle(&dateOnly, -1, -1);
+  LONG dateKind = GRIDKIND_DATE;
+  GridSetStyleField(&dateOnly, GRIDSTYLE_KIND, 0, &dateKind);
+  GridSetStyleField(&dateOnly, GRIDSTYLE_DATEPICTURE, 0, "M/d/yyyy");
+  const struct {
+    const char* typed;
+    const GridStyle* style;
+    const char* editor;
+  } marked[] = {{"1/1/1900", &timeOnly, "1/1/1900"},
+                {"0:00", &dateOnly, "00:00:00"},
+                {"1/1/1900", &dateOnly, "1/1/1900"},
+                {"0:00", &timeOnly, "00:00:00:000"}};
+  for (const auto& m : marked) {
+    ASSERT_TRUE(GridParseEntry(m.typed, -1, &date, nullptr)) << m.typed;
+    EXPECT_EQ(GridEditText(date, m.style, GridDisplayDefaults{}), m.editor) << m.typed;
+    GridCell back{};
+    ASSERT_TRUE(GridParseEntry(GridEditText(date, m.style, GridDisplayDefaults{}), -1, &back, nullptr)) << m.typed;
+    EXPECT_EQ(std::memcmp(back.bytes, date.bytes, sizeof back.bytes), 0) << m.typed;
+  }
 }
 
 TEST_F(GridWindow, StylesOfRangesAndTheirCommonStyle) {
