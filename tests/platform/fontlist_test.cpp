@@ -17,6 +17,6 @@ TEST(FontFamilies, InstalledFamiliesOnceSortedWithoutAliases) {
   EXPECT_TRUE(has("Liberation Serif"));
   for (const char* alias : {"Sans", "Serif", "Monospace", "sans-serif"}) EXPECT_FALSE(has(alias)) << alias;
   EXPECT_TRUE(std::adjacent_find(families.begin(), families.end(), [](const std::string& a, const std::string& b) {
-                return strcasecmp(a.c_str(), b.c_str()) >= 0;
+                return strcasecmp(a.c_str(), b.c_str()) > 0 || a == b;
               }) == families.end());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,7 +149,12 @@ TEST_F(ProfileTest, SeesChangesMadeOutsideTheProgram) {
     GetPrivateProfileStringA("A", "k", "?", buf, sizeof buf, f.c_str());
     return std::string(buf);
   };
-  for (const Case& c : cases) std::ofstream(dir_ / c.name, std::ios::binary) << "[A]\nk=1\n";
+  // Each file's modification time is an hour back, so a change shows in its
+  // times however coarse the file system's clock is.
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / c.name, std::ios::binary) << "[A]\nk=1\n";
+    fs::last_write_time(dir_ / c.name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
   // The cache's clock runs past the few seconds in which a file's times may
   // not yet tell a change.
   platform::SetProfileClock([] { return std::time(nullptr) + 10; });
