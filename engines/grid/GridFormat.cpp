@@ -221,7 +221,8 @@ bool ReadInt(const char*& p, int& v, int maxDigits) {
   return !std::isdigit(static_cast<unsigned char>(*p));
 }
 
-// "m/d/yy" or "m/d/yyyy" (also with "-").
+// "m/d/yy" or "m/d/yyyy" (also with "-"); a year takes up to five digits
+// (at most 32767).
 bool ParseDate(const char*& p, int& year, int& month, int& day) {
   const char* s = p;
   int a, b, c;
@@ -234,10 +235,10 @@ bool ParseDate(const char*& p, int& year, int& month, int& day) {
   const bool beforeChrist = sep == '/' && *s == '-';
   if (beforeChrist) ++s;
   const char* y0 = s;
-  if (!ReadInt(s, c, 4)) return false;
+  if (!ReadInt(s, c, 5)) return false;
   if (beforeChrist) c = -c;
   else if (s - y0 <= 2) c += c < 30 ? 2000 : 1900;
-  if (c == 0 || c < -4713 || a < 1 || a > 12 || b < 1 || b > 31) return false;  // there is no year 0
+  if (c == 0 || c < -4713 || c > 32767 || a < 1 || a > 12 || b < 1 || b > 31) return false;  // there is no year 0
   static const int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   // Julian leap years before 1 AD: 1 BC, 5 BC, ... (no year 0 between).
   bool leap = c < 0 ? (c + 1) % 4 == 0

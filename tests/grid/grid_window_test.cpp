@@ -605,9 +605,12 @@ TEST(GridFormat, DisplayTextsByNotation) {
                                                         {"1/1/0001", "1/1/0001"},
                                                         {"3/15/-0044", "3/15/-44"},
                                                         {"2/29/-0001 12:00", "2/29/-01 12:00"},
-                                                        {"6/15/0999 10:00", "6/15/0999 10:00:00"}};
+                                                        {"6/15/0999 10:00", "6/15/0999 10:00:00"},
+                                                        {"1/1/10000", "1/1/10000"},
+                                                        {"12/31/32767 23:59", "12/31/32767 23:59:00"}};
   for (const auto& [text, editor] : edited) {
     ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
+    EXPECT_EQ(GridCellType(date), GRIDCELL_DATETIME) << text;
     EXPECT_EQ(GridEditText(date, nullptr, minutes), editor) << text;
     GridCell back{};
     ASSERT_TRUE(GridParseEntry(GridEditText(date, nullptr, minutes), -1, &back, nullptr)) << text;
@@ -627,6 +630,9 @@ TEST(GridFormat, DisplayTextsByNotation) {
   EXPECT_FALSE(GridParseEntry("1/1/0000", GRIDKIND_DATE, &date, nullptr));
   ASSERT_TRUE(GridParseEntry("1/1/0000", -1, &date, nullptr));
   EXPECT_EQ(GridCellType(date), 8);
+  // A year takes at most five digits, up to 32767.
+  EXPECT_FALSE(GridParseEntry("1/1/32768", GRIDKIND_DATE, &date, nullptr));
+  EXPECT_FALSE(GridParseEntry("1/1/100000", GRIDKIND_DATE, &date, nullptr));
   GridStyle timeOnly;
   GridCreateStyle(&timeOnly, -1, -1);
   LONG time = GRIDKIND_TIME;
