@@ -56,8 +56,8 @@ const Builtin kTable[] = {
     {"inputbox", 1, 7}, {"hex", 1, 1}, {"oct", 1, 1}, {"eof", 1, 1}, {"freefile", 0, 1}, {"kill", 1, 1},
     {"dir", 0, 2}, {"lof", 1, 1}, {"filelen", 1, 1}, {"doevents", 0, 0}, {"cverr", 1, 1},
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
-    {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
-    {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
+    {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 3, -1},
+    {"#lineinput", 3, 3}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
     {"seek", 1, 1}, {"#mid", 4, 4},
 };
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == kCount, "one entry per built-in");
@@ -173,6 +173,30 @@ std::string WriteText(const Value& in) {
     }
     default: return ToUtf8(v);
   }
+}
+
+// A field Input # read, as a variable of the declared type takes it. A
+// Variant takes the field's own type: a quoted text is a String, what
+// Write # marks with '#' a Boolean, Null or date, a number a Double, an
+// empty field Empty; anything else is a String.
+Value InputValue(const std::u16string& w, bool quoted, T declared) {
+  if (declared == T::String) return Value::Text(w);
+  Value own;
+  double d;
+  if (quoted) {
+    own = Value::Text(w);
+  } else if (w.size() > 2 && w.front() == u'#' && w.back() == u'#') {
+    const std::u16string inner = w.substr(1, w.size() - 2);
+    if (inner == u"TRUE" || inner == u"FALSE") own = Value::Bool(inner == u"TRUE");
+    else if (inner == u"NULL") own = Value::NullValue();
+    else if (ParseDate(inner, d)) own = Value::Dbl(d, T::Date);
+    else own = Value::Text(w);
+  } else if (ParseNumber(w, d)) {
+    own = Value::Dbl(d);
+  } else if (!w.empty()) {
+    own = Value::Text(w);
+  }
+  return Coerce(own, declared);
 }
 
 // One field of an Input # line: a quoted text (quoted set) or up to the
@@ -994,10 +1018,13 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       return Value();
     }
     case kInputFile: case kLineInput: {
+      // The variables come in pairs: the variable, its declared type.
       Machine::File& f = OpenFile(m, a[0]);
       if (f.mode != 1 && f.mode != 4 && f.mode != 32) Fail(54);
-      for (int k = 1; k < argc; ++k) {
+      for (int k = 1; k + 1 < argc; k += 2) {
         if (a[k].t != T::Ref) Fail(13);
+        const T declared = static_cast<T>(ToLong(a[k + 1]));
+        if (a[k].r->t == T::Array) Fail(13);
         std::string field;
         if (id == kLineInput) {
           if (AtEnd(f.f)) Fail(62);
@@ -1005,23 +1032,11 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
           while ((c = std::fgetc(f.f)) != EOF && c != '\n') {
             if (c != '\r') field += static_cast<char>(c);
           }
-          *a[k].r = Value::Utf8(field);
+          *a[k].r = Coerce(Value::Utf8(field), declared);
         } else {
           bool quoted = false;
           if (!ReadField(f.f, field, quoted)) Fail(62);
-          double d;
-          const std::u16string w = U(field);
-          // What Write # marks with '#' comes back as what it was.
-          Value marked;
-          if (!quoted && a[k].r->t != T::String && w.size() > 2 && w.front() == u'#' && w.back() == u'#') {
-            const std::u16string inner = w.substr(1, w.size() - 2);
-            if (inner == u"TRUE" || inner == u"FALSE") marked = Value::Bool(inner == u"TRUE");
-            else if (inner == u"NULL") marked = Value::NullValue();
-            else if (ParseDate(inner, d)) marked = Value::Dbl(d, T::Date);
-          }
-          if (marked.t != T::Empty) *a[k].r = a[k].r->t == T::Empty || a[k].r->t == T::Null ? marked : Coerce(marked, a[k].r->t);
-          else if (a[k].r->t == T::String || !ParseNumber(w, d)) *a[k].r = Value::Text(w);
-          else *a[k].r = Coerce(Value::Dbl(d), a[k].r->t == T::Empty ? T::Double : a[k].r->t);
+          *a[k].r = InputValue(U(field), quoted, declared);
         }
       }
       return Value();

@@ -85,6 +85,50 @@ TEST(BasicFiles, WriteThenInputKeepsMarkedValues) {
             "#2003-01-02#,#13:45:10#\nTrueTrueDate\n");
 }
 
+// Input # reads a field as the variable's declared type; a Variant takes the
+// field's own type each time, whatever it held from the field before. Line
+// Input # gives a typed variable its type too.
+TEST(BasicFiles, InputReadsFieldsAsTheDeclaredType) {
+  const std::string file = Scratch() + "/fields.txt";
+  std::ofstream(file, std::ios::binary) << "\"text\",#TRUE#,#2026-12-16#,5,#NULL#,,2.5,abc,#FALSE#\r\n12\r\n";
+  struct Case {
+    const char* type;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"Variant", "String text|Boolean True|Date 2026-12-16|Double 5|Null|Empty |Double 2.5|String abc|Boolean False|String 12|"},
+      {"String", "String text|String #TRUE#|String #2026-12-16#|String 5|String #NULL#|String |String 2.5|String abc|String #FALSE#|String 12|"},
+      {"String * 3", "String tex|String #TR|String #20|String 5  |String #NU|String    |String 2.5|String abc|String #FA|String 12 |"},
+      {"Long", "error 13|Long -1|Long 46372|Long 5|error 94|Long 0|Long 2|error 13|Long 0|Long 12|"},
+      {"Boolean", "error 13|Boolean True|Boolean True|Boolean True|error 94|Boolean False|Boolean True|error 13|Boolean False|Boolean True|"},
+      {"Double", "error 13|Double -1|Double 46372|Double 5|error 94|Double 0|Double 2.5|error 13|Double 0|Double 12|"},
+  };
+  for (const Case& c : cases) {
+    const std::string macro =
+        std::string("Sub Main()\n"
+                    "  Dim v As ") + c.type + ", i As Integer, s As String\n"
+        "  On Error Resume Next\n"
+        "  Open \"" + file + "\" For Input As #1\n"
+        "  For i = 1 To 10\n"
+        "    If i < 10 Then Input #1, v Else Line Input #1, v\n"
+        "    If Err.Number <> 0 Then\n"
+        "      s = s & \"error \" & Err.Number & \"|\"\n"
+        "      Err.Clear\n"
+        "    ElseIf IsNull(v) Then\n"
+        "      s = s & \"Null|\"\n"
+        "    ElseIf VarType(v) = 7 Then\n"
+        "      s = s & \"Date \" & Format(v, \"yyyy-mm-dd\") & \"|\"\n"
+        "    Else\n"
+        "      s = s & TypeName(v) & \" \" & v & \"|\"\n"
+        "    End If\n"
+        "  Next\n"
+        "  Close #1\n"
+        "  Debug.Print s\n"
+        "End Sub\n";
+    EXPECT_EQ(RunMacro(macro), std::string(c.read) + "\n") << c.type;
+  }
+}
+
 TEST(BasicDialogs, MessageAndInputBoxesGoThroughTheUiDriver) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scope(ui);
