@@ -127,6 +127,7 @@ TEST(BasicFiles, InputReadsFieldsAsTheDeclaredType) {
         "End Sub\n";
     EXPECT_EQ(RunMacro(macro), std::string(c.read) + "\n") << c.type;
   }
+  std::filesystem::remove(file);
 }
 
 TEST(BasicDialogs, MessageAndInputBoxesGoThroughTheUiDriver) {
