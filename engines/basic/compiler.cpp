@@ -1560,8 +1560,8 @@ class Compiler {
   }
 
   // s = s & a & b ... on a Variant or String variable appends in place:
-  // a & b ... is made first, so that the parts see s as it was and a part
-  // that fails leaves s unchanged.
+  // a & b ... is made first, so that every operand sees s unchanged and an
+  // operand that fails leaves s unchanged.
   bool TryAppend(const Instr& target) {
     const size_t save = pos_;
     const size_t codeSave = Here();
@@ -1575,17 +1575,17 @@ class Compiler {
       return false;
     }
     pos_ += 1;
-    int parts = 0;
+    int operands = 0;
     while (AcceptOp("&")) {
       Additive();
-      if (parts++ > 0) EmitBin(Op::Concat);
+      if (operands++ > 0) EmitBin(Op::Concat);
     }
-    if (parts > 0) {
+    if (operands > 0) {
       Emit(Opc::CallB, FindBuiltin("#append"), static_cast<uint8_t>(target.b & 1), 1);
       (*code_).back().c = 1;
       code_->push_back(Instr{Opc::Data, 0, 0, target.a});
     }
-    if (!AtEos() || parts == 0) {
+    if (!AtEos() || operands == 0) {
       pos_ = save;
       code_->resize(codeSave);
       return false;

@@ -1156,12 +1156,12 @@ bool IsTextPicture(std::string_view pic) {
 }
 
 std::u16string FormatTextPicture(std::u16string s, std::string_view pic) {
-  // The picture's pieces: placeholders and literal characters.
-  struct Piece {
+  // The picture as tokens: placeholders and literal characters.
+  struct Token {
     char placeholder;  // '@', '&' or 0 for a literal
     std::u16string literal;
   };
-  std::vector<Piece> pieces;
+  std::vector<Token> tokens;
   bool fromLeft = false;
   for (size_t k = 0; k < pic.size(); ++k) {
     const char c = pic[k];
@@ -1172,23 +1172,23 @@ std::u16string FormatTextPicture(std::u16string s, std::string_view pic) {
     } else if (c == '!') {
       fromLeft = true;
     } else if (c == '@' || c == '&') {
-      pieces.push_back({c, {}});
+      tokens.push_back({c, {}});
     } else if (c == '"') {
       size_t e = pic.find('"', k + 1);
       if (e == std::string_view::npos) e = pic.size();
-      pieces.push_back({0, platform::Utf8ToUtf16(std::string(pic.substr(k + 1, e - k - 1)))});
+      tokens.push_back({0, platform::Utf8ToUtf16(std::string(pic.substr(k + 1, e - k - 1)))});
       k = e;
     } else if (c == '\\' && k + 1 < pic.size()) {
-      pieces.push_back({0, std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(pic[++k])))});
+      tokens.push_back({0, std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(pic[++k])))});
     } else {
-      pieces.push_back({0, std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(c)))});
+      tokens.push_back({0, std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(c)))});
     }
   }
   size_t slots = 0;
-  for (const Piece& p : pieces) slots += p.placeholder != 0;
+  for (const Token& p : tokens) slots += p.placeholder != 0;
   if (slots == 0) {
     std::u16string out;
-    for (const Piece& p : pieces) out += p.literal;
+    for (const Token& p : tokens) out += p.literal;
     return s + out;
   }
   // Characters beyond the placeholders stay, on the side filled last.
@@ -1196,7 +1196,7 @@ std::u16string FormatTextPicture(std::u16string s, std::string_view pic) {
   std::u16string out;
   if (fromLeft) {
     size_t at = 0;
-    for (const Piece& p : pieces) {
+    for (const Token& p : tokens) {
       if (!p.placeholder) out += p.literal;
       else if (at < s.size()) out += s[at++];
       else if (p.placeholder == '@') out += u' ';
@@ -1204,7 +1204,7 @@ std::u16string FormatTextPicture(std::u16string s, std::string_view pic) {
     return out + s.substr(std::min(at, s.size()));
   }
   size_t left = s.size() - extra;  // characters still to place, from the right
-  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+  for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
     if (!it->placeholder) out.insert(0, it->literal);
     else if (left > 0) out.insert(out.begin(), s[extra + --left]);
     else if (it->placeholder == '@') out.insert(out.begin(), u' ');

@@ -393,7 +393,7 @@ TEST(BasicLanguage, AppendLoopBuildsTheText) {
   EXPECT_EQ(RunMacro("Sub Main()\n  Dim s As String, t\n  For i = 1 To 5: s = s & i & \"-\": t = t & \"x\": Next\n"
                 "  Debug.Print s; Len(t)\nEnd Sub\n"),
             "1-2-3-4-5- 5 \n");
-  // The parts of s = s & ... see s as it was; a part that fails leaves s as it was.
+  // The operands of s = s & ... see s unchanged; an operand that fails leaves s unchanged.
   EXPECT_EQ(RunMacro("Sub Main()\n  Dim s As String, v\n  s = \"x\": v = \"ab\"\n  s = s & s & s\n  v = v & \"-\" & v\n"
                      "  Debug.Print s; \"|\"; v\n  On Error Resume Next\n  s = s & \"y\" & (1 / 0)\n  Debug.Print s\n"
                      "End Sub\n"),
