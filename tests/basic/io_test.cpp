@@ -65,7 +65,7 @@ TEST(BasicFiles, WriteReadListAndDelete) {
 }
 
 // Write # marks Booleans, Null and dates with '#'; Input # reads them back
-// as what they were. "As #1: Close #1" on one line is no date literal.
+// as Booleans, Null and dates. "As #1: Close #1" on one line is no date literal.
 TEST(BasicFiles, WriteThenInputKeepsMarkedValues) {
   const std::string file = Scratch() + "/marked.txt";
   const std::string macro =
@@ -86,7 +86,7 @@ TEST(BasicFiles, WriteThenInputKeepsMarkedValues) {
 }
 
 // Input # reads a field as the variable's declared type; a Variant takes the
-// field's own type each time, whatever it held from the field before. Line
+// field's own type each time, whatever it holds from an earlier field. Line
 // Input # gives a typed variable its type too.
 TEST(BasicFiles, InputReadsFieldsAsTheDeclaredType) {
   const std::string file = Scratch() + "/fields.txt";

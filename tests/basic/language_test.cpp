@@ -285,7 +285,7 @@ TEST(BasicLanguage, Dates) {
       {"Hour(TimeSerial(23, 59, 0))", "Integer:23"},
       {"MonthName(2, True)", "String:Feb"},
       {"IsDate(\"2024-02-29\")", "Boolean:True"},
-      // A day the month does not have is no date (it was taken as the next month's).
+      // A day the month does not have is no date, not a day of the next month.
       {"IsDate(\"2024-02-30\") Or IsDate(\"2/29/2023\") Or IsDate(\"4/31/2024 10:00\") Or IsDate(\"Feb 30, 2024\")",
        "Boolean:False"},
       {"CDate(\"2/30/2024\")", "error 13"},
