@@ -287,11 +287,19 @@ bool IsTimeAloneDay(const GridCell& c) {
   return Word(c, 0) == kTimeAloneYear && Word(c, 1) == kTimeAloneMonth && Word(c, 2) == kTimeAloneDay;
 }
 
+// A time typed alone, as its mark says. Texts written for reading back
+// (the editor, the clipboard, text files, macros) go by the mark only, so
+// that they read back as the same bytes.
+bool MarkedTimeAlone(const GridCell& c) {
+  return GridCellType(c) == GRIDCELL_DATETIME && IsTimeAloneDay(c) && c.bytes[GRIDCELL_OFS_MARK] == GRIDMARK_TIMEALONE;
+}
+
 }  // namespace
 
 bool GridIsTimeAlone(const GridCell& c) {
   if (GridCellType(c) != GRIDCELL_DATETIME || !IsTimeAloneDay(c)) return false;
-  // Cells kept before the mark existed: a time of day other than midnight.
+  // A cell without the mark (as files from earlier versions hold them)
+  // shows as a time alone when its time is other than midnight.
   return c.bytes[GRIDCELL_OFS_MARK] == GRIDMARK_TIMEALONE || Word(c, 3) != 0 || Word(c, 4) != 0;
 }
 
@@ -429,9 +437,9 @@ std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const 
 
 std::string GridDateText(const GridCell& cell) {
   // Milliseconds only when there are some, so that whole seconds keep their
-  // short form; a time typed alone without its day, a date at midnight
-  // without its time.
-  bool timeAlone = GridIsTimeAlone(cell), midnight = Word(cell, 3) == 0 && Word(cell, 4) == 0;
+  // short form; a time marked as typed alone without its day, a date at
+  // midnight without its time.
+  bool timeAlone = MarkedTimeAlone(cell), midnight = Word(cell, 3) == 0 && Word(cell, 4) == 0;
   std::string text = GridFormatDate(cell, timeAlone ? "" : "M/d/yyyy", midnight && !timeAlone ? "" : "hh:mm:ss.ms");
   if (text.size() > 4 && text.compare(text.size() - 4, 4, ".000") == 0) text.resize(text.size() - 4);
   return text;
@@ -444,11 +452,11 @@ std::string GridEditText(const GridCell& cell, const GridStyle* style, const Gri
     // The display may leave out what its pictures do not show (the century
     // of a two-digit year, the seconds, the date of a time): it serves only
     // when it reads back as the same date and time.
-    // A time alone must read back as one, a date as a date.
+    // A time marked as typed alone must read back as one, a date as a date.
     std::string shown = GridDisplayText(cell, style, defaults);
     GridCell back{};
     if (GridParseEntry(shown, -1, &back, nullptr) && GridCellType(back) == GRIDCELL_DATETIME &&
-        std::memcmp(back.bytes, cell.bytes, 10) == 0 && GridIsTimeAlone(back) == GridIsTimeAlone(cell))
+        std::memcmp(back.bytes, cell.bytes, 10) == 0 && MarkedTimeAlone(back) == MarkedTimeAlone(cell))
       return shown;
     return GridDateText(cell);
   }

@@ -654,7 +654,8 @@ TEST(GridFormat, DisplayTextsByNotation) {
   } marked[] = {{"1/1/1900", &timeOnly, "1/1/1900"},
                 {"0:00", &dateOnly, "00:00:00"},
                 {"1/1/1900", &dateOnly, "1/1/1900"},
-                {"0:00", &timeOnly, "00:00:00:000"}};
+                {"0:00", &timeOnly, "00:00:00:000"},
+                {"1/1/1900 14:30", nullptr, "1/1/1900 14:30:00"}};
   for (const auto& m : marked) {
     ASSERT_TRUE(GridParseEntry(m.typed, -1, &date, nullptr)) << m.typed;
     EXPECT_EQ(GridEditText(date, m.style, GridDisplayDefaults{}), m.editor) << m.typed;

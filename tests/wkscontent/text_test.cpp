@@ -124,6 +124,9 @@ TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
   GridCell midnight{};  // a time typed alone, which shows as a time
   ASSERT_TRUE(GridParseEntry("0:00", -1, &midnight, &unused));
   GridWriteCells(data, &midnight, 1, 7, 1, 0);
+  GridCell timeOfDay{};  // a date typed with a time on the day times alone are kept on
+  ASSERT_TRUE(GridParseEntry("1/1/1900 14:30", -1, &timeOfDay, &unused));
+  GridWriteCells(data, &timeOfDay, 1, 8, 1, 0);
 
   for (char separator : {',', '\t'}) {
     std::string out;
@@ -145,7 +148,7 @@ TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
     for (LONG r = 0; r < static_cast<LONG>(std::size(exact)); ++r) EXPECT_EQ(At(3, r).text, exact[r]) << out;
     EXPECT_EQ(At(1, 3).type, GRIDCELL_MISSING);
     EXPECT_EQ(At(1, 5).type, GRIDCELL_DATETIME);
-    for (const auto& [row, written] : {std::pair{5, date}, std::pair{6, fraction}, std::pair{7, midnight}}) {
+    for (const auto& [row, written] : {std::pair{5, date}, std::pair{6, fraction}, std::pair{7, midnight}, std::pair{8, timeOfDay}}) {
       GridCell read{};
       GridReadCells(data, &read, 1, row, 1, 0);
       EXPECT_EQ(std::memcmp(read.bytes, written.bytes, sizeof read.bytes), 0) << "row " << row << "\n" << out;
