@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/SharedControlStrings.h"
+
 namespace frametest {
 
 std::string TmpPath(const std::string& name) {
@@ -45,6 +47,7 @@ BOOL FrameApp::InitInstance() {
   if (!registered) {
     RegisterMainFrameResources(GetModuleHandleA(nullptr));
     RegisterFrameTestResources(GetModuleHandleA(nullptr));
+    RegisterSharedControlStrings(GetModuleHandleA(nullptr));  // the colour and thickness combos' names
     registered = true;
   }
   AddDocTemplate(new CMultiDocTemplate(130, RUNTIME_CLASS(SheetDoc), RUNTIME_CLASS(SheetChild), RUNTIME_CLASS(SheetView)));
