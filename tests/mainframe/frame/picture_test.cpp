@@ -4,6 +4,7 @@
 // instead).
 #include <fstream>
 
+#include "engines/grid/gridwnd.h"
 #include "fixture.h"
 #include "mainframe/CHVRulerBar.h"
 #include "mainframe/KMDIFrames.h"
@@ -63,6 +64,37 @@ TEST_F(FrameTest, PictureOfTheOptionsSheet) {
       .Page(1)
       .Call([](HWND sheet) { ExpectPicture(sheet, "options_system.png"); });
   DoOptionsSheet(frame());
+}
+
+// The Worksheet page's Appearance group, its Thickness combo on "Medium",
+// and the combo's dropped list: each entry shows whole beside its sample line.
+TEST_F(FrameTest, PictureOfTheWorksheetAppearanceOptions) {
+  GridStart(nullptr);
+  HWND grid = GridCreateWindow(nullptr, "Book-Data 1", 0, 0, 300, 200, nullptr, 0);
+  ASSERT_TRUE(grid);
+  OptionsHooks().currentGrid = [&] { return grid; };
+  WriteIniString("DataWorksheet", "FontName", "Arial");  // the same text on every machine
+  driver_.Dialog("Options")
+      .Page(0)
+      .Set(2139, "Appearance")
+      .Set(2221, "Medium")
+      .Call([](HWND sheet) {
+        ExpectPicture(sheet, "options_worksheet_appearance.png");
+        HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        HWND combo = ::GetDlgItem(page, 2221);
+        ASSERT_TRUE(combo);
+        ::SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        HWND list = nullptr;  // the dropped list: a window of its own, owned by the combo
+        for (HWND w = ::GetWindow(sheet, GW_HWNDFIRST); w && !list; w = ::GetWindow(w, GW_HWNDNEXT))
+          if (::GetWindow(w, GW_OWNER) == combo) list = w;
+        ASSERT_TRUE(list);
+        ExpectPicture(list, "options_thickness_list.png");
+        ::SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+      })
+      .Press(IDCANCEL);
+  DoOptionsSheet(frame());
+  OptionsHooks().currentGrid = nullptr;
+  GridDestroyWindow(grid);
 }
 
 }  // namespace
