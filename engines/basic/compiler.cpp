@@ -454,6 +454,11 @@ class Compiler {
     return slot;
   }
   T SlotType(const Var& v) const { return v.global ? P.globalTypes[v.slot] : cur_->slotTypes[v.slot]; }
+  // n of a String * n variable, else 0.
+  int32_t TextLength(const Var& v) const {
+    if (v.global) return P.globalLengths[static_cast<size_t>(v.slot)];
+    return cur_ != nullptr ? cur_->slotLengths[static_cast<size_t>(v.slot)] : 0;
+  }
   uint8_t VarFlags(const Var& v) const { return static_cast<uint8_t>((v.global ? 1 : 0) | (SlotType(v) == T::Variant ? 2 : 0)); }
 
   const Var* FindVar(const std::string& name) const {
@@ -1209,8 +1214,7 @@ class Compiler {
       if (prm.byRef && IsPlainLoad(code)) {
         // A String * n gets its length back once the procedure returns.
         const Instr load = code[0];
-        if ((load.b & 1) ? P.globalLengths[static_cast<size_t>(load.a)] > 0
-                         : cur_ != nullptr && cur_->slotLengths[static_cast<size_t>(load.a)] > 0) {
+        if (TextLength(Var{load.a, (load.b & 1) != 0}) > 0) {
           writebacks_.push_back(load);
           writebacks_.push_back(Instr{Opc::St, load.b, 0, load.a});
         }
@@ -1571,9 +1575,7 @@ class Compiler {
     const T type = SlotType(*v);
     if (type != T::Variant && type != T::String) return false;
     // A String * n keeps its length: the plain assignment cuts the result.
-    if ((v->global ? P.globalLengths[static_cast<size_t>(v->slot)] : cur_->slotLengths[static_cast<size_t>(v->slot)]) > 0) {
-      return false;
-    }
+    if (TextLength(*v) > 0) return false;
     pos_ += 1;
     int operands = 0;
     while (AcceptOp("&")) {
@@ -2134,9 +2136,7 @@ class Compiler {
     while (AcceptOp(",")) {
       Instr ref = PlainVariable();
       const Var v{ref.a, (ref.b & 1) != 0};
-      if ((v.global ? P.globalLengths[static_cast<size_t>(v.slot)] : cur_->slotLengths[static_cast<size_t>(v.slot)]) > 0) {
-        fixed.push_back(ref);
-      }
+      if (TextLength(v) > 0) fixed.push_back(ref);
       ref.op = Opc::Ref;
       code_->push_back(ref);
       Emit(Opc::PushK, Const(Value::Int(static_cast<int>(SlotType(v)))));
