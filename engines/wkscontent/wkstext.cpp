@@ -86,7 +86,7 @@ constexpr struct {
 } kNumberWords[] = {{"+Inf", HUGE_VAL}, {"-Inf", -HUGE_VAL}, {"NaN", std::numeric_limits<double>::quiet_NaN()}};
 
 // A text cell holding exactly the text (blanks and line ends at its end
-// too, which typing drops); an empty cell when memory runs out.
+// too, which typing drops). Throws std::bad_alloc when memory runs out.
 GridCell TextCell(const std::string& text) {
   GridCell cell = EmptyCell();
   if (text.size() <= GRIDCELL_MAXINLINE) {
@@ -185,8 +185,11 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
             }
             field += text[i++];
           }
-          // Anything between the closing quote and the separator belongs to the field.
+          // Anything between the closing quote and the separator belongs to
+          // the field, except the blanks it ends with.
+          const size_t closed = field.size();
           while (i < n && text[i] != separator && text[i] != '\n' && text[i] != '\r') field += text[i++];
+          while (field.size() > closed && (field.back() == ' ' || field.back() == '\t')) field.pop_back();
         } else {
           while (i < n && text[i] != separator && text[i] != '\n' && text[i] != '\r') field += text[i++];
         }

@@ -7,7 +7,8 @@
 // it in an unformatted cell: a number, a date or time, "--" a missing value,
 // anything else text; "+Inf", "-Inf" and "NaN" are those numbers. A quoted
 // field is always text, kept as it stands (blanks and line ends at its end
-// too); an empty field leaves no cell. The whole file is
+// too; blanks after its closing quote are dropped); an empty field leaves
+// no cell. The whole file is
 // checked before the worksheet changes: a file that is not UTF-8 text, holds
 // a zero byte, leaves a quote open, or does not fit the worksheet from the
 // target cell gives an error status and a message naming the line, and the

@@ -77,6 +77,18 @@ TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsStayTexts) {
   EXPECT_EQ(At(3, 4).text, "two\nlines");
   EXPECT_EQ(At(1, 5).type, GRIDCELL_DATETIME);
   EXPECT_EQ(At(2, 5).text, "caf\xC3\xA9");
+  // Blanks after a closing quote are not part of the text; those inside the
+  // quotes are.
+  for (char separator : {',', '\t'}) {
+    const std::string sep(1, separator);
+    const std::string line = "\"abc\" " + sep + "\"12\"  " + sep + "\"a \" " + sep + "\"q\" x \r\n";
+    ASSERT_EQ(WksImportTextBytes(data, 10, 0, line, separator, &message, nullptr), WKSTEXT_OK) << message;
+    const char* read[] = {"abc", "12", "a ", "q x"};
+    for (LONG c = 0; c < 4; ++c) {
+      EXPECT_TRUE(IsText(At(10 + c, 0).type)) << line;
+      EXPECT_EQ(At(10 + c, 0).text, read[c]) << line;
+    }
+  }
   // Tabs are the separator when the first line has one.
   EXPECT_EQ(WksTextSeparatorFor("data.txt", "a\tb\n1,5\t2\n"), '\t');
   EXPECT_EQ(WksTextSeparatorFor("DATA.CSV", "a\tb\n"), ',');
