@@ -298,8 +298,8 @@ bool MarkedTimeAlone(const GridCell& c) {
 
 bool GridIsTimeAlone(const GridCell& c) {
   if (GridCellType(c) != GRIDCELL_DATETIME || !IsTimeAloneDay(c)) return false;
-  // A cell without the mark (as files from earlier versions hold them)
-  // shows as a time alone when its time is other than midnight.
+  // A cell without the mark (as files written without it hold them) shows
+  // as a time alone when its time is other than midnight.
   return c.bytes[GRIDCELL_OFS_MARK] == GRIDMARK_TIMEALONE || Word(c, 3) != 0 || Word(c, 4) != 0;
 }
 

@@ -270,8 +270,8 @@ bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::str
 // A date cell's text in a date and a time picture (either may be empty).
 std::string GridFormatDate(const GridCell& cell, const std::string& datePicture, const std::string& timePicture);
 // Whether a date and time cell shows as a time without its date: one
-// marked as typed alone, or one without the mark (as files from earlier
-// versions hold them) at a time other than midnight on 1/1/1900.
+// marked as typed alone, or one without the mark (as files written without
+// it hold them) at a time other than midnight on 1/1/1900.
 bool GridIsTimeAlone(const GridCell& cell);
 // A date and time cell's text with a four-digit year and all its time (none
 // at midnight), which reads back as the same value; only a time marked as

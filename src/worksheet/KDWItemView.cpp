@@ -247,8 +247,8 @@ LRESULT KDWItemView::OnSetFocusMessage(WPARAM w, LPARAM) {
   return 0;
 }
 LRESULT KDWItemView::OnDestroyMessage(WPARAM, LPARAM) {
-  // The statistics window shows this worksheet only: it closes with it (it
-  // stayed with numbers of a worksheet no longer there).
+  // The statistics window shows this worksheet only: it closes with it, so
+  // it never shows numbers of a worksheet that is gone.
   if (KColStatView* stats = m_pColStatView) {
     m_pColStatView = nullptr;
     stats->OnFileClose();

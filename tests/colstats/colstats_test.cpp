@@ -137,8 +137,8 @@ TEST_F(ColStatsTest, SmallColumnsAndTheirUndefinedStatistics) {
   for (int s : {STAT_STDDEV, STAT_STDERR, STAT_CONF95, STAT_SKEWNESS, STAT_KURTOSIS, STAT_GEOMEAN, STAT_HARMMEAN})
     EXPECT_TRUE(Missing(r.value[s])) << StatsName(s);
 
-  // A NaN cell (0/0, or "NaN" read from a file) counts as missing: it
-  // spoiled the mean and left the minimum at the last value after it.
+  // A NaN cell (0/0, or "NaN" read from a file) counts as missing: the mean,
+  // minimum, maximum and median come from the other values.
   const double withNaN[] = {1, 2, std::nan(""), 5, 3};
   ASSERT_EQ(GridWriteNumbers(data, 2, 0, 5, withNaN), GRID_OK);
   ASSERT_EQ(StatsComputeColumn(data, 2, &r), GRID_OK);

@@ -431,8 +431,8 @@ TEST(GridDates, SerialsBecomeDateCellsAndNumbers) {
   double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(GridSerialToDate(&text, &nan), GRID_E_BADARG);
   // The year is a 16-bit word: the last day it holds is 12/31/32767; a
-  // later serial is refused and leaves the cell alone (it took another
-  // year, or the year 0).
+  // later serial is refused and leaves the cell alone (no other year, no
+  // year 0).
   GridCell last = Cell(GRIDCELL_EMPTY);
   double lastDay = 13689325.0;
   ASSERT_EQ(GridSerialToDate(&last, &lastDay), GRID_OK);

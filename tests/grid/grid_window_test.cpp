@@ -239,8 +239,8 @@ TEST_F(GridWindow, UndoAndRedoEveryChangeWithItsText) {
   Cmd(GRIDC_UNDO, 2);
   EXPECT_EQ(GridCellDouble(Cell(0, 0)), 20);
   EXPECT_EQ(GridGetColumnLength(data_, 0), 1);
-  // Whole columns and rows deleted come back with their titles (the titles
-  // were lost), and go again on redo.
+  // Whole columns and rows deleted come back with their titles on undo, and
+  // go again on redo.
   ASSERT_EQ(GridSetColumnTitle(data_, 2, "Dose"), GRID_OK);
   ASSERT_EQ(GridSetRowTitle(data_, 3, "Day 4"), GRID_OK);
   char title[GRID_TITLE_CHARS];
@@ -345,7 +345,7 @@ TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   EXPECT_EQ(GridCellType(Cell(4, 1)), GRIDCELL_MISSING);
   EXPECT_EQ(GridCellType(Cell(5, 1)), GRIDCELL_DATETIME);
   // A text cell takes a pasted field as typing would: "007" stays a text
-  // (it became the number 7); a field a number cell refuses stays a text.
+  // (not the number 7); a field a number cell refuses stays a text.
   Select(6, 0, 6, 1);
   Cmd(GRIDC_MAKETEXT);
   Select(7, 1, 7, 1);
@@ -366,8 +366,8 @@ TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   EXPECT_EQ(Shown(6, 1), "12");
   EXPECT_EQ(GridCellType(Cell(6, 1)), 2);
   EXPECT_EQ(GridCellDouble(Cell(7, 0)), 8);
-  // A number past the doubles is kept as the text it was (the cell was left
-  // empty).
+  // A number past the doubles is kept as the text it is (the cell does not
+  // stay empty).
   platform::SetClipboardText("1e999\r\n");
   GoTo(8, 0);
   Cmd(GRIDC_PASTE, 0);
@@ -508,8 +508,8 @@ TEST_F(GridWindow, GoToAndTitlesThroughTheGridsDialogs) {
   char title[GRID_TITLE_CHARS];
   ASSERT_TRUE(GridGetColumnTitle(data_, 2, title));
   EXPECT_STREQ(title, "Time");
-  // The titles are one undo step of their own (the program names it before;
-  // undo undid the change before the titles, under their name).
+  // The titles are one undo step of their own, under the name the program
+  // gives it: undo takes back the titles alone.
   char undo[128];
   GridGetUndoText(grid_, undo, sizeof undo);
   EXPECT_STREQ(undo, "Column or Row Titles");
@@ -589,8 +589,8 @@ TEST(GridFormat, DisplayTextsByNotation) {
   for (const auto& [text, shown] : typed) {
     ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
     EXPECT_EQ(GridDisplayText(date, nullptr, minutes), shown) << text;
-    // Only a time alone carries the mark: a date keeps the bytes it was
-    // stored with before the mark existed.
+    // Only a time alone carries the mark: a date, with or without a time,
+    // keeps 0 there.
     EXPECT_EQ(date.bytes[GRIDCELL_OFS_MARK], std::strchr(text, '/') ? 0 : GRIDMARK_TIMEALONE) << text;
   }
   // The editor (F2) and the clipboard's text take a date as displayed only
@@ -616,8 +616,8 @@ TEST(GridFormat, DisplayTextsByNotation) {
     ASSERT_TRUE(GridParseEntry(GridEditText(date, nullptr, minutes), -1, &back, nullptr)) << text;
     EXPECT_EQ(std::memcmp(back.bytes, date.bytes, sizeof back.bytes), 0) << text;
   }
-  // A number below the smallest double is refused, as one above the largest
-  // is (it was kept as 0); the smallest ones are kept.
+  // A number below the smallest double is refused (not kept as 0), as one
+  // above the largest is; the smallest ones are kept.
   std::string why;
   EXPECT_FALSE(GridParseEntry("1e-400", -1, &date, &why));
   EXPECT_EQ(why, "\"1e-400\" is too small a number.");
@@ -705,8 +705,8 @@ TEST_F(GridWindow, StylesOfRangesAndTheirCommonStyle) {
 
 TEST_F(GridWindow, StylesAndWidthsMoveWithInsertedAndDeletedColumnsAndRows) {
   // Column 1 in fixed notation with 2 decimals and 18 characters wide, row
-  // 2 24 points high; the formats stayed where they were while the cells
-  // moved, so other values took them.
+  // 2 24 points high; the formats move with the cells, so no other values
+  // take them.
   const double values[] = {1.5, 2.5, 3.5};
   for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data_, c, 0, 3, values);
   GridStyle s;

@@ -109,7 +109,7 @@ TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
     GridCellFreeText(cell);
   }
   // Texts ending in blanks or a line end (from a macro or a quoted field;
-  // typing drops them) lost those on the way back.
+  // typing drops them) keep those on the way back.
   const std::string exact[] = {"blank at the end ", "line end\r\n", "x  "};
   for (LONG r = 0; r < static_cast<LONG>(std::size(exact)); ++r) {
     GridCell cell{};

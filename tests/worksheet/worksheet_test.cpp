@@ -405,8 +405,8 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   ASSERT_TRUE(platform::CaptureWindowPng(sheet, shot));
   GridReadNumbers(own, 0, STAT_MEAN, 1, &mean);
   EXPECT_EQ(mean, 4);
-  // A column titled (or renamed) shows its title there too: a title alone
-  // left the sheet with the old one until a cell changed.
+  // A column titled (or renamed) shows its title there too, also when only
+  // the title changes and no cell does.
   char title[GRID_TITLE_CHARS] = {};
   ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 0, "Dose"), GRID_OK);
   ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 2, "Later"), GRID_OK);
