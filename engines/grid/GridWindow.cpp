@@ -1076,14 +1076,17 @@ LONG SetSizes(Window* w, UINT size, LONG first, LONG last, bool columns) {
     return GRID_E_BADARG;
   GridLayout* l = GridLayoutOf(w->data);
   if (!l) return GRID_E_NODATA;
-  gridwnd::BeginStep(*w, "Formatting Cells");
+  // Between GridBeginUndoStep and GridEndUndoStep the sizes join that step.
+  const bool joined = w->recordingChanges;
+  if (!joined) gridwnd::BeginStep(*w, "Formatting Cells");
   gridwnd::RecordLayout(*w);
   auto& map = columns ? l->columnWidths : l->rowHeights;
   int def = columns ? w->defWidth : w->defHeight;
   map.erase(map.lower_bound(first), map.upper_bound(last));
   if (static_cast<int>(size) != def)
     for (LONG i = first; i <= last; ++i) map[i] = static_cast<int>(size);
-  gridwnd::EndStep(*w);
+  if (joined) Invalidate(*w);
+  else gridwnd::EndStep(*w);
   return GRID_OK;
 }
 

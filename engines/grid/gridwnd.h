@@ -192,8 +192,9 @@ LONG GridApplyStyle(GRIDDATA data, const GridStyle* style, const RECT* range);
 LONG GridGetRangeStyle(GRIDDATA data, GridStyle* style, const RECT* range);
 LONG GridGetUndoText(HWND window, LPSTR buffer, LONG size);
 // Changes made to the window's worksheet through the data handle (no
-// ordinal), from GridBeginUndoStep to GridEndUndoStep, become one undo step
-// with the text given: each change's cells are kept before they change.
+// ordinal), and column widths and row heights set on the window, from
+// GridBeginUndoStep to GridEndUndoStep, become one undo step with the text
+// given: each change's cells (or sizes) are kept before they change.
 LONG GridBeginUndoStep(HWND window, LPCSTR text);
 LONG GridEndUndoStep(HWND window);
 LONG GridPrint(HWND window, const GridCommandBlock* block);

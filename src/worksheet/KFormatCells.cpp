@@ -432,14 +432,22 @@ BOOL KFormatCellRowsColumns::OnApply() {
   if (m_bWidthChanged)
     GridSetColumnWidth(m_hGrid, static_cast<UINT>(std::strtoul(ComboText(this, kWidth).c_str(), nullptr, 10)), r.left,
                        r.right);
-  // Whole columns reach the worksheet's last row, more rows than the grid
-  // sizes at once: their heights go to the rows in use.
+  // Whole columns reach the worksheet's last row: their heights go to the
+  // rows in use, set in blocks the grid takes at once, all one undo step.
   constexpr LONG kMostRows = 100000;
   if (r.bottom - r.top > kMostRows)
     if (auto data = static_cast<GRIDDATA>(Grid(m_hGrid, GRIDC_GETDATA, 0)))
       r.bottom = std::max(r.top, std::min(r.bottom, GridGetLastRow(data)));
-  if (m_bHeightChanged)
-    GridSetRowHeight(m_hGrid, static_cast<UINT>(std::strtoul(ComboText(this, kHeight).c_str(), nullptr, 10)), r.top,
-                     r.bottom);
+  if (m_bHeightChanged) {
+    const auto height = static_cast<UINT>(std::strtoul(ComboText(this, kHeight).c_str(), nullptr, 10));
+    if (r.bottom - r.top <= kMostRows) {
+      GridSetRowHeight(m_hGrid, height, r.top, r.bottom);
+    } else {
+      GridBeginUndoStep(m_hGrid, "Formatting Cells");
+      for (LONG top = r.top; top <= r.bottom; top += kMostRows)
+        if (GridSetRowHeight(m_hGrid, height, top, std::min(r.bottom, top + kMostRows - 1)) != GRID_OK) break;
+      GridEndUndoStep(m_hGrid);
+    }
+  }
   return CPropertyPage::OnApply();
 }

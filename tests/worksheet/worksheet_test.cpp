@@ -501,12 +501,26 @@ TEST_F(Worksheet, FormatCellsSetsStylesWidthsAndHeights) {
   EXPECT_EQ(GridGetRowHeight(view->GetGridWindow(), 0, 4), 18);
   EXPECT_EQ(GridGetColumnWidth(view->GetGridWindow(), 2, 2), 10);
   // Whole columns (a click on their header) take the height on the rows in
-  // use; the grid refused the 32,000,000 rows and nothing changed.
+  // use, more rows than the grid sizes at once too, as one undo step.
   RECT column{2, 0, 2, GRID_MAX_ROWS - 1};
   view->SetSelection(&column);
   driver_.Dialog().Page(1).Set(1374, "24").Press(IDOK);
   view->OnFormatCells();
   EXPECT_EQ(GridGetRowHeight(view->GetGridWindow(), 0, 9), 24);
+  const double far = 1;
+  GridWriteNumbers(data, 0, 150000, 1, &far);
+  view->SetSelection(&column);
+  driver_.Dialog().Page(1).Set(1374, "30").Press(IDOK);
+  view->OnFormatCells();
+  for (LONG row : {0, 99999, 100000, 100001, 150000})
+    EXPECT_EQ(GridGetRowHeight(view->GetGridWindow(), row, row), 30) << row;
+  EXPECT_EQ(GridGetRowHeight(view->GetGridWindow(), 150001, 150001), 14);
+  undo[0] = 0;
+  GridGetUndoText(view->GetGridWindow(), undo, sizeof undo);
+  EXPECT_STREQ(undo, "Formatting Cells");
+  SendMessageA(view->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
+  EXPECT_EQ(GridGetRowHeight(view->GetGridWindow(), 0, 9), 24);
+  for (LONG row : {10, 100001, 150000}) EXPECT_EQ(GridGetRowHeight(view->GetGridWindow(), row, row), 14) << row;
   // Columns of different widths show an empty width.
   RECT wide{1, 0, 2, 0};
   view->SetSelection(&wide);
