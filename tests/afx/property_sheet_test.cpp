@@ -2,6 +2,9 @@
 // page unless the active page refuses to go.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/afx/afxdlgs.h"
 #include "platform/afx/afxwin.h"
 #include "platform/controls/commctrl.h"
@@ -12,26 +15,33 @@ namespace {
 constexpr UINT kNamesPage = 401;  // an edit field
 constexpr UINT kScalePage = 402;  // two radio buttons
 
+// A page's template: a child dialog of the given size and controls.
+platform::DialogTemplate PageTemplate(const char* caption, short cx, short cy,
+                                      std::vector<platform::DialogTemplate::Item> items) {
+  platform::DialogTemplate page;
+  page.caption = caption;
+  page.style = WS_CHILD;
+  page.cx = cx;
+  page.cy = cy;
+  page.items = std::move(items);
+  return page;
+}
+
+// A resource module holding two pages under kNamesPage and kScalePage.
+HINSTANCE TwoPageModule(const char* name, platform::DialogTemplate first, platform::DialogTemplate second) {
+  HINSTANCE m = platform::CreateResourceModule(name);
+  platform::AddDialog(m, MAKEINTRESOURCEA(kNamesPage), std::move(first));
+  platform::AddDialog(m, MAKEINTRESOURCEA(kScalePage), std::move(second));
+  return m;
+}
+
 HINSTANCE PageModule() {
-  static HINSTANCE mod = [] {
-    HINSTANCE m = platform::CreateResourceModule("sheet-pages.test");
-    platform::DialogTemplate names;
-    names.caption = "Names";
-    names.style = WS_CHILD;
-    names.cx = 180;
-    names.cy = 80;
-    names.items = {{"Edit", "", 2001, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 0, 7, 7, 80, 12}};
-    platform::AddDialog(m, MAKEINTRESOURCEA(kNamesPage), std::move(names));
-    platform::DialogTemplate scale;
-    scale.caption = "Scale";
-    scale.style = WS_CHILD;
-    scale.cx = 180;
-    scale.cy = 80;
-    scale.items = {{"Button", "&Linear", 2101, WS_TABSTOP | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, 0, 7, 7, 60, 10},
-                   {"Button", "&Log", 2102, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 7, 20, 60, 10}};
-    platform::AddDialog(m, MAKEINTRESOURCEA(kScalePage), std::move(scale));
-    return m;
-  }();
+  static HINSTANCE mod = TwoPageModule(
+      "sheet-pages.test",
+      PageTemplate("Names", 180, 80, {{"Edit", "", 2001, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 0, 7, 7, 80, 12}}),
+      PageTemplate("Scale", 180, 80,
+                   {{"Button", "&Linear", 2101, WS_TABSTOP | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, 0, 7, 7, 60, 10},
+                    {"Button", "&Log", 2102, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 7, 20, 60, 10}}));
   return mod;
 }
 
@@ -198,25 +208,12 @@ TEST_F(PropertySheetTabs, CtrlTabAndCtrlPageKeysTurnPagesFromAnywhereInTheSheet)
 TEST(PropertySheetSize, TheTabControlHoldsTheLargestPage) {
   AfxWinInit();
   HINSTANCE oldResources = AfxGetResourceHandle();
-  static HINSTANCE module = [] {
-    HINSTANCE m = platform::CreateResourceModule("sheet-large-page.test");
-    platform::DialogTemplate large;
-    large.caption = "System";
-    large.style = WS_CHILD;
-    large.cx = 305;
-    large.cy = 190;
-    large.items = {{"Button", "&Novice prompting", 2201, WS_TABSTOP | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 7, 7, 110, 10},
-                   {"Button", "Bro&wse...", 2202, WS_TABSTOP | WS_VISIBLE, 0, 255, 176, 50, 14}};  // to the corner
-    platform::AddDialog(m, MAKEINTRESOURCEA(kNamesPage), std::move(large));
-    platform::DialogTemplate small;
-    small.caption = "Page";
-    small.style = WS_CHILD;
-    small.cx = 290;
-    small.cy = 190;
-    small.items = {{"Edit", "", 2301, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 0, 7, 176, 283, 14}};
-    platform::AddDialog(m, MAKEINTRESOURCEA(kScalePage), std::move(small));
-    return m;
-  }();
+  static HINSTANCE module = TwoPageModule(
+      "sheet-large-page.test",
+      PageTemplate("System", 305, 190,
+                   {{"Button", "&Novice prompting", 2201, WS_TABSTOP | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 7, 7, 110, 10},
+                    {"Button", "Bro&wse...", 2202, WS_TABSTOP | WS_VISIBLE, 0, 255, 176, 50, 14}}),  // to the corner
+      PageTemplate("Page", 290, 190, {{"Edit", "", 2301, WS_TABSTOP | WS_VISIBLE | WS_BORDER, 0, 7, 176, 283, 14}}));
   AfxSetResourceHandle(module);
   Page large{kNamesPage}, small{kScalePage};
   CPropertySheet sheet{"Options"};
