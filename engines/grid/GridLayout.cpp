@@ -1,5 +1,5 @@
-// What a worksheet holds beside its cells: cell styles, protected regions and
-// border thicknesses, and the style record's functions.
+// What a worksheet holds beside its cells: cell styles, protected regions,
+// border thicknesses and the print area, and the style record's functions.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -111,6 +111,9 @@ void GridShiftLayout(GRIDDATA data, bool rows, LONG first, LONG count, bool inse
   keep(layout->styles, [](GridStyleRun& r) -> RECT& { return r.range; });
   keep(layout->protectedRegions, [](RECT& r) -> RECT& { return r; });
   keep(layout->borders, [](std::pair<RECT, LONG>& e) -> RECT& { return e.first; });
+  // The print area moves the same way; once all its lines are gone there is none.
+  RECT& area = layout->printArea;
+  if (area.left <= area.right && area.top <= area.bottom && !shift(area)) area = RECT{0, 0, -1, -1};
   std::map<LONG, int>& sizes = rows ? layout->rowHeights : layout->columnWidths;
   // A height (width) belongs to its one row (column): the last row is not
   // a span reaching the end, it moves like any other.

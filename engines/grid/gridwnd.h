@@ -240,8 +240,8 @@ struct GridLayout {
 GridLayout* GridLayoutOf(GRIDDATA data);
 void GridReleaseLayout(GRIDDATA data);
 // Whole rows (columns) inserted or deleted at `first`: styles, heights
-// (widths), protected regions and borders move with the cells; those of
-// deleted rows (columns) go.
+// (widths), protected regions, borders and the print area move with the
+// cells; those of deleted rows (columns) go.
 void GridShiftLayout(GRIDDATA data, bool rows, LONG first, LONG count, bool insert);
 // The effective style of one cell (fields not set by any run are absent).
 void GridCellStyle(GRIDDATA data, LONG column, LONG row, GridStyle* style);

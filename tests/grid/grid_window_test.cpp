@@ -785,10 +785,11 @@ TEST_F(GridWindow, TheLastRowsHeightAndLastColumnsWidthMoveWithThem) {
   EXPECT_EQ(GridGetRowHeight(grid_, lastRow - 1, lastRow - 1), 14);
 }
 
-// A style, protected region or border on the worksheet's last rows (last
-// columns) moves with them when rows (columns) are deleted or inserted
-// above; one on a whole column (row) stays whole. Undo gives each back.
-TEST_F(GridWindow, StylesProtectionAndBordersAtTheEndMoveWithTheirRowsAndColumns) {
+// A style, protected region, border or print area moves with its rows
+// (columns) when rows (columns) are deleted or inserted, also on the
+// worksheet's last lines; one over deleted lines shrinks or goes; one on a
+// whole column (row) stays whole. Undo gives each back.
+TEST_F(GridWindow, LayoutMovesWithItsRowsAndColumns) {
   const LONG lastRow = GRID_MAX_ROWS - 1, lastColumn = GRID_MAX_COLUMNS - 1;
   const struct {
     const char* name;
@@ -807,6 +808,11 @@ TEST_F(GridWindow, StylesProtectionAndBordersAtTheEndMoveWithTheirRowsAndColumns
       {"last column, columns deleted before", false, lastColumn, lastColumn, false, 0, 3, lastColumn - 3,
        lastColumn - 3},
       {"whole row, columns deleted", false, 0, lastColumn, false, 1, 3, 0, lastColumn},
+      {"rows inserted above", true, 10, 20, true, 5, 3, 13, 23},
+      {"rows deleted over the end", true, 10, 20, false, 15, 10, 10, 14},
+      {"rows deleted over the start", true, 10, 20, false, 8, 5, 8, 15},
+      {"all its rows deleted", true, 10, 20, false, 9, 13, 0, -1},
+      {"columns deleted inside", false, 10, 20, false, 12, 2, 10, 18},
   };
   GridLayout* layout = GridLayoutOf(data_);
   ASSERT_TRUE(layout);
@@ -817,6 +823,7 @@ TEST_F(GridWindow, StylesProtectionAndBordersAtTheEndMoveWithTheirRowsAndColumns
     for (const GridStyleRun& s : layout->styles) add(s.range);
     for (const RECT& r : layout->protectedRegions) add(r);
     for (const auto& [r, thickness] : layout->borders) add(r);
+    if (layout->printArea.left <= layout->printArea.right) add(layout->printArea);
     return out;
   };
   GridStyle s;
@@ -828,12 +835,15 @@ TEST_F(GridWindow, StylesProtectionAndBordersAtTheEndMoveWithTheirRowsAndColumns
     // Along the other axis the entries keep to one line (line 4).
     RECT r = c.rows ? RECT{4, c.from, 4, c.to} : RECT{c.from, 4, c.to, 4};
     ASSERT_EQ(GridApplyStyle(data_, &s, &r), GRID_OK);
-    // Protected cells cannot be deleted: a whole line goes unprotected.
+    // Protected cells cannot be deleted: a whole line, or one that loses
+    // lines, goes unprotected.
     const bool whole = c.from == 0;
-    if (!whole) {
+    const bool protect = !whole && (c.insert || c.first > c.to || c.first + c.count <= c.from);
+    if (protect) {
       ASSERT_EQ(GridWriteProtectRegion(data_, r.left, r.top, r.right, r.bottom, TRUE), GRID_OK);
     }
     ASSERT_EQ(GridSetRegionBorderThickness(data_, r.left, r.top, r.right, r.bottom, 3), GRID_OK);
+    layout->printArea = r;
     const auto before = spans(c.rows);
     const LONG last = c.first + c.count - 1;
     if (c.rows) Select(0, c.first, lastColumn, last);
@@ -841,7 +851,7 @@ TEST_F(GridWindow, StylesProtectionAndBordersAtTheEndMoveWithTheirRowsAndColumns
     driver_.Dialog(c.insert ? "Insert Cells" : "Delete Cells").Press(IDOK);
     ASSERT_EQ(Cmd(c.insert ? GRIDC_INSERTCELLS : GRIDC_DELETECELLS, 0), 1) << c.name;
     std::vector<std::pair<LONG, LONG>> want;
-    if (c.wantFrom <= c.wantTo) want.assign(whole ? 2 : 3, {c.wantFrom, c.wantTo});
+    if (c.wantFrom <= c.wantTo) want.assign(protect ? 4 : 3, {c.wantFrom, c.wantTo});
     EXPECT_EQ(spans(c.rows), want) << c.name;
     Cmd(GRIDC_UNDO, 1);
     EXPECT_EQ(spans(c.rows), before) << c.name << ", undone";
