@@ -142,6 +142,9 @@ size_t UndoOp::Bytes() const {
   size_t n = sizeof(UndoOp) + before.bytes + after.bytes;
   if (layoutBefore) n += layoutBefore->styles.size() * sizeof(GridStyleRun) + 64;
   if (layoutAfter) n += layoutAfter->styles.size() * sizeof(GridStyleRun) + 64;
+  // The titles kept by a title change or by deleted whole rows and columns.
+  n += titleBefore.size() + titleAfter.size();
+  for (const auto& [index, title] : titles) n += sizeof(std::pair<LONG, std::string>) + title.size();
   return n;
 }
 
