@@ -382,6 +382,12 @@ int KNotebookApp::GetFileKind(const char* path) {
   return 1;
 }
 
+void KNotebookApp::ShowFileNotFound(const char* path) {
+  CString text;
+  text.Format("%s\nFile not found.\nPlease verify the correct file name was given.", path);
+  AfxMessageBox(text, MB_ICONEXCLAMATION);
+}
+
 CDocument* KNotebookApp::OpenFileOrWarn(const char* path) {
   m_bOpenFailureTold = false;
   notebook_open::TakeFailureTold();
@@ -414,9 +420,7 @@ CDocument* KNotebookApp::OpenDocumentFile(LPCSTR path) {
     if (!app_paths::IsPlainFile(path)) {
       struct stat st{};
       if (stat(path, &st) != 0) {
-        CString text;
-        text.Format("%s\nFile not found.\nPlease verify the correct file name was given.", path);
-        AfxMessageBox(text, MB_ICONEXCLAMATION);
+        ShowFileNotFound(path);
         m_bOpenFailureTold = true;
       }
       return nullptr;

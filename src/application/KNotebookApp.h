@@ -88,6 +88,8 @@ class KNotebookApp : public CWinApp {
   virtual BOOL OnAddOnMenuCommand(HMENU menuBar, HMENU popup, const std::string& text) { return FALSE; }
   virtual int GetFileKind(const char* path);
   virtual CDocument* OpenFileOrWarn(const char* path);
+  // Tells the user that the file at path is not there.
+  static void ShowFileNotFound(const char* path);
 
   // --- Documents ---------------------------------------------------------
   // The template of a kind: kind 3 has none (null), and a kind without a

@@ -88,9 +88,7 @@ class KAutoNotebooks : public Object {
       doc = app->NewNotebook();
     } else if (!app_paths::IsPlainFile(file)) {
       // The open finds no file to read and would give Nothing without a word.
-      CString text;
-      text.Format("%s\nFile not found.\nPlease verify the correct file name was given.", file.c_str());
-      AfxMessageBox(text, MB_ICONEXCLAMATION);
+      KNotebookApp::ShowFileNotFound(file.c_str());
     } else {
       doc = dynamic_cast<KNotebookDoc*>(app->OpenDocumentFile(file.c_str()));
     }
