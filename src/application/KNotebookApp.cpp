@@ -389,15 +389,14 @@ void KNotebookApp::ShowFileNotFound(const char* path) {
 }
 
 CDocument* KNotebookApp::OpenFileOrWarn(const char* path) {
-  m_bOpenFailureTold = false;
   notebook_open::TakeFailureTold();
   CDocument* doc = OpenDocumentFile(path);
-  const bool notebookTold = notebook_open::TakeFailureTold();
+  const bool told = notebook_open::TakeFailureTold();
   if (!doc) {
     // A missing file has been named as such, and a notebook that could not
     // be read has said why (or its password prompt was left): the general
     // text would mislead.
-    if (std::exchange(m_bOpenFailureTold, false) || notebookTold) return nullptr;
+    if (told) return nullptr;
     ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(119));
     return nullptr;
   }
@@ -421,7 +420,7 @@ CDocument* KNotebookApp::OpenDocumentFile(LPCSTR path) {
       struct stat st{};
       if (stat(path, &st) != 0) {
         ShowFileNotFound(path);
-        m_bOpenFailureTold = true;
+        notebook_open::NoteFailureTold();
       }
       return nullptr;
     }

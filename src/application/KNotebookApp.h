@@ -202,8 +202,6 @@ class KNotebookApp : public CWinApp {
   std::array<std::string, 25> m_strFilterModules;
   int m_nOpenFilterCount = 0;
   int m_bAddToRecentFiles = 0;
-  // Set when an open has told the user why it failed.
-  bool m_bOpenFailureTold = false;
   int m_bCtl3d = 1;
   UINT m_nStartedEngines = 0;
   UINT m_nRunningEngines = 0;  // the engines whose start succeeded
