@@ -149,9 +149,9 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Each iteration times the page's way and the plain file's way one after
-// the other, so that both see the same load on the machine; the counters
-// are medians in milliseconds and their ratio.
+// The page's way is timed in the benchmark's loop, the plain file's way in a
+// pass of its own with as many rounds right after it, so neither runs in the
+// other's wake; the counters are medians in milliseconds and their ratio.
 void ReportPair(benchmark::State& state, const std::vector<double>& page, const std::vector<double>& plain,
                 const char* plainName) {
   double a = Median(page), b = Median(plain);
@@ -183,7 +183,9 @@ void BM_SaveAndReloadBigPage(benchmark::State& state) {
     if (PageLoadFromStorage(target, root) != PAGE_OK) state.SkipWithError("load failed");
     root->Release();
     pageMs.push_back(MsSince(t0));
-    t0 = std::chrono::steady_clock::now();
+  }
+  for (size_t i = 0; i < pageMs.size(); ++i) {
+    auto t0 = std::chrono::steady_clock::now();
     PlainFileRoundTrip(bytes, plainPath, true);
     plainMs.push_back(MsSince(t0));
   }
@@ -210,7 +212,9 @@ void BM_SaveAndReloadBytesOnly(benchmark::State& state) {
     saveMs.push_back(MsSince(t0));
     if (PageLoadFromBytes(target, bytes.data(), bytes.size()) != PAGE_OK) state.SkipWithError("load failed");
     pageMs.push_back(MsSince(t0));
-    t0 = std::chrono::steady_clock::now();
+  }
+  for (size_t i = 0; i < pageMs.size(); ++i) {
+    auto t0 = std::chrono::steady_clock::now();
     PlainFileRoundTrip(bytes, plainPath, false);
     plainMs.push_back(MsSince(t0));
   }
