@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "platform/core/winbase.h"
-#include "platform/core/winreg.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Process, time, module, file-attribute and profile services.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,10 @@ class ProfileFileLock {
   int fd_ = -1;
   bool outer_ = false;
 };
+// Replaces the clock by which the cache of settings files (the private
+// profiles) tells whether a file has been still long enough for its times to
+// be trusted: seconds since the epoch; null restores the real clock (tests).
+void SetProfileClock(time_t (*now)());
 }  // namespace platform
 
 // The system profile. Its [Intl] section comes from the locale provider

@@ -4,8 +4,6 @@
 // change. Key and value names match without regard to case.
 #pragma once
 
-#include <ctime>
-
 #include "platform/core/winbase.h"  // the error codes
 #include "platform/core/windef.h"
 
@@ -64,8 +62,4 @@ namespace platform {
 // Uses another store file (tests); an empty path keeps the registry in memory
 // only. The store is read again from the new file.
 void SetRegistryFile(const char* path);
-// Replaces the clock by which the cache of settings files (the private
-// profiles) tells whether a file has been still long enough for its times to
-// be trusted: seconds since the epoch; null restores the real clock (tests).
-void SetProfileClock(time_t (*now)());
 }  // namespace platform
