@@ -19,9 +19,11 @@ bool ExportGraphPage(PAGEHANDLE page, Format format, const Options& options, boo
   Page source;
   source.widthPt = (shown.right - shown.left) * 72.0 / 1000.0;
   source.heightPt = (shown.top - shown.bottom) * 72.0 / 1000.0;
-  source.painter = [page, selectedOnly](cairo_t* cr) { PageDrawToCairo(page, cr, 72.0, selectedOnly); };
+  // The painter and the recording reuse the measured picture rather than
+  // draw the selection again to measure it.
+  source.painter = [page, selectedOnly, shown](cairo_t* cr) { PageDrawToCairo(page, cr, 72.0, selectedOnly, &shown); };
   if (format == Format::Wmf) {
-    source.recording = PageRecordDrawing(page, selectedOnly ? TRUE : FALSE, nullptr);
+    source.recording = PageRecordDrawing(page, selectedOnly ? TRUE : FALSE, nullptr, &shown);
     if (!source.recording) {
       if (error) *error = "The page could not be recorded";
       return false;

@@ -26,7 +26,9 @@ LONG PageDrawToDC(PAGEHANDLE document, PAGEHANDLE page, HWND window, HDC dc, HDC
 // Draws the page into a cairo context: the top-left corner of its picture
 // (PageGetPictureRect) at the context's origin, pixelsPerInch device units
 // to the inch. With selectedOnly, only the selected objects (and no paper).
-LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool selectedOnly = false);
+// A caller that has already measured the picture passes it as picture.
+LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool selectedOnly = false,
+                     const RECT* picture = nullptr);
 
 // The paper's size in thousandths of an inch.
 LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height);
@@ -39,8 +41,9 @@ LONG PageGetPictureRect(PAGEHANDLE page, bool selectedOnly, RECT* rect);
 
 // A recorded drawing of the page (or of its selected objects) whose frame is
 // its picture (PageGetPictureRect) in hundredths of a millimetre; null for
-// no page.
-HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frame);
+// no page. A caller that has already measured the picture passes it as
+// picture.
+HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frame, const RECT* picture = nullptr);
 
 // The topmost object under a point of the page (thousandths of an inch, page
 // coordinates): a text, line, box or graph on the page, a plot of a graph

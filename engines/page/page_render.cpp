@@ -140,12 +140,12 @@ LONG PageGetPictureRect(PAGEHANDLE page, bool selectedOnly, RECT* rect) {
   return PAGE_OK;
 }
 
-LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool selectedOnly) {
+LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool selectedOnly, const RECT* picture) {
   Object* p = Get(page);
   if (!p || p->kind != PAGE_KIND_PAGE || !cr || !(pixelsPerInch > 0) || !std::isfinite(pixelsPerInch))
     return PAGE_E_BADARG;
   // The picture's corner at the origin.
-  RECT paper = PaperRect(*p), shown = PictureRect(*p, selectedOnly);
+  RECT paper = PaperRect(*p), shown = picture ? *picture : PictureRect(*p, selectedOnly);
   double scale = pixelsPerInch / 1000.0;
   std::unique_ptr<Canvas> canvas =
       NewCairoCanvas(cr, scale, (paper.left - shown.left) * scale, (shown.top - paper.top) * scale);
@@ -178,10 +178,10 @@ LONG PageDrawToDC(PAGEHANDLE document, PAGEHANDLE page, HWND, HDC dc, HDC, LONG,
   return DrawInto(page, *canvas, req);
 }
 
-HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frameOut) {
+HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frameOut, const RECT* picture) {
   Object* p = Get(page);
   if (!p || p->kind != PAGE_KIND_PAGE) return nullptr;
-  RECT paper = PaperRect(*p), shown = PictureRect(*p, selectedOnly != FALSE);
+  RECT paper = PaperRect(*p), shown = picture ? *picture : PictureRect(*p, selectedOnly != FALSE);
   // The recording's device units are the screen's. The picture's corner
   // goes to the device unit at or before it, so that nothing of it is cut.
   HDC screen = GetDC(nullptr);
