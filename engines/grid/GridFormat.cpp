@@ -525,17 +525,6 @@ bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::str
     if (kind == GRIDKIND_NUMBER) return fail("is not a number.");
   }
 text:
-  if (t.size() <= GRIDCELL_MAXINLINE) {
-    std::memcpy(out.bytes, t.data(), t.size());
-    out.bytes[GRIDCELL_OFS_TYPE] = static_cast<BYTE>(t.size());
-  } else {
-    void* p = GridHeapAlloc(t.size() + 1);
-    if (!p) return fail("cannot be kept: out of memory.");
-    std::memcpy(p, t.data(), t.size());
-    GridCellSetPointer(out, p);
-    GridCellSetTextSize(out, static_cast<DWORD>(t.size() + 1));
-    out.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_HEAPTEXT;
-  }
-  *cell = out;
+  if (!GridCellOfText(t, cell)) return fail("cannot be kept: out of memory.");
   return true;
 }

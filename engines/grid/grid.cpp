@@ -651,6 +651,23 @@ GridCell GridCellOfNumber(double v) {
   return c;
 }
 
+bool GridCellOfText(std::string_view text, GridCell* cell) {
+  GridCell c{};
+  if (text.size() <= GRIDCELL_MAXINLINE) {
+    std::memcpy(c.bytes, text.data(), text.size());
+    c.bytes[GRIDCELL_OFS_TYPE] = static_cast<BYTE>(text.size());
+  } else {
+    void* p = GridHeapAlloc(text.size() + 1);
+    if (!p) return false;
+    std::memcpy(p, text.data(), text.size());
+    GridCellSetPointer(c, p);
+    GridCellSetTextSize(c, static_cast<DWORD>(text.size() + 1));
+    c.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_HEAPTEXT;
+  }
+  *cell = c;
+  return true;
+}
+
 namespace {
 
 // Writes one run inside one block through the records, for the blocks and

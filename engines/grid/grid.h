@@ -79,6 +79,8 @@
 // own plumbing (creating data, the current worksheet, the change hook).
 #pragma once
 
+#include <string_view>
+
 #include "engines/grid/GridCell.h"
 #include "platform/core/windef.h"
 
@@ -230,6 +232,10 @@ LONG GridReadNumbers(GRIDDATA data, LONG column, LONG row, LONG count, double* v
 // stores for a number.
 double GridCellToNumber(const GridCell& cell);
 GridCell GridCellOfNumber(double value);
+// A text cell holding exactly `text`: inline up to GRIDCELL_MAXINLINE bytes,
+// else in a block of the grid's heap. False, with *cell untouched, when
+// memory runs out.
+bool GridCellOfText(std::string_view text, GridCell* cell);
 LONG GridWriteNumbers(GRIDDATA data, LONG column, LONG row, LONG count, const double* values);
 // Bytes the engine holds for the worksheet's cells and titles.
 size_t GridGetMemoryUsage(GRIDDATA data);

@@ -88,18 +88,8 @@ constexpr struct {
 // A text cell holding exactly the text (blanks and line ends at its end
 // too, which typing drops). Throws std::bad_alloc when memory runs out.
 GridCell TextCell(const std::string& text) {
-  GridCell cell = EmptyCell();
-  if (text.size() <= GRIDCELL_MAXINLINE) {
-    std::memcpy(cell.bytes, text.data(), text.size());
-    cell.bytes[GRIDCELL_OFS_TYPE] = static_cast<BYTE>(text.size());
-    return cell;
-  }
-  void* p = GridHeapAlloc(text.size() + 1);
-  if (!p) throw std::bad_alloc();
-  std::memcpy(p, text.data(), text.size());
-  GridCellSetPointer(cell, p);
-  GridCellSetTextSize(cell, static_cast<DWORD>(text.size() + 1));
-  cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_HEAPTEXT;
+  GridCell cell{};
+  if (!GridCellOfText(text, &cell)) throw std::bad_alloc();
   return cell;
 }
 
