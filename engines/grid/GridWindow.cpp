@@ -470,9 +470,6 @@ LRESULT InsertOrDeleteCells(Window& w, bool insert) {
     keep.bottom = std::min(keep.bottom, GridGetLastRow(w.data));
     if (keep.left <= keep.right && keep.top <= keep.bottom) RecordCells(w, keep);
   }
-  // Styles, widths and heights move with whole rows and columns.
-  if (vertical ? sel.left == 0 && sel.right == GRID_MAX_COLUMNS - 1 : sel.top == 0 && sel.bottom == GRID_MAX_ROWS - 1)
-    RecordLayout(w);
   LONG st = DoShift(w, sel, vertical, insert);
   Notify(w, GRIDN_CLOSEPAGES, 0, &notice);
   if (st != GRID_OK) {

@@ -141,7 +141,8 @@ bool RecordCells(Window& w, RECT range);
 bool RecordLayout(Window& w);
 // Records a column's (a row's) title as it was and as it becomes.
 void RecordTitle(Window& w, bool row, LONG index, const std::string& before, const std::string& after);
-// Shifts cells as GridInsertRange/GridDeleteRange do, recording the shift.
+// Shifts cells as GridInsertRange/GridDeleteRange do, recording the shift
+// (and the layout first when whole rows or columns move).
 LONG DoShift(Window& w, RECT range, bool vertical, bool insert);
 void EndStep(Window& w);
 void DropStep(Window& w);
