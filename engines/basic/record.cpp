@@ -17,7 +17,7 @@ class RecordObject final : public platform::DispatchObject {
         values_.push_back(Value::Obj(nested));
         nested->Release();
       } else {
-        values_.push_back(f.length > 0 ? FixedLength(Value(), f.length) : DefaultOf(f.type));
+        values_.push_back(DefaultOf(f.type, f.length));
       }
     }
     std::vector<platform::DispatchMember> members;
@@ -94,7 +94,7 @@ class ClassObject final : public platform::DispatchObject {
       const ClassField& f = type.fields[i];
       types_.push_back(f.type);
       lengths_.push_back(f.length);
-      values_.push_back(f.length > 0 ? FixedLength(Value(), f.length) : DefaultOf(f.type));
+      values_.push_back(DefaultOf(f.type, f.length));
       members.push_back({f.name, static_cast<DISPID>(i + 1), platform::MemberKind::Property, {}, 0,
                          [this, i](platform::DispatchCall& call, VARIANT* result) { Field(i, call, result); }});
     }

@@ -320,7 +320,8 @@ Value FixedLength(const Value& v, int32_t n) {
   return Value::Text(std::move(s));
 }
 
-Value DefaultOf(T type) {
+Value DefaultOf(T type, int32_t length) {
+  if (length > 0) return FixedLength(Value(), length);
   switch (type) {
     case T::Integer: case T::Long: case T::Byte: case T::Currency: case T::Boolean: return Value::Int(0, type);
     case T::Single: case T::Double: case T::Date: return Value::Dbl(0, type);

@@ -161,7 +161,8 @@ Value DefaultValue(const Value& v);
 Value Coerce(const Value& v, T type);
 // A fresh array value of the type's default elements.
 Value NewArray(T elem, const std::vector<std::pair<int32_t, int32_t>>& dims, bool fixed);
-Value DefaultOf(T type);
+// A variable's starting value: for String * length, length spaces.
+Value DefaultOf(T type, int32_t length = 0);
 // Parses a whole text as a number ("&H" forms too); false when it is not one.
 bool ParseNumber(std::u16string_view text, double& out);
 

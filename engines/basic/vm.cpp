@@ -139,8 +139,7 @@ Machine::Machine(Program program, MachineHost& h) : host(h), prog_(std::move(pro
   appendId_ = FindBuiltin("#append");
   globals_.resize(prog_.globalTypes.size());
   for (size_t k = 0; k < globals_.size(); ++k) {
-    const int32_t n = prog_.globalLengths[k];
-    globals_[k] = n > 0 ? FixedLength(Value(), n) : DefaultOf(prog_.globalTypes[k]);
+    globals_[k] = DefaultOf(prog_.globalTypes[k], prog_.globalLengths[k]);
   }
   stack_.reserve(256);
 }
@@ -322,7 +321,7 @@ void Machine::Call(int proc, int argc, bool drop) {
     f.locals[fixed] = std::move(arr);
   }
   for (size_t k = p.params.size(); k < p.slotTypes.size(); ++k) {
-    f.locals[k] = p.slotLengths[k] > 0 ? FixedLength(Value(), p.slotLengths[k]) : DefaultOf(p.slotTypes[k]);
+    f.locals[k] = DefaultOf(p.slotTypes[k], p.slotLengths[k]);
   }
   stack_.resize(stack_.size() - argc);
   f.stackBase = stack_.size();
@@ -860,7 +859,7 @@ Outcome Machine::Execute() {
               e = Value::Obj(made);
               made->Release();
             } else {
-              e = v.a->textLength > 0 ? FixedLength(Value(), v.a->textLength) : DefaultOf(v.a->elem);
+              e = DefaultOf(v.a->elem, v.a->textLength);
             }
           }
         } else {
