@@ -1091,7 +1091,7 @@ LONG SetSizes(Window* w, UINT size, LONG first, LONG last, bool columns) {
 
 LONG GridSetColumnWidth(HWND window, UINT width, LONG left, LONG right) {
   Window* w = gridwnd::Get(window);
-  if (w && (right - left > 100000 || left - right > 100000)) return GRID_E_BADARG;
+  if (w && (right - left > GRID_MAX_SIZE_SPAN || left - right > GRID_MAX_SIZE_SPAN)) return GRID_E_BADARG;
   return SetSizes(w, width, left, right, true);
 }
 
@@ -1103,7 +1103,7 @@ LONG GridGetColumnWidth(HWND window, LONG left, LONG right) {
 
 LONG GridSetRowHeight(HWND window, UINT height, LONG top, LONG bottom) {
   Window* w = gridwnd::Get(window);
-  if (w && (bottom - top > 100000 || top - bottom > 100000)) return GRID_E_BADARG;
+  if (w && (bottom - top > GRID_MAX_SIZE_SPAN || top - bottom > GRID_MAX_SIZE_SPAN)) return GRID_E_BADARG;
   return SetSizes(w, height, top, bottom, false);
 }
 

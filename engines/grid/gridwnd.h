@@ -198,6 +198,10 @@ LONG GridGetUndoText(HWND window, LPSTR buffer, LONG size);
 LONG GridBeginUndoStep(HWND window, LPCSTR text);
 LONG GridEndUndoStep(HWND window);
 LONG GridPrint(HWND window, const GridCommandBlock* block);
+// The most one call to GridSetColumnWidth or GridSetRowHeight spans: the
+// last column (row) lies at most this far from the first, else
+// GRID_E_BADARG.
+constexpr LONG GRID_MAX_SIZE_SPAN = 100000;
 LONG GridSetColumnWidth(HWND window, UINT width, LONG left, LONG right);
 LONG GridGetColumnWidth(HWND window, LONG left, LONG right);
 LONG GridSetRowHeight(HWND window, UINT height, LONG top, LONG bottom);

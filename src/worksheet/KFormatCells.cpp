@@ -434,18 +434,17 @@ BOOL KFormatCellRowsColumns::OnApply() {
                        r.right);
   // Whole columns reach the worksheet's last row: their heights go to the
   // rows in use, set in blocks the grid takes at once, all one undo step.
-  constexpr LONG kMostRows = 100000;
-  if (r.bottom - r.top > kMostRows)
+  if (r.bottom - r.top > GRID_MAX_SIZE_SPAN)
     if (auto data = static_cast<GRIDDATA>(Grid(m_hGrid, GRIDC_GETDATA, 0)))
       r.bottom = std::max(r.top, std::min(r.bottom, GridGetLastRow(data)));
   if (m_bHeightChanged) {
     const auto height = static_cast<UINT>(std::strtoul(ComboText(this, kHeight).c_str(), nullptr, 10));
-    if (r.bottom - r.top <= kMostRows) {
+    if (r.bottom - r.top <= GRID_MAX_SIZE_SPAN) {
       GridSetRowHeight(m_hGrid, height, r.top, r.bottom);
     } else {
       GridBeginUndoStep(m_hGrid, "Formatting Cells");
-      for (LONG top = r.top; top <= r.bottom; top += kMostRows)
-        if (GridSetRowHeight(m_hGrid, height, top, std::min(r.bottom, top + kMostRows - 1)) != GRID_OK) break;
+      for (LONG top = r.top; top <= r.bottom; top += GRID_MAX_SIZE_SPAN)
+        if (GridSetRowHeight(m_hGrid, height, top, std::min(r.bottom, top + GRID_MAX_SIZE_SPAN - 1)) != GRID_OK) break;
       GridEndUndoStep(m_hGrid);
     }
   }
