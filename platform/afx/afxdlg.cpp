@@ -507,15 +507,6 @@ HINSTANCE SheetModule(const CPropertySheet& sheet, DWORD exStyle) {
   return module;
 }
 
-// The size of a page's window as the dialog manager makes it from the page's
-// template: its client area in its own font's dialog units, with its frame.
-SIZE PageWindowSize(const platform::DialogTemplate& t) {
-  const int bx = std::max(1, 6 * t.pointSize / 8), by = std::max(1, 13 * t.pointSize / 8);
-  RECT r{0, 0, t.cx * bx / 4, t.cy * by / 8};
-  ::AdjustWindowRectEx(&r, t.style & ~WS_VISIBLE, FALSE, t.exStyle);
-  return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
 // The sheet's template gives the tab control its pages' size in dialog units,
 // but the tab row's height and the margins around the display area follow the
 // font: the tab control grows until its display area holds the largest page,
@@ -526,9 +517,9 @@ void FitTabToPages(CPropertySheet& sheet) {
   RECT need{0, 0, 0, 0};
   for (CPropertyPage* page : sheet.m_pages)
     if (const platform::DialogTemplate* t = platform::FindDialog(AfxGetResourceHandle(), page->m_lpszTemplateName)) {
-      const SIZE size = PageWindowSize(*t);
-      need.right = std::max(need.right, size.cx);
-      need.bottom = std::max(need.bottom, size.cy);
+      const RECT page = platform::DialogWindowRect(*t);
+      need.right = std::max(need.right, page.right - page.left);
+      need.bottom = std::max(need.bottom, page.bottom - page.top);
     }
   ::SendMessageA(tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&need));
   RECT tr{};

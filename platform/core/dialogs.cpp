@@ -80,6 +80,12 @@ void EnsureDialogClass() {
 int BaseX(WORD points) { return std::max(1, 6 * points / 8); }
 int BaseY(WORD points) { return std::max(1, 13 * points / 8); }
 
+// The styles a dialog's window is made with: shown only once its controls are.
+DWORD DialogStyle(const platform::DialogTemplate& t) { return t.style & ~WS_VISIBLE; }
+DWORD DialogExStyle(const platform::DialogTemplate& t) {
+  return t.exStyle | ((t.style & DS_CONTEXTHELP) ? WS_EX_CONTEXTHELP : 0);
+}
+
 UINT TemplateNumber(LPCSTR name) {
   if (IS_INTRESOURCE(name)) return static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
   if (name && name[0] == '#') return static_cast<UINT>(std::atoi(name + 1));
@@ -263,11 +269,8 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
       return nullptr;
     }
   int bx = BaseX(t->pointSize), by = BaseY(t->pointSize);
-  DWORD style = t->style & ~WS_VISIBLE;
-  DWORD exStyle = t->exStyle | ((t->style & DS_CONTEXTHELP) ? WS_EX_CONTEXTHELP : 0);
-  // The template gives the client area; the frame comes around it.
-  RECT frame{t->x * bx / 4, t->y * by / 8, t->x * bx / 4 + t->cx * bx / 4, t->y * by / 8 + t->cy * by / 8};
-  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  const DWORD style = DialogStyle(*t), exStyle = DialogExStyle(*t);
+  const RECT frame = platform::DialogWindowRect(*t);
   HWND dialog = CreateWindowExA(exStyle, kDialogClass, t->caption.c_str(), style, frame.left, frame.top,
                                 frame.right - frame.left, frame.bottom - frame.top, parent, nullptr, instance, nullptr);
   if (!dialog) return nullptr;
@@ -357,6 +360,14 @@ bool DialogHasEnded(HWND dialog, INT_PTR* result) {
   if (!st || !st->ended) return false;
   if (result) *result = st->result;
   return true;
+}
+
+RECT DialogWindowRect(const DialogTemplate& t) {
+  const int bx = BaseX(t.pointSize), by = BaseY(t.pointSize);
+  // The template gives the client area; the frame comes around it.
+  RECT frame{t.x * bx / 4, t.y * by / 8, t.x * bx / 4 + t.cx * bx / 4, t.y * by / 8 + t.cy * by / 8};
+  AdjustWindowRectEx(&frame, DialogStyle(t), FALSE, DialogExStyle(t));
+  return frame;
 }
 }  // namespace platform
 

@@ -104,6 +104,10 @@ void AddToolBar(HINSTANCE module, const char* name, ToolBarTemplate toolbar);
 // Null when the module has no such resource.
 const MenuTemplate* FindMenu(HINSTANCE module, const char* name);
 const DialogTemplate* FindDialog(HINSTANCE module, const char* name);
+// The window a dialog made from the template gets, in its parent's
+// coordinates: the template's client area, in its own font's dialog units,
+// with the frame its styles give around it.
+RECT DialogWindowRect(const DialogTemplate& dialog);
 const AcceleratorTemplate* FindAccelerators(HINSTANCE module, const char* name);
 const std::vector<BYTE>* FindBitmap(HINSTANCE module, const char* name);
 const std::vector<BYTE>* FindIcon(HINSTANCE module, const char* name);
