@@ -852,16 +852,8 @@ Outcome Machine::Execute() {
         Value& v = Slot(f, in);
         if (v.t != T::Array) Fail(13);
         if (v.a->fixed) {
-          const int record = static_cast<int>(in.c) - 1;
-          for (Value& e : v.a->v) {
-            if (record >= 0 && record < static_cast<int>(prog_.records.size())) {
-              IDispatch* made = NewRecord(prog_.records, record);
-              e = Value::Obj(made);
-              made->Release();
-            } else {
-              e = DefaultOf(v.a->elem, v.a->textLength);
-            }
-          }
+          for (Value& e : v.a->v) e = DefaultOf(v.a->elem);
+          FillElements(*v.a, static_cast<int>(in.c) - 1);
         } else {
           v = Value();
         }
@@ -917,14 +909,19 @@ void Machine::ReDim(Frame& f, const Instr& in, T elem, int record, int32_t textL
   } else {
     v = NewArray(elem, dims, fixedDecl);
   }
+  if (textLength > 0 && elem == T::String) v.a->textLength = textLength;
+  FillElements(*v.a, record);
+}
+
+void Machine::FillElements(Arr& a, int record) {
   // Elements of String * n hold n characters from the start.
-  if (textLength > 0 && elem == T::String) {
-    v.a->textLength = textLength;
-    for (Value& cell : v.a->v) cell = FixedLength(cell, textLength);
+  if (a.textLength > 0) {
+    for (Value& cell : a.v) cell = FixedLength(cell, a.textLength);
   }
-  // Elements of a user-defined type each hold a value of it.
+  // Elements of a user-defined type each hold a value of it; ones that
+  // already do (kept by ReDim Preserve) stay as they are.
   if (record >= 0 && record < static_cast<int>(prog_.records.size())) {
-    for (Value& cell : v.a->v) {
+    for (Value& cell : a.v) {
       if (cell.t == T::Object && cell.o != nullptr) continue;
       IDispatch* made = NewRecord(prog_.records, record);
       cell = Value::Obj(made);

@@ -116,6 +116,9 @@ class Machine {
   bool StartTerminate();
   void StatementCheck(Frame& f, const Instr& in);
   void ReDim(Frame& f, const Instr& in, T elem, int record, int32_t textLength);
+  // Gives an array's elements the values their declaration asks for
+  // (String * n padding, a record each); used by ReDim and Erase.
+  void FillElements(Arr& a, int record);
   void Print(int n);
   Value Builtin(int id, int argc);
 
