@@ -296,8 +296,7 @@ KNotebookDoc* KNotebookApp::FindOpenNotebook(const std::string& path) const {
 BOOL KNotebookApp::ActivateDocument(KNotebookDoc* notebook) {
   if (CRecorder* r = GetActiveRecorder(); r && notebook && notebook != m_pActiveNotebook)
     // A notebook never saved by its title, which Notebooks finds it by.
-    r->RecordIndexedMember(kwNotebooks, kwActivate,
-                           (notebook->GetPathName().IsEmpty() ? notebook->GetTitle() : notebook->GetPathName()).GetString());
+    r->RecordIndexedMember(kwNotebooks, kwActivate, notebook->GetPathOrTitle());
   if (m_pActiveNotebook && notebook != m_pActiveNotebook) {
     m_pActiveNotebook->CloseItems(FALSE, FALSE, TRUE);
     if (notebook) {
@@ -436,8 +435,9 @@ CDocument* KNotebookApp::OpenDocumentFile(LPCSTR path) {
   }
   if (auto* notebook = dynamic_cast<KNotebookDoc*>(doc)) {
     m_pActiveNotebook = notebook;
-    // Shown: the items that were open when it was saved open again.
-    notebook->OnShowDocument();
+    // Shown: the items that were open when it was saved open again. Its
+    // backup copy was made when it was opened.
+    notebook->OnShowDocument(FALSE);
     UpdateDynamicMenus();
   }
   return doc;

@@ -282,9 +282,9 @@ class KNotebookDoc : public COleServerDoc {
   // modified, no automation object handed out); TRUE.
   BOOL HideItems(BOOL flag = FALSE);
   void ShowNotebookWindow(BOOL show);
-  // The notebook window is shown: the items' windows, the backup copy, the
-  // open entries.
-  virtual void OnShowDocument();
+  // The notebook window is shown: the items' windows, the backup copy (unless
+  // the caller has just made it, as opening does), the open entries.
+  virtual void OnShowDocument(BOOL makeBackup = TRUE);
   BOOL HasVisibleView() const;
   // Hands an opened equation item to the wizard or the curve-fit engine;
   // FALSE when it is refused.

@@ -126,10 +126,10 @@ void KNotebookDoc::ShowNotebookWindow(BOOL show) {
   HideItems(FALSE);
 }
 
-void KNotebookDoc::OnShowDocument() {
+void KNotebookDoc::OnShowDocument(BOOL makeBackup) {
   ShowItemWindows();
   if (!m_bSaveAsRequired) {
-    CreateBackupStorage();
+    if (makeBackup) CreateBackupStorage();
     if (KNBBrowserLink* browser = GetBrowser()) {
       CWinApp* app = AfxGetApp();
       const BOOL retain = app && app->GetProfileInt("Application", "RetainNotebookAppearance", 1) != 0;
