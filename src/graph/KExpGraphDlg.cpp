@@ -16,7 +16,7 @@ BEGIN_MESSAGE_MAP(KExpGraphDlg, CDialog)
 ON_CBN_KILLFOCUS(2031, &KExpGraphDlg::OnDpiKillFocus)
 ON_CBN_SELENDOK(2032, &KExpGraphDlg::OnColorSelEndOk)
 ON_BN_CLICKED(2033, &KExpGraphDlg::OnExportSelectedOnly)
-ON_BN_CLICKED(IDHELP, &KExpGraphDlg::OnHelpButton)
+ON_BN_CLICKED(IDHELP, &KExpGraphDlg::OnHelp)
 END_MESSAGE_MAP()
 
 namespace {
@@ -186,7 +186,6 @@ void KExpGraphDlg::OnColorSelEndOk() {
 
 void KExpGraphDlg::OnExportSelectedOnly() { m_nSelectedOnly = m_nSelectedOnly ? 0 : 1; }
 
-void KExpGraphDlg::OnHelpButton() { WinHelp(kHelpContext, HELP_CONTEXT); }
 
 PAGEHANDLE KExpGraphDlg::Page() const {
   return m_hPageWindow ? static_cast<PAGEHANDLE>(::SendMessageA(m_hPageWindow, PM_GETPAGE, 0, 0)) : m_hPage;

@@ -31,9 +31,6 @@ class KExpGraphDlg : public CDialog {
   void OnDpiKillFocus();
   void OnColorSelEndOk();
   void OnExportSelectedOnly();
-  // Help: the dialog's topic, through the application.
-  void OnHelpButton();
-  static constexpr DWORD kHelpContext = 0x20074;
 
   // Writes the file at the dialog's settings; FALSE with a reason.
   BOOL WritePicture(std::string* error);
