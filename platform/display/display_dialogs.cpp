@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/fontlist.h"
+#include "platform/gdi/fontlist.h"
 #include "platform/core/winuser.h"
 #include "platform/display/display_dialogs.h"
 
@@ -48,15 +48,23 @@ std::string TextOf(HWND box, int id) {
   return text;
 }
 
+}  // namespace
+
+std::string ListLineText(HWND list, LRESULT index, bool combo) {
+  LRESULT n = SendMessageA(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (n < 0) return {};
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  SendMessageA(list, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+namespace {
+
 // The text of the line chosen in a list (or a drop-down list), empty for none.
 std::string ChosenText(HWND list, bool combo) {
   LRESULT at = SendMessageA(list, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
-  if (at < 0) return {};
-  LRESULT n = SendMessageA(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(at), 0);
-  std::string text(static_cast<size_t>(std::max<LRESULT>(n, 0)) + 1, '\0');
-  SendMessageA(list, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(std::strlen(text.c_str()));
-  return text;
+  return at < 0 ? std::string() : ListLineText(list, at, combo);
 }
 
 // Fills a list with the lines and chooses the one `chosen` (else the first).
@@ -424,6 +432,11 @@ bool RunColorDialog(CommonDialogRecord& dialog) {
     custom[static_cast<size_t>(i)] =
         static_cast<COLORREF>(std::strtoul(dialog.fields["custom" + std::to_string(i)].c_str(), nullptr, 10)) & 0xFFFFFF;
   int nextCustom = 0;
+  // The colour typed as its three parts, each kept to 0-255.
+  auto typed = [](HWND box) {
+    auto part = [box](int id) { return std::clamp(std::atoi(TextOf(box, id).c_str()), 0, 255); };
+    return RGB(part(kRedId), part(kGreenId), part(kBlueId));
+  };
   int answer = RunBox(
       GetActiveWindow(), Caption(dialog, "Color"), "", kOkCancel, IDOK, IDCANCEL, 2 * kLabelHeight + 8 * kStep,
       [&](HWND box, int y) {
@@ -448,14 +461,10 @@ bool RunColorDialog(CommonDialogRecord& dialog) {
         for (int i = 0; i < kCustomCount; ++i)
           MakeSwatch(box, custom[static_cast<size_t>(i)], kMargin + (i % 8) * kStep, customTop + (i / 8) * kStep, kCell,
                      kCell, kCustomId + i);
-        auto typed = [box] {
-          auto part = [box](int id) { return std::clamp(std::atoi(TextOf(box, id).c_str()), 0, 255); };
-          return RGB(part(kRedId), part(kGreenId), part(kBlueId));
-        };
-        SetBoxCommand(box, [&, box, preview, typed](WPARAM w, LPARAM) {
+        SetBoxCommand(box, [&, box, preview](WPARAM w, LPARAM) {
           const int id = LOWORD(w), code = HIWORD(w);
           if (code == EN_CHANGE && (id == kRedId || id == kGreenId || id == kBlueId)) {
-            color = typed();
+            color = typed(box);
             SetSwatch(preview, color, false);
           } else if (code == BN_CLICKED && GridOf(id).second) {
             for (auto& [hwnd, s] : Swatches())
@@ -473,10 +482,7 @@ bool RunColorDialog(CommonDialogRecord& dialog) {
           }
         });
       },
-      [&](HWND box, int) {
-        auto part = [box](int id) { return std::clamp(std::atoi(TextOf(box, id).c_str()), 0, 255); };
-        color = RGB(part(kRedId), part(kGreenId), part(kBlueId));
-      });
+      [&](HWND box, int) { color = typed(box); });
   if (answer != IDOK) return false;
   dialog.fields["color"] = std::to_string(color);
   for (int i = 0; i < 16; ++i) dialog.fields["custom" + std::to_string(i)] = std::to_string(custom[static_cast<size_t>(i)]);

@@ -32,6 +32,9 @@ void RegisterOnce(const char* name, WNDPROC proc, int background);
 int RunBox(HWND owner, const std::string& caption, const std::string& text, const std::vector<ButtonSpec>& buttons,
            int defaultId, int cancelId, int extraHeight, const std::function<void(HWND, int)>& extra,
            const std::function<void(HWND, int)>& beforeEnd = nullptr);
+// The text of a list's line (a drop-down list's with `combo`), empty when
+// there is no such line.
+std::string ListLineText(HWND list, LRESULT index, bool combo = false);
 // The notices from a running box's own controls (other than its buttons) go here.
 void SetBoxCommand(HWND box, std::function<void(WPARAM, LPARAM)> command);
 

@@ -600,15 +600,6 @@ std::filesystem::path StartFolder(const std::string& file) {
   return folder.lexically_normal();
 }
 
-std::string ListText(HWND list, LRESULT index) {
-  LRESULT n = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (n < 0) return {};
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
-
 // The Open and Save As windows: the folder shown, the file-name box, and
 // under it the folder's sub-folders (with ".." for the one above) and its
 // files of the type chosen. A double click, or Return, on a folder goes in;
@@ -687,9 +678,9 @@ bool RunFileBrowser(CommonDialogRecord& dialog) {
             LRESULT at = SendMessageA(from, LB_GETCURSEL, 0, 0);
             if (at < 0) return;
             if (LOWORD(w) == kFolderListId && HIWORD(w) == LBN_DBLCLK) {
-              enter(box, ListText(from, at));
+              enter(box, ListLineText(from, at));
             } else if (LOWORD(w) == kFileListId && (HIWORD(w) == LBN_SELCHANGE || HIWORD(w) == LBN_DBLCLK)) {
-              SetDlgItemTextA(box, kFileEditId, ListText(from, at).c_str());
+              SetDlgItemTextA(box, kFileEditId, ListLineText(from, at).c_str());
               if (HIWORD(w) == LBN_DBLCLK) PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             }
           };
@@ -702,7 +693,7 @@ bool RunFileBrowser(CommonDialogRecord& dialog) {
           HWND folders = GetDlgItem(box, kFolderListId);
           LRESULT at = SendMessageA(folders, LB_GETCURSEL, 0, 0);
           if (answer == IDOK && GetFocus() == folders && at >= 0) {
-            std::string sub = ListText(folders, at);
+            std::string sub = ListLineText(folders, at);
             into = (sub == ".." ? folder.parent_path() : folder / sub).lexically_normal();
           }
         });
