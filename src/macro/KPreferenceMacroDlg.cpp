@@ -7,7 +7,7 @@
 #include "foundation/Settings.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/MacroRun.h"
-#include "platform/core/fontlist.h"
+#include "platform/gdi/fontlist.h"
 #include "platform/core/winbase.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "foundation/DateSerial.h"
 #include "foundation/Settings.h"
 #include "mainframe/KPreferencePages.h"
-#include "platform/core/fontlist.h"
+#include "platform/gdi/fontlist.h"
 #include "platform/core/locale.h"
 #include "worksheet/KDWItemView.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/core/fontlist.h"
+#include "platform/gdi/fontlist.h"
 
 namespace report {
 

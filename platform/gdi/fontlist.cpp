@@ -1,5 +1,5 @@
 // The installed font families, from fontconfig.
-#include "platform/core/fontlist.h"
+#include "platform/gdi/fontlist.h"
 
 #include <fontconfig/fontconfig.h>
 #include <strings.h>

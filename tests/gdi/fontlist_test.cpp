@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/fontlist.h"
+#include "platform/gdi/fontlist.h"
 
 // The installed families, each once and in the order a sorted font box shows
 // them; the aliases fontconfig answers for ("Sans", "Monospace") are not
