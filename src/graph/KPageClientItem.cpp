@@ -121,17 +121,18 @@ int KPageClientItem::Close(BOOL save) {
 
 BOOL KPageClientItem::Rename(const std::string& name) {
   if (!KOleClientItem::Rename(name)) return FALSE;
-  SetFrameTitle(name);
+  SetFrameTitle();
   return TRUE;
 }
 
-void KPageClientItem::SetFrameTitle(const std::string& name) {
+void KPageClientItem::SetFrameTitle() {
   CFrameWnd* frame = m_pView ? m_pView->GetParentFrame() : nullptr;
   if (!frame) return;
   KItem *worksheet = nullptr, *excel = nullptr;
   GetDataItem(worksheet, excel);
   KItem* data = worksheet ? worksheet : excel;
-  frame->SetWindowText((data ? name + " - " + data->GetName() : name).c_str());
+  frame->SetWindowText((data ? GetName() + " - " + data->GetName() : GetName()).c_str());
+  RefreshCaptionMark(nullptr);
 }
 
 int KPageClientItem::TakeNameNumber() {
@@ -481,8 +482,7 @@ void RegisterGraphPageItems() {
         return nullptr;
       }
       // The caption: the page's name, and the worksheet it plots.
-      item->SetFrameTitle(item->GetName());
-      item->RefreshCaptionMark(nullptr);
+      item->SetFrameTitle();
     }
     return item;
   });

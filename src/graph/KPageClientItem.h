@@ -44,9 +44,10 @@ class KPageClientItem : public KOleClientItem {
     excel = nullptr;
   }
   void SetWorksheetLink(KItem* worksheet) { m_pWorksheetLink = worksheet; }
-  // The caption of the view's frame: the name, then " - " and the name of
-  // the item whose data the page plots, when there is one.
-  void SetFrameTitle(const std::string& name);
+  // The caption of the view's frame: the page's name, then " - " and the
+  // name of the item whose data the page plots, when there is one, and the
+  // mark of a page not saved yet. Called when either of them is renamed.
+  void SetFrameTitle();
 
   // --- the page --------------------------------------------------------------
   PAGEHANDLE GetPage() const { return m_page; }

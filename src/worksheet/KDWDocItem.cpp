@@ -166,8 +166,7 @@ BOOL KDWDocItem::Rename(const std::string& name) {
 
 void KDWDocItem::UpdatePageCaptions() {
   for (KItem* page : m_pages)
-    if (CView* view = page->GetView())
-      if (CFrameWnd* frame = view->GetParentFrame()) frame->SetWindowText((page->GetName() + " - " + GetName()).c_str());
+    if (auto* item = dynamic_cast<KPageClientItem*>(page)) item->SetFrameTitle();
 }
 
 int KDWDocItem::Close(BOOL save) {

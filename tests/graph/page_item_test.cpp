@@ -122,6 +122,12 @@ TEST_F(PageItemTest, ARenamedPageKeepsItsDataInTheCaption) {
   CString caption;
   frame->GetWindowText(caption);
   EXPECT_STREQ(caption.GetString(), "Results - Graph Page 2*");
+  // The data renamed (a worksheet's rename retitles its pages so): the new
+  // name, and the page still shows it is not saved.
+  ASSERT_TRUE(doc_.RenameEntry(doc_.FindEntry("Graph Page 2"), "Data"));
+  item->SetFrameTitle();
+  frame->GetWindowText(caption);
+  EXPECT_STREQ(caption.GetString(), "Results - Data*");
   item->SetWorksheetLink(nullptr);
   frame->DestroyWindow();
 }
