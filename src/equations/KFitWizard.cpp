@@ -88,13 +88,25 @@ BOOL KFitWizard::OnInitDialog() {
   return TRUE;
 }
 
-void KFitWizard::StartOn(CView* view) {
+bool KFitWizard::ViewsOf(CView* view, CView** data, CView** page) {
   auto* pickee = dynamic_cast<KPickeeView*>(view);
-  if (!pickee) return;
-  if (pickee->IsPageView())
-    UseViews(pickee->GetDataView(), view);
-  else if (pickee->GetDataTable())
-    UseViews(view, nullptr);
+  if (!pickee) return false;
+  if (pickee->IsPageView()) {
+    *data = pickee->GetDataView();
+    *page = view;
+  } else if (pickee->GetDataTable()) {
+    *data = view;
+    *page = nullptr;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void KFitWizard::StartOn(CView* view) {
+  CView* data = nullptr;
+  CView* page = nullptr;
+  if (ViewsOf(view, &data, &page)) UseViews(data, page);
 }
 
 void KFitWizard::TakeInitialSelection() {
@@ -666,18 +678,9 @@ void KFitWizard::UseViews(CView* data, CView* page) {
 BOOL KFitWizard::FollowCurrentItem() {
   KNotebookDoc* doc = GetNotebookHost()->GetActiveDocument();
   KItem* item = doc ? doc->GetCurrentItem() : nullptr;
-  auto* view = item ? dynamic_cast<KPickeeView*>(item->GetView()) : nullptr;
-  if (!view) return FALSE;
   CView* data = nullptr;
   CView* page = nullptr;
-  if (view->IsPageView()) {
-    page = view;
-    data = view->GetDataView();
-  } else if (view->GetDataTable()) {
-    data = view;
-  } else {
-    return FALSE;
-  }
+  if (!item || !ViewsOf(item->GetView(), &data, &page)) return FALSE;
   if (data == m_pDataView && page == m_pPageView) return FALSE;
   UseViews(data, page);
   return TRUE;

@@ -139,6 +139,10 @@ class KFitWizard : public CDialog, public KBaseWizard {
 
  private:
   void ShowPage(int page);
+  // The views a view stands for: a graph page is the page view and its
+  // worksheet's view the data view; a view with a data table is the data
+  // view without a page view. False for any other view (nothing is set).
+  static bool ViewsOf(CView* view, CView** data, CView** page);
   // Once per wizard, arriving on the variables page: the worksheet's
   // selection goes to the roles from the first on, when the page takes it.
   void TakeInitialSelection();
