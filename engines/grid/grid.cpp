@@ -196,8 +196,12 @@ LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
     return GRID_E_RANGE;
   // Nothing is changed (nor announced to the hook) by an insert that is refused.
   if (insert && PushesCellsOff(*ws, left, top, right, bottom, vertical)) return GRID_E_RANGE;
+  // An insert fills cells past the last used row (column): they change too.
+  auto changedEnd = [&](LONG last, LONG first, LONG count, LONG limit) -> LONG {
+    return insert && last >= first ? std::min(last + count, limit - 1) : -1;
+  };
   if (vertical) {
-    ws->Changing(left, top, right, -1);
+    ws->Changing(left, top, right, changedEnd(ws->LastRow(), top, bottom - top + 1, GRID_MAX_ROWS));
     LONG status = ShiftRows(*ws, left, right, top, bottom, insert);
     if (status == GRID_OK && wholeRows) {
       LONG n = bottom - top + 1;
@@ -207,7 +211,7 @@ LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
     }
     return status;
   }
-  ws->Changing(left, top, -1, bottom);
+  ws->Changing(left, top, changedEnd(ws->LastColumn(), left, right - left + 1, GRID_MAX_COLUMNS), bottom);
   LONG status = ShiftColumns(*ws, left, right, top, bottom, insert);
   if (status == GRID_OK && wholeColumns) {
     LONG n = right - left + 1;

@@ -260,6 +260,28 @@ TEST_F(GridWindow, UndoAndRedoEveryChangeWithItsText) {
   }
 }
 
+// Cells inserted through the data handle inside an undo step push values
+// past the last used row (column); undo takes those away again.
+TEST_F(GridWindow, UndoOfAnInsertThroughTheDataHandleClearsThePushedCells) {
+  const std::vector<double> v = {1, 2, 3};
+  for (bool down : {true, false}) {
+    SCOPED_TRACE(down ? "down" : "right");
+    GridClearCells(data_, 0, 0, 3);
+    GridClearCells(data_, 1, 0, 3);
+    GridClearCells(data_, 2, 0, 3);
+    if (down) GridWriteNumbers(data_, 0, 0, 3, v.data());
+    else
+      for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data_, c, 0, 1, &v[c]);
+    ASSERT_EQ(GridBeginUndoStep(grid_, "Importing"), GRID_OK);
+    ASSERT_EQ(down ? GridInsertRange(data_, 0, 1, 0, 2, TRUE) : GridInsertRange(data_, 1, 0, 2, 0, FALSE), GRID_OK);
+    ASSERT_EQ(GridEndUndoStep(grid_), GRID_OK);
+    Cmd(GRIDC_UNDO, 0);
+    EXPECT_EQ(GridGetLastRow(data_), down ? 2 : 0);
+    EXPECT_EQ(GridGetLastColumn(data_), down ? 0 : 2);
+    for (LONG i = 0; i < 3; ++i) EXPECT_EQ(GridCellDouble(down ? Cell(0, i) : Cell(i, 0)), v[i]) << i;
+  }
+}
+
 TEST_F(GridWindow, AMillionCellChangeKeepsOnlyTheCellsItChanged) {
   std::vector<double> v(1000000, 2.5);
   ASSERT_EQ(GridWriteNumbers(data_, 0, 0, static_cast<LONG>(v.size()), v.data()), GRID_OK);
