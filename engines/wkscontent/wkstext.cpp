@@ -122,7 +122,7 @@ char WksTextSeparatorFor(std::string_view path, std::string_view text) {
 }
 
 LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,
-                        std::string* message, RECT* filled) {
+                        std::string* message, RECT* filled, BOOL insert) {
   if (message) message->clear();
   if (!WorksheetExists(data)) {
     if (message) *message = "There is no worksheet to read into.";
@@ -211,6 +211,23 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
     if (message) *message = "There is not enough memory to read the file.";
     return WKSTEXT_E_NOMEMORY;
   }
+  if (insert) {
+    size_t height = 0;
+    for (const auto& cells : parsed.columns) height = std::max(height, cells.size());
+    if (height > 0) {
+      const LONG right = column + static_cast<LONG>(parsed.columns.size()) - 1;
+      const LONG status =
+          GridInsertRange(data, column, row, right, row + static_cast<LONG>(height) - 1, TRUE);
+      if (status == GRID_E_RANGE) {
+        if (message) *message = "The values do not fit: inserting them would push cells off the end of the worksheet.";
+        return WKSTEXT_E_TOOBIG;
+      }
+      if (status != GRID_OK) {
+        if (message) *message = "There is not enough memory to insert the values.";
+        return WKSTEXT_E_NOMEMORY;
+      }
+    }
+  }
   RECT block{column, row, column - 1, row - 1};
   for (size_t c = 0; c < parsed.columns.size(); ++c) {
     auto& cells = parsed.columns[c];
@@ -230,7 +247,7 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
 }
 
 LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, char separator, std::string* message,
-                       RECT* filled) {
+                       RECT* filled, BOOL insert) {
   std::ifstream in(path ? path : "", std::ios::binary);
   if (!path || !in) {
     if (message) *message = std::string("Cannot open ") + (path ? path : "the file") + ".";
@@ -242,7 +259,7 @@ LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, c
     return WKSTEXT_E_OPEN;
   }
   if (!separator) separator = WksTextSeparatorFor(path, text);
-  return WksImportTextBytes(data, column, row, text, separator, message, filled);
+  return WksImportTextBytes(data, column, row, text, separator, message, filled, insert);
 }
 
 namespace {

@@ -43,11 +43,14 @@ char WksTextSeparatorFor(std::string_view path, std::string_view text);
 // Reads delimited text into the worksheet with its first value at (column,
 // row). separator 0 chooses by WksTextSeparatorFor. On success `filled`
 // (when given) gets the block the values took (right < left when the text
-// held none); on failure `message` says what is wrong and where.
+// held none); on failure `message` says what is wrong and where. With
+// `insert` the values do not replace cells: the cells of the columns they
+// take are pushed down from the target row by as many rows as they take
+// (refused, the worksheet unchanged, when that would push cells off its end).
 LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,
-                        std::string* message, RECT* filled);
+                        std::string* message, RECT* filled, BOOL insert = FALSE);
 LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, char separator, std::string* message,
-                       RECT* filled);
+                       RECT* filled, BOOL insert = FALSE);
 
 // Writes the block (inclusive; null: the used range from cell 0, 0) as
 // delimited text.

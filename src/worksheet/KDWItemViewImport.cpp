@@ -42,7 +42,10 @@ BOOL KDWItemView::ImportFile(const std::string& path) {
   auto data = grid ? static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0)) : 0;
   if (!data) return FALSE;
   const POINT at = CellOf(grid, GRIDC_GETSELCELL);
-  if (LOWORD(SendGridMessage(GRID_MESSAGE, GRIDC_GETINSERTMODE, 0)) == 0) {
+  // In insertion mode the values push the cells below them down, so there is
+  // nothing to ask.
+  const BOOL insert = LOWORD(SendGridMessage(GRID_MESSAGE, GRIDC_GETINSERTMODE, 0)) != 0;
+  if (!insert) {
     // The used extent is the last used column and row; a worksheet of one
     // column or one row holds values too (an empty one answers 0 and 0).
     const POINT used = CellOf(grid, GRIDC_GETUSED);
@@ -62,7 +65,7 @@ BOOL KDWItemView::ImportFile(const std::string& path) {
   // Reading chooses tab or comma by the file's name and first line; the
   // import is one step of the worksheet's undo.
   GridBeginUndoStep(grid, WorksheetString(IDS_WKS_IMPORTING));
-  const LONG status = WksImportTextFile(data, at.x, at.y, path.c_str(), 0, &message, &filled);
+  const LONG status = WksImportTextFile(data, at.x, at.y, path.c_str(), 0, &message, &filled, insert);
   GridEndUndoStep(grid);
   if (status != WKSTEXT_OK) {
     ShowMessageBox(grid, WorksheetString(IDS_WKS_IMPORT_FILE), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kImportHelp,

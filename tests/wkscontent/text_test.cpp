@@ -226,4 +226,31 @@ TEST_F(WksText, FilesChooseTheirSeparatorAndBlocksExportOnlyThemselves) {
   EXPECT_EQ(At(6, 11).number, 6.0);
 }
 
+// Inserting pushes the cells of the columns the values take down by the
+// rows they take; columns beside them stay; a file whose values would push
+// cells off the end changes nothing.
+TEST_F(WksText, InsertedValuesPushTheirColumnsDown) {
+  const std::vector<double> v = {1, 2, 3};
+  for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data, c, 0, 3, v.data());
+  RECT filled{};
+  std::string message;
+  ASSERT_EQ(WksImportTextBytes(data, 0, 1, "10,20\n,21\n", ',', &message, &filled, TRUE), WKSTEXT_OK) << message;
+  EXPECT_EQ(filled.right, 1);
+  EXPECT_EQ(filled.bottom, 2);
+  const double column0[] = {1, 10, 0, 2, 3}, column1[] = {1, 20, 21, 2, 3};
+  for (LONG r = 0; r < 5; ++r) {
+    EXPECT_EQ(At(0, r).number, column0[r]) << r;
+    EXPECT_EQ(At(1, r).number, column1[r]) << r;
+  }
+  EXPECT_EQ(At(0, 2).type, GRIDCELL_EMPTY);
+  EXPECT_EQ(GridGetColumnLength(data, 2), 3);
+  EXPECT_EQ(At(2, 1).number, 2.0);
+
+  GridWriteNumbers(data, 0, GRID_MAX_ROWS - 1, 1, v.data());
+  EXPECT_EQ(WksImportTextBytes(data, 0, 0, "7\n", ',', &message, nullptr, TRUE), WKSTEXT_E_TOOBIG);
+  EXPECT_NE(message.find("push cells off the end"), std::string::npos) << message;
+  EXPECT_EQ(At(0, 0).number, 1.0);
+  EXPECT_EQ(At(0, 1).number, 10.0);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "equations/KUserDefinedTransform.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -122,6 +123,29 @@ TEST_F(WorksheetFiles, ImportingOverOneColumnOrOneRowAsksFirst) {
     GridReadNumbers(data, 0, 0, 1, &v);
     EXPECT_EQ(v, 1.0);
   }
+}
+
+// In insertion mode the file's values push the cells below them down
+// instead of replacing them, without asking; Undo takes the insertion back.
+TEST_F(WorksheetFiles, ImportInInsertionModePushesCellsDown) {
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  const GRIDDATA data = worksheet_->GetDataHandle();
+  const std::vector<double> values{1.0, 2.0, 3.0};
+  GridWriteNumbers(data, 0, 0, 3, values.data());
+  GridWriteNumbers(data, 1, 0, 3, values.data());
+  view->OnInsertMode();
+  view->SetActiveCell(1, 0);
+  const size_t boxes = driver_.boxes().size();
+  EXPECT_TRUE(view->ImportFile(Write("insert.csv", "10\n20\n")));
+  EXPECT_EQ(driver_.boxes().size(), boxes);
+  std::vector<double> column(5);
+  GridReadNumbers(data, 0, 0, 5, column.data());
+  EXPECT_EQ(column, (std::vector<double>{1, 10, 20, 2, 3}));
+  EXPECT_EQ(GridGetColumnLength(data, 1), 3);
+  view->OnEditUndo();
+  EXPECT_EQ(GridGetColumnLength(data, 0), 3);
+  GridReadNumbers(data, 0, 0, 3, column.data());
+  EXPECT_EQ(column[1], 2.0);
 }
 
 TEST_F(WorksheetFiles, BadFilesAreRefusedAndTheWorksheetStaysAsItWas) {
