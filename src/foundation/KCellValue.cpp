@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engines/grid/gridwnd.h"
+
 namespace {
 
 size_t WideLength(LPCWSTR s) {
@@ -171,7 +173,9 @@ bool KCellValue::Equals(const KCellValue& other) const {
   if (type >= 1 && type <= MaxInline) return std::memcmp(m_bytes, other.m_bytes, type) == 0;
   switch (type) {
     case DateTime:
-      return std::memcmp(m_bytes, other.m_bytes, 10) == 0;
+      // The five words, and whether each shows as a time alone: midnight
+      // typed as a time is not the date of its day.
+      return std::memcmp(m_bytes, other.m_bytes, 10) == 0 && GridIsTimeAlone(Raw()) == GridIsTimeAlone(other.Raw());
     case Empty:
     case Missing:
       return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engines/grid/gridwnd.h"
 #include "foundation/KCellValue.h"
 
 namespace {
@@ -153,6 +154,19 @@ TEST(CellValue, EqualsAcrossTypes) {
   KCellValue noMemory;
   const_cast<BYTE*>(noMemory.GetBytes())[15] = KCellValue::NoMemory;
   EXPECT_FALSE(noMemory.Equals(noMemory));
+
+  // Date-time cells are equal when they show the same: midnight typed as a
+  // time alone is not the date 1/1/1900, its day.
+  KCellValue midnight, newYear, midnightAgain;
+  std::string message;
+  ASSERT_TRUE(GridParseEntry("0:00", -1, &midnight.Raw(), &message)) << message;
+  ASSERT_TRUE(GridParseEntry("1/1/1900", -1, &newYear.Raw(), &message)) << message;
+  ASSERT_TRUE(GridParseEntry("00:00:00", -1, &midnightAgain.Raw(), &message)) << message;
+  ASSERT_EQ(midnight.GetType(), KCellValue::DateTime);
+  ASSERT_EQ(newYear.GetType(), KCellValue::DateTime);
+  EXPECT_FALSE(midnight.Equals(newYear));
+  EXPECT_FALSE(newYear.Equals(midnight));
+  EXPECT_TRUE(midnight.Equals(midnightAgain));
 }
 
 TEST(CellValue, AssignCopiesSharesOrPacksTheText) {
