@@ -56,8 +56,8 @@ const Builtin kTable[] = {
     {"inputbox", 1, 7}, {"hex", 1, 1}, {"oct", 1, 1}, {"eof", 1, 1}, {"freefile", 0, 1}, {"kill", 1, 1},
     {"dir", 0, 2}, {"lof", 1, 1}, {"filelen", 1, 1}, {"doevents", 0, 0}, {"cverr", 1, 1},
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
-    {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 3, -1},
-    {"#lineinput", 3, 3}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
+    {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
+    {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
     {"seek", 1, 1}, {"#mid", 4, 4},
 };
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == kCount, "one entry per built-in");
@@ -1018,12 +1018,11 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       return Value();
     }
     case kInputFile: case kLineInput: {
-      // The variables come in pairs: the variable, its declared type.
+      // The variables come by reference, with their declared types.
       Machine::File& f = OpenFile(m, a[0]);
       if (f.mode != 1 && f.mode != 4 && f.mode != 32) Fail(54);
-      for (int k = 1; k + 1 < argc; k += 2) {
+      for (int k = 1; k < argc; ++k) {
         if (a[k].t != T::Ref) Fail(13);
-        const T declared = static_cast<T>(ToLong(a[k + 1]));
         if (a[k].r->t == T::Array) Fail(13);
         std::string field;
         if (id == kLineInput) {
@@ -1032,11 +1031,11 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
           while ((c = std::fgetc(f.f)) != EOF && c != '\n') {
             if (c != '\r') field += static_cast<char>(c);
           }
-          *a[k].r = Coerce(Value::Utf8(field), declared);
+          StoreThrough(a[k], Value::Utf8(field));
         } else {
           bool quoted = false;
           if (!ReadField(f.f, field, quoted)) Fail(62);
-          *a[k].r = InputValue(U(field), quoted, declared);
+          StoreThrough(a[k], InputValue(U(field), quoted, a[k].refType));
         }
       }
       return Value();

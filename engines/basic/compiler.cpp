@@ -2126,30 +2126,20 @@ class Compiler {
     code_->push_back(store);
   }
 
-  // Input # / Line Input #: every variable goes with its declared type, so
-  // that a field is read as that type (or, into a Variant, as the field's
-  // own). A String * n is cut or padded to n afterwards.
+  // Input # / Line Input #: every variable goes by reference, which carries
+  // its declared type, so that a field is read as that type (or, into a
+  // Variant, as the field's own).
   void InputStatement(const char* which) {
     Expression();
     int n = 1;
-    std::vector<Instr> fixed;
     while (AcceptOp(",")) {
       Instr ref = PlainVariable();
-      const Var v{ref.a, (ref.b & 1) != 0};
-      if (TextLength(v) > 0) fixed.push_back(ref);
       ref.op = Opc::Ref;
       code_->push_back(ref);
-      Emit(Opc::PushK, Const(Value::Int(static_cast<int>(SlotType(v)))));
-      n += 2;
-      if (n >= static_cast<int>(kMaxArguments)) Error("Too many arguments");
+      if (++n >= static_cast<int>(kMaxArguments)) Error("Too many arguments");
     }
     if (n < 2) Expected("variable");
     Emit(Opc::CallB, FindBuiltin(which), 1, static_cast<uint16_t>(n));
-    for (Instr load : fixed) {
-      code_->push_back(load);
-      load.op = Opc::St;
-      code_->push_back(load);
-    }
   }
 
   std::vector<Token> toks_;

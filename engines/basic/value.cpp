@@ -320,6 +320,18 @@ Value FixedLength(const Value& v, int32_t n) {
   return Value::Text(std::move(s));
 }
 
+void Assign(Value& dest, Value v, T type, int32_t length) {
+  const Value& src = Deref(v);
+  if (type == T::Variant) {
+    if (src.t == T::Array) dest = Coerce(src, T::Variant);
+    else dest = (&src == &v) ? std::move(v) : src;
+    dest.variant = false;
+    return;
+  }
+  if (dest.t == T::Array && src.t != T::Array) Fail(13);
+  dest = length > 0 ? FixedLength(Coerce(src, type), length) : Coerce(src, type);
+}
+
 Value DefaultOf(T type, int32_t length) {
   if (length > 0) return FixedLength(Value(), length);
   switch (type) {

@@ -61,6 +61,11 @@ struct Arr {
 struct Value {
   T t = T::Empty;
   bool variant = false;  // came from a Variant: arithmetic widens on overflow
+  // A reference's variable: its declared type and n of String * n (else 0),
+  // so what is stored through the reference is converted as an assignment
+  // to that variable would be.
+  T refType = T::Variant;
+  int32_t refLength = 0;
   union {
     int64_t i;  // Integer, Long, Byte, Boolean (-1/0), Currency (x 10000), Error
     double d;   // Single, Double, Date
@@ -74,14 +79,18 @@ struct Value {
   ~Value() {
     if (Owns()) Drop();
   }
-  Value(const Value& x) : t(x.t), variant(x.variant), i(x.i) { Keep(); }
-  Value(Value&& x) noexcept : t(x.t), variant(x.variant), i(x.i) { x.t = T::Empty; }
+  Value(const Value& x) : t(x.t), variant(x.variant), refType(x.refType), refLength(x.refLength), i(x.i) { Keep(); }
+  Value(Value&& x) noexcept : t(x.t), variant(x.variant), refType(x.refType), refLength(x.refLength), i(x.i) {
+    x.t = T::Empty;
+  }
   Value& operator=(const Value& x) {
     if (this != &x) {
       x.Keep();
       if (Owns()) Drop();
       t = x.t;
       variant = x.variant;
+      refType = x.refType;
+      refLength = x.refLength;
       i = x.i;
     }
     return *this;
@@ -91,6 +100,8 @@ struct Value {
       if (Owns()) Drop();
       t = x.t;
       variant = x.variant;
+      refType = x.refType;
+      refLength = x.refLength;
       i = x.i;
       x.t = T::Empty;
     }
@@ -137,11 +148,18 @@ struct Value {
   void Drop();
 };
 
-// Reads through a by-reference value.
 // The value of a String * n: n characters, padded with spaces or cut.
 Value FixedLength(const Value& v, int32_t n);
+// Reads through a by-reference value.
 inline const Value& Deref(const Value& v) { return v.t == T::Ref ? *v.r : v; }
 inline Value& Deref(Value& v) { return v.t == T::Ref ? *v.r : v; }
+// An assignment to a variable declared as type (length: n of String * n,
+// else 0): a typed variable takes the value converted to its type ("Type
+// mismatch" or "Overflow" leave it unchanged), a Variant the value as it is
+// (an array copied).
+void Assign(Value& dest, Value v, T type, int32_t length);
+// The same through a reference, to the variable it points at.
+inline void StoreThrough(const Value& ref, Value v) { Assign(*ref.r, std::move(v), ref.refType, ref.refLength); }
 
 // Conversions with the language's rules (banker's rounding to integers,
 // "Overflow" and "Type mismatch" errors).

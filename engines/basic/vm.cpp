@@ -251,21 +251,24 @@ T Machine::SlotType(const Frame& f, const Instr& in) const {
   return f.proc < 0 ? T::Variant : prog_.procs[f.proc].slotTypes[in.a];
 }
 
+T Machine::DeclaredType(const Frame& f, const Instr& in, int32_t* length) const {
+  if (in.b & 2) {
+    // A Variant parameter passed a variable by reference: that variable's.
+    const Value& v = (in.b & 1) ? globals_[in.a] : f.locals[in.a];
+    if (length != nullptr) *length = v.t == T::Ref ? v.refLength : 0;
+    return v.t == T::Ref ? v.refType : T::Variant;
+  }
+  if (length != nullptr) *length = (in.b & 1) ? prog_.globalLengths[in.a] : f.proc < 0 ? 0 : prog_.procs[f.proc].slotLengths[in.a];
+  return SlotType(f, in);
+}
+
 void Machine::Store(Frame& f, const Instr& in, Value v, bool set) {
-  Value& dest = Slot(f, in);
   const Value& src = Deref(v);
   if (set && src.t != T::Object) Fail(424);
-  if (!set && src.t == T::Object && (in.b & 2) == 0 && SlotType(f, in) == T::Object) Fail(91);
-  if (in.b & 2) {
-    if (src.t == T::Array) dest = Coerce(src, T::Variant);
-    else dest = (&src == &v) ? std::move(v) : src;
-    dest.variant = false;
-    return;
-  }
-  const T type = SlotType(f, in);
-  if (dest.t == T::Array && src.t != T::Array) Fail(13);
-  const int32_t n = (in.b & 1) ? prog_.globalLengths[in.a] : f.proc < 0 ? 0 : prog_.procs[f.proc].slotLengths[in.a];
-  dest = n > 0 ? FixedLength(Coerce(src, type), n) : Coerce(src, type);
+  int32_t n = 0;
+  const T type = DeclaredType(f, in, &n);
+  if (!set && src.t == T::Object && type == T::Object) Fail(91);
+  Assign(Slot(f, in), std::move(v), type, n);
 }
 
 void Machine::Call(int proc, int argc, bool drop) {
@@ -503,13 +506,14 @@ Outcome Machine::Execute() {
       case Opc::Ref: {
         Value r;
         r.t = T::Ref;
+        r.refType = DeclaredType(f, in, &r.refLength);
         r.r = &Slot(f, in);
         stack_.push_back(std::move(r));
         break;
       }
       case Opc::St: {
         Value& v = stack_.back();
-        if ((in.b & 2) && v.t < T::String) {
+        if ((in.b & 2) && v.t < T::String && DeclaredType(f, in, nullptr) == T::Variant) {
           // A number into a Variant: nothing to convert or copy.
           Value& dest = Slot(f, in);
           dest = std::move(v);
@@ -641,7 +645,7 @@ Outcome Machine::Execute() {
         stack_.pop_back();
         Value start = std::move(stack_.back());
         stack_.pop_back();
-        T type = (in.b & 2) ? T::Variant : SlotType(f, in);
+        T type = DeclaredType(f, in, nullptr);
         if (type == T::Variant) {
           // The loop variable takes the widest type of its three values.
           auto rank = [](T t) { return t == T::Integer || t == T::Byte || t == T::Boolean ? 0 : t == T::Long ? 1 : 2; };
@@ -1072,11 +1076,7 @@ Value Machine::Invoke(IDispatch* obj, int32_t name, WORD flags, int argc, int32_
   // Write back what the callee changed through references.
   for (size_t slot = 0; slot < order.size(); ++slot) {
     Value& a = args[order[slot]];
-    if (a.t == T::Ref) {
-      Value nv = FromVariant(refTargets[slot]);
-      if (a.r->t == T::Array || nv.t == T::Array || a.r->t == T::Empty || a.r->t == nv.t) *a.r = std::move(nv);
-      else *a.r = Coerce(nv, a.r->t == T::Object ? T::Variant : a.r->t);
-    }
+    if (a.t == T::Ref) StoreThrough(a, FromVariant(refTargets[slot]));
   }
   Value r;
   try {

@@ -105,6 +105,10 @@ class Machine {
   void Return();
   Value& Slot(Frame& f, const Instr& in);
   T SlotType(const Frame& f, const Instr& in) const;
+  // The type an assignment to the variable converts to (length: n of
+  // String * n, else 0); for a Variant parameter passed a variable by
+  // reference, that variable's.
+  T DeclaredType(const Frame& f, const Instr& in, int32_t* length) const;
   void Store(Frame& f, const Instr& in, Value v, bool set);
   Value Invoke(IDispatch* obj, int32_t name, WORD flags, int argc, int32_t named, bool hasValue);
   // A member of an object of the module's classes: its procedure called

@@ -358,6 +358,28 @@ TEST(BasicLanguage, ProceduresArgumentsAndProperties) {
             " 2  1 \nHi you!       Hi Ann!       Hi Bo?\n 50 \n 1  2  3 \n 3  1 \n");
 }
 
+// A Variant parameter passed a typed variable by reference stores into it
+// as an assignment to that variable would: converted to its type, or
+// "Type mismatch" / "Overflow" with the variable unchanged.
+TEST(BasicLanguage, VariantByRefParameterKeepsTheVariableType) {
+  EXPECT_EQ(RunMacro("Dim g As Long\n"
+                     "Sub Main()\n"
+                     "  Dim i As Integer, s As String, d As Date, f As String * 3, v\n"
+                     "  SetIt i, \"12\": SetIt s, 5: SetIt d, \"1/2/2024\": SetIt f, \"abcdef\": SetIt v, \"7\"\n"
+                     "  SetIt g, 2.5: Relay i\n"
+                     "  Debug.Print TypeName(i); i; TypeName(s); s; TypeName(d); \"[\" & f & \"]\"; TypeName(v); TypeName(g); g\n"
+                     "  On Error Resume Next\n"
+                     "  SetIt i, \"abc\": Debug.Print Err.Number; i: Err.Clear\n"
+                     "  SetIt i, 100000: Debug.Print Err.Number; i: Err.Clear\n"
+                     "  For Each x In Array(1)\n    Count i\n  Next\n"
+                     "  Debug.Print TypeName(i); i\n"
+                     "End Sub\n"
+                     "Sub SetIt(v, x)\n  v = x\nEnd Sub\n"
+                     "Sub Relay(n As Integer)\n  SetIt n, \"40\"\nEnd Sub\n"
+                     "Sub Count(c)\n  For c = 1 To 2.6\n  Next\nEnd Sub\n"),
+            "Integer 40 String5Date[abc]StringLong 2 \n 13  40 \n 6  40 \nInteger 4 \n");
+}
+
 TEST(BasicLanguage, ErrorHandlingAndResume) {
   EXPECT_EQ(RunMacro("Sub Main()\n"
                 "  On Error Resume Next\n"
