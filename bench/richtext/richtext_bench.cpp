@@ -7,6 +7,8 @@
 //   BM_ReadOnly        reading the RTF alone (part of BM_OpenAndLayOut)
 //   BM_TypeInMiddle    insert one character in the middle and lay out again
 //                      (what a keystroke costs before painting)
+//   BM_FindEveryMatch  find each of the report's 11,160 matches of a number
+//                      from the top down, as Replace All does
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -115,6 +117,22 @@ void BM_TypeInMiddle(benchmark::State& state) {
   state.counters["paragraphs"] = static_cast<double>(ed.doc.paras.size());
 }
 BENCHMARK(BM_TypeInMiddle)->Unit(benchmark::kMillisecond);
+
+void BM_FindEveryMatch(benchmark::State& state) {
+  Editor ed;
+  ed.Load(Report());
+  long matches = 0;
+  for (auto _ : state) {
+    matches = 0;
+    long at = 0;
+    while (ed.Find(U"0.5417", false, false, at, &at)) {
+      ++matches;
+      ++at;
+    }
+  }
+  state.counters["matches"] = static_cast<double>(matches);
+}
+BENCHMARK(BM_FindEveryMatch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -286,10 +286,16 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   Join(made.back(), tail);
   made.back().endFormat = tailMark;
   for (Paragraph& p : made) Document::Normalize(p);
-  doc.paras.erase(doc.paras.begin() + static_cast<long>(p0), doc.paras.begin() + static_cast<long>(p1) + 1);
   size_t count = made.size();
-  doc.paras.insert(doc.paras.begin() + static_cast<long>(p0), std::make_move_iterator(made.begin()),
-                   std::make_move_iterator(made.end()));
+  if (count == p1 + 1 - p0) {
+    // As many paragraphs as before (an edit within a line): in place, without
+    // moving the rest of the text twice.
+    std::move(made.begin(), made.end(), doc.paras.begin() + static_cast<long>(p0));
+  } else {
+    doc.paras.erase(doc.paras.begin() + static_cast<long>(p0), doc.paras.begin() + static_cast<long>(p1) + 1);
+    doc.paras.insert(doc.paras.begin() + static_cast<long>(p0), std::make_move_iterator(made.begin()),
+                     std::make_move_iterator(made.end()));
+  }
   doc.InvalidatePositions();
   long at = from + inserted;
   anchor = caret = at;
@@ -439,32 +445,47 @@ const ParaFormat& Editor::SelectionPara() const {
 
 bool Editor::Find(std::u32string_view text, bool matchCase, bool backwards, long start, long* found) const {
   if (text.empty()) return false;
-  // The whole text with "\r" for each paragraph mark, so offsets are positions.
-  std::u32string all;
-  all.reserve(static_cast<size_t>(doc.Length()) + 1);
-  for (size_t i = 0; i < doc.paras.size(); ++i) {
-    all += doc.paras[i].text;
-    if (i + 1 < doc.paras.size()) all += U'\r';
-  }
   std::u32string needle(text);
   for (char32_t& c : needle)
     if (c == U'\n') c = U'\r';
-  if (!matchCase) {
-    for (char32_t& c : all) c = Fold(c);
+  if (!matchCase)
     for (char32_t& c : needle) c = Fold(c);
-  }
-  size_t at;
+  const long length = doc.Length();
   if (backwards) {
     if (start < 0) return false;
-    at = all.rfind(needle, static_cast<size_t>(start));
+    start = std::min(start, length);
   } else {
     if (start < 0) start = 0;
-    if (static_cast<size_t>(start) > all.size()) return false;
-    at = all.find(needle, static_cast<size_t>(start));
+    if (start > length) return false;
   }
-  if (at == std::u32string::npos) return false;
-  *found = static_cast<long>(at);
-  return true;
+  // A match that starts in paragraph i lies within it and the paragraphs its
+  // line ends reach into: only those are looked at, with "\r" for each
+  // paragraph mark, so one search never copies the whole text.
+  const size_t marks = static_cast<size_t>(std::count(needle.begin(), needle.end(), U'\r'));
+  std::u32string window;
+  auto fill = [&](size_t i) {
+    window.clear();
+    for (size_t j = i; j < doc.paras.size() && j <= i + marks; ++j) {
+      if (j > i) window += U'\r';
+      window += doc.paras[j].text;
+    }
+    if (!matchCase)
+      for (char32_t& c : window) c = Fold(c);
+  };
+  size_t p0, c0;
+  doc.Locate(start, &p0, &c0);
+  for (size_t i = p0;; backwards ? --i : ++i) {
+    if (i >= doc.paras.size()) break;
+    fill(i);
+    const size_t own = doc.paras[i].text.size();
+    size_t at = backwards ? window.rfind(needle, i == p0 ? c0 : own) : window.find(needle, i == p0 ? c0 : 0);
+    if (at != std::u32string::npos && at <= own) {
+      *found = doc.PosOf(i, 0) + static_cast<long>(at);
+      return true;
+    }
+    if (backwards && i == 0) break;
+  }
+  return false;
 }
 
 void Editor::Copy() const {

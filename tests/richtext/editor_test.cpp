@@ -107,6 +107,9 @@ TEST(Editing, FindMatchesCaseAndDirection) {
       {U"alpha", false, true, 23, true, 23},  {U"ALPHA", true, true, 10, false, 0},
       {U"beta\nALPHA", false, false, 0, true, 6}, {U"delta", false, false, 0, false, 0},
       {U"alpha", false, false, 99, false, 0}, {U"", false, false, 0, false, 0},
+      // Matches over a paragraph mark, either way.
+      {U"\nALPHA", false, false, 0, true, 10}, {U"beta\nALPHA", false, true, 27, true, 6},
+      {U"a\n", false, true, 27, true, 9},      {U"alpha\n", false, false, 12, false, 0},
   };
   for (const Case& c : cases) {
     long at = -1;
