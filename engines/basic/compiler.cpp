@@ -208,7 +208,7 @@ class Compiler {
             ExpectOp(")");
           }
         }
-        if (AcceptKw("as")) p.retType = ParseType();
+        if (AcceptKw("as")) p.retType = ParseType("A function cannot return a fixed-length string");
         for (const Proc& q : P.procs) {
           if (q.cls == p.cls && Lower(q.name) == Lower(p.name) && (q.kind == p.kind || (q.kind != ProcKind::PropertyGet && q.kind != ProcKind::PropertyLet && q.kind != ProcKind::PropertySet))) {
             throw SyntaxError{nameTok.line, nameTok.col, "Ambiguous name detected: " + p.name};
@@ -340,7 +340,7 @@ class Compiler {
       p.isArray = true;
     }
     if (AcceptKw("as")) {
-      p.type = ParseType();
+      p.type = ParseType("A parameter cannot be a fixed-length string");
       p.record = RecordIndex(lastTypeName_) >= 0;
     }
     if (AcceptOp("=")) {
@@ -398,7 +398,9 @@ class Compiler {
     return Value::Dbl(n);
   }
 
-  T ParseType() {
+  // A type after As. fixedRefused: where a String * n may not stand, the
+  // error it gives.
+  T ParseType(const char* fixedRefused = nullptr) {
     const Token& t = Peek();
     lastLength_ = 0;
     if (AcceptKw("new")) {
@@ -417,6 +419,7 @@ class Compiler {
     if (n == "currency") return T::Currency;
     if (n == "string") {
       if (AcceptOp("*")) {
+        if (fixedRefused != nullptr) throw SyntaxError{t.line, t.col, fixedRefused};
         if (Peek().kind != Tok::Int) Expected("number");
         const double n = Next().num;
         if (n < 1 || n > 65526) Error("A fixed-length string holds 1 to 65526 characters");
@@ -428,7 +431,6 @@ class Compiler {
     if (n == "date") return T::Date;
     if (n == "byte") return T::Byte;
     if (n == "variant" || n == "any") return T::Variant;
-    (void)t;
     return T::Object;
   }
 
@@ -712,7 +714,7 @@ class Compiler {
       const Token& t = Peek();
       const std::string name = ExpectIdent();
       T type = SuffixType(t.suffix);
-      if (AcceptKw("as")) type = ParseType();
+      if (AcceptKw("as")) type = ParseType("A constant cannot be a fixed-length string");
       ExpectOp("=");
       Var v;
       if (cur_ == nullptr) {
