@@ -278,23 +278,34 @@ std::string LittleEndian(N value) {
 }
 
 // The bytes Put writes: numbers little-endian in their own size, a date as
-// its serial, a string's text as UTF-8. A random file's record is filled up
-// to its length with zero bytes (a longer value does not fit: error 59).
-std::string BinaryForm(const Value& v, int recordLength);
+// its serial, a string's text as UTF-8.
+std::string BinaryForm(const Value& v);
+
+// A String * n: its UTF-8 cut at a character or padded with spaces to n
+// bytes.
+std::string FixedBytes(const Value& v, int32_t length) {
+  std::string bytes = ToUtf8(v);
+  size_t n = std::min(bytes.size(), static_cast<size_t>(length));
+  while (n < bytes.size() && n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
+  bytes.resize(n);
+  bytes.resize(static_cast<size_t>(length), ' ');
+  return bytes;
+}
+
+// A random file's record: filled up to its length with zero bytes (a longer
+// value does not fit: error 59).
+void FitRecord(std::string& bytes, int recordLength) {
+  if (recordLength <= 0) return;
+  if (bytes.size() > static_cast<size_t>(recordLength)) Fail(59);
+  bytes.resize(static_cast<size_t>(recordLength), '\0');
+}
 
 // A member of a user-defined type: a String * n as n bytes (its UTF-8 cut
 // at a character or padded with spaces), a String with its 2-byte byte
 // count first, a Variant with its 2-byte type first, a nested type member
 // by member.
 std::string MemberForm(const Value& v, T type, int32_t length) {
-  if (type == T::String && length > 0) {
-    std::string bytes = ToUtf8(v);
-    size_t n = std::min(bytes.size(), static_cast<size_t>(length));
-    while (n < bytes.size() && n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
-    bytes.resize(n);
-    bytes.resize(static_cast<size_t>(length), ' ');
-    return bytes;
-  }
+  if (type == T::String && length > 0) return FixedBytes(v, length);
   std::string out;
   if (type == T::Variant) {
     if (v.t == T::Object || v.t == T::Array) Fail(13);
@@ -306,10 +317,10 @@ std::string MemberForm(const Value& v, T type, int32_t length) {
     if (bytes.size() > 0xFFFF) Fail(59);
     return out + LittleEndian(static_cast<uint16_t>(bytes.size())) + bytes;
   }
-  return out + BinaryForm(v, 0);
+  return out + BinaryForm(v);
 }
 
-std::string BinaryForm(const Value& v, int recordLength) {
+std::string BinaryForm(const Value& v) {
   std::string out;
   switch (v.t) {
     case T::Object: {
@@ -333,10 +344,6 @@ std::string BinaryForm(const Value& v, int recordLength) {
     case T::Empty: break;
     default: Fail(13);
   }
-  if (recordLength > 0) {
-    if (out.size() > static_cast<size_t>(recordLength)) Fail(59);
-    out.resize(static_cast<size_t>(recordLength), '\0');
-  }
   return out;
 }
 
@@ -349,7 +356,8 @@ N ReadNumber(std::FILE* f) {
 
 // Get: the variable's own type says how many bytes are read; a string
 // variable takes as many bytes as its text has (its whole length when
-// empty: up to the end of the file).
+// empty: up to the end of the file). A String * n, which Get reads as its
+// n bytes, does not come here.
 void ReadBinary(Machine::File& f, Value& target);
 
 std::string ReadBytes(std::FILE* f, size_t n) {
@@ -1047,14 +1055,17 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       Machine::File& f = OpenFile(m, a[0]);
       if (f.mode != 4 && f.mode != 32) Fail(54);
       if (!Missing(a, argc, 1)) SeekRecord(f, ToLong(a[1]));
+      const int32_t textLength = a[2].t == T::Ref && a[2].refType == T::String ? a[2].refLength : 0;
       if (id == kPutFile) {
-        const std::string bytes = BinaryForm(Deref(a[2]), f.mode == 4 ? f.recordLength : 0);
+        std::string bytes = textLength > 0 ? FixedBytes(Deref(a[2]), textLength) : BinaryForm(Deref(a[2]));
+        if (f.mode == 4) FitRecord(bytes, f.recordLength);
         if (std::fwrite(bytes.data(), 1, bytes.size(), f.f) != bytes.size()) Fail(61);
         return Value();
       }
       if (a[2].t != T::Ref) Fail(13);
       const long start = std::ftell(f.f);
-      ReadBinary(f, *a[2].r);
+      if (textLength > 0) *a[2].r = FixedLength(Value::Utf8(ReadBytes(f.f, static_cast<size_t>(textLength))), textLength);
+      else ReadBinary(f, *a[2].r);
       // A random file's next Get without a position reads the next record.
       if (f.mode == 4 && f.recordLength > 0) std::fseek(f.f, start + f.recordLength, SEEK_SET);
       return Value();

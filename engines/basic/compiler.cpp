@@ -2091,7 +2091,15 @@ class Compiler {
     else Expression();
     ExpectOp(",");
     if (put) {
+      // A variable goes by reference, so that a String * n is put as its n
+      // bytes.
+      std::vector<Instr> value;
+      std::vector<Instr>* saved = code_;
+      code_ = &value;
       Expression();
+      code_ = saved;
+      if (IsPlainLoad(value)) value[0].op = Opc::Ref;
+      code_->insert(code_->end(), value.begin(), value.end());
     } else {
       Instr ref = PlainVariable();
       ref.op = Opc::Ref;

@@ -279,6 +279,32 @@ TEST(BasicFiles, BinaryAndRandomGetPutSeek) {
   EXPECT_EQ(RunMacro(macro), " 20  21 \n-2  70000  2.5 héllo 112 \n 33  4  20 \n 59 \n 62 \n 63 \n 54 \n");
 }
 
+// A String * n is n bytes in a file, as a member of a user-defined type is:
+// Put writes its text cut at a character or padded with spaces, Get reads n
+// bytes, whatever the variable held before.
+TEST(BasicFiles, FixedLengthStringGetPutTakesItsLength) {
+  const std::string path = Scratch() + "/fixed.dat";
+  std::filesystem::remove(path);
+  const std::string macro =
+      "Sub Main()\n"
+      "  Dim f As String * 4, g As String * 4, rest As String * 3\n"
+      "  f = \"\xC3\xA9\xC3\xA9\": g = \"\xC3\xA9\"\n"
+      "  Open \"" + path + "\" For Binary As #1\n"
+      "  Put #1, , f\n"
+      "  Put #1, , \"abcdefgh\"\n"
+      "  Debug.Print LOF(1)\n"
+      "  Seek #1, 1\n"
+      "  Get #1, , g\n"
+      "  ReadInto f\n"
+      "  Get #1, , rest\n"
+      "  Debug.Print \"[\" & g & \"][\" & f & \"][\" & rest & \"]\"; Len(g); Seek(1)\n"
+      "  Close #1\n"
+      "  Kill \"" + path + "\"\n"
+      "End Sub\n"
+      "Sub ReadInto(v)\n  Get #1, , v\nEnd Sub\n";
+  EXPECT_EQ(RunMacro(macro), " 12 \n[\xC3\xA9\xC3\xA9  ][abcd][efg] 4  12 \n");
+}
+
 // Put and Get of a user-defined type write and read its members in order:
 // a String * n as n bytes, a String with its 2-byte length, a Variant with
 // its 2-byte type first, a nested type member by member.
