@@ -143,6 +143,11 @@ void KNotebookDoc::OnShowDocument(BOOL makeBackup) {
           SetEntryOpen(e, FALSE);
         }
       }
+      // A window minimised when the notebook was saved comes back minimised,
+      // once every item is open (a page opens its worksheet and raises it).
+      for (KNBDirectoryEntry* e : open)
+        if (KItem* item = (e->m_wFlags & NBF_MINIMIZED) ? FindItem(e->m_strName) : nullptr)
+          item->ShowFrame(SW_SHOWMINNOACTIVE);
     }
   } else if (m_pCurrentPageItem) {
     m_pCurrentPageItem->BringToTop();

@@ -184,8 +184,9 @@ TEST_F(OpenedNotebook, OpeningAnItemAndActivatingANotebookAreRecordedWithThePath
       << recorder.m_strText;
 }
 
-// Items open when the notebook was saved open again with it, unless the
-// Options say not to keep the notebook's appearance.
+// Items open when the notebook was saved open again with it, a window that
+// was minimised minimised again, unless the Options say not to keep the
+// notebook's appearance.
 TEST_F(BrowserTest, ItemsOpenWhenSavedOpenAgainWithTheNotebook) {
   ASSERT_TRUE(Start());
   for (int retain : {1, 0}) {
@@ -199,6 +200,7 @@ TEST_F(BrowserTest, ItemsOpenWhenSavedOpenAgainWithTheNotebook) {
     KItem* page = doc->NewGraphPage();
     ASSERT_NE(page, nullptr);
     const std::string pageName = page->GetName(), worksheetName = doc->GetCurrentWorksheetItem()->GetName();
+    doc->GetCurrentWorksheetItem()->ShowFrame(SW_MINIMIZE);
     ASSERT_TRUE(doc->SaveAs(path_.c_str()));
     doc->CloseNotebook();
     DrainQueue();
@@ -216,6 +218,11 @@ TEST_F(BrowserTest, ItemsOpenWhenSavedOpenAgainWithTheNotebook) {
     EXPECT_EQ(pageEntry->IsOpen(), retain == 1);
     EXPECT_EQ(worksheetEntry->IsOpen(), retain == 1);
     if (reopenedPage) EXPECT_TRUE(reopenedPage->GetView() && reopenedPage->GetView()->GetSafeHwnd());
+    if (reopenedPage) EXPECT_FALSE(reopenedPage->IsFrameIconic());
+    if (reopenedWorksheet) {
+      EXPECT_TRUE(reopenedWorksheet->IsFrameIconic());
+      EXPECT_TRUE(reopenedWorksheet->GetView()->GetParentFrame()->IsWindowVisible());
+    }
     doc->CloseNotebook();
     DrainQueue();
   }
