@@ -117,8 +117,8 @@ char WksTextSeparatorFor(std::string_view path, std::string_view text) {
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".csv") return ',';
   }
-  std::string_view first = text.substr(0, text.find('\n'));
-  return first.find('\t') != std::string_view::npos ? '\t' : ',';
+  // Tab-separated text may start with a line that holds one value or none.
+  return text.find('\t') != std::string_view::npos ? '\t' : ',';
 }
 
 LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,
@@ -304,9 +304,12 @@ bool ReadsBackAsText(const std::string& value) {
 }
 
 void AppendField(std::string& out, const std::string& value, bool isText, char separator) {
-  // A blank at a text's end would be dropped by reading it unquoted.
+  // A blank at a text's end would be dropped by reading it unquoted. Tab-
+  // separated text holding no tab at all (one column) reads back as comma-
+  // separated, so its texts with commas are quoted too.
   bool quote = value.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
-               (isText && (!ReadsBackAsText(value) || (!value.empty() && value.back() == ' ')));
+               (isText && (!ReadsBackAsText(value) || (!value.empty() && value.back() == ' ') ||
+                           (separator == '\t' && value.find(',') != std::string::npos)));
   if (!quote) {
     out += value;
     return;

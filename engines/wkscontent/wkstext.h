@@ -19,7 +19,7 @@
 // the worksheet shows them), missing values as "--", dates and texts as the
 // worksheet shows them; a text that holds the separator, a quote or a line
 // end, ends in a blank, or would read back as something other than text, is
-// quoted.
+// quoted, and in tab-separated text so is one holding a comma.
 #pragma once
 
 #include <string>
@@ -37,7 +37,7 @@ constexpr LONG WKSTEXT_E_TOOBIG = 5;    // the values do not fit the worksheet t
 constexpr LONG WKSTEXT_E_NOMEMORY = 6;
 
 // The separator for a file: ',' for a name ending in ".csv" (any case), else
-// '\t' when the text's first line holds a tab, else ','.
+// '\t' when the text holds a tab, else ','.
 char WksTextSeparatorFor(std::string_view path, std::string_view text);
 
 // Reads delimited text into the worksheet with its first value at (column,

@@ -62,7 +62,7 @@ BOOL KDWItemView::ImportFile(const std::string& path) {
   if (CRecorder* r = GetActiveRecorder())
     r->RecordMethodTextSixIntsText("ActiveDocument.CurrentItem", "Import", path, true, at.y, at.x, -1, -1, -1, -1,
                                    FileTypeOf(separator));
-  // Reading chooses tab or comma by the file's name and first line; the
+  // Reading chooses tab or comma by the file's name and text; the
   // import is one step of the worksheet's undo.
   GridBeginUndoStep(grid, WorksheetString(IDS_WKS_IMPORTING));
   const LONG status = WksImportTextFile(data, at.x, at.y, path.c_str(), 0, &message, &filled, insert);

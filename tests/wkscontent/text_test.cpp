@@ -89,8 +89,9 @@ TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsStayTexts) {
       EXPECT_EQ(At(10 + c, 0).text, read[c]) << line;
     }
   }
-  // Tabs are the separator when the first line has one.
+  // Tabs are the separator when the text has one, on any line.
   EXPECT_EQ(WksTextSeparatorFor("data.txt", "a\tb\n1,5\t2\n"), '\t');
+  EXPECT_EQ(WksTextSeparatorFor("data.txt", "\r\na,b\t2\n"), '\t');
   EXPECT_EQ(WksTextSeparatorFor("DATA.CSV", "a\tb\n"), ',');
   EXPECT_EQ(WksTextSeparatorFor("data.txt", "a,b\n"), ',');
 }
@@ -224,6 +225,36 @@ TEST_F(WksText, FilesChooseTheirSeparatorAndBlocksExportOnlyThemselves) {
   EXPECT_EQ(filled.right, 6);
   EXPECT_EQ(filled.bottom, 11);
   EXPECT_EQ(At(6, 11).number, 6.0);
+}
+
+// A tab-separated file read back by its name and text gives the same cells
+// whatever its first line holds: nothing (an empty first row), or one value
+// (one column, a text with a comma in it).
+TEST_F(WksText, TabFilesReadBackWhateverTheirFirstLine) {
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::filesystem::path dir = tmp ? tmp : "/tmp";
+  std::filesystem::create_directories(dir);
+  const std::string txt = (dir / "first-line.txt").string();
+  GridCell comma{};
+  std::string message;
+  ASSERT_TRUE(GridParseEntry("x, y", GRIDKIND_TEXT, &comma, &message));
+  for (bool oneColumn : {false, true}) {
+    SCOPED_TRACE(oneColumn ? "one column" : "empty first row");
+    GRIDDATA source = GridCreateData(), back = GridCreateData();
+    const double v[] = {1.5, 2};
+    GridWriteCells(source, &comma, 0, 1, 1, GRID_WRITE_COPY);
+    if (!oneColumn) GridWriteNumbers(source, 1, 1, 2, v);
+    ASSERT_EQ(WksExportTextFile(source, nullptr, txt.c_str(), 0, &message), WKSTEXT_OK) << message;
+    ASSERT_EQ(WksImportTextFile(back, 0, 0, txt.c_str(), 0, &message, nullptr), WKSTEXT_OK) << message;
+    std::string a, b;
+    WksExportTextBytes(source, nullptr, '\t', &a);
+    WksExportTextBytes(back, nullptr, '\t', &b);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(GridGetLastColumn(back), oneColumn ? 0 : 1);
+    GridReleaseData(source, nullptr);
+    GridReleaseData(back, nullptr);
+  }
+  GridCellFreeText(comma);
 }
 
 // Inserting pushes the cells of the columns the values take down by the
