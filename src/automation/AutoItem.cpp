@@ -1,6 +1,12 @@
 // The item object of one directory entry and the data item, the base of
 // the items that have worksheet data.
+#include <algorithm>
+#include <cctype>
+
 #include "automation/AutoObjects.h"
+#include "graph/KExpGraphDlg.h"
+#include "graph/KPageClientItem.h"
+#include "graph/KPageClientItemView.h"
 #include "notebook/KItem.h"
 #include "notebook/KItemView.h"
 #include "notebook/KNBBrowserLink.h"
@@ -8,6 +14,9 @@
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxwin.h"
+#include "recorder/CRecorder.h"
+#include "report/KReportClientItemView.h"
+#include "worksheet/KDWItemView.h"
 
 using namespace automation;
 using platform::DispatchCall;
@@ -197,12 +206,12 @@ std::vector<DispatchMember> KAutoNotebookItem::BaseMembers() {
       {"Export", 508, MemberKind::Method, {"FileName", "Format"}, 0,
        [this](DispatchCall& c, VARIANT*) {
          KNBDirectoryEntry* entry = CheckedEntry();
-         if (c.Text(0).empty()) Raise("Missing filename argument.");
-         if (c.Text(1).empty()) Raise("Missing export file format argument.");
-         if (entry->m_nType == NBE_NOTEBOOK) return;
-         // The document's export of worksheets, pages and reports is not
-         // reachable from here yet.
-         Raise("Export is not currently supported for this item type.");
+         const std::string file = c.Text(0);
+         if (file.empty()) Raise("Missing filename argument.");
+         const std::string format = c.Text(1);
+         if (format.empty()) Raise("Missing export file format argument.");
+         if (!ExportItem(entry, file, format))
+           Raise("Error exporting item. Check format name, file name and item type and open state.");
        }},
       {"SelectAll", 509, MemberKind::Method, {}, 0, command(57642)},
       {"Undo", 510, MemberKind::Method, {}, 0, command(57643)},
@@ -210,6 +219,47 @@ std::vector<DispatchMember> KAutoNotebookItem::BaseMembers() {
       {"Cut", 512, MemberKind::Method, {}, 0, command(57635)},
       {"PrintOut", 513, MemberKind::Method, {"Reserved"}, 0, print},
   };
+}
+
+bool KAutoNotebookItem::ExportItem(KNBDirectoryEntry* entry, const std::string& file, const std::string& format) {
+  // Format names are matched without regard to case.
+  std::string name = format;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+  switch (entry->m_nType) {
+    case NBE_WORKSHEET: {
+      // Comma- or tab-separated text, as the worksheet's File/Export writes
+      // it (the selection, or everything when one cell is selected).
+      auto* view = dynamic_cast<KDWItemView*>(GetItemView());
+      if (!view || !view->GetGridWindow()) return false;
+      if (name != "CSV" && name != "TEXT") return false;
+      return view->ExportFile(file, name == "CSV" ? ',' : '\t') != FALSE;
+    }
+    case NBE_GRAPH_PAGE: {
+      // A picture of the page in one of the Export Graph formats, at the
+      // settings last used for that format, without asking.
+      auto* view = dynamic_cast<KPageClientItemView*>(GetItemView());
+      KPageClientItem* item = view ? view->GetPageItem() : nullptr;
+      PAGEHANDLE page = view && view->GetPageWindow() ? view->GetPage() : item ? item->GetPage() : 0;
+      if (!page || KExpGraphDlg::FormatIndexOf(name) == KExpGraphDlg::kUnknownFormat) return false;
+      if (CRecorder* r = GetActiveRecorder())
+        r->RecordMethodWithTwoArgs(kwActiveCurrentItem, kwExport, file, true, name, true);
+      KExpGraphDlg writer(view, name.c_str(), file.c_str(), view->GetPageWindow(), TRUE);
+      writer.m_hPage = page;
+      return writer.DoModal() == IDOK;
+    }
+    case NBE_REPORT: {
+      // The report writes its own file and reports nothing back.
+      auto* view = dynamic_cast<KReportClientItemView*>(GetItemWindow());
+      if (!view || !view->GetSafeHwnd()) Raise("Can't export report item. Report closed or missing");
+      view->ExportReportAs(file.c_str(), format.c_str(), TRUE);
+      return true;
+    }
+    case NBE_NOTEBOOK:
+      // No export filter writes a whole notebook.
+      return false;
+    default:
+      Raise("Export is not currently supported for this item type.");
+  }
 }
 
 void KAutoNotebookItem::CloseItem(bool save) {

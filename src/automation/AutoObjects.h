@@ -156,6 +156,9 @@ class KAutoNotebookItem : public automation::Object {
   void SendEditCommand(UINT command);
   // The open item closes itself (saving when asked); the entry is marked closed.
   void CloseItem(bool save);
+  // Writes the open item to the file in the format named; false when it was
+  // not written (raises for item types that cannot be exported).
+  bool ExportItem(KNBDirectoryEntry* entry, const std::string& file, const std::string& format);
   std::vector<platform::DispatchMember> BaseMembers();
   KAutoNotebookItems* m_pItems;
   KNBDirectoryEntry* m_pEntry;

@@ -4,7 +4,13 @@
 #include <ctime>
 
 #include "automation_fixture.h"
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "foundation/Settings.h"
+#include "graph/KPageClientItem.h"
+#include "graph/KPageClientItemView.h"
 #include "notebook/KItem.h"
 #include "report/KReportClientItem.h"
 #include "report/KReportClientItemView.h"
@@ -41,6 +47,19 @@ std::vector<LONG> Longs(const VARIANT& array) {
     out.push_back(static_cast<VARIANT*>(p)->lVal);
   }
   return out;
+}
+
+std::string Scratch(const std::string& name) {
+  const char* d = std::getenv("VENNORA_TEST_TMP");
+  std::filesystem::path dir = std::filesystem::path(d ? d : "/tmp") / "automation_export";
+  std::filesystem::create_directories(dir);
+  std::filesystem::remove(dir / name);
+  return (dir / name).string();
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class AutomationItems : public Automation {
@@ -365,6 +384,72 @@ TEST_F(AutomationItems, ApplicationLocalePromptAndWindowState) {
   EXPECT_FALSE(Get(application_, 503).Text().empty());
   EXPECT_FALSE(Get(application_, 504, {T("HH:mm")}).Text().empty());
   EXPECT_EQ(Get(application_, 502, {T("NoSuchAddOn")}).Text(), "");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kExportFailed = "Error exporting item. Check format name, file name and item type and open state.";
+
+// Export writes a worksheet as text, a graph page as a picture and a report
+// through its editor; items that cannot be written say so.
+TEST_F(AutomationItems, ExportWritesWorksheetsPagesAndReports) {
+  RegisterGraphPageItems();
+  RegisterReportItems();
+  auto* pages = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KPageClientItemView));
+  auto* reports = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KRQVReportClientItemView));
+  KPageClientItem::SetDocTemplate(pages);
+  KReportClientItem::SetDocTemplate(reports);
+  KDWDocItem* item = nullptr;
+  KNotebookDoc* doc = NewNotebook(&item);
+  PutColumn(SheetTable(item), 0, {1, 2, 3});
+  Var items = Items(doc);
+  Var sheet = Sheet(doc);
+
+  ExpectFailure(sheet.Disp(), 508, {}, "Missing filename argument.");
+  ExpectFailure(sheet.Disp(), 508, {T(Scratch("x.csv"))}, "Missing export file format argument.");
+  const std::string csv = Scratch("sheet.csv");
+  Get(sheet.Disp(), 508, {T(csv), T("csv")});
+  std::string written = FileText(csv);
+  written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+  EXPECT_EQ(written, "1\n2\n3\n");
+  ExpectFailure(sheet.Disp(), 508, {T(Scratch("sheet.xyz")), T("XYZ")}, kExportFailed);
+
+  Var page = Get(items.Disp(), 6, {L(NBE_GRAPH_PAGE)});
+  ASSERT_NE(page.Disp(), nullptr);
+  ASSERT_TRUE(Get(page.Disp(), 4).boolVal);
+  const std::string png = Scratch("page.png");
+  Get(page.Disp(), 508, {T(png), T("png")});
+  EXPECT_EQ(FileText(png).substr(1, 3), "PNG");
+  ExpectFailure(page.Disp(), 508, {T(Scratch("page.htm")), T("HTML")}, kExportFailed);
+  Get(page.Disp(), 504, {L(0)});
+  const std::string closed = Scratch("closed.png");
+  ExpectFailure(page.Disp(), 508, {T(closed), T("PNG")}, kExportFailed);
+  EXPECT_FALSE(std::filesystem::exists(closed));
+
+  Var report = Get(items.Disp(), 6, {L(NBE_REPORT)});
+  ASSERT_NE(report.Disp(), nullptr);
+  Put(report.Disp(), 1001, T("Exported words"));
+  const std::string text = Scratch("report.txt");
+  Get(report.Disp(), 508, {T(text), T("TEXT")});
+  EXPECT_EQ(FileText(text).substr(0, 14), "Exported words");
+  Get(report.Disp(), 504, {L(0)});
+  ExpectFailure(report.Disp(), 508, {T(text), T("TEXT")}, "Can't export report item. Report closed or missing");
+
+  Var root = Get(items.Disp(), 5, {L(0)});
+  ExpectFailure(root.Disp(), 508, {T(Scratch("copy.KNB")), T("KNB7")}, kExportFailed);
+  Var section = Get(items.Disp(), 5, {L(1)});
+  ExpectFailure(section.Disp(), 508, {T(Scratch("s.csv")), T("CSV")}, "Export is not currently supported for this item type.");
+
+  CloseDoc(doc);
+  KPageClientItem::SetDocTemplate(nullptr);
+  KReportClientItem::SetDocTemplate(nullptr);
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
+  KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
+  KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
+  delete pages;
+  delete reports;
 }
 
 }  // namespace
