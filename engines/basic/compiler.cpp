@@ -1359,6 +1359,7 @@ class Compiler {
         acc.at = Emit(Opc::Ld, v.slot, VarFlags(v));
       }
     }
+    if (!statementTarget) IndexResult(acc);
     while (AtOp(".") || AtOp("!")) {
       if (AcceptOp("!")) {
         // obj!name is obj("name")
@@ -1371,8 +1372,28 @@ class Compiler {
       }
       ++pos_;
       MemberPart(acc);
+      if (!statementTarget) IndexResult(acc);
     }
     return acc;
+  }
+
+  // What a call or an element gave, indexed in turn (Split(s, ",")(1),
+  // a(1)(2)): the value goes into a hidden variable, whose element is read.
+  void IndexResult(Access& acc) {
+    while (acc.hadParens && cur_ != nullptr && AtOp("(")) {
+      const Token& at = Peek();
+      ++pos_;
+      const int32_t cell = NewLocal(T::Variant);
+      Emit(Opc::St, cell, 2);
+      std::vector<ArgCode> args = Arguments(true);
+      if (args.empty()) throw SyntaxError{at.line, at.col, "Subscript expected"};
+      for (ArgCode& a : args) {
+        if (!a.name.empty() || a.missing) throw SyntaxError{at.line, at.col, "Subscript expected"};
+        code_->insert(code_->end(), a.code.begin(), a.code.end());
+      }
+      acc.at = Emit(Opc::LdIx, cell, 2, static_cast<uint16_t>(args.size()));
+      acc.proc = -1;
+    }
   }
 
   void MemberPart(Access& acc) {

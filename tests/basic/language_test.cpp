@@ -332,6 +332,18 @@ TEST(BasicLanguage, ArraysAndStatements) {
             "10,7,4,1,\n 9 \nbig\nyes\ntoo\nnine\n 42            6 \n");
 }
 
+// What a call or an element gives can be indexed in turn.
+TEST(BasicLanguage, IndexingACallsResult) {
+  EXPECT_EQ(RunMacro("Sub Main()\n"
+                     "  x = Split(\"a,b,c\", \",\")(1)\n"
+                     "  Dim m(1)\n  m(1) = Array(5, 6, Array(7, 8))\n"
+                     "  Debug.Print x; Parts()(2); m(1)(2)(1); UBound(Parts())\n"
+                     "  Debug.Print Parts()(3)\n"
+                     "End Sub\n"
+                     "Function Parts()\n  Parts = Array(\"p\", \"q\", \"r\")\nEnd Function\n"),
+            "br 8  2 \nerror 9: Subscript out of range (line 6)");
+}
+
 TEST(BasicLanguage, ProceduresArgumentsAndProperties) {
   EXPECT_EQ(RunMacro("Option Explicit\n"
                 "Private counter As Integer\n"
