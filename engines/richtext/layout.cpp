@@ -392,17 +392,58 @@ bool Layout::PointOf(const Document& doc, size_t para, size_t col, int* page, in
   PangoRectangle pos;
   int index = pl.colToByte[std::min(col, pl.colToByte.size() - 1)];
   pango_layout_index_to_pos(pl.cells[cell].layout, index, &pos);
-  int line = 0;
-  if (pl.colCell.empty()) {
-    int ln = 0, xpos = 0;
-    pango_layout_index_to_line_x(pl.cells[cell].layout, index, FALSE, &ln, &xpos);
-    line = std::clamp(ln, 0, static_cast<int>(pl.lineTop.size()) - 1);
-  }
-  const LinePlace& lp = lines_[firstLine_[para] + static_cast<size_t>(line)];
+  const LinePlace& lp = lines_[firstLine_[para] + LineIn(pl, col)];
   *page = lp.page;
   *x = doc.page.marginL + pl.cells[cell].x + pos.x / PANGO_SCALE;
   *y = doc.page.marginT + lp.y;
   return true;
+}
+
+size_t Layout::LineIn(const Para& pl, size_t col) const {
+  if (!pl.colCell.empty()) return 0;
+  int ln = 0, xpos = 0;
+  pango_layout_index_to_line_x(pl.cells[0].layout, pl.colToByte[std::min(col, pl.colToByte.size() - 1)], FALSE, &ln,
+                               &xpos);
+  return static_cast<size_t>(std::clamp(ln, 0, static_cast<int>(pl.lineTop.size()) - 1));
+}
+
+size_t Layout::LineOf(const Document&, size_t para, size_t col) const {
+  if (para >= order_.size() || !order_[para] || lines_.empty()) return 0;
+  return std::min<size_t>(firstLine_[para] + LineIn(*order_[para], col), lines_.size() - 1);
+}
+
+void Layout::LineTop(const Document& doc, size_t line, int* page, int* y) const {
+  *page = 0;
+  *y = doc.page.marginT;
+  if (lines_.empty()) return;
+  const LinePlace& lp = lines_[std::min(line, lines_.size() - 1)];
+  *page = lp.page;
+  *y = doc.page.marginT + lp.y;
+}
+
+void Layout::LineEnds(const Document& doc, size_t line, size_t* para, size_t* first, size_t* last) const {
+  *para = *first = *last = 0;
+  if (lines_.empty()) return;
+  const LinePlace& lp = lines_[std::min(line, lines_.size() - 1)];
+  *para = lp.para;
+  const Paragraph& p = doc.paras[lp.para];
+  *last = p.text.size();
+  const Para* pl = lp.para < order_.size() ? order_[lp.para] : nullptr;
+  if (!pl || !pl->colCell.empty()) return;
+  PangoLayoutLine* ln = pango_layout_get_line_readonly(pl->cells[0].layout, static_cast<int>(lp.line));
+  if (!ln) return;
+  // The column drawn at a byte of the layout's text.
+  auto column = [&](int byte) {
+    auto it = std::upper_bound(pl->colToByte.begin(), pl->colToByte.end(), byte);
+    return it == pl->colToByte.begin() ? size_t(0) : static_cast<size_t>(it - pl->colToByte.begin() - 1);
+  };
+  *first = column(ln->start_index);
+  if (lp.line + 1 < pl->lineTop.size()) {
+    // A wrapped line ends where the next begins; the caret stays on this
+    // line before the blank it wrapped at.
+    size_t next = column(ln->start_index + ln->length);
+    *last = next > *first && (p.text[next - 1] == U' ' || p.text[next - 1] == U'\t') ? next - 1 : next;
+  }
 }
 
 void Layout::HitTest(const Document& doc, int page, int x, int y, size_t* para, size_t* col) const {

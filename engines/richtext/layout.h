@@ -51,6 +51,15 @@ class Layout {
   // The position nearest to a point of a page (twips).
   void HitTest(const Document& doc, int page, int x, int y, size_t* para, size_t* col) const;
 
+  // The lines shown, counted over the whole text (a table row is one line):
+  // how many there are, the one holding a position, where one is drawn (page
+  // and top in twips from the page's corner), and the columns of its
+  // paragraph where it starts and ends (before the blank a line wrapped at).
+  size_t LineCount() const { return lines_.size(); }
+  size_t LineOf(const Document& doc, size_t para, size_t col) const;
+  void LineTop(const Document& doc, size_t line, int* page, int* y) const;
+  void LineEnds(const Document& doc, size_t line, size_t* para, size_t* first, size_t* last) const;
+
   // Draws one page (0-based) with its top-left corner at the cairo origin,
   // one cairo unit per twip (the caller scales). The page is filled white.
   void DrawPage(const Document& doc, cairo_t* cr, int page) const;
@@ -90,6 +99,8 @@ class Layout {
   };
 
   std::unique_ptr<Para> Build(const Document& doc, const Paragraph& p) const;
+  // The line of a paragraph's layout holding a column.
+  size_t LineIn(const Para& pl, size_t col) const;
   PangoLayout* MakeLayout(const Document& doc, const Paragraph& p, size_t from, size_t to, Para& out,
                           int width) const;
   void DrawPicture(cairo_t* cr, const std::shared_ptr<const Picture>& pic, double x, double y, double w, double h) const;

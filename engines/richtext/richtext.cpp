@@ -50,6 +50,8 @@ struct Window {
   DEVMODEA printMode{};  // the selected printer's settings
   std::string selectedText;
   int scrollY = 0;  // pixels
+  int goalX = 0;          // twips: where Up and Down keep the caret across the lines
+  long goalCaret = -1;    // the caret the last Up or Down left, -1 after anything else
   SCROLLINFO bar{};  // what the vertical scroll bar was last given
   bool standalone = false;
 };
@@ -298,26 +300,49 @@ void Key(Window& win, int vk) {
   long to = ed.caret;
   size_t p, c;
   ed.doc.Locate(ed.caret, &p, &c);
-  // Page Up and Page Down move a window's height of 16-pixel lines.
+  // Up and Down go by the lines shown, Page Up and Page Down by a window's
+  // height of 16-pixel lines; all of them keep the caret's place across the
+  // line where the first of them found it.
   RECT client{};
   GetClientRect(win.hwnd, &client);
-  const size_t page = static_cast<size_t>(std::max(1L, static_cast<long>(client.bottom) / 16));
+  const long page = std::max(1L, static_cast<long>(client.bottom) / 16);
+  ed.Relayout();
+  const long line = static_cast<long>(ed.layout.LineOf(ed.doc, p, c));
+  const long lines = static_cast<long>(ed.layout.LineCount());
+  bool kept = false;
+  auto lineAt = [&](long target) {
+    if (target < 0) return 0L;
+    if (target >= lines) return len;
+    int pg = 0, x = 0, y = 0;
+    if (win.goalCaret != ed.caret) win.goalX = ed.layout.PointOf(ed.doc, p, c, &pg, &x, &y) ? x : 0;
+    ed.layout.LineTop(ed.doc, static_cast<size_t>(target), &pg, &y);
+    size_t tp = 0, tc = 0;
+    ed.layout.HitTest(ed.doc, pg, win.goalX, y, &tp, &tc);
+    kept = true;
+    return ed.doc.PosOf(tp, tc);
+  };
   switch (vk) {
     case kVkHome:
     case kVkEnd:
-      if (ctrl) to = vk == kVkHome ? 0 : len;
-      else to = ed.doc.PosOf(p, vk == kVkHome ? 0 : ed.doc.paras[p].text.size());
+      if (ctrl) {
+        to = vk == kVkHome ? 0 : len;
+      } else {
+        size_t lp = 0, first = 0, last = 0;
+        ed.layout.LineEnds(ed.doc, static_cast<size_t>(line), &lp, &first, &last);
+        to = ed.doc.PosOf(lp, vk == kVkHome ? first : last);
+      }
       break;
-    case kVkPrior: to = ed.doc.PosOf(p > page ? p - page : 0, 0); break;
-    case kVkNext: to = p + page < ed.doc.paras.size() ? ed.doc.PosOf(p + page, 0) : len; break;
+    case kVkPrior: to = lineAt(line - page); break;
+    case kVkNext: to = lineAt(line + page); break;
     case kVkLeft: to = std::max(0L, ed.caret - 1); break;
     case kVkRight: to = std::min(len, ed.caret + 1); break;
-    case kVkUp: to = p > 0 ? ed.doc.PosOf(p - 1, c) : 0; break;
-    case kVkDown: to = p + 1 < ed.doc.paras.size() ? ed.doc.PosOf(p + 1, c) : len; break;
+    case kVkUp: to = lineAt(line - 1); break;
+    case kVkDown: to = lineAt(line + 1); break;
     case VK_DELETE: ed.DeleteForward(); Changed(win); return;
     default: return;
   }
   ed.Select(shift ? ed.anchor : to, to);
+  win.goalCaret = kept ? ed.caret : -1;
   ShowCaret(win);
   InvalidateRect(win.hwnd, nullptr, TRUE);
 }

@@ -802,5 +802,56 @@ TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
   }
 }
 
+// Up and Down move by the lines a paragraph wraps into, keeping the caret's
+// place across the line; Home and End go to the ends of the line shown.
+TEST_F(EditorWindow, KeysMoveByTheLinesShown) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i % 10) + " ";
+  Load(words + "\nlast");
+  richtext::Editor& ed = *RtEditorOf(w_);
+  auto point = [&] {
+    int x = 0, y = 0;
+    long line = 0;
+    int col = 0;
+    RtGetCaret(w_, &line, &col);
+    RtPointOfLine(w_, 0, line, col, &x, &y);
+    return std::make_pair(x, y);
+  };
+  auto key = [&](int vk) { SendMessageA(w_, WM_KEYDOWN, static_cast<WPARAM>(vk), 0); };
+  RtSetCaret(w_, 0, 8, 1);  // in the first line
+  const auto first = point();
+  key(VK_DOWN);
+  const auto second = point();
+  ASSERT_LT(ed.caret, static_cast<long>(words.size())) << "still in the first paragraph";
+  EXPECT_GT(second.second, first.second);
+  EXPECT_NEAR(second.first, first.first, 12);
+  key(VK_DOWN);
+  EXPECT_GT(point().second, second.second);
+  EXPECT_LT(ed.caret, static_cast<long>(words.size()));
+  key(VK_UP);
+  EXPECT_EQ(point(), second);
+  key(VK_UP);
+  EXPECT_EQ(ed.caret, 8);
+  // The end of the first line is before the space it wrapped at, its start
+  // where it was; the second line starts after that space.
+  key(VK_END);
+  const long end = ed.caret;
+  EXPECT_GT(end, 8);
+  EXPECT_EQ(point().second, first.second);
+  EXPECT_EQ(words[static_cast<size_t>(end)], ' ');
+  key(VK_HOME);
+  EXPECT_EQ(ed.caret, 0);
+  key(VK_DOWN);
+  key(VK_HOME);
+  EXPECT_EQ(ed.caret, end + 1);
+  // From the first line Up goes to the start; from the last Down to the end.
+  key(VK_UP);
+  key(VK_UP);
+  EXPECT_EQ(ed.caret, 0);
+  RtSetCaret(w_, 1, 1, 1);
+  key(VK_DOWN);
+  EXPECT_EQ(ed.caret, ed.doc.Length());
+}
+
 }  // namespace
 }  // namespace richtext
