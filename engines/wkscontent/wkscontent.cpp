@@ -281,7 +281,17 @@ LONG WriteAll(GRIDDATA data, IStream* stream, DWORD layout) {
   w.Value(uint32_t{0});
   w.Value(uint32_t{0});
 
-  if (LPCSTR title = GridGetDataTitle(data); title && *title) WriteText(w, TAG_SHEETTITLE, nullptr, title);
+  if (LPCSTR title = GridGetDataTitle(data); title && *title) {
+    // The sheet's title (its notebook's path and its name) may be longer
+    // than a stored title: it is cut, at the start of a character.
+    std::string kept(title);
+    if (kept.size() > kTitleMax) {
+      size_t n = kTitleMax;
+      while (n > 0 && (static_cast<unsigned char>(kept[n]) & 0xC0) == 0x80) --n;
+      kept.resize(n);
+    }
+    WriteText(w, TAG_SHEETTITLE, nullptr, kept.c_str());
+  }
   char buffer[GRID_TITLE_CHARS];
   std::vector<uint32_t> titled;
   for (LONG c = GridPrevTitledColumn(data, maxColumns - 1); c >= 0; c = GridPrevTitledColumn(data, c - 1))

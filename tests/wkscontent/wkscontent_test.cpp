@@ -185,6 +185,20 @@ TEST_F(WksContentTest, OlderLayoutsKeepWhatTheyCanHold) {
   }
 }
 
+// A worksheet is titled with its notebook's path and its name, which can be
+// longer than a stored title: the title is cut (never inside a character)
+// and the worksheet reads back.
+TEST_F(WksContentTest, ALongSheetTitleIsCutAndReadsBack) {
+  std::string title = "/home/" + std::string(247, 'd') + "/\xC3\xA9t\xC3\xA9.KNB-Data 1";  // the cut falls in "é"
+  ASSERT_EQ(GridSetDataTitle(source, title.c_str()), GRID_OK);
+  double v = 1;
+  ASSERT_EQ(GridWriteNumbers(source, 0, 0, 1, &v), GRID_OK);
+  Save(WKS_LAYOUT_CURRENT);
+  ASSERT_EQ(Load(), WKS_OK);
+  EXPECT_EQ(std::string(GridGetDataTitle(target)), title.substr(0, 254));
+  EXPECT_EQ(Image(target, 0, 0), Image(source, 0, 0));
+}
+
 TEST_F(WksContentTest, MillionNumbersGoAsOneBlock) {
   constexpr LONG kCount = 1000000;
   std::vector<double> values(kCount);
