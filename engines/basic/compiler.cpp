@@ -208,7 +208,14 @@ class Compiler {
             ExpectOp(")");
           }
         }
-        if (AcceptKw("as")) p.retType = ParseType("A function cannot return a fixed-length string");
+        if (AcceptKw("as")) {
+          p.retType = ParseType("A function cannot return a fixed-length string");
+          // As T(): the result is an array, kept in a Variant.
+          if (AcceptOp("(")) {
+            ExpectOp(")");
+            p.retType = T::Variant;
+          }
+        }
         for (const Proc& q : P.procs) {
           if (q.cls == p.cls && Lower(q.name) == Lower(p.name) && (q.kind == p.kind || (q.kind != ProcKind::PropertyGet && q.kind != ProcKind::PropertyLet && q.kind != ProcKind::PropertySet))) {
             throw SyntaxError{nameTok.line, nameTok.col, "Ambiguous name detected: " + p.name};

@@ -342,6 +342,11 @@ TEST(BasicLanguage, IndexingACallsResult) {
                      "End Sub\n"
                      "Function Parts()\n  Parts = Array(\"p\", \"q\", \"r\")\nEnd Function\n"),
             "br 8  2 \nerror 9: Subscript out of range (line 6)");
+  // A function declared to return an array.
+  EXPECT_EQ(RunMacro("Function Arr() As Integer()\n  Dim a(2) As Integer\n  a(1) = 4\n  Arr = a\nEnd Function\n"
+                     "Sub Main()\n  Dim b() As Integer\n  b = Arr()\n"
+                     "  Debug.Print b(1); UBound(b); Arr()(1); TypeName(Arr())\nEnd Sub\n"),
+            " 4  2  4 Integer()\n");
 }
 
 TEST(BasicLanguage, ProceduresArgumentsAndProperties) {
