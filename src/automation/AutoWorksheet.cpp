@@ -8,13 +8,17 @@
 
 #include "automation/AutoObjects.h"
 #include "engines/grid/gridwnd.h"
+#include "engines/wkscontent/wkstext.h"
 #include "foundation/KDataTable.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "platform/afx/afxwin.h"
+#include "recorder/CRecorder.h"
 #include "worksheet/KColStatView.h"
 #include "worksheet/KDWItemView.h"
+#include "worksheet/KDWDocItem.h"
 #include "worksheet/KDataView.h"
+#include "worksheet/WorksheetStrings.h"
 
 using namespace automation;
 using platform::DispatchCall;
@@ -329,6 +333,29 @@ Region ReadRegion(const DispatchCall& c, size_t first, const RegionTexts& texts)
   return r;
 }
 
+// Reads a comma- or tab-separated text file into the worksheet with its
+// first value at (column, row), as one undo step, without asking: the
+// caller named the place. In insertion mode the values push the cells below
+// them down. False when nothing was read.
+bool ImportTextAt(KDWItemView* view, const std::string& path, LONG column, LONG row, const std::string& type) {
+  HWND grid = view->GetGridWindow();
+  auto data = grid ? static_cast<GRIDDATA>(::SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDATA, 0)) : 0;
+  if (!data || column < 0 || row < 0) return false;
+  const BOOL insert = LOWORD(::SendMessageA(grid, GRID_MESSAGE, GRIDC_GETINSERTMODE, 0)) != 0;
+  if (CRecorder* recorder = GetActiveRecorder())
+    recorder->RecordMethodTextSixIntsText(kwActiveCurrentItem, kwImport, path, true, row, column, -1, -1, -1, -1,
+                                          type.empty() ? "TEXT" : type);
+  std::string message;
+  RECT filled{};
+  GridBeginUndoStep(grid, WorksheetString(IDS_WKS_IMPORTING));
+  const LONG status = WksImportTextFile(data, column, row, path.c_str(), 0, &message, &filled, insert);
+  GridEndUndoStep(grid);
+  if (status != WKSTEXT_OK) return false;
+  if (filled.right >= filled.left) view->SetSelection(&filled);
+  if (KDWDocItem* item = view->GetWorksheetItem()) item->SetModified(TRUE);
+  return true;
+}
+
 }  // namespace
 
 KAutoNativeWorksheetItem::KAutoNativeWorksheetItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry)
@@ -383,10 +410,21 @@ KAutoNativeWorksheetItem::KAutoNativeWorksheetItem(KAutoNotebookItems* items, KN
       {"Import", 3501, MemberKind::Method,
        {"FileName", "DestinationColumn", "DestinationRow", "Left", "Top", "Right", "Bottom", "FileType", "Options"}, 0,
        [nativeView](DispatchCall& c, VARIANT* r) {
-         std::string file = c.Text(0);
-         if (file.empty() || !nativeView()) return SetBool(r, false);
-         // The import filters are not part of this program: nothing is read.
-         SetBool(r, false);
+         const std::string file = c.Text(0);
+         if (file.empty()) return SetBool(r, false);
+         // The destination as a recorded Import names it: row, then column.
+         const LONG row = c.Long(1), column = c.Long(2);
+         const LONG source[4] = {c.Long(3), c.Long(4), c.Long(5), c.Long(6)};
+         std::string type = c.Text(7);
+         c.Long(8);
+         KDWItemView* view = nativeView();
+         if (!view) return SetBool(r, false);
+         // Comma- and tab-separated text is read whole; a part of the source
+         // or another file type would need an import filter.
+         const bool whole = std::all_of(std::begin(source), std::end(source), [](LONG v) { return v == 0 || v == -1; });
+         std::transform(type.begin(), type.end(), type.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+         if (!whole || !(type.empty() || type == "CSV" || type == "TEXT")) return SetBool(r, false);
+         SetBool(r, ImportTextAt(view, file, column, row, type));
        }},
       {"PrintStatsWorksheet", 3502, MemberKind::Method, {}, 0,
        [nativeView](DispatchCall&, VARIANT*) {

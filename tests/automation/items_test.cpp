@@ -12,6 +12,7 @@
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KItem.h"
+#include "recorder/CRecorder.h"
 #include "report/KReportClientItem.h"
 #include "report/KReportClientItemView.h"
 
@@ -234,6 +235,23 @@ TEST_F(AutomationItems, NativeWorksheetMembers) {
   EXPECT_EQ(Get(stats.Disp(), 505, {L(0), L(0)}).vt, VT_EMPTY);
 
   EXPECT_FALSE(Get(sheet.Disp(), 3501, {T("")}).boolVal);
+  // Import reads text at the place it names, as a recorded Import does
+  // (row, then column); a part of the file or another type is refused.
+  const std::string csv = Scratch("import.csv");
+  std::ofstream(csv) << "7,8\n9,10\n";
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  EXPECT_TRUE(Get(sheet.Disp(), 3501, {T(csv), L(5), L(1), L(-1), L(-1), L(-1), L(-1), T("CSV")}).boolVal);
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(recorder.m_strText, "ActiveDocument.CurrentItem.Import(\"" + csv + "\", 5, 1, -1, -1, -1, -1, \"CSV\")\r\n");
+  EXPECT_EQ(CellNumber(table, 1, 5), 7);
+  EXPECT_EQ(CellNumber(table, 2, 5), 8);
+  EXPECT_EQ(CellNumber(table, 1, 6), 9);
+  EXPECT_FALSE(Get(sheet.Disp(), 3501, {T(csv), L(0), L(3), L(0), L(0), L(1), L(1), T("CSV")}).boolVal);
+  EXPECT_FALSE(Get(sheet.Disp(), 3501, {T(csv), L(0), L(3), E(), E(), E(), E(), T("XLS")}).boolVal);
+  EXPECT_FALSE(Get(sheet.Disp(), 3501, {T(Scratch("missing.csv")), L(0), L(3)}).boolVal);
+  EXPECT_TRUE(std::isnan(CellNumber(table, 3, 0)));
 
   // Closed: the wrong-object texts, and not protected.
   Get(sheet.Disp(), 504, {L(0)});
