@@ -49,6 +49,7 @@ struct Window {
   std::string printDevice, printDriver, printPort;
   DEVMODEA printMode{};  // the selected printer's settings
   std::string selectedText;
+  std::string typedBytes;  // the first bytes of a character being typed
   int scrollY = 0;  // pixels
   int goalX = 0;          // twips: where Up and Down keep the caret across the lines
   long goalCaret = -1;    // the caret the last Up or Down left, -1 after anything else
@@ -349,6 +350,36 @@ void Key(Window& win, int vk) {
 
 void Char(Window& win, WPARAM ch) {
   Editor& ed = win.ed;
+  // Typed text comes one byte of UTF-8 a message: a character outside ASCII
+  // goes in once its bytes are all there. A character left unfinished is
+  // shown as the replacement character.
+  std::string& part = win.typedBytes;
+  if (ch >= 0x80 && ch <= 0xFF) {
+    const auto b = static_cast<unsigned char>(ch);
+    bool cut = false;
+    if (b >= 0xC0 || part.empty()) {
+      cut = !part.empty();
+      if (cut) ed.InsertText(U"\uFFFD");
+      part.assign(1, static_cast<char>(b));
+    } else {
+      part += static_cast<char>(b);
+    }
+    const auto lead = static_cast<unsigned char>(part[0]);
+    const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (part.size() >= need) {
+      ed.InsertText(richtext::FromUtf8(part));
+      part.clear();
+    } else if (!cut) {
+      return;
+    }
+    Changed(win);
+    return;
+  }
+  if (!part.empty()) {
+    part.clear();
+    ed.InsertText(U"\uFFFD");
+    Changed(win);
+  }
   switch (ch) {
     case 1: ed.Select(0, ed.doc.Length()); InvalidateRect(win.hwnd, nullptr, TRUE); return;
     case 3: Command(win, 629); return;

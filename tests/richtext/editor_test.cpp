@@ -802,6 +802,16 @@ TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
   }
 }
 
+// Typed text arrives as WM_CHAR, one byte of UTF-8 each: characters outside
+// ASCII go in whole; a broken sequence gives the replacement character.
+TEST_F(EditorWindow, TypedUtf8BytesMakeOneCharacterEach) {
+  Load("");
+  for (unsigned char b : std::string("Gr\xC3\xBC\xC3\x9F" "e \xC2\xB5\xE2\x82\xAC\xF0\x9F\x98\x80!\xC3x"))
+    SendMessageA(w_, WM_CHAR, b, 1);
+  EXPECT_EQ(Text(*RtEditorOf(w_)), "Gr\xC3\xBC\xC3\x9F" "e \xC2\xB5\xE2\x82\xAC\xF0\x9F\x98\x80!\xEF\xBF\xBDx");
+  EXPECT_EQ(RtEditorOf(w_)->caret, 12);
+}
+
 // Up and Down move by the lines a paragraph wraps into, keeping the caret's
 // place across the line; Home and End go to the ends of the line shown.
 TEST_F(EditorWindow, KeysMoveByTheLinesShown) {
