@@ -408,7 +408,7 @@ KAutoNativeWorksheetItem::KAutoNativeWorksheetItem(KAutoNotebookItems* items, KN
          SetDispatch(r, m_pStatsDataTable);
        }},
       {"Import", 3501, MemberKind::Method,
-       {"FileName", "DestinationColumn", "DestinationRow", "Left", "Top", "Right", "Bottom", "FileType", "Options"}, 0,
+       {"FileName", "DestinationRow", "DestinationColumn", "Left", "Top", "Right", "Bottom", "FileType", "Options"}, 0,
        [nativeView](DispatchCall& c, VARIANT* r) {
          const std::string file = c.Text(0);
          if (file.empty()) return SetBool(r, false);
