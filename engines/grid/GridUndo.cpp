@@ -289,7 +289,9 @@ UINT CellFormat() {
 
 std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row) {
   BYTE t = GridCellType(c);
-  if (t == GRIDCELL_DOUBLE && c.bytes[GRIDCELL_OFS_MARK] == GRIDMARK_NONE) {
+  // A spreadsheet's date serial (marked as a date) shows as a number too.
+  const BYTE mark = c.bytes[GRIDCELL_OFS_MARK];
+  if (t == GRIDCELL_DOUBLE && (mark == GRIDMARK_NONE || mark == GRIDMARK_DATE)) {
     double v = GridCellDouble(c);
     char buf[40];
     for (int digits = 15; digits <= 17; ++digits) {

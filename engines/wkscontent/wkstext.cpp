@@ -273,8 +273,8 @@ std::string CellText(GRIDDATA data, const GridCell& cell, LONG column, LONG row,
     case GRIDCELL_MISSING: return "--";
     case GRIDCELL_LONG:
     case GRIDCELL_DOUBLE: {
+      // A spreadsheet's date serial (marked as a date) shows as a number too.
       double v = GridCellToNumber(cell);
-      if (GridCellType(cell) == GRIDCELL_DOUBLE && cell.bytes[GRIDCELL_OFS_MARK] == GRIDMARK_DATE) break;
       for (const auto& number : kNumberWords)
         if (std::isinf(v) ? v == number.value : std::isnan(v) && std::isnan(number.value)) return number.word;
       char buffer[32];

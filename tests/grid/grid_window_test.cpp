@@ -329,6 +329,22 @@ TEST_F(GridWindow, KeysAndMouseSelect) {
   EXPECT_GT(a.words[8], 5);
 }
 
+// A spreadsheet's date serial shows as a number, and other programs get it
+// with every digit.
+TEST_F(GridWindow, CopiedDateSerialsKeepEveryDigit) {
+  GridCell serial = GridCellOfNumber(44562.123456789);
+  serial.bytes[GRIDCELL_OFS_MARK] = GRIDMARK_DATE;
+  ASSERT_EQ(GridWriteCells(data_, &serial, 0, 0, 1, 0), GRID_OK);
+  Select(0, 0, 0, 0);
+  Cmd(GRIDC_COPY);
+  ASSERT_TRUE(OpenClipboard(grid_));
+  HGLOBAL h = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+  ASSERT_TRUE(h);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(h)), "44562.123456789\r\n");
+  GlobalUnlock(h);
+  CloseClipboard();
+}
+
 TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   Type("1.25");
   Type("x");

@@ -227,6 +227,17 @@ TEST_F(WksText, FilesChooseTheirSeparatorAndBlocksExportOnlyThemselves) {
   EXPECT_EQ(At(6, 11).number, 6.0);
 }
 
+// A serial date of a spreadsheet is a number cell marked as a date; the
+// worksheet shows it as a number, and it goes out with every digit.
+TEST_F(WksText, SpreadsheetDateSerialsKeepEveryDigit) {
+  GridCell serial = GridCellOfNumber(44562.123456789);
+  serial.bytes[GRIDCELL_OFS_MARK] = GRIDMARK_DATE;
+  ASSERT_EQ(GridWriteCells(data, &serial, 0, 0, 1, 0), GRID_OK);
+  std::string out;
+  ASSERT_EQ(WksExportTextBytes(data, nullptr, ',', &out), WKSTEXT_OK);
+  EXPECT_EQ(out, "44562.123456789\r\n");
+}
+
 // A tab-separated file read back by its name and text gives the same cells
 // whatever its first line holds: nothing (an empty first row), or one value
 // (one column, a text with a comma in it).
