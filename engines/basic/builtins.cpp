@@ -120,11 +120,8 @@ std::string TypeNameOf(const Value& in) {
       const std::string cls = ClassNameOf(v.o);
       return cls.empty() ? "Object" : cls;
     }
-    case T::Array: {
-      Value e;
-      e.t = v.a->elem == T::Variant ? T::Empty : v.a->elem;
+    case T::Array:
       return (v.a->elem == T::Variant ? std::string("Variant") : TypeNameOf(DefaultOf(v.a->elem))) + "()";
-    }
     default: return "Unknown";
   }
 }

@@ -114,6 +114,7 @@ TEST(BasicLanguage, VariantConversions) {
       {"VarType(\"a\")", "Integer:8"},
       {"TypeName(Nothing)", "String:Nothing"},
       {"TypeName(Array(1))", "String:Variant()"},
+      {"TypeName(Split(\"a\"))", "String:String()"},
       {"IsNumeric(\"1e3\")", "Boolean:True"},
       {"IsNumeric(\"abc\")", "Boolean:False"},
       {"Hex(255)", "String:FF"},
