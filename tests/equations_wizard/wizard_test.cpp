@@ -602,6 +602,38 @@ TEST_F(Wizard, AnXYPairOffersNoRoleBeyondItsTwo) {
   wizard_.DestroyWindow();
 }
 
+TEST_F(Wizard, ArrowKeysInTheClosedCombosChooseAsTheMouseDoes) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  KFitGuru& g = *rig_.guru;
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_EQ(wizard_.GetLayout(), 13);
+  auto key = [this](int id, WPARAM vk) { SendDlgItemMessageA(wizard_.m_hWnd, id, WM_KEYDOWN, vk, 0); };
+  // The category reached with Down gives its equations, and the first of
+  // them is the one fitted.
+  ASSERT_EQ(g.GetCategory(), "Polynomial");
+  key(KFitWizard::kFirstCombo, VK_DOWN);
+  EXPECT_EQ(g.GetCategory(), "Exponential Decay");
+  EXPECT_EQ(g.GetEquationName(), "Decay, Single, 2 Parameter");
+  EXPECT_EQ(Items(KFitWizard::kColumnList, false).front(), "Decay, Single, 2 Parameter");
+  // A choice made in the dropped list counts once.
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SHOWDROPDOWN, TRUE, 0);
+  key(KFitWizard::kFirstCombo, VK_DOWN);
+  EXPECT_EQ(g.GetCategory(), "Exponential Decay") << "not chosen while the list is down";
+  key(KFitWizard::kFirstCombo, VK_RETURN);
+  EXPECT_EQ(g.GetCategory(), "Exponential Rise to Maximum");
+
+  // The dataset type reached with the arrows on the variables page.
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 7);
+  ASSERT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair);
+  key(KFitWizard::kSecondCombo, VK_END);
+  EXPECT_NE(g.GetDatasetTypeIndex(), kDatasetXYPair);
+  key(KFitWizard::kSecondCombo, VK_HOME);
+  EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair);
+  wizard_.DestroyWindow();
+}
+
 TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
   const std::string gone = TestDir() + "/gone.KFL";
   KFitGuru& g = *rig_.guru;
