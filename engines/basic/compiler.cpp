@@ -749,6 +749,8 @@ class Compiler {
     p.entry = Here();
     for (auto it = recordVars_.begin(); it != recordVars_.end();) it = it->first ? std::next(it) : recordVars_.erase(it);
     for (auto it = arrayRecord_.begin(); it != arrayRecord_.end();) it = it->first.first ? std::next(it) : arrayRecord_.erase(it);
+    for (auto it = arrayElem_.begin(); it != arrayElem_.end();) it = it->first.first ? std::next(it) : arrayElem_.erase(it);
+    for (auto it = arrayLength_.begin(); it != arrayLength_.end();) it = it->first.first ? std::next(it) : arrayLength_.erase(it);
     for (const Param& prm : p.params) {
       const int32_t slot = NewLocal(prm.isArray || prm.paramArray ? T::Variant : prm.type, prm.name);
       if (prm.record) recordVars_.insert({false, slot});

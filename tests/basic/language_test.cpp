@@ -350,6 +350,16 @@ TEST(BasicLanguage, IndexingACallsResult) {
             " 4  2  4 Integer()\n");
 }
 
+// An array's element type belongs to the procedure that declares it: a
+// local of another procedure in the same place is not made of that type.
+TEST(BasicLanguage, ArrayDeclarationsBelongToTheirProcedure) {
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim d() As String * 2, n() As Integer\n  ReDim d(1)\n  Other\nEnd Sub\n"
+                     "Sub Other()\n  Dim v() As String, w\n  ReDim v(1)\n  v(0) = 12345\n  Fill w\n"
+                     "  Debug.Print v(0); TypeName(w); w(0)\nEnd Sub\n"
+                     "Sub Fill(x)\n  ReDim x(1)\n  x(0) = \"text\"\nEnd Sub\n"),
+            "12345Variant()text\n");
+}
+
 TEST(BasicLanguage, ProceduresArgumentsAndProperties) {
   EXPECT_EQ(RunMacro("Option Explicit\n"
                 "Private counter As Integer\n"
