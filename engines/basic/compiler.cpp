@@ -1237,8 +1237,9 @@ class Compiler {
   }
 
   // An array element passed by reference: the element is copied into a
-  // hidden variable that is passed, and copied back once the procedure
-  // returns (EmitWritebacks); the indices are worked out once.
+  // hidden variable of the array's element type that is passed, and copied
+  // back once the procedure returns (EmitWritebacks); the indices are worked
+  // out once.
   std::vector<Instr> ElementByRef(const std::vector<Instr>& code) {
     const Instr load = code.back();
     const int n = load.c;
@@ -1250,11 +1251,17 @@ class Compiler {
     }
     for (int32_t slot : index) out.push_back(Instr{Opc::Ld, 2, 0, slot});
     out.push_back(load);
-    const int32_t cell = NewLocal(T::Variant);
-    out.push_back(Instr{Opc::St, 2, 0, cell});
-    out.push_back(Instr{Opc::Ref, 2, 0, cell});
+    // Objects (and records) stay in a Variant, which takes them without Set.
+    const std::pair<bool, int32_t> array{(load.b & 1) != 0, load.a};
+    const auto elem = arrayElem_.find(array);
+    const T type = elem != arrayElem_.end() && elem->second != T::Object ? elem->second : T::Variant;
+    const int32_t cell = NewLocal(type);
+    if (auto length = arrayLength_.find(array); length != arrayLength_.end()) cur_->slotLengths[static_cast<size_t>(cell)] = length->second;
+    const uint8_t flags = VarFlags(Var{cell, false});
+    out.push_back(Instr{Opc::St, flags, 0, cell});
+    out.push_back(Instr{Opc::Ref, flags, 0, cell});
     for (int32_t slot : index) writebacks_.push_back(Instr{Opc::Ld, 2, 0, slot});
-    writebacks_.push_back(Instr{Opc::Ld, 2, 0, cell});
+    writebacks_.push_back(Instr{Opc::Ld, flags, 0, cell});
     writebacks_.push_back(Instr{Opc::StIx, static_cast<uint8_t>(load.b | kWriteback), load.c, load.a});
     return out;
   }
@@ -2131,11 +2138,28 @@ class Compiler {
       if (IsPlainLoad(value)) value[0].op = Opc::Ref;
       code_->insert(code_->end(), value.begin(), value.end());
     } else {
-      Instr ref = PlainVariable();
-      ref.op = Opc::Ref;
-      code_->push_back(ref);
+      ReferenceOperand();
     }
-    Emit(Opc::CallB, FindBuiltin(put ? "#put" : "#get"), 1, 3);
+    EmitWritebacks(Emit(Opc::CallB, FindBuiltin(put ? "#put" : "#get"), 1, 3));
+  }
+
+  // A statement's operand that it stores into, by reference: a variable, or
+  // an array element (Input #1, a(i)), which goes back into its array after
+  // the statement (EmitWritebacks).
+  void ReferenceOperand() {
+    std::vector<Instr> code;
+    std::vector<Instr>* saved = code_;
+    code_ = &code;
+    Chain(true);
+    code_ = saved;
+    if (IsPlainLoad(code)) {
+      code[0].op = Opc::Ref;
+    } else if (cur_ != nullptr && !code.empty() && code.back().op == Opc::LdIx) {
+      code = ElementByRef(code);
+    } else {
+      Error("Expected: variable");
+    }
+    code_->insert(code_->end(), code.begin(), code.end());
   }
 
   // A statement's variable operand: the load of a plain variable.
@@ -2173,13 +2197,11 @@ class Compiler {
     Expression();
     int n = 1;
     while (AcceptOp(",")) {
-      Instr ref = PlainVariable();
-      ref.op = Opc::Ref;
-      code_->push_back(ref);
+      ReferenceOperand();
       if (++n >= static_cast<int>(kMaxArguments)) Error("Too many arguments");
     }
     if (n < 2) Expected("variable");
-    Emit(Opc::CallB, FindBuiltin(which), 1, static_cast<uint16_t>(n));
+    EmitWritebacks(Emit(Opc::CallB, FindBuiltin(which), 1, static_cast<uint16_t>(n)));
   }
 
   std::vector<Token> toks_;

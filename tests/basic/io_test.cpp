@@ -130,6 +130,31 @@ TEST(BasicFiles, InputReadsFieldsAsTheDeclaredType) {
   std::filesystem::remove(file);
 }
 
+// Input #, Line Input # and Get read into array elements as into variables
+// of the arrays' element type.
+TEST(BasicFiles, ReadIntoArrayElements) {
+  const std::string path = Scratch() + "/elements.txt";
+  std::ofstream(path, std::ios::binary) << "1,2,007,\"x\",abcdef\r\nline two\r\n";
+  const std::string macro =
+      "Sub Main()\n"
+      "  Dim a(1 To 2) As Integer, t(2) As String, f(0) As String * 3, v(), i As Integer\n"
+      "  ReDim v(1)\n"
+      "  Open \"" + path + "\" For Input As #1\n"
+      "  For i = 1 To 2: Input #1, a(i): Next\n"
+      "  Input #1, t(0), v(1), f(0)\n"
+      "  Line Input #1, t(2)\n"
+      "  Close #1\n"
+      "  Debug.Print a(1); a(2); t(0); \"|\"; v(1); \"|\"; f(0); \"|\"; t(2)\n"
+      "  Open \"" + path + "\" For Binary As #1\n"
+      "  Get #1, 3, f(0)\n"
+      "  Get #1, 1, a(2)\n"
+      "  Debug.Print f(0); a(2)\n"
+      "  Close #1\n"
+      "End Sub\n";
+  EXPECT_EQ(RunMacro(macro), " 1  2 007|x|abc|line two\n2,0 11313 \n");
+  std::filesystem::remove(path);
+}
+
 TEST(BasicDialogs, MessageAndInputBoxesGoThroughTheUiDriver) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scope(ui);

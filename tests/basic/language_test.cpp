@@ -399,13 +399,14 @@ TEST(BasicLanguage, VariantByRefParameterKeepsTheVariableType) {
                      "  On Error Resume Next\n"
                      "  SetIt i, \"abc\": Debug.Print Err.Number; i: Err.Clear\n"
                      "  SetIt i, 100000: Debug.Print Err.Number; i: Err.Clear\n"
+                     "  Dim e(1) As Integer\n  SetIt e(1), \"9\": SetIt e(0), \"abc\": Debug.Print Err.Number; TypeName(e(1)); e(1): Err.Clear\n"
                      "  For Each x In Array(1)\n    Count i\n  Next\n"
                      "  Debug.Print TypeName(i); i\n"
                      "End Sub\n"
                      "Sub SetIt(v, x)\n  v = x\nEnd Sub\n"
                      "Sub Relay(n As Integer)\n  SetIt n, \"40\"\nEnd Sub\n"
                      "Sub Count(c)\n  For c = 1 To 2.6\n  Next\nEnd Sub\n"),
-            "Integer 40 String5Date[abc]StringLong 2 \n 13  40 \n 6  40 \nInteger 4 \n");
+            "Integer 40 String5Date[abc]StringLong 2 \n 13  40 \n 6  40 \n 13 Integer 9 \nInteger 4 \n");
 }
 
 TEST(BasicLanguage, ErrorHandlingAndResume) {
