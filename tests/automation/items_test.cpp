@@ -11,6 +11,8 @@
 #include "foundation/Settings.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
+#include "macro/KMacroDocItem.h"
+#include "macro/MacroRun.h"
 #include "notebook/KItem.h"
 #include "recorder/CRecorder.h"
 #include "report/KReportClientItem.h"
@@ -468,6 +470,48 @@ TEST_F(AutomationItems, ExportWritesWorksheetsPagesAndReports) {
   KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
   delete pages;
   delete reports;
+}
+
+}  // namespace
+
+namespace {
+
+// What the worksheet records for File/Import and File/Export plays back
+// through the item's Import and Export into another notebook.
+TEST_F(AutomationItems, RecordedImportAndExportPlayBack) {
+  RegisterMacroItems();
+  KDWDocItem* item = nullptr;
+  KNotebookDoc* doc = NewNotebook(&item);
+  app_->SetActiveDocument(doc);
+  auto* view = dynamic_cast<KDWItemView*>(item->GetView());
+  ASSERT_NE(view, nullptr);
+  const std::string source = Scratch("replay_in.csv"), out = Scratch("replay_out.csv");
+  std::ofstream(source) << "1,2\n3,4\n";
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  view->SetActiveCell(2, 1);
+  ASSERT_TRUE(view->ImportFile(source));
+  ASSERT_TRUE(view->ExportFile(out, 0));
+  SetActiveRecorder(nullptr);
+  const std::string exported = FileText(out);
+  std::filesystem::remove(out);
+
+  KDWDocItem* other = nullptr;
+  KNotebookDoc* second = NewNotebook(&other);
+  ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, nullptr, second, "Replay"));
+  app_->SetActiveDocument(second);
+  second->SetCurrentItem(other, FALSE);
+  MacroRunOptions options;
+  options.application = application_;
+  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+  EXPECT_TRUE(RunMacroEntry(second->FindEntry("Replay"), second, options)) << LastMacroRunMessage() << "\n"
+                                                                            << recorder.m_strText;
+  KDataTable* table = SheetTable(other);
+  EXPECT_EQ(CellNumber(table, 1, 2), 1);
+  EXPECT_EQ(CellNumber(table, 2, 3), 4);
+  EXPECT_EQ(FileText(out), exported);
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
 }  // namespace
