@@ -56,6 +56,11 @@ BOOL ApplicationNotebookHost::IsHiddenOnClose(KNotebookDoc* doc) {
          (!app->m_strAddOnNotebookPath.empty() && path == app->m_strAddOnNotebookPath);
 }
 
+BOOL ApplicationNotebookHost::AddsToRecentFiles() {
+  KNotebookApp* app = GetNotebookApp();
+  return !app || app->m_bAddToRecentFiles;
+}
+
 BOOL ApplicationNotebookHost::RunCurveFitEngine(KItem* fitItem) {
   KNotebookApp* app = GetNotebookApp();
   return app ? app->RunCurveFitEngine(nullptr, fitItem) : FALSE;

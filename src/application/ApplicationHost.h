@@ -17,6 +17,8 @@ class ApplicationNotebookHost : public KNotebookHost {
   KNotebookDoc* GetPageTemplateDoc() override;
   void NewNotebook() override;
   BOOL IsHiddenOnClose(KNotebookDoc* doc) override;
+  // The application's "add to recent files" flag.
+  BOOL AddsToRecentFiles() override;
   // Opening an equation item no view takes starts the Regression Wizard.
   BOOL RunCurveFitEngine(KItem* fitItem) override;
   // The Regression Wizard of a worksheet or page view.

@@ -33,7 +33,11 @@ void KNotebookApp::RecoverAutoSavedFiles() {
     std::string name, path;
     SplitProfileLine(line, name, path);
     if (path.empty()) continue;
+    // The copy goes at the next normal close: it is no recent file.
+    const int addToRecent = m_bAddToRecentFiles;
+    m_bAddToRecentFiles = 0;
     CDocument* doc = OpenFileOrWarn(path.c_str());
+    m_bAddToRecentFiles = addToRecent;
     if (auto* notebook = dynamic_cast<KNotebookDoc*>(doc)) {
       notebook->MarkRecovered(name);
       ++m_nRecoveredNotebooks;

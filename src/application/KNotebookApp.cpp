@@ -539,8 +539,10 @@ void KNotebookApp::OnFileOpen() {
   int index = std::clamp(position, 1, count) - 1;
   m_strOpenModule = m_strFilterModules[static_cast<size_t>(index)];
   SetOpenFileType(patterns[static_cast<size_t>(index)].c_str());
+  const int addToRecent = m_bAddToRecentFiles;
   m_bAddToRecentFiles = m_strOpenModule.empty() || m_strOpenModule == kNativeModule;
   OpenFileOrWarn(path);
+  m_bAddToRecentFiles = addToRecent;
   m_strOpenExt.clear();
   m_strOpenModule.clear();
 }

@@ -201,7 +201,10 @@ class KNotebookApp : public CWinApp {
   KNonLinearFit* m_pNonLinearFit = nullptr;
   std::array<std::string, 25> m_strFilterModules;
   int m_nOpenFilterCount = 0;
-  int m_bAddToRecentFiles = 0;
+  // Whether the next path given to a notebook goes into the recent-file
+  // list: yes unless an open says otherwise (a foreign file, a notebook
+  // opened hidden for automation, an auto-saved copy).
+  int m_bAddToRecentFiles = 1;
   int m_bCtl3d = 1;
   UINT m_nStartedEngines = 0;
   UINT m_nRunningEngines = 0;  // the engines whose start succeeded

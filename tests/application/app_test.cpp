@@ -258,6 +258,10 @@ TEST_F(AppFixture, AutoSavedFilesAreRecoveredAndDeleted) {
   EXPECT_EQ(std::string(recovered->GetTitle()), "Notebook2 - (recovered)");
   EXPECT_TRUE(recovered->GetPathName().IsEmpty());
   EXPECT_TRUE(recovered->IsModified());
+  // The auto-saved copy, which goes at the next close, is not a recent file.
+  ASSERT_NE(app_->m_pRecentFileList, nullptr);
+  for (int i = 0; i < app_->m_pRecentFileList->GetSize(); ++i)
+    EXPECT_NE((*app_->m_pRecentFileList)[i], copy.c_str());
   // New untitled notebooks skip the title a listed file holds.
   KNotebookDoc* next = app_->NewNotebook();
   ASSERT_NE(next, nullptr);
