@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/afxprofile.h"
+#include "platform/core/unicode.h"
 #include "report/KReportClientItem.h"
 
 namespace {
@@ -71,14 +73,33 @@ class Writer {
   std::string& out_;
 };
 
-// The equation text with RTF's special characters escaped, one paragraph per
-// non-empty line (lines end with CR LF), then one more paragraph break.
+// A character outside ASCII that starts at `at` as RTF characters (\uN? for
+// each UTF-16 unit); false, with nothing written, when the bytes there are
+// not UTF-8 (text of an older notebook is written as it is).
+bool AppendUnicode(std::string& out, const std::string& text, size_t* at) {
+  const auto lead = static_cast<unsigned char>(text[*at]);
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  const std::string_view bytes = std::string_view(text).substr(*at, length);
+  const std::u16string units = platform::Utf8ToUtf16(bytes);
+  if (length == 1 || bytes.size() < length || units.empty() || (units[0] == 0xFFFD && bytes != "\xEF\xBF\xBD"))
+    return false;
+  for (char16_t u : units) out += "\\u" + std::to_string(static_cast<int16_t>(u)) + "?";
+  *at += length;
+  return true;
+}
+
+// The equation text with RTF's special characters escaped and the characters
+// outside ASCII written as RTF characters, one paragraph per non-empty line
+// (lines end with CR LF), then one more paragraph break.
 void AppendEquation(Writer& w, const std::string& text) {
   std::string escaped;
   escaped.reserve(text.size() + 16);
-  for (char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80 && AppendUnicode(escaped, text, &i)) continue;
     if (c == '\\' || c == '{' || c == '}') escaped += '\\';
     escaped += c;
+    ++i;
   }
   size_t from = 0;
   while (from < escaped.size()) {

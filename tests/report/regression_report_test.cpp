@@ -115,6 +115,10 @@ TEST_F(RegressionReportTest, EquationTextIsEscapedAndEmptyLinesDropped) {
   EXPECT_NE(rtf.find("Nonlinear Regression" + par + par + "f = \\{a\\} + b\\\\x" + par + "fit f to y" + par + par +
                      "R = "),
             std::string::npos);
+  // Text outside ASCII (typed, so UTF-8) is written as RTF characters, which
+  // the report shows as typed; bytes that are not UTF-8 stay as they were.
+  const std::string micro = Report(fit, "f = a + b*x ' K in \xC2\xB5M, \xE2\x89\xA5 0 \xB5\r\n");
+  EXPECT_NE(micro.find("f = a + b*x ' K in \\u181?M, \\u8805? 0 \xB5" + par), std::string::npos);
 }
 
 TEST_F(RegressionReportTest, WeightedFitLeavesOutTheUnweightedSections) {
