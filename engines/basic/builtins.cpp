@@ -449,7 +449,8 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       return Value::Text(s.substr(static_cast<size_t>(start - 1), n));
     }
     case kMidSet: {
-      // Mid statement: overwrites at most the given length, never past the end.
+      // Mid statement: overwrites at most the given length, never past the
+      // end, of the variable passed by reference.
       std::u16string s = ToStr(Deref(a[0]));
       const std::u16string text = ToStr(Deref(a[3]));
       const int64_t start = ToLong(a[1]);
@@ -457,7 +458,9 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       size_t n = Missing(a, argc, 2) ? text.size() : std::min(text.size(), static_cast<size_t>(Count(a[2])));
       n = std::min(n, s.size() - static_cast<size_t>(start - 1));
       s.replace(static_cast<size_t>(start - 1), n, text, 0, n);
-      return Value::Text(std::move(s));
+      if (a[0].t != T::Ref) Fail(13);
+      StoreThrough(a[0], Value::Text(std::move(s)));
+      return Value();
     }
     case kInStr: {
       // InStr([start,] hay, needle[, compare])

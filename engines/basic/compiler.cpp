@@ -2162,22 +2162,10 @@ class Compiler {
     code_->insert(code_->end(), code.begin(), code.end());
   }
 
-  // A statement's variable operand: the load of a plain variable.
-  Instr PlainVariable() {
-    std::vector<Instr> code;
-    std::vector<Instr>* saved = code_;
-    code_ = &code;
-    Chain(false);
-    code_ = saved;
-    if (!IsPlainLoad(code)) Error("Expected: variable");
-    return code[0];
-  }
-
-  // Mid(variable, start[, length]) = text: the new text comes from the
-  // built-in and is stored back into the variable.
+  // Mid(variable, start[, length]) = text: the built-in stores the new text
+  // into the variable (or element) passed by reference.
   void MidStatement() {
-    Instr store = PlainVariable();
-    code_->push_back(store);
+    ReferenceOperand();
     ExpectOp(",");
     Expression();
     if (AcceptOp(",")) Expression();
@@ -2185,9 +2173,7 @@ class Compiler {
     ExpectOp(")");
     ExpectOp("=");
     Expression();
-    Emit(Opc::CallB, FindBuiltin("#mid"), 0, 4);
-    store.op = Opc::St;
-    code_->push_back(store);
+    EmitWritebacks(Emit(Opc::CallB, FindBuiltin("#mid"), 1, 4));
   }
 
   // Input # / Line Input #: every variable goes by reference, which carries

@@ -199,6 +199,10 @@ TEST(BasicLanguage, MidStatement) {
   // A Variant holding a number is changed as its text.
   EXPECT_EQ(RunMacro("Sub Main()\n  Dim v\n  v = 12345\n  Mid(v, 3, 1) = \"x\"\n  Debug.Print TypeName(v); v\nEnd Sub\n"),
             "String12x45\n");
+  // So is an array's element.
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim t(1) As String, i As Integer\n  t(1) = \"abcdef\": i = 1\n"
+                     "  Mid(t(i), 2, 1) = \"X\"\n  Debug.Print t(1)\nEnd Sub\n"),
+            "aXcdef\n");
 }
 
 // A fixed-length string always holds its n characters: it starts as n
