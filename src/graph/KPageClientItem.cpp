@@ -58,6 +58,16 @@ bool CopyContents(PAGEHANDLE from, PAGEHANDLE to) {
   return true;
 }
 
+// A page just read keeps no format of the file it came from: it was read
+// from (3352) and saves in (3351) the current format until the save of an
+// older notebook asks for another (BeginSaveFormat). The page's bytes carry
+// the save format they were written with; kept, it would make every later
+// save drop what that format cannot hold, without a word.
+void ForgetStoredFormats(PAGEHANDLE document) {
+  PageSetObjectAttribute(document, 3352, 0);
+  PageSetObjectAttribute(document, 3351, 0);
+}
+
 // The open worksheet of the section a page entry lies in, or null.
 KItem* SectionWorksheetOf(KNotebookDoc* doc, const std::string& pageName) {
   KNBDirectoryEntry* sheet = doc->FindSectionChild(doc->FindEntry(pageName), NBE_ANY_WORKSHEET);
@@ -240,7 +250,7 @@ void KPageClientItem::ImportOldPage(const char* path) {
     AfxThrowFileException(CFileException::genericException, -1, name);
   }
   if (m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
-  PageSetObjectAttribute(document, 3352, 0);
+  ForgetStoredFormats(document);
   SetModified(TRUE);
 }
 
@@ -254,7 +264,7 @@ BOOL KPageClientItem::LoadFromStorage() {
     ok = PageLoadFromStorage(m_page, GetStorage()) == PAGE_OK;
   }
   if (ok && m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
-  PageSetObjectAttribute(document, 3352, 0);
+  ForgetStoredFormats(document);
   SetModified(FALSE);
   if (!ok) {
     KNotebookDoc* doc = GetDocument();
@@ -414,7 +424,7 @@ BOOL KPageClientItem::ApplyPageTemplate(KNotebookDoc* templateDoc, const std::st
   }
   if (scratch) PageDestroyPage(scratch);
   if (ok && m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
-  PageSetObjectAttribute(GetPageDocument(), 3352, 0);
+  ForgetStoredFormats(GetPageDocument());
   if (ok) SetModified(TRUE);
   return ok ? TRUE : FALSE;
 }

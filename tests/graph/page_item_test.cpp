@@ -203,6 +203,47 @@ TEST_F(PageItemTest, ATemplatePageReplacesThePage) {
   EXPECT_FALSE(target->ApplyPageTemplate(&templ, "No Such Page", FALSE));
 }
 
+// A page read from an older notebook (here as a template) saves in the
+// current format again: the older format it was written in does not stay
+// behind and silently drop what the user adds afterwards (a legend bound to
+// its graph, which 5.0 notebooks cannot hold).
+TEST_F(PageItemTest, APageFromAnOlderNotebookSavesWhatIsAddedToItLater) {
+  auto addLegend = [](PAGEHANDLE page) {
+    PAGEHANDLE graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
+    PAGEHANDLE legend = PageCreateChildObject(page, PAGE_KIND_TEXT);
+    PageSetObjectAttribute(legend, 1312, static_cast<PAGEVALUE>(graph));
+    PageSetObjectAttribute(legend, 1315, 1);
+  };
+  KPageClientItem* item = NewPage();
+  ASSERT_NE(item, nullptr);
+  PageSetPageAttribute(item->GetPage(), 277, (1 << 16) | 1);
+  ASSERT_TRUE(doc_.SaveAs(path_.c_str()));
+  const std::string old = TempDir() + "/older_template.KNB", again = TempDir() + "/older_template_used.KNB";
+  fs::remove(old);
+  fs::remove(again);
+  ASSERT_TRUE(doc_.SaveCopyInFormat(old.c_str(), "Vennora 5.0 Notebook"));
+  KNotebookDoc templ;
+  templ.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(templ.OnOpenDocument(old.c_str()));
+  KNotebookDoc other;
+  other.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(other.OnNewDocument());
+  KItem* made = nullptr;
+  ASSERT_TRUE(other.CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &made, FALSE));
+  auto* target = dynamic_cast<KPageClientItem*>(made);
+  ASSERT_TRUE(target && target->ApplyPageTemplate(&templ, "Graph Page 1", FALSE));
+  addLegend(target->GetPage());
+  ASSERT_TRUE(other.SaveAs(again.c_str()));
+  KNotebookDoc reopened;
+  reopened.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(reopened.OnOpenDocument(again.c_str()));
+  auto* loaded = dynamic_cast<KPageClientItem*>(reopened.OpenEntryItem(reopened.FindEntry("Graph Page 1")));
+  ASSERT_NE(loaded, nullptr);
+  const std::string dump = PageDumpText(loaded->GetPage());
+  EXPECT_NE(dump.find("1312 LegendGraph = #"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("1315 LegendBox = 1"), std::string::npos) << dump;
+}
+
 TEST(PageView, ZoomStepsWrapAndStoredValuesMapToTheTable) {
   KPageClientItemView view;
   EXPECT_EQ(view.GetZoomIndex(), 0);
