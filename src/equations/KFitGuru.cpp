@@ -803,7 +803,7 @@ int KFitGuru::GetMaxColumns() {
   return DatasetFormatMaxColumns(GetDatasetFormat(), GetDimension());
 }
 
-bool KFitGuru::TakeSheetSelection(int firstRole, long anchorColumn, long endColumn) {
+bool KFitGuru::TakeSheetSelection(int firstRole, long anchorColumn, long endColumn, int* nextRole) {
   const int former = m_nColumnSet;
   // The curve-columns page takes the columns one per role.
   const bool curve = m_nPage == kPageCurveColumns;
@@ -845,6 +845,7 @@ bool KFitGuru::TakeSheetSelection(int firstRole, long anchorColumn, long endColu
     if (role >= maxRoles) break;
     AssignColumn(role++, static_cast<uint32_t>(c));
   }
+  if (nextRole) *nextRole = role;
   SelectColumnSet(former);
   return true;
 }
@@ -1163,9 +1164,10 @@ std::string KFitGuru::GetPageTitle(int argument) {
     case kPageLibrary: return "To change the library, click Browse";
     case kPageEquation: return "Select the equation to fit your data";
     case kPageVariables: {
+      // The selected role's prompt; without one, the next role to fill.
       const int former = m_nColumnSet;
       SelectColumnSet(kSetVariables);
-      const int p = static_cast<int>(CurrentSet().codes.size()) + 1;
+      const int p = argument > 0 ? argument : static_cast<int>(CurrentSet().codes.size()) + 1;
       SelectColumnSet(former);
       return GetVariablePrompt(std::min(p, std::max(GetMaxColumns(), 1)));
     }

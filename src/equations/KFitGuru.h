@@ -299,8 +299,9 @@ class KFitGuru : public KFitItemWatcher {
   int GetMinColumns();
   int GetMaxColumns();
   // Spreads a worksheet selection (columns from anchor to end) over the
-  // variables roles from firstRole on, by the type's pattern.
-  bool TakeSheetSelection(int firstRole, long anchorColumn, long endColumn);
+  // variables roles from firstRole on, by the type's pattern; nextRole (when
+  // given) receives the role after the last one filled.
+  bool TakeSheetSelection(int firstRole, long anchorColumn, long endColumn, int* nextRole = nullptr);
   void ReadVariablesFromCode();
   void TrimVariableRoles();
   // The dataset type of a plot by its data format and graph style; false

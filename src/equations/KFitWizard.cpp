@@ -345,6 +345,7 @@ void KFitWizard::FillPage() {
                at == rows.end() ? -1 : static_cast<int>(at - rows.begin()));
       const std::vector<std::string> roles = RoleRows(g, g.Set(KFitGuru::kSetVariables).labels);
       FillList(kColumnList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, roles, 0);
+      SelectRole(static_cast<int>(roles.size()) - 1);
       FillColumnCombo();
       break;
     }
@@ -378,6 +379,7 @@ void KFitWizard::FillPage() {
       FillColumnCombo();
       const std::vector<std::string> roles = RoleRows(g, g.Set(KFitGuru::kSetCurveColumns).labels);
       FillList(kColumnList, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, roles, 0);
+      SelectRole(static_cast<int>(roles.size()) - 1);
       break;
     }
     default: break;
@@ -510,7 +512,7 @@ void KFitWizard::RefreshPage() {
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
   }
   const bool newGraph = m_nLayout == 15 && ::IsDlgButtonChecked(m_hWnd, kCheck2) == BST_CHECKED;
-  SetDlgItemText(kTitle, g.GetPageTitle(newGraph).c_str());
+  SetDlgItemText(kTitle, g.GetPageTitle(m_nLayout == 7 ? m_nPictureIndex : newGraph).c_str());
   const UINT bitmap = g.GetPageBitmap(newGraph);
   if (bitmap != m_nPageBitmapId) {
     LoadPageBitmap(bitmap);
@@ -617,7 +619,7 @@ void KFitWizard::OnFirstComboSelEndOk() {
       if (static_cast<size_t>(row) >= set.codes.size() || set.codes[static_cast<size_t>(row)] != code) {
         if (g.AssignColumn(row, code, g.GetRoleName(row + 1) + chosen)) {
           FillPage();
-          SendDlgItemMessageA(m_hWnd, kColumnList, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+          SelectRole(row + 1);
           if (HWND list = ::GetDlgItem(m_hWnd, kColumnList)) ::SetFocus(list);
         }
       }
@@ -637,6 +639,14 @@ void KFitWizard::OnFirstComboSelEndOk() {
     FillPage();
   }
   RefreshPage();
+}
+
+void KFitWizard::SelectRole(int row) {
+  const LRESULT rows = SendDlgItemMessageA(m_hWnd, kColumnList, LB_GETCOUNT, 0, 0);
+  row = static_cast<int>(std::min<LRESULT>(row, rows - 1));
+  if (row < 0) return;
+  SendDlgItemMessageA(m_hWnd, kColumnList, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+  m_nPictureIndex = row + 1;
 }
 
 void KFitWizard::OnColumnListSelChange() {
@@ -746,8 +756,11 @@ void KFitWizard::PickSheetSelection() {
   }
   const LRESULT row = SendDlgItemMessageA(m_hWnd, kColumnList, LB_GETCURSEL, 0, 0);
   ReadPage();
-  if (!m_pGuru->TakeSheetSelection(row > 0 ? static_cast<int>(row) : 0, anchor, end)) return;
+  const int first = row > 0 ? static_cast<int>(row) : 0;
+  int next = first;
+  if (!m_pGuru->TakeSheetSelection(first, anchor, end, &next)) return;
   FillPage();
+  SelectRole(next);
   RefreshPage();
 }
 

@@ -163,6 +163,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // the variables page, else "First Empty" and the set's real columns.
   void FillColumnCombo();
   int FindComboCode(uint32_t code) const;
+  // Selects a row of the role list (the last one when there are fewer), and
+  // the page's title and picture follow it.
+  void SelectRole(int row);
   // The results set from the results list's rows (codes, labels, checks).
   void ReadResultList();
   // Results roles from the selected row on get the selected columns.

@@ -602,6 +602,40 @@ TEST_F(Wizard, AnXYPairOffersNoRoleBeyondItsTwo) {
   wizard_.DestroyWindow();
 }
 
+TEST_F(Wizard, EachColumnPickedGoesToTheNextRole) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY, guru_test::kX});
+  KFitGuru& g = *rig_.guru;
+  SheetView view(sheet.get());
+  wizard_.OnPickeeViewActivated(&view);
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 7);
+  auto selectedRow = [this] { return SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kColumnList, LB_GETCURSEL, 0, 0); };
+  // Clicking column 1, then column 2: x, then y, as the title asks.
+  SetSheetSelectionReader(&ReadSheetView);
+  view.anchor = view.end = 0;
+  wizard_.PickSheetSelection();
+  EXPECT_EQ(selectedRow(), 1);
+  EXPECT_EQ(Text(KFitWizard::kTitle), "Select your dependent variable");
+  view.anchor = view.end = 1;
+  wizard_.PickSheetSelection();
+  EXPECT_EQ(Items(KFitWizard::kColumnList, false), (std::vector<std::string>{"x : Column 1", "y : Column 2"}));
+  EXPECT_EQ(selectedRow(), 1) << "the last role stays selected";
+  // The title follows the role chosen in the list.
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kColumnList, LB_SETCURSEL, 0, 0);
+  Command(KFitWizard::kColumnList, LBN_SELCHANGE);
+  EXPECT_EQ(Text(KFitWizard::kTitle), "Select your independent variable");
+  // A column chosen in the combo fills the selected role and moves on.
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 2, 0);
+  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 0, 0);
+  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  EXPECT_EQ(g.Set(KFitGuru::kSetVariables).codes, (std::vector<uint32_t>{2, 0}));
+  SetSheetSelectionReader(nullptr);
+  wizard_.DestroyWindow();
+}
+
 TEST_F(Wizard, ArrowKeysInTheClosedCombosChooseAsTheMouseDoes) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
