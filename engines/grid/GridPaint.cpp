@@ -138,9 +138,10 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
       if (align == DT_RIGHT && TextWidth(dc, s) > rc.right - rc.left) {
         // A number too wide for its cell shows its start when that still
         // reads as the number, else its exponent form when it is shown in
-        // the general notation, else "#" marks.
+        // the general notation, else "#" marks. A date cut short would read
+        // as another date ("Jan 15, 200"): it shows "#" marks.
         const int room = rc.right - rc.left;
-        if (GridCellType(cell) == GRIDCELL_DATETIME || StartReadsAsNumber(dc, s, room)) {
+        if (GridCellType(cell) != GRIDCELL_DATETIME && StartReadsAsNumber(dc, s, room)) {
           align = DT_LEFT;
         } else {
           auto fits = [&](const std::string& t) { return TextWidth(dc, t) <= room; };

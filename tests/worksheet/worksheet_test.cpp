@@ -664,6 +664,11 @@ TEST_F(Worksheet, PicturesOfAWorksheetAndItsStatistics) {
     }
   RECT dates{2, 0, 2, 3};
   view->SetRangeFormat(&dates, "MMM d, yyyy");
+  // Wide enough for the dates; one with its time shows "#" marks, not a
+  // date cut short.
+  GridSetColumnWidth(view->GetGridWindow(), 11, 2, 2);
+  RECT withTime{2, 1, 2, 1};
+  view->SetRangeFormat(&withTime, "MMM d, yyyy h:mm");
   RECT sel{0, 1, 1, 2};
   view->SetSelection(&sel);
   grid_test::CheckPicture(view->GetGridWindow(), "tests/worksheet/pictures/worksheet_view.png");
