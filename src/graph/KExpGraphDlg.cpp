@@ -143,7 +143,9 @@ BOOL KExpGraphDlg::OnInitDialog() {
   GetIniString(kSettings, m_strFormat.c_str(), "", saved, sizeof saved);
   int savedDpi = 0, savedColor = 0, savedSelected = 0;
   std::sscanf(saved, "%d,%d,%d", &savedDpi, &savedColor, &savedSelected);
-  if (m_nResolution == -1) m_nResolution = savedDpi > 0 ? savedDpi : 300;
+  // A saved resolution out of range (a settings file edited by hand) would
+  // refuse every export: the default takes its place.
+  if (m_nResolution == -1) m_nResolution = savedDpi >= 1 && savedDpi <= 1200 ? savedDpi : 300;
   SetDlgItemInt(kDpiBox, static_cast<UINT>(m_nResolution), FALSE);
   if (colorEnabled) {
     LRESULT count = SendDlgItemMessage(kColorBox, CB_GETCOUNT);

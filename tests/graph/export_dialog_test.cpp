@@ -163,4 +163,18 @@ TEST_F(ExportDialogTest, AutomaticExportsLeaveTheSettingsAndFailedWritesSaySo) {
   EXPECT_FALSE(fs::exists(nowhere));
 }
 
+// A saved resolution the dialog cannot use (a settings file edited by hand)
+// gives way to the default, so a macro's Export still writes its picture.
+TEST_F(ExportDialogTest, ASavedResolutionOutOfRangeGivesWayToTheDefault) {
+  WriteIniString("ExportPage Settings", "PNG", "5000,4,0");
+  std::string path = Scratch("saved_out_of_range.png");
+  fs::remove(path);
+  KExpGraphDlg automatic(nullptr, "PNG", path.c_str(), window_, TRUE);
+  EXPECT_EQ(automatic.DoModal(), IDOK);
+  EXPECT_TRUE(ui_.boxes().empty());
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  EXPECT_EQ(cairo_image_surface_get_width(s), 600);
+  cairo_surface_destroy(s);
+}
+
 }  // namespace
