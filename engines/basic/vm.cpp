@@ -316,6 +316,8 @@ void Machine::Call(int proc, int argc, bool drop) {
       continue;
     }
     slot = Coerce(Deref(a), prm.type);
+    // The variable gets what the procedure leaves in the parameter.
+    if (a.t == T::Ref && prm.byRef) f.copyBack.emplace_back(k, a);
   }
   if (paramArray) {
     const int extra = std::max(0, argc - static_cast<int>(fixed));
@@ -408,7 +410,11 @@ void Machine::Return() {
   stack_.resize(f.stackBase);
   const bool wasInit = f.proc < 0;
   const bool variantResult = !wasInit && prog_.procs[f.proc].retType == T::Variant;
+  std::vector<std::pair<Value, Value>> copyBack;
+  for (auto& [k, ref] : f.copyBack) copyBack.emplace_back(std::move(ref), std::move(f.locals[k]));
   frames_.pop_back();
+  // An error here is the calling statement's.
+  for (auto& [ref, value] : copyBack) StoreThrough(ref, std::move(value));
   if (wasInit) {
     // Module initialisation done: the procedure itself.
     stack_.clear();

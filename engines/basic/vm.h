@@ -97,6 +97,9 @@ class Machine {
     bool drop = false;  // the caller discards the result
     std::vector<size_t> gosubs;  // return points of GoSub
     Value me;  // the object a class procedure runs for
+    // Variables passed by reference to parameters of another type, which
+    // got a converted copy: parameter index, the reference to the variable.
+    std::vector<std::pair<size_t, Value>> copyBack;
   };
 
   Outcome Execute();

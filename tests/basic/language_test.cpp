@@ -390,6 +390,24 @@ TEST(BasicLanguage, ProceduresArgumentsAndProperties) {
             " 2  1 \nHi you!       Hi Ann!       Hi Bo?\n 50 \n 1  2  3 \n 3  1 \n");
 }
 
+// A variable passed by reference to a parameter of another type is
+// converted to it for the call and gets the parameter's value back after
+// it, converted as an assignment would.
+TEST(BasicLanguage, ByRefArgumentOfAnotherTypeGetsTheValueBack) {
+  EXPECT_EQ(RunMacro("Sub Main()\n"
+                     "  Dim v, i As Integer, s As String, big As Long\n"
+                     "  v = 5&: i = 7: s = \"8\": big = 1\n"
+                     "  Inc v: Inc i: IncL i: Inc s\n"
+                     "  Debug.Print v; TypeName(v); i; s; TypeName(s)\n"
+                     "  On Error Resume Next\n"
+                     "  i = 32767: IncL i\n"
+                     "  Debug.Print Err.Number; i\n"
+                     "End Sub\n"
+                     "Sub Inc(x As Integer)\n  x = x + 1\nEnd Sub\n"
+                     "Sub IncL(x As Long)\n  x = x + 10\nEnd Sub\n"),
+            " 6 Integer 18 9String\n 6  32767 \n");
+}
+
 // A Variant parameter passed a typed variable by reference stores into it
 // as an assignment to that variable would: converted to its type, or
 // "Type mismatch" / "Overflow" with the variable unchanged.
