@@ -51,9 +51,11 @@ struct Window {
   std::string selectedText;
   std::string typedBytes;  // the first bytes of a character being typed
   int scrollY = 0;  // pixels
+  int scrollX = 0;  // pixels across the page, in a window narrower than it
   int goalX = 0;          // twips: where Up and Down keep the caret across the lines
   long goalCaret = -1;    // the caret the last Up or Down left, -1 after anything else
   SCROLLINFO bar{};  // what the vertical scroll bar was last given
+  SCROLLINFO hbar{};  // and the horizontal one
   bool standalone = false;
 };
 
@@ -77,6 +79,15 @@ void Notify(Window& win) {
 
 int PageTop(Window& win, int page);
 
+// The pages' width with the gaps beside them, and how far a window narrower
+// than that can scroll across, pixels.
+int PagesWidth(Window& win) { return 2 * kPageGap + static_cast<int>(win.ed.doc.page.paperW * kScreenScale); }
+int ScrollLimitX(Window& win) {
+  RECT client{};
+  GetClientRect(win.hwnd, &client);
+  return std::max(0, PagesWidth(win) - static_cast<int>(client.right));
+}
+
 // Scrolls so that the caret's line is inside the window.
 void ShowCaret(Window& win) {
   Editor& ed = win.ed;
@@ -92,6 +103,12 @@ void ShowCaret(Window& win) {
   int visibleTop = win.scrollY + (win.ruler ? kRulerHeight : 0);
   if (top < visibleTop) win.scrollY = std::max(0, top - (win.ruler ? kRulerHeight : 0));
   else if (client.bottom > 0 && top + height > win.scrollY + client.bottom) win.scrollY = top + height - client.bottom;
+  // Across: the caret with a little room beside it, in a window narrower
+  // than the page.
+  const int x = kPageGap + static_cast<int>(tx * kScreenScale), room = 16;
+  if (x - room < win.scrollX) win.scrollX = std::max(0, x - room);
+  else if (client.right > 2 * room && x + room > win.scrollX + client.right) win.scrollX = x + room - client.right;
+  win.scrollX = std::min(win.scrollX, ScrollLimitX(win));
 }
 
 void Changed(Window& win) {
@@ -266,11 +283,12 @@ int ScrollLimit(Window& win) {
 }
 
 // A window made with WS_VSCROLL shows where it is in its pages: the bar's
-// range is the pages' height, its page the window's height.
+// range is the pages' height, its page the window's height; WS_HSCROLL the
+// same across.
 void UpdateScrollBar(Window& win) {
-  if (!(GetWindowLongA(win.hwnd, GWL_STYLE) & WS_VSCROLL)) return;
   RECT client{};
   GetClientRect(win.hwnd, &client);
+  const LONG style = GetWindowLongA(win.hwnd, GWL_STYLE);
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
@@ -279,9 +297,21 @@ void UpdateScrollBar(Window& win) {
   si.nPage = static_cast<UINT>(std::max(0L, static_cast<long>(client.bottom)));
   si.nPos = win.scrollY;
   // Set only when it changed: the bar is set again after each painting.
-  if (win.bar.nMax == si.nMax && win.bar.nPage == si.nPage && win.bar.nPos == si.nPos && win.bar.cbSize) return;
-  win.bar = si;
-  SetScrollInfo(win.hwnd, SB_VERT, &si, TRUE);
+  if ((style & WS_VSCROLL) &&
+      (win.bar.nMax != si.nMax || win.bar.nPage != si.nPage || win.bar.nPos != si.nPos || !win.bar.cbSize)) {
+    win.bar = si;
+    SetScrollInfo(win.hwnd, SB_VERT, &si, TRUE);
+  }
+  if (!(style & WS_HSCROLL)) return;
+  // Across, the range is the pages' width, the page the window's width; the
+  // bar shows only while the window is narrower than that.
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMax = PagesWidth(win) - 1;
+  si.nPage = static_cast<UINT>(std::max(0L, static_cast<long>(client.right)));
+  si.nPos = win.scrollX;
+  if (win.hbar.nMax == si.nMax && win.hbar.nPage == si.nPage && win.hbar.nPos == si.nPos && win.hbar.cbSize) return;
+  win.hbar = si;
+  SetScrollInfo(win.hwnd, SB_HORZ, &si, TRUE);
 }
 
 void ClientToPage(Window& win, int x, int y, int* page, int* tx, int* ty) {
@@ -290,7 +320,7 @@ void ClientToPage(Window& win, int x, int y, int* page, int* tx, int* ty) {
   int py = y + win.scrollY - (win.ruler ? kRulerHeight : 0) - kPageGap;
   *page = std::clamp(py / (h + kPageGap), 0, win.ed.layout.PageCount() - 1);
   *ty = static_cast<int>((py - *page * (h + kPageGap)) / kScreenScale);
-  *tx = static_cast<int>((x - kPageGap) / kScreenScale);
+  *tx = static_cast<int>((x + win.scrollX - kPageGap) / kScreenScale);
 }
 
 void Key(Window& win, int vk) {
@@ -463,8 +493,41 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                                        : PageTop(*win, std::max(1, win->ed.layout.PageCount()))));
       return 0;
     }
+    case WM_HSCROLL: {
+      if (!win) break;
+      // Across a page wider than the window: 16-pixel steps, the window's
+      // width, the thumb's place.
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      int x = win->scrollX;
+      switch (LOWORD(wp)) {
+        case SB_LINELEFT: x -= 16; break;
+        case SB_LINERIGHT: x += 16; break;
+        case SB_PAGELEFT: x -= client.right; break;
+        case SB_PAGERIGHT: x += client.right; break;
+        case SB_THUMBPOSITION: x = HIWORD(wp); break;
+        case SB_THUMBTRACK: {
+          SCROLLINFO si{};
+          si.cbSize = sizeof si;
+          si.fMask = SIF_TRACKPOS;
+          x = GetScrollInfo(hwnd, SB_HORZ, &si) ? si.nTrackPos : HIWORD(wp);
+          break;
+        }
+        case SB_LEFT: x = 0; break;
+        case SB_RIGHT: x = ScrollLimitX(*win); break;
+        default: break;
+      }
+      win->scrollX = std::clamp(x, 0, ScrollLimitX(*win));
+      UpdateScrollBar(*win);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
     case WM_SIZE:
-      if (win) UpdateScrollBar(*win);
+      if (win) {
+        // A wider window may show the whole width again.
+        win->scrollX = std::min(win->scrollX, ScrollLimitX(*win));
+        UpdateScrollBar(*win);
+      }
       break;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
@@ -669,6 +732,7 @@ BOOL RtSetBuffer(HWND w, std::string buffer, long length, const char*, BOOL) {
   win->ed.Load(buffer);
   win->ed.UpdateFields(Now());
   win->scrollY = 0;
+  win->scrollX = 0;
   InvalidateRect(w, nullptr, TRUE);
   return TRUE;
 }
@@ -964,7 +1028,7 @@ BOOL RtPointOfLine(HWND w, int, long line, int column, int* x, int* y) {
   ed.doc.Locate(Pos(*win, line, column), &p, &c);
   int page, tx, ty;
   if (!ed.layout.PointOf(ed.doc, p, c, &page, &tx, &ty)) return FALSE;
-  if (x) *x = kPageGap + static_cast<int>(tx * kScreenScale);
+  if (x) *x = kPageGap + static_cast<int>(tx * kScreenScale) - win->scrollX;
   if (y) *y = PageTop(*win, page) + static_cast<int>(ty * kScreenScale) - win->scrollY;
   return TRUE;
 }
@@ -1090,7 +1154,7 @@ void RtPaint(HWND w, cairo_t* cr) {
     if (top > client.bottom && client.bottom > 0) break;
     if (top + pg.paperH * kScreenScale < 0) continue;
     cairo_save(cr);
-    cairo_translate(cr, kPageGap, top);
+    cairo_translate(cr, kPageGap - win->scrollX, top);
     cairo_scale(cr, kScreenScale, kScreenScale);
     ed.layout.DrawPage(ed.doc, cr, i);
     ed.layout.DrawSelection(ed.doc, cr, i, ed.SelStart(), ed.SelEnd());
@@ -1101,7 +1165,7 @@ void RtPaint(HWND w, cairo_t* cr) {
   ed.doc.Locate(ed.caret, &p, &c);
   int page, tx, ty;
   if (ed.layout.PointOf(ed.doc, p, c, &page, &tx, &ty)) {
-    double x = kPageGap + tx * kScreenScale;
+    double x = kPageGap + tx * kScreenScale - win->scrollX;
     double y = PageTop(*win, page) - win->scrollY + ty * kScreenScale;
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, 1);
@@ -1120,7 +1184,7 @@ void RtPaint(HWND w, cairo_t* cr) {
     cairo_set_line_width(cr, 1);
     double unit = (win->flags & kMetricFlag) ? 1440 / 2.54 / 2 : 1440 / 8.0;  // half centimetres, eighth inches
     int major = (win->flags & kMetricFlag) ? 2 : 8;
-    double origin = kPageGap + pg.marginL * kScreenScale;
+    double origin = kPageGap + pg.marginL * kScreenScale - win->scrollX;
     for (int k = 0; k * unit <= pg.paperW - pg.marginL - pg.marginR; ++k) {
       double x = origin + k * unit * kScreenScale;
       cairo_move_to(cr, x + 0.5, kRulerHeight - (k % major == 0 ? 10 : 4));

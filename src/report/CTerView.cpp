@@ -52,8 +52,9 @@ CTerView::~CTerView() = default;
 BOOL CTerView::PreCreateWindow(CREATESTRUCTA& cs) {
   RtRegisterClass();
   cs.lpszClass = kRtWindowClass;
-  // A vertical scroll bar shows and moves the place in the pages.
-  cs.style |= static_cast<LONG>(GetEditorStyle()) | WS_VSCROLL;
+  // Scroll bars show and move the place in the pages: down them, and across
+  // them while the window is narrower than a page.
+  cs.style |= static_cast<LONG>(GetEditorStyle()) | WS_VSCROLL | WS_HSCROLL;
   return TRUE;
 }
 

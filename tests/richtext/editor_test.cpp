@@ -627,6 +627,57 @@ TEST_F(EditorWindow, TheScrollBarTracksAndScrolls) {
   DestroyWindow(w);
 }
 
+// A window narrower than the page scrolls across it: the bar spans the
+// page, the keys and the pages move together, and the caret is brought into
+// view at the end of a long line.
+TEST_F(EditorWindow, ANarrowWindowScrollsAcrossThePage) {
+  HWND w = CreateWindowExA(0, kRtWindowClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 300, 400,
+                           parent_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  RECT client{};
+  GetClientRect(w, &client);
+  auto bar = [&] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    EXPECT_TRUE(GetScrollInfo(w, SB_HORZ, &si));
+    return si;
+  };
+  const std::string text = "a line long enough to run past the right edge of a narrow window, and more\nshort";
+  RtSetBuffer(w, text, static_cast<long>(text.size()), "", 1);
+  UpdateWindow(w);
+  SCROLLINFO si = bar();
+  EXPECT_EQ(si.nPos, 0);
+  EXPECT_EQ(static_cast<LONG>(si.nPage), client.right);
+  EXPECT_GT(si.nMax, 816) << "the page and the gaps beside it";
+  int x0 = 0, x1 = 0, y = 0;
+  ASSERT_TRUE(RtPointOfLine(w, 0, 0, 0, &x0, &y));
+  SendMessageA(w, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(bar().nPos, 16);
+  ASSERT_TRUE(RtPointOfLine(w, 0, 0, 0, &x1, &y));
+  EXPECT_EQ(x1, x0 - 16);
+  SendMessageA(w, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(bar().nPos, si.nMax + 1 - static_cast<int>(si.nPage)) << "no further than the page's right";
+  SendMessageA(w, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  EXPECT_EQ(bar().nPos, 0);
+  // The caret taken to the end of the long line is shown, and back at the
+  // start of the next.
+  long line = 0;
+  int col = 0;
+  auto caretShown = [&] {
+    RtGetCaret(w, &line, &col);
+    return RtPointOfLine(w, 0, line, col, &x1, &y) && x1 >= 0 && x1 < client.right;
+  };
+  SendMessageA(w, WM_KEYDOWN, VK_END, 0);
+  UpdateWindow(w);
+  EXPECT_TRUE(caretShown()) << x1;
+  EXPECT_GT(bar().nPos, 0);
+  SendMessageA(w, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageA(w, WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_TRUE(caretShown()) << x1;
+  DestroyWindow(w);
+}
+
 TEST_F(EditorWindow, RegressionReportFragments) {
   // The pieces the regression report is built of: a paragraph break that
   // resets the paragraph, left stops for headings, decimal stops for rows.
