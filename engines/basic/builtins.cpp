@@ -1009,12 +1009,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
           if (v.t != T::Empty || sep == ' ') line += WriteText(v);
           if (k + 2 < argc) line += ",";
         } else {
-          if (v.IsNumeric() && v.t != T::Date && v.t != T::Boolean) {
-            const std::string t = ToUtf8(v);
-            line += (t[0] == '-' ? "" : " ") + t + " ";
-          } else if (v.t != T::Empty) {
-            line += ToUtf8(v);
-          }
+          line += platform::Utf16ToUtf8(PrintText(v));
           if (sep == ',') line += std::string(14 - ((static_cast<size_t>(f.column) + line.size()) % 14), ' ');
         }
         newline = sep == ' ';

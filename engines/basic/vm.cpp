@@ -940,6 +940,16 @@ void Machine::FillElements(Arr& a, int record) {
   }
 }
 
+std::u16string PrintText(const Value& v) {
+  if (v.IsNumeric() && v.t != T::Date && v.t != T::Boolean) {
+    const std::u16string t = ToStr(v);
+    return (t[0] == '-' ? u"" : u" ") + t + u" ";
+  }
+  if (v.t == T::Null) return u"Null";
+  if (v.t == T::Empty) return {};
+  return ToStr(v);
+}
+
 void Machine::Print(int n) {
   const std::u16string seps = ToStr(stack_.back());
   Value* items = stack_.data() + (stack_.size() - n);
@@ -947,16 +957,7 @@ void Machine::Print(int n) {
   size_t s = 0;
   for (int k = 0; k + 1 < n; ++k) {
     const Value& v = Deref(items[k]);
-    if (v.t != T::Empty || s >= seps.size() || seps[s] == ' ') {
-      if (v.IsNumeric() && v.t != T::Date && v.t != T::Boolean) {
-        std::u16string t = ToStr(v);
-        line += (t[0] == '-' ? u"" : u" ") + t + u" ";
-      } else if (v.t == T::Null) {
-        line += u"Null";
-      } else if (v.t != T::Empty) {
-        line += ToStr(v);
-      }
-    }
+    if (v.t != T::Empty || s >= seps.size() || seps[s] == ' ') line += PrintText(v);
     if (s < seps.size()) {
       if (seps[s] == ',') line += std::u16string(14 - (printColumn_ + line.size()) % 14, u' ');
       ++s;

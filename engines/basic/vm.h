@@ -156,6 +156,9 @@ class Machine {
 
 // A value as quick watch shows it: texts in quotes, <array>, <object>.
 std::string WatchText(const Value& v);
+// A value as Debug.Print and Print # write it: a number with a space before
+// it (unless negative) and after it, Null as Null, Empty as nothing.
+std::u16string PrintText(const Value& v);
 
 // The built-ins' implementation (builtins.cpp).
 Value CallBuiltin(Machine& m, int id, Value* args, int argc);

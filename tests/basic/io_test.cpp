@@ -205,7 +205,8 @@ TEST(BasicStatements, ModuleVariablesObjectsAndOptions) {
 }
 
 // A trailing ; or , keeps the next Debug.Print (or Print #) on the same
-// line; the status event sees the whole line once it ends.
+// line; the status event sees the whole line once it ends. Print # writes
+// values as Debug.Print shows them (Null as Null).
 TEST(BasicStatements, TrailingSeparatorContinuesTheLine) {
   const std::string dir = Scratch();
   const std::string macro =
@@ -217,7 +218,7 @@ TEST(BasicStatements, TrailingSeparatorContinuesTheLine) {
       "  Debug.Print \"c\"\n"
       "  Open \"" + dir + "/cont.dat\" For Output As #1\n"
       "  Print #1, \"x\";\n"
-      "  Print #1, \"y\", \"z\"\n"
+      "  Print #1, \"y\", \"z\"; Null; True; 2\n"
       "  Close #1\n"
       "  Open \"" + dir + "/cont.dat\" For Input As #1\n"
       "  Line Input #1, l\n"
@@ -232,8 +233,8 @@ TEST(BasicStatements, TrailingSeparatorContinuesTheLine) {
     if (e.id == basic::event::kStatus && e.flag == TRUE) lines.push_back(e.text);
   };
   engine.SetEvents(&events);
-  EXPECT_EQ(RunMacro(macro, &engine), " 1  2  3 |\nab            c\nxy            z");
-  EXPECT_EQ(lines, (std::vector<std::string>{" 1  2  3 |", "ab            c", "xy            z"}));
+  EXPECT_EQ(RunMacro(macro, &engine), " 1  2  3 |\nab            c\nxy            zNullTrue 2 ");
+  EXPECT_EQ(lines, (std::vector<std::string>{" 1  2  3 |", "ab            c", "xy            zNullTrue 2 "}));
 }
 
 TEST(BasicStatements, EditingRaisesTextChanged) {
