@@ -98,9 +98,14 @@ void KNBKBrowser::OnEndLabelEdit(NMHDR* nm, LRESULT* result) {
   const bool temporary = entry->IsSection() && !entry->m_pSummary;
   if (temporary) entry->m_pSummary = std::make_unique<KNBSummaryInfo>(entry->m_nType, entry->m_strName, entry);
   const BOOL renamed = doc->RenameEntry(entry, name);
-  if (renamed && entry->m_pSummary) {
-    entry->m_pSummary->m_strName = name;
+  // An item's summary (read first, when it was not yet) takes the name into
+  // its storage now, as the Summary dialog writes it; the notebook's is
+  // written with the notebook.
+  KNBSummaryInfo* summary = entry->IsItem() ? entry->GetSummaryInfo() : entry->m_pSummary.get();
+  if (renamed && summary) {
+    summary->m_strName = name;
     entry->m_bSummaryChanged = TRUE;
+    if (entry->IsItem()) entry->WriteSummary();
   }
   if (temporary) entry->m_pSummary.reset();
   if (renamed) {

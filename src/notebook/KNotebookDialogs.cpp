@@ -103,6 +103,7 @@ void KSummary::OnOK() {
   }
   if (m_pEntry && m_pSummary) {
     KNotebookDoc* doc = m_pEntry->m_pDocument;
+    const std::string before = m_pSummary->m_strName;
     if (title != m_pSummary->m_strName) {
       if (!doc || !doc->RenameEntry(m_pEntry, title)) {
         AfxMessageBox(NotebookString(IDS_NAME_IN_USE).c_str(), MB_OK);
@@ -111,7 +112,8 @@ void KSummary::OnOK() {
       m_pSummary->m_strName = title;
     }
     if (!m_pEntry->IsSection()) {
-      bool changed = false;
+      // A new name is kept in the summary as much as a new author.
+      bool changed = title != before;
       if (author != m_pSummary->m_strAuthor) {
         m_pSummary->m_strAuthor = author;
         changed = true;

@@ -14,6 +14,7 @@
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNBUndoInfo.h"
+#include "notebook/KNotebookDialogs.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/gdi/gdi.h"
@@ -292,6 +293,38 @@ TEST_F(OpenedNotebook, RenameByLabelEditing) {
   browser->SelectEntry(page);
   EXPECT_STREQ(tree.GetItemText(tree.GetSelectedItem()).GetString(), "Results");
   EXPECT_EQ(tree.GetItemText(tree.GetRootItem()).Find('*'), -1);
+}
+
+// A closed item renamed in the tree or in the Summary dialog carries its new
+// name in its stored summary, which the Summary dialog shows next time.
+TEST_F(OpenedNotebook, RenamedClosedItemsKeepTheNameInTheirStoredSummary) {
+  KNBDirectoryEntry* page = At(doc, 3);
+  KNBDirectoryEntry* second = At(doc, 5);
+  ASSERT_EQ(doc->FindItem(page->m_strName), nullptr);
+  ASSERT_EQ(doc->FindItem(second->m_strName), nullptr);
+  CTreeCtrl& tree = browser->GetTree();
+  browser->SelectEntry(page);
+  CEdit* edit = tree.EditLabel(tree.GetSelectedItem());
+  ASSERT_TRUE(edit);
+  edit->SetWindowText("Results");
+  tree.EndEditLabelNow(FALSE);
+  ASSERT_EQ(page->m_strName, "Results");
+  browser->SelectEntry(second);
+  ui_.Dialog("Summary Information").Set(IDC_KR_SUMMARY_TITLE, "Raw data").Press(IDOK);
+  doc->OnSummaryInfo();
+  ASSERT_EQ(second->m_strName, "Raw data");
+  ASSERT_TRUE(doc->OnFileSave());
+  doc->CloseNotebook();
+  DrainQueue();
+  doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(path_.c_str()));
+  ASSERT_NE(doc, nullptr);
+  for (const char* name : {"Results", "Raw data"}) {
+    SCOPED_TRACE(name);
+    KNBDirectoryEntry* entry = doc->FindEntry(name);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->GetSummaryInfo(), nullptr);
+    EXPECT_EQ(entry->GetSummaryInfo()->m_strName, name);
+  }
 }
 
 TEST_F(OpenedNotebook, DeleteKeepsTheStorageUntilUndoOrSave) {
