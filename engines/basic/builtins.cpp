@@ -979,6 +979,12 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       std::FILE* f = std::fopen(path.c_str(), how);
       if (f == nullptr && mode >= 4) f = std::fopen(path.c_str(), "w+b");
       if (f == nullptr) Fail(mode == 1 ? 53 : 75);
+      struct stat st{};
+      if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A folder opens for reading but is no file.
+        std::fclose(f);
+        Fail(75);
+      }
       m.files[n] = Machine::File{f, mode, 0, static_cast<int>(recordLength)};
       return Value();
     }

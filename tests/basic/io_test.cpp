@@ -51,6 +51,9 @@ TEST(BasicFiles, WriteReadListAndDelete) {
       "  Kill \"" + dir + "/sub\"\n"
       "  Debug.Print Err.Number\n"
       "  Err.Clear\n"
+      "  Open \"" + dir + "/sub\" For Input As #2\n"
+      "  Debug.Print Err.Number\n"
+      "  Err.Clear\n"
       "  Open \"" + dir + "/missing.txt\" For Input As #2\n"
       "  Debug.Print Err.Number\n"
       "  Err.Clear\n"
@@ -58,7 +61,7 @@ TEST(BasicFiles, WriteReadListAndDelete) {
       "  Debug.Print Err.Number\n"
       "End Sub\n";
   EXPECT_EQ(RunMacro(macro),
-            "text, with comma| 42 |plain 7 |True\ndata.txt|keep.txt| 40 \nkeep.txt\n 0 \n 53 \n 75 \n 53 \n 52 \n");
+            "text, with comma| 42 |plain 7 |True\ndata.txt|keep.txt| 40 \nkeep.txt\n 0 \n 53 \n 75 \n 75 \n 53 \n 52 \n");
   // A pattern deletes the files it matches, never a folder.
   EXPECT_FALSE(std::filesystem::exists(dir + "/keep.txt"));
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/sub"));
