@@ -221,6 +221,9 @@ void KFitWizard::LayoutPage() {
       break;
     }
     case 15:
+      // "Create a new results graph and worksheet" needs the room up to the
+      // check boxes.
+      Place(kTitle, 9, 10, 165, 20);
       Place(kCheck1, 166, 13, 226, 27, "Add curve to");
       Place(kFirstCombo, 226, 13, 312, 86);
       Place(kCheck2, 166, 27, 256, 41, "Create new graph");

@@ -563,7 +563,7 @@ TEST_F(Wizard, ASectionWithoutEquationsSaysSoInLinesThatFitTheList) {
   wizard_.DestroyWindow();
 }
 
-TEST_F(Wizard, TheTextsOfTheVariablesFitAndResultsPagesFitTheirPlaces) {
+TEST_F(Wizard, TheTextsOfTheVariablesFitResultsAndGraphPagesFitTheirPlaces) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
   g.SwitchDataView(sheet.get());
@@ -583,6 +583,14 @@ TEST_F(Wizard, TheTextsOfTheVariablesFitAndResultsPagesFitTheirPlaces) {
   ASSERT_EQ(wizard_.GetLayout(), 10);
   for (const std::string& row : Items(KFitWizard::kCheckList, false))
     EXPECT_GE(RoomLeft(KFitWizard::kCheckList, row), 24) << row;
+  // The graph page's title, for adding a plot and for a new graph.
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 15);
+  for (UINT check : {BST_UNCHECKED, BST_CHECKED}) {
+    ::CheckDlgButton(wizard_.m_hWnd, KFitWizard::kCheck2, check);
+    Command(KFitWizard::kCheck2, BN_CLICKED);
+    EXPECT_GE(RoomLeft(KFitWizard::kTitle, Text(KFitWizard::kTitle)), 0) << Text(KFitWizard::kTitle);
+  }
   wizard_.DestroyWindow();
 }
 
