@@ -605,6 +605,8 @@ Value Binary(Op op, const Value& ain, const Value& bin, bool tc) {
       [[fallthrough]];
     case Op::Sub:
     case Op::Mul: {
+      // Null wins over a text that is no number too.
+      if (a.t == T::Null || b.t == T::Null) return Value::NullValue();
       if (a.t == T::Integer && b.t == T::Integer) {
         const int64_t z = op == Op::Add ? a.i + b.i : op == Op::Sub ? a.i - b.i : a.i * b.i;
         return IntResult(z, T::Integer, a.variant || b.variant);

@@ -102,6 +102,8 @@ TEST(BasicLanguage, VariantConversions) {
       {"CSng(0.1)", "Single:0.1"},
       {"Empty + 1", "Integer:1"},
       {"Null + 1", "Null:"},
+      {"Null + \"a\"", "Null:"},
+      {"\"a\" * Null", "Null:"},
       {"IsNull(Null & Null)", "Boolean:True"},
       {"Len(Empty)", "Long:0"},
       {"Val(\"12abc\")", "Double:12"},
