@@ -353,7 +353,9 @@ struct PageState {
 // The object table as the lookups see it: chunks of places that never move.
 // A handle's low 22 bits are its place + 1 (page_objects.cpp).
 constexpr size_t kTableChunk = 4096;
-constexpr DWORD kHandleIndexMask = (1u << 22) - 1;
+constexpr DWORD kHandleIndexBits = 22;
+constexpr DWORD kHandleIndexMask = (1u << kHandleIndexBits) - 1;
+constexpr DWORD kHandleGenerations = 1u << (32 - kHandleIndexBits);
 struct TableEntry {
   std::unique_ptr<Object> object;
   DWORD generation = 0;
@@ -364,13 +366,15 @@ struct TableView {
 };
 extern TableView g_tableView;
 
-// The live object of a handle, or null.
-inline Object* Get(PAGEHANDLE h) {
+// The live object of a handle, or null; GetInlined where objects are looked
+// up by the thousand.
+[[gnu::always_inline]] inline Object* GetInlined(PAGEHANDLE h) {
   size_t i = static_cast<size_t>(h & kHandleIndexMask) - 1;  // no object: wraps past the end
   if (i >= g_tableView.size) return nullptr;
   Object* o = g_tableView.chunks[i / kTableChunk][i % kTableChunk].object.get();
   return o && o->handle == h ? o : nullptr;
 }
+inline Object* Get(PAGEHANDLE h) { return GetInlined(h); }
 // A new object (not yet linked to a parent). With `reuse` pointing at an
 // object taken by TakenObjects, that object's memory is taken instead (and
 // the pointer cleared): it comes with the values it had, which the caller
@@ -379,6 +383,8 @@ Object* NewObject(int kind, Object** reuse = nullptr);
 // Puts an object back under a given handle (undo): null when taken.
 Object* NewObjectWithHandle(int kind, PAGEHANDLE h, Object** reuse = nullptr);
 void Link(Object* parent, Object* child);
+// Frees an object's own worksheet.
+void ReleaseOwnGrid(Object* o);
 
 // Moves on whenever an object comes or goes, is linked, or one of the ids
 // that lead a handle to its facets (current plot, axis, tuple, an axis's
@@ -422,6 +428,16 @@ inline bool IsFacetLink(DWORD key) {
 void DeleteTree(PAGEHANDLE h);
 // Deletes everything below an object, which keeps no children.
 void DeleteChildren(Object* o);
+// Asks for the lines of an object's first values ahead of their use: the
+// line its block starts on and the next one when the block reaches it (an
+// object holds about four values, 96 bytes).
+inline void PrefetchValues(const Object& o) {
+  const char* at = reinterpret_cast<const char*>(o.attrs.data());
+  if (o.attrs.empty()) return;
+  __builtin_prefetch(at);
+  if (o.attrs.size() * sizeof(Slot) > 64 - (reinterpret_cast<uintptr_t>(at) & 63)) __builtin_prefetch(at + 64);
+}
+
 // Everything below an object, deleted as DeleteChildren deletes it but one
 // object at a time, in the order of PageObjects: each handle names nothing
 // from the moment its object is taken, and the object's memory (with the room
@@ -440,13 +456,33 @@ class TakenObjects {
   Object* Next();
   // A new object of a kind made in the next object's memory, at its place
   // in the table under a new handle (the old one names nothing); null when
-  // none can be made.
-  Object* Remake(int kind);
+  // none can be made. Inlined: a load calls it for each object it makes.
+  [[gnu::always_inline]] Object* Remake(int kind) {
+    if (handed_ == taken_.size() && kind != PAGE_KIND_PAGE) [[likely]]
+      if (Object* o = PopNext()) {
+        RemakeAt(o, kind);
+        return o;
+      }
+    return MakeFromNext(kind);
+  }
   // Takes every object, so that all their handles are free.
   void TakeAll();
 
  private:
-  Object* PopNext();  // the next object, still in the table
+  // The next object, still in the table; its live children go on the stack
+  // in its place.
+  [[gnu::always_inline]] Object* PopNext() {
+    if (stack_.empty()) return nullptr;
+    Object* o = stack_.back();
+    stack_.pop_back();
+    if (!o->children.empty() && !PushChildren(*o)) LoseChildren(o);
+    return o;
+  }
+  [[gnu::always_inline]] bool PushChildren(const Object& o);
+  [[gnu::noinline]] bool GrowStack(size_t need);
+  [[gnu::noinline]] static void LoseChildren(Object* o);  // DeleteChildren, out of line
+  // Makes a popped object a new object of a kind at its own place (Retire).
+  [[gnu::always_inline]] static void RemakeAt(Object* o, int kind);
   Object* TakeNext();
   Object* Hand();  // Next, inlined
   [[gnu::noinline]] Object* MakeFromNext(int kind);  // Remake without an object at hand
@@ -454,17 +490,38 @@ class TakenObjects {
   std::vector<Object*> taken_;  // taken by TakeAll; owned until handed out
   size_t handed_ = 0;
 };
-PageState* StateOf(PAGEHANDLE page);
 
-// Asks for the lines of an object's first values ahead of their use: the
-// line its block starts on and the next one when the block reaches it (an
-// object holds about four values, 96 bytes).
-inline void PrefetchValues(const Object& o) {
-  const char* at = reinterpret_cast<const char*>(o.attrs.data());
-  if (o.attrs.empty()) return;
-  __builtin_prefetch(at);
-  if (o.attrs.size() * sizeof(Slot) > 64 - (reinterpret_cast<uintptr_t>(at) & 63)) __builtin_prefetch(at + 64);
+inline bool TakenObjects::PushChildren(const Object& o) {
+  const ChildList& kids = o.children;
+  size_t need = stack_.size() + kids.size();
+  if (need > stack_.capacity() && !GrowStack(need)) return false;
+  // The room is there: nothing below throws.
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (Object* k = GetInlined(*it)) stack_.push_back(k);
+  return true;
 }
+
+inline void TakenObjects::RemakeAt(Object* o, int kind) {
+  // Its old handle names nothing from here on, as if it had gone and a new
+  // one come (page_objects.cpp, Retire and Detach).
+  if (o->ownGrid) [[unlikely]]
+    ReleaseOwnGrid(o);
+  ++g_linkEpoch;
+  size_t i = static_cast<size_t>(o->handle & kHandleIndexMask) - 1;
+  TableEntry& e = g_tableView.chunks[i / kTableChunk][i % kTableChunk];
+  DWORD generation = (e.generation + 1) % kHandleGenerations;
+  e.generation = generation;
+  o->handle = (generation << kHandleIndexBits) | static_cast<DWORD>(i + 1);
+  o->parent = 0;
+  o->page = 0;
+  o->children.clear();
+  if (o->state) [[unlikely]]
+    o->state.reset();
+  o->selected = false;
+  o->kind = kind;
+}
+
+PageState* StateOf(PAGEHANDLE page);
 
 // Asks for the objects of a list of handles ahead of their use: their table
 // places are read (a miss each, all at once), their objects only asked for.

@@ -28,9 +28,9 @@ namespace {
 // An undo step may bring a deleted object back under its old handle while
 // its slot is still free. The table grows in chunks so that it never moves.
 constexpr size_t kChunk = 4096;
-constexpr DWORD kIndexBits = 22;
-constexpr DWORD kIndexMask = (1u << kIndexBits) - 1;
-constexpr DWORD kGenerations = 1u << (32 - kIndexBits);
+constexpr DWORD kIndexBits = kHandleIndexBits;
+constexpr DWORD kIndexMask = kHandleIndexMask;
+constexpr DWORD kGenerations = kHandleGenerations;
 constexpr size_t kReuseAfter = 4096;
 
 using Entry = TableEntry;
@@ -244,6 +244,14 @@ void Link(Object* parent, Object* child) {
 }
 
 namespace {
+}  // namespace
+
+void ReleaseOwnGrid(Object* o) {
+  GridReleaseData(o->ownGrid, nullptr);
+  o->ownGrid = 0;
+}
+
+namespace {
 // Ends what an object was: its own worksheet goes and its place's
 // generation moves on, so that its handle names nothing from now on.
 [[gnu::always_inline]] inline Entry& Retire(Object* o) {
@@ -316,32 +324,21 @@ std::vector<Object*>& SpareList(int which) {
 }
 }  // namespace
 
-namespace {
-// Puts the live children of an object on a stack, the first on top; false
-// (and the stack as it was) when memory runs out.
-[[gnu::noinline]] bool GrowStack(std::vector<Object*>* stack, size_t need) {
+bool TakenObjects::GrowStack(size_t need) {
   try {
-    stack->reserve(std::max(need, 2 * stack->capacity()));
+    stack_.reserve(std::max(need, 2 * stack_.capacity()));
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
 }
 
-[[gnu::always_inline]] inline bool PushChildren(const ChildList& kids, std::vector<Object*>* stack) {
-  size_t need = stack->size() + kids.size();
-  if (need > stack->capacity() && !GrowStack(stack, need)) return false;
-  // The room is there: nothing below throws.
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Object* k = Get(*it)) stack->push_back(k);
-  return true;
-}
-}  // namespace
+void TakenObjects::LoseChildren(Object* o) { DeleteChildren(o); }
 
 TakenObjects::TakenObjects(Object* root) {
   stack_.swap(SpareList(0));
   taken_.swap(SpareList(1));
-  if (!PushChildren(root->children, &stack_)) DeleteChildren(root);
+  if (!PushChildren(*root)) DeleteChildren(root);
   root->children.clear();
 }
 
@@ -356,15 +353,7 @@ TakenObjects::~TakenObjects() {
   keep(&taken_, SpareList(1));
 }
 
-[[gnu::always_inline]] inline Object* TakenObjects::PopNext() {
-  if (stack_.empty()) return nullptr;
-  Object* o = stack_.back();
-  stack_.pop_back();
-  if (!o->children.empty() && !PushChildren(o->children, &stack_)) DeleteChildren(o);
-  return o;
-}
-
-[[gnu::always_inline]] inline Object* TakenObjects::TakeNext() {
+Object* TakenObjects::TakeNext() {
   Object* o = PopNext();
   if (!o) return nullptr;
   Object* m = Unplace(o);
@@ -379,21 +368,6 @@ TakenObjects::~TakenObjects() {
 }
 
 Object* TakenObjects::Next() { return Hand(); }
-
-Object* TakenObjects::Remake(int kind) {
-  if (handed_ == taken_.size() && kind != PAGE_KIND_PAGE) {
-    // The next object stays at its place under a new handle: its old
-    // handle names nothing (Retire), as if it had gone and a new one come.
-    if (Object* o = PopNext()) {
-      Entry& e = Retire(o);
-      Detach(o);
-      o->kind = kind;
-      o->handle = MakeHandle(IndexOf(o->handle), e.generation);
-      return o;
-    }
-  }
-  return MakeFromNext(kind);
-}
 
 // Kept apart from Remake, which is called once for each object a load
 // makes, so that its common way stays short.
