@@ -88,6 +88,7 @@ LRESULT SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (moved || s.seen != GridDataChangeCount(s.source) || TitlesChanged(s)) Fill(hwnd, s);
   }
   if (msg == WM_NCDESTROY) {
+    GridRepaintOnChange(hwnd, 0);
     StatsDetachSheet(hwnd);
     Windows().erase(it);
   }
@@ -112,6 +113,8 @@ HWND StatsCreateWindow(HINSTANCE instance, int left, int top, int width, int hei
   StatsAttachSheet(sheet, source);
   s.gridProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SheetProc)));
   Windows()[sheet] = s;
+  // The sheet computes again when it paints after the worksheet changed.
+  GridRepaintOnChange(sheet, source);
   Fill(sheet, Windows()[sheet]);
   return sheet;
 }

@@ -516,6 +516,8 @@ LRESULT Sort(Window& w) {
   return 1;
 }
 
+void RepaintWatchers(GRIDDATA data);
+
 LRESULT Titles(Window& w) {
   char column[GRID_TITLE_CHARS], row[GRID_TITLE_CHARS];
   GridGetColumnTitle(w.data, w.curCol, column);
@@ -552,6 +554,7 @@ LRESULT Titles(Window& w) {
   EndStep(w);
   w.modified = true;
   Invalidate(w);
+  RepaintWatchers(w.data);
   return 1;
 }
 
@@ -862,8 +865,20 @@ std::unordered_map<GRIDDATA, DWORD>& ChangeCounts() {
   return *counts;
 }
 
+// Windows that show what is computed from a worksheet, and the worksheet.
+std::unordered_map<HWND, GRIDDATA>& Watchers() {
+  static auto* watchers = new std::unordered_map<HWND, GRIDDATA>;
+  return *watchers;
+}
+
+void RepaintWatchers(GRIDDATA data) {
+  for (const auto& [window, watched] : Watchers())
+    if (watched == data && IsWindow(window)) InvalidateRect(window, nullptr, FALSE);
+}
+
 void OnDataChanged(GRIDDATA data, const RECT& changing, void*) {
   ++ChangeCounts()[data];
+  RepaintWatchers(data);
   for (auto& [h, w] : Windows())
     if (w->data == data) {
       if (w->recordingChanges) {
@@ -924,6 +939,11 @@ using gridwnd::Window;
 DWORD GridDataChangeCount(GRIDDATA data) {
   auto it = gridwnd::ChangeCounts().find(data);
   return it == gridwnd::ChangeCounts().end() ? 0 : it->second;
+}
+
+void GridRepaintOnChange(HWND window, GRIDDATA data) {
+  if (data) gridwnd::Watchers()[window] = data;
+  else gridwnd::Watchers().erase(window);
 }
 
 void GridRegisterWindowClass() {

@@ -226,6 +226,10 @@ void GridRegisterWindowClass();
 // it; lets windows that show what is computed from the cells know when to
 // compute again.
 DWORD GridDataChangeCount(GRIDDATA data);
+// Such a window is repainted whenever cells of the worksheet change, or the
+// titles of its columns and rows change through a grid window; data 0 ends
+// that (before the window goes).
+void GridRepaintOnChange(HWND window, GRIDDATA data);
 // The worksheet's layout: styles, widths, heights, protection and borders.
 struct GridStyleRun {
   RECT range;

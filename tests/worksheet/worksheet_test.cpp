@@ -397,9 +397,12 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   GridReadNumbers(own, 0, STAT_MEAN, 1, &mean);
   EXPECT_EQ(mean, 2.5);
   // Typing into the worksheet shows in the statistics when they paint.
+  UpdateWindow(sheet);
   GoTo(view, 0, 4);
   Type(view, "10");
-  UpdateWindow(sheet);
+  UpdateWindow(sheet);  // the change has made the statistics repaint
+  GridReadNumbers(own, 0, STAT_MEAN, 1, &mean);
+  EXPECT_EQ(mean, 4);
   InvalidateRect(sheet, nullptr, FALSE);
   std::string shot = TmpPath("stats.png");
   ASSERT_TRUE(platform::CaptureWindowPng(sheet, shot));
