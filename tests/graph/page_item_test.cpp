@@ -552,6 +552,30 @@ TEST(PageView, CopyAndCutPutAPictureOnTheClipboard) {
   EXPECT_FALSE(offered(57634));
 }
 
+// What Cut takes off the page goes from the screen at the next paint; it
+// stayed on show until something else repainted the page.
+TEST(PageView, ACutObjectLeavesTheScreen) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  auto* frame = new CFrameWnd;  // deletes itself with its window
+  ASSERT_TRUE(frame->Create(nullptr, "Graph Page 1"));
+  frame->ShowWindow(SW_SHOW);
+  auto* view = new KPageClientItemView;
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr));
+  ASSERT_EQ(view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
+  const HWND pageWindow = view->GetPageWindow();
+  PAGEHANDLE text = PageCreateChildObject(view->GetPage(), PAGE_KIND_TEXT);
+  PageSetObjectAttribute(text, 1280, drawfixture::P("Results"));
+  ASSERT_EQ(PageSetPageAttribute(view->GetPage(), 282, text), PAGE_OK);
+  ::UpdateWindow(pageWindow);
+  RECT dirty{};
+  ASSERT_FALSE(::GetUpdateRect(pageWindow, &dirty, FALSE));
+  ASSERT_TRUE(view->CopySelection(TRUE));
+  EXPECT_EQ(PageGetObjectKind(text), 0);
+  EXPECT_TRUE(::GetUpdateRect(pageWindow, &dirty, FALSE));
+  frame->DestroyWindow();
+}
+
 // The verb item of a selected embedded object stays under its text,
 // disabled and grayed; other selections leave it; without a page it is
 // disabled, without a menu nothing changes.
