@@ -489,6 +489,27 @@ struct Parsed {
   };
 };
 
+// The keys of a record whose values were found sound, all numbers: a record
+// of the same kind with the same keys is sound too, and its values take the
+// same bytes.
+struct KeyShape {
+  static constexpr DWORD kKeys = 8;
+  DWORD n = 0;  // 0: none
+  DWORD bytes = 0;  // of the values, keys included
+  DWORD keys[kKeys];
+  BYTE at[kKeys];  // where each key lies among the values
+  // Whether the `n` values at `values` have these keys.
+  bool SameKeys(const unsigned char* values, const unsigned char* end, DWORD count) const {
+    if (count != n || static_cast<size_t>(end - values) < bytes) return false;
+    for (DWORD k = 0; k < n; ++k) {
+      DWORD key;
+      std::memcpy(&key, values + at[k], 4);
+      if (key != keys[k]) return false;
+    }
+    return true;
+  }
+};
+
 LONG Parse(const void* bytes, size_t size, Parsed* out) {
   Reader r(static_cast<const unsigned char*>(bytes), size);
   out->bytes = static_cast<const unsigned char*>(bytes);
@@ -513,6 +534,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
                                 (1u << PAGE_KIND_AXIS) | (1u << PAGE_KIND_GROUP);
   const unsigned char* at = r.At();
   const unsigned char* const end = at + r.Left();
+  KeyShape shapes[16];  // by kind
   for (DWORD i = 0; i < count; ++i) {
     if (end - at < 15) return PAGE_E_CONVERT;
     Rec& rec = recs[i];
@@ -548,30 +570,47 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     // Keys rise (no stored id is 0), each held by the record's kind. Every
     // value takes at least eight bytes (its key and a number or a text's
     // length), and eight bytes are left for each value still to come: a
-    // four-byte number keeps that so, any other value is measured.
+    // four-byte number keeps that so, any other value is measured. Records
+    // of a kind mostly hold the same keys: those of the last one checked
+    // are compared first.
+    const unsigned char* const values = at;
+    KeyShape& shape = shapes[rec.kind];
     DWORD lastKey = 0;
-    const unsigned kindBit = 1u << rec.kind;
-    for (DWORD k = 0; k < n; ++k) {
-      DWORD key;
-      std::memcpy(&key, at, 4);
-      size_t id = key & 0xFFFF;
-      if (id >= storedCount || key <= lastKey || !(storedTable[id].kinds & kindBit)) return PAGE_E_CONVERT;
-      lastKey = key;
-      size_t size = storedTable[id].size;
-      if (size == 4) {
-        at += 8;
-        continue;
+    if (n && shape.SameKeys(at, end, n)) {
+      at += shape.bytes;
+      lastKey = shape.keys[n - 1];
+    } else {
+      const unsigned kindBit = 1u << rec.kind;
+      bool numbers = n <= KeyShape::kKeys;
+      for (DWORD k = 0; k < n; ++k) {
+        DWORD key;
+        std::memcpy(&key, at, 4);
+        size_t id = key & 0xFFFF;
+        if (id >= storedCount || key <= lastKey || !(storedTable[id].kinds & kindBit)) return PAGE_E_CONVERT;
+        lastKey = key;
+        if (numbers) {
+          shape.keys[k] = key;
+          shape.at[k] = static_cast<BYTE>(at - values);
+        }
+        size_t size = storedTable[id].size;
+        if (size == 4) {
+          at += 8;
+          continue;
+        }
+        at += 4;
+        if (!size) {
+          DWORD len;
+          std::memcpy(&len, at, 4);
+          if (len > kMaxText) return PAGE_E_CONVERT;
+          size = size_t{4} + len;
+          numbers = false;
+        }
+        // The value and eight bytes for each value after it.
+        if (static_cast<size_t>(end - at) < size + size_t{8} * (n - k - 1)) return PAGE_E_CONVERT;
+        at += size;
       }
-      at += 4;
-      if (!size) {
-        DWORD len;
-        std::memcpy(&len, at, 4);
-        if (len > kMaxText) return PAGE_E_CONVERT;
-        size = size_t{4} + len;
-      }
-      // The value and eight bytes for each value after it.
-      if (static_cast<size_t>(end - at) < size + size_t{8} * (n - k - 1)) return PAGE_E_CONVERT;
-      at += size;
+      shape.n = numbers ? n : 0;
+      shape.bytes = static_cast<DWORD>(at - values);
     }
     // The keys rise: the last one's dimension or side is the highest.
     if ((lastKey >> 16) > kMaxSubKey) return PAGE_E_CONVERT;

@@ -284,13 +284,17 @@ TEST_F(PageStorageTest, DamagedBytesGiveAStatusAndKeepThePageWhole) {
 }
 
 // A page without cells of its own, so that its stream ends with its last
-// record: a cut at any byte, inside a value of any size, is refused.
+// record: a cut at any byte, inside a value of any size, is refused. Two
+// graphs, so that records also follow one of their kind with the same keys.
 TEST_F(PageStorageTest, EveryCutOfTheRecordsIsRefused) {
   PAGEHANDLE g = NewGraph();
   RECT r{-2500, 2500, 2500, -2500};
   PageSetObjectAttribute(g, 11, P(&r));
   double max = 123.456;
   PageSetObjectAttribute(static_cast<PAGEHANDLE>(PageGetObjectAttribute(g, 588, 0)), 1031, P(&max));
+  PAGEHANDLE second = NewGraph();
+  PageSetObjectAttribute(second, 11, P(&r));
+  PageSetObjectAttribute(static_cast<PAGEHANDLE>(PageGetObjectAttribute(second, 588, 0)), 1031, P(&max));
   PAGEHANDLE legend = PageCreateChildObject(page_, PAGE_KIND_TEXT);
   LONG pair[2] = {5, -6};
   PageSetObjectAttribute(legend, 1299, P(pair));
@@ -372,15 +376,19 @@ TEST_F(PageStorageTest, RecordIdsAndParentsAreChecked) {
 }
 
 // The keys of a record's values rise, each an id its kind holds, under a
-// side of at most 8; any other record is refused whole.
+// side of at most 8; any other record is refused whole, also after a sound
+// record whose keys it shares in part or whole.
 TEST_F(PageStorageTest, ValueKeysAreChecked) {
   auto side = [](DWORD id, DWORD s) { return id | (s << 16); };
+  const std::vector<DWORD> sound = {side(1059, 1), side(1059, 8)};
   struct {
     const char* what;
     std::vector<DWORD> keys;  // of the axis, each with a four-byte value
     LONG status;
+    std::vector<DWORD> before = {};  // the keys of an axis before it, if any
+    BYTE beforeKind = PAGE_KIND_AXIS;
   } cases[] = {
-      {"sides up to 8", {side(1059, 1), side(1059, 8)}, PAGE_OK},
+      {"sides up to 8", sound, PAGE_OK},
       {"side 9 last", {side(1059, 1), side(1059, 9)}, PAGE_E_CONVERT},
       {"sides 9 and 10", {side(1059, 9), side(1059, 10)}, PAGE_E_CONVERT},
       {"falling keys", {side(1059, 2), side(1059, 1)}, PAGE_E_CONVERT},
@@ -388,6 +396,11 @@ TEST_F(PageStorageTest, ValueKeysAreChecked) {
       {"a graph's id", {616}, PAGE_E_CONVERT},
       {"an id of no attribute", {3839}, PAGE_E_CONVERT},
       {"key 0", {0}, PAGE_E_CONVERT},
+      {"the keys of the axis before", sound, PAGE_OK, sound},
+      {"the first key of the axis before, then side 9", {side(1059, 1), side(1059, 9)}, PAGE_E_CONVERT, sound},
+      {"the keys of the axis before, falling", {side(1059, 8), side(1059, 1)}, PAGE_E_CONVERT, sound},
+      {"one key more than the axis before", {side(1059, 1), side(1059, 8), side(1059, 9)}, PAGE_E_CONVERT, sound},
+      {"a graph's id after a graph holding it", {616}, PAGE_E_CONVERT, {616}, PAGE_KIND_GRAPH},
   };
   PAGEHANDLE other = PageCreatePage();
   for (auto& c : cases) {
@@ -403,10 +416,17 @@ TEST_F(PageStorageTest, ValueKeysAreChecked) {
       u32(values);
     };
     u32(PAGE_FORMAT_CURRENT);
-    u32(3);
+    u32(c.before.empty() ? 3 : 4);
     u32(0);
     record(7, PAGE_KIND_PAGE, 0, 0);
     record(2, PAGE_KIND_GRAPH, 7, 0);
+    if (!c.before.empty()) {
+      record(4, c.beforeKind, c.beforeKind == PAGE_KIND_GRAPH ? 7 : 2, static_cast<DWORD>(c.before.size()));
+      for (DWORD key : c.before) {
+        u32(key);
+        u32(5);
+      }
+    }
     record(3, PAGE_KIND_AXIS, 2, static_cast<DWORD>(c.keys.size()));
     for (DWORD key : c.keys) {
       u32(key);
