@@ -178,8 +178,9 @@ void Editor::End(size_t last) {
   doc.InvalidatePositions();
   pending_.anchorAfter = anchor;
   pending_.caretAfter = caret;
-  // Typing in one paragraph joins the step before it.
-  if (pending_.typing && !undo_.empty() && undo_.back().typing && undo_.back().first == pending_.first &&
+  if (grouping_ > 0) {
+    group_.inner.push_back(std::move(pending_));
+  } else if (pending_.typing && !undo_.empty() && undo_.back().typing && undo_.back().first == pending_.first &&
       undo_.back().count == 1 && pending_.count == 1 && pending_.paras.size() == 1 &&
       undo_.back().caretAfter == pending_.caretBefore) {
     undo_.back().anchorAfter = anchor;
@@ -208,6 +209,27 @@ void Editor::Swap(Step& s) {
   doc.InvalidatePositions();
 }
 
+void Editor::BeginGroup() {
+  if (grouping_++ > 0) return;
+  group_ = Step();
+  group_.anchorBefore = anchor;
+  group_.caretBefore = caret;
+}
+
+void Editor::EndGroup() {
+  if (grouping_ == 0 || --grouping_ > 0 || group_.inner.empty()) return;
+  if (group_.inner.size() == 1) {
+    group_.inner.front().typing = false;
+    undo_.push_back(std::move(group_.inner.front()));
+  } else {
+    group_.anchorAfter = anchor;
+    group_.caretAfter = caret;
+    undo_.push_back(std::move(group_));
+  }
+  group_ = Step();
+  if (undo_.size() > kUndoLimit) undo_.erase(undo_.begin());
+}
+
 bool Editor::Undo() { return Replay(undo_, redo_, false); }
 
 bool Editor::Redo() { return Replay(redo_, undo_, true); }
@@ -216,7 +238,13 @@ bool Editor::Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward
   if (from.empty()) return false;
   Step s = std::move(from.back());
   from.pop_back();
-  Swap(s);
+  if (s.inner.empty()) {
+    Swap(s);
+  } else if (forward) {
+    for (Step& e : s.inner) Swap(e);
+  } else {
+    for (auto e = s.inner.rbegin(); e != s.inner.rend(); ++e) Swap(*e);
+  }
   if (forward) Select(s.anchorAfter, s.caretAfter);
   else Select(s.anchorBefore, s.caretBefore);
   to.push_back(std::move(s));

@@ -69,6 +69,11 @@ class Editor {
   CharFormat SelectionFormat() const;  // at the selection's start
   const ParaFormat& SelectionPara() const;
 
+  // Edits made between BeginGroup and EndGroup (a Replace All) undo and redo
+  // as one step.
+  void BeginGroup();
+  void EndGroup();
+
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
   bool Undo();
@@ -107,6 +112,7 @@ class Editor {
     long anchorBefore = 0, caretBefore = 0, anchorAfter = 0, caretAfter = 0;
     bool typing = false;
     PageSetup page;
+    std::vector<Step> inner;  // a group: its edits in the order they were made
   };
   void Begin(size_t first, size_t last, bool typing = false);
   void End(size_t last);
@@ -118,6 +124,8 @@ class Editor {
 
   std::vector<Step> undo_, redo_;
   Step pending_;
+  Step group_;
+  int grouping_ = 0;
   long typingFormat_ = -1;  // format for the next typed text, -1: that of the text before the caret
   long typingAt_ = -1;      // caret where typingFormat_ was set
   std::string original_;

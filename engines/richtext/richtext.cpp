@@ -1234,6 +1234,12 @@ BOOL RtReplaceText(HWND w, const char* text, const char* replacement, BOOL match
   Window* win = Get(w);
   if (!win || !text || !*text || !replacement) return FALSE;
   Editor& ed = win->ed;
+  // Every replacement of one call is one step to undo.
+  struct Group {
+    Editor& ed;
+    explicit Group(Editor& e) : ed(e) { ed.BeginGroup(); }
+    ~Group() { ed.EndGroup(); }
+  } group(ed);
   if (scope == 0) ed.Select(0, ed.doc.Length());
   long rangeStart = ed.SelStart(), rangeEnd = ed.SelEnd();
   UINT search = richtext::kFindSearch | (matchCase ? richtext::kFindMatchCase : 0);

@@ -507,6 +507,24 @@ TEST_F(EditorWindow, ReplaceScopes) {
   EXPECT_TRUE(RtReplaceText(w_, "a", "b", FALSE, 0, [](void*) { return answers[asked++]; }, nullptr));
   EXPECT_EQ(asked, 4);
   EXPECT_EQ(Text(*RtEditorOf(w_)), "b a b a");
+  // A replace is one step to undo and redo, however many matches it took
+  // (more than the steps kept), the cancelled one as well.
+  EXPECT_TRUE(SendMessageA(w_, WM_COMMAND, 638, 0));
+  EXPECT_EQ(Text(*RtEditorOf(w_)), "a a a a");
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "x" + std::to_string(i) + " ";
+  Load(many);
+  RtInsertText(w_, "typed ", 1);
+  ASSERT_TRUE(RtReplaceText(w_, "x", "y\n", FALSE, 0, nullptr, nullptr));
+  EXPECT_EQ(RtEditorOf(w_)->doc.paras.size(), 301u);
+  EXPECT_TRUE(SendMessageA(w_, WM_COMMAND, 638, 0));
+  EXPECT_EQ(Text(*RtEditorOf(w_)), "typed " + many);
+  EXPECT_TRUE(SendMessageA(w_, WM_COMMAND, 639, 0));
+  EXPECT_EQ(RtEditorOf(w_)->doc.paras.size(), 301u);
+  EXPECT_EQ(RtEditorOf(w_)->doc.paras[300].text, U"299 ");
+  SendMessageA(w_, WM_COMMAND, 638, 0);
+  SendMessageA(w_, WM_COMMAND, 638, 0);
+  EXPECT_EQ(Text(*RtEditorOf(w_)), many);
 }
 
 TEST_F(EditorWindow, InsertTextAtTheEndTakesRtf) {
