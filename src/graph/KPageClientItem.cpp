@@ -68,6 +68,11 @@ void ForgetStoredFormats(PAGEHANDLE document) {
   PageSetObjectAttribute(document, 3351, 0);
 }
 
+// A page on show whose contents were replaced is painted again.
+void ShowNewContents(HWND pageWindow) {
+  if (pageWindow) ::InvalidateRect(pageWindow, nullptr, FALSE);
+}
+
 // The open worksheet of the section a page entry lies in, or null.
 KItem* SectionWorksheetOf(KNotebookDoc* doc, const std::string& pageName) {
   KNBDirectoryEntry* sheet = doc->FindSectionChild(doc->FindEntry(pageName), NBE_ANY_WORKSHEET);
@@ -252,6 +257,7 @@ void KPageClientItem::ImportOldPage(const char* path) {
   if (m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
   ForgetStoredFormats(document);
   SetModified(TRUE);
+  ShowNewContents(m_pageWindow);
 }
 
 BOOL KPageClientItem::LoadFromStorage() {
@@ -426,6 +432,7 @@ BOOL KPageClientItem::ApplyPageTemplate(KNotebookDoc* templateDoc, const std::st
   if (ok && m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
   ForgetStoredFormats(GetPageDocument());
   if (ok) SetModified(TRUE);
+  if (ok) ShowNewContents(m_pageWindow);
   return ok ? TRUE : FALSE;
 }
 

@@ -201,6 +201,21 @@ TEST_F(PageItemTest, ATemplatePageReplacesThePage) {
   EXPECT_TRUE(target->ApplyPageTemplate(&templ, "Graph Page 1", FALSE));
   EXPECT_EQ(PageGetPageAttribute(target->GetPage(), 318, 0), 1);
   EXPECT_FALSE(target->ApplyPageTemplate(&templ, "No Such Page", FALSE));
+  // A page on show shows the template's page at once.
+  auto* frame = new CFrameWnd;  // deletes itself with its window
+  ASSERT_TRUE(frame->Create(nullptr, "Graph Page 1"));
+  frame->ShowWindow(SW_SHOW);
+  auto* view = new KPageClientItemView;
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr));
+  target->AttachView(view);
+  ASSERT_EQ(view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
+  PageClear(target->GetPage());
+  ::UpdateWindow(view->GetPageWindow());
+  EXPECT_TRUE(target->ApplyPageTemplate(&templ, "Graph Page 1", FALSE));
+  EXPECT_EQ(PageGetPageAttribute(view->GetPage(), 318, 0), 1);
+  RECT dirty{};
+  EXPECT_TRUE(::GetUpdateRect(view->GetPageWindow(), &dirty, FALSE));
+  frame->DestroyWindow();
 }
 
 // A page read from an older notebook (here as a template) saves in the
