@@ -1243,7 +1243,12 @@ bool IsDatePicture(std::string_view pic) {
 std::u16string FormatValue(const Value& in, std::u16string_view picture16) {
   const Value& v = Deref(in);
   const std::string pic = platform::Utf16ToUtf8(picture16);
-  if (v.t == T::Null || v.t == T::Empty) return {};
+  if (v.t == T::Null) {
+    // A number picture's fourth section is what Null shows.
+    const auto sections = Sections(pic);
+    return sections.size() >= 4 ? Ascii(FormatNumberPicture(0, sections[3])) : std::u16string();
+  }
+  if (v.t == T::Empty) return {};
   std::string lower;
   for (char c : pic) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   if (pic.empty()) return ToStr(v);
@@ -1268,7 +1273,9 @@ std::u16string FormatValue(const Value& in, std::u16string_view picture16) {
   if (lower == "medium time") return Ascii(FormatDatePicture(ToDate(v), "hh:nn AM/PM"));
   if (lower == "short time") return Ascii(FormatDatePicture(ToDate(v), "hh:nn"));
   if (IsTextPicture(pic)) return FormatTextPicture(ToStr(v), Sections(pic)[0]);
-  if (IsDatePicture(pic)) return Ascii(FormatDatePicture(ToDate(v), pic));
+  // Told by the first section: the letters of a later one ("zero;none")
+  // are no date parts.
+  if (IsDatePicture(Sections(pic)[0])) return Ascii(FormatDatePicture(ToDate(v), pic));
   if (v.t == T::String) {
     double d;
     if (!ParseNumber(v.S(), d)) return v.S();

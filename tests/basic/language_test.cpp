@@ -152,6 +152,7 @@ TEST(BasicLanguage, StringFunctions) {
       {"Format(1234.5, \"#,##0.00\")", "String:1,234.50"},
       {"Format(0.256, \"0.0%\")", "String:25.6%"},
       {"Format(-3, \"0.00;(0.00)\")", "String:(3.00)"},
+      {"Format(5, \"00;-00;zero;none\") & Format(0, \"0;-0;zero;none\") & Format(Null, \"0;-0;zero;none\")", "String:05zeronone"},
       {"Format(12345.678, \"0.00E+00\")", "String:1.23E+04"},
       {"Format(5, \"000\")", "String:005"},
       {"Format(3.14159, \"#.##\")", "String:3.14"},
