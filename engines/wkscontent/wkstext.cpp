@@ -211,11 +211,16 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
     if (message) *message = "There is not enough memory to read the file.";
     return WKSTEXT_E_NOMEMORY;
   }
+  size_t height = 0;
+  for (const auto& cells : parsed.columns) height = std::max(height, cells.size());
+  const LONG right = column + static_cast<LONG>(parsed.columns.size()) - 1;
+  // Protected cells take no values, as they take no typing or pasting.
+  if (height > 0 && GridIsRegionWriteProtected(data, column, row, right, row + static_cast<LONG>(height) - 1)) {
+    if (message) *message = "Some of the cells the values would take are protected.";
+    return WKSTEXT_E_PROTECTED;
+  }
   if (insert) {
-    size_t height = 0;
-    for (const auto& cells : parsed.columns) height = std::max(height, cells.size());
     if (height > 0) {
-      const LONG right = column + static_cast<LONG>(parsed.columns.size()) - 1;
       const LONG status =
           GridInsertRange(data, column, row, right, row + static_cast<LONG>(height) - 1, TRUE);
       if (status == GRID_E_RANGE) {

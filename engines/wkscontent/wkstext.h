@@ -12,7 +12,8 @@
 // checked before the worksheet changes: a file that is not UTF-8 text, holds
 // a zero byte, leaves a quote open, or does not fit the worksheet from the
 // target cell gives an error status and a message naming the line, and the
-// worksheet stays as it was.
+// worksheet stays as it was; so does one whose values would go into
+// protected cells.
 //
 // Writing: the block's rows as lines ending in CR LF; numbers in their
 // shortest form that reads back to the same double (infinities and NaN as
@@ -35,6 +36,7 @@ constexpr LONG WKSTEXT_E_NOTTEXT = 3;   // a zero byte, or bytes that are not UT
 constexpr LONG WKSTEXT_E_QUOTE = 4;     // a quoted field is not closed
 constexpr LONG WKSTEXT_E_TOOBIG = 5;    // the values do not fit the worksheet there
 constexpr LONG WKSTEXT_E_NOMEMORY = 6;
+constexpr LONG WKSTEXT_E_PROTECTED = 7; // the values would go into protected cells
 
 // The separator for a file: ',' for a name ending in ".csv" (any case), else
 // '\t' when the text holds a tab, else ','.

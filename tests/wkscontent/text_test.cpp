@@ -199,6 +199,10 @@ TEST_F(WksText, BadFilesAreRefusedWithTheLineAndNothingChanges) {
     EXPECT_EQ(At(0, 0).number, 42.0);
   }
   std::string message;
+  GridWriteProtectRegion(data, 3, 2, 3, 2, TRUE);
+  EXPECT_EQ(WksImportTextBytes(data, 2, 0, "1,2\n3\n,4,5\n", ',', &message, nullptr), WKSTEXT_E_PROTECTED);
+  EXPECT_NE(message.find("protected"), std::string::npos) << message;
+  EXPECT_EQ(GridGetLastColumn(data), 0);
   EXPECT_EQ(WksImportTextBytes(0, 0, 0, "1\n", ',', &message, nullptr), WKSTEXT_E_NODATA);
   EXPECT_EQ(WksImportTextFile(data, 0, 0, "/nonexistent/dir/x.csv", 0, &message, nullptr), WKSTEXT_E_OPEN);
   EXPECT_NE(message.find("Cannot open"), std::string::npos);
