@@ -225,7 +225,9 @@ void KFitGuru::Init() {
     if ((opened = OpenLibrary(path))) break;
     m_recent.Remove(path);
   }
-  if (entries.empty()) opened = OpenLibrary(std::string());
+  // Without a list the standard library opens and heads the list, so that
+  // the library page names it and the last equation is kept for it.
+  if (entries.empty() && (opened = OpenLibrary(std::string()))) m_recent.Add(m_strLibraryPath);
   m_nPage = opened && (RestoreLastEquation() || OpenFirstEquation()) ? kPageEquation : kPageLibrary;
 }
 

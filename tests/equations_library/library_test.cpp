@@ -149,6 +149,24 @@ TEST_F(LibraryTest, StartUpOpensTheRecentLibrariesInTurn) {
   EXPECT_EQ(w.GetPage(), KFitGuru::kPageEquation);
 }
 
+TEST_F(LibraryTest, TheStandardLibraryOpenedWithoutAListIsNamedAndKeepsTheLastEquation) {
+  // No recent list yet, as on a first start: the standard library opens, the
+  // library page names it, and the equation chosen is the one the next start
+  // comes back to.
+  KFitGuru& g = NewGuru();
+  g.Init();
+  ASSERT_EQ(g.GetLibraryPath(), standard_);
+  EXPECT_EQ(g.FillLibraryCombo(), std::vector<std::string>{"Standard Function Library"});
+  ASSERT_TRUE(g.SelectEquation("Peak", "Lorentzian, 3 Parameter"));
+  guru_.reset();
+  KFitGuru& h = NewGuru();
+  h.Init();
+  EXPECT_EQ(h.GetLibraryPath(), standard_);
+  EXPECT_EQ(h.GetCategory(), "Peak");
+  EXPECT_EQ(h.GetEquationName(), "Lorentzian, 3 Parameter");
+  EXPECT_EQ(h.GetRecentLibraries().Entries(), std::vector<std::string>{standard_});
+}
+
 TEST_F(LibraryTest, AnEmptyLibraryAsksToCreateAnEquation) {
   const std::string empty = dir_ + "/empty.KFL";
   {
