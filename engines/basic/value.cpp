@@ -986,6 +986,16 @@ std::string FormatDatePicture(double serial, std::string_view pic) {
     } else if (lc == 'n') {
       std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", mi);
       out += buf;
+    } else if (lc == 'q') {
+      out += std::to_string((mo - 1) / 3 + 1);
+    } else if (lc == 'w') {
+      // w: the day of the week (Sunday 1); ww: the week of the year, the
+      // first holding 1 January, each starting on a Sunday.
+      const int64_t jan1 = DaysFromCivil(y, 1, 1);
+      const int64_t jan1Weekday = ((jan1 + 4) % 7 + 7) % 7;
+      out += std::to_string(n >= 2 ? (days - jan1 + jan1Weekday) / 7 + 1 : weekday + 1);
+    } else if (lc == 'c') {
+      out += platform::Utf16ToUtf8(DateText(serial));
     } else if (lc == 's') {
       std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", s);
       out += buf;
@@ -1228,14 +1238,18 @@ std::u16string FormatTextPicture(std::u16string s, std::string_view pic) {
 }
 
 bool IsDatePicture(std::string_view pic) {
-  bool quoted = false;
+  bool quoted = false, date = false;
   for (size_t k = 0; k < pic.size(); ++k) {
     const char c = static_cast<char>(pic[k] | 32);
     if (pic[k] == '"') quoted = !quoted;
     else if (pic[k] == '\\') ++k;
-    else if (!quoted && (c == 'y' || c == 'd' || c == 'h' || c == 'n' || c == 's' || c == 'm')) return true;
+    else if (quoted) continue;
+    // A digit placeholder makes a number picture, whose letters ("0 cm")
+    // are its own text.
+    else if (pic[k] == '0' || pic[k] == '#') return false;
+    else if (c == 'y' || c == 'd' || c == 'h' || c == 'n' || c == 's' || c == 'm' || c == 'q' || c == 'w' || c == 'c') date = true;
   }
-  return false;
+  return date;
 }
 
 }  // namespace
