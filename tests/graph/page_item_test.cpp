@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <tuple>
 
 #include "engines/page/page_draw.h"
@@ -46,10 +47,18 @@ class PageItemTest : public ::testing::Test {
   }
   void TearDown() override { KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr); }
 
-  KPageClientItem* NewPage() {
+  KPageClientItem* NewPage() { return NewPageIn(doc_); }
+  static KPageClientItem* NewPageIn(KNotebookDoc& doc) {
     KItem* item = nullptr;
-    EXPECT_TRUE(doc_.CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &item, FALSE));
+    EXPECT_TRUE(doc.CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &item, FALSE));
     return dynamic_cast<KPageClientItem*>(item);
+  }
+  // A notebook read from a file, or a new one when there is no path.
+  static std::unique_ptr<KNotebookDoc> Notebook(const std::string& path = {}) {
+    auto doc = std::make_unique<KNotebookDoc>();
+    doc->m_bAutoDelete = FALSE;
+    EXPECT_TRUE(path.empty() ? doc->OnNewDocument() : doc->OnOpenDocument(path.c_str())) << path;
+    return doc;
   }
 
   platform::ScriptedUiDriver ui_;
@@ -187,20 +196,13 @@ TEST_F(PageItemTest, ATemplatePageReplacesThePage) {
   ASSERT_NE(item, nullptr);
   PageSetPageAttribute(item->GetPage(), 277, (2 << 16) | 1);
   ASSERT_TRUE(doc_.SaveAs(path_.c_str()));
-  KNotebookDoc templ;
-  templ.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(templ.OnOpenDocument(path_.c_str()));
-  KNotebookDoc other;
-  other.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(other.OnNewDocument());
-  KItem* made = nullptr;
-  ASSERT_TRUE(other.CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &made, FALSE));
-  auto* target = dynamic_cast<KPageClientItem*>(made);
+  auto templ = Notebook(path_), other = Notebook();
+  KPageClientItem* target = NewPageIn(*other);
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(PageGetPageAttribute(target->GetPage(), 318, 0), 0);
-  EXPECT_TRUE(target->ApplyPageTemplate(&templ, "Graph Page 1", FALSE));
+  EXPECT_TRUE(target->ApplyPageTemplate(templ.get(), "Graph Page 1", FALSE));
   EXPECT_EQ(PageGetPageAttribute(target->GetPage(), 318, 0), 1);
-  EXPECT_FALSE(target->ApplyPageTemplate(&templ, "No Such Page", FALSE));
+  EXPECT_FALSE(target->ApplyPageTemplate(templ.get(), "No Such Page", FALSE));
   // A page on show shows the template's page at once.
   auto* frame = new CFrameWnd;  // deletes itself with its window
   ASSERT_TRUE(frame->Create(nullptr, "Graph Page 1"));
@@ -211,7 +213,7 @@ TEST_F(PageItemTest, ATemplatePageReplacesThePage) {
   ASSERT_EQ(view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
   PageClear(target->GetPage());
   ::UpdateWindow(view->GetPageWindow());
-  EXPECT_TRUE(target->ApplyPageTemplate(&templ, "Graph Page 1", FALSE));
+  EXPECT_TRUE(target->ApplyPageTemplate(templ.get(), "Graph Page 1", FALSE));
   EXPECT_EQ(PageGetPageAttribute(view->GetPage(), 318, 0), 1);
   RECT dirty{};
   EXPECT_TRUE(::GetUpdateRect(view->GetPageWindow(), &dirty, FALSE));
@@ -237,22 +239,13 @@ TEST_F(PageItemTest, APageFromAnOlderNotebookSavesWhatIsAddedToItLater) {
   fs::remove(old);
   fs::remove(again);
   ASSERT_TRUE(doc_.SaveCopyInFormat(old.c_str(), "Vennora 5.0 Notebook"));
-  KNotebookDoc templ;
-  templ.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(templ.OnOpenDocument(old.c_str()));
-  KNotebookDoc other;
-  other.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(other.OnNewDocument());
-  KItem* made = nullptr;
-  ASSERT_TRUE(other.CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &made, FALSE));
-  auto* target = dynamic_cast<KPageClientItem*>(made);
-  ASSERT_TRUE(target && target->ApplyPageTemplate(&templ, "Graph Page 1", FALSE));
+  auto templ = Notebook(old), other = Notebook();
+  KPageClientItem* target = NewPageIn(*other);
+  ASSERT_TRUE(target && target->ApplyPageTemplate(templ.get(), "Graph Page 1", FALSE));
   addLegend(target->GetPage());
-  ASSERT_TRUE(other.SaveAs(again.c_str()));
-  KNotebookDoc reopened;
-  reopened.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(reopened.OnOpenDocument(again.c_str()));
-  auto* loaded = dynamic_cast<KPageClientItem*>(reopened.OpenEntryItem(reopened.FindEntry("Graph Page 1")));
+  ASSERT_TRUE(other->SaveAs(again.c_str()));
+  auto reopened = Notebook(again);
+  auto* loaded = dynamic_cast<KPageClientItem*>(reopened->OpenEntryItem(reopened->FindEntry("Graph Page 1")));
   ASSERT_NE(loaded, nullptr);
   const std::string dump = PageDumpText(loaded->GetPage());
   EXPECT_NE(dump.find("1312 LegendGraph = #"), std::string::npos) << dump;
