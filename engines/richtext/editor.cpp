@@ -436,6 +436,9 @@ void Editor::ApplyPara(const std::function<void(ParaFormat&)>& change) {
   size_t p0, c0, p1, c1;
   doc.Locate(SelStart(), &p0, &c0);
   doc.Locate(SelEnd(), &p1, &c1);
+  // A selection that ends at the start of a paragraph (whole lines chosen
+  // down to the next) leaves that paragraph as it is.
+  if (p1 > p0 && c1 == 0) --p1;
   Begin(p0, p1);
   for (size_t p = p0; p <= p1; ++p) change(doc.paras[p].format);
   End(p1);

@@ -92,6 +92,28 @@ TEST(Editing, CharacterAndParagraphFormats) {
   EXPECT_FALSE(ed.doc.Format(ed.doc.paras[2].FormatAt(0)).bold);
 }
 
+// Whole lines selected down to the start of the next (Home, Shift+Down) are
+// the paragraphs a paragraph format changes; the next one keeps its own.
+TEST(Editing, ParagraphFormatsReachTheParagraphsSelected) {
+  struct Case {
+    long from, to;
+    Align aligned[3];
+  } cases[] = {
+      {0, 4, {Align::Center, Align::Left, Align::Left}},    // "one" and its mark
+      {0, 5, {Align::Center, Align::Center, Align::Left}},  // into "two"
+      {4, 8, {Align::Left, Align::Center, Align::Left}},
+      {4, 4, {Align::Left, Align::Center, Align::Left}},    // the caret's paragraph
+      {8, 8, {Align::Left, Align::Left, Align::Center}},
+  };
+  for (const Case& c : cases) {
+    Editor ed;
+    ed.InsertText(U"one\ntwo\nthree");
+    ed.Select(c.from, c.to);
+    ed.ApplyPara([](ParaFormat& p) { p.align = Align::Center; });
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ed.doc.paras[i].format.align, c.aligned[i]) << c.from << "-" << c.to << " " << i;
+  }
+}
+
 TEST(Editing, FindMatchesCaseAndDirection) {
   Editor ed;
   ed.InsertText(U"Alpha beta\nALPHA gamma alpha");
