@@ -78,7 +78,11 @@ LRESULT SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (it == Windows().end()) return DefWindowProcA(hwnd, msg, wParam, lParam);
   SheetWindow& s = it->second;
   WNDPROC grid = s.gridProc;
-  if (msg == WM_PAINT) {
+  // The statistics are computed again before they show, and before they are
+  // copied, printed or handed out.
+  const bool shown = msg == WM_PAINT || (msg == GRID_MESSAGE && (wParam == GRIDC_COPY || wParam == GRIDC_GETDATA ||
+                                                                 wParam == GRIDC_PRINT || wParam == GRIDC_PRINTDIALOG));
+  if (shown) {
     bool moved = false;
     for (int i = 0; i < STATS_COUNT && !moved; ++i) {
       LONG p;

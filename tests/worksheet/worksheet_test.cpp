@@ -400,6 +400,9 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   UpdateWindow(sheet);
   GoTo(view, 0, 4);
   Type(view, "10");
+  // Copied before they repaint, the statistics are those of the cells now.
+  stats->OnEditCopy();
+  EXPECT_STREQ(platform::GetClipboardText(), "5\r\n");  // the count, in the cell selected
   UpdateWindow(sheet);  // the change has made the statistics repaint
   GridReadNumbers(own, 0, STAT_MEAN, 1, &mean);
   EXPECT_EQ(mean, 4);
