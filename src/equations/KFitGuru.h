@@ -459,6 +459,9 @@ class KFitGuru : public KFitItemWatcher {
   void StoreModifiedText();
   // Whether the engine's text parses and names a dependent variable.
   bool EquationUsable();
+  // Whether the engine's text parses; when it does not, the user is told
+  // the engine's reason (where and what).
+  bool ParsesOrSaysWhy();
   void ForgetLibraryDocument();
   void ReleaseLibrary();
 

@@ -60,9 +60,15 @@ void KFitGuru::StoreModifiedText() {
   }
 }
 
-bool KFitGuru::EquationUsable() {
-  return m_pEngine && cf::CfParse(m_pEngine) == 0 && HasDependentVariables();
+bool KFitGuru::ParsesOrSaysWhy() {
+  if (!m_pEngine) return false;
+  if (cf::CfParse(m_pEngine) == 0) return true;
+  const std::string why = cf::CfGetErrorText(m_pEngine);
+  if (!why.empty()) ShowMessage(why.c_str());
+  return false;
 }
+
+bool KFitGuru::EquationUsable() { return ParsesOrSaysWhy() && HasDependentVariables(); }
 
 int KFitGuru::EditEquation(int mode, bool insist) {
   StoreModifiedText();
@@ -122,7 +128,7 @@ void KFitGuru::NewEquation() {
       LoadEquationItem();
       return;
     }
-    if (cf::CfParse(m_pEngine) == 0) {
+    if (ParsesOrSaysWhy()) {
       if (dialog.RunRequested())
         MovePage(kPageFit);
       else

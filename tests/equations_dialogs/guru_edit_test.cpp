@@ -165,6 +165,35 @@ TEST_F(GuruEditTest, NewEquationBecomesAUserDefinedItem) {
   EXPECT_EQ(EngineText(), kept);
 }
 
+TEST_F(GuruEditTest, AnEquationThatDoesNotParseSaysWhere) {
+  KFitGuru& g = *guru_;
+  const std::string variables = "x = col(1)\r\ny = col(2)\r\n";
+  ui_.Dialog()
+      .Set(KCurveFitEditDialog::kVariables, variables)
+      .Set(KCurveFitEditDialog::kParameters, "a = 1\r\nb = 0.1\r\n")
+      .Set(KCurveFitEditDialog::kEquation, "f = a*exp(b*x\r\nfit f to y\r\n")
+      .Press(IDOK);
+  ui_.Dialog("Add As").Set(KAddEquationDlg::kName, "My Growth").Press(IDOK);
+  std::string shown;
+  ui_.Dialog()
+      .Call([&](HWND d) { shown = dialogs_test::Text(d, KCurveFitEditDialog::kEquation); })
+      .Set(KCurveFitEditDialog::kEquation, "f = a*exp(b*x)\r\nfit f to y\r\n")
+      .Press(IDOK);
+  g.NewEquation();
+  ASSERT_EQ(ui_.boxes().size(), 1u) << "the engine's reason, before the dialog comes back";
+  EXPECT_NE(ui_.boxes()[0].text.find("line "), std::string::npos) << ui_.boxes()[0].text;
+  EXPECT_EQ(shown, "f = a*exp(b*x\r\nfit f to y\r\n") << "the text typed is kept";
+  EXPECT_EQ(cf::CfParse(engine_), 0);
+
+  // Edit Code insists on an equation that parses: the same reason.
+  ui_.Clear();
+  ui_.Dialog().Set(KCurveFitEditDialog::kEquation, "f = a*exp(b*x))\r\nfit f to y\r\n").Press(IDOK);
+  ui_.Dialog().Press(IDCANCEL);
+  EXPECT_EQ(g.EditEquation(1, true), 2);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_NE(ui_.boxes()[0].text.find("line "), std::string::npos) << ui_.boxes()[0].text;
+}
+
 TEST_F(GuruEditTest, WizardButtonsRunTheCommandsAndFollowThePage) {
   KFitGuru& g = *guru_;
   ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
