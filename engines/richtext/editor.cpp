@@ -286,6 +286,11 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
       }
     }
     if (made.empty()) made.push_back(std::move(head));
+    // The text after the caret stays in its paragraph's format.
+    if (made.size() > 1 && !tail.text.empty()) {
+      made.back().format = tail.format;
+      made.back().row = tail.row;
+    }
   } else {
     uint32_t fmt = typingFormat_ >= 0 ? static_cast<uint32_t>(typingFormat_)
                                       : (c0 > 0 ? doc.paras[p0].FormatAt(c0 - 1) : doc.paras[p0].FormatAt(c0));

@@ -92,6 +92,36 @@ TEST(Editing, CharacterAndParagraphFormats) {
   EXPECT_FALSE(ed.doc.Format(ed.doc.paras[2].FormatAt(0)).bold);
 }
 
+// Paragraphs pasted into the middle of one: the text after the caret stays
+// in its paragraph's format; pasted at its end, the last one keeps its own.
+TEST(Editing, PastedParagraphsLeaveTheRestOfTheLineItsFormat) {
+  Document part;
+  part.paras.resize(2);
+  part.paras[0].text = U"AAA";
+  part.paras[0].runs = {richtext::Run{3, 0}};
+  part.paras[0].format.align = Align::Center;
+  part.paras[1].text = U"BBB";
+  part.paras[1].runs = {richtext::Run{3, 0}};
+  part.paras[1].format.align = Align::Justify;
+  struct Case {
+    long at;
+    const char32_t *first, *second;
+    Align secondAlign;
+  } cases[] = {{1, U"XAAA", U"BBBY", Align::Right}, {2, U"XYAAA", U"BBB", Align::Justify}};
+  for (const Case& c : cases) {
+    Editor ed;
+    ed.InsertText(U"XY");
+    ed.ApplyPara([](ParaFormat& p) { p.align = Align::Right; });
+    ed.Select(c.at, c.at);
+    ed.InsertDocument(part);
+    ASSERT_EQ(ed.doc.paras.size(), 2u);
+    EXPECT_EQ(ed.doc.paras[0].text, c.first);
+    EXPECT_EQ(ed.doc.paras[0].format.align, Align::Center) << c.at;
+    EXPECT_EQ(ed.doc.paras[1].text, c.second);
+    EXPECT_EQ(ed.doc.paras[1].format.align, c.secondAlign) << c.at;
+  }
+}
+
 // Whole lines selected down to the start of the next (Home, Shift+Down) are
 // the paragraphs a paragraph format changes; the next one keeps its own.
 TEST(Editing, ParagraphFormatsReachTheParagraphsSelected) {
