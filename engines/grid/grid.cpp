@@ -35,9 +35,13 @@ bool ValidRun(LONG row, LONG count) {
   return count >= 0 && row >= 0 && static_cast<int64_t>(row) + count <= GRID_MAX_ROWS;
 }
 
+// A title as kept: at most GRID_TITLE_CHARS - 1 bytes, cut between
+// characters.
 std::string CutTitle(LPCSTR title) {
   size_t n = 0;
   while (n < GRID_TITLE_CHARS - 1 && title[n]) ++n;
+  if (title[n])
+    while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80) --n;
   return std::string(title, n);
 }
 

@@ -258,6 +258,13 @@ TEST_F(Grid, TitlesAreFoundWithoutRegardToCase) {
   ASSERT_EQ(GridSetColumnTitle(ws, 0, longTitle.c_str()), GRID_OK);
   ASSERT_TRUE(GridGetColumnTitle(ws, 0, buffer));
   EXPECT_EQ(std::strlen(buffer), GRID_TITLE_CHARS - 1u);
+  // A long title of two-byte characters is cut between characters.
+  std::string accents;
+  for (int i = 0; i < 150; ++i) accents += "\xC3\xA9";
+  ASSERT_EQ(GridSetColumnTitle(ws, 1, accents.c_str()), GRID_OK);
+  ASSERT_TRUE(GridGetColumnTitle(ws, 1, buffer));
+  EXPECT_EQ(std::string(buffer), accents.substr(0, GRID_TITLE_CHARS - 2));
+  ASSERT_EQ(GridSetColumnTitle(ws, 1, ""), GRID_OK);
 
   LONG last = 0;
   ASSERT_EQ(GridQueryLastColumn(ws, &last, GRID_LAST_TITLED), GRID_OK);
