@@ -533,7 +533,10 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP: {
       if (!win) break;
-      if (msg == WM_MOUSEMOVE && !win->dragging) return 0;
+      if (msg == WM_MOUSEMOVE && (!win->dragging || !(wp & MK_LBUTTON))) {
+        win->dragging = false;  // the button was let go where we did not hear it
+        return 0;
+      }
       int page, tx, ty;
       ClientToPage(*win, static_cast<SHORT>(LOWORD(lp)), static_cast<SHORT>(HIWORD(lp)), &page, &tx, &ty);
       size_t p, c;
@@ -542,11 +545,17 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (msg == WM_LBUTTONDOWN) {
         // A click puts the keys here, as in any edit field.
         if (GetFocus() != hwnd) SetFocus(hwnd);
-        win->dragging = true;
         win->ed.Select(GetKeyState(VK_SHIFT) < 0 ? win->ed.anchor : pos, pos);
-      } else {
+        // The drag holds the mouse until the button is let go, also outside.
+        SetCapture(hwnd);
+        win->dragging = true;
+      } else if (win->dragging) {
         win->ed.Select(win->ed.anchor, pos);
-        if (msg == WM_LBUTTONUP) win->dragging = false;
+        if (msg == WM_MOUSEMOVE) ShowCaret(*win);  // dragged past the edge: the pages follow
+      }
+      if (msg == WM_LBUTTONUP) {
+        win->dragging = false;
+        if (GetCapture() == hwnd) ReleaseCapture();
       }
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
@@ -574,6 +583,9 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (win) UpdateScrollBar(*win);
       return 0;
     }
+    case WM_CAPTURECHANGED:
+      if (win) win->dragging = false;
+      return 0;
     case WM_ERASEBKGND:
       return 1;  // painting covers the whole window
     case WM_DESTROY:

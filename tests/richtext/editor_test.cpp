@@ -895,6 +895,26 @@ TEST_F(EditorWindow, AClickTakesTheKeyboardFocus) {
   EXPECT_EQ(GetFocus(), w_);
 }
 
+// A drag holds the mouse until the button is let go, wherever that is; the
+// pointer moving afterwards, with no button down, selects nothing more.
+TEST_F(EditorWindow, ADragEndsWhenTheButtonIsLetGo) {
+  Load("first line of text\nsecond line");
+  SendMessageA(w_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(110, 135));
+  EXPECT_EQ(GetCapture(), w_);
+  SendMessageA(w_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(700, 150));
+  const std::string selected = Selected();
+  EXPECT_FALSE(selected.empty());
+  // The button let go over another window: the captured editor hears it.
+  ReleaseCapture();
+  SendMessageA(w_, WM_MOUSEMOVE, 0, MAKELPARAM(110, 135));
+  EXPECT_EQ(Selected(), selected);
+  SendMessageA(w_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(110, 135));
+  SendMessageA(w_, WM_LBUTTONUP, 0, MAKELPARAM(110, 135));
+  EXPECT_NE(GetCapture(), w_);
+  SendMessageA(w_, WM_MOUSEMOVE, 0, MAKELPARAM(700, 150));
+  EXPECT_EQ(Selected(), "");
+}
+
 TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
   Load("abc\ndef");
   RtSetCaret(w_, 0, 1, 1);
