@@ -322,7 +322,12 @@ LRESULT DefFrameProcA(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM l
         if (id >= c->idFirst && id < c->idFirst + kMaxListed) {
           auto kids = Children(client, *c);
           std::erase_if(kids, [](HWND h) { return !IsWindowVisible(h); });
-          if (id - c->idFirst < kids.size()) Activate(client, kids[id - c->idFirst]);
+          if (id - c->idFirst < kids.size()) {
+            // A minimised child chosen in the list comes back to its size.
+            HWND kid = kids[id - c->idFirst];
+            if (IsIconic(kid)) ShowWindow(kid, SW_RESTORE);
+            Activate(client, kid);
+          }
           return 0;
         }
         // The merged system items act on the maximised child.

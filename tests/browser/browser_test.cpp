@@ -222,7 +222,14 @@ TEST_F(BrowserTest, ItemsOpenWhenSavedOpenAgainWithTheNotebook) {
     if (reopenedPage) EXPECT_FALSE(reopenedPage->IsFrameIconic());
     if (reopenedWorksheet) {
       EXPECT_TRUE(reopenedWorksheet->IsFrameIconic());
-      EXPECT_TRUE(reopenedWorksheet->GetView()->GetParentFrame()->IsWindowVisible());
+      CFrameWnd* frame = reopenedWorksheet->GetView()->GetParentFrame();
+      EXPECT_TRUE(frame->IsWindowVisible());
+      // Chosen in the Window menu, it comes back to its normal size.
+      auto* main = dynamic_cast<CMDIFrameWnd*>(app_->m_pMainWnd);
+      ASSERT_NE(main, nullptr);
+      for (UINT id = AFX_IDM_FIRST_MDICHILD; id < AFX_IDM_FIRST_MDICHILD + 9 && frame->IsIconic(); ++id)
+        main->SendMessage(WM_COMMAND, id, 0);
+      EXPECT_FALSE(frame->IsIconic());
     }
     doc->CloseNotebook();
     DrainQueue();
