@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwctype>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -583,6 +584,43 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (win) UpdateScrollBar(*win);
       return 0;
     }
+    case WM_LBUTTONDBLCLK: {
+      if (!win) break;
+      // The word under the pointer, or the run of blanks or signs there.
+      int page, tx, ty;
+      ClientToPage(*win, static_cast<SHORT>(LOWORD(lp)), static_cast<SHORT>(HIWORD(lp)), &page, &tx, &ty);
+      size_t p, c;
+      win->ed.layout.HitTest(win->ed.doc, page, tx, ty, &p, &c);
+      {
+        // The character under the pointer, not the nearest place between two.
+        int pg = 0, x = 0, y = 0;
+        if (c > 0 && win->ed.layout.PointOf(win->ed.doc, p, c, &pg, &x, &y) && x > tx) --c;
+      }
+      const std::u32string& text = win->ed.doc.paras[p].text;
+      auto kind = [&](size_t i) {
+        const char32_t ch = text[i];
+        if (ch == U' ' || ch == U'\t' || ch == 0xA0) return 0;
+        return std::iswalnum(static_cast<wint_t>(ch)) || ch == U'_' || ch > 0x7F ? 1 : 2;
+      };
+      if (c >= text.size() && c > 0) --c;  // past the line's end: its last word
+      if (c < text.size() && text[c] != richtext::kObjectMark && text[c] != richtext::kCellMark &&
+          text[c] != richtext::kLineBreak) {
+        const int k = kind(c);
+        size_t a = c, b = c + 1;
+        while (a > 0 && kind(a - 1) == k && text[a - 1] != richtext::kObjectMark) --a;
+        while (b < text.size() && kind(b) == k && text[b] != richtext::kObjectMark && text[b] != richtext::kCellMark &&
+               text[b] != richtext::kLineBreak)
+          ++b;
+        if (k == 1)
+          while (b < text.size() && kind(b) == 0) ++b;  // and the blanks after it, as typing over a word expects
+        win->ed.Select(win->ed.doc.PosOf(p, a), win->ed.doc.PosOf(p, b));
+      } else {
+        win->ed.Select(win->ed.doc.PosOf(p, c), win->ed.doc.PosOf(p, c + 1));
+      }
+      win->dragging = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
     case WM_CAPTURECHANGED:
       if (win) win->dragging = false;
       return 0;
@@ -610,6 +648,7 @@ richtext::Editor* RtEditorOf(HWND w) {
 BOOL RtRegisterClass() {
   WNDCLASSA wc{};
   if (GetClassInfoA(nullptr, kRtWindowClass, &wc)) return TRUE;
+  wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = WndProc;
   wc.lpszClassName = kRtWindowClass;
   return RegisterClassA(&wc) != 0;

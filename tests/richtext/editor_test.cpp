@@ -915,6 +915,25 @@ TEST_F(EditorWindow, ADragEndsWhenTheButtonIsLetGo) {
   EXPECT_EQ(Selected(), "");
 }
 
+// A double click selects the word under the pointer with the blanks after
+// it, or the run of blanks or signs there.
+TEST_F(EditorWindow, ADoubleClickSelectsAWord) {
+  Load("alpha beta_2 gamma, delta");
+  struct Case {
+    int column;
+    const char* selected;
+  } cases[] = {{8, "beta_2 "}, {0, "alpha "}, {17, "gamma"}, {18, ","}, {19, " "}};
+  for (const Case& c : cases) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(RtPointOfLine(w_, 0, 0, c.column, &x, &y));
+    SendMessageA(w_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x + 2, y + 5));
+    SendMessageA(w_, WM_LBUTTONUP, 0, MAKELPARAM(x + 2, y + 5));
+    SendMessageA(w_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x + 2, y + 5));
+    SendMessageA(w_, WM_LBUTTONUP, 0, MAKELPARAM(x + 2, y + 5));
+    EXPECT_EQ(Selected(), c.selected) << c.column;
+  }
+}
+
 TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
   Load("abc\ndef");
   RtSetCaret(w_, 0, 1, 1);
