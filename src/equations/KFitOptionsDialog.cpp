@@ -351,12 +351,14 @@ void CRegressionOptions::FillOptionCombo(int id, const char* keyword) {
     break;
   }
   if (SendDlgItemMessageA(m_hWnd, id, CB_GETCOUNT, 0, 0) > 0) return;
+  // The default in its shortest form ("%f" would show 1e-10 as 0.000000).
   char buffer[64];
   if (id == kTolerance)
-    std::snprintf(buffer, sizeof buffer, "%f", cf::CfDefaultTolerance());
+    std::snprintf(buffer, sizeof buffer, "%g", cf::CfDefaultTolerance());
   else
     std::snprintf(buffer, sizeof buffer, "%ld", id == kStepSize ? cf::CfDefaultStepSize() : cf::CfDefaultIterations());
   AddComboChoice(id, buffer);
+  m_optionDefaults[id] = buffer;
 }
 
 void CRegressionOptions::FillWeightCombo() {
@@ -419,6 +421,11 @@ std::string CRegressionOptions::OptionsText(std::string section, const char* key
       for (const std::string& entry : ComboEntries(id))
         if (entry != chosen) out += std::string(1, m_cComment) + "'" + keyword + "=" + entry + kCrLf;
   }
+  // An option without a line reads as the engine's default: a value other
+  // than the default shown gets a line of its own.
+  const auto shown = m_optionDefaults.find(id);
+  if (!replaced && shown != m_optionDefaults.end() && !chosen.empty() && chosen != shown->second)
+    out += std::string(keyword) + "=" + chosen + kCrLf;
   return out;
 }
 

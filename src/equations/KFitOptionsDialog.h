@@ -8,6 +8,7 @@
 // character and a quote, e.g. "''a=2.5") in the equation text itself.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,8 @@ class CRegressionOptions : public CDialog {
   std::vector<std::string> m_autoStatements;
   int m_nSelected = -1;
   char m_cComment = 0;
+  // The engine's defaults shown for options that have no line, by combo id.
+  std::map<int, std::string> m_optionDefaults;
 };
 
 class KCurveFitConstraintsDialog : public CDialog {

@@ -63,6 +63,30 @@ TEST_F(OptionsDialogTest, ShowsTheSectionsAndOkWithoutChangesAddsNoHistory) {
   EXPECT_EQ(Section(engine_, cf::CfGetText), once);
 }
 
+TEST_F(OptionsDialogTest, OptionsWithoutALineShowTheirDefaultsAndTakeNewValues) {
+  // An equation made new has no option lines while its options are the
+  // defaults: they show, and a value typed in place of one is kept.
+  cf::CfSetText(engine_, "[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
+                         "[Equation]\r\nf = a*x\r\nfit f to y\r\n");
+  ASSERT_EQ(Section(engine_, cf::CfGetOptions), "");
+  ui_.Dialog().Call([](HWND d) {
+    EXPECT_EQ(Text(d, CRegressionOptions::kIterations), "200");
+    EXPECT_EQ(Text(d, CRegressionOptions::kStepSize), "100");
+    EXPECT_EQ(Text(d, CRegressionOptions::kTolerance), "1e-10");
+  });
+  ASSERT_EQ(Run(), IDOK);
+  EXPECT_EQ(Section(engine_, cf::CfGetOptions), "") << "the defaults add no line";
+  ui_.Dialog().Set(CRegressionOptions::kIterations, "500").Set(CRegressionOptions::kTolerance, "1e-6");
+  ASSERT_EQ(Run(), IDOK);
+  std::string value;
+  cf::CfGetIterations(engine_, value);
+  EXPECT_EQ(value, "500");
+  cf::CfGetTolerance(engine_, value);
+  EXPECT_EQ(value, "1e-6");
+  cf::CfGetStepSize(engine_, value);
+  EXPECT_EQ(value, "100");
+}
+
 TEST_F(OptionsDialogTest, NewValuesKeepTheFormerOnesAsHistory) {
   ui_.Dialog()
       .Set(CRegressionOptions::kValues, "3")
