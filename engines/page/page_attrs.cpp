@@ -7,6 +7,7 @@
 
 #include "engines/grid/grid.h"
 #include "engines/page/page_internal.h"
+#include "platform/core/winuser.h"
 
 namespace pageengine {
 // Chooses an axis side, 1 to 8 (page_attributes.cpp).
@@ -397,6 +398,11 @@ LONG Select(Object& t, LONG id, LONG value, LONG lo, LONG hi) {
   return prev;
 }
 
+// A page on show paints again what changed.
+void RepaintWindowOf(const PageState* st) {
+  if (st && st->window) InvalidateRect(st->window, nullptr, FALSE);
+}
+
 LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
   *handled = true;
   Object* page = Get(t.page);
@@ -416,7 +422,9 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
                          o->attrs.end());
       return PAGE_OK;
     }
-    case 158: return PAGE_OK;
+    case 158:
+      RepaintWindowOf(st);
+      return PAGE_OK;
     case 267: {
       Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
       if (!c || c->kind == PAGE_KIND_PAGE || c->kind == PAGE_KIND_DOCUMENT || c->kind == PAGE_KIND_DATA ||
@@ -555,6 +563,7 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       for (PAGEHANDLE x : PageObjects(t.handle))
         if (Object* o = Get(x)) o->selected = false;
       if (c) c->selected = true;
+      RepaintWindowOf(t.state.get());
       return PAGE_OK;
     }
     case 283: {

@@ -124,6 +124,12 @@ LRESULT Reorder(PAGEHANDLE page, bool front) {
   return PAGE_OK;
 }
 
+// What a command took off or put on the page shows at once.
+LRESULT Repainted(HWND hwnd, LRESULT status) {
+  if (status == PAGE_OK) InvalidateRect(hwnd, nullptr, FALSE);
+  return status;
+}
+
 LRESULT Paste(PAGEHANDLE page) {
   if (ClipboardBytes().empty()) return PAGE_E_BADARG;
   std::vector<PAGEHANDLE> roots;
@@ -1038,19 +1044,19 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_BRINGTOFRONT: return Reorder(page, true);
     case PM_CUT: {
       LRESULT r = CopySelection(page);
-      return r == PAGE_OK ? DeleteSelection(page) : r;
+      return Repainted(hwnd, r == PAGE_OK ? DeleteSelection(page) : r);
     }
     case PM_COPY: return CopySelection(page);
-    case PM_PASTE: return Paste(page);
+    case PM_PASTE: return Repainted(hwnd, Paste(page));
     case PM_PASTESPECIAL: {
       LRESULT r = Paste(page);
       if (r == PAGE_OK) {
         PagePasteFormat block{ClipboardFormat()};
         Notify(page, PAGE_NOTIFY_PASTE_FORMAT, 0, reinterpret_cast<PAGEVALUE>(&block), nullptr);
       }
-      return r;
+      return Repainted(hwnd, r);
     }
-    case PM_CLEAR: return DeleteSelection(page);
+    case PM_CLEAR: return Repainted(hwnd, DeleteSelection(page));
     case PM_CANPASTE: return ClipboardBytes().empty() ? 0 : 1;
     case PM_SAVEUNDO: return PageSaveUndoStep(page, reinterpret_cast<LPCSTR>(lParam));
     case PM_GETUNDOTEXT: return PageGetUndoText(page, reinterpret_cast<LPSTR>(lParam), w);

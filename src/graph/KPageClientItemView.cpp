@@ -295,8 +295,6 @@ BOOL KPageClientItemView::CopySelection(BOOL cut) {
   std::string png = SelectionPng(page, kCopyPictureDpi);
   if (cut) SaveUndoState("Cutting Page Object");
   if (::SendMessageA(m_hPageWindow, cut ? PM_CUT : PM_COPY, 0, 0) != PAGE_OK) return FALSE;
-  // The cut objects leave the screen too, not only the page.
-  if (cut) ::InvalidateRect(m_hPageWindow, nullptr, FALSE);
   if (png.empty() || !::OpenClipboard(m_hWnd)) return TRUE;
   ::EmptyClipboard();
   HGLOBAL h = ::GlobalAlloc(GMEM_MOVEABLE, png.size());

@@ -1,8 +1,10 @@
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "page_test_util.h"
+#include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
 
 namespace {
@@ -157,6 +159,31 @@ TEST_F(PageWindowTest, ClipboardGroupsAndOrder) {
   EXPECT_EQ(PageGetPageAttribute(page_, 283, 0), 0);
   EXPECT_EQ(Send(PM_PASTE), PAGE_OK);
   EXPECT_NE(PageGetPageAttribute(page_, 283, 0), 0) << "the cut graph comes back as a copy";
+}
+
+// Changes made by code rather than by the mouse show at once: the window
+// is marked for painting.
+TEST_F(PageWindowTest, ChangesByCodeMarkTheWindowForPainting) {
+  PAGEHANDLE g = Graph();
+  PAGEHANDLE t = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+  struct Case {
+    const char* what;
+    std::function<LRESULT()> change;
+  } cases[] = {
+      {"Update", [&] { return PageSetObjectAttribute(g, 158, 0); }},
+      {"selection set", [&] { return PageSetPageAttribute(page_, 282, t); }},
+      {"copy, then paste", [&] { return Send(PM_COPY) == PAGE_OK ? Send(PM_PASTE) : PAGE_E_BADARG; }},
+      {"paste special", [&] { return Send(PM_PASTESPECIAL); }},
+      {"clear", [&] { return Send(PM_CLEAR); }},
+      {"cut", [&] { return PageSetPageAttribute(page_, 282, g) == PAGE_OK ? Send(PM_CUT) : PAGE_E_BADARG; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UpdateWindow(window_);
+    ASSERT_FALSE(GetUpdateRect(window_, nullptr, FALSE));
+    EXPECT_EQ(c.change(), PAGE_OK);
+    EXPECT_TRUE(GetUpdateRect(window_, nullptr, FALSE));
+  }
 }
 
 TEST_F(PageWindowTest, DeletingACurveAsksTheTargetAboutItsGraph) {
