@@ -366,8 +366,32 @@ void Key(Window& win, int vk) {
       break;
     case kVkPrior: to = lineAt(line - page); break;
     case kVkNext: to = lineAt(line + page); break;
-    case kVkLeft: to = std::max(0L, ed.caret - 1); break;
-    case kVkRight: to = std::min(len, ed.caret + 1); break;
+    case kVkLeft:
+    case kVkRight: {
+      if (!ctrl) {
+        to = vk == kVkLeft ? std::max(0L, ed.caret - 1) : std::min(len, ed.caret + 1);
+        break;
+      }
+      // Ctrl: to the start of the word before, or of the next word.
+      auto word = [&](long pos) {
+        size_t wp = 0, wc = 0;
+        ed.doc.Locate(pos, &wp, &wc);
+        const std::u32string& t = ed.doc.paras[wp].text;
+        if (wc >= t.size()) return false;  // a paragraph mark
+        const char32_t ch = t[wc];
+        return ch != richtext::kObjectMark && ch != richtext::kLineBreak &&
+               (std::iswalnum(static_cast<wint_t>(ch)) || ch == U'_' || ch > 0x7F);
+      };
+      to = ed.caret;
+      if (vk == kVkRight) {
+        while (to < len && word(to)) ++to;
+        while (to < len && !word(to)) ++to;
+      } else {
+        while (to > 0 && !word(to - 1)) --to;
+        while (to > 0 && word(to - 1)) --to;
+      }
+      break;
+    }
     case kVkUp: to = lineAt(line - 1); break;
     case kVkDown: to = lineAt(line + 1); break;
     case VK_DELETE: ed.DeleteForward(); Changed(win); return;

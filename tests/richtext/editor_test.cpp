@@ -935,6 +935,7 @@ TEST_F(EditorWindow, ADoubleClickSelectsAWord) {
 }
 
 TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
+  constexpr int kLeft = 0x25, kRight = 0x27;
   Load("abc\ndef");
   RtSetCaret(w_, 0, 1, 1);
   SendMessageA(w_, WM_KEYDOWN, 0x27, 0);  // right
@@ -953,7 +954,9 @@ TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
     int key;
     bool ctrl;
     long caret;
-  } cases[] = {{VK_END, true, 6}, {VK_HOME, true, 0}, {VK_NEXT, false, 6}, {VK_PRIOR, false, 0}};
+  } cases[] = {{VK_END, true, 6}, {VK_HOME, true, 0}, {VK_NEXT, false, 6}, {VK_PRIOR, false, 0},
+               // Ctrl+Right and Ctrl+Left go by words, over paragraph marks.
+               {kRight, true, 4}, {kRight, true, 6}, {kLeft, true, 4}, {kLeft, true, 0}};
   for (const Case& k : cases) {
     platform::SetKeyState(VK_CONTROL, k.ctrl);
     SendMessageA(w_, WM_KEYDOWN, static_cast<WPARAM>(k.key), 0);
