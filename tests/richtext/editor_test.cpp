@@ -304,6 +304,14 @@ class EditorWindow : public ::testing::Test {
   }
   void TearDown() override { DestroyWindow(parent_); }
   void Load(const std::string& text) { RtSetBuffer(w_, text, static_cast<long>(text.size()), "", 1); }
+  // What a window's scroll bar was given.
+  static SCROLLINFO ScrollBar(HWND w, int which) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    EXPECT_TRUE(GetScrollInfo(w, which, &si));
+    return si;
+  }
   std::string Selected() {
     long size = 0;
     const char* t = RtGetSelectedText(w_, &size);
@@ -645,13 +653,7 @@ TEST_F(EditorWindow, TheScrollBarTracksAndScrolls) {
   ASSERT_TRUE(w);
   RECT client{};
   GetClientRect(w, &client);
-  auto bar = [&] {
-    SCROLLINFO si{};
-    si.cbSize = sizeof si;
-    si.fMask = SIF_ALL;
-    EXPECT_TRUE(GetScrollInfo(w, SB_VERT, &si));
-    return si;
-  };
+  auto bar = [&] { return ScrollBar(w, SB_VERT); };
   std::string text;
   for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
   RtSetBuffer(w, text, static_cast<long>(text.size()), "", 1);
@@ -706,13 +708,7 @@ TEST_F(EditorWindow, ANarrowWindowScrollsAcrossThePage) {
   ASSERT_TRUE(w);
   RECT client{};
   GetClientRect(w, &client);
-  auto bar = [&] {
-    SCROLLINFO si{};
-    si.cbSize = sizeof si;
-    si.fMask = SIF_ALL;
-    EXPECT_TRUE(GetScrollInfo(w, SB_HORZ, &si));
-    return si;
-  };
+  auto bar = [&] { return ScrollBar(w, SB_HORZ); };
   const std::string text = "a line long enough to run past the right edge of a narrow window, and more\nshort";
   RtSetBuffer(w, text, static_cast<long>(text.size()), "", 1);
   UpdateWindow(w);
