@@ -752,7 +752,8 @@ Outcome Machine::Execute() {
           VariantClear(&v);
         }
         if (got) {
-          Store(f, in, std::move(item), false);
+          // An object variable takes each element as Set would.
+          Store(f, in, std::move(item), DeclaredType(f, in, nullptr) == T::Object);
           f.pc = in.op == Opc::EachPrep ? f.pc + 1 : prog_.code[f.pc].a;
         } else {
           f.locals[in.c] = Value();

@@ -154,10 +154,35 @@ class Books final : public platform::DispatchObject {
   }
 };
 
+// A collection whose members are objects: For Each gives each one.
+class Shelf final : public platform::DispatchObject {
+ public:
+  explicit Shelf(std::vector<IDispatch*> members) {
+    Members({
+        {"_NewEnum", DISPID_NEWENUM, MemberKind::ReadOnly, {}, 0,
+         [members](DispatchCall&, VARIANT* r) {
+           std::vector<VARIANT> v;
+           for (IDispatch* m : members) v.push_back(platform::MakeDispatch(m));
+           IEnumVARIANT* e = nullptr;
+           platform::CreateVariantEnumerator(v, &e);
+           for (auto& x : v) VariantClear(&x);
+           r->vt = VT_UNKNOWN;
+           r->punkVal = e;
+         }},
+    });
+  }
+};
+
 class App final : public platform::DispatchObject {
  public:
   App() {
     Members({
+        {"Shelf", 9, MemberKind::ReadOnly, {}, 0,
+         [this](DispatchCall&, VARIANT* r) {
+           auto* shelf = new Shelf({items, books});
+           *r = platform::MakeDispatch(shelf);
+           shelf->Release();
+         }},
         {"Items", 1, MemberKind::ReadOnly, {}, 0, [this](DispatchCall&, VARIANT* r) { *r = platform::MakeDispatch(items); }},
         {"Books", 8, MemberKind::ReadOnly, {}, 0, [this](DispatchCall&, VARIANT* r) { *r = platform::MakeDispatch(books); }},
         {"StatusBar", 2, MemberKind::Property, {}, 0,
@@ -241,6 +266,16 @@ TEST(BasicObjects, CallsThroughDispatch) {
                      "  On Error Resume Next\n  b(1) = 3\n  Debug.Print Err.Number\nEnd Sub\n",
                      &engine),
             "book 1/book x/book 2\n 438 \n");
+  // For Each puts each object of a collection or an array into an object
+  // variable as Set would; a value that is no object is refused as by Set.
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim c As Object, s\n"
+                     "  For Each c In Shelf\n    s = s & c.Count & \";\"\n  Next\n"
+                     "  For Each c In Array(Books, Items): s = s & c.Count: Next\n"
+                     "  Debug.Print s\nEnd Sub\n",
+                     &engine),
+            "3;2;23\n");
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim c As Object\n  For Each c In Items\n  Next\nEnd Sub\n", &engine),
+            "error 424: Object required (line 3)");
   // Unknown members and bad argument counts are the usual errors.
   EXPECT_EQ(RunMacro("Sub Main()\n  Items.Nonsense\nEnd Sub\n", &engine),
             "error 438: Object doesn't support this property or method (line 2)");
