@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+// After the platform's headers: glib's TRUE and FALSE follow its constants.
+#include <glib.h>
+
 namespace richtext {
 
 uint32_t Paragraph::FormatAt(size_t col) const {
@@ -295,5 +298,7 @@ std::u32string FromUtf8(std::string_view s) {
   }
   return out;
 }
+
+char32_t FoldCase(char32_t c) { return static_cast<char32_t>(g_unichar_tolower(static_cast<gunichar>(c))); }
 
 }  // namespace richtext

@@ -185,6 +185,10 @@ class Document {
 // ends become tabs.
 Document Extract(const Document& doc, long from, long to);
 
+// The lower case of a letter of any script (searches that ignore case), the
+// same in every locale.
+char32_t FoldCase(char32_t c);
+
 // UTF-8 <-> UTF-32, invalid bytes become U+FFFD.
 std::u32string FromUtf8(std::string_view s);
 std::string ToUtf8(std::u32string_view s);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 
 #include "engines/richtext/rtf.h"
 #include "platform/core/winuser.h"
@@ -36,8 +35,6 @@ void Join(Paragraph& dst, const Paragraph& src) {
   }
   dst.endFormat = src.endFormat;
 }
-
-char32_t Fold(char32_t c) { return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c))); }
 
 UINT RtfClipboardFormat() { return RegisterClipboardFormatA("Rich Text Format"); }
 
@@ -485,7 +482,7 @@ bool Editor::Find(std::u32string_view text, bool matchCase, bool backwards, long
   for (char32_t& c : needle)
     if (c == U'\n') c = U'\r';
   if (!matchCase)
-    for (char32_t& c : needle) c = Fold(c);
+    for (char32_t& c : needle) c = FoldCase(c);
   const long length = doc.Length();
   if (backwards) {
     if (start < 0) return false;
@@ -506,7 +503,7 @@ bool Editor::Find(std::u32string_view text, bool matchCase, bool backwards, long
       window += doc.paras[j].text;
     }
     if (!matchCase)
-      for (char32_t& c : window) c = Fold(c);
+      for (char32_t& c : window) c = FoldCase(c);
   };
   size_t p0, c0;
   doc.Locate(start, &p0, &c0);

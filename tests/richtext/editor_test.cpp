@@ -170,6 +170,16 @@ TEST(Editing, FindMatchesCaseAndDirection) {
       EXPECT_EQ(at, c.at) << ToUtf8(c.text) << " " << c.start;
     }
   }
+  // Letters outside ASCII match their other case too, whatever the locale.
+  Editor other;
+  other.InsertText(U"Gr\u00FC\u00DFe \u00C4PFEL \u00E9t\u00C9 \u0394\u03B4");
+  long at = -1;
+  EXPECT_TRUE(other.Find(U"\u00E4pfel", false, false, 0, &at));
+  EXPECT_EQ(at, 6);
+  EXPECT_TRUE(other.Find(U"\u00C9T\u00E9", false, false, 0, &at));
+  EXPECT_EQ(at, 12);
+  EXPECT_TRUE(other.Find(U"\u03B4\u0394", false, false, 0, &at));
+  EXPECT_FALSE(other.Find(U"\u00E4pfel", true, false, 0, &at));
 }
 
 // A line end is CR LF, a lone CR or a lone LF: each makes one paragraph.
