@@ -734,18 +734,6 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
 const int64_t kEpoch = DaysFromCivil(1899, 12, 30);
 
 const char* const kMonths[] = {"January", "February", "March", "April", "May", "June", "July",
@@ -767,43 +755,19 @@ double DateSerial(int64_t year, int64_t month, int64_t day) {
 }
 
 void DateParts(double serial, int& year, int& month, int& day, int& hour, int& minute, int& second) {
-  if (!std::isfinite(serial) || serial < -657435 || serial > 2958466) Fail(6);
-  double whole = std::floor(serial);
-  double frac = std::fabs(serial - whole);
-  if (serial < 0) {
-    // Negative serials keep the time as a positive fraction of the day.
-    whole = std::ceil(serial);
-    frac = std::fabs(serial - whole);
-  }
-  int64_t secs = static_cast<int64_t>(std::nearbyint(frac * 86400.0));
-  if (secs >= 86400) {
-    secs -= 86400;
-    whole += serial < 0 ? -1 : 1;
-  }
-  CivilFromDays(static_cast<int64_t>(whole) + kEpoch, year, month, day);
-  hour = static_cast<int>(secs / 3600);
-  minute = static_cast<int>(secs / 60 % 60);
-  second = static_cast<int>(secs % 60);
+  platform::DateParts p;
+  if (!platform::DateToParts(serial, &p)) Fail(6);
+  year = p.year;
+  month = p.month;
+  day = p.day;
+  hour = p.hour;
+  minute = p.minute;
+  second = p.second;
 }
 
 std::u16string DateText(double serial) {
-  int y, mo, d, h, mi, s;
-  DateParts(serial, y, mo, d, h, mi, s);
-  char buf[64];
-  // A serial of the day 0 shows only its time; a whole serial only its date.
-  const bool hasTime = serial != std::floor(serial);
-  const bool hasDate = std::floor(serial) != 0 || !hasTime;
-  std::string out;
-  if (hasDate) {
-    std::snprintf(buf, sizeof buf, "%d/%d/%d", mo, d, y);
-    out = buf;
-  }
-  if (hasTime) {
-    std::snprintf(buf, sizeof buf, "%d:%02d:%02d %s", h % 12 == 0 ? 12 : h % 12, mi, s, h < 12 ? "AM" : "PM");
-    if (!out.empty()) out += " ";
-    out += buf;
-  }
-  return Ascii(out);
+  if (!platform::DateToParts(serial, nullptr)) Fail(6);
+  return Ascii(platform::DateToText(serial));
 }
 
 bool ParseDate(std::u16string_view in, double& serial) {

@@ -202,9 +202,39 @@ double ToDouble(const Scalar& s) {
   return s.isInteger ? static_cast<double>(s.i) : s.d;
 }
 
+// "True" or "False" in any case, with blanks around it allowed.
+bool BooleanText(const VARIANT& v, bool& value) {
+  std::string text = platform::BstrToUtf8(v.bstrVal);
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  std::string word;
+  for (size_t k = b; k < e; ++k) word += static_cast<char>(text[k] >= 'A' && text[k] <= 'Z' ? text[k] - 'A' + 'a' : text[k]);
+  if (word != "true" && word != "false") return false;
+  value = word == "true";
+  return true;
+}
+
+// The civil date of a count of days from 1 January 1970.
+void CivilFromDays(long long z, int& y, int& m, int& d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+// Day 0 of a date serial, 30 December 1899, counted from 1 January 1970.
+constexpr long long kDateEpoch = -25569;
+
 std::string ScalarText(const VARIANT& src, const Scalar& s) {
   if (src.vt == VT_EMPTY) return {};
   if (src.vt == VT_BOOL) return src.boolVal != 0 ? "True" : "False";
+  if (src.vt == VT_DATE) return platform::DateToText(src.date);
   if (s.isUnsigned) return std::to_string(s.u);
   if (s.isInteger) return std::to_string(s.i);
   char buffer[64];
@@ -231,7 +261,10 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
   if (src->vt == vt) return VariantCopy(dest, src);
   if (src->vt == VT_NULL || src->vt == VT_DISPATCH || src->vt == VT_UNKNOWN) return DISP_E_TYPEMISMATCH;
   Scalar s;
-  HRESULT hr = ReadScalar(*src, s);
+  bool truth = false;
+  HRESULT hr = S_OK;
+  if (src->vt == VT_BSTR && vt == VT_BOOL && BooleanText(*src, truth)) s.i = truth ? -1 : 0;
+  else hr = ReadScalar(*src, s);
   if (FAILED(hr)) return hr;
   VARIANT out;
   VariantInit(&out);
@@ -281,6 +314,10 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
       break;
     }
     case VT_BSTR:
+      if (src->vt == VT_DATE && !platform::DateToParts(src->date, nullptr)) {
+        hr = DISP_E_OVERFLOW;
+        break;
+      }
       out.bstrVal = platform::Utf8ToBstr(ScalarText(*src, s));
       if (out.bstrVal == nullptr) hr = E_OUTOFMEMORY;
       break;
@@ -310,6 +347,49 @@ BSTR Utf8ToBstr(std::string_view text) {
   const std::u16string wide = Utf8ToUtf16(text);
   if (wide.size() > std::numeric_limits<UINT>::max()) return nullptr;
   return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+bool DateToParts(double serial, DateParts* parts) {
+  if (!std::isfinite(serial) || serial < -657435 || serial > 2958466) return false;
+  if (parts == nullptr) return true;
+  double whole = std::floor(serial);
+  double frac = std::fabs(serial - whole);
+  if (serial < 0) {
+    // Negative serials keep the time as a positive fraction of the day.
+    whole = std::ceil(serial);
+    frac = std::fabs(serial - whole);
+  }
+  long long secs = static_cast<long long>(std::nearbyint(frac * 86400.0));
+  if (secs >= 86400) {
+    secs -= 86400;
+    whole += serial < 0 ? -1 : 1;
+  }
+  CivilFromDays(static_cast<long long>(whole) + kDateEpoch, parts->year, parts->month, parts->day);
+  parts->hour = static_cast<int>(secs / 3600);
+  parts->minute = static_cast<int>(secs / 60 % 60);
+  parts->second = static_cast<int>(secs % 60);
+  return true;
+}
+
+std::string DateToText(double serial) {
+  DateParts p;
+  if (!DateToParts(serial, &p)) return {};
+  char buf[64];
+  // A serial of the day 0 shows only its time; a whole serial only its date.
+  const bool hasTime = serial != std::floor(serial);
+  const bool hasDate = std::floor(serial) != 0 || !hasTime;
+  std::string out;
+  if (hasDate) {
+    std::snprintf(buf, sizeof buf, "%d/%d/%d", p.month, p.day, p.year);
+    out = buf;
+  }
+  if (hasTime) {
+    std::snprintf(buf, sizeof buf, "%d:%02d:%02d %s", p.hour % 12 == 0 ? 12 : p.hour % 12, p.minute, p.second,
+                  p.hour < 12 ? "AM" : "PM");
+    if (!out.empty()) out += " ";
+    out += buf;
+  }
+  return out;
 }
 
 }  // namespace platform

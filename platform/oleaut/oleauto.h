@@ -138,9 +138,11 @@ HRESULT VariantClear(VARIANT* v);
 // destination is cleared first.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // Converts between the scalar types, texts and VT_EMPTY. Numbers convert to
-// text with a decimal point; texts convert to numbers when they hold one
-// number and nothing else; a value outside the target's range gives
-// DISP_E_OVERFLOW and a text that is not a number DISP_E_TYPEMISMATCH. A
+// text with a decimal point and dates to their date text (see DateToText);
+// texts convert to numbers when they hold one number and nothing else, and
+// to VT_BOOL also when they say True or False; a value outside the target's
+// range gives DISP_E_OVERFLOW and a text that is not a number
+// DISP_E_TYPEMISMATCH. A
 // by-reference source is read through its reference; arrays give
 // DISP_E_BADVARTYPE.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
@@ -151,5 +153,19 @@ namespace platform {
 std::string BstrToUtf8(const OLECHAR* text);
 // A new BSTR holding the text; the caller frees it with SysFreeString.
 BSTR Utf8ToBstr(std::string_view text);
+
+// A date serial (VT_DATE) split into its calendar date and time of day. The
+// whole part counts days from 30 December 1899; the fraction is the time of
+// day, also for negative serials (-1.25 is 29 December 1899, 6:00 AM).
+struct DateParts {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// False when the serial lies outside the years 100 to 9999 (or is not a
+// number); parts may be null to check only that.
+bool DateToParts(double serial, DateParts* parts);
+// The serial as text: "7/16/2023" when it has no time of day, "6:00:00 PM"
+// when it falls on day 0, "7/16/2023 12:00:00 PM" otherwise. Empty when
+// DateToParts refuses it.
+std::string DateToText(double serial);
 
 }  // namespace platform

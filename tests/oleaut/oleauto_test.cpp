@@ -139,4 +139,52 @@ TEST(Variant, ChangeTypeConvertsScalarsAndTexts) {
   VariantClear(&out);
 }
 
+// Dates read as a macro shows them; "True" and "False" read as Booleans.
+TEST(Variant, ChangeTypeWritesDatesAndReadsBooleanTexts) {
+  VARIANT out;
+  VariantInit(&out);
+  struct DateCase {
+    double serial;
+    const char* text;
+  };
+  const DateCase dates[] = {{45123, "7/16/2023"},          {45123.5, "7/16/2023 12:00:00 PM"},
+                            {0.75, "6:00:00 PM"},          {0, "12/30/1899"},
+                            {-1.25, "12/29/1899 6:00:00 AM"}, {45123 + 1.0 / 86400, "7/16/2023 12:00:01 AM"}};
+  for (const DateCase& c : dates) {
+    VARIANT d;
+    VariantInit(&d);
+    d.vt = VT_DATE;
+    d.date = c.serial;
+    ASSERT_EQ(VariantChangeType(&out, &d, 0, VT_BSTR), S_OK) << c.text;
+    EXPECT_EQ(platform::BstrToUtf8(out.bstrVal), c.text);
+  }
+  VARIANT far;
+  VariantInit(&far);
+  far.vt = VT_DATE;
+  far.date = 1e10;
+  EXPECT_EQ(VariantChangeType(&out, &far, 0, VT_BSTR), DISP_E_OVERFLOW);
+
+  struct BoolCase {
+    const char* text;
+    HRESULT hr;
+    bool value;
+  };
+  const BoolCase bools[] = {{"True", S_OK, true},   {" false\t", S_OK, false},         {"TRUE", S_OK, true},
+                            {"-1", S_OK, true},     {"0", S_OK, false},                {"Truth", DISP_E_TYPEMISMATCH, false},
+                            {"", DISP_E_TYPEMISMATCH, false}};
+  for (const BoolCase& c : bools) {
+    VARIANT s;
+    VariantInit(&s);
+    s.vt = VT_BSTR;
+    s.bstrVal = platform::Utf8ToBstr(c.text);
+    EXPECT_EQ(VariantChangeType(&out, &s, 0, VT_BOOL), c.hr) << c.text;
+    if (c.hr == S_OK) {
+      EXPECT_EQ(out.vt, VT_BOOL) << c.text;
+      EXPECT_EQ(out.boolVal, c.value ? VARIANT_TRUE : VARIANT_FALSE) << c.text;
+    }
+    VariantClear(&s);
+  }
+  VariantClear(&out);
+}
+
 }  // namespace
