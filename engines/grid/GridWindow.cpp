@@ -718,7 +718,18 @@ LRESULT GridMessage(Window& w, WPARAM code, LPARAM lParam) {
       return 1;
     case GRIDC_SETUNDOTEXT: {
       const char* text = reinterpret_cast<const char*>(lParam);
-      w.pendingUndoText = text ? std::string(text, strnlen(text, 127)) : "";
+      if (!text) {
+        // 0 comes before work that changes the cells outside undo (a
+        // transform): the steps before it would put back cells over its
+        // results, so none of them can be undone or redone any more.
+        // A step still open keeps what it has recorded.
+        w.undo.erase(w.undo.begin(), w.recordingChanges && !w.undo.empty() ? w.undo.end() - 1 : w.undo.end());
+        w.redo.clear();
+        w.lastWasUndo = false;
+        w.pendingUndoText.clear();
+        return 1;
+      }
+      w.pendingUndoText = std::string(text, strnlen(text, 127));
       return 1;
     }
     case GRIDC_UNDO: return UndoOrRedo(w, lParam);

@@ -271,6 +271,36 @@ TEST_F(GridWindow, UndoAndRedoEveryChangeWithItsText) {
   }
 }
 
+// Work done on the grid outside its undo (a transform writing cells through
+// the data handle) is announced with an undo text of 0: Undo and Redo must
+// not reach past it, or they would put back cells over its results. An
+// empty text only names the next step.
+TEST_F(GridWindow, AnUndoTextOfZeroEndsWhatUndoAndRedoCanReach) {
+  Type("1");
+  Type("2");
+  Cmd(GRIDC_UNDO, 0);  // a step to redo ("2"), and one left to undo ("1")
+  ASSERT_TRUE(GridCanRedo(grid_, 0));
+  Cmd(GRIDC_SETUNDOTEXT, reinterpret_cast<LPARAM>(""));
+  EXPECT_TRUE(GridCanRedo(grid_, 0));
+  Cmd(GRIDC_SETUNDOTEXT, 0);
+  const double transformed = 7;
+  ASSERT_EQ(GridWriteNumbers(data_, 0, 0, 1, &transformed), GRID_OK);
+  EXPECT_FALSE(GridCanUndo(grid_, 0));
+  EXPECT_FALSE(GridCanRedo(grid_, 0));
+  char text[128] = "x";
+  EXPECT_EQ(GridGetUndoText(grid_, text, sizeof text), 0);
+  EXPECT_STREQ(text, "");
+  for (LPARAM how : {0, 1, 2}) EXPECT_EQ(Cmd(GRIDC_UNDO, how), 0) << how;
+  EXPECT_EQ(GridCellDouble(Cell(0, 0)), 7);
+  EXPECT_EQ(GridCellType(Cell(0, 1)), GRIDCELL_EMPTY);
+  // Edits after it are undone as before.
+  GoTo(0, 0);
+  Type("3");
+  EXPECT_EQ(Cmd(GRIDC_UNDO, 0), 1);
+  EXPECT_EQ(GridCellDouble(Cell(0, 0)), 7);
+  EXPECT_FALSE(GridCanUndo(grid_, 0));
+}
+
 // Cells inserted through the data handle inside an undo step push values
 // past the last used row (column); undo takes those away again.
 TEST_F(GridWindow, UndoOfAnInsertThroughTheDataHandleClearsThePushedCells) {
