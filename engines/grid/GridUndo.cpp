@@ -314,7 +314,18 @@ void AppendBytes(std::vector<unsigned char>& out, const void* p, size_t n) {
   out.insert(out.end(), b, b + n);
 }
 
-// Cells of a block from our format; false for bytes that are not one.
+// Whether a text of n bytes (its end included) ends with its one zero.
+bool WellEndedText(const unsigned char* text, DWORD n, bool wide) {
+  if (!wide) return n >= 1 && text[n - 1] == 0 && !std::memchr(text, 0, n - 1);
+  if (n < 2 || n % 2) return false;
+  for (DWORD i = 0; i < n; i += 2)
+    if ((text[i] == 0 && text[i + 1] == 0) != (i == n - 2)) return false;
+  return true;
+}
+
+// Cells of a block from our format; false for bytes that are not one. The
+// block may come from another program, so every size, text and date in it
+// is checked before anything is taken.
 bool ParseCells(const unsigned char* p, size_t size, LONG& cols, LONG& rows, std::vector<GridCell>& cells) {
   if (size < 12 || std::memcmp(p, "VWC1", 4) != 0) return false;
   uint32_t c, r;
@@ -331,20 +342,28 @@ bool ParseCells(const unsigned char* p, size_t size, LONG& cols, LONG& rows, std
     GridCell cell;
     std::memcpy(&cell, p + pos, sizeof cell);
     pos += sizeof cell;
-    if (GridCellType(cell) == GRIDCELL_HEAPTEXT) {
+    const BYTE type = GridCellType(cell);
+    if (type == GRIDCELL_HEAPTEXT) {
       DWORD n = GridCellTextSize(cell);
+      const bool wide = GridCellFlags(cell) & GRIDTEXT_WIDE;
       size_t padded = (static_cast<size_t>(n) + 15) / 16 * 16;
-      if (n == 0 || size - pos < padded) return false;
+      if (n == 0 || size - pos < padded || !WellEndedText(p + pos, n, wide)) return false;
       void* text = GridHeapAlloc(n);
       if (!text) return false;
       std::memcpy(text, p + pos, n);
       pos += padded;
       GridCellSetPointer(cell, text);
       GridCellSetFlags(cell, GridCellFlags(cell) & GRIDTEXT_WIDE);
-    } else if (GridCellType(cell) > GRIDCELL_MAXINLINE && GridCellType(cell) != GRIDCELL_DATETIME &&
-               GridCellType(cell) != GRIDCELL_EMPTY && GridCellType(cell) != GRIDCELL_LONG &&
-               GridCellType(cell) != GRIDCELL_DOUBLE && GridCellType(cell) != GRIDCELL_MISSING) {
-      cell = EmptyCell();
+    } else if (type <= GRIDCELL_MAXINLINE) {
+      if (std::memchr(cell.bytes, 0, type)) return false;
+    } else if (type == GRIDCELL_DATETIME) {
+      double serial;
+      if (GridDateToSerial(&cell, &serial) != GRID_OK) return false;
+    } else if (type == GRIDCELL_NOMEMORY) {
+      cell = EmptyCell();  // a text that was lost where it was copied
+    } else if (type != GRIDCELL_EMPTY && type != GRIDCELL_LONG && type != GRIDCELL_DOUBLE &&
+               type != GRIDCELL_MISSING) {
+      return false;
     }
     cells.push_back(cell);
   }
@@ -425,7 +444,14 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
       const auto* p = static_cast<const unsigned char*>(GlobalLock(h));
       ok = p && ParseCells(p, GlobalSize(h), cols, rows, cells);
       GlobalUnlock(h);
-      if (!ok) FreeCells(cells), cells.clear();
+      if (!ok) {
+        // Cells in our format that do not hold together: the text beside
+        // them need not be what they were either.
+        FreeCells(cells);
+        CloseClipboard();
+        ShowError(w, "The cells on the clipboard are damaged; nothing was pasted.");
+        return 0;
+      }
     }
     if (!ok) {
       if (HGLOBAL h = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {

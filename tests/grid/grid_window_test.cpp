@@ -464,6 +464,84 @@ TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   EXPECT_EQ(GridCellDouble(Cell(4, 0)), 5);
 }
 
+// A block in our clipboard format may come from another program: one that
+// does not hold together is refused with a message and changes nothing (not
+// even through the plain text put beside it).
+TEST_F(GridWindow, MalformedCellBlocksOnTheClipboardAreRefused) {
+  auto record = [](BYTE type, const void* bytes, size_t n, WORD flags = 0, DWORD size = 0) {
+    GridCell c{};
+    std::memcpy(c.bytes, bytes, n);
+    c.bytes[GRIDCELL_OFS_TYPE] = type;
+    if (type == GRIDCELL_HEAPTEXT) GridCellSetFlags(c, flags), GridCellSetTextSize(c, size);
+    return std::string(reinterpret_cast<const char*>(c.bytes), sizeof c.bytes);
+  };
+  auto block = [](const std::string& cells, uint32_t cols = 1, uint32_t rows = 1) {
+    std::string b = "VWC1";
+    b.append(reinterpret_cast<const char*>(&cols), 4).append(reinterpret_cast<const char*>(&rows), 4);
+    return b + cells;
+  };
+  auto padded = [](std::string text) { return text.append((16 - text.size() % 16) % 16, '\0'); };
+  const char abc[] = "abc";
+  const char16_t wide[] = u"ab";
+  GridCell date{};
+  const double serial = 40000;
+  ASSERT_EQ(GridSerialToDate(&date, &serial), GRID_OK);
+  std::string badDate = record(GRIDCELL_DATETIME, date.bytes, 10);
+  badDate[2] = 13;  // month 13
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool good;
+  } cases[] = {
+      {"text", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED, 4) + padded(std::string(abc, 4))), true},
+      {"wide text", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED | GRIDTEXT_WIDE, 6) +
+                          padded(std::string(reinterpret_cast<const char*>(wide), 6))), true},
+      {"date", block(record(GRIDCELL_DATETIME, date.bytes, 10)), true},
+      {"text without its end", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED, 3) + padded("abc")), false},
+      {"text ended early", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED, 4) + padded(std::string("a\0c\0", 4))), false},
+      {"wide text of odd size", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED | GRIDTEXT_WIDE, 5) +
+                                      padded(std::string(reinterpret_cast<const char*>(wide), 5))), false},
+      {"wide text without its end", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED | GRIDTEXT_WIDE, 4) +
+                                          padded(std::string(reinterpret_cast<const char*>(wide), 4))), false},
+      {"text past the block", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED, 40) + padded(std::string(abc, 4))), false},
+      {"short text with a zero", block(record(3, "a\0c", 3)), false},
+      {"unknown type", block(record(19, "", 0)), false},
+      {"month 13", block(badDate), false},
+      {"more cells than bytes", block(record(GRIDCELL_DOUBLE, &serial, 8), 1, 2), false},
+  };
+  const UINT format = RegisterClipboardFormatA("Vennora Worksheet Cells");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GoTo(0, 0);
+    Type("5");
+    ASSERT_TRUE(OpenClipboard(grid_));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, c.bytes.size());
+    std::memcpy(GlobalLock(h), c.bytes.data(), c.bytes.size());
+    GlobalUnlock(h);
+    SetClipboardData(format, h);
+    HGLOBAL t = GlobalAlloc(GMEM_MOVEABLE, 3);
+    std::memcpy(GlobalLock(t), "9\n", 3);
+    GlobalUnlock(t);
+    SetClipboardData(CF_TEXT, t);
+    CloseClipboard();
+    const size_t boxes = driver_.boxes().size();
+    GoTo(0, 0);
+    EXPECT_EQ(Cmd(GRIDC_PASTE, 0), c.good ? 1 : 0);
+    if (c.good) {
+      EXPECT_EQ(driver_.boxes().size(), boxes);
+      EXPECT_NE(Shown(0, 0), "5");
+      continue;
+    }
+    ASSERT_EQ(driver_.boxes().size(), boxes + 1);
+    EXPECT_EQ(driver_.boxes().back().text, "The cells on the clipboard are damaged; nothing was pasted.");
+    EXPECT_EQ(GridCellDouble(Cell(0, 0)), 5);
+    char undo[128];
+    GridGetUndoText(grid_, undo, sizeof undo);
+    EXPECT_STREQ(undo, "Inserting Values");
+  }
+}
+
 std::vector<std::string> gNotices;
 LRESULT RecordNotice(HWND, HWND frame, UINT code, LPARAM param, void* data) {
   std::string s = std::to_string(code) + "/" + std::to_string(param);
