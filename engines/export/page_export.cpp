@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "engines/page/page_draw.h"
 
 namespace picture_export {
 
-bool ExportGraphPage(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
-                     const std::string& path, std::string* error) {
+namespace {
+
+bool ExportGraphPageUnguarded(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
+                              const std::string& path, std::string* error) {
   // The paper, or what the selected objects draw.
   RECT shown{};
   if (PageGetPictureRect(page, selectedOnly, &shown) != PAGE_OK) {
@@ -34,6 +37,19 @@ bool ExportGraphPage(PAGEHANDLE page, Format format, const Options& options, boo
   return ok;
 }
 
+}  // namespace
+
+bool ExportGraphPage(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
+                     const std::string& path, std::string* error) {
+  try {
+    return ExportGraphPageUnguarded(page, format, options, selectedOnly, path, error);
+  } catch (const std::bad_alloc&) {
+    // Recording a large page for WMF (the writers catch their own).
+    if (error) *error = "Not enough memory for the picture";
+    return false;
+  }
+}
+
 cairo_surface_t* PageThumbnail(PAGEHANDLE page, int maxSide) {
   LONG w = 0, h = 0;
   if (maxSide < 1 || maxSide > kMaxSide || PageGetPaperSize(page, &w, &h) != PAGE_OK) return nullptr;
@@ -43,7 +59,13 @@ cairo_surface_t* PageThumbnail(PAGEHANDLE page, int maxSide) {
   cairo_surface_t* s = NewRaster(pw, ph, &error);
   if (!s) return nullptr;
   cairo_t* cr = cairo_create(s);
-  PageDrawToCairo(page, cr, ppi);
+  try {
+    PageDrawToCairo(page, cr, ppi);
+  } catch (const std::bad_alloc&) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
   cairo_destroy(cr);
   cairo_surface_flush(s);
   return s;

@@ -20,6 +20,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "engines/export/quantize.h"
@@ -32,6 +34,36 @@ namespace {
 bool Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
+}
+
+constexpr const char* kNoMemory = "Not enough memory for the picture";
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// Bytes beyond which a copy of a picture is refused as if the memory were
+// not there (tests set it; 0 is no limit).
+size_t g_copyLimit = 0;
+
+// Sizes a copy of a picture, throwing std::bad_alloc as the allocation would.
+template <typename T>
+void SizeCopy(std::vector<T>& v, size_t count) {
+  if (g_copyLimit != 0 && count > g_copyLimit / sizeof(T)) throw std::bad_alloc();
+  v.resize(count);
+}
+
+// A large picture is held more than once while it is written (the drawing,
+// its composited copy, the encoder's rows): running out of memory on the way
+// is a failure with a reason, never an exception out of the writer.
+template <typename Body>
+bool Guarded(std::string* error, Body&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return Fail(error, kNoMemory);
+  }
 }
 
 // A temporary file beside the target; renamed over it by Commit, removed by
@@ -159,7 +191,7 @@ bool ReadRaster(cairo_surface_t* s, Pixels* out, std::string* error) {
   int stride = cairo_image_surface_get_stride(s);
   out->width = w;
   out->height = h;
-  out->rgb.resize(static_cast<size_t>(w) * h);
+  SizeCopy(out->rgb, static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
     for (int x = 0; x < w; ++x) {
@@ -499,6 +531,10 @@ bool TiffBytes(const Pixels& px, int dpi, std::vector<BYTE>* out, std::string* e
   char name[] = "/tmp/vennora-preview-XXXXXX";
   int fd = mkstemp(name);
   if (fd < 0) return Fail(error, std::string("Invalid tiff file for preview: ") + std::strerror(errno));
+  struct Unlink {
+    const char* name;
+    ~Unlink() { unlink(name); }
+  } remove{name};
   Options o;
   o.dpi = dpi;
   bool ok = WriteTiffFd(fd, px, o, false, false, error);
@@ -508,7 +544,6 @@ bool TiffBytes(const Pixels& px, int dpi, std::vector<BYTE>* out, std::string* e
     ok = in.good() || in.eof();
     if (!ok || out->empty()) ok = Fail(error, "Invalid tiff file for preview");
   }
-  unlink(name);
   return ok;
 }
 
@@ -521,15 +556,14 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 bool PostScript(const Painter& painter, double widthPt, double heightPt, std::vector<BYTE>* out, std::string* error) {
   if (!(widthPt > 0) || !(heightPt > 0) || widthPt > 14400 || heightPt > 14400)
     return Fail(error, "Page size out of range for EPS");
-  cairo_surface_t* ps = cairo_ps_surface_create_for_stream(AppendBytes, out, widthPt, heightPt);
-  cairo_ps_surface_set_eps(ps, TRUE);
-  cairo_t* cr = cairo_create(ps);
-  if (painter) painter(cr);
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(ps);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(ps);
-  cairo_surface_destroy(ps);
+  Surface ps(cairo_ps_surface_create_for_stream(AppendBytes, out, widthPt, heightPt));
+  cairo_ps_surface_set_eps(ps.get(), TRUE);
+  std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(ps.get()), cairo_destroy);
+  if (painter) painter(cr.get());
+  cairo_status_t status = cairo_status(cr.get());
+  cr.reset();
+  cairo_surface_finish(ps.get());
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(ps.get());
   if (status != CAIRO_STATUS_SUCCESS) return Fail(error, std::string("EPS: ") + cairo_status_to_string(status));
   return true;
 }
@@ -564,29 +598,24 @@ bool WriteRasterEps(const Pixels& px, const Options& o, const std::string& path,
   std::vector<BYTE> ps;
   if (o.bits < 1 || o.bits > 24) return Fail(error, "EPS cannot hold " + std::to_string(o.bits) + "-bit colour");
   // The pixels as composited (and reduced to a palette at 8 bits or less).
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, px.width, px.height);
-  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(image);
-    return Fail(error, "Not enough memory for the picture");
-  }
+  Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, px.width, px.height));
+  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return Fail(error, kNoMemory);
   std::vector<uint32_t> palette;
   if (o.bits <= 8) palette = Palette(px.rgb, 1 << o.bits);
   Mapper mapper(palette);
-  unsigned char* data = cairo_image_surface_get_data(image);
-  int stride = cairo_image_surface_get_stride(image);
+  unsigned char* data = cairo_image_surface_get_data(image.get());
+  int stride = cairo_image_surface_get_stride(image.get());
   for (int y = 0; y < px.height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
     for (int x = 0; x < px.width; ++x) row[x] = palette.empty() ? px.at(x, y) : palette[mapper.Index(px.at(x, y))];
   }
-  cairo_surface_mark_dirty(image);
+  cairo_surface_mark_dirty(image.get());
   auto paint = [&](cairo_t* cr) {
     cairo_scale(cr, 72.0 / o.dpi, 72.0 / o.dpi);
-    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_set_source_surface(cr, image.get(), 0, 0);
     cairo_paint(cr);
   };
-  bool ok = PostScript(paint, w, h, &ps, error);
-  cairo_surface_destroy(image);
-  if (!ok) return false;
+  if (!PostScript(paint, w, h, &ps, error)) return false;
   return EpsFile(ps, nullptr, path, error);
 }
 
@@ -621,7 +650,7 @@ cairo_surface_t* NewRaster(int width, int height, std::string* error) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
-    Fail(error, "Not enough memory for the picture");
+    Fail(error, kNoMemory);
     return nullptr;
   }
   cairo_t* cr = cairo_create(s);
@@ -648,6 +677,19 @@ cairo_surface_t* RenderRecording(HENHMETAFILE metafile, int dpi, std::string* er
     return nullptr;
   }
   int w = PixelsFor(static_cast<int>(fw), dpi), h = PixelsFor(static_cast<int>(fh), dpi);
+  if (w > kMaxSide || h > kMaxSide) {
+    NewRaster(w, h, error);  // the reason
+    return nullptr;
+  }
+  // The played rows are read back through a copy: sized first, so that a
+  // picture too large for memory fails before anything else is made.
+  std::vector<uint32_t> row;
+  try {
+    SizeCopy(row, static_cast<size_t>(w) * h);
+  } catch (const std::bad_alloc&) {
+    Fail(error, kNoMemory);
+    return nullptr;
+  }
   cairo_surface_t* s = NewRaster(w, h, error);
   if (!s) return nullptr;
   BITMAPINFO bi{};
@@ -664,7 +706,7 @@ cairo_surface_t* RenderRecording(HENHMETAFILE metafile, int dpi, std::string* er
     if (bm) DeleteObject(bm);
     if (dc) DeleteDC(dc);
     cairo_surface_destroy(s);
-    Fail(error, "Not enough memory for the picture");
+    Fail(error, kNoMemory);
     return nullptr;
   }
   HGDIOBJ old = SelectObject(dc, bm);
@@ -674,7 +716,6 @@ cairo_surface_t* RenderRecording(HENHMETAFILE metafile, int dpi, std::string* er
   cairo_surface_flush(s);
   unsigned char* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
-  std::vector<uint32_t> row(static_cast<size_t>(w) * h);
   SelectObject(dc, old);
   GetDIBits(dc, bm, 0, static_cast<UINT>(h), row.data(), &bi, DIB_RGB_COLORS);
   for (int y = 0; y < h; ++y) {
@@ -687,8 +728,10 @@ cairo_surface_t* RenderRecording(HENHMETAFILE metafile, int dpi, std::string* er
   return s;
 }
 
-bool WriteRaster(cairo_surface_t* raster, Format format, const Options& options, const std::string& path,
-                 std::string* error) {
+namespace {
+
+bool WriteRasterUnguarded(cairo_surface_t* raster, Format format, const Options& options, const std::string& path,
+                          std::string* error) {
   if (options.dpi < 1 || options.dpi > 1200) return Fail(error, "Illegal DPI Resolution");
   if (path.empty()) return Fail(error, "No file name");
   Pixels px;
@@ -710,7 +753,16 @@ bool WriteRaster(cairo_surface_t* raster, Format format, const Options& options,
   return Fail(error, "This format is written from the page's drawing, not from a raster");
 }
 
-bool WriteWmf(HENHMETAFILE metafile, const std::string& path, std::string* error) {
+}  // namespace
+
+bool WriteRaster(cairo_surface_t* raster, Format format, const Options& options, const std::string& path,
+                 std::string* error) {
+  return Guarded(error, [&] { return WriteRasterUnguarded(raster, format, options, path, error); });
+}
+
+namespace {
+
+bool WriteWmfUnguarded(HENHMETAFILE metafile, const std::string& path, std::string* error) {
   if (!metafile) return Fail(error, "Invalid meta file for conversion");
   if (path.empty()) return Fail(error, "No file name");
   std::vector<BYTE> bytes = platform::PlaceableMetafile(metafile);
@@ -718,8 +770,8 @@ bool WriteWmf(HENHMETAFILE metafile, const std::string& path, std::string* error
   return WriteBytes(path, bytes, error);
 }
 
-bool WriteEps(const Painter& painter, double widthPt, double heightPt, cairo_surface_t* preview,
-              const std::string& path, std::string* error) {
+bool WriteEpsUnguarded(const Painter& painter, double widthPt, double heightPt, cairo_surface_t* preview,
+                       const std::string& path, std::string* error) {
   if (path.empty()) return Fail(error, "No file name");
   std::vector<BYTE> ps, tiff;
   if (preview) {
@@ -730,6 +782,17 @@ bool WriteEps(const Painter& painter, double widthPt, double heightPt, cairo_sur
   }
   if (!PostScript(painter, widthPt, heightPt, &ps, error)) return false;
   return EpsFile(ps, preview ? &tiff : nullptr, path, error);
+}
+
+}  // namespace
+
+bool WriteWmf(HENHMETAFILE metafile, const std::string& path, std::string* error) {
+  return Guarded(error, [&] { return WriteWmfUnguarded(metafile, path, error); });
+}
+
+bool WriteEps(const Painter& painter, double widthPt, double heightPt, cairo_surface_t* preview,
+              const std::string& path, std::string* error) {
+  return Guarded(error, [&] { return WriteEpsUnguarded(painter, widthPt, heightPt, preview, path, error); });
 }
 
 namespace {
@@ -745,11 +808,11 @@ cairo_surface_t* PageRaster(const Page& page, int dpi, std::string* error) {
   int h = static_cast<int>(std::lround(page.heightPt * dpi / 72.0));
   cairo_surface_t* s = NewRaster(std::max(w, 1), std::max(h, 1), error);
   if (!s) return nullptr;
-  cairo_t* cr = cairo_create(s);
-  cairo_scale(cr, dpi / 72.0, dpi / 72.0);
-  page.painter(cr);
-  cairo_destroy(cr);
-  return s;
+  Surface owned(s);
+  std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(s), cairo_destroy);
+  cairo_scale(cr.get(), dpi / 72.0, dpi / 72.0);
+  page.painter(cr.get());
+  return owned.release();
 }
 
 }  // namespace
@@ -758,22 +821,22 @@ bool ExportPage(const Page& page, Format format, const Options& options, const s
                 std::string* error) {
   if (options.dpi < 1 || options.dpi > 1200) return Fail(error, "Illegal DPI Resolution");
   if (format == Format::Wmf) return WriteWmf(page.recording, path, error);
-  if (format == Format::EpsVector || format == Format::EpsVectorNoPreview) {
-    if (!page.painter) return Fail(error, "Invalid meta file for conversion");
-    cairo_surface_t* preview = nullptr;
-    if (format == Format::EpsVector) {
-      preview = PageRaster(page, kPreviewDpi, error);
-      if (!preview) return false;
+  return Guarded(error, [&] {
+    if (format == Format::EpsVector || format == Format::EpsVectorNoPreview) {
+      if (!page.painter) return Fail(error, "Invalid meta file for conversion");
+      Surface preview;
+      if (format == Format::EpsVector) {
+        preview.reset(PageRaster(page, kPreviewDpi, error));
+        if (!preview) return false;
+      }
+      return WriteEps(page.painter, page.widthPt, page.heightPt, preview.get(), path, error);
     }
-    bool ok = WriteEps(page.painter, page.widthPt, page.heightPt, preview, path, error);
-    if (preview) cairo_surface_destroy(preview);
-    return ok;
-  }
-  cairo_surface_t* raster = PageRaster(page, options.dpi, error);
-  if (!raster) return false;
-  bool ok = WriteRaster(raster, format, options, path, error);
-  cairo_surface_destroy(raster);
-  return ok;
+    Surface raster(PageRaster(page, options.dpi, error));
+    if (!raster) return false;
+    return WriteRaster(raster.get(), format, options, path, error);
+  });
 }
+
+void SetPictureCopyLimitForTesting(size_t bytes) { g_copyLimit = bytes; }
 
 }  // namespace picture_export

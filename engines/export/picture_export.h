@@ -10,6 +10,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -100,5 +101,10 @@ constexpr int kPreviewDpi = 96;
 // preview of kPreviewDpi for EpsVector, none for EpsVectorNoPreview.
 bool ExportPage(const Page& page, Format format, const Options& options, const std::string& path,
                 std::string* error);
+
+// Every writer above fails with "Not enough memory for the picture" when a
+// picture does not fit in memory. For tests: copies of a picture larger than
+// this many bytes fail so (0, the default, is no limit).
+void SetPictureCopyLimitForTesting(size_t bytes);
 
 }  // namespace picture_export

@@ -365,6 +365,42 @@ TEST(PictureExport, BadInputIsRefusedAndLeavesNoFileBehind) {
   EXPECT_FALSE(pe::FormatFromName("TIFF", &f));
 }
 
+// A picture too large for memory (a big page at 1200 dpi) fails with a
+// reason in every format, however the page reaches the writer, and keeps
+// the earlier file.
+TEST(PictureExport, APictureTooLargeForMemoryFailsAndKeepsTheEarlierFile) {
+  std::string kept = TempPath("memory.out");
+  Surface owned = SamplePage();
+  std::string why;
+  pe::Page page;
+  page.painter = PaintPage;
+  page.widthPt = 144;
+  page.heightPt = 108;
+  pe::Options o;
+  o.dpi = 1200;
+  o.bits = 8;
+  for (pe::Format f : {pe::Format::Bmp, pe::Format::Jpeg, pe::Format::Png, pe::Format::Gif, pe::Format::TiffRgb,
+                       pe::Format::TiffCmykPackBits, pe::Format::Eps, pe::Format::EpsVector}) {
+    SCOPED_TRACE(static_cast<int>(f));
+    o.bits = f == pe::Format::TiffCmykPackBits ? 24 : 8;
+    { std::ofstream(kept) << "earlier"; }
+    // The drawing fits; its copy does not.
+    pe::SetPictureCopyLimitForTesting(1000);
+    why.clear();
+    EXPECT_FALSE(pe::ExportPage(page, f, o, kept, &why));
+    EXPECT_EQ(why, "Not enough memory for the picture");
+    if (f != pe::Format::EpsVector) {
+      why.clear();
+      EXPECT_FALSE(pe::WriteRaster(owned.get(), f, o, kept, &why));
+      EXPECT_EQ(why, "Not enough memory for the picture");
+    }
+    pe::SetPictureCopyLimitForTesting(0);
+    std::vector<unsigned char> bytes = ReadAll(kept);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "earlier");
+  }
+  EXPECT_TRUE(Leftovers(Scratch()).empty());
+}
+
 TEST(PictureExport, EveryDialogFormatIsWrittenFromAPage) {
   HENHMETAFILE mf = RecordPage();
   pe::Page page;

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "engines/export/picture_export.h"
 #include "foundation/Settings.h"
 #include "graph/KExpGraphDlg.h"
 #include "platform/core/uidriver.h"
@@ -161,6 +164,25 @@ TEST_F(ExportDialogTest, AutomaticExportsLeaveTheSettingsAndFailedWritesSaySo) {
   ASSERT_FALSE(ui_.boxes().empty());
   EXPECT_EQ(ui_.boxes().back().text.rfind("Error exporting " + nowhere, 0), 0u);
   EXPECT_FALSE(fs::exists(nowhere));
+}
+
+// A page too large for memory at the resolution asked says so and keeps the
+// earlier file; the dialog ends as a failed export, not the program.
+TEST_F(ExportDialogTest, APictureTooLargeForMemoryIsAFailedExport) {
+  std::string path = Scratch("huge.bmp");
+  { std::ofstream(path) << "earlier"; }
+  picture_export::SetPictureCopyLimitForTesting(1000);
+  ui_.Dialog().Set(2031, "1200").Press(IDOK);
+  KExpGraphDlg dlg(nullptr, "BMP", path.c_str(), window_, FALSE);
+  int result = dlg.DoModal();
+  picture_export::SetPictureCopyLimitForTesting(0);
+  EXPECT_EQ(result, IDEXPORTFAILED);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Error exporting " + path + "\nNot enough memory for the picture");
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "earlier");
+  EXPECT_EQ(GetIniInt("PageW", "oldhmetares", 0), -1);
 }
 
 // A saved resolution the dialog cannot use (a settings file edited by hand)
