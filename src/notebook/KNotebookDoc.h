@@ -393,6 +393,8 @@ class KNotebookDoc : public COleServerDoc {
   void CommitItems(BOOL success) override;
   virtual void CreateBackupStorage();
   BOOL CheckSaveTarget(const char* path);
+  // Another open notebook (of any template) has the file at path.
+  BOOL IsFileOfAnotherNotebook(const char* path) const;
   // Brings a notebook of the layouts before levels to the current one in the
   // root being written: prefixed root streams, prefixed item streams.
   void UpgradeLayout();

@@ -27,9 +27,30 @@ constexpr DWORD kNewFileMode = STGM_READWRITE | STGM_TRANSACTED | STGM_SHARE_EXC
 
 }  // namespace
 
+BOOL KNotebookDoc::IsFileOfAnotherNotebook(const char* path) const {
+  CWinApp* app = AfxGetApp();
+  if (!path || !*path || !app) return FALSE;
+  for (POSITION t = app->GetFirstDocTemplatePosition(); t;) {
+    CDocTemplate* docTemplate = app->GetNextDocTemplate(t);
+    for (POSITION d = docTemplate ? docTemplate->GetFirstDocPosition() : nullptr; d;) {
+      CDocument* other = docTemplate->GetNextDoc(d);
+      if (other == this || other->GetPathName().IsEmpty()) continue;
+      std::error_code error;
+      if (strcasecmp(path, other->GetPathName().GetString()) == 0 ||
+          std::filesystem::equivalent(path, other->GetPathName().GetString(), error))
+        return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 BOOL KNotebookDoc::CheckSaveTarget(const char* path) {
-  if ((m_nSaveMode == 1 || m_nSaveMode == 2) && path && !m_strPathName.IsEmpty() &&
-      strcasecmp(path, m_strPathName.GetString()) == 0) {
+  // A copy does not go over the notebook's own file, and no save goes onto
+  // the file another open notebook holds: the two would share it, and the
+  // next save of either would wipe out what the other wrote.
+  if (((m_nSaveMode == 1 || m_nSaveMode == 2) && path && !m_strPathName.IsEmpty() &&
+       strcasecmp(path, m_strPathName.GetString()) == 0) ||
+      IsFileOfAnotherNotebook(path)) {
     std::string text = NotebookString(IDS_OPEN_FILE_OPERATION);
     text.replace(text.find("%1"), 2, path);
     AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);

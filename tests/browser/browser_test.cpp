@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,33 @@ TEST_F(BrowserTest, ItemsOpenWhenSavedOpenAgainWithTheNotebook) {
     doc->CloseNotebook();
     DrainQueue();
   }
+}
+
+// Save As onto the file another open notebook holds is refused and leaves
+// that file alone: the two would share it, and the next save of either
+// would wipe out what the other wrote.
+TEST_F(BrowserTest, SaveAsOntoTheFileOfAnotherOpenNotebookIsRefused) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* first = app_->NewNotebook();
+  KNotebookDoc* second = app_->NewNotebook();
+  ASSERT_TRUE(first && second && first != second);
+  path_ = dir_ + "/held.KNB";
+  ASSERT_TRUE(second->SaveAs(path_.c_str()));
+  const auto size = std::filesystem::file_size(path_);
+  const std::string refused =
+      "'" + path_ + "' is currently open.  You cannot perform this operation on an open file.  Please choose a new file name.";
+  for (bool dialog : {false, true}) {
+    SCOPED_TRACE(dialog);
+    ui_.Clear();
+    if (dialog) ui_.CommonDialog("save", {{"file", path_}});
+    EXPECT_FALSE(first->SaveAs(dialog ? nullptr : path_.c_str()));
+    ASSERT_FALSE(ui_.boxes().empty());
+    EXPECT_EQ(ui_.boxes().back().text, refused);
+    EXPECT_TRUE(first->GetPathName().IsEmpty());
+    ASSERT_TRUE(std::filesystem::exists(path_));
+    EXPECT_EQ(std::filesystem::file_size(path_), size);
+  }
+  EXPECT_EQ(app_->FindOpenNotebook(path_), second);
 }
 
 TEST_F(OpenedNotebook, RenameByLabelEditing) {
