@@ -78,6 +78,91 @@ bool CheckText(std::string_view text, std::string* message, LONG* status) {
   return true;
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Characters 0x80 to 0x9F of Windows-1252; the five it leaves unused stand
+// for themselves.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool IsUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  for (const unsigned char* q = p; q < end;) {
+    size_t n = Utf8Length(q, end);
+    if (!n) return false;
+    q += n;
+  }
+  return true;
+}
+
+// The text of a file as UTF-8: UTF-16 with its byte-order mark converted,
+// UTF-8 as it is, and anything else read as Windows-1252 (the text most
+// programs write when they do not write UTF-8). False, with the status and
+// a message naming the line, for UTF-16 that does not hold together.
+bool TextAsUtf8(std::string_view bytes, std::string& out, std::string* message, LONG* status) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const bool le = bytes.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE;
+  const bool be = bytes.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF;
+  out.clear();
+  if (le || be) {
+    size_t line = 1;
+    auto bad = [&] {
+      *status = WKSTEXT_E_NOTTEXT;
+      if (message) *message = LineText(line) + "the file is not UTF-16 text.";
+      return false;
+    };
+    if (bytes.size() % 2) {
+      line = 1 + static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+      return bad();
+    }
+    auto unit = [&](size_t i) -> char16_t { return le ? b[i] | b[i + 1] << 8 : b[i] << 8 | b[i + 1]; };
+    out.reserve(bytes.size() / 2 + bytes.size() / 4);
+    for (size_t i = 2; i < bytes.size(); i += 2) {
+      char32_t c = unit(i);
+      if (c >= 0xDC00 && c <= 0xDFFF) return bad();
+      if (c >= 0xD800 && c <= 0xDBFF) {
+        if (i + 2 >= bytes.size()) return bad();
+        char16_t low = unit(i + 2);
+        if (low < 0xDC00 || low > 0xDFFF) return bad();
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+      if (c == '\n') ++line;
+      AppendUtf8(out, c);
+    }
+    return true;
+  }
+  if (IsUtf8(bytes)) {
+    out.assign(bytes);
+    return true;
+  }
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (unsigned char c : bytes) {
+    if (c < 0x80) out += static_cast<char>(c);
+    else AppendUtf8(out, c < 0xA0 ? kWindows1252High[c - 0x80] : c);
+  }
+  return true;
+}
+
 // The words written for numbers that have no digits, as the worksheet shows
 // them.
 constexpr struct {
@@ -133,6 +218,9 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
     return WKSTEXT_E_TOOBIG;
   }
   LONG status = WKSTEXT_OK;
+  std::string decoded;
+  if (!TextAsUtf8(text, decoded, message, &status)) return status;
+  text = decoded;
   if (!CheckText(text, message, &status)) return status;
   if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) text.remove_prefix(3);
   if (!separator) separator = WksTextSeparatorFor("", text);
@@ -263,7 +351,12 @@ LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, c
     if (message) *message = std::string("Cannot read ") + path + ".";
     return WKSTEXT_E_OPEN;
   }
-  if (!separator) separator = WksTextSeparatorFor(path, text);
+  if (!separator) {
+    // Chosen from the characters, not from the bytes of UTF-16.
+    std::string decoded;
+    LONG status = WKSTEXT_OK;
+    separator = WksTextSeparatorFor(path, TextAsUtf8(text, decoded, nullptr, &status) ? decoded : text);
+  }
   return WksImportTextBytes(data, column, row, text, separator, message, filled, insert);
 }
 

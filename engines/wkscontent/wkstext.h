@@ -1,5 +1,7 @@
 // Worksheet cells to and from delimited text files: comma-separated values
-// and tab-separated text, in UTF-8.
+// and tab-separated text. Files are written in UTF-8; they are read as UTF-8,
+// as UTF-16 when they start with its byte-order mark, and as Windows-1252
+// when they are not UTF-8.
 //
 // Reading: a line is a row, a field a cell. Fields may be quoted with '"'
 // (a doubled '"' inside stands for one, and a quoted field may hold
@@ -9,8 +11,8 @@
 // field is always text, kept as it stands (blanks and line ends at its end
 // too; blanks after its closing quote are dropped); an empty field leaves
 // no cell. The whole file is
-// checked before the worksheet changes: a file that is not UTF-8 text, holds
-// a zero byte, leaves a quote open, or does not fit the worksheet from the
+// checked before the worksheet changes: a file of broken UTF-16, one that
+// holds a zero byte (a file that is not text), leaves a quote open, or does not fit the worksheet from the
 // target cell gives an error status and a message naming the line, and the
 // worksheet stays as it was; so does one whose values would go into
 // protected cells.
@@ -32,7 +34,7 @@
 constexpr LONG WKSTEXT_OK = 0;
 constexpr LONG WKSTEXT_E_NODATA = 1;    // the data handle names no worksheet
 constexpr LONG WKSTEXT_E_OPEN = 2;      // the file cannot be opened, read or written
-constexpr LONG WKSTEXT_E_NOTTEXT = 3;   // a zero byte, or bytes that are not UTF-8
+constexpr LONG WKSTEXT_E_NOTTEXT = 3;   // a zero byte, or UTF-16 that does not hold together
 constexpr LONG WKSTEXT_E_QUOTE = 4;     // a quoted field is not closed
 constexpr LONG WKSTEXT_E_TOOBIG = 5;    // the values do not fit the worksheet there
 constexpr LONG WKSTEXT_E_NOMEMORY = 6;

@@ -184,8 +184,9 @@ TEST_F(WksText, BadFilesAreRefusedWithTheLineAndNothingChanges) {
   } cases[] = {
       {"1,2\n3,\"open\n4\n", 0, 0, WKSTEXT_E_QUOTE, "Line 2: a quoted value is not closed"},
       {std::string("1,2\n3\0,4\n", 9), 0, 0, WKSTEXT_E_NOTTEXT, "Line 2: the file holds a zero byte"},
-      {"1\n2\n\xFF\xFE\n", 0, 0, WKSTEXT_E_NOTTEXT, "Line 3: the file is not UTF-8"},
-      {"1\n\xC0\xAF\n", 0, 0, WKSTEXT_E_NOTTEXT, "Line 2: the file is not UTF-8"},
+      {std::string("\xFF\xFE" "1\0\n\0" "2", 7), 0, 0, WKSTEXT_E_NOTTEXT, "Line 2: the file is not UTF-16"},
+      {std::string("\xFE\xFF" "\0" "1\0\n\xDC\0", 8), 0, 0, WKSTEXT_E_NOTTEXT, "Line 2: the file is not UTF-16"},
+      {std::string("\xFF\xFE" "1\0\0\0", 6), 0, 0, WKSTEXT_E_NOTTEXT, "Line 1: the file holds a zero byte"},
       {"1,2,3\n", GRID_MAX_COLUMNS - 2, 0, WKSTEXT_E_TOOBIG, "Line 1: the values do not fit"},
       {"1\n2\n3\n", 0, GRID_MAX_ROWS - 2, WKSTEXT_E_TOOBIG, "Line 3: the values do not fit"},
       {"1\n", -1, 0, WKSTEXT_E_TOOBIG, "cannot start outside"},
@@ -208,6 +209,45 @@ TEST_F(WksText, BadFilesAreRefusedWithTheLineAndNothingChanges) {
   EXPECT_NE(message.find("Cannot open"), std::string::npos);
   EXPECT_EQ(WksExportTextFile(data, nullptr, "/nonexistent/dir/x.csv", 0, &message), WKSTEXT_E_OPEN);
   EXPECT_NE(message.find("Cannot write"), std::string::npos);
+}
+
+// Files from other programs: UTF-16 with its byte-order mark, and text that
+// is not UTF-8 (Windows-1252), read as the characters they hold.
+TEST_F(WksText, Utf16AndWindows1252FilesRead) {
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::filesystem::path dir = tmp ? tmp : "/tmp";
+  std::filesystem::create_directories(dir);
+  const std::u16string text = u"caf\u00E9\t\U0001D70B\r\n1.5\t\u20AC\r\n";
+  std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  for (char16_t c : text) {
+    le += static_cast<char>(c & 0xFF), le += static_cast<char>(c >> 8);
+    be += static_cast<char>(c >> 8), be += static_cast<char>(c & 0xFF);
+  }
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* second;  // the text of the second cell of the second line
+  } cases[] = {
+      {"utf-16 le", le, "\u20AC"},
+      {"utf-16 be", be, "\u20AC"},
+      {"windows-1252", "caf\xE9\t\x93quoted\x94\r\n1.5\t\x80\r\n", "\u20AC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (dir / "other.txt").string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    GridClearCells(data, 0, 0, 2);
+    GridClearCells(data, 1, 0, 2);
+    std::string message;
+    RECT filled{};
+    ASSERT_EQ(WksImportTextFile(data, 0, 0, path.c_str(), 0, &message, &filled), WKSTEXT_OK) << message;
+    EXPECT_EQ(filled.right, 1);
+    EXPECT_EQ(filled.bottom, 1);
+    EXPECT_EQ(At(0, 0).text, "caf\u00E9");
+    EXPECT_EQ(At(0, 1).number, 1.5);
+    EXPECT_EQ(At(1, 1).text, c.second);
+  }
+  EXPECT_EQ(At(1, 0).text, "\u201Cquoted\u201D");
 }
 
 TEST_F(WksText, FilesChooseTheirSeparatorAndBlocksExportOnlyThemselves) {
