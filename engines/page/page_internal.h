@@ -501,23 +501,34 @@ inline bool TakenObjects::PushChildren(const Object& o) {
   return true;
 }
 
-inline void TakenObjects::RemakeAt(Object* o, int kind) {
-  // Its old handle names nothing from here on, as if it had gone and a new
-  // one come (page_objects.cpp, Retire and Detach).
+// Ends what an object was: its own worksheet goes and its place's
+// generation moves on, so that its handle names nothing from here on.
+inline TableEntry& RetireObject(Object* o) {
   if (o->ownGrid) [[unlikely]]
     ReleaseOwnGrid(o);
   ++g_linkEpoch;
   size_t i = static_cast<size_t>(o->handle & kHandleIndexMask) - 1;
   TableEntry& e = g_tableView.chunks[i / kTableChunk][i % kTableChunk];
-  DWORD generation = (e.generation + 1) % kHandleGenerations;
-  e.generation = generation;
-  o->handle = (generation << kHandleIndexBits) | static_cast<DWORD>(i + 1);
+  e.generation = (e.generation + 1) % kHandleGenerations;
+  return e;
+}
+
+// Clears what an object held as a part of its page; its values stay.
+inline void DetachObject(Object* o) {
   o->parent = 0;
   o->page = 0;
   o->children.clear();
   if (o->state) [[unlikely]]
     o->state.reset();
   o->selected = false;
+}
+
+inline void TakenObjects::RemakeAt(Object* o, int kind) {
+  // Its old handle names nothing from here on, as if it had gone and a new
+  // one come.
+  const TableEntry& e = RetireObject(o);
+  o->handle = (e.generation << kHandleIndexBits) | (o->handle & kHandleIndexMask);
+  DetachObject(o);
   o->kind = kind;
 }
 

@@ -243,30 +243,16 @@ void Link(Object* parent, Object* child) {
   SetPageBelow(child, parent ? parent->page : 0);
 }
 
-namespace {
-}  // namespace
-
 void ReleaseOwnGrid(Object* o) {
   GridReleaseData(o->ownGrid, nullptr);
   o->ownGrid = 0;
 }
 
 namespace {
-// Ends what an object was: its own worksheet goes and its place's
-// generation moves on, so that its handle names nothing from now on.
-[[gnu::always_inline]] inline Entry& Retire(Object* o) {
-  if (o->ownGrid) GridReleaseData(o->ownGrid, nullptr);
-  o->ownGrid = 0;
-  ++g_linkEpoch;
-  Entry& e = Table()[IndexOf(o->handle)];
-  e.generation = (e.generation + 1) % kGenerations;
-  return e;
-}
-
-// Takes an object out of the table (Retire); the object is the caller's.
+// Takes an object out of the table (RetireObject); the object is the caller's.
 [[gnu::always_inline]] inline Object* Unplace(Object* o) {
   DWORD index = IndexOf(o->handle);
-  Object* taken = Retire(o).object.release();
+  Object* taken = RetireObject(o).object.release();
   try {
     Table().freed.push_back(index);
   } catch (const std::bad_alloc&) {
@@ -274,15 +260,6 @@ namespace {
   }
   --g_live;
   return taken;
-}
-
-// Clears what an object held as a part of its page; its values stay.
-[[gnu::always_inline]] inline void Detach(Object* o) {
-  o->parent = 0;
-  o->page = 0;
-  o->children.clear();
-  if (o->state) o->state.reset();
-  o->selected = false;
 }
 
 // Deletes an object already cut from its parent, and everything below it.
@@ -359,7 +336,7 @@ Object* TakenObjects::TakeNext() {
   Object* m = Unplace(o);
   m->handle = 0;
   m->kind = 0;
-  Detach(m);
+  DetachObject(m);
   return m;
 }
 
