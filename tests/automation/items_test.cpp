@@ -514,4 +514,30 @@ TEST_F(AutomationItems, RecordedImportAndExportPlayBack) {
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
+// A macro walks the open notebooks and the items of the active one with
+// object variables, as macro authors write it.
+TEST_F(AutomationItems, MacroWalksNotebooksAndItemsWithObjectVariables) {
+  RegisterMacroItems();
+  KDWDocItem* item = nullptr;
+  KNotebookDoc* doc = NewNotebook(&item);
+  app_->SetActiveDocument(doc);
+  const std::string sheet = item->GetName();
+  const std::string statements =
+      "Dim nb As Object, it As Object, s As String\n"
+      "For Each nb In Notebooks\n  s = s & nb.Name & \";\"\nNext nb\n"
+      "For Each it In ActiveDocument.NotebookItems\n  s = s & it.Name & \"|\"\nNext it\n"
+      "ActiveDocument.NotebookItems(\"" + sheet + "\").DataTable.Cell(0, 0) = s\n";
+  ASSERT_TRUE(SaveRecordedMacroText(statements, nullptr, doc, "Walk"));
+  MacroRunOptions options;
+  options.application = application_;
+  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+  EXPECT_TRUE(RunMacroEntry(doc->FindEntry("Walk"), doc, options)) << LastMacroRunMessage();
+  KCellValue cell;
+  SheetTable(item)->GetCells(0, 0, &cell, 1);
+  char text[256] = {};
+  cell.GetText(text, sizeof text);
+  EXPECT_EQ(std::string(text), ";Notebook|Section 1|" + sheet + "|Walk|");
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
 }  // namespace
