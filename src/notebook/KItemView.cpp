@@ -1,5 +1,8 @@
 #include "notebook/KItemView.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "notebook/KItem.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
@@ -88,6 +91,8 @@ BOOL IsNoWizardOpen() { return !gColumnWizard && !gModelessPicker && !gGraphWiza
 IMPLEMENT_DYNCREATE(KPickeeView, KItemView)
 BEGIN_MESSAGE_MAP(KPickeeView, KItemView)
 ON_MESSAGE(WM_KR_LBUTTONRELEASED, &KPickeeView::OnReturnFocusToWizard)
+ON_MESSAGE(WM_KR_START_REGRESSION, &KPickeeView::OnRegressionMessage)
+ON_MESSAGE(WM_KR_PAGE_START_REGRESSION, &KPickeeView::OnRegressionMessage)
 END_MESSAGE_MAP()
 
 KPickeeView::~KPickeeView() {
@@ -119,6 +124,20 @@ LRESULT KPickeeView::OnReturnFocusToWizard(WPARAM, LPARAM) {
     ::SetFocus(wizard->GetSafeHwnd());
     gColumnWizard->PickSheetSelection();
   }
+  return 1;
+}
+
+LRESULT KPickeeView::OnRegressionMessage(WPARAM, LPARAM lParam) {
+  // The item travelled in a posted message: it is used only while this
+  // notebook still has it open.
+  auto* fitItem = reinterpret_cast<KItem*>(lParam);
+  if (!fitItem) {
+    RunRegressionWizard(nullptr);
+    return 1;
+  }
+  auto* doc = dynamic_cast<KNotebookDoc*>(GetDocument());
+  const std::vector<KItem*> open = doc ? doc->GetItems() : std::vector<KItem*>{};
+  if (std::find(open.begin(), open.end(), fitItem) != open.end()) RunRegressionWizard(fitItem);
   return 1;
 }
 

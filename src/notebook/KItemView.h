@@ -22,6 +22,8 @@ constexpr UINT WM_KR_LBUTTONRELEASED = 0x417;
 // Posted by the notebook to its current worksheet's view when an equation
 // item is opened; lParam: the curve-fit item.
 constexpr UINT WM_KR_START_REGRESSION = 1230;
+// The same, to its current graph page's view.
+constexpr UINT WM_KR_PAGE_START_REGRESSION = 1229;
 // Command of the File/Print entry of the Excel container and report menus.
 constexpr UINT ID_KR_PRINT_NO_DIALOG = 35017;
 
@@ -82,4 +84,8 @@ class KPickeeView : public KItemView {
   // Brings the view's frame to the top and runs the curve-fit engine for
   // this view through the application; its answer.
   BOOL RunRegressionWizard(KItem* fitItem);
+  // WM_KR_START_REGRESSION and WM_KR_PAGE_START_REGRESSION: the Regression
+  // Wizard on the item posted (none: 0), while the notebook still has that
+  // item open; 1.
+  LRESULT OnRegressionMessage(WPARAM wParam, LPARAM lParam);
 };

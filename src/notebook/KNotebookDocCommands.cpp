@@ -183,7 +183,7 @@ BOOL KNotebookDoc::OpenFitWizard(KItem* fitItem) {
   const LPARAM item = reinterpret_cast<LPARAM>(fitItem);
   if (m_pCurrentPageItem) {
     if (CWnd* window = m_pCurrentPageItem->GetViewWindow(); window && window->GetSafeHwnd()) {
-      window->PostMessage(1229, 0, item);
+      window->PostMessage(WM_KR_PAGE_START_REGRESSION, 0, item);
       return TRUE;
     }
   } else if (CView* view = GetCurrentWorksheetView(); view && view->GetSafeHwnd()) {

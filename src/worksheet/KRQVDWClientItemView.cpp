@@ -1,8 +1,5 @@
 #include "worksheet/KRQVDWClientItemView.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "recorder/CRecorder.h"
@@ -19,7 +16,6 @@ ON_UPDATE_COMMAND_UI(ID_WKS_FORMAT_CELLS, &KRQVDWClientItemView::OnUpdateAlwaysE
 ON_COMMAND(ID_WKS_COLUMN_ROW_TITLES, &KRQVDWClientItemView::OnColumnRowTitles)
 ON_COMMAND(ID_WKS_REGRESSION_WIZARD, &KRQVDWClientItemView::OnRegressionWizard)
 ON_UPDATE_COMMAND_UI(ID_WKS_REGRESSION_WIZARD, &KRQVDWClientItemView::OnUpdateRegressionWizard)
-ON_MESSAGE(WM_KR_START_REGRESSION, &KRQVDWClientItemView::OnRegressionMessage)
 END_MESSAGE_MAP()
 
 CRuntimeClass* ProductWorksheetViewClass() { return RUNTIME_CLASS(KRQVDWClientItemView); }
@@ -49,18 +45,4 @@ void KRQVDWClientItemView::OnRegressionWizard() {
 
 void KRQVDWClientItemView::OnUpdateRegressionWizard(CCmdUI* ui) {
   if (ui) ui->Enable(IsNoWizardOpen());
-}
-
-LRESULT KRQVDWClientItemView::OnRegressionMessage(WPARAM, LPARAM lParam) {
-  // The item travelled in a posted message: it is used only while this
-  // notebook still has it open.
-  auto* fitItem = reinterpret_cast<KItem*>(lParam);
-  if (!fitItem) {
-    RunRegressionWizard(nullptr);
-    return 1;
-  }
-  auto* doc = dynamic_cast<KNotebookDoc*>(GetDocument());
-  const std::vector<KItem*> open = doc ? doc->GetItems() : std::vector<KItem*>{};
-  if (std::find(open.begin(), open.end(), fitItem) != open.end()) RunRegressionWizard(fitItem);
-  return 1;
 }

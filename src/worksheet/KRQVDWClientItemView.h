@@ -32,10 +32,6 @@ class KRQVDWClientItemView : public KDWItemView {
   virtual void OnRegressionWizard();
   // Enabled while no wizard is open.
   virtual void OnUpdateRegressionWizard(CCmdUI* ui);
-  // Starts the Regression Wizard on the equation item in lParam (0: without
-  // one); an item no longer open in this view's notebook is ignored.
-  // Answers 1.
-  virtual LRESULT OnRegressionMessage(WPARAM wParam, LPARAM lParam);
 };
 
 // The class the worksheet template makes (found there by its name).

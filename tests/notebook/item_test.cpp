@@ -489,10 +489,14 @@ struct RecordingHost : KNotebookHost {
   std::string GetAppName() override { return "TestApp"; }
   BOOL RunCurveFitEngine(CView* view, KItem* fitItem) override {
     fitView = view;
+    this->fitItem = fitItem;
+    ++fitRuns;
     return TRUE;
   }
   void OnItemDestroyed(KItem* item) override { destroyed.push_back(item); }
   CView* fitView = nullptr;
+  KItem* fitItem = nullptr;
+  int fitRuns = 0;
   std::vector<KItem*> destroyed;
 };
 
@@ -520,6 +524,25 @@ TEST_F(ItemTest, TheApplicationHearsOfPathsRegressionRunsAndDestroyedItems) {
     KPickeeView view;
     EXPECT_TRUE(view.RunRegressionWizard(nullptr));
     EXPECT_EQ(host.fitView, &view);
+    // An equation item opened while a worksheet or graph page is current
+    // reaches the Regression Wizard through that view's window, while the
+    // notebook still has the item open.
+    AfxWinInit();
+    doc.m_bAutoDelete = FALSE;
+    auto* window = new KPickeeView;  // a view's window deletes it
+    doc.AddView(window);
+    ASSERT_TRUE(window->CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr));
+    for (UINT message : {WM_KR_PAGE_START_REGRESSION, WM_KR_START_REGRESSION}) {
+      host.fitItem = nullptr;
+      KItem* item = notes;
+      EXPECT_EQ(::SendMessageA(window->m_hWnd, message, 0, reinterpret_cast<LPARAM>(item)), 1) << message;
+      EXPECT_EQ(host.fitItem, item) << message;
+      EXPECT_EQ(host.fitView, window) << message;
+    }
+    const int runs = host.fitRuns;
+    ::SendMessageA(window->m_hWnd, WM_KR_PAGE_START_REGRESSION, 0, reinterpret_cast<LPARAM>(window));
+    EXPECT_EQ(host.fitRuns, runs) << "not an item the notebook has open";
+    window->DestroyWindow();
 
     EXPECT_EQ(notes->Close(FALSE), 6);
     ASSERT_EQ(host.destroyed.size(), 1u);
