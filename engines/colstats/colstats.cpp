@@ -307,9 +307,15 @@ LONG StatsComputeColumn(GRIDDATA data, LONG column, StatsResult* result) {
       } else if (type <= GRIDCELL_MAXINLINE || type == GRIDCELL_HEAPTEXT || type == GRIDCELL_NOMEMORY) {
         texts += 1;
         GridCellFreeText(c);
-      } else if (type == GRIDCELL_LONG || (type == GRIDCELL_DOUBLE && c.bytes[GRIDCELL_OFS_MARK] == GRIDMARK_NONE)) {
+      } else if (type == GRIDCELL_DATETIME) {
+        missing += 1;  // a date or time has no number to take
+      } else if (type == GRIDCELL_LONG || type == GRIDCELL_DOUBLE) {
+        // A spreadsheet's date serial (a double marked as a date) shows as
+        // the number it is.
         double x = GridCellToNumber(c);
-        if (std::isnan(x)) {  // a NaN cell (0/0 of a transform, "NaN" read from a file) has no value
+        if (!std::isfinite(x)) {
+          // A NaN cell (0/0 of a transform, "NaN" read from a file) has no
+          // value, and an infinity none the statistics could use.
           missing += 1;
           continue;
         }

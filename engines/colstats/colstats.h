@@ -36,7 +36,7 @@
 // The statistics, in the sheet's default row order.
 enum StatsStatistic : int {
   STAT_COUNT = 0,       // "Count": number cells
-  STAT_MISSING = 1,     // "Missing": missing-value cells
+  STAT_MISSING = 1,     // "Missing": cells without a usable number
   STAT_MEAN = 2,        // "Mean"
   STAT_STDDEV = 3,      // "Std Dev": sample standard deviation (n - 1)
   STAT_STDERR = 4,      // "Std. Error": Std Dev / sqrt(n)
@@ -98,8 +98,9 @@ struct StatsResult {
 // cell counts (Count, Missing, Size, Texts) are those of the values alone.
 void StatsComputeValues(const double* values, size_t count, StatsResult* result);
 // The statistics of one worksheet column, read in blocks through the grid.
-// Number and integer cells count; infinities and dates do not enter the
-// moments, missing-value and NaN cells count as missing, texts as texts.
+// Number and integer cells count (a spreadsheet's date serial among them);
+// missing-value, NaN, infinity and date-and-time cells count as missing (they
+// do not enter the statistics), texts as texts.
 LONG StatsComputeColumn(GRIDDATA data, LONG column, StatsResult* result);
 
 // Two-sided Student t quantile: the t with P(|T| <= t) = confidence for

@@ -213,6 +213,31 @@ TEST(ColStatsValues, ValuesNearTheEndsOfTheDoublesKeepTheirSpread) {
   for (int s : {STAT_SKEWNESS, STAT_KURTOSIS, STAT_COEFVAR}) EXPECT_NEAR(a.value[s], b.value[s], 1e-12) << StatsName(s);
 }
 
+// Every used cell is counted somewhere: numbers (a spreadsheet's date
+// serial shows as one) in Count, cells without a number the statistics can
+// use (missing values, NaN, infinities, dates) in Missing, texts in Texts.
+TEST_F(ColStatsTest, InfinitiesAndDatesAreCounted) {
+  const double serial = 40000;
+  GridCell date{};
+  ASSERT_EQ(GridSerialToDate(&date, &serial), GRID_OK);
+  GridCell sheetDate = GridCellOfNumber(3);
+  sheetDate.bytes[GRIDCELL_OFS_MARK] = GRIDMARK_DATE;
+  const GridCell cells[] = {GridCellOfNumber(1), GridCellOfNumber(HUGE_VAL), GridCellOfNumber(-HUGE_VAL),
+                            date, sheetDate, GridCellOfNumber(2)};
+  ASSERT_EQ(GridWriteCells(data, cells, 0, 0, 6, GRID_WRITE_COPY), GRID_OK);
+  PutMissing(0, 6);
+  PutText(0, 7, "n/a");
+  StatsResult r;
+  ASSERT_EQ(StatsComputeColumn(data, 0, &r), GRID_OK);
+  EXPECT_EQ(r.value[STAT_SIZE], 8);
+  EXPECT_EQ(r.value[STAT_COUNT], 3);
+  EXPECT_EQ(r.value[STAT_MISSING], 4);
+  EXPECT_EQ(r.value[STAT_TEXTS], 1);
+  EXPECT_EQ(r.value[STAT_MEAN], 2);
+  EXPECT_EQ(r.value[STAT_MAX], 3);
+  EXPECT_EQ(r.value[STAT_MAXROW], 5);
+}
+
 TEST_F(ColStatsTest, BadArgumentsChangeNothing) {
   StatsResult r;
   EXPECT_EQ(StatsComputeColumn(0, 0, &r), GRID_E_NODATA);
