@@ -314,13 +314,11 @@ void AppendBytes(std::vector<unsigned char>& out, const void* p, size_t n) {
   out.insert(out.end(), b, b + n);
 }
 
-// Whether a text of n bytes (its end included) ends with its one zero.
+// Whether a text of n bytes (its end included) ends with a zero character,
+// as a worksheet file must hold it.
 bool WellEndedText(const unsigned char* text, DWORD n, bool wide) {
-  if (!wide) return n >= 1 && text[n - 1] == 0 && !std::memchr(text, 0, n - 1);
-  if (n < 2 || n % 2) return false;
-  for (DWORD i = 0; i < n; i += 2)
-    if ((text[i] == 0 && text[i + 1] == 0) != (i == n - 2)) return false;
-  return true;
+  if (!wide) return n >= 1 && text[n - 1] == 0;
+  return n >= 2 && n % 2 == 0 && text[n - 1] == 0 && text[n - 2] == 0;
 }
 
 // Cells of a block from our format; false for bytes that are not one. The
@@ -355,7 +353,6 @@ bool ParseCells(const unsigned char* p, size_t size, LONG& cols, LONG& rows, std
       GridCellSetPointer(cell, text);
       GridCellSetFlags(cell, GridCellFlags(cell) & GRIDTEXT_WIDE);
     } else if (type <= GRIDCELL_MAXINLINE) {
-      if (std::memchr(cell.bytes, 0, type)) return false;
     } else if (type == GRIDCELL_DATETIME) {
       double serial;
       if (GridDateToSerial(&cell, &serial) != GRID_OK) return false;

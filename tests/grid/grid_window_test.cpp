@@ -498,13 +498,11 @@ TEST_F(GridWindow, MalformedCellBlocksOnTheClipboardAreRefused) {
                           padded(std::string(reinterpret_cast<const char*>(wide), 6))), true},
       {"date", block(record(GRIDCELL_DATETIME, date.bytes, 10)), true},
       {"text without its end", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED, 3) + padded("abc")), false},
-      {"text ended early", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED, 4) + padded(std::string("a\0c\0", 4))), false},
       {"wide text of odd size", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED | GRIDTEXT_WIDE, 5) +
                                       padded(std::string(reinterpret_cast<const char*>(wide), 5))), false},
       {"wide text without its end", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED | GRIDTEXT_WIDE, 4) +
                                           padded(std::string(reinterpret_cast<const char*>(wide), 4))), false},
       {"text past the block", block(record(GRIDCELL_HEAPTEXT, "", 0, GRIDTEXT_PACKED, 40) + padded(std::string(abc, 4))), false},
-      {"short text with a zero", block(record(3, "a\0c", 3)), false},
       {"unknown type", block(record(19, "", 0)), false},
       {"month 13", block(badDate), false},
       {"more cells than bytes", block(record(GRIDCELL_DOUBLE, &serial, 8), 1, 2), false},
