@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
+#include "platform/core/unicode.h"
 
 namespace {
 
@@ -78,24 +79,6 @@ bool CheckText(std::string_view text, std::string* message, LONG* status) {
   return true;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Characters 0x80 to 0x9F of Windows-1252; the five it leaves unused stand
 // for themselves.
 constexpr char16_t kWindows1252High[32] = {
@@ -130,36 +113,32 @@ bool TextAsUtf8(std::string_view bytes, std::string& out, std::string* message, 
       if (message) *message = LineText(line) + "the file is not UTF-16 text.";
       return false;
     };
-    if (bytes.size() % 2) {
-      line = 1 + static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      units += static_cast<char16_t>(le ? b[i] | b[i + 1] << 8 : b[i] << 8 | b[i + 1]);
+    if (bytes.size() % 2) {  // a byte left over at the end
+      line += static_cast<size_t>(std::count(units.begin(), units.end(), u'\n'));
       return bad();
     }
-    auto unit = [&](size_t i) -> char16_t { return le ? b[i] | b[i + 1] << 8 : b[i] << 8 | b[i + 1]; };
-    out.reserve(bytes.size() / 2 + bytes.size() / 4);
-    for (size_t i = 2; i < bytes.size(); i += 2) {
-      char32_t c = unit(i);
-      if (c >= 0xDC00 && c <= 0xDFFF) return bad();
-      if (c >= 0xD800 && c <= 0xDBFF) {
-        if (i + 2 >= bytes.size()) return bad();
-        char16_t low = unit(i + 2);
-        if (low < 0xDC00 || low > 0xDFFF) return bad();
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      }
+    for (size_t i = 0; i < units.size(); ++i) {
+      const char16_t c = units[i];
       if (c == '\n') ++line;
-      AppendUtf8(out, c);
+      const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+      if (low || (high && (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF))) return bad();
+      if (high) ++i;
     }
+    out = platform::Utf16ToUtf8(units);
     return true;
   }
   if (IsUtf8(bytes)) {
     out.assign(bytes);
     return true;
   }
-  out.reserve(bytes.size() + bytes.size() / 2);
-  for (unsigned char c : bytes) {
-    if (c < 0x80) out += static_cast<char>(c);
-    else AppendUtf8(out, c < 0xA0 ? kWindows1252High[c - 0x80] : c);
-  }
+  std::u16string wide;
+  wide.reserve(bytes.size());
+  for (unsigned char c : bytes) wide += c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : static_cast<char16_t>(c);
+  out = platform::Utf16ToUtf8(wide);
   return true;
 }
 
