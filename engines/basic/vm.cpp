@@ -236,7 +236,17 @@ bool Machine::HandleError(const BasicError& e) {
     }
     if (frames_.size() == 1) break;
     stack_.resize(f.stackBase);
+    std::vector<std::pair<Value, Value>> copyBack = ChangedCopies(f);
     frames_.pop_back();
+    // Changes made before the error stay, as they do in a variable the
+    // procedure shared; the error that left the procedure is the one
+    // reported.
+    for (auto& [ref, value] : copyBack) {
+      try {
+        StoreThrough(ref, std::move(value));
+      } catch (const BasicError&) {
+      }
+    }
   }
   return false;
 }
@@ -269,6 +279,9 @@ void Machine::Store(Frame& f, const Instr& in, Value v, bool set) {
   const T type = DeclaredType(f, in, &n);
   if (!set && src.t == T::Object && type == T::Object) Fail(91);
   Assign(Slot(f, in), std::move(v), type, n);
+  if (!(in.b & 1)) {
+    for (Frame::CopyBack& c : f.copyBack) c.assigned |= c.param == static_cast<size_t>(in.a);
+  }
 }
 
 void Machine::Call(int proc, int argc, bool drop) {
@@ -317,7 +330,7 @@ void Machine::Call(int proc, int argc, bool drop) {
     }
     slot = Coerce(Deref(a), prm.type);
     // The variable gets what the procedure leaves in the parameter.
-    if (a.t == T::Ref && prm.byRef) f.copyBack.emplace_back(k, a);
+    if (a.t == T::Ref && prm.byRef) f.copyBack.push_back(Frame::CopyBack{k, a, slot, false});
   }
   if (paramArray) {
     const int extra = std::max(0, argc - static_cast<int>(fixed));
@@ -401,6 +414,20 @@ bool Machine::StartTerminate() {
   return true;
 }
 
+std::vector<std::pair<Value, Value>> Machine::ChangedCopies(Frame& f) {
+  std::vector<std::pair<Value, Value>> changed;
+  for (Frame::CopyBack& c : f.copyBack) {
+    Value& now = f.locals[c.param];
+    // A store through a reference the procedure passed on shows as a new
+    // value or type.
+    bool same = !c.assigned && now.t == c.entry.t;
+    if (same) same = now.t == T::String ? now.s->v == c.entry.s->v : now.i == c.entry.i;
+    if (!same) changed.emplace_back(std::move(c.ref), std::move(now));
+  }
+  f.copyBack.clear();
+  return changed;
+}
+
 void Machine::Return() {
   Frame& f = frames_.back();
   Value result;
@@ -410,8 +437,7 @@ void Machine::Return() {
   stack_.resize(f.stackBase);
   const bool wasInit = f.proc < 0;
   const bool variantResult = !wasInit && prog_.procs[f.proc].retType == T::Variant;
-  std::vector<std::pair<Value, Value>> copyBack;
-  for (auto& [k, ref] : f.copyBack) copyBack.emplace_back(std::move(ref), std::move(f.locals[k]));
+  std::vector<std::pair<Value, Value>> copyBack = ChangedCopies(f);
   frames_.pop_back();
   // An error here is the calling statement's.
   for (auto& [ref, value] : copyBack) StoreThrough(ref, std::move(value));

@@ -98,14 +98,24 @@ class Machine {
     std::vector<size_t> gosubs;  // return points of GoSub
     Value me;  // the object a class procedure runs for
     // Variables passed by reference to parameters of another type, which
-    // got a converted copy: parameter index, the reference to the variable.
-    std::vector<std::pair<size_t, Value>> copyBack;
+    // got a converted copy; the variable gets the parameter back once the
+    // procedure has changed it.
+    struct CopyBack {
+      size_t param = 0;
+      Value ref;  // the caller's variable
+      Value entry;  // what the parameter held at the start
+      bool assigned = false;  // the procedure stored into the parameter
+    };
+    std::vector<CopyBack> copyBack;
   };
 
   Outcome Execute();
   bool HandleError(const BasicError& e);
   void Call(int proc, int argc, bool drop);
   void Return();
+  // The variables of the frame's copied parameters that the procedure
+  // changed, with their new values; taken from the frame.
+  static std::vector<std::pair<Value, Value>> ChangedCopies(Frame& f);
   Value& Slot(Frame& f, const Instr& in);
   T SlotType(const Frame& f, const Instr& in) const;
   // The type an assignment to the variable converts to (length: n of

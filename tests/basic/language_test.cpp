@@ -414,6 +414,28 @@ TEST(BasicLanguage, ByRefArgumentOfAnotherTypeGetsTheValueBack) {
             " 6 Integer 18 9String\n 6  32767 \n");
 }
 
+// The variable gets the parameter back only when the procedure changed it
+// (itself, or through a reference it passed on), also when an error leaves
+// the procedure; one that is only read keeps its value and type.
+TEST(BasicLanguage, ByRefArgumentOfAnotherTypeComesBackOnlyWhenChanged) {
+  EXPECT_EQ(RunMacro("Sub Main()\n"
+                     "  Dim v, e, w, t, u\n"
+                     "  v = \"007\": t = 123: u = 4\n"
+                     "  R v: R e: Tag t: Same u\n"
+                     "  Debug.Print TypeName(v); v; IsEmpty(e); TypeName(t); t; TypeName(u)\n"
+                     "  w = 5&\n"
+                     "  On Error Resume Next\n"
+                     "  Fail w\n"
+                     "  Debug.Print Err.Number; TypeName(w); w\n"
+                     "End Sub\n"
+                     "Sub R(n As Long)\n  Show n\nEnd Sub\n"
+                     "Sub Show(x)\n  Debug.Print x;\nEnd Sub\n"
+                     "Sub Tag(s As String)\n  Mid(s, 1, 1) = \"X\"\nEnd Sub\n"
+                     "Sub Same(n As Integer)\n  n = 4\nEnd Sub\n"
+                     "Sub Fail(x As Integer)\n  x = 9\n  Err.Raise 5\nEnd Sub\n"),
+            " 7  0 String007TrueStringX23Integer\n 5 Integer 9 \n");
+}
+
 // A Variant parameter passed a typed variable by reference stores into it
 // as an assignment to that variable would: converted to its type, or
 // "Type mismatch" / "Overflow" with the variable unchanged.
