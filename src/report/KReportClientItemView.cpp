@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "engines/richtext/editor.h"
 #include "notebook/KNotebookDoc.h"
@@ -201,28 +202,49 @@ int KReportClientItemView::ExportFormatOf(const char* formatName) {
   return 4;
 }
 
-void KReportClientItemView::ExportReportAs(const char* path, const char* formatName, BOOL keepFormat) {
-  ExportReport(path, ExportFormatOf(formatName), keepFormat);
+BOOL KReportClientItemView::ExportReportAs(const char* path, const char* formatName, BOOL keepFormat, BOOL quiet) {
+  return ExportReport(path, ExportFormatOf(formatName), keepFormat, quiet);
 }
 
-void KReportClientItemView::ExportReport(const char* path, int format, BOOL keepFormat) {
-  if (!m_hWnd) return;
-  const int previous = RtGetSaveFormat(m_hWnd);
+BOOL KReportClientItemView::ExportReport(const char* path, int format, BOOL keepFormat, BOOL quiet) {
+  if (!m_hWnd) return FALSE;
   if (format != 1 && format != 3) format = 4;
-  RtSetSaveFormat(m_hWnd, format);
-  char name[260] = {};
+  // The editor's save commands would take the export for a save of the
+  // report itself (clearing its modified state, so that closing or saving
+  // the notebook passed over the text typed before) and keep at most 259
+  // bytes of the name: the copy is written here.
+  const BOOL modified = RtIsModified(m_hWnd);
+  std::string name;
+  BOOL written = FALSE;
   if (path) {
-    std::strncpy(name, path, sizeof name - 1);
-    RtFileName(m_hWnd, 0, name);
-    SendEditorCommand(kTerSave);
+    name = path;
+    const richtext::Editor* editor = RtEditorOf(m_hWnd);
+    if (editor) {
+      const std::string bytes = editor->Save(format);
+      std::ofstream out(name, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      out.close();
+      written = out.good() ? TRUE : FALSE;
+    }
+    if (!written && !quiet) ::MessageBoxA(m_hWnd, ("Unable to write the file " + name + ".").c_str(), "Save", MB_OK);
   } else {
-    SendEditorCommand(kTerSaveAs);
-    RtFileName(m_hWnd, 1, name);
+    const int previous = RtGetSaveFormat(m_hWnd);
+    RtSetSaveFormat(m_hWnd, format);
+    written = SendEditorCommand(kTerSaveAs) != 0 ? TRUE : FALSE;
+    char chosen[260] = {};
+    RtFileName(m_hWnd, 1, chosen);
+    name = chosen;
+    RtSetSaveFormat(m_hWnd, previous);
   }
-  if (!keepFormat) RtSetSaveFormat(m_hWnd, previous);
-  if (CRecorder* recorder = Recording())
+  RtSetModified(m_hWnd, modified);
+  if (keepFormat) RtSetSaveFormat(m_hWnd, format);
+  // A recording plays back into the current item: an export made on
+  // another report (through automation) is not recorded.
+  KNotebookDoc* doc = m_pItem ? m_pItem->GetDocument() : nullptr;
+  if (CRecorder* recorder = Recording(); recorder && written && doc && doc->GetCurrentItem() == m_pItem)
     recorder->RecordMethodWithTwoArgs(kwActiveCurrentItem, kwExport, name, true,
                                       format == 1 ? "TEXT" : format == 3 ? "RTF" : "DEFAULT", true);
+  return written;
 }
 
 BOOL KReportClientItemView::FindText(const char* text, BOOL matchCase, int* direction) {

@@ -82,10 +82,14 @@ class KReportClientItemView : public CTerView {
   void ImportReport(const char* path);
   // "TEXT" 1, "RTF" 3, "HTML" 5, other names 4.
   static int ExportFormatOf(const char* formatName);
-  void ExportReportAs(const char* path, const char* formatName, BOOL keepFormat);
-  // Writes the report through the editor's save command (a null name: its
-  // save-as command); records the export.
-  void ExportReport(const char* path, int format, BOOL keepFormat);
+  BOOL ExportReportAs(const char* path, const char* formatName, BOOL keepFormat, BOOL quiet = FALSE);
+  // Writes a copy of the report to the whole path (a null name: the editor's
+  // save-as command). The report stays modified or not as it was and keeps
+  // its own file name; with keepFormat the editor's save format becomes the
+  // export's. A file that cannot be written is told in a message box unless
+  // quiet. The export is recorded when it worked and the report is its
+  // notebook's current item. TRUE when the file was written.
+  BOOL ExportReport(const char* path, int format, BOOL keepFormat, BOOL quiet = FALSE);
   // direction: 0 all (becomes 2 after a hit), 1 up, 2 down.
   BOOL FindText(const char* text, BOOL matchCase, int* direction);
   // scope: 0 all, 1 selected. With confirm every match is asked "Replace?".

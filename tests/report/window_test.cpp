@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engines/richtext/editor.h"
@@ -221,6 +222,61 @@ TEST_F(ReportWindowTest, ClosingTheWindowKeepsTheTypedText) {
   richtext::Editor editor;
   editor.Load(item->GetContents());
   EXPECT_EQ(editor.doc.PlainText(), "kept\n");
+}
+
+// An export writes a copy: the report is still to be saved afterwards, with
+// its own name; the whole path is written; a failure is told or, quietly,
+// only returned; only a written export of the current item is recorded.
+TEST_F(ReportWindowTest, ExportWritesACopyAndLeavesTheReportToBeSaved) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item && item->GetReportView());
+  KReportClientItemView* view = item->GetReportView();
+  HWND editor = view->GetEditor();
+  Type(editor, "typed");
+  auto fileText = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string deep = TempDir() + "/" + std::string(150, 'd') + "/" + std::string(120, 'e');
+  fs::create_directories(deep);
+  const size_t boxes = ui_.boxes().size();
+  for (const auto& [path, format, keep] : {std::tuple{TempDir() + "/copy.txt", "TEXT", FALSE},
+                                            std::tuple{TempDir() + "/copy.rtf", "RTF", TRUE},
+                                            std::tuple{deep + "/copy.txt", "TEXT", TRUE}}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(view->ExportReportAs(path.c_str(), format, keep, TRUE));
+    EXPECT_NE(fileText(path).find("typed"), std::string::npos);
+    EXPECT_TRUE(item->IsModified());
+    char name[260] = "x";
+    RtFileName(editor, 1, name);
+    EXPECT_STREQ(name, "");
+  }
+  EXPECT_EQ(RtGetSaveFormat(editor), 1) << "kept from the last export";
+  EXPECT_EQ(ui_.boxes().size(), boxes);
+
+  const std::string missing = TempDir() + "/no-such-folder/copy.rtf";
+  EXPECT_FALSE(view->ExportReportAs(missing.c_str(), "RTF", TRUE, TRUE));
+  EXPECT_EQ(ui_.boxes().size(), boxes) << "quiet";
+  EXPECT_FALSE(view->ExportReportAs(missing.c_str(), "RTF", FALSE));
+  ASSERT_EQ(ui_.boxes().size(), boxes + 1);
+  EXPECT_EQ(ui_.boxes().back().text, "Unable to write the file " + missing + ".");
+  EXPECT_TRUE(item->IsModified());
+
+  // Recorded only when written and made on the current item.
+  KReportClientItem* other = NewReport(doc_);
+  ASSERT_TRUE(other);
+  const std::string out = TempDir() + "/recorded.rtf";
+  for (const auto& [current, path, recorded] :
+       {std::tuple{other, out, false}, std::tuple{item, missing, false}, std::tuple{item, out, true}}) {
+    doc_->SetCurrentItem(current, FALSE);
+    CRecorder recorder;
+    recorder.m_bRecording = 1;
+    SetActiveRecorder(&recorder);
+    view->ExportReportAs(path.c_str(), "RTF", TRUE, TRUE);
+    SetActiveRecorder(nullptr);
+    EXPECT_EQ(recorder.m_strText, recorded ? "ActiveDocument.CurrentItem.Export(\"" + out + "\", \"RTF\")\r\n" : "")
+        << path;
+  }
 }
 
 TEST_F(ReportWindowTest, FrameWithFormattingToolbarLooksAsKept) {
