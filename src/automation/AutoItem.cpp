@@ -248,11 +248,13 @@ bool KAutoNotebookItem::ExportItem(KNBDirectoryEntry* entry, const std::string& 
       return writer.DoModal() == IDOK;
     }
     case NBE_REPORT: {
-      // The report writes its own file and reports nothing back.
+      // The report writes its own file, without a message box: a client may
+      // have no one to answer it. DEFAULT is the name a recorded export of
+      // the editor's default format plays back with.
       auto* view = dynamic_cast<KReportClientItemView*>(GetItemWindow());
       if (!view || !view->GetSafeHwnd()) Raise("Can't export report item. Report closed or missing");
-      view->ExportReportAs(file.c_str(), format.c_str(), TRUE);
-      return true;
+      if (name != "TEXT" && name != "RTF" && name != "HTML" && name != "DEFAULT") return false;
+      return view->ExportReportAs(file.c_str(), name.c_str(), TRUE, TRUE) != FALSE;
     }
     case NBE_NOTEBOOK:
       // No export filter writes a whole notebook.

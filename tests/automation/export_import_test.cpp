@@ -1,0 +1,126 @@
+// A report item's Export through automation: the format names it takes,
+// failures raised rather than shown, the report left to be saved, and what
+// is recorded.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <tuple>
+
+#include "automation_fixture.h"
+#include "notebook/KItem.h"
+#include "platform/core/uidriver.h"
+#include "recorder/CRecorder.h"
+#include "report/KReportClientItem.h"
+#include "report/KReportClientItemView.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kExportFailed = "Error exporting item. Check format name, file name and item type and open state.";
+
+fs::path ScratchDir() {
+  const char* d = std::getenv("VENNORA_TEST_TMP");
+  fs::path dir = fs::path(d ? d : "/tmp") / "automation_report_export";
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class AutomationReportExport : public Automation {
+ protected:
+  void SetUp() override {
+    Automation::SetUp();
+    RegisterReportItems();
+    reports_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KRQVReportClientItemView));
+    KReportClientItem::SetDocTemplate(reports_);
+  }
+  void TearDown() override {
+    for (KNotebookDoc* doc : docs_) CloseDoc(doc);
+    KReportClientItem::SetDocTemplate(nullptr);
+    KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
+    KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
+    delete reports_;
+    Automation::TearDown();
+  }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  CMultiDocTemplate* reports_ = nullptr;
+  std::vector<KNotebookDoc*> docs_;
+};
+
+TEST_F(AutomationReportExport, ExportTakesReportFormatsRaisesFailuresAndLeavesTheReportToBeSaved) {
+  KDWDocItem* sheet = nullptr;
+  KNotebookDoc* doc = NewNotebook(&sheet);
+  docs_.push_back(doc);
+  Var items = Items(doc);
+  Var report = Get(items.Disp(), 6, {L(NBE_REPORT)});
+  ASSERT_NE(report.Disp(), nullptr);
+  auto* item = dynamic_cast<KReportClientItem*>(doc->FindOpenItem(Get(report.Disp(), 3).Text()));
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->GetReportView(), nullptr);
+  item->GetReportView()->InsertText("typed words");
+  ASSERT_TRUE(item->IsModified());
+
+  const fs::path dir = ScratchDir();
+  const fs::path deep = dir / std::string(150, 'd') / std::string(120, 'e');
+  fs::create_directories(deep);
+  struct Case {
+    std::string path;
+    const char* format;
+    bool written;
+    bool rtf;
+  };
+  const Case cases[] = {
+      {(dir / "lower.txt").string(), "text", true, false},
+      {(dir / "mixed.rtf").string(), "Rtf", true, true},
+      {(dir / "html.rtf").string(), "html", true, true},
+      // The name a recorded export of the default format plays back with.
+      {(dir / "default.rtf").string(), "DEFAULT", true, true},
+      {(dir / "unknown.xyz").string(), "XYZ", false, false},
+      {(dir / "no-such-folder" / "x.rtf").string(), "RTF", false, false},
+      // Longer than 260 bytes: written where named, not cut to another name.
+      {(deep / "long.txt").string(), "TEXT", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    fs::remove(c.path);
+    if (c.written) {
+      Get(report.Disp(), 508, {T(c.path), T(c.format)});
+      const std::string bytes = FileText(c.path);
+      EXPECT_EQ(bytes.rfind("{\\rtf", 0) == 0, c.rtf) << bytes;
+      EXPECT_NE(bytes.find("typed words"), std::string::npos);
+    } else {
+      ExpectFailure(report.Disp(), 508, {T(c.path), T(c.format)}, kExportFailed);
+      EXPECT_FALSE(fs::exists(c.path));
+    }
+    // The report still has to be saved with the notebook.
+    EXPECT_TRUE(item->IsModified());
+  }
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes().front().text;
+
+  // Recorded only when written, and only for the current item: the
+  // statement plays back into whichever item is current.
+  const std::string out = (dir / "recorded.rtf").string();
+  const std::string missing = (dir / "no-such-folder" / "x.rtf").string();
+  for (const auto& [current, path, recorded] : {std::tuple<KItem*, std::string, bool>{sheet, out, false},
+                                                std::tuple<KItem*, std::string, bool>{item, missing, false},
+                                                std::tuple<KItem*, std::string, bool>{item, out, true}}) {
+    SCOPED_TRACE(path);
+    doc->SetCurrentItem(current, FALSE);
+    CRecorder recorder;
+    recorder.m_bRecording = 1;
+    SetActiveRecorder(&recorder);
+    if (path == out) Get(report.Disp(), 508, {T(path), T("rtf")});
+    else ExpectFailure(report.Disp(), 508, {T(path), T("rtf")}, kExportFailed);
+    SetActiveRecorder(nullptr);
+    EXPECT_EQ(recorder.m_strText, recorded ? "ActiveDocument.CurrentItem.Export(\"" + out + "\", \"RTF\")\r\n" : "");
+  }
+}
+
+}  // namespace
