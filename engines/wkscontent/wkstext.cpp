@@ -181,8 +181,31 @@ char WksTextSeparatorFor(std::string_view path, std::string_view text) {
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".csv") return ',';
   }
-  // Tab-separated text may start with a line that holds one value or none.
-  return text.find('\t') != std::string_view::npos ? '\t' : ',';
+  // The first line that separates values decides: tab-separated text may
+  // start with lines that hold one value or none, and comma-separated text
+  // may hold tabs inside its quoted values. A line holding tabs is tab-
+  // separated (its commas may be decimal commas).
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const size_t n = text.size();
+  bool tab = false, comma = false, fieldStart = true;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '"' && fieldStart) {
+      // A quoted value, which may run over several lines.
+      for (++i; i < n; ++i)
+        if (text[i] == '"') {
+          if (i + 1 < n && text[i + 1] == '"') ++i;
+          else break;
+        }
+      fieldStart = false;
+      continue;
+    }
+    fieldStart = c == '\t' || c == ',' || c == '\n' || c == '\r';
+    if (c == '\t') tab = true;
+    if (c == ',') comma = true;
+    if (c == '\n' && (tab || comma)) break;
+  }
+  return tab ? '\t' : ',';
 }
 
 LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,
@@ -384,7 +407,9 @@ void AppendField(std::string& out, const std::string& value, bool isText, char s
   // A blank at a text's end would be dropped by reading it unquoted. Tab-
   // separated text holding no tab at all (one column) reads back as comma-
   // separated, so its texts with commas are quoted too.
-  bool quote = value.find_first_of(std::string("\"\r\n") + separator) != std::string::npos ||
+  // A tab is quoted in comma-separated text too, which would otherwise read
+  // back as tab-separated.
+  bool quote = value.find_first_of(std::string("\"\r\n\t") + separator) != std::string::npos ||
                (isText && (!ReadsBackAsText(value) || (!value.empty() && value.back() == ' ') ||
                            (separator == '\t' && value.find(',') != std::string::npos)));
   if (!quote) {

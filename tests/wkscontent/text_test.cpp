@@ -89,11 +89,26 @@ TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsStayTexts) {
       EXPECT_EQ(At(10 + c, 0).text, read[c]) << line;
     }
   }
-  // Tabs are the separator when the text has one, on any line.
-  EXPECT_EQ(WksTextSeparatorFor("data.txt", "a\tb\n1,5\t2\n"), '\t');
-  EXPECT_EQ(WksTextSeparatorFor("data.txt", "\r\na,b\t2\n"), '\t');
-  EXPECT_EQ(WksTextSeparatorFor("DATA.CSV", "a\tb\n"), ',');
-  EXPECT_EQ(WksTextSeparatorFor("data.txt", "a,b\n"), ',');
+  // The first line that separates values outside quotes decides; a line
+  // with a tab is tab-separated.
+  const struct {
+    const char* path;
+    const char* text;
+    char separator;
+  } cases[] = {
+      {"data.txt", "a\tb\n1,5\t2\n", '\t'},
+      {"data.txt", "\r\na,b\t2\n", '\t'},
+      {"data.txt", "one\n\n2\t3\n", '\t'},
+      {"DATA.CSV", "a\tb\n", ','},
+      {"data.txt", "a,b\n", ','},
+      {"data.txt", "a,b\nc\td\n", ','},
+      {"data.txt", "\"x\ty\",2\n", ','},
+      {"data.txt", "1,\"x\ty\"\n", ','},
+      {"data.txt", "\"two\nlines\ttab\"\n3,4\n", ','},
+      {"data.txt", "\xEF\xBB\xBF\"a\"\"\tb\",c\n", ','},
+      {"data.txt", "", ','},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WksTextSeparatorFor(c.path, c.text), c.separator) << c.text;
 }
 
 TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
@@ -310,6 +325,31 @@ TEST_F(WksText, TabFilesReadBackWhateverTheirFirstLine) {
     GridReleaseData(back, nullptr);
   }
   GridCellFreeText(comma);
+}
+
+// A comma-separated file not named .csv, holding a text with a tab, reads
+// back as the same cells.
+TEST_F(WksText, CommaFilesWithTabsInTextsReadBack) {
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::filesystem::path dir = tmp ? tmp : "/tmp";
+  std::filesystem::create_directories(dir);
+  const std::string txt = (dir / "tab-in-text.txt").string();
+  GridCell tab{};
+  std::string message;
+  ASSERT_TRUE(GridParseEntry("a\tb", GRIDKIND_TEXT, &tab, &message));
+  GridWriteCells(data, &tab, 0, 0, 1, GRID_WRITE_COPY);
+  GridCellFreeText(tab);
+  const double v[] = {1.5, 2};
+  GridWriteNumbers(data, 1, 0, 2, v);
+  ASSERT_EQ(WksExportTextFile(data, nullptr, txt.c_str(), ',', &message), WKSTEXT_OK) << message;
+  GRIDDATA back = GridCreateData();
+  ASSERT_EQ(WksImportTextFile(back, 0, 0, txt.c_str(), 0, &message, nullptr), WKSTEXT_OK) << message;
+  std::string a, b;
+  WksExportTextBytes(data, nullptr, ',', &a);
+  WksExportTextBytes(back, nullptr, ',', &b);
+  EXPECT_EQ(a, "\"a\tb\",1.5\r\n,2\r\n");
+  EXPECT_EQ(b, a);
+  GridReleaseData(back, nullptr);
 }
 
 // Inserting pushes the cells of the columns the values take down by the
