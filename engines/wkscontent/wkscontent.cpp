@@ -513,10 +513,21 @@ LONG Walk(const unsigned char* bytes, size_t size, GRIDDATA data, bool apply) {
     if (!body) return WKS_E_TRUNCATED;
     Reader b(body, length);
     switch (tag) {
-      case TAG_SHEETTITLE:
-        if (!ValidTitle(body, length)) return WKS_E_DAMAGED;
-        if (apply) GridSetDataTitle(data, std::string(reinterpret_cast<const char*>(body), length).c_str());
+      case TAG_SHEETTITLE: {
+        // Earlier builds stored a sheet's title (derived from its notebook's
+        // path) uncut: a longer one is taken cut, at the start of a character.
+        if (std::memchr(body, 0, length) != nullptr) return WKS_E_DAMAGED;
+        if (apply) {
+          std::string title(reinterpret_cast<const char*>(body), length);
+          if (title.size() > kTitleMax) {
+            size_t n = kTitleMax;
+            while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80) --n;
+            title.resize(n);
+          }
+          GridSetDataTitle(data, title.c_str());
+        }
         break;
+      }
       case TAG_COLUMNTITLE:
       case TAG_ROWTITLE: {
         uint32_t index = 0;

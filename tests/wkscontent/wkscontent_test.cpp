@@ -199,6 +199,23 @@ TEST_F(WksContentTest, ALongSheetTitleIsCutAndReadsBack) {
   EXPECT_EQ(Image(target, 0, 0), Image(source, 0, 0));
 }
 
+// Earlier builds stored a long sheet title uncut: the worksheet reads, with
+// its title cut between characters.
+TEST_F(WksContentTest, AnUncutLongSheetTitleReadsCut) {
+  double v = 1;
+  ASSERT_EQ(GridWriteNumbers(source, 0, 0, 1, &v), GRID_OK);
+  std::vector<unsigned char> bytes = Save(WKS_LAYOUT_CURRENT);  // no title record
+  const std::string title = "/home/" + std::string(247, 'd') + "/\xC3\xA9t\xC3\xA9.KNB-Data 1";
+  std::vector<unsigned char> record(8);
+  const uint32_t head[] = {1, static_cast<uint32_t>(title.size())};
+  std::memcpy(record.data(), head, 8);
+  record.insert(record.end(), title.begin(), title.end());
+  bytes.insert(bytes.begin() + 16, record.begin(), record.end());
+  ASSERT_EQ(WksReadContentsBytes(target, bytes.data(), bytes.size()), WKS_OK);
+  EXPECT_EQ(std::string(GridGetDataTitle(target)), title.substr(0, 254));
+  EXPECT_EQ(Image(target, 0, 0), Image(source, 0, 0));
+}
+
 TEST_F(WksContentTest, MillionNumbersGoAsOneBlock) {
   constexpr LONG kCount = 1000000;
   std::vector<double> values(kCount);
