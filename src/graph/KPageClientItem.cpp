@@ -220,6 +220,9 @@ IStorage* KPageClientItem::CreateItemStorage(const char* name, BOOL create) {
   doc->SetModifiedFlag(TRUE);
   m_bNeverSaved = TRUE;
   SetModified(TRUE);
+  // Not saved yet: its entry (and so its window's caption, once it has one)
+  // shows it from the start, not only once the window is left.
+  doc->SetEntryModified(entry, TRUE, TRUE);
   doc->SetEntryOpen(entry, TRUE);
   if (KItem* worksheet = SectionWorksheetOf(doc, m_strName)) {
     worksheet->AttachPage(this);

@@ -115,6 +115,27 @@ TEST_F(PageItemTest, ClosingAShownPageClosesItsWindow) {
   EXPECT_NE(doc_.OpenEntryItem(doc_.FindEntry("Graph Page 1")), nullptr);
 }
 
+// A new page's window shows from the start that the page is not saved, and
+// loses the mark once it is.
+TEST_F(PageItemTest, ANewPagesCaptionIsMarkedUntilSaved) {
+  KPageClientItem* item = NewPage();
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(doc_.FindEntry("Graph Page 1")->m_wFlags & NBF_MODIFIED);
+  auto* frame = new CFrameWnd;  // deletes itself with its window
+  ASSERT_TRUE(frame->Create(nullptr, "Graph Page 1"));
+  auto* view = new KPageClientItemView;
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr));
+  item->AttachView(view);
+  item->SetFrameTitle();
+  CString caption;
+  frame->GetWindowText(caption);
+  EXPECT_STREQ(caption.GetString(), "Graph Page 1*");
+  ASSERT_TRUE(doc_.SaveAs(path_.c_str()));
+  frame->GetWindowText(caption);
+  EXPECT_STREQ(caption.GetString(), "Graph Page 1");
+  item->Close(FALSE);
+}
+
 // A renamed page keeps the data it plots in its window's caption (and the
 // mark of a page not saved yet).
 TEST_F(PageItemTest, ARenamedPageKeepsItsDataInTheCaption) {
