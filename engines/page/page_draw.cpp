@@ -1193,6 +1193,41 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
   c.PopClip();
 }
 
+// --- labels where axes meet ---------------------------------------------------
+
+// Tick labels of edges that meet at a corner: a label that would touch one
+// already drawn, or stand on its line so close that the two read as one
+// number ("3-3", "0 100"), is left out. The first drawn keeps its place.
+class CornerLabels {
+ public:
+  explicit CornerLabels(Canvas& c) : c_(c) {}
+
+  bool Text(double x, double y, const std::string& text, const FontStyle& font, int halign, int valign) {
+    double w = 0, h = 0;
+    c_.Measure(text, font, &w, &h);
+    double x0 = x - w * halign / 2.0, y0 = y - h * valign / 2.0;
+    Box b{x0, y0, x0 + w, y0 + h};
+    for (const Box& o : drawn_) {
+      double apartX = std::max(o.x0 - b.x1, b.x0 - o.x1), apartY = std::max(o.y0 - b.y1, b.y0 - o.y1);
+      bool touching = apartX < kTouch && apartY < kTouch;
+      // On one line: about the same middle, and less than an em between.
+      bool oneLine = std::abs((o.y0 + o.y1) - (b.y0 + b.y1)) / 2 < h / 4 && apartX < font.size;
+      if (touching || oneLine) return false;
+    }
+    drawn_.push_back(b);
+    c_.Text(x, y, text, font, 0, halign, valign);
+    return true;
+  }
+
+ private:
+  static constexpr double kTouch = 20;  // thousandths of an inch
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  Canvas& c_;
+  std::vector<Box> drawn_;
+};
+
 // --- ternary ------------------------------------------------------------------
 
 void DrawTernary(Ctx& ctx, Object& g, const Frame& f) {
@@ -1235,14 +1270,17 @@ void DrawTernary(Ctx& ctx, Object& g, const Frame& f) {
     Pt s[6] = {at(q, 1 - q, 0), at(q, 0, 1 - q), at(1 - q, q, 0), at(0, q, 1 - q), at(1 - q, 0, q), at(0, 1 - q, q)};
     c.Segments(s, 6);
   }
-  for (int k = 0; k <= 10; ++k) {
+  // From 100 down: each corner keeps the 100 of the component it stands
+  // for, and the 0 of the next edge there gives way.
+  CornerLabels labels(c);
+  for (int k = 10; k >= 0; --k) {
     double q = k / 10.0;
     char buf[16];
     std::snprintf(buf, sizeof buf, "%g", q * total);
     Pt pa = at(q, 0, 1 - q), pb = at(1 - q, q, 0), pc = at(0, 1 - q, q);
-    c.Text(pa.x, pa.y + 40, buf, font, 0, 1, 0);
-    c.Text(pb.x + 40, pb.y, buf, font, 0, 0, 1);
-    c.Text(pc.x - 40, pc.y, buf, font, 0, 2, 1);
+    labels.Text(pa.x, pa.y + 40, buf, font, 1, 0);
+    labels.Text(pb.x + 40, pb.y, buf, font, 0, 1);
+    labels.Text(pc.x - 40, pc.y, buf, font, 2, 1);
   }
   c.SetPen(PenStyle{0, 10, 1});
   c.SetFill(FillStyle{kNone, 0, 0});
@@ -1408,6 +1446,7 @@ class Graph3D {
       grids.push_back({pen, {}});
       return &grids.back().second;
     };
+    CornerLabels labels(c_);
     for (int k = 0; k < 3; ++k) {
       std::vector<Pt>* planes[2][2] = {{gridOf(axes[k], kSideMajorGrid, true), gridOf(axes[k], kSideMinorGrid, false)},
                                        {gridOf(axes[k], kSideBackMajorGrid, true), gridOf(axes[k], kSideBackMinorGrid, false)}};
@@ -1426,13 +1465,13 @@ class Graph3D {
         if (!t.major || !(shows & kShowMajorLabels)) continue;
         if (k == 0) {
           Pt label = v_.P(q, 1 - wy, 0);
-          c_.Text(label.x, label.y + 40, t.label, font, 0, 1, 0);
+          labels.Text(label.x, label.y + 40, t.label, font, 1, 0);
         } else if (k == 1) {
           Pt label = v_.P(1 - wx, q, 0);
-          c_.Text(label.x + 40, label.y + 40, t.label, font, 0, 0, 0);
+          labels.Text(label.x + 40, label.y + 40, t.label, font, 0, 0);
         } else {
           Pt label = v_.P(1 - wx, wy, q);
-          c_.Text(label.x - 60, label.y, t.label, font, 0, 2, 1);
+          labels.Text(label.x - 60, label.y, t.label, font, 2, 1);
         }
       }
     }

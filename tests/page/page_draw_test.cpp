@@ -3,6 +3,7 @@
 // window's painting, printing, picture and mouse messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <map>
 
 #include "draw_fixture.h"
+#include "engines/page/page_canvas.h"
 #include "run_tool.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
@@ -675,6 +677,74 @@ TEST_F(PageDrawTest, EveryFamilyMatchesItsGoldenPicture) {
     ASSERT_TRUE(rc == 0 || rc == 1) << "compare failed: " << count;
     // At most 0.5% of the 600 x 500 pixels may differ.
     EXPECT_LT(std::atof(count.c_str()), 1500) << "pixels differing from the reference: " << count;
+  }
+}
+
+// Draws through a cairo canvas and keeps the box of each level number.
+class NumberLabelCanvas : public pageengine::Canvas {
+ public:
+  struct Label {
+    std::string text;
+    double x0, y0, x1, y1;
+  };
+  explicit NumberLabelCanvas(cairo_t* cr) : inner_(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
+  void SetPen(const pageengine::PenStyle& pen) override { inner_->SetPen(pen); }
+  void SetFill(const pageengine::FillStyle& fill) override { inner_->SetFill(fill); }
+  void Polyline(const pageengine::Pt* p, size_t n) override { inner_->Polyline(p, n); }
+  void Polygon(const pageengine::Pt* p, size_t n) override { inner_->Polygon(p, n); }
+  void Ellipse(double cx, double cy, double rx, double ry) override { inner_->Ellipse(cx, cy, rx, ry); }
+  void Text(double x, double y, const std::string& text, const pageengine::FontStyle& font, double degrees,
+            int halign, int valign) override {
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    if (degrees == 0 && !text.empty() && *end == '\0') {
+      double w = 0, h = 0;
+      inner_->Measure(text, font, &w, &h);
+      double x0 = x - w * halign / 2, y0 = y - h * valign / 2;
+      labels.push_back({text, x0, y0, x0 + w, y0 + h});
+    }
+    inner_->Text(x, y, text, font, degrees, halign, valign);
+  }
+  void Measure(const std::string& text, const pageengine::FontStyle& font, double* w, double* h) override {
+    inner_->Measure(text, font, w, h);
+  }
+  void PushClip(double x0, double y0, double x1, double y1) override { inner_->PushClip(x0, y0, x1, y1); }
+  void PopClip() override { inner_->PopClip(); }
+
+  std::vector<Label> labels;
+
+ private:
+  std::unique_ptr<pageengine::Canvas> inner_;
+};
+
+// Where the edges of a 3-D box or a ternary triangle meet, their tick labels
+// stay apart: none touch, and none stand on one line so close to another
+// that the two read as one number ("3-3", "0 100"). Each ternary corner keeps
+// the 100 of its component.
+TEST_F(PageDrawTest, TickLabelsWhereEdgesMeetStayReadable) {
+  for (const char* name : {"mesh3d", "ternary"}) {
+    SCOPED_TRACE(name);
+    TestPage t;
+    drawfixture::BuildFamily(t, name);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+    cairo_t* cr = cairo_create(s);
+    NumberLabelCanvas canvas(cr);
+    std::vector<std::string> notes;
+    pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, &notes);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    const auto& labels = canvas.labels;
+    ASSERT_GT(labels.size(), 10u);
+    for (size_t i = 0; i < labels.size(); ++i)
+      for (size_t j = i + 1; j < labels.size(); ++j) {
+        const auto &a = labels[i], &b = labels[j];
+        double apartX = std::max(a.x0 - b.x1, b.x0 - a.x1), apartY = std::max(a.y0 - b.y1, b.y0 - a.y1);
+        bool touching = apartX < 10 && apartY < 10;
+        bool oneLine = std::abs((a.y0 + a.y1) - (b.y0 + b.y1)) / 2 < 20 && apartX < 100;
+        EXPECT_FALSE(touching || oneLine) << a.text << " and " << b.text << " at " << a.x0 << ", " << a.y0;
+      }
+    if (std::string(name) == "ternary")
+      EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [](const auto& l) { return l.text == "100"; }), 3);
   }
 }
 
