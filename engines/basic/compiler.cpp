@@ -1175,12 +1175,18 @@ class Compiler {
   }
 
   static bool IsPlainLoad(const std::vector<Instr>& code) { return code.size() == 1 && code[0].op == Opc::Ld; }
+  bool IsConstant(const std::vector<Instr>& code) const {
+    const Var* v = IsPlainLoad(code) ? FindVarBySlot(code[0]) : nullptr;
+    return v != nullptr && v->isConst;
+  }
+  // A variable that can go by reference; a constant goes as a copy.
+  bool IsVariableLoad(const std::vector<Instr>& code) const { return IsPlainLoad(code) && !IsConstant(code); }
 
   // Emits arguments of a member call (names in order; named last).
   int32_t EmitMemberArgs(std::vector<ArgCode>& args, bool byRef) {
     std::vector<std::string> names;
     for (ArgCode& a : args) {
-      if (byRef && IsPlainLoad(a.code)) a.code[0].op = Opc::Ref;
+      if (byRef && IsVariableLoad(a.code)) a.code[0].op = Opc::Ref;
       code_->insert(code_->end(), a.code.begin(), a.code.end());
       if (!a.name.empty()) names.push_back(a.name);
     }
@@ -1222,7 +1228,7 @@ class Compiler {
         continue;
       }
       std::vector<Instr> code = order[k]->code;
-      if (prm.byRef && IsPlainLoad(code)) {
+      if (prm.byRef && IsVariableLoad(code)) {
         // A String * n gets its length back once the procedure returns.
         const Instr load = code[0];
         if (TextLength(Var{load.a, (load.b & 1) != 0}) > 0) {
@@ -1911,6 +1917,7 @@ class Compiler {
     const Token& t = Peek();
     const std::string name = ExpectIdent();
     const Var* v = FindVar(name);
+    if (v != nullptr && v->isConst) throw SyntaxError{t.line, t.col, "Assignment to constant not permitted"};
     if (v != nullptr) return *v;
     if (explicit_) throw SyntaxError{t.line, t.col, "Variable not defined: " + name};
     return Var{NewLocal(SuffixType(t.suffix), name), false};
@@ -2150,8 +2157,10 @@ class Compiler {
     std::vector<Instr> code;
     std::vector<Instr>* saved = code_;
     code_ = &code;
+    const Token& at = Peek();
     Chain(true);
     code_ = saved;
+    if (IsConstant(code)) throw SyntaxError{at.line, at.col, "Assignment to constant not permitted"};
     if (IsPlainLoad(code)) {
       code[0].op = Opc::Ref;
     } else if (cur_ != nullptr && !code.empty() && code.back().op == Opc::LdIx) {

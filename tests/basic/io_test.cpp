@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "platform/core/uidriver.h"
 #include "tests/basic/harness.h"
@@ -205,6 +206,23 @@ TEST(BasicStatements, ModuleVariablesObjectsAndOptions) {
             "True 1  3 \n 6 hi\nabc\n 6  0 \n");
   // Assigning to a constant is refused when compiling.
   EXPECT_EQ(RunMacro("Const K = 1\nSub Main()\n  K = 2\nEnd Sub\n"), "syntax 3:3 Assignment to constant not permitted");
+  // A constant passed by reference goes as a copy; statements that store
+  // into their operand refuse one.
+  EXPECT_EQ(RunMacro("Const K = \"abc\"\nClass C\n  Sub Poke(x)\n    x = 2\n  End Sub\nEnd Class\n"
+                     "Sub Main()\n  Const L As Integer = 5\n  Dim o As New C\n"
+                     "  Touch K: Touch L: Bump K: o.Poke K: o.Poke L\n  Debug.Print K; L\nEnd Sub\n"
+                     "Sub Touch(x)\n  x = 1\nEnd Sub\n"
+                     "Sub Bump(s As String)\n  s = s & \"!\"\nEnd Sub\n"),
+            "abc 5 \n");
+  const std::pair<const char*, const char*> stores[] = {
+      {"Const K = \"abc\"\nSub Main()\n  Mid(K, 1, 1) = \"X\"\nEnd Sub\n", "syntax 3:7 Assignment to constant not permitted"},
+      {"Sub Main()\n  Const K = 1\n  Input #1, K\nEnd Sub\n", "syntax 3:13 Assignment to constant not permitted"},
+      {"Sub Main()\n  Const K = \"\"\n  Line Input #1, K\nEnd Sub\n", "syntax 3:18 Assignment to constant not permitted"},
+      {"Const K = 1\nSub Main()\n  Get #1, , K\nEnd Sub\n", "syntax 3:13 Assignment to constant not permitted"},
+      {"Const K = 1\nSub Main()\n  For K = 1 To 2\n  Next\nEnd Sub\n", "syntax 3:7 Assignment to constant not permitted"},
+      {"Sub Main()\n  Const K = 1\n  For Each K In Array(1)\n  Next\nEnd Sub\n", "syntax 3:12 Assignment to constant not permitted"},
+  };
+  for (const auto& [text, expected] : stores) EXPECT_EQ(RunMacro(text), expected) << text;
 }
 
 // A trailing ; or , keeps the next Debug.Print (or Print #) on the same
