@@ -1959,7 +1959,18 @@ class Compiler {
     const int32_t hidden = NewLocal(T::Variant);
     NewLocal(T::Variant);
     ExpectKw("in");
+    const Token& at = Peek();
+    const size_t start = Here();
     Expression();
+    if (Here() == start + 1 && (*code_)[start].op == Opc::Ld) {
+      const Instr load = (*code_)[start];
+      const bool global = (load.b & 1) != 0;
+      const bool recordParam = !global && cur_ != nullptr && static_cast<size_t>(load.a) < cur_->params.size() &&
+                               cur_->params[static_cast<size_t>(load.a)].record && cur_->params[static_cast<size_t>(load.a)].isArray;
+      if (recordParam || arrayRecord_.count({global, load.a})) {
+        throw SyntaxError{at.line, at.col, "For Each may not be used on array of user-defined type"};
+      }
+    }
     LoopBody(v, hidden, Opc::EachPrep, Opc::EachNext);
   }
 

@@ -765,6 +765,14 @@ Outcome Machine::Execute() {
           if (static_cast<size_t>(k) < state.a->v.size()) {
             item = state.a->v[k++];
             got = true;
+            // The loop variable gets a copy of a value of a user-defined
+            // type, as of any other element.
+            if (item.t == T::Object && item.o != nullptr) {
+              if (IDispatch* copy = CopyRecord(item.o)) {
+                item = Value::Obj(copy);
+                copy->Release();
+              }
+            }
           }
         } else if (state.t == T::Object && state.o != nullptr) {
           auto* holder = static_cast<EnumHolder*>(state.o);

@@ -546,6 +546,15 @@ TEST(BasicLanguage, GoSubEnumTypeAndDeclare) {
       {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p As P\n  p.X = \"text\"\nEnd Sub\n", "error 13: "},
       {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(2) As P\n  p(1).X = 4\n  Debug.Print p(1).X; p(2).X\nEnd Sub\n",
        " 4  0 \n"},
+      // For Each does not take an array of a user-defined type; one that
+      // reaches it in a Variant gives the loop variable copies.
+      {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(2) As P\n  For Each q In p\n  Next\nEnd Sub\n",
+       "syntax 6:17 For Each may not be used on array of user-defined type"},
+      {"Type P\n  X As Long\nEnd Type\nSub Main()\nEnd Sub\nSub S(a() As P)\n  For Each q In a\n  Next\nEnd Sub\n",
+       "syntax 7:17 For Each may not be used on array of user-defined type"},
+      {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(1) As P, v\n  v = p\n"
+       "  For Each q In v\n    q.X = 5\n  Next\n  Debug.Print p(0).X; v(0).X; v(1).X\nEnd Sub\n",
+       " 0  0  0 \n"},
       // Erase of a fixed array of a type gives each element a fresh value.
       {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(2) As P\n  p(1).X = 4\n  Erase p\n  p(2).X = 1\n"
        "  Debug.Print p(1).X; p(2).X\nEnd Sub\n",
