@@ -241,11 +241,15 @@ bool KAutoNotebookItem::ExportItem(KNBDirectoryEntry* entry, const std::string& 
       KPageClientItem* item = view ? view->GetPageItem() : nullptr;
       PAGEHANDLE page = view && view->GetPageWindow() ? view->GetPage() : item ? item->GetPage() : 0;
       if (!page || KExpGraphDlg::FormatIndexOf(name) == KExpGraphDlg::kUnknownFormat) return false;
-      if (CRecorder* r = GetActiveRecorder())
-        r->RecordMethodWithTwoArgs(kwActiveCurrentItem, kwExport, file, true, name, true);
       KExpGraphDlg writer(view, name.c_str(), file.c_str(), view->GetPageWindow(), TRUE);
       writer.m_hPage = page;
-      return writer.DoModal() == IDOK;
+      if (writer.DoModal() != IDOK) return false;
+      // The statement plays back into the current item: an export made on
+      // another item is not recorded.
+      KItem* open = GetOpenItem();
+      if (CRecorder* r = GetActiveRecorder(); r && open && open == entry->m_pDocument->GetCurrentItem())
+        r->RecordMethodWithTwoArgs(kwActiveCurrentItem, kwExport, file, true, name, true);
+      return true;
     }
     case NBE_REPORT: {
       // The report writes its own file, without a message box: a client may

@@ -12,6 +12,7 @@
 #include "foundation/KDataTable.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxwin.h"
 #include "recorder/CRecorder.h"
 #include "worksheet/KColStatView.h"
@@ -342,9 +343,6 @@ bool ImportTextAt(KDWItemView* view, const std::string& path, LONG column, LONG 
   auto data = grid ? static_cast<GRIDDATA>(::SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDATA, 0)) : 0;
   if (!data || column < 0 || row < 0) return false;
   const BOOL insert = LOWORD(::SendMessageA(grid, GRID_MESSAGE, GRIDC_GETINSERTMODE, 0)) != 0;
-  if (CRecorder* recorder = GetActiveRecorder())
-    recorder->RecordMethodTextSixIntsText(kwActiveCurrentItem, kwImport, path, true, row, column, -1, -1, -1, -1,
-                                          type.empty() ? "TEXT" : type);
   std::string message;
   RECT filled{};
   GridBeginUndoStep(grid, WorksheetString(IDS_WKS_IMPORTING));
@@ -352,7 +350,14 @@ bool ImportTextAt(KDWItemView* view, const std::string& path, LONG column, LONG 
   GridEndUndoStep(grid);
   if (status != WKSTEXT_OK) return false;
   if (filled.right >= filled.left) view->SetSelection(&filled);
-  if (KDWDocItem* item = view->GetWorksheetItem()) item->SetModified(TRUE);
+  KDWDocItem* item = view->GetWorksheetItem();
+  if (item) item->SetModified(TRUE);
+  // The statement plays back into the current item: an import made on
+  // another worksheet is not recorded.
+  KNotebookDoc* doc = item ? item->GetDocument() : nullptr;
+  if (CRecorder* recorder = GetActiveRecorder(); recorder && doc && doc->GetCurrentItem() == item)
+    recorder->RecordMethodTextSixIntsText(kwActiveCurrentItem, kwImport, path, true, row, column, -1, -1, -1, -1,
+                                          type.empty() ? "TEXT" : type);
   return true;
 }
 

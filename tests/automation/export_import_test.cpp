@@ -1,12 +1,15 @@
-// A report item's Export through automation: the format names it takes,
+// Export and Import through automation: the report formats Export takes,
 // failures raised rather than shown, the report left to be saved, and what
-// is recorded.
+// is recorded (only for the current item, which a recording plays back
+// into).
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <tuple>
 
 #include "automation_fixture.h"
+#include "graph/KPageClientItem.h"
+#include "graph/KPageClientItemView.h"
 #include "notebook/KItem.h"
 #include "platform/core/uidriver.h"
 #include "recorder/CRecorder.h"
@@ -121,6 +124,61 @@ TEST_F(AutomationReportExport, ExportTakesReportFormatsRaisesFailuresAndLeavesTh
     SetActiveRecorder(nullptr);
     EXPECT_EQ(recorder.m_strText, recorded ? "ActiveDocument.CurrentItem.Export(\"" + out + "\", \"RTF\")\r\n" : "");
   }
+}
+
+TEST_F(AutomationReportExport, WorksheetImportIsRecordedOnlyForTheCurrentItem) {
+  KDWDocItem* sheet = nullptr;
+  KNotebookDoc* doc = NewNotebook(&sheet);
+  docs_.push_back(doc);
+  Var items = Items(doc);
+  Var report = Get(items.Disp(), 6, {L(NBE_REPORT)});
+  ASSERT_NE(report.Disp(), nullptr);
+  Var sheetItem = Get(items.Disp(), 5, {T(sheet->GetName())});
+  const std::string source = (ScratchDir() / "in.csv").string();
+  std::ofstream(source) << "1,2\n";
+  const std::string missing = (ScratchDir() / "missing.csv").string();
+  fs::remove(missing);
+  for (const auto& [current, path, recorded] : {std::tuple<KItem*, std::string, bool>{nullptr, source, false},
+                                                std::tuple<KItem*, std::string, bool>{sheet, missing, false},
+                                                std::tuple<KItem*, std::string, bool>{sheet, source, true}}) {
+    SCOPED_TRACE(path);
+    if (current) doc->SetCurrentItem(current, FALSE);
+    else doc->SetCurrentItem(doc->FindOpenItem(Get(report.Disp(), 3).Text()), FALSE);
+    CRecorder recorder;
+    recorder.m_bRecording = 1;
+    SetActiveRecorder(&recorder);
+    const bool imported = Get(sheetItem.Disp(), 3501, {T(path), L(0), L(0)}).boolVal != 0;
+    SetActiveRecorder(nullptr);
+    EXPECT_EQ(imported, path == source);
+    EXPECT_EQ(recorder.m_strText.find("Import") != std::string::npos, recorded) << recorder.m_strText;
+  }
+}
+
+// A page export is recorded once the picture is written (the export brings
+// the page forward, which records its Open first).
+TEST_F(AutomationReportExport, GraphPageExportIsRecordedOnlyWhenWritten) {
+  RegisterGraphPageItems();
+  auto* pages = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KPageClientItemView));
+  KPageClientItem::SetDocTemplate(pages);
+  KNotebookDoc* doc = NewNotebook();
+  Var items = Items(doc);
+  Var page = Get(items.Disp(), 6, {L(NBE_GRAPH_PAGE)});
+  ASSERT_NE(page.Disp(), nullptr);
+  const std::string png = (ScratchDir() / "page.png").string();
+  const std::string missing = (ScratchDir() / "no-such-folder" / "page.png").string();
+  for (const auto& [path, recorded] : {std::pair<std::string, bool>{missing, false}, std::pair<std::string, bool>{png, true}}) {
+    CRecorder recorder;
+    recorder.m_bRecording = 1;
+    SetActiveRecorder(&recorder);
+    if (recorded) Get(page.Disp(), 508, {T(path), T("PNG")});
+    else ExpectFailure(page.Disp(), 508, {T(path), T("PNG")}, kExportFailed);
+    SetActiveRecorder(nullptr);
+    EXPECT_EQ(recorder.m_strText.find("Export") != std::string::npos, recorded) << recorder.m_strText;
+  }
+  CloseDoc(doc);
+  KPageClientItem::SetDocTemplate(nullptr);
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
+  delete pages;
 }
 
 }  // namespace
