@@ -330,6 +330,9 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
     const LONG target = column + static_cast<LONG>(c);
     LONG st = GridWriteCells(data, cells.data(), target, row, static_cast<LONG>(cells.size()), GRID_WRITE_COPY);
     if (st != GRID_OK) {
+      // A refused file changes nothing: the rows inserted for it go again,
+      // with the values already written into them.
+      if (insert) GridDeleteRange(data, column, row, right, row + static_cast<LONG>(height) - 1, TRUE);
       if (message) *message = "The worksheet refused the values of column " + std::to_string(target + 1) + ".";
       return WKSTEXT_E_NOMEMORY;
     }

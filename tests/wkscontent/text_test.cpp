@@ -11,10 +11,27 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
+
+namespace {
+
+// Allocation failures on demand: with gFailAt > 0 the gFailAt-th allocation
+// from then on fails.
+long gFailAt = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (gFailAt > 0 && --gFailAt == 0) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -371,6 +388,27 @@ TEST_F(WksText, InsertedValuesPushTheirColumnsDown) {
   EXPECT_EQ(At(0, 2).type, GRIDCELL_EMPTY);
   EXPECT_EQ(GridGetColumnLength(data, 2), 3);
   EXPECT_EQ(At(2, 1).number, 2.0);
+
+  // The worksheet running out of memory for the values after their rows
+  // were inserted leaves it as it was: no rows stay inserted, no value
+  // stays written.
+  {
+    GRIDDATA sheet = GridCreateData();
+    for (LONG c = 0; c < 2; ++c) GridWriteNumbers(sheet, c, 0, 3, v.data());
+    std::string before;
+    ASSERT_EQ(WksExportTextBytes(sheet, nullptr, ',', &before), WKSTEXT_OK);
+    // The third column is new to the worksheet: storing it fails.
+    GridSetChangeHook(
+        sheet, [](GRIDDATA, const RECT& changed, void*) { if (changed.left == 2 && changed.right == 2) gFailAt = 1; }, nullptr);
+    EXPECT_EQ(WksImportTextBytes(sheet, 0, 1, "10,20,30\n,21,31\n", ',', &message, nullptr, TRUE), WKSTEXT_E_NOMEMORY);
+    EXPECT_EQ(gFailAt, 0);
+    gFailAt = 0;
+    GridSetChangeHook(sheet, nullptr, nullptr);
+    std::string after;
+    ASSERT_EQ(WksExportTextBytes(sheet, nullptr, ',', &after), WKSTEXT_OK);
+    EXPECT_EQ(after, before);
+    GridReleaseData(sheet, nullptr);
+  }
 
   GridWriteNumbers(data, 0, GRID_MAX_ROWS - 1, 1, v.data());
   EXPECT_EQ(WksImportTextBytes(data, 0, 0, "7\n", ',', &message, nullptr, TRUE), WKSTEXT_E_TOOBIG);
