@@ -51,6 +51,15 @@ class AutomationReportExport : public Automation {
     Automation::TearDown();
   }
 
+  // A new notebook with a worksheet and a report (the result), closed at
+  // the end of the test.
+  Var NotebookWithReport(KNotebookDoc** doc, KDWDocItem** sheet) {
+    *doc = NewNotebook(sheet);
+    docs_.push_back(*doc);
+    Var items = Items(*doc);
+    return Get(items.Disp(), 6, {L(NBE_REPORT)});
+  }
+
   platform::ScriptedUiDriver ui_;
   platform::ScopedUiDriver scope_{ui_};
   CMultiDocTemplate* reports_ = nullptr;
@@ -59,10 +68,8 @@ class AutomationReportExport : public Automation {
 
 TEST_F(AutomationReportExport, ExportTakesReportFormatsRaisesFailuresAndLeavesTheReportToBeSaved) {
   KDWDocItem* sheet = nullptr;
-  KNotebookDoc* doc = NewNotebook(&sheet);
-  docs_.push_back(doc);
-  Var items = Items(doc);
-  Var report = Get(items.Disp(), 6, {L(NBE_REPORT)});
+  KNotebookDoc* doc = nullptr;
+  Var report = NotebookWithReport(&doc, &sheet);
   ASSERT_NE(report.Disp(), nullptr);
   auto* item = dynamic_cast<KReportClientItem*>(doc->FindOpenItem(Get(report.Disp(), 3).Text()));
   ASSERT_NE(item, nullptr);
@@ -128,12 +135,10 @@ TEST_F(AutomationReportExport, ExportTakesReportFormatsRaisesFailuresAndLeavesTh
 
 TEST_F(AutomationReportExport, WorksheetImportIsRecordedOnlyForTheCurrentItem) {
   KDWDocItem* sheet = nullptr;
-  KNotebookDoc* doc = NewNotebook(&sheet);
-  docs_.push_back(doc);
-  Var items = Items(doc);
-  Var report = Get(items.Disp(), 6, {L(NBE_REPORT)});
+  KNotebookDoc* doc = nullptr;
+  Var report = NotebookWithReport(&doc, &sheet);
   ASSERT_NE(report.Disp(), nullptr);
-  Var sheetItem = Get(items.Disp(), 5, {T(sheet->GetName())});
+  Var sheetItem = Get(Items(doc).Disp(), 5, {T(sheet->GetName())});
   const std::string source = (ScratchDir() / "in.csv").string();
   std::ofstream(source) << "1,2\n";
   const std::string missing = (ScratchDir() / "missing.csv").string();
