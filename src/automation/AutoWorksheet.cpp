@@ -346,7 +346,9 @@ bool ImportTextAt(KDWItemView* view, const std::string& path, LONG column, LONG 
   std::string message;
   RECT filled{};
   GridBeginUndoStep(grid, WorksheetString(IDS_WKS_IMPORTING));
-  const LONG status = WksImportTextFile(data, column, row, path.c_str(), 0, &message, &filled, insert);
+  // The file type tells comma from tab; without one the file's name and text do.
+  const char separator = type == "CSV" ? ',' : type == "TEXT" ? '\t' : 0;
+  const LONG status = WksImportTextFile(data, column, row, path.c_str(), separator, &message, &filled, insert);
   GridEndUndoStep(grid);
   if (status != WKSTEXT_OK) return false;
   if (filled.right >= filled.left) view->SetSelection(&filled);

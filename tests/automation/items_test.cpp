@@ -254,6 +254,17 @@ TEST_F(AutomationItems, NativeWorksheetMembers) {
   EXPECT_FALSE(Get(sheet.Disp(), 3501, {T(csv), L(0), L(3), E(), E(), E(), E(), T("XLS")}).boolVal);
   EXPECT_FALSE(Get(sheet.Disp(), 3501, {T(Scratch("missing.csv")), L(0), L(3)}).boolVal);
   EXPECT_TRUE(std::isnan(CellNumber(table, 3, 0)));
+  // The file type, not the file's name or text, tells comma from tab.
+  const std::string dat = Scratch("types.dat"), txt = Scratch("types.txt");
+  std::ofstream(dat) << "4,x\t6\n";
+  std::ofstream(txt) << "x,8\n9\t10\n";
+  EXPECT_TRUE(Get(sheet.Disp(), 3501, {T(dat), L(20), L(0), L(-1), L(-1), L(-1), L(-1), T("CSV")}).boolVal);
+  EXPECT_EQ(CellNumber(table, 0, 20), 4);
+  EXPECT_TRUE(std::isnan(CellNumber(table, 1, 20)));
+  EXPECT_TRUE(Get(sheet.Disp(), 3501, {T(txt), L(30), L(0), L(-1), L(-1), L(-1), L(-1), T("text")}).boolVal);
+  EXPECT_TRUE(std::isnan(CellNumber(table, 1, 30)));
+  EXPECT_EQ(CellNumber(table, 0, 31), 9);
+  EXPECT_EQ(CellNumber(table, 1, 31), 10);
 
   // Closed: the wrong-object texts, and not protected.
   Get(sheet.Disp(), 504, {L(0)});
