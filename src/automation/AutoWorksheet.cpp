@@ -335,27 +335,17 @@ Region ReadRegion(const DispatchCall& c, size_t first, const RegionTexts& texts)
 }
 
 // Reads a comma- or tab-separated text file into the worksheet with its
-// first value at (column, row), as one undo step, without asking: the
-// caller named the place. In insertion mode the values push the cells below
-// them down. False when nothing was read.
+// first value at (column, row), without asking: the caller named the place.
+// False when nothing was read.
 bool ImportTextAt(KDWItemView* view, const std::string& path, LONG column, LONG row, const std::string& type) {
-  HWND grid = view->GetGridWindow();
-  auto data = grid ? static_cast<GRIDDATA>(::SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDATA, 0)) : 0;
-  if (!data || column < 0 || row < 0) return false;
-  const BOOL insert = LOWORD(::SendMessageA(grid, GRID_MESSAGE, GRIDC_GETINSERTMODE, 0)) != 0;
-  std::string message;
-  RECT filled{};
-  GridBeginUndoStep(grid, WorksheetString(IDS_WKS_IMPORTING));
+  if (column < 0 || row < 0) return false;
   // The file type tells comma from tab; without one the file's name and text do.
   const char separator = type == "CSV" ? ',' : type == "TEXT" ? '\t' : 0;
-  const LONG status = WksImportTextFile(data, column, row, path.c_str(), separator, &message, &filled, insert);
-  GridEndUndoStep(grid);
-  if (status != WKSTEXT_OK) return false;
-  if (filled.right >= filled.left) view->SetSelection(&filled);
-  KDWDocItem* item = view->GetWorksheetItem();
-  if (item) item->SetModified(TRUE);
+  std::string message;
+  if (view->ReadTextFile(path, column, row, separator, &message) != WKSTEXT_OK) return false;
   // The statement plays back into the current item: an import made on
   // another worksheet is not recorded.
+  KDWDocItem* item = view->GetWorksheetItem();
   KNotebookDoc* doc = item ? item->GetDocument() : nullptr;
   if (CRecorder* recorder = GetActiveRecorder(); recorder && doc && doc->GetCurrentItem() == item)
     recorder->RecordMethodTextSixIntsText(kwActiveCurrentItem, kwImport, path, true, row, column, -1, -1, -1, -1,

@@ -146,6 +146,12 @@ class KDWItemView : public KDataView {
   // current cell (in overwrite mode over used cells only after the user
   // agrees). TRUE when imported or declined; FALSE after the message.
   BOOL ImportFile(const std::string& path);
+  // Reads a comma- or tab-separated text file (separator 0: by the file's
+  // name and text) into the worksheet with its first value at (column,
+  // row), as one undo step, without asking; in insertion mode the values
+  // push the cells below them down. The values read are selected and the
+  // item marked changed. WKSTEXT_OK, or the reader's status and message.
+  LONG ReadTextFile(const std::string& path, LONG column, LONG row, char separator, std::string* message);
   // Writes the selection, or the whole worksheet when one cell is selected,
   // as text (separator 0: by the file's extension). FALSE after the message.
   BOOL ExportFile(const std::string& path, char separator);

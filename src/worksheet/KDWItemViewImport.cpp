@@ -55,26 +55,37 @@ BOOL KDWItemView::ImportFile(const std::string& path) {
                        WorksheetString(IDS_WKS_IMPORT_OVERWRITE)) == IDCANCEL)
       return TRUE;
   }
-  std::string message;
-  RECT filled{};
   // A name ending in ".csv" is comma-separated; others are text with tabs or commas.
   const char separator = WksTextSeparatorFor(path, "\t");
   if (CRecorder* r = GetActiveRecorder())
     r->RecordMethodTextSixIntsText("ActiveDocument.CurrentItem", "Import", path, true, at.y, at.x, -1, -1, -1, -1,
                                    FileTypeOf(separator));
-  // Reading chooses tab or comma by the file's name and text; the
-  // import is one step of the worksheet's undo.
-  GridBeginUndoStep(grid, WorksheetString(IDS_WKS_IMPORTING));
-  const LONG status = WksImportTextFile(data, at.x, at.y, path.c_str(), 0, &message, &filled, insert);
-  GridEndUndoStep(grid);
-  if (status != WKSTEXT_OK) {
+  // Reading chooses tab or comma by the file's name and text.
+  std::string message;
+  if (ReadTextFile(path, at.x, at.y, 0, &message) != WKSTEXT_OK) {
     ShowMessageBox(grid, WorksheetString(IDS_WKS_IMPORT_FILE), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kImportHelp,
                    "%s", message.c_str());
     return FALSE;
   }
+  return TRUE;
+}
+
+LONG KDWItemView::ReadTextFile(const std::string& path, LONG column, LONG row, char separator, std::string* message) {
+  HWND grid = GetGridWindow();
+  auto data = grid ? static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0)) : 0;
+  if (!data) {
+    if (message) *message = "There is no worksheet to read into.";
+    return WKSTEXT_E_NODATA;
+  }
+  const BOOL insert = LOWORD(SendGridMessage(GRID_MESSAGE, GRIDC_GETINSERTMODE, 0)) != 0;
+  RECT filled{};
+  GridBeginUndoStep(grid, WorksheetString(IDS_WKS_IMPORTING));
+  const LONG status = WksImportTextFile(data, column, row, path.c_str(), separator, message, &filled, insert);
+  GridEndUndoStep(grid);
+  if (status != WKSTEXT_OK) return status;
   if (filled.right >= filled.left) SetSelection(&filled);
   if (KDWDocItem* item = GetWorksheetItem()) item->SetModified(TRUE);
-  return TRUE;
+  return WKSTEXT_OK;
 }
 
 void KDWItemView::ExportData() {
