@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engines/grid/GridPool.h"
 #include "engines/grid/GridStore.h"
 #include "engines/grid/gridwnd.h"
+#include "platform/core/unicode.h"
 
 using gridstore::Worksheet;
 
@@ -38,11 +40,8 @@ bool ValidRun(LONG row, LONG count) {
 // A title as kept: at most GRID_TITLE_CHARS - 1 bytes, cut between
 // characters.
 std::string CutTitle(LPCSTR title) {
-  size_t n = 0;
-  while (n < GRID_TITLE_CHARS - 1 && title[n]) ++n;
-  if (title[n])
-    while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80) --n;
-  return std::string(title, n);
+  const std::string_view text(title, strnlen(title, GRID_TITLE_CHARS));
+  return std::string(title, platform::Utf8CutLength(text, GRID_TITLE_CHARS - 1));
 }
 
 BOOL CopyTitle(const std::string* title, LPSTR buffer) {

@@ -285,11 +285,7 @@ LONG WriteAll(GRIDDATA data, IStream* stream, DWORD layout) {
     // The sheet's title (its notebook's path and its name) may be longer
     // than a stored title: it is cut, at the start of a character.
     std::string kept(title);
-    if (kept.size() > kTitleMax) {
-      size_t n = kTitleMax;
-      while (n > 0 && (static_cast<unsigned char>(kept[n]) & 0xC0) == 0x80) --n;
-      kept.resize(n);
-    }
+    kept.resize(platform::Utf8CutLength(kept, kTitleMax));
     WriteText(w, TAG_SHEETTITLE, nullptr, kept.c_str());
   }
   char buffer[GRID_TITLE_CHARS];
@@ -518,13 +514,8 @@ LONG Walk(const unsigned char* bytes, size_t size, GRIDDATA data, bool apply) {
         // path) uncut: a longer one is taken cut, at the start of a character.
         if (std::memchr(body, 0, length) != nullptr) return WKS_E_DAMAGED;
         if (apply) {
-          std::string title(reinterpret_cast<const char*>(body), length);
-          if (title.size() > kTitleMax) {
-            size_t n = kTitleMax;
-            while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80) --n;
-            title.resize(n);
-          }
-          GridSetDataTitle(data, title.c_str());
+          const std::string_view title(reinterpret_cast<const char*>(body), length);
+          GridSetDataTitle(data, std::string(title.substr(0, platform::Utf8CutLength(title, kTitleMax))).c_str());
         }
         break;
       }

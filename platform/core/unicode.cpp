@@ -80,4 +80,11 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+size_t Utf8CutLength(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
 }  // namespace platform

@@ -12,4 +12,8 @@ namespace platform {
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// The length of the longest start of `text` of at most `limit` bytes that
+// does not end inside a UTF-8 character.
+size_t Utf8CutLength(std::string_view text, size_t limit);
+
 }  // namespace platform
