@@ -1065,7 +1065,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       }
       if (a[2].t != T::Ref) Fail(13);
       const long start = std::ftell(f.f);
-      if (textLength > 0) *a[2].r = FixedLength(Value::Utf8(ReadBytes(f.f, static_cast<size_t>(textLength))), textLength);
+      if (textLength > 0) ReadMember(f, *a[2].r, T::String, textLength);
       else ReadBinary(f, *a[2].r);
       // A random file's next Get without a position reads the next record.
       if (f.mode == 4 && f.recordLength > 0) std::fseek(f.f, start + f.recordLength, SEEK_SET);

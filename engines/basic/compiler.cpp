@@ -747,10 +747,12 @@ class Compiler {
     gotoFixups_.clear();
     exitProc_.clear();
     p.entry = Here();
-    for (auto it = recordVars_.begin(); it != recordVars_.end();) it = it->first ? std::next(it) : recordVars_.erase(it);
-    for (auto it = arrayRecord_.begin(); it != arrayRecord_.end();) it = it->first.first ? std::next(it) : arrayRecord_.erase(it);
-    for (auto it = arrayElem_.begin(); it != arrayElem_.end();) it = it->first.first ? std::next(it) : arrayElem_.erase(it);
-    for (auto it = arrayLength_.begin(); it != arrayLength_.end();) it = it->first.first ? std::next(it) : arrayLength_.erase(it);
+    // What the last procedure's locals were goes; the module's stays.
+    std::erase_if(recordVars_, [](const auto& v) { return !v.first; });
+    const auto local = [](const auto& e) { return !e.first.first; };
+    std::erase_if(arrayRecord_, local);
+    std::erase_if(arrayElem_, local);
+    std::erase_if(arrayLength_, local);
     for (const Param& prm : p.params) {
       const int32_t slot = NewLocal(prm.isArray || prm.paramArray ? T::Variant : prm.type, prm.name);
       if (prm.record) recordVars_.insert({false, slot});

@@ -959,7 +959,7 @@ std::string FormatDatePicture(double serial, std::string_view pic) {
       const int64_t jan1Weekday = ((jan1 + 4) % 7 + 7) % 7;
       out += std::to_string(n >= 2 ? (days - jan1 + jan1Weekday) / 7 + 1 : weekday + 1);
     } else if (lc == 'c') {
-      out += platform::Utf16ToUtf8(DateText(serial));
+      out += platform::DateToText(serial);
     } else if (lc == 's') {
       std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", s);
       out += buf;

@@ -981,7 +981,6 @@ std::u16string PrintText(const Value& v) {
     return (t[0] == '-' ? u"" : u" ") + t + u" ";
   }
   if (v.t == T::Null) return u"Null";
-  if (v.t == T::Empty) return {};
   return ToStr(v);
 }
 
@@ -992,7 +991,7 @@ void Machine::Print(int n) {
   size_t s = 0;
   for (int k = 0; k + 1 < n; ++k) {
     const Value& v = Deref(items[k]);
-    if (v.t != T::Empty || s >= seps.size() || seps[s] == ' ') line += PrintText(v);
+    line += PrintText(v);
     if (s < seps.size()) {
       if (seps[s] == ',') line += std::u16string(14 - (printColumn_ + line.size()) % 14, u' ');
       ++s;
