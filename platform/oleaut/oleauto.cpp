@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -128,6 +129,14 @@ struct Scalar {
   double d = 0;
 };
 
+// A text without the blanks and tabs around it.
+std::string_view TrimBlanks(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  return text.substr(b, e - b);
+}
+
 HRESULT ReadScalar(const VARIANT& v, Scalar& s) {
   switch (v.vt) {
     case VT_EMPTY: s.i = 0; return S_OK;
@@ -148,13 +157,11 @@ HRESULT ReadScalar(const VARIANT& v, Scalar& s) {
     case VT_DATE: s.isInteger = false; s.d = v.date; return S_OK;
     case VT_CY: s.isInteger = false; s.d = static_cast<double>(v.cyVal.int64) / 10000.0; return S_OK;
     case VT_BSTR: {
-      std::string text = platform::BstrToUtf8(v.bstrVal);
-      size_t b = 0, e = text.size();
-      while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-      while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-      if (b == e) return DISP_E_TYPEMISMATCH;
-      const char* first = text.data() + b;
-      const char* last = text.data() + e;
+      const std::string text = platform::BstrToUtf8(v.bstrVal);
+      const std::string_view number = TrimBlanks(text);
+      if (number.empty()) return DISP_E_TYPEMISMATCH;
+      const char* first = number.data();
+      const char* last = number.data() + number.size();
       if (*first == '+') ++first;
       long long iv = 0;
       auto ir = std::from_chars(first, last, iv);
@@ -204,12 +211,9 @@ double ToDouble(const Scalar& s) {
 
 // "True" or "False" in any case, with blanks around it allowed.
 bool BooleanText(const VARIANT& v, bool& value) {
-  std::string text = platform::BstrToUtf8(v.bstrVal);
-  size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  const std::string text = platform::BstrToUtf8(v.bstrVal);
   std::string word;
-  for (size_t k = b; k < e; ++k) word += static_cast<char>(text[k] >= 'A' && text[k] <= 'Z' ? text[k] - 'A' + 'a' : text[k]);
+  for (char c : TrimBlanks(text)) word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   if (word != "true" && word != "false") return false;
   value = word == "true";
   return true;
@@ -261,10 +265,12 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
   if (src->vt == vt) return VariantCopy(dest, src);
   if (src->vt == VT_NULL || src->vt == VT_DISPATCH || src->vt == VT_UNKNOWN) return DISP_E_TYPEMISMATCH;
   Scalar s;
+  HRESULT hr = ReadScalar(*src, s);
   bool truth = false;
-  HRESULT hr = S_OK;
-  if (src->vt == VT_BSTR && vt == VT_BOOL && BooleanText(*src, truth)) s.i = truth ? -1 : 0;
-  else hr = ReadScalar(*src, s);
+  if (hr == DISP_E_TYPEMISMATCH && src->vt == VT_BSTR && vt == VT_BOOL && BooleanText(*src, truth)) {
+    s.i = truth ? -1 : 0;
+    hr = S_OK;
+  }
   if (FAILED(hr)) return hr;
   VARIANT out;
   VariantInit(&out);
