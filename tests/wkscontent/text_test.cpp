@@ -64,6 +64,13 @@ class WksText : public ::testing::Test {
     return s;
   }
   static bool IsText(BYTE type) { return type <= GRIDCELL_MAXINLINE || type == GRIDCELL_HEAPTEXT; }
+  // A file of the test's scratch folder.
+  static std::string Scratch(const char* name) {
+    const char* tmp = std::getenv("VENNORA_TEST_TMP");
+    const std::filesystem::path dir = tmp ? tmp : "/tmp";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+  }
 
   GRIDDATA data = 0;
 };
@@ -246,9 +253,6 @@ TEST_F(WksText, BadFilesAreRefusedWithTheLineAndNothingChanges) {
 // Files from other programs: UTF-16 with its byte-order mark, and text that
 // is not UTF-8 (Windows-1252), read as the characters they hold.
 TEST_F(WksText, Utf16AndWindows1252FilesRead) {
-  const char* tmp = std::getenv("VENNORA_TEST_TMP");
-  const std::filesystem::path dir = tmp ? tmp : "/tmp";
-  std::filesystem::create_directories(dir);
   const std::u16string text = u"caf\u00E9\t\U0001D70B\r\n1.5\t\u20AC\r\n";
   std::string le = "\xFF\xFE", be = "\xFE\xFF";
   for (char16_t c : text) {
@@ -266,7 +270,7 @@ TEST_F(WksText, Utf16AndWindows1252FilesRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = (dir / "other.txt").string();
+    const std::string path = Scratch("other.txt");
     std::ofstream(path, std::ios::binary) << c.bytes;
     GridClearCells(data, 0, 0, 2);
     GridClearCells(data, 1, 0, 2);
@@ -283,10 +287,7 @@ TEST_F(WksText, Utf16AndWindows1252FilesRead) {
 }
 
 TEST_F(WksText, FilesChooseTheirSeparatorAndBlocksExportOnlyThemselves) {
-  const char* tmp = std::getenv("VENNORA_TEST_TMP");
-  const std::filesystem::path dir = tmp ? tmp : "/tmp";
-  std::filesystem::create_directories(dir);
-  const std::string csv = (dir / "block.csv").string(), txt = (dir / "block.txt").string();
+  const std::string csv = Scratch("block.csv"), txt = Scratch("block.txt");
   std::vector<double> v = {1, 2, 3, 4, 5, 6};
   for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data, c, 0, 2, v.data() + 2 * c);
   RECT block{1, 0, 2, 1};
@@ -318,10 +319,7 @@ TEST_F(WksText, SpreadsheetDateSerialsKeepEveryDigit) {
 // whatever its first line holds: nothing (an empty first row), or one value
 // (one column, a text with a comma in it).
 TEST_F(WksText, TabFilesReadBackWhateverTheirFirstLine) {
-  const char* tmp = std::getenv("VENNORA_TEST_TMP");
-  const std::filesystem::path dir = tmp ? tmp : "/tmp";
-  std::filesystem::create_directories(dir);
-  const std::string txt = (dir / "first-line.txt").string();
+  const std::string txt = Scratch("first-line.txt");
   GridCell comma{};
   std::string message;
   ASSERT_TRUE(GridParseEntry("x, y", GRIDKIND_TEXT, &comma, &message));
@@ -347,10 +345,7 @@ TEST_F(WksText, TabFilesReadBackWhateverTheirFirstLine) {
 // A comma-separated file not named .csv, holding a text with a tab, reads
 // back as the same cells.
 TEST_F(WksText, CommaFilesWithTabsInTextsReadBack) {
-  const char* tmp = std::getenv("VENNORA_TEST_TMP");
-  const std::filesystem::path dir = tmp ? tmp : "/tmp";
-  std::filesystem::create_directories(dir);
-  const std::string txt = (dir / "tab-in-text.txt").string();
+  const std::string txt = Scratch("tab-in-text.txt");
   GridCell tab{};
   std::string message;
   ASSERT_TRUE(GridParseEntry("a\tb", GRIDKIND_TEXT, &tab, &message));
