@@ -366,12 +366,20 @@ struct TableView {
 };
 extern TableView g_tableView;
 
+// A handle's place in the object table (a handle of no place wraps past the
+// end), the handle of a place under a generation, and a place's entry.
+inline DWORD HandlePlace(PAGEHANDLE h) { return (h & kHandleIndexMask) - 1; }
+inline PAGEHANDLE MakeHandle(DWORD place, DWORD generation) {
+  return ((generation % kHandleGenerations) << kHandleIndexBits) | (place + 1);
+}
+inline TableEntry& EntryAt(size_t place) { return g_tableView.chunks[place / kTableChunk][place % kTableChunk]; }
+
 // The live object of a handle, or null; GetInlined where objects are looked
 // up by the thousand.
 [[gnu::always_inline]] inline Object* GetInlined(PAGEHANDLE h) {
-  size_t i = static_cast<size_t>(h & kHandleIndexMask) - 1;  // no object: wraps past the end
+  const DWORD i = HandlePlace(h);
   if (i >= g_tableView.size) return nullptr;
-  Object* o = g_tableView.chunks[i / kTableChunk][i % kTableChunk].object.get();
+  Object* o = EntryAt(i).object.get();
   return o && o->handle == h ? o : nullptr;
 }
 inline Object* Get(PAGEHANDLE h) { return GetInlined(h); }
@@ -507,8 +515,7 @@ inline TableEntry& RetireObject(Object* o) {
   if (o->ownGrid) [[unlikely]]
     ReleaseOwnGrid(o);
   ++g_linkEpoch;
-  size_t i = static_cast<size_t>(o->handle & kHandleIndexMask) - 1;
-  TableEntry& e = g_tableView.chunks[i / kTableChunk][i % kTableChunk];
+  TableEntry& e = EntryAt(HandlePlace(o->handle));
   e.generation = (e.generation + 1) % kHandleGenerations;
   return e;
 }
@@ -527,7 +534,7 @@ inline void TakenObjects::RemakeAt(Object* o, int kind) {
   // Its old handle names nothing from here on, as if it had gone and a new
   // one come.
   const TableEntry& e = RetireObject(o);
-  o->handle = (e.generation << kHandleIndexBits) | (o->handle & kHandleIndexMask);
+  o->handle = MakeHandle(HandlePlace(o->handle), e.generation);
   DetachObject(o);
   o->kind = kind;
 }
@@ -538,8 +545,8 @@ PageState* StateOf(PAGEHANDLE page);
 // places are read (a miss each, all at once), their objects only asked for.
 inline void PrefetchObjects(const ChildList& handles) {
   for (PAGEHANDLE h : handles) {
-    size_t i = static_cast<size_t>(h & kHandleIndexMask) - 1;
-    if (i < g_tableView.size) __builtin_prefetch(g_tableView.chunks[i / kTableChunk][i % kTableChunk].object.get());
+    const DWORD i = HandlePlace(h);
+    if (i < g_tableView.size) __builtin_prefetch(EntryAt(i).object.get());
   }
 }
 

@@ -28,13 +28,10 @@ namespace {
 // An undo step may bring a deleted object back under its old handle while
 // its slot is still free. The table grows in chunks so that it never moves.
 constexpr size_t kChunk = 4096;
-constexpr DWORD kIndexBits = kHandleIndexBits;
-constexpr DWORD kIndexMask = kHandleIndexMask;
-constexpr DWORD kGenerations = kHandleGenerations;
 constexpr size_t kReuseAfter = 4096;
 
 using Entry = TableEntry;
-static_assert(kChunk == kTableChunk && kIndexMask == kHandleIndexMask);
+static_assert(kChunk == kTableChunk);
 
 // Places waiting to be taken again, oldest first: a ring that grows.
 class SlotQueue {
@@ -74,7 +71,7 @@ struct HandleTable {
       freed.pop_front();
       if (!(*this)[i].object) return i;  // else brought back by an undo step
     }
-    if (size >= kIndexMask) return -1;
+    if (size >= kHandleIndexMask) return -1;
     if (size % kChunk == 0) {
       chunks.push_back(std::make_unique<Entry[]>(kChunk));
       g_tableView.chunks = chunks.data();
@@ -93,11 +90,6 @@ HandleTable* g_table = nullptr;
     t = MakeTable();
   return *t;
 }
-
-PAGEHANDLE MakeHandle(DWORD index, DWORD generation) {
-  return ((generation % kGenerations) << kIndexBits) | (index + 1);
-}
-DWORD IndexOf(PAGEHANDLE h) { return (h & kIndexMask) - 1; }
 
 size_t g_live = 0;
 LONG g_lastStatus = 0;
@@ -210,15 +202,15 @@ Object* NewObject(int kind, Object** reuse) { return MakeObject(kind, reuse); }
 
 Object* NewObjectWithHandle(int kind, PAGEHANDLE h, Object** reuse) {
   auto& t = Table();
-  if ((h & kIndexMask) == 0 || IndexOf(h) >= t.size) return nullptr;
-  Entry& e = t[IndexOf(h)];
-  DWORD generation = h >> kIndexBits;
+  if ((h & kHandleIndexMask) == 0 || HandlePlace(h) >= t.size) return nullptr;
+  Entry& e = t[HandlePlace(h)];
+  DWORD generation = h >> kHandleIndexBits;
   // Only while the slot is free and was not taken since the object went.
-  if (e.object || e.generation != (generation + 1) % kGenerations) return nullptr;
+  if (e.object || e.generation != (generation + 1) % kHandleGenerations) return nullptr;
   try {
     Object* o = Made(kind, reuse);
     e.generation = generation;
-    return Place(o, IndexOf(h));
+    return Place(o, HandlePlace(h));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -251,7 +243,7 @@ void ReleaseOwnGrid(Object* o) {
 namespace {
 // Takes an object out of the table (RetireObject); the object is the caller's.
 [[gnu::always_inline]] inline Object* Unplace(Object* o) {
-  DWORD index = IndexOf(o->handle);
+  DWORD index = HandlePlace(o->handle);
   Object* taken = RetireObject(o).object.release();
   try {
     Table().freed.push_back(index);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
-#include <new>
 
 #include "engines/export/page_export.h"
 #include "foundation/Settings.h"
@@ -205,14 +204,8 @@ BOOL KExpGraphDlg::WritePicture(std::string* error) {
   options.dpi = m_nResolution;
   options.bits = m_nColor > 0 ? m_nColor : 24;
   if (format == picture_export::Format::Jpeg && options.bits < 8) options.bits = 8;
-  try {
-    return picture_export::ExportGraphPage(page, format, options, m_nSelectedOnly != 0, m_strFile, error) ? TRUE : FALSE;
-  } catch (const std::bad_alloc&) {
-    // The writers report running out of memory themselves; anything else the
-    // page allocates on the way is a failed export too, not the program's end.
-    *error = "Not enough memory for the picture";
-    return FALSE;
-  }
+  // Running out of memory is a failed export with its reason, as any other.
+  return picture_export::ExportGraphPage(page, format, options, m_nSelectedOnly != 0, m_strFile, error) ? TRUE : FALSE;
 }
 
 void KExpGraphDlg::OnOK() {
