@@ -1138,6 +1138,12 @@ BOOL RtIsModified(HWND w) {
   return win && win->ed.modified;
 }
 
+BOOL RtSaveCopy(HWND w, const char* path, int format) {
+  Window* win = Get(w);
+  if (!win || !path || !*path) return FALSE;
+  return WriteFile(path, win->ed.Save(format)) ? TRUE : FALSE;
+}
+
 BOOL RtGetSelection(HWND w, long* line1, int* col1, long* line2, int* col2) {
   Window* win = Get(w);
   if (!win) return FALSE;

@@ -182,6 +182,10 @@ BOOL RtSetFaceCharset(HWND w, int charset);
 BOOL RtGetMargins(HWND w, int which, int* left, int* right, int* top, int* bottom, int a, int b);
 BOOL RtFileName(HWND w, int mode, char* name);
 BOOL RtIsModified(HWND w);
+// Writes the document in a format (as RtSetSaveFormat takes it) to a file,
+// leaving the window's file name, save format and modified state as they
+// are. FALSE, without a message, when the file cannot be written.
+BOOL RtSaveCopy(HWND w, const char* path, int format);
 BOOL RtGetSelection(HWND w, long* line1, int* col1, long* line2, int* col2);
 BOOL RtBeforeDateRecorded(HWND w);
 BOOL RtShowRuler(HWND w, BOOL show);

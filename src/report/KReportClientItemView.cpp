@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "engines/richtext/editor.h"
 #include "notebook/KNotebookDoc.h"
@@ -212,22 +211,15 @@ BOOL KReportClientItemView::ExportReport(const char* path, int format, BOOL keep
   // The editor's save commands would take the export for a save of the
   // report itself (clearing its modified state, so that closing or saving
   // the notebook passed over the text typed before) and keep at most 259
-  // bytes of the name: the copy is written here.
-  const BOOL modified = RtIsModified(m_hWnd);
+  // bytes of the name: a named export writes a copy instead.
   std::string name;
   BOOL written = FALSE;
   if (path) {
     name = path;
-    const richtext::Editor* editor = RtEditorOf(m_hWnd);
-    if (editor) {
-      const std::string bytes = editor->Save(format);
-      std::ofstream out(name, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      out.close();
-      written = out.good() ? TRUE : FALSE;
-    }
+    written = RtSaveCopy(m_hWnd, path, format);
     if (!written && !quiet) ::MessageBoxA(m_hWnd, ("Unable to write the file " + name + ".").c_str(), "Save", MB_OK);
   } else {
+    const BOOL modified = RtIsModified(m_hWnd);
     const int previous = RtGetSaveFormat(m_hWnd);
     RtSetSaveFormat(m_hWnd, format);
     written = SendEditorCommand(kTerSaveAs) != 0 ? TRUE : FALSE;
@@ -235,8 +227,8 @@ BOOL KReportClientItemView::ExportReport(const char* path, int format, BOOL keep
     RtFileName(m_hWnd, 1, chosen);
     name = chosen;
     RtSetSaveFormat(m_hWnd, previous);
+    RtSetModified(m_hWnd, modified);
   }
-  RtSetModified(m_hWnd, modified);
   if (keepFormat) RtSetSaveFormat(m_hWnd, format);
   // A recording plays back into the current item: an export made on
   // another report (through automation) is not recorded.
