@@ -244,10 +244,7 @@ bool KAutoNotebookItem::ExportItem(KNBDirectoryEntry* entry, const std::string& 
       KExpGraphDlg writer(view, name.c_str(), file.c_str(), view->GetPageWindow(), TRUE);
       writer.m_hPage = page;
       if (writer.DoModal() != IDOK) return false;
-      // The statement plays back into the current item: an export made on
-      // another item is not recorded.
-      KItem* open = GetOpenItem();
-      if (CRecorder* r = GetActiveRecorder(); r && open && open == entry->m_pDocument->GetCurrentItem())
+      if (CRecorder* r = RecorderIfCurrent(GetOpenItem()))
         r->RecordMethodWithTwoArgs(kwActiveCurrentItem, kwExport, file, true, name, true);
       return true;
     }

@@ -12,7 +12,7 @@
 #include "foundation/KDataTable.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "notebook/KNBDirectoryEntry.h"
-#include "notebook/KNotebookDoc.h"
+#include "notebook/KItem.h"
 #include "platform/afx/afxwin.h"
 #include "recorder/CRecorder.h"
 #include "worksheet/KColStatView.h"
@@ -343,11 +343,7 @@ bool ImportTextAt(KDWItemView* view, const std::string& path, LONG column, LONG 
   const char separator = type == "CSV" ? ',' : type == "TEXT" ? '\t' : 0;
   std::string message;
   if (view->ReadTextFile(path, column, row, separator, &message) != WKSTEXT_OK) return false;
-  // The statement plays back into the current item: an import made on
-  // another worksheet is not recorded.
-  KDWDocItem* item = view->GetWorksheetItem();
-  KNotebookDoc* doc = item ? item->GetDocument() : nullptr;
-  if (CRecorder* recorder = GetActiveRecorder(); recorder && doc && doc->GetCurrentItem() == item)
+  if (CRecorder* recorder = RecorderIfCurrent(view->GetWorksheetItem()))
     recorder->RecordMethodTextSixIntsText(kwActiveCurrentItem, kwImport, path, true, row, column, -1, -1, -1, -1,
                                           type.empty() ? "TEXT" : type);
   return true;

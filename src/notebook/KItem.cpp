@@ -8,6 +8,7 @@
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winuser.h"
+#include "recorder/CRecorder.h"
 
 KItem::KItem(int minor1, int minor2) : m_itemVersion(9, 9, minor1, minor2) {}
 
@@ -317,4 +318,11 @@ void KOleClientItem::GetNewItemStorage() {
   if (FAILED(hr)) AfxThrowOleException(hr);
   ReleaseStorage();
   m_lpStorage = created;
+}
+
+CRecorder* RecorderIfCurrent(const KItem* item) {
+  CRecorder* recorder = GetActiveRecorder();
+  if (!recorder || !recorder->IsRecordingActive() || !item) return nullptr;
+  const KNotebookDoc* doc = item->GetDocument();
+  return doc && doc->GetCurrentItem() == item ? recorder : nullptr;
 }

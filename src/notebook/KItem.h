@@ -155,3 +155,10 @@ class KOleClientItem : public CDocItem, public KItem {
  protected:
   void DeleteItem() override { delete this; }
 };
+
+class CRecorder;
+
+// The active recorder while it records, when the item is its notebook's
+// current item; else null. A recording plays back into the current item, so
+// what is done to another item (through automation) is not recorded.
+CRecorder* RecorderIfCurrent(const KItem* item);

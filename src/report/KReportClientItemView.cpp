@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engines/richtext/editor.h"
-#include "notebook/KNotebookDoc.h"
+#include "notebook/KItem.h"
 #include "platform/core/afxprofile.h"
 #include "platform/core/winbase.h"
 #include "platform/afx/afxdlgs.h"
@@ -230,10 +230,7 @@ BOOL KReportClientItemView::ExportReport(const char* path, int format, BOOL keep
     RtSetModified(m_hWnd, modified);
   }
   if (keepFormat) RtSetSaveFormat(m_hWnd, format);
-  // A recording plays back into the current item: an export made on
-  // another report (through automation) is not recorded.
-  KNotebookDoc* doc = m_pItem ? m_pItem->GetDocument() : nullptr;
-  if (CRecorder* recorder = Recording(); recorder && written && doc && doc->GetCurrentItem() == m_pItem)
+  if (CRecorder* recorder = written ? RecorderIfCurrent(m_pItem) : nullptr)
     recorder->RecordMethodWithTwoArgs(kwActiveCurrentItem, kwExport, name, true,
                                       format == 1 ? "TEXT" : format == 3 ? "RTF" : "DEFAULT", true);
   return written;
