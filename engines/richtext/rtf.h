@@ -36,4 +36,8 @@ bool ReadRtf(std::string_view rtf, Document& doc, const CharFormat& base = CharF
 std::string WriteRtf(const Document& doc);
 std::string WriteRtf(const Document& doc, long from, long to);
 
+// Appends a character as RTF's \uN? units (N signed, two units for a
+// character beyond U+FFFF), with no escaping of RTF's own characters.
+void AppendRtfUnicode(std::string& out, char32_t c);
+
 }  // namespace richtext

@@ -109,14 +109,7 @@ void Writer::Escaped(std::string& o, char32_t c) {
     return;
   }
   if (c < 0x20) return;
-  auto unit = [&](long u) { o += "\\u" + std::to_string(u >= 0x8000 ? u - 65536 : u) + "?"; };
-  if (c > 0xFFFF) {
-    char32_t v = c - 0x10000;
-    unit(0xD800 + (v >> 10));
-    unit(0xDC00 + (v & 0x3FF));
-  } else {
-    unit(c);
-  }
+  AppendRtfUnicode(o, c);
 }
 
 void Writer::WritePicture(std::string& o, const richtext::Picture& pic) {
@@ -206,6 +199,17 @@ std::string Writer::Write() {
 }
 
 }  // namespace
+
+void AppendRtfUnicode(std::string& out, char32_t c) {
+  auto unit = [&out](long u) { out += "\\u" + std::to_string(u >= 0x8000 ? u - 65536 : u) + "?"; };
+  if (c > 0xFFFF) {
+    const char32_t v = c - 0x10000;
+    unit(0xD800 + (v >> 10));
+    unit(0xDC00 + (v & 0x3FF));
+  } else {
+    unit(static_cast<long>(c));
+  }
+}
 
 std::string WriteRtf(const Document& doc) { return Writer(doc).Write(); }
 

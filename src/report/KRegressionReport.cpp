@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "engines/curvefit/curvefit.h"
+#include "engines/richtext/rtf.h"
 #include "equations/KNumberFormat.h"
 #include "equations/regression/KRegressionStatistics.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -83,7 +83,11 @@ bool AppendUnicode(std::string& out, const std::string& text, size_t* at) {
   const std::u16string units = platform::Utf8ToUtf16(bytes);
   if (length == 1 || bytes.size() < length || units.empty() || (units[0] == 0xFFFD && bytes != "\xEF\xBF\xBD"))
     return false;
-  for (char16_t u : units) out += "\\u" + std::to_string(static_cast<int16_t>(u)) + "?";
+  const bool pair = units.size() == 2 && units[0] >= 0xD800 && units[0] < 0xDC00 && units[1] >= 0xDC00 &&
+                    units[1] < 0xE000;
+  if (units.size() != 1 && !pair) return false;
+  richtext::AppendRtfUnicode(
+      out, pair ? 0x10000 + ((char32_t{units[0]} - 0xD800) << 10) + (char32_t{units[1]} - 0xDC00) : char32_t{units[0]});
   *at += length;
   return true;
 }
