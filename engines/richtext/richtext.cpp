@@ -176,6 +176,14 @@ void InsertAny(Window& win, std::string_view text) {
   }
 }
 
+// A character of a word, for moving by words and for a double click:
+// letters, digits, '_' and the characters beyond ASCII other than the
+// non-breaking space and the editor's own marks.
+bool IsWordChar(char32_t ch) {
+  if (ch == 0xA0 || ch == richtext::kObjectMark || ch == richtext::kLineBreak || ch == richtext::kCellMark) return false;
+  return std::iswalnum(static_cast<wint_t>(ch)) || ch == U'_' || ch > 0x7F;
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (!f) return false;
@@ -377,10 +385,7 @@ void Key(Window& win, int vk) {
         size_t wp = 0, wc = 0;
         ed.doc.Locate(pos, &wp, &wc);
         const std::u32string& t = ed.doc.paras[wp].text;
-        if (wc >= t.size()) return false;  // a paragraph mark
-        const char32_t ch = t[wc];
-        return ch != richtext::kObjectMark && ch != richtext::kLineBreak &&
-               (std::iswalnum(static_cast<wint_t>(ch)) || ch == U'_' || ch > 0x7F);
+        return wc < t.size() && IsWordChar(t[wc]);  // not a paragraph mark
       };
       to = ed.caret;
       if (vk == kVkRight) {
@@ -624,14 +629,16 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       auto kind = [&](size_t i) {
         const char32_t ch = text[i];
         if (ch == U' ' || ch == U'\t' || ch == 0xA0) return 0;
-        return std::iswalnum(static_cast<wint_t>(ch)) || ch == U'_' || ch > 0x7F ? 1 : 2;
+        return IsWordChar(ch) ? 1 : 2;
       };
       if (c >= text.size() && c > 0) --c;  // past the line's end: its last word
       if (c < text.size() && text[c] != richtext::kObjectMark && text[c] != richtext::kCellMark &&
           text[c] != richtext::kLineBreak) {
         const int k = kind(c);
         size_t a = c, b = c + 1;
-        while (a > 0 && kind(a - 1) == k && text[a - 1] != richtext::kObjectMark) --a;
+        while (a > 0 && kind(a - 1) == k && text[a - 1] != richtext::kObjectMark && text[a - 1] != richtext::kCellMark &&
+               text[a - 1] != richtext::kLineBreak)
+          --a;
         while (b < text.size() && kind(b) == k && text[b] != richtext::kObjectMark && text[b] != richtext::kCellMark &&
                text[b] != richtext::kLineBreak)
           ++b;

@@ -971,6 +971,16 @@ TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
   }
 }
 
+// A non-breaking space parts words for Ctrl+arrow as for a double click.
+TEST_F(EditorWindow, CtrlRightStopsAfterANonBreakingSpace) {
+  Load("ab\xC2\xA0" "cd");
+  RtSetCaret(w_, 0, 0, 1);
+  platform::SetKeyState(VK_CONTROL, true);
+  SendMessageA(w_, WM_KEYDOWN, 0x27, 0);
+  platform::SetKeyState(VK_CONTROL, false);
+  EXPECT_EQ(RtEditorOf(w_)->caret, 3);
+}
+
 // Typed text arrives as WM_CHAR, one byte of UTF-8 each: characters outside
 // ASCII go in whole; a broken sequence gives the replacement character.
 TEST_F(EditorWindow, TypedUtf8BytesMakeOneCharacterEach) {
