@@ -282,9 +282,7 @@ std::string BinaryForm(const Value& v);
 // bytes.
 std::string FixedBytes(const Value& v, int32_t length) {
   std::string bytes = ToUtf8(v);
-  size_t n = std::min(bytes.size(), static_cast<size_t>(length));
-  while (n < bytes.size() && n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
-  bytes.resize(n);
+  bytes.resize(platform::Utf8CutLength(bytes, static_cast<size_t>(length)));
   bytes.resize(static_cast<size_t>(length), ' ');
   return bytes;
 }
