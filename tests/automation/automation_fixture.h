@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,8 +20,12 @@
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
 #include "foundation/KWorksheetDataTable.h"
+#include "graph/KPageClientItem.h"
+#include "graph/KPageClientItemView.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxwin.h"
+#include "report/KReportClientItem.h"
+#include "report/KReportClientItemView.h"
 #include "worksheet/KColStatView.h"
 #include "worksheet/KDWDocItem.h"
 #include "worksheet/KDWItemView.h"
@@ -119,6 +127,63 @@ const VARIANT& At(const VARIANT& array, LONG c, LONG r) {
   SafeArrayPtrOfIndex(array.parray, idx, &p);
   return *static_cast<const VARIANT*>(p);
 }
+
+// The automation tests' scratch folder, created.
+inline std::filesystem::path ScratchDir() {
+  const char* d = std::getenv("VENNORA_TEST_TMP");
+  std::filesystem::path dir = std::filesystem::path(d ? d : "/tmp") / "automation_export";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// A file name in the scratch folder, with no file of that name left there.
+inline std::string Scratch(const std::string& name) {
+  const std::filesystem::path path = ScratchDir() / name;
+  std::filesystem::remove(path);
+  return path.string();
+}
+
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Graph page and report items, each with a view template, while it lives.
+// Close the notebooks holding such items first.
+class ItemTemplates {
+ public:
+  ItemTemplates(bool pages, bool reports) {
+    if (pages) {
+      RegisterGraphPageItems();
+      pages_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KPageClientItemView));
+      KPageClientItem::SetDocTemplate(pages_);
+    }
+    if (reports) {
+      RegisterReportItems();
+      reports_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KRQVReportClientItemView));
+      KReportClientItem::SetDocTemplate(reports_);
+    }
+  }
+  ItemTemplates(const ItemTemplates&) = delete;
+  ItemTemplates& operator=(const ItemTemplates&) = delete;
+  ~ItemTemplates() {
+    if (pages_) {
+      KPageClientItem::SetDocTemplate(nullptr);
+      KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
+      delete pages_;
+    }
+    if (reports_) {
+      KReportClientItem::SetDocTemplate(nullptr);
+      KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
+      KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
+      delete reports_;
+    }
+  }
+
+ private:
+  CMultiDocTemplate* pages_ = nullptr;
+  CMultiDocTemplate* reports_ = nullptr;
+};
 
 class Automation : public ::testing::Test {
  protected:

@@ -4,7 +4,7 @@
 // into).
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <tuple>
 
 #include "automation_fixture.h"
@@ -22,32 +22,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* kExportFailed = "Error exporting item. Check format name, file name and item type and open state.";
 
-fs::path ScratchDir() {
-  const char* d = std::getenv("VENNORA_TEST_TMP");
-  fs::path dir = fs::path(d ? d : "/tmp") / "automation_report_export";
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class AutomationReportExport : public Automation {
  protected:
   void SetUp() override {
     Automation::SetUp();
-    RegisterReportItems();
-    reports_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KRQVReportClientItemView));
-    KReportClientItem::SetDocTemplate(reports_);
+    reports_ = std::make_unique<ItemTemplates>(false, true);
   }
   void TearDown() override {
     for (KNotebookDoc* doc : docs_) CloseDoc(doc);
-    KReportClientItem::SetDocTemplate(nullptr);
-    KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
-    KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
-    delete reports_;
+    reports_.reset();
     Automation::TearDown();
   }
 
@@ -62,7 +45,7 @@ class AutomationReportExport : public Automation {
 
   platform::ScriptedUiDriver ui_;
   platform::ScopedUiDriver scope_{ui_};
-  CMultiDocTemplate* reports_ = nullptr;
+  std::unique_ptr<ItemTemplates> reports_;
   std::vector<KNotebookDoc*> docs_;
 };
 
@@ -162,9 +145,7 @@ TEST_F(AutomationReportExport, WorksheetImportIsRecordedOnlyForTheCurrentItem) {
 // A page export is recorded once the picture is written (the export brings
 // the page forward, which records its Open first).
 TEST_F(AutomationReportExport, GraphPageExportIsRecordedOnlyWhenWritten) {
-  RegisterGraphPageItems();
-  auto* pages = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KPageClientItemView));
-  KPageClientItem::SetDocTemplate(pages);
+  ItemTemplates pages(true, false);
   KNotebookDoc* doc = NewNotebook();
   Var items = Items(doc);
   Var page = Get(items.Disp(), 6, {L(NBE_GRAPH_PAGE)});
@@ -181,9 +162,6 @@ TEST_F(AutomationReportExport, GraphPageExportIsRecordedOnlyWhenWritten) {
     EXPECT_EQ(recorder.m_strText.find("Export") != std::string::npos, recorded) << recorder.m_strText;
   }
   CloseDoc(doc);
-  KPageClientItem::SetDocTemplate(nullptr);
-  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
-  delete pages;
 }
 
 }  // namespace

@@ -4,10 +4,6 @@
 #include <ctime>
 
 #include "automation_fixture.h"
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "foundation/Settings.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
@@ -50,19 +46,6 @@ std::vector<LONG> Longs(const VARIANT& array) {
     out.push_back(static_cast<VARIANT*>(p)->lVal);
   }
   return out;
-}
-
-std::string Scratch(const std::string& name) {
-  const char* d = std::getenv("VENNORA_TEST_TMP");
-  std::filesystem::path dir = std::filesystem::path(d ? d : "/tmp") / "automation_export";
-  std::filesystem::create_directories(dir);
-  std::filesystem::remove(dir / name);
-  return (dir / name).string();
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class AutomationItems : public Automation {
@@ -294,9 +277,7 @@ TEST_F(AutomationItems, ReportItemWithoutEditor) {
 }
 
 TEST_F(AutomationItems, ReportItemTextAndSelection) {
-  RegisterReportItems();
-  auto* reports = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KRQVReportClientItemView));
-  KReportClientItem::SetDocTemplate(reports);
+  ItemTemplates reports(false, true);
   KNotebookDoc* doc = NewNotebook();
   Var items = Items(doc);
   Var report = Get(items.Disp(), 6, {L(NBE_REPORT)});
@@ -325,11 +306,7 @@ TEST_F(AutomationItems, ReportItemTextAndSelection) {
 
   Get(report.Disp(), 504, {L(0)});
   ExpectFailure(report.Disp(), 1001, {}, "Unable to access edit control for item.");
-  KReportClientItem::SetDocTemplate(nullptr);
-  KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
-  KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
   CloseDoc(doc);
-  delete reports;
 }
 
 TEST_F(AutomationItems, TransformItem) {
@@ -426,12 +403,7 @@ constexpr const char* kExportFailed = "Error exporting item. Check format name, 
 // Export writes a worksheet as text, a graph page as a picture and a report
 // through its editor; items that cannot be written say so.
 TEST_F(AutomationItems, ExportWritesWorksheetsPagesAndReports) {
-  RegisterGraphPageItems();
-  RegisterReportItems();
-  auto* pages = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KPageClientItemView));
-  auto* reports = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KRQVReportClientItemView));
-  KPageClientItem::SetDocTemplate(pages);
-  KReportClientItem::SetDocTemplate(reports);
+  ItemTemplates templates(true, true);
   KDWDocItem* item = nullptr;
   KNotebookDoc* doc = NewNotebook(&item);
   PutColumn(SheetTable(item), 0, {1, 2, 3});
@@ -474,13 +446,6 @@ TEST_F(AutomationItems, ExportWritesWorksheetsPagesAndReports) {
   ExpectFailure(section.Disp(), 508, {T(Scratch("s.csv")), T("CSV")}, "Export is not currently supported for this item type.");
 
   CloseDoc(doc);
-  KPageClientItem::SetDocTemplate(nullptr);
-  KReportClientItem::SetDocTemplate(nullptr);
-  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
-  KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
-  KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
-  delete pages;
-  delete reports;
 }
 
 }  // namespace
@@ -496,7 +461,8 @@ TEST_F(AutomationItems, RecordedImportAndExportPlayBack) {
   app_->SetActiveDocument(doc);
   auto* view = dynamic_cast<KDWItemView*>(item->GetView());
   ASSERT_NE(view, nullptr);
-  const std::string source = Scratch("replay_in.csv"), out = Scratch("replay_out.csv");
+  // Comma-separated under a name that is not ".csv": the macro reads it so too.
+  const std::string source = Scratch("replay_in.txt"), out = Scratch("replay_out.csv");
   std::ofstream(source) << "1,2\n3,4\n";
   CRecorder recorder;
   recorder.m_bRecording = 1;
