@@ -209,7 +209,7 @@ char WksTextSeparatorFor(std::string_view path, std::string_view text) {
 }
 
 LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,
-                        std::string* message, RECT* filled, BOOL insert) {
+                        std::string* message, RECT* filled, BOOL insert, char* used) {
   if (message) message->clear();
   if (!WorksheetExists(data)) {
     if (message) *message = "There is no worksheet to read into.";
@@ -219,13 +219,22 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
     if (message) *message = "The values cannot start outside the worksheet.";
     return WKSTEXT_E_TOOBIG;
   }
+  auto noMemory = [message] {
+    if (message) *message = "There is not enough memory to read the file.";
+    return WKSTEXT_E_NOMEMORY;
+  };
   LONG status = WKSTEXT_OK;
   std::string decoded;
-  if (!TextAsUtf8(text, decoded, message, &status)) return status;
+  try {
+    if (!TextAsUtf8(text, decoded, message, &status)) return status;
+  } catch (const std::bad_alloc&) {
+    return noMemory();
+  }
   text = decoded;
   if (!CheckText(text, message, &status)) return status;
   if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) text.remove_prefix(3);
   if (!separator) separator = WksTextSeparatorFor("", text);
+  if (used) *used = separator;
 
   const LONG roomColumns = GRID_MAX_COLUMNS - column, roomRows = GRID_MAX_ROWS - row;
   ParsedCells parsed;
@@ -298,14 +307,19 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
       ++rows;
     }
   } catch (const std::bad_alloc&) {
-    if (message) *message = "There is not enough memory to read the file.";
-    return WKSTEXT_E_NOMEMORY;
+    return noMemory();
   }
   size_t height = 0;
   for (const auto& cells : parsed.columns) height = std::max(height, cells.size());
   const LONG right = column + static_cast<LONG>(parsed.columns.size()) - 1;
   // Protected cells take no values, as they take no typing or pasting.
-  if (height > 0 && GridIsRegionWriteProtected(data, column, row, right, row + static_cast<LONG>(height) - 1)) {
+  bool isProtected = false;
+  try {
+    isProtected = height > 0 && GridIsRegionWriteProtected(data, column, row, right, row + static_cast<LONG>(height) - 1);
+  } catch (const std::bad_alloc&) {
+    return noMemory();
+  }
+  if (isProtected) {
     if (message) *message = "Some of the cells the values would take are protected.";
     return WKSTEXT_E_PROTECTED;
   }
@@ -345,7 +359,7 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
 }
 
 LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, char separator, std::string* message,
-                       RECT* filled, BOOL insert) {
+                       RECT* filled, BOOL insert, char* used) {
   std::ifstream in(path ? path : "", std::ios::binary);
   if (!path || !in) {
     if (message) *message = std::string("Cannot open ") + (path ? path : "the file") + ".";
@@ -356,13 +370,9 @@ LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, c
     if (message) *message = std::string("Cannot read ") + path + ".";
     return WKSTEXT_E_OPEN;
   }
-  if (!separator) {
-    // Chosen from the characters, not from the bytes of UTF-16.
-    std::string decoded;
-    LONG status = WKSTEXT_OK;
-    separator = WksTextSeparatorFor(path, TextAsUtf8(text, decoded, nullptr, &status) ? decoded : text);
-  }
-  return WksImportTextBytes(data, column, row, text, separator, message, filled, insert);
+  // A ".csv" name gives the separator; else the text does, once read as characters.
+  if (!separator && WksTextSeparatorFor(path, "\t") == ',') separator = ',';
+  return WksImportTextBytes(data, column, row, text, separator, message, filled, insert, used);
 }
 
 namespace {

@@ -45,16 +45,17 @@ constexpr LONG WKSTEXT_E_PROTECTED = 7; // the values would go into protected ce
 char WksTextSeparatorFor(std::string_view path, std::string_view text);
 
 // Reads delimited text into the worksheet with its first value at (column,
-// row). separator 0 chooses by WksTextSeparatorFor. On success `filled`
+// row). separator 0 chooses by WksTextSeparatorFor; `used` (when given) gets
+// the separator read with. On success `filled`
 // (when given) gets the block the values took (right < left when the text
 // held none); on failure `message` says what is wrong and where. With
 // `insert` the values do not replace cells: the cells of the columns they
 // take are pushed down from the target row by as many rows as they take
 // (refused, the worksheet unchanged, when that would push cells off its end).
 LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,
-                        std::string* message, RECT* filled, BOOL insert = FALSE);
+                        std::string* message, RECT* filled, BOOL insert = FALSE, char* used = nullptr);
 LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, char separator, std::string* message,
-                       RECT* filled, BOOL insert = FALSE);
+                       RECT* filled, BOOL insert = FALSE, char* used = nullptr);
 
 // Writes the block (inclusive; null: the used range from cell 0, 0) as
 // delimited text.

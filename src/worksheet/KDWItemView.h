@@ -151,7 +151,8 @@ class KDWItemView : public KDataView {
   // row), as one undo step, without asking; in insertion mode the values
   // push the cells below them down. The values read are selected and the
   // item marked changed. WKSTEXT_OK, or the reader's status and message.
-  LONG ReadTextFile(const std::string& path, LONG column, LONG row, char separator, std::string* message);
+  LONG ReadTextFile(const std::string& path, LONG column, LONG row, char separator, std::string* message,
+                    char* used = nullptr);
   // Writes the selection, or the whole worksheet when one cell is selected,
   // as text (separator 0: by the file's extension). FALSE after the message.
   BOOL ExportFile(const std::string& path, char separator);

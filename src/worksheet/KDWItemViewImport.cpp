@@ -55,22 +55,23 @@ BOOL KDWItemView::ImportFile(const std::string& path) {
                        WorksheetString(IDS_WKS_IMPORT_OVERWRITE)) == IDCANCEL)
       return TRUE;
   }
-  // A name ending in ".csv" is comma-separated; others are text with tabs or commas.
-  const char separator = WksTextSeparatorFor(path, "\t");
-  if (CRecorder* r = GetActiveRecorder())
-    r->RecordMethodTextSixIntsText("ActiveDocument.CurrentItem", "Import", path, true, at.y, at.x, -1, -1, -1, -1,
-                                   FileTypeOf(separator));
-  // Reading chooses tab or comma by the file's name and text.
+  // Reading chooses tab or comma by the file's name and text; what it chose
+  // is recorded, so that the macro reads the file the same way.
   std::string message;
-  if (ReadTextFile(path, at.x, at.y, 0, &message) != WKSTEXT_OK) {
+  char used = 0;
+  if (ReadTextFile(path, at.x, at.y, 0, &message, &used) != WKSTEXT_OK) {
     ShowMessageBox(grid, WorksheetString(IDS_WKS_IMPORT_FILE), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kImportHelp,
                    "%s", message.c_str());
     return FALSE;
   }
+  if (CRecorder* r = GetActiveRecorder())
+    r->RecordMethodTextSixIntsText(kwActiveCurrentItem, "Import", path, true, at.y, at.x, -1, -1, -1, -1,
+                                   FileTypeOf(used));
   return TRUE;
 }
 
-LONG KDWItemView::ReadTextFile(const std::string& path, LONG column, LONG row, char separator, std::string* message) {
+LONG KDWItemView::ReadTextFile(const std::string& path, LONG column, LONG row, char separator, std::string* message,
+                               char* used) {
   HWND grid = GetGridWindow();
   auto data = grid ? static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0)) : 0;
   if (!data) {
@@ -80,7 +81,7 @@ LONG KDWItemView::ReadTextFile(const std::string& path, LONG column, LONG row, c
   const BOOL insert = LOWORD(SendGridMessage(GRID_MESSAGE, GRIDC_GETINSERTMODE, 0)) != 0;
   RECT filled{};
   GridBeginUndoStep(grid, WorksheetString(IDS_WKS_IMPORTING));
-  const LONG status = WksImportTextFile(data, column, row, path.c_str(), separator, message, &filled, insert);
+  const LONG status = WksImportTextFile(data, column, row, path.c_str(), separator, message, &filled, insert, used);
   GridEndUndoStep(grid);
   if (status != WKSTEXT_OK) return status;
   if (filled.right >= filled.left) SetSelection(&filled);

@@ -246,6 +246,14 @@ TEST_F(WksText, BadFilesAreRefusedWithTheLineAndNothingChanges) {
   EXPECT_EQ(WksImportTextBytes(0, 0, 0, "1\n", ',', &message, nullptr), WKSTEXT_E_NODATA);
   EXPECT_EQ(WksImportTextFile(data, 0, 0, "/nonexistent/dir/x.csv", 0, &message, nullptr), WKSTEXT_E_OPEN);
   EXPECT_NE(message.find("Cannot open"), std::string::npos);
+  // Running out of memory while the text is read is a status, not the
+  // program's end.
+  std::string many;
+  for (int k = 0; k < 50; ++k) many += "1,2\n";
+  gFailAt = 1;
+  EXPECT_EQ(WksImportTextBytes(data, 0, 0, many, ',', &message, nullptr), WKSTEXT_E_NOMEMORY);
+  gFailAt = 0;
+  EXPECT_EQ(At(0, 0).number, 42.0);
   EXPECT_EQ(WksExportTextFile(data, nullptr, "/nonexistent/dir/x.csv", 0, &message), WKSTEXT_E_OPEN);
   EXPECT_NE(message.find("Cannot write"), std::string::npos);
 }
