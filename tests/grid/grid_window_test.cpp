@@ -103,17 +103,6 @@ class GridWindow : public ::testing::Test {
     cells_.push_back(c);
     return c;
   }
-  // The text on the clipboard ("" when it holds none).
-  std::string ClipboardText() {
-    std::string text;
-    if (!OpenClipboard(grid_)) return text;
-    if (auto h = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
-      text = static_cast<const char*>(GlobalLock(h));
-      GlobalUnlock(h);
-    }
-    CloseClipboard();
-    return text;
-  }
   std::string Shown(LONG col, LONG row) {
     GridCell c = Cell(col, row);
     GridStyle style;
@@ -378,7 +367,7 @@ TEST_F(GridWindow, CopiedDateSerialsKeepEveryDigit) {
   ASSERT_EQ(GridWriteCells(data_, &serial, 0, 0, 1, 0), GRID_OK);
   Select(0, 0, 0, 0);
   Cmd(GRIDC_COPY);
-  EXPECT_EQ(ClipboardText(), "44562.123456789\r\n");
+  EXPECT_STREQ(platform::GetClipboardText(), "44562.123456789\r\n");
 }
 
 TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
@@ -388,7 +377,7 @@ TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   Type("0.1");
   Select(0, 0, 1, 1);
   Cmd(GRIDC_COPY);
-  EXPECT_EQ(ClipboardText(), "1.25\t0.1\r\nx\t\r\n");
+  EXPECT_STREQ(platform::GetClipboardText(), "1.25\t0.1\r\nx\t\r\n");
   // Into another worksheet, transposed, in our own format: bit-exact.
   HWND other = GridCreateWindow(nullptr, nullptr, 0, 0, 300, 200, nullptr, 0);
   GRIDDATA od = static_cast<GRIDDATA>(SendMessageA(other, GRID_MESSAGE, GRIDC_GETDATA, 0));
