@@ -231,11 +231,14 @@ void KFitWizard::LayoutPage() {
       break;
     case 8: break;
     default:
-      Place(kInstruction, 90, 20, 140, 90);
-      Place(kPrompt1, 166, 3, 256, 11);
-      Place(kPrompt2, 166, 29, 256, 37);
-      Place(kFirstCombo, 166, 13, 256, 86);
-      Place(kColumnList, 166, 39, 256, 93);
+      // The instruction stands right of the page's picture (over it, it hid
+      // the picture's right edge); the column choices take the room of the
+      // page buttons this page does not use.
+      Place(kInstruction, 120, 20, 192, 90);
+      Place(kPrompt1, 196, 3, 312, 11);
+      Place(kPrompt2, 196, 29, 312, 37);
+      Place(kFirstCombo, 196, 13, 312, 86);
+      Place(kColumnList, 196, 39, 312, 93);
       break;
   }
   // The fit page's texts reach under its buttons: the buttons stay on top.

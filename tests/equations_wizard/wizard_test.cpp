@@ -19,6 +19,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 
@@ -694,6 +695,64 @@ TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
   EXPECT_TRUE(Items(KFitWizard::kFirstCombo, true).empty());
   ASSERT_FALSE(ui_.boxes().empty());
   EXPECT_NE(ui_.boxes().back().text.find("Function Library was not found"), std::string::npos);
+  wizard_.DestroyWindow();
+}
+
+// A control's rectangle in the wizard's client coordinates.
+RECT ClientRectOf(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  RECT r{};
+  GetClientRect(control, &r);
+  for (POINT* p : {reinterpret_cast<POINT*>(&r.left), reinterpret_cast<POINT*>(&r.right)}) {
+    ClientToScreen(control, p);
+    ScreenToClient(dialog, p);
+  }
+  return r;
+}
+
+TEST_F(Wizard, TheCurveColumnsPagesInstructionLeavesThePicturesEdgeShowing) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  KFitGuru& g = *rig_.guru;
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(g.SelectEquation("Polynomial", "Linear"));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  Command(KFitWizard::kNext, BN_CLICKED);
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 15);
+  ::CheckDlgButton(wizard_.m_hWnd, KFitWizard::kCheck2, BST_CHECKED);
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(g.GetPage(), KFitGuru::kPageCurveColumns);
+  ASSERT_NE(wizard_.GetPageBitmap(), nullptr);
+  // The page's picture is drawn centred in the room it was made for.
+  BITMAP bm{};
+  GetObjectA(wizard_.GetPageBitmap(), sizeof bm, &bm);
+  const RECT picture{35 / 2, 60 / 2, 35 / 2 + bm.bmWidth, 60 / 2 + bm.bmHeight};
+  const RECT instruction = ClientRectOf(wizard_.m_hWnd, KFitWizard::kInstruction);
+  RECT overlap{};
+  EXPECT_FALSE(IntersectRect(&overlap, &picture, &instruction))
+      << "instruction " << instruction.left << "," << instruction.top << ".." << instruction.right << "," << instruction.bottom
+      << ", picture to " << picture.right << "," << picture.bottom;
+  // All its lines show, clear of the list on its right and the buttons below.
+  EXPECT_LE(instruction.right, ClientRectOf(wizard_.m_hWnd, KFitWizard::kColumnList).left);
+  EXPECT_LE(instruction.bottom, ClientRectOf(wizard_.m_hWnd, IDCANCEL).top);
+  const std::string text = Text(KFitWizard::kInstruction);
+  EXPECT_EQ(text, "Clicking on a worksheet column selects that column");
+  HWND control = GetDlgItem(wizard_.m_hWnd, KFitWizard::kInstruction);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, instruction.right - instruction.left, 0};
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  EXPECT_LE(needed.bottom, instruction.bottom - instruction.top);
+  if (const char* png = std::getenv("VENNORA_WIZARD_PNG")) {
+    ShowWindow(wizard_.m_hWnd, SW_SHOW);
+    UpdateWindow(wizard_.m_hWnd);
+    platform::CaptureWindowPng(wizard_.m_hWnd, png);
+  }
   wizard_.DestroyWindow();
 }
 
