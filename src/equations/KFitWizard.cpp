@@ -191,7 +191,10 @@ void KFitWizard::LayoutPage() {
       Place(kPrompt2, 166, 29, 256, 37);
       Place(kFirstCombo, 166, 13, 256, 86);
       if (m_nLayout == 13) {
-        Place(kColumnList, 166, 39, 256, 93);
+        // The equation names are long: the list and its label reach left
+        // to the picture and the list right to the buttons.
+        Place(kPrompt2, 121, 29, 256, 37);
+        Place(kColumnList, 121, 39, 264, 93);
       } else {
         Place(kColumnList, 165, 39, 256, 77);
         // "Data From" takes a little of the free room left of the list's edge.

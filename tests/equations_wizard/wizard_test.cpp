@@ -4,6 +4,8 @@
 // finish writes the columns and the report.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engines/grid/grid.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KFitWizard.h"
@@ -748,6 +750,43 @@ TEST_F(Wizard, TheCurveColumnsPagesInstructionLeavesThePicturesEdgeShowing) {
   SelectObject(dc, old);
   ReleaseDC(control, dc);
   EXPECT_LE(needed.bottom, instruction.bottom - instruction.top);
+  if (const char* png = std::getenv("VENNORA_WIZARD_PNG")) {
+    ShowWindow(wizard_.m_hWnd, SW_SHOW);
+    UpdateWindow(wizard_.m_hWnd);
+    platform::CaptureWindowPng(wizard_.m_hWnd, png);
+  }
+  wizard_.DestroyWindow();
+}
+
+TEST_F(Wizard, TheEquationListShowsEachNameWholeBesideThePicture) {
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_EQ(wizard_.GetLayout(), 13);
+  const std::vector<std::string> categories = Items(KFitWizard::kFirstCombo, true);
+  ASSERT_FALSE(categories.empty());
+  // Each name with a little room for the row's margin.
+  auto choose = [this](size_t category) {
+    SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, category, 0);
+    Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  };
+  size_t tightest = 0;
+  int least = INT_MAX;
+  for (size_t c = 0; c < categories.size(); ++c) {
+    choose(c);
+    for (const std::string& name : Items(KFitWizard::kColumnList, false)) {
+      const int room = RoomLeft(KFitWizard::kColumnList, name);
+      EXPECT_GE(room, 4) << name;
+      if (room < least) least = room, tightest = c;
+    }
+  }
+  choose(tightest);
+  // The list keeps clear of the picture, the title and the buttons beside it.
+  BITMAP bm{};
+  GetObjectA(wizard_.GetPageBitmap(), sizeof bm, &bm);
+  const RECT list = ClientRectOf(wizard_.m_hWnd, KFitWizard::kColumnList);
+  EXPECT_GE(list.left, 35 / 2 + bm.bmWidth);
+  EXPECT_GE(list.top, ClientRectOf(wizard_.m_hWnd, KFitWizard::kTitle).bottom);
+  EXPECT_LE(list.right, ClientRectOf(wizard_.m_hWnd, KFitWizard::kButton1).left);
+  EXPECT_LE(list.bottom, ClientRectOf(wizard_.m_hWnd, IDCANCEL).top);
   if (const char* png = std::getenv("VENNORA_WIZARD_PNG")) {
     ShowWindow(wizard_.m_hWnd, SW_SHOW);
     UpdateWindow(wizard_.m_hWnd);
