@@ -221,7 +221,7 @@ IStorage* KPageClientItem::CreateItemStorage(const char* name, BOOL create) {
   m_bNeverSaved = TRUE;
   SetModified(TRUE);
   // Not saved yet: its entry (and so its window's caption, once it has one)
-  // shows it from the start, not only once the window is left.
+  // shows it from the start.
   doc->SetEntryModified(entry, TRUE, TRUE);
   doc->SetEntryOpen(entry, TRUE);
   if (KItem* worksheet = SectionWorksheetOf(doc, m_strName)) {
