@@ -181,13 +181,13 @@ char WksTextSeparatorFor(std::string_view path, std::string_view text) {
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".csv") return ',';
   }
-  // The first line that separates values decides: tab-separated text may
-  // start with lines that hold one value or none, and comma-separated text
-  // may hold tabs inside its quoted values. A line holding tabs is tab-
-  // separated (its commas may be decimal commas).
+  // A tab outside quotes anywhere makes the text tab-separated: tab-
+  // separated text may start with a title holding commas, and its commas may
+  // be decimal commas. Comma-separated text may hold tabs inside its quoted
+  // values only.
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   const size_t n = text.size();
-  bool tab = false, comma = false, fieldStart = true;
+  bool fieldStart = true;
   for (size_t i = 0; i < n; ++i) {
     const char c = text[i];
     if (c == '"' && fieldStart) {
@@ -200,12 +200,10 @@ char WksTextSeparatorFor(std::string_view path, std::string_view text) {
       fieldStart = false;
       continue;
     }
-    fieldStart = c == '\t' || c == ',' || c == '\n' || c == '\r';
-    if (c == '\t') tab = true;
-    if (c == ',') comma = true;
-    if (c == '\n' && (tab || comma)) break;
+    if (c == '\t') return '\t';
+    fieldStart = c == ',' || c == '\n' || c == '\r';
   }
-  return tab ? '\t' : ',';
+  return ',';
 }
 
 LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,

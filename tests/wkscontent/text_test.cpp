@@ -113,8 +113,8 @@ TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsStayTexts) {
       EXPECT_EQ(At(10 + c, 0).text, read[c]) << line;
     }
   }
-  // The first line that separates values outside quotes decides; a line
-  // with a tab is tab-separated.
+  // A tab outside quotes anywhere makes the text tab-separated (a title
+  // line may hold commas); only text without one is comma-separated.
   const struct {
     const char* path;
     const char* text;
@@ -125,7 +125,8 @@ TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsStayTexts) {
       {"data.txt", "one\n\n2\t3\n", '\t'},
       {"DATA.CSV", "a\tb\n", ','},
       {"data.txt", "a,b\n", ','},
-      {"data.txt", "a,b\nc\td\n", ','},
+      {"data.txt", "a,b\nc\td\n", '\t'},
+      {"data.txt", "Results, run 3\nx\ty\n1\t2\n", '\t'},
       {"data.txt", "\"x\ty\",2\n", ','},
       {"data.txt", "1,\"x\ty\"\n", ','},
       {"data.txt", "\"two\nlines\ttab\"\n3,4\n", ','},
