@@ -86,20 +86,25 @@ constexpr char16_t kWindows1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool IsUtf8(std::string_view text) {
+// Whether the text is UTF-8 through and through, and whether it holds a
+// character of more than one byte.
+bool IsUtf8(std::string_view text, bool* multiByte) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
+  bool valid = true;
+  *multiByte = false;
   for (const unsigned char* q = p; q < end;) {
     size_t n = Utf8Length(q, end);
-    if (!n) return false;
-    q += n;
+    if (n > 1) *multiByte = true;
+    if (!n) valid = false;
+    q += n ? n : 1;
   }
-  return true;
+  return valid;
 }
 
 // The text of a file as UTF-8: UTF-16 with its byte-order mark converted,
-// UTF-8 as it is, and anything else read as Windows-1252 (the text most
-// programs write when they do not write UTF-8). False, with the status and
+// UTF-8 as it is, and text with no UTF-8 character of several bytes read as
+// Windows-1252 (the text most programs write when they do not write UTF-8). False, with the status and
 // a message naming the line, for UTF-16 that does not hold together.
 bool TextAsUtf8(std::string_view bytes, std::string& out, std::string* message, LONG* status) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -131,7 +136,10 @@ bool TextAsUtf8(std::string_view bytes, std::string& out, std::string* message, 
     out = platform::Utf16ToUtf8(units);
     return true;
   }
-  if (IsUtf8(bytes)) {
+  // Text with a UTF-8 byte-order mark or a character of several bytes is
+  // UTF-8 with a fault, which CheckText names, rather than Windows-1252.
+  bool multiByte = false;
+  if (IsUtf8(bytes, &multiByte) || multiByte || (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")) {
     out.assign(bytes);
     return true;
   }

@@ -227,6 +227,9 @@ TEST_F(WksText, BadFilesAreRefusedWithTheLineAndNothingChanges) {
       {std::string("\xFF\xFE" "1\0\n\0" "2", 7), 0, 0, WKSTEXT_E_NOTTEXT, "Line 2: the file is not UTF-16"},
       {std::string("\xFE\xFF" "\0" "1\0\n\xDC\0", 8), 0, 0, WKSTEXT_E_NOTTEXT, "Line 2: the file is not UTF-16"},
       {std::string("\xFF\xFE" "1\0\0\0", 6), 0, 0, WKSTEXT_E_NOTTEXT, "Line 1: the file holds a zero byte"},
+      // UTF-8 text with one bad byte is not read as Windows-1252.
+      {"caf\xC3\xA9\n\xFF\n", 0, 0, WKSTEXT_E_NOTTEXT, "Line 2: the file is not UTF-8"},
+      {"\xEF\xBB\xBF" "1,\xFF\n", 0, 0, WKSTEXT_E_NOTTEXT, "Line 1: the file is not UTF-8"},
       {"1,2,3\n", GRID_MAX_COLUMNS - 2, 0, WKSTEXT_E_TOOBIG, "Line 1: the values do not fit"},
       {"1\n2\n3\n", 0, GRID_MAX_ROWS - 2, WKSTEXT_E_TOOBIG, "Line 3: the values do not fit"},
       {"1\n", -1, 0, WKSTEXT_E_TOOBIG, "cannot start outside"},
