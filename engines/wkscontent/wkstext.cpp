@@ -343,6 +343,23 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
       }
     }
   }
+  // Replaced cells are kept until all columns are written, to be put back
+  // when the worksheet refuses a later column.
+  ParsedCells replaced;
+  if (!insert) {
+    try {
+      replaced.columns.resize(parsed.columns.size());
+      for (size_t c = 0; c < parsed.columns.size(); ++c) {
+        const LONG count = static_cast<LONG>(parsed.columns[c].size());
+        if (count == 0) continue;
+        replaced.columns[c].assign(parsed.columns[c].size(), EmptyCell());
+        if (GridReadCells(data, replaced.columns[c].data(), column + static_cast<LONG>(c), row, count, 0) != GRID_OK)
+          return noMemory();
+      }
+    } catch (const std::bad_alloc&) {
+      return noMemory();
+    }
+  }
   RECT block{column, row, column - 1, row - 1};
   for (size_t c = 0; c < parsed.columns.size(); ++c) {
     auto& cells = parsed.columns[c];
@@ -351,9 +368,22 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
     LONG st = GridWriteCells(data, cells.data(), target, row, static_cast<LONG>(cells.size()), GRID_WRITE_COPY);
     if (st != GRID_OK) {
       // A refused file changes nothing: the rows inserted for it go again,
-      // with the values already written into them.
-      if (insert) GridDeleteRange(data, column, row, right, row + static_cast<LONG>(height) - 1, TRUE);
-      if (message) *message = "The worksheet refused the values of column " + std::to_string(target + 1) + ".";
+      // with the values already written into them; replaced cells come back.
+      bool restored = true;
+      if (insert) {
+        restored = GridDeleteRange(data, column, row, right, row + static_cast<LONG>(height) - 1, TRUE) == GRID_OK;
+      } else {
+        for (size_t k = 0; k <= c; ++k) {
+          auto& old = replaced.columns[k];
+          if (!old.empty() && GridWriteCells(data, old.data(), column + static_cast<LONG>(k), row,
+                                             static_cast<LONG>(old.size()), GRID_WRITE_COPY) != GRID_OK)
+            restored = false;
+        }
+      }
+      if (message) {
+        *message = "The worksheet refused the values of column " + std::to_string(target + 1) + ".";
+        if (!restored) *message += " The values read before it could not all be taken back.";
+      }
       return WKSTEXT_E_NOMEMORY;
     }
     block.right = std::max(block.right, target);

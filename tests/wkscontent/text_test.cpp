@@ -396,18 +396,26 @@ TEST_F(WksText, InsertedValuesPushTheirColumnsDown) {
   EXPECT_EQ(GridGetColumnLength(data, 2), 3);
   EXPECT_EQ(At(2, 1).number, 2.0);
 
-  // The worksheet running out of memory for the values after their rows
-  // were inserted leaves it as it was: no rows stay inserted, no value
-  // stays written.
-  {
+  // The worksheet running out of memory for a later column leaves it as it
+  // was: no rows stay inserted, no value of an earlier column stays written.
+  for (BOOL insert : {TRUE, FALSE}) {
+    SCOPED_TRACE(insert ? "insert" : "overwrite");
     GRIDDATA sheet = GridCreateData();
     for (LONG c = 0; c < 2; ++c) GridWriteNumbers(sheet, c, 0, 3, v.data());
     std::string before;
     ASSERT_EQ(WksExportTextBytes(sheet, nullptr, ',', &before), WKSTEXT_OK);
     // The third column is new to the worksheet: storing it fails.
+    bool armed = true;
     GridSetChangeHook(
-        sheet, [](GRIDDATA, const RECT& changed, void*) { if (changed.left == 2 && changed.right == 2) gFailAt = 1; }, nullptr);
-    EXPECT_EQ(WksImportTextBytes(sheet, 0, 1, "10,20,30\n,21,31\n", ',', &message, nullptr, TRUE), WKSTEXT_E_NOMEMORY);
+        sheet,
+        [](GRIDDATA, const RECT& changed, void* armed) {
+          if (changed.left == 2 && changed.right == 2 && *static_cast<bool*>(armed)) {
+            *static_cast<bool*>(armed) = false;
+            gFailAt = 1;
+          }
+        },
+        &armed);
+    EXPECT_EQ(WksImportTextBytes(sheet, 0, 1, "10,20,30\n,21,31\n", ',', &message, nullptr, insert), WKSTEXT_E_NOMEMORY);
     EXPECT_EQ(gFailAt, 0);
     gFailAt = 0;
     GridSetChangeHook(sheet, nullptr, nullptr);
