@@ -5,6 +5,7 @@
 #include "notebook/KItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winuser.h"
@@ -324,5 +325,9 @@ CRecorder* RecorderIfCurrent(const KItem* item) {
   CRecorder* recorder = GetActiveRecorder();
   if (!recorder || !recorder->IsRecordingActive() || !item) return nullptr;
   const KNotebookDoc* doc = item->GetDocument();
-  return doc && doc->GetCurrentItem() == item ? recorder : nullptr;
+  if (!doc || doc->GetCurrentItem() != item) return nullptr;
+  // The recording plays back into the active notebook: the current item of
+  // another notebook is not what it would reach.
+  const KNotebookDoc* active = GetNotebookHost()->GetActiveDocument();
+  return !active || active == doc ? recorder : nullptr;
 }

@@ -159,6 +159,7 @@ class KOleClientItem : public CDocItem, public KItem {
 class CRecorder;
 
 // The active recorder while it records, when the item is its notebook's
-// current item; else null. A recording plays back into the current item, so
-// what is done to another item (through automation) is not recorded.
+// current item and that notebook is the active one (when the host knows
+// one); else null. A recording plays back into the active notebook's current
+// item, so what is done to another item (through automation) is not recorded.
 CRecorder* RecorderIfCurrent(const KItem* item);

@@ -288,6 +288,30 @@ TEST_F(ItemWindowTest, ViewCommandTextsAndTheCloseChecks) {
   EXPECT_EQ(recorder.m_strText, "ActiveDocument.Close(False)\r\n");
 }
 
+// A recording plays back into the active notebook's current item: what is
+// done to the current item of a notebook that is not the active one is not
+// recorded (with no active notebook known, the item's own notebook decides).
+TEST_F(ItemWindowTest, RecordsOnlyForTheActiveNotebooksCurrentItem) {
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  ASSERT_TRUE(doc_->NewWorksheet());
+  KItem* sheet = doc_->FindItem("Data 1");
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(doc_->GetCurrentItem(), sheet);
+  KNotebookDoc other;
+  struct Case {
+    KNotebookDoc* active;
+    bool recorded;
+  } cases[] = {{nullptr, true}, {doc_, true}, {&other, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    host_.active = c.active;
+    EXPECT_EQ(RecorderIfCurrent(sheet), c.recorded ? &recorder : nullptr);
+  }
+  host_.active = nullptr;
+}
+
 TEST_F(ItemWindowTest, ItemEntriesByTypeAndTheWorksheetQuestion) {
   struct Case {
     int type;
