@@ -232,7 +232,7 @@ bool KAutoNotebookItem::ExportItem(KNBDirectoryEntry* entry, const std::string& 
       auto* view = dynamic_cast<KDWItemView*>(GetItemView());
       if (!view || !view->GetGridWindow()) return false;
       if (name != "CSV" && name != "TEXT") return false;
-      return view->ExportFile(file, name == "CSV" ? ',' : '\t') != FALSE;
+      return view->ExportFile(file, name == "CSV" ? ',' : '\t', true) != FALSE;
     }
     case NBE_GRAPH_PAGE: {
       // A picture of the page in one of the Export Graph formats, at the

@@ -154,8 +154,9 @@ class KDWItemView : public KDataView {
   LONG ReadTextFile(const std::string& path, LONG column, LONG row, char separator, std::string* message,
                     char* used = nullptr);
   // Writes the selection, or the whole worksheet when one cell is selected,
-  // as text (separator 0: by the file's extension). FALSE after the message.
-  BOOL ExportFile(const std::string& path, char separator);
+  // as text (separator 0: by the file's extension). FALSE after the message
+  // (quiet: without it, for callers that report the failure themselves).
+  BOOL ExportFile(const std::string& path, char separator, bool quiet = false);
 
   // Creates the grid window over the whole client area (at least 100 by
   // 100): 0 on success, -1 (after the message) when it cannot be made.

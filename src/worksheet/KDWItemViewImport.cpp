@@ -4,6 +4,7 @@
 
 #include "engines/wkscontent/wkstext.h"
 #include "foundation/MessageBox.h"
+#include "notebook/KItem.h"
 #include "platform/afx/afxdlgs.h"
 #include "recorder/CRecorder.h"
 #include "worksheet/KDWDocItem.h"
@@ -97,7 +98,7 @@ void KDWItemView::ExportData() {
   ExportFile(dialog.GetPathName().GetString(), dialog.m_ofn.nFilterIndex == 2 ? '\t' : 0);
 }
 
-BOOL KDWItemView::ExportFile(const std::string& path, char separator) {
+BOOL KDWItemView::ExportFile(const std::string& path, char separator, bool quiet) {
   HWND grid = GetGridWindow();
   auto data = grid ? static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0)) : 0;
   if (!data) return FALSE;
@@ -112,11 +113,16 @@ BOOL KDWItemView::ExportFile(const std::string& path, char separator) {
   if (block.left > GridGetLastColumn(data) || block.top > GridGetLastRow(data)) {
     message = "The selection holds no values to export.";
   } else {
-    if (CRecorder* r = GetActiveRecorder())
-      r->RecordMethodWithTwoArgs("ActiveDocument.CurrentItem", "Export", path, true, FileTypeOf(separator), true);
-    if (WksExportTextFile(data, &block, path.c_str(), separator, &message) == WKSTEXT_OK) return TRUE;
+    if (WksExportTextFile(data, &block, path.c_str(), separator, &message) == WKSTEXT_OK) {
+      // Recorded once written, and only for the current item, which the
+      // statement plays back into.
+      if (CRecorder* r = RecorderIfCurrent(GetWorksheetItem()))
+        r->RecordMethodWithTwoArgs(kwActiveCurrentItem, "Export", path, true, FileTypeOf(separator), true);
+      return TRUE;
+    }
   }
-  ShowMessageBox(grid, WorksheetString(IDS_WKS_EXPORT_FILE), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kExportHelp,
-                 "%s", message.c_str());
+  if (!quiet)
+    ShowMessageBox(grid, WorksheetString(IDS_WKS_EXPORT_FILE), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kExportHelp,
+                   "%s", message.c_str());
   return FALSE;
 }

@@ -142,6 +142,37 @@ TEST_F(AutomationReportExport, WorksheetImportIsRecordedOnlyForTheCurrentItem) {
   }
 }
 
+// A worksheet export raises its failures without a message box and is
+// recorded once written, only for the current item.
+TEST_F(AutomationReportExport, WorksheetExportIsRecordedOnlyWhenWrittenForTheCurrentItem) {
+  KDWDocItem* sheet = nullptr;
+  KNotebookDoc* doc = nullptr;
+  Var report = NotebookWithReport(&doc, &sheet);
+  ASSERT_NE(report.Disp(), nullptr);
+  Var sheetItem = Get(Items(doc).Disp(), 5, {T(sheet->GetName())});
+  const std::string source = (ScratchDir() / "values.csv").string();
+  std::ofstream(source) << "1,2\n";
+  ASSERT_NE(Get(sheetItem.Disp(), 3501, {T(source), L(0), L(0)}).boolVal, 0);
+  const std::string out = (ScratchDir() / "sheet-out.csv").string();
+  const std::string missing = (ScratchDir() / "no-such-folder" / "sheet.csv").string();
+  KItem* other = doc->FindOpenItem(Get(report.Disp(), 3).Text());
+  for (const auto& [current, path, recorded] : {std::tuple<KItem*, std::string, bool>{other, out, false},
+                                                std::tuple<KItem*, std::string, bool>{sheet, missing, false},
+                                                std::tuple<KItem*, std::string, bool>{sheet, out, true}}) {
+    SCOPED_TRACE(path);
+    doc->SetCurrentItem(current, FALSE);
+    CRecorder recorder;
+    recorder.m_bRecording = 1;
+    SetActiveRecorder(&recorder);
+    if (path == out) Get(sheetItem.Disp(), 508, {T(path), T("csv")});
+    else ExpectFailure(sheetItem.Disp(), 508, {T(path), T("csv")}, kExportFailed);
+    SetActiveRecorder(nullptr);
+    EXPECT_EQ(recorder.m_strText, recorded ? "ActiveDocument.CurrentItem.Export(\"" + out + "\", \"CSV\")\r\n" : "");
+  }
+  EXPECT_EQ(FileText(out), "1,2\r\n");
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes().front().text;
+}
+
 // A page export is recorded once the picture is written (the export brings
 // the page forward, which records its Open first).
 TEST_F(AutomationReportExport, GraphPageExportIsRecordedOnlyWhenWritten) {
