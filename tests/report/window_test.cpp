@@ -5,6 +5,8 @@
 // Replace sheet's window; the Date and Time dialog and the Options sheet.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +132,22 @@ class ReportWindowTest : public ::testing::Test {
   KNotebookDoc* doc_ = nullptr;
   std::string path_;
 };
+
+// The dark pixels of a window's own surface, as the screen is given it.
+int DarkPixels(HWND window) {
+  cairo_surface_t* surface = platform::WindowSurface(window);
+  if (!surface) return -1;
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  int dark = 0;
+  for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
+      const unsigned char* p = data + y * stride + x * 4;
+      if (p[0] < 80 && p[1] < 80 && p[2] < 80) ++dark;
+    }
+  return dark;
+}
 
 // Compares a window's picture with a kept reference (VENNORA_UPDATE_PICTURES
 // writes it anew: look at it before keeping it).
@@ -631,6 +649,17 @@ TEST_F(ReportWindowTest, StandAloneEditorOpensRtfFilesAndRefusesMissingOnes) {
   HWND editor = OpenInReportEditor(path.c_str());
   ASSERT_TRUE(editor);
   EXPECT_EQ(RtEditorOf(editor)->doc.PlainText(), "Add-on results.\n");
+  // Maximised, its text shows in the whole new area.
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  const int before = DarkPixels(editor);
+  EXPECT_GT(before, 50);
+  ShowWindow(editor, SW_MAXIMIZE);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_GE(DarkPixels(editor), before);
+  RECT client{};
+  ::GetClientRect(editor, &client);
+  EXPECT_EQ(cairo_image_surface_get_width(platform::WindowSurface(editor)), client.right);
   DestroyWindow(editor);
   EXPECT_EQ(OpenInReportEditor((TempDir() + "/none.rtf").c_str()), nullptr);
   ASSERT_FALSE(ui_.boxes().empty());
@@ -876,6 +905,43 @@ TEST_F(ReportWindowTest, PageSetupChoosesPrinterAndOrientationThatPrintingUses) 
 }
 
 std::vector<LONG> Corners(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+TEST_F(ReportWindowTest, MaximisingRepaintsTheText) {
+  for (bool command : {false, true}) {
+    SCOPED_TRACE(command ? "SC_MAXIMIZE" : "WM_MDIMAXIMIZE");
+    KReportClientItem* item = NewReport(doc_);
+    ASSERT_TRUE(item);
+    KReportClientItemView* view = item->GetReportView();
+    auto* frame = dynamic_cast<KReportFrame*>(view->GetParentFrame());
+    if (frame->IsZoomed()) {
+      // Opened maximised, as the last one was closed: the text area fills it.
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      RECT client{};
+      ::GetClientRect(view->GetEditor(), &client);
+      EXPECT_GT(client.right, 600);
+      frame->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    }
+    frame->MoveWindow(0, 0, 400, 250);
+    item->InsertTextAt("{\\rtf1\\ansi\\f0\\fs40 Maximised report text\\par}", -2, -1);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    const int before = DarkPixels(view->GetEditor());
+    EXPECT_GT(before, 100);
+    if (command) frame->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    else ::SendMessageA(::GetParent(frame->m_hWnd), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(frame->m_hWnd), 0);
+    ASSERT_TRUE(frame->IsZoomed());
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    EXPECT_GE(DarkPixels(view->GetEditor()), before);
+    RECT client{};
+    ::GetClientRect(view->GetEditor(), &client);
+    cairo_surface_t* surface = platform::WindowSurface(view->GetEditor());
+    EXPECT_EQ(cairo_image_surface_get_width(surface), client.right);
+    EXPECT_EQ(cairo_image_surface_get_height(surface), client.bottom);
+    EXPECT_GT(client.right, 600);
+    item->Close(FALSE);
+  }
+}
 
 TEST_F(ReportWindowTest, FramePlacementAndPaletteComeFromTheFrame) {
   // A remembered rectangle off the screen is ignored.
