@@ -234,9 +234,9 @@ void KFitWizard::LayoutPage() {
       break;
     case 8: break;
     default:
-      // The instruction stands right of the page's picture (over it, it hid
-      // the picture's right edge); the column choices take the room of the
-      // page buttons this page does not use.
+      // The instruction stands right of the page's picture, clear of its
+      // right edge; the column choices take the room of the page buttons
+      // this page does not use.
       Place(kInstruction, 120, 20, 192, 90);
       Place(kPrompt1, 196, 3, 312, 11);
       Place(kPrompt2, 196, 29, 312, 37);

@@ -210,7 +210,7 @@ BOOL KReportClientItemView::ExportReport(const char* path, int format, BOOL keep
   if (format != 1 && format != 3) format = 4;
   // The editor's save commands would take the export for a save of the
   // report itself (clearing its modified state, so that closing or saving
-  // the notebook passed over the text typed before) and keep at most 259
+  // the notebook would pass over the text typed since) and keep at most 259
   // bytes of the name: a named export writes a copy instead.
   std::string name;
   BOOL written = FALSE;
