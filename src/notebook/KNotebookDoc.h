@@ -395,6 +395,11 @@ class KNotebookDoc : public COleServerDoc {
   BOOL CheckSaveTarget(const char* path);
   // Another open notebook (of any template) has the file at path.
   BOOL IsFileOfAnotherNotebook(const char* path) const;
+  // The two names reach the same file (also by another spelling, a link, or
+  // for a file not yet there). Names differing only in case are two files.
+  static BOOL IsSameFile(const char* a, const char* b);
+  // The file at path is the one the notebook is on (or is written as it).
+  BOOL IsOwnFile(const char* path) const;
   // Brings a notebook of the layouts before levels to the current one in the
   // root being written: prefixed root streams, prefixed item streams.
   void UpgradeLayout();

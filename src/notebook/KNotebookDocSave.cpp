@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -27,6 +28,25 @@ constexpr DWORD kNewFileMode = STGM_READWRITE | STGM_TRANSACTED | STGM_SHARE_EXC
 
 }  // namespace
 
+BOOL KNotebookDoc::IsSameFile(const char* a, const char* b) {
+  if (!a || !b || !*a || !*b) return FALSE;
+  if (strcmp(a, b) == 0) return TRUE;
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return TRUE;
+  // A file not yet there: its folder and name, with the links resolved.
+  std::error_code errorA, errorB;
+  std::filesystem::path fullA = std::filesystem::weakly_canonical(a, errorA);
+  std::filesystem::path fullB = std::filesystem::weakly_canonical(b, errorB);
+  return !errorA && !errorB && fullA == fullB;
+}
+
+BOOL KNotebookDoc::IsOwnFile(const char* path) const {
+  // The class library takes a name differing only in case for the file the
+  // document was loaded from, and writes there.
+  return IsSameFile(path, m_strPathName.GetString()) ||
+         (path && !m_strPathName.IsEmpty() && strcasecmp(path, m_strPathName.GetString()) == 0);
+}
+
 BOOL KNotebookDoc::IsFileOfAnotherNotebook(const char* path) const {
   CWinApp* app = AfxGetApp();
   if (!path || !*path || !app) return FALSE;
@@ -35,10 +55,7 @@ BOOL KNotebookDoc::IsFileOfAnotherNotebook(const char* path) const {
     for (POSITION d = docTemplate ? docTemplate->GetFirstDocPosition() : nullptr; d;) {
       CDocument* other = docTemplate->GetNextDoc(d);
       if (other == this || other->GetPathName().IsEmpty()) continue;
-      std::error_code error;
-      if (strcasecmp(path, other->GetPathName().GetString()) == 0 ||
-          std::filesystem::equivalent(path, other->GetPathName().GetString(), error))
-        return TRUE;
+      if (IsSameFile(path, other->GetPathName().GetString())) return TRUE;
     }
   }
   return FALSE;
@@ -48,8 +65,7 @@ BOOL KNotebookDoc::CheckSaveTarget(const char* path) {
   // A copy does not go over the notebook's own file, and no save goes onto
   // the file another open notebook holds: the two would share it, and the
   // next save of either would wipe out what the other wrote.
-  if (((m_nSaveMode == 1 || m_nSaveMode == 2) && path && !m_strPathName.IsEmpty() &&
-       strcasecmp(path, m_strPathName.GetString()) == 0) ||
+  if (((m_nSaveMode == 1 || m_nSaveMode == 2) && IsOwnFile(path)) ||
       IsFileOfAnotherNotebook(path)) {
     std::string text = NotebookString(IDS_OPEN_FILE_OPERATION);
     text.replace(text.find("%1"), 2, path);

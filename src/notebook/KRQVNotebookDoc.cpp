@@ -39,7 +39,7 @@ BOOL KRQVNotebookDoc::DoSave(LPCSTR path, BOOL replace) {
   }
   if (!OnSaveDocument(name.c_str())) {
     // A half-written new file goes; the notebook's own file never does.
-    if (!path && strcasecmp(name.c_str(), m_strPathName.GetString()) != 0 && !IsFileOfAnotherNotebook(name.c_str()))
+    if (!path && !IsOwnFile(name.c_str()) && !IsFileOfAnotherNotebook(name.c_str()))
       std::remove(name.c_str());
     return FALSE;
   }

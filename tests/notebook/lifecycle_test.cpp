@@ -130,6 +130,10 @@ TEST_F(LifecycleTest, CreateSaveReopenRenameSaveAs) {
   EXPECT_FALSE(doc.SaveCopyAs(second.c_str()));
   ASSERT_FALSE(ui_.boxes().empty());
   EXPECT_NE(ui_.boxes().back().text.find("is currently open"), std::string::npos);
+  // So is one onto the open file by another spelling.
+  ui_.Clear();
+  EXPECT_FALSE(doc.SaveCopyAs((TempDir() + "/./life2.KNB").c_str()));
+  EXPECT_EQ(ui_.boxes().size(), 1u);
 
   for (const std::string& path : {first, second, copy}) {
     KNotebookDoc back;
@@ -573,6 +577,30 @@ TEST_F(LifecycleTest, FailedSaveAsOntoItsOwnFileKeepsTheFile) {
   EXPECT_EQ(FileBytes(path), before);
   doc.SetRootStorage(own);
   own->Release();
+}
+
+// Whether two names are one file: by another spelling or a link also before
+// the file is there; names differing only in case are two files.
+TEST_F(LifecycleTest, SameFileByAnotherSpelling) {
+  const std::string path = Path("same.KNB"), link = Path("same-link.KNB"), absent = Path("same-absent.KNB");
+  std::ofstream(path) << "x";
+  fs::remove(link);
+  fs::remove(absent);
+  fs::create_symlink(path, link);
+  const std::string dot = TempDir() + "/./";
+  struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {{path, path, true},           {dot + "same.KNB", path, true},
+               {link, path, true},           {Path("SAME.KNB"), path, false},
+               {dot + "same-absent.KNB", absent, true}, {absent, path, false},
+               {"", "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " | " + c.b);
+    EXPECT_EQ(KNotebookDoc::IsSameFile(c.a.c_str(), c.b.c_str()) != FALSE, c.same);
+  }
+  fs::remove(link);
+  fs::remove(path);
 }
 
 }  // namespace
