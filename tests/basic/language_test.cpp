@@ -414,15 +414,18 @@ TEST(BasicLanguage, ByRefArgumentOfAnotherTypeGetsTheValueBack) {
             " 6 Integer 18 9String\n 6  32767 \n");
 }
 
-// The variable gets the parameter back only when the procedure changed it
-// (itself, or through a reference it passed on), also when an error leaves
-// the procedure; one that is only read keeps its value and type.
+// The variable gets the parameter back only when the procedure assigned it
+// (itself, or through a reference it passed on; the same value counts), also
+// when an error leaves the procedure; one that is only read keeps its value
+// and type.
 TEST(BasicLanguage, ByRefArgumentOfAnotherTypeComesBackOnlyWhenChanged) {
   EXPECT_EQ(RunMacro("Sub Main()\n"
-                     "  Dim v, e, w, t, u\n"
+                     "  Dim v, e, w, t, u, a, b\n"
                      "  v = \"007\": t = 123: u = 4\n"
                      "  R v: R e: Tag t: Same u\n"
                      "  Debug.Print TypeName(v); v; IsEmpty(e); TypeName(t); t; TypeName(u)\n"
+                     "  a = \"4\": b = \"4\": Same a: Peek b\n"
+                     "  Debug.Print TypeName(a); a; TypeName(b); b\n"
                      "  w = 5&\n"
                      "  On Error Resume Next\n"
                      "  Fail w\n"
@@ -432,8 +435,9 @@ TEST(BasicLanguage, ByRefArgumentOfAnotherTypeComesBackOnlyWhenChanged) {
                      "Sub Show(x)\n  Debug.Print x;\nEnd Sub\n"
                      "Sub Tag(s As String)\n  Mid(s, 1, 1) = \"X\"\nEnd Sub\n"
                      "Sub Same(n As Integer)\n  n = 4\nEnd Sub\n"
+                     "Sub Peek(n As Integer)\n  Dim k As Integer\n  k = n\nEnd Sub\n"
                      "Sub Fail(x As Integer)\n  x = 9\n  Err.Raise 5\nEnd Sub\n"),
-            " 7  0 String007TrueStringX23Integer\n 5 Integer 9 \n");
+            " 7  0 String007TrueStringX23Integer\nInteger 4 String4\n 5 Integer 9 \n");
 }
 
 // A Variant parameter passed a typed variable by reference stores into it
