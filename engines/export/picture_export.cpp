@@ -677,7 +677,7 @@ cairo_surface_t* RenderRecording(HENHMETAFILE metafile, int dpi, std::string* er
     return nullptr;
   }
   int w = PixelsFor(static_cast<int>(fw), dpi), h = PixelsFor(static_cast<int>(fh), dpi);
-  if (w > kMaxSide || h > kMaxSide) {
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
     NewRaster(w, h, error);  // the reason
     return nullptr;
   }

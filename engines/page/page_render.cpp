@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "engines/page/page_draw.h"
 #include "engines/page/page_draw_internal.h"
@@ -195,6 +196,14 @@ HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frameOu
   HDC dc = CreateEnhMetaFileA(screen, nullptr, &frame, "Vennora page");
   if (screen) ReleaseDC(nullptr, screen);
   if (!dc) return nullptr;
+  // Should drawing throw, the recording is closed and thrown away.
+  struct Recording {
+    HDC dc;
+    ~Recording() {
+      if (dc) DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+    }
+    HENHMETAFILE Close() { return CloseEnhMetaFile(std::exchange(dc, nullptr)); }
+  } recording{dc};
   {
     std::unique_ptr<Canvas> canvas =
         NewDcCanvas(dc, GetDeviceCaps(dc, LOGPIXELSX), -static_cast<int>(dx), -static_cast<int>(dy));
@@ -203,7 +212,7 @@ HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frameOu
     req.paper = !req.selectedOnly;
     DrawInto(page, *canvas, req);
   }
-  HENHMETAFILE mf = CloseEnhMetaFile(dc);
+  HENHMETAFILE mf = recording.Close();
   if (mf && frameOut) *frameOut = frame;
   return mf;
 }
