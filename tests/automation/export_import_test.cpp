@@ -43,6 +43,20 @@ class AutomationReportExport : public Automation {
     return Get(items.Disp(), 6, {L(NBE_REPORT)});
   }
 
+  // What exporting the item records while `current` is the current item;
+  // the export is expected to write the file, or else to raise its failure.
+  static std::string RecordedExport(KNotebookDoc* doc, KItem* current, IDispatch* item, const std::string& path,
+                                    const char* format, bool written) {
+    doc->SetCurrentItem(current, FALSE);
+    CRecorder recorder;
+    recorder.m_bRecording = 1;
+    SetActiveRecorder(&recorder);
+    if (written) Get(item, 508, {T(path), T(format)});
+    else ExpectFailure(item, 508, {T(path), T(format)}, kExportFailed);
+    SetActiveRecorder(nullptr);
+    return recorder.m_strText;
+  }
+
   platform::ScriptedUiDriver ui_;
   platform::ScopedUiDriver scope_{ui_};
   std::unique_ptr<ItemTemplates> reports_;
@@ -105,14 +119,8 @@ TEST_F(AutomationReportExport, ExportTakesReportFormatsRaisesFailuresAndLeavesTh
                                                 std::tuple<KItem*, std::string, bool>{item, missing, false},
                                                 std::tuple<KItem*, std::string, bool>{item, out, true}}) {
     SCOPED_TRACE(path);
-    doc->SetCurrentItem(current, FALSE);
-    CRecorder recorder;
-    recorder.m_bRecording = 1;
-    SetActiveRecorder(&recorder);
-    if (path == out) Get(report.Disp(), 508, {T(path), T("rtf")});
-    else ExpectFailure(report.Disp(), 508, {T(path), T("rtf")}, kExportFailed);
-    SetActiveRecorder(nullptr);
-    EXPECT_EQ(recorder.m_strText, recorded ? "ActiveDocument.CurrentItem.Export(\"" + out + "\", \"RTF\")\r\n" : "");
+    EXPECT_EQ(RecordedExport(doc, current, report.Disp(), path, "rtf", path == out),
+              recorded ? "ActiveDocument.CurrentItem.Export(\"" + out + "\", \"RTF\")\r\n" : "");
   }
 }
 
@@ -160,14 +168,8 @@ TEST_F(AutomationReportExport, WorksheetExportIsRecordedOnlyWhenWrittenForTheCur
                                                 std::tuple<KItem*, std::string, bool>{sheet, missing, false},
                                                 std::tuple<KItem*, std::string, bool>{sheet, out, true}}) {
     SCOPED_TRACE(path);
-    doc->SetCurrentItem(current, FALSE);
-    CRecorder recorder;
-    recorder.m_bRecording = 1;
-    SetActiveRecorder(&recorder);
-    if (path == out) Get(sheetItem.Disp(), 508, {T(path), T("csv")});
-    else ExpectFailure(sheetItem.Disp(), 508, {T(path), T("csv")}, kExportFailed);
-    SetActiveRecorder(nullptr);
-    EXPECT_EQ(recorder.m_strText, recorded ? "ActiveDocument.CurrentItem.Export(\"" + out + "\", \"CSV\")\r\n" : "");
+    EXPECT_EQ(RecordedExport(doc, current, sheetItem.Disp(), path, "csv", path == out),
+              recorded ? "ActiveDocument.CurrentItem.Export(\"" + out + "\", \"CSV\")\r\n" : "");
   }
   EXPECT_EQ(FileText(out), "1,2\r\n");
   EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes().front().text;
