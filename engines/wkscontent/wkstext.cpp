@@ -104,8 +104,9 @@ bool IsUtf8(std::string_view text, bool* multiByte) {
 
 // The text of a file as UTF-8: UTF-16 with its byte-order mark converted,
 // UTF-8 as it is, and text with no UTF-8 character of several bytes read as
-// Windows-1252 (the text most programs write when they do not write UTF-8). False, with the status and
-// a message naming the line, for UTF-16 that does not hold together.
+// Windows-1252 (the text most programs write when they do not write UTF-8).
+// False, with the status and a message naming the line, for UTF-16 that
+// does not hold together.
 bool TextAsUtf8(std::string_view bytes, std::string& out, std::string* message, LONG* status) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const bool le = bytes.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE;
