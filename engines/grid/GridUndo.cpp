@@ -518,6 +518,14 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
   }
   NotifyBlock(w, transposed ? GRIDN_TRANSPOSEPASTE : GRIDN_PASTE, target);
   BeginStep(w, transposed ? "Transpose Pasting " : "Pasting Cells");
+  // In insertion mode the pasted cells push the cells below them down, as
+  // typed values do.
+  if (w.insertMode && DoShift(w, target, true, true) != GRID_OK) {
+    DropStep(w);
+    FreeCells(cells);
+    ShowError(w, "Cells would be pushed off the end of the worksheet.");
+    return 0;
+  }
   RecordCells(w, target);
   std::vector<GridCell> column(static_cast<size_t>(outRows));
   for (LONG x = 0; x < outCols; ++x) {

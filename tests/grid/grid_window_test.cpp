@@ -453,6 +453,43 @@ TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   EXPECT_EQ(GridCellDouble(Cell(4, 0)), 5);
 }
 
+// In insertion mode pasted cells push the cells below them down, as typed
+// and imported values do; one undo takes the whole paste back.
+TEST_F(GridWindow, PastingInInsertionModePushesCellsDown) {
+  Type("1");
+  Type("2");
+  Type("3");
+  GoTo(1, 0);
+  Type("10");
+  Cmd(GRIDC_SETINSERTMODE, 1);
+  auto column = [&](LONG col) {
+    std::string s;
+    for (LONG row = 0; row < GridGetColumnLength(data_, col); ++row) s += Shown(col, row) + ";";
+    return s;
+  };
+  struct Case {
+    bool ownFormat;
+    const char* first;
+    const char* second;
+  } cases[] = {{false, "1;a;c;2;3;", "10;b;d;"}, {true, "1;1;2;3;", "10;10;"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ownFormat ? "cells" : "text");
+    if (c.ownFormat) {
+      Select(0, 0, 1, 0);
+      Cmd(GRIDC_COPY);
+    } else {
+      platform::SetClipboardText("a\tb\r\nc\td\r\n");
+    }
+    GoTo(0, 1);
+    ASSERT_EQ(Cmd(GRIDC_PASTE, 0), 1);
+    EXPECT_EQ(column(0), c.first);
+    EXPECT_EQ(column(1), c.second);
+    Cmd(GRIDC_UNDO, 0);
+    EXPECT_EQ(column(0), "1;2;3;");
+    EXPECT_EQ(column(1), "10;");
+  }
+}
+
 // A block in our clipboard format may come from another program: one that
 // does not hold together is refused with a message and changes nothing (not
 // even through the plain text put beside it).
