@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -235,6 +236,182 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
 // Day 0 of a date serial, 30 December 1899, counted from 1 January 1970.
 constexpr long long kDateEpoch = -25569;
 
+// Days from 1 January 1970 of a civil date.
+long long DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+int DaysInMonth(int y, int m) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m == 2 && leap ? 29 : days[m - 1];
+}
+
+// Reads a date or time text: a date as the program writes it (month/day/year,
+// also with "-"), an ISO date (year-month-day), a month name with day and
+// year in either order, each optionally followed by a time; or a time alone
+// (hours:minutes[:seconds], 24-hour or with AM/PM), which falls on day 0.
+// Two-digit years below 30 are 20xx, others 19xx; a month/day without a year
+// is in the current year.
+class DateTextReader {
+ public:
+  explicit DateTextReader(std::string_view text) : t_(text) {}
+
+  bool Read(double& serial) {
+    Blanks();
+    int y = 0, m = 0, d = 0;
+    const bool date = ReadDate(y, m, d);
+    if (date) {
+      Blanks();
+      if (pos_ < t_.size() && (t_[pos_] == 'T' || t_[pos_] == 't') && pos_ + 1 < t_.size() && IsDigit(t_[pos_ + 1]))
+        ++pos_;
+    }
+    long long seconds = 0;
+    const size_t beforeTime = pos_;
+    const bool time = ReadTime(seconds);
+    if (!time) pos_ = beforeTime;
+    Blanks();
+    if (pos_ != t_.size() || (!date && !time)) return false;
+    long long days = 0;
+    if (date) {
+      if (y < 100 && digitsOfYear_ <= 2) y += y < 30 ? 2000 : 1900;
+      if (y < 100 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
+      days = DaysFromCivil(y, m, d) - kDateEpoch;
+    }
+    const double fraction = static_cast<double>(seconds) / 86400.0;
+    // Before day 0 the time still counts forward from the day's start.
+    serial = days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
+    return true;
+  }
+
+ private:
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+  static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+  void Blanks() {
+    while (pos_ < t_.size() && (t_[pos_] == ' ' || t_[pos_] == '\t')) ++pos_;
+  }
+  bool Peek(char c) const { return pos_ < t_.size() && t_[pos_] == c; }
+  // An unsigned number of at most five digits; its digit count in digits.
+  bool Number(int& value, int* digits = nullptr) {
+    size_t start = pos_;
+    value = 0;
+    while (pos_ < t_.size() && IsDigit(t_[pos_]) && pos_ - start < 5) value = value * 10 + (t_[pos_++] - '0');
+    if (pos_ < t_.size() && IsDigit(t_[pos_])) return false;
+    if (digits) *digits = static_cast<int>(pos_ - start);
+    return pos_ > start;
+  }
+  // A month's English name, whole or its first three letters (and "Sept").
+  bool MonthName(int& month) {
+    size_t start = pos_;
+    std::string word;
+    while (pos_ < t_.size() && IsLetter(t_[pos_]))
+      word += static_cast<char>(t_[pos_] >= 'A' && t_[pos_] <= 'Z' ? t_[pos_++] - 'A' + 'a' : t_[pos_++]);
+    if (Peek('.')) ++pos_;
+    static const char* const names[] = {"january", "february", "march",     "april",   "may",      "june",
+                                        "july",    "august",   "september", "october", "november", "december"};
+    for (int i = 0; i < 12; ++i) {
+      const std::string_view name = names[i];
+      if (word == name || (word.size() == 3 && name.substr(0, 3) == word) || (i == 8 && word == "sept")) {
+        month = i + 1;
+        return true;
+      }
+    }
+    pos_ = start;
+    return false;
+  }
+  bool ReadDate(int& y, int& m, int& d) {
+    const size_t start = pos_;
+    int a = 0, b = 0, c = 0, digitsA = 0, digitsC = 0;
+    if (MonthName(m)) {  // January 2, 2026
+      Blanks();
+      if (!Number(d)) return Back(start);
+      if (Peek(',')) ++pos_;
+      Blanks();
+      return Number(y, &digitsOfYear_) || Back(start);
+    }
+    if (!Number(a, &digitsA)) return Back(start);
+    if (Peek('/') || Peek('-')) {
+      const char separator = t_[pos_++];
+      if (!Number(b)) return Back(start);
+      if (Peek(separator)) {
+        ++pos_;
+        if (!Number(c, &digitsC)) return Back(start);
+        if (digitsA == 4) {  // 2026-01-02
+          y = a, m = b, d = c;
+          digitsOfYear_ = 4;
+        } else {
+          m = a, d = b, y = c;
+          digitsOfYear_ = digitsC;
+        }
+        return true;
+      }
+      if (separator != '/') return Back(start);
+      m = a, d = b;  // a month and day of this year
+      std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      y = local.tm_year + 1900;
+      digitsOfYear_ = 4;
+      return true;
+    }
+    Blanks();
+    if (MonthName(m)) {  // 2 Jan 2026
+      d = a;
+      if (Peek(',')) ++pos_;
+      Blanks();
+      return Number(y, &digitsOfYear_) || Back(start);
+    }
+    return Back(start);
+  }
+  bool Back(size_t start) {
+    pos_ = start;
+    return false;
+  }
+  bool ReadTime(long long& seconds) {
+    Blanks();
+    int h = 0, mi = 0, se = 0;
+    if (!Number(h)) return false;
+    bool minutes = false;
+    if (Peek(':')) {
+      ++pos_;
+      if (!Number(mi)) return false;
+      minutes = true;
+      if (Peek(':')) {
+        ++pos_;
+        if (!Number(se)) return false;
+      }
+    }
+    Blanks();
+    int half = 0;  // 1 AM, 2 PM
+    if (pos_ + 1 < t_.size() && (t_[pos_ + 1] == 'M' || t_[pos_ + 1] == 'm') &&
+        (pos_ + 2 == t_.size() || !IsLetter(t_[pos_ + 2]))) {
+      const char c = t_[pos_];
+      if (c == 'A' || c == 'a') half = 1;
+      if (c == 'P' || c == 'p') half = 2;
+      if (half) pos_ += 2;
+    }
+    if (!minutes && !half) return false;
+    if (mi > 59 || se > 59) return false;
+    if (half) {
+      if (h < 1 || h > 12) return false;
+      h = h % 12 + (half == 2 ? 12 : 0);
+    } else if (h > 23) {
+      return false;
+    }
+    seconds = h * 3600LL + mi * 60LL + se;
+    return true;
+  }
+
+  std::string_view t_;
+  size_t pos_ = 0;
+  int digitsOfYear_ = 4;
+};
+
 std::string ScalarText(const VARIANT& src, const Scalar& s) {
   if (src.vt == VT_EMPTY) return {};
   if (src.vt == VT_BOOL) return src.boolVal != 0 ? "True" : "False";
@@ -270,6 +447,15 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
   if (hr == DISP_E_TYPEMISMATCH && src->vt == VT_BSTR && vt == VT_BOOL && BooleanText(*src, truth)) {
     s.i = truth ? -1 : 0;
     hr = S_OK;
+  }
+  if (hr == DISP_E_TYPEMISMATCH && src->vt == VT_BSTR && vt == VT_DATE) {
+    double serial = 0;
+    const std::string text = platform::BstrToUtf8(src->bstrVal);
+    if (DateTextReader(text).Read(serial)) {
+      s.isInteger = false;
+      s.d = serial;
+      hr = S_OK;
+    }
   }
   if (FAILED(hr)) return hr;
   VARIANT out;

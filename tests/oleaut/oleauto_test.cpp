@@ -187,4 +187,63 @@ TEST(Variant, ChangeTypeWritesDatesAndReadsBooleanTexts) {
   VariantClear(&out);
 }
 
+// Texts of dates and times become date serials: the forms the program
+// writes, ISO dates and month names; anything else is a type mismatch.
+TEST(Variant, ChangeTypeReadsDateTexts) {
+  struct Case {
+    const char* text;
+    HRESULT hr;
+    double serial;
+  };
+  const Case cases[] = {
+      {"1/2/2026", S_OK, 46024},
+      {" 7/16/2023 12:00:00 PM ", S_OK, 45123.5},
+      {"6:00:00 PM", S_OK, 0.75},
+      {"18:30", S_OK, 0.770833333333333},
+      {"12:00 AM", S_OK, 0},
+      {"12/30/1899", S_OK, 0},
+      {"12/29/1899 6:00:00 AM", S_OK, -1.25},
+      {"2026-01-02", S_OK, 46024},
+      {"2026-01-02 06:00", S_OK, 46024.25},
+      {"January 2, 2026", S_OK, 46024},
+      {"2 Jan 2026", S_OK, 46024},
+      {"1/2/26", S_OK, 46024},
+      {"2/29/2024", S_OK, 45351},
+      {"45123", S_OK, 45123},
+      {"2/30/2026", DISP_E_TYPEMISMATCH, 0},
+      {"13/1/2026", DISP_E_TYPEMISMATCH, 0},
+      {"25:00", DISP_E_TYPEMISMATCH, 0},
+      {"1/2/2026 x", DISP_E_TYPEMISMATCH, 0},
+      {"tomorrow", DISP_E_TYPEMISMATCH, 0},
+      {"", DISP_E_TYPEMISMATCH, 0},
+  };
+  for (const Case& c : cases) {
+    VARIANT s, out;
+    VariantInit(&s);
+    VariantInit(&out);
+    s.vt = VT_BSTR;
+    s.bstrVal = platform::Utf8ToBstr(c.text);
+    EXPECT_EQ(VariantChangeType(&out, &s, 0, VT_DATE), c.hr) << c.text;
+    if (c.hr == S_OK) {
+      EXPECT_EQ(out.vt, VT_DATE) << c.text;
+      EXPECT_NEAR(out.date, c.serial, 1e-9) << c.text;
+    }
+    VariantClear(&s);
+    VariantClear(&out);
+  }
+  // What the program writes reads back to the same serial.
+  for (double serial : {45123.0, 45123.5, 0.75, -1.25, 45123 + 1.0 / 86400}) {
+    VARIANT d, text, back;
+    VariantInit(&d);
+    VariantInit(&text);
+    VariantInit(&back);
+    d.vt = VT_DATE;
+    d.date = serial;
+    ASSERT_EQ(VariantChangeType(&text, &d, 0, VT_BSTR), S_OK);
+    ASSERT_EQ(VariantChangeType(&back, &text, 0, VT_DATE), S_OK) << platform::BstrToUtf8(text.bstrVal);
+    EXPECT_NEAR(back.date, serial, 1e-9);
+    VariantClear(&text);
+  }
+}
+
 }  // namespace
