@@ -140,10 +140,10 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // Converts between the scalar types, texts and VT_EMPTY. Numbers convert to
 // text with a decimal point and dates to their date text (see DateToText);
 // texts convert to numbers when they hold one number and nothing else, and
-// to VT_BOOL also when they say True or False; a value outside the target's
-// range gives DISP_E_OVERFLOW and a text that is not a number
-// DISP_E_TYPEMISMATCH. A
-// by-reference source is read through its reference; arrays give
+// to VT_BOOL also when they say True or False, to VT_DATE also when they
+// hold a date or time ("1/2/2026", "2026-01-02", "2 Jan 2026", "6:00 PM");
+// a value outside the target's range gives DISP_E_OVERFLOW and a text that
+// is not a number DISP_E_TYPEMISMATCH. A by-reference source is read through its reference; arrays give
 // DISP_E_BADVARTYPE.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 
