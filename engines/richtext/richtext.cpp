@@ -200,6 +200,13 @@ bool ReadFile(const std::string& path, std::string* out) {
   return true;
 }
 
+// Whether to save a stand-alone window's changes to its file.
+int AskToSave(Window& win, UINT buttons) {
+  std::string name = win.fileName.substr(win.fileName.find_last_of('/') + 1);
+  if (name.empty()) name = "Untitled";
+  return MessageBoxA(win.hwnd, ("Save changes to " + name + "?").c_str(), "Report", buttons | MB_ICONQUESTION);
+}
+
 bool Enabled(Window& win, int cmd) {
   Editor& ed = win.ed;
   switch (cmd) {
@@ -657,11 +664,23 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;  // painting covers the whole window
-    case WM_DESTROY:
+    case WM_CLOSE:
+      // A stand-alone window with changes asks first: Yes saves them (a
+      // file that cannot be written keeps the window open), No throws them
+      // away, Cancel keeps the window.
       if (win && win->standalone && win->ed.modified) {
-        // A stand-alone window keeps its file's changes.
-        win->fileName.empty() || WriteFile(win->fileName, win->ed.Save(win->saveFormat));
+        switch (AskToSave(*win, MB_YESNOCANCEL)) {
+          case IDCANCEL: return 0;
+          case IDYES: if (!Command(*win, 640)) return 0; break;
+          default: win->ed.modified = false; break;
+        }
       }
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      // Gone without being closed (with its owner): the question still
+      // comes, though the window cannot stay.
+      if (win && win->standalone && win->ed.modified && AskToSave(*win, MB_YESNO) == IDYES) Command(*win, 640);
       return 0;
     default:
       break;

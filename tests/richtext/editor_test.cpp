@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "engines/richtext/editor.h"
 #include "engines/richtext/richtext.h"
 #include "engines/richtext/rtf.h"
+#include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
@@ -870,24 +872,52 @@ TEST_F(EditorWindow, MessagesGoToTheCallback) {
   EXPECT_EQ(RtGetView(w_), &stored);
 }
 
-TEST(StandaloneWindow, OpensItsFileAndKeepsChanges) {
+// Closing a stand-alone window with changes asks whether to save them: Yes
+// writes the file, No throws the changes away, Cancel keeps the window open.
+// Without changes it closes without a question.
+TEST(StandaloneWindow, ClosingAsksWhetherToSaveTheChanges) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped(ui);
   std::string path = ScratchPath("standalone.rtf");
-  {
-    std::ofstream f(path, std::ios::binary);
-    f << "{\\rtf1 {\\b Notes}\\par}";
-  }
   RtCreateBlock block;
   std::strncpy(block.fileName, path.c_str(), sizeof block.fileName - 1);
   block.style = WS_OVERLAPPEDWINDOW;
-  HWND w = RtCreateEditorWindow(&block);
-  ASSERT_TRUE(w);
-  EXPECT_EQ(RtEditorOf(w)->doc.PlainText(), "Notes\n");
-  SendMessageA(w, WM_COMMAND, 613, 0);
-  SendMessageA(w, WM_CHAR, '!', 0);
-  DestroyWindow(w);
-  Document back;
-  ReadRtf(ReadAll(path), back);
-  EXPECT_EQ(back.PlainText(), "Notes!\n");
+  struct Case {
+    bool type;
+    std::vector<int> answers;
+    const char* kept;
+  };
+  for (const Case& c : {Case{true, {IDYES}, "Notes!\n"}, Case{true, {IDNO}, "Notes\n"},
+                        Case{true, {IDCANCEL, IDNO}, "Notes\n"}, Case{false, {}, "Notes\n"}}) {
+    SCOPED_TRACE(c.answers.empty() ? 0 : c.answers.front());
+    {
+      std::ofstream f(path, std::ios::binary);
+      f << "{\\rtf1 {\\b Notes}\\par}";
+    }
+    ui.Clear();
+    HWND w = RtCreateEditorWindow(&block);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(RtEditorOf(w)->doc.PlainText(), "Notes\n");
+    if (c.type) {
+      SendMessageA(w, WM_COMMAND, 613, 0);
+      SendMessageA(w, WM_CHAR, '!', 0);
+    }
+    for (int answer : c.answers) ui.Answer(answer);
+    SendMessageA(w, WM_CLOSE, 0, 0);
+    if (c.answers.size() > 1) {
+      EXPECT_TRUE(IsWindow(w)) << "Cancel keeps the window";
+      SendMessageA(w, WM_CLOSE, 0, 0);
+    }
+    EXPECT_FALSE(IsWindow(w));
+    ASSERT_EQ(ui.boxes().size(), c.answers.size());
+    for (const auto& box : ui.boxes()) {
+      EXPECT_EQ(box.text, "Save changes to standalone.rtf?");
+      EXPECT_EQ(box.style & 0xF, static_cast<UINT>(MB_YESNOCANCEL));
+    }
+    Document back;
+    ReadRtf(ReadAll(path), back);
+    EXPECT_EQ(back.PlainText(), c.kept);
+  }
   // A file that cannot be read makes no window.
   std::strncpy(block.fileName, "/nonexistent/notes.rtf", sizeof block.fileName - 1);
   EXPECT_EQ(RtCreateEditorWindow(&block), nullptr);
