@@ -1089,6 +1089,8 @@ class Compiler {
           ++pos_;
           Expression();
           ExpectOp(")");
+          // (x) is a value, not the variable: it never goes by reference.
+          if (!code_->empty() && (code_->back().op == Opc::Ld || code_->back().op == Opc::LdIx)) Emit(Opc::Nop);
           return;
         }
         if (t.text == ".") {
@@ -1511,7 +1513,7 @@ class Compiler {
       const int bid = FindBuiltin(Lower(first.text));
       const bool isRet = Lower(first.text) == retName_;
       if ((pid >= 0 && !(isRet && AtOp("=", 1))) || (bid >= 0 && Lower(first.text) != "err")) {
-        if (!(pid >= 0 && AtOp("(", 1) && !ParenCallStatement()) || bid >= 0) {
+        if (!(pid >= 0 && AtOp("(", 1) && !ParenCallStatement() && !ParenFirstArgument()) || bid >= 0) {
           CallStatement(false);
           return;
         }
@@ -1666,6 +1668,23 @@ class Compiler {
     if (k + 1 >= toks_.size()) return false;
     const Token& n = toks_[k + 1];
     return n.kind == Tok::Eol || n.kind == Tok::End || (singleLineIf_ > 0 && IsKw(n, "else"));
+  }
+
+  // Name (a) + 1, b as a whole statement: the parentheses only hold the
+  // first argument (an operator or a comma follows them, not a member, an
+  // index or an assignment).
+  bool ParenFirstArgument() const {
+    size_t k = pos_ + 1;
+    int level = 0;
+    for (; k < toks_.size(); ++k) {
+      if (toks_[k].kind == Tok::Op && toks_[k].text == "(") ++level;
+      else if (toks_[k].kind == Tok::Op && toks_[k].text == ")") {
+        if (--level == 0) break;
+      } else if (toks_[k].kind == Tok::Eol || toks_[k].kind == Tok::End) return false;
+    }
+    if (k + 1 >= toks_.size()) return false;
+    const Token& n = toks_[k + 1];
+    return n.kind == Tok::Op && n.text != "." && n.text != "(" && n.text != "=" && n.text != "!" && n.text != ")";
   }
 
   void CallStatement(bool explicitCall) {

@@ -396,6 +396,17 @@ TEST(BasicLanguage, ProceduresArgumentsAndProperties) {
             " 2  1 \nHi you!       Hi Ann!       Hi Bo?\n 50 \n 1  2  3 \n 3  1 \n");
 }
 
+// A call statement whose first argument stands in parentheses passes that
+// argument by value and goes on with the others; so does (x) in a Call.
+TEST(BasicLanguage, CallStatementWithParenthesizedFirstArgument) {
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim x, y\n  x = 1: y = 1\n"
+                     "  Bump (x), y\n  Bump (x) + 1, y\n  Call Bump((x), y)\n  Debug.Print x; y\n"
+                     "  Show (\"a\"), \"b\"\nEnd Sub\n"
+                     "Sub Bump(a, b)\n  a = a + 1: b = b + a\nEnd Sub\n"
+                     "Sub Show(p, q)\n  Debug.Print p & q\nEnd Sub\n"),
+            " 1  8 \nab\n");
+}
+
 // A variable passed by reference to a parameter of another type is
 // converted to it for the call and gets the parameter's value back after
 // it, converted as an assignment would.
