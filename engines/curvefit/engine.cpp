@@ -678,6 +678,90 @@ void Summarise(CfEngine* e, CfFitContext* c, const FitModel& m, double ss) {
   else c->rSquare = 1 - ss / tot;
 }
 
+// The covariance of a fit that ended on constraints: the parameters can only
+// move along the active constraints, so the covariance is that of the fit
+// with those held as equalities, C - C A' (A C A')^-1 A C over the
+// independent active rows A. A parameter the active constraints fix (one at
+// its bound) has no standard error: its row and column become not a number.
+void RestrictCovariance(std::vector<double>& cov, int p, const std::vector<LsqConstraint>& rows,
+                        const std::vector<bool>& active) {
+  if (p <= 0 || cov.size() != size_t(p) * p) return;
+  for (double v : cov)
+    if (!std::isfinite(v)) return;  // no full covariance to restrict
+  // Independent active rows, made orthonormal (Gram-Schmidt): the same space.
+  std::vector<std::vector<double>> a;
+  for (size_t r = 0; r < rows.size() && r < active.size(); ++r) {
+    if (!active[r] || rows[r].a.size() != size_t(p)) continue;
+    std::vector<double> v = rows[r].a;
+    double norm0 = 0;
+    for (double x : v) norm0 += x * x;
+    norm0 = std::sqrt(norm0);
+    if (!(norm0 > 0)) continue;
+    for (int pass = 0; pass < 2; ++pass)
+      for (const auto& q : a) {
+        double d = 0;
+        for (int j = 0; j < p; ++j) d += q[j] * v[j];
+        for (int j = 0; j < p; ++j) v[j] -= d * q[j];
+      }
+    double norm = 0;
+    for (double x : v) norm += x * x;
+    norm = std::sqrt(norm);
+    if (norm <= 1e-10 * norm0) continue;  // depends on the rows taken
+    for (double& x : v) x /= norm;
+    a.push_back(std::move(v));
+  }
+  const size_t k = a.size();
+  if (k == 0) return;
+  // B = C A' (p x k), S = A C A' (k x k), Cholesky of S.
+  std::vector<double> b(size_t(p) * k, 0), s(k * k, 0);
+  for (int i = 0; i < p; ++i)
+    for (size_t r = 0; r < k; ++r) {
+      double sum = 0;
+      for (int j = 0; j < p; ++j) sum += cov[size_t(i) * p + j] * a[r][j];
+      b[size_t(i) * k + r] = sum;
+    }
+  for (size_t r = 0; r < k; ++r)
+    for (size_t t = 0; t < k; ++t) {
+      double sum = 0;
+      for (int j = 0; j < p; ++j) sum += a[r][j] * b[size_t(j) * k + t];
+      s[r * k + t] = sum;
+    }
+  for (size_t j = 0; j < k; ++j) {
+    double d = s[j * k + j];
+    for (size_t m = 0; m < j; ++m) d -= s[j * k + m] * s[j * k + m];
+    if (!(d > 0)) return;
+    d = std::sqrt(d);
+    s[j * k + j] = d;
+    for (size_t i = j + 1; i < k; ++i) {
+      double v = s[i * k + j];
+      for (size_t m = 0; m < j; ++m) v -= s[i * k + m] * s[j * k + m];
+      s[i * k + j] = v / d;
+    }
+  }
+  // L^-1 B' row by row (k x p), then C -= (L^-1 B')' (L^-1 B').
+  std::vector<double> y(k * size_t(p));
+  for (int c = 0; c < p; ++c)
+    for (size_t i = 0; i < k; ++i) {
+      double v = b[size_t(c) * k + i];
+      for (size_t m = 0; m < i; ++m) v -= s[i * k + m] * y[m * p + c];
+      y[i * p + c] = v / s[i * k + i];
+    }
+  const std::vector<double> before = cov;
+  for (int i = 0; i < p; ++i)
+    for (int j = 0; j < p; ++j) {
+      double sum = 0;
+      for (size_t m = 0; m < k; ++m) sum += y[m * p + i] * y[m * p + j];
+      cov[size_t(i) * p + j] -= sum;
+    }
+  // A parameter is fixed when its unit vector lies in the rows' space.
+  for (int j = 0; j < p; ++j) {
+    double in = 0;
+    for (size_t r = 0; r < k; ++r) in += a[r][j] * a[r][j];
+    if (in < 1 - 1e-9 && cov[size_t(j) * p + j] > 1e-12 * std::fabs(before[size_t(j) * p + j])) continue;
+    for (int i = 0; i < p; ++i) cov[size_t(i) * p + j] = cov[size_t(j) * p + i] = NAN;
+  }
+}
+
 // Keeps the run's model (moved, not copied: it holds the data) for the
 // per-row getters.
 void RecordRun(CfEngine* e, FitModel&& model, const std::vector<double>& theta) {
@@ -925,6 +1009,7 @@ int RunFit(CfEngine* e, CfFitContext* c) {
     if (!rm.EvaluateDerivatives(res.theta.data(), nullptr, e->jac.data())) e->jac.assign(size_t(n) * p, Missing());
   }
   e->cov = res.covariance;
+  RestrictCovariance(e->cov, p, rows, res.active);
   // Without residuals at the start there is no sum of squares to show.
   Summarise(e, c, rm,
             res.outcome == LsqOutcome::kInitialOverflow ? std::numeric_limits<double>::infinity() : res.sumOfSquares);

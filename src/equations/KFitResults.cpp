@@ -159,7 +159,8 @@ bool KFitGuru::ComputeStatistics() {
   for (int a = 0; a < p; ++a)
     for (int b = 0; b < p; ++b) {
       const double c = cf::CfGetCovariance(m_pEngine, std::min(a, b), std::max(a, b));
-      PutNumber(&covariance, a, b, IsMissingValue(c) ? 0 : c);
+      // Missing for a parameter without an error (one held at its bound).
+      PutNumber(&covariance, a, b, c);
     }
   m_pStatistics.reset();
   auto statistics = std::make_unique<KRegressionStatistics>();

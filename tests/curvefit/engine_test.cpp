@@ -329,11 +329,37 @@ TEST(CurveFitEngine, ConstraintsHoldAndContradictionsAreReported) {
   EXPECT_TRUE(eval::IsMissing(g.Param(0)));  // nothing was fitted
   EXPECT_NE(CfGetFitError(g.c), 0);
 
+  // Both parameters are held at their bounds: neither has a standard error
+  // (the covariance of the fit without the bounds would give one).
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_TRUE(eval::IsMissing(CfGetParameterStdError(f.e, j))) << j;
+    EXPECT_TRUE(eval::IsMissing(CfGetCovariance(f.e, j, 1 - j))) << j;
+    EXPECT_TRUE(eval::IsMissing(f.c->stdErrors[size_t(j)])) << j;
+  }
+
+  // One held parameter: the other's covariance is that of the fit with the
+  // held one fixed at its value, 1 / sum (df/db)^2.
+  CfSetConstraints(f.e, "a <= 2.5\r\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_NEAR(f.Param(0), 2.5, 1e-9);
+  EXPECT_TRUE(eval::IsMissing(CfGetParameterStdError(f.e, 0)));
+  double jj = 0;
+  for (int i = 0; i < 20; ++i) jj += CfGetDerivative(f.e, i, 1) * CfGetDerivative(f.e, i, 1);
+  EXPECT_NEAR(CfGetCovariance(f.e, 1, 1), 1 / jj, 1e-9 / jj);
+
+  // A bound the answer does not reach changes nothing.
+  CfSetConstraints(f.e, "a <= 10\r\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_EQ(f.c->constraintStates, std::vector<double>{0});
+  EXPECT_GT(CfGetCovariance(f.e, 0, 0), 0);
+
   // An equality holds exactly.
   CfSetConstraints(f.e, "a = 2.5\r\n");
   ASSERT_EQ(f.Fit(), 0);
   EXPECT_EQ(f.Statuses()[0], kStatusConverged);
   EXPECT_NEAR(f.Param(0), 2.5, 1e-12);
+  EXPECT_TRUE(eval::IsMissing(CfGetParameterStdError(f.e, 0)));
+  EXPECT_GT(CfGetCovariance(f.e, 1, 1), 0);
 
   // An empty Constraints section is no constraint at all.
   CfSetConstraints(f.e, "");

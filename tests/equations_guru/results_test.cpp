@@ -240,4 +240,35 @@ TEST_F(Results, WeightedResidualsAndRowsWithoutX) {
   EXPECT_EQ(statistics->GetMissingCount(), 1);
 }
 
+// A parameter held at its bound has no standard error, t or P value; the
+// other's are those of the fit with it fixed.
+TEST_F(Results, AParameterHeldAtItsBoundHasNoStandardError) {
+  KTextEquationLibrary library;
+  ASSERT_TRUE(library.LoadText("held.kfl",
+                               "@category Held\n@equation Line\n[Variables]\nx = col(1)\ny = col(2)\n"
+                               "[Initial Parameters]\na = 4\nb = 1\n[Equation]\nf = a + b*x\nfit f to y\n"
+                               "[Constraints]\na >= 3\n[Options]\n"));
+  KFitGuru g(rig_.engine);
+  g.Init(&library);
+  g.SwitchDataView(sheet_.get());
+  g.SetDatasetTypeIndex(kDatasetFromCode);
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit)) << g.GetFitStatusText();
+  KRegressionStatistics* s = g.GetStatistics();
+  ASSERT_TRUE(s);
+  EXPECT_NEAR(s->CoeffReg(0), 3, 1e-9);
+  double sxx = 0, sxy = 0;
+  for (size_t i = 0; i < kX.size(); ++i) sxx += kX[i] * kX[i], sxy += kX[i] * (kY[i] - 3);
+  const double b = sxy / sxx;
+  EXPECT_NEAR(s->CoeffReg(1), b, 1e-7);
+  double ss = 0;
+  for (size_t i = 0; i < kX.size(); ++i) ss += (kY[i] - 3 - b * kX[i]) * (kY[i] - 3 - b * kX[i]);
+  EXPECT_NEAR(s->StdErr(1), std::sqrt(ss / 8 / sxx), 1e-6 * std::sqrt(ss / 8 / sxx));
+  EXPECT_TRUE(IsMissingValue(s->StdErr(0))) << s->StdErr(0);
+  EXPECT_TRUE(IsMissingValue(s->TvalCalc(0))) << s->TvalCalc(0);
+  EXPECT_TRUE(IsMissingValue(s->PvalCalc(0))) << s->PvalCalc(0);
+  EXPECT_GT(s->PvalCalc(1), 0);
+  EXPECT_LT(s->PvalCalc(1), 1e-3);
+}
+
 }  // namespace

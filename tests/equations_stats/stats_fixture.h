@@ -160,7 +160,7 @@ class EngineFit {
     for (int a = 0; a < p; ++a)
       for (int b = 0; b < p; ++b) {
         const double c = cf::CfGetCovariance(engine_, std::min(a, b), std::max(a, b));
-        SetNumberCell(t.covariance.get(), a, b, IsMissing(c) ? 0 : c);
+        SetNumberCell(t.covariance.get(), a, b, c);
       }
     t.used = used;
     t.missing = n - used;

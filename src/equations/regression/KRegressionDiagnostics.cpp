@@ -28,6 +28,7 @@ double KRegressionStatistics::StdErr(int32_t j) {
 double KRegressionStatistics::TvalCalc(int32_t j) {
   if (j < 0 || j >= m_parameterCount) return kInf;
   const double se = StdErr(j);
+  if (IsMissingValue(se) && !ParEmpty(kParT, j)) return Par(kParT, j);  // no variance: none
   if (se == 0 || std::isnan(se)) return kInf;
   if (!ParEmpty(kParT, j)) return Par(kParT, j);
   if (m_usedCount - m_parameterCount <= 0) return MissingValue();

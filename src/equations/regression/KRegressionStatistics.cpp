@@ -166,6 +166,13 @@ int KRegressionStatistics::Compute(vennora::curvefit::CfEngine* engine, int32_t 
     const double value = engine ? vennora::curvefit::CfGetParameterValue(engine, j) : MissingValue();
     PutNumber(m_parameters, kParValue, j, value);
     const double c = Par(kParCovariance, j);
+    if (IsMissingValue(c)) {
+      // No variance (a parameter held at its bound): no error, t or P.
+      PutNumber(m_parameters, kParStdError, j, MissingValue());
+      PutNumber(m_parameters, kParT, j, MissingValue());
+      PutNumber(m_parameters, kParP, j, MissingValue());
+      continue;
+    }
     double se = 0;
     if (resMS > 0) se = scaled ? std::sqrt(std::fabs(resMS * c)) : std::sqrt(std::fabs(c));
     PutNumber(m_parameters, kParStdError, j, se);
