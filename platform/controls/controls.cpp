@@ -1062,6 +1062,7 @@ struct ListState {
   HWND field = nullptr;  // the edit field of a simple or drop-down combo box
   bool syncing = false;  // the field's text is being set from the combo box
   bool listScrolls = false;  // made with WS_VSCROLL: its dropped list has the bar
+  bool picking = false;  // an item of the dropped list is being chosen by a click
 };
 
 // A drop-down combo box's window is as high as its field; the height it was
@@ -1566,13 +1567,30 @@ void ShowInField(ListState* s) {
   s->syncing = false;
 }
 
+// The user moves the selection. In the dropped list that only follows the
+// keys or the mouse (CBN_SELCHANGE); with the list closed the choice is
+// taken at once, so the parent hears CBN_SELENDOK first.
 void ComboUserSelect(HWND hwnd, ListState* s, LRESULT i) {
   if (!ValidIndex(s, static_cast<WPARAM>(i)) || i == s->cur) return;
   LRESULT r = 0;
   ItemMessage(hwnd, s, kComboBox, CB_SETCURSEL, static_cast<WPARAM>(i), 0, &r);
   if (s->popup && IsWindow(s->popup)) SendMessageA(s->popup, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  if (!s->dropped) {
+    Notify(hwnd, CBN_SELENDOK);
+    if (!IsWindow(hwnd) || StateOf<ListState>(hwnd) != s) return;
+  }
   Notify(hwnd, CBN_SELCHANGE);
 }
+
+// The rows the dropped list shows: as many as the height the combo box was
+// given leaves room for, at most all the items.
+int DroppedRows(const ListState* s) {
+  int h = ItemHeightOf(s);
+  return std::max<int>(1, std::min<int>(static_cast<int>(s->items.size()),
+                                        s->dropHeight > kComboFieldHeight ? (s->dropHeight - kComboFieldHeight - 4) / h : 8));
+}
+
+LRESULT DroppedListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The dropped list: a pop-up list box under the field with the items'
 // texts; an owner-drawn combo box's list is owner-drawn too, its items drawn
@@ -1586,8 +1604,8 @@ void OpenList(HWND hwnd, ListState* s) {
   POINT at{0, r.bottom - r.top};
   ClientToScreen(hwnd, &at);
   int h = ItemHeightOf(s);
-  int rows = std::max<int>(1, std::min<int>(static_cast<int>(s->items.size()), s->dropHeight > kComboFieldHeight ? (s->dropHeight - kComboFieldHeight - 4) / h : 8));
-  DWORD style = WS_POPUP | WS_BORDER | LBS_NOTIFY | (owner ? LBS_OWNERDRAWFIXED : 0) | (s->listScrolls ? WS_VSCROLL : 0);
+  int rows = DroppedRows(s);
+  DWORD style = WS_POPUP | WS_BORDER | (owner ? LBS_OWNERDRAWFIXED : 0) | (s->listScrolls ? WS_VSCROLL : 0);
   constexpr DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
   // The rows fit the list's client area, inside its border.
   RECT frame{0, 0, 0, rows * h + 4};
@@ -1603,12 +1621,28 @@ void OpenList(HWND hwnd, ListState* s) {
   // As many rows as fit, scrolled so that the selection shows.
   SendMessageA(s->popup, LB_SETTOPINDEX, static_cast<WPARAM>(std::max<LRESULT>(0, s->cur - rows + 1)), 0);
   ShowWindow(s->popup, SW_SHOWNOACTIVATE);
+  // The list holds the mouse while it is dropped: a press anywhere else
+  // takes it back up.
+  SetWindowLongPtrA(s->popup, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DroppedListProc));
+  SetCapture(s->popup);
 }
 
 void CloseList(ListState* s) {
   HWND popup = s->popup;
   s->popup = nullptr;
+  if (popup && GetCapture() == popup) ReleaseCapture();
   if (popup && IsWindow(popup)) DestroyWindow(popup);
+}
+
+// Takes a dropped list back up: the parent hears whether the item it shows
+// is taken (CBN_SELENDOK) or not (CBN_SELENDCANCEL), then CBN_CLOSEUP.
+void RollUp(HWND hwnd, ListState* s, bool ok) {
+  if (!s->dropped) return;
+  Notify(hwnd, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  if (!IsWindow(hwnd) || StateOf<ListState>(hwnd) != s || !s->dropped) return;
+  s->dropped = false;
+  CloseList(s);
+  Notify(hwnd, CBN_CLOSEUP);
 }
 
 void PaintComboBox(HWND hwnd, const ListState* s) {
@@ -1741,24 +1775,16 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case CB_SHOWDROPDOWN:
       if ((Style(hwnd) & 3) != CBS_SIMPLE && s->dropped != (wParam != 0)) {
-        s->dropped = wParam != 0;
-        if (s->dropped) {
+        if (wParam) {
+          s->dropped = true;
           Notify(hwnd, CBN_DROPDOWN);
-          if (s->dropped) OpenList(hwnd, s);
+          if (IsWindow(hwnd) && StateOf<ListState>(hwnd) == s && s->dropped) OpenList(hwnd, s);
         } else {
-          CloseList(s);
-          Notify(hwnd, CBN_CLOSEUP);
+          RollUp(hwnd, s, false);
         }
       }
       return TRUE;
     case WM_COMMAND:
-      // A click in the dropped list chooses the item and closes the list.
-      if (s->popup && reinterpret_cast<HWND>(lParam) == s->popup && HIWORD(static_cast<DWORD>(wParam)) == LBN_SELCHANGE) {
-        LRESULT i = SendMessageA(s->popup, LB_GETCURSEL, 0, 0);
-        ComboUserSelect(hwnd, s, i);
-        Notify(hwnd, CBN_SELENDOK);
-        SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
-      }
       return 0;
     case WM_DESTROY:
       CloseList(s);
@@ -1782,20 +1808,20 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: {
       LRESULT n = static_cast<LRESULT>(s->items.size());
       if (n == 0) return 0;
+      const LRESULT page = std::max(1, DroppedRows(s) - 1);
       switch (wParam) {
         case VK_UP: ComboUserSelect(hwnd, s, std::max<LRESULT>(0, s->cur - 1)); break;
         case VK_DOWN: ComboUserSelect(hwnd, s, std::min<LRESULT>(n - 1, s->cur + 1)); break;
         case VK_HOME: ComboUserSelect(hwnd, s, 0); break;
         case VK_END: ComboUserSelect(hwnd, s, n - 1); break;
+        case VK_PRIOR: ComboUserSelect(hwnd, s, std::max<LRESULT>(0, s->cur - page)); break;
+        case VK_NEXT: ComboUserSelect(hwnd, s, s->cur < 0 ? 0 : std::min<LRESULT>(n - 1, s->cur + page)); break;
         case 0x73:  // F4
           SendMessageA(hwnd, CB_SHOWDROPDOWN, !s->dropped, 0);
           break;
         case VK_RETURN:
         case VK_ESCAPE:
-          if (s->dropped) {
-            Notify(hwnd, wParam == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
-            SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
-          }
+          RollUp(hwnd, s, wParam == VK_RETURN);
           break;
         default: break;
       }
@@ -1807,8 +1833,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // does not open the menu.
       if ((wParam == VK_DOWN || wParam == VK_UP) && (Style(hwnd) & 3) != CBS_SIMPLE) {
         if (s->dropped) {
-          Notify(hwnd, CBN_SELENDOK);
-          SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+          RollUp(hwnd, s, true);
         } else {
           SendMessageA(hwnd, CB_SHOWDROPDOWN, TRUE, 0);
         }
@@ -1907,6 +1932,47 @@ LRESULT Repainting(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT r = inner(hwnd, msg, wParam, lParam);
   if (Changes(msg) && IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
   return r;
+}
+
+// The dropped list of a combo box (its owner) holds the mouse: a press on
+// an item chooses it (the one chosen already too) and takes the list up; a
+// press anywhere else, the combo box itself included, takes it up choosing
+// nothing, as does another window taking the mouse.
+LRESULT DroppedListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND combo = GetWindow(hwnd, GW_OWNER);
+  auto* s = combo ? StateOf<ListState>(combo) : nullptr;
+  if (s && s->popup == hwnd) {
+    switch (msg) {
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN: {
+        POINT pt = platform::controls::PointOf(lParam);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        if (!PtInRect(&client, pt)) {
+          RollUp(combo, s, false);
+          return 0;
+        }
+        if (msg != WM_LBUTTONDOWN) return 0;
+        LRESULT hit = SendMessageA(hwnd, LB_ITEMFROMPOINT, 0, lParam);
+        if (HIWORD(static_cast<DWORD>(hit))) return 0;  // below the last item
+        // The mouse is free while the parent hears of the choice (it may
+        // open a dialog).
+        s->picking = true;
+        ReleaseCapture();
+        s->picking = false;
+        ComboUserSelect(combo, s, LOWORD(static_cast<DWORD>(hit)));
+        if (IsWindow(combo) && StateOf<ListState>(combo) == s) RollUp(combo, s, true);
+        return 0;
+      }
+      case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != hwnd && !s->picking) RollUp(combo, s, false);
+        return 0;
+      default:
+        break;
+    }
+  }
+  return Repainting<ListBoxProc>(hwnd, msg, wParam, lParam);
 }
 
 // A combo box's edit field: the arrows, F4 and (while the list is dropped)

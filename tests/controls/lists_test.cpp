@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "platform/core/winuser.h"
@@ -165,7 +167,7 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   Key(combo, VK_RETURN);
   EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(host.Count(CBN_DROPDOWN), 1);
-  EXPECT_EQ(host.Count(CBN_SELENDOK), 1);
+  EXPECT_EQ(host.Count(CBN_SELENDOK), 4) << "three keyboard choices in the closed list, then Return";
   EXPECT_EQ(host.Count(CBN_CLOSEUP), 1);
   // F4 drops the list and takes it back up, choosing nothing.
   Key(combo, 0x73);
@@ -173,7 +175,7 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   Key(combo, 0x73);
   EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(host.Count(CBN_CLOSEUP), 2);
-  EXPECT_EQ(host.Count(CBN_SELENDOK), 1);
+  EXPECT_EQ(host.Count(CBN_SELENDOK), 4);
   // Alt+Down drops the list, Alt+Up takes it up with the item reached, also
   // from a drop-down combo box's field.
   HWND field = host.Make("ComboBox", "", CBS_DROPDOWN, 10, 70, 150, 120, 3);
@@ -208,6 +210,100 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   GetWindowTextA(edit, buf, sizeof buf);
   EXPECT_STREQ(buf, "1");
   EXPECT_EQ(host.Count(CBN_EDITCHANGE), 3);
+}
+
+// What a combo box tells its parent as the user chooses: a choice made with
+// the list closed is taken at once (CBN_SELENDOK, then CBN_SELCHANGE); in a
+// dropped list the selection follows the keys (CBN_SELCHANGE) and is taken
+// or dropped when the list closes.
+TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::function<void(HWND combo, HWND keys)> act;
+    LRESULT selected;  // afterwards (from the sixth of ten items)
+    std::vector<UINT> codes;
+  };
+  auto keys = [](std::vector<int> vks) {
+    return [vks](HWND, HWND to) {
+      for (int vk : vks) Key(to, vk);
+    };
+  };
+  auto clickRow = [](int row) {
+    return [row](HWND combo, HWND) {
+      Click(combo, 140, 8);
+      ClickItem(DroppedList(), row);
+    };
+  };
+  const DWORD kList = CBS_DROPDOWNLIST, kDrop = CBS_DROPDOWN;
+  const std::vector<UINT> kTaken{CBN_SELENDOK, CBN_SELCHANGE};
+  const Case cases[] = {
+      {"Down", kList, keys({VK_DOWN}), 6, kTaken},
+      {"Up", kList, keys({VK_UP}), 4, kTaken},
+      {"Home", kList, keys({VK_HOME}), 0, kTaken},
+      {"End", kList, keys({VK_END}), 9, kTaken},
+      {"Page Down", kList, keys({VK_NEXT}), 9, kTaken},
+      {"Page Up", kList, keys({VK_PRIOR}), 0, kTaken},
+      {"a letter", kList, [](HWND c, HWND) { controls_test::Type(c, "i"); }, 8, kTaken},
+      {"Down in the field", kDrop, keys({VK_DOWN}), 6, kTaken},
+      {"Up in the field", kDrop, keys({VK_UP}), 4, kTaken},
+      {"Down at the last", kList, keys({VK_END, VK_DOWN}), 9, kTaken},  // the second key changes nothing
+      {"arrows in the dropped list, Return", kList, keys({0x73, VK_DOWN, VK_DOWN, VK_RETURN}), 7,
+       {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}},
+      {"Esc", kDrop, keys({0x73, VK_ESCAPE}), 5, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}},
+      {"F4 again", kList, keys({0x73, 0x73}), 5, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}},
+      {"a click on another item", kList, clickRow(7), 7,
+       {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}},
+      {"a click on the item chosen", kList, clickRow(5), 5, {CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP}},
+      {"a click away from the list", kList,
+       [](HWND combo, HWND) {
+         Click(combo, 140, 8);
+         HWND list = DroppedList();
+         ASSERT_TRUE(list);
+         EXPECT_EQ(GetCapture(), list) << "the dropped list holds the mouse";
+         Click(list, -40, 300);
+         EXPECT_FALSE(IsWindow(list));
+         EXPECT_EQ(GetCapture(), nullptr);
+       },
+       5, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}},
+      {"a click on the combo box again", kDrop,
+       [](HWND combo, HWND) {
+         Click(combo, 140, 8);
+         HWND list = DroppedList();
+         ASSERT_TRUE(list);
+         POINT p{140, 8};
+         ClientToScreen(combo, &p);
+         ScreenToClient(list, &p);
+         Click(list, p.x, p.y);
+       },
+       5, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}},
+      {"the focus going elsewhere", kDrop,
+       [](HWND combo, HWND) {
+         SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+         SetFocus(GetDlgItem(GetParent(combo), 9));
+       },
+       5, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP, CBN_KILLFOCUS}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    HWND combo = host.Make("ComboBox", "", c.type | WS_TABSTOP, 10, 10, 150, 250, 1);  // the list shows all ten
+    host.Make("Edit", "", WS_TABSTOP, 10, 200, 80, 20, 9);
+    for (const char* t : {"Linear", "Quadratic", "Cubic", "Exponential", "Power", "Logarithm", "Sigmoid", "Gaussian",
+                          "Inverse", "Rational"})
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    SendMessageA(combo, CB_SETCURSEL, 5, 0);
+    SetFocus(combo);
+    host.Clear();
+    c.act(combo, GetFocus());
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.selected);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(DroppedList(), nullptr);
+    std::vector<UINT> codes;
+    for (const auto& e : host.events)
+      if (e.id == 1 && e.code != CBN_SETFOCUS && e.code != CBN_EDITCHANGE && e.code != CBN_EDITUPDATE) codes.push_back(e.code);
+    EXPECT_EQ(codes, c.codes);
+  }
 }
 
 // Emptying a combo box's list takes away the text of the item that was
