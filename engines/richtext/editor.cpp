@@ -151,8 +151,14 @@ void Editor::Load(std::string_view bytes) {
   redo_.clear();
   anchor = caret = 0;
   typingFormat_ = -1;
-  modified = false;
+  SetModified(false);
   layout.Reset();
+}
+
+void Editor::SetModified(bool on) {
+  modified = on;
+  savedDepth_ = on ? -1 : static_cast<long>(undo_.size());
+  savedOriginal_ = originalValid_;
 }
 
 std::string Editor::Buffer() const { return originalValid_ ? original_ : WriteRtf(doc); }
@@ -175,6 +181,8 @@ void Editor::End(size_t last) {
   doc.InvalidatePositions();
   pending_.anchorAfter = anchor;
   pending_.caretAfter = caret;
+  // The saved text among the steps redone no more is out of reach.
+  if (savedDepth_ > static_cast<long>(undo_.size())) savedDepth_ = -1;
   if (grouping_ > 0) {
     group_.inner.push_back(std::move(pending_));
   } else if (pending_.typing && !undo_.empty() && undo_.back().typing && undo_.back().first == pending_.first &&
@@ -182,9 +190,11 @@ void Editor::End(size_t last) {
       undo_.back().caretAfter == pending_.caretBefore) {
     undo_.back().anchorAfter = anchor;
     undo_.back().caretAfter = caret;
+    // So is the saved text at the end of the step this typing goes on in.
+    if (savedDepth_ == static_cast<long>(undo_.size())) savedDepth_ = -1;
   } else {
     undo_.push_back(std::move(pending_));
-    if (undo_.size() > kUndoLimit) undo_.erase(undo_.begin());
+    DropOldestStep();
   }
   redo_.clear();
   Changed();
@@ -224,7 +234,13 @@ void Editor::EndGroup() {
     undo_.push_back(std::move(group_));
   }
   group_ = Step();
-  if (undo_.size() > kUndoLimit) undo_.erase(undo_.begin());
+  DropOldestStep();
+}
+
+void Editor::DropOldestStep() {
+  if (undo_.size() <= kUndoLimit) return;
+  undo_.erase(undo_.begin());
+  if (savedDepth_ >= 0) --savedDepth_;
 }
 
 bool Editor::Undo() { return Replay(undo_, redo_, false); }
@@ -246,6 +262,10 @@ bool Editor::Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward
   else Select(s.anchorBefore, s.caretBefore);
   to.push_back(std::move(s));
   Changed();
+  if (savedDepth_ == static_cast<long>(undo_.size())) {
+    modified = false;
+    originalValid_ = savedOriginal_;
+  }
   return true;
 }
 

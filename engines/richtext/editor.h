@@ -44,7 +44,11 @@ class Editor {
   bool HasSelection() const { return anchor != caret; }
   void Select(long a, long c);
 
+  // Changed since loaded or last saved. Undoing or redoing back to that text
+  // leaves it unchanged again; SetModified(false) marks the text as saved,
+  // SetModified(true) marks it changed whatever is undone.
   bool modified = false;
+  void SetModified(bool on);
 
   // The document buffer. Loading keeps the bytes; until the document changes,
   // the buffer handed out is exactly those bytes.
@@ -121,6 +125,8 @@ class Editor {
   void Swap(Step& s);
   // Takes the last step of one list back (undo) or again (redo) onto the other.
   bool Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward);
+  // Keeps the undo list within its limit.
+  void DropOldestStep();
 
   std::vector<Step> undo_, redo_;
   Step pending_;
@@ -130,6 +136,10 @@ class Editor {
   long typingAt_ = -1;      // caret where typingFormat_ was set
   std::string original_;
   bool originalValid_ = false;
+  // How many undo steps lead to the saved text, -1 when none does; whether
+  // the buffer there is the loaded bytes.
+  long savedDepth_ = 0;
+  bool savedOriginal_ = false;
 };
 
 }  // namespace richtext

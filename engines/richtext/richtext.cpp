@@ -264,7 +264,7 @@ LRESULT Command(Window& win, int cmd) {
         Message(win, "Save", ("Unable to write the file " + win.fileName + ".").c_str());
         return 0;
       }
-      ed.modified = false;
+      ed.SetModified(false);
       changed = false;
       break;
     }
@@ -672,7 +672,7 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         switch (AskToSave(*win, MB_YESNOCANCEL)) {
           case IDCANCEL: return 0;
           case IDYES: if (!Command(*win, 640)) return 0; break;
-          default: win->ed.modified = false; break;
+          default: win->ed.SetModified(false); break;
         }
       }
       DestroyWindow(hwnd);
@@ -956,7 +956,7 @@ BOOL RtFillDeviceMode(HWND w, DEVMODEA* mode) {
 BOOL RtSetModified(HWND w, BOOL modified) {
   Window* win = Get(w);
   if (!win) return FALSE;
-  win->ed.modified = modified != 0;
+  win->ed.SetModified(modified != 0);
   return TRUE;
 }
 

@@ -61,6 +61,51 @@ TEST(Editing, TypingDeletingAndUndo) {
   EXPECT_FALSE(ed.CanRedo());
 }
 
+// Undoing back to the text as it was loaded or last saved leaves the
+// document unchanged (and its buffer the bytes it was loaded with); redoing
+// changes it again. Once an edit replaced the steps after that point, no
+// undo gets back to it.
+TEST(Editing, UndoingBackToTheSavedTextLeavesItUnchanged) {
+  const std::string bytes = "{\\rtf1 Hello\\par}";
+  Editor ed;
+  ed.Load(bytes);
+  ed.Select(5, 5);
+  ed.InsertText(U" world");
+  ed.ApplyPara([](ParaFormat& p) { p.align = Align::Center; });
+  ed.Undo();
+  EXPECT_TRUE(ed.modified);
+  ed.Undo();
+  EXPECT_FALSE(ed.modified);
+  EXPECT_EQ(ed.Buffer(), bytes);
+  ed.Redo();
+  EXPECT_TRUE(ed.modified);
+  // Saved here: undoing and redoing back to it leaves it unchanged.
+  ed.SetModified(false);
+  ed.Undo();
+  EXPECT_TRUE(ed.modified);
+  ed.Redo();
+  EXPECT_FALSE(ed.modified);
+  // Another edit after undoing past the saved text: it is gone for good.
+  ed.Undo();
+  ed.InsertText(U"!");
+  ed.Undo();
+  EXPECT_TRUE(ed.modified);
+  // Typing that goes on in the undo step of what was typed before the save:
+  // undoing it takes away more than was typed since.
+  ed.InsertText(U"a");
+  ed.SetModified(false);
+  ed.InsertText(U"b");
+  ed.Undo();
+  EXPECT_TRUE(ed.modified);
+  // Marked changed from outside: no undo takes that back.
+  Editor marked;
+  marked.Load(bytes);
+  marked.InsertText(U"x");
+  marked.SetModified(true);
+  marked.Undo();
+  EXPECT_TRUE(marked.modified);
+}
+
 TEST(Editing, CharacterAndParagraphFormats) {
   Editor ed;
   ed.InsertText(U"one two three");
