@@ -148,6 +148,7 @@ struct CfEngine {
   void Invalidate() { parsed = false; }
   bool Parse() {
     parsed = model.Compile(text, error, EvalCurrentSyntax());
+    if (!parsed) error.Locate(text);
     return parsed;
   }
 };
@@ -469,7 +470,10 @@ int CfCheck(CfEngine* e) {
   if (!EnsureParsed(e)) return e->error.code;
   auto data = MakeDataSource(e->grid, e->columns);
   FitModel probe = e->model;
-  if (!probe.Prepare(data.get(), Units(e->units), e->error)) return e->error.code;
+  if (!probe.Prepare(data.get(), Units(e->units), e->error)) {
+    e->error.Locate(e->text);
+    return e->error.code;
+  }
   // An evaluation without a fit context runs this model, even when the text
   // is put back in between (the fitted curve is drawn that way).
   e->checked = std::move(probe);
@@ -853,16 +857,22 @@ int RunFit(CfEngine* e, CfFitContext* c) {
     m = e->checked;
   } else {
     if (!EnsureParsed(e)) return fail(e->error.code);  // compiled once per text
+    EquationText bound = e->text;
     if (e->haveChecked && e->text.Get(Section::Variables) != e->checkedVariables) {
       // The Variables were put back after the check: fit the checked ones.
-      EquationText bound = e->text;
       bound.Set(Section::Variables, e->checkedVariables);
-      if (!m.Compile(bound, e->error, EvalCurrentSyntax())) return fail(e->error.code);
+      if (!m.Compile(bound, e->error, EvalCurrentSyntax())) {
+        e->error.Locate(bound);
+        return fail(e->error.code);
+      }
     } else {
       m = e->model;
     }
     auto data = MakeDataSource(e->grid, e->columns);
-    if (!m.Prepare(data.get(), Units(e->units), e->error)) return fail(e->error.code);
+    if (!m.Prepare(data.get(), Units(e->units), e->error)) {
+      e->error.Locate(bound);
+      return fail(e->error.code);
+    }
   }
   const int p = static_cast<int>(m.Parameters().size());
   const int n = static_cast<int>(m.UsedRows().size());

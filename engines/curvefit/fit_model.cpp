@@ -121,8 +121,25 @@ int RelationSense(const std::string& op) {
 }  // namespace
 
 std::string ModelError::Describe() const {
-  if (line > 0) return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + text;
-  return text;
+  if (line <= 0) return text;
+  const std::string place = "line " + std::to_string(sectionLine > 0 ? sectionLine : line) + ", column " +
+                            std::to_string(column) + ": " + text;
+  return sectionLine > 0 ? section + " section, " + place : place;
+}
+
+void ModelError::Locate(const EquationText& text) {
+  section.clear();
+  sectionLine = 0;
+  // A structure fault (a header that names no section) stays in the whole text.
+  if (line <= 0 || !text.StructureError().empty()) return;
+  for (int i = kSectionCount - 1; i >= 0; --i) {
+    const Section s = static_cast<Section>(i);
+    if (line < text.FirstLine(s)) continue;
+    std::string header = SectionHeader(s);
+    section = header.substr(1, header.size() - 2);  // without its brackets
+    sectionLine = line - text.FirstLine(s) + 1;
+    return;
+  }
 }
 
 bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Syntax& syntax) {

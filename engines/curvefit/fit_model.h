@@ -17,7 +17,13 @@ struct ModelError {
   int line = 0;  // 1-based place in the whole text, 0 when none
   int column = 0;
   std::string text;
+  // The section the line lies in ("Equation"; empty outside the sections)
+  // and the line within it, as the equation dialog shows the sections.
+  std::string section;
+  int sectionLine = 0;
   std::string Describe() const;
+  // Fills section and sectionLine from line, over the text that was read.
+  void Locate(const EquationText& text);
 };
 
 struct FitOptions {

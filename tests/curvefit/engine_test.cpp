@@ -153,44 +153,46 @@ TEST(CurveFitEngine, OrdinalTableIsCompleteAndUnique) {
 }
 
 // Faults of the text or the data: the error code, and for text faults the
-// line the message names.
+// place the message names: the line within its section, as the equation
+// dialog shows the sections one by one (a fault outside the sections names
+// its line in the whole text).
 TEST(CurveFitEngine, BadInputGivesItsErrorAndNoFit) {
   struct Case {
     const char* name;
     const char* text;
     int parse;  // CfParse
     int check;  // CfCheck (when parse is 0)
-    int line;   // line named in the error text, 0 = not checked
+    const char* place;  // how the error text begins, null = not checked
   } cases[] = {
       {"syntax", "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*(x\nfit f to y\n",
-       kErrSyntax, 0, 7},
+       kErrSyntax, 0, "Equation section, line 1, column "},
       {"unknown name", "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*t\nfit f to y\n",
-       kErrUnknownName, 0, 7},
+       kErrUnknownName, 0, "Equation section, line 1, column 7: "},
       {"unused parameter",
        "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\nb = 2\n[Equation]\nf = a*x\nfit f to y\n",
-       kErrUnusedParameter, 0, 6},
+       kErrUnusedParameter, 0, "Initial Parameters section, line 2, column "},
       {"no fit statement", "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\n",
-       kErrNoFitStatement, 0, 0},
+       kErrNoFitStatement, 0, nullptr},
       {"unknown dependent", "[Variables]\nx = col(1)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n",
-       kErrUnknownName, 0, 7},
+       kErrUnknownName, 0, "Equation section, line 2, column "},
       {"nonlinear constraint",
        "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n"
        "[Constraints]\na*a < 4\n",
-       kErrBadConstraint, 0, 10},
+       kErrBadConstraint, 0, "Constraints section, line 1, column "},
       {"bad option",
        "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n"
        "[Options]\niterations = many\n",
-       kErrBadOption, 0, 11},
-      {"unknown section", "[Variables]\nx = col(1)\n[Parameters]\na = 1\n", kErrSyntax, 0, 3},
+       kErrBadOption, 0, "Options section, line 1, column "},
+      {"unknown section", "[Variables]\nx = col(1)\n[Parameters]\na = 1\n", kErrSyntax, 0, "line 3, column 1: "},
       {"too few rows",
        "[Variables]\nx = {1,2}\ny = {1,2}\n[Initial Parameters]\na = 1\nb = 1\nc = 1\n[Equation]\nf = a+b*x+c*x^2\n"
        "fit f to y\n",
-       0, kErrTooFewObservations, 0},
+       0, kErrTooFewObservations, nullptr},
       {"no data", "[Variables]\nx = col(7)\ny = col(8)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n",
-       0, kErrNoData, 0},
+       0, kErrNoData, nullptr},
       {"initial value not a number",
        "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = ln(-1)\n[Equation]\nf = a*x\nfit f to y\n", 0,
-       kErrEvaluation, 0},
+       kErrEvaluation, "Initial Parameters section, line 1, column "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,11 +200,11 @@ TEST(CurveFitEngine, BadInputGivesItsErrorAndNoFit) {
     DecayData(f);
     f.SetText(c.text);
     EXPECT_EQ(CfParse(f.e), c.parse) << CfGetErrorText(f.e);
-    if (c.line) {
-      EXPECT_EQ(CfGetErrorText(f.e).rfind("line " + std::to_string(c.line) + ",", 0), 0u) << CfGetErrorText(f.e);
-    }
     if (c.parse == 0) {
       EXPECT_EQ(CfCheck(f.e), c.check) << CfGetErrorText(f.e);
+    }
+    if (c.place) {
+      EXPECT_EQ(CfGetErrorText(f.e).rfind(c.place, 0), 0u) << CfGetErrorText(f.e);
     }
     int expected = c.parse ? c.parse : c.check;
     EXPECT_EQ(f.Fit(), expected);
