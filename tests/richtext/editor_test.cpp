@@ -1046,6 +1046,36 @@ TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
   }
 }
 
+// Ctrl+Home scrolls back to the top of the first page, not just far enough
+// to show the first line at the window's edge; Up to the first line does
+// the same.
+TEST_F(EditorWindow, CtrlHomeShowsTheTopOfTheFirstPage) {
+  HWND w = CreateWindowExA(0, kRtWindowClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 600, 400, parent_, nullptr,
+                           nullptr, nullptr);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+  RtSetBuffer(w, text, static_cast<long>(text.size()), "", 1);
+  for (int key : {VK_HOME, VK_UP}) {
+    SCOPED_TRACE(key);
+    platform::SetKeyState(VK_CONTROL, true);
+    SendMessageA(w, WM_KEYDOWN, VK_END, 0);
+    platform::SetKeyState(VK_CONTROL, false);
+    UpdateWindow(w);
+    EXPECT_GT(ScrollBar(w, SB_VERT).nPos, 0);
+    if (key == VK_UP) {
+      RtSetCaret(w, 1, 0, 1);
+      RtScrollTo(w, 300);
+    }
+    platform::SetKeyState(VK_CONTROL, key == VK_HOME);
+    SendMessageA(w, WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+    platform::SetKeyState(VK_CONTROL, false);
+    EXPECT_EQ(RtEditorOf(w)->caret, 0);
+    UpdateWindow(w);
+    EXPECT_EQ(ScrollBar(w, SB_VERT).nPos, 0);
+  }
+  DestroyWindow(w);
+}
+
 // A non-breaking space parts words for Ctrl+arrow as for a double click.
 TEST_F(EditorWindow, CtrlRightStopsAfterANonBreakingSpace) {
   Load("ab\xC2\xA0" "cd");
