@@ -1,6 +1,7 @@
 #include "engines/basic/value.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -210,6 +211,16 @@ bool ParseNumber(std::u16string_view text, double& out) {
     else if (v > 0x7FFFFFFF) sv = static_cast<int32_t>(v);
     out = neg ? -static_cast<double>(sv) : static_cast<double>(sv);
     return true;
+  }
+  // A currency sign before the digits, and commas grouping the digits of
+  // the whole part ("$1,234.50" as Format writes it).
+  if (p < s.size() && s[p] == '$') ++p;
+  for (size_t k = p; k < s.size() && s[k] != '.' && s[k] != 'e' && s[k] != 'E'; ++k) {
+    if (s[k] != ',') continue;
+    if (k == p || !std::isdigit(static_cast<unsigned char>(s[k - 1])) || k + 1 >= s.size() ||
+        !std::isdigit(static_cast<unsigned char>(s[k + 1])))
+      return false;
+    s.erase(k--, 1);
   }
   const char* first = s.data() + p;
   const char* last = s.data() + s.size();

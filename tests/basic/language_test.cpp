@@ -123,6 +123,21 @@ TEST(BasicLanguage, VariantConversions) {
       {"Hex(-1)", "String:FFFF"},
       {"Oct(8)", "String:10"},
   });
+  // Numbers as Format and users write them: digit grouping and a currency
+  // sign; stray separators make no number.
+  Check({
+      {"CDbl(\"1,234.5\")", "Double:1234.5"},
+      {"CDbl(\"$1,234.50\")", "Double:1234.5"},
+      {"CDbl(\"-$12\")", "Double:-12"},
+      {"CLng(Format(1234567, \"#,##0\"))", "Long:1234567"},
+      {"\"1,234\" + 1", "Double:1235"},
+      {"IsNumeric(\"12,345.6\")", "Boolean:True"},
+      {"Val(\"1,234\")", "Double:1"},
+      {"CDbl(\",5\")", "error 13"},
+      {"CDbl(\"1,,2\")", "error 13"},
+      {"CDbl(\"1.5,2\")", "error 13"},
+      {"CDbl(\"$\")", "error 13"},
+  });
 }
 
 TEST(BasicLanguage, StringFunctions) {
