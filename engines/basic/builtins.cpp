@@ -823,7 +823,19 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       if (iv == u"q") return Value::Int((y2 * 4 + (m2 - 1) / 3) - (y1 * 4 + (m1 - 1) / 3), T::Long);
       if (iv == u"m") return Value::Int((y2 * 12 + m2) - (y1 * 12 + m1), T::Long);
       if (iv == u"d" || iv == u"y") return Value::Int(static_cast<int64_t>(std::floor(d2) - std::floor(d1)), T::Long);
-      if (iv == u"w" || iv == u"ww") return Value::Int(static_cast<int64_t>((std::floor(d2) - std::floor(d1)) / 7), T::Long);
+      if (iv == u"w") return Value::Int(static_cast<int64_t>((std::floor(d2) - std::floor(d1)) / 7), T::Long);
+      if (iv == u"ww") {
+        // Weeks begin on the day asked (1 Sunday ... 7 Saturday; 0 the
+        // system's, Sunday); day 1 (31 December 1899) was a Sunday.
+        int64_t first = Missing(a, argc, 3) ? 1 : ToLong(a[3]);
+        if (first == 0) first = 1;
+        if (first < 1 || first > 7) Fail(5);
+        auto week = [first](double d) {
+          const int64_t n = static_cast<int64_t>(std::floor(d)) - first;
+          return n >= 0 ? n / 7 : -((-n + 6) / 7);
+        };
+        return Value::Int(week(d2) - week(d1), T::Long);
+      }
       const double secs1 = std::floor(d1) * 86400 + h1 * 3600 + mi1 * 60 + s1;
       const double secs2 = std::floor(d2) * 86400 + h2 * 3600 + mi2 * 60 + s2;
       if (iv == u"h") return Value::Int(static_cast<int64_t>(std::floor(secs2 / 3600) - std::floor(secs1 / 3600)), T::Long);

@@ -316,6 +316,15 @@ TEST(BasicLanguage, Dates) {
        "Boolean:False"},
       {"CDate(\"2/30/2024\")", "error 13"},
       {"CDate(\"12/31/2024 23:59\")", "Date:12/31/2024 11:59:00 PM"},
+      // "ww" counts the first days of a week passed (Sunday unless told),
+      // "w" whole weeks of seven days.
+      {"DateDiff(\"ww\", #1/4/2020#, #1/5/2020#)", "Long:1"},
+      {"DateDiff(\"w\", #1/4/2020#, #1/5/2020#)", "Long:0"},
+      {"DateDiff(\"ww\", #1/5/2020#, #1/11/2020#)", "Long:0"},
+      {"DateDiff(\"ww\", #1/1/2020#, #1/15/2020#)", "Long:2"},
+      {"DateDiff(\"ww\", #1/5/2020#, #1/6/2020#, 2)", "Long:1"},
+      {"DateDiff(\"ww\", #1/6/2020#, #1/4/2020#, 2)", "Long:-1"},
+      {"DateDiff(\"w\", #1/15/2020#, #1/2/2020#)", "Long:-1"},
   });
 }
 
