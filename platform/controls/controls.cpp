@@ -332,6 +332,9 @@ struct EditState {
   // by their text.
   int widest = -1;
   std::unordered_map<std::string, int> lineWidths;
+  // A character typed as several bytes of UTF-8 (one WM_CHAR each) goes in
+  // whole once its last byte came.
+  std::string typedBytes;
 };
 
 // How a change may be undone.
@@ -353,6 +356,28 @@ size_t LineEnd(const std::string& t, size_t start) {
 bool Continues(const std::string& t, size_t at) {
   return at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80;
 }
+
+// The start of the character before `at`, and the end of the one at `at`,
+// a line break counting as one.
+size_t CharBefore(const std::string& t, size_t at) {
+  if (at >= 2 && t.compare(at - 2, 2, "\r\n") == 0) return at - 2;
+  if (at == 0) return 0;
+  do --at;
+  while (at > 0 && Continues(t, at));
+  return at;
+}
+
+size_t CharAfter(const std::string& t, size_t at) {
+  if (t.compare(at, 2, "\r\n") == 0) return at + 2;
+  if (at >= t.size()) return t.size();
+  do ++at;
+  while (Continues(t, at));
+  return at;
+}
+
+// The bytes a UTF-8 character that begins with `lead` takes (1 for a byte
+// that begins none).
+size_t CharLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 
 // A single-line edit scrolls sideways to keep the caret in view: a caret
 // past the right edge brings it a third of the width from the edge (or just
@@ -608,7 +633,11 @@ void ReplaceSelection(HWND hwnd, EditState* s, std::string in, bool byUser, Undo
   size_t a = std::min(s->selStart, s->selEnd), b = std::max(s->selStart, s->selEnd);
   size_t room = s->limit > s->text.size() - (b - a) ? s->limit - (s->text.size() - (b - a)) : 0;
   bool cut = in.size() > room;
-  if (cut) in.resize(room);
+  if (cut) {
+    // Only whole characters go in.
+    while (room > 0 && Continues(in, room)) --room;
+    in.resize(room);
+  }
   s->text.replace(a, b - a, in);
   s->widest = -1;
   s->selStart = s->selEnd = a + in.size();
@@ -651,13 +680,11 @@ void EditKey(HWND hwnd, EditState* s, WPARAM vk) {
   switch (vk) {
     case VK_LEFT:
       if (!platform::controls::ShiftDown() && s->selStart != s->selEnd) moveTo(std::min(s->selStart, s->selEnd));
-      else if (caret >= 2 && t.compare(caret - 2, 2, "\r\n") == 0) moveTo(caret - 2);
-      else moveTo(caret > 0 ? caret - 1 : 0);
+      else moveTo(CharBefore(t, caret));
       break;
     case VK_RIGHT:
       if (!platform::controls::ShiftDown() && s->selStart != s->selEnd) moveTo(std::max(s->selStart, s->selEnd));
-      else if (t.compare(caret, 2, "\r\n") == 0) moveTo(caret + 2);
-      else moveTo(std::min(caret + 1, t.size()));
+      else moveTo(CharAfter(t, caret));
       break;
     case VK_HOME:
       moveTo(starts[line]);
@@ -690,7 +717,7 @@ void EditKey(HWND hwnd, EditState* s, WPARAM vk) {
       if (Style(hwnd) & ES_READONLY) break;
       if (s->selStart == s->selEnd) {
         if (caret >= t.size()) break;
-        s->selEnd = t.compare(caret, 2, "\r\n") == 0 ? caret + 2 : caret + 1;
+        s->selEnd = CharAfter(t, caret);
       }
       ReplaceSelection(hwnd, s, "", true);
       break;
@@ -846,14 +873,31 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (Style(hwnd) & ES_READONLY) return 0;
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x80) {
+        // A byte of a UTF-8 character: kept until the character is whole.
+        if (Style(hwnd) & ES_NUMBER) {
+          if (byte >= 0xC0) MessageBeep(0);
+          return 0;
+        }
+        if (byte >= 0xC0) s->typedBytes.assign(1, c);
+        else if (!s->typedBytes.empty()) s->typedBytes.push_back(c);
+        if (s->typedBytes.empty() || s->typedBytes.size() < CharLength(static_cast<unsigned char>(s->typedBytes[0])))
+          return 0;
+        std::string whole = std::move(s->typedBytes);
+        s->typedBytes.clear();
+        ReplaceSelection(hwnd, s, whole, true, UndoAs::kTyping);
+        return 0;
+      }
+      s->typedBytes.clear();
       if (c == 0x1A) {  // Ctrl+Z
         Undo(hwnd, s);
       } else if (c == '\b') {
-        if (s->selStart == s->selEnd && s->selStart > 0) --s->selStart;
+        if (s->selStart == s->selEnd && s->selStart > 0) s->selStart = CharBefore(s->text, s->selStart);
         ReplaceSelection(hwnd, s, "", true);
       } else if (c == '\r') {
         if ((Style(hwnd) & ES_MULTILINE)) ReplaceSelection(hwnd, s, "\r\n", true);
-      } else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
+      } else if (byte >= 0x20 || c == '\t') {
         if ((Style(hwnd) & ES_NUMBER) && !std::isdigit(static_cast<unsigned char>(c))) {
           MessageBeep(0);
           return 0;

@@ -60,6 +60,43 @@ TEST(Edit, CaretKeysSelectAndDelete) {
   EXPECT_EQ(Text(edit), "lpha\r\nta");
 }
 
+// Text is UTF-8, a character typed as its bytes one by one: the caret keys,
+// Backspace, Delete and the length limit take whole characters, never
+// leaving part of one ("\xC2\xB0" is the degree sign, "\xE2\x82\xAC" the euro).
+TEST(Edit, KeysAndTheLimitTakeWholeCharacters) {
+  Host host;
+  HWND edit = host.Make("Edit", "", ES_AUTOHSCROLL, 10, 10, 200, 22, 1);
+  controls_test::Type(edit, "5\xC2\xB0");
+  EXPECT_EQ(Text(edit), "5\xC2\xB0");
+  SendMessageA(edit, WM_CHAR, '\b', 1);
+  EXPECT_EQ(Text(edit), "5");
+  SetWindowTextA(edit, "a\xE2\x82\xACz");
+  SendMessageA(edit, EM_SETSEL, 5, 5);
+  Key(edit, VK_LEFT);
+  Key(edit, VK_LEFT);
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{1, 1}));
+  Key(edit, VK_RIGHT);
+  EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{4, 4}));
+  Key(edit, VK_LEFT);
+  Key(edit, VK_DELETE);
+  EXPECT_EQ(Text(edit), "az");
+  // At the limit a character that does not fit stays out whole, typed or pasted.
+  SetWindowTextA(edit, "");
+  SendMessageA(edit, EM_LIMITTEXT, 2, 0);
+  controls_test::Type(edit, "5\xC2\xB0");
+  EXPECT_EQ(Text(edit), "5");
+  platform::SetClipboardText("\xC2\xB0\xC2\xB0");
+  SendMessageA(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(edit), "5");
+  SendMessageA(edit, EM_LIMITTEXT, 3, 0);
+  SendMessageA(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(edit), "5\xC2\xB0");
+  // A number box takes none.
+  HWND number = host.Make("Edit", "", ES_NUMBER, 10, 40, 200, 22, 2);
+  controls_test::Type(number, "1\xC2\xB2" "2");
+  EXPECT_EQ(Text(number), "12");
+}
+
 TEST(Edit, UndoTakesBackTheLastChangeAndRedoes) {
   Host host;
   HWND edit = host.Make("Edit", "", ES_AUTOHSCROLL, 10, 10, 200, 22, 1);
