@@ -421,6 +421,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
         }
         LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
         int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+        // A default button that is disabled is not pressed.
+        if (HWND button = GetDlgItem(dialog, id); button && !IsWindowEnabled(button)) return TRUE;
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
         return TRUE;

@@ -274,6 +274,10 @@ TEST(Button, ClickMessageAndEnterInADialog) {
   EXPECT_EQ(enter(ok), IDOK);
   EnableWindow(apply, FALSE);
   EXPECT_EQ(enter(apply), IDOK);
+  // A disabled default button is not pressed by Return (an OK that waits
+  // for a name, say).
+  EnableWindow(ok, FALSE);
+  EXPECT_EQ(enter(check), -1);
 }
 
 // Return and Tab in a dialog as the display gives them: the key, then its
