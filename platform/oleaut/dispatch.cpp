@@ -114,6 +114,15 @@ double DispatchCall::Double(size_t i, double def) const {
   return out.dblVal;
 }
 
+bool DispatchCall::Bool(size_t i, bool def) const {
+  if (Missing(i)) return def;
+  VARIANT out;
+  VariantInit(&out);
+  HRESULT hr = ReadAs(args[i], VT_BOOL, out);
+  if (FAILED(hr)) ConversionFailed(hr);
+  return out.boolVal != VARIANT_FALSE;
+}
+
 std::string DispatchCall::Text(size_t i, const std::string& def) const {
   if (Missing(i)) return def;
   VARIANT out;

@@ -128,6 +128,9 @@ struct DispatchCall {
   // status.
   LONG Long(size_t i, LONG def = 0) const;
   double Double(size_t i, double def = 0) const;
+  // A Boolean argument: a number counts as true when it is not zero, a
+  // text when it says True (or a non-zero number).
+  bool Bool(size_t i, bool def = false) const;
   std::string Text(size_t i, const std::string& def = {}) const;
   // The caller's variable behind a by-reference argument, or the argument.
   VARIANT* Ref(size_t i) const;

@@ -53,7 +53,7 @@ class KAutoNotebooks : public Object {
         {"Open", 5, MemberKind::Method, {"File", "Type", "Visible"}, 0,
          [](DispatchCall& c, VARIANT* r) { Open(c.Text(0), c.Text(1), c.Long(2, 1), r); }},
         {"Add", 6, MemberKind::Method, {}, 0, [](DispatchCall&, VARIANT* r) { Open({}, {}, 1, r); }},
-        {"Close", 7, MemberKind::Method, {"Save"}, 0, [](DispatchCall& c, VARIANT*) { CloseAll(c.Long(0) != 0); }},
+        {"Close", 7, MemberKind::Method, {"Save"}, 0, [](DispatchCall& c, VARIANT*) { CloseAll(c.Bool(0)); }},
         {"Item", 8, MemberKind::Method, {"Index"}, 1, [this](DispatchCall& c, VARIANT* r) { Item(c.args[0], r); }},
         {"_NewEnum", DISPID_NEWENUM, MemberKind::ReadOnly, {}, 0,
          [this](DispatchCall&, VARIANT* r) {
@@ -238,12 +238,12 @@ KAutoApplication::KAutoApplication() : m_pApp(GetNotebookApp()) {
            SetBool(r, main && main->IsWindowEnabled());
            return;
          }
-         LONG value = ValueLong(c);
+         bool value = ValueBool(c);
          if (!main) {
            m_bInteractive = FALSE;
            return;
          }
-         m_bInteractive = value != 0;
+         m_bInteractive = value;
          main->EnableWindow(m_bInteractive);
        }},
       {"Visible", 10, MemberKind::Property, {}, 0,
@@ -253,8 +253,8 @@ KAutoApplication::KAutoApplication() : m_pApp(GetNotebookApp()) {
            SetBool(r, main && main->IsWindowVisible());
            return;
          }
-         LONG value = ValueLong(c);
-         if (m_pApp) m_pApp->ShowMainWindow(value != 0);
+         bool value = ValueBool(c);
+         if (m_pApp) m_pApp->ShowMainWindow(value);
        }},
       {"Left", 12, MemberKind::Property, {}, 0, geometry(kLeft)},
       {"Width", 13, MemberKind::Property, {}, 0, geometry(kWidth)},
@@ -273,8 +273,8 @@ KAutoApplication::KAutoApplication() : m_pApp(GetNotebookApp()) {
            SetBool(r, m_pApp && m_pApp->m_bSuspendIdle);
            return;
          }
-         LONG value = ValueLong(c);
-         if (m_pApp) m_pApp->m_bSuspendIdle = value != 0;
+         bool value = ValueBool(c);
+         if (m_pApp) m_pApp->m_bSuspendIdle = value;
        }},
       {"StatusBar", 11, MemberKind::Property, {}, 0,
        [this](DispatchCall& c, VARIANT* r) {
@@ -294,7 +294,7 @@ KAutoApplication::KAutoApplication() : m_pApp(GetNotebookApp()) {
       {"NovicePrompt", 20, MemberKind::Property, {}, 0,
        [this](DispatchCall& c, VARIANT* r) {
          if (!c.value) return SetBool(r, m_pApp && GetIniInt("Application", "PromptLevel", 100) == 100);
-         int level = ValueLong(c) ? 100 : 200;
+         int level = ValueBool(c) ? 100 : 200;
          if (!m_pApp) return;
          WriteIniInt("Application", "PromptLevel", level, 1);
          SetPromptLevel(static_cast<UINT>(level));

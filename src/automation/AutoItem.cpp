@@ -145,7 +145,7 @@ std::vector<DispatchMember> KAutoNotebookItem::BaseMembers() {
            CWnd* window = GetItemWindow();
            return SetBool(r, window && window->GetSafeHwnd() && window->IsWindowVisible());
          }
-         LONG show = ValueLong(c);
+         bool show = ValueBool(c);
          if (CFrameWnd* frame = GetItemFrame()) frame->ShowWindow(show ? SW_SHOW : SW_HIDE);
        }},
       {"Saved", 6, MemberKind::ReadOnly, {}, 0,
@@ -162,9 +162,9 @@ std::vector<DispatchMember> KAutoNotebookItem::BaseMembers() {
        [this](DispatchCall& c, VARIANT* r) {
          KNBDirectoryEntry* entry = CheckedEntry();
          if (!c.value) return SetBool(r, (entry->m_wFlags & NBF_EXPANDED) != 0);
-         LONG expand = ValueLong(c);
+         bool expand = ValueBool(c);
          KNBBrowserLink* browser = entry->m_pDocument ? entry->m_pDocument->GetBrowser() : nullptr;
-         if (browser && (entry->IsSection() || entry->IsNotebook())) browser->SetEntryOpen(entry, expand != 0);
+         if (browser && (entry->IsSection() || entry->IsNotebook())) browser->SetEntryOpen(entry, expand);
        }},
       {"ItemType", 16, MemberKind::ReadOnly, {}, 0,
        [this](DispatchCall&, VARIANT* r) { SetShort(r, static_cast<SHORT>(CheckedEntry()->m_nType)); }},
@@ -199,7 +199,7 @@ std::vector<DispatchMember> KAutoNotebookItem::BaseMembers() {
          if (KItem* item = GetOpenItem()) item->SaveIfModified();
        }},
       {"Print", 503, MemberKind::Method, {"Reserved"}, 0, print},
-      {"Close", 504, MemberKind::Method, {"SaveChanges"}, 0, [this](DispatchCall& c, VARIANT*) { CloseItem(c.Long(0) != 0); }},
+      {"Close", 504, MemberKind::Method, {"SaveChanges"}, 0, [this](DispatchCall& c, VARIANT*) { CloseItem(c.Bool(0)); }},
       {"Clear", 505, MemberKind::Method, {}, 0, command(57632)},
       {"Copy", 506, MemberKind::Method, {}, 0, command(57634)},
       {"Paste", 507, MemberKind::Method, {"Format"}, 0, command(57637)},
@@ -285,7 +285,7 @@ std::vector<DispatchMember> KAutoDataItem::DataMembers() {
       m.fn = [this](DispatchCall& c, VARIANT*) {
         CheckedEntry();
         ReleaseDataTable();
-        CloseItem(c.Long(0) != 0);
+        CloseItem(c.Bool(0));
       };
   members.push_back({"DataTable", 1001, MemberKind::ReadOnly, {}, 0, [this](DispatchCall&, VARIANT* r) {
                        KNBDirectoryEntry* entry = CheckedEntry();

@@ -52,7 +52,7 @@ KAutoMacroEntryItem::KAutoMacroEntryItem(KAutoNotebookItems* items, KNBDirectory
   for (DispatchMember& m : members)
     if (m.id == 504)
       m.fn = [withMacro](DispatchCall& c, VARIANT*) {
-        bool save = c.Long(0) != 0;
+        bool save = c.Bool(0);
         withMacro([save](KAutoMacroItem& macro) { macro.Close(save); });
       };
   members.push_back({"Text", 1001, MemberKind::Property, {}, 0, [withMacro](DispatchCall& c, VARIANT* r) {

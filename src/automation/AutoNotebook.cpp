@@ -147,8 +147,8 @@ KAutoNotebook::KAutoNotebook(KNotebookDoc* doc) : m_pDoc(doc) {
        [this](DispatchCall& c, VARIANT* r) {
          KNotebookDoc* doc = Document();
          if (!c.value) return SetBool(r, !doc || doc->HasVisibleView());
-         LONG show = ValueLong(c);
-         if (doc) doc->ShowNotebookWindow(show != 0);
+         bool show = ValueBool(c);
+         if (doc) doc->ShowNotebookWindow(show);
        }},
       {"Top", 8, MemberKind::Property, {}, 0, geometry(kTop)},
       {"Left", 9, MemberKind::Property, {}, 0, geometry(kLeft)},
@@ -205,7 +205,7 @@ KAutoNotebook::KAutoNotebook(KNotebookDoc* doc) : m_pDoc(doc) {
          KNotebookDoc* doc = Document();
          if (!doc) return;
          if (doc->IsMacroRunning()) Raise("Unable to close notebook containing a running macro.");
-         bool save = c.Long(0) != 0;
+         bool save = c.Bool(0);
          std::string file = c.Text(1);
          if (save) {
            if (file.empty()) file = std::string(doc->GetPathName());

@@ -46,6 +46,7 @@ void SetText(VARIANT* result, const std::string& text);
 // The value of a property put, converted; a value that does not convert
 // raises the conversion error.
 LONG ValueLong(const platform::DispatchCall& call);
+bool ValueBool(const platform::DispatchCall& call);
 std::string ValueText(const platform::DispatchCall& call);
 // Top, Left, Height or Width of a frame window (edge 0 to 3), read or, for
 // a put, set: the window rectangle in screen coordinates (screen) or in its

@@ -79,6 +79,8 @@ VARIANT ConvertedValue(const platform::DispatchCall& call, VARTYPE vt) {
 
 LONG ValueLong(const platform::DispatchCall& call) { return ConvertedValue(call, VT_I4).lVal; }
 
+bool ValueBool(const platform::DispatchCall& call) { return ConvertedValue(call, VT_BOOL).boolVal != VARIANT_FALSE; }
+
 std::string ValueText(const platform::DispatchCall& call) {
   VARIANT v = ConvertedValue(call, VT_BSTR);
   std::string text = BstrToUtf8(v.bstrVal);

@@ -149,7 +149,7 @@ KAutoTransformItem::KAutoTransformItem(KAutoNotebookItems* items)
       {503, print},
       {504,
        [&s](DispatchCall& c, VARIANT*) {
-         bool save = c.Long(0) != 0;
+         bool save = c.Bool(0);
          if (!s.transform) return;
          if (save) s.Save();
          s.transform.reset();

@@ -294,7 +294,7 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
        [this](DispatchCall& c, VARIANT*) {
          LONG key = c.Long(0);
          RECT rect{c.Long(1), c.Long(2), c.Long(3), c.Long(4)};
-         bool descending = c.Long(5) != 0;
+         bool descending = c.Bool(5);
          auto* view = dynamic_cast<KDWItemView*>(GetItemView());
          HWND grid = view ? view->GetGridWindow() : nullptr;
          if (!grid) return;
@@ -366,14 +366,14 @@ KAutoNativeWorksheetItem::KAutoNativeWorksheetItem(KAutoNotebookItems* items, KN
        [nativeView](DispatchCall& c, VARIANT* r) {
          KDWItemView* view = nativeView();
          if (!c.value) return SetBool(r, view && (view->SendGridMessage(GRID_MESSAGE, GRIDC_GETINSERTMODE, 0) & 0xFFFF));
-         LONG on = ValueLong(c);
-         if (view) view->SendGridMessage(GRID_MESSAGE, GRIDC_SETINSERTMODE, on != 0);
+         bool on = ValueBool(c);
+         if (view) view->SendGridMessage(GRID_MESSAGE, GRIDC_SETINSERTMODE, on);
        }},
       {"ShowStatsWorksheet", 3002, MemberKind::Property, {}, 0,
        [this, nativeView](DispatchCall& c, VARIANT* r) {
          KDWItemView* view = nativeView();
          if (!c.value) return SetBool(r, view && view->m_pColStatView);
-         LONG show = ValueLong(c);
+         bool show = ValueBool(c);
          if (!view) return;
          if (show) return view->ShowColumnStatistics();
          if (!view->m_pColStatView) return;
@@ -431,7 +431,7 @@ KAutoNativeWorksheetItem::KAutoNativeWorksheetItem(KAutoNotebookItems* items, KN
        }},
       {"WriteProtectRegion", 3504, MemberKind::Method, protectArgs, 1,
        [nativeView](DispatchCall& c, VARIANT*) {
-         bool on = c.Long(0) != 0;
+         bool on = c.Bool(0);
          Region g = ReadRegion(c, 1,
                                {"Invalid left column write protecting region", "Invalid right column write protecting region",
                                 "Invalid top row write protecting region", "Invalid bottom row write protecting region"});
@@ -502,7 +502,11 @@ bool KAutoNativeWorksheetItem::IsLiveTable(KDataTable* table) {
     // Still the sheet of the statistics window the table was made over.
     if (!CurrentDataTable()) return false;
     auto* view = dynamic_cast<KDWItemView*>(GetItemView());
-    return view && view->m_pColStatView && view->m_pColStatView->GetGridWindow() == m_hStatsGrid;
+    if (!view || !view->m_pColStatView || view->m_pColStatView->GetGridWindow() != m_hStatsGrid) return false;
+    // Asked for its data, the sheet first computes again what the worksheet
+    // changed since.
+    SendMessageA(m_hStatsGrid, GRID_MESSAGE, GRIDC_GETDATA, 0);
+    return true;
   }
   return KAutoDataItem::IsLiveTable(table);
 }

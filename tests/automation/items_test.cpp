@@ -215,6 +215,10 @@ TEST_F(AutomationItems, NativeWorksheetMembers) {
   EXPECT_EQ(Get(sheet.Disp(), 3003).Disp(), stats.Disp());
   Var count = Get(stats.Disp(), 505, {L(0), L(0)});
   EXPECT_NE(count.vt, VT_EMPTY);
+  // The table reads the statistics of the worksheet as it is now.
+  EXPECT_EQ(Get(stats.Disp(), 505, {L(0), L(2)}).dblVal, 2.5);  // the mean
+  PutColumn(table, 0, {1, 2, 3, 4, 90});
+  EXPECT_EQ(Get(stats.Disp(), 505, {L(0), L(2)}).dblVal, 20);
   Put(sheet.Disp(), 3002, L(0));
   EXPECT_FALSE(Get(sheet.Disp(), 3002).boolVal);
   EXPECT_EQ(Get(stats.Disp(), 505, {L(0), L(0)}).vt, VT_EMPTY);
@@ -392,6 +396,46 @@ TEST_F(AutomationItems, ApplicationLocalePromptAndWindowState) {
   EXPECT_FALSE(Get(application_, 503).Text().empty());
   EXPECT_FALSE(Get(application_, 504, {T("HH:mm")}).Text().empty());
   EXPECT_EQ(Get(application_, 502, {T("NoSuchAddOn")}).Text(), "");
+}
+
+// A Boolean property or argument takes what a Boolean takes: True and
+// False as texts, any non-zero number as true, a Boolean by reference.
+TEST_F(AutomationItems, BooleanPropertiesAndArgumentsTakeBooleanValues) {
+  VARIANT truth{};
+  truth.vt = VT_BOOL;
+  truth.boolVal = VARIANT_TRUE;
+  VARIANT byRef{};
+  byRef.vt = VT_BYREF | VT_BOOL;
+  byRef.byref = &truth.boolVal;
+  struct Case {
+    VARIANT value;
+    bool expected;
+  };
+  const Case cases[] = {{T("False"), false}, {T("True"), true},  {T(" false "), false}, {D(0.25), true},
+                        {L(0), false},       {truth, true},      {T("0"), false},       {byRef, true},
+                        {L(2), true}};
+  for (const Case& c : cases) {
+    Put(application_, 21, c.value);  // SuspendIdle
+    EXPECT_EQ(Get(application_, 21).boolVal, c.expected ? VARIANT_TRUE : VARIANT_FALSE);
+    Put(application_, 21, c.expected ? L(0) : L(1));
+  }
+  Put(application_, 20, T("False"));  // NovicePrompt
+  EXPECT_EQ(GetIniInt("Application", "PromptLevel", 0), 200);
+  Put(application_, 20, T("True"));
+  EXPECT_EQ(GetIniInt("Application", "PromptLevel", 0), 100);
+  // A text that is no Boolean is still a type mismatch.
+  Var r;
+  VARIANT bad = T("maybe");
+  EXPECT_EQ(Call(application_, 21, DISPATCH_PROPERTYPUT, {}, &r, &bad).hr, DISP_E_EXCEPTION);
+  VariantClear(&bad);
+
+  // An item's Close "False" closes it without saving.
+  KNotebookDoc* doc = NewNotebook();
+  Var sheet = Sheet(doc);
+  ASSERT_TRUE(Get(sheet.Disp(), 4).boolVal);
+  Get(sheet.Disp(), 504, {T("False")});
+  EXPECT_FALSE(Get(sheet.Disp(), 4).boolVal);
+  CloseDoc(doc);
 }
 
 }  // namespace
