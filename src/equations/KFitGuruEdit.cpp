@@ -115,6 +115,14 @@ void KFitGuru::NewEquation() {
   if (!m_pLibrary) return;
   KNotebookDoc* notebook = m_pLibrary->GetDocument();
   std::string name;
+  // The item is made once the text is kept (it parses, or OK took it
+  // unchanged): a Cancel before that leaves no empty item behind.
+  auto keep = [&] {
+    if (CreateEquationItem(name)) return true;
+    ShowMessage(kCreateItemFailed);
+    LoadEquationItem();
+    return false;
+  };
   for (;;) {
     const std::string formerName = name;
     const std::string before = EngineText(m_pEngine);
@@ -123,12 +131,8 @@ void KFitGuru::NewEquation() {
       LoadEquationItem();
       return;
     }
-    if (name != formerName && !CreateEquationItem(name)) {
-      ShowMessage(kCreateItemFailed);
-      LoadEquationItem();
-      return;
-    }
     if (ParsesOrSaysWhy()) {
+      if (!keep()) return;
       if (dialog.RunRequested())
         MovePage(kPageFit);
       else
@@ -136,7 +140,10 @@ void KFitGuru::NewEquation() {
       return;
     }
     // As in EditEquation: an unchanged text that does not parse ends it.
-    if (name == formerName && EngineText(m_pEngine) == before) return;
+    if (name == formerName && EngineText(m_pEngine) == before) {
+      keep();
+      return;
+    }
   }
 }
 

@@ -194,6 +194,33 @@ TEST_F(GuruEditTest, AnEquationThatDoesNotParseSaysWhere) {
   EXPECT_NE(ui_.boxes()[0].text.find("line "), std::string::npos) << ui_.boxes()[0].text;
 }
 
+// A named new equation cancelled before its text was usable leaves no item
+// behind: the wizard stays on the equation it had.
+TEST_F(GuruEditTest, ACancelledNewEquationLeavesNoItem) {
+  KFitGuru& g = *guru_;
+  const std::string former = g.GetEquationName(), kept = EngineText();
+  ui_.Dialog().Set(KCurveFitEditDialog::kEquation, "f = a*(x\r\nfit f to y\r\n").Press(IDOK);
+  ui_.Dialog("Add As").Set(KAddEquationDlg::kName, "Never Kept").Press(IDOK);
+  ui_.Dialog().Press(IDCANCEL);
+  g.NewEquation();
+  ASSERT_EQ(ui_.boxes().size(), 1u) << "the reason the text is not usable";
+  KNotebookDoc* library = g.GetLibrary()->GetDocument();
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->FindEntry("Never Kept"), nullptr);
+  EXPECT_EQ(g.GetEquationName(), former);
+  EXPECT_EQ(EngineText(), kept);
+
+  // OK again on the same text keeps it as typed, under its name.
+  ui_.Clear();
+  ui_.Dialog().Set(KCurveFitEditDialog::kEquation, "f = a*(x\r\nfit f to y\r\n").Press(IDOK);
+  ui_.Dialog("Add As").Set(KAddEquationDlg::kName, "Kept As Typed").Press(IDOK);
+  ui_.Dialog().Press(IDOK);
+  g.NewEquation();
+  EXPECT_NE(library->FindEntry("Kept As Typed"), nullptr);
+  EXPECT_EQ(g.GetEquationName(), "Kept As Typed");
+  EXPECT_NE(EngineText().find("f = a*(x"), std::string::npos);
+}
+
 TEST_F(GuruEditTest, WizardButtonsRunTheCommandsAndFollowThePage) {
   KFitGuru& g = *guru_;
   ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
