@@ -116,7 +116,7 @@ struct BasicEngine::Host final : MachineHost, NameResolver {
   }
   bool Constant(const std::string& name, Value& value) override {
     auto it = constants.find(LowerAscii(name));
-    if (it == constants.end()) return false;
+    if (it == constants.end()) return LanguageConstant(name, value);
     value = it->second;
     return true;
   }

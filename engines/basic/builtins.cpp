@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -258,6 +259,67 @@ int FindBuiltin(const std::string& name) {
 }
 
 const Builtin& BuiltinAt(int id) { return kTable[id]; }
+
+bool LanguageConstant(const std::string& name, Value& value) {
+  struct Text {
+    const char* name;
+    const char* text;
+    size_t length;
+  };
+  static const Text kTexts[] = {
+      {"vbcrlf", "\r\n", 2}, {"vbnewline", "\r\n", 2}, {"vbcr", "\r", 1}, {"vblf", "\n", 1},
+      {"vbtab", "\t", 1}, {"vbback", "\b", 1}, {"vbformfeed", "\f", 1}, {"vbverticaltab", "\v", 1},
+      {"vbnullchar", "\0", 1}, {"vbnullstring", "", 0},
+  };
+  struct Number {
+    const char* name;
+    int64_t value;
+  };
+  static const Number kNumbers[] = {
+      // MsgBox buttons, icons and options, and its answers.
+      {"vbokonly", 0}, {"vbokcancel", 1}, {"vbabortretryignore", 2}, {"vbyesnocancel", 3}, {"vbyesno", 4},
+      {"vbretrycancel", 5}, {"vbcritical", 16}, {"vbquestion", 32}, {"vbexclamation", 48}, {"vbinformation", 64},
+      {"vbdefaultbutton1", 0}, {"vbdefaultbutton2", 256}, {"vbdefaultbutton3", 512}, {"vbdefaultbutton4", 768},
+      {"vbapplicationmodal", 0}, {"vbsystemmodal", 4096}, {"vbmsgboxhelpbutton", 16384},
+      {"vbmsgboxsetforeground", 65536}, {"vbmsgboxright", 524288}, {"vbmsgboxrtlreading", 1048576},
+      {"vbok", 1}, {"vbcancel", 2}, {"vbabort", 3}, {"vbretry", 4}, {"vbignore", 5}, {"vbyes", 6}, {"vbno", 7},
+      // Comparisons.
+      {"vbusecompareoption", -1}, {"vbbinarycompare", 0}, {"vbtextcompare", 1}, {"vbdatabasecompare", 2},
+      // Days of the week and the first week of a year.
+      {"vbusesystemdayofweek", 0}, {"vbsunday", 1}, {"vbmonday", 2}, {"vbtuesday", 3}, {"vbwednesday", 4},
+      {"vbthursday", 5}, {"vbfriday", 6}, {"vbsaturday", 7}, {"vbusesystem", 0}, {"vbfirstjan1", 1},
+      {"vbfirstfourdays", 2}, {"vbfirstfullweek", 3},
+      // VarType.
+      {"vbempty", 0}, {"vbnull", 1}, {"vbinteger", 2}, {"vblong", 3}, {"vbsingle", 4}, {"vbdouble", 5},
+      {"vbcurrency", 6}, {"vbdate", 7}, {"vbstring", 8}, {"vbobject", 9}, {"vberror", 10}, {"vbboolean", 11},
+      {"vbvariant", 12}, {"vbdataobject", 13}, {"vbdecimal", 14}, {"vbbyte", 17}, {"vbarray", 8192},
+      // Tristate.
+      {"vbtrue", -1}, {"vbfalse", 0}, {"vbusedefault", -2},
+      // File attributes (Dir).
+      {"vbnormal", 0}, {"vbreadonly", 1}, {"vbhidden", 2}, {"vbsystem", 4}, {"vbvolume", 8}, {"vbdirectory", 16},
+      {"vbarchive", 32},
+      // Colours (red in the low byte).
+      {"vbblack", 0}, {"vbred", 0xFF}, {"vbgreen", 0xFF00}, {"vbyellow", 0xFFFF}, {"vbblue", 0xFF0000},
+      {"vbmagenta", 0xFF00FF}, {"vbcyan", 0xFFFF00}, {"vbwhite", 0xFFFFFF},
+      {"vbobjecterror", -2147221504},
+  };
+  if (name.size() < 3 || (name[0] != 'v' && name[0] != 'V') || (name[1] != 'b' && name[1] != 'B')) return false;
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const Text& t : kTexts) {
+    if (lower == t.name) {
+      value = Value::Utf8(std::string_view(t.text, t.length));
+      return true;
+    }
+  }
+  for (const Number& n : kNumbers) {
+    if (lower == n.name) {
+      value = Value::Int(n.value, T::Long);
+      return true;
+    }
+  }
+  return false;
+}
 
 // Binary and random files: a record number (random, with a record length)
 // or a byte position, counted from 1.
@@ -862,7 +924,9 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
         case kSecond: return Value::Int(s, T::Integer);
         default: {
           // 30 December 1899 was a Saturday (7).
-          const int64_t first = Missing(a, argc, 1) ? 1 : ToLong(a[1]);
+          int64_t first = Missing(a, argc, 1) ? 1 : ToLong(a[1]);
+          if (first == 0) first = 1;  // the system's first day: Sunday
+          if (first < 1 || first > 7) Fail(5);
           const int64_t w = ((static_cast<int64_t>(std::floor(d)) % 7 + 7 + 6) % 7) + 1;  // 1 = Sunday
           return Value::Int((w - first + 7) % 7 + 1, T::Integer);
         }

@@ -180,5 +180,8 @@ struct Builtin {
 };
 int FindBuiltin(const std::string& name);  // -1 when none
 const Builtin& BuiltinAt(int id);
+// The language's named constants (vbCrLf, vbYesNo, vbTextCompare...), by a
+// name of any case; false for other names.
+bool LanguageConstant(const std::string& name, Value& value);
 
 }  // namespace basic

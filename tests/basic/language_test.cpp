@@ -328,6 +328,27 @@ TEST(BasicLanguage, Dates) {
   });
 }
 
+// The language's named constants; the macro's own names of the same
+// spelling come first.
+TEST(BasicLanguage, NamedConstants) {
+  Check({
+      {"vbCrLf = Chr(13) & Chr(10) And vbNewLine = vbCrLf And vbCr & vbLf = vbCrLf", "Boolean:True"},
+      {"Asc(vbTab) + Asc(vbBack) + Len(vbNullString) + Asc(vbNullChar) + Asc(vbFormFeed) + Asc(vbVerticalTab)",
+       "Long:40"},
+      {"vbYesNo + vbQuestion + vbDefaultButton2", "Long:292"},
+      {"vbOK & vbCancel & vbAbort & vbRetry & vbIgnore & vbYes & vbNo", "String:1234567"},
+      {"vbObjectError + 513", "Long:-2147220991"},
+      {"VarType(1.5) = vbDouble And VarType(Array()) = vbArray + vbVariant", "Boolean:True"},
+      {"StrComp(\"a\", \"A\", vbTextCompare) + InStr(1, \"Hello\", \"LL\", vbTextCompare)", "Long:3"},
+      {"Weekday(#1/1/2023#, vbMonday) & Weekday(#1/1/2023#, vbUseSystemDayOfWeek)", "String:71"},
+      {"vbRed + vbBlue = vbMagenta", "Boolean:True"},
+      {"vbDirectory", "Long:16"},
+  });
+  EXPECT_EQ(RunMacro("Option Explicit\nConst vbTab = \"->\"\n"
+                     "Sub Main()\n  Dim vbCr As Integer\n  vbCr = 5\n  Debug.Print vbTab & vbCr & Len(vbLf)\nEnd Sub\n"),
+            "->51\n");
+}
+
 TEST(BasicLanguage, ArraysAndStatements) {
   EXPECT_EQ(RunMacro("Sub Main()\n"
                 "  Dim a(1 To 2, 1 To 3) As Long, i As Integer, j As Integer, s As Long\n"
