@@ -91,7 +91,7 @@ void KItem::UpdateDirectoryModified() {
   if (!doc || !IsModified()) return;
   KNBDirectoryEntry* entry = doc->FindEntry(m_strName);
   if (!entry || (entry->m_wFlags & NBF_MODIFIED)) return;
-  doc->SetEntryModified(entry, TRUE);
+  doc->SetEntryModified(entry, TRUE, TRUE);
   RefreshCaptionMark(entry);
   doc->SetModifiedFlag(TRUE);
 }

@@ -330,6 +330,23 @@ TEST_F(OpenedNotebook, RenameByLabelEditing) {
   EXPECT_EQ(tree.GetItemText(tree.GetRootItem()).Find('*'), -1);
 }
 
+// An item changed in its window is marked in the tree as in its caption once
+// its window hands the change to the notebook (its view loses activation).
+TEST_F(OpenedNotebook, AChangedItemIsMarkedInTheTree) {
+  KNBDirectoryEntry* worksheet = At(doc, 2);
+  KItem* item = nullptr;
+  ASSERT_TRUE(doc->OpenEntry(worksheet, &item, TRUE));
+  ASSERT_NE(item, nullptr);
+  item->SetModified(TRUE);
+  item->UpdateDirectoryModified();
+  CTreeCtrl& tree = browser->GetTree();
+  browser->SelectEntry(worksheet);
+  EXPECT_EQ(std::string(tree.GetItemText(tree.GetSelectedItem()).GetString()), worksheet->m_strName + "*");
+  CString caption;
+  item->GetView()->GetParentFrame()->GetWindowText(caption);
+  EXPECT_EQ(std::string(caption.GetString()), worksheet->m_strName + "*");
+}
+
 // A closed item renamed in the tree or in the Summary dialog carries its new
 // name in its stored summary, which the Summary dialog shows next time.
 TEST_F(OpenedNotebook, RenamedClosedItemsKeepTheNameInTheirStoredSummary) {
