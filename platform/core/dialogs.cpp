@@ -460,16 +460,42 @@ LONG GetDialogBaseUnits() { return MAKELONG(static_cast<WORD>(BaseX(8)), static_
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   // A window inside a control (a combo box's edit field) stands for the
-  // control; the controls of a page in a sheet are the sheet's too.
+  // control; the controls of a page in a sheet are the sheet's too. The
+  // walk starts where the control is, a tab stop or not (a radio button the
+  // arrows reached).
   control = ControlOf(dialog, control);
-  std::vector<HWND> stops;
-  for (HWND c : ControlsOf(dialog))
-    if ((GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(c) && IsWindowVisible(c)) stops.push_back(c);
-  if (stops.empty()) return nullptr;
-  auto it = std::find(stops.begin(), stops.end(), control);
-  if (it == stops.end()) return previous ? stops.back() : stops.front();
-  size_t i = static_cast<size_t>(it - stops.begin());
-  return previous ? stops[(i + stops.size() - 1) % stops.size()] : stops[(i + 1) % stops.size()];
+  const std::vector<HWND> all = ControlsOf(dialog);
+  const size_t n = all.size();
+  if (n == 0) return nullptr;
+  auto stop = [](HWND c) {
+    return (GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(c) && IsWindowVisible(c);
+  };
+  auto radio = [](HWND c) { return (DialogCode(c) & kRadio) != 0; };
+  // The radio buttons of c's group.
+  auto group = [](HWND c) {
+    std::vector<HWND> members{c};
+    HWND parent = GetParent(c);
+    for (HWND g = GetNextDlgGroupItem(parent, c, FALSE); g && g != c && members.size() <= 1000;
+         g = GetNextDlgGroupItem(parent, g, FALSE))
+      members.push_back(g);
+    return members;
+  };
+  const auto at = std::find(all.begin(), all.end(), control);
+  const size_t start = at != all.end() ? static_cast<size_t>(at - all.begin()) : previous ? 0 : n - 1;
+  std::vector<HWND> fromGroup;
+  if (control && at != all.end() && radio(control)) fromGroup = group(control);
+  for (size_t k = 1; k <= n; ++k) {
+    HWND c = all[previous ? (start + n - k % n) % n : (start + k) % n];
+    if (!stop(c)) continue;
+    if (!radio(c)) return c;
+    // A group of radio buttons is one stop, at its checked button.
+    std::vector<HWND> members = group(c);
+    if (!fromGroup.empty() && std::find(fromGroup.begin(), fromGroup.end(), c) != fromGroup.end()) continue;
+    for (HWND m : members)
+      if (m != c && Usable(m) && radio(m) && SendMessageA(m, BM_GETCHECK, 0, 0) == BST_CHECKED) return m;
+    return c;
+  }
+  return control && at != all.end() && stop(control) ? control : nullptr;
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {

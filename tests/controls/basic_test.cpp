@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include "platform/controls/controls.h"
 #include "platform/core/resources.h"
 #include "platform/gdi/gdi.h"
 #include "tests/controls/harness.h"
@@ -427,6 +428,60 @@ TEST(Dialog, TabMnemonicsAndArrowsMoveAndClick) {
   press(GetDlgItem(dialog, IDOK), 'E', 'e', true);
   EXPECT_EQ(GetFocus(), engineering);
   EXPECT_EQ(SendMessageA(engineering, BM_GETCHECK, 0, 0), BST_CHECKED);
+  DestroyWindow(dialog);
+  platform::DestroyResourceModule(module);
+}
+
+// Tab and Shift+Tab pass over labels, group boxes and disabled controls; a
+// group of radio buttons is one stop, entered at its checked button, and Tab
+// from a button the arrows reached goes on from there.
+TEST(Dialog, TabTakesARadioGroupAsOneStopAtItsCheckedButton) {
+  platform::RegisterControlClasses();
+  HINSTANCE module = platform::CreateResourceModule("dialogtabs.dll");
+  platform::DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  t.cx = 200;
+  t.cy = 140;
+  constexpr DWORD v = WS_VISIBLE;
+  t.items = {{"Edit", "", 30, v | WS_TABSTOP, 0, 4, 4, 80, 12},
+             {"Button", "Scale", 31, v | BS_GROUPBOX, 0, 2, 20, 120, 50},
+             {"Button", "&Linear", 32, v | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0, 6, 30, 60, 10},
+             {"Button", "L&og", 33, v | BS_AUTORADIOBUTTON, 0, 6, 42, 60, 10},
+             {"Button", "&Probability", 34, v | BS_AUTORADIOBUTTON, 0, 6, 54, 60, 10},
+             {"Edit", "", 35, v | WS_TABSTOP | WS_DISABLED | WS_GROUP, 0, 4, 76, 80, 12},
+             {"Button", "OK", IDOK, v | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 4, 94, 40, 14}};
+  platform::AddDialog(module, "TABS", t);
+  HWND dialog = CreateDialogParamA(module, "TABS", nullptr, RecordingDialogProc, 0);
+  ASSERT_TRUE(dialog);
+  HWND name = GetDlgItem(dialog, 30), linear = GetDlgItem(dialog, 32), log = GetDlgItem(dialog, 33);
+  HWND ok = GetDlgItem(dialog, IDOK);
+  SendMessageA(log, BM_SETCHECK, BST_CHECKED, 0);
+  auto tab = [&](bool back) {
+    platform::SetKeyState(VK_SHIFT, back);
+    MSG m{GetFocus(), WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+    IsDialogMessageA(dialog, &m);
+    platform::SetKeyState(VK_SHIFT, false);
+    return GetFocus();
+  };
+  SetFocus(name);
+  EXPECT_EQ(tab(false), log);
+  EXPECT_EQ(tab(false), ok);
+  EXPECT_EQ(tab(true), log);
+  EXPECT_EQ(tab(true), name);
+  EXPECT_EQ(SendMessageA(log, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // The arrows choose another: Tab goes on to the next stop, back to the one before.
+  SetFocus(log);
+  MSG down{log, WM_KEYDOWN, VK_DOWN, 1, 0, {0, 0}};
+  IsDialogMessageA(dialog, &down);
+  HWND probability = GetDlgItem(dialog, 34);
+  ASSERT_EQ(GetFocus(), probability);
+  EXPECT_EQ(tab(false), ok);
+  SetFocus(probability);
+  EXPECT_EQ(tab(true), name);
+  // None checked: the group's own stop.
+  SendMessageA(probability, BM_SETCHECK, BST_UNCHECKED, 0);
+  SetFocus(name);
+  EXPECT_EQ(tab(false), linear);
   DestroyWindow(dialog);
   platform::DestroyResourceModule(module);
 }
