@@ -33,7 +33,7 @@ enum Id {
   kIsNumeric, kIsEmpty, kIsNull, kIsObject, kIsArray, kIsMissing, kIsDate, kTypeName, kVarType, kUBound, kLBound,
   kArray, kNow, kDate, kTime, kTimer, kDateSerial, kTimeSerial, kDateAdd, kDateDiff, kDateValue, kTimeValue,
   kYear, kMonth, kDay, kHour, kMinute, kSecond, kWeekday, kMonthName, kIIf, kMsgBox, kInputBox, kHex, kOct,
-  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr,
+  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch,
   kErrNumber, kErrDescription, kErrSource, kErrRaise, kErrClear,
   kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend, kRecord, kGetFile, kPutFile, kSeekTo, kSeek,
   kMidSet, kCount
@@ -56,6 +56,7 @@ const Builtin kTable[] = {
     {"second", 1, 1}, {"weekday", 1, 2}, {"monthname", 1, 2}, {"iif", 3, 3}, {"msgbox", 1, 5},
     {"inputbox", 1, 7}, {"hex", 1, 1}, {"oct", 1, 1}, {"eof", 1, 1}, {"freefile", 0, 1}, {"kill", 1, 1},
     {"dir", 0, 2}, {"lof", 1, 1}, {"filelen", 1, 1}, {"doevents", 0, 0}, {"cverr", 1, 1},
+    {"choose", 2, -1}, {"switch", 2, -1},
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
     {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
     {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
@@ -942,6 +943,23 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       return Value::Utf8(abbreviate ? n.substr(0, 3) : n);
     }
     case kIIf: return ToBool(a[0]) ? Deref(a[1]) : Deref(a[2]);
+    case kChoose: {
+      // The index is rounded; one outside the choices gives Null.
+      if (nullArg(0)) return Value::NullValue();
+      const double k = std::nearbyint(ToDouble(a[0]));
+      if (k < 1 || k > argc - 1) return Value::NullValue();
+      return Deref(a[static_cast<int>(k)]);
+    }
+    case kSwitch: {
+      // Condition, value pairs: the value of the first true condition, Null
+      // when none is.
+      if (argc % 2 != 0) Fail(5);
+      for (int k = 0; k < argc; k += 2) {
+        const Value& c = Deref(a[k]);
+        if (c.t != T::Null && ToBool(c)) return Deref(a[k + 1]);
+      }
+      return Value::NullValue();
+    }
     case kMsgBox: {
       const std::string text = ToUtf8(a[0]);
       const UINT style = Missing(a, argc, 1) ? 0 : static_cast<UINT>(ToLong(a[1]));

@@ -349,6 +349,21 @@ TEST(BasicLanguage, NamedConstants) {
             "->51\n");
 }
 
+TEST(BasicLanguage, ChooseAndSwitch) {
+  Check({
+      {"Choose(2, \"a\", \"b\", \"c\")", "String:b"},
+      {"Choose(2.6, 10, 20, 30)", "Integer:30"},
+      {"Choose(0, 1, 2)", "Null:"},
+      {"Choose(3, 1, 2)", "Null:"},
+      {"Choose(Null, 1, 2)", "Null:"},
+      {"Choose(\"x\", 1, 2)", "error 13"},
+      {"Switch(1 > 2, \"a\", 2 > 1, \"b\", True, \"c\")", "String:b"},
+      {"Switch(Null, 1, True, 2)", "Integer:2"},
+      {"Switch(False, 1)", "Null:"},
+      {"Switch(True, 1, False)", "error 5"},
+  });
+}
+
 TEST(BasicLanguage, ArraysAndStatements) {
   EXPECT_EQ(RunMacro("Sub Main()\n"
                 "  Dim a(1 To 2, 1 To 3) As Long, i As Integer, j As Integer, s As Long\n"
