@@ -1234,8 +1234,11 @@ bool ItemMessage(HWND hwnd, ListState* s, const ListCodes& k, UINT msg, WPARAM w
         if (v == static_cast<LRESULT>(wParam)) v = -1;
         else if (v > static_cast<LRESULT>(wParam)) --v;
       };
+      const bool chosen = s->cur == static_cast<LRESULT>(wParam);
       shift(s->cur);
       shift(s->anchor);
+      // A drop-down list shows the chosen item's text: with the item it goes.
+      if (k.combo && chosen && !s->field) s->edit.clear();
       s->top = std::max<LRESULT>(0, std::min<LRESULT>(s->top, static_cast<LRESULT>(s->items.size()) - 1));
       r = static_cast<LRESULT>(s->items.size());
     }

@@ -306,6 +306,21 @@ TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
   }
 }
 
+// Deleting the item a drop-down list shows takes its text away; deleting
+// one before it keeps the choice.
+TEST(ComboBox, DeletingTheChosenItemOfADropDownListClearsItsText) {
+  Host host;
+  HWND combo = host.Make("ComboBox", "", CBS_DROPDOWNLIST, 10, 10, 150, 120, 1);
+  for (const char* t : {"Linear", "Log", "Probability"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  SendMessageA(combo, CB_SETCURSEL, 2, 0);
+  SendMessageA(combo, CB_DELETESTRING, 0, 0);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(ComboText(combo), "Probability");
+  SendMessageA(combo, CB_DELETESTRING, 1, 0);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(ComboText(combo), "");
+}
+
 // Emptying a combo box's list takes away the text of the item that was
 // chosen, from the field too.
 TEST(ComboBox, EmptyingTheListClearsItsText) {
