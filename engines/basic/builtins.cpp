@@ -33,7 +33,7 @@ enum Id {
   kIsNumeric, kIsEmpty, kIsNull, kIsObject, kIsArray, kIsMissing, kIsDate, kTypeName, kVarType, kUBound, kLBound,
   kArray, kNow, kDate, kTime, kTimer, kDateSerial, kTimeSerial, kDateAdd, kDateDiff, kDateValue, kTimeValue,
   kYear, kMonth, kDay, kHour, kMinute, kSecond, kWeekday, kMonthName, kIIf, kMsgBox, kInputBox, kHex, kOct,
-  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch,
+  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch, kDatePart,
   kErrNumber, kErrDescription, kErrSource, kErrRaise, kErrClear,
   kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend, kRecord, kGetFile, kPutFile, kSeekTo, kSeek,
   kMidSet, kCount
@@ -56,7 +56,7 @@ const Builtin kTable[] = {
     {"second", 1, 1}, {"weekday", 1, 2}, {"monthname", 1, 2}, {"iif", 3, 3}, {"msgbox", 1, 5},
     {"inputbox", 1, 7}, {"hex", 1, 1}, {"oct", 1, 1}, {"eof", 1, 1}, {"freefile", 0, 1}, {"kill", 1, 1},
     {"dir", 0, 2}, {"lof", 1, 1}, {"filelen", 1, 1}, {"doevents", 0, 0}, {"cverr", 1, 1},
-    {"choose", 2, -1}, {"switch", 2, -1},
+    {"choose", 2, -1}, {"switch", 2, -1}, {"datepart", 2, 4},
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
     {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
     {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
@@ -904,6 +904,45 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       if (iv == u"h") return Value::Int(static_cast<int64_t>(std::floor(secs2 / 3600) - std::floor(secs1 / 3600)), T::Long);
       if (iv == u"n") return Value::Int(static_cast<int64_t>(std::floor(secs2 / 60) - std::floor(secs1 / 60)), T::Long);
       if (iv == u"s") return Value::Int(static_cast<int64_t>(secs2 - secs1), T::Long);
+      Fail(5);
+    }
+    case kDatePart: {
+      if (nullArg(1)) return Value::NullValue();
+      const std::u16string iv = LowerS(str(0));
+      int y, mo, dd, h, mi, s;
+      DateParts(ToDate(a[1]), y, mo, dd, h, mi, s);
+      auto weekArg = [&](int k) {
+        const int64_t v = Missing(a, argc, k) ? 1 : ToLong(a[k]);
+        if (v < 0 || v > 7 || (k == 3 && v > 3)) Fail(5);
+        return v == 0 ? int64_t{1} : v;  // 0: the system's (Sunday; the week of 1 January)
+      };
+      const int64_t firstDay = weekArg(2), firstWeek = weekArg(3);
+      const auto day = static_cast<int64_t>(DateSerial(y, mo, dd));
+      // 1 for the first day of the week ... 7; day 1 was a Sunday.
+      auto weekday = [firstDay](int64_t n) { return ((n - firstDay) % 7 + 7) % 7 + 1; };
+      if (iv == u"yyyy") return Value::Int(y, T::Integer);
+      if (iv == u"q") return Value::Int((mo - 1) / 3 + 1, T::Integer);
+      if (iv == u"m") return Value::Int(mo, T::Integer);
+      if (iv == u"d") return Value::Int(dd, T::Integer);
+      if (iv == u"h") return Value::Int(h, T::Integer);
+      if (iv == u"n") return Value::Int(mi, T::Integer);
+      if (iv == u"s") return Value::Int(s, T::Integer);
+      if (iv == u"w") return Value::Int(weekday(day), T::Integer);
+      if (iv == u"y") return Value::Int(day - static_cast<int64_t>(DateSerial(y, 1, 1)) + 1, T::Integer);
+      if (iv == u"ww") {
+        // The first day of week 1 of a year: the week of 1 January, the
+        // first with four days of the year, or the first whole one.
+        auto weekOne = [&](int year) {
+          const auto jan1 = static_cast<int64_t>(DateSerial(year, 1, 1));
+          const int64_t wd = weekday(jan1);
+          int64_t start = jan1 - (wd - 1);
+          if ((firstWeek == 2 && 8 - wd < 4) || (firstWeek == 3 && wd != 1)) start += 7;
+          return start;
+        };
+        int64_t start = weekOne(y);
+        if (day < start) start = weekOne(y - 1);
+        return Value::Int((day - start) / 7 + 1, T::Integer);
+      }
       Fail(5);
     }
     case kDateValue: return Value::Dbl(std::floor(ToDate(a[0])), T::Date);

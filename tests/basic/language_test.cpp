@@ -325,6 +325,21 @@ TEST(BasicLanguage, Dates) {
       {"DateDiff(\"ww\", #1/5/2020#, #1/6/2020#, 2)", "Long:1"},
       {"DateDiff(\"ww\", #1/6/2020#, #1/4/2020#, 2)", "Long:-1"},
       {"DateDiff(\"w\", #1/15/2020#, #1/2/2020#)", "Long:-1"},
+      {"DatePart(\"yyyy\", #3/15/2024 13:45:30#) & DatePart(\"q\", #8/1/2024#) & DatePart(\"m\", #8/1/2024#)",
+       "String:202438"},
+      {"DatePart(\"d\", #8/9/2024#) & DatePart(\"h\", #1:45:30 PM#) & DatePart(\"n\", #1:45:30 PM#) & "
+       "DatePart(\"s\", #1:45:30 PM#)", "String:9134530"},
+      {"DatePart(\"y\", #12/31/2024#)", "Integer:366"},
+      {"DatePart(\"w\", #3/5/2024#) & DatePart(\"w\", #3/5/2024#, vbMonday)", "String:32"},
+      // 1 January 2021 was a Friday.
+      {"DatePart(\"ww\", #1/1/2021#) & DatePart(\"ww\", #1/3/2021#) & DatePart(\"ww\", #12/31/2021#)",
+       "String:1253"},
+      {"DatePart(\"ww\", #1/1/2021#, vbMonday, vbFirstFourDays) & \"/\" & "
+       "DatePart(\"ww\", #1/4/2021#, vbMonday, vbFirstFourDays)", "String:53/1"},
+      {"DatePart(\"ww\", #1/3/2021#, vbSunday, vbFirstFullWeek) & DatePart(\"ww\", #1/2/2021#, vbSunday, vbFirstFullWeek)",
+       "String:152"},
+      {"DatePart(\"d\", Null)", "Null:"},
+      {"DatePart(\"x\", #1/1/2021#)", "error 5"},
   });
 }
 
