@@ -590,13 +590,39 @@ void DragTo(HWND hwnd, EditState* s, POINT p) {
 
 // What a double click selects around a character: the word (letters,
 // digits, underscores), the spaces or the other marks it belongs to.
+// What a character is to the word keys and double clicks: 0 a space, 1 a
+// word's (letters, digits, underscores), 2 another mark, 3 a line break.
+int CharKind(const std::string& t, size_t i) {
+  auto c = static_cast<unsigned char>(t[i]);
+  if (c == '\r' || c == '\n') return 3;
+  if (c == ' ' || c == '\t') return 0;
+  return std::isalnum(c) || c == '_' || c >= 0x80 ? 1 : 2;
+}
+
+// Ctrl+Right: the start of the next word (past the rest of this one and the
+// spaces after it); a line break is a stop of its own.
+size_t NextWordStart(const std::string& t, size_t at) {
+  if (at >= t.size()) return t.size();
+  if (CharKind(t, at) == 3) return CharAfter(t, at);
+  const int k = CharKind(t, at);
+  if (k != 0)
+    while (at < t.size() && CharKind(t, at) == k) ++at;
+  while (at < t.size() && CharKind(t, at) == 0) ++at;
+  return at;
+}
+
+// Ctrl+Left: the start of this word, or of the one before.
+size_t WordStartBefore(const std::string& t, size_t at) {
+  while (at > 0 && CharKind(t, at - 1) == 0) --at;
+  if (at == 0) return 0;
+  if (CharKind(t, at - 1) == 3) return CharBefore(t, at);
+  const int k = CharKind(t, at - 1);
+  while (at > 0 && CharKind(t, at - 1) == k) --at;
+  return at;
+}
+
 std::pair<size_t, size_t> WordAround(const std::string& t, size_t at) {
-  auto kind = [&](size_t i) {
-    auto c = static_cast<unsigned char>(t[i]);
-    if (c == '\r' || c == '\n') return 3;
-    if (c == ' ' || c == '\t') return 0;
-    return std::isalnum(c) || c == '_' || c >= 0x80 ? 1 : 2;
-  };
+  auto kind = [&](size_t i) { return CharKind(t, i); };
   if (at > 0 && (at == t.size() || kind(at) == 3)) --at;  // at a line's end: what ends it
   if (at >= t.size() || kind(at) == 3) return {at, at};
   const int k = kind(at);
@@ -679,18 +705,21 @@ void EditKey(HWND hwnd, EditState* s, WPARAM vk) {
   };
   switch (vk) {
     case VK_LEFT:
-      if (!platform::controls::ShiftDown() && s->selStart != s->selEnd) moveTo(std::min(s->selStart, s->selEnd));
+      if (platform::controls::CtrlDown()) moveTo(WordStartBefore(t, caret));
+      else if (!platform::controls::ShiftDown() && s->selStart != s->selEnd) moveTo(std::min(s->selStart, s->selEnd));
       else moveTo(CharBefore(t, caret));
       break;
     case VK_RIGHT:
-      if (!platform::controls::ShiftDown() && s->selStart != s->selEnd) moveTo(std::max(s->selStart, s->selEnd));
+      if (platform::controls::CtrlDown()) moveTo(NextWordStart(t, caret));
+      else if (!platform::controls::ShiftDown() && s->selStart != s->selEnd) moveTo(std::max(s->selStart, s->selEnd));
       else moveTo(CharAfter(t, caret));
       break;
     case VK_HOME:
-      moveTo(starts[line]);
+      // Ctrl+Home and Ctrl+End: the start and the end of the whole text.
+      moveTo(platform::controls::CtrlDown() ? 0 : starts[line]);
       break;
     case VK_END:
-      moveTo(LineEnd(t, starts[line]));
+      moveTo(platform::controls::CtrlDown() ? t.size() : LineEnd(t, starts[line]));
       break;
     case VK_UP:
     case VK_DOWN:

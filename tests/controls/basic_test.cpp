@@ -98,6 +98,39 @@ TEST(Edit, KeysAndTheLimitTakeWholeCharacters) {
   EXPECT_EQ(Text(number), "12");
 }
 
+// Ctrl with the arrows goes by words, with Home and End to the ends of the
+// whole text; Shift extends the selection as it goes.
+TEST(Edit, CtrlArrowsGoByWordsAndCtrlHomeEndToTheEnds) {
+  struct Case {
+    DWORD from;
+    int vk;
+    bool shift;
+    std::pair<DWORD, DWORD> sel;
+  } cases[] = {
+      {0, VK_RIGHT, false, {4, 4}},     // "x_1 " to "="
+      {4, VK_RIGHT, false, {6, 6}},
+      {6, VK_RIGHT, false, {7, 7}},     // past "a": the point is a word of its own
+      {12, VK_RIGHT, false, {14, 14}},  // over the line break
+      {14, VK_RIGHT, true, {14, 19}},
+      {14, VK_LEFT, false, {12, 12}},
+      {12, VK_LEFT, false, {8, 8}},     // back over the spaces to "b"
+      {4, VK_LEFT, false, {0, 0}},
+      {8, VK_HOME, false, {0, 0}},
+      {3, VK_END, true, {3, 25}},
+  };
+  for (const Case& c : cases) {
+    Host host;
+    HWND edit = host.Make("Edit", "x_1 = a.b  \t\r\nsigma(a, b)", ES_MULTILINE, 10, 10, 300, 60, 1);
+    SendMessageA(edit, EM_SETSEL, c.from, c.from);
+    platform::SetKeyState(VK_CONTROL, true);
+    platform::SetKeyState(VK_SHIFT, c.shift);
+    Key(edit, c.vk);
+    platform::SetKeyState(VK_SHIFT, false);
+    platform::SetKeyState(VK_CONTROL, false);
+    EXPECT_EQ(Sel(edit), c.sel) << c.from << " " << c.vk;
+  }
+}
+
 TEST(Edit, UndoTakesBackTheLastChangeAndRedoes) {
   Host host;
   HWND edit = host.Make("Edit", "", ES_AUTOHSCROLL, 10, 10, 200, 22, 1);
