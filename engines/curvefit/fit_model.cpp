@@ -620,7 +620,12 @@ bool FitModel::Prepare(eval::DataSource* data, eval::AngleUnits units, ModelErro
     w_.push_back(weightIndex_ >= 0 ? valueAt(weightIndex_, row) : 1.0);
   }
 
-  // Initial values, with the variables bound so that they can read the data.
+  // Initial values, with the variables bound so that they can read the data:
+  // the rows the fit uses, so that a row it skips (an infinite value) cannot
+  // make them fail.
+  if (!used_.empty())
+    for (size_t k = 0; k < nv; ++k)
+      if (variableIsVector_[k]) vars.SetValue(variables_[k], eval::Value::Owned(usedColumns_[k]));
   initial_.assign(params_.size(), 0);
   for (size_t j = 0; j < params_.size(); ++j) {
     std::string t = initialTexts_[j], why;

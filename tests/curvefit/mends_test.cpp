@@ -132,3 +132,38 @@ TEST(CurveFitMends, CommentCharactersListBoth) {
 
 }  // namespace
 }  // namespace vennora::curvefit
+
+namespace vennora::curvefit {
+namespace {
+
+// Automatic initial values read the rows the fit uses: an infinite value in
+// a row the fit skips no longer makes them fail.
+TEST(CurveFitMends, AutomaticValuesSkipTheRowsTheFitSkips) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> x, y;
+  for (int i = 0; i < 12; ++i) {
+    x.push_back(i);
+    y.push_back(10 * (1 - std::exp(-0.4 * i)) + (i % 2 ? 1e-3 : -1e-3));
+  }
+  struct Case {
+    const char* name;
+    int column;  // 0: x, 1: y
+  } cases[] = {{"infinite y", 1}, {"infinite x", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineFixture f;
+    f.cols.columns = {x, y};
+    f.cols.columns[size_t(c.column)][5] = inf;
+    f.SetText(
+        "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = max(y) ''Auto\n"
+        "b = 0.6931/(x50(x, y)-min(x)) ''Auto\n[Equation]\nf = a*(1-exp(-b*x))\nfit f to y\n");
+    ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+    EXPECT_EQ(f.Statuses()[0], kStatusConverged);
+    EXPECT_NEAR(f.Param(0), 10, 1e-2);
+    EXPECT_NEAR(f.Param(1), 0.4, 1e-3);
+    EXPECT_TRUE(eval::IsMissing(CfGetPredicted(f.e, 5)));
+  }
+}
+
+}  // namespace
+}  // namespace vennora::curvefit
