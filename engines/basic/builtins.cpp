@@ -33,7 +33,7 @@ enum Id {
   kIsNumeric, kIsEmpty, kIsNull, kIsObject, kIsArray, kIsMissing, kIsDate, kTypeName, kVarType, kUBound, kLBound,
   kArray, kNow, kDate, kTime, kTimer, kDateSerial, kTimeSerial, kDateAdd, kDateDiff, kDateValue, kTimeValue,
   kYear, kMonth, kDay, kHour, kMinute, kSecond, kWeekday, kMonthName, kIIf, kMsgBox, kInputBox, kHex, kOct,
-  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch, kDatePart,
+  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch, kDatePart, kTypeOf,
   kErrNumber, kErrDescription, kErrSource, kErrRaise, kErrClear,
   kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend, kRecord, kGetFile, kPutFile, kSeekTo, kSeek,
   kMidSet, kCount
@@ -56,7 +56,7 @@ const Builtin kTable[] = {
     {"second", 1, 1}, {"weekday", 1, 2}, {"monthname", 1, 2}, {"iif", 3, 3}, {"msgbox", 1, 5},
     {"inputbox", 1, 7}, {"hex", 1, 1}, {"oct", 1, 1}, {"eof", 1, 1}, {"freefile", 0, 1}, {"kill", 1, 1},
     {"dir", 0, 2}, {"lof", 1, 1}, {"filelen", 1, 1}, {"doevents", 0, 0}, {"cverr", 1, 1},
-    {"choose", 2, -1}, {"switch", 2, -1}, {"datepart", 2, 4},
+    {"choose", 2, -1}, {"switch", 2, -1}, {"datepart", 2, 4}, {"#typeof", 2, 2},
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
     {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
     {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
@@ -905,6 +905,15 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       if (iv == u"n") return Value::Int(static_cast<int64_t>(std::floor(secs2 / 60) - std::floor(secs1 / 60)), T::Long);
       if (iv == u"s") return Value::Int(static_cast<int64_t>(secs2 - secs1), T::Long);
       Fail(5);
+    }
+    case kTypeOf: {
+      // Any object is an Object; otherwise the type is the object's class
+      // (automation objects tell no class of their own).
+      const Value& v = Deref(a[0]);
+      if (v.t != T::Object) Fail(424);
+      if (v.o == nullptr) return Value::Bool(false);
+      const std::u16string type = LowerS(str(1));
+      return Value::Bool(type == u"object" || type == LowerS(U(TypeNameOf(v))));
     }
     case kDatePart: {
       if (nullArg(1)) return Value::NullValue();

@@ -1013,7 +1013,17 @@ class Compiler {
     Comparison();
   }
   void Comparison() {
-    Concat();
+    if (AcceptKw("typeof")) {
+      // TypeOf object Is Type: the object, then the type's name.
+      Concat();
+      ExpectKw("is");
+      std::string type = ExpectIdent();
+      while (AcceptOp(".")) type = ExpectIdent();
+      Emit(Opc::PushK, Const(Value::Utf8(type)));
+      Emit(Opc::CallB, FindBuiltin("#typeof"), 0, 2);
+    } else {
+      Concat();
+    }
     for (;;) {
       Op op;
       if (AtOp("=")) op = Op::Eq;

@@ -22,7 +22,7 @@ constexpr std::string_view kReserved[] = {
     "option",  "optional", "or",       "output",    "paramarray", "preserve", "print", "private",  "property",
     "public",  "put",      "random",   "redim",     "rem",      "resume",   "return",  "seek",     "select",
     "set",     "shared",   "single",   "static",    "step",     "stop",     "string",  "sub",      "then",
-    "to",      "true",     "type",     "until",     "variant",  "wend",     "while",   "with",     "write",
+    "to",      "true",     "type",     "typeof",   "until",     "variant",  "wend",     "while",   "with",     "write",
     "xor"};
 
 // Statements and objects of the language that are no reserved words.

@@ -31,6 +31,7 @@ TEST(BasicHighlight, WordsByKind) {
       {"If a.End Then End If", "R:If R:Then R:End R:If"},
       {"d = #1/2/2003# : q = \"\"\"'\"", ""},
       {"Print #1, x", "R:Print"},
+      {"If TypeOf o Is Dog Then", "R:If R:TypeOf R:Is R:Then"},
       {"s = \"open", ""},
       {"remark = 1 'x", "C:'x"},
       {"", ""},

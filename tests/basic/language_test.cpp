@@ -765,6 +765,17 @@ TEST(BasicLanguage, Classes) {
 namespace {
 
 // A value of a user-defined type passed ByVal is the procedure's own copy.
+// TypeOf ... Is tells the macro's classes apart; every object is an Object.
+TEST(BasicLanguage, TypeOfIs) {
+  EXPECT_EQ(RunMacro("Class Dog\n  Public Name\nEnd Class\nClass Cat\nEnd Class\n"
+                     "Sub Main()\n  Dim d As Object, n As Object, v\n  Set d = New Dog\n"
+                     "  Debug.Print TypeOf d Is Dog; TypeOf d Is cat; TypeOf d Is Object; Not TypeOf d Is Cat\n"
+                     "  Debug.Print TypeOf n Is Object; TypeOf d Is Dog = True\n"
+                     "  If TypeOf d Is Dog And d.Name = \"\" Then Debug.Print \"dog\"\n"
+                     "  v = 5\n  Debug.Print TypeOf v Is Object\nEnd Sub\n"),
+            "TrueFalseTrueTrue\nFalseTrue\ndog\nerror 424: Object required (line 13)");
+}
+
 TEST(BasicLanguage, ByValRecordIsACopy) {
   EXPECT_EQ(RunMacro("Type P\n  X As Long\nEnd Type\n"
                      "Sub Main()\n  Dim p As P\n  p.X = 1\n  Change p\n  Debug.Print p.X\nEnd Sub\n"
