@@ -253,7 +253,7 @@ LONG MoveCells(Object& data, PAGEVALUE value, bool write) {
   const Value* s = FindValue(data, 3594);
   const Value* e = FindValue(data, 3595);
   if (!s || !e) return PAGE_E_BADARG;
-  LONG c0 = s->r.left, r0 = s->r.top, c1 = e->r.left, r1 = e->r.top;
+  LONG c0 = s->pair.left, r0 = s->pair.top, c1 = e->pair.left, r1 = e->pair.top;
   if (c0 < 0 || r0 < 0 || c1 < c0 || r1 < r0 || c1 >= GRID_MAX_COLUMNS || r1 >= GRID_MAX_ROWS) return PAGE_E_BADARG;
   GRIDDATA grid = write ? EnsureOwnGrid(data) : DataGrid(data);
   if (!grid && write) return PAGE_E_NOMEMORY;
@@ -358,18 +358,18 @@ LONG StoreValue(Object& t, const AttrInfo& a, PAGEVALUE v) {
       return PAGE_OK;
     case PAGE_TYPE_RECT:
       if (!v) return PAGE_E_BADARG;
-      ValueRef(t, key).r = *reinterpret_cast<const RECT*>(v);
+      ValueRef(t, key).rect = *reinterpret_cast<const RECT*>(v);
       return PAGE_OK;
     case PAGE_TYPE_GUID:
       if (!v) return PAGE_E_BADARG;
-      std::memcpy(&ValueRef(t, key).r, reinterpret_cast<const void*>(v), 16);
+      std::memcpy(ValueRef(t, key).rect.mut(), reinterpret_cast<const void*>(v), 16);
       return PAGE_OK;
     case PAGE_TYPE_PAIR: {
       if (!v) return PAGE_E_BADARG;
       const LONG* pair = reinterpret_cast<const LONG*>(v);
       Value& x = ValueRef(t, key);
-      x.r.left = pair[0];
-      x.r.top = pair[1];
+      x.pair.left = pair[0];
+      x.pair.top = pair[1];
       return PAGE_OK;
     }
     case PAGE_TYPE_TEXT: {
@@ -732,8 +732,8 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
       const LONG* pt = reinterpret_cast<const LONG*>(in);
       const Value* r = FindValue(t, 11);
       if (!pt || !r) return 0;
-      return pt[0] >= std::min(r->r.left, r->r.right) && pt[0] <= std::max(r->r.left, r->r.right) &&
-             pt[1] >= std::min(r->r.top, r->r.bottom) && pt[1] <= std::max(r->r.top, r->r.bottom);
+      return pt[0] >= std::min(r->rect->left, r->rect->right) && pt[0] <= std::max(r->rect->left, r->rect->right) &&
+             pt[1] >= std::min(r->rect->top, r->rect->bottom) && pt[1] <= std::max(r->rect->top, r->rect->bottom);
     }
     case 36: {
       auto* block = reinterpret_cast<LONG*>(in);
@@ -906,11 +906,11 @@ PAGEVALUE GetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE in, int kind) {
     }
     switch (a->type) {
       case PAGE_TYPE_DOUBLE: *reinterpret_cast<double*>(in) = v->d; break;
-      case PAGE_TYPE_RECT: *reinterpret_cast<RECT*>(in) = v->r; break;
-      case PAGE_TYPE_GUID: std::memcpy(reinterpret_cast<void*>(in), &v->r, 16); break;
+      case PAGE_TYPE_RECT: *reinterpret_cast<RECT*>(in) = v->rect.get(); break;
+      case PAGE_TYPE_GUID: std::memcpy(reinterpret_cast<void*>(in), &v->rect.get(), 16); break;
       case PAGE_TYPE_PAIR:
-        reinterpret_cast<LONG*>(in)[0] = v->r.left;
-        reinterpret_cast<LONG*>(in)[1] = v->r.top;
+        reinterpret_cast<LONG*>(in)[0] = v->pair.left;
+        reinterpret_cast<LONG*>(in)[1] = v->pair.top;
         break;
       default: {
         size_t n = std::min(v->s.size(), static_cast<size_t>(PAGE_TEXT_CHARS - 1));

@@ -87,7 +87,7 @@ PAGEHANDLE PageCreatePage() {
     return 0;
   }
   RECT r{-4250, 5500, 4250, -5500};  // the paper, centred on the origin
-  ValueRef(*p, 11).r = r;
+  ValueRef(*p, 11).rect = r;
   return p->handle;
 }
 

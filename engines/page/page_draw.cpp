@@ -1747,7 +1747,7 @@ void DrawText(Ctx& ctx, Object& t) {
       placed = GraphPoint(ctx, *parent, DoubleOf(t, 1300), DoubleOf(t, 1301), &at);
   }
   if (!placed) at = Pt{ctx.X(align == 0 ? r.left : align == 1 ? (r.left + r.right) / 2.0 : r.right), ctx.Y(r.top)};
-  if (const Value* off = FindValue(t, 1299)) at.x += off->r.left, at.y -= off->r.top;
+  if (const Value* off = FindValue(t, 1299)) at.x += off->pair.left, at.y -= off->pair.top;
   // Lines of the text one under the other.
   size_t start = 0;
   double lineH = font.size * 1.2;
@@ -1768,7 +1768,7 @@ void DrawLine(Ctx& ctx, Object& l) {
   if (!s || !e) return;
   PenStyle pen{static_cast<COLORREF>(IntOf(l, 1542)), static_cast<double>(std::clamp<LONG>(IntOf(l, 1537), 0, 1000)),
                PenTypeOf(IntOf(l, 1538))};
-  Pt p[2] = {{ctx.X(s->r.left), ctx.Y(s->r.top)}, {ctx.X(e->r.left), ctx.Y(e->r.top)}};
+  Pt p[2] = {{ctx.X(s->pair.left), ctx.Y(s->pair.top)}, {ctx.X(e->pair.left), ctx.Y(e->pair.top)}};
   ctx.c.SetPen(pen);
   ctx.c.Polyline(p, 2);
   if (IntOf(l, 1544) == 2) {

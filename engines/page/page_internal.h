@@ -47,10 +47,9 @@ bool IsRuntimeAttr(const AttrInfo& a);
 // The oldest format code that holds an attribute.
 DWORD AttrFormatSince(LONG id);
 
-// A text value: its string kept out of line (none for an empty text), in
-// the last eight bytes of the value's sixteen, which the value's other
-// members of a text attribute never reach. It is plain bytes and owns
-// nothing itself: the slot holding it frees the string (Slot::text).
+// A text value: its string kept out of line (none for an empty text). It is
+// plain bytes and owns nothing itself: the slot holding it frees the string
+// (Slot::owns).
 class TextValue {
  public:
   TextValue& operator=(const std::string& s) {
@@ -93,43 +92,90 @@ class TextValue {
     p->~basic_string();
     PoolRelease(p, sizeof(std::string));
   }
-  LONG before_[2];  // the room of the numbers
   std::string* p_;
 };
 
+// A rectangle or a class id (sixteen bytes), kept out of line: values are
+// mostly numbers of eight bytes or less, and a page's few rectangles should
+// not make every value wider. None for an all-zero rectangle until one is
+// written. Like TextValue, plain bytes: the slot holding it frees the block.
+class RectValue {
+ public:
+  RectValue& operator=(const RECT& r) {
+    *mut() = r;
+    return *this;
+  }
+  const RECT& get() const {
+    static const RECT zero{};
+    return p_ ? *p_ : zero;
+  }
+  operator const RECT&() const { return get(); }
+  const RECT* operator->() const { return &get(); }
+  // The rectangle to fill in place.
+  RECT* mut() {
+    if (!p_) p_ = new (PoolAllocate(sizeof(RECT))) RECT{};
+    return p_;
+  }
+  void reset() noexcept {
+    PoolRelease(p_, sizeof(RECT));
+    p_ = nullptr;
+  }
+
+ private:
+  RECT* p_;
+};
+
+// Two LONGs held in the value itself.
+struct PairValue {
+  LONG left, top;
+};
+
 // One attribute's value; which member holds it follows the attribute's type.
-// Sixteen plain bytes, all zero for a new value: a value is set from
-// another only through SetValue, which copies a text's string. A copy made
-// by the copy constructor shares a text's string with the slot that owns it:
-// it is read only while that slot lives and never written through.
+// Eight plain bytes, all zero for a new value: a value is set from another
+// only through SetValue, which copies a text's string and a rectangle. A
+// copy made by the copy constructor shares a text's string or a rectangle
+// with the slot that owns it: it is read only while that slot lives and never
+// written through.
 struct Value {
   union {
-    RECT r{};  // rectangles; pairs use left and top
+    uint64_t bits_ = 0;  // all of it, for a new value
     LONG i;
     double d;
     PAGEVALUE p;
+    PairValue pair;
     TextValue s;
+    RectValue rect;  // rectangles and class ids
   };
   Value() = default;
   Value(const Value&) = default;
   Value& operator=(const Value&) = delete;
 };
-static_assert(sizeof(Value) == 16 && std::is_trivially_copyable_v<Value>);
+static_assert(sizeof(Value) == 8 && std::is_trivially_copyable_v<Value>);
+
+// What a slot's value holds out of line, freed with the slot.
+enum class Owns : BYTE { kNothing, kText, kRect };
+// Which of those an attribute's values hold.
+inline Owns OwnsOfType(PageAttrType t) {
+  return t == PAGE_TYPE_TEXT ? Owns::kText
+         : t == PAGE_TYPE_RECT || t == PAGE_TYPE_GUID ? Owns::kRect
+                                                      : Owns::kNothing;
+}
 
 // A value with its key. A page holds about four values an object, and a
 // load or save goes through all of them: slots are kept small.
 struct Slot {
   DWORD key = 0;  // id in the low 16 bits, the dimension or side above
-  bool text = false;  // v.s holds a text, freed with the slot
+  Owns owns = Owns::kNothing;  // what of v is freed with the slot
   Value v;
 
   Slot() = default;
-  Slot(DWORD k, const Value& value, bool isText) : key(k), text(isText), v(value) {}
-  Slot(Slot&& o) noexcept : key(o.key), text(o.text), v(o.v) { o.text = false; }
-  // A swap: the text this slot held, if any, goes with `o` and is freed there.
+  Slot(DWORD k, const Value& value, Owns o) : key(k), owns(o), v(value) {}
+  Slot(Slot&& o) noexcept : key(o.key), owns(o.owns), v(o.v) { o.owns = Owns::kNothing; }
+  // A swap: what this slot held out of line, if anything, goes with `o` and
+  // is freed there.
   Slot& operator=(Slot&& o) noexcept {
     std::swap(key, o.key);
-    std::swap(text, o.text);
+    std::swap(owns, o.owns);
     Value was(v);
     std::memcpy(static_cast<void*>(&v), &o.v, sizeof v);
     std::memcpy(static_cast<void*>(&o.v), &was, sizeof v);
@@ -137,20 +183,37 @@ struct Slot {
   }
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
-  ~Slot() {
-    if (text) v.s.reset();
-  }
-  // Makes the slot hold a number (a text it held goes) or an empty text.
+  ~Slot() { Release(); }
+  // Makes the slot hold a number (what it held out of line goes).
   void HoldNumber() noexcept {
-    if (text) v.s.reset();
-    text = false;
+    if (owns != Owns::kNothing) [[unlikely]]
+      Release();
+    owns = Owns::kNothing;
   }
+  // Makes the slot hold a text, empty unless it held one.
   void HoldText() noexcept {
-    if (!text) new (&v) Value();
-    text = true;
+    if (owns == Owns::kText) return;
+    HoldNumber();
+    new (&v) Value();
+    owns = Owns::kText;
+  }
+  // Makes the slot hold a rectangle (its block, if it had one, stays).
+  void HoldRect() noexcept {
+    if (owns == Owns::kRect) return;
+    HoldNumber();
+    new (&v) Value();
+    owns = Owns::kRect;
+  }
+
+ private:
+  void Release() noexcept {
+    if (owns == Owns::kText)
+      v.s.reset();
+    else if (owns == Owns::kRect)
+      v.rect.reset();
   }
 };
-static_assert(sizeof(Slot) == 24);
+static_assert(sizeof(Slot) == 16);
 
 struct PageState;
 
@@ -438,7 +501,7 @@ void DeleteTree(PAGEHANDLE h);
 void DeleteChildren(Object* o);
 // Asks for the lines of an object's first values ahead of their use: the
 // line its block starts on and the next one when the block reaches it (an
-// object holds about four values, 96 bytes).
+// object holds about four values, 64 bytes).
 inline void PrefetchValues(const Object& o) {
   const char* at = reinterpret_cast<const char*>(o.attrs.data());
   if (o.attrs.empty()) return;

@@ -218,10 +218,13 @@ class StoredLookup {
     const StoredAttr* a = stored(s.key);
     if (!a) continue;
     std::memcpy(at, &s.key, 4);
-    if (a->size) {
-      // Always 16: the room is there, and what lies past the value is
+    if (a->size == 16) [[unlikely]] {
+      std::memcpy(at + 4, &s.v.rect.get(), 16);
+      at += 20;
+    } else if (a->size) {
+      // Always 8: the room is there, and what lies past the value is
       // written over next or cut off.
-      std::memcpy(at + 4, &s.v, 16);
+      std::memcpy(at + 4, &s.v, 8);
       at += 4 + a->size;
     } else {
       w.Close(at + 4);
@@ -691,7 +694,12 @@ void PutCells(Object& data, const std::vector<CellColumn>& columns) {
 // a checked stream goes on for at least four past any value (the count of
 // cell sections closes it), and what lies past a value is cleared.
 inline const unsigned char* ReadSlot(const unsigned char* at, const StoredAttr& a, Slot* s) {
-  if (!a.size) [[unlikely]] {
+  if (a.size == 0 || a.size == 16) [[unlikely]] {
+    if (a.size == 16) {
+      s->HoldRect();
+      std::memcpy(s->v.rect.mut(), at, 16);
+      return at + 16;
+    }
     DWORD len;
     std::memcpy(&len, at, 4);
     s->HoldText();
@@ -699,14 +707,10 @@ inline const unsigned char* ReadSlot(const unsigned char* at, const StoredAttr& 
     return at + 4 + len;
   }
   s->HoldNumber();
-  uint64_t low, high = 0;
-  std::memcpy(&low, at, 8);
-  if (a.size == 4)
-    low &= 0xFFFFFFFFu;
-  else if (a.size == 16)
-    std::memcpy(&high, at + 8, 8);
-  std::memcpy(reinterpret_cast<char*>(&s->v), &low, 8);
-  std::memcpy(reinterpret_cast<char*>(&s->v) + 8, &high, 8);
+  uint64_t bits;
+  std::memcpy(&bits, at, 8);
+  if (a.size == 4) bits &= 0xFFFFFFFFu;
+  std::memcpy(static_cast<void*>(&s->v), &bits, 8);
   return at + a.size;
 }
 
@@ -1071,9 +1075,9 @@ std::string Dump(PAGEHANDLE page) {
             break;
           case PAGE_TYPE_GUID:
           case PAGE_TYPE_RECT:
-            out << v->r.left << "," << v->r.top << "," << v->r.right << "," << v->r.bottom;
+            out << v->rect->left << "," << v->rect->top << "," << v->rect->right << "," << v->rect->bottom;
             break;
-          case PAGE_TYPE_PAIR: out << v->r.left << "," << v->r.top; break;
+          case PAGE_TYPE_PAIR: out << v->pair.left << "," << v->pair.top; break;
           case PAGE_TYPE_TEXT: out << "\"" << v->s.str() << "\""; break;
           case PAGE_TYPE_HANDLE: out << ref(v->i); break;
           default: out << v->i; break;

@@ -371,7 +371,8 @@ Value DefaultValue(const AttrInfo& a) {
   Value v;
   if (a.type == PAGE_TYPE_DOUBLE)
     v.d = a.def;
-  else if (a.type != PAGE_TYPE_TEXT && a.type != PAGE_TYPE_RECT && a.type != PAGE_TYPE_PAIR)
+  else if (a.type != PAGE_TYPE_TEXT && a.type != PAGE_TYPE_RECT && a.type != PAGE_TYPE_PAIR &&
+           a.type != PAGE_TYPE_GUID)
     v.i = static_cast<LONG>(static_cast<long long>(a.def));
   return v;
 }
@@ -382,15 +383,18 @@ Value& ValueRef(Object& o, DWORD key) {
                              [](const Slot& s, DWORD k) { return s.key < k; });
   if (it != o.attrs.end() && it->key == key) return it->v;
   const AttrInfo* a = FindAttr(static_cast<LONG>(key & 0xFFFF));
-  it = o.attrs.insert(it, Slot(key, a ? DefaultValue(*a) : Value{}, a && a->type == PAGE_TYPE_TEXT));
+  it = o.attrs.insert(it, Slot(key, a ? DefaultValue(*a) : Value{}, a ? OwnsOfType(a->type) : Owns::kNothing));
   return it->v;
 }
 
 void SetValue(Object& o, DWORD key, const Value& v) {
   Value& to = ValueRef(o, key);
   const AttrInfo* a = FindAttr(static_cast<LONG>(key & 0xFFFF));
-  if (a && a->type == PAGE_TYPE_TEXT)
+  const Owns owns = a ? OwnsOfType(a->type) : Owns::kNothing;
+  if (owns == Owns::kText)
     to.s = v.s.str();
+  else if (owns == Owns::kRect)
+    to.rect = v.rect.get();
   else
     std::memcpy(static_cast<void*>(&to), &v, sizeof to);
 }

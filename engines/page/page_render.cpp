@@ -109,7 +109,7 @@ PAGEHANDLE HitObject(Object& o, LONG x, LONG y) {
       const Value* e = FindValue(o, 1548);
       if (!s || !e) return 0;
       double reach = std::max(40.0, IntOf(o, 1537) / 2.0 + 20);
-      return DistanceToSegment(x, y, s->r.left, s->r.top, e->r.left, e->r.top) <= reach ? o.handle : 0;
+      return DistanceToSegment(x, y, s->pair.left, s->pair.top, e->pair.left, e->pair.top) <= reach ? o.handle : 0;
     }
     case PAGE_KIND_GROUP:
       for (auto it = o.children.rbegin(); it != o.children.rend(); ++it)

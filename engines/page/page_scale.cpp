@@ -33,7 +33,7 @@ std::string TextOf(const Object& o, LONG id, int sub) {
 
 RECT RectOf(const Object& o) {
   const Value* v = FindValue(o, 11);
-  return v ? v->r : RECT{};
+  return v ? v->rect.get() : RECT{};
 }
 
 Object* HandleOf(const Object& o, LONG id, int sub) { return Get(static_cast<PAGEHANDLE>(IntOf(o, id, sub))); }

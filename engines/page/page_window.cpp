@@ -170,7 +170,7 @@ LRESULT SelectAt(PAGEHANDLE page, WPARAM mode, const LONG* box) {
     Object* o = Get(*it);
     const Value* v = o ? FindValue(*o, 11) : nullptr;
     if (!v) continue;
-    const RECT& r = v->r;
+    const RECT& r = v->rect.get();
     bool hit = point ? Inside(r, box[0], box[1])
                      : Inside(area, r.left, r.top) && Inside(area, r.right, r.bottom);
     if (!hit) continue;
@@ -249,8 +249,8 @@ bool LineEnds(const Object& o, POINT* a, POINT* b) {
   const Value* s = FindValue(o, 1547);
   const Value* e = FindValue(o, 1548);
   if (!s || !e) return false;
-  *a = POINT{s->r.left, s->r.top};
-  *b = POINT{e->r.left, e->r.top};
+  *a = POINT{s->pair.left, s->pair.top};
+  *b = POINT{e->pair.left, e->pair.top};
   return true;
 }
 
@@ -283,8 +283,8 @@ bool PlaceFrame(const Object& o, RECT* out) {
     return any;
   }
   const Value* v = FindValue(o, 11);
-  if (!v || (v->r.left == v->r.right && v->r.top == v->r.bottom)) return false;
-  *out = Normalised(v->r);
+  if (!v || (v->rect->left == v->rect->right && v->rect->top == v->rect->bottom)) return false;
+  *out = Normalised(v->rect.get());
   return true;
 }
 
@@ -388,7 +388,7 @@ void Place(Object& o, const RECT& from, const RECT& to) {
     PageSetObjectAttribute(o.handle, 1547, reinterpret_cast<PAGEVALUE>(s));
     PageSetObjectAttribute(o.handle, 1548, reinterpret_cast<PAGEVALUE>(e));
   } else if (const Value* v = o.kind == PAGE_KIND_GROUP ? nullptr : FindValue(o, 11)) {
-    RECT r = v->r;
+    RECT r = v->rect.get();
     POINT tl = carry(r.left, r.top), br = carry(r.right, r.bottom);
     RECT placed = Normalised(RECT{tl.x, tl.y, br.x, br.y});
     PageSetObjectAttribute(o.handle, 11, reinterpret_cast<PAGEVALUE>(&placed));
@@ -587,7 +587,7 @@ RECT FitTextRect(Object& t) {
   }
   cairo_destroy(cr);
   cairo_surface_destroy(s);
-  RECT& r = ValueRef(t, 11).r;
+  RECT& r = *ValueRef(t, 11).rect.mut();
   r.right = r.left + static_cast<LONG>(std::lround(width));
   r.bottom = r.top - static_cast<LONG>(std::lround(lines * font.size * 1.2));
   return RECT{r.left + static_cast<LONG>(std::lround(last)), r.bottom + static_cast<LONG>(std::lround(font.size * 1.2)),
@@ -604,7 +604,7 @@ void PlaceText(HWND hwnd, PAGEHANDLE page, PageState& st, POINT at) {
   if (Object* d = DefaultText())
     for (LONG id : kTextDefaults)
       if (const Value* v = FindValue(*d, id)) SetValue(*t, id, *v);
-  ValueRef(*t, 11).r = RECT{at.x, at.y, at.x, at.y};
+  ValueRef(*t, 11).rect = RECT{at.x, at.y, at.x, at.y};
   st.caret = FitTextRect(*t);
   for (PAGEHANDLE h : PageObjects(page))
     if (Object* o = Get(h)) o->selected = false;

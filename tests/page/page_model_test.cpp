@@ -507,7 +507,7 @@ TEST(PageCompactList, BehavesAsAVector) {
 
   CompactList<pageengine::Slot> slots;
   for (DWORD k = 1; k <= 9; ++k) {
-    pageengine::Slot s(k * 10, pageengine::Value(), true);
+    pageengine::Slot s(k * 10, pageengine::Value(), pageengine::Owns::kText);
     s.v.s = "value " + std::to_string(k);
     slots.insert(slots.begin(), std::move(s));
   }

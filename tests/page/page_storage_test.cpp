@@ -56,6 +56,9 @@ class PageStorageTest : public PageFixture {
     PAGEHANDLE inner = PageCreateChildObject(group, PAGE_KIND_TEXT);
     PageSetObjectAttribute(inner, 1280, P("grouped"));
     PageSetPageAttribute(page_, 282, legend);
+    const unsigned char classId[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
+                                       0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    PageSetPageAttribute(page_, 405, P(classId));
     // Cells of the page's own data.
     PAGEHANDLE data = PageGetDataObject(page_, 313, 0);
     std::vector<GridCell> cells(3);
@@ -138,13 +141,18 @@ TEST_F(PageStorageTest, AReloadMakesNewObjectsWhateverThePageHeld) {
   PageCreateChildObject(page_, PAGE_KIND_TEXT);
   ASSERT_EQ(PageSaveToBytes(page_, &big, 0), PAGE_OK);
   // Texts where `small` has graphs and graphs where it has texts: a value
-  // read over one of the other type, a text over a number and back.
+  // read over one of the other type (a text over a number, a rectangle over
+  // a text or a number) and back.
   std::string mixed;
   PAGEHANDLE m = PageCreatePage();
   for (int i = 0; i < 3; ++i) {
     PAGEHANDLE t = PageCreateChildObject(m, PAGE_KIND_TEXT);
     PageSetObjectAttribute(t, 1280, P(i ? "a text long enough to be kept out of the string" : "x"));
     PageSetObjectAttribute(t, 22, P("named"));
+    if (i) {
+      RECT r{i, 2 * i, 3 * i, -4 * i};
+      PageSetObjectAttribute(t, 11, P(&r));
+    }
     PageSetPageAttribute(m, 277, (1 << 16) | 1);
   }
   ASSERT_EQ(PageSaveToBytes(m, &mixed, 0), PAGE_OK);
