@@ -26,6 +26,19 @@ void SetMissing(VARIANT* out) {
   out->dblVal = BitsToDouble(MISSING_VALUE_BITS);
 }
 
+constexpr const char* kOutsideText = "Column or row out of range.";
+constexpr const char* kWriteFailedText = "Error writing to the data table.";
+
+// Whether the block of columns by rows at (column, row) lies inside the
+// largest table the table takes. The table is never asked for a cell
+// outside: a worksheet's table refuses every later call once one failed.
+bool Inside(KDataTable* table, long long column, long long row, long long columns = 1, long long rows = 1) {
+  LONG maxRows = 0, maxColumns = 0;
+  table->GetMaxSize(&maxRows, &maxColumns);
+  return column >= 0 && row >= 0 && columns >= 0 && rows >= 0 && column + columns <= maxColumns &&
+         row + rows <= maxRows;
+}
+
 void ConversionError(HRESULT hr) {
   platform::DispatchError error;
   error.description = "Type mismatch";
@@ -249,26 +262,32 @@ KAutoDataTable::KAutoDataTable(KAutoDataItem* owner, KDataTable* table) : m_pOwn
        [this](DispatchCall& c, VARIANT* r) {
          LONG column = c.Long(0), row = c.Long(1);
          if (!Table()) return;
+         const bool inside = Inside(m_pTable, column, row);
          if (c.value) {
+           if (!inside) Raise(kOutsideText);
            KCellValue cell;
            VariantToCell(*c.value, cell);
-           m_pTable->PutCells(row, column, &cell, 1);
+           if (FAILED(m_pTable->PutCells(row, column, &cell, 1))) Raise(kWriteFailedText);
            return;
          }
          KCellValue cell;
-         if (SUCCEEDED(m_pTable->GetCells(row, column, &cell, 1))) CellToVariant(cell, r);
+         if (inside && SUCCEEDED(m_pTable->GetCells(row, column, &cell, 1))) CellToVariant(cell, r);
        }},
       {"ColumnTitle", 506, MemberKind::Property, {"Column"}, 1,
        [this](DispatchCall& c, VARIANT* r) {
          LONG column = c.Long(0);
          if (!Table()) return;
+         const bool inside = Inside(m_pTable, column, 0);
          if (c.value) {
            std::string title = ValueText(c);
-           m_pTable->SetColumnTitle(column, title.c_str());
+           if (!inside) Raise(kOutsideText);
+           // A title is a named range of the table: one name, one place.
+           HRESULT hr = m_pTable->SetColumnTitle(column, title.c_str());
+           if (FAILED(hr)) Raise("Named range already exists or error adding named range.", static_cast<WORD>(hr & 0xFFFF));
            return;
          }
          char title[1024] = {};
-         m_pTable->GetColumnTitle(column, title, sizeof title);
+         if (inside) m_pTable->GetColumnTitle(column, title, sizeof title);
          SetText(r, title);
        }},
   });
@@ -314,7 +333,8 @@ VARIANT KAutoDataTable::GetData(LONG left, LONG top, LONG right, LONG bottom) {
   for (long long c = 0; c < columns; ++c)
     for (long long r = 0; r < rows; ++r) {
       KCellValue cell;
-      if (SUCCEEDED(m_pTable->GetCells(static_cast<LONG>(top + r), static_cast<LONG>(left + c), &cell, 1)))
+      if (Inside(m_pTable, left + c, top + r) &&
+          SUCCEEDED(m_pTable->GetCells(static_cast<LONG>(top + r), static_cast<LONG>(left + c), &cell, 1)))
         CellToVariant(cell, &elements[c + r * columns]);
     }
   result.vt = VT_ARRAY | VT_VARIANT;
@@ -354,6 +374,7 @@ void KAutoDataTable::PutData(const VARIANT* data, LONG left, LONG top) {
   long long columns = dims == 2 ? static_cast<long long>(upper[0]) - lower[0] + 1 : 1;
   long long rows = dims == 2 ? static_cast<long long>(upper[1]) - lower[1] + 1 : static_cast<long long>(upper[0]) - lower[0] + 1;
   if (columns <= 0 || rows <= 0) return;
+  if (!Inside(m_pTable, left, top, columns, rows)) Raise(kOutsideText);
   std::vector<KCellValue> cells(static_cast<size_t>(rows));
   auto* elements = static_cast<const VARIANT*>(array->pvData);
   for (long long c = 0; c < columns; ++c) {
@@ -361,7 +382,8 @@ void KAutoDataTable::PutData(const VARIANT* data, LONG left, LONG top) {
       const VARIANT& v = dims == 2 ? elements[c + r * columns] : elements[r];
       VariantToCell(v, cells[static_cast<size_t>(r)]);
     }
-    m_pTable->PutCells(top, static_cast<LONG>(left + c), cells.data(), static_cast<LONG>(rows));
+    if (FAILED(m_pTable->PutCells(top, static_cast<LONG>(left + c), cells.data(), static_cast<LONG>(rows))))
+      Raise(kWriteFailedText);
   }
 }
 

@@ -291,6 +291,54 @@ TEST_F(Automation, BadArraysAndVariantsWriteNothingAndFailCleanly) {
   EXPECT_EQ(Call(table.Disp(), 501, DISPATCH_METHOD, {L(0)}, &none).hr, DISP_E_PARAMNOTOPTIONAL);
 }
 
+// A cell outside the worksheet is refused with an error and writes nothing;
+// reading one gives Empty; neither spoils the table for later calls.
+TEST_F(Automation, CellsOutsideTheWorksheetAreRefusedAndTheTableKeepsWorking) {
+  KDWDocItem* sheet = nullptr;
+  KNotebookDoc* doc = NewNotebook(&sheet);
+  Var table = Table(doc);
+  LONG maxRows = 0, maxColumns = 0;
+  sheet->GetDataTable()->GetMaxSize(&maxRows, &maxColumns);
+  const char* outside = "Column or row out of range.";
+  struct Place {
+    LONG column, row;
+  };
+  const Place places[] = {{-1, 0}, {0, -1}, {maxColumns, 0}, {0, maxRows}};
+  for (const Place& p : places) {
+    Var r;
+    VARIANT value = D(3);
+    Outcome o = Call(table.Disp(), 505, DISPATCH_PROPERTYPUT, {L(p.column), L(p.row)}, &r, &value);
+    EXPECT_EQ(o.hr, DISP_E_EXCEPTION) << p.column << "," << p.row;
+    EXPECT_EQ(o.text, outside) << p.column << "," << p.row;
+    EXPECT_EQ(Get(table.Disp(), 505, {L(p.column), L(p.row)}).vt, VT_EMPTY);
+    Put(table.Disp(), 505, D(5), {L(0), L(0)});
+    EXPECT_EQ(Get(table.Disp(), 505, {L(0), L(0)}).dblVal, 5) << p.column << "," << p.row;
+  }
+  // PutData that would run off the sheet writes none of it.
+  ExpectFailure(table.Disp(), 502, {Array1({D(1), D(2)}), L(1), L(-1)}, outside);
+  ExpectFailure(table.Disp(), 502, {Array1({D(1), D(2)}), L(1), L(maxRows - 1)}, outside);
+  ExpectFailure(table.Disp(), 502, {Array2(0, 2, 0, 1, {D(1), D(2)}), L(maxColumns - 1), L(0)}, outside);
+  EXPECT_TRUE(std::isnan(Get(table.Disp(), 505, {L(1), L(maxRows - 1)}).dblVal));
+  EXPECT_TRUE(std::isnan(Get(table.Disp(), 505, {L(maxColumns - 1), L(0)}).dblVal));
+  // GetData over the edge: Empty outside, the cells inside.
+  Var block = Get(table.Disp(), 501, {L(-1), L(-1), L(0), L(0)});
+  EXPECT_EQ(At(block, 0, 0).vt, VT_EMPTY);
+  EXPECT_EQ(At(block, 1, 1).dblVal, 5);
+  // A title another column carries is refused; the first keeps it.
+  Put(table.Disp(), 506, T("Time"), {L(0)});
+  Var r;
+  VARIANT title = T("Time");
+  Outcome o = Call(table.Disp(), 506, DISPATCH_PROPERTYPUT, {L(1)}, &r, &title);
+  VariantClear(&title);
+  EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(o.text, "Named range already exists or error adding named range.");
+  EXPECT_EQ(o.code, 4);
+  EXPECT_EQ(Get(table.Disp(), 506, {L(0)}).Text(), "Time");
+  EXPECT_EQ(Get(table.Disp(), 506, {L(1)}).Text(), "");
+  Put(table.Disp(), 505, D(6), {L(0), L(1)});
+  EXPECT_EQ(Get(table.Disp(), 505, {L(0), L(1)}).dblVal, 6);
+}
+
 TEST_F(Automation, NamedRanges) {
   KNotebookDoc* doc = NewNotebook();
   Var table = Table(doc);
