@@ -1147,22 +1147,28 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       if (f.mode == 1) Fail(54);
       const std::u16string seps = ToStr(a[argc - 1]);
       std::string line;
-      bool newline = true;
-      for (int k = 1; k + 1 < argc; ++k) {
-        const Value& v = Deref(a[k]);
-        const char sep = static_cast<size_t>(k - 1) < seps.size() ? static_cast<char>(seps[k - 1]) : ' ';
-        if (id == kWriteFile) {
+      if (id == kWriteFile) {
+        bool newline = true;
+        for (int k = 1; k + 1 < argc; ++k) {
+          const Value& v = Deref(a[k]);
+          const size_t at = 2 * static_cast<size_t>(k - 1) + 1;
+          const char sep = at < seps.size() ? static_cast<char>(seps[at]) : ' ';
           if (v.t != T::Empty || sep == ' ') line += WriteText(v);
           if (k + 2 < argc) line += ",";
-        } else {
-          line += platform::Utf16ToUtf8(PrintText(v));
-          if (sep == ',') line += std::string(14 - ((static_cast<size_t>(f.column) + line.size()) % 14), ' ');
+          newline = sep == ' ';
         }
-        newline = sep == ' ';
+        const bool ends = seps.empty() || newline;
+        f.column = ends ? 0 : f.column + static_cast<int>(line.size());
+        if (ends) line += "\r\n";
+      } else {
+        size_t column = static_cast<size_t>(f.column);
+        const PrintLines text = LayOutPrint(a + 1, argc - 2, seps, column);
+        for (size_t k = 0; k < text.lines.size(); ++k) {
+          line += platform::Utf16ToUtf8(text.lines[k]);
+          if (k + 1 < text.lines.size() || text.endLine) line += "\r\n";
+        }
+        f.column = static_cast<int>(column);
       }
-      const bool ends = seps.empty() || newline;
-      f.column = ends ? 0 : f.column + static_cast<int>(line.size());
-      if (ends) line += "\r\n";
       if (std::fwrite(line.data(), 1, line.size(), f.f) != line.size()) Fail(57);
       return Value();
     }

@@ -2113,7 +2113,9 @@ class Compiler {
     JumpToLabel(Opc::OnErr, 1);
   }
 
-  // Debug.Print (-1), Print # (0), Write # (1).
+  // Debug.Print (-1), Print # (0), Write # (1). The last value pushed tells
+  // each item's kind and the separator after it, two characters an item:
+  // 'v' a value, 't' Tab(n), 'T' Tab, 's' Spc(n); then ';', ',' or ' '.
   void PrintItems(int kind) {
     int n = 0;
     if (kind >= 0) {
@@ -2126,10 +2128,11 @@ class Compiler {
       if (AtOp(";") || AtOp(",")) {
         Emit(Opc::PushK, Const(Value()));
         ++n;
+        seps += 'v';
         seps += Next().text;
         continue;
       }
-      Expression();
+      seps += PrintItem(kind <= 0);
       ++n;
       if (AtOp(";") || AtOp(",")) seps += Next().text;
       else seps += ' ';
@@ -2139,6 +2142,27 @@ class Compiler {
     ++n;
     if (kind < 0) Emit(Opc::Print, 0, 0, static_cast<uint16_t>(n));
     else Emit(Opc::CallB, FindBuiltin(kind == 0 ? "#print" : "#write"), 1, static_cast<uint16_t>(n));
+  }
+
+  // One item of a print list: Tab(n), Tab and Spc(n) (when the macro has no
+  // name of its own so spelt) only where printing takes them.
+  char PrintItem(bool spacing) {
+    const Token& t = Peek();
+    const std::string l = Lower(t.text);
+    if (spacing && t.kind == Tok::Ident && t.suffix == 0 && (l == "tab" || l == "spc") && !FindVar(t.text) &&
+        FindProc(t.text) < 0) {
+      ++pos_;
+      if (l == "tab" && !AtOp("(")) {
+        Emit(Opc::PushK, Const(Value()));
+        return 'T';
+      }
+      ExpectOp("(");
+      Expression();
+      ExpectOp(")");
+      return l == "tab" ? 't' : 's';
+    }
+    Expression();
+    return 'v';
   }
 
   void OpenStatement() {

@@ -984,23 +984,57 @@ std::u16string PrintText(const Value& v) {
   return ToStr(v);
 }
 
+PrintLines LayOutPrint(const Value* items, int count, const std::u16string& seps, size_t& column) {
+  PrintLines out;
+  std::u16string line;
+  size_t start = column;  // characters on the line before `line`
+  auto spaces = [&line](size_t n) { line.append(n, u' '); };
+  auto nextZone = [&] { spaces(14 - (start + line.size()) % 14); };
+  // Tab and Spc take a count of 16 bits, as an Integer argument.
+  auto count16 = [](const Value& v) {
+    const int64_t n = ToLong(v);
+    if (n < -32768 || n > 32767) Fail(6);
+    return n;
+  };
+  for (int k = 0; k < count; ++k) {
+    const size_t at = 2 * static_cast<size_t>(k);
+    const char16_t kind = at < seps.size() ? seps[at] : u'v';
+    const char16_t sep = at + 1 < seps.size() ? seps[at + 1] : u' ';
+    const Value& v = Deref(items[k]);
+    if (kind == u'T') {
+      nextZone();
+    } else if (kind == u's') {
+      const int64_t n = count16(v);
+      if (n > 0) spaces(static_cast<size_t>(n));
+    } else if (kind == u't') {
+      // Columns count from 1; a column already passed is on the next line.
+      const size_t to = static_cast<size_t>(std::max<int64_t>(count16(v), 1) - 1);
+      if (start + line.size() > to) {
+        out.lines.push_back(std::move(line));
+        line.clear();
+        start = 0;
+      }
+      spaces(to - (start + line.size()));
+    } else {
+      line += PrintText(v);
+    }
+    if (sep == u',') nextZone();
+  }
+  out.endLine = seps.empty() || seps.back() == u' ';
+  column = out.endLine ? 0 : start + line.size();
+  out.lines.push_back(std::move(line));
+  return out;
+}
+
 void Machine::Print(int n) {
   const std::u16string seps = ToStr(stack_.back());
   Value* items = stack_.data() + (stack_.size() - n);
-  std::u16string line;
-  size_t s = 0;
-  for (int k = 0; k + 1 < n; ++k) {
-    const Value& v = Deref(items[k]);
-    line += PrintText(v);
-    if (s < seps.size()) {
-      if (seps[s] == ',') line += std::u16string(14 - (printColumn_ + line.size()) % 14, u' ');
-      ++s;
-    }
-  }
+  PrintLines text = LayOutPrint(items, n - 1, seps, printColumn_);
   stack_.resize(stack_.size() - n);
-  const bool endLine = seps.empty() || seps.back() == ' ';
-  printColumn_ = endLine ? 0 : printColumn_ + line.size();
-  host.DebugPrint(platform::Utf16ToUtf8(line), endLine);
+  for (size_t k = 0; k < text.lines.size(); ++k) {
+    const bool last = k + 1 == text.lines.size();
+    host.DebugPrint(platform::Utf16ToUtf8(text.lines[k]), !last || text.endLine);
+  }
 }
 
 Value Machine::Builtin(int id, int argc) {

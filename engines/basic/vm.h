@@ -169,6 +169,15 @@ std::string WatchText(const Value& v);
 // A value as Debug.Print and Print # write it: a number with a space before
 // it (unless negative) and after it, Null as Null, Empty as nothing.
 std::u16string PrintText(const Value& v);
+// The text of a Debug.Print or Print # list (items and the compiler's kind
+// and separator pairs), in lines: all but the last end with a line break
+// (a Tab to a column already passed); endLine tells whether the last does.
+// column: characters already on the unfinished line, updated.
+struct PrintLines {
+  std::vector<std::u16string> lines;
+  bool endLine = true;
+};
+PrintLines LayOutPrint(const Value* items, int count, const std::u16string& seps, size_t& column);
 
 // The built-ins' implementation (builtins.cpp).
 Value CallBuiltin(Machine& m, int id, Value* args, int argc);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "platform/core/uidriver.h"
@@ -66,6 +67,25 @@ TEST(BasicFiles, WriteReadListAndDelete) {
   // A pattern deletes the files it matches, never a folder.
   EXPECT_FALSE(std::filesystem::exists(dir + "/keep.txt"));
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/sub"));
+}
+
+// Tab(n) moves to a column (on the next line when the line is past it), Tab
+// to the next zone, Spc(n) adds blanks, in files and in Debug.Print alike;
+// a procedure of the macro named Tab is called as any other.
+TEST(BasicFiles, PrintTabAndSpc) {
+  const std::string path = Scratch() + "/tabs.txt";
+  const std::string list = "\"ab\"; Tab(5); \"c\"; Spc(2); \"é\"; Tab(3); \"d\"; Tab; \"e\"";
+  EXPECT_EQ(RunMacro("Sub Main()\n  Open \"" + path + "\" For Output As #1\n"
+                     "  Print #1, " + list + "\n  Print #1, \"x\"; Tab(4);\n  Print #1, \"y\"; Tab(0) \"z\"\n"
+                     "  Close #1\n  Debug.Print " + list + "\n  Debug.Print Spc(-1); \"q\"; Tab(1); Spc(2);\n"
+                     "  Debug.Print \"r\"\nEnd Sub\n"),
+            "ab  c  é\n  d           e\nq\n  r\n");
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "ab  c  \xC3\xA9\r\n  d           e\r\nx  y\r\nz\r\n");
+  EXPECT_EQ(RunMacro("Function Tab(n)\n  Tab = n * 2\nEnd Function\nSub Main()\n  Debug.Print Tab(4); \"|\"\nEnd Sub\n"),
+            " 8 |\n");
+  EXPECT_EQ(RunMacro("Sub Main()\n  Debug.Print Spc(40000)\nEnd Sub\n"), "error 6: Overflow (line 2)");
 }
 
 // Write # marks Booleans, Null and dates with '#'; Input # reads them back
