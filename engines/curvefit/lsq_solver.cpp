@@ -549,6 +549,15 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
   LsqOutcome outcome = LsqOutcome::kIterationLimit;
   bool haveJacobian = false;
   int iter = 0;
+  // The derivatives cannot be computed at x: the fit ends where it stands,
+  // with the residuals and sum of squares of that point.
+  auto derivativesFailed = [&] {
+    res.theta = x;
+    res.residuals = r;
+    res.sumOfSquares = ss;
+    res.iterations = iter;
+    return finish(LsqOutcome::kDerivativeOverflow);
+  };
   // Between iterations: the caller may ask to stop; the result then holds
   // the point reached.
   auto StopAsked = [&] {
@@ -562,7 +571,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
 
   while (true) {
     if (!haveJacobian) {
-      if (!ev.Jacobian(x, r, jac)) return finish(LsqOutcome::kDerivativeOverflow);
+      if (!ev.Jacobian(x, r, jac)) return derivativesFailed();
       haveJacobian = true;
     }
     if (ss == 0) {
@@ -731,7 +740,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
         lambda = std::max(lambda, 1e-300);
         nu = 2;
         if (fconv || xconv) {
-          if (!ev.Jacobian(x, r, jac)) return finish(LsqOutcome::kDerivativeOverflow);
+          if (!ev.Jacobian(x, r, jac)) return derivativesFailed();
           haveJacobian = true;
           outcome = LsqOutcome::kConverged;
           stop = true;
@@ -847,7 +856,7 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
     }
   }
   if (!haveJacobian) {
-    if (!ev.Jacobian(x, r, jac)) return finish(LsqOutcome::kDerivativeOverflow);
+    if (!ev.Jacobian(x, r, jac)) return derivativesFailed();
   }
 
   res.theta = x;

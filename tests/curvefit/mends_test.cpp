@@ -165,5 +165,25 @@ TEST(CurveFitMends, AutomaticValuesSkipTheRowsTheFitSkips) {
   }
 }
 
+// Derivatives that cannot be computed (x^b at a negative x) stop the fit
+// where it stands: its sum of squares is that of the point reached, not a
+// perfect fit's 0 (the fit page showed "Rsqr = 1").
+TEST(CurveFitMends, AFitStoppedByItsDerivativesKeepsItsSumOfSquares) {
+  const std::vector<double> x = {-1, -2, 1, 2, 3, 4}, y = {2.1, 3.9, 6.2, 7.8, 10.1, 12.2};
+  EngineFixture f;
+  f.cols.columns = {x, y};
+  f.SetText("[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\nb = 1\n[Equation]\nf = a*x^b\n"
+            "fit f to y\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  ASSERT_EQ(f.Statuses(), (std::vector<int>{kStatusDerivativeOverflow, kStatusTryOtherStart}));
+  double ss = 0;
+  for (size_t i = 0; i < x.size(); ++i) ss += (y[i] - x[i]) * (y[i] - x[i]);
+  EXPECT_NEAR(f.c->sumOfSquares, ss, 1e-9 * ss);
+  EXPECT_NEAR(f.c->norm, std::sqrt(ss), 1e-9);
+  EXPECT_LT(f.c->rSquare, 1);
+  EXPECT_EQ(f.Param(0), 1);
+  EXPECT_EQ(f.Param(1), 1);
+}
+
 }  // namespace
 }  // namespace vennora::curvefit
