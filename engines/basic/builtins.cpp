@@ -1067,10 +1067,19 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     case kDir: {
       // Dir(pattern) finds the first match in the pattern's folder; Dir()
       // the next one.
+      // Folders only with the directory attribute (16).
       static std::vector<std::string> pending;
       if (!Missing(a, argc, 0)) {
         std::string folder;
-        const std::vector<std::string> found = MatchingNames(ToUtf8(a[0]), folder);
+        const bool folders = !Missing(a, argc, 1) && (ToLong(a[1]) & 16) != 0;
+        std::vector<std::string> found = MatchingNames(ToUtf8(a[0]), folder);
+        if (!folders) {
+          std::erase_if(found, [&folder](const std::string& n) {
+            struct stat st{};
+            const std::string file = folder == "/" ? "/" + n : folder + "/" + n;
+            return ::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+          });
+        }
         pending.assign(found.rbegin(), found.rend());
       }
       if (pending.empty()) return Value::Text({});

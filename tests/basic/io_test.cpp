@@ -69,6 +69,20 @@ TEST(BasicFiles, WriteReadListAndDelete) {
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/sub"));
 }
 
+// Dir lists files only, unless asked for folders too (vbDirectory).
+TEST(BasicFiles, DirListsFoldersOnlyWhenAsked) {
+  const std::string dir = Scratch() + "/dirs";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/inner");
+  std::ofstream(dir + "/a.txt") << "x";
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim f\n  f = Dir(\"" + dir + "/*\")\n"
+                     "  Do While f <> \"\"\n    Debug.Print f;\n    f = Dir()\n  Loop\n  Debug.Print\n"
+                     "  f = Dir(\"" + dir + "/*\", vbDirectory)\n"
+                     "  Do While f <> \"\"\n    Debug.Print f;\n    f = Dir\n  Loop\n  Debug.Print\n"
+                     "  Debug.Print Dir(\"" + dir + "/inner\") & \"|\" & Dir(\"" + dir + "/inner\", 16)\nEnd Sub\n"),
+            "a.txt\na.txtinner\n|inner\n");
+}
+
 // Tab(n) moves to a column (on the next line when the line is past it), Tab
 // to the next zone, Spc(n) adds blanks, in files and in Debug.Print alike;
 // a procedure of the macro named Tab is called as any other.
