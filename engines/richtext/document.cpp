@@ -162,10 +162,10 @@ std::string Document::PlainText() const {
   return out;
 }
 
-void Document::SetPlainText(std::string_view utf8, const CharFormat& f) {
+void Document::SetPlainText(std::string_view text, const CharFormat& f) {
   Clear(f);
   uint32_t fmt = paras[0].endFormat;
-  std::u32string all = FromUtf8(utf8);
+  std::u32string all = FromOutsideText(text);
   // A final line end does not open another paragraph.
   if (!all.empty() && all.back() == U'\n') all.pop_back();
   if (!all.empty() && all.back() == U'\r') all.pop_back();
@@ -297,6 +297,23 @@ std::u32string FromUtf8(std::string_view s) {
     i += n + 1;
   }
   return out;
+}
+
+char32_t FromWindows1252(unsigned char b) {
+  static const char16_t k80[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x2026, 0x2020, 0x2021, 0x02C6,
+                                   0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD,
+                                   0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+  return b >= 0x80 && b < 0xA0 ? k80[b - 0x80] : b;
+}
+
+std::u32string FromOutsideText(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  std::u32string text = FromUtf8(bytes);
+  if (ToUtf8(text) == bytes) return text;
+  text.clear();
+  for (char b : bytes) text += FromWindows1252(static_cast<unsigned char>(b));
+  return text;
 }
 
 char32_t FoldCase(char32_t c) { return static_cast<char32_t>(g_unichar_tolower(static_cast<gunichar>(c))); }

@@ -162,10 +162,10 @@ class Document {
   // shown text (a field's result; nothing for a picture).
   std::u32string Text(long from, long to) const;
 
-  // Plain text in and out (UTF-8). Lines end with "\n"; "\r\n" and "\r" are
-  // read as line ends too.
+  // Plain text in and out (UTF-8; read as FromOutsideText reads). Lines end
+  // with "\n"; "\r\n" and "\r" are read as line ends too.
   std::string PlainText() const;
-  void SetPlainText(std::string_view utf8, const CharFormat& f);
+  void SetPlainText(std::string_view text, const CharFormat& f);
 
  private:
   // Formats by hash, for Intern; rebuilt when the table changed size.
@@ -193,5 +193,11 @@ char32_t FoldCase(char32_t c);
 std::u32string FromUtf8(std::string_view s);
 std::string ToUtf8(std::u32string_view s);
 void AppendUtf8(std::string& out, char32_t c);
+
+// A byte of Windows-1252 (its five unassigned bytes become U+FFFD).
+char32_t FromWindows1252(unsigned char b);
+// Text from a file or another program: UTF-8 without its byte-order mark,
+// or, when the bytes are not UTF-8, Windows-1252 as older programs write.
+std::u32string FromOutsideText(std::string_view bytes);
 
 }  // namespace richtext

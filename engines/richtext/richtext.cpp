@@ -175,7 +175,7 @@ void InsertAny(Window& win, std::string_view text) {
       win.ed.SetPage(part.page);
     }
   } else {
-    win.ed.InsertText(richtext::FromUtf8(text));
+    win.ed.InsertText(richtext::FromOutsideText(text));
   }
 }
 
@@ -1354,7 +1354,8 @@ BOOL RtReplaceText(HWND w, const char* text, const char* replacement, BOOL match
   long rangeStart = ed.SelStart(), rangeEnd = ed.SelEnd();
   UINT search = richtext::kFindSearch | (matchCase ? richtext::kFindMatchCase : 0);
   UINT replace = richtext::kFindReplace | (matchCase ? richtext::kFindMatchCase : 0);
-  long diff = static_cast<long>(richtext::FromUtf8(replacement).size()) - static_cast<long>(richtext::FromUtf8(text).size());
+  long diff = static_cast<long>(richtext::FromOutsideText(replacement).size()) -
+              static_cast<long>(richtext::FromUtf8(text).size());
   long pos = 0, last = rangeStart;
   BOOL any = FALSE;
   long prevStart = -1, prevEnd = -1;

@@ -48,13 +48,7 @@ class CodePages {
   }
   char32_t Decode(int cp, unsigned char b) {
     if (b < 0x80) return b;
-    if (cp == 1252 || cp == 0) {
-      static const char16_t k80[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x2026, 0x2020, 0x2021, 0x02C6,
-                                       0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD,
-                                       0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-      return b < 0xA0 ? k80[b - 0x80] : b;
-    }
+    if (cp == 1252 || cp == 0) return FromWindows1252(b);
     if (cp == 28591 || cp == 42) return b;  // Latin-1; the symbol set keeps its bytes
     auto it = open_.find(cp);
     if (it == open_.end()) {

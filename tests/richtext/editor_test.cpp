@@ -106,6 +106,34 @@ TEST(Editing, UndoingBackToTheSavedTextLeavesItUnchanged) {
   EXPECT_TRUE(marked.modified);
 }
 
+// Text files come in UTF-8, with or without a byte-order mark, or in
+// Windows-1252 as older programs write them: either way the characters
+// arrive, none replaced, the mark not among them.
+TEST(Editing, TextInUtf8OrWindows1252ReadsWhole) {
+  struct Case {
+    const char* bytes;
+    const char* text;
+  } cases[] = {
+      {"25 \xB0" "C, 5 \xB5m\r\nnext", "25 \xC2\xB0" "C, 5 \xC2\xB5m\nnext\n"},
+      {"\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x89\xA5 1", "caf\xC3\xA9 \xE2\x89\xA5 1\n"},
+      {"\x80 5 \x93q\x94", "\xE2\x82\xAC 5 \xE2\x80\x9Cq\xE2\x80\x9D\n"},
+  };
+  for (const Case& c : cases) {
+    Editor loaded;
+    loaded.Load(c.bytes);
+    EXPECT_EQ(loaded.doc.PlainText(), c.text) << c.bytes;
+    EXPECT_EQ(loaded.Buffer(), c.bytes);
+  }
+  RtRegisterClass();
+  HWND w = CreateWindowExA(0, kRtWindowClass, "", 0, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  for (const Case& c : cases) {
+    RtSetBuffer(w, "", 0, "", 1);
+    RtInsertTextAt(w, c.bytes, -1, 0, -1, TRUE);  // an imported file
+    EXPECT_EQ(RtEditorOf(w)->doc.PlainText(), c.text) << c.bytes;
+  }
+  DestroyWindow(w);
+}
+
 TEST(Editing, CharacterAndParagraphFormats) {
   Editor ed;
   ed.InsertText(U"one two three");
