@@ -158,8 +158,16 @@ std::string NowText(bool date, const std::string& picture) {
   DateToSerial(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, &day);
   TimeToSerial(static_cast<WORD>(local.tm_hour), static_cast<WORD>(local.tm_min), static_cast<WORD>(local.tm_sec), 0,
                &fraction);
-  const char* text = date ? FormatDate(day + fraction, picture.empty() ? GetDefaultDatePicture() : picture.c_str())
-                          : FormatTime(day + fraction, picture.empty() ? GetDefaultTimePicture() : picture.c_str());
+  // Without a picture, the user's locale's own short date or time format.
+  std::string format = picture;
+  if (format.empty()) {
+    char buffer[80] = {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, date ? LOCALE_SSHORTDATE : LOCALE_STIMEFORMAT, buffer, sizeof buffer) > 1)
+      format = buffer;
+    else
+      format = date ? GetDefaultDatePicture() : GetDefaultTimePicture();
+  }
+  const char* text = date ? FormatDate(day + fraction, format.c_str()) : FormatTime(day + fraction, format.c_str());
   std::string out = text ? text : "";
   if (out.size() > 255) out.resize(255);
   return out;

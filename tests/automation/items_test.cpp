@@ -5,6 +5,7 @@
 
 #include "automation_fixture.h"
 #include "foundation/Settings.h"
+#include "platform/core/locale.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "macro/KMacroDocItem.h"
@@ -395,6 +396,21 @@ TEST_F(AutomationItems, ApplicationLocalePromptAndWindowState) {
   EXPECT_EQ(Get(application_, 503, {T("yyyy")}).Text(), std::to_string(local.tm_year + 1900));
   EXPECT_FALSE(Get(application_, 503).Text().empty());
   EXPECT_FALSE(Get(application_, 504, {T("HH:mm")}).Text().empty());
+  // Without a format, the locale's own short date and time formats.
+  platform::LocaleInfo german;
+  german.shortDateFormats = {"dd.MM.yyyy"};
+  german.timeFormats = {"HH:mm"};
+  {
+    platform::ScopedLocale locale(german);
+    char date[16] = {};
+    std::strftime(date, sizeof date, "%d.%m.%Y", &local);
+    EXPECT_EQ(Get(application_, 503).Text(), date);
+    const std::string time = Get(application_, 504, {T("")}).Text();
+    ASSERT_EQ(time.size(), 5u) << time;
+    EXPECT_EQ(time[2], ':');
+  }
+  const std::string time = Get(application_, 504).Text();
+  EXPECT_TRUE(time.find(" AM") != std::string::npos || time.find(" PM") != std::string::npos) << time;
   EXPECT_EQ(Get(application_, 502, {T("NoSuchAddOn")}).Text(), "");
 }
 
