@@ -1650,6 +1650,7 @@ void ComboUserSelect(HWND hwnd, ListState* s, LRESULT i) {
   if (!ValidIndex(s, static_cast<WPARAM>(i)) || i == s->cur) return;
   LRESULT r = 0;
   ItemMessage(hwnd, s, kComboBox, CB_SETCURSEL, static_cast<WPARAM>(i), 0, &r);
+  InvalidateRect(hwnd, nullptr, TRUE);  // the field shows the new choice
   if (s->popup && IsWindow(s->popup)) SendMessageA(s->popup, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
   if (!s->dropped) {
     Notify(hwnd, CBN_SELENDOK);
@@ -1718,6 +1719,7 @@ void RollUp(HWND hwnd, ListState* s, bool ok) {
   if (!IsWindow(hwnd) || StateOf<ListState>(hwnd) != s || !s->dropped) return;
   s->dropped = false;
   CloseList(s);
+  InvalidateRect(hwnd, nullptr, TRUE);
   Notify(hwnd, CBN_CLOSEUP);
 }
 

@@ -232,6 +232,7 @@ TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
   auto clickRow = [](int row) {
     return [row](HWND combo, HWND) {
       Click(combo, 140, 8);
+      UpdateWindow(combo);
       ClickItem(DroppedList(), row);
     };
   };
@@ -294,9 +295,11 @@ TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
       SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
     SendMessageA(combo, CB_SETCURSEL, 5, 0);
     SetFocus(combo);
+    UpdateWindow(combo);
     host.Clear();
     c.act(combo, GetFocus());
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.selected);
+    if (c.selected != 5) EXPECT_TRUE(GetUpdateRect(combo, nullptr, FALSE)) << "the combo box shows its new choice";
     EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(DroppedList(), nullptr);
     std::vector<UINT> codes;
