@@ -487,6 +487,10 @@ TEST_F(GridWindow, PastingInInsertionModePushesCellsDown) {
     Cmd(GRIDC_UNDO, 0);
     EXPECT_EQ(column(0), "1;2;3;");
     EXPECT_EQ(column(1), "10;");
+    Cmd(GRIDC_UNDO, 0);  // redo
+    EXPECT_EQ(column(0), c.first);
+    Cmd(GRIDC_UNDO, 1);
+    EXPECT_EQ(column(0), "1;2;3;");
   }
 }
 
