@@ -6,7 +6,9 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <locale.h>
 #include <wctype.h>
@@ -33,7 +35,7 @@ enum Id {
   kIsNumeric, kIsEmpty, kIsNull, kIsObject, kIsArray, kIsMissing, kIsDate, kTypeName, kVarType, kUBound, kLBound,
   kArray, kNow, kDate, kTime, kTimer, kDateSerial, kTimeSerial, kDateAdd, kDateDiff, kDateValue, kTimeValue,
   kYear, kMonth, kDay, kHour, kMinute, kSecond, kWeekday, kMonthName, kIIf, kMsgBox, kInputBox, kHex, kOct,
-  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch, kDatePart, kTypeOf,
+  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch, kDatePart, kTypeOf, kMkDir, kRmDir, kCurDir, kFileCopy, kName,
   kErrNumber, kErrDescription, kErrSource, kErrRaise, kErrClear,
   kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend, kRecord, kGetFile, kPutFile, kSeekTo, kSeek,
   kMidSet, kCount
@@ -57,6 +59,7 @@ const Builtin kTable[] = {
     {"inputbox", 1, 7}, {"hex", 1, 1}, {"oct", 1, 1}, {"eof", 1, 1}, {"freefile", 0, 1}, {"kill", 1, 1},
     {"dir", 0, 2}, {"lof", 1, 1}, {"filelen", 1, 1}, {"doevents", 0, 0}, {"cverr", 1, 1},
     {"choose", 2, -1}, {"switch", 2, -1}, {"datepart", 2, 4}, {"#typeof", 2, 2},
+    {"mkdir", 1, 1}, {"rmdir", 1, 1}, {"curdir", 0, 1}, {"filecopy", 2, 2}, {"#name", 2, 2},
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
     {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
     {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
@@ -1063,6 +1066,41 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
         if (::unlink(file.c_str()) != 0) Fail(75);
       }
       return Value();
+    }
+    case kMkDir: case kRmDir: {
+      // Only the folder the macro names; a missing parent or folder is "Path
+      // not found", one that exists (MkDir) or is not empty (RmDir) "Path/File
+      // access error".
+      const std::string path = ToUtf8(a[0]);
+      if (path.empty()) Fail(76);
+      if ((id == kMkDir ? ::mkdir(path.c_str(), 0777) : ::rmdir(path.c_str())) == 0) return Value();
+      Fail(errno == ENOENT || errno == ENOTDIR ? 76 : 75);
+    }
+    case kCurDir: {
+      std::string here(4096, '\0');
+      if (::getcwd(here.data(), here.size()) == nullptr) Fail(76);
+      here.resize(std::strlen(here.c_str()));
+      return Value::Utf8(here);
+    }
+    case kFileCopy: {
+      // A file onto another (replacing it), never onto itself or a folder.
+      namespace fs = std::filesystem;
+      const fs::path from(ToUtf8(a[0])), to(ToUtf8(a[1]));
+      std::error_code ec;
+      if (!fs::is_regular_file(from, ec)) Fail(fs::is_directory(from, ec) ? 75 : 53);
+      if (fs::is_directory(to, ec) || fs::equivalent(from, to, ec)) Fail(75);
+      if (!fs::exists(to.has_parent_path() ? to.parent_path() : fs::path("."), ec)) Fail(76);
+      if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) Fail(75);
+      return Value();
+    }
+    case kName: {
+      // Renames (or moves) a file or folder; the new name must be free.
+      const std::string from = ToUtf8(a[0]), to = ToUtf8(a[1]);
+      struct stat st{};
+      if (from.empty() || ::lstat(from.c_str(), &st) != 0) Fail(53);
+      if (to.empty() || ::lstat(to.c_str(), &st) == 0) Fail(58);
+      if (::rename(from.c_str(), to.c_str()) == 0) return Value();
+      Fail(errno == EXDEV ? 74 : errno == ENOENT || errno == ENOTDIR ? 76 : 75);
     }
     case kDir: {
       // Dir(pattern) finds the first match in the pattern's folder; Dir()

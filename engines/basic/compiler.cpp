@@ -918,6 +918,15 @@ class Compiler {
     } else if (kw == "write" && AtOp("#", 1)) {
       pos_ += 2;
       PrintItems(1);
+    } else if (kw == "name" && t.suffix == 0 && !AtOp("=", 1) && !AtOp(".", 1) && !AtOp("!", 1) && !AtEos1() &&
+               FindProc(t.text) < 0 && !(AtOp("(", 1) && (FindVar(t.text) || IsOwnMember(t)))) {
+      // Name old As new: renames a file or folder (a variable called Name
+      // is only ever assigned or indexed).
+      ++pos_;
+      Expression();
+      ExpectKw("as");
+      Expression();
+      Emit(Opc::CallB, FindBuiltin("#name"), 1, 2);
     } else if (kw == "open") {
       ++pos_;
       OpenStatement();

@@ -35,6 +35,7 @@ std::string StandardErrorText(int number) {
     case 62: return "Input past end of file";
     case 67: return "Too many files";
     case 70: return "Permission denied";
+    case 74: return "Can't rename with different drive";
     case 75: return "Path/File access error";
     case 76: return "Path not found";
     case 91: return "Object variable or With block variable not set";

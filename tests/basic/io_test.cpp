@@ -83,6 +83,35 @@ TEST(BasicFiles, DirListsFoldersOnlyWhenAsked) {
             "a.txt\na.txtinner\n|inner\n");
 }
 
+// MkDir, RmDir, FileCopy and Name act on the paths the macro gives, with
+// the language's errors; Name stays a plain name where it is assigned.
+TEST(BasicFiles, FolderAndFileStatements) {
+  const std::string dir = Scratch() + "/fs";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/a.txt") << "abc";
+  const std::string d = "\"" + dir;
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim Name\n  Name = \"kept\"\n"
+                     "  MkDir " + d + "/new\"\n  FileCopy " + d + "/a.txt\", " + d + "/new/b.txt\"\n"
+                     "  Name " + d + "/new/b.txt\" As " + d + "/new/c.txt\"\n"
+                     "  Debug.Print Dir(" + d + "/new/*\"); FileLen(" + d + "/new/c.txt\"); Name; Len(CurDir) > 0\n"
+                     "  On Error Resume Next\n"
+                     "  MkDir " + d + "/new\": Debug.Print Err.Number;: Err.Clear\n"
+                     "  MkDir " + d + "/no/such\": Debug.Print Err.Number;: Err.Clear\n"
+                     "  RmDir " + d + "/new\": Debug.Print Err.Number;: Err.Clear\n"
+                     "  FileCopy " + d + "/none.txt\", " + d + "/x.txt\": Debug.Print Err.Number;: Err.Clear\n"
+                     "  FileCopy " + d + "/a.txt\", " + d + "/a.txt\": Debug.Print Err.Number;: Err.Clear\n"
+                     "  Name " + d + "/a.txt\" As " + d + "/new/c.txt\": Debug.Print Err.Number;: Err.Clear\n"
+                     "  Name " + d + "/none.txt\" As " + d + "/y.txt\": Debug.Print Err.Number;: Err.Clear\n"
+                     "  Kill " + d + "/new/c.txt\"\n  RmDir " + d + "/new\"\n"
+                     "  Debug.Print Err.Number; Dir(" + d + "/*\", vbDirectory)\nEnd Sub\n"),
+            "c.txt 3 keptTrue\n 75  76  75  53  75  58  53  0 a.txt\n");
+  std::ifstream in(dir + "/a.txt");
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "abc");
+}
+
 // Tab(n) moves to a column (on the next line when the line is past it), Tab
 // to the next zone, Spc(n) adds blanks, in files and in Debug.Print alike;
 // a procedure of the macro named Tab is called as any other.
