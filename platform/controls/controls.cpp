@@ -1586,6 +1586,19 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           platform::controls::ScrolledTop(hwnd, wParam, s->top, VisibleItems(hwnd, s), static_cast<LRESULT>(s->items.size())));
       return 0;
     }
+    case WM_MOUSEWHEEL: {
+      // Three rows a notch, no further than keeps the last page full.
+      const int delta = static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
+      LRESULT rows = -static_cast<LRESULT>(delta) * 3 / static_cast<int>(WHEEL_DELTA);
+      if (rows == 0 && delta) rows = delta > 0 ? -1 : 1;
+      const LRESULT last = std::max<LRESULT>(0, static_cast<LRESULT>(s->items.size()) - VisibleItems(hwnd, s));
+      const LRESULT top = std::clamp<LRESULT>(s->top + rows, 0, last);
+      if (top != s->top) {
+        s->top = top;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    }
     case WM_GETDLGCODE:
       return 0x0001 | 0x0080;  // DLGC_WANTARROWS | DLGC_WANTCHARS
     case WM_SETFOCUS:
@@ -1943,6 +1956,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETDLGCODE:
       return ComboDialogCode(s, lParam);
+    case WM_MOUSEWHEEL:
+      // The wheel scrolls a dropped list; a closed one leaves it to the parent.
+      if (s->dropped && s->popup && IsWindow(s->popup)) return SendMessageA(s->popup, msg, wParam, lParam);
+      break;
     case WM_SETFOCUS:
       Notify(hwnd, CBN_SETFOCUS);
       return 0;

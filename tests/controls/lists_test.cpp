@@ -543,6 +543,11 @@ TEST(ComboBox, TheScrollBarAskedForIsTheDroppedLists) {
     HWND popup = DroppedList();
     ASSERT_TRUE(popup);
     EXPECT_TRUE(GetWindowLongA(popup, GWL_STYLE) & WS_VSCROLL);
+    // The wheel, which goes to the focus, scrolls the dropped list: three rows a notch.
+    SetFocus(combo);
+    SendMessageA(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(SendMessageA(popup, LB_GETTOPINDEX, 0, 0), 3);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR) << "choosing nothing";
     SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
   }
 }

@@ -274,6 +274,24 @@ TEST(WindowScrollBars, ListsAndTreesFollowTheirBar) {
     EXPECT_EQ(si.nPos, 20);
   }
   EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 20);
+  // The wheel: three rows a notch, no further than keeps the last page full.
+  SendMessageA(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 23);
+  SendMessageA(list, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA * 2), 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 17);
+  SendMessageA(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA * 20)), 0);
+  const LRESULT last = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+  RECT rowRect{};
+  SendMessageA(list, LB_GETITEMRECT, 49, reinterpret_cast<LPARAM>(&rowRect));
+  RECT listClient{};
+  GetClientRect(list, &listClient);
+  EXPECT_LE(rowRect.bottom, listClient.bottom) << "the last item shows";
+  EXPECT_GT(last, 30);
+  UpdateWindow(list);
+  SCROLLINFO after{sizeof after, SIF_POS, 0, 0, 0, 0, 0};
+  GetScrollInfo(list, SB_VERT, &after);
+  EXPECT_EQ(after.nPos, last) << "the bar follows";
+  SendMessageA(list, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 20), 0);
   auto top = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
   char buf[32] = {};
   TVITEMA item{};
