@@ -261,7 +261,13 @@ BOOL KFindSheet::PreTranslateMessage(MSG* msg) {
 
 void KFindSheet::OnClose() {
   GetWindowRect(&s_rememberedRect);
+  // The keys go back to the report the sheet searched, so typing goes on
+  // there (with the sheet gone no window had them).
+  const HWND focus = ::GetFocus();
+  const HWND report = m_pView ? m_pView->m_hWnd : nullptr;
+  const bool hadKeys = focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
   DestroyWindow();
+  if (hadKeys && report && ::IsWindow(report)) ::SetFocus(report);
 }
 
 void KFindSheet::PostNcDestroy() {

@@ -479,19 +479,27 @@ TEST_F(ReportWindowTest, FindSheetGoesWithTheReportWindow) {
   EXPECT_EQ(KReportClientItemView::activeFindSheet, nullptr);
 }
 
-// Esc closes the sheet as Close does, so Find can open it again.
+// Esc closes the sheet as Close does, so Find can open it again; either
+// way the keys go back to the report, where typing goes on.
 TEST_F(ReportWindowTest, EscapeClosesTheFindSheet) {
   KReportClientItem* item = NewReport(doc_);
   ASSERT_TRUE(item);
   auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  view->SetFocus();
   view->OpenFindSheet(0);
   KFindSheet* sheet = KReportClientItemView::activeFindSheet;
   ASSERT_TRUE(sheet);
-  MSG esc{sheet->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_TRUE(::IsChild(sheet->m_hWnd, ::GetFocus()));
+  MSG esc{::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
   IsDialogMessageA(sheet->m_hWnd, &esc);
   EXPECT_EQ(KReportClientItemView::activeFindSheet, nullptr);
+  EXPECT_EQ(::GetFocus(), view->GetEditor());
   view->OpenFindSheet(0);
-  EXPECT_TRUE(KReportClientItemView::activeFindSheet);
+  sheet = KReportClientItemView::activeFindSheet;
+  ASSERT_TRUE(sheet);
+  sheet->SendMessage(WM_COMMAND, MAKEWPARAM(3, BN_CLICKED), reinterpret_cast<LPARAM>(sheet->m_hWnd));
+  EXPECT_EQ(KReportClientItemView::activeFindSheet, nullptr);
+  EXPECT_EQ(::GetFocus(), view->GetEditor());
   item->Close(FALSE);
 }
 
