@@ -1,8 +1,11 @@
 // Grid windows: the window class, message 0xD00, keys, the mouse, editing in
 // place, and the window ordinals.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -412,9 +415,12 @@ bool ReadNumber(const std::map<std::string, std::string>& f, const char* key, LO
   auto it = f.find(key);
   if (it == f.end() || it->second.empty()) return false;
   char* end = nullptr;
+  errno = 0;
   long n = std::strtol(it->second.c_str(), &end, 10);
-  if (*end) return false;
-  v = n;
+  // A number past what LONG holds is refused, not cut to another one.
+  if (*end || errno == ERANGE || n < std::numeric_limits<LONG>::min() || n > std::numeric_limits<LONG>::max())
+    return false;
+  v = static_cast<LONG>(n);
   return true;
 }
 

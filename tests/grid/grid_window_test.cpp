@@ -673,11 +673,17 @@ TEST_F(GridWindow, GoToAndTitlesThroughTheGridsDialogs) {
   Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
   EXPECT_EQ(b.words[7], 2);
   EXPECT_EQ(b.words[8], 499);
-  driver_.Dialog("Go To").Set(GRIDDLG_GOTO_COLUMN, "x").Set(GRIDDLG_GOTO_ROW, "0").Press(IDOK);
-  EXPECT_EQ(Cmd(GRIDC_GOTO), 0);
-  EXPECT_EQ(driver_.boxes().back().text, "Type a column and a row inside the worksheet.");
-  Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
-  EXPECT_EQ(b.words[8], 499);  // unchanged
+  // Refused: not a number, outside the worksheet, or past what a number of
+  // rows can be (not taken as another, smaller one).
+  const std::pair<const char*, const char*> refused[] = {{"x", "0"}, {"1", "4294967297"}, {"4294967299", "1"}};
+  for (const auto& [column, row] : refused) {
+    driver_.Dialog("Go To").Set(GRIDDLG_GOTO_COLUMN, column).Set(GRIDDLG_GOTO_ROW, row).Press(IDOK);
+    EXPECT_EQ(Cmd(GRIDC_GOTO), 0) << column << " " << row;
+    EXPECT_EQ(driver_.boxes().back().text, "Type a column and a row inside the worksheet.");
+    Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(b.words[7], 2);  // unchanged
+    EXPECT_EQ(b.words[8], 499);
+  }
   driver_.Dialog("Column and Row Titles").Set(GRIDDLG_TITLE_COLUMN, "Time").Set(GRIDDLG_TITLE_ROW, "").Press(IDOK);
   EXPECT_EQ(Cmd(GRIDC_TITLES), 1);
   char title[GRID_TITLE_CHARS];
