@@ -35,7 +35,7 @@ enum Id {
   kIsNumeric, kIsEmpty, kIsNull, kIsObject, kIsArray, kIsMissing, kIsDate, kTypeName, kVarType, kUBound, kLBound,
   kArray, kNow, kDate, kTime, kTimer, kDateSerial, kTimeSerial, kDateAdd, kDateDiff, kDateValue, kTimeValue,
   kYear, kMonth, kDay, kHour, kMinute, kSecond, kWeekday, kMonthName, kIIf, kMsgBox, kInputBox, kHex, kOct,
-  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch, kDatePart, kTypeOf, kMkDir, kRmDir, kCurDir, kFileCopy, kName,
+  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch, kDatePart, kTypeOf, kMkDir, kRmDir, kCurDir, kFileCopy, kName, kInputChars,
   kErrNumber, kErrDescription, kErrSource, kErrRaise, kErrClear,
   kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend, kRecord, kGetFile, kPutFile, kSeekTo, kSeek,
   kMidSet, kCount
@@ -60,6 +60,7 @@ const Builtin kTable[] = {
     {"dir", 0, 2}, {"lof", 1, 1}, {"filelen", 1, 1}, {"doevents", 0, 0}, {"cverr", 1, 1},
     {"choose", 2, -1}, {"switch", 2, -1}, {"datepart", 2, 4}, {"#typeof", 2, 2},
     {"mkdir", 1, 1}, {"rmdir", 1, 1}, {"curdir", 0, 1}, {"filecopy", 2, 2}, {"#name", 2, 2},
+    {"#inputchars", 2, 2},
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
     {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
     {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
@@ -1066,6 +1067,30 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
         if (::unlink(file.c_str()) != 0) Fail(75);
       }
       return Value();
+    }
+    case kInputChars: {
+      // count characters (UTF-8 sequences) of a file open for Input or
+      // Binary, line ends and all.
+      const int64_t count = ToLong(a[0]);
+      Machine::File& f = OpenFile(m, a[1]);
+      if (f.mode != 1 && f.mode != 32) Fail(54);
+      if (count < 0) Fail(5);
+      std::string text;
+      for (int64_t k = 0; k < count; ++k) {
+        int c = std::fgetc(f.f);
+        if (c == EOF) Fail(62);
+        text += static_cast<char>(c);
+        // The continuation bytes of the character.
+        const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+        for (int j = 0; j < more && (c = std::fgetc(f.f)) != EOF; ++j) {
+          if ((c & 0xC0) != 0x80) {
+            std::ungetc(c, f.f);
+            break;
+          }
+          text += static_cast<char>(c);
+        }
+      }
+      return Value::Utf8(text);
     }
     case kMkDir: case kRmDir: {
       // Only the folder the macro names; a missing parent or folder is "Path

@@ -1119,6 +1119,18 @@ class Compiler {
         Expected("expression");
       case Tok::Ident: {
         const std::string l = Lower(t.text);
+        if (l == "input" && (t.suffix == 0 || t.suffix == '$') && AtOp("(", 1) && !FindVar(t.text) &&
+            FindProc(t.text) < 0) {
+          // Input(count, #file): characters read from a file.
+          pos_ += 2;
+          Expression();
+          ExpectOp(",");
+          AcceptOp("#");
+          Expression();
+          ExpectOp(")");
+          Emit(Opc::CallB, FindBuiltin("#inputchars"), 0, 2);
+          return;
+        }
         if (t.suffix == 0) {
           if (l == "true" || l == "false") {
             ++pos_;

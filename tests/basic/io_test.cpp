@@ -112,11 +112,30 @@ TEST(BasicFiles, FolderAndFileStatements) {
   EXPECT_EQ(text, "abc");
 }
 
+// Input(n, #f) reads characters, line ends included; reading past the end
+// fails, a file open for Output cannot be read.
+TEST(BasicFiles, InputFunctionReadsCharacters) {
+  const std::string dir = Scratch() + "/chars";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/chars.txt";
+  std::ofstream(path, std::ios::binary) << "h\xC3\xA9llo\r\nworld";
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim s As String\n  Open \"" + path + "\" For Input As #1\n"
+                     "  s = Input(3, #1)\n  Debug.Print s; Len(s); Input$(0, 1); \"|\"; Input(4, 1) = \"lo\" & vbCrLf\n"
+                     "  Debug.Print Input(LOF(1) - Seek(1) + 1, #1); EOF(1)\n  Close #1\n"
+                     "  Open \"" + path + "\" For Binary As #1\n  Debug.Print Input(2, #1)\n  Close #1\n"
+                     "  Open \"" + path + "\" For Input As #1\n  On Error Resume Next\n  s = Input(100, #1)\n"
+                     "  Debug.Print Err.Number;\n  Close #1\n  Err.Clear\n"
+                     "  Open \"" + dir + "/out.txt\" For Output As #2\n  s = Input(1, #2)\n"
+                     "  Debug.Print Err.Number\n  Close #2\nEnd Sub\n"),
+            "h\xC3\xA9l 3 |True\nworldTrue\nh\xC3\xA9\n 62  54 \n");
+}
+
 // Tab(n) moves to a column (on the next line when the line is past it), Tab
 // to the next zone, Spc(n) adds blanks, in files and in Debug.Print alike;
 // a procedure of the macro named Tab is called as any other.
 TEST(BasicFiles, PrintTabAndSpc) {
-  const std::string path = Scratch() + "/tabs.txt";
+  std::filesystem::create_directories(Scratch() + "/tabs");
+  const std::string path = Scratch() + "/tabs/tabs.txt";
   const std::string list = "\"ab\"; Tab(5); \"c\"; Spc(2); \"é\"; Tab(3); \"d\"; Tab; \"e\"";
   EXPECT_EQ(RunMacro("Sub Main()\n  Open \"" + path + "\" For Output As #1\n"
                      "  Print #1, " + list + "\n  Print #1, \"x\"; Tab(4);\n  Print #1, \"y\"; Tab(0) \"z\"\n"
