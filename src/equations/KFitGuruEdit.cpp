@@ -133,10 +133,9 @@ void KFitGuru::NewEquation() {
     }
     if (ParsesOrSaysWhy()) {
       if (!keep()) return;
-      if (dialog.RunRequested())
-        MovePage(kPageFit);
-      else
-        RefreshWizardPage();
+      // Run fits with the columns the equation's own Variables name, as
+      // Edit Code's Run does: no columns were picked for it yet.
+      if (!dialog.RunRequested() || !FitWithCodeVariables() || m_nPage != kPageFit) RefreshWizardPage();
       return;
     }
     // As in EditEquation: an unchanged text that does not parse ends it.

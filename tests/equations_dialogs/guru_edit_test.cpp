@@ -194,6 +194,26 @@ TEST_F(GuruEditTest, AnEquationThatDoesNotParseSaysWhere) {
   EXPECT_NE(ui_.boxes()[0].text.find("line "), std::string::npos) << ui_.boxes()[0].text;
 }
 
+// Run in the dialog of a new equation fits it with the columns its own
+// Variables name, as Edit Code's Run does (the binding of the picked
+// columns, none yet, failed).
+TEST_F(GuruEditTest, RunOnANewEquationFitsWithTheVariablesOfItsCode) {
+  KFitGuru& g = *guru_;
+  ui_.Dialog()
+      .Set(KCurveFitEditDialog::kVariables, "x = col(1)\r\ny = col(2)\r\n")
+      .Set(KCurveFitEditDialog::kParameters, "a = 2\r\nb = 0.4\r\n")
+      .Set(KCurveFitEditDialog::kEquation, "f = a*exp(b*x)\r\nfit f to y\r\n")
+      .Press(KCurveFitEditDialog::kRun);
+  ui_.Dialog("Add As").Set(KAddEquationDlg::kName, "My Growth").Press(IDOK);
+  g.NewEquation();
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes()[0].text;
+  EXPECT_EQ(g.GetEquationName(), "My Growth");
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageFit);
+  EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetFromCode);
+  EXPECT_TRUE(g.FitEndedWell());
+  EXPECT_NEAR(g.GetRSquare(), guru_test::kRSquare, 1e-9);
+}
+
 // A named new equation cancelled before its text was usable leaves no item
 // behind: the wizard stays on the equation it had.
 TEST_F(GuruEditTest, ACancelledNewEquationLeavesNoItem) {
