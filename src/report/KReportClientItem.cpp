@@ -132,6 +132,10 @@ KReportClientItemView* KReportClientItem::GetReportView() const {
 }
 
 CFrameWnd* KReportClientItem::OpenFrame(BOOL makeVisible) {
+  // Setting up the editor and filling it with the stored text are no change
+  // of the notebook, although the editor reports them as changes.
+  KNotebookDoc* doc = GetDocument();
+  const BOOL notebookModified = doc && doc->m_bModified;
   CFrameWnd* frame = KItem::OpenFrame(makeVisible);
   KReportClientItemView* view = GetReportView();
   if (!frame || !view || !view->GetEditor()) return frame;
@@ -143,6 +147,7 @@ CFrameWnd* KReportClientItem::OpenFrame(BOOL makeVisible) {
     reportFrame->GetFormatBar()->SetPaletteFromFrame(reportFrame);
   }
   view->LoadReportOptions();
+  if (doc) doc->SetModifiedFlag(notebookModified);
   frame->OnUpdateFrameTitle(TRUE);
   return frame;
 }

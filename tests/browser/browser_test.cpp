@@ -237,6 +237,35 @@ TEST_F(BrowserTest, ItemsOpenWhenSavedOpenAgainWithTheNotebook) {
   }
 }
 
+// A notebook whose items were open when it was saved opens them again
+// without changing anything: it is not modified and closes without asking.
+TEST_F(BrowserTest, ANotebookOpenedWithItsItemsIsUnchanged) {
+  ASSERT_TRUE(Start());
+  path_ = dir_ + "/unchanged.KNB";
+  auto* doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(nullptr));
+  ASSERT_NE(doc, nullptr);
+  BrowserOf(doc)->SelectEntry(doc->NewSection(nullptr));
+  ASSERT_TRUE(doc->NewWorksheet());
+  ASSERT_TRUE(doc->NewReport());
+  ASSERT_TRUE(doc->SaveAs(path_.c_str()));
+  doc->CloseNotebook();
+  DrainQueue();
+  app_->WriteProfileInt("Application", "RetainNotebookAppearance", 1);
+  doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(path_.c_str()));
+  ASSERT_NE(doc, nullptr);
+  DrainQueue();
+  ASSERT_EQ(doc->GetItems().size(), 2u);  // the worksheet and the report
+  EXPECT_FALSE(doc->IsModified());
+  for (const auto& entry : doc->m_directory) EXPECT_FALSE(entry->m_wFlags & NBF_MODIFIED) << entry->m_strName;
+  CString title;
+  app_->m_pMainWnd->GetWindowText(title);
+  EXPECT_EQ(title.Find('*'), -1) << title.GetString();
+  ui_.Clear();
+  doc->CloseNotebook();
+  DrainQueue();
+  EXPECT_EQ(ui_.boxes().size(), 0u);  // no question to save
+}
+
 // Save As onto the file another open notebook holds is refused and leaves
 // that file alone: the two would share it, and the next save of either
 // would wipe out what the other wrote.
