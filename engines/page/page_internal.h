@@ -419,12 +419,21 @@ constexpr size_t kTableChunk = 4096;
 constexpr DWORD kHandleIndexBits = 22;
 constexpr DWORD kHandleIndexMask = (1u << kHandleIndexBits) - 1;
 constexpr DWORD kHandleGenerations = 1u << (32 - kHandleIndexBits);
+// A chunk keeps its objects apart from their places' generations: a lookup
+// reads eight bytes a place, and the generations are asked for only when an
+// object comes or goes.
+struct TableChunk {
+  std::unique_ptr<Object> objects[kTableChunk];
+  uint16_t generations[kTableChunk] = {};
+};
+static_assert(kHandleGenerations <= 0x10000, "a generation must fit TableChunk::generations");
+// A place's object and generation.
 struct TableEntry {
-  std::unique_ptr<Object> object;
-  DWORD generation = 0;
+  std::unique_ptr<Object>& object;
+  uint16_t& generation;
 };
 struct TableView {
-  const std::unique_ptr<TableEntry[]>* chunks = nullptr;
+  const std::unique_ptr<TableChunk>* chunks = nullptr;
   size_t size = 0;  // places in use or freed
 };
 extern TableView g_tableView;
@@ -435,7 +444,10 @@ inline DWORD HandlePlace(PAGEHANDLE h) { return (h & kHandleIndexMask) - 1; }
 inline PAGEHANDLE MakeHandle(DWORD place, DWORD generation) {
   return ((generation % kHandleGenerations) << kHandleIndexBits) | (place + 1);
 }
-inline TableEntry& EntryAt(size_t place) { return g_tableView.chunks[place / kTableChunk][place % kTableChunk]; }
+inline TableEntry EntryAt(size_t place) {
+  TableChunk& c = *g_tableView.chunks[place / kTableChunk];
+  return {c.objects[place % kTableChunk], c.generations[place % kTableChunk]};
+}
 
 // The live object of a handle, or null; GetInlined where objects are looked
 // up by the thousand.
@@ -574,11 +586,11 @@ inline bool TakenObjects::PushChildren(const Object& o) {
 
 // Ends what an object was: its own worksheet goes and its place's
 // generation moves on, so that its handle names nothing from here on.
-inline TableEntry& RetireObject(Object* o) {
+inline TableEntry RetireObject(Object* o) {
   if (o->ownGrid) [[unlikely]]
     ReleaseOwnGrid(o);
   ++g_linkEpoch;
-  TableEntry& e = EntryAt(HandlePlace(o->handle));
+  TableEntry e = EntryAt(HandlePlace(o->handle));
   e.generation = (e.generation + 1) % kHandleGenerations;
   return e;
 }
@@ -596,7 +608,7 @@ inline void DetachObject(Object* o) {
 inline void TakenObjects::RemakeAt(Object* o, int kind) {
   // Its old handle names nothing from here on, as if it had gone and a new
   // one come.
-  const TableEntry& e = RetireObject(o);
+  const TableEntry e = RetireObject(o);
   o->handle = MakeHandle(HandlePlace(o->handle), e.generation);
   DetachObject(o);
   o->kind = kind;

@@ -60,10 +60,10 @@ class SlotQueue {
 };
 
 struct HandleTable {
-  std::vector<std::unique_ptr<Entry[]>> chunks;
+  std::vector<std::unique_ptr<TableChunk>> chunks;
   size_t size = 0;
   SlotQueue freed;
-  Entry& operator[](size_t i) { return chunks[i / kChunk][i % kChunk]; }
+  Entry operator[](size_t i) { return {chunks[i / kChunk]->objects[i % kChunk], chunks[i / kChunk]->generations[i % kChunk]}; }
   // A free slot: an old one when enough wait, else a new one (-1 when full).
   long long Take() {
     while (freed.size() > kReuseAfter) {
@@ -73,7 +73,7 @@ struct HandleTable {
     }
     if (size >= kHandleIndexMask) return -1;
     if (size % kChunk == 0) {
-      chunks.push_back(std::make_unique<Entry[]>(kChunk));
+      chunks.push_back(std::make_unique<TableChunk>());
       g_tableView.chunks = chunks.data();
     }
     g_tableView.size = size + 1;
@@ -164,7 +164,7 @@ namespace {
       throw;
     }
   }
-  Entry& e = Table()[index];
+  Entry e = Table()[index];
   o->handle = MakeHandle(index, e.generation);
   if (o->kind == PAGE_KIND_PAGE) o->page = o->handle;
   e.object.reset(o);
@@ -203,7 +203,7 @@ Object* NewObject(int kind, Object** reuse) { return MakeObject(kind, reuse); }
 Object* NewObjectWithHandle(int kind, PAGEHANDLE h, Object** reuse) {
   auto& t = Table();
   if ((h & kHandleIndexMask) == 0 || HandlePlace(h) >= t.size) return nullptr;
-  Entry& e = t[HandlePlace(h)];
+  Entry e = t[HandlePlace(h)];
   DWORD generation = h >> kHandleIndexBits;
   // Only while the slot is free and was not taken since the object went.
   if (e.object || e.generation != (generation + 1) % kHandleGenerations) return nullptr;
