@@ -1171,8 +1171,9 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     case kErrDescription: return Value::Utf8(m.err.description);
     case kErrSource: return Value::Utf8(m.err.source);
     case kErrRaise: {
+      // Any Long but 0: the macro's own errors count from vbObjectError.
       const int number = ToLong(a[0]);
-      if (number <= 0 || number > 65535) Fail(5);
+      if (number == 0) Fail(5);
       std::string text = Missing(a, argc, 2) ? StandardErrorText(number) : ToUtf8(a[2]);
       throw BasicError{number, text, Missing(a, argc, 1) ? std::string() : ToUtf8(a[1])};
     }

@@ -578,6 +578,11 @@ TEST(BasicLanguage, ErrorHandlingAndResume) {
   EXPECT_EQ(RunMacro("Sub Main()\n  Dim s As String\n  s = \"a\"\n  Debug.Print s * 2\nEnd Sub\n"),
             "error 13: Type mismatch (line 4)");
   EXPECT_EQ(RunMacro("Sub Main()\n  Err.Raise 5\nEnd Sub\n"), "error 5: Invalid procedure call or argument (line 2)");
+  // A macro's own errors are numbered from vbObjectError; 0 is no error.
+  EXPECT_EQ(RunMacro("Sub Main()\n  On Error Resume Next\n  Err.Raise vbObjectError + 513, \"Mine\", \"Own\"\n"
+                     "  Debug.Print Err.Number - vbObjectError; Err.Description\n  Err.Raise 0\n  Debug.Print Err.Number\n"
+                     "  On Error GoTo 0\n  Err.Raise -7, , \"Negative\"\nEnd Sub\n"),
+            " 513 Own\n 5 \nerror -7: Negative (line 8)");
 }
 
 TEST(BasicLanguage, AppendLoopBuildsTheText) {
