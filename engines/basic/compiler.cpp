@@ -146,7 +146,7 @@ class Compiler {
   void Stmt() {
     const Token& t = Peek();
     if (!P.where.empty() && P.where.back().next < 0 && code_ == &P.code) P.where.back().next = static_cast<int32_t>(Here());
-    P.where.push_back({t.line, t.col, -1});
+    P.where.push_back({t.line, t.col, -1, lineNumber_});
     Emit(Opc::Stmt, static_cast<int32_t>(P.where.size() - 1));
   }
 
@@ -744,6 +744,7 @@ class Compiler {
     cur_ = &p;
     locals_.clear();
     labels_.clear();
+    lineNumber_ = 0;
     gotoFixups_.clear();
     exitProc_.clear();
     p.entry = Here();
@@ -802,6 +803,7 @@ class Compiler {
     const std::string name = t.kind == Tok::Int ? t.text : Lower(t.text);
     if (labels_.count(name)) throw SyntaxError{t.line, t.col, "Duplicate label"};
     labels_[name] = Here();
+    if (t.kind == Tok::Int) lineNumber_ = static_cast<int32_t>(std::min(t.num, 2147483647.0));
     if (Peek().kind == Tok::Eol && Peek().colon) ++pos_;
   }
 
@@ -817,15 +819,16 @@ class Compiler {
   }
 
   void Statement() {
-    const Token& t = Peek();
     // Labels: "name:" or a line number at the start of a line.
-    if (t.lineStart && t.kind == Tok::Int) {
+    if (const Token& l = Peek(); l.lineStart && l.kind == Tok::Int) {
       Label();
       if (AtEos()) return;
-    } else if (t.lineStart && t.kind == Tok::Ident && Peek(1).kind == Tok::Eol && Peek(1).colon && !IsStatementWord(t)) {
+    } else if (l.lineStart && l.kind == Tok::Ident && Peek(1).kind == Tok::Eol && Peek(1).colon && !IsStatementWord(l)) {
       Label();
       return;
     }
+    // The statement's first word (after a line number).
+    const Token& t = Peek();
     Stmt();
     const size_t self = P.where.size() - 1;
     if (t.kind != Tok::Ident && !AtOp(".")) Error("Expected: statement");
@@ -2310,6 +2313,7 @@ class Compiler {
   std::set<std::pair<bool, int32_t>> recordVars_;
   std::map<std::pair<bool, int32_t>, int> arrayRecord_;  // arrays of a user-defined type: the type  // (global, slot) of user-defined-type variables
   std::map<std::string, size_t> labels_;
+  int32_t lineNumber_ = 0;  // the last line number label of the procedure so far
   std::vector<std::pair<size_t, std::pair<std::string, Token>>> gotoFixups_;
   std::vector<size_t> exitProc_;
   std::vector<std::vector<size_t>> exitFor_, exitDo_;

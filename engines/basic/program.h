@@ -107,6 +107,7 @@ struct Where {
   int line;
   int col;
   int32_t next = -1;  // where the statement after this one starts (Resume Next)
+  int32_t lineNumber = 0;  // the last line number before it in its procedure (Erl)
 };
 
 // A user-defined type (Type ... End Type): its fields in order; a field of

@@ -223,6 +223,7 @@ bool Machine::HandleError(const BasicError& e) {
       err.number = e.number;
       err.description = e.text;
       err.source = e.source.empty() ? "Vennora" : e.source;
+      err.line = f.stmt >= 0 ? prog_.where[f.stmt].lineNumber : 0;
       f.errStmt = f.stmt;
       f.errStmtPc = f.stmtPc;
       if (f.onErr == 2) {

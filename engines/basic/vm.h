@@ -35,6 +35,7 @@ enum class Outcome { Finished, Paused, Failed, Stopped };
 
 struct ErrState {
   int number = 0;
+  int32_t line = 0;  // Erl: the line number the failing statement stands under
   std::string description;
   std::string source;
 };

@@ -583,6 +583,11 @@ TEST(BasicLanguage, ErrorHandlingAndResume) {
                      "  Debug.Print Err.Number - vbObjectError; Err.Description\n  Err.Raise 0\n  Debug.Print Err.Number\n"
                      "  On Error GoTo 0\n  Err.Raise -7, , \"Negative\"\nEnd Sub\n"),
             " 513 Own\n 5 \nerror -7: Negative (line 8)");
+  // Erl: the line number the failing statement stands under (0 without).
+  EXPECT_EQ(RunMacro("Sub Main()\n10 On Error GoTo h\n20 x = 1\n30 y = 1 / 0\n  z = Split(\"\")(2)\n  Other\n  Exit Sub\n"
+                     "h:\n  Debug.Print Erl; Err.Number\n  Resume Next\nEnd Sub\n"
+                     "Sub Other()\n  On Error Resume Next\n  Err.Raise 7\n  Debug.Print Erl\nEnd Sub\n"),
+            " 30  11 \n 30  9 \n 0 \n");
 }
 
 TEST(BasicLanguage, AppendLoopBuildsTheText) {
