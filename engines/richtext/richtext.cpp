@@ -58,6 +58,9 @@ struct Window {
   SCROLLINFO bar{};  // what the vertical scroll bar was last given
   SCROLLINFO hbar{};  // and the horizontal one
   bool standalone = false;
+  // The scroll bars the window was made with: hiding a bar takes its style
+  // bit away, so the style no longer says whether the bar belongs there.
+  bool vertical = false, horizontal = false;
 };
 
 Window* Get(HWND w) { return IsWindow(w) ? static_cast<Window*>(GetPropA(w, kProp)) : nullptr; }
@@ -307,7 +310,6 @@ int ScrollLimit(Window& win) {
 void UpdateScrollBar(Window& win) {
   RECT client{};
   GetClientRect(win.hwnd, &client);
-  const LONG style = GetWindowLongA(win.hwnd, GWL_STYLE);
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
@@ -316,12 +318,12 @@ void UpdateScrollBar(Window& win) {
   si.nPage = static_cast<UINT>(std::max(0L, static_cast<long>(client.bottom)));
   si.nPos = win.scrollY;
   // Set only when it changed: the bar is set again after each painting.
-  if ((style & WS_VSCROLL) &&
+  if (win.vertical &&
       (win.bar.nMax != si.nMax || win.bar.nPage != si.nPage || win.bar.nPos != si.nPos || !win.bar.cbSize)) {
     win.bar = si;
     SetScrollInfo(win.hwnd, SB_VERT, &si, TRUE);
   }
-  if (!(style & WS_HSCROLL)) return;
+  if (!win.horizontal) return;
   // Across, the range is the pages' width, the page the window's width; the
   // bar shows only while the window is narrower than that.
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -476,6 +478,10 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCCREATE: {
       auto* w = new Window;
       w->hwnd = hwnd;
+      if (const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lp)) {
+        w->vertical = (cs->style & WS_VSCROLL) != 0;
+        w->horizontal = (cs->style & WS_HSCROLL) != 0;
+      }
       SetPropA(hwnd, kProp, w);
       return TRUE;
     }
@@ -528,7 +534,7 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           default: break;
         }
       }
-      RtScrollTo(hwnd, std::min(y, (GetWindowLongA(hwnd, GWL_STYLE) & WS_VSCROLL)
+      RtScrollTo(hwnd, std::min(y, win->vertical
                                        ? ScrollLimit(*win)
                                        : PageTop(*win, std::max(1, win->ed.layout.PageCount()))));
       return 0;

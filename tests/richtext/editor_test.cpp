@@ -829,6 +829,25 @@ TEST_F(EditorWindow, ANarrowWindowScrollsAcrossThePage) {
   DestroyWindow(w);
 }
 
+// A page that becomes wider than the window (turned to landscape) brings the
+// bar across back, though the narrower page had not needed it.
+TEST_F(EditorWindow, APageTurnedWiderThanTheWindowScrollsAcross) {
+  HWND w = CreateWindowExA(0, kRtWindowClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 900, 500,
+                           parent_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  RtSetBuffer(w, "abc", 3, "", 1);
+  UpdateWindow(w);
+  SendMessageA(w, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(ScrollBar(w, SB_HORZ).nPos, 0) << "the upright page fits";
+  ASSERT_TRUE(RtSetOrientation(w, 2, TRUE));
+  UpdateWindow(w);
+  const SCROLLINFO si = ScrollBar(w, SB_HORZ);
+  EXPECT_GT(si.nMax, 1056) << "the landscape page and the gaps beside it";
+  SendMessageA(w, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_GT(ScrollBar(w, SB_HORZ).nPos, 0);
+  DestroyWindow(w);
+}
+
 TEST_F(EditorWindow, RegressionReportFragments) {
   // The pieces the regression report is built of: a paragraph break that
   // resets the paragraph, left stops for headings, decimal stops for rows.
