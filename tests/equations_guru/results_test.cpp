@@ -55,6 +55,16 @@ class Results : public ::testing::Test {
   }
   // Pages 19, 14 and 15 on columns 1 and 2.
   KFitGuru& Fit() { return rig_.FitGrowth(sheet_.get()); }
+  // The library's equation fitted on the sheet with the columns its own
+  // Variables name, up to the fit page.
+  ::testing::AssertionResult FitFromCode(KFitGuru& g, KTextEquationLibrary& library) {
+    g.Init(&library);
+    g.SwitchDataView(sheet_.get());
+    g.SetDatasetTypeIndex(kDatasetFromCode);
+    if (!g.GoToPage(KFitGuru::kPageVariables)) return ::testing::AssertionFailure() << "no variables page";
+    if (!g.GoToPage(KFitGuru::kPageFit)) return ::testing::AssertionFailure() << g.GetFitStatusText();
+    return ::testing::AssertionSuccess();
+  }
 
   SettingsFile settings_;
   platform::ScriptedUiDriver ui_;
@@ -212,11 +222,7 @@ TEST_F(Results, WeightedResidualsAndRowsWithoutX) {
   KTextEquationLibrary library;
   ASSERT_TRUE(library.LoadText("weighted.kfl", kWeightedLine));
   KFitGuru g(rig_.engine);
-  g.Init(&library);
-  g.SwitchDataView(sheet_.get());
-  g.SetDatasetTypeIndex(kDatasetFromCode);
-  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
-  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit)) << g.GetFitStatusText();
+  ASSERT_TRUE(FitFromCode(g, library));
   ASSERT_TRUE(g.GoToPage(KFitGuru::kPageResults));
   ASSERT_TRUE(g.InitResultColumns());
   g.SelectColumnSet(KFitGuru::kSetResults);
@@ -249,11 +255,7 @@ TEST_F(Results, AParameterHeldAtItsBoundHasNoStandardError) {
                                "[Initial Parameters]\na = 4\nb = 1\n[Equation]\nf = a + b*x\nfit f to y\n"
                                "[Constraints]\na >= 3\n[Options]\n"));
   KFitGuru g(rig_.engine);
-  g.Init(&library);
-  g.SwitchDataView(sheet_.get());
-  g.SetDatasetTypeIndex(kDatasetFromCode);
-  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
-  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit)) << g.GetFitStatusText();
+  ASSERT_TRUE(FitFromCode(g, library));
   KRegressionStatistics* s = g.GetStatistics();
   ASSERT_TRUE(s);
   EXPECT_NEAR(s->CoeffReg(0), 3, 1e-9);
