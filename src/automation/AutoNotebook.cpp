@@ -270,7 +270,7 @@ void KAutoNotebook::DetachDocument() {
 }
 
 void KAutoNotebook::SaveAs(const std::string& file) {
-  if (!m_pDoc->DoSave(file.c_str(), TRUE)) Raise("Error saving file.");
+  if (!m_pDoc->DoSave(FullPath(file).c_str(), TRUE)) Raise("Error saving file.");
 }
 
 // --- NotebookItems -----------------------------------------------------------------

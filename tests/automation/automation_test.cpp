@@ -339,6 +339,33 @@ TEST_F(Automation, CellsOutsideTheWorksheetAreRefusedAndTheTableKeepsWorking) {
   EXPECT_EQ(Get(table.Disp(), 505, {L(0), L(1)}).dblVal, 6);
 }
 
+// A notebook saved under a name without a folder is saved in the current
+// folder and keeps that full path: its Name and Path answer, and a later
+// Save writes the same file after the current folder changed.
+TEST_F(Automation, SaveAsARelativeNameKeepsTheFullPath) {
+  KNotebookDoc* doc = NewNotebook();
+  IDispatch* nb = GetNotebookDispatch(doc);
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path folder = ScratchDir() / "relative", other = folder / "other";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(other);
+  std::filesystem::current_path(folder);
+  Get(nb, 504, {T("saved.KNB")});
+  std::filesystem::current_path(other);
+  const std::string full = (folder / "saved.KNB").string();
+  EXPECT_EQ(Get(nb, 3).Text(), full);
+  EXPECT_EQ(Get(nb, 5).Text(), "saved.KNB");
+  EXPECT_EQ(Get(nb, 1).Text(), folder.string());
+  Var byPath = Get(Notebooks().Disp(), 8, {T(full)});
+  EXPECT_EQ(byPath.Disp(), nb);
+  std::filesystem::remove(full);
+  Get(nb, 505);
+  EXPECT_TRUE(std::filesystem::exists(full));
+  EXPECT_FALSE(std::filesystem::exists(other / "saved.KNB"));
+  std::filesystem::current_path(before);
+  nb->Release();
+}
+
 TEST_F(Automation, NamedRanges) {
   KNotebookDoc* doc = NewNotebook();
   Var table = Table(doc);
