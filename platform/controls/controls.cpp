@@ -935,9 +935,21 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+      // The clipboard keys of old: Shift+Delete cuts the selection,
+      // Ctrl+Insert copies it and Shift+Insert pastes.
+      const bool shift = platform::controls::ShiftDown(), ctrl = platform::controls::CtrlDown();
+      if (wParam == VK_DELETE && shift && !ctrl && s->selStart != s->selEnd) {
+        SendMessageA(hwnd, WM_CUT, 0, 0);
+        return 0;
+      }
+      if (wParam == VK_INSERT && ctrl != shift) {
+        SendMessageA(hwnd, ctrl ? WM_COPY : WM_PASTE, 0, 0);
+        return 0;
+      }
       EditKey(hwnd, s, wParam);
       return 0;
+    }
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE: {
       // A click puts the caret at the nearest character (Shift extends the

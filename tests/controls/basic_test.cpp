@@ -131,6 +131,29 @@ TEST(Edit, CtrlArrowsGoByWordsAndCtrlHomeEndToTheEnds) {
   }
 }
 
+// Shift+Delete cuts the selection (it was deleted without a copy), Ctrl+Insert
+// copies and Shift+Insert pastes.
+TEST(Edit, ShiftDeleteCutsAndInsertCopiesAndPastes) {
+  Host host;
+  HWND edit = host.Make("Edit", "Column 1", ES_AUTOHSCROLL, 10, 10, 200, 22, 1);
+  auto key = [&](int vk, int modifier) {
+    platform::SetKeyState(modifier, true);
+    Key(edit, vk);
+    platform::SetKeyState(modifier, false);
+  };
+  platform::SetClipboardText("");
+  SendMessageA(edit, EM_SETSEL, 0, 7);
+  key(VK_DELETE, VK_SHIFT);
+  EXPECT_EQ(Text(edit), "1");
+  EXPECT_STREQ(platform::GetClipboardText(), "Column ");
+  key(VK_INSERT, VK_SHIFT);
+  EXPECT_EQ(Text(edit), "Column 1");
+  SendMessageA(edit, EM_SETSEL, 7, 8);
+  key(VK_INSERT, VK_CONTROL);
+  EXPECT_STREQ(platform::GetClipboardText(), "1");
+  EXPECT_EQ(Text(edit), "Column 1");
+}
+
 TEST(Edit, UndoTakesBackTheLastChangeAndRedoes) {
   Host host;
   HWND edit = host.Make("Edit", "", ES_AUTOHSCROLL, 10, 10, 200, 22, 1);
