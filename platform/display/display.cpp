@@ -1295,7 +1295,9 @@ void Event(xcb_generic_event_t* ev) {
     case XCB_CLIENT_MESSAGE: {
       auto* e = reinterpret_cast<xcb_client_message_event_t*>(ev);
       if (e->type == d.wmProtocols && e->format == 32 && e->data.data32[0] == d.wmDelete) {
-        if (HWND hwnd = WindowOf(e->window)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        // As the close box: a window disabled under a modal dialog stays.
+        HWND hwnd = WindowOf(e->window);
+        if (hwnd && IsWindowEnabled(hwnd)) PostMessageA(hwnd, WM_CLOSE, 0, 0);
       } else if (e->format == 32 && (e->type == d.xdndEnter || e->type == d.xdndPosition ||
                                      e->type == d.xdndLeave || e->type == d.xdndDrop)) {
         DragAndDrop(e);

@@ -310,13 +310,28 @@ TEST_F(DisplayTest, WindowManagerCloseAndMoveReachTheWindow) {
     return restored && Viewable(id);
   }));
 
-  // WM_DELETE_WINDOW is WM_CLOSE, which destroys the window by default.
+  // WM_DELETE_WINDOW is WM_CLOSE, which destroys the window by default; a
+  // disabled window (one under a modal dialog) is not closed by it. The
+  // resize sent after it shows when it has been handled.
   xcb_client_message_event_t e{};
   e.response_type = XCB_CLIENT_MESSAGE;
   e.format = 32;
   e.window = id;
   e.type = Atom("WM_PROTOCOLS");
   e.data.data32[0] = Atom("WM_DELETE_WINDOW");
+  EnableWindow(hwnd, FALSE);
+  xcb_send_event(xcb_, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+  uint32_t after[] = {250, 170};
+  xcb_configure_window(xcb_, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, after);
+  xcb_flush(xcb_);
+  EXPECT_TRUE(PumpUntil([&] {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r.right - r.left == 250;
+  }));
+  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_FALSE(Received(hwnd, WM_CLOSE, 0));
+  EnableWindow(hwnd, TRUE);
   xcb_send_event(xcb_, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
   xcb_flush(xcb_);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
