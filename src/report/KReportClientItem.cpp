@@ -259,6 +259,11 @@ BOOL KReportClientItem::ImportReport(const std::string& path) {
   std::string bytes(static_cast<size_t>(size), '\0');
   if (!in.read(bytes.data(), static_cast<std::streamsize>(size)) || in.gcount() != static_cast<std::streamsize>(size))
     return FALSE;
+  // In an open window the file goes in at the caret, over the selection (the
+  // editor's insert-file command); a report without a window takes it at
+  // its end.
+  if (KReportClientItemView* view = GetReportView(); view && view->GetEditor())
+    return RtInsertTextAt(view->GetEditor(), bytes.data(), static_cast<long>(bytes.size()), -2, -1, TRUE);
   return InsertTextAt(bytes, -2, -1);
 }
 

@@ -610,6 +610,24 @@ std::string WriteFileIn(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+// Import puts the file in where the caret is, over the selection, as the
+// editor's insert-file command does.
+TEST_F(ReportWindowTest, ImportInsertsTheFileAtTheCaret) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item && item->GetReportView());
+  KReportClientItemView* view = item->GetReportView();
+  Type(view->GetEditor(), "before after");
+  view->SetSelection(7, 7);
+  ASSERT_TRUE(item->ImportReport(WriteFileIn("middle.txt", "middle ")));
+  EXPECT_EQ(Text(view), "before middle after\n");
+  view->SetSelection(0, 7);
+  ASSERT_TRUE(item->ImportReport(WriteFileIn("first.rtf", "{\\rtf1\\ansi {\\b First} }")));
+  EXPECT_EQ(Text(view), "First middle after\n");
+  EXPECT_TRUE(RtEditorOf(view->GetEditor())->SelectionFormat().bold == false);
+  view->SetSelection(0, 1);
+  EXPECT_TRUE(RtEditorOf(view->GetEditor())->SelectionFormat().bold);
+}
+
 TEST_F(ReportWindowTest, DamagedHugeAndUnreadableFilesLeaveTheReportWorking) {
   KReportClientItem* item = NewReport(doc_);
   ASSERT_TRUE(item);
