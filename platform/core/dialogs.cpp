@@ -471,14 +471,16 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     return (GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(c) && IsWindowVisible(c);
   };
   auto radio = [](HWND c) { return (DialogCode(c) & kRadio) != 0; };
-  // The radio buttons of c's group.
+  // The controls of c's group: from the last WS_GROUP at or before it to
+  // the next WS_GROUP among its siblings.
   auto group = [](HWND c) {
-    std::vector<HWND> members{c};
-    HWND parent = GetParent(c);
-    for (HWND g = GetNextDlgGroupItem(parent, c, FALSE); g && g != c && members.size() <= 1000;
-         g = GetNextDlgGroupItem(parent, g, FALSE))
-      members.push_back(g);
-    return members;
+    const std::vector<HWND> siblings = platform::ChildWindows(GetParent(c));
+    const auto it = std::find(siblings.begin(), siblings.end(), c);
+    if (it == siblings.end()) return std::vector<HWND>{c};
+    auto first = it, last = it + 1;
+    while (first != siblings.begin() && !(GetWindowLongA(*first, GWL_STYLE) & WS_GROUP)) --first;
+    while (last != siblings.end() && !(GetWindowLongA(*last, GWL_STYLE) & WS_GROUP)) ++last;
+    return std::vector<HWND>(first, last);
   };
   const auto at = std::find(all.begin(), all.end(), control);
   const size_t start = at != all.end() ? static_cast<size_t>(at - all.begin()) : previous ? 0 : n - 1;
@@ -489,9 +491,8 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     if (!stop(c)) continue;
     if (!radio(c)) return c;
     // A group of radio buttons is one stop, at its checked button.
-    std::vector<HWND> members = group(c);
-    if (!fromGroup.empty() && std::find(fromGroup.begin(), fromGroup.end(), c) != fromGroup.end()) continue;
-    for (HWND m : members)
+    if (std::find(fromGroup.begin(), fromGroup.end(), c) != fromGroup.end()) continue;
+    for (HWND m : group(c))
       if (m != c && Usable(m) && radio(m) && SendMessageA(m, BM_GETCHECK, 0, 0) == BST_CHECKED) return m;
     return c;
   }
