@@ -330,10 +330,14 @@ VARIANT KAutoDataTable::GetData(LONG left, LONG top, LONG right, LONG bottom) {
   SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
   if (!array) Raise("Out of memory.");
   auto* elements = static_cast<VARIANT*>(array->pvData);
+  LONG maxRows = 0, maxColumns = 0;
+  m_pTable->GetMaxSize(&maxRows, &maxColumns);
   for (long long c = 0; c < columns; ++c)
     for (long long r = 0; r < rows; ++r) {
       KCellValue cell;
-      if (Inside(m_pTable, left + c, top + r) &&
+      // Cells outside the table stay Empty; it is not asked for them.
+      const bool inside = left + c >= 0 && left + c < maxColumns && top + r >= 0 && top + r < maxRows;
+      if (inside &&
           SUCCEEDED(m_pTable->GetCells(static_cast<LONG>(top + r), static_cast<LONG>(left + c), &cell, 1)))
         CellToVariant(cell, &elements[c + r * columns]);
     }
