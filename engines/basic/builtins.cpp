@@ -17,6 +17,7 @@
 #include <fnmatch.h>
 #include <unistd.h>
 
+#include "engines/basic/collection.h"
 #include "engines/basic/record.h"
 #include "engines/basic/vm.h"
 #include "platform/core/uidriver.h"
@@ -35,7 +36,7 @@ enum Id {
   kIsNumeric, kIsEmpty, kIsNull, kIsObject, kIsArray, kIsMissing, kIsDate, kTypeName, kVarType, kUBound, kLBound,
   kArray, kNow, kDate, kTime, kTimer, kDateSerial, kTimeSerial, kDateAdd, kDateDiff, kDateValue, kTimeValue,
   kYear, kMonth, kDay, kHour, kMinute, kSecond, kWeekday, kMonthName, kIIf, kMsgBox, kInputBox, kHex, kOct,
-  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch, kDatePart, kTypeOf, kMkDir, kRmDir, kCurDir, kFileCopy, kName, kInputChars, kErl,
+  kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch, kDatePart, kTypeOf, kMkDir, kRmDir, kCurDir, kFileCopy, kName, kInputChars, kErl, kNewCollection,
   kErrNumber, kErrDescription, kErrSource, kErrRaise, kErrClear,
   kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend, kRecord, kGetFile, kPutFile, kSeekTo, kSeek,
   kMidSet, kCount
@@ -60,7 +61,7 @@ const Builtin kTable[] = {
     {"dir", 0, 2}, {"lof", 1, 1}, {"filelen", 1, 1}, {"doevents", 0, 0}, {"cverr", 1, 1},
     {"choose", 2, -1}, {"switch", 2, -1}, {"datepart", 2, 4}, {"#typeof", 2, 2},
     {"mkdir", 1, 1}, {"rmdir", 1, 1}, {"curdir", 0, 1}, {"filecopy", 2, 2}, {"#name", 2, 2},
-    {"#inputchars", 2, 2}, {"erl", 0, 0},
+    {"#inputchars", 2, 2}, {"erl", 0, 0}, {"#newcollection", 0, 0},
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
     {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
     {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
@@ -123,6 +124,7 @@ std::string TypeNameOf(const Value& in) {
     case T::Error: return "Error";
     case T::Object: {
       if (v.o == nullptr) return "Nothing";
+      if (IsCollection(v.o)) return "Collection";
       const std::string cls = ClassNameOf(v.o);
       return cls.empty() ? "Object" : cls;
     }
@@ -1176,6 +1178,12 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       if (number == 0) Fail(5);
       std::string text = Missing(a, argc, 2) ? StandardErrorText(number) : ToUtf8(a[2]);
       throw BasicError{number, text, Missing(a, argc, 1) ? std::string() : ToUtf8(a[1])};
+    }
+    case kNewCollection: {
+      IDispatch* c = NewCollection();
+      Value v = Value::Obj(c);
+      c->Release();
+      return v;
     }
     case kErl: return Value::Int(m.err.line, T::Long);
     case kErrClear:

@@ -658,12 +658,14 @@ class Compiler {
         }
       }
       int record = -1, newClass = -1;
+      bool newCollection = false;
       lastLength_ = 0;
       if (AcceptKw("as")) {
         const bool isNew = AtKw("new");
         type = ParseType();
         if (!isNew) record = RecordIndex(lastTypeName_);
         else if (auto it = classesByName_.find(Lower(lastTypeName_)); it != classesByName_.end()) newClass = it->second;
+        else newCollection = Lower(lastTypeName_) == "collection";
       }
       if (AtOp("=")) Error("Expected: end of statement");
       const Var* existing = cur_ != nullptr ? (locals_.count(Lower(name)) ? &locals_[Lower(name)] : nullptr)
@@ -682,12 +684,13 @@ class Compiler {
         if (v.global) P.globalLengths[static_cast<size_t>(v.slot)] = lastLength_;
         else cur_->slotLengths[static_cast<size_t>(v.slot)] = lastLength_;
       }
-      if (newClass >= 0) {
+      if (newClass >= 0 || newCollection) {
         if (isArray) Error("Arrays of class objects cannot be declared As New");
         // A module variable or a static local is made once, at start.
         std::vector<Instr>* saved = code_;
         if (cur_ == nullptr || isStatic) code_ = &init_;
-        Emit(Opc::NewObj, newClass);
+        if (newCollection) Emit(Opc::CallB, FindBuiltin("#newcollection"), 0, 0);
+        else Emit(Opc::NewObj, newClass);
         Emit(Opc::SetObj, v.slot, VarFlags(v));
         code_ = saved;
       }
@@ -1160,6 +1163,10 @@ class Compiler {
             const Token& nameTok = Peek();
             const std::string name = ExpectIdent();
             auto it = classesByName_.find(Lower(name));
+            if (it == classesByName_.end() && Lower(name) == "collection") {
+              Emit(Opc::CallB, FindBuiltin("#newcollection"), 0, 0);
+              return;
+            }
             if (it == classesByName_.end()) throw SyntaxError{nameTok.line, nameTok.col, "User-defined type not defined: " + name};
             Emit(Opc::NewObj, it->second);
             return;

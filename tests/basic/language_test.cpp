@@ -786,6 +786,24 @@ TEST(BasicLanguage, TypeOfIs) {
             "TrueFalseTrueTrue\nFalseTrue\ndog\nerror 424: Object required (line 13)");
 }
 
+// Collection: items by position or key (any case), Add before or after,
+// Remove, For Each, and the language's errors.
+TEST(BasicLanguage, Collections) {
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim c As New Collection, d As Collection, x\n"
+                     "  c.Add 10\n  c.Add \"b\", \"Bee\"\n  c.Add 5, Before:=1\n  c.Add Item:=7, Key:=\"k\", After:=\"bee\"\n"
+                     "  Debug.Print c.Count; c(1); c.Item(2); c(\"BEE\"); c!k; TypeName(c); TypeOf c Is Collection\n"
+                     "  For Each x In c\n    Debug.Print x;\n  Next\n  Debug.Print\n"
+                     "  c.Remove 1\n  c.Remove \"bee\"\n  Set d = c\n  d.Add New Collection, \"inner\"\n"
+                     "  d(\"inner\").Add 42\n  Debug.Print c.Count; c(3)(1)\n"
+                     "  On Error Resume Next\n"
+                     "  x = c(0): Debug.Print Err.Number;: Err.Clear\n"
+                     "  x = c(\"none\"): Debug.Print Err.Number;: Err.Clear\n"
+                     "  c.Add 1, \"K\": Debug.Print Err.Number;: Err.Clear\n"
+                     "  c.Remove 9: Debug.Print Err.Number;: Err.Clear\n"
+                     "  Set d = New Collection\n  Debug.Print d.Count\nEnd Sub\n"),
+            " 4  5  10 b 7 CollectionTrue\n 5  10 b 7 \n 3  42 \n 9  5  457  9  0 \n");
+}
+
 TEST(BasicLanguage, ByValRecordIsACopy) {
   EXPECT_EQ(RunMacro("Type P\n  X As Long\nEnd Type\n"
                      "Sub Main()\n  Dim p As P\n  p.X = 1\n  Change p\n  Debug.Print p.X\nEnd Sub\n"
