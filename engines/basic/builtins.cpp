@@ -840,7 +840,9 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       return Value::Int(id == kUBound ? b.second : b.first, T::Long);
     }
     case kArray: {
-      Value r = NewArray(T::Variant, {{0, argc - 1}}, false);
+      // Counted from the module's Option Base.
+      const int32_t base = m.program().optionBase;
+      Value r = NewArray(T::Variant, {{base, base + argc - 1}}, false);
       for (int k = 0; k < argc; ++k) r.a->v[k] = Deref(a[k]);
       return r;
     }

@@ -274,6 +274,7 @@ TEST(BasicStatements, ModuleVariablesObjectsAndOptions) {
                      "  Dim o As Object, i As Integer\n"
                      "  Set o = Nothing\n"
                      "  Debug.Print o Is Nothing; LBound(names); UBound(names)\n"
+                     "  Debug.Print LBound(Array(5, 6)); Array(5, 6)(2); UBound(Array()); LBound(Split(\"a\"))\n"
                      "  For i = 1 To 3: Add i: Next\n"
                      "  Debug.Print total; Greeting\n"
                      "  For Each w In Split(\"a b c\")\n    names(1) = names(1) & w\n  Next\n"
@@ -285,7 +286,7 @@ TEST(BasicStatements, ModuleVariablesObjectsAndOptions) {
                      "  If True Then End\n"
                      "  Debug.Print \"not reached\"\n"
                      "End Sub\n"),
-            "True 1  3 \n 6 hi\nabc\n 6  0 \n");
+            "True 1  3 \n 1  6  0  0 \n 6 hi\nabc\n 6  0 \n");
   // Assigning to a constant is refused when compiling.
   EXPECT_EQ(RunMacro("Const K = 1\nSub Main()\n  K = 2\nEnd Sub\n"), "syntax 3:3 Assignment to constant not permitted");
   // A constant passed by reference goes as a copy; statements that store
