@@ -606,7 +606,11 @@ BOOL CPropertySheet::ShowPage(int index, bool byUser) {
   CPropertyPage* page = m_pages[static_cast<size_t>(index)];
   HWND tab = GetTabControl();
   if (!page->m_hWnd) {
+    // Made, a page's dialog gives its first control the keyboard; where it
+    // is not to take it, the keyboard goes back (to the tabs).
+    HWND before = ::GetFocus();
     if (!page->Create(page->m_lpszTemplateName, this)) return FALSE;
+    if (!byUser && before != ::GetFocus() && ::IsWindow(before) && ::IsChild(m_hWnd, before)) ::SetFocus(before);
     ::SetWindowLongA(page->m_hWnd, GWL_STYLE,
                      static_cast<LONG>((page->GetStyle() & ~(WS_POPUP | WS_CAPTION)) | WS_CHILD));
     // The page sits in the tab control's display area, above the control.
@@ -800,8 +804,10 @@ LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return old && old->m_hWnd && !old->OnKillActive();
       }
       if (hdr->code == TCN_SELCHANGE) {
+        // A click from elsewhere takes the keyboard into the new page; the
+        // arrows on the tabs keep it there, to go on turning them.
         int index = static_cast<int>(::SendMessageA(hdr->hwndFrom, TCM_GETCURSEL, 0, 0));
-        if (index >= 0 && index < GetPageCount() && index != m_nActive) ShowPage(index, true);
+        if (index >= 0 && index < GetPageCount() && index != m_nActive) ShowPage(index, ::GetFocus() != hdr->hwndFrom);
         return 0;
       }
       break;

@@ -222,9 +222,13 @@ LRESULT TabCtl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_LBUTTONDOWN: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
+      // The click gives the tabs the keyboard, unless the parent gave it
+      // elsewhere as the tab turned (a property sheet to its new page).
+      HWND before = GetFocus();
       int i = HitTest(PointOf(lParam), nullptr);
       if (i >= 0) UserSelect(i);
+      if (!IsWindow(hwnd)) return 0;
+      if (before != hwnd && GetFocus() == before) SetFocus(hwnd);
       NotifyParent(hwnd, NM_CLICK);
       return 0;
     }

@@ -149,6 +149,24 @@ TEST_F(PropertySheetTabs, AClickOnATabTurnsThePageUnlessTheActiveOneRefuses) {
   EXPECT_FALSE(scale_.IsWindowVisible());
 }
 
+// With the keyboard on the tabs, the arrows turn the pages and the keyboard
+// stays on the tabs, so that the next arrow turns the next page.
+TEST_F(PropertySheetTabs, ArrowsOnTheTabsTurnPagesAndKeepTheKeyboard) {
+  ::SetFocus(tabs_);
+  ASSERT_EQ(::GetFocus(), tabs_);
+  for (auto [key, page] : {std::pair{VK_RIGHT, 1}, std::pair{VK_LEFT, 0}, std::pair{VK_END, 1}}) {
+    MSG m{tabs_, WM_KEYDOWN, static_cast<WPARAM>(key), 0, 0, {0, 0}};
+    EXPECT_TRUE(::IsDialogMessageA(sheet_.m_hWnd, &m));
+    EXPECT_EQ(sheet_.GetActiveIndex(), page);
+    EXPECT_TRUE((page ? scale_ : names_).IsWindowVisible());
+    EXPECT_EQ(::GetFocus(), tabs_);
+  }
+  // A click on a tab while the tabs have the keyboard keeps it there too.
+  ClickTab(0);
+  EXPECT_EQ(sheet_.GetActiveIndex(), 0);
+  EXPECT_EQ(::GetFocus(), tabs_);
+}
+
 TEST_F(PropertySheetTabs, CtrlTabAndCtrlPageKeysTurnPagesFromAnywhereInTheSheet) {
   platform::SetKeyState(VK_CONTROL, true);
   struct Case {
