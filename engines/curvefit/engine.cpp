@@ -663,7 +663,9 @@ void Summarise(CfEngine* e, CfFitContext* c, const FitModel& m, double ss) {
     sw += (long double)w * w;
     swy += (long double)w * w * y;
   }
-  double tot = 0;
+  // No row carrying weight: there is no weighted mean and so no R squared
+  // (the rule below makes that 0, as the statistics do).
+  double tot = std::numeric_limits<double>::quiet_NaN();
   if (sw > 0) {
     double mean = static_cast<double>(swy / sw);
     long double t = 0;

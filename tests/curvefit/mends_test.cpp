@@ -187,3 +187,31 @@ TEST(CurveFitMends, AFitStoppedByItsDerivativesKeepsItsSumOfSquares) {
 
 }  // namespace
 }  // namespace vennora::curvefit
+
+namespace vennora::curvefit {
+namespace {
+
+// With every weight 0 no row carries information: the weighted mean of y does
+// not exist, so there is no R squared to claim (the fit page read "Rsqr = 1"
+// beside "numerically singular"). The statistics give 0 for it too.
+TEST(CurveFitMends, AFitWithEveryWeightZeroClaimsNoRSquare) {
+  EngineFixture f;
+  f.cols.columns = {{1, 2, 3, 4}, {2.1, 3.9, 6.2, 7.8}, {0, 0, 0, 0}};
+  f.SetText("[Variables]\nx = col(1)\ny = col(2)\nw = col(3)\n[Initial Parameters]\na = 1\nb = 1\n"
+            "[Equation]\nf = a + b*x\nfit f to y with weight w\n");
+  const struct {
+    const char* iterations;
+    int status;
+  } runs[] = {{"100", kStatusSingular}, {"0", kStatusNotAttempted}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.iterations);
+    CfSetIterations(f.e, run.iterations);
+    ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+    EXPECT_EQ(f.Statuses().front(), run.status);
+    EXPECT_EQ(f.c->rSquare, 0);
+    EXPECT_EQ(f.c->norm, 0);
+  }
+}
+
+}  // namespace
+}  // namespace vennora::curvefit
