@@ -335,6 +335,9 @@ void UpdateScrollBar(Window& win) {
   SetScrollInfo(win.hwnd, SB_HORZ, &si, TRUE);
 }
 
+// A point of the window on the ruler shown across its top.
+bool OnRuler(const Window& win, LPARAM lp) { return win.ruler && static_cast<SHORT>(HIWORD(lp)) < kRulerHeight; }
+
 void ClientToPage(Window& win, int x, int y, int* page, int* tx, int* ty) {
   win.ed.Relayout();
   int h = static_cast<int>(win.ed.doc.page.paperH * kScreenScale);
@@ -583,6 +586,12 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         win->dragging = false;  // the button was let go where we did not hear it
         return 0;
       }
+      if (msg == WM_LBUTTONDOWN && OnRuler(*win, lp)) {
+        // The ruler only shows the paragraph's indents and stops; the text
+        // scrolled under it is not what the click meant.
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        return 0;
+      }
       int page, tx, ty;
       ClientToPage(*win, static_cast<SHORT>(LOWORD(lp)), static_cast<SHORT>(HIWORD(lp)), &page, &tx, &ty);
       size_t p, c;
@@ -631,6 +640,7 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_LBUTTONDBLCLK: {
       if (!win) break;
+      if (OnRuler(*win, lp)) return 0;
       // The word under the pointer, or the run of blanks or signs there.
       int page, tx, ty;
       ClientToPage(*win, static_cast<SHORT>(LOWORD(lp)), static_cast<SHORT>(HIWORD(lp)), &page, &tx, &ty);

@@ -1023,6 +1023,23 @@ TEST_F(EditorWindow, AClickTakesTheKeyboardFocus) {
   EXPECT_EQ(GetFocus(), w_);
 }
 
+// A click or double click on the ruler leaves the caret and the selection
+// where they were (it took the line scrolled under the ruler, where typing
+// then went).
+TEST_F(EditorWindow, AClickOnTheRulerLeavesTheCaret) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\n";
+  Load(text);
+  ASSERT_TRUE(RtIsRulerShown(w_));
+  RtScrollTo(w_, 500);
+  RtSelectRange(w_, 40, -1, 42, -1, 0);
+  for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}) {
+    SendMessageA(w_, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(300, 8));
+    EXPECT_EQ(RtEditorOf(w_)->SelStart(), 40) << message;
+    EXPECT_EQ(RtEditorOf(w_)->SelEnd(), 42) << message;
+  }
+}
+
 // A drag holds the mouse until the button is let go, wherever that is; the
 // pointer moving afterwards, with no button down, selects nothing more.
 TEST_F(EditorWindow, ADragEndsWhenTheButtonIsLetGo) {
