@@ -80,6 +80,15 @@ HRESULT ReadAs(const VARIANT* arg, VARTYPE vt, VARIANT& out) {
   throw e;
 }
 
+// The argument converted to vt; a value that does not convert raises.
+VARIANT Converted(const VARIANT* arg, VARTYPE vt) {
+  VARIANT out;
+  VariantInit(&out);
+  HRESULT hr = ReadAs(arg, vt, out);
+  if (FAILED(hr)) ConversionFailed(hr);
+  return out;
+}
+
 }  // namespace
 
 bool DispatchCall::Missing(size_t i) const {
@@ -96,39 +105,17 @@ VARIANT* DispatchCall::Ref(size_t i) const {
   return v;
 }
 
-LONG DispatchCall::Long(size_t i, LONG def) const {
-  if (Missing(i)) return def;
-  VARIANT out;
-  VariantInit(&out);
-  HRESULT hr = ReadAs(args[i], VT_I4, out);
-  if (FAILED(hr)) ConversionFailed(hr);
-  return out.lVal;
-}
+LONG DispatchCall::Long(size_t i, LONG def) const { return Missing(i) ? def : Converted(args[i], VT_I4).lVal; }
 
-double DispatchCall::Double(size_t i, double def) const {
-  if (Missing(i)) return def;
-  VARIANT out;
-  VariantInit(&out);
-  HRESULT hr = ReadAs(args[i], VT_R8, out);
-  if (FAILED(hr)) ConversionFailed(hr);
-  return out.dblVal;
-}
+double DispatchCall::Double(size_t i, double def) const { return Missing(i) ? def : Converted(args[i], VT_R8).dblVal; }
 
 bool DispatchCall::Bool(size_t i, bool def) const {
-  if (Missing(i)) return def;
-  VARIANT out;
-  VariantInit(&out);
-  HRESULT hr = ReadAs(args[i], VT_BOOL, out);
-  if (FAILED(hr)) ConversionFailed(hr);
-  return out.boolVal != VARIANT_FALSE;
+  return Missing(i) ? def : Converted(args[i], VT_BOOL).boolVal != VARIANT_FALSE;
 }
 
 std::string DispatchCall::Text(size_t i, const std::string& def) const {
   if (Missing(i)) return def;
-  VARIANT out;
-  VariantInit(&out);
-  HRESULT hr = ReadAs(args[i], VT_BSTR, out);
-  if (FAILED(hr)) ConversionFailed(hr);
+  VARIANT out = Converted(args[i], VT_BSTR);
   std::string text = BstrToUtf8(out.bstrVal);
   VariantClear(&out);
   return text;
