@@ -653,8 +653,10 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     case kStr: {
       const Value& v = Deref(a[0]);
       if (v.t == T::Null) return Value::NullValue();
+      // A date stays a date; a Single keeps its own precision.
+      if (v.t == T::Date) return Value::Text(ToStr(v));
       std::u16string t = ToStr(Value::Dbl(ToDouble(v)));
-      if (v.t == T::Integer || v.t == T::Long || v.t == T::Byte || v.t == T::Currency) t = ToStr(v);
+      if (v.t == T::Integer || v.t == T::Long || v.t == T::Byte || v.t == T::Currency || v.t == T::Single) t = ToStr(v);
       return Value::Text((t[0] == '-' ? u"" : u" ") + t);
     }
     case kVal: {

@@ -111,6 +111,8 @@ TEST(BasicLanguage, VariantConversions) {
       {"Val(\"&H1F\")", "Double:31"},
       {"Str(5)", "String: 5"},
       {"Str(-5)", "String:-5"},
+      {"Str(CSng(3.1415926))", "String: 3.141593"},
+      {"Str(#2/3/2021 4:05:06 PM#)", "String:2/3/2021 4:05:06 PM"},
       {"CInt(True)", "Integer:-1"},
       {"VarType(1&)", "Integer:3"},
       {"VarType(\"a\")", "Integer:8"},
