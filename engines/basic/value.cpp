@@ -1048,6 +1048,9 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
   std::string prefix, suffix;
   size_t intZeros = 0, fracZeros = 0, fracHashes = 0;
   bool seenPoint = false, seenDigit = false, thousands = false, percent = false;
+  // Commas after the last digit of the whole part divide by 1000 each
+  // ("#,##0," shows thousands); commas between digits group them.
+  int pendingCommas = 0, scaleCommas = 0;
   int expDigits = -1;
   bool expPlus = false;
   for (size_t k = 0; k < pic.size(); ++k) {
@@ -1064,11 +1067,15 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
       seenDigit = true;
       if (seenPoint) ++(c == '0' ? fracZeros : fracHashes);
       else if (c == '0') ++intZeros;
+      if (!seenPoint && pendingCommas > 0) thousands = true;
+      if (!seenPoint) pendingCommas = 0;
     } else if (c == '.' && expDigits < 0 && !seenPoint) {
       seenPoint = true;
       seenDigit = true;
+      scaleCommas = pendingCommas;
+      pendingCommas = 0;
     } else if (c == ',' && seenDigit && !seenPoint) {
-      thousands = true;
+      ++pendingCommas;
     } else if (c == '%') {
       percent = true;
       (seenDigit ? suffix : prefix) += '%';
@@ -1081,6 +1088,8 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
       lit += c;
     }
   }
+  if (!seenPoint) scaleCommas = pendingCommas;
+  for (int k = 0; k < scaleCommas; ++k) x /= 1000;
   if (percent) x *= 100;
   const size_t decimals = fracZeros + fracHashes;
   std::string body;

@@ -168,6 +168,9 @@ TEST(BasicLanguage, StringFunctions) {
       {"StrReverse(\"abc\")", "String:cba"},
       {"Format(1234.5, \"#,##0.00\")", "String:1,234.50"},
       {"Format(0.256, \"0.0%\")", "String:25.6%"},
+      // Commas after the whole part's last digit count thousands.
+      {"Format(1234567, \"#,##0,\") & \"|\" & Format(1234567890, \"0,,\") & \"|\" & Format(1234567, \"#,##0,.0\")",
+       "String:1,235|1235|1,234.6"},
       {"Format(-3, \"0.00;(0.00)\")", "String:(3.00)"},
       {"Format(5, \"00;-00;zero;none\") & Format(0, \"0;-0;zero;none\") & Format(Null, \"0;-0;zero;none\")", "String:05zeronone"},
       {"Format(12345.678, \"0.00E+00\")", "String:1.23E+04"},
