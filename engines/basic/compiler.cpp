@@ -1696,36 +1696,33 @@ class Compiler {
     return nullptr;
   }
 
-  // Name(args) as a whole statement: the parentheses hold the argument list.
-  bool ParenCallStatement() const {
+  // The token after the parentheses that open behind the name at pos_ (null
+  // when the line ends first).
+  const Token* AfterParentheses() const {
     size_t k = pos_ + 1;
     int level = 0;
     for (; k < toks_.size(); ++k) {
       if (toks_[k].kind == Tok::Op && toks_[k].text == "(") ++level;
       else if (toks_[k].kind == Tok::Op && toks_[k].text == ")") {
         if (--level == 0) break;
-      } else if (toks_[k].kind == Tok::Eol || toks_[k].kind == Tok::End) return false;
+      } else if (toks_[k].kind == Tok::Eol || toks_[k].kind == Tok::End) return nullptr;
     }
-    if (k + 1 >= toks_.size()) return false;
-    const Token& n = toks_[k + 1];
-    return n.kind == Tok::Eol || n.kind == Tok::End || (singleLineIf_ > 0 && IsKw(n, "else"));
+    return k + 1 < toks_.size() ? &toks_[k + 1] : nullptr;
+  }
+
+  // Name(args) as a whole statement: the parentheses hold the argument list.
+  bool ParenCallStatement() const {
+    const Token* n = AfterParentheses();
+    return n != nullptr && (n->kind == Tok::Eol || n->kind == Tok::End || (singleLineIf_ > 0 && IsKw(*n, "else")));
   }
 
   // Name (a) + 1, b as a whole statement: the parentheses only hold the
   // first argument (an operator or a comma follows them, not a member, an
   // index or an assignment).
   bool ParenFirstArgument() const {
-    size_t k = pos_ + 1;
-    int level = 0;
-    for (; k < toks_.size(); ++k) {
-      if (toks_[k].kind == Tok::Op && toks_[k].text == "(") ++level;
-      else if (toks_[k].kind == Tok::Op && toks_[k].text == ")") {
-        if (--level == 0) break;
-      } else if (toks_[k].kind == Tok::Eol || toks_[k].kind == Tok::End) return false;
-    }
-    if (k + 1 >= toks_.size()) return false;
-    const Token& n = toks_[k + 1];
-    return n.kind == Tok::Op && n.text != "." && n.text != "(" && n.text != "=" && n.text != "!" && n.text != ")";
+    const Token* n = AfterParentheses();
+    return n != nullptr && n->kind == Tok::Op && n->text != "." && n->text != "(" && n->text != "=" &&
+           n->text != "!" && n->text != ")";
   }
 
   void CallStatement(bool explicitCall) {
