@@ -282,8 +282,13 @@ KAutoDataTable::KAutoDataTable(KAutoDataItem* owner, KDataTable* table) : m_pOwn
            std::string title = ValueText(c);
            if (!inside) Raise(kOutsideText);
            // A title is a named range of the table: one name, one place.
+           // The title the column already has is no refusal.
            HRESULT hr = m_pTable->SetColumnTitle(column, title.c_str());
-           if (FAILED(hr)) Raise("Named range already exists or error adding named range.", static_cast<WORD>(hr & 0xFFFF));
+           if (SUCCEEDED(hr)) return;
+           char now[1024] = {};
+           m_pTable->GetColumnTitle(column, now, sizeof now);
+           if (title != now)
+             Raise("Named range already exists or error adding named range.", static_cast<WORD>(hr & 0xFFFF));
            return;
          }
          char title[1024] = {};

@@ -335,6 +335,8 @@ TEST_F(Automation, CellsOutsideTheWorksheetAreRefusedAndTheTableKeepsWorking) {
   EXPECT_EQ(o.code, 4);
   EXPECT_EQ(Get(table.Disp(), 506, {L(0)}).Text(), "Time");
   EXPECT_EQ(Get(table.Disp(), 506, {L(1)}).Text(), "");
+  Put(table.Disp(), 506, T("Time"), {L(0)});  // the title it has: nothing to refuse
+  EXPECT_EQ(Get(table.Disp(), 506, {L(0)}).Text(), "Time");
   Put(table.Disp(), 505, D(6), {L(0), L(1)});
   EXPECT_EQ(Get(table.Disp(), 505, {L(0), L(1)}).dblVal, 6);
 }
