@@ -118,6 +118,10 @@ int RelationSense(const std::string& op) {
   return 2;
 }
 
+// An initial-value text as the compiler can check it before the data are
+// read (below, with the helpers).
+std::string HelperCallsAsSums(std::string text, char listSeparator);
+
 }  // namespace
 
 std::string ModelError::Describe() const {
@@ -196,6 +200,12 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
                       "the parameter " + name + " has no initial value");
       return false;
     }
+    // Its syntax is checked now, as the other sections' is; the value itself
+    // is computed when the data are read.
+    Expression check;
+    if (!CompileAt(text, Section::InitialParameters, st, voff, HelperCallsAsSums(value, syntax_.listSeparator),
+                   syntax_, check, err))
+      return false;
     params_.push_back(name);
     initialTexts_.push_back(value);
     initialLines_.push_back(PlaceIn(text, Section::InitialParameters, st, voff).line);
@@ -502,6 +512,36 @@ const Helper kHelpers[] = {
     {"fwhm", HelperFwhm},       {"slope", HelperSlope},     {"intercept", HelperIntercept},
     {"period", HelperPeriod},
 };
+
+// The helpers' calls of an initial-value text made into expressions the
+// compiler knows, with every other character at its column: each helper's
+// name becomes blanks and the separators between its lists plus signs, so
+// that "x50(x, y+)" is checked as "   (x+ y+)".
+std::string HelperCallsAsSums(std::string text, char listSeparator) {
+  const std::string lower = Lower(text);
+  for (const Helper& h : kHelpers) {
+    const size_t length = std::string_view(h.name).size();
+    size_t from = 0;
+    while (from < lower.size()) {
+      size_t pos = FindWord(std::string_view(lower).substr(from), h.name);
+      if (pos == std::string::npos) break;
+      pos += from;
+      from = pos + length;
+      size_t open = from;
+      while (open < text.size() && (text[open] == ' ' || text[open] == '\t')) ++open;
+      if (open >= text.size() || text[open] != '(') continue;  // a name, not a call
+      text.replace(pos, length, length, ' ');
+      int depth = 0;
+      for (size_t i = open; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(' || c == '{') ++depth;
+        else if ((c == ')' || c == '}') && --depth == 0) break;
+        else if (c == listSeparator && depth == 1) text[i] = '+';
+      }
+    }
+  }
+  return text;
+}
 
 void Pairs(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& px,
            std::vector<double>& py) {

@@ -190,6 +190,13 @@ TEST(CurveFitEngine, BadInputGivesItsErrorAndNoFit) {
        0, kErrTooFewObservations, nullptr},
       {"no data", "[Variables]\nx = col(7)\ny = col(8)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n",
        0, kErrNoData, nullptr},
+      {"initial value syntax",
+       "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\nb = (1\n[Equation]\nf = a+b*x\nfit f to y\n",
+       kErrSyntax, 0, "Initial Parameters section, line 2, column 7: "},
+      {"initial value syntax inside a helper's lists",
+       "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\nb = 1/X50(x, y+)\n[Equation]\nf = a+b*x\n"
+       "fit f to y\n",
+       kErrSyntax, 0, "Initial Parameters section, line 2, column 16: "},
       {"initial value not a number",
        "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = ln(-1)\n[Equation]\nf = a*x\nfit f to y\n", 0,
        kErrEvaluation, "Initial Parameters section, line 1, column "},

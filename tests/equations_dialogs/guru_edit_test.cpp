@@ -192,6 +192,16 @@ TEST_F(GuruEditTest, AnEquationThatDoesNotParseSaysWhere) {
   EXPECT_EQ(g.EditEquation(1, true), 2);
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_NE(ui_.boxes()[0].text.find("line "), std::string::npos) << ui_.boxes()[0].text;
+
+  // So does a fault in an initial value, at its own column (it passed OK and
+  // was found only by the fit, at column 1).
+  ui_.Clear();
+  ui_.Dialog().Set(KCurveFitEditDialog::kParameters, "a = 1\r\nb = (0.1\r\n").Press(IDOK);
+  ui_.Dialog().Press(IDCANCEL);
+  EXPECT_EQ(g.EditEquation(1, true), 2);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text.rfind("Initial Parameters section, line 2, column 9: ", 0), 0u)
+      << ui_.boxes()[0].text;
 }
 
 // Run in the dialog of a new equation fits it with the columns its own
