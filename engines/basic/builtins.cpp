@@ -152,6 +152,12 @@ double IntervalDays(const std::u16string& iv) {
   return 0;  // months, quarters, years
 }
 
+// Whether the macro's open file is the file st describes.
+bool SameFile(const Machine::File& open, const struct stat& st) {
+  struct stat mine{};
+  return ::fstat(fileno(open.f), &mine) == 0 && mine.st_dev == st.st_dev && mine.st_ino == st.st_ino;
+}
+
 Machine::File& OpenFile(Machine& m, const Value& n) {
   auto it = m.files.find(ToLong(n));
   if (it == m.files.end()) Fail(52);
@@ -1069,6 +1075,14 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
         }
       }
       if (files.empty()) Fail(53);
+      // Nothing goes while the macro has one of the files open.
+      for (const std::string& file : files) {
+        struct stat st{};
+        if (::stat(file.c_str(), &st) != 0) continue;
+        for (auto& [k, open] : m.files) {
+          if (SameFile(open, st)) Fail(75);
+        }
+      }
       for (const std::string& file : files) {
         if (::unlink(file.c_str()) != 0) Fail(75);
       }
@@ -1201,6 +1215,13 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       if (n < 1 || n > 511) Fail(52);
       if (m.files.count(n)) Fail(55);
       if (recordLength < 0 || recordLength > 32767) Fail(5);
+      // A file the macro has open opens again only for reading where it is
+      // open only for reading (checked before Output empties it).
+      if (struct stat st{}; ::stat(path.c_str(), &st) == 0) {
+        for (auto& [k, other] : m.files) {
+          if (SameFile(other, st) && (mode != 1 || other.mode != 1)) Fail(55);
+        }
+      }
       const char* how = mode == 1 ? "rb" : mode == 2 ? "wb" : mode == 8 ? "ab" : "r+b";
       std::FILE* f = std::fopen(path.c_str(), how);
       if (f == nullptr && mode >= 4) f = std::fopen(path.c_str(), "w+b");

@@ -130,6 +130,25 @@ TEST(BasicFiles, InputFunctionReadsCharacters) {
             "h\xC3\xA9l 3 |True\nworldTrue\nh\xC3\xA9\n 62  54 \n");
 }
 
+// A file the macro has open is not opened again, except for reading by
+// reading, nor deleted: the second Output would have emptied it under the
+// first.
+TEST(BasicFiles, AnOpenFileIsNeitherOpenedAgainNorDeleted) {
+  const std::string dir = Scratch() + "/busy";
+  std::filesystem::create_directories(dir);
+  const std::string f = "\"" + dir + "/busy.txt\"";
+  EXPECT_EQ(RunMacro("Sub Main()\n  Open " + f + " For Output As #1\n  Print #1, \"kept\"\n"
+                     "  On Error Resume Next\n"
+                     "  Open " + f + " For Output As #2: Debug.Print Err.Number;: Err.Clear\n"
+                     "  Open " + f + " For Append As #2: Debug.Print Err.Number;: Err.Clear\n"
+                     "  Open " + f + " For Input As #2: Debug.Print Err.Number;: Err.Clear\n"
+                     "  Kill " + f + ": Debug.Print Err.Number;: Err.Clear\n"
+                     "  Close #1\n  Open " + f + " For Input As #1\n  Open " + f + " For Input As #2\n"
+                     "  Dim s As String\n  Line Input #2, s\n  Debug.Print Err.Number; s\n  Close\n"
+                     "  Kill " + f + "\n  Debug.Print Err.Number; Dir(" + f + ") = \"\"\nEnd Sub\n"),
+            " 55  55  55  75  0 kept\n 0 True\n");
+}
+
 // Tab(n) moves to a column (on the next line when the line is past it), Tab
 // to the next zone, Spc(n) adds blanks, in files and in Debug.Print alike;
 // a procedure of the macro named Tab is called as any other.
