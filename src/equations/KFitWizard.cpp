@@ -45,8 +45,6 @@ BEGIN_MESSAGE_MAP(KFitWizard, CDialog)
   ON_CONTROL(CLBN_CHKCHANGE, kCheckList, &KFitWizard::OnResultCheckChange)
   ON_WM_PAINT()
   ON_CBN_SELENDOK(kSecondCombo, &KFitWizard::OnDatasetTypeChange)
-  ON_CBN_SELCHANGE(kFirstCombo, &KFitWizard::OnFirstComboSelChange)
-  ON_CBN_SELCHANGE(kSecondCombo, &KFitWizard::OnSecondComboSelChange)
 END_MESSAGE_MAP()
 
 KFitWizard::KFitWizard(KFitGuru* guru) : m_pGuru(guru) {}
@@ -439,21 +437,6 @@ void KFitWizard::OnResultListSelChange() {
   if (row < 0) return;
   const auto code = static_cast<uint32_t>(SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
   SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_SETCURSEL, static_cast<WPARAM>(FindComboCode(code)), 0);
-}
-
-bool KFitWizard::IsComboClosed(int id) const {
-  return !SendDlgItemMessageA(m_hWnd, id, CB_GETDROPPEDSTATE, 0, 0);
-}
-
-// The arrow keys (and typed letters) change a closed combo box's choice with
-// no list to close: the choice is taken at once. In the dropped list it is
-// taken when the list closes on it.
-void KFitWizard::OnFirstComboSelChange() {
-  if (IsComboClosed(kFirstCombo)) OnFirstComboSelEndOk();
-}
-
-void KFitWizard::OnSecondComboSelChange() {
-  if (IsComboClosed(kSecondCombo)) OnDatasetTypeChange();
 }
 
 void KFitWizard::OnDatasetTypeChange() {

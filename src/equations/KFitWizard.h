@@ -136,11 +136,6 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void OnPaint();
   // The dataset-type combo: the guru takes the type and the roles follow.
   void OnDatasetTypeChange();
-  // A choice changed in the first or second combo while its list is closed
-  // (arrow keys, a typed letter) is taken as one made in the list.
-  void OnFirstComboSelChange();
-  void OnSecondComboSelChange();
-  bool IsComboClosed(int id) const;
 
  private:
   void ShowPage(int page);

@@ -357,6 +357,14 @@ TEST_F(Wizard, ResultsListFollowsTheColumnComboAndTheWorksheet) {
   EXPECT_EQ(Items(KFitWizard::kCheckList, false)[0], "Parameters: Column 4");
   EXPECT_EQ(g.Set(KFitGuru::kSetResults).codes[0], 3u);
   EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_GETCURSEL, 0, 0), 1) << "on to the next row";
+  // Down in the closed combo gives the row the next column, once.
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_SETCURSEL, 0, 0);
+  Command(KFitWizard::kCheckList, LBN_SELCHANGE);
+  const std::vector<std::string> rows = Items(KFitWizard::kCheckList, false);
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_NE(Items(KFitWizard::kCheckList, false)[0], rows[0]);
+  EXPECT_EQ(Items(KFitWizard::kCheckList, false)[1], rows[1]) << "the next row keeps its column";
+  EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_GETCURSEL, 0, 0), 1);
   // A check changed in the list is read at once: the Predicted row's
   // column blocks nothing once unchecked.
   SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LBCM_SETCHECK, 1, BST_UNCHECKED);
