@@ -1,6 +1,7 @@
 #include "equations/KFitEditDialog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -45,7 +46,10 @@ BOOL KAddEquationDlg::OnInitDialog() {
 
 void KAddEquationDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
-  if (m_strName.empty()) {
+  // A name of blanks alone names nothing either.
+  const bool blank = std::all_of(m_strName.begin(), m_strName.end(),
+                                 [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+  if (blank) {
     AfxMessageBox(kEmptyName, MB_OK | MB_ICONEXCLAMATION);
     return;
   }

@@ -143,12 +143,18 @@ TEST_F(EditDialogTest, UntitledEquationNeedsANameBeforeOk) {
     EXPECT_TRUE(IsWindow(d));
   }).Press(KCurveFitEditDialog::kAddAs).Press(IDOK);
   ui_.Dialog("Add As").Press(IDCANCEL);
-  // Add As: an empty name is refused with its message, then a name.
-  ui_.Dialog("Add As").Press(IDOK).Set(KAddEquationDlg::kName, "My Growth").Press(IDOK);
+  // Add As: an empty name and a name of blanks are refused with their
+  // message, then a name.
+  ui_.Dialog("Add As")
+      .Press(IDOK)
+      .Set(KAddEquationDlg::kName, "  \t ")
+      .Press(IDOK)
+      .Set(KAddEquationDlg::kName, "My Growth")
+      .Press(IDOK);
   EXPECT_EQ(Run(name), IDOK);
   EXPECT_EQ(name, "My Growth");
-  ASSERT_EQ(ui_.boxes().size(), 1u);
-  EXPECT_EQ(ui_.boxes()[0].text, KAddEquationDlg::kEmptyName);
+  ASSERT_EQ(ui_.boxes().size(), 2u);
+  for (const auto& box : ui_.boxes()) EXPECT_EQ(box.text, KAddEquationDlg::kEmptyName);
   EXPECT_EQ(caption, "Function - (untitled)");
 }
 
