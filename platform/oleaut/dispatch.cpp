@@ -1,6 +1,7 @@
 #include "platform/oleaut/dispatch.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -78,6 +79,16 @@ HRESULT ReadAs(const VARIANT* arg, VARTYPE vt, VARIANT& out) {
   DispatchError e;
   e.hr = hr;
   throw e;
+}
+
+// Any other failure inside a member (a file that cannot be read, say) goes
+// to the caller as a described exception with its text, never further.
+DispatchError Unexpected(const std::exception& e) {
+  DispatchError error;
+  error.code = 0;
+  error.scode = E_UNEXPECTED;
+  error.description = e.what();
+  return error;
 }
 
 // The argument converted to vt; a value that does not convert raises.
@@ -230,6 +241,9 @@ HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
     } catch (const std::bad_alloc&) {
       VariantClear(result);
       return E_OUTOFMEMORY;
+    } catch (const std::exception& e) {
+      VariantClear(result);
+      return Fail(Unexpected(e), excep);
     }
     return S_OK;
   }
@@ -319,6 +333,9 @@ HRESULT DispatchObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
   } catch (const std::bad_alloc&) {
     VariantClear(out);
     return E_OUTOFMEMORY;
+  } catch (const std::exception& e) {
+    VariantClear(out);
+    return Fail(Unexpected(e), excep);
   }
   if (inPlace) return S_OK;
   if (result != nullptr && !put) {

@@ -2,6 +2,8 @@
 // SAFEARRAY, VARIANT arrays and references, and IEnumVARIANT.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/oleaut/dispatch.h"
 
 namespace {
@@ -37,6 +39,8 @@ class Sample final : public platform::DispatchObject {
          }},
         {"Fail", 14, MemberKind::Method, {}, 0,
          [](DispatchCall&, VARIANT*) { throw DispatchError{DISP_E_EXCEPTION, 0xFFFF, "Bad thing.", 0}; }},
+        {"Broken", 15, MemberKind::Method, {"x"}, 0,
+         [](DispatchCall&, VARIANT*) { throw std::runtime_error("The file could not be located."); }},
     });
   }
   LONG value = 0;
@@ -139,6 +143,19 @@ TEST(Dispatch, PropertiesReferencesAndExceptions) {
   EXPECT_EQ(platform::BstrToUtf8(ex.bstrDescription), "Bad thing.");
   EXPECT_EQ(platform::BstrToUtf8(ex.bstrSource), "Vennora");
   ClearExcepInfo(&ex);
+  // Any other failure inside a member reaches the caller as a described
+  // exception, with and without arguments, never past Invoke.
+  for (UINT args : {0u, 1u}) {
+    VARIANT x = platform::MakeLong(1);
+    DISPPARAMS withArgs{&x, nullptr, args, 0};
+    EXPECT_EQ(s->Invoke(15, IID_NULL, 0, DISPATCH_METHOD, &withArgs, nullptr, &ex, nullptr), DISP_E_EXCEPTION);
+    EXPECT_EQ(platform::BstrToUtf8(ex.bstrDescription), "The file could not be located.");
+    ClearExcepInfo(&ex);
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(s->Invoke(15, IID_NULL, 0, DISPATCH_METHOD, &withArgs, &r, nullptr, nullptr), DISP_E_EXCEPTION);
+    EXPECT_EQ(r.vt, VT_EMPTY);
+  }
   s->Release();
 }
 
