@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <optional>
 
 #include "engines/export/page_export.h"
 #include "engines/export/quantize.h"
@@ -287,7 +288,8 @@ void KPageClientItem::SaveToStorage(IStorage* target, BOOL remember, BOOL sameSt
   KNBDirectoryEntry* entry = doc ? doc->FindEntry(m_strName) : nullptr;
   if (!entry) AfxThrowOleException(STG_E_FILENOTFOUND);  // an item without entry cannot be saved
   PAGEHANDLE document = GetPageDocument();
-  LoadSaveMode mode(document);
+  const BOOL wasModified = IsModified();
+  std::optional<LoadSaveMode> mode(std::in_place, document);
   IStorage* storage = m_lpStorage;
   IStorage* created = nullptr;
   if (!sameStorage) {
@@ -321,7 +323,10 @@ void KPageClientItem::SaveToStorage(IStorage* target, BOOL remember, BOOL sameSt
     created->Release();
   }
   m_bNeverSaved = FALSE;
-  if (remember) SetModified(FALSE);
+  // Leaving the save mode marks the page changed: the page's state is set
+  // once it is back in its own mode (saved, or as it was for a copy).
+  mode.reset();
+  SetModified(remember ? FALSE : wasModified);
 }
 
 void KPageClientItem::SaveCompleted(BOOL remember) {

@@ -681,3 +681,31 @@ TEST_F(OpenedNotebook, AnEntryRemovedElsewhereLeavesTheTree) {
   EXPECT_NE(browser->GetSelectedEntry(), page);
   EXPECT_NE(doc->GetCurrentEntry(), page);
 }
+
+// Saving a notebook with an open graph page, into its own file or as a
+// copy, leaves the page and the notebook unchanged: no mark, no question.
+TEST_F(BrowserTest, SavingWithAnOpenPageLeavesItUnchanged) {
+  ASSERT_TRUE(Start());
+  path_ = dir_ + "/pagesave.KNB";
+  auto* doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(nullptr));
+  ASSERT_NE(doc, nullptr);
+  BrowserOf(doc)->SelectEntry(doc->NewSection(nullptr));
+  ASSERT_TRUE(doc->NewWorksheet());
+  KItem* page = doc->NewGraphPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(doc->SaveAs(path_.c_str()));
+  page->SetModified(TRUE);
+  ASSERT_TRUE(doc->OnFileSave());
+  EXPECT_FALSE(page->IsModified());
+  EXPECT_FALSE(doc->IsModified());
+  ASSERT_TRUE(doc->SaveCopyAs((dir_ + "/pagecopy.KNB").c_str()));
+  EXPECT_FALSE(page->IsModified());
+  EXPECT_FALSE(doc->IsModified());
+  // Leaving the page's window marks nothing.
+  page->UpdateDirectoryModified();
+  EXPECT_FALSE(doc->FindEntry(page->GetName())->m_wFlags & NBF_MODIFIED);
+  ui_.Clear();
+  doc->CloseNotebook();
+  DrainQueue();
+  EXPECT_EQ(ui_.boxes().size(), 0u);  // no question to save
+}
