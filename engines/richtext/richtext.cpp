@@ -106,10 +106,10 @@ void ShowCaret(Window& win) {
   int height = static_cast<int>(ed.doc.Format(ed.doc.paras[p].FormatAt(c > 0 ? c - 1 : c)).twips * 1.2 * kScreenScale);
   int visibleTop = win.scrollY + (win.ruler ? kRulerHeight : 0);
   if (top < visibleTop) win.scrollY = std::max(0, top - (win.ruler ? kRulerHeight : 0));
+  else if (client.bottom > 0 && top + height > win.scrollY + client.bottom) win.scrollY = top + height - client.bottom;
   // On the first line the pages go back to their top, the first page's
   // edge and margin in sight, when the window holds that much.
   if (win.scrollY > 0 && top + height <= client.bottom && ed.layout.LineOf(ed.doc, p, c) == 0) win.scrollY = 0;
-  else if (client.bottom > 0 && top + height > win.scrollY + client.bottom) win.scrollY = top + height - client.bottom;
   // Across: the caret with a little room beside it, in a window narrower
   // than the page.
   const int x = kPageGap + static_cast<int>(tx * kScreenScale), room = 16;

@@ -1140,6 +1140,23 @@ TEST_F(EditorWindow, CtrlHomeShowsTheTopOfTheFirstPage) {
   DestroyWindow(w);
 }
 
+// In a window shorter than one line, bringing a caret above the window into
+// view shows the line's top, not its bottom.
+TEST_F(EditorWindow, ScrollingUpInALowWindowShowsTheCaretLinesTop) {
+  HWND w = CreateWindowExA(0, kRtWindowClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 600, 8, parent_, nullptr, nullptr,
+                           nullptr);
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "line " + std::to_string(i) + "\n";
+  RtSetBuffer(w, text, static_cast<long>(text.size()), "", 1);
+  RtShowRuler(w, FALSE);
+  ASSERT_TRUE(RtSetCaret(w, 40, 0, TRUE));
+  ASSERT_TRUE(RtSetCaret(w, 10, 0, TRUE));
+  int x = 0, y = -1;
+  ASSERT_TRUE(RtPointOfLine(w, 0, 10, 0, &x, &y));
+  EXPECT_EQ(y, 0);
+  DestroyWindow(w);
+}
+
 // A non-breaking space parts words for Ctrl+arrow as for a double click.
 TEST_F(EditorWindow, CtrlRightStopsAfterANonBreakingSpace) {
   Load("ab\xC2\xA0" "cd");
