@@ -220,7 +220,8 @@ KAutoApplication::KAutoApplication() : m_pApp(GetNotebookApp()) {
          if (!m_pApp) return;
          if (c.value) {
            std::string path = ValueText(c);
-           m_pApp->SetWorkingDirectory(path.c_str());
+           if (m_pApp->SetWorkingDirectory(path.c_str()) != 0)
+             Raise("Unable to set the default path: the folder does not exist or cannot be used.");
          } else {
            SetText(r, m_pApp->GetWorkingDirectory());
          }

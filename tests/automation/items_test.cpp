@@ -412,6 +412,21 @@ TEST_F(AutomationItems, ApplicationLocalePromptAndWindowState) {
   const std::string time = Get(application_, 504).Text();
   EXPECT_TRUE(time.find(" AM") != std::string::npos || time.find(" PM") != std::string::npos) << time;
   EXPECT_EQ(Get(application_, 502, {T("NoSuchAddOn")}).Text(), "");
+
+  // DefaultPath is the current folder; a folder that is not there is
+  // refused with an error and the current folder stays.
+  const std::string before = Get(application_, 4).Text();
+  const std::string folder = ScratchDir().string();
+  Put(application_, 4, T(folder));
+  EXPECT_EQ(Get(application_, 4).Text(), folder);
+  Var r;
+  VARIANT missing = T(folder + "/no such folder");
+  Outcome o = Call(application_, 4, DISPATCH_PROPERTYPUT, {}, &r, &missing);
+  VariantClear(&missing);
+  EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(o.text, "Unable to set the default path: the folder does not exist or cannot be used.");
+  EXPECT_EQ(Get(application_, 4).Text(), folder);
+  Put(application_, 4, T(before));
 }
 
 // A Boolean property or argument takes what a Boolean takes: True and
