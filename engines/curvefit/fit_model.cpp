@@ -24,6 +24,8 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+size_t LeadingBlanks(std::string_view s) { return std::min(s.find_first_not_of(" \t"), s.size()); }
+
 // The missing value is a NaN: a finite value is never missing.
 bool Usable(double v) { return std::isfinite(v); }
 
@@ -208,8 +210,10 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
       return false;
     params_.push_back(name);
     initialTexts_.push_back(value);
-    initialLines_.push_back(PlaceIn(text, Section::InitialParameters, st, voff).line);
-    initialOffsets_.push_back(voff);
+    const TextPlace at = PlaceIn(text, Section::InitialParameters, st, voff + LeadingBlanks(value));
+    initialLines_.push_back(at.line);
+    initialColumns_.push_back(at.column);
+    initialOneLine_.push_back(PlaceIn(text, Section::InitialParameters, st, voff + value.size()).line == at.line);
   }
 
   // Equation: definitions, constants and the fit statement.
@@ -670,7 +674,7 @@ bool FitModel::Prepare(eval::DataSource* data, eval::AngleUnits units, ModelErro
   for (size_t j = 0; j < params_.size(); ++j) {
     std::string t = initialTexts_[j], why;
     err.line = initialLines_[j];
-    err.column = 1;
+    err.column = initialColumns_[j];
     if (!ExpandHelpers(t, vars, syntax_, why)) {
       err.code = kErrEvaluation;
       err.text = "the initial value of " + params_[j] + ": " + why;
@@ -685,6 +689,9 @@ bool FitModel::Prepare(eval::DataSource* data, eval::AngleUnits units, ModelErro
       }
       initial_[j] = v.Scalar();
     } catch (const EvalError& e) {
+      // The place within the value, where the text evaluated is the one typed.
+      const int within = e.column() - 1 - static_cast<int>(LeadingBlanks(t));
+      if (within > 0 && t == initialTexts_[j] && initialOneLine_[j]) err.column += within;
       err.code = kErrEvaluation;
       err.text = "the initial value of " + params_[j] + ": " + e.message();
       return false;

@@ -98,8 +98,9 @@ class FitModel {
   std::vector<std::string> variables_, params_, independents_, dependents_, weights_;
   std::vector<eval::Expression> variableExprs_;
   std::vector<std::string> initialTexts_;   // value texts of the initial parameters
-  std::vector<int> initialLines_;
-  std::vector<size_t> initialOffsets_;
+  std::vector<int> initialLines_;    // where each value begins (its first character)
+  std::vector<int> initialColumns_;
+  std::vector<char> initialOneLine_;  // the value text stands on one line
   std::string function_;
   eval::Expression model_;
   std::vector<eval::Expression> derivatives_;

@@ -199,7 +199,10 @@ TEST(CurveFitEngine, BadInputGivesItsErrorAndNoFit) {
        kErrSyntax, 0, "Initial Parameters section, line 2, column 16: "},
       {"initial value not a number",
        "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = ln(-1)\n[Equation]\nf = a*x\nfit f to y\n", 0,
-       kErrEvaluation, "Initial Parameters section, line 1, column "},
+       kErrEvaluation, "Initial Parameters section, line 1, column 5: "},
+      {"initial value reading an unknown name",
+       "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\nb = 2*q\n[Equation]\nf = a+b*x\nfit f to y\n",
+       0, kErrEvaluation, "Initial Parameters section, line 2, column 7: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
