@@ -1148,6 +1148,7 @@ struct ListState {
   bool syncing = false;  // the field's text is being set from the combo box
   bool listScrolls = false;  // made with WS_VSCROLL: its dropped list has the bar
   bool picking = false;  // an item of the dropped list is being chosen by a click
+  bool ending = false;   // the parent is being told how the dropped list ends
 };
 
 // A drop-down combo box's window is as high as its field; the height it was
@@ -1737,11 +1738,17 @@ void CloseList(ListState* s) {
 }
 
 // Takes a dropped list back up: the parent hears whether the item it shows
-// is taken (CBN_SELENDOK) or not (CBN_SELENDCANCEL), then CBN_CLOSEUP.
+// is taken (CBN_SELENDOK) or not (CBN_SELENDCANCEL), then CBN_CLOSEUP. It
+// hears that once: a roll-up it sets off meanwhile (moving the focus away)
+// only closes the list.
 void RollUp(HWND hwnd, ListState* s, bool ok) {
   if (!s->dropped) return;
-  Notify(hwnd, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
-  if (!IsWindow(hwnd) || StateOf<ListState>(hwnd) != s || !s->dropped) return;
+  if (!s->ending) {
+    s->ending = true;
+    Notify(hwnd, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    if (!IsWindow(hwnd) || StateOf<ListState>(hwnd) != s || !s->ending) return;
+  }
+  s->ending = false;
   s->dropped = false;
   CloseList(s);
   InvalidateRect(hwnd, nullptr, TRUE);

@@ -62,6 +62,7 @@ LRESULT Host::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       case WM_COMMAND:
         self->events.push_back({msg, HIWORD(static_cast<DWORD>(wParam)), LOWORD(static_cast<DWORD>(wParam)), wParam});
+        if (self->onCommand) self->onCommand(HIWORD(static_cast<DWORD>(wParam)), reinterpret_cast<HWND>(lParam));
         return 0;
       case WM_HSCROLL:
       case WM_VSCROLL:

@@ -29,6 +29,8 @@ class Host {
   std::vector<Event> events;
   // Called for each WM_NOTIFY before it is recorded; its answer is the parent's.
   std::function<LRESULT(NMHDR*)> onNotify;
+  // Called for each WM_COMMAND after it is recorded (the code, the control).
+  std::function<void(UINT, HWND)> onCommand;
   std::function<void(DRAWITEMSTRUCT*)> onDrawItem;
   int measureHeight = 0;
   void Clear() { events.clear(); }

@@ -216,6 +216,8 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
 // the list closed is taken at once (CBN_SELENDOK, then CBN_SELCHANGE); in a
 // dropped list the selection follows the keys (CBN_SELCHANGE) and is taken
 // or dropped when the list closes.
+// The parent hears once how the list ends, also when it moves the focus as
+// it hears of the choice.
 TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
   struct Case {
     const char* name;
@@ -223,6 +225,7 @@ TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
     std::function<void(HWND combo, HWND keys)> act;
     LRESULT selected;  // afterwards (from the sixth of ten items)
     std::vector<UINT> codes;
+    UINT focusAwayOn = 0;  // the parent moves the focus as it hears this
   };
   auto keys = [](std::vector<int> vks) {
     return [vks](HWND, HWND to) {
@@ -252,6 +255,11 @@ TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
       {"arrows in the dropped list, Return", kList, keys({0x73, VK_DOWN, VK_DOWN, VK_RETURN}), 7,
        {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}},
       {"Esc", kDrop, keys({0x73, VK_ESCAPE}), 5, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}},
+      {"arrows in the dropped list, Return, the parent moving the focus", kList,
+       keys({0x73, VK_DOWN, VK_RETURN}), 6, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP, CBN_KILLFOCUS},
+       CBN_SELENDOK},
+      {"a click in the field's list, the parent moving the focus", kDrop, clickRow(7), 7,
+       {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP, CBN_KILLFOCUS}, CBN_SELENDOK},
       {"F4 again", kList, keys({0x73, 0x73}), 5, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}},
       {"a click on another item", kList, clickRow(7), 7,
        {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}},
@@ -297,6 +305,10 @@ TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
     SetFocus(combo);
     UpdateWindow(combo);
     host.Clear();
+    if (c.focusAwayOn)
+      host.onCommand = [&](UINT code, HWND from) {
+        if (from == combo && code == c.focusAwayOn) SetFocus(GetDlgItem(host.hwnd(), 9));
+      };
     c.act(combo, GetFocus());
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.selected);
     if (c.selected != 5) EXPECT_TRUE(GetUpdateRect(combo, nullptr, FALSE)) << "the combo box shows its new choice";
