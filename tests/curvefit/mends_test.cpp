@@ -137,7 +137,7 @@ namespace vennora::curvefit {
 namespace {
 
 // Automatic initial values read the rows the fit uses: an infinite value in
-// a row the fit skips no longer makes them fail.
+// a row the fit skips does not make them fail.
 TEST(CurveFitMends, AutomaticValuesSkipTheRowsTheFitSkips) {
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<double> x, y;
@@ -167,7 +167,7 @@ TEST(CurveFitMends, AutomaticValuesSkipTheRowsTheFitSkips) {
 
 // Derivatives that cannot be computed (x^b at a negative x) stop the fit
 // where it stands: its sum of squares is that of the point reached, not a
-// perfect fit's 0 (the fit page showed "Rsqr = 1").
+// perfect fit's 0 (which would read "Rsqr = 1").
 TEST(CurveFitMends, AFitStoppedByItsDerivativesKeepsItsSumOfSquares) {
   const std::vector<double> x = {-1, -2, 1, 2, 3, 4}, y = {2.1, 3.9, 6.2, 7.8, 10.1, 12.2};
   EngineFixture f;
