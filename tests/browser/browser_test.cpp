@@ -66,6 +66,22 @@ class BrowserTest : public AppFixture {
     EXPECT_NE(doc, nullptr);
     return doc;
   }
+  // A new notebook of one section holding a new worksheet.
+  KNotebookDoc* NewNotebookWithWorksheet() {
+    auto* doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(nullptr));
+    EXPECT_NE(doc, nullptr);
+    if (!doc || !BrowserOf(doc)) return nullptr;
+    BrowserOf(doc)->SelectEntry(doc->NewSection(nullptr));
+    EXPECT_TRUE(doc->NewWorksheet());
+    return doc;
+  }
+  // Closing the notebook asks nothing: it holds no unsaved change.
+  void ExpectClosesWithoutQuestion(KNotebookDoc* doc) {
+    ui_.Clear();
+    doc->CloseNotebook();
+    DrainQueue();
+    EXPECT_EQ(ui_.boxes().size(), 0u);
+  }
   // The entry of the directory at a place (0 the notebook).
   static KNBDirectoryEntry* At(KNotebookDoc* doc, size_t i) { return doc->m_directory.at(i).get(); }
   static bool Listed(KNotebookDoc* doc, const std::string& name) { return doc->FindEntry(name) != nullptr; }
@@ -242,10 +258,8 @@ TEST_F(BrowserTest, ItemsOpenWhenSavedOpenAgainWithTheNotebook) {
 TEST_F(BrowserTest, ANotebookOpenedWithItsItemsIsUnchanged) {
   ASSERT_TRUE(Start());
   path_ = dir_ + "/unchanged.KNB";
-  auto* doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(nullptr));
+  KNotebookDoc* doc = NewNotebookWithWorksheet();
   ASSERT_NE(doc, nullptr);
-  BrowserOf(doc)->SelectEntry(doc->NewSection(nullptr));
-  ASSERT_TRUE(doc->NewWorksheet());
   ASSERT_TRUE(doc->NewReport());
   ASSERT_TRUE(doc->SaveAs(path_.c_str()));
   doc->CloseNotebook();
@@ -260,10 +274,7 @@ TEST_F(BrowserTest, ANotebookOpenedWithItsItemsIsUnchanged) {
   CString title;
   app_->m_pMainWnd->GetWindowText(title);
   EXPECT_EQ(title.Find('*'), -1) << title.GetString();
-  ui_.Clear();
-  doc->CloseNotebook();
-  DrainQueue();
-  EXPECT_EQ(ui_.boxes().size(), 0u);  // no question to save
+  ExpectClosesWithoutQuestion(doc);
 }
 
 // Save As onto the file another open notebook holds is refused and leaves
@@ -687,10 +698,8 @@ TEST_F(OpenedNotebook, AnEntryRemovedElsewhereLeavesTheTree) {
 TEST_F(BrowserTest, SavingWithAnOpenPageLeavesItUnchanged) {
   ASSERT_TRUE(Start());
   path_ = dir_ + "/pagesave.KNB";
-  auto* doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(nullptr));
+  KNotebookDoc* doc = NewNotebookWithWorksheet();
   ASSERT_NE(doc, nullptr);
-  BrowserOf(doc)->SelectEntry(doc->NewSection(nullptr));
-  ASSERT_TRUE(doc->NewWorksheet());
   KItem* page = doc->NewGraphPage();
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(doc->SaveAs(path_.c_str()));
@@ -704,8 +713,5 @@ TEST_F(BrowserTest, SavingWithAnOpenPageLeavesItUnchanged) {
   // Leaving the page's window marks nothing.
   page->UpdateDirectoryModified();
   EXPECT_FALSE(doc->FindEntry(page->GetName())->m_wFlags & NBF_MODIFIED);
-  ui_.Clear();
-  doc->CloseNotebook();
-  DrainQueue();
-  EXPECT_EQ(ui_.boxes().size(), 0u);  // no question to save
+  ExpectClosesWithoutQuestion(doc);
 }
