@@ -1149,6 +1149,11 @@ struct ListState {
   bool listScrolls = false;  // made with WS_VSCROLL: its dropped list has the bar
   bool picking = false;  // an item of the dropped list is being chosen by a click
   bool ending = false;   // the parent is being told how the dropped list ends
+  // What the combo box showed as its list dropped, put back when the list
+  // closes without a choice after the user moved through it.
+  LRESULT droppedCur = -1;
+  std::string droppedEdit;
+  bool listMoved = false;
 };
 
 // A drop-down combo box's window is as high as its field; the height it was
@@ -1681,6 +1686,8 @@ void ComboUserSelect(HWND hwnd, ListState* s, LRESULT i) {
   if (!s->dropped) {
     Notify(hwnd, CBN_SELENDOK);
     if (!IsWindow(hwnd) || StateOf<ListState>(hwnd) != s) return;
+  } else {
+    s->listMoved = true;
   }
   Notify(hwnd, CBN_SELCHANGE);
 }
@@ -1737,16 +1744,38 @@ void CloseList(ListState* s) {
   if (popup && IsWindow(popup)) DestroyWindow(popup);
 }
 
+// A list closed without a choice: the combo box shows again what it showed
+// as the list dropped, and the parent hears of the change.
+void PutBack(HWND hwnd, ListState* s) {
+  s->listMoved = false;
+  if (s->cur == s->droppedCur && s->edit == s->droppedEdit) return;
+  LRESULT r = 0;
+  ItemMessage(hwnd, s, kComboBox, CB_SETCURSEL, static_cast<WPARAM>(s->droppedCur), 0, &r);
+  if (s->cur < 0) {
+    s->edit = s->droppedEdit;
+    ShowInField(s);
+  }
+  if (s->popup && IsWindow(s->popup)) SendMessageA(s->popup, LB_SETCURSEL, static_cast<WPARAM>(s->cur), 0);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  Notify(hwnd, CBN_SELCHANGE);
+}
+
 // Takes a dropped list back up: the parent hears whether the item it shows
-// is taken (CBN_SELENDOK) or not (CBN_SELENDCANCEL), then CBN_CLOSEUP. It
-// hears that once: a roll-up it sets off meanwhile (moving the focus away)
-// only closes the list.
+// is taken (CBN_SELENDOK) or not (CBN_SELENDCANCEL, the selection put back),
+// then CBN_CLOSEUP. It hears the end once: a roll-up it sets off meanwhile
+// (moving the focus away) only closes the list.
 void RollUp(HWND hwnd, ListState* s, bool ok) {
   if (!s->dropped) return;
+  auto alive = [&] { return IsWindow(hwnd) && StateOf<ListState>(hwnd) == s && s->ending; };
   if (!s->ending) {
     s->ending = true;
+    s->listMoved = s->listMoved && !ok;
     Notify(hwnd, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
-    if (!IsWindow(hwnd) || StateOf<ListState>(hwnd) != s || !s->ending) return;
+    if (!alive()) return;
+  }
+  if (s->listMoved) {
+    PutBack(hwnd, s);
+    if (!alive()) return;
   }
   s->ending = false;
   s->dropped = false;
@@ -1822,6 +1851,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (reinterpret_cast<HWND>(lParam) != s->field) break;
         // Typing in the field: the parent hears of it as the combo box's edit.
         if (!s->syncing && (HIWORD(static_cast<DWORD>(wParam)) == EN_UPDATE || HIWORD(static_cast<DWORD>(wParam)) == EN_CHANGE)) {
+          s->listMoved = false;  // what the user typed stays
           s->edit = platform::controls::WindowText(s->field);
           s->cur = FindItem(s, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s->edit.c_str()), true);
           Notify(hwnd, HIWORD(static_cast<DWORD>(wParam)) == EN_UPDATE ? CBN_EDITUPDATE : CBN_EDITCHANGE);
@@ -1865,6 +1895,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PlaceComboField(hwnd, s);
       return 0;
     case WM_SETTEXT:
+      s->listMoved = false;
       if ((Style(hwnd) & 3) == CBS_DROPDOWNLIST) {
         LRESULT i = FindItem(s, static_cast<WPARAM>(-1), lParam, true);
         if (i < 0) return CB_ERR;
@@ -1888,7 +1919,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (wParam) {
           s->dropped = true;
           Notify(hwnd, CBN_DROPDOWN);
-          if (IsWindow(hwnd) && StateOf<ListState>(hwnd) == s && s->dropped) OpenList(hwnd, s);
+          if (IsWindow(hwnd) && StateOf<ListState>(hwnd) == s && s->dropped) {
+            s->droppedCur = s->cur;
+            s->droppedEdit = s->edit;
+            s->listMoved = false;
+            OpenList(hwnd, s);
+          }
         } else {
           RollUp(hwnd, s, false);
         }
@@ -1968,6 +2004,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       } else {
         return 0;
       }
+      s->listMoved = false;
       s->cur = FindItem(s, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s->edit.c_str()), true);
       Notify(hwnd, CBN_EDITUPDATE);
       Notify(hwnd, CBN_EDITCHANGE);
@@ -1990,6 +2027,11 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Notify(hwnd, CBN_KILLFOCUS);
       return 0;
     default:
+      // The items or the selection changed by the program: a list closed
+      // without a choice keeps them.
+      if (msg == CB_ADDSTRING || msg == CB_INSERTSTRING || msg == CB_DELETESTRING || msg == CB_RESETCONTENT ||
+          msg == CB_SETCURSEL || msg == CB_SELECTSTRING)
+        s->listMoved = false;
       if (ItemMessage(hwnd, s, kComboBox, msg, wParam, lParam, &r)) return r;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -210,12 +210,21 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   GetWindowTextA(edit, buf, sizeof buf);
   EXPECT_STREQ(buf, "1");
   EXPECT_EQ(host.Count(CBN_EDITCHANGE), 3);
+  // Moving through its dropped list, then Esc: the typed text comes back.
+  SendMessageA(edit, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Linear"));
+  for (int vk : {0x73, VK_DOWN}) Key(edit, vk);
+  GetWindowTextA(edit, buf, sizeof buf);
+  EXPECT_STREQ(buf, "Linear");
+  Key(edit, VK_ESCAPE);
+  GetWindowTextA(edit, buf, sizeof buf);
+  EXPECT_STREQ(buf, "1");
+  EXPECT_EQ(SendMessageA(edit, CB_GETCURSEL, 0, 0), -1);
 }
 
 // What a combo box tells its parent as the user chooses: a choice made with
 // the list closed is taken at once (CBN_SELENDOK, then CBN_SELCHANGE); in a
 // dropped list the selection follows the keys (CBN_SELCHANGE) and is taken
-// or dropped when the list closes.
+// or dropped when the list closes; dropped, it goes back to what it was.
 // The parent hears once how the list ends, also when it moves the focus as
 // it hears of the choice.
 TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
@@ -255,6 +264,12 @@ TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
       {"arrows in the dropped list, Return", kList, keys({0x73, VK_DOWN, VK_DOWN, VK_RETURN}), 7,
        {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}},
       {"Esc", kDrop, keys({0x73, VK_ESCAPE}), 5, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}},
+      {"arrows in the dropped list, Esc", kList, keys({0x73, VK_DOWN, VK_DOWN, VK_ESCAPE}), 5,
+       {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_SELCHANGE, CBN_CLOSEUP}},
+      {"arrows in the field's dropped list, Esc", kDrop, keys({0x73, VK_UP, VK_ESCAPE}), 5,
+       {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_SELCHANGE, CBN_CLOSEUP}},
+      {"arrows there and back, Esc", kList, keys({0x73, VK_DOWN, VK_UP, VK_ESCAPE}), 5,
+       {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_CLOSEUP}},
       {"arrows in the dropped list, Return, the parent moving the focus", kList,
        keys({0x73, VK_DOWN, VK_RETURN}), 6, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP, CBN_KILLFOCUS},
        CBN_SELENDOK},
@@ -292,6 +307,13 @@ TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
          SetFocus(GetDlgItem(GetParent(combo), 9));
        },
        5, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP, CBN_KILLFOCUS}},
+      {"arrows, then the focus going elsewhere", kList,
+       [](HWND combo, HWND) {
+         SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+         Key(combo, VK_DOWN);
+         SetFocus(GetDlgItem(GetParent(combo), 9));
+       },
+       5, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDCANCEL, CBN_SELCHANGE, CBN_CLOSEUP, CBN_KILLFOCUS}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -311,6 +333,10 @@ TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
       };
     c.act(combo, GetFocus());
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.selected);
+    char shown[32] = {}, item[32] = {};
+    GetWindowTextA(combo, shown, sizeof shown);
+    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(c.selected), reinterpret_cast<LPARAM>(item));
+    EXPECT_STREQ(shown, item) << "the combo box shows the item chosen";
     if (c.selected != 5) EXPECT_TRUE(GetUpdateRect(combo, nullptr, FALSE)) << "the combo box shows its new choice";
     EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(DroppedList(), nullptr);
