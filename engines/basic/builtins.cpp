@@ -188,8 +188,9 @@ std::string WriteText(const Value& in) {
 
 // A field Input # read, as a variable of the declared type takes it. A
 // Variant takes the field's own type: a quoted text is a String, what
-// Write # marks with '#' a Boolean, Null or date, a number a Double, an
-// empty field Empty; anything else is a String.
+// Write # marks with '#' a Boolean, Null or date, a plain number (no
+// currency sign, no grouping) a Double, an empty field Empty; anything else
+// is a String.
 Value InputValue(const std::u16string& w, bool quoted, T declared) {
   if (declared == T::String) return Value::Text(w);
   Value own;
@@ -202,7 +203,7 @@ Value InputValue(const std::u16string& w, bool quoted, T declared) {
     else if (inner == u"NULL") own = Value::NullValue();
     else if (ParseDate(inner, d)) own = Value::Dbl(d, T::Date);
     else own = Value::Text(w);
-  } else if (ParseNumber(w, d)) {
+  } else if (ParseNumber(w, d, false)) {
     own = Value::Dbl(d);
   } else if (!w.empty()) {
     own = Value::Text(w);

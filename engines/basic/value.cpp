@@ -185,7 +185,7 @@ int64_t RoundEven(double d, int64_t lo, int64_t hi) {
 
 }  // namespace
 
-bool ParseNumber(std::u16string_view text, double& out) {
+bool ParseNumber(std::u16string_view text, double& out, bool grouped) {
   size_t b = 0, e = text.size();
   while (b < e && IsSpace(text[b])) ++b;
   while (e > b && IsSpace(text[e - 1])) --e;
@@ -215,8 +215,8 @@ bool ParseNumber(std::u16string_view text, double& out) {
   }
   // A currency sign before the digits, and commas grouping the digits of
   // the whole part ("$1,234.50" as Format writes it).
-  if (p < s.size() && s[p] == '$') ++p;
-  for (size_t k = p; k < s.size() && s[k] != '.' && s[k] != 'e' && s[k] != 'E'; ++k) {
+  if (grouped && p < s.size() && s[p] == '$') ++p;
+  for (size_t k = p; grouped && k < s.size() && s[k] != '.' && s[k] != 'e' && s[k] != 'E'; ++k) {
     if (s[k] != ',') continue;
     if (k == p || !std::isdigit(static_cast<unsigned char>(s[k - 1])) || k + 1 >= s.size() ||
         !std::isdigit(static_cast<unsigned char>(s[k + 1])))

@@ -182,7 +182,10 @@ Value NewArray(T elem, const std::vector<std::pair<int32_t, int32_t>>& dims, boo
 // A variable's starting value: for String * length, length spaces.
 Value DefaultOf(T type, int32_t length = 0);
 // Parses a whole text as a number ("&H" forms too); false when it is not one.
-bool ParseNumber(std::u16string_view text, double& out);
+// Conversions take a currency sign and digit grouping ("$1,234.50"); a
+// field read from a file (`grouped` false) is a number only when it is
+// written plainly.
+bool ParseNumber(std::u16string_view text, double& out, bool grouped = true);
 
 enum class Op : uint8_t {
   Add, Sub, Mul, Div, IntDiv, Mod, Pow, Concat,

@@ -112,6 +112,18 @@ TEST(BasicFiles, FolderAndFileStatements) {
   EXPECT_EQ(text, "abc");
 }
 
+// Input # reads a field as a number only when it is written as one: a
+// currency sign or grouping makes a text, and a comma always ends a field.
+TEST(BasicFiles, InputReadsOnlyPlainNumbersAsNumbers) {
+  const std::string file = Scratch() + "/plain.txt";
+  std::ofstream(file, std::ios::binary) << "$5,1,234,-3.5e2, 7 ,$1,234.50\r\n";
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim v, i As Integer\n  Open \"" + file + "\" For Input As #1\n"
+                     "  For i = 1 To 7\n    Input #1, v\n    Debug.Print TypeName(v); \" \"; v; \"|\";\n  Next\n"
+                     "  Close #1\n  Debug.Print\nEnd Sub\n"),
+            "String $5|Double  1 |Double  234 |Double -350 |Double  7 |String $1|Double  234.5 |\n");
+  std::filesystem::remove(file);
+}
+
 // Input(n, #f) reads characters, line ends included; reading past the end
 // fails, a file open for Output cannot be read.
 TEST(BasicFiles, InputFunctionReadsCharacters) {
