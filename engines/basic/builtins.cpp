@@ -241,6 +241,14 @@ bool AtEnd(std::FILE* f) {
   return false;
 }
 
+// A file or folder name the macro gives, as the system is to take it: a NUL
+// inside would cut the name short there, so that is a bad file name.
+std::string PathArg(const Value& v) {
+  std::string path = ToUtf8(v);
+  if (path.find('\0') != std::string::npos) Fail(52);
+  return path;
+}
+
 // The names in a pattern's folder that its last part matches ("*" and "?"),
 // sorted; `folder` is set to the folder they are in.
 std::vector<std::string> MatchingNames(const std::string& pattern, std::string& folder) {
@@ -1062,7 +1070,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     case kKill: {
       // Deletes the files the last part of the name matches ("*" and "?" as
       // in Dir); folders are never deleted.
-      const std::string path = ToUtf8(a[0]);
+      const std::string path = PathArg(a[0]);
       std::string folder;
       std::vector<std::string> files;
       for (const std::string& n : MatchingNames(path, folder)) {
@@ -1117,7 +1125,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       // Only the folder the macro names; a missing parent or folder is "Path
       // not found", one that exists (MkDir) or is not empty (RmDir) "Path/File
       // access error".
-      const std::string path = ToUtf8(a[0]);
+      const std::string path = PathArg(a[0]);
       if (path.empty()) Fail(76);
       if ((id == kMkDir ? ::mkdir(path.c_str(), 0777) : ::rmdir(path.c_str())) == 0) return Value();
       Fail(errno == ENOENT || errno == ENOTDIR ? 76 : 75);
@@ -1131,7 +1139,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     case kFileCopy: {
       // A file onto another (replacing it), never onto itself or a folder.
       namespace fs = std::filesystem;
-      const fs::path from(ToUtf8(a[0])), to(ToUtf8(a[1]));
+      const fs::path from(PathArg(a[0])), to(PathArg(a[1]));
       std::error_code ec;
       if (!fs::is_regular_file(from, ec)) Fail(fs::is_directory(from, ec) ? 75 : 53);
       if (fs::is_directory(to, ec) || fs::equivalent(from, to, ec)) Fail(75);
@@ -1141,7 +1149,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     }
     case kName: {
       // Renames (or moves) a file or folder; the new name must be free.
-      const std::string from = ToUtf8(a[0]), to = ToUtf8(a[1]);
+      const std::string from = PathArg(a[0]), to = PathArg(a[1]);
       struct stat st{};
       if (from.empty() || ::lstat(from.c_str(), &st) != 0) Fail(53);
       if (to.empty() || ::lstat(to.c_str(), &st) == 0) Fail(58);
@@ -1156,7 +1164,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       if (!Missing(a, argc, 0)) {
         std::string folder;
         const bool folders = !Missing(a, argc, 1) && (ToLong(a[1]) & 16) != 0;
-        std::vector<std::string> found = MatchingNames(ToUtf8(a[0]), folder);
+        std::vector<std::string> found = MatchingNames(PathArg(a[0]), folder);
         if (!folders) {
           std::erase_if(found, [&folder](const std::string& n) {
             struct stat st{};
@@ -1181,7 +1189,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     }
     case kFileLen: {
       struct stat st{};
-      if (::stat(ToUtf8(a[0]).c_str(), &st) != 0) Fail(53);
+      if (::stat(PathArg(a[0]).c_str(), &st) != 0) Fail(53);
       return Value::Int(static_cast<int64_t>(st.st_size), T::Long);
     }
     case kDoEvents:
@@ -1209,7 +1217,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       m.err = ErrState{};
       return Value();
     case kOpen: {
-      const std::string path = ToUtf8(a[0]);
+      const std::string path = PathArg(a[0]);
       const int mode = ToLong(a[1]);
       const int n = ToLong(a[2]);
       const int64_t recordLength = ToLong(a[3]);

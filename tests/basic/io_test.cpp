@@ -112,6 +112,42 @@ TEST(BasicFiles, FolderAndFileStatements) {
   EXPECT_EQ(text, "abc");
 }
 
+// A path holding a NUL character is refused as a bad file name: the system
+// would act on the part before it (emptying, deleting or moving that file).
+TEST(BasicFiles, PathWithNulIsABadFileName) {
+  const std::string dir = Scratch() + "/nul";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/sub");
+  std::ofstream(dir + "/a.txt") << "abc";
+  const std::string d = "\"" + dir, nul = " & Chr(0) & \"x\"";
+  const std::string statements[] = {
+      "Open " + d + "/a.txt\"" + nul + " For Output As #1",
+      "Open " + d + "/a.txt\"" + nul + " For Input As #1",
+      "Kill " + d + "/a.txt\"" + nul,
+      "MkDir " + d + "/new\"" + nul,
+      "RmDir " + d + "/sub\"" + nul,
+      "FileCopy " + d + "/a.txt\"" + nul + ", " + d + "/b.txt\"",
+      "FileCopy " + d + "/a.txt\", " + d + "/b.txt\"" + nul,
+      "Name " + d + "/a.txt\"" + nul + " As " + d + "/c.txt\"",
+      "Name " + d + "/a.txt\" As " + d + "/c.txt\"" + nul,
+      "Debug.Print FileLen(" + d + "/a.txt\"" + nul + ");",
+      "Debug.Print Dir(" + d + "/a.txt\"" + nul + ");",
+  };
+  for (const std::string& statement : statements) {
+    EXPECT_EQ(RunMacro("Sub Main()\n  On Error Resume Next\n  " + statement + "\n  Debug.Print Err.Number\nEnd Sub\n"),
+              " 52 \n")
+        << statement;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/sub"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/new"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/b.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/c.txt"));
+  std::ifstream in(dir + "/a.txt");
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "abc");
+}
+
 // Input # reads a field as a number only when it is written as one: a
 // currency sign or grouping makes a text, and a comma always ends a field.
 TEST(BasicFiles, InputReadsOnlyPlainNumbersAsNumbers) {
