@@ -390,10 +390,21 @@ TEST_F(AutomationItems, ApplicationLocalePromptAndWindowState) {
   EXPECT_EQ(Get(application_, 22).iVal, 1);
   EXPECT_EQ(Get(application_, 11).Text(), "");
 
-  time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  EXPECT_EQ(Get(application_, 503, {T("yyyy")}).Text(), std::to_string(local.tm_year + 1900));
+  // The day's texts, read around a call so that a run across midnight
+  // matches one of the two days.
+  auto today = [](const char* format) {
+    time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    char text[16] = {};
+    std::strftime(text, sizeof text, format, &local);
+    return std::string(text);
+  };
+  {
+    const std::string before = today("%Y");
+    const std::string year = Get(application_, 503, {T("yyyy")}).Text();
+    EXPECT_TRUE(year == before || year == today("%Y")) << year;
+  }
   EXPECT_FALSE(Get(application_, 503).Text().empty());
   EXPECT_FALSE(Get(application_, 504, {T("HH:mm")}).Text().empty());
   // Without a format, the locale's own short date and time formats.
@@ -402,9 +413,9 @@ TEST_F(AutomationItems, ApplicationLocalePromptAndWindowState) {
   german.timeFormats = {"HH:mm"};
   {
     platform::ScopedLocale locale(german);
-    char date[16] = {};
-    std::strftime(date, sizeof date, "%d.%m.%Y", &local);
-    EXPECT_EQ(Get(application_, 503).Text(), date);
+    const std::string before = today("%d.%m.%Y");
+    const std::string date = Get(application_, 503).Text();
+    EXPECT_TRUE(date == before || date == today("%d.%m.%Y")) << date;
     const std::string time = Get(application_, 504, {T("")}).Text();
     ASSERT_EQ(time.size(), 5u) << time;
     EXPECT_EQ(time[2], ':');
