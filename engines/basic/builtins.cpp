@@ -1234,7 +1234,17 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       const char* how = mode == 1 ? "rb" : mode == 2 ? "wb" : mode == 8 ? "ab" : "r+b";
       std::FILE* f = std::fopen(path.c_str(), how);
       if (f == nullptr && mode >= 4) f = std::fopen(path.c_str(), "w+b");
-      if (f == nullptr) Fail(mode == 1 ? 53 : 75);
+      if (f == nullptr) {
+        // A missing folder on the way is "Path not found" in every mode; a
+        // missing file in a folder that is there "File not found".
+        const int why = errno;
+        const size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        struct stat st{};
+        const bool folderThere = ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (why == ENOTDIR || (why == ENOENT && !folderThere)) Fail(76);
+        Fail(mode == 1 ? 53 : 75);
+      }
       struct stat st{};
       if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         // A folder opens for reading but is no file.

@@ -148,6 +148,25 @@ TEST(BasicFiles, PathWithNulIsABadFileName) {
   EXPECT_EQ(text, "abc");
 }
 
+// Open on a path whose folder is missing (or is a file) is "Path not found"
+// in every mode; a missing file in a folder that exists is "File not found"
+// for reading.
+TEST(BasicFiles, OpenInAMissingFolderIsPathNotFound) {
+  const std::string dir = Scratch() + "/nofolder";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/file.txt") << "x";
+  std::string macro = "Sub Main()\n  On Error Resume Next\n";
+  for (const char* path : {"/no/such.txt", "/file.txt/such.txt", "/such.txt"}) {
+    for (const char* mode : {"Input", "Output", "Append", "Binary", "Random"}) {
+      macro += "  Open \"" + dir + path + "\" For " + mode + " As #1: Debug.Print Err.Number;: Err.Clear: Close\n";
+    }
+    macro += "  Debug.Print\n";
+  }
+  EXPECT_EQ(RunMacro(macro + "End Sub\n"), " 76  76  76  76  76 \n 76  76  76  76  76 \n 53  0  0  0  0 \n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/no"));
+}
+
 // Input # reads a field as a number only when it is written as one: a
 // currency sign or grouping makes a text, and a comma always ends a field.
 TEST(BasicFiles, InputReadsOnlyPlainNumbersAsNumbers) {
