@@ -243,6 +243,12 @@ void Editor::DropOldestStep() {
   if (savedDepth_ >= 0) --savedDepth_;
 }
 
+void Editor::ClearUndo() {
+  undo_.clear();
+  redo_.clear();
+  savedDepth_ = modified ? -1 : 0;
+}
+
 bool Editor::Undo() { return Replay(undo_, redo_, false); }
 
 bool Editor::Redo() { return Replay(redo_, undo_, true); }

@@ -79,6 +79,9 @@ class Editor {
   void EndGroup();
 
   bool CanUndo() const { return !undo_.empty(); }
+  // Forgets the steps to undo and redo: what set the document up is no edit
+  // of the user's.
+  void ClearUndo();
   bool CanRedo() const { return !redo_.empty(); }
   bool Undo();
   bool Redo();

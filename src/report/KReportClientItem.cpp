@@ -141,12 +141,14 @@ CFrameWnd* KReportClientItem::OpenFrame(BOOL makeVisible) {
   if (!frame || !view || !view->GetEditor()) return frame;
   view->SetText(m_contents);
   view->SetEditMode(m_nEditMode);
-  view->SetModified(FALSE);
   if (auto* reportFrame = dynamic_cast<KReportFrame*>(frame)) {
     reportFrame->GetFormatBar()->SetEditor(view->GetEditor());
     reportFrame->GetFormatBar()->SetPaletteFromFrame(reportFrame);
   }
   view->LoadReportOptions();
+  // Nor are the kept options (the margins) an edit to undo or a change.
+  view->ClearUndo();
+  view->SetModified(FALSE);
   if (doc) doc->SetModifiedFlag(notebookModified);
   frame->OnUpdateFrameTitle(TRUE);
   return frame;

@@ -75,6 +75,7 @@ KReportFrame* KReportClientItemView::GetReportFrame() const {
 void KReportClientItemView::OnCreateEditor() {
   RtSetFontFace(m_hWnd, "Times New Roman", 0);
   RtSetFontSize(m_hWnd, 10, 0);
+  ClearUndo();
 }
 
 void KReportClientItemView::OnDestroy() {
@@ -177,6 +178,10 @@ void KReportClientItemView::SetEditMode(int mode) {
 
 void KReportClientItemView::SetModified(BOOL modified) {
   if (m_hWnd) RtSetModified(m_hWnd, modified);
+}
+
+void KReportClientItemView::ClearUndo() {
+  if (richtext::Editor* editor = m_hWnd ? RtEditorOf(m_hWnd) : nullptr) editor->ClearUndo();
 }
 
 BOOL KReportClientItemView::IsModified() const { return m_hWnd && RtIsModified(m_hWnd); }

@@ -77,6 +77,8 @@ class KReportClientItemView : public CTerView {
   void SetEditMode(int mode);
   void SetModified(BOOL modified);
   BOOL IsModified() const;
+  // Leaves nothing to undo or redo.
+  void ClearUndo();
   BOOL PasteClipboardFormat(UINT format, int aspect, HANDLE picture);
   // Inserts the file named with the editor's file name at the caret.
   void ImportReport(const char* path);

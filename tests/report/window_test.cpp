@@ -1219,3 +1219,29 @@ TEST_F(ReportWindowTest, TypingMarksTheWindowTitleModified) {
   ASSERT_TRUE(doc_->OnSaveDocument(path_.c_str()));
   EXPECT_EQ(title(), item->GetName());
 }
+
+// A new report has nothing to undo: its font and the kept margins are set
+// up, not edited. What is typed is undone back to the empty report in that
+// font.
+TEST_F(ReportWindowTest, ANewReportHasNothingToUndo) {
+  for (bool keptMargins : {false, true}) {
+    SCOPED_TRACE(keptMargins);
+    if (keptMargins) {
+      report::ReportOptions options;
+      options.margins = report::Margins{1000, 1100, 1200, 1300};
+      report::SaveReportOptions(options);
+    }
+    KReportClientItem* item = NewReport(doc_);
+    ASSERT_TRUE(item && item->GetReportView());
+    KReportClientItemView* view = item->GetReportView();
+    EXPECT_FALSE(view->IsEditorCommandEnabled(kTerUndo));
+    Type(view->GetEditor(), "x");
+    const richtext::Editor& ed = *RtEditorOf(view->GetEditor());
+    EXPECT_EQ(ed.SelectionFormat().font, "Times New Roman");
+    EXPECT_EQ(ed.SelectionFormat().twips, 200);
+    Command(view, 57643);
+    EXPECT_EQ(Text(view), "\n");
+    EXPECT_FALSE(view->IsEditorCommandEnabled(kTerUndo));
+    EXPECT_EQ(ed.doc.page.marginL, keptMargins ? 1000 : 1440);
+  }
+}
