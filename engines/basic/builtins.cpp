@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include <wctype.h>
 #include <limits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <unistd.h>
 
@@ -1153,8 +1155,18 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       struct stat st{};
       if (from.empty() || ::lstat(from.c_str(), &st) != 0) Fail(53);
       if (to.empty() || ::lstat(to.c_str(), &st) == 0) Fail(58);
-      if (::rename(from.c_str(), to.c_str()) == 0) return Value();
-      Fail(errno == EXDEV ? 74 : errno == ENOENT || errno == ENOTDIR ? 76 : 75);
+      // The system refuses to replace a file made under the new name since
+      // the look above; a file system that cannot promise that renames
+      // after the look alone.
+      if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Value();
+      int why = errno;
+      if (why == EEXIST) Fail(58);
+      if (why == EINVAL || why == ENOSYS || why == ENOTSUP) {
+        if (::lstat(to.c_str(), &st) == 0) Fail(58);
+        if (::rename(from.c_str(), to.c_str()) == 0) return Value();
+        why = errno;
+      }
+      Fail(why == EXDEV ? 74 : why == ENOENT || why == ENOTDIR ? 76 : 75);
     }
     case kDir: {
       // Dir(pattern) finds the first match in the pattern's folder; Dir()
