@@ -1235,6 +1235,7 @@ TEST_F(ReportWindowTest, ANewReportHasNothingToUndo) {
     ASSERT_TRUE(item && item->GetReportView());
     KReportClientItemView* view = item->GetReportView();
     EXPECT_FALSE(view->IsEditorCommandEnabled(kTerUndo));
+    EXPECT_FALSE(view->IsModified());
     Type(view->GetEditor(), "x");
     const richtext::Editor& ed = *RtEditorOf(view->GetEditor());
     EXPECT_EQ(ed.SelectionFormat().font, "Times New Roman");
