@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engines/export/page_export.h"
+#include "engines/grid/gridwnd.h"
 #include "engines/page/page_draw.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
@@ -90,6 +91,7 @@ KPageClientItemView::~KPageClientItemView() {
   if (KPageClientItem* item = GetPageItem()) item->ReleaseWindowPage();
   if (m_hPageWindow) {
     Views().erase(m_hWnd);
+    GridRepaintOnChange(m_hPageWindow, 0);
     PageDestroyWindow(m_hPageWindow);
   }
 }
@@ -499,7 +501,10 @@ BOOL KPageClientItemView::IsSelected(const CObject* item) const {
 // --- notifications and window ---------------------------------------------------------
 
 LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE object, PAGEVALUE) {
-  if (code == PAGE_NOTIFY_REDRAW_BEGIN) UpdatePageRulers(this, m_hPageWindow);  // the page may have scrolled
+  if (code == PAGE_NOTIFY_REDRAW_BEGIN) {
+    UpdatePageRulers(this, m_hPageWindow);  // the page may have scrolled
+    WatchPlottedWorksheet();  // it may plot another worksheet since it last drew
+  }
   // A drag (moving or resizing objects, turning a 3-D graph) is about to
   // change the page: Undo puts it back.
   if (code == PAGE_NOTIFY_DRAG_BEGIN) {
@@ -516,6 +521,14 @@ LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE objec
   if (!plot || PageGetPlotAttribute(plot, 769, 0) == 7) return 0;
   int answer = ShowMessageBox(m_hWnd, kGraphPage, 100, MB_YESNO | MB_ICONQUESTION, 0, "%s", kDeleteGraphToo);
   return answer == IDNO ? 1 : 0;
+}
+
+void KPageClientItemView::WatchPlottedWorksheet() {
+  if (!m_hPageWindow) return;
+  PAGEHANDLE page = GetPage();
+  auto data = page ? static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 313, 0)) : 0;
+  // 0 (a page keeping its own cells) ends the watch.
+  GridRepaintOnChange(m_hPageWindow, data ? static_cast<GRIDDATA>(PageGetDataAttribute(data, 3584, 0)) : 0);
 }
 
 void KPageClientItemView::LeavePageMode() {
@@ -551,6 +564,7 @@ LRESULT KPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       if (m_hPageWindow) {
         if (KPageClientItem* item = GetPageItem()) item->ReleaseWindowPage();
         Views().erase(m_hWnd);
+        GridRepaintOnChange(m_hPageWindow, 0);
         PageDestroyWindow(m_hPageWindow);
         m_hPageWindow = nullptr;
         m_hDataWindow = nullptr;

@@ -105,8 +105,13 @@ class KPageClientItemView : public KPickeeView {
 
   // The engine's notifications: deleting a curve asks whether its graph goes
   // too (answer 1 keeps the graph); a drag saves an undo step before it
-  // changes the page.
+  // changes the page; each redraw keeps the page watching the worksheet it
+  // plots (WatchPlottedWorksheet).
   virtual LRESULT OnPageNotify(HWND owner, HWND target, int code, PAGEHANDLE object, PAGEVALUE data);
+  // The page window is painted again whenever cells of the worksheet the
+  // page plots (data attribute 3584) change, so that it never shows the
+  // values the cells had before.
+  void WatchPlottedWorksheet();
   virtual void SetOption(LONG option) { m_nOption = option; }
   virtual LONG GetOption() const { return m_nOption; }
   void LeavePageMode();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <tuple>
 
+#include "engines/grid/grid.h"
+#include "engines/grid/gridwnd.h"
 #include "engines/page/page_draw.h"
 
 #include "foundation/MessageBox.h"
@@ -113,6 +115,37 @@ TEST_F(PageItemTest, ClosingAShownPageClosesItsWindow) {
   EXPECT_EQ(item->Close(TRUE), 6);
   EXPECT_FALSE(::IsWindow(frameWindow));
   EXPECT_NE(doc_.OpenEntryItem(doc_.FindEntry("Graph Page 1")), nullptr);
+}
+
+// A page on show plots its worksheet's cells as they are: typing into the
+// worksheet paints the page again.
+TEST_F(PageItemTest, AShownPageIsPaintedAgainWhenItsWorksheetChanges) {
+  KPageClientItem* item = NewPage();
+  ASSERT_NE(item, nullptr);
+  auto* frame = new CFrameWnd;  // deletes itself with its window
+  ASSERT_TRUE(frame->Create(nullptr, "Graph Page 1"));
+  auto* view = new KPageClientItemView;
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr));
+  item->AttachView(view);
+  ASSERT_EQ(view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
+  // The worksheet, shown in its grid window, and the page bound to it.
+  GRIDDATA sheet = GridCreateData();
+  GridSetDataTitle(sheet, "Data 1");
+  HWND grid = GridCreateWindow(nullptr, "Data 1", 0, 0, 200, 100, nullptr, sheet << 16);
+  ASSERT_NE(grid, nullptr);
+  auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(view->GetPage(), 313, 0));
+  ASSERT_EQ(PageSetDataAttribute(data, 3584, static_cast<PAGEVALUE>(sheet)), PAGE_OK);
+  const HWND page = view->GetPageWindow();
+  frame->ShowWindow(SW_SHOW);
+  ::InvalidateRect(page, nullptr, FALSE);
+  ::UpdateWindow(page);
+  ASSERT_FALSE(::GetUpdateRect(page, nullptr, FALSE));
+  const double value = 20;
+  ASSERT_EQ(GridWriteNumbers(sheet, 1, 4, 1, &value), GRID_OK);
+  EXPECT_TRUE(::GetUpdateRect(page, nullptr, FALSE));
+  item->Close(FALSE);
+  GridDestroyWindow(grid);
+  GridReleaseData(sheet, nullptr);
 }
 
 // A new page's window shows from the start that the page is not saved, and
