@@ -206,13 +206,6 @@ bool ReadFile(const std::string& path, std::string* out) {
   return true;
 }
 
-// Whether to save a stand-alone window's changes to its file.
-int AskToSave(Window& win, UINT buttons) {
-  std::string name = win.fileName.substr(win.fileName.find_last_of('/') + 1);
-  if (name.empty()) name = "Untitled";
-  return MessageBoxA(win.hwnd, ("Save changes to " + name + "?").c_str(), "Report", buttons | MB_ICONQUESTION);
-}
-
 bool Enabled(Window& win, int cmd) {
   Editor& ed = win.ed;
   switch (cmd) {
@@ -475,6 +468,21 @@ void Char(Window& win, WPARAM ch) {
   Changed(win);
 }
 
+// Whether a window may go. A stand-alone window with changes asks first,
+// before anything is destroyed: Yes saves them (a file that cannot be
+// written keeps the window), No throws them away, Cancel keeps the window.
+bool MayClose(Window& win) {
+  if (!win.standalone || !win.ed.modified) return true;
+  std::string name = win.fileName.substr(win.fileName.find_last_of('/') + 1);
+  if (name.empty()) name = "Untitled";
+  const std::string question = "Save changes to " + name + "?";
+  switch (MessageBoxA(win.hwnd, question.c_str(), "Report", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDCANCEL: return false;
+    case IDYES: return Command(win, 640) != 0;
+    default: win.ed.SetModified(false); return true;
+  }
+}
+
 LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Window* win = static_cast<Window*>(GetPropA(hwnd, kProp));
   switch (msg) {
@@ -684,23 +692,12 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;  // painting covers the whole window
     case WM_CLOSE:
-      // A stand-alone window with changes asks first: Yes saves them (a
-      // file that cannot be written keeps the window open), No throws them
-      // away, Cancel keeps the window.
-      if (win && win->standalone && win->ed.modified) {
-        switch (AskToSave(*win, MB_YESNOCANCEL)) {
-          case IDCANCEL: return 0;
-          case IDYES: if (!Command(*win, 640)) return 0; break;
-          default: win->ed.SetModified(false); break;
-        }
-      }
+      if (win && !MayClose(*win)) return 0;
       DestroyWindow(hwnd);
       return 0;
-    case WM_DESTROY:
-      // Gone without being closed (with its owner): the question still
-      // comes, though the window cannot stay.
-      if (win && win->standalone && win->ed.modified && AskToSave(*win, MB_YESNO) == IDYES) Command(*win, 640);
-      return 0;
+    case WM_QUERYENDSESSION:
+      // The window stays until the session ends; the question comes now.
+      return !win || MayClose(*win) ? TRUE : FALSE;
     default:
       break;
   }

@@ -964,9 +964,10 @@ TEST_F(EditorWindow, MessagesGoToTheCallback) {
   EXPECT_EQ(RtGetView(w_), &stored);
 }
 
-// Closing a stand-alone window with changes asks whether to save them: Yes
-// writes the file, No throws the changes away, Cancel keeps the window open.
-// Without changes it closes without a question.
+// Closing a stand-alone window with changes, or ending the session, asks
+// whether to save them: Yes writes the file, No throws the changes away,
+// Cancel keeps the window open. Without changes no question comes. Asked at
+// the end of the session, the window stays until the session ends.
 TEST(StandaloneWindow, ClosingAsksWhetherToSaveTheChanges) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scoped(ui);
@@ -975,13 +976,17 @@ TEST(StandaloneWindow, ClosingAsksWhetherToSaveTheChanges) {
   std::strncpy(block.fileName, path.c_str(), sizeof block.fileName - 1);
   block.style = WS_OVERLAPPEDWINDOW;
   struct Case {
+    UINT message;
     bool type;
     std::vector<int> answers;
     const char* kept;
   };
-  for (const Case& c : {Case{true, {IDYES}, "Notes!\n"}, Case{true, {IDNO}, "Notes\n"},
-                        Case{true, {IDCANCEL, IDNO}, "Notes\n"}, Case{false, {}, "Notes\n"}}) {
-    SCOPED_TRACE(c.answers.empty() ? 0 : c.answers.front());
+  for (const Case& c : {Case{WM_CLOSE, true, {IDYES}, "Notes!\n"}, Case{WM_CLOSE, true, {IDNO}, "Notes\n"},
+                        Case{WM_CLOSE, true, {IDCANCEL, IDNO}, "Notes\n"}, Case{WM_CLOSE, false, {}, "Notes\n"},
+                        Case{WM_QUERYENDSESSION, true, {IDYES}, "Notes!\n"},
+                        Case{WM_QUERYENDSESSION, true, {IDNO}, "Notes\n"},
+                        Case{WM_QUERYENDSESSION, true, {IDCANCEL, IDNO}, "Notes\n"}}) {
+    SCOPED_TRACE(testing::Message() << c.message << " " << (c.answers.empty() ? 0 : c.answers.front()));
     {
       std::ofstream f(path, std::ios::binary);
       f << "{\\rtf1 {\\b Notes}\\par}";
@@ -995,10 +1000,16 @@ TEST(StandaloneWindow, ClosingAsksWhetherToSaveTheChanges) {
       SendMessageA(w, WM_CHAR, '!', 0);
     }
     for (int answer : c.answers) ui.Answer(answer);
-    SendMessageA(w, WM_CLOSE, 0, 0);
+    LRESULT result = SendMessageA(w, c.message, 0, 0);
     if (c.answers.size() > 1) {
       EXPECT_TRUE(IsWindow(w)) << "Cancel keeps the window";
-      SendMessageA(w, WM_CLOSE, 0, 0);
+      if (c.message == WM_QUERYENDSESSION) EXPECT_EQ(result, FALSE);
+      result = SendMessageA(w, c.message, 0, 0);
+    }
+    if (c.message == WM_QUERYENDSESSION) {
+      EXPECT_EQ(result, TRUE);
+      EXPECT_TRUE(IsWindow(w));
+      DestroyWindow(w);
     }
     EXPECT_FALSE(IsWindow(w));
     ASSERT_EQ(ui.boxes().size(), c.answers.size());
@@ -1009,6 +1020,41 @@ TEST(StandaloneWindow, ClosingAsksWhetherToSaveTheChanges) {
     Document back;
     ReadRtf(ReadAll(path), back);
     EXPECT_EQ(back.PlainText(), c.kept);
+  }
+  // Destroyed with its owner, the window asks nothing: a question belongs
+  // before anything is destroyed.
+  {
+    ui.Clear();
+    HWND owner = CreateWindowExA(0, kRtWindowClass, "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_TRUE(owner);
+    block.parent = owner;
+    HWND w = RtCreateEditorWindow(&block);
+    ASSERT_TRUE(w);
+    SendMessageA(w, WM_CHAR, '!', 0);
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_TRUE(ui.boxes().empty());
+    block.parent = nullptr;
+  }
+  // A file that cannot be written keeps the window open.
+  {
+    ui.Clear();
+    HWND w = RtCreateEditorWindow(&block);
+    ASSERT_TRUE(w);
+    SendMessageA(w, WM_CHAR, '!', 0);
+    char unwritable[] = "/nonexistent/notes.rtf";
+    RtFileName(w, 0, unwritable);
+    for (UINT message : {WM_CLOSE, WM_QUERYENDSESSION}) {
+      ui.Answer(IDYES);
+      ui.Answer(IDOK);
+      const LRESULT result = SendMessageA(w, message, 0, 0);
+      EXPECT_TRUE(IsWindow(w));
+      if (message == WM_QUERYENDSESSION) EXPECT_EQ(result, FALSE);
+    }
+    EXPECT_EQ(ui.boxes().size(), 4u) << "each time the question, then why the file was not written";
+    RtEditorOf(w)->SetModified(false);
+    DestroyWindow(w);
   }
   // A file that cannot be read makes no window.
   std::strncpy(block.fileName, "/nonexistent/notes.rtf", sizeof block.fileName - 1);
