@@ -26,6 +26,25 @@ UINT g_externalMessage = ::RegisterWindowMessageA("KR_VENNORA_EXTERNAL_MESSAGE")
 
 constexpr const char* kGeneral = "General";
 
+// Asks the top-level windows the frame owns (the stand-alone report editor
+// among them) whether they may go with it: one whose user keeps its work
+// keeps the program open.
+bool OwnedWindowsMayClose(HWND frame) {
+  struct Ask {
+    HWND frame;
+    bool mayClose;
+  } ask{frame, true};
+  ::EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* a = reinterpret_cast<Ask*>(p);
+        if (::GetWindow(w, GW_OWNER) != a->frame || ::SendMessageA(w, WM_QUERYENDSESSION, 0, 0)) return TRUE;
+        a->mayClose = false;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&ask));
+  return ask.mayClose;
+}
+
 // Images of the Drawing, Properties and Arranging bars: small colour, large
 // colour, small monochrome, large monochrome.
 struct BarImages {
@@ -174,6 +193,7 @@ void KMainFrame::OnClose() {
       }
     }
   }
+  if (app && app->m_pMainWnd == this && !OwnedWindowsMayClose(m_hWnd)) return;
   CDocument* doc = GetActiveDocument();
   if (doc && !doc->CanCloseFrame(this)) return;
   if (app && app->m_pMainWnd == this) {

@@ -149,6 +149,31 @@ TEST_F(AppHooksTest, CloseRefusedWhileAMacroRuns) {
   EXPECT_EQ(ui_.boxes()[0].text, "Please stop the running macro before closing the application.");
 }
 
+// A window the frame owns (the stand-alone report editor) whose user keeps
+// its work when asked keeps the program open; the others let it go.
+TEST_F(AppHooksTest, CloseRefusedWhileAnOwnedWindowKeepsItsWork) {
+  static int asked = 0;
+  WNDCLASSA keeperClass{};
+  keeperClass.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m != WM_QUERYENDSESSION) return ::DefWindowProcA(h, m, w, l);
+    ++asked;
+    return FALSE;
+  };
+  keeperClass.lpszClassName = "AppHooksTestKeeper";
+  ::RegisterClassA(&keeperClass);
+  HWND plain = ::CreateWindowExA(0, "Static", "Plain", WS_POPUP, 0, 0, 50, 50, frame_->m_hWnd, nullptr, nullptr, nullptr);
+  HWND keeper = ::CreateWindowExA(0, "AppHooksTestKeeper", "Keeper", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                  frame_->m_hWnd, nullptr, nullptr, nullptr);
+  ASSERT_EQ(::GetWindow(keeper, GW_OWNER), frame_->m_hWnd);
+  frame_->SendMessage(WM_CLOSE);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(::IsWindow(frame_->m_hWnd));
+  EXPECT_TRUE(::IsWindow(keeper));
+  EXPECT_TRUE(ui_.boxes().empty());
+  ::DestroyWindow(keeper);
+  ::DestroyWindow(plain);
+}
+
 TEST_F(AppHooksTest, OptionsSheetEndsWithTheMacroPage) {
   // Without a worksheet the sheet holds Page, System and Macro; what the
   // Macro page stores reaches the application when the sheet closes.
