@@ -150,8 +150,9 @@ BOOL SelectItem(HWND control, const std::string& value, bool combo) {
     return TRUE;
   }
   SendMessageA(control, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-  Notify(control, combo ? CBN_SELCHANGE : LBN_SELCHANGE);
+  // A combo box tells a finished choice as taken first, then as a change.
   if (combo) Notify(control, CBN_SELENDOK);
+  Notify(control, combo ? CBN_SELCHANGE : LBN_SELCHANGE);
   return TRUE;
 }
 

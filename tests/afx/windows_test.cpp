@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/controls/controls.h"
 #include "platform/core/resources.h"
@@ -153,6 +154,7 @@ struct Values {
   std::string name;
   UINT check = 0;
   LRESULT combo = -1;
+  std::vector<WORD> comboCodes;  // what the combo box told, its focus aside
   int radio = 0;
 };
 
@@ -165,6 +167,8 @@ INT_PTR CALLBACK_Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     CheckRadioButton(dlg, 1004, 1005, 1004);
     return TRUE;
   }
+  if (msg == WM_COMMAND && LOWORD(wParam) == 1003 && HIWORD(wParam) != CBN_SETFOCUS && HIWORD(wParam) != CBN_KILLFOCUS)
+    out->comboCodes.push_back(HIWORD(wParam));
   if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
     char buf[64];
     GetDlgItemTextA(dlg, 1001, buf, sizeof buf);
@@ -211,6 +215,7 @@ TEST(Dialogs, ScriptedAndDefaultRuns) {
   EXPECT_EQ(v.name, "Curve 1");
   EXPECT_EQ(v.check, BST_CHECKED);
   EXPECT_EQ(v.combo, 1);
+  EXPECT_EQ(v.comboCodes, (std::vector<WORD>{CBN_SELENDOK, CBN_SELCHANGE})) << "told as the combo box tells a choice";
   EXPECT_EQ(v.radio, 1005);
   ASSERT_EQ(driver.dialogs().size(), 1u);
   EXPECT_TRUE(driver.dialogs()[0].scripted);
