@@ -240,9 +240,16 @@ BOOL CColorBox::ChooseCustomColor() {
 }
 
 BOOL CColorBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_COMMAND && (HIWORD(wParam) == CBN_SELCHANGE || HIWORD(wParam) == CBN_CLOSEUP)) {
+  const WORD code = message == WM_COMMAND ? HIWORD(wParam) : 0;
+  if (code == CBN_DROPDOWN || code == CBN_SELENDOK || code == CBN_SELENDCANCEL) m_bTaken = code == CBN_SELENDOK;
+  if (code == CBN_SELCHANGE || code == CBN_CLOSEUP) {
+    // "(Custom)" without a colour asks for one once a choice: as it is taken
+    // with the list closed, or as the list closes with it taken. Moving
+    // through the dropped list does not ask.
+    const bool chosen = code == CBN_CLOSEUP ? m_bTaken : !GetDroppedState();
+    if (code == CBN_CLOSEUP) m_bTaken = FALSE;
     const Item* sel = ItemAt(GetCurSel());
-    if (sel && GetCurSel() == m_nCustomIndex && sel->colors[0] == kColorNone) ChooseCustomColor();
+    if (chosen && sel && GetCurSel() == m_nCustomIndex && sel->colors[0] == kColorNone) ChooseCustomColor();
     m_bChanged = TRUE;
     return FALSE;  // the parent hears of it as well
   }

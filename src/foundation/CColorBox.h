@@ -82,6 +82,7 @@ class CColorBox : public KOwnerDrawCombo {
 
   BOOL m_bInitialised = FALSE;
   BOOL m_bChanged = FALSE;
+  BOOL m_bTaken = FALSE;  // the dropped list's item was taken (CBN_SELENDOK)
   int m_nSampleWidth = 0;
   HBITMAP m_hStrip = nullptr;
   int m_nStripWidth = 0;

@@ -156,6 +156,23 @@ TEST_F(Lists, ColorBoxCustomFromTheListAsksOnceForAColour) {
   EXPECT_EQ(box_.GetCurSel(), 6);
 }
 
+// In the dropped list, moving onto "(Custom)" does not ask; leaving the list
+// with Esc does not either; taking it asks once, also when cancelled.
+TEST_F(Lists, ColorBoxDroppedListAsksOnceAsCustomIsTaken) {
+  platform::ScriptedUiDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  box_.AddStandardColors();
+  box_.SetSelection(3);
+  for (int vk : {0x73 /* F4 */, VK_END, VK_ESCAPE}) box_.SendMessage(WM_KEYDOWN, vk, 0);
+  EXPECT_EQ(box_.GetCurSel(), 3);
+  EXPECT_TRUE(driver.commonDialogs().empty());
+  driver.CommonDialog("color", {{"color", "255"}}, false);
+  for (int vk : {0x73, VK_END, VK_RETURN}) box_.SendMessage(WM_KEYDOWN, vk, 0);
+  EXPECT_EQ(box_.GetCurSel(), 17);
+  EXPECT_EQ(driver.commonDialogs().size(), 1u);
+  EXPECT_EQ(box_.GetSelectedColor(), kColorNone);
+}
+
 TEST_F(Lists, ThicknessComboItemsAndDrawing) {
   ASSERT_TRUE(thick_.AddStandardItems());
   EXPECT_EQ(thick_.GetSelectedThickness(), -1);
