@@ -131,7 +131,7 @@ TEST(Edit, CtrlArrowsGoByWordsAndCtrlHomeEndToTheEnds) {
   }
 }
 
-// Shift+Delete cuts the selection (it was deleted without a copy), Ctrl+Insert
+// Shift+Delete cuts the selection (the text goes to the clipboard), Ctrl+Insert
 // copies and Shift+Insert pastes.
 TEST(Edit, ShiftDeleteCutsAndInsertCopiesAndPastes) {
   Host host;
