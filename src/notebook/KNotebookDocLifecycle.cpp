@@ -83,6 +83,19 @@ bool FromHex(const std::string& hex, std::string& out) {
 // The hashes this program writes start with the algorithm's name.
 const std::string kHashPrefix = ToHex(crypto_pwhash_STRPREFIX);
 
+// True when the storage holds no element: the sub-storage made for a new
+// item that was closed before it was ever written.
+bool HoldsNothing(IStorage* storage) {
+  IEnumSTATSTG* elements = nullptr;
+  if (!storage || FAILED(storage->EnumElements(0, nullptr, 0, &elements)) || !elements) return false;
+  STATSTG first{};
+  ULONG fetched = 0;
+  const bool empty = elements->Next(1, &first, &fetched) != S_OK || fetched == 0;
+  if (fetched) CoTaskMemFree(first.pwcsName);
+  elements->Release();
+  return empty;
+}
+
 }  // namespace
 
 void KNotebookDoc::RegisterItemFactory(int type, ItemFactory factory) {
@@ -484,9 +497,23 @@ int KNotebookDoc::OpenEntry(KNBDirectoryEntry* entry, KItem** out, BOOL show) {
     if (item) item->Close(FALSE);
     return 0;
   }
-  if (!item->LoadFromStorage()) {
-    item->Close(FALSE);
-    return 0;
+  // An item never written opens as it was made, empty, and is still to be
+  // written; one that cannot be read is closed again (also when reading
+  // throws, so no half-read item stays open).
+  if (HoldsNothing(item->GetStorage())) {
+    item->m_bNeverSaved = TRUE;
+  } else {
+    BOOL loaded = FALSE;
+    try {
+      loaded = item->LoadFromStorage();
+    } catch (...) {
+      item->Close(FALSE);
+      throw;
+    }
+    if (!loaded) {
+      item->Close(FALSE);
+      return 0;
+    }
   }
   if (entry->m_nType == NBE_CURVE_FIT && !OpenFitWizard(item)) {
     item->Close(FALSE);

@@ -303,4 +303,18 @@ TEST_F(PageReopen, AReopenedPagePlotsItsOwnSectionsWorksheetAndFollowsItsEdits) 
   EXPECT_EQ(rows(page, 1), 4);
 }
 
+// A page closed before it was ever written opens again, empty and with its
+// worksheet open too.
+TEST_F(PageLink, APageNeverWrittenOpensAgainAfterClosing) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  const std::string pageName = page->GetName();
+  const std::string sheetName = worksheet_->GetName();
+  EXPECT_EQ(worksheet_->Close(FALSE), 6);
+  EXPECT_TRUE(doc_->GetItems().empty());
+  KItem* again = doc_->OpenEntryItem(doc_->FindEntry(pageName));
+  ASSERT_NE(again, nullptr) << (driver_.boxes().empty() ? "" : driver_.boxes().back().text);
+  EXPECT_NE(doc_->FindItem(sheetName), nullptr);
+}
+
 }  // namespace

@@ -685,4 +685,47 @@ TEST_F(Worksheet, PicturesOfAWorksheetAndItsStatistics) {
   grid_test::CheckPicture(sheet, "tests/worksheet/pictures/column_statistics.png");
 }
 
+// Closed without saving, a worksheet opens again as it was last saved, or
+// empty when it never was, in a new notebook as in one read from a file.
+TEST_F(Worksheet, ClosedWithoutSavingOpensAgainAsLastSaved) {
+  const std::string path = TmpPath("unsaved.KNB");
+  std::filesystem::remove(path);
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KDWDocItem* fresh = NewWorksheet(doc);
+  ASSERT_TRUE(fresh);
+  const std::string freshName = fresh->GetName();
+  const double one = 1, two = 2;
+  GridWriteNumbers(fresh->GetDataHandle(), 0, 0, 1, &one);
+  fresh->Close(FALSE);
+  auto* again = dynamic_cast<KDWDocItem*>(doc.OpenEntryItem(doc.FindEntry(freshName)));
+  ASSERT_TRUE(again) << (driver_.boxes().empty() ? "" : driver_.boxes().back().text);
+  EXPECT_TRUE(Dump(again->GetDataHandle()).empty());
+  GridWriteNumbers(again->GetDataHandle(), 0, 0, 1, &one);
+  ASSERT_TRUE(doc.SaveAs(path.c_str()));
+  GridWriteNumbers(again->GetDataHandle(), 0, 0, 1, &two);
+  again->Close(FALSE);
+  auto* third = dynamic_cast<KDWDocItem*>(doc.OpenEntryItem(doc.FindEntry(freshName)));
+  ASSERT_TRUE(third) << (driver_.boxes().empty() ? "" : driver_.boxes().back().text);
+  double back = 0;
+  GridReadNumbers(third->GetDataHandle(), 0, 0, 1, &back);
+  EXPECT_EQ(back, 1);
+  // One never written is kept so in the file and opens empty from it.
+  KDWDocItem* unsaved = NewWorksheet(doc);
+  ASSERT_TRUE(unsaved);
+  const std::string unsavedName = unsaved->GetName();
+  GridWriteNumbers(unsaved->GetDataHandle(), 0, 0, 1, &two);
+  unsaved->Close(FALSE);
+  ASSERT_TRUE(doc.SaveAs(path.c_str()));
+  doc.OnCloseDocument();
+  KNotebookDoc read;
+  read.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(read.OnOpenDocument(path.c_str()));
+  auto* empty = dynamic_cast<KDWDocItem*>(read.OpenEntryItem(read.FindEntry(unsavedName)));
+  ASSERT_TRUE(empty) << (driver_.boxes().empty() ? "" : driver_.boxes().back().text);
+  EXPECT_TRUE(Dump(empty->GetDataHandle()).empty());
+  read.OnCloseDocument();
+}
+
 }  // namespace
