@@ -63,6 +63,19 @@ class PageItemTest : public ::testing::Test {
     return doc;
   }
 
+  // The page in a view of a frame window of its own (which deletes itself
+  // with its window), with the page engine's window; null when it fails.
+  static KPageClientItemView* ShowPage(KPageClientItem* item, CFrameWnd** frameOut) {
+    auto* frame = new CFrameWnd;
+    *frameOut = frame;
+    auto* view = new KPageClientItemView;
+    if (!frame->Create(nullptr, "Graph Page 1") ||
+        !view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr))
+      return nullptr;
+    item->AttachView(view);
+    return view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr) == 0 ? view : nullptr;
+  }
+
   platform::ScriptedUiDriver ui_;
   platform::ScopedUiDriver scope_{ui_};
   KNotebookDoc doc_;
@@ -105,12 +118,9 @@ TEST_F(PageItemTest, APageComesBackFromItsNotebookWithAThumbnail) {
 TEST_F(PageItemTest, ClosingAShownPageClosesItsWindow) {
   KPageClientItem* item = NewPage();
   ASSERT_NE(item, nullptr);
-  auto* frame = new CFrameWnd;  // deletes itself with its window
-  ASSERT_TRUE(frame->Create(nullptr, "Graph Page 1"));
-  auto* view = new KPageClientItemView;
-  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr));
-  item->AttachView(view);
-  ASSERT_EQ(view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
+  CFrameWnd* frame = nullptr;
+  KPageClientItemView* view = ShowPage(item, &frame);
+  ASSERT_NE(view, nullptr);
   const HWND frameWindow = frame->m_hWnd;
   EXPECT_EQ(item->Close(TRUE), 6);
   EXPECT_FALSE(::IsWindow(frameWindow));
@@ -122,12 +132,9 @@ TEST_F(PageItemTest, ClosingAShownPageClosesItsWindow) {
 TEST_F(PageItemTest, AShownPageIsPaintedAgainWhenItsWorksheetChanges) {
   KPageClientItem* item = NewPage();
   ASSERT_NE(item, nullptr);
-  auto* frame = new CFrameWnd;  // deletes itself with its window
-  ASSERT_TRUE(frame->Create(nullptr, "Graph Page 1"));
-  auto* view = new KPageClientItemView;
-  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr));
-  item->AttachView(view);
-  ASSERT_EQ(view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
+  CFrameWnd* frame = nullptr;
+  KPageClientItemView* view = ShowPage(item, &frame);
+  ASSERT_NE(view, nullptr);
   // The worksheet, shown in its grid window, and the page bound to it.
   GRIDDATA sheet = GridCreateData();
   GridSetDataTitle(sheet, "Data 1");
