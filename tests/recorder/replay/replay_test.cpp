@@ -5,6 +5,7 @@
 #include "automation_fixture.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/MacroRun.h"
+#include "platform/core/uidriver.h"
 #include "recorder/CRecorder.h"
 
 namespace {
@@ -129,6 +130,56 @@ TEST_F(RecordAndReplay, CopyPasteClearAndCutComeBackTheSame) {
   for (LONG c = 0; c < 6; ++c)
     for (LONG r = 0; r < 6; ++r)
       EXPECT_EQ(CellShown(b, c, r), CellShown(a, c, r)) << c << "," << r << "\n" << recorder.m_strText;
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
+// Insert Cells, Delete Cells and Sort Selection, each through its dialog.
+TEST_F(RecordAndReplay, InsertDeleteAndSortComeBackTheSame) {
+  RegisterMacroItems();
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  KDWDocItem* first = nullptr;
+  KNotebookDoc* doc = NewNotebook(&first);
+  app_->SetActiveDocument(doc);
+  auto* view = dynamic_cast<KDWItemView*>(first->GetView());
+  ASSERT_NE(view, nullptr);
+  HWND grid = view->GetGridWindow();
+  auto select = [&](LONG l, LONG t, LONG r, LONG b) {
+    GridPositionBlock p{};
+    p.words[1] = l, p.words[2] = t;
+    SendMessageA(grid, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&p));
+    p.words[1] = r, p.words[2] = b;
+    SendMessageA(grid, GRID_MESSAGE, GRIDC_EXTENDTO, reinterpret_cast<LPARAM>(&p));
+  };
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  const char* values[] = {"5", "3", "9", "1", "7"};
+  for (LONG r = 0; r < 5; ++r) {
+    Type(grid, 0, r, values[r]);
+    Type(grid, 1, r, std::to_string(10 * r));
+  }
+  select(0, 0, 1, 4);
+  ui.Dialog("Sort Selection").Check(GRIDDLG_SORT_DESCENDING, true).Press(IDOK);
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_SORT, 0);
+  select(0, 1, 0, 1);
+  ui.Dialog("Insert Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_INSERTCELLS, 0);
+  select(1, 2, 1, 3);
+  ui.Dialog("Delete Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_DELETECELLS, 0);
+  select(0, 0, 0, 0);
+  ui.Dialog("Delete Cells").Check(GRIDDLG_SHIFT_HORIZONTAL, true).Press(IDOK);
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_DELETECELLS, 0);
+  SetActiveRecorder(nullptr);
+
+  KDWDocItem* second = nullptr;
+  KNotebookDoc* other = NewNotebook(&second);
+  Replay(recorder.m_strText, other, second);
+  for (LONG c = 0; c < 3; ++c)
+    for (LONG r = 0; r < 7; ++r)
+      EXPECT_EQ(CellShown(SheetTable(second), c, r), CellShown(SheetTable(first), c, r))
+          << c << "," << r << "\n" << recorder.m_strText;
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
