@@ -1,6 +1,8 @@
 // Documents, views and document templates.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/afx/afxdlgs.h"
@@ -26,6 +28,16 @@ CString FileTitle(LPCSTR path) {
   return p.Mid(slash + 1);
 }
 
+// The path as a full one: a relative path counts from the current folder;
+// "." and ".." are worked out by name and links are kept as they are.
+std::string FullPath(LPCSTR path) {
+  std::string given = path ? path : "";
+  if (given.empty()) return given;
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(given, error);
+  return error ? given : full.lexically_normal().string();
+}
+
 }  // namespace
 
 // CDocument.
@@ -49,8 +61,8 @@ void CDocument::SetTitle(LPCSTR title) {
 }
 
 void CDocument::SetPathName(LPCSTR path, BOOL addToMRU) {
-  m_strPathName = path ? path : "";
-  SetTitle(FileTitle(path));
+  m_strPathName = FullPath(path).c_str();
+  SetTitle(FileTitle(m_strPathName));
   if (addToMRU && !m_strPathName.IsEmpty())
     if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(m_strPathName);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -374,6 +375,43 @@ TEST_F(Framework, SaveOpenRecentFilesAndSaveModified) {
   size_t boxes = driver_.boxes().size();
   EXPECT_EQ(app_->OpenDocumentFile(TmpPath("bad.dmo").c_str()), nullptr);
   EXPECT_EQ(driver_.boxes().size(), boxes + 1);
+}
+
+// A document keeps its file by its full path: a relative name counts from
+// the folder current when it is given ("." and ".." worked out, links kept),
+// so a later Save writes the same file wherever the current folder is then.
+TEST_F(Framework, RelativeNamesBecomeFullPathsAndSaveToTheSameFile) {
+  const std::filesystem::path dir = std::filesystem::path(TmpPath("relative")).lexically_normal();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "sub");
+  std::filesystem::create_directory_symlink(dir / "sub", dir / "link");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir / "sub");
+  CMDIChildWnd* child = NewChild();
+  auto* doc = static_cast<DemoDoc*>(child->GetActiveDocument());
+  struct Case {
+    std::string given;
+    std::filesystem::path full;
+  };
+  const Case cases[] = {{"a.dmo", dir / "sub/a.dmo"},
+                        {"./../link/./b.dmo", dir / "link/b.dmo"},
+                        {"../sub/../c.dmo", dir / "c.dmo"},
+                        {(dir / "x/../d.dmo").string(), dir / "d.dmo"}};
+  for (const Case& c : cases) {
+    doc->SetPathName(c.given.c_str(), FALSE);
+    EXPECT_EQ(std::string(doc->GetPathName()), c.full.string()) << c.given;
+  }
+  doc->SetPathName("", FALSE);
+  EXPECT_EQ(std::string(doc->GetPathName()), "");
+  ASSERT_TRUE(doc->DoSave("e.dmo"));
+  EXPECT_EQ(std::string(doc->GetPathName()), (dir / "sub/e.dmo").string());
+  EXPECT_EQ(doc->GetTitle(), "e.dmo");
+  std::filesystem::current_path(dir);
+  doc->text = "changed";
+  EXPECT_TRUE(doc->DoFileSave());
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(std::filesystem::exists(dir / "sub/e.dmo"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "e.dmo"));
 }
 
 TEST_F(Framework, RunLoopIdlesAndQuitsWhenTheMainFrameCloses) {
