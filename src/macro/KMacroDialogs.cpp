@@ -718,7 +718,9 @@ void KMacroOptions::OnOK() {
     return;
   }
   if (m_nMode == kRecordOver || m_nMode == kRecordNew || m_nMode == kCreate) {
-    if (m_strSavedIn.empty()) {
+    // A notebook that is not open (the default library when its file is
+    // missing, a typed name) could not take the macro: it would be lost.
+    if (m_strSavedIn.empty() || !SavedInNotebook()) {
       Refuse("The 'Saved In' notebook is invalid.  Please select another notebook or visit Tools/Options/Macros to "
              "select a default macro library.",
              kOptSavedIn);

@@ -435,6 +435,27 @@ TEST_F(MacroDialogsTest, ARecordingIsStoredAsChosenInMacroOptions) {
   EXPECT_FALSE(first_.FindEntry("Never"));
 }
 
+// A recording made with the Record command starts in the default macro
+// library; when that notebook is not open, OK is refused (the recording
+// would go nowhere) and the user chooses an open notebook instead.
+TEST_F(MacroDialogsTest, ARecordingIsNeverStoredIntoANotebookThatIsNotOpen) {
+  WriteIniString("Macro Preferences", "MacroDefaultNotebook", "/nowhere/Library.KNB");
+  std::string savedIn;
+  ui_.Dialog("Macro Options")
+      .Call([&](HWND d) { savedIn = Text(d, 1332); })
+      .Set(1328, "Kept")
+      .Press(IDOK)
+      .Set(1332, "Second")
+      .Press(IDOK);
+  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 4\r\n", nullptr, nullptr, ""));
+  EXPECT_EQ(savedIn, "/nowhere/Library.KNB");
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text,
+            "The 'Saved In' notebook is invalid.  Please select another notebook or visit Tools/Options/Macros to "
+            "select a default macro library.");
+  EXPECT_TRUE(second_.FindEntry("Kept"));
+}
+
 }  // namespace
 
 namespace {
