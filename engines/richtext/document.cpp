@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/unicode.h"
+
 // After the platform's headers: glib's TRUE and FALSE follow its constants.
 #include <glib.h>
 
@@ -300,18 +302,16 @@ std::u32string FromUtf8(std::string_view s) {
 }
 
 char32_t FromWindows1252(unsigned char b) {
-  static const char16_t k80[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x2026, 0x2020, 0x2021, 0x02C6,
-                                   0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD,
-                                   0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-  return b >= 0x80 && b < 0xA0 ? k80[b - 0x80] : b;
+  // The bytes the code page leaves unused are no characters here.
+  const char32_t c = platform::Windows1252ToUnicode(b);
+  return c >= 0x80 && c < 0xA0 ? 0xFFFD : c;
 }
 
 std::u32string FromOutsideText(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  std::u32string text = FromUtf8(bytes);
-  if (ToUtf8(text) == bytes) return text;
-  text.clear();
+  if (platform::IsUtf8(bytes)) return FromUtf8(bytes);
+  std::u32string text;
+  text.reserve(bytes.size());
   for (char b : bytes) text += FromWindows1252(static_cast<unsigned char>(b));
   return text;
 }

@@ -37,20 +37,6 @@ GridCell EmptyCell() {
   return cell;
 }
 
-// The length of the UTF-8 sequence at p (0 when it is not one).
-size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
-  unsigned char c = *p;
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || static_cast<size_t>(end - p) < n) return 0;
-  for (size_t i = 1; i < n; ++i)
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  if (n == 2 && c < 0xC2) return 0;                       // overlong
-  if (n == 3 && c == 0xE0 && p[1] < 0xA0) return 0;       // overlong
-  if (n == 3 && c == 0xED && p[1] >= 0xA0) return 0;      // surrogate
-  if (n == 4 && (c > 0xF4 || (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))) return 0;
-  return n;
-}
-
 // The line (1-based) of an offset.
 size_t LineOf(std::string_view text, size_t offset) {
   return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(offset), '\n'));
@@ -60,44 +46,33 @@ std::string LineText(size_t line) { return "Line " + std::to_string(line) + ": "
 
 // Checks that the text is UTF-8 without zero bytes.
 bool CheckText(std::string_view text, std::string* message, LONG* status) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  for (const unsigned char* q = p; q < end;) {
-    if (*q == 0) {
+  for (size_t at = 0; at < text.size();) {
+    if (text[at] == 0) {
       *status = WKSTEXT_E_NOTTEXT;
-      if (message) *message = LineText(LineOf(text, q - p)) + "the file holds a zero byte; it is not a text file.";
+      if (message) *message = LineText(LineOf(text, at)) + "the file holds a zero byte; it is not a text file.";
       return false;
     }
-    size_t n = Utf8Length(q, end);
+    size_t n = platform::Utf8CharLength(text.substr(at));
     if (!n) {
       *status = WKSTEXT_E_NOTTEXT;
-      if (message) *message = LineText(LineOf(text, q - p)) + "the file is not UTF-8 text.";
+      if (message) *message = LineText(LineOf(text, at)) + "the file is not UTF-8 text.";
       return false;
     }
-    q += n;
+    at += n;
   }
   return true;
 }
 
-// Characters 0x80 to 0x9F of Windows-1252; the five it leaves unused stand
-// for themselves.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // Whether the text is UTF-8 through and through, and whether it holds a
 // character of more than one byte.
 bool IsUtf8(std::string_view text, bool* multiByte) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
   bool valid = true;
   *multiByte = false;
-  for (const unsigned char* q = p; q < end;) {
-    size_t n = Utf8Length(q, end);
+  for (size_t at = 0; at < text.size();) {
+    size_t n = platform::Utf8CharLength(text.substr(at));
     if (n > 1) *multiByte = true;
     if (!n) valid = false;
-    q += n ? n : 1;
+    at += n ? n : 1;
   }
   return valid;
 }
@@ -144,9 +119,10 @@ bool TextAsUtf8(std::string_view bytes, std::string& out, std::string* message, 
     out.assign(bytes);
     return true;
   }
+  // The five bytes Windows-1252 leaves unused stand for themselves.
   std::u16string wide;
   wide.reserve(bytes.size());
-  for (unsigned char c : bytes) wide += c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : static_cast<char16_t>(c);
+  for (unsigned char c : bytes) wide += static_cast<char16_t>(platform::Windows1252ToUnicode(c));
   out = platform::Utf16ToUtf8(wide);
   return true;
 }

@@ -16,4 +16,20 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // does not end inside a UTF-8 character.
 size_t Utf8CutLength(std::string_view text, size_t limit);
 
+// The bytes a UTF-8 character that begins with `lead` takes: 1 for a byte
+// that begins none (a continuation byte, or 0xF8 and up).
+size_t Utf8SequenceLength(unsigned char lead);
+
+// The bytes the well-formed UTF-8 character at the start of `text` takes;
+// 0 when it does not start with one (cut short, overlong, a surrogate or
+// past U+10FFFF).
+size_t Utf8CharLength(std::string_view text);
+
+// Whether `text` is well-formed UTF-8 through and through.
+bool IsUtf8(std::string_view text);
+
+// The character a Windows-1252 byte stands for. The five bytes the code page
+// leaves unused (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for themselves.
+char32_t Windows1252ToUnicode(unsigned char b);
+
 }  // namespace platform

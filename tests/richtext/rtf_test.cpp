@@ -79,6 +79,7 @@ TEST(RtfRead, TextEscapes) {
       {"{\\rtf1 \\u-10179?\\u-8704?}", "\U0001F600"},                        // surrogate pair
       {"{\\rtf1 \\u-9000?x}", "\ufffdx"},                                    // a lone low surrogate
       {"{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}", "caf\u00e9 \u20ac"},    // code page 1252
+      {"{\\rtf1\\ansi \\'84\\'8c\\'8d\\'8e}", "\u201e\u0152\ufffd\u017d"},   // 0x84-0x8E in place
       {"{\\rtf1{\\fonttbl{\\f1\\fcharset204 Cyr;}}\\f1 \\'e4}", "\u0434"},   // the font's code page
       {"{\\rtf1 a\\{b\\}c\\\\d\\~e\\emdash\\endash\\lquote\\rdblquote}", "a{b}c\\d\u00a0e\u2014\u2013\u2018\u201d"},
       {"{\\rtf1 a{\\*\\unknowndest skipped {nested}}b\\unknownword c}", "abc"},
@@ -90,6 +91,16 @@ TEST(RtfRead, TextEscapes) {
     ASSERT_TRUE(ReadRtf(c.rtf, d)) << c.rtf;
     EXPECT_EQ(ToUtf8(d.Text(0, d.Length())), c.text) << c.rtf;
   }
+}
+
+// Text that is not UTF-8 reads as Windows-1252, every byte 0x80-0x9F in
+// its place; the five the code page leaves unused are no characters.
+TEST(RtfRead, OutsideTextInWindows1252) {
+  std::string bytes;
+  for (int b = 0x80; b < 0xA0; ++b) bytes += static_cast<char>(b);
+  EXPECT_EQ(ToUtf8(FromOutsideText(bytes)),
+            "\u20ac\ufffd\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\ufffd\u017d\ufffd"
+            "\ufffd\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\ufffd\u017e\u0178");
 }
 
 TEST(RtfRead, TablesPicturesAndFields) {
