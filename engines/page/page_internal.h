@@ -463,6 +463,13 @@ inline Object* Get(PAGEHANDLE h) { return GetInlined(h); }
 // the pointer cleared): it comes with the values it had, which the caller
 // sets again, every one.
 Object* NewObject(int kind, Object** reuse = nullptr);
+// How many more objects NewObject can make (places never used and freed
+// places it takes again), counted only as far as `enough`.
+size_t ObjectTableRoom(size_t enough);
+// Places used or freed so far, and the most the table hands out (0: as many
+// as handles can name); tests lower it to fill the table with few objects.
+size_t ObjectTableSize();
+void SetObjectTableLimit(size_t places);
 // Puts an object back under a given handle (undo): null when taken.
 Object* NewObjectWithHandle(int kind, PAGEHANDLE h, Object** reuse = nullptr);
 void Link(Object* parent, Object* child);

@@ -980,6 +980,34 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
   return PAGE_OK;
 }
 
+namespace {
+// Whether the object table has room for what loading `parsed` into page `p`
+// makes, so that a load it cannot finish is refused while the page still
+// holds what it had. Each record but the page, its document and its data
+// makes an object; so do a missing document or data object. Made objects
+// take the places of the page's old ones (without kept ids, as many as
+// there are; with kept ids, those whose handle a record keeps) and new
+// places beyond them.
+bool TableHolds(Parsed& parsed, Object& p, bool keepIds) {
+  const PageState* ps = p.state.get();
+  const size_t made = parsed.recs.size() - 1 - (parsed.docId ? 1 : 0) - (parsed.dataId ? 1 : 0);
+  const size_t parts = (Get(ps->document) ? 0 : 1) + (parsed.dataId && !Get(ps->data) ? 1 : 0);
+  if (ObjectTableRoom(made + parts) >= made + parts) return true;
+  size_t old = 0;
+  ForEachInTree(p, [&](const Object& o) {
+    if (&o == &p) return;
+    if (!keepIds) {
+      ++old;
+    } else if (const Rec* r = parsed.Find(o.handle);
+               r && r->id != parsed.pageId && r->id != parsed.docId && r->id != parsed.dataId) {
+      ++old;
+    }
+  });
+  const size_t need = made - std::min(made, old) + parts;
+  return ObjectTableRoom(need) >= need;
+}
+}  // namespace
+
 LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   Object* p = Get(page);
   if (!p || p->kind != PAGE_KIND_PAGE || (!bytes && size)) return PAGE_E_BADARG;
@@ -992,6 +1020,7 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   }
   if (st != PAGE_OK) return st;
   if (!parsed.wholePage || !parsed.pageId) return PAGE_E_CONVERT;
+  if (!TableHolds(parsed, *p, keepIds)) return PAGE_E_NOMEMORY;
   DWORD pageId = parsed.pageId, docId = parsed.docId, dataId = parsed.dataId;
   PageState* ps = p->state.get();
   // The old objects go; their memory makes the new ones. Handles kept from

@@ -38,6 +38,7 @@ class SlotQueue {
  public:
   size_t size() const { return size_; }
   DWORD front() const { return ring_[head_]; }
+  DWORD at(size_t k) const { return ring_[(head_ + k) & (ring_.size() - 1)]; }
   void pop_front() {
     head_ = (head_ + 1) & (ring_.size() - 1);
     --size_;
@@ -62,6 +63,7 @@ class SlotQueue {
 struct HandleTable {
   std::vector<std::unique_ptr<TableChunk>> chunks;
   size_t size = 0;
+  size_t limit = kHandleIndexMask;  // places handed out at most
   SlotQueue freed;
   Entry operator[](size_t i) { return {chunks[i / kChunk]->objects[i % kChunk], chunks[i / kChunk]->generations[i % kChunk]}; }
   // A free slot: an old one when enough wait, else a new one (-1 when full).
@@ -71,7 +73,7 @@ struct HandleTable {
       freed.pop_front();
       if (!(*this)[i].object) return i;  // else brought back by an undo step
     }
-    if (size >= kHandleIndexMask) return -1;
+    if (size >= limit) return -1;
     if (size % kChunk == 0) {
       chunks.push_back(std::make_unique<TableChunk>());
       g_tableView.chunks = chunks.data();
@@ -95,6 +97,22 @@ size_t g_live = 0;
 LONG g_lastStatus = 0;
 
 }  // namespace
+
+size_t ObjectTableRoom(size_t enough) {
+  HandleTable& t = Table();
+  size_t room = t.size < t.limit ? t.limit - t.size : 0;
+  // Take hands out the freed places past the wait first, skipping those an
+  // undo step filled again.
+  for (size_t k = 0; room < enough && k + kReuseAfter < t.freed.size(); ++k)
+    if (!t[t.freed.at(k)].object) ++room;
+  return room;
+}
+
+void SetObjectTableLimit(size_t places) {
+  Table().limit = places && places < kHandleIndexMask ? places : kHandleIndexMask;
+}
+
+size_t ObjectTableSize() { return Table().size; }
 
 void SetStatus(LONG status) { g_lastStatus = status; }
 
