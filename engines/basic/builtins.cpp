@@ -1112,8 +1112,8 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
         if (c == EOF) Fail(62);
         text += static_cast<char>(c);
         // The continuation bytes of the character.
-        const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-        for (int j = 0; j < more && (c = std::fgetc(f.f)) != EOF; ++j) {
+        const size_t more = platform::Utf8SequenceLength(static_cast<unsigned char>(c)) - 1;
+        for (size_t j = 0; j < more && (c = std::fgetc(f.f)) != EOF; ++j) {
           if ((c & 0xC0) != 0x80) {
             std::ungetc(c, f.f);
             break;

@@ -13,6 +13,7 @@
 
 #include "engines/richtext/editor.h"
 #include "engines/richtext/rtf.h"
+#include "platform/core/unicode.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
@@ -433,7 +434,7 @@ void Char(Window& win, WPARAM ch) {
       part += static_cast<char>(b);
     }
     const auto lead = static_cast<unsigned char>(part[0]);
-    const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const size_t need = platform::Utf8SequenceLength(lead);
     if (part.size() >= need) {
       ed.InsertText(richtext::FromUtf8(part));
       part.clear();

@@ -12,6 +12,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/controls/control_util.h"
 #include "platform/controls/paint.h"
+#include "platform/core/unicode.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
 
@@ -375,10 +376,6 @@ size_t CharAfter(const std::string& t, size_t at) {
   return at;
 }
 
-// The bytes a UTF-8 character that begins with `lead` takes (1 for a byte
-// that begins none).
-size_t CharLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
-
 // A single-line edit scrolls sideways to keep the caret in view: a caret
 // past the right edge brings it a third of the width from the edge (or just
 // inside it, step by step, when a drag goes past the edge).
@@ -661,8 +658,7 @@ void ReplaceSelection(HWND hwnd, EditState* s, std::string in, bool byUser, Undo
   bool cut = in.size() > room;
   if (cut) {
     // Only whole characters go in.
-    while (room > 0 && Continues(in, room)) --room;
-    in.resize(room);
+    in.resize(platform::Utf8CutLength(in, room));
   }
   s->text.replace(a, b - a, in);
   s->widest = -1;
@@ -911,7 +907,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (byte >= 0xC0) s->typedBytes.assign(1, c);
         else if (!s->typedBytes.empty()) s->typedBytes.push_back(c);
-        if (s->typedBytes.empty() || s->typedBytes.size() < CharLength(static_cast<unsigned char>(s->typedBytes[0])))
+        if (s->typedBytes.empty() ||
+            s->typedBytes.size() < platform::Utf8SequenceLength(static_cast<unsigned char>(s->typedBytes[0])))
           return 0;
         std::string whole = std::move(s->typedBytes);
         s->typedBytes.clear();
