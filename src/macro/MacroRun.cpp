@@ -47,6 +47,16 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// The entry when the notebook still lists it, else null. A macro chosen for
+// a recording may be deleted while the recording runs (the Macros dialog's
+// Delete, the browser), which frees its entry.
+KNBDirectoryEntry* StillListed(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
+  if (!entry || !notebook) return nullptr;
+  for (const auto& e : notebook->m_directory)
+    if (e.get() == entry) return entry;
+  return nullptr;
+}
+
 BOOL Fail(const std::string& text) {
   g_lastMessage = text;
   AfxMessageBox(text.c_str(), MB_OK | MB_ICONSTOP);
@@ -101,6 +111,7 @@ BOOL RunMacroEntry(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const Macro
 BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
                            const std::string& name) {
   if (!notebook) return FALSE;
+  entry = StillListed(entry, notebook);
   CRecorder* recorder = GetActiveRecorder();
   const BYTE storing = recorder ? recorder->m_bStoringMacro : 0;
   if (recorder) recorder->m_bStoringMacro = 1;
@@ -119,6 +130,7 @@ BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* ent
 
 BOOL SaveRecordingAsMacro(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
                           const std::string& name) {
+  entry = StillListed(entry, notebook);
   KMacroOptions options(entry ? KMacroOptions::kRecordOver : KMacroOptions::kRecordNew);
   options.m_strDescription = KMacrosDlg::kDefaultDescription;
   options.m_strSavedIn = NotebookPathOrTitle(notebook);

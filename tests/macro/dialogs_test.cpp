@@ -435,6 +435,23 @@ TEST_F(MacroDialogsTest, ARecordingIsStoredAsChosenInMacroOptions) {
   EXPECT_FALSE(first_.FindEntry("Never"));
 }
 
+// Recording over a macro that was deleted while the recording ran (the
+// Macros dialog's Delete stays open to the user): the recording is stored as
+// a new macro of that name.
+TEST_F(MacroDialogsTest, ARecordingOverAMacroDeletedMeanwhileIsStoredAsNew) {
+  KNBDirectoryEntry* target = AddMacro(first_, "Fill");
+  ASSERT_TRUE(target);
+  first_.RemoveEntry(target, TRUE);  // gone for good
+  std::string name;
+  ui_.Dialog("Macro Options").Call([&](HWND d) { name = Text(d, 1328); }).Press(IDOK);
+  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 5\r\n", target, &first_, "Fill"));
+  EXPECT_EQ(name, "Fill");
+  KMacroDocItem* item = OpenMacroItem(&first_, "Fill");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->GetText(), KMacroDocItem::RecordedMacroText("Answer = 5\r\n"));
+  item->Close(FALSE);
+}
+
 // A recording made with the Record command starts in the default macro
 // library; when that notebook is not open, OK is refused (the recording
 // would go nowhere) and the user chooses an open notebook instead.
