@@ -118,6 +118,13 @@ int ThumbPos(HWND hwnd, WPARAM wParam, int bar = SB_VERT);
 // edge as top, the width as total and a character's width as step.
 long long ScrolledTop(HWND hwnd, WPARAM wParam, long long top, long long page, long long total, int bar = SB_VERT,
                       long long step = 1);
+// The rows a WM_MOUSEWHEEL scrolls by: three a notch, down for a turn
+// toward the user, at least one for any turn.
+inline long long WheelRows(WPARAM wParam) {
+  const int delta = static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
+  const long long rows = -static_cast<long long>(delta) * 3 / static_cast<int>(WHEEL_DELTA);
+  return rows == 0 && delta ? (delta > 0 ? -1 : 1) : rows;
+}
 
 // The id of a simple or drop-down combo box's edit field, within the combo box.
 constexpr int kComboFieldId = 1001;

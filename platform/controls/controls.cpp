@@ -1043,12 +1043,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSEWHEEL: {
-      // Three rows a notch.
       if (!(Style(hwnd) & ES_MULTILINE)) break;
-      int delta = static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
-      long long rows = -static_cast<long long>(delta) * 3 / static_cast<int>(WHEEL_DELTA);
-      if (rows == 0 && delta) rows = delta > 0 ? -1 : 1;
-      UserScroll(hwnd, s, static_cast<long long>(s->top) + rows);
+      UserScroll(hwnd, s, static_cast<long long>(s->top) + platform::controls::WheelRows(wParam));
       return 0;
     }
     case WM_SIZE:
@@ -1352,6 +1348,13 @@ int VisibleItems(HWND hwnd, const ListState* s) {
   return std::max(1, static_cast<int>(r.bottom - r.top - 4) / ItemHeightOf(s));
 }
 
+// The top item as asked, kept within the list; the last page stays full:
+// the list scrolls no further than shows its last item at the bottom.
+LRESULT ClampTop(HWND hwnd, const ListState* s, long long top) {
+  const LRESULT last = std::max<LRESULT>(0, static_cast<LRESULT>(s->items.size()) - VisibleItems(hwnd, s));
+  return static_cast<LRESULT>(std::clamp<long long>(top, 0, last));
+}
+
 void ScrollIntoView(HWND hwnd, ListState* s, LRESULT i) {
   if (i < 0) return;
   int rows = VisibleItems(hwnd, s);
@@ -1516,10 +1519,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETTOPINDEX:
       return s->top;
     case LB_SETTOPINDEX:
-      // The last page stays full: the list scrolls no further than shows its last item at the bottom.
       if (!ValidIndex(s, wParam)) return LB_ERR;
-      s->top = std::min<LRESULT>(static_cast<LRESULT>(wParam),
-                                 std::max<LRESULT>(0, static_cast<LRESULT>(s->items.size()) - VisibleItems(hwnd, s)));
+      s->top = ClampTop(hwnd, s, static_cast<long long>(wParam));
       return 0;
     case LB_GETCARETINDEX:
       return s->cur;
@@ -1602,12 +1603,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSEWHEEL: {
-      // Three rows a notch, no further than keeps the last page full.
-      const int delta = static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
-      LRESULT rows = -static_cast<LRESULT>(delta) * 3 / static_cast<int>(WHEEL_DELTA);
-      if (rows == 0 && delta) rows = delta > 0 ? -1 : 1;
-      const LRESULT last = std::max<LRESULT>(0, static_cast<LRESULT>(s->items.size()) - VisibleItems(hwnd, s));
-      const LRESULT top = std::clamp<LRESULT>(s->top + rows, 0, last);
+      const LRESULT top = ClampTop(hwnd, s, static_cast<long long>(s->top) + platform::controls::WheelRows(wParam));
       if (top != s->top) {
         s->top = top;
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -1927,8 +1923,6 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       }
       return TRUE;
-    case WM_COMMAND:
-      return 0;
     case WM_DESTROY:
       CloseList(s);
       break;
