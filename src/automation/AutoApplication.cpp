@@ -90,7 +90,7 @@ class KAutoNotebooks : public Object {
       // The open finds no file to read and would give Nothing without a word.
       KNotebookApp::ShowFileNotFound(file.c_str());
     } else {
-      doc = dynamic_cast<KNotebookDoc*>(app->OpenDocumentFile(FullPath(file).c_str()));
+      doc = dynamic_cast<KNotebookDoc*>(app->OpenDocumentFile(file.c_str()));
     }
     if (doc && visible != 1) {
       doc->ShowNotebookWindow(FALSE);

@@ -2,6 +2,7 @@
 // with its item factory and enumerator.
 #include <algorithm>
 
+#include "application/AppPaths.h"
 #include "application/KNotebookApp.h"
 #include "application/KRQVNotebookApp.h"
 #include "automation/AutoObjects.h"
@@ -270,7 +271,7 @@ void KAutoNotebook::DetachDocument() {
 }
 
 void KAutoNotebook::SaveAs(const std::string& file) {
-  if (!m_pDoc->DoSave(FullPath(file).c_str(), TRUE)) Raise("Error saving file.");
+  if (!m_pDoc->DoSave(app_paths::Absolute(file).c_str(), TRUE)) Raise("Error saving file.");
 }
 
 // --- NotebookItems -----------------------------------------------------------------

@@ -55,10 +55,6 @@ std::string ValueText(const platform::DispatchCall& call);
 // setters do nothing. Left and Top move keeping the size.
 enum FrameEdge { kTop, kLeft, kHeight, kWidth };
 void FrameGeometry(CWnd* frame, FrameEdge edge, bool screen, const platform::DispatchCall& call, VARIANT* result);
-// A file name as a full path: a name without a folder, or with a relative
-// one, counts from the current folder (so that the document keeps where it
-// is, whatever the current folder becomes).
-std::string FullPath(const std::string& file);
 // The Application object with a reference, or null when none exists.
 IDispatch* ApplicationRef();
 // Every open notebook of the application's templates, in template order.

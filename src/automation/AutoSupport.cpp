@@ -1,7 +1,6 @@
 // What every automation object shares: failures, result setters, the walk
 // over the open notebooks and the enumerator by position.
 #include <cstring>
-#include <filesystem>
 
 #include "automation/AutoObjects.h"
 #include "notebook/KNotebookDoc.h"
@@ -114,12 +113,6 @@ void FrameGeometry(CWnd* frame, FrameEdge edge, bool screen, const platform::Dis
   if (edge == kHeight) height = v;
   if (edge == kWidth) width = v;
   frame->MoveWindow(rc.left, rc.top, width, height, TRUE);
-}
-
-std::string FullPath(const std::string& file) {
-  std::error_code error;
-  std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(file), error);
-  return error || file.empty() ? file : full.lexically_normal().string();
 }
 
 IDispatch* ApplicationRef() {
