@@ -183,4 +183,39 @@ TEST_F(RecordAndReplay, InsertDeleteAndSortComeBackTheSame) {
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
+// Column and row titles given in their dialog.
+TEST_F(RecordAndReplay, TitlesComeBackTheSame) {
+  RegisterMacroItems();
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  KDWDocItem* first = nullptr;
+  KNotebookDoc* doc = NewNotebook(&first);
+  app_->SetActiveDocument(doc);
+  auto* view = dynamic_cast<KDWItemView*>(first->GetView());
+  ASSERT_NE(view, nullptr);
+  HWND grid = view->GetGridWindow();
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  Type(grid, 1, 1, "4");
+  ui.Dialog("Column and Row Titles").Set(GRIDDLG_TITLE_COLUMN, "Time \"s\"").Set(GRIDDLG_TITLE_ROW, "Run 1").Press(IDOK);
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_TITLES, 0);
+  SetActiveRecorder(nullptr);
+
+  KDWDocItem* second = nullptr;
+  KNotebookDoc* other = NewNotebook(&second);
+  Replay(recorder.m_strText, other, second);
+  auto titles = [](KDWDocItem* sheet) {
+    auto* v = dynamic_cast<KDWItemView*>(sheet->GetView());
+    auto data = static_cast<GRIDDATA>(SendMessageA(v->GetGridWindow(), GRID_MESSAGE, GRIDC_GETDATA, 0));
+    char column[257] = {}, row[257] = {};
+    GridGetColumnTitle(data, 1, column);
+    GridGetRowTitle(data, 2, row);
+    return std::string(column) + "|" + row;
+  };
+  EXPECT_EQ(titles(first), "Time \"s\"|Run 1");
+  EXPECT_EQ(titles(second), titles(first)) << recorder.m_strText;
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
 }  // namespace
