@@ -154,6 +154,31 @@ double IntervalDays(const std::u16string& iv) {
   return 0;  // months, quarters, years
 }
 
+// The first day of the week argument k of a date function: 1 Sunday ... 7
+// Saturday; missing or 0 is the system's, Sunday.
+int64_t FirstDayArg(const Value* a, int argc, int k) {
+  const int64_t first = Missing(a, argc, k) ? 1 : ToLong(a[k]);
+  if (first < 0 || first > 7) Fail(5);
+  return first == 0 ? 1 : first;
+}
+
+// The day of the week of day number n, 1 for the week's first day ... 7;
+// day 1 (31 December 1899) was a Sunday.
+int64_t WeekdayOf(int64_t n, int64_t firstDay) { return ((n - firstDay) % 7 + 7) % 7 + 1; }
+
+// The part of a date that DatePart's interval names, for "yyyy", "q", "m",
+// "d", "h", "n" and "s"; -1 for other intervals.
+int CalendarPart(std::u16string_view iv, int y, int mo, int dd, int h, int mi, int s) {
+  if (iv == u"yyyy") return y;
+  if (iv == u"q") return (mo - 1) / 3 + 1;
+  if (iv == u"m") return mo;
+  if (iv == u"d") return dd;
+  if (iv == u"h") return h;
+  if (iv == u"n") return mi;
+  if (iv == u"s") return s;
+  return -1;
+}
+
 // Whether the macro's open file is the file st describes.
 bool SameFile(const Machine::File& open, const struct stat& st) {
   struct stat mine{};
@@ -915,11 +940,8 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       if (iv == u"d" || iv == u"y") return Value::Int(static_cast<int64_t>(std::floor(d2) - std::floor(d1)), T::Long);
       if (iv == u"w") return Value::Int(static_cast<int64_t>((std::floor(d2) - std::floor(d1)) / 7), T::Long);
       if (iv == u"ww") {
-        // Weeks begin on the day asked (1 Sunday ... 7 Saturday; 0 the
-        // system's, Sunday); day 1 (31 December 1899) was a Sunday.
-        int64_t first = Missing(a, argc, 3) ? 1 : ToLong(a[3]);
-        if (first == 0) first = 1;
-        if (first < 1 || first > 7) Fail(5);
+        // Weeks begin on the day asked; day 1 (31 December 1899) was a Sunday.
+        const int64_t first = FirstDayArg(a, argc, 3);
         auto week = [first](double d) {
           const int64_t n = static_cast<int64_t>(std::floor(d)) - first;
           return n >= 0 ? n / 7 : -((-n + 6) / 7);
@@ -947,22 +969,15 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       const std::u16string iv = LowerS(str(0));
       int y, mo, dd, h, mi, s;
       DateParts(ToDate(a[1]), y, mo, dd, h, mi, s);
-      auto weekArg = [&](int k) {
-        const int64_t v = Missing(a, argc, k) ? 1 : ToLong(a[k]);
-        if (v < 0 || v > 7 || (k == 3 && v > 3)) Fail(5);
-        return v == 0 ? int64_t{1} : v;  // 0: the system's (Sunday; the week of 1 January)
-      };
-      const int64_t firstDay = weekArg(2), firstWeek = weekArg(3);
+      const int64_t firstDay = FirstDayArg(a, argc, 2);
+      // The first week of the year: 1 (or 0, the system's) the week of 1
+      // January, 2 the first with four days, 3 the first whole one.
+      int64_t firstWeek = Missing(a, argc, 3) ? 1 : ToLong(a[3]);
+      if (firstWeek < 0 || firstWeek > 3) Fail(5);
+      if (firstWeek == 0) firstWeek = 1;
       const auto day = static_cast<int64_t>(DateSerial(y, mo, dd));
-      // 1 for the first day of the week ... 7; day 1 was a Sunday.
-      auto weekday = [firstDay](int64_t n) { return ((n - firstDay) % 7 + 7) % 7 + 1; };
-      if (iv == u"yyyy") return Value::Int(y, T::Integer);
-      if (iv == u"q") return Value::Int((mo - 1) / 3 + 1, T::Integer);
-      if (iv == u"m") return Value::Int(mo, T::Integer);
-      if (iv == u"d") return Value::Int(dd, T::Integer);
-      if (iv == u"h") return Value::Int(h, T::Integer);
-      if (iv == u"n") return Value::Int(mi, T::Integer);
-      if (iv == u"s") return Value::Int(s, T::Integer);
+      auto weekday = [firstDay](int64_t n) { return WeekdayOf(n, firstDay); };
+      if (const int part = CalendarPart(iv, y, mo, dd, h, mi, s); part >= 0) return Value::Int(part, T::Integer);
       if (iv == u"w") return Value::Int(weekday(day), T::Integer);
       if (iv == u"y") return Value::Int(day - static_cast<int64_t>(DateSerial(y, 1, 1)) + 1, T::Integer);
       if (iv == u"ww") {
@@ -991,22 +1006,14 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       const double d = ToDate(a[0]);
       int y, mo, dd, h, mi, s;
       DateParts(d, y, mo, dd, h, mi, s);
-      switch (id) {
-        case kYear: return Value::Int(y, T::Integer);
-        case kMonth: return Value::Int(mo, T::Integer);
-        case kDay: return Value::Int(dd, T::Integer);
-        case kHour: return Value::Int(h, T::Integer);
-        case kMinute: return Value::Int(mi, T::Integer);
-        case kSecond: return Value::Int(s, T::Integer);
-        default: {
-          // 30 December 1899 was a Saturday (7).
-          int64_t first = Missing(a, argc, 1) ? 1 : ToLong(a[1]);
-          if (first == 0) first = 1;  // the system's first day: Sunday
-          if (first < 1 || first > 7) Fail(5);
-          const int64_t w = ((static_cast<int64_t>(std::floor(d)) % 7 + 7 + 6) % 7) + 1;  // 1 = Sunday
-          return Value::Int((w - first + 7) % 7 + 1, T::Integer);
-        }
+      if (id == kWeekday) {
+        const int64_t first = FirstDayArg(a, argc, 1);
+        return Value::Int(WeekdayOf(static_cast<int64_t>(std::floor(d)), first), T::Integer);
       }
+      static constexpr std::u16string_view kIntervals[] = {u"yyyy", u"m", u"d", u"h", u"n", u"s"};
+      static_assert(kMonth == kYear + 1 && kDay == kYear + 2 && kHour == kYear + 3 && kMinute == kYear + 4 &&
+                    kSecond == kYear + 5);
+      return Value::Int(CalendarPart(kIntervals[id - kYear], y, mo, dd, h, mi, s), T::Integer);
     }
     case kMonthName: {
       static const char* const names[] = {"January", "February", "March", "April", "May", "June", "July",

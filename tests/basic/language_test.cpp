@@ -345,6 +345,11 @@ TEST(BasicLanguage, Dates) {
        "String:152"},
       {"DatePart(\"d\", Null)", "Null:"},
       {"DatePart(\"x\", #1/1/2021#)", "error 5"},
+      {"Weekday(#3/5/2024#, vbFriday) & DatePart(\"w\", #3/5/2024#, vbFriday)", "String:55"},
+      {"Weekday(#1/1/2023#, 8)", "error 5"},  // first days of the week out of range
+      {"DatePart(\"w\", #1/1/2023#, -1)", "error 5"},
+      {"DateDiff(\"ww\", #1/1/2023#, #2/1/2023#, 8)", "error 5"},
+      {"DatePart(\"ww\", #1/1/2023#, vbSunday, 4)", "error 5"},
   });
 }
 
