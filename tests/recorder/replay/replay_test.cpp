@@ -1,6 +1,7 @@
 // What the recorder writes while the user works in a worksheet, saved as a
 // macro and run on a fresh notebook, gives the same worksheet.
 #include <filesystem>
+#include <functional>
 
 #include "automation_fixture.h"
 #include "macro/KMacroDocItem.h"
@@ -13,6 +14,11 @@ namespace {
 KDataTable* SheetTable(KDWDocItem* sheet) {
   auto* view = dynamic_cast<KDWItemView*>(sheet->GetView());
   return view ? view->GetDataTable() : nullptr;
+}
+
+HWND SheetGrid(KDWDocItem* sheet) {
+  auto* view = dynamic_cast<KDWItemView*>(sheet->GetView());
+  return view ? view->GetGridWindow() : nullptr;
 }
 
 // A cell as the user reads it: its type and its shown text.
@@ -30,52 +36,77 @@ std::string CellShown(KDataTable* table, LONG column, LONG row) {
   return kind + ":" + text;
 }
 
+// Types the text at the cell and ends it with Enter.
+void Type(HWND grid, LONG column, LONG row, const std::string& text) {
+  GridPositionBlock b{};
+  b.words[1] = column, b.words[2] = row;
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&b));
+  for (char c : text) SendMessageA(grid, WM_CHAR, static_cast<unsigned char>(c), 0);
+  SendMessageA(grid, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+void Select(HWND grid, LONG left, LONG top, LONG right, LONG bottom) {
+  GridPositionBlock p{};
+  p.words[1] = left, p.words[2] = top;
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&p));
+  p.words[1] = right, p.words[2] = bottom;
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_EXTENDTO, reinterpret_cast<LPARAM>(&p));
+}
+
 class RecordAndReplay : public Automation {
  protected:
-  // Types each text into the grid at its cell and ends it with Enter.
-  static void Type(HWND grid, LONG column, LONG row, const std::string& text) {
-    GridPositionBlock b{};
-    b.words[1] = column, b.words[2] = row;
-    SendMessageA(grid, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&b));
-    for (char c : text) SendMessageA(grid, WM_CHAR, static_cast<unsigned char>(c), 0);
-    SendMessageA(grid, WM_KEYDOWN, VK_RETURN, 0);
+  void SetUp() override {
+    Automation::SetUp();
+    RegisterMacroItems();
+  }
+  void TearDown() override {
+    KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+    Automation::TearDown();
   }
 
-  // Runs the statements as a recorded macro with the second notebook's
-  // worksheet current.
-  void Replay(const std::string& statements, KNotebookDoc* doc, KDWDocItem* sheet) {
-    ASSERT_TRUE(SaveRecordedMacroText(statements, nullptr, doc, "Replay"));
+  // Records the work done in a new notebook's worksheet, replays the
+  // recording on another new notebook and compares the cells of the first
+  // columns and rows. The recorded text is the result.
+  std::string RecordWorkAndReplay(const std::function<void(HWND grid)>& work, LONG columns, LONG rows) {
+    KNotebookDoc* doc = NewNotebook(&first_);
     app_->SetActiveDocument(doc);
-    doc->SetCurrentItem(sheet, FALSE);
-    MacroRunOptions options;
-    options.application = application_;
-    options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-    EXPECT_TRUE(RunMacroEntry(doc->FindEntry("Replay"), doc, options)) << LastMacroRunMessage() << "\n" << statements;
-  }
-  // Types the texts down the first column while recording, replays the
-  // recording on a new notebook and compares the cells.
-  void TypeRecordAndReplay(const std::vector<std::string>& typed) {
-    RegisterMacroItems();
-    KDWDocItem* first = nullptr;
-    KNotebookDoc* doc = NewNotebook(&first);
-    app_->SetActiveDocument(doc);
-    auto* view = dynamic_cast<KDWItemView*>(first->GetView());
-    ASSERT_NE(view, nullptr);
+    EXPECT_NE(SheetGrid(first_), nullptr);
+    if (!SheetGrid(first_)) return {};
     CRecorder recorder;
     recorder.m_bRecording = 1;
     SetActiveRecorder(&recorder);
-    for (size_t i = 0; i < typed.size(); ++i) Type(view->GetGridWindow(), 0, static_cast<LONG>(i), typed[i]);
+    work(SheetGrid(first_));
     SetActiveRecorder(nullptr);
 
-    KDWDocItem* second = nullptr;
-    KNotebookDoc* other = NewNotebook(&second);
-    Replay(recorder.m_strText, other, second);
-    for (size_t i = 0; i < typed.size(); ++i)
-      EXPECT_EQ(CellShown(SheetTable(second), 0, static_cast<LONG>(i)),
-                CellShown(SheetTable(first), 0, static_cast<LONG>(i)))
-          << "typed " << typed[i] << "\n" << recorder.m_strText;
-    KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+    KNotebookDoc* other = NewNotebook(&second_);
+    EXPECT_TRUE(SaveRecordedMacroText(recorder.m_strText, nullptr, other, "Replay"));
+    app_->SetActiveDocument(other);
+    other->SetCurrentItem(second_, FALSE);
+    MacroRunOptions options;
+    options.application = application_;
+    options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+    EXPECT_TRUE(RunMacroEntry(other->FindEntry("Replay"), other, options))
+        << LastMacroRunMessage() << "\n" << recorder.m_strText;
+    for (LONG c = 0; c < columns; ++c)
+      for (LONG r = 0; r < rows; ++r)
+        EXPECT_EQ(CellShown(SheetTable(second_), c, r), CellShown(SheetTable(first_), c, r))
+            << "cell " << c << "," << r << "\n" << recorder.m_strText;
+    return recorder.m_strText;
   }
+
+  // Types the texts down the first column.
+  void TypeRecordAndReplay(const std::vector<std::string>& typed) {
+    RecordWorkAndReplay(
+        [&](HWND grid) {
+          for (size_t i = 0; i < typed.size(); ++i) Type(grid, 0, static_cast<LONG>(i), typed[i]);
+        },
+        1, static_cast<LONG>(typed.size()));
+  }
+
+  KDWDocItem* first_ = nullptr;
+  KDWDocItem* second_ = nullptr;
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
 };
 
 TEST_F(RecordAndReplay, TypedCellsComeBackTheSame) {
@@ -89,133 +120,72 @@ TEST_F(RecordAndReplay, TypedCellsComeBackTheSame) {
 TEST_F(RecordAndReplay, DISABLED_TextThatReadsAsADateStaysText) { TypeRecordAndReplay({"1/3"}); }
 
 TEST_F(RecordAndReplay, CopyPasteClearAndCutComeBackTheSame) {
-  RegisterMacroItems();
-  KDWDocItem* first = nullptr;
-  KNotebookDoc* doc = NewNotebook(&first);
-  app_->SetActiveDocument(doc);
-  auto* view = dynamic_cast<KDWItemView*>(first->GetView());
-  ASSERT_NE(view, nullptr);
-  HWND grid = view->GetGridWindow();
-  auto select = [&](LONG l, LONG t, LONG r, LONG b) {
-    GridPositionBlock p{};
-    p.words[1] = l, p.words[2] = t;
-    SendMessageA(grid, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&p));
-    p.words[1] = r, p.words[2] = b;
-    SendMessageA(grid, GRID_MESSAGE, GRIDC_EXTENDTO, reinterpret_cast<LPARAM>(&p));
-  };
-  CRecorder recorder;
-  recorder.m_bRecording = 1;
-  SetActiveRecorder(&recorder);
-  Type(grid, 0, 0, "1");
-  Type(grid, 0, 1, "2");
-  Type(grid, 0, 2, "3");
-  Type(grid, 1, 0, "x");
-  select(0, 0, 1, 2);
-  SendMessageA(grid, GRID_MESSAGE, GRIDC_COPY, 0);
-  select(2, 1, 2, 1);
-  SendMessageA(grid, GRID_MESSAGE, GRIDC_PASTE, 0);
-  select(0, 1, 0, 1);
-  SendMessageA(grid, GRID_MESSAGE, GRIDC_CLEAR, 0);
-  select(0, 2, 0, 2);
-  SendMessageA(grid, GRID_MESSAGE, GRIDC_CUT, 0);
-  select(4, 4, 4, 4);
-  SendMessageA(grid, GRID_MESSAGE, GRIDC_PASTE, 0);
-  SetActiveRecorder(nullptr);
-
-  KDWDocItem* second = nullptr;
-  KNotebookDoc* other = NewNotebook(&second);
-  Replay(recorder.m_strText, other, second);
-  KDataTable* a = SheetTable(first);
-  KDataTable* b = SheetTable(second);
-  for (LONG c = 0; c < 6; ++c)
-    for (LONG r = 0; r < 6; ++r)
-      EXPECT_EQ(CellShown(b, c, r), CellShown(a, c, r)) << c << "," << r << "\n" << recorder.m_strText;
-  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+  RecordWorkAndReplay(
+      [](HWND grid) {
+        Type(grid, 0, 0, "1");
+        Type(grid, 0, 1, "2");
+        Type(grid, 0, 2, "3");
+        Type(grid, 1, 0, "x");
+        Select(grid, 0, 0, 1, 2);
+        SendMessageA(grid, GRID_MESSAGE, GRIDC_COPY, 0);
+        Select(grid, 2, 1, 2, 1);
+        SendMessageA(grid, GRID_MESSAGE, GRIDC_PASTE, 0);
+        Select(grid, 0, 1, 0, 1);
+        SendMessageA(grid, GRID_MESSAGE, GRIDC_CLEAR, 0);
+        Select(grid, 0, 2, 0, 2);
+        SendMessageA(grid, GRID_MESSAGE, GRIDC_CUT, 0);
+        Select(grid, 4, 4, 4, 4);
+        SendMessageA(grid, GRID_MESSAGE, GRIDC_PASTE, 0);
+      },
+      6, 6);
 }
 
 // Insert Cells, Delete Cells and Sort Selection, each through its dialog.
 TEST_F(RecordAndReplay, InsertDeleteAndSortComeBackTheSame) {
-  RegisterMacroItems();
-  platform::ScriptedUiDriver ui;
-  platform::ScopedUiDriver scope(ui);
-  KDWDocItem* first = nullptr;
-  KNotebookDoc* doc = NewNotebook(&first);
-  app_->SetActiveDocument(doc);
-  auto* view = dynamic_cast<KDWItemView*>(first->GetView());
-  ASSERT_NE(view, nullptr);
-  HWND grid = view->GetGridWindow();
-  auto select = [&](LONG l, LONG t, LONG r, LONG b) {
-    GridPositionBlock p{};
-    p.words[1] = l, p.words[2] = t;
-    SendMessageA(grid, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&p));
-    p.words[1] = r, p.words[2] = b;
-    SendMessageA(grid, GRID_MESSAGE, GRIDC_EXTENDTO, reinterpret_cast<LPARAM>(&p));
-  };
-  CRecorder recorder;
-  recorder.m_bRecording = 1;
-  SetActiveRecorder(&recorder);
-  const char* values[] = {"5", "3", "9", "1", "7"};
-  for (LONG r = 0; r < 5; ++r) {
-    Type(grid, 0, r, values[r]);
-    Type(grid, 1, r, std::to_string(10 * r));
-  }
-  select(0, 0, 1, 4);
-  ui.Dialog("Sort Selection").Check(GRIDDLG_SORT_DESCENDING, true).Press(IDOK);
-  SendMessageA(grid, GRID_MESSAGE, GRIDC_SORT, 0);
-  select(0, 1, 0, 1);
-  ui.Dialog("Insert Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
-  SendMessageA(grid, GRID_MESSAGE, GRIDC_INSERTCELLS, 0);
-  select(1, 2, 1, 3);
-  ui.Dialog("Delete Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
-  SendMessageA(grid, GRID_MESSAGE, GRIDC_DELETECELLS, 0);
-  select(0, 0, 0, 0);
-  ui.Dialog("Delete Cells").Check(GRIDDLG_SHIFT_HORIZONTAL, true).Press(IDOK);
-  SendMessageA(grid, GRID_MESSAGE, GRIDC_DELETECELLS, 0);
-  SetActiveRecorder(nullptr);
-
-  KDWDocItem* second = nullptr;
-  KNotebookDoc* other = NewNotebook(&second);
-  Replay(recorder.m_strText, other, second);
-  for (LONG c = 0; c < 3; ++c)
-    for (LONG r = 0; r < 7; ++r)
-      EXPECT_EQ(CellShown(SheetTable(second), c, r), CellShown(SheetTable(first), c, r))
-          << c << "," << r << "\n" << recorder.m_strText;
-  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+  RecordWorkAndReplay(
+      [this](HWND grid) {
+        const char* values[] = {"5", "3", "9", "1", "7"};
+        for (LONG r = 0; r < 5; ++r) {
+          Type(grid, 0, r, values[r]);
+          Type(grid, 1, r, std::to_string(10 * r));
+        }
+        Select(grid, 0, 0, 1, 4);
+        ui_.Dialog("Sort Selection").Check(GRIDDLG_SORT_DESCENDING, true).Press(IDOK);
+        SendMessageA(grid, GRID_MESSAGE, GRIDC_SORT, 0);
+        Select(grid, 0, 1, 0, 1);
+        ui_.Dialog("Insert Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
+        SendMessageA(grid, GRID_MESSAGE, GRIDC_INSERTCELLS, 0);
+        Select(grid, 1, 2, 1, 3);
+        ui_.Dialog("Delete Cells").Check(GRIDDLG_SHIFT_VERTICAL, true).Press(IDOK);
+        SendMessageA(grid, GRID_MESSAGE, GRIDC_DELETECELLS, 0);
+        Select(grid, 0, 0, 0, 0);
+        ui_.Dialog("Delete Cells").Check(GRIDDLG_SHIFT_HORIZONTAL, true).Press(IDOK);
+        SendMessageA(grid, GRID_MESSAGE, GRIDC_DELETECELLS, 0);
+      },
+      3, 7);
 }
 
 // Column and row titles given in their dialog.
 TEST_F(RecordAndReplay, TitlesComeBackTheSame) {
-  RegisterMacroItems();
-  platform::ScriptedUiDriver ui;
-  platform::ScopedUiDriver scope(ui);
-  KDWDocItem* first = nullptr;
-  KNotebookDoc* doc = NewNotebook(&first);
-  app_->SetActiveDocument(doc);
-  auto* view = dynamic_cast<KDWItemView*>(first->GetView());
-  ASSERT_NE(view, nullptr);
-  HWND grid = view->GetGridWindow();
-  CRecorder recorder;
-  recorder.m_bRecording = 1;
-  SetActiveRecorder(&recorder);
-  Type(grid, 1, 1, "4");
-  ui.Dialog("Column and Row Titles").Set(GRIDDLG_TITLE_COLUMN, "Time \"s\"").Set(GRIDDLG_TITLE_ROW, "Run 1").Press(IDOK);
-  SendMessageA(grid, GRID_MESSAGE, GRIDC_TITLES, 0);
-  SetActiveRecorder(nullptr);
-
-  KDWDocItem* second = nullptr;
-  KNotebookDoc* other = NewNotebook(&second);
-  Replay(recorder.m_strText, other, second);
+  const std::string recorded = RecordWorkAndReplay(
+      [this](HWND grid) {
+        Type(grid, 1, 1, "4");  // Enter leaves the cursor on row 2
+        ui_.Dialog("Column and Row Titles")
+            .Set(GRIDDLG_TITLE_COLUMN, "Time \"s\"")
+            .Set(GRIDDLG_TITLE_ROW, "Run 1")
+            .Press(IDOK);
+        SendMessageA(grid, GRID_MESSAGE, GRIDC_TITLES, 0);
+      },
+      2, 3);
   auto titles = [](KDWDocItem* sheet) {
-    auto* v = dynamic_cast<KDWItemView*>(sheet->GetView());
-    auto data = static_cast<GRIDDATA>(SendMessageA(v->GetGridWindow(), GRID_MESSAGE, GRIDC_GETDATA, 0));
+    auto data = static_cast<GRIDDATA>(SendMessageA(SheetGrid(sheet), GRID_MESSAGE, GRIDC_GETDATA, 0));
     char column[257] = {}, row[257] = {};
     GridGetColumnTitle(data, 1, column);
     GridGetRowTitle(data, 2, row);
     return std::string(column) + "|" + row;
   };
-  EXPECT_EQ(titles(first), "Time \"s\"|Run 1");
-  EXPECT_EQ(titles(second), titles(first)) << recorder.m_strText;
-  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+  EXPECT_EQ(titles(first_), "Time \"s\"|Run 1");
+  EXPECT_EQ(titles(second_), titles(first_)) << recorded;
 }
 
 }  // namespace
