@@ -1,5 +1,6 @@
 // Control bars, dock bars, mini frames and the frame's docking (afxbar.h).
 #include "platform/afx/afxbar.h"
+#include "platform/core/mapwindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,18 +67,10 @@ CSize Stretched(CSize size, BOOL stretch, BOOL horz) {
   return size;
 }
 
-// A window's rectangle on the screen (GetWindowRect gives a child's in its
-// parent's client coordinates).
+// A window's rectangle on the screen.
 RECT ScreenRect(HWND h) {
   RECT r{};
   ::GetWindowRect(h, &r);
-  HWND parent = ::GetParent(h);
-  if (parent && (::GetWindowLongA(h, GWL_STYLE) & WS_CHILD)) {
-    POINT a{r.left, r.top}, b{r.right, r.bottom};
-    ::ClientToScreen(parent, &a);
-    ::ClientToScreen(parent, &b);
-    r = RECT{a.x, a.y, b.x, b.y};
-  }
   return r;
 }
 
@@ -85,6 +78,7 @@ RECT ScreenRect(HWND h) {
 void MoveIfChanged(HWND h, const RECT& r) {
   RECT now{};
   ::GetWindowRect(h, &now);
+  if (::GetWindowLongA(h, GWL_STYLE) & WS_CHILD) ::MapWindowPoints(nullptr, ::GetParent(h), reinterpret_cast<LPPOINT>(&now), 2);
   if (!::EqualRect(&now, &r)) ::MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 

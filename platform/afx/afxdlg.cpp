@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/afx/afxdlgs.h"
+#include "platform/core/mapwindow.h"
 #include "platform/controls/commctrl.h"
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
@@ -523,7 +524,7 @@ void FitTabToPages(CPropertySheet& sheet) {
     }
   ::SendMessageA(tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&need));
   RECT tr{};
-  ::GetWindowRect(tab, &tr);  // a child's: in the sheet's client coordinates
+  ::GetWindowRect(tab, &tr);
   const int dx = std::max(0, static_cast<int>((need.right - need.left) - (tr.right - tr.left)));
   const int dy = std::max(0, static_cast<int>((need.bottom - need.top) - (tr.bottom - tr.top)));
   if (dx == 0 && dy == 0) return;
@@ -533,6 +534,7 @@ void FitTabToPages(CPropertySheet& sheet) {
     if (HWND button = ::GetDlgItem(sheet.m_hWnd, id)) {
       RECT br{};
       ::GetWindowRect(button, &br);
+      ::MapWindowPoints(nullptr, sheet.m_hWnd, reinterpret_cast<LPPOINT>(&br), 2);
       ::SetWindowPos(button, nullptr, br.left + dx, br.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   RECT sr{};
@@ -617,7 +619,8 @@ BOOL CPropertySheet::ShowPage(int index, bool byUser) {
     RECT area{9, 7 + kTabHeight + 2, 0, 0};
     ::MapDialogRect(m_hWnd, &area);
     if (tab) {
-      ::GetWindowRect(tab, &area);  // a child's: in the sheet's client coordinates
+      ::GetWindowRect(tab, &area);
+      ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&area), 2);
       ::SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     }
     RECT pr;

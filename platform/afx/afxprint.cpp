@@ -1,6 +1,7 @@
 // Printing from views: the print loop, the print information and the print
 // preview window.
 #include "platform/afx/afxprint.h"
+#include "platform/core/mapwindow.h"
 
 #include "platform/afx/afxbar.h"
 
@@ -177,6 +178,7 @@ BOOL CPreviewView::Show() {
   CWnd* parent = m_pPrintView->GetParent();
   RECT place{};
   m_pPrintView->GetWindowRect(&place);
+  ::MapWindowPoints(nullptr, parent ? parent->m_hWnd : nullptr, reinterpret_cast<LPPOINT>(&place), 2);
   if (!Create(nullptr, nullptr, WS_CHILD, place, parent, 0, nullptr)) {
     delete this;
     return FALSE;

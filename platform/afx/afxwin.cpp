@@ -1,5 +1,6 @@
 // Command targets, message maps, CCmdUI, CMenu and CWnd.
 #include "platform/afx/afxwin.h"
+#include "platform/core/mapwindow.h"
 
 #include <cctype>
 #include <cstdio>
@@ -720,6 +721,7 @@ void CWnd::RepositionBars(UINT first, UINT last, UINT idLeftOver, UINT, LPRECT, 
     const RECT& r = layout.rect;
     RECT now;
     ::GetWindowRect(leftOver, &now);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&now), 2);
     if (!::IsZoomed(leftOver) && (now.left != r.left || now.top != r.top || now.right != r.right || now.bottom != r.bottom))
       ::MoveWindow(leftOver, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   }
@@ -740,6 +742,12 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
   if (!(::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD)) {
     x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - w));
     y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - h));
+  }
+  if (::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) {
+    POINT at{x, y};
+    ::ScreenToClient(::GetParent(m_hWnd), &at);
+    x = at.x;
+    y = at.y;
   }
   ::MoveWindow(m_hWnd, x, y, w, h, TRUE);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/controls/control_util.h"
+#include "platform/core/mapwindow.h"
 #include "platform/core/winbase.h"
 
 namespace platform::controls {
@@ -104,6 +105,7 @@ HWND Spin::SetBuddy(HWND buddy) {
   if (style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) {
     RECT b, me;
     GetWindowRect(buddy_, &b);
+    MapWindowPoints(nullptr, GetParent(buddy_), reinterpret_cast<LPPOINT>(&b), 2);
     GetWindowRect(hwnd_, &me);
     int w = me.right - me.left;
     if (style & UDS_ALIGNRIGHT) {
@@ -371,13 +373,15 @@ int Trackbar::PosAt(POINT pt) {
 }
 
 void Trackbar::Buddies() {
-  RECT me;
-  GetWindowRect(hwnd_, &me);
+  RECT mine;
+  GetWindowRect(hwnd_, &mine);
   auto place = [&](HWND b, bool before) {
     if (!b || !IsWindow(b)) return;
     RECT r;
     GetWindowRect(b, &r);
     int w = r.right - r.left, h = r.bottom - r.top;
+    RECT me = mine;
+    MapWindowPoints(nullptr, GetParent(b), reinterpret_cast<LPPOINT>(&me), 2);
     if (Vertical()) MoveWindow(b, (me.left + me.right - w) / 2, before ? me.top - h : me.bottom, w, h, TRUE);
     else MoveWindow(b, before ? me.left - w : me.right, (me.top + me.bottom - h) / 2, w, h, TRUE);
   };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/controls/toolbarctl.h"
+#include "platform/core/mapwindow.h"
 #include "platform/core/wingdi.h"
 
 namespace {
@@ -110,7 +111,8 @@ void Align(HWND hwnd, StatusBar& s) {
   if (!parent || (style & (CCS_NOPARENTALIGN | CCS_NORESIZE)) || s.aligning) return;
   RECT pr, now;
   GetClientRect(parent, &pr);
-  GetWindowRect(hwnd, &now);  // in the parent's client coordinates
+  GetWindowRect(hwnd, &now);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(&now), 2);
   int h = std::max(kHeight, s.minHeight + 2 * kBorderY);
   if (now.left == 0 && now.top == pr.bottom - h && now.right == pr.right && now.bottom == pr.bottom) return;
   s.aligning = true;

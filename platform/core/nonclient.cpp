@@ -1,6 +1,7 @@
 // The non-client area: its geometry, hit testing, the caption buttons, the
 // menu bar opened by the mouse or the keyboard, and window scroll bars.
 #include "platform/core/nonclient.h"
+#include "platform/core/mapwindow.h"
 
 #include <algorithm>
 #include <cctype>
@@ -420,6 +421,13 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM screen) {
   bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
   bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
   bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
+  // The rectangles are on the screen (as WM_MOVING and WM_SIZING carry
+  // them); a child is placed in its parent's client coordinates.
+  HWND parent = (st & WS_CHILD) ? GetParent(hwnd) : nullptr;
+  auto place = [&](RECT r, UINT flags) {
+    if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(&r), 2);
+    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
+  };
   SendMessageA(hwnd, WM_ENTERSIZEMOVE, 0, 0);
   RECT last = start;
   DragEnd end = RunDragLoop(hwnd, [&](POINT p) {
@@ -437,13 +445,11 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM screen) {
     SendMessageA(hwnd, move ? WM_MOVING : WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
     if (!IsWindow(hwnd) || SameRect(r, last)) return;
     last = r;
-    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE | (move ? SWP_NOSIZE : 0));
+    place(r, SWP_NOZORDER | SWP_NOACTIVATE | (move ? SWP_NOSIZE : 0));
   });
   if (!IsWindow(hwnd)) return;
   if (end == DragEnd::kCancelled && !SameRect(last, start))
-    SetWindowPos(hwnd, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    place(start, SWP_NOZORDER | SWP_NOACTIVATE);
   SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/dragloop.h"
+#include "platform/core/mapwindow.h"
 #include "platform/core/nonclient.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
@@ -1458,6 +1459,18 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT pt) {
   return TRUE;
 }
 
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
+  if ((from && !Find(from)) || (to && !Find(to))) return 0;
+  POINT a = from ? Origin(from) : POINT{0, 0};
+  POINT b = to ? Origin(to) : POINT{0, 0};
+  int dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; points && i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  return MAKELONG(static_cast<WORD>(static_cast<SHORT>(dx)), static_cast<WORD>(static_cast<SHORT>(dy)));
+}
+
 // Menu bars.
 
 BOOL SetMenu(HWND hwnd, HMENU menu) {
@@ -1609,6 +1622,16 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   Window* w = Find(hwnd);
   if (!w || !rect) return FALSE;
   *rect = w->rect;
+  // A child's rectangle is kept in its parent's client coordinates; the
+  // answer is on the screen for every window.
+  if ((w->style & WS_CHILD) && w->parent && w->parent != S().desktop && Find(w->parent)) {
+    POINT o{0, 0};
+    ClientToScreen(w->parent, &o);
+    rect->left += o.x;
+    rect->right += o.x;
+    rect->top += o.y;
+    rect->bottom += o.y;
+  }
   return TRUE;
 }
 

@@ -1043,8 +1043,8 @@ using LPSCROLLINFO = SCROLLINFO*;
 // worked out again when the window is moved or sized, its styles change, its
 // menu bar is set, or a scroll bar is shown or hidden. WM_SIZE carries the
 // client size, and ClientToScreen/ScreenToClient count the frames of the
-// window and its ancestors. GetWindowRect gives the rectangle in the
-// parent's client coordinates (a top-level window's in screen coordinates).
+// window and its ancestors. GetWindowRect gives the rectangle in screen
+// coordinates for every window.
 constexpr UINT WM_NCCALCSIZE = 0x0083;
 constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_NCPAINT = 0x0085;

@@ -252,10 +252,8 @@ RECT WithinTop(HWND hwnd, HWND top) {
   RECT t{}, r{};
   GetWindowRect(top, &t);
   if (hwnd == top) return RECT{0, 0, t.right - t.left, t.bottom - t.top};
-  GetWindowRect(hwnd, &r);  // in the parent's client coordinates
-  POINT o{0, 0};
-  ClientToScreen(GetParent(hwnd), &o);
-  return RECT{r.left + o.x - t.left, r.top + o.y - t.top, r.right + o.x - t.left, r.bottom + o.y - t.top};
+  GetWindowRect(hwnd, &r);
+  return RECT{r.left - t.left, r.top - t.top, r.right - t.left, r.bottom - t.top};
 }
 
 // Asks the window manager to minimise the window (ICCCM's IconicState).

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/core/nonclient.h"
+#include "platform/core/mapwindow.h"
 #include "platform/core/winbase.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_internal.h"
@@ -606,6 +607,7 @@ void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
     if (!IsWindowVisible(child)) continue;
     RECT at{};
     GetWindowRect(child, &at);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<LPPOINT>(&at), 2);
     Composite(cr, child, cx + at.left, cy + at.top);
   }
   cairo_restore(cr);
@@ -765,6 +767,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     for (HWND child : platform::ChildWindows(hwnd)) {
       RECT r;
       if (!GetWindowRect(child, &r)) continue;  // gone while an earlier one moved
+      MapWindowPoints(nullptr, hwnd, reinterpret_cast<LPPOINT>(&r), 2);
       RECT overlap;
       if (scroll && !IntersectRect(&overlap, &r, &area)) continue;
       MoveWindow(child, r.left + dx, r.top + dy, r.right - r.left, r.bottom - r.top, FALSE);

@@ -1,4 +1,5 @@
 #include "foundation/CColorPalette.h"
+#include "platform/core/mapwindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -378,6 +379,7 @@ void CColorPalette::OnMouseMove(UINT, CPoint pt) {
     ClientToScreen(&now);
     CRect r;
     GetWindowRect(&r);
+    if (GetStyle() & WS_CHILD) ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<LPPOINT>(static_cast<RECT*>(&r)), 2);
     SetWindowPos(nullptr, r.left + now.x - m_ptDrag.x, r.top + now.y - m_ptDrag.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_ptDrag = now;

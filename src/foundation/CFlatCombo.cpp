@@ -145,12 +145,8 @@ int CFlatCombo::FindStringExact(int start, LPCSTR text) const {
 
 void CFlatCombo::TakeEdgeRect() {
   RECT r{};
-  ::GetWindowRect(m_hWnd, &r);  // in the parent's client coordinates
+  ::GetWindowRect(m_hWnd, &r);
   POINT a{r.left, r.top}, b{r.right, r.bottom};
-  if (HWND parent = ::GetParent(m_hWnd)) {
-    ::ClientToScreen(parent, &a);
-    ::ClientToScreen(parent, &b);
-  }
   ScreenToClient(&a);
   ScreenToClient(&b);
   m_rcEdge = CRect(a.x, a.y, b.x, b.y);

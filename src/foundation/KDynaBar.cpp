@@ -19,15 +19,11 @@ int g_instances = 0;
 HCURSOR g_arrow = nullptr;
 HCURSOR g_splitter = nullptr;
 
-// A child's rectangle in the client coordinates of another window.
+// A window's rectangle in the client coordinates of another window.
 CRect RectIn(HWND of, HWND in) {
   RECT r{};
   ::GetWindowRect(of, &r);
   POINT a{r.left, r.top}, b{r.right, r.bottom};
-  if (HWND parent = ::GetParent(of); parent && (::GetWindowLongA(of, GWL_STYLE) & WS_CHILD)) {
-    ::ClientToScreen(parent, &a);
-    ::ClientToScreen(parent, &b);
-  }
   ::ScreenToClient(in, &a);
   ::ScreenToClient(in, &b);
   return CRect(a.x, a.y, b.x, b.y);

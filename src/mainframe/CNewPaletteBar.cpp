@@ -43,15 +43,10 @@ std::vector<CControlBar*> BarsOf(CMiniDockFrameWnd* frame) {
   return bars;
 }
 
-// A window's rectangle on the screen (a child's window rectangle is given in
-// its parent's client coordinates).
+// A window's rectangle on the screen.
 RECT ScreenRectOf(HWND window) {
   RECT r{};
   ::GetWindowRect(window, &r);
-  if (HWND parent = ::GetParent(window); parent && (::GetWindowLongA(window, GWL_STYLE) & WS_CHILD)) {
-    ::ClientToScreen(parent, reinterpret_cast<POINT*>(&r.left));
-    ::ClientToScreen(parent, reinterpret_cast<POINT*>(&r.right));
-  }
   return r;
 }
 

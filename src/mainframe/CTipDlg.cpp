@@ -1,4 +1,5 @@
 #include "mainframe/CTipDlg.h"
+#include "platform/core/mapwindow.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,7 +139,8 @@ void CTipDlg::OnPaint() {
   CWnd* holder = GetDlgItem(1000);
   if (!holder) return;
   RECT r{};
-  ::GetWindowRect(holder->m_hWnd, &r);  // in this dialog's client area
+  ::GetWindowRect(holder->m_hWnd, &r);
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&r), 2);
   CRect area(r.left, r.top, r.right, r.bottom);
   dc.FillSolidRect(&area, RGB(255, 255, 255));
   dc.SelectStockObject(DEFAULT_GUI_FONT);

@@ -507,16 +507,10 @@ void KMainFrame::OnViewToolbars() {
 void KMainFrame::OnUpdateViewToolbars(CCmdUI* ui) { ui->SetCheck(0); }
 
 namespace {
-// The bar's rectangle relative to the main window's top-left corner.
+// A window's rectangle on the screen.
 RECT ScreenRect(HWND h) {
   RECT r{};
   ::GetWindowRect(h, &r);
-  if (HWND parent = ::GetParent(h); parent && (::GetWindowLongA(h, GWL_STYLE) & WS_CHILD)) {
-    POINT a{r.left, r.top}, b{r.right, r.bottom};
-    ::ClientToScreen(parent, &a);
-    ::ClientToScreen(parent, &b);
-    r = RECT{a.x, a.y, b.x, b.y};
-  }
   return r;
 }
 }  // namespace

@@ -97,7 +97,6 @@ class Mdi : public ::testing::Test {
     RECT r;
     GetWindowRect(GetDlgItem(child, kButtonId), &r);
     POINT p{r.left + 5, r.top + 5};
-    ClientToScreen(child, &p);
     ScreenToClient(g_client, &p);
     return p;
   }

@@ -8,6 +8,7 @@
 #include "platform/afx/afxdlgs.h"
 #include "platform/afx/afxwin.h"
 #include "platform/controls/commctrl.h"
+#include "platform/core/mapwindow.h"
 #include "platform/core/resources.h"
 
 namespace {
@@ -241,7 +242,7 @@ TEST(PropertySheetSize, TheTabControlHoldsTheLargestPage) {
   ASSERT_TRUE(sheet.Create());
   HWND tab = sheet.GetTabControl();
   ASSERT_TRUE(tab);
-  RECT area{};  // a child's rectangle: in the sheet's client coordinates
+  RECT area{};  // on the screen, as every window's rectangle
   ::GetWindowRect(tab, &area);
   const RECT frame = area;
   ::SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
@@ -259,13 +260,13 @@ TEST(PropertySheetSize, TheTabControlHoldsTheLargestPage) {
     for (HWND child = ::GetWindow(page->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
       RECT r{};
       ::GetWindowRect(child, &r);
-      ::OffsetRect(&r, placed.left, placed.top);
       EXPECT_TRUE(inside(r, area)) << ::GetDlgCtrlID(child) << " at " << r.right << "," << r.bottom << " beyond "
                                    << area.right << "," << area.bottom;
     }
   }
   RECT client{};
   ::GetClientRect(sheet.m_hWnd, &client);
+  ::MapWindowPoints(sheet.m_hWnd, nullptr, reinterpret_cast<LPPOINT>(&client), 2);
   for (int id : {IDOK, IDCANCEL, static_cast<int>(ID_APPLY_NOW), IDHELP}) {
     SCOPED_TRACE(id);
     HWND button = ::GetDlgItem(sheet.m_hWnd, id);

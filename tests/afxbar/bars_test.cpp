@@ -38,17 +38,10 @@ std::string TmpPath(const std::string& name) {
 }
 
 LPARAM At(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
-// A window's rectangle on the screen (GetWindowRect gives a child's in its
-// parent's client coordinates).
+// A window's rectangle on the screen.
 RECT ScreenRectOf(HWND h) {
   RECT r{};
   GetWindowRect(h, &r);
-  if (GetWindowLongA(h, GWL_STYLE) & WS_CHILD) {
-    POINT a{r.left, r.top}, b{r.right, r.bottom};
-    ClientToScreen(GetParent(h), &a);
-    ClientToScreen(GetParent(h), &b);
-    r = RECT{a.x, a.y, b.x, b.y};
-  }
   return r;
 }
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }

@@ -18,6 +18,7 @@
 #include "notebook/KNotebookDialogs.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
+#include "platform/core/mapwindow.h"
 #include "platform/gdi/gdi.h"
 #include "platform/storage/stgelement.h"
 #include "recorder/CRecorder.h"
@@ -624,11 +625,11 @@ TEST_F(OpenedNotebook, NotebookWindowCommands) {
   EXPECT_TRUE(Update(browser, ID_NOTEBOOK_REGRESSION_WIZARD).enabled);
 }
 
-// A child's rectangle in its parent's client area (as the window manager
-// keeps it).
+// A child's rectangle in its parent's client area.
 RECT ChildRect(HWND parent, UINT id) {
   RECT r{};
   ::GetWindowRect(::GetDlgItem(parent, static_cast<int>(id)), &r);
+  ::MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(&r), 2);
   return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/KDynaBar.h"
 #include "harness.h"
+#include "platform/core/mapwindow.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
 
@@ -140,7 +141,8 @@ TEST_F(MainFrame, ProgressInTheStatusBarAfterItsText) {
   SelectObject(screen, old);
   ReleaseDC(nullptr, screen);
   RECT r;
-  GetWindowRect(progress->m_hWnd, &r);  // in the status bar's client coordinates
+  GetWindowRect(progress->m_hWnd, &r);
+  MapWindowPoints(nullptr, ::GetParent(progress->m_hWnd), reinterpret_cast<LPPOINT>(&r), 2);
   EXPECT_EQ(r.left, dpi / 10 + size.cx);
   EXPECT_LE(r.right - r.left, 3 * dpi / 2);
   progress->SetRange(0, 10);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/mapwindow.h"
 #include "platform/core/winuser.h"
 
 namespace {
@@ -258,6 +259,75 @@ TEST_F(WindowPos, ADraggedWindowFollowsMovesQueuedBeforeItMoved) {
   GetWindowRect(w, &r);
   EXPECT_EQ(r.left, 70);
   EXPECT_EQ(r.top, 50);
+}
+
+// Every window's rectangle is on the screen: a child's is its place in its
+// parent's client area moved by the client origins of its parents (their
+// frames counted), and mapping it back gives the place it was put at.
+TEST_F(WindowPos, AChildsWindowRectIsOnTheScreen) {
+  HWND top = Top(30, 20);
+  SetWindowLongA(top, GWL_STYLE, GetWindowLongA(top, GWL_STYLE) | WS_CAPTION);
+  HWND middle = CreateWindowExA(0, "PosTestWindow", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 7, 5, 60, 40, top,
+                                nullptr, nullptr, nullptr);
+  HWND inner = CreateWindowExA(0, "PosTestWindow", "", WS_CHILD | WS_VISIBLE, 4, 3, 10, 8, middle, nullptr,
+                               nullptr, nullptr);
+  POINT topClient{0, 0}, middleClient{0, 0};
+  ClientToScreen(top, &topClient);
+  ClientToScreen(middle, &middleClient);
+  ASSERT_GT(topClient.y, 20);                  // below the caption
+  ASSERT_GT(middleClient.x, topClient.x + 7);  // inside the border
+  struct Case {
+    HWND hwnd;
+    RECT screen;
+  } const cases[] = {
+      {top, RECT{30, 20, 130, 100}},
+      {middle, RECT{topClient.x + 7, topClient.y + 5, topClient.x + 67, topClient.y + 45}},
+      {inner, RECT{middleClient.x + 4, middleClient.y + 3, middleClient.x + 14, middleClient.y + 11}},
+  };
+  for (const Case& c : cases) {
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(c.hwnd, &r));
+    EXPECT_EQ(r.left, c.screen.left);
+    EXPECT_EQ(r.top, c.screen.top);
+    EXPECT_EQ(r.right, c.screen.right);
+    EXPECT_EQ(r.bottom, c.screen.bottom);
+  }
+  RECT r{};
+  GetWindowRect(inner, &r);
+  MapWindowPoints(nullptr, middle, reinterpret_cast<LPPOINT>(&r), 2);
+  EXPECT_EQ(r.left, 4);
+  EXPECT_EQ(r.top, 3);
+  EXPECT_EQ(r.right, 14);
+  EXPECT_EQ(r.bottom, 11);
+  // Moving the parent moves the child on the screen.
+  MoveWindow(top, 50, 60, 100, 80, TRUE);
+  RECT moved{};
+  GetWindowRect(inner, &moved);
+  EXPECT_EQ(moved.left, cases[2].screen.left + 20);
+  EXPECT_EQ(moved.top, cases[2].screen.top + 40);
+}
+
+// A child dragged by its caption moves by as much as the pointer, in its
+// parent's client area.
+TEST_F(WindowPos, ADraggedChildFollowsThePointer) {
+  HWND top = Top(30, 20);
+  SetWindowLongA(top, GWL_STYLE, GetWindowLongA(top, GWL_STYLE) | WS_CAPTION);
+  HWND child = CreateWindowExA(0, "PosTestWindow", "", WS_CHILD | WS_VISIBLE | WS_CAPTION, 10, 10, 50, 40, top,
+                               nullptr, nullptr, nullptr);
+  RECT before{};
+  GetWindowRect(child, &before);
+  POINT press{before.left + 5, before.top + 3};
+  POINT release{press.x + 6, press.y + 4};
+  ScreenToClient(child, &release);
+  PostMessageA(child, WM_LBUTTONUP, 0, MAKELPARAM(release.x, release.y));
+  SendMessageA(child, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(press.x, press.y));
+  RECT after{};
+  GetWindowRect(child, &after);
+  EXPECT_EQ(after.left, before.left + 6);
+  EXPECT_EQ(after.top, before.top + 4);
+  MapWindowPoints(nullptr, top, reinterpret_cast<LPPOINT>(&after), 2);
+  EXPECT_EQ(after.left, 16);
+  EXPECT_EQ(after.top, 14);
 }
 
 }  // namespace

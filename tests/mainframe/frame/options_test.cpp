@@ -391,17 +391,14 @@ TEST_F(OptionsTest, PagesFitInsideTheTabFrame) {
       SCOPED_TRACE(index);
       HWND tab = ::GetDlgItem(sheet, 0x3020);  // the sheet's tab control
       ASSERT_TRUE(tab);
-      RECT area{};  // in the sheet's client coordinates, as a child's rectangles are
+      RECT area{};  // on the screen, as every window's rectangle
       ::GetWindowRect(tab, &area);
       ::SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
       HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
       ASSERT_TRUE(page);
-      RECT pageRect{};
-      ::GetWindowRect(page, &pageRect);
       auto inside = [&](HWND w, const char* what) {
         RECT r{};
         ::GetWindowRect(w, &r);
-        if (w != page) ::OffsetRect(&r, pageRect.left, pageRect.top);
         char text[64] = "";
         ::GetWindowTextA(w, text, sizeof text);
         EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom)

@@ -12,6 +12,7 @@
 #include "mainframe/CHVRulerBar.h"
 #include "mainframe/KMDIFrames.h"
 #include "mainframe/KPreferencePages.h"
+#include "platform/core/mapwindow.h"
 
 using namespace frametest;
 
@@ -40,6 +41,7 @@ class RulerTest : public FrameTest {
   static std::tuple<LONG, LONG, LONG, LONG> RectIn(HWND child) {
     RECT r{};
     ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<LPPOINT>(&r), 2);
     return {r.left, r.top, r.right, r.bottom};
   }
 };
