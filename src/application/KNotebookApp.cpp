@@ -32,6 +32,7 @@
 #include "macro/KMacroDocItemView.h"
 #include "macro/MacroCommands.h"
 #include "macro/MacroRun.h"
+#include "mainframe/KMainFrame.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "notebook/OpenFailure.h"
@@ -719,6 +720,7 @@ BOOL KNotebookApp::CanCloseMainFrame() {
 void KNotebookApp::OnAppExit() {
   if (!CanCloseMainFrame()) return;
   if (!SaveAllModified()) return;
+  if (m_pMainWnd && m_pMainWnd->m_hWnd && !OwnedWindowsMayClose(m_pMainWnd->m_hWnd)) return;
   CloseAllDocuments(FALSE);
   DeleteAutoSavedFiles();
   if (m_pMainWnd && m_pMainWnd->m_hWnd) {

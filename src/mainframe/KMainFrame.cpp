@@ -26,25 +26,6 @@ UINT g_externalMessage = ::RegisterWindowMessageA("KR_VENNORA_EXTERNAL_MESSAGE")
 
 constexpr const char* kGeneral = "General";
 
-// Asks the top-level windows the frame owns (the stand-alone report editor
-// among them) whether they may go with it: one whose user keeps its work
-// keeps the program open.
-bool OwnedWindowsMayClose(HWND frame) {
-  struct Ask {
-    HWND frame;
-    bool mayClose;
-  } ask{frame, true};
-  ::EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* a = reinterpret_cast<Ask*>(p);
-        if (::GetWindow(w, GW_OWNER) != a->frame || ::SendMessageA(w, WM_QUERYENDSESSION, 0, 0)) return TRUE;
-        a->mayClose = false;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&ask));
-  return ask.mayClose;
-}
-
 // Images of the Drawing, Properties and Arranging bars: small colour, large
 // colour, small monochrome, large monochrome.
 struct BarImages {
@@ -173,6 +154,22 @@ void ShowError(HWND owner, UINT stringId) {
 }
 }  // namespace
 
+bool OwnedWindowsMayClose(HWND frame) {
+  struct Ask {
+    HWND frame;
+    bool mayClose;
+  } ask{frame, true};
+  ::EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* a = reinterpret_cast<Ask*>(p);
+        if (::GetWindow(w, GW_OWNER) != a->frame || ::SendMessageA(w, WM_QUERYENDSESSION, 0, 0)) return TRUE;
+        a->mayClose = false;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&ask));
+  return ask.mayClose;
+}
+
 void KMainFrame::OnClose() {
   const KMainFrameHooks& hooks = MainFrameHooks();
   CWinApp* app = AfxGetApp();
@@ -193,11 +190,11 @@ void KMainFrame::OnClose() {
       }
     }
   }
-  if (app && app->m_pMainWnd == this && !OwnedWindowsMayClose(m_hWnd)) return;
   CDocument* doc = GetActiveDocument();
   if (doc && !doc->CanCloseFrame(this)) return;
   if (app && app->m_pMainWnd == this) {
     if (!doc && !app->SaveAllModified()) return;
+    if (!OwnedWindowsMayClose(m_hWnd)) return;
     if (HasBars()) {
       const bool minimised = ::IsIconic(m_hWnd);
       if (!minimised) RedockGraphBars();

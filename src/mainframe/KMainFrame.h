@@ -89,6 +89,11 @@ struct KMainFrameHooks {
 };
 KMainFrameHooks& MainFrameHooks();
 
+// Asks the top-level windows a frame owns (the stand-alone report editor
+// among them) whether they may go with it; false when one keeps its work.
+// Closing the program asks them once the notebooks agreed to close.
+bool OwnedWindowsMayClose(HWND frame);
+
 class KMainFrame : public CMDIFrameWnd {
   DECLARE_DYNAMIC(KMainFrame)
   DECLARE_MESSAGE_MAP()

@@ -170,6 +170,14 @@ TEST_F(AppHooksTest, CloseRefusedWhileAnOwnedWindowKeepsItsWork) {
   EXPECT_TRUE(::IsWindow(frame_->m_hWnd));
   EXPECT_TRUE(::IsWindow(keeper));
   EXPECT_TRUE(ui_.boxes().empty());
+  // File/Exit asks them too, once the notebooks agreed, before any closes.
+  auto* doc = dynamic_cast<KNotebookDoc*>(app_->m_pNotebookTemplate->CreateNewDocument());
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->OnNewDocument());
+  app_->OnAppExit();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(::IsWindow(frame_->m_hWnd));
+  EXPECT_TRUE(app_->m_pNotebookTemplate->GetFirstDocPosition() != nullptr) << "no notebook was closed";
   ::DestroyWindow(keeper);
   ::DestroyWindow(plain);
 }
