@@ -202,7 +202,7 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
                       "the parameter " + name + " has no initial value");
       return false;
     }
-    // Its syntax is checked now, as the other sections' is; the value itself
+    // Its syntax is checked here, as the other sections' is; the value itself
     // is computed when the data are read.
     Expression check;
     if (!CompileAt(text, Section::InitialParameters, st, voff, HelperCallsAsSums(value, syntax_.listSeparator),

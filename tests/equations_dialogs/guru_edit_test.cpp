@@ -193,8 +193,8 @@ TEST_F(GuruEditTest, AnEquationThatDoesNotParseSaysWhere) {
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_NE(ui_.boxes()[0].text.find("line "), std::string::npos) << ui_.boxes()[0].text;
 
-  // So does a fault in an initial value, at its own column (it passed OK and
-  // was found only by the fit, at column 1).
+  // So does a fault in an initial value, at its own column, when OK is
+  // pressed rather than when the fit runs.
   ui_.Clear();
   ui_.Dialog().Set(KCurveFitEditDialog::kParameters, "a = 1\r\nb = (0.1\r\n").Press(IDOK);
   ui_.Dialog().Press(IDCANCEL);
