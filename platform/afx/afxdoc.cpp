@@ -1,4 +1,6 @@
 // Documents, views and document templates.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -28,14 +30,40 @@ CString FileTitle(LPCSTR path) {
   return p.Mid(slash + 1);
 }
 
-// The path as a full one: a relative path counts from the current folder;
-// "." and ".." are worked out by name and links are kept as they are.
+// The path as a full one: a relative path counts from the current folder,
+// "." parts and doubled slashes go. A ".." goes with the part before it only
+// when that part is a folder itself: after a link the system goes up from the
+// link's target, so "link/.." stays as written, as does a part not there.
 std::string FullPath(LPCSTR path) {
   std::string given = path ? path : "";
   if (given.empty()) return given;
   std::error_code error;
-  std::filesystem::path full = std::filesystem::absolute(given, error);
-  return error ? given : full.lexically_normal().string();
+  const std::string full = std::filesystem::absolute(given, error).string();
+  if (error) return given;
+  std::string out;
+  std::vector<size_t> starts;  // where each part of out begins (its slash)
+  for (size_t at = 0; at <= full.size();) {
+    size_t end = full.find('/', at);
+    if (end == std::string::npos) end = full.size();
+    const std::string part = full.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      struct stat st{};
+      if (starts.empty()) continue;  // above the root is the root
+      const bool lastIsUp = out.compare(starts.back(), std::string::npos, "/..") == 0;
+      if (!lastIsUp && lstat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        out.resize(starts.back());
+        starts.pop_back();
+        continue;
+      }
+    }
+    starts.push_back(out.size());
+    out += "/" + part;
+  }
+  if (out.empty()) out = "/";
+  else if (full.back() == '/') out += '/';
+  return out;
 }
 
 }  // namespace

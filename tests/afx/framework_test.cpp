@@ -378,33 +378,38 @@ TEST_F(Framework, SaveOpenRecentFilesAndSaveModified) {
 }
 
 // A document keeps its file by its full path: a relative name counts from
-// the folder current when it is given ("." and ".." worked out, links kept),
-// so a later Save writes the same file wherever the current folder is then.
+// the folder current when it is given, so a later Save writes the same file
+// wherever the current folder is then. A ".." after a link is the link
+// target's parent: it stays as written, or Save would go to another file.
 TEST_F(Framework, RelativeNamesBecomeFullPathsAndSaveToTheSameFile) {
   const std::filesystem::path dir = std::filesystem::path(TmpPath("relative")).lexically_normal();
   std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "sub");
+  std::filesystem::create_directories(dir / "sub/deep");
   std::filesystem::create_directory_symlink(dir / "sub", dir / "link");
+  std::filesystem::create_directory_symlink(dir / "sub/deep", dir / "deeplink");
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir / "sub");
   CMDIChildWnd* child = NewChild();
   auto* doc = static_cast<DemoDoc*>(child->GetActiveDocument());
   struct Case {
     std::string given;
-    std::filesystem::path full;
+    std::string full;
   };
   const Case cases[] = {{"a.dmo", dir / "sub/a.dmo"},
-                        {"./../link/./b.dmo", dir / "link/b.dmo"},
-                        {"../sub/../c.dmo", dir / "c.dmo"},
-                        {(dir / "x/../d.dmo").string(), dir / "d.dmo"}};
+                        {".//./../link/./b.dmo", dir / "link/b.dmo"},
+                        {"../sub/deep/../../c.dmo", dir / "c.dmo"},
+                        {(dir / "x/../d.dmo").string(), dir / "x/../d.dmo"},
+                        {"../deeplink/../f.dmo", dir / "deeplink/../f.dmo"},
+                        {"../deeplink/../../g.dmo", dir / "deeplink/../../g.dmo"},
+                        {"../link/deep/../h.dmo", dir / "link/h.dmo"}};
   for (const Case& c : cases) {
     doc->SetPathName(c.given.c_str(), FALSE);
-    EXPECT_EQ(std::string(doc->GetPathName()), c.full.string()) << c.given;
+    EXPECT_EQ(std::string(doc->GetPathName()), c.full) << c.given;
   }
   doc->SetPathName("", FALSE);
   EXPECT_EQ(std::string(doc->GetPathName()), "");
-  ASSERT_TRUE(doc->DoSave("e.dmo"));
-  EXPECT_EQ(std::string(doc->GetPathName()), (dir / "sub/e.dmo").string());
+  // Written in sub (deeplink's parent is sub), and kept there.
+  ASSERT_TRUE(doc->DoSave("../deeplink/../e.dmo"));
   EXPECT_EQ(doc->GetTitle(), "e.dmo");
   std::filesystem::current_path(dir);
   doc->text = "changed";
@@ -412,6 +417,8 @@ TEST_F(Framework, RelativeNamesBecomeFullPathsAndSaveToTheSameFile) {
   std::filesystem::current_path(before);
   EXPECT_TRUE(std::filesystem::exists(dir / "sub/e.dmo"));
   EXPECT_FALSE(std::filesystem::exists(dir / "e.dmo"));
+  std::ifstream saved(dir / "sub/e.dmo");
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}).find("changed"), std::string::npos);
 }
 
 TEST_F(Framework, RunLoopIdlesAndQuitsWhenTheMainFrameCloses) {
