@@ -419,6 +419,9 @@ TEST_F(Framework, RelativeNamesBecomeFullPathsAndSaveToTheSameFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "e.dmo"));
   std::ifstream saved(dir / "sub/e.dmo");
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}).find("changed"), std::string::npos);
+  // The saved file leaves the recent files as the next run expects them.
+  ASSERT_GE(app_->m_pRecentFileList->GetSize(), 1);
+  app_->m_pRecentFileList->Remove(0);
 }
 
 TEST_F(Framework, RunLoopIdlesAndQuitsWhenTheMainFrameCloses) {
