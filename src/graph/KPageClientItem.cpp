@@ -283,6 +283,12 @@ BOOL KPageClientItem::LoadFromStorage() {
   return ok;
 }
 
+BOOL KPageClientItem::LoadNeverWritten() {
+  if (!KItem::LoadNeverWritten()) return FALSE;
+  if (m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
+  return TRUE;
+}
+
 void KPageClientItem::SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) {
   KNotebookDoc* doc = GetDocument();
   KNBDirectoryEntry* entry = doc ? doc->FindEntry(m_strName) : nullptr;

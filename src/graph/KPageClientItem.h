@@ -28,6 +28,8 @@ class KPageClientItem : public KOleClientItem {
   void SaveCompleted(BOOL remember) override;
   KNBVersionInfo* GetSaveVersion(KNBVersionInfo* out) override;
   BOOL LoadFromStorage() override;
+  // Plots its section's worksheet, as a new page does.
+  BOOL LoadNeverWritten() override;
   CDocTemplate* GetDocTemplate() override { return s_pTemplate; }
   int TakeNameNumber() override;
   int GetNameNumber() override;

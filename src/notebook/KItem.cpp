@@ -164,6 +164,11 @@ BOOL KItem::LoadFromStorage() {
   return TRUE;
 }
 
+BOOL KItem::LoadNeverWritten() {
+  m_bNeverSaved = TRUE;
+  return TRUE;
+}
+
 CView* KItem::AttachView(CView* view) {
   if (auto* itemView = dynamic_cast<KItemView*>(view)) itemView->m_pItem = this;
   m_pView = view;

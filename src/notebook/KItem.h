@@ -51,6 +51,11 @@ class KItem {
   virtual void OnExport() {}
   // The item-version check; item kinds call it before reading their contents.
   virtual BOOL LoadFromStorage();
+  // Called instead of LoadFromStorage when the item's sub-storage holds
+  // nothing (the item was closed before it was ever written): the item sets
+  // itself up as a new item of its kind and stays to be written. FALSE
+  // refuses the open.
+  virtual BOOL LoadNeverWritten();
   virtual CDocTemplate* GetDocTemplate() = 0;
   virtual KNotebookDoc* GetDocument() const = 0;
   virtual void RegisterAsCurrent(KItem*& worksheet, KItem*& excel, KItem*& page) {}

@@ -497,23 +497,20 @@ int KNotebookDoc::OpenEntry(KNBDirectoryEntry* entry, KItem** out, BOOL show) {
     if (item) item->Close(FALSE);
     return 0;
   }
-  // An item never written opens as it was made, empty, and is still to be
-  // written; one that cannot be read is closed again (also when reading
-  // throws, so no half-read item stays open).
-  if (HoldsNothing(item->GetStorage())) {
-    item->m_bNeverSaved = TRUE;
-  } else {
-    BOOL loaded = FALSE;
-    try {
-      loaded = item->LoadFromStorage();
-    } catch (...) {
-      item->Close(FALSE);
-      throw;
-    }
-    if (!loaded) {
-      item->Close(FALSE);
-      return 0;
-    }
+  // An item never written opens as a new one of its kind, empty, and is
+  // still to be written; one that cannot be read is closed again (also when
+  // reading throws, so no half-read item stays open).
+  const bool neverWritten = HoldsNothing(item->GetStorage());
+  BOOL loaded = FALSE;
+  try {
+    loaded = neverWritten ? item->LoadNeverWritten() : item->LoadFromStorage();
+  } catch (...) {
+    item->Close(FALSE);
+    throw;
+  }
+  if (!loaded) {
+    item->Close(FALSE);
+    return 0;
   }
   if (entry->m_nType == NBE_CURVE_FIT && !OpenFitWizard(item)) {
     item->Close(FALSE);

@@ -303,8 +303,8 @@ TEST_F(PageReopen, AReopenedPagePlotsItsOwnSectionsWorksheetAndFollowsItsEdits) 
   EXPECT_EQ(rows(page, 1), 4);
 }
 
-// A page closed before it was ever written opens again, empty and with its
-// worksheet open too.
+// A page closed before it was ever written opens again, empty, with its
+// worksheet open too and plotting it as a new page does.
 TEST_F(PageLink, APageNeverWrittenOpensAgainAfterClosing) {
   KPageClientItem* page = NewPage();
   ASSERT_NE(page, nullptr);
@@ -312,9 +312,13 @@ TEST_F(PageLink, APageNeverWrittenOpensAgainAfterClosing) {
   const std::string sheetName = worksheet_->GetName();
   EXPECT_EQ(worksheet_->Close(FALSE), 6);
   EXPECT_TRUE(doc_->GetItems().empty());
-  KItem* again = doc_->OpenEntryItem(doc_->FindEntry(pageName));
+  auto* again = dynamic_cast<KPageClientItem*>(doc_->OpenEntryItem(doc_->FindEntry(pageName)));
   ASSERT_NE(again, nullptr) << (driver_.boxes().empty() ? "" : driver_.boxes().back().text);
-  EXPECT_NE(doc_->FindItem(sheetName), nullptr);
+  auto* sheet = dynamic_cast<KDWDocItem*>(doc_->FindItem(sheetName));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(WorksheetOf(again), sheet);
+  const auto handle = static_cast<LONG>(sheet->GetDataHandle());
+  for (LONG id : {3584, 3590}) EXPECT_EQ(DataAttribute(again, id), handle) << id;
 }
 
 }  // namespace
