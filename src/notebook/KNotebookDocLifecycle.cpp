@@ -499,8 +499,14 @@ int KNotebookDoc::OpenEntry(KNBDirectoryEntry* entry, KItem** out, BOOL show) {
   }
   // An item never written opens as a new one of its kind, empty, and is
   // still to be written; one that cannot be read is closed again (also when
-  // reading throws, so no half-read item stays open).
+  // reading throws, so no half-read item stays open). An equation never
+  // written has no equation for the wizard to fit, as an empty new one has.
   const bool neverWritten = HoldsNothing(item->GetStorage());
+  if (neverWritten && entry->m_nType == NBE_CURVE_FIT) {
+    AfxMessageBox(NotebookString(IDS_EMPTY_EQUATION).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    item->Close(FALSE);
+    return 0;
+  }
   BOOL loaded = FALSE;
   try {
     loaded = neverWritten ? item->LoadNeverWritten() : item->LoadFromStorage();

@@ -552,3 +552,58 @@ TEST_F(ItemTest, TheApplicationHearsOfPathsRegressionRunsAndDestroyedItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// An equation closed before it was ever written holds no equation: opening
+// it is refused with the message for an empty equation, and the regression
+// wizard is not started for it. Written once, it opens into the wizard.
+TEST_F(ItemTest, AnEquationNeverWrittenIsRefusedBeforeTheWizard) {
+  // Without a worksheet or page view the application runs the wizard itself.
+  struct WizardHost : RecordingHost {
+    BOOL RunCurveFitEngine(KItem* fitItem) override { return RecordingHost::RunCurveFitEngine(nullptr, fitItem); }
+  } host;
+  SetNotebookHost(&host);
+  KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, [](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) {
+    auto* item = new ContentsItem(doc, NBE_CURVE_FIT, 9, 9);
+    if (createNew) {
+      AddItemEntry(doc, item, NBE_CURVE_FIT, name, doc->NewSection());
+    } else {
+      item->SetName(name);
+      item->OpenStorage();
+    }
+    return static_cast<KItem*>(item);
+  });
+  {
+    KNotebookDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    KItem* made = nullptr;
+    ASSERT_TRUE(doc.CreateItem(NBE_CURVE_FIT, "Line", TRUE, &made, FALSE));
+    EXPECT_EQ(made->Close(FALSE), 6);
+    KNBDirectoryEntry* entry = doc.FindEntry("Line");
+    ASSERT_TRUE(entry);
+    ui_.Clear();
+    KItem* opened = nullptr;
+    EXPECT_EQ(doc.OpenEntry(entry, &opened, FALSE), 0);
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_TRUE(doc.GetItems().empty());
+    EXPECT_FALSE(entry->IsOpen());
+    EXPECT_EQ(host.fitRuns, 0);
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].text, NotebookString(IDS_EMPTY_EQUATION));
+
+    ASSERT_TRUE(doc.CreateItem(NBE_CURVE_FIT, "Line", FALSE, &made, FALSE));
+    static_cast<ContentsItem*>(made)->text = "[Equation]\r\nf=a*x\r\n";
+    made->SaveToStorage(nullptr, TRUE, TRUE);
+    EXPECT_EQ(made->Close(FALSE), 6);
+    EXPECT_EQ(doc.OpenEntry(entry, &opened, FALSE), 1);
+    EXPECT_EQ(host.fitItem, opened);
+    EXPECT_EQ(static_cast<ContentsItem*>(opened)->text, "[Equation]\r\nf=a*x\r\n");
+    doc.OnCloseDocument();
+  }
+  KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
+  SetNotebookHost(nullptr);
+}
+
+}  // namespace
