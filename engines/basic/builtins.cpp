@@ -891,11 +891,8 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       return r;
     }
     case kNow: return Value::Dbl(NowSerial(), T::Date);
-    case kDate: return Value::Dbl(std::floor(NowSerial()), T::Date);
-    case kTime: {
-      const double n = NowSerial();
-      return Value::Dbl(n - std::floor(n), T::Date);
-    }
+    case kDate: return Value::Dbl(static_cast<double>(DateDay(NowSerial())), T::Date);
+    case kTime: return Value::Dbl(DateSeconds(NowSerial()) / 86400.0, T::Date);
     case kTimer: {
       const std::time_t t = std::time(nullptr);
       std::tm tm{};
@@ -914,7 +911,13 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       const double n = std::trunc(ToDouble(a[1]));
       const double d = ToDate(a[2]);
       const double days = IntervalDays(iv);
-      if (days > 0) return Value::Dbl(d + n * days, T::Date);
+      if (days > 0) {
+        // Counted along the calendar, which negative dates with a time are not.
+        const double r = static_cast<double>(DateDay(d)) + DateSeconds(d) / 86400.0 + n * days;
+        if (!(r >= -657434 && r < 2958466)) Fail(5);  // before the year 100 or after 9999
+        const double day = std::floor(r);
+        return Value::Dbl(DateFromDay(static_cast<int64_t>(day), r - day), T::Date);
+      }
       int64_t months = 0;
       if (iv == u"m") months = static_cast<int64_t>(n);
       else if (iv == u"q") months = static_cast<int64_t>(n) * 3;
@@ -926,7 +929,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       const double first = DateSerial(y, mo + months, 1);
       const double next = DateSerial(y, mo + months + 1, 1);
       const double day = std::min<double>(dd - 1, next - first - 1);
-      return Value::Dbl(first + day + (h * 3600 + mi * 60 + s) / 86400.0, T::Date);
+      return Value::Dbl(DateFromDay(static_cast<int64_t>(first + day), (h * 3600 + mi * 60 + s) / 86400.0), T::Date);
     }
     case kDateDiff: {
       const std::u16string iv = LowerS(str(0));
@@ -934,22 +937,23 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       int y1, m1, dd1, h1, mi1, s1, y2, m2, dd2, h2, mi2, s2;
       DateParts(d1, y1, m1, dd1, h1, mi1, s1);
       DateParts(d2, y2, m2, dd2, h2, mi2, s2);
+      const int64_t day1 = DateDay(d1), day2 = DateDay(d2);
       if (iv == u"yyyy") return Value::Int(y2 - y1, T::Long);
       if (iv == u"q") return Value::Int((y2 * 4 + (m2 - 1) / 3) - (y1 * 4 + (m1 - 1) / 3), T::Long);
       if (iv == u"m") return Value::Int((y2 * 12 + m2) - (y1 * 12 + m1), T::Long);
-      if (iv == u"d" || iv == u"y") return Value::Int(static_cast<int64_t>(std::floor(d2) - std::floor(d1)), T::Long);
-      if (iv == u"w") return Value::Int(static_cast<int64_t>((std::floor(d2) - std::floor(d1)) / 7), T::Long);
+      if (iv == u"d" || iv == u"y") return Value::Int(day2 - day1, T::Long);
+      if (iv == u"w") return Value::Int((day2 - day1) / 7, T::Long);
       if (iv == u"ww") {
         // Weeks begin on the day asked; day 1 (31 December 1899) was a Sunday.
         const int64_t first = FirstDayArg(a, argc, 3);
-        auto week = [first](double d) {
-          const int64_t n = static_cast<int64_t>(std::floor(d)) - first;
+        auto week = [first](int64_t day) {
+          const int64_t n = day - first;
           return n >= 0 ? n / 7 : -((-n + 6) / 7);
         };
-        return Value::Int(week(d2) - week(d1), T::Long);
+        return Value::Int(week(day2) - week(day1), T::Long);
       }
-      const double secs1 = std::floor(d1) * 86400 + h1 * 3600 + mi1 * 60 + s1;
-      const double secs2 = std::floor(d2) * 86400 + h2 * 3600 + mi2 * 60 + s2;
+      const double secs1 = static_cast<double>(day1) * 86400 + h1 * 3600 + mi1 * 60 + s1;
+      const double secs2 = static_cast<double>(day2) * 86400 + h2 * 3600 + mi2 * 60 + s2;
       if (iv == u"h") return Value::Int(static_cast<int64_t>(std::floor(secs2 / 3600) - std::floor(secs1 / 3600)), T::Long);
       if (iv == u"n") return Value::Int(static_cast<int64_t>(std::floor(secs2 / 60) - std::floor(secs1 / 60)), T::Long);
       if (iv == u"s") return Value::Int(static_cast<int64_t>(secs2 - secs1), T::Long);
@@ -996,11 +1000,8 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       }
       Fail(5);
     }
-    case kDateValue: return Value::Dbl(std::floor(ToDate(a[0])), T::Date);
-    case kTimeValue: {
-      const double d = ToDate(a[0]);
-      return Value::Dbl(d - std::floor(d), T::Date);
-    }
+    case kDateValue: return Value::Dbl(static_cast<double>(DateDay(ToDate(a[0]))), T::Date);
+    case kTimeValue: return Value::Dbl(DateSeconds(ToDate(a[0])) / 86400.0, T::Date);
     case kYear: case kMonth: case kDay: case kHour: case kMinute: case kSecond: case kWeekday: {
       if (nullArg(0)) return Value::NullValue();
       const double d = ToDate(a[0]);
@@ -1008,7 +1009,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       DateParts(d, y, mo, dd, h, mi, s);
       if (id == kWeekday) {
         const int64_t first = FirstDayArg(a, argc, 1);
-        return Value::Int(WeekdayOf(static_cast<int64_t>(std::floor(d)), first), T::Integer);
+        return Value::Int(WeekdayOf(DateDay(d), first), T::Integer);
       }
       static constexpr std::u16string_view kIntervals[] = {u"yyyy", u"m", u"d", u"h", u"n", u"s"};
       static_assert(kMonth == kYear + 1 && kDay == kYear + 2 && kHour == kYear + 3 && kMinute == kYear + 4 &&

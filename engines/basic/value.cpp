@@ -766,15 +766,42 @@ double DateSerial(int64_t year, int64_t month, int64_t day) {
   return serial;
 }
 
+namespace {
+
+// A date's day and time of day in seconds, rounded to the second.
+std::pair<int64_t, int64_t> SplitDate(double serial) {
+  if (!platform::DateToParts(serial, nullptr)) Fail(6);
+  int64_t day = static_cast<int64_t>(std::trunc(serial));
+  int64_t seconds = static_cast<int64_t>(std::nearbyint(std::fabs(serial - static_cast<double>(day)) * 86400.0));
+  if (seconds >= 86400) {
+    // Midnight of the day after, which for a negative date is nearer zero.
+    seconds -= 86400;
+    ++day;
+  }
+  return {day, seconds};
+}
+
+}  // namespace
+
+int64_t DateDay(double serial) { return SplitDate(serial).first; }
+
+int64_t DateSeconds(double serial) { return SplitDate(serial).second; }
+
+double DateFromDay(int64_t day, double time) {
+  const auto d = static_cast<double>(day);
+  return day < 0 ? d - time : d + time;
+}
+
 void DateParts(double serial, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+  const auto [days, seconds] = SplitDate(serial);
   platform::DateParts p;
-  if (!platform::DateToParts(serial, &p)) Fail(6);
+  if (!platform::DateToParts(static_cast<double>(days), &p)) Fail(6);
   year = p.year;
   month = p.month;
   day = p.day;
-  hour = p.hour;
-  minute = p.minute;
-  second = p.second;
+  hour = static_cast<int>(seconds / 3600);
+  minute = static_cast<int>(seconds / 60 % 60);
+  second = static_cast<int>(seconds % 60);
 }
 
 std::u16string DateText(double serial) {
@@ -894,7 +921,7 @@ namespace {
 std::string FormatDatePicture(double serial, std::string_view pic) {
   int y, mo, d, h, mi, s;
   DateParts(serial, y, mo, d, h, mi, s);
-  const int64_t days = static_cast<int64_t>(std::floor(serial)) + kEpoch;
+  const int64_t days = DaysFromCivil(y, mo, d);
   const int weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
   const bool ampm = [&] {
     for (size_t k = 0; k + 1 < pic.size(); ++k) {

@@ -200,7 +200,16 @@ Value Not(const Value& a);
 int Compare(const Value& a, const Value& b, bool textCompare);
 bool Like(std::u16string_view text, std::u16string_view pattern, bool textCompare);
 
-// Dates: serial days from 30 December 1899, the time as the fraction.
+// Dates: serial days from 30 December 1899, the time as the fraction. A date
+// before then that has a time is negative: its whole part toward zero is the
+// day and its fraction, taken as positive, the time (-1.5 is noon of
+// 29 December 1899). DateDay and DateSeconds read a date's day and its time
+// of day (0 to 86399) so, to the nearest second as Year..Second read it (a
+// time that rounds to midnight is the next day's); DateFromDay makes the date
+// of a day and a time of day (0 <= time < 1). Errors 6 for no valid date.
+int64_t DateDay(double serial);
+int64_t DateSeconds(double serial);
+double DateFromDay(int64_t day, double time);
 double DateSerial(int64_t year, int64_t month, int64_t day);
 void DateParts(double serial, int& year, int& month, int& day, int& hour, int& minute, int& second);
 bool ParseDate(std::u16string_view text, double& serial);

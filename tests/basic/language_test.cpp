@@ -353,6 +353,45 @@ TEST(BasicLanguage, Dates) {
   });
 }
 
+// A date before 30 December 1899 that has a time is negative: the whole part
+// toward zero is the day and the fraction, taken as positive, the time, so
+// -1.5 is noon of 29 December 1899 and -0.25 six o'clock of 30 December.
+TEST(BasicLanguage, DatesBefore1900WithATime) {
+  struct Row {
+    const char* serial;
+    const char* parts;  // Day Weekday Hour DateValue TimeValue DateDiff d, h DatePart w, y Format
+  };
+  const Row rows[] = {
+      {"-1.5", "29 6 12 -1 0.5 -1 -12 6 363 Friday 12:00"},
+      {"-0.25", "30 7 6 0 0.25 0 6 7 364 Saturday 06:00"},
+      {"-1", "29 6 0 -1 0 -1 -24 6 363 Friday 00:00"},
+      {"0", "30 7 0 0 0 0 0 7 364 Saturday 00:00"},
+      {"0.5", "30 7 12 0 0.5 0 12 7 364 Saturday 12:00"},
+      {"1.75", "31 1 18 1 0.75 1 42 1 365 Sunday 18:00"},
+      {"45000.25", "15 4 6 45000 0.25 45000 1080006 4 74 Wednesday 06:00"},
+  };
+  for (const Row& r : rows) {
+    const std::string d = std::string("CDate(") + r.serial + ")";
+    const std::string expression = "Day(" + d + ") & \" \" & Weekday(" + d + ") & \" \" & Hour(" + d +
+                                   ") & \" \" & CDbl(DateValue(" + d + ")) & \" \" & CDbl(TimeValue(" + d +
+                                   ")) & \" \" & DateDiff(\"d\", 0, " + d + ") & \" \" & DateDiff(\"h\", 0, " + d +
+                                   ") & \" \" & DatePart(\"w\", " + d + ") & \" \" & DatePart(\"y\", " + d +
+                                   ") & \" \" & Format(" + d + ", \"dddd hh:nn\")";
+    EXPECT_EQ(Eval(expression), std::string("String:") + r.parts) << r.serial;
+  }
+  // Adding to such a date goes forward in the calendar.
+  Check({
+      {"CDbl(DateAdd(\"d\", 2, CDate(-1.5)))", "Double:1.5"},
+      {"DateAdd(\"h\", 1, CDate(-1.5))", "Date:12/29/1899 1:00:00 PM"},
+      {"DateAdd(\"h\", -13, CDate(0.5))", "Date:12/29/1899 11:00:00 PM"},
+      {"CDbl(DateAdd(\"m\", -1, CDate(0.5)))", "Double:-30.5"},
+      {"DateDiff(\"n\", CDate(-1.5), CDate(0.25))", "Long:1080"},
+      {"DateAdd(\"d\", 1, #12/31/9999#)", "error 5"},
+      // A time that rounds to midnight is the next day's.
+      {"Day(CDate(-1.9999999)) & Weekday(CDate(-1.9999999)) & Day(CDate(0.9999999))", "String:30731"},
+  });
+}
+
 // The language's named constants; the macro's own names of the same
 // spelling come first.
 TEST(BasicLanguage, NamedConstants) {
