@@ -58,8 +58,6 @@ constexpr std::array<const char*, 7> kHighlightKeys = {"HighlightBuiltin",  "Hig
                                                        "HighlightExec"};
 constexpr std::array<COLORREF, 7> kHighlightDefaults = {8421376, 32768, 255, 8388608, 16711680, 128, 65535};
 
-bool SamePathNoCase(const std::string& a, const char* b) { return !a.empty() && b && _stricmp(a.c_str(), b) == 0; }
-
 // Pauses a recording for the length of a scope and puts the paused flag back.
 class RecorderPause {
  public:
@@ -288,9 +286,10 @@ std::vector<KNotebookDoc*> KNotebookApp::GetNotebooks() const {
 
 KNotebookDoc* KNotebookApp::FindOpenNotebook(const std::string& path) const {
   if (path.empty()) return nullptr;
-  std::string full = app_paths::Full(path);
+  // By the file, not its spelling: a notebook's name may keep a link the
+  // asked one does not, or the other way round.
   for (KNotebookDoc* doc : GetNotebooks())
-    if (SamePathNoCase(full, doc->GetPathName()) || SamePathNoCase(path, doc->GetPathName())) return doc;
+    if (KNotebookDoc::IsSameFile(path.c_str(), doc->GetPathName())) return doc;
   return nullptr;
 }
 

@@ -438,6 +438,38 @@ TEST_F(AppFixture, AMissingNotebookIsNamedAndLeavesTheRecentFiles) {
       << ui_.boxes().back().text;
 }
 
+// An open notebook is found by its file, however the name reaches it: through
+// a link or the link's target. Another file whose name differs only in case
+// is another notebook.
+TEST_F(AppFixture, ANotebookReachedThroughALinkIsTheOneAlreadyOpen) {
+  ASSERT_TRUE(Start());
+  fs::create_directories(dir_ + "/real");
+  fs::create_directory_symlink(dir_ + "/real", dir_ + "/link");
+  const std::string opened = dir_ + "/real/a.knb";
+  fs::copy_file(dir_ + "/gallery.KGG", opened);
+  fs::copy_file(opened, dir_ + "/real/B.knb");
+  auto* doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(opened.c_str()));
+  ASSERT_NE(doc, nullptr);
+  // Saved under a name through the link: the name it keeps has the link.
+  ASSERT_TRUE(doc->DoSave((dir_ + "/link/b.knb").c_str()));
+  struct Case {
+    std::string asked;
+    KNotebookDoc* found;
+  };
+  const Case cases[] = {{dir_ + "/link/b.knb", doc},
+                        {dir_ + "/real/b.knb", doc},
+                        {dir_ + "/real/./b.knb", doc},
+                        {dir_ + "/link/B.knb", nullptr},
+                        {dir_ + "/real/a.knb", nullptr}};
+  for (const Case& c : cases) EXPECT_EQ(app_->FindOpenNotebook(c.asked), c.found) << c.asked;
+  const size_t notebooks = app_->GetNotebooks().size();
+  EXPECT_EQ(app_->OpenDocumentFile((dir_ + "/real/b.knb").c_str()), doc);
+  EXPECT_EQ(app_->GetNotebooks().size(), notebooks);
+  CDocument* other = app_->OpenDocumentFile((dir_ + "/link/B.knb").c_str());
+  EXPECT_NE(other, nullptr);
+  EXPECT_NE(other, doc);
+}
+
 // The File menu's "Recent File" item becomes the recent-file list when the
 // menu opens.
 TEST_F(AppFixture, TheFileMenuListsTheRecentFiles) {
