@@ -552,9 +552,9 @@ bool DateToParts(double serial, DateParts* parts) {
     frac = std::fabs(serial - whole);
   }
   long long secs = static_cast<long long>(std::nearbyint(frac * 86400.0));
-  if (secs >= 86400) {
+  if (secs >= 86400) {  // a time that rounds to midnight starts the next day
     secs -= 86400;
-    whole += serial < 0 ? -1 : 1;
+    whole += 1;
   }
   CivilFromDays(static_cast<long long>(whole) + kDateEpoch, parts->year, parts->month, parts->day);
   parts->hour = static_cast<int>(secs / 3600);
