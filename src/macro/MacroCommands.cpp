@@ -35,7 +35,11 @@ bool DoMacrosDialog(KNBDirectoryEntry* owner) {
   switch (result) {
     case KMacrosDlg::kRecordOver:
     case KMacrosDlg::kRecordNew:
-      if (hooks.startRecording) hooks.startRecording(dlg.m_strName, dlg.m_pSelectedEntry, dlg.m_pNotebook);
+      // A recording over a macro goes by the macro's own name (the list may
+      // add its notebook's); it is looked up again when the recording is saved.
+      if (hooks.startRecording)
+        hooks.startRecording(dlg.m_pSelectedEntry ? dlg.m_pSelectedEntry->m_strName : dlg.m_strName,
+                             dlg.m_pSelectedEntry, dlg.m_pNotebook);
       return true;
     case KMacrosDlg::kCreate:
       CreateMacroInNotebook(dlg.m_strName, dlg.m_strSource, dlg.m_strBinding, dlg.m_strDescription);

@@ -57,6 +57,16 @@ KNBDirectoryEntry* StillListed(KNBDirectoryEntry* entry, KNotebookDoc* notebook)
   return nullptr;
 }
 
+// The macro a recording was started over, found again by its name: the
+// entry the recording started with may have been deleted meanwhile, and its
+// memory may be another entry's by now. Null when there was none or the
+// notebook no longer has a macro of that name.
+KNBDirectoryEntry* RecordedOver(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const std::string& name) {
+  if (!entry || !notebook || name.empty()) return nullptr;
+  KNBDirectoryEntry* found = notebook->FindEntry(name);
+  return found && found->m_nType == NBE_MACRO ? found : nullptr;
+}
+
 BOOL Fail(const std::string& text) {
   g_lastMessage = text;
   AfxMessageBox(text.c_str(), MB_OK | MB_ICONSTOP);
@@ -130,7 +140,7 @@ BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* ent
 
 BOOL SaveRecordingAsMacro(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
                           const std::string& name) {
-  entry = StillListed(entry, notebook);
+  entry = RecordedOver(entry, notebook, name);
   KMacroOptions options(entry ? KMacroOptions::kRecordOver : KMacroOptions::kRecordNew);
   options.m_strDescription = KMacrosDlg::kDefaultDescription;
   options.m_strSavedIn = NotebookPathOrTitle(notebook);

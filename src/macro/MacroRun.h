@@ -64,6 +64,9 @@ BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* ent
 // with a target entry, else 12): the name, description, notebook and menu
 // binding. The chosen notebook must be open (its path or title); a macro of
 // the name there is replaced when the user agreed, else a new one is made.
-// FALSE when the user cancelled or nothing could be stored.
+// A recording started over a macro (`entry` not null) names it by `name` in
+// `notebook`: the macro is found again by that name, so the entry may have
+// been deleted since (the recording is then stored as a new macro of that
+// name). FALSE when the user cancelled or nothing could be stored.
 BOOL SaveRecordingAsMacro(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
                           const std::string& name);

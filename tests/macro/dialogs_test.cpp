@@ -7,6 +7,7 @@
 #include "foundation/Settings.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
+#include "macro/MacroCommands.h"
 #include "macro/MacroRun.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
@@ -437,16 +438,46 @@ TEST_F(MacroDialogsTest, ARecordingIsStoredAsChosenInMacroOptions) {
 
 // Recording over a macro that was deleted while the recording ran (the
 // Macros dialog's Delete stays open to the user): the recording is stored as
-// a new macro of that name.
+// a new macro of that name. The deleted entry's place may be taken by the
+// next macro made meanwhile, which keeps its own text. The recording starts
+// with the chosen macro's own name, also when the list tells two apart by
+// their notebooks.
 TEST_F(MacroDialogsTest, ARecordingOverAMacroDeletedMeanwhileIsStoredAsNew) {
-  KNBDirectoryEntry* target = AddMacro(first_, "Fill");
-  ASSERT_TRUE(target);
+  AddMacro(first_, "Fill");
+  AddMacro(second_, "Fill");
+  std::string started;
+  KNBDirectoryEntry* target = nullptr;
+  KNotebookDoc* notebook = nullptr;
+  MacroCommandsHooks().startRecording = [&](const std::string& name, KNBDirectoryEntry* entry, KNotebookDoc* doc) {
+    started = name;
+    target = entry;
+    notebook = doc;
+  };
+  ui_.Dialog().Set(1316, "Fill  (" + first_.GetNotebookName() + ")").Press(IDOK);
+  ui_.Answer(IDOK);
+  EXPECT_TRUE(DoMacrosDialog(nullptr));
+  MacroCommandsHooks() = MacroCommandHooks{};
+  EXPECT_EQ(started, "Fill");
+  EXPECT_EQ(target, first_.FindEntry("Fill"));
+  ASSERT_EQ(notebook, &first_);
+
   first_.RemoveEntry(target, TRUE);  // gone for good
+  KNBDirectoryEntry* other = AddMacro(first_, "Other");
+  ASSERT_TRUE(other);
+  KMacroDocItem* item = OpenMacroItem(&first_, "Other");
+  ASSERT_TRUE(item);
+  const std::string otherText = item->GetText();
+  item->Close(FALSE);
   std::string name;
   ui_.Dialog("Macro Options").Call([&](HWND d) { name = Text(d, 1328); }).Press(IDOK);
-  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 5\r\n", target, &first_, "Fill"));
+  // The new macro's entry where the deleted one was.
+  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 5\r\n", other, notebook, started));
   EXPECT_EQ(name, "Fill");
-  KMacroDocItem* item = OpenMacroItem(&first_, "Fill");
+  item = OpenMacroItem(&first_, "Other");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->GetText(), otherText);
+  item->Close(FALSE);
+  item = OpenMacroItem(&first_, "Fill");
   ASSERT_TRUE(item);
   EXPECT_EQ(item->GetText(), KMacroDocItem::RecordedMacroText("Answer = 5\r\n"));
   item->Close(FALSE);
