@@ -616,16 +616,16 @@ CDocument* KRQVNotebookApp::OpenDocumentFile(LPCSTR path) {
         m_pActiveNotebook = doc;
       } else if (IsEquationLibrary(doc)) {
         // Its browser window comes with the browser view.
-      } else if (!m_strMacroLibPath.empty() && _stricmp(docPath.c_str(), m_strMacroLibPath.c_str()) == 0) {
+      } else if (KNotebookDoc::IsSameFile(docPath.c_str(), m_strMacroLibPath.c_str())) {
         CRecorder* r = GetActiveRecorder();
         if (!(r && r->m_bStoringMacro) && ActivateDocument(nullptr)) {
           m_pActiveNotebook = doc;
           doc->m_bHidden = FALSE;
           if (m_pMainWnd && m_pMainWnd->m_hWnd) ::SetMenu(m_pMainWnd->m_hWnd, m_hAppMenu);
         }
-      } else if (!m_strAddOnNotebookPath.empty() && docPath == m_strAddOnNotebookPath) {
+      } else if (KNotebookDoc::IsSameFile(docPath.c_str(), m_strAddOnNotebookPath.c_str())) {
         doc->m_bHidden = TRUE;
-      } else if (!addOnDefault.empty() && docPath == addOnDefault && !IsAddOnRunning()) {
+      } else if (KNotebookDoc::IsSameFile(docPath.c_str(), addOnDefault.c_str()) && !IsAddOnRunning()) {
         return KNotebookApp::OpenDocumentFile(path);
       }
       return doc;
@@ -659,7 +659,7 @@ int KRQVNotebookApp::OpenSpecialNotebook(KNotebookDoc** field, const char* secti
   GetIniString(section, key, defaultPath.c_str(), setting, sizeof setting);
   std::string path = app_paths::Absolute(setting);
   if (path.empty()) return 0;
-  if (*field && _stricmp((*field)->GetPathName(), path.c_str()) == 0) return 0;
+  if (*field && KNotebookDoc::IsSameFile((*field)->GetPathName(), path.c_str())) return 0;
   bool exists = app_paths::IsPlainFile(path);
   if (!exists && !create) return 0;
   if (KNotebookDoc* open = FindOpenNotebook(path)) {

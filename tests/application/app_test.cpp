@@ -470,6 +470,39 @@ TEST_F(AppFixture, ANotebookReachedThroughALinkIsTheOneAlreadyOpen) {
   EXPECT_NE(other, doc);
 }
 
+// A special notebook is known by its file: the macro library asked for
+// through another spelling of its path is the one open, hidden, and is shown;
+// a gallery file whose name differs only in case is another file and opens.
+TEST_F(AppFixture, SpecialNotebooksAreKnownByTheirFile) {
+  ASSERT_TRUE(Start());
+  fs::create_directories(dir_ + "/real");
+  fs::create_directory_symlink(dir_ + "/real", dir_ + "/link");
+  fs::copy_file(dir_ + "/gallery.KGG", dir_ + "/real/Lib.knb");
+  fs::copy_file(dir_ + "/gallery.KGG", dir_ + "/Gallery.KGG");
+  app_->m_strMacroLibPath = dir_ + "/link/Lib.knb";
+  ASSERT_EQ(app_->OpenMacroLibrary(FALSE), 1);
+  KNotebookDoc* library = app_->m_pMacroLibraryDoc;
+  ASSERT_NE(library, nullptr);
+  EXPECT_TRUE(library->m_bHidden);
+  const size_t notebooks = app_->GetNotebooks().size();
+  EXPECT_EQ(app_->OpenDocumentFile((dir_ + "/real/./Lib.knb").c_str()), library);
+  EXPECT_EQ(app_->GetNotebooks().size(), notebooks);
+  EXPECT_FALSE(library->m_bHidden);
+  EXPECT_EQ(app_->m_pActiveNotebook, library);
+
+  KNotebookDoc* gallery = app_->m_pGalleryDoc;
+  ASSERT_NE(gallery, nullptr);
+  WriteIniString("Application", "Graph Gallery File", (dir_ + "/Gallery.KGG").c_str());
+  app_->OpenGalleryNotebook();
+  ASSERT_NE(app_->m_pGalleryDoc, nullptr);
+  EXPECT_NE(app_->m_pGalleryDoc, gallery);
+  EXPECT_TRUE(KNotebookDoc::IsSameFile(app_->m_pGalleryDoc->GetPathName(), (dir_ + "/Gallery.KGG").c_str()))
+      << app_->m_pGalleryDoc->GetPathName().GetString();
+  char setting[MAX_PATH] = "";
+  GetIniString("Application", "Graph Gallery File", "", setting, sizeof setting);
+  EXPECT_STREQ(setting, (dir_ + "/Gallery.KGG").c_str());
+}
+
 // The File menu's "Recent File" item becomes the recent-file list when the
 // menu opens.
 TEST_F(AppFixture, TheFileMenuListsTheRecentFiles) {
