@@ -50,10 +50,7 @@ void ApplicationNotebookHost::NewNotebook() {
 
 BOOL ApplicationNotebookHost::IsHiddenOnClose(KNotebookDoc* doc) {
   KNotebookApp* app = GetNotebookApp();
-  if (!app || !doc) return FALSE;
-  std::string path = doc->GetPathName().GetString();
-  return (!app->m_strMacroLibPath.empty() && path == app->m_strMacroLibPath) ||
-         (!app->m_strAddOnNotebookPath.empty() && path == app->m_strAddOnNotebookPath);
+  return app && (app->IsMacroLibrary(doc) || app->IsAddOnNotebook(doc));
 }
 
 BOOL ApplicationNotebookHost::AddsToRecentFiles() {

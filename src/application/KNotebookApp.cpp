@@ -335,15 +335,22 @@ void KNotebookApp::PickActiveNotebook(CDocument* closing) {
     bool browserOpen = doc->GetBrowserView() != nullptr;
     bool resident = product && product->IsResidentNotebook();
     if (!browserOpen && (IsEquationLibrary(doc) || resident)) continue;
-    if (doc->m_bHidden) {
-      const char* path = doc->GetPathName();
-      if (path == m_strMacroLibPath || path == m_strAddOnNotebookPath) continue;
-    }
+    if (doc->m_bHidden && (IsMacroLibrary(doc) || IsAddOnNotebook(doc))) continue;
     m_pActiveNotebook = doc;
     doc->ShowItemWindows();
     if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd)) frame->OnUpdateFrameTitle(TRUE);
     break;
   }
+}
+
+BOOL KNotebookApp::IsMacroLibrary(const KNotebookDoc* notebook) const {
+  return notebook && !m_strMacroLibPath.empty() &&
+         KNotebookDoc::IsSameFile(notebook->GetPathName(), m_strMacroLibPath.c_str());
+}
+
+BOOL KNotebookApp::IsAddOnNotebook(const KNotebookDoc* notebook) const {
+  return notebook && !m_strAddOnNotebookPath.empty() &&
+         KNotebookDoc::IsSameFile(notebook->GetPathName(), m_strAddOnNotebookPath.c_str());
 }
 
 BOOL KNotebookApp::IsSpecialDocument(CDocument* document) const {
@@ -473,8 +480,7 @@ void KNotebookApp::SetOpenFileType(const char* pattern) {
 void KNotebookApp::OnFileNew() {
   KNotebookDoc* active = m_pActiveNotebook;
   if (!active || !active->GetBrowserView() ||
-      (active->GetPathName() == m_strMacroLibPath && active->m_bHidden) ||
-      (!m_strAddOnNotebookPath.empty() && active->GetPathName() == m_strAddOnNotebookPath)) {
+      (IsMacroLibrary(active) && active->m_bHidden) || IsAddOnNotebook(active)) {
     StartNewSession();
     return;
   }
@@ -576,7 +582,7 @@ void KNotebookApp::OnCloseAll() {
     r->m_bPaused = 1;
   }
   for (KNotebookDoc* doc : GetNotebooks()) {
-    bool macroLibrary = !m_strMacroLibPath.empty() && doc->GetPathName() == m_strMacroLibPath;
+    const bool macroLibrary = IsMacroLibrary(doc);
     if (!macroLibrary && !doc->SaveModified()) return;
     auto* product = dynamic_cast<KRQVNotebookDoc*>(doc);
     if (product && product->IsResidentNotebook()) continue;  // stays open, hidden
@@ -589,7 +595,7 @@ void KNotebookApp::OnCloseAll() {
       doc->m_bHidden = TRUE;
       continue;
     }
-    if (!m_strAddOnNotebookPath.empty() && doc->GetPathName() == m_strAddOnNotebookPath) continue;
+    if (IsAddOnNotebook(doc)) continue;
     CloseNotebook(doc);
   }
   if (m_pActiveNotebook && m_pActiveNotebook == m_pMacroLibraryDoc) OnDocumentClosed(m_pActiveNotebook);

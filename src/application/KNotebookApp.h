@@ -108,6 +108,11 @@ class KNotebookApp : public CWinApp {
   KNotebookDoc* FindOpenNotebook(const std::string& path) const;
   BOOL IsSpecialDocument(CDocument* document) const;
   BOOL IsEquationLibrary(const KNotebookDoc* notebook) const { return notebook && notebook == m_pEquationLibraryDoc; }
+  // Whether a notebook holds the file of the macro library or of the add-on
+  // module's notebook, however either path is spelled (a link, "./", a
+  // relative name).
+  BOOL IsMacroLibrary(const KNotebookDoc* notebook) const;
+  BOOL IsAddOnNotebook(const KNotebookDoc* notebook) const;
   void CloseSpecialDocuments();
   // Closes a notebook as File/Close does, without asking.
   void CloseNotebook(KNotebookDoc* notebook);

@@ -616,14 +616,14 @@ CDocument* KRQVNotebookApp::OpenDocumentFile(LPCSTR path) {
         m_pActiveNotebook = doc;
       } else if (IsEquationLibrary(doc)) {
         // Its browser window comes with the browser view.
-      } else if (KNotebookDoc::IsSameFile(docPath.c_str(), m_strMacroLibPath.c_str())) {
+      } else if (IsMacroLibrary(doc)) {
         CRecorder* r = GetActiveRecorder();
         if (!(r && r->m_bStoringMacro) && ActivateDocument(nullptr)) {
           m_pActiveNotebook = doc;
           doc->m_bHidden = FALSE;
           if (m_pMainWnd && m_pMainWnd->m_hWnd) ::SetMenu(m_pMainWnd->m_hWnd, m_hAppMenu);
         }
-      } else if (KNotebookDoc::IsSameFile(docPath.c_str(), m_strAddOnNotebookPath.c_str())) {
+      } else if (IsAddOnNotebook(doc)) {
         doc->m_bHidden = TRUE;
       } else if (KNotebookDoc::IsSameFile(docPath.c_str(), addOnDefault.c_str()) && !IsAddOnRunning()) {
         return KNotebookApp::OpenDocumentFile(path);

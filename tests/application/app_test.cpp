@@ -472,14 +472,16 @@ TEST_F(AppFixture, ANotebookReachedThroughALinkIsTheOneAlreadyOpen) {
 
 // A special notebook is known by its file: the macro library asked for
 // through another spelling of its path is the one open, hidden, and is shown;
-// a gallery file whose name differs only in case is another file and opens.
+// closing everything or closing it hides it again and does not make it the
+// active notebook; a gallery file whose name differs only in case is another
+// file and opens.
 TEST_F(AppFixture, SpecialNotebooksAreKnownByTheirFile) {
   ASSERT_TRUE(Start());
   fs::create_directories(dir_ + "/real");
   fs::create_directory_symlink(dir_ + "/real", dir_ + "/link");
   fs::copy_file(dir_ + "/gallery.KGG", dir_ + "/real/Lib.knb");
   fs::copy_file(dir_ + "/gallery.KGG", dir_ + "/Gallery.KGG");
-  app_->m_strMacroLibPath = dir_ + "/link/Lib.knb";
+  app_->m_strMacroLibPath = dir_ + "/link/./Lib.knb";
   ASSERT_EQ(app_->OpenMacroLibrary(FALSE), 1);
   KNotebookDoc* library = app_->m_pMacroLibraryDoc;
   ASSERT_NE(library, nullptr);
@@ -489,6 +491,22 @@ TEST_F(AppFixture, SpecialNotebooksAreKnownByTheirFile) {
   EXPECT_EQ(app_->GetNotebooks().size(), notebooks);
   EXPECT_FALSE(library->m_bHidden);
   EXPECT_EQ(app_->m_pActiveNotebook, library);
+  EXPECT_TRUE(app_->IsMacroLibrary(library));
+
+  auto isOpen = [this](KNotebookDoc* doc) {
+    const std::vector<KNotebookDoc*> open = app_->GetNotebooks();
+    return std::find(open.begin(), open.end(), doc) != open.end();
+  };
+  app_->OnCloseAll();
+  ASSERT_TRUE(isOpen(library));
+  EXPECT_TRUE(library->m_bHidden);
+  EXPECT_NE(app_->m_pActiveNotebook, library);
+  ASSERT_EQ(app_->OpenDocumentFile((dir_ + "/real/Lib.knb").c_str()), library);
+  ASSERT_NE(library->GetBrowserView(), nullptr);
+  EXPECT_TRUE(library->CloseNotebook());
+  ASSERT_TRUE(isOpen(library));
+  EXPECT_TRUE(library->m_bHidden);
+  EXPECT_NE(app_->m_pActiveNotebook, library);
 
   KNotebookDoc* gallery = app_->m_pGalleryDoc;
   ASSERT_NE(gallery, nullptr);
