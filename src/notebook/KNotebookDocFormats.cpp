@@ -71,7 +71,6 @@ BOOL KNotebookDoc::SaveAsFormat(const char* path, int row) {
     ApplyFormatVersion(m_version);
     ok = OnSaveDocument(path);
     m_bModified = modified;
-    if (!ok) std::remove(path);
   }
   m_version = version;
   m_strClipboardFormatName = clipboardName;

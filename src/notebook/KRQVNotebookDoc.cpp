@@ -37,12 +37,9 @@ BOOL KRQVNotebookDoc::DoSave(LPCSTR path, BOOL replace) {
     // the caller (a macro's SaveAs among them) must not go on as if it had.
     if (!PromptSaveFileName(name, replace)) return FALSE;
   }
-  if (!OnSaveDocument(name.c_str())) {
-    // A half-written new file goes; the notebook's own file never does.
-    if (!path && !IsOwnFile(name.c_str()) && !IsFileOfAnotherNotebook(name.c_str()))
-      std::remove(name.c_str());
-    return FALSE;
-  }
+  // A failed save takes away a file it made itself and leaves one that was
+  // there as it was (the storage replaces it only when the save is done).
+  if (!OnSaveDocument(name.c_str())) return FALSE;
   if (replace) SetPathName(name.c_str(), m_pBrowserView != nullptr && !m_bHidden);
   return TRUE;
 }

@@ -579,6 +579,24 @@ TEST_F(LifecycleTest, FailedSaveAsOntoItsOwnFileKeepsTheFile) {
   own->Release();
 }
 
+// A Save As that fails before anything is written (here the format question
+// cancelled) leaves the file the user chose as it was.
+TEST_F(LifecycleTest, FailedSaveAsLeavesAnExistingTargetAsItWas) {
+  const std::string target = Path("existing-target.KNB");
+  MakeNotebook(target);
+  const std::string before = FileBytes(target);
+  KRQVNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  doc.m_version = KNotebookDoc::GetFormatTable()[3].version;
+  doc.ApplyFormatVersion(doc.m_version);
+  doc.SetPassword("pw");
+  ui_.CommonDialog("save", {{"file", target}});
+  ui_.Dialog("Save as New Format").Press(IDCANCEL);
+  EXPECT_FALSE(doc.DoSave(nullptr, TRUE));
+  ASSERT_TRUE(fs::exists(target));
+  EXPECT_EQ(FileBytes(target), before);
+}
+
 // Whether two names are one file: by another spelling or a link also before
 // the file is there; names differing only in case are two files.
 TEST_F(LifecycleTest, SameFileByAnotherSpelling) {
