@@ -84,13 +84,14 @@ bool FromHex(const std::string& hex, std::string& out) {
 const std::string kHashPrefix = ToHex(crypto_pwhash_STRPREFIX);
 
 // True when the storage holds no element: the sub-storage made for a new
-// item that was closed before it was ever written.
+// item that was closed before it was ever written. A storage that cannot be
+// read is not empty: its item's load reports it.
 bool HoldsNothing(IStorage* storage) {
   IEnumSTATSTG* elements = nullptr;
   if (!storage || FAILED(storage->EnumElements(0, nullptr, 0, &elements)) || !elements) return false;
   STATSTG first{};
   ULONG fetched = 0;
-  const bool empty = elements->Next(1, &first, &fetched) != S_OK || fetched == 0;
+  const bool empty = elements->Next(1, &first, &fetched) == S_FALSE && fetched == 0;
   if (fetched) CoTaskMemFree(first.pwcsName);
   elements->Release();
   return empty;
