@@ -93,7 +93,7 @@ void FrameGeometry(CWnd* frame, FrameEdge edge, bool screen, const platform::Dis
   if (frame) {
     frame->GetWindowRect(&rc);
     CWnd* parent = frame->GetParent();
-    if (!screen && parent && !(frame->GetStyle() & WS_POPUP)) {
+    if (!screen && parent && (frame->GetStyle() & WS_CHILD)) {
       POINT corners[2] = {{rc.left, rc.top}, {rc.right, rc.bottom}};
       parent->ScreenToClient(&corners[0]);
       parent->ScreenToClient(&corners[1]);
