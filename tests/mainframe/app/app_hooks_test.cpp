@@ -152,7 +152,8 @@ TEST_F(AppHooksTest, CloseRefusedWhileAMacroRuns) {
 // A window the frame owns (the stand-alone report editor) whose user keeps
 // its work when asked keeps the program open; the others let it go.
 TEST_F(AppHooksTest, CloseRefusedWhileAnOwnedWindowKeepsItsWork) {
-  static int asked = 0;
+  static int asked;
+  asked = 0;
   WNDCLASSA keeperClass{};
   keeperClass.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m != WM_QUERYENDSESSION) return ::DefWindowProcA(h, m, w, l);
