@@ -13,6 +13,7 @@
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
+#include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winbase.h"
 #include "platform/storage/afxarchive.h"
@@ -261,6 +262,11 @@ BOOL KFitDocItem::LoadFromStorage() {
   return TRUE;
 }
 
+BOOL KFitDocItem::LoadNeverWritten() {
+  AfxMessageBox(NotebookString(IDS_EMPTY_EQUATION).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  return FALSE;
+}
+
 void KFitDocItem::WriteContents(IStorage* storage, const char* streamName) {
   COleStreamFile file;
   CFileException error;
@@ -387,10 +393,11 @@ KFitDocItem* OpenFitItem(KNotebookDoc* document, const std::string& name) {
   if (!entry || entry->m_nType != NBE_CURVE_FIT) return nullptr;
   if (KItem* open = document->FindItem(name)) return dynamic_cast<KFitDocItem*>(open);
   KItem* item = nullptr;
-  if (!document->CreateItem(NBE_CURVE_FIT, name.c_str(), FALSE, &item, FALSE) || !item->LoadFromStorage()) {
+  if (!document->CreateItem(NBE_CURVE_FIT, name.c_str(), FALSE, &item, FALSE)) {
     if (item) item->Close(FALSE);
     return nullptr;
   }
+  if (!document->LoadOpenedItem(item)) return nullptr;
   entry->m_wFlags |= NBF_OPEN;
   return dynamic_cast<KFitDocItem*>(item);
 }

@@ -55,6 +55,9 @@ class KFitDocItem : public KPlainDocItem {
   // The version check, then the contents; FALSE (after a message) when the
   // contents stream is missing or damaged.
   BOOL LoadFromStorage() override;
+  // An equation closed before it was ever written holds no equation to fit:
+  // refused with the message for an empty equation.
+  BOOL LoadNeverWritten() override;
   CDocTemplate* GetDocTemplate() override { return nullptr; }
   int TakeNameNumber() override;
   int GetNameNumber() override;
@@ -127,7 +130,7 @@ BOOL ImportEquationFile(KNotebookDoc* document, const char* path);
 // The equation item of a notebook entry: the open one, or the entry's item
 // opened and loaded (without handing it to the wizard, as opening an entry
 // from the notebook does). Null when the name is no equation's or the item
-// does not load (it is closed again).
+// does not load or was never written (it is closed again).
 KFitDocItem* OpenFitItem(KNotebookDoc* document, const std::string& name);
 
 // Lets notebooks make equation items for entries of type 6 and set the

@@ -249,6 +249,10 @@ class KNotebookDoc : public COleServerDoc {
   // it is open or the entry has no item, 0 when it cannot be opened (an
   // item that fails to load is closed again; the notebook stays as it is).
   int OpenEntry(KNBDirectoryEntry* entry, KItem** item, BOOL show);
+  // Reads an item just made for an existing entry: LoadNeverWritten when its
+  // sub-storage holds nothing, else LoadFromStorage. An item that refuses or
+  // fails (or throws) is closed again; FALSE then.
+  BOOL LoadOpenedItem(KItem* item);
   // The entry's item opened and loaded, or null.
   KItem* OpenEntryItem(KNBDirectoryEntry* entry);
   KItem* FindItem(const std::string& name) const;

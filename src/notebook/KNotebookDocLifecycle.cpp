@@ -498,27 +498,7 @@ int KNotebookDoc::OpenEntry(KNBDirectoryEntry* entry, KItem** out, BOOL show) {
     if (item) item->Close(FALSE);
     return 0;
   }
-  // An item never written opens as a new one of its kind, empty, and is
-  // still to be written; one that cannot be read is closed again (also when
-  // reading throws, so no half-read item stays open). An equation never
-  // written has no equation for the wizard to fit, as an empty new one has.
-  const bool neverWritten = HoldsNothing(item->GetStorage());
-  if (neverWritten && entry->m_nType == NBE_CURVE_FIT) {
-    AfxMessageBox(NotebookString(IDS_EMPTY_EQUATION).c_str(), MB_OK | MB_ICONEXCLAMATION);
-    item->Close(FALSE);
-    return 0;
-  }
-  BOOL loaded = FALSE;
-  try {
-    loaded = neverWritten ? item->LoadNeverWritten() : item->LoadFromStorage();
-  } catch (...) {
-    item->Close(FALSE);
-    throw;
-  }
-  if (!loaded) {
-    item->Close(FALSE);
-    return 0;
-  }
+  if (!LoadOpenedItem(item)) return 0;
   if (entry->m_nType == NBE_CURVE_FIT && !OpenFitWizard(item)) {
     item->Close(FALSE);
     return 0;
@@ -526,6 +506,23 @@ int KNotebookDoc::OpenEntry(KNBDirectoryEntry* entry, KItem** out, BOOL show) {
   entry->m_wFlags |= NBF_OPEN;
   if (out) *out = item;
   return 1;
+}
+
+BOOL KNotebookDoc::LoadOpenedItem(KItem* item) {
+  if (!item) return FALSE;
+  // An item never written opens as a new one of its kind, empty, and is
+  // still to be written, unless its kind refuses that; one that cannot be
+  // read is closed again (also when reading throws, so no half-read item
+  // stays open).
+  BOOL loaded = FALSE;
+  try {
+    loaded = HoldsNothing(item->GetStorage()) ? item->LoadNeverWritten() : item->LoadFromStorage();
+  } catch (...) {
+    item->Close(FALSE);
+    throw;
+  }
+  if (!loaded) item->Close(FALSE);
+  return loaded;
 }
 
 KItem* KNotebookDoc::OpenEntryItem(KNBDirectoryEntry* entry) {

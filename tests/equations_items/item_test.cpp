@@ -275,6 +275,26 @@ TEST_F(FitItemTest, DamagedContentsDoNotOpen) {
   }
 }
 
+// An equation closed before it was ever written holds nothing to fit: from
+// the notebook and from an equation library alike it is refused with the
+// message for an empty equation, and nothing stays open.
+TEST_F(FitItemTest, AnEquationNeverWrittenDoesNotOpen) {
+  KFitDocItem* item = NewItem();
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->Close(FALSE), 6);
+  KNBDirectoryEntry* entry = doc_.FindEntry("Equation1");
+  ASSERT_TRUE(entry);
+  ui_.Clear();
+  KItem* opened = nullptr;
+  EXPECT_EQ(doc_.OpenEntry(entry, &opened, FALSE), 0);
+  EXPECT_EQ(opened, nullptr);
+  EXPECT_EQ(OpenFitItem(&doc_, "Equation1"), nullptr);
+  EXPECT_TRUE(doc_.GetItems().empty());
+  EXPECT_FALSE(entry->IsOpen());
+  ASSERT_EQ(ui_.boxes().size(), 2u);
+  for (const auto& box : ui_.boxes()) EXPECT_EQ(box.text, "Equation text has zero length");
+}
+
 TEST_F(FitItemTest, ImportedFilesBecomeTheText) {
   const std::string file = TempDir() + "/import.fit";
   WriteFile(file, "[Equation]\r\nf = a\r\n");

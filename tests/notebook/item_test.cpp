@@ -555,17 +555,26 @@ TEST_F(ItemTest, TheApplicationHearsOfPathsRegressionRunsAndDestroyedItems) {
 
 namespace {
 
-// An equation closed before it was ever written holds no equation: opening
-// it is refused with the message for an empty equation, and the regression
-// wizard is not started for it. Written once, it opens into the wizard.
+// An equation closed before it was ever written holds no equation: its kind
+// refuses to open it as new, and the item is closed again before the
+// regression wizard is started for it. Written once, it opens into the wizard.
 TEST_F(ItemTest, AnEquationNeverWrittenIsRefusedBeforeTheWizard) {
   // Without a worksheet or page view the application runs the wizard itself.
   struct WizardHost : RecordingHost {
     BOOL RunCurveFitEngine(KItem* fitItem) override { return RecordingHost::RunCurveFitEngine(nullptr, fitItem); }
   } host;
   SetNotebookHost(&host);
+  static int refusals = 0;
+  refusals = 0;
+  struct EquationItem : ContentsItem {
+    using ContentsItem::ContentsItem;
+    BOOL LoadNeverWritten() override {
+      ++refusals;
+      return FALSE;
+    }
+  };
   KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, [](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) {
-    auto* item = new ContentsItem(doc, NBE_CURVE_FIT, 9, 9);
+    auto* item = new EquationItem(doc, NBE_CURVE_FIT, 9, 9);
     if (createNew) {
       AddItemEntry(doc, item, NBE_CURVE_FIT, name, doc->NewSection());
     } else {
@@ -590,8 +599,7 @@ TEST_F(ItemTest, AnEquationNeverWrittenIsRefusedBeforeTheWizard) {
     EXPECT_TRUE(doc.GetItems().empty());
     EXPECT_FALSE(entry->IsOpen());
     EXPECT_EQ(host.fitRuns, 0);
-    ASSERT_EQ(ui_.boxes().size(), 1u);
-    EXPECT_EQ(ui_.boxes()[0].text, NotebookString(IDS_EMPTY_EQUATION));
+    EXPECT_EQ(refusals, 1);
 
     ASSERT_TRUE(doc.CreateItem(NBE_CURVE_FIT, "Line", FALSE, &made, FALSE));
     static_cast<ContentsItem*>(made)->text = "[Equation]\r\nf=a*x\r\n";
