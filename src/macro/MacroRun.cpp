@@ -47,16 +47,6 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// The entry when the notebook still lists it, else null. A macro chosen for
-// a recording may be deleted while the recording runs (the Macros dialog's
-// Delete, the browser), which frees its entry.
-KNBDirectoryEntry* StillListed(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
-  if (!entry || !notebook) return nullptr;
-  for (const auto& e : notebook->m_directory)
-    if (e.get() == entry) return entry;
-  return nullptr;
-}
-
 // The macro a recording was started over, found again by its name: the
 // entry the recording started with may have been deleted meanwhile, and its
 // memory may be another entry's by now. Null when there was none or the
@@ -121,12 +111,12 @@ BOOL RunMacroEntry(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const Macro
 BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
                            const std::string& name) {
   if (!notebook) return FALSE;
-  entry = StillListed(entry, notebook);
+  entry = RecordedOver(entry, notebook, name);
   CRecorder* recorder = GetActiveRecorder();
   const BYTE storing = recorder ? recorder->m_bStoringMacro : 0;
   if (recorder) recorder->m_bStoringMacro = 1;
   KMacroDocItem* item = nullptr;
-  if (entry && entry->m_nType == NBE_MACRO)
+  if (entry)
     item = OpenMacroItem(notebook, entry->m_strName);
   else
     item = CreateMacroItem(notebook, name.empty() ? nullptr : name.c_str());

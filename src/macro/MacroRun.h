@@ -52,11 +52,14 @@ void SetRunningMacro(KMacroDocItem* item);
 // The message of the last failed run ("" when it succeeded).
 const std::string& LastMacroRunMessage();
 
-// Stores a finished recording: into the named macro entry's item (replacing
-// its text) when `entry` is a macro, else into a new macro item named `name`
-// (the default name when empty) of `notebook`. The text is the recorded form:
-// prologue, "Sub Main", the statements, "End Sub". The item is saved and
-// closed. FALSE when no item could be made (after its message).
+// Stores a finished recording: into the item of the macro it was started
+// over (replacing its text) when `entry` is not null, else into a new macro
+// item named `name` (the default name when empty) of `notebook`. The macro
+// recorded over is found again by `name` (the entry may have been deleted
+// meanwhile; the recording then becomes a new macro of that name). The text
+// is the recorded form: prologue, "Sub Main", the statements, "End Sub". The
+// item is saved and closed. FALSE when no item could be made (after its
+// message).
 BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
                            const std::string& name);
 

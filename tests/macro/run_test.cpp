@@ -145,9 +145,21 @@ TEST_F(MacroRunTest, ARecordingIsStoredAsMainAndRuns) {
   EXPECT_TRUE(RunMacroEntry(entry, &doc_, options_)) << LastMacroRunMessage();
   EXPECT_EQ(app_->answer, 15);
   // Stored again into the same entry: the text is replaced.
-  ASSERT_TRUE(SaveRecordedMacroText("Answer = 9\r\n", entry, &doc_, "ignored"));
+  ASSERT_TRUE(SaveRecordedMacroText("Answer = 9\r\n", entry, &doc_, "Recorded"));
   EXPECT_TRUE(RunMacroEntry(entry, &doc_, options_));
   EXPECT_EQ(app_->answer, 9);
+  // The macro recorded over is deleted meanwhile and another made, which may
+  // take the deleted entry's place: that one keeps its text, and the
+  // recording becomes a new macro of the deleted one's name.
+  doc_.RemoveEntry(entry, TRUE);
+  KNBDirectoryEntry* other = AddMacro("Other", "  Answer = 2\r\n");
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(SaveRecordedMacroText("Answer = 7\r\n", other, &doc_, "Recorded"));
+  EXPECT_TRUE(RunMacroEntry(other, &doc_, options_));
+  EXPECT_EQ(app_->answer, 2);
+  ASSERT_TRUE(doc_.FindEntry("Recorded"));
+  EXPECT_TRUE(RunMacroEntry(doc_.FindEntry("Recorded"), &doc_, options_));
+  EXPECT_EQ(app_->answer, 7);
 }
 
 }  // namespace
