@@ -60,8 +60,8 @@ std::vector<KNotebookDoc*> ListedNotebooks() {
   const std::string addOn = ui.addOnNotebookPath ? ui.addOnNotebookPath() : std::string();
   std::vector<KNotebookDoc*> out;
   for (KNotebookDoc* doc : all) {
-    const std::string path = doc->GetPathName().GetString();
-    if (!path.empty() && path == addOn) continue;
+    // The setting may name the file through a link or a relative path.
+    if (KNotebookDoc::IsSameFile(doc->GetPathName(), addOn.c_str())) continue;
     out.push_back(doc);
   }
   return out;
@@ -532,7 +532,7 @@ void KMacrosDlg::OnBrowse() {
     return;
   }
   const std::string addOn = MacroUiHooks().addOnNotebookPath ? MacroUiHooks().addOnNotebookPath() : std::string();
-  if (!addOn.empty() && std::string(doc->GetPathName().GetString()) == addOn) {
+  if (KNotebookDoc::IsSameFile(doc->GetPathName(), addOn.c_str())) {
     AfxMessageBox((addOn + " is inaccessible.").c_str(), MB_OK);
     return;
   }

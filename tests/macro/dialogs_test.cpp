@@ -4,6 +4,8 @@
 // Options' binding; Add Procedure's refusals and the text it makes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "foundation/Settings.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
@@ -325,6 +327,32 @@ TEST_F(MacroDialogsTest, SavedInListsNoSpecialNotebooks) {
   EXPECT_EQ(dlg.DoModal(), IDOK);
   EXPECT_EQ(listed, std::vector<std::string>{"First"});
   EXPECT_EQ(dlg.m_strSavedIn, "First");
+}
+
+// The add-on module's notebook is known by its file also when its setting
+// names it through a link: its macros are not listed, and browsing to it is
+// refused.
+TEST_F(MacroDialogsTest, TheAddOnNotebookIsHiddenWhateverItsSettingSpells) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "macro_dialogs_addon";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "real");
+  fs::create_directory_symlink(folder / "real", folder / "link");
+  const std::string file = (folder / "real" / "ADDON.KNB").string();
+  second_.SetPathName(file.c_str(), FALSE);
+  AddMacro(first_, "Mine");
+  AddMacro(second_, "Hidden");
+  const std::string setting = (folder / "link" / "ADDON.KNB").string();
+  MacroUiHooks().addOnNotebookPath = [&] { return setting; };
+  std::vector<std::string> names;
+  ui_.Dialog().Call([&](HWND d) { names = ComboItems(d, 1316); }).Press(2204);
+  ui_.CommonDialog("open", {{"file", file}});
+  KMacrosDlg dlg(nullptr);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(names, std::vector<std::string>{"Mine"});
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, setting + " is inaccessible.");
+  fs::remove_all(folder);
 }
 
 TEST_F(MacroDialogsTest, MacroOptionsRefusals) {
