@@ -158,6 +158,13 @@ class Framework : public ::testing::Test {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {  // a quit left by an earlier test
     }
+    // Each test starts from a settings file of its own: no recent files
+    // left by another test or an earlier run.
+    savedProfile_ = AfxGetProfileName();
+    const std::string profile = ::testing::TempDir() + "/framework_" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".INI";
+    std::remove(profile.c_str());
+    AfxSetProfileName(profile.c_str());
     app_ = std::make_unique<DemoApp>();
     const char* argv[] = {"demo"};
     app_->SetCommandLine(1, argv);
@@ -174,6 +181,7 @@ class Framework : public ::testing::Test {
     app_->ExitInstance();
     app_.reset();
     AfxDeleteTempMaps();
+    AfxSetProfileName(savedProfile_.c_str());
   }
   CMDIChildWnd* NewChild() {
     frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
@@ -183,6 +191,7 @@ class Framework : public ::testing::Test {
   std::unique_ptr<platform::ScopedUiDriver> scope_;
   std::unique_ptr<DemoApp> app_;
   DemoMainFrame* frame_ = nullptr;
+  std::string savedProfile_;
 };
 
 TEST_F(Framework, NewDocumentMakesChildFrameViewTitleAndMenu) {
@@ -419,9 +428,6 @@ TEST_F(Framework, RelativeNamesBecomeFullPathsAndSaveToTheSameFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "e.dmo"));
   std::ifstream saved(dir / "sub/e.dmo");
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}).find("changed"), std::string::npos);
-  // The saved file leaves the recent files as the next run expects them.
-  ASSERT_GE(app_->m_pRecentFileList->GetSize(), 1);
-  app_->m_pRecentFileList->Remove(0);
 }
 
 TEST_F(Framework, RunLoopIdlesAndQuitsWhenTheMainFrameCloses) {
