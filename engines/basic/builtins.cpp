@@ -276,11 +276,17 @@ std::string PathArg(const Value& v) {
   return path;
 }
 
+// The folder a path names its last part in ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
 // The names in a pattern's folder that its last part matches ("*" and "?"),
 // sorted; `folder` is set to the folder they are in.
 std::vector<std::string> MatchingNames(const std::string& pattern, std::string& folder) {
   const size_t slash = pattern.find_last_of('/');
-  folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
+  folder = FolderOf(pattern);
   const std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
   std::vector<std::string> found;
   if (name.empty()) return found;
@@ -1258,8 +1264,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
         // A missing folder on the way is "Path not found" in every mode; a
         // missing file in a folder that is there "File not found".
         const int why = errno;
-        const size_t slash = path.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        const std::string folder = FolderOf(path);
         struct stat st{};
         const bool folderThere = ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         if (why == ENOTDIR || (why == ENOENT && !folderThere)) Fail(76);

@@ -793,15 +793,15 @@ double DateFromDay(int64_t day, double time) {
 }
 
 void DateParts(double serial, int& year, int& month, int& day, int& hour, int& minute, int& second) {
-  const auto [days, seconds] = SplitDate(serial);
+  // The platform's parts follow the same day and rounding as SplitDate.
   platform::DateParts p;
-  if (!platform::DateToParts(static_cast<double>(days), &p)) Fail(6);
+  if (!platform::DateToParts(serial, &p)) Fail(6);
   year = p.year;
   month = p.month;
   day = p.day;
-  hour = static_cast<int>(seconds / 3600);
-  minute = static_cast<int>(seconds / 60 % 60);
-  second = static_cast<int>(seconds % 60);
+  hour = p.hour;
+  minute = p.minute;
+  second = p.second;
 }
 
 std::u16string DateText(double serial) {
