@@ -1624,9 +1624,8 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   *rect = w->rect;
   // A child's rectangle is kept in its parent's client coordinates; the
   // answer is on the screen for every window.
-  if ((w->style & WS_CHILD) && w->parent && w->parent != S().desktop && Find(w->parent)) {
-    POINT o{0, 0};
-    ClientToScreen(w->parent, &o);
+  if (w->style & WS_CHILD) {
+    const POINT o = Origin(w->parent);
     rect->left += o.x;
     rect->right += o.x;
     rect->top += o.y;
