@@ -1,8 +1,6 @@
 // Saving in the older notebook formats: the copy in a chosen format, the
 // item version each kind writes for a notebook version, and the per-entry
 // save used whenever the notebook is not in the current format.
-#include <cstdio>
-
 #include "notebook/KItem.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/ScopedValue.h"

@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <cstdio>
-
 #include "platform/afx/afxdlgs.h"
 
 BOOL KRQVNotebookDoc::PromptSaveFileName(std::string& name, BOOL replace) {
