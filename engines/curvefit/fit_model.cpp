@@ -517,6 +517,26 @@ const Helper kHelpers[] = {
     {"period", HelperPeriod},
 };
 
+// The bracket that opens the call of a helper whose name ends at `end`
+// (blanks may come between), or npos when the name is not called.
+size_t HelperCallOpen(const std::string& text, size_t end) {
+  while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+  return end < text.size() && text[end] == '(' ? end : std::string::npos;
+}
+
+// The bracket that closes a call opened at `open` (npos when none does),
+// with the list separators at the call's own depth.
+size_t HelperCallClose(const std::string& text, size_t open, char listSeparator, std::vector<size_t>& separators) {
+  int depth = 0;
+  for (size_t i = open; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '(' || c == '{') ++depth;
+    else if ((c == ')' || c == '}') && --depth == 0) return i;
+    else if (c == listSeparator && depth == 1) separators.push_back(i);
+  }
+  return std::string::npos;
+}
+
 // The helpers' calls of an initial-value text made into expressions the
 // compiler knows, with every other character at its column: each helper's
 // name becomes blanks and the separators between its lists plus signs, so
@@ -531,17 +551,12 @@ std::string HelperCallsAsSums(std::string text, char listSeparator) {
       if (pos == std::string::npos) break;
       pos += from;
       from = pos + length;
-      size_t open = from;
-      while (open < text.size() && (text[open] == ' ' || text[open] == '\t')) ++open;
-      if (open >= text.size() || text[open] != '(') continue;  // a name, not a call
+      const size_t open = HelperCallOpen(text, from);
+      if (open == std::string::npos) continue;  // a name, not a call
       text.replace(pos, length, length, ' ');
-      int depth = 0;
-      for (size_t i = open; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '(' || c == '{') ++depth;
-        else if ((c == ')' || c == '}') && --depth == 0) break;
-        else if (c == listSeparator && depth == 1) text[i] = '+';
-      }
+      std::vector<size_t> separators;
+      HelperCallClose(text, open, listSeparator, separators);
+      for (size_t at : separators) text[at] = '+';
     }
   }
   return text;
@@ -565,21 +580,12 @@ bool ExpandHelpers(std::string& text, const eval::Bindings& b, const eval::Synta
     for (const Helper& h : kHelpers) {
       size_t pos = FindWord(lower, h.name);
       if (pos == std::string::npos) continue;
-      size_t open = pos + std::string_view(h.name).size();
-      while (open < text.size() && (text[open] == ' ' || text[open] == '\t')) ++open;
-      if (open >= text.size() || text[open] != '(') continue;
-      int depth = 0;
-      size_t close = open, comma = std::string::npos;
-      for (; close < text.size(); ++close) {
-        char c = text[close];
-        if (c == '(' || c == '{') ++depth;
-        else if (c == ')' || c == '}') {
-          if (--depth == 0) break;
-        } else if (c == syntax.listSeparator && depth == 1 && comma == std::string::npos) {
-          comma = close;
-        }
-      }
-      if (close >= text.size() || comma == std::string::npos) {
+      const size_t open = HelperCallOpen(text, pos + std::string_view(h.name).size());
+      if (open == std::string::npos) continue;
+      std::vector<size_t> separators;
+      const size_t close = HelperCallClose(text, open, syntax.listSeparator, separators);
+      const size_t comma = separators.empty() ? std::string::npos : separators.front();
+      if (close == std::string::npos || comma == std::string::npos) {
         error = std::string(h.name) + " takes two lists: " + h.name + "(x, y)";
         return false;
       }
