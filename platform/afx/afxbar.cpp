@@ -67,13 +67,6 @@ CSize Stretched(CSize size, BOOL stretch, BOOL horz) {
   return size;
 }
 
-// A window's rectangle on the screen.
-RECT ScreenRect(HWND h) {
-  RECT r{};
-  ::GetWindowRect(h, &r);
-  return r;
-}
-
 // Moves a child to r (its parent's client coordinates) unless it is there.
 void MoveIfChanged(HWND h, const RECT& r) {
   RECT now{};
@@ -343,7 +336,7 @@ void CControlBar::OnLButtonDown(UINT, CPoint pt) {
   }
   CPoint at = pt;
   ClientToScreen(&at);
-  TrackMove(m_hWnd, at, ScreenRect(m_hWnd));
+  TrackMove(m_hWnd, at, ScreenRectOf(m_hWnd));
 }
 
 void CControlBar::TrackMove(HWND by, CPoint screenStart, RECT moving) {
@@ -390,7 +383,7 @@ UINT CControlBar::DropTarget(CPoint at, CPoint grab, CSize floatSize, RECT* outl
   for (const DockSide& side : kSides) {
     CDockBar* dock = DockBarOf(site, side.id);
     if (!dock || !(m_dwDockStyle & side.align)) continue;
-    RECT zone = ScreenRect(dock->m_hWnd);
+    RECT zone = ScreenRectOf(dock->m_hWnd);
     if (side.align == CBRS_ALIGN_TOP) zone.bottom = std::max<LONG>(zone.bottom, zone.top + kDockZone);
     if (side.align == CBRS_ALIGN_BOTTOM) zone.top = std::min<LONG>(zone.top, zone.bottom - kDockZone);
     if (side.align == CBRS_ALIGN_LEFT) zone.right = std::max<LONG>(zone.right, zone.left + kDockZone);
@@ -485,7 +478,7 @@ void CDockBar::DockControlBar(CControlBar* bar, LPCRECT rect) {
       bool hit = false;
       size_t place = i;
       for (size_t k = rowStart; k < i; ++k) {
-        RECT r = ScreenRect(m_arrBars[k]->m_hWnd);
+        RECT r = ScreenRectOf(m_arrBars[k]->m_hWnd);
         if (horz ? (p.y >= r.top && p.y < r.bottom) : (p.x >= r.left && p.x < r.right)) hit = true;
         if (place == i && (horz ? p.x < r.left : p.y < r.top)) place = k;
       }
@@ -1127,7 +1120,7 @@ LRESULT CMiniDockFrameWnd::OnNcLButtonDown(WPARAM hit, LPARAM lParam) {
     if (b) only = b, ++bars;
   if (hit != static_cast<WPARAM>(HTCAPTION) || bars != 1 || !only->m_pDockSite) return Default();
   CPoint at(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
-  only->TrackMove(m_hWnd, at, ScreenRect(m_hWnd));
+  only->TrackMove(m_hWnd, at, ScreenRectOf(m_hWnd));
   return 0;
 }
 
@@ -1166,7 +1159,7 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL) {
   const int titleWidth = std::min(platform::WindowWidthForTitle(GetStyle(), GetExStyle(), title.GetString()),
                                   ::GetSystemMetrics(SM_CXSCREEN));
   outer.right = std::max<LONG>(outer.right, outer.left + titleWidth);
-  RECT now = ScreenRect(m_hWnd);
+  RECT now = ScreenRectOf(m_hWnd);
   if (now.right - now.left != outer.right - outer.left || now.bottom - now.top != outer.bottom - outer.top)
     ::MoveWindow(m_hWnd, now.left, now.top, outer.right - outer.left, outer.bottom - outer.top, TRUE);
   MoveIfChanged(m_wndDockBar.m_hWnd, RECT{0, 0, size.cx, size.cy});
@@ -1229,7 +1222,7 @@ void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD style) {
   bar->m_ptFloat = point;
   bar->SetBarStyle((bar->GetBarStyle() & ~CBRS_ALIGN_ANY) | CBRS_FLOATING | (style & CBRS_ALIGN_ANY));
   frame->RecalcLayout();
-  RECT r = ScreenRect(frame->m_hWnd);
+  RECT r = ScreenRectOf(frame->m_hWnd);
   ::MoveWindow(frame->m_hWnd, point.x, point.y, r.right - r.left, r.bottom - r.top, TRUE);
   if (bar->IsVisible()) ::ShowWindow(frame->m_hWnd, SW_SHOWNA);
   RecalcLayout();
@@ -1272,7 +1265,7 @@ void CFrameWnd::SaveBarState(LPCSTR profileName) const {
     WriteInt(section, "Floating", bar->IsFloating() ? 1 : 0);
     WriteInt(section, "MRUWidth", bar->m_nMRUWidth);
     if (bar->IsFloating()) {
-      RECT r = ScreenRect(bar->m_pDockBar->GetParentFrame()->m_hWnd);
+      RECT r = ScreenRectOf(bar->m_pDockBar->GetParentFrame()->m_hWnd);
       WriteInt(section, "XPos", r.left);
       WriteInt(section, "YPos", r.top);
     }

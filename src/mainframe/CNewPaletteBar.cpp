@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/dragloop.h"
+#include "platform/core/mapwindow.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ std::vector<CControlBar*> BarsOf(CMiniDockFrameWnd* frame) {
   for (CControlBar* b : frame->m_wndDockBar.m_arrBars)
     if (b) bars.push_back(b);
   return bars;
-}
-
-// A window's rectangle on the screen.
-RECT ScreenRectOf(HWND window) {
-  RECT r{};
-  ::GetWindowRect(window, &r);
-  return r;
 }
 
 void ActivateOwnerOf(HWND frame) {

@@ -15,6 +15,7 @@
 #include "mainframe/KPreferencePages.h"
 #include "mainframe/KToolbarDlg.h"
 #include "mainframe/WindowPlacement.h"
+#include "platform/core/mapwindow.h"
 #include "worksheet/KColStatView.h"
 #include "worksheet/KDWItemView.h"
 
@@ -503,18 +504,9 @@ void KMainFrame::OnViewToolbars() {
 
 void KMainFrame::OnUpdateViewToolbars(CCmdUI* ui) { ui->SetCheck(0); }
 
-namespace {
-// A window's rectangle on the screen.
-RECT ScreenRect(HWND h) {
-  RECT r{};
-  ::GetWindowRect(h, &r);
-  return r;
-}
-}  // namespace
-
 void KMainFrame::FloatGraphBars() {
   if (!HasBars() || m_dwFloatedBars) return;
-  RECT frame = ScreenRect(m_hWnd);
+  RECT frame = ScreenRectOf(m_hWnd);
   struct {
     CToolBar& bar;
     RECT& saved;
@@ -523,7 +515,7 @@ void KMainFrame::FloatGraphBars() {
   for (const auto& b : bars) {
     CDockBar* dock = b.bar.m_pDockBar;
     if (b.bar.m_pDockSite && dock && b.bar.IsVisible() && !b.bar.IsFloating() && b.bar.IsHorz()) {
-      RECT r = ScreenRect(b.bar.m_hWnd);
+      RECT r = ScreenRectOf(b.bar.m_hWnd);
       if (r.top - frame.top < frame.bottom - r.top) {
         FloatControlBar(&b.bar, CPoint(r.left, r.top), CBRS_ALIGN_RIGHT);
         b.saved = RECT{r.left - frame.left, r.top - frame.top, r.right - frame.left, r.bottom - frame.top};
@@ -539,7 +531,7 @@ void KMainFrame::RedockGraphBars() {
   m_wndGraph2DBar.EnableDocking(CBRS_ALIGN_ANY);
   m_wndGraph3DBar.EnableDocking(CBRS_ALIGN_ANY);
   if (!m_dwFloatedBars) return;
-  RECT frame = ScreenRect(m_hWnd);
+  RECT frame = ScreenRectOf(m_hWnd);
   if (m_dwFloatedBars & 1) {
     RECT r = m_rcSaved2DBar;
     r = RECT{r.left + frame.left, r.top + frame.top, r.right + frame.left, r.bottom + frame.top};

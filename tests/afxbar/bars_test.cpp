@@ -11,6 +11,7 @@
 
 #include "platform/afx/afxbar.h"
 #include "platform/controls/commctrl.h"
+#include "platform/core/mapwindow.h"
 #include "platform/gdi/outline.h"
 #include "platform/core/afxprofile.h"
 #include "platform/core/nonclient.h"
@@ -38,12 +39,6 @@ std::string TmpPath(const std::string& name) {
 }
 
 LPARAM At(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
-// A window's rectangle on the screen.
-RECT ScreenRectOf(HWND h) {
-  RECT r{};
-  GetWindowRect(h, &r);
-  return r;
-}
 POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 void Click(HWND hwnd, POINT p) {
