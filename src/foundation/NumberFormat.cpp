@@ -46,6 +46,10 @@ void HashFill(char* buffer, int size) {
   buffer[size - 1] = 0;
 }
 
+// A number text goes out whole or not at all: cut to the buffer it would show
+// another value (a lost digit or exponent place).
+bool FitsIn(const std::string& text, int size) { return size > 0 && text.size() < static_cast<size_t>(size); }
+
 std::string Separator(const char* key, size_t keep) {
   char buf[8];
   GetProfileStringA("intl", key, ".", buf, sizeof buf);
@@ -184,14 +188,20 @@ int FormatFixed(double value, char* buffer, int size, int decimals, uint32_t fla
   if (d > 0) text.insert(static_cast<size_t>(k), DecimalText());
   if (k == 0 && LeadingZero()) text.insert(0, "0");
   text.insert(0, SignPrefix(value, flags));
+  if (!FitsIn(text, size)) {
+    HashFill(buffer, size);
+    return kFormatNoRoom;
+  }
   CopyOut(text, buffer, size);
   if (code != kFormatTooSmall && stepK < -1) code = kFormatFarDecimals;
   return code;
 }
 
-int FormatScientific(double value, char* buffer, int size, int digits, uint32_t flags) {
-  size = ClampSize(size);
-  if (FormatSpecialDouble(value, buffer, size)) return kFormatSpecial;
+namespace {
+
+// The scientific text of a value that is not special, whole; kFormatNoRoom
+// when the digits asked for exceed the room of the size.
+int ScientificText(double value, int size, int digits, uint32_t flags, std::string& text) {
   int p = std::clamp(digits + 1, 0, 16);
   p = std::max(p, (flags & kFormatEngineering) ? 4 : 1);
   double v = std::fabs(value);
@@ -211,10 +221,7 @@ int FormatScientific(double value, char* buffer, int size, int digits, uint32_t 
     }
   }
   int room = size == 23 ? 16 : size - 4 - ExponentRoom(e);
-  if (p > room) {
-    HashFill(buffer, size);
-    return kFormatNoRoom;
-  }
+  if (p > room) return kFormatNoRoom;
   int r = (flags & kFormatEngineering) ? ((e % 3) + 3) % 3 : 0;
   if (v == 0) ds.assign(static_cast<size_t>(p + 2), '0');
   if (RoundOffLast(ds)) {
@@ -222,7 +229,7 @@ int FormatScientific(double value, char* buffer, int size, int digits, uint32_t 
     ++e;
     if (flags & kFormatEngineering) r = (r + 1) % 3;
   }
-  std::string text = ds;
+  text = ds;
   if (p > 1 && r + 1 < static_cast<int>(text.size())) text.insert(static_cast<size_t>(r + 1), DecimalText());
   if (v != 0) {
     text += (flags & kFormatUpperExponent) ? 'E' : 'e';
@@ -230,20 +237,41 @@ int FormatScientific(double value, char* buffer, int size, int digits, uint32_t 
     text += std::to_string(e - r);
   }
   text.insert(0, SignPrefix(value, flags));
+  return kFormatDone;
+}
+
+}  // namespace
+
+int FormatScientific(double value, char* buffer, int size, int digits, uint32_t flags) {
+  size = ClampSize(size);
+  if (FormatSpecialDouble(value, buffer, size)) return kFormatSpecial;
+  std::string text;
+  if (ScientificText(value, size, digits, flags, text) != kFormatDone || !FitsIn(text, size)) {
+    HashFill(buffer, size);
+    return kFormatNoRoom;
+  }
   CopyOut(text, buffer, size);
   return kFormatDone;
 }
 
 void FormatCompactScientific(double value, char* buffer, int size, int digits, uint32_t flags) {
-  FormatScientific(value, buffer, size, digits, flags);
-  if (!buffer || size <= 0 || SpecialText(value)) return;
-  std::string text = buffer;
-  size_t expAt = text.find_first_of("eE");
-  std::string mantissa = text.substr(0, expAt);
-  std::string exponent = expAt == std::string::npos ? "" : text.substr(expAt);
-  TrimFraction(mantissa);
-  if (mantissa.find_first_not_of("+-") == std::string::npos) mantissa += '0';
-  CopyOut(mantissa + exponent, buffer, ClampSize(size));
+  size = ClampSize(size);
+  if (FormatSpecialDouble(value, buffer, size)) return;
+  std::string text;
+  if (ScientificText(value, size, digits, flags, text) == kFormatDone) {
+    // The zeros trimmed first: the shorter text may fit where the full one would not.
+    size_t expAt = text.find_first_of("eE");
+    std::string mantissa = text.substr(0, expAt);
+    std::string exponent = expAt == std::string::npos ? "" : text.substr(expAt);
+    TrimFraction(mantissa);
+    if (mantissa.find_first_not_of("+-") == std::string::npos) mantissa += '0';
+    text = mantissa + exponent;
+    if (FitsIn(text, size)) {
+      CopyOut(text, buffer, size);
+      return;
+    }
+  }
+  HashFill(buffer, size);
 }
 
 int FormatGeneral(double value, char* buffer, int size, int decimals, uint32_t flags) {

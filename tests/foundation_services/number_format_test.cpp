@@ -87,6 +87,16 @@ TEST(NumberFormat, Texts) {
       {General, missing, 2, 0, "N.a.N.", 3},
       {General, indefinite, 2, 0, "Indefinite", 3},
       {Compact, inf, 2, 0, "+Inf", -1},
+      // A number is never cut to the buffer: a cut would show another value.
+      {Fixed, 1234567890, 0, 0, "#########", 2, 10},
+      {Fixed, -12345678.9, 1, 0, "#########", 2, 10},
+      {Fixed, 123456789, 0, 0, "123456789", 0, 10},
+      {Sci, -1.2345678901234567e100, 15, 0, "######################", 2},
+      {Sci, 1.2345678901234567e100, 15, kFormatShowPlus, "######################", 2},
+      {Sci, 1.2345678901234567e100, 15, 0, "1.234567890123457e+100", 0},
+      {Compact, -1.5e100, 15, 0, "-1.5e+100", -1},
+      {General, -1.5e-100, 15, kFormatZeroWhenTooSmall, "-1.5e-100", 1},
+      {General, -2.5e200, 15, 0, "-2.5e+200", 2},
   };
   for (const Case& c : cases) {
     int code = 0;
