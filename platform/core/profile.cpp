@@ -256,7 +256,12 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
   DWORD n = 0;
   for (const auto& name : names) {
     if (n + name.size() + 2 > size) {
-      // Cut inside this name.
+      // Cut inside this name; when the names before filled the buffer to
+      // its last byte, that byte closes the list.
+      if (n + 1 >= size) {
+        buffer[size - 1] = 0;
+        return size - 2;
+      }
       size_t room = size - 2 - n;
       std::memcpy(buffer + n, name.data(), room);
       n += static_cast<DWORD>(room);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -187,6 +188,17 @@ TEST_F(SettingsTest, EnumSectionKeys) {
   WriteIniString("Files", "Third", "3");
   EXPECT_EQ(EnumIniSectionKeys("files", Collect, reinterpret_cast<LPARAM>(&keys)), 7);
   EXPECT_EQ(keys, (std::vector<std::string>{"First", "Second"}));
+}
+
+TEST_F(SettingsTest, KeyNamesCutToTheBuffer) {
+  ASSERT_NE(WriteIniString("S", "ab", "1"), 0);
+  ASSERT_NE(WriteIniString("S", "cd", "2"), 0);
+  // The first name fills the buffer up to its last byte; the second has no room.
+  char buf[8];
+  std::memset(buf, 'x', sizeof buf);
+  EXPECT_EQ(GetIniString("S", nullptr, nullptr, buf, 4), 2);
+  EXPECT_EQ(std::string(buf, 4), std::string("ab\0\0", 4));
+  EXPECT_EQ(buf[4], 'x') << "nothing past the buffer";
 }
 
 TEST_F(SettingsTest, WrittenFileReadsTheSameInConfigparser) {
