@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/core/winbase.h"
 #include "platform/core/winreg.h"
@@ -144,9 +145,14 @@ int WriteIniString(const char* section, const char* key, const char* text) {
 }
 
 int EnumIniSectionKeys(const char* section, IniKeyCallback callback, LPARAM user) {
-  char names[2048];
-  GetIniString(section, nullptr, nullptr, names, sizeof names);
-  for (const char* p = names; *p; p += std::strlen(p) + 1)
+  // The names are read again into a larger buffer while they fill it: a
+  // name cut at its end would be no key of the section.
+  std::vector<char> names(2048);
+  while (GetIniString(section, nullptr, nullptr, names.data(), static_cast<int>(names.size())) >=
+             static_cast<int>(names.size()) - 2 &&
+         names.size() < (1u << 28))
+    names.resize(names.size() * 2);
+  for (const char* p = names.data(); *p; p += std::strlen(p) + 1)
     if (int r = callback(p, user)) return r;
   return 0;
 }

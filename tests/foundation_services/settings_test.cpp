@@ -201,6 +201,23 @@ TEST_F(SettingsTest, KeyNamesCutToTheBuffer) {
   EXPECT_EQ(buf[4], 'x') << "nothing past the buffer";
 }
 
+int CollectAll(const char* key, LPARAM user) {
+  reinterpret_cast<std::vector<std::string>*>(user)->push_back(key);
+  return 0;
+}
+
+TEST_F(SettingsTest, EnumSectionKeysVisitsEveryKeyWhole) {
+  // More names than a first reading's 2,048 characters hold.
+  std::vector<std::string> written;
+  for (int i = 0; i < 150; ++i) {
+    written.push_back("ImportFilterModule" + std::to_string(1000 + i));
+    ASSERT_NE(WriteIniString("Import Filters", written.back().c_str(), "x"), 0);
+  }
+  std::vector<std::string> keys;
+  EXPECT_EQ(EnumIniSectionKeys("Import Filters", CollectAll, reinterpret_cast<LPARAM>(&keys)), 0);
+  EXPECT_EQ(keys, written) << "no key is left out and none is given by a cut name";
+}
+
 TEST_F(SettingsTest, WrittenFileReadsTheSameInConfigparser) {
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
   struct {
