@@ -69,9 +69,7 @@ CSize Stretched(CSize size, BOOL stretch, BOOL horz) {
 
 // Moves a child to r (its parent's client coordinates) unless it is there.
 void MoveIfChanged(HWND h, const RECT& r) {
-  RECT now{};
-  ::GetWindowRect(h, &now);
-  if (::GetWindowLongA(h, GWL_STYLE) & WS_CHILD) ::MapWindowPoints(nullptr, ::GetParent(h), reinterpret_cast<LPPOINT>(&now), 2);
+  const RECT now = RectInParent(h);
   if (!::EqualRect(&now, &r)) ::MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 

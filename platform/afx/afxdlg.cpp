@@ -532,9 +532,7 @@ void FitTabToPages(CPropertySheet& sheet) {
   ::SetWindowPos(tab, nullptr, 0, 0, tr.right - tr.left + dx, tr.bottom - tr.top + dy, kResize);
   for (int id : {IDOK, IDCANCEL, static_cast<int>(ID_APPLY_NOW), IDHELP})
     if (HWND button = ::GetDlgItem(sheet.m_hWnd, id)) {
-      RECT br{};
-      ::GetWindowRect(button, &br);
-      ::MapWindowPoints(nullptr, sheet.m_hWnd, reinterpret_cast<LPPOINT>(&br), 2);
+      const RECT br = RectInParent(button);
       ::SetWindowPos(button, nullptr, br.left + dx, br.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   RECT sr{};
@@ -619,8 +617,7 @@ BOOL CPropertySheet::ShowPage(int index, bool byUser) {
     RECT area{9, 7 + kTabHeight + 2, 0, 0};
     ::MapDialogRect(m_hWnd, &area);
     if (tab) {
-      ::GetWindowRect(tab, &area);
-      ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&area), 2);
+      area = RectInParent(tab);
       ::SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     }
     RECT pr;

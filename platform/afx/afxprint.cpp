@@ -176,9 +176,7 @@ CPreviewView::~CPreviewView() {
 
 BOOL CPreviewView::Show() {
   CWnd* parent = m_pPrintView->GetParent();
-  RECT place{};
-  m_pPrintView->GetWindowRect(&place);
-  ::MapWindowPoints(nullptr, parent ? parent->m_hWnd : nullptr, reinterpret_cast<LPPOINT>(&place), 2);
+  const RECT place = RectInParent(m_pPrintView->m_hWnd);
   if (!Create(nullptr, nullptr, WS_CHILD, place, parent, 0, nullptr)) {
     delete this;
     return FALSE;

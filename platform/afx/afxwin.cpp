@@ -719,9 +719,7 @@ void CWnd::RepositionBars(UINT first, UINT last, UINT idLeftOver, UINT, LPRECT, 
   }
   if (leftOver) {
     const RECT& r = layout.rect;
-    RECT now;
-    ::GetWindowRect(leftOver, &now);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&now), 2);
+    const RECT now = RectInParent(leftOver);
     if (!::IsZoomed(leftOver) && (now.left != r.left || now.top != r.top || now.right != r.right || now.bottom != r.bottom))
       ::MoveWindow(leftOver, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   }

@@ -103,9 +103,8 @@ HWND Spin::SetBuddy(HWND buddy) {
   if (!buddy_) return old;
   DWORD style = StyleOf(hwnd_);
   if (style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) {
-    RECT b, me;
-    GetWindowRect(buddy_, &b);
-    MapWindowPoints(nullptr, GetParent(buddy_), reinterpret_cast<LPPOINT>(&b), 2);
+    const RECT b = RectInParent(buddy_);
+    RECT me;
     GetWindowRect(hwnd_, &me);
     int w = me.right - me.left;
     if (style & UDS_ALIGNRIGHT) {

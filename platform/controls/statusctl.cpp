@@ -109,10 +109,9 @@ void Align(HWND hwnd, StatusBar& s) {
   DWORD style = Style(hwnd);
   HWND parent = GetParent(hwnd);
   if (!parent || (style & (CCS_NOPARENTALIGN | CCS_NORESIZE)) || s.aligning) return;
-  RECT pr, now;
+  RECT pr;
   GetClientRect(parent, &pr);
-  GetWindowRect(hwnd, &now);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(&now), 2);
+  const RECT now = RectInParent(hwnd);
   int h = std::max(kHeight, s.minHeight + 2 * kBorderY);
   if (now.left == 0 && now.top == pr.bottom - h && now.right == pr.right && now.bottom == pr.bottom) return;
   s.aligning = true;

@@ -1,6 +1,7 @@
 #pragma once
 // MapWindowPoints (winuser.h's set of window calls, kept in a header of its
-// own) and a window's rectangle on the screen as a value.
+// own) and a window's rectangle as a value: on the screen, or in its parent's
+// client area.
 #include "platform/core/windef.h"
 #include "platform/core/winuser.h"
 
@@ -15,3 +16,7 @@ inline RECT ScreenRectOf(HWND window) {
   ::GetWindowRect(window, &r);
   return r;
 }
+
+// A window's rectangle where MoveWindow places it: a child's in its parent's
+// client area, a top-level window's on the screen; empty for no window.
+RECT RectInParent(HWND window);

@@ -1634,6 +1634,11 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
+RECT RectInParent(HWND hwnd) {
+  const Window* w = Find(hwnd);
+  return w ? w->rect : RECT{};
+}
+
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   Window* w = Find(hwnd);
   if (!w || !rect) return FALSE;

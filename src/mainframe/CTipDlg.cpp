@@ -138,9 +138,7 @@ void CTipDlg::OnPaint() {
   CPaintDC dc(this);
   CWnd* holder = GetDlgItem(1000);
   if (!holder) return;
-  RECT r{};
-  ::GetWindowRect(holder->m_hWnd, &r);
-  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(&r), 2);
+  const RECT r = RectInParent(holder->m_hWnd);
   CRect area(r.left, r.top, r.right, r.bottom);
   dc.FillSolidRect(&area, RGB(255, 255, 255));
   dc.SelectStockObject(DEFAULT_GUI_FONT);

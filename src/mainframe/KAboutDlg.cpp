@@ -137,9 +137,7 @@ int KCreditsWnd::OnCreate(LPCREATESTRUCT cs) {
   }
   int width = 0, height = 0;
   GetBitmapSize(static_cast<HBITMAP>(m_bitmap.m_hObject), &width, &height);
-  RECT r{};
-  ::GetWindowRect(m_hWnd, &r);
-  if (cs->style & WS_CHILD) ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<LPPOINT>(&r), 2);
+  const RECT r = RectInParent(m_hWnd);
   ::MoveWindow(m_hWnd, r.left, r.top, width, kCreditsHeight, FALSE);
   m_rcPicture = RECT{0, 0, width, height};
   m_nHeight = height;
@@ -369,9 +367,7 @@ int KSplashWnd::OnCreate(LPCREATESTRUCT cs) {
   }
   int width = 0, height = 0;
   GetBitmapSize(static_cast<HBITMAP>(m_logo.m_hObject), &width, &height);
-  RECT r{};
-  ::GetWindowRect(m_hWnd, &r);
-  if (cs->style & WS_CHILD) ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<LPPOINT>(&r), 2);
+  const RECT r = RectInParent(m_hWnd);
   ::MoveWindow(m_hWnd, r.left, r.top, width, height, FALSE);
   if (CWnd::OnCreate(cs) == -1) return -1;
   SetTimer(kSplashTimer, 1000, nullptr);

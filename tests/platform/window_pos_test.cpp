@@ -2,6 +2,7 @@
 // restacked, and in which order.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -263,7 +264,8 @@ TEST_F(WindowPos, ADraggedWindowFollowsMovesQueuedBeforeItMoved) {
 
 // Every window's rectangle is on the screen: a child's is its place in its
 // parent's client area moved by the client origins of its parents (their
-// frames counted), and mapping it back gives the place it was put at.
+// frames counted), and mapping it back, or RectInParent, gives the place it
+// was put at.
 TEST_F(WindowPos, AChildsWindowRectIsOnTheScreen) {
   HWND top = Top(30, 20);
   SetWindowLongA(top, GWL_STYLE, GetWindowLongA(top, GWL_STYLE) | WS_CAPTION);
@@ -279,18 +281,25 @@ TEST_F(WindowPos, AChildsWindowRectIsOnTheScreen) {
   struct Case {
     HWND hwnd;
     RECT screen;
+    RECT inParent;
   } const cases[] = {
-      {top, RECT{30, 20, 130, 100}},
-      {middle, RECT{topClient.x + 7, topClient.y + 5, topClient.x + 67, topClient.y + 45}},
-      {inner, RECT{middleClient.x + 4, middleClient.y + 3, middleClient.x + 14, middleClient.y + 11}},
+      {top, RECT{30, 20, 130, 100}, RECT{30, 20, 130, 100}},
+      {middle, RECT{topClient.x + 7, topClient.y + 5, topClient.x + 67, topClient.y + 45}, RECT{7, 5, 67, 45}},
+      {inner, RECT{middleClient.x + 4, middleClient.y + 3, middleClient.x + 14, middleClient.y + 11},
+       RECT{4, 3, 14, 11}},
+      {nullptr, RECT{}, RECT{}},
   };
   for (const Case& c : cases) {
     RECT r{};
-    ASSERT_TRUE(GetWindowRect(c.hwnd, &r));
+    EXPECT_EQ(GetWindowRect(c.hwnd, &r) != FALSE, c.hwnd != nullptr);
     EXPECT_EQ(r.left, c.screen.left);
     EXPECT_EQ(r.top, c.screen.top);
     EXPECT_EQ(r.right, c.screen.right);
     EXPECT_EQ(r.bottom, c.screen.bottom);
+    const RECT screen = ScreenRectOf(c.hwnd), inParent = RectInParent(c.hwnd);
+    EXPECT_EQ(std::memcmp(&screen, &c.screen, sizeof(RECT)), 0);
+    EXPECT_EQ(std::memcmp(&inParent, &c.inParent, sizeof(RECT)), 0)
+        << inParent.left << "," << inParent.top << "," << inParent.right << "," << inParent.bottom;
   }
   RECT r{};
   GetWindowRect(inner, &r);
