@@ -149,17 +149,19 @@ bool FileExistsWithout(const char* path, DWORD attributeMask) {
 }
 
 namespace {
-char g_directoryCache[128] = "";
+// The whole directory with its separator: a directory cut to fewer
+// characters would be another one (the program's files are looked for there).
+char g_directoryCache[4096] = "";
 }
 
 void SetCurrentDirectoryCache(const char* directory) {
-  char cwd[1024];
+  char cwd[sizeof g_directoryCache];
   if (!directory) {
     if (!GetCurrentDirectoryA(sizeof cwd, cwd)) cwd[0] = 0;
     directory = cwd;
   }
   size_t len = std::strlen(directory);
-  if (len > 126) len = 126;  // room for the separator
+  if (len > sizeof g_directoryCache - 2) len = sizeof g_directoryCache - 2;  // room for the separator
   std::memcpy(g_directoryCache, directory, len);
   g_directoryCache[len] = 0;
   if (len == 0 || !IsSep(g_directoryCache[len - 1])) {

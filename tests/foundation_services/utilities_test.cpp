@@ -177,6 +177,14 @@ TEST(PathUtilities, Table) {
   SetCurrentDirectoryCache("/");
   EXPECT_EQ(GetCurrentDirectoryCache(dir, sizeof dir, 0), 2) << "a root keeps its separator";
   EXPECT_STREQ(dir, "/");
+  // A program folder deep in a home directory is kept whole: cut, it names another folder.
+  const std::string deep = "/home/someone/.local/share/applications/scientific-tools/vennora-7.1/"
+                           "installation-with-a-rather-long-folder-name/and-one-more-level/bin";
+  ASSERT_GT(deep.size(), 127u);
+  SetCurrentDirectoryCache(deep.c_str());
+  char whole[300];
+  EXPECT_EQ(GetCurrentDirectoryCache(whole, sizeof whole, 1), static_cast<int>(deep.size()) + 2);
+  EXPECT_EQ(std::string(whole), deep + "/");
   EXPECT_TRUE(FileExistsWithout("/", 0));
   EXPECT_FALSE(FileExistsWithout("/", FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_FALSE(FileExistsWithout("/no/such/file", 0));
