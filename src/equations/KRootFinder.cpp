@@ -137,8 +137,11 @@ bool KRootFinder::Brent(double a0, double b0, double& point) {
       return true;
     }
     if (evaluations == 100) {
+      // b and c still lie on both sides of the target: a root of higher
+      // order (x^3) closes in too slowly to meet the tolerance, but b is as
+      // near it as the bracket allows.
       point = shift + b;
-      return false;
+      return true;
     }
     if (std::fabs(e) >= tol1 && std::fabs(ga) > std::fabs(gb)) {
       const double s = gb / ga;

@@ -50,6 +50,9 @@ TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
       {"1/x", -1, 1.3, 0.0046, 0, "", "SINGULAR"},
       // The target shifts the search; a root on a grid point is listed once.
       {"x + 1", -5, 5, 0.5, 3, "2\r\n", ""},
+      // A triple root crosses the target but closes in slowly: the bracket
+      // still holds it when the search gives up refining.
+      {"x^3", -1, 1.3, 0.0046, 0, "0", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.equation);
