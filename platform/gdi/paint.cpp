@@ -605,9 +605,7 @@ void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
   CompositeCaret(cr, hwnd, cx, cy);
   for (HWND child : ChildrenBottomUp(hwnd)) {
     if (!IsWindowVisible(child)) continue;
-    RECT at{};
-    GetWindowRect(child, &at);
-    MapWindowPoints(nullptr, hwnd, reinterpret_cast<LPPOINT>(&at), 2);
+    const RECT at = RectInParent(child);
     Composite(cr, child, cx + at.left, cy + at.top);
   }
   cairo_restore(cr);
@@ -765,9 +763,8 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
   }
   if ((flags & SW_SCROLLCHILDREN) && (dx || dy)) {
     for (HWND child : platform::ChildWindows(hwnd)) {
-      RECT r;
-      if (!GetWindowRect(child, &r)) continue;  // gone while an earlier one moved
-      MapWindowPoints(nullptr, hwnd, reinterpret_cast<LPPOINT>(&r), 2);
+      if (!IsWindow(child)) continue;  // gone while an earlier one moved
+      const RECT r = RectInParent(child);
       RECT overlap;
       if (scroll && !IntersectRect(&overlap, &r, &area)) continue;
       MoveWindow(child, r.left + dx, r.top + dy, r.right - r.left, r.bottom - r.top, FALSE);
