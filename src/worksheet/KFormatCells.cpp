@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "foundation/DateSerial.h"
 #include "foundation/MessageBox.h"
@@ -67,13 +69,35 @@ void FillNumbers(CWnd* dialog, int id, std::initializer_list<const char*> entrie
   for (const char* e : entries) dialog->SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e));
 }
 
+// The entry of a picture combo that is the picture itself. Case counts (MM
+// months, mm minutes), so the combo's own search, which ignores case, is not
+// used.
+LRESULT FindPicture(CWnd* dialog, int id, const char* picture) {
+  const LRESULT count = dialog->SendDlgItemMessage(id, CB_GETCOUNT);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = dialog->SendDlgItemMessage(id, CB_GETLBTEXTLEN, static_cast<WPARAM>(i));
+    if (length < 0) continue;
+    std::string item(static_cast<size_t>(length) + 1, '\0');
+    dialog->SendDlgItemMessage(id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
+    if (std::strcmp(item.c_str(), picture) == 0) return i;
+  }
+  return CB_ERR;
+}
+
+// Shows a picture in its combo: its own entry selected, else its text.
+void ShowPicture(CWnd* dialog, int id, const CString& picture) {
+  const LRESULT at = FindPicture(dialog, id, picture.IsEmpty() ? kNone : picture.GetString());
+  if (at != CB_ERR) dialog->SendDlgItemMessage(id, CB_SETCURSEL, static_cast<WPARAM>(at));
+  else dialog->SetDlgItemText(id, picture);
+}
+
 // A picture combo: "(none)" and the locale's formats; the picture selected
 // (inserted second when it is not listed).
 void FillPictures(CWnd* dialog, int id, const std::vector<std::string>& formats, const char* picture) {
   dialog->SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kNone));
   for (const std::string& f : formats) dialog->SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str()));
   if (!picture) return;
-  LRESULT at = dialog->SendDlgItemMessage(id, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(picture));
+  LRESULT at = FindPicture(dialog, id, picture);
   if (at == CB_ERR) {
     dialog->SendDlgItemMessage(id, CB_INSERTSTRING, 1, reinterpret_cast<LPARAM>(picture));
     at = 1;
@@ -159,8 +183,15 @@ END_MESSAGE_MAP()
 KFormatCellData::KFormatCellData() : CPropertyPage(kDataPage) {}
 
 void KFormatCellData::DoDataExchange(CDataExchange* dx) {
-  DDX_CBString(dx, kDate, m_strDate);
-  DDX_CBString(dx, kTime, m_strTime);
+  // A picture is shown by its own entry only: the combo's search would take
+  // a listed picture that starts alike or differs in case.
+  if (dx->m_bSaveAndValidate) {
+    DDX_CBString(dx, kDate, m_strDate);
+    DDX_CBString(dx, kTime, m_strTime);
+  } else {
+    ShowPicture(this, kDate, m_strDate);
+    ShowPicture(this, kTime, m_strTime);
+  }
   DDX_Text(dx, kSample, m_strSample);
   DDX_Check(dx, kEngineering, m_bEngineering);
   DDX_Text(dx, kDecimals, m_nDecimals);

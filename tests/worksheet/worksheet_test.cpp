@@ -580,6 +580,42 @@ TEST_F(Worksheet, FormatCellsShowsTheDecimalsItApplies) {
   }
 }
 
+// Pictures differ by case and by their end (MM months, mm minutes; M/d/yy
+// beside M/d/yyyy): the page shows the cells' own pictures, not a listed
+// one that starts alike or differs in case.
+TEST_F(Worksheet, FormatCellsShowsTheCellsOwnDateAndTimePictures) {
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  GoTo(view, 0, 0);
+  Type(view, "12/25/1999 13:45");
+  const struct {
+    const char *date, *time;
+  } cases[] = {{"M/d/yy", "HH:mm:ss"}, {"MM/dd/yy", "H:mm:ss"}, {"yy/mm/dd", "HH:mm"}};
+  for (const auto& c : cases) {
+    GridStyle style;
+    GridCreateStyle(&style, -1, -1);
+    GridSetStyleField(&style, GRIDSTYLE_DATEPICTURE, 0, c.date);
+    GridSetStyleField(&style, GRIDSTYLE_TIMEPICTURE, 0, c.time);
+    RECT cell{0, 0, 0, 0};
+    ASSERT_EQ(GridApplyStyle(item->GetDataHandle(), &style, &cell), GRID_OK);
+    view->SetSelection(&cell);
+    std::string date, time, sample;
+    driver_.Dialog()
+        .Call([&](HWND d) {
+          char t[128] = {};
+          GetWindowTextA(FindControl(d, 1354), t, sizeof t);
+          date = t;
+          GetWindowTextA(FindControl(d, 1356), t, sizeof t);
+          time = t;
+        })
+        .Press(IDCANCEL);
+    view->OnFormatCells();
+    EXPECT_EQ(date, c.date);
+    EXPECT_EQ(time, c.time);
+  }
+}
+
 TEST_F(Worksheet, PreferencesGoIntoNewGridsAndBack) {
   WriteIniInt("DataWorksheet", "ColumnWidth", 16, 0);
   WriteIniInt("DataWorksheet", "DecimalPlaces", 3, 0);
