@@ -539,6 +539,8 @@ class Evaluator {
     return v.Scalar();
   }
 
+  // A whole-number argument from lo to hi. Rows and columns name the
+  // worksheet's bounds when they fall outside; counts and digits their range.
   long WholeArg(const Node& call, size_t i, long lo, long hi, const char* what) {
     double v = ScalarArg(call, i);
     const Node& a = *call.args[i];
@@ -549,7 +551,10 @@ class Evaluator {
     if (v < static_cast<double>(lo) || v > static_cast<double>(hi)) {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.15g", v);
-      throw EvalError(a.line, a.column, std::string("The ") + what + " " + buf + " in '" + FnName(call) + "' is outside the worksheet");
+      const std::string where = std::string(what) == "row" || std::string(what) == "column"
+                                    ? "is outside the worksheet"
+                                    : "must be from " + std::to_string(lo) + " to " + std::to_string(hi);
+      throw EvalError(a.line, a.column, std::string("The ") + what + " " + buf + " in '" + FnName(call) + "' " + where);
     }
     return static_cast<long>(v);
   }

@@ -233,7 +233,12 @@ TEST(Language, RunErrorsAreClear) {
   EXPECT_EQ(message("data(1,2,{1,2})"), "Argument 3 of 'data' must be a single number, not a list of 2");
   EXPECT_EQ(message("data(1,2,0.5)"), "The repeat count in 'data' must be a whole number");
   EXPECT_EQ(message("data(1,1e9)"), "The list is too long (more than 32000000 rows)");
-  EXPECT_EQ(message("random(1e12)"), "The number of values 1000000000000 in 'random' is outside the worksheet");
+  // Counts and digits have ranges of their own; only rows and columns lie in
+  // the worksheet.
+  EXPECT_EQ(message("random(1e12)"), "The number of values 1000000000000 in 'random' must be from 0 to 32000000");
+  EXPECT_EQ(message("round(2.5,400)"), "The number of digits 400 in 'round' must be from -300 to 300");
+  EXPECT_EQ(message("prec(2.5,0)"), "The number of digits 0 in 'prec' must be from 1 to 17");
+  EXPECT_EQ(message("data(1,2,-1)"), "The repeat count -1 in 'data' must be from 0 to 32000000");
 }
 
 TEST(Language, DeepOrLongInputIsRefusedWithoutCrashing) {
