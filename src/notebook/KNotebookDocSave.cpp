@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -143,7 +144,10 @@ void KNotebookDoc::SaveToStorage(CObject*) {
     // A copy leaves the document's own entries and items as they were.
     for (size_t i = 0; i < flags.size() && i < m_directory.size(); ++i)
       if (flags[i] & NBF_MODIFIED) m_directory[i]->m_wFlags |= NBF_MODIFIED;
-    for (KItem* item : modifiedItems) item->SetModified(TRUE);
+    // An older-format copy marks the items it converts as changed; those
+    // that were not stay unchanged.
+    for (KItem* item : GetItems())
+      item->SetModified(std::find(modifiedItems.begin(), modifiedItems.end(), item) != modifiedItems.end());
   }
   if (!m_bRemember) m_version = version;
   // The tree shows a "*" after each modified entry: the marks the save

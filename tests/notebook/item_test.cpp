@@ -296,6 +296,56 @@ TEST_F(ItemTest, OlderFormatCopyWritesTheKindsVersions) {
   EXPECT_EQ(opened->text, "kept");
 }
 
+// A page of the tests: like a real one, saving into a copy leaves it as
+// changed as it was.
+class CopyKeepsChangesItem : public TextItem {
+ public:
+  using TextItem::TextItem;
+  void SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) override {
+    const BOOL was = modified;
+    TextItem::SaveToStorage(target, remember, sameStorage);
+    if (!remember) modified = was;
+  }
+};
+
+KItem* MakeCopyKeepsChangesPage(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) {
+  auto* item = new CopyKeepsChangesItem(doc);
+  if (!createNew) {
+    item->SetName(name);
+    item->OpenStorage();
+    return item;
+  }
+  std::string chosen;
+  item->MakeDefaultName(name, chosen);
+  AddItemEntry(doc, item, NBE_GRAPH_PAGE, chosen, doc->NewSection());
+  return item;
+}
+
+// An older-format copy rewrites every open page, and leaves the notebook as
+// changed as it was: a saved notebook stays saved, a changed page changed.
+TEST_F(ItemTest, OlderFormatCopyLeavesTheNotebookAsChangedAsItWas) {
+  const std::string path = TempDir() + "/unchanged.KNB", copy = TempDir() + "/unchanged-5.KNB";
+  for (const auto& p : {path, copy}) fs::remove(p);
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, MakeCopyKeepsChangesPage);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KItem* page = nullptr;
+  ASSERT_TRUE(doc.CreateItem(NBE_GRAPH_PAGE, "Graph Page", TRUE, &page, FALSE));
+  ASSERT_TRUE(doc.SaveAs(path.c_str()));
+  KNBDirectoryEntry* entry = doc.FindEntry(page->GetName());
+  ASSERT_TRUE(entry);
+  for (BOOL changed : {FALSE, TRUE}) {
+    SCOPED_TRACE(changed);
+    page->SetModified(changed);
+    doc.SetEntryModified(entry, changed, FALSE);
+    ASSERT_TRUE(doc.SaveCopyInFormat(copy.c_str(), "Vennora 5.0 Notebook"));
+    EXPECT_EQ(page->IsModified(), changed);
+    EXPECT_EQ(doc.IsModified(), changed);
+    EXPECT_EQ((entry->m_wFlags & NBF_MODIFIED) != 0, changed != FALSE);
+  }
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
+}
+
 }  // namespace
 
 namespace {
