@@ -389,4 +389,9 @@ void RegisterMacroItems() {
     }
     return item;
   });
+  // A notebook holding the running macro is not closed under it.
+  KNotebookDoc::SetMacroRunningTest([](KItem* item) -> BOOL {
+    auto* macro = dynamic_cast<KMacroDocItem*>(item);
+    return macro && macro->m_bRunning;
+  });
 }

@@ -39,6 +39,8 @@ class TestApp final : public platform::DispatchObject {
            nestedResult = RunMacroEntry(doc_->FindEntry(call.Text(0)), doc_, options);
            *result = platform::MakeBool(nestedResult);
          }},
+        {"CloseNotebook", 3, platform::MemberKind::Method, {}, 0,
+         [this](platform::DispatchCall&, VARIANT* result) { *result = platform::MakeBool(doc_->CloseNotebook()); }},
     });
   }
   LONG answer = 0;
@@ -127,6 +129,19 @@ TEST_F(MacroRunTest, AMacroCannotStartAnother) {
   EXPECT_EQ(app_->answer, 0);
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].text, "A Vennora macro cannot be run from another Vennora macro.");
+}
+
+// The notebook of a running macro is not closed under it: closing is refused
+// with a message and the macro goes on.
+TEST_F(MacroRunTest, ItsNotebookIsNotClosedWhileAMacroRuns) {
+  KNBDirectoryEntry* entry = AddMacro("Closer", "  If Not CloseNotebook Then Answer = 3\r\n");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(RunMacroEntry(entry, &doc_, options_)) << LastMacroRunMessage();
+  EXPECT_EQ(app_->answer, 3);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Please stop the running macro before closing its notebook.");
+  EXPECT_EQ(doc_.FindEntry("Closer"), entry);
+  EXPECT_FALSE(doc_.IsMacroRunning());
 }
 
 }  // namespace
