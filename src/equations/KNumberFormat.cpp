@@ -50,9 +50,11 @@ int DecimalDigitsOf(int v) {
   return n;
 }
 
+// A negative count (a settings file edited by hand) shows no decimals.
 int GeneralDecimals() {
-  if (gReportDigits != 0) return gReportDigits;
-  return static_cast<int>(AfxGetProfileInt("Application", "DigitsRightOfPoint", 4));
+  const int digits =
+      gReportDigits != 0 ? gReportDigits : static_cast<int>(AfxGetProfileInt("Application", "DigitsRightOfPoint", 4));
+  return std::max(digits, 0);
 }
 
 // Truncation toward zero to 32 bits; a value without a 32-bit integer part

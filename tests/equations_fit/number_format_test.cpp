@@ -95,6 +95,13 @@ TEST_F(ReportNumbers, DecimalsComeFromTheSettings) {
   gReportDigits = 6;
   EXPECT_EQ(Text(3.14159, 2), "3.141590");
   gReportDigits = 0;
+  // A negative setting (the file edited by hand) shows no decimals rather
+  // than the format's own text in place of every number.
+  AfxWriteProfileInt("Application", "DigitsRightOfPoint", -3);
+  EXPECT_EQ(Text(3.14159, 2), "3");
+  gReportDigits = -1;
+  EXPECT_EQ(Text(-2.5, 2), "-2");
+  gReportDigits = 0;
   // ExactP is clamped to 4..15.
   AfxWriteProfileInt("Application", "ExactP", 20);
   EXPECT_EQ(Text(1e-20, 3), "<0.000000000000001");
