@@ -77,10 +77,17 @@ BOOL CDIB::Read(CFile* file) {
   int stored = entries;
   if (!core && h.biClrUsed && static_cast<int>(h.biClrUsed) < entries) stored = static_cast<int>(h.biClrUsed);
   size_t entrySize = core ? 3 : 4;
-  auto* info = static_cast<BITMAPINFO*>(std::calloc(1, 40 + 4 * static_cast<size_t>(entries) + 4));
+  // Bit-field masks follow the header; they are kept where the colour table
+  // would be, and written back with the bitmap.
+  const bool fields = h.biCompression == BI_BITFIELDS;
+  auto* info = static_cast<BITMAPINFO*>(std::calloc(1, 40 + 4 * static_cast<size_t>(entries) + (fields ? 12 : 4)));
   if (!info) return fail("no memory for the bitmap header");
   if (rle) h.biSizeImage = static_cast<DWORD>(layout.imageSize);
   std::memcpy(&info->bmiHeader, &h, 40);
+  if (fields && file->Read(info->bmiColors, 12) != 12) {
+    std::free(info);
+    return fail("the bit-field masks are cut short");
+  }
   if (stored) {
     std::vector<BYTE> table(entrySize * static_cast<size_t>(stored));
     if (file->Read(table.data(), static_cast<UINT>(table.size())) != table.size()) {
@@ -154,6 +161,7 @@ BOOL CDIB::Write(CFile* file) {
   size_t row = dib::RowBytes(h.biWidth, h.biBitCount);
   size_t pixels = row * static_cast<size_t>(h.biHeight);
   size_t table = 4 * static_cast<size_t>(m_nColorEntries);
+  if (h.biCompression == BI_BITFIELDS) table += 12;  // the masks
   uint32_t offset = static_cast<uint32_t>(table + 54);
   uint32_t total = static_cast<uint32_t>(pixels + table + 54);
   BYTE fh[14] = {'B', 'M'};
