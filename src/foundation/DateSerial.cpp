@@ -270,6 +270,7 @@ int ParseDateTime(const char* text, double* serial) {
   }
   long nums[3] = {0, 0, 0};
   bool zeroLed[3] = {false, false, false};
+  int written[3] = {0, 0, 0};  // digits of each number
   const char* p = word;
   for (int i = 0; i < 3 && p < end; ++i) {
     zeroLed[i] = p + 1 < end && p[0] == '0' && p[1] == '0';
@@ -277,6 +278,7 @@ int ParseDateTime(const char* text, double* serial) {
     while (p < end && std::isdigit(static_cast<unsigned char>(*p))) {
       if (v < 100000) v = v * 10 + (*p - '0');
       ++p;
+      ++written[i];
     }
     nums[i] = v;
     if (p < end && *p == '-')
@@ -286,6 +288,9 @@ int ParseDateTime(const char* text, double* serial) {
     else
       break;
   }
+  // The first two numbers must be there (only the third may be left out): a
+  // separator standing alone, as in "km / h", is no date.
+  if (!written[0] || !written[1]) return timeFound;
   long month, day, year;
   bool yearZeroLed;
   switch (GetLocaleDateOrder()) {

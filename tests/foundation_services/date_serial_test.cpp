@@ -122,6 +122,13 @@ TEST_F(ParseTest, DatesAndTimes) {
       {0, "at 7 : 45", 0, 0},
       {0, "no time", 0, 0},
       {0, "a/b", 0, 0},
+      // A separator with no month and day before and after it is no date.
+      {0, "km / h", 0, 0},
+      {0, "/", 0, 0},
+      {0, "//", 0, 0},
+      {0, "3/", 0, 0},
+      {0, "-/-", 0, 0},
+      {0, "3/4/", 1, Date(3, 4, 2024)},
   };
   for (auto& c : cases) {
     platform::LocaleInfo l;
