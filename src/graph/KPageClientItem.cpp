@@ -8,6 +8,7 @@
 
 #include "engines/export/page_export.h"
 #include "engines/export/quantize.h"
+#include "foundation/KError.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
@@ -416,7 +417,8 @@ void KPageClientItem::ApplySaveFormat() {
 BOOL KPageClientItem::ApplyPageTemplate(KNotebookDoc* templateDoc, const std::string& pageName, BOOL newItem) {
   KNBDirectoryEntry* entry = templateDoc ? templateDoc->FindEntry(pageName) : nullptr;
   IStorage* source = nullptr;
-  if (entry && templateDoc->GetRootStorage()) {
+  // Only a graph page of the template notebook is a page template.
+  if (entry && entry->m_nType == NBE_GRAPH_PAGE && templateDoc->GetRootStorage()) {
     std::u16string wide = vennora::storage::Widen(entry->m_strStorageName);
     if (FAILED(templateDoc->GetRootStorage()->OpenStorage(wide.c_str(), nullptr,
                                                            STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_READWRITE,
@@ -443,11 +445,17 @@ BOOL KPageClientItem::ApplyPageTemplate(KNotebookDoc* templateDoc, const std::st
     }
   }
   if (scratch) PageDestroyPage(scratch);
-  if (ok && m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
+  if (!ok) {
+    // A template page that cannot be read leaves the page as it was; the
+    // caller gives up, so the user is told here.
+    KError(kErrorInternal, __FILE__, __LINE__);
+    return FALSE;
+  }
+  if (m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
   ForgetStoredFormats(GetPageDocument());
-  if (ok) SetModified(TRUE);
-  if (ok) ShowNewContents(m_pageWindow);
-  return ok ? TRUE : FALSE;
+  SetModified(TRUE);
+  ShowNewContents(m_pageWindow);
+  return TRUE;
 }
 
 BOOL KPageClientItem::RenderThumbnail(KNBSummaryInfo* summary, int side) {

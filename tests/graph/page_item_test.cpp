@@ -281,6 +281,43 @@ TEST_F(PageItemTest, ATemplatePageReplacesThePage) {
   frame->DestroyWindow();
 }
 
+// A template name that is not a graph page of the template notebook, or a
+// template page that cannot be read, is told and leaves the page as it was
+// (File/New Graph Page and other programs' page requests gave up silently).
+TEST_F(PageItemTest, ATemplateThatIsNoReadablePageIsReported) {
+  for (int i = 0; i < 2; ++i) {
+    KPageClientItem* item = NewPage();
+    ASSERT_NE(item, nullptr);
+    PageSetPageAttribute(item->GetPage(), 277, (2 << 16) | 1);
+  }
+  ASSERT_TRUE(doc_.SaveAs(path_.c_str()));
+  auto templ = Notebook(path_), other = Notebook();
+  {
+    IStorage* page = nullptr;
+    ASSERT_EQ(templ->GetRootStorage()->OpenStorage(u"Graph Page 2KNB", nullptr,
+                                                    STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, nullptr, 0,
+                                                    &page),
+              S_OK);
+    IStream* contents = nullptr;
+    ASSERT_EQ(page->CreateStream(u"KNBContents", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &contents),
+              S_OK);
+    contents->Write("not a page", 10, nullptr);
+    contents->Release();
+    ASSERT_EQ(page->Commit(STGC_DEFAULT), S_OK);
+    page->Release();
+  }
+  templ->FindEntry("Graph Page 1")->m_nType = NBE_WORKSHEET;
+  KPageClientItem* target = NewPageIn(*other);
+  ASSERT_NE(target, nullptr);
+  for (const char* name : {"Graph Page 1", "Graph Page 2"}) {
+    SCOPED_TRACE(name);
+    ui_.Clear();
+    EXPECT_FALSE(target->ApplyPageTemplate(templ.get(), name, FALSE));
+    EXPECT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(PageGetPageAttribute(target->GetPage(), 318, 0), 0);
+  }
+}
+
 // A page read from an older notebook (here as a template) saves in the
 // current format again: the older format it was written in does not stay
 // behind and silently drop what the user adds afterwards (a legend bound to
