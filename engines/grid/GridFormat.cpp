@@ -1,6 +1,8 @@
 // Display texts of cells, date and time pictures, and what typing makes of
 // a text.
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,9 +42,61 @@ std::string Printf(const char* format, int decimals, double v) {
   return buf;
 }
 
+// A number with `decimals` places, in fixed form or as d.ddE+xx. It is
+// rounded from the digits it reads as (the shortest that read back as it),
+// halves away from zero: 2.5 shows as 3 and 2.675 (stored a hair below) as
+// 2.68 at two places, as the numbers typed would round.
+std::string Rounded(double v, int decimals, bool exponent) {
+  char buf[64];
+  char* const end = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific).ptr;
+  *end = '\0';
+  // buf holds d[.ddd]e±xx: the value is 0.D times 10 to (power + 1).
+  const char* e = std::find(buf, end, 'e');
+  std::string digits(1, buf[0]);
+  if (e - buf > 2) digits.append(static_cast<const char*>(buf + 2), e);
+  int power = std::atoi(e + 1);
+  if (v == 0) power = 0;
+  // The digits kept: those before the point (one in the exponent form) and
+  // the decimals.
+  const int before = exponent ? 1 : power + 1;
+  const int keep = before + decimals;
+  std::string kept;
+  if (keep > 0) {
+    kept = digits.substr(0, static_cast<size_t>(std::min<int>(keep, static_cast<int>(digits.size()))));
+    kept.resize(static_cast<size_t>(keep), '0');
+    bool up = static_cast<size_t>(keep) < digits.size() && digits[static_cast<size_t>(keep)] >= '5';
+    for (size_t i = kept.size(); up && i-- > 0;) {
+      up = kept[i] == '9';
+      kept[i] = up ? '0' : static_cast<char>(kept[i] + 1);
+    }
+    if (up) {  // 9.99 became 10.00
+      kept.insert(kept.begin(), '1');
+      if (exponent) {
+        kept.pop_back();
+        ++power;
+      }
+    }
+  } else {
+    kept = keep == 0 && digits[0] >= '5' ? "1" : "0";
+  }
+  std::string out = std::signbit(v) ? "-" : "";
+  if (exponent) {
+    out += kept.substr(0, 1);
+    if (decimals > 0) out += "." + kept.substr(1);
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "E%c%02d", power < 0 ? '-' : '+', std::abs(power));
+    return out + tail;
+  }
+  if (kept.size() < static_cast<size_t>(decimals) + 1) kept.insert(0, static_cast<size_t>(decimals) + 1 - kept.size(), '0');
+  const size_t point = kept.size() - static_cast<size_t>(decimals);
+  out += kept.substr(0, point);
+  if (decimals > 0) out += "." + kept.substr(point);
+  return out;
+}
+
 // Exponent form with the exponent a multiple of three.
 std::string Engineering(double v, int decimals) {
-  if (v == 0) return Printf("%.*f", decimals, 0.0) + "E+00";
+  if (v == 0) return Rounded(0.0, decimals, false) + "E+00";
   int e = static_cast<int>(std::floor(std::log10(std::fabs(v))));
   int e3 = static_cast<int>(std::floor(e / 3.0)) * 3;
   // Below 1E-300 the power of ten loses its digits (1E-324 is 0): scale
@@ -50,10 +104,10 @@ std::string Engineering(double v, int decimals) {
   auto scaled = [v](int exponent) {
     return exponent < -300 ? v * 1e300 / std::pow(10.0, exponent + 300) : v / std::pow(10.0, exponent);
   };
-  std::string mant = Printf("%.*f", decimals, scaled(e3));
+  std::string mant = Rounded(scaled(e3), decimals, false);
   if (std::fabs(std::strtod(mant.c_str(), nullptr)) >= 1000) {  // rounding reached the next step
     e3 += 3;
-    mant = Printf("%.*f", decimals, scaled(e3));
+    mant = Rounded(scaled(e3), decimals, false);
   }
   char exp[16];
   std::snprintf(exp, sizeof exp, "E%c%02d", e3 < 0 ? '-' : '+', std::abs(e3));
@@ -62,7 +116,7 @@ std::string Engineering(double v, int decimals) {
 
 std::string Exponent(double v, int decimals, bool engineering) {
   if (engineering) return Engineering(v, decimals);
-  return Printf("%.*E", decimals, v);
+  return Rounded(v, decimals, true);
 }
 
 std::string FormatNumber(double v, LONG notation, LONG decimals) {
@@ -75,16 +129,16 @@ std::string FormatNumber(double v, LONG notation, LONG decimals) {
       return Exponent(v, d, eng);
     case GRIDNOTE_FIXED: {
       if (std::fabs(v) >= 1e21) return Exponent(v, d, eng);
-      return Printf("%.*f", d, v);
+      return Rounded(v, d, false);
     }
     case GRIDNOTE_EXPWHENNEEDED: {
       double a = std::fabs(v);
       if (a != 0 && (a < 1e-4 || a >= 1e7)) return Exponent(v, d, eng);
-      return Printf("%.*f", d, v);
+      return Rounded(v, d, false);
     }
     default: {  // general: at most d decimals, no trailing zeros, compact exponent when long
       double a = std::fabs(v);
-      std::string fixed = Printf("%.*f", d, v), exp = Printf("%.*E", std::max(d, 1), v);
+      std::string fixed = Rounded(v, d, false), exp = Rounded(v, std::max(d, 1), true);
       StripZeros(fixed);
       StripZeros(exp);
       // A small number whose leading zeros push its digits past the decimals

@@ -730,6 +730,20 @@ TEST(GridFormat, DisplayTextsByNotation) {
       {4.94e-324, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 2, "4.94E-324"},
       {1.5e-310, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 2, "150.00E-312"},
       {-2.5e-320, GRIDNOTE_EXPWHENNEEDED | GRIDNOTE_ENGINEERING, 1, "-25.0E-321"},
+      // A number halfway between two shown ones rounds away from zero, as
+      // the number typed reads (2.675 is stored a little below it).
+      {2.5, GRIDNOTE_FIXED, 0, "3"},
+      {-2.5, GRIDNOTE_FIXED, 0, "-3"},
+      {0.5, GRIDNOTE_GENERAL, 0, "1"},
+      {0.125, GRIDNOTE_FIXED, 2, "0.13"},
+      {2.675, GRIDNOTE_FIXED, 2, "2.68"},
+      {1.005, GRIDNOTE_GENERAL, 2, "1.01"},
+      {9.995, GRIDNOTE_EXPWHENNEEDED, 2, "10.00"},
+      {125, GRIDNOTE_EXPONENT, 1, "1.3E+02"},
+      {9.5e-7, GRIDNOTE_EXPONENT, 0, "1E-06"},
+      {2500, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 0, "3E+03"},
+      {0.1, GRIDNOTE_FIXED, 19, "0.1000000000000000000"},
+      {-0.4, GRIDNOTE_FIXED, 0, "-0"},
   };
   for (const Case& c : cases) {
     GridDisplayDefaults d;
