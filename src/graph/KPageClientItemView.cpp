@@ -258,11 +258,12 @@ void KPageClientItemView::OnFileExport() {
   if (dialog.DoModal() != IDOK) return;
   const std::string path = dialog.GetPathName().GetString();
   const char* format = ExportFormatFor(path, dialog.m_ofn.nFilterIndex);
-  if (CRecorder* r = GetActiveRecorder())
-    r->RecordMethodWithTwoArgs("ActiveDocument.CurrentItem", "Export", path, true, format, true);
   KExpGraphDlg settings(this, format, path.c_str(), m_hPageWindow, FALSE);
   settings.m_hPage = page;
-  settings.DoModal();
+  // Only a picture written is recorded: a macro plays back what was done.
+  if (settings.DoModal() != IDOK) return;
+  if (CRecorder* r = GetActiveRecorder())
+    r->RecordMethodWithTwoArgs("ActiveDocument.CurrentItem", "Export", path, true, format, true);
 }
 
 // --- clipboard ----------------------------------------------------------------

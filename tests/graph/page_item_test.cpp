@@ -600,6 +600,35 @@ TEST(PageView, PrintUndoAndRedoAreRecorded) {
                       "ActiveDocument.CurrentItem.Redo\r\n");
 }
 
+// File Export records the picture written; an export cancelled in the
+// Export Graph dialog, or one that fails, records nothing (played back, it
+// wrote a file the user never had).
+TEST(PageView, FileExportRecordsOnlyAPictureWritten) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  KPageClientItemView view;
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  const std::string written = TempDir() + "/exported page.png", cancelled = TempDir() + "/cancelled.png",
+                    failed = TempDir() + "/no such folder/page.png";
+  fs::remove(written);
+  fs::remove(cancelled);
+  ui.CommonDialog("save", {{"file", cancelled}, {"type", "1"}}).Dialog().Press(IDCANCEL);
+  view.OnFileExport();
+  ui.CommonDialog("save", {{"file", failed}, {"type", "1"}}).Dialog().Press(IDOK);
+  view.OnFileExport();
+  ui.CommonDialog("save", {{"file", written}, {"type", "1"}}).Dialog().Press(IDOK);
+  view.OnFileExport();
+  SetActiveRecorder(nullptr);
+  EXPECT_FALSE(fs::exists(cancelled));
+  EXPECT_TRUE(fs::exists(written));
+  std::string recorded;
+  recorder.TakeText(recorded);
+  EXPECT_EQ(recorded, "ActiveDocument.CurrentItem.Export(\"" + written + "\", \"PNG\")\r\n");
+}
+
 // Copy and Cut hand the selection to the engine and put a PNG picture of it
 // on the clipboard for other programs; with nothing selected the clipboard
 // stays as it was.
