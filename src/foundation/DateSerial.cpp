@@ -173,7 +173,11 @@ int GetLocaleDateOrder() {
   return v >= 0 && v <= 2 ? v : 3;
 }
 
-int ParseTime(const char* text, double* serial) {
+namespace {
+
+// ParseTime's reading: 1 a time, 0 none, -1 a time text whose parts make a
+// whole day or more (no time of day).
+int ReadTime(const char* text, double* serial) {
   if (!text) return 0;
   std::string sep = LocaleText(LOCALE_STIME, ":", 3);
   if (sep.empty()) sep = ":";
@@ -243,14 +247,20 @@ int ParseTime(const char* text, double* serial) {
   auto part = [](long v) { return static_cast<WORD>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v)); };
   double frac = 0;
   TimeToSerial(part(h), part(m), part(s), part(ms), &frac);
+  if (frac >= 1) return -1;
   if (serial) *serial = frac;
   return 1;
 }
 
+}  // namespace
+
+int ParseTime(const char* text, double* serial) { return ReadTime(text, serial) == 1 ? 1 : 0; }
+
 int ParseDateTime(const char* text, double* serial) {
   if (!text) return 0;
   double timeSerial = 0;
-  int timeFound = ParseTime(text, &timeSerial);
+  int timeFound = ReadTime(text, &timeSerial);
+  if (timeFound < 0) return 0;  // a date with it would be another day
   if (timeFound && serial) *serial = timeSerial;
   std::string sep = LocaleText(LOCALE_SDATE, "/", 3);
   if (sep.empty()) sep = "/";

@@ -129,6 +129,14 @@ TEST_F(ParseTest, DatesAndTimes) {
       {0, "3/", 0, 0},
       {0, "-/-", 0, 0},
       {0, "3/4/", 1, Date(3, 4, 2024)},
+      // A "time" of a whole day or more is no time of day (nor the date that
+      // its day count would give).
+      {0, "24:30", 0, 0},
+      {0, "90:15", 0, 0},
+      {0, "23:60", 0, 0},
+      {0, "3/4/2024 24:30", 0, 0},
+      {0, "23:59:59:999", 1, Time(23, 59, 59, 999)},
+      {0, "11:59 PM", 1, Time(23, 59, 0, 0)},
   };
   for (auto& c : cases) {
     platform::LocaleInfo l;
