@@ -72,6 +72,15 @@ void KNBUndoInfo::Purge(IStorage* root) {
 void KNBUndoInfo::Forget(KNBDirectoryEntry* entry) {
   if (m_nAction == kPaste)
     std::replace(m_entries.begin(), m_entries.end(), entry, static_cast<KNBDirectoryEntry*>(nullptr));
+  // Cleared entries whose section or notebook goes have nowhere to come
+  // back to: they go for good, as when another clear replaces them.
+  if (m_nAction == kClear && !m_entries.empty() &&
+      std::find(m_entries.begin(), m_entries.end(), entry) == m_entries.end())
+    for (KNBDirectoryEntry* up = m_entries.front()->m_pParent; up; up = up->m_pParent)
+      if (up == entry) {
+        Clear();
+        return;
+      }
 }
 
 BOOL KNBUndoInfo::Holds(const std::string& name, const std::string& storageName) const {

@@ -29,7 +29,8 @@ class KNBUndoInfo {
   // Destroys the cleared entries' storages in a copy's root storage.
   virtual void Purge(IStorage* root);
   // An entry that left the directory some other way: a paste record no
-  // longer points at it (its place stays, empty).
+  // longer points at it (its place stays, empty); a clear record of entries
+  // below it is forgotten.
   void Forget(KNBDirectoryEntry* entry);
   BOOL Holds(const std::string& name, const std::string& storageName) const;
   int GetAction() const { return m_nAction; }

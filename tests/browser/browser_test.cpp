@@ -694,6 +694,25 @@ TEST_F(OpenedNotebook, AnEntryRemovedElsewhereLeavesTheTree) {
   EXPECT_NE(doc->GetCurrentEntry(), page);
 }
 
+// An item deleted in the window whose section then goes some other way (a
+// macro's Delete) has nowhere to come back to: Undo has nothing left to do.
+TEST_F(OpenedNotebook, UndoAfterTheDeletedItemsSectionWentElsewhere) {
+  KNBDirectoryEntry* section = At(doc, 1);
+  KNBDirectoryEntry* page = At(doc, 3);
+  const std::string name = page->m_strName;
+  browser->SelectEntry(page);
+  ui_.Answer(IDOK);
+  browser->OnDelete();
+  ASSERT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kClear);
+  const std::vector<KNBDirectoryEntry*> below{At(doc, 2), section};
+  for (KNBDirectoryEntry* e : below) doc->RemoveEntry(e, TRUE);
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kNothing);
+  browser->OnEditUndo();
+  EXPECT_FALSE(Listed(doc, name));
+  EXPECT_EQ(doc->m_directory.size(), 3u);
+  EXPECT_EQ(TreeLines(browser->GetTree()).size(), 3u);
+}
+
 // Saving a notebook with an open graph page, into its own file or as a
 // copy, leaves the page and the notebook unchanged: no mark, no question.
 TEST_F(BrowserTest, SavingWithAnOpenPageLeavesItUnchanged) {
