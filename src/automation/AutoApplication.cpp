@@ -109,8 +109,7 @@ class KAutoNotebooks : public Object {
       if (doc->IsMacroRunning()) continue;
       if (save && !doc->SaveModified()) return;
       BOOL keep = save && !doc->GetPathName().IsEmpty() && !doc->IsModified();
-      AutomationDocumentGone(doc);
-      doc->CloseDiscardingChanges(keep);
+      CloseNotebookDiscarding(doc, keep);
     }
   }
 

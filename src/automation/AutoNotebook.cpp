@@ -213,8 +213,7 @@ KAutoNotebook::KAutoNotebook(KNotebookDoc* doc) : m_pDoc(doc) {
            if (file.empty()) Raise("No file name assigned. Use 'SaveAs.'");
            SaveAs(file);
          }
-         AutomationDocumentGone(doc);
-         doc->CloseDiscardingChanges(save);
+         CloseNotebookDiscarding(doc, save);
        }},
       {"Print", 503, MemberKind::Method, {"Reserved"}, 0,
        [this](DispatchCall&, VARIANT*) {

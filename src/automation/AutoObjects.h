@@ -60,6 +60,10 @@ IDispatch* ApplicationRef();
 // Every open notebook of the application's templates, in template order.
 std::vector<KNotebookDoc*> OpenNotebooks();
 bool IsOpenNotebook(const KNotebookDoc* doc);
+// Ends a notebook for the Close members: its Notebook object is cut loose,
+// its changes are discarded (keep: see CloseDiscardingChanges) and it is
+// closed as File Close closes it, without recording the close.
+void CloseNotebookDiscarding(KNotebookDoc* doc, BOOL keep);
 
 // An enumerator that takes elements by position: fetch fills the VARIANT
 // and answers false past the end. With sharedPosition the enumerator moves

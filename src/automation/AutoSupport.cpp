@@ -5,6 +5,7 @@
 #include "automation/AutoObjects.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxwin.h"
+#include "recorder/CRecorder.h"
 
 const char* const kDeletedItemText = "This item has been deleted, the document closed, or is no longer valid.";
 
@@ -139,6 +140,19 @@ bool IsOpenNotebook(const KNotebookDoc* doc) {
   for (KNotebookDoc* open : OpenNotebooks())
     if (open == doc) return true;
   return false;
+}
+
+void CloseNotebookDiscarding(KNotebookDoc* doc, BOOL keep) {
+  AutomationDocumentGone(doc);
+  doc->CloseDiscardingChanges(keep);
+  // Hiding closes only an untitled notebook never handed out; the others
+  // would stay open, hidden, with the changes they were to lose.
+  if (!IsOpenNotebook(doc)) return;
+  CRecorder* recorder = GetActiveRecorder();
+  const BYTE paused = recorder ? recorder->m_bPaused : 0;
+  if (recorder) recorder->m_bPaused = 1;
+  doc->CloseNotebook();
+  if (recorder && GetActiveRecorder() == recorder) recorder->m_bPaused = paused;
 }
 
 namespace {

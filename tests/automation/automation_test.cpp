@@ -65,6 +65,32 @@ TEST_F(Automation, ApplicationNotebooksAndTheirEnumerator) {
   EXPECT_EQ(Get(application_, 3).Disp(), application_);
 }
 
+// Close ends the notebook: it is no longer among the open notebooks (it was
+// only hidden, and stayed open with its unsaved changes).
+TEST_F(Automation, CloseEndsTheNotebook) {
+  // Notebooks without items, which go once closed.
+  auto make = [this] {
+    auto* doc = new KNotebookDoc();
+    notebooks_->AddDocument(doc);
+    EXPECT_TRUE(doc->OnNewDocument());
+    return doc;
+  };
+  KNotebookDoc* first = make();
+  KNotebookDoc* second = make();
+  KNotebookDoc* third = make();
+  second->SetModifiedFlag(TRUE);
+  Var books = Notebooks();
+  Var kept = Get(books.Disp(), 8, {L(1)});
+  Get(kept.Disp(), 502, {L(0)});
+  EXPECT_EQ(Get(books.Disp(), 2).lVal, 2);
+  std::vector<CDocument*> open = OpenDocs();
+  EXPECT_EQ(open, (std::vector<CDocument*>{first, third}));
+  EXPECT_EQ(Get(kept.Disp(), 5).Text(), "");
+  Get(books.Disp(), 7, {L(0)});
+  EXPECT_EQ(Get(books.Disp(), 2).lVal, 0);
+  EXPECT_TRUE(OpenDocs().empty());
+}
+
 TEST_F(Automation, NotebookItemsFactoryAndDisconnection) {
   KNotebookDoc* doc = NewNotebook();
   Var items = Items(doc);
