@@ -82,6 +82,10 @@ int KRootFinder::FindRoots() {
     const double y = c + m_step, p = x;
     x = p + y;
     c = std::fabs(p) > std::fabs(y) ? (p - x) + y : (y - x) + p;
+    // A grid point that misses the end by rounding alone is the end: whole
+    // steps that add up to the range end no interval beyond it.
+    const double near = std::max(m_step * 1e-6, 8 * std::numeric_limits<double>::epsilon() * std::fabs(m_rangeEnd));
+    if (std::fabs(x - m_rangeEnd) <= near) x = m_rangeEnd;
     double root = 0;
     if (!Brent(p, x, root) && !FindExtremumRoot(p, x, root)) continue;
     const double v = G(root);

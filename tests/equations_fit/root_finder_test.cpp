@@ -50,6 +50,12 @@ TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
       {"1/x", -1, 1.3, 0.0046, 0, "", "SINGULAR"},
       // The target shifts the search; a root on a grid point is listed once.
       {"x + 1", -5, 5, 0.5, 3, "2\r\n", ""},
+      // The scan ends at the range end although 500 steps of its width add
+      // up to a little less: nothing beyond the end is reported, a root on
+      // the end is.
+      {"x - 0.3013", -1, 0.3, 0, 0, "", ""},
+      {"x - 3.3036", -0.3, 3.3, 0, 0, "", ""},
+      {"x - 0.3", -1, 0.3, 0, 0, "0.3", ""},
       // A triple root crosses the target but closes in slowly: the bracket
       // still holds it when the search gives up refining.
       {"x^3", -1, 1.3, 0.0046, 0, "0", ""},
