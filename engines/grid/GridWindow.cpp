@@ -607,10 +607,18 @@ LRESULT MakeKind(Window& w, LONG kind) {
   GridCreateStyle(&style, -1, -1);
   GridSetStyleField(&style, GRIDSTYLE_KIND, 0, &kind);
   RECT sel = w.Selection();
-  BeginStep(w, "Formatting Cells");
+  // Between GridBeginUndoStep and GridEndUndoStep the kind joins that step,
+  // which takes an undo text set for it meanwhile.
+  const bool joined = w.recordingChanges && !w.undo.empty();
+  if (joined && !w.pendingUndoText.empty()) {
+    w.undo.back().text = w.pendingUndoText;
+    w.pendingUndoText.clear();
+  }
+  if (!joined) BeginStep(w, "Formatting Cells");
   RecordLayout(w);
   LONG st = GridApplyStyle(w.data, &style, &sel);
-  EndStep(w);
+  if (joined) Invalidate(w);
+  else EndStep(w);
   return st == GRID_OK;
 }
 

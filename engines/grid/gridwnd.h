@@ -192,7 +192,8 @@ LONG GridApplyStyle(GRIDDATA data, const GridStyle* style, const RECT* range);
 LONG GridGetRangeStyle(GRIDDATA data, GridStyle* style, const RECT* range);
 LONG GridGetUndoText(HWND window, LPSTR buffer, LONG size);
 // Changes made to the window's worksheet through the data handle (no
-// ordinal), and column widths and row heights set on the window, from
+// ordinal), column widths and row heights set on the window, and the kinds
+// the window's sub-codes 219, 220 and 229 give the selection, from
 // GridBeginUndoStep to GridEndUndoStep, become one undo step with the text
 // given: each change's cells (or sizes) are kept before they change.
 LONG GridBeginUndoStep(HWND window, LPCSTR text);

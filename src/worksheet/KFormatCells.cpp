@@ -158,6 +158,19 @@ void KFormatCells::Init(KDataView* view) {
   m_rowsColumns.m_hGrid = grid;
 }
 
+BOOL KFormatCells::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  const HWND grid = m_data.m_hGrid;
+  if ((id != IDOK && id != ID_APPLY_NOW) || !grid || !IsWindow(grid)) return CPropertySheet::OnCommand(wParam, lParam);
+  // The cell kind, the style, the widths and the heights go back together
+  // on one Undo (a step left empty is dropped).
+  m_bInUndoStep = GridBeginUndoStep(grid, WorksheetString(IDS_WKS_FORMATTING)) == GRID_OK;
+  const BOOL done = CPropertySheet::OnCommand(wParam, lParam);
+  if (m_bInUndoStep && IsWindow(grid)) GridEndUndoStep(grid);
+  m_bInUndoStep = FALSE;
+  return done;
+}
+
 void KFormatCells::SetUndoTextOnce() {
   if (m_bUndoTextSet || !m_pView) return;
   m_bUndoTextSet = TRUE;
@@ -473,10 +486,12 @@ BOOL KFormatCellRowsColumns::OnApply() {
     if (r.bottom - r.top <= GRID_MAX_SIZE_SPAN) {
       GridSetRowHeight(m_hGrid, height, r.top, r.bottom);
     } else {
-      GridBeginUndoStep(m_hGrid, "Formatting Cells");
+      // Within the sheet's undo step the blocks join it.
+      const bool ownStep = !sheet->m_bInUndoStep;
+      if (ownStep) GridBeginUndoStep(m_hGrid, "Formatting Cells");
       for (LONG top = r.top; top <= r.bottom; top += GRID_MAX_SIZE_SPAN)
         if (GridSetRowHeight(m_hGrid, height, top, std::min(r.bottom, top + GRID_MAX_SIZE_SPAN - 1)) != GRID_OK) break;
-      GridEndUndoStep(m_hGrid);
+      if (ownStep) GridEndUndoStep(m_hGrid);
     }
   }
   return CPropertyPage::OnApply();

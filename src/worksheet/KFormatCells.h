@@ -72,12 +72,15 @@ class KFormatCells : public CPropertySheet {
   KFormatCells(LPCSTR caption, CWnd* parent = nullptr, UINT firstPage = 0, KDataView* view = nullptr);
   void Init(KDataView* view);
   void SetUndoTextOnce();
+  // OK and Apply: what the pages change is one undo step of the grid.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   KFormatCellData m_data;
   KFormatCellRowsColumns m_rowsColumns;
   KDataView* m_pView = nullptr;
   RECT m_range{-2, -2, -2, -2};
   BOOL m_bUndoTextSet = FALSE;
+  BOOL m_bInUndoStep = FALSE;  // while the pages apply within one undo step
 };
 
 // Registers the dialogs once.

@@ -580,6 +580,43 @@ TEST_F(Worksheet, FormatCellsShowsTheDecimalsItApplies) {
   }
 }
 
+// One Format Cells is one undo step, whichever pages it changed: Undo takes
+// back the notation and the width together, Redo puts both back.
+TEST_F(Worksheet, FormatCellsIsUndoneAsOneStep) {
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  HWND grid = view->GetGridWindow();
+  GRIDDATA data = item->GetDataHandle();
+  std::vector<double> v(5, 2.0 / 3);
+  GridWriteNumbers(data, 0, 0, 5, v.data());
+  RECT sel{0, 0, 0, 4};
+  view->SetSelection(&sel);
+  driver_.Dialog().Set(1343, "Fixed Decimal").Set(1345, "3").Page(1).Set(1373, "24").Press(IDOK);
+  view->OnFormatCells();
+  auto notation = [&] {
+    GridStyle style;
+    GridCellStyle(data, 0, 2, &style);
+    return (GridStyleMask(style) & GRIDSTYLE_NOTATION) ? style.notation : 0;
+  };
+  ASSERT_EQ(notation(), GRIDNOTE_FIXED);
+  ASSERT_EQ(GridGetColumnWidth(grid, 0, 0), 24);
+  char undo[64] = {};
+  GridGetUndoText(grid, undo, sizeof undo);
+  EXPECT_STREQ(undo, "Formatting Cells");
+  view->OnEditUndo();
+  EXPECT_EQ(notation(), 0);
+  EXPECT_EQ(GridGetColumnWidth(grid, 0, 0), 10);
+  view->OnEditRedo();
+  EXPECT_EQ(notation(), GRIDNOTE_FIXED);
+  EXPECT_EQ(GridGetColumnWidth(grid, 0, 0), 24);
+  // The step's text went with it: typing next is undone under its own.
+  GoTo(view, 1, 0);
+  Type(view, "7");
+  GridGetUndoText(grid, undo, sizeof undo);
+  EXPECT_STRNE(undo, "Formatting Cells");
+}
+
 // Pictures differ by case and by their end (MM months, mm minutes; M/d/yy
 // beside M/d/yyyy): the page shows the cells' own pictures, not a listed
 // one that starts alike or differs in case.
