@@ -105,6 +105,10 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
       return FALSE;
     }
   }
+  // The notebook's own save (not a copy) ends the undo of a deletion: the
+  // deleted items' storages go before the file is written, so that no trace
+  // of them stays in it. A save given up before this point keeps the undo.
+  if (m_nSaveMode == 0 && m_bRemember && m_pUndoInfo) m_pUndoInfo->Clear();
   // The class library commits the root after SaveToStorage: one commit
   // writes the file once.
   BOOL ok;
@@ -292,7 +296,6 @@ void WriteBackupFile(IStorage* backup, const std::string& target, const std::str
 
 BOOL KNotebookDoc::OnFileSave() {
   if (m_bSaveAsRequired) SetModifiedFlag(TRUE);
-  if (m_pUndoInfo) m_pUndoInfo->Clear();
   if (CWinApp* app = AfxGetApp()) {
     m_bBackupFiles = app->GetProfileInt("Backup Files", "Save", 0) != 0;
     m_strBackupExtension = app->GetProfileString("Backup Files", "Extension", ".BAK").GetString();
@@ -314,7 +317,6 @@ BOOL KNotebookDoc::SaveAs(const char* path) {
   // The auto-save file listed under the old path or title goes once the
   // notebook is saved under its new name.
   const std::string oldKey = m_strPathName.IsEmpty() ? m_strTitle.GetString() : m_strPathName.GetString();
-  if (m_pUndoInfo) m_pUndoInfo->Clear();
   if (m_bSaveAsRequired) {
     std::string t = m_strTitle.GetString();
     if (size_t dot = t.find('.'); dot != std::string::npos) t.erase(dot);

@@ -694,6 +694,27 @@ TEST_F(OpenedNotebook, AnEntryRemovedElsewhereLeavesTheTree) {
   EXPECT_NE(doc->GetCurrentEntry(), page);
 }
 
+// A deletion stays undoable until the notebook is really saved: a Save As
+// left in its dialog keeps it; the save of Close's question ends it and
+// leaves no trace of the item in the file.
+TEST_F(OpenedNotebook, DeletionIsFinalOnlyWhenTheNotebookIsSaved) {
+  KNBDirectoryEntry* page = At(doc, 3);
+  const std::string name = page->m_strName, storage = page->m_strStorageName;
+  browser->SelectEntry(page);
+  ui_.Answer(IDOK);
+  browser->OnDelete();
+  ui_.CommonDialog("save", {}, false);
+  EXPECT_FALSE(doc->SaveAs(nullptr));
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kClear);
+  EXPECT_TRUE(HasStorage(doc, storage));
+  // Close's "Save changes?" saves through the class library's own save.
+  ASSERT_TRUE(doc->DoFileSave());
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kNothing);
+  EXPECT_FALSE(HasStorage(doc, storage));
+  browser->OnEditUndo();
+  EXPECT_FALSE(Listed(doc, name));
+}
+
 // An item deleted in the window whose section then goes some other way (a
 // macro's Delete) has nowhere to come back to: Undo has nothing left to do.
 TEST_F(OpenedNotebook, UndoAfterTheDeletedItemsSectionWentElsewhere) {
