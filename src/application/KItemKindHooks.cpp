@@ -45,7 +45,7 @@ void InstallItemKindHooks(KNotebookApp* app) {
 
   MacroCommandHooks& commands = MacroCommandsHooks();
   commands.startRecording = [app](const std::string& name, KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
-    app->StartRecording(name.empty() ? nullptr : name.c_str(), entry, notebook);
+    app->StartRecording(name.empty() ? nullptr : name.c_str(), entry != nullptr, notebook);
   };
   // A macro chosen in the dialog runs once the dialog's command has ended.
   commands.postRun = [](KNBDirectoryEntry* entry) {

@@ -316,8 +316,8 @@ void KNotebookApp::ForgetDocument(CDocument* document) {
     if (*field && static_cast<CDocument*>(*field) == document) *field = nullptr;
   if (m_pRecorder && m_pRecorder->m_pMacroNotebook && static_cast<CDocument*>(m_pRecorder->m_pMacroNotebook) == document) {
     m_pRecorder->m_pMacroNotebook = nullptr;
-    m_pRecorder->m_pMacroEntry = nullptr;
-    m_pRecordingEntry = nullptr;
+    m_pRecorder->m_bOverMacro = 0;
+    m_bRecordingOverMacro = false;
   }
   if (m_pActiveNotebook && static_cast<CDocument*>(m_pActiveNotebook) == document) PickActiveNotebook(document);
 }
@@ -603,17 +603,17 @@ void KNotebookApp::OnCloseAll() {
 
 // --- Recording -----------------------------------------------------------------------
 
-void KNotebookApp::StartRecording(const char* name, KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
+void KNotebookApp::StartRecording(const char* name, bool overMacro, KNotebookDoc* notebook) {
   m_pRecorder = new CRecorder;
   m_pRecorder->m_strTypeLibPath = GetTypeLibraryPath();
   m_pRecorder->m_bRecording = 1;
   m_pRecorder->m_bPaused = 0;
   ShowRecordingToolbar(TRUE);
   if (name) m_pRecorder->m_strMacroName = name;
-  m_pRecorder->m_pMacroEntry = entry;
+  m_pRecorder->m_bOverMacro = overMacro ? 1 : 0;
   m_pRecorder->m_pMacroNotebook = notebook;
   m_strRecordingName = name ? name : "";
-  m_pRecordingEntry = entry;
+  m_bRecordingOverMacro = overMacro;
   m_pRecordingNotebook = notebook;
   SetActiveRecorder(m_pRecorder);
   m_pRecorder->Begin();
@@ -623,7 +623,7 @@ void KNotebookApp::OnMacros() { DoMacrosDialog(nullptr); }
 
 void KNotebookApp::OnRecordMacro() {
   if (!m_pRunningMacro && !m_pRecorder) {
-    StartRecording(nullptr, nullptr, nullptr);
+    StartRecording(nullptr, false, nullptr);
   } else {
     OnStopRecording();
   }
@@ -666,11 +666,11 @@ void KNotebookApp::OnStopRecording() {
   // A question, under the program's own caption (no caption would read "Error").
   if (!text.empty() && ShowMessageBox(nullptr, AfxGetAppName(), kPromptAlways, MB_YESNO | MB_ICONQUESTION,
                                       kHelpTopicKeep, "%s", "Do you wish to save the macro?") == IDYES)
-    SaveRecordedMacro(text, m_pRecordingEntry, m_pRecordingNotebook, m_strRecordingName);
+    SaveRecordedMacro(text, m_bRecordingOverMacro, m_pRecordingNotebook, m_strRecordingName);
   SetActiveRecorder(nullptr);
   delete m_pRecorder;
   m_pRecorder = nullptr;
-  m_pRecordingEntry = nullptr;
+  m_bRecordingOverMacro = false;
   m_pRecordingNotebook = nullptr;
   m_strRecordingName.clear();
 }

@@ -75,7 +75,10 @@ class KNotebookApp : public CWinApp {
   virtual void OpenGalleryNotebook() {}
   virtual int OpenMacroLibrary(BOOL useBase) { return 1; }
   virtual void RunMacroItem(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {}
-  virtual void SaveRecordedMacro(const std::string& text, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+  // Offers to store a finished recording: over the macro `name` of
+  // `notebook` when it was started over one (the macro is found again by
+  // that name), else as a new macro.
+  virtual void SaveRecordedMacro(const std::string& text, bool overMacro, KNotebookDoc* notebook,
                                  const std::string& name) {}
   virtual BOOL IsPrintingActive() { return FALSE; }
   virtual UINT GetCloseVetoMessage() { return 0; }
@@ -137,7 +140,10 @@ class KNotebookApp : public CWinApp {
   // hidden, so the command does not reach it on its own).
   void OnRunningMacroCommand(UINT id);
   void OnUpdateRunningMacroCommand(CCmdUI* cmdUI);
-  void StartRecording(const char* name, KNBDirectoryEntry* entry, KNotebookDoc* notebook);
+  // Starts a recording meant for the macro `name` of `notebook` (over that
+  // macro when overMacro is set); no name and notebook from the Record
+  // command.
+  void StartRecording(const char* name, bool overMacro, KNotebookDoc* notebook);
   // File/Exit: the close checks, the save questions, the documents closed,
   // the auto-saved files deleted, then the main window goes.
   void OnAppExit();
@@ -231,9 +237,12 @@ class KNotebookApp : public CWinApp {
   UINT_PTR m_nIdleTimer = 0;
   UINT m_nExternalMessage = 0;
 
-  // The recorded macro's target, kept while the recording runs.
+  // The recorded macro's target, kept while the recording runs: its name,
+  // whether the recording was started over that macro (it is found again by
+  // name when the recording is saved, as it may have been deleted meanwhile)
+  // and its notebook.
   std::string m_strRecordingName;
-  KNBDirectoryEntry* m_pRecordingEntry = nullptr;
+  bool m_bRecordingOverMacro = false;
   KNotebookDoc* m_pRecordingNotebook = nullptr;
 
   // The last time the periodic work ran (tick count), 0 at start.

@@ -812,9 +812,10 @@ void KRQVNotebookApp::ShowRecordingToolbar(BOOL show) {
   if (KMainFrame* main = FindMainFrame()) main->ShowRecordingBar(show);
 }
 
-void KRQVNotebookApp::SaveRecordedMacro(const std::string& text, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+void KRQVNotebookApp::SaveRecordedMacro(const std::string& text, bool overMacro, KNotebookDoc* notebook,
                                         const std::string& name) {
-  SaveRecordingAsMacro(text, entry, notebook, name);
+  KNBDirectoryEntry* over = overMacro && notebook ? notebook->FindEntry(name) : nullptr;
+  SaveRecordingAsMacro(text, over, notebook, name);
 }
 
 void KRQVNotebookApp::RunMacroItem(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {

@@ -65,7 +65,7 @@ class KRQVNotebookApp : public KNotebookApp {
   void OpenGalleryNotebook() override;
   int OpenMacroLibrary(BOOL useBase) override;
   void RunMacroItem(KNBDirectoryEntry* entry, KNotebookDoc* notebook) override;
-  void SaveRecordedMacro(const std::string& text, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+  void SaveRecordedMacro(const std::string& text, bool overMacro, KNotebookDoc* notebook,
                          const std::string& name) override;
   int OpenModuleNotebook() override;
   BOOL IsAddOnRunning() override;

@@ -32,7 +32,6 @@
 #include "platform/core/windef.h"
 #include "recorder/RecorderKeywords.h"
 
-class KNBDirectoryEntry;
 class KNotebookDoc;
 
 // The constant names of one enumeration of the automation type library, read
@@ -64,9 +63,10 @@ class CRecorder {
   CRecorder(const CRecorder&) = delete;
   CRecorder& operator=(const CRecorder&) = delete;
 
-  // The macro and notebook the recording is meant for (chosen in the Macros
-  // dialog); borrowed, may be null; handed back when the recording is saved.
-  KNBDirectoryEntry* m_pMacroEntry = nullptr;
+  // Whether the recording is meant for an existing macro (chosen in the
+  // Macros dialog; it is found again by m_strMacroName when the recording is
+  // saved), and the notebook it is meant for (borrowed, may be null).
+  BYTE m_bOverMacro = 0;
   KNotebookDoc* m_pMacroNotebook = nullptr;
   BYTE m_bRecording = 0;
   BYTE m_bPaused = 0;

@@ -23,6 +23,7 @@
 #include "graph/KPageClientItem.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
+#include "macro/MacroCommands.h"
 #include "mainframe/KAboutDlg.h"
 #include "mainframe/KPreferencePages.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -233,6 +234,70 @@ TEST_F(AppFixture, RecordingCommandsAndTheRefusedShutDown) {
   app_->OnAppExit();
   EXPECT_EQ(app_->m_pMainWnd, nullptr);
   EXPECT_EQ(app_->GetOpenDocumentCount(), 0);
+}
+
+// A recording started over a macro from the Macros dialog is saved into the
+// macro of that name, found again when the recording stops: the macro's text
+// is replaced and its menu command kept; with that macro deleted meanwhile and another made (which may
+// take the deleted entry's memory), the other keeps its text and the
+// recording becomes a new macro of the deleted one's name.
+TEST_F(AppFixture, ARecordingOverAMacroGoesToTheMacroOfItsNameWhenSaved) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* notebook = app_->m_pActiveNotebook;
+  ASSERT_NE(notebook, nullptr);
+  KMacroDocItem* fill = CreateMacroItem(notebook, "Fill");
+  ASSERT_NE(fill, nullptr);
+  ASSERT_EQ(fill->Close(TRUE), 6);
+  std::string otherText;
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted meanwhile" : "still there");
+    KNBDirectoryEntry* entry = notebook->FindEntry("Fill");
+    ASSERT_NE(entry, nullptr);
+    entry->m_strMacroMenuText = "Fill It{{{on}}}&Tools";
+    MacroCommandsHooks().startRecording("Fill", entry, notebook);
+    ASSERT_NE(app_->m_pRecorder, nullptr);
+    EXPECT_TRUE(app_->m_pRecorder->m_bOverMacro);
+    app_->m_pRecorder->RecordMethod("ActiveDocument", deleted ? "Close" : "Save", "", false);
+    const std::string recorded = app_->m_pRecorder->m_strText;
+    ASSERT_FALSE(recorded.empty());
+    if (deleted) {
+      notebook->RemoveEntry(entry, TRUE);
+      KMacroDocItem* other = CreateMacroItem(notebook, "Other");
+      ASSERT_NE(other, nullptr);
+      otherText = other->GetText();
+      ASSERT_EQ(other->Close(TRUE), 6);
+    }
+    ui_.Answer(IDYES);
+    std::string offered;
+    ui_.Dialog("Macro Options")
+        .Call([&](HWND d) {
+          char text[256] = {};
+          ::GetDlgItemTextA(d, 1328, text, sizeof text);
+          offered = text;
+        })
+        .Press(IDOK);
+    app_->OnStopRecording();
+    EXPECT_EQ(app_->m_pRecorder, nullptr);
+    EXPECT_EQ(offered, "Fill");
+    std::vector<std::string> macros;
+    for (const auto& e : notebook->m_directory)
+      if (e->m_nType == NBE_MACRO) macros.push_back(e->m_strName);
+    const std::vector<std::string> expected = deleted ? std::vector<std::string>{"Other", "Fill"}
+                                                      : std::vector<std::string>{"Fill"};
+    EXPECT_EQ(macros, expected);
+    // The macro recorded over keeps its menu command; a new one has none.
+    ASSERT_NE(notebook->FindEntry("Fill"), nullptr);
+    const std::string binding = notebook->FindEntry("Fill")->m_strMacroMenuText;
+    EXPECT_EQ(binding.rfind(deleted ? "{{{off}}}" : "Fill It{{{on}}}", 0), 0u) << binding;
+    std::vector<std::pair<std::string, std::string>> texts{{"Fill", KMacroDocItem::RecordedMacroText(recorded)}};
+    if (deleted) texts.emplace_back("Other", otherText);
+    for (const auto& [name, text] : texts) {
+      KMacroDocItem* item = OpenMacroItem(notebook, name);
+      ASSERT_NE(item, nullptr) << name;
+      EXPECT_EQ(item->GetText(), text) << name;
+      item->Close(FALSE);
+    }
+  }
 }
 
 TEST_F(AppFixture, MacroByNameThatNoNotebookHasIsReported) {
