@@ -126,6 +126,46 @@ void GridShiftLayout(GRIDDATA data, bool rows, LONG first, LONG count, bool inse
   sizes.swap(moved);
 }
 
+void GridShiftLayoutBlock(GRIDDATA data, bool rows, LONG from, LONG to, LONG first, LONG count, bool insert) {
+  GridLayout* layout = GridLayoutOf(data);
+  if (!layout || count <= 0 || from > to) return;
+  const LONG limit = rows ? GRID_MAX_ROWS : GRID_MAX_COLUMNS;
+  // An entry's span across the lines that move (columns when rows move).
+  auto crossLo = [rows](RECT& r) -> LONG& { return rows ? r.left : r.top; };
+  auto crossHi = [rows](RECT& r) -> LONG& { return rows ? r.right : r.bottom; };
+  // Each entry reaching into the block is cut at the block's sides; the
+  // part inside moves (or shrinks, or goes), the parts beside it stay.
+  auto split = [&](auto& entries, auto rectOf) {
+    std::remove_reference_t<decltype(entries)> kept;
+    for (auto& e : entries) {
+      RECT& r = rectOf(e);
+      if (crossHi(r) < from || crossLo(r) > to) {
+        kept.push_back(e);
+        continue;
+      }
+      const LONG lo = crossLo(r), hi = crossHi(r);
+      if (lo < from) {
+        kept.push_back(e);
+        crossHi(rectOf(kept.back())) = from - 1;
+      }
+      auto inside = e;
+      RECT& in = rectOf(inside);
+      crossLo(in) = std::max(lo, from);
+      crossHi(in) = std::min(hi, to);
+      if (rows ? ShiftSpan(in.top, in.bottom, first, count, insert, limit)
+               : ShiftSpan(in.left, in.right, first, count, insert, limit))
+        kept.push_back(inside);
+      if (hi > to) {
+        kept.push_back(e);
+        crossLo(rectOf(kept.back())) = to + 1;
+      }
+    }
+    entries.swap(kept);
+  };
+  split(layout->styles, [](GridStyleRun& r) -> RECT& { return r.range; });
+  split(layout->protectedRegions, [](RECT& r) -> RECT& { return r; });
+}
+
 LONG GridCreateStyle(GridStyle* style, LONG, LONG) {
   if (!style) return GRID_E_BADARG;
   std::memset(style, 0, sizeof *style);

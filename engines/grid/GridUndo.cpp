@@ -213,8 +213,9 @@ LONG DoShift(Window& w, RECT range, bool vertical, bool insert) {
          at >= first; at = (vertical ? GridPrevTitledRow : GridPrevTitledColumn)(w.data, at - 1))
       if ((vertical ? GridGetRowTitle : GridGetColumnTitle)(w.data, at, title)) titles.emplace_back(at, title);
   }
-  // Styles, widths and heights move with whole rows and columns.
-  if (wholeRows || wholeColumns) RecordLayout(w);
+  // Styles move with the cells pushed, widths and heights with whole rows
+  // and columns.
+  RecordLayout(w);
   LONG st = insert ? GridInsertRange(w.data, range.left, range.top, range.right, range.bottom, vertical)
                    : GridDeleteRange(w.data, range.left, range.top, range.right, range.bottom, vertical);
   if (st == GRID_OK && !w.undo.empty()) {

@@ -211,6 +211,8 @@ LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
       if (!insert) ws->rowTitles.RemoveRange(top, bottom);
       ws->rowTitles.Shift(insert ? top : bottom + 1, insert ? n : -n, GRID_MAX_ROWS);
       GridShiftLayout(data, true, top, n, insert);
+    } else if (status == GRID_OK) {
+      GridShiftLayoutBlock(data, true, left, right, top, bottom - top + 1, insert);
     }
     return status;
   }
@@ -221,6 +223,8 @@ LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
     if (!insert) ws->columnTitles.RemoveRange(left, right);
     ws->columnTitles.Shift(insert ? left : right + 1, insert ? n : -n, GRID_MAX_COLUMNS);
     GridShiftLayout(data, false, left, n, insert);
+  } else if (status == GRID_OK) {
+    GridShiftLayoutBlock(data, false, top, bottom, left, right - left + 1, insert);
   }
   return status;
 }

@@ -252,6 +252,10 @@ void GridReleaseLayout(GRIDDATA data);
 // (widths), protected regions, borders and the print area move with the
 // cells; those of deleted rows (columns) go.
 void GridShiftLayout(GRIDDATA data, bool rows, LONG first, LONG count, bool insert);
+// Rows (columns) inserted or deleted at `first` within the columns (rows)
+// `from` to `to` only: the styles and protected regions of the cells pushed
+// move with them; the parts beside the block stay.
+void GridShiftLayoutBlock(GRIDDATA data, bool rows, LONG from, LONG to, LONG first, LONG count, bool insert);
 // The effective style of one cell (fields not set by any run are absent).
 void GridCellStyle(GRIDDATA data, LONG column, LONG row, GridStyle* style);
 // The display text of a cell in a style, with the grid's defaults for what

@@ -953,6 +953,50 @@ TEST_F(GridWindow, StylesAndWidthsMoveWithInsertedAndDeletedColumnsAndRows) {
   EXPECT_EQ(GridGetColumnWidth(grid_, 1, 1), 10);
 }
 
+// Cells pushed by inserting or deleting a block (not whole rows or
+// columns) take their formats along; cells beside the block keep theirs.
+// Undo gives the formats back where they were.
+TEST_F(GridWindow, FormatsMoveWithCellsPushedWithinABlock) {
+  const double values[] = {1.5, 2.5, 3.5, 4.5, 5.5, 6.5};
+  for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data_, c, 0, 6, values);
+  GridStyle s;
+  GridCreateStyle(&s, -1, -1);
+  LONG fixed = GRIDNOTE_FIXED, two = 2;
+  GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
+  GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &two);
+  RECT formatted{0, 4, 2, 4};  // the 5.5 of every column
+  ASSERT_EQ(GridApplyStyle(data_, &s, &formatted), GRID_OK);
+  auto shown = [&] {
+    std::string out;
+    for (LONG r = 0; r < 7; ++r) out += Shown(0, r) + "," + Shown(1, r) + "," + Shown(2, r) + ";";
+    return out;
+  };
+  const std::string before = shown();
+  // Two cells of column 1 deleted, shifting up: its 5.50 moves to row 2.
+  Select(1, 0, 1, 1);
+  driver_.Dialog("Delete Cells").Press(IDOK);  // shift up
+  ASSERT_EQ(Cmd(GRIDC_DELETECELLS, 0), 1);
+  EXPECT_EQ(Shown(1, 2), "5.50");
+  EXPECT_EQ(Shown(1, 4), "");
+  EXPECT_EQ(Shown(0, 4), "5.50");
+  EXPECT_EQ(Shown(2, 4), "5.50");
+  EXPECT_EQ(Shown(0, 2), "3.5");
+  Cmd(GRIDC_UNDO, 1);
+  EXPECT_EQ(shown(), before);
+  // A cell of columns 0 and 1 inserted, shifting down: their 5.50 move to row 5.
+  Select(0, 1, 1, 1);
+  driver_.Dialog("Insert Cells").Press(IDOK);  // shift down
+  ASSERT_EQ(Cmd(GRIDC_INSERTCELLS, 0), 1);
+  EXPECT_EQ(Shown(0, 5), "5.50");
+  EXPECT_EQ(Shown(1, 5), "5.50");
+  EXPECT_EQ(Shown(0, 4), "4.5");
+  EXPECT_EQ(Shown(2, 4), "5.50");
+  Cmd(GRIDC_UNDO, 1);
+  EXPECT_EQ(shown(), before);
+  Cmd(GRIDC_UNDO, 2);
+  EXPECT_EQ(Shown(1, 5), "5.50");
+}
+
 // The worksheet's very last row (column) keeps its height (width) when
 // rows (columns) above it are deleted: it moves up with its row.
 TEST_F(GridWindow, TheLastRowsHeightAndLastColumnsWidthMoveWithThem) {
