@@ -284,6 +284,7 @@ class CompactList {
     if (n > cap_) Grow(n);
   }
   void resize(size_t n) {
+    if (n == size_) return;  // a list made again as it was, as a reload makes most
     if (n < size_) {
       std::destroy(begin() + n, end());
     } else {
