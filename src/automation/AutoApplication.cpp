@@ -1,4 +1,5 @@
 // The Application object and the Notebooks collection.
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 
@@ -58,13 +59,13 @@ class KAutoNotebooks : public Object {
         {"_NewEnum", DISPID_NEWENUM, MemberKind::ReadOnly, {}, 0,
          [this](DispatchCall&, VARIANT* r) {
            position_ = 0;
+           walked_.clear();
            r->vt = VT_UNKNOWN;
            r->punkVal = NewIndexEnumerator(
                this, &position_,
-               [](LONG i, VARIANT* out) {
-                 std::vector<KNotebookDoc*> docs = OpenNotebooks();
-                 if (i < 0 || i >= static_cast<LONG>(docs.size())) return false;
-                 IDispatch* d = GetNotebookDispatch(docs[static_cast<size_t>(i)]);
+               [this](LONG i, VARIANT* out) {
+                 KNotebookDoc* doc = WalkAt(i);
+                 IDispatch* d = doc ? GetNotebookDispatch(doc) : nullptr;
                  if (!d) return false;
                  out->vt = VT_DISPATCH;
                  out->pdispVal = d;
@@ -144,7 +145,29 @@ class KAutoNotebooks : public Object {
     SetNotebook(result, found, true);
   }
 
+  // The notebook at a position of the walk. The walk keeps the notebooks it
+  // went over, so one closed on the way (as a For Each that closes each
+  // notebook does) does not make it pass over the next: it goes on with the
+  // first open notebook it has not given yet.
+  KNotebookDoc* WalkAt(LONG i) {
+    if (i < 0) return nullptr;
+    std::vector<KNotebookDoc*> docs = OpenNotebooks();
+    auto open = [&docs](KNotebookDoc* doc) { return std::find(docs.begin(), docs.end(), doc) != docs.end(); };
+    if (walked_.size() > static_cast<size_t>(i)) walked_.resize(static_cast<size_t>(i));
+    for (KNotebookDoc*& doc : walked_)
+      if (doc && !open(doc)) doc = nullptr;  // closed: its memory may come back as another notebook
+    while (walked_.size() <= static_cast<size_t>(i)) {
+      auto next = std::find_if(docs.begin(), docs.end(), [this](KNotebookDoc* doc) {
+        return std::find(walked_.begin(), walked_.end(), doc) == walked_.end();
+      });
+      if (next == docs.end()) return nullptr;
+      walked_.push_back(*next);
+    }
+    return walked_.back();
+  }
+
   LONG position_ = 0;
+  std::vector<KNotebookDoc*> walked_;
 };
 
 // Today's date or the time now in the picture given (the locale's default

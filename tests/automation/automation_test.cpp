@@ -89,6 +89,21 @@ TEST_F(Automation, CloseEndsTheNotebook) {
   Get(books.Disp(), 7, {L(0)});
   EXPECT_EQ(Get(books.Disp(), 2).lVal, 0);
   EXPECT_TRUE(OpenDocs().empty());
+
+  // A walk that closes each notebook it is given reaches every one: closing
+  // one does not make the walk pass over the next.
+  for (int i = 0; i < 4; ++i) make();
+  Var unknown = Get(books.Disp(), DISPID_NEWENUM);
+  IEnumVARIANT* walk = nullptr;
+  ASSERT_EQ(unknown.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&walk)), S_OK);
+  int given = 0;
+  for (Var each; walk->Next(1, &each, nullptr) == S_OK; VariantClear(&each)) {
+    ++given;
+    Get(each.Disp(), 502, {L(0)});
+  }
+  walk->Release();
+  EXPECT_EQ(given, 4);
+  EXPECT_TRUE(OpenDocs().empty());
 }
 
 TEST_F(Automation, NotebookItemsFactoryAndDisconnection) {
