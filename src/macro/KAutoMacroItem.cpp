@@ -56,6 +56,7 @@ void KAutoMacroItem::PutText(const std::string& text) {
   item->SetText(text);
   item->m_bTextNewer = TRUE;
   item->SetModified(TRUE);
+  item->UpdateDirectoryModified();  // the entry too, so the item's Saved answers False
   if (notebook_) notebook_->SetModifiedFlag(TRUE);
 }
 

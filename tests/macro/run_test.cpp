@@ -194,6 +194,7 @@ TEST_F(MacroRunTest, MacroItemObjectTextRunAndClose) {
   object->Run();
   EXPECT_EQ(app_->answer, 11);
   EXPECT_TRUE(doc_.IsModified());
+  EXPECT_TRUE(entry->m_wFlags & NBF_MODIFIED);  // the item's Saved is False
 
   // Run while a macro runs raises the exception; Close of the running macro
   // shows its message and leaves it open.
