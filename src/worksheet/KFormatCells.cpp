@@ -207,8 +207,12 @@ void KFormatCellData::DoDataExchange(CDataExchange* dx) {
   }
   DDX_Text(dx, kSample, m_strSample);
   DDX_Check(dx, kEngineering, m_bEngineering);
-  DDX_Text(dx, kDecimals, m_nDecimals);
-  DDV_MinMaxInt(dx, m_nDecimals, 0, 19);
+  // Decimals the cells already have (20, or none of their own) are not the
+  // user's to correct: only a number chosen or typed here is checked.
+  if (!dx->m_bSaveAndValidate || (m_changed & GRIDSTYLE_DECIMALS)) {
+    DDX_Text(dx, kDecimals, m_nDecimals);
+    DDV_MinMaxInt(dx, m_nDecimals, 0, 19);
+  }
 }
 
 void KFormatCellData::Changed(unsigned long long field) {
@@ -255,7 +259,8 @@ BOOL KFormatCellData::OnInitDialog() {
   CheckDlgButton(kEngineering, m_bEngineering);
   FillNumbers(this, kDecimals, {"0", "1", "2", "3", "4", "5", "6"});
   if (mask & GRIDSTYLE_DECIMALS) {
-    m_nDecimals = static_cast<int>(style.decimals);
+    // Cells of the "General" format have none of their own: they show six.
+    m_nDecimals = style.decimals < 0 ? 6 : static_cast<int>(style.decimals);
     SelectNumber(this, kDecimals, m_nDecimals);
   } else if (m_hGrid) {
     // Cells without decimals of their own show the worksheet's default

@@ -580,6 +580,33 @@ TEST_F(Worksheet, FormatCellsShowsTheDecimalsItApplies) {
   }
 }
 
+// Cells given the "General" format (a macro's SetRangeFormat) have no
+// decimal places of their own: the page shows the worksheet's and OK works
+// without touching them.
+TEST_F(Worksheet, FormatCellsOverGeneralCellsClosesWithOk) {
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  double v = 2.0 / 3;
+  GridWriteNumbers(item->GetDataHandle(), 0, 0, 1, &v);
+  RECT cell{0, 0, 0, 0};
+  ASSERT_EQ(view->SetRangeFormat(&cell, "General"), 1);
+  view->SetSelection(&cell);
+  std::string decimals;
+  driver_.Dialog()
+      .Call([&](HWND d) {
+        char t[16] = {};
+        GetWindowTextA(FindControl(d, 1345), t, sizeof t);
+        decimals = t;
+      })
+      .Page(1)
+      .Set(1373, "18")
+      .Press(IDOK);
+  view->OnFormatCells();
+  EXPECT_EQ(decimals, "6");
+  EXPECT_EQ(GridGetColumnWidth(view->GetGridWindow(), 0, 0), 18);
+}
+
 // One Format Cells is one undo step, whichever pages it changed: Undo takes
 // back the notation and the width together, Redo puts both back.
 TEST_F(Worksheet, FormatCellsIsUndoneAsOneStep) {
