@@ -414,13 +414,20 @@ BOOL KNotebookDoc::QuerySaveFormat(KItem* item) {
     m_bFormatQuestionAsked = TRUE;
     return TRUE;
   }
-  KPreviousVersionQuery dialog(AfxGetMainWnd());
-  const INT_PTR answer = dialog.DoModal();
-  m_bFormatQuestionAsked = TRUE;
-  if (answer == IDC_KR_OLD_FORMAT) return TRUE;
-  if (answer != IDC_KR_NEW_FORMAT) AfxThrowUserException();
-  m_version = KNBVersionInfo::Current();
-  ApplyCurrentFormat();
+  // The question is about the notebook: the answer given in this save holds
+  // for every item of it that holds newer features.
+  const bool answered = m_bFormatQuestionAsked;
+  const KNBVersionInfo current = KNBVersionInfo::Current();
+  if (answered && (m_version.minor1 != current.minor1 || m_version.minor2 != current.minor2)) return TRUE;
+  if (!answered) {
+    KPreviousVersionQuery dialog(AfxGetMainWnd());
+    const INT_PTR answer = dialog.DoModal();
+    m_bFormatQuestionAsked = TRUE;
+    if (answer == IDC_KR_OLD_FORMAT) return TRUE;
+    if (answer != IDC_KR_NEW_FORMAT) AfxThrowUserException();
+    m_version = KNBVersionInfo::Current();
+    ApplyCurrentFormat();
+  }
   if (item) {
     KNBVersionInfo version = item->GetVersion();
     if (const KNBVersionInfo* v = item->GetSaveVersion(&version)) item->SetVersion(*v);

@@ -107,6 +107,28 @@ TEST_F(DialogsTest, OldFormatWithPasswordAsksTheFormatQuestion) {
   }
 }
 
+// The question is about the notebook: asked by the first item of a save
+// that holds newer features, its answer holds for the others of that save.
+TEST_F(DialogsTest, TheFormatQuestionIsAskedOncePerSave) {
+  for (int button : {IDC_KR_OLD_FORMAT, IDC_KR_NEW_FORMAT}) {
+    SCOPED_TRACE(button);
+    KNotebookDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.m_version = KNotebookDoc::GetFormatTable()[2].version;
+    doc.ApplyFormatVersion(doc.m_version);
+    ui_.Clear();
+    ui_.Dialog("Save as New Format").Press(button);
+    const BOOL keepsOld = button == IDC_KR_OLD_FORMAT;
+    for (int item = 0; item < 3; ++item) {
+      BOOL answer = !keepsOld;
+      EXPECT_NO_THROW(answer = doc.QuerySaveFormat(nullptr));
+      EXPECT_EQ(answer, keepsOld);
+    }
+    EXPECT_EQ(ui_.dialogs().size(), 1u);
+    EXPECT_EQ(doc.m_version.minor2, keepsOld ? 10u : 14u);
+  }
+}
+
 TEST_F(DialogsTest, SetPasswordChecksTheOldOneAndTheReconfirmation) {
   {
     KPasswordDialog dialog("");
