@@ -1368,8 +1368,6 @@ BOOL RtReplaceText(HWND w, const char* text, const char* replacement, BOOL match
   long rangeStart = ed.SelStart(), rangeEnd = ed.SelEnd();
   UINT search = richtext::kFindSearch | (matchCase ? richtext::kFindMatchCase : 0);
   UINT replace = richtext::kFindReplace | (matchCase ? richtext::kFindMatchCase : 0);
-  long diff = static_cast<long>(richtext::FromOutsideText(replacement).size()) -
-              static_cast<long>(richtext::FromUtf8(text).size());
   long pos = 0, last = rangeStart;
   BOOL any = FALSE;
   long prevStart = -1, prevEnd = -1;
@@ -1388,10 +1386,11 @@ BOOL RtReplaceText(HWND w, const char* text, const char* replacement, BOOL match
     if (answer == IDCANCEL) return TRUE;
     long next;
     if (answer == IDYES) {
-      long after = 0;
-      RtSearch(w, text, replacement, replace, s, &after, 0);
-      next = after + diff;
-      rangeEnd += diff;
+      RtSearch(w, text, replacement, replace, s, nullptr, 0);
+      // The caret stands after what went in: a CR LF in the replacement is
+      // one paragraph mark, a rich-text replacement as long as its text.
+      next = ed.caret;
+      rangeEnd += next - e;
       prevStart = prevEnd = -1;
     } else {
       next = e - 1;

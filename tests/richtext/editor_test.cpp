@@ -670,6 +670,15 @@ TEST_F(EditorWindow, ReplaceScopes) {
   SendMessageA(w_, WM_COMMAND, 638, 0);
   SendMessageA(w_, WM_COMMAND, 638, 0);
   EXPECT_EQ(Text(*RtEditorOf(w_)), many);
+  // A replacement ending in CR LF makes one paragraph mark: the match right
+  // after it is still replaced, and none past the selection is.
+  Load("xx.x.x");
+  ASSERT_TRUE(RtReplaceText(w_, "x", "y\r\n", FALSE, 0, nullptr, nullptr));
+  EXPECT_EQ(Text(*RtEditorOf(w_)), "y\ny\n.y\n.y\n");
+  Load("x.x.x.x");
+  RtEditorOf(w_)->Select(2, 5);
+  ASSERT_TRUE(RtReplaceText(w_, "x", "\r\n", FALSE, 1, nullptr, nullptr));
+  EXPECT_EQ(Text(*RtEditorOf(w_)), "x.\n.\n.x");
 }
 
 TEST_F(EditorWindow, InsertTextAtTheEndTakesRtf) {
