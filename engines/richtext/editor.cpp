@@ -206,6 +206,15 @@ void Editor::Changed() {
 }
 
 void Editor::Swap(Step& s) {
+  if (s.count == s.paras.size()) {
+    // As many paragraphs as there are now (an edit within a line): swapped in
+    // place, so undoing a Replace All of many matches does not move the rest
+    // of the text once for each.
+    std::swap_ranges(s.paras.begin(), s.paras.end(), doc.paras.begin() + static_cast<long>(s.first));
+    std::swap(s.page, doc.page);
+    doc.InvalidatePositions();
+    return;
+  }
   std::vector<Paragraph> now(std::make_move_iterator(doc.paras.begin() + static_cast<long>(s.first)),
                              std::make_move_iterator(doc.paras.begin() + static_cast<long>(s.first + s.count)));
   doc.paras.erase(doc.paras.begin() + static_cast<long>(s.first), doc.paras.begin() + static_cast<long>(s.first + s.count));

@@ -1365,40 +1365,47 @@ BOOL RtReplaceText(HWND w, const char* text, const char* replacement, BOOL match
     ~Group() { ed.EndGroup(); }
   } group(ed);
   if (scope == 0) ed.Select(0, ed.doc.Length());
+  const std::u32string needle = richtext::FromUtf8(text);
+  const long length = static_cast<long>(needle.size());
   long rangeStart = ed.SelStart(), rangeEnd = ed.SelEnd();
-  UINT search = richtext::kFindSearch | (matchCase ? richtext::kFindMatchCase : 0);
-  UINT replace = richtext::kFindReplace | (matchCase ? richtext::kFindMatchCase : 0);
-  long pos = 0, last = rangeStart;
+  long last = rangeStart, s = 0;
   BOOL any = FALSE;
-  long prevStart = -1, prevEnd = -1;
-  bool found = RtSearch(w, text, replacement, search, rangeStart, &pos, 0);
+  bool replaced = false;
+  // The text is laid out and shown once at the end, not after every match
+  // (which made a Replace All take time in the square of the text's length);
+  // a match is shown only when the user is asked about it.
+  bool found = ed.Find(needle, matchCase != FALSE, false, rangeStart, &s);
   while (found) {
-    long s = ed.SelStart(), e = ed.SelEnd();
-    if (s == prevStart && e == prevEnd) {
-      found = RtSearch(w, text, replacement, search, s + 1, &pos, 0);
-      continue;
-    }
+    long e = s + length;
     if (s >= rangeEnd || e > rangeEnd) break;
     any = TRUE;
-    prevStart = s;
-    prevEnd = e;
-    int answer = confirm ? confirm(context) : IDYES;
-    if (answer == IDCANCEL) return TRUE;
+    ed.Select(s, e);
+    int answer = IDYES;
+    if (confirm) {
+      ShowCaret(*win);
+      InvalidateRect(w, nullptr, TRUE);
+      answer = confirm(context);
+    }
+    if (answer == IDCANCEL) {
+      if (replaced) Changed(*win);
+      return TRUE;
+    }
     long next;
     if (answer == IDYES) {
-      RtSearch(w, text, replacement, replace, s, nullptr, 0);
+      InsertAny(*win, replacement);
+      replaced = true;
       // The caret stands after what went in: a CR LF in the replacement is
       // one paragraph mark, a rich-text replacement as long as its text.
       next = ed.caret;
       rangeEnd += next - e;
-      prevStart = prevEnd = -1;
     } else {
       next = e - 1;
       if (next <= s) next = s + 1;
     }
     last = next;
-    found = RtSearch(w, text, replacement, search, next, &pos, 0);
+    found = ed.Find(needle, matchCase != FALSE, false, next, &s);
   }
   RtSetCaret(w, last, -1, TRUE);
+  if (replaced) Notify(*win);
   return any;
 }
