@@ -79,7 +79,8 @@ void KItem::BringToTop() {
   CFrameWnd* frame = m_pView->GetParentFrame();
   if (!frame) return;
   if (frame->IsIconic()) frame->ShowWindow(SW_SHOWNORMAL);
-  SetWindowPos(frame->GetSafeHwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // Raised and made the active window, minimised before or not.
+  SetWindowPos(frame->GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void KItem::MakeCurrent() {

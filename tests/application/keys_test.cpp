@@ -199,16 +199,51 @@ TEST_F(KeysTest, WorksheetKeysCopyClearAndSaveWhileTheTypedCellKeepsItsOwn) {
   EXPECT_FALSE(notebook_->IsModified());
 }
 
-TEST_F(KeysTest, DataKeyFromTheNotebookWindowBringsBackItsMinimisedWorksheet) {
+// F4 (View/Data) in the notebook window and the worksheet's line in the
+// Window menu bring the worksheet's window back and make it the active one,
+// minimised or not.
+TEST_F(KeysTest, DataKeyAndWindowMenuActivateTheWorksheetMinimisedOrNot) {
   CFrameWnd* worksheet = view_->GetParentFrame();
   CView* notebookView = nullptr;
   for (POSITION p = notebook_->GetFirstViewPosition(); p;)
     if (CView* v = notebook_->GetNextView(p); v->GetParentFrame() != worksheet) notebookView = v;
   ASSERT_NE(notebookView, nullptr);
-  worksheet->ShowWindow(SW_MINIMIZE);
-  ASSERT_TRUE(worksheet->IsIconic());
-  Press(notebookView->m_hWnd, Key{VK_F1 + 3});  // F4, View/Data
-  EXPECT_FALSE(worksheet->IsIconic());
+  auto* main = dynamic_cast<CMDIFrameWnd*>(app_->m_pMainWnd);
+  ASSERT_NE(main, nullptr);
+  // The worksheet's command in the Window menu.
+  auto windowMenuCommand = [&]() -> UINT {
+    CString title;
+    worksheet->GetWindowText(title);
+    HMENU bar = ::GetMenu(main->m_hWnd);
+    for (int i = 0; i < ::GetMenuItemCount(bar); ++i) {
+      HMENU popup = ::GetSubMenu(bar, i);
+      for (int k = 0; popup && k < ::GetMenuItemCount(popup); ++k) {
+        const UINT id = ::GetMenuItemID(popup, k);
+        char text[256] = {};
+        ::GetMenuStringA(popup, k, text, sizeof text, MF_BYPOSITION);
+        if (id >= AFX_IDM_FIRST_MDICHILD && id != 0xFFFFFFFF && std::string(text).find(title.GetString()) != std::string::npos)
+          return id;
+      }
+    }
+    return 0;
+  };
+  for (const bool minimised : {true, false})
+    for (const bool menu : {false, true}) {
+      SCOPED_TRACE(std::string(minimised ? "minimised, " : "shown, ") + (menu ? "Window menu" : "F4"));
+      if (minimised) worksheet->ShowWindow(SW_MINIMIZE);
+      main->MDIActivate(notebookView->GetParentFrame());
+      ASSERT_EQ(main->MDIGetActive(), notebookView->GetParentFrame());
+      ASSERT_EQ(worksheet->IsIconic() != FALSE, minimised);
+      if (menu) {
+        const UINT id = windowMenuCommand();
+        ASSERT_NE(id, 0u);
+        main->SendMessage(WM_COMMAND, id, 0);
+      } else {
+        Press(notebookView->m_hWnd, Key{VK_F1 + 3});  // F4, View/Data
+      }
+      EXPECT_FALSE(worksheet->IsIconic());
+      EXPECT_EQ(main->MDIGetActive(), worksheet);
+    }
 }
 
 TEST_F(KeysTest, ReportPasteRunsOnceForItsKeyAndCharacter) {
