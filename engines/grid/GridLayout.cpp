@@ -166,6 +166,47 @@ void GridShiftLayoutBlock(GRIDDATA data, bool rows, LONG from, LONG to, LONG fir
   split(layout->protectedRegions, [](RECT& r) -> RECT& { return r; });
 }
 
+void GridSortLayoutRows(GRIDDATA data, LONG left, LONG right, LONG top, const std::vector<uint32_t>& order) {
+  GridLayout* layout = GridLayoutOf(data);
+  if (!layout || order.empty()) return;
+  const LONG bottom = top + static_cast<LONG>(order.size()) - 1;
+  // Where each sorted row went.
+  std::vector<uint32_t> at(order.size());
+  for (size_t p = 0; p < order.size(); ++p) at[order[p]] = static_cast<uint32_t>(p);
+  std::vector<GridStyleRun> kept;
+  for (const GridStyleRun& run : layout->styles) {
+    const RECT& r = run.range;
+    // A run over every sorted row, or beside them, stays as it is.
+    if (r.right < left || r.left > right || r.bottom < top || r.top > bottom || (r.top <= top && r.bottom >= bottom)) {
+      kept.push_back(run);
+      continue;
+    }
+    // The parts beside the sorted block stay; the rows inside go where
+    // their cells went, joined where they stay next to each other.
+    auto piece = [&](LONG l, LONG t, LONG rt, LONG b) {
+      if (l > rt || t > b) return;
+      kept.push_back(run);
+      kept.back().range = RECT{l, t, rt, b};
+    };
+    const LONG l = std::max(r.left, left), rt = std::min(r.right, right);
+    piece(r.left, r.top, l - 1, r.bottom);
+    piece(l, r.top, rt, top - 1);
+    std::vector<uint32_t> rows;
+    for (LONG row = std::max(r.top, top); row <= std::min(r.bottom, bottom); ++row)
+      rows.push_back(at[static_cast<size_t>(row - top)]);
+    std::sort(rows.begin(), rows.end());
+    for (size_t i = 0; i < rows.size();) {
+      size_t j = i + 1;
+      while (j < rows.size() && rows[j] == rows[j - 1] + 1) ++j;
+      piece(l, top + static_cast<LONG>(rows[i]), rt, top + static_cast<LONG>(rows[j - 1]));
+      i = j;
+    }
+    piece(l, bottom + 1, rt, r.bottom);
+    piece(rt + 1, r.top, r.right, r.bottom);
+  }
+  layout->styles.swap(kept);
+}
+
 LONG GridCreateStyle(GridStyle* style, LONG, LONG) {
   if (!style) return GRID_E_BADARG;
   std::memset(style, 0, sizeof *style);

@@ -99,5 +99,6 @@ LONG GridSortRange(GRIDDATA data, const RECT* range, LONG keyColumn, DWORD flags
     GridWriteCells(data, out.data(), c, top, static_cast<LONG>(n), GRID_WRITE_COPY);
     for (GridCell& cell : in) GridCellFreeText(cell);
   }
+  GridSortLayoutRows(data, range->left, range->right, top, order);
   return GRID_OK;
 }

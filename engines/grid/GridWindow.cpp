@@ -512,6 +512,7 @@ LRESULT Sort(Window& w) {
   Notify(w, GRIDN_SORT, 0, &notice);
   BeginStep(w, "Sorting Cells");
   RecordCells(w, sel);
+  RecordLayout(w);  // the cells' styles move with them
   LONG st = GridSortRange(w.data, &sel, key - 1, descending ? GRIDSORT_DESCENDING : 0);
   if (st != GRID_OK) {
     DropStep(w);

@@ -256,6 +256,9 @@ void GridShiftLayout(GRIDDATA data, bool rows, LONG first, LONG count, bool inse
 // `from` to `to` only: the styles and protected regions of the cells pushed
 // move with them; the parts beside the block stay.
 void GridShiftLayoutBlock(GRIDDATA data, bool rows, LONG from, LONG to, LONG first, LONG count, bool insert);
+// The rows from `top` of columns `left` to `right` sorted: row top + p now
+// holds what row top + order[p] held; the styles of their cells follow.
+void GridSortLayoutRows(GRIDDATA data, LONG left, LONG right, LONG top, const std::vector<uint32_t>& order);
 // The effective style of one cell (fields not set by any run are absent).
 void GridCellStyle(GRIDDATA data, LONG column, LONG row, GridStyle* style);
 // The display text of a cell in a style, with the grid's defaults for what

@@ -1127,6 +1127,35 @@ TEST_F(GridWindow, SortKeepsRowsTogetherAndEqualKeysInOrder) {
   EXPECT_EQ(GridSortRange(data_, &bad, 0, 0), GRID_E_BADARG);
 }
 
+// A sorted row takes the formats of its cells along; a format over every
+// sorted row stays, and one beside the sorted block is not touched.
+TEST_F(GridWindow, SortedRowsTakeTheirFormatsAlong) {
+  const double values[] = {3.5, 1.5, 2.5, 4.5};
+  for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data_, c, 0, 4, values);
+  GridStyle s;
+  GridCreateStyle(&s, -1, -1);
+  LONG fixed = GRIDNOTE_FIXED, two = 2;
+  GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
+  GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &two);
+  RECT first{0, 0, 2, 0};  // the 3.5 of every column
+  ASSERT_EQ(GridApplyStyle(data_, &s, &first), GRID_OK);
+  auto shown = [&] {
+    std::string out;
+    for (LONG r = 0; r < 4; ++r) out += Shown(0, r) + "," + Shown(1, r) + "," + Shown(2, r) + ";";
+    return out;
+  };
+  const std::string before = shown();
+  Select(0, 0, 1, 3);
+  driver_.Dialog("Sort Selection").Set(GRIDDLG_SORT_KEY, "1").Press(IDOK);
+  GridCommandBlock block{};
+  block.words[0] = 52;
+  block.words[3] = 0x0D000000 + GRIDC_SORT;
+  ASSERT_EQ(Cmd(GRIDC_SORT, reinterpret_cast<LPARAM>(&block)), 1);
+  EXPECT_EQ(shown(), "1.5,1.5,3.50;2.5,2.5,1.5;3.50,3.50,2.5;4.5,4.5,4.5;");
+  Cmd(GRIDC_UNDO, 1);
+  EXPECT_EQ(shown(), before);
+}
+
 TEST_F(GridWindow, PrintsToPdfInBlocksAcrossAndDown) {
   for (LONG c = 0; c < 12; ++c) {
     std::vector<double> v(80);
