@@ -109,6 +109,24 @@ class GridWindow : public ::testing::Test {
     GridCellStyle(data_, col, row, &style);
     return GridDisplayText(c, &style, GridDisplayDefaults{});
   }
+  // The same numbers in columns 0 to 2, shown in fixed notation with two
+  // decimals in the rows `formatted`.
+  void ThreeColumnsWithFixedRow(const std::vector<double>& values, LONG formatted) {
+    for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data_, c, 0, static_cast<LONG>(values.size()), values.data());
+    GridStyle s;
+    GridCreateStyle(&s, -1, -1);
+    LONG fixed = GRIDNOTE_FIXED, two = 2;
+    GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
+    GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &two);
+    RECT row{0, formatted, 2, formatted};
+    ASSERT_EQ(GridApplyStyle(data_, &s, &row), GRID_OK);
+  }
+  // What columns 0 to 2 show in the first `rows` rows, row by row.
+  std::string ShownRows(LONG rows) {
+    std::string out;
+    for (LONG r = 0; r < rows; ++r) out += Shown(0, r) + "," + Shown(1, r) + "," + Shown(2, r) + ";";
+    return out;
+  }
   ~GridWindow() override {
     for (GridCell& c : cells_) GridCellFreeText(c);
   }
@@ -957,20 +975,8 @@ TEST_F(GridWindow, StylesAndWidthsMoveWithInsertedAndDeletedColumnsAndRows) {
 // columns) take their formats along; cells beside the block keep theirs.
 // Undo gives the formats back where they were.
 TEST_F(GridWindow, FormatsMoveWithCellsPushedWithinABlock) {
-  const double values[] = {1.5, 2.5, 3.5, 4.5, 5.5, 6.5};
-  for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data_, c, 0, 6, values);
-  GridStyle s;
-  GridCreateStyle(&s, -1, -1);
-  LONG fixed = GRIDNOTE_FIXED, two = 2;
-  GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
-  GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &two);
-  RECT formatted{0, 4, 2, 4};  // the 5.5 of every column
-  ASSERT_EQ(GridApplyStyle(data_, &s, &formatted), GRID_OK);
-  auto shown = [&] {
-    std::string out;
-    for (LONG r = 0; r < 7; ++r) out += Shown(0, r) + "," + Shown(1, r) + "," + Shown(2, r) + ";";
-    return out;
-  };
+  ThreeColumnsWithFixedRow({1.5, 2.5, 3.5, 4.5, 5.5, 6.5}, 4);  // the 5.5 of every column
+  auto shown = [&] { return ShownRows(7); };
   const std::string before = shown();
   // Two cells of column 1 deleted, shifting up: its 5.50 moves to row 2.
   Select(1, 0, 1, 1);
@@ -1130,20 +1136,8 @@ TEST_F(GridWindow, SortKeepsRowsTogetherAndEqualKeysInOrder) {
 // A sorted row takes the formats of its cells along; a format over every
 // sorted row stays, and one beside the sorted block is not touched.
 TEST_F(GridWindow, SortedRowsTakeTheirFormatsAlong) {
-  const double values[] = {3.5, 1.5, 2.5, 4.5};
-  for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data_, c, 0, 4, values);
-  GridStyle s;
-  GridCreateStyle(&s, -1, -1);
-  LONG fixed = GRIDNOTE_FIXED, two = 2;
-  GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
-  GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &two);
-  RECT first{0, 0, 2, 0};  // the 3.5 of every column
-  ASSERT_EQ(GridApplyStyle(data_, &s, &first), GRID_OK);
-  auto shown = [&] {
-    std::string out;
-    for (LONG r = 0; r < 4; ++r) out += Shown(0, r) + "," + Shown(1, r) + "," + Shown(2, r) + ";";
-    return out;
-  };
+  ThreeColumnsWithFixedRow({3.5, 1.5, 2.5, 4.5}, 0);  // the 3.5 of every column
+  auto shown = [&] { return ShownRows(4); };
   const std::string before = shown();
   Select(0, 0, 1, 3);
   driver_.Dialog("Sort Selection").Set(GRIDDLG_SORT_KEY, "1").Press(IDOK);
