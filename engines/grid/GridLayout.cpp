@@ -170,9 +170,8 @@ void GridSortLayoutRows(GRIDDATA data, LONG left, LONG right, LONG top, const st
   GridLayout* layout = GridLayoutOf(data);
   if (!layout || order.empty()) return;
   const LONG bottom = top + static_cast<LONG>(order.size()) - 1;
-  // Where each sorted row went.
-  std::vector<uint32_t> at(order.size());
-  for (size_t p = 0; p < order.size(); ++p) at[order[p]] = static_cast<uint32_t>(p);
+  // Where each sorted row went (worked out for the first run that needs it).
+  std::vector<uint32_t> at;
   std::vector<GridStyleRun> kept;
   for (const GridStyleRun& run : layout->styles) {
     const RECT& r = run.range;
@@ -191,6 +190,10 @@ void GridSortLayoutRows(GRIDDATA data, LONG left, LONG right, LONG top, const st
     const LONG l = std::max(r.left, left), rt = std::min(r.right, right);
     piece(r.left, r.top, l - 1, r.bottom);
     piece(l, r.top, rt, top - 1);
+    if (at.empty()) {
+      at.resize(order.size());
+      for (size_t p = 0; p < order.size(); ++p) at[order[p]] = static_cast<uint32_t>(p);
+    }
     std::vector<uint32_t> rows;
     for (LONG row = std::max(r.top, top); row <= std::min(r.bottom, bottom); ++row)
       rows.push_back(at[static_cast<size_t>(row - top)]);
