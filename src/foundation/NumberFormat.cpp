@@ -2,7 +2,6 @@
 #include "foundation/NumberFormat.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -73,30 +72,26 @@ void TrimFraction(std::string& text) {
 
 bool LeadingZero() { return GetProfileIntA("intl", "iLzero", 1) != 0; }
 
-// The decimal digits of the integer part of v times 10^n (v finite and
-// positive), taken from the digits v reads as: the shortest that read back
-// as v. Scaling the binary value instead would round 1.005 (just below in
-// binary) down and 2.675 (also just below) up, as the multiplication fell.
-std::string ScaledDigits(double v, int n) {
-  char buf[64];
-  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
-  *end = 0;
-  const char* e = std::strchr(buf, 'e');
-  if (!e) return "0";
-  std::string digits;
-  for (const char* p = buf; p < e; ++p)
-    if (*p >= '0' && *p <= '9') digits += *p;
-  // v = digits * 10^(exponent - (digits - 1)); times 10^n.
-  long shift = std::strtol(e + 1, nullptr, 10) - static_cast<long>(digits.size() - 1) + n;
-  if (shift >= 0) {
-    digits.append(static_cast<size_t>(shift), '0');
-  } else if (static_cast<size_t>(-shift) >= digits.size()) {
-    return "0";
-  } else {
-    digits.resize(digits.size() - static_cast<size_t>(-shift));
+// v times 10^n, in steps of at most 10^300 so that no step overflows.
+double Scale(double v, int n) {
+  while (n > 300) {
+    v *= 1e300;
+    n -= 300;
   }
-  size_t first = digits.find_first_not_of('0');
-  return first == std::string::npos ? "0" : digits.substr(first);
+  while (n < -300) {
+    v /= 1e300;
+    n += 300;
+  }
+  return n >= 0 ? v * std::pow(10.0, n) : v / std::pow(10.0, -n);
+}
+
+// The decimal digits of the integer part of a non-negative value.
+std::string IntegerDigits(double scaled) {
+  double whole = std::floor(scaled);
+  if (whole < 1) return "0";
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.0f", whole);
+  return buf;
 }
 
 // Drops the last digit and rounds half up; true when the carry made a new
@@ -168,7 +163,7 @@ int FormatFixed(double value, char* buffer, int size, int decimals, uint32_t fla
     v = 0;
     code = kFormatTooSmall;
   }
-  std::string digits = v == 0 ? std::string(static_cast<size_t>(d + 2), '0') : ScaledDigits(v, d + 1);
+  std::string digits = v == 0 ? std::string(static_cast<size_t>(d + 2), '0') : IntegerDigits(Scale(v, d + 1));
   RoundOffLast(digits);
   int k = static_cast<int>(digits.size()) - d;
   if (k + d > size) {
@@ -214,15 +209,15 @@ int ScientificText(double value, int size, int digits, uint32_t flags, std::stri
   std::string ds;
   if (v != 0) {
     e = DecimalExponent(v, nullptr);
-    ds = ScaledDigits(v, p - e);
+    ds = IntegerDigits(Scale(v, p - e));
     // The estimate of the exponent can be one off near a power of ten: the
     // digits tell.
     if (static_cast<int>(ds.size()) > p + 1) {
       ++e;
-      ds = ScaledDigits(v, p - e);
+      ds = IntegerDigits(Scale(v, p - e));
     } else if (static_cast<int>(ds.size()) < p + 1) {
       --e;
-      ds = ScaledDigits(v, p - e);
+      ds = IntegerDigits(Scale(v, p - e));
     }
   }
   int room = size == 23 ? 16 : size - 4 - ExponentRoom(e);
