@@ -42,8 +42,11 @@ class TextItem : public ContentsItem {
   KNBVersionInfo saveVersion{9, 9, 11, 11};
 };
 
-KItem* MakeTextItem(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) {
-  auto* item = new TextItem(doc);
+// The factory of an item kind of the tests: a new item gets an entry of
+// `kind` in a section of its own.
+template <class Item, int kind>
+KItem* MakeItemOf(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) {
+  auto* item = new Item(doc);
   if (!createNew) {
     item->SetName(name);
     item->OpenStorage();
@@ -51,8 +54,12 @@ KItem* MakeTextItem(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) {
   }
   std::string chosen;
   item->MakeDefaultName(name, chosen);
-  AddItemEntry(doc, item, kTestType, chosen, doc->NewSection());
+  AddItemEntry(doc, item, kind, chosen, doc->NewSection());
   return item;
+}
+
+KItem* MakeTextItem(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL visible) {
+  return MakeItemOf<TextItem, kTestType>(doc, name, createNew, visible);
 }
 
 class ItemTest : public ::testing::Test {
@@ -308,25 +315,12 @@ class CopyKeepsChangesItem : public TextItem {
   }
 };
 
-KItem* MakeCopyKeepsChangesPage(KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) {
-  auto* item = new CopyKeepsChangesItem(doc);
-  if (!createNew) {
-    item->SetName(name);
-    item->OpenStorage();
-    return item;
-  }
-  std::string chosen;
-  item->MakeDefaultName(name, chosen);
-  AddItemEntry(doc, item, NBE_GRAPH_PAGE, chosen, doc->NewSection());
-  return item;
-}
-
 // An older-format copy rewrites every open page, and leaves the notebook as
 // changed as it was: a saved notebook stays saved, a changed page changed.
 TEST_F(ItemTest, OlderFormatCopyLeavesTheNotebookAsChangedAsItWas) {
   const std::string path = TempDir() + "/unchanged.KNB", copy = TempDir() + "/unchanged-5.KNB";
   for (const auto& p : {path, copy}) fs::remove(p);
-  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, MakeCopyKeepsChangesPage);
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, MakeItemOf<CopyKeepsChangesItem, NBE_GRAPH_PAGE>);
   KNotebookDoc doc;
   ASSERT_TRUE(doc.OnNewDocument());
   KItem* page = nullptr;
