@@ -155,6 +155,10 @@ BOOL KNotebookDoc::OnAutoSave() {
   ScopedValue<BOOL> remember(m_bRemember, FALSE);
   ScopedValue<IStorage*> source(m_lpSourceRootStg, m_lpRootStg);
   const BOOL modified = m_bModified;
+  // A failed save leaves the file at the target as it was: the last
+  // auto-save stays for recovery; only a file the failed save made goes.
+  struct stat before{};
+  const bool existed = lstat(target.c_str(), &before) == 0;
   BOOL ok = FALSE;
   try {
     ok = OnSaveDocument(target.c_str());
@@ -163,7 +167,7 @@ BOOL KNotebookDoc::OnAutoSave() {
   }
   m_bModified = modified;
   if (!ok) {
-    std::remove(target.c_str());
+    if (!existed) std::remove(target.c_str());
     return FALSE;
   }
   chmod(target.c_str(), 0600);

@@ -10,6 +10,7 @@
 
 #include "notebook/KAutoSave.h"
 #include "notebook/KNotebookDoc.h"
+#include "contents_item.h"
 #include "notebook_test_util.h"
 #include "platform/core/afxprofile.h"
 #include "platform/core/uidriver.h"
@@ -122,6 +123,41 @@ TEST_F(AutoSaveTest, SavingUnderANameRemovesTheAutoSaveFileAndNamesDoNotCollide)
   EXPECT_FALSE(saved.FindEntry("More"));
   ASSERT_TRUE(doc.OnFileSave());
   EXPECT_FALSE(fs::exists(as::PathFor(path, "")));
+}
+
+// An auto-save that fails keeps the one before it: it is still what a
+// crash can be recovered from.
+TEST_F(AutoSaveTest, AFailedAutoSaveKeepsTheLastOne) {
+  fs::remove_all(state_);
+  struct FailingItem : ContentsItem {
+    using ContentsItem::ContentsItem;
+    void SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) override {
+      if (fail) AfxThrowOleException(STG_E_MEDIUMFULL);
+      ContentsItem::SaveToStorage(target, remember, sameStorage);
+    }
+    bool fail = false;
+  };
+  struct Forget {
+    ~Forget() { as::ForgetAutoSavedFile("Notebook1"); }
+  } forget;
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  doc.SetTitle("Notebook1");
+  auto* item = new FailingItem(&doc, NBE_REPORT, 11, 11);
+  AddItemEntry(&doc, item, NBE_REPORT, "Notes", doc.NewSection());
+  item->text = "first";
+  item->modified = TRUE;
+  ASSERT_TRUE(doc.OnAutoSave());
+  const std::string file = state_ + "/vennora/autosave/$RQVASF_Notebook1.KNB";
+  ASSERT_TRUE(fs::exists(file));
+  const auto size = fs::file_size(file);
+  item->fail = true;
+  item->modified = TRUE;
+  EXPECT_FALSE(doc.OnAutoSave());
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::file_size(file), size);
+  ASSERT_EQ(as::ListAutoSavedFiles().size(), 1u);
+  EXPECT_EQ(as::ListAutoSavedFiles()[0].path, file);
 }
 
 TEST_F(AutoSaveTest, SendHandsAPasswordFreeCopyToTheMailProgramAsOneArgument) {
