@@ -558,17 +558,37 @@ BOOL KRQVNotebookApp::HandleRequests(const std::vector<instance::Request>& reque
 
 BOOL KRQVNotebookApp::NewPageForOtherProgram(const std::string& request) {
   const std::string text = request.substr(0, 255);
+  // The last notebook open at a path.
+  auto openAt = [this](const std::string& path) {
+    KNotebookDoc* found = nullptr;
+    for (KNotebookDoc* doc : GetNotebooks())
+      if (_stricmp(doc->GetPathName(), path.c_str()) == 0) found = doc;
+    return found;
+  };
+  auto pathBefore = [&text](size_t mark) {
+    std::string path = text.substr(0, mark);
+    while (!path.empty() && path.back() == ' ') path.pop_back();
+    return path;
+  };
+  // The path ends at the first "-N", unless the text before it names no
+  // notebook while a later "-N" ends one: a folder such as "run-NMR" holds
+  // the mark too.
   size_t mark = text.find("-N");
   if (mark == std::string::npos) return FALSE;
-  std::string path = text.substr(0, mark);
-  while (!path.empty() && path.back() == ' ') path.pop_back();
+  for (size_t at = mark; at != std::string::npos; at = text.find("-N", at + 2)) {
+    std::string candidate = pathBefore(at);
+    struct stat st {};
+    if (!candidate.empty() &&
+        (openAt(candidate) || (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)))) {
+      mark = at;
+      break;
+    }
+  }
+  std::string path = pathBefore(mark);
   size_t first = text.find_first_not_of(' ', mark + 2);
   const std::string page = first == std::string::npos ? std::string() : text.substr(first);
   if (path.empty()) return FALSE;
-  // The last notebook open at that path.
-  KNotebookDoc* source = nullptr;
-  for (KNotebookDoc* doc : GetNotebooks())
-    if (_stricmp(doc->GetPathName(), path.c_str()) == 0) source = doc;
+  KNotebookDoc* source = openAt(path);
   if (!source) {
     auto* doc = m_pNotebookTemplate ? dynamic_cast<KRQVNotebookDoc*>(m_pNotebookTemplate->CreateNewDocument()) : nullptr;
     if (!doc) return FALSE;

@@ -653,8 +653,10 @@ TEST_F(AppFixture, OtherProgramsAskForAPageFromATemplateNotebook) {
   EXPECT_FALSE(app_->NewPageForOtherProgram(dir_ + "/missing.knb -N Graph Page 1"));
   EXPECT_LE(ui_.boxes().size(), 1u);
   EXPECT_EQ(app_->m_pPageTemplateDoc, nullptr);
-  // A notebook with a page, saved and closed.
-  std::string source = dir_ + "/styles.knb";
+  // A notebook with a page, saved and closed, in a folder whose name holds
+  // the page mark too.
+  ASSERT_EQ(::mkdir((dir_ + "/run-NMR").c_str(), 0700), 0);
+  std::string source = dir_ + "/run-NMR/styles.knb";
   KNotebookDoc* made = app_->NewNotebook();
   ASSERT_NE(made, nullptr);
   KItem* page = made->NewGraphPage();
