@@ -1,8 +1,11 @@
 // The Regression Wizard's results: the result columns written into the
 // worksheet, the statistics of the last fit, the fitted values written back
 // into the equation, and the finish the worksheet view runs.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "equations/KFitDocItem.h"
 #include "equations/KFitGuru.h"
@@ -25,6 +28,26 @@ bool PutNumber(KDataTable* table, LONG row, LONG column, double value) {
   KCellValue cell;
   cell.SetNumber(value);
   return SUCCEEDED(table->PutCells(row, column, &cell, 1));
+}
+
+// A fitted value as the equation's text takes it: the general number text
+// with a point for the decimal separator, or, where that does not read back
+// as the value (a long number's text is all '#'), the shortest text that
+// does.
+std::string ParameterText(double v) {
+  char buffer[100] = {};
+  FormatGeneralDefault(v, buffer, sizeof buffer, 15);
+  std::string text = buffer;
+  char separator[8] = {};
+  GetDecimalSeparator(separator, sizeof separator);
+  const size_t at = separator[0] ? text.find(separator) : std::string::npos;
+  if (at != std::string::npos) text.replace(at, std::strlen(separator), ".");
+  double back = 0;
+  const char* const end = text.data() + text.size();
+  const auto read = std::from_chars(text.data(), end, back);
+  if (read.ec == std::errc() && read.ptr == end && std::fabs(back - v) <= 1e-13 * std::fabs(v)) return text;
+  char shortest[32];
+  return std::string(shortest, std::to_chars(shortest, shortest + sizeof shortest, v).ptr);
 }
 
 // Restores the current column set when it goes.
@@ -182,9 +205,7 @@ void KFitGuru::WriteParameterValues() {
     } else if (std::isinf(v)) {
       text = v > 0 ? "1/0" : "-1/0";
     } else {
-      char buffer[100] = {};
-      FormatGeneralDefault(v, buffer, sizeof buffer, 15);
-      text = buffer;
+      text = ParameterText(v);
     }
     cf::CfGetParameterName(m_pEngine, i, name, sizeof name);
     ReplaceNameValue(section, name, text);

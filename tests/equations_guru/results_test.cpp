@@ -3,18 +3,23 @@
 // the writing before anything is written, the statistics of the last fit,
 // the fitted values written back into the equation, the equation item
 // added to a notebook and the report handed to the report writer.
+#include <cmath>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "engines/grid/grid.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitSettings.h"
+#include "equations/KFitVariables.h"
 #include "equations/regression/KRegressionStatistics.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "foundation/Settings.h"
 #include "guru_fixture.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
+#include "platform/core/locale.h"
 #include "platform/core/uidriver.h"
 
 namespace {
@@ -271,6 +276,43 @@ TEST_F(Results, AParameterHeldAtItsBoundHasNoStandardError) {
   EXPECT_TRUE(IsMissingValue(s->PvalCalc(0))) << s->PvalCalc(0);
   EXPECT_GT(s->PvalCalc(1), 0);
   EXPECT_LT(s->PvalCalc(1), 1e-3);
+}
+
+// A fitted value goes back into the equation as a number that reads back as
+// it: the general text of a long number is all '#', and the equation reads a
+// point whatever the user's decimal separator.
+TEST_F(Results, FittedValuesGoBackAsNumbersThatReadBack) {
+  auto expectReadBack = [this](const char* name, int i) {
+    std::string section, text;
+    cf::CfGetInitialParameters(rig_.engine, section, 1);
+    ASSERT_TRUE(FindNameValue(section, name, &text)) << section;
+    const double v = cf::CfGetParameterValue(rig_.engine, i);
+    char* end = nullptr;
+    EXPECT_NEAR(std::strtod(text.c_str(), &end), v, 1e-13 * std::fabs(v)) << text;
+    EXPECT_EQ(*end, '\0') << text;
+  };
+  {
+    // The intercept held at its bound sends the slope to -3.5e+199.
+    KTextEquationLibrary library;
+    ASSERT_TRUE(library.LoadText("held.kfl",
+                                 "@category Held\n@equation Line\n[Variables]\nx = col(1)\ny = col(2)\n"
+                                 "[Initial Parameters]\na = 0\nb = 1\n[Equation]\nf = a + b*x\nfit f to y\n"
+                                 "[Constraints]\na >= 1.2345678901234567e+200\n[Options]\n"));
+    KFitGuru g(rig_.engine);
+    ASSERT_TRUE(FitFromCode(g, library));
+    ASSERT_LT(cf::CfGetParameterValue(rig_.engine, 1), -1e199);
+    g.WriteParameterValues();
+    expectReadBack("a", 0);
+    expectReadBack("b", 1);
+  }
+  KFitGuru& g = Fit();
+  platform::LocaleInfo comma;
+  comma.decimalSeparator = ",";
+  comma.listSeparator = ";";
+  platform::ScopedLocale scope(comma);
+  g.WriteParameterValues();
+  expectReadBack("a", 0);
+  expectReadBack("b", 1);
 }
 
 }  // namespace
