@@ -108,6 +108,7 @@ class KAutoNotebooks : public Object {
     for (KNotebookDoc* doc : OpenNotebooks()) {
       if (!IsOpenNotebook(doc)) continue;  // closed by an earlier step
       if (doc->IsMacroRunning()) continue;
+      RaiseIfCloseRefused(doc);
       if (save && !doc->SaveModified()) return;
       BOOL keep = save && !doc->GetPathName().IsEmpty() && !doc->IsModified();
       CloseNotebookDiscarding(doc, keep);

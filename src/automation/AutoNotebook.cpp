@@ -206,6 +206,7 @@ KAutoNotebook::KAutoNotebook(KNotebookDoc* doc) : m_pDoc(doc) {
          KNotebookDoc* doc = Document();
          if (!doc) return;
          if (doc->IsMacroRunning()) Raise("Unable to close notebook containing a running macro.");
+         RaiseIfCloseRefused(doc);
          bool save = c.Bool(0);
          std::string file = c.Text(1);
          if (save) {

@@ -62,8 +62,13 @@ std::vector<KNotebookDoc*> OpenNotebooks();
 bool IsOpenNotebook(const KNotebookDoc* doc);
 // Ends a notebook for the Close members: its Notebook object is cut loose,
 // its changes are discarded (keep: see CloseDiscardingChanges) and it is
-// closed as File Close closes it, without recording the close.
+// closed as File Close closes it, without recording the close. The
+// program's own notebooks are only hidden, as Close All leaves them. A
+// notebook that cannot close now (an item prints or is busy) raises the
+// reason and is left as it was.
 void CloseNotebookDiscarding(KNotebookDoc* doc, BOOL keep);
+// Raises the reason a notebook cannot close now, if there is one.
+void RaiseIfCloseRefused(KNotebookDoc* doc);
 
 // An enumerator that takes elements by position: fetch fills the VARIANT
 // and answers false past the end. With sharedPosition the enumerator moves

@@ -2,8 +2,11 @@
 // over the open notebooks and the enumerator by position.
 #include <cstring>
 
+#include "application/KNotebookApp.h"
 #include "automation/AutoObjects.h"
 #include "notebook/KNotebookDoc.h"
+#include "notebook/KRQVNotebookDoc.h"
+#include "notebook/NotebookStrings.h"
 #include "platform/afx/afxwin.h"
 #include "recorder/CRecorder.h"
 
@@ -142,12 +145,46 @@ bool IsOpenNotebook(const KNotebookDoc* doc) {
   return false;
 }
 
+void RaiseIfCloseRefused(KNotebookDoc* doc) {
+  // The texts the notebook's own close shows in a message box.
+  if (doc->IsPrinting()) Raise(NotebookString(IDS_PRINTING_BUSY));
+  if (UINT busy = doc->GetItemBusyMessage()) {
+    CString text;
+    text.LoadString(busy);
+    Raise(text.IsEmpty() ? NotebookString(busy) : std::string(text.GetString()));
+  }
+}
+
+namespace {
+
+// The program's own notebooks (page templates, gallery, layout, the add-on
+// and macro library notebooks, the equation library while it has no window
+// of its own) stay open, hidden, as Close All leaves them.
+bool StaysOpenWhenClosed(KNotebookDoc* doc) {
+  KNotebookApp* app = GetNotebookApp();
+  if (!app) return false;
+  if (auto* product = dynamic_cast<KRQVNotebookDoc*>(doc); product && product->IsResidentNotebook()) return true;
+  if (app->IsEquationLibrary(doc)) return !doc->GetBrowserView();
+  return app->IsMacroLibrary(doc) || app->IsAddOnNotebook(doc);
+}
+
+}  // namespace
+
 void CloseNotebookDiscarding(KNotebookDoc* doc, BOOL keep) {
+  RaiseIfCloseRefused(doc);
   AutomationDocumentGone(doc);
   doc->CloseDiscardingChanges(keep);
   // Hiding closes only an untitled notebook never handed out; the others
   // would stay open, hidden, with the changes they were to lose.
   if (!IsOpenNotebook(doc)) return;
+  if (StaysOpenWhenClosed(doc)) {
+    KNotebookApp* app = GetNotebookApp();
+    if (app->IsMacroLibrary(doc)) {
+      doc->CloseItems(FALSE, TRUE, TRUE);
+      doc->m_bHidden = TRUE;
+    }
+    return;
+  }
   CRecorder* recorder = GetActiveRecorder();
   const BYTE paused = recorder ? recorder->m_bPaused : 0;
   if (recorder) recorder->m_bPaused = 1;

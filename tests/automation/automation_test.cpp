@@ -4,6 +4,8 @@
 // values, texts, dates, bad arrays and VARIANTs), NamedRanges, the
 // enumerators, and what a kept object does once its notebook has closed.
 #include "automation_fixture.h"
+#include "notebook/KRQVNotebookDoc.h"
+#include "platform/core/uidriver.h"
 
 namespace {
 
@@ -104,6 +106,66 @@ TEST_F(Automation, CloseEndsTheNotebook) {
   walk->Release();
   EXPECT_EQ(given, 4);
   EXPECT_TRUE(OpenDocs().empty());
+}
+
+// Close leaves the program's own notebooks open, hidden, as Close All does:
+// here a resident notebook (the gallery) and the equation library while it
+// has no window; the user's notebook closes.
+TEST_F(Automation, CloseKeepsTheProgramsOwnNotebooks) {
+  auto add = [this](KNotebookDoc* doc) {
+    notebooks_->AddDocument(doc);
+    EXPECT_TRUE(doc->OnNewDocument());
+    doc->m_bDispatchHandedOut = TRUE;  // else hiding alone would end it
+    return doc;
+  };
+  auto* gallery = new KRQVNotebookDoc();
+  add(gallery);
+  gallery->SetResidentNotebook(TRUE);
+  KNotebookDoc* library = add(new KNotebookDoc());
+  app_->m_pGalleryDoc = gallery;
+  app_->m_pEquationLibraryDoc = library;
+  KNotebookDoc* mine = add(new KNotebookDoc());
+  Var books = Notebooks();
+  Var galleryObject = Get(books.Disp(), 8, {L(0)});
+  Get(galleryObject.Disp(), 502, {L(0)});
+  EXPECT_EQ(OpenDocs(), (std::vector<CDocument*>{gallery, library, mine}));
+  Get(books.Disp(), 7, {L(0)});
+  EXPECT_EQ(OpenDocs(), (std::vector<CDocument*>{gallery, library}));
+  EXPECT_EQ(app_->m_pGalleryDoc, gallery);
+  EXPECT_EQ(app_->m_pEquationLibraryDoc, library);
+  app_->m_pGalleryDoc = nullptr;
+  app_->m_pEquationLibraryDoc = nullptr;
+  for (CDocument* doc : OpenDocs()) doc->OnCloseDocument();  // each deletes itself
+}
+
+// A notebook whose item prints cannot close: Close raises the reason, asks
+// nothing and leaves the notebook and its Notebook object as they were.
+TEST_F(Automation, CloseOfANotebookThatCannotCloseRaises) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope{ui};
+  ItemTemplates pages(true, false);
+  KNotebookDoc* doc = NewNotebook();
+  {
+    Var items = Items(doc);
+    Var page = Get(items.Disp(), 6, {L(NBE_GRAPH_PAGE)});
+    KPageClientItem* printing = nullptr;
+    for (KItem* item : doc->GetItems())
+      if (auto* p = dynamic_cast<KPageClientItem*>(item)) printing = p;
+    ASSERT_NE(printing, nullptr);
+    printing->m_bPrinting = TRUE;
+    Var books = Notebooks();
+    Var notebook = Get(books.Disp(), 8, {L(0)});
+    const char* text = "Cannot perform operation until printing is completed.";
+    ExpectFailure(notebook.Disp(), 502, {L(0)}, text);
+    ExpectFailure(books.Disp(), 7, {L(0)}, text);
+    EXPECT_EQ(OpenDocs(), (std::vector<CDocument*>{doc}));
+    IDispatch* again = GetNotebookDispatch(doc);  // the same object, still connected
+    EXPECT_EQ(again, notebook.Disp());
+    again->Release();
+    EXPECT_TRUE(ui.boxes().empty()) << ui.boxes().front().text;
+    printing->m_bPrinting = FALSE;
+  }
+  CloseDoc(doc);
 }
 
 TEST_F(Automation, NotebookItemsFactoryAndDisconnection) {
