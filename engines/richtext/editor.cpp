@@ -165,10 +165,11 @@ std::string Editor::Buffer() const { return originalValid_ ? original_ : WriteRt
 
 std::string Editor::Save(int format) const { return format == kFormatText ? doc.PlainText() : WriteRtf(doc); }
 
-void Editor::Begin(size_t first, size_t last, bool typing) {
+void Editor::Begin(size_t first, size_t last, bool typing, bool keep) {
   pending_ = Step();
   pending_.first = first;
-  pending_.paras.assign(doc.paras.begin() + static_cast<long>(first), doc.paras.begin() + static_cast<long>(last) + 1);
+  if (keep)
+    pending_.paras.assign(doc.paras.begin() + static_cast<long>(first), doc.paras.begin() + static_cast<long>(last) + 1);
   pending_.anchorBefore = anchor;
   pending_.caretBefore = caret;
   pending_.typing = typing;
@@ -183,7 +184,15 @@ void Editor::End(size_t last) {
   pending_.caretAfter = caret;
   // The saved text among the steps redone no more is out of reach.
   if (savedDepth_ > static_cast<long>(undo_.size())) savedDepth_ = -1;
-  if (grouping_ > 0) {
+  Step* previous = grouping_ > 0 && !group_.inner.empty() ? &group_.inner.back() : nullptr;
+  if (previous && previous->first == pending_.first && previous->count == 1 && pending_.count == 1 &&
+      pending_.paras.size() == 1) {
+    // Another edit of the one paragraph the group's last edit left (the next
+    // match of a Replace All in the same line): the step already holds that
+    // paragraph as it was before both, so undo needs nothing more.
+    previous->anchorAfter = anchor;
+    previous->caretAfter = caret;
+  } else if (grouping_ > 0) {
     group_.inner.push_back(std::move(pending_));
   } else if (pending_.typing && !undo_.empty() && undo_.back().typing && undo_.back().first == pending_.first &&
       undo_.back().count == 1 && pending_.count == 1 && pending_.paras.size() == 1 &&
@@ -292,7 +301,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   // A format chosen for what is typed next (bold switched off, say) holds on
   // into the paragraph a Return starts.
   bool keepsTypingFormat = typing || (!part && text == U"\n" && from == to);
-  Begin(p0, p1, typing);
+  Begin(p0, p1, typing, false);
   Paragraph head = Slice(doc.paras[p0], 0, c0);
   Paragraph tail = Slice(doc.paras[p1], c1, doc.paras[p1].text.size());
   if (p0 != p1) {
@@ -355,8 +364,12 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   if (count == p1 + 1 - p0) {
     // As many paragraphs as before (an edit within a line): in place, without
     // moving the rest of the text twice.
-    std::move(made.begin(), made.end(), doc.paras.begin() + static_cast<long>(p0));
+    // The paragraphs replaced go into the undo step.
+    std::swap_ranges(made.begin(), made.end(), doc.paras.begin() + static_cast<long>(p0));
+    pending_.paras = std::move(made);
   } else {
+    pending_.paras.assign(std::make_move_iterator(doc.paras.begin() + static_cast<long>(p0)),
+                          std::make_move_iterator(doc.paras.begin() + static_cast<long>(p1) + 1));
     doc.paras.erase(doc.paras.begin() + static_cast<long>(p0), doc.paras.begin() + static_cast<long>(p1) + 1);
     doc.paras.insert(doc.paras.begin() + static_cast<long>(p0), std::make_move_iterator(made.begin()),
                      std::make_move_iterator(made.end()));
@@ -542,6 +555,30 @@ bool Editor::Find(std::u32string_view text, bool matchCase, bool backwards, long
   };
   size_t p0, c0;
   doc.Locate(start, &p0, &c0);
+  if (marks == 0 && !backwards) {
+    // Within one paragraph: looked for in place from the start on, so that
+    // finding the next match costs only the text up to it (a Replace All
+    // over a long line finds each match in turn).
+    for (size_t i = p0; i < doc.paras.size(); ++i) {
+      const std::u32string& t = doc.paras[i].text;
+      size_t at = std::u32string::npos;
+      const size_t from = i == p0 ? c0 : 0;
+      if (matchCase) {
+        at = t.find(needle, from);
+      } else {
+        for (size_t j = from; j + needle.size() <= t.size() && at == std::u32string::npos; ++j) {
+          size_t k = 0;
+          while (k < needle.size() && FoldCase(t[j + k]) == needle[k]) ++k;
+          if (k == needle.size()) at = j;
+        }
+      }
+      if (at != std::u32string::npos) {
+        *found = doc.PosOf(i, 0) + static_cast<long>(at);
+        return true;
+      }
+    }
+    return false;
+  }
   for (size_t i = p0;; backwards ? --i : ++i) {
     if (i >= doc.paras.size()) break;
     fill(i);

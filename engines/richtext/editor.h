@@ -121,7 +121,9 @@ class Editor {
     PageSetup page;
     std::vector<Step> inner;  // a group: its edits in the order they were made
   };
-  void Begin(size_t first, size_t last, bool typing = false);
+  // Starts an undo step over paragraphs first to last; without keep, the
+  // caller moves the paragraphs it replaces into the step itself.
+  void Begin(size_t first, size_t last, bool typing = false, bool keep = true);
   void End(size_t last);
   void Changed();
   void ReplaceRange(long from, long to, const Document* part, std::u32string_view text);

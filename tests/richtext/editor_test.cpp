@@ -670,6 +670,16 @@ TEST_F(EditorWindow, ReplaceScopes) {
   SendMessageA(w_, WM_COMMAND, 638, 0);
   SendMessageA(w_, WM_COMMAND, 638, 0);
   EXPECT_EQ(Text(*RtEditorOf(w_)), many);
+  // Many matches in one line, then in the next: undone and redone whole.
+  Load(many + "\nx x\nx");
+  std::string replaced;
+  for (int i = 0; i < 300; ++i) replaced += "ab" + std::to_string(i) + " ";
+  ASSERT_TRUE(RtReplaceText(w_, "X", "ab", FALSE, 0, nullptr, nullptr));
+  EXPECT_EQ(Text(*RtEditorOf(w_)), replaced + "\nab ab\nab");
+  EXPECT_TRUE(SendMessageA(w_, WM_COMMAND, 638, 0));
+  EXPECT_EQ(Text(*RtEditorOf(w_)), many + "\nx x\nx");
+  EXPECT_TRUE(SendMessageA(w_, WM_COMMAND, 639, 0));
+  EXPECT_EQ(Text(*RtEditorOf(w_)), replaced + "\nab ab\nab");
   // A replacement ending in CR LF makes one paragraph mark: the match right
   // after it is still replaced, and none past the selection is.
   Load("xx.x.x");
