@@ -2,6 +2,7 @@
 // a text.
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -45,10 +46,18 @@ std::string Printf(const char* format, int decimals, double v) {
 // A number with `decimals` places, in fixed form or as d.ddE+xx. It is
 // rounded from the digits it reads as (the shortest that read back as it),
 // halves away from zero: 2.5 shows as 3 and 2.675 (stored a hair below) as
-// 2.68 at two places, as the numbers typed would round.
+// 2.68 at two places, as the numbers typed would round. A subnormal number
+// reads back from fewer digits than it holds (4.94e-324 from 5e-324): it is
+// rounded from all of its own digits.
 std::string Rounded(double v, int decimals, bool exponent) {
-  char buf[64];
-  char* const end = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific).ptr;
+  // A subnormal is a whole multiple of 2^-1074 below 2^-1022: at most 767
+  // significant digits.
+  char buf[800];
+  const double a = std::fabs(v);
+  char* const end = (a != 0 && a < DBL_MIN
+                         ? std::to_chars(buf, buf + sizeof buf - 1, a, std::chars_format::scientific, 767)
+                         : std::to_chars(buf, buf + sizeof buf - 1, a, std::chars_format::scientific))
+                        .ptr;
   *end = '\0';
   // buf holds d[.ddd]e±xx: the value is 0.D times 10 to (power + 1).
   const char* e = std::find(buf, end, 'e');

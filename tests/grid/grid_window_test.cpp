@@ -748,6 +748,11 @@ TEST(GridFormat, DisplayTextsByNotation) {
       {4.94e-324, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 2, "4.94E-324"},
       {1.5e-310, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 2, "150.00E-312"},
       {-2.5e-320, GRIDNOTE_EXPWHENNEEDED | GRIDNOTE_ENGINEERING, 1, "-25.0E-321"},
+      // and show their own digits, not those of the shortest text that
+      // reads as them (-2.5e-320 is stored as -2.49997...e-320).
+      {4.94e-324, GRIDNOTE_EXPONENT, 2, "4.94E-324"},
+      {-2.5e-320, GRIDNOTE_EXPONENT, 5, "-2.49997E-320"},
+      {-2.5e-320, GRIDNOTE_EXPONENT | GRIDNOTE_ENGINEERING, 4, "-24.9997E-321"},
       // A number halfway between two shown ones rounds away from zero, as
       // the number typed reads (2.675 is stored a little below it).
       {2.5, GRIDNOTE_FIXED, 0, "3"},
