@@ -78,15 +78,24 @@ BOOL CDIB::Read(CFile* file) {
   if (!core && h.biClrUsed && static_cast<int>(h.biClrUsed) < entries) stored = static_cast<int>(h.biClrUsed);
   size_t entrySize = core ? 3 : 4;
   // Bit-field masks follow the header; they are kept where the colour table
-  // would be, and written back with the bitmap.
+  // would be, and written back with the bitmap. A file whose rows start
+  // right after the header has none (this program once wrote them so): its
+  // first pixels are no masks, and the standard ones hold.
   const bool fields = h.biCompression == BI_BITFIELDS;
+  const uint32_t total = Le32(fh + 2), offset = Le32(fh + 10);
   auto* info = static_cast<BITMAPINFO*>(std::calloc(1, 40 + 4 * static_cast<size_t>(entries) + (fields ? 12 : 4)));
   if (!info) return fail("no memory for the bitmap header");
   if (rle) h.biSizeImage = static_cast<DWORD>(layout.imageSize);
   std::memcpy(&info->bmiHeader, &h, 40);
-  if (fields && file->Read(info->bmiColors, 12) != 12) {
-    std::free(info);
-    return fail("the bit-field masks are cut short");
+  if (fields && offset >= 14 + 40 + 12) {
+    if (file->Read(info->bmiColors, 12) != 12) {
+      std::free(info);
+      return fail("the bit-field masks are cut short");
+    }
+  } else if (fields) {
+    const DWORD masks[3] = {h.biBitCount == 16 ? 0x7C00u : 0xFF0000u, h.biBitCount == 16 ? 0x03E0u : 0x00FF00u,
+                            h.biBitCount == 16 ? 0x001Fu : 0x0000FFu};
+    std::memcpy(info->bmiColors, masks, sizeof masks);
   }
   if (stored) {
     std::vector<BYTE> table(entrySize * static_cast<size_t>(stored));
@@ -100,7 +109,6 @@ BOOL CDIB::Read(CFile* file) {
     }
   }
   // The pixels: total size minus data offset, from the data offset.
-  uint32_t total = Le32(fh + 2), offset = Le32(fh + 10);
   if (total < offset) {
     std::free(info);
     return fail("the file's total size is smaller than its data offset");

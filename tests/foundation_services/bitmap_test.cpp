@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,6 +64,50 @@ TEST(Cdib, BitFieldMasksAreWrittenBack) {
     ASSERT_TRUE(back.hasMasks) << bpp;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(back.masks[i], img.masks[i]) << bpp << " mask " << i;
     EXPECT_EQ(back.bits, img.bits) << bpp;
+  }
+}
+
+// A bit-field bitmap whose rows start right after its header holds no masks
+// (as this program wrote them once): it reads with the standard masks, its
+// first pixels are not taken for masks, and it is written with them.
+TEST(Cdib, BitFieldsWithoutRoomForMasksTakeTheStandardOnes) {
+  const struct {
+    WORD bpp;
+    DWORD masks[3];
+  } cases[] = {{16, {0x7C00, 0x03E0, 0x001F}}, {32, {0xFF0000, 0x00FF00, 0x0000FF}}};
+  for (const auto& c : cases) {
+    const size_t row = dib::RowBytes(3, c.bpp);
+    std::vector<BYTE> file(54 + 2 * row);
+    const uint32_t total = static_cast<uint32_t>(file.size()), offset = 54;
+    const BITMAPINFOHEADER h{40, 3, 2, 1, c.bpp, BI_BITFIELDS, 0, 0, 0, 0, 0};
+    file[0] = 'B', file[1] = 'M';
+    std::memcpy(file.data() + 2, &total, 4);
+    std::memcpy(file.data() + 10, &offset, 4);
+    std::memcpy(file.data() + 14, &h, 40);
+    std::vector<BYTE> bits;
+    for (size_t i = 0; i < 2 * row; ++i) bits.push_back(static_cast<BYTE>(i * 37 + 1));
+    std::copy(bits.begin(), bits.end(), file.begin() + 54);
+    const std::string in = TempFile("fields-bare.bmp"), out = TempFile("fields-bare-out.bmp");
+    {
+      std::ofstream f(in, std::ios::binary);
+      f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    CDIB d;
+    {
+      CFile f(in.c_str(), CFile::modeRead);
+      ASSERT_TRUE(d.Read(&f)) << CDIB::ReadError();
+    }
+    {
+      CFile f(out.c_str(), CFile::modeCreate | CFile::modeWrite);
+      ASSERT_TRUE(d.Write(&f));
+    }
+    std::vector<BYTE> written = ReadAll(out);
+    dib::Image back;
+    std::string why;
+    ASSERT_TRUE(dib::ReadBmp(written.data(), written.size(), &back, &why)) << why;
+    ASSERT_TRUE(back.hasMasks) << c.bpp;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(back.masks[i], c.masks[i]) << c.bpp << " mask " << i;
+    EXPECT_EQ(back.bits, bits) << c.bpp;
   }
 }
 
