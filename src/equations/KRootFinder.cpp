@@ -141,10 +141,26 @@ bool KRootFinder::Brent(double a0, double b0, double& point) {
       return true;
     }
     if (evaluations == 100) {
-      // b and c still lie on both sides of the target: a root of higher
-      // order (x^3) closes in too slowly to meet the tolerance, but b is as
-      // near it as the bracket allows.
-      point = shift + b;
+      // A root of higher order (x^3) closes in too slowly for the steps
+      // above, but b and c still lie on both sides of the target: halving
+      // the bracket brings it within the tolerance, 60 halvings at most
+      // (the bracket is no wider than the interval).
+      for (int halvings = 0; halvings < 60 && std::fabs(c - b) / 2 > 4.46e-16 * std::fabs(b) + tol; ++halvings) {
+        const double m = b + (c - b) / 2;
+        const double gm = G(shift + m);
+        if (!Finite(gm) || gm == 0) {
+          point = shift + m;
+          return true;
+        }
+        if ((gm > 0) == (gb > 0)) {
+          b = m;
+          gb = gm;
+        } else {
+          c = m;
+          gc = gm;
+        }
+      }
+      point = shift + (std::fabs(gc) < std::fabs(gb) ? c : b);
       return true;
     }
     if (std::fabs(e) >= tol1 && std::fabs(ga) > std::fabs(gb)) {

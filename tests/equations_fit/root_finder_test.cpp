@@ -56,9 +56,11 @@ TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
       {"x - 0.3013", -1, 0.3, 0, 0, "", ""},
       {"x - 3.3036", -0.3, 3.3, 0, 0, "", ""},
       {"x - 0.3", -1, 0.3, 0, 0, "0.3", ""},
-      // A triple root crosses the target but closes in slowly: the bracket
-      // still holds it when the search gives up refining.
+      // Roots of higher order cross the target but close in slowly: the
+      // bracket still holds them when the interpolation gives up, and is
+      // halved down to the tolerance (after 100 steps it was 1e-9 wide).
       {"x^3", -1, 1.3, 0.0046, 0, "0", ""},
+      {"(x-1)^9", -100, 130, 30, 0, "1", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.equation);
