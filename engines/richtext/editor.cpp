@@ -302,6 +302,55 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   // into the paragraph a Return starts.
   bool keepsTypingFormat = typing || (!part && text == U"\n" && from == to);
   Begin(p0, p1, typing, false);
+  // What follows every edit: the caret after the text put in, the step, and
+  // the format for typing.
+  auto finish = [&](size_t count, long inserted) {
+    doc.InvalidatePositions();
+    anchor = caret = from + inserted;
+    long keep = typingFormat_;
+    End(p0 + count - 1);
+    if (keepsTypingFormat && keep >= 0) {
+      typingFormat_ = keep;
+      typingAt_ = caret;
+    } else {
+      typingFormat_ = -1;
+    }
+  };
+  if (!part && p0 == p1 && text.find_first_of(U"\r\n") == std::u32string_view::npos) {
+    // Within one line (typing, each match of a Replace All): the line is
+    // changed where it is, so a long line is not copied for every edit.
+    Paragraph& line = doc.paras[p0];
+    uint32_t fmt = typingFormat_ >= 0 ? static_cast<uint32_t>(typingFormat_)
+                                      : (c0 > 0 ? line.FormatAt(c0 - 1) : line.FormatAt(c0));
+    if (c0 == 0 && line.text.empty() && typingFormat_ < 0) fmt = line.endFormat;
+    std::u32string put;
+    for (char32_t c : text)
+      if (c >= 0x20 || c == U'\t' || c == kLineBreak) put += c;
+    // Undo needs the line as it was, unless the group's last edit changed
+    // this same line and holds it already (End merges the two).
+    const bool merges = grouping_ > 0 && !group_.inner.empty() && group_.inner.back().first == p0 &&
+                        group_.inner.back().count == 1;
+    pending_.paras.assign(1, merges ? Paragraph() : line);
+    std::vector<Run> runs;
+    runs.reserve(line.runs.size() + 2);
+    size_t at = 0;
+    for (const Run& r : line.runs) {
+      if (at < c0) runs.push_back(Run{static_cast<uint32_t>(std::min<size_t>(at + r.length, c0) - at), r.format, r.object});
+      at += r.length;
+    }
+    if (!put.empty()) runs.push_back(Run{static_cast<uint32_t>(put.size()), fmt, nullptr});
+    at = 0;
+    for (const Run& r : line.runs) {
+      if (at + r.length > c1)
+        runs.push_back(Run{static_cast<uint32_t>(at + r.length - std::max<size_t>(at, c1)), r.format, r.object});
+      at += r.length;
+    }
+    line.runs = std::move(runs);
+    line.text.replace(c0, c1 - c0, put);
+    Document::Normalize(line);
+    finish(1, static_cast<long>(put.size()));
+    return;
+  }
   Paragraph head = Slice(doc.paras[p0], 0, c0);
   Paragraph tail = Slice(doc.paras[p1], c1, doc.paras[p1].text.size());
   if (p0 != p1) {
@@ -374,17 +423,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
     doc.paras.insert(doc.paras.begin() + static_cast<long>(p0), std::make_move_iterator(made.begin()),
                      std::make_move_iterator(made.end()));
   }
-  doc.InvalidatePositions();
-  long at = from + inserted;
-  anchor = caret = at;
-  long keep = typingFormat_;
-  End(p0 + count - 1);
-  if (keepsTypingFormat && keep >= 0) {
-    typingFormat_ = keep;
-    typingAt_ = caret;
-  } else {
-    typingFormat_ = -1;
-  }
+  finish(count, inserted);
 }
 
 void Editor::InsertText(std::u32string_view text) { ReplaceRange(SelStart(), SelEnd(), nullptr, text); }
