@@ -418,22 +418,61 @@ void CHVRulerBar::DrawTicks(CDC* dc, int step, int large, int length) {
   }
 }
 
-void CHVRulerBar::DrawNumbers(CDC* dc) {
+std::vector<CHVRulerBar::Number> CHVRulerBar::LayoutNumbers(CDC* dc) {
+  std::vector<Number> numbers;
   const int large = m_unit.largeDivision;
-  if (large <= 0 || m_unit.twipsPerUnit == 0) return;
+  if (large <= 0 || m_unit.twipsPerUnit == 0) return numbers;
   const int usable = UsableLength(), end = EndLength();
-  for (long long at = large; at < end; at += large) {
+  CFont* oldFont = dc->SelectObject(&m_font);
+  auto measure = [&](int twips, Number* n) {
+    n->text = std::to_string(twips / m_unit.twipsPerUnit);
+    SIZE extent{};
+    ::GetTextExtentPoint32A(dc->m_hDC, n->text.c_str(), static_cast<int>(n->text.size()), &extent);
+    n->from = PixelOf(twips) + 2;
+    n->to = n->from + extent.cx;
+  };
+  // Zoomed out, a large division can leave too little room for its number:
+  // then only every 2nd, 5th, 10th, 20th, ... number is shown, as many as
+  // the widest of them (the last) allows.
+  long long step = 1;
+  if (end > large) {
+    Number last;
+    measure(static_cast<int>((end - 1LL) / large * large), &last);
+    const int room = last.to - last.from + 3;
+    for (long long scale = 1; step * large < end; scale *= 10) {
+      bool fits = false;
+      for (int m : {1, 2, 5}) {
+        step = m * scale;
+        if (step * large >= end) break;
+        // Pixels of a stretch may come out one short of their exact value.
+        if (RulerMulDiv(static_cast<int>(step * large), m_nPixelsPerInch, 1440) - 1 >= room) {
+          fits = true;
+          break;
+        }
+      }
+      if (fits) break;
+    }
+  }
+  for (long long at = step * large; at < end; at += step * large) {
     int e = static_cast<int>(at);
     if (e == usable) continue;
-    char text[16];
-    int n = std::snprintf(text, sizeof text, "%d", e / m_unit.twipsPerUnit);
+    Number n;
+    measure(e, &n);
+    numbers.push_back(std::move(n));
+  }
+  dc->SelectObject(oldFont);
+  return numbers;
+}
+
+void CHVRulerBar::DrawNumbers(CDC* dc) {
+  for (const Number& n : LayoutNumbers(dc)) {
     SIZE extent{};
-    ::GetTextExtentPoint32A(dc->m_hDC, text, n, &extent);
+    const int length = static_cast<int>(n.text.size());
+    ::GetTextExtentPoint32A(dc->m_hDC, n.text.c_str(), length, &extent);
     int across = kBandDepth / 2 - extent.cy / 2 + 1;
-    int px = PixelOf(e);
     // The vertical ruler's numbers read upwards from their reference point.
-    if (IsVertical()) dc->TextOut(across, px + extent.cx + 2, text, n);
-    else dc->TextOut(px + 2, across, text, n);
+    if (IsVertical()) dc->TextOut(across, n.to, n.text.c_str(), length);
+    else dc->TextOut(n.from, across, n.text.c_str(), length);
   }
 }
 

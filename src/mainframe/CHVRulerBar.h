@@ -178,6 +178,13 @@ class CHVRulerBar : public CControlBar {
   // The shift of ruler coordinates against the client (pixels along).
   int OriginShift() const { return m_nViewOffset - m_nScrollPos; }
   CWnd* ActiveViewWindow() const;
+  // A number of the scale: its text and the stretch along the ruler it
+  // covers (pixels from the page origin) in the numbers font on dc.
+  struct Number {
+    int from = 0, to = 0;
+    std::string text;
+  };
+  std::vector<Number> LayoutNumbers(CDC* dc);
 
   void OnLButtonDown(UINT flags, CPoint pt);
   void OnLButtonUp(UINT flags, CPoint pt);

@@ -251,6 +251,48 @@ TEST_F(RulerTest, ScaleIsDrawnWhereTheUnitAndZoomPutIt) {
   EXPECT_FALSE(p.AnyInk(818, 840, 2, 11));  // no "9"
 }
 
+TEST_F(RulerTest, NumbersStayApartAtEveryZoom) {
+  KMDIFrameBrat* child = Open();
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(child->CreateRulers(), 0);
+  HDC screen = ::GetDC(nullptr);
+  CDC* dc = CDC::FromHandle(screen);
+  struct Case {
+    const char* name;
+    int unit, ppi;
+    std::vector<std::string> first;  // the first numbers shown
+  } cases[] = {
+      {"inches at 96", 0, 96, {"1", "2", "3"}},
+      {"millimetres at 96", 1, 96, {"1", "2", "3"}},
+      {"points at 96", 2, 96, {"36", "72", "108"}},
+      {"inches fit to a small window", 0, 14, {}},
+      {"millimetres at 50%", 1, 48, {}},
+      {"millimetres fit to the window", 1, 30, {}},
+      {"millimetres fit to a small window", 1, 14, {}},
+      {"points at 50%", 2, 48, {}},
+      {"points fit to the window", 2, 30, {}},
+      {"points fit to a small window", 2, 14, {}},
+  };
+  for (CHVRulerBar* ruler : {child->m_pHorzRuler, child->m_pVertRuler}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ruler->IsVertical() ? " vertical" : " horizontal"));
+      KRulerUnit unit;
+      ASSERT_TRUE(KRulerUnit::ForUnit(c.unit, &unit));
+      ruler->m_unit.Assign(unit);
+      ruler->m_nPixelsPerInch = c.ppi;
+      std::vector<CHVRulerBar::Number> numbers = ruler->LayoutNumbers(dc);
+      ASSERT_GE(numbers.size(), 2u);
+      for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(numbers[i].text, c.first[i]);
+      for (size_t i = 1; i < numbers.size(); ++i) {
+        EXPECT_GT(std::stoi(numbers[i].text), std::stoi(numbers[i - 1].text));
+        EXPECT_GE(numbers[i].from, numbers[i - 1].to + 3)
+            << numbers[i - 1].text << " runs into " << numbers[i].text;
+      }
+    }
+  }
+  ::ReleaseDC(nullptr, screen);
+}
+
 TEST_F(RulerTest, PressOnTheRulerPlacesATabStop) {
   KMDIFrameBrat* child = Open();
   ASSERT_NE(child, nullptr);
