@@ -377,9 +377,7 @@ void CColorPalette::OnMouseMove(UINT, CPoint pt) {
   if (m_bDragging) {
     CPoint now = pt;
     ClientToScreen(&now);
-    CRect r;
-    GetWindowRect(&r);
-    if (GetStyle() & WS_CHILD) ::MapWindowPoints(nullptr, ::GetParent(m_hWnd), reinterpret_cast<LPPOINT>(static_cast<RECT*>(&r)), 2);
+    const CRect r(RectInParent(m_hWnd));
     SetWindowPos(nullptr, r.left + now.x - m_ptDrag.x, r.top + now.y - m_ptDrag.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_ptDrag = now;

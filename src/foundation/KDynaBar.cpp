@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/mapwindow.h"
 #include "platform/core/wingdi.h"
 
 IMPLEMENT_DYNAMIC(KDynaBar, CDialogBar)
@@ -256,15 +257,15 @@ void KDynaBar::EndSplitterDrag(BOOL commit) {
   }
   CalcDynamicLayout(w.Width(), LM_VERTDOCK | LM_COMMIT);
   if (CWnd* dock = GetParent()) {
-    CRect d = RectIn(dock->m_hWnd, frame->m_hWnd);
+    // The dock bar keeps its edge away from the splitter, in its parent's
+    // client area.
+    CRect d(RectInParent(dock->m_hWnd));
     if (m_dwStyle & CBRS_ALIGN_LEFT) {
       d.right = d.left + std::max(w.Width(), kMinDocked);
     } else {
       d.left = d.right - std::max(w.Width(), kMinDocked);
     }
-    CRect inParent = d;
-    if (CWnd* dockParent = dock->GetParent(); dockParent && dockParent != frame) inParent = RectIn(dock->m_hWnd, dockParent->m_hWnd);
-    dock->SetWindowPos(nullptr, inParent.left, inParent.top, d.Width(), d.Height(), SWP_NOACTIVATE | SWP_NOZORDER);
+    dock->SetWindowPos(nullptr, d.left, d.top, d.Width(), d.Height(), SWP_NOACTIVATE | SWP_NOZORDER);
   }
   if (CFrameWnd* parentFrame = GetParentFrame()) parentFrame->RecalcLayout();
 }

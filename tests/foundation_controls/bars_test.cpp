@@ -102,6 +102,19 @@ TEST_F(MainFrame, SideBarSplitterZonesDragAndDockStates) {
   EXPECT_TRUE(bar.IsOnSplitter(CPoint(0, 10)));
   EXPECT_TRUE(bar.IsOnSplitter(CPoint(5, 10)));
   EXPECT_FALSE(bar.IsOnSplitter(CPoint(6, 10)));
+  // Dragged to the left it grows that way: its right edge stays.
+  {
+    w = DockedWidth(bar);
+    CRect before;
+    bar.GetWindowRect(&before);
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(3, 10));
+    bar.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(-17, 10));
+    bar.SendMessage(WM_LBUTTONUP, 0, At(-17, 10));
+    EXPECT_GT(DockedWidth(bar), w);
+    CRect after;
+    bar.GetWindowRect(&after);
+    EXPECT_EQ(after.right, before.right);
+  }
 
   // Floating and docking again are told after the change.
   bar.states.clear();

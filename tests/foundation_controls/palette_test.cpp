@@ -176,6 +176,20 @@ TEST_F(Palette, MouseReleaseAndClicks) {
   EXPECT_EQ(palette_.Popup(&main_, CPoint(100, 100), 4), -1);
 }
 
+TEST_F(Palette, DraggedByItsCaption) {
+  Open();
+  CRect before;
+  palette_.GetWindowRect(&before);
+  palette_.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, -5));
+  palette_.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(30, 5));
+  palette_.SendMessage(WM_LBUTTONUP, 0, At(30, 5));
+  CRect after;
+  palette_.GetWindowRect(&after);
+  EXPECT_EQ(after.left, before.left + 20);
+  EXPECT_EQ(after.top, before.top + 10);
+  EXPECT_EQ(after.Width(), before.Width());
+}
+
 TEST_F(Palette, OpensInsideTheScreenAndFollowsTheStamp) {
   Open();
   palette_.Popup(&main_, CPoint(GetSystemMetrics(SM_CXSCREEN) - 10, 100), -1);
