@@ -149,26 +149,26 @@ class KAutoNotebooks : public Object {
   // The notebook at a position of the walk. The walk keeps the notebooks it
   // went over, so one closed on the way (as a For Each that closes each
   // notebook does) does not make it pass over the next: it goes on with the
-  // first open notebook it has not given yet.
+  // first open notebook it has not given yet. It knows them by serial
+  // number, as a notebook made on the way may take a closed one's address.
   KNotebookDoc* WalkAt(LONG i) {
     if (i < 0) return nullptr;
-    std::vector<KNotebookDoc*> docs = OpenNotebooks();
-    auto open = [&docs](KNotebookDoc* doc) { return std::find(docs.begin(), docs.end(), doc) != docs.end(); };
     if (walked_.size() > static_cast<size_t>(i)) walked_.resize(static_cast<size_t>(i));
-    for (KNotebookDoc*& doc : walked_)
-      if (doc && !open(doc)) doc = nullptr;  // closed: its memory may come back as another notebook
+    std::vector<KNotebookDoc*> docs = OpenNotebooks();
+    KNotebookDoc* doc = nullptr;
     while (walked_.size() <= static_cast<size_t>(i)) {
-      auto next = std::find_if(docs.begin(), docs.end(), [this](KNotebookDoc* doc) {
-        return std::find(walked_.begin(), walked_.end(), doc) == walked_.end();
+      auto next = std::find_if(docs.begin(), docs.end(), [this](KNotebookDoc* open) {
+        return std::find(walked_.begin(), walked_.end(), open->GetSerialNumber()) == walked_.end();
       });
       if (next == docs.end()) return nullptr;
-      walked_.push_back(*next);
+      doc = *next;
+      walked_.push_back(doc->GetSerialNumber());
     }
-    return walked_.back();
+    return doc;
   }
 
   LONG position_ = 0;
-  std::vector<KNotebookDoc*> walked_;
+  std::vector<unsigned long long> walked_;  // serial numbers of the notebooks given
 };
 
 // Today's date or the time now in the picture given (the locale's default

@@ -1,6 +1,7 @@
 #include "notebook/KNotebookDoc.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "notebook/KNBBrowserLink.h"
 #include "notebook/KNBUndoInfo.h"
@@ -12,7 +13,14 @@
 #include "platform/storage/afxarchive.h"
 #include "platform/storage/afxfile.h"
 
-KNotebookDoc::KNotebookDoc() {
+namespace {
+unsigned long long NextSerialNumber() {
+  static std::atomic<unsigned long long> last{0};
+  return ++last;
+}
+}  // namespace
+
+KNotebookDoc::KNotebookDoc() : m_nSerialNumber(NextSerialNumber()) {
   EnableCompoundFile(TRUE);
   m_nameCounters.fill(1);
   std::string name = NotebookString(IDS_KIND_NOTEBOOK);

@@ -180,6 +180,9 @@ class KNotebookDoc : public COleServerDoc {
   void OnCloseDocument() override;
   BOOL IsModified() override;
   COleServerItem* OnGetEmbeddedItem() override { return nullptr; }
+  // A number no other notebook of this run has had, unlike the document's
+  // address, which a later notebook may take.
+  unsigned long long GetSerialNumber() const { return m_nSerialNumber; }
   virtual BOOL IsResidentNotebook() const { return FALSE; }
   virtual void SetResidentNotebook(BOOL) {}
   virtual BOOL HasFile() const { return m_bHasFile; }
@@ -514,6 +517,7 @@ class KNotebookDoc : public COleServerDoc {
   UINT m_nClipboardFormat = 0;
 
  private:
+  const unsigned long long m_nSerialNumber;
   template <typename Fn>
   void ReadStreamWith(IStorage* storage, int code, const char* name, Fn&& serialize);
   template <typename Fn>

@@ -108,6 +108,48 @@ TEST_F(Automation, CloseEndsTheNotebook) {
   EXPECT_TRUE(OpenDocs().empty());
 }
 
+// A notebook made during a walk where a closed one lay in memory is a new
+// notebook to the walk: it is given in its turn.
+TEST_F(Automation, AWalkGivesANotebookMadeAtAClosedOnesAddress) {
+  alignas(KNotebookDoc) static unsigned char place[sizeof(KNotebookDoc)];
+  auto makeAt = [this](KNotebookDoc* doc) {
+    doc->m_bAutoDelete = FALSE;
+    notebooks_->AddDocument(doc);
+    EXPECT_TRUE(doc->OnNewDocument());
+    return doc;
+  };
+  KNotebookDoc* first = makeAt(new (place) KNotebookDoc());
+  KNotebookDoc* second = NewNotebook();
+  Var books = Notebooks();
+  Var unknown = Get(books.Disp(), DISPID_NEWENUM);
+  IEnumVARIANT* walk = nullptr;
+  ASSERT_EQ(unknown.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&walk)), S_OK);
+  std::vector<IDispatch*> given;
+  for (Var each; walk->Next(1, &each, nullptr) == S_OK; VariantClear(&each)) {
+    given.push_back(each.Disp());
+    if (given.size() == 1) {
+      first->OnCloseDocument();
+      first->~KNotebookDoc();
+      makeAt(new (place) KNotebookDoc());
+    }
+  }
+  walk->Release();
+  auto* made = reinterpret_cast<KNotebookDoc*>(place);
+  IDispatch* secondObject = GetNotebookDispatch(second);
+  IDispatch* madeObject = GetNotebookDispatch(made);
+  // The first, the second, the one made.
+  EXPECT_EQ(given.size(), 3u);
+  if (given.size() == 3) {
+    EXPECT_EQ(given[1], secondObject);
+    EXPECT_EQ(given[2], madeObject);
+  }
+  secondObject->Release();
+  madeObject->Release();
+  AutomationDocumentGone(made);
+  made->OnCloseDocument();
+  made->~KNotebookDoc();
+}
+
 // Close leaves the program's own notebooks open, hidden, as Close All does:
 // here a resident notebook (the gallery) and the equation library while it
 // has no window; the user's notebook closes.
