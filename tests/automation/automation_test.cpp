@@ -67,8 +67,8 @@ TEST_F(Automation, ApplicationNotebooksAndTheirEnumerator) {
   EXPECT_EQ(Get(application_, 3).Disp(), application_);
 }
 
-// Close ends the notebook: it is no longer among the open notebooks (it was
-// only hidden, and stayed open with its unsaved changes).
+// Close ends the notebook: it is no longer among the open notebooks, and a
+// kept Notebook object of it answers empty values.
 TEST_F(Automation, CloseEndsTheNotebook) {
   // Notebooks without items, which go once closed.
   auto make = [this] {

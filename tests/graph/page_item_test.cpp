@@ -282,8 +282,8 @@ TEST_F(PageItemTest, ATemplatePageReplacesThePage) {
 }
 
 // A template name that is not a graph page of the template notebook, or a
-// template page that cannot be read, is told and leaves the page as it was
-// (File/New Graph Page and other programs' page requests gave up silently).
+// template page that cannot be read, is reported in a message box and
+// leaves the page as it was.
 TEST_F(PageItemTest, ATemplateThatIsNoReadablePageIsReported) {
   for (int i = 0; i < 2; ++i) {
     KPageClientItem* item = NewPage();
@@ -601,8 +601,8 @@ TEST(PageView, PrintUndoAndRedoAreRecorded) {
 }
 
 // File Export records the picture written; an export cancelled in the
-// Export Graph dialog, or one that fails, records nothing (played back, it
-// wrote a file the user never had).
+// Export Graph dialog, or one that fails, records nothing, so that playing
+// the macro back writes only the files the user wrote.
 TEST(PageView, FileExportRecordsOnlyAPictureWritten) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scope(ui);
