@@ -188,4 +188,54 @@ TEST_F(RecordAndReplay, TitlesComeBackTheSame) {
   EXPECT_EQ(titles(second_), titles(first_)) << recorded;
 }
 
+// Worksheet commands of the view that a replay does not repeat alike yet;
+// each mend belongs where the statement is written or carried out.
+class RecordAndReplayCommands : public RecordAndReplay {
+ protected:
+  KDWItemView* View() { return dynamic_cast<KDWItemView*>(first_->GetView()); }
+  void TypeColumn(HWND grid) {
+    Type(grid, 0, 0, "1");
+    Type(grid, 0, 1, "2");
+    Type(grid, 0, 2, "3");
+  }
+};
+
+// A transposed paste records no target (the cursor moved after the copy is
+// not in the macro), so the replay pastes at the copied block's corner.
+TEST_F(RecordAndReplayCommands, DISABLED_TransposedPasteLandsWhereItWasPasted) {
+  RecordWorkAndReplay(
+      [this](HWND grid) {
+        TypeColumn(grid);
+        Select(grid, 0, 0, 0, 2);
+        View()->OnEditCopy();
+        Select(grid, 1, 0, 1, 0);
+        View()->OnTransposePaste();
+      },
+      4, 3);
+}
+
+// A value typed in insertion mode pushes the cells below it down; its
+// recorded DataTable.Cell assignment overwrites the cell instead.
+TEST_F(RecordAndReplayCommands, DISABLED_TypingInInsertionModePushesCellsDown) {
+  RecordWorkAndReplay(
+      [this](HWND grid) {
+        TypeColumn(grid);
+        View()->OnInsertMode();
+        Type(grid, 0, 1, "9");
+        View()->OnInsertMode();
+      },
+      1, 4);
+}
+
+// Undo after typing takes the typed value back; the recorded Undo does not
+// undo the recorded DataTable.Cell assignment.
+TEST_F(RecordAndReplayCommands, DISABLED_UndoTakesBackATypedValue) {
+  RecordWorkAndReplay(
+      [this](HWND grid) {
+        TypeColumn(grid);
+        View()->OnEditUndo();
+      },
+      1, 3);
+}
+
 }  // namespace
