@@ -8,6 +8,7 @@
 #include "notebook/KRQVNotebookDoc.h"
 #include "notebook/NotebookStrings.h"
 #include "platform/afx/afxwin.h"
+#include "platform/core/mapwindow.h"
 #include "recorder/CRecorder.h"
 
 const char* const kDeletedItemText = "This item has been deleted, the document closed, or is no longer valid.";
@@ -94,16 +95,7 @@ std::string ValueText(const platform::DispatchCall& call) {
 
 void FrameGeometry(CWnd* frame, FrameEdge edge, bool screen, const platform::DispatchCall& call, VARIANT* result) {
   RECT rc{-1, -1, -1, -1};
-  if (frame) {
-    frame->GetWindowRect(&rc);
-    CWnd* parent = frame->GetParent();
-    if (!screen && parent && (frame->GetStyle() & WS_CHILD)) {
-      POINT corners[2] = {{rc.left, rc.top}, {rc.right, rc.bottom}};
-      parent->ScreenToClient(&corners[0]);
-      parent->ScreenToClient(&corners[1]);
-      rc = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-    }
-  }
+  if (HWND window = frame ? frame->GetSafeHwnd() : nullptr) rc = screen ? ScreenRectOf(window) : RectInParent(window);
   LONG width = rc.right - rc.left, height = rc.bottom - rc.top;
   if (!call.value) {
     LONG values[4] = {rc.top, rc.left, height, width};
