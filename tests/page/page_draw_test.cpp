@@ -743,8 +743,9 @@ TEST_F(PageDrawTest, TickLabelsWhereEdgesMeetStayReadable) {
         bool oneLine = std::abs((a.y0 + a.y1) - (b.y0 + b.y1)) / 2 < 20 && apartX < 100;
         EXPECT_FALSE(touching || oneLine) << a.text << " and " << b.text << " at " << a.x0 << ", " << a.y0;
       }
-    if (std::string(name) == "ternary")
+    if (std::string(name) == "ternary") {
       EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [](const auto& l) { return l.text == "100"; }), 3);
+    }
   }
 }
 

@@ -289,7 +289,9 @@ TEST_F(PageModelTest, WalksStopEarlyAndSurviveCallbacksThatDelete) {
   PageSetPageAttribute(page_, 29, P(&deleting));
   EXPECT_EQ(PageSetPageAttribute(page_, 293, reinterpret_cast<PAGEVALUE>(&LogWalk)), PAGE_OK);
   for (PAGEHANDLE h : deleting.seen)
-    if (PageGetObjectKind(h) == 0) EXPECT_EQ(std::count(deleting.seen.begin(), deleting.seen.end(), h), 1);
+    if (PageGetObjectKind(h) == 0) {
+      EXPECT_EQ(std::count(deleting.seen.begin(), deleting.seen.end(), h), 1);
+    }
   EXPECT_EQ(deleting.seen.size(), 3u) << "two graphs and the text";
   EXPECT_EQ(PageGetPageAttribute(page_, 283, 0), 0);
 

@@ -176,7 +176,9 @@ TEST_F(PageStorageTest, AReloadMakesNewObjectsWhateverThePageHeld) {
     std::vector<PAGEHANDLE> now = ObjectsOf(other);
     EXPECT_EQ(PageObjectCount(), count - old.size() + now.size());
     for (PAGEHANDLE h : old)
-      if (h != other) EXPECT_EQ(PageGetObjectKind(h), 0) << "an old handle names nothing";
+      if (h != other) {
+        EXPECT_EQ(PageGetObjectKind(h), 0) << "an old handle names nothing";
+      }
     for (PAGEHANDLE h : now) {
       EXPECT_EQ(std::count(old.begin(), old.end(), h), h == other ? 1 : 0);
       EXPECT_EQ(PageGetObjectAttribute(h, 29, 0), h == other ? 0x5EED : 0) << "client data stays with the page only";

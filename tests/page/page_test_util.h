@@ -16,7 +16,9 @@ class PageFixture : public ::testing::Test {
     ASSERT_NE(page_, 0u);
   }
   void TearDown() override {
-    if (page_) EXPECT_EQ(PageDestroyPage(page_), PAGE_OK);
+    if (page_) {
+      EXPECT_EQ(PageDestroyPage(page_), PAGE_OK);
+    }
     EXPECT_EQ(PageObjectCount(), before_) << "objects left behind";
   }
   PAGEHANDLE NewGraph(LONG type = 1, LONG plotType = 1) {
