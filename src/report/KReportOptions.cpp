@@ -63,9 +63,6 @@ int DefaultUnits() {
 #endif
 }
 
-// The products are kept in extended precision and truncated: 1440 twips are
-// 0.99999999999999994 inches there, so the dialog shows 2539 hundredths of a
-// millimetre, as users of the report window have always seen.
 // Whole numbers, rounded to the nearest: an inch (1,440 twips) shows as
 // 2.54 cm, not 2.539, and 1 cm typed comes back as 1 cm. Margins are never
 // negative.
