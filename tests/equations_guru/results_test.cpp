@@ -251,14 +251,17 @@ TEST_F(Results, WeightedResidualsAndRowsWithoutX) {
   EXPECT_EQ(statistics->GetMissingCount(), 1);
 }
 
+// y = a + b*x from a and b = 1, a held by a constraint.
+std::string HeldLine(const char* a, const char* constraint) {
+  return std::string("@category Held\n@equation Line\n[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = ") +
+         a + "\nb = 1\n[Equation]\nf = a + b*x\nfit f to y\n[Constraints]\n" + constraint + "\n[Options]\n";
+}
+
 // A parameter held at its bound has no standard error, t or P value; the
 // other's are those of the fit with it fixed.
 TEST_F(Results, AParameterHeldAtItsBoundHasNoStandardError) {
   KTextEquationLibrary library;
-  ASSERT_TRUE(library.LoadText("held.kfl",
-                               "@category Held\n@equation Line\n[Variables]\nx = col(1)\ny = col(2)\n"
-                               "[Initial Parameters]\na = 4\nb = 1\n[Equation]\nf = a + b*x\nfit f to y\n"
-                               "[Constraints]\na >= 3\n[Options]\n"));
+  ASSERT_TRUE(library.LoadText("held.kfl", HeldLine("4", "a >= 3")));
   KFitGuru g(rig_.engine);
   ASSERT_TRUE(FitFromCode(g, library));
   KRegressionStatistics* s = g.GetStatistics();
@@ -294,10 +297,7 @@ TEST_F(Results, FittedValuesGoBackAsNumbersThatReadBack) {
   {
     // The intercept held at its bound sends the slope to -3.5e+199.
     KTextEquationLibrary library;
-    ASSERT_TRUE(library.LoadText("held.kfl",
-                                 "@category Held\n@equation Line\n[Variables]\nx = col(1)\ny = col(2)\n"
-                                 "[Initial Parameters]\na = 0\nb = 1\n[Equation]\nf = a + b*x\nfit f to y\n"
-                                 "[Constraints]\na >= 1.2345678901234567e+200\n[Options]\n"));
+    ASSERT_TRUE(library.LoadText("held.kfl", HeldLine("0", "a >= 1.2345678901234567e+200")));
     KFitGuru g(rig_.engine);
     ASSERT_TRUE(FitFromCode(g, library));
     ASSERT_LT(cf::CfGetParameterValue(rig_.engine, 1), -1e199);

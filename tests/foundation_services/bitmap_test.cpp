@@ -27,6 +27,29 @@ std::vector<BYTE> ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The bitmap file's bytes read with CDIB and written again, as the platform
+// reads what was written.
+::testing::AssertionResult ReadAndWriteBack(const std::vector<BYTE>& bytes, dib::Image* back) {
+  const std::string in = TempFile("round-in.bmp"), out = TempFile("round-out.bmp");
+  {
+    std::ofstream f(in, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  CDIB d;
+  {
+    CFile f(in.c_str(), CFile::modeRead);
+    if (!d.Read(&f)) return ::testing::AssertionFailure() << CDIB::ReadError();
+  }
+  {
+    CFile f(out.c_str(), CFile::modeCreate | CFile::modeWrite);
+    if (!d.Write(&f)) return ::testing::AssertionFailure() << "not written";
+  }
+  std::vector<BYTE> written = ReadAll(out);
+  std::string why;
+  if (!dib::ReadBmp(written.data(), written.size(), back, &why)) return ::testing::AssertionFailure() << why;
+  return ::testing::AssertionSuccess();
+}
+
 // A bitmap with bit-field masks read and written again keeps its masks ahead
 // of its rows, where every reader looks for them.
 TEST(Cdib, BitFieldMasksAreWrittenBack) {
@@ -41,25 +64,8 @@ TEST(Cdib, BitFieldMasksAreWrittenBack) {
     }
     size_t row = dib::RowBytes(3, bpp);
     for (size_t i = 0; i < row * 2; ++i) img.bits.push_back(static_cast<BYTE>(i * 37 + 1));
-    const std::string in = TempFile("fields-in.bmp"), out = TempFile("fields-out.bmp");
-    {
-      std::vector<BYTE> bytes = dib::WriteBmp(img);
-      std::ofstream f(in, std::ios::binary);
-      f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    CDIB d;
-    {
-      CFile f(in.c_str(), CFile::modeRead);
-      ASSERT_TRUE(d.Read(&f)) << CDIB::ReadError();
-    }
-    {
-      CFile f(out.c_str(), CFile::modeCreate | CFile::modeWrite);
-      ASSERT_TRUE(d.Write(&f));
-    }
-    std::vector<BYTE> written = ReadAll(out);
     dib::Image back;
-    std::string why;
-    ASSERT_TRUE(dib::ReadBmp(written.data(), written.size(), &back, &why)) << why;
+    ASSERT_TRUE(ReadAndWriteBack(dib::WriteBmp(img), &back));
     EXPECT_EQ(back.header.biCompression, static_cast<DWORD>(BI_BITFIELDS)) << bpp;
     ASSERT_TRUE(back.hasMasks) << bpp;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(back.masks[i], img.masks[i]) << bpp << " mask " << i;
@@ -87,24 +93,8 @@ TEST(Cdib, BitFieldsWithoutRoomForMasksTakeTheStandardOnes) {
     std::vector<BYTE> bits;
     for (size_t i = 0; i < 2 * row; ++i) bits.push_back(static_cast<BYTE>(i * 37 + 1));
     std::copy(bits.begin(), bits.end(), file.begin() + 54);
-    const std::string in = TempFile("fields-bare.bmp"), out = TempFile("fields-bare-out.bmp");
-    {
-      std::ofstream f(in, std::ios::binary);
-      f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    }
-    CDIB d;
-    {
-      CFile f(in.c_str(), CFile::modeRead);
-      ASSERT_TRUE(d.Read(&f)) << CDIB::ReadError();
-    }
-    {
-      CFile f(out.c_str(), CFile::modeCreate | CFile::modeWrite);
-      ASSERT_TRUE(d.Write(&f));
-    }
-    std::vector<BYTE> written = ReadAll(out);
     dib::Image back;
-    std::string why;
-    ASSERT_TRUE(dib::ReadBmp(written.data(), written.size(), &back, &why)) << why;
+    ASSERT_TRUE(ReadAndWriteBack(file, &back));
     ASSERT_TRUE(back.hasMasks) << c.bpp;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(back.masks[i], c.masks[i]) << c.bpp << " mask " << i;
     EXPECT_EQ(back.bits, bits) << c.bpp;
