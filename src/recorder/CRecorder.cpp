@@ -140,7 +140,9 @@ std::string CRecorder::NumberToText(double value) {
 }
 
 std::string CRecorder::NumberToTextG(double value) {
-  std::string text = GeneralText(value, 6);
+  // A negative zero is "-0" in the general form, which Basic reads as the
+  // integer 0 negated, a plain zero; "-0.0" negates a double and keeps the sign.
+  std::string text = value == 0 && std::signbit(value) ? std::string("-0.0") : GeneralText(value, 6);
   FixDecimalSeparator(text);
   return text;
 }
