@@ -593,11 +593,15 @@ void KMacroOptions::ParseMenuBinding() {
     m_bShown = m_nMode == kExisting ? 1 : 0;
     m_strCommand = b;
   }
+  // The menu named by the binding: the macro's own, or (recording over it)
+  // the one the recording keeps unless the caller names another.
+  const size_t brace = b.find_last_of('}');
+  const std::string boundMenu = brace == std::string::npos ? std::string() : b.substr(brace + 1);
   if (m_nMode == kExisting) {
-    const size_t brace = b.find_last_of('}');
-    m_strMenuName = brace == std::string::npos ? std::string() : b.substr(brace + 1);
+    m_strMenuName = boundMenu;
     m_strStartMenuName = m_strMenuName.empty() ? std::string(KMacroDocItem::kDefaultMenu) : m_strMenuName;
   } else {
+    if (m_nMode == kRecordOver && m_strMenuName.empty()) m_strMenuName = boundMenu;
     m_strStartMenuName = m_strMenuName;
   }
   if (m_strCommand.empty()) {

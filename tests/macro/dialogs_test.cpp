@@ -511,6 +511,25 @@ TEST_F(MacroDialogsTest, ARecordingOverAMacroDeletedMeanwhileIsStoredAsNew) {
   item->Close(FALSE);
 }
 
+// Recording over a macro bound to a menu command shows the binding's menu in
+// Macro Options, and OK keeps the command in that menu.
+TEST_F(MacroDialogsTest, ARecordingOverAMacroKeepsItsMenuCommand) {
+  KNBDirectoryEntry* fill = AddMacro(first_, "Fill");
+  ASSERT_TRUE(fill);
+  fill->m_strMacroMenuText = "Fill It{{{on}}}&Tools";
+  std::string command, menu;
+  ui_.Dialog("Macro Options")
+      .Call([&](HWND d) {
+        command = Text(d, 1214);
+        menu = Text(d, 1341);
+      })
+      .Press(IDOK);
+  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 6\r\n", fill, &first_, "Fill"));
+  EXPECT_EQ(command, "Fill It");
+  EXPECT_EQ(menu, "&Tools");
+  EXPECT_EQ(first_.FindEntry("Fill")->m_strMacroMenuText, "Fill It{{{on}}}&Tools");
+}
+
 // A recording made with the Record command starts in the default macro
 // library; when that notebook is not open, OK is refused (the recording
 // would go nowhere) and the user chooses an open notebook instead.
