@@ -408,13 +408,19 @@ BOOL KRQVNotebookApp::InitInstance() {
     WriteIniInt("PageW", "oldMetaBitmap", -1, 1);
   }
 
+  // Hand-overs are looked for while the program runs (also while the tip
+  // of the day waits for the user); without a display the program ends
+  // once the command line's work is done.
+  RaiseSplash();
+  if (m_instanceServer) m_nInstanceTimer = ::SetTimer(nullptr, 0, 100, &KRQVNotebookApp::InstanceTimerProc);
+
+  // 27. The tip of the day, unless the first help was shown; a dialog
+  // waits for a person, so only on a display.
+  if (!m_bFirstHelpShown && m_bOnDisplay) ShowTipOfTheDay();
+
   // 28.
   if (!m_cmdInfo.m_strMacroName.IsEmpty()) RunMacroByName(m_cmdInfo.m_strMacroName);
 
-  // Hand-overs are looked for while the program runs; without a display the
-  // program ends once the command line's work is done.
-  RaiseSplash();
-  if (m_instanceServer) m_nInstanceTimer = ::SetTimer(nullptr, 0, 100, &KRQVNotebookApp::InstanceTimerProc);
   if (!m_bOnDisplay) ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
   return TRUE;
 }
@@ -960,6 +966,16 @@ void KRQVNotebookApp::OnTechnicalSupport() {
   std::string page = ProgramDirectory() + "/support.htm";
   if (app_paths::IsPlainFile(page) && OpenInBrowser(page)) return;
   WinHelp(1106, HELP_CONTEXT);
+}
+
+void KRQVNotebookApp::ShowTipOfTheDay() {
+  // Only a start that shows the logo shows the tip (not /nologo, not a
+  // start for embedding or automation).
+  CCommandLineInfo info;
+  ParseCommandLine(info);
+  if (!info.m_bShowSplash) return;
+  CTipDlg tips(m_pMainWnd);
+  if (tips.m_bStartup) tips.DoModal();
 }
 
 void KRQVNotebookApp::OnTipOfTheDay() {

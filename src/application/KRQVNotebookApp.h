@@ -124,6 +124,9 @@ class KRQVNotebookApp : public KNotebookApp {
   void OnTechnicalSupport();
   // Help/Tip of the Day: the tips dialog, whatever its start-up setting.
   void OnTipOfTheDay();
+  // At start-up: the tips dialog when its setting asks for it and the
+  // command line allows the logo.
+  void ShowTipOfTheDay();
   // View/Column Statistics (32789), View/Page (32790) and View/Data (32791)
   // of the active notebook, for the windows whose document map leaves them
   // out (the keys F6, F7 and F4 reach them from every item window).

@@ -9,7 +9,9 @@
    place; Ctrl+O asks for a file and the example notebook's name is typed
    (the notebook becomes the active one); File/Exit ends the program, and
    the saved notebook (read with olefile) holds every value.
-2. The X server is killed under a running program with a changed notebook:
+2. A first start shows the tip of the day; turned off, it stays away at
+   the next start.
+3. The X server is killed under a running program with a changed notebook:
    the program says so, keeps an auto-save copy and ends.
 
 The example notebook holds a macro and no worksheet, so the values go into
@@ -137,13 +139,18 @@ def open_typed(display, window, path):
     time.sleep(0.5)
 
 
-def start_program(display, folder):
+def start_program(display, folder, tips=False):
     os.makedirs(folder, exist_ok=True)
     env = dict(os.environ, DISPLAY=display)
     for var, sub in (("VENNORA_CONFIG_DIR", "config"), ("XDG_RUNTIME_DIR", "run"), ("XDG_STATE_HOME", "state"),
                      ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache")):
         env[var] = os.path.join(folder, sub)
         os.makedirs(env[var], mode=0o700, exist_ok=True)
+    settings = os.path.join(env["VENNORA_CONFIG_DIR"], "vennora.INI")
+    if not tips and not os.path.exists(settings):
+        # The tip of the day would wait in front of the work.
+        with open(settings, "w") as f:
+            f.write("[Tip]\nStartUp=1\n")
     # Fonts and the sanitizers' leak report at exit are not what this checks.
     env["ASAN_OPTIONS"] = "detect_leaks=0:" + env.get("ASAN_OPTIONS", "")
     err = open(os.path.join(folder, "stderr.txt"), "w")
@@ -264,6 +271,44 @@ def work_and_save():
         server.kill()
 
 
+def tip_at_start():
+    folder = os.path.join(SCRATCH, "tip")
+    settings = os.path.join(folder, "config", "vennora.INI")
+    server = Server()
+    try:
+        # A first start shows the tip of the day over the main window; Close
+        # with "Show tips on startup" cleared keeps it from the next start.
+        program, err = start_program(server.display, folder, tips=True)
+        tip = wait_for_window(server.display, "^Tip of the Day$")
+        window = wait_for_window(server.display, "^Vennora")
+        xdotool(server.display, "windowfocus", "--sync", tip)
+        xdotool(server.display, "key", "alt+s")
+        xdotool(server.display, "key", "Return")
+        wait_for_no_window(server.display, "^Tip of the Day$")
+        xdotool(server.display, "windowfocus", "--sync", window)
+        xdotool(server.display, "key", "alt+f")
+        xdotool(server.display, "key", "x")
+        code = program.wait(timeout=30)
+        err.close()
+        assert code == 0, f"vennora ended with {code}: {open(err.name).read()}"
+        with open(settings) as f:
+            said = f.read()
+        assert "StartUp=1" in said, said
+
+        program, err = start_program(server.display, folder, tips=True)
+        window = wait_for_window(server.display, "^Vennora")
+        time.sleep(2)
+        shown = run(["xdotool", "search", "--onlyvisible", "--name", "^Tip of the Day$"], server.display)
+        assert not shown.stdout.split(), "the tip of the day shows although it was turned off"
+        xdotool(server.display, "windowfocus", "--sync", window)
+        xdotool(server.display, "key", "alt+f")
+        xdotool(server.display, "key", "x")
+        program.wait(timeout=30)
+        err.close()
+    finally:
+        server.kill()
+
+
 def lose_the_display():
     folder = os.path.join(SCRATCH, "lost")
     server = Server()
@@ -288,6 +333,7 @@ def main():
     shutil.rmtree(SCRATCH, ignore_errors=True)
     os.makedirs(SCRATCH)
     work_and_save()
+    tip_at_start()
     lose_the_display()
     print("ok")
 
