@@ -171,14 +171,16 @@ void BM_SaveAndReloadBigPage(benchmark::State& state) {
   std::string plainPath = TempPath("vennora-page-plain");
   std::string bytes;
   PageSaveToBytes(page, &bytes, 0);
-  std::vector<double> pageMs, plainMs;
+  std::vector<double> pageMs, plainMs, commitMs;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     IStorage* root = nullptr;
     StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root);
     if (PageSaveToStorage(page, root) != PAGE_OK) state.SkipWithError("save failed");
+    auto t1 = std::chrono::steady_clock::now();
     root->Commit(0);
     root->Release();
+    commitMs.push_back(MsSince(t1));
     StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root);
     if (PageLoadFromStorage(target, root) != PAGE_OK) state.SkipWithError("load failed");
     root->Release();
@@ -190,6 +192,9 @@ void BM_SaveAndReloadBigPage(benchmark::State& state) {
     plainMs.push_back(MsSince(t0));
   }
   ReportPair(state, pageMs, plainMs, "plain_fsync_ms");
+  // The compound file's commit alone (tables written, synced, renamed, folder
+  // synced), to set beside the plain file's whole careful round trip.
+  state.counters["commit_ms"] = Median(commitMs);
   state.counters["bytes"] = static_cast<double>(bytes.size());
   state.SetLabel("commit syncs: plain file with fsync too");
   PageDestroyPage(target);

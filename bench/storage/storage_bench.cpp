@@ -7,6 +7,10 @@
 // with fsync, as a save does. Four iterations alternate which of the two goes
 // first; every byte read back is compared with what was written.
 //
+// BM_CommitOneStreamVsPlain writes one stream of 1.2 MB into a compound
+// file, commits it and reads it back, alternating round by round with the same
+// bytes written to a plain file with the same care and read back.
+//
 // BM_OpenNotebook opens a notebook and lists its directory and root summary;
 // the time for 200 MB should be close to that for 1 MB, since only the
 // directory is read.
@@ -194,6 +198,98 @@ void BM_CompoundVsPlain(benchmark::State& state) {
               plainTime, pass, plainTime / cfbTime);
 }
 BENCHMARK(BM_CompoundVsPlain)->Arg(200)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double MsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double MedianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Writes the bytes as a careful program saves a plain file (a new file,
+// synced, renamed over the old one, the folder synced) and reads them back.
+bool PlainCarefulRoundTrip(const std::vector<char>& data, const std::string& path, std::vector<char>& back) {
+  const std::string tmp = path + ".new";
+  int fd = ::open(tmp.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+  bool ok = fd >= 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()) && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+  int dir = ::open(BenchDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  fd = ok ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  ok = fd >= 0 && ::read(fd, back.data(), back.size()) == static_cast<ssize_t>(back.size());
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+// One stream the size of a saved page of 1,000 graphs is written into a new
+// compound file, committed and read back, against the same bytes in a plain
+// file written and read with PlainCarefulRoundTrip. The two alternate round
+// by round; the counters are medians in milliseconds, with the compound
+// file's three phases.
+void BM_CommitOneStreamVsPlain(benchmark::State& state) {
+  constexpr size_t kPageBytes = 1241990;
+  std::vector<char> data(kPageBytes);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + 7);
+  std::vector<char> back(data.size());
+  const std::string cfb = BenchDir() + "/page.cfb";
+  const std::u16string wcfb = Widen(cfb);
+  const std::string plain = BenchDir() + "/page.bin";
+  std::vector<double> write, commit, read, compound, careful;
+  for (auto _ : state) {
+    std::fill(back.begin(), back.end(), 0);
+    auto t0 = std::chrono::steady_clock::now();
+    IStorage* root = nullptr;
+    IStream* s = nullptr;
+    ULONG n = 0;
+    bool ok = SUCCEEDED(StgCreateDocfile(wcfb.c_str(), STGM_CREATE | kRW, 0, &root)) &&
+              SUCCEEDED(root->CreateStream(u"Contents", kRW, 0, 0, &s)) &&
+              SUCCEEDED(s->Write(data.data(), static_cast<ULONG>(data.size()), &n));
+    if (s) s->Release();
+    auto t1 = std::chrono::steady_clock::now();
+    ok = ok && SUCCEEDED(root->Commit(STGC_DEFAULT));
+    if (root) root->Release();
+    auto t2 = std::chrono::steady_clock::now();
+    root = nullptr;
+    s = nullptr;
+    ok = ok && SUCCEEDED(StgOpenStorage(wcfb.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root)) &&
+         SUCCEEDED(root->OpenStream(u"Contents", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &s)) &&
+         SUCCEEDED(s->Read(back.data(), static_cast<ULONG>(back.size()), &n)) && n == back.size();
+    if (s) s->Release();
+    if (root) root->Release();
+    auto t3 = std::chrono::steady_clock::now();
+    write.push_back(MsBetween(t0, t1));
+    commit.push_back(MsBetween(t1, t2));
+    read.push_back(MsBetween(t2, t3));
+    compound.push_back(MsBetween(t0, t3));
+    if (!ok || std::memcmp(back.data(), data.data(), data.size()) != 0) {
+      state.SkipWithError("the compound file failed or read other bytes");
+      break;
+    }
+    std::fill(back.begin(), back.end(), 0);
+    t0 = std::chrono::steady_clock::now();
+    ok = PlainCarefulRoundTrip(data, plain, back);
+    careful.push_back(MsBetween(t0, std::chrono::steady_clock::now()));
+    if (!ok || std::memcmp(back.data(), data.data(), data.size()) != 0) {
+      state.SkipWithError("the plain file failed or read other bytes");
+      break;
+    }
+  }
+  state.counters["compound_ms"] = MedianOf(compound);
+  state.counters["write_ms"] = MedianOf(write);
+  state.counters["commit_ms"] = MedianOf(commit);
+  state.counters["read_ms"] = MedianOf(read);
+  state.counters["plain_ms"] = MedianOf(careful);
+  state.counters["ratio"] = MedianOf(careful) > 0 ? MedianOf(compound) / MedianOf(careful) : 0;
+  fs::remove(cfb);
+  fs::remove(plain);
+}
+BENCHMARK(BM_CommitOneStreamVsPlain)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 // A notebook of 100 worksheets in 10 sections whose contents streams add up
 // to the given size.
