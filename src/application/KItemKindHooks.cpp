@@ -44,8 +44,8 @@ void InstallItemKindHooks(KNotebookApp* app) {
   SetFitGraphBuilder(TheRegressionGraphBuilder());
 
   MacroCommandHooks& commands = MacroCommandsHooks();
-  commands.startRecording = [app](const std::string& name, KNBDirectoryEntry* entry, KNotebookDoc* notebook) {
-    app->StartRecording(name.empty() ? nullptr : name.c_str(), entry != nullptr, notebook);
+  commands.startRecording = [app](const std::string& name, bool overMacro, KNotebookDoc* notebook) {
+    app->StartRecording(name.empty() ? nullptr : name.c_str(), overMacro, notebook);
   };
   // A macro chosen in the dialog runs once the dialog's command has ended.
   commands.postRun = [](KNBDirectoryEntry* entry) {

@@ -840,8 +840,7 @@ void KRQVNotebookApp::ShowRecordingToolbar(BOOL show) {
 
 void KRQVNotebookApp::SaveRecordedMacro(const std::string& text, bool overMacro, KNotebookDoc* notebook,
                                         const std::string& name) {
-  KNBDirectoryEntry* over = overMacro && notebook ? notebook->FindEntry(name) : nullptr;
-  SaveRecordingAsMacro(text, over, notebook, name);
+  SaveRecordingAsMacro(text, overMacro, notebook, name);
 }
 
 void KRQVNotebookApp::RunMacroItem(KNBDirectoryEntry* entry, KNotebookDoc* notebook) {

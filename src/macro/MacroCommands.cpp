@@ -39,7 +39,7 @@ bool DoMacrosDialog(KNBDirectoryEntry* owner) {
       // add its notebook's); it is looked up again when the recording is saved.
       if (hooks.startRecording)
         hooks.startRecording(dlg.m_pSelectedEntry ? dlg.m_pSelectedEntry->m_strName : dlg.m_strName,
-                             dlg.m_pSelectedEntry, dlg.m_pNotebook);
+                             dlg.m_pSelectedEntry != nullptr, dlg.m_pNotebook);
       return true;
     case KMacrosDlg::kCreate:
       CreateMacroInNotebook(dlg.m_strName, dlg.m_strSource, dlg.m_strBinding, dlg.m_strDescription);

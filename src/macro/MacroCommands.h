@@ -10,8 +10,9 @@ class KNBDirectoryEntry;
 class KNotebookDoc;
 
 struct MacroCommandHooks {
-  // Results 11 and 12: start recording into (name, entry, notebook).
-  std::function<void(const std::string& name, KNBDirectoryEntry* entry, KNotebookDoc* notebook)> startRecording;
+  // Results 11 and 12: start recording into the macro `name` of `notebook`,
+  // over that macro (11) or as a new one (12).
+  std::function<void(const std::string& name, bool overMacro, KNotebookDoc* notebook)> startRecording;
   // Result 15: run the entry once the dialog's command has finished (the
   // application posts its run message); default: run it at once.
   std::function<void(KNBDirectoryEntry* entry)> postRun;

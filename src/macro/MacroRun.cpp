@@ -47,12 +47,12 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// The macro a recording was started over, found again by its name: the
-// entry the recording started with may have been deleted meanwhile, and its
-// memory may be another entry's by now. Null when there was none or the
-// notebook no longer has a macro of that name.
-KNBDirectoryEntry* RecordedOver(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const std::string& name) {
-  if (!entry || !notebook || name.empty()) return nullptr;
+// The macro a recording was started over, looked up by its name (it may
+// have been deleted or renamed while the recording ran). Null when the
+// recording was not started over a macro or the notebook no longer has a
+// macro of that name.
+KNBDirectoryEntry* RecordedOver(bool overMacro, KNotebookDoc* notebook, const std::string& name) {
+  if (!overMacro || !notebook || name.empty()) return nullptr;
   KNBDirectoryEntry* found = notebook->FindEntry(name);
   return found && found->m_nType == NBE_MACRO ? found : nullptr;
 }
@@ -108,10 +108,10 @@ BOOL RunMacroEntry(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const Macro
   return TRUE;
 }
 
-BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+BOOL SaveRecordedMacroText(const std::string& statements, bool overMacro, KNotebookDoc* notebook,
                            const std::string& name) {
   if (!notebook) return FALSE;
-  entry = RecordedOver(entry, notebook, name);
+  KNBDirectoryEntry* entry = RecordedOver(overMacro, notebook, name);
   CRecorder* recorder = GetActiveRecorder();
   const BYTE storing = recorder ? recorder->m_bStoringMacro : 0;
   if (recorder) recorder->m_bStoringMacro = 1;
@@ -128,9 +128,9 @@ BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* ent
   return item->Close(TRUE) == 6;
 }
 
-BOOL SaveRecordingAsMacro(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+BOOL SaveRecordingAsMacro(const std::string& statements, bool overMacro, KNotebookDoc* notebook,
                           const std::string& name) {
-  entry = RecordedOver(entry, notebook, name);
+  KNBDirectoryEntry* entry = RecordedOver(overMacro, notebook, name);
   KMacroOptions options(entry ? KMacroOptions::kRecordOver : KMacroOptions::kRecordNew);
   options.m_strDescription = KMacrosDlg::kDefaultDescription;
   options.m_strSavedIn = NotebookPathOrTitle(notebook);

@@ -52,24 +52,23 @@ void SetRunningMacro(KMacroDocItem* item);
 // The message of the last failed run ("" when it succeeded).
 const std::string& LastMacroRunMessage();
 
-// Stores a finished recording: into the item of the macro it was started
-// over (replacing its text) when `entry` is not null, else into a new macro
-// item named `name` (the default name when empty) of `notebook`. The macro
-// recorded over is found again by `name` (the entry may have been deleted
-// meanwhile; the recording then becomes a new macro of that name). The text
-// is the recorded form: prologue, "Sub Main", the statements, "End Sub". The
-// item is saved and closed. FALSE when no item could be made (after its
-// message).
-BOOL SaveRecordedMacroText(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+// Stores a finished recording: into the item of the macro named `name` in
+// `notebook` (replacing its text) when the recording was started over a
+// macro (`overMacro`) and the notebook still has that macro, else into a
+// new macro item named `name` (the default name when empty) of `notebook`.
+// The text is the recorded form: prologue, "Sub Main", the statements, "End
+// Sub". The item is saved and closed. FALSE when no item could be made
+// (after its message).
+BOOL SaveRecordedMacroText(const std::string& statements, bool overMacro, KNotebookDoc* notebook,
                            const std::string& name);
 
 // Stores a finished recording as the user chooses in Macro Options (mode 11
-// with a target entry, else 12): the name, description, notebook and menu
-// binding. The chosen notebook must be open (its path or title); a macro of
-// the name there is replaced when the user agreed, else a new one is made.
-// A recording started over a macro (`entry` not null) names it by `name` in
-// `notebook`: the macro is found again by that name, so the entry may have
-// been deleted since (the recording is then stored as a new macro of that
-// name). FALSE when the user cancelled or nothing could be stored.
-BOOL SaveRecordingAsMacro(const std::string& statements, KNBDirectoryEntry* entry, KNotebookDoc* notebook,
+// over a macro still there, else 12): the name, description, notebook and
+// menu binding. The chosen notebook must be open (its path or title); a
+// macro of the name there is replaced when the user agreed, else a new one
+// is made. A recording started over a macro (`overMacro`) names it by
+// `name` in `notebook`; when the notebook no longer has a macro of that name
+// the recording is stored as a new macro of that name. FALSE when the user
+// cancelled or nothing could be stored.
+BOOL SaveRecordingAsMacro(const std::string& statements, bool overMacro, KNotebookDoc* notebook,
                           const std::string& name);

@@ -254,7 +254,7 @@ TEST_F(AppFixture, ARecordingOverAMacroGoesToTheMacroOfItsNameWhenSaved) {
     KNBDirectoryEntry* entry = notebook->FindEntry("Fill");
     ASSERT_NE(entry, nullptr);
     entry->m_strMacroMenuText = "Fill It{{{on}}}&Tools";
-    MacroCommandsHooks().startRecording("Fill", entry, notebook);
+    MacroCommandsHooks().startRecording("Fill", true, notebook);
     ASSERT_NE(app_->m_pRecorder, nullptr);
     EXPECT_TRUE(app_->m_pRecorder->m_bOverMacro);
     app_->m_pRecorder->RecordMethod("ActiveDocument", deleted ? "Close" : "Save", "", false);

@@ -562,7 +562,7 @@ TEST_F(AutomationItems, RecordedImportAndExportPlayBack) {
 
   KDWDocItem* other = nullptr;
   KNotebookDoc* second = NewNotebook(&other);
-  ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, nullptr, second, "Replay"));
+  ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, second, "Replay"));
   app_->SetActiveDocument(second);
   second->SetCurrentItem(other, FALSE);
   MacroRunOptions options;
@@ -590,7 +590,7 @@ TEST_F(AutomationItems, MacroWalksNotebooksAndItemsWithObjectVariables) {
       "For Each nb In Notebooks\n  s = s & nb.Name & \";\"\nNext nb\n"
       "For Each it In ActiveDocument.NotebookItems\n  s = s & it.Name & \"|\"\nNext it\n"
       "ActiveDocument.NotebookItems(\"" + sheet + "\").DataTable.Cell(0, 0) = s\n";
-  ASSERT_TRUE(SaveRecordedMacroText(statements, nullptr, doc, "Walk"));
+  ASSERT_TRUE(SaveRecordedMacroText(statements, false, doc, "Walk"));
   MacroRunOptions options;
   options.application = application_;
   options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();

@@ -436,7 +436,7 @@ TEST_F(MacroDialogsTest, ARecordingIsStoredAsChosenInMacroOptions) {
       .Check(1330, true)
       .Set(1341, "&Tools")
       .Press(IDOK);
-  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 1\r\n", nullptr, &first_, ""));
+  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 1\r\n", false, &first_, ""));
   KNBDirectoryEntry* entry = first_.FindEntry("Recorded");
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->m_strMacroMenuText, "Do it{{{on}}}&Tools");
@@ -451,7 +451,7 @@ TEST_F(MacroDialogsTest, ARecordingIsStoredAsChosenInMacroOptions) {
   // renamed as typed.
   ui_.Answer(IDYES);
   ui_.Dialog("Macro Options").Set(1328, "recorded").Press(IDOK);
-  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 2\r\n", nullptr, &first_, "ignored"));
+  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 2\r\n", false, &first_, "ignored"));
   EXPECT_EQ(first_.FindEntry("recorded"), entry);
   item = OpenMacroItem(&first_, "recorded");
   ASSERT_TRUE(item);
@@ -460,25 +460,24 @@ TEST_F(MacroDialogsTest, ARecordingIsStoredAsChosenInMacroOptions) {
 
   // Cancel stores nothing.
   ui_.Dialog("Macro Options").Set(1328, "Never").Press(IDCANCEL);
-  EXPECT_FALSE(SaveRecordingAsMacro("Answer = 3\r\n", nullptr, &first_, ""));
+  EXPECT_FALSE(SaveRecordingAsMacro("Answer = 3\r\n", false, &first_, ""));
   EXPECT_FALSE(first_.FindEntry("Never"));
 }
 
 // Recording over a macro that was deleted while the recording ran (the
 // Macros dialog's Delete stays open to the user): the recording is stored as
-// a new macro of that name. The deleted entry's place may be taken by the
-// next macro made meanwhile, which keeps its own text. The recording starts
-// with the chosen macro's own name, also when the list tells two apart by
-// their notebooks.
+// a new macro of that name; a macro made meanwhile keeps its own text. The
+// recording starts with the chosen macro's own name, also when the list
+// tells two apart by their notebooks.
 TEST_F(MacroDialogsTest, ARecordingOverAMacroDeletedMeanwhileIsStoredAsNew) {
   AddMacro(first_, "Fill");
   AddMacro(second_, "Fill");
   std::string started;
-  KNBDirectoryEntry* target = nullptr;
+  bool over = false;
   KNotebookDoc* notebook = nullptr;
-  MacroCommandsHooks().startRecording = [&](const std::string& name, KNBDirectoryEntry* entry, KNotebookDoc* doc) {
+  MacroCommandsHooks().startRecording = [&](const std::string& name, bool overMacro, KNotebookDoc* doc) {
     started = name;
-    target = entry;
+    over = overMacro;
     notebook = doc;
   };
   ui_.Dialog().Set(1316, "Fill  (" + first_.GetNotebookName() + ")").Press(IDOK);
@@ -486,10 +485,10 @@ TEST_F(MacroDialogsTest, ARecordingOverAMacroDeletedMeanwhileIsStoredAsNew) {
   EXPECT_TRUE(DoMacrosDialog(nullptr));
   MacroCommandsHooks() = MacroCommandHooks{};
   EXPECT_EQ(started, "Fill");
-  EXPECT_EQ(target, first_.FindEntry("Fill"));
+  EXPECT_TRUE(over);
   ASSERT_EQ(notebook, &first_);
 
-  first_.RemoveEntry(target, TRUE);  // gone for good
+  first_.RemoveEntry(first_.FindEntry("Fill"), TRUE);  // gone for good
   KNBDirectoryEntry* other = AddMacro(first_, "Other");
   ASSERT_TRUE(other);
   KMacroDocItem* item = OpenMacroItem(&first_, "Other");
@@ -498,8 +497,7 @@ TEST_F(MacroDialogsTest, ARecordingOverAMacroDeletedMeanwhileIsStoredAsNew) {
   item->Close(FALSE);
   std::string name;
   ui_.Dialog("Macro Options").Call([&](HWND d) { name = Text(d, 1328); }).Press(IDOK);
-  // The new macro's entry where the deleted one was.
-  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 5\r\n", other, notebook, started));
+  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 5\r\n", over, notebook, started));
   EXPECT_EQ(name, "Fill");
   item = OpenMacroItem(&first_, "Other");
   ASSERT_TRUE(item);
@@ -524,7 +522,7 @@ TEST_F(MacroDialogsTest, ARecordingOverAMacroKeepsItsMenuCommand) {
         menu = Text(d, 1341);
       })
       .Press(IDOK);
-  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 6\r\n", fill, &first_, "Fill"));
+  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 6\r\n", true, &first_, "Fill"));
   EXPECT_EQ(command, "Fill It");
   EXPECT_EQ(menu, "&Tools");
   EXPECT_EQ(first_.FindEntry("Fill")->m_strMacroMenuText, "Fill It{{{on}}}&Tools");
@@ -542,7 +540,7 @@ TEST_F(MacroDialogsTest, ARecordingIsNeverStoredIntoANotebookThatIsNotOpen) {
       .Press(IDOK)
       .Set(1332, "Second")
       .Press(IDOK);
-  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 4\r\n", nullptr, nullptr, ""));
+  ASSERT_TRUE(SaveRecordingAsMacro("Answer = 4\r\n", false, nullptr, ""));
   EXPECT_EQ(savedIn, "/nowhere/Library.KNB");
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].text,

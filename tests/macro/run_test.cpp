@@ -149,7 +149,7 @@ TEST_F(MacroRunTest, ItsNotebookIsNotClosedWhileAMacroRuns) {
 namespace {
 
 TEST_F(MacroRunTest, ARecordingIsStoredAsMainAndRuns) {
-  ASSERT_TRUE(SaveRecordedMacroText("Answer = 5\r\nAnswer = Answer * 3\r\n", nullptr, &doc_, "Recorded"));
+  ASSERT_TRUE(SaveRecordedMacroText("Answer = 5\r\nAnswer = Answer * 3\r\n", false, &doc_, "Recorded"));
   KNBDirectoryEntry* entry = doc_.FindEntry("Recorded");
   ASSERT_TRUE(entry);
   EXPECT_FALSE(doc_.FindItem("Recorded"));
@@ -159,17 +159,17 @@ TEST_F(MacroRunTest, ARecordingIsStoredAsMainAndRuns) {
   item->Close(FALSE);
   EXPECT_TRUE(RunMacroEntry(entry, &doc_, options_)) << LastMacroRunMessage();
   EXPECT_EQ(app_->answer, 15);
-  // Stored again into the same entry: the text is replaced.
-  ASSERT_TRUE(SaveRecordedMacroText("Answer = 9\r\n", entry, &doc_, "Recorded"));
+  // Recorded over that macro: the text is replaced.
+  ASSERT_TRUE(SaveRecordedMacroText("Answer = 9\r\n", true, &doc_, "Recorded"));
   EXPECT_TRUE(RunMacroEntry(entry, &doc_, options_));
   EXPECT_EQ(app_->answer, 9);
-  // The macro recorded over is deleted meanwhile and another made, which may
-  // take the deleted entry's place: that one keeps its text, and the
-  // recording becomes a new macro of the deleted one's name.
+  // The macro recorded over is deleted meanwhile and another made: that one
+  // keeps its text, and the recording becomes a new macro of the deleted
+  // one's name.
   doc_.RemoveEntry(entry, TRUE);
   KNBDirectoryEntry* other = AddMacro("Other", "  Answer = 2\r\n");
   ASSERT_TRUE(other);
-  ASSERT_TRUE(SaveRecordedMacroText("Answer = 7\r\n", other, &doc_, "Recorded"));
+  ASSERT_TRUE(SaveRecordedMacroText("Answer = 7\r\n", true, &doc_, "Recorded"));
   EXPECT_TRUE(RunMacroEntry(other, &doc_, options_));
   EXPECT_EQ(app_->answer, 2);
   ASSERT_TRUE(doc_.FindEntry("Recorded"));
