@@ -79,7 +79,7 @@ class RecordAndReplay : public Automation {
     SetActiveRecorder(nullptr);
 
     KNotebookDoc* other = NewNotebook(&second_);
-    EXPECT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, other, "Replay"));
+    EXPECT_TRUE(SaveRecordedMacroText(recorder.m_strText, nullptr, other, "Replay"));
     app_->SetActiveDocument(other);
     other->SetCurrentItem(second_, FALSE);
     MacroRunOptions options;
@@ -236,6 +236,24 @@ TEST_F(RecordAndReplayCommands, DISABLED_UndoTakesBackATypedValue) {
         View()->OnEditUndo();
       },
       1, 3);
+}
+
+// An export of a selected block writes the block; the recorded Export
+// names no block, so the replay writes whatever the cursor selects then.
+TEST_F(RecordAndReplayCommands, DISABLED_ExportOfASelectedBlockWritesTheBlock) {
+  const std::string path = Scratch("recorded_export.csv");
+  std::string exported;
+  RecordWorkAndReplay(
+      [&](HWND grid) {
+        TypeColumn(grid);
+        Type(grid, 1, 0, "4");
+        Select(grid, 0, 1, 0, 2);
+        EXPECT_TRUE(View()->ExportFile(path, 0, true));
+        exported = FileText(path);
+        std::filesystem::remove(path);
+      },
+      2, 3);
+  EXPECT_EQ(FileText(path), exported);
 }
 
 }  // namespace
