@@ -79,7 +79,7 @@ class RecordAndReplay : public Automation {
     SetActiveRecorder(nullptr);
 
     KNotebookDoc* other = NewNotebook(&second_);
-    EXPECT_TRUE(SaveRecordedMacroText(recorder.m_strText, nullptr, other, "Replay"));
+    EXPECT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, other, "Replay"));
     app_->SetActiveDocument(other);
     other->SetCurrentItem(second_, FALSE);
     MacroRunOptions options;
