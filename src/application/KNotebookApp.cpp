@@ -168,7 +168,9 @@ BOOL KNotebookApp::InitInstance() {
 
   int enabled = GetIniInt(kApplicationSection, "AutoSaveEnabled", 0);
   int interval = GetIniInt(kApplicationSection, "AutoSaveInterval", 10);
-  m_nAutoSaveSeconds = enabled && interval >= 1 ? interval * 60 : 0;
+  // An interval too long to count in seconds is the longest period there is.
+  m_nAutoSaveSeconds =
+      enabled && interval >= 1 ? static_cast<int>(std::min<long long>(interval * 60LL, INT_MAX)) : 0;
   return TRUE;
 }
 
@@ -226,7 +228,7 @@ void KNotebookApp::OnTimerTick(HWND, UINT, UINT_PTR, DWORD time) {
   if (m_nAutoSaveSeconds > 0) {
     if (!m_dwLastAutoSave || time < m_dwLastAutoSave) {
       m_dwLastAutoSave = time;
-    } else if (time - m_dwLastAutoSave >= static_cast<DWORD>(m_nAutoSaveSeconds) * 1000u) {
+    } else if (time - m_dwLastAutoSave >= static_cast<unsigned long long>(m_nAutoSaveSeconds) * 1000u) {
       m_dwLastAutoSave = time;
       AutoSaveNotebooks();
     }

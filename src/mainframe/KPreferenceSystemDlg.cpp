@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -278,7 +280,9 @@ void KPreferenceSystemDlg::OnOK() {
   WriteIniInt(kApplication, "AutoSaveInterval", minutes, 1);
   const bool autoSave = minutes > 0 && IsDlgButtonChecked(IDC_AUTOSAVE);
   WriteIniInt(kApplication, "AutoSaveEnabled", autoSave ? 1 : 0, 1);
-  if (hooks.setAutoSaveSeconds) hooks.setAutoSaveSeconds(autoSave ? minutes * 60 : 0);
+  // An interval too long to count in seconds is the longest period there is.
+  const int seconds = static_cast<int>(std::min<long long>(minutes * 60LL, INT_MAX));
+  if (hooks.setAutoSaveSeconds) hooks.setAutoSaveSeconds(autoSave ? seconds : 0);
 
   CPropertyPage::OnOK();
   SetModified(FALSE);

@@ -191,6 +191,38 @@ TEST_F(AppFixture, PeriodicWorkRunsAtMostEveryTenSeconds) {
   EXPECT_EQ(app_->m_dwLastPeriodicRun, 10100u);
 }
 
+TEST_F(AppFixture, LongAutoSaveIntervalsWaitTheirTime) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    int seconds;
+    DWORD savedAt;  // the last auto-save after fifteen minutes
+  } cases[] = {
+      {900, 901000},
+      {71583 * 60, 1000},  // 4,294,980,000 ms does not fit 32 bits
+      {0x7FFFFFFF, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    app_->m_nAutoSaveSeconds = c.seconds;
+    app_->m_dwLastAutoSave = 0;
+    app_->OnTimerTick(nullptr, WM_TIMER, 1, 1000);
+    app_->OnTimerTick(nullptr, WM_TIMER, 1, 1000 + 60000);
+    EXPECT_EQ(app_->m_dwLastAutoSave, 1000u) << "auto-saved after a minute";
+    app_->OnTimerTick(nullptr, WM_TIMER, 1, 1000 + 900000);
+    EXPECT_EQ(app_->m_dwLastAutoSave, c.savedAt);
+  }
+}
+
+class HugeAutoSaveInterval : public AppFixture {
+ protected:
+  HugeAutoSaveInterval() { extraIni_ = "AutoSaveEnabled=1\nAutoSaveInterval=99999999\n"; }
+};
+
+TEST_F(HugeAutoSaveInterval, IsTheLongestPeriodNotAWrappedOne) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(app_->m_nAutoSaveSeconds, 0x7FFFFFFF);
+}
+
 TEST_F(AppFixture, RecordingCommandsAndTheRefusedShutDown) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(GetActiveRecorder(), nullptr);

@@ -131,6 +131,23 @@ TEST_F(OptionsTest, SystemPageWritesItsKeysInTheirFormats) {
   EXPECT_EQ(ini["PageW"], pagew);
 }
 
+TEST_F(OptionsTest, SystemPageHugeAutoSaveIntervalIsTheLongestPeriod) {
+  const std::string tmpl = Touch("t.knt"), layout = Touch("l.knt"), gallery = Touch("g.kgg");
+  int seconds = -1;
+  OptionsHooks().setAutoSaveSeconds = [&](int s) { seconds = s; };
+  driver_.Dialog("Options")
+      .Page(1)
+      .Set(1026, tmpl)
+      .Set(1030, layout)
+      .Set(1031, gallery)
+      .Check(2271, true)
+      .Set(1027, "99999999")
+      .Press(IDOK);
+  EXPECT_EQ(DoOptionsSheet(frame()), IDOK);
+  EXPECT_EQ(seconds, 0x7FFFFFFF);  // minutes x 60 does not fit an int
+  EXPECT_EQ(ReadWithConfigParser()["Application"]["AutoSaveInterval"], "99999999");
+}
+
 TEST_F(OptionsTest, SystemPageKeepsBadFilesAndExtensions) {
   struct Case {
     const char* extension;
