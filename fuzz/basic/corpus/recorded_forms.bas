@@ -46,6 +46,8 @@ Grid(0, 1) = 42
 Grid(1, 2) = "tab" & Chr(9) & "and" & Chr(13) & Chr(10)
 ActiveDocument.Save
 ActiveDocument.CurrentDataItem.DataTable.Cell(0, 0) = 0.25
+ActiveDocument.CurrentDataItem.DataTable.Cell(0, 1) = -0.0
+ActiveDocument.CurrentDataItem.DataTable.Cell(0, 2) = 1e+300
 ActiveDocument.CurrentItem.Close(True)
 ActiveDocument.CurrentItem.InsertionMode = True
 ActiveDocument.CurrentItem.Undo
