@@ -30,12 +30,12 @@ std::map<const void*, KAutoNotebook*>& Notebooks() {
   return notebooks;
 }
 
-// Notebook objects of notebooks that are no longer open are disconnected.
+// Notebook objects of notebooks that are no longer open are disconnected,
+// also where another notebook has taken a closed one's address.
 void ForgetClosedNotebooks() {
   std::vector<const void*> gone;
-  std::vector<KNotebookDoc*> open = OpenNotebooks();
   for (auto& [doc, object] : Notebooks())
-    if (std::find(open.begin(), open.end(), doc) == open.end()) gone.push_back(doc);
+    if (!object->StandsFor(static_cast<const KNotebookDoc*>(doc))) gone.push_back(doc);
   for (const void* doc : gone) AutomationDocumentGone(doc);
 }
 
@@ -87,7 +87,7 @@ void AutomationShutdown() {
 
 // --- Notebook --------------------------------------------------------------------
 
-KAutoNotebook::KAutoNotebook(KNotebookDoc* doc) : m_pDoc(doc) {
+KAutoNotebook::KAutoNotebook(KNotebookDoc* doc) : m_pDoc(doc), m_nSerialNumber(doc ? doc->GetSerialNumber() : 0) {
   auto summary = [this](std::string KNBSummaryInfo::*field) {
     return [this, field](DispatchCall& c, VARIANT* r) {
       KNotebookDoc* doc = Document();
@@ -252,7 +252,7 @@ KAutoNotebook::~KAutoNotebook() {
 }
 
 KNotebookDoc* KAutoNotebook::Document() {
-  if (m_pDoc && !IsOpenNotebook(m_pDoc)) AutomationDocumentGone(m_pDoc);
+  if (m_pDoc && !IsOpenNotebook(m_pDoc, m_nSerialNumber)) AutomationDocumentGone(m_pDoc);
   return m_pDoc;
 }
 
@@ -307,7 +307,8 @@ bool ServesEmbeddedPage(KNotebookDoc* doc) {
 
 }  // namespace
 
-KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* doc) : m_pNotebook(notebook), m_pDoc(doc) {
+KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* doc)
+    : m_pNotebook(notebook), m_pDoc(doc), m_nSerialNumber(doc ? doc->GetSerialNumber() : 0) {
   Members({
       {"Count", 2, MemberKind::ReadOnly, {}, 0, [this](DispatchCall&, VARIANT* r) { SetLong(r, EntryCount()); }},
       {"Application", 3, MemberKind::ReadOnly, {}, 0, [](DispatchCall&, VARIANT* r) { SetDispatch(r, ApplicationRef()); }},
@@ -383,7 +384,7 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
 KAutoNotebookItems::~KAutoNotebookItems() = default;
 
 KNotebookDoc* KAutoNotebookItems::Document() {
-  if (m_pDoc && !IsOpenNotebook(m_pDoc)) AutomationDocumentGone(m_pDoc);
+  if (m_pDoc && !IsOpenNotebook(m_pDoc, m_nSerialNumber)) AutomationDocumentGone(m_pDoc);
   return m_pDoc;
 }
 

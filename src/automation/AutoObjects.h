@@ -60,6 +60,10 @@ IDispatch* ApplicationRef();
 // Every open notebook of the application's templates, in template order.
 std::vector<KNotebookDoc*> OpenNotebooks();
 bool IsOpenNotebook(const KNotebookDoc* doc);
+// Whether the notebook an object was made for (its address and serial
+// number) is still open: another notebook may have taken a closed one's
+// address.
+bool IsOpenNotebook(const KNotebookDoc* doc, unsigned long long serialNumber);
 // Ends a notebook for the Close members: its Notebook object is cut loose,
 // its changes are discarded (keep: see CloseDiscardingChanges) and it is
 // closed as File Close closes it, without recording the close. The
@@ -110,11 +114,17 @@ class KAutoNotebook : public automation::Object {
   KAutoNotebookItems* Items();
   void OnEntryDeleted(KNBDirectoryEntry* entry);
   void DetachDocument();
+  // Whether the object stands for this open notebook (not for a closed one
+  // that lay at its address).
+  bool StandsFor(const KNotebookDoc* doc) const {
+    return doc == m_pDoc && automation::IsOpenNotebook(doc, m_nSerialNumber);
+  }
 
  private:
   ~KAutoNotebook() override;
   void SaveAs(const std::string& file);
   KNotebookDoc* m_pDoc;
+  unsigned long long m_nSerialNumber;
   KAutoNotebookItems* m_pItems = nullptr;
 };
 
@@ -142,6 +152,7 @@ class KAutoNotebookItems : public automation::Object {
   KNBDirectoryEntry* ResolveEntry(const VARIANT& index);
   KAutoNotebook* m_pNotebook;  // not counted; cleared on disconnection
   KNotebookDoc* m_pDoc;
+  unsigned long long m_nSerialNumber;
   std::vector<KAutoNotebookItem*> m_items;
 };
 

@@ -137,6 +137,11 @@ bool IsOpenNotebook(const KNotebookDoc* doc) {
   return false;
 }
 
+bool IsOpenNotebook(const KNotebookDoc* doc, unsigned long long serialNumber) {
+  // Only an open notebook's serial number may be read.
+  return IsOpenNotebook(doc) && doc->GetSerialNumber() == serialNumber;
+}
+
 void RaiseIfCloseRefused(KNotebookDoc* doc) {
   // The texts the notebook's own close shows in a message box.
   if (doc->IsPrinting()) Raise(NotebookString(IDS_PRINTING_BUSY));

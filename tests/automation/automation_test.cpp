@@ -150,6 +150,36 @@ TEST_F(Automation, AWalkGivesANotebookMadeAtAClosedOnesAddress) {
   made->~KNotebookDoc();
 }
 
+// A kept Notebook object of a notebook closed from the user interface stays
+// disconnected when a new notebook takes the closed one's address: it does
+// not act on the new notebook, which gets an object of its own.
+TEST_F(Automation, AKeptNotebookObjectIsNotTakenOverByANotebookAtTheSameAddress) {
+  alignas(KNotebookDoc) static unsigned char place[sizeof(KNotebookDoc)];
+  auto makeAt = [this] {
+    auto* doc = new (place) KNotebookDoc();
+    doc->m_bAutoDelete = FALSE;
+    notebooks_->AddDocument(doc);
+    EXPECT_TRUE(doc->OnNewDocument());
+    return doc;
+  };
+  KNotebookDoc* closed = makeAt();
+  IDispatch* kept = GetNotebookDispatch(closed);
+  closed->OnCloseDocument();
+  closed->~KNotebookDoc();
+  KNotebookDoc* made = makeAt();
+  made->SetModifiedFlag(TRUE);
+  IDispatch* own = GetNotebookDispatch(made);
+  EXPECT_NE(own, kept);
+  EXPECT_TRUE(Get(kept, 6).boolVal);  // Saved: answers as for a closed notebook
+  EXPECT_FALSE(Get(own, 6).boolVal);
+  own->Release();
+  kept->Release();
+  AutomationDocumentGone(made);
+  made->SetModifiedFlag(FALSE);
+  made->OnCloseDocument();
+  made->~KNotebookDoc();
+}
+
 // Close leaves the program's own notebooks open, hidden, as Close All does:
 // here a resident notebook (the gallery) and the equation library while it
 // has no window; the user's notebook closes.
