@@ -363,8 +363,11 @@ TEST_F(AppFixture, AutoSavedFilesAreRecoveredAndDeleted) {
   KNotebookDoc* next = app_->NewNotebook();
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(std::string(next->GetTitle()), "Notebook3");
-  // A normal close deletes the files and their lines.
+  // A normal close deletes the files and their lines (the recovered
+  // notebook's changes are not kept: no file of it is written anywhere).
+  ui_.Answer(IDNO);
   app_->OnAppExit();
+  EXPECT_FALSE(fs::exists("Notebook2 - (recovered).knb"));
   EXPECT_FALSE(fs::exists(copy));
   KNotebookApp::ReadAutoSavedFiles(lines);
   EXPECT_TRUE(lines.empty());
