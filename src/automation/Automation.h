@@ -22,9 +22,9 @@ IDispatch* GetApplicationDispatch(bool create);
 // null when the document is not an open notebook of the application.
 IDispatch* GetNotebookDispatch(KNotebookDoc* doc);
 
-// Disconnects the Notebook objects of a notebook that goes away (the
-// document calls this as it closes; automation also notices on its own at
-// the next call).
+// Disconnects the Notebook objects of a notebook that goes away (called
+// when automation closes a notebook itself; a notebook closed elsewhere is
+// noticed at the next call on its objects).
 void AutomationDocumentGone(const void* document);
 
 // Disconnects every Notebook object and drops the references the program
