@@ -325,6 +325,7 @@ struct Drag {
   int handle = -1;        // its handle being dragged; -1 moves the selection
   bool dragging = false;  // the pointer has gone far enough to drag
   bool narrow = false;    // a click without a drag leaves only the object selected
+  bool box = false;       // a press on empty paper: the drag spans a selection box
   POINT fromPixel{};      // the press, window pixels
   POINT from{}, to{};     // the press and the pointer now, page coordinates
 };
@@ -424,7 +425,16 @@ void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
   if (d && d->dragging) {
     HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
     HGDIOBJ old = SelectObject(dc, pen);
-    for (const Placement& p : PlacementsOf(page, *d)) {
+    if (d->box) {
+      POINT a = ClientPixel(hwnd, page, st, d->from.x, d->from.y);
+      POINT b = ClientPixel(hwnd, page, st, d->to.x, d->to.y);
+      MoveToEx(dc, a.x, a.y, nullptr);
+      LineTo(dc, b.x, a.y);
+      LineTo(dc, b.x, b.y);
+      LineTo(dc, a.x, b.y);
+      LineTo(dc, a.x, a.y);
+    }
+    for (const Placement& p : d->box ? std::vector<Placement>{} : PlacementsOf(page, *d)) {
       POINT a = ClientPixel(hwnd, page, st, p.to.left, p.to.top);
       POINT b = ClientPixel(hwnd, page, st, p.to.right, p.to.bottom);
       MoveToEx(dc, a.x, a.y, nullptr);
@@ -723,7 +733,7 @@ void EndTurn(HWND hwnd, PAGEHANDLE page, PageState& st) {
 // A press of the select tool that may become a drag: the window takes the
 // pointer, and the keys for Esc.
 void BeginDrag(HWND hwnd, const PageState& st, PAGEHANDLE object, int handle, bool narrow, POINT pt) {
-  Drags()[hwnd] = Drag{object, handle, false, narrow, st.crossPixel, pt, pt};
+  Drags()[hwnd] = Drag{object, handle, false, narrow, false, st.crossPixel, pt, pt};
   SetFocus(hwnd);
   SetCapture(hwnd);
 }
@@ -740,6 +750,23 @@ void EndDrag(HWND hwnd, PAGEHANDLE page, PageState& st, bool apply, PAGEVALUE wh
   if (GetCapture() == hwnd) ReleaseCapture();
   InvalidateRect(hwnd, nullptr, FALSE);
   if (!apply) return;
+  if (d.box) {
+    // What lies wholly inside the box joins the selection.
+    if (!d.dragging) return;
+    RECT area = Normalised(RECT{d.from.x, d.from.y, d.to.x, d.to.y});
+    Object* p = Get(page);
+    std::vector<PAGEHANDLE> kids;
+    if (p) kids.assign(p->children.begin(), p->children.end());
+    for (PAGEHANDLE c : kids) {
+      Object* o = Get(c);
+      RECT f{};
+      if (o && FreeStanding(o->kind) && PlaceFrame(*o, &f) && Inside(area, f.left, f.top) &&
+          Inside(area, f.right, f.bottom))
+        o->selected = true;
+    }
+    Notify(page, PAGE_NOTIFY_RECT_SELECT, 0, where, nullptr);
+    return;
+  }
   if (!d.dragging) {
     if (d.narrow && Get(d.object))
       for (PAGEHANDLE h : PageObjects(page))
@@ -797,6 +824,11 @@ void SelectPress(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM keys, POINT p
     if (o) o->selected = true;
   }
   if (o && o->selected && Movable(page, hit)) BeginDrag(hwnd, st, hit, -1, narrow, pt);
+  if (!o) {
+    // Empty paper: a drag spans a box that selects.
+    BeginDrag(hwnd, st, 0, -1, false, pt);
+    Drags()[hwnd].box = true;
+  }
   Notify(page, PAGE_NOTIFY_CLICK_SELECT, hit, where, nullptr);
   InvalidateRect(hwnd, nullptr, FALSE);
 }

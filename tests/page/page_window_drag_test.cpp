@@ -16,7 +16,8 @@ namespace {
 
 std::vector<std::pair<int, PAGEHANDLE>> g_heard;
 LRESULT Heard(HWND, HWND, int code, PAGEHANDLE object, PAGEVALUE) {
-  if (code == PAGE_NOTIFY_DRAG_BEGIN || code == PAGE_NOTIFY_DRAG_END) g_heard.emplace_back(code, object);
+  if (code == PAGE_NOTIFY_DRAG_BEGIN || code == PAGE_NOTIFY_DRAG_END || code == PAGE_NOTIFY_RECT_SELECT)
+    g_heard.emplace_back(code, object);
   return 0;
 }
 
@@ -187,6 +188,38 @@ TEST_F(PageDragTest, ShiftClickExtendsTheSelectionThatMovesTogether) {
   EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{b});
   Click(444, 168, MK_SHIFT);
   EXPECT_TRUE(Selection().empty());
+}
+
+// A drag from an empty place selects what lies wholly inside the box it
+// spans (Shift adds to the selection); Esc drops the box. Nothing moves.
+TEST_F(PageDragTest, ADragOverEmptyPaperSelectsWhatTheBoxHolds) {
+  PAGEHANDLE a = Box(RECT{-1000, 1000, 0, 0});        // pixels 192..288 x 144..240
+  PAGEHANDLE b = Box(RECT{1000, 1000, 2000, 0});      // pixels 384..480 x 144..240
+  PAGEHANDLE line = Line(500, -500, 1500, -1000);     // pixels 336..432 x 288..336
+  Click(240, 192);
+  Drag(180, 130, 440, 350);  // a and the line; b sticks out
+  EXPECT_EQ(Selection(), (std::vector<PAGEHANDLE>{a, line}));
+  using Heard = std::vector<std::pair<int, PAGEHANDLE>>;
+  EXPECT_EQ(g_heard, (Heard{{PAGE_NOTIFY_RECT_SELECT, 0}}));
+  EXPECT_EQ(GetCapture(), nullptr);
+  Press(500, 260);  // up from the bottom right: b alone
+  MoveTo(450, 200);
+  Release(370, 130);
+  EXPECT_EQ(Selection(), (std::vector<PAGEHANDLE>{b}));
+  Click(240, 192);
+  Press(500, 260, MK_SHIFT);
+  MoveTo(370, 130);
+  Release(370, 130);
+  EXPECT_EQ(Selection(), (std::vector<PAGEHANDLE>{a, b}));
+  g_heard.clear();
+  Press(180, 130);
+  MoveTo(500, 350);
+  SendMessageA(window_, WM_KEYDOWN, VK_ESCAPE, 0);
+  Release(500, 350);
+  EXPECT_EQ(Selection().size(), 0u) << "the press on the paper let go of the selection";
+  EXPECT_TRUE(g_heard.empty());
+  EXPECT_TRUE(Same(RectOf(a), RECT{-1000, 1000, 0, 0})) << Show(RectOf(a));
+  EXPECT_TRUE(Same(EndsOf(line), RECT{500, -500, 1500, -1000})) << Show(EndsOf(line));
 }
 
 // A group's handles sit on its members' bounds; pulling one scales the
