@@ -313,6 +313,32 @@ void HitTest(const Window& w, int x, int y, LONG& col, LONG& row) {
   }
 }
 
+// The column whose heading's right edge is within a few pixels of x; -1
+// when none is.
+LONG ColumnEdgeAt(const Window& w, int x) {
+  constexpr int kSlack = 3;
+  int cx = RowHeaderWidth(w);
+  if (x < cx - kSlack) return -1;
+  for (LONG c = w.leftCol; c < GRID_MAX_COLUMNS && cx - kSlack <= x; ++c) {
+    cx += ColumnPixels(w, c);
+    if (x >= cx - kSlack && x <= cx + kSlack) return c;
+  }
+  return -1;
+}
+
+// Sets the sized column's width for the pointer at x (the drag's undo step
+// holds the layout from before).
+void SizeColumnTo(Window& w, int x) {
+  GridLayout* l = GridLayoutOf(w.data);
+  if (!l) return;
+  const int cw = CharWidth(w);
+  const int pixels = w.sizingPixels + (x - w.sizingX);
+  const int chars = Clamp((pixels - 4 + cw / 2) / cw, 1, 255);
+  if (chars == w.defWidth) l->columnWidths.erase(w.sizingColumn);
+  else l->columnWidths[w.sizingColumn] = chars;
+  Invalidate(w);
+}
+
 void OnMouse(Window& w, UINT msg, WPARAM keys, LPARAM lParam) {
   int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
   LONG col, row;
@@ -321,6 +347,18 @@ void OnMouse(Window& w, UINT msg, WPARAM keys, LPARAM lParam) {
     if (w.editor) EndEdit(w, true, 0, 0);
     if (w.editor) return;
     SetFocus(w.hwnd);
+    if (y >= 0 && y < kColumnHeaderHeight && GridLayoutOf(w.data)) {
+      if (LONG edge = ColumnEdgeAt(w, x); edge >= 0) {
+        w.sizingColumn = edge;
+        w.sizingX = x;
+        w.sizingPixels = ColumnPixels(w, edge);
+        BeginStep(w, "Formatting Cells");
+        RecordLayout(w);
+        w.drag = Window::kColumnWidth;
+        SetCapture(w.hwnd);
+        return;
+      }
+    }
     bool ext = (keys & MK_SHIFT) != 0;
     if (col < 0 && row < 0) {  // the corner: everything
       w.curCol = w.anchorCol = 0, w.curRow = w.anchorRow = 0;
@@ -340,6 +378,18 @@ void OnMouse(Window& w, UINT msg, WPARAM keys, LPARAM lParam) {
       w.drag = Window::kCells;
     }
     Invalidate(w);
+    return;
+  }
+  if (w.drag == Window::kColumnWidth) {
+    if (msg == WM_MOUSEMOVE && (keys & MK_LBUTTON)) SizeColumnTo(w, x);
+    if (msg == WM_LBUTTONUP || (msg == WM_MOUSEMOVE && !(keys & MK_LBUTTON))) {
+      SizeColumnTo(w, x);
+      w.drag = Window::kNone;
+      if (GetCapture() == w.hwnd) ReleaseCapture();
+      // A click on the edge that changed nothing leaves no step to undo.
+      if (ColumnPixels(w, w.sizingColumn) == w.sizingPixels) DropStep(w);
+      else EndStep(w);
+    }
     return;
   }
   if (msg == WM_MOUSEMOVE && (keys & MK_LBUTTON) && w.drag != Window::kNone) {

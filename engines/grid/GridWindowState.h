@@ -92,7 +92,11 @@ struct Window {
   HWND editorWindow = nullptr;
   bool committing = false;
   // Mouse selection.
-  enum Drag { kNone, kCells, kColumns, kRows } drag = kNone;
+  enum Drag { kNone, kCells, kColumns, kRows, kColumnWidth } drag = kNone;
+  // Sizing a column by its heading's right edge: the column, the pointer's
+  // x and the column's width in pixels where the drag began.
+  LONG sizingColumn = -1;
+  int sizingX = 0, sizingPixels = 0;
 
   RECT Selection() const;
 };

@@ -1374,3 +1374,40 @@ TEST_F(GridWindow, CellsCutByTheWindowsEdgesAreDrawn) {
 }
 
 }  // namespace
+
+// Dragging the line between two column headings sizes the column on its
+// left, as one undo step; the selection stays as it was.
+TEST_F(GridWindow, DraggingAColumnHeadingsEdgeSizesTheColumn) {
+  GoTo(2, 3);
+  const LONG before = GridGetColumnWidth(grid_, 0, 0);
+  // Column 1's left edge: a click just inside column 1 finds where it starts.
+  int edge = 0;
+  for (int x = 0; x < 400 && !edge; ++x) {
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, kColumnHeaderHeightForTests + 5));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(x, kColumnHeaderHeightForTests + 5));
+    GridPositionBlock b{};
+    Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
+    if (b.words[7] == 1) edge = x;
+  }
+  ASSERT_GT(edge, 0);
+  GoTo(2, 3);
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge - 1, 8));
+  SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + 30, 8));
+  SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + 70, 8));
+  SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(edge + 70, 8));
+  EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before + 10);  // 70 pixels at 7 a character
+  EXPECT_EQ(GridGetColumnWidth(grid_, 1, 1), before);
+  GridPositionBlock a{}, b{};
+  Cmd(GRIDC_GETCORNER1, reinterpret_cast<LPARAM>(&a));
+  Cmd(GRIDC_GETCORNER2, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ((std::vector<LONG>{a.words[7], a.words[8], b.words[7], b.words[8]}), (std::vector<LONG>{2, 3, 2, 3}));
+  // Narrower than a character it does not go.
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge + 70, 8));
+  SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, 8));
+  SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(0, 8));
+  EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), 1);
+  Cmd(GRIDC_UNDO, 1);
+  EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before + 10);
+  Cmd(GRIDC_UNDO, 1);
+  EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before);
+}
