@@ -512,6 +512,20 @@ LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE objec
     SaveUndoState("Drag/Resize Object(s)");
     return 0;
   }
+  // A drawing tool's press is about to add a shape or a text: one undo step
+  // each, named by the tool.
+  if (code == PAGE_NOTIFY_BUTTON_DOWN && m_hPageWindow) {
+    const char* step = nullptr;
+    switch (::SendMessageA(m_hPageWindow, PM_GETTOOL, 0, 0)) {
+      case 2: step = ::SendMessageA(m_hPageWindow, PM_GETLINETOOL, 1544, 0) == 2 ? "Drawing Arrow" : "Drawing Line"; break;
+      case 3: step = "Drawing Box"; break;
+      case 4: step = "Drawing Ellipse"; break;
+      case 5: step = "Text Editing"; break;
+      default: break;
+    }
+    if (step) SaveUndoState(step);
+    return 0;
+  }
   if (code == PAGE_NOTIFY_OBJECT_DRAWN) {
     LONG tool = m_hPageWindow ? static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_GETTOOL, 0, 0)) : 0;
     RecordDrawnObject(GetActiveRecorder(), object, tool);

@@ -60,3 +60,71 @@ TEST(PageView, ADragIsOneUndoStep) {
 }
 
 }  // namespace
+
+namespace {
+
+LONG g_count = 0;
+LONG CountObjects(PAGEHANDLE object, LONG, PAGEVALUE) {
+  int kind = PageGetObjectKind(object);
+  if (kind == PAGE_KIND_SOLID || kind == PAGE_KIND_LINE || kind == PAGE_KIND_TEXT) ++g_count;
+  return 0;
+}
+
+LONG Drawn(PAGEHANDLE page) {
+  g_count = 0;
+  PageSetPageAttribute(page, 293, reinterpret_cast<PAGEVALUE>(&CountObjects));
+  return g_count;
+}
+
+// Each drawing tool's press saves the step Undo names: after a drag, Undo
+// takes back only the shape drawn since, not the drag with it.
+TEST(PageView, EachDrawingToolPressIsOneUndoStep) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  KPageClientItemView view;
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  HWND window = view.GetPageWindow();
+  PAGEHANDLE page = view.GetPage();
+  RECT paper{-3000, 2500, 3000, -2500};
+  PageSetPageAttribute(page, 11, reinterpret_cast<PAGEVALUE>(&paper));
+  ::SendMessageA(window, PM_SETZOOM, 10, 0);
+  PAGEHANDLE box = PageCreateChildObject(page, PAGE_KIND_SOLID);
+  RECT r{-1000, 1000, 0, 0};
+  PageSetObjectAttribute(box, 11, reinterpret_cast<PAGEVALUE>(&r));
+  struct Case {
+    LONG tool;
+    bool arrow;
+    const char* undo;
+  } cases[] = {{2, false, "Drawing Line"}, {2, true, "Drawing Arrow"}, {3, false, "Drawing Box"},
+               {4, false, "Drawing Ellipse"}, {5, false, "Text Editing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.undo);
+    ::SendMessageA(window, PM_SETTOOL, 1, 0);
+    PAGEHANDLE moved = SolidOf(page);
+    ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(240, 192));
+    ::SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(264, 192));
+    ::SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(264, 192));
+    LONG left = RectOf(moved).left;
+    ASSERT_NE(left, -1000);
+    LONG before = Drawn(page);
+    ::SendMessageA(window, PM_SETTOOL, c.tool, 0);
+    ::SendMessageA(window, PM_SETLINETOOL, 1544, c.arrow ? 2 : 1);
+    ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+    ::SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(450, 340));
+    ::SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(450, 340));
+    if (c.tool == 5) {
+      ::SendMessageA(window, WM_CHAR, 'A', 0);
+      ::SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    ASSERT_EQ(Drawn(page), before + 1);
+    std::string text;
+    EXPECT_TRUE(view.UndoMenuState(FALSE, &text));
+    EXPECT_EQ(text, std::string(c.undo) + "\tCtrl+Z");
+    view.OnUndo();
+    EXPECT_EQ(Drawn(page), before);
+    ASSERT_NE(SolidOf(page), 0u);
+    EXPECT_EQ(RectOf(SolidOf(page)).left, left) << "the drag stays";
+  }
+}
+
+}  // namespace
