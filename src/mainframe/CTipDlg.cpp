@@ -1,5 +1,4 @@
 #include "mainframe/CTipDlg.h"
-#include "platform/core/mapwindow.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +35,36 @@ bool IsTipLine(const char* line) {
 
 BEGIN_MESSAGE_MAP(CTipDlg, CDialog)
 ON_COMMAND(1002, &CTipDlg::OnNextTip)
-ON_WM_PAINT()
 END_MESSAGE_MAP()
+
+LRESULT CTipPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return 1;
+  if (message != WM_PAINT) return CWnd::WindowProc(message, wParam, lParam);
+  PAINTSTRUCT ps{};
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  if (dc) {
+    RECT r{};
+    ::GetClientRect(m_hWnd, &r);
+    ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+    HGDIOBJ oldFont = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    if (m_bHeading) {
+      // "Did you know..." on one line, centred in the strip's height.
+      std::string heading = LoadText(IDS_DID_YOU_KNOW);
+      r.left += 8;
+      ::DrawTextA(dc, heading.c_str(), -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    } else {
+      char text[1024] = "";
+      ::GetWindowTextA(m_hWnd, text, sizeof text);
+      ::DrawTextA(dc, text, -1, &r, DT_LEFT | DT_WORDBREAK);
+    }
+    ::SelectObject(dc, oldFont);
+  }
+  ::EndPaint(m_hWnd, &ps);
+  return 0;
+}
 
 bool& CTipDlg::CombinedEdition() {
   static bool combined = false;
@@ -116,6 +143,8 @@ void CTipDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CTipDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  m_heading.SubclassDlgItem(1000, this);
+  m_text.SubclassDlgItem(1004, this);
   if (!m_pStream)
     if (CWnd* next = GetDlgItem(1002)) next->EnableWindow(FALSE);
   return TRUE;
@@ -134,16 +163,3 @@ void CTipDlg::OnOK() {
   WriteIniInt(kSection, "StartUp", m_bStartup ? 0 : 1, 1);
 }
 
-void CTipDlg::OnPaint() {
-  CPaintDC dc(this);
-  CWnd* holder = GetDlgItem(1000);
-  if (!holder) return;
-  const RECT r = RectInParent(holder->m_hWnd);
-  CRect area(r.left, r.top, r.right, r.bottom);
-  dc.FillSolidRect(&area, RGB(255, 255, 255));
-  dc.SelectStockObject(DEFAULT_GUI_FONT);
-  dc.SetBkMode(TRANSPARENT);
-  std::string heading = LoadText(IDS_DID_YOU_KNOW);
-  CSize size = dc.GetTextExtent(CString(heading.c_str()));
-  dc.TextOut(area.left + 8, area.top + (area.Height() - size.cy) / 2, CString(heading.c_str()));
-}

@@ -20,6 +20,17 @@ constexpr UINT IDS_TIP_FILE_ABSENT = 223;
 constexpr UINT IDS_TIP_FILE_TROUBLE = 224;
 constexpr UINT IDS_DID_YOU_KNOW = 218;
 
+// The heading strip (placeholder 1000) and the tip (1004) paint themselves
+// on white: the dialog's own painting lies under its controls.
+class CTipPanel : public CWnd {
+ public:
+  explicit CTipPanel(bool heading) : m_bHeading(heading) {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  bool m_bHeading;
+};
+
 class CTipDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
  public:
@@ -35,11 +46,13 @@ class CTipDlg : public CDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnNextTip();
-  void OnPaint();
   // Reads the next tip into m_strTip; false when the file holds none.
   bool ReadNextTip();
 
   int m_bStartup = 1;
   CString m_strTip;
   FILE* m_pStream = nullptr;
+
+ private:
+  CTipPanel m_heading{true}, m_text{false};
 };

@@ -7,6 +7,7 @@
 #include "engines/grid/gridwnd.h"
 #include "fixture.h"
 #include "mainframe/CHVRulerBar.h"
+#include "mainframe/CTipDlg.h"
 #include "mainframe/KMDIFrames.h"
 #include "mainframe/KPreferencePages.h"
 #include "platform/gdi/gdi.h"
@@ -114,4 +115,34 @@ TEST_F(FrameTest, PictureOfAnItemFrameWithRulers) {
   child->SetRulerPageSize(12240, 15840, RECT{});
   child->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
   ExpectPicture(child->m_hWnd, "item_frame_rulers.png");
+}
+
+TEST_F(FrameTest, PictureOfTheTipOfTheDay) {
+  // The heading on its white strip above the tip on white.
+  const std::string dir = TmpPath("tip_picture");
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/tips.txt") << "Press F4 to see the data of the current page.\n";
+  // The share of a window's pixels that are pure white, and that are dark.
+  auto share = [](HWND window, const char* name, const char* keep) {
+    const std::string shot = TmpPath(name), out = TmpPath("share.txt");
+    EXPECT_TRUE(platform::CaptureWindowPng(window, shot));
+    std::string cmd = "convert '" + shot + "' " + keep + " -format '%[fx:mean]' info: > '" + out + "'";
+    if (std::system(cmd.c_str()) != 0) return -1.0;
+    double v = -1;
+    std::ifstream(out) >> v;
+    return v;
+  };
+  driver_.Dialog("Tip of the Day")
+      .Call([&](HWND dialog) {
+        ExpectPicture(dialog, "tip_of_the_day.png");
+        for (int id : {1000, 1004}) {
+          SCOPED_TRACE(id);
+          HWND panel = ::GetDlgItem(dialog, id);
+          EXPECT_GT(share(panel, "tip_white.png", "-fill black +opaque white"), 0.8);
+          EXPECT_LT(share(panel, "tip_dark.png", "-colorspace gray -threshold 50%"), 0.99);  // the text
+        }
+      })
+      .Press(IDOK);
+  CTipDlg tips(frame(), dir.c_str());
+  tips.DoModal();
 }
