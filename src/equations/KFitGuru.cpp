@@ -508,6 +508,9 @@ bool KFitGuru::OnItemOpened(KFitDocItem* item) {
   if (!doc || item == m_pEquationItem) return false;
   if (!m_pLibrary || m_pLibrary->GetDocument() != doc) {
     SetEquationItem(nullptr);
+    // The former library goes first: a hidden one closes, and its closing
+    // notebook must not be taken for the new library.
+    ReleaseLibrary();
     m_ownedLibrary = std::make_unique<KNotebookEquationLibrary>(doc, false);
     m_pLibrary = m_ownedLibrary.get();
     m_strLibraryPath = doc->GetPathName().GetString();

@@ -501,6 +501,48 @@ TEST_F(Wizard, TheHolderMakesTheWindowAndTheWindowTakesTheGuruAlong) {
   EXPECT_EQ(GetCurrentColumnGuru(), nullptr);
 }
 
+TEST_F(Wizard, AnItemOpenedInAnotherNotebookReplacesTheLibraryTheWizardOpened) {
+  RegisterEquationItems();
+  const char* text = "[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
+                     "[Equation]\r\nf = a*x\r\nfit f to y\r\n";
+  // The library the wizard opens hidden (and so closes itself).
+  const std::string path = TestDir() + "/own-library.KFL";
+  {
+    KNotebookDoc library;
+    library.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(library.OnNewDocument());
+    KFitDocItem* item = nullptr;
+    ASSERT_TRUE(CreateFitItem(&library, "Line", "Lines", TRUE, &item));
+    item->SetText(text);
+    item->SetModified(TRUE);
+    ASSERT_TRUE(library.SaveAs(path.c_str()));
+    library.OnCloseDocument();
+  }
+  WriteIniString("Application", "EquationLibraryTemplateFile", path.c_str());
+  KNonLinearFit holder;
+  ASSERT_TRUE(holder.OpenWizard(nullptr, nullptr));
+  auto* window = static_cast<KFitWizard*>(GetCurrentColumnWizard());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Items(window, KFitWizard::kFirstCombo, true), std::vector<std::string>{"Lines"});
+
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KFitDocItem* item = nullptr;
+  ASSERT_TRUE(CreateFitItem(&doc, "Opened", "Mine", TRUE, &item));
+  item->SetText(text);
+  gColumnWizard->OnItemOpened(NBE_CURVE_FIT, item);
+  ASSERT_NE(GetCurrentColumnGuru()->GetLibrary(), nullptr) << "closing the former library keeps the new one";
+  EXPECT_EQ(GetCurrentColumnGuru()->GetEquationItem(), item);
+  EXPECT_EQ(Items(window, KFitWizard::kFirstCombo, true), std::vector<std::string>{"Mine"});
+  EXPECT_EQ(Items(window, KFitWizard::kColumnList), std::vector<std::string>{"Opened"});
+
+  SendMessageA(window->m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_EQ(GetCurrentColumnWizard(), nullptr);
+  doc.OnCloseDocument();
+  KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
+}
+
 TEST_F(Wizard, StartedFromAWorksheetItPicksFromItAndTakesItsSelectionOnTheVariablesPage) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   SheetView view(sheet.get());
