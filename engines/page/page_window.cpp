@@ -1043,8 +1043,25 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_SETZOOM: {
       LONG z = static_cast<LONG>(static_cast<short>(wParam & 0xFFFF));
       if (z != -10 && (z < 1 || z > 250)) return PAGE_E_BADARG;
+      if (lParam) {
+        st->zoom = z;
+        st->scroll = *reinterpret_cast<const POINT*>(lParam);
+        return PAGE_OK;
+      }
+      // No place given: the same part of the paper stays in view, the
+      // scroll scaled to the new zoom and kept within the paper.
+      double before = PixelsPerInch(hwnd, page, *st);
       st->zoom = z;
-      if (lParam) st->scroll = *reinterpret_cast<const POINT*>(lParam);
+      double after = PixelsPerInch(hwnd, page, *st);
+      LONG pw = 1, ph = 1;
+      PageGetPaperSize(page, &pw, &ph);
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      auto keep = [&](LONG at, LONG paper, LONG window) {
+        LONG most = std::max<LONG>(0, static_cast<LONG>(std::lround(after * paper / 1000.0)) - window);
+        return std::clamp<LONG>(static_cast<LONG>(std::lround(at * after / before)), 0, most);
+      };
+      st->scroll = z == -10 ? POINT{} : POINT{keep(st->scroll.x, pw, client.right), keep(st->scroll.y, ph, client.bottom)};
       return PAGE_OK;
     }
     case PM_GETZOOM:

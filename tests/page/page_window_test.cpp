@@ -90,6 +90,33 @@ TEST_F(PageWindowTest, AttributesZoomToolsAndUnits) {
   EXPECT_EQ(Send(PM_GETSNAP), 1);
 }
 
+// A zoom without a scroll position keeps the part of the paper in view: the
+// scroll scales with the zoom and stays within the paper, so zooming out of
+// a far corner does not leave the window empty.
+TEST_F(PageWindowTest, ZoomingKeepsThePaperInView) {
+  RECT paper{-3000, 2500, 3000, -2500};  // 6 x 5 inches; the window is 400 x 300
+  PageSetPageAttribute(page_, 11, reinterpret_cast<PAGEVALUE>(&paper));
+  struct Case {
+    LONG from;
+    POINT scroll;
+    LONG to;
+    POINT expected;
+  } cases[] = {
+      {40, {1800, 1500}, 20, {752, 660}},  // scaled to 900, 750, then the paper's far edges
+      {40, {400, 300}, 20, {200, 150}},
+      {40, {1800, 1500}, 5, {0, 0}},  // the whole paper fits
+      {10, {100, 60}, 40, {400, 240}},
+  };
+  for (const Case& c : cases) {
+    POINT scroll = c.scroll, back{};
+    ASSERT_EQ(Send(PM_SETZOOM, c.from, reinterpret_cast<LPARAM>(&scroll)), PAGE_OK);
+    ASSERT_EQ(Send(PM_SETZOOM, c.to, 0), PAGE_OK);
+    EXPECT_EQ(Send(PM_GETZOOM, 0, reinterpret_cast<LPARAM>(&back)), c.to);
+    EXPECT_EQ(back.x, c.expected.x) << c.from << " to " << c.to;
+    EXPECT_EQ(back.y, c.expected.y) << c.from << " to " << c.to;
+  }
+}
+
 TEST_F(PageWindowTest, SelectingAtAPointOrInARectangle) {
   PAGEHANDLE g1 = Graph();
   PAGEHANDLE g2 = Graph();
