@@ -421,6 +421,29 @@ std::vector<Placement> PlacementsOf(PAGEHANDLE page, const Drag& d) {
 // Over the page in the window: the handles of the selected objects, or
 // while a drag goes on, dotted outlines where it puts them.
 void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
+  if (st.drawing) {
+    // The shape the line, box or ellipse tool draws when the button goes up.
+    POINT a = ClientPixel(hwnd, page, st, st.dragStart.x, st.dragStart.y);
+    POINT b = ClientPixel(hwnd, page, st, st.cursor.x, st.cursor.y);
+    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    if (st.tool == 4) {
+      Ellipse(dc, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
+    } else {
+      MoveToEx(dc, a.x, a.y, nullptr);
+      if (st.tool == 3) {
+        LineTo(dc, b.x, a.y);
+        LineTo(dc, b.x, b.y);
+        LineTo(dc, a.x, b.y);
+      }
+      LineTo(dc, st.tool == 3 ? a.x : b.x, st.tool == 3 ? a.y : b.y);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    return;
+  }
   const Drag* d = DragOf(hwnd);
   if (d && d->dragging) {
     HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
@@ -857,7 +880,7 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
         }
       }
       Notify(page, PAGE_NOTIFY_POINTER_MOVED, 0, where, &answer);
-      if (st.crosshairs) InvalidateRect(hwnd, nullptr, FALSE);
+      if (st.crosshairs || st.drawing) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_LBUTTONDOWN: {
       EndDrag(hwnd, page, st, false, where);  // its button-up never came
@@ -880,6 +903,7 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
         // The line, box and ellipse tools draw from here to where the button goes up.
         st.drawing = true;
         st.dragStart = pt;
+        SetCapture(hwnd);
         return 0;
       }
       if (st.tool == 1 && (keys & MK_CONTROL))
@@ -911,7 +935,9 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
       }
       Notify(page, PAGE_NOTIFY_BUTTON_UP, 0, where, nullptr);
       if (st.drawing) {
-        st.drawing = false;
+        st.drawing = false;  // before the capture goes, which would cancel it
+        if (GetCapture() == hwnd) ReleaseCapture();
+        InvalidateRect(hwnd, nullptr, FALSE);
         if (PAGEHANDLE drawn = DrawWithTool(page, st, st.dragStart, pt)) {
           Notify(page, PAGE_NOTIFY_OBJECT_DRAWN, drawn, where, nullptr);
           InvalidateRect(hwnd, nullptr, FALSE);
@@ -929,6 +955,13 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
     default:
       return 0;
   }
+}
+
+// A shape the line, box or ellipse tool was drawing is dropped.
+void CancelDrawing(HWND hwnd, PageState& st) {
+  st.drawing = false;  // before the capture goes, which would come back here
+  if (GetCapture() == hwnd) ReleaseCapture();
+  InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 // Message 0x1528: the page (or its selection) as a recorded drawing in a
@@ -1024,6 +1057,10 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         EndDrag(hwnd, page, *st, false, 0);
         return 0;
       }
+      if (msg == WM_KEYDOWN && wParam == VK_ESCAPE && st->drawing) {
+        CancelDrawing(hwnd, *st);
+        return 0;
+      }
       if (!st->typing || msg == WM_KEYUP) {
         HWND parent = (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
         return parent ? SendMessageA(parent, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -1037,8 +1074,9 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED:
       // Another window took the pointer: the view stays as turned so far.
       if (st->turning && reinterpret_cast<HWND>(lParam) != hwnd) EndTurn(hwnd, page, *st);
-      // A drag taken away places nothing.
+      // A drag taken away places nothing, a shape being drawn is not drawn.
       if (reinterpret_cast<HWND>(lParam) != hwnd) EndDrag(hwnd, page, *st, false, 0);
+      if (reinterpret_cast<HWND>(lParam) != hwnd && st->drawing) CancelDrawing(hwnd, *st);
       return 0;
     case PM_SETZOOM: {
       LONG z = static_cast<LONG>(static_cast<short>(wParam & 0xFFFF));

@@ -222,6 +222,56 @@ TEST_F(PageDragTest, ADragOverEmptyPaperSelectsWhatTheBoxHolds) {
   EXPECT_TRUE(Same(EndsOf(line), RECT{500, -500, 1500, -1000})) << Show(EndsOf(line));
 }
 
+// The line, box and ellipse tools show a dotted outline of the shape while
+// the button is held, keep the pointer meanwhile, and Esc or the pointer
+// taken away draws nothing.
+TEST_F(PageDragTest, DrawingToolsShowTheShapeUntilTheButtonGoesUp) {
+  const char* dir = std::getenv("VENNORA_TEST_TMP");
+  std::string png = std::string(dir ? dir : "/tmp") + "/drawing_outline.png";
+  auto darkOnRow = [&](int y, int x0, int x1) {
+    EXPECT_TRUE(platform::CaptureWindowPng(window_, png));
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    int n = 0;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+      const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+      for (int x = x0; x <= x1; ++x) {
+        uint32_t p = *reinterpret_cast<const uint32_t*>(row + 4 * x);
+        n += (p & 0xFF) < 0xA0 && ((p >> 8) & 0xFF) < 0xA0 && ((p >> 16) & 0xFF) < 0xA0;
+      }
+    }
+    cairo_surface_destroy(s);
+    return n;
+  };
+  const size_t none = PageObjectCount();
+  for (LONG tool : {2L, 3L, 4L}) {
+    SCOPED_TRACE(tool);
+    SendMessageA(window_, PM_SETTOOL, tool, 0);
+    Press(100, 100);
+    MoveTo(200, 180);
+    EXPECT_EQ(GetCapture(), window_);
+    if (tool == 3) EXPECT_GT(darkOnRow(100, 100, 200), 20) << "the box's top edge";
+    if (tool == 4) EXPECT_GT(darkOnRow(100, 130, 170), 5) << "the ellipse's top";
+    if (tool == 2) EXPECT_GT(darkOnRow(140, 145, 155) + darkOnRow(141, 145, 155), 0) << "the line's middle";
+    EXPECT_EQ(darkOnRow(130, 160, 190), 0) << "inside, off the line";
+    SendMessageA(window_, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(darkOnRow(100, 100, 200), 0) << "Esc takes the outline away";
+    Release(200, 180);
+    Press(100, 100);
+    MoveTo(200, 180);
+    SendMessageA(window_, WM_CAPTURECHANGED, 0, 0);
+    Release(200, 180);
+    EXPECT_EQ(PageObjectCount(), none) << "nothing drawn";
+  }
+  size_t before = PageObjectCount();
+  Press(100, 100);
+  MoveTo(200, 180);
+  Release(200, 180);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(PageObjectCount(), before + 1) << "a drag that ends draws";
+  SendMessageA(window_, PM_SETTOOL, 1, 0);
+}
+
 // A group's handles sit on its members' bounds; pulling one scales the
 // members in them.
 TEST_F(PageDragTest, AGroupScalesItsMembers) {
