@@ -528,7 +528,25 @@ void KFitWizard::RefreshPage() {
   enable(kCheck2, graphs);
   enable(kFirstCombo, m_nLayout == 7 ? g.IsFourthButtonEnabled() : true);
   enable(kSecondCombo, g.IsSecondComboEnabled());
-  enable(kColumnList, g.IsColumnListEnabled());
+  const bool list = g.IsColumnListEnabled();
+  enable(kColumnList, list);
+  if (!list) SendDlgItemMessageA(m_hWnd, kColumnList, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  // A focus lost to nothing or left on a control just disabled goes to Next
+  // (or, when that is disabled, Finish or Cancel), so that the keyboard
+  // keeps working; a focus in the worksheet stays there.
+  HWND focus = ::GetFocus();
+  HWND control = focus;
+  while (control && ::GetParent(control) && ::GetParent(control) != m_hWnd) control = ::GetParent(control);
+  const bool ours = focus == m_hWnd || (control && ::GetParent(control) == m_hWnd);
+  if ((!focus && ::GetActiveWindow() == m_hWnd) || (ours && (focus == m_hWnd || !::IsWindowEnabled(control)))) {
+    for (int id : {static_cast<int>(kNext), static_cast<int>(IDOK), static_cast<int>(IDCANCEL)}) {
+      HWND button = ::GetDlgItem(m_hWnd, id);
+      if (button && ::IsWindowEnabled(button)) {
+        ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
+        break;
+      }
+    }
+  }
 }
 
 void KFitWizard::OnButton1() {

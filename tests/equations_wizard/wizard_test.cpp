@@ -317,9 +317,15 @@ TEST_F(Wizard, ResultsListFollowsTheColumnComboAndTheWorksheet) {
     SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kSecondCombo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
     Command(KFitWizard::kSecondCombo, CBN_SELENDOK);
   };
+  ::SetFocus(GetDlgItem(wizard_.m_hWnd, KFitWizard::kColumnList));
   chooseType("From Code");
   EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetFromCode);
   EXPECT_TRUE(Items(KFitWizard::kFirstCombo, true).empty());
+  // The roles list is disabled: it shows no selection and gives the focus
+  // to Next, so that the keyboard still works.
+  EXPECT_FALSE(Enabled(KFitWizard::kColumnList));
+  EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kColumnList, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(::GetFocus(), GetDlgItem(wizard_.m_hWnd, KFitWizard::kNext));
   chooseType("XY Pair");
   EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair);
   g.SelectColumnSet(KFitGuru::kSetVariables);
