@@ -154,6 +154,22 @@ void BeginEdit(Window& w, const std::string& text) {
   SetFocus(w.editor);
 }
 
+// Keeps an open entry over its cell as the view scrolls (or the row
+// headings widen); a cell out of view takes its editor out of sight too.
+void PlaceEditor(Window& w) {
+  if (!w.editor) return;
+  RECT rc{-10000, -10000, -9990, -9990};
+  if (w.curRow >= w.topRow && w.curCol >= w.leftCol && w.curRow <= w.topRow + VisibleRows(w) &&
+      w.curCol <= w.leftCol + VisibleColumns(w))
+    rc = CellRect(w, w.curCol, w.curRow);
+  RECT now;
+  GetWindowRect(w.editor, &now);
+  ScreenToClient(w.hwnd, reinterpret_cast<POINT*>(&now.left));
+  ScreenToClient(w.hwnd, reinterpret_cast<POINT*>(&now.right));
+  if (now.left != rc.left || now.top != rc.top || now.right != rc.right || now.bottom != rc.bottom)
+    MoveWindow(w.editor, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+}
+
 std::string EditorText(HWND editor) {
   int n = GetWindowTextLengthA(editor);
   std::string s(static_cast<size_t>(n) + 1, '\0');
@@ -884,6 +900,7 @@ LRESULT GridWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ValidateRect(hwnd, nullptr);
         return 0;
       }
+      PlaceEditor(*w);
       Paint(*w);
       return 0;
     case WM_ERASEBKGND: return 1;

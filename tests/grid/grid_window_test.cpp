@@ -1411,3 +1411,33 @@ TEST_F(GridWindow, DraggingAColumnHeadingsEdgeSizesTheColumn) {
   Cmd(GRIDC_UNDO, 1);
   EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before);
 }
+
+// An entry being typed stays over its cell when the view scrolls, and is
+// out of sight while its cell is; it is stored in its own cell.
+TEST_F(GridWindow, TheCellEditorScrollsWithItsCell) {
+  GoTo(0, 3);
+  SendMessageA(grid_, WM_CHAR, 'a', 0);
+  HWND editor = GetFocus();
+  ASSERT_TRUE(editor);
+  ASSERT_NE(editor, grid_);
+  auto place = [&] {
+    UpdateWindow(grid_);
+    RECT r;
+    GetWindowRect(editor, &r);
+    ScreenToClient(grid_, reinterpret_cast<POINT*>(&r.left));
+    ScreenToClient(grid_, reinterpret_cast<POINT*>(&r.right));
+    return r;
+  };
+  const RECT first = place();
+  const LONG height = first.bottom - first.top;
+  SendMessageA(grid_, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+  EXPECT_EQ(place().top, first.top - height);
+  for (int i = 0; i < 5; ++i) SendMessageA(grid_, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+  EXPECT_LE(place().bottom, kColumnHeaderHeightForTests);
+  for (int i = 0; i < 6; ++i) SendMessageA(grid_, WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), 0);
+  EXPECT_EQ(place().top, first.top);
+  SendMessageA(grid_, WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+  EXPECT_LE(place().right, first.left);
+  Key(VK_RETURN);
+  EXPECT_EQ(Shown(0, 3), "a");
+}
