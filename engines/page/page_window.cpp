@@ -1148,8 +1148,11 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_SAVEUNDO: return PageSaveUndoStep(page, reinterpret_cast<LPCSTR>(lParam));
     case PM_GETUNDOTEXT: return PageGetUndoText(page, reinterpret_cast<LPSTR>(lParam), w);
     case PM_UNDO: {
-      // The page comes back from its saved bytes: what the window shows goes.
+      // The page comes back from its saved bytes: what the window shows goes,
+      // and a text being typed is done first (its object goes with the page).
       EndDrag(hwnd, page, *st, false, 0);
+      if (st->drawing) CancelDrawing(hwnd, *st);
+      if (st->typing) EndTyping(hwnd, page, *st);
       LONG r = PageUndo(page);
       if (r == PAGE_OK) InvalidateRect(hwnd, nullptr, FALSE);
       return r;

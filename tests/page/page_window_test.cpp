@@ -152,6 +152,29 @@ TEST_F(PageWindowTest, UndoStepsThroughMessages) {
   Send(PM_SETUNDOOPTION, 1, previous);
 }
 
+// Undo while a text is being typed ends the typing first: the caret goes
+// and the next click of the text tool places a new text.
+TEST_F(PageWindowTest, UndoWhileTypingEndsTheText) {
+  Send(PM_SETZOOM, 10, 0);
+  Send(PM_SETTOOL, 5);
+  size_t before = PageObjectCount();
+  ASSERT_EQ(Send(PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>("Text Editing")), PAGE_OK);
+  Send(WM_LBUTTONDOWN, 0, MAKELPARAM(24, 24));
+  Send(WM_LBUTTONUP, 0, MAKELPARAM(24, 24));
+  Send(WM_CHAR, 'A');
+  EXPECT_EQ(platform::CaretOwner(), window_);
+  ASSERT_EQ(Send(PM_UNDO), PAGE_OK);
+  EXPECT_EQ(PageObjectCount(), before);
+  EXPECT_NE(platform::CaretOwner(), window_);
+  Send(WM_LBUTTONDOWN, 0, MAKELPARAM(24, 24));
+  Send(WM_LBUTTONUP, 0, MAKELPARAM(24, 24));
+  EXPECT_EQ(PageObjectCount(), before + 1) << "a new text";
+  Send(WM_CHAR, 'B');
+  Send(WM_KEYDOWN, VK_ESCAPE);
+  EXPECT_EQ(PageObjectCount(), before + 1);
+  Send(PM_SETTOOL, 1);
+}
+
 TEST_F(PageWindowTest, ClipboardGroupsAndOrder) {
   EXPECT_EQ(Send(PM_CANPASTE), 0) << "nothing copied yet in this run";
   PAGEHANDLE g = Graph();
