@@ -329,6 +329,9 @@ void HitTest(const Window& w, int x, int y, LONG& col, LONG& row) {
   }
 }
 
+// The system's west-east sizing cursor.
+const LPCSTR kSizeWestEastCursor = reinterpret_cast<LPCSTR>(32644);
+
 // The column whose heading's right edge is within a few pixels of x; -1
 // when none is.
 LONG ColumnEdgeAt(const Window& w, int x) {
@@ -903,6 +906,19 @@ LRESULT GridWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PlaceEditor(*w);
       Paint(*w);
       return 0;
+    case WM_SETCURSOR: {
+      // Over a column heading's right edge (or while sizing) the pointer
+      // shows that the column can be sized.
+      POINT p{};
+      GetCursorPos(&p);
+      ScreenToClient(hwnd, &p);
+      if (LOWORD(lParam) == HTCLIENT &&
+          (w->drag == Window::kColumnWidth || (p.y >= 0 && p.y < kColumnHeaderHeight && ColumnEdgeAt(*w, p.x) >= 0))) {
+        SetCursor(LoadCursorA(nullptr, kSizeWestEastCursor));
+        return TRUE;
+      }
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
     case WM_ERASEBKGND: return 1;
     case WM_KEYDOWN: return OnKeyDown(*w, static_cast<int>(wParam));
     case WM_CHAR: return OnChar(*w, wParam);

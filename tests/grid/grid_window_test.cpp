@@ -1410,6 +1410,18 @@ TEST_F(GridWindow, DraggingAColumnHeadingsEdgeSizesTheColumn) {
   EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before + 10);
   Cmd(GRIDC_UNDO, 1);
   EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before);
+  // The pointer over the edge shows the sizing arrows, elsewhere the arrow.
+  auto shape = [&](int x, int y) {
+    PostMessageA(grid_, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    SendMessageA(grid_, WM_SETCURSOR, reinterpret_cast<WPARAM>(grid_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return reinterpret_cast<uintptr_t>(GetCursor());
+  };
+  EXPECT_EQ(shape(edge, 8), 32644u);  // west-east arrows
+  EXPECT_EQ(shape(edge + 20, 8), reinterpret_cast<uintptr_t>(IDC_ARROW));
+  EXPECT_EQ(shape(edge, 30), reinterpret_cast<uintptr_t>(IDC_ARROW));
 }
 
 // An entry being typed stays over its cell when the view scrolls, and is
