@@ -986,6 +986,8 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PAGEHANDLE page = PageOf(hwnd);
   PageState* st = StateOf(page);
   if (!st) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  // A text being typed that went another way (Cut, Clear, code) is done.
+  if (st->typing && !Get(st->typing)) EndTyping(hwnd, page, *st);
   LONG w = static_cast<LONG>(wParam);
   switch (msg) {
     case PM_SETUNIT: {
@@ -1131,7 +1133,9 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_BRINGTOFRONT: return Reorder(page, true);
     case PM_CUT: {
       LRESULT r = CopySelection(page);
-      return Repainted(hwnd, r == PAGE_OK ? DeleteSelection(page) : r);
+      r = Repainted(hwnd, r == PAGE_OK ? DeleteSelection(page) : r);
+      if (st->typing && !Get(st->typing)) EndTyping(hwnd, page, *st);
+      return r;
     }
     case PM_COPY: return CopySelection(page);
     case PM_PASTE: return Repainted(hwnd, Paste(page));
@@ -1143,7 +1147,11 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return Repainted(hwnd, r);
     }
-    case PM_CLEAR: return Repainted(hwnd, DeleteSelection(page));
+    case PM_CLEAR: {
+      LRESULT r = Repainted(hwnd, DeleteSelection(page));
+      if (st->typing && !Get(st->typing)) EndTyping(hwnd, page, *st);
+      return r;
+    }
     case PM_CANPASTE: return ClipboardBytes().empty() ? 0 : 1;
     case PM_SAVEUNDO: return PageSaveUndoStep(page, reinterpret_cast<LPCSTR>(lParam));
     case PM_GETUNDOTEXT: return PageGetUndoText(page, reinterpret_cast<LPSTR>(lParam), w);
