@@ -532,19 +532,23 @@ void KFitWizard::RefreshPage() {
   enable(kColumnList, list);
   if (!list) SendDlgItemMessageA(m_hWnd, kColumnList, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   // A focus lost to nothing or left on a control just disabled goes to Next
-  // (or, when that is disabled, Finish or Cancel), so that the keyboard
-  // keeps working; a focus in the worksheet stays there.
+  // (or, when that is disabled, Finish or Back), so that the keyboard keeps
+  // working; a focus in the worksheet stays there.
   HWND focus = ::GetFocus();
   HWND control = focus;
   while (control && ::GetParent(control) && ::GetParent(control) != m_hWnd) control = ::GetParent(control);
   const bool ours = focus == m_hWnd || (control && ::GetParent(control) == m_hWnd);
   if ((!focus && ::GetActiveWindow() == m_hWnd) || (ours && (focus == m_hWnd || !::IsWindowEnabled(control)))) {
-    for (int id : {static_cast<int>(kNext), static_cast<int>(IDOK), static_cast<int>(IDCANCEL)}) {
-      HWND button = ::GetDlgItem(m_hWnd, id);
-      if (button && ::IsWindowEnabled(button)) {
-        ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
-        break;
-      }
+    FocusForward();
+  }
+}
+
+void KFitWizard::FocusForward() {
+  for (int id : {static_cast<int>(kNext), static_cast<int>(IDOK), static_cast<int>(kBack)}) {
+    HWND button = ::GetDlgItem(m_hWnd, id);
+    if (button && ::IsWindowEnabled(button)) {
+      ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
+      return;
     }
   }
 }
@@ -566,6 +570,7 @@ void KFitWizard::OnButton1() {
     default: break;
   }
   RefreshPage();
+  FocusForward();
 }
 
 void KFitWizard::Refresh() {
@@ -597,7 +602,9 @@ void KFitWizard::OnButton2() {
   } else if (page == KFitGuru::kPageLibrary) {
     m_pGuru->ShowLibrary();
   }
-  if (m_hWnd) RefreshPage();
+  if (!m_hWnd) return;
+  RefreshPage();
+  FocusForward();
 }
 
 void KFitWizard::OnFirstComboSelEndOk() {

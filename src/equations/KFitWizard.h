@@ -150,6 +150,8 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void FillPage();
   void ReadPage();
   void RefreshPage();
+  // The focus to Next, or when that is disabled to Finish or Back.
+  void FocusForward();
   void Place(int id, int left, int top, int right, int bottom, const char* text = nullptr);
   void FillList(int id, UINT reset, UINT add, UINT select, const std::vector<std::string>& items, int selected);
   std::string SelectedText(int id, UINT getSel, UINT getLength, UINT getText);

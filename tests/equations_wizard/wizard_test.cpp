@@ -328,6 +328,10 @@ TEST_F(Wizard, ResultsListFollowsTheColumnComboAndTheWorksheet) {
   EXPECT_EQ(::GetFocus(), GetDlgItem(wizard_.m_hWnd, KFitWizard::kNext));
   chooseType("XY Pair");
   EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair);
+  // After a page button (here Save) Next has the focus.
+  ::SetFocus(GetDlgItem(wizard_.m_hWnd, KFitWizard::kButton1));
+  Command(KFitWizard::kButton1, BN_CLICKED);
+  EXPECT_EQ(::GetFocus(), GetDlgItem(wizard_.m_hWnd, KFitWizard::kNext));
   g.SelectColumnSet(KFitGuru::kSetVariables);
   g.AssignColumn(0, 0);
   g.AssignColumn(1, 1);
