@@ -152,35 +152,6 @@ TEST_F(PageWindowTest, UndoStepsThroughMessages) {
   Send(PM_SETUNDOOPTION, 1, previous);
 }
 
-// Undo, Cut or Clear while a text is being typed: the text goes with the
-// typing, the caret goes, and the next click of the text tool places a new
-// text.
-TEST_F(PageWindowTest, CommandsWhileTypingEndTheText) {
-  Send(PM_SETZOOM, 10, 0);
-  Send(PM_SETTOOL, 5);
-  for (UINT command : {PM_UNDO, PM_CUT, PM_CLEAR}) {
-    SCOPED_TRACE(command);
-    size_t before = PageObjectCount();
-    ASSERT_EQ(Send(PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>("Text Editing")), PAGE_OK);
-    Send(WM_LBUTTONDOWN, 0, MAKELPARAM(24, 24));
-    Send(WM_LBUTTONUP, 0, MAKELPARAM(24, 24));
-    Send(WM_CHAR, 'A');
-    EXPECT_EQ(platform::CaretOwner(), window_);
-    ASSERT_EQ(Send(command), PAGE_OK);
-    UpdateWindow(window_);
-    EXPECT_EQ(PageObjectCount(), before);
-    EXPECT_NE(platform::CaretOwner(), window_);
-    Send(WM_LBUTTONDOWN, 0, MAKELPARAM(24, 24));
-    Send(WM_LBUTTONUP, 0, MAKELPARAM(24, 24));
-    EXPECT_EQ(PageObjectCount(), before + 1) << "a new text";
-    Send(WM_CHAR, 'B');
-    Send(WM_KEYDOWN, VK_ESCAPE);
-    EXPECT_EQ(PageObjectCount(), before + 1);
-    PageClear(page_);
-  }
-  Send(PM_SETTOOL, 1);
-}
-
 TEST_F(PageWindowTest, ClipboardGroupsAndOrder) {
   EXPECT_EQ(Send(PM_CANPASTE), 0) << "nothing copied yet in this run";
   PAGEHANDLE g = Graph();
@@ -219,6 +190,36 @@ TEST_F(PageWindowTest, ClipboardGroupsAndOrder) {
 
 // Changes made by code rather than by the mouse show at once: the window
 // is marked for painting.
+// Undo, Cut or Clear while a text is being typed (after the clipboard test,
+// which starts with nothing copied): the text goes with the
+// typing, the caret goes, and the next click of the text tool places a new
+// text.
+TEST_F(PageWindowTest, CommandsWhileTypingEndTheText) {
+  Send(PM_SETZOOM, 10, 0);
+  Send(PM_SETTOOL, 5);
+  for (UINT command : {PM_UNDO, PM_CUT, PM_CLEAR}) {
+    SCOPED_TRACE(command);
+    size_t before = PageObjectCount();
+    ASSERT_EQ(Send(PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>("Text Editing")), PAGE_OK);
+    Send(WM_LBUTTONDOWN, 0, MAKELPARAM(24, 24));
+    Send(WM_LBUTTONUP, 0, MAKELPARAM(24, 24));
+    Send(WM_CHAR, 'A');
+    EXPECT_EQ(platform::CaretOwner(), window_);
+    ASSERT_EQ(Send(command), PAGE_OK);
+    UpdateWindow(window_);
+    EXPECT_EQ(PageObjectCount(), before);
+    EXPECT_NE(platform::CaretOwner(), window_);
+    Send(WM_LBUTTONDOWN, 0, MAKELPARAM(24, 24));
+    Send(WM_LBUTTONUP, 0, MAKELPARAM(24, 24));
+    EXPECT_EQ(PageObjectCount(), before + 1) << "a new text";
+    Send(WM_CHAR, 'B');
+    Send(WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_EQ(PageObjectCount(), before + 1);
+    PageClear(page_);
+  }
+  Send(PM_SETTOOL, 1);
+}
+
 TEST_F(PageWindowTest, ChangesByCodeMarkTheWindowForPainting) {
   PAGEHANDLE g = Graph();
   PAGEHANDLE t = PageCreateChildObject(page_, PAGE_KIND_TEXT);
