@@ -188,12 +188,9 @@ TEST_F(PageWindowTest, ClipboardGroupsAndOrder) {
   EXPECT_NE(PageGetPageAttribute(page_, 283, 0), 0) << "the cut graph comes back as a copy";
 }
 
-// Changes made by code rather than by the mouse show at once: the window
-// is marked for painting.
 // Undo, Cut or Clear while a text is being typed (after the clipboard test,
-// which starts with nothing copied): the text goes with the
-// typing, the caret goes, and the next click of the text tool places a new
-// text.
+// which starts with nothing copied): the text goes with the typing, the
+// caret goes, and the next click of the text tool places a new text.
 TEST_F(PageWindowTest, CommandsWhileTypingEndTheText) {
   Send(PM_SETZOOM, 10, 0);
   Send(PM_SETTOOL, 5);
@@ -220,6 +217,8 @@ TEST_F(PageWindowTest, CommandsWhileTypingEndTheText) {
   Send(PM_SETTOOL, 1);
 }
 
+// Changes made by code rather than by the mouse show at once: the window
+// is marked for painting.
 TEST_F(PageWindowTest, ChangesByCodeMarkTheWindowForPainting) {
   PAGEHANDLE g = Graph();
   PAGEHANDLE t = PageCreateChildObject(page_, PAGE_KIND_TEXT);
