@@ -362,6 +362,21 @@ void OnMouse(Window& w, UINT msg, WPARAM keys, LPARAM lParam) {
   int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
   LONG col, row;
   HitTest(w, x, y, col, row);
+  if (w.drag == Window::kColumnWidth) {
+    if (msg == WM_MOUSEMOVE && (keys & MK_LBUTTON)) {
+      SizeColumnTo(w, x);
+      return;
+    }
+    // The button released (or a release missed: a move without it, or a
+    // new press) ends the sizing.
+    if (msg != WM_LBUTTONDOWN) SizeColumnTo(w, x);
+    w.drag = Window::kNone;
+    if (GetCapture() == w.hwnd) ReleaseCapture();
+    // A click on the edge that changed nothing leaves no step to undo.
+    if (ColumnPixels(w, w.sizingColumn) == w.sizingPixels) DropStep(w);
+    else EndStep(w);
+    if (msg != WM_LBUTTONDOWN) return;
+  }
   if (msg == WM_LBUTTONDOWN) {
     if (w.editor) EndEdit(w, true, 0, 0);
     if (w.editor) return;
@@ -397,18 +412,6 @@ void OnMouse(Window& w, UINT msg, WPARAM keys, LPARAM lParam) {
       w.drag = Window::kCells;
     }
     Invalidate(w);
-    return;
-  }
-  if (w.drag == Window::kColumnWidth) {
-    if (msg == WM_MOUSEMOVE && (keys & MK_LBUTTON)) SizeColumnTo(w, x);
-    if (msg == WM_LBUTTONUP || (msg == WM_MOUSEMOVE && !(keys & MK_LBUTTON))) {
-      SizeColumnTo(w, x);
-      w.drag = Window::kNone;
-      if (GetCapture() == w.hwnd) ReleaseCapture();
-      // A click on the edge that changed nothing leaves no step to undo.
-      if (ColumnPixels(w, w.sizingColumn) == w.sizingPixels) DropStep(w);
-      else EndStep(w);
-    }
     return;
   }
   if (msg == WM_MOUSEMOVE && (keys & MK_LBUTTON) && w.drag != Window::kNone) {

@@ -1410,6 +1410,13 @@ TEST_F(GridWindow, DraggingAColumnHeadingsEdgeSizesTheColumn) {
   EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before + 10);
   Cmd(GRIDC_UNDO, 1);
   EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before);
+  // A release the window did not see (a move without the button) ends it.
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge, 8));
+  SendMessageA(grid_, WM_MOUSEMOVE, 0, MAKELPARAM(edge + 14, 8));
+  SendMessageA(grid_, WM_MOUSEMOVE, 0, MAKELPARAM(edge + 60, 8));
+  EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before + 2);
+  Cmd(GRIDC_UNDO, 1);
+  EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before);
   // The pointer over the edge shows the sizing arrows, elsewhere the arrow.
   auto shape = [&](int x, int y) {
     PostMessageA(grid_, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
