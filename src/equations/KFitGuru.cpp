@@ -303,6 +303,17 @@ void KFitGuru::ReleaseLibrary() {
   if (r) r->m_bPaused = paused;
 }
 
+void KFitGuru::AddLibraryToRecent(const std::string& path) {
+  m_recent.Add(path);
+  if (m_sets.size() <= kSetLibrary) m_sets.resize(kSetLibrary + 1);
+  ColumnSet& set = m_sets[kSetLibrary];
+  const std::string label = GetLibraryDisplayName(path);
+  const auto at = std::find(set.labels.begin(), set.labels.end(), label);
+  if (at != set.labels.end()) set.labels.erase(at);
+  set.labels.insert(set.labels.begin(), label);
+  set.codes.assign(set.labels.size(), 1);
+}
+
 bool KFitGuru::BrowseLibrary() {
   CFileDialog dialog(TRUE, "kfl", nullptr, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
                      "Equation Library (*.KFL)|*.kfl|Pelm Notebook (*.KNB)|*.knb|Curve Fit File (*.FIT)|*.FIT||");
@@ -310,14 +321,7 @@ bool KFitGuru::BrowseLibrary() {
   if (dialog.DoModal() != IDOK) return false;
   const std::string path = dialog.GetPathName().GetString();
   if (IsEquationLibraryExtension(path) && OpenLibrary(path)) {
-    m_recent.Add(path);
-    if (m_sets.size() <= kSetLibrary) m_sets.resize(kSetLibrary + 1);
-    ColumnSet& set = m_sets[kSetLibrary];
-    const std::string label = GetLibraryDisplayName(path);
-    const auto at = std::find(set.labels.begin(), set.labels.end(), label);
-    if (at != set.labels.end()) set.labels.erase(at);
-    set.labels.insert(set.labels.begin(), label);
-    set.codes.assign(set.labels.size(), 1);
+    AddLibraryToRecent(path);
     return true;
   }
   ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK | MB_ICONINFORMATION, kHelpTopicKeep,

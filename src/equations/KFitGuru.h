@@ -257,7 +257,8 @@ class KFitGuru : public KFitItemWatcher {
   void SetFitWizard(class KFitWizard* wizard) { m_pWizard = wizard; }
   class KFitWizard* GetFitWizard() const { return m_pWizard; }
   KRecentLibraryList& GetRecentLibraries() { return m_recent; }
-  void AddLibraryToRecent(const std::string& path) { m_recent.Add(path); }
+  // The path heads the recent list and its name the library combo's entries.
+  void AddLibraryToRecent(const std::string& path);
   void RemoveLibraryFromRecent(const std::string& path) { m_recent.Remove(path); }
   const std::string& GetEquationName() const { return m_strEquation; }
   const std::string& GetCategory() const { return m_strSection; }

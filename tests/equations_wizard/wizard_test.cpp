@@ -760,6 +760,44 @@ TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
   wizard_.DestroyWindow();
 }
 
+TEST_F(Wizard, TheLibraryChosenInTheComboGoesFirstAndShows) {
+  RegisterEquationItems();
+  auto makeLibrary = [](const std::string& path, const char* section) {
+    KNotebookDoc library;
+    library.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(library.OnNewDocument());
+    KFitDocItem* item = nullptr;
+    ASSERT_TRUE(CreateFitItem(&library, "Line", section, TRUE, &item));
+    item->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
+                  "[Equation]\r\nf = a*x\r\nfit f to y\r\n");
+    item->SetModified(TRUE);
+    ASSERT_TRUE(library.SaveAs(path.c_str()));
+    library.OnCloseDocument();
+  };
+  const std::string first = TestDir() + "/first.KFL", second = TestDir() + "/second.KFL";
+  makeLibrary(first, "Firsts");
+  makeLibrary(second, "Seconds");
+  KFitGuru& g = *rig_.guru;
+  g.AddLibraryToRecent(first);
+  g.AddLibraryToRecent(second);
+  ASSERT_TRUE(wizard_.CreateWizard());
+  wizard_.GoToPage(KFitGuru::kPageLibrary);
+  ASSERT_EQ(wizard_.GetLayout(), 12);
+  const std::string firstName = KRecentLibraryList::DisplayName(first);
+  const std::vector<std::string> before = Items(KFitWizard::kFirstCombo, true);
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(before[1], firstName);
+  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 1, 0);
+  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  EXPECT_EQ(g.GetLibraryPath(), first);
+  EXPECT_EQ(Items(KFitWizard::kFirstCombo, true), (std::vector<std::string>{firstName, before[0]}));
+  EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_GETCURSEL, 0, 0), 0);
+  Command(KFitWizard::kNext, BN_CLICKED);
+  EXPECT_EQ(Items(KFitWizard::kFirstCombo, true), std::vector<std::string>{"Firsts"});
+  wizard_.DestroyWindow();
+  KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
+}
+
 // A control's rectangle in the wizard's client coordinates.
 RECT ClientRectOf(HWND dialog, int id) {
   HWND control = GetDlgItem(dialog, id);
