@@ -572,6 +572,18 @@ LRESULT KPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         ScrollPage(SB_HORZ, (wParam == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT) + (control ? 2 : 0));
       break;
     }
+    case WM_MOUSEWHEEL: {
+      // The page window hands the wheel up: three lines a notch, down the
+      // paper or, with Shift, across it.
+      const int delta = static_cast<short>(HIWORD(wParam));
+      const bool across = (LOWORD(wParam) & MK_SHIFT) != 0;
+      int lines = delta * 3 / static_cast<int>(WHEEL_DELTA);
+      if (lines == 0 && delta != 0) lines = delta > 0 ? 1 : -1;
+      for (int i = 0; i < std::abs(lines); ++i)
+        ScrollPage(across ? SB_HORZ : SB_VERT,
+                   across ? (lines > 0 ? SB_LINELEFT : SB_LINERIGHT) : (lines > 0 ? SB_LINEUP : SB_LINEDOWN));
+      return 0;
+    }
     case PM_CROSSHAIRS:  // from the frame's crosshair button: the page toggles them
       if (m_hPageWindow) ::SendMessageA(m_hPageWindow, PM_CROSSHAIRS, static_cast<WPARAM>(-1), 0);
       return 0;

@@ -450,6 +450,19 @@ TEST(PageView, ViewKeysWorkWhileThePageWindowHasTheFocus) {
   key(VK_RIGHT);
   key(VK_CONTROL, false);
   EXPECT_EQ(scroll().x, std::min<LONG>(16 + 400 - 16, w * 96 / 1000 - 400));
+
+  // The wheel moves it too, three lines a notch; with Shift, across.
+  auto wheel = [&](int delta, WORD keys = 0) {
+    MSG m{page, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(delta)), 0, 0, {}};
+    ::DispatchMessageA(&m);
+  };
+  const POINT at = scroll();
+  wheel(WHEEL_DELTA);  // away from the user: up the paper
+  EXPECT_EQ(scroll().y, at.y - 48);
+  wheel(-2 * static_cast<int>(WHEEL_DELTA));
+  EXPECT_EQ(scroll().y, std::min<LONG>(at.y + 48, h * 96 / 1000 - 300));
+  wheel(WHEEL_DELTA, MK_SHIFT);
+  EXPECT_EQ(scroll().x, at.x - 48);
   host.DestroyWindow();
 }
 
