@@ -29,19 +29,34 @@ RECT RectOf(PAGEHANDLE h) {
   return r;
 }
 
-TEST(PageView, ADragIsOneUndoStep) {
+// A view's page window at 96 pixels to the inch, the paper's corner at 0, 0,
+// with a box one inch square left of the middle.
+struct BoxPage {
   platform::ScriptedUiDriver ui;
-  platform::ScopedUiDriver scope(ui);
+  platform::ScopedUiDriver scope{ui};
   KPageClientItemView view;
-  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
-  HWND window = view.GetPageWindow();
-  PAGEHANDLE page = view.GetPage();
-  RECT paper{-3000, 2500, 3000, -2500};
-  PageSetPageAttribute(page, 11, reinterpret_cast<PAGEVALUE>(&paper));
-  ::SendMessageA(window, PM_SETZOOM, 10, 0);  // 96 pixels to the inch, the paper's corner at 0, 0
-  PAGEHANDLE box = PageCreateChildObject(page, PAGE_KIND_SOLID);
-  RECT r{-1000, 1000, 0, 0};
-  PageSetObjectAttribute(box, 11, reinterpret_cast<PAGEVALUE>(&r));
+  HWND window = nullptr;
+  PAGEHANDLE page = 0, box = 0;
+  bool Open() {
+    if (view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr) != 0) return false;
+    window = view.GetPageWindow();
+    page = view.GetPage();
+    RECT paper{-3000, 2500, 3000, -2500};
+    PageSetPageAttribute(page, 11, reinterpret_cast<PAGEVALUE>(&paper));
+    ::SendMessageA(window, PM_SETZOOM, 10, 0);
+    box = PageCreateChildObject(page, PAGE_KIND_SOLID);
+    RECT r{-1000, 1000, 0, 0};
+    PageSetObjectAttribute(box, 11, reinterpret_cast<PAGEVALUE>(&r));
+    return true;
+  }
+};
+
+TEST(PageView, ADragIsOneUndoStep) {
+  BoxPage f;
+  ASSERT_TRUE(f.Open());
+  KPageClientItemView& view = f.view;
+  HWND window = f.window;
+  PAGEHANDLE page = f.page, box = f.box;
   ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(240, 192));
   ::SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(264, 192));
   ::SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(264, 192));
@@ -59,10 +74,6 @@ TEST(PageView, ADragIsOneUndoStep) {
   EXPECT_EQ(RectOf(back).left, -750);
 }
 
-}  // namespace
-
-namespace {
-
 LONG g_count = 0;
 LONG CountObjects(PAGEHANDLE object, LONG, PAGEVALUE) {
   int kind = PageGetObjectKind(object);
@@ -79,18 +90,11 @@ LONG Drawn(PAGEHANDLE page) {
 // Each drawing tool's press saves the step Undo names: after a drag, Undo
 // takes back only the shape drawn since, not the drag with it.
 TEST(PageView, EachDrawingToolPressIsOneUndoStep) {
-  platform::ScriptedUiDriver ui;
-  platform::ScopedUiDriver scope(ui);
-  KPageClientItemView view;
-  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
-  HWND window = view.GetPageWindow();
-  PAGEHANDLE page = view.GetPage();
-  RECT paper{-3000, 2500, 3000, -2500};
-  PageSetPageAttribute(page, 11, reinterpret_cast<PAGEVALUE>(&paper));
-  ::SendMessageA(window, PM_SETZOOM, 10, 0);
-  PAGEHANDLE box = PageCreateChildObject(page, PAGE_KIND_SOLID);
-  RECT r{-1000, 1000, 0, 0};
-  PageSetObjectAttribute(box, 11, reinterpret_cast<PAGEVALUE>(&r));
+  BoxPage f;
+  ASSERT_TRUE(f.Open());
+  KPageClientItemView& view = f.view;
+  HWND window = f.window;
+  PAGEHANDLE page = f.page;
   struct Case {
     LONG tool;
     bool arrow;
