@@ -107,6 +107,25 @@ class Wizard : public ::testing::Test {
     return c;
   }
 
+  // A new notebook holding one equation item of that name in that section.
+  static KFitDocItem* NewEquationNotebook(KNotebookDoc& doc, const char* name, const char* section) {
+    doc.m_bAutoDelete = FALSE;
+    KFitDocItem* item = nullptr;
+    if (!doc.OnNewDocument() || !CreateFitItem(&doc, name, section, TRUE, &item)) return nullptr;
+    item->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
+                  "[Equation]\r\nf = a*x\r\nfit f to y\r\n");
+    return item;
+  }
+  // Such a notebook saved as a library file.
+  static bool SaveEquationLibrary(const std::string& path, const char* section) {
+    KNotebookDoc library;
+    KFitDocItem* item = NewEquationNotebook(library, "Line", section);
+    if (item) item->SetModified(TRUE);
+    const bool saved = item && library.SaveAs(path.c_str());
+    library.OnCloseDocument();
+    return saved;
+  }
+
   SettingsFile settings_;
   platform::ScriptedUiDriver ui_;
   platform::ScopedUiDriver scope_{ui_};
@@ -513,21 +532,9 @@ TEST_F(Wizard, TheHolderMakesTheWindowAndTheWindowTakesTheGuruAlong) {
 
 TEST_F(Wizard, AnItemOpenedInAnotherNotebookReplacesTheLibraryTheWizardOpened) {
   RegisterEquationItems();
-  const char* text = "[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
-                     "[Equation]\r\nf = a*x\r\nfit f to y\r\n";
   // The library the wizard opens hidden (and so closes itself).
   const std::string path = TestDir() + "/own-library.KFL";
-  {
-    KNotebookDoc library;
-    library.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(library.OnNewDocument());
-    KFitDocItem* item = nullptr;
-    ASSERT_TRUE(CreateFitItem(&library, "Line", "Lines", TRUE, &item));
-    item->SetText(text);
-    item->SetModified(TRUE);
-    ASSERT_TRUE(library.SaveAs(path.c_str()));
-    library.OnCloseDocument();
-  }
+  ASSERT_TRUE(SaveEquationLibrary(path, "Lines"));
   WriteIniString("Application", "EquationLibraryTemplateFile", path.c_str());
   KNonLinearFit holder;
   ASSERT_TRUE(holder.OpenWizard(nullptr, nullptr));
@@ -536,11 +543,8 @@ TEST_F(Wizard, AnItemOpenedInAnotherNotebookReplacesTheLibraryTheWizardOpened) {
   EXPECT_EQ(Items(window, KFitWizard::kFirstCombo, true), std::vector<std::string>{"Lines"});
 
   KNotebookDoc doc;
-  doc.m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc.OnNewDocument());
-  KFitDocItem* item = nullptr;
-  ASSERT_TRUE(CreateFitItem(&doc, "Opened", "Mine", TRUE, &item));
-  item->SetText(text);
+  KFitDocItem* item = NewEquationNotebook(doc, "Opened", "Mine");
+  ASSERT_TRUE(item);
   gColumnWizard->OnItemOpened(NBE_CURVE_FIT, item);
   ASSERT_NE(GetCurrentColumnGuru()->GetLibrary(), nullptr) << "closing the former library keeps the new one";
   EXPECT_EQ(GetCurrentColumnGuru()->GetEquationItem(), item);
@@ -762,21 +766,9 @@ TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
 
 TEST_F(Wizard, TheLibraryChosenInTheComboGoesFirstAndShows) {
   RegisterEquationItems();
-  auto makeLibrary = [](const std::string& path, const char* section) {
-    KNotebookDoc library;
-    library.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(library.OnNewDocument());
-    KFitDocItem* item = nullptr;
-    ASSERT_TRUE(CreateFitItem(&library, "Line", section, TRUE, &item));
-    item->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
-                  "[Equation]\r\nf = a*x\r\nfit f to y\r\n");
-    item->SetModified(TRUE);
-    ASSERT_TRUE(library.SaveAs(path.c_str()));
-    library.OnCloseDocument();
-  };
   const std::string first = TestDir() + "/first.KFL", second = TestDir() + "/second.KFL";
-  makeLibrary(first, "Firsts");
-  makeLibrary(second, "Seconds");
+  ASSERT_TRUE(SaveEquationLibrary(first, "Firsts"));
+  ASSERT_TRUE(SaveEquationLibrary(second, "Seconds"));
   KFitGuru& g = *rig_.guru;
   g.AddLibraryToRecent(first);
   g.AddLibraryToRecent(second);
