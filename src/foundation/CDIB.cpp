@@ -79,8 +79,8 @@ BOOL CDIB::Read(CFile* file) {
   size_t entrySize = core ? 3 : 4;
   // Bit-field masks follow the header; they are kept where the colour table
   // would be, and written back with the bitmap. A file whose rows start
-  // right after the header has none (this program once wrote them so): its
-  // first pixels are no masks, and the standard ones hold.
+  // right after the header has none: its first pixels are no masks, and the
+  // standard ones hold.
   const bool fields = h.biCompression == BI_BITFIELDS;
   const uint32_t total = Le32(fh + 2), offset = Le32(fh + 10);
   auto* info = static_cast<BITMAPINFO*>(std::calloc(1, 40 + 4 * static_cast<size_t>(entries) + (fields ? 12 : 4)));

@@ -57,8 +57,8 @@ TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
       {"x - 3.3036", -0.3, 3.3, 0, 0, "", ""},
       {"x - 0.3", -1, 0.3, 0, 0, "0.3", ""},
       // Roots of higher order cross the target but close in slowly: the
-      // bracket still holds them when the interpolation gives up, and is
-      // halved down to the tolerance (after 100 steps it was 1e-9 wide).
+      // bracket still holds them when the interpolation gives up (after 100
+      // steps it can be 1e-9 wide), and is halved down to the tolerance.
       {"x^3", -1, 1.3, 0.0046, 0, "0", ""},
       {"(x-1)^9", -100, 130, 30, 0, "1", ""},
   };

@@ -73,9 +73,9 @@ TEST(Cdib, BitFieldMasksAreWrittenBack) {
   }
 }
 
-// A bit-field bitmap whose rows start right after its header holds no masks
-// (as this program wrote them once): it reads with the standard masks, its
-// first pixels are not taken for masks, and it is written with them.
+// A bit-field bitmap whose rows start right after its header holds no masks:
+// it reads with the standard masks, its first pixels are not taken for
+// masks, and it is written with them.
 TEST(Cdib, BitFieldsWithoutRoomForMasksTakeTheStandardOnes) {
   const struct {
     WORD bpp;

@@ -81,6 +81,13 @@ TEST(NumberFormat, Texts) {
       // More decimals than a double has digits: 17 significant digits at most.
       {General, 314.15926535897933, 30, 0, "314.15926535897933", 0},
       {General, 1234.5, 40, 0, "1234.5", 0},
+      // Halves round up from the binary value scaled by powers of ten: 1.005
+      // lies just below its half there, 2.675 scales to the half itself.
+      {Fixed, 1.005, 2, 0, "1.00", 0},
+      {Fixed, -1.005, 2, 0, "-1.00", 0},
+      {Fixed, 2.675, 2, 0, "2.68", 0},
+      {Fixed, 2.5, 0, 0, "3", 0},
+      {Fixed, 0.125, 2, 0, "0.13", 0},
       {General, 0.1, 20, 0, "0.1", 0},
       {Fixed, inf, 2, 0, "+Inf", 3},
       {Sci, -inf, 2, 0, "-Inf", 3},
