@@ -244,8 +244,13 @@ void Editor::BeginGroup() {
 void Editor::EndGroup() {
   if (grouping_ == 0 || --grouping_ > 0 || group_.inner.empty()) return;
   if (group_.inner.size() == 1) {
-    group_.inner.front().typing = false;
-    undo_.push_back(std::move(group_.inner.front()));
+    // One step (every match in one line): undone, it brings back the
+    // selection from before the group, not that of its first edit.
+    Step& only = group_.inner.front();
+    only.typing = false;
+    only.anchorBefore = group_.anchorBefore;
+    only.caretBefore = group_.caretBefore;
+    undo_.push_back(std::move(only));
   } else {
     group_.anchorAfter = anchor;
     group_.caretAfter = caret;

@@ -691,6 +691,38 @@ TEST_F(EditorWindow, ReplaceScopes) {
   EXPECT_EQ(Text(*RtEditorOf(w_)), "x.\n.\n.x");
 }
 
+// Undoing a Replace All brings back the selection from before it, whether
+// its matches lie in one line (one step inside) or in several; redoing it
+// leaves the caret after the last replacement.
+TEST_F(EditorWindow, UndoOfAReplaceAllRestoresTheSelection) {
+  struct Case {
+    const char* text;
+    long selStart, selEnd;
+    const char* result;
+  } cases[] = {
+      {"a x b x c x", 1, 1, "a yy b yy c yy"},
+      {"a x b x c x", 0, 3, "a yy b yy c yy"},
+      {"a x\nb x\nc x", 1, 1, "a yy\nb yy\nc yy"},
+      {"only x", 2, 4, "only yy"},
+  };
+  for (const Case& c : cases) {
+    Load(c.text);
+    Editor& ed = *RtEditorOf(w_);
+    ed.Select(c.selStart, c.selEnd);
+    ASSERT_TRUE(RtReplaceText(w_, "x", "yy", FALSE, 0, nullptr, nullptr)) << c.text;
+    const std::string result = Text(ed);
+    EXPECT_EQ(result, c.result);
+    const long after = ed.caret;
+    EXPECT_TRUE(SendMessageA(w_, WM_COMMAND, 638, 0));
+    EXPECT_EQ(Text(ed), c.text);
+    EXPECT_EQ(ed.anchor, c.selStart) << c.text;
+    EXPECT_EQ(ed.caret, c.selEnd) << c.text;
+    EXPECT_TRUE(SendMessageA(w_, WM_COMMAND, 639, 0));
+    EXPECT_EQ(Text(ed), result);
+    EXPECT_EQ(ed.caret, after) << c.text;
+  }
+}
+
 TEST_F(EditorWindow, InsertTextAtTheEndTakesRtf) {
   Load("first");
   RtSetCaret(w_, 0, -1, 1);
