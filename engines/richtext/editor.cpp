@@ -184,29 +184,35 @@ void Editor::End(size_t last) {
   pending_.caretAfter = caret;
   // The saved text among the steps redone no more is out of reach.
   if (savedDepth_ > static_cast<long>(undo_.size())) savedDepth_ = -1;
-  Step* previous = grouping_ > 0 && !group_.inner.empty() ? &group_.inner.back() : nullptr;
-  if (previous && previous->first == pending_.first && previous->count == 1 && pending_.count == 1 &&
-      pending_.paras.size() == 1) {
-    // Another edit of the one paragraph the group's last edit left (the next
-    // match of a Replace All in the same line): the step already holds that
-    // paragraph as it was before both, so undo needs nothing more.
-    previous->anchorAfter = anchor;
-    previous->caretAfter = caret;
+  if (pending_.count == 1 && pending_.paras.size() == 1 && MergesWithPrevious()) {
+    if (grouping_ > 0) {
+      // Another edit of the one paragraph the group's last edit left (the
+      // next match of a Replace All in the same line): the step already holds
+      // that paragraph as it was before both, so undo needs nothing more.
+      group_.inner.back().anchorAfter = anchor;
+      group_.inner.back().caretAfter = caret;
+    } else {
+      undo_.back().anchorAfter = anchor;
+      undo_.back().caretAfter = caret;
+      // So is the saved text at the end of the step this typing goes on in.
+      if (savedDepth_ == static_cast<long>(undo_.size())) savedDepth_ = -1;
+    }
   } else if (grouping_ > 0) {
     group_.inner.push_back(std::move(pending_));
-  } else if (pending_.typing && !undo_.empty() && undo_.back().typing && undo_.back().first == pending_.first &&
-      undo_.back().count == 1 && pending_.count == 1 && pending_.paras.size() == 1 &&
-      undo_.back().caretAfter == pending_.caretBefore) {
-    undo_.back().anchorAfter = anchor;
-    undo_.back().caretAfter = caret;
-    // So is the saved text at the end of the step this typing goes on in.
-    if (savedDepth_ == static_cast<long>(undo_.size())) savedDepth_ = -1;
   } else {
     undo_.push_back(std::move(pending_));
     DropOldestStep();
   }
   redo_.clear();
   Changed();
+}
+
+bool Editor::MergesWithPrevious() const {
+  if (grouping_ > 0)
+    return !group_.inner.empty() && group_.inner.back().first == pending_.first && group_.inner.back().count == 1;
+  // Typing that goes on where the last typing stopped.
+  return pending_.typing && !undo_.empty() && undo_.back().typing && undo_.back().first == pending_.first &&
+         undo_.back().count == 1 && undo_.back().caretAfter == pending_.caretBefore;
 }
 
 void Editor::Changed() {
@@ -331,11 +337,10 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
     std::u32string put;
     for (char32_t c : text)
       if (c >= 0x20 || c == U'\t' || c == kLineBreak) put += c;
-    // Undo needs the line as it was, unless the group's last edit changed
-    // this same line and holds it already (End merges the two).
-    const bool merges = grouping_ > 0 && !group_.inner.empty() && group_.inner.back().first == p0 &&
-                        group_.inner.back().count == 1;
-    pending_.paras.assign(1, merges ? Paragraph() : line);
+    // Undo needs the line as it was, unless the step End merges this edit
+    // into (the group's last edit of this line, the typing this key goes on)
+    // holds it already.
+    pending_.paras.assign(1, MergesWithPrevious() ? Paragraph() : line);
     std::vector<Run> runs;
     runs.reserve(line.runs.size() + 2);
     size_t at = 0;

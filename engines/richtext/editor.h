@@ -125,6 +125,10 @@ class Editor {
   // caller moves the paragraphs it replaces into the step itself.
   void Begin(size_t first, size_t last, bool typing = false, bool keep = true);
   void End(size_t last);
+  // Whether End folds the pending step (one paragraph for one) into the step
+  // before it: the next edit of the line a group's last edit changed, or
+  // typing that goes on.
+  bool MergesWithPrevious() const;
   void Changed();
   void ReplaceRange(long from, long to, const Document* part, std::u32string_view text);
   void Swap(Step& s);

@@ -408,6 +408,40 @@ class EditorWindow : public ::testing::Test {
 
 // Plain text pasted as such makes one paragraph per line, whether its lines
 // end in CR LF (as other programs' text arrives) or LF.
+// Typing in a line goes on in one step only where the last typing stopped;
+// keys typed elsewhere in the line, or after a Replace All of that line,
+// are steps of their own that give back the line as it was.
+TEST_F(EditorWindow, TypingInALineUndoesStepByStep) {
+  std::string line(2000, 'x');
+  Load(line + "\nnext");
+  Editor& ed = *RtEditorOf(w_);
+  ed.Select(1000, 1000);
+  ed.InsertText(U"a");
+  ed.InsertText(U"b");
+  ed.Select(10, 10);
+  ed.InsertText(U"c");
+  ed.InsertText(U"d");
+  ASSERT_TRUE(RtReplaceText(w_, "ab", "AB", FALSE, 0, nullptr, nullptr));
+  ed.Select(1004, 1004);
+  ed.InsertText(U"e");
+  std::string typed = line;
+  typed.insert(1000, "ABe");
+  typed.insert(10, "cd");
+  EXPECT_EQ(Text(ed), typed + "\nnext");
+  // What stands at 1000 and at 10 of the line after each undo.
+  const std::pair<const char*, const char*> undone[] = {{"AB", "cd"}, {"ab", "cd"}, {"ab", ""}, {"", ""}};
+  for (const auto& [there, before] : undone) {
+    ASSERT_TRUE(ed.Undo());
+    std::string want = line;
+    want.insert(1000, there);
+    want.insert(10, before);
+    EXPECT_EQ(Text(ed), want + "\nnext") << there << " " << before;
+  }
+  EXPECT_FALSE(ed.CanUndo());
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(ed.Redo());
+  EXPECT_EQ(Text(ed), typed + "\nnext");
+}
+
 TEST_F(EditorWindow, PastedPlainTextMakesOneParagraphPerLine) {
   long line[2] = {}, col[2] = {};
   const char* texts[] = {"a\nb", "a\r\nb"};
