@@ -109,7 +109,10 @@ class KAutoNotebooks : public Object {
       if (!IsOpenNotebook(doc)) continue;  // closed by an earlier step
       if (doc->IsMacroRunning()) continue;
       RaiseIfCloseRefused(doc);
-      if (save && !doc->SaveModified()) return;
+      // As Close All: the macro library is not asked about here.
+      KNotebookApp* app = GetNotebookApp();
+      const bool macroLibrary = app && app->IsMacroLibrary(doc);
+      if (save && !macroLibrary && !doc->SaveModified()) return;
       BOOL keep = save && !doc->GetPathName().IsEmpty() && !doc->IsModified();
       CloseNotebookDiscarding(doc, keep);
     }

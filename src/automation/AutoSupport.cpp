@@ -170,10 +170,8 @@ bool StaysOpenWhenClosed(KNotebookDoc* doc) {
 void CloseNotebookDiscarding(KNotebookDoc* doc, BOOL keep) {
   RaiseIfCloseRefused(doc);
   AutomationDocumentGone(doc);
-  doc->CloseDiscardingChanges(keep);
-  // Hiding closes only an untitled notebook never handed out; the others
-  // would stay open, hidden, with the changes they were to lose.
-  if (!IsOpenNotebook(doc)) return;
+  // The program's own notebooks keep their content and their changes, so
+  // they are still asked about when the program ends.
   if (StaysOpenWhenClosed(doc)) {
     KNotebookApp* app = GetNotebookApp();
     if (app->IsMacroLibrary(doc)) {
@@ -182,6 +180,10 @@ void CloseNotebookDiscarding(KNotebookDoc* doc, BOOL keep) {
     }
     return;
   }
+  doc->CloseDiscardingChanges(keep);
+  // Hiding closes only an untitled notebook never handed out; the others
+  // would stay open, hidden, with the changes they were to lose.
+  if (!IsOpenNotebook(doc)) return;
   CRecorder* recorder = GetActiveRecorder();
   const BYTE paused = recorder ? recorder->m_bPaused : 0;
   if (recorder) recorder->m_bPaused = 1;

@@ -210,6 +210,48 @@ TEST_F(Automation, CloseKeepsTheProgramsOwnNotebooks) {
   for (CDocument* doc : OpenDocs()) doc->OnCloseDocument();  // each deletes itself
 }
 
+// Close leaves the program's own notebooks as Close All does: a changed
+// gallery keeps its changes (they are still asked about at the end), and
+// Notebooks.Close(True) does not ask about the macro library, which keeps
+// its changes and is hidden.
+TEST_F(Automation, CloseLeavesTheChangesOfTheProgramsOwnNotebooks) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope{ui};
+  auto add = [this](KNotebookDoc* doc) {
+    notebooks_->AddDocument(doc);
+    EXPECT_TRUE(doc->OnNewDocument());
+    doc->m_bDispatchHandedOut = TRUE;
+    return doc;
+  };
+  auto* gallery = new KRQVNotebookDoc();
+  add(gallery);
+  gallery->SetResidentNotebook(TRUE);
+  app_->m_pGalleryDoc = gallery;
+  KNotebookDoc* library = add(new KNotebookDoc());
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::string libraryPath = std::string(tmp ? tmp : "/tmp") + "/macro_library.vnb";
+  library->m_strPathName = libraryPath.c_str();
+  app_->m_strMacroLibPath = libraryPath;
+  KNotebookDoc* mine = add(new KNotebookDoc());
+  Var books = Notebooks();
+  gallery->SetModifiedFlag(TRUE);
+  Var galleryObject = Get(books.Disp(), 8, {L(0)});
+  Get(galleryObject.Disp(), 502, {L(0)});
+  EXPECT_TRUE(gallery->IsModified());
+  gallery->SetModifiedFlag(FALSE);
+  library->SetModifiedFlag(TRUE);
+  Get(books.Disp(), 7, {L(-1)});
+  EXPECT_TRUE(ui.boxes().empty()) << ui.boxes().front().text;
+  EXPECT_EQ(OpenDocs(), (std::vector<CDocument*>{gallery, library}));
+  EXPECT_TRUE(library->IsModified());
+  EXPECT_TRUE(library->m_bHidden);
+  (void)mine;
+  library->SetModifiedFlag(FALSE);
+  app_->m_pGalleryDoc = nullptr;
+  app_->m_strMacroLibPath.clear();
+  for (CDocument* doc : OpenDocs()) doc->OnCloseDocument();  // each deletes itself
+}
+
 // A notebook whose item prints cannot close: Close raises the reason, asks
 // nothing and leaves the notebook and its Notebook object as they were.
 TEST_F(Automation, CloseOfANotebookThatCannotCloseRaises) {
