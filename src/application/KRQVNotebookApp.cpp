@@ -239,7 +239,7 @@ BOOL KRQVNotebookApp::InitInstance() {
     return FALSE;
   }
 
-  // 1. A running copy takes the command line.
+  // A running copy takes the command line.
   std::vector<instance::Request> requests;
   if (!m_cmdInfo.m_strFileName.IsEmpty())
     requests.push_back({instance::Request::kOpen, app_paths::Absolute(m_cmdInfo.m_strFileName.GetString())});
@@ -263,13 +263,13 @@ BOOL KRQVNotebookApp::InitInstance() {
   // With a display the windows open on it before the first is made.
   m_bOnDisplay = display_run::Open(m_cmdInfo);
 
-  // 2.-3.
+  // The resources, the menu and who controls the program.
   m_hResourceHandle = AfxGetResourceHandle();
   m_nAppMenuId = 226;
   BOOL userControl = !(m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated);
   m_bUserControl = userControl;
 
-  // 5. The settings file: LOCALINI, else the user's configuration folder.
+  // The settings file: LOCALINI, else the user's configuration folder.
   char localIni[261] = "";
   if (GetLocalIniPathFromRegistry(localIni, sizeof localIni)) {
     SetIniFilePath(localIni);
@@ -284,40 +284,40 @@ BOOL KRQVNotebookApp::InitInstance() {
     std::fprintf(stderr, "vennora: the settings file %s cannot be read; defaults are used and it is left as it is\n",
                  iniPath);
 
-  // 6. The framework's start-up; the notebooks reach the application
+  // The framework's start-up; the notebooks reach the application
   // through their host from here on.
   SetNotebookHost(&m_host);
   if (!KNotebookApp::InitInstance()) return FALSE;
   // After the frame's hooks: installing those empties the Options hooks.
   InstallItemKindHooks(this);
 
-  // 7.
+  // Equations, reports and macros are offered.
   m_bOfferEquations = m_bOfferReports = m_bOfferMacros = 1;
 
-  // 8.-9. The default text attributes, then the property-dialog module.
+  // The default text attributes, then the property-dialog module.
   ReadTextOptions(m_hInstance);
   m_nStartedModules |= kTextOptionsRead;
   if (!PropStartModule(m_hInstance)) return FALSE;
   m_nStartedModules |= kPropertyModuleStarted;
 
-  // 10.
+  // Started for automation or embedding, the main window stays hidden.
   m_bKeepMainWindowHidden = m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated;
   if (m_bKeepMainWindowHidden) m_nCmdShow = SW_HIDE;
 
-  // 11. The main window.
+  // The main window.
   CFrameWnd* frame = CreateMainFrame();
   if (!frame) return FALSE;
   m_pMainWnd = frame;
   ::PostMessageA(nullptr, kRecoverAutoSavedMessage, 0, 0);
 
-  // 12. The logo while the program comes up, when asked for (not with
+  // The logo while the program comes up, when asked for (not with
   // /nologo, /Embedding or /Automation) and there is a screen to show it on.
   if (m_cmdInfo.m_bShowSplash && m_bOnDisplay && !m_bKeepMainWindowHidden) ShowSplash(frame);
 
-  // 13.
+  // The recent-files list.
   LoadStdProfileSettings(4);
 
-  // 14. The nine templates, in order.
+  // The nine templates, in order.
   auto add = [this](UINT id, const char* frameClass, const char* viewClass) {
     CDocTemplate* t = new KMultiNotebookDocTemplate(id, frameClass, viewClass);
     AddDocTemplate(t);
@@ -342,10 +342,10 @@ BOOL KRQVNotebookApp::InitInstance() {
   KColStatView::SetDocTemplate(m_pColStatsTemplate);
   KPageClientItem::SetDocTemplate(m_pPageTemplate);
 
-  // 16.
+  // Files dropped on the main window are opened.
   frame->DragAcceptFiles(TRUE);
 
-  // 17. The special notebooks and the macro preferences.
+  // The special notebooks and the macro preferences.
   OpenGalleryNotebook();
   OpenPageTemplateNotebook();
   ReadMacroPreferences();
@@ -354,7 +354,7 @@ BOOL KRQVNotebookApp::InitInstance() {
                    "The specified macro default library can not be opened.  Please make sure it is a valid "
                    "notebook or select another from Tools/Options/Macro.");
 
-  // 18. The add-on tool kit.
+  // The add-on tool kit.
   if (GetIniInt(kApplicationSection, "BrevToolkitEnable", 0) == 1) {
     char path[MAX_PATH] = "";
     GetIniString(kApplicationSection, "ZVAccessNotebook", "", path, sizeof path);
@@ -366,7 +366,7 @@ BOOL KRQVNotebookApp::InitInstance() {
                      "Unable to open Brevane Tool Kit Access");
   }
 
-  // 19.-20.
+  // Who controls the program; a hidden start ends here.
   m_bUserControl = userControl;
   if (m_bKeepMainWindowHidden) {
     // Started for automation clients, it stays for them when they can reach
@@ -375,28 +375,28 @@ BOOL KRQVNotebookApp::InitInstance() {
     return TRUE;
   }
 
-  // 22.
+  // The main window where the user left it.
   static_cast<KMainFrame*>(frame)->RestoreWindowPlacement();
   frame->UpdateWindow();
 
-  // 23. The shell command.
+  // The shell command.
   if (m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileNew) {
     StartNewSession();
   } else if (m_cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen) {
     HandleRequests({{instance::Request::kOpen, app_paths::Absolute(m_cmdInfo.m_strFileName.GetString())}});
   }
 
-  // 24.
+  // The message other programs send.
   m_nExternalMessage = RegisterWindowMessageA("KR_VENNORA_EXTERNAL_MESSAGE");
 
-  // 25. The first help topic on the first run.
+  // The first help topic on the first run.
   if (GetIniInt(kApplicationSection, "HaveIRunYet", 1) != 1) {
     WinHelp(static_cast<DWORD_PTR>(GetIniInt(kApplicationSection, "FirstHelpTopic", 13002)), HELP_CONTEXT);
     m_bFirstHelpShown = true;
   }
   WriteIniInt(kApplicationSection, "HaveIRunYet", 1, 1);
 
-  // 26. An interrupted gallery rendering leaves the user's values behind.
+  // An interrupted gallery rendering leaves the user's values behind.
   int old = GetIniInt("PageW", "oldhmetares", -1);
   if (old != -1) {
     WriteIniInt("PageW", "hmetares", old, 1);
@@ -414,11 +414,11 @@ BOOL KRQVNotebookApp::InitInstance() {
   RaiseSplash();
   if (m_instanceServer) m_nInstanceTimer = ::SetTimer(nullptr, 0, 100, &KRQVNotebookApp::InstanceTimerProc);
 
-  // 27. The tip of the day, unless the first help was shown; a dialog
+  // The tip of the day, unless the first help was shown; a dialog
   // waits for a person, so only on a display.
   if (!m_bFirstHelpShown && m_bOnDisplay) ShowTipOfTheDay();
 
-  // 28.
+  // The macro named on the command line.
   if (!m_cmdInfo.m_strMacroName.IsEmpty()) RunMacroByName(m_cmdInfo.m_strMacroName);
 
   if (!m_bOnDisplay) ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
