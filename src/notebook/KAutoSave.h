@@ -48,8 +48,5 @@ std::string PathFor(const std::string& notebookPath, const std::string& title);
 std::vector<AutoSavedFile> ListAutoSavedFiles();
 // Removes the line of `key` and deletes its file (errors ignored).
 void ForgetAutoSavedFile(const std::string& key);
-// The auto-save period in seconds: the interval times 60 when auto-save is
-// enabled and the interval is at least 1, else 0.
-int PeriodSeconds();
 
 }  // namespace notebook_autosave

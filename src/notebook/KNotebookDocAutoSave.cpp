@@ -116,12 +116,6 @@ void ForgetAutoSavedFile(const std::string& key) {
   std::remove(path.c_str());
 }
 
-int PeriodSeconds() {
-  const int enabled = static_cast<int>(AfxGetProfileInt("Application", "AutoSaveEnabled", 0));
-  const int minutes = static_cast<int>(AfxGetProfileInt("Application", "AutoSaveInterval", 10));
-  return enabled && minutes >= 1 ? minutes * 60 : 0;
-}
-
 }  // namespace notebook_autosave
 
 namespace {
