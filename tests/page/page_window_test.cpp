@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/page/page_internal.h"
 #include "page_test_util.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
@@ -153,7 +154,8 @@ TEST_F(PageWindowTest, UndoStepsThroughMessages) {
 }
 
 TEST_F(PageWindowTest, ClipboardGroupsAndOrder) {
-  EXPECT_EQ(Send(PM_CANPASTE), 0) << "nothing copied yet in this run";
+  pageengine::ClipboardBytes().clear();  // whatever an earlier test copied or cut
+  EXPECT_EQ(Send(PM_CANPASTE), 0) << "nothing copied";
   PAGEHANDLE g = Graph();
   PAGEHANDLE t = PageCreateChildObject(page_, PAGE_KIND_TEXT);
   PageSetObjectAttribute(t, 1280, reinterpret_cast<PAGEVALUE>("note"));
