@@ -320,10 +320,22 @@ void KPageClientItemView::OnUpdateCopyOrCut(CCmdUI* ui) { ui->Enable(HasSelectio
 // --- undo ---------------------------------------------------------------------
 
 LONG KPageClientItemView::SaveUndoState(const char* text) {
+  // Another edit: a drawing press that drew nothing is forgotten.
+  m_pendingUndoText = nullptr;
+  m_pendingUndoBytes.clear();
+  return StoreUndoStep(text, nullptr);
+}
+
+// The step is the page as it is now, or as it was in the bytes given.
+LONG KPageClientItemView::StoreUndoStep(const char* text, const std::string* bytes) {
   if (!m_hPageWindow) return PAGE_E_BADARG;
-  if (!text || m_bUndoOff) return static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_SAVEUNDO, 0, 0));
+  auto save = [&](const char* name) {
+    if (!bytes) return static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>(name)));
+    return PageSetUndoStep(GetPage(), *bytes, name);
+  };
+  if (!text || m_bUndoOff) return save(nullptr);
   LRESULT previous = ::SendMessageA(m_hPageWindow, PM_SETUNDOOPTION, 1, 1);
-  LONG result = static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>(text)));
+  LONG result = save(text);
   ::SendMessageA(m_hPageWindow, PM_SETUNDOOPTION, 1, previous);
   if (result != 0 && ShowMessageBox(m_hWnd, kGraphPage, kPromptYes100, MB_YESNO | MB_ICONQUESTION, 0, "%s", kUndoFailed) == IDNO)
     m_bUndoOff = TRUE;
@@ -523,10 +535,25 @@ LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE objec
       case 5: step = "Text Editing"; break;
       default: break;
     }
-    if (step) SaveUndoState(step);
+    // Kept until the shape is drawn or the text typed: a click without a
+    // drag, Esc or an empty text leave the last step as it was.
+    m_pendingUndoText = nullptr;
+    m_pendingUndoBytes.clear();
+    if (step) {
+      PAGEHANDLE page = GetPage();
+      if (page && PageSaveToBytes(page, &m_pendingUndoBytes, 0) == PAGE_OK) m_pendingUndoText = step;
+      else SaveUndoState(step);  // tells the user the step could not be kept
+    }
     return 0;
   }
   if (code == PAGE_NOTIFY_OBJECT_DRAWN) {
+    if (m_pendingUndoText) {
+      std::string bytes;
+      bytes.swap(m_pendingUndoBytes);
+      const char* step = m_pendingUndoText;
+      m_pendingUndoText = nullptr;
+      StoreUndoStep(step, &bytes);
+    }
     LONG tool = m_hPageWindow ? static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_GETTOOL, 0, 0)) : 0;
     RecordDrawnObject(GetActiveRecorder(), object, tool);
     return 0;
@@ -577,8 +604,13 @@ LRESULT KPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       // paper or, with Shift, across it.
       const int delta = static_cast<short>(HIWORD(wParam));
       const bool across = (LOWORD(wParam) & MK_SHIFT) != 0;
-      int lines = delta * 3 / static_cast<int>(WHEEL_DELTA);
-      if (lines == 0 && delta != 0) lines = delta > 0 ? 1 : -1;
+      // A fine wheel or a touchpad sends less than a notch at a time: what
+      // falls short of a line waits for the next turn the same way.
+      int& rest = m_nWheelRest[across ? 1 : 0];
+      if ((rest > 0 && delta < 0) || (rest < 0 && delta > 0)) rest = 0;
+      const int total = rest + delta * 3;
+      const int lines = total / static_cast<int>(WHEEL_DELTA);
+      rest = total - lines * static_cast<int>(WHEEL_DELTA);
       for (int i = 0; i < std::abs(lines); ++i)
         ScrollPage(across ? SB_HORZ : SB_VERT,
                    across ? (lines > 0 ? SB_LINELEFT : SB_LINERIGHT) : (lines > 0 ? SB_LINEUP : SB_LINEDOWN));

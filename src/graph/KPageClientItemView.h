@@ -124,4 +124,12 @@ class KPageClientItemView : public KPickeeView {
   int m_nZoomIndex = 0;
   LONG m_nOption = 1;
   BOOL m_bUndoOff = FALSE;
+  // What the wheel turned short of a line, down and across (in thirds of
+  // a notch's delta, three lines going per notch).
+  int m_nWheelRest[2] = {0, 0};
+  // A drawing tool's press keeps the page as it was; it becomes the undo
+  // step only when a shape or a text is really drawn.
+  std::string m_pendingUndoBytes;
+  const char* m_pendingUndoText = nullptr;
+  LONG StoreUndoStep(const char* text, const std::string* bytes);
 };

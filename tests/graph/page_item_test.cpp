@@ -463,6 +463,14 @@ TEST(PageView, ViewKeysWorkWhileThePageWindowHasTheFocus) {
   EXPECT_EQ(scroll().y, std::min<LONG>(at.y + 48, h * 96 / 1000 - 300));
   wheel(WHEEL_DELTA, MK_SHIFT);
   EXPECT_EQ(scroll().x, at.x - 48);
+  // A fine wheel: a line for each third of a notch, what falls short kept.
+  const POINT fine = scroll();
+  for (int i = 0; i < 12; ++i) wheel(10);
+  EXPECT_EQ(scroll().y, fine.y - 48);
+  wheel(30);
+  EXPECT_EQ(scroll().y, fine.y - 48) << "a quarter of a notch is short of a line";
+  wheel(10);
+  EXPECT_EQ(scroll().y, fine.y - 64);
   host.DestroyWindow();
 }
 
