@@ -354,6 +354,9 @@ LONG PageGetTextAttribute(PAGEHANDLE object, LONG id, LPSTR buffer, int size);
 // Undo: one step per page, saved before an edit; undoing it swaps the page
 // with the step, so a second call redoes.
 LONG PageSaveUndoStep(PAGEHANDLE page, LPCSTR text);
+// The step from bytes of the page taken earlier (PageSaveToBytes): an edit
+// known to have happened only once it is done.
+LONG PageSetUndoStep(PAGEHANDLE page, const std::string& bytes, LPCSTR text);
 BOOL PageGetUndoText(PAGEHANDLE page, LPSTR buffer, int size);
 LONG PageUndo(PAGEHANDLE page);
 

@@ -166,6 +166,17 @@ LONG PageSaveUndoStep(PAGEHANDLE page, LPCSTR text) {
   return PAGE_OK;
 }
 
+LONG PageSetUndoStep(PAGEHANDLE page, const std::string& bytes, LPCSTR text) {
+  PageState* st = StateOf(page);
+  if (!st) return PAGE_E_BADARG;
+  if (!g_undoOption) return PageSaveUndoStep(page, text);
+  st->undoBytes = bytes;
+  st->undoText = text ? text : "";
+  st->hasUndo = true;
+  st->undoIsRedo = false;
+  return PAGE_OK;
+}
+
 BOOL PageGetUndoText(PAGEHANDLE page, LPSTR buffer, int size) {
   PageState* st = StateOf(page);
   if (buffer && size > 0) buffer[0] = 0;

@@ -87,8 +87,8 @@ LONG Drawn(PAGEHANDLE page) {
   return g_count;
 }
 
-// Each drawing tool's press saves the step Undo names: after a drag, Undo
-// takes back only the shape drawn since, not the drag with it.
+// Each shape or text drawn is the step Undo names: after a drag, Undo takes
+// back only the shape drawn since, not the drag with it.
 TEST(PageView, EachDrawingToolPressIsOneUndoStep) {
   BoxPage f;
   ASSERT_TRUE(f.Open());
@@ -128,6 +128,59 @@ TEST(PageView, EachDrawingToolPressIsOneUndoStep) {
     EXPECT_EQ(Drawn(page), before);
     ASSERT_NE(SolidOf(page), 0u);
     EXPECT_EQ(RectOf(SolidOf(page)).left, left) << "the drag stays";
+  }
+}
+
+// A drawing tool's press that draws nothing (a click, Esc, the pointer taken
+// away, a text left empty) keeps the step before it: Undo still takes back
+// the drag.
+TEST(PageView, APressThatDrawsNothingKeepsTheLastUndoStep) {
+  BoxPage f;
+  ASSERT_TRUE(f.Open());
+  HWND window = f.window;
+  enum End { kClick, kEscape, kCaptureLost, kEmptyText };
+  struct Case {
+    LONG tool;
+    End end;
+    const char* name;
+  } cases[] = {{2, kClick, "line, a click"},    {3, kEscape, "box, Esc"},
+               {4, kCaptureLost, "ellipse, the pointer taken away"}, {5, kEmptyText, "text left empty"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::SendMessageA(window, PM_SETTOOL, 1, 0);
+    PAGEHANDLE moved = SolidOf(f.page);
+    const LONG from = RectOf(moved).left;
+    ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(240, 192));
+    ::SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(264, 192));
+    ::SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(264, 192));
+    ASSERT_NE(RectOf(moved).left, from);
+    LONG before = Drawn(f.page);
+    ::SendMessageA(window, PM_SETTOOL, c.tool, 0);
+    ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+    switch (c.end) {
+      case kClick: ::SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(400, 300)); break;
+      case kEscape:
+        ::SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(450, 340));
+        ::SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        ::SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(450, 340));
+        break;
+      case kCaptureLost:
+        ::SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(450, 340));
+        ::ReleaseCapture();
+        ::SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(450, 340));
+        break;
+      case kEmptyText:
+        ::SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+        ::SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        break;
+    }
+    ASSERT_EQ(Drawn(f.page), before) << "nothing drawn";
+    std::string text;
+    EXPECT_TRUE(f.view.UndoMenuState(FALSE, &text));
+    EXPECT_EQ(text, "Drag/Resize Object(s)\tCtrl+Z");
+    f.view.OnUndo();
+    ASSERT_NE(SolidOf(f.page), 0u);
+    EXPECT_EQ(RectOf(SolidOf(f.page)).left, from) << "the drag is taken back";
   }
 }
 
