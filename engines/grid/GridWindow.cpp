@@ -345,8 +345,7 @@ LONG ColumnEdgeAt(const Window& w, int x) {
   return -1;
 }
 
-// Sets the sized column's width for the pointer at x (the drag's undo step
-// holds the layout from before).
+// Sets the sized column's width for the pointer at x.
 void SizeColumnTo(Window& w, int x) {
   GridLayout* l = GridLayoutOf(w.data);
   if (!l) return;
@@ -355,6 +354,33 @@ void SizeColumnTo(Window& w, int x) {
   const int chars = Clamp((pixels - 4 + cw / 2) / cw, 1, 255);
   if (chars == w.defWidth) l->columnWidths.erase(w.sizingColumn);
   else l->columnWidths[w.sizingColumn] = chars;
+  Invalidate(w);
+}
+
+void SetSizedColumnChars(GridLayout& l, LONG column, int chars) {
+  if (chars) l.columnWidths[column] = chars;
+  else l.columnWidths.erase(column);
+}
+
+// Ends sizing a column. A kept width that changed is one undo step of its
+// own, taken at the end so a step made during the drag (a key) stays whole;
+// otherwise the width goes back to what it was at the press.
+void EndSizing(Window& w, bool keep) {
+  if (w.drag != Window::kColumnWidth) return;
+  w.drag = Window::kNone;
+  if (GetCapture() == w.hwnd) ReleaseCapture();
+  GridLayout* l = GridLayoutOf(w.data);
+  if (!l) return;
+  const auto it = l->columnWidths.find(w.sizingColumn);
+  const int chars = it == l->columnWidths.end() ? 0 : it->second;
+  if (chars == w.sizingChars) return;
+  SetSizedColumnChars(*l, w.sizingColumn, w.sizingChars);
+  if (keep) {
+    BeginStep(w, "Formatting Cells");
+    RecordLayout(w);
+    if (GridLayout* now = GridLayoutOf(w.data)) SetSizedColumnChars(*now, w.sizingColumn, chars);
+    EndStep(w);
+  }
   Invalidate(w);
 }
 
@@ -370,11 +396,7 @@ void OnMouse(Window& w, UINT msg, WPARAM keys, LPARAM lParam) {
     // The button released (or a release missed: a move without it, or a
     // new press) ends the sizing.
     if (msg != WM_LBUTTONDOWN) SizeColumnTo(w, x);
-    w.drag = Window::kNone;
-    if (GetCapture() == w.hwnd) ReleaseCapture();
-    // A click on the edge that changed nothing leaves no step to undo.
-    if (ColumnPixels(w, w.sizingColumn) == w.sizingPixels) DropStep(w);
-    else EndStep(w);
+    EndSizing(w, true);
     if (msg != WM_LBUTTONDOWN) return;
   }
   if (msg == WM_LBUTTONDOWN) {
@@ -386,8 +408,9 @@ void OnMouse(Window& w, UINT msg, WPARAM keys, LPARAM lParam) {
         w.sizingColumn = edge;
         w.sizingX = x;
         w.sizingPixels = ColumnPixels(w, edge);
-        BeginStep(w, "Formatting Cells");
-        RecordLayout(w);
+        const GridLayout* l = GridLayoutOf(w.data);
+        const auto it = l->columnWidths.find(edge);
+        w.sizingChars = it == l->columnWidths.end() ? 0 : it->second;
         w.drag = Window::kColumnWidth;
         SetCapture(w.hwnd);
         return;
@@ -923,7 +946,18 @@ LRESULT GridWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     case WM_ERASEBKGND: return 1;
-    case WM_KEYDOWN: return OnKeyDown(*w, static_cast<int>(wParam));
+    case WM_KEYDOWN:
+      // Esc while a column is sized puts its width back.
+      if (wParam == VK_ESCAPE && w->drag == Window::kColumnWidth) {
+        EndSizing(*w, false);
+        return 0;
+      }
+      return OnKeyDown(*w, static_cast<int>(wParam));
+    case WM_CAPTURECHANGED:
+      // The pointer taken away (another window's capture, a menu) cancels
+      // the sizing.
+      if (reinterpret_cast<HWND>(lParam) != hwnd) EndSizing(*w, false);
+      return 0;
     case WM_CHAR: return OnChar(*w, wParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:

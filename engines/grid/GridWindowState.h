@@ -94,9 +94,10 @@ struct Window {
   // Mouse selection.
   enum Drag { kNone, kCells, kColumns, kRows, kColumnWidth } drag = kNone;
   // Sizing a column by its heading's right edge: the column, the pointer's
-  // x and the column's width in pixels where the drag began.
+  // x and the column's width in pixels where the drag began, and its width
+  // in characters then (0: the default width).
   LONG sizingColumn = -1;
-  int sizingX = 0, sizingPixels = 0;
+  int sizingX = 0, sizingPixels = 0, sizingChars = 0;
 
   RECT Selection() const;
 };

@@ -1108,6 +1108,7 @@ TEST_F(GridWindow, LayoutMovesWithItsRowsAndColumns) {
   }
 }
 
+
 TEST_F(GridWindow, SortKeepsRowsTogetherAndEqualKeysInOrder) {
   const char* keys[] = {"3", "b", "1", "", "A", "1", "--", "2"};
   for (int i = 0; i < 8; ++i) {
@@ -1417,6 +1418,40 @@ TEST_F(GridWindow, DraggingAColumnHeadingsEdgeSizesTheColumn) {
   EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before + 2);
   Cmd(GRIDC_UNDO, 1);
   EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before);
+  // A key's own step during the drag stays whole; the sizing is the step after it.
+  GoTo(2, 3);
+  Type("5");
+  GoTo(2, 3);
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge, 8));
+  SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + 28, 8));
+  Key(VK_DELETE);
+  SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(edge + 28, 8));
+  EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before + 4);
+  EXPECT_EQ(Shown(2, 3), "");
+  Cmd(GRIDC_UNDO, 1);
+  EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before);
+  EXPECT_EQ(Shown(2, 3), "");
+  Cmd(GRIDC_UNDO, 1);
+  EXPECT_EQ(Shown(2, 3), "5");
+  EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before);
+  // Esc, or the pointer taken away, puts the width back; later moves do nothing
+  // and there is nothing to undo.
+  Cmd(GRIDC_UNDO, 1);
+  EXPECT_EQ(Shown(2, 3), "");
+  for (int how = 0; how < 2; ++how) {
+    SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge, 8));
+    SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + 28, 8));
+    EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before + 4) << how;
+    if (how == 0) Key(VK_ESCAPE);
+    else ReleaseCapture();
+    EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before) << how;
+    SendMessageA(grid_, WM_MOUSEMOVE, 0, MAKELPARAM(edge + 60, 8));
+    SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(edge + 60, 8));
+    EXPECT_EQ(GridGetColumnWidth(grid_, 0, 0), before) << how;
+    EXPECT_EQ(GetCapture(), nullptr) << how;
+  }
+  Cmd(GRIDC_UNDO, 2);
+  EXPECT_EQ(Shown(2, 3), "5");  // the typing's redo is still there
   // The pointer over the edge shows the sizing arrows, elsewhere the arrow.
   auto shape = [&](int x, int y) {
     PostMessageA(grid_, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
