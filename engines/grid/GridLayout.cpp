@@ -143,6 +143,14 @@ void GridShiftLayoutBlock(GRIDDATA data, bool rows, LONG from, LONG to, LONG fir
         kept.push_back(e);
         continue;
       }
+      // Where nothing of it moves (above the first line moved, or a whole
+      // column's span) it stays whole rather than cut in three.
+      LONG a = rows ? r.top : r.left, b = rows ? r.bottom : r.right;
+      const LONG a0 = a, b0 = b;
+      if (ShiftSpan(a, b, first, count, insert, limit) && a == a0 && b == b0) {
+        kept.push_back(e);
+        continue;
+      }
       const LONG lo = crossLo(r), hi = crossHi(r);
       if (lo < from) {
         kept.push_back(e);

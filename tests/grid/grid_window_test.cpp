@@ -2,6 +2,7 @@
 // undo, the clipboard, formats, sorting, printing and a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1108,6 +1109,28 @@ TEST_F(GridWindow, LayoutMovesWithItsRowsAndColumns) {
   }
 }
 
+// Cells pushed down inside some columns cut a style or protected region at
+// those columns only where its rows move: one above the pushed rows, or over
+// whole columns, stays one entry.
+TEST_F(GridWindow, CellsPushedDownLeaveUnmovedLayoutWhole) {
+  GridLayout* layout = GridLayoutOf(data_);
+  ASSERT_TRUE(layout);
+  GridStyle s;
+  GridCreateStyle(&s, -1, -1);
+  LONG fixed = GRIDNOTE_FIXED;
+  GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
+  RECT top{0, 0, 2, 0}, columns{4, 0, 6, GRID_MAX_ROWS - 1}, below{0, 8, 2, 9};
+  for (RECT* r : {&top, &columns, &below}) ASSERT_EQ(GridApplyStyle(data_, &s, r), GRID_OK);
+  ASSERT_EQ(GridWriteProtectRegion(data_, 0, 0, 2, 0, TRUE), GRID_OK);
+  ASSERT_EQ(layout->styles.size(), 3u);
+  ASSERT_EQ(GridInsertRange(data_, 1, 5, 5, 5, TRUE), GRID_OK);
+  std::vector<std::vector<LONG>> runs;
+  for (const GridStyleRun& r : layout->styles) runs.push_back({r.range.left, r.range.top, r.range.right, r.range.bottom});
+  std::sort(runs.begin(), runs.end());
+  EXPECT_EQ(runs, (std::vector<std::vector<LONG>>{{0, 0, 2, 0}, {0, 8, 0, 9}, {1, 9, 2, 10}, {4, 0, 6, GRID_MAX_ROWS - 1}}));
+  ASSERT_EQ(layout->protectedRegions.size(), 1u);
+  EXPECT_EQ(layout->protectedRegions[0].right, 2);
+}
 
 TEST_F(GridWindow, SortKeepsRowsTogetherAndEqualKeysInOrder) {
   const char* keys[] = {"3", "b", "1", "", "A", "1", "--", "2"};
