@@ -1166,6 +1166,14 @@ TEST_F(GridWindow, SortKeepsRowsTogetherAndEqualKeysInOrder) {
 // sorted row stays, and one beside the sorted block is not touched.
 TEST_F(GridWindow, SortedRowsTakeTheirFormatsAlong) {
   ThreeColumnsWithFixedRow({3.5, 1.5, 2.5, 4.5}, 0);  // the 3.5 of every column
+  // Three decimals over every sorted row of column 0, set after the row's two.
+  GridStyle s;
+  GridCreateStyle(&s, -1, -1);
+  LONG fixed = GRIDNOTE_FIXED, three = 3;
+  GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
+  GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &three);
+  RECT column{0, 0, 0, 3};
+  ASSERT_EQ(GridApplyStyle(data_, &s, &column), GRID_OK);
   auto shown = [&] { return ShownRows(4); };
   const std::string before = shown();
   Select(0, 0, 1, 3);
@@ -1174,7 +1182,7 @@ TEST_F(GridWindow, SortedRowsTakeTheirFormatsAlong) {
   block.words[0] = 52;
   block.words[3] = 0x0D000000 + GRIDC_SORT;
   ASSERT_EQ(Cmd(GRIDC_SORT, reinterpret_cast<LPARAM>(&block)), 1);
-  EXPECT_EQ(shown(), "1.5,1.5,3.50;2.5,2.5,1.5;3.50,3.50,2.5;4.5,4.5,4.5;");
+  EXPECT_EQ(shown(), "1.500,1.5,3.50;2.500,2.5,1.5;3.500,3.50,2.5;4.500,4.5,4.5;");
   Cmd(GRIDC_UNDO, 1);
   EXPECT_EQ(shown(), before);
 }
