@@ -11,6 +11,7 @@
 
 #include "engines/grid/GridWindowState.h"
 #include "platform/controls/controls.h"
+#include "platform/core/mapwindow.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
@@ -162,10 +163,7 @@ void PlaceEditor(Window& w) {
   if (w.curRow >= w.topRow && w.curCol >= w.leftCol && w.curRow <= w.topRow + VisibleRows(w) &&
       w.curCol <= w.leftCol + VisibleColumns(w))
     rc = CellRect(w, w.curCol, w.curRow);
-  RECT now;
-  GetWindowRect(w.editor, &now);
-  ScreenToClient(w.hwnd, reinterpret_cast<POINT*>(&now.left));
-  ScreenToClient(w.hwnd, reinterpret_cast<POINT*>(&now.right));
+  const RECT now = RectInParent(w.editor);
   if (now.left != rc.left || now.top != rc.top || now.right != rc.right || now.bottom != rc.bottom)
     MoveWindow(w.editor, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
 }
