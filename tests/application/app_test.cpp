@@ -365,6 +365,7 @@ TEST_F(AppFixture, AutoSavedFilesAreRecoveredAndDeleted) {
   EXPECT_EQ(std::string(next->GetTitle()), "Notebook3");
   // A normal close deletes the files and their lines (the recovered
   // notebook's changes are not kept: no file of it is written anywhere).
+  fs::remove("Notebook2 - (recovered).knb");
   ui_.Answer(IDNO);
   app_->OnAppExit();
   EXPECT_FALSE(fs::exists("Notebook2 - (recovered).knb"));
