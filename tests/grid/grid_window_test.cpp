@@ -114,13 +114,15 @@ class GridWindow : public ::testing::Test {
   // decimals in the rows `formatted`.
   void ThreeColumnsWithFixedRow(const std::vector<double>& values, LONG formatted) {
     for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data_, c, 0, static_cast<LONG>(values.size()), values.data());
+    ApplyNotation(RECT{0, formatted, 2, formatted}, GRIDNOTE_FIXED, 2);
+  }
+  // Formats the cells of r with a notation and its decimals.
+  void ApplyNotation(RECT r, LONG notation, LONG decimals) {
     GridStyle s;
     GridCreateStyle(&s, -1, -1);
-    LONG fixed = GRIDNOTE_FIXED, two = 2;
-    GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
-    GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &two);
-    RECT row{0, formatted, 2, formatted};
-    ASSERT_EQ(GridApplyStyle(data_, &s, &row), GRID_OK);
+    GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &notation);
+    GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &decimals);
+    ASSERT_EQ(GridApplyStyle(data_, &s, &r), GRID_OK);
   }
   // What columns 0 to 2 show in the first `rows` rows, row by row.
   std::string ShownRows(LONG rows) {
@@ -1167,13 +1169,7 @@ TEST_F(GridWindow, SortKeepsRowsTogetherAndEqualKeysInOrder) {
 TEST_F(GridWindow, SortedRowsTakeTheirFormatsAlong) {
   ThreeColumnsWithFixedRow({3.5, 1.5, 2.5, 4.5}, 0);  // the 3.5 of every column
   // Three decimals over every sorted row of column 0, set after the row's two.
-  GridStyle s;
-  GridCreateStyle(&s, -1, -1);
-  LONG fixed = GRIDNOTE_FIXED, three = 3;
-  GridSetStyleField(&s, GRIDSTYLE_NOTATION, 0, &fixed);
-  GridSetStyleField(&s, GRIDSTYLE_DECIMALS, 0, &three);
-  RECT column{0, 0, 0, 3};
-  ASSERT_EQ(GridApplyStyle(data_, &s, &column), GRID_OK);
+  ApplyNotation(RECT{0, 0, 0, 3}, GRIDNOTE_FIXED, 3);
   auto shown = [&] { return ShownRows(4); };
   const std::string before = shown();
   Select(0, 0, 1, 3);
@@ -1238,13 +1234,7 @@ TEST_F(GridWindow, EditingANumberKeepsAllItsDigits) {
     EXPECT_EQ(GridCellDouble(Cell(0, row)), values[row]) << row;
   }
   // A whole number shown in the exponent form (1.23E+08).
-  GridStyle exponent;
-  GridCreateStyle(&exponent, -1, -1);
-  LONG notation = GRIDNOTE_EXPONENT, two = 2;
-  GridSetStyleField(&exponent, GRIDSTYLE_NOTATION, 0, &notation);
-  GridSetStyleField(&exponent, GRIDSTYLE_DECIMALS, 0, &two);
-  RECT column{1, 0, 1, 0};
-  ASSERT_EQ(GridApplyStyle(data_, &exponent, &column), GRID_OK);
+  ApplyNotation(RECT{1, 0, 1, 0}, GRIDNOTE_EXPONENT, 2);
   GridCell whole{};
   const LONG big = 123456789;
   std::memcpy(whole.bytes, &big, sizeof big);
