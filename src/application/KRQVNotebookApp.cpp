@@ -969,10 +969,8 @@ void KRQVNotebookApp::OnTechnicalSupport() {
 
 void KRQVNotebookApp::ShowTipOfTheDay() {
   // Only a start that shows the logo shows the tip (not /nologo, not a
-  // start for embedding or automation).
-  CCommandLineInfo info;
-  ParseCommandLine(info);
-  if (!info.m_bShowSplash) return;
+  // start for embedding or automation), as read at start-up.
+  if (!m_cmdInfo.m_bShowSplash) return;
   CTipDlg tips(m_pMainWnd);
   if (tips.m_bStartup) tips.DoModal();
 }
