@@ -430,6 +430,7 @@ std::vector<CHVRulerBar::Number> CHVRulerBar::LayoutNumbers(CDC* dc) {
     ::GetTextExtentPoint32A(dc->m_hDC, n->text.c_str(), static_cast<int>(n->text.size()), &extent);
     n->from = PixelOf(twips) + 2;
     n->to = n->from + extent.cx;
+    n->height = extent.cy;
   };
   // Zoomed out, a large division can leave too little room for its number:
   // then only every 2nd, 5th, 10th, 20th, ... number is shown, as many as
@@ -466,10 +467,8 @@ std::vector<CHVRulerBar::Number> CHVRulerBar::LayoutNumbers(CDC* dc) {
 
 void CHVRulerBar::DrawNumbers(CDC* dc) {
   for (const Number& n : LayoutNumbers(dc)) {
-    SIZE extent{};
     const int length = static_cast<int>(n.text.size());
-    ::GetTextExtentPoint32A(dc->m_hDC, n.text.c_str(), length, &extent);
-    int across = kBandDepth / 2 - extent.cy / 2 + 1;
+    int across = kBandDepth / 2 - n.height / 2 + 1;
     // The vertical ruler's numbers read upwards from their reference point.
     if (IsVertical()) dc->TextOut(across, n.to, n.text.c_str(), length);
     else dc->TextOut(n.from, across, n.text.c_str(), length);

@@ -181,7 +181,7 @@ class CHVRulerBar : public CControlBar {
   // A number of the scale: its text and the stretch along the ruler it
   // covers (pixels from the page origin) in the numbers font on dc.
   struct Number {
-    int from = 0, to = 0;
+    int from = 0, to = 0, height = 0;
     std::string text;
   };
   std::vector<Number> LayoutNumbers(CDC* dc);
