@@ -147,6 +147,17 @@ LONG PageSetOption(LONG option, LONG value) {
   return prev;
 }
 
+namespace {
+// Makes `bytes` the page's one undo step, named `text`.
+LONG KeepUndoStep(PageState* st, std::string bytes, LPCSTR text) {
+  st->undoBytes.swap(bytes);
+  st->undoText = text ? text : "";
+  st->hasUndo = true;
+  st->undoIsRedo = false;
+  return PAGE_OK;
+}
+}  // namespace
+
 LONG PageSaveUndoStep(PAGEHANDLE page, LPCSTR text) {
   PageState* st = StateOf(page);
   if (!st) return PAGE_E_BADARG;
@@ -159,22 +170,14 @@ LONG PageSaveUndoStep(PAGEHANDLE page, LPCSTR text) {
   std::string bytes;
   LONG status = SavePage(page, &bytes, PAGE_FORMAT_CURRENT);
   if (status != PAGE_OK) return status;
-  st->undoBytes.swap(bytes);
-  st->undoText = text ? text : "";
-  st->hasUndo = true;
-  st->undoIsRedo = false;
-  return PAGE_OK;
+  return KeepUndoStep(st, std::move(bytes), text);
 }
 
 LONG PageSetUndoStep(PAGEHANDLE page, const std::string& bytes, LPCSTR text) {
   PageState* st = StateOf(page);
   if (!st) return PAGE_E_BADARG;
   if (!g_undoOption) return PageSaveUndoStep(page, text);
-  st->undoBytes = bytes;
-  st->undoText = text ? text : "";
-  st->hasUndo = true;
-  st->undoIsRedo = false;
-  return PAGE_OK;
+  return KeepUndoStep(st, bytes, text);
 }
 
 BOOL PageGetUndoText(PAGEHANDLE page, LPSTR buffer, int size) {
