@@ -856,6 +856,13 @@ void SelectPress(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM keys, POINT p
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+// A shape the line, box or ellipse tool was drawing is dropped.
+void CancelDrawing(HWND hwnd, PageState& st) {
+  st.drawing = false;  // before the capture goes, which would come back here
+  if (GetCapture() == hwnd) ReleaseCapture();
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 // The mouse: the target hears of each step first and may take it over
 // (answer 1); otherwise a press selects what lies under the pointer.
 LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, LPARAM lParam) {
@@ -935,9 +942,7 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
       }
       Notify(page, PAGE_NOTIFY_BUTTON_UP, 0, where, nullptr);
       if (st.drawing) {
-        st.drawing = false;  // before the capture goes, which would cancel it
-        if (GetCapture() == hwnd) ReleaseCapture();
-        InvalidateRect(hwnd, nullptr, FALSE);
+        CancelDrawing(hwnd, st);  // the outline goes; the shape is drawn below
         if (PAGEHANDLE drawn = DrawWithTool(page, st, st.dragStart, pt)) {
           Notify(page, PAGE_NOTIFY_OBJECT_DRAWN, drawn, where, nullptr);
           InvalidateRect(hwnd, nullptr, FALSE);
@@ -955,13 +960,6 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
     default:
       return 0;
   }
-}
-
-// A shape the line, box or ellipse tool was drawing is dropped.
-void CancelDrawing(HWND hwnd, PageState& st) {
-  st.drawing = false;  // before the capture goes, which would come back here
-  if (GetCapture() == hwnd) ReleaseCapture();
-  InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 // Message 0x1528: the page (or its selection) as a recorded drawing in a
