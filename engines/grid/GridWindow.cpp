@@ -164,7 +164,7 @@ void PlaceEditor(Window& w) {
       w.curCol <= w.leftCol + VisibleColumns(w))
     rc = CellRect(w, w.curCol, w.curRow);
   const RECT now = RectInParent(w.editor);
-  if (now.left != rc.left || now.top != rc.top || now.right != rc.right || now.bottom != rc.bottom)
+  if (!EqualRect(&now, &rc))
     MoveWindow(w.editor, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
 }
 
@@ -343,6 +343,11 @@ LONG ColumnEdgeAt(const Window& w, int x) {
   return -1;
 }
 
+void SetSizedColumnChars(GridLayout& l, LONG column, int chars) {
+  if (chars) l.columnWidths[column] = chars;
+  else l.columnWidths.erase(column);
+}
+
 // Sets the sized column's width for the pointer at x.
 void SizeColumnTo(Window& w, int x) {
   GridLayout* l = GridLayoutOf(w.data);
@@ -350,14 +355,8 @@ void SizeColumnTo(Window& w, int x) {
   const int cw = CharWidth(w);
   const int pixels = w.sizingPixels + (x - w.sizingX);
   const int chars = Clamp((pixels - 4 + cw / 2) / cw, 1, 255);
-  if (chars == w.defWidth) l->columnWidths.erase(w.sizingColumn);
-  else l->columnWidths[w.sizingColumn] = chars;
+  SetSizedColumnChars(*l, w.sizingColumn, chars == w.defWidth ? 0 : chars);
   Invalidate(w);
-}
-
-void SetSizedColumnChars(GridLayout& l, LONG column, int chars) {
-  if (chars) l.columnWidths[column] = chars;
-  else l.columnWidths.erase(column);
 }
 
 // Ends sizing a column. A kept width that changed is one undo step of its
