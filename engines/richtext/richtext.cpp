@@ -1371,8 +1371,7 @@ BOOL RtReplaceText(HWND w, const char* text, const char* replacement, BOOL match
   long last = rangeStart, s = 0;
   BOOL any = FALSE;
   bool replaced = false;
-  // The text is laid out and shown once at the end, not after every match
-  // (which made a Replace All take time in the square of the text's length);
+  // The text is laid out and shown once at the end, not after every match;
   // a match is shown only when the user is asked about it.
   bool found = ed.Find(needle, matchCase != FALSE, false, rangeStart, &s);
   while (found) {
