@@ -53,7 +53,9 @@ class Server:
     def __init__(self):
         read, write = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            # -noreset: a program started just after another ended must not
+            # meet the server resetting itself (it would run without windows).
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -83,7 +85,7 @@ def xdotool(display, *args):
     return r.stdout.strip()
 
 
-def wait_for_window(display, name, timeout=30):
+def wait_for_window(display, name, timeout=30, program=None):
     end = time.time() + timeout
     while time.time() < end:
         r = run(["xdotool", "search", "--onlyvisible", "--name", name], display)
@@ -91,7 +93,13 @@ def wait_for_window(display, name, timeout=30):
         if ids:
             return ids[0]
         time.sleep(0.1)
-    raise AssertionError(f"no window named {name!r} appeared")
+    said = ""
+    if program is not None:
+        code = program.poll()
+        said = f"; vennora {'runs' if code is None else f'ended with {code}'}"
+        if program.err_path:
+            said += ", it said: " + open(program.err_path).read()[-4000:]
+    raise AssertionError(f"no window named {name!r} appeared{said}")
 
 
 def wait_for_no_window(display, name, timeout=30):
@@ -154,7 +162,9 @@ def start_program(display, folder, tips=False):
     # Fonts and the sanitizers' leak report at exit are not what this checks.
     env["ASAN_OPTIONS"] = "detect_leaks=0:" + env.get("ASAN_OPTIONS", "")
     err = open(os.path.join(folder, "stderr.txt"), "w")
-    return subprocess.Popen([PROGRAM], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=err), err
+    program = subprocess.Popen([PROGRAM], env=env, cwd=folder, stdout=subprocess.DEVNULL, stderr=err)
+    program.err_path = err.name
+    return program, err
 
 
 def click_worksheet(display, window, twice=True):
@@ -223,7 +233,7 @@ def work_and_save():
     server = Server()
     try:
         program, err = start_program(server.display, folder)
-        window = wait_for_window(server.display, "^Vennora")
+        window = wait_for_window(server.display, "^Vennora", program=program)
 
         # Typed values, then two rows of two columns pasted under them from
         # another program's clipboard.
@@ -279,8 +289,8 @@ def tip_at_start():
         # A first start shows the tip of the day over the main window; Close
         # with "Show tips on startup" cleared keeps it from the next start.
         program, err = start_program(server.display, folder, tips=True)
-        tip = wait_for_window(server.display, "^Tip of the Day$")
-        window = wait_for_window(server.display, "^Vennora")
+        tip = wait_for_window(server.display, "^Tip of the Day$", program=program)
+        window = wait_for_window(server.display, "^Vennora", program=program)
         xdotool(server.display, "windowfocus", "--sync", tip)
         xdotool(server.display, "key", "alt+s")
         xdotool(server.display, "key", "Return")
@@ -296,7 +306,7 @@ def tip_at_start():
         assert "StartUp=1" in said, said
 
         program, err = start_program(server.display, folder, tips=True)
-        window = wait_for_window(server.display, "^Vennora")
+        window = wait_for_window(server.display, "^Vennora", program=program)
         time.sleep(2)
         shown = run(["xdotool", "search", "--onlyvisible", "--name", "^Tip of the Day$"], server.display)
         assert not shown.stdout.split(), "the tip of the day shows although it was turned off"
@@ -314,7 +324,7 @@ def lose_the_display():
     server = Server()
     try:
         program, err = start_program(server.display, folder)
-        window = wait_for_window(server.display, "^Vennora")
+        window = wait_for_window(server.display, "^Vennora", program=program)
         type_into_worksheet(server.display, window, ["4.25"], twice=False)
     finally:
         server.kill()

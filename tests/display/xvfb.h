@@ -20,7 +20,9 @@ class OwnXServer {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+      // -noreset: a connection made just after the last one closed must not
+      // meet the server resetting itself.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
       _exit(127);
     }
