@@ -14,6 +14,7 @@
 #include "engines/page/page_draw.h"
 #include "engines/page/page_draw_internal.h"
 #include "engines/page/page_internal.h"
+#include "platform/core/unicode.h"
 #include "platform/core/winuser.h"
 
 namespace pageengine {
@@ -691,7 +692,12 @@ void TypeChar(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM ch) {
     else if (part.empty()) return;
     else part.push_back(static_cast<char>(c));
     auto lead = static_cast<unsigned char>(part[0]);
-    size_t whole = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    size_t whole = platform::Utf8SequenceLength(lead);
+    if (whole == 1) {
+      // Not a lead byte of any character.
+      part.clear();
+      return;
+    }
     if (part.size() < whole) return;
     if (text.size() + whole < static_cast<size_t>(PAGE_TEXT_CHARS)) text += part;
     part.clear();

@@ -8,6 +8,7 @@
 #include <string>
 
 // Before Pango: glib defines TRUE and FALSE as macros.
+#include "platform/core/unicode.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/metafile_record.h"
 
@@ -257,10 +258,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     size_t i = 0;
     double at = 0;
     while (i < count) {
-      size_t n = 1;
-      auto c = static_cast<unsigned char>(text[i]);
-      if (c >= 0xC0) n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-      n = std::min<size_t>(n, count - i);
+      size_t n = std::min<size_t>(platform::Utf8SequenceLength(static_cast<unsigned char>(text[i])), count - i);
       std::string ch = Valid(text + i, n);
       PangoLayout* layout = NewLayout(*font, ch, *dc);
       double w = 0;

@@ -78,7 +78,7 @@ class Writer {
 // not UTF-8 (text of an older notebook is written as it is).
 bool AppendUnicode(std::string& out, const std::string& text, size_t* at) {
   const auto lead = static_cast<unsigned char>(text[*at]);
-  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  const size_t length = platform::Utf8SequenceLength(lead);
   const std::string_view bytes = std::string_view(text).substr(*at, length);
   const std::u16string units = platform::Utf8ToUtf16(bytes);
   if (length == 1 || bytes.size() < length || units.empty() || (units[0] == 0xFFFD && bytes != "\xEF\xBF\xBD"))
