@@ -1259,7 +1259,7 @@ HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
       if (!w.Flush() || !CopyFileRanges(inFd, *ranges, size, fd)) return fail();
       return S_OK;
     }
-    if (!d.InFile()) return w.Put(d.bytes.data(), static_cast<size_t>(size)) ? S_OK : fail();
+    if (!d.InFile() && !d.InScratch()) return w.Put(d.bytes.data(), static_cast<size_t>(size)) ? S_OK : fail();
     slice.resize(std::min<uint64_t>(size, 1 << 20));
     for (uint64_t pos = 0; pos < size;) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(slice.size(), size - pos));

@@ -671,6 +671,33 @@ TEST_F(CompoundFileTest, StreamsSeekAndResize) {
   EXPECT_EQ(ReadStream(root.p, "Big"), expect);
 }
 
+// A large stream cut down below the size kept in the scratch file, to a
+// plain or a small stream, is saved with its bytes.
+TEST_F(CompoundFileTest, LargeStreamsCutDownAreSavedWhole) {
+  const std::string path = Path("shrunk.cfb");
+  Manifest manifest(path);
+  manifest.Storage("", CLSID_NULL);
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+  std::map<std::string, std::string> kept;
+  for (auto [name, size] : {std::pair<std::string, size_t>{"Plain", 5000}, {"Small", 100}}) {
+    std::string bytes = Pattern(100000, static_cast<unsigned>(size));
+    WriteStream(root.p, name, bytes);
+    Ptr<IStream> s;
+    ASSERT_EQ(root.p->OpenStream(W(name).c_str(), nullptr, kRW, 0, &s.p), S_OK);
+    ULARGE_INTEGER cut;
+    cut.QuadPart = size;
+    ASSERT_EQ(s.p->SetSize(cut), S_OK);
+    kept[name] = bytes.substr(0, size);
+    manifest.Stream(name, kept[name]);
+  }
+  ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  root.reset();
+  manifest.Save();
+  ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  for (const auto& [name, bytes] : kept) EXPECT_EQ(ReadStream(root.p, name), bytes) << name;
+}
+
 // Damaged files: each must give a failure (at open, when the stream is read
 // or when the root's elements are listed), never a crash or a read outside
 // the data.
