@@ -2,6 +2,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -39,7 +40,10 @@ struct State {
   int fontId = -1;  // RTF font number of cf
 };
 
-// Single-byte code pages through iconv; 1252 and Latin-1 by table.
+// Code pages whose characters take more than one byte.
+bool IsMultiByte(int cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 65001; }
+
+// Code pages through iconv; 1252 and Latin-1 by table.
 class CodePages {
  public:
   ~CodePages() {
@@ -50,25 +54,58 @@ class CodePages {
     if (b < 0x80) return b;
     if (cp == 1252 || cp == 0) return FromWindows1252(b);
     if (cp == 28591 || cp == 42) return b;  // Latin-1; the symbol set keeps its bytes
-    auto it = open_.find(cp);
-    if (it == open_.end()) {
-      std::string name = "CP" + std::to_string(cp);
-      it = open_.emplace(cp, iconv_open("UTF-32LE", name.c_str())).first;
-    }
-    if (it->second == reinterpret_cast<iconv_t>(-1)) return Decode(1252, b);
-    char in[1] = {static_cast<char>(b)};
-    char out[8];
-    char* ip = in;
-    char* op = out;
-    size_t il = 1, ol = sizeof out;
-    iconv(it->second, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(it->second, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || ol != 4) return 0xFFFD;
-    uint32_t v;
-    std::memcpy(&v, out, 4);
-    return v;
+    iconv_t cd = Open(cp);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return Decode(1252, b);
+    char32_t c = 0xFFFD;
+    std::string one(1, static_cast<char>(b));
+    Convert(cd, one, &c);
+    return c;
+  }
+
+  // The bytes of one character of a multi-byte code page: false while they
+  // are the start of a character still, else true with the character (or
+  // U+FFFD when they make none).
+  bool DecodeMulti(int cp, const std::string& bytes, char32_t* c) {
+    iconv_t cd = Open(cp);
+    *c = 0xFFFD;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return true;
+    return !Convert(cd, bytes, c) ? bytes.size() >= 4 : true;
+  }
+  // Whether a byte can start a character of a multi-byte code page.
+  bool Starts(int cp, unsigned char b) {
+    char32_t c;
+    return !DecodeMulti(cp, std::string(1, static_cast<char>(b)), &c) || c != 0xFFFD;
   }
 
  private:
+  iconv_t Open(int cp) {
+    auto it = open_.find(cp);
+    if (it == open_.end()) {
+      std::string name = cp == 65001 ? "UTF-8" : "CP" + std::to_string(cp);
+      it = open_.emplace(cp, iconv_open("UTF-32LE", name.c_str())).first;
+    }
+    return it->second;
+  }
+  // Converts the bytes of one character; false when they end too soon.
+  static bool Convert(iconv_t cd, const std::string& bytes, char32_t* c) {
+    std::string in = bytes;
+    char out[8];
+    char* ip = in.data();
+    char* op = out;
+    size_t il = in.size(), ol = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) {
+      if (errno == EINVAL) return false;
+      *c = 0xFFFD;
+      return true;
+    }
+    uint32_t v = 0xFFFD;
+    if (ol == sizeof out - 4 && il == 0) std::memcpy(&v, out, 4);
+    *c = v;
+    return true;
+  }
+
+
   std::map<int, iconv_t> open_;
 };
 
@@ -143,6 +180,7 @@ class Reader {
   long fieldFormat_ = -1;
   int skipFallback_ = 0;
   char32_t highSurrogate_ = 0;
+  std::string pendingBytes_;  // the start of a character of a multi-byte code page
 
   Paragraph& Current() { return doc_.paras.back(); }
   uint32_t FormatIndex() {
@@ -157,6 +195,9 @@ class Reader {
   void ControlSymbol(char c);
   void Text(char32_t c);
   void Byte(unsigned char b);
+  // A byte below 0x80: the trail byte of a character begun, else itself.
+  void LowByte(char c);
+  void FlushBytes();
   void EndParagraph(bool row);
   void ResetChar();
   void ApplyFont(int id);
@@ -166,6 +207,12 @@ class Reader {
 };
 
 int Reader::CurrentCodePage() const {
+  if (st_.dest == Dest::FontTable) {
+    // A font's name is in its own character set.
+    auto f = fonts_.find(st_.fontId);
+    int cp = f == fonts_.end() ? 0 : CodePageOfCharset(f->second.charset);
+    return cp ? cp : ansiCp_;
+  }
   auto it = fonts_.find(st_.fontId);
   if (it != fonts_.end()) {
     int cp = CodePageOfCharset(it->second.charset);
@@ -208,6 +255,7 @@ void Reader::CloseGroup() {
     return;
   }
   if (stack_.empty()) return;  // an extra closing brace: ignore it
+  FlushBytes();
   Owner owner = st_.owner;
   Dest dest = st_.dest;
   if (owner == Owner::Font && dest == Dest::FontTable && !fontName_.empty()) {
@@ -279,6 +327,7 @@ void Reader::FinishField() {
 }
 
 void Reader::EndParagraph(bool row) {
+  FlushBytes();
   Paragraph& p = Current();
   if (row) {
     if (!p.text.empty() && p.text.back() == kCellMark) {
@@ -298,6 +347,7 @@ void Reader::EndParagraph(bool row) {
 }
 
 void Reader::Text(char32_t c) {
+  FlushBytes();
   if (skipFallback_ > 0) {
     --skipFallback_;
     return;
@@ -349,12 +399,47 @@ void Reader::Byte(unsigned char b) {
     Text(b);
     return;
   }
-  Text(cps_.Decode(CurrentCodePage(), b));
+  int cp = CurrentCodePage();
+  if (!IsMultiByte(cp)) {
+    Text(cps_.Decode(cp, b));
+    return;
+  }
+  if (pendingBytes_.empty() && skipFallback_ > 0) {
+    --skipFallback_;
+    return;
+  }
+  if (pendingBytes_.empty() && b < 0x80) {
+    Text(b);
+    return;
+  }
+  pendingBytes_ += static_cast<char>(b);
+  char32_t c;
+  if (!cps_.DecodeMulti(cp, pendingBytes_, &c)) return;
+  if (c == 0xFFFD && pendingBytes_.size() > 1 && cps_.Starts(cp, b)) {
+    // A character cut short: the byte that broke it begins the next.
+    pendingBytes_.clear();
+    Text(0xFFFD);
+    Byte(b);
+    return;
+  }
+  pendingBytes_.clear();
+  Text(c);
+}
+
+void Reader::LowByte(char c) {
+  if (pendingBytes_.empty()) Text(static_cast<unsigned char>(c));
+  else Byte(static_cast<unsigned char>(c));
+}
+
+void Reader::FlushBytes() {
+  if (pendingBytes_.empty()) return;
+  pendingBytes_.clear();
+  Text(0xFFFD);
 }
 
 void Reader::ControlSymbol(char c) {
   switch (c) {
-    case '\\': case '{': case '}': Text(static_cast<unsigned char>(c)); break;
+    case '\\': case '{': case '}': LowByte(c); break;
     case '~': Text(0x00A0); break;
     case '_': Text(0x2011); break;
     case '-': if (skipFallback_ > 0) --skipFallback_; break;  // optional hyphen
@@ -625,16 +710,11 @@ void Reader::Run() {
         if (hi >= 0 && pos_ + 1 < in_.size()) lo = hex(in_[pos_ + 1]);
         if (hi < 0 || lo < 0) continue;
         pos_ += 2;
-        if (skipFallback_ > 0) {
+        if (skipFallback_ > 0 && pendingBytes_.empty()) {
           --skipFallback_;
           continue;
         }
-        if (st_.dest == Dest::FontTable) {
-          char32_t ch = cps_.Decode(CodePageOfCharset(fonts_[st_.fontId].charset) ? CodePageOfCharset(fonts_[st_.fontId].charset) : ansiCp_, static_cast<unsigned char>(hi * 16 + lo));
-          if (fontName_.size() < 64) AppendUtf8(fontName_, ch);
-        } else {
-          Byte(static_cast<unsigned char>(hi * 16 + lo));
-        }
+        Byte(static_cast<unsigned char>(hi * 16 + lo));
       } else {
         ++pos_;
         if (skipFallback_ > 0 && d != '*') {
@@ -650,19 +730,14 @@ void Reader::Run() {
           st_.dest == Dest::FieldInst) {
         // Text is UTF-8 only inside \u escapes; bare high bytes are the code page's.
         unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && st_.dest != Dest::FontTable) {
-          Byte(b);
-        } else if (st_.dest == Dest::FontTable && b >= 0x80) {
-          if (skipFallback_ > 0) { --skipFallback_; continue; }
-          if (fontName_.size() < 64) AppendUtf8(fontName_, cps_.Decode(ansiCp_, b));
-        } else {
-          Text(b);
-        }
+        if (b >= 0x80) Byte(b);
+        else LowByte(c);
       } else {
         Text(static_cast<unsigned char>(c));
       }
     }
   }
+  FlushBytes();
   // Unclosed groups: finish what they opened.
   while (!stack_.empty()) CloseGroup();
   // The text after the last \par is a paragraph of its own; an empty one after

@@ -93,6 +93,31 @@ TEST(RtfRead, TextEscapes) {
   }
 }
 
+// Code pages of two bytes a character (and UTF-8): \'hh bytes, a trail byte
+// written as itself, font names; a lead byte without its trail is no character.
+TEST(RtfRead, MultiByteCodePages) {
+  struct Case {
+    const char* rtf;
+    const char* text;
+  } cases[] = {
+      {"{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 \\'82\\'6c\\'82\\'72;}}\\f0 \\'82\\'a0\\'95\\\\x}", "\u3042\u8868x"},
+      {"{\\rtf1\\ansi\\ansicpg936 \\'c4\\'e3\\'ba\\'c3}", "\u4f60\u597d"},
+      {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f1\\fcharset129 G;}}\\f1 \\'c7\\'d1}", "\ud55c"},
+      {"{\\rtf1\\ansi\\ansicpg65001 caf\\'c3\\'a9}", "caf\u00e9"},
+      {"{\\rtf1\\ansi\\ansicpg932 \\'82\\par x\\'82}", "\ufffd\nx\ufffd"},
+      {"{\\rtf1\\ansi\\ansicpg65001 \\'c3\\'c3\\'a9 \\'c3}", "\ufffd\u00e9 \ufffd"},
+      {"{\\rtf1\\ansi\\ansicpg932\\uc2 \\u12354\\'82\\'a0b}", "\u3042b"},
+  };
+  for (const Case& c : cases) {
+    Document d;
+    ASSERT_TRUE(ReadRtf(c.rtf, d)) << c.rtf;
+    EXPECT_EQ(ToUtf8(d.Text(0, d.Length())), c.text) << c.rtf;
+  }
+  Document d;
+  ReadRtf(cases[0].rtf, d);
+  EXPECT_EQ(FormatOf(d, 0, 0).font, "\uff2d\uff33");
+}
+
 // Text that is not UTF-8 reads as Windows-1252, every byte 0x80-0x9F in
 // its place; the five the code page leaves unused are no characters.
 TEST(RtfRead, OutsideTextInWindows1252) {
