@@ -653,6 +653,12 @@ void Reader::ControlWord(std::string_view w, bool hasParam, long n) {
   }
   if (w == "super") { st_.cf.vertical = VerticalPos::Super; CharFormatChanged(); return; }
   if (w == "sub") { st_.cf.vertical = VerticalPos::Sub; CharFormatChanged(); return; }
+  if (w == "up" || w == "dn") {
+    // Text raised or lowered by some half points: shown as superscript or subscript.
+    st_.cf.vertical = hasParam && n == 0 ? VerticalPos::Baseline : w == "up" ? VerticalPos::Super : VerticalPos::Sub;
+    CharFormatChanged();
+    return;
+  }
   if (w == "nosupersub") { st_.cf.vertical = VerticalPos::Baseline; CharFormatChanged(); return; }
 }
 

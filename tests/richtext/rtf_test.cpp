@@ -19,11 +19,11 @@ TEST(RtfRead, FontsColoursAndCharacterFormats) {
       "{\\f1\\fswiss{\\*\\panose 020b0604020202020204}Arial;}}"
       "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
       "\\pard\\plain\\f0\\fs24 plain {\\b bold} {\\i\\cf1 red italic} {\\ul\\f1\\fs32 under}"
-      "{\\super 2}{\\sub x}\\cf2 blue\\par}";
+      "{\\super 2}{\\sub x}\\cf2 blue{\\up8 3}{\\dn2 y}{\\super\\up0 z}\\par}";
   Document d;
   ASSERT_TRUE(ReadRtf(rtf, d));
   ASSERT_EQ(d.paras.size(), 1u);
-  EXPECT_EQ(Utf8(d, 0), "plain bold red italic under2xblue");
+  EXPECT_EQ(Utf8(d, 0), "plain bold red italic under2xblue3yz");
   EXPECT_EQ(FormatOf(d, 0, 0).font, "Times New Roman");
   EXPECT_EQ(FormatOf(d, 0, 0).twips, 240);
   EXPECT_FALSE(FormatOf(d, 0, 0).bold);
@@ -37,6 +37,10 @@ TEST(RtfRead, FontsColoursAndCharacterFormats) {
   EXPECT_EQ(FormatOf(d, 0, 28).vertical, VerticalPos::Sub);
   EXPECT_EQ(FormatOf(d, 0, 29).color, RGB(0, 0, 255));
   EXPECT_EQ(FormatOf(d, 0, 29).vertical, VerticalPos::Baseline);
+  // Raised and lowered text as other word processors write it.
+  EXPECT_EQ(FormatOf(d, 0, 33).vertical, VerticalPos::Super);
+  EXPECT_EQ(FormatOf(d, 0, 34).vertical, VerticalPos::Sub);
+  EXPECT_EQ(FormatOf(d, 0, 35).vertical, VerticalPos::Baseline);
 }
 
 TEST(RtfRead, ParagraphFormatsAndTabs) {
