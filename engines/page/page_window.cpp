@@ -419,6 +419,32 @@ std::vector<Placement> PlacementsOf(PAGEHANDLE page, const Drag& d) {
   return out;
 }
 
+// A dotted black pen, selected into a device context for a scope.
+class DottedPen {
+ public:
+  explicit DottedPen(HDC dc) : dc_(dc), pen_(CreatePen(PS_DOT, 1, RGB(0, 0, 0))), old_(SelectObject(dc, pen_)) {}
+  ~DottedPen() {
+    SelectObject(dc_, old_);
+    DeleteObject(pen_);
+  }
+  DottedPen(const DottedPen&) = delete;
+  DottedPen& operator=(const DottedPen&) = delete;
+
+ private:
+  HDC dc_;
+  HPEN pen_;
+  HGDIOBJ old_;
+};
+
+// The four sides of the rectangle with corners a and b, in the current pen.
+void OutlineRect(HDC dc, POINT a, POINT b) {
+  MoveToEx(dc, a.x, a.y, nullptr);
+  LineTo(dc, b.x, a.y);
+  LineTo(dc, b.x, b.y);
+  LineTo(dc, a.x, b.y);
+  LineTo(dc, a.x, a.y);
+}
+
 // Over the page in the window: the handles of the selected objects, or
 // while a drag goes on, dotted outlines where it puts them.
 void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
@@ -426,53 +452,34 @@ void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
     // The shape the line, box or ellipse tool draws when the button goes up.
     POINT a = ClientPixel(hwnd, page, st, st.dragStart.x, st.dragStart.y);
     POINT b = ClientPixel(hwnd, page, st, st.cursor.x, st.cursor.y);
-    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-    HGDIOBJ old = SelectObject(dc, pen);
+    DottedPen pen(dc);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
     if (st.tool == 4) {
       Ellipse(dc, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
+    } else if (st.tool == 3) {
+      OutlineRect(dc, a, b);
     } else {
       MoveToEx(dc, a.x, a.y, nullptr);
-      if (st.tool == 3) {
-        LineTo(dc, b.x, a.y);
-        LineTo(dc, b.x, b.y);
-        LineTo(dc, a.x, b.y);
-      }
-      LineTo(dc, st.tool == 3 ? a.x : b.x, st.tool == 3 ? a.y : b.y);
+      LineTo(dc, b.x, b.y);
     }
     SelectObject(dc, oldBrush);
-    SelectObject(dc, old);
-    DeleteObject(pen);
     return;
   }
   const Drag* d = DragOf(hwnd);
   if (d && d->dragging) {
-    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-    HGDIOBJ old = SelectObject(dc, pen);
-    if (d->box) {
-      POINT a = ClientPixel(hwnd, page, st, d->from.x, d->from.y);
-      POINT b = ClientPixel(hwnd, page, st, d->to.x, d->to.y);
-      MoveToEx(dc, a.x, a.y, nullptr);
-      LineTo(dc, b.x, a.y);
-      LineTo(dc, b.x, b.y);
-      LineTo(dc, a.x, b.y);
-      LineTo(dc, a.x, a.y);
-    }
+    DottedPen pen(dc);
+    if (d->box)
+      OutlineRect(dc, ClientPixel(hwnd, page, st, d->from.x, d->from.y), ClientPixel(hwnd, page, st, d->to.x, d->to.y));
     for (const Placement& p : d->box ? std::vector<Placement>{} : PlacementsOf(page, *d)) {
       POINT a = ClientPixel(hwnd, page, st, p.to.left, p.to.top);
       POINT b = ClientPixel(hwnd, page, st, p.to.right, p.to.bottom);
-      MoveToEx(dc, a.x, a.y, nullptr);
       if (p.object->kind == PAGE_KIND_LINE) {
+        MoveToEx(dc, a.x, a.y, nullptr);
         LineTo(dc, b.x, b.y);
-        continue;
+      } else {
+        OutlineRect(dc, a, b);
       }
-      LineTo(dc, b.x, a.y);
-      LineTo(dc, b.x, b.y);
-      LineTo(dc, a.x, b.y);
-      LineTo(dc, a.x, a.y);
     }
-    SelectObject(dc, old);
-    DeleteObject(pen);
     return;
   }
   HBRUSH edge = CreateSolidBrush(RGB(255, 255, 255));
@@ -541,14 +548,11 @@ void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc, bool onScreen
   // The zoom or scroll may have moved the text being typed.
   if (st.typing) PlaceCaret(hwnd, page, st);
   if (st.crosshairs) {
-    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-    HGDIOBJ old = SelectObject(dc, pen);
+    DottedPen pen(dc);
     MoveToEx(dc, st.crossPixel.x, 0, nullptr);
     LineTo(dc, st.crossPixel.x, client.bottom);
     MoveToEx(dc, 0, st.crossPixel.y, nullptr);
     LineTo(dc, client.right, st.crossPixel.y);
-    SelectObject(dc, old);
-    DeleteObject(pen);
   }
 }
 
