@@ -81,7 +81,7 @@ class CodePages {
   iconv_t Open(int cp) {
     auto it = open_.find(cp);
     if (it == open_.end()) {
-      std::string name = cp == 65001 ? "UTF-8" : "CP" + std::to_string(cp);
+      std::string name = cp == 65001 ? "UTF-8" : cp == 10000 ? "MACINTOSH" : "CP" + std::to_string(cp);
       it = open_.emplace(cp, iconv_open("UTF-32LE", name.c_str())).first;
     }
     return it->second;
@@ -544,6 +544,9 @@ void Reader::ControlWord(std::string_view w, bool hasParam, long n) {
 
   // Document.
   if (w == "ansicpg") { if (n > 0) ansiCp_ = static_cast<int>(n); return; }
+  if (w == "mac") { ansiCp_ = 10000; return; }
+  if (w == "pc") { ansiCp_ = 437; return; }
+  if (w == "pca") { ansiCp_ = 850; return; }
   if (w == "deff") { defaultFont_ = static_cast<int>(n); return; }
   if (w == "deftab") { doc_.defaultTab = static_cast<int>(Clamp(n, 60, kMaxTwips)); return; }
   if (w == "paperw" || w == "pgwsxn") { doc_.page.paperW = static_cast<int>(Clamp(n, 1440, kMaxTwips)); return; }
