@@ -1560,6 +1560,12 @@ class Compiler {
         }
       }
     }
+    // A name nothing declares, standing alone or followed by arguments, can
+    // only be a call of a Sub the module does not have.
+    if (!isSet && first.kind == Tok::Ident && !AtOp("=", 1) && !AtOp(".", 1) && !AtOp("!", 1) && !AtOp("(", 1) &&
+        IsUndeclared(first)) {
+      throw SyntaxError{first.line, first.col, "Sub or Function not defined: " + first.text};
+    }
     Access acc = Chain(true);
     if (AcceptOp("=")) {
       Instr last = (*code_)[acc.at];
@@ -1651,6 +1657,14 @@ class Compiler {
       Expected("=");
     }
     EndStatement();
+  }
+
+  // Whether a name is nothing of the module, the language or the host.
+  bool IsUndeclared(const Token& t) {
+    const std::string l = Lower(t.text);
+    Value c;
+    return !FindVar(t.text) && !IsOwnMember(t) && l != retName_ && l != "err" && FindProc(t.text) < 0 &&
+           FindBuiltin(l) < 0 && !resolver_.Constant(t.text, c) && !resolver_.ObjectName(t.text);
   }
 
   // s = s & a & b ... on a Variant or String variable appends in place:

@@ -172,6 +172,10 @@ TEST(BasicDebugger, BadInputGivesClearErrors) {
       {"Sub Main()\n  x = \"open\nEnd Sub\n", "syntax 2:7 Expected: end of string"},
       {"Sub Main()\n  For i = 1 To 3\nEnd Sub\n", "syntax 3:1 Expected: Next"},
       {"Sub Main()\n  GoTo nowhere\nEnd Sub\n", "syntax 2:8 Label not defined"},
+      // A misspelt Sub's name, alone or with arguments, is no assignment.
+      {"Sub Main()\n  Tidy\nEnd Sub\nSub Tiddy()\nEnd Sub\n", "syntax 2:3 Sub or Function not defined: Tidy"},
+      {"Option Explicit\nSub Main()\n  Dim k\n  Tidy k, 2\nEnd Sub\n", "syntax 4:3 Sub or Function not defined: Tidy"},
+      {"Sub Main()\n  x.Tidy\nEnd Sub\n", "error 424: Object required (line 2)"},
       {"Option Explicit\nSub Main()\n  y = 2\nEnd Sub\n", "syntax 3:3 Variable not defined: y"},
       {"x = 1\n", "syntax 1:1 Only declarations may stand outside a procedure"},
       {"Sub Main()\n  Dim a\n  Dim a\nEnd Sub\n", "syntax 3:7 Duplicate declaration in current scope"},
