@@ -4,8 +4,10 @@
 // statement runner.
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <numbers>
@@ -25,6 +27,56 @@ EvalError::EvalError(int line, int column, std::string message)
       line_(line),
       column_(column),
       message_(std::move(message)) {}
+
+namespace {
+
+// v rounded, or truncated towards zero, on the digits of its shortest
+// decimal form (the digits the worksheet shows): to `digits` decimal places,
+// or with `significant` to that many significant digits. Working on those
+// digits rather than on v times a power of ten keeps 0.29 at 0.29 when
+// truncated to two places, rounds 1.005 to 1.01 as it rounds 8.675 to 8.68,
+// and leaves a value with no more digits than asked as it is.
+double RoundDecimal(double v, long digits, bool significant, bool truncate) {
+  if (!std::isfinite(v) || v == 0) return v;
+  if (!significant && digits >= 0 && digits <= 15) {
+    // The common case without the digits: v times the power of ten is within
+    // 2^-13 of the exact product, so when it is clearly off the point where
+    // the result changes, both ways give the same whole number, and dividing
+    // it by the exact power of ten is the double nearest the decimal result.
+    static constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double p = kTen[digits], t = std::fabs(v) * p;
+    if (t < 0x1p40) {
+      const double f = t - std::floor(t);
+      const double edge = truncate ? std::min(f, 1 - f) : std::fabs(f - 0.5);
+      if (edge > 1e-3) return std::copysign((truncate ? std::floor(t) : std::round(t)) / p, v);
+    }
+  }
+  char buf[48];
+  const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific);
+  *res.ptr = '\0';
+  const char* e = std::find(buf, res.ptr, 'e');
+  std::string mantissa;  // the significant digits, the first one before the point
+  for (const char* c = buf; c < e; ++c)
+    if (*c != '.') mantissa += *c;
+  const long exponent = std::strtol(e + 1, nullptr, 10);  // of the first digit
+  const long keep = significant ? digits : exponent + 1 + digits;
+  if (keep >= static_cast<long>(mantissa.size())) return v;
+  std::string kept = keep > 0 ? mantissa.substr(0, static_cast<size_t>(keep)) : "0";
+  if (!truncate && keep >= 0 && mantissa[static_cast<size_t>(keep)] >= '5') {
+    size_t i = kept.size();
+    while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+    if (i > 0)
+      ++kept[i - 1];
+    else
+      kept.insert(kept.begin(), '1');
+  }
+  // No decimal point in the text, so the locale's separator plays no part.
+  const std::string text = kept + "e" + std::to_string(exponent + 1 - std::max(keep, 0L));
+  const double r = std::copysign(std::strtod(text.c_str(), nullptr), v);
+  return std::isfinite(r) ? r : v;
+}
+
+}  // namespace
 
 // ---- values and bindings ----------------------------------------------------
 
@@ -771,15 +823,7 @@ class Evaluator {
     long digits = WholeArg(n, 1, n.fn == Fn::Prec ? 1 : -300, n.fn == Fn::Prec ? 17 : 300, "number of digits");
     double mode = n.args.size() > 2 ? ScalarArg(n, 2) : 0.0;
     bool truncate = !std::isnan(mode) && mode != 0;
-    auto one = [&](double v) {
-      if (!std::isfinite(v) || v == 0) return v;
-      long d = digits;
-      if (n.fn == Fn::Prec) d = digits - 1 - static_cast<long>(std::floor(std::log10(std::fabs(v))));
-      if (d > 300) return v;
-      double p = std::pow(10.0, static_cast<double>(std::max(d, -300L)));
-      double r = truncate ? std::trunc(v * p) / p : std::round(v * p) / p;
-      return std::isfinite(r) ? r : v;
-    };
+    auto one = [&](double v) { return RoundDecimal(v, digits, n.fn == Fn::Prec, truncate); };
     if (!x.IsVector()) return Value(one(x.Scalar()));
     std::vector<double> out(x.Data(), x.Data() + x.Size());
     for (double& v : out) v = one(v);

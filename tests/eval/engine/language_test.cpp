@@ -94,6 +94,36 @@ TEST(Language, ScalarExpressions) {
   for (const Case& c : cases) ExpectSame(c.want, Eval(c.text), c.text);
 }
 
+// Rounding works on the digits a value shows: what has no more digits than
+// asked stays as it is, truncation keeps the digits that are there, and a
+// half rounds away from zero however the binary value falls.
+TEST(Language, RoundingWorksOnTheShownDigits) {
+  struct Case {
+    const char* text;
+    double want;
+  } cases[] = {
+      {"round(1e300,5)", 1e300},
+      {"round(-31183959840841.125,21)", -31183959840841.125},
+      {"round(123456789.123456789,10)", 123456789.123456789},
+      {"prec(1e300,17)", 1e300},
+      {"round(0.29,2,1)", 0.29},
+      {"round(-4.35,2,1)", -4.35},
+      {"prec(4.35,3,1)", 4.35},
+      {"round(4.359,2,1)", 4.35},
+      {"round(1.005,2)", 1.01},
+      {"round(8.675,2)", 8.68},
+      {"round(-1.005,2)", -1.01},
+      {"prec(1.005,3)", 1.01},
+      {"round(2.5,0)", 3},
+      {"round(9.96,1)", 10},
+      {"prec(999.96,3)", 1000},
+      {"round(0.04,-1)", 0},
+      {"round(5,-1)", 10},
+      {"round(1.5e-300,300)", 2e-300},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.text), c.want) << c.text;
+}
+
 TEST(Language, AngleUnits) {
   ExpectSame(1, Eval("sin(90)", AngleUnits::Degrees), "degrees");
   ExpectSame(90, Eval("arcsin(1)", AngleUnits::Degrees), "arcsin in degrees");
