@@ -867,6 +867,13 @@ LsqResult Attempt(int n, int p, const std::vector<double>& theta0, const LsqResi
   for (int j = 0; j < p; ++j) colNorms[j] = Norm(&jac[size_t(j) * n], n);
   qr.Factor(jac, n, p, &colNorms);
   res.rank = NumericalRank(qr, colNorms, res.conditionRatio);
+  if (ss > 0) {
+    qtb = r;
+    qr.ApplyQt(qtb);
+    double projected = 0;
+    for (int j = 0; j < res.rank; ++j) projected += qtb[j] * qtb[j];
+    res.linearShare = projected / ss;
+  }
   {
     // A parameter that has run off to where the model no longer depends on
     // it is a flat point, not a minimum: its sensitivity (Jacobian column)
@@ -903,11 +910,22 @@ LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
                             const std::vector<LsqConstraint>& constraints,
                             const LsqOptions& options, const LsqCurvatureFn& curvature) {
   // First with the scale of the largest column norms seen, which keeps steps
-  // in parameters that once mattered short; when that stalls or ends on a
-  // flat point, again from the start with the current column norms, which
-  // let the iteration travel long curved valleys, on the remaining budget.
+  // in parameters that once mattered short; when that ends on a flat point,
+  // again from the start with the current column norms, which let the
+  // iteration travel long curved valleys, on the remaining budget.
+  // A point where one Gauss-Newton step would still remove a share of the
+  // sum of squares far above the tolerance is a stall, not a minimum (steps
+  // kept short by a scale that once mattered end there); with a constraint
+  // holding, the step it forbids does not count.
+  const double stallShare = std::max(1e-3, 100 * options.tolerance);
+  auto stalled = [&](const LsqResult& r) {
+    bool held = false;
+    for (bool b : r.active) held = held || b;
+    return !held && r.linearShare > stallShare;
+  };
   auto good = [&](const LsqResult& r) {
-    return (r.outcome == LsqOutcome::kConverged || r.outcome == LsqOutcome::kZeroChange) && r.rank == p && !r.flat;
+    return (r.outcome == LsqOutcome::kConverged || r.outcome == LsqOutcome::kZeroChange) && r.rank == p && !r.flat &&
+           !stalled(r);
   };
   LsqOptions first = options;
   if (options.retry && options.maxIterations > 100) first.maxIterations = std::max(100, options.maxIterations / 4);
@@ -921,9 +939,15 @@ LsqResult SolveLeastSquares(int n, int p, const std::vector<double>& theta0,
     second.progress = [&](int it, const std::vector<double>& t, double ss) {
       return options.progress(a.iterations + it, t, ss);
     };
-  LsqResult b = Attempt(n, p, theta0, residuals, jacobian, constraints, second, curvature, true);
+  // A stall goes on from where it stopped, now scaled by the current
+  // columns; anything else starts again.
+  const bool goOn = a.outcome == LsqOutcome::kConverged && a.rank == p && !a.flat && stalled(a);
+  LsqResult b = Attempt(n, p, goOn ? a.theta : theta0, residuals, jacobian, constraints, second, curvature, true);
   // Neither reached a minimum: keep the run that ended lower.
-  bool takeB = good(b) || b.outcome == LsqOutcome::kStopped || (!b.residuals.empty() && (a.residuals.empty() || b.sumOfSquares < a.sumOfSquares));
+  // A stall that the second run could not lower by its share stays the answer.
+  const double lower = goOn ? a.sumOfSquares * (1 - stallShare) : a.sumOfSquares;
+  bool takeB = good(b) || b.outcome == LsqOutcome::kStopped ||
+               (!b.residuals.empty() && (a.residuals.empty() || b.sumOfSquares < lower));
   LsqResult out = takeB ? b : a;
   out.iterations = a.iterations + b.iterations;
   out.evaluations = a.evaluations + b.evaluations;

@@ -69,6 +69,9 @@ struct LsqResult {
   int rank = 0;                   // numerical rank of J at theta
   bool flat = false;              // some parameter no longer affects the residuals
   double conditionRatio = 1;      // smallest / largest diagonal of R, columns scaled
+  // The share of the sum of squares that one Gauss-Newton step from theta
+  // would remove by the linear model: near 0 at a minimum.
+  double linearShare = 0;
   int iterations = 0;
   int evaluations = 0;
   int jacobianEvaluations = 0;

@@ -130,6 +130,26 @@ TEST(CurveFitMends, CommentCharactersListBoth) {
   EXPECT_STREQ(buf, "'");
 }
 
+// Growth over calendar years: the slope's column dwarfs the amplitude's at
+// the start, and scaled by it the slope could hardly move. The amplitude
+// alone settled, the sum of squares stopped falling, and the fit said
+// "Converged" about 38 times above the minimum. It goes on to the minimum.
+TEST(CurveFitMends, AStallInALongValleyGoesOnToTheMinimum) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 15; ++i) {
+    x.push_back(1990 + i);
+    y.push_back(5 * std::exp(0.03 * i) * (1 + 0.02 * std::sin(1.9 * i)));
+  }
+  EngineFixture f;
+  f.cols.columns = {x, y};
+  f.SetText("[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\nb = 0.01\n[Equation]\n"
+            "f = a*exp(b*x)\nfit f to y\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_EQ(f.Statuses().front(), kStatusConverged);
+  EXPECT_NEAR(f.c->sumOfSquares, 0.12045366547749, 1e-9);
+  EXPECT_NEAR(f.Param(1), 0.0302156153, 1e-8);
+}
+
 }  // namespace
 }  // namespace vennora::curvefit
 
