@@ -532,12 +532,43 @@ LPCSTR GridGetDataTitle(GRIDDATA data) {
   return ws ? ws->title.c_str() : nullptr;
 }
 
+namespace {
+
+// Whether the worksheet can keep a cell as it is (and a saved worksheet give
+// it back): a kind of cell it knows, a date of a real day, a text ending in
+// its terminator. A text that was lost where it was made is kept as such.
+bool KeepableCell(const GridCell& cell) {
+  switch (GridCellType(cell)) {
+    case GRIDCELL_EMPTY:
+    case GRIDCELL_LONG:
+    case GRIDCELL_DOUBLE:
+    case GRIDCELL_NOMEMORY:
+    case GRIDCELL_MISSING: return true;
+    case GRIDCELL_DATETIME: {
+      double serial;
+      return GridDateToSerial(&cell, &serial) == GRID_OK;
+    }
+    case GRIDCELL_HEAPTEXT: {
+      const auto* text = static_cast<const unsigned char*>(GridCellTextData(cell));
+      const DWORD size = GridCellTextSize(cell);
+      if (!text || size == 0) return true;
+      if (!(GridCellFlags(cell) & GRIDTEXT_WIDE)) return text[size - 1] == 0;
+      return size % 2 == 0 && text[size - 1] == 0 && text[size - 2] == 0;
+    }
+    default: return GridCellType(cell) <= GRIDCELL_MAXINLINE;
+  }
+}
+
+}  // namespace
+
 LONG GridWriteCells(GRIDDATA data, const GridCell* cells, LONG column, LONG row, LONG count, DWORD) {
   Worksheet* ws = Sheet(data);
   if (!ws) return GRID_E_NODATA;
   if (!ValidColumn(column) || !ValidRun(row, count)) return GRID_E_RANGE;
   if (count == 0) return GRID_OK;
   if (!cells) return GRID_E_BADARG;
+  for (LONG k = 0; k < count; ++k)
+    if (!KeepableCell(cells[k])) return GRID_E_BADARG;
   if (ws->hook) ws->Changing(column, row, column, row + count - 1);
   return ws->Write(column, row, cells, count);
 }

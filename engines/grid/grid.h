@@ -204,6 +204,9 @@ GRIDDATA GridGetCurrentData();
 BOOL GridGetRowTitle(GRIDDATA data, LONG row, LPSTR buffer);
 LONG GridSetRowTitle(GRIDDATA data, LONG row, LPCSTR title);
 LONG GridQueryLastRow(GRIDDATA data, LONG* row, DWORD flags);
+// A run holding a cell the worksheet cannot keep (a type it does not know, a
+// date of no day, a text not ending in its terminator) is refused whole with
+// GRID_E_BADARG.
 LONG GridWriteCells(GRIDDATA data, const GridCell* cells, LONG column, LONG row, LONG count, DWORD flags);
 LONG GridReadCells(GRIDDATA data, GridCell* cells, LONG column, LONG row, LONG count, DWORD flags);
 LONG GridCheckOldFormat(GRIDDATA data, const RECT* block);

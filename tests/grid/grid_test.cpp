@@ -130,6 +130,36 @@ TEST_F(Grid, EveryKindOfCellComesBackAsWritten) {
   for (auto& c : cases) GridCellFreeText(c.cell);
 }
 
+// A cell the worksheet could not keep (it would be saved, and the saved
+// worksheet refused when read again) is refused with the whole run.
+TEST_F(Grid, CellsTheWorksheetCannotKeepAreRefused) {
+  GridCell badDate = Cell(GRIDCELL_DATETIME);  // no year, month or day
+  GridCell lateDate = Cell(GRIDCELL_DATETIME);
+  const int16_t words[5] = {2020, 13, 1, 0, 0};
+  std::memcpy(lateDate.bytes, words, sizeof words);
+  struct Case {
+    const char* what;
+    GridCell cell;
+  } cases[] = {
+      {"date of no day", badDate},
+      {"thirteenth month", lateDate},
+      {"text without its end", Heap("abc", 3)},
+      {"wide text of an odd size", Heap("a\0b\0\0", 5, GRIDTEXT_WIDE)},
+      {"wide text without its end", Heap("a\0b\0", 4, GRIDTEXT_WIDE)},
+      {"unknown type 16", Cell(16)},
+      {"unknown type 33", Cell(33)},
+  };
+  ASSERT_EQ(Put(0, 0, {Number(1), Number(2)}), GRID_OK);
+  for (auto& c : cases) {
+    EXPECT_EQ(Put(0, 0, {Number(5), c.cell}), GRID_E_BADARG) << c.what;
+    EXPECT_EQ(GetNumber(0, 0), 1.0) << c.what;
+    EXPECT_EQ(GetNumber(0, 1), 2.0) << c.what;
+  }
+  // A text that ran out of memory where it was made is kept as that mark.
+  EXPECT_EQ(Put(0, 2, {Cell(GRIDCELL_HEAPTEXT)}), GRID_OK);
+  EXPECT_EQ(GridCellType(Get(0, 2)), GRIDCELL_NOMEMORY);
+}
+
 TEST_F(Grid, ReadingOverCellsWithTextsFreesThem) {
   ASSERT_EQ(Put(0, 0, {Number(1), Number(2)}), GRID_OK);
   std::vector<GridCell> out = {HeapText("an old text that must be freed"), HeapText("another one, also long")};
