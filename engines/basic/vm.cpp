@@ -279,7 +279,10 @@ void Machine::Store(Frame& f, const Instr& in, Value v, bool set) {
   int32_t n = 0;
   const T type = DeclaredType(f, in, &n);
   if (!set && src.t == T::Object && type == T::Object) Fail(91);
-  Assign(Slot(f, in), std::move(v), type, n);
+  Value& dest = Slot(f, in);
+  // An array declared with bounds is never replaced, by a value or an array.
+  if (dest.t == T::Array && dest.a->fixed) Fail(10);
+  Assign(dest, std::move(v), type, n);
   if (!(in.b & 1)) {
     for (Frame::CopyBack& c : f.copyBack) c.assigned |= c.param == static_cast<size_t>(in.a);
   }
@@ -546,7 +549,7 @@ Outcome Machine::Execute() {
       }
       case Opc::St: {
         Value& v = stack_.back();
-        if ((in.b & 2) && v.t < T::String && DeclaredType(f, in, nullptr) == T::Variant) {
+        if ((in.b & 2) && v.t < T::String && DeclaredType(f, in, nullptr) == T::Variant && Slot(f, in).t != T::Array) {
           // A number into a Variant: nothing to convert or copy.
           Value& dest = Slot(f, in);
           dest = std::move(v);

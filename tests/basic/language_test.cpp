@@ -467,6 +467,26 @@ TEST(BasicLanguage, ArraysAndStatements) {
             "10,7,4,1,\n 9 \nbig\nyes\ntoo\nnine\n 42            6 \n");
 }
 
+// An array declared with bounds keeps them: assigning it a value or another
+// array is refused and leaves its elements as they were; a dynamic array
+// takes a copy.
+TEST(BasicLanguage, AFixedArrayIsNotReplacedByAnAssignment) {
+  const Case cases[] = {
+      {"Dim a(2)\n  a(1) = 7\n  a = 5", "error 10"},
+      {"Dim a(2) As Long, b(5) As Long\n  a(1) = 7\n  a = b", "error 10"},
+      {"Dim a(2)\n  a(1) = 7\n  a = Array(1, 2, 3, 4)", "error 10"},
+      {"Dim a(2)\n  a(1) = 7\n  Twice a", "error 10"},
+      {"Dim a(2)\n  a(1) = 7\n  On Error Resume Next\n  a = 5", "7 2"},
+      {"Dim a(), b(3)\n  b(1) = 7\n  a = b", "7 3"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = RunMacro(std::string("Sub Main()\n  ") + c.expression +
+                                     "\n  Debug.Print a(1) & \" \" & UBound(a)\nEnd Sub\n"
+                                     "Sub Twice(x)\n  x = x(1) * 2\nEnd Sub\n");
+    EXPECT_EQ(got.substr(0, std::string(c.expected).size()), c.expected) << c.expression;
+  }
+}
+
 // What a call or an element gives can be indexed in turn.
 TEST(BasicLanguage, IndexingACallsResult) {
   EXPECT_EQ(RunMacro("Sub Main()\n"
