@@ -746,32 +746,55 @@ class Evaluator {
     throw EvalError(n.line, n.column, "'" + FnName(n) + "' cannot be used here");
   }
 
+  // Neumaier's compensated sum: keeps the low bits plain addition drops, so
+  // 1e16 + 1 - 1e16 is 1.
+  struct CompensatedSum {
+    double s = 0, c = 0;
+    void Add(double x) {
+      const double t = s + x;
+      c += std::fabs(s) >= std::fabs(x) ? (s - t) + x : (x - t) + s;
+      s = t;
+    }
+    double Value() const { return std::isfinite(s) ? s + c : s; }
+  };
+
   static double Statistic(Fn fn, const std::vector<double>& v) {
-    double total = 0, mn = HUGE_VAL, mx = -HUGE_VAL;
+    CompensatedSum total;
+    double mn = HUGE_VAL, mx = -HUGE_VAL, largest = 0;
     size_t count = 0;
     bool invalid = false;
     for (double x : v) {
       if (IsMissing(x)) continue;
       if (std::isnan(x)) invalid = true;
       ++count;
-      total += x;
+      total.Add(x);
       mn = std::min(mn, x);
       mx = std::max(mx, x);
+      if (std::isfinite(x)) largest = std::max(largest, std::fabs(x));
     }
-    if (fn == Fn::Total) return total;
+    if (fn == Fn::Total) return total.Value();
     if (invalid) return std::numeric_limits<double>::quiet_NaN();
     switch (fn) {
       case Fn::Min: return count ? mn : Missing();
       case Fn::Max: return count ? mx : Missing();
-      case Fn::Mean: return count ? total / static_cast<double>(count) : Missing();
       default: break;
     }
-    if (count < 2) return Missing();
-    double mean = total / static_cast<double>(count), ss = 0;
+    if (count == 0 || (fn != Fn::Mean && count < 2)) return Missing();
+    // Values so large or so small that their sum or squares would overflow
+    // or underflow are divided by a power of two first (exactly) and the
+    // result multiplied back.
+    const int e = largest > 0 && (std::ilogb(largest) > 200 || std::ilogb(largest) < -200) ? std::ilogb(largest) : 0;
+    const double n = static_cast<double>(count);
+    CompensatedSum scaled;
     for (double x : v)
-      if (!IsMissing(x)) ss += (x - mean) * (x - mean);
-    double sd = std::sqrt(ss / static_cast<double>(count - 1));
-    return fn == Fn::Stddev ? sd : sd / std::sqrt(static_cast<double>(count));
+      if (!IsMissing(x)) scaled.Add(std::ldexp(x, -e));
+    const double mean = scaled.Value() / n;
+    if (fn == Fn::Mean) return std::ldexp(mean, e);
+    double ss = 0;
+    for (double x : v)
+      if (!IsMissing(x)) ss += (std::ldexp(x, -e) - mean) * (std::ldexp(x, -e) - mean);
+    const double sd = std::ldexp(std::sqrt(ss / (n - 1)), e);
+    return fn == Fn::Stddev ? sd : sd / std::sqrt(n);
   }
 
   Value Data(const Node& n) {

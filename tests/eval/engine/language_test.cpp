@@ -196,6 +196,30 @@ TEST(Language, MissingValuesPropagateAndStatisticsSkipThem) {
   for (const Case& c : cases) ExpectList(c.want, EvalList(c.text, b), c.text);
 }
 
+// Sums keep the digits plain addition drops, and values whose squares
+// overflow or underflow a double still have their mean and spread.
+TEST(Language, StatisticsOfAwkwardValues) {
+  struct Case {
+    const char* text;
+    double want;
+  } cases[] = {
+      {"total({1e16,1,-1e16})", 1},
+      {"mean({1e16,1,-1e16})", 1.0 / 3},
+      {"mean({1e308,1e308})", 1e308},
+      {"stddev({1e200,-1e200})", std::sqrt(2.0) * 1e200},
+      {"stddev({1e-200,2e-200})", std::sqrt(0.5) * 1e-200},
+      {"stderr({1e-200,2e-200})", 0.5e-200},
+      {"total({1e308,1e308})", kInf},
+  };
+  for (const Case& c : cases) {
+    const double got = Eval(c.text);
+    if (std::isinf(c.want))
+      EXPECT_EQ(got, c.want) << c.text;
+    else
+      EXPECT_NEAR(got, c.want, 1e-14 * std::fabs(c.want)) << c.text;
+  }
+}
+
 TEST(Language, EvaluateIntoRowsRepeatsScalarsAndPadsShortLists) {
   Bindings b;
   std::vector<double> x = {1, 2, 3, 4};
