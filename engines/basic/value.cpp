@@ -923,9 +923,31 @@ std::string FormatDatePicture(double serial, std::string_view pic) {
   DateParts(serial, y, mo, d, h, mi, s);
   const int64_t days = DaysFromCivil(y, mo, d);
   const int weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
+  // The 12-hour designators: AM/PM and am/pm in the case written, A/P and
+  // a/p as one letter, AMPM as "AM" or "PM".
+  auto designator = [&](size_t k) -> size_t {
+    auto at = [&](std::string_view w) {
+      if (pic.size() - k < w.size()) return false;
+      for (size_t j = 0; j < w.size(); ++j) {
+        if ((pic[k + j] | 32) != w[j]) return false;
+      }
+      return true;
+    };
+    if (at("am/pm")) return 5;
+    if (at("ampm")) return 4;
+    if (at("a/p")) return 3;
+    return 0;
+  };
   const bool ampm = [&] {
-    for (size_t k = 0; k + 1 < pic.size(); ++k) {
-      if ((pic[k] | 32) == 'a' && (pic[k + 1] | 32) == 'm') return true;
+    for (size_t k = 0; k < pic.size(); ++k) {
+      if (pic[k] == '"') {
+        k = pic.find('"', k + 1);
+        if (k == std::string_view::npos) break;
+      } else if (pic[k] == '\\') {
+        ++k;
+      } else if (designator(k) != 0) {
+        return true;
+      }
     }
     return false;
   }();
@@ -949,9 +971,11 @@ std::string FormatDatePicture(double serial, std::string_view pic) {
       k += 2;
       continue;
     }
-    if (lc == 'a' && pic.substr(k, 5).size() == 5 && (pic.substr(k, 5) == "AM/PM" || pic.substr(k, 5) == "am/pm")) {
-      out += h < 12 ? (c == 'A' ? "AM" : "am") : (c == 'A' ? "PM" : "pm");
-      k += 5;
+    if (const size_t len = designator(k); len != 0) {
+      if (len == 5) out.append(pic.substr(h < 12 ? k : k + 3, 2));
+      else if (len == 4) out += h < 12 ? "AM" : "PM";
+      else out += pic[h < 12 ? k : k + 2];
+      k += len;
       continue;
     }
     if (lc == 'y') {

@@ -180,6 +180,9 @@ TEST(BasicLanguage, StringFunctions) {
       {"Format(DateSerial(2024, 3, 5), \"dddd, mmmm d, yyyy\")", "String:Tuesday, March 5, 2024"},
       {"Format(TimeSerial(14, 5, 9), \"hh:nn:ss\")", "String:14:05:09"},
       {"Format(TimeSerial(14, 5, 9), \"h:mm AM/PM\")", "String:2:05 PM"},
+      {"Format(#3:04:05 PM#, \"h:m:s a/p\") & Format(#3:04 AM#, \" hh:nn A/P\") & Format(#3:04 PM#, \" h:nn AMPM\") & "
+       "Format(#12:04 AM#, \" h:nn Am/Pm\") & Format(#3:04 PM#, \" h:nn \"\"am\"\"\")",
+       "String:3:4:5 p 03:04 A 3:04 PM 12:04 Am 15:04 am"},
       {"Format(#5/5/2024#, \"q\") & Format(#1/1/2024#, \" w ww\") & Format(#1/7/2024#, \" ww \") & Format(#3/4/2024 13:05#, \"c\")",
        "String:2 2 1 2 3/4/2024 1:05:00 PM"},
       {"Format(5, \"0 cm\") & Format(7, \" #,##0 days\")", "String:5 cm 7 days"},
