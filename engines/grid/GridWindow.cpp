@@ -784,6 +784,11 @@ LRESULT GridMessage(Window& w, WPARAM code, LPARAM lParam) {
     case GRIDC_SETMODIFIED: w.modified = lParam != 0; return 1;
     case GRIDC_CUT:
       NotifyBlock(w, GRIDN_CUT, w.Selection());
+      // Protected cells are not cut: the clipboard keeps what it held.
+      if (Protected(w, w.Selection())) {
+        ShowError(w, "Some of these cells are protected.");
+        return 0;
+      }
       if (!CopySelection(w)) return 0;
       return ClearRange(w, w.Selection());
     case GRIDC_COPY: NotifyBlock(w, GRIDN_COPY, w.Selection()); return CopySelection(w);

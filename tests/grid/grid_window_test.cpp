@@ -221,6 +221,15 @@ TEST_F(GridWindow, BadEntriesAreRefusedWithAMessageAndChangeNothing) {
   EXPECT_EQ(driver_.boxes().back().text, "This cell is protected.");
   Key(VK_ESCAPE);
   EXPECT_EQ(GridCellType(Cell(3, 0)), GRIDCELL_EMPTY);
+  // Nor is it cut: the cells stay, and so does what the clipboard held.
+  GridWriteNumbers(data_, 3, 1, 1, std::vector<double>{4}.data());
+  GridWriteProtectRegion(data_, 3, 1, 3, 1, TRUE);
+  platform::SetClipboardText("kept");
+  Select(2, 1, 3, 1);
+  EXPECT_EQ(Cmd(GRIDC_CUT), 0);
+  EXPECT_EQ(driver_.boxes().back().text, "Some of these cells are protected.");
+  EXPECT_STREQ(platform::GetClipboardText(), "kept");
+  EXPECT_EQ(GridCellDouble(Cell(3, 1)), 4);
 }
 
 TEST_F(GridWindow, UndoAndRedoEveryChangeWithItsText) {
