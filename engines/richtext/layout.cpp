@@ -164,6 +164,8 @@ PangoLayout* Layout::MakeLayout(const Document& doc, const Paragraph& p, size_t 
              start, end);
   }
   out.colToByte[to] = static_cast<int>(text.size());
+  // A word broken across lines shows only its own characters: no hyphen.
+  Insert(attrs, pango_attr_insert_hyphens_new(FALSE), 0, static_cast<int>(text.size()));
 
   PangoLayout* l = pango_layout_new(ctx_);
   PangoFontDescription* d = Describe(doc.Format(p.endFormat));

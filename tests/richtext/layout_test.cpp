@@ -177,5 +177,44 @@ TEST(Layout, TabStopsPlaceText) {
   EXPECT_NEAR(x0, x1, 20);
 }
 
+// A word too long for its line (a long name in a narrow column) breaks
+// between two of its characters and shows nothing more: no hyphen is drawn
+// at the break, which would show a name that is not there.
+TEST(Layout, AWordBrokenAcrossLinesShowsOnlyItsOwnCharacters) {
+  const std::string page = "{\\rtf1\\paperw2880\\paperh2880\\margl720\\margr720\\margt720\\margb720 ";
+  const std::string word = "ResidualsOfTheNonlinearRegressionWorksheetColumns";
+  Editor whole;
+  whole.Load(page + word + "\\par}");
+  whole.Relayout();
+  ASSERT_GT(whole.layout.LineCount(), 1u);
+  size_t para = 0, first = 0, last = 0;
+  whole.layout.LineEnds(whole.doc, 0, &para, &first, &last);
+  ASSERT_LT(last, word.size());
+  Editor line;
+  line.Load(page + word.substr(first, last - first) + "\\par}");
+  line.Relayout();
+  ASSERT_EQ(line.layout.LineCount(), 1u);
+  // The first line of the broken word is drawn as that part alone is.
+  int pg = 0, top = 0, bottom = 0;
+  whole.layout.LineTop(whole.doc, 0, &pg, &top);
+  whole.layout.LineTop(whole.doc, 1, &pg, &bottom);
+  auto draw = [&](Editor& ed) {
+    const double scale = 4 * 96.0 / 1440;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 768, 768);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, scale, scale);
+    ed.layout.DrawPage(ed.doc, cr, 0);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const int y0 = static_cast<int>(top * scale), y1 = static_cast<int>(bottom * scale);
+    std::string band(reinterpret_cast<const char*>(cairo_image_surface_get_data(s)) + y0 * stride,
+                     static_cast<size_t>((y1 - y0) * stride));
+    cairo_surface_destroy(s);
+    return band;
+  };
+  EXPECT_TRUE(draw(whole) == draw(line));
+}
+
 }  // namespace
 }  // namespace richtext
