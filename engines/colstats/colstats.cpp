@@ -91,7 +91,9 @@ double Quantile(std::vector<double>& v, size_t& from, double p) {
   double frac = h - static_cast<double>(lo);
   if (frac == 0 || lo + 1 >= n) return a;
   double b = *std::min_element(v.begin() + static_cast<std::ptrdiff_t>(lo) + 1, v.end());
-  return a + frac * (b - a);
+  // Between values of opposite sign near the largest double the gap itself
+  // overflows; the weighted form does not.
+  return std::isfinite(b - a) ? a + frac * (b - a) : a * (1 - frac) + b * frac;
 }
 
 // Continued fraction of the regularised incomplete beta function (modified
@@ -206,7 +208,8 @@ void Finish(const Moments& m, std::vector<double>& numbers, StatsResult* r) {
   double sd = std::ldexp(std::sqrt(var), e);
   v[STAT_VARIANCE] = std::ldexp(var, 2 * e);
   v[STAT_STDDEV] = sd;
-  v[STAT_STDERR] = sd / std::sqrt(n);
+  // The standard deviation may overflow where the standard error does not.
+  v[STAT_STDERR] = std::isfinite(sd) ? sd / std::sqrt(n) : std::ldexp(std::sqrt(var / n), e);
   v[STAT_CONF95] = StatsStudentT(0.95, n - 1) * v[STAT_STDERR];
   v[STAT_CONF99] = StatsStudentT(0.99, n - 1) * v[STAT_STDERR];
   if (c.Mean() != 0) v[STAT_COEFVAR] = std::sqrt(var) / c.Mean();

@@ -205,6 +205,16 @@ TEST(ColStatsValues, ValuesNearTheEndsOfTheDoublesKeepTheirSpread) {
         EXPECT_NEAR(got / value, 1, 1e-12) << StatsName(statistic) << " of " << c.values[0];
     }
   }
+  // Where the spread itself overflows, what fits a double still shows: the
+  // percentiles between the extremes and the standard error.
+  const double ends[] = {-1.7e308, 1.7e308};
+  StatsResult r;
+  StatsComputeValues(ends, 2, &r);
+  EXPECT_EQ(r.value[STAT_MEDIAN], 0);
+  EXPECT_NEAR(r.value[STAT_P25] / -0.85e308, 1, 1e-12);
+  EXPECT_NEAR(r.value[STAT_P75] / 0.85e308, 1, 1e-12);
+  EXPECT_EQ(r.value[STAT_STDDEV], inf);
+  EXPECT_NEAR(r.value[STAT_STDERR] / 1.7e308, 1, 1e-12);
   // The shape does not depend on the scale.
   const double tiny[] = {1e-300, 2e-300, 4e-300, 8e-300}, plain[] = {1, 2, 4, 8};
   StatsResult a, b;
