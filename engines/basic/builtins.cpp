@@ -238,6 +238,16 @@ Value InputValue(const std::u16string& w, bool quoted, T declared) {
   return Coerce(own, declared);
 }
 
+// Whether the character read ends a line: LF, CR LF or a lone CR (the LF
+// after a CR is read with it).
+bool LineBreak(std::FILE* f, int c) {
+  if (c == '\n') return true;
+  if (c != '\r') return false;
+  const int next = std::fgetc(f);
+  if (next != '\n' && next != EOF) std::ungetc(next, f);
+  return true;
+}
+
 // One field of an Input # line: a quoted text (quoted set) or up to the
 // next comma.
 bool ReadField(std::FILE* f, std::string& out, bool& quoted) {
@@ -250,11 +260,11 @@ bool ReadField(std::FILE* f, std::string& out, bool& quoted) {
   quoted = c == '"';
   if (quoted) {
     while ((c = std::fgetc(f)) != EOF && c != '"') out += static_cast<char>(c);
-    while ((c = std::fgetc(f)) != EOF && c != ',' && c != '\n') {}
+    while ((c = std::fgetc(f)) != EOF && c != ',' && !LineBreak(f, c)) {}
     return true;
   }
-  while (c != EOF && c != ',' && c != '\n') {
-    if (c != '\r') out += static_cast<char>(c);
+  while (c != EOF && c != ',' && !LineBreak(f, c)) {
+    out += static_cast<char>(c);
     c = std::fgetc(f);
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -1334,9 +1344,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
         if (id == kLineInput) {
           if (AtEnd(f.f)) Fail(62);
           int c;
-          while ((c = std::fgetc(f.f)) != EOF && c != '\n') {
-            if (c != '\r') field += static_cast<char>(c);
-          }
+          while ((c = std::fgetc(f.f)) != EOF && !LineBreak(f.f, c)) field += static_cast<char>(c);
           StoreThrough(a[k], Value::Utf8(field));
         } else {
           bool quoted = false;

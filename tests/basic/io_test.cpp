@@ -179,6 +179,19 @@ TEST(BasicFiles, InputReadsOnlyPlainNumbersAsNumbers) {
   std::filesystem::remove(file);
 }
 
+// A line ends at CR LF, LF or a lone CR (files written on other systems):
+// the lines and fields on either side stay apart.
+TEST(BasicFiles, LinesEndAtAnyLineBreak) {
+  const std::string file = Scratch() + "/breaks.txt";
+  std::ofstream(file, std::ios::binary) << "a\rb\r\nc\nd\r\r\"q\"\r1\r2,3\r\n4";
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim s As String, i As Integer, v\n  Open \"" + file + "\" For Input As #1\n"
+                     "  For i = 1 To 5\n    Line Input #1, s\n    Debug.Print \"[\" & s & \"]\";\n  Next\n"
+                     "  Do Until EOF(1)\n    Input #1, v\n    Debug.Print \"[\" & v & \"]\";\n  Loop\n"
+                     "  Close #1\n  Debug.Print\nEnd Sub\n"),
+            "[a][b][c][d][][q][1][2][3][4]\n");
+  std::filesystem::remove(file);
+}
+
 // Input(n, #f) reads characters, line ends included; reading past the end
 // fails, a file open for Output cannot be read.
 TEST(BasicFiles, InputFunctionReadsCharacters) {
