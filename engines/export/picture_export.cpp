@@ -71,6 +71,15 @@ bool Guarded(std::string* error, Body&& body) {
 class TempFile {
  public:
   explicit TempFile(const std::string& target) : target_(target) {
+    // A file of the name that may not be written is kept, not replaced by
+    // the rename (which needs only the folder); no write permission for
+    // anyone marks it read-only even to the superuser.
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        (access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) {
+      openErrno_ = EACCES;
+      return;
+    }
     std::string dir = ".";
     size_t slash = target.rfind('/');
     if (slash != std::string::npos) dir = slash == 0 ? "/" : target.substr(0, slash);
@@ -79,6 +88,7 @@ class TempFile {
     name.push_back('\0');
     fd_ = mkstemp(name.data());
     if (fd_ >= 0) path_ = name.data();
+    else openErrno_ = errno;
   }
   ~TempFile() {
     if (fd_ >= 0) close(fd_);
@@ -122,12 +132,13 @@ class TempFile {
     return true;
   }
   bool OpenError(std::string* error) const {
-    return Fail(error, "Cannot create \"" + target_ + "\": " + std::strerror(errno));
+    return Fail(error, "Cannot create \"" + target_ + "\": " + std::strerror(openErrno_ ? openErrno_ : errno));
   }
 
  private:
   std::string target_, path_;
   int fd_ = -1;
+  int openErrno_ = 0;
   bool committed_ = false;
 };
 

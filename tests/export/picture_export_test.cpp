@@ -365,6 +365,25 @@ TEST(PictureExport, BadInputIsRefusedAndLeavesNoFileBehind) {
   EXPECT_FALSE(pe::FormatFromName("TIFF", &f));
 }
 
+// A read-only file of the name is kept as it is, with a clear reason.
+TEST(PictureExport, AReadOnlyFileIsNotReplaced) {
+  Surface owned = SamplePage();
+  std::string why;
+  const std::string path = TempPath("readonly.png");
+  fs::remove(path);
+  { std::ofstream(path) << "earlier"; }
+  fs::permissions(path, fs::perms(0444));
+  EXPECT_FALSE(pe::WriteRaster(owned.get(), pe::Format::Png, pe::Options(), path, &why));
+  EXPECT_EQ(why, "Cannot create \"" + path + "\": Permission denied");
+  EXPECT_FALSE(pe::WriteEps(PaintPage, 144, 108, nullptr, path, &why));
+  std::vector<unsigned char> bytes = ReadAll(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "earlier");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0444));
+  EXPECT_TRUE(Leftovers(Scratch()).empty());
+  fs::permissions(path, fs::perms(0644));
+  EXPECT_TRUE(pe::WriteRaster(owned.get(), pe::Format::Png, pe::Options(), path, &why)) << why;
+}
+
 // A picture too large for memory (a big page at 1200 dpi) fails with a
 // reason in every format, however the page reaches the writer, and keeps
 // the earlier file.
