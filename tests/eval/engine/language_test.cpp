@@ -88,6 +88,8 @@ TEST(Language, ScalarExpressions) {
       {"0/0", kNaN},
       {"sqrt(-1)", kNaN},
       {"factorial(-1)", kNaN},
+      {"factorial(170.5)", std::tgamma(171.5)},  // still below the largest double
+      {"factorial(171)", kInf},
       {"mean({})", kMissing},
       {"stddev({1})", kMissing},
   };
