@@ -911,6 +911,10 @@ HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** pp
     // before then leaves the old file as it was. What the commit will need
     // is checked now, so the caller hears of it at once.
     if (!S_ISREG(st.st_mode)) return STG_E_ACCESSDENIED;
+    // A read-only file is not replaced (the rename would need only the
+    // folder); no write permission for anyone marks it so even to the
+    // superuser.
+    if (::access(ctx->path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0) return STG_E_ACCESSDENIED;
     std::string dir = std::filesystem::path(ctx->path).parent_path().string();
     if (dir.empty()) dir = ".";
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return ErrnoToStg(errno);

@@ -1007,6 +1007,14 @@ TEST_F(CompoundFileTest, CreatingOverAFileReplacesItOnlyAtTheCommit) {
   std::filesystem::create_directory(Path("folder.cfb"));
   Ptr<IStorage> root;
   EXPECT_EQ(StgCreateDocfile(W(Path("folder.cfb")).c_str(), STGM_CREATE | kRW, 0, &root.p), STG_E_ACCESSDENIED);
+  // So is a read-only file, which keeps what it held.
+  const std::string locked = Path("locked.cfb");
+  std::filesystem::remove(locked);
+  WriteFile(locked, std::string(3000, 'l'));
+  std::filesystem::permissions(locked, std::filesystem::perms(0444));
+  EXPECT_EQ(StgCreateDocfile(W(locked).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p), STG_E_ACCESSDENIED);
+  EXPECT_EQ(ReadFile(locked), std::string(3000, 'l'));
+  std::filesystem::permissions(locked, std::filesystem::perms(0644));
 }
 
 }  // namespace
