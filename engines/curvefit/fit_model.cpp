@@ -977,6 +977,21 @@ bool FitModel::EvaluateDerivatives(const double* theta, const double* f, double*
   eval::Bindings b;
   if (taped) tape_.Run(kTapeFirst, theta, usedColumns_, jac);
   else BindModel(theta, b);
+  // Central difference with a step scaled to the parameter, into the rows
+  // chosen.
+  auto difference = [&](size_t j, double* col, bool allRows) {
+    std::vector<double> t(theta, theta + p), fp(m), fm(m);
+    double h = std::cbrt(std::numeric_limits<double>::epsilon()) * std::max(1.0, std::fabs(theta[j]));
+    t[j] = theta[j] + h;
+    double hp = t[j] - theta[j];
+    if (!EvaluateModel(t.data(), fp.data())) return false;
+    t[j] = theta[j] - h;
+    double hm = theta[j] - t[j];
+    if (!EvaluateModel(t.data(), fm.data())) return false;
+    for (size_t i = 0; i < m; ++i)
+      if (allRows || !Usable(col[i])) col[i] = (fp[i] - fm[i]) / (hp + hm);
+    return true;
+  };
   for (size_t j = 0; j < p; ++j) {
     double* col = jac + j * m;
     if (hasDerivative_[j] && !taped) {
@@ -986,17 +1001,14 @@ bool FitModel::EvaluateDerivatives(const double* theta, const double* f, double*
         return false;
       }
     } else if (!hasDerivative_[j]) {
-      // Central difference with a step scaled to the parameter.
-      std::vector<double> t(theta, theta + p), fp(m), fm(m);
-      double h = std::cbrt(std::numeric_limits<double>::epsilon()) * std::max(1.0, std::fabs(theta[j]));
-      t[j] = theta[j] + h;
-      double hp = t[j] - theta[j];
-      if (!EvaluateModel(t.data(), fp.data())) return false;
-      t[j] = theta[j] - h;
-      double hm = theta[j] - t[j];
-      if (!EvaluateModel(t.data(), fm.data())) return false;
-      for (size_t i = 0; i < m; ++i) col[i] = (fp[i] - fm[i]) / (hp + hm);
+      if (!difference(j, col, true)) return false;
     }
+    // Where the exact formula breaks down at a row the model is defined at
+    // (x^b by b is x^b ln x, 0 times minus infinity at x = 0), the
+    // difference quotient stands in for it there.
+    if (hasDerivative_[j] && !std::all_of(col, col + m, [](double v) { return Usable(v); }) &&
+        !difference(j, col, false))
+      return false;
     for (size_t i = 0; i < m; ++i)
       if (!Usable(col[i])) return false;
   }

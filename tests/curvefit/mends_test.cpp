@@ -130,6 +130,28 @@ TEST(CurveFitMends, CommentCharactersListBoth) {
   EXPECT_STREQ(buf, "'");
 }
 
+// A power law over data that start at x = 0: the exact derivative by the
+// exponent, x^b ln x, reads 0 times minus infinity there, and the fit ended
+// at once with "Overflow in partial derivatives". Its limit, 0, is the
+// derivative (the model is defined there).
+TEST(CurveFitMends, APowerLawThroughTheOriginHasItsDerivatives) {
+  std::vector<double> x, y;
+  for (int i = 0; i <= 10; ++i) {
+    x.push_back(i);
+    y.push_back(2 * std::pow(i, 1.5) + 0.05 * std::sin(3.7 * i));
+  }
+  EngineFixture f;
+  f.cols.columns = {x, y};
+  f.SetText("[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\nb = 1\n[Equation]\nf = a*x^b\n"
+            "fit f to y\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_EQ(f.Statuses(), std::vector<int>{kStatusConverged});
+  EXPECT_NEAR(f.Param(0), 2.00107625, 1e-7);
+  EXPECT_NEAR(f.Param(1), 1.49971418, 1e-7);
+  EXPECT_NEAR(f.c->sumOfSquares, 0.0138958805005, 1e-11);
+  EXPECT_EQ(CfGetDerivative(f.e, 0, 1), 0);
+}
+
 // Growth over calendar years: the slope's column dwarfs the amplitude's at
 // the start, and scaled by it the slope could hardly move. The amplitude
 // alone settled, the sum of squares stopped falling, and the fit said
