@@ -972,7 +972,14 @@ void KRQVNotebookApp::ShowTipOfTheDay() {
   // start for embedding or automation), as read at start-up.
   if (!m_cmdInfo.m_bShowSplash) return;
   CTipDlg tips(m_pMainWnd);
-  if (tips.m_bStartup) tips.DoModal();
+  if (!tips.m_bStartup) return;
+  // The bars and the status line show the program's state, not their
+  // resource texts, under the tip (no idle time comes before it).
+  if (m_pMainWnd && m_pMainWnd->IsWindowVisible()) {
+    m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+  }
+  tips.DoModal();
 }
 
 void KRQVNotebookApp::OnTipOfTheDay() {
