@@ -364,7 +364,13 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   Paragraph head = Slice(doc.paras[p0], 0, c0);
   Paragraph tail = Slice(doc.paras[p1], c1, doc.paras[p1].text.size());
   if (p0 != p1) {
-    head.row = nullptr;
+    // Lines joined lose their table rows, but for a row left whole: only
+    // whole paragraphs after it (the row's mark included) or before it went.
+    const bool deleting = !part && text.empty();
+    const bool headWhole = deleting && c0 == doc.paras[p0].text.size() && tail.text.empty();
+    const bool tailWhole = deleting && c0 == 0 && c1 == 0;
+    if (tailWhole && tail.row) head.format = tail.format;
+    head.row = headWhole ? head.row : tailWhole ? tail.row : nullptr;
     tail.row = nullptr;
   }
   std::vector<Paragraph> made;
@@ -465,15 +471,34 @@ void Editor::DeleteSelection() {
   ReplaceRange(SelStart(), SelEnd(), nullptr, {});
 }
 
+bool Editor::JoinBreaksRow(size_t p) const {
+  const Paragraph& a = doc.paras[p];
+  const Paragraph& b = doc.paras[p + 1];
+  if (!a.row && !b.row) return false;
+  if (a.row && b.row) return true;
+  // An empty line beside a row can go.
+  return a.row ? !b.text.empty() : !a.text.empty();
+}
+
 void Editor::Backspace() {
   if (HasSelection()) return DeleteSelection();
   if (caret == 0) return;
+  size_t p, c;
+  doc.Locate(caret, &p, &c);
+  if (c == 0 && p > 0 && JoinBreaksRow(p - 1)) {
+    // Next to a table, the caret only moves over the line end.
+    Select(caret - 1, caret - 1);
+    return;
+  }
   ReplaceRange(caret - 1, caret, nullptr, {});
 }
 
 void Editor::DeleteForward() {
   if (HasSelection()) return DeleteSelection();
   if (caret >= doc.Length()) return;
+  size_t p, c;
+  doc.Locate(caret, &p, &c);
+  if (c == doc.paras[p].text.size() && p + 1 < doc.paras.size() && JoinBreaksRow(p)) return;
   ReplaceRange(caret, caret + 1, nullptr, {});
 }
 

@@ -129,6 +129,8 @@ class Editor {
   // before it: the next edit of the line a group's last edit changed, or
   // typing that goes on.
   bool MergesWithPrevious() const;
+  // Whether joining a paragraph with the next would break up a table row.
+  bool JoinBreaksRow(size_t p) const;
   void Changed();
   void ReplaceRange(long from, long to, const Document* part, std::u32string_view text);
   void Swap(Step& s);

@@ -219,6 +219,50 @@ TEST(Editing, ParagraphFormatsReachTheParagraphsSelected) {
   }
 }
 
+// Backspace and Delete next to a table never join a row with a paragraph or
+// another row (its cells would become plain text); an empty paragraph beside
+// a row goes, and the row stays whole.
+TEST(Editing, DeletingALineEndNextToATableKeepsItsRows) {
+  // "before", two rows "A|B" and "C|D", an empty paragraph, "after".
+  const char* rtf =
+      "{\\rtf1 before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row"
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C\\cell D\\cell\\row\\pard\\qc\\par\\pard after\\par}";
+  struct Case {
+    long caret;
+    bool back;
+    const char* text;
+    long caretAfter;
+  } cases[] = {
+      {11, true, "before\nA\tB\nC\tD\n\nafter\n", 10},  // the start of a row after a row
+      {7, true, "before\nA\tB\nC\tD\n\nafter\n", 6},    // the start of the first row
+      {10, false, "before\nA\tB\nC\tD\n\nafter\n", 10}, // the end of a row before a row
+      {6, false, "before\nA\tB\nC\tD\n\nafter\n", 6},   // the end of a line before a row
+      {15, true, "before\nA\tB\nC\tD\nafter\n", 14},     // an empty line after a row
+      {14, false, "before\nA\tB\nC\tD\nafter\n", 14},    // the same from the row's end
+  };
+  for (const Case& c : cases) {
+    Editor ed;
+    ed.Load(rtf);
+    ed.Select(c.caret, c.caret);
+    if (c.back) ed.Backspace();
+    else ed.DeleteForward();
+    EXPECT_EQ(ed.doc.PlainText(), c.text) << c.caret << " " << c.back;
+    EXPECT_EQ(ed.caret, c.caretAfter) << c.caret << " " << c.back;
+    EXPECT_TRUE(ed.doc.paras[1].row && ed.doc.paras[2].row) << c.caret << " " << c.back;
+    EXPECT_EQ(ed.doc.paras[2].format.align, Align::Left) << c.caret << " " << c.back;
+  }
+  // An empty line before a table goes too; the row keeps its format.
+  Editor ed;
+  ed.Load("{\\rtf1\\qc\\par\\trowd\\cellx2000\\pard\\intbl A\\cell\\row}");
+  ed.Select(1, 1);
+  ed.Backspace();
+  ASSERT_EQ(ed.doc.paras.size(), 1u);
+  EXPECT_TRUE(ed.doc.paras[0].row);
+  EXPECT_EQ(ed.doc.paras[0].format.align, Align::Left);
+  ed.Undo();
+  EXPECT_EQ(ed.doc.paras.size(), 2u);
+}
+
 TEST(Editing, FindMatchesCaseAndDirection) {
   Editor ed;
   ed.InsertText(U"Alpha beta\nALPHA gamma alpha");
