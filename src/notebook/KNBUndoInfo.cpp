@@ -60,13 +60,32 @@ void KNBUndoInfo::Clear() {
   m_entries.clear();
 }
 
-void KNBUndoInfo::Purge(IStorage* root) {
-  if (m_nAction != kClear || !root) return;
-  for (KNBDirectoryEntry* e : m_entries)
-    if (e->IsItem()) {
-      std::u16string name = vennora::storage::Widen(e->m_strStorageName);
-      root->DestroyElement(name.c_str());
+HRESULT KNBUndoInfo::Purge(IStorage* root, IStorage* keep) {
+  if (m_nAction != kClear || !root) return S_OK;
+  for (KNBDirectoryEntry* e : m_entries) {
+    if (!e->IsItem()) continue;
+    std::u16string name = vennora::storage::Widen(e->m_strStorageName);
+    if (keep) {
+      HRESULT hr = root->MoveElementTo(name.c_str(), keep, name.c_str(), STGMOVE_COPY);
+      if (hr == STG_E_FILENOTFOUND) continue;  // an item never written
+      if (FAILED(hr)) return hr;
     }
+    HRESULT hr = root->DestroyElement(name.c_str());
+    if (FAILED(hr) && hr != STG_E_FILENOTFOUND) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT KNBUndoInfo::PutBack(IStorage* root, IStorage* kept) {
+  if (m_nAction != kClear || !root || !kept) return S_OK;
+  HRESULT result = S_OK;
+  for (KNBDirectoryEntry* e : m_entries) {
+    if (!e->IsItem()) continue;
+    std::u16string name = vennora::storage::Widen(e->m_strStorageName);
+    HRESULT hr = kept->MoveElementTo(name.c_str(), root, name.c_str(), STGMOVE_COPY);
+    if (FAILED(hr) && hr != STG_E_FILENOTFOUND && SUCCEEDED(result)) result = hr;
+  }
+  return result;
 }
 
 void KNBUndoInfo::Forget(KNBDirectoryEntry* entry) {

@@ -26,8 +26,11 @@ class KNBUndoInfo {
   virtual void Undo();
   // Forgets the record; the storages of cleared entries are destroyed.
   virtual void Clear();
-  // Destroys the cleared entries' storages in a copy's root storage.
-  virtual void Purge(IStorage* root);
+  // Destroys the cleared entries' storages in the root storage a save
+  // writes. With keep, each is first copied there, for PutBack.
+  virtual HRESULT Purge(IStorage* root, IStorage* keep = nullptr);
+  // Gives root back the storages Purge kept (the save failed).
+  HRESULT PutBack(IStorage* root, IStorage* kept);
   // An entry that left the directory some other way: a paste record no
   // longer points at it (its place stays, empty); a clear record of entries
   // below it is forgotten.

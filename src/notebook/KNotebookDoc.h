@@ -442,6 +442,9 @@ class KNotebookDoc : public COleServerDoc {
   // A save's note of an open item: the open bit, and the minimised bit as
   // its frame is.
   void NoteOpenItem(KNBDirectoryEntry* entry, KItem* item);
+  // Ends the keeping aside of the cleared items' storages: a save that
+  // failed gives them back to the root storage.
+  void EndClearedKept(BOOL saved);
   void CloseItemsOpenedForSave();
   // The backup file of a notebook path: its extension replaced by ".BAK".
   std::string BackupPath() const;
@@ -473,6 +476,10 @@ class KNotebookDoc : public COleServerDoc {
   BOOL m_bNotANotebook = FALSE;   // the open found the file not to be a notebook
   BOOL m_bUpgradeLayout = FALSE;  // while a save writes an old layout as the current one
   BOOL m_bRootCommitByCaller = FALSE;  // while the file save commits the root itself
+  BOOL m_bSaveEndsUndo = FALSE;  // while the notebook's own save (not a copy) runs
+  // While the notebook's own save into its own root storage runs: the
+  // storages of the items cleared for undo, put back if the save fails.
+  IStorage* m_lpClearedKeptStg = nullptr;  // owned
   BOOL m_bSaveAsRequired = FALSE;
   BOOL m_bHidden = FALSE;
   BOOL m_bShown = TRUE;

@@ -105,17 +105,25 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
       return FALSE;
     }
   }
-  // The notebook's own save (not a copy) ends the undo of a deletion: the
-  // deleted items' storages go before the file is written, so that no trace
-  // of them stays in it. A save given up before this point keeps the undo.
-  if (m_nSaveMode == 0 && m_bRemember && m_pUndoInfo) m_pUndoInfo->Clear();
+  // The notebook's own save (not a copy) ends the undo of a deletion once it
+  // has succeeded: the file it writes holds no trace of the deleted items.
+  // A save that fails keeps the undo, and the deleted items' storages.
+  const BOOL endsUndo = m_nSaveMode == 0 && m_bRemember;
   // The class library commits the root after SaveToStorage: one commit
   // writes the file once.
   BOOL ok;
   {
     ScopedValue<BOOL> byCaller(m_bRootCommitByCaller, TRUE);
-    ok = COleServerDoc::OnSaveDocument(path);
+    ScopedValue<BOOL> ending(m_bSaveEndsUndo, endsUndo);
+    try {
+      ok = COleServerDoc::OnSaveDocument(path);
+    } catch (...) {
+      EndClearedKept(FALSE);
+      throw;
+    }
+    EndClearedKept(ok);
   }
+  if (ok && endsUndo && m_pUndoInfo) m_pUndoInfo->Clear();
   m_bUpgradeLayout = FALSE;
   if (path)
     for (KItem* item : GetItems()) item->SaveCompleted(ok && m_bSaveAsNotCopy);
@@ -172,8 +180,17 @@ void KNotebookDoc::CommitItems(BOOL success) {
     HRESULT hr = m_lpSourceRootStg->CopyTo(0, nullptr, nullptr, m_lpRootStg);
     if (FAILED(hr)) AfxThrowOleException(hr);
   }
-  // A copy does not carry the items cleared for undo.
-  if (m_pUndoInfo && !m_bRemember && !m_bSameAsLoad) m_pUndoInfo->Purge(m_lpRootStg);
+  // No file written, a copy or the notebook itself, carries the items
+  // cleared for undo. The notebook's own root storage keeps them aside
+  // until its save has succeeded.
+  if (m_pUndoInfo && m_pUndoInfo->GetAction() == KNBUndoInfo::kClear &&
+      (m_bSaveEndsUndo || (!m_bRemember && !m_bSameAsLoad))) {
+    HRESULT hr = S_OK;
+    if (m_bSameAsLoad && !m_lpClearedKeptStg)
+      hr = StgCreateDocfile(nullptr, kNewFileMode | STGM_DELETEONRELEASE, 0, &m_lpClearedKeptStg);
+    if (SUCCEEDED(hr)) hr = m_pUndoInfo->Purge(m_lpRootStg, m_bSameAsLoad ? m_lpClearedKeptStg : nullptr);
+    if (FAILED(hr)) AfxThrowOleException(hr);
+  }
   if (m_bUpgradeLayout) UpgradeLayout();
   for (const auto& e : m_directory) {
     if (m_bPartialSave && e->IsItem() && !e->m_bSelectedForPartialSave) {
@@ -196,6 +213,13 @@ void KNotebookDoc::CommitItems(BOOL success) {
     }
     SetEntryModified(e.get(), FALSE);
   }
+}
+
+void KNotebookDoc::EndClearedKept(BOOL saved) {
+  if (!m_lpClearedKeptStg) return;
+  if (!saved && m_pUndoInfo) m_pUndoInfo->PutBack(m_lpRootStg, m_lpClearedKeptStg);
+  m_lpClearedKeptStg->Release();
+  m_lpClearedKeptStg = nullptr;
 }
 
 void KNotebookDoc::NoteOpenItem(KNBDirectoryEntry* entry, KItem* item) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,23 @@ class BrowserTest : public AppFixture {
            types[0] == STGTY_STORAGE;
   }
   static KNBKBrowser* BrowserOf(KNotebookDoc* doc) { return dynamic_cast<KNBKBrowser*>(doc->GetBrowserView()); }
+  static std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Whether the file holds a storage of that name at its root.
+  static bool FileHasStorage(const std::string& path, const std::string& name) {
+    std::u16string wide(path.begin(), path.end());
+    IStorage* root = nullptr;
+    if (FAILED(StgOpenStorage(reinterpret_cast<LPCOLESTR>(wide.c_str()), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE,
+                              nullptr, 0, &root)))
+      return false;
+    std::vector<std::string_view> names{name};
+    std::vector<DWORD> types;
+    const bool has = SUCCEEDED(vennora::storage::ElementTypes(root, names, types)) && types[0] == STGTY_STORAGE;
+    root->Release();
+    return has;
+  }
   std::string path_;
 };
 
@@ -713,6 +732,83 @@ TEST_F(OpenedNotebook, DeletionIsFinalOnlyWhenTheNotebookIsSaved) {
   EXPECT_FALSE(HasStorage(doc, storage));
   browser->OnEditUndo();
   EXPECT_FALSE(Listed(doc, name));
+}
+
+// A save that fails keeps a deletion undoable, with the item's storage; the
+// save that then succeeds leaves no trace of the item in the file.
+TEST_F(OpenedNotebook, FailedSaveKeepsTheDeletionUndoable) {
+  const std::string folder = dir_ + "/kept", away = dir_ + "/kept-away", path = folder + "/kept.KNB";
+  fs::create_directories(folder);
+  ASSERT_TRUE(doc->SaveAs(path.c_str()));
+  const std::string name = At(doc, 3)->m_strName, storage = At(doc, 3)->m_strStorageName;
+  const std::string worksheetStorage = At(doc, 2)->m_strStorageName;
+  const std::string before = FileBytes(path);
+  auto deletePage = [&] {
+    browser->SelectEntry(doc->FindEntry(name));
+    ui_.Answer(IDOK);
+    browser->OnDelete();
+    EXPECT_FALSE(Listed(doc, name));
+  };
+  // The notebook's folder gone for the moment: its own file cannot be written.
+  auto withoutFolder = [&](auto save) {
+    fs::rename(folder, away);
+    const BOOL ok = save();
+    fs::rename(away, folder);
+    return ok;
+  };
+  const struct {
+    const char* how;
+    std::function<BOOL()> save;
+  } failures[] = {
+      {"Save", [&] { return withoutFolder([&] { return doc->OnFileSave(); }); }},
+      {"Close's question", [&] { return withoutFolder([&] { return doc->DoFileSave(); }); }},
+      {"Save As", [&] { return doc->SaveAs((dir_ + "/no-such-folder/x.KNB").c_str()); }},
+  };
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.how);
+    deletePage();
+    EXPECT_FALSE(failure.save());
+    EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kClear);
+    EXPECT_TRUE(HasStorage(doc, storage));
+    EXPECT_EQ(FileBytes(path), before);
+    browser->OnEditUndo();
+    EXPECT_TRUE(Listed(doc, name));
+    EXPECT_TRUE(HasStorage(doc, storage));
+  }
+  deletePage();
+  EXPECT_FALSE(failures[0].save());
+  ASSERT_TRUE(doc->OnFileSave());
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kNothing);
+  EXPECT_FALSE(HasStorage(doc, storage));
+  EXPECT_FALSE(FileHasStorage(path, storage));
+  EXPECT_TRUE(FileHasStorage(path, worksheetStorage));
+  browser->OnEditUndo();
+  EXPECT_FALSE(Listed(doc, name));
+}
+
+// A notebook whose file could be opened for reading only cannot be saved
+// into it; its Save As writes a file without the item deleted in the window.
+TEST_F(OpenedNotebook, SaveAsOfANotebookOpenedReadOnlyLeavesTheDeletedItemOut) {
+  IStorage* readOnly = nullptr;
+  std::u16string wide(path_.begin(), path_.end());
+  ASSERT_EQ(StgOpenStorage(reinterpret_cast<LPCOLESTR>(wide.c_str()), nullptr,
+                           STGM_READ | STGM_TRANSACTED | STGM_SHARE_DENY_WRITE, nullptr, 0, &readOnly),
+            S_OK);
+  doc->SetRootStorage(readOnly);
+  readOnly->Release();
+  const std::string name = At(doc, 3)->m_strName, storage = At(doc, 3)->m_strStorageName;
+  const std::string worksheetStorage = At(doc, 2)->m_strStorageName;
+  browser->SelectEntry(At(doc, 3));
+  ui_.Answer(IDOK);
+  browser->OnDelete();
+  EXPECT_FALSE(doc->OnFileSave());
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kClear);
+  const std::string copy = dir_ + "/copy.KNB";
+  ASSERT_TRUE(doc->SaveAs(copy.c_str()));
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kNothing);
+  EXPECT_FALSE(FileHasStorage(copy, storage));
+  EXPECT_TRUE(FileHasStorage(copy, worksheetStorage));
+  EXPECT_TRUE(FileHasStorage(path_, storage));
 }
 
 // An item deleted in the window whose section then goes some other way (a
