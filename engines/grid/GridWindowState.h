@@ -91,6 +91,10 @@ struct Window {
   HWND editor = nullptr;
   HWND editorWindow = nullptr;
   bool committing = false;
+  // An entry opened on the cell's own text (F2, a double click), and that
+  // text: closed unchanged, it leaves the cell alone.
+  bool editOfCell = false;
+  std::string editStart;
   // Mouse selection.
   enum Drag { kNone, kCells, kColumns, kRows, kColumnWidth } drag = kNone;
   // Sizing a column by its heading's right edge: the column, the pointer's

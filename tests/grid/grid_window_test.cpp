@@ -1265,6 +1265,37 @@ TEST_F(GridWindow, EditingANumberKeepsAllItsDigits) {
   EXPECT_EQ(back, big);
 }
 
+// An entry opened on a cell and closed without a change leaves the cell as
+// it was: a text that typing would take as a number ("007"), or could not
+// take at all ("1e999"), stays that text, and insertion mode pushes nothing.
+TEST_F(GridWindow, AnEntryClosedUnchangedLeavesItsCell) {
+  const char* texts[] = {"007", "1e999", "trail  "};
+  for (LONG row = 0; row < 3; ++row) {
+    GridCell c{};
+    ASSERT_TRUE(GridCellOfText(texts[row], &c));
+    GridWriteCells(data_, &c, 0, row, 1, GRID_WRITE_COPY);
+    GridCellFreeText(c);
+  }
+  Cmd(GRIDC_SETINSERTMODE, 1);
+  for (LONG row = 0; row < 4; ++row) {
+    GoTo(0, row);
+    Key(VK_F2);
+    Key(VK_RETURN);
+    EXPECT_EQ(Shown(0, row), row < 3 ? texts[row] : "") << row;
+    const BYTE type = GridCellType(Cell(0, row));
+    EXPECT_TRUE(row == 3 ? type == GRIDCELL_EMPTY : type <= GRIDCELL_MAXINLINE) << row;
+  }
+  EXPECT_EQ(GridGetColumnLength(data_, 0), 3);
+  EXPECT_TRUE(driver_.boxes().empty());
+  EXPECT_FALSE(GridCanUndo(grid_, 0));
+  // A changed entry is taken as before.
+  Cmd(GRIDC_SETINSERTMODE, 0);
+  GoTo(0, 0);
+  Key(VK_F2);
+  Type("8");
+  EXPECT_EQ(GridCellDouble(Cell(0, 0)), 78);
+}
+
 TEST_F(GridWindow, PictureOfASmallGrid) {
   MoveWindow(grid_, 0, 0, 360, 170, FALSE);
   Type("1.5");
