@@ -39,6 +39,12 @@ void ExpectSame(double want, double got, const std::string& what) {
   }
 }
 
+// An expression and the number it gives.
+struct ScalarCase {
+  const char* text;
+  double want;
+};
+
 void ExpectList(const std::vector<double>& want, const std::vector<double>& got, const std::string& what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (size_t i = 0; i < want.size(); ++i) ExpectSame(want[i], got[i], what + " row " + std::to_string(i + 1));
@@ -47,10 +53,7 @@ void ExpectList(const std::vector<double>& want, const std::vector<double>& got,
 }  // namespace
 
 TEST(Language, ScalarExpressions) {
-  struct Case {
-    const char* text;
-    double want;
-  } cases[] = {
+  const ScalarCase cases[] = {
       {"1+2*3", 7},
       {"-2^2", -4},
       {"2^-1", 0.5},
@@ -93,17 +96,14 @@ TEST(Language, ScalarExpressions) {
       {"mean({})", kMissing},
       {"stddev({1})", kMissing},
   };
-  for (const Case& c : cases) ExpectSame(c.want, Eval(c.text), c.text);
+  for (const ScalarCase& c : cases) ExpectSame(c.want, Eval(c.text), c.text);
 }
 
 // Rounding works on the digits a value shows: what has no more digits than
 // asked stays as it is, truncation keeps the digits that are there, and a
 // half rounds away from zero however the binary value falls.
 TEST(Language, RoundingWorksOnTheShownDigits) {
-  struct Case {
-    const char* text;
-    double want;
-  } cases[] = {
+  const ScalarCase cases[] = {
       {"round(1e300,5)", 1e300},
       {"round(-31183959840841.125,21)", -31183959840841.125},
       {"round(123456789.123456789,10)", 123456789.123456789},
@@ -123,7 +123,7 @@ TEST(Language, RoundingWorksOnTheShownDigits) {
       {"round(5,-1)", 10},
       {"round(1.5e-300,300)", 2e-300},
   };
-  for (const Case& c : cases) EXPECT_EQ(Eval(c.text), c.want) << c.text;
+  for (const ScalarCase& c : cases) EXPECT_EQ(Eval(c.text), c.want) << c.text;
 }
 
 TEST(Language, AngleUnits) {
@@ -201,10 +201,7 @@ TEST(Language, MissingValuesPropagateAndStatisticsSkipThem) {
 // Sums keep the digits plain addition drops, and values whose squares
 // overflow or underflow a double still have their mean and spread.
 TEST(Language, StatisticsOfAwkwardValues) {
-  struct Case {
-    const char* text;
-    double want;
-  } cases[] = {
+  const ScalarCase cases[] = {
       {"total({1e16,1,-1e16})", 1},
       {"mean({1e16,1,-1e16})", 1.0 / 3},
       {"mean({1e308,1e308})", 1e308},
@@ -213,7 +210,7 @@ TEST(Language, StatisticsOfAwkwardValues) {
       {"stderr({1e-200,2e-200})", 0.5e-200},
       {"total({1e308,1e308})", kInf},
   };
-  for (const Case& c : cases) {
+  for (const ScalarCase& c : cases) {
     const double got = Eval(c.text);
     if (std::isinf(c.want))
       EXPECT_EQ(got, c.want) << c.text;
