@@ -73,11 +73,12 @@ class TempFile {
   explicit TempFile(const std::string& target) : target_(target) {
     // A file of the name that may not be written is kept, not replaced by
     // the rename (which needs only the folder); no write permission for
-    // anyone marks it read-only even to the superuser.
+    // anyone marks it read-only even to the superuser. Nor is a folder, pipe
+    // or device of the name replaced by a picture.
     struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        (access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) {
-      openErrno_ = EACCES;
+    if (stat(target.c_str(), &existing) == 0 &&
+        (!S_ISREG(existing.st_mode) || access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) {
+      openErrno_ = S_ISDIR(existing.st_mode) ? EISDIR : EACCES;
       return;
     }
     std::string dir = ".";

@@ -365,8 +365,8 @@ TEST(PictureExport, BadInputIsRefusedAndLeavesNoFileBehind) {
   EXPECT_FALSE(pe::FormatFromName("TIFF", &f));
 }
 
-// A read-only file of the name is kept as it is, with a clear reason.
-TEST(PictureExport, AReadOnlyFileIsNotReplaced) {
+// A read-only file of the name, or a pipe, is kept as it is, with a clear reason.
+TEST(PictureExport, AReadOnlyFileOrAPipeIsNotReplaced) {
   Surface owned = SamplePage();
   std::string why;
   const std::string path = TempPath("readonly.png");
@@ -382,6 +382,13 @@ TEST(PictureExport, AReadOnlyFileIsNotReplaced) {
   EXPECT_TRUE(Leftovers(Scratch()).empty());
   fs::permissions(path, fs::perms(0644));
   EXPECT_TRUE(pe::WriteRaster(owned.get(), pe::Format::Png, pe::Options(), path, &why)) << why;
+  // Nor is a pipe replaced by a picture.
+  const std::string pipe = TempPath("pipe.png");
+  fs::remove(pipe);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_FALSE(pe::WriteRaster(owned.get(), pe::Format::Png, pe::Options(), pipe, &why));
+  EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+  fs::remove(pipe);
 }
 
 // A picture too large for memory (a big page at 1200 dpi) fails with a
