@@ -785,9 +785,12 @@ class Evaluator {
     // result multiplied back.
     const int e = largest > 0 && (std::ilogb(largest) > 200 || std::ilogb(largest) < -200) ? std::ilogb(largest) : 0;
     const double n = static_cast<double>(count);
-    CompensatedSum scaled;
-    for (double x : v)
-      if (!IsMissing(x)) scaled.Add(std::ldexp(x, -e));
+    CompensatedSum scaled = total;
+    if (e != 0) {
+      scaled = CompensatedSum();
+      for (double x : v)
+        if (!IsMissing(x)) scaled.Add(std::ldexp(x, -e));
+    }
     const double mean = scaled.Value() / n;
     if (fn == Fn::Mean) return std::ldexp(mean, e);
     double ss = 0;
