@@ -412,7 +412,7 @@ std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dim
     LONG stepCols = std::max<LONG>(1, IntOf(tuple, 2327, d));
     LONG len = GridGetColumnLength(grid, c + off * stepCols);
     LONG end = IntOf(tuple, 2328, d);
-    if (end >= 0) len = std::min(len, end + 1);
+    if (end >= 0 && end < len) len = end + 1;
     return std::min(len, last + 1);
   };
   LONG column = IntOf(tuple, 2312, dimension);

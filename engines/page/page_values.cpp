@@ -67,7 +67,7 @@ LONG PageReadTupleValues(PAGEHANDLE plotHandle, int dimension, std::vector<doubl
   LONG first = 0, last = GRID_MAX_ROWS - 1;
   if (Stored(*plot, 788, 0)) {
     first = std::max<LONG>(0, Stored(*plot, 789, 0));
-    last = Stored(*plot, 790, 2147483647);
+    last = std::min<LONG>(last, Stored(*plot, 790, 2147483647));
   }
   auto columnOf = [&](int d) { return Stored(*tuple, Dim(2312, d), -2); };
   auto sourceOf = [&](int d) { return Stored(*tuple, Dim(2325, d), 8); };
@@ -76,7 +76,7 @@ LONG PageReadTupleValues(PAGEHANDLE plotHandle, int dimension, std::vector<doubl
     if (c < 0 || !grid) return 0;
     LONG len = GridGetColumnLength(grid, c);
     LONG end = Stored(*tuple, Dim(2328, d), -2);
-    if (end >= 0) len = std::min(len, end + 1);
+    if (end >= 0 && end < len) len = end + 1;
     return std::min(len, last + 1);
   };
   try {

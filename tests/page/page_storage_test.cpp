@@ -603,6 +603,15 @@ TEST_F(PageDataTest, PlotsReadTheirWorksheetColumnsSkippingTextsAndMissingValues
   PageSetObjectAttribute(plot, 2307, 3);
   EXPECT_EQ(PageReadTupleValues(plot, 3, &x), PAGE_OK);
   EXPECT_EQ(x, (std::vector<double>{2, 3, 4}));
+  // A range open at its end (the last row's default) reads to the column's end.
+  // So does a column whose row end is the largest row.
+  PageSetObjectAttribute(plot, 790, 2147483647);
+  PageSetObjectAttribute(plot, 2307, 1);
+  PageSetObjectAttribute(plot, 2328, 2147483647);
+  EXPECT_EQ(PageReadTupleValues(plot, 1, &x), PAGE_OK);
+  EXPECT_EQ(x, (std::vector<double>{2, 3, 4, 5}));
+  PageSetObjectAttribute(plot, 2328, -2);
+  PageSetObjectAttribute(plot, 790, 3);
   EXPECT_EQ(PageReadTupleValues(plot, 4, &x), PAGE_E_BADARG);
   // The data object's extent is the worksheet's.
   EXPECT_EQ(PageGetDataAttribute(data, 3602, 0), 5);
