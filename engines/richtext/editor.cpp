@@ -327,6 +327,16 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
       typingFormat_ = -1;
     }
   };
+  // In a table row a line end makes a line of the cell: the row keeps its cells.
+  std::u32string inCell;
+  if (!part && p0 == p1 && doc.paras[p0].row && text.find_first_of(U"\r\n") != std::u32string_view::npos) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      char32_t c = text[i];
+      if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+      inCell += c == U'\r' || c == U'\n' ? kLineBreak : c;
+    }
+    text = inCell;
+  }
   if (!part && p0 == p1 && text.find_first_of(U"\r\n") == std::u32string_view::npos) {
     // Within one line (typing, each match of a Replace All): the line is
     // changed where it is, so a long line is not copied for every edit.

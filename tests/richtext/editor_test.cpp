@@ -263,6 +263,20 @@ TEST(Editing, DeletingALineEndNextToATableKeepsItsRows) {
   EXPECT_EQ(ed.doc.paras.size(), 2u);
 }
 
+// Return, or lines pasted, in a table cell make lines of that cell: the row
+// keeps its cells.
+TEST(Editing, LineEndsTypedInATableCellStayInTheCell) {
+  Editor ed;
+  ed.Load("{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row\\pard after\\par}");
+  ed.Select(1, 1);
+  ed.NewParagraph();
+  ed.InsertText(U"x\r\ny");
+  ASSERT_EQ(ed.doc.paras.size(), 2u);
+  EXPECT_TRUE(ed.doc.paras[0].row);
+  EXPECT_EQ(ed.doc.paras[0].text, U"A\u2028x\u2028y\u0007B");
+  EXPECT_EQ(ed.caret, 5);
+}
+
 TEST(Editing, FindMatchesCaseAndDirection) {
   Editor ed;
   ed.InsertText(U"Alpha beta\nALPHA gamma alpha");
