@@ -288,6 +288,9 @@ void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& 
       if (worst < 0) return;
       inWork[work[worst]] = false;
       work.erase(work.begin() + worst);
+      // A constraint left out as dependent on the set may be kept by no one
+      // now: every one takes part again.
+      std::fill(ignored.begin(), ignored.end(), false);
       continue;
     }
     double alpha = 1;

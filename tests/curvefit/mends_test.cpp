@@ -130,6 +130,28 @@ TEST(CurveFitMends, CommentCharactersListBoth) {
   EXPECT_STREQ(buf, "'");
 }
 
+// Two equalities that fix two parameters between them: each is a pair of
+// bounds, and a bound left out of a step's working set as dependent on its
+// twin never came back after the twin left the set. The fit ended with
+// a + c = 5.0012 while both constraints read active.
+TEST(CurveFitMends, EqualitiesHoldWhenTheyFixParametersTogether) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 20; ++i) {
+    x.push_back(i * 0.5);
+    y.push_back(1 + 4 * std::exp(-0.5 * x.back()) + 0.03 * std::sin(3.7 * i));
+  }
+  EngineFixture f;
+  f.cols.columns = {x, y};
+  f.SetText("[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\nb = 1\nc = 0\n[Equation]\n"
+            "f = c + a*exp(-b*x)\nfit f to y\n[Constraints]\na + c = 5\na - c = 3\n");
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_EQ(f.Statuses().front(), kStatusConverged);
+  EXPECT_NEAR(f.Param(0), 4, 1e-12);
+  EXPECT_NEAR(f.Param(2), 1, 1e-12);
+  EXPECT_NEAR(f.Param(1), 0.49994551, 1e-7);
+  EXPECT_NEAR(f.c->sumOfSquares, 0.008684931916118, 1e-13);
+}
+
 // A power law over data that start at x = 0: the exact derivative by the
 // exponent, x^b ln x, reads 0 times minus infinity there, and the fit ended
 // at once with "Overflow in partial derivatives". Its limit, 0, is the
