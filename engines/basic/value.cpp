@@ -1104,9 +1104,19 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
   int pendingCommas = 0, scaleCommas = 0;
   int expDigits = -1;
   bool expPlus = false;
+  // The whole part's placeholders, each with the text the picture puts
+  // before it ("(###) ###-####"); text after the last one waits in `between`
+  // until a placeholder or the end shows where it belongs.
+  std::vector<char> places;
+  std::vector<std::string> before;
+  std::string between;
   for (size_t k = 0; k < pic.size(); ++k) {
     const char c = pic[k];
-    std::string& lit = seenDigit ? suffix : prefix;
+    if (!between.empty() && (seenPoint || expDigits >= 0)) {
+      suffix += between;
+      between.clear();
+    }
+    std::string& lit = !seenDigit ? prefix : (!seenPoint && expDigits < 0 ? between : suffix);
     if (c == '"') {
       size_t e = pic.find('"', k + 1);
       if (e == std::string_view::npos) e = pic.size();
@@ -1116,6 +1126,11 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
       lit += pic[++k];
     } else if ((c == '0' || c == '#') && expDigits < 0) {
       seenDigit = true;
+      if (!seenPoint) {
+        places.push_back(c);
+        before.push_back(std::move(between));
+        between.clear();
+      }
       if (seenPoint) ++(c == '0' ? fracZeros : fracHashes);
       else if (c == '0') ++intZeros;
       if (!seenPoint && pendingCommas > 0) thousands = true;
@@ -1129,7 +1144,7 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
       ++pendingCommas;
     } else if (c == '%') {
       percent = true;
-      (seenDigit ? suffix : prefix) += '%';
+      lit += '%';
     } else if ((c == 'E' || c == 'e') && seenDigit && k + 1 < pic.size() && (pic[k + 1] == '+' || pic[k + 1] == '-')) {
       expPlus = pic[k + 1] == '+';
       expDigits = 0;
@@ -1139,6 +1154,7 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
       lit += c;
     }
   }
+  suffix.insert(0, between);
   if (!seenPoint) scaleCommas = pendingCommas;
   for (int k = 0; k < scaleCommas; ++k) x /= 1000;
   if (percent) x *= 100;
@@ -1167,8 +1183,23 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
     // Optional decimals (#) drop their trailing zeros.
     while (fp.size() > fracZeros && !fp.empty() && fp.back() == '0') fp.pop_back();
     if (ip == "0" && intZeros == 0) ip.clear();
-    while (ip.size() < intZeros) ip = "0" + ip;
-    if (thousands) ip = GroupThousands(ip);
+    bool spread = false;
+    for (const std::string& t : before) spread |= !t.empty();
+    if (spread) {
+      // Digits fill the placeholders from the right, the text between them
+      // stays; digits left over go before the first placeholder.
+      std::vector<std::string> at(places.size());
+      size_t left = ip.size();
+      for (size_t k = places.size(); k-- > 0;) {
+        if (left > 0) at[k] = ip[--left];
+        else if (places[k] == '0') at[k] = "0";
+      }
+      at[0].insert(0, ip.substr(0, left));
+      ip.clear();
+      for (size_t k = 0; k < places.size(); ++k) ip += before[k] + at[k];
+    }
+    while (!spread && ip.size() < intZeros) ip = "0" + ip;
+    if (thousands && !spread) ip = GroupThousands(ip);
     body = ip;
     if (seenPoint && (pic.find('.') != std::string_view::npos)) body += "." + fp;
     if (!fp.empty() && body.back() == '.') body.pop_back();

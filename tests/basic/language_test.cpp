@@ -186,6 +186,11 @@ TEST(BasicLanguage, StringFunctions) {
       {"Format(#5/5/2024#, \"q\") & Format(#1/1/2024#, \" w ww\") & Format(#1/7/2024#, \" ww \") & Format(#3/4/2024 13:05#, \"c\")",
        "String:2 2 1 2 3/4/2024 1:05:00 PM"},
       {"Format(5, \"0 cm\") & Format(7, \" #,##0 days\")", "String:5 cm 7 days"},
+      // Text between the whole part's placeholders stays between the digits.
+      {"Format(5551234567#, \"(###) ###-####\") & \"|\" & Format(1234, \"(###) ###-####\") & \"|\" & "
+       "Format(12345, \"00-000\") & \"|\" & Format(-7, \"00-00\") & \"|\" & Format(123456, \"0-0\") & \"|\" & "
+       "Format(12.5, \"0 0.0 x\") & \"|\" & Format(3, \"0 x\")",
+       "String:(555) 123-4567|() -1234|12-345|-00-07|12345-6|1 2.5 x|3 x"},
       {"Format(1234.5, \"Standard\")", "String:1,234.50"},
       {"Format(0, \"Yes/No\")", "String:No"},
       // Format rounds halves away from zero, on the value's 15 digits.
