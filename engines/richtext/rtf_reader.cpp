@@ -38,6 +38,7 @@ struct State {
   long fmt = -1;  // interned index of cf, -1 when stale
   int uc = 1;
   int fontId = -1;  // RTF font number of cf
+  bool fontNamed = false;  // cf's font was named by \f, not taken as the default
 };
 
 // Code pages whose characters take more than one byte.
@@ -201,6 +202,7 @@ class Reader {
   void EndParagraph(bool row);
   void ResetChar();
   void ApplyFont(int id);
+  void UseFont(State& s, int id);
   void FinishPicture();
   void FinishField();
   int CurrentCodePage() const;
@@ -223,6 +225,7 @@ int Reader::CurrentCodePage() const {
 }
 
 void Reader::ResetChar() {
+  st_.fontNamed = false;
   st_.cf = base_;
   st_.cf.twips = 240;  // RTF's own default size is 12 points
   st_.cf.color = kAutoColor;
@@ -230,14 +233,16 @@ void Reader::ResetChar() {
   CharFormatChanged();
 }
 
-void Reader::ApplyFont(int id) {
-  st_.fontId = id;
+void Reader::ApplyFont(int id) { UseFont(st_, id); }
+
+void Reader::UseFont(State& s, int id) {
+  s.fontId = id;
   auto it = fonts_.find(id);
   if (it != fonts_.end() && !it->second.name.empty()) {
-    st_.cf.font = it->second.name;
-    st_.cf.charset = it->second.charset;
+    s.cf.font = it->second.name;
+    s.cf.charset = it->second.charset;
   }
-  CharFormatChanged();
+  s.fmt = -1;
 }
 
 void Reader::OpenGroup() {
@@ -266,6 +271,12 @@ void Reader::CloseGroup() {
   st_ = stack_.back();
   stack_.pop_back();
   skipFallback_ = 0;
+  if (owner == Owner::Font && dest == Dest::FontTable) {
+    // The fonts are known now: text that names none is in the default one.
+    if (!st_.fontNamed) UseFont(st_, defaultFont_);
+    for (State& s : stack_)
+      if (!s.fontNamed) UseFont(s, defaultFont_);
+  }
   if (owner == Owner::Pict) FinishPicture();
   if (owner == Owner::Field) FinishField();
 }
@@ -648,7 +659,7 @@ void Reader::ControlWord(std::string_view w, bool hasParam, long n) {
   }
   if (w == "ulnone") { st_.cf.underline = false; CharFormatChanged(); return; }
   if (w == "fs") { st_.cf.twips = static_cast<int>(Clamp(hasParam ? n : 24, 2, kMaxHalfPoints)) * 10; CharFormatChanged(); return; }
-  if (w == "f") { ApplyFont(static_cast<int>(n)); return; }
+  if (w == "f") { ApplyFont(static_cast<int>(n)); st_.fontNamed = true; return; }
   if (w == "cf") {
     st_.cf.color = n > 0 && static_cast<size_t>(n) < colors_.size() ? colors_[static_cast<size_t>(n)] : kAutoColor;
     CharFormatChanged();

@@ -41,6 +41,12 @@ TEST(RtfRead, FontsColoursAndCharacterFormats) {
   EXPECT_EQ(FormatOf(d, 0, 33).vertical, VerticalPos::Super);
   EXPECT_EQ(FormatOf(d, 0, 34).vertical, VerticalPos::Sub);
   EXPECT_EQ(FormatOf(d, 0, 35).vertical, VerticalPos::Baseline);
+
+  // Text that names no font is in the document's default one (\deff).
+  ASSERT_TRUE(ReadRtf("{\\rtf1\\deff1{\\fonttbl{\\f0 Courier;}{\\f1 Arial;}}Hello {\\f0 mono}\\par\\plain again}", d));
+  EXPECT_EQ(FormatOf(d, 0, 0).font, "Arial");
+  EXPECT_EQ(FormatOf(d, 0, 6).font, "Courier");
+  EXPECT_EQ(FormatOf(d, 1, 0).font, "Arial");
 }
 
 TEST(RtfRead, ParagraphFormatsAndTabs) {
