@@ -1172,6 +1172,11 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
       }
     }
     body = FixedDecimals(m, static_cast<int>(decimals));
+    // Optional decimals (#) drop their trailing zeros here too.
+    if (fracHashes > 0) {
+      while (body.size() - body.find('.') - 1 > fracZeros && body.back() == '0') body.pop_back();
+      if (body.back() == '.') body.pop_back();
+    }
     char eb[32];
     std::snprintf(eb, sizeof eb, "%0*d", std::max(expDigits, 1), std::abs(e));
     body += std::string("E") + (e < 0 ? "-" : (expPlus ? "+" : "")) + eb;

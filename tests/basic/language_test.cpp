@@ -198,6 +198,8 @@ TEST(BasicLanguage, StringFunctions) {
       {"Format(0.125, \"0.00\") & \" \" & Format(1.005, \"0.00\") & \" \" & Format(-2.675, \"#.##\")", "String:0.13 1.01 -2.68"},
       {"Format(0.0049, \"0.00\") & \" \" & Format(9.995, \"0.00\") & \" \" & Format(99.5, \"#,##0\")", "String:0.00 10.00 100"},
       {"Format(12345, \"0.00E+00\") & \" \" & Format(99950, \"0.00E+00\")", "String:1.23E+04 1.00E+05"},
+      {"Format(-1.5E-10, \"0.###E+0\") & \" \" & Format(2, \"0.##E+00\") & \" \" & Format(123456, \"0.0#E+0\")",
+       "String:-1.5E-10 2E+00 1.23E+5"},
       // Text pictures: case and character placeholders.
       {"Format(\"abc\", \">\") & Format(\"DEF\", \"<\")", "String:ABCdef"},
       {"\"[\" & Format(\"ab\", \"@@@@\") & \"][\" & Format(\"ab\", \"!@@@@\") & \"][\" & Format(\"abcde\", \"@@@\") & \"]\"",
