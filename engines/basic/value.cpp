@@ -315,9 +315,52 @@ int64_t ToCurrency(const Value& in) {
   const Value& v = Deref(in);
   if (v.t == T::Currency) return v.i;
   if (v.t == T::Integer || v.t == T::Long || v.t == T::Byte || v.t == T::Boolean) return v.i * 10000;
-  const double d = ToDouble(v) * 10000.0;
-  if (!(std::fabs(d) < 9.2233720368547e18)) Fail(6);
-  return static_cast<int64_t>(std::nearbyint(d));
+  if (v.t == T::String) {
+    // A plain decimal text is read exactly, to every one of its digits.
+    const std::u16string& t = v.S();
+    size_t k = t.find_first_not_of(u' ');
+    const size_t end = t.find_last_not_of(u' ') + 1;
+    bool minus = false;
+    if (k < end && (t[k] == '-' || t[k] == '+')) minus = t[k++] == '-';
+    __int128 units = 0;
+    int decimals = 0, digits = 0, next = -1;
+    bool point = false, plain = k < end, beyond = false;
+    for (; k < end && plain; ++k) {
+      const char16_t c = t[k];
+      if (c == '.' && !point) {
+        point = true;
+      } else if (c >= '0' && c <= '9') {
+        ++digits;
+        if (!point || decimals < 4) {
+          if (units > (__int128{1} << 100)) plain = false;
+          units = units * 10 + (c - '0');
+          decimals += point ? 1 : 0;
+        } else if (next < 0) {
+          next = c - '0';
+        } else {
+          beyond |= c != '0';
+        }
+      } else {
+        plain = false;
+      }
+    }
+    if (plain && digits > 0) {
+      for (; decimals < 4; ++decimals) units *= 10;
+      if (next > 5 || (next == 5 && (beyond || (units & 1) != 0))) ++units;
+      if (minus) units = -units;
+      if (units < INT64_MIN || units > INT64_MAX) Fail(6);
+      return static_cast<int64_t>(units);
+    }
+  }
+  // Whole units and ten-thousandths apart, so that a whole number near the
+  // end of the range stays exact.
+  const double x = ToDouble(v);
+  if (!(std::fabs(x) < 1e15)) Fail(6);
+  const double whole = std::trunc(x);
+  const __int128 c = static_cast<__int128>(static_cast<int64_t>(whole)) * 10000 +
+                     static_cast<int64_t>(std::nearbyint((x - whole) * 10000.0));
+  if (c < INT64_MIN || c > INT64_MAX) Fail(6);
+  return static_cast<int64_t>(c);
 }
 
 IDispatch* ToObject(const Value& in) {
@@ -469,10 +512,19 @@ Value Arith(Op op, const Value& a, const Value& b) {
     return IntResult(z, (a.t == T::Empty && b.t == T::Empty) ? T::Integer : type, variant);
   }
   if (r == 3) {
-    const double x = static_cast<double>(ToCurrency(a)), y = static_cast<double>(ToCurrency(b));
-    double z = op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y / 10000.0;
-    if (!(std::fabs(z) < 9.2233720368547e18)) Fail(6);
-    return Value::Int(static_cast<int64_t>(std::nearbyint(z)), T::Currency);
+    // Exact in ten-thousandths; a product rounds half to even.
+    const __int128 x = ToCurrency(a), y = ToCurrency(b);
+    __int128 z = 0;
+    if (op == Op::Mul) {
+      const __int128 p = x * y;
+      z = p / 10000;
+      const __int128 r = p % 10000, half = r < 0 ? -r : r;
+      if (half > 5000 || (half == 5000 && (z & 1) != 0)) z += p < 0 ? -1 : 1;
+    } else {
+      z = op == Op::Add ? x + y : x - y;
+    }
+    if (z < INT64_MIN || z > INT64_MAX) Fail(6);
+    return Value::Int(static_cast<int64_t>(z), T::Currency);
   }
   const double x = ToDouble(a), y = ToDouble(b);
   double z = op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y;
