@@ -7,6 +7,7 @@
 
 #include "engines/grid/grid.h"
 #include "engines/page/page_internal.h"
+#include "platform/core/unicode.h"
 #include "platform/core/winuser.h"
 
 namespace pageengine {
@@ -913,8 +914,9 @@ PAGEVALUE GetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE in, int kind) {
         reinterpret_cast<LONG*>(in)[1] = v->pair.top;
         break;
       default: {
-        size_t n = std::min(v->s.size(), static_cast<size_t>(PAGE_TEXT_CHARS - 1));
-        std::memcpy(reinterpret_cast<char*>(in), v->s.data(), n);
+        std::string_view s(v->s.data(), v->s.size());
+        size_t n = platform::Utf8CutLength(s, static_cast<size_t>(PAGE_TEXT_CHARS - 1));
+        std::memcpy(reinterpret_cast<char*>(in), s.data(), n);
         reinterpret_cast<char*>(in)[n] = 0;
       }
     }
@@ -932,7 +934,7 @@ LONG GetText(PAGEHANDLE h, LONG id, LPSTR buffer, int size) {
   if (!t) return PAGE_E_BADARG;
   const Value* v = FindValue(*t, KeyOf(*t, *a));
   std::string s = v ? v->s.str() : std::string();
-  size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
+  size_t n = platform::Utf8CutLength(s, static_cast<size_t>(size - 1));
   std::memcpy(buffer, s.data(), n);
   buffer[n] = 0;
   return PAGE_OK;

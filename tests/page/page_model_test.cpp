@@ -160,6 +160,19 @@ TEST_F(PageModelTest, WrongKindTypeHandleAndAccessGiveTheContractStatus) {
   EXPECT_EQ(PageDeleteObject(page_), PAGE_E_BADARG) << "a page goes with PageDestroyPage";
 }
 
+TEST_F(PageModelTest, TextsAtTheirLimits) {
+  PAGEHANDLE graph = NewGraph();
+  PAGEHANDLE text = OwnerOf(page_, graph, PAGE_KIND_TEXT);
+  // A text cut to a buffer ends on a whole character.
+  std::string accented = std::string(PAGE_TEXT_CHARS - 2, 'a') + "\xC3\xA9";
+  ASSERT_EQ(PageSetObjectAttribute(text, 1280, P(accented.c_str())), PAGE_OK);
+  EXPECT_EQ(Text(text, 1280), std::string(PAGE_TEXT_CHARS - 2, 'a'));
+  ASSERT_EQ(PageSetObjectAttribute(text, 1280, P("a\xC3\xA9z")), PAGE_OK);
+  char small[3];
+  EXPECT_EQ(PageGetTextAttribute(text, 1280, small, sizeof small), PAGE_OK);
+  EXPECT_STREQ(small, "a");
+}
+
 TEST_F(PageModelTest, FreedHandlesStayDeadWhenTheirPlaceIsTakenAgain) {
   PAGEHANDLE first = PageCreateChildObject(page_, PAGE_KIND_TEXT);
   ASSERT_EQ(PageDeleteObject(first), PAGE_OK);
