@@ -375,6 +375,7 @@ LONG StoreValue(Object& t, const AttrInfo& a, PAGEVALUE v) {
     }
     case PAGE_TYPE_TEXT: {
       const char* text = reinterpret_cast<const char*>(v);
+      if (text && strnlen(text, kMaxTextBytes + 1) > kMaxTextBytes) return PAGE_E_BADARG;
       try {
         ValueRef(t, key).s = text ? text : "";
       } catch (const std::bad_alloc&) {

@@ -34,6 +34,8 @@ struct AttrInfo {
 
 // The attribute of an id, or null.
 constexpr LONG kMaxAttrId = 15 * 256;
+// The longest text value a page keeps (and its stored form holds).
+constexpr size_t kMaxTextBytes = 1u << 24;
 extern const AttrInfo* const* g_attrIndex;  // by id; null until first built
 const AttrInfo* const* BuildAttrIndex();
 inline const AttrInfo* FindAttr(LONG id) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kMagic[4] = {'V', 'N', 'P', 'G'};
 constexpr BYTE kRoleTree = 0, kRoleDocument = 1, kRoleData = 2;
-constexpr size_t kMaxText = 1u << 24;
+constexpr size_t kMaxText = kMaxTextBytes;
 // A value's key holds in its high word a plot or tuple dimension (1 to 3) or
 // an axis side (1 to 8).
 constexpr DWORD kMaxSubKey = 8;

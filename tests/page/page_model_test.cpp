@@ -171,6 +171,19 @@ TEST_F(PageModelTest, TextsAtTheirLimits) {
   char small[3];
   EXPECT_EQ(PageGetTextAttribute(text, 1280, small, sizeof small), PAGE_OK);
   EXPECT_STREQ(small, "a");
+
+  // The longest text a page keeps is saved and read again; a longer one is
+  // refused and the text stays as it was.
+  std::string longest(16u << 20, 'x');
+  ASSERT_EQ(PageSetObjectAttribute(text, 1280, P(longest.c_str())), PAGE_OK);
+  std::string longer = longest + "x";
+  EXPECT_EQ(PageSetObjectAttribute(text, 1280, P(longer.c_str())), PAGE_E_BADARG);
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  PAGEHANDLE other = PageCreatePage();
+  EXPECT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+  EXPECT_EQ(PageDumpText(other), PageDumpText(page_));
+  PageDestroyPage(other);
 }
 
 TEST_F(PageModelTest, FreedHandlesStayDeadWhenTheirPlaceIsTakenAgain) {
