@@ -749,7 +749,9 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       for (char& c : num) {
         if (c == 'D' || c == 'd') c = 'E';
       }
-      return Value::Dbl(num.empty() || num == "-" || num == "+" ? 0 : std::strtod(num.c_str(), nullptr));
+      const double v = num.empty() || num == "-" || num == "+" ? 0 : std::strtod(num.c_str(), nullptr);
+      if (!std::isfinite(v)) Fail(6);
+      return Value::Dbl(v);
     }
     case kFormat:
       return Value::Text(FormatValue(a[0], Missing(a, argc, 1) ? u"" : str(1)));

@@ -225,7 +225,8 @@ bool ParseNumber(std::u16string_view text, double& out, bool grouped) {
   }
   const char* first = s.data() + p;
   const char* last = s.data() + s.size();
-  if (first == last || *first == '+' || *first == '-') return false;
+  // Digits or a point first: "inf" and "nan" are no numbers.
+  if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) return false;
   double v = 0;
   auto r = std::from_chars(first, last, v);
   if (r.ec != std::errc() || r.ptr != last) return false;

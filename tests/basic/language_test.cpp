@@ -150,6 +150,13 @@ TEST(BasicLanguage, VariantConversions) {
       {"CDbl(\"1,,2\")", "error 13"},
       {"CDbl(\"1.5,2\")", "error 13"},
       {"CDbl(\"$\")", "error 13"},
+      // Words a number reader might take are no numbers; a number past the
+      // range of a Double overflows.
+      {"IsNumeric(\"nan\") Or IsNumeric(\"inf\") Or IsNumeric(\"-Infinity\") Or IsNumeric(\"$nan\")", "Boolean:False"},
+      {"CDbl(\"NaN\")", "error 13"},
+      {"\"inf\" + 1", "error 13"},
+      {"Val(\"1e400\")", "error 6"},
+      {"Val(\"-1e308\") & \" \" & Val(\"1e-400\")", "String:-1E+308 0"},
   });
 }
 
