@@ -13,6 +13,7 @@
 #include "../application/app_fixture.h"
 #include "tests/grid/picture_check.h"
 #include "application/KRQVNotebookView.h"
+#include "notebook/KAutoSave.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
@@ -802,6 +803,12 @@ TEST_F(OpenedNotebook, SaveAsOfANotebookOpenedReadOnlyLeavesTheDeletedItemOut) {
   ui_.Answer(IDOK);
   browser->OnDelete();
   EXPECT_FALSE(doc->OnFileSave());
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kClear);
+  // The auto-save file is a copy: without the item, and the deletion stays undoable.
+  ASSERT_TRUE(doc->OnAutoSave());
+  const std::string autoSaved = notebook_autosave::PathFor(path_, "");
+  EXPECT_FALSE(FileHasStorage(autoSaved, storage));
+  EXPECT_TRUE(FileHasStorage(autoSaved, worksheetStorage));
   EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kClear);
   const std::string copy = dir_ + "/copy.KNB";
   ASSERT_TRUE(doc->SaveAs(copy.c_str()));
