@@ -120,7 +120,10 @@ Tables Build() {
     if (roles != "-") {
       std::istringstream r(roles);
       std::string role;
-      while (std::getline(r, role, '|')) f.roles.push_back(role);
+      while (std::getline(r, role, '|')) {
+        std::replace(role.begin(), role.end(), '_', ' ');
+        f.roles.push_back(role);
+      }
     }
     t.strings[30000u + static_cast<UINT>(f.id)] = f.name;
     std::string columns;

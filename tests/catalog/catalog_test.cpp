@@ -97,6 +97,11 @@ TEST(CatalogTables, TreeNamesAndTexts) {
   EXPECT_GT(CatalogGetColumnRoleName(3, 2, 4, role, sizeof role), 0);
   EXPECT_STREQ(role, "Y 2") << "the last role repeats, numbered";
   EXPECT_EQ(CatalogGetColumnRoleName(3, 1, 3, role, sizeof role), 0) << "past the format's columns";
+  // Role names of more than one word.
+  EXPECT_EQ(Load(CatalogGetFormatNameId(23)), "XY Pair with Both Errors");
+  EXPECT_EQ(Load(CatalogGetFormatDescriptionId(23)), "Columns: X, Y, X Error, Y Error.");
+  EXPECT_EQ(CatalogGetColumnRoleName(4, 10, 23, role, sizeof role), 7);
+  EXPECT_STREQ(role, "Y Error");
   EXPECT_EQ(CatalogGetFormatMinColumns(27), 3);
   EXPECT_EQ(CatalogGetFormatMaxColumns(4), 64);
 }
