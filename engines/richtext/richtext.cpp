@@ -385,6 +385,11 @@ void Key(Window& win, int vk) {
     case kVkNext: to = lineAt(line + page); break;
     case kVkLeft:
     case kVkRight: {
+      if (!ctrl && !shift && ed.HasSelection()) {
+        // A selection ends at its start (Left) or its end (Right).
+        to = vk == kVkLeft ? ed.SelStart() : ed.SelEnd();
+        break;
+      }
       if (!ctrl) {
         to = vk == kVkLeft ? std::max(0L, ed.caret - 1) : std::min(len, ed.caret + 1);
         break;

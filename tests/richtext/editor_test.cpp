@@ -1297,6 +1297,14 @@ TEST_F(EditorWindow, KeysMoveAndExtendTheSelection) {
     platform::SetKeyState(VK_CONTROL, false);
     EXPECT_EQ(RtEditorOf(w_)->caret, k.caret) << k.key;
   }
+  // Left and Right without Shift end a selection at its start or its end,
+  // over a paragraph mark too.
+  for (auto [key, caret] : {std::pair{kLeft, 2L}, std::pair{kRight, 5L}}) {
+    RtSelectRange(w_, 0, 2, 1, 1, 1);
+    SendMessageA(w_, WM_KEYDOWN, static_cast<WPARAM>(key), 0);
+    EXPECT_FALSE(RtEditorOf(w_)->HasSelection()) << key;
+    EXPECT_EQ(RtEditorOf(w_)->caret, caret) << key;
+  }
 }
 
 // Ctrl+Home scrolls back to the top of the first page, not just far enough
