@@ -922,7 +922,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     case kDateSerial: return Value::Dbl(DateSerial(ToLong(a[0]), ToLong(a[1]), ToLong(a[2])), T::Date);
     case kTimeSerial: {
       const double s = (static_cast<double>(ToLong(a[0])) * 3600 + ToLong(a[1]) * 60.0 + ToLong(a[2])) / 86400.0;
-      return Value::Dbl(s, T::Date);
+      return Coerce(Value::Dbl(s, T::Date), T::Date);
     }
     case kDateAdd: {
       const std::u16string iv = LowerS(str(0));
@@ -951,16 +951,21 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     }
     case kDateDiff: {
       const std::u16string iv = LowerS(str(0));
+      // A count past the range of a Long (seconds over 68 years) overflows.
+      auto asLong = [](int64_t n) {
+        if (n < INT32_MIN || n > INT32_MAX) Fail(6);
+        return Value::Int(n, T::Long);
+      };
       const double d1 = ToDate(a[1]), d2 = ToDate(a[2]);
       int y1, m1, dd1, h1, mi1, s1, y2, m2, dd2, h2, mi2, s2;
       DateParts(d1, y1, m1, dd1, h1, mi1, s1);
       DateParts(d2, y2, m2, dd2, h2, mi2, s2);
       const int64_t day1 = DateDay(d1), day2 = DateDay(d2);
-      if (iv == u"yyyy") return Value::Int(y2 - y1, T::Long);
-      if (iv == u"q") return Value::Int((y2 * 4 + (m2 - 1) / 3) - (y1 * 4 + (m1 - 1) / 3), T::Long);
-      if (iv == u"m") return Value::Int((y2 * 12 + m2) - (y1 * 12 + m1), T::Long);
-      if (iv == u"d" || iv == u"y") return Value::Int(day2 - day1, T::Long);
-      if (iv == u"w") return Value::Int((day2 - day1) / 7, T::Long);
+      if (iv == u"yyyy") return asLong(y2 - y1);
+      if (iv == u"q") return asLong((y2 * 4 + (m2 - 1) / 3) - (y1 * 4 + (m1 - 1) / 3));
+      if (iv == u"m") return asLong((y2 * 12 + m2) - (y1 * 12 + m1));
+      if (iv == u"d" || iv == u"y") return asLong(day2 - day1);
+      if (iv == u"w") return asLong((day2 - day1) / 7);
       if (iv == u"ww") {
         // Weeks begin on the day asked; day 1 (31 December 1899) was a Sunday.
         const int64_t first = FirstDayArg(a, argc, 3);
@@ -968,13 +973,13 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
           const int64_t n = day - first;
           return n >= 0 ? n / 7 : -((-n + 6) / 7);
         };
-        return Value::Int(week(day2) - week(day1), T::Long);
+        return asLong(week(day2) - week(day1));
       }
       const double secs1 = static_cast<double>(day1) * 86400 + h1 * 3600 + mi1 * 60 + s1;
       const double secs2 = static_cast<double>(day2) * 86400 + h2 * 3600 + mi2 * 60 + s2;
-      if (iv == u"h") return Value::Int(static_cast<int64_t>(std::floor(secs2 / 3600) - std::floor(secs1 / 3600)), T::Long);
-      if (iv == u"n") return Value::Int(static_cast<int64_t>(std::floor(secs2 / 60) - std::floor(secs1 / 60)), T::Long);
-      if (iv == u"s") return Value::Int(static_cast<int64_t>(secs2 - secs1), T::Long);
+      if (iv == u"h") return asLong(static_cast<int64_t>(std::floor(secs2 / 3600) - std::floor(secs1 / 3600)));
+      if (iv == u"n") return asLong(static_cast<int64_t>(std::floor(secs2 / 60) - std::floor(secs1 / 60)));
+      if (iv == u"s") return asLong(static_cast<int64_t>(secs2 - secs1));
       Fail(5);
     }
     case kTypeOf: {

@@ -444,7 +444,12 @@ Value Coerce(const Value& in, T type) {
       return Value::Dbl(static_cast<float>(d), T::Single);
     }
     case T::Double: return Value::Dbl(ToDouble(v));
-    case T::Date: return Value::Dbl(ToDate(v), T::Date);
+    case T::Date: {
+      // Dates run from 1 January 100 to 31 December 9999.
+      const double d = ToDate(v);
+      if (!(d > -657435.0 && d < 2958466.0)) Fail(6);
+      return Value::Dbl(d, T::Date);
+    }
     case T::String:
       if (v.t == T::String) return v;
       return Value::Text(ToStr(v));

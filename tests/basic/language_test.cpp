@@ -378,6 +378,14 @@ TEST(BasicLanguage, Dates) {
       {"DatePart(\"w\", #1/1/2023#, -1)", "error 5"},
       {"DateDiff(\"ww\", #1/1/2023#, #2/1/2023#, 8)", "error 5"},
       {"DatePart(\"ww\", #1/1/2023#, vbSunday, 4)", "error 5"},
+      // A Long count or a date out of range overflows.
+      {"DateDiff(\"s\", #1/1/1900#, #1/1/2000#)", "error 6"},
+      {"DateDiff(\"n\", #1/1/100#, #12/31/9999#)", "error 6"},
+      {"DateDiff(\"s\", #1/1/2000#, #1/19/2068#) & \" \" & DateDiff(\"n\", #12/31/9999#, #1/1/6000#)", "String:2147472000 -2103795360"},
+      {"CDate(1E+10)", "error 6"},
+      {"CDate(\"-1e7\")", "error 6"},
+      {"TimeSerial(1E+9, 0, 0)", "error 6"},
+      {"CDate(2958465.5) & \"|\" & CDate(-657434.5)", "String:12/31/9999 12:00:00 PM|1/1/100 12:00:00 PM"},
   });
 }
 
