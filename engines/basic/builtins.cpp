@@ -1048,7 +1048,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       std::string n = names[mo - 1];
       return Value::Utf8(abbreviate ? n.substr(0, 3) : n);
     }
-    case kIIf: return ToBool(a[0]) ? Deref(a[1]) : Deref(a[2]);
+    case kIIf: return !nullArg(0) && ToBool(a[0]) ? Deref(a[1]) : Deref(a[2]);  // Null is not true, as in If
     case kChoose: {
       // The index is rounded; one outside the choices gives Null.
       if (nullArg(0)) return Value::NullValue();

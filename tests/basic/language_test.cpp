@@ -459,6 +459,7 @@ TEST(BasicLanguage, ChooseAndSwitch) {
       {"Choose(\"x\", 1, 2)", "error 13"},
       {"Switch(1 > 2, \"a\", 2 > 1, \"b\", True, \"c\")", "String:b"},
       {"Switch(Null, 1, True, 2)", "Integer:2"},
+      {"IIf(Null, 1, 2) & IIf(Null = 1, \"a\", \"b\") & IIf(\"True\", 3, 4)", "String:2b3"},
       {"Switch(False, 1)", "Null:"},
       {"Switch(True, 1, False)", "error 5"},
   });
