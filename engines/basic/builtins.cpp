@@ -615,6 +615,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       const std::u16string n = text ? LowerS(needle) : needle;
       if (start == -1) start = static_cast<int64_t>(h.size());
       if (static_cast<size_t>(start) > h.size()) return Value::Int(0, T::Long);
+      if (n.empty()) return Value::Int(start, T::Long);  // an empty text is found where the search starts
       if (n.size() > static_cast<size_t>(start)) return Value::Int(0, T::Long);
       const size_t p = h.rfind(n, static_cast<size_t>(start) - n.size());
       return Value::Int(p == std::u16string::npos ? 0 : static_cast<int64_t>(p + 1), T::Long);

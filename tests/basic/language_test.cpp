@@ -172,6 +172,7 @@ TEST(BasicLanguage, StringFunctions) {
       {"InStr(4, \"abcabc\", \"c\")", "Long:6"},
       {"InStr(1, \"ABC\", \"b\", 1)", "Long:2"},
       {"InStrRev(\"abcabc\", \"b\")", "Long:5"},
+      {"InStrRev(\"abc\", \"\", 2) & InStrRev(\"abc\", \"\") & InStrRev(\"\", \"\") & InStrRev(\"abc\", \"\", 4)", "String:2300"},
       {"Replace(\"a.b.c\", \".\", \"--\")", "String:a--b--c"},
       {"Join(Split(\"a,b,c\", \",\"), \"+\")", "String:a+b+c"},
       {"UBound(Split(\"\", \",\"))", "Long:-1"},
