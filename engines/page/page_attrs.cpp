@@ -321,11 +321,15 @@ LONG Adopt(Object* graph, PAGEVALUE v, int kind) {
   Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
   if (!c || c->kind != kind || c->handle == graph->handle) return PAGE_E_BADARG;
   if (c->page && c->page != graph->page) return PAGE_E_BADARG;
+  Object* from = Get(c->parent);
   Link(graph, c);
+  // The graph it leaves takes another current plot or axis.
+  if (from && from != graph) FixCurrentsOf(*from, from->page);
   if (kind == PAGE_KIND_PLOT) {
     for (int d = 1; d <= 3; ++d) {
       Value& ax = ValueRef(*c, 777u | (static_cast<DWORD>(d) << 16));
-      if (!ax.i) ax.i = static_cast<LONG>(AxisForDimension(*graph, d));
+      Object* bound = Get(static_cast<PAGEHANDLE>(ax.i));
+      if (!bound || bound->parent != graph->handle) ax.i = static_cast<LONG>(AxisForDimension(*graph, d));
     }
     ValueRef(*graph, 587).i = static_cast<LONG>(c->handle);
   } else {
@@ -432,7 +436,12 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       if (!c || c->kind == PAGE_KIND_PAGE || c->kind == PAGE_KIND_DOCUMENT || c->kind == PAGE_KIND_DATA ||
           c->kind == PAGE_KIND_TUPLE || c->handle == t.handle)
         return PAGE_E_BADARG;
+      Object* from = Get(c->parent);
+      Object* fromPage = Get(c->page);
       Link(&t, c);
+      // What it leaves takes another current object.
+      if (from && from != &t) FixCurrentsOf(*from, from->page);
+      if (fromPage && fromPage != &t && fromPage->kind == PAGE_KIND_PAGE) FixCurrentGraph(*fromPage);
       if (c->kind == PAGE_KIND_GRAPH) ValueRef(t, 296).i = static_cast<LONG>(c->handle);
       return PAGE_OK;
     }

@@ -386,6 +386,30 @@ TEST_F(PageModelTest, CopiedGraphIsInsertedWithItsOwnObjects) {
   EXPECT_NE(PageGetDataObject(page_, 313, 0), 0u) << "clearing keeps the data object";
 }
 
+TEST_F(PageModelTest, MovingAnObjectLeavesNoCurrentBehind) {
+  PAGEHANDLE from = NewGraph(), to = NewGraph();
+  PAGEHANDLE plot = CurrentPlot(from);
+  PAGEHANDLE axis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(from, 588, 0));
+  ASSERT_EQ(PageSetObjectAttribute(to, 514, plot), PAGE_OK);
+  ASSERT_EQ(PageSetObjectAttribute(to, 526, axis), PAGE_OK);
+  EXPECT_EQ(CurrentPlot(to), plot);
+  EXPECT_NE(CurrentPlot(from), plot);
+  for (LONG d = 1; d <= 2; ++d) {
+    PageSetObjectAttribute(plot, 776, d);
+    PAGEHANDLE bound = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+    EXPECT_EQ(PageGetObjectAttribute(bound, 41, 0), static_cast<PAGEVALUE>(to)) << "drawn on its new graph's axes";
+  }
+  PAGEHANDLE left = static_cast<PAGEHANDLE>(PageGetObjectAttribute(from, 588, 0));
+  EXPECT_NE(left, axis);
+  EXPECT_EQ(PageGetObjectAttribute(left, 41, 0), static_cast<PAGEVALUE>(from));
+  // A graph taken into another page is no longer its old page's current one.
+  PAGEHANDLE other = PageCreatePage();
+  EXPECT_EQ(PageSetPageAttribute(other, 267, to), PAGE_OK);
+  EXPECT_EQ(PageGetPageAttribute(page_, 296, 0), static_cast<PAGEVALUE>(from));
+  EXPECT_EQ(PageGetPageAttribute(other, 296, 0), static_cast<PAGEVALUE>(to));
+  EXPECT_EQ(PageDestroyPage(other), PAGE_OK);
+}
+
 TEST_F(PageModelTest, DocumentAndDataObjects) {
   PAGEHANDLE doc = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_DOCUMENT));
   PAGEHANDLE data = PageGetDataObject(page_, 313, 0);
