@@ -700,9 +700,10 @@ Outcome Machine::Execute() {
         break;
       }
       case Opc::ForNext: {
-        Value& v = Slot(f, in);
         const Value& step = f.locals[in.c + 1];
         const Value& limit = f.locals[in.c];
+        if (step.t == T::Empty) Fail(92);  // reached by a jump into the loop
+        Value& v = Slot(f, in);
         if (v.t == T::Long && step.t == T::Long && limit.t == T::Long) {
           // The common case without allocation or conversion.
           const int64_t n = v.i + step.i;
@@ -764,6 +765,7 @@ Outcome Machine::Execute() {
         bool got = false;
         Value item;
         Value& state = f.locals[in.c];
+        if (state.t != T::Array && state.t != T::Object) Fail(92);  // reached by a jump into the loop
         if (state.t == T::Array) {
           int64_t& k = f.locals[in.c + 1].i;
           if (static_cast<size_t>(k) < state.a->v.size()) {

@@ -525,6 +525,15 @@ TEST(BasicLanguage, AFixedArrayIsNotReplacedByAnAssignment) {
   }
 }
 
+// A GoTo into a loop's body reaches its Next without the loop begun: an
+// error, not a loop without end.
+TEST(BasicLanguage, NextOfALoopNotBegun) {
+  EXPECT_EQ(RunMacro("Sub Main()\n  GoTo inner\n  For i = 1 To 3\ninner:\n    Debug.Print \"in\"; i\n  Next\nEnd Sub\n"),
+            "in\nerror 92: For loop not initialized (line 6)");
+  EXPECT_EQ(RunMacro("Sub Main()\n  GoTo inner\n  For Each v In Array(1, 2)\ninner:\n    Debug.Print \"in\"\n  Next\nEnd Sub\n"),
+            "in\nerror 92: For loop not initialized (line 6)");
+}
+
 // What a call or an element gives can be indexed in turn.
 TEST(BasicLanguage, IndexingACallsResult) {
   EXPECT_EQ(RunMacro("Sub Main()\n"
