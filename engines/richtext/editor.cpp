@@ -309,6 +309,8 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   doc.Locate(from, &p0, &c0);
   doc.Locate(to, &p1, &c1);
   bool typing = !part && text.size() == 1 && text[0] != U'\n' && from == to;
+  // Text put in place of a selection takes the format of its first character.
+  const bool replacing = from < to && c0 < doc.paras[p0].text.size();
   // A format chosen for what is typed next (bold switched off, say) holds on
   // into the paragraph a Return starts.
   bool keepsTypingFormat = typing || (!part && text == U"\n" && from == to);
@@ -342,7 +344,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
     // changed where it is, so a long line is not copied for every edit.
     Paragraph& line = doc.paras[p0];
     uint32_t fmt = typingFormat_ >= 0 ? static_cast<uint32_t>(typingFormat_)
-                                      : (c0 > 0 ? line.FormatAt(c0 - 1) : line.FormatAt(c0));
+                                      : (c0 > 0 && !replacing ? line.FormatAt(c0 - 1) : line.FormatAt(c0));
     if (c0 == 0 && line.text.empty() && typingFormat_ < 0) fmt = line.endFormat;
     std::u32string put;
     for (char32_t c : text)
@@ -409,7 +411,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
     }
   } else {
     uint32_t fmt = typingFormat_ >= 0 ? static_cast<uint32_t>(typingFormat_)
-                                      : (c0 > 0 ? doc.paras[p0].FormatAt(c0 - 1) : doc.paras[p0].FormatAt(c0));
+                                      : (c0 > 0 && !replacing ? doc.paras[p0].FormatAt(c0 - 1) : doc.paras[p0].FormatAt(c0));
     if (c0 == 0 && doc.paras[p0].text.empty() && typingFormat_ < 0) fmt = doc.paras[p0].endFormat;
     made.push_back(std::move(head));
     for (size_t i = 0; i < text.size(); ++i) {

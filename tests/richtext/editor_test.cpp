@@ -165,6 +165,17 @@ TEST(Editing, CharacterAndParagraphFormats) {
   ASSERT_EQ(ed.doc.paras.size(), 3u);
   EXPECT_TRUE(ed.doc.Format(ed.doc.paras[1].FormatAt(0)).bold);
   EXPECT_FALSE(ed.doc.Format(ed.doc.paras[2].FormatAt(0)).bold);
+  // Text typed over a selection takes the format of its first character.
+  for (const char32_t* typed : {U"2", U"2\n3"}) {
+    Editor e;
+    e.InsertText(U"one two three");
+    e.Select(4, 7);
+    e.ApplyChar([](CharFormat& f) { f.bold = true; });
+    e.InsertText(typed);
+    EXPECT_TRUE(e.doc.Format(e.doc.paras[0].FormatAt(4)).bold);
+    EXPECT_TRUE(e.doc.Format(e.doc.paras.back().FormatAt(e.doc.paras.size() > 1 ? 0 : 4)).bold);
+    EXPECT_FALSE(e.doc.Format(e.doc.paras[0].FormatAt(3)).bold);
+  }
 }
 
 // Paragraphs pasted into the middle of one: the text after the caret stays
