@@ -79,24 +79,48 @@ LRESULT DeleteSelection(PAGEHANDLE page) {
   return any ? PAGE_OK : PAGE_E_BADARG;
 }
 
+// Puts the page's children in the order given (the same objects).
+void SetChildOrder(Object* p, const std::vector<PAGEHANDLE>& order) {
+  p->children.clear();
+  p->children.insert(p->children.end(), order.begin(), order.end());
+}
+
+// A new group takes the place of its frontmost member; an ungrouped group's
+// members take the group's place, so nothing moves in front of or behind the
+// objects around them.
 LRESULT Group(PAGEHANDLE page, bool group) {
   Object* p = Get(page);
   if (!p) return PAGE_E_BADARG;
   std::vector<PAGEHANDLE> tops = SelectedTops(page);
+  std::vector<PAGEHANDLE> order;
   if (group) {
     if (tops.size() < 2) return PAGE_E_BADARG;
     Object* g = NewObject(PAGE_KIND_GROUP);
     if (!g) return PAGE_E_NOMEMORY;
+    for (PAGEHANDLE c : p->children)
+      if (c == tops.back())
+        order.push_back(g->handle);
+      else if (std::find(tops.begin(), tops.end(), c) == tops.end())
+        order.push_back(c);
     Link(p, g);
     for (PAGEHANDLE h : tops) {
       Object* o = Get(h);
       o->selected = false;
       Link(g, o);
     }
+    SetChildOrder(p, order);
     g->selected = true;
     return PAGE_OK;
   }
   bool any = false;
+  for (PAGEHANDLE c : p->children) {
+    Object* g = Get(c);
+    if (!g->selected || g->kind != PAGE_KIND_GROUP) {
+      order.push_back(c);
+      continue;
+    }
+    order.insert(order.end(), g->children.begin(), g->children.end());
+  }
   for (PAGEHANDLE h : tops) {
     Object* g = Get(h);
     if (g->kind != PAGE_KIND_GROUP) continue;
@@ -108,6 +132,7 @@ LRESULT Group(PAGEHANDLE page, bool group) {
     }
     DeleteTree(h);
   }
+  if (any) SetChildOrder(p, order);
   return any ? PAGE_OK : PAGE_E_BADARG;
 }
 
@@ -117,11 +142,10 @@ LRESULT Reorder(PAGEHANDLE page, bool front) {
   std::vector<PAGEHANDLE> sel, rest;
   for (PAGEHANDLE c : p->children) (Get(c)->selected ? sel : rest).push_back(c);
   if (sel.empty()) return PAGE_E_BADARG;
-  p->children.clear();
   auto& a = front ? rest : sel;
   auto& b = front ? sel : rest;
-  p->children.insert(p->children.end(), a.begin(), a.end());
-  p->children.insert(p->children.end(), b.begin(), b.end());
+  a.insert(a.end(), b.begin(), b.end());
+  SetChildOrder(p, a);
   return PAGE_OK;
 }
 

@@ -190,6 +190,24 @@ TEST_F(PageWindowTest, ClipboardGroupsAndOrder) {
   EXPECT_NE(PageGetPageAttribute(page_, 283, 0), 0) << "the cut graph comes back as a copy";
 }
 
+// Grouping and ungrouping keep the objects' place in front of and behind
+// the others.
+TEST_F(PageWindowTest, GroupsKeepTheirPlaceInTheStackingOrder) {
+  PAGEHANDLE back = PageCreateChildObject(page_, PAGE_KIND_LINE);
+  PAGEHANDLE middle = PageCreateChildObject(page_, PAGE_KIND_SOLID);
+  PAGEHANDLE front = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+  auto order = [&] {
+    pageengine::Object* p = pageengine::Get(page_);
+    return std::vector<PAGEHANDLE>(p->children.begin(), p->children.end());
+  };
+  pageengine::Get(back)->selected = pageengine::Get(middle)->selected = true;
+  ASSERT_EQ(Send(PM_GROUP), PAGE_OK);
+  PAGEHANDLE group = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 282, 0));
+  EXPECT_EQ(order(), (std::vector<PAGEHANDLE>{group, front}));
+  ASSERT_EQ(Send(PM_UNGROUP), PAGE_OK);
+  EXPECT_EQ(order(), (std::vector<PAGEHANDLE>{back, middle, front}));
+}
+
 // Undo, Cut or Clear while a text is being typed (after the clipboard test,
 // which starts with nothing copied): the text goes with the typing, the
 // caret goes, and the next click of the text tool places a new text.
