@@ -68,6 +68,12 @@ class Compiler {
       ModuleStatement();
     }
     P.initEntry = P.code.size();
+    // The declarations' places go after the statements' (which link to one
+    // another in order).
+    for (Instr& in : init_) {
+      if (in.op == Opc::At) in.a += static_cast<int32_t>(P.where.size());
+    }
+    P.where.insert(P.where.end(), initWhere_.begin(), initWhere_.end());
     P.code.insert(P.code.end(), init_.begin(), init_.end());
     Emit(Opc::Ret);
     P.globalTypes.resize(globalCount_, T::Variant);
@@ -143,6 +149,15 @@ class Compiler {
     P.names.push_back(n);
     return nameIds_[n] = static_cast<int32_t>(P.names.size() - 1);
   }
+  // Marks the start-up code of the declaration at the current token, so
+  // that an error in it (a constant's overflow, bounds out of order) names
+  // its line.
+  void InitAt() {
+    const Token& t = Peek();
+    initWhere_.push_back({t.line, t.col, -1, lineNumber_});
+    init_.push_back(Instr{Opc::At, 0, 0, static_cast<int32_t>(initWhere_.size() - 1)});
+  }
+
   void Stmt() {
     const Token& t = Peek();
     if (!P.where.empty() && P.where.back().next < 0 && code_ == &P.code) P.where.back().next = static_cast<int32_t>(Here());
@@ -535,6 +550,7 @@ class Compiler {
     const bool isConst = AtKw("const") || ((AtKw("public") || AtKw("private") || AtKw("global")) && AtKw("const", 1));
     if (AtKw("dim") || AtKw("public") || AtKw("private") || AtKw("global") || AtKw("const")) {
       std::vector<Instr>* saved = code_;
+      InitAt();
       code_ = &init_;
       while (AtKw("public") || AtKw("private") || AtKw("global") || AtKw("dim")) ++pos_;
       if (isConst) {
@@ -838,8 +854,12 @@ class Compiler {
     const std::string kw = t.kind == Tok::Ident ? Lower(t.text) : ".";
     if (kw == "dim" || (kw == "static" && !AtKw("sub", 1) && !AtKw("function", 1)) || kw == "private" || kw == "public") {
       ++pos_;
-      if (AcceptKw("const")) ConstDeclarations();
-      else Declarations(kw == "static");
+      if (AcceptKw("const")) {
+        ConstDeclarations();
+      } else {
+        if (kw == "static") InitAt();
+        Declarations(kw == "static");
+      }
     } else if (kw == "const") {
       ++pos_;
       ConstDeclarations();
@@ -2312,6 +2332,7 @@ class Compiler {
   Program P;
   std::vector<Instr>* code_ = nullptr;
   std::vector<Instr> init_;
+  std::vector<Where> initWhere_;  // the places of the declarations in init_
   size_t pos_ = 0;
   int depth_ = 0;
   int singleLineIf_ = 0;

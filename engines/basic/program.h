@@ -13,6 +13,7 @@ namespace basic {
 enum class Opc : uint8_t {
   Nop,
   Stmt,      // a: index into Program::where (line, column of the statement)
+  At,        // a: index into Program::where: the declaration the start-up code that follows makes
   PushK,     // a: constant
   PushMissing,
   Pop,

@@ -505,6 +505,10 @@ Outcome Machine::Execute() {
       case Opc::Nop:
       case Opc::Data:
         break;
+      case Opc::At:
+        f.stmt = in.a;
+        f.stmtPc = f.pc - 1;
+        break;
       case Opc::Stmt: {
         if (!terminating_->empty()) {
           // An object let go since the last statement: its Class_Terminate

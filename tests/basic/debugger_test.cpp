@@ -187,6 +187,10 @@ TEST(BasicDebugger, BadInputGivesClearErrors) {
       {deepExpr, "syntax 2:"},
       {deepIf, "syntax "},
       {"Function F()\nEnd Function\n", "error 35: Sub or Function not defined: the macro has no Sub Main (line 1)"},
+      // What a declaration makes at start names the declaration's line.
+      {"Dim x As Integer\nConst K As Byte = 300\nSub Main()\nEnd Sub\n", "error 6: Overflow (line 2)"},
+      {"Dim a(5 To 1)\nSub Main()\nEnd Sub\n", "error 9: Subscript out of range (line 1)"},
+      {"Sub Main()\n  Debug.Print 1\n  Static k(5 To 1)\nEnd Sub\n", "error 9: Subscript out of range (line 3)"},
   };
   for (const Bad& b : cases) {
     const std::string got = RunMacro(b.text);
