@@ -96,6 +96,15 @@ TEST(RtfRead, TextEscapes) {
       {"{\\rtf1\\pc \\'82\\'b0}", "\u00e9\u2591"},                            // IBM PC (437)
       {"{\\rtf1\\pca \\'82\\'b5}", "\u00e9\u00c1"},                           // IBM PC (850)
       {"{\\rtf1 a\\{b\\}c\\\\d\\~e\\emdash\\endash\\lquote\\rdblquote}", "a{b}c\\d\u00a0e\u2014\u2013\u2018\u201d"},
+      // Code pages of two bytes a character and UTF-8: \'hh pairs, a trail byte
+      // written as itself; a lead byte without its trail is no character.
+      {"{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 \\'82\\'6c\\'82\\'72;}}\\f0 \\'82\\'a0\\'95\\\\x}", "\u3042\u8868x"},
+      {"{\\rtf1\\ansi\\ansicpg936 \\'c4\\'e3\\'ba\\'c3}", "\u4f60\u597d"},
+      {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f1\\fcharset129 G;}}\\f1 \\'c7\\'d1}", "\ud55c"},
+      {"{\\rtf1\\ansi\\ansicpg65001 caf\\'c3\\'a9}", "caf\u00e9"},
+      {"{\\rtf1\\ansi\\ansicpg932 \\'82\\par x\\'82}", "\ufffd\nx\ufffd"},
+      {"{\\rtf1\\ansi\\ansicpg65001 \\'c3\\'c3\\'a9 \\'c3}", "\ufffd\u00e9 \ufffd"},
+      {"{\\rtf1\\ansi\\ansicpg932\\uc2 \\u12354\\'82\\'a0b}", "\u3042b"},
       {"{\\rtf1 a{\\*\\unknowndest skipped {nested}}b\\unknownword c}", "abc"},
       {"{\\rtf1 a{\\info{\\title t}}{\\header h}{\\footnote f}b}", "ab"},
       {"{\\rtf1 a\\bin3 xyzb}", "ab"},
@@ -105,30 +114,9 @@ TEST(RtfRead, TextEscapes) {
     ASSERT_TRUE(ReadRtf(c.rtf, d)) << c.rtf;
     EXPECT_EQ(ToUtf8(d.Text(0, d.Length())), c.text) << c.rtf;
   }
-}
-
-// Code pages of two bytes a character (and UTF-8): \'hh bytes, a trail byte
-// written as itself, font names; a lead byte without its trail is no character.
-TEST(RtfRead, MultiByteCodePages) {
-  struct Case {
-    const char* rtf;
-    const char* text;
-  } cases[] = {
-      {"{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 \\'82\\'6c\\'82\\'72;}}\\f0 \\'82\\'a0\\'95\\\\x}", "\u3042\u8868x"},
-      {"{\\rtf1\\ansi\\ansicpg936 \\'c4\\'e3\\'ba\\'c3}", "\u4f60\u597d"},
-      {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f1\\fcharset129 G;}}\\f1 \\'c7\\'d1}", "\ud55c"},
-      {"{\\rtf1\\ansi\\ansicpg65001 caf\\'c3\\'a9}", "caf\u00e9"},
-      {"{\\rtf1\\ansi\\ansicpg932 \\'82\\par x\\'82}", "\ufffd\nx\ufffd"},
-      {"{\\rtf1\\ansi\\ansicpg65001 \\'c3\\'c3\\'a9 \\'c3}", "\ufffd\u00e9 \ufffd"},
-      {"{\\rtf1\\ansi\\ansicpg932\\uc2 \\u12354\\'82\\'a0b}", "\u3042b"},
-  };
-  for (const Case& c : cases) {
-    Document d;
-    ASSERT_TRUE(ReadRtf(c.rtf, d)) << c.rtf;
-    EXPECT_EQ(ToUtf8(d.Text(0, d.Length())), c.text) << c.rtf;
-  }
+  // A font name in a two-byte code page.
   Document d;
-  ReadRtf(cases[0].rtf, d);
+  ReadRtf("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'82\\'6c\\'82\\'72;}}\\f0 x}", d);
   EXPECT_EQ(FormatOf(d, 0, 0).font, "\uff2d\uff33");
 }
 
