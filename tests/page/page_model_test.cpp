@@ -113,6 +113,13 @@ TEST_F(PageModelTest, EveryReadWriteAttributeKeepsItsValueAndType) {
     ++checked;
   }
   EXPECT_GT(checked, 100);
+  // A page with every value changed is saved and read back whole.
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  PAGEHANDLE other = PageCreatePage();
+  EXPECT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+  EXPECT_EQ(PageDumpText(other), PageDumpText(page_));
+  PageDestroyPage(other);
 }
 
 TEST_F(PageModelTest, WrongKindTypeHandleAndAccessGiveTheContractStatus) {
