@@ -142,6 +142,7 @@ BOOL PageParseLength(LPCSTR text, LONG* length, int unit) {
       if (strncasecmp(end, kUnits[k].suffix, 2) == 0) {
         u = k;
         end += 2;
+        break;
       }
     if (u < 0 && *end == '"') {
       u = PAGE_UNIT_INCH;

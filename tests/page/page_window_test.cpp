@@ -303,7 +303,7 @@ TEST(PageValues, LengthsDatesAndSchemes) {
   EXPECT_EQ(v, 787);
   EXPECT_TRUE(PageParseLength("1.5\"", &v, PAGE_UNIT_MM));
   EXPECT_EQ(v, 1500);
-  for (const char* bad : {"", "abc", "1 furlong", "1e300", "nan", "2 in x"})
+  for (const char* bad : {"", "abc", "1 furlong", "1e300", "nan", "2 in x", "2 inmm", "2 mmpt"})
     EXPECT_FALSE(PageParseLength(bad, &v, PAGE_UNIT_INCH)) << bad;
   EXPECT_EQ(PageFormatLength(text, sizeof text, 1, 9), PAGE_E_BADARG);
   EXPECT_EQ(PageFormatLength(text, 3, 1000, PAGE_UNIT_INCH), PAGE_E_BADARG) << "too small a buffer";
