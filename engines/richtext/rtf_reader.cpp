@@ -199,6 +199,8 @@ class Reader {
   // A byte below 0x80: the trail byte of a character begun, else itself.
   void LowByte(char c);
   void FlushBytes();
+  // A first half of a \u pair that no second half followed: no character.
+  void FlushSurrogate();
   void EndParagraph(bool row);
   void ResetChar();
   void ApplyFont(int id);
@@ -339,6 +341,7 @@ void Reader::FinishField() {
 
 void Reader::EndParagraph(bool row) {
   FlushBytes();
+  FlushSurrogate();
   Paragraph& p = Current();
   if (row) {
     if (!p.text.empty() && p.text.back() == kCellMark) {
@@ -363,6 +366,7 @@ void Reader::Text(char32_t c) {
     --skipFallback_;
     return;
   }
+  FlushSurrogate();
   switch (st_.dest) {
     case Dest::Text:
       if (c < 0x20 && c != U'\t' && c != kCellMark) return;
@@ -440,6 +444,12 @@ void Reader::Byte(unsigned char b) {
 void Reader::LowByte(char c) {
   if (pendingBytes_.empty()) Text(static_cast<unsigned char>(c));
   else Byte(static_cast<unsigned char>(c));
+}
+
+void Reader::FlushSurrogate() {
+  if (!highSurrogate_) return;
+  highSurrogate_ = 0;
+  Text(0xFFFD);
 }
 
 void Reader::FlushBytes() {
@@ -574,17 +584,15 @@ void Reader::ControlWord(std::string_view w, bool hasParam, long n) {
     char32_t c = v < 0 || v > 0xFFFD ? 0xFFFD : static_cast<char32_t>(v);
     skipFallback_ = 0;
     if (c >= 0xD800 && c <= 0xDBFF) {  // pairs with the \u that follows
-      if (highSurrogate_) Text(0xFFFD);
+      FlushSurrogate();
       highSurrogate_ = c;
       skipFallback_ = st_.uc;
       return;
     }
     if (c >= 0xDC00 && c <= 0xDFFF) {
       c = highSurrogate_ ? 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (c - 0xDC00) : 0xFFFD;
-    } else if (highSurrogate_) {
-      Text(0xFFFD);
+      highSurrogate_ = 0;
     }
-    highSurrogate_ = 0;
     Text(c);
     skipFallback_ = st_.uc;
     return;
@@ -758,6 +766,7 @@ void Reader::Run() {
     }
   }
   FlushBytes();
+  FlushSurrogate();
   // Unclosed groups: finish what they opened.
   while (!stack_.empty()) CloseGroup();
   // The text after the last \par is a paragraph of its own; an empty one after

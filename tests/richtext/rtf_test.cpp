@@ -88,6 +88,7 @@ TEST(RtfRead, TextEscapes) {
       {"{\\rtf1\\uc0 \\u945 b}", "\u03b1b"},                                 // no fallback
       {"{\\rtf1 \\u-10179?\\u-8704?}", "\U0001F600"},                        // surrogate pair
       {"{\\rtf1 \\u-9000?x}", "\ufffdx"},                                    // a lone low surrogate
+      {"{\\rtf1 \\u-10179?x\\u-10179?\\u945?\\u-10179?\\par\\u-10179?}", "\ufffdx\ufffd\u03b1\ufffd\n\ufffd"},  // lone high ones
       {"{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}", "caf\u00e9 \u20ac"},    // code page 1252
       {"{\\rtf1\\ansi \\'84\\'8c\\'8d\\'8e}", "\u201e\u0152\ufffd\u017d"},   // 0x84-0x8E in place
       {"{\\rtf1{\\fonttbl{\\f1\\fcharset204 Cyr;}}\\f1 \\'e4}", "\u0434"},   // the font's code page
