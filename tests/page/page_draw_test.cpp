@@ -136,6 +136,29 @@ TEST_F(PageDrawTest, SymbolsLandOnBase2AndReciprocalScales) {
   }
 }
 
+// A log axis that follows the data leaves out values at or below zero, in
+// base 2 as in base 10, and spans whole decades or doublings of the rest.
+TEST_F(PageDrawTest, LogAxesFollowOnlyTheirPositiveValues) {
+  struct Case {
+    LONG scale;
+    std::vector<double> xs;
+  } cases[] = {{2, {0, 10, 100, 10000}}, {10, {0, -1, 2, 4, 16}}};
+  const double dpi = 200;
+  for (const Case& c : cases) {
+    TestPage t;
+    RedSquaresAtMidHeight(t, c.xs);
+    PageSetAxisAttribute(t.Axis(0), 1025, c.scale);
+    cairo_surface_t* s = drawfixture::Render(t.page, dpi);
+    // The third value lies a third of the way along.
+    int py = static_cast<int>(std::lround(2500 * dpi / 1000));
+    int px = static_cast<int>(std::lround((1000 + 4000.0 / 3) * dpi / 1000));
+    EXPECT_EQ(PixelAt(s, px, py), 0xFF0000u) << c.scale;
+    for (const std::string& note : PageGetDrawNotes(t.page))
+      EXPECT_EQ(note.find("not valid"), std::string::npos) << c.scale << ": " << note;
+    cairo_surface_destroy(s);
+  }
+}
+
 // Each end of an axis follows the data by its own option bit (0x400000 the
 // minimum, 0x800000 the maximum); the words callers write switch them.
 TEST_F(PageDrawTest, EachAxisEndFollowsTheDataByItsOwnBit) {
