@@ -74,6 +74,7 @@ constexpr UINT AFX_IDW_DIALOGBAR = 0xE805;
 constexpr UINT ID_SEPARATOR = 0;
 constexpr UINT ID_INDICATOR_CAPS = 0xE701;
 constexpr UINT ID_INDICATOR_NUM = 0xE702;
+constexpr UINT ID_INDICATOR_SCRL = 0xE703;
 
 // Layout modes of CalcDynamicLayout.
 constexpr DWORD LM_STRETCH = 0x01;

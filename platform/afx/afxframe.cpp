@@ -61,6 +61,7 @@ ON_MESSAGE(WM_COMMANDHELP, &CFrameWnd::OnCommandHelp)
 ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageStringMsg)
 ON_COMMAND(ID_CONTEXT_HELP, &CFrameWnd::OnContextHelp)
 ON_COMMAND(ID_HELP, &CFrameWnd::OnHelp)
+ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, &CFrameWnd::OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
 
 CFrameWnd::~CFrameWnd() {
@@ -331,6 +332,11 @@ void CFrameWnd::OnContextHelp() {
 }
 
 void CFrameWnd::OnHelp() { SendMessage(WM_COMMANDHELP, 0, 0); }
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui) {
+  const int key = ui->m_nID == ID_INDICATOR_CAPS ? VK_CAPITAL : ui->m_nID == ID_INDICATOR_NUM ? VK_NUMLOCK : VK_SCROLL;
+  ui->Enable((::GetKeyState(key) & 1) != 0);
+}
 
 // CMDIFrameWnd.
 

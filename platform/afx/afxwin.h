@@ -838,6 +838,8 @@ class CFrameWnd : public CWnd {
   LRESULT OnSetMessageStringMsg(WPARAM, LPARAM);
   void OnContextHelp();
   void OnHelp();
+  // The status line's CAP, NUM and SCRL panes show while their lock is on.
+  void OnUpdateKeyIndicator(CCmdUI* ui);
 
   CView* m_pViewActive = nullptr;
   HMENU m_hMenuDefault = nullptr;

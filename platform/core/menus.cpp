@@ -32,6 +32,7 @@ struct Menus {
   std::map<uintptr_t, std::vector<ACCEL>> accels;
   uintptr_t nextAccel = 0x30000;
   std::map<int, bool> keys;
+  std::map<int, bool> toggled;  // Caps, Num and Scroll Lock
 };
 
 // Never destroyed: menus and accelerator tables are let go by objects that
@@ -359,13 +360,16 @@ HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
 SHORT GetKeyState(int key) {
   auto& k = M().keys;
   auto it = k.find(key);
-  return (it != k.end() && it->second) ? static_cast<SHORT>(0x8000) : 0;
+  auto on = M().toggled.find(key);
+  return static_cast<SHORT>(((it != k.end() && it->second) ? 0x8000 : 0) |
+                            ((on != M().toggled.end() && on->second) ? 1 : 0));
 }
 
 SHORT GetAsyncKeyState(int key) { return GetKeyState(key); }
 
 namespace platform {
 void SetKeyState(int key, bool down) { M().keys[key] = down; }
+void SetKeyToggled(int key, bool on) { M().toggled[key] = on; }
 }  // namespace platform
 
 void platform::DropCharactersOfKey(const MSG& key) {

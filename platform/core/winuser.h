@@ -703,11 +703,17 @@ constexpr int VK_SPACE = 0x20;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_F1 = 0x70;
+constexpr int VK_CAPITAL = 0x14;
+constexpr int VK_NUMLOCK = 0x90;
+constexpr int VK_SCROLL = 0x91;
+// The high bit: the key is down; the low bit: the lock key is on.
 SHORT GetKeyState(int key);
 SHORT GetAsyncKeyState(int key);
 namespace platform {
 // Headless keyboard: tests say which keys are down.
 void SetKeyState(int key, bool down);
+// The display (or a test) says whether Caps, Num or Scroll Lock is on.
+void SetKeyToggled(int key, bool on);
 // A key taken before it reaches its window (an accelerator, the dialog's
 // keyboard interface) types nothing: the characters queued with it (same
 // window, same scan code) are removed.

@@ -658,6 +658,26 @@ int VirtualKey(xkb_keysym_t sym) {
   }
 }
 
+// Caps, Num and Scroll Lock as the keyboard state has them, for GetKeyState;
+// a change wakes the program so the status line shows it.
+void UpdateLocks(const Display& d) {
+  if (!d.keys) return;
+  const struct {
+    int key;
+    bool on;
+  } locks[] = {{VK_CAPITAL, xkb_state_mod_name_is_active(d.keys, XKB_MOD_NAME_CAPS, XKB_STATE_MODS_LOCKED) > 0},
+               {VK_NUMLOCK, xkb_state_mod_name_is_active(d.keys, XKB_MOD_NAME_NUM, XKB_STATE_MODS_LOCKED) > 0},
+               {VK_SCROLL, xkb_state_led_name_is_active(d.keys, XKB_LED_NAME_SCROLL) > 0}};
+  bool changed = false;
+  for (const auto& l : locks) {
+    if (((GetKeyState(l.key) & 1) != 0) == l.on) continue;
+    SetKeyToggled(l.key, l.on);
+    changed = true;
+  }
+  if (changed)
+    if (HWND active = GetActiveWindow()) PostMessageA(active, WM_NULL, 0, 0);
+}
+
 void Key(const xcb_key_press_event_t* e, bool press) {
   auto& d = *g_display;
   if (!d.keys) return;
@@ -668,6 +688,7 @@ void Key(const xcb_key_press_event_t* e, bool press) {
   // locked, the others held; the layout group in bits 13 and 14.
   constexpr uint32_t locks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
   xkb_state_update_mask(d.keys, e->state & 0xFF & ~locks, 0, e->state & locks, 0, 0, (e->state >> 13) & 3);
+  UpdateLocks(d);
   xkb_keycode_t code = e->detail;
   xkb_keysym_t sym = xkb_state_key_get_one_sym(d.keys, code);
   int vk = VirtualKey(sym);
@@ -1273,6 +1294,12 @@ void Event(xcb_generic_event_t* ev) {
   if (d.xkbEvent && (ev->response_type & 0x7F) == d.xkbEvent) {
     uint8_t kind = reinterpret_cast<xcb_xkb_map_notify_event_t*>(ev)->xkbType;
     if (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY) LoadKeymap(d);
+    if (kind == XCB_XKB_STATE_NOTIFY && d.keys) {
+      auto* s = reinterpret_cast<xcb_xkb_state_notify_event_t*>(ev);
+      xkb_state_update_mask(d.keys, s->baseMods, s->latchedMods, s->lockedMods, s->baseGroup, s->latchedGroup,
+                            s->lockedGroup);
+    }
+    UpdateLocks(d);
     return;
   }
   switch (ev->response_type & 0x7F) {
@@ -1517,6 +1544,7 @@ void LoadKeymap(Display& d) {
   if (d.keymap) xkb_keymap_unref(d.keymap);
   d.keymap = keymap;
   d.keys = keys;
+  UpdateLocks(d);
 }
 
 void SetUpKeyboard(Display& d) {
@@ -1524,13 +1552,16 @@ void SetUpKeyboard(Display& d) {
                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &d.xkbEvent, nullptr))
     return;
   // A client of the keyboard extension hears of keymap changes only through
-  // its events (the core MappingNotify no longer comes).
-  constexpr uint16_t kinds = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+  // its events (the core MappingNotify no longer comes); a lock key turned
+  // on or off in any window comes as a state change.
+  constexpr uint16_t kinds =
+      XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
   constexpr uint16_t parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
                              XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
                              XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
   xcb_xkb_select_events_details_t details{};
   details.affectNewKeyboard = details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+  details.affectState = details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_LOCK;
   xcb_xkb_select_events_aux(d.conn, XCB_XKB_ID_USE_CORE_KBD, kinds, 0, 0, parts, parts, &details);
   d.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   LoadKeymap(d);

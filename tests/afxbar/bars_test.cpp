@@ -379,7 +379,12 @@ TEST_F(Bars, StatusBarPanesFollowIdleUpdates) {
   EXPECT_STREQ(text, "");  // NUM disabled by its update handler
   EXPECT_EQ(status_.GetPaneStyle(2) & SBPS_DISABLED, SBPS_DISABLED);
   status_.SendMessage(SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(text));
-  EXPECT_STREQ(text, "CAP");  // no handler: unchanged
+  EXPECT_STREQ(text, "");  // the frame's own handler: Caps Lock is off
+  platform::SetKeyToggled(VK_CAPITAL, true);
+  Idle();
+  status_.SendMessage(SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(text));
+  platform::SetKeyToggled(VK_CAPITAL, false);
+  EXPECT_STREQ(text, "CAP");
   frame_.numOn = true;
   Idle();
   status_.SendMessage(SB_GETTEXTA, 2, reinterpret_cast<LPARAM>(text));
