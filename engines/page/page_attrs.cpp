@@ -226,14 +226,14 @@ LONG Walk(Object* owner, PAGEVALUE callbackValue, bool selectedOnly, int kind = 
   auto cb = reinterpret_cast<PageWalkProc>(callbackValue);
   if (!cb) return PAGE_E_BADARG;
   PAGEVALUE client = FindValue(*owner, 29) ? FindValue(*owner, 29)->p : 0;
-  PAGEHANDLE self = owner->handle;
+  PAGEHANDLE self = owner->handle, page = owner->page;
   std::vector<PAGEHANDLE> list =
       kind ? std::vector<PAGEHANDLE>(owner->children.begin(), owner->children.end()) : PageObjects(self);
   for (PAGEHANDLE h : list) {
     if (h == self) continue;
     Object* o = Get(h);
     if (!o || (kind && (o->kind != kind || o->parent != self))) continue;
-    if (!kind && (o->page != owner->page || !o->page)) continue;
+    if (!kind && (o->page != page || !o->page)) continue;
     if (selectedOnly && !o->selected) continue;
     if (cb(h, 30, client) == 1) break;
   }
@@ -474,9 +474,10 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       auto cb = reinterpret_cast<PageWalkProc>(v);
       if (!cb) return PAGE_E_BADARG;
       PAGEVALUE client = FindValue(t, 29) ? FindValue(t, 29)->p : 0;
+      const PAGEHANDLE group = t.handle;  // the callback may delete the group
       std::vector<PAGEHANDLE> members(t.children.begin(), t.children.end());
       for (PAGEHANDLE h : members)
-        if (Object* o = Get(h); o && o->parent == t.handle && cb(h, 30, client) == 1) break;
+        if (Object* o = Get(h); o && o->parent == group && cb(h, 30, client) == 1) break;
       return PAGE_OK;
     }
     case 159: return PAGE_OK;
@@ -885,9 +886,16 @@ LONG SetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v, int kind) {
   if (!t) return PAGE_E_BADARG;
   if (a->access == RO) return PAGE_E_TYPE;
   bool handled = false;
+  // A walk's callback may delete the object walked.
+  const PAGEHANDLE target = t->handle, page = t->page;
   LONG status = SetOperation(*t, *a, v, &handled);
   if (!handled) status = StoreValue(*t, *a, v);
-  if (status >= 0 && a->id != 304) MarkModified(*t);
+  if (status >= 0 && a->id != 304) {
+    if (Object* still = Get(target))
+      MarkModified(*still);
+    else if (PageState* st = StateOf(page))
+      st->modified = 1;
+  }
   return status;
 }
 

@@ -339,6 +339,21 @@ TEST_F(PageModelTest, WalksStopEarlyAndSurviveCallbacksThatDelete) {
   ASSERT_EQ(selected.seen.size(), 1u);
   EXPECT_EQ(PageGetObjectKind(selected.seen[0]), PAGE_KIND_TEXT);
   EXPECT_EQ(PageSetPageAttribute(page_, 293, 0), PAGE_E_BADARG) << "no callback";
+
+  // A walk of a group's members whose callback deletes the group ends there.
+  PAGEHANDLE group = PageCreateChildObject(page_, PAGE_KIND_GROUP);
+  PageCreateChildObject(group, PAGE_KIND_TEXT);
+  PageCreateChildObject(group, PAGE_KIND_LINE);
+  std::vector<PAGEHANDLE> members;
+  PageSetObjectAttribute(group, 29, P(&members));
+  auto deleteGroup = [](PAGEHANDLE member, LONG, PAGEVALUE client) -> LONG {
+    reinterpret_cast<std::vector<PAGEHANDLE>*>(client)->push_back(member);
+    PageDeleteObject(static_cast<PAGEHANDLE>(PageGetObjectAttribute(member, 41, 0)));
+    return 0;
+  };
+  EXPECT_EQ(PageSetObjectAttribute(group, 3081, reinterpret_cast<PAGEVALUE>(+deleteGroup)), PAGE_OK);
+  EXPECT_EQ(members.size(), 1u);
+  EXPECT_EQ(PageGetObjectKind(group), 0);
 }
 
 TEST_F(PageModelTest, UndoSwapsThePageWithTheStepAndRedoes) {
