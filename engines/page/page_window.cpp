@@ -63,15 +63,18 @@ LRESULT DeleteSelection(PAGEHANDLE page) {
     if (!o || !o->selected) continue;
     any = true;
     if (o->kind == PAGE_KIND_TUPLE) {
-      // A curve: the target decides whether its graph goes too.
-      Object* plot = Get(o->parent);
+      // A curve: the target decides whether its graph goes too (and may
+      // delete things itself: only handles are kept across the call).
+      PAGEHANDLE plotHandle = o->parent;
+      Object* plot = Get(plotHandle);
+      PAGEHANDLE graphHandle = plot ? plot->parent : 0;
       LRESULT keepGraph = 0;
       Notify(page, PAGE_NOTIFY_DELETE_TUPLE, h, 0, &keepGraph);
-      Object* graph = plot ? Get(plot->parent) : nullptr;
+      Object* graph = Get(graphHandle);
       if (!keepGraph && graph && graph->kind == PAGE_KIND_GRAPH)
-        PageDeleteObject(graph->handle);
-      else if (plot)
-        PageDeleteObject(plot->handle);
+        PageDeleteObject(graphHandle);
+      else if (Get(plotHandle))
+        PageDeleteObject(plotHandle);
     } else {
       PageDeleteObject(h);
     }

@@ -12,8 +12,13 @@ namespace {
 
 std::vector<int> g_codes;
 LRESULT g_answer = 0;
-LRESULT Notified(HWND, HWND, int code, PAGEHANDLE, PAGEVALUE) {
+bool g_deleteGraph = false;  // a deleted curve's graph goes in the callback
+LRESULT Notified(HWND, HWND, int code, PAGEHANDLE object, PAGEVALUE) {
   g_codes.push_back(code);
+  if (g_deleteGraph && code == PAGE_NOTIFY_DELETE_TUPLE) {
+    PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(object, 41, 0));
+    PageDeleteObject(static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 41, 0)));
+  }
   return g_answer;
 }
 
@@ -266,12 +271,14 @@ TEST_F(PageWindowTest, DeletingACurveAsksTheTargetAboutItsGraph) {
   struct {
     LRESULT answer;
     bool graphStays;
-  } cases[] = {{1, true}, {0, false}};
+    bool targetDeletesGraph;
+  } cases[] = {{1, true, false}, {0, false, false}, {1, false, true}, {0, false, true}};
   for (auto& c : cases) {
     PAGEHANDLE g = Graph();
     PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(g, 587, 0));
     PAGEHANDLE tuple = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 833, 0));
     g_answer = c.answer;
+    g_deleteGraph = c.targetDeletesGraph;
     g_codes.clear();
     ASSERT_EQ(PageSetPageAttribute(page_, 282, tuple), PAGE_OK);
     EXPECT_EQ(PageGetPageAttribute(page_, 320, 0), 1) << "a curve is not copied";
@@ -281,6 +288,7 @@ TEST_F(PageWindowTest, DeletingACurveAsksTheTargetAboutItsGraph) {
     EXPECT_EQ(PageGetObjectKind(g) == PAGE_KIND_GRAPH, c.graphStays);
     if (c.graphStays) PageDeleteObject(g);
   }
+  g_deleteGraph = false;
 }
 
 TEST(PageValues, LengthsDatesAndSchemes) {
