@@ -17,6 +17,16 @@ using pageengine::AttrInfo;
 
 class PageModelTest : public PageFixture {};
 
+// The page saved and read into another page gives the same dump.
+void ExpectReloadedWhole(PAGEHANDLE page) {
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page, &bytes, 0), PAGE_OK);
+  PAGEHANDLE other = PageCreatePage();
+  EXPECT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+  EXPECT_EQ(PageDumpText(other), PageDumpText(page));
+  PageDestroyPage(other);
+}
+
 // An object of the kind that owns an attribute (the page for common ids).
 PAGEHANDLE OwnerOf(PAGEHANDLE page, PAGEHANDLE graph, int kind) {
   PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 587, 0));
@@ -114,12 +124,7 @@ TEST_F(PageModelTest, EveryReadWriteAttributeKeepsItsValueAndType) {
   }
   EXPECT_GT(checked, 100);
   // A page with every value changed is saved and read back whole.
-  std::string bytes;
-  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
-  PAGEHANDLE other = PageCreatePage();
-  EXPECT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
-  EXPECT_EQ(PageDumpText(other), PageDumpText(page_));
-  PageDestroyPage(other);
+  ExpectReloadedWhole(page_);
 }
 
 TEST_F(PageModelTest, WrongKindTypeHandleAndAccessGiveTheContractStatus) {
@@ -185,12 +190,7 @@ TEST_F(PageModelTest, TextsAtTheirLimits) {
   ASSERT_EQ(PageSetObjectAttribute(text, 1280, P(longest.c_str())), PAGE_OK);
   std::string longer = longest + "x";
   EXPECT_EQ(PageSetObjectAttribute(text, 1280, P(longer.c_str())), PAGE_E_BADARG);
-  std::string bytes;
-  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
-  PAGEHANDLE other = PageCreatePage();
-  EXPECT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
-  EXPECT_EQ(PageDumpText(other), PageDumpText(page_));
-  PageDestroyPage(other);
+  ExpectReloadedWhole(page_);
 }
 
 TEST_F(PageModelTest, FreedHandlesStayDeadWhenTheirPlaceIsTakenAgain) {
