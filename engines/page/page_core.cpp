@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engines/page/page_internal.h"
+#include "platform/core/unicode.h"
 #include "platform/core/winuser.h"
 
 namespace pageengine {
@@ -185,7 +186,7 @@ BOOL PageGetUndoText(PAGEHANDLE page, LPSTR buffer, int size) {
   if (buffer && size > 0) buffer[0] = 0;
   if (!st || !st->hasUndo) return FALSE;
   if (buffer && size > 0) {
-    size_t n = std::min(st->undoText.size(), static_cast<size_t>(size - 1));
+    size_t n = platform::Utf8CutLength(st->undoText, static_cast<size_t>(size - 1));
     std::memcpy(buffer, st->undoText.data(), n);
     buffer[n] = 0;
   }

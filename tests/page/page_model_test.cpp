@@ -363,6 +363,10 @@ TEST_F(PageModelTest, UndoSwapsThePageWithTheStepAndRedoes) {
   EXPECT_FALSE(PageGetUndoText(page_, text, sizeof text));
   EXPECT_EQ(PageUndo(page_), PAGE_E_BADARG);
   std::string before = PageDumpText(page_);
+  char small[9];
+  ASSERT_EQ(PageSaveUndoStep(page_, "Delete \xC3\xA9t\xC3\xA9"), PAGE_OK);
+  ASSERT_TRUE(PageGetUndoText(page_, small, sizeof small));
+  EXPECT_STREQ(small, "Delete ") << "cut before a whole character";
 
   ASSERT_EQ(PageSaveUndoStep(page_, "Deleting Graph"), PAGE_OK);
   EXPECT_EQ(PageDeleteObject(graph), PAGE_OK);
