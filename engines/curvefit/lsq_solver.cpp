@@ -238,6 +238,25 @@ bool SolveDense(std::vector<double> m, std::vector<double>& x, int k) {
   return true;
 }
 
+// The least-squares coefficients c of v (p long) on the rows G[rows[0..w)]:
+// v - sum c_a G[rows[a]] is orthogonal to them. False when those rows are
+// dependent.
+bool RowCoefficients(const std::vector<std::vector<double>>& G, const std::vector<int>& rows, int w, const double* v,
+                     std::vector<double>& c) {
+  const size_t p = G.empty() ? 0 : G[0].size();
+  std::vector<double> gg(size_t(w) * w);
+  c.assign(w, 0);
+  for (int a = 0; a < w; ++a) {
+    for (int b = 0; b < w; ++b) {
+      double sum = 0;
+      for (size_t j = 0; j < p; ++j) sum += G[rows[a]][j] * G[rows[b]][j];
+      gg[size_t(a) * w + b] = sum;
+    }
+    for (size_t j = 0; j < p; ++j) c[a] += G[rows[a]][j] * v[j];
+  }
+  return SolveDense(gg, c, w);
+}
+
 // Primal active-set method for min 1/2 s'Hs + g's subject to G s <= h, from
 // the feasible s = 0 (h >= 0). H is symmetric positive definite (p x p).
 void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& g,
@@ -248,36 +267,77 @@ void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& 
   s.assign(p, 0);
   std::vector<int> work;
   std::vector<bool> inWork(m, false), ignored(m, false);
+  double firstNorm = 0;
   for (int it = 0; it < 4 * (m + p) + 20; ++it) {
     const int w = static_cast<int>(work.size());
     const int k = p + w;
+    // The system in the parameters scaled by the curvature's diagonal, so
+    // that a model whose curvature dwarfs the constraints' coefficients
+    // does not make it singular in the solver's eyes.
+    std::vector<double> unit(p, 1);
+    for (int j = 0; j < p; ++j)
+      if (H[size_t(j) * p + j] > 0 && std::isfinite(H[size_t(j) * p + j])) unit[j] = 1 / std::sqrt(H[size_t(j) * p + j]);
     std::vector<double> kkt(size_t(k) * k, 0), rhs(k, 0);
     for (int i = 0; i < p; ++i) {
-      for (int j = 0; j < p; ++j) kkt[size_t(i) * k + j] = H[size_t(i) * p + j];
+      for (int j = 0; j < p; ++j) kkt[size_t(i) * k + j] = unit[i] * H[size_t(i) * p + j] * unit[j];
       double hs = g[i];
       for (int j = 0; j < p; ++j) hs += H[size_t(i) * p + j] * s[j];
-      rhs[i] = -hs;
+      rhs[i] = -hs * unit[i];
     }
     for (int a = 0; a < w; ++a)
       for (int j = 0; j < p; ++j) {
-        kkt[size_t(p + a) * k + j] = G[work[a]][j];
-        kkt[size_t(j) * k + p + a] = G[work[a]][j];
+        kkt[size_t(p + a) * k + j] = G[work[a]][j] * unit[j];
+        kkt[size_t(j) * k + p + a] = G[work[a]][j] * unit[j];
       }
-    if (!SolveDense(kkt, rhs, k)) {
+    const bool solved = SolveDense(kkt, rhs, k);
+    if (solved)
+      for (int j = 0; j < p; ++j) rhs[j] *= unit[j];
+    if (!solved) {
       // The newest constraint depends on the others (the two halves of an
-      // equality): those already keep it, so leave it out from now on.
+      // equality): those already keep it, so leave it out from now on. A
+      // system that fails for its conditioning alone (the curvature of a
+      // model that grows like exp(2x) beside bounds of order 1) says nothing
+      // of the kind: the point reached keeps every constraint, so the step
+      // ends there rather than give up a bound that still holds.
       if (work.empty()) return;
+      const std::vector<double>& gn = G[work.back()];
+      std::vector<double> coef;
+      bool dependent = w == 1 ? Norm(gn.data(), p) == 0 : RowCoefficients(G, work, w - 1, gn.data(), coef);
+      if (dependent && w > 1) {
+        double off = 0;
+        for (int j = 0; j < p; ++j) {
+          double v = gn[j];
+          for (int a = 0; a + 1 < w; ++a) v -= coef[a] * G[work[a]][j];
+          off = std::max(off, std::fabs(v));
+        }
+        double big = 0;
+        for (int j = 0; j < p; ++j) big = std::max(big, std::fabs(gn[j]));
+        dependent = off <= 1e-10 * big;
+      }
+      if (!dependent) return;
       ignored[work.back()] = true;
       inWork[work.back()] = false;
       work.pop_back();
       continue;
+    }
+    if (w > 0) {
+      // The direction keeps to the set only as well as the system is
+      // conditioned: take out what rounding left of it across the set.
+      std::vector<double> gd;
+      if (RowCoefficients(G, work, w, rhs.data(), gd))
+        for (int a = 0; a < w; ++a)
+          for (int j = 0; j < p; ++j) rhs[j] -= G[work[a]][j] * gd[a];
     }
     double dnorm = 0, snorm = 0;
     for (int j = 0; j < p; ++j) {
       dnorm = std::max(dnorm, std::fabs(rhs[j]));
       snorm = std::max(snorm, std::fabs(s[j]));
     }
-    if (dnorm <= 1e-14 * std::max(snorm, 1e-300) || dnorm == 0) {
+    // Rounding leaves a direction of about 1e-13 of the first (free) one
+    // where the set holds the point; judged against s alone, still near 0
+    // then, the step crept on by such amounts until the iterations ran out.
+    if (it == 0) firstNorm = dnorm;
+    if (dnorm <= 1e-12 * std::max(snorm, firstNorm) || dnorm == 0) {
       int worst = -1;
       double most = 0;
       for (int a = 0; a < w; ++a)

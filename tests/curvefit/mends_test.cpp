@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,63 @@ TEST(CurveFitMends, EqualitiesHoldWhenTheyFixParametersTogether) {
   EXPECT_NEAR(f.Param(2), 1, 1e-12);
   EXPECT_NEAR(f.Param(1), 0.49994551, 1e-7);
   EXPECT_NEAR(f.c->sumOfSquares, 0.008684931916118, 1e-13);
+}
+
+// Linear constraints on a model whose curvature dwarfs their coefficients
+// (exp(-b x) with b < 0 at the start). Three equalities in four parameters:
+// the step stopped at the projected start ("Converged" at 5565, the minimum
+// along them is 544). Two equalities and two bounds: a bound dropped as
+// "dependent" when the system was merely ill-conditioned, and the fit ended
+// 1.68 beyond it.
+TEST(CurveFitMends, LinearConstraintsHoldAndTheFitMovesAlongThem) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 20; ++i) {
+    x.push_back(i * 0.5);
+    y.push_back(1 + 4 * std::exp(-0.5 * x.back()) + 0.3 * x.back() + 0.03 * std::sin(3.7 * i));
+  }
+  struct Row {
+    double a[4];
+    bool equal;
+    double b;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Row> rows;
+    double ss;  // the constrained minimum
+  } cases[] = {
+      {"three equalities",
+       {{{-1.25, 1.25, -1, -1.75}, true, 1.5}, {{1.5, 1, 0, 0.5}, false, 2.5}, {{2, -0.5, 1.25, 1}, true, 2.75},
+        {{0.5, -1.5, -1.75, 0.5}, true, -0.75}},
+       544.4060193317988},
+      {"two equalities and two bounds",
+       {{{0.75, 0.75, -2, 0.5}, false, -1}, {{-0.25, -1.25, 0.5, -0.25}, true, 2.5},
+        {{1.5, -1.25, -0.5, -0.25}, true, 5.75}, {{-0.75, 0.75, -0.5, 1.25}, false, 2.75}},
+       108.66321},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text =
+        "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\nb = 1\nc = 0\nd = 0\n[Equation]\n"
+        "f = c + a*exp(-b*x) + d*x\nfit f to y\n[Constraints]\n";
+    for (const Row& r : c.rows) {
+      char line[160];
+      snprintf(line, sizeof line, "%g*a + %g*b + %g*c + %g*d %s %g\n", r.a[0], r.a[1], r.a[2], r.a[3],
+               r.equal ? "=" : "<=", r.b);
+      text += line;
+    }
+    EngineFixture f;
+    f.cols.columns = {x, y};
+    f.SetText(text);
+    ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+    EXPECT_EQ(f.Statuses().front(), kStatusConverged);
+    EXPECT_NEAR(f.c->sumOfSquares, c.ss, 1e-6 * c.ss);
+    for (const Row& r : c.rows) {
+      double v = 0;
+      for (int j = 0; j < 4; ++j) v += r.a[j] * f.Param(j);
+      if (r.equal) EXPECT_NEAR(v, r.b, 1e-9);
+      else EXPECT_LE(v, r.b + 1e-9);
+    }
+  }
 }
 
 // A power law over data that start at x = 0: the exact derivative by the
