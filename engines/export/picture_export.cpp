@@ -777,7 +777,14 @@ namespace {
 bool WriteWmfUnguarded(HENHMETAFILE metafile, const std::string& path, std::string* error) {
   if (!metafile) return Fail(error, "Invalid meta file for conversion");
   if (path.empty()) return Fail(error, "No file name");
-  std::vector<BYTE> bytes = platform::PlaceableMetafile(metafile);
+  // The placeable header counts 2540 units to the inch (hundredths of a
+  // millimetre, the frame's own unit); a page too large for 16-bit
+  // coordinates at that scale is written at 1440 instead of wrapping.
+  ENHMETAHEADER_INFO info{};
+  GetEnhMetaFileHeaderInfo(metafile, &info);
+  const bool fits = std::max({std::abs(info.rclFrame.left), std::abs(info.rclFrame.top),
+                              std::abs(info.rclFrame.right), std::abs(info.rclFrame.bottom)}) <= 32767;
+  std::vector<BYTE> bytes = platform::PlaceableMetafile(metafile, fits ? 2540 : 1440);
   if (bytes.empty()) return Fail(error, "Invalid meta file for conversion");
   return WriteBytes(path, bytes, error);
 }

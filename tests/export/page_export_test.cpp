@@ -97,7 +97,7 @@ TEST(PageExport, TheSelectionAloneIsCutToItsOwnSize) {
   ASSERT_TRUE(wmf.read(reinterpret_cast<char*>(head), sizeof head));
   auto word = [&](int at) { return static_cast<int16_t>(head[at] | head[at + 1] << 8); };
   double perInch = word(14);
-  ASSERT_GT(perInch, 0);
+  ASSERT_EQ(perInch, 2540);  // hundredths of a millimetre
   EXPECT_NEAR((word(10) - word(6)) / perInch, 0.51, 0.02);
   EXPECT_NEAR((word(12) - word(8)) / perInch, 0.26, 0.02);
   ASSERT_TRUE(pe::ExportGraphPage(t.page, pe::Format::Eps, o, true, Out("selected.eps"), &why)) << why;
