@@ -337,7 +337,9 @@ TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
     GetWindowTextA(combo, shown, sizeof shown);
     SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(c.selected), reinterpret_cast<LPARAM>(item));
     EXPECT_STREQ(shown, item) << "the combo box shows the item chosen";
-    if (c.selected != 5) EXPECT_TRUE(GetUpdateRect(combo, nullptr, FALSE)) << "the combo box shows its new choice";
+    if (c.selected != 5) {
+      EXPECT_TRUE(GetUpdateRect(combo, nullptr, FALSE)) << "the combo box shows its new choice";
+    }
     EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(DroppedList(), nullptr);
     std::vector<UINT> codes;
@@ -539,8 +541,9 @@ TEST(ComboBox, AnOwnerDrawnListDropsRowsTheParentDraws) {
     EXPECT_EQ(d->hwndItem, combo);
     if (!(d->itemState & ODS_COMBOBOXEDIT)) drawn.emplace_back(d->itemID, d->itemData);
     // Asking the box while drawing, as owners do, does not have it drawn again.
-    if (d->itemID != static_cast<UINT>(-1))
+    if (d->itemID != static_cast<UINT>(-1)) {
       EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, d->itemID, 0), static_cast<LRESULT>(d->itemData));
+    }
     SendMessageA(combo, CB_GETCOUNT, 0, 0);
     HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(d->itemData));
     FillRect(d->hDC, &d->rcItem, b);
@@ -705,7 +708,8 @@ TEST(ToolTips, ShowAfterARestAndAskForTheirText) {
   EXPECT_TRUE(IsWindowVisible(tip));
   EXPECT_EQ(askedFor, reinterpret_cast<UINT_PTR>(button));
   EXPECT_EQ(host.Count(TTN_SHOW), 1);
-  TOOLINFOA cur{sizeof cur};
+  TOOLINFOA cur{};
+  cur.cbSize = sizeof cur;
   EXPECT_TRUE(SendMessageA(tip, TTM_GETCURRENTTOOLA, 0, reinterpret_cast<LPARAM>(&cur)));
   EXPECT_EQ(cur.uId, reinterpret_cast<UINT_PTR>(button));
   // TTM_UPDATE asks again for the text.

@@ -71,7 +71,9 @@ TEST_F(FlatCombo, EdgeStatesFollowTheMouse) {
   combo_.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(20, 5));
   EXPECT_EQ(combo_.GetDrawState(), CFlatCombo::kPressed);
   combo_.SendMessage(WM_LBUTTONUP, 0, At(20, 5));
-  if (!combo_.SendMessage(CB_GETDROPPEDSTATE)) EXPECT_EQ(combo_.GetDrawState(), CFlatCombo::kFlat);
+  if (!combo_.SendMessage(CB_GETDROPPEDSTATE)) {
+    EXPECT_EQ(combo_.GetDrawState(), CFlatCombo::kFlat);
+  }
   combo_.SendMessage(CB_SHOWDROPDOWN, FALSE);
   combo_.SendMessage(WM_MOUSEMOVE, 0, At(20, 5));
   combo_.SendMessage(WM_MOUSEMOVE, 0, At(300, 150));
