@@ -116,7 +116,8 @@ void KDWDocItem::Register() {
   KNotebookDoc::BuiltInDataFilter() = {kDataFilterModule, &IsDataText, [](KItem* item, const char* path) {
                                          auto* worksheet = dynamic_cast<KDWDocItem*>(item);
                                          return worksheet && worksheet->ImportThroughFilter(path) == 0 ? TRUE : FALSE;
-                                       }};
+                                       },
+                                       nullptr, nullptr};
 }
 
 LONG KDWDocItem::ImportThroughFilter(const char* path) {
