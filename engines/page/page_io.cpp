@@ -672,9 +672,18 @@ void PutCells(Object& data, const std::vector<CellColumn>& columns) {
     const CellColumn& col = columns[c];
     std::vector<GridCell> cells = col.cells;
     for (size_t k = 0; k < cells.size(); ++k) {
-      if (!col.isText[k]) continue;
-      const std::string& t = col.texts[k];
       GridCell& cell = cells[k];
+      if (!col.isText[k]) {
+        // A damaged date, of no day, is a missing value; the rest of its
+        // column is kept.
+        double serial;
+        if (GridCellType(cell) == GRIDCELL_DATETIME && GridDateToSerial(&cell, &serial) != GRID_OK) {
+          cell = GridCell{};
+          cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_MISSING;
+        }
+        continue;
+      }
+      const std::string& t = col.texts[k];
       if (t.size() <= GRIDCELL_MAXINLINE) {
         std::memcpy(cell.bytes, t.data(), t.size());
         cell.bytes[GRIDCELL_OFS_TYPE] = static_cast<BYTE>(t.size());

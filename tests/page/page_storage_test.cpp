@@ -679,4 +679,39 @@ TEST_F(PageDataTest, OwnCellsMoveByRangeAndAnnounceNewColumns) {
   EXPECT_FALSE(IsWindow(window));
 }
 
+TEST_F(PageDataTest, AStoredDateOfNoDayReadsAsAMissingValue) {
+  // A column of the page's own cells: a number, a date, a number.
+  GridCell cells[3]{};
+  for (int i : {0, 2}) {
+    double v = i + 1.0;
+    std::memcpy(cells[i].bytes, &v, 8);
+    cells[i].bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DOUBLE;
+  }
+  const WORD date[5] = {2024, 5, 6, 0, 0};
+  std::memcpy(cells[1].bytes, date, sizeof date);
+  cells[1].bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
+  PAGEHANDLE data = PageGetDataObject(page_, 313, 0);
+  LONG start[2] = {0, 0}, end[2] = {0, 2};
+  PageSetDataAttribute(data, 3594, P(start));
+  PageSetDataAttribute(data, 3595, P(end));
+  ASSERT_EQ(PageSetDataAttribute(data, 3600, P(cells)), PAGE_OK);
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  // The stored date is damaged: a thirteenth month.
+  size_t at = bytes.find(std::string(reinterpret_cast<const char*>(cells[1].bytes), 16));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 2] = 13;
+  PAGEHANDLE other = PageCreatePage();
+  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+  PAGEHANDLE back = PageGetDataObject(other, 313, 0);
+  PageSetDataAttribute(back, 3594, P(start));
+  PageSetDataAttribute(back, 3595, P(end));
+  GridCell read[3]{};
+  EXPECT_EQ(PageGetDataAttribute(back, 3600, P(read)), PAGE_OK);
+  EXPECT_EQ(std::memcmp(&read[0], &cells[0], 16), 0);
+  EXPECT_EQ(GridCellType(read[1]), GRIDCELL_MISSING);
+  EXPECT_EQ(std::memcmp(&read[2], &cells[2], 16), 0);
+  PageDestroyPage(other);
+}
+
 }  // namespace
