@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "engines/eval/expression.h"
 
@@ -124,6 +126,40 @@ TEST(Language, RoundingWorksOnTheShownDigits) {
       {"round(1.5e-300,300)", 2e-300},
   };
   for (const ScalarCase& c : cases) EXPECT_EQ(Eval(c.text), c.want) << c.text;
+}
+
+// A column of typed values, thousandths from -20 to 20 and whole numbers,
+// rounds and truncates like the decimal numbers it holds, row by row.
+TEST(Language, RoundingAColumnFollowsItsDecimalDigits) {
+  // k rounded (halves away from zero) or truncated to a multiple of `step`.
+  auto whole = [](long k, long step, bool truncate) {
+    const long q = k / step, r = k % step;
+    return step * (truncate || 2 * std::labs(r) < step ? q : q + (k < 0 ? -1 : 1));
+  };
+  auto number = [](long k, int exponent) { return std::strtod((std::to_string(k) + "e" + std::to_string(exponent)).c_str(), nullptr); };
+  std::vector<double> thousandths, wholes;
+  for (long k = -20000; k <= 20000; ++k) {
+    thousandths.push_back(number(k, -3));
+    wholes.push_back(static_cast<double>(k));
+  }
+  Bindings b;
+  b.SetVector("t", thousandths);
+  b.SetVector("w", wholes);
+  const std::vector<double> rounded = EvalList("round(t,2)", b), truncated = EvalList("round(t,2,1)", b),
+                            prec = EvalList("prec(t,1)", b), tens = EvalList("round(w,-1)", b),
+                            hundreds = EvalList("prec(w,2,1)", b);
+  for (size_t i = 0; i < thousandths.size(); ++i) {
+    const long k = static_cast<long>(i) - 20000;
+    // One significant digit of k thousandths, or two of k.
+    long place = 1, twoPlace = 1;
+    while (std::labs(k) >= 10 * place) place *= 10;
+    while (std::labs(k) >= 100 * twoPlace) twoPlace *= 10;
+    EXPECT_EQ(rounded[i], number(whole(k, 10, false) / 10, -2)) << "round(" << thousandths[i] << ",2)";
+    EXPECT_EQ(truncated[i], number(whole(k, 10, true) / 10, -2)) << "round(" << thousandths[i] << ",2,1)";
+    EXPECT_EQ(prec[i], number(whole(k, place, false), -3)) << "prec(" << thousandths[i] << ",1)";
+    EXPECT_EQ(tens[i], static_cast<double>(whole(k, 10, false))) << "round(" << k << ",-1)";
+    EXPECT_EQ(hundreds[i], static_cast<double>(whole(k, twoPlace, true))) << "prec(" << k << ",2,1)";
+  }
 }
 
 TEST(Language, AngleUnits) {
