@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/KError.h"
@@ -96,8 +97,16 @@ void KGraphAxis::NiceRange(double* lo, double* hi, double* step) {
   const double L0 = L, H0 = H;
   const bool A = L0 >= 0, B = H0 <= 0;
   if (AreNearlyEqual(L, H)) {
-    H += 1;
-    L -= 1;
+    // Out by one, or where the ends hold no halves by a twentieth of their
+    // size; ends so large that this overflows stay as they are.
+    const double size = std::max(std::fabs(L), std::fabs(H));
+    const double d = size < 0x1p52 ? 1 : size * 0.05;
+    if (!std::isfinite(size + d)) {
+      *step = 0;
+      return;
+    }
+    H += d;
+    L -= d;
   } else {
     double d = (H - L) * 0.05;
     H += d;

@@ -334,6 +334,15 @@ TEST_F(GraphTest, AxisRanges) {
     KGraphAxis::NiceRange(&lo, &hi, &step);
     EXPECT_EQ(step, 0) << bad;
   }
+  // Equal ends too large for a widening by one get a range around them.
+  for (double v : {1e16, -1e16, 3e200}) {
+    double lo = v, hi = v, step = 0;
+    KGraphAxis::NiceRange(&lo, &hi, &step);
+    EXPECT_LT(lo, v) << v;
+    EXPECT_GT(hi, v) << v;
+    EXPECT_GT(step, 0) << v;
+    EXPECT_LE((hi - lo) / step, 10) << v;
+  }
   KCommonGraph graph(*page_, 1, 1, 2);
   KGraphAxis& axis = graph.GetCurrentAxis();
   ASSERT_EQ(axis.SetRange(0, 100, TRUE), PAGE_OK);
