@@ -38,41 +38,64 @@ namespace {
 // and leaves a value with no more digits than asked as it is.
 double RoundDecimal(double v, long digits, bool significant, bool truncate) {
   if (!std::isfinite(v) || v == 0) return v;
-  if (!significant && digits >= 0 && digits <= 15) {
-    // The common case without the digits: v times the power of ten is within
-    // 2^-13 of the exact product, so when it is clearly off the point where
-    // the result changes, both ways give the same whole number, and dividing
-    // it by the exact power of ten is the double nearest the decimal result.
-    static constexpr double kTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double p = kTen[digits], t = std::fabs(v) * p;
-    if (t < 0x1p40) {
+  const double a = std::fabs(v);
+  // The decimal places kept; for significant digits from the first digit's
+  // place, which the check on t below confirms.
+  const long places = significant ? digits - 1 - static_cast<long>(std::floor(std::log10(a))) : digits;
+  if (places >= -22 && places <= 22) {
+    // The common case without the digits. The powers of ten are exact, so
+    // t is within 2^-13 of the exact scaled value, and so is the shortest
+    // form scaled alike; when t is clearly off the point where the result
+    // changes, both give the same whole number n, and n scaled back by the
+    // exact power of ten is the double nearest the decimal result. When n
+    // scaled back reads as v, v has no more digits than kept.
+    static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double p = kTen[std::labs(places)];
+    const double t = places >= 0 ? a * p : a / p;
+    // The shortest form has at most 17 digits: none goes past the places kept.
+    if (!significant && t >= 1e17) return v;
+    const bool inPlace = !significant || (digits <= 12 && t >= kTen[digits - 1] && t < kTen[digits]);
+    if (t < 0x1p40 && inPlace) {
+      auto back = [&](double n) { return std::copysign(places >= 0 ? n / p : n * p, v); };
+      if (back(std::nearbyint(t)) == v) return v;
       const double f = t - std::floor(t);
       const double edge = truncate ? std::min(f, 1 - f) : std::fabs(f - 0.5);
-      if (edge > 1e-3) return std::copysign((truncate ? std::floor(t) : std::round(t)) / p, v);
+      if (edge > 1e-3) return back(truncate ? std::floor(t) : std::round(t));
     }
+  } else if (!significant && places > 0 && a * std::pow(10.0, static_cast<double>(places)) >= 1e17) {
+    return v;
   }
   char buf[48];
-  const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific);
-  *res.ptr = '\0';
+  const auto res = std::to_chars(buf, buf + sizeof buf - 1, a, std::chars_format::scientific);
   const char* e = std::find(buf, res.ptr, 'e');
-  std::string mantissa;  // the significant digits, the first one before the point
+  char mantissa[24];  // the significant digits, the first one before the point
+  long size = 0;
   for (const char* c = buf; c < e; ++c)
-    if (*c != '.') mantissa += *c;
-  const long exponent = std::strtol(e + 1, nullptr, 10);  // of the first digit
-  const long keep = significant ? digits : exponent + 1 + digits;
-  if (keep >= static_cast<long>(mantissa.size())) return v;
-  std::string kept = keep > 0 ? mantissa.substr(0, static_cast<size_t>(keep)) : "0";
-  if (!truncate && keep >= 0 && mantissa[static_cast<size_t>(keep)] >= '5') {
-    size_t i = kept.size();
-    while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
-    if (i > 0)
-      ++kept[i - 1];
-    else
-      kept.insert(kept.begin(), '1');
+    if (*c != '.') mantissa[size++] = *c;
+  long exponent = 0;  // of the first digit
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exponent);
+  const long keep = significant ? digits : exponent + 1 + places;
+  if (keep >= size) return v;
+  // text[0] takes a carry into a new first digit; the kept digits follow,
+  // then "e" and the exponent of the last of them. No decimal point in the
+  // text, so the locale's separator plays no part.
+  char text[48];
+  const long n = std::max(keep, 1L);
+  text[0] = '0';
+  if (keep > 0)
+    std::copy(mantissa, mantissa + keep, text + 1);
+  else
+    text[1] = '0';
+  if (!truncate && keep >= 0 && mantissa[keep] >= '5') {
+    long i = n;
+    while (text[i] == '9') text[i--] = '0';
+    ++text[i];
   }
-  // No decimal point in the text, so the locale's separator plays no part.
-  const std::string text = kept + "e" + std::to_string(exponent + 1 - std::max(keep, 0L));
-  const double r = std::copysign(std::strtod(text.c_str(), nullptr), v);
+  text[1 + n] = 'e';
+  *std::to_chars(text + 2 + n, text + sizeof text - 1, exponent + 1 - std::max(keep, 0L)).ptr = '\0';
+  const char* from = text[0] == '0' ? text + 1 : text;
+  const double r = std::copysign(std::strtod(from, nullptr), v);
   return std::isfinite(r) ? r : v;
 }
 
