@@ -149,9 +149,9 @@ class Compiler {
     P.names.push_back(n);
     return nameIds_[n] = static_cast<int32_t>(P.names.size() - 1);
   }
-  // Marks the start-up code of the declaration at the current token, so
-  // that an error in it (a constant's overflow, bounds out of order) names
-  // its line.
+  // Marks the start-up code of the declaration (or Enum member) at the
+  // current token, so that an error in it (a constant's overflow, bounds out
+  // of order) names its line.
   void InitAt() {
     const Token& t = Peek();
     initWhere_.push_back({t.line, t.col, -1, lineNumber_});
@@ -581,6 +581,7 @@ class Compiler {
         ExpectKw("enum");
         break;
       }
+      InitAt();
       const Token& t = Peek();
       const std::string name = ExpectIdent();
       if (globals_.count(Lower(name))) throw SyntaxError{t.line, t.col, "Duplicate declaration in current scope"};

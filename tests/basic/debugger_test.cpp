@@ -191,6 +191,7 @@ TEST(BasicDebugger, BadInputGivesClearErrors) {
       {"Dim x As Integer\nConst K As Byte = 300\nSub Main()\nEnd Sub\n", "error 6: Overflow (line 2)"},
       {"Dim a(5 To 1)\nSub Main()\nEnd Sub\n", "error 9: Subscript out of range (line 1)"},
       {"Sub Main()\n  Debug.Print 1\n  Static k(5 To 1)\nEnd Sub\n", "error 9: Subscript out of range (line 3)"},
+      {"Dim x\nEnum E\n  A = 1\n  B = 3000000000\nEnd Enum\nSub Main()\nEnd Sub\n", "error 6: Overflow (line 4)"},
   };
   for (const Bad& b : cases) {
     const std::string got = RunMacro(b.text);
