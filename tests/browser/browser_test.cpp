@@ -744,6 +744,13 @@ TEST_F(OpenedNotebook, FailedSaveKeepsTheDeletionUndoable) {
   const std::string name = At(doc, 3)->m_strName, storage = At(doc, 3)->m_strStorageName;
   const std::string worksheetStorage = At(doc, 2)->m_strStorageName;
   const std::string before = FileBytes(path);
+  // The storages set aside during a save live in a temporary file, which
+  // goes with the save whatever its outcome.
+  const std::string temp = dir_ + "/temp";
+  fs::create_directories(temp);
+  const char* tmpdir = getenv("TMPDIR");
+  const std::string savedTmpdir = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", temp.c_str(), 1);
   auto deletePage = [&] {
     browser->SelectEntry(doc->FindEntry(name));
     ui_.Answer(IDOK);
@@ -785,6 +792,12 @@ TEST_F(OpenedNotebook, FailedSaveKeepsTheDeletionUndoable) {
   EXPECT_TRUE(FileHasStorage(path, worksheetStorage));
   browser->OnEditUndo();
   EXPECT_FALSE(Listed(doc, name));
+  if (tmpdir)
+    setenv("TMPDIR", savedTmpdir.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(temp));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 // A notebook whose file could be opened for reading only cannot be saved
