@@ -375,6 +375,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   }
   Paragraph head = Slice(doc.paras[p0], 0, c0);
   Paragraph tail = Slice(doc.paras[p1], c1, doc.paras[p1].text.size());
+  bool rowKeepsMark = false;  // a row with the paragraphs after it gone keeps its own mark
   if (p0 != p1) {
     // Lines joined lose their table rows, but for a row left whole: only
     // whole paragraphs after it (the row's mark included) or before it went.
@@ -382,6 +383,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
     const bool headWhole = deleting && c0 == doc.paras[p0].text.size() && tail.text.empty();
     const bool tailWhole = deleting && c0 == 0 && c1 == 0;
     if (tailWhole && tail.row) head.format = tail.format;
+    rowKeepsMark = headWhole && head.row;
     head.row = headWhole ? head.row : tailWhole ? tail.row : nullptr;
     tail.row = nullptr;
   }
@@ -433,7 +435,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
       }
     }
   }
-  uint32_t tailMark = tail.endFormat;
+  uint32_t tailMark = rowKeepsMark ? made.back().endFormat : tail.endFormat;
   Join(made.back(), tail);
   made.back().endFormat = tailMark;
   for (Paragraph& p : made) Document::Normalize(p);

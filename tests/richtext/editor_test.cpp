@@ -237,7 +237,7 @@ TEST(Editing, DeletingALineEndNextToATableKeepsItsRows) {
   // "before", two rows "A|B" and "C|D", an empty paragraph, "after".
   const char* rtf =
       "{\\rtf1 before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row"
-      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C\\cell D\\cell\\row\\pard\\qc\\par\\pard after\\par}";
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C\\cell D\\cell\\row\\pard\\qc\\fs48\\par\\pard after\\par}";
   struct Case {
     long caret;
     bool back;
@@ -255,9 +255,11 @@ TEST(Editing, DeletingALineEndNextToATableKeepsItsRows) {
     Editor ed;
     ed.Load(rtf);
     ed.Select(c.caret, c.caret);
+    const CharFormat rowMark = ed.doc.Format(ed.doc.paras[2].endFormat);
     if (c.back) ed.Backspace();
     else ed.DeleteForward();
     EXPECT_EQ(ed.doc.PlainText(), c.text) << c.caret << " " << c.back;
+    EXPECT_EQ(ed.doc.Format(ed.doc.paras[2].endFormat).twips, rowMark.twips) << c.caret << " " << c.back;
     EXPECT_EQ(ed.caret, c.caretAfter) << c.caret << " " << c.back;
     EXPECT_TRUE(ed.doc.paras[1].row && ed.doc.paras[2].row) << c.caret << " " << c.back;
     EXPECT_EQ(ed.doc.paras[2].format.align, Align::Left) << c.caret << " " << c.back;
