@@ -92,10 +92,10 @@ TEST(RtfRead, TextEscapes) {
       {"{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}", "caf\u00e9 \u20ac"},    // code page 1252
       {"{\\rtf1\\ansi \\'84\\'8c\\'8d\\'8e}", "\u201e\u0152\ufffd\u017d"},   // 0x84-0x8E in place
       {"{\\rtf1{\\fonttbl{\\f1\\fcharset204 Cyr;}}\\f1 \\'e4}", "\u0434"},   // the font's code page
-      {"{\\rtf1{\\fonttbl{\\f1\\fcharset77 Mac;}}\\f1 \\'8e}", "\u00e9"},   // a Macintosh font
-      {"{\\rtf1\\mac caf\\'8e \\'d2}", "caf\u00e9 \u201c"},                    // Macintosh documents
-      {"{\\rtf1\\pc \\'82\\'b0}", "\u00e9\u2591"},                            // IBM PC (437)
-      {"{\\rtf1\\pca \\'82\\'b5}", "\u00e9\u00c1"},                           // IBM PC (850)
+      {"{\\rtf1{\\fonttbl{\\f1\\fcharset77 Roman;}}\\f1 \\'8e}", "\u00e9"},   // a font of code page 10000
+      {"{\\rtf1\\mac caf\\'8e \\'d2}", "caf\u00e9 \u201c"},                    // \mac: code page 10000
+      {"{\\rtf1\\pc \\'82\\'b0}", "\u00e9\u2591"},                            // \pc: code page 437
+      {"{\\rtf1\\pca \\'82\\'b5}", "\u00e9\u00c1"},                           // \pca: code page 850
       {"{\\rtf1 a\\{b\\}c\\\\d\\~e\\emdash\\endash\\lquote\\rdblquote}", "a{b}c\\d\u00a0e\u2014\u2013\u2018\u201d"},
       // Code pages of two bytes a character and UTF-8: \'hh pairs, a trail byte
       // written as itself; a lead byte without its trail is no character.
