@@ -256,8 +256,12 @@ TEST_F(BrowserTest, ItemsOpenWhenSavedOpenAgainWithTheNotebook) {
     EXPECT_EQ(reopenedWorksheet != nullptr, retain == 1);
     EXPECT_EQ(pageEntry->IsOpen(), retain == 1);
     EXPECT_EQ(worksheetEntry->IsOpen(), retain == 1);
-    if (reopenedPage) EXPECT_TRUE(reopenedPage->GetView() && reopenedPage->GetView()->GetSafeHwnd());
-    if (reopenedPage) EXPECT_FALSE(reopenedPage->IsFrameIconic());
+    if (reopenedPage) {
+      EXPECT_TRUE(reopenedPage->GetView() && reopenedPage->GetView()->GetSafeHwnd());
+    }
+    if (reopenedPage) {
+      EXPECT_FALSE(reopenedPage->IsFrameIconic());
+    }
     if (reopenedWorksheet) {
       EXPECT_TRUE(reopenedWorksheet->IsFrameIconic());
       CFrameWnd* frame = reopenedWorksheet->GetView()->GetParentFrame();

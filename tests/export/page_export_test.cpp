@@ -55,7 +55,9 @@ TEST(PageExport, EveryDialogFormatAt300DpiFromAGraphPage) {
       default: {
         ASSERT_EQ(RunTool({"identify", "-units", "PixelsPerInch", "-format", "%w %h %x", path}, &out), 0) << out;
         EXPECT_EQ(out.substr(0, 8), "600 450 ") << out;
-        if (format != pe::Format::Gif) EXPECT_NE(out.find(" 300"), std::string::npos) << out;
+        if (format != pe::Format::Gif) {
+          EXPECT_NE(out.find(" 300"), std::string::npos) << out;
+        }
       }
     }
   }

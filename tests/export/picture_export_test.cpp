@@ -135,7 +135,9 @@ TEST(PictureExport, RasterFormatsAt300DpiHaveTheSizeDepthAndResolutionAsked) {
     EXPECT_EQ(w, 600);
     EXPECT_EQ(h, 450);
     EXPECT_EQ(depth, c.depth);
-    if (std::string(c.name) != "GIF") EXPECT_NEAR(res, 300, 0.5);  // GIF has no resolution field
+    if (std::string(c.name) != "GIF") {
+      EXPECT_NEAR(res, 300, 0.5);  // GIF has no resolution field
+    }
     if (*c.pilMode) {
       std::string line;
       std::getline(pilIn >> std::ws, line);

@@ -198,7 +198,9 @@ TEST_F(LifecycleTest, DamagedNotebooksFailWithAMessageAndStayAsTheyWere) {
     KNotebookDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
     ASSERT_EQ(ui_.boxes().size(), 1u);
-    if (!c.says.empty()) EXPECT_EQ(ui_.boxes()[0].text, path + "\n" + c.says);
+    if (!c.says.empty()) {
+      EXPECT_EQ(ui_.boxes()[0].text, path + "\n" + c.says);
+    }
     EXPECT_EQ(FileBytes(path), before);
   }
 }

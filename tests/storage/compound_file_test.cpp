@@ -161,7 +161,9 @@ TEST_F(CompoundFileTest, ManySiblingsKeepTheirOrder) {
     DWORD type = 0;
     HRESULT hr = vennora::storage::ElementType(again.p, asked[i].c_str(), &type);
     EXPECT_EQ(hr, expected[i] ? S_OK : STG_E_FILENOTFOUND) << Narrow(asked[i]);
-    if (expected[i]) EXPECT_EQ(type, expected[i]);
+    if (expected[i]) {
+      EXPECT_EQ(type, expected[i]);
+    }
   }
 }
 
