@@ -133,7 +133,7 @@ TEST(CurveFitMends, CommentCharactersListBoth) {
 
 // Two equalities that fix two parameters between them: each is a pair of
 // bounds, and a bound left out of a step's working set as dependent on its
-// twin never came back after the twin left the set. The fit ended with
+// twin has to come back once the twin leaves the set, or the fit ends with
 // a + c = 5.0012 while both constraints read active.
 TEST(CurveFitMends, EqualitiesHoldWhenTheyFixParametersTogether) {
   std::vector<double> x, y;
@@ -155,10 +155,10 @@ TEST(CurveFitMends, EqualitiesHoldWhenTheyFixParametersTogether) {
 
 // Linear constraints on a model whose curvature dwarfs their coefficients
 // (exp(-b x) with b < 0 at the start). Three equalities in four parameters:
-// the step stopped at the projected start ("Converged" at 5565, the minimum
-// along them is 544). Two equalities and two bounds: a bound dropped as
-// "dependent" when the system was merely ill-conditioned, and the fit ended
-// 1.68 beyond it.
+// the fit moves along them to the minimum (544), not "Converged" at the
+// projected start (5565). Two equalities and two bounds: a system that is
+// merely ill-conditioned drops no bound as "dependent", which would let the
+// fit end 1.68 beyond it.
 TEST(CurveFitMends, LinearConstraintsHoldAndTheFitMovesAlongThem) {
   std::vector<double> x, y;
   for (int i = 0; i < 20; ++i) {
@@ -204,16 +204,19 @@ TEST(CurveFitMends, LinearConstraintsHoldAndTheFitMovesAlongThem) {
     for (const Row& r : c.rows) {
       double v = 0;
       for (int j = 0; j < 4; ++j) v += r.a[j] * f.Param(j);
-      if (r.equal) EXPECT_NEAR(v, r.b, 1e-9);
-      else EXPECT_LE(v, r.b + 1e-9);
+      if (r.equal) {
+        EXPECT_NEAR(v, r.b, 1e-9);
+      } else {
+        EXPECT_LE(v, r.b + 1e-9);
+      }
     }
   }
 }
 
 // A power law over data that start at x = 0: the exact derivative by the
-// exponent, x^b ln x, reads 0 times minus infinity there, and the fit ended
-// at once with "Overflow in partial derivatives". Its limit, 0, is the
-// derivative (the model is defined there).
+// exponent, x^b ln x, reads 0 times minus infinity there. Its limit, 0, is
+// the derivative (the model is defined there), so the fit goes on rather
+// than end at once with "Overflow in partial derivatives".
 TEST(CurveFitMends, APowerLawThroughTheOriginHasItsDerivatives) {
   std::vector<double> x, y;
   for (int i = 0; i <= 10; ++i) {
@@ -233,9 +236,10 @@ TEST(CurveFitMends, APowerLawThroughTheOriginHasItsDerivatives) {
 }
 
 // Growth over calendar years: the slope's column dwarfs the amplitude's at
-// the start, and scaled by it the slope could hardly move. The amplitude
-// alone settled, the sum of squares stopped falling, and the fit said
-// "Converged" about 38 times above the minimum. It goes on to the minimum.
+// the start, and scaled by it the slope can hardly move: the amplitude
+// alone settles and the sum of squares stops falling about 38 times above
+// the minimum. That is a stall, not "Converged": the fit goes on to the
+// minimum.
 TEST(CurveFitMends, AStallInALongValleyGoesOnToTheMinimum) {
   std::vector<double> x, y;
   for (int i = 0; i < 15; ++i) {

@@ -248,10 +248,11 @@ TEST(Language, StatisticsOfAwkwardValues) {
   };
   for (const ScalarCase& c : cases) {
     const double got = Eval(c.text);
-    if (std::isinf(c.want))
+    if (std::isinf(c.want)) {
       EXPECT_EQ(got, c.want) << c.text;
-    else
+    } else {
       EXPECT_NEAR(got, c.want, 1e-14 * std::fabs(c.want)) << c.text;
+    }
   }
 }
 
