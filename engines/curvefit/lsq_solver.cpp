@@ -267,16 +267,16 @@ void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& 
   s.assign(p, 0);
   std::vector<int> work;
   std::vector<bool> inWork(m, false), ignored(m, false);
+  // Each step's system is solved in the parameters scaled by the
+  // curvature's diagonal, so that a model whose curvature dwarfs the
+  // constraints' coefficients does not make it singular in the solver's eyes.
+  std::vector<double> unit(p, 1);
+  for (int j = 0; j < p; ++j)
+    if (H[size_t(j) * p + j] > 0 && std::isfinite(H[size_t(j) * p + j])) unit[j] = 1 / std::sqrt(H[size_t(j) * p + j]);
   double firstNorm = 0;
   for (int it = 0; it < 4 * (m + p) + 20; ++it) {
     const int w = static_cast<int>(work.size());
     const int k = p + w;
-    // The system in the parameters scaled by the curvature's diagonal, so
-    // that a model whose curvature dwarfs the constraints' coefficients
-    // does not make it singular in the solver's eyes.
-    std::vector<double> unit(p, 1);
-    for (int j = 0; j < p; ++j)
-      if (H[size_t(j) * p + j] > 0 && std::isfinite(H[size_t(j) * p + j])) unit[j] = 1 / std::sqrt(H[size_t(j) * p + j]);
     std::vector<double> kkt(size_t(k) * k, 0), rhs(k, 0);
     for (int i = 0; i < p; ++i) {
       for (int j = 0; j < p; ++j) kkt[size_t(i) * k + j] = unit[i] * H[size_t(i) * p + j] * unit[j];
@@ -334,8 +334,9 @@ void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& 
       snorm = std::max(snorm, std::fabs(s[j]));
     }
     // Rounding leaves a direction of about 1e-13 of the first (free) one
-    // where the set holds the point; judged against s alone, still near 0
-    // then, the step crept on by such amounts until the iterations ran out.
+    // where the set holds the point. It is judged against that first one
+    // too: against s alone, near 0 at the start, such remnants would pass
+    // for steps until the iterations run out.
     if (it == 0) firstNorm = dnorm;
     if (dnorm <= 1e-12 * std::max(snorm, firstNorm) || dnorm == 0) {
       int worst = -1;
