@@ -749,6 +749,15 @@ TEST_F(EditorWindow, ReplaceScopes) {
     EXPECT_EQ(RtReplaceText(w_, c.find, c.with, c.matchCase, c.scope, nullptr, nullptr), c.replaced) << c.text;
     EXPECT_EQ(Text(*RtEditorOf(w_)), c.result) << c.text << " " << c.find;
   }
+  // A replacement takes the format of the text it replaces, not that of the
+  // text before it.
+  Load("{\\rtf1 a{\\b b}c}");
+  ASSERT_TRUE(RtReplaceText(w_, "c", "d", FALSE, 0, nullptr, nullptr));
+  ASSERT_TRUE(RtReplaceText(w_, "b", "e", FALSE, 0, nullptr, nullptr));
+  EXPECT_EQ(Text(*RtEditorOf(w_)), "aed");
+  const Document& replacedIn = RtEditorOf(w_)->doc;
+  EXPECT_TRUE(replacedIn.Format(replacedIn.paras[0].FormatAt(1)).bold);
+  EXPECT_FALSE(replacedIn.Format(replacedIn.paras[0].FormatAt(2)).bold);
   // With confirmation: yes, no, then cancel.
   Load("a a a a");
   static int answers[] = {IDYES, IDNO, IDYES, IDCANCEL};
