@@ -323,8 +323,19 @@ LONG Adopt(Object* graph, PAGEVALUE v, int kind) {
   if (c->page && c->page != graph->page) return PAGE_E_BADARG;
   Object* from = Get(c->parent);
   Link(graph, c);
-  // The graph it leaves takes another current plot or axis.
-  if (from && from != graph) FixCurrentsOf(*from, from->page);
+  // The graph it leaves takes another current plot or axis, and its plots
+  // drawn on a moved axis take one of their own graph's.
+  if (from && from != graph) {
+    FixCurrentsOf(*from, from->page);
+    if (kind == PAGE_KIND_AXIS)
+      for (PAGEHANDLE h : from->children)
+        if (Object* plot = Get(h); plot && plot->kind == PAGE_KIND_PLOT)
+          for (int d = 1; d <= 3; ++d) {
+            const DWORD key = 777u | (static_cast<DWORD>(d) << 16);
+            if (const Value* ax = FindValue(*plot, key); ax && ax->i == static_cast<LONG>(c->handle))
+              ValueRef(*plot, key).i = static_cast<LONG>(AxisForDimension(*from, d));
+          }
+  }
   if (kind == PAGE_KIND_PLOT) {
     for (int d = 1; d <= 3; ++d) {
       Value& ax = ValueRef(*c, 777u | (static_cast<DWORD>(d) << 16));

@@ -434,6 +434,16 @@ TEST_F(PageModelTest, MovingAnObjectLeavesNoCurrentBehind) {
   EXPECT_EQ(PageGetPageAttribute(page_, 296, 0), static_cast<PAGEVALUE>(from));
   EXPECT_EQ(PageGetPageAttribute(other, 296, 0), static_cast<PAGEVALUE>(to));
   EXPECT_EQ(PageDestroyPage(other), PAGE_OK);
+  // The plots of a graph that an axis leaves no longer name that axis.
+  PAGEHANDLE third = NewGraph();
+  PAGEHANDLE stays = CurrentPlot(third);
+  PageSetObjectAttribute(stays, 776, 1);
+  PAGEHANDLE xAxis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(stays, 777, 0));
+  ASSERT_EQ(PageGetObjectAttribute(xAxis, 41, 0), static_cast<PAGEVALUE>(third));
+  ASSERT_EQ(PageSetObjectAttribute(from, 526, xAxis), PAGE_OK);
+  PAGEVALUE named = PageGetObjectAttribute(stays, 777, 0);
+  EXPECT_TRUE(named == 0 || PageGetObjectAttribute(static_cast<PAGEHANDLE>(named), 41, 0) ==
+                                static_cast<PAGEVALUE>(third));
 }
 
 TEST_F(PageModelTest, DocumentAndDataObjects) {
