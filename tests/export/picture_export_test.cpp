@@ -296,6 +296,33 @@ TEST(PictureExport, RecordingsBecomePlaceableMetafilesAndRasters) {
   EXPECT_FALSE(fs::exists(TempPath("none.wmf")));
 }
 
+// The placeable header gives the picture's size in hundredths of a
+// millimetre; a picture too large for 16-bit coordinates at that scale is
+// given in twips, at its true size still.
+TEST(PictureExport, PlaceableHeaderGivesThePictureSize) {
+  const struct {
+    int width, height, perInch;  // size in 0.01 mm
+  } cases[] = {{5080, 3810, 2540}, {50800, 38100, 1440}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    RECT frame{0, 0, c.width, c.height};
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, "page");
+    Rectangle(rec, 0, 0, 50, 50);
+    HENHMETAFILE mf = CloseEnhMetaFile(rec);
+    ASSERT_NE(mf, nullptr);
+    const std::string path = TempPath("size.wmf");
+    std::string why;
+    ASSERT_TRUE(pe::WriteWmf(mf, path, &why)) << why;
+    DeleteEnhMetaFile(mf);
+    std::vector<unsigned char> bytes = ReadAll(path);
+    ASSERT_GT(bytes.size(), 22u);
+    auto word = [&](int at) { return static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8); };
+    EXPECT_EQ(word(14), c.perInch);
+    EXPECT_NEAR((word(10) - word(6)) / double(word(14)), c.width / 2540.0, 0.01);
+    EXPECT_NEAR((word(12) - word(8)) / double(word(14)), c.height / 2540.0, 0.01);
+  }
+}
+
 // A new picture is as readable as any new file; one written over another
 // keeps that file's permissions.
 TEST(PictureExport, PicturesGetTheUsualFilePermissions) {
