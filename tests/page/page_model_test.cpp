@@ -17,16 +17,6 @@ using pageengine::AttrInfo;
 
 class PageModelTest : public PageFixture {};
 
-// The page saved and read into another page gives the same dump.
-void ExpectReloadedWhole(PAGEHANDLE page) {
-  std::string bytes;
-  ASSERT_EQ(PageSaveToBytes(page, &bytes, 0), PAGE_OK);
-  PAGEHANDLE other = PageCreatePage();
-  EXPECT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
-  EXPECT_EQ(PageDumpText(other), PageDumpText(page));
-  PageDestroyPage(other);
-}
-
 // An object of the kind that owns an attribute (the page for common ids).
 PAGEHANDLE OwnerOf(PAGEHANDLE page, PAGEHANDLE graph, int kind) {
   PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 587, 0));

@@ -633,12 +633,7 @@ TEST_F(PageDataTest, PlotsReadTheirWorksheetColumnsSkippingTextsAndMissingValues
   Put(1, 0, 99);  // the worksheet no longer matters
   EXPECT_EQ(PageReadTupleValues(plot, 2, &y), PAGE_OK);
   EXPECT_EQ(y, (std::vector<double>{10, 40, 50}));
-  std::string bytes;
-  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
-  PAGEHANDLE other = PageCreatePage();
-  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
-  EXPECT_EQ(PageDumpText(other), PageDumpText(page_));
-  PageDestroyPage(other);
+  ExpectReloadedWhole(page_);
 }
 
 LRESULT g_answer = 0;

@@ -38,3 +38,13 @@ class PageFixture : public ::testing::Test {
   PAGEHANDLE page_ = 0;
   size_t before_ = 0;
 };
+
+// The page saved and read into another page gives the same dump.
+inline void ExpectReloadedWhole(PAGEHANDLE page) {
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page, &bytes, 0), PAGE_OK);
+  PAGEHANDLE other = PageCreatePage();
+  EXPECT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+  EXPECT_EQ(PageDumpText(other), PageDumpText(page));
+  PageDestroyPage(other);
+}
