@@ -922,7 +922,10 @@ HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** pp
     // A new file exists from now on, empty. It holds nothing yet, so it is
     // not waited for: the first commit writes it durably.
     HRESULT hr = SaveTree(*root, ctx->path, false);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+      if (!pwcsName) ::unlink(ctx->path.c_str());  // the temporary name taken above
+      return hr;
+    }
   }
   if (!WantsWrite(grfMode)) grfMode |= STGM_READWRITE;
   *ppstgOpen = new StorageImpl(ctx, root, grfMode);

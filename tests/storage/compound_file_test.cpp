@@ -1,7 +1,9 @@
 // Compound files: structure, transactions, safe saving and damaged input.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -990,6 +992,34 @@ TEST_F(CompoundFileTest, OpeningPlainOrMissingFilesFails) {
   // Without STGM_CREATE an existing file is kept.
   EXPECT_EQ(StgCreateDocfile(W(plain).c_str(), kRW, 0, &root.p), STG_E_FILEALREADYEXISTS);
   EXPECT_EQ(ReadFile(plain), std::string(2000, 'p'));
+}
+
+// A temporary compound file that cannot be written (the disk full) is
+// refused and leaves no file behind.
+TEST_F(CompoundFileTest, ATemporaryFileThatCannotBeWrittenLeavesNothing) {
+  const std::string temp = Path("full");
+  std::filesystem::remove_all(temp);
+  std::filesystem::create_directories(temp);
+  const char* tmpdir = getenv("TMPDIR");
+  const std::string savedTmpdir = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  rlimit limit{}, small{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  small = limit;
+  small.rlim_cur = 16;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Ptr<IStorage> root;
+  const HRESULT hr = StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &root.p);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldHandler);
+  if (tmpdir)
+    setenv("TMPDIR", savedTmpdir.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_EQ(root.p, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
 TEST_F(CompoundFileTest, CreatingOverAFileReplacesItOnlyAtTheCommit) {
