@@ -482,7 +482,16 @@ void Editor::InsertObject(std::shared_ptr<const Object> object) {
 
 void Editor::DeleteSelection() {
   if (!HasSelection()) return;
-  ReplaceRange(SelStart(), SelEnd(), nullptr, {});
+  long from = SelStart(), to = SelEnd();
+  // A table row is not joined with the line beside it: the line end between
+  // them stays when the selection ends at the row's start or starts at its end.
+  size_t p0, c0, p1, c1;
+  doc.Locate(from, &p0, &c0);
+  doc.Locate(to, &p1, &c1);
+  if (p0 != p1 && c1 == 0 && c0 > 0 && doc.paras[p1].row) doc.Locate(--to, &p1, &c1);
+  if (p0 != p1 && c0 == doc.paras[p0].text.size() && doc.paras[p0].row && c1 < doc.paras[p1].text.size()) ++from;
+  if (from == to) return Select(SelStart(), SelStart());
+  ReplaceRange(from, to, nullptr, {});
 }
 
 bool Editor::JoinBreaksRow(size_t p) const {

@@ -264,6 +264,24 @@ TEST(Editing, DeletingALineEndNextToATableKeepsItsRows) {
     EXPECT_TRUE(ed.doc.paras[1].row && ed.doc.paras[2].row) << c.caret << " " << c.back;
     EXPECT_EQ(ed.doc.paras[2].format.align, Align::Left) << c.caret << " " << c.back;
   }
+  // A selection that ends at a row's start or starts at its end: the text
+  // selected goes, the line end beside the row stays.
+  const struct {
+    long from, to;
+    const char* text;
+  } selections[] = {
+      {6, 7, "before\nA\tB\nC\tD\n\nafter\n"},    // the line end before the table alone
+      {3, 7, "bef\nA\tB\nC\tD\n\nafter\n"},       // with text before it
+      {14, 18, "before\nA\tB\nC\tD\nter\n"},        // from the last row's end into a line
+  };
+  for (const auto& s : selections) {
+    Editor ed;
+    ed.Load(rtf);
+    ed.Select(s.from, s.to);
+    ed.DeleteSelection();
+    EXPECT_EQ(ed.doc.PlainText(), s.text) << s.from;
+    EXPECT_TRUE(ed.doc.paras[1].row && ed.doc.paras[2].row) << s.from;
+  }
   // An empty line before a table goes too; the row keeps its format.
   Editor ed;
   ed.Load("{\\rtf1\\qc\\par\\trowd\\cellx2000\\pard\\intbl A\\cell\\row}");
