@@ -106,7 +106,6 @@ class CodePages {
     return true;
   }
 
-
   std::map<int, iconv_t> open_;
 };
 
