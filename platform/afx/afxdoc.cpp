@@ -232,8 +232,10 @@ BOOL CDocument::DoSave(LPCSTR path, BOOL replace) {
     if (!app || !app->DoPromptFileName(newName, 0, 0x0002 /* OFN_OVERWRITEPROMPT */, FALSE, m_pDocTemplate))
       return FALSE;
   }
+  // A file the failed save made goes again; one that was there before stays.
+  const bool existed = GetFileAttributesA(newName) != 0xFFFFFFFF;
   if (!OnSaveDocument(newName)) {
-    if (!path) CFile::Remove(newName);  // a new file that failed goes again
+    if (!path && !existed) CFile::Remove(newName);
     return FALSE;
   }
   if (replace) SetPathName(newName);

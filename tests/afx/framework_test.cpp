@@ -48,7 +48,13 @@ class DemoDoc : public CDocument {
  public:
   int docCommands = 0;
   CString text = "hello";
+  // A failing save: leaves the target alone, or leaves behind what it began.
+  enum class Fail { kNo, kUntouched, kPartly } failSave = Fail::kNo;
   void OnDocOnly() { ++docCommands; }
+  BOOL OnSaveDocument(LPCSTR path) override {
+    if (failSave == Fail::kPartly) std::ofstream(path) << "partial";
+    return failSave == Fail::kNo && CDocument::OnSaveDocument(path);
+  }
   void Serialize(CArchive& ar) override {
     if (ar.IsStoring()) ar << text; else ar >> text;
   }
@@ -428,6 +434,26 @@ TEST_F(Framework, RelativeNamesBecomeFullPathsAndSaveToTheSameFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "e.dmo"));
   std::ifstream saved(dir / "sub/e.dmo");
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}).find("changed"), std::string::npos);
+}
+
+// A save to a name chosen in the dialog that fails removes only a file the
+// save made: a file that was there before stays as it was.
+TEST_F(Framework, FailedSaveAsKeepsTheFileThatWasThere) {
+  auto* doc = static_cast<DemoDoc*>(NewChild()->GetActiveDocument());
+  doc->failSave = DemoDoc::Fail::kUntouched;
+  const std::string there = TmpPath("there.dmo");
+  std::ofstream(there) << "kept";
+  driver_.CommonDialog("save", {{"file", there}});
+  EXPECT_FALSE(doc->DoSave(nullptr));
+  std::ifstream kept(there);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  const std::string made = TmpPath("made.dmo");
+  std::filesystem::remove(made);
+  doc->failSave = DemoDoc::Fail::kPartly;
+  driver_.CommonDialog("save", {{"file", made}});
+  EXPECT_FALSE(doc->DoSave(nullptr));
+  EXPECT_FALSE(std::filesystem::exists(made));
+  std::filesystem::remove(there);
 }
 
 TEST_F(Framework, RunLoopIdlesAndQuitsWhenTheMainFrameCloses) {
