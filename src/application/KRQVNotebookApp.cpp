@@ -975,10 +975,7 @@ void KRQVNotebookApp::ShowTipOfTheDay() {
   if (!tips.m_bStartup) return;
   // The bars and the status line show the program's state, not their
   // resource texts, under the tip (no idle time comes before it).
-  if (m_pMainWnd && m_pMainWnd->IsWindowVisible()) {
-    m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
-    m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
-  }
+  CWinApp::OnIdle(0);
   tips.DoModal();
 }
 

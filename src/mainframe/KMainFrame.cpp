@@ -315,7 +315,7 @@ int KMainFrame::CreateBars() {
 
   static const UINT kIndicators[] = {ID_SEPARATOR,           ID_INDICATOR_OVR,      ID_INDICATOR_REC,
                                      ID_INDICATOR_RUN,       ID_INDICATOR_CAPS,     ID_INDICATOR_NUM,
-                                     ID_INDICATOR_SCRL_LOCK, ID_INDICATOR_POSITION};
+                                     ID_INDICATOR_SCRL,      ID_INDICATOR_POSITION};
   if (!m_wndStatusBar.Create(this)) return -1;
   m_wndStatusBar.SetIndicators(kIndicators, 8);
   {
