@@ -65,12 +65,9 @@ HRESULT KNBUndoInfo::Purge(IStorage* root, IStorage* keep) {
   for (KNBDirectoryEntry* e : m_entries) {
     if (!e->IsItem()) continue;
     std::u16string name = vennora::storage::Widen(e->m_strStorageName);
-    if (keep) {
-      HRESULT hr = root->MoveElementTo(name.c_str(), keep, name.c_str(), STGMOVE_COPY);
-      if (hr == STG_E_FILENOTFOUND) continue;  // an item never written
-      if (FAILED(hr)) return hr;
-    }
-    HRESULT hr = root->DestroyElement(name.c_str());
+    // Not found: an item never written.
+    HRESULT hr = keep ? root->MoveElementTo(name.c_str(), keep, name.c_str(), STGMOVE_MOVE)
+                      : root->DestroyElement(name.c_str());
     if (FAILED(hr) && hr != STG_E_FILENOTFOUND) return hr;
   }
   return S_OK;
