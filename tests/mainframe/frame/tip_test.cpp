@@ -104,9 +104,11 @@ TEST_F(Tips, DialogNextTipKeepsTheBoxAndCloseStoresStartUp) {
         for (HWND c = ::GetWindow(h, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
           RECT r{};
           ::GetWindowRect(c, &r);
-          if (c == tip) tipSeen = true;
-          else if (r.left <= text.left && r.top <= text.top && r.right >= text.right && r.bottom >= text.bottom)
+          if (c == tip) {
+            tipSeen = true;
+          } else if (r.left <= text.left && r.top <= text.top && r.right >= text.right && r.bottom >= text.bottom) {
             EXPECT_TRUE(tipSeen) << "a control covers the tip";
+          }
         }
       })
       .Press(IDOK);
