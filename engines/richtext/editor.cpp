@@ -339,13 +339,16 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
     }
     text = inCell;
   }
+  // Inserted text takes the typing format, else the character before it
+  // (unless it replaces a selection), else on an empty line the line end's.
+  const Paragraph& at0 = doc.paras[p0];
+  uint32_t fmt = typingFormat_ >= 0 ? static_cast<uint32_t>(typingFormat_)
+                                    : (c0 > 0 && !replacing ? at0.FormatAt(c0 - 1) : at0.FormatAt(c0));
+  if (c0 == 0 && at0.text.empty() && typingFormat_ < 0) fmt = at0.endFormat;
   if (!part && p0 == p1 && text.find_first_of(U"\r\n") == std::u32string_view::npos) {
     // Within one line (typing, each match of a Replace All): the line is
     // changed where it is, so a long line is not copied for every edit.
     Paragraph& line = doc.paras[p0];
-    uint32_t fmt = typingFormat_ >= 0 ? static_cast<uint32_t>(typingFormat_)
-                                      : (c0 > 0 && !replacing ? line.FormatAt(c0 - 1) : line.FormatAt(c0));
-    if (c0 == 0 && line.text.empty() && typingFormat_ < 0) fmt = line.endFormat;
     std::u32string put;
     for (char32_t c : text)
       if (c >= 0x20 || c == U'\t' || c == kLineBreak) put += c;
@@ -412,9 +415,6 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
       made.back().row = tail.row;
     }
   } else {
-    uint32_t fmt = typingFormat_ >= 0 ? static_cast<uint32_t>(typingFormat_)
-                                      : (c0 > 0 && !replacing ? doc.paras[p0].FormatAt(c0 - 1) : doc.paras[p0].FormatAt(c0));
-    if (c0 == 0 && doc.paras[p0].text.empty() && typingFormat_ < 0) fmt = doc.paras[p0].endFormat;
     made.push_back(std::move(head));
     for (size_t i = 0; i < text.size(); ++i) {
       char32_t c = text[i];
