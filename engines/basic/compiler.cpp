@@ -1579,13 +1579,14 @@ class Compiler {
           CallStatement(false);
           return;
         }
+      } else if (pid < 0 && bid < 0 && !isRet && Lower(first.text) != "err" && !AtOp("(", 1) && !AtOp("!", 1)) {
+        // A name nothing declares, standing alone or followed by arguments,
+        // can only be a call of a Sub the module does not have.
+        Value c;
+        if (!resolver_.Constant(first.text, c) && !resolver_.ObjectName(first.text)) {
+          throw SyntaxError{first.line, first.col, "Sub or Function not defined: " + first.text};
+        }
       }
-    }
-    // A name nothing declares, standing alone or followed by arguments, can
-    // only be a call of a Sub the module does not have.
-    if (!isSet && first.kind == Tok::Ident && !AtOp("=", 1) && !AtOp(".", 1) && !AtOp("!", 1) && !AtOp("(", 1) &&
-        IsUndeclared(first)) {
-      throw SyntaxError{first.line, first.col, "Sub or Function not defined: " + first.text};
     }
     Access acc = Chain(true);
     if (AcceptOp("=")) {
@@ -1678,14 +1679,6 @@ class Compiler {
       Expected("=");
     }
     EndStatement();
-  }
-
-  // Whether a name is nothing of the module, the language or the host.
-  bool IsUndeclared(const Token& t) {
-    const std::string l = Lower(t.text);
-    Value c;
-    return !FindVar(t.text) && !IsOwnMember(t) && l != retName_ && l != "err" && FindProc(t.text) < 0 &&
-           FindBuiltin(l) < 0 && !resolver_.Constant(t.text, c) && !resolver_.ObjectName(t.text);
   }
 
   // s = s & a & b ... on a Variant or String variable appends in place:
