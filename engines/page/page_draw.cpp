@@ -350,7 +350,7 @@ struct AxisInfo {
   void TakeForScale(double v, int type) {
     if (!std::isfinite(v)) return;
     ++seen;
-    if ((type == 2 || type == 3 || type == 10) && v <= 0) return;  // log scales, base 2 too
+    if (IsLog(type) && v <= 0) return;
     if ((type == 4 && (v <= 0 || v >= 100)) || ((type == 5 || type == 6) && (v <= 0 || v >= 1))) return;
     Take(v);
   }

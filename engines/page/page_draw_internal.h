@@ -38,6 +38,11 @@ enum AxisSide : LONG {
 // a 3-D family.
 bool DrawsIn3D(const Object& graph);
 
+// The axis scale types (1025) that are logarithmic (base 10, e and 2) and
+// the probability ones (percent, fraction and logit).
+inline bool IsLog(int t) { return t == 2 || t == 3 || t == 10; }
+inline bool IsProb(int t) { return t == 4 || t == 5 || t == 6; }
+
 // An axis's mapping from values to a 0..1 fraction of its length.
 struct Scale {
   int type = 1;  // the axis scale types (1025)

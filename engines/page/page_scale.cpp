@@ -76,9 +76,6 @@ double NormalQuantile(double p) {
 
 double NormalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
-bool IsLog(int t) { return t == 2 || t == 3 || t == 10; }
-bool IsProb(int t) { return t == 4 || t == 5 || t == 6; }
-
 // The nice step of about `ticks` steps over a span.
 double NiceStep(double span, int ticks) {
   if (!(span > 0) || !std::isfinite(span)) return 1;
