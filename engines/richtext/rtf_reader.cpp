@@ -194,15 +194,14 @@ class Reader {
   void ControlWord(std::string_view word, bool hasParam, long param);
   void ControlSymbol(char c);
   void Text(char32_t c);
+  // A byte of text in the current code page; one below 0x80 is itself
+  // unless it is the trail byte of a character begun.
   void Byte(unsigned char b);
-  // A byte below 0x80: the trail byte of a character begun, else itself.
-  void LowByte(char c);
   void FlushBytes();
   // A first half of a \u pair that no second half followed: no character.
   void FlushSurrogate();
   void EndParagraph(bool row);
   void ResetChar();
-  void ApplyFont(int id);
   void UseFont(State& s, int id);
   void FinishPicture();
   void FinishField();
@@ -210,19 +209,12 @@ class Reader {
 };
 
 int Reader::CurrentCodePage() const {
-  if (st_.dest == Dest::FontTable) {
-    // A font's name is in its own character set.
-    auto f = fonts_.find(st_.fontId);
-    int cp = f == fonts_.end() ? 0 : CodePageOfCharset(f->second.charset);
-    return cp ? cp : ansiCp_;
-  }
   auto it = fonts_.find(st_.fontId);
-  if (it != fonts_.end()) {
-    int cp = CodePageOfCharset(it->second.charset);
-    if (cp == 1252 && ansiCp_ != 1252) return ansiCp_;
-    if (cp) return cp;
-  }
-  return ansiCp_;
+  int cp = it == fonts_.end() ? 0 : CodePageOfCharset(it->second.charset);
+  // A font's name is in its own character set; elsewhere a Western font
+  // follows the document's code page.
+  if (st_.dest != Dest::FontTable && cp == 1252 && ansiCp_ != 1252) return ansiCp_;
+  return cp ? cp : ansiCp_;
 }
 
 void Reader::ResetChar() {
@@ -230,11 +222,9 @@ void Reader::ResetChar() {
   st_.cf = base_;
   st_.cf.twips = 240;  // RTF's own default size is 12 points
   st_.cf.color = kAutoColor;
-  ApplyFont(defaultFont_);
+  UseFont(st_, defaultFont_);
   CharFormatChanged();
 }
-
-void Reader::ApplyFont(int id) { UseFont(st_, id); }
 
 void Reader::UseFont(State& s, int id) {
   s.fontId = id;
@@ -409,6 +399,7 @@ void Reader::Text(char32_t c) {
 }
 
 void Reader::Byte(unsigned char b) {
+  if (b < 0x80 && pendingBytes_.empty()) return Text(b);
   if (st_.dest == Dest::Pict) {
     Text(b);
     return;
@@ -420,10 +411,6 @@ void Reader::Byte(unsigned char b) {
   }
   if (pendingBytes_.empty() && skipFallback_ > 0) {
     --skipFallback_;
-    return;
-  }
-  if (pendingBytes_.empty() && b < 0x80) {
-    Text(b);
     return;
   }
   pendingBytes_ += static_cast<char>(b);
@@ -440,11 +427,6 @@ void Reader::Byte(unsigned char b) {
   Text(c);
 }
 
-void Reader::LowByte(char c) {
-  if (pendingBytes_.empty()) Text(static_cast<unsigned char>(c));
-  else Byte(static_cast<unsigned char>(c));
-}
-
 void Reader::FlushSurrogate() {
   if (!highSurrogate_) return;
   highSurrogate_ = 0;
@@ -459,7 +441,7 @@ void Reader::FlushBytes() {
 
 void Reader::ControlSymbol(char c) {
   switch (c) {
-    case '\\': case '{': case '}': LowByte(c); break;
+    case '\\': case '{': case '}': Byte(static_cast<unsigned char>(c)); break;
     case '~': Text(0x00A0); break;
     case '_': Text(0x2011); break;
     case '-': if (skipFallback_ > 0) --skipFallback_; break;  // optional hyphen
@@ -666,7 +648,7 @@ void Reader::ControlWord(std::string_view w, bool hasParam, long n) {
   }
   if (w == "ulnone") { st_.cf.underline = false; CharFormatChanged(); return; }
   if (w == "fs") { st_.cf.twips = static_cast<int>(Clamp(hasParam ? n : 24, 2, kMaxHalfPoints)) * 10; CharFormatChanged(); return; }
-  if (w == "f") { ApplyFont(static_cast<int>(n)); st_.fontNamed = true; return; }
+  if (w == "f") { UseFont(st_, static_cast<int>(n)); st_.fontNamed = true; return; }
   if (w == "cf") {
     st_.cf.color = n > 0 && static_cast<size_t>(n) < colors_.size() ? colors_[static_cast<size_t>(n)] : kAutoColor;
     CharFormatChanged();
@@ -737,10 +719,6 @@ void Reader::Run() {
         if (hi >= 0 && pos_ + 1 < in_.size()) lo = hex(in_[pos_ + 1]);
         if (hi < 0 || lo < 0) continue;
         pos_ += 2;
-        if (skipFallback_ > 0 && pendingBytes_.empty()) {
-          --skipFallback_;
-          continue;
-        }
         Byte(static_cast<unsigned char>(hi * 16 + lo));
       } else {
         ++pos_;
@@ -756,9 +734,7 @@ void Reader::Run() {
       if (st_.dest == Dest::Text || st_.dest == Dest::FieldResult || st_.dest == Dest::FontTable ||
           st_.dest == Dest::FieldInst) {
         // Text is UTF-8 only inside \u escapes; bare high bytes are the code page's.
-        unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 0x80) Byte(b);
-        else LowByte(c);
+        Byte(static_cast<unsigned char>(c));
       } else {
         Text(static_cast<unsigned char>(c));
       }
