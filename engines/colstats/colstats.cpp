@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "engines/eval/stable_sum.h"
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -19,20 +21,7 @@ const char* const kNames[STATS_COUNT] = {
     "IQR",       "1%",       "99%",       "RMS",       "Size",           "Texts",     "Min Row",   "Max Row",
 };
 
-// Neumaier's compensated sum: keeps the low bits that plain addition drops.
-struct Sum {
-  double s = 0, c = 0;
-  void Add(double x) {
-    double t = s + x;
-    if (std::fabs(s) >= std::fabs(x))
-      c += (s - t) + x;
-    else
-      c += (x - t) + s;
-    s = t;
-  }
-  // A sum past the largest double is infinite (its correction is NaN).
-  double Value() const { return std::isfinite(s) ? s + c : s; }
-};
+using Sum = vennora::eval::CompensatedSum;
 
 // Everything that one pass over the numbers gives: count, the central moments
 // 2 to 4 updated one value at a time, sums, the extremes and where they are.
@@ -153,16 +142,6 @@ Sheet* FindSheet(HWND window) {
   return it == Sheets().end() ? nullptr : &it->second;
 }
 
-// The power of two by which the values are divided before their moments are
-// taken: 0 unless the largest of them is so large or so small that squares
-// and fourth powers would overflow or underflow (1e300, 1e-300).
-int ScaleExponent(const Moments& m) {
-  double largest = std::max(std::fabs(m.min), std::fabs(m.max));
-  if (!std::isfinite(largest) || largest == 0) return 0;
-  int e = std::ilogb(largest);
-  return e > 200 || e < -200 ? e : 0;
-}
-
 void Finish(const Moments& m, std::vector<double>& numbers, StatsResult* r) {
   double* v = r->value;
   double n = m.n;
@@ -172,7 +151,7 @@ void Finish(const Moments& m, std::vector<double>& numbers, StatsResult* r) {
   if (n == 0) return;  // everything else stays NaN
   // The moments of the scaled values (an exact division by a power of two)
   // give the spread, scaled back at the end; the shape needs no scaling back.
-  const int e = ScaleExponent(m);
+  const int e = vennora::eval::ScaleExponent(std::max(std::fabs(m.min), std::fabs(m.max)));
   Moments scaled;
   if (e != 0)
     for (double x : numbers) scaled.Add(std::ldexp(x, -e), 0);
@@ -208,8 +187,9 @@ void Finish(const Moments& m, std::vector<double>& numbers, StatsResult* r) {
   double sd = std::ldexp(std::sqrt(var), e);
   v[STAT_VARIANCE] = std::ldexp(var, 2 * e);
   v[STAT_STDDEV] = sd;
-  // The standard deviation may overflow where the standard error does not.
-  v[STAT_STDERR] = std::isfinite(sd) ? sd / std::sqrt(n) : std::ldexp(std::sqrt(var / n), e);
+  // Scaled back last: the standard deviation may overflow where the
+  // standard error does not.
+  v[STAT_STDERR] = std::ldexp(std::sqrt(var) / std::sqrt(n), e);
   v[STAT_CONF95] = StatsStudentT(0.95, n - 1) * v[STAT_STDERR];
   v[STAT_CONF99] = StatsStudentT(0.99, n - 1) * v[STAT_STDERR];
   if (c.Mean() != 0) v[STAT_COEFVAR] = std::sqrt(var) / c.Mean();

@@ -15,6 +15,7 @@
 
 #include "engines/eval/ast.h"
 #include "engines/eval/elementwise.h"
+#include "engines/eval/stable_sum.h"
 
 namespace vennora::eval {
 
@@ -769,18 +770,6 @@ class Evaluator {
     throw EvalError(n.line, n.column, "'" + FnName(n) + "' cannot be used here");
   }
 
-  // Neumaier's compensated sum: keeps the low bits plain addition drops, so
-  // 1e16 + 1 - 1e16 is 1.
-  struct CompensatedSum {
-    double s = 0, c = 0;
-    void Add(double x) {
-      const double t = s + x;
-      c += std::fabs(s) >= std::fabs(x) ? (s - t) + x : (x - t) + s;
-      s = t;
-    }
-    double Value() const { return std::isfinite(s) ? s + c : s; }
-  };
-
   static double Statistic(Fn fn, const std::vector<double>& v) {
     CompensatedSum total;
     double mn = HUGE_VAL, mx = -HUGE_VAL, largest = 0;
@@ -806,7 +795,7 @@ class Evaluator {
     // Values so large or so small that their sum or squares would overflow
     // or underflow are divided by a power of two first (exactly) and the
     // result multiplied back.
-    const int e = largest > 0 && (std::ilogb(largest) > 200 || std::ilogb(largest) < -200) ? std::ilogb(largest) : 0;
+    const int e = ScaleExponent(largest);
     const double n = static_cast<double>(count);
     CompensatedSum scaled = total;
     if (e != 0) {
@@ -819,8 +808,10 @@ class Evaluator {
     double ss = 0;
     for (double x : v)
       if (!IsMissing(x)) ss += (std::ldexp(x, -e) - mean) * (std::ldexp(x, -e) - mean);
-    const double sd = std::ldexp(std::sqrt(ss / (n - 1)), e);
-    return fn == Fn::Stddev ? sd : sd / std::sqrt(n);
+    const double var = ss / (n - 1);
+    // Scaled back last: the standard deviation may overflow where the
+    // standard error does not.
+    return std::ldexp(fn == Fn::Stddev ? std::sqrt(var) : std::sqrt(var) / std::sqrt(n), e);
   }
 
   Value Data(const Node& n) {

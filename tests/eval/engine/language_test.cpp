@@ -244,6 +244,7 @@ TEST(Language, StatisticsOfAwkwardValues) {
       {"stddev({1e200,-1e200})", std::sqrt(2.0) * 1e200},
       {"stddev({1e-200,2e-200})", std::sqrt(0.5) * 1e-200},
       {"stderr({1e-200,2e-200})", 0.5e-200},
+      {"stderr({-1.7e308,1.7e308})", 1.7e308},  // its standard deviation overflows
       {"total({1e308,1e308})", kInf},
   };
   for (const ScalarCase& c : cases) {
