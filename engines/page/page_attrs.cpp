@@ -7,7 +7,6 @@
 
 #include "engines/grid/grid.h"
 #include "engines/page/page_internal.h"
-#include "platform/core/unicode.h"
 #include "platform/core/winuser.h"
 
 namespace pageengine {
@@ -942,12 +941,7 @@ PAGEVALUE GetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE in, int kind) {
         reinterpret_cast<LONG*>(in)[0] = v->pair.left;
         reinterpret_cast<LONG*>(in)[1] = v->pair.top;
         break;
-      default: {
-        std::string_view s(v->s.data(), v->s.size());
-        size_t n = platform::Utf8CutLength(s, static_cast<size_t>(PAGE_TEXT_CHARS - 1));
-        std::memcpy(reinterpret_cast<char*>(in), s.data(), n);
-        reinterpret_cast<char*>(in)[n] = 0;
-      }
+      default: CopyWholeChars(std::string_view(v->s.data(), v->s.size()), reinterpret_cast<char*>(in), PAGE_TEXT_CHARS);
     }
     return PAGE_OK;
   }
@@ -962,10 +956,7 @@ LONG GetText(PAGEHANDLE h, LONG id, LPSTR buffer, int size) {
   Object* t = o ? Resolve(o, *a) : nullptr;
   if (!t) return PAGE_E_BADARG;
   const Value* v = FindValue(*t, KeyOf(*t, *a));
-  std::string s = v ? v->s.str() : std::string();
-  size_t n = platform::Utf8CutLength(s, static_cast<size_t>(size - 1));
-  std::memcpy(buffer, s.data(), n);
-  buffer[n] = 0;
+  CopyWholeChars(v ? std::string_view(v->s.data(), v->s.size()) : std::string_view(), buffer, static_cast<size_t>(size));
   return PAGE_OK;
 }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engines/page/page_internal.h"
-#include "platform/core/unicode.h"
 #include "platform/core/winuser.h"
 
 namespace pageengine {
@@ -185,11 +184,7 @@ BOOL PageGetUndoText(PAGEHANDLE page, LPSTR buffer, int size) {
   PageState* st = StateOf(page);
   if (buffer && size > 0) buffer[0] = 0;
   if (!st || !st->hasUndo) return FALSE;
-  if (buffer && size > 0) {
-    size_t n = platform::Utf8CutLength(st->undoText, static_cast<size_t>(size - 1));
-    std::memcpy(buffer, st->undoText.data(), n);
-    buffer[n] = 0;
-  }
+  if (buffer && size > 0) CopyWholeChars(st->undoText, buffer, static_cast<size_t>(size));
   return TRUE;
 }
 

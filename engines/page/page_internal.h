@@ -9,12 +9,14 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engines/page/page.h"
 #include "engines/page/page_pool.h"
+#include "platform/core/unicode.h"
 
 namespace pageengine {
 
@@ -48,6 +50,12 @@ const std::vector<AttrInfo>& AllAttrs();
 bool IsRuntimeAttr(const AttrInfo& a);
 // The oldest format code that holds an attribute.
 DWORD AttrFormatSince(LONG id);
+
+// Copies as much of a text as fits in a buffer of `size` bytes (at least 1)
+// with its terminator, whole characters only.
+inline void CopyWholeChars(std::string_view s, char* buffer, size_t size) {
+  buffer[s.copy(buffer, platform::Utf8CutLength(s, size - 1))] = 0;
+}
 
 // A text value: its string kept out of line (none for an empty text). It is
 // plain bytes and owns nothing itself: the slot holding it frees the string
