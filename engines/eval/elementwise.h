@@ -27,9 +27,8 @@ inline bool IsArcTrig(Fn fn) { return fn == Fn::Arcsin || fn == Fn::Arccos || fn
 inline double Factorial(double x) {
   if (std::isnan(x)) return x;
   if (x < 0) return std::numeric_limits<double>::quiet_NaN();
-  // Γ(x + 1) is infinite once it passes the largest double (x above about
-  // 170.62), not from 170 on: factorial(170.5) is about 9.48e307.
-  return x > 172.0 ? HUGE_VAL : std::tgamma(x + 1.0);
+  // Infinite once Γ(x + 1) passes the largest double (x above about 170.62).
+  return std::tgamma(x + 1.0);
 }
 
 // One element-wise function at one value.
