@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engines/export/quantize.h"
+#include "platform/core/winbase.h"
 #include "platform/gdi/dib_format.h"
 #include "platform/gdi/recorded_drawing.h"
 
@@ -77,7 +78,7 @@ class TempFile {
     // or device of the name replaced by a picture.
     struct stat existing {};
     if (stat(target.c_str(), &existing) == 0 &&
-        (!S_ISREG(existing.st_mode) || access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) {
+        (!S_ISREG(existing.st_mode) || platform::IsReadOnlyFile(target.c_str(), existing))) {
       openErrno_ = S_ISDIR(existing.st_mode) ? EISDIR : EACCES;
       return;
     }

@@ -140,6 +140,12 @@ DWORD GetFileAttributesA(LPCSTR path) {
   return attr ? attr : FILE_ATTRIBUTE_NORMAL;
 }
 
+namespace platform {
+bool IsReadOnlyFile(const char* path, const struct stat& st) {
+  return access(path, W_OK) != 0 || (st.st_mode & 0222) == 0;
+}
+}  // namespace platform
+
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
   std::string cwd;
   char tmp[4096];

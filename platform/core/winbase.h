@@ -55,6 +55,13 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 DWORD GetFileAttributesA(LPCSTR path);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 BOOL SetCurrentDirectoryA(LPCSTR path);
+struct stat;
+namespace platform {
+// Whether the existing file at path (st its stat) is not to be replaced:
+// the caller may not write it, or no one may (which marks it read-only even
+// to the superuser).
+bool IsReadOnlyFile(const char* path, const struct stat& st);
+}  // namespace platform
 
 // Private profile (INI) files. Sections and keys match without regard to case;
 // a null section lists the section names, a null key the key names of the

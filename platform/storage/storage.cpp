@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/core/unicode.h"
+#include "platform/core/winbase.h"
 #include "platform/storage/cfb_internal.h"
 #include "platform/storage/objidl.h"
 #include "platform/storage/persiststg.h"
@@ -914,7 +915,7 @@ HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** pp
     // A read-only file is not replaced (the rename would need only the
     // folder); no write permission for anyone marks it so even to the
     // superuser.
-    if (::access(ctx->path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0) return STG_E_ACCESSDENIED;
+    if (platform::IsReadOnlyFile(ctx->path.c_str(), st)) return STG_E_ACCESSDENIED;
     std::string dir = std::filesystem::path(ctx->path).parent_path().string();
     if (dir.empty()) dir = ".";
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return ErrnoToStg(errno);
