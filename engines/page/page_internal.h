@@ -57,6 +57,14 @@ inline void CopyWholeChars(std::string_view s, char* buffer, size_t size) {
   buffer[s.copy(buffer, platform::Utf8CutLength(s, size - 1))] = 0;
 }
 
+// The rows of a column of `len` rows that a plot shows: up to the tuple's
+// end row (`end`, when one is set within the column) and the plot's last
+// row (`last`).
+inline LONG RowsShown(LONG len, LONG end, LONG last) {
+  if (end >= 0 && end < len) len = end + 1;
+  return std::min(len, last + 1);
+}
+
 // A text value: its string kept out of line (none for an empty text). It is
 // plain bytes and owns nothing itself: the slot holding it frees the string
 // (Slot::owns).

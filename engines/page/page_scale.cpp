@@ -407,10 +407,7 @@ std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dim
     LONG source = IntOf(tuple, 2325, d);
     if (c < 0 || !grid || source == 2 || source == 5) return 0;
     LONG stepCols = std::max<LONG>(1, IntOf(tuple, 2327, d));
-    LONG len = GridGetColumnLength(grid, c + off * stepCols);
-    LONG end = IntOf(tuple, 2328, d);
-    if (end >= 0 && end < len) len = end + 1;
-    return std::min(len, last + 1);
+    return RowsShown(GridGetColumnLength(grid, c + off * stepCols), IntOf(tuple, 2328, d), last);
   };
   LONG column = IntOf(tuple, 2312, dimension);
   LONG source = IntOf(tuple, 2325, dimension);

@@ -74,10 +74,7 @@ LONG PageReadTupleValues(PAGEHANDLE plotHandle, int dimension, std::vector<doubl
   auto length = [&](int d) -> LONG {
     LONG c = columnOf(d);
     if (c < 0 || !grid) return 0;
-    LONG len = GridGetColumnLength(grid, c);
-    LONG end = Stored(*tuple, Dim(2328, d), -2);
-    if (end >= 0 && end < len) len = end + 1;
-    return std::min(len, last + 1);
+    return RowsShown(GridGetColumnLength(grid, c), Stored(*tuple, Dim(2328, d), -2), last);
   };
   try {
     LONG source = sourceOf(dimension);
