@@ -397,16 +397,26 @@ class Compiler {
     return negate ? Negate(v) : v;
   }
 
+  // A Currency literal, read from its digits when it has no exponent.
+  Value CurrencyLiteral(const Token& t) {
+    const bool plain = t.text.find_first_not_of("0123456789.") == std::string::npos;
+    try {
+      return Value::Int(ToCurrency(plain ? Value::Utf8(t.text) : Value::Dbl(t.num)), T::Currency);
+    } catch (const BasicError& e) {
+      throw SyntaxError{t.line, t.col, e.text};
+    }
+  }
+
   Value Literal(const Token& t) {
     if (t.kind == Tok::Float) {
       if (t.suffix == '!') return Value::Dbl(static_cast<float>(t.num), T::Single);
-      if (t.suffix == '@') return Value::Int(static_cast<int64_t>(std::nearbyint(t.num * 10000)), T::Currency);
+      if (t.suffix == '@') return CurrencyLiteral(t);
       return Value::Dbl(t.num);
     }
     const double n = t.num;
     if (t.suffix == '#') return Value::Dbl(n);
     if (t.suffix == '!') return Value::Dbl(static_cast<float>(n), T::Single);
-    if (t.suffix == '@') return Value::Int(static_cast<int64_t>(n) * 10000, T::Currency);
+    if (t.suffix == '@') return CurrencyLiteral(t);
     if (t.suffix == '&') {
       if (n > 2147483647.0) throw SyntaxError{t.line, t.col, "Overflow"};
       return Value::Int(static_cast<int64_t>(n), T::Long);

@@ -181,6 +181,8 @@ TEST(BasicDebugger, BadInputGivesClearErrors) {
       {"Sub Main()\n  Dim a\n  Dim a\nEnd Sub\n", "syntax 3:7 Duplicate declaration in current scope"},
       {"Sub Main()\nEnd Sub\nSub Main()\nEnd Sub\n", "syntax 3:5 Ambiguous name detected: Main"},
       {"Sub Main()\n  x = 1 $ 2\nEnd Sub\n", "syntax 2:9 Invalid character"},
+      {"Sub Main()\n  c = 1000000000000000@\nEnd Sub\n", "syntax 2:7 Overflow"},
+      {"Sub Main()\n  c = 922337203685477.5808@\nEnd Sub\n", "syntax 2:7 Overflow"},
       {"Sub Main()\nEnd Sub\nSub F(ByRef s As String * 3)\nEnd Sub\n", "syntax 3:18 A parameter cannot be a fixed-length string"},
       {"Sub Main()\nEnd Sub\nFunction F() As String * 3\nEnd Function\n", "syntax 3:17 A function cannot return a fixed-length string"},
       {"Const K As String * 2 = \"abc\"\nSub Main()\nEnd Sub\n", "syntax 1:12 A constant cannot be a fixed-length string"},
