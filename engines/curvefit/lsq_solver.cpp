@@ -238,14 +238,12 @@ bool SolveDense(std::vector<double> m, std::vector<double>& x, int k) {
   return true;
 }
 
-// The least-squares coefficients c of v (p long) on the rows G[rows[0..w)]:
-// v - sum c_a G[rows[a]] is orthogonal to them. False when those rows are
-// dependent.
-bool RowCoefficients(const std::vector<std::vector<double>>& G, const std::vector<int>& rows, int w, const double* v,
-                     std::vector<double>& c) {
+// Takes out of v (p long) its least-squares components along the rows
+// G[rows[0..w)], leaving it orthogonal to them. False, v untouched, when
+// those rows are dependent.
+bool RemoveRowComponents(const std::vector<std::vector<double>>& G, const std::vector<int>& rows, int w, double* v) {
   const size_t p = G.empty() ? 0 : G[0].size();
-  std::vector<double> gg(size_t(w) * w);
-  c.assign(w, 0);
+  std::vector<double> gg(size_t(w) * w), c(w, 0);
   for (int a = 0; a < w; ++a) {
     for (int b = 0; b < w; ++b) {
       double sum = 0;
@@ -254,7 +252,10 @@ bool RowCoefficients(const std::vector<std::vector<double>>& G, const std::vecto
     }
     for (size_t j = 0; j < p; ++j) c[a] += G[rows[a]][j] * v[j];
   }
-  return SolveDense(gg, c, w);
+  if (!SolveDense(gg, c, w)) return false;
+  for (int a = 0; a < w; ++a)
+    for (size_t j = 0; j < p; ++j) v[j] -= c[a] * G[rows[a]][j];
+  return true;
 }
 
 // Primal active-set method for min 1/2 s'Hs + g's subject to G s <= h, from
@@ -301,17 +302,14 @@ void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& 
       // ends there rather than give up a bound that still holds.
       if (work.empty()) return;
       const std::vector<double>& gn = G[work.back()];
-      std::vector<double> coef;
-      bool dependent = w == 1 ? Norm(gn.data(), p) == 0 : RowCoefficients(G, work, w - 1, gn.data(), coef);
-      if (dependent && w > 1) {
-        double off = 0;
+      std::vector<double> rest(gn);
+      bool dependent = RemoveRowComponents(G, work, w - 1, rest.data());
+      if (dependent) {
+        double off = 0, big = 0;
         for (int j = 0; j < p; ++j) {
-          double v = gn[j];
-          for (int a = 0; a + 1 < w; ++a) v -= coef[a] * G[work[a]][j];
-          off = std::max(off, std::fabs(v));
+          off = std::max(off, std::fabs(rest[j]));
+          big = std::max(big, std::fabs(gn[j]));
         }
-        double big = 0;
-        for (int j = 0; j < p; ++j) big = std::max(big, std::fabs(gn[j]));
         dependent = off <= 1e-10 * big;
       }
       if (!dependent) return;
@@ -320,14 +318,9 @@ void SolveInequalityQP(const std::vector<double>& H, const std::vector<double>& 
       work.pop_back();
       continue;
     }
-    if (w > 0) {
-      // The direction keeps to the set only as well as the system is
-      // conditioned: take out what rounding left of it across the set.
-      std::vector<double> gd;
-      if (RowCoefficients(G, work, w, rhs.data(), gd))
-        for (int a = 0; a < w; ++a)
-          for (int j = 0; j < p; ++j) rhs[j] -= G[work[a]][j] * gd[a];
-    }
+    // The direction keeps to the set only as well as the system is
+    // conditioned: take out what rounding left of it across the set.
+    RemoveRowComponents(G, work, w, rhs.data());
     double dnorm = 0, snorm = 0;
     for (int j = 0; j < p; ++j) {
       dnorm = std::max(dnorm, std::fabs(rhs[j]));
