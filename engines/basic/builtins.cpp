@@ -933,8 +933,8 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       if (days > 0) {
         // Counted along the calendar, which negative dates with a time are not.
         const double r = static_cast<double>(DateDay(d)) + DateSeconds(d) / 86400.0 + n * days;
-        if (!(r >= -657434 && r < 2958466)) Fail(5);  // before the year 100 or after 9999
         const double day = std::floor(r);
+        if (!InDateRange(day)) Fail(5);
         return Value::Dbl(DateFromDay(static_cast<int64_t>(day), r - day), T::Date);
       }
       int64_t months = 0;
@@ -953,10 +953,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     case kDateDiff: {
       const std::u16string iv = LowerS(str(0));
       // A count past the range of a Long (seconds over 68 years) overflows.
-      auto asLong = [](int64_t n) {
-        if (n < INT32_MIN || n > INT32_MAX) Fail(6);
-        return Value::Int(n, T::Long);
-      };
+      auto asLong = [](int64_t n) { return Coerce(Value::Int(n, T::Long), T::Long); };
       const double d1 = ToDate(a[1]), d2 = ToDate(a[2]);
       int y1, m1, dd1, h1, mi1, s1, y2, m2, dd2, h2, mi2, s2;
       DateParts(d1, y1, m1, dd1, h1, mi1, s1);

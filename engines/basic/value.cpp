@@ -445,9 +445,8 @@ Value Coerce(const Value& in, T type) {
     }
     case T::Double: return Value::Dbl(ToDouble(v));
     case T::Date: {
-      // Dates run from 1 January 100 to 31 December 9999.
       const double d = ToDate(v);
-      if (!(d > -657435.0 && d < 2958466.0)) Fail(6);
+      if (!InDateRange(d)) Fail(6);
       return Value::Dbl(d, T::Date);
     }
     case T::String:
@@ -820,7 +819,7 @@ double DateSerial(int64_t year, int64_t month, int64_t day) {
   const int64_t m = ((m0 % 12) + 12) % 12 + 1;
   if (year < 100 || year > 9999) Fail(5);
   const double serial = static_cast<double>(DaysFromCivil(year, m, 1) - kEpoch + (day - 1));
-  if (serial < -657434 || serial > 2958465) Fail(5);
+  if (!InDateRange(serial)) Fail(5);
   return serial;
 }
 

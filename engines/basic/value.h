@@ -211,6 +211,11 @@ int64_t DateDay(double serial);
 int64_t DateSeconds(double serial);
 double DateFromDay(int64_t day, double time);
 double DateSerial(int64_t year, int64_t month, int64_t day);
+// Dates run from 1 January 100 to 31 December 9999; InDateRange: whether a
+// date (a time of day included) falls on one of those days.
+constexpr double kFirstDay = -657434;  // 1 January 100
+constexpr double kLastDay = 2958465;   // 31 December 9999
+inline bool InDateRange(double serial) { return serial > kFirstDay - 1 && serial < kLastDay + 1; }
 void DateParts(double serial, int& year, int& month, int& day, int& hour, int& minute, int& second);
 bool ParseDate(std::u16string_view text, double& serial);
 std::u16string DateText(double serial);
