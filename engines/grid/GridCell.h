@@ -102,6 +102,12 @@ inline const void* GridCellTextData(const GridCell& c) {
   if (GridCellFlags(c) & GRIDTEXT_PACKED) return reinterpret_cast<const unsigned char*>(&c) + sizeof(GridCell);
   return GridCellPointer(c);
 }
+// Whether a text of n bytes (its end included) ends with a zero character,
+// as a worksheet file must hold it.
+inline bool WellEndedText(const unsigned char* text, DWORD n, bool wide) {
+  if (!wide) return n >= 1 && text[n - 1] == 0;
+  return n >= 2 && n % 2 == 0 && text[n - 1] == 0 && text[n - 2] == 0;
+}
 // Frees the heap text the cell owns, if any, and clears the pointer.
 inline void GridCellFreeText(GridCell& c) {
   if (GridCellType(c) != GRIDCELL_HEAPTEXT) return;

@@ -315,13 +315,6 @@ void AppendBytes(std::vector<unsigned char>& out, const void* p, size_t n) {
   out.insert(out.end(), b, b + n);
 }
 
-// Whether a text of n bytes (its end included) ends with a zero character,
-// as a worksheet file must hold it.
-bool WellEndedText(const unsigned char* text, DWORD n, bool wide) {
-  if (!wide) return n >= 1 && text[n - 1] == 0;
-  return n >= 2 && n % 2 == 0 && text[n - 1] == 0 && text[n - 2] == 0;
-}
-
 // Cells of a block from our format; false for bytes that are not one. The
 // block may come from another program, so every size, text and date in it
 // is checked before anything is taken.

@@ -551,9 +551,7 @@ bool KeepableCell(const GridCell& cell) {
     case GRIDCELL_HEAPTEXT: {
       const auto* text = static_cast<const unsigned char*>(GridCellTextData(cell));
       const DWORD size = GridCellTextSize(cell);
-      if (!text || size == 0) return true;
-      if (!(GridCellFlags(cell) & GRIDTEXT_WIDE)) return text[size - 1] == 0;
-      return size % 2 == 0 && text[size - 1] == 0 && text[size - 2] == 0;
+      return !text || size == 0 || WellEndedText(text, size, GridCellFlags(cell) & GRIDTEXT_WIDE);
     }
     default: return GridCellType(cell) <= GRIDCELL_MAXINLINE;
   }
