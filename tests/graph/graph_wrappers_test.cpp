@@ -180,7 +180,9 @@ TEST_F(GraphTest, SetDataColumnsInEveryCase) {
     EXPECT_EQ(plot.SetDataColumns(c.xf, c.yf, c.zf, c.xl, c.yl, c.zl), c.status);
     KGraphTuple& t = plot.GetTuple();
     EXPECT_EQ(t.SetDimension(1), 1) << "the dimension before the call is back";
-    if (c.format >= 0) EXPECT_EQ(t.GetAttribute(2309), c.format);
+    if (c.format >= 0) {
+      EXPECT_EQ(t.GetAttribute(2309), c.format);
+    }
     for (size_t d = 0; d < c.dims.size(); ++d) {
       t.SetDimension(static_cast<LONG>(d + 1));
       EXPECT_EQ(t.GetSourceKind(), c.dims[d].source) << d + 1;
