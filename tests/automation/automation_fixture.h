@@ -45,10 +45,10 @@ struct Var : VARIANT {
   std::string Text() const { return vt == VT_BSTR ? platform::BstrToUtf8(bstrVal) : std::string("<not text>"); }
 };
 
-VARIANT L(LONG v) { return platform::MakeLong(v); }
-VARIANT D(double v) { return platform::MakeDouble(v); }
-VARIANT T(const std::string& v) { return platform::MakeText(v); }
-VARIANT E() { return VARIANT{}; }
+inline VARIANT L(LONG v) { return platform::MakeLong(v); }
+inline VARIANT D(double v) { return platform::MakeDouble(v); }
+inline VARIANT T(const std::string& v) { return platform::MakeText(v); }
+inline VARIANT E() { return VARIANT{}; }
 
 // The outcome of one call.
 struct Outcome {
@@ -76,21 +76,21 @@ Outcome Call(IDispatch* object, DISPID id, WORD flags, std::vector<VARIANT> args
   return out;
 }
 
-Var Get(IDispatch* object, DISPID id, std::vector<VARIANT> args = {}) {
+inline Var Get(IDispatch* object, DISPID id, std::vector<VARIANT> args = {}) {
   Var r;
   Outcome o = Call(object, id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, std::move(args), &r);
   EXPECT_EQ(o.hr, S_OK) << "dispid " << id << ": " << o.text;
   return Var(std::exchange(static_cast<VARIANT&>(r), VARIANT{}));
 }
 
-void Put(IDispatch* object, DISPID id, VARIANT value, std::vector<VARIANT> args = {}) {
+inline void Put(IDispatch* object, DISPID id, VARIANT value, std::vector<VARIANT> args = {}) {
   Var r;
   Outcome o = Call(object, id, DISPATCH_PROPERTYPUT, std::move(args), &r, &value);
   VariantClear(&value);
   EXPECT_EQ(o.hr, S_OK) << "dispid " << id << ": " << o.text;
 }
 
-void ExpectFailure(IDispatch* object, DISPID id, std::vector<VARIANT> args, const std::string& text, WORD code = 0xFFFF) {
+inline void ExpectFailure(IDispatch* object, DISPID id, std::vector<VARIANT> args, const std::string& text, WORD code = 0xFFFF) {
   Var r;
   Outcome o = Call(object, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args), &r);
   EXPECT_EQ(o.hr, DISP_E_EXCEPTION) << "dispid " << id;
@@ -99,7 +99,7 @@ void ExpectFailure(IDispatch* object, DISPID id, std::vector<VARIANT> args, cons
 }
 
 // A two-dimensional array of VARIANTs with the bounds given.
-VARIANT Array2(LONG lower0, ULONG n0, LONG lower1, ULONG n1, const std::vector<VARIANT>& values) {
+inline VARIANT Array2(LONG lower0, ULONG n0, LONG lower1, ULONG n1, const std::vector<VARIANT>& values) {
   SAFEARRAYBOUND b[2] = {{n0, lower0}, {n1, lower1}};
   SAFEARRAY* a = SafeArrayCreate(VT_VARIANT, 2, b);
   auto* e = static_cast<VARIANT*>(a->pvData);
@@ -110,7 +110,7 @@ VARIANT Array2(LONG lower0, ULONG n0, LONG lower1, ULONG n1, const std::vector<V
   return v;
 }
 
-VARIANT Array1(const std::vector<VARIANT>& values, LONG lower = 0) {
+inline VARIANT Array1(const std::vector<VARIANT>& values, LONG lower = 0) {
   SAFEARRAY* a = SafeArrayCreateVector(VT_VARIANT, lower, static_cast<ULONG>(values.size()));
   auto* e = static_cast<VARIANT*>(a->pvData);
   for (size_t i = 0; i < values.size(); ++i) e[i] = values[i];
@@ -121,7 +121,7 @@ VARIANT Array1(const std::vector<VARIANT>& values, LONG lower = 0) {
 }
 
 // Element (c, r) of a two-dimensional result array.
-const VARIANT& At(const VARIANT& array, LONG c, LONG r) {
+inline const VARIANT& At(const VARIANT& array, LONG c, LONG r) {
   LONG idx[2] = {c, r};
   void* p = nullptr;
   SafeArrayPtrOfIndex(array.parray, idx, &p);

@@ -127,7 +127,9 @@ TEST(SectionText, ColumnReferences) {
   for (const Case& c : cases) {
     int32_t index = -7;
     EXPECT_EQ(ParseColumnReference(c.text, sheet.get(), "'", &index), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(index, c.index) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(index, c.index) << c.text;
+    }
   }
 }
 

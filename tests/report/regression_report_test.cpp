@@ -148,7 +148,9 @@ TEST_F(RegressionReportTest, PerfectFitShowsCoefficientsOnlyAndNoDiagnostics) {
   EXPECT_NE(rtf.find("Analysis of Variance: "), std::string::npos);
   EXPECT_NE(rtf.find("PRESS = "), std::string::npos);
   // A constant-variance test over residuals that are all zero has no P.
-  if (!std::isfinite(s->SpermanR())) EXPECT_NE(rtf.find("Constant Variance Test: \\tab not computed"), std::string::npos);
+  if (!std::isfinite(s->SpermanR())) {
+    EXPECT_NE(rtf.find("Constant Variance Test: \\tab not computed"), std::string::npos);
+  }
   for (const char* absent : {"Regression Diagnostics", "Influence Diagnostics", "Confidence:"})
     EXPECT_EQ(rtf.find(absent), std::string::npos) << absent;
 }
