@@ -25,7 +25,7 @@ class Sample final : public platform::DispatchObject {
            if (c.value != nullptr) {
              VARIANT v;
              VariantInit(&v);
-             if (FAILED(VariantChangeType(&v, c.value, 0, VT_I4))) throw DispatchError{DISP_E_TYPEMISMATCH};
+             if (FAILED(VariantChangeType(&v, c.value, 0, VT_I4))) throw DispatchError{DISP_E_TYPEMISMATCH, 0xFFFF, {}, 0};
              value = v.lVal;
            }
            else *r = platform::MakeLong(value);

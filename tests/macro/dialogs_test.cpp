@@ -394,7 +394,7 @@ TEST_F(MacroDialogsTest, MacroOptionsRefusals) {
     }
     ASSERT_FALSE(ui_.boxes().empty());
     EXPECT_EQ(ui_.boxes()[0].text.rfind(c.box, 0), 0u) << ui_.boxes()[0].text;
-    if (c.answer == IDYES) EXPECT_EQ(dlg.m_pExistingEntry, first_.FindEntry("Taken"));
+    if (c.answer == IDYES) { EXPECT_EQ(dlg.m_pExistingEntry, first_.FindEntry("Taken")); }
   }
 }
 

@@ -197,14 +197,14 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
   ASSERT_TRUE(view);
   // F5 in the editor runs it; the window stays, and the status bar is back
   // at rest once the run is over.
-  MSG key{view->Control().GetSafeHwnd(), WM_KEYDOWN, 0x74, 0};
+  MSG key{view->Control().GetSafeHwnd(), WM_KEYDOWN, 0x74, 0, 0, {}};
   EXPECT_TRUE(view->PreTranslateMessage(&key));
   EXPECT_EQ(app_object_->answer, 42);
   EXPECT_EQ(statusText(), "Ready");
   EXPECT_TRUE(doc_->FindItem("Run"));
   EXPECT_FALSE(GetRunningMacro());
   // Esc while nothing runs does nothing.
-  MSG esc{view->Control().GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0};
+  MSG esc{view->Control().GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
   EXPECT_TRUE(view->PreTranslateMessage(&esc));
   EXPECT_TRUE(ui_.boxes().empty());
 

@@ -249,9 +249,9 @@ TEST_F(PageDragTest, DrawingToolsShowTheShapeUntilTheButtonGoesUp) {
     Press(100, 100);
     MoveTo(200, 180);
     EXPECT_EQ(GetCapture(), window_);
-    if (tool == 3) EXPECT_GT(darkOnRow(100, 100, 200), 20) << "the box's top edge";
-    if (tool == 4) EXPECT_GT(darkOnRow(100, 130, 170), 5) << "the ellipse's top";
-    if (tool == 2) EXPECT_GT(darkOnRow(140, 145, 155) + darkOnRow(141, 145, 155), 0) << "the line's middle";
+    if (tool == 3) { EXPECT_GT(darkOnRow(100, 100, 200), 20) << "the box's top edge"; }
+    if (tool == 4) { EXPECT_GT(darkOnRow(100, 130, 170), 5) << "the ellipse's top"; }
+    if (tool == 2) { EXPECT_GT(darkOnRow(140, 145, 155) + darkOnRow(141, 145, 155), 0) << "the line's middle"; }
     EXPECT_EQ(darkOnRow(130, 160, 190), 0) << "inside, off the line";
     SendMessageA(window_, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(GetCapture(), nullptr);

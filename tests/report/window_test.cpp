@@ -851,7 +851,7 @@ TEST_F(ReportWindowTest, PageSetupShowsAndTakesMarginsInTheReportUnits) {
   for (auto [input, value] : parsed) {
     LONG got = -1;
     EXPECT_EQ(KReportPageSetupDialog::ParseMargin(input, &got), value >= 0) << input;
-    if (value >= 0) EXPECT_EQ(got, value) << input;
+    if (value >= 0) { EXPECT_EQ(got, value) << input; }
   }
 }
 

@@ -184,10 +184,10 @@ TEST(Editing, PastedParagraphsLeaveTheRestOfTheLineItsFormat) {
   Document part;
   part.paras.resize(2);
   part.paras[0].text = U"AAA";
-  part.paras[0].runs = {richtext::Run{3, 0}};
+  part.paras[0].runs = {richtext::Run{3, 0, nullptr}};
   part.paras[0].format.align = Align::Center;
   part.paras[1].text = U"BBB";
-  part.paras[1].runs = {richtext::Run{3, 0}};
+  part.paras[1].runs = {richtext::Run{3, 0, nullptr}};
   part.paras[1].format.align = Align::Justify;
   struct Case {
     long at;
@@ -1186,7 +1186,7 @@ TEST(StandaloneWindow, ClosingAsksWhetherToSaveTheChanges) {
     LRESULT result = SendMessageA(w, c.message, 0, 0);
     if (c.answers.size() > 1) {
       EXPECT_TRUE(IsWindow(w)) << "Cancel keeps the window";
-      if (c.message == WM_QUERYENDSESSION) EXPECT_EQ(result, FALSE);
+      if (c.message == WM_QUERYENDSESSION) { EXPECT_EQ(result, FALSE); }
       result = SendMessageA(w, c.message, 0, 0);
     }
     if (c.message == WM_QUERYENDSESSION) {
@@ -1233,7 +1233,7 @@ TEST(StandaloneWindow, ClosingAsksWhetherToSaveTheChanges) {
       ui.Answer(IDOK);
       const LRESULT result = SendMessageA(w, message, 0, 0);
       EXPECT_TRUE(IsWindow(w));
-      if (message == WM_QUERYENDSESSION) EXPECT_EQ(result, FALSE);
+      if (message == WM_QUERYENDSESSION) { EXPECT_EQ(result, FALSE); }
     }
     EXPECT_EQ(ui.boxes().size(), 4u) << "each time the question, then why the file was not written";
     RtEditorOf(w)->SetModified(false);
