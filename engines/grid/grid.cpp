@@ -564,11 +564,16 @@ LONG GridWriteCells(GRIDDATA data, const GridCell* cells, LONG column, LONG row,
   if (!ws) return GRID_E_NODATA;
   if (!ValidColumn(column) || !ValidRun(row, count)) return GRID_E_RANGE;
   if (count == 0) return GRID_OK;
-  if (!cells) return GRID_E_BADARG;
-  for (LONG k = 0; k < count; ++k)
-    if (!KeepableCell(cells[k])) return GRID_E_BADARG;
+  if (GridCheckCells(cells, count) != GRID_OK) return GRID_E_BADARG;
   if (ws->hook) ws->Changing(column, row, column, row + count - 1);
   return ws->Write(column, row, cells, count);
+}
+
+LONG GridCheckCells(const GridCell* cells, LONG count) {
+  if (count < 0 || (count > 0 && !cells)) return GRID_E_BADARG;
+  for (LONG k = 0; k < count; ++k)
+    if (!KeepableCell(cells[k])) return GRID_E_BADARG;
+  return GRID_OK;
 }
 
 LONG GridReadCells(GRIDDATA data, GridCell* cells, LONG column, LONG row, LONG count, DWORD) {

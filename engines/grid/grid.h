@@ -208,6 +208,9 @@ LONG GridQueryLastRow(GRIDDATA data, LONG* row, DWORD flags);
 // date of no day, a text not ending in its terminator) is refused whole with
 // GRID_E_BADARG.
 LONG GridWriteCells(GRIDDATA data, const GridCell* cells, LONG column, LONG row, LONG count, DWORD flags);
+// GRID_OK when every cell of a run is one GridWriteCells keeps, else
+// GRID_E_BADARG: lets a caller writing a run in several calls refuse it whole.
+LONG GridCheckCells(const GridCell* cells, LONG count);
 LONG GridReadCells(GRIDDATA data, GridCell* cells, LONG column, LONG row, LONG count, DWORD flags);
 LONG GridCheckOldFormat(GRIDDATA data, const RECT* block);
 LONG GridFindRowTitle(GRIDDATA data, LPCSTR name, LONG* row);

@@ -99,6 +99,16 @@ TEST_F(Worksheet, BadRunsFailTheTableAndWriteNothing) {
   }
   EXPECT_TRUE(writes.empty());
 
+  // A cell the worksheet cannot keep (a date of no day) in the third block
+  // refuses the run before its first block is written.
+  std::vector<KCellValue> run(250, Num(7));
+  run[230].Raw().bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
+  KWorksheetDataTable bad(ws, nullptr, FALSE);
+  EXPECT_EQ(bad.PutCells(0, 0, run.data(), 250), KDT_E_NOWORKSHEET);
+  EXPECT_FALSE(bad.IsOk());
+  EXPECT_EQ(GridGetColumnLength(ws, 0), 0);
+  EXPECT_TRUE(writes.empty());
+
   KWorksheetDataTable reader(ws, nullptr, FALSE);
   EXPECT_EQ(reader.GetCells(KWDT_MAX_ROWS, 0, cells.data(), 1), KDT_E_NOWORKSHEET);
   EXPECT_FALSE(reader.IsOk());
