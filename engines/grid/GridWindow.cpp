@@ -148,7 +148,7 @@ void BeginEdit(Window& w, const std::string& text) {
                  SetWindowLongPtrA(w.editorWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc))));
   }
   w.editor = w.editorWindow;
-  w.editOfCell = false;
+  w.editStart.reset();
   SetWindowTextA(w.editor, text.c_str());
   MoveWindow(w.editor, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
   ShowWindow(w.editor, SW_SHOW);
@@ -237,7 +237,7 @@ void EndEdit(Window& w, bool commit, int moveCol, int moveRow) {
   if (!w.editor || w.committing) return;
   // An entry on the cell's own text, left as it was, changes nothing (typing
   // would take "007" as a number, or push the cell down in insertion mode).
-  if (commit && w.editOfCell && EditorText(w.editor) == w.editStart) commit = false;
+  if (commit && w.editStart && EditorText(w.editor) == *w.editStart) commit = false;
   if (commit) {
     w.committing = true;
     bool ok = CommitText(w, EditorText(w.editor));
@@ -302,10 +302,7 @@ LRESULT OnKeyDown(Window& w, int key) {
       std::string text = GridEditText(cell, &style, w.display);
       GridCellFreeText(cell);
       BeginEdit(w, text);
-      if (w.editor) {
-        w.editOfCell = true;
-        w.editStart = std::move(text);
-      }
+      if (w.editor) w.editStart = std::move(text);
       break;
     }
   }

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,10 +92,9 @@ struct Window {
   HWND editor = nullptr;
   HWND editorWindow = nullptr;
   bool committing = false;
-  // An entry opened on the cell's own text (F2, a double click), and that
-  // text: closed unchanged, it leaves the cell alone.
-  bool editOfCell = false;
-  std::string editStart;
+  // The cell's own text when the entry was opened on it (F2, a double
+  // click): closed unchanged, it leaves the cell alone.
+  std::optional<std::string> editStart;
   // Mouse selection.
   enum Drag { kNone, kCells, kColumns, kRows, kColumnWidth } drag = kNone;
   // Sizing a column by its heading's right edge: the column, the pointer's
