@@ -199,13 +199,24 @@ std::string FormatTick(double v, double step, int format) {
   char buf[64];
   if (std::fabs(v) < std::fabs(step) * 1e-9) v = 0;
   double a = std::fabs(v);
-  if (format == 2 || (format == 0 && a != 0 && (a >= 1e6 || a < 1e-4))) {
-    std::snprintf(buf, sizeof buf, "%.3g", v);
+  // Significant digits down to the step's first digit: a value far from
+  // zero over a short span (1000000 to 1000010) needs more than a few to
+  // tell one tick from the next.
+  int digits = 0;
+  if (a != 0 && std::fabs(step) > 0 && std::isfinite(step))
+    digits = static_cast<int>(std::floor(std::log10(a)) - std::floor(std::log10(std::fabs(step)))) + 1;
+  digits = std::clamp(digits, 0, 15);
+  bool scientific = format == 2 || (format == 0 && a != 0 && (a >= 1e6 || a < 1e-4));
+  // A large value that needs more digits than that reads better written out.
+  if (format == 0 && a >= 1e6 && a < 1e15 && digits > 3) scientific = false;
+  if (scientific) {
+    if (digits > 3) std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
+    else std::snprintf(buf, sizeof buf, "%.3g", v);
     return buf;
   }
   if (format == 3 && a != 0) {
     int e = static_cast<int>(std::floor(std::log10(a) / 3)) * 3;
-    std::snprintf(buf, sizeof buf, "%gE%d", v / std::pow(10.0, e), e);
+    std::snprintf(buf, sizeof buf, "%.*gE%d", std::max(6, digits), v / std::pow(10.0, e), e);
     return buf;
   }
   int decimals = 0;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "draw_fixture.h"
 #include "engines/page/page_canvas.h"
@@ -709,8 +710,11 @@ class NumberLabelCanvas : public pageengine::Canvas {
   struct Label {
     std::string text;
     double x0, y0, x1, y1;
+    int halign;
   };
-  explicit NumberLabelCanvas(cairo_t* cr) : inner_(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
+  // With numbersOnly false it keeps every level text (dates, times).
+  explicit NumberLabelCanvas(cairo_t* cr, bool numbersOnly = true)
+      : inner_(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)), numbersOnly_(numbersOnly) {}
   void SetPen(const pageengine::PenStyle& pen) override { inner_->SetPen(pen); }
   void SetFill(const pageengine::FillStyle& fill) override { inner_->SetFill(fill); }
   void Polyline(const pageengine::Pt* p, size_t n) override { inner_->Polyline(p, n); }
@@ -720,11 +724,11 @@ class NumberLabelCanvas : public pageengine::Canvas {
             int halign, int valign) override {
     char* end = nullptr;
     std::strtod(text.c_str(), &end);
-    if (degrees == 0 && !text.empty() && *end == '\0') {
+    if (degrees == 0 && !text.empty() && (*end == '\0' || !numbersOnly_)) {
       double w = 0, h = 0;
       inner_->Measure(text, font, &w, &h);
       double x0 = x - w * halign / 2, y0 = y - h * valign / 2;
-      labels.push_back({text, x0, y0, x0 + w, y0 + h});
+      labels.push_back({text, x0, y0, x0 + w, y0 + h, halign});
     }
     inner_->Text(x, y, text, font, degrees, halign, valign);
   }
@@ -738,7 +742,32 @@ class NumberLabelCanvas : public pageengine::Canvas {
 
  private:
   std::unique_ptr<pageengine::Canvas> inner_;
+  bool numbersOnly_;
 };
+
+// The texts under the x axis of a graph of one plot of x against y: tick
+// labels (centred on their ticks) and the title.
+std::vector<NumberLabelCanvas::Label> XAxisTexts(TestPage& t, const std::vector<double>& x, LONG xScale,
+                                                 LONG labelFormat = 0) {
+  t.Column(0, x);
+  t.Column(1, std::vector<double>(x.size(), 1.0));
+  t.NewGraph(1, 1);
+  t.Bind(t.Plot(), 1, 0);
+  t.Bind(t.Plot(), 2, 1);
+  PageSetAxisAttribute(t.Axis(0), 1025, xScale);
+  PageSetAxisAttribute(t.Axis(0), 1149, labelFormat);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+  cairo_t* cr = cairo_create(s);
+  NumberLabelCanvas canvas(cr, false);
+  std::vector<std::string> notes;
+  pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, &notes);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  std::vector<NumberLabelCanvas::Label> out;
+  for (const auto& l : canvas.labels)
+    if (l.halign == 1) out.push_back(l);
+  return out;
+}
 
 // Where the edges of a 3-D box or a ternary triangle meet, their tick labels
 // stay apart: none touch, and none stand on one line so close to another
@@ -769,6 +798,35 @@ TEST_F(PageDrawTest, TickLabelsWhereEdgesMeetStayReadable) {
     if (std::string(name) == "ternary") {
       EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [](const auto& l) { return l.text == "100"; }), 3);
     }
+  }
+}
+
+// Values far from zero over a short span (serial numbers, day numbers) get
+// as many digits as tell one tick from the next, in every label format.
+TEST_F(PageDrawTest, TickLabelsOfLargeValuesTellTheTicksApart) {
+  struct Case {
+    const char* what;
+    double lo, hi;
+    LONG format;
+  } cases[] = {
+      {"a billion and two", 1e9, 1e9 + 2, 0},
+      {"day numbers", 2460300, 2460400, 0},
+      {"a million and ten", 1e6, 1e6 + 10, 0},
+      {"below minus ten million", -1e7 - 5, -1e7, 0},
+      {"scientific", 123450, 123460, 2},
+      {"engineering", 1e6, 1e6 + 10, 3},
+      {"tiny values", 1.0e-5, 1.0e-5 + 1e-9, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    auto labels = XAxisTexts(t, {c.lo, c.hi}, 1, c.format);
+    std::set<std::string> texts;
+    for (const auto& l : labels) texts.insert(l.text);
+    EXPECT_GE(texts.size(), 3u);
+    std::string all;
+    for (const auto& l : labels) all += " " + l.text;
+    EXPECT_EQ(texts.size(), labels.size()) << all;
   }
 }
 
