@@ -1599,6 +1599,34 @@ class Compiler {
       }
     }
     Access acc = Chain(true);
+    // a(1)(2) = v: the index lists after the element's.
+    std::vector<uint16_t> nested;
+    if ((*code_)[acc.at].op == Opc::LdIx && acc.hadParens && cur_ != nullptr) {
+      while (AtOp("(")) {
+        const Token& at = Peek();
+        ++pos_;
+        std::vector<ArgCode> args = Arguments(true);
+        if (args.empty()) throw SyntaxError{at.line, at.col, "Subscript expected"};
+        for (ArgCode& a : args) {
+          if (!a.name.empty() || a.missing) throw SyntaxError{at.line, at.col, "Subscript expected"};
+          code_->insert(code_->end(), a.code.begin(), a.code.end());
+        }
+        nested.push_back(static_cast<uint16_t>(args.size()));
+      }
+      if (!nested.empty() && !AtOp("=")) Expected("=");
+    }
+    if (!nested.empty()) {
+      // The element's load stands before the further indices: it goes.
+      const Instr last = (*code_)[acc.at];
+      (*code_)[acc.at] = Instr{Opc::Nop, 0, 0, 0};
+      AcceptOp("=");
+      Expression();
+      Emit(Opc::StIx, last.a, static_cast<uint8_t>(last.b | kNested), last.c);
+      code_->push_back(Instr{Opc::Data, 0, 0, static_cast<int32_t>(nested.size())});
+      for (uint16_t n : nested) code_->push_back(Instr{Opc::Data, 0, n, 0});
+      EndStatement();
+      return;
+    }
     if (AcceptOp("=")) {
       Instr last = (*code_)[acc.at];
       std::vector<Instr> tail(code_->begin() + static_cast<long>(acc.at) + 1, code_->end());

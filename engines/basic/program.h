@@ -59,6 +59,11 @@ enum class Opc : uint8_t {
 // StIx's write-back of an element passed by reference: nothing is stored
 // when the variable no longer holds an array.
 constexpr uint8_t kWriteback = 0x20;
+// StIx into an element of an array held in the element (a(1)(2) = v): the
+// next Data's a counts the further index lists, and one Data follows for
+// each with its index count in c. Every list's indices are on the stack, the
+// variable's first, below the value.
+constexpr uint8_t kNested = 0x40;
 
 enum MemberFlags : uint8_t {
   kGet = 1,     // property get or method call

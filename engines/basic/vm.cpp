@@ -288,6 +288,49 @@ void Machine::Store(Frame& f, const Instr& in, Value v, bool set) {
   }
 }
 
+void Machine::StoreNested(Frame& f, const Instr& in, Value v) {
+  std::vector<uint16_t> counts{in.c};
+  const int32_t lists = prog_.code[f.pc++].a;
+  for (int32_t k = 0; k < lists; ++k) counts.push_back(prog_.code[f.pc++].c);
+  size_t total = 0;
+  for (uint16_t n : counts) total += n;
+  const size_t base = stack_.size() - total;
+  Value* idx = stack_.data() + base;
+  // Every list picks an element of the array before it; all but the last
+  // must hold an array in turn. Nothing changes until the last is reached.
+  Value* at = &Slot(f, in);
+  for (size_t k = 0; k + 1 < counts.size(); ++k) {
+    if (at->t != T::Array) Fail(13);
+    Arr& a = *at->a;
+    at = &Deref(a.v[a.Offset(idx, counts[k])]);
+    idx += counts[k];
+  }
+  if (at->t == T::Array) {
+    Arr& a = *at->a;
+    Value& cell = a.v[a.Offset(idx, counts.back())];
+    cell = Coerce(v, a.elem == T::Variant ? T::Variant : a.elem);
+    if (a.textLength > 0) cell = FixedLength(cell, a.textLength);
+    stack_.resize(base);
+    return;
+  }
+  if (at->t != T::Object) Fail(13);
+  // An object takes the value through its default member, as a(1) = v does.
+  IDispatch* o = at->o;
+  if (o == nullptr) Fail(91);
+  o->AddRef();
+  try {
+    std::vector<Value> last(idx, idx + counts.back());
+    stack_.resize(base);
+    for (Value& x : last) stack_.push_back(std::move(x));
+    stack_.push_back(std::move(v));
+    Invoke(o, -1, DISPATCH_PROPERTYPUT, counts.back(), -1, true);
+  } catch (...) {
+    o->Release();
+    throw;
+  }
+  o->Release();
+}
+
 void Machine::Call(int proc, int argc, bool drop) {
   if (frames_.size() >= maxDepth) Fail(28);
   const Proc& p = prog_.procs[proc];
@@ -579,6 +622,10 @@ Outcome Machine::Execute() {
         if (store) {
           value = std::move(stack_.back());
           stack_.pop_back();
+        }
+        if (store && (in.b & kNested)) {
+          StoreNested(f, in, std::move(value));
+          break;
         }
         Value* idx = stack_.data() + (stack_.size() - in.c);
         Value& target = Slot(f, in);

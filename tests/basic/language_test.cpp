@@ -553,6 +553,18 @@ TEST(BasicLanguage, IndexingACallsResult) {
             " 4  2  4 Integer()\n");
 }
 
+// An element of an array held in an array element is assigned in place, at
+// any depth; an element that holds no array is a type mismatch.
+TEST(BasicLanguage, AssignmentToAnElementOfAnArrayInAnArray) {
+  EXPECT_EQ(RunMacro("Sub Main()\n"
+                     "  Dim m(1), t, i\n  m(1) = Array(5, 6, Array(7, 8))\n  t = Split(\"a,b\", \",\")\n"
+                     "  i = 0\n  m(1)(i + 1) = \"x\"\n  m(1)(2)(0) = m(1)(2)(0) * 2\n  t(1) = \"c\"\n  m(0) = t\n  m(0)(0) = 3\n"
+                     "  Debug.Print m(1)(0); m(1)(1); m(1)(2)(0); m(1)(2)(1); m(0)(0); m(0)(1); t(0); TypeName(m(0))\n"
+                     "  m(1)(0)(0) = 1\n"
+                     "End Sub\n"),
+            " 5 x 14  8 3caString()\nerror 13: Type mismatch (line 12)");
+}
+
 // An array's element type belongs to the procedure that declares it: a
 // local of another procedure in the same place is not made of that type.
 TEST(BasicLanguage, ArrayDeclarationsBelongToTheirProcedure) {
