@@ -126,7 +126,7 @@ TEST_F(MenusTest, EachWindowKindPutsItsMenuOnTheBarAndEveryCommandReachesAHandle
        with({"&File", "&Edit", "&View", "F&ormat", "T&ransforms", "&Statistics"})},
       {"page", page, app_->m_pPageTemplate, with({"&File", "&Edit", "&View"})},
       {"report", report, app_->m_pReportTemplate, with({"&File", "&Edit", "&View", "&Insert", "F&ormat"})},
-      {"column statistics", statistics, app_->m_pColStatsTemplate, with({"&File", "&Edit"})},
+      {"column statistics", statistics, app_->m_pColStatsTemplate, with({"&File", "&Edit", "&View"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
@@ -346,4 +346,32 @@ TEST_F(MenusTest, MnemonicsAreUniqueInEachPopupAndKeyTextsMatchTheKeyTables) {
       }
     }
   }
+}
+
+TEST_F(MenusTest, TheToolbarsDialogIsOnTheViewMenuOfEveryMenuBar) {
+  auto shared = [](CDocTemplate* t) { return static_cast<CMultiDocTemplate*>(t)->m_hMenuShared; };
+  const std::pair<const char*, HMENU> bars[] = {
+      {"main", frame_->m_hMenuDefault},
+      {"notebook", shared(app_->m_pNotebookTemplate)},
+      {"worksheet", shared(app_->m_pWorksheetTemplate)},
+      {"page", shared(app_->m_pPageTemplate)},
+      {"report", shared(app_->m_pReportTemplate)},
+      {"column statistics", shared(app_->m_pColStatsTemplate)},
+  };
+  for (const auto& [name, bar] : bars) {
+    SCOPED_TRACE(name);
+    int at = PositionOf(bar, "&View");
+    ASSERT_GE(at, 0);
+    EXPECT_NE(GetMenuState(GetSubMenu(bar, at), ID_VIEW_TOOLBARS, MF_BYCOMMAND), static_cast<UINT>(-1));
+  }
+  // With no window open, View/Toolbars on the main window's own menu opens the dialog.
+  app_->CloseAllDocuments(FALSE);
+  Pump();
+  ASSERT_EQ(Bar(), frame_->m_hMenuDefault);
+  ui_.Dialog("Toolbars").Press(IDCANCEL);
+  ui_.ChooseMenuCommand(ID_VIEW_TOOLBARS);
+  frame_->SendMessage(WM_SYSCHAR, 'v', 0);
+  Pump();
+  ASSERT_FALSE(ui_.dialogs().empty());
+  EXPECT_EQ(ui_.dialogs().back().caption, "Toolbars");
 }

@@ -103,7 +103,7 @@ TEST_F(AppHooksTest, MacroPopupsCommandsAndRuns) {
   HMENU bar = ::GetMenu(frame_->m_hWnd);
   ASSERT_EQ(bar, frame_->m_hMenuDefault);
   // The marker and the other edition's Help popup are gone.
-  EXPECT_EQ(Items(bar), (std::vector<std::string>{"&File", "&Tools", "&Window", "&Help"}));
+  EXPECT_EQ(Items(bar), (std::vector<std::string>{"&File", "&View", "&Tools", "&Window", "&Help"}));
 
   auto* doc = dynamic_cast<KNotebookDoc*>(app_->m_pNotebookTemplate->CreateNewDocument());
   ASSERT_NE(doc, nullptr);
@@ -114,7 +114,7 @@ TEST_F(AppHooksTest, MacroPopupsCommandsAndRuns) {
   Macro(doc, "Hidden", "Hidden{{{off}}}M&acros");
   Macro(doc, "Plain", "Plain");
   MacroUiHooks().updateDynamicMenus();
-  EXPECT_EQ(Items(bar), (std::vector<std::string>{"&File", "&Tools", "My Macros", "&Window", "&Help"}));
+  EXPECT_EQ(Items(bar), (std::vector<std::string>{"&File", "&View", "&Tools", "My Macros", "&Window", "&Help"}));
 
   Open(bar, "My Macros");
   EXPECT_EQ(Items(Popup(bar, "My Macros")), (std::vector<std::string>{"Alpha", "beta"}));
