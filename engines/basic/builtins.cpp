@@ -41,7 +41,7 @@ enum Id {
   kEOF, kFreeFile, kKill, kDir, kLOF, kFileLen, kDoEvents, kCVErr, kChoose, kSwitch, kDatePart, kTypeOf, kMkDir, kRmDir, kCurDir, kFileCopy, kName, kInputChars, kErl, kNewCollection,
   kErrNumber, kErrDescription, kErrSource, kErrRaise, kErrClear,
   kOpen, kClose, kPrintFile, kWriteFile, kInputFile, kLineInput, kAppend, kRecord, kGetFile, kPutFile, kSeekTo, kSeek,
-  kMidSet, kCount
+  kMidSet, kErrSet, kCount
 };
 
 const Builtin kTable[] = {
@@ -67,7 +67,7 @@ const Builtin kTable[] = {
     {"err.number", 0, 0}, {"err.description", 0, 0}, {"err.source", 0, 0}, {"err.raise", 1, 5}, {"err.clear", 0, 0},
     {"#open", 4, 4}, {"#close", 0, -1}, {"#print", 1, -1}, {"#write", 1, -1}, {"#input", 2, -1},
     {"#lineinput", 2, 2}, {"#append", 1, 1}, {"#record", 1, 1}, {"#get", 3, 3}, {"#put", 3, 3}, {"#seek", 2, 2},
-    {"seek", 1, 1}, {"#mid", 4, 4},
+    {"seek", 1, 1}, {"#mid", 4, 4}, {"#errset", 2, 2},
 };
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == kCount, "one entry per built-in");
 
@@ -1257,6 +1257,20 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     case kErrClear:
       m.err = ErrState{};
       return Value();
+    case kErrSet: {
+      // Err.Number = n (0), Err.Description = s (1), Err.Source = s (2). A
+      // new number brings its own text unless the macro gave one.
+      const int32_t member = ToLong(a[0]);
+      if (member == 0) {
+        const int32_t number = ToLong(a[1]);
+        if (m.err.description.empty() || m.err.description == StandardErrorText(m.err.number))
+          m.err.description = number == 0 ? std::string() : StandardErrorText(number);
+        m.err.number = number;
+      } else {
+        (member == 1 ? m.err.description : m.err.source) = ToUtf8(a[1]);
+      }
+      return Value();
+    }
     case kOpen: {
       const std::string path = PathArg(a[0]);
       const int mode = ToLong(a[1]);

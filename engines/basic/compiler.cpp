@@ -1684,6 +1684,19 @@ class Compiler {
           EmitWritebacks(Emit(Opc::Call, pid, 1, static_cast<uint16_t>(ProcArgCount(P.procs[pid], acc.procArgs, true))));
           break;
         }
+        case Opc::CallB: {
+          // Err.Number, Err.Description and Err.Source take a value.
+          static const char* const kErrMembers[] = {"err.number", "err.description", "err.source"};
+          int member = -1;
+          for (int k = 0; k < 3; ++k)
+            if (last.a == FindBuiltin(kErrMembers[k])) member = k;
+          if (member < 0 || isSet || last.c != 0) throw SyntaxError{first.line, first.col, "Invalid assignment target"};
+          code_->resize(acc.at);
+          Emit(Opc::PushK, Const(Value::Int(member)));
+          Expression();
+          Emit(Opc::CallB, FindBuiltin("#errset"), 1, 2);
+          break;
+        }
         default:
           throw SyntaxError{first.line, first.col, "Invalid assignment target"};
       }

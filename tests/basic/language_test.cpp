@@ -713,6 +713,13 @@ TEST(BasicLanguage, ErrorHandlingAndResume) {
                      "  Debug.Print Err.Number - vbObjectError; Err.Description\n  Err.Raise 0\n  Debug.Print Err.Number\n"
                      "  On Error GoTo 0\n  Err.Raise -7, , \"Negative\"\nEnd Sub\n"),
             " 513 Own\n 5 \nerror -7: Negative (line 8)");
+  // Err's number, description and source take assignments; a number given
+  // so brings its text when none was given.
+  EXPECT_EQ(RunMacro("Sub Main()\n  Err.Number = 5\n  Debug.Print Err.Number; Err.Description\n"
+                     "  Err.Description = \"Mine\": Err.Source = \"Src\"\n  Err.Number = 1000\n"
+                     "  Debug.Print Err.Number; Err.Description; Err.Source\n  Err.Clear\n  Err.Number = 11\n"
+                     "  Debug.Print Err.Number; Err.Description\n  Err.Number = \"x\"\nEnd Sub\n"),
+            " 5 Invalid procedure call or argument\n 1000 MineSrc\n 11 Division by zero\nerror 13: Type mismatch (line 10)");
   // Erl: the line number the failing statement stands under (0 without).
   EXPECT_EQ(RunMacro("Sub Main()\n10 On Error GoTo h\n20 x = 1\n30 y = 1 / 0\n  z = Split(\"\")(2)\n  Other\n  Exit Sub\n"
                      "h:\n  Debug.Print Erl; Err.Number\n  Resume Next\nEnd Sub\n"
