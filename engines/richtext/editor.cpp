@@ -27,6 +27,16 @@ Paragraph Slice(const Paragraph& p, size_t a, size_t b) {
   return out;
 }
 
+// Appends the part [a, b) of a paragraph, with its formats, to another.
+void AppendPart(Paragraph& dst, const Paragraph& src, size_t a, size_t b) {
+  size_t at = 0;
+  for (const Run& r : src.runs) {
+    size_t ra = std::max(a, at), rb = std::min(b, at + r.length);
+    if (ra < rb) Document::Append(dst, std::u32string_view(src.text).substr(ra, rb - ra), r.format, r.object);
+    at += r.length;
+  }
+}
+
 void Join(Paragraph& dst, const Paragraph& src) {
   size_t at = 0;
   for (const Run& r : src.runs) {
@@ -305,6 +315,23 @@ bool Editor::Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward
 }
 
 void Editor::ReplaceRange(long from, long to, const Document* part, std::u32string_view text) {
+  const bool deleting = !part && text.empty();
+  if (CutsRows(from, to, deleting)) {
+    // A table in the way: the cells are cleared, then the text goes where
+    // the selection started, in the format of its first character; one step.
+    size_t p, c;
+    doc.Locate(from, &p, &c);
+    const long first = typingFormat_ >= 0 ? typingFormat_ : static_cast<long>(doc.paras[p].FormatAt(c));
+    BeginGroup();
+    ClearKeepingRows(from, to);
+    if (!deleting) {
+      typingFormat_ = first;
+      typingAt_ = from;
+      ReplaceRange(from, from, part, text);
+    }
+    EndGroup();
+    return;
+  }
   size_t p0, c0, p1, c1;
   doc.Locate(from, &p0, &c0);
   doc.Locate(to, &p1, &c1);
@@ -456,7 +483,11 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   finish(count, inserted);
 }
 
-void Editor::InsertText(std::u32string_view text) { ReplaceRange(SelStart(), SelEnd(), nullptr, text); }
+void Editor::InsertText(std::u32string_view text) {
+  long from = SelStart(), to = SelEnd();
+  TrimAtRows(&from, &to, false);
+  ReplaceRange(from, to, nullptr, text);
+}
 
 void Editor::InsertDocument(const Document& part) {
   // The part's formats are added to this document's table.
@@ -465,33 +496,97 @@ void Editor::InsertDocument(const Document& part) {
     for (Run& r : p.runs) r.format = doc.Intern(part.Format(r.format));
     p.endFormat = doc.Intern(part.Format(p.endFormat));
   }
-  ReplaceRange(SelStart(), SelEnd(), &copy, {});
+  long from = SelStart(), to = SelEnd();
+  TrimAtRows(&from, &to, false);
+  ReplaceRange(from, to, &copy, {});
 }
 
 void Editor::InsertObject(std::shared_ptr<const Object> object) {
   Document part;
+  long from = SelStart(), to = SelEnd();
+  TrimAtRows(&from, &to, false);
   size_t p, c;
-  doc.Locate(SelStart(), &p, &c);
+  doc.Locate(from, &p, &c);
   part.formats = doc.formats;
   Paragraph& para = part.paras[0];
   uint32_t fmt = c > 0 ? doc.paras[p].FormatAt(c - 1) : doc.paras[p].FormatAt(c);
   para.endFormat = fmt;
   Document::Append(para, std::u32string(1, kObjectMark), fmt, std::move(object));
-  ReplaceRange(SelStart(), SelEnd(), &part, {});
+  ReplaceRange(from, to, &part, {});
 }
 
 void Editor::DeleteSelection() {
   if (!HasSelection()) return;
   long from = SelStart(), to = SelEnd();
+  TrimAtRows(&from, &to, true);
+  if (from == to) return Select(SelStart(), SelStart());
+  ReplaceRange(from, to, nullptr, {});
+}
+
+void Editor::TrimAtRows(long* from, long* to, bool deleting) const {
   // A table row is not joined with the line beside it: the line end between
-  // them stays when the selection ends at the row's start or starts at its end.
+  // them stays when the selection ends at the row's start or starts at its
+  // end. Text put in goes into the row after, as when the row's end is
+  // deleted up to the end of the line after it.
+  size_t p0, c0, p1, c1;
+  doc.Locate(*from, &p0, &c0);
+  doc.Locate(*to, &p1, &c1);
+  if (p0 != p1 && c1 == 0 && c0 > 0 && doc.paras[p1].row) doc.Locate(--*to, &p1, &c1);
+  if (p0 != p1 && c0 == doc.paras[p0].text.size() && doc.paras[p0].row &&
+      (!deleting || c1 < doc.paras[p1].text.size()))
+    ++*from;
+}
+
+bool Editor::CutsRows(long from, long to, bool deleting) const {
+  if (from >= to) return false;
   size_t p0, c0, p1, c1;
   doc.Locate(from, &p0, &c0);
   doc.Locate(to, &p1, &c1);
-  if (p0 != p1 && c1 == 0 && c0 > 0 && doc.paras[p1].row) doc.Locate(--to, &p1, &c1);
-  if (p0 != p1 && c0 == doc.paras[p0].text.size() && doc.paras[p0].row && c1 < doc.paras[p1].text.size()) ++from;
-  if (from == to) return Select(SelStart(), SelStart());
-  ReplaceRange(from, to, nullptr, {});
+  const Paragraph& a = doc.paras[p0];
+  const Paragraph& b = doc.paras[p1];
+  if (p0 == p1) return a.row && a.text.find(kCellMark, c0) < c1;
+  // Deleting keeps a row whole when only the paragraphs after it (its mark
+  // and to their end) or only whole paragraphs before it go (ReplaceRange).
+  if (deleting && ((c0 == a.text.size() && c1 == b.text.size()) || (c0 == 0 && c1 == 0))) return false;
+  // Rows between the two ends go whole, as does a first row from its start.
+  return (a.row && c0 > 0) || b.row;
+}
+
+void Editor::ClearKeepingRows(long from, long to) {
+  size_t p0, c0, p1, c1;
+  doc.Locate(from, &p0, &c0);
+  doc.Locate(to, &p1, &c1);
+  Begin(p0, p1);
+  std::vector<Paragraph> made;
+  bool joins = false;  // the last line kept lost its line end: the next line's text joins it
+  for (size_t p = p0; p <= p1; ++p) {
+    const Paragraph& para = doc.paras[p];
+    const size_t a = p == p0 ? c0 : 0, b = p == p1 ? c1 : para.text.size();
+    const bool markGoes = p < p1;
+    if (para.row) {
+      if (a == 0 && markGoes) continue;  // the whole row with its line end
+      Paragraph kept = Slice(para, 0, a);
+      for (size_t i = para.text.find(kCellMark, a); i < b; i = para.text.find(kCellMark, i + 1))
+        AppendPart(kept, para, i, i + 1);
+      AppendPart(kept, para, b, para.text.size());
+      made.push_back(std::move(kept));
+      joins = false;
+      continue;
+    }
+    Paragraph kept = Slice(para, 0, a);
+    AppendPart(kept, para, b, para.text.size());
+    if (joins) Join(made.back(), kept);
+    else made.push_back(std::move(kept));
+    joins = markGoes;
+  }
+  for (Paragraph& p : made) Document::Normalize(p);
+  const size_t count = made.size();
+  doc.paras.erase(doc.paras.begin() + static_cast<long>(p0), doc.paras.begin() + static_cast<long>(p1) + 1);
+  doc.paras.insert(doc.paras.begin() + static_cast<long>(p0), std::make_move_iterator(made.begin()),
+                   std::make_move_iterator(made.end()));
+  doc.InvalidatePositions();
+  anchor = caret = from;
+  End(p0 + count - 1);
 }
 
 bool Editor::JoinBreaksRow(size_t p) const {

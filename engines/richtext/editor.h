@@ -131,6 +131,15 @@ class Editor {
   bool MergesWithPrevious() const;
   // Whether joining a paragraph with the next would break up a table row.
   bool JoinBreaksRow(size_t p) const;
+  // A selection that starts at a row's end or ends at a row's start leaves
+  // the line end beside the row out.
+  void TrimAtRows(long* from, long* to, bool deleting) const;
+  // Whether replacing [from, to) would take a table row apart: a cell end,
+  // or the mark of a row not selected whole, lies in it.
+  bool CutsRows(long from, long to, bool deleting) const;
+  // Clears [from, to) cell by cell: rows selected whole go, the rest keep
+  // their cells and line end; lines beside them lose the text selected.
+  void ClearKeepingRows(long from, long to);
   void Changed();
   void ReplaceRange(long from, long to, const Document* part, std::u32string_view text);
   void Swap(Step& s);

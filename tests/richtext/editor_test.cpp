@@ -1,6 +1,7 @@
 // Editing, undo, search and the editor window's call interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -292,6 +293,66 @@ TEST(Editing, DeletingALineEndNextToATableKeepsItsRows) {
   EXPECT_EQ(ed.doc.paras[0].format.align, Align::Left);
   ed.Undo();
   EXPECT_EQ(ed.doc.paras.size(), 2u);
+}
+
+// Every row holds one cell end fewer than it has cells; no other line holds one.
+void ExpectRowsWhole(const Editor& ed, const std::string& what) {
+  for (size_t i = 0; i < ed.doc.paras.size(); ++i) {
+    const Paragraph& p = ed.doc.paras[i];
+    const auto ends = static_cast<size_t>(std::count(p.text.begin(), p.text.end(), kCellMark));
+    EXPECT_EQ(ends, p.row ? p.row->cellRight.size() - 1 : 0) << what << " line " << i;
+  }
+}
+
+// Text typed over a selection that runs into or across a table, or deleting
+// it, clears the cells selected and keeps the table's rows and cells; rows
+// selected whole, line end and all, go.
+TEST(Editing, ReplacingASelectionAcrossATableKeepsItsCells) {
+  // "before" 0-6, rows "A1|B1" 7-12 and "C2|D2" 13-18, "after" 19-24.
+  const char* rtf =
+      "{\\rtf1 before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl A1\\cell B1\\cell\\row"
+      "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C2\\cell D2\\cell\\row\\pard after\\par}";
+  const struct {
+    long from, to;
+    const char32_t* typed;
+    const char* text;
+    long caret;
+  } cases[] = {
+      {9, 15, U"x", "before\nA1x\t\n\tD2\nafter\n", 10},    // from a cell into the next row
+      {9, 15, U"", "before\nA1\t\n\tD2\nafter\n", 9},
+      {8, 12, U"x", "before\nAx\t\nC2\tD2\nafter\n", 9},    // across a cell's end
+      {3, 9, U"x", "befx\n\tB1\nC2\tD2\nafter\n", 4},       // from a line into a row
+      {15, 21, U"x", "before\nA1\tB1\nC2x\t\nter\n", 16},   // from a row into a line
+      {15, 21, U"", "before\nA1\tB1\nC2\t\nter\n", 15},
+      {12, 14, U"x", "before\nA1\tB1\nx2\tD2\nafter\n", 14}, // from a row's end into the next
+      {8, 13, U"x", "before\nAx\t\nC2\tD2\nafter\n", 9},    // up to the next row's start
+      {0, 9, U"x\ny", "x\ny\n\tB1\nC2\tD2\nafter\n", 3},   // lines typed before the table
+      {9, 15, U"x\ny", "before\nA1x\ny\t\n\tD2\nafter\n", 12},  // lines typed in a cell
+      {4, 20, U"x", "befoxfter\n", 5},                          // the whole table and beyond
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.from) + "-" + std::to_string(c.to) + " " + ToUtf8(c.typed);
+    Editor ed;
+    ed.Load(rtf);
+    const std::string before = ed.doc.PlainText();
+    ed.Select(c.from, c.to);
+    if (*c.typed) ed.InsertText(c.typed);
+    else ed.DeleteSelection();
+    EXPECT_EQ(ed.doc.PlainText(), c.text) << what;
+    EXPECT_EQ(ed.caret, c.caret) << what;
+    ExpectRowsWhole(ed, what);
+    // Written and read again, the table is the same.
+    Editor again;
+    again.Load(WriteRtf(ed.doc));
+    EXPECT_EQ(again.doc.PlainText(), c.text) << what;
+    ExpectRowsWhole(again, what + " read again");
+    // One step undoes it all, with the selection.
+    ed.Undo();
+    EXPECT_EQ(ed.doc.PlainText(), before) << what;
+    EXPECT_EQ(ed.SelStart(), c.from) << what;
+    EXPECT_EQ(ed.SelEnd(), c.to) << what;
+    ExpectRowsWhole(ed, what + " undone");
+  }
 }
 
 // Return, or lines pasted, in a table cell make lines of that cell: the row
