@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engines/grid/GridCell.h"
 #include "engines/grid/grid.h"
 #include "engines/page/page_draw_internal.h"
 
@@ -226,13 +227,15 @@ std::string FormatTick(double v, double step, int format) {
   return buf;
 }
 
-void SerialToCivil(double serial, long long* year, int* month, int* day, int* hour, int* minute, int* second) {
-  if (!std::isfinite(serial) || std::fabs(serial) > 1e12) serial = 0;  // beyond any calendar
-  double whole = std::floor(serial + 0.5);  // Julian days start at noon
-  double frac = serial + 0.5 - whole;
-  // Days from 1970-01-01, then the civil date (proleptic Gregorian, floor
-  // divisions so years before the era come out right).
-  long long z = static_cast<long long>(whole) - 2440588 + 719468;
+namespace {
+
+// The five words of a date and time cell: year, month, day, minute, ms.
+constexpr int kDateWords = 5;
+
+// Far-off serials the worksheet's calendar does not reach (before 4713 BC,
+// after the year 32767): the proleptic Gregorian calendar, day by day on.
+void FarSerialToCivil(double whole, long long* year, int* month, int* day) {
+  long long z = static_cast<long long>(whole) - 2440588 + 719468;  // 2440588 is 1970-01-01
   long long era = (z >= 0 ? z : z - 146096) / 146097;
   long long doe = z - era * 146097;
   long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
@@ -241,7 +244,39 @@ void SerialToCivil(double serial, long long* year, int* month, int* day, int* ho
   *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
-  long long secs = static_cast<long long>(std::llround(frac * 86400.0));
+}
+
+double FarCivilToSerial(long long y, int m, int d) {
+  y -= m <= 2;
+  long long era = (y >= 0 ? y : y - 399) / 400;
+  long long yoe = y - era * 400;
+  long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<double>(era * 146097 + doe - 719468) + 2440588;
+}
+
+}  // namespace
+
+void SerialToCivil(double serial, long long* year, int* month, int* day, int* hour, int* minute, int* second) {
+  if (!std::isfinite(serial) || std::fabs(serial) > 1e12) serial = 0;  // beyond any calendar
+  // The worksheet's dates: a Julian day number whose day starts at
+  // midnight, the time of day its fraction, and the Julian calendar before
+  // 14 September 1752; the worksheet engine reads them so.
+  GridCell cell{};
+  long long ms;
+  if (serial >= 0 && GridSerialToDate(&cell, &serial) == GRID_OK) {
+    WORD w[kDateWords];
+    std::memcpy(w, cell.bytes, sizeof w);
+    *year = static_cast<SHORT>(w[0]);
+    *month = w[1];
+    *day = w[2];
+    ms = w[3] * 60000LL + w[4];
+  } else {
+    double whole = std::floor(serial);
+    FarSerialToCivil(whole, year, month, day);
+    ms = std::llround((serial - whole) * 86400000.0);
+  }
+  long long secs = (ms + 500) / 1000;
   if (secs >= 86400) secs = 86399;
   *hour = static_cast<int>(secs / 3600);
   *minute = static_cast<int>(secs / 60 % 60);
@@ -250,14 +285,17 @@ void SerialToCivil(double serial, long long* year, int* month, int* day, int* ho
 
 namespace {
 
-// The Julian day number (at midnight) of a civil date.
+// The serial of midnight starting a civil date, the inverse of SerialToCivil.
 double CivilToSerial(long long y, int m, int d) {
-  y -= m <= 2;
-  long long era = (y >= 0 ? y : y - 399) / 400;
-  long long yoe = y - era * 400;
-  long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return static_cast<double>(era * 146097 + doe - 719468) + 2440587.5;
+  if (y != 0 && y >= INT16_MIN && y <= INT16_MAX) {
+    GridCell cell{};
+    const WORD w[kDateWords] = {static_cast<WORD>(y), static_cast<WORD>(m), static_cast<WORD>(d), 0, 0};
+    std::memcpy(cell.bytes, w, sizeof w);
+    cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
+    double serial = 0;
+    if (GridDateToSerial(&cell, &serial) == GRID_OK && serial > 0) return serial;
+  }
+  return FarCivilToSerial(y, m, d);
 }
 
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

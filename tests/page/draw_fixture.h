@@ -195,8 +195,8 @@ inline void BuildFamily(TestPage& t, const std::string& name) {
     t.NewGraph(3, 7);
     t.Bind(t.Plot(), 1, 0);
   } else if (name == "date_axis") {
-    // Daily values over three months from 1 January 2024 (Julian day 2460310.5).
-    t.Column(0, seq(90, [](int i) { return 2460310.5 + i; }));
+    // Daily values over three months from 1 January 2024 (Julian day 2460311).
+    t.Column(0, seq(90, [](int i) { return 2460311.0 + i; }));
     t.Column(1, seq(90, [](int i) { return 20 + 8 * std::sin(i / 9.0); }));
     t.NewGraph(1, 1);
     PAGEHANDLE plot = t.Plot();

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "draw_fixture.h"
+#include "engines/grid/GridCell.h"
 #include "engines/page/page_canvas.h"
 #include "run_tool.h"
 #include "platform/core/winuser.h"
@@ -827,6 +828,46 @@ TEST_F(PageDrawTest, TickLabelsOfLargeValuesTellTheTicksApart) {
     std::string all;
     for (const auto& l : labels) all += " " + l.text;
     EXPECT_EQ(texts.size(), labels.size()) << all;
+  }
+}
+
+// A date as the worksheet stores it.
+double WorksheetDate(int year, int month, int day, int minute = 0) {
+  GridCell cell{};
+  const WORD words[5] = {static_cast<WORD>(year), static_cast<WORD>(month), static_cast<WORD>(day),
+                         static_cast<WORD>(minute), 0};
+  std::memcpy(cell.bytes, words, sizeof words);
+  cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
+  double serial = 0;
+  EXPECT_EQ(GridDateToSerial(&cell, &serial), GRID_OK);
+  return serial;
+}
+
+// Date and time axes label the worksheet's dates and times as the worksheet
+// shows them: a day starts at midnight, and before 14 September 1752 the
+// dates are those of the Julian calendar.
+TEST_F(PageDrawTest, DateAndTimeLabelsReadTheWorksheetsDates) {
+  struct Case {
+    const char* what;
+    std::vector<double> x;
+    LONG scale;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"hours of a day", {WorksheetDate(2024, 1, 1), WorksheetDate(2024, 1, 1, 360), WorksheetDate(2024, 1, 1, 720)},
+       8, {"00:00", "06:00", "12:00"}},
+      {"months", {WorksheetDate(2024, 1, 1), WorksheetDate(2024, 5, 1)}, 7,
+       {"Jan 2024", "Feb 2024", "Mar 2024", "Apr 2024", "May 2024"}},
+      {"months before 1752", {WorksheetDate(1700, 1, 1), WorksheetDate(1700, 5, 1)}, 7,
+       {"Jan 1700", "Feb 1700", "Mar 1700", "Apr 1700", "May 1700"}},
+      {"weeks before 1752", {WorksheetDate(1700, 1, 1), WorksheetDate(1700, 1, 15)}, 7,
+       {"01/01/1700", "01/08/1700", "01/15/1700"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    std::vector<std::string> texts;
+    for (const auto& l : XAxisTexts(t, c.x, c.scale)) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.labels);
   }
 }
 
