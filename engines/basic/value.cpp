@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 #include "platform/core/unicode.h"
@@ -878,6 +879,7 @@ bool ParseDate(std::u16string_view in, double& serial) {
   int monthName = 0;
   int ampm = 0;
   int timeStart = -1;
+  bool dateSeparator = false;  // a / or - after the first number
   size_t k = 0;
   while (k < s.size()) {
     const char c = s[k];
@@ -915,6 +917,7 @@ bool ParseDate(std::u16string_view in, double& serial) {
       seps.push_back(c);
       ++k;
     } else if (c == '/' || c == '-' || c == ' ' || c == ',' || c == '.') {
+      if (nums.size() == 1 && (c == '/' || c == '-')) dateSeparator = true;
       seps.push_back(c);
       ++k;
     } else {
@@ -927,26 +930,47 @@ bool ParseDate(std::u16string_view in, double& serial) {
   }
   double date = 0;
   const size_t dc = timeStart < 0 ? nums.size() : static_cast<size_t>(timeStart);
+  // A date without its year ("3/1", "March 5") falls in the current one; a
+  // month with a year ("3/2024", "June 1999", "2024-11") is its first day.
+  const auto thisYear = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return static_cast<int64_t>(tm.tm_year) + 1900;
+  };
+  int64_t m = 0, d = 0;
   if (monthName != 0) {
     // "March 5, 2024" or "5 March 2024": the day and then the year.
-    if (dc != 2 || nums[1] <= 31 || nums[0] < 1 || nums[0] > 31) return false;
-    date = DateSerial(nums[1], monthName, nums[0]);
+    m = monthName;
+    if (dc == 2) {
+      if (nums[1] <= 31 || nums[0] < 1 || nums[0] > 31) return false;
+      d = nums[0];
+      date = DateSerial(nums[1], m, d);
+    } else if (dc == 1) {
+      d = nums[0] > 31 ? 1 : nums[0];
+      if (d < 1) return false;
+      date = DateSerial(nums[0] > 31 ? nums[0] : thisYear(), m, d);
+    } else {
+      return false;
+    }
   } else if (dc == 3) {
     if (nums[0] > 31) date = DateSerial(nums[0], nums[1], nums[2]);  // y-m-d
     else date = DateSerial(nums[2], nums[0], nums[1]);            // m/d/y
-    const int64_t m = nums[0] > 31 ? nums[1] : nums[0];
-    const int64_t d = nums[0] > 31 ? nums[2] : nums[1];
+    m = nums[0] > 31 ? nums[1] : nums[0];
+    d = nums[0] > 31 ? nums[2] : nums[1];
     if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+  } else if (dc == 2 && dateSeparator) {
+    int64_t y = thisYear();
+    m = nums[0], d = nums[1];
+    if (nums[0] > 31) y = nums[0], m = nums[1], d = 1;       // 2024-11
+    else if (nums[1] > 31) y = nums[1], d = 1;              // 3/2024
+    if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+    date = DateSerial(y, m, d);
   } else if (dc != 0) {
     return false;
   }
   if (dc != 0) {
     // A day the month does not have ("2/30/2024") is no date.
-    int64_t m = monthName, d = nums[0];
-    if (monthName == 0) {
-      m = nums[0] > 31 ? nums[1] : nums[0];
-      d = nums[0] > 31 ? nums[2] : nums[1];
-    }
     int y2, m2, d2, h2, mi2, s2;
     DateParts(date, y2, m2, d2, h2, mi2, s2);
     if (m2 != m || d2 != d) return false;

@@ -344,6 +344,14 @@ TEST(BasicLanguage, Dates) {
       {"#1/1/2024# + 1", "Date:1/2/2024"},
       {"CDate(\"March 5, 2024\")", "Date:3/5/2024"},
       {"CDate(\"bad\")", "error 13"},
+      // Without a year a date falls in the current one; a month with a year
+      // is its first day.
+      {"CDate(\"3/1\") = DateSerial(Year(Date), 3, 1) And CDate(\"12-25 10:30\") = DateSerial(Year(Date), 12, 25) + "
+       "TimeSerial(10, 30, 0) And CDate(\"March 5\") = DateSerial(Year(Date), 3, 5) And IsDate(\"3/1\")",
+       "Boolean:True"},
+      {"CDate(\"3/2024\") & \" \" & CDate(\"Jun 1999\") & \" \" & CDate(\"2024-11\")", "String:3/1/2024 6/1/1999 11/1/2024"},
+      {"IsDate(\"2/30\") Or IsDate(\"13/1\") Or IsDate(\"1.5\") Or IsDate(\"0/5\")", "Boolean:False"},
+      {"CDate(\"1.5\")", "Date:12/31/1899 12:00:00 PM"},
       {"Hour(TimeSerial(23, 59, 0))", "Integer:23"},
       {"MonthName(2, True)", "String:Feb"},
       {"IsDate(\"2024-02-29\")", "Boolean:True"},
