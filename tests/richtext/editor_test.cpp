@@ -367,6 +367,21 @@ TEST(Editing, LineEndsTypedInATableCellStayInTheCell) {
   EXPECT_TRUE(ed.doc.paras[0].row);
   EXPECT_EQ(ed.doc.paras[0].text, U"A\u2028x\u2028y\u0007B");
   EXPECT_EQ(ed.caret, 5);
+  // Paragraphs pasted keep their formats; a row among them parts its cells by tabs.
+  Editor source;
+  source.Load("{\\rtf1 p1\\par{\\b p2}\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl c\\cell d\\cell\\row\\pard p3\\par}");
+  source.Select(0, source.doc.Length());
+  source.Copy();
+  ed.Select(7, 7);
+  ASSERT_TRUE(ed.Paste());
+  ASSERT_EQ(ed.doc.paras.size(), 2u);
+  EXPECT_TRUE(ed.doc.paras[0].row);
+  EXPECT_EQ(ed.doc.paras[0].text, U"A\u2028x\u2028y\u0007Bp1\u2028p2\u2028c\td\u2028p3");
+  EXPECT_TRUE(ed.doc.Format(ed.doc.paras[0].FormatAt(11)).bold);
+  EXPECT_EQ(ed.caret, 19);
+  ExpectRowsWhole(ed, "pasted");
+  ed.Undo();
+  EXPECT_EQ(ed.doc.paras[0].text, U"A\u2028x\u2028y\u0007B");
 }
 
 TEST(Editing, FindMatchesCaseAndDirection) {
