@@ -1,6 +1,7 @@
 // The notebook in a container's storage (IPersistStorage), and the
 // application held by every notebook alive.
 #include "notebook/KItem.h"
+#include "notebook/KNBUndoInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/core/afxexcept.h"
@@ -94,6 +95,9 @@ HRESULT KNotebookDoc::XKPersistStorage::SaveCompleted(IStorage* pStgNew) {
   if (!pStgNew && !doc->m_lpRootStg) return E_UNEXPECTED;
   const bool moved = pStgNew && pStgNew != doc->m_lpRootStg;
   if (pStgNew) doc->SetRootStorage(pStgNew);
+  // The storage saved into holds no item deleted in the notebook window:
+  // going on in it, the deletion is final.
+  if (moved && doc->m_pUndoInfo && doc->m_pUndoInfo->GetAction() == KNBUndoInfo::kClear) doc->m_pUndoInfo->Clear();
   const std::vector<KItem*> items = doc->GetItems();
   for (KItem* item : items)
     if (dynamic_cast<KPlainDocItem*>(item)) item->SaveCompleted(pStgNew != nullptr);

@@ -180,11 +180,10 @@ void KNotebookDoc::CommitItems(BOOL success) {
     HRESULT hr = m_lpSourceRootStg->CopyTo(0, nullptr, nullptr, m_lpRootStg);
     if (FAILED(hr)) AfxThrowOleException(hr);
   }
-  // No file written, a copy or the notebook itself, carries the items
-  // cleared for undo. The notebook's own root storage keeps them aside
-  // until its save has succeeded.
-  if (m_pUndoInfo && m_pUndoInfo->GetAction() == KNBUndoInfo::kClear &&
-      (m_bSaveEndsUndo || (!m_bRemember && !m_bSameAsLoad))) {
+  // No storage written, a copy, a container's or the notebook's own,
+  // carries the items cleared for undo. The notebook's own root storage
+  // keeps them aside until its save has succeeded.
+  if (m_pUndoInfo && m_pUndoInfo->GetAction() == KNBUndoInfo::kClear && (m_bSaveEndsUndo || !m_bSameAsLoad)) {
     HRESULT hr = S_OK;
     if (m_bSameAsLoad && !m_lpClearedKeptStg)
       hr = StgCreateDocfile(nullptr, kNewFileMode | STGM_DELETEONRELEASE, 0, &m_lpClearedKeptStg);
@@ -258,13 +257,23 @@ void KNotebookDoc::UpgradeLayout() {
 void KNotebookDoc::OnSaveEmbedding(IStorage* storage) {
   const bool recorded = !m_lpSourceRootStg;
   if (recorded) m_lpSourceRootStg = m_lpRootStg;
-  ScopedValue<BOOL> same(m_bSameAsLoad, storage == m_lpRootStg);
-  try {
-    COleServerDoc::OnSaveEmbedding(storage);
-  } catch (...) {
-    if (recorded) m_lpSourceRootStg = nullptr;
-    throw;
+  // Saved into the storage it is in, the notebook ends the undo of a
+  // deletion as its own save does; another storage is left without the
+  // deleted items, which the notebook's own storage keeps for the undo.
+  const BOOL sameAsLoad = storage == m_lpRootStg;
+  ScopedValue<BOOL> same(m_bSameAsLoad, sameAsLoad);
+  {
+    ScopedValue<BOOL> ending(m_bSaveEndsUndo, sameAsLoad);
+    try {
+      COleServerDoc::OnSaveEmbedding(storage);
+    } catch (...) {
+      EndClearedKept(FALSE);
+      if (recorded) m_lpSourceRootStg = nullptr;
+      throw;
+    }
+    EndClearedKept(TRUE);
   }
+  if (sameAsLoad && m_pUndoInfo && m_pUndoInfo->GetAction() == KNBUndoInfo::kClear) m_pUndoInfo->Clear();
   if (recorded) m_lpSourceRootStg = nullptr;
 }
 

@@ -835,6 +835,51 @@ TEST_F(OpenedNotebook, SaveAsOfANotebookOpenedReadOnlyLeavesTheDeletedItemOut) {
   EXPECT_TRUE(FileHasStorage(path_, storage));
 }
 
+// An OLE container's storage holds no trace of an item deleted in the
+// window. The deletion stays undoable while the notebook keeps its own
+// storage, and is final once the notebook goes on in the container's.
+TEST_F(OpenedNotebook, EmbeddingLeavesTheDeletedItemOut) {
+  auto holds = [](IStorage* root, const std::string& name) {
+    std::vector<std::string_view> names{name};
+    std::vector<DWORD> types;
+    return SUCCEEDED(vennora::storage::ElementTypes(root, names, types)) && types[0] == STGTY_STORAGE;
+  };
+  auto deleteEntry = [&](KNBDirectoryEntry* entry) {
+    const std::string storage = entry->m_strStorageName;
+    browser->SelectEntry(entry);
+    ui_.Answer(IDOK);
+    browser->OnDelete();
+    EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kClear);
+    return storage;
+  };
+  const std::string name = At(doc, 3)->m_strName, worksheetStorage = At(doc, 2)->m_strStorageName;
+  KNBDirectoryEntry* secondWorksheet = At(doc, 5);
+  const std::string storage = deleteEntry(At(doc, 3));
+  IPersistStorage* persist = doc->GetPersistStorage();
+  IStorage* container = nullptr;
+  ASSERT_EQ(vennora::storage::CreateStorageInMemory(STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &container), S_OK);
+  ASSERT_EQ(persist->Save(container, FALSE), S_OK);
+  ASSERT_EQ(persist->SaveCompleted(nullptr), S_OK);
+  EXPECT_FALSE(holds(container, storage));
+  EXPECT_TRUE(holds(container, worksheetStorage));
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kClear);
+  EXPECT_TRUE(HasStorage(doc, storage));
+  // Saved into it again, the notebook goes on in the container's storage.
+  ASSERT_EQ(persist->Save(container, FALSE), S_OK);
+  ASSERT_EQ(persist->SaveCompleted(container), S_OK);
+  EXPECT_EQ(doc->GetRootStorage(), container);
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kNothing);
+  browser->OnEditUndo();
+  EXPECT_FALSE(Listed(doc, name));
+  // A save into the storage the notebook is in ends the deletion too.
+  const std::string second = deleteEntry(secondWorksheet);
+  ASSERT_EQ(persist->Save(container, TRUE), S_OK);
+  ASSERT_EQ(persist->SaveCompleted(nullptr), S_OK);
+  EXPECT_FALSE(holds(container, second));
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kNothing);
+  container->Release();
+}
+
 // An item deleted in the window whose section then goes some other way (a
 // macro's Delete) has nowhere to come back to: Undo has nothing left to do.
 TEST_F(OpenedNotebook, UndoAfterTheDeletedItemsSectionWentElsewhere) {
