@@ -625,8 +625,9 @@ void Editor::Backspace() {
   if (caret == 0) return;
   size_t p, c;
   doc.Locate(caret, &p, &c);
-  if (c == 0 && p > 0 && JoinBreaksRow(p - 1)) {
-    // Next to a table, the caret only moves over the line end.
+  if ((c == 0 && p > 0 && JoinBreaksRow(p - 1)) || (c > 0 && doc.paras[p].text[c - 1] == kCellMark)) {
+    // Next to a table, the caret only moves over the line end; at a cell's
+    // start, over the cell's end.
     Select(caret - 1, caret - 1);
     return;
   }
@@ -639,6 +640,7 @@ void Editor::DeleteForward() {
   size_t p, c;
   doc.Locate(caret, &p, &c);
   if (c == doc.paras[p].text.size() && p + 1 < doc.paras.size() && JoinBreaksRow(p)) return;
+  if (c < doc.paras[p].text.size() && doc.paras[p].text[c] == kCellMark) return;  // the cell's end stays
   ReplaceRange(caret, caret + 1, nullptr, {});
 }
 

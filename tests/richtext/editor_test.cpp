@@ -251,6 +251,8 @@ TEST(Editing, DeletingALineEndNextToATableKeepsItsRows) {
       {6, false, "before\nA\tB\nC\tD\n\nafter\n", 6},   // the end of a line before a row
       {15, true, "before\nA\tB\nC\tD\nafter\n", 14},     // an empty line after a row
       {14, false, "before\nA\tB\nC\tD\nafter\n", 14},    // the same from the row's end
+      {9, true, "before\nA\tB\nC\tD\n\nafter\n", 8},     // a cell's start: over the cell's end
+      {8, false, "before\nA\tB\nC\tD\n\nafter\n", 8},    // a cell's end stays
   };
   for (const Case& c : cases) {
     Editor ed;
