@@ -116,14 +116,24 @@ void KAutoDataTable::TextToCell(const std::string& text, KCellValue& cell) {
     return;
   }
   GridCellFreeText(typed);
+  // A date or time in the locale's form, as Cell and GetData give it back,
+  // is read as one; any other text stays text, as typing keeps it: a day
+  // and month without their year ("1/3"), a time inside a text ("Room
+  // 10:30") or one past the day ("25:30") are not dates.
+  size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+  const std::string trimmed = first == std::string::npos ? "" : text.substr(first, last - first + 1);
   double serial = 0;
-  if (!text.empty() && ParseDateTime(text.c_str(), &serial)) {
+  if (!trimmed.empty() && ParseDateTime(trimmed.c_str(), &serial)) {
     // A time without its day is kept on the day a typed time is.
     const bool timeAlone = serial >= 0 && serial < 1;
     if (timeAlone) serial += kSerial19000101;
     if (GridSerialToDate(&cell.Raw(), &serial) == 0) {
       if (timeAlone) cell.Raw().bytes[GRIDCELL_OFS_MARK] = GRIDMARK_TIMEALONE;
-      return;
+      VARIANT back{};
+      CellToVariant(cell, &back);
+      const bool readsBack = back.vt == VT_BSTR && BstrToUtf8(back.bstrVal) == trimmed;
+      VariantClear(&back);
+      if (readsBack) return;
     }
   }
   cell = KCellValue();

@@ -5,6 +5,7 @@
 // enumerators, and what a kept object does once its notebook has closed.
 #include "automation_fixture.h"
 #include "notebook/KRQVNotebookDoc.h"
+#include "platform/core/locale.h"
 #include "platform/core/uidriver.h"
 
 namespace {
@@ -436,6 +437,34 @@ TEST_F(Automation, GetDataAndPutDataInBothOrientations) {
     ASSERT_EQ(back.vt, VT_BSTR) << typed;
     EXPECT_EQ(back.Text().find('/'), std::string::npos) << typed << " read back as " << back.Text();
     EXPECT_NE(back.Text().find(':'), std::string::npos) << typed << " read back as " << back.Text();
+  }
+  // A text the worksheet keeps as text when typed stays text: no date or
+  // time is made of a part of it or completed from today.
+  for (const char* typed : {"1/3", "Room 10:30", "25:30", "page 2/3 done", "12/5 - 3"}) {
+    Put(table.Disp(), 505, T(typed), {L(4), L(3)});
+    data->GetCells(3, 4, &cell, 1);
+    EXPECT_TRUE(cell.IsText()) << typed;
+    EXPECT_EQ(Get(table.Disp(), 505, {L(4), L(3)}).Text(), typed);
+  }
+  // A date or time as Cell gives it in a day-month-year locale is read
+  // back as the same cell.
+  {
+    platform::LocaleInfo dotted = platform::CLocaleInfo();
+    dotted.dateSeparator = ".";
+    dotted.dateOrder = 1;
+    platform::ScopedLocale scoped(dotted);
+    for (const char* typed : {"3/5/2024", "3/5/2024 13:02", "14:05:30"}) {
+      GridCell expected{};
+      ASSERT_TRUE(GridParseEntry(typed, -1, &expected, nullptr));
+      KCellValue original;
+      original.Raw() = expected;
+      data->PutCells(3, 4, &original, 1);
+      Var shown = Get(table.Disp(), 505, {L(4), L(3)});
+      ASSERT_EQ(shown.vt, VT_BSTR) << typed;
+      Put(table.Disp(), 505, T(shown.Text()), {L(4), L(3)});
+      data->GetCells(3, 4, &cell, 1);
+      EXPECT_EQ(std::memcmp(cell.Raw().bytes, expected.bytes, 10), 0) << typed << " read as " << shown.Text();
+    }
   }
   Put(table.Disp(), 506, T("Time"), {L(0)});
   EXPECT_EQ(Get(table.Disp(), 506, {L(0)}).Text(), "Time");

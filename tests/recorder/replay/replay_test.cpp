@@ -114,10 +114,9 @@ TEST_F(RecordAndReplay, TypedCellsComeBackTheSame) {
                        "1,5", "$5", "-", "  x  ", "1E300", "nan", "1e-320", "-0", "123456789012", "-2147483649"});
 }
 
-// A text the worksheet keeps as text ("1/3" has no year) is put back by
-// DataTable.Cell as a date of the current year. The mend belongs to
-// DataTable.Cell (it reads a text as a date more widely than typing does).
-TEST_F(RecordAndReplay, DISABLED_TextThatReadsAsADateStaysText) { TypeRecordAndReplay({"1/3"}); }
+// Texts the worksheet keeps as text though a date or time can be read out
+// of them: a day and month without their year, a time inside a text.
+TEST_F(RecordAndReplay, TextThatReadsAsADateStaysText) { TypeRecordAndReplay({"1/3", "Room 10:30", "25:30"}); }
 
 TEST_F(RecordAndReplay, CopyPasteClearAndCutComeBackTheSame) {
   RecordWorkAndReplay(
