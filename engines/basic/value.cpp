@@ -939,33 +939,43 @@ bool ParseDate(std::u16string_view in, double& serial) {
     return static_cast<int64_t>(tm.tm_year) + 1900;
   };
   int64_t m = 0, d = 0;
+  // A year out of the range makes no date.
+  const auto dateOf = [&date](int64_t year, int64_t month, int64_t day) {
+    try {
+      date = DateSerial(year, month, day);
+      return true;
+    } catch (const BasicError&) {
+      return false;
+    }
+  };
   if (monthName != 0) {
     // "March 5, 2024" or "5 March 2024": the day and then the year.
     m = monthName;
     if (dc == 2) {
       if (nums[1] <= 31 || nums[0] < 1 || nums[0] > 31) return false;
       d = nums[0];
-      date = DateSerial(nums[1], m, d);
+      if (!dateOf(nums[1], m, d)) return false;
     } else if (dc == 1) {
       d = nums[0] > 31 ? 1 : nums[0];
       if (d < 1) return false;
-      date = DateSerial(nums[0] > 31 ? nums[0] : thisYear(), m, d);
+      if (!dateOf(nums[0] > 31 ? nums[0] : thisYear(), m, d)) return false;
     } else {
       return false;
     }
   } else if (dc == 3) {
-    if (nums[0] > 31) date = DateSerial(nums[0], nums[1], nums[2]);  // y-m-d
-    else date = DateSerial(nums[2], nums[0], nums[1]);            // m/d/y
+    const bool made = nums[0] > 31 ? dateOf(nums[0], nums[1], nums[2])   // y-m-d
+                                   : dateOf(nums[2], nums[0], nums[1]);  // m/d/y
+    if (!made) return false;
     m = nums[0] > 31 ? nums[1] : nums[0];
     d = nums[0] > 31 ? nums[2] : nums[1];
     if (m < 1 || m > 12 || d < 1 || d > 31) return false;
   } else if (dc == 2 && dateSeparator) {
     int64_t y = thisYear();
     m = nums[0], d = nums[1];
-    if (nums[0] > 31) y = nums[0], m = nums[1], d = 1;       // 2024-11
-    else if (nums[1] > 31) y = nums[1], d = 1;              // 3/2024
+    if (nums[0] > 31) y = nums[0], m = nums[1], d = 1;  // 2024-11
+    else if (nums[1] > 31) y = nums[1], d = 1;          // 3/2024
     if (m < 1 || m > 12 || d < 1 || d > 31) return false;
-    date = DateSerial(y, m, d);
+    if (!dateOf(y, m, d)) return false;
   } else if (dc != 0) {
     return false;
   }

@@ -352,6 +352,9 @@ TEST(BasicLanguage, Dates) {
       {"CDate(\"3/2024\") & \" \" & CDate(\"Jun 1999\") & \" \" & CDate(\"2024-11\")", "String:3/1/2024 6/1/1999 11/1/2024"},
       {"IsDate(\"2/30\") Or IsDate(\"13/1\") Or IsDate(\"1.5\") Or IsDate(\"0/5\")", "Boolean:False"},
       {"CDate(\"1.5\")", "Date:12/31/1899 12:00:00 PM"},
+      // A text with a year out of the range is no date.
+      {"IsDate(\"1/1/99999\") Or IsDate(\"10000-1-1\") Or IsDate(\"March 5, 12345\") Or IsDate(\"3/123456\")", "Boolean:False"},
+      {"CDate(\"1/1/99999\")", "error 13"},
       {"Hour(TimeSerial(23, 59, 0))", "Integer:23"},
       {"MonthName(2, True)", "String:Feb"},
       {"IsDate(\"2024-02-29\")", "Boolean:True"},
