@@ -187,8 +187,10 @@ TEST_F(RecordAndReplay, TitlesComeBackTheSame) {
   EXPECT_EQ(titles(second_), titles(first_)) << recorded;
 }
 
-// Worksheet commands of the view that a replay does not repeat alike yet;
-// each mend belongs where the statement is written or carried out.
+// Worksheet commands of the view whose recorded statements cannot repeat
+// them alike: the statement says less than the command did, and the
+// statement is what the worksheet records (each test says what is missing).
+// They stay disabled as a record of the difference.
 class RecordAndReplayCommands : public RecordAndReplay {
  protected:
   KDWItemView* View() { return dynamic_cast<KDWItemView*>(first_->GetView()); }
@@ -199,8 +201,10 @@ class RecordAndReplayCommands : public RecordAndReplay {
   }
 };
 
-// A transposed paste records no target (the cursor moved after the copy is
-// not in the macro), so the replay pastes at the copied block's corner.
+// A transposed paste is recorded as ActiveDocument.CurrentItem.TransposePaste
+// alone, without the block it went to, and moving the cursor is not
+// recorded: the replay pastes where the recorded copy's GoTo left the
+// cursor, the copied block's corner.
 TEST_F(RecordAndReplayCommands, DISABLED_TransposedPasteLandsWhereItWasPasted) {
   RecordWorkAndReplay(
       [this](HWND grid) {
@@ -213,8 +217,10 @@ TEST_F(RecordAndReplayCommands, DISABLED_TransposedPasteLandsWhereItWasPasted) {
       4, 3);
 }
 
-// A value typed in insertion mode pushes the cells below it down; its
-// recorded DataTable.Cell assignment overwrites the cell instead.
+// A value typed in insertion mode pushes the cells below it down. It is
+// recorded as a DataTable.Cell assignment, which writes the cell into the
+// worksheet's data as any Cell assignment does; the insertion mode the
+// macro sets is the grid's mode for typing and does not move cells there.
 TEST_F(RecordAndReplayCommands, DISABLED_TypingInInsertionModePushesCellsDown) {
   RecordWorkAndReplay(
       [this](HWND grid) {
@@ -226,8 +232,10 @@ TEST_F(RecordAndReplayCommands, DISABLED_TypingInInsertionModePushesCellsDown) {
       1, 4);
 }
 
-// Undo after typing takes the typed value back; the recorded Undo does not
-// undo the recorded DataTable.Cell assignment.
+// Undo after typing takes the typed value back. The typed value is recorded
+// as a DataTable.Cell assignment, which writes into the worksheet's data and
+// leaves no undo step in the grid, so the recorded Undo has nothing of it to
+// take back.
 TEST_F(RecordAndReplayCommands, DISABLED_UndoTakesBackATypedValue) {
   RecordWorkAndReplay(
       [this](HWND grid) {
@@ -237,8 +245,10 @@ TEST_F(RecordAndReplayCommands, DISABLED_UndoTakesBackATypedValue) {
       1, 3);
 }
 
-// An export of a selected block writes the block; the recorded Export
-// names no block, so the replay writes whatever the cursor selects then.
+// An export of a selected block writes the block. The recorded Export names
+// only the file and its type, and selecting is not recorded: the replay
+// exports what is selected then (here the cursor cell alone, which exports
+// all the data).
 TEST_F(RecordAndReplayCommands, DISABLED_ExportOfASelectedBlockWritesTheBlock) {
   const std::string path = Scratch("recorded_export.csv");
   std::string exported;
