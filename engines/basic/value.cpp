@@ -505,11 +505,18 @@ Value Arith(Op op, const Value& a, const Value& b) {
   const int ra = Rank(a.t), rb = Rank(b.t);
   const int r = std::max(ra, rb);
   if (r == 6) {
-    // Date arithmetic: date +/- number is a date; date - date a number.
+    // Date arithmetic: date +/- number is a date, which overflows past
+    // either end of the range; date - date a number.
     const double x = ToDouble(a), y = ToDouble(b);
-    if (op == Op::Add) return Value::Dbl(x + y, T::Date);
-    if (op == Op::Sub) return (a.t == T::Date && b.t == T::Date) ? Value::Dbl(x - y) : Value::Dbl(x - y, T::Date);
-    return Value::Dbl(op == Op::Mul ? x * y : x / y);
+    if (op == Op::Sub && a.t == T::Date && b.t == T::Date) return Value::Dbl(x - y);
+    if (op == Op::Add || op == Op::Sub) {
+      const double z = op == Op::Add ? x + y : x - y;
+      if (!InDateRange(z)) Fail(6);
+      return Value::Dbl(z, T::Date);
+    }
+    const double z = op == Op::Mul ? x * y : x / y;
+    if (!std::isfinite(z)) Fail(6);
+    return Value::Dbl(z);
   }
   if (r <= 2) {
     const T type = r == 0 ? (a.t == T::Byte && b.t == T::Byte ? T::Byte : T::Integer) : (r == 1 ? T::Integer : T::Long);
@@ -775,6 +782,7 @@ Value Negate(const Value& in) {
       return IntResult(-a.i, a.t == T::Long ? T::Long : T::Integer, a.variant);
     case T::Currency: return Value::Int(-a.i, T::Currency);
     case T::Single: case T::Double: case T::Date: {
+      if (a.t == T::Date && !InDateRange(-a.d)) Fail(6);
       Value v = Value::Dbl(-a.d, a.t);
       v.variant = a.variant;
       return v;

@@ -400,6 +400,14 @@ TEST(BasicLanguage, Dates) {
       {"CDate(\"-1e7\")", "error 6"},
       {"TimeSerial(1E+9, 0, 0)", "error 6"},
       {"CDate(2958465.5) & \"|\" & CDate(-657434.5)", "String:12/31/9999 12:00:00 PM|1/1/100 12:00:00 PM"},
+      // Date arithmetic past either end of the range overflows.
+      {"#12/31/9999# + 1", "error 6"},
+      {"VarType(1 + #12/31/9999 11:00 PM#)", "error 6"},
+      {"#12/31/9999# + CCur(0.99) & \"|\" & #12/31/9999# - #1/1/100#", "String:12/31/9999 11:45:36 PM|3615899"},
+      {"#1/1/100# - 1", "error 6"},
+      {"VarType(#1/1/2000# + 1E+20)", "error 6"},
+      {"VarType(-#12/31/9999#)", "error 6"},
+      {"#12/31/9999# * 1E+308", "error 6"},
   });
 }
 
