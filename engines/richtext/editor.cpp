@@ -388,6 +388,25 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
     one.endFormat = part->paras.back().endFormat;
     part = &cellPart;
   }
+  // A row pasted among lines stays a row of its own: line ends part it from
+  // the text before and after it, which keep their paragraphs' formats.
+  Document apart;
+  if (part && !part->paras.empty() && ((part->paras.front().row && c0 > 0) || part->paras.back().row)) {
+    apart.paras = part->paras;
+    if (apart.paras.front().row && c0 > 0) {
+      Paragraph before;
+      before.format = doc.paras[p0].format;
+      before.endFormat = doc.paras[p0].endFormat;
+      apart.paras.insert(apart.paras.begin(), std::move(before));
+    }
+    if (apart.paras.back().row) {
+      Paragraph after;
+      after.format = doc.paras[p1].format;
+      after.endFormat = doc.paras[p1].endFormat;
+      apart.paras.push_back(std::move(after));
+    }
+    part = &apart;
+  }
   // Inserted text takes the typing format, else the character before it
   // (unless it replaces a selection), else on an empty line the line end's.
   const Paragraph& at0 = doc.paras[p0];

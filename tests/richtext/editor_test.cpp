@@ -386,6 +386,39 @@ TEST(Editing, LineEndsTypedInATableCellStayInTheCell) {
   EXPECT_EQ(ed.doc.paras[0].text, U"A\u2028x\u2028y\u0007B");
 }
 
+// A row pasted among lines stays a row of its own: the text before and after
+// it keeps its lines.
+TEST(Editing, ARowPastedAmongLinesStaysARow) {
+  const char* row = "\\trowd\\cellx1000\\cellx2000\\pard\\intbl c\\cell d\\cell\\row";
+  const struct {
+    std::string rtf;
+    long at;
+    const char* text;
+    long caret;
+  } cases[] = {
+      {std::string("{\\rtf1 ") + row + "}", 3, "bef\nc\td\nore\nafter\n", 8},
+      {std::string("{\\rtf1 ") + row + "}", 0, "c\td\nbefore\nafter\n", 4},
+      {std::string("{\\rtf1 ") + row + "}", 6, "before\nc\td\n\nafter\n", 11},
+      {std::string("{\\rtf1 p0\\par") + row + "}", 3, "befp0\nc\td\nore\nafter\n", 10},
+      {std::string("{\\rtf1 ") + row + "\\pard p3}", 3, "bef\nc\td\np3ore\nafter\n", 10},
+  };
+  for (const auto& c : cases) {
+    Editor ed;
+    ed.Load("{\\rtf1 before\\par\\qc after\\par}");
+    Document part;
+    ASSERT_TRUE(ReadRtf(c.rtf, part));
+    ed.Select(c.at, c.at);
+    ed.InsertDocument(part);
+    const std::string what = c.rtf + " at " + std::to_string(c.at);
+    EXPECT_EQ(ed.doc.PlainText(), c.text) << what;
+    EXPECT_EQ(ed.caret, c.caret) << what;
+    ExpectRowsWhole(ed, what);
+    EXPECT_EQ(std::count_if(ed.doc.paras.begin(), ed.doc.paras.end(), [](const Paragraph& p) { return p.row != nullptr; }), 1)
+        << what;
+    EXPECT_EQ(ed.doc.paras.back().format.align, Align::Center) << what;
+  }
+}
+
 TEST(Editing, FindMatchesCaseAndDirection) {
   Editor ed;
   ed.InsertText(U"Alpha beta\nALPHA gamma alpha");
