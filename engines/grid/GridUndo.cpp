@@ -307,7 +307,60 @@ std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row
   std::string s = t == GRIDCELL_DATETIME ? GridEditText(c, &style, w.display) : GridDisplayText(c, &style, w.display);
   for (char& ch : s)
     if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
+  // A text starting with a quote goes in quotes, its quotes doubled, so
+  // that reading the line back does not take its quotes away.
+  if (!s.empty() && s[0] == '"') {
+    std::string quoted = "\"";
+    for (char ch : s) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return quoted + '"';
+  }
   return s;
+}
+
+// Tab-separated lines as spreadsheets put them on the clipboard: a field
+// holding a tab, a line end or a quote comes in quotes, its quotes doubled.
+// A field that only starts with a quote (no closing quote right before a
+// tab or a line end) is taken as it stands.
+std::vector<std::vector<std::string>> TabSeparatedFields(const std::string& text) {
+  std::vector<std::vector<std::string>> table;
+  std::vector<std::string> fields;
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    std::string field;
+    bool quoted = false;
+    if (text[i] == '"') {
+      size_t j = i + 1;
+      for (; j < n; ++j) {
+        if (text[j] != '"') {
+          field += text[j];
+        } else if (j + 1 < n && text[j + 1] == '"') {
+          field += '"';
+          ++j;
+        } else {
+          quoted = j + 1 == n || text[j + 1] == '\t' || text[j + 1] == '\r' || text[j + 1] == '\n';
+          break;
+        }
+      }
+      if (quoted) i = j + 1;
+    }
+    if (!quoted) {
+      const size_t end = std::min(text.find_first_of("\t\r\n", i), n);
+      field = text.substr(i, end - i);
+      i = end;
+    }
+    fields.push_back(std::move(field));
+    if (i < n && text[i] == '\t') {
+      if (++i == n) fields.emplace_back();
+      continue;
+    }
+    if (i < n && text[i] == '\r') ++i;
+    if (i < n && text[i] == '\n') ++i;
+    table.push_back(std::move(fields));
+    fields.clear();
+  }
+  if (!fields.empty()) table.push_back(std::move(fields));
+  return table;
 }
 
 void AppendBytes(std::vector<unsigned char>& out, const void* p, size_t n) {
@@ -450,24 +503,7 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
         std::string text = p ? std::string(p, strnlen(p, GlobalSize(h))) : "";
         GlobalUnlock(h);
         // Tab-separated lines; each field as typing would take it.
-        std::vector<std::vector<std::string>> table;
-        size_t start = 0;
-        while (start < text.size()) {
-          size_t end = text.find('\n', start);
-          std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-          if (!line.empty() && line.back() == '\r') line.pop_back();
-          std::vector<std::string> fields;
-          size_t f = 0;
-          for (;;) {
-            size_t tab = line.find('\t', f);
-            fields.push_back(line.substr(f, tab == std::string::npos ? std::string::npos : tab - f));
-            if (tab == std::string::npos) break;
-            f = tab + 1;
-          }
-          table.push_back(std::move(fields));
-          if (end == std::string::npos) break;
-          start = end + 1;
-        }
+        std::vector<std::vector<std::string>> table = TabSeparatedFields(text);
         rows = static_cast<LONG>(table.size());
         for (const auto& line : table) cols = std::max<LONG>(cols, static_cast<LONG>(line.size()));
         ok = rows > 0 && cols > 0 && rows <= GRID_MAX_ROWS && cols <= GRID_MAX_COLUMNS &&

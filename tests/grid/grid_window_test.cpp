@@ -483,6 +483,27 @@ TEST_F(GridWindow, ClipboardCarriesCellsAndTabSeparatedText) {
   EXPECT_EQ(GridCellDouble(Cell(4, 0)), 5);
 }
 
+// Spreadsheets put a cell holding a line end, a tab or a quote on the
+// clipboard in quotes, its quotes doubled: it is one cell, and the rows
+// after it keep their places. A field that only starts with a quote is
+// taken as it stands; a text starting with a quote is copied in quotes.
+TEST_F(GridWindow, QuotedFieldsOfPastedTextAreOneCell) {
+  platform::SetClipboardText(
+      "Name\tValue\r\n\"multi\nline\"\t3\r\n\"say \"\"hi\"\"\tthere\"\t4\r\n\"open only\t5\r\n\"a\" b\t6\r\n");
+  GoTo(0, 0);
+  ASSERT_EQ(Cmd(GRIDC_PASTE, 0), 1);
+  EXPECT_EQ(GridGetLastRow(data_), 4);
+  const std::pair<std::string, double> rows[] = {
+      {"multi\nline", 3}, {"say \"hi\"\tthere", 4}, {"\"open only", 5}, {"\"a\" b", 6}};
+  for (LONG r = 1; r <= 4; ++r) {
+    EXPECT_EQ(GridEditText(Cell(0, r), nullptr, GridDisplayDefaults{}), rows[r - 1].first) << r;
+    EXPECT_EQ(GridCellDouble(Cell(1, r)), rows[r - 1].second) << r;
+  }
+  Select(0, 4, 1, 4);
+  Cmd(GRIDC_COPY);
+  EXPECT_STREQ(platform::GetClipboardText(), "\"\"\"a\"\" b\"\t6\r\n");
+}
+
 // In insertion mode pasted cells push the cells below them down, as typed
 // and imported values do; one undo takes the whole paste back.
 TEST_F(GridWindow, PastingInInsertionModePushesCellsDown) {
