@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include "platform/core/unicode.h"
 
@@ -1193,7 +1194,32 @@ std::string FixedDecimals(double x, int decimals) {
   return out;
 }
 
-std::string FormatNumberPicture(double x, std::string_view pic) {
+// The digits of |units| x 10^-scale with `decimals` of them after the point,
+// rounded half away from zero: a Currency's every digit (FixedDecimals
+// keeps a Double's 15).
+std::string ExactDecimals(__int128 units, int scale, int decimals) {
+  if (units < 0) units = -units;
+  auto power = [](int n) {
+    __int128 p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+  };
+  if (scale > decimals) {
+    const __int128 unit = power(scale - decimals);
+    const __int128 rest = units % unit;
+    units = units / unit + (rest * 2 >= unit ? 1 : 0);
+  } else {
+    units *= power(decimals - scale);
+  }
+  std::string digits;
+  for (; units > 0; units /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(units % 10)));
+  if (static_cast<int>(digits.size()) <= decimals) digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+  const size_t point = digits.size() - static_cast<size_t>(decimals);
+  return decimals > 0 ? digits.substr(0, point) + "." + digits.substr(point) : digits;
+}
+
+// currency: the value's exact units (ten-thousandths) when it is a Currency.
+std::string FormatNumberPicture(double x, std::string_view pic, std::optional<__int128> currency = std::nullopt) {
   // Literal prefix/suffix, digit placeholders 0 and #, '.', ',', '%', E+/E-.
   std::string prefix, suffix;
   size_t intZeros = 0, fracZeros = 0, fracHashes = 0;
@@ -1281,7 +1307,8 @@ std::string FormatNumberPicture(double x, std::string_view pic) {
     body += std::string("E") + (e < 0 ? "-" : (expPlus ? "+" : "")) + eb;
   } else {
     if (!std::isfinite(x) || std::fabs(x) > 1e300) Fail(6);
-    std::string s = FixedDecimals(x, static_cast<int>(decimals));
+    std::string s = currency ? ExactDecimals(*currency, 4 - (percent ? 2 : 0) + 3 * scaleCommas, static_cast<int>(decimals))
+                             : FixedDecimals(x, static_cast<int>(decimals));
     std::string ip = s.substr(0, s.find('.'));
     std::string fp = s.find('.') == std::string::npos ? "" : s.substr(s.find('.') + 1);
     // Optional decimals (#) drop their trailing zeros.
@@ -1438,15 +1465,21 @@ std::u16string FormatValue(const Value& in, std::u16string_view picture16) {
   for (char c : pic) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   if (pic.empty()) return ToStr(v);
   auto num = [&] { return ToDouble(v); };
-  if (lower == "general number") return NumberText(num(), 15);
+  // A Currency shows every one of its digits.
+  const bool exact = v.t == T::Currency;
+  auto picture = [&](std::string_view p, bool negate = false) {
+    const std::optional<__int128> units = exact ? std::optional<__int128>(negate ? -__int128{v.i} : __int128{v.i}) : std::nullopt;
+    return FormatNumberPicture(negate ? -num() : num(), p, units);
+  };
+  if (lower == "general number") return exact ? ToStr(v) : NumberText(num(), 15);
   if (lower == "currency") {
-    const std::string s = FormatNumberPicture(num(), "#,##0.00");
+    const std::string s = picture("#,##0.00");
     return Ascii(s[0] == '-' ? "($" + s.substr(1) + ")" : "$" + s);
   }
-  if (lower == "fixed") return Ascii(FormatNumberPicture(num(), "0.00"));
-  if (lower == "standard") return Ascii(FormatNumberPicture(num(), "#,##0.00"));
-  if (lower == "percent") return Ascii(FormatNumberPicture(num(), "0.00%"));
-  if (lower == "scientific") return Ascii(FormatNumberPicture(num(), "0.00E+00"));
+  if (lower == "fixed") return Ascii(picture("0.00"));
+  if (lower == "standard") return Ascii(picture("#,##0.00"));
+  if (lower == "percent") return Ascii(picture("0.00%"));
+  if (lower == "scientific") return Ascii(picture("0.00E+00"));
   if (lower == "yes/no") return num() != 0 ? u"Yes" : u"No";
   if (lower == "true/false") return num() != 0 ? u"True" : u"False";
   if (lower == "on/off") return num() != 0 ? u"On" : u"Off";
@@ -1467,9 +1500,9 @@ std::u16string FormatValue(const Value& in, std::u16string_view picture16) {
   }
   const double x = num();
   const auto sections = Sections(pic);
-  if (x < 0 && sections.size() >= 2 && !sections[1].empty()) return Ascii(FormatNumberPicture(-x, sections[1]));
-  if (x == 0 && sections.size() >= 3 && !sections[2].empty()) return Ascii(FormatNumberPicture(x, sections[2]));
-  return Ascii(FormatNumberPicture(x, sections[0]));
+  if (x < 0 && sections.size() >= 2 && !sections[1].empty()) return Ascii(picture(sections[1], true));
+  if (x == 0 && sections.size() >= 3 && !sections[2].empty()) return Ascii(picture(sections[2]));
+  return Ascii(picture(sections[0]));
 }
 
 // ---- VARIANT ----------------------------------------------------------------
