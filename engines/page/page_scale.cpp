@@ -393,9 +393,13 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
   if (date) {
     step = PageGetDateTickInterval(llo, lhi);
   } else {
+    // A range of the axis's own ticks at its step; the step's default of 1,
+    // never given, gives way to a nice step where it would crowd the axis
+    // with more than ten (a range of hundreds with a label at every unit).
     bool autoRange = AxisFollowsData(axis);
     double given = axis ? DoubleOf(*axis, 1033) : 0;
-    step = !autoRange && given > 0 && span / given <= 100 ? given : NiceStep(span, 5);
+    double most = axis && FindValue(*axis, 1033) ? 100 : 10;
+    step = !autoRange && given > 0 && span / given <= most * (1 + 1e-9) ? given : NiceStep(span, 5);
     if (s.type == 9) step = std::max(1.0, std::round(step));
   }
   if (!(step > 0) || !std::isfinite(step) || span / step > 1000) step = NiceStep(span, 5);

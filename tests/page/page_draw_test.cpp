@@ -746,10 +746,9 @@ class NumberLabelCanvas : public pageengine::Canvas {
   bool numbersOnly_;
 };
 
-// The texts under the x axis of a graph of one plot of x against y: tick
-// labels (centred on their ticks) and the title.
-std::vector<NumberLabelCanvas::Label> XAxisTexts(TestPage& t, const std::vector<double>& x, LONG xScale,
-                                                 LONG labelFormat = 0) {
+// A graph of one plot of x against ones, its x axis of a scale and label
+// format.
+void PlotOfX(TestPage& t, const std::vector<double>& x, LONG xScale, LONG labelFormat = 0) {
   t.Column(0, x);
   t.Column(1, std::vector<double>(x.size(), 1.0));
   t.NewGraph(1, 1);
@@ -757,6 +756,11 @@ std::vector<NumberLabelCanvas::Label> XAxisTexts(TestPage& t, const std::vector<
   t.Bind(t.Plot(), 2, 1);
   PageSetAxisAttribute(t.Axis(0), 1025, xScale);
   PageSetAxisAttribute(t.Axis(0), 1149, labelFormat);
+}
+
+// The texts under the x axis of the page's graph: tick labels (centred on
+// their ticks) and the title.
+std::vector<NumberLabelCanvas::Label> XAxisTexts(TestPage& t) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
   cairo_t* cr = cairo_create(s);
   NumberLabelCanvas canvas(cr, false);
@@ -821,13 +825,35 @@ TEST_F(PageDrawTest, TickLabelsOfLargeValuesTellTheTicksApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestPage t;
-    auto labels = XAxisTexts(t, {c.lo, c.hi}, 1, c.format);
+    PlotOfX(t, {c.lo, c.hi}, 1, c.format);
+    auto labels = XAxisTexts(t);
     std::set<std::string> texts;
     for (const auto& l : labels) texts.insert(l.text);
     EXPECT_GE(texts.size(), 3u);
     std::string all;
     for (const auto& l : labels) all += " " + l.text;
     EXPECT_EQ(texts.size(), labels.size()) << all;
+  }
+}
+
+// An axis of a range of its own ticks at the step it is given, or, given
+// none, at a step that leaves its labels room.
+TEST_F(PageDrawTest, AFixedRangeTicksAtItsOwnStepOrOneThatFits) {
+  for (double step : {0.0, 25.0}) {
+    SCOPED_TRACE(step);
+    TestPage t;
+    PlotOfX(t, {1, 2, 3}, 1);
+    t.Range(t.Axis(0), 100, 200);
+    if (step > 0) PageSetAxisAttribute(t.Axis(0), 1033, P(&step));
+    auto labels = XAxisTexts(t);
+    if (step > 0) {
+      ASSERT_EQ(labels.size(), 5u);
+      EXPECT_EQ(labels[1].text, "125");
+    } else {
+      EXPECT_GE(labels.size(), 3u);
+      EXPECT_LE(labels.size(), 12u);
+    }
+    for (size_t i = 1; i < labels.size(); ++i) EXPECT_LT(labels[i - 1].x1, labels[i].x0) << labels[i].text;
   }
 }
 
@@ -866,7 +892,8 @@ TEST_F(PageDrawTest, DateAndTimeLabelsReadTheWorksheetsDates) {
     SCOPED_TRACE(c.what);
     TestPage t;
     std::vector<std::string> texts;
-    for (const auto& l : XAxisTexts(t, c.x, c.scale)) texts.push_back(l.text);
+    PlotOfX(t, c.x, c.scale);
+    for (const auto& l : XAxisTexts(t)) texts.push_back(l.text);
     EXPECT_EQ(texts, c.labels);
   }
 }
