@@ -662,6 +662,18 @@ class Compiler {
     Emit(Opc::SetObj, v.slot, VarFlags(v));
   }
 
+  // A local's Dim makes its object or record where it stands, once per
+  // call: a jump past the making when the variable holds one already (a
+  // Dim in a loop's body). Gives the jump to point past the making, or 0
+  // for a module variable or a static local, made once at start.
+  size_t SkipWhenMade(const Var& v) {
+    if (v.global || code_ != &P.code) return 0;
+    Emit(Opc::Ld, v.slot, VarFlags(v));
+    Emit(Opc::PushK, Const(Value::Obj(nullptr)));
+    Emit(Opc::Bin, 0, static_cast<uint8_t>(Op::Is));
+    return Emit(Opc::Jf);
+  }
+
   // Dim a, b As T, c(1 To 3) As T. Emits the array set-up where it stands.
   void Declarations(bool isStatic) {
     do {
@@ -716,9 +728,11 @@ class Compiler {
         // A module variable or a static local is made once, at start.
         std::vector<Instr>* saved = code_;
         if (cur_ == nullptr || isStatic) code_ = &init_;
+        const size_t skip = SkipWhenMade(v);
         if (newCollection) Emit(Opc::CallB, FindBuiltin("#newcollection"), 0, 0);
         else Emit(Opc::NewObj, newClass);
         Emit(Opc::SetObj, v.slot, VarFlags(v));
+        if (skip != 0) (*code_)[skip].a = static_cast<int32_t>(Here());
         code_ = saved;
       }
       if (record >= 0 && isArray) {
@@ -727,7 +741,9 @@ class Compiler {
         // A module variable or a static local is made once, at start.
         std::vector<Instr>* saved = code_;
         if (cur_ == nullptr || isStatic) code_ = &init_;
+        const size_t skip = SkipWhenMade(v);
         EmitNewRecord(v, record);
+        if (skip != 0) (*code_)[skip].a = static_cast<int32_t>(Here());
         code_ = saved;
       }
       if (isArray) {

@@ -990,6 +990,9 @@ void Machine::ReDim(Frame& f, const Instr& in, T elem, int record, int32_t textL
   Value& v = Slot(f, in);
   const bool fixedDecl = (in.b & 4) != 0;
   const bool preserve = (in.b & 2) != 0;
+  // Dim sets an array up once per call: a Dim in a loop's body that runs
+  // again keeps the elements.
+  if (fixedDecl && v.t == T::Array && v.a->fixed) return;
   if (v.t == T::Array && v.a->fixed && !fixedDecl) Fail(10);
   if (preserve && v.t == T::Array) {
     Arr& old = *v.a;

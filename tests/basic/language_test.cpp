@@ -587,6 +587,18 @@ TEST(BasicLanguage, IndexingACallsResult) {
             " 4  2  4 Integer()\n");
 }
 
+// Dim sets its variable up once per call of the procedure: standing in a
+// loop's body it does not empty the array, record or object on every pass.
+TEST(BasicLanguage, DimInALoopSetsUpOncePerCall) {
+  EXPECT_EQ(RunMacro("Type P\n  x As Integer\nEnd Type\n"
+                     "Sub Main()\n  Inner\n  Inner\nEnd Sub\n"
+                     "Sub Inner()\n  For i = 1 To 2\n"
+                     "    Dim a(3), s(1) As String * 2, r As P, c As New Collection\n"
+                     "    a(i) = i: r.x = r.x + 1: c.Add i\n    If i = 1 Then s(0) = \"ab\"\n"
+                     "    Debug.Print a(1); a(i); r.x; c.Count; s(0)\n  Next\nEnd Sub\n"),
+            " 1  1  1  1 ab\n 1  2  2  2 ab\n 1  1  1  1 ab\n 1  2  2  2 ab\n");
+}
+
 // An element of an array held in an array element is assigned in place, at
 // any depth; an element that holds no array is a type mismatch.
 TEST(BasicLanguage, AssignmentToAnElementOfAnArrayInAnArray) {
