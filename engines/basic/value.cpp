@@ -560,10 +560,19 @@ T IntegerKind(const Value& a, const Value& b) {
 
 Value Logical(Op op, const Value& a, const Value& b) {
   if (a.t == T::Null || b.t == T::Null) {
-    // Null And False is False, Null Or True is True; otherwise Null.
-    if (op == Op::And && ((a.t != T::Null && !ToBool(a)) || (b.t != T::Null && !ToBool(b)))) return Value::Bool(false);
-    if (op == Op::Or && ((a.t != T::Null && ToBool(a)) || (b.t != T::Null && ToBool(b)))) return Value::Bool(true);
-    return Value::NullValue();
+    // Null unless the other side decides every bit alone: Null And False is
+    // False, Null Or True is True, False Imp Null and Null Imp True are True.
+    // The result has the other side's type.
+    if (a.t == T::Null && b.t == T::Null) return Value::NullValue();
+    const Value& other = a.t == T::Null ? b : a;
+    const int64_t x = ToInt(other, INT32_MIN, INT32_MAX);
+    const bool decides = (op == Op::And && x == 0) || (op == Op::Or && x == -1) ||
+                         (op == Op::Imp && (&other == &a ? x == 0 : x == -1));
+    if (!decides) return Value::NullValue();
+    const int64_t z = op == Op::And ? 0 : -1;
+    if (other.t == T::Boolean) return Value::Bool(z != 0);
+    if (other.t == T::Integer || other.t == T::Byte || other.t == T::Empty) return Value::Int(z, T::Integer);
+    return Value::Int(z, T::Long);
   }
   const T kind = IntegerKind(a, b);
   const int64_t x = ToInt(a, INT32_MIN, INT32_MAX), y = ToInt(b, INT32_MIN, INT32_MAX);

@@ -61,6 +61,42 @@ TEST(BasicLanguage, OperatorsAndPrecedence) {
   });
 }
 
+// Null in a logical operator is Null unless the other side decides the
+// result alone; Null as a condition is False wherever it stands.
+TEST(BasicLanguage, NullInLogicAndConditions) {
+  Check({
+      {"Null And False", "Boolean:False"},
+      {"False And Null", "Boolean:False"},
+      {"Null And True", "Null:"},
+      {"Null And 0", "Integer:0"},
+      {"0& And Null", "Long:0"},
+      {"Null Or True", "Boolean:True"},
+      {"Null Or False", "Null:"},
+      {"-1& Or Null", "Long:-1"},
+      {"Null Or 4", "Null:"},
+      {"Null Xor True", "Null:"},
+      {"Null Eqv False", "Null:"},
+      {"Null Imp True", "Boolean:True"},
+      {"False Imp Null", "Boolean:True"},
+      {"0 Imp Null", "Integer:-1"},
+      {"True Imp Null", "Null:"},
+      {"Null Imp False", "Null:"},
+      {"Null Imp Null", "Null:"},
+      {"Not Null", "Null:"},
+  });
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim z, k, t\n  z = Null\n"
+                     "  If z Then t = t & \"a\" Else t = t & \"b\"\n"
+                     "  If Not z Then t = t & \"c\" Else t = t & \"d\"\n"
+                     "  If False Then\n  ElseIf z Imp False Then\n    t = t & \"e\"\n  Else\n    t = t & \"f\"\n  End If\n"
+                     "  While z: k = k + 1: Wend\n"
+                     "  Do While z Or False: k = k + 1: Loop\n"
+                     "  Do Until z: k = k + 1: If k = 2 Then Exit Do\n  Loop\n"
+                     "  Do: k = k + 1: Loop While z And True\n"
+                     "  t = t & k & IIf(z, \"g\", \"h\")\n"
+                     "  Debug.Print t\nEnd Sub\n"),
+            "bdf3h\n");
+}
+
 TEST(BasicLanguage, IntegerOverflowAndDivisionErrors) {
   Check({
       {"32767 + 1", "error 6"},
