@@ -1010,7 +1010,7 @@ class Graph2D {
       Object* tt = HandleOf(*ax, 1057);
       if (title.empty() && tt) title = TextOf(*tt, 1280);
       if (!title.empty()) {
-        FontStyle tf = FontOf(tt, kTitleSize);
+        FontStyle tf = TitleFontOf(tt, kTitleSize);
         if (x) TextLine(c_, (f_.x0 + f_.x1) / 2, edge + out * (labelSpace + 60), title, tf, 0, 1, far ? 2 : 0);
         else TextLine(c_, edge - out * (labelSpace + 60), (f_.y0 + f_.y1) / 2, title, tf, 90, 1, far ? 0 : 2);
       }
@@ -1490,7 +1490,7 @@ class Graph3D {
       Pt p = k == 0 ? v_.P(0.5, 1 - wy, 0) : k == 1 ? v_.P(1 - wx, 0.5, 0) : v_.P(1 - wx, wy, 0.5);
       double dy = k == 2 ? 0 : 260;
       double dx = k == 2 ? -450 : k == 1 ? 350 : 0;
-      c_.Text(p.x + dx, p.y + dy, title, FontOf(tt, kTitleSize), k == 2 ? 90 : 0, 1, 1);
+      c_.Text(p.x + dx, p.y + dy, title, TitleFontOf(tt, kTitleSize), k == 2 ? 90 : 0, 1, 1);
     }
   }
 
@@ -1816,7 +1816,7 @@ void DrawGraph(Ctx& ctx, Object& g) {
   }
   if (Object* title = HandleOf(g, 594); title && title->kind == PAGE_KIND_TEXT) {
     std::string text = TextOf(*title, 1280);
-    if (!text.empty()) TextLine(ctx.c, (f.x0 + f.x1) / 2, f.y0 - 120, text, FontOf(title, kTitleSize), 0, 1, 2);
+    if (!text.empty()) TextLine(ctx.c, (f.x0 + f.x1) / 2, f.y0 - 120, text, TitleFontOf(title, kTitleSize), 0, 1, 2);
   }
   // Texts and legends that belong to the graph.
   for (PAGEHANDLE h : g.children)

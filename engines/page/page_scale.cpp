@@ -495,4 +495,12 @@ FontStyle FontOf(const Object* text, double defaultSize) {
   return f;
 }
 
+FontStyle TitleFontOf(const Object* text, double defaultSize) {
+  FontStyle f = FontOf(text, defaultSize);
+  if (!text) return f;
+  if (std::string face = TextOf(*text, 1296); !face.empty()) f.face = face;
+  if (LONG size = IntOf(*text, 1297); size > 0) f.size = std::min<LONG>(size, 20000);
+  return f;
+}
+
 }  // namespace pageengine

@@ -712,6 +712,8 @@ class NumberLabelCanvas : public pageengine::Canvas {
     std::string text;
     double x0, y0, x1, y1;
     int halign;
+    double size;
+    std::string face;
   };
   // With numbersOnly false it keeps every level text (dates, times).
   explicit NumberLabelCanvas(cairo_t* cr, bool numbersOnly = true)
@@ -729,7 +731,7 @@ class NumberLabelCanvas : public pageengine::Canvas {
       double w = 0, h = 0;
       inner_->Measure(text, font, &w, &h);
       double x0 = x - w * halign / 2, y0 = y - h * valign / 2;
-      labels.push_back({text, x0, y0, x0 + w, y0 + h, halign});
+      labels.push_back({text, x0, y0, x0 + w, y0 + h, halign, font.size, font.face});
     }
     inner_->Text(x, y, text, font, degrees, halign, valign);
   }
@@ -854,6 +856,34 @@ TEST_F(PageDrawTest, AFixedRangeTicksAtItsOwnStepOrOneThatFits) {
       EXPECT_LE(labels.size(), 12u);
     }
     for (size_t i = 1; i < labels.size(); ++i) EXPECT_LT(labels[i - 1].x1, labels[i].x0) << labels[i].text;
+  }
+}
+
+// The title of a graph and of an axis take their title font (1296, 1297)
+// when they have one, else the text's own.
+TEST_F(PageDrawTest, TitlesTakeTheirTitleFont) {
+  for (bool titleFont : {false, true}) {
+    SCOPED_TRACE(titleFont);
+    TestPage t;
+    PlotOfX(t, {1, 2}, 1);
+    t.Title(t.Axis(0), "Time");
+    PAGEHANDLE title = t.Text(t.graph, "Growth", RECT{-2000, 2200, 2600, 1900});
+    PageSetGraphAttribute(t.graph, 594, static_cast<PAGEVALUE>(title));
+    if (titleFont) {
+      // As the Graph Wizard sets them: the axis's through its handle.
+      PageSetAxisAttribute(t.Axis(0), 1296, P("Serif"));
+      PageSetAxisAttribute(t.Axis(0), 1297, 250);
+      PageSetObjectAttribute(title, 1296, P("Serif"));
+      PageSetObjectAttribute(title, 1297, 300);
+    }
+    std::map<std::string, NumberLabelCanvas::Label> drawn;
+    for (const auto& l : XAxisTexts(t)) drawn[l.text] = l;
+    ASSERT_EQ(drawn.count("Time"), 1u);
+    ASSERT_EQ(drawn.count("Growth"), 1u);
+    EXPECT_EQ(drawn["Time"].size, titleFont ? 250 : 167);
+    EXPECT_EQ(drawn["Growth"].size, titleFont ? 300 : 167);
+    EXPECT_EQ(drawn["Growth"].face, titleFont ? "Serif" : "");
+    EXPECT_EQ(drawn["Time"].face, titleFont ? "Serif" : "");
   }
 }
 
