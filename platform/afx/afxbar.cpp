@@ -1160,7 +1160,11 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL) {
   RECT now = ScreenRectOf(m_hWnd);
   if (now.right - now.left != outer.right - outer.left || now.bottom - now.top != outer.bottom - outer.top)
     ::MoveWindow(m_hWnd, now.left, now.top, outer.right - outer.left, outer.bottom - outer.top, TRUE);
-  MoveIfChanged(m_wndDockBar.m_hWnd, RECT{0, 0, size.cx, size.cy});
+  // The dock bar fills the client, the part the title widened too, so that
+  // all of it has the bars' face.
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  MoveIfChanged(m_wndDockBar.m_hWnd, RECT{0, 0, std::max<LONG>(size.cx, client.right), std::max<LONG>(size.cy, client.bottom)});
   m_wndDockBar.LayoutBars(size);
 }
 

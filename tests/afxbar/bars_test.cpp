@@ -18,6 +18,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
 #include "platform/gdi/gdi.h"
+#include "tests/afx/picture.h"
 
 void RegisterBarTestResources(HINSTANCE module);
 
@@ -628,6 +629,30 @@ TEST_F(Bars, FloatThenDockByMouseAndStateSurvivesSaveAndLoad) {
   EXPECT_TRUE(top->FindBar(&tools_, row, index));
   frame_.ShowControlBar(&tools_, TRUE, FALSE);
   CheckPicture(frame_.m_hWnd, "redocked_frame");
+}
+
+TEST_F(Bars, AFloatingFrameWidenedForItsTitleIsFilledWithTheBarFace) {
+  // Two buttons under a caption much wider than they are.
+  for (int i = tools_.GetCount() - 1; i >= 2; --i) tools_.SendMessage(TB_DELETEBUTTON, static_cast<WPARAM>(i));
+  tools_.SetWindowText("Standard: new, open, save, zoom and print");
+  frame_.FloatControlBar(&tools_, CPoint(600, 400));
+  ASSERT_TRUE(tools_.IsFloating());
+  HWND mini = tools_.GetDockingFrame()->m_hWnd;
+  RECT client;
+  ::GetClientRect(mini, &client);
+  RECT bar = RectIn(tools_.m_hWnd, mini);
+  ASSERT_LT(bar.right + 20, client.right);
+  ::UpdateWindow(mini);
+  const std::string shot = TmpPath("widened_float.png");
+  std::string error;
+  ASSERT_TRUE(platform::CaptureWindowPng(mini, shot, &error)) << error;
+  afxtest::Picture picture(shot);
+  ASSERT_TRUE(picture.ok());
+  // The client's corners, in the picture of the whole frame.
+  POINT farEnd{client.right - 3, client.bottom - 3};
+  ::ClientToScreen(mini, &farEnd);
+  RECT outer = ScreenRectOf(mini);
+  EXPECT_EQ(picture.At(farEnd.x - outer.left, farEnd.y - outer.top), ::GetSysColor(COLOR_BTNFACE));
 }
 
 TEST_F(Bars, BarStateNamingMissingBarsOrSizesIsIgnored) {
