@@ -1092,6 +1092,12 @@ std::string FormatDatePicture(double serial, std::string_view pic) {
       else if (n >= 2) std::snprintf(buf, sizeof buf, "%02d", y % 100);
       else std::snprintf(buf, sizeof buf, "%d", static_cast<int>(days - DaysFromCivil(y, 1, 1) + 1));
       out += buf;
+    } else if (lc == 'd' && n >= 5) {
+      // ddddd: the short date; dddddd: the long date.
+      out += FormatDatePicture(serial, n == 5 ? "m/d/yyyy" : "dddd, mmmm d, yyyy");
+    } else if (lc == 't' && n == 5) {
+      // ttttt: the long time.
+      out += FormatDatePicture(serial, "h:nn:ss AM/PM");
     } else if (lc == 'd') {
       if (n >= 4) out += kDays[weekday];
       else if (n == 3) out += std::string(kDays[weekday], 3);
@@ -1446,6 +1452,11 @@ std::u16string FormatTextPicture(std::u16string s, std::string_view pic) {
 
 bool IsDatePicture(std::string_view pic) {
   bool quoted = false, date = false;
+  const auto fiveTs = [pic](size_t k) {
+    size_t n = 0;
+    while (k + n < pic.size() && (pic[k + n] | 32) == 't') ++n;
+    return n == 5;
+  };
   for (size_t k = 0; k < pic.size(); ++k) {
     const char c = static_cast<char>(pic[k] | 32);
     if (pic[k] == '"') quoted = !quoted;
@@ -1455,6 +1466,7 @@ bool IsDatePicture(std::string_view pic) {
     // are its own text.
     else if (pic[k] == '0' || pic[k] == '#') return false;
     else if (c == 'y' || c == 'd' || c == 'h' || c == 'n' || c == 's' || c == 'm' || c == 'q' || c == 'w' || c == 'c') date = true;
+    else if (c == 't' && fiveTs(k)) date = true;  // ttttt: the long time
   }
   return date;
 }

@@ -252,6 +252,9 @@ TEST(BasicLanguage, StringFunctions) {
       {"Format(DateSerial(2024, 3, 5), \"dddd, mmmm d, yyyy\")", "String:Tuesday, March 5, 2024"},
       {"Format(TimeSerial(14, 5, 9), \"hh:nn:ss\")", "String:14:05:09"},
       {"Format(TimeSerial(14, 5, 9), \"h:mm AM/PM\")", "String:2:05 PM"},
+      // ddddd, dddddd and ttttt: the short and long date, the long time.
+      {"Format(#3/5/2024 14:07:09#, \"ddddd|dddddd|ttttt\")", "String:3/5/2024|Tuesday, March 5, 2024|2:07:09 PM"},
+      {"Format(#9:05 AM#, \"ttttt\")", "String:9:05:00 AM"},
       {"Format(#3:04:05 PM#, \"h:m:s a/p\") & Format(#3:04 AM#, \" hh:nn A/P\") & Format(#3:04 PM#, \" h:nn AMPM\") & "
        "Format(#12:04 AM#, \" h:nn Am/Pm\") & Format(#3:04 PM#, \" h:nn \"\"am\"\"\")",
        "String:3:4:5 p 03:04 A 3:04 PM 12:04 Am 15:04 am"},
