@@ -967,12 +967,14 @@ bool ParseDate(std::u16string_view in, double& serial) {
     }
   };
   if (monthName != 0) {
-    // "March 5, 2024" or "5 March 2024": the day and then the year.
+    // "March 5, 2024", "5 March 2024" or "05-Mar-24": the day and then the
+    // year; "2024 March 5": the year first.
     m = monthName;
     if (dc == 2) {
-      if (nums[1] <= 31 || nums[0] < 1 || nums[0] > 31) return false;
-      d = nums[0];
-      if (!dateOf(nums[1], m, d)) return false;
+      const bool yearFirst = nums[0] > 31;
+      d = yearFirst ? nums[1] : nums[0];
+      if (d < 1 || d > 31) return false;
+      if (!dateOf(yearFirst ? nums[0] : nums[1], m, d)) return false;
     } else if (dc == 1) {
       d = nums[0] > 31 ? 1 : nums[0];
       if (d < 1) return false;

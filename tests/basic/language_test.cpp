@@ -404,6 +404,9 @@ TEST(BasicLanguage, Dates) {
        "TimeSerial(10, 30, 0) And CDate(\"March 5\") = DateSerial(Year(Date), 3, 5) And IsDate(\"3/1\")",
        "Boolean:True"},
       {"CDate(\"3/2024\") & \" \" & CDate(\"Jun 1999\") & \" \" & CDate(\"2024-11\")", "String:3/1/2024 6/1/1999 11/1/2024"},
+      // Medium Date's text reads back; a year before the day too.
+      {"CDate(Format(#3/5/2024#, \"Medium Date\")) & \" \" & CDate(\"5 Mar 98\") & \" \" & CDate(\"2024 March 5\")",
+       "String:3/5/2024 3/5/1998 3/5/2024"},
       {"IsDate(\"2/30\") Or IsDate(\"13/1\") Or IsDate(\"1.5\") Or IsDate(\"0/5\")", "Boolean:False"},
       {"CDate(\"1.5\")", "Date:12/31/1899 12:00:00 PM"},
       // A text with a year out of the range is no date.
