@@ -2,7 +2,6 @@
 // and NamedDataRange objects.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -96,24 +95,16 @@ void KAutoDataTable::CellToVariant(const KCellValue& cell, VARIANT* out) {
 
 void KAutoDataTable::TextToCell(const std::string& text, KCellValue& cell) {
   cell = KCellValue();
-  // A number as typed into a cell, then a date or time, else the text.
-  const char* begin = text.c_str();
-  while (*begin == ' ') ++begin;
-  char* end = nullptr;
-  double number = *begin ? std::strtod(begin, &end) : 0;
-  if (*begin && end != begin) {
-    while (*end == ' ') ++end;
-    if (!*end && std::isfinite(number)) {
-      cell.SetNumber(number);
+  // A number, "--" for a missing value, a date or time as the worksheet
+  // takes them typed (a number in decimal digits only; a time alone keeps
+  // its mark, milliseconds stay).
+  GridCell typed{};
+  if (GridParseEntry(text, -1, &typed, nullptr)) {
+    const BYTE type = GridCellType(typed);
+    if (type == GRIDCELL_DOUBLE || type == GRIDCELL_MISSING || type == GRIDCELL_DATETIME) {
+      cell.Raw() = typed;
       return;
     }
-  }
-  // A date or time as the worksheet takes it typed: a time alone keeps its
-  // mark, milliseconds stay.
-  GridCell typed{};
-  if (GridParseEntry(text, -1, &typed, nullptr) && GridCellType(typed) == GRIDCELL_DATETIME) {
-    cell.Raw() = typed;
-    return;
   }
   GridCellFreeText(typed);
   // A date or time in the locale's form, as Cell and GetData give it back,

@@ -440,12 +440,16 @@ TEST_F(Automation, GetDataAndPutDataInBothOrientations) {
   }
   // A text the worksheet keeps as text when typed stays text: no date or
   // time is made of a part of it or completed from today.
-  for (const char* typed : {"1/3", "Room 10:30", "25:30", "page 2/3 done", "12/5 - 3"}) {
+  for (const char* typed : {"1/3", "Room 10:30", "25:30", "page 2/3 done", "12/5 - 3", "0x1A", "infinity"}) {
     Put(table.Disp(), 505, T(typed), {L(4), L(3)});
     data->GetCells(3, 4, &cell, 1);
     EXPECT_TRUE(cell.IsText()) << typed;
     EXPECT_EQ(Get(table.Disp(), 505, {L(4), L(3)}).Text(), typed);
   }
+  // "--" is typed for a missing value.
+  Put(table.Disp(), 505, T(" -- "), {L(4), L(3)});
+  data->GetCells(3, 4, &cell, 1);
+  EXPECT_EQ(cell.GetType(), KCellValue::Missing);
   // A date or time as Cell gives it in a day-month-year locale is read
   // back as the same cell.
   {
