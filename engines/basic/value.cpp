@@ -613,6 +613,11 @@ int Compare(const Value& a, const Value& b, bool textCompare) {
     if (a.variant && b.variant) return sa ? 1 : -1;
   }
   if (a.t == T::Object || b.t == T::Object || a.t == T::Array || b.t == T::Array) Fail(13);
+  if ((sa && b.t == T::Date) || (sb && a.t == T::Date)) {
+    // A date and a text: the text is read as a date.
+    const double x = ToDate(a), y = ToDate(b);
+    return x < y ? -1 : (x == y ? 0 : 1);
+  }
   if ((a.t == T::Currency || a.t == T::Integer || a.t == T::Long || a.t == T::Boolean || a.t == T::Byte || a.t == T::Empty) &&
       (b.t == T::Currency || b.t == T::Integer || b.t == T::Long || b.t == T::Boolean || b.t == T::Byte || b.t == T::Empty)) {
     const int64_t x = a.t == T::Currency ? a.i : (a.t == T::Empty ? 0 : a.i * 10000);

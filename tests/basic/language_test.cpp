@@ -395,6 +395,8 @@ TEST(BasicLanguage, Dates) {
       {"DateDiff(\"d\", #1/1/2024#, #3/1/2024#)", "Long:60"},
       {"DateDiff(\"yyyy\", #12/31/2023#, #1/1/2024#)", "Long:1"},
       {"#1/2/2024# - #1/1/2024#", "Double:1"},
+      // A date compared with a text reads the text as a date.
+      {"(#1/1/2024# = \"1/1/2024\") & (#3/5/2024 2:30 PM# > \"March 5, 2024\") & (\"12/31/2023\" < #1/1/2024#)", "String:TrueTrueTrue"},
       {"#1/1/2024# + 1", "Date:1/2/2024"},
       {"CDate(\"March 5, 2024\")", "Date:3/5/2024"},
       {"CDate(\"bad\")", "error 13"},
