@@ -196,7 +196,15 @@ class CairoCanvas : public Canvas {
     if (font.style & 4) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     pango_layout_set_attributes(layout_, attrs);
     pango_attr_list_unref(attrs);
-    pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+    // Bytes that are not UTF-8 show as the replacement character, as the
+    // device-context drawing shows them.
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+      pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+    } else {
+      gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+      pango_layout_set_text(layout_, valid, -1);
+      g_free(valid);
+    }
     PangoRectangle logical;
     pango_layout_get_extents(layout_, nullptr, &logical);
     *w = logical.width / static_cast<double>(PANGO_SCALE);

@@ -887,6 +887,26 @@ TEST_F(PageDrawTest, TitlesTakeTheirTitleFont) {
   }
 }
 
+// A text with bytes that are not UTF-8 (a page of an older build, a title
+// typed in another code page) draws them as the replacement character, as
+// the screen does, at the text's own size.
+TEST_F(PageDrawTest, BytesThatAreNotUtf8DrawAsReplacementCharacters) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 100, 100);
+  cairo_t* cr = cairo_create(s);
+  {
+    std::unique_ptr<pageengine::Canvas> canvas = pageengine::NewCairoCanvas(cr, 0.1, 0, 0);
+    pageengine::FontStyle font;
+    font.size = 167;
+    double w = 0, h = 0, rw = 0, rh = 0;
+    canvas->Measure("Temperature \xB0" "C", font, &w, &h);
+    canvas->Measure("Temperature \xEF\xBF\xBD" "C", font, &rw, &rh);
+    EXPECT_EQ(w, rw);
+    EXPECT_EQ(h, rh);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
 // A date as the worksheet stores it.
 double WorksheetDate(int year, int month, int day, int minute = 0) {
   GridCell cell{};
