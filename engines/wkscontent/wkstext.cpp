@@ -294,6 +294,14 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
   }
   size_t height = 0;
   for (const auto& cells : parsed.columns) height = std::max(height, cells.size());
+  // The values take a whole block: an empty field at a column's end, or a
+  // line shorter than others, empties its cell as one inside the column
+  // does, so no earlier value stays among those read.
+  try {
+    for (auto& cells : parsed.columns) cells.resize(height, EmptyCell());
+  } catch (const std::bad_alloc&) {
+    return noMemory();
+  }
   const LONG right = column + static_cast<LONG>(parsed.columns.size()) - 1;
   // Protected cells take no values, as they take no typing or pasting.
   bool isProtected = false;

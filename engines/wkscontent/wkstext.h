@@ -10,7 +10,9 @@
 // anything else text; "+Inf", "-Inf" and "NaN" are those numbers. A quoted
 // field is always text, kept as it stands (blanks and line ends at its end
 // too; blanks after its closing quote are dropped); an empty field leaves
-// no cell. The whole file is
+// its cell empty: the values replace the whole block they take, so a short
+// line or an empty field at a column's end empties its cell too. The whole
+// file is
 // checked before the worksheet changes: a file of broken UTF-16, one that
 // holds a zero byte (a file that is not text), leaves a quote open, or does not fit the worksheet from the
 // target cell gives an error status and a message naming the line, and the

@@ -379,6 +379,22 @@ TEST_F(WksText, CommaFilesWithTabsInTextsReadBack) {
 // Inserting pushes the cells of the columns the values take down by the
 // rows they take; columns beside them stay; a file whose values would push
 // cells off the end changes nothing.
+// Values read over used cells take their whole block: a field left empty
+// empties its cell wherever it is, at a column's end and in a short line too.
+TEST_F(WksText, ValuesReadOverCellsReplaceTheirWholeBlock) {
+  const std::vector<double> nines(3, 9.0);
+  for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data, c, 0, 3, nines.data());
+  RECT filled{};
+  std::string message;
+  ASSERT_EQ(WksImportTextBytes(data, 0, 0, "1,2\n,\n3\n", ',', &message, &filled), WKSTEXT_OK) << message;
+  EXPECT_EQ(filled.right, 1);
+  EXPECT_EQ(filled.bottom, 2);
+  // The third column lies outside the block and keeps its values.
+  std::string out;
+  ASSERT_EQ(WksExportTextBytes(data, nullptr, ',', &out), WKSTEXT_OK);
+  EXPECT_EQ(out, "1,2,9\r\n,,9\r\n3,,9\r\n");
+}
+
 TEST_F(WksText, InsertedValuesPushTheirColumnsDown) {
   const std::vector<double> v = {1, 2, 3};
   for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data, c, 0, 3, v.data());
