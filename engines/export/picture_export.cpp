@@ -780,12 +780,16 @@ bool WriteWmfUnguarded(HENHMETAFILE metafile, const std::string& path, std::stri
   if (path.empty()) return Fail(error, "No file name");
   // The placeable header counts 2540 units to the inch (hundredths of a
   // millimetre, the frame's own unit); a page too large for 16-bit
-  // coordinates at that scale is written at 1440 instead of wrapping.
+  // coordinates at that scale is written at 1440 instead of wrapping, and
+  // one too large for that (past 22 inches, a poster) in as many units to
+  // the inch as fit.
   ENHMETAHEADER_INFO info{};
   GetEnhMetaFileHeaderInfo(metafile, &info);
-  const bool fits = std::max({std::abs(info.rclFrame.left), std::abs(info.rclFrame.top),
-                              std::abs(info.rclFrame.right), std::abs(info.rclFrame.bottom)}) <= 32767;
-  std::vector<BYTE> bytes = platform::PlaceableMetafile(metafile, fits ? 2540 : 1440);
+  const long long most = std::max({std::llabs(info.rclFrame.left), std::llabs(info.rclFrame.top),
+                                   std::llabs(info.rclFrame.right), std::llabs(info.rclFrame.bottom), 1LL});
+  int unitsPerInch = 2540;
+  if (most > 32767) unitsPerInch = most * 1440 / 2540 <= 32767 ? 1440 : static_cast<int>(std::max(1LL, 32767 * 2540 / most));
+  std::vector<BYTE> bytes = platform::PlaceableMetafile(metafile, unitsPerInch);
   if (bytes.empty()) return Fail(error, "Invalid meta file for conversion");
   return WriteBytes(path, bytes, error);
 }

@@ -298,11 +298,12 @@ TEST(PictureExport, RecordingsBecomePlaceableMetafilesAndRasters) {
 
 // The placeable header gives the picture's size in hundredths of a
 // millimetre; a picture too large for 16-bit coordinates at that scale is
-// given in twips, at its true size still.
+// given in twips, and one too large for twips in as many units to the inch as
+// fit, at its true size still.
 TEST(PictureExport, PlaceableHeaderGivesThePictureSize) {
   const struct {
     int width, height, perInch;  // size in 0.01 mm
-  } cases[] = {{5080, 3810, 2540}, {50800, 38100, 1440}};
+  } cases[] = {{5080, 3810, 2540}, {50800, 38100, 1440}, {84100, 118900, 699}};  // the last an A0 poster
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     RECT frame{0, 0, c.width, c.height};
