@@ -202,6 +202,7 @@ class Compiler {
         p.cls = curClass_;
         while (AtKw("public") || AtKw("private") || AtKw("friend") || AtKw("static")) {
           if (AtKw("private")) p.isPrivate = true;
+          if (AtKw("static")) p.isStatic = true;
           ++pos_;
         }
         if (AcceptKw("sub")) p.kind = ProcKind::Sub;
@@ -884,8 +885,10 @@ class Compiler {
       if (AcceptKw("const")) {
         ConstDeclarations();
       } else {
-        if (kw == "static") InitAt();
-        Declarations(kw == "static");
+        // In a Static procedure a Dim is Static too.
+        const bool isStatic = kw == "static" || (kw == "dim" && cur_ != nullptr && cur_->isStatic);
+        if (isStatic) InitAt();
+        Declarations(isStatic);
       }
     } else if (kw == "const") {
       ++pos_;

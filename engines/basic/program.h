@@ -97,6 +97,7 @@ struct Proc {
   std::string name;
   ProcKind kind = ProcKind::Sub;
   bool isPrivate = false;
+  bool isStatic = false;  // Static Sub/Function: every Dim is Static
   std::vector<Param> params;
   T retType = T::Variant;
   int32_t retSlot = -1;      // the function's result variable

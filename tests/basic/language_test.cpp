@@ -643,6 +643,16 @@ TEST(BasicLanguage, DimInALoopSetsUpOncePerCall) {
             " 1  1  1  1 ab\n 1  2  2  2 ab\n 1  1  1  1 ab\n 1  2  2  2 ab\n");
 }
 
+// In a Static procedure every local keeps its value between calls.
+TEST(BasicLanguage, StaticProcedureKeepsItsLocals) {
+  EXPECT_EQ(RunMacro("Static Function Counter()\n  Dim k, a(1) As Integer\n  k = k + 1: a(1) = a(1) + 2\n"
+                     "  Counter = k & \"/\" & a(1)\nEnd Function\n"
+                     "Private Static Sub Note()\n  Dim n As Long\n  n = n + 10\n  Debug.Print n;\nEnd Sub\n"
+                     "Function Plain()\n  Dim k\n  k = k + 1\n  Plain = k\nEnd Function\n"
+                     "Sub Main()\n  Debug.Print Counter(); Counter(); Plain(); Plain();\n  Note\n  Note\nEnd Sub\n"),
+            "1/22/4 1  1  10  20 ");
+}
+
 // An element of an array held in an array element is assigned in place, at
 // any depth; an element that holds no array is a type mismatch.
 TEST(BasicLanguage, AssignmentToAnElementOfAnArrayInAnArray) {
