@@ -392,6 +392,9 @@ TEST(BasicLanguage, Dates) {
       {"Weekday(#3/5/2024#)", "Integer:3"},
       {"DateAdd(\"m\", 1, #1/31/2024#)", "Date:2/29/2024"},
       {"DateAdd(\"d\", -1, #3/1/2024#)", "Date:2/29/2024"},
+      // A fractional number counts its whole part.
+      {"DateAdd(\"d\", 1.9, #1/1/2000#) & \" \" & DateAdd(\"m\", -1.5, #3/31/2000#) & \" \" & DateAdd(\"h\", 2.99, #1/1/2000#)",
+       "String:1/2/2000 2/29/2000 1/1/2000 2:00:00 AM"},
       {"DateDiff(\"d\", #1/1/2024#, #3/1/2024#)", "Long:60"},
       {"DateDiff(\"yyyy\", #12/31/2023#, #1/1/2024#)", "Long:1"},
       {"#1/2/2024# - #1/1/2024#", "Double:1"},
