@@ -725,15 +725,23 @@ class Graph2D {
     double cap = capWidth > 0 ? capWidth / 2.0 : std::max(30.0, s.radius);
     c_.SetPen(PenStyle{color, 7, 1});
     std::vector<Pt> seg;
-    auto bar = [&](bool vertical, double from, double to, const Pt& p) {
+    // An end a log axis cannot show (at or below zero) lies beyond the
+    // axis's low end: the bar runs to that end, without a cap.
+    auto lowEnd = [&](const AxisInfo* a, double value, bool vertical, double* at) {
+      if (std::isfinite(*at) || !a || !IsLog(a->scale.type) || !(value <= 0)) return false;
+      double low = std::min(a->scale.lo, a->scale.hi);
+      *at = vertical ? PY(a, low) : PX(a, low);
+      return std::isfinite(*at);
+    };
+    auto bar = [&](bool vertical, double from, double to, const Pt& p, bool capped = true) {
       if (!std::isfinite(from) || !std::isfinite(to)) return;
       from = Tame(from), to = Tame(to);
       if (vertical) {
         seg.push_back({p.x, from}), seg.push_back({p.x, to});
-        seg.push_back({p.x - cap, to}), seg.push_back({p.x + cap, to});
+        if (capped) seg.push_back({p.x - cap, to}), seg.push_back({p.x + cap, to});
       } else {
         seg.push_back({from, p.y}), seg.push_back({to, p.y});
-        seg.push_back({to, p.y - cap}), seg.push_back({to, p.y + cap});
+        if (capped) seg.push_back({to, p.y - cap}), seg.push_back({to, p.y + cap});
       }
     };
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -744,11 +752,19 @@ class Graph2D {
       double exl = std::isfinite(At(cv.exLow, i)) ? At(cv.exLow, i) : ex;
       if (std::isfinite(ey)) {
         if (direction != 2) bar(true, p.y, PY(ay, cv.y[i] + ey), p);
-        if (direction != 1) bar(true, p.y, PY(ay, cv.y[i] - eyl), p);
+        if (direction != 1) {
+          double to = PY(ay, cv.y[i] - eyl);
+          bool cut = lowEnd(ay, cv.y[i] - eyl, true, &to);
+          bar(true, p.y, to, p, !cut);
+        }
       }
       if (std::isfinite(ex)) {
         if (direction != 2) bar(false, p.x, PX(ax, cv.x[i] + ex), p);
-        if (direction != 1) bar(false, p.x, PX(ax, cv.x[i] - exl), p);
+        if (direction != 1) {
+          double to = PX(ax, cv.x[i] - exl);
+          bool cut = lowEnd(ax, cv.x[i] - exl, false, &to);
+          bar(false, p.x, to, p, !cut);
+        }
       }
     }
     c_.Segments(seg.data(), seg.size());

@@ -215,6 +215,41 @@ RedInk RedInkOf(cairo_surface_t* s) {
   return r;
 }
 
+// An error bar reaching zero or below on a log axis runs to the axis's low
+// end, where the values it stands for lie, instead of being left out.
+TEST_F(PageDrawTest, ErrorBarsPastZeroOnALogAxisRunToItsEnd) {
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical);
+    TestPage t;
+    t.Column(0, {5});
+    t.Column(1, {5});
+    t.Column(2, {10});
+    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+    PAGEHANDLE plot = t.Plot();
+    PageSetPlotAttribute(plot, 832, vertical ? 5 : 4);  // y or x error bars
+    // The values 5 in columns 0 and 1, the error 10 in column 2.
+    if (vertical) t.Bind(plot, 1, 0), t.Bind(plot, 2, 1, 2);
+    else t.Bind(plot, 1, 1, 2), t.Bind(plot, 2, 0);
+    PageSetAxisAttribute(t.Axis(vertical ? 1 : 0), 1025, 2);
+    t.Range(t.Axis(0), vertical ? 0 : 1, vertical ? 10 : 100);
+    t.Range(t.Axis(1), vertical ? 1 : 0, vertical ? 100 : 10);
+    PageSetPlotAttribute(plot, 1794, 0);
+    PageSetPlotAttribute(plot, 1538, 0);
+    PageSetPlotAttribute(plot, 809, RGB(255, 0, 0));
+    cairo_surface_t* s = drawfixture::Render(t.page, 200);
+    // The frame's bottom and left edges at 200 dpi, and the ink nearest them.
+    const int bottom = 800, left = 200;
+    int lowest = -1, leftmost = 1 << 30;
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+        if (uint32_t p = PixelAt(s, x, y); (p >> 16) >= 200 && ((p >> 8) & 0xFF) + 40 < (p >> 16))
+          lowest = std::max(lowest, y), leftmost = std::min(leftmost, x);
+    cairo_surface_destroy(s);
+    if (vertical) EXPECT_NEAR(lowest, bottom, 3);
+    else EXPECT_NEAR(leftmost, left, 3);
+  }
+}
+
 // The lengths callers set in thousandths of an inch: symbol size (1793) and
 // outline (1801), the tick length of an axis's major and minor ticks (1070 on
 // sides 2 and 3) and the error-bar caps (804). Unset, each draws as a new
