@@ -231,7 +231,8 @@ Value InputValue(const std::u16string& w, bool quoted, T declared) {
     else if (ParseDate(inner, d)) own = Value::Dbl(d, T::Date);
     else own = Value::Text(w);
   } else if (ParseNumber(w, d, false)) {
-    own = Value::Dbl(d);
+    // A Currency takes the digits as written, every one of them.
+    own = declared == T::Currency ? Value::Text(w) : Value::Dbl(d);
   } else if (!w.empty()) {
     own = Value::Text(w);
   }

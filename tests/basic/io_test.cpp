@@ -315,6 +315,18 @@ TEST(BasicFiles, InputReadsFieldsAsTheDeclaredType) {
   std::filesystem::remove(file);
 }
 
+// A Currency written with Write # or Print # reads back with every digit.
+TEST(BasicFiles, CurrencyReadsBackExactly) {
+  const std::string file = Scratch() + "/currency.txt";
+  EXPECT_EQ(RunMacro("Sub Main()\n  Dim c As Currency, d As Currency, e As Currency, v\n"
+                     "  c = 922337203685477.5807@: e = -123456789012.3456@\n"
+                     "  Open \"" + file + "\" For Output As #1: Write #1, c, e: Print #1, c: Close #1\n"
+                     "  Open \"" + file + "\" For Input As #1: Input #1, d, e, v: Close #1\n"
+                     "  Kill \"" + file + "\"\n"
+                     "  Debug.Print d; e; d = c; TypeName(v)\nEnd Sub\n"),
+            " 922337203685477.5807 -123456789012.3456 TrueDouble\n");
+}
+
 // Input #, Line Input # and Get read into array elements as into variables
 // of the arrays' element type.
 TEST(BasicFiles, ReadIntoArrayElements) {
