@@ -646,8 +646,12 @@ class Graph2D {
     c_.PopClip();
     int group = 0;
     for (Curve2D* cv : mine) {
+      // Bars, areas and lines stop at the frame; only symbols (and their
+      // labels) may stand over its edge.
+      c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
       if (IsBar(type)) {
         DrawBars(*cv, ax, ay, type == 3 ? 0 : group, type == 3 ? 1 : static_cast<int>(mine.size()));
+        c_.PopClip();
         ++group;
         continue;
       }
@@ -661,6 +665,7 @@ class Graph2D {
         Curve(c_, pts, IntOf(plot, 822));
       }
       DrawErrorBars(plot, *cv, pts, ax, ay);
+      c_.PopClip();
       SymbolLook s = SymbolOf(plot, cv->index);
       std::vector<Pt> shown;
       shown.reserve(pts.size());

@@ -250,6 +250,37 @@ TEST_F(PageDrawTest, ErrorBarsPastZeroOnALogAxisRunToItsEnd) {
   }
 }
 
+// Bars, filled areas and lines of values beyond an axis's own range stop at
+// the graph's frame (only symbols may stand over its edge): bars from zero
+// below a range of 10 to 20, an area and its curve above it.
+TEST_F(PageDrawTest, BarsAreasAndLinesStopAtTheFrame) {
+  for (bool bars : {true, false}) {
+    SCOPED_TRACE(bars);
+    TestPage t;
+    t.Column(0, {1, 2, 3});
+    t.Column(1, {15, 25, 12});
+    t.NewGraph(1, bars ? 2 : 1, RECT{-2000, 1500, 2000, -1500});
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    t.Range(t.Axis(0), 0, 4);
+    t.Range(t.Axis(1), 10, 20);
+    PageSetPlotAttribute(plot, 1794, 0);
+    PageSetPlotAttribute(plot, 1542, RGB(255, 0, 0));
+    PageSetPlotAttribute(plot, 2051, RGB(255, 0, 0));
+    PageSetPlotAttribute(plot, 824, 1);
+    PageSetPlotAttribute(plot, 825, RGB(255, 0, 0));
+    cairo_surface_t* s = drawfixture::Render(t.page, 100);
+    // The frame runs from (100, 100) to (500, 400) at 100 dpi.
+    int outside = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+        if (uint32_t p = PixelAt(s, x, y); (p >> 16) >= 200 && ((p >> 8) & 0xFF) + 40 < (p >> 16))
+          outside += y < 99 || y > 401 || x < 99 || x > 501;
+    cairo_surface_destroy(s);
+    EXPECT_EQ(outside, 0);
+  }
+}
+
 // The lengths callers set in thousandths of an inch: symbol size (1793) and
 // outline (1801), the tick length of an axis's major and minor ticks (1070 on
 // sides 2 and 3) and the error-bar caps (804). Unset, each draws as a new
