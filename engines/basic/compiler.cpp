@@ -1501,7 +1501,7 @@ class Compiler {
       const Token& at = Peek();
       ++pos_;
       const int32_t cell = NewLocal(T::Variant);
-      Emit(Opc::St, cell, 2);
+      Emit(Opc::St, cell, 2 | kHold);
       std::vector<ArgCode> args = Arguments(true);
       if (args.empty()) throw SyntaxError{at.line, at.col, "Subscript expected"};
       for (ArgCode& a : args) {

@@ -59,6 +59,9 @@ enum class Opc : uint8_t {
 // StIx's write-back of an element passed by reference: nothing is stored
 // when the variable no longer holds an array.
 constexpr uint8_t kWriteback = 0x20;
+// St into the hidden variable that a(1)(2) reads a(1) from: the value is
+// only read, so an array is held, not copied.
+constexpr uint8_t kHold = 0x80;
 // StIx into an element of an array held in the element (a(1)(2) = v): the
 // next Data's a counts the further index lists, and one Data follows for
 // each with its index count in c. Every list's indices are on the stack, the

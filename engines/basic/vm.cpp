@@ -596,6 +596,11 @@ Outcome Machine::Execute() {
       }
       case Opc::St: {
         Value& v = stack_.back();
+        if (in.b & kHold) {
+          f.locals[in.a] = std::move(v);
+          stack_.pop_back();
+          break;
+        }
         if ((in.b & 2) && v.t < T::String && DeclaredType(f, in, nullptr) == T::Variant && Slot(f, in).t != T::Array) {
           // A number into a Variant: nothing to convert or copy.
           Value& dest = Slot(f, in);
