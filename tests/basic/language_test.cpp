@@ -666,6 +666,12 @@ TEST(BasicLanguage, AssignmentToAnElementOfAnArrayInAnArray) {
                      "  m(1)(0)(0) = 1\n"
                      "End Sub\n"),
             " 5 x 14  8 3caString()\nerror 13: Type mismatch (line 12)");
+  // Passed on by reference, such an element changes in place; a copy of the
+  // inner array taken before stays as it was.
+  EXPECT_EQ(RunMacro("Sub Inc(v)\n  v = v + 1\nEnd Sub\n"
+                     "Sub Main()\n  Dim m(1), k\n  m(1) = Array(5, 6)\n  k = m(1)\n  Inc m(1)(0)\n"
+                     "  Debug.Print m(1)(0); k(0)\nEnd Sub\n"),
+            " 6  5 \n");
 }
 
 // An array's element type belongs to the procedure that declares it: a
