@@ -35,7 +35,12 @@ int RowHeaderWidth(const Window& w) {
   const LONG last = std::min<LONG>(w.topRow + 200, GRID_MAX_ROWS - 1);
   for (LONG r = GridPrevTitledRow(w.data, last); r >= w.topRow; r = GridPrevTitledRow(w.data, r - 1))
     if (GridGetRowTitle(w.data, r, title)) chars = std::max<int>(chars, static_cast<int>(std::strlen(title)));
-  return std::max(kRowHeaderWidth, chars * CharWidth(w) + 10);
+  // Row numbers of seven and eight digits show whole too: a digit is about
+  // six tenths of the font's height wide, and the number has 3 pixels each
+  // side.
+  const int digit = (w.fontSize * 96 * 6 + 719) / 720;
+  const int numbers = static_cast<int>(std::to_string(last + 1).size()) * digit + 8;
+  return std::max({kRowHeaderWidth, chars * CharWidth(w) + 10, numbers});
 }
 
 int ColumnPixels(const Window& w, LONG column) { return ColumnChars(w, column) * CharWidth(w) + 4; }

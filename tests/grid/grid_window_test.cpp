@@ -1368,6 +1368,26 @@ TEST_F(GridWindow, TitlesTooWideForTheirColumnShowTheirStart) {
   ReleaseDC(grid_, dc);
 }
 
+// The row headings widen for the long numbers of the last rows, in a larger
+// font too: none runs into the heading's left margin, where its first digit
+// would be cut (31999999 read as 1999999).
+TEST_F(GridWindow, LongRowNumbersShowWhole) {
+  Cmd(GRIDC_SETFONTSIZE, 14);
+  for (LONG row : {LONG{0}, GRID_MAX_ROWS - 1}) {
+    GoTo(0, row);
+    UpdateWindow(grid_);
+    HDC dc = GetDC(grid_);
+    int atEdge = 0;
+    for (int y = kColumnHeaderHeightForTests + 1; y < 290; ++y)
+      for (int x = 0; x < 5; ++x) {
+        COLORREF c = GetPixel(dc, x, y);
+        atEdge += GetRValue(c) + GetGValue(c) + GetBValue(c) < 300;
+      }
+    ReleaseDC(grid_, dc);
+    EXPECT_EQ(atEdge, 0) << row;
+  }
+}
+
 // The wheel scrolls three rows a notch, never above the first; the display
 // sends the second click of a double click as one (the cell is edited).
 TEST_F(GridWindow, TheWheelScrollsAndDoubleClicksReachTheGrid) {
