@@ -65,34 +65,51 @@ inline LONG RowsShown(LONG len, LONG end, LONG last) {
   return std::min(len, last + 1);
 }
 
+// A pointer kept as plain bytes, so that a value holding it needs no more
+// than four-byte alignment (see Slot).
+template <class T>
+class BytePointer {
+ public:
+  T* get() const noexcept {
+    T* p;
+    std::memcpy(&p, bytes_, sizeof p);
+    return p;
+  }
+  void set(T* p) noexcept { std::memcpy(bytes_, &p, sizeof p); }
+
+ private:
+  unsigned char bytes_[sizeof(T*)];
+};
+
 // A text value: its string kept out of line (none for an empty text). It is
 // plain bytes and owns nothing itself: the slot holding it frees the string
 // (Slot::owns).
 class TextValue {
  public:
   TextValue& operator=(const std::string& s) {
-    if (p_)
-      *p_ = s;
+    if (std::string* p = p_.get())
+      *p = s;
     else if (!s.empty())
-      p_ = Make(s);
+      p_.set(Make(s));
     return *this;
   }
   TextValue& operator=(const char* s) { return *this = std::string(s ? s : ""); }
   const std::string& str() const {
     static const std::string empty;
-    return p_ ? *p_ : empty;
+    const std::string* p = p_.get();
+    return p ? *p : empty;
   }
   operator const std::string&() const { return str(); }
   // The string to fill in place.
   std::string* mut() {
-    if (!p_) p_ = Make(std::string());
-    return p_;
+    if (!p_.get()) p_.set(Make(std::string()));
+    return p_.get();
   }
-  size_t size() const { return p_ ? p_->size() : 0; }
+  size_t size() const { return str().size(); }
   const char* data() const { return str().data(); }
   void reset() noexcept {
-    Free(p_);
-    p_ = nullptr;
+    Free(p_.get());
+    p_.set(nullptr);
   }
 
  private:
@@ -110,7 +127,7 @@ class TextValue {
     p->~basic_string();
     PoolRelease(p, sizeof(std::string));
   }
-  std::string* p_;
+  BytePointer<std::string> p_;
 };
 
 // A rectangle or a class id (sixteen bytes), kept out of line: values are
@@ -125,22 +142,23 @@ class RectValue {
   }
   const RECT& get() const {
     static const RECT zero{};
-    return p_ ? *p_ : zero;
+    const RECT* p = p_.get();
+    return p ? *p : zero;
   }
   operator const RECT&() const { return get(); }
   const RECT* operator->() const { return &get(); }
   // The rectangle to fill in place.
   RECT* mut() {
-    if (!p_) p_ = new (PoolAllocate(sizeof(RECT))) RECT{};
-    return p_;
+    if (!p_.get()) p_.set(new (PoolAllocate(sizeof(RECT))) RECT{});
+    return p_.get();
   }
   void reset() noexcept {
-    PoolRelease(p_, sizeof(RECT));
-    p_ = nullptr;
+    PoolRelease(p_.get(), sizeof(RECT));
+    p_.set(nullptr);
   }
 
  private:
-  RECT* p_;
+  BytePointer<RECT> p_;
 };
 
 // Two LONGs held in the value itself.
@@ -148,18 +166,24 @@ struct PairValue {
   LONG left, top;
 };
 
+// The eight-byte members of a value, on four-byte alignment.
+typedef uint64_t ValueBits __attribute__((aligned(4)));
+typedef double ValueDouble __attribute__((aligned(4)));
+typedef PAGEVALUE ValuePointer __attribute__((aligned(4)));
+
 // One attribute's value; which member holds it follows the attribute's type.
 // Eight plain bytes, all zero for a new value: a value is set from another
 // only through SetValue, which copies a text's string and a rectangle. A
 // copy made by the copy constructor shares a text's string or a rectangle
 // with the slot that owns it: it is read only while that slot lives and never
-// written through.
+// written through. Aligned to four bytes only, so that a slot (a key and a
+// value) takes twelve.
 struct Value {
   union {
-    uint64_t bits_ = 0;  // all of it, for a new value
+    ValueBits bits_ = 0;  // all of it, for a new value
     LONG i;
-    double d;
-    PAGEVALUE p;
+    ValueDouble d;
+    ValuePointer p;
     PairValue pair;
     TextValue s;
     RectValue rect;  // rectangles and class ids
@@ -168,7 +192,7 @@ struct Value {
   Value(const Value&) = default;
   Value& operator=(const Value&) = delete;
 };
-static_assert(sizeof(Value) == 8 && std::is_trivially_copyable_v<Value>);
+static_assert(sizeof(Value) == 8 && alignof(Value) == 4 && std::is_trivially_copyable_v<Value>);
 
 // What a slot's value holds out of line, freed with the slot.
 enum class Owns : BYTE { kNothing, kText, kRect };
@@ -178,22 +202,29 @@ inline Owns OwnsOfType(PageAttrType t) {
          : t == PAGE_TYPE_RECT || t == PAGE_TYPE_GUID ? Owns::kRect
                                                       : Owns::kNothing;
 }
+// What the values of a key hold out of line (nothing for key 0, which is no
+// attribute's).
+inline Owns OwnsOfKey(DWORD key) {
+  const AttrInfo* a = FindAttr(static_cast<LONG>(key & 0xFFFF));
+  return a ? OwnsOfType(a->type) : Owns::kNothing;
+}
 
 // A value with its key. A page holds about four values an object, and a
-// load or save goes through all of them: slots are kept small.
+// load or save goes through all of them: slots are kept small, twelve bytes,
+// and what a slot's value holds out of line follows from its key (OwnsOfKey).
 struct Slot {
   DWORD key = 0;  // id in the low 16 bits, the dimension or side above
-  Owns owns = Owns::kNothing;  // what of v is freed with the slot
   Value v;
 
   Slot() = default;
-  Slot(DWORD k, const Value& value, Owns o) : key(k), owns(o), v(value) {}
-  Slot(Slot&& o) noexcept : key(o.key), owns(o.owns), v(o.v) { o.owns = Owns::kNothing; }
+  // `value` holds what the key's values hold (OwnsOfKey), now the slot's.
+  Slot(DWORD k, const Value& value) : key(k), v(value) {}
+  // The slot moved from is left with key 0, holding nothing.
+  Slot(Slot&& o) noexcept : key(o.key), v(o.v) { o.key = 0; }
   // A swap: what this slot held out of line, if anything, goes with `o` and
   // is freed there.
   Slot& operator=(Slot&& o) noexcept {
     std::swap(key, o.key);
-    std::swap(owns, o.owns);
     Value was(v);
     std::memcpy(static_cast<void*>(&v), &o.v, sizeof v);
     std::memcpy(static_cast<void*>(&o.v), &was, sizeof v);
@@ -201,37 +232,40 @@ struct Slot {
   }
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
-  ~Slot() { Release(); }
-  // Makes the slot hold a number (what it held out of line goes).
-  void HoldNumber() noexcept {
-    if (owns != Owns::kNothing) [[unlikely]]
-      Release();
-    owns = Owns::kNothing;
+  ~Slot() { Release(OwnsOfKey(key)); }
+  Owns owns() const { return OwnsOfKey(key); }
+  // Gives the slot a key whose values are numbers (what it held out of line
+  // goes); its value is to be set. A slot given the key it has (as a page
+  // loaded again mostly is) holds what that key's values hold already.
+  void HoldNumber(DWORD k) noexcept {
+    if (key == k) return;
+    Release(owns());
+    key = k;
   }
-  // Makes the slot hold a text, empty unless it held one.
-  void HoldText() noexcept {
-    if (owns == Owns::kText) return;
-    HoldNumber();
-    new (&v) Value();
-    owns = Owns::kText;
-  }
-  // Makes the slot hold a rectangle (its block, if it had one, stays).
-  void HoldRect() noexcept {
-    if (owns == Owns::kRect) return;
-    HoldNumber();
-    new (&v) Value();
-    owns = Owns::kRect;
-  }
+  // Gives the slot a key whose values are texts: its text is empty unless it
+  // held one.
+  void HoldText(DWORD k) noexcept { Hold(k, Owns::kText); }
+  // Gives the slot a key whose values are rectangles (its block, if it had
+  // one, stays).
+  void HoldRect(DWORD k) noexcept { Hold(k, Owns::kRect); }
 
  private:
-  void Release() noexcept {
-    if (owns == Owns::kText)
+  void Hold(DWORD k, Owns held) noexcept {
+    if (key == k) return;
+    const Owns was = owns();
+    key = k;
+    if (was == held) return;
+    Release(was);
+    new (&v) Value();
+  }
+  void Release(Owns held) noexcept {
+    if (held == Owns::kText) [[unlikely]]
       v.s.reset();
-    else if (owns == Owns::kRect)
+    else if (held == Owns::kRect) [[unlikely]]
       v.rect.reset();
   }
 };
-static_assert(sizeof(Slot) == 16);
+static_assert(sizeof(Slot) == 12);
 
 struct PageState;
 
@@ -539,7 +573,7 @@ void DeleteTree(PAGEHANDLE h);
 void DeleteChildren(Object* o);
 // Asks for the lines of an object's first values ahead of their use: the
 // line its block starts on and the next one when the block reaches it (an
-// object holds about four values, 64 bytes).
+// object holds about four values, 48 bytes).
 inline void PrefetchValues(const Object& o) {
   const char* at = reinterpret_cast<const char*>(o.attrs.data());
   if (o.attrs.empty()) return;

@@ -702,20 +702,20 @@ void PutCells(Object& data, const std::vector<CellColumn>& columns) {
 // returns the bytes after it. A number reads eight bytes whatever its size:
 // a checked stream goes on for at least four past any value (the count of
 // cell sections closes it), and what lies past a value is cleared.
-inline const unsigned char* ReadSlot(const unsigned char* at, const StoredAttr& a, Slot* s) {
+inline const unsigned char* ReadSlot(const unsigned char* at, DWORD key, const StoredAttr& a, Slot* s) {
   if (a.size == 0 || a.size == 16) [[unlikely]] {
     if (a.size == 16) {
-      s->HoldRect();
+      s->HoldRect(key);
       std::memcpy(s->v.rect.mut(), at, 16);
       return at + 16;
     }
     DWORD len;
     std::memcpy(&len, at, 4);
-    s->HoldText();
+    s->HoldText(key);
     s->v.s.mut()->assign(reinterpret_cast<const char*>(at + 4), len);
     return at + 4 + len;
   }
-  s->HoldNumber();
+  s->HoldNumber(key);
   uint64_t bits;
   std::memcpy(&bits, at, 8);
   if (a.size == 4) bits &= 0xFFFFFFFFu;
@@ -852,10 +852,9 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     for (Slot& s : o->attrs) {
       DWORD key;
       std::memcpy(&key, at, 4);
-      s.key = key;
       const StoredAttr& a = storedTable[key & 0xFFFF];  // a stored id (Parse)
       if (!a.handle) {
-        at = ReadSlot(at + 4, a, &s);
+        at = ReadSlot(at + 4, key, a, &s);
         continue;
       }
       // A handle: the stream's id of a record, which names its object.
@@ -872,7 +871,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
           to->waiting = static_cast<DWORD>(later.size());
         }
       }
-      s.HoldNumber();
+      s.HoldNumber(key);
       new (&s.v) Value();
       s.v.i = made;
       if (a.link && suspects && !LinkHolds(rec, place, key, a.link, to, &have)) holds = false;

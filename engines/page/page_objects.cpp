@@ -401,7 +401,7 @@ Value& ValueRef(Object& o, DWORD key) {
                              [](const Slot& s, DWORD k) { return s.key < k; });
   if (it != o.attrs.end() && it->key == key) return it->v;
   const AttrInfo* a = FindAttr(static_cast<LONG>(key & 0xFFFF));
-  it = o.attrs.insert(it, Slot(key, a ? DefaultValue(*a) : Value{}, a ? OwnsOfType(a->type) : Owns::kNothing));
+  it = o.attrs.insert(it, Slot(key, a ? DefaultValue(*a) : Value{}));
   return it->v;
 }
 

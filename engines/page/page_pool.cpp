@@ -1,4 +1,4 @@
-// Blocks in steps of 16 bytes up to 2 KB, each size on its own free list;
+// Blocks in steps of 8 bytes up to 2 KB, each size on its own free list;
 // larger blocks go to the heap. Blocks of up to kCarveBytes (value and child
 // lists, texts' strings) are cut one after another from chunks of their
 // own, with no heap bookkeeping between them, so that the lists of objects
@@ -21,8 +21,8 @@
 namespace pageengine {
 namespace {
 
-constexpr size_t kStep = 16;
-constexpr size_t kClasses = 128;  // up to 2 KB
+constexpr size_t kStep = 8;  // a value list of three twelve-byte values takes 40
+constexpr size_t kClasses = 256;  // up to 2 KB
 constexpr size_t kKeepBytes = size_t{64} << 20;
 constexpr size_t kCarveBytes = 256;
 constexpr size_t kChunkBytes = size_t{64} << 10;

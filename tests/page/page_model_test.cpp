@@ -585,7 +585,7 @@ TEST(PageCompactList, BehavesAsAVector) {
 
   CompactList<pageengine::Slot> slots;
   for (DWORD k = 1; k <= 9; ++k) {
-    pageengine::Slot s(k * 10, pageengine::Value(), pageengine::Owns::kText);
+    pageengine::Slot s(22 | (k << 16), pageengine::Value());  // texts: the object's name (22)
     s.v.s = "value " + std::to_string(k);
     slots.insert(slots.begin(), std::move(s));
   }
