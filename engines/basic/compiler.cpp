@@ -1457,6 +1457,16 @@ class Compiler {
         }
         EmitBuiltinArgs(bid, args, first);
         acc.at = Emit(Opc::CallB, bid, 0, static_cast<uint16_t>(args.size()));
+        if (first.suffix == '$') {
+          // Named with $: a String. Date$ and Time$ are "mm-dd-yyyy" and
+          // "hh:mm:ss"; Null is an invalid use.
+          if (l == "date" || l == "time") {
+            Emit(Opc::PushK, Const(Value::Utf8(l == "date" ? "mm-dd-yyyy" : "hh:nn:ss")));
+            acc.at = Emit(Opc::CallB, FindBuiltin("format"), 0, 2);
+          } else {
+            acc.at = Emit(Opc::CallB, FindBuiltin("cstr"), 0, 1);
+          }
+        }
       } else if (Value c; resolver_.Constant(name, c)) {
         acc.at = Emit(Opc::PushK, Const(c));
       } else if (resolver_.ObjectName(name)) {

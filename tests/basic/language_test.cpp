@@ -286,6 +286,19 @@ TEST(BasicLanguage, StringFunctions) {
 
 // Mid as a statement overwrites characters in place and never changes the
 // text's length.
+// A function named with $ gives a String: Date$ and Time$ their texts, and
+// Null is an invalid use.
+TEST(BasicLanguage, DollarFunctionsGiveText) {
+  Check({
+      {"Len(Date$) & Mid$(Date$, 3, 1) & Mid$(Date$, 6, 1) & Len(Time$) & Mid$(Time$, 3, 1) & TypeName(Time$)",
+       "String:10--8:String"},
+      {"Date$ = Format(Date, \"mm-dd-yyyy\")", "Boolean:True"},
+      {"Left$(\"abc\", 2) & Chr$(65) & Str$(5) & UCase$(\"x\") & Format$(1.5, \"0.00\")", "String:abA 5X1.50"},
+      {"Left$(Null, 1)", "error 94"},
+      {"TypeName(Left(Null, 1))", "String:Null"},
+  });
+}
+
 TEST(BasicLanguage, MidStatement) {
   const struct {
     const char* statement;
