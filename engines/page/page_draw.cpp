@@ -840,6 +840,9 @@ class Graph2D {
       double x = i + 1.0;
       double xl = PX(ax, x - width / 2), xr = PX(ax, x + width / 2), xc = PX(ax, x);
       double cap0 = PX(ax, x - width / 4), cap1 = PX(ax, x + width / 4);
+      // The box and whiskers stop at the frame, as bars do; outliers are
+      // symbols.
+      c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
       c_.SetPen(line);
       Pt whisk[12] = {{xc, PY(ay, b.q3)}, {xc, PY(ay, b.hi)}, {xc, PY(ay, b.q1)}, {xc, PY(ay, b.lo)},
                       {cap0, PY(ay, b.hi)}, {cap1, PY(ay, b.hi)}, {cap0, PY(ay, b.lo)}, {cap1, PY(ay, b.lo)}};
@@ -849,6 +852,7 @@ class Graph2D {
       c_.Rect(xl, Tame(PY(ay, b.q3)), xr, Tame(PY(ay, b.q1)));
       Pt med[2] = {{xl, Tame(PY(ay, b.med))}, {xr, Tame(PY(ay, b.med))}};
       c_.Polyline(med, 2);
+      c_.PopClip();
       std::vector<Pt> out;
       for (double o : b.outliers) out.push_back({xc, Tame(PY(ay, o))});
       SymbolLook os = s;

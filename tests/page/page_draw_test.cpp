@@ -250,17 +250,19 @@ TEST_F(PageDrawTest, ErrorBarsPastZeroOnALogAxisRunToItsEnd) {
   }
 }
 
-// Bars, filled areas and lines of values beyond an axis's own range stop at
-// the graph's frame (only symbols may stand over its edge): bars from zero
-// below a range of 10 to 20, an area and its curve above it.
-TEST_F(PageDrawTest, BarsAreasAndLinesStopAtTheFrame) {
-  for (bool bars : {true, false}) {
-    SCOPED_TRACE(bars);
+// Bars, boxes, filled areas and lines of values beyond an axis's own range
+// stop at the graph's frame (only symbols may stand over its edge): bars
+// from zero below a range of 10 to 20, a box of 1 to 25 over it, an area and
+// its curve above it.
+TEST_F(PageDrawTest, BarsBoxesAreasAndLinesStopAtTheFrame) {
+  for (LONG plotType : {2, 4, 1}) {
+    SCOPED_TRACE(plotType);
     TestPage t;
     t.Column(0, {1, 2, 3});
     t.Column(1, {15, 25, 12});
-    t.NewGraph(1, bars ? 2 : 1, RECT{-2000, 1500, 2000, -1500});
+    t.NewGraph(1, plotType, RECT{-2000, 1500, 2000, -1500});
     PAGEHANDLE plot = t.Plot();
+    if (plotType == 4) t.Column(1, {1, 5, 9, 13, 17, 21, 25, 15, 14, 16});
     t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
     t.Range(t.Axis(0), 0, 4);
     t.Range(t.Axis(1), 10, 20);
