@@ -182,6 +182,25 @@ size_t RunOf(const std::string& p, size_t i) {
   return n;
 }
 
+// Text in single quotes in a picture stands as itself (two quotes inside
+// are one): the literal from p[i], its opening quote, to its closing quote
+// or the picture's end is added to out; the answer is its length.
+size_t QuotedLiteral(const std::string& p, size_t i, std::string& out) {
+  size_t j = i + 1;
+  while (j < p.size()) {
+    if (p[j] != '\'') {
+      out += p[j++];
+    } else if (j + 1 < p.size() && p[j + 1] == '\'') {
+      out += '\'';
+      j += 2;
+    } else {
+      ++j;
+      break;
+    }
+  }
+  return j - i;
+}
+
 std::string Num(int v, int width) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%0*d", width, v);
@@ -191,6 +210,10 @@ std::string Num(int v, int width) {
 std::string FormatDatePart(const std::string& p, int year, int month, int day) {
   std::string out;
   for (size_t i = 0; i < p.size();) {
+    if (p[i] == '\'') {
+      i += QuotedLiteral(p, i, out);
+      continue;
+    }
     char c = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
     size_t n = (c == 'y' || c == 'm' || c == 'd') ? RunOf(p, i) : 1;
     if (c == 'y') {
@@ -221,6 +244,10 @@ std::string FormatTimePart(const std::string& p, int minuteOfDay, int msOfMinute
     if ((p.compare(i, 2, "AM") == 0 || p.compare(i, 2, "am") == 0 || p.compare(i, 2, "tt") == 0)) twelve = true;
   std::string out;
   for (size_t i = 0; i < p.size();) {
+    if (p[i] == '\'') {
+      i += QuotedLiteral(p, i, out);
+      continue;
+    }
     char c = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
     if (c == 'm' && i + 1 < p.size() && std::tolower(static_cast<unsigned char>(p[i + 1])) == 's') {
       out += Num(ms, 3);

@@ -817,6 +817,9 @@ TEST(GridFormat, DisplayTextsByNotation) {
   ASSERT_TRUE(GridParseEntry("12/31/1999 11:59:30 PM", -1, &date, nullptr));
   EXPECT_EQ(GridFormatDate(date, "MMMM d, yyyy", "h:mm AM/PM"), "December 31, 1999 11:59 PM");
   EXPECT_EQ(GridFormatDate(date, "dddd", ""), "Friday");
+  // Text in single quotes stands as itself; two quotes in it are one.
+  EXPECT_EQ(GridFormatDate(date, "d 'de' MMMM", "H 'h' mm"), "31 de December 23 h 59");
+  EXPECT_EQ(GridFormatDate(date, "", "H 'o''clock'"), "23 o'clock");
   // Years before 1 AD keep their minus sign in every width.
   const struct {
     const char* typed;
