@@ -155,6 +155,14 @@ void Editor::Load(std::string_view bytes) {
     std::string_view text = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
     doc.SetPlainText(text, base);
   }
+  if (doc.paras.back().row) {
+    // A text ends with a line after its last table, to type below it.
+    Paragraph after;
+    after.endFormat = doc.paras.back().endFormat;
+    after.id = doc.NewId();
+    doc.paras.push_back(std::move(after));
+    doc.InvalidatePositions();
+  }
   original_.assign(bytes.data(), bytes.size());
   originalValid_ = true;
   undo_.clear();
@@ -574,7 +582,7 @@ void Editor::TrimAtRows(long* from, long* to, bool deleting) const {
   doc.Locate(*to, &p1, &c1);
   if (p0 != p1 && c1 == 0 && c0 > 0 && doc.paras[p1].row) doc.Locate(--*to, &p1, &c1);
   if (p0 != p1 && c0 == doc.paras[p0].text.size() && doc.paras[p0].row &&
-      (!deleting || c1 < doc.paras[p1].text.size()))
+      (!deleting || c1 < doc.paras[p1].text.size() || p1 + 1 == doc.paras.size()))
     ++*from;
 }
 
@@ -635,8 +643,9 @@ bool Editor::JoinBreaksRow(size_t p) const {
   const Paragraph& b = doc.paras[p + 1];
   if (!a.row && !b.row) return false;
   if (a.row && b.row) return true;
-  // An empty line beside a row can go.
-  return a.row ? !b.text.empty() : !a.text.empty();
+  // An empty line beside a row can go, but for the last line after a row:
+  // below the table there would be no place left to type.
+  return a.row ? !b.text.empty() || p + 2 == doc.paras.size() : !a.text.empty();
 }
 
 void Editor::Backspace() {

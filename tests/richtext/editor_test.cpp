@@ -287,14 +287,45 @@ TEST(Editing, DeletingALineEndNextToATableKeepsItsRows) {
   }
   // An empty line before a table goes too; the row keeps its format.
   Editor ed;
-  ed.Load("{\\rtf1\\qc\\par\\trowd\\cellx2000\\pard\\intbl A\\cell\\row}");
+  ed.Load("{\\rtf1\\qc\\par\\trowd\\cellx2000\\pard\\intbl A\\cell\\row\\pard\\par}");
   ed.Select(1, 1);
   ed.Backspace();
-  ASSERT_EQ(ed.doc.paras.size(), 1u);
+  ASSERT_EQ(ed.doc.paras.size(), 2u);
   EXPECT_TRUE(ed.doc.paras[0].row);
   EXPECT_EQ(ed.doc.paras[0].format.align, Align::Left);
   ed.Undo();
-  EXPECT_EQ(ed.doc.paras.size(), 2u);
+  EXPECT_EQ(ed.doc.paras.size(), 3u);
+}
+
+// The text always ends with a line after its last table, so there is a place
+// to type below the table: deleting keeps that line, and a text that ends with
+// a row gets one (its bytes stay as loaded until it changes).
+TEST(Editing, TheLineAfterTheLastTableStays) {
+  const char* rtf = "{\\rtf1 x\\par\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\pard yz\\par}";
+  Editor ed;
+  ed.Load(rtf);
+  ed.Select(4, 6);
+  ed.DeleteSelection();
+  ed.Backspace();  // on the empty line: the caret goes over the line end
+  EXPECT_EQ(ed.caret, 3);
+  ed.DeleteForward();  // at the row's end
+  EXPECT_EQ(ed.doc.PlainText(), "x\na\n\n");
+  ASSERT_EQ(ed.doc.paras.size(), 3u);
+  EXPECT_FALSE(ed.doc.paras.back().row);
+  ed.Load(rtf);
+  ed.Select(3, 6);  // from the row's end to the end of the text
+  ed.DeleteSelection();
+  EXPECT_EQ(ed.doc.PlainText(), "x\na\n\n");
+  ASSERT_EQ(ed.doc.paras.size(), 3u);
+  EXPECT_FALSE(ed.doc.paras.back().row);
+  const std::string endsInRow = "{\\rtf1 x\\par\\trowd\\cellx1000\\pard\\intbl a\\cell\\row}";
+  ed.Load(endsInRow);
+  ASSERT_EQ(ed.doc.paras.size(), 3u);
+  EXPECT_FALSE(ed.doc.paras.back().row);
+  EXPECT_EQ(ed.Buffer(), endsInRow);
+  ed.Select(ed.doc.Length(), ed.doc.Length());
+  ed.InsertText(U"below");
+  EXPECT_EQ(ed.doc.PlainText(), "x\na\nbelow\n");
 }
 
 // Every row holds one cell end fewer than it has cells; no other line holds one.
