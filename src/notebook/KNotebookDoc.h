@@ -421,9 +421,13 @@ class KNotebookDoc : public COleServerDoc {
   // File/Save: the current file (Save As when there is none), then the
   // backup file when backups are on.
   BOOL OnFileSave();
+  // The save of Close's question and of Save All: File/Save, without its
+  // recorded statement (they record their own).
+  BOOL DoFileSave() override;
+  BOOL SaveToItsFile(BOOL record);
   // Saves under a new path, which the document takes; written without the
-  // notebook password, which the document keeps.
-  BOOL SaveAs(const char* path);
+  // notebook password (unless kept), which the document keeps.
+  BOOL SaveAs(const char* path, BOOL keepPassword = FALSE, BOOL record = TRUE);
   // Writes a copy (without password); the document stays with its file.
   // Without a path the save dialog asks for one.
   BOOL SaveCopyAs(const char* path);

@@ -327,25 +327,31 @@ void WriteBackupFile(IStorage* backup, const std::string& target, const std::str
 
 }  // namespace
 
-BOOL KNotebookDoc::OnFileSave() {
+BOOL KNotebookDoc::OnFileSave() { return SaveToItsFile(TRUE); }
+
+BOOL KNotebookDoc::DoFileSave() { return SaveToItsFile(FALSE); }
+
+BOOL KNotebookDoc::SaveToItsFile(BOOL record) {
   if (m_bSaveAsRequired) SetModifiedFlag(TRUE);
   if (CWinApp* app = AfxGetApp()) {
     m_bBackupFiles = app->GetProfileInt("Backup Files", "Save", 0) != 0;
     m_strBackupExtension = app->GetProfileString("Backup Files", "Extension", ".BAK").GetString();
   }
-  if (!m_bHasFile || m_bSaveAsRequired || m_strPathName.IsEmpty()) return SaveAs(nullptr);
+  // Without a notebook file of its own the notebook is saved under a new
+  // name.
+  if (!m_bHasFile || m_bSaveAsRequired || m_strPathName.IsEmpty()) return SaveAs(nullptr, !record, record);
   if (!DoSave(m_strPathName.GetString())) return FALSE;
   if (m_bBackupFiles && m_lpBackupStg) WriteBackupFile(m_lpBackupStg, BackupPath(), m_strPathName.GetString());
   if (m_lpBackupStg) m_lpBackupStg->Release();
   m_lpBackupStg = nullptr;
   CreateBackupStorage();
   RemoveAutoSaveFile();
-  if (CRecorder* recorder = GetActiveRecorder(); recorder && recorder->IsRecordingActive())
+  if (CRecorder* recorder = GetActiveRecorder(); record && recorder && recorder->IsRecordingActive())
     recorder->RecordMember(kwActiveDocument, kwSave);
   return TRUE;
 }
 
-BOOL KNotebookDoc::SaveAs(const char* path) {
+BOOL KNotebookDoc::SaveAs(const char* path, BOOL keepPassword, BOOL record) {
   const CString title = m_strTitle, pathName = m_strPathName;
   // The auto-save file listed under the old path or title goes once the
   // notebook is saved under its new name.
@@ -358,7 +364,8 @@ BOOL KNotebookDoc::SaveAs(const char* path) {
   }
   BOOL ok;
   {
-    ScopedValue<std::string> password(GetRootEntry()->m_strPassword, std::string());
+    std::string& stored = GetRootEntry()->m_strPassword;
+    ScopedValue<std::string> password(stored, keepPassword ? stored : std::string());
     ok = DoSave(path, TRUE);
   }
   if (!ok) {
@@ -371,7 +378,7 @@ BOOL KNotebookDoc::SaveAs(const char* path) {
   CreateBackupStorage();
   notebook_autosave::ForgetAutoSavedFile(oldKey);
   RemoveAutoSaveFile();
-  if (CRecorder* recorder = GetActiveRecorder(); recorder && recorder->IsRecordingActive())
+  if (CRecorder* recorder = GetActiveRecorder(); record && recorder && recorder->IsRecordingActive())
     recorder->RecordMethod(kwActiveDocument, kwSaveAs, m_strPathName.GetString(), true);
   return TRUE;
 }

@@ -880,6 +880,22 @@ TEST_F(OpenedNotebook, EmbeddingLeavesTheDeletedItemOut) {
   container->Release();
 }
 
+// Save All asks a notebook made from a data file for a notebook name, as
+// File/Save does; it never offers to write the notebook over the data file.
+TEST_F(BrowserTest, SaveAllOfANotebookFromADataFileAsksForANotebookName) {
+  ASSERT_TRUE(Start());
+  const std::string csv = dir_ + "/data.csv";
+  std::ofstream(csv) << "1,2\n3,4\n";
+  auto* doc = dynamic_cast<KNotebookDoc*>(app_->OpenDocumentFile(csv.c_str()));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->IsSaveAsRequired());
+  for (size_t i = 0; i < app_->GetNotebooks().size(); ++i) ui_.CommonDialog("save", {}, false);
+  app_->OnSaveAll();
+  ASSERT_FALSE(ui_.commonDialogs().empty());
+  EXPECT_EQ(ui_.commonDialogs().back().fields.at("file"), "data.knb");
+  EXPECT_EQ(FileBytes(csv), "1,2\n3,4\n");
+}
+
 // An item deleted in the window whose section then goes some other way (a
 // macro's Delete) has nowhere to come back to: Undo has nothing left to do.
 TEST_F(OpenedNotebook, UndoAfterTheDeletedItemsSectionWentElsewhere) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "notebook/KItem.h"
@@ -350,7 +351,7 @@ TEST_F(LifecycleTest, FailedSaveAsKeepsTheDocumentOnItsFile) {
 
 // With backups switched on in the settings, each Save's backup file holds
 // the notebook as it was before that save; the first one the notebook as
-// opened.
+// opened. Close's question and Save All save as File/Save does.
 TEST_F(LifecycleTest, BackupFileHoldsTheNotebookAsBeforeTheLastSave) {
   CWinApp app("Vennora");
   app.WriteProfileInt("Backup Files", "Save", 1);
@@ -359,23 +360,34 @@ TEST_F(LifecycleTest, BackupFileHoldsTheNotebookAsBeforeTheLastSave) {
     ~BackupsOff() { app.WriteProfileInt("Backup Files", "Save", 0); }
   } off{app};
   const std::string path = Path("backed.KNB");
-  fs::remove(Path("backed.BAK"));
-  MakeNotebook(path);
-  KNotebookDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
-  doc.SetPathName(path.c_str(), FALSE);
   auto backedUp = [&](const char* section) {
     KNotebookDoc backup;
     EXPECT_TRUE(backup.OnOpenDocument(Path("backed.BAK").c_str()));
     return backup.FindEntry(section) != nullptr;
   };
-  doc.NewSection("After first");
-  ASSERT_TRUE(doc.OnFileSave());
-  EXPECT_FALSE(backedUp("After first"));  // the notebook as opened
-  doc.NewSection("After second");
-  ASSERT_TRUE(doc.OnFileSave());
-  EXPECT_TRUE(backedUp("After first"));
-  EXPECT_FALSE(backedUp("After second"));
+  const struct {
+    const char* how;
+    std::function<BOOL(KNotebookDoc&)> save;
+  } saves[] = {{"Close's question, Save All", [](KNotebookDoc& doc) { return doc.DoFileSave(); }},
+               {"File/Save", [](KNotebookDoc& doc) { return doc.OnFileSave(); }}};
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.how);
+    fs::remove(Path("backed.BAK"));
+    MakeNotebook(path);
+    KNotebookDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    doc.SetPathName(path.c_str(), FALSE);
+    doc.NewSection("After first");
+    ASSERT_TRUE(save.save(doc));
+    EXPECT_FALSE(backedUp("After first"));  // the notebook as opened
+    doc.NewSection("After second");
+    ASSERT_TRUE(save.save(doc));
+    EXPECT_TRUE(backedUp("After first"));
+    EXPECT_FALSE(backedUp("After second"));
+  }
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
 
   // A backup extension that is the notebook's own names the notebook: the
   // save keeps what it wrote and no backup goes over it.
