@@ -11,22 +11,6 @@ namespace {
 
 constexpr size_t kUndoLimit = 200;
 
-// The part [a, b) of a paragraph, with its format; the mark's format is that
-// of the source paragraph.
-Paragraph Slice(const Paragraph& p, size_t a, size_t b) {
-  Paragraph out;
-  out.format = p.format;
-  out.endFormat = p.endFormat;
-  out.row = p.row;
-  size_t at = 0;
-  for (const Run& r : p.runs) {
-    size_t ra = std::max(a, at), rb = std::min(b, at + r.length);
-    if (ra < rb) Document::Append(out, std::u32string_view(p.text).substr(ra, rb - ra), r.format, r.object);
-    at += r.length;
-  }
-  return out;
-}
-
 // Appends the part [a, b) of a paragraph, with its formats, to another.
 void AppendPart(Paragraph& dst, const Paragraph& src, size_t a, size_t b) {
   size_t at = 0;
@@ -35,6 +19,17 @@ void AppendPart(Paragraph& dst, const Paragraph& src, size_t a, size_t b) {
     if (ra < rb) Document::Append(dst, std::u32string_view(src.text).substr(ra, rb - ra), r.format, r.object);
     at += r.length;
   }
+}
+
+// The part [a, b) of a paragraph, with its format; the mark's format is that
+// of the source paragraph.
+Paragraph Slice(const Paragraph& p, size_t a, size_t b) {
+  Paragraph out;
+  out.format = p.format;
+  out.endFormat = p.endFormat;
+  out.row = p.row;
+  AppendPart(out, p, a, b);
+  return out;
 }
 
 void Join(Paragraph& dst, const Paragraph& src) {
