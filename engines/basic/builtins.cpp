@@ -557,6 +557,9 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
     case kLen: {
       const Value& v = Deref(a[0]);
       if (v.t == T::Null) return Value::NullValue();
+      // A value of a user-defined type: the bytes Put writes for it.
+      if (const RecordType* type = nullptr; v.t == T::Object && v.o != nullptr && RecordValues(v.o, &type) != nullptr)
+        return Value::Int(static_cast<int64_t>(BinaryForm(v).size()), T::Long);
       return Value::Int(static_cast<int64_t>(ToStr(v).size()), T::Long);
     }
     case kLeft: case kRight: {

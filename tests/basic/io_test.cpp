@@ -315,6 +315,17 @@ TEST(BasicFiles, InputReadsFieldsAsTheDeclaredType) {
   std::filesystem::remove(file);
 }
 
+// Len of a value of a user-defined type is the bytes Put writes for it, so
+// that a random file can be opened with Len = Len(record).
+TEST(BasicFiles, LenOfARecordIsItsSizeInAFile) {
+  const std::string path = Scratch() + "/len_records.dat";
+  EXPECT_EQ(RunMacro("Type Rec\n  Id As Integer\n  Code As String * 4\n  V As Double\nEnd Type\n"
+                     "Sub Main()\n  Dim r As Rec\n  r.Id = 3\n"
+                     "  Open \"" + path + "\" For Random As #1 Len = Len(r)\n  Put #1, 1, r\n  Put #1, 2, r\n"
+                     "  Debug.Print Len(r); LOF(1)\n  Close #1\n  Kill \"" + path + "\"\nEnd Sub\n"),
+            " 14  28 \n");
+}
+
 // A Currency written with Write # or Print # reads back with every digit.
 TEST(BasicFiles, CurrencyReadsBackExactly) {
   const std::string file = Scratch() + "/currency.txt";
