@@ -984,8 +984,20 @@ void KRQVNotebookApp::OnTipOfTheDay() {
   tips.DoModal();
 }
 
+// The notebook the View commands are for: the one whose window the user is
+// in when that is a notebook's own window, else the active notebook (item
+// windows make theirs the active one when they get the keyboard).
+KNotebookDoc* KRQVNotebookApp::NotebookForViewCommands() {
+  auto* main = dynamic_cast<CMDIFrameWnd*>(m_pMainWnd);
+  CMDIChildWnd* child = main ? main->MDIGetActive() : nullptr;
+  CView* view = child ? child->GetActiveView() : nullptr;
+  auto* doc = view ? dynamic_cast<KNotebookDoc*>(view->GetDocument()) : nullptr;
+  if (doc && doc->GetBrowserView() == view) return doc;
+  return GetActiveDocument();
+}
+
 void KRQVNotebookApp::OnNotebookViewCommand(UINT id) {
-  KNotebookDoc* doc = GetActiveDocument();
+  KNotebookDoc* doc = NotebookForViewCommands();
   if (!doc) return;
   if (id == 32791) doc->OnViewData();
   else if (id == 32790) doc->OnViewPage();
@@ -993,7 +1005,7 @@ void KRQVNotebookApp::OnNotebookViewCommand(UINT id) {
 }
 
 void KRQVNotebookApp::OnUpdateNotebookViewCommand(CCmdUI* ui) {
-  KNotebookDoc* doc = GetActiveDocument();
+  KNotebookDoc* doc = NotebookForViewCommands();
   if (!doc) ui->Enable(FALSE);
   else if (ui->m_nID == 32791) doc->OnUpdateViewData(ui);
   else if (ui->m_nID == 32790) doc->OnUpdateViewPage(ui);

@@ -132,6 +132,7 @@ class KRQVNotebookApp : public KNotebookApp {
   // out (the keys F6, F7 and F4 reach them from every item window).
   void OnNotebookViewCommand(UINT id);
   void OnUpdateNotebookViewCommand(CCmdUI* ui);
+  KNotebookDoc* NotebookForViewCommands();
   // The add-on program's path from the registry store, or empty.
   std::string GetAddOnDirectory(const char* product, const char* version);
   // The add-on's menu is the popup of the menu bar's first "&Brevane" item.

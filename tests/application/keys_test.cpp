@@ -246,6 +246,28 @@ TEST_F(KeysTest, DataKeyAndWindowMenuActivateTheWorksheetMinimisedOrNot) {
     }
 }
 
+// F4 in a notebook's window shows that notebook's worksheet, also after
+// another notebook was the one worked in.
+TEST_F(KeysTest, DataKeyInANotebookWindowShowsThatNotebooksWorksheet) {
+  CFrameWnd* worksheet = view_->GetParentFrame();
+  CView* notebookView = notebook_->GetBrowserView();
+  ASSERT_NE(notebookView, nullptr);
+  auto* main = dynamic_cast<CMDIFrameWnd*>(app_->m_pMainWnd);
+  ASSERT_NE(main, nullptr);
+  KNotebookDoc* other = app_->NewNotebook();
+  ASSERT_TRUE(other && other != notebook_);
+  CView* otherSheet = other->GetCurrentWorksheetView();
+  ASSERT_NE(otherSheet, nullptr);
+  main->MDIActivate(otherSheet->GetParentFrame());
+  otherSheet->SetFocus();
+  ASSERT_EQ(app_->m_pActiveNotebook, other);
+
+  main->MDIActivate(notebookView->GetParentFrame());
+  ASSERT_EQ(main->MDIGetActive(), notebookView->GetParentFrame());
+  Press(notebookView->m_hWnd, Key{VK_F1 + 3});  // F4, View/Data
+  EXPECT_EQ(main->MDIGetActive(), worksheet);
+}
+
 TEST_F(KeysTest, ReportPasteRunsOnceForItsKeyAndCharacter) {
   KItem* report = nullptr;
   ASSERT_TRUE(notebook_->CreateItem(NBE_REPORT, nullptr, TRUE, &report, TRUE));
