@@ -10,6 +10,7 @@
 #include "engines/grid/gridwnd.h"
 #include "foundation/DateSerial.h"
 #include "foundation/KDataTable.h"
+#include "foundation/KWorksheetDataTable.h"
 
 using namespace automation;
 using platform::DispatchCall;
@@ -36,6 +37,24 @@ bool Inside(KDataTable* table, long long column, long long row, long long column
   table->GetMaxSize(&maxRows, &maxColumns);
   return column >= 0 && row >= 0 && columns >= 0 && rows >= 0 && column + columns <= maxColumns &&
          row + rows <= maxRows;
+}
+
+// A title given through a worksheet's table changes the worksheet as one
+// given in the grid does: the grid is marked changed (closing the notebook
+// asks to keep it) and shows it. Cells written through the table mark it
+// themselves.
+void TitlesChanged(KDataTable* table) {
+  auto* worksheet = dynamic_cast<KWorksheetDataTable*>(table);
+  HWND grid = worksheet ? worksheet->Access().m_hGridWindow : nullptr;
+  if (!grid || !IsWindow(grid)) return;
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_SETMODIFIED, TRUE);
+  InvalidateRect(grid, nullptr, FALSE);
+}
+
+// Whether a named range's rectangle is a column's or a row's title.
+bool IsTitleRange(const RECT& rect) {
+  return (rect.left == rect.right && rect.top == 0 && rect.bottom == -1) ||
+         (rect.top == rect.bottom && rect.left == 0 && rect.right == -1);
 }
 
 void ConversionError(HRESULT hr) {
@@ -172,6 +191,8 @@ class KAutoNamedDataRanges : public Object {
   KNamedRange* At(LONG index);
   KNamedRange* Resolve(const VARIANT& index);
   KDataTable* Live();
+  // Removes the range of that name; true when it was there.
+  bool Remove(const std::string& name);
   IDispatch* NewRange(const std::string& name, LONG left, LONG top, LONG width, LONG height);
   IDispatch* NewRange(const KNamedRange& range);
   KAutoDataTable* m_pOwner;  // counted
@@ -285,7 +306,7 @@ KAutoDataTable::KAutoDataTable(KAutoDataItem* owner, KDataTable* table) : m_pOwn
            // A title is a named range of the table: one name, one place.
            // The title the column already has is no refusal.
            HRESULT hr = m_pTable->SetColumnTitle(column, title.c_str());
-           if (SUCCEEDED(hr)) return;
+           if (SUCCEEDED(hr)) return TitlesChanged(m_pTable);
            char now[1024] = {};
            m_pTable->GetColumnTitle(column, now, sizeof now);
            if (title != now)
@@ -439,10 +460,11 @@ KAutoNamedDataRanges::KAutoNamedDataRanges(KAutoDataTable* owner, KDataTable* ta
          LONG replace = c.Long(5);
          std::string name = c.Text(0);
          LONG left = c.Long(1), top = c.Long(2), width = c.Long(3), height = c.Long(4);
-         if (replace) m_pTable->RemoveNamedRangeByName(name.c_str());
+         if (replace) Remove(name);
          RECT rect{left, top, RangeEnd(left, width), RangeEnd(top, height)};
          HRESULT hr = m_pTable->AddNamedRange(name.c_str(), rect);
          if (FAILED(hr)) Raise("Named range already exists or error adding named range.", static_cast<WORD>(hr & 0xFFFF));
+         if (IsTitleRange(rect)) TitlesChanged(m_pTable);
          SetDispatch(r, NewRange(name, left, top, width, height));
        }},
       {"Remove", 7, MemberKind::Method, {"Index"}, 1,
@@ -450,9 +472,7 @@ KAutoNamedDataRanges::KAutoNamedDataRanges(KAutoDataTable* owner, KDataTable* ta
          VARIANT index = CopyArgument(c.args[0], kDereferenceText);
          KNamedRange* range = Live() ? Resolve(index) : nullptr;
          VariantClear(&index);
-         if (!range) return SetBool(r, false);
-         std::string name = range->name;
-         SetBool(r, SUCCEEDED(m_pTable->RemoveNamedRangeByName(name.c_str())));
+         SetBool(r, range && Remove(range->name));
        }},
   });
 }
@@ -475,6 +495,14 @@ void KAutoNamedDataRanges::Disconnect() {
 KDataTable* KAutoNamedDataRanges::Live() {
   if (m_pTable && (!m_pOwner || m_pOwner->Table() != m_pTable)) Disconnect();
   return m_pTable;
+}
+
+bool KAutoNamedDataRanges::Remove(const std::string& name) {
+  RECT rect{};
+  const bool title = SUCCEEDED(m_pTable->FindNamedRange(name.c_str(), &rect)) && IsTitleRange(rect);
+  if (FAILED(m_pTable->RemoveNamedRangeByName(name.c_str()))) return false;
+  if (title) TitlesChanged(m_pTable);
+  return true;
 }
 
 LONG KAutoNamedDataRanges::Count() {

@@ -3,6 +3,8 @@
 // data item, DataTable (GetData and PutData in both orientations, missing
 // values, texts, dates, bad arrays and VARIANTs), NamedRanges, the
 // enumerators, and what a kept object does once its notebook has closed.
+#include <functional>
+
 #include "automation_fixture.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "platform/core/locale.h"
@@ -616,6 +618,28 @@ TEST_F(Automation, SaveAsARelativeNameKeepsTheFullPath) {
   EXPECT_FALSE(std::filesystem::exists(other / "saved.KNB"));
   std::filesystem::current_path(before);
   nb->Release();
+}
+
+// A title given through the DataTable, by ColumnTitle or as a named range
+// of a whole column or row, is a change of the worksheet: closing the
+// notebook asks to keep it.
+TEST_F(Automation, TitlesGivenThroughTheTableMarkTheWorksheetChanged) {
+  KDWDocItem* sheet = nullptr;
+  KNotebookDoc* doc = NewNotebook(&sheet);
+  Var table = Table(doc);
+  Var ranges = Get(table.Disp(), 3);
+  const std::vector<std::function<void()>> changes = {
+      [&] { Put(table.Disp(), 506, T("Time"), {L(0)}); },
+      [&] { Put(table.Disp(), 506, T(""), {L(0)}); },
+      [&] { Get(ranges.Disp(), 6, {T("Dose"), L(1), L(0), L(1), L(-1)}); },
+      [&] { Get(ranges.Disp(), 6, {T("Run 1"), L(0), L(2), L(-1), L(1)}); },
+      [&] { EXPECT_EQ(Get(ranges.Disp(), 7, {T("Dose")}).boolVal, VARIANT_TRUE); },
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    sheet->SetModified(FALSE);
+    changes[i]();
+    EXPECT_TRUE(sheet->IsModified()) << "change " << i;
+  }
 }
 
 TEST_F(Automation, NamedRanges) {
