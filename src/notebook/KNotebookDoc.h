@@ -418,13 +418,15 @@ class KNotebookDoc : public COleServerDoc {
   // item's version) to the current format, FALSE; Cancel throws
   // CUserException, abandoning the save.
   BOOL QuerySaveFormat(KItem* item);
-  // File/Save: the current file (Save As when there is none), then the
-  // backup file when backups are on.
+  // File/Save: the current file (Save As when there is none, or when it
+  // is read-only), then the backup file when backups are on.
   BOOL OnFileSave();
   // The save of Close's question and of Save All: File/Save, without its
   // recorded statement (they record their own).
   BOOL DoFileSave() override;
   BOOL SaveToItsFile(BOOL record);
+  // No one may write the file: read-only also to the superuser.
+  static BOOL IsReadOnlyFile(const char* path);
   // Saves under a new path, which the document takes; written without the
   // notebook password (unless kept), which the document keeps.
   BOOL SaveAs(const char* path, BOOL keepPassword = FALSE, BOOL record = TRUE);

@@ -3,6 +3,7 @@
 // steps leave has a FILE.tree beside it listing every storage and stream it
 // must hold, which check_tree.py compares with what olefile lists.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -406,6 +407,46 @@ TEST_F(LifecycleTest, BackupFileHoldsTheNotebookAsBeforeTheLastSave) {
 }  // namespace
 
 namespace {
+
+// A notebook whose file no one may write (the superuser included, whom the
+// access check lets write anything) is saved under a new name: File/Save,
+// Close's question and Save All ask for one, and the file stays as it was.
+TEST_F(LifecycleTest, ReadOnlyFileIsSavedUnderANewName) {
+  const std::string path = Path("readonly.KNB"), copy = Path("readonly-copy.KNB");
+  MakeNotebook(path);
+  fs::remove(copy);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  struct Writable {  // the test folder is cleared by the next run
+    std::string path;
+    ~Writable() { chmod(path.c_str(), 0644); }
+  } writable{path};
+  const std::string before = FileBytes(path);
+  KRQVNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+  doc.NewSection("Changed");
+  const struct {
+    const char* how;
+    std::function<BOOL()> save;
+  } saves[] = {{"File/Save", [&] { return doc.OnFileSave(); }},
+               {"Close's question, Save All", [&] { return doc.DoFileSave(); }}};
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.how);
+    ui_.Clear();
+    ui_.CommonDialog("save", {}, false);
+    EXPECT_FALSE(save.save());
+    EXPECT_EQ(ui_.commonDialogs().size(), 1u);
+    EXPECT_TRUE(FileBytes(path) == before);
+    EXPECT_TRUE(doc.IsModified());
+  }
+  ui_.CommonDialog("save", {{"file", copy}});
+  ASSERT_TRUE(doc.OnFileSave());
+  EXPECT_EQ(std::string(doc.GetPathName()), copy);
+  EXPECT_TRUE(FileBytes(path) == before);
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(copy.c_str()));
+  EXPECT_TRUE(back.FindEntry("Changed"));
+}
 
 TEST_F(LifecycleTest, ProductSaveAsAsksForTheNameWithTheNotebookTypes) {
   struct Case {
