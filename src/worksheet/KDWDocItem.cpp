@@ -502,7 +502,9 @@ LONG KDWDocItem::WriteContents(IStorage* storage, const char* streamName) {
                                  SettingsPath().c_str(), 5, 1415);
   stream->Release();
   storage->Commit(STGC_ONLYIFCURRENT);
-  SetModified(FALSE);
+  // Contents the stream did not take are still only in the worksheet: it
+  // stays modified, so that closing it still offers to save them.
+  if (status == WKS_OK) SetModified(FALSE);
   if (m_bSavingWithVersion) WksSelectLayout(selected ? previous : 0);
   return status;
 }

@@ -25,6 +25,7 @@
 #include "platform/gdi/gdi.h"
 #include "recorder/CRecorder.h"
 #include "tests/grid/picture_check.h"
+#include "tests/storage/forwarding_storage.h"
 #include "worksheet/KColStatView.h"
 #include "worksheet/KDWDocItem.h"
 #include "worksheet/KDWItemView.h"
@@ -185,6 +186,71 @@ TEST_F(Worksheet, TypedFormattedUndoneSavedAndReopenedBitForBit) {
   item->GetWorksheetView()->GetRangeFormat(&column0Back, format, sizeof format);
   EXPECT_STREQ(format, "0.000");  // the cell style came back too
   back.OnCloseDocument();
+}
+
+// A storage whose streams refuse every write, as a full disk does.
+class FullDiskStorage : public storage_test::ForwardingStorage {
+ public:
+  using ForwardingStorage::ForwardingStorage;
+  HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStream** out) override {
+    IStream* real = nullptr;
+    HRESULT hr = ForwardingStorage::CreateStream(name, mode, r1, r2, &real);
+    if (FAILED(hr)) return hr;
+    *out = new RefusingStream(real);
+    return S_OK;
+  }
+
+ private:
+  struct RefusingStream : IStream {
+    explicit RefusingStream(IStream* inner) : inner(inner) {}
+    HRESULT QueryInterface(REFIID, void** out) override {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override {
+      const ULONG left = --refs;
+      if (!left) {
+        inner->Release();
+        delete this;
+      }
+      return left;
+    }
+    HRESULT Read(void* p, ULONG n, ULONG* got) override { return inner->Read(p, n, got); }
+    HRESULT Write(const void*, ULONG, ULONG* written) override {
+      if (written) *written = 0;
+      return STG_E_MEDIUMFULL;
+    }
+    HRESULT Seek(LARGE_INTEGER by, DWORD from, ULARGE_INTEGER* at) override { return inner->Seek(by, from, at); }
+    HRESULT SetSize(ULARGE_INTEGER) override { return STG_E_MEDIUMFULL; }
+    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return STG_E_MEDIUMFULL; }
+    HRESULT Commit(DWORD flags) override { return inner->Commit(flags); }
+    HRESULT Revert() override { return inner->Revert(); }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT Stat(STATSTG* st, DWORD flags) override { return inner->Stat(st, flags); }
+    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
+    IStream* inner;
+    ULONG refs = 1;
+  };
+};
+
+// Contents that could not be written leave the worksheet modified, so that
+// closing it still offers to save what the file does not hold.
+TEST_F(Worksheet, AFailedWriteLeavesTheWorksheetModified) {
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  const std::vector<double> v{1.5, 2.5};
+  GridWriteNumbers(item->GetDataHandle(), 0, 0, 2, v.data());
+  ASSERT_TRUE(item->IsModified());
+  IStorage* real = nullptr;
+  const DWORD mode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_DELETEONRELEASE;
+  ASSERT_EQ(StgCreateDocfile(nullptr, mode, 0, &real), S_OK);
+  auto* full = new FullDiskStorage(real);
+  real->Release();
+  EXPECT_NE(item->WriteContents(full, "KNBContents"), WKS_OK);
+  EXPECT_TRUE(item->IsModified());
+  full->Release();
 }
 
 TEST_F(Worksheet, OlderLayoutsKeepWhatTheyCanHold) {
