@@ -319,7 +319,6 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
          VARIANT index{};
          if (ItemIndexIsEmpty(this, c.args[0], index, r)) return;
          KNBDirectoryEntry* entry = ResolveEntry(index);
-         VariantClear(&index);
          SetDispatch(r, entry ? FindItemObject(entry) : nullptr);
        }},
       {"Add", 6, MemberKind::Method, {"ItemType"}, 1,
@@ -345,7 +344,6 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
          if (!doc) return;
          VARIANT index = CopyArgument(c.args[0], kDereferenceText);
          KNBDirectoryEntry* entry = ResolveEntry(index);
-         VariantClear(&index);
          if (!entry) Raise("Invalid index argument.");
          if (!doc->GetBrowserView()) Raise("Can't delete items in documents with no browser.");
          if (entry->m_nType == NBE_NOTEBOOK) return;
@@ -412,18 +410,26 @@ IDispatch* KAutoNotebookItems::NotebookRef() {
   return doc ? GetNotebookDispatch(doc) : nullptr;
 }
 
-KNBDirectoryEntry* KAutoNotebookItems::ResolveEntry(const VARIANT& index) {
+KNBDirectoryEntry* KAutoNotebookItems::ResolveEntry(VARIANT& index) {
+  KNBDirectoryEntry* entry = nullptr;
+  bool known = true;
   switch (index.vt) {
     case VT_I2:
     case VT_I4:
-      return EntryAt(index.vt == VT_I2 ? index.iVal : index.lVal);
+      entry = EntryAt(index.vt == VT_I2 ? index.iVal : index.lVal);
+      break;
     case VT_BSTR: {
       KNotebookDoc* doc = Document();
-      return doc ? doc->FindEntry(BstrToUtf8(index.bstrVal)) : nullptr;
+      entry = doc ? doc->FindEntry(BstrToUtf8(index.bstrVal)) : nullptr;
+      break;
     }
     default:
-      Raise(kIndexTypeText);
+      known = false;
   }
+  // An object or array passed as the index is let go before the refusal.
+  VariantClear(&index);
+  if (!known) Raise(kIndexTypeText);
+  return entry;
 }
 
 IDispatch* KAutoNotebookItems::GetItemDispatch(KNBDirectoryEntry* entry, bool init) {

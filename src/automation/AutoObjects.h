@@ -149,7 +149,8 @@ class KAutoNotebookItems : public automation::Object {
 
  private:
   ~KAutoNotebookItems() override;
-  KNBDirectoryEntry* ResolveEntry(const VARIANT& index);
+  // Frees the index copy it is given, also when it raises.
+  KNBDirectoryEntry* ResolveEntry(VARIANT& index);
   KAutoNotebook* m_pNotebook;  // not counted; cleared on disconnection
   KNotebookDoc* m_pDoc;
   unsigned long long m_nSerialNumber;

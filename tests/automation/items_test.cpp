@@ -603,4 +603,24 @@ TEST_F(AutomationItems, MacroWalksNotebooksAndItemsWithObjectVariables) {
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
+// An index of a type no collection takes is refused, and the object passed
+// as that index is given back: no reference on it is kept.
+TEST_F(AutomationItems, AWrongIndexTypeKeepsNoHoldOnTheArgument) {
+  KNotebookDoc* doc = NewNotebook();
+  Var items = Items(doc);
+  Var books = Notebooks();
+  IDispatch* held = books.Disp();
+  held->AddRef();
+  const ULONG before = held->Release();
+  for (DISPID id : {5, 7}) {
+    VARIANT index{};
+    index.vt = VT_DISPATCH;
+    index.pdispVal = held;
+    held->AddRef();
+    ExpectFailure(items.Disp(), id, {index}, "Only VT_EMPTY, VT_BSTR, VT_I2 and VT_I4 variants allowed");
+  }
+  held->AddRef();
+  EXPECT_EQ(held->Release(), before);
+}
+
 }  // namespace
