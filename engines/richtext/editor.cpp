@@ -375,20 +375,11 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   if (part && p0 == p1 && doc.paras[p0].row && !part->paras.empty() &&
       (part->paras.size() > 1 || part->paras[0].row)) {
     Paragraph& one = cellPart.paras[0];
-    one.format = part->paras[0].format;
     for (size_t i = 0; i < part->paras.size(); ++i) {
-      const Paragraph& src = part->paras[i];
       if (i > 0) Document::Append(one, std::u32string(1, kLineBreak), part->paras[i - 1].endFormat);
-      size_t at = 0;
-      for (const Run& r : src.runs) {
-        std::u32string piece = src.text.substr(at, r.length);
-        for (char32_t& ch : piece)
-          if (ch == kCellMark) ch = U'\t';
-        Document::Append(one, piece, r.format, r.object);
-        at += r.length;
-      }
+      Join(one, part->paras[i]);
     }
-    one.endFormat = part->paras.back().endFormat;
+    std::replace(one.text.begin(), one.text.end(), kCellMark, U'\t');
     part = &cellPart;
   }
   // A row pasted among lines stays a row of its own: line ends part it from
