@@ -128,7 +128,8 @@ void SerialToCivil(double serial, long long* year, int* month, int* day, int* ho
 // The text parts of an object: font and colour.
 FontStyle FontOf(const Object* text, double defaultSize);
 // The font of a text drawn as a title (a graph's or an axis's): its title
-// face (1296) and size (1297) where it has them.
+// face (1296) and size (1297) where it has them and no face (1282) or size
+// (1283) of its own.
 FontStyle TitleFontOf(const Object* text, double defaultSize);
 
 }  // namespace pageengine

@@ -498,8 +498,9 @@ FontStyle FontOf(const Object* text, double defaultSize) {
 FontStyle TitleFontOf(const Object* text, double defaultSize) {
   FontStyle f = FontOf(text, defaultSize);
   if (!text) return f;
-  if (std::string face = TextOf(*text, 1296); !face.empty()) f.face = face;
-  if (LONG size = IntOf(*text, 1297); size > 0) f.size = std::min<LONG>(size, 20000);
+  // A face or size of the text's own (the text options set them) wins.
+  if (std::string face = TextOf(*text, 1296); !face.empty() && TextOf(*text, 1282).empty()) f.face = face;
+  if (LONG size = IntOf(*text, 1297); size > 0 && !FindValue(*text, 1283)) f.size = std::min<LONG>(size, 20000);
   return f;
 }
 

@@ -928,30 +928,43 @@ TEST_F(PageDrawTest, AFixedRangeTicksAtItsOwnStepOrOneThatFits) {
 }
 
 // The title of a graph and of an axis take their title font (1296, 1297)
-// when they have one, else the text's own.
+// where they have no font of their own (1282, 1283); one given afterwards,
+// as the text options give it, is the one drawn.
 TEST_F(PageDrawTest, TitlesTakeTheirTitleFont) {
-  for (bool titleFont : {false, true}) {
-    SCOPED_TRACE(titleFont);
+  const struct {
+    bool titleFont, ownFont;
+    double axisSize, graphSize;
+    const char* face;
+  } cases[] = {{false, false, 167, 167, ""}, {true, false, 250, 300, "Serif"}, {true, true, 400, 400, "Sans"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.titleFont << c.ownFont);
     TestPage t;
     PlotOfX(t, {1, 2}, 1);
     t.Title(t.Axis(0), "Time");
     PAGEHANDLE title = t.Text(t.graph, "Growth", RECT{-2000, 2200, 2600, 1900});
     PageSetGraphAttribute(t.graph, 594, static_cast<PAGEVALUE>(title));
-    if (titleFont) {
+    if (c.titleFont) {
       // As the Graph Wizard sets them: the axis's through its handle.
       PageSetAxisAttribute(t.Axis(0), 1296, P("Serif"));
       PageSetAxisAttribute(t.Axis(0), 1297, 250);
       PageSetObjectAttribute(title, 1296, P("Serif"));
       PageSetObjectAttribute(title, 1297, 300);
     }
+    if (c.ownFont) {
+      for (PAGEHANDLE text : {title, static_cast<PAGEHANDLE>(PageGetAxisAttribute(t.Axis(0), 1057, 0))}) {
+        ASSERT_NE(text, 0u);
+        PageSetObjectAttribute(text, 1282, P("Sans"));
+        PageSetObjectAttribute(text, 1283, 400);
+      }
+    }
     std::map<std::string, NumberLabelCanvas::Label> drawn;
     for (const auto& l : XAxisTexts(t)) drawn[l.text] = l;
     ASSERT_EQ(drawn.count("Time"), 1u);
     ASSERT_EQ(drawn.count("Growth"), 1u);
-    EXPECT_EQ(drawn["Time"].size, titleFont ? 250 : 167);
-    EXPECT_EQ(drawn["Growth"].size, titleFont ? 300 : 167);
-    EXPECT_EQ(drawn["Growth"].face, titleFont ? "Serif" : "");
-    EXPECT_EQ(drawn["Time"].face, titleFont ? "Serif" : "");
+    EXPECT_EQ(drawn["Time"].size, c.axisSize);
+    EXPECT_EQ(drawn["Growth"].size, c.graphSize);
+    EXPECT_EQ(drawn["Growth"].face, c.face);
+    EXPECT_EQ(drawn["Time"].face, c.face);
   }
 }
 
