@@ -100,10 +100,14 @@ int KFitGuru::EditEquation(int mode, bool insist) {
     LoadEquationItem();
     return 2;
   }
-  if (run) return 1;
   // Edits of a standard equation outside User-Defined are used but not
-  // kept.
-  cf::CfSetModified(m_pEngine, m_strSection == kUserDefined || !m_pLibrary->IsStandard() ? 1 : 0);
+  // kept, whether the dialog closed with OK or with Run.
+  const bool keep = m_strSection == kUserDefined || !m_pLibrary->IsStandard();
+  if (run) {
+    if (!keep) cf::CfSetModified(m_pEngine, 0);
+    return 1;
+  }
+  cf::CfSetModified(m_pEngine, keep ? 1 : 0);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "dialogs_fixture.h"
 #include "equations/KFitEditDialog.h"
 #include "equations/KFitGuru.h"
+#include "equations/KFitLibrary.h"
 #include "equations/KFitSettings.h"
 #include "storage_test_util.h"
 
@@ -322,6 +323,25 @@ TEST_F(GuruEditTest, WizardShowsTheEquationsPicture) {
   ASSERT_EQ(wizard.GetLayout(), 7);
   EXPECT_FALSE(wizard.GetPicture()) << "no variable diagram";
   wizard.DestroyWindow();
+}
+
+// Run in the dialog fits with the edit; an edit of a standard equation
+// outside User-Defined is still not kept in the library.
+TEST_F(GuruEditTest, StandardEquationEditsRunButNotKept) {
+  KFitGuru& g = *guru_;
+  ASSERT_EQ(g.GetEquationName(), "Linear");
+  ui_.Dialog().Set(KCurveFitEditDialog::kIterations, "300").Press(KCurveFitEditDialog::kRun);
+  g.OnEditCode();
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageFit);
+  EXPECT_NE(EngineText().find("iterations=300"), std::string::npos) << "the fit uses the edit";
+  EXPECT_FALSE(cf::CfGetModified(engine_)) << "not marked for saving";
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  guru_.reset();  // the library is stored and closed
+  auto library = KNotebookEquationLibrary::Open(dir_ + "/STANDARD.KFL");
+  ASSERT_TRUE(library);
+  std::string text;
+  ASSERT_TRUE(library->GetEquationText("Polynomial", "Linear", &text));
+  EXPECT_EQ(text.find("iterations=300"), std::string::npos) << text;
 }
 
 }  // namespace
