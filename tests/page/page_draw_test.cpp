@@ -216,7 +216,7 @@ RedInk RedInkOf(cairo_surface_t* s) {
 }
 
 // An error bar reaching zero or below on a log axis runs to the axis's low
-// end, where the values it stands for lie, instead of being left out.
+// end, where the values it stands for lie.
 TEST_F(PageDrawTest, ErrorBarsPastZeroOnALogAxisRunToItsEnd) {
   for (bool vertical : {true, false}) {
     SCOPED_TRACE(vertical);
@@ -245,8 +245,11 @@ TEST_F(PageDrawTest, ErrorBarsPastZeroOnALogAxisRunToItsEnd) {
         if (uint32_t p = PixelAt(s, x, y); (p >> 16) >= 200 && ((p >> 8) & 0xFF) + 40 < (p >> 16))
           lowest = std::max(lowest, y), leftmost = std::min(leftmost, x);
     cairo_surface_destroy(s);
-    if (vertical) EXPECT_NEAR(lowest, bottom, 3);
-    else EXPECT_NEAR(leftmost, left, 3);
+    if (vertical) {
+      EXPECT_NEAR(lowest, bottom, 3);
+    } else {
+      EXPECT_NEAR(leftmost, left, 3);
+    }
   }
 }
 
@@ -1133,8 +1136,11 @@ TEST_F(PageDrawTest, TheThreeDimensionalViewTurns) {
     cairo_surface_destroy(s);
     ASSERT_GE(x1, 0) << c.azimuth;
     EXPECT_LT(y1 - y0, 15) << c.azimuth;
-    if (c.sideBySide) EXPECT_GT(x1 - x0, 100) << c.azimuth;
-    else EXPECT_LT(x1 - x0, 15) << c.azimuth;
+    if (c.sideBySide) {
+      EXPECT_GT(x1 - x0, 100) << c.azimuth;
+    } else {
+      EXPECT_LT(x1 - x0, 15) << c.azimuth;
+    }
     EXPECT_TRUE(PageGetDrawNotes(t.page).empty()) << c.azimuth;
   }
 }
