@@ -1396,12 +1396,14 @@ BOOL RtReplaceText(HWND w, const char* text, const char* replacement, BOOL match
     }
     long next;
     if (answer == IDYES) {
+      // The range grows or shrinks by what the text did: a CR LF in the
+      // replacement is one paragraph mark, a rich-text replacement as long as
+      // its text, and a line end beside a table row stays.
+      const long before = ed.doc.Length();
       InsertAny(*win, replacement);
       replaced = true;
-      // The caret stands after what went in: a CR LF in the replacement is
-      // one paragraph mark, a rich-text replacement as long as its text.
       next = ed.caret;
-      rangeEnd += next - e;
+      rangeEnd += ed.doc.Length() - before;
     } else {
       next = e - 1;
       if (next <= s) next = s + 1;

@@ -902,6 +902,11 @@ TEST_F(EditorWindow, ReplaceScopes) {
       {"a.a.a.a", "a", "xyz", false, 1, 2, 5, true, "a.xyz.xyz.a"},
       {"a.a.a.a", "a", "xyz", false, 1, 1, 2, false, "a.a.a.a"},
       {"one", "two", "three", false, 0, 0, 0, false, "one"},
+      // A line end before a table row stays, so the match is replaced only
+      // up to it; the selection still reaches the match at its end.
+      {"{\\rtf1 a\\par\\trowd\\cellx1000\\pard\\intbl x\\cell\\row\\pard a\\par"
+       "\\trowd\\cellx1000\\pard\\intbl y\\cell\\row\\pard z\\par}",
+       "a\n", "b", false, 1, 0, 6, true, "b\nx\nb\ny\nz"},
   };
   for (const Case& c : cases) {
     Load(c.text);
