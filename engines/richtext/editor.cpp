@@ -444,7 +444,6 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   if (p0 != p1) {
     // Lines joined lose their table rows, but for a row left whole: only
     // whole paragraphs after it (the row's mark included) or before it went.
-    const bool deleting = !part && text.empty();
     const bool headWhole = deleting && c0 == doc.paras[p0].text.size() && tail.text.empty();
     const bool tailWhole = deleting && c0 == 0 && c1 == 0;
     if (tailWhole && tail.row) head.format = tail.format;
