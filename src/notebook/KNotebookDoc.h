@@ -474,6 +474,7 @@ class KNotebookDoc : public COleServerDoc {
   void OnFileSaveCopyAsCommand() { SaveCopyAs(nullptr); }
 
   BOOL m_bHasFile = FALSE;
+  BOOL m_bClosing = FALSE;  // while OnCloseDocument runs
   BOOL m_bErrorShown = FALSE;     // the failing open or save has shown its own message
   BOOL m_bCheckingKind = FALSE;   // while an open has not yet found the file to be a notebook
   // While the directory stream is read: entries made then are stored ones,

@@ -263,6 +263,13 @@ void KNotebookDoc::OnCloseDocument() {
     AfxMessageBox(busy, MB_OK);
     return;
   }
+  // A close from within the close (the items' windows going take the
+  // notebook's last view with them) has nothing to do: the notebook closes,
+  // and deletes itself when it does so, once.
+  if (m_bClosing) return;
+  m_bClosing = TRUE;
+  const BOOL autoDelete = m_bAutoDelete;
+  m_bAutoDelete = FALSE;
   // Closing a worksheet closes its graph pages too: each item is closed only
   // while it is still open.
   for (KItem* item : GetItems()) {
@@ -272,6 +279,9 @@ void KNotebookDoc::OnCloseDocument() {
   if (m_lpBackupStg) m_lpBackupStg->Release();
   m_lpBackupStg = nullptr;
   COleServerDoc::OnCloseDocument();
+  m_bClosing = FALSE;
+  m_bAutoDelete = autoDelete;
+  if (autoDelete) delete this;
 }
 
 BOOL KNotebookDoc::IsModified() {

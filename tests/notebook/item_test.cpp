@@ -77,6 +77,30 @@ class ItemTest : public ::testing::Test {
   platform::ScopedUiDriver scope_{ui_};
 };
 
+// An item whose window takes the notebook's last view with it: the class
+// library closes the notebook from inside the notebook's own close.
+class LastViewItem : public TextItem {
+ public:
+  using TextItem::TextItem;
+  void CloseView() override {
+    TextItem::CloseView();
+    GetDocument()->OnCloseDocument();
+  }
+};
+
+// A notebook that deletes itself when closed is closed, and deleted, once.
+TEST_F(ItemTest, ANotebookClosedFromWithinItsOwnCloseGoesOnce) {
+  KNotebookDoc::RegisterItemFactory(kTestType, MakeItemOf<LastViewItem, kTestType>);
+  auto* doc = new KNotebookDoc;
+  doc->m_bAutoDelete = TRUE;
+  ASSERT_TRUE(doc->OnNewDocument());
+  KItem* item = nullptr;
+  ASSERT_TRUE(doc->CreateItem(kTestType, "Notes", TRUE, &item, FALSE));
+  const int locks = KNotebookDoc::GetAppLockCount();
+  doc->OnCloseDocument();
+  EXPECT_EQ(KNotebookDoc::GetAppLockCount(), locks - 1);
+}
+
 TEST_F(ItemTest, KindsWithoutItemClassAreNotCreated) {
   KNotebookDoc doc;
   ASSERT_TRUE(doc.OnNewDocument());
