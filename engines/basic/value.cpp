@@ -1221,20 +1221,16 @@ std::string FixedDecimals(double x, int decimals) {
 // keeps a Double's 15).
 std::string ExactDecimals(__int128 units, int scale, int decimals) {
   if (units < 0) units = -units;
-  auto power = [](int n) {
-    __int128 p = 1;
-    while (n-- > 0) p *= 10;
-    return p;
-  };
   if (scale > decimals) {
-    const __int128 unit = power(scale - decimals);
+    // Every Currency has fewer than 20 digits: dropping more rounds to 0.
+    __int128 unit = 1;
+    for (int n = std::min(scale - decimals, 20); n > 0; --n) unit *= 10;
     const __int128 rest = units % unit;
     units = units / unit + (rest * 2 >= unit ? 1 : 0);
-  } else {
-    units *= power(decimals - scale);
   }
   std::string digits;
   for (; units > 0; units /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(units % 10)));
+  if (decimals > scale && !digits.empty()) digits.append(static_cast<size_t>(decimals - scale), '0');
   if (static_cast<int>(digits.size()) <= decimals) digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
   const size_t point = digits.size() - static_cast<size_t>(decimals);
   return decimals > 0 ? digits.substr(0, point) + "." + digits.substr(point) : digits;
