@@ -931,7 +931,7 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       // Counted from the module's Option Base.
       const int32_t base = m.program().optionBase;
       Value r = NewArray(T::Variant, {{base, base + argc - 1}}, false);
-      for (int k = 0; k < argc; ++k) r.a->v[k] = Deref(a[k]);
+      for (int k = 0; k < argc; ++k) r.a->v[k] = Coerce(a[k], T::Variant);
       return r;
     }
     case kNow: return Value::Dbl(NowSerial(), T::Date);

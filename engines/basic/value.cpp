@@ -419,22 +419,29 @@ Value NewArray(T elem, const std::vector<std::pair<int32_t, int32_t>>& dims, boo
   return r;
 }
 
+namespace {
+
+// Arrays are values: a copy holds copies of the arrays in its elements too,
+// so that a change to an element of one (a(1)(2) = v) leaves the other.
+Value CopyArray(const Arr& from) {
+  Value c;
+  c.a = new Arr(from);
+  c.t = T::Array;
+  c.a->refs = 1;
+  c.a->fixed = false;
+  for (Value& e : c.a->v)
+    if (e.t == T::Array) e = CopyArray(*e.a);
+  return c;
+}
+
+}  // namespace
+
 Value Coerce(const Value& in, T type) {
   const Value& v = Deref(in);
   switch (type) {
-    case T::Variant: {
-      Value r = v;
-      if (r.t == T::Array) {
-        // Arrays are values: an assignment copies.
-        Value c;
-        c.a = new Arr(*v.a);
-        c.a->refs = 1;
-        c.a->fixed = false;
-        c.t = T::Array;
-        return c;
-      }
-      return r;
-    }
+    case T::Variant:
+      // An assignment copies an array.
+      return v.t == T::Array ? CopyArray(*v.a) : v;
     case T::Integer: return Value::Int(ToInt(v, -32768, 32767), T::Integer);
     case T::Long: return Value::Int(ToInt(v, INT32_MIN, INT32_MAX), T::Long);
     case T::Byte: return Value::Int(ToInt(v, 0, 255), T::Byte);

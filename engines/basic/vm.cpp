@@ -382,7 +382,7 @@ void Machine::Call(int proc, int argc, bool drop) {
   if (paramArray) {
     const int extra = std::max(0, argc - static_cast<int>(fixed));
     Value arr = NewArray(T::Variant, {{0, extra - 1}}, false);
-    for (int k = 0; k < extra; ++k) arr.a->v[k] = Deref(args[fixed + k]);
+    for (int k = 0; k < extra; ++k) arr.a->v[k] = Coerce(args[fixed + k], T::Variant);
     f.locals[fixed] = std::move(arr);
   }
   for (size_t k = p.params.size(); k < p.slotTypes.size(); ++k) {

@@ -687,6 +687,15 @@ TEST(BasicLanguage, AssignmentToAnElementOfAnArrayInAnArray) {
                      "Sub Main()\n  Dim m(1), k\n  m(1) = Array(5, 6)\n  k = m(1)\n  Inc m(1)(0)\n"
                      "  Debug.Print m(1)(0); k(0)\nEnd Sub\n"),
             " 6  5 \n");
+  // A copy of an array holds copies of the arrays in its elements, as do a
+  // ParamArray and what Array gives: a change through one leaves the others.
+  EXPECT_EQ(RunMacro("Sub Inc(v)\n  v = v + 1\nEnd Sub\n"
+                     "Sub Nine(ParamArray p())\n  p(0)(1) = 9\nEnd Sub\n"
+                     "Sub First(a())\n  a(0)(0) = 9\nEnd Sub\n"
+                     "Sub Main()\n  Dim m(1), k, v\n  m(1) = Array(5, Array(6, 7))\n  k = m\n"
+                     "  k(1)(0) = 1: k(1)(1)(0) = 2\n  Inc m(1)(1)(1)\n  v = Array(3, 4)\n  Nine v\n  First Array(v)\n"
+                     "  Debug.Print m(1)(0); m(1)(1)(0); m(1)(1)(1); k(1)(0); k(1)(1)(0); k(1)(1)(1); v(0); v(1)\nEnd Sub\n"),
+            " 5  6  8  1  2  7  3  4 \n");
 }
 
 // An array's element type belongs to the procedure that declares it: a
