@@ -559,9 +559,10 @@ void Editor::DeleteSelection() {
 
 void Editor::TrimAtRows(long* from, long* to, bool deleting) const {
   // A table row is not joined with the line beside it: the line end between
-  // them stays when the selection ends at the row's start or starts at its
-  // end. Text put in goes into the row after, as when the row's end is
-  // deleted up to the end of the line after it.
+  // them stays when the selection ends at a row's start or starts at a row's
+  // end, and what is put in goes after it. Deleting from a row's end to the
+  // end of a line that is not the last takes the lines after the row whole
+  // instead (ReplaceRange).
   size_t p0, c0, p1, c1;
   doc.Locate(*from, &p0, &c0);
   doc.Locate(*to, &p1, &c1);

@@ -129,7 +129,8 @@ class Editor {
   // before it: the next edit of the line a group's last edit changed, or
   // typing that goes on.
   bool MergesWithPrevious() const;
-  // Whether joining a paragraph with the next would break up a table row.
+  // Whether joining a paragraph with the next would break up a table row, or
+  // leave no line below the last table.
   bool JoinBreaksRow(size_t p) const;
   // A selection that starts at a row's end or ends at a row's start leaves
   // the line end beside the row out.
