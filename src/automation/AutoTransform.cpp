@@ -1,8 +1,11 @@
 // The Transform item object: a user-defined transform loaded from its file,
 // given variable lines and an angle unit, run on the active notebook's
 // current worksheet or edited in the transform dialog over it.
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "application/KNotebookApp.h"
 #include "automation/AutoObjects.h"
@@ -59,7 +62,9 @@ Target FindTarget() {
 struct KAutoTransformItem::State {
   std::unique_ptr<KUserDefinedTransform> transform;
   std::string name;
-  std::map<std::string, std::string> variables;
+  // In the order they were defined, so that one may use another defined
+  // before it; defining a name again changes its value where it stands.
+  std::vector<std::pair<std::string, std::string>> variables;
   SHORT trigUnit = -1;
 
   // The variable lines followed by the transform's own text.
@@ -186,7 +191,12 @@ KAutoTransformItem::KAutoTransformItem(KAutoNotebookItems* items)
          if (name.empty()) Raise("Missing or invalid type for argument #1.");
          std::string value = c.Text(1);
          if (value.empty()) Raise("Missing or invalid type for argument #2.");
-         s.variables[name] = value;
+         auto it = std::find_if(s.variables.begin(), s.variables.end(),
+                                [&name](const auto& variable) { return variable.first == name; });
+         if (it != s.variables.end())
+           it->second = value;
+         else
+           s.variables.emplace_back(name, value);
        }},
       {"Execute", 1502, MemberKind::Method, {}, 0,
        [&s](DispatchCall&, VARIANT*) {

@@ -623,4 +623,26 @@ TEST_F(AutomationItems, AWrongIndexTypeKeepsNoHoldOnTheArgument) {
   EXPECT_EQ(held->Release(), before);
 }
 
+// Variable lines go in front of the text in the order they were defined, so
+// one may use another defined before it; defining a name again changes its
+// value where it stands.
+TEST_F(AutomationItems, TransformVariablesKeepTheOrderTheyWereDefinedIn) {
+  KDWDocItem* item = nullptr;
+  KNotebookDoc* doc = NewNotebook(&item);
+  KDataTable* table = SheetTable(item);
+  PutColumn(table, 0, {1, 2, 3});
+  app_->SetActiveDocument(doc);
+  Var items = Items(doc);
+  Var transform = Get(items.Disp(), 6, {L(NBE_TRANSFORM)});
+  Get(transform.Disp(), 501);
+  Put(transform.Disp(), 1001, T("col(2) = col(1) * a"));
+  Get(transform.Disp(), 1501, {T("x"), T("5")});
+  Get(transform.Disp(), 1501, {T("a"), T("x * 2")});
+  Get(transform.Disp(), 1501, {T("x"), T("3")});
+  Get(transform.Disp(), 1502);
+  EXPECT_EQ(CellNumber(table, 1, 0), 6);
+  EXPECT_EQ(CellNumber(table, 1, 2), 18);
+  EXPECT_EQ(Get(transform.Disp(), 1001).Text(), "col(2) = col(1) * a");
+}
+
 }  // namespace
