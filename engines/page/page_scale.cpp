@@ -200,12 +200,22 @@ std::string FormatTick(double v, double step, int format) {
   char buf[64];
   if (std::fabs(v) < std::fabs(step) * 1e-9) v = 0;
   double a = std::fabs(v);
-  // Significant digits down to the step's first digit: a value far from
-  // zero over a short span (1000000 to 1000010) needs more than a few to
-  // tell one tick from the next.
+  // The place of the step's last digit (of at most three): 0.25 has it at
+  // hundredths, 5 at units.
+  double st = std::fabs(step);
+  int last = 0;
+  if (st > 0 && std::isfinite(st)) {
+    last = static_cast<int>(std::floor(std::log10(st)));
+    for (int more = 0; more < 2; ++more, --last) {
+      double scaled = st / std::pow(10.0, last);
+      if (std::fabs(scaled - std::round(scaled)) < 1e-6 * scaled) break;
+    }
+  }
+  // Significant digits down to that place: a value far from zero over a
+  // short span (1000000 to 1000010) needs more than a few to tell one tick
+  // from the next.
   int digits = 0;
-  if (a != 0 && std::fabs(step) > 0 && std::isfinite(step))
-    digits = static_cast<int>(std::floor(std::log10(a)) - std::floor(std::log10(std::fabs(step)))) + 1;
+  if (a != 0 && st > 0 && std::isfinite(st)) digits = static_cast<int>(std::floor(std::log10(a))) - last + 1;
   digits = std::clamp(digits, 0, 15);
   bool scientific = format == 2 || (format == 0 && a != 0 && (a >= 1e6 || a < 1e-4));
   // A large value that needs more digits than that reads better written out.
@@ -220,9 +230,7 @@ std::string FormatTick(double v, double step, int format) {
     std::snprintf(buf, sizeof buf, "%.*gE%d", std::max(6, digits), v / std::pow(10.0, e), e);
     return buf;
   }
-  int decimals = 0;
-  double st = std::fabs(step);
-  if (st > 0 && st < 1) decimals = std::min(12, static_cast<int>(std::ceil(-std::log10(st) - 1e-9)));
+  int decimals = st > 0 && std::isfinite(st) ? std::clamp(-last, 0, 12) : 0;
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return buf;
 }

@@ -930,6 +930,29 @@ TEST_F(PageDrawTest, AFixedRangeTicksAtItsOwnStepOrOneThatFits) {
   }
 }
 
+// Ticks at a step of the axis's own label with as many digits as the step
+// has (a step of 0.25 gives 0.25, not 0.2).
+TEST_F(PageDrawTest, TicksAtAStepOfItsOwnCarryItsDigits) {
+  const struct {
+    double lo, hi, step;
+    LONG format;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {0, 1, 0.25, 0, {"0.00", "0.25", "0.50", "0.75", "1.00"}},
+      {123400, 123450, 25, 2, {"1.23400e+05", "1.23425e+05", "1.23450e+05"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    TestPage t;
+    PlotOfX(t, {c.lo, c.hi}, 1, c.format);
+    t.Range(t.Axis(0), c.lo, c.hi);
+    PageSetAxisAttribute(t.Axis(0), 1033, P(&c.step));
+    std::vector<std::string> texts;
+    for (const auto& l : XAxisTexts(t)) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.labels);
+  }
+}
+
 // The title of a graph and of an axis take their title font (1296, 1297)
 // where they have no font of their own (1282, 1283); one given afterwards,
 // as the text options give it, is the one drawn.
