@@ -100,6 +100,10 @@ void Text(HDC dc, const std::string& s, RECT rc, UINT align) {
 
 }  // namespace
 
+HFONT CreateCellFont(const Window& w, double scale) {
+  return CreateFontA(-S(w.fontSize * 96 / 72.0, scale), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, w.fontName.c_str());
+}
+
 void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG right, LONG bottom, const DrawOptions& o) {
   const double sc = o.scale;
   const int hw = o.headers ? S(RowHeaderWidth(w), sc) : 0;
@@ -109,8 +113,7 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
   for (LONG r = top; r <= bottom; ++r) ys.push_back(ys.back() + S(RowPixels(w, r), sc));
   const int width = xs.back(), height = ys.back();
 
-  HFONT font = CreateFontA(-S(w.fontSize * 96 / 72.0, sc), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0,
-                           w.fontName.c_str());
+  HFONT font = CreateCellFont(w, sc);
   HGDIOBJ oldFont = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
@@ -276,8 +279,7 @@ LONG PrintRange(Window& w, HDC dc, LPCSTR title, DWORD options, RECT range) {
         return GRID_E_BADARG;
       }
       ++page;
-      HFONT font = CreateFontA(-S(w.fontSize * 96 / 72.0, scale), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0,
-                               w.fontName.c_str());
+      HFONT font = CreateCellFont(w, scale);
       HGDIOBJ old = SelectObject(dc, font);
       SetBkMode(dc, TRANSPARENT);
       if (titleH) Text(dc, name, RECT{0, 0, pageW, titleH}, DT_LEFT);

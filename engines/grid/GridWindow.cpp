@@ -149,6 +149,13 @@ void BeginEdit(Window& w, const std::string& text) {
   }
   w.editor = w.editorWindow;
   w.editStart.reset();
+  // The entry shows its text as the cell does, in the grid's font of the
+  // moment.
+  if (HFONT font = CreateCellFont(w, 1)) {
+    SendMessageA(w.editor, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (w.editorFont) DeleteObject(w.editorFont);
+    w.editorFont = font;
+  }
   SetWindowTextA(w.editor, text.c_str());
   MoveWindow(w.editor, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
   ShowWindow(w.editor, SW_SHOW);
@@ -195,6 +202,8 @@ void DestroyEditor(Window& w) {
     if (HANDLE old = RemovePropA(e, kOldEditProc)) SetWindowLongPtrA(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
     DestroyWindow(e);
   }
+  if (w.editorFont) DeleteObject(w.editorFont);
+  w.editorFont = nullptr;
 }
 
 // Stores the typed text in the cursor cell. False (with a message, the

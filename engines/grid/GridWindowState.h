@@ -87,10 +87,11 @@ struct Window {
   std::string fontName = "Arial";
   int fontSize = 10;
   void* dateCallbacks[3] = {nullptr, nullptr, nullptr};
-  // In-cell editing: the editor while an entry is open, and the edit
-  // control kept for it.
+  // In-cell editing: the editor while an entry is open, the edit control
+  // kept for it, and the cells' font it shows its text in.
   HWND editor = nullptr;
   HWND editorWindow = nullptr;
+  HFONT editorFont = nullptr;
   bool committing = false;
   // The cell's own text when the entry was opened on it (F2, a double
   // click): closed unchanged, it leaves the cell alone.
@@ -124,6 +125,8 @@ int ColumnPixels(const Window& w, LONG column);
 int RowPixels(const Window& w, LONG row);
 int ColumnChars(const Window& w, LONG column);
 int RowPoints(const Window& w, LONG row);
+// The font of the cells' texts, scaled by `scale`; the caller deletes it.
+HFONT CreateCellFont(const Window& w, double scale);
 
 // Drawing: the cells of columns left..right and rows top..bottom at
 // (x, y) on `dc`, scaled by `scale` (1 on the screen), with or without

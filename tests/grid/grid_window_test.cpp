@@ -166,6 +166,29 @@ TEST_F(GridWindow, TypingStoresCellsAndMovesTheCursor) {
   EXPECT_EQ(b.words[8], 1);
 }
 
+// The entry shows its text in the font the cells show theirs in, as the
+// grid's font and size are set.
+TEST_F(GridWindow, TheCellEditorUsesTheCellsFont) {
+  const struct {
+    const char* name;
+    int size;
+  } fonts[] = {{"Arial", 10}, {"Courier New", 14}};
+  for (const auto& f : fonts) {
+    ASSERT_EQ(Cmd(GRIDC_SETFONTNAME, reinterpret_cast<LPARAM>(f.name)), 1);
+    ASSERT_EQ(Cmd(GRIDC_SETFONTSIZE, f.size), 1);
+    Key(VK_F2);
+    HWND editor = GetFocus();
+    ASSERT_NE(editor, grid_) << f.name;
+    LOGFONTA shown{};
+    ASSERT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(SendMessageA(editor, WM_GETFONT, 0, 0)), sizeof shown, &shown),
+              static_cast<int>(sizeof shown))
+        << f.name;
+    EXPECT_STREQ(shown.lfFaceName, f.name);
+    EXPECT_EQ(shown.lfHeight, -static_cast<LONG>(std::lround(f.size * 96 / 72.0))) << f.name;
+    Key(VK_ESCAPE);
+  }
+}
+
 TEST_F(GridWindow, KeysTypedAheadOfTheEditorAreNotLost) {
   // Fast typing queues keys for the window that had the focus when they
   // were read: the cell editor, even after the Enter queued before them
