@@ -478,6 +478,14 @@ class Compiler {
     if (!name.empty()) locals_[Lower(name)] = Var{slot, false};
     return slot;
   }
+  // A variable the procedure uses without declaring it; a Static
+  // procedure keeps it between calls.
+  Var ImplicitVar(T type, const std::string& name) {
+    if (!cur_->isStatic) return Var{NewLocal(type, name), false};
+    const Var v{NewGlobal(type, name), true};
+    locals_[Lower(name)] = v;
+    return v;
+  }
   int32_t NewGlobal(T type, const std::string& name) {
     const int32_t slot = globalCount_++;
     P.globalTypes.resize(globalCount_, T::Variant);
@@ -1481,7 +1489,7 @@ class Compiler {
       } else {
         if (explicit_ || cur_ == nullptr) throw SyntaxError{first.line, first.col, "Variable not defined: " + name};
         // An undeclared name is a new Variant of the procedure.
-        Var v{NewLocal(SuffixType(first.suffix), name), false};
+        Var v = ImplicitVar(SuffixType(first.suffix), name);
         if (AcceptOp("(")) Error("Sub or Function not defined: " + name);
         acc.at = Emit(Opc::Ld, v.slot, VarFlags(v));
       }
@@ -1877,7 +1885,7 @@ class Compiler {
       T elem = SuffixType(t.suffix);
       if (v == nullptr) {
         if (cur_ == nullptr) Error("Only declarations may stand outside a procedure");
-        locals_[Lower(name)] = Var{NewLocal(T::Variant), false};
+        ImplicitVar(T::Variant, name);
         v = &locals_[Lower(name)];
       } else if (arrayElem_.count({v->global, v->slot})) {
         elem = arrayElem_[{v->global, v->slot}];
@@ -2087,7 +2095,7 @@ class Compiler {
     if (v != nullptr && v->isConst) throw SyntaxError{t.line, t.col, "Assignment to constant not permitted"};
     if (v != nullptr) return *v;
     if (explicit_) throw SyntaxError{t.line, t.col, "Variable not defined: " + name};
-    return Var{NewLocal(SuffixType(t.suffix), name), false};
+    return ImplicitVar(SuffixType(t.suffix), name);
   }
 
   // "Next" closing this loop; "Next i, j" also closes the enclosing one.

@@ -669,6 +669,11 @@ TEST(BasicLanguage, StaticProcedureKeepsItsLocals) {
                      "Function Plain()\n  Dim k\n  k = k + 1\n  Plain = k\nEnd Function\n"
                      "Sub Main()\n  Debug.Print Counter(); Counter(); Plain(); Plain();\n  Note\n  Note\nEnd Sub\n"),
             "1/22/4 1  1  10  20 ");
+  // So do the ones it uses without declaring them.
+  EXPECT_EQ(RunMacro("Static Sub Tick()\n  n = n + 1\n  If n = 1 Then ReDim a(2)\n  a(n) = n * 10\n"
+                     "  Debug.Print n; a(1); \"[\" & i & \"]\";\n  For i = 1 To 3: Next\nEnd Sub\n"
+                     "Sub Main()\n  Tick\n  Tick\nEnd Sub\n"),
+            " 1  10 [] 2  10 [4]");
 }
 
 // An element of an array held in an array element is assigned in place, at
