@@ -831,8 +831,8 @@ void PlotOfX(TestPage& t, const std::vector<double>& x, LONG xScale, LONG labelF
   PageSetAxisAttribute(t.Axis(0), 1149, labelFormat);
 }
 
-// The texts under the x axis of the page's graph: tick labels (centred on
-// their ticks) and the title.
+// The level texts the page's graph centres: the x axis's tick labels and
+// title, and the graph's title.
 std::vector<NumberLabelCanvas::Label> XAxisTexts(TestPage& t) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
   cairo_t* cr = cairo_create(s);
