@@ -286,8 +286,6 @@ TEST(BasicLanguage, StringFunctions) {
   });
 }
 
-// Mid as a statement overwrites characters in place and never changes the
-// text's length.
 // A function named with $ gives a String: Date$ and Time$ their texts, and
 // Null is an invalid use.
 TEST(BasicLanguage, DollarFunctionsGiveText) {
@@ -301,6 +299,8 @@ TEST(BasicLanguage, DollarFunctionsGiveText) {
   });
 }
 
+// Mid as a statement overwrites characters in place and never changes the
+// text's length.
 TEST(BasicLanguage, MidStatement) {
   const struct {
     const char* statement;
