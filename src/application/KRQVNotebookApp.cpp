@@ -999,6 +999,9 @@ KNotebookDoc* KRQVNotebookApp::NotebookForViewCommands() {
 void KRQVNotebookApp::OnNotebookViewCommand(UINT id) {
   KNotebookDoc* doc = NotebookForViewCommands();
   if (!doc) return;
+  // Another notebook's window: that notebook becomes the one worked in, and
+  // its item windows come back.
+  if (doc != GetActiveDocument() && !ActivateDocument(doc)) return;
   if (id == 32791) doc->OnViewData();
   else if (id == 32790) doc->OnViewPage();
   else doc->OnViewColumnStatistics();

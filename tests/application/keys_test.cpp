@@ -266,6 +266,8 @@ TEST_F(KeysTest, DataKeyInANotebookWindowShowsThatNotebooksWorksheet) {
   ASSERT_EQ(main->MDIGetActive(), notebookView->GetParentFrame());
   Press(notebookView->m_hWnd, Key{VK_F1 + 3});  // F4, View/Data
   EXPECT_EQ(main->MDIGetActive(), worksheet);
+  EXPECT_TRUE(worksheet->IsWindowVisible());
+  EXPECT_EQ(app_->m_pActiveNotebook, notebook_);
 }
 
 TEST_F(KeysTest, ReportPasteRunsOnceForItsKeyAndCharacter) {
