@@ -239,9 +239,17 @@ std::string FormatDatePart(const std::string& p, int year, int month, int day) {
 
 std::string FormatTimePart(const std::string& p, int minuteOfDay, int msOfMinute) {
   int hour = minuteOfDay / 60, minute = minuteOfDay % 60, second = msOfMinute / 1000, ms = msOfMinute % 1000;
+  // An AM/PM mark outside quoted text shows the hours of a twelve-hour clock.
   bool twelve = false;
-  for (size_t i = 0; i + 1 < p.size(); ++i)
+  for (size_t i = 0; i + 1 < p.size();) {
+    if (p[i] == '\'') {
+      std::string literal;
+      i += QuotedLiteral(p, i, literal);
+      continue;
+    }
     if ((p.compare(i, 2, "AM") == 0 || p.compare(i, 2, "am") == 0 || p.compare(i, 2, "tt") == 0)) twelve = true;
+    ++i;
+  }
   std::string out;
   for (size_t i = 0; i < p.size();) {
     if (p[i] == '\'') {

@@ -843,6 +843,7 @@ TEST(GridFormat, DisplayTextsByNotation) {
   // Text in single quotes stands as itself; two quotes in it are one.
   EXPECT_EQ(GridFormatDate(date, "d 'de' MMMM", "H 'h' mm"), "31 de December 23 h 59");
   EXPECT_EQ(GridFormatDate(date, "", "H 'o''clock'"), "23 o'clock");
+  EXPECT_EQ(GridFormatDate(date, "", "HH:mm 'team'"), "23:59 team");
   // Years before 1 AD keep their minus sign in every width.
   const struct {
     const char* typed;
