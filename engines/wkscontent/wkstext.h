@@ -12,12 +12,11 @@
 // too; blanks after its closing quote are dropped); an empty field leaves
 // its cell empty: the values replace the whole block they take, so a short
 // line or an empty field at a column's end empties its cell too. The whole
-// file is
-// checked before the worksheet changes: a file of broken UTF-16, one that
-// holds a zero byte (a file that is not text), leaves a quote open, or does not fit the worksheet from the
-// target cell gives an error status and a message naming the line, and the
-// worksheet stays as it was; so does one whose values would go into
-// protected cells.
+// file is checked before the worksheet changes: a file of broken UTF-16,
+// one that holds a zero byte (a file that is not text), leaves a quote open,
+// or does not fit the worksheet from the target cell gives an error status
+// and a message naming the line, and the worksheet stays as it was; so
+// does one whose values would go into protected cells.
 //
 // Writing: the block's rows as lines ending in CR LF; numbers in their
 // shortest form that reads back to the same double (infinities and NaN as

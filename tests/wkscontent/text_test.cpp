@@ -376,9 +376,6 @@ TEST_F(WksText, CommaFilesWithTabsInTextsReadBack) {
   GridReleaseData(back, nullptr);
 }
 
-// Inserting pushes the cells of the columns the values take down by the
-// rows they take; columns beside them stay; a file whose values would push
-// cells off the end changes nothing.
 // Values read over used cells take their whole block: a field left empty
 // empties its cell wherever it is, at a column's end and in a short line too.
 TEST_F(WksText, ValuesReadOverCellsReplaceTheirWholeBlock) {
@@ -395,6 +392,9 @@ TEST_F(WksText, ValuesReadOverCellsReplaceTheirWholeBlock) {
   EXPECT_EQ(out, "1,2,9\r\n,,9\r\n3,,9\r\n");
 }
 
+// Inserting pushes the cells of the columns the values take down by the
+// rows they take; columns beside them stay; a file whose values would push
+// cells off the end changes nothing.
 TEST_F(WksText, InsertedValuesPushTheirColumnsDown) {
   const std::vector<double> v = {1, 2, 3};
   for (LONG c = 0; c < 3; ++c) GridWriteNumbers(data, c, 0, 3, v.data());
