@@ -1396,14 +1396,16 @@ BOOL RtReplaceText(HWND w, const char* text, const char* replacement, BOOL match
     }
     long next;
     if (answer == IDYES) {
-      // The range grows or shrinks by what the text did: a CR LF in the
-      // replacement is one paragraph mark, a rich-text replacement as long as
-      // its text, and a line end beside a table row stays.
+      // The search goes on after the match, and the range grows or shrinks,
+      // by what the text did: a CR LF in the replacement is one paragraph
+      // mark, a rich-text replacement as long as its text, and a line end
+      // beside a table row stays.
       const long before = ed.doc.Length();
       InsertAny(*win, replacement);
       replaced = true;
-      next = ed.caret;
-      rangeEnd += ed.doc.Length() - before;
+      const long grown = ed.doc.Length() - before;
+      next = e + grown;
+      rangeEnd += grown;
     } else {
       next = e - 1;
       if (next <= s) next = s + 1;

@@ -907,6 +907,9 @@ TEST_F(EditorWindow, ReplaceScopes) {
       {"{\\rtf1 a\\par\\trowd\\cellx1000\\pard\\intbl x\\cell\\row\\pard a\\par"
        "\\trowd\\cellx1000\\pard\\intbl y\\cell\\row\\pard z\\par}",
        "a\n", "b", false, 1, 0, 6, true, "b\nx\nb\ny\nz"},
+      // The search goes on after each match, the line end that stayed too.
+      {"{\\rtf1 a\\par\\trowd\\cellx1000\\pard\\intbl x\\cell\\row\\pard b\\par}", "\n", "X", false, 0, 0, 0,
+       true, "aX\nx\nXb"},
   };
   for (const Case& c : cases) {
     Load(c.text);
