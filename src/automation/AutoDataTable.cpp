@@ -52,10 +52,7 @@ void TitlesChanged(KDataTable* table) {
 }
 
 // Whether a named range's rectangle is a column's or a row's title.
-bool IsTitleRange(const RECT& rect) {
-  return (rect.left == rect.right && rect.top == 0 && rect.bottom == -1) ||
-         (rect.top == rect.bottom && rect.left == 0 && rect.right == -1);
-}
+bool IsTitleRange(const RECT& rect) { return IsWholeColumn(rect) || IsWholeRow(rect); }
 
 void ConversionError(HRESULT hr) {
   platform::DispatchError error;
