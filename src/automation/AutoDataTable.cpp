@@ -188,8 +188,9 @@ class KAutoNamedDataRanges : public Object {
   KNamedRange* At(LONG index);
   KNamedRange* Resolve(const VARIANT& index);
   KDataTable* Live();
-  // Removes the range of that name; true when it was there.
-  bool Remove(const std::string& name);
+  // Removes the range of that name; true when it was there. `title` is set
+  // when it was a column's or a row's title.
+  bool Remove(const std::string& name, bool& title);
   IDispatch* NewRange(const std::string& name, LONG left, LONG top, LONG width, LONG height);
   IDispatch* NewRange(const KNamedRange& range);
   KAutoDataTable* m_pOwner;  // counted
@@ -457,11 +458,15 @@ KAutoNamedDataRanges::KAutoNamedDataRanges(KAutoDataTable* owner, KDataTable* ta
          LONG replace = c.Long(5);
          std::string name = c.Text(0);
          LONG left = c.Long(1), top = c.Long(2), width = c.Long(3), height = c.Long(4);
-         if (replace) Remove(name);
+         // A title replaced, added, or replaced by a range that cannot be
+         // added is one change of the worksheet.
+         bool titles = false;
+         if (replace) Remove(name, titles);
          RECT rect{left, top, RangeEnd(left, width), RangeEnd(top, height)};
          HRESULT hr = m_pTable->AddNamedRange(name.c_str(), rect);
+         if (SUCCEEDED(hr) && IsTitleRange(rect)) titles = true;
+         if (titles) TitlesChanged(m_pTable);
          if (FAILED(hr)) Raise("Named range already exists or error adding named range.", static_cast<WORD>(hr & 0xFFFF));
-         if (IsTitleRange(rect)) TitlesChanged(m_pTable);
          SetDispatch(r, NewRange(name, left, top, width, height));
        }},
       {"Remove", 7, MemberKind::Method, {"Index"}, 1,
@@ -469,7 +474,9 @@ KAutoNamedDataRanges::KAutoNamedDataRanges(KAutoDataTable* owner, KDataTable* ta
          VARIANT index = CopyArgument(c.args[0], kDereferenceText);
          KNamedRange* range = Live() ? Resolve(index) : nullptr;
          VariantClear(&index);
-         SetBool(r, range && Remove(range->name));
+         bool title = false;
+         SetBool(r, range && Remove(range->name, title));
+         if (title) TitlesChanged(m_pTable);
        }},
   });
 }
@@ -494,11 +501,11 @@ KDataTable* KAutoNamedDataRanges::Live() {
   return m_pTable;
 }
 
-bool KAutoNamedDataRanges::Remove(const std::string& name) {
+bool KAutoNamedDataRanges::Remove(const std::string& name, bool& title) {
   RECT rect{};
-  const bool title = SUCCEEDED(m_pTable->FindNamedRange(name.c_str(), &rect)) && IsTitleRange(rect);
+  const bool found = SUCCEEDED(m_pTable->FindNamedRange(name.c_str(), &rect));
   if (FAILED(m_pTable->RemoveNamedRangeByName(name.c_str()))) return false;
-  if (title) TitlesChanged(m_pTable);
+  title = found && IsTitleRange(rect);
   return true;
 }
 
