@@ -441,8 +441,10 @@ TEST_F(Automation, GetDataAndPutDataInBothOrientations) {
     EXPECT_NE(back.Text().find(':'), std::string::npos) << typed << " read back as " << back.Text();
   }
   // A text the worksheet keeps as text when typed stays text: no date or
-  // time is made of a part of it or completed from today.
-  for (const char* typed : {"1/3", "Room 10:30", "25:30", "page 2/3 done", "12/5 - 3", "0x1A", "infinity"}) {
+  // time is made of a part of it or completed from today. A number the
+  // worksheet cannot hold stays the text it is, as pasted: it is no 0.
+  for (const char* typed :
+       {"1/3", "Room 10:30", "25:30", "page 2/3 done", "12/5 - 3", "0x1A", "infinity", "1e-400", "1e999"}) {
     Put(table.Disp(), 505, T(typed), {L(4), L(3)});
     data->GetCells(3, 4, &cell, 1);
     EXPECT_TRUE(cell.IsText()) << typed;

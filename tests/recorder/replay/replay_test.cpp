@@ -111,7 +111,7 @@ class RecordAndReplay : public Automation {
 
 TEST_F(RecordAndReplay, TypedCellsComeBackTheSame) {
   TypeRecordAndReplay({"1.5", "-0.001", "1e-10", "12345678.9", "0.1", "a\"b", "007", "text", "1/2/2020", "3:45",
-                       "1,5", "$5", "-", "  x  ", "1E300", "nan", "1e-320", "-0", "123456789012", "-2147483649", "--", "0x1A", "1e-400"});
+                       "1,5", "$5", "-", "  x  ", "1E300", "nan", "1e-320", "-0", "123456789012", "-2147483649", "--", "0x1A"});
 }
 
 // Texts the worksheet keeps as text though a date or time can be read out
