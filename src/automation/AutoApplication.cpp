@@ -93,13 +93,15 @@ class KAutoNotebooks : public Object {
     } else {
       doc = dynamic_cast<KNotebookDoc*>(app->OpenDocumentFile(file.c_str()));
     }
+    // A new notebook is changed before it is hidden: hiding closes an
+    // unchanged untitled notebook, and this one is the caller's.
+    if (doc && file.empty()) doc->SetModifiedFlag(TRUE);
     if (doc && visible != 1) {
       doc->ShowNotebookWindow(FALSE);
       doc->m_bHidden = TRUE;
     }
     app->SetUserControl(userControl);
     app->m_bAddToRecentFiles = addToRecent;
-    if (doc && file.empty()) doc->SetModifiedFlag(TRUE);
     app->m_strOpenFileType.clear();
     SetNotebook(result, doc, true);
   }

@@ -111,6 +111,39 @@ TEST_F(Automation, CloseEndsTheNotebook) {
   EXPECT_TRUE(OpenDocs().empty());
 }
 
+// Open without a file name makes a new notebook; kept invisible it is still
+// the caller's notebook: open, hidden and changed, never closed by hiding it.
+TEST_F(Automation, OpenOfAnInvisibleNewNotebookKeepsIt) {
+  // Makes notebooks as the program's notebook template, without windows.
+  struct NewNotebooks : CMultiDocTemplate {
+    NewNotebooks() : CMultiDocTemplate(0, nullptr, nullptr, nullptr) {}
+    CDocument* OpenDocumentFile(LPCSTR path, BOOL) override {
+      if (path) return nullptr;
+      auto* doc = new KNotebookDoc();
+      AddDocument(doc);
+      EXPECT_TRUE(doc->OnNewDocument());
+      return doc;
+    }
+  };
+  auto* made = new NewNotebooks();
+  app_->AddDocTemplate(made);  // the application deletes it
+  app_->m_pNotebookTemplate = made;
+  Var books = Notebooks();
+  Var hidden = Get(books.Disp(), 5, {T(""), T(""), L(0)});
+  ASSERT_NE(hidden.Disp(), nullptr);
+  POSITION first = made->GetFirstDocPosition();
+  auto* doc = first ? dynamic_cast<KNotebookDoc*>(made->GetNextDoc(first)) : nullptr;
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(doc->m_bHidden);
+  EXPECT_TRUE(doc->IsModified());
+  IDispatch* same = GetNotebookDispatch(doc);
+  EXPECT_EQ(same, hidden.Disp());
+  same->Release();
+  doc->SetModifiedFlag(FALSE);
+  doc->OnCloseDocument();  // deletes itself
+  app_->m_pNotebookTemplate = nullptr;
+}
+
 // A notebook made during a walk where a closed one lay in memory is a new
 // notebook to the walk: it is given in its turn.
 TEST_F(Automation, AWalkGivesANotebookMadeAtAClosedOnesAddress) {
