@@ -202,11 +202,17 @@ inline Owns OwnsOfType(PageAttrType t) {
          : t == PAGE_TYPE_RECT || t == PAGE_TYPE_GUID ? Owns::kRect
                                                       : Owns::kNothing;
 }
+// Which of those the values of each id hold, by id: made with the object
+// table (or at first use) and never destroyed, so that a slot may go while
+// the program exits, after the attribute records are gone.
+extern const Owns* g_ownsIndex;
+const Owns* BuildOwnsIndex();
 // What the values of a key hold out of line (nothing for key 0, which is no
 // attribute's).
 inline Owns OwnsOfKey(DWORD key) {
-  const AttrInfo* a = FindAttr(static_cast<LONG>(key & 0xFFFF));
-  return a ? OwnsOfType(a->type) : Owns::kNothing;
+  const DWORD id = key & 0xFFFF;
+  if (id >= static_cast<DWORD>(kMaxAttrId)) return Owns::kNothing;
+  return (g_ownsIndex ? g_ownsIndex : BuildOwnsIndex())[id];
 }
 
 // A value with its key. A page holds about four values an object, and a

@@ -85,7 +85,10 @@ struct HandleTable {
 // Made on first use and never destroyed (objects may go while the program
 // exits); a plain pointer, so that each use is one load.
 HandleTable* g_table = nullptr;
-[[gnu::noinline]] HandleTable* MakeTable() { return g_table = new HandleTable; }
+[[gnu::noinline]] HandleTable* MakeTable() {
+  if (!g_ownsIndex) BuildOwnsIndex();  // while the attribute records live
+  return g_table = new HandleTable;
+}
 [[gnu::always_inline]] inline HandleTable& Table() {
   HandleTable* t = g_table;
   if (!t) [[unlikely]]
@@ -97,6 +100,14 @@ size_t g_live = 0;
 LONG g_lastStatus = 0;
 
 }  // namespace
+
+const Owns* g_ownsIndex = nullptr;
+
+const Owns* BuildOwnsIndex() {
+  auto* index = new Owns[kMaxAttrId]();  // never destroyed
+  for (const AttrInfo& a : AllAttrs()) index[a.id] = OwnsOfType(a.type);
+  return g_ownsIndex = index;
+}
 
 size_t ObjectTableRoom(size_t enough) {
   HandleTable& t = Table();

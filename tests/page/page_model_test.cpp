@@ -550,6 +550,27 @@ TEST_F(PageModelTest, WalksCountsAndHelpersOfGraphsPlotsAndAxes) {
   EXPECT_EQ(PageSetObjectAttribute(g1, 522, 6), PAGE_E_BADARG);
 }
 
+// A page kept by something that goes while the program exits (a global
+// made before the engine's own statics), with a text and a rectangle: it is
+// deleted after the engine's attribute records are gone, and frees what its
+// values hold all the same (the address checker reports a read of freed
+// memory otherwise).
+struct PageGoingAtExit {
+  PAGEHANDLE page = 0;
+  ~PageGoingAtExit() {
+    if (page) PageDestroyPage(page);
+  }
+} g_pageGoingAtExit;
+
+TEST(PageLifetime, APageMayGoWhileTheProgramExits) {
+  ASSERT_EQ(g_pageGoingAtExit.page, 0u);
+  g_pageGoingAtExit.page = PageCreatePage();
+  ASSERT_NE(g_pageGoingAtExit.page, 0u);
+  const RECT r{0, 8000, 6000, 0};
+  ASSERT_EQ(PageSetPageAttribute(g_pageGoingAtExit.page, 22, reinterpret_cast<PAGEVALUE>("kept to the end")), PAGE_OK);
+  ASSERT_EQ(PageSetPageAttribute(g_pageGoingAtExit.page, 11, reinterpret_cast<PAGEVALUE>(&r)), PAGE_OK);
+}
+
 // The engine's 16-byte lists against std::vector: handles (two kept inline
 // before the first block) and values with texts, through growth, inserts in
 // the middle, erased ranges, swaps and moves between inline and block lists.
