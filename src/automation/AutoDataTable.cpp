@@ -302,13 +302,14 @@ KAutoDataTable::KAutoDataTable(KAutoDataItem* owner, KDataTable* table) : m_pOwn
            std::string title = ValueText(c);
            if (!inside) Raise(kOutsideText);
            // A title is a named range of the table: one name, one place.
-           // The title the column already has is no refusal.
+           // The title the column already has is no refusal, and no change.
+           char before[1024] = {};
+           m_pTable->GetColumnTitle(column, before, sizeof before);
+           if (title == before) return;
            HRESULT hr = m_pTable->SetColumnTitle(column, title.c_str());
-           if (SUCCEEDED(hr)) return TitlesChanged(m_pTable);
-           char now[1024] = {};
-           m_pTable->GetColumnTitle(column, now, sizeof now);
-           if (title != now)
+           if (FAILED(hr))
              Raise("Named range already exists or error adding named range.", static_cast<WORD>(hr & 0xFFFF));
+           TitlesChanged(m_pTable);
            return;
          }
          char title[1024] = {};

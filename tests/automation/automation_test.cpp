@@ -675,6 +675,10 @@ TEST_F(Automation, TitlesGivenThroughTheTableMarkTheWorksheetChanged) {
     changes[i]();
     EXPECT_TRUE(sheet->IsModified()) << "change " << i;
   }
+  // Taking away a title the column does not have changes nothing.
+  sheet->SetModified(FALSE);
+  Put(table.Disp(), 506, T(""), {L(0)});
+  EXPECT_FALSE(sheet->IsModified());
 }
 
 TEST_F(Automation, NamedRanges) {
