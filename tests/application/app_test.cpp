@@ -779,3 +779,32 @@ TEST_F(AppFixture, NewItemsTakeTheirKindsDefaultNames) {
   frame->GetWindowText(caption);
   EXPECT_EQ(std::string(caption.GetString()).rfind("Graph Page 1 - Data 2", 0), 0u) << caption.GetString();
 }
+
+// The text options record holds what a text is drawn with: a title the Graph
+// Wizard made draws with its title face and size while the text has none of
+// its own, and a size chosen for it reads back as chosen.
+TEST(TextAttributes, ATitleShowsTheFontItIsDrawnWith) {
+  PAGEHANDLE page = PageCreatePage();
+  ASSERT_NE(page, 0u);
+  PAGEHANDLE title = PageCreateChildObject(page, PAGE_KIND_TEXT);
+  ASSERT_NE(title, 0u);
+  char courier[] = "Courier New";
+  PageSetObjectAttribute(title, 1296, reinterpret_cast<PAGEVALUE>(courier));
+  PageSetObjectAttribute(title, 1297, 194);  // 14 points
+  KTextAttributes r;
+  ASSERT_TRUE(GetTextAttributes(title, &r));
+  EXPECT_EQ(r.pointSize, 14);
+  EXPECT_STREQ(r.faceName, "Courier New");
+  // Unchanged, nothing becomes the text's own.
+  ASSERT_TRUE(SetTextAttributes(title, r));
+  char face[PAGE_TEXT_CHARS] = "";
+  PageGetObjectAttribute(title, 1282, reinterpret_cast<PAGEVALUE>(face));
+  EXPECT_STREQ(face, "");
+  // 12 points chosen: drawn and shown at 12.
+  r.pointSize = 12;
+  ASSERT_TRUE(SetTextAttributes(title, r));
+  KTextAttributes again;
+  ASSERT_TRUE(GetTextAttributes(title, &again));
+  EXPECT_EQ(again.pointSize, 12);
+  PageDestroyPage(page);
+}
