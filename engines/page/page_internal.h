@@ -241,8 +241,8 @@ struct Slot {
   ~Slot() { Release(OwnsOfKey(key)); }
   Owns owns() const { return OwnsOfKey(key); }
   // Gives the slot a key whose values are numbers (what it held out of line
-  // goes); its value is to be set. A slot given the key it has (as a page
-  // loaded again mostly is) holds what that key's values hold already.
+  // goes); its value is to be set. A slot given the key it has holds what
+  // that key's values hold already.
   void HoldNumber(DWORD k) noexcept {
     if (key == k) return;
     Release(owns());
