@@ -10,6 +10,7 @@
 #include "foundation/MessageBox.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
+#include "platform/core/winbase.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ std::unique_ptr<KNotebookEquationLibrary> KNotebookEquationLibrary::Open(const s
     Show(MB_ICONEXCLAMATION, kLibraryMissing, path);
     return nullptr;
   }
-  if (!S_ISREG(st.st_mode) || access(path.c_str(), R_OK | W_OK) != 0) {
+  // A library is written back when it closes: one that may not be written,
+  // by its permissions (read-only also to the superuser), is not taken.
+  if (!S_ISREG(st.st_mode) || access(path.c_str(), R_OK) != 0 || platform::IsReadOnlyFile(path.c_str(), st)) {
     Show(MB_ICONEXCLAMATION, kLibraryAttributes, path);
     return nullptr;
   }

@@ -90,8 +90,7 @@ TEST_F(LibraryTest, LibrariesThatDoNotOpenSayWhy) {
   storage_test::WriteFile(dir_ + "/text.KFL", "not a notebook");
   storage_test::WriteFile(dir_ + "/library.txt", "x");
   fs::copy_file(standard_, dir_ + "/locked.KFL");
-  chmod((dir_ + "/locked.KFL").c_str(), 0444);
-  const bool root = access((dir_ + "/locked.KFL").c_str(), W_OK) == 0;
+  chmod((dir_ + "/locked.KFL").c_str(), 0444);  // read-only also to the superuser
   struct Case {
     std::string path, message;
   } cases[] = {
@@ -102,7 +101,6 @@ TEST_F(LibraryTest, LibrariesThatDoNotOpenSayWhy) {
       {dir_ + "/locked.KFL", "The equation library file \n    " + dir_ + "/locked.KFL \ncannot"},
   };
   for (const Case& c : cases) {
-    if (root && c.path.find("locked") != std::string::npos) continue;
     ui_.Clear();
     EXPECT_EQ(KNotebookEquationLibrary::Open(c.path), nullptr) << c.path;
     ASSERT_FALSE(ui_.boxes().empty()) << c.path;
