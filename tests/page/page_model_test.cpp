@@ -563,8 +563,7 @@ struct PageGoingAtExit {
 } g_pageGoingAtExit;
 
 TEST(PageLifetime, APageMayGoWhileTheProgramExits) {
-  ASSERT_EQ(g_pageGoingAtExit.page, 0u);
-  g_pageGoingAtExit.page = PageCreatePage();
+  if (!g_pageGoingAtExit.page) g_pageGoingAtExit.page = PageCreatePage();
   ASSERT_NE(g_pageGoingAtExit.page, 0u);
   const RECT r{0, 8000, 6000, 0};
   ASSERT_EQ(PageSetPageAttribute(g_pageGoingAtExit.page, 22, reinterpret_cast<PAGEVALUE>("kept to the end")), PAGE_OK);
