@@ -29,6 +29,7 @@
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookHost.h"
 #include "notebook/KRQVNotebookDoc.h"
+#include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 #include "recorder/CRecorder.h"
@@ -807,4 +808,24 @@ TEST(TextAttributes, ATitleShowsTheFontItIsDrawnWith) {
   ASSERT_TRUE(GetTextAttributes(title, &again));
   EXPECT_EQ(again.pointSize, 12);
   PageDestroyPage(page);
+}
+
+// The New dialog's controls lie side by side: none paints over another.
+TEST_F(AppFixture, TheNewDialogsControlsDoNotOverlap) {
+  ASSERT_TRUE(Start());
+  const platform::DialogTemplate* dialog = platform::FindDialog(app_->m_hInstance, MAKEINTRESOURCEA(106));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->caption, "New");
+  // A closed drop-down list is one line high; its height counts its list.
+  auto bottom = [](const platform::DialogTemplate::Item& c) {
+    return c.y + (c.className == "ComboBox" ? std::min<int>(c.cy, 14) : c.cy);
+  };
+  const auto& items = dialog->items;
+  for (size_t i = 0; i < items.size(); ++i)
+    for (size_t j = i + 1; j < items.size(); ++j) {
+      const auto& a = items[i];
+      const auto& b = items[j];
+      const bool apart = a.x + a.cx <= b.x || b.x + b.cx <= a.x || bottom(a) <= b.y || bottom(b) <= a.y;
+      EXPECT_TRUE(apart) << '"' << a.text << "\" and \"" << b.text << '"';
+    }
 }
