@@ -900,6 +900,8 @@ class CMDIFrameWnd : public CFrameWnd {
   void OnWindowArrange();
   void OnWindowCascade();
   void OnWindowTile();
+  // Arrange, Cascade and Tile: enabled while a child is open.
+  void OnUpdateMDIWindowCmd(CCmdUI* ui);
 
   HWND m_hWndMDIClient = nullptr;
   HMENU m_hWindowMenu = nullptr;

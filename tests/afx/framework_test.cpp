@@ -355,6 +355,23 @@ TEST_F(Framework, CommandsRouteThroughViewDocumentFrameAndApplication) {
   EXPECT_EQ(frame_->helpRequests, std::vector<UINT>{77});
 }
 
+// Arranging windows needs a window: the Window menu's Cascade, Tile and
+// Arrange Icons are grayed while no child is open.
+TEST_F(Framework, WindowArrangingCommandsNeedAChild) {
+  const UINT ids[] = {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT, ID_WINDOW_ARRANGE};
+  HMENU window = CreatePopupMenu();
+  for (UINT id : ids) AppendMenuA(window, MF_STRING, id, "Arrange");
+  auto grayed = [&](UINT id) {
+    frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(window), 2);
+    return (GetMenuState(window, id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+  };
+  ASSERT_EQ(frame_->MDIGetActive(), nullptr);
+  for (UINT id : ids) EXPECT_TRUE(grayed(id)) << id;
+  ASSERT_NE(NewChild(), nullptr);
+  for (UINT id : ids) EXPECT_FALSE(grayed(id)) << id;
+  DestroyMenu(window);
+}
+
 TEST_F(Framework, SaveOpenRecentFilesAndSaveModified) {
   std::string path = TmpPath("demo.dmo");
   CMDIChildWnd* child = NewChild();
