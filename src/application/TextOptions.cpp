@@ -21,6 +21,7 @@ constexpr LONG kTitleFontName = 1296;
 constexpr LONG kTitleFontSize = 1297;
 constexpr LONG kTextStyle = 1298;  // 1 bold, 2 italic, 4 underline
 constexpr PAGEVALUE kEngineTextSize = 167;  // a text's size until it is given one
+constexpr const char* kDefaultFace = "Arial";  // what a text without a face draws in
 constexpr LONG kWalkObjects = 293;
 constexpr LONG kClientData = 29;
 
@@ -64,6 +65,7 @@ bool GetTextAttributes(PAGEHANDLE text, KTextAttributes* record) {
   char face[PAGE_TEXT_CHARS] = "";
   PageGetObjectAttribute(text, kTextFontName, reinterpret_cast<PAGEVALUE>(face));
   if (!face[0]) PageGetObjectAttribute(text, kTitleFontName, reinterpret_cast<PAGEVALUE>(face));
+  if (!face[0]) std::strcpy(face, kDefaultFace);
   std::strncpy(r.faceName, face, sizeof r.faceName - 1);
   const PAGEVALUE style = PageGetObjectAttribute(text, kTextStyle, 0);
   r.weight = (style & 1) ? 700 : 400;

@@ -30,7 +30,9 @@ static_assert(sizeof(KTextAttributes) == 72, "the record is 72 bytes");
 
 // The text-options module: a text object's attributes into the record, and
 // the record onto a text object (only what differs is set, so a size that
-// does not fall on a whole point is kept). False for no text object.
+// does not fall on a whole point is kept). False for no text object. The
+// record holds the face and size the text is drawn with: a title's title
+// font while it has none of its own, the default face for no face at all.
 bool GetTextAttributes(PAGEHANDLE text, KTextAttributes* record);
 bool SetTextAttributes(PAGEHANDLE text, const KTextAttributes& record);
 

@@ -829,3 +829,21 @@ TEST_F(AppFixture, TheNewDialogsControlsDoNotOverlap) {
       EXPECT_TRUE(apart) << '"' << a.text << "\" and \"" << b.text << '"';
     }
 }
+
+// A text with no face of its own draws in the default face: the record
+// names it, so that the Options page shows it and the settings keep it, and
+// applying it unchanged leaves the text without a face of its own.
+TEST(TextAttributes, ATextWithoutAFaceShowsTheDefaultFace) {
+  PAGEHANDLE page = PageCreatePage();
+  ASSERT_NE(page, 0u);
+  PAGEHANDLE text = PageCreateChildObject(page, PAGE_KIND_TEXT);
+  KTextAttributes r;
+  ASSERT_TRUE(GetTextAttributes(text, &r));
+  EXPECT_STREQ(r.faceName, "Arial");
+  EXPECT_EQ(r.pointSize, 12);
+  ASSERT_TRUE(SetTextAttributes(text, r));
+  char face[PAGE_TEXT_CHARS] = "x";
+  PageGetObjectAttribute(text, 1282, reinterpret_cast<PAGEVALUE>(face));
+  EXPECT_STREQ(face, "");
+  PageDestroyPage(page);
+}
