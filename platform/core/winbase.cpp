@@ -133,7 +133,10 @@ DWORD GetFileAttributesA(LPCSTR path) {
   }
   DWORD attr = 0;
   if (S_ISDIR(st.st_mode)) attr |= FILE_ATTRIBUTE_DIRECTORY;
-  if (access(path, W_OK) != 0) attr |= FILE_ATTRIBUTE_READONLY;
+  // A file is read-only as its permission bits say, also to the superuser
+  // (whom access(2) lets write anything); a folder as the caller may write it.
+  if (S_ISDIR(st.st_mode) ? access(path, W_OK) != 0 : platform::IsReadOnlyFile(path, st))
+    attr |= FILE_ATTRIBUTE_READONLY;
   const char* base = std::strrchr(path, '/');
   base = base ? base + 1 : path;
   if (base[0] == '.' && base[1] && std::strcmp(base, "..") != 0) attr |= FILE_ATTRIBUTE_HIDDEN;
