@@ -401,10 +401,12 @@ TEST_F(AppFixture, EquationLibraryOpensOnceAndRefusesWhatItCannotUse) {
   std::string readOnly = dir_ + "/ro.KFL";
   fs::copy_file(library, readOnly);
   chmod(readOnly.c_str(), 0444);
-  EXPECT_EQ(app_->OpenEquationLibrary(readOnly.c_str(), FALSE), geteuid() == 0 ? 1 : 0);
-  ASSERT_GE(ui_.boxes().size(), 2u);
+  // Refused to the superuser too: no one may write it.
+  EXPECT_EQ(app_->OpenEquationLibrary(readOnly.c_str(), FALSE), 0);
+  ASSERT_EQ(ui_.boxes().size(), 3u);
   EXPECT_NE(ui_.boxes()[0].text.find("Function Library was not found"), std::string::npos);
   EXPECT_NE(ui_.boxes()[1].text.find("could not be opened successfully as an equation file"), std::string::npos);
+  EXPECT_NE(ui_.boxes()[2].text.find("permissions"), std::string::npos) << ui_.boxes()[2].text;
 }
 
 TEST_F(AppFixture, SplashGoesBeforeEveryMessageBoxAndAtAClick) {
