@@ -32,6 +32,18 @@ Paragraph Slice(const Paragraph& p, size_t a, size_t b) {
   return out;
 }
 
+// Which ends of a deletion across lines, from c0 in one paragraph to c1 in a
+// later one, leave their row whole: the head when the deletion runs from its
+// end to the end of the last paragraph (only its mark and the paragraphs
+// after it go), the tail when it runs from the start of a paragraph to the
+// last one's start (only whole paragraphs before it go).
+struct RowEnds {
+  bool head = false, tail = false;
+};
+RowEnds WholeAtEnds(const Paragraph& first, size_t c0, const Paragraph& last, size_t c1) {
+  return {c0 == first.text.size() && c1 == last.text.size(), c0 == 0 && c1 == 0};
+}
+
 void Join(Paragraph& dst, const Paragraph& src) {
   size_t at = 0;
   for (const Run& r : src.runs) {
@@ -319,12 +331,13 @@ bool Editor::Replay(std::vector<Step>& from, std::vector<Step>& to, bool forward
 
 void Editor::ReplaceRange(long from, long to, const Document* part, std::u32string_view text) {
   const bool deleting = !part && text.empty();
-  if (CutsRows(from, to, deleting)) {
+  size_t p0, c0, p1, c1;
+  doc.Locate(from, &p0, &c0);
+  doc.Locate(to, &p1, &c1);
+  if (from < to && CutsRows(p0, c0, p1, c1, deleting)) {
     // A table in the way: the cells are cleared, then the text goes where
     // the selection started, in the format of its first character; one step.
-    size_t p, c;
-    doc.Locate(from, &p, &c);
-    const long first = typingFormat_ >= 0 ? typingFormat_ : static_cast<long>(doc.paras[p].FormatAt(c));
+    const long first = typingFormat_ >= 0 ? typingFormat_ : static_cast<long>(doc.paras[p0].FormatAt(c0));
     BeginGroup();
     ClearKeepingRows(from, to);
     if (!deleting) {
@@ -335,9 +348,6 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
     EndGroup();
     return;
   }
-  size_t p0, c0, p1, c1;
-  doc.Locate(from, &p0, &c0);
-  doc.Locate(to, &p1, &c1);
   bool typing = !part && text.size() == 1 && text[0] != U'\n' && from == to;
   // Text put in place of a selection takes the format of its first character.
   const bool replacing = from < to && c0 < doc.paras[p0].text.size();
@@ -444,11 +454,10 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   if (p0 != p1) {
     // Lines joined lose their table rows, but for a row left whole: only
     // whole paragraphs after it (the row's mark included) or before it went.
-    const bool headWhole = deleting && c0 == doc.paras[p0].text.size() && tail.text.empty();
-    const bool tailWhole = deleting && c0 == 0 && c1 == 0;
-    if (tailWhole && tail.row) head.format = tail.format;
-    rowKeepsMark = headWhole && head.row;
-    head.row = headWhole ? head.row : tailWhole ? tail.row : nullptr;
+    const RowEnds whole = deleting ? WholeAtEnds(doc.paras[p0], c0, doc.paras[p1], c1) : RowEnds{};
+    if (whole.tail && tail.row) head.format = tail.format;
+    rowKeepsMark = whole.head && head.row;
+    head.row = whole.head ? head.row : whole.tail ? tail.row : nullptr;
     tail.row = nullptr;
   }
   std::vector<Paragraph> made;
@@ -572,17 +581,16 @@ void Editor::TrimAtRows(long* from, long* to, bool deleting) const {
     ++*from;
 }
 
-bool Editor::CutsRows(long from, long to, bool deleting) const {
-  if (from >= to) return false;
-  size_t p0, c0, p1, c1;
-  doc.Locate(from, &p0, &c0);
-  doc.Locate(to, &p1, &c1);
+bool Editor::CutsRows(size_t p0, size_t c0, size_t p1, size_t c1, bool deleting) const {
   const Paragraph& a = doc.paras[p0];
   const Paragraph& b = doc.paras[p1];
   if (p0 == p1) return a.row && a.text.find(kCellMark, c0) < c1;
   // Deleting keeps a row whole when only the paragraphs after it (its mark
   // and to their end) or only whole paragraphs before it go (ReplaceRange).
-  if (deleting && ((c0 == a.text.size() && c1 == b.text.size()) || (c0 == 0 && c1 == 0))) return false;
+  if (deleting) {
+    const RowEnds whole = WholeAtEnds(a, c0, b, c1);
+    if (whole.head || whole.tail) return false;
+  }
   // Rows between the two ends go whole, as does a first row from its start.
   return (a.row && c0 > 0) || b.row;
 }

@@ -135,9 +135,10 @@ class Editor {
   // A selection that starts at a row's end or ends at a row's start leaves
   // the line end beside the row out.
   void TrimAtRows(long* from, long* to, bool deleting) const;
-  // Whether replacing [from, to) would take a table row apart: a cell end,
-  // or the mark of a row not selected whole, lies in it.
-  bool CutsRows(long from, long to, bool deleting) const;
+  // Whether replacing a range that is not empty, from c0 in paragraph p0 to
+  // c1 in paragraph p1, would take a table row apart: a cell end, or the mark
+  // of a row not selected whole, lies in it.
+  bool CutsRows(size_t p0, size_t c0, size_t p1, size_t c1, bool deleting) const;
   // Clears [from, to) cell by cell: rows selected whole go, the rest keep
   // their cells and line end; lines beside them lose the text selected.
   void ClearKeepingRows(long from, long to);
