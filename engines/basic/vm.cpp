@@ -288,7 +288,7 @@ void Machine::Store(Frame& f, const Instr& in, Value v, bool set) {
   }
 }
 
-void Machine::StoreNested(Frame& f, const Instr& in, Value v) {
+Value& Machine::NestedTarget(Frame& f, const Instr& in, uint16_t& count) {
   std::vector<uint16_t> counts{in.c};
   const int32_t lists = prog_.code[f.pc++].a;
   for (int32_t k = 0; k < lists; ++k) counts.push_back(prog_.code[f.pc++].c);
@@ -305,30 +305,12 @@ void Machine::StoreNested(Frame& f, const Instr& in, Value v) {
     at = &Deref(a.v[a.Offset(idx, counts[k])]);
     idx += counts[k];
   }
-  if (at->t == T::Array) {
-    Arr& a = *at->a;
-    Value& cell = a.v[a.Offset(idx, counts.back())];
-    cell = Coerce(v, a.elem == T::Variant ? T::Variant : a.elem);
-    if (a.textLength > 0) cell = FixedLength(cell, a.textLength);
-    stack_.resize(base);
-    return;
-  }
-  if (at->t != T::Object) Fail(13);
-  // An object takes the value through its default member, as a(1) = v does.
-  IDispatch* o = at->o;
-  if (o == nullptr) Fail(91);
-  o->AddRef();
-  try {
-    std::vector<Value> last(idx, idx + counts.back());
-    stack_.resize(base);
-    for (Value& x : last) stack_.push_back(std::move(x));
-    stack_.push_back(std::move(v));
-    Invoke(o, -1, DISPATCH_PROPERTYPUT, counts.back(), -1, true);
-  } catch (...) {
-    o->Release();
-    throw;
-  }
-  o->Release();
+  if (at->t != T::Array && at->t != T::Object) Fail(13);
+  // Only the last list's indices stay on the stack, as for a(1) = v.
+  count = counts.back();
+  if (idx != stack_.data() + base) std::move(idx, idx + count, stack_.data() + base);
+  stack_.resize(base + count);
+  return *at;
 }
 
 void Machine::Call(int proc, int argc, bool drop) {
@@ -628,22 +610,19 @@ Outcome Machine::Execute() {
           value = std::move(stack_.back());
           stack_.pop_back();
         }
-        if (store && (in.b & kNested)) {
-          StoreNested(f, in, std::move(value));
-          break;
-        }
-        Value* idx = stack_.data() + (stack_.size() - in.c);
-        Value& target = Slot(f, in);
+        uint16_t count = in.c;
+        Value& target = store && (in.b & kNested) ? NestedTarget(f, in, count) : Slot(f, in);
+        Value* idx = stack_.data() + (stack_.size() - count);
         if (store && (in.b & kWriteback) && target.t != T::Array) {
-          stack_.resize(stack_.size() - in.c);
+          stack_.resize(stack_.size() - count);
           break;
         }
         if (target.t == T::Array) {
           Arr& a = *target.a;
-          Value& cell = a.v[a.Offset(idx, in.c)];
-          stack_.resize(stack_.size() - in.c);
+          Value& cell = a.v[a.Offset(idx, count)];
+          stack_.resize(stack_.size() - count);
           if (store) {
-            cell = Coerce(value, a.elem == T::Variant ? T::Variant : a.elem);
+            cell = Coerce(value, a.elem);
             if (a.textLength > 0) cell = FixedLength(cell, a.textLength);
           } else {
             stack_.push_back(cell);
@@ -657,7 +636,7 @@ Outcome Machine::Execute() {
           if (store) stack_.push_back(std::move(value));
           Value r;
           try {
-            r = Invoke(o, -1, store ? DISPATCH_PROPERTYPUT : (DISPATCH_METHOD | DISPATCH_PROPERTYGET), in.c, -1, store);
+            r = Invoke(o, -1, store ? DISPATCH_PROPERTYPUT : (DISPATCH_METHOD | DISPATCH_PROPERTYGET), count, -1, store);
           } catch (...) {
             o->Release();
             throw;
@@ -667,7 +646,7 @@ Outcome Machine::Execute() {
         } else if (target.t == T::String && !store) {
           Fail(13);
         } else {
-          Fail(in.c == 0 ? 13 : 9);
+          Fail(count == 0 ? 13 : 9);
         }
         break;
       }

@@ -124,9 +124,10 @@ class Machine {
   // reference, that variable's.
   T DeclaredType(const Frame& f, const Instr& in, int32_t* length) const;
   void Store(Frame& f, const Instr& in, Value v, bool set);
-  // StIx with kNested: the value into an element of an array held in an
-  // element (of one held in an element ...) of the variable.
-  void StoreNested(Frame& f, const Instr& in, Value v);
+  // StIx with kNested: the array or object held in an element (of one held
+  // in an element ...) of the variable that the last index list stores into.
+  // That list's indices are left alone on the stack; count is their number.
+  Value& NestedTarget(Frame& f, const Instr& in, uint16_t& count);
   Value Invoke(IDispatch* obj, int32_t name, WORD flags, int argc, int32_t named, bool hasValue);
   // A member of an object of the module's classes: its procedure called
   // here (true), or a field, left to the object's Invoke (false).
