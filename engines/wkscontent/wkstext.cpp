@@ -222,6 +222,7 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
   const LONG roomColumns = GRID_MAX_COLUMNS - column, roomRows = GRID_MAX_ROWS - row;
   ParsedCells parsed;
   LONG rows = 0;  // rows read so far
+  size_t height = 0;  // the longest column
   std::string field;
   size_t i = 0;
   const size_t n = text.size();
@@ -289,15 +290,11 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
       if (i < n && text[i] == '\n') ++i;
       ++rows;
     }
-  } catch (const std::bad_alloc&) {
-    return noMemory();
-  }
-  size_t height = 0;
-  for (const auto& cells : parsed.columns) height = std::max(height, cells.size());
-  // The values take a whole block: an empty field at a column's end, or a
-  // line shorter than others, empties its cell as one inside the column
-  // does, so no earlier value stays among those read.
-  try {
+    // The values take a whole block: an empty field at a column's end, or a
+    // line shorter than others, empties its cell as one inside the column
+    // does, so no earlier value stays among those read. Every column then
+    // holds height cells, at least one.
+    for (const auto& cells : parsed.columns) height = std::max(height, cells.size());
     for (auto& cells : parsed.columns) cells.resize(height, EmptyCell());
   } catch (const std::bad_alloc&) {
     return noMemory();
@@ -336,7 +333,6 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
       replaced.columns.resize(parsed.columns.size());
       for (size_t c = 0; c < parsed.columns.size(); ++c) {
         const LONG count = static_cast<LONG>(parsed.columns[c].size());
-        if (count == 0) continue;
         replaced.columns[c].assign(parsed.columns[c].size(), EmptyCell());
         if (GridReadCells(data, replaced.columns[c].data(), column + static_cast<LONG>(c), row, count, 0) != GRID_OK)
           return noMemory();
@@ -348,7 +344,6 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
   RECT block{column, row, column - 1, row - 1};
   for (size_t c = 0; c < parsed.columns.size(); ++c) {
     auto& cells = parsed.columns[c];
-    if (cells.empty()) continue;
     const LONG target = column + static_cast<LONG>(c);
     LONG st = GridWriteCells(data, cells.data(), target, row, static_cast<LONG>(cells.size()), GRID_WRITE_COPY);
     if (st != GRID_OK) {
@@ -360,8 +355,8 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
       } else {
         for (size_t k = 0; k <= c; ++k) {
           auto& old = replaced.columns[k];
-          if (!old.empty() && GridWriteCells(data, old.data(), column + static_cast<LONG>(k), row,
-                                             static_cast<LONG>(old.size()), GRID_WRITE_COPY) != GRID_OK)
+          if (GridWriteCells(data, old.data(), column + static_cast<LONG>(k), row, static_cast<LONG>(old.size()),
+                             GRID_WRITE_COPY) != GRID_OK)
             restored = false;
         }
       }
