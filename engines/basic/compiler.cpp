@@ -1433,12 +1433,8 @@ class Compiler {
         ErrPart(acc, statementTarget);
       } else if (const Var* v = FindVar(name)) {
         if (AcceptOp("(")) {
-          std::vector<ArgCode> args = Arguments(true);
-          for (ArgCode& a : args) {
-            if (!a.name.empty() || a.missing) throw SyntaxError{first.line, first.col, "Subscript expected"};
-            code_->insert(code_->end(), a.code.begin(), a.code.end());
-          }
-          acc.at = Emit(Opc::LdIx, v->slot, VarFlags(*v), static_cast<uint16_t>(args.size()));
+          const uint16_t n = IndexList(first);
+          acc.at = Emit(Opc::LdIx, v->slot, VarFlags(*v), n);
           acc.hadParens = true;
         } else {
           acc.at = Emit(Opc::Ld, v->slot, VarFlags(*v));
@@ -1520,15 +1516,22 @@ class Compiler {
       ++pos_;
       const int32_t cell = NewLocal(T::Variant);
       Emit(Opc::St, cell, 2 | kHold);
-      std::vector<ArgCode> args = Arguments(true);
-      if (args.empty()) throw SyntaxError{at.line, at.col, "Subscript expected"};
-      for (ArgCode& a : args) {
-        if (!a.name.empty() || a.missing) throw SyntaxError{at.line, at.col, "Subscript expected"};
-        code_->insert(code_->end(), a.code.begin(), a.code.end());
-      }
-      acc.at = Emit(Opc::LdIx, cell, 2, static_cast<uint16_t>(args.size()));
+      const uint16_t n = IndexList(at);
+      if (n == 0) throw SyntaxError{at.line, at.col, "Subscript expected"};
+      acc.at = Emit(Opc::LdIx, cell, 2, n);
       acc.proc = -1;
     }
+  }
+
+  // The indices of an element, after its "(": their code emitted in order,
+  // their number given back. A named or left-out index is refused at `at`.
+  uint16_t IndexList(const Token& at) {
+    std::vector<ArgCode> args = Arguments(true);
+    for (ArgCode& a : args) {
+      if (!a.name.empty() || a.missing) throw SyntaxError{at.line, at.col, "Subscript expected"};
+      code_->insert(code_->end(), a.code.begin(), a.code.end());
+    }
+    return static_cast<uint16_t>(args.size());
   }
 
   void MemberPart(Access& acc) {
@@ -1642,13 +1645,9 @@ class Compiler {
       while (AtOp("(")) {
         const Token& at = Peek();
         ++pos_;
-        std::vector<ArgCode> args = Arguments(true);
-        if (args.empty()) throw SyntaxError{at.line, at.col, "Subscript expected"};
-        for (ArgCode& a : args) {
-          if (!a.name.empty() || a.missing) throw SyntaxError{at.line, at.col, "Subscript expected"};
-          code_->insert(code_->end(), a.code.begin(), a.code.end());
-        }
-        nested.push_back(static_cast<uint16_t>(args.size()));
+        const uint16_t n = IndexList(at);
+        if (n == 0) throw SyntaxError{at.line, at.col, "Subscript expected"};
+        nested.push_back(n);
       }
       if (!nested.empty() && !AtOp("=")) Expected("=");
     }
