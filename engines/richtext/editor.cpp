@@ -45,11 +45,7 @@ RowEnds WholeAtEnds(const Paragraph& first, size_t c0, const Paragraph& last, si
 }
 
 void Join(Paragraph& dst, const Paragraph& src) {
-  size_t at = 0;
-  for (const Run& r : src.runs) {
-    Document::Append(dst, std::u32string_view(src.text).substr(at, r.length), r.format, r.object);
-    at += r.length;
-  }
+  AppendPart(dst, src, 0, src.text.size());
   dst.endFormat = src.endFormat;
 }
 
@@ -527,8 +523,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
 }
 
 void Editor::InsertText(std::u32string_view text) {
-  long from = SelStart(), to = SelEnd();
-  TrimAtRows(&from, &to, false);
+  const auto [from, to] = InsertionRange();
   ReplaceRange(from, to, nullptr, text);
 }
 
@@ -539,15 +534,13 @@ void Editor::InsertDocument(const Document& part) {
     for (Run& r : p.runs) r.format = doc.Intern(part.Format(r.format));
     p.endFormat = doc.Intern(part.Format(p.endFormat));
   }
-  long from = SelStart(), to = SelEnd();
-  TrimAtRows(&from, &to, false);
+  const auto [from, to] = InsertionRange();
   ReplaceRange(from, to, &copy, {});
 }
 
 void Editor::InsertObject(std::shared_ptr<const Object> object) {
   Document part;
-  long from = SelStart(), to = SelEnd();
-  TrimAtRows(&from, &to, false);
+  const auto [from, to] = InsertionRange();
   size_t p, c;
   doc.Locate(from, &p, &c);
   part.formats = doc.formats;
@@ -564,6 +557,12 @@ void Editor::DeleteSelection() {
   TrimAtRows(&from, &to, true);
   if (from == to) return Select(SelStart(), SelStart());
   ReplaceRange(from, to, nullptr, {});
+}
+
+std::pair<long, long> Editor::InsertionRange() const {
+  long from = SelStart(), to = SelEnd();
+  TrimAtRows(&from, &to, false);
+  return {from, to};
 }
 
 void Editor::TrimAtRows(long* from, long* to, bool deleting) const {

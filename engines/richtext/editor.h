@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engines/richtext/document.h"
@@ -135,6 +136,8 @@ class Editor {
   // A selection that starts at a row's end or ends at a row's start leaves
   // the line end beside the row out.
   void TrimAtRows(long* from, long* to, bool deleting) const;
+  // The selection, trimmed at rows, that text or a part put in replaces.
+  std::pair<long, long> InsertionRange() const;
   // Whether replacing a range that is not empty, from c0 in paragraph p0 to
   // c1 in paragraph p1, would take a table row apart: a cell end, or the mark
   // of a row not selected whole, lies in it.
