@@ -565,6 +565,15 @@ T IntegerKind(const Value& a, const Value& b) {
   return small(a.t) && small(b.t) ? T::Integer : T::Long;
 }
 
+// The bits of a logical operator's result in the type IntegerKind chose.
+namespace {
+Value LogicalResult(int64_t z, T kind) {
+  if (kind == T::Boolean) return Value::Bool(z != 0);
+  if (kind == T::Integer) return Value::Int(static_cast<int16_t>(z), T::Integer);
+  return Value::Int(static_cast<int32_t>(z), T::Long);
+}
+}  // namespace
+
 Value Logical(Op op, const Value& a, const Value& b) {
   if (a.t == T::Null || b.t == T::Null) {
     // Null unless the other side decides every bit alone: Null And False is
@@ -576,10 +585,8 @@ Value Logical(Op op, const Value& a, const Value& b) {
     const bool decides = (op == Op::And && x == 0) || (op == Op::Or && x == -1) ||
                          (op == Op::Imp && (&other == &a ? x == 0 : x == -1));
     if (!decides) return Value::NullValue();
-    const int64_t z = op == Op::And ? 0 : -1;
-    if (other.t == T::Boolean) return Value::Bool(z != 0);
-    if (other.t == T::Integer || other.t == T::Byte || other.t == T::Empty) return Value::Int(z, T::Integer);
-    return Value::Int(z, T::Long);
+    const T kind = IntegerKind(other, other);
+    return LogicalResult(op == Op::And ? 0 : -1, kind);
   }
   const T kind = IntegerKind(a, b);
   const int64_t x = ToInt(a, INT32_MIN, INT32_MAX), y = ToInt(b, INT32_MIN, INT32_MAX);
@@ -592,9 +599,7 @@ Value Logical(Op op, const Value& a, const Value& b) {
     case Op::Imp: z = (~x) | y; break;
     default: break;
   }
-  if (kind == T::Boolean) return Value::Bool(z != 0);
-  if (kind == T::Integer) return Value::Int(static_cast<int16_t>(z), T::Integer);
-  return Value::Int(static_cast<int32_t>(z), T::Long);
+  return LogicalResult(z, kind);
 }
 
 int CompareText(const std::u16string& x, const std::u16string& y, bool text) {
