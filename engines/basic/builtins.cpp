@@ -807,34 +807,31 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
         // Whole units of the Currency itself, which a Double would round.
         __int128 whole = v.i / 10000;
         if (id == kInt && v.i % 10000 < 0) whole -= 1;
-        whole *= 10000;
-        if (whole < INT64_MIN || whole > INT64_MAX) Fail(6);
-        return Value::Int(static_cast<int64_t>(whole), T::Currency);
+        return CurrencyOf(whole * 10000);
       }
       const double d = ToDouble(v);
       const double r = id == kInt ? std::floor(d) : std::trunc(d);
       return Value::Dbl(r, v.t == T::Single ? T::Single : (v.t == T::Date ? T::Date : T::Double));
     }
     case kRound: {
-      const double d = ToDouble(a[0]);
-      const int64_t places = Missing(a, argc, 1) ? 0 : ToLong(a[1]);
-      if (places < 0 || places > 22) Fail(5);
-      if (const Value& v = Deref(a[0]); v.t == T::Currency && places < 4) {
+      const Value& v = Deref(a[0]);
+      auto placesArg = [&] {
+        const int64_t places = Missing(a, argc, 1) ? 0 : ToLong(a[1]);
+        if (places < 0 || places > 22) Fail(5);
+        return places;
+      };
+      if (v.t == T::Currency) {
         // A Currency rounds in its own units, half to even.
+        const int64_t places = placesArg();
+        if (places >= 4) return Value::Int(v.i, T::Currency);
         int64_t unit = 1;
         for (int64_t k = places; k < 4; ++k) unit *= 10;
-        __int128 q = v.i / unit;
-        const int64_t rest = v.i % unit, twice = 2 * (rest < 0 ? -rest : rest);
-        if (twice > unit || (twice == unit && (q & 1) != 0)) q += v.i < 0 ? -1 : 1;
-        q *= unit;
-        if (q < INT64_MIN || q > INT64_MAX) Fail(6);
-        return Value::Int(static_cast<int64_t>(q), T::Currency);
-      } else if (v.t == T::Currency) {
-        return Value::Int(v.i, T::Currency);
+        return CurrencyOf(DivideHalfEven(v.i, unit) * unit);
       }
+      const double d = ToDouble(v);
+      const int64_t places = placesArg();
       const double scale = std::pow(10.0, static_cast<double>(places));
       const double r = std::nearbyint(d * scale) / scale;
-      const Value& v = Deref(a[0]);
       if (places == 0 && (v.t == T::Integer || v.t == T::Long)) return v;
       return Value::Dbl(r);
     }

@@ -314,6 +314,18 @@ double ToDate(const Value& in) {
   return ToDouble(v);
 }
 
+__int128 DivideHalfEven(__int128 n, __int128 unit) {
+  __int128 q = n / unit;
+  const __int128 rest = n % unit, twice = 2 * (rest < 0 ? -rest : rest);
+  if (twice > unit || (twice == unit && (q & 1) != 0)) q += n < 0 ? -1 : 1;
+  return q;
+}
+
+Value CurrencyOf(__int128 units) {
+  if (units < INT64_MIN || units > INT64_MAX) Fail(6);
+  return Value::Int(static_cast<int64_t>(units), T::Currency);
+}
+
 int64_t ToCurrency(const Value& in) {
   const Value& v = Deref(in);
   if (v.t == T::Currency) return v.i;
@@ -535,17 +547,8 @@ Value Arith(Op op, const Value& a, const Value& b) {
   if (r == 3) {
     // Exact in ten-thousandths; a product rounds half to even.
     const __int128 x = ToCurrency(a), y = ToCurrency(b);
-    __int128 z = 0;
-    if (op == Op::Mul) {
-      const __int128 p = x * y;
-      z = p / 10000;
-      const __int128 r = p % 10000, half = r < 0 ? -r : r;
-      if (half > 5000 || (half == 5000 && (z & 1) != 0)) z += p < 0 ? -1 : 1;
-    } else {
-      z = op == Op::Add ? x + y : x - y;
-    }
-    if (z < INT64_MIN || z > INT64_MAX) Fail(6);
-    return Value::Int(static_cast<int64_t>(z), T::Currency);
+    if (op == Op::Mul) return CurrencyOf(DivideHalfEven(x * y, 10000));
+    return CurrencyOf(op == Op::Add ? x + y : x - y);
   }
   const double x = ToDouble(a), y = ToDouble(b);
   double z = op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y;

@@ -171,6 +171,10 @@ std::u16string ToStr(const Value& v);
 std::string ToUtf8(const Value& v);
 double ToDate(const Value& v);
 int64_t ToCurrency(const Value& v);
+// n / unit rounded half to even (Currency products and rounding).
+__int128 DivideHalfEven(__int128 n, __int128 unit);
+// A Currency of so many ten-thousandths; "Overflow" out of its range.
+Value CurrencyOf(__int128 units);
 IDispatch* ToObject(const Value& v);  // borrowed; Nothing gives null
 // An object's default value (its DISPID_VALUE property); other values as
 // they are. Nothing gives error 91, an object without one error 438.
