@@ -243,11 +243,7 @@ struct Slot {
   // Gives the slot a key whose values are numbers (what it held out of line
   // goes); its value is to be set. A slot given the key it has holds what
   // that key's values hold already.
-  void HoldNumber(DWORD k) noexcept {
-    if (key == k) return;
-    Release(owns());
-    key = k;
-  }
+  void HoldNumber(DWORD k) noexcept { Hold(k, Owns::kNothing); }
   // Gives the slot a key whose values are texts: its text is empty unless it
   // held one.
   void HoldText(DWORD k) noexcept { Hold(k, Owns::kText); }
