@@ -203,8 +203,9 @@ std::string FormatTick(double v, double step, int format) {
   // The place of the step's last digit (of at most three): 0.25 has it at
   // hundredths, 5 at units.
   double st = std::fabs(step);
+  const bool hasStep = st > 0 && std::isfinite(st);
   int last = 0;
-  if (st > 0 && std::isfinite(st)) {
+  if (hasStep) {
     last = static_cast<int>(std::floor(std::log10(st)));
     for (int more = 0; more < 2; ++more, --last) {
       double scaled = st / std::pow(10.0, last);
@@ -215,7 +216,7 @@ std::string FormatTick(double v, double step, int format) {
   // short span (1000000 to 1000010) needs more than a few to tell one tick
   // from the next.
   int digits = 0;
-  if (a != 0 && st > 0 && std::isfinite(st)) digits = static_cast<int>(std::floor(std::log10(a))) - last + 1;
+  if (a != 0 && hasStep) digits = static_cast<int>(std::floor(std::log10(a))) - last + 1;
   digits = std::clamp(digits, 0, 15);
   bool scientific = format == 2 || (format == 0 && a != 0 && (a >= 1e6 || a < 1e-4));
   // A large value that needs more digits than that reads better written out.
@@ -230,7 +231,7 @@ std::string FormatTick(double v, double step, int format) {
     std::snprintf(buf, sizeof buf, "%.*gE%d", std::max(6, digits), v / std::pow(10.0, e), e);
     return buf;
   }
-  int decimals = st > 0 && std::isfinite(st) ? std::clamp(-last, 0, 12) : 0;
+  int decimals = std::clamp(-last, 0, 12);
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return buf;
 }
