@@ -988,9 +988,8 @@ void KRQVNotebookApp::OnTipOfTheDay() {
 // in when that is a notebook's own window, else the active notebook (item
 // windows make theirs the active one when they get the keyboard).
 KNotebookDoc* KRQVNotebookApp::NotebookForViewCommands() {
-  auto* main = dynamic_cast<CMDIFrameWnd*>(m_pMainWnd);
-  CMDIChildWnd* child = main ? main->MDIGetActive() : nullptr;
-  CView* view = child ? child->GetActiveView() : nullptr;
+  KMainFrame* main = FindMainFrame();
+  CView* view = main ? main->ActiveChildView() : nullptr;
   auto* doc = view ? dynamic_cast<KNotebookDoc*>(view->GetDocument()) : nullptr;
   if (doc && doc->GetBrowserView() == view) return doc;
   return GetActiveDocument();
