@@ -51,9 +51,6 @@ void TitlesChanged(KDataTable* table) {
   InvalidateRect(grid, nullptr, FALSE);
 }
 
-// Whether a named range's rectangle is a column's or a row's title.
-bool IsTitleRange(const RECT& rect) { return IsWholeColumn(rect) || IsWholeRow(rect); }
-
 void ConversionError(HRESULT hr) {
   platform::DispatchError error;
   error.description = "Type mismatch";
@@ -465,7 +462,7 @@ KAutoNamedDataRanges::KAutoNamedDataRanges(KAutoDataTable* owner, KDataTable* ta
          if (replace) Remove(name, titles);
          RECT rect{left, top, RangeEnd(left, width), RangeEnd(top, height)};
          HRESULT hr = m_pTable->AddNamedRange(name.c_str(), rect);
-         if (SUCCEEDED(hr) && IsTitleRange(rect)) titles = true;
+         if (SUCCEEDED(hr) && IsTitleRect(rect)) titles = true;
          if (titles) TitlesChanged(m_pTable);
          if (FAILED(hr)) Raise("Named range already exists or error adding named range.", static_cast<WORD>(hr & 0xFFFF));
          SetDispatch(r, NewRange(name, left, top, width, height));
@@ -504,9 +501,8 @@ KDataTable* KAutoNamedDataRanges::Live() {
 
 bool KAutoNamedDataRanges::Remove(const std::string& name, bool& title) {
   RECT rect{};
-  const bool found = SUCCEEDED(m_pTable->FindNamedRange(name.c_str(), &rect));
-  if (FAILED(m_pTable->RemoveNamedRangeByName(name.c_str()))) return false;
-  title = found && IsTitleRange(rect);
+  if (FAILED(m_pTable->FindNamedRange(name.c_str(), &rect)) || FAILED(m_pTable->RemoveNamedRange(rect))) return false;
+  title = IsTitleRect(rect);
   return true;
 }
 

@@ -49,6 +49,8 @@ inline RECT WholeColumn(LONG column) { return RECT{column, 0, column, -1}; }
 inline RECT WholeRow(LONG row) { return RECT{0, row, -1, row}; }
 inline bool IsWholeColumn(const RECT& r) { return r.top == 0 && r.bottom == -1 && r.left == r.right && r.left >= 0; }
 inline bool IsWholeRow(const RECT& r) { return r.left == 0 && r.right == -1 && r.top == r.bottom && r.top >= 0; }
+// A worksheet keeps a whole column's or row's name as its title.
+inline bool IsTitleRect(const RECT& r) { return IsWholeColumn(r) || IsWholeRow(r); }
 inline bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }

@@ -102,7 +102,7 @@ HRESULT KWorksheetNamedRangeList::Add(LPCSTR name, const RECT& rect) {
     if (GridFindColumnTitle(m_hWorksheet, cut, &index) == GRID_OK ||
         GridFindRowTitle(m_hWorksheet, cut, &index) == GRID_OK || FindByName(cut))
       return KDT_E_NAMEUSED;
-    if (IsWholeColumn(rect) || IsWholeRow(rect)) return Add(cut, rect);
+    if (IsTitleRect(rect)) return Add(cut, rect);
   }
   if (IsWholeColumn(rect))
     return GridSetColumnTitle(m_hWorksheet, rect.left, name) == GRID_OK ? S_OK : KDT_E_NOWORKSHEET;
@@ -131,7 +131,7 @@ HRESULT KWorksheetNamedRangeList::Find(LPCSTR name, RECT* rect) {
 }
 
 INT KWorksheetNamedRangeList::GetName(const RECT& rect, LPSTR buffer, INT size) {
-  if (!IsWholeColumn(rect) && !IsWholeRow(rect)) return KNamedRangeList::GetName(rect, buffer, size);
+  if (!IsTitleRect(rect)) return KNamedRangeList::GetName(rect, buffer, size);
   char title[GRID_TITLE_CHARS];
   BOOL titled = IsWholeColumn(rect) ? GridGetColumnTitle(m_hWorksheet, rect.left, title)
                                     : GridGetRowTitle(m_hWorksheet, rect.top, title);
