@@ -199,8 +199,8 @@ HRESULT KWorksheetDataTable::PutCells(LONG row, LONG column, const KCellValue* c
   // A run that cannot fit the worksheet, or holds a cell the worksheet
   // cannot keep, is refused before any block is sent, so nothing of it is
   // written.
-  if (!m_access.m_bFailed && (count < 0 || row < 0 || column < 0 || column >= KWDT_MAX_COLUMNS ||
-                              static_cast<int64_t>(row) + count > KWDT_MAX_ROWS || (count && !cells) ||
+  if (!m_access.m_bFailed && (row < 0 || column < 0 || column >= KWDT_MAX_COLUMNS ||
+                              static_cast<int64_t>(row) + count > KWDT_MAX_ROWS ||
                               GridCheckCells(AsGridCells(cells), count) != GRID_OK))
     m_access.SetFailed();
   // The engine copies what it is given and never changes the caller's cells,
