@@ -136,13 +136,6 @@ std::string TypeNameOf(const Value& in) {
   }
 }
 
-double NowSerial() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return DateSerial(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0;
-}
-
 // Interval codes of DateAdd and DateDiff.
 double IntervalDays(const std::u16string& iv) {
   const std::u16string l = LowerS(iv);

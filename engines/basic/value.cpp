@@ -888,6 +888,13 @@ double DateFromDay(int64_t day, double time) {
   return day < 0 ? d - time : d + time;
 }
 
+double NowSerial() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return DateSerial(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0;
+}
+
 void DateParts(double serial, int& year, int& month, int& day, int& hour, int& minute, int& second) {
   // The platform's parts follow the same day and rounding as SplitDate.
   platform::DateParts p;
@@ -971,10 +978,9 @@ bool ParseDate(std::u16string_view in, double& serial) {
   // A date without its year ("3/1", "March 5") falls in the current one; a
   // month with a year ("3/2024", "June 1999", "2024-11") is its first day.
   const auto thisYear = [] {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return static_cast<int64_t>(tm.tm_year) + 1900;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    DateParts(NowSerial(), year, month, day, hour, minute, second);
+    return static_cast<int64_t>(year);
   };
   int64_t m = 0, d = 0;
   // A year out of the range makes no date.

@@ -220,6 +220,8 @@ double DateSerial(int64_t year, int64_t month, int64_t day);
 constexpr double kFirstDay = -657434;  // 1 January 100
 constexpr double kLastDay = 2958465;   // 31 December 9999
 inline bool InDateRange(double serial) { return serial > kFirstDay - 1 && serial < kLastDay + 1; }
+// The local date and time now, to the second.
+double NowSerial();
 void DateParts(double serial, int& year, int& month, int& day, int& hour, int& minute, int& second);
 bool ParseDate(std::u16string_view text, double& serial);
 std::u16string DateText(double serial);
