@@ -184,14 +184,16 @@ size_t RunOf(const std::string& p, size_t i) {
 
 // Text in single quotes in a picture stands as itself (two quotes inside
 // are one): the literal from p[i], its opening quote, to its closing quote
-// or the picture's end is added to out; the answer is its length.
-size_t QuotedLiteral(const std::string& p, size_t i, std::string& out) {
+// or the picture's end is added to out (unless out is null, to skip it);
+// the answer is its length.
+size_t QuotedLiteral(const std::string& p, size_t i, std::string* out) {
   size_t j = i + 1;
   while (j < p.size()) {
     if (p[j] != '\'') {
-      out += p[j++];
+      if (out) *out += p[j];
+      ++j;
     } else if (j + 1 < p.size() && p[j + 1] == '\'') {
-      out += '\'';
+      if (out) *out += '\'';
       j += 2;
     } else {
       ++j;
@@ -211,7 +213,7 @@ std::string FormatDatePart(const std::string& p, int year, int month, int day) {
   std::string out;
   for (size_t i = 0; i < p.size();) {
     if (p[i] == '\'') {
-      i += QuotedLiteral(p, i, out);
+      i += QuotedLiteral(p, i, &out);
       continue;
     }
     char c = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));
@@ -243,8 +245,7 @@ std::string FormatTimePart(const std::string& p, int minuteOfDay, int msOfMinute
   bool twelve = false;
   for (size_t i = 0; i + 1 < p.size();) {
     if (p[i] == '\'') {
-      std::string literal;
-      i += QuotedLiteral(p, i, literal);
+      i += QuotedLiteral(p, i, nullptr);
       continue;
     }
     if ((p.compare(i, 2, "AM") == 0 || p.compare(i, 2, "am") == 0 || p.compare(i, 2, "tt") == 0)) twelve = true;
@@ -253,7 +254,7 @@ std::string FormatTimePart(const std::string& p, int minuteOfDay, int msOfMinute
   std::string out;
   for (size_t i = 0; i < p.size();) {
     if (p[i] == '\'') {
-      i += QuotedLiteral(p, i, out);
+      i += QuotedLiteral(p, i, &out);
       continue;
     }
     char c = static_cast<char>(std::tolower(static_cast<unsigned char>(p[i])));

@@ -311,7 +311,10 @@ std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row
   // that reading the line back does not take its quotes away.
   if (!s.empty() && s[0] == '"') {
     std::string quoted = "\"";
-    for (char ch : s) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    for (char ch : s) {
+      if (ch == '"') quoted += '"';
+      quoted += ch;
+    }
     return quoted + '"';
   }
   return s;
