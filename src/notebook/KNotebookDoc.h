@@ -424,9 +424,6 @@ class KNotebookDoc : public COleServerDoc {
   // The save of Close's question and of Save All: File/Save, without its
   // recorded statement (they record their own).
   BOOL DoFileSave() override;
-  BOOL SaveToItsFile(BOOL record);
-  // No one may write the file: read-only also to the superuser.
-  static BOOL IsReadOnlyFile(const char* path);
   // Saves under a new path, which the document takes; written without the
   // notebook password (unless kept), which the document keeps.
   BOOL SaveAs(const char* path, BOOL keepPassword = FALSE, BOOL record = TRUE);
@@ -536,6 +533,9 @@ class KNotebookDoc : public COleServerDoc {
   void ReadStreamWith(IStorage* storage, int code, const char* name, Fn&& serialize);
   template <typename Fn>
   void WriteStreamWith(IStorage* storage, int code, const char* name, bool commit, Fn&& serialize);
+  // File/Save and DoFileSave: the current file, with the statement recorded
+  // or not.
+  BOOL SaveToItsFile(BOOL record);
 
   // Set while WriteRootStreams writes: the stream writer leaves the commit to it.
   BOOL m_bDeferCommit = FALSE;

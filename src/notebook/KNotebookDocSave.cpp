@@ -4,7 +4,6 @@
 // it over the old one, so a save that fails or is killed leaves the previous
 // notebook as it was.
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -329,13 +328,6 @@ void WriteBackupFile(IStorage* backup, const std::string& target, const std::str
 
 }  // namespace
 
-BOOL KNotebookDoc::IsReadOnlyFile(const char* path) {
-  // No write permission for anyone marks a file read-only also to the
-  // superuser, whom the access check lets write anything.
-  struct stat st{};
-  return path && ::stat(path, &st) == 0 && platform::IsReadOnlyFile(path, st);
-}
-
 BOOL KNotebookDoc::OnFileSave() { return SaveToItsFile(TRUE); }
 
 BOOL KNotebookDoc::DoFileSave() { return SaveToItsFile(FALSE); }
@@ -349,7 +341,10 @@ BOOL KNotebookDoc::SaveToItsFile(BOOL record) {
   // Without a notebook file of its own the notebook is saved under a new
   // name; so is one whose file may not be written, with its password.
   if (!m_bHasFile || m_bSaveAsRequired || m_strPathName.IsEmpty()) return SaveAs(nullptr, !record, record);
-  if (IsReadOnlyFile(m_strPathName.GetString())) return SaveAs(nullptr, TRUE, record);
+  // Read-only also to the superuser when no one may write the file.
+  const DWORD attributes = GetFileAttributesA(m_strPathName);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    return SaveAs(nullptr, TRUE, record);
   if (!DoSave(m_strPathName.GetString())) return FALSE;
   if (m_bBackupFiles && m_lpBackupStg) WriteBackupFile(m_lpBackupStg, BackupPath(), m_strPathName.GetString());
   if (m_lpBackupStg) m_lpBackupStg->Release();
