@@ -536,6 +536,13 @@ class KNotebookDoc : public COleServerDoc {
   // File/Save and DoFileSave: the current file, with the statement recorded
   // or not.
   BOOL SaveToItsFile(BOOL record);
+  // Runs save (a function returning whether it succeeded) as a save that
+  // ends the undo of a deletion when endsUndo: the deleted items' storages
+  // kept aside go once it succeeds and come back when it fails or throws,
+  // and a save that succeeded clears the undo (with onlyDeletion, only an
+  // undo of a deletion). Returns what save returned.
+  template <typename Save>
+  BOOL SaveEndingUndo(BOOL endsUndo, bool onlyDeletion, Save&& save);
 
   // Set while WriteRootStreams writes: the stream writer leaves the commit to it.
   BOOL m_bDeferCommit = FALSE;

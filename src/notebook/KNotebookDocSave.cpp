@@ -81,6 +81,24 @@ BOOL KNotebookDoc::FormatCanHoldPassword() const {
   return m_version.minor2 >= 12 || GetNotebookPassword().empty();
 }
 
+template <typename Save>
+BOOL KNotebookDoc::SaveEndingUndo(BOOL endsUndo, bool onlyDeletion, Save&& save) {
+  BOOL ok;
+  {
+    ScopedValue<BOOL> ending(m_bSaveEndsUndo, endsUndo);
+    try {
+      ok = save();
+    } catch (...) {
+      EndClearedKept(FALSE);
+      throw;
+    }
+    EndClearedKept(ok);
+  }
+  if (ok && endsUndo && m_pUndoInfo && (!onlyDeletion || m_pUndoInfo->GetAction() == KNBUndoInfo::kClear))
+    m_pUndoInfo->Clear();
+  return ok;
+}
+
 BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
   if (!CheckSaveTarget(path)) return FALSE;
   if (path) m_strSavePath = path;
@@ -110,21 +128,12 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
   // has succeeded: the file it writes holds no trace of the deleted items.
   // A save that fails keeps the undo, and the deleted items' storages.
   const BOOL endsUndo = m_nSaveMode == 0 && m_bRemember;
-  // The class library commits the root after SaveToStorage: one commit
-  // writes the file once.
-  BOOL ok;
-  {
+  const BOOL ok = SaveEndingUndo(endsUndo, false, [&] {
+    // The class library commits the root after SaveToStorage: one commit
+    // writes the file once.
     ScopedValue<BOOL> byCaller(m_bRootCommitByCaller, TRUE);
-    ScopedValue<BOOL> ending(m_bSaveEndsUndo, endsUndo);
-    try {
-      ok = COleServerDoc::OnSaveDocument(path);
-    } catch (...) {
-      EndClearedKept(FALSE);
-      throw;
-    }
-    EndClearedKept(ok);
-  }
-  if (ok && endsUndo && m_pUndoInfo) m_pUndoInfo->Clear();
+    return COleServerDoc::OnSaveDocument(path);
+  });
   m_bUpgradeLayout = FALSE;
   if (path)
     for (KItem* item : GetItems()) item->SaveCompleted(ok && m_bSaveAsNotCopy);
@@ -263,18 +272,15 @@ void KNotebookDoc::OnSaveEmbedding(IStorage* storage) {
   // deleted items, which the notebook's own storage keeps for the undo.
   const BOOL sameAsLoad = storage == m_lpRootStg;
   ScopedValue<BOOL> same(m_bSameAsLoad, sameAsLoad);
-  {
-    ScopedValue<BOOL> ending(m_bSaveEndsUndo, sameAsLoad);
-    try {
+  try {
+    SaveEndingUndo(sameAsLoad, true, [&] {
       COleServerDoc::OnSaveEmbedding(storage);
-    } catch (...) {
-      EndClearedKept(FALSE);
-      if (recorded) m_lpSourceRootStg = nullptr;
-      throw;
-    }
-    EndClearedKept(TRUE);
+      return TRUE;
+    });
+  } catch (...) {
+    if (recorded) m_lpSourceRootStg = nullptr;
+    throw;
   }
-  if (sameAsLoad && m_pUndoInfo && m_pUndoInfo->GetAction() == KNBUndoInfo::kClear) m_pUndoInfo->Clear();
   if (recorded) m_lpSourceRootStg = nullptr;
 }
 
