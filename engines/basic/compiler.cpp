@@ -1460,16 +1460,14 @@ class Compiler {
           acc.hadParens = true;
         }
         EmitBuiltinArgs(bid, args, first);
-        acc.at = Emit(Opc::CallB, bid, 0, static_cast<uint16_t>(args.size()));
-        if (first.suffix == '$') {
-          // Named with $: a String. Date$ and Time$ are "mm-dd-yyyy" and
-          // "hh:mm:ss"; Null is an invalid use.
-          if (l == "date" || l == "time") {
-            Emit(Opc::PushK, Const(Value::Utf8(l == "date" ? "mm-dd-yyyy" : "hh:nn:ss")));
-            acc.at = Emit(Opc::CallB, FindBuiltin("format"), 0, 2);
-          } else {
-            acc.at = Emit(Opc::CallB, FindBuiltin("cstr"), 0, 1);
-          }
+        // Named with $: a String. Date$ and Time$ are "mm-dd-yyyy" and
+        // "hh:mm:ss"; Null is an invalid use.
+        const bool dateOrTime = l == "date" || l == "time";
+        const uint8_t text = first.suffix == '$' && !dateOrTime ? kTextResult : 0;
+        acc.at = Emit(Opc::CallB, bid, text, static_cast<uint16_t>(args.size()));
+        if (first.suffix == '$' && dateOrTime) {
+          Emit(Opc::PushK, Const(Value::Utf8(l == "date" ? "mm-dd-yyyy" : "hh:nn:ss")));
+          acc.at = Emit(Opc::CallB, FindBuiltin("format"), 0, 2);
         }
       } else if (Value c; resolver_.Constant(name, c)) {
         acc.at = Emit(Opc::PushK, Const(c));
@@ -1759,7 +1757,7 @@ class Compiler {
       }
     } else if (last.op == Opc::Call || last.op == Opc::CallB) {
       if (!AtEos()) Expected("end of statement");
-      last.b = 1;
+      last.b = last.op == Opc::CallB ? (last.b | 1) : 1;
     } else if (last.op == Opc::LdIx && !AtEos()) {
       Expected("=");
     } else {
@@ -1870,7 +1868,7 @@ class Compiler {
     Access acc = Chain(false);
     Instr& last = (*code_)[acc.at];
     if (last.op == Opc::Member || last.op == Opc::LdName) last.b = kGet | kDrop;
-    else if (last.op == Opc::Call || last.op == Opc::CallB) last.b = 1;
+    else if (last.op == Opc::Call || last.op == Opc::CallB) last.b = last.op == Opc::CallB ? (last.b | 1) : 1;
     else Expected("procedure");
     EndStatement();
   }

@@ -19,11 +19,11 @@ enum class Opc : uint8_t {
   Pop,
   Dup,
   Ld,        // b: 1 global; a: slot
-  St,        // b: 1 global; a: slot
+  St,        // b: 1 global, kHold; a: slot
   SetObj,    // b: 1 global; a: slot (Set)
   Ref,       // b: 1 global; a: slot
   LdIx,      // b: 1 global; a: slot; c: index count
-  StIx,      // b: 1 global, 0x20 write-back (arrays only); a: slot; c: index count
+  StIx,      // b: 1 global, kWriteback, kNested; a: slot; c: index count
   Bin,       // b: Op
   BinK,      // b: Op; a: constant (the right operand)
   BinL,      // b: Op; a: slot, c: Ld's flags (the right operand is that variable)
@@ -38,7 +38,7 @@ enum class Opc : uint8_t {
   EachNext,  // same; next Data a: body target
   Data,
   Call,      // a: procedure; c: argument count; b: 1 drop the result
-  CallB,     // a: built-in; c: argument count; b: 1 drop the result
+  CallB,     // a: built-in; c: argument count; b: 1 drop the result, kTextResult
   Member,    // a: name; c: argument count; b: kind (MemberKind below); next Data a: named-argument set or -1
   LdName,    // a: name (an unqualified name looked up in the registered objects at run time)
   Ret,
@@ -67,6 +67,8 @@ constexpr uint8_t kHold = 0x80;
 // each with its index count in c. Every list's indices are on the stack, the
 // variable's first, below the value.
 constexpr uint8_t kNested = 0x40;
+// CallB of a built-in named with $ (Left$, Str$ ...): the result is a String.
+constexpr uint8_t kTextResult = 0x10;
 
 enum MemberFlags : uint8_t {
   kGet = 1,     // property get or method call

@@ -858,7 +858,8 @@ Outcome Machine::Execute() {
           break;
         }
         Value r = Builtin(in.a, in.c);
-        if (in.b == 0) stack_.push_back(std::move(r));
+        if ((in.b & kTextResult) && r.t != T::String) r = Coerce(r, T::String);
+        if (!(in.b & 1)) stack_.push_back(std::move(r));
         break;
       }
       case Opc::Member:
