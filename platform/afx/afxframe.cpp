@@ -55,6 +55,7 @@ ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_WM_SETFOCUS()
 ON_WM_INITMENUPOPUP()
+ON_WM_MENUSELECT()
 ON_WM_DROPFILES()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUI)
 ON_MESSAGE(WM_COMMANDHELP, &CFrameWnd::OnCommandHelp)
@@ -316,6 +317,15 @@ LRESULT CFrameWnd::OnSetMessageStringMsg(WPARAM wParam, LPARAM lParam) {
   // The status bar's message pane shows it.
   if (HWND bar = ::GetDlgItem(m_hWnd, static_cast<int>(AFX_IDW_STATUS_BAR))) ::SetWindowTextA(bar, m_strMessage);
   return 0;
+}
+
+void CFrameWnd::OnMenuSelect(UINT itemID, UINT flags, HMENU menu) {
+  UINT id = 0;  // a sub-menu, a separator or no item: an empty line
+  if (flags == 0xFFFF && !menu)
+    id = AFX_IDS_IDLEMESSAGE;
+  else if (itemID && !(flags & (MF_POPUP | MF_SEPARATOR)))
+    id = itemID;
+  SendMessage(WM_SETMESSAGESTRING, id, 0);
 }
 
 void CFrameWnd::OnSetMessageString(UINT id) { GetMessageString(id, m_strMessage); }

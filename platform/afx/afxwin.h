@@ -243,6 +243,7 @@ constexpr UINT WM_REFLECT_BASE = 0xBC00;
 #define ON_WM_DROPFILES() AFX_WM(WM_DROPFILES, self->OnDropFiles(reinterpret_cast<HANDLE>(afxC.wParam)); return 0;)
 #define ON_WM_INITMENUPOPUP() AFX_WM(WM_INITMENUPOPUP, self->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(afxC.wParam)), LOWORD(afxC.lParam), HIWORD(afxC.lParam)); return 0;)
 #define ON_WM_SYSCOMMAND() AFX_WM(WM_SYSCOMMAND, self->OnSysCommand(static_cast<UINT>(afxC.wParam), afxC.lParam); return 0;)
+#define ON_WM_MENUSELECT() AFX_WM(WM_MENUSELECT, self->OnMenuSelect(LOWORD(afxC.wParam), HIWORD(afxC.wParam), reinterpret_cast<HMENU>(afxC.lParam)); return 0;)
 #define ON_WM_ENTERIDLE() AFX_WM(WM_ENTERIDLE, self->OnEnterIdle(static_cast<UINT>(afxC.wParam), CWnd::FromHandle(reinterpret_cast<HWND>(afxC.lParam))); return 0;)
 #define ON_WM_GETMINMAXINFO() AFX_WM(WM_GETMINMAXINFO, self->OnGetMinMaxInfo(reinterpret_cast<void*>(afxC.lParam)); return 0;)
 #define ON_WM_HSCROLL() AFX_WM(WM_HSCROLL, self->OnHScroll(LOWORD(afxC.wParam), static_cast<SHORT>(HIWORD(afxC.wParam)), CWnd::FromHandle(reinterpret_cast<HWND>(afxC.lParam))); return 0;)
@@ -832,6 +833,9 @@ class CFrameWnd : public CWnd {
   void OnSize(UINT type, int cx, int cy);
   void OnSetFocus(HWND old);
   void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+  // The status line shows the highlighted menu item's prompt, and the idle
+  // message again when the menu closes.
+  void OnMenuSelect(UINT itemID, UINT flags, HMENU menu);
   void OnDropFiles(HANDLE drop);
   LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
   LRESULT OnCommandHelp(WPARAM, LPARAM);

@@ -290,6 +290,18 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR name) {
 }
 
 namespace platform {
+void MenuItemHighlighted(HWND owner, HMENU menu, int position) {
+  if (!owner || !IsWindow(owner) || !::FindMenu(menu) || position < 0) return;
+  UINT state = GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION);
+  if (state == static_cast<UINT>(-1)) return;
+  HMENU sub = GetSubMenu(menu, position);
+  // A sub-menu's state carries its item count in the high byte.
+  UINT flags = (sub ? (state & 0xFF) | MF_POPUP : state) | MF_HILITE;
+  UINT item = sub ? static_cast<UINT>(position) : GetMenuItemID(menu, position);
+  SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(item), static_cast<WORD>(flags)),
+               reinterpret_cast<LPARAM>(menu));
+}
+
 UINT ChoosePopupCommand(HMENU h, HWND owner, int x, int y, LPARAM initParam, bool notify, int* across,
                         bool fromKeyboard) {
   if (across) *across = 0;
@@ -305,6 +317,8 @@ UINT ChoosePopupCommand(HMENU h, HWND owner, int x, int y, LPARAM initParam, boo
   rec.fromBar = across != nullptr;
   rec.fromKeyboard = fromKeyboard;
   UINT chosen = CurrentUiDriver().TrackPopupMenu(rec);
+  // The menu closed: no item is highlighted any more.
+  if (owner && IsWindow(owner)) SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   if (across) *across = rec.across < 0 ? -1 : rec.across > 0 ? 1 : 0;
   // Only an enabled command of the menu can be chosen.
   if (chosen) {

@@ -106,6 +106,10 @@ void RecalcFrame(HWND hwnd);
 // menu is opened from the keyboard.
 UINT ChoosePopupCommand(HMENU menu, HWND owner, int x, int y, LPARAM initParam, bool notify, int* across = nullptr,
                         bool fromKeyboard = false);
+// The highlight of an open menu moved to the item at `position` of `menu`
+// (-1: none): WM_MENUSELECT tells the owner (the item's id, or its position
+// for a sub-menu, with its state flags; lParam the menu).
+void MenuItemHighlighted(HWND owner, HMENU menu, int position);
 // DefWindowProc's handling of the frame's messages; true when handled.
 bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // Called by the window manager.

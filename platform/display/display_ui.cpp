@@ -88,6 +88,7 @@ struct MenuLine {
   std::string marked;  // the text as drawn with its mnemonic's underline ("&" before it)
   char mnemonic = 0;
   UINT id = 0, state = 0;
+  int position = 0;  // in the menu
   HMENU sub = nullptr;
   RECT rect{};
   bool separator() const { return state & MF_SEPARATOR; }
@@ -206,6 +207,7 @@ UINT TrackMenu(HMENU menu, HWND owner, int x, int y, bool barDropDown, bool keyb
     SplitLabel(label, line);
     line.sub = GetSubMenu(menu, i);
     line.id = line.sub ? 0 : GetMenuItemID(menu, i);
+    line.position = i;
     view.lines.push_back(line);
   }
   if (view.lines.empty()) return 0;
@@ -240,6 +242,8 @@ UINT TrackMenu(HMENU menu, HWND owner, int x, int y, bool barDropDown, bool keyb
     if (i == view.hot) return;
     view.hot = i;
     InvalidateRect(popup, nullptr, TRUE);
+    // The owner shows the item's prompt.
+    if (i >= 0) MenuItemHighlighted(owner, menu, view.lines[static_cast<size_t>(i)].position);
   };
   auto step = [&](int dir) {
     int n = static_cast<int>(view.lines.size());

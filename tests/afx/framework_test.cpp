@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/afx/afxbar.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/core/afxprofile.h"
@@ -1020,6 +1021,34 @@ TEST_F(Framework, MenuBarOpensItsDropDownsByMouseAndKeyboard) {
 
 namespace {
 
+
+TEST_F(Framework, TheStatusLineShowsTheHighlightedMenuItemsPrompt) {
+  WatchingDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  CStatusBar status;
+  ASSERT_TRUE(status.Create(frame_));
+  const UINT panes[] = {ID_SEPARATOR};
+  status.SetIndicators(panes, 1);
+  ASSERT_TRUE(NewChild());
+  HWND f = frame_->m_hWnd;
+  HMENU bar = GetMenu(f);
+  ASSERT_EQ(MenuText(bar, 1), "&Edit");
+  // Each highlight as the user moves through "Edit": a command's prompt is
+  // its string up to the newline; a command without a string and a
+  // sub-menu leave the line empty.
+  std::vector<std::string> shown;
+  driver.during = [&](const platform::PopupMenuRecord& menu) {
+    EXPECT_EQ(menu.owner, f);
+    for (auto [m, position] : {std::pair{menu.menu, 0}, {menu.menu, 1}, {bar, 0}, {menu.menu, 0}}) {
+      platform::MenuItemHighlighted(menu.owner, m, position);
+      shown.emplace_back(status.GetPaneText(0));
+    }
+  };
+  SendMessageA(f, WM_SYSCHAR, 'e', 0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Turns the toggle on or off", "", "", "Turns the toggle on or off"}));
+  // The menu closed: the idle message again.
+  EXPECT_EQ(status.GetPaneText(0), "Ready");
+}
 TEST_F(Framework, FileNewAsksWhichTypeWhenThereAreSeveral) {
   constexpr UINT kGraphType = 130;
   app_->AddDocTemplate(new CMultiDocTemplate(kGraphType, RUNTIME_CLASS(DemoDoc), RUNTIME_CLASS(DemoChild), RUNTIME_CLASS(DemoView)));
