@@ -1043,7 +1043,10 @@ void OnDataChanged(GRIDDATA data, const RECT& changing, void*) {
   RepaintWatchers(data);
   for (auto& [h, w] : Windows())
     if (w->data == data) {
-      if (w->recordingChanges) {
+      // A title's change holds no cells to keep for undo.
+      const bool titleOnly = (changing.right >= 0 && changing.left > changing.right) ||
+                             (changing.bottom >= 0 && changing.top > changing.bottom);
+      if (w->recordingChanges && !titleOnly) {
         RECT kept = changing;
         if (kept.right < 0) kept.right = std::max<LONG>(GridGetLastColumn(data), kept.left);
         if (kept.bottom < 0) kept.bottom = std::max<LONG>(GridGetLastRow(data), kept.top);

@@ -456,18 +456,34 @@ BOOL GridGetRowTitle(GRIDDATA data, LONG row, LPSTR buffer) {
   return CopyTitle(ws ? ws->rowTitles.Get(row) : nullptr, buffer);
 }
 
+namespace {
+
+// A title that really changes is announced to the hook (with the empty
+// rectangle of a title) once it is set; one set to what it was, or
+// refused, is not.
+LONG SetTitle(Worksheet& ws, gridstore::TitleSet& titles, LONG index, LPCSTR title, const RECT& announced) {
+  std::string text = CutTitle(title ? title : "");
+  const std::string* was = titles.Get(index);
+  if (was ? *was == text : text.empty()) return GRID_OK;
+  LONG st = titles.Set(index, text);
+  if (st == GRID_OK && ws.hook) ws.hook(ws.id, announced, ws.hookContext);
+  return st;
+}
+
+}  // namespace
+
 LONG GridSetColumnTitle(GRIDDATA data, LONG column, LPCSTR title) {
   Worksheet* ws = Sheet(data);
   if (!ws) return GRID_E_NODATA;
   if (!ValidColumn(column)) return GRID_E_RANGE;
-  return ws->columnTitles.Set(column, CutTitle(title ? title : ""));
+  return SetTitle(*ws, ws->columnTitles, column, title, RECT{column, 1, column, 0});
 }
 
 LONG GridSetRowTitle(GRIDDATA data, LONG row, LPCSTR title) {
   Worksheet* ws = Sheet(data);
   if (!ws) return GRID_E_NODATA;
   if (!ValidRow(row)) return GRID_E_RANGE;
-  return ws->rowTitles.Set(row, CutTitle(title ? title : ""));
+  return SetTitle(*ws, ws->rowTitles, row, title, RECT{1, row, 0, row});
 }
 
 LONG GridPrevTitledColumn(GRIDDATA data, LONG from) {

@@ -779,6 +779,31 @@ TEST_F(GridWindow, GoToAndTitlesThroughTheGridsDialogs) {
   EXPECT_FALSE(GridGetColumnTitle(data_, 3, title));
 }
 
+// A title set through the data handle (a table over the worksheet, a
+// macro) changes the worksheet as the dialog does: the grid is marked
+// changed and repaints, once per real change; a title set to what it was,
+// or refused, changes nothing.
+TEST_F(GridWindow, TitlesSetThroughTheDataMarkTheWorksheetChanged) {
+  const struct {
+    bool row;
+    LONG index;
+    const char* title;
+    LONG status;
+    bool changes;
+  } cases[] = {
+      {false, 2, "Dose", GRID_OK, true},  {false, 2, "Dose", GRID_OK, false}, {true, 3, "Day 4", GRID_OK, true},
+      {true, 5, "day 4", GRID_E_TITLEUSED, false}, {false, 2, "", GRID_OK, true}, {false, 2, "", GRID_OK, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.row ? "row " : "column ") + std::to_string(c.index) + " \"" + c.title + "\"");
+    Cmd(GRIDC_SETMODIFIED, 0);
+    const DWORD before = GridDataChangeCount(data_);
+    EXPECT_EQ((c.row ? GridSetRowTitle : GridSetColumnTitle)(data_, c.index, c.title), c.status);
+    EXPECT_EQ(Cmd(GRIDC_ISMODIFIED), c.changes ? 1 : 0);
+    EXPECT_EQ(GridDataChangeCount(data_) - before, c.changes ? 1u : 0u);
+  }
+}
+
 TEST(GridFormat, DisplayTextsByNotation) {
   struct Case {
     double value;
