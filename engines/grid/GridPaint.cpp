@@ -30,10 +30,13 @@ int RowPoints(const Window& w, LONG row) {
 }
 
 int RowHeaderWidth(const Window& w) {
+  return RowHeaderWidth(w, w.topRow, std::min<LONG>(w.topRow + 200, GRID_MAX_ROWS - 1));
+}
+
+int RowHeaderWidth(const Window& w, LONG first, LONG last) {
   int chars = 0;
   char title[GRID_TITLE_CHARS];
-  const LONG last = std::min<LONG>(w.topRow + 200, GRID_MAX_ROWS - 1);
-  for (LONG r = GridPrevTitledRow(w.data, last); r >= w.topRow; r = GridPrevTitledRow(w.data, r - 1))
+  for (LONG r = GridPrevTitledRow(w.data, last); r >= first; r = GridPrevTitledRow(w.data, r - 1))
     if (GridGetRowTitle(w.data, r, title)) chars = std::max<int>(chars, static_cast<int>(std::strlen(title)));
   // Row numbers of seven and eight digits show whole too: a digit is about
   // six tenths of the font's height wide, and the number has 3 pixels each
@@ -106,7 +109,7 @@ HFONT CreateCellFont(const Window& w, double scale) {
 
 void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG right, LONG bottom, const DrawOptions& o) {
   const double sc = o.scale;
-  const int hw = o.headers ? S(RowHeaderWidth(w), sc) : 0;
+  const int hw = o.headers ? S(o.rowHeaderWidth > 0 ? o.rowHeaderWidth : RowHeaderWidth(w), sc) : 0;
   const int hh = o.headers ? S(kColumnHeaderHeight, sc) : 0;
   std::vector<int> xs{x0 + hw}, ys{y0 + hh};  // left and top edges, one more than cells
   for (LONG c = left; c <= right; ++c) xs.push_back(xs.back() + S(ColumnPixels(w, c), sc));
@@ -243,7 +246,10 @@ LONG PrintRange(Window& w, HDC dc, LPCSTR title, DWORD options, RECT range) {
   const bool headers = (options & GRIDPRINT_HEADERS) != 0;
   const int titleH = (options & GRIDPRINT_TITLE) ? S(24, scale) : 0;
   const int footH = (options & GRIDPRINT_PAGENUMBERS) ? S(24, scale) : 0;
-  const int hw = headers ? S(RowHeaderWidth(w), scale) : 0, hh = headers ? S(kColumnHeaderHeight, scale) : 0;
+  // The row headings fit the printed rows' numbers and titles, not those
+  // of the rows in view.
+  const int rowHeaderWidth = RowHeaderWidth(w, range.top, range.bottom);
+  const int hw = headers ? S(rowHeaderWidth, scale) : 0, hh = headers ? S(kColumnHeaderHeight, scale) : 0;
   if (pageW <= hw + S(40, scale) || pageH <= hh + titleH + footH + S(20, scale)) return GRID_E_BADARG;
   // Blocks of columns that fit across a page and of rows that fit down it.
   std::vector<std::pair<LONG, LONG>> across, down;
@@ -265,6 +271,7 @@ LONG PrintRange(Window& w, HDC dc, LPCSTR title, DWORD options, RECT range) {
   DrawOptions o;
   o.scale = scale;
   o.headers = headers;
+  o.rowHeaderWidth = rowHeaderWidth;
   o.gridLines = (options & GRIDPRINT_GRIDLINES) != 0;
   o.selection = false;
   int page = 0;

@@ -119,6 +119,8 @@ LRESULT NotifyBlock(Window& w, UINT code, const RECT& block);
 // Pixel sizes at 96 dots per inch.
 constexpr int kRowHeaderWidth = 56;  // at the least; wider for long row titles in view
 int RowHeaderWidth(const Window& w);
+// Wide enough for the numbers and titles of rows first to last.
+int RowHeaderWidth(const Window& w, LONG first, LONG last);
 constexpr int kColumnHeaderHeight = 20;
 int CharWidth(const Window& w);
 int ColumnPixels(const Window& w, LONG column);
@@ -139,6 +141,8 @@ struct DrawOptions {
   // The right edge of what shows: a column cut by it aligns its texts
   // (numbers to the right, titles centred) in the part that shows.
   int visibleRight = 1 << 30;
+  // The row headings' width before scaling; 0: what the window shows.
+  int rowHeaderWidth = 0;
 };
 void DrawBlock(Window& w, HDC dc, int x, int y, LONG left, LONG top, LONG right, LONG bottom, const DrawOptions& o);
 void Paint(Window& w);

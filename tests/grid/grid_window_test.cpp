@@ -69,9 +69,9 @@ class GridWindow : public ::testing::Test {
     Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&b));
     return b.words[8];
   }
-  // Prints the cells from (0, 0) to the given last ones to PDF: the
+  // Prints the cells from (0, firstRow) to the given last ones to PDF: the
   // document's information and its text.
-  std::string PrintedText(const std::string& name, LONG lastCol, LONG lastRow) {
+  std::string PrintedText(const std::string& name, LONG lastCol, LONG lastRow, LONG firstRow = 0) {
     std::string file = TmpPath(name + ".pdf");
     DEVMODEA mode{};
     mode.dmSize = sizeof mode;
@@ -85,6 +85,7 @@ class GridWindow : public ::testing::Test {
     block.words[4] = GridSetBlockPointer(dc);
     block.words[5] = GridSetBlockPointer("Printed sheet");
     GridPositionBlock p{};
+    p.words[2] = firstRow;
     Cmd(GRIDC_PRINTFIRST, reinterpret_cast<LPARAM>(&p));
     p.words[1] = lastCol, p.words[2] = lastRow;
     Cmd(GRIDC_PRINTLAST, reinterpret_cast<LPARAM>(&p));
@@ -1275,6 +1276,20 @@ TEST_F(GridWindow, PrintsToPdfInBlocksAcrossAndDown) {
   EXPECT_NE(s.find("Pages:           4"), std::string::npos) << s;  // two blocks across, two down
   EXPECT_NE(s.find("11079"), std::string::npos);
   EXPECT_NE(s.find("Printed sheet"), std::string::npos);
+}
+
+// The row headings of a printout are as wide as the printed rows need,
+// wherever the view is: eight-digit row numbers and a long row title far
+// down show whole while the window shows the top rows.
+TEST_F(GridWindow, PrintedRowHeadingsFitThePrintedRows) {
+  const LONG first = 12345670;
+  std::vector<double> v(8, 1.5);
+  GridWriteNumbers(data_, 0, first, 8, v.data());
+  ASSERT_EQ(GridSetRowTitle(data_, first + 3, "Calibration run"), GRID_OK);
+  std::string s = PrintedText("grid-far-rows", 0, first + 7, first);
+  EXPECT_NE(s.find("12345671"), std::string::npos) << s;
+  EXPECT_NE(s.find("12345678"), std::string::npos) << s;
+  EXPECT_NE(s.find("Calibration run"), std::string::npos) << s;
 }
 
 // A number too wide for its column shows its start only while that reads
