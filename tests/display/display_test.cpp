@@ -1006,10 +1006,16 @@ TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
     PumpUntil([&] { return keys.Done(); });
   }
   {
+    log_.clear();
     Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key Down Down Down Return");
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 50, 10, 0, hwnd, nullptr), 103);
     PumpUntil([&] { return keys.Done(); });
   }
+  // The owner heard of each line highlighted (its id and state), and of the
+  // menu closing.
+  for (WPARAM selected : {MAKEWPARAM(101, MF_HILITE), MAKEWPARAM(102, MF_GRAYED | MF_HILITE),
+                          MAKEWPARAM(103, MF_HILITE), MAKEWPARAM(0, 0xFFFF)})
+    EXPECT_TRUE(Received(hwnd, WM_MENUSELECT, selected)) << std::hex << selected;
   // A click outside every menu leaves it.
   {
     Background click("sleep 0.5; DISPLAY=" + display_ + " xdotool mousemove 600 400 click 1");
