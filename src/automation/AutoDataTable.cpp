@@ -39,18 +39,6 @@ bool Inside(KDataTable* table, long long column, long long row, long long column
          row + rows <= maxRows;
 }
 
-// A title given through a worksheet's table changes the worksheet as one
-// given in the grid does: the grid is marked changed (closing the notebook
-// asks to keep it) and shows it. Cells written through the table mark it
-// themselves.
-void TitlesChanged(KDataTable* table) {
-  auto* worksheet = dynamic_cast<KWorksheetDataTable*>(table);
-  HWND grid = worksheet ? worksheet->Access().m_hGridWindow : nullptr;
-  if (!grid || !IsWindow(grid)) return;
-  SendMessageA(grid, GRID_MESSAGE, GRIDC_SETMODIFIED, TRUE);
-  InvalidateRect(grid, nullptr, FALSE);
-}
-
 void ConversionError(HRESULT hr) {
   platform::DispatchError error;
   error.description = "Type mismatch";
@@ -187,7 +175,7 @@ class KAutoNamedDataRanges : public Object {
   KDataTable* Live();
   // Removes the range of that name; true when it was there. `title` is set
   // when it was a column's or a row's title.
-  bool Remove(const std::string& name, bool& title);
+  bool Remove(const std::string& name);
   IDispatch* NewRange(const std::string& name, LONG left, LONG top, LONG width, LONG height);
   IDispatch* NewRange(const KNamedRange& range);
   KAutoDataTable* m_pOwner;  // counted
@@ -306,7 +294,6 @@ KAutoDataTable::KAutoDataTable(KAutoDataItem* owner, KDataTable* table) : m_pOwn
            HRESULT hr = m_pTable->SetColumnTitle(column, title.c_str());
            if (FAILED(hr))
              Raise("Named range already exists or error adding named range.", static_cast<WORD>(hr & 0xFFFF));
-           TitlesChanged(m_pTable);
            return;
          }
          char title[1024] = {};
@@ -456,14 +443,11 @@ KAutoNamedDataRanges::KAutoNamedDataRanges(KAutoDataTable* owner, KDataTable* ta
          LONG replace = c.Long(5);
          std::string name = c.Text(0);
          LONG left = c.Long(1), top = c.Long(2), width = c.Long(3), height = c.Long(4);
-         // A title replaced, added, or replaced by a range that cannot be
-         // added is one change of the worksheet.
-         bool titles = false;
-         if (replace) Remove(name, titles);
+         // A title changed here marks the worksheet changed through the
+         // worksheet's own change hook, as cells written here do.
+         if (replace) Remove(name);
          RECT rect{left, top, RangeEnd(left, width), RangeEnd(top, height)};
          HRESULT hr = m_pTable->AddNamedRange(name.c_str(), rect);
-         if (SUCCEEDED(hr) && IsTitleRect(rect)) titles = true;
-         if (titles) TitlesChanged(m_pTable);
          if (FAILED(hr)) Raise("Named range already exists or error adding named range.", static_cast<WORD>(hr & 0xFFFF));
          SetDispatch(r, NewRange(name, left, top, width, height));
        }},
@@ -472,9 +456,7 @@ KAutoNamedDataRanges::KAutoNamedDataRanges(KAutoDataTable* owner, KDataTable* ta
          VARIANT index = CopyArgument(c.args[0], kDereferenceText);
          KNamedRange* range = Live() ? Resolve(index) : nullptr;
          VariantClear(&index);
-         bool title = false;
-         SetBool(r, range && Remove(range->name, title));
-         if (title) TitlesChanged(m_pTable);
+         SetBool(r, range && Remove(range->name));
        }},
   });
 }
@@ -499,11 +481,9 @@ KDataTable* KAutoNamedDataRanges::Live() {
   return m_pTable;
 }
 
-bool KAutoNamedDataRanges::Remove(const std::string& name, bool& title) {
+bool KAutoNamedDataRanges::Remove(const std::string& name) {
   RECT rect{};
-  if (FAILED(m_pTable->FindNamedRange(name.c_str(), &rect)) || FAILED(m_pTable->RemoveNamedRange(rect))) return false;
-  title = IsTitleRect(rect);
-  return true;
+  return SUCCEEDED(m_pTable->FindNamedRange(name.c_str(), &rect)) && SUCCEEDED(m_pTable->RemoveNamedRange(rect));
 }
 
 LONG KAutoNamedDataRanges::Count() {
