@@ -10,7 +10,6 @@
 #include "engines/grid/gridwnd.h"
 #include "foundation/DateSerial.h"
 #include "foundation/KDataTable.h"
-#include "foundation/KWorksheetDataTable.h"
 
 using namespace automation;
 using platform::DispatchCall;
