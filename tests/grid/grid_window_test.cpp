@@ -378,6 +378,38 @@ TEST_F(GridWindow, AMillionCellChangeKeepsOnlyTheCellsItChanged) {
   EXPECT_EQ(back, v);
 }
 
+// The menu keys pass through the grid (and its cell editor) to the frame's
+// menu bar: F10, and Alt pressed and let go alone.
+TEST_F(GridWindow, MenuKeysReachTheFramesMenuBar) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "GridTestFrame";
+  RegisterClassA(&wc);
+  HWND frame = CreateWindowExA(0, "GridTestFrame", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_TRUE(frame);
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, 100, "&New");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  SetMenu(frame, bar);
+  HWND grid = GridCreateWindow(nullptr, nullptr, 0, 0, 400, 300, frame, 0);
+  ASSERT_TRUE(grid);
+  SendMessageA(grid, WM_CHAR, '7', 0);  // the cell editor opens
+  HWND editor = GetWindow(grid, GW_CHILD);
+  ASSERT_TRUE(editor);
+  for (HWND to : {grid, editor}) {
+    size_t opened = driver_.popupMenus().size();
+    SendMessageA(to, WM_SYSKEYDOWN, VK_F10, 0);
+    SendMessageA(to, WM_SYSKEYUP, VK_F10, 0);
+    SendMessageA(to, WM_SYSKEYDOWN, VK_MENU, LPARAM{1} << 29);
+    SendMessageA(to, WM_SYSKEYUP, VK_MENU, 0);
+    ASSERT_EQ(driver_.popupMenus().size(), opened + 2);
+    EXPECT_EQ(driver_.popupMenus().back().menu, file);
+  }
+  DestroyWindow(frame);
+}
+
 TEST_F(GridWindow, KeysAndMouseSelect) {
   Key(kVkRight, 2);
   Key(kVkDown, 3);
