@@ -1319,9 +1319,25 @@ TEST_F(GridWindow, PrintedRowHeadingsFitThePrintedRows) {
   GridWriteNumbers(data_, 0, first, 8, v.data());
   ASSERT_EQ(GridSetRowTitle(data_, first + 3, "Calibration run"), GRID_OK);
   std::string s = PrintedText("grid-far-rows", 0, first + 7, first);
-  EXPECT_NE(s.find("12345671"), std::string::npos) << s;
   EXPECT_NE(s.find("12345678"), std::string::npos) << s;
-  EXPECT_NE(s.find("Calibration run"), std::string::npos) << s;
+  // No heading starts left of the page's printable edge, where the title
+  // starts.
+  const std::string words = TmpPath("grid-far-rows.words");
+  ASSERT_EQ(std::system(("pdftotext -bbox '" + TmpPath("grid-far-rows.pdf") + "' '" + words + "'").c_str()), 0);
+  std::ifstream in(words);
+  double edge = -1;
+  int headings = 0;
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("xMin=\"");
+    if (at == std::string::npos) continue;
+    const double x = std::atof(line.c_str() + at + 6);
+    if (line.find(">Printed<") != std::string::npos) edge = x;
+    if (line.find(">1234567") != std::string::npos || line.find(">Calibration<") != std::string::npos) {
+      ++headings;
+      EXPECT_GE(x, edge) << line;
+    }
+  }
+  EXPECT_EQ(headings, 8);  // seven numbers and the title
 }
 
 // A number too wide for its column shows its start only while that reads
