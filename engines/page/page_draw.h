@@ -33,6 +33,11 @@ LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool se
 // The paper's size in thousandths of an inch.
 LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height);
 
+// The face and size a text draws in: its own (1282, 1283), else a title's
+// title font (1296, 1297), else the default face (empty) and 12 points.
+// `face` takes PAGE_TEXT_CHARS bytes; `size` is in thousandths of an inch.
+LONG PageGetTextDrawnFont(PAGEHANDLE text, LPSTR face, LONG* size);
+
 // The part of the page a picture of it shows, in page coordinates: the
 // paper, or with selectedOnly what the selected objects draw (a line's
 // width, a graph's ticks and labels included); the paper when they draw

@@ -134,6 +134,15 @@ LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height) {
   return PAGE_OK;
 }
 
+LONG PageGetTextDrawnFont(PAGEHANDLE text, LPSTR face, LONG* size) {
+  Object* t = Get(text);
+  if (!t || t->kind != PAGE_KIND_TEXT || !face || !size) return PAGE_E_BADARG;
+  const FontStyle f = TitleFontOf(t, FontStyle{}.size);
+  CopyWholeChars(f.face, face, PAGE_TEXT_CHARS);
+  *size = static_cast<LONG>(f.size);
+  return PAGE_OK;
+}
+
 LONG PageGetPictureRect(PAGEHANDLE page, bool selectedOnly, RECT* rect) {
   Object* p = Get(page);
   if (!p || p->kind != PAGE_KIND_PAGE || !rect) return PAGE_E_BADARG;

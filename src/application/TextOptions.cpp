@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "engines/page/page_draw.h"
 #include "foundation/Settings.h"
 
 namespace {
@@ -17,10 +18,7 @@ constexpr LONG kTextFontSize = 1283;  // thousandths of an inch
 constexpr LONG kTextAlign = 1284;
 constexpr LONG kTextColor = 1286;
 constexpr LONG kTextRotation = 1293;
-constexpr LONG kTitleFontName = 1296;
-constexpr LONG kTitleFontSize = 1297;
 constexpr LONG kTextStyle = 1298;  // 1 bold, 2 italic, 4 underline
-constexpr PAGEVALUE kEngineTextSize = 167;  // a text's size until it is given one
 constexpr const char* kDefaultFace = "Arial";  // what a text without a face draws in
 constexpr LONG kWalkObjects = 293;
 constexpr LONG kClientData = 29;
@@ -30,15 +28,6 @@ constexpr LONG kClientData = 29;
 int32_t g_lineSpacing = 100;
 
 int PointsOf(PAGEVALUE thousandths) { return static_cast<int>(std::lround(thousandths * 72.0 / 1000.0)); }
-
-// A title (a graph's or an axis's) draws with its title face and size where
-// the text has no face or size of its own; the size it draws with, in
-// thousandths of an inch.
-PAGEVALUE DrawnSize(PAGEHANDLE text) {
-  const PAGEVALUE own = PageGetObjectAttribute(text, kTextFontSize, 0);
-  const PAGEVALUE title = PageGetObjectAttribute(text, kTitleFontSize, 0);
-  return title > 0 && own == kEngineTextSize ? title : own;
-}
 
 LONG FirstText(PAGEHANDLE object, LONG, PAGEVALUE clientData) {
   if (PageGetObjectKind(object) != PAGE_KIND_TEXT) return 0;
@@ -62,16 +51,18 @@ void AtDefaultLocation(F&& work) {
 bool GetTextAttributes(PAGEHANDLE text, KTextAttributes* record) {
   if (!text || !record || PageGetObjectKind(text) != PAGE_KIND_TEXT) return false;
   KTextAttributes r;
+  // What the text draws in: a title the Graph Wizard made has its title
+  // font while it has no face or size of its own.
   char face[PAGE_TEXT_CHARS] = "";
-  PageGetObjectAttribute(text, kTextFontName, reinterpret_cast<PAGEVALUE>(face));
-  if (!face[0]) PageGetObjectAttribute(text, kTitleFontName, reinterpret_cast<PAGEVALUE>(face));
+  LONG size = 0;
+  if (PageGetTextDrawnFont(text, face, &size) != PAGE_OK) return false;
   if (!face[0]) std::strcpy(face, kDefaultFace);
   std::strncpy(r.faceName, face, sizeof r.faceName - 1);
   const PAGEVALUE style = PageGetObjectAttribute(text, kTextStyle, 0);
   r.weight = (style & 1) ? 700 : 400;
   r.italic = (style & 2) ? 1 : 0;
   r.underline = (style & 4) ? 1 : 0;
-  r.pointSize = PointsOf(DrawnSize(text));
+  r.pointSize = PointsOf(size);
   r.color = static_cast<uint32_t>(PageGetObjectAttribute(text, kTextColor, 0));
   r.lineSpacing = g_lineSpacing;
   r.alignment = static_cast<int32_t>(PageGetObjectAttribute(text, kTextAlign, 0));
@@ -91,13 +82,8 @@ bool SetTextAttributes(PAGEHANDLE text, const KTextAttributes& record) {
   PAGEVALUE wanted = (style & ~PAGEVALUE{7}) | (record.weight >= 600 ? 1 : 0) | (record.italic ? 2 : 0) |
                      (record.underline ? 4 : 0);
   if (wanted != style) PageSetObjectAttribute(text, kTextStyle, wanted);
-  if (record.pointSize != now.pointSize && record.pointSize > 0 && record.pointSize <= 1000) {
-    const PAGEVALUE size = std::lround(record.pointSize * 1000.0 / 72.0);
-    PageSetObjectAttribute(text, kTextFontSize, size);
-    // A title keeps its title size in step, so that the size reads back as
-    // drawn also when it is the engine's first size.
-    if (PageGetObjectAttribute(text, kTitleFontSize, 0) > 0) PageSetObjectAttribute(text, kTitleFontSize, size);
-  }
+  if (record.pointSize != now.pointSize && record.pointSize > 0 && record.pointSize <= 1000)
+    PageSetObjectAttribute(text, kTextFontSize, std::lround(record.pointSize * 1000.0 / 72.0));
   if (record.color != now.color) PageSetObjectAttribute(text, kTextColor, static_cast<PAGEVALUE>(record.color));
   if (record.alignment != now.alignment && record.alignment >= 0 && record.alignment <= 2)
     PageSetObjectAttribute(text, kTextAlign, record.alignment);
