@@ -128,12 +128,29 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
   // has succeeded: the file it writes holds no trace of the deleted items.
   // A save that fails keeps the undo, and the deleted items' storages.
   const BOOL endsUndo = m_nSaveMode == 0 && m_bRemember;
-  const BOOL ok = SaveEndingUndo(endsUndo, false, [&] {
-    // The class library commits the root after SaveToStorage: one commit
-    // writes the file once.
-    ScopedValue<BOOL> byCaller(m_bRootCommitByCaller, TRUE);
-    return COleServerDoc::OnSaveDocument(path);
-  });
+  IStorage* const loaded = m_lpRootStg;
+  const bool madeFile = path && *path && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+  BOOL ok = FALSE;
+  try {
+    ok = SaveEndingUndo(endsUndo, false, [&] {
+      // The class library commits the root after SaveToStorage: one commit
+      // writes the file once.
+      ScopedValue<BOOL> byCaller(m_bRootCommitByCaller, TRUE);
+      return COleServerDoc::OnSaveDocument(path);
+    });
+  } catch (...) {
+    // What the class library does not report (running out of memory among
+    // them) passes through it: the notebook goes back to its own storage,
+    // the half-written file goes, and no later save takes this one's source.
+    if (m_lpRootStg != loaded) {
+      if (m_lpRootStg) m_lpRootStg->Release();
+      m_lpRootStg = loaded;
+      if (madeFile) std::remove(path);
+    }
+    m_bUpgradeLayout = FALSE;
+    if (recorded) m_lpSourceRootStg = nullptr;
+    throw;
+  }
   m_bUpgradeLayout = FALSE;
   if (path)
     for (KItem* item : GetItems()) item->SaveCompleted(ok && m_bSaveAsNotCopy);

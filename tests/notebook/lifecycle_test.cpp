@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 
+#include "contents_item.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KRQVNotebookDoc.h"
@@ -348,6 +349,51 @@ TEST_F(LifecycleTest, FailedSaveAsKeepsTheDocumentOnItsFile) {
   ASSERT_FALSE(ui_.boxes().empty());
   EXPECT_EQ(ui_.boxes().back().text, nowhere + "\nAll or part of the path is invalid.");  // not a storage code
   ASSERT_TRUE(doc.OnFileSave());  // the loaded storage is still the document's
+}
+
+// A save that an item breaks off with an exception the class library does
+// not report (here running out of memory, as automation's Save may) leaves
+// the notebook on its own file: the next saves write where they should and
+// take no storage left over from the broken one.
+TEST_F(LifecycleTest, SaveBrokenOffByAnItemLeavesTheNotebookOnItsFile) {
+  struct HungryItem : ContentsItem {
+    using ContentsItem::ContentsItem;
+    void SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) override {
+      if (fail) throw std::bad_alloc();
+      ContentsItem::SaveToStorage(target, remember, sameStorage);
+    }
+    bool fail = false;
+  };
+  const std::string path = Path("broken.KNB"), other = Path("broken-other.KNB"), second = Path("broken-2.KNB"),
+                    third = Path("broken-3.KNB");
+  for (const auto& p : {other, second, third}) fs::remove(p);
+  MakeNotebook(path);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+  auto* item = new HungryItem(&doc, NBE_REPORT, 11, 11);
+  AddItemEntry(&doc, item, NBE_REPORT, "Notes", doc.NewSection());
+  item->text = "notes";
+  item->modified = TRUE;
+  item->fail = true;
+  EXPECT_THROW(doc.SaveAs(other.c_str()), std::bad_alloc);
+  EXPECT_THROW(doc.OnFileSave(), std::bad_alloc);
+  EXPECT_EQ(std::string(doc.GetPathName()), path);
+  EXPECT_FALSE(fs::exists(other));
+
+  item->fail = false;
+  item->modified = TRUE;
+  ASSERT_TRUE(doc.OnFileSave());
+  EXPECT_EQ(Contents(path, "NotesKNB"), "notes");
+  ASSERT_TRUE(doc.SaveAs(second.c_str()));
+  item->text = "later";
+  item->modified = TRUE;
+  ASSERT_TRUE(doc.SaveAs(third.c_str()));
+  EXPECT_EQ(Contents(path, "NotesKNB"), "notes");
+  EXPECT_EQ(Contents(second, "NotesKNB"), "notes");
+  EXPECT_EQ(Contents(third, "NotesKNB"), "later");
+  EXPECT_EQ(Contents(third, "Data 1KNB"), kWorksheetBytes);
+  EXPECT_FALSE(fs::exists(other));
 }
 
 // With backups switched on in the settings, each Save's backup file holds
