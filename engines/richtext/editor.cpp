@@ -755,6 +755,28 @@ CharFormat Editor::SelectionFormat() const {
   return doc.Format(para.FormatAt(c));
 }
 
+bool Editor::SelectionAll(const std::function<bool(const CharFormat&)>& test) const {
+  if (!HasSelection()) return test(SelectionFormat());
+  size_t p0, c0, p1, c1;
+  doc.Locate(SelStart(), &p0, &c0);
+  doc.Locate(SelEnd(), &p1, &c1);
+  bool any = false;
+  for (size_t p = p0; p <= p1; ++p) {
+    const Paragraph& para = doc.paras[p];
+    const size_t a = p == p0 ? c0 : 0, b = p == p1 ? c1 : para.text.size();
+    size_t at = 0;
+    for (const Run& r : para.runs) {
+      if (std::max(a, at) < std::min(b, at + r.length)) {
+        if (!test(doc.Format(r.format))) return false;
+        any = true;
+      }
+      at += r.length;
+    }
+  }
+  // Only paragraph marks selected: the first one's format.
+  return any || test(SelectionFormat());
+}
+
 const ParaFormat& Editor::SelectionPara() const {
   size_t p, c;
   doc.Locate(SelStart(), &p, &c);

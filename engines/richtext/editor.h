@@ -72,6 +72,9 @@ class Editor {
   void ApplyPara(const std::function<void(ParaFormat&)>& change);
   void ApplyDefaultFont(const std::string& face);
   CharFormat SelectionFormat() const;  // at the selection's start
+  // True when every selected character passes the test; without a selection
+  // the format typed next does.
+  bool SelectionAll(const std::function<bool(const CharFormat&)>& test) const;
   const ParaFormat& SelectionPara() const;
 
   // Edits made between BeginGroup and EndGroup (a Replace All) undo and redo

@@ -222,12 +222,11 @@ bool Enabled(Window& win, int cmd) {
 }
 
 bool Checked(Window& win, int cmd) {
-  richtext::CharFormat f = win.ed.SelectionFormat();
   richtext::Align a = win.ed.SelectionPara().align;
   switch (cmd) {
-    case 648: return f.bold;
-    case 649: return f.underline;
-    case 650: return f.italic;
+    case 648: return win.ed.SelectionAll([](const richtext::CharFormat& c) { return c.bold; });
+    case 649: return win.ed.SelectionAll([](const richtext::CharFormat& c) { return c.underline; });
+    case 650: return win.ed.SelectionAll([](const richtext::CharFormat& c) { return c.italic; });
     case 656: return a == richtext::Align::Left;
     case 657: return a == richtext::Align::Center;
     case 658: return a == richtext::Align::Right;
@@ -268,9 +267,10 @@ LRESULT Command(Window& win, int cmd) {
       changed = false;
       break;
     }
-    case 648: { bool on = !ed.SelectionFormat().bold; ed.ApplyChar([on](richtext::CharFormat& f) { f.bold = on; }); break; }
-    case 649: { bool on = !ed.SelectionFormat().underline; ed.ApplyChar([on](richtext::CharFormat& f) { f.underline = on; }); break; }
-    case 650: { bool on = !ed.SelectionFormat().italic; ed.ApplyChar([on](richtext::CharFormat& f) { f.italic = on; }); break; }
+    // A style goes off only where the whole selection has it, else on.
+    case 648: { bool on = !Checked(win, cmd); ed.ApplyChar([on](richtext::CharFormat& f) { f.bold = on; }); break; }
+    case 649: { bool on = !Checked(win, cmd); ed.ApplyChar([on](richtext::CharFormat& f) { f.underline = on; }); break; }
+    case 650: { bool on = !Checked(win, cmd); ed.ApplyChar([on](richtext::CharFormat& f) { f.italic = on; }); break; }
     case 656: ed.ApplyPara([](richtext::ParaFormat& p) { p.align = richtext::Align::Left; }); break;
     case 657: ed.ApplyPara([](richtext::ParaFormat& p) { p.align = richtext::Align::Center; }); break;
     case 658: ed.ApplyPara([](richtext::ParaFormat& p) { p.align = richtext::Align::Right; }); break;

@@ -792,6 +792,36 @@ TEST_F(EditorWindow, CommandsAndTheirStates) {
   EXPECT_TRUE(RtIsModified(w_));
 }
 
+// Bold, italic and underline over a selection only partly in that style
+// show no check mark and put the whole selection in it; a selection wholly
+// in it is taken out of it, whichever character comes first.
+TEST_F(EditorWindow, StyleButtonsOverAMixedSelection) {
+  struct Case {
+    int command;
+    const char* rtf;
+    bool checked;
+    bool after;  // every selected character in the style afterwards
+  } cases[] = {
+      {648, "{\\rtf1 {\\b ab}cd}", false, true},
+      {648, "{\\rtf1 ab{\\b cd}}", false, true},
+      {648, "{\\rtf1 {\\b abcd}}", true, false},
+      {650, "{\\rtf1 {\\i a}bc{\\i d}}", false, true},
+      {649, "{\\rtf1 {\\ul abc}d}", false, true},
+  };
+  for (const Case& c : cases) {
+    Load(c.rtf);
+    RtSelectRange(w_, 0, -1, 4, -1, 1);
+    EXPECT_EQ(RtCommandChecked(w_, c.command) == 8, c.checked) << c.rtf;
+    SendMessageA(w_, WM_COMMAND, c.command, 0);
+    const Document& doc = RtEditorOf(w_)->doc;
+    for (size_t i = 0; i < 4; ++i) {
+      const CharFormat& f = doc.Format(doc.paras[0].FormatAt(i));
+      const bool on = c.command == 648 ? f.bold : c.command == 650 ? f.italic : f.underline;
+      EXPECT_EQ(on, c.after) << c.rtf << " at " << i;
+    }
+    EXPECT_EQ(RtCommandChecked(w_, c.command) == 8, c.after) << c.rtf;
+  }
+}
 TEST_F(EditorWindow, FormattingCallsAndFonts) {
   Load("abc");
   RtSelectRange(w_, 0, -1, 3, -1, 1);
