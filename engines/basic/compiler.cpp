@@ -80,6 +80,7 @@ class Compiler {
     P.globalLengths.resize(globalCount_, 0);
     P.globalNames.resize(globalCount_);
     P.globalArrays.resize(globalCount_);
+    P.globalPerObject.resize(globalCount_, 0);
     return std::move(P);
   }
 
@@ -482,9 +483,16 @@ class Compiler {
   // procedure keeps it between calls.
   Var ImplicitVar(T type, const std::string& name) {
     if (!cur_->isStatic) return Var{NewLocal(type, name), false};
-    const Var v{NewGlobal(type, name), true};
+    const Var v{NewStatic(type, name), true};
     locals_[Lower(name)] = v;
     return v;
+  }
+  // A static local of the procedure being compiled: one for the run, or one
+  // for each object in a class's procedure.
+  int32_t NewStatic(T type, const std::string& name) {
+    const int32_t slot = NewGlobal(type, name);
+    if (cur_ != nullptr && cur_->cls >= 0) P.globalPerObject[static_cast<size_t>(slot)] = 1;
+    return slot;
   }
   int32_t NewGlobal(T type, const std::string& name) {
     const int32_t slot = globalCount_++;
@@ -492,6 +500,7 @@ class Compiler {
     P.globalLengths.resize(globalCount_, 0);
     P.globalNames.resize(globalCount_);
     P.globalArrays.resize(globalCount_);
+    P.globalPerObject.resize(globalCount_, 0);
     P.globalTypes[slot] = type;
     P.globalNames[slot] = name;
     return slot;
@@ -676,12 +685,14 @@ class Compiler {
   // Dim in a loop's body). Gives the jump to point past the making, or 0
   // for a module variable or a static local, made once at start.
   size_t SkipWhenMade(const Var& v) {
-    if (v.global || code_ != &P.code) return 0;
+    if ((v.global && !PerObject(v)) || code_ != &P.code) return 0;
     Emit(Opc::Ld, v.slot, VarFlags(v));
     Emit(Opc::PushK, Const(Value::Obj(nullptr)));
     Emit(Opc::Bin, 0, static_cast<uint8_t>(Op::Is));
     return Emit(Opc::Jf);
   }
+
+  bool PerObject(const Var& v) const { return v.global && P.globalPerObject[static_cast<size_t>(v.slot)] != 0; }
 
   // Dim a, b As T, c(1 To 3) As T. Emits the array set-up where it stands.
   void Declarations(bool isStatic) {
@@ -722,7 +733,7 @@ class Compiler {
       Var v;
       const T slotType = isArray ? T::Variant : type;
       if (cur_ == nullptr || isStatic) {
-        v = Var{NewGlobal(slotType, name), true};
+        v = Var{cur_ == nullptr ? NewGlobal(slotType, name) : NewStatic(slotType, name), true};
         if (cur_ == nullptr) globals_[Lower(name)] = v;
         else locals_[Lower(name)] = v;
       } else {
@@ -734,9 +745,10 @@ class Compiler {
       }
       if (newClass >= 0 || newCollection) {
         if (isArray) Error("Arrays of class objects cannot be declared As New");
-        // A module variable or a static local is made once, at start.
+        // A module variable or a static local is made once, at start; a
+        // class procedure's static local once for each object.
         std::vector<Instr>* saved = code_;
-        if (cur_ == nullptr || isStatic) code_ = &init_;
+        if ((cur_ == nullptr || isStatic) && !PerObject(v)) code_ = &init_;
         const size_t skip = SkipWhenMade(v);
         if (newCollection) Emit(Opc::CallB, FindBuiltin("#newcollection"), 0, 0);
         else Emit(Opc::NewObj, newClass);
@@ -747,9 +759,10 @@ class Compiler {
       if (record >= 0 && isArray) {
         arrayRecord_[{v.global, v.slot}] = record;
       } else if (record >= 0) {
-        // A module variable or a static local is made once, at start.
+        // A module variable or a static local is made once, at start; a
+        // class procedure's static local once for each object.
         std::vector<Instr>* saved = code_;
-        if (cur_ == nullptr || isStatic) code_ = &init_;
+        if ((cur_ == nullptr || isStatic) && !PerObject(v)) code_ = &init_;
         const size_t skip = SkipWhenMade(v);
         EmitNewRecord(v, record);
         if (skip != 0) (*code_)[skip].a = static_cast<int32_t>(Here());

@@ -161,6 +161,9 @@ struct Program {
   std::vector<int32_t> globalLengths;  // n of String * n, else 0
   std::vector<std::string> globalNames;
   std::vector<std::vector<std::pair<int32_t, int32_t>>> globalArrays;
+  // Static locals of a class's procedures: each object has its own, which
+  // starts as what the module's initialisation left in the variable.
+  std::vector<uint8_t> globalPerObject;
   std::vector<Where> where;
   size_t initEntry = 0;  // module-level initialisation (ends with Ret)
   bool compareText = false;

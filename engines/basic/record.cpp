@@ -1,5 +1,7 @@
 #include "engines/basic/record.h"
 
+#include <map>
+
 #include "platform/oleaut/dispatch.h"
 
 namespace basic {
@@ -120,6 +122,7 @@ class ClassObject final : public platform::DispatchObject {
   uint64_t owner_;
   int cls_;
   std::string name_;
+  std::map<int32_t, Value> statics_;  // by global slot; stable addresses
 
  private:
   void Field(size_t i, platform::DispatchCall& call, VARIANT* result) {
@@ -159,6 +162,12 @@ std::string ClassNameOf(IDispatch* object) {
 }
 
 int ClassOf(const ClassObject& object) { return object.cls_; }
+
+Value& ObjectStatic(ClassObject& object, int32_t slot, bool* made) {
+  auto [it, inserted] = object.statics_.try_emplace(slot);
+  *made = inserted;
+  return it->second;
+}
 
 IDispatch* NewRecord(const std::vector<RecordType>& records, int index) { return new RecordObject(records, index); }
 

@@ -42,5 +42,8 @@ ClassObject* AsClassObject(IDispatch* object, uint64_t owner);
 std::string ClassNameOf(IDispatch* object);
 // The class (index) of such an object.
 int ClassOf(const ClassObject& object);
+// The object's own value of a static local of its class's procedures
+// (a global slot of the program); made is set when it was made now (Empty).
+Value& ObjectStatic(ClassObject& object, int32_t slot, bool* made);
 
 }  // namespace basic

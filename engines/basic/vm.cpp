@@ -252,8 +252,45 @@ bool Machine::HandleError(const BasicError& e) {
   return false;
 }
 
+namespace {
+
+// An object's own copy of what a static local starts as: arrays element by
+// element (keeping their bounds fixed), values of user-defined types copied.
+Value OwnCopy(const Value& from) {
+  if (from.t == T::Object) {
+    if (IDispatch* copy = CopyRecord(from.o)) {
+      Value v = Value::Obj(copy);
+      copy->Release();
+      return v;
+    }
+    return from;
+  }
+  if (from.t != T::Array) return from;
+  Value c;
+  c.a = new Arr(*from.a);
+  c.t = T::Array;
+  c.a->refs = 1;
+  for (Value& e : c.a->v) e = OwnCopy(e);
+  return c;
+}
+
+}  // namespace
+
+Value& Machine::Global(const Frame& f, int32_t slot) {
+  const auto k = static_cast<size_t>(slot);
+  if (k < prog_.globalPerObject.size() && prog_.globalPerObject[k] != 0 && f.me.t == T::Object) {
+    if (ClassObject* object = AsClassObject(f.me.o, id_)) {
+      bool made = false;
+      Value& v = ObjectStatic(*object, slot, &made);
+      if (made) v = OwnCopy(globals_[k]);
+      return v;
+    }
+  }
+  return globals_[k];
+}
+
 Value& Machine::Slot(Frame& f, const Instr& in) {
-  Value& v = (in.b & 1) ? globals_[in.a] : f.locals[in.a];
+  Value& v = (in.b & 1) ? Global(f, in.a) : f.locals[in.a];
   return v.t == T::Ref ? *v.r : v;
 }
 
@@ -1229,7 +1266,8 @@ bool Machine::Lookup(const std::string& name, Value& value) const {
   }
   for (size_t k = 0; k < prog_.globalNames.size(); ++k) {
     if (lower(prog_.globalNames[k]) == l) {
-      value = globals_[k];
+      // A class procedure's static local: the object's own.
+      value = frames_.empty() ? globals_[k] : const_cast<Machine*>(this)->Global(frames_.back(), static_cast<int32_t>(k));
       return true;
     }
   }

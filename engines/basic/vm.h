@@ -118,6 +118,9 @@ class Machine {
   // changed, with their new values; taken from the frame.
   static std::vector<std::pair<Value, Value>> ChangedCopies(Frame& f);
   Value& Slot(Frame& f, const Instr& in);
+  // A module variable or static local: for a static local of a class's
+  // procedure, the one of the object the frame runs for.
+  Value& Global(const Frame& f, int32_t slot);
   T SlotType(const Frame& f, const Instr& in) const;
   // The type an assignment to the variable converts to (length: n of
   // String * n, else 0); for a Variant parameter passed a variable by

@@ -1048,6 +1048,25 @@ TEST(BasicLanguage, Classes) {
   }
 }
 
+// A Static local of a class's procedure belongs to each object, as the
+// object's fields do; one of a Static procedure of a class too. A Static
+// local of a module's procedure stays one for the whole run.
+TEST(BasicLanguage, StaticLocalsOfAClassBelongToEachObject) {
+  EXPECT_EQ(RunMacro("Class Tally\n"
+                     "  Function Bump() As Long\n    Static n As Long, a(1 To 2)\n"
+                     "    n = n + 1: a(1) = a(1) & \"x\"\n    Bump = n * 10 + Len(a(1))\n  End Function\n"
+                     "  Static Function Hits()\n    Dim k\n    k = k + 1\n    Hits = k\n  End Function\n"
+                     "  Function Kept()\n    Static c As New Collection\n    c.Add 1\n    Kept = c.Count\n  End Function\n"
+                     "End Class\n"
+                     "Function Plain()\n  Static n\n  n = n + 1\n  Plain = n\nEnd Function\n"
+                     "Sub Main()\n  Dim p As New Tally, q As New Tally\n"
+                     "  Debug.Print p.Bump(); p.Bump(); q.Bump(); p.Bump(); q.Bump()\n"
+                     "  Debug.Print p.Hits(); q.Hits(); p.Hits(); p.Kept(); p.Kept(); q.Kept()\n"
+                     "  Set p = New Tally\n  Debug.Print p.Bump(); Plain(); Plain()\n"
+                     "End Sub\n"),
+            " 11  22  11  33  22 \n 1  1  2  1  2  1 \n 11  1  2 \n");
+}
+
 }  // namespace
 
 namespace {
