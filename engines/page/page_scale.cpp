@@ -157,8 +157,13 @@ Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
   if (!(lhi - llo > 0) || !std::isfinite(lhi - llo)) {
     if (std::isfinite(lhi - llo) && lhi == llo) {
       // A range of no width: one unit either side (a decade on log scales).
+      // Date and time values count days from far back: a share of them
+      // would span centuries, so a date gets two days either side (ticked
+      // by the day) and a time an hour.
       double w = std::fabs(llo) > 0 ? std::fabs(llo) * 0.1 : 1;
       if (IsLog(s.type) || IsProb(s.type)) w = 1;
+      if (s.type == 7) w = 2;
+      if (s.type == 8) w = 1.0 / 24;
       if (s.type == 11) w = std::fabs(llo) * 0.5;  // stays on the values' side of zero
       if (autoLo == autoHi) llo -= w, lhi += w;
       else if (autoLo) llo -= 2 * w;

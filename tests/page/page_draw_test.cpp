@@ -1044,6 +1044,12 @@ TEST_F(PageDrawTest, DateAndTimeLabelsReadTheWorksheetsDates) {
        {"Jan 1700", "Feb 1700", "Mar 1700", "Apr 1700", "May 1700"}},
       {"weeks before 1752", {WorksheetDate(1700, 1, 1), WorksheetDate(1700, 1, 15)}, 7,
        {"01/01/1700", "01/08/1700", "01/15/1700"}},
+      // One date alone spans the days either side of it (not centuries),
+      // one time the hour either side.
+      {"a single date", {WorksheetDate(2024, 3, 5)}, 7,
+       {"03/03/2024", "03/04/2024", "03/05/2024", "03/06/2024", "03/07/2024"}},
+      {"a single time", {WorksheetDate(2024, 3, 5, 360)}, 8,
+       {"05:15", "05:30", "05:45", "06:00", "06:15", "06:30", "06:45", "07:00"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
