@@ -1118,9 +1118,13 @@ void DrawPie(Ctx& ctx, Object& g, const Frame& f) {
   for (double d : v) {
     if (!std::isfinite(d) || d <= 0) continue;
     double sweep = 2 * M_PI * d / total;
-    std::vector<Pt> p{{cx, cy}};
+    // A slice of the whole pie is the disc: its outline is the circle alone,
+    // without edges to the centre.
+    const bool whole = d >= total;
+    std::vector<Pt> p;
+    if (!whole) p.push_back({cx, cy});
     int steps = std::max(2, static_cast<int>(sweep / (2 * M_PI) * 180));
-    for (int k = 0; k <= steps; ++k) {
+    for (int k = 0; k < steps || (k == steps && !whole); ++k) {
       double an = a - sweep * k / steps;
       p.push_back({cx + r * std::cos(an), cy - r * std::sin(an)});
     }

@@ -1174,6 +1174,32 @@ TEST_F(PageDrawTest, TheThreeDimensionalViewTurns) {
   }
 }
 
+// A pie of one positive value is a whole disc: its outline is the circle
+// alone, with no line from the centre to the slice's start at twelve o'clock
+// (a slice of less than the whole still has its edges).
+TEST_F(PageDrawTest, APieOfOneValueIsAWholeDisc) {
+  for (bool alone : {true, false}) {
+    SCOPED_TRACE(alone ? "one value" : "two values");
+    TestPage t;
+    t.Column(0, alone ? std::vector<double>{42, 0} : std::vector<double>{42, 3});
+    t.NewGraph(3, 7);
+    t.Bind(t.Plot(), 1, 0);
+    cairo_surface_t* s = drawfixture::Render(t.page, 100);
+    // The disc's box from its red pixels; dark pixels on the upper radius.
+    int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+        if (PixelAt(s, x, y) == 0xFF0000u) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    ASSERT_GT(x1 - x0, 100);
+    int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, r = (y1 - y0) / 2, dark = 0;
+    for (int y = cy - r * 4 / 5; y < cy - r / 5; ++y)
+      for (int x = cx - 2; x <= cx + 2; ++x)
+        if ((PixelAt(s, x, y) >> 16) < 128) ++dark;
+    EXPECT_EQ(dark > 0, !alone);
+    cairo_surface_destroy(s);
+  }
+}
+
 TEST_F(PageDrawTest, TheOtherPlotKindsDrawSomethingAndNoteNothing) {
   struct Case {
     const char* what;
