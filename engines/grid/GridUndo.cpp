@@ -109,9 +109,14 @@ void Run(Window& w, UndoStep& step, bool undo) {
           if (GridLayout* l = GridLayoutOf(w.data)) op.layoutAfter = std::make_shared<GridLayout>(*l);
           SwapLayout(w.data, op.layoutBefore);
           break;
-        case UndoOp::kTitle:
-          (op.vertical ? GridSetRowTitle : GridSetColumnTitle)(w.data, op.range.left, op.titleBefore.c_str());
+        case UndoOp::kTitle: {
+          // What redo gives back: the title as it is now.
+          char now[GRID_TITLE_CHARS];
+          const LONG index = op.range.left;
+          op.titleAfter = (op.vertical ? GridGetRowTitle : GridGetColumnTitle)(w.data, index, now) ? now : "";
+          (op.vertical ? GridSetRowTitle : GridSetColumnTitle)(w.data, index, op.titleBefore.c_str());
           break;
+        }
       }
     }
   } else {

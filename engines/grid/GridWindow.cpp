@@ -1046,7 +1046,14 @@ void OnDataChanged(GRIDDATA data, const RECT& changing, void*) {
       // A title's change holds no cells to keep for undo.
       const bool titleOnly = (changing.right >= 0 && changing.left > changing.right) ||
                              (changing.bottom >= 0 && changing.top > changing.bottom);
-      if (w->recordingChanges && !titleOnly) {
+      if (w->recordingChanges && titleOnly) {
+        // The title it has now goes back on undo; the new one is taken then.
+        const bool row = changing.left > changing.right;
+        const LONG index = row ? changing.top : changing.left;
+        char was[GRID_TITLE_CHARS];
+        if (!(row ? GridGetRowTitle : GridGetColumnTitle)(data, index, was)) was[0] = '\0';
+        RecordTitle(*w, row, index, was, "");
+      } else if (w->recordingChanges) {
         RECT kept = changing;
         if (kept.right < 0) kept.right = std::max<LONG>(GridGetLastColumn(data), kept.left);
         if (kept.bottom < 0) kept.bottom = std::max<LONG>(GridGetLastRow(data), kept.top);

@@ -459,15 +459,19 @@ BOOL GridGetRowTitle(GRIDDATA data, LONG row, LPSTR buffer) {
 namespace {
 
 // A title that really changes is announced to the hook (with the empty
-// rectangle of a title) once it is set; one set to what it was, or
-// refused, is not.
+// rectangle of a title) before it is set, as cells are, so that an undo
+// step can keep the title it had; one set to what it was, or refused
+// because another row or column has it, is not.
 LONG SetTitle(Worksheet& ws, gridstore::TitleSet& titles, LONG index, LPCSTR title, const RECT& announced) {
   std::string text = CutTitle(title ? title : "");
   const std::string* was = titles.Get(index);
   if (was ? *was == text : text.empty()) return GRID_OK;
-  LONG st = titles.Set(index, text);
-  if (st == GRID_OK && ws.hook) ws.hook(ws.id, announced, ws.hookContext);
-  return st;
+  if (!text.empty()) {
+    LONG other = titles.Find(text);
+    if (other >= 0 && other != index) return GRID_E_TITLEUSED;
+  }
+  if (ws.hook) ws.hook(ws.id, announced, ws.hookContext);
+  return titles.Set(index, text);
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ LONG GridWriteNumbers(GRIDDATA data, LONG column, LONG row, LONG count, const do
 size_t GridGetMemoryUsage(GRIDDATA data);
 // Called before cells of the worksheet change, with the rectangle about to
 // change (right or bottom -1: to the end); lets an undo step be recorded.
-// Also called after a column's or row's title changed, with a rectangle
+// Also called before a column's or row's title changes, with a rectangle
 // holding no cells: {column, 1, column, 0} or {1, row, 0, row}.
 using GridChangeHook = void (*)(GRIDDATA data, const RECT& changing, void* context);
 void GridSetChangeHook(GRIDDATA data, GridChangeHook hook, void* context);

@@ -1712,3 +1712,31 @@ TEST_F(GridWindow, TheCellEditorScrollsWithItsCell) {
   Key(VK_RETURN);
   EXPECT_EQ(Shown(0, 3), "a");
 }
+
+// A caller's undo step (a transform naming the columns it fills) takes the
+// titles it sets along with its cells: undo puts both back, redo both again.
+TEST_F(GridWindow, TitlesSetInsideACallersUndoStepGoBackWithIt) {
+  ASSERT_EQ(GridSetColumnTitle(data_, 1, "Dose"), GRID_OK);
+  char title[GRID_TITLE_CHARS];
+  auto titles = [&] {
+    std::string out;
+    for (LONG c = 0; c < 3; ++c) out += GridGetColumnTitle(data_, c, title) ? std::string(title) + "|" : "-|";
+    out += GridGetRowTitle(data_, 4, title) ? std::string(title) : "-";
+    return out;
+  };
+  ASSERT_EQ(GridBeginUndoStep(grid_, "Transform"), GRID_OK);
+  const double v = 5;
+  ASSERT_EQ(GridWriteNumbers(data_, 2, 0, 1, &v), GRID_OK);
+  ASSERT_EQ(GridSetColumnTitle(data_, 2, "Result"), GRID_OK);
+  ASSERT_EQ(GridSetColumnTitle(data_, 1, "Dose 2"), GRID_OK);
+  ASSERT_EQ(GridSetRowTitle(data_, 4, "Mean"), GRID_OK);
+  EXPECT_EQ(GridSetColumnTitle(data_, 0, "result"), GRID_E_TITLEUSED);  // refused: nothing to undo
+  ASSERT_EQ(GridEndUndoStep(grid_), GRID_OK);
+  EXPECT_EQ(titles(), "-|Dose 2|Result|Mean");
+  Cmd(GRIDC_UNDO, 1);
+  EXPECT_EQ(titles(), "-|Dose|-|-");
+  EXPECT_EQ(GridCellType(Cell(2, 0)), GRIDCELL_EMPTY);
+  Cmd(GRIDC_UNDO, 2);
+  EXPECT_EQ(titles(), "-|Dose 2|Result|Mean");
+  EXPECT_EQ(GridCellDouble(Cell(2, 0)), 5);
+}
