@@ -325,14 +325,36 @@ void CFrameWnd::OnMenuSelect(UINT itemID, UINT flags, HMENU menu) {
     id = AFX_IDS_IDLEMESSAGE;
   else if (itemID && !(flags & (MF_POPUP | MF_SEPARATOR)))
     id = itemID;
-  SendMessage(WM_SETMESSAGESTRING, id, 0);
+  // The prompt goes to the status line of the main window, also for the
+  // system menu of a document window.
+  CFrameWnd* top = GetTopLevelFrame();
+  (top ? top : this)->SendMessage(WM_SETMESSAGESTRING, id, 0);
 }
 
 void CFrameWnd::OnSetMessageString(UINT id) { GetMessageString(id, m_strMessage); }
 
+namespace {
+// Prompts of the system menu's commands and of the Window menu's list of
+// windows, unless the resources give their own.
+const char* StandardPrompt(UINT id) {
+  if (id >= AFX_IDM_FIRST_MDICHILD) return "Activates this window";
+  switch (id & 0xFFF0) {
+    case SC_SIZE: return "Changes the size of the window";
+    case SC_MOVE: return "Changes the position of the window";
+    case SC_MINIMIZE: return "Reduces the window to an icon";
+    case SC_MAXIMIZE: return "Enlarges the window to full size";
+    case SC_NEXTWINDOW: return "Switches to the next document window";
+    case SC_CLOSE: return "Closes the window";
+    case SC_RESTORE: return "Restores the window to its normal size";
+    default: return "";
+  }
+}
+}  // namespace
+
 void CFrameWnd::GetMessageString(UINT id, CString& message) const {
   message.LoadString(id);
   if (id == AFX_IDS_IDLEMESSAGE && message.IsEmpty()) message = "Ready";
+  if (id >= 0xF000 && message.IsEmpty()) message = StandardPrompt(id);
   int nl = message.Find('\n');
   if (nl >= 0) message = message.Left(nl);
 }

@@ -1524,6 +1524,21 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     AppendMenuA(m, MF_STRING, SC_CLOSE, (w->style & WS_CHILD) ? "&Close\tCtrl+F4" : "&Close\tAlt+F4");
     w->sysMenu = m;
   }
+  // Only what the window can do now is offered: Restore while maximised or
+  // minimised, Move and Size while neither (Size with a sizing border),
+  // Minimize and Maximize when it has the box and is not already so.
+  const bool zoomed = (w->style & WS_MAXIMIZE) != 0, iconic = (w->style & WS_MINIMIZE) != 0;
+  const struct {
+    UINT id;
+    bool can;
+  } items[] = {
+      {SC_RESTORE, zoomed || iconic},
+      {SC_MOVE, !zoomed},
+      {SC_SIZE, !zoomed && !iconic && (w->style & WS_THICKFRAME)},
+      {SC_MINIMIZE, !iconic && (w->style & WS_MINIMIZEBOX)},
+      {SC_MAXIMIZE, !zoomed && (w->style & WS_MAXIMIZEBOX)},
+  };
+  for (const auto& item : items) EnableMenuItem(w->sysMenu, item.id, MF_BYCOMMAND | (item.can ? MF_ENABLED : MF_GRAYED));
   return w->sysMenu;
 }
 

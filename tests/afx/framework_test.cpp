@@ -1049,6 +1049,62 @@ TEST_F(Framework, TheStatusLineShowsTheHighlightedMenuItemsPrompt) {
   // The menu closed: the idle message again.
   EXPECT_EQ(status.GetPaneText(0), "Ready");
 }
+
+TEST_F(Framework, SystemMenusOfferWhatTheWindowCanDoAndPromptInTheStatusLine) {
+  WatchingDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  frame_->MoveWindow(0, 0, 480, 320);
+  CStatusBar status;
+  ASSERT_TRUE(status.Create(frame_));
+  const UINT panes[] = {ID_SEPARATOR};
+  status.SetIndicators(panes, 1);
+  CMDIChildWnd* child = NewChild();
+  ASSERT_TRUE(child);
+  HWND f = frame_->m_hWnd;
+  // As a system menu opens: its enabled commands, and the main window's
+  // status line as each item is highlighted.
+  std::vector<UINT> enabled;
+  std::vector<std::string> prompts;
+  driver.during = [&](const platform::PopupMenuRecord& menu) {
+    enabled.clear();
+    prompts.clear();
+    for (int i = 0; i < GetMenuItemCount(menu.menu); ++i) {
+      UINT id = GetMenuItemID(menu.menu, i);
+      if (id == 0) continue;
+      if (!(GetMenuState(menu.menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)))
+        enabled.push_back(id);
+      platform::MenuItemHighlighted(menu.owner, menu.menu, i);
+      prompts.emplace_back(status.GetPaneText(0));
+    }
+  };
+  const std::vector<std::string> expectedPrompts{
+      "Restores the window to its normal size", "Changes the position of the window",
+      "Changes the size of the window",         "Reduces the window to an icon",
+      "Enlarges the window to full size",       "Closes the window"};
+  // The main window, neither maximised nor minimised (Alt+Space).
+  SendMessageA(f, WM_SYSCHAR, ' ', 0);
+  EXPECT_EQ(enabled, (std::vector<UINT>{SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE}));
+  EXPECT_EQ(prompts, expectedPrompts);
+  // The document window's own system menu: its prompts reach the main
+  // window's status line too.
+  enabled.clear();
+  child->SendMessage(WM_NCLBUTTONDOWN, HTSYSMENU, 0);
+  EXPECT_EQ(enabled, (std::vector<UINT>{SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE}));
+  EXPECT_EQ(prompts, expectedPrompts);
+  // Maximised, its system menu leads the menu bar: Restore, Minimize and
+  // Close only.
+  child->MDIMaximize();
+  enabled.clear();
+  SendMessageA(f, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTMENU), ScreenPointOf(f, BarItem(f, 0)));
+  EXPECT_EQ(enabled, (std::vector<UINT>{SC_RESTORE, SC_MINIMIZE, SC_CLOSE}));
+  EXPECT_EQ(prompts, expectedPrompts);
+  // Restored again, the same menu offers Move, Size and Maximize again.
+  child->MDIRestore();
+  enabled.clear();
+  child->SendMessage(WM_NCLBUTTONDOWN, HTSYSMENU, 0);
+  EXPECT_EQ(enabled, (std::vector<UINT>{SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE}));
+  EXPECT_EQ(status.GetPaneText(0), "Ready");
+}
 TEST_F(Framework, FileNewAsksWhichTypeWhenThereAreSeveral) {
   constexpr UINT kGraphType = 130;
   app_->AddDocTemplate(new CMultiDocTemplate(kGraphType, RUNTIME_CLASS(DemoDoc), RUNTIME_CLASS(DemoChild), RUNTIME_CLASS(DemoView)));
