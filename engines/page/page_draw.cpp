@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <limits>
+#include <map>
 #include <numeric>
 
 #include "engines/page/page_draw_internal.h"
@@ -63,6 +64,9 @@ struct Ctx {
   bool abandoned = false;
   int steps = 0;
   bool selectedOnly = false;
+  // The scales the axes of the graph being drawn were drawn at, for the
+  // texts the graph places in its own units.
+  std::map<const Object*, Scale> drawnScales;
   double X(double px) const { return px - paper.left; }
   double Y(double py) const { return paper.top - py; }
   void Note(const std::string& s) {
@@ -468,6 +472,7 @@ class Graph2D {
         double gap = IntOf(*a.axis, 1084) > 0 ? IntOf(*a.axis, 1084) : 100;
         if (length > 0) a.scale.SetBreak(DoubleOf(*a.axis, 1085), DoubleOf(*a.axis, 1086), gap / length);
       }
+      if (a.axis) ctx_.drawnScales[a.axis] = a.scale;
     }
     Grids();
     c_.PushClip(f_.x0 - clipPad_, f_.y0 - clipPad_, f_.x1 + clipPad_, f_.y1 + clipPad_);
@@ -1750,9 +1755,13 @@ bool GraphPoint(const Ctx& ctx, Object& graph, double gx, double gy, Pt* out) {
     if (IntOf(*a, 1026) == 2 && !ay) ay = a;
   }
   if (!ax || !ay) return false;
-  // Fixed ranges only: automatic ones are known while the graph draws.
-  Scale sx = MakeScale(ax, DoubleOf(*ax, 1030), DoubleOf(*ax, 1031));
-  Scale sy = MakeScale(ay, DoubleOf(*ay, 1030), DoubleOf(*ay, 1031));
+  // The ranges the axes were drawn at (a range that follows the data is
+  // known only then); an axis not drawn yet by its own ends.
+  auto scaleOf = [&ctx](const Object* a) {
+    auto it = ctx.drawnScales.find(a);
+    return it != ctx.drawnScales.end() ? it->second : MakeScale(a, DoubleOf(*a, 1030), DoubleOf(*a, 1031));
+  };
+  Scale sx = scaleOf(ax), sy = scaleOf(ay);
   *out = Pt{f.x0 + sx.Frac(gx) * f.W(), f.y1 - sy.Frac(gy) * f.H()};
   return std::isfinite(out->x) && std::isfinite(out->y);
 }
@@ -1828,6 +1837,7 @@ void DrawObject(Ctx& ctx, Object& o, bool inShape);
 
 void DrawGraph(Ctx& ctx, Object& g) {
   if (!IntOf(g, 589)) return;
+  ctx.drawnScales.clear();
   Frame f = GraphFrame(ctx, g);
   COLORREF bg = static_cast<COLORREF>(IntOf(g, 528));
   if (!NoColor(bg)) {

@@ -847,6 +847,44 @@ std::vector<NumberLabelCanvas::Label> XAxisTexts(TestPage& t) {
   return out;
 }
 
+// A text placed in graph units stands at those values of the axes as they
+// are drawn: over a range that follows the data as over a fixed one.
+TEST_F(PageDrawTest, ATextInGraphUnitsStandsAtItsValues) {
+  struct Case {
+    const char* what;
+    bool fixed;
+    double share;  // of the frame's width and height from its left and bottom
+  } cases[] = {{"a range that follows the data", false, 0.5}, {"a fixed range", true, 0.25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    t.Column(0, {100, 200});
+    t.Column(1, {100, 200});
+    t.NewGraph(1, 1);
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    if (c.fixed) t.Range(t.Axis(0), 100, 300), t.Range(t.Axis(1), 100, 300);
+    PAGEHANDLE text = t.Text(t.graph, "Mark", RECT{0, 0, 0, 0});
+    double at = 150;
+    PageSetObjectAttribute(text, 1285, 0x2001);
+    PageSetObjectAttribute(text, 1300, P(&at));
+    PageSetObjectAttribute(text, 1301, P(&at));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+    cairo_t* cr = cairo_create(s);
+    NumberLabelCanvas canvas(cr, false);
+    pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    // The graph's frame on the 6 x 5 inch paper: 1000 to 5600 across, 700
+    // to 4200 down.
+    auto mark = std::find_if(canvas.labels.begin(), canvas.labels.end(), [](const auto& l) { return l.text == "Mark"; });
+    ASSERT_NE(mark, canvas.labels.end());
+    EXPECT_NEAR(mark->x0, 1000 + c.share * 4600, 5);
+    double y = 4200 - c.share * 3500;
+    EXPECT_TRUE(mark->y0 - 5 <= y && y <= mark->y1 + 5) << mark->y0 << " " << mark->y1;
+  }
+}
+
 // Where the edges of a 3-D box or a ternary triangle meet, their tick labels
 // stay apart: none touch, and none stand on one line so close to another
 // that the two read as one number ("3-3", "0 100"). Each ternary corner keeps
