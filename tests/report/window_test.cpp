@@ -535,6 +535,24 @@ TEST_F(ReportWindowTest, DateAndTimeGoesInAsFieldOrTextAndIsRecorded) {
   EXPECT_NE(item->GetContents().find("M/d/yyyy"), std::string::npos);
 }
 
+// A date put in place of selected text, as text or as a field, is one step
+// to undo: Undo brings the selected text back.
+TEST_F(ReportWindowTest, DateOverASelectionUndoesInOneStep) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  Type(view->GetEditor(), "hello world");
+  for (bool field : {false, true}) {
+    view->SetSelection(6, 11);
+    ui_.Dialog().Check(KInsertDateTime::kUpdateId, field).Press(IDOK);
+    Command(view, 34031);
+    EXPECT_EQ(Text(view), "hello 3/14/2026\n") << field;
+    Command(view, 57643);
+    EXPECT_EQ(Text(view), "hello world\n") << field;
+  }
+  item->Close(FALSE);
+}
+
 // The long formats (weekday and month written out) are shown whole: the
 // list grows to them and the buttons stay clear of it.
 void LongNamesClock(SYSTEMTIME* t) { *t = SYSTEMTIME{2026, 9, 3, 30, 23, 58, 59, 0}; }
