@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "engines/catalog/catalog.h"
 #include "equations/KFitGuru.h"
@@ -34,6 +35,16 @@ bool PutNumber(KDataTable* table, LONG row, LONG column, double value) {
   KCellValue cell;
   cell.SetNumber(value);
   return SUCCEEDED(table->PutCells(row, column, &cell, 1));
+}
+
+// Empties a column from a row down to its end: a curve written where a
+// longer one was keeps none of the old points below its own.
+bool ClearBelow(KDataTable* table, LONG row, LONG column) {
+  constexpr LONG kPiece = 4096;
+  const std::vector<KCellValue> empty(kPiece);
+  for (LONG end = table->GetColumnLength(column); row < end; row += kPiece)
+    if (FAILED(table->PutCells(row, column, empty.data(), std::min(kPiece, end - row)))) return false;
+  return true;
 }
 
 // The smallest and largest value of an independent variable over the fit's
@@ -383,7 +394,7 @@ bool KFitGuru::FillCurveGrid2d(KDataTable* table, double xStart, double xEnd) {
   LONG row = 0;
   for (bool more = true; more && row < maxRows; more = x.Next(&value))
     if (!PutNumber(table, row++, column, value)) return false;
-  return true;
+  return ClearBelow(table, row, column);
 }
 
 bool KFitGuru::FillCurveGrid3d(KDataTable* table, double xStart, double xEnd, double yStart, double yEnd) {
@@ -408,7 +419,7 @@ bool KFitGuru::FillCurveGrid3d(KDataTable* table, double xStart, double xEnd, do
       if (!PutNumber(table, row, xColumn, x) || !PutNumber(table, row++, yColumn, y)) return false;
     if (row >= limit) break;
   }
-  return true;
+  return ClearBelow(table, row, xColumn) && ClearBelow(table, row, yColumn);
 }
 
 bool KFitGuru::EvaluateCurve(KDataTable* table) {
@@ -460,7 +471,8 @@ bool KFitGuru::EvaluateCurve(KDataTable* table) {
   cf::CfSetModified(m_pEngine, modified);
   if (check != 0) return false;
   cf::CfFit(m_pEngine, nullptr, 0);
-  for (int r = 0, n = cf::CfGetObservationCount(m_pEngine); r < n; ++r)
+  const int n = cf::CfGetObservationCount(m_pEngine);
+  for (int r = 0; r < n; ++r)
     if (!PutNumber(table, r, valueColumn, cf::CfGetPredicted(m_pEngine, r))) return false;
-  return true;
+  return ClearBelow(table, std::max(n, 0), valueColumn);
 }

@@ -298,3 +298,17 @@ TEST(DatasetTypeFromPlot, FormatsGiveTheirTypes) {
 }
 
 }  // namespace
+
+TEST_F(CurveTest, ACurveOfFewerPointsLeavesNoneOfTheLongerOneBefore) {
+  // Fitted again into the columns of an earlier curve with fewer segments:
+  // the columns hold the new curve's points only.
+  KFitGuru& g = Fitted();
+  ASSERT_TRUE(g.ComputeFittedCurve(MissingValue(), MissingValue(), MissingValue(), MissingValue()));
+  ASSERT_EQ(Numbers(sheet_.get(), 2), 257u);
+  WriteIniInt("Nonlinear Regression", "Default2dFitSegments", 10, 1);
+  ASSERT_TRUE(g.ComputeFittedCurve(MissingValue(), MissingValue(), MissingValue(), MissingValue()));
+  EXPECT_EQ(Numbers(sheet_.get(), 2), 11u);
+  EXPECT_EQ(Numbers(sheet_.get(), 3), 11u);
+  EXPECT_NEAR(Cell(sheet_.get(), 10, 2), 5.0, 1e-12);
+  EXPECT_EQ(Cell(sheet_.get(), 0, 0), 0.5) << "the data stay";
+}
