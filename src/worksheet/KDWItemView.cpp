@@ -287,16 +287,21 @@ void KDWItemView::SetActiveCell(LONG row, LONG column) {
   SendGridMessage(GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&b));
 }
 
+// Cells inserted or deleted here (by a macro) move the cells the grid's
+// undo steps remember: those steps would put cells back at the wrong
+// places, so Undo and Redo stop at this change.
 void KDWItemView::DeleteCells(const RECT* rect, int mode) {
   if (!rect || (mode != kDeleteShiftUp && mode != kDeleteShiftLeft)) return;
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
-  GridDeleteRange(data, rect->left, rect->top, rect->right, rect->bottom, mode == kDeleteShiftUp);
+  if (GridDeleteRange(data, rect->left, rect->top, rect->right, rect->bottom, mode == kDeleteShiftUp) == GRID_OK)
+    SendGridMessage(GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
 }
 
 void KDWItemView::InsertCells(const RECT* rect, int mode) {
   if (!rect || (mode != kInsertShiftDown && mode != kInsertShiftRight)) return;
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
-  GridInsertRange(data, rect->left, rect->top, rect->right, rect->bottom, mode == kInsertShiftDown);
+  if (GridInsertRange(data, rect->left, rect->top, rect->right, rect->bottom, mode == kInsertShiftDown) == GRID_OK)
+    SendGridMessage(GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
 }
 
 void KDWItemView::SetUndoText(UINT stringId) { SendGridCommand(GetGridWindow(), GRIDC_SETUNDOTEXT, stringId); }

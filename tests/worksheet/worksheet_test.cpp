@@ -365,6 +365,31 @@ TEST_F(Worksheet, RangeFormatsThroughTheView) {
   EXPECT_EQ(sel.bottom, 4);
 }
 
+// Cells inserted or deleted by a macro (through the view, not the grid's
+// own command) move every cell below or right of them: the edits before
+// cannot be undone at their old places any more.
+TEST_F(Worksheet, CellsInsertedOrDeletedByAMacroEndWhatUndoReaches) {
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  GRIDDATA data = item->GetDataHandle();
+  const std::vector<double> v{1, 2, 3, 4};
+  for (bool insert : {false, true}) {
+    SCOPED_TRACE(insert ? "insert" : "delete");
+    GridClearCells(data, 0, 0, 10);
+    GridWriteNumbers(data, 0, 0, 4, v.data());
+    GoTo(view, 0, 4);
+    Type(view, "5");
+    RECT row{0, 0, 0, 0};
+    if (insert) view->InsertCells(&row, kInsertShiftDown);
+    else view->DeleteCells(&row, kDeleteShiftUp);
+    const std::vector<std::string> after = Dump(data);
+    EXPECT_FALSE(GridCanUndo(view->GetGridWindow(), 0));
+    view->OnEditUndo();
+    EXPECT_EQ(Dump(data), after);
+  }
+}
+
 TEST_F(Worksheet, RecordedStatementsOfWorksheetCommands) {
   KDWDocItem* item = OpenWorksheet();
   ASSERT_TRUE(item);
