@@ -167,6 +167,15 @@ void Finish(const Moments& m, std::vector<double>& numbers, StatsResult* r) {
   if (m.allPositive) {
     v[STAT_GEOMEAN] = std::exp(m.sumLog.Value() / n);
     v[STAT_HARMMEAN] = n / m.sumInv.Value();
+    if (!std::isfinite(m.sumInv.Value())) {
+      // The reciprocal of a value near the smallest doubles overflows: take
+      // those of the values divided (exactly) by a power of two at or below
+      // the smallest, each at most 1, and scale back.
+      const int low = std::ilogb(m.min);
+      Sum inv;
+      for (double x : numbers) inv.Add(1 / std::ldexp(x, -low));
+      v[STAT_HARMMEAN] = std::ldexp(n / inv.Value(), low);
+    }
   }
   Sum dev;
   for (double x : numbers) dev.Add(std::fabs((std::ldexp(x, -e) - c.shift) - c.mean));

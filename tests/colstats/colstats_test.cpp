@@ -223,6 +223,26 @@ TEST(ColStatsValues, ValuesNearTheEndsOfTheDoublesKeepTheirSpread) {
   for (int s : {STAT_SKEWNESS, STAT_KURTOSIS, STAT_COEFVAR}) EXPECT_NEAR(a.value[s], b.value[s], 1e-12) << StatsName(s);
 }
 
+// The geometric and harmonic means of values near the smallest doubles,
+// where a value's reciprocal overflows, and near the largest.
+TEST(ColStatsValues, MeansOfTinyAndHugePositiveValues) {
+  const struct {
+    std::vector<double> values;
+    double geometric, harmonic;
+  } cases[] = {
+      {{1e-310, 3e-310}, std::sqrt(3.0) * 1e-310, 1.5e-310},
+      {{4e-320, 4e-320, 4e-320}, 4e-320, 4e-320},
+      {{1e-310, 1e300}, 1e-5, 2e-310},
+      {{1e300, 3e300}, std::sqrt(3.0) * 1e300, 1.5e300},
+  };
+  for (const auto& c : cases) {
+    StatsResult r;
+    StatsComputeValues(c.values.data(), c.values.size(), &r);
+    EXPECT_NEAR(r.value[STAT_GEOMEAN] / c.geometric, 1, 1e-3) << c.values[0];
+    EXPECT_NEAR(r.value[STAT_HARMMEAN] / c.harmonic, 1, 1e-3) << c.values[0];
+  }
+}
+
 // Every used cell is counted somewhere: numbers (a spreadsheet's date
 // serial shows as one) in Count, cells without a number the statistics can
 // use (missing values, NaN, infinities, dates) in Missing, texts in Texts.
