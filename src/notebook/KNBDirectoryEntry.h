@@ -38,8 +38,16 @@ constexpr WORD NBF_MODIFIED = 0x0002;
 constexpr WORD NBF_EXPANDED = 0x0004;
 constexpr WORD NBF_MINIMIZED = 0x0010;
 
-// The longest name the user may give an entry (Summary dialog, label edit).
+// The longest name the user may give an entry (Summary dialog, label edit),
+// in characters.
 constexpr size_t kMaxEntryNameLength = 100;
+
+// The characters of a UTF-8 text: the bytes that do not continue one.
+inline size_t CountCharacters(std::string_view text) {
+  size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
 
 class KNBDirectoryEntry {
  public:

@@ -89,7 +89,7 @@ void KNBKBrowser::OnEndLabelEdit(NMHDR* nm, LRESULT* result) {
   }
   // Names are limited as in the Summary dialog: a longer one is refused and
   // the old name stays.
-  if (name.size() > kMaxEntryNameLength) {
+  if (CountCharacters(name) > kMaxEntryNameLength) {
     AfxMessageBox(NotebookString(IDS_NAME_TOO_LONG).c_str(), MB_OK);
     m_bEditingLabel = FALSE;
     return;

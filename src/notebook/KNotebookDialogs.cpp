@@ -51,8 +51,17 @@ KSummary::KSummary(CWnd* parent) : CDialog(IDD_KR_SUMMARY, parent) {
 KSummary::~KSummary() { ForgetTemporarySummary(); }
 
 std::string KSummary::ShortenText(const std::string& text) {
-  if (text.size() <= 30) return text;
-  return text.substr(0, 15) + "..." + text.substr(text.size() - 15);
+  // Counted in characters, so that no letter is cut in two.
+  if (CountCharacters(text) <= 30) return text;
+  auto continues = [&](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  size_t head = 0, tail = text.size();
+  for (int n = 0; n < 15; ++n) {
+    ++head;
+    while (head < text.size() && continues(head)) ++head;
+    --tail;
+    while (tail > 0 && continues(tail)) --tail;
+  }
+  return text.substr(0, head) + "..." + text.substr(tail);
 }
 
 void KSummary::ForgetTemporarySummary() {
@@ -97,7 +106,7 @@ void KSummary::OnOK() {
   const std::string title = DlgText(this, IDC_KR_SUMMARY_TITLE);
   const std::string author = DlgText(this, IDC_KR_SUMMARY_AUTHOR);
   const std::string description = DlgText(this, IDC_KR_SUMMARY_DESCRIPTION);
-  if (title.size() > kMaxEntryNameLength) {
+  if (CountCharacters(title) > kMaxEntryNameLength) {
     AfxMessageBox(NotebookString(IDS_NAME_TOO_LONG).c_str(), MB_OK);
     return;
   }

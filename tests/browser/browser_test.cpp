@@ -369,6 +369,12 @@ TEST_F(OpenedNotebook, RenameByLabelEditing) {
   EXPECT_EQ(ui_.boxes()[0].text, "The name you entered is too long. The maximum length is 100.");
   ASSERT_TRUE(rename(page, std::string(100, 'n').c_str()));
   EXPECT_EQ(page->m_strName, std::string(100, 'n'));
+  // Characters are counted, not the bytes of letters beyond ASCII.
+  std::string greek;
+  for (int i = 0; i < 100; ++i) greek += "\xCE\xA9";  // Ω
+  ASSERT_TRUE(rename(page, greek.c_str()));
+  EXPECT_EQ(page->m_strName, greek);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
   ASSERT_TRUE(rename(page, "Results"));
   EXPECT_EQ(page->m_strName, "Results");
   // The label edit starts from the plain name, selected, not the tree's

@@ -172,6 +172,13 @@ TEST_F(DialogsTest, SummaryRenamesChecksAndRecords) {
   EXPECT_EQ(KSummary::ShortenText(std::string(30, 'a')), std::string(30, 'a'));
   const std::string path31 = "/0123456789abcd/0123456789ABCDE";
   EXPECT_EQ(KSummary::ShortenText(path31), "/0123456789abcd...0123456789ABCDE");
+  // Counted in characters: a letter of several bytes is never cut in two.
+  std::string accented;
+  for (int i = 0; i < 31; ++i) accented += "\xC3\xA9";  // é
+  std::string fifteen;
+  for (int i = 0; i < 15; ++i) fifteen += "\xC3\xA9";
+  EXPECT_EQ(KSummary::ShortenText(accented.substr(0, 60)), accented.substr(0, 60));
+  EXPECT_EQ(KSummary::ShortenText(accented), fifteen + "..." + fifteen);
 
   KNotebookDoc doc;
   ASSERT_TRUE(doc.OnNewDocument());
@@ -202,6 +209,19 @@ TEST_F(DialogsTest, SummaryRenamesChecksAndRecords) {
                                "ActiveDocument.CurrentBrowserItem.Author = \"\"\r\nEnd If\r\n";
   EXPECT_EQ(recorder.m_strText, expected);
   SetActiveRecorder(nullptr);
+  {
+    // The limit counts characters, not the bytes of letters beyond ASCII.
+    KSummary dialog;
+    dialog.m_pEntry = section;
+    ui_.Clear();
+    const std::string ninetyThree = accented + accented + accented;
+    ui_.Dialog("Summary Information")
+        .Set(IDC_KR_SUMMARY_TITLE, ninetyThree + accented.substr(0, 16)).Press(IDOK)
+        .Set(IDC_KR_SUMMARY_TITLE, ninetyThree + accented.substr(0, 14)).Press(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{NotebookString(IDS_NAME_TOO_LONG)});
+    EXPECT_EQ(section->m_strName, ninetyThree + accented.substr(0, 14));
+  }
 
   // On the notebook entry a new author marks the notebook modified; the
   // summary is written with the notebook.
