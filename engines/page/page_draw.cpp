@@ -453,6 +453,20 @@ bool SidePen(const Object& ax, LONG side, PenStyle* pen) {
   return pen->type != 0 && !NoColor(pen->color) && IntOf(*line, 1554) != kRepeatNone;
 }
 
+// The smallest distance between bar positions (1 for a single position).
+double BarSpacing(const std::vector<double>& pos) {
+  std::vector<double> p;
+  for (double v : pos)
+    if (std::isfinite(v)) p.push_back(v);
+  std::sort(p.begin(), p.end());
+  double best = 0;
+  for (size_t i = 1; i < p.size(); ++i) {
+    double d = p[i] - p[i - 1];
+    if (d > 0 && (best == 0 || d < best)) best = d;
+  }
+  return best > 0 ? best : 1;
+}
+
 class Graph2D {
  public:
   Graph2D(Ctx& ctx, Object& graph, const Frame& f) : ctx_(ctx), c_(ctx.c), g_(graph), f_(f) {}
@@ -571,19 +585,6 @@ class Graph2D {
   }
 
   static double At(const std::vector<double>& v, size_t i) { return i < v.size() ? v[i] : kNaN; }
-
-  static double BarSpacing(const std::vector<double>& pos) {
-    std::vector<double> p;
-    for (double v : pos)
-      if (std::isfinite(v)) p.push_back(v);
-    std::sort(p.begin(), p.end());
-    double best = 0;
-    for (size_t i = 1; i < p.size(); ++i) {
-      double d = p[i] - p[i - 1];
-      if (d > 0 && (best == 0 || d < best)) best = d;
-    }
-    return best > 0 ? best : 1;
-  }
 
   AxisInfo* Info(Object& plot, int dim) {
     Object* a = AxisOf(g_, plot, dim);
@@ -1393,6 +1394,7 @@ class Graph3D {
     };
     std::vector<Data> data;
     double lo[3] = {1e308, 1e308, 1e308}, hi[3] = {-1e308, -1e308, -1e308};
+    double barLo[3] = {1e308, 1e308, 1e308}, barHi[3] = {-1e308, -1e308, -1e308};
     for (PAGEHANDLE ph : ChildrenOfKind(g_, PAGE_KIND_PLOT)) {
       Object* plot = Get(ph);
       int i = 0;
@@ -1414,6 +1416,18 @@ class Graph3D {
         for (int k = 0; k < 3; ++k)
           for (double val : k == 0 ? d.x : k == 1 ? d.y : d.z)
             if (std::isfinite(val)) lo[k] = std::min(lo[k], val), hi[k] = std::max(hi[k], val);
+        // Bars reach past their outer positions and stand on zero, as 2-D
+        // bars do.
+        if (IntOf(*plot, 769) == 11 && d.zColumns <= 1) {
+          barLo[2] = barHi[2] = 0;
+          for (int k = 0; k < 2; ++k) {
+            const std::vector<double>& pos = k == 0 ? d.x : d.y;
+            double step = BarSpacing(pos) * 0.6;
+            for (double val : pos)
+              if (std::isfinite(val - step) && std::isfinite(val + step))
+                barLo[k] = std::min(barLo[k], val - step), barHi[k] = std::max(barHi[k], val + step);
+          }
+        }
         data.push_back(std::move(d));
       }
     }
@@ -1422,6 +1436,9 @@ class Graph3D {
       int dim = IntOf(*Get(h), 1026);
       if (dim >= 1 && dim <= 3 && !axes[dim - 1]) axes[dim - 1] = Get(h);
     }
+    for (int k = 0; k < 3; ++k)
+      if (barLo[k] <= barHi[k] && (axes[k] ? IntOf(*axes[k], 1025) : 1) == 1)
+        lo[k] = std::min(lo[k], barLo[k]), hi[k] = std::max(hi[k], barHi[k]);
     for (int k = 0; k < 3; ++k) {
       if (!(lo[k] <= hi[k])) lo[k] = 0, hi[k] = 1;
       s_[k] = MakeScale(axes[k], lo[k], hi[k]);
@@ -1623,7 +1640,9 @@ class Graph3D {
     double base = std::clamp(U(2, s_[2].type == 1 ? std::max(s_[2].lo, std::min(0.0, s_[2].hi)) : s_[2].lo), 0.0, 1.0);
     for (size_t i = 0; i < n; ++i) {
       double u = U(0, x[i]), v = U(1, y[i]), w = U(2, z[i]);
-      if (!std::isfinite(u + v + w)) continue;
+      // Bars off a fixed range are left out, and the others kept in the box.
+      if (!std::isfinite(u + v + w) || u < 0 || u > 1 || v < 0 || v > 1) continue;
+      w = std::clamp(w, 0.0, 1.0);
       double d;
       v_.P(u, v, 0.5, &d);
       bars.push_back({d, u, v, w});
@@ -1635,7 +1654,8 @@ class Graph3D {
     if (!line.type) line = PenStyle{0, 5, 1};
     c_.SetPen(line);
     for (const Bar& b : bars) {
-      double u0 = b.u - half, u1 = b.u + half, v0 = b.v - half, v1 = b.v + half;
+      double u0 = std::max(0.0, b.u - half), u1 = std::min(1.0, b.u + half);
+      double v0 = std::max(0.0, b.v - half), v1 = std::min(1.0, b.v + half);
       double w0 = std::min(base, b.w), w1 = std::max(base, b.w);
       // Faces: the two sides facing the viewer and the top.
       double dU0, dU1, dV0, dV1;

@@ -885,6 +885,38 @@ TEST_F(PageDrawTest, ATextInGraphUnitsStandsAtItsValues) {
   }
 }
 
+// 3-D bars stand inside the axes' box and on zero: the ranges that follow
+// the data reach past the outer bars and down to zero, as those of 2-D bars
+// do, so that the box's ticks go beyond the last bar's position (3 here) and
+// the lowest bar (10) does not sit flat on the floor.
+TEST_F(PageDrawTest, ThreeDimensionalBarsStandInsideTheBox) {
+  TestPage t;
+  t.Column(0, {1, 2, 3});
+  t.Column(1, {1, 2, 3});
+  t.Column(2, {10, 20, 30});
+  t.NewGraph(2, 11);
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1), t.Bind(plot, 3, 2);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+  cairo_t* cr = cairo_create(s);
+  NumberLabelCanvas canvas(cr);
+  pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  // The z axis ticks at multiples of 5 (x and y at whole numbers or halves),
+  // x and y past 3 only when widened.
+  std::string all;
+  int beyond = 0, five = 0;
+  for (const auto& l : canvas.labels) {
+    double v = std::strtod(l.text.c_str(), nullptr);
+    all += " " + l.text;
+    beyond += v > 3 && v < 5;
+    five += l.text == "5";
+  }
+  EXPECT_GE(beyond, 2) << all;
+  EXPECT_EQ(five, 1) << all;  // z from 0, not from the lowest bar
+}
+
 // Where the edges of a 3-D box or a ternary triangle meet, their tick labels
 // stay apart: none touch, and none stand on one line so close to another
 // that the two read as one number ("3-3", "0 100"). Each ternary corner keeps
