@@ -76,3 +76,97 @@ TEST(MacroBatch, RunMacroOnTheCommandLineRunsTheNotebooksMacro) {
 }
 
 }  // namespace
+
+namespace {
+
+// A macro written by a user drives the objects end to end: a new notebook,
+// a worksheet filled through its data table, a transform, a report and a
+// macro; saved, closed, opened again and read back. A step that gives the
+// wrong answer raises an error naming it, which the macro writes out.
+TEST(MacroBatch, AMacroBuildsSavesAndReadsBackANotebook) {
+  RegisterMacroItems();
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  const std::string folder = TempDir() + "/walk";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string notebook = folder + "/macros.KNB";
+  const std::string result = folder + "/result.txt";
+  const std::string made = folder + "/made.KNB";
+  {
+    KNotebookDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    KMacroDocItem* item = CreateMacroItem(&doc, "Walk");
+    ASSERT_TRUE(item);
+    item->SetText(item->GetText() +
+                  "Sub Check(ok As Boolean, what As String)\r\n"
+                  "  If Not ok Then Err.Raise 1000, , what\r\n"
+                  "End Sub\r\n"
+                  "Sub Main()\r\n"
+                  "  Dim book As Object, sheet As Object, t As Object, tr As Object, rep As Object, m As Object\r\n"
+                  "  Dim a(0 To 1, 0 To 4), v, i As Long, n As Long, it As Object\r\n"
+                  "  On Error GoTo Failed\r\n"
+                  "  Set book = Notebooks.Add\r\n"
+                  "  Set sheet = book.NotebookItems.Add(1)\r\n"
+                  "  sheet.Name = \"Data\"\r\n"
+                  "  Set t = sheet.DataTable\r\n"
+                  "  For i = 0 To 4: a(0, i) = i + 1: a(1, i) = (i + 1) * 2: Next\r\n"
+                  "  t.PutData a, 0, 0\r\n"
+                  "  t.ColumnTitle(0) = \"x\"\r\n"
+                  "  t.Cell(3, 0) = \"note\"\r\n"
+                  "  Set tr = book.NotebookItems.Add(9)\r\n"
+                  "  tr.Open\r\n"
+                  "  tr.Text = \"col(3) = col(1) + col(2)\"\r\n"
+                  "  tr.Execute\r\n"
+                  "  tr.Close False\r\n"
+                  "  Check t.Cell(2, 4) = 15, \"transform result\"\r\n"
+                  "  Set rep = book.NotebookItems.Add(5)\r\n"
+                  "  rep.Name = \"Notes\"\r\n"
+                  "  rep.Open\r\n"
+                  "  rep.Text = \"Walk report\"\r\n"
+                  "  rep.Close True\r\n"
+                  "  Set m = book.NotebookItems.Add(10)\r\n"
+                  "  m.Name = \"Kept\"\r\n"
+                  "  m.Text = \"Sub Main()\" & vbCrLf & \"End Sub\"\r\n"
+                  "  m.Close True\r\n"
+                  "  book.SaveAs \"" + made + "\"\r\n"
+                  "  Check book.Saved, \"saved\"\r\n"
+                  "  book.Close False\r\n"
+                  "  Set book = Notebooks.Open(\"" + made + "\")\r\n"
+                  "  Check Not book Is Nothing, \"reopened\"\r\n"
+                  "  Set t = book.NotebookItems(\"Data\").DataTable\r\n"
+                  "  v = t.GetData(0, 0, 2, 4)\r\n"
+                  "  Check v(0, 4) = 5 And v(1, 4) = 10 And v(2, 4) = 15, \"data read back\"\r\n"
+                  "  Check t.ColumnTitle(0) = \"x\", \"title read back: \" & t.ColumnTitle(0)\r\n"
+                  "  Check t.Cell(3, 0) = \"note\", \"text read back\"\r\n"
+                  "  t.GetMaxUsedSize n, i\r\n"
+                  "  Check n = 4 And i = 5, \"used size \" & n & \" x \" & i\r\n"
+                  "  Set rep = book.NotebookItems(\"Notes\")\r\n"
+                  "  rep.Open\r\n"
+                  "  Check rep.Text Like \"Walk report*\", \"report read back: \" & rep.Text\r\n"
+                  "  Set m = book.NotebookItems(\"Kept\")\r\n"
+                  "  Check InStr(m.Text, \"Sub Main()\") > 0, \"macro read back: \" & m.Text\r\n"
+                  "  n = 0\r\n"
+                  "  For Each it In book.NotebookItems\r\n    n = n + 1\r\n  Next\r\n"
+                  "  book.Close False\r\n"
+                  "  Open \"" + result + "\" For Output As #1\r\n"
+                  "  Print #1, \"ok\"; n\r\n"
+                  "  Close #1\r\n"
+                  "  Exit Sub\r\n"
+                  "Failed:\r\n"
+                  "  Open \"" + result + "\" For Output As #1\r\n"
+                  "  Print #1, Err.Number; Err.Description; \" at \"; Erl\r\n"
+                  "  Close #1\r\n"
+                  "End Sub\r\n");
+    item->SetModified(TRUE);
+    ASSERT_EQ(item->Close(TRUE), 6);
+    ASSERT_TRUE(doc.SaveAs(notebook.c_str()));
+    doc.OnCloseDocument();
+  }
+  EXPECT_EQ(RunProgram("/RunMacro:Walk " + Quote(notebook), folder), 0) << ReadFile(folder + "/stderr.txt");
+  EXPECT_EQ(ReadFile(result), "ok 7 \r\n");
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
+}  // namespace
