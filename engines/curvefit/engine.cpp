@@ -102,7 +102,6 @@ std::string FormatDouble(double v) {
 struct CfEngine {
   EquationText text;
   bool modified = false;
-  int units = 314;
   HWND grid = nullptr;
   HWND parent = nullptr;
   const CfColumnSource* columns = nullptr;
@@ -270,6 +269,7 @@ std::string GetOption(CfEngine* e, const char* key) {
 std::string DefaultOptionText(const std::string& key) {
   if (key == "tolerance") return FormatDouble(CfDefaultTolerance());
   if (key == "stepsize") return std::to_string(CfDefaultStepSize());
+  if (key == "units") return "314";
   return std::to_string(CfDefaultIterations());
 }
 
@@ -376,12 +376,18 @@ double CfDefaultTolerance() { return 1e-10; }
 long CfDefaultStepSize() { return 100; }
 long CfDefaultIterations() { return 200; }
 
-int CfGetTrigUnits(CfEngine* e) { return e ? e->units : 314; }
+// The angle units are kept in the equation's Options ("units = 90"), so that
+// an equation saved with its text fits in the same units when it is read
+// again; a text without the line is in radians.
+int CfGetTrigUnits(CfEngine* e) {
+  if (!e) return 314;
+  const std::string v = GetOption(e, "units");
+  return v == "90" ? 90 : v == "100" ? 100 : 314;
+}
 int CfSetTrigUnits(CfEngine* e, int units) {
   if (!e || (units != 90 && units != 314 && units != 100)) return 0;
-  if (e->units != units) e->modified = true;
-  e->units = units;
-  return 1;
+  if (CfGetTrigUnits(e) == units) return 1;
+  return SetOption(e, "units", std::to_string(units).c_str());
 }
 
 void CfSetModified(CfEngine* e, int flag) {
@@ -470,7 +476,7 @@ int CfCheck(CfEngine* e) {
   if (!EnsureParsed(e)) return e->error.code;
   auto data = MakeDataSource(e->grid, e->columns);
   FitModel probe = e->model;
-  if (!probe.Prepare(data.get(), Units(e->units), e->error)) {
+  if (!probe.Prepare(data.get(), Units(CfGetTrigUnits(e)), e->error)) {
     e->error.Locate(e->text);
     return e->error.code;
   }
@@ -871,7 +877,7 @@ int RunFit(CfEngine* e, CfFitContext* c) {
       m = e->model;
     }
     auto data = MakeDataSource(e->grid, e->columns);
-    if (!m.Prepare(data.get(), Units(e->units), e->error)) {
+    if (!m.Prepare(data.get(), Units(CfGetTrigUnits(e)), e->error)) {
       e->error.Locate(bound);
       return fail(e->error.code);
     }

@@ -493,11 +493,14 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
       if (options_.stepSize < 1) options_.stepSize = 1;
     } else if (key == "iterations" && numeric && d >= 0 && d == std::floor(d)) {
       options_.iterations = static_cast<long>(std::min(d, 1e7));
+    } else if (key == "units" && numeric && (d == 90 || d == 314 || d == 100)) {
+      // The angle units: read by the engine from the text itself.
     } else {
-      bool known = key == "tolerance" || key == "stepsize" || key == "iterations";
+      bool known = key == "tolerance" || key == "stepsize" || key == "iterations" || key == "units";
       err = MakeError(kErrBadOption, text, Section::Options, st, known ? voff : 0,
-                      known ? "the option " + key + " needs a number (iterations a whole number, 0 or more)"
-                            : "\"" + name + "\" is no option; the options are tolerance, stepsize and iterations");
+                      known ? key == "units" ? std::string("the option units is 90 (degrees), 314 (radians) or 100 (grads)")
+                                  : "the option " + key + " needs a number (iterations a whole number, 0 or more)"
+                            : "\"" + name + "\" is no option; the options are tolerance, stepsize, iterations and units");
       return false;
     }
   }

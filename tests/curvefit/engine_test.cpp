@@ -525,3 +525,48 @@ TEST(CurveFitEngine, ExactInitialValuesReportZeroChanges) {
 
 }  // namespace
 }  // namespace vennora::curvefit
+namespace vennora::curvefit {
+namespace {
+
+TEST(CurveFitEngine, AngleUnitsTravelWithTheEquationsText) {
+  // An equation fitted in degrees, saved as its text and read again (as an
+  // equation item is), fits in degrees again; a text without units is in
+  // radians whatever the engine read before.
+  EngineFixture f;
+  std::vector<double> x, y;
+  for (int i = 0; i < 12; ++i) {
+    x.push_back(i * 15.0);
+    y.push_back(2 * std::sin((i * 15.0 + 10) * std::acos(-1.0) / 180));
+  }
+  f.cols.columns = {x, y};
+  const std::string plain =
+      "[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\nb = 0\r\n[Equation]\r\n"
+      "f = a*sin(x + b)\r\nfit f to y\r\n[Constraints]\r\n[Options]\r\n";
+  f.SetText(plain);
+  CfSetModified(f.e, 0);
+  ASSERT_EQ(CfSetTrigUnits(f.e, 90), 1);
+  EXPECT_EQ(CfGetModified(f.e), 1);
+  ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+  EXPECT_NEAR(f.Param(0), 2, 1e-9);
+  EXPECT_NEAR(f.Param(1), 10, 1e-7);
+  std::string saved;
+  CfGetText(f.e, saved, 1);
+
+  EngineFixture g;
+  g.cols = f.cols;
+  g.SetText(saved);
+  EXPECT_EQ(CfGetTrigUnits(g.e), 90);
+  ASSERT_EQ(g.Fit(), 0) << CfGetErrorText(g.e);
+  EXPECT_EQ(g.Param(1), f.Param(1));
+
+  g.SetText(plain);
+  EXPECT_EQ(CfGetTrigUnits(g.e), 314);
+  // Radians again after degrees leaves the text as it was.
+  CfSetTrigUnits(f.e, 314);
+  std::string back;
+  CfGetText(f.e, back, 1);
+  EXPECT_EQ(back, plain);
+}
+
+}  // namespace
+}  // namespace vennora::curvefit
