@@ -102,6 +102,10 @@ BEGIN_MESSAGE_MAP(KReportToolBar, CToolBar)
 ON_CBN_KILLFOCUS(kFontComboId, &KReportToolBar::OnFontChosen)
 ON_CBN_KILLFOCUS(kSizeComboId, &KReportToolBar::OnSizeChosen)
 ON_CBN_DROPDOWN(kSizeComboId, &KReportToolBar::OnSizeDropDown)
+ON_CBN_SELCHANGE(kFontComboId, &KReportToolBar::OnFontPicked)
+ON_CBN_EDITCHANGE(kFontComboId, &KReportToolBar::OnFontPicked)
+ON_CBN_SELCHANGE(kSizeComboId, &KReportToolBar::OnSizePicked)
+ON_CBN_EDITCHANGE(kSizeComboId, &KReportToolBar::OnSizePicked)
 ON_CBN_SETFOCUS(kFontComboId, &KReportToolBar::OnComboSetFocus)
 ON_CBN_SETFOCUS(kSizeComboId, &KReportToolBar::OnComboSetFocus)
 ON_CBN_CLOSEUP(kFontComboId, &KReportToolBar::OnComboCloseUp)
@@ -177,6 +181,9 @@ void KReportToolBar::UpdateFontCombos() {
   if (!RtGetFontInfo(m_hEditor, RtGetSelectionFont(m_hEditor), face, &twips, 0, &charset, info.dc, 0, 0, 1)) return;
   m_fontCombo.SelectFont(std::string(face, strnlen(face, sizeof face)));
   m_sizeCombo.SetTwipsSize(twips);
+  m_shownFace = TextOf(m_fontCombo);
+  m_shownSize = TextOf(m_sizeCombo);
+  m_fontPicked = m_sizePicked = false;
 }
 
 void KReportToolBar::NotifyOwner(UINT code) {
@@ -199,7 +206,9 @@ void KReportToolBar::OnFontChosen() {
   NotifyOwner(static_cast<UINT>(NM_KILLFOCUS));
   std::string text = TextOf(m_fontCombo);
   if (!text.empty() && m_fontCombo.SelectString(-1, text.c_str()) >= 0) text = TextOf(m_fontCombo);
-  if (text.empty()) return;
+  if (text.empty() || (!m_fontPicked && text == m_shownFace)) return;
+  m_shownFace = text;
+  m_fontPicked = false;
   KCharFormat format;
   format.dwMask = CFM_FACE | CFM_CHARSET;
   if (const report::FontEntry* entry = m_fontCombo.EntryOf(text)) {
@@ -214,6 +223,9 @@ void KReportToolBar::OnFontChosen() {
 
 void KReportToolBar::OnSizeChosen() {
   NotifyOwner(static_cast<UINT>(NM_KILLFOCUS));
+  const std::string text = TextOf(m_sizeCombo);
+  if (!m_sizePicked && text == m_shownSize) return;
+  m_sizePicked = false;
   const long twips = m_sizeCombo.GetTwipsSize();
   if (twips == report::kSizeEmpty) return;
   const std::string message = report::CheckTwipsSize(twips);
@@ -224,6 +236,7 @@ void KReportToolBar::OnSizeChosen() {
   KCharFormat format;
   format.dwMask = CFM_SIZE;
   format.yHeight = static_cast<LONG>(twips);
+  m_shownSize = text;
   NotifyCharFormat(format);
 }
 

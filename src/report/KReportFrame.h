@@ -82,6 +82,8 @@ class KReportToolBar : public CToolBar {
   void OnSizeChosen();
   void OnSizeDropDown();
   void OnComboSetFocus() { NotifyOwner(static_cast<UINT>(NM_SETFOCUS)); }
+  void OnFontPicked() { m_fontPicked = true; }
+  void OnSizePicked() { m_sizePicked = true; }
   void OnComboCloseUp() { NotifyOwner(static_cast<UINT>(NM_RETURN)); }
   void OnLButtonDown(UINT flags, CPoint point);
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -92,6 +94,11 @@ class KReportToolBar : public CToolBar {
   int m_nColorIndex = 0;
   BOOL m_bFontsListed = FALSE;
   HWND m_hEditor = nullptr;
+  // What the combos last showed of the selection, and whether the user has
+  // picked or typed in them since: a combo left as it was shown changes
+  // nothing (a selection of mixed faces or sizes shows its first one).
+  std::string m_shownFace, m_shownSize;
+  bool m_fontPicked = false, m_sizePicked = false;
 };
 
 class KReportFrame : public CMDIChildWnd {

@@ -367,6 +367,52 @@ TEST_F(ReportWindowTest, SizeComboAppliesValidSizesAndRefusesOthers) {
   EXPECT_EQ(RtEditorOf(view->GetEditor())->SelectionFormat().font, "Courier New");
 }
 
+// Over a selection of mixed faces and sizes the combos show those of its
+// first character; going into a combo and out again, or Esc, changes
+// nothing. A face or size the user picks, the shown one too, goes to the
+// whole selection.
+TEST_F(ReportWindowTest, CombosLeftUnchangedKeepAMixedSelection) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  KReportClientItemView* view = item->GetReportView();
+  auto* frame = dynamic_cast<KReportFrame*>(view->GetParentFrame());
+  KReportToolBar* bar = frame->GetFormatBar();
+  Type(view->GetEditor(), "ab cd");
+  HWND editor = view->GetEditor();
+  view->SetSelection(3, 5);
+  RtSetFontFace(editor, "Courier New", 0);
+  RtSetFontSize(editor, 16, 0);
+  view->SetSelection(0, -1);
+  bar->OnUpdateCmdUI(frame, FALSE);
+  const richtext::Document& doc = RtEditorOf(editor)->doc;
+  auto format = [&](size_t col) { return doc.Format(doc.paras[0].FormatAt(col)); };
+  auto expectMixed = [&](const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(format(0).font, "Times New Roman");
+    EXPECT_EQ(format(0).twips, 200);
+    EXPECT_EQ(format(4).font, "Courier New");
+    EXPECT_EQ(format(4).twips, 320);
+  };
+  bar->m_sizeCombo.SetFocus();
+  view->SetFocus();
+  bar->m_fontCombo.SetFocus();
+  view->SetFocus();
+  expectMixed("in and out");
+  bar->m_fontCombo.SetFocus();
+  MSG esc{bar->m_fontCombo.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+  EXPECT_TRUE(bar->PreTranslateMessage(&esc));
+  EXPECT_EQ(GetFocus(), editor);
+  expectMixed("Esc");
+  // Picked from the list: the face shown.
+  bar->m_fontCombo.SetFocus();
+  bar->SendMessage(WM_COMMAND, MAKEWPARAM(kFontComboId, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(bar->m_fontCombo.m_hWnd));
+  view->SetFocus();
+  EXPECT_EQ(format(4).font, "Times New Roman");
+  EXPECT_EQ(format(4).twips, 320);
+  item->Close(FALSE);
+}
+
 TEST_F(ReportWindowTest, FindSheetWindowFindsReplacesAndGoesToLines) {
   KReportClientItem* item = NewReport(doc_);
   ASSERT_TRUE(item);
