@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/core/unicode.h"
 #include "platform/core/winbase.h"
@@ -83,7 +84,8 @@ BOOL COleDocument::OnOpenDocument(LPCSTR path) {
 
 BOOL COleDocument::OnSaveDocument(LPCSTR path) {
   if (!m_bCompoundFile) return CDocument::OnSaveDocument(path);
-  m_bSameAsLoad = m_lpRootStg && path && _stricmp(path, m_strPathName) == 0;
+  // File names differing only in case name two files here.
+  m_bSameAsLoad = m_lpRootStg && path && strcmp(path, m_strPathName) == 0;
   IStorage* previous = m_lpRootStg;
   IStorage* target = m_lpRootStg;
   // A file that a failed save made is taken away again; one that existed

@@ -3,7 +3,6 @@
 // The root storage is transacted: its commit writes a new file and renames
 // it over the old one, so a save that fails or is killed leaves the previous
 // notebook as it was.
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,12 +41,7 @@ BOOL KNotebookDoc::IsSameFile(const char* a, const char* b) {
   return !errorA && !errorB && fullA == fullB;
 }
 
-BOOL KNotebookDoc::IsOwnFile(const char* path) const {
-  // The class library takes a name differing only in case for the file the
-  // document was loaded from, and writes there.
-  return IsSameFile(path, m_strPathName.GetString()) ||
-         (path && !m_strPathName.IsEmpty() && strcasecmp(path, m_strPathName.GetString()) == 0);
-}
+BOOL KNotebookDoc::IsOwnFile(const char* path) const { return IsSameFile(path, m_strPathName.GetString()); }
 
 BOOL KNotebookDoc::IsFileOfAnotherNotebook(const char* path) const {
   CWinApp* app = AfxGetApp();

@@ -698,6 +698,32 @@ TEST_F(LifecycleTest, FailedSaveAsLeavesAnExistingTargetAsItWas) {
   EXPECT_EQ(FileBytes(target), before);
 }
 
+// Names differing only in case are two files here: Save As under the other
+// spelling writes a new file and leaves the one the notebook came from.
+TEST_F(LifecycleTest, SaveAsUnderANameDifferingInCaseWritesThatFile) {
+  const std::string path = Path("Cased.KNB"), other = Path("cased.KNB");
+  fs::remove(other);
+  MakeNotebook(path);
+  const std::string before = FileBytes(path);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+  doc.NewSection("Added");
+  ASSERT_TRUE(doc.SaveAs(other.c_str()));
+  EXPECT_EQ(std::string(doc.GetPathName()), other);
+  EXPECT_TRUE(FileBytes(path) == before);
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(other.c_str()));
+  EXPECT_TRUE(back.FindEntry("Added"));
+  EXPECT_EQ(Contents(other, "Data 1KNB"), kWorksheetBytes);
+  // A copy under the other spelling is no copy onto the open file either.
+  fs::remove(path);
+  ui_.Clear();
+  EXPECT_TRUE(doc.SaveCopyAs(path.c_str()));
+  EXPECT_TRUE(ui_.boxes().empty());
+  EXPECT_TRUE(fs::exists(path));
+}
+
 // Whether two names are one file: by another spelling or a link also before
 // the file is there; names differing only in case are two files.
 TEST_F(LifecycleTest, SameFileByAnotherSpelling) {
