@@ -695,20 +695,29 @@ class Graph2D {
       double zero = PX(ax, 0);
       base = fill == 3 ? (std::isfinite(zero) ? std::clamp(zero, f_.x0, f_.x1) : f_.x0) : f_.x1;
     }
-    std::vector<Pt> poly;
-    for (const Pt& p : pts)
-      if (std::isfinite(p.x) && std::isfinite(p.y)) poly.push_back(p);
-    if (poly.size() < 2) return;
-    if (fill <= 2) {
-      poly.push_back({poly.back().x, base});
-      poly.push_back({poly.front().x, base});
-    } else {
-      poly.push_back({base, poly.back().y});
-      poly.push_back({base, poly.front().y});
-    }
     c_.SetPen(PenStyle{0, 0, 0});
     c_.SetFill(FillStyle{color, 1, 0});
-    c_.Polygon(poly.data(), poly.size());
+    // One area for each run of values: a missing one breaks it, as it
+    // breaks the line over it.
+    std::vector<Pt> poly;
+    auto flush = [&] {
+      if (poly.size() >= 2) {
+        if (fill <= 2) {
+          poly.push_back({poly.back().x, base});
+          poly.push_back({poly.front().x, base});
+        } else {
+          poly.push_back({base, poly.back().y});
+          poly.push_back({base, poly.front().y});
+        }
+        c_.Polygon(poly.data(), poly.size());
+      }
+      poly.clear();
+    };
+    for (const Pt& p : pts) {
+      if (std::isfinite(p.x) && std::isfinite(p.y)) poly.push_back(p);
+      else flush();
+    }
+    flush();
   }
 
   void DrawDropLines(Object& plot, const std::vector<Pt>& pts, PenStyle line) {

@@ -286,6 +286,29 @@ TEST_F(PageDrawTest, BarsBoxesAreasAndLinesStopAtTheFrame) {
   }
 }
 
+// A missing value breaks an area as it breaks the line over it: nothing is
+// filled between the values either side of it.
+TEST_F(PageDrawTest, AMissingValueBreaksTheArea) {
+  TestPage t;
+  t.Column(0, {1, 2, 3, 4, 5});
+  t.Column(1, {15, 18, std::numeric_limits<double>::quiet_NaN(), 18, 15});
+  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+  t.Range(t.Axis(0), 1, 5);
+  t.Range(t.Axis(1), 10, 20);
+  PageSetPlotAttribute(plot, 1794, 0);
+  PageSetPlotAttribute(plot, 824, 1);
+  PageSetPlotAttribute(plot, 825, RGB(255, 0, 0));
+  cairo_surface_t* s = drawfixture::Render(t.page, 100);
+  // The frame runs from (100, 100) to (500, 400) at 100 dpi: x 3 is at 300,
+  // y 12 at 340; the runs either side are filled.
+  EXPECT_EQ(PixelAt(s, 300, 340), 0xFFFFFFu);
+  EXPECT_EQ(PixelAt(s, 160, 340), 0xFF0000u);
+  EXPECT_EQ(PixelAt(s, 440, 340), 0xFF0000u);
+  cairo_surface_destroy(s);
+}
+
 // The lengths callers set in thousandths of an inch: symbol size (1793) and
 // outline (1801), the tick length of an axis's major and minor ticks (1070 on
 // sides 2 and 3) and the error-bar caps (804). Unset, each draws as a new
