@@ -911,7 +911,12 @@ BOOL CStatusBar::SetIndicators(const UINT* ids, int count) {
     Pane& p = m_panes[static_cast<size_t>(i)];
     p.id = ids[i];
     if (p.id == ID_SEPARATOR) {
-      if (i == 0) p.style = SBPS_NOBORDERS | SBPS_STRETCH;
+      if (i == 0) {
+        p.style = SBPS_NOBORDERS | SBPS_STRETCH;
+        // The message pane of a frame's status line starts with its idle
+        // message.
+        if (CFrameWnd* frame = GetParentFrame()) frame->GetMessageString(AFX_IDS_IDLEMESSAGE, p.text);
+      }
       continue;
     }
     if (!p.text.LoadString(p.id)) {

@@ -1029,6 +1029,8 @@ TEST_F(Framework, TheStatusLineShowsTheHighlightedMenuItemsPrompt) {
   ASSERT_TRUE(status.Create(frame_));
   const UINT panes[] = {ID_SEPARATOR};
   status.SetIndicators(panes, 1);
+  // A new status line starts with the idle message, before any menu opened.
+  EXPECT_EQ(status.GetPaneText(0), "Ready");
   ASSERT_TRUE(NewChild());
   HWND f = frame_->m_hWnd;
   HMENU bar = GetMenu(f);
