@@ -483,6 +483,9 @@ void KMacrosDlg::OnDelete() {
   if (MacroUiHooks().lastUsedMacro == entry) MacroUiHooks().lastUsedMacro = nullptr;
   KNotebookDoc* notebook = entry->m_pDocument;
   entry->CloseItem();
+  // An item that would not close (the running macro, which said why) keeps
+  // its entry: removing it would take the storage from under the run.
+  if (notebook && notebook->FindItem(entry->m_strName)) return;
   if (notebook) notebook->RemoveEntry(entry, TRUE);
   ::SendDlgItemMessageA(m_hWnd, kName, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
   SetDescription("");

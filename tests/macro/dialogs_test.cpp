@@ -204,6 +204,29 @@ TEST_F(MacroDialogsTest, DeleteRemovesTheMacroAndPreselectedCannotBeDeleted) {
   EXPECT_EQ(chosen, "Kept");
 }
 
+// A macro that is running (paused in its window) refuses to close: Delete
+// then keeps it, its item and its storage, instead of removing the entry
+// from under the run.
+TEST_F(MacroDialogsTest, DeleteKeepsARunningMacro) {
+  AddMacro(first_, "Busy");
+  KMacroDocItem* item = OpenMacroItem(&first_, "Busy");
+  ASSERT_TRUE(item);
+  item->m_bRunning = TRUE;
+  std::vector<std::string> after;
+  ui_.Answer(IDOK);
+  ui_.Answer(IDOK);
+  ui_.Dialog().Set(1316, "Busy").Press(1321).Call([&](HWND d) { after = ComboItems(d, 1316); });
+  KMacrosDlg dlg(nullptr);
+  dlg.DoModal();
+  EXPECT_EQ(after, (std::vector<std::string>{"Busy"}));
+  EXPECT_TRUE(first_.FindEntry("Busy"));
+  EXPECT_EQ(first_.FindItem("Busy"), item);
+  ASSERT_EQ(ui_.boxes().size(), 2u);
+  EXPECT_EQ(ui_.boxes()[1].text, "Please stop the running macro before closing its notebook.");
+  item->m_bRunning = FALSE;
+  EXPECT_EQ(item->Close(FALSE), 6);
+}
+
 TEST_F(MacroDialogsTest, OptionsRenameDescribeAndBind) {
   KNBDirectoryEntry* entry = AddMacro(first_, "Old", "before");
   entry->m_strMacroMenuText = "Old{{{off}}}M&acros";
