@@ -271,12 +271,17 @@ static_assert(sizeof(Slot) == 12);
 
 struct PageState;
 
-// A list in 16 bytes: its block comes from the pool, and a list of plain
-// values that fit in the pointer's room (up to two handles) has no block at
-// all. Objects are many and small, so what a load goes through stays close.
-template <class T>
+// A list whose block comes from the pool: its size, its room and then the
+// block's pointer, or room for up to `Inline` elements in the list itself
+// (a list of no more has no block at all). Objects are many and small, so
+// what a load goes through stays close. By default a list of plain values
+// keeps in the pointer's room as many as fit (two handles), and is 16 bytes.
+// Elements kept in the list move with it by their bytes (a swap or a move of
+// the list): only types that allow it are kept inline.
+template <class T, uint32_t Inline = std::is_trivially_copyable_v<T> ? sizeof(void*) / sizeof(T) : 0>
 class CompactList {
-  static constexpr uint32_t kInline = std::is_trivially_copyable_v<T> ? sizeof(T*) / sizeof(T) : 0;
+  static constexpr uint32_t kInline = Inline;
+  static constexpr size_t kRoom = std::max(sizeof(T*), size_t{Inline} * sizeof(T));
 
  public:
   using value_type = T;
@@ -322,10 +327,10 @@ class CompactList {
   T& back() noexcept { return data()[size_ - 1]; }
 
   void swap(CompactList& o) noexcept {
-    unsigned char room[sizeof(bytes_)];
-    std::memcpy(room, &bytes_, sizeof room);
-    std::memcpy(&bytes_, &o.bytes_, sizeof room);
-    std::memcpy(&o.bytes_, room, sizeof room);
+    unsigned char room[kRoom];
+    std::memcpy(room, inline_, kRoom);
+    std::memcpy(inline_, o.inline_, kRoom);
+    std::memcpy(o.inline_, room, kRoom);
     std::swap(size_, o.size_);
     std::swap(cap_, o.cap_);
   }
@@ -395,17 +400,20 @@ class CompactList {
     ptr_ = block;
     cap_ = static_cast<uint32_t>(n);
   }
-  union {
-    T* ptr_;
-    alignas(T*) unsigned char inline_[sizeof(T*)];
-    uint64_t bytes_ = 0;
-  };
+  // The size first: a list's size is read where its elements are not.
   uint32_t size_ = 0;
   uint32_t cap_ = kInline;
+  union {
+    T* ptr_;
+    alignas(T*) unsigned char inline_[kRoom] = {};
+  };
 };
 
 using ChildList = CompactList<PAGEHANDLE>;
-using SlotList = CompactList<Slot>;
+// An object's values: up to six in the object itself, a block beyond (see
+// Object). A slot moves by its bytes: the slot moved from owns nothing.
+constexpr uint32_t kInlineSlots = 6;
+using SlotList = CompactList<Slot, kInlineSlots>;
 
 struct Object final {
   // From a pool of freed objects: pages are loaded and undone often.
@@ -417,13 +425,16 @@ struct Object final {
   PAGEHANDLE page = 0;  // the page it lives on (itself for a page, 0 detached)
   DWORD ownGrid = 0;  // a data object's own worksheet while it plots no other
   ChildList children;
-  SlotList attrs;  // sorted by key
   std::unique_ptr<PageState> state;  // pages only
   int kind = 0;
   bool selected = false;
+  SlotList attrs;  // sorted by key; the first values in the object itself
 };
-// One cache line each (see Object::operator new).
-static_assert(sizeof(Object) <= 64);
+// Two adjacent cache lines each, on a 128-byte boundary (see
+// Object::operator new): an object's values mostly lie right after the rest
+// of it, where a load or save that comes to the object finds them at hand.
+constexpr size_t kObjectBytes = 128;
+static_assert(sizeof(Object) <= kObjectBytes);
 
 struct PageState {
   PAGEHANDLE document = 0;
@@ -574,8 +585,8 @@ void DeleteTree(PAGEHANDLE h);
 // Deletes everything below an object, which keeps no children.
 void DeleteChildren(Object* o);
 // Asks for the lines of an object's first values ahead of their use: the
-// line its block starts on and the next one when the block reaches it (an
-// object holds about four values, 48 bytes).
+// line they start on and the next one when they reach it (an object holds
+// about four values, 48 bytes; mostly in the object itself).
 inline void PrefetchValues(const Object& o) {
   const char* at = reinterpret_cast<const char*>(o.attrs.data());
   if (o.attrs.empty()) return;

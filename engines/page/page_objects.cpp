@@ -131,14 +131,13 @@ TableView g_tableView;
 unsigned long long g_linkEpoch = 0;
 
 namespace {
-// Objects live in slabs of 64, each object on a cache line of its own, and
-// objects made one after another lie side by side. A freed object waits for
-// the next one made; slabs are kept for the engine's objects and never given
-// back.
-constexpr size_t kLine = 64;
+// Objects live in slabs of 64, each object on two cache lines of its own
+// (kObjectBytes), and objects made one after another lie side by side. A
+// freed object waits for the next one made; slabs are kept for the engine's
+// objects and never given back.
 constexpr size_t kSlabObjects = 64;
-// A free line holds the next free one; the whole line stays poisoned, and is
-// unpoisoned only to read or write that link.
+// A free object's memory holds the next free one; the whole of it stays
+// poisoned, and is unpoisoned only to read or write that link.
 struct FreeLine {
   FreeLine* next;
 };
@@ -155,24 +154,24 @@ void PushFree(void* p) noexcept {
   auto* line = static_cast<FreeLine*>(p);
   line->next = g_freeLines;
   g_freeLines = line;
-  PAGE_OBJECT_POISON(p, kLine);
+  PAGE_OBJECT_POISON(p, kObjectBytes);
 }
 }  // namespace
 
 void* Object::operator new(size_t size) {
-  static_assert(sizeof(Object) <= kLine);
   (void)size;
   if (!g_freeLines) {
     std::vector<void*>& slabs = Slabs();
     // Room first, so that keeping the slab never throws.
     if (slabs.size() == slabs.capacity()) slabs.reserve(2 * slabs.size() + 16);
-    auto* slab = static_cast<unsigned char*>(::operator new(kLine * kSlabObjects, std::align_val_t{kLine}));
+    auto* slab = static_cast<unsigned char*>(
+        ::operator new(kObjectBytes * kSlabObjects, std::align_val_t{kObjectBytes}));
     slabs.push_back(slab);
     // The first object of the slab is handed out first.
-    for (size_t i = kSlabObjects; i-- > 0;) PushFree(slab + i * kLine);
+    for (size_t i = kSlabObjects; i-- > 0;) PushFree(slab + i * kObjectBytes);
   }
   FreeLine* line = g_freeLines;
-  PAGE_OBJECT_UNPOISON(line, kLine);
+  PAGE_OBJECT_UNPOISON(line, kObjectBytes);
   g_freeLines = line->next;
   return line;
 }

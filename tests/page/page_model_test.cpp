@@ -570,9 +570,10 @@ TEST(PageLifetime, APageMayGoWhileTheProgramExits) {
   ASSERT_EQ(PageSetPageAttribute(g_pageGoingAtExit.page, 11, reinterpret_cast<PAGEVALUE>(&r)), PAGE_OK);
 }
 
-// The engine's 16-byte lists against std::vector: handles (two kept inline
-// before the first block) and values with texts, through growth, inserts in
-// the middle, erased ranges, swaps and moves between inline and block lists.
+// The engine's lists against std::vector: handles (two kept inline before
+// the first block) and values with texts (six kept inline, in the object),
+// through growth, inserts in the middle, erased ranges, swaps and moves
+// between inline and block lists.
 TEST(PageCompactList, BehavesAsAVector) {
   using pageengine::CompactList;
   CompactList<PAGEHANDLE> a, b;
@@ -603,12 +604,19 @@ TEST(PageCompactList, BehavesAsAVector) {
   b.push_back(c[0]);
   EXPECT_EQ(b.back(), vb[0]);
 
-  CompactList<pageengine::Slot> slots;
-  for (DWORD k = 1; k <= 9; ++k) {
-    pageengine::Slot s(22 | (k << 16), pageengine::Value());  // texts: the object's name (22)
+  // Texts: the object's name (22) under dimensions 1 to 9.
+  auto text = [](DWORD k) {
+    pageengine::Slot s(22 | (k << 16), pageengine::Value());
     s.v.s = "value " + std::to_string(k);
-    slots.insert(slots.begin(), std::move(s));
-  }
+    return s;
+  };
+  auto texts = [](const pageengine::SlotList& l) {
+    std::vector<std::string> out;
+    for (const pageengine::Slot& s : l) out.push_back(s.v.s.str());
+    return out;
+  };
+  pageengine::SlotList slots;
+  for (DWORD k = 1; k <= 9; ++k) slots.insert(slots.begin(), text(k));  // past the inline six
   slots.erase(slots.begin() + 3);
   slots.resize(10);
   ASSERT_EQ(slots.size(), 10u);
@@ -617,6 +625,16 @@ TEST(PageCompactList, BehavesAsAVector) {
   EXPECT_EQ(slots[7].v.s.str(), "value 1");
   EXPECT_EQ(slots[9].key, 0u);
   EXPECT_TRUE(slots[9].v.s.str().empty());
+  pageengine::SlotList few;
+  few.push_back(text(1));
+  few.push_back(text(2));
+  few.swap(slots);
+  EXPECT_EQ(texts(slots), (std::vector<std::string>{"value 1", "value 2"})) << "inline, swapped";
+  EXPECT_EQ(few.size(), 10u);
+  EXPECT_EQ(few[0].v.s.str(), "value 9");
+  pageengine::SlotList moved(std::move(slots));
+  EXPECT_TRUE(slots.empty());
+  EXPECT_EQ(texts(moved), (std::vector<std::string>{"value 1", "value 2"})) << "inline, moved";
   slots.clear();
   EXPECT_TRUE(slots.empty());
 }
