@@ -872,8 +872,8 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
         }
       }
       s.HoldNumber(key);
-      new (&s.v) Value();
-      s.v.i = made;
+      // All eight bytes, as ReadSlot writes a number: none left past the handle.
+      s.v.bits_ = static_cast<uint32_t>(made);
       if (a.link && suspects && !LinkHolds(rec, place, key, a.link, to, &have)) holds = false;
     }
     ++g_linkEpoch;
