@@ -312,9 +312,14 @@ LONG KDWItemView::ReadRange(LONG kind, const RECT* rect, GridCell* buffer) {
   return GridReadRange(data, kind, rect->left, rect->top, rect->right, rect->bottom, buffer);
 }
 
+// A region protected or bordered here (by a macro) is no undo step: an
+// earlier step would put back the layout from before it, so Undo and Redo
+// stop at this change.
 LONG KDWItemView::WriteProtectRegion(LONG left, LONG top, LONG right, LONG bottom, BOOL protect) {
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
-  return data ? GridWriteProtectRegion(data, left, top, right, bottom, protect) : GRID_E_NODATA;
+  const LONG status = data ? GridWriteProtectRegion(data, left, top, right, bottom, protect) : GRID_E_NODATA;
+  if (status == GRID_OK) SendGridMessage(GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
+  return status;
 }
 BOOL KDWItemView::IsRegionWriteProtected(LONG left, LONG top, LONG right, LONG bottom) {
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
@@ -322,7 +327,9 @@ BOOL KDWItemView::IsRegionWriteProtected(LONG left, LONG top, LONG right, LONG b
 }
 LONG KDWItemView::SetRegionBorderThickness(LONG left, LONG top, LONG right, LONG bottom, LONG thickness) {
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
-  return data ? GridSetRegionBorderThickness(data, left, top, right, bottom, thickness) : GRID_E_NODATA;
+  const LONG status = data ? GridSetRegionBorderThickness(data, left, top, right, bottom, thickness) : GRID_E_NODATA;
+  if (status == GRID_OK) SendGridMessage(GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
+  return status;
 }
 LONG KDWItemView::GetColumnBorderThickness(LONG column) {
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));

@@ -367,8 +367,9 @@ TEST_F(Worksheet, RangeFormatsThroughTheView) {
 
 // Cells inserted or deleted by a macro (through the view, not the grid's
 // own command) move every cell below or right of them: the edits before
-// cannot be undone at their old places any more.
-TEST_F(Worksheet, CellsInsertedOrDeletedByAMacroEndWhatUndoReaches) {
+// cannot be undone at their old places any more. Nor can the layout be put
+// back from before a region the macro protected or bordered.
+TEST_F(Worksheet, CellsOrRegionsChangedByAMacroEndWhatUndoReaches) {
   KDWDocItem* item = OpenWorksheet();
   ASSERT_TRUE(item);
   KDWItemView* view = item->GetWorksheetView();
@@ -388,6 +389,17 @@ TEST_F(Worksheet, CellsInsertedOrDeletedByAMacroEndWhatUndoReaches) {
     view->OnEditUndo();
     EXPECT_EQ(Dump(data), after);
   }
+  // A region a macro protects, or borders it draws, stay when an earlier
+  // change of widths (which puts back the whole layout) would be undone.
+  HWND grid = view->GetGridWindow();
+  ASSERT_EQ(GridSetColumnWidth(grid, 20, 0, 0), GRID_OK);
+  ASSERT_EQ(view->WriteProtectRegion(0, 0, 0, 3, TRUE), GRID_OK);
+  ASSERT_EQ(view->SetRegionBorderThickness(1, 0, 1, 3, 3), GRID_OK);
+  EXPECT_FALSE(GridCanUndo(grid, 0));
+  view->OnEditUndo();
+  EXPECT_TRUE(view->IsRegionWriteProtected(0, 0, 0, 3));
+  EXPECT_EQ(view->GetColumnBorderThickness(1), 3);
+  EXPECT_EQ(GridGetColumnWidth(grid, 0, 0), 20);
 }
 
 TEST_F(Worksheet, RecordedStatementsOfWorksheetCommands) {
