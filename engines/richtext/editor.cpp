@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engines/richtext/rtf.h"
+#include "platform/core/locale.h"
 #include "platform/core/winuser.h"
 
 namespace richtext {
@@ -49,6 +50,12 @@ void Join(Paragraph& dst, const Paragraph& src) {
   dst.endFormat = src.endFormat;
 }
 
+// The bytes of the UTF-8 character a lead byte starts.
+size_t Utf8Length(char lead) {
+  const auto b = static_cast<unsigned char>(lead);
+  return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+}
+
 UINT RtfClipboardFormat() { return RegisterClipboardFormatA("Rich Text Format"); }
 
 // Puts a block of bytes on the open clipboard in a format.
@@ -77,9 +84,8 @@ std::string ClipboardRtf() {
 }  // namespace
 
 std::string FormatDatePicture(std::string_view pic, const SYSTEMTIME& t) {
-  static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                        "July",    "August",   "September", "October", "November", "December"};
+  // The names and designators of the user's locale; its days start on Monday.
+  const platform::LocaleInfo& locale = platform::CurrentLocale();
   std::string out;
   size_t i = 0;
   auto two = [&](int v) {
@@ -91,20 +97,20 @@ std::string FormatDatePicture(std::string_view pic, const SYSTEMTIME& t) {
     size_t n = 1;
     while (i + n < pic.size() && pic[i + n] == c) ++n;
     int month = std::clamp<int>(t.wMonth, 1, 12);
-    int dow = t.wDayOfWeek % 7;
+    int day = (t.wDayOfWeek + 6) % 7;
     int hour12 = t.wHour % 12 == 0 ? 12 : t.wHour % 12;
     switch (c) {
       case 'd':
         if (n == 1) out += std::to_string(t.wDay);
         else if (n == 2) two(t.wDay);
-        else if (n == 3) out += std::string(kDays[dow]).substr(0, 3);
-        else out += kDays[dow];
+        else if (n == 3) out += locale.abbrevDayNames[static_cast<size_t>(day)];
+        else out += locale.dayNames[static_cast<size_t>(day)];
         break;
       case 'M':
         if (n == 1) out += std::to_string(month);
         else if (n == 2) two(month);
-        else if (n == 3) out += std::string(kMonths[month - 1]).substr(0, 3);
-        else out += kMonths[month - 1];
+        else if (n == 3) out += locale.abbrevMonthNames[static_cast<size_t>(month - 1)];
+        else out += locale.monthNames[static_cast<size_t>(month - 1)];
         break;
       case 'y':
         if (n <= 2) two(t.wYear % 100);
@@ -115,7 +121,12 @@ std::string FormatDatePicture(std::string_view pic, const SYSTEMTIME& t) {
       case 'H': if (n == 1) out += std::to_string(t.wHour); else two(t.wHour); break;
       case 'm': if (n == 1) out += std::to_string(t.wMinute); else two(t.wMinute); break;
       case 's': if (n == 1) out += std::to_string(t.wSecond); else two(t.wSecond); break;
-      case 't': out += n == 1 ? (t.wHour < 12 ? "A" : "P") : (t.wHour < 12 ? "AM" : "PM"); break;
+      case 't': {
+        const std::string& designator = t.wHour < 12 ? locale.amDesignator : locale.pmDesignator;
+        // One letter: the designator's first character.
+        out += n == 1 ? designator.substr(0, designator.empty() ? 0 : Utf8Length(designator[0])) : designator;
+        break;
+      }
       case '\'': {
         // Quoted text; two quotes in a row stand for one.
         size_t j = i + 1;

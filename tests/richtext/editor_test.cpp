@@ -10,6 +10,7 @@
 #include "engines/richtext/editor.h"
 #include "engines/richtext/richtext.h"
 #include "engines/richtext/rtf.h"
+#include "platform/core/locale.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
@@ -594,6 +595,20 @@ TEST(DatePictures, Format) {
       {"h 'o''clock'", "2 o'clock"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatDatePicture(c.picture, t), c.text) << c.picture;
+
+  // Names and the AM/PM designators are the user's locale's.
+  platform::LocaleInfo german = platform::CLocaleInfo();
+  german.dayNames = {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"};
+  german.abbrevDayNames = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
+  german.monthNames[2] = "M\xC3\xA4rz";
+  german.abbrevMonthNames[2] = "M\xC3\xA4r";
+  german.pmDesignator = "nachm.";
+  platform::ScopedLocale locale(german);
+  EXPECT_EQ(FormatDatePicture("dddd, d. MMMM yyyy", t), "Samstag, 7. M\xC3\xA4rz 2026");
+  EXPECT_EQ(FormatDatePicture("ddd d MMM", t), "Sa 7 M\xC3\xA4r");
+  EXPECT_EQ(FormatDatePicture("h:mm tt", t), "2:05 nachm.");
+  t.wDayOfWeek = 0;
+  EXPECT_EQ(FormatDatePicture("dddd", t), "Sonntag");
 }
 
 // The window tests run an editor window under a parent that counts change
