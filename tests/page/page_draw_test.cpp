@@ -1209,6 +1209,26 @@ std::pair<int, int> InkRows(cairo_surface_t* s, int x0) {
   return {top, bottom};
 }
 
+// A text's lines end at a line feed, a carriage return or both (as edit
+// boxes give them): no line keeps a carriage return, which recorded
+// drawings (WMF) would show as a box.
+TEST_F(PageDrawTest, TextLinesEndAtEitherLineEnd) {
+  for (const char* text : {"First\nSecond", "First\r\nSecond", "First\rSecond"}) {
+    TestPage t;
+    t.Text(t.page, text, RECT{-2500, 2000, 0, 1000});
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+    cairo_t* cr = cairo_create(s);
+    NumberLabelCanvas canvas(cr, false);
+    pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    ASSERT_EQ(canvas.labels.size(), 2u) << text;
+    EXPECT_EQ(canvas.labels[0].text, "First");
+    EXPECT_EQ(canvas.labels[1].text, "Second");
+    EXPECT_GT(canvas.labels[1].y0, canvas.labels[0].y0);
+  }
+}
+
 TEST_F(PageDrawTest, TextsRaiseAndLowerTheirMarkedParts) {
   std::pair<int, int> rows[3];
   const char* texts[] = {"MM", "M^{M}", "M_{M}"};
