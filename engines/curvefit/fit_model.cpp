@@ -493,8 +493,8 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
       if (options_.stepSize < 1) options_.stepSize = 1;
     } else if (key == "iterations" && numeric && d >= 0 && d == std::floor(d)) {
       options_.iterations = static_cast<long>(std::min(d, 1e7));
-    } else if (key == "units" && numeric && (d == 90 || d == 314 || d == 100)) {
-      // The angle units: read by the engine from the text itself.
+    } else if (key == "units" && (v == "90" || v == "314" || v == "100")) {
+      // The angle units: the engine reads them from the text, as written.
     } else {
       bool known = key == "tolerance" || key == "stepsize" || key == "iterations" || key == "units";
       err = MakeError(kErrBadOption, text, Section::Options, st, known ? voff : 0,

@@ -570,3 +570,35 @@ TEST(CurveFitEngine, AngleUnitsTravelWithTheEquationsText) {
 
 }  // namespace
 }  // namespace vennora::curvefit
+namespace vennora::curvefit {
+namespace {
+
+TEST(CurveFitEngine, UnitsAreReadAsWrittenOrRefused) {
+  // The units the fit runs in and the units the text is accepted with are
+  // one reading: a value the engine would not take as degrees or grads is
+  // an error, never a silent fit in radians.
+  struct Case {
+    const char* line;
+    int units;  // 0: the text is refused
+  } const cases[] = {
+      {"units = 90", 90},       {"Units=100 ' grads", 100}, {"UNITS = 314", 314},
+      {"units = 90.0", 0},      {"units = 9e1", 0},         {"units = 45", 0},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.cols.columns = {{0, 30, 60, 90}, {0, 0.5, 0.87, 1}};
+    f.SetText(std::string("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
+                          "[Equation]\r\nf = a*sin(x)\r\nfit f to y\r\n[Options]\r\n") +
+              c.line + "\r\n");
+    if (c.units) {
+      EXPECT_EQ(CfParse(f.e), 0) << c.line;
+      EXPECT_EQ(CfGetTrigUnits(f.e), c.units) << c.line;
+    } else {
+      EXPECT_NE(CfParse(f.e), 0) << c.line;
+      EXPECT_NE(CfCheck(f.e), 0) << c.line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vennora::curvefit
