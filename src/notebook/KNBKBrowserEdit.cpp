@@ -289,7 +289,16 @@ KNBDirectoryEntry* KNBKBrowser::PasteEntry(KNBDirectoryEntry* target, KNBDirecto
   }
   const std::string name = PastedName(doc, source->m_strName);
   const std::string storageName = "PasteKNB" + std::to_string(doc->m_nameCounters[0]++);
-  if (source->SaveOpenItem()) {
+  // An open, changed source is saved into its storage first; a save that
+  // fails (a full disk) is told and nothing is pasted.
+  BOOL isItem = FALSE;
+  try {
+    isItem = source->SaveOpenItem();
+  } catch (const CException& e) {
+    AfxMessageBox(e.what(), MB_OK | MB_ICONSTOP);
+    return nullptr;
+  }
+  if (isItem) {
     IStorage* from = source->OpenStorage();
     IStorage* to = nullptr;
     const std::u16string wide = vennora::storage::Widen(storageName);

@@ -8,6 +8,7 @@
 
 #include "notebook/KItem.h"
 #include "notebook/KItemView.h"
+#include "notebook/KNBKBrowser.h"
 #include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
 #include "contents_item.h"
@@ -680,6 +681,35 @@ TEST_F(ItemTest, AnEquationNeverWrittenIsRefusedBeforeTheWizard) {
   }
   KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
   SetNotebookHost(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Copying an open, changed item whose save fails (the disk is full) and
+// pasting it reports the failure and pastes nothing; the program goes on.
+TEST_F(ItemTest, PasteOfAnItemWhoseSaveFailsIsReportedAndMakesNoEntry) {
+  struct FullDiskItem : ContentsItem {
+    using ContentsItem::ContentsItem;
+    void SaveToStorage(IStorage*, BOOL, BOOL) override { AfxThrowOleException(STG_E_MEDIUMFULL); }
+  };
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  auto* item = new FullDiskItem(&doc, NBE_REPORT, 11, 11);
+  AddItemEntry(&doc, item, NBE_REPORT, "Notes", doc.NewSection());
+  item->modified = TRUE;
+  KNBKBrowser browser;
+  doc.AddView(&browser);
+  const size_t entries = doc.m_directory.size();
+  KNBDirectoryEntry* pasted = nullptr;
+  EXPECT_NO_THROW(pasted = browser.PasteEntry(doc.FindEntry("Notes"), doc.FindEntry("Notes")));
+  EXPECT_EQ(pasted, nullptr);
+  EXPECT_EQ(doc.m_directory.size(), entries);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, COleException(STG_E_MEDIUMFULL).what());
+  doc.m_bAutoDelete = FALSE;  // the test's own notebook, not closed with its last view
+  doc.RemoveView(&browser);
 }
 
 }  // namespace
