@@ -351,14 +351,23 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
          std::vector<KNBDirectoryEntry*> doomed{entry};
          for (KNBDirectoryEntry* below = entry->GetNextDescendant(nullptr); below; below = entry->GetNextDescendant(below))
            doomed.push_back(below);
+         // An item that will not close (the running macro, which said why)
+         // keeps its entry, and so do the sections above it: the entries
+         // below come first, so what was removed before it stays removed.
+         bool refused = false;
          for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
            KNBDirectoryEntry* gone = *it;
-           OnEntryDeleted(gone);
            if (gone->IsOpen()) gone->CloseItem();
+           if (gone->IsItem() && doc->FindItem(gone->m_strName)) {
+             refused = true;
+             break;
+           }
+           OnEntryDeleted(gone);
            doc->RemoveEntry(gone, TRUE);
          }
          doc->SetModifiedFlag(TRUE);
          if (KNBBrowserLink* browser = doc->GetBrowser()) browser->RebuildTree();
+         if (refused) Raise("Unable to delete the running macro.");
        }},
       {"_NewEnum", DISPID_NEWENUM, MemberKind::ReadOnly, {}, 0,
        [this](DispatchCall&, VARIANT* r) {

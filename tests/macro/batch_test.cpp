@@ -170,3 +170,55 @@ TEST(MacroBatch, AMacroBuildsSavesAndReadsBackANotebook) {
 }
 
 }  // namespace
+namespace {
+
+// A macro that deletes its own entry (or the section holding it) gets an
+// error it can handle; the macro and its section stay. Another section with
+// its macro goes as asked.
+TEST(MacroBatch, AMacroCannotDeleteItself) {
+  RegisterMacroItems();
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  const std::string folder = TempDir() + "/self";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string notebook = folder + "/macros.KNB";
+  const std::string result = folder + "/result.txt";
+  {
+    KNotebookDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_TRUE(CreateMacroItem(&doc, "Other"));
+    KMacroDocItem* item = CreateMacroItem(&doc, "Self");
+    ASSERT_TRUE(item);
+    item->SetText(item->GetText() +
+                  "Sub Main()\r\n"
+                  "  Dim out As String, it As Object\r\n"
+                  "  On Error Resume Next\r\n"
+                  "  ActiveDocument.NotebookItems.Delete \"Self\"\r\n"
+                  "  out = Err.Number & \" \" & Err.Description\r\n"
+                  "  Err.Clear\r\n"
+                  "  ActiveDocument.NotebookItems.Delete \"Section 1\"\r\n"
+                  "  out = out & \"/\" & Err.Number\r\n"
+                  "  Err.Clear\r\n"
+                  "  ActiveDocument.NotebookItems.Delete \"Section 2\"\r\n"
+                  "  out = out & \"/\" & Err.Number & \":\"\r\n"
+                  "  For Each it In ActiveDocument.NotebookItems\r\n"
+                  "    out = out & \" \" & it.Name\r\n"
+                  "  Next\r\n"
+                  "  Open \"" + result + "\" For Output As #1\r\n"
+                  "  Print #1, out\r\n"
+                  "  Close #1\r\n"
+                  "End Sub\r\n");
+    item->SetModified(TRUE);
+    ASSERT_EQ(item->Close(TRUE), 6);
+    ASSERT_TRUE(doc.SaveAs(notebook.c_str()));
+    doc.OnCloseDocument();
+  }
+  EXPECT_EQ(RunProgram("/RunMacro:Self " + Quote(notebook), folder), 0) << ReadFile(folder + "/stderr.txt");
+  EXPECT_EQ(ReadFile(result), "65535 Unable to delete the running macro./0/65535: Notebook Section 2 Self\r\n");
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
+}  // namespace
+
