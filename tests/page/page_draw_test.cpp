@@ -856,16 +856,20 @@ void PlotOfX(TestPage& t, const std::vector<double>& x, LONG xScale, LONG labelF
 
 // The level texts the page's graph centres: the x axis's tick labels and
 // title, and the graph's title.
-std::vector<NumberLabelCanvas::Label> XAxisTexts(TestPage& t) {
+// The level texts (or only the numbers) the page draws.
+std::vector<NumberLabelCanvas::Label> DrawnTexts(TestPage& t, bool numbersOnly) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
   cairo_t* cr = cairo_create(s);
-  NumberLabelCanvas canvas(cr, false);
-  std::vector<std::string> notes;
-  pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, &notes);
+  NumberLabelCanvas canvas(cr, numbersOnly);
+  pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
+  return canvas.labels;
+}
+
+std::vector<NumberLabelCanvas::Label> XAxisTexts(TestPage& t) {
   std::vector<NumberLabelCanvas::Label> out;
-  for (const auto& l : canvas.labels)
+  for (const auto& l : DrawnTexts(t, false))
     if (l.halign == 1) out.push_back(l);
   return out;
 }
@@ -892,16 +896,11 @@ TEST_F(PageDrawTest, ATextInGraphUnitsStandsAtItsValues) {
     PageSetObjectAttribute(text, 1285, 0x2001);
     PageSetObjectAttribute(text, 1300, P(&at));
     PageSetObjectAttribute(text, 1301, P(&at));
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
-    cairo_t* cr = cairo_create(s);
-    NumberLabelCanvas canvas(cr, false);
-    pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
     // The graph's frame on the 6 x 5 inch paper: 1000 to 5600 across, 700
     // to 4200 down.
-    auto mark = std::find_if(canvas.labels.begin(), canvas.labels.end(), [](const auto& l) { return l.text == "Mark"; });
-    ASSERT_NE(mark, canvas.labels.end());
+    auto labels = DrawnTexts(t, false);
+    auto mark = std::find_if(labels.begin(), labels.end(), [](const auto& l) { return l.text == "Mark"; });
+    ASSERT_NE(mark, labels.end());
     EXPECT_NEAR(mark->x0, 1000 + c.share * 4600, 5);
     double y = 4200 - c.share * 3500;
     EXPECT_TRUE(mark->y0 - 5 <= y && y <= mark->y1 + 5) << mark->y0 << " " << mark->y1;
@@ -920,17 +919,11 @@ TEST_F(PageDrawTest, ThreeDimensionalBarsStandInsideTheBox) {
   t.NewGraph(2, 11);
   PAGEHANDLE plot = t.Plot();
   t.Bind(plot, 1, 0), t.Bind(plot, 2, 1), t.Bind(plot, 3, 2);
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
-  cairo_t* cr = cairo_create(s);
-  NumberLabelCanvas canvas(cr);
-  pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
   // The z axis ticks at multiples of 5 (x and y at whole numbers or halves),
   // x and y past 3 only when widened.
   std::string all;
   int beyond = 0, five = 0;
-  for (const auto& l : canvas.labels) {
+  for (const auto& l : DrawnTexts(t, true)) {
     double v = std::strtod(l.text.c_str(), nullptr);
     all += " " + l.text;
     beyond += v > 3 && v < 5;
@@ -1216,16 +1209,11 @@ TEST_F(PageDrawTest, TextLinesEndAtEitherLineEnd) {
   for (const char* text : {"First\nSecond", "First\r\nSecond", "First\rSecond"}) {
     TestPage t;
     t.Text(t.page, text, RECT{-2500, 2000, 0, 1000});
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
-    cairo_t* cr = cairo_create(s);
-    NumberLabelCanvas canvas(cr, false);
-    pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-    ASSERT_EQ(canvas.labels.size(), 2u) << text;
-    EXPECT_EQ(canvas.labels[0].text, "First");
-    EXPECT_EQ(canvas.labels[1].text, "Second");
-    EXPECT_GT(canvas.labels[1].y0, canvas.labels[0].y0);
+    auto labels = DrawnTexts(t, false);
+    ASSERT_EQ(labels.size(), 2u) << text;
+    EXPECT_EQ(labels[0].text, "First");
+    EXPECT_EQ(labels[1].text, "Second");
+    EXPECT_GT(labels[1].y0, labels[0].y0);
   }
 }
 
