@@ -368,9 +368,9 @@ TEST_F(ReportWindowTest, SizeComboAppliesValidSizesAndRefusesOthers) {
 }
 
 // Over a selection of mixed faces and sizes the combos show those of its
-// first character; going into a combo and out again, or Esc, changes
-// nothing. A face or size the user picks, the shown one too, goes to the
-// whole selection.
+// first character; going into a combo and out again, Esc, or a list dropped,
+// moved through and left without a choice changes nothing. A face or size
+// the user picks or types, the shown one too, goes to the whole selection.
 TEST_F(ReportWindowTest, CombosLeftUnchangedKeepAMixedSelection) {
   KReportClientItem* item = NewReport(doc_);
   ASSERT_TRUE(item);
@@ -379,37 +379,71 @@ TEST_F(ReportWindowTest, CombosLeftUnchangedKeepAMixedSelection) {
   KReportToolBar* bar = frame->GetFormatBar();
   Type(view->GetEditor(), "ab cd");
   HWND editor = view->GetEditor();
-  view->SetSelection(3, 5);
-  RtSetFontFace(editor, "Courier New", 0);
-  RtSetFontSize(editor, 16, 0);
-  view->SetSelection(0, -1);
-  bar->OnUpdateCmdUI(frame, FALSE);
+  auto mix = [&] {
+    view->SetFocus();
+    view->SetSelection(3, 5);
+    RtSetFontFace(editor, "Courier New", 0);
+    RtSetFontSize(editor, 16, 0);
+    view->SetSelection(0, -1);
+    bar->OnUpdateCmdUI(frame, FALSE);
+  };
   const richtext::Document& doc = RtEditorOf(editor)->doc;
   auto format = [&](size_t col) { return doc.Format(doc.paras[0].FormatAt(col)); };
-  auto expectMixed = [&](const char* step) {
-    SCOPED_TRACE(step);
+  auto expectMixed = [&] {
     EXPECT_EQ(format(0).font, "Times New Roman");
     EXPECT_EQ(format(0).twips, 200);
     EXPECT_EQ(format(4).font, "Courier New");
     EXPECT_EQ(format(4).twips, 320);
   };
-  bar->m_sizeCombo.SetFocus();
-  view->SetFocus();
-  bar->m_fontCombo.SetFocus();
-  view->SetFocus();
-  expectMixed("in and out");
-  bar->m_fontCombo.SetFocus();
-  MSG esc{bar->m_fontCombo.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
-  EXPECT_TRUE(bar->PreTranslateMessage(&esc));
-  EXPECT_EQ(GetFocus(), editor);
-  expectMixed("Esc");
-  // Picked from the list: the face shown.
-  bar->m_fontCombo.SetFocus();
-  bar->SendMessage(WM_COMMAND, MAKEWPARAM(kFontComboId, CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(bar->m_fontCombo.m_hWnd));
-  view->SetFocus();
-  EXPECT_EQ(format(4).font, "Times New Roman");
-  EXPECT_EQ(format(4).twips, 320);
+  auto key = [](HWND window, UINT vk) { SendMessageA(window, WM_KEYDOWN, vk, 0); };
+  auto field = [](CWnd& combo) { return ::GetWindow(combo.m_hWnd, GW_CHILD); };
+  mix();
+  {
+    SCOPED_TRACE("in and out");
+    bar->m_sizeCombo.SetFocus();
+    view->SetFocus();
+    bar->m_fontCombo.SetFocus();
+    view->SetFocus();
+    expectMixed();
+  }
+  {
+    SCOPED_TRACE("Esc");
+    bar->m_fontCombo.SetFocus();
+    MSG esc{bar->m_fontCombo.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+    EXPECT_TRUE(bar->PreTranslateMessage(&esc));
+    EXPECT_EQ(GetFocus(), editor);
+    expectMixed();
+  }
+  for (CWnd* combo : {static_cast<CWnd*>(&bar->m_fontCombo), static_cast<CWnd*>(&bar->m_sizeCombo)}) {
+    SCOPED_TRACE(combo == &bar->m_fontCombo ? "font list left" : "size list left");
+    combo->SetFocus();
+    combo->SendMessage(CB_SHOWDROPDOWN, TRUE);
+    key(combo->m_hWnd, VK_DOWN);
+    view->SetFocus();
+    expectMixed();
+  }
+  {
+    SCOPED_TRACE("face picked: the one shown");
+    bar->m_fontCombo.SetFocus();
+    bar->m_fontCombo.SendMessage(CB_SHOWDROPDOWN, TRUE);
+    key(bar->m_fontCombo.m_hWnd, VK_RETURN);
+    EXPECT_EQ(GetFocus(), editor);
+    EXPECT_EQ(format(4).font, "Times New Roman");
+    EXPECT_EQ(format(4).twips, 320);
+  }
+  mix();
+  {
+    SCOPED_TRACE("size typed: the one shown");
+    bar->m_sizeCombo.SetFocus();
+    Type(field(bar->m_sizeCombo), "10");
+    view->SetFocus();
+    EXPECT_EQ(format(4).font, "Courier New");
+    EXPECT_EQ(format(4).twips, 200);
+    // Back in the box and out again: the size typed stays.
+    bar->m_sizeCombo.SetFocus();
+    view->SetFocus();
+    EXPECT_EQ(format(4).twips, 200);
+  }
   item->Close(FALSE);
 }
 
