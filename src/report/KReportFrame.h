@@ -95,7 +95,8 @@ class KReportToolBar : public CToolBar {
   BOOL m_bFontsListed = FALSE;
   HWND m_hEditor = nullptr;
   // What the combos last showed of the selection, and whether the user has
-  // picked or typed in them since: a combo left as it was shown changes
+  // picked (a choice taken from the list) or typed in them since: a combo
+  // left as it was shown, a dropped list left without a choice too, changes
   // nothing (a selection of mixed faces or sizes shows its first one).
   std::string m_shownFace, m_shownSize;
   bool m_fontPicked = false, m_sizePicked = false;
