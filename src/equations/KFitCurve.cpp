@@ -37,12 +37,14 @@ bool PutNumber(KDataTable* table, LONG row, LONG column, double value) {
   return SUCCEEDED(table->PutCells(row, column, &cell, 1));
 }
 
-// Empties a column from a row down to its end: a curve written where a
-// longer one was keeps none of the old points below its own.
+// Empties a column from a row down to the most rows a curve or surface can
+// fill (65 x 65): a curve written where a longer one was keeps none of the
+// old points below its own, and what lies further down was never a point.
 bool ClearBelow(KDataTable* table, LONG row, LONG column) {
+  constexpr LONG kMostCurveRows = 65 * 65;
   constexpr LONG kPiece = 4096;
   const std::vector<KCellValue> empty(kPiece);
-  for (LONG end = table->GetColumnLength(column); row < end; row += kPiece)
+  for (LONG end = std::min(table->GetColumnLength(column), kMostCurveRows); row < end; row += kPiece)
     if (FAILED(table->PutCells(row, column, empty.data(), std::min(kPiece, end - row)))) return false;
   return true;
 }

@@ -312,3 +312,34 @@ TEST_F(CurveTest, ACurveOfFewerPointsLeavesNoneOfTheLongerOneBefore) {
   EXPECT_NEAR(Cell(sheet_.get(), 10, 2), 5.0, 1e-12);
   EXPECT_EQ(Cell(sheet_.get(), 0, 0), 0.5) << "the data stay";
 }
+
+TEST_F(CurveTest, RowsBeyondAnyCurvesReachAreLeftAlone) {
+  // A surface has at most 65 x 65 rows: what lies below them in the curve's
+  // columns was never a curve point and stays.
+  // A worksheet's column ends at its last filled cell.
+  struct Worksheet : KMemoryDataTable {
+    using KMemoryDataTable::KMemoryDataTable;
+    LONG GetColumnLength(LONG column) override {
+      LONG n = KMemoryDataTable::GetColumnLength(column);
+      KCellValue cell;
+      while (n > 0 && (GetCells(n - 1, column, &cell, 1), cell.IsEmpty())) --n;
+      return n;
+    }
+  };
+  auto sheet = std::make_unique<Worksheet>(5001, 4);
+  for (size_t r = 0; r < guru_test::kX.size(); ++r) {
+    KCellValue pair[2];
+    pair[0].SetNumber(guru_test::kX[r]);
+    pair[1].SetNumber(guru_test::kY[r]);
+    sheet->PutCells(static_cast<LONG>(r), 0, &pair[0], 1);
+    sheet->PutCells(static_cast<LONG>(r), 1, &pair[1], 1);
+  }
+  sheet_ = std::move(sheet);
+  KFitGuru& g = Fitted();
+  KCellValue note;
+  note.SetNumber(42);
+  ASSERT_TRUE(SUCCEEDED(sheet_->PutCells(5000, 3, &note, 1)));
+  ASSERT_TRUE(g.ComputeFittedCurve(MissingValue(), MissingValue(), MissingValue(), MissingValue()));
+  EXPECT_EQ(Numbers(sheet_.get(), 3), 257u);
+  EXPECT_EQ(Cell(sheet_.get(), 5000, 3), 42);
+}
