@@ -387,6 +387,9 @@ int CfGetTrigUnits(CfEngine* e) {
 int CfSetTrigUnits(CfEngine* e, int units) {
   if (!e || (units != 90 && units != 314 && units != 100)) return 0;
   if (CfGetTrigUnits(e) == units) return 1;
+  // Radians are what a text without the line means: going back to them
+  // takes the line out, whoever wrote it, so the text is the radian one.
+  if (units == 314) e->addedOptions.insert("units");
   return SetOption(e, "units", std::to_string(units).c_str());
 }
 

@@ -573,6 +573,26 @@ TEST(CurveFitEngine, AngleUnitsTravelWithTheEquationsText) {
 namespace vennora::curvefit {
 namespace {
 
+TEST(CurveFitEngine, RadiansAgainGiveTheRadianTextBack) {
+  // Degrees chosen, the text read back in between (as the report and the
+  // saved item do), then radians: the text is the one without units.
+  EngineFixture f;
+  const std::string plain =
+      "[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n[Equation]\r\n"
+      "f = a*sin(x)\r\nfit f to y\r\n[Constraints]\r\n[Options]\r\niterations = 50\r\n";
+  f.SetText(plain);
+  ASSERT_EQ(CfSetTrigUnits(f.e, 100), 1);
+  std::string degrees;
+  CfGetText(f.e, degrees, 1);
+  ASSERT_NE(degrees, plain);
+  f.SetText(degrees);
+  ASSERT_EQ(CfSetTrigUnits(f.e, 314), 1);
+  std::string back;
+  CfGetText(f.e, back, 1);
+  EXPECT_EQ(back, plain);
+  EXPECT_EQ(CfGetTrigUnits(f.e), 314);
+}
+
 TEST(CurveFitEngine, UnitsAreReadAsWrittenOrRefused) {
   // The units the fit runs in and the units the text is accepted with are
   // one reading: a value the engine would not take as degrees or grads is
