@@ -105,7 +105,13 @@ void KNBKBrowser::OnEndLabelEdit(NMHDR* nm, LRESULT* result) {
   if (renamed && summary) {
     summary->m_strName = name;
     entry->m_bSummaryChanged = TRUE;
-    if (entry->IsItem()) entry->WriteSummary();
+    if (entry->IsItem()) {
+      try {
+        entry->WriteSummary();
+      } catch (const CException& e) {
+        AfxMessageBox(e.what(), MB_OK | MB_ICONSTOP);  // the new name stays
+      }
+    }
   }
   if (temporary) entry->m_pSummary.reset();
   if (renamed) {

@@ -136,7 +136,13 @@ void KSummary::OnOK() {
         if (m_pEntry->IsNotebook()) {
           if (doc) doc->SetModifiedFlag(TRUE);  // written with the notebook
         } else {
-          m_pEntry->WriteSummary();
+          // A storage that takes nothing more (a full disk) is told; the
+          // name stays, the summary is kept in memory.
+          try {
+            m_pEntry->WriteSummary();
+          } catch (const CException& e) {
+            AfxMessageBox(e.what(), MB_OK | MB_ICONSTOP);
+          }
         }
       }
     }

@@ -12,6 +12,7 @@
 
 #include "../application/app_fixture.h"
 #include "tests/grid/picture_check.h"
+#include "tests/storage/forwarding_storage.h"
 #include "application/KRQVNotebookView.h"
 #include "notebook/KAutoSave.h"
 #include "notebook/KItem.h"
@@ -399,6 +400,48 @@ TEST_F(OpenedNotebook, RenameByLabelEditing) {
   browser->SelectEntry(page);
   EXPECT_STREQ(tree.GetItemText(tree.GetSelectedItem()).GetString(), "Results");
   EXPECT_EQ(tree.GetItemText(tree.GetRootItem()).Find('*'), -1);
+}
+
+// A new name that cannot be written into the item's storage (the disk is
+// full) is told; the entry keeps the new name and the program goes on.
+TEST_F(OpenedNotebook, RenameWhoseSummaryCannotBeWrittenIsTold) {
+  struct FullItem : storage_test::ForwardingStorage {
+    using ForwardingStorage::ForwardingStorage;
+    HRESULT CreateStream(LPCOLESTR, DWORD, DWORD, DWORD, IStream** out) override {
+      *out = nullptr;
+      return STG_E_MEDIUMFULL;
+    }
+  };
+  struct FullDiskRoot : storage_test::ForwardingStorage {
+    using ForwardingStorage::ForwardingStorage;
+    HRESULT OpenStorage(LPCOLESTR name, IStorage* p, DWORD mode, SNB x, DWORD r, IStorage** out) override {
+      IStorage* inner = nullptr;
+      HRESULT hr = ForwardingStorage::OpenStorage(name, p, mode, x, r, &inner);
+      if (FAILED(hr)) return hr;
+      *out = new FullItem(inner);
+      inner->Release();
+      return S_OK;
+    }
+  };
+  KNBDirectoryEntry* page = At(doc, 3);
+  ASSERT_TRUE(page->GetSummaryInfo());
+  IStorage* own = doc->GetRootStorage();
+  own->AddRef();
+  doc->SetRootStorage(new FullDiskRoot(own));
+  doc->GetRootStorage()->Release();
+  CTreeCtrl& tree = browser->GetTree();
+  browser->SelectEntry(page);
+  CEdit* edit = tree.EditLabel(tree.GetSelectedItem());
+  ASSERT_TRUE(edit);
+  edit->SetWindowText("Results");
+  ui_.Clear();
+  EXPECT_NO_THROW(tree.EndEditLabelNow(FALSE));
+  EXPECT_EQ(page->m_strName, "Results");
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_NE(ui_.boxes()[0].text.find("The disk is full."), std::string::npos) << ui_.boxes()[0].text;
+  EXPECT_FALSE(browser->IsEditingLabel());
+  doc->SetRootStorage(own);
+  own->Release();
 }
 
 // An item changed in its window is marked in the tree as in its caption once

@@ -10,6 +10,7 @@
 #include "notebook/KNotebookDialogs.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/NotebookStrings.h"
+#include "forwarding_storage.h"
 #include "notebook_test_util.h"
 #include "platform/core/uidriver.h"
 #include "recorder/CRecorder.h"
@@ -232,6 +233,61 @@ TEST_F(DialogsTest, SummaryRenamesChecksAndRecords) {
   ASSERT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(doc.IsModified());
   EXPECT_EQ(doc.GetRootEntry()->GetSummaryInfo()->m_strAuthor, "Ada");
+}
+
+// A root storage whose item storages take no new stream: the disk is full.
+class FullDiskRoot : public ForwardingStorage {
+ public:
+  using ForwardingStorage::ForwardingStorage;
+  struct FullItem : ForwardingStorage {
+    using ForwardingStorage::ForwardingStorage;
+    HRESULT CreateStream(LPCOLESTR, DWORD, DWORD, DWORD, IStream** out) override {
+      *out = nullptr;
+      return STG_E_MEDIUMFULL;
+    }
+  };
+  HRESULT OpenStorage(LPCOLESTR name, IStorage* p, DWORD mode, SNB x, DWORD r, IStorage** out) override {
+    IStorage* inner = nullptr;
+    HRESULT hr = ForwardingStorage::OpenStorage(name, p, mode, x, r, &inner);
+    if (FAILED(hr)) return hr;
+    *out = new FullItem(inner);  // holds its own reference to inner
+    inner->Release();
+    return S_OK;
+  }
+};
+
+// A new author that cannot be written into the item's storage is told; the
+// program goes on and the name given stays.
+TEST_F(DialogsTest, SummaryThatCannotBeWrittenIsTold) {
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  auto* entry = new KNBDirectoryEntry(NBE_REPORT, "Notes", &doc, doc.NewSection());
+  entry->m_strStorageName = "NotesKNB";
+  entry->InsertIntoDirectory(FALSE);
+  IStorage* stg = doc.CreateItemStorage(entry->m_strStorageName);
+  ASSERT_TRUE(stg);
+  KNBVersionInfo version(9, 9, 11, 11);
+  doc.WriteStream(stg, KNotebookDoc::kVersionStream, nullptr, &version);
+  doc.WriteStream(stg, KNotebookDoc::kSummaryStream, nullptr, entry->m_pSummary.get());
+  ASSERT_EQ(stg->Commit(STGC_DEFAULT), S_OK);
+  stg->Release();
+  IStorage* own = doc.GetRootStorage();
+  own->AddRef();
+  ASSERT_TRUE(entry->GetSummaryInfo());
+  IStorage* full = new FullDiskRoot(own);
+  doc.SetRootStorage(full);
+  full->Release();
+  KSummary dialog;
+  dialog.m_pEntry = entry;
+  ui_.Dialog("Summary Information").Set(IDC_KR_SUMMARY_TITLE, "Results").Set(IDC_KR_SUMMARY_AUTHOR, "Ada").Press(IDOK);
+  int result = 0;
+  EXPECT_NO_THROW(result = dialog.DoModal());
+  EXPECT_EQ(result, IDOK);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_NE(BoxTexts()[0].find("The disk is full."), std::string::npos) << BoxTexts()[0];
+  EXPECT_EQ(entry->m_strName, "Results");
+  doc.SetRootStorage(own);
+  own->Release();
 }
 
 TEST_F(DialogsTest, NewItemDescribesTheChoiceAndRunsIt) {
