@@ -318,23 +318,25 @@ class DcCanvas : public Canvas {
             int valign) override {
     if (text.empty() || None(font.color)) return;
     SelectFont(font, degrees);
-    SIZE sz{};
-    GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &sz);
-    double w = sz.cx / kDcUnits, h = sz.cy / kDcUnits;
+    double w = 0, h = 0, lineH = 0;
+    std::vector<std::string> lines = Lines(text, &w, &h, &lineH);
     double a = degrees * M_PI / 180.0;
     double dx = -w * halign / 2.0, dy = -h * valign / 2.0;
-    // The top-left corner, turned with the text about (x, y); y is down.
-    double tx = x + dx * std::cos(a) + dy * std::sin(a);
-    double ty = y - dx * std::sin(a) + dy * std::cos(a);
     SetTextColor(dc_, font.color);
-    TextOutA(dc_, L(tx), L(ty), text.c_str(), static_cast<int>(text.size()));
+    // Each line's top-left corner, turned with the text about (x, y); y is
+    // down. The lines stand one under the other, flush left as the cairo
+    // drawing sets them.
+    for (size_t k = 0; k < lines.size(); ++k) {
+      double down = dy + lineH * static_cast<double>(k);
+      double tx = x + dx * std::cos(a) + down * std::sin(a);
+      double ty = y - dx * std::sin(a) + down * std::cos(a);
+      TextOutA(dc_, L(tx), L(ty), lines[k].c_str(), static_cast<int>(lines[k].size()));
+    }
   }
   void Measure(const std::string& text, const FontStyle& font, double* width, double* height) override {
     SelectFont(font, 0);
-    SIZE sz{};
-    GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &sz);
-    *width = sz.cx / kDcUnits;
-    *height = sz.cy / kDcUnits;
+    double lineH = 0;
+    Lines(text, width, height, &lineH);
   }
   void PushClip(double x0, double y0, double x1, double y1) override {
     clips_.push_back(SaveDC(dc_));
@@ -361,6 +363,28 @@ class DcCanvas : public Canvas {
     std::vector<POINT> pts(n);
     for (size_t i = 0; i < n; ++i) pts[i] = POINT{L(p[i].x), L(p[i].y)};
     return pts;
+  }
+  // The lines of a text (a line ends at CR LF, CR or LF; metafiles have no
+  // line breaks) in the selected font, their block's size and a line's
+  // height.
+  std::vector<std::string> Lines(const std::string& text, double* width, double* height, double* lineH) {
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+      size_t end = text.find_first_of("\r\n", start);
+      lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) break;
+      start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    *width = 0, *lineH = 0;
+    for (const std::string& line : lines) {
+      SIZE sz{};
+      // An empty line still takes a line's height.
+      GetTextExtentPoint32A(dc_, line.empty() ? " " : line.c_str(), line.empty() ? 1 : static_cast<int>(line.size()), &sz);
+      *width = std::max(*width, line.empty() ? 0.0 : sz.cx / kDcUnits);
+      *lineH = std::max(*lineH, sz.cy / kDcUnits);
+    }
+    *height = *lineH * static_cast<double>(lines.size());
+    return lines;
   }
   void SelectFont(const FontStyle& font, double degrees) {
     if (font_ && font.face == fontStyle_.face && font.size == fontStyle_.size && font.style == fontStyle_.style &&

@@ -117,6 +117,24 @@ TEST(PageExport, TheSelectionAloneIsCutToItsOwnSize) {
   EXPECT_EQ(out, "600 450");
 }
 
+// A title of two lines is drawn as two lines in a metafile too: no text
+// record holds a line break, which other programs would show as a box.
+TEST(PageExport, TitlesOfTwoLinesAreTwoTextsInAMetafile) {
+  for (const char* title : {"Time\n(s)", "Time\r\n(s)"}) {
+    drawfixture::TestPage t;
+    drawfixture::BuildFamily(t, "scatter_errorbars");
+    t.Title(t.Axis(0), title);
+    std::string why, path = Out("two-lines.wmf");
+    ASSERT_TRUE(pe::ExportGraphPage(t.page, pe::Format::Wmf, pe::Options(), false, path, &why)) << why;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("Time"), std::string::npos);
+    EXPECT_NE(bytes.find("(s)"), std::string::npos);
+    EXPECT_EQ(bytes.find("Time\r"), std::string::npos);
+    EXPECT_EQ(bytes.find("Time\n"), std::string::npos);
+  }
+}
+
 TEST(PageExport, ThumbnailsKeepThePapersProportions) {
   drawfixture::TestPage t;
   drawfixture::BuildFamily(t, "pie");
