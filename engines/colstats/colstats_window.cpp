@@ -35,15 +35,17 @@ void Fill(HWND hwnd, SheetWindow& s) {
     GridSetRowTitle(s.own, p, stat >= 0 ? StatsName(stat) : "");
     if (stat >= 0) rows = p + 1;
   }
+  char title[GRID_TITLE_CHARS];
   LONG lastColumn = -1;
   GridQueryLastColumn(s.source, &lastColumn, GRID_LAST_USED_OR_TITLED);
-  if (GridGetLastRow(s.source) == 0 && GridGetColumnLength(s.source, 0) == 0 && lastColumn <= 0) lastColumn = -1;
+  // 0 also stands for a worksheet holding nothing.
+  if (lastColumn == 0 && GridGetColumnLength(s.source, 0) == 0 && !GridGetColumnTitle(s.source, 0, title))
+    lastColumn = -1;
   // Titles of columns the worksheet no longer has (deleted, or untitled).
   for (LONG c = GridPrevTitledColumn(s.own, GRID_MAX_COLUMNS - 1); c > lastColumn;
        c = GridPrevTitledColumn(s.own, c - 1))
     GridSetColumnTitle(s.own, c, "");
   std::vector<double> values(static_cast<size_t>(rows));
-  char title[GRID_TITLE_CHARS];
   for (LONG c = 0; c <= lastColumn && rows > 0; ++c) {
     GridSetColumnTitle(s.own, c, GridGetColumnTitle(s.source, c, title) ? title : "");
     if (GridGetColumnLength(s.source, c) == 0) continue;

@@ -548,6 +548,25 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   EXPECT_FALSE(IsWindow(statsFrame));
 }
 
+// The first column's title shows also while the worksheet holds no cell.
+TEST_F(Worksheet, ColumnStatisticsShowTheFirstTitleOfAnEmptyWorksheet) {
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 0, "Dose"), GRID_OK);
+  view->ShowColumnStatistics();
+  ASSERT_TRUE(view->m_pColStatView);
+  HWND sheet = view->m_pColStatView->GetGridWindow();
+  GRIDDATA own = static_cast<GRIDDATA>(SendMessageA(sheet, GRID_MESSAGE, GRIDC_GETDATA, 0));
+  char title[GRID_TITLE_CHARS] = {};
+  ASSERT_TRUE(GridGetColumnTitle(own, 0, title));
+  EXPECT_STREQ(title, "Dose");
+  ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 0, ""), GRID_OK);
+  InvalidateRect(sheet, nullptr, FALSE);
+  UpdateWindow(sheet);
+  EXPECT_FALSE(GridGetColumnTitle(own, 0, title));
+}
+
 // A wheel turn that reaches the view (it holds the focus once its frame is
 // activated) scrolls its grid.
 TEST_F(Worksheet, TheWheelOverTheViewScrollsTheGrid) {
