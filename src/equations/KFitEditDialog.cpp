@@ -240,15 +240,17 @@ BOOL EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& tex
   KCurveFitEditDialog dialog(notebook, name, engine, false);
   const BOOL ok = dialog.DoModal() == IDOK;
   if (ok) {
-    // Sections left empty make no equation.
-    std::string section, all;
+    // Sections left empty make no equation, whatever its angle units.
+    std::string whole, section, all;
+    cf::CfGetText(engine, whole, 1);
+    cf::CfSetTrigUnits(engine, 314);
     for (auto get : {cf::CfGetVariables, cf::CfGetInitialParameters, cf::CfGetEquation, cf::CfGetConstraints,
                      cf::CfGetOptions}) {
       get(engine, section, 1);
       all += section;
     }
     text.clear();
-    if (all.find_first_not_of(" \t\r\n") != std::string::npos) cf::CfGetText(engine, text, 1);
+    if (all.find_first_not_of(" \t\r\n") != std::string::npos) text = whole;
   }
   cf::CfDestroyEngine(engine, 0);
   return ok;

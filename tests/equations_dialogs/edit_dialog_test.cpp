@@ -195,8 +195,9 @@ TEST_F(EditDialogTest, NewEquationOfANotebookIsEditedInTheDialog) {
   EditingHost host;
   SetNotebookHost(&host);
   KNotebookDoc& doc = NewNotebook();
-  // An empty equation is refused with its message and the dialog comes back.
-  ui_.Dialog().Press(IDOK);
+  // An empty equation, whatever its angle units, is refused with its
+  // message and the dialog comes back.
+  ui_.Dialog().Press(KCurveFitEditDialog::kDegrees).Press(IDOK);
   ui_.Dialog("Add As").Set(KAddEquationDlg::kName, "Line").Press(IDOK);
   ui_.Dialog()
       .Set(KCurveFitEditDialog::kVariables, "x = col(1)\r\ny = col(2)\r\n")
