@@ -29,7 +29,7 @@ using Sum = vennora::eval::CompensatedSum;
 // offset costs no digits (1e9 + 0.25 - 1e9 is exact).
 struct Moments {
   double n = 0, shift = 0, mean = 0, m2 = 0, m3 = 0, m4 = 0;
-  Sum sum, sumSq, sumLog, sumInv;
+  Sum sum, sumSq;
   bool allPositive = true;
   double min = kNaN, max = kNaN;
   double minRow = kNaN, maxRow = kNaN;
@@ -49,12 +49,7 @@ struct Moments {
     m2 += term1;
     sum.Add(x);
     sumSq.Add(x * x);
-    if (x > 0) {
-      sumLog.Add(std::log(x));
-      sumInv.Add(1 / x);
-    } else {
-      allPositive = false;
-    }
+    if (!(x > 0)) allPositive = false;
     if (!(x >= min)) {  // also the first value, while min is NaN
       min = x;
       minRow = row;
@@ -165,17 +160,19 @@ void Finish(const Moments& m, std::vector<double>& numbers, StatsResult* r) {
   v[STAT_MAXROW] = m.maxRow;
   v[STAT_RMS] = std::ldexp(std::sqrt(c.sumSq.Value() / n), e);
   if (m.allPositive) {
-    v[STAT_GEOMEAN] = std::exp(m.sumLog.Value() / n);
-    v[STAT_HARMMEAN] = n / m.sumInv.Value();
-    if (!std::isfinite(m.sumInv.Value())) {
-      // The reciprocal of a value near the smallest doubles overflows: take
-      // those of the values divided (exactly) by a power of two at or below
-      // the smallest, each at most 1, and scale back.
-      const int low = std::ilogb(m.min);
-      Sum inv;
-      for (double x : numbers) inv.Add(1 / std::ldexp(x, -low));
-      v[STAT_HARMMEAN] = std::ldexp(n / inv.Value(), low);
+    // Both means are taken of the values relative to the smallest: equal
+    // values give that value back, values close together lose no digits to
+    // their size, and no ratio of the smallest to a value exceeds 1 (the
+    // reciprocal of a value near the smallest doubles would overflow).
+    const double low = m.min;
+    Sum logs, inv;
+    for (double x : numbers) {
+      const double q = x / low;
+      logs.Add(std::isfinite(q) ? std::log(q) : std::log(x) - std::log(low));
+      inv.Add(low / x);
     }
+    v[STAT_GEOMEAN] = low * std::exp(logs.Value() / n);
+    v[STAT_HARMMEAN] = low * (n / inv.Value());
   }
   Sum dev;
   for (double x : numbers) dev.Add(std::fabs((std::ldexp(x, -e) - c.shift) - c.mean));

@@ -174,6 +174,14 @@ TEST_F(ColStatsTest, SmallColumnsAndTheirUndefinedStatistics) {
   EXPECT_TRUE(Missing(r.value[STAT_SKEWNESS]));
   EXPECT_TRUE(Missing(r.value[STAT_KURTOSIS]));
   EXPECT_TRUE(Missing(r.value[STAT_GEOMEAN]));
+
+  // Equal positive values are their own geometric and harmonic means.
+  for (const std::vector<double>& same : {std::vector<double>{5}, std::vector<double>(3, 5.0),
+                                          std::vector<double>(3, 7.3), std::vector<double>(2, 1e300)}) {
+    StatsComputeValues(same.data(), same.size(), &r);
+    EXPECT_EQ(r.value[STAT_GEOMEAN], same[0]) << same.size() << " x " << same[0];
+    EXPECT_EQ(r.value[STAT_HARMMEAN], same[0]) << same.size() << " x " << same[0];
+  }
 }
 
 // Values whose squares overflow or underflow a double still have a spread:
