@@ -405,29 +405,11 @@ TEST_F(OpenedNotebook, RenameByLabelEditing) {
 // A new name that cannot be written into the item's storage (the disk is
 // full) is told; the entry keeps the new name and the program goes on.
 TEST_F(OpenedNotebook, RenameWhoseSummaryCannotBeWrittenIsTold) {
-  struct FullItem : storage_test::ForwardingStorage {
-    using ForwardingStorage::ForwardingStorage;
-    HRESULT CreateStream(LPCOLESTR, DWORD, DWORD, DWORD, IStream** out) override {
-      *out = nullptr;
-      return STG_E_MEDIUMFULL;
-    }
-  };
-  struct FullDiskRoot : storage_test::ForwardingStorage {
-    using ForwardingStorage::ForwardingStorage;
-    HRESULT OpenStorage(LPCOLESTR name, IStorage* p, DWORD mode, SNB x, DWORD r, IStorage** out) override {
-      IStorage* inner = nullptr;
-      HRESULT hr = ForwardingStorage::OpenStorage(name, p, mode, x, r, &inner);
-      if (FAILED(hr)) return hr;
-      *out = new FullItem(inner);
-      inner->Release();
-      return S_OK;
-    }
-  };
   KNBDirectoryEntry* page = At(doc, 3);
   ASSERT_TRUE(page->GetSummaryInfo());
   IStorage* own = doc->GetRootStorage();
   own->AddRef();
-  doc->SetRootStorage(new FullDiskRoot(own));
+  doc->SetRootStorage(new storage_test::FullDiskRoot(own));
   doc->GetRootStorage()->Release();
   CTreeCtrl& tree = browser->GetTree();
   browser->SelectEntry(page);

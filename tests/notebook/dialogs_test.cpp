@@ -235,27 +235,6 @@ TEST_F(DialogsTest, SummaryRenamesChecksAndRecords) {
   EXPECT_EQ(doc.GetRootEntry()->GetSummaryInfo()->m_strAuthor, "Ada");
 }
 
-// A root storage whose item storages take no new stream: the disk is full.
-class FullDiskRoot : public ForwardingStorage {
- public:
-  using ForwardingStorage::ForwardingStorage;
-  struct FullItem : ForwardingStorage {
-    using ForwardingStorage::ForwardingStorage;
-    HRESULT CreateStream(LPCOLESTR, DWORD, DWORD, DWORD, IStream** out) override {
-      *out = nullptr;
-      return STG_E_MEDIUMFULL;
-    }
-  };
-  HRESULT OpenStorage(LPCOLESTR name, IStorage* p, DWORD mode, SNB x, DWORD r, IStorage** out) override {
-    IStorage* inner = nullptr;
-    HRESULT hr = ForwardingStorage::OpenStorage(name, p, mode, x, r, &inner);
-    if (FAILED(hr)) return hr;
-    *out = new FullItem(inner);  // holds its own reference to inner
-    inner->Release();
-    return S_OK;
-  }
-};
-
 // A new author that cannot be written into the item's storage is told; the
 // program goes on and the name given stays.
 TEST_F(DialogsTest, SummaryThatCannotBeWrittenIsTold) {

@@ -61,4 +61,27 @@ class ForwardingStorage : public IStorage {
   ULONG refs_ = 1;
 };
 
+// A root storage whose sub-storages take no new stream, as on a full disk.
+class FullDiskRoot : public ForwardingStorage {
+ public:
+  using ForwardingStorage::ForwardingStorage;
+  HRESULT OpenStorage(LPCOLESTR name, IStorage* p, DWORD mode, SNB x, DWORD r, IStorage** out) override {
+    IStorage* inner = nullptr;
+    HRESULT hr = ForwardingStorage::OpenStorage(name, p, mode, x, r, &inner);
+    if (FAILED(hr)) return hr;
+    *out = new FullSubStorage(inner);  // holds its own reference to inner
+    inner->Release();
+    return S_OK;
+  }
+
+ private:
+  struct FullSubStorage : ForwardingStorage {
+    using ForwardingStorage::ForwardingStorage;
+    HRESULT CreateStream(LPCOLESTR, DWORD, DWORD, DWORD, IStream** out) override {
+      *out = nullptr;
+      return STG_E_MEDIUMFULL;
+    }
+  };
+};
+
 }  // namespace storage_test
