@@ -204,12 +204,15 @@ const std::string* TitleSet::Get(LONG index) const {
   return it == byIndex.end() ? nullptr : &it->second;
 }
 
+bool TitleSet::TakenElsewhere(LONG index, const std::string& title) const {
+  if (title.empty()) return false;
+  const LONG other = Find(title);
+  return other >= 0 && other != index;
+}
+
 LONG TitleSet::Set(LONG index, const std::string& title) {
+  if (TakenElsewhere(index, title)) return GRID_E_TITLEUSED;
   std::string key = Lower(title);
-  if (!title.empty()) {
-    auto other = byName.find(key);
-    if (other != byName.end() && other->second != index) return GRID_E_TITLEUSED;
-  }
   try {
     auto old = byIndex.find(index);
     if (old != byIndex.end()) {

@@ -56,6 +56,7 @@ struct TitleSet {
   std::unordered_map<std::string, LONG> byName;  // lower-cased name
 
   LONG Find(const std::string& name) const;  // -1 when absent
+  bool TakenElsewhere(LONG index, const std::string& title) const;  // by another index
   const std::string* Get(LONG index) const;
   LONG Set(LONG index, const std::string& title);  // "" removes
   void Shift(LONG from, LONG by, LONG limit);      // moves titles at or after `from` by `by`

@@ -466,10 +466,7 @@ LONG SetTitle(Worksheet& ws, gridstore::TitleSet& titles, LONG index, LPCSTR tit
   std::string text = CutTitle(title ? title : "");
   const std::string* was = titles.Get(index);
   if (was ? *was == text : text.empty()) return GRID_OK;
-  if (!text.empty()) {
-    LONG other = titles.Find(text);
-    if (other >= 0 && other != index) return GRID_E_TITLEUSED;
-  }
+  if (titles.TakenElsewhere(index, text)) return GRID_E_TITLEUSED;
   if (ws.hook) ws.hook(ws.id, announced, ws.hookContext);
   return titles.Set(index, text);
 }
