@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "macro/KMacroDocItem.h"
 #include "notebook/KNotebookDoc.h"
@@ -32,22 +34,34 @@ int RunProgram(const std::string& args, const std::string& folder) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A fresh folder holding macros.KNB with a macro of each name, each with
+// the prologue followed by its text.
+void WriteMacroNotebook(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& macros) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  EXPECT_TRUE(doc.OnNewDocument());
+  for (const auto& [macro, text] : macros) {
+    KMacroDocItem* item = CreateMacroItem(&doc, macro.c_str());
+    EXPECT_TRUE(item);
+    if (!item) continue;
+    item->SetText(item->GetText() + text);
+    item->SetModified(TRUE);
+    EXPECT_EQ(item->Close(TRUE), 6);
+  }
+  EXPECT_TRUE(doc.SaveAs((folder + "/macros.KNB").c_str()));
+  doc.OnCloseDocument();
+}
+
 TEST(MacroBatch, RunMacroOnTheCommandLineRunsTheNotebooksMacro) {
   RegisterMacroItems();
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scope(ui);
   const std::string folder = TempDir() + "/batch";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
   const std::string notebook = folder + "/macros.KNB";
   const std::string result = folder + "/result.txt";
-  {
-    KNotebookDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(doc.OnNewDocument());
-    KMacroDocItem* item = CreateMacroItem(&doc, "Fill");
-    ASSERT_TRUE(item);
-    item->SetText(item->GetText() +
+  WriteMacroNotebook(folder, {{"Fill",
                   "Sub Main\r\n"
                   "  Dim i As Long, s As Double\r\n"
                   "  For i = 1 To 100\r\n"
@@ -56,12 +70,7 @@ TEST(MacroBatch, RunMacroOnTheCommandLineRunsTheNotebooksMacro) {
                   "  Open \"" + result + "\" For Output As #1\r\n"
                   "  Print #1, s; FlagOff(0) - FLAG_CLEAR_BIT\r\n"
                   "  Close #1\r\n"
-                  "End Sub\r\n");
-    item->SetModified(TRUE);
-    ASSERT_EQ(item->Close(TRUE), 6);
-    ASSERT_TRUE(doc.SaveAs(notebook.c_str()));
-    doc.OnCloseDocument();
-  }
+                  "End Sub\r\n"}});
   double expected = 0;
   for (int i = 1; i <= 100; ++i) expected += i * (i % 7);
 
@@ -88,18 +97,10 @@ TEST(MacroBatch, AMacroBuildsSavesAndReadsBackANotebook) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scope(ui);
   const std::string folder = TempDir() + "/walk";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
   const std::string notebook = folder + "/macros.KNB";
   const std::string result = folder + "/result.txt";
   const std::string made = folder + "/made.KNB";
-  {
-    KNotebookDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(doc.OnNewDocument());
-    KMacroDocItem* item = CreateMacroItem(&doc, "Walk");
-    ASSERT_TRUE(item);
-    item->SetText(item->GetText() +
+  WriteMacroNotebook(folder, {{"Walk",
                   "Sub Check(ok As Boolean, what As String)\r\n"
                   "  If Not ok Then Err.Raise 1000, , what\r\n"
                   "End Sub\r\n"
@@ -158,12 +159,7 @@ TEST(MacroBatch, AMacroBuildsSavesAndReadsBackANotebook) {
                   "  Open \"" + result + "\" For Output As #1\r\n"
                   "  Print #1, Err.Number; Err.Description; \" at \"; Erl\r\n"
                   "  Close #1\r\n"
-                  "End Sub\r\n");
-    item->SetModified(TRUE);
-    ASSERT_EQ(item->Close(TRUE), 6);
-    ASSERT_TRUE(doc.SaveAs(notebook.c_str()));
-    doc.OnCloseDocument();
-  }
+                  "End Sub\r\n"}});
   EXPECT_EQ(RunProgram("/RunMacro:Walk " + Quote(notebook), folder), 0) << ReadFile(folder + "/stderr.txt");
   EXPECT_EQ(ReadFile(result), "ok 7 \r\n");
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
@@ -180,18 +176,9 @@ TEST(MacroBatch, AMacroCannotDeleteItself) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scope(ui);
   const std::string folder = TempDir() + "/self";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
   const std::string notebook = folder + "/macros.KNB";
   const std::string result = folder + "/result.txt";
-  {
-    KNotebookDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(doc.OnNewDocument());
-    ASSERT_TRUE(CreateMacroItem(&doc, "Other"));
-    KMacroDocItem* item = CreateMacroItem(&doc, "Self");
-    ASSERT_TRUE(item);
-    item->SetText(item->GetText() +
+  WriteMacroNotebook(folder, {{"Other", ""}, {"Self",
                   "Sub Main()\r\n"
                   "  Dim out As String, it As Object\r\n"
                   "  On Error Resume Next\r\n"
@@ -209,12 +196,7 @@ TEST(MacroBatch, AMacroCannotDeleteItself) {
                   "  Open \"" + result + "\" For Output As #1\r\n"
                   "  Print #1, out\r\n"
                   "  Close #1\r\n"
-                  "End Sub\r\n");
-    item->SetModified(TRUE);
-    ASSERT_EQ(item->Close(TRUE), 6);
-    ASSERT_TRUE(doc.SaveAs(notebook.c_str()));
-    doc.OnCloseDocument();
-  }
+                  "End Sub\r\n"}});
   EXPECT_EQ(RunProgram("/RunMacro:Self " + Quote(notebook), folder), 0) << ReadFile(folder + "/stderr.txt");
   EXPECT_EQ(ReadFile(result), "65535 Unable to delete the running macro./0/65535: Notebook Section 2 Self\r\n");
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
