@@ -444,6 +444,25 @@ TEST_F(ReportWindowTest, CombosLeftUnchangedKeepAMixedSelection) {
     view->SetFocus();
     EXPECT_EQ(format(4).twips, 200);
   }
+  {
+    SCOPED_TRACE("a face not installed, the start of one that is");
+    // The first word of a listed face that is not listed itself.
+    std::string absent;
+    for (int i = 0; i < bar->m_fontCombo.GetCount() && absent.empty(); ++i) {
+      CString listed;
+      bar->m_fontCombo.GetLBText(i, listed);
+      const std::string name = listed.GetString();
+      const std::string word = name.substr(0, name.find(' '));
+      if (word != name && bar->m_fontCombo.FindStringExact(-1, word.c_str()) < 0) absent = word;
+    }
+    ASSERT_FALSE(absent.empty());
+    RtSetFontFace(editor, absent.c_str(), 0);
+    bar->OnUpdateCmdUI(frame, FALSE);
+    bar->m_fontCombo.SetFocus();
+    view->SetFocus();
+    EXPECT_EQ(format(0).font, absent);
+    EXPECT_EQ(format(4).font, absent);
+  }
   item->Close(FALSE);
 }
 
