@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <iconv.h>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/metafile_record.h"
@@ -25,6 +28,88 @@ uint32_t U32(const BYTE* p) {
 int32_t I32(const BYTE* p) { return static_cast<int32_t>(U32(p)); }
 
 int16_t Clamp16(double v) { return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L)); }
+
+// The code page other programs read a font's texts in, by its character set;
+// null for a set whose bytes are its own (symbol fonts).
+const char* CodePageOf(int charset) {
+  switch (charset) {
+    case 2: return nullptr;
+    case 128: return "CP932";
+    case 129: return "CP949";
+    case 130: return "CP1361";
+    case 134: return "CP936";
+    case 136: return "CP950";
+    case 161: return "CP1253";
+    case 162: return "CP1254";
+    case 163: return "CP1258";
+    case 177: return "CP1255";
+    case 178: return "CP1256";
+    case 186: return "CP1257";
+    case 204: return "CP1251";
+    case 222: return "CP874";
+    case 238: return "CP1250";
+    case 255: return "CP437";
+    default: return "CP1252";
+  }
+}
+
+// The character sets a text is tried in when its font's own cannot hold it.
+constexpr int kOtherCharsets[] = {0, 238, 204, 161, 162, 177, 178, 186, 163, 222, 128, 134, 129, 136};
+
+// The length of the UTF-8 character at `p` (at most `left` bytes), or 0 when
+// the bytes there are no character.
+int CharLength(const unsigned char* p, int left) {
+  int n = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
+  if (n == 0 || n > left || (n == 2 && p[0] < 0xC2)) return 0;
+  for (int i = 1; i < n; ++i)
+    if ((p[i] & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+// A text in a code page, character by character: for each character its
+// UTF-8 bytes and the bytes written. A character the code page has no place
+// for is a question mark when `substitute`, else the text fails.
+struct Encoded {
+  std::string bytes;
+  std::vector<std::pair<int, int>> chars;  // UTF-8 bytes, bytes written
+};
+bool Encode(const char* text, int count, const char* codePage, bool substitute, Encoded* out) {
+  iconv_t cd = iconv_open(codePage, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out->bytes.clear();
+  out->chars.clear();
+  bool ok = true;
+  for (int i = 0; i < count && ok;) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text + i);
+    int n = CharLength(p, count - i);
+    char buf[8];
+    char* in = const_cast<char*>(text + i);
+    char* o = buf;
+    size_t inLeft = static_cast<size_t>(n), outLeft = sizeof buf;
+    if (n > 0 && iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1) && inLeft == 0) {
+      out->bytes.append(buf, o);
+      out->chars.emplace_back(n, static_cast<int>(o - buf));
+    } else if (substitute) {
+      out->bytes += '?';
+      out->chars.emplace_back(std::max(n, 1), 1);
+    } else {
+      ok = false;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    i += std::max(n, 1);
+  }
+  iconv_close(cd);
+  return ok;
+}
+
+bool IsUtf8(const char* text, int count) {
+  for (int i = 0; i < count;) {
+    int n = CharLength(reinterpret_cast<const unsigned char*>(text + i), count - i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
 
 class Writer {
  public:
@@ -93,6 +178,10 @@ struct Exporter {
   double k;  // metafile units per device unit
   int pen = -1, brush = -1, font = -1;
   int depth = 0;
+  // The selected font's record after its function, and the character set
+  // it was written with (which its texts are written in).
+  std::vector<BYTE> fontBody;
+  int charset = 0;
 
   double X(int x) const { return XtoD(*dc, x) * k; }
   double Y(int y) const { return YtoD(*dc, y) * k; }
@@ -154,11 +243,46 @@ struct Exporter {
     w.End();
   }
 
+  void MakeFont(int set) {
+    w.Begin(kCreateFont);
+    w.out.insert(w.out.end(), fontBody.begin(), fontBody.end());
+    w.out[w.out.size() - fontBody.size() + 13] = static_cast<BYTE>(set);
+    w.End();
+    Select(font, w.NewSlot());
+    charset = set;
+  }
+
+  // A text's bytes as other programs read them: recorded texts are UTF-8;
+  // the metafile's are in the code page of their font's character set. A
+  // text the font's set cannot hold is written in the first other set that
+  // holds it, in the same font; failing that, what the set lacks is a
+  // question mark. Bytes that are no UTF-8 text stay as they are.
+  Encoded InCodePage(const char* text, int count) {
+    Encoded e;
+    const char* page = CodePageOf(charset);
+    bool plain = std::all_of(text, text + count, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (plain || !page || !IsUtf8(text, count)) {
+      e.bytes.assign(text, static_cast<size_t>(count));
+      e.chars.assign(static_cast<size_t>(count), {1, 1});
+      return e;
+    }
+    if (Encode(text, count, page, false, &e)) return e;
+    if (!fontBody.empty())
+      for (int set : kOtherCharsets)
+        if (set != charset && Encode(text, count, CodePageOf(set), false, &e)) {
+          MakeFont(set);
+          return e;
+        }
+    Encode(text, count, page, true, &e);
+    return e;
+  }
+
   void Text(int x, int y, const char* text, int count) {
+    Encoded e = InCodePage(text, count);
     w.Begin(kTextOut);
-    w.Put16(count);
-    for (int i = 0; i < count; ++i) w.out.push_back(static_cast<BYTE>(text[i]));
-    if (count % 2) w.out.push_back(0);
+    w.Put16(static_cast<int>(e.bytes.size()));
+    w.out.insert(w.out.end(), e.bytes.begin(), e.bytes.end());
+    if (e.bytes.size() % 2) w.out.push_back(0);
     w.Put16(YY(y));
     w.Put16(XX(x));
     w.End();
@@ -274,7 +398,7 @@ struct Exporter {
       }
       case RecordType::SelectBrush: Select(brush, MakeBrush(static_cast<UINT>(v(0)), static_cast<uint32_t>(v(1)), v(2))); break;
       case RecordType::SelectFont: {
-        w.Begin(kCreateFont);
+        size_t from = w.out.size();
         w.Put16(Clamp16(v(0) * std::fabs(ScaleY(*dc)) * k));
         w.Put16(Clamp16(v(1) * std::fabs(ScaleX(*dc)) * k));
         w.Put16(v(2));
@@ -286,8 +410,10 @@ struct Exporter {
         size_t len = strnlen(face, LF_FACESIZE - 1);
         w.out.insert(w.out.end(), face, face + len);
         w.out.push_back(0);
-        w.End();
-        Select(font, w.NewSlot());
+        if (w.out.size() % 2) w.out.push_back(0);
+        fontBody.assign(w.out.begin() + static_cast<std::ptrdiff_t>(from), w.out.end());
+        w.out.resize(from);
+        MakeFont(p[23]);
         break;
       }
       case RecordType::Text: {
@@ -298,10 +424,11 @@ struct Exporter {
           Text(v(0), v(1), text, count);
           break;
         }
+        Encoded e = InCodePage(text, count);
         w.Begin(kExtTextOut);
         w.Put16(YY(v(1)));
         w.Put16(XX(v(0)));
-        w.Put16(count);
+        w.Put16(static_cast<int>(e.bytes.size()));
         UINT options = (flags & 0x80000000u) ? (flags & (ETO_OPAQUE | ETO_CLIPPED)) : 0;
         w.Put16(static_cast<int>(options));
         if (options) {
@@ -310,11 +437,20 @@ struct Exporter {
           w.Put16(XX(v(5)));
           w.Put16(YY(v(6)));
         }
-        for (int i = 0; i < count; ++i) w.out.push_back(static_cast<BYTE>(text[i]));
-        if (count % 2) w.out.push_back(0);
+        w.out.insert(w.out.end(), e.bytes.begin(), e.bytes.end());
+        if (e.bytes.size() % 2) w.out.push_back(0);
         if (flags & 0x40000000u) {
+          // A character's advance on its first byte written, none on the
+          // others.
           const BYTE* d = p + 32 + ((count + 3) & ~3);
-          for (int i = 0; i < count; ++i) w.Put16(Clamp16(I32(d + 4 * i) * std::fabs(ScaleX(*dc)) * k));
+          int i = 0;
+          for (auto [in, written] : e.chars) {
+            double advance = 0;
+            for (int j = 0; j < in; ++j) advance += I32(d + 4 * (i + j));
+            i += in;
+            w.Put16(Clamp16(advance * std::fabs(ScaleX(*dc)) * k));
+            for (int j = 1; j < written; ++j) w.Put16(0);
+          }
         }
         w.End();
         break;

@@ -2,8 +2,12 @@
 // their checks, and placeable metafiles read by libwmf.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/recorded_drawing.h"
@@ -179,6 +183,87 @@ TEST(Metafile, PlaceableMetafileKeepsItsBoundingBoxInLibwmf) {
   ASSERT_GT(h, 0) << text.substr(0, 400);
   EXPECT_NEAR(w / h, 384.0 / 240.0, 0.02) << text.substr(0, 400);
   EXPECT_NE(text.find("Hello"), std::string::npos) << "the text records are read";
+}
+
+
+// The texts of a placeable metafile, each decoded from the code page of the
+// character set of the font it is drawn in (as another program reads them).
+std::vector<std::string> MetafileTexts(const std::vector<BYTE>& wmf) {
+  auto u16 = [&](size_t at) { return static_cast<int>(wmf[at] | (wmf[at + 1] << 8)); };
+  std::map<int, int> charsetOf;  // object slot -> character set
+  std::vector<bool> used;
+  int charset = 0;
+  std::vector<std::string> texts;
+  for (size_t at = 22 + 18; at + 6 <= wmf.size();) {
+    size_t words = static_cast<size_t>(u16(at)) | (static_cast<size_t>(u16(at + 2)) << 16);
+    int function = u16(at + 4);
+    if (words < 3 || at + words * 2 > wmf.size() || function == 0) break;
+    size_t p = at + 6;
+    auto slot = [&] {
+      for (size_t i = 0; i < used.size(); ++i)
+        if (!used[i]) return used[i] = true, static_cast<int>(i);
+      used.push_back(true);
+      return static_cast<int>(used.size()) - 1;
+    };
+    std::string bytes;
+    if (function == 0x02FA || function == 0x02FC || function == 0x0142) {
+      slot();
+    } else if (function == 0x02FB) {
+      charsetOf[slot()] = wmf[p + 13];
+    } else if (function == 0x01F0) {
+      used[static_cast<size_t>(u16(p))] = false;
+    } else if (function == 0x012D && charsetOf.count(u16(p))) {
+      charset = charsetOf[u16(p)];
+    } else if (function == 0x0521) {
+      bytes.assign(reinterpret_cast<const char*>(&wmf[p + 2]), static_cast<size_t>(u16(p)));
+    } else if (function == 0x0A32) {
+      size_t n = static_cast<size_t>(u16(p + 4)), from = p + 8 + (u16(p + 6) ? 8 : 0);
+      bytes.assign(reinterpret_cast<const char*>(&wmf[from]), n);
+    }
+    if (function == 0x0521 || function == 0x0A32) {
+      const char* cp = charset == 128 ? "CP932" : charset == 129 ? "CP949" : charset == 134 ? "CP936"
+                       : charset == 136 ? "CP950" : charset == 204 ? "CP1251" : charset == 161 ? "CP1253"
+                       : "CP1252";
+      iconv_t cd = iconv_open("UTF-8", cp);
+      std::string out(bytes.size() * 4, '\0');
+      char* in = bytes.data();
+      char* o = out.data();
+      size_t inLeft = bytes.size(), outLeft = out.size();
+      bool ok = iconv(cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1);
+      iconv_close(cd);
+      out.resize(out.size() - outLeft);
+      texts.push_back(ok ? out : "<not " + std::string(cp) + ">");
+    }
+    at += words * 2;
+  }
+  return texts;
+}
+
+// Texts reach other programs in the code page of their font's character
+// set: a degree sign or micro sign in the font's own (Western) one, Japanese
+// in a font of the Japanese set, and plain letters as they are.
+TEST(Metafile, PlaceableMetafileTextsAreInTheirFontsCodePage) {
+  const std::vector<std::string> texts = {"Temperature (\xC2\xB0" "C)", "Length (\xC2\xB5m)",
+                                          "\xE6\x9D\xB1\xE4\xBA\xAC", "Time (s)"};
+  RECT frame{0, 0, 10160, 6350};
+  HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, "texts");
+  LOGFONTA lf{};
+  lf.lfHeight = -16;
+  std::strcpy(lf.lfFaceName, "Arial");
+  HFONT font = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(rec, font);
+  int y = 10;
+  for (const std::string& t : texts) TextOutA(rec, 10, y += 30, t.c_str(), static_cast<int>(t.size()));
+  RECT box{10, 150, 300, 170};
+  ExtTextOutA(rec, 10, 150, ETO_CLIPPED, &box, texts[0].c_str(), static_cast<UINT>(texts[0].size()), nullptr);
+  SelectObject(rec, old);
+  DeleteObject(font);
+  HENHMETAFILE mf = CloseEnhMetaFile(rec);
+  std::vector<std::string> read = MetafileTexts(platform::PlaceableMetafile(mf));
+  DeleteEnhMetaFile(mf);
+  std::vector<std::string> expected = texts;
+  expected.push_back(texts[0]);
+  EXPECT_EQ(read, expected);
 }
 
 }  // namespace
