@@ -21,6 +21,13 @@ void Release(IStorage*& s) {
   if (s) s->Release();
   s = nullptr;
 }
+
+// Whether both names are there and are one file (the same device and inode).
+bool IsSameExistingFile(const char* a, const char* b) {
+  struct stat first, second;
+  return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
 }  // namespace
 
 COleDocument::~COleDocument() {
@@ -84,8 +91,10 @@ BOOL COleDocument::OnOpenDocument(LPCSTR path) {
 
 BOOL COleDocument::OnSaveDocument(LPCSTR path) {
   if (!m_bCompoundFile) return CDocument::OnSaveDocument(path);
-  // File names differing only in case name two files here.
-  m_bSameAsLoad = m_lpRootStg && path && strcmp(path, m_strPathName) == 0;
+  // The file the document was loaded from under any spelling (a link to it,
+  // a path through "./") is that file; names differing only in case name two
+  // files here.
+  m_bSameAsLoad = m_lpRootStg && path && (strcmp(path, m_strPathName) == 0 || IsSameExistingFile(path, m_strPathName));
   IStorage* previous = m_lpRootStg;
   IStorage* target = m_lpRootStg;
   // A file that a failed save made is taken away again; one that existed

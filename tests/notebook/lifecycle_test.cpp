@@ -724,6 +724,34 @@ TEST_F(LifecycleTest, SaveAsUnderANameDifferingInCaseWritesThatFile) {
   EXPECT_TRUE(fs::exists(path));
 }
 
+// Another spelling of the notebook's own file, a link to it or a path
+// through "./", is that file: Save As there writes the file the notebook
+// came from, and the link stays a link to it.
+TEST_F(LifecycleTest, SaveAsUnderAnotherSpellingOfItsFileWritesThatFile) {
+  const std::string path = Path("spelled.KNB"), link = Path("spelled-link.KNB");
+  MakeNotebook(path);
+  fs::remove(link);
+  fs::create_symlink(path, link);
+  int n = 0;
+  for (const std::string& other : {link, TempDir() + "/./spelled.KNB"}) {
+    SCOPED_TRACE(other);
+    const std::string added = "Added " + std::to_string(++n);
+    {
+      KNotebookDoc doc;
+      ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+      doc.SetPathName(path.c_str(), FALSE);
+      doc.NewSection(added.c_str());
+      ASSERT_TRUE(doc.SaveAs(other.c_str()));
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    KNotebookDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+    EXPECT_TRUE(back.FindEntry(added));
+    EXPECT_EQ(Contents(path, "Data 1KNB"), kWorksheetBytes);
+  }
+  fs::remove(link);
+}
+
 // Whether two names are one file: by another spelling or a link also before
 // the file is there; names differing only in case are two files.
 TEST_F(LifecycleTest, SameFileByAnotherSpelling) {
