@@ -5,6 +5,7 @@
 
 #include "engines/richtext/rtf.h"
 #include "platform/core/locale.h"
+#include "platform/core/unicode.h"
 #include "platform/core/winuser.h"
 
 namespace richtext {
@@ -48,12 +49,6 @@ RowEnds WholeAtEnds(const Paragraph& first, size_t c0, const Paragraph& last, si
 void Join(Paragraph& dst, const Paragraph& src) {
   AppendPart(dst, src, 0, src.text.size());
   dst.endFormat = src.endFormat;
-}
-
-// The bytes of the UTF-8 character a lead byte starts.
-size_t Utf8Length(char lead) {
-  const auto b = static_cast<unsigned char>(lead);
-  return b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
 }
 
 UINT RtfClipboardFormat() { return RegisterClipboardFormatA("Rich Text Format"); }
@@ -123,8 +118,8 @@ std::string FormatDatePicture(std::string_view pic, const SYSTEMTIME& t) {
       case 's': if (n == 1) out += std::to_string(t.wSecond); else two(t.wSecond); break;
       case 't': {
         const std::string& designator = t.wHour < 12 ? locale.amDesignator : locale.pmDesignator;
-        // One letter: the designator's first character.
-        out += n == 1 ? designator.substr(0, designator.empty() ? 0 : Utf8Length(designator[0])) : designator;
+        if (n > 1 || designator.empty()) out += designator;
+        else out += designator.substr(0, platform::Utf8SequenceLength(static_cast<unsigned char>(designator[0])));  // its first letter
         break;
       }
       case '\'': {
