@@ -837,6 +837,7 @@ TEST_F(EditorWindow, StyleButtonsOverAMixedSelection) {
     EXPECT_EQ(RtCommandChecked(w_, c.command) == 8, c.after) << c.rtf;
   }
 }
+
 TEST_F(EditorWindow, FormattingCallsAndFonts) {
   Load("abc");
   RtSelectRange(w_, 0, -1, 3, -1, 1);
