@@ -1143,6 +1143,12 @@ class Compiler {
       Unary();
       return;
     }
+    // Not as an operand ("a" & Not b, 1 + Not 0): it takes what follows as
+    // far as it would at the start of the expression.
+    if (AtKw("not")) {
+      NotLevel();
+      return;
+    }
     Power();
   }
   void Power() {

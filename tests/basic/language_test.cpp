@@ -41,6 +41,10 @@ TEST(BasicLanguage, OperatorsAndPrecedence) {
       {"Not 0", "Integer:-1"},
       {"Not True", "Boolean:False"},
       {"Not 1 = 2", "Boolean:True"},
+      // Not may stand as an operand.
+      {"\"a\" & Not True", "String:aFalse"},
+      {"1 + Not 0", "Integer:0"},
+      {"\"x=\" & Not (1 = 2)", "String:x=True"},
       {"5 And 3", "Integer:1"},
       {"5 Or 3", "Integer:7"},
       {"5 Xor 3", "Integer:6"},
