@@ -113,19 +113,26 @@ BOOL COleDocument::OnSaveDocument(LPCSTR path) {
     }
   }
   m_lpRootStg = target;
+  auto dropNewFile = [&] {
+    if (m_bSameAsLoad) return;
+    m_lpRootStg = previous;  // the loaded storage stays the document's
+    target->Release();
+    if (madeFile) ::unlink(path);
+  };
   try {
     SaveToStorage();
     HRESULT hr = m_lpRootStg->Commit(STGC_ONLYIFCURRENT);
     if (FAILED(hr)) AfxThrowOleException(hr);
   } catch (const CException& e) {
-    if (!m_bSameAsLoad) {
-      m_lpRootStg = previous;  // the new file is dropped; the loaded storage stays
-      target->Release();
-      if (madeFile) ::unlink(path);
-    }
+    dropNewFile();
     CommitItems(FALSE);
     ReportSaveLoadException(path, &e, TRUE, 0);
     return FALSE;
+  } catch (...) {
+    // What is not reported here (running out of memory among it) goes on to
+    // the caller, the document back on its own storage all the same.
+    dropNewFile();
+    throw;
   }
   if (!m_bSameAsLoad) {
     if (m_bRemember) {

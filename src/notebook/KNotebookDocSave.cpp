@@ -122,8 +122,6 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
   // has succeeded: the file it writes holds no trace of the deleted items.
   // A save that fails keeps the undo, and the deleted items' storages.
   const BOOL endsUndo = m_nSaveMode == 0 && m_bRemember;
-  IStorage* const loaded = m_lpRootStg;
-  const bool madeFile = path && *path && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
   BOOL ok = FALSE;
   try {
     ok = SaveEndingUndo(endsUndo, false, [&] {
@@ -134,13 +132,8 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
     });
   } catch (...) {
     // What the class library does not report (running out of memory among
-    // them) passes through it: the notebook goes back to its own storage,
-    // the half-written file goes, and no later save takes this one's source.
-    if (m_lpRootStg != loaded) {
-      if (m_lpRootStg) m_lpRootStg->Release();
-      m_lpRootStg = loaded;
-      if (madeFile) std::remove(path);
-    }
+    // it) passes through it, the notebook back on its own storage and the
+    // half-written file gone: no later save takes this one's source.
     m_bUpgradeLayout = FALSE;
     if (recorded) m_lpSourceRootStg = nullptr;
     throw;
