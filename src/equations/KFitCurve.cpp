@@ -26,6 +26,10 @@ KFitGraphBuilder* gGraphBuilder = nullptr;
 // A bound not given: the missing value, NaN or an infinity.
 bool NotGiven(double v) { return IsMissingValue(v) || !std::isfinite(v); }
 
+// The most segments a side of a fitted surface has; a surface is at most
+// (kMost3dSegments + 1) x (kMost3dSegments + 1) points.
+constexpr int kMost3dSegments = 64;
+
 int SegmentSetting(const char* key, int defaultValue, int most) {
   const int n = ReadSettingInt(kFitSettingsSection, key, defaultValue);
   return (n < 0 || n > most ? most : n) + 1;
@@ -38,15 +42,15 @@ bool PutNumber(KDataTable* table, LONG row, LONG column, double value) {
 }
 
 // Empties a column from a row down to the most rows a curve or surface can
-// fill (65 x 65): a curve written where a longer one was keeps none of the
-// old points below its own, and what lies further down was never a point.
+// fill (a surface's points): a curve written where a longer one was keeps
+// none of the old points below its own, and what lies further down was
+// never a point.
 bool ClearBelow(KDataTable* table, LONG row, LONG column) {
-  constexpr LONG kMostCurveRows = 65 * 65;
-  constexpr LONG kPiece = 4096;
-  const std::vector<KCellValue> empty(kPiece);
-  for (LONG end = std::min(table->GetColumnLength(column), kMostCurveRows); row < end; row += kPiece)
-    if (FAILED(table->PutCells(row, column, empty.data(), std::min(kPiece, end - row)))) return false;
-  return true;
+  constexpr LONG kMostCurveRows = (kMost3dSegments + 1) * (kMost3dSegments + 1);
+  const LONG end = std::min(table->GetColumnLength(column), kMostCurveRows);
+  if (row >= end) return true;
+  const std::vector<KCellValue> empty(static_cast<size_t>(end - row));
+  return SUCCEEDED(table->PutCells(row, column, empty.data(), end - row));
 }
 
 // The smallest and largest value of an independent variable over the fit's
@@ -74,7 +78,7 @@ KFitGraphBuilder* GetFitGraphBuilder() { return gGraphBuilder; }
 // Points
 
 int AxisColumn2d::GetPointCount() const { return SegmentSetting("Default2dFitSegments", 256, 1024); }
-int AxisColumn3d::GetPointCount() const { return SegmentSetting("Default3dFitSegments", 16, 64); }
+int AxisColumn3d::GetPointCount() const { return SegmentSetting("Default3dFitSegments", 16, kMost3dSegments); }
 
 bool AxisColumn::First(double* value) {
   const int n = GetPointCount();
