@@ -410,8 +410,9 @@ class CompactList {
 };
 
 using ChildList = CompactList<PAGEHANDLE>;
-// An object's values: up to six in the object itself, a block beyond (see
-// Object). A slot moves by its bytes: the slot moved from owns nothing.
+// An object's values: in the object itself until it has more than six, from
+// then on all of them in a block (see Object). A slot moves by its bytes: the
+// slot moved from owns nothing.
 constexpr uint32_t kInlineSlots = 6;
 using SlotList = CompactList<Slot, kInlineSlots>;
 
@@ -428,7 +429,7 @@ struct Object final {
   std::unique_ptr<PageState> state;  // pages only
   int kind = 0;
   bool selected = false;
-  SlotList attrs;  // sorted by key; the first values in the object itself
+  SlotList attrs;  // sorted by key; up to six in the object itself
 };
 // Two adjacent cache lines each, on a 128-byte boundary (see
 // Object::operator new): an object's values mostly lie right after the rest
