@@ -381,8 +381,7 @@ long CfDefaultIterations() { return 200; }
 // again; a text without the line is in radians.
 int CfGetTrigUnits(CfEngine* e) {
   if (!e) return 314;
-  const std::string v = GetOption(e, "units");
-  return v == "90" ? 90 : v == "100" ? 100 : 314;
+  return static_cast<int>(eval::AngleUnitsFromCode(GetOption(e, "units")).value_or(eval::AngleUnits::Radians));
 }
 int CfSetTrigUnits(CfEngine* e, int units) {
   if (!e || (units != 90 && units != 314 && units != 100)) return 0;
@@ -456,10 +455,6 @@ int CfParse(CfEngine* e) {
 
 namespace {
 
-eval::AngleUnits Units(int u) {
-  return u == 90 ? eval::AngleUnits::Degrees : u == 100 ? eval::AngleUnits::Grads : eval::AngleUnits::Radians;
-}
-
 bool EnsureParsed(CfEngine* e) { return e->parsed || e->Parse(); }
 
 int NameOf(const std::vector<std::string>& names, int i, char* buffer, int size) {
@@ -479,7 +474,7 @@ int CfCheck(CfEngine* e) {
   if (!EnsureParsed(e)) return e->error.code;
   auto data = MakeDataSource(e->grid, e->columns);
   FitModel probe = e->model;
-  if (!probe.Prepare(data.get(), Units(CfGetTrigUnits(e)), e->error)) {
+  if (!probe.Prepare(data.get(), probe.Options().units, e->error)) {
     e->error.Locate(e->text);
     return e->error.code;
   }
@@ -880,7 +875,7 @@ int RunFit(CfEngine* e, CfFitContext* c) {
       m = e->model;
     }
     auto data = MakeDataSource(e->grid, e->columns);
-    if (!m.Prepare(data.get(), Units(CfGetTrigUnits(e)), e->error)) {
+    if (!m.Prepare(data.get(), m.Options().units, e->error)) {
       e->error.Locate(bound);
       return fail(e->error.code);
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "engines/curvefit/curvefit.h"
 
@@ -472,6 +473,8 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
   options_.tolerance = CfDefaultTolerance();
   options_.stepSize = CfDefaultStepSize();
   options_.iterations = CfDefaultIterations();
+  options_.units = eval::AngleUnits::Radians;
+  bool unitsGiven = false;
   for (const Statement& st : text.Statements(Section::Options)) {
     if (st.Blank()) continue;
     if (!SplitAssignment(st.code, name, value, voff)) {
@@ -486,6 +489,7 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
     char* end = nullptr;
     double d = std::strtod(v.c_str(), &end);
     bool numeric = !v.empty() && end && *end == '\0' && std::isfinite(d);
+    const auto units = key == "units" ? eval::AngleUnitsFromCode(v) : std::nullopt;
     if (key == "tolerance" && numeric && d >= 0) {
       options_.tolerance = d;
     } else if (key == "stepsize" && numeric && d > 0) {
@@ -493,8 +497,11 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
       if (options_.stepSize < 1) options_.stepSize = 1;
     } else if (key == "iterations" && numeric && d >= 0 && d == std::floor(d)) {
       options_.iterations = static_cast<long>(std::min(d, 1e7));
-    } else if (key == "units" && (v == "90" || v == "314" || v == "100")) {
-      // The angle units: the engine reads them from the text, as written.
+    } else if (units) {
+      // The first line names the angle units, as the engine's getter reads
+      // them from the text.
+      if (!unitsGiven) options_.units = *units;
+      unitsGiven = true;
     } else {
       bool known = key == "tolerance" || key == "stepsize" || key == "iterations" || key == "units";
       err = MakeError(kErrBadOption, text, Section::Options, st, known ? voff : 0,

@@ -30,6 +30,7 @@ struct FitOptions {
   double tolerance;
   long stepSize;
   long iterations;
+  eval::AngleUnits units = eval::AngleUnits::Radians;  // of the first units line; radians without one
 };
 
 struct ConstraintDef {

@@ -25,6 +25,7 @@
 #include "platform/core/winuser.h"
 
 using vennora::eval::AngleUnits;
+using vennora::eval::AngleUnitsFromCode;
 using vennora::eval::Bindings;
 using vennora::eval::EvalError;
 using vennora::eval::Expression;
@@ -469,13 +470,12 @@ LONG EvalLoadFile(EVALCTX ctx, LPCSTR path) {
     pos = end;
     if (line.empty()) break;
     if (line.rfind("Units: ", 0) == 0) {
-      const std::string code = line.substr(7);
-      const int u = code == "90" ? 90 : code == "314" ? 314 : code == "100" ? 100 : 0;
-      if (!u) {
+      const auto named = AngleUnitsFromCode(line.substr(7));
+      if (!named) {
         E().error = {true, 0, 0, std::string("\"") + path + "\" names unknown angle units"};
         return EVAL_E_BADFILE;
       }
-      units = static_cast<AngleUnits>(u);
+      units = *named;
     }
   }
   c->text = pos == std::string::npos ? std::string() : data.substr(pos + 1);

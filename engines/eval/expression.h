@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +38,15 @@ bool IsMissing(double v);
 
 // Angle units of the trigonometric functions, by the evaluator's codes.
 enum class AngleUnits : int { Degrees = 90, Radians = 314, Grads = 100 };
+
+// The units a code names as written ("90", "314" or "100"); none for any
+// other text.
+inline std::optional<AngleUnits> AngleUnitsFromCode(std::string_view code) {
+  if (code == "90") return AngleUnits::Degrees;
+  if (code == "314") return AngleUnits::Radians;
+  if (code == "100") return AngleUnits::Grads;
+  return std::nullopt;
+}
 
 // How a text is read. The list separator separates arguments and list items;
 // it must differ from the decimal separator. A comma separates as well when
