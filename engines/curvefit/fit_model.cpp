@@ -504,10 +504,14 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
       unitsGiven = true;
     } else {
       bool known = key == "tolerance" || key == "stepsize" || key == "iterations" || key == "units";
-      err = MakeError(kErrBadOption, text, Section::Options, st, known ? voff : 0,
-                      known ? key == "units" ? std::string("the option units is 90 (degrees), 314 (radians) or 100 (grads)")
-                                  : "the option " + key + " needs a number (iterations a whole number, 0 or more)"
-                            : "\"" + name + "\" is no option; the options are tolerance, stepsize, iterations and units");
+      std::string message;
+      if (key == "units")
+        message = "the option units is 90 (degrees), 314 (radians) or 100 (grads)";
+      else if (known)
+        message = "the option " + key + " needs a number (iterations a whole number, 0 or more)";
+      else
+        message = "\"" + name + "\" is no option; the options are tolerance, stepsize, iterations and units";
+      err = MakeError(kErrBadOption, text, Section::Options, st, known ? voff : 0, std::move(message));
       return false;
     }
   }
