@@ -366,6 +366,8 @@ struct Curve2D {
   int index;
   std::vector<double> x, y;
   std::vector<double> ex, ey, exLow, eyLow;  // error sizes
+  // Where each stacked bar starts (missing: at the value axis's base).
+  std::vector<double> stackFrom;
 };
 
 bool IsBar(LONG plotType) { return plotType == 2 || plotType == 3; }
@@ -530,11 +532,11 @@ class Graph2D {
         GatherBoxes(*plot, ax, ay);
         continue;
       }
-      std::vector<double> stackTop;
+      std::vector<double> stackUp, stackDown;
       int curve = 0;
       for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
         Object* t = Get(th);
-        Curve2D cv{plot, t, curve++, TupleColumn(*plot, *t, 1), TupleColumn(*plot, *t, 2), {}, {}, {}, {}};
+        Curve2D cv{plot, t, curve++, TupleColumn(*plot, *t, 1), TupleColumn(*plot, *t, 2), {}, {}, {}, {}, {}};
         size_t n = std::min(cv.x.size(), cv.y.size());
         cv.x.resize(n), cv.y.resize(n);
         LONG style = IntOf(*plot, 832);
@@ -551,10 +553,19 @@ class Graph2D {
         AxisInfo* va = horizontal ? ax : ay;
         AxisInfo* pa = horizontal ? ay : ax;
         if (type == 3) {
-          // Stacked bars: each curve starts where the one below ended.
-          stackTop.resize(std::max(stackTop.size(), n), 0.0);
-          for (size_t i = 0; i < n; ++i)
-            if (std::isfinite(value[i])) stackTop[i] += value[i], value[i] = stackTop[i];
+          // Stacked bars: a positive value starts where the positive ones
+          // before it ended, a negative one where the negative ones did;
+          // the first of each sign on the base.
+          stackUp.resize(std::max(stackUp.size(), n), kNaN);
+          stackDown.resize(std::max(stackDown.size(), n), kNaN);
+          cv.stackFrom.assign(n, kNaN);
+          for (size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(value[i])) continue;
+            double& top = value[i] < 0 ? stackDown[i] : stackUp[i];
+            cv.stackFrom[i] = top;
+            top = (std::isfinite(top) ? top : 0) + value[i];
+            value[i] = top;
+          }
         }
         for (size_t i = 0; i < n; ++i) {
           double ex = At(cv.ex, i), ey = At(cv.ey, i);
@@ -817,15 +828,10 @@ class Graph2D {
     PenStyle line = LineOf(plot, 0);
     if (line.type == 0) line.type = 1;
     c_.SetPen(line);
-    // Stacked curves start on the one below.
-    const std::vector<double>* below = nullptr;
-    if (IntOf(plot, 769) == 3 && cv.index > 0)
-      for (const Curve2D& o : curves_)
-        if (o.plot == cv.plot && o.index == cv.index - 1) below = horizontal ? &o.x : &o.y;
     double baseValue = va && va->scale.type != 1 ? va->scale.lo : 0;
     for (size_t i = 0; i < pos.size() && i < val.size(); ++i) {
       if (!std::isfinite(pos[i]) || !std::isfinite(val[i])) continue;
-      double from = below && i < below->size() && std::isfinite((*below)[i]) ? (*below)[i] : baseValue;
+      double from = std::isfinite(At(cv.stackFrom, i)) ? cv.stackFrom[i] : baseValue;
       double p0 = pos[i] - groupWidth / 2 + each * group, p1 = p0 + each;
       double a0, a1, b0, b1;
       if (horizontal) {

@@ -309,6 +309,33 @@ TEST_F(PageDrawTest, AMissingValueBreaksTheArea) {
   cairo_surface_destroy(s);
 }
 
+// Stacked bars stack their positive values up from zero and their negative
+// ones down from it, each sign on its own: a negative value does not draw
+// back over the bar below it.
+TEST_F(PageDrawTest, StackedBarsStackEachSignFromZero) {
+  TestPage t;
+  t.Column(0, {1});
+  t.Column(1, {6});
+  t.Column(2, {-4});
+  t.Column(3, {2});
+  t.NewGraph(1, 3, RECT{-2000, 1500, 2000, -1500});
+  PAGEHANDLE plot = t.Plot();
+  for (LONG column : {1, 2, 3}) {
+    if (column > 1) t.NewTuple(plot);
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, column);
+  }
+  t.Range(t.Axis(0), 0, 2);
+  t.Range(t.Axis(1), -10, 10);
+  PageSetPlotAttribute(plot, 2056, 0);
+  PageSetPlotAttribute(plot, 2051, RGB(255, 0, 0));
+  cairo_surface_t* s = drawfixture::Render(t.page, 100);
+  // The frame runs from (100, 100) to (500, 400) at 100 dpi: x 1 is at 300;
+  // y 3 (in the first bar, 0 to 6) at 205, y -2 (in the second, 0 to -4) at
+  // 280, y 7 (in the third, 6 to 8) at 145.
+  for (int y : {205, 280, 145}) EXPECT_EQ(PixelAt(s, 300, y), 0xFF0000u) << y;
+  cairo_surface_destroy(s);
+}
+
 // The lengths callers set in thousandths of an inch: symbol size (1793) and
 // outline (1801), the tick length of an axis's major and minor ticks (1070 on
 // sides 2 and 3) and the error-bar caps (804). Unset, each draws as a new
