@@ -282,23 +282,6 @@ TEST_F(CurveTest, CodeVariablesResolveToADatasetType) {
   EXPECT_FALSE(g.ResolveCodeDataset(index));
 }
 
-// A plot's data format (and whether its style plots column means) gives
-// the dataset type.
-TEST(DatasetTypeFromPlot, FormatsGiveTheirTypes) {
-  const struct {
-    int format, style, index;
-  } cases[] = {{1, 1, 3},   {1, 11, 5},  {1, 5, 5},   {16, 1, 5},  {26, 1000, 7}, {5, 1, 0},   {5, 5, 4},
-               {3, 1, 0},   {23, 1, 0},  {27, 1000, 1}, {38, 1000, 6}, {20, 1, 3}, {62, 5, 9},  {60, 5, 10},
-               {64, 6, 11}, {55, 1, 12}, {99, 1, 12}};
-  for (const auto& c : cases) {
-    int index = -1;
-    EXPECT_EQ(KFitGuru::DatasetTypeFromPlot(c.format, c.style, &index), c.index < 12) << c.format;
-    EXPECT_EQ(index, c.index) << c.format << " " << c.style;
-  }
-}
-
-}  // namespace
-
 TEST_F(CurveTest, ACurveOfFewerPointsLeavesNoneOfTheLongerOneBefore) {
   // Fitted again into the columns of an earlier curve with fewer segments:
   // the columns hold the new curve's points only.
@@ -326,15 +309,8 @@ TEST_F(CurveTest, RowsBeyondAnyCurvesReachAreLeftAlone) {
       return n;
     }
   };
-  auto sheet = std::make_unique<Worksheet>(5001, 4);
-  for (size_t r = 0; r < guru_test::kX.size(); ++r) {
-    KCellValue pair[2];
-    pair[0].SetNumber(guru_test::kX[r]);
-    pair[1].SetNumber(guru_test::kY[r]);
-    sheet->PutCells(static_cast<LONG>(r), 0, &pair[0], 1);
-    sheet->PutCells(static_cast<LONG>(r), 1, &pair[1], 1);
-  }
-  sheet_ = std::move(sheet);
+  const std::vector<double> room(5001, std::nan(""));
+  sheet_ = MakeSheet<Worksheet>({guru_test::kX, guru_test::kY, room, room});
   KFitGuru& g = Fitted();
   KCellValue note;
   note.SetNumber(42);
@@ -343,3 +319,20 @@ TEST_F(CurveTest, RowsBeyondAnyCurvesReachAreLeftAlone) {
   EXPECT_EQ(Numbers(sheet_.get(), 3), 257u);
   EXPECT_EQ(Cell(sheet_.get(), 5000, 3), 42);
 }
+
+// A plot's data format (and whether its style plots column means) gives
+// the dataset type.
+TEST(DatasetTypeFromPlot, FormatsGiveTheirTypes) {
+  const struct {
+    int format, style, index;
+  } cases[] = {{1, 1, 3},   {1, 11, 5},  {1, 5, 5},   {16, 1, 5},  {26, 1000, 7}, {5, 1, 0},   {5, 5, 4},
+               {3, 1, 0},   {23, 1, 0},  {27, 1000, 1}, {38, 1000, 6}, {20, 1, 3}, {62, 5, 9},  {60, 5, 10},
+               {64, 6, 11}, {55, 1, 12}, {99, 1, 12}};
+  for (const auto& c : cases) {
+    int index = -1;
+    EXPECT_EQ(KFitGuru::DatasetTypeFromPlot(c.format, c.style, &index), c.index < 12) << c.format;
+    EXPECT_EQ(index, c.index) << c.format << " " << c.style;
+  }
+}
+
+}  // namespace

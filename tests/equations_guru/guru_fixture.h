@@ -56,11 +56,13 @@ inline const std::vector<double> kFitted = {2.97446823354, 3.64419910685, 4.4647
                                             6.70162903370, 8.21056693888, 10.05925710282, 12.32419809911,
                                             15.09911290998, 18.49882717195};
 
-// Columns of numbers; NaN leaves a cell empty.
-inline std::unique_ptr<KMemoryDataTable> MakeSheet(const std::vector<std::vector<double>>& columns) {
+// Columns of numbers; NaN leaves a cell empty. The table is a
+// KMemoryDataTable, or a type built like one from rows and columns.
+template <class Table = KMemoryDataTable>
+std::unique_ptr<Table> MakeSheet(const std::vector<std::vector<double>>& columns) {
   size_t rows = 0;
   for (const auto& c : columns) rows = std::max(rows, c.size());
-  auto t = std::make_unique<KMemoryDataTable>(static_cast<LONG>(rows), static_cast<LONG>(columns.size()));
+  auto t = std::make_unique<Table>(static_cast<LONG>(rows), static_cast<LONG>(columns.size()));
   for (size_t c = 0; c < columns.size(); ++c)
     for (size_t r = 0; r < columns[c].size(); ++r) {
       if (std::isnan(columns[c][r])) continue;
