@@ -480,5 +480,5 @@ bool KFitGuru::EvaluateCurve(KDataTable* table) {
   const int n = cf::CfGetObservationCount(m_pEngine);
   for (int r = 0; r < n; ++r)
     if (!PutNumber(table, r, valueColumn, cf::CfGetPredicted(m_pEngine, r))) return false;
-  return ClearBelow(table, std::max(n, 0), valueColumn);
+  return ClearBelow(table, n, valueColumn);
 }

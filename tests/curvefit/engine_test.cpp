@@ -523,11 +523,6 @@ TEST(CurveFitEngine, ExactInitialValuesReportZeroChanges) {
   EXPECT_EQ(f.Param(1), 2);
 }
 
-}  // namespace
-}  // namespace vennora::curvefit
-namespace vennora::curvefit {
-namespace {
-
 TEST(CurveFitEngine, AngleUnitsTravelWithTheEquationsText) {
   // An equation fitted in degrees, saved as its text and read again (as an
   // equation item is), fits in degrees again; a text without units is in
@@ -567,11 +562,6 @@ TEST(CurveFitEngine, AngleUnitsTravelWithTheEquationsText) {
   CfGetText(f.e, back, 1);
   EXPECT_EQ(back, plain);
 }
-
-}  // namespace
-}  // namespace vennora::curvefit
-namespace vennora::curvefit {
-namespace {
 
 TEST(CurveFitEngine, RadiansAgainGiveTheRadianTextBack) {
   // Degrees chosen, the text read back in between (as the report and the
