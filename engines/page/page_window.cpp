@@ -1258,7 +1258,13 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_SELECTAT: return SelectAt(page, wParam, reinterpret_cast<const LONG*>(lParam));
     case PM_SETUNDOOPTION: return PageSetOption(0, static_cast<LONG>(lParam));
     case PM_GETCURSOR:
-      if (lParam) *reinterpret_cast<POINT*>(lParam) = POINT{0, 0};
+      // The pointer as the rulers measure it: from the paper's top-left
+      // corner, down the page.
+      if (lParam) {
+        Object* p = Get(page);
+        RECT paper = p ? PaperRect(*p) : RECT{};
+        *reinterpret_cast<POINT*>(lParam) = POINT{st->cursor.x - paper.left, paper.top - st->cursor.y};
+      }
       return st->unit;
     case PM_GETGRIDSHOWN: return 0;
     case PM_GETSNAP: return st->snap;

@@ -86,10 +86,24 @@ TEST_F(StatusTest, PanesFollowTheActiveView) {
   auto* brat = dynamic_cast<KMDIFrameBrat*>(page->GetParentFrame());
   ASSERT_NE(brat, nullptr);
   EXPECT_TRUE(brat->HasRulers());
-  PaneProbe position = Update(ID_INDICATOR_POSITION);
-  EXPECT_EQ(position.enabled, 1);
-  EXPECT_EQ(position.text, "X:0.00, Y:0.00");
+  EXPECT_EQ(Update(ID_INDICATOR_POSITION).enabled, 1);
   EXPECT_EQ(Update(ID_INDICATOR_OVR).enabled, 0);
+  // The pane follows the pointer over the page, measured as the rulers do:
+  // from the paper's top-left corner, down the page.
+  HWND window = page->GetPageWindow();
+  struct Move {
+    POINT scroll, pixel;
+    const char* text;
+  } moves[] = {
+      {{0, 0}, {96, 48}, "X:1.00, Y:0.50"},  // 100%: 96 pixels an inch
+      {{48, 192}, {0, 24}, "X:0.50, Y:2.25"},
+      {{0, 0}, {0, 0}, "X:0.00, Y:0.00"},
+  };
+  for (Move& m : moves) {
+    ::SendMessageA(window, PM_SETZOOM, 10, reinterpret_cast<LPARAM>(&m.scroll));
+    ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(m.pixel.x, m.pixel.y));
+    EXPECT_EQ(Update(ID_INDICATOR_POSITION).text, m.text);
+  }
 
   // A worksheet: "OVR" or "INS" as its grid types.
   InsertGrid grid;
