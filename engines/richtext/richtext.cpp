@@ -221,12 +221,20 @@ bool Enabled(Window& win, int cmd) {
   }
 }
 
+// The style Bold, Underline or Italic turns on and off; null for another command.
+bool richtext::CharFormat::* StyleMember(int cmd) {
+  switch (cmd) {
+    case 648: return &richtext::CharFormat::bold;
+    case 649: return &richtext::CharFormat::underline;
+    case 650: return &richtext::CharFormat::italic;
+    default: return nullptr;
+  }
+}
+
 bool Checked(Window& win, int cmd) {
+  if (auto m = StyleMember(cmd)) return win.ed.SelectionAll([m](const richtext::CharFormat& c) { return c.*m; });
   richtext::Align a = win.ed.SelectionPara().align;
   switch (cmd) {
-    case 648: return win.ed.SelectionAll([](const richtext::CharFormat& c) { return c.bold; });
-    case 649: return win.ed.SelectionAll([](const richtext::CharFormat& c) { return c.underline; });
-    case 650: return win.ed.SelectionAll([](const richtext::CharFormat& c) { return c.italic; });
     case 656: return a == richtext::Align::Left;
     case 657: return a == richtext::Align::Center;
     case 658: return a == richtext::Align::Right;
@@ -268,9 +276,12 @@ LRESULT Command(Window& win, int cmd) {
       break;
     }
     // A style goes off only where the whole selection has it, else on.
-    case 648: { bool on = !Checked(win, cmd); ed.ApplyChar([on](richtext::CharFormat& f) { f.bold = on; }); break; }
-    case 649: { bool on = !Checked(win, cmd); ed.ApplyChar([on](richtext::CharFormat& f) { f.underline = on; }); break; }
-    case 650: { bool on = !Checked(win, cmd); ed.ApplyChar([on](richtext::CharFormat& f) { f.italic = on; }); break; }
+    case 648: case 649: case 650: {
+      const auto m = StyleMember(cmd);
+      const bool on = !Checked(win, cmd);
+      ed.ApplyChar([m, on](richtext::CharFormat& f) { f.*m = on; });
+      break;
+    }
     case 656: ed.ApplyPara([](richtext::ParaFormat& p) { p.align = richtext::Align::Left; }); break;
     case 657: ed.ApplyPara([](richtext::ParaFormat& p) { p.align = richtext::Align::Center; }); break;
     case 658: ed.ApplyPara([](richtext::ParaFormat& p) { p.align = richtext::Align::Right; }); break;
