@@ -1936,9 +1936,12 @@ LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req, std::
   ctx.notify = req.notify;
   ctx.selectedOnly = req.selectedOnly;
   if (req.paper) {
-    COLORREF color = static_cast<COLORREF>(IntOf(*p, 4));
+    // White paper unless a colour is set: black (0) is the value of an
+    // unset colour, so only a set one is black.
+    const Value* set = FindValue(*p, 4);
+    COLORREF color = set ? static_cast<COLORREF>(set->i) : 0xFFFFFF;
     canvas.SetPen(PenStyle{0, 0, 0});
-    canvas.SetFill(FillStyle{NoColor(color) || color == 0 ? 0xFFFFFF : color, 1, 0});
+    canvas.SetFill(FillStyle{NoColor(color) ? 0xFFFFFF : color, 1, 0});
     canvas.Rect(0, 0, ctx.paper.right - ctx.paper.left, ctx.paper.top - ctx.paper.bottom);
   }
   if (req.notify) Notify(page, PAGE_NOTIFY_REDRAW_BEGIN, 0, 0, nullptr);

@@ -309,6 +309,35 @@ TEST_F(PageDrawTest, AMissingValueBreaksTheArea) {
   cairo_surface_destroy(s);
 }
 
+// The paper takes the page's colour: black when black is set, white when
+// none is set (or "none").
+TEST_F(PageDrawTest, ThePaperTakesThePagesColour) {
+  struct Case {
+    const char* what;
+    bool set;
+    LONG colour;
+    uint32_t drawn;
+  } cases[] = {{"unset", false, 0, 0xFFFFFF},
+               {"black", true, 0, 0x000000},
+               {"blue", true, RGB(0, 0, 255), 0x0000FF},
+               {"none", true, static_cast<LONG>(0xFF000000), 0xFFFFFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    if (c.set) PageSetPageAttribute(t.page, 4, c.colour);
+    // Drawn, and drawn again after a save and load.
+    std::string bytes;
+    ASSERT_EQ(PageSaveToBytes(t.page, &bytes, 0), PAGE_OK);
+    TestPage loaded;
+    ASSERT_EQ(PageLoadFromBytes(loaded.page, bytes.data(), bytes.size()), PAGE_OK);
+    for (PAGEHANDLE page : {t.page, loaded.page}) {
+      cairo_surface_t* s = drawfixture::Render(page, 50);
+      EXPECT_EQ(PixelAt(s, 5, 5), c.drawn);
+      cairo_surface_destroy(s);
+    }
+  }
+}
+
 // Stacked bars stack their positive values up from zero and their negative
 // ones down from it, each sign on its own: a negative value does not draw
 // back over the bar below it.
