@@ -179,7 +179,7 @@ struct Exporter {
   int pen = -1, brush = -1, font = -1;
   int depth = 0;
   // The selected font's record after its function, and the character set
-  // it was written with (which its texts are written in).
+  // its record in the metafile carries (its texts' code page).
   std::vector<BYTE> fontBody;
   int charset = 0;
 

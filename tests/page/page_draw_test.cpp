@@ -910,8 +910,6 @@ void PlotOfX(TestPage& t, const std::vector<double>& x, LONG xScale, LONG labelF
   PageSetAxisAttribute(t.Axis(0), 1149, labelFormat);
 }
 
-// The level texts the page's graph centres: the x axis's tick labels and
-// title, and the graph's title.
 // The level texts (or only the numbers) the page draws.
 std::vector<NumberLabelCanvas::Label> DrawnTexts(TestPage& t, bool numbersOnly) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
@@ -923,6 +921,8 @@ std::vector<NumberLabelCanvas::Label> DrawnTexts(TestPage& t, bool numbersOnly) 
   return canvas.labels;
 }
 
+// The level texts the page's graph centres: the x axis's tick labels and
+// title, and the graph's title.
 std::vector<NumberLabelCanvas::Label> XAxisTexts(TestPage& t) {
   std::vector<NumberLabelCanvas::Label> out;
   for (const auto& l : DrawnTexts(t, false))
