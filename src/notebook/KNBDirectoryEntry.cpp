@@ -278,11 +278,13 @@ BOOL KNBDirectoryEntry::WriteSummary() {
   if (!m_bStorageValid || !m_bSummaryChanged || !Summary()) return FALSE;
   StorageRef stg{OpenStorage()};
   if (!stg.p) return FALSE;
+  // Marked first: a summary that cannot be written (a full disk) is written
+  // with the notebook, which asks to be saved.
+  m_pDocument->SetModifiedFlag();
   m_pDocument->WriteStream(stg.p, KNotebookDoc::kSummaryStream, nullptr, m_pSummary.get());
   m_bSummaryLoaded = TRUE;
   m_bSummaryChanged = FALSE;
   m_bStorageValid = true;
-  m_pDocument->SetModifiedFlag();
   return TRUE;
 }
 

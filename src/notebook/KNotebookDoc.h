@@ -445,6 +445,9 @@ class KNotebookDoc : public COleServerDoc {
   // A save's note of an open item: the open bit, and the minimised bit as
   // its frame is.
   void NoteOpenItem(KNBDirectoryEntry* entry, KItem* item);
+  // A save's writing of an item's summary changed in memory only (its own
+  // write failed) into the storage saved.
+  void WritePendingSummary(KNBDirectoryEntry* entry);
   // Ends the keeping aside of the cleared items' storages: a save that
   // failed gives them back to the root storage.
   void EndClearedKept(BOOL saved);

@@ -114,6 +114,7 @@ void KNotebookDoc::SaveEntry(KNBDirectoryEntry* entry) {
   } else {
     entry->m_wFlags &= static_cast<WORD>(~NBF_OPEN);
     if (rewriteVersion) entry->WriteVersion(itemVersion);
+    WritePendingSummary(entry);
   }
   SetEntryModified(entry, FALSE);
 }

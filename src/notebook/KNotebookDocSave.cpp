@@ -147,7 +147,16 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
 
 void KNotebookDoc::SaveToStorage(CObject*) {
   std::vector<WORD> flags;
-  for (const auto& e : m_directory) flags.push_back(e->m_wFlags);
+  std::vector<BOOL> summariesChanged;
+  for (const auto& e : m_directory) {
+    flags.push_back(e->m_wFlags);
+    summariesChanged.push_back(e->m_bSummaryChanged);
+  }
+  // A summary still to be written stays so after a failed save or a copy.
+  auto keepSummariesChanged = [&] {
+    for (size_t i = 0; i < summariesChanged.size() && i < m_directory.size(); ++i)
+      m_directory[i]->m_bSummaryChanged |= summariesChanged[i];
+  };
   const KNBVersionInfo version = m_version;
   std::vector<KItem*> modifiedItems;
   for (KItem* item : GetItems())
@@ -162,6 +171,7 @@ void KNotebookDoc::SaveToStorage(CObject*) {
   } catch (...) {
     CloseItemsOpenedForSave();
     for (size_t i = 0; i < flags.size() && i < m_directory.size(); ++i) m_directory[i]->m_wFlags = flags[i];
+    keepSummariesChanged();
     for (KItem* item : GetItems()) item->SaveCompleted(FALSE);
     throw;
   }
@@ -175,7 +185,10 @@ void KNotebookDoc::SaveToStorage(CObject*) {
     for (KItem* item : GetItems())
       item->SetModified(std::find(modifiedItems.begin(), modifiedItems.end(), item) != modifiedItems.end());
   }
-  if (!m_bRemember) m_version = version;
+  if (!m_bRemember) {
+    m_version = version;
+    keepSummariesChanged();
+  }
   // The tree shows a "*" after each modified entry: the marks the save
   // cleared go from it too.
   if (KNBBrowserLink* browser = GetBrowser())
@@ -218,10 +231,14 @@ void KNotebookDoc::CommitItems(BOOL success) {
     if (e->IsItem()) {
       if (KItem* item = FindItem(e->m_strName)) {
         NoteOpenItem(e.get(), item);
-        if (item->IsModified() || item->m_bNeverSaved || !m_bSameAsLoad)
+        if (item->IsModified() || item->m_bNeverSaved || !m_bSameAsLoad) {
           item->SaveWithVersion(m_lpRootStg, m_bRemember, m_bSameAsLoad);
+        } else {
+          WritePendingSummary(e.get());  // the item's storage is in the file saved
+        }
       } else {
         e->m_wFlags &= static_cast<WORD>(~NBF_OPEN);
+        WritePendingSummary(e.get());
       }
     }
     SetEntryModified(e.get(), FALSE);
@@ -233,6 +250,10 @@ void KNotebookDoc::EndClearedKept(BOOL saved) {
   if (!saved && m_pUndoInfo) m_pUndoInfo->PutBack(m_lpRootStg, m_lpClearedKeptStg);
   m_lpClearedKeptStg->Release();
   m_lpClearedKeptStg = nullptr;
+}
+
+void KNotebookDoc::WritePendingSummary(KNBDirectoryEntry* entry) {
+  if (entry->m_bSummaryChanged && entry->m_bSummaryLoaded) entry->WriteSummary();
 }
 
 void KNotebookDoc::NoteOpenItem(KNBDirectoryEntry* entry, KItem* item) {

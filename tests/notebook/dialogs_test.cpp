@@ -265,8 +265,25 @@ TEST_F(DialogsTest, SummaryThatCannotBeWrittenIsTold) {
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_NE(BoxTexts()[0].find("The disk is full."), std::string::npos) << BoxTexts()[0];
   EXPECT_EQ(entry->m_strName, "Results");
+  EXPECT_TRUE(doc.IsModified());
   doc.SetRootStorage(own);
   own->Release();
+  // What could not be written goes into the notebook's files with its next
+  // saves: a copy, and the notebook's own file after it.
+  const std::string copy = TempDir() + "/summary-kept-copy.KNB", path = TempDir() + "/summary-kept.KNB";
+  fs::remove(copy);
+  fs::remove(path);
+  ASSERT_TRUE(doc.SaveCopyAs(copy.c_str()));
+  ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
+  for (const std::string& file : {copy, path}) {
+    SCOPED_TRACE(file);
+    KNotebookDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(file.c_str()));
+    KNBDirectoryEntry* stored = back.FindEntry("Results");
+    ASSERT_TRUE(stored && stored->GetSummaryInfo());
+    EXPECT_EQ(stored->GetSummaryInfo()->m_strAuthor, "Ada");
+    EXPECT_EQ(stored->GetSummaryInfo()->m_strName, "Results");
+  }
 }
 
 TEST_F(DialogsTest, NewItemDescribesTheChoiceAndRunsIt) {
