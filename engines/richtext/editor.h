@@ -81,6 +81,21 @@ class Editor {
   // as one step.
   void BeginGroup();
   void EndGroup();
+  // A group for as long as it lives; with no editor, nothing.
+  class UndoGroup {
+   public:
+    explicit UndoGroup(Editor* editor) : editor_(editor) {
+      if (editor_) editor_->BeginGroup();
+    }
+    ~UndoGroup() {
+      if (editor_) editor_->EndGroup();
+    }
+    UndoGroup(const UndoGroup&) = delete;
+    UndoGroup& operator=(const UndoGroup&) = delete;
+
+   private:
+    Editor* editor_;
+  };
 
   bool CanUndo() const { return !undo_.empty(); }
   // Forgets the steps to undo and redo: what set the document up is no edit

@@ -1375,11 +1375,7 @@ BOOL RtReplaceText(HWND w, const char* text, const char* replacement, BOOL match
   if (!win || !text || !*text || !replacement) return FALSE;
   Editor& ed = win->ed;
   // Every replacement of one call is one step to undo.
-  struct Group {
-    Editor& ed;
-    explicit Group(Editor& e) : ed(e) { ed.BeginGroup(); }
-    ~Group() { ed.EndGroup(); }
-  } group(ed);
+  Editor::UndoGroup group(&ed);
   if (scope == 0) ed.Select(0, ed.doc.Length());
   const std::u32string needle = richtext::FromUtf8(text);
   const long length = static_cast<long>(needle.size());

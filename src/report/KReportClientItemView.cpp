@@ -142,14 +142,12 @@ void KReportClientItemView::InsertText(const char* text, int) {
   RtGetInfo(m_hWnd, &info);
   // The selection's delete and the insertion are one step to undo, so that
   // Undo brings the selected text back.
-  richtext::Editor* editor = RtEditorOf(m_hWnd);
-  if (editor) editor->BeginGroup();
+  richtext::Editor::UndoGroup group(RtEditorOf(m_hWnd));
   if (info.hasSelection) {
     SendEditorCommand(kTerDelete);
     RtSetCaret(m_hWnd, info.selStartLine, info.selStartColumn, FALSE);
   }
   RtInsertText(m_hWnd, text, TRUE);
-  if (editor) editor->EndGroup();
 }
 
 int KReportClientItemView::InsertTextAt(const char* text, long line, long column) {
