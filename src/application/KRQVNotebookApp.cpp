@@ -564,11 +564,12 @@ BOOL KRQVNotebookApp::HandleRequests(const std::vector<instance::Request>& reque
 
 BOOL KRQVNotebookApp::NewPageForOtherProgram(const std::string& request) {
   const std::string text = request.substr(0, 255);
-  // The last notebook open at a path.
+  // The last notebook open on the file at a path (names differing in case
+  // are different files).
   auto openAt = [this](const std::string& path) {
     KNotebookDoc* found = nullptr;
     for (KNotebookDoc* doc : GetNotebooks())
-      if (_stricmp(doc->GetPathName(), path.c_str()) == 0) found = doc;
+      if (doc->IsOwnFile(path.c_str())) found = doc;
     return found;
   };
   auto pathBefore = [&text](size_t mark) {

@@ -725,6 +725,30 @@ TEST_F(AppFixture, OtherProgramsAskForAPageFromATemplateNotebook) {
   EXPECT_NE(PageGetPageAttribute(copy->GetPage(), 283, 0), 0) << "the template's graph";
 }
 
+TEST_F(AppFixture, OtherProgramsNotebookNamedOnlyInAnotherCaseIsAnotherFile) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* active = app_->m_pActiveNotebook;
+  ASSERT_NE(active, nullptr);
+  // "Styles.knb" on disk, and an open "styles.knb" beside it: two files.
+  const std::string asked = dir_ + "/Styles.knb", open = dir_ + "/styles.knb";
+  std::string pageName;
+  for (const std::string& path : {asked, open}) {
+    KNotebookDoc* made = app_->NewNotebook();
+    ASSERT_NE(made, nullptr);
+    KItem* page = made->NewGraphPage();
+    ASSERT_NE(page, nullptr);
+    pageName = page->m_strName;
+    ASSERT_TRUE(made->OnSaveDocument(path.c_str()));
+    if (path == asked) app_->CloseNotebook(made);
+    else made->SetPathName(path.c_str(), FALSE);
+  }
+  ASSERT_TRUE(app_->ActivateDocument(active));
+  EXPECT_TRUE(app_->NewPageForOtherProgram(asked + " -N " + pageName));
+  // The file asked for is opened as the page template, not the open one.
+  ASSERT_NE(app_->m_pPageTemplateDoc, nullptr);
+  EXPECT_EQ(std::string(app_->m_pPageTemplateDoc->GetPathName()), asked);
+}
+
 TEST_F(AppFixture, RegressionWizardOpensOnceThroughTheNotebookHost) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(GetNotebookHost()->RunCurveFitEngine(nullptr, nullptr));
