@@ -1135,8 +1135,11 @@ void DrawPie(Ctx& ctx, Object& g, const Frame& f) {
   if (line.type == 0) line.type = 1;
   c.SetPen(line);
   double a = M_PI / 2;  // slices go clockwise from twelve o'clock
-  int index = 0;
-  for (double d : v) {
+  // A slice's colour is its row's: a missing or zero row keeps its place in
+  // the colours.
+  for (size_t row = 0; row < v.size(); ++row) {
+    const double d = v[row];
+    const int index = static_cast<int>(row);
     if (!std::isfinite(d) || d <= 0) continue;
     double sweep = 2 * M_PI * d / total;
     // A slice of the whole pie is the disc: its outline is the circle alone,
@@ -1154,7 +1157,6 @@ void DrawPie(Ctx& ctx, Object& g, const Frame& f) {
     c.SetFill(fill);
     c.Polygon(p.data(), p.size());
     a -= sweep;
-    ++index;
   }
 }
 

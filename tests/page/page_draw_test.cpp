@@ -1357,6 +1357,38 @@ TEST_F(PageDrawTest, APieOfOneValueIsAWholeDisc) {
   }
 }
 
+// A pie's slices take their colours by row: a slice keeps its colour when
+// a row before it is missing or zero.
+TEST_F(PageDrawTest, PieSlicesKeepTheirRowsColours) {
+  auto sliceColours = [](const std::vector<double>& values) {
+    TestPage t;
+    t.Column(0, values);
+    t.NewGraph(3, 7);
+    t.Bind(t.Plot(), 1, 0);
+    cairo_surface_t* s = drawfixture::Render(t.page, 100);
+    // The pie's middle is the graph's; equal first and last slices: the
+    // first runs from twelve o'clock clockwise, the last ends there.
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int x0 = w, x1 = 0, y0 = h, y1 = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (PixelAt(s, x, y) != 0xFFFFFFu && PixelAt(s, x, y) != 0)
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, r = (y1 - y0) / 2;
+    std::pair<uint32_t, uint32_t> out{PixelAt(s, cx + r / 5, cy - r / 2), PixelAt(s, cx - r / 5, cy - r / 2)};
+    cairo_surface_destroy(s);
+    return out;
+  };
+  const double missing = std::numeric_limits<double>::quiet_NaN();
+  auto all = sliceColours({3, 5, 3});
+  EXPECT_NE(all.first, all.second);
+  for (const auto& values : {std::vector<double>{3, missing, 3}, std::vector<double>{3, 0, 3}}) {
+    auto some = sliceColours(values);
+    EXPECT_EQ(some.first, all.first);
+    EXPECT_EQ(some.second, all.second);
+  }
+}
+
 TEST_F(PageDrawTest, TheOtherPlotKindsDrawSomethingAndNoteNothing) {
   struct Case {
     const char* what;
