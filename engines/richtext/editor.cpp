@@ -118,8 +118,9 @@ std::string FormatDatePicture(std::string_view pic, const SYSTEMTIME& t) {
       case 's': if (n == 1) out += std::to_string(t.wSecond); else two(t.wSecond); break;
       case 't': {
         const std::string& designator = t.wHour < 12 ? locale.amDesignator : locale.pmDesignator;
-        if (n > 1 || designator.empty()) out += designator;
-        else out += designator.substr(0, platform::Utf8SequenceLength(static_cast<unsigned char>(designator[0])));  // its first letter
+        // One letter: its first (none of an empty one).
+        out += n > 1 ? designator
+                     : designator.substr(0, platform::Utf8SequenceLength(static_cast<unsigned char>(designator[0])));
         break;
       }
       case '\'': {
