@@ -205,7 +205,7 @@ void KReportToolBar::NotifyCharFormat(const KCharFormat& format) {
 void KReportToolBar::OnFontChosen() {
   NotifyOwner(static_cast<UINT>(NM_KILLFOCUS));
   std::string text = TextOf(m_fontCombo);
-  // A face shown that is not in the list (not installed) stays as it is.
+  // A combo left showing what it showed (a face not installed too) changes nothing.
   if (!m_fontPicked && text == m_shownFace) return;
   if (!text.empty() && m_fontCombo.SelectString(-1, text.c_str()) >= 0) text = TextOf(m_fontCombo);
   if (text.empty()) return;
