@@ -111,9 +111,8 @@ void Run(Window& w, UndoStep& step, bool undo) {
           break;
         case UndoOp::kTitle: {
           // What redo gives back: the title as it is now.
-          char now[GRID_TITLE_CHARS];
           const LONG index = op.range.left;
-          op.titleAfter = (op.vertical ? GridGetRowTitle : GridGetColumnTitle)(w.data, index, now) ? now : "";
+          op.titleAfter = TitleAt(w.data, op.vertical, index);
           (op.vertical ? GridSetRowTitle : GridSetColumnTitle)(w.data, index, op.titleBefore.c_str());
           break;
         }
@@ -195,14 +194,18 @@ bool RecordLayout(Window& w) {
   return true;
 }
 
-void RecordTitle(Window& w, bool row, LONG index, const std::string& before, const std::string& after) {
+std::string TitleAt(GRIDDATA data, bool row, LONG index) {
+  char title[GRID_TITLE_CHARS];
+  return (row ? GridGetRowTitle : GridGetColumnTitle)(data, index, title) ? title : "";
+}
+
+void RecordTitle(Window& w, bool row, LONG index, const std::string& before) {
   if (w.undo.empty()) return;
   UndoOp op;
   op.kind = UndoOp::kTitle;
   op.vertical = row;
   op.range = RECT{index, index, index, index};
   op.titleBefore = before;
-  op.titleAfter = after;
   w.undo.back().ops.push_back(std::move(op));
 }
 
@@ -213,10 +216,9 @@ LONG DoShift(Window& w, RECT range, bool vertical, bool insert) {
   const bool wholeColumns = !vertical && range.top == 0 && range.bottom == GRID_MAX_ROWS - 1;
   if (!insert && (wholeRows || wholeColumns)) {
     const LONG first = vertical ? range.top : range.left;
-    char title[GRID_TITLE_CHARS];
     for (LONG at = (vertical ? GridPrevTitledRow : GridPrevTitledColumn)(w.data, vertical ? range.bottom : range.right);
          at >= first; at = (vertical ? GridPrevTitledRow : GridPrevTitledColumn)(w.data, at - 1))
-      if ((vertical ? GridGetRowTitle : GridGetColumnTitle)(w.data, at, title)) titles.emplace_back(at, title);
+      if (std::string title = TitleAt(w.data, vertical, at); !title.empty()) titles.emplace_back(at, std::move(title));
   }
   // Styles move with the cells pushed, widths and heights with whole rows
   // and columns.

@@ -652,7 +652,7 @@ LRESULT Titles(Window& w) {
       ShowError(w, "\"" + c + "\" is already the title of another column or row.");
       return 0;
     }
-    RecordTitle(w, false, w.curCol, column, c);
+    RecordTitle(w, false, w.curCol, column);
     Notify(w, GRIDN_COLUMNTITLE, w.curCol, nullptr);
   }
   if (r != row) {
@@ -661,7 +661,7 @@ LRESULT Titles(Window& w) {
       ShowError(w, "\"" + r + "\" is already the title of another column or row.");
       return 0;
     }
-    RecordTitle(w, true, w.curRow, row, r);
+    RecordTitle(w, true, w.curRow, row);
     Notify(w, GRIDN_ROWTITLE, w.curRow, nullptr);
   }
   EndStep(w);
@@ -1050,9 +1050,7 @@ void OnDataChanged(GRIDDATA data, const RECT& changing, void*) {
         // The title it has now goes back on undo; the new one is taken then.
         const bool row = changing.left > changing.right;
         const LONG index = row ? changing.top : changing.left;
-        char was[GRID_TITLE_CHARS];
-        if (!(row ? GridGetRowTitle : GridGetColumnTitle)(data, index, was)) was[0] = '\0';
-        RecordTitle(*w, row, index, was, "");
+        RecordTitle(*w, row, index, TitleAt(data, row, index));
       } else if (w->recordingChanges) {
         RECT kept = changing;
         if (kept.right < 0) kept.right = std::max<LONG>(GridGetLastColumn(data), kept.left);

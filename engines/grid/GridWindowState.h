@@ -155,8 +155,11 @@ void BeginStep(Window& w, const std::string& fallbackText);
 // Records the rectangle's cells before they change (into the step begun last).
 bool RecordCells(Window& w, RECT range);
 bool RecordLayout(Window& w);
-// Records a column's (a row's) title as it was and as it becomes.
-void RecordTitle(Window& w, bool row, LONG index, const std::string& before, const std::string& after);
+// A row's (a column's) title; "" when it has none.
+std::string TitleAt(GRIDDATA data, bool row, LONG index);
+// Records a column's (a row's) title as it was; undo takes the one it has
+// then, for redo.
+void RecordTitle(Window& w, bool row, LONG index, const std::string& before);
 // Shifts cells as GridInsertRange/GridDeleteRange do, recording the shift
 // (and the layout first when whole rows or columns move).
 LONG DoShift(Window& w, RECT range, bool vertical, bool insert);
