@@ -30,7 +30,6 @@ using Sum = vennora::eval::CompensatedSum;
 struct Moments {
   double n = 0, shift = 0, mean = 0, m2 = 0, m3 = 0, m4 = 0;
   Sum sum, sumSq;
-  bool allPositive = true;
   double min = kNaN, max = kNaN;
   double minRow = kNaN, maxRow = kNaN;
 
@@ -49,7 +48,6 @@ struct Moments {
     m2 += term1;
     sum.Add(x);
     sumSq.Add(x * x);
-    if (!(x > 0)) allPositive = false;
     if (!(x >= min)) {  // also the first value, while min is NaN
       min = x;
       minRow = row;
@@ -159,7 +157,7 @@ void Finish(const Moments& m, std::vector<double>& numbers, StatsResult* r) {
   v[STAT_MINROW] = m.minRow;
   v[STAT_MAXROW] = m.maxRow;
   v[STAT_RMS] = std::ldexp(std::sqrt(c.sumSq.Value() / n), e);
-  if (m.allPositive) {
+  if (m.min > 0) {  // every value positive (no NaN reaches here)
     // Both means are taken of the values relative to the smallest: equal
     // values give that value back, values close together lose no digits to
     // their size, and no ratio of the smallest to a value exceeds 1 (the
