@@ -40,6 +40,11 @@ GridPositionBlock Position(LONG column, LONG row) {
   return b;
 }
 
+// After cells a macro inserted or deleted here, or a region it protected or
+// bordered, the grid's earlier undo steps would put cells back at the wrong
+// places or the layout back from before the change: Undo and Redo stop at it.
+void StopUndoHere(KDWItemView& view) { view.SendGridMessage(GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0); }
+
 }  // namespace
 
 void SendGridCommand(HWND grid, UINT subCode, LPARAM value) {
@@ -287,21 +292,18 @@ void KDWItemView::SetActiveCell(LONG row, LONG column) {
   SendGridMessage(GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&b));
 }
 
-// Cells inserted or deleted here (by a macro) move the cells the grid's
-// undo steps remember: those steps would put cells back at the wrong
-// places, so Undo and Redo stop at this change.
 void KDWItemView::DeleteCells(const RECT* rect, int mode) {
   if (!rect || (mode != kDeleteShiftUp && mode != kDeleteShiftLeft)) return;
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
   if (GridDeleteRange(data, rect->left, rect->top, rect->right, rect->bottom, mode == kDeleteShiftUp) == GRID_OK)
-    SendGridMessage(GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
+    StopUndoHere(*this);
 }
 
 void KDWItemView::InsertCells(const RECT* rect, int mode) {
   if (!rect || (mode != kInsertShiftDown && mode != kInsertShiftRight)) return;
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
   if (GridInsertRange(data, rect->left, rect->top, rect->right, rect->bottom, mode == kInsertShiftDown) == GRID_OK)
-    SendGridMessage(GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
+    StopUndoHere(*this);
 }
 
 void KDWItemView::SetUndoText(UINT stringId) { SendGridCommand(GetGridWindow(), GRIDC_SETUNDOTEXT, stringId); }
@@ -312,13 +314,10 @@ LONG KDWItemView::ReadRange(LONG kind, const RECT* rect, GridCell* buffer) {
   return GridReadRange(data, kind, rect->left, rect->top, rect->right, rect->bottom, buffer);
 }
 
-// A region protected or bordered here (by a macro) is no undo step: an
-// earlier step would put back the layout from before it, so Undo and Redo
-// stop at this change.
 LONG KDWItemView::WriteProtectRegion(LONG left, LONG top, LONG right, LONG bottom, BOOL protect) {
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
   const LONG status = data ? GridWriteProtectRegion(data, left, top, right, bottom, protect) : GRID_E_NODATA;
-  if (status == GRID_OK) SendGridMessage(GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
+  if (status == GRID_OK) StopUndoHere(*this);
   return status;
 }
 BOOL KDWItemView::IsRegionWriteProtected(LONG left, LONG top, LONG right, LONG bottom) {
@@ -328,7 +327,7 @@ BOOL KDWItemView::IsRegionWriteProtected(LONG left, LONG top, LONG right, LONG b
 LONG KDWItemView::SetRegionBorderThickness(LONG left, LONG top, LONG right, LONG bottom, LONG thickness) {
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
   const LONG status = data ? GridSetRegionBorderThickness(data, left, top, right, bottom, thickness) : GRID_E_NODATA;
-  if (status == GRID_OK) SendGridMessage(GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
+  if (status == GRID_OK) StopUndoHere(*this);
   return status;
 }
 LONG KDWItemView::GetColumnBorderThickness(LONG column) {
