@@ -101,6 +101,16 @@ class Worksheet : public ::testing::Test {
   }
   static void GoTo(KDWItemView* view, LONG column, LONG row) { view->SetActiveCell(row, column); }
 
+  // A column's title on the statistics sheet once it has repainted; "" for
+  // none.
+  static std::string SheetTitle(HWND sheet, LONG column) {
+    InvalidateRect(sheet, nullptr, FALSE);
+    UpdateWindow(sheet);
+    GRIDDATA own = static_cast<GRIDDATA>(SendMessageA(sheet, GRID_MESSAGE, GRIDC_GETDATA, 0));
+    char title[GRID_TITLE_CHARS] = {};
+    return GridGetColumnTitle(own, column, title) ? title : "";
+  }
+
   // Every cell of the used range, column by column, as raw records (texts
   // by their bytes).
   static std::vector<std::string> Dump(GRIDDATA data) {
@@ -516,19 +526,12 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   EXPECT_EQ(mean, 4);
   // A column titled (or renamed) shows its title there too, also when only
   // the title changes and no cell does.
-  char title[GRID_TITLE_CHARS] = {};
   ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 0, "Dose"), GRID_OK);
   ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 2, "Later"), GRID_OK);
-  InvalidateRect(sheet, nullptr, FALSE);
-  UpdateWindow(sheet);
-  ASSERT_TRUE(GridGetColumnTitle(own, 0, title));
-  EXPECT_STREQ(title, "Dose");
-  ASSERT_TRUE(GridGetColumnTitle(own, 2, title));
-  EXPECT_STREQ(title, "Later");
+  EXPECT_EQ(SheetTitle(sheet, 0), "Dose");
+  EXPECT_EQ(SheetTitle(sheet, 2), "Later");
   ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 2, ""), GRID_OK);
-  InvalidateRect(sheet, nullptr, FALSE);
-  UpdateWindow(sheet);
-  EXPECT_FALSE(GridGetColumnTitle(own, 2, title));
+  EXPECT_EQ(SheetTitle(sheet, 2), "");
   // Its cells take no typing.
   stats->SendMessage(WM_CHAR, '5', 0);
   stats->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
@@ -557,14 +560,9 @@ TEST_F(Worksheet, ColumnStatisticsShowTheFirstTitleOfAnEmptyWorksheet) {
   view->ShowColumnStatistics();
   ASSERT_TRUE(view->m_pColStatView);
   HWND sheet = view->m_pColStatView->GetGridWindow();
-  GRIDDATA own = static_cast<GRIDDATA>(SendMessageA(sheet, GRID_MESSAGE, GRIDC_GETDATA, 0));
-  char title[GRID_TITLE_CHARS] = {};
-  ASSERT_TRUE(GridGetColumnTitle(own, 0, title));
-  EXPECT_STREQ(title, "Dose");
+  EXPECT_EQ(SheetTitle(sheet, 0), "Dose");
   ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 0, ""), GRID_OK);
-  InvalidateRect(sheet, nullptr, FALSE);
-  UpdateWindow(sheet);
-  EXPECT_FALSE(GridGetColumnTitle(own, 0, title));
+  EXPECT_EQ(SheetTitle(sheet, 0), "");
 }
 
 // A wheel turn that reaches the view (it holds the focus once its frame is
