@@ -38,17 +38,15 @@ void Fill(HWND hwnd, SheetWindow& s) {
   char title[GRID_TITLE_CHARS];
   LONG lastColumn = -1;
   GridQueryLastColumn(s.source, &lastColumn, GRID_LAST_USED_OR_TITLED);
-  // 0 also stands for a worksheet holding nothing.
-  if (lastColumn == 0 && GridGetColumnLength(s.source, 0) == 0 && !GridGetColumnTitle(s.source, 0, title))
-    lastColumn = -1;
   // Titles of columns the worksheet no longer has (deleted, or untitled).
   for (LONG c = GridPrevTitledColumn(s.own, GRID_MAX_COLUMNS - 1); c > lastColumn;
        c = GridPrevTitledColumn(s.own, c - 1))
     GridSetColumnTitle(s.own, c, "");
   std::vector<double> values(static_cast<size_t>(rows));
-  for (LONG c = 0; c <= lastColumn && rows > 0; ++c) {
+  // The titles follow the worksheet's also while every statistic is hidden.
+  for (LONG c = 0; c <= lastColumn; ++c) {
     GridSetColumnTitle(s.own, c, GridGetColumnTitle(s.source, c, title) ? title : "");
-    if (GridGetColumnLength(s.source, c) == 0) continue;
+    if (rows == 0 || GridGetColumnLength(s.source, c) == 0) continue;
     StatsResult r;
     if (StatsComputeColumn(s.source, c, &r) != 0) continue;
     for (LONG p = 0; p < rows; ++p) {

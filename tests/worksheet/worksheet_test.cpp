@@ -565,6 +565,31 @@ TEST_F(Worksheet, ColumnStatisticsShowTheFirstTitleOfAnEmptyWorksheet) {
   EXPECT_EQ(SheetTitle(sheet, 0), "");
 }
 
+// With every statistic hidden the sheet still shows the worksheet's titles,
+// and it computes nothing again while nothing changes.
+TEST_F(Worksheet, ColumnStatisticsWithEveryStatisticHiddenFollowTheTitles) {
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  GRIDDATA data = item->GetDataHandle();
+  const std::vector<double> v{1, 2, 3};
+  GridWriteNumbers(data, 0, 0, 3, v.data());
+  ASSERT_EQ(GridSetColumnTitle(data, 0, "Dose"), GRID_OK);
+  view->ShowColumnStatistics();
+  ASSERT_TRUE(view->m_pColStatView);
+  HWND sheet = view->m_pColStatView->GetGridWindow();
+  EXPECT_EQ(SheetTitle(sheet, 0), "Dose");
+  for (int s = 0; s < STATS_COUNT; ++s) ASSERT_EQ(StatsSetRow(sheet, s, STATS_HIDDEN, nullptr), 0);
+  ASSERT_EQ(GridSetColumnTitle(data, 0, "Amount"), GRID_OK);
+  ASSERT_EQ(GridSetColumnTitle(data, 1, "Response"), GRID_OK);
+  EXPECT_EQ(SheetTitle(sheet, 0), "Amount");
+  EXPECT_EQ(SheetTitle(sheet, 1), "Response");
+  GRIDDATA own = static_cast<GRIDDATA>(SendMessageA(sheet, GRID_MESSAGE, GRIDC_GETDATA, 0));
+  const DWORD filled = GridDataChangeCount(own);
+  EXPECT_EQ(SheetTitle(sheet, 0), "Amount");
+  EXPECT_EQ(GridDataChangeCount(own), filled);
+}
+
 // A wheel turn that reaches the view (it holds the focus once its frame is
 // activated) scrolls its grid.
 TEST_F(Worksheet, TheWheelOverTheViewScrollsTheGrid) {
