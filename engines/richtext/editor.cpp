@@ -763,7 +763,6 @@ CharFormat Editor::SelectionFormat() const {
 }
 
 bool Editor::SelectionAll(const std::function<bool(const CharFormat&)>& test) const {
-  if (!HasSelection()) return test(SelectionFormat());
   size_t p0, c0, p1, c1;
   doc.Locate(SelStart(), &p0, &c0);
   doc.Locate(SelEnd(), &p1, &c1);
@@ -780,7 +779,8 @@ bool Editor::SelectionAll(const std::function<bool(const CharFormat&)>& test) co
       at += r.length;
     }
   }
-  // Only paragraph marks selected: the first one's format.
+  // No character selected: without a selection the format typed next, with
+  // only paragraph marks selected the first one's.
   return any || test(SelectionFormat());
 }
 
