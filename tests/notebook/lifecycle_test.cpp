@@ -752,6 +752,33 @@ TEST_F(LifecycleTest, SaveAsUnderAnotherSpellingOfItsFileWritesThatFile) {
   fs::remove(link);
 }
 
+// A name of the longest length in letters of four bytes each, past the 255
+// bytes of a short text in the directory and the summary, comes back whole.
+TEST_F(LifecycleTest, LongestNameOfWideLettersIsReadBack) {
+  std::string name;
+  for (size_t i = 0; i < kMaxEntryNameLength; ++i) name += "\xF0\x9F\x93\x88";  // a chart sign
+  const std::string path = Path("wide-name.KNB");
+  MakeNotebook(path);
+  {
+    KNotebookDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    doc.SetPathName(path.c_str(), FALSE);
+    KNBDirectoryEntry* entry = doc.FindEntry("Data 1");
+    ASSERT_TRUE(entry && entry->GetSummaryInfo());
+    ASSERT_TRUE(doc.RenameEntry(entry, name));
+    entry->GetSummaryInfo()->m_strName = name;
+    entry->m_bSummaryChanged = TRUE;
+    entry->WriteSummary();
+    ASSERT_TRUE(doc.OnFileSave());
+  }
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+  KNBDirectoryEntry* stored = back.FindEntry(name);
+  ASSERT_TRUE(stored && stored->GetSummaryInfo());
+  EXPECT_EQ(stored->GetSummaryInfo()->m_strName, name);
+  EXPECT_EQ(Contents(path, stored->m_strStorageName), kWorksheetBytes);
+}
+
 // Whether two names are one file: by another spelling or a link also before
 // the file is there; names differing only in case are two files.
 TEST_F(LifecycleTest, SameFileByAnotherSpelling) {
