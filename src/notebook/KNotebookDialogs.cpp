@@ -137,7 +137,7 @@ void KSummary::OnOK() {
           if (doc) doc->SetModifiedFlag(TRUE);  // written with the notebook
         } else {
           // A storage that takes nothing more (a full disk) is told; the
-          // name stays, the summary is kept in memory.
+          // name stays, the summary goes into the file with the next save.
           try {
             m_pEntry->WriteSummary();
           } catch (const CException& e) {
