@@ -335,7 +335,7 @@ KNBDirectoryEntry* KNBKBrowser::PasteEntry(KNBDirectoryEntry* target, KNBDirecto
       try {
         made->WriteSummary();
       } catch (const CException&) {
-        // The summary is written again with the next save.
+        // The summary goes into the file with the next save.
       }
     }
   }
