@@ -38,9 +38,9 @@ void Fill(HWND hwnd, SheetWindow& s) {
   char title[GRID_TITLE_CHARS];
   LONG lastColumn = -1;
   GridQueryLastColumn(s.source, &lastColumn, GRID_LAST_USED_OR_TITLED);
-  // Titles of columns the worksheet no longer has (deleted, or untitled).
-  for (LONG c = GridPrevTitledColumn(s.own, GRID_MAX_COLUMNS - 1); c > lastColumn;
-       c = GridPrevTitledColumn(s.own, c - 1))
+  // The titles are taken afresh: set over the old ones, two titles the
+  // worksheet swapped would each be refused while the other column had it.
+  for (LONG c = GridPrevTitledColumn(s.own, GRID_MAX_COLUMNS - 1); c >= 0; c = GridPrevTitledColumn(s.own, c - 1))
     GridSetColumnTitle(s.own, c, "");
   std::vector<double> values(static_cast<size_t>(rows));
   // The titles follow the worksheet's also while every statistic is hidden.

@@ -532,6 +532,14 @@ TEST_F(Worksheet, ColumnStatisticsWindowOpensOnceAndFollowsTheWorksheet) {
   EXPECT_EQ(SheetTitle(sheet, 2), "Later");
   ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 2, ""), GRID_OK);
   EXPECT_EQ(SheetTitle(sheet, 2), "");
+  // Two titles swapped between paints.
+  ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 1, "Rate"), GRID_OK);
+  EXPECT_EQ(SheetTitle(sheet, 1), "Rate");
+  ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 0, "Was"), GRID_OK);
+  ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 1, "Dose"), GRID_OK);
+  ASSERT_EQ(GridSetColumnTitle(item->GetDataHandle(), 0, "Rate"), GRID_OK);
+  EXPECT_EQ(SheetTitle(sheet, 0), "Rate");
+  EXPECT_EQ(SheetTitle(sheet, 1), "Dose");
   // Its cells take no typing.
   stats->SendMessage(WM_CHAR, '5', 0);
   stats->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
