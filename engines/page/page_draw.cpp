@@ -66,7 +66,7 @@ struct Ctx {
   bool selectedOnly = false;
   // The scales the axes of the graph being drawn were drawn at, for the
   // texts the graph places in its own units.
-  std::map<const Object*, Scale> drawnScales;
+  std::map<const Object*, Scale> drawnScales{};
   double X(double px) const { return px - paper.left; }
   double Y(double py) const { return paper.top - py; }
   void Note(const std::string& s) {
