@@ -135,6 +135,29 @@ TEST_F(AutomationItems, InsertAndDeleteCellsShiftByMode) {
   EXPECT_EQ(CellNumber(table, 4, 2), 10);
 }
 
+// A macro's sort moves rows that the earlier undo steps know by place:
+// Undo after it would put an earlier change into a row that has moved, so
+// Undo stops at the sort.
+TEST_F(AutomationItems, SortSelectionStopsUndoAtTheSort) {
+  KDWDocItem* item = nullptr;
+  KNotebookDoc* doc = NewNotebook(&item);
+  Var sheet = Sheet(doc);
+  KDataTable* table = SheetTable(item);
+  ASSERT_NE(table, nullptr);
+  HWND grid = item->GetWorksheetView()->GetGridWindow();
+  PutColumn(table, 0, {3, 1, 2});
+  ASSERT_EQ(GridBeginUndoStep(grid, "Typing"), GRID_OK);
+  PutColumn(table, 0, {5});
+  ASSERT_EQ(GridEndUndoStep(grid), GRID_OK);
+  ASSERT_TRUE(GridCanUndo(grid, 0));
+
+  Get(sheet.Disp(), 2508, {L(0), L(0), L(0), L(0), L(2), L(0)});
+  EXPECT_FALSE(GridCanUndo(grid, 0));
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_UNDO, 1);
+  const double sorted[] = {1, 2, 5};
+  for (LONG row = 0; row < 3; ++row) EXPECT_EQ(CellNumber(table, 0, row), sorted[row]) << row;
+}
+
 TEST_F(AutomationItems, MeshAndTernaryColumns) {
   KDWDocItem* item = nullptr;
   KNotebookDoc* doc = NewNotebook(&item);
