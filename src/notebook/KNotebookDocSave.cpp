@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/KDynaBar.h"
 #include "notebook/KAutoSave.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBBrowserLink.h"
@@ -218,7 +219,21 @@ void KNotebookDoc::CommitItems(BOOL success) {
     if (FAILED(hr)) AfxThrowOleException(hr);
   }
   if (m_bUpgradeLayout) UpgradeLayout();
+  // The main frame's status bar shows how far the save has got, one step
+  // per entry; the bar and its text go when this returns or raises. Without
+  // a main window (automation) nothing is shown.
+  KStatusBarProgressCtrl progress;
+  const BOOL showsProgress = progress.Create(NotebookString(IDS_SAVING_NOTEBOOK).c_str());
+  if (showsProgress) {
+    progress.SetRange32(0, static_cast<int>(m_directory.size()));
+    progress.SetPos(0);
+    progress.SetStep(1);
+  }
   for (const auto& e : m_directory) {
+    if (showsProgress) {
+      progress.StepIt();
+      progress.UpdateWindow();  // the items are written without a message loop
+    }
     if (m_bPartialSave && e->IsItem() && !e->m_bSelectedForPartialSave) {
       std::u16string name = vennora::storage::Widen(e->m_strStorageName);
       m_lpRootStg->DestroyElement(name.c_str());

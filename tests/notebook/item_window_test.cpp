@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "notebook/KItem.h"
 #include "notebook/KItemView.h"
@@ -14,6 +15,8 @@
 #include "notebook/NotebookStrings.h"
 #include "contents_item.h"
 #include "notebook_test_util.h"
+#include "platform/afx/afxbar.h"
+#include "platform/controls/commctrl.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 #include "recorder/CRecorder.h"
@@ -54,7 +57,12 @@ class SheetItem : public ContentsItem {
     excel = nullptr;
   }
   BOOL IsBusyPrinting() override { return printing; }
+  void SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) override {
+    if (onSave) onSave();
+    ContentsItem::SaveToStorage(target, remember, sameStorage);
+  }
   bool printing = false;
+  std::function<void()> onSave;
 };
 
 // Keeps what an update handler set.
@@ -212,6 +220,96 @@ TEST_F(ItemWindowTest, NewWorksheetsOpenInTheirSectionsAndCloseWithSaving) {
   ASSERT_EQ(back.OpenEntry(back.FindEntry("Data 1"), &reopened, FALSE), 1);
   EXPECT_EQ(static_cast<SheetItem*>(reopened)->text, "cells");
   reopened->Close(FALSE);
+}
+
+// The progress bar a window holds among its children, if any.
+HWND ProgressIn(HWND parent) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (std::string(name) == "msctls_progress32") return child;
+  }
+  return nullptr;
+}
+
+// While its items are written the notebook shows its progress in the main
+// frame's status bar, one step per directory entry; the bar and its text go
+// afterwards, also when an item's save fails. Without a main window (run by
+// automation) nothing is shown.
+TEST_F(ItemWindowTest, SavingShowsItsProgressInTheStatusBar) {
+  CStatusBar status;
+  static const UINT kPanes[] = {ID_SEPARATOR};
+  ASSERT_TRUE(status.Create(frame_));
+  status.SetIndicators(kPanes, 1);
+  ASSERT_TRUE(doc_->NewWorksheet());
+  ASSERT_TRUE(doc_->NewWorksheet());
+  auto* first = static_cast<SheetItem*>(doc_->FindItem("Data 1"));
+  auto* second = static_cast<SheetItem*>(doc_->FindItem("Data 2"));
+  const int entries = static_cast<int>(doc_->m_directory.size());
+  auto index = [&](const char* name) {
+    for (int i = 0; i < entries; ++i)
+      if (doc_->m_directory[i]->m_strName == name) return i;
+    return -1;
+  };
+
+  struct Seen {
+    std::string text;
+    bool shown = false;
+    int low = -1, high = -1, pos = -1;
+  };
+  auto watch = [&](Seen& seen) {
+    return [&] {
+      seen.text = status.GetPaneText(0).GetString();
+      HWND progress = ProgressIn(status.m_hWnd);
+      seen.shown = progress || ProgressIn(frame_->m_hWnd);
+      if (!progress) return;
+      seen.low = static_cast<int>(SendMessageA(progress, PBM_GETRANGE, TRUE, 0));
+      seen.high = static_cast<int>(SendMessageA(progress, PBM_GETRANGE, FALSE, 0));
+      seen.pos = static_cast<int>(SendMessageA(progress, PBM_GETPOS, 0, 0));
+    };
+  };
+  struct Case {
+    const char* what;
+    bool mainWindow;
+    bool fails;
+  } cases[] = {{"saved", true, false}, {"an item's save fails", true, true}, {"no main window", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Seen atFirst, atSecond;
+    first->onSave = watch(atFirst);
+    second->onSave = [&, fails = c.fails] {
+      watch(atSecond)();
+      if (fails) AfxThrowOleException(STG_E_MEDIUMFULL);
+    };
+    first->modified = second->modified = TRUE;
+    status.SetPaneText(0, "Ready");
+    if (!c.mainWindow) app_->m_pMainWnd = nullptr;
+    const std::string path = TempDir() + "/progress.KNB";
+    fs::remove(path);
+    BOOL saved = FALSE;
+    try {
+      saved = doc_->SaveAs(path.c_str());
+    } catch (const CException&) {
+    }
+    app_->m_pMainWnd = frame_;
+    EXPECT_EQ(saved, !c.fails);
+    if (c.mainWindow) {
+      EXPECT_EQ(atFirst.text, NotebookString(IDS_SAVING_NOTEBOOK));
+      EXPECT_TRUE(atFirst.shown);
+      EXPECT_EQ(atFirst.low, 0);
+      EXPECT_EQ(atFirst.high, entries);
+      EXPECT_EQ(atFirst.pos, index("Data 1") + 1);
+      EXPECT_EQ(atSecond.pos, index("Data 2") + 1);
+      EXPECT_EQ(std::string(status.GetPaneText(0).GetString()), "");
+    } else {
+      EXPECT_FALSE(atFirst.shown);
+      EXPECT_EQ(atFirst.text, "Ready");
+      EXPECT_EQ(std::string(status.GetPaneText(0).GetString()), "Ready");
+    }
+    EXPECT_FALSE(ProgressIn(status.m_hWnd));
+    EXPECT_FALSE(ProgressIn(frame_->m_hWnd));
+  }
+  first->onSave = second->onSave = nullptr;
 }
 
 TEST_F(ItemWindowTest, HidingAndShowingTheItemsKeepsMinimisedFrames) {
