@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <iconv.h>
 
+#include "platform/core/unicode.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/metafile_record.h"
 #include "platform/gdi/recorded_drawing.h"
@@ -56,16 +58,6 @@ const char* CodePageOf(int charset) {
 // The character sets a text is tried in when its font's own cannot hold it.
 constexpr int kOtherCharsets[] = {0, 238, 204, 161, 162, 177, 178, 186, 163, 222, 128, 134, 129, 136};
 
-// The length of the UTF-8 character at `p` (at most `left` bytes), or 0 when
-// the bytes there are no character.
-int CharLength(const unsigned char* p, int left) {
-  int n = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
-  if (n == 0 || n > left || (n == 2 && p[0] < 0xC2)) return 0;
-  for (int i = 1; i < n; ++i)
-    if ((p[i] & 0xC0) != 0x80) return 0;
-  return n;
-}
-
 // A text in a code page, character by character: for each character its
 // UTF-8 bytes and the bytes written. A character the code page has no place
 // for is a question mark when `substitute`, else the text fails.
@@ -80,8 +72,7 @@ bool Encode(const char* text, int count, const char* codePage, bool substitute, 
   out->chars.clear();
   bool ok = true;
   for (int i = 0; i < count && ok;) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text + i);
-    int n = CharLength(p, count - i);
+    int n = static_cast<int>(platform::Utf8CharLength(std::string_view(text + i, static_cast<size_t>(count - i))));
     char buf[8];
     char* in = const_cast<char*>(text + i);
     char* o = buf;
@@ -100,15 +91,6 @@ bool Encode(const char* text, int count, const char* codePage, bool substitute, 
   }
   iconv_close(cd);
   return ok;
-}
-
-bool IsUtf8(const char* text, int count) {
-  for (int i = 0; i < count;) {
-    int n = CharLength(reinterpret_cast<const unsigned char*>(text + i), count - i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
 }
 
 class Writer {
@@ -261,7 +243,7 @@ struct Exporter {
     Encoded e;
     const char* page = CodePageOf(charset);
     bool plain = std::all_of(text, text + count, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (plain || !page || !IsUtf8(text, count)) {
+    if (plain || !page || !platform::IsUtf8(std::string_view(text, static_cast<size_t>(count)))) {
       e.bytes.assign(text, static_cast<size_t>(count));
       e.chars.assign(static_cast<size_t>(count), {1, 1});
       return e;
