@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <iconv.h>
 
@@ -380,21 +381,20 @@ struct Exporter {
       }
       case RecordType::SelectBrush: Select(brush, MakeBrush(static_cast<UINT>(v(0)), static_cast<uint32_t>(v(1)), v(2))); break;
       case RecordType::SelectFont: {
-        size_t from = w.out.size();
-        w.Put16(Clamp16(v(0) * std::fabs(ScaleY(*dc)) * k));
-        w.Put16(Clamp16(v(1) * std::fabs(ScaleX(*dc)) * k));
-        w.Put16(v(2));
-        w.Put16(v(3));
-        w.Put16(v(4));
-        w.out.insert(w.out.end(), p + 20, p + 28);
+        Writer body;
+        body.Put16(Clamp16(v(0) * std::fabs(ScaleY(*dc)) * k));
+        body.Put16(Clamp16(v(1) * std::fabs(ScaleX(*dc)) * k));
+        body.Put16(v(2));
+        body.Put16(v(3));
+        body.Put16(v(4));
+        body.out.insert(body.out.end(), p + 20, p + 28);
         // The face name with its terminator, to an even length.
         const char* face = reinterpret_cast<const char*>(p + 28);
         size_t len = strnlen(face, LF_FACESIZE - 1);
-        w.out.insert(w.out.end(), face, face + len);
-        w.out.push_back(0);
-        if (w.out.size() % 2) w.out.push_back(0);
-        fontBody.assign(w.out.begin() + static_cast<std::ptrdiff_t>(from), w.out.end());
-        w.out.resize(from);
+        body.out.insert(body.out.end(), face, face + len);
+        body.out.push_back(0);
+        if (body.out.size() % 2) body.out.push_back(0);
+        fontBody = std::move(body.out);
         MakeFont(p[23]);
         break;
       }
