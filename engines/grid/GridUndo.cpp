@@ -6,7 +6,9 @@
 // Steps are dropped oldest first once they hold more than UndoLimitBytes
 // together; a change bigger than that is done without an undo step.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,7 @@ std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row
   const BYTE mark = c.bytes[GRIDCELL_OFS_MARK];
   if (t == GRIDCELL_DOUBLE && (mark == GRIDMARK_NONE || mark == GRIDMARK_DATE)) {
     double v = GridCellDouble(c);
+    if (std::isnan(v)) return "NaN";  // as the worksheet shows it, which pasting reads back
     char buf[40];
     for (int digits = 15; digits <= 17; ++digits) {
       std::snprintf(buf, sizeof buf, "%.*g", digits, v);
@@ -312,11 +315,10 @@ std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row
   GridCellStyle(w.data, column, row, &style);
   // A date goes as it reads back (its display may show a two-digit year).
   std::string s = t == GRIDCELL_DATETIME ? GridEditText(c, &style, w.display) : GridDisplayText(c, &style, w.display);
-  for (char& ch : s)
-    if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
-  // A text starting with a quote goes in quotes, its quotes doubled, so
-  // that reading the line back does not take its quotes away.
-  if (!s.empty() && s[0] == '"') {
+  // A text holding a tab or a line end, or starting with a quote, goes in
+  // quotes, its quotes doubled, as spreadsheets put it: reading the lines
+  // back takes it as one cell, with its tabs, line ends and quotes.
+  if ((!s.empty() && s[0] == '"') || s.find_first_of("\t\r\n") != std::string::npos) {
     std::string quoted = "\"";
     for (char ch : s) {
       if (ch == '"') quoted += '"';
@@ -371,6 +373,16 @@ std::vector<std::vector<std::string>> TabSeparatedFields(const std::string& text
   }
   if (!fields.empty()) table.push_back(std::move(fields));
   return table;
+}
+
+// The number a word the worksheet shows for a number without digits stands
+// for ("+Inf", "-Inf", "NaN"); null for any other text.
+const double* NumberWord(const std::string& text) {
+  static const double plus = HUGE_VAL, minus = -HUGE_VAL, nan = std::numeric_limits<double>::quiet_NaN();
+  if (text == "+Inf") return &plus;
+  if (text == "-Inf") return &minus;
+  if (text == "NaN") return &nan;
+  return nullptr;
 }
 
 void AppendBytes(std::vector<unsigned char>& out, const void* p, size_t n) {
@@ -530,8 +542,14 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
               GridStyle style;
               GridCellStyle(w.data, at.left + (transposed ? y : x), at.top + (transposed ? x : y), &style);
               LONG kind = (GridStyleMask(style) & GRIDSTYLE_KIND) ? style.kind : -1;
-              if ((kind < 0 || !GridParseEntry(table[y][x], kind, &cell, nullptr)) &&
-                  !GridParseEntry(table[y][x], -1, &cell, nullptr))
+              if (kind >= 0 && GridParseEntry(table[y][x], kind, &cell, nullptr)) continue;
+              // The words the worksheet shows for numbers without digits
+              // (copied out as such) are those numbers again.
+              if (const double* word = NumberWord(table[y][x])) {
+                cell = GridCellOfNumber(*word);
+                continue;
+              }
+              if (!GridParseEntry(table[y][x], -1, &cell, nullptr))
                 GridParseEntry(table[y][x], GRIDKIND_TEXT, &cell, nullptr);  // 1e999: kept as typed
             }
         }

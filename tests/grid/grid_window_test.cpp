@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -1739,4 +1740,39 @@ TEST_F(GridWindow, TitlesSetInsideACallersUndoStepGoBackWithIt) {
   Cmd(GRIDC_UNDO, 2);
   EXPECT_EQ(titles(), "-|Dose 2|Result|Mean");
   EXPECT_EQ(GridCellDouble(Cell(2, 0)), 5);
+}
+
+// Cells copied as plain text (into another program and back) paste back as
+// the same cells: infinities and NaN as numbers, a text holding a tab or a
+// line end as one cell with them.
+TEST_F(GridWindow, CellsCopiedAsPlainTextPasteBackTheSame) {
+  const double numbers[] = {HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN(), 0.1};
+  GridWriteNumbers(data_, 0, 0, 4, numbers);
+  const char* texts[] = {"tab\there", "two\nlines", "\"quoted\"\r\nend", "plain"};
+  for (LONG r = 0; r < 4; ++r) {
+    GridCell cell{};
+    ASSERT_TRUE(GridCellOfText(texts[r], &cell));
+    GridWriteCells(data_, &cell, 1, r, 1, GRID_WRITE_COPY);
+    GridCellFreeText(cell);
+  }
+  Select(0, 0, 1, 3);
+  Cmd(GRIDC_COPY);
+  const std::string text = platform::GetClipboardText();
+  platform::SetClipboardText(text.c_str());  // only the text is left
+  GoTo(3, 0);
+  ASSERT_EQ(Cmd(GRIDC_PASTE, 0), 1);
+  for (LONG r = 0; r < 4; ++r) {
+    SCOPED_TRACE(text);
+    GridCell copied = Cell(3, r);
+    ASSERT_EQ(GridCellType(copied), GRIDCELL_DOUBLE) << r;
+    EXPECT_EQ(std::memcmp(Cell(0, r).bytes, copied.bytes, sizeof copied.bytes), 0) << r;
+    EXPECT_EQ(GridEditText(Cell(4, r), nullptr, GridDisplayDefaults{}), texts[r]);
+  }
+  // In a cell made a text, the words stay the text they are.
+  Select(6, 0, 6, 0);
+  Cmd(GRIDC_MAKETEXT);
+  platform::SetClipboardText("+Inf\r\n");
+  GoTo(6, 0);
+  ASSERT_EQ(Cmd(GRIDC_PASTE, 0), 1);
+  EXPECT_EQ(GridCellType(Cell(6, 0)), 4);
 }
