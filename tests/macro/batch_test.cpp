@@ -54,10 +54,17 @@ void WriteMacroNotebook(const std::string& folder, const std::vector<std::pair<s
   doc.OnCloseDocument();
 }
 
-TEST(MacroBatch, RunMacroOnTheCommandLineRunsTheNotebooksMacro) {
-  RegisterMacroItems();
-  platform::ScriptedUiDriver ui;
-  platform::ScopedUiDriver scope(ui);
+// The macro items registered and the message boxes answered for a test.
+class MacroBatch : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterMacroItems(); }
+  void TearDown() override { KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr); }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+};
+
+TEST_F(MacroBatch, RunMacroOnTheCommandLineRunsTheNotebooksMacro) {
   const std::string folder = TempDir() + "/batch";
   const std::string notebook = folder + "/macros.KNB";
   const std::string result = folder + "/result.txt";
@@ -81,21 +88,15 @@ TEST(MacroBatch, RunMacroOnTheCommandLineRunsTheNotebooksMacro) {
   fs::remove(result);
   EXPECT_EQ(RunProgram("/RunMacro:Missing " + Quote(notebook), folder), 1);
   EXPECT_FALSE(fs::exists(result));
-  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
-}  // namespace
 
-namespace {
 
 // A macro written by a user drives the objects end to end: a new notebook,
 // a worksheet filled through its data table, a transform, a report and a
 // macro; saved, closed, opened again and read back. A step that gives the
 // wrong answer raises an error naming it, which the macro writes out.
-TEST(MacroBatch, AMacroBuildsSavesAndReadsBackANotebook) {
-  RegisterMacroItems();
-  platform::ScriptedUiDriver ui;
-  platform::ScopedUiDriver scope(ui);
+TEST_F(MacroBatch, AMacroBuildsSavesAndReadsBackANotebook) {
   const std::string folder = TempDir() + "/walk";
   const std::string notebook = folder + "/macros.KNB";
   const std::string result = folder + "/result.txt";
@@ -162,19 +163,14 @@ TEST(MacroBatch, AMacroBuildsSavesAndReadsBackANotebook) {
                   "End Sub\r\n"}});
   EXPECT_EQ(RunProgram("/RunMacro:Walk " + Quote(notebook), folder), 0) << ReadFile(folder + "/stderr.txt");
   EXPECT_EQ(ReadFile(result), "ok 7 \r\n");
-  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
-}  // namespace
-namespace {
+
 
 // A macro that deletes its own entry (or the section holding it) gets an
 // error it can handle; the macro and its section stay. Another section with
 // its macro goes as asked.
-TEST(MacroBatch, AMacroCannotDeleteItself) {
-  RegisterMacroItems();
-  platform::ScriptedUiDriver ui;
-  platform::ScopedUiDriver scope(ui);
+TEST_F(MacroBatch, AMacroCannotDeleteItself) {
   const std::string folder = TempDir() + "/self";
   const std::string notebook = folder + "/macros.KNB";
   const std::string result = folder + "/result.txt";
@@ -199,7 +195,6 @@ TEST(MacroBatch, AMacroCannotDeleteItself) {
                   "End Sub\r\n"}});
   EXPECT_EQ(RunProgram("/RunMacro:Self " + Quote(notebook), folder), 0) << ReadFile(folder + "/stderr.txt");
   EXPECT_EQ(ReadFile(result), "65535 Unable to delete the running macro./0/65535: Notebook Section 2 Self\r\n");
-  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
 }  // namespace
