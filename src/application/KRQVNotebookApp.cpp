@@ -564,14 +564,6 @@ BOOL KRQVNotebookApp::HandleRequests(const std::vector<instance::Request>& reque
 
 BOOL KRQVNotebookApp::NewPageForOtherProgram(const std::string& request) {
   const std::string text = request.substr(0, 255);
-  // The last notebook open on the file at a path (names differing in case
-  // are different files).
-  auto openAt = [this](const std::string& path) {
-    KNotebookDoc* found = nullptr;
-    for (KNotebookDoc* doc : GetNotebooks())
-      if (doc->IsOwnFile(path.c_str())) found = doc;
-    return found;
-  };
   auto pathBefore = [&text](size_t mark) {
     std::string path = text.substr(0, mark);
     while (!path.empty() && path.back() == ' ') path.pop_back();
@@ -586,7 +578,7 @@ BOOL KRQVNotebookApp::NewPageForOtherProgram(const std::string& request) {
     std::string candidate = pathBefore(at);
     struct stat st {};
     if (!candidate.empty() &&
-        (openAt(candidate) || (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)))) {
+        (FindOpenNotebook(candidate) || (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)))) {
       mark = at;
       break;
     }
@@ -595,7 +587,7 @@ BOOL KRQVNotebookApp::NewPageForOtherProgram(const std::string& request) {
   size_t first = text.find_first_not_of(' ', mark + 2);
   const std::string page = first == std::string::npos ? std::string() : text.substr(first);
   if (path.empty()) return FALSE;
-  KNotebookDoc* source = openAt(path);
+  KNotebookDoc* source = FindOpenNotebook(path);
   if (!source) {
     auto* doc = m_pNotebookTemplate ? dynamic_cast<KRQVNotebookDoc*>(m_pNotebookTemplate->CreateNewDocument()) : nullptr;
     if (!doc) return FALSE;
