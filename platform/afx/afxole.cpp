@@ -130,8 +130,10 @@ BOOL COleDocument::OnSaveDocument(LPCSTR path) {
     return FALSE;
   } catch (...) {
     // What is not reported here (running out of memory among it) goes on to
-    // the caller, the document back on its own storage all the same.
+    // the caller, the document and its items back on their own storages all
+    // the same.
     dropNewFile();
+    CommitItems(FALSE);
     throw;
   }
   if (!m_bSameAsLoad) {

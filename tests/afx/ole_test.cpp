@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <new>
 
 #include "platform/afx/afxole.h"
 #include "platform/core/uidriver.h"
@@ -26,6 +27,16 @@ class StoreDoc : public COleServerDoc {
   void CommitItems(BOOL success) override { success ? ++commits : ++failures; }
 };
 IMPLEMENT_DYNCREATE(StoreDoc, COleServerDoc)
+
+// Runs out of memory once everything is written.
+class OutOfMemoryDoc : public StoreDoc {
+ public:
+  bool fail = false;
+  void SaveToStorage(CObject* object) override {
+    StoreDoc::SaveToStorage(object);
+    if (fail) throw std::bad_alloc();
+  }
+};
 
 std::string Tmp(const char* name) {
   const char* dir = std::getenv("VENNORA_TEST_TMP");
@@ -65,6 +76,29 @@ TEST(OleDocument, SavesAndOpensCompoundFiles) {
   EXPECT_FALSE(bad.OnOpenDocument(plain.c_str()));
   EXPECT_EQ(driver.boxes().size(), 1u);
   EXPECT_EQ(bad.m_lpRootStg, nullptr);
+}
+
+// An exception the document does not report passes on to the caller; the
+// items are told the save failed all the same, as after a reported failure,
+// so that none keeps a storage in the file given up.
+TEST(OleDocument, ASaveBrokenOffByAnUnreportedExceptionTellsTheItems) {
+  platform::ScriptedUiDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  std::string own = Tmp("own.knb"), other = Tmp("other.knb");
+  std::remove(own.c_str());
+  std::remove(other.c_str());
+  OutOfMemoryDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  doc.text = "kept";
+  ASSERT_TRUE(doc.OnSaveDocument(own.c_str()));
+  doc.SetPathName(own.c_str(), FALSE);
+  doc.fail = true;
+  for (const std::string& path : {own, other}) {
+    const int failures = doc.failures;
+    EXPECT_THROW(doc.OnSaveDocument(path.c_str()), std::bad_alloc) << path;
+    EXPECT_EQ(doc.failures, failures + 1) << path;
+  }
+  EXPECT_TRUE(driver.boxes().empty());
 }
 
 }  // namespace
