@@ -83,6 +83,41 @@ size_t WeightClause(const std::string& fit, size_t* length) {
   return at;
 }
 
+// The combo boxes that take Return, in the order of their codes.
+constexpr int kEnterCombos[] = {CRegressionOptions::kValues, CRegressionOptions::kIterations,
+                                CRegressionOptions::kStepSize, CRegressionOptions::kTolerance,
+                                CRegressionOptions::kWeight};
+constexpr LRESULT kWantsMessage = 0x0004;  // DLGC_WANTMESSAGE
+
+// A modal dialog's loop hands keys to no PreTranslateMessage: the combo
+// boxes' fields ask for Return themselves and post it to the dialog, so
+// Return takes the typed value instead of closing the dialog. While a list
+// is dropped, Return is the combo box's as before.
+WNDPROC gComboFieldProc = nullptr;
+
+LRESULT ReturnTakingField(HWND field, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND combo = ::GetParent(field);
+  const bool ours = gComboFieldProc && combo && wParam == VK_RETURN && !::SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0);
+  if (ours && msg == WM_GETDLGCODE) return ::CallWindowProcA(gComboFieldProc, field, msg, wParam, lParam) | kWantsMessage;
+  if (ours && msg == WM_KEYDOWN) {
+    const int id = ::GetDlgCtrlID(combo);
+    for (int code = 0; code < 5; ++code)
+      if (kEnterCombos[code] == id) ::PostMessageA(::GetParent(combo), CRegressionOptions::kComboEnter, code, 0);
+    return 0;
+  }
+  if (msg == WM_CHAR && wParam == '\r' && combo && !::SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) return 0;
+  return gComboFieldProc ? ::CallWindowProcA(gComboFieldProc, field, msg, wParam, lParam) : 0;
+}
+
+void TakeReturnIn(HWND combo) {
+  HWND field = combo ? ::GetWindow(combo, GW_CHILD) : nullptr;
+  if (!field) return;
+  const auto former = reinterpret_cast<WNDPROC>(::GetWindowLongPtrA(field, GWLP_WNDPROC));
+  if (former == &ReturnTakingField) return;
+  if (!gComboFieldProc) gComboFieldProc = former;
+  if (former == gComboFieldProc) ::SetWindowLongPtrA(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReturnTakingField));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -200,6 +235,7 @@ void CRegressionOptions::AddComboChoice(int id, const std::string& text) {
 BOOL CRegressionOptions::OnInitDialog() {
   CDialog::OnInitDialog();
   m_parameters.SubclassDlgItem(kParameters, this);
+  for (int id : kEnterCombos) TakeReturnIn(::GetDlgItem(m_hWnd, id));
   if (!m_cComment) AfxMessageBox(kNoComments, MB_OK);
   FillParameterList();
   if (m_parameters.GetCount() > 0) {
@@ -319,10 +355,9 @@ LRESULT CRegressionOptions::OnComboEnter(WPARAM code, LPARAM) {
 
 BOOL CRegressionOptions::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-    static constexpr int kCombos[] = {kValues, kIterations, kStepSize, kTolerance, kWeight};
     HWND focus = ::GetFocus();
     for (int code = 0; code < 5; ++code) {
-      HWND combo = ::GetDlgItem(m_hWnd, kCombos[code]);
+      HWND combo = ::GetDlgItem(m_hWnd, kEnterCombos[code]);
       if (combo && focus && (focus == combo || ::IsChild(combo, focus))) {
         ::PostMessageA(m_hWnd, kComboEnter, static_cast<WPARAM>(code), 0);
         return TRUE;

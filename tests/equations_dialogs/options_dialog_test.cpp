@@ -121,6 +121,41 @@ TEST_F(OptionsDialogTest, NewValuesKeepTheFormerOnesAsHistory) {
   EXPECT_EQ(Run(), IDCANCEL);
 }
 
+// Return typed in a combo box's field, handled as the dialog's message loop
+// handles a key; what it posted runs before the next step.
+void PressReturnIn(HWND dialog, int combo) {
+  HWND field = GetWindow(GetDlgItem(dialog, combo), GW_CHILD);
+  ASSERT_NE(field, nullptr);
+  SetFocus(field);
+  MSG key{field, WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+  if (!IsDialogMessageA(dialog, &key)) {
+    TranslateMessage(&key);
+    DispatchMessageA(&key);
+  }
+  for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+}
+
+TEST_F(OptionsDialogTest, ReturnInAComboTakesItsValueAndKeepsTheDialogOpen) {
+  // Typing a value and Return takes the value; the dialog stays for the
+  // next one (before, Return closed it with OK at once).
+  ui_.Dialog()
+      .Call([](HWND d) {
+        SetWindowTextA(GetWindow(GetDlgItem(d, CRegressionOptions::kIterations), GW_CHILD), "500");
+        PressReturnIn(d, CRegressionOptions::kIterations);
+        EXPECT_FALSE(platform::DialogHasEnded(d)) << "Return in the iterations box closed the dialog";
+        EXPECT_EQ(Items(d, CRegressionOptions::kIterations, true), (std::vector<std::string>{"200", "500"}));
+        SetWindowTextA(GetWindow(GetDlgItem(d, CRegressionOptions::kValues), GW_CHILD), "3");
+        PressReturnIn(d, CRegressionOptions::kValues);
+        EXPECT_FALSE(platform::DialogHasEnded(d)) << "Return in the values box closed the dialog";
+        EXPECT_EQ(Items(d, CRegressionOptions::kParameters, false), (std::vector<std::string>{"a=3", "b=Automatic"}));
+      })
+      .Press(IDOK);
+  ASSERT_EQ(Run(), IDOK);
+  std::string value;
+  cf::CfGetIterations(engine_, value);
+  EXPECT_EQ(value, "500");
+}
+
 TEST_F(OptionsDialogTest, AtMostTenHistoryLinesPerParameter) {
   std::string text = "[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 0\r\n";
   for (int i = 1; i <= 12; ++i) text += "''a=" + std::to_string(i) + "\r\n";
