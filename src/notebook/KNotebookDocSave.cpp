@@ -97,17 +97,13 @@ BOOL KNotebookDoc::SaveEndingUndo(BOOL endsUndo, bool onlyDeletion, Save&& save)
 BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
   if (!CheckSaveTarget(path)) return FALSE;
   if (path) m_strSavePath = path;
-  const bool recorded = !m_lpSourceRootStg;
-  if (recorded) m_lpSourceRootStg = m_lpRootStg;
-  // A format without a password field would drop the password, and the
-  // layouts before levels are not what the writer writes: such notebooks
-  // are written in the current format.
+  ScopedValue<IStorage*> source(m_lpSourceRootStg, m_lpSourceRootStg ? m_lpSourceRootStg : m_lpRootStg);
   m_bFormatQuestionAsked = FALSE;
   // The layouts before levels are not what the writer writes: such
   // notebooks are written in the current format. A format without a
   // password field asks whether to keep the old format (without password)
   // or take the new one.
-  m_bUpgradeLayout = m_version.minor < 8;
+  ScopedValue<BOOL> upgrade(m_bUpgradeLayout, m_version.minor < 8);
   if (m_bUpgradeLayout) {
     m_version = KNBVersionInfo::Current();
     ApplyCurrentFormat();
@@ -115,7 +111,6 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
     try {
       QuerySaveFormat(nullptr);
     } catch (const CException&) {
-      if (recorded) m_lpSourceRootStg = nullptr;
       return FALSE;
     }
   }
@@ -123,26 +118,14 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
   // has succeeded: the file it writes holds no trace of the deleted items.
   // A save that fails keeps the undo, and the deleted items' storages.
   const BOOL endsUndo = m_nSaveMode == 0 && m_bRemember;
-  BOOL ok = FALSE;
-  try {
-    ok = SaveEndingUndo(endsUndo, false, [&] {
-      // The class library commits the root after SaveToStorage: one commit
-      // writes the file once.
-      ScopedValue<BOOL> byCaller(m_bRootCommitByCaller, TRUE);
-      return COleServerDoc::OnSaveDocument(path);
-    });
-  } catch (...) {
-    // What the class library does not report (running out of memory among
-    // it) passes through it, the notebook back on its own storage and the
-    // half-written file gone: no later save takes this one's source.
-    m_bUpgradeLayout = FALSE;
-    if (recorded) m_lpSourceRootStg = nullptr;
-    throw;
-  }
-  m_bUpgradeLayout = FALSE;
+  const BOOL ok = SaveEndingUndo(endsUndo, false, [&] {
+    // The class library commits the root after SaveToStorage: one commit
+    // writes the file once.
+    ScopedValue<BOOL> byCaller(m_bRootCommitByCaller, TRUE);
+    return COleServerDoc::OnSaveDocument(path);
+  });
   if (path)
     for (KItem* item : GetItems()) item->SaveCompleted(ok && m_bSaveAsNotCopy);
-  if (recorded) m_lpSourceRootStg = nullptr;
   return ok;
 }
 
@@ -305,23 +288,16 @@ void KNotebookDoc::UpgradeLayout() {
 }
 
 void KNotebookDoc::OnSaveEmbedding(IStorage* storage) {
-  const bool recorded = !m_lpSourceRootStg;
-  if (recorded) m_lpSourceRootStg = m_lpRootStg;
+  ScopedValue<IStorage*> source(m_lpSourceRootStg, m_lpSourceRootStg ? m_lpSourceRootStg : m_lpRootStg);
   // Saved into the storage it is in, the notebook ends the undo of a
   // deletion as its own save does; another storage is left without the
   // deleted items, which the notebook's own storage keeps for the undo.
   const BOOL sameAsLoad = storage == m_lpRootStg;
   ScopedValue<BOOL> same(m_bSameAsLoad, sameAsLoad);
-  try {
-    SaveEndingUndo(sameAsLoad, true, [&] {
-      COleServerDoc::OnSaveEmbedding(storage);
-      return TRUE;
-    });
-  } catch (...) {
-    if (recorded) m_lpSourceRootStg = nullptr;
-    throw;
-  }
-  if (recorded) m_lpSourceRootStg = nullptr;
+  SaveEndingUndo(sameAsLoad, true, [&] {
+    COleServerDoc::OnSaveEmbedding(storage);
+    return TRUE;
+  });
 }
 
 // ---------------------------------------------------------------------------
