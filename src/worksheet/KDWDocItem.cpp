@@ -76,13 +76,16 @@ PAGEHANDLE PageDataObjectOf(KItem* page) {
 }
 
 // Whether the filter of data files reads the file: it opens and its start
-// holds text, not a zero byte (the import checks the whole of it).
+// holds text, not a zero byte, or it starts with the byte-order mark of
+// UTF-16, whose characters hold zero bytes (the import checks the whole of
+// it).
 BOOL IsDataText(const char* path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return FALSE;
   char start[4096];
   in.read(start, sizeof start);
   const auto n = static_cast<size_t>(in.gcount());
+  if (n >= 2 && (std::memcmp(start, "\xFF\xFE", 2) == 0 || std::memcmp(start, "\xFE\xFF", 2) == 0)) return TRUE;
   return n > 0 && std::memchr(start, 0, n) == nullptr ? TRUE : FALSE;
 }
 

@@ -196,6 +196,20 @@ TEST_F(WorksheetFiles, DataFilesOpenAsANotebookWithOneWorksheet) {
   // The notebook's own flag is clear; it counts as changed through its worksheet.
   EXPECT_FALSE(doc_->m_bModified);
   EXPECT_TRUE(doc_->IsModified());
+  doc_->DeleteContents();
+
+  // Text in UTF-16 (with its byte-order mark, as spreadsheets write
+  // "Unicode text") opens as well: its zero bytes are part of its characters.
+  for (const bool littleEndian : {true, false}) {
+    SCOPED_TRACE(littleEndian ? "UTF-16LE" : "UTF-16BE");
+    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : std::string("2.5\tz\r\n")) bytes += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    ASSERT_TRUE(doc_->ImportFile(Write("unicode.txt", bytes).c_str(), TRUE, KDWDocItem::kDataFilterModule));
+    ASSERT_EQ(doc_->GetItems().size(), 1u);
+    GridReadNumbers(dynamic_cast<KDWDocItem*>(doc_->GetItems().front())->GetDataHandle(), 0, 0, 1, &v);
+    EXPECT_EQ(v, 2.5);
+    doc_->DeleteContents();
+  }
 
   struct Case {
     const char* what;
