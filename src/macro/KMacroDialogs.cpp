@@ -476,16 +476,17 @@ void KMacrosDlg::OnDelete() {
   if (ShowMessageBox(m_hWnd, "Notebook", kPromptOk100, MB_OKCANCEL, kHelpTopicKeep, "%s",
                      "Are you certain you want to delete this entry?") != IDOK)
     return;
+  KNotebookDoc* notebook = entry->m_pDocument;
+  entry->CloseItem();
+  // An item that would not close (the running macro, which said why) keeps
+  // its entry and its place on the menus: removing the entry would take the
+  // storage from under the run.
+  if (notebook && notebook->FindItem(entry->m_strName)) return;
   const std::string& binding = entry->m_strMacroMenuText;
   const size_t on = binding.find(KMacroDocItem::kBindingOn);
   if (on != std::string::npos && on + 8 < binding.size() && MacroUiHooks().removeFromMenus)
     MacroUiHooks().removeFromMenus(entry);
   if (MacroUiHooks().lastUsedMacro == entry) MacroUiHooks().lastUsedMacro = nullptr;
-  KNotebookDoc* notebook = entry->m_pDocument;
-  entry->CloseItem();
-  // An item that would not close (the running macro, which said why) keeps
-  // its entry: removing it would take the storage from under the run.
-  if (notebook && notebook->FindItem(entry->m_strName)) return;
   if (notebook) notebook->RemoveEntry(entry, TRUE);
   ::SendDlgItemMessageA(m_hWnd, kName, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
   SetDescription("");

@@ -205,10 +205,15 @@ TEST_F(MacroDialogsTest, DeleteRemovesTheMacroAndPreselectedCannotBeDeleted) {
 }
 
 // A macro that is running (paused in its window) refuses to close: Delete
-// then keeps it, its item and its storage, instead of removing the entry
-// from under the run.
+// then keeps it, its item and its storage, its place on the menus and as
+// the last used macro, instead of removing the entry from under the run.
 TEST_F(MacroDialogsTest, DeleteKeepsARunningMacro) {
-  AddMacro(first_, "Busy");
+  KNBDirectoryEntry* entry = AddMacro(first_, "Busy");
+  ASSERT_TRUE(entry);
+  entry->m_strMacroMenuText = "Busy{{{on}}}&Special";
+  MacroUiHooks().lastUsedMacro = entry;
+  std::vector<KNBDirectoryEntry*> removed;
+  MacroUiHooks().removeFromMenus = [&](KNBDirectoryEntry* e) { removed.push_back(e); };
   KMacroDocItem* item = OpenMacroItem(&first_, "Busy");
   ASSERT_TRUE(item);
   item->m_bRunning = TRUE;
@@ -223,6 +228,8 @@ TEST_F(MacroDialogsTest, DeleteKeepsARunningMacro) {
   EXPECT_EQ(first_.FindItem("Busy"), item);
   ASSERT_EQ(ui_.boxes().size(), 2u);
   EXPECT_EQ(ui_.boxes()[1].text, "Please stop the running macro before closing its notebook.");
+  EXPECT_TRUE(removed.empty());
+  EXPECT_EQ(MacroUiHooks().lastUsedMacro, entry);
   item->m_bRunning = FALSE;
   EXPECT_EQ(item->Close(FALSE), 6);
 }
