@@ -23,6 +23,17 @@ std::string CanvasFontFamily(const std::string& face) {
   return face;
 }
 
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0;;) {
+    size_t end = text.find_first_of("\r\n", start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
 void Canvas::Segments(const Pt* p, size_t n) {
   for (size_t i = 0; i + 1 < n; i += 2) Polyline(p + i, 2);
 }
@@ -364,17 +375,10 @@ class DcCanvas : public Canvas {
     for (size_t i = 0; i < n; ++i) pts[i] = POINT{L(p[i].x), L(p[i].y)};
     return pts;
   }
-  // The lines of a text (a line ends at CR LF, CR or LF; metafiles have no
-  // line breaks) in the selected font, their block's size and a line's
-  // height.
+  // The lines of a text (metafiles have no line breaks) in the selected
+  // font, their block's size and a line's height.
   std::vector<std::string> Lines(const std::string& text, double* width, double* height, double* lineH) {
-    std::vector<std::string> lines;
-    for (size_t start = 0;;) {
-      size_t end = text.find_first_of("\r\n", start);
-      lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-      if (end == std::string::npos) break;
-      start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
+    std::vector<std::string> lines = TextLines(text);
     *width = 0, *lineH = 0;
     for (const std::string& line : lines) {
       SIZE sz{};

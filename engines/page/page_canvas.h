@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/windef.h"
 
@@ -72,5 +73,10 @@ std::unique_ptr<Canvas> NewDcCanvas(HDC dc, double unitsPerInch, int ox, int oy)
 
 // The font face our drawing uses for a face name (empty: the default).
 std::string CanvasFontFamily(const std::string& face);
+
+// The lines of a text: a line ends at CR LF, a lone CR or a lone LF (edit
+// boxes give CR LF). A text without a break is one line; an empty text one
+// empty line.
+std::vector<std::string> TextLines(const std::string& text);
 
 }  // namespace pageengine

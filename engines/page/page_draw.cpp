@@ -1823,19 +1823,13 @@ void DrawText(Ctx& ctx, Object& t) {
   }
   if (!placed) at = Pt{ctx.X(align == 0 ? r.left : align == 1 ? (r.left + r.right) / 2.0 : r.right), ctx.Y(r.top)};
   if (const Value* off = FindValue(t, 1299)) at.x += off->pair.left, at.y -= off->pair.top;
-  // Lines of the text one under the other; a line ends at CR LF, a lone CR
-  // or a lone LF (edit boxes give CR LF).
-  size_t start = 0;
+  // Lines of the text one under the other.
   double lineH = font.size * 1.2;
-  for (int line = 0; start <= text.size(); ++line) {
-    size_t end = text.find_first_of("\r\n", start);
-    std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    double a = degrees * M_PI / 180;
-    TextLine(ctx.c, at.x + line * lineH * std::sin(a), at.y + line * lineH * std::cos(a), part, font, degrees,
+  double a = degrees * M_PI / 180;
+  std::vector<std::string> lines = TextLines(text);
+  for (size_t line = 0; line < lines.size(); ++line)
+    TextLine(ctx.c, at.x + line * lineH * std::sin(a), at.y + line * lineH * std::cos(a), lines[line], font, degrees,
              static_cast<int>(align));
-    if (end == std::string::npos) break;
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
 }
 
 void DrawLine(Ctx& ctx, Object& l) {
