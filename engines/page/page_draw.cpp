@@ -1141,21 +1141,23 @@ void DrawPie(Ctx& ctx, Object& g, const Frame& f) {
     const double d = v[row];
     const int index = static_cast<int>(row);
     if (!std::isfinite(d) || d <= 0) continue;
-    double sweep = 2 * M_PI * d / total;
-    // A slice of the whole pie is the disc: its outline is the circle alone,
-    // without edges to the centre.
-    const bool whole = d >= total;
-    std::vector<Pt> p;
-    if (!whole) p.push_back({cx, cy});
-    int steps = std::max(2, static_cast<int>(sweep / (2 * M_PI) * 180));
-    for (int k = 0; k < steps || (k == steps && !whole); ++k) {
-      double an = a - sweep * k / steps;
-      p.push_back({cx + r * std::cos(an), cy - r * std::sin(an)});
-    }
     FillStyle fill = SolidOf(plot, index);
     if (IntOf(plot, 2056) == 0) fill.color = PageGetSchemeColor(0x80001, 1 + index % 15);
     c.SetFill(fill);
-    c.Polygon(p.data(), p.size());
+    double sweep = 2 * M_PI * d / total;
+    // A slice of the whole pie is the disc: its outline is the circle alone,
+    // without edges to the centre.
+    if (d >= total) {
+      c.Ellipse(cx, cy, r, r);
+    } else {
+      std::vector<Pt> p{{cx, cy}};
+      int steps = std::max(2, static_cast<int>(sweep / (2 * M_PI) * 180));
+      for (int k = 0; k <= steps; ++k) {
+        double an = a - sweep * k / steps;
+        p.push_back({cx + r * std::cos(an), cy - r * std::sin(an)});
+      }
+      c.Polygon(p.data(), p.size());
+    }
     a -= sweep;
   }
 }
