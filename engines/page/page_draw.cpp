@@ -1412,8 +1412,15 @@ class Graph3D {
       int zColumns;
     };
     std::vector<Data> data;
+    Object* axes[3] = {nullptr, nullptr, nullptr};
+    for (PAGEHANDLE h : ChildrenOfKind(g_, PAGE_KIND_AXIS)) {
+      int dim = IntOf(*Get(h), 1026);
+      if (dim >= 1 && dim <= 3 && !axes[dim - 1]) axes[dim - 1] = Get(h);
+    }
+    // Bars widen only linear axes.
+    bool linear[3];
+    for (int k = 0; k < 3; ++k) linear[k] = (axes[k] ? IntOf(*axes[k], 1025) : 1) == 1;
     double lo[3] = {1e308, 1e308, 1e308}, hi[3] = {-1e308, -1e308, -1e308};
-    double barLo[3] = {1e308, 1e308, 1e308}, barHi[3] = {-1e308, -1e308, -1e308};
     for (PAGEHANDLE ph : ChildrenOfKind(g_, PAGE_KIND_PLOT)) {
       Object* plot = Get(ph);
       int i = 0;
@@ -1438,26 +1445,19 @@ class Graph3D {
         // Bars reach past their outer positions and stand on zero, as 2-D
         // bars do.
         if (IntOf(*plot, 769) == 11 && d.zColumns <= 1) {
-          barLo[2] = barHi[2] = 0;
+          if (linear[2]) lo[2] = std::min(lo[2], 0.0), hi[2] = std::max(hi[2], 0.0);
           for (int k = 0; k < 2; ++k) {
+            if (!linear[k]) continue;
             const std::vector<double>& pos = k == 0 ? d.x : d.y;
             double step = BarSpacing(pos) * 0.6;
             for (double val : pos)
               if (std::isfinite(val - step) && std::isfinite(val + step))
-                barLo[k] = std::min(barLo[k], val - step), barHi[k] = std::max(barHi[k], val + step);
+                lo[k] = std::min(lo[k], val - step), hi[k] = std::max(hi[k], val + step);
           }
         }
         data.push_back(std::move(d));
       }
     }
-    Object* axes[3] = {nullptr, nullptr, nullptr};
-    for (PAGEHANDLE h : ChildrenOfKind(g_, PAGE_KIND_AXIS)) {
-      int dim = IntOf(*Get(h), 1026);
-      if (dim >= 1 && dim <= 3 && !axes[dim - 1]) axes[dim - 1] = Get(h);
-    }
-    for (int k = 0; k < 3; ++k)
-      if (barLo[k] <= barHi[k] && (axes[k] ? IntOf(*axes[k], 1025) : 1) == 1)
-        lo[k] = std::min(lo[k], barLo[k]), hi[k] = std::max(hi[k], barHi[k]);
     for (int k = 0; k < 3; ++k) {
       if (!(lo[k] <= hi[k])) lo[k] = 0, hi[k] = 1;
       s_[k] = MakeScale(axes[k], lo[k], hi[k]);
