@@ -541,6 +541,24 @@ long PixelsIn(cairo_surface_t* s, int x0, int y0, int x1, int y1, Test test) {
   return n;
 }
 
+// The smallest box of pixels (edges included) holding every pixel of a
+// picture whose colour passes a test; x1 is -1 when none does.
+struct PixelBox {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+template <typename Test>
+PixelBox InkBox(cairo_surface_t* s, Test test) {
+  PixelBox b;
+  for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
+      uint32_t p = PixelAt(s, x, y);
+      if (test(p >> 16, (p >> 8) & 0xFF, p & 0xFF))
+        b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+    }
+  return b;
+}
+bool IsPureRed(uint32_t r, uint32_t g, uint32_t b) { return r == 255 && g == 0 && b == 0; }
+
 // Reddish, dark (black text) and bluish pixels within a rectangle.
 long RedIn(cairo_surface_t* s, int x0, int y0, int x1, int y1) {
   return PixelsIn(s, x0, y0, x1, y1, [](uint32_t r, uint32_t g, uint32_t b) { return r >= 200 && g + 40 < r && b + 40 < r; });
@@ -1315,17 +1333,14 @@ TEST_F(PageDrawTest, TheThreeDimensionalViewTurns) {
     PageSetGraphAttribute(t.graph, 616, c.azimuth);
     PageSetGraphAttribute(t.graph, 617, c.elevation);
     cairo_surface_t* s = drawfixture::Render(t.page, 100);
-    int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
-    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
-      for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
-        if (PixelAt(s, x, y) == 0xFF0000u) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    PixelBox red = InkBox(s, IsPureRed);
     cairo_surface_destroy(s);
-    ASSERT_GE(x1, 0) << c.azimuth;
-    EXPECT_LT(y1 - y0, 15) << c.azimuth;
+    ASSERT_GE(red.x1, 0) << c.azimuth;
+    EXPECT_LT(red.y1 - red.y0, 15) << c.azimuth;
     if (c.sideBySide) {
-      EXPECT_GT(x1 - x0, 100) << c.azimuth;
+      EXPECT_GT(red.x1 - red.x0, 100) << c.azimuth;
     } else {
-      EXPECT_LT(x1 - x0, 15) << c.azimuth;
+      EXPECT_LT(red.x1 - red.x0, 15) << c.azimuth;
     }
     EXPECT_TRUE(PageGetDrawNotes(t.page).empty()) << c.azimuth;
   }
@@ -1343,15 +1358,11 @@ TEST_F(PageDrawTest, APieOfOneValueIsAWholeDisc) {
     t.Bind(t.Plot(), 1, 0);
     cairo_surface_t* s = drawfixture::Render(t.page, 100);
     // The disc's box from its red pixels; dark pixels on the upper radius.
-    int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
-    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
-      for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
-        if (PixelAt(s, x, y) == 0xFF0000u) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    ASSERT_GT(x1 - x0, 100);
-    int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, r = (y1 - y0) / 2, dark = 0;
-    for (int y = cy - r * 4 / 5; y < cy - r / 5; ++y)
-      for (int x = cx - 2; x <= cx + 2; ++x)
-        if ((PixelAt(s, x, y) >> 16) < 128) ++dark;
+    PixelBox disc = InkBox(s, IsPureRed);
+    ASSERT_GT(disc.x1 - disc.x0, 100);
+    int cx = (disc.x0 + disc.x1) / 2, cy = (disc.y0 + disc.y1) / 2, r = (disc.y1 - disc.y0) / 2;
+    long dark = PixelsIn(s, cx - 2, cy - r * 4 / 5, cx + 3, cy - r / 5,
+                         [](uint32_t red, uint32_t, uint32_t) { return red < 128; });
     EXPECT_EQ(dark > 0, !alone);
     cairo_surface_destroy(s);
   }
@@ -1368,13 +1379,11 @@ TEST_F(PageDrawTest, PieSlicesKeepTheirRowsColours) {
     cairo_surface_t* s = drawfixture::Render(t.page, 100);
     // The pie's middle is the graph's; equal first and last slices: the
     // first runs from twelve o'clock clockwise, the last ends there.
-    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    int x0 = w, x1 = 0, y0 = h, y1 = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (PixelAt(s, x, y) != 0xFFFFFFu && PixelAt(s, x, y) != 0)
-          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, r = (y1 - y0) / 2;
+    PixelBox pie = InkBox(s, [](uint32_t r, uint32_t g, uint32_t b) {
+      uint32_t p = r << 16 | g << 8 | b;
+      return p != 0xFFFFFFu && p != 0;
+    });
+    int cx = (pie.x0 + pie.x1) / 2, cy = (pie.y0 + pie.y1) / 2, r = (pie.y1 - pie.y0) / 2;
     std::pair<uint32_t, uint32_t> out{PixelAt(s, cx + r / 5, cy - r / 2), PixelAt(s, cx - r / 5, cy - r / 2)};
     cairo_surface_destroy(s);
     return out;
