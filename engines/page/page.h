@@ -133,13 +133,15 @@ constexpr int PAGE_TEXT_CHARS = 1024;        // text buffers: 1,023 characters a
 constexpr COLORREF PAGE_COLOR_NONE = 0xFF000000;
 constexpr LONG PAGE_NONE = -2;               // "none" for columns, rows and lists
 
-// Length units (PageFormatLength, PageParseLength, message 0x1400).
+// Length units (PageFormatLength, PageParseLength, messages 0x1400, 0x151F
+// and 0x152C): the codes the program keeps in "DefaultMeasurementUnit".
 enum PageUnit : int {
-  PAGE_UNIT_INCH = 0,
-  PAGE_UNIT_MM = 1,
-  PAGE_UNIT_POINT = 2,
-  PAGE_UNIT_CM = 3,
+  PAGE_UNIT_INCH = 1,
+  PAGE_UNIT_MM = 2,
+  PAGE_UNIT_POINT = 3,
+  PAGE_UNIT_CM = 4,
 };
+constexpr bool PageIsUnit(LONG unit) { return unit >= PAGE_UNIT_INCH && unit <= PAGE_UNIT_CM; }
 
 // Notification codes sent to the registered target, with what the engine
 // does with the answer. The mouse and redraw codes come from the page
@@ -186,7 +188,7 @@ using PageWalkProc = LONG (*)(PAGEHANDLE object, LONG ignored, PAGEVALUE clientD
 
 // Page-window messages.
 enum PageMessage : UINT {
-  PM_SETUNIT = 0x1400,          // wParam unit -> previous unit
+  PM_SETUNIT = 0x1400,          // wParam 0: -> the unit; wParam 1, lParam unit (or wParam unit, lParam 0) -> previous, -1 refused
   PM_SETGRIDWINDOW = 0x1403,    // wParam 1, lParam grid window of the page's worksheet
   PM_PRINT = 0x1405,            // lParam device context: draws the paper at its resolution -> status
   PM_SETZOOM = 0x140A,          // wParam zoom in tenths (-10 or 0xFFF6 fit), lParam null or a point
@@ -224,7 +226,7 @@ enum PageMessage : UINT {
   PM_SETNOTIFY = 0x1510,        // lParam PageNotifyTarget* -> status
   PM_GETOBJECTKIND = 0x1516,    // wParam object -> kind
   PM_GETCURSORPOINT = 0x151E,   // lParam POINT* filled with the last pointer position (thousandths of an inch)
-  PM_SETRULERUNIT = 0x151F,     // wParam unit -> previous
+  PM_SETRULERUNIT = 0x151F,     // wParam unit -> previous, -1 refused
   PM_DRAWFULL = 0x1517,         // lParam (or wParam) device context, null the window's: the page fitted to the window
   PM_GETPICTURE = 0x1528,       // wParam 1 selected objects only -> memory block with a PageMetafilePict (page_draw.h)
   PM_CROSSHAIRS = 0x152B,       // wParam -1 toggles the crosshairs

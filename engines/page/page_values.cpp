@@ -102,6 +102,7 @@ struct UnitInfo {
   double perInch;
   int decimals;
 };
+// By unit code, from PAGE_UNIT_INCH.
 const UnitInfo kUnits[] = {{"in", 1.0, 3}, {"mm", 25.4, 2}, {"pt", 72.0, 1}, {"cm", 2.54, 2}};
 
 }  // namespace
@@ -109,8 +110,8 @@ const UnitInfo kUnits[] = {{"in", 1.0, 3}, {"mm", 25.4, 2}, {"pt", 72.0, 1}, {"c
 LONG PageFormatLength(LPSTR text, int size, LONG length, int unit) {
   if (!text || size <= 0) return PAGE_E_BADARG;
   text[0] = 0;
-  if (unit < 0 || unit > 3) return PAGE_E_BADARG;
-  const UnitInfo& u = kUnits[unit];
+  if (!PageIsUnit(unit)) return PAGE_E_BADARG;
+  const UnitInfo& u = kUnits[unit - PAGE_UNIT_INCH];
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", u.decimals, length / 1000.0 * u.perInch);
   // Trailing zeros go; a bare point too.
@@ -126,13 +127,13 @@ LONG PageFormatLength(LPSTR text, int size, LONG length, int unit) {
 }
 
 BOOL PageParseLength(LPCSTR text, LONG* length, int unit) {
-  if (!text || !length || unit < 0 || unit > 3) return FALSE;
+  if (!text || !length || !PageIsUnit(unit)) return FALSE;
   while (*text == ' ' || *text == '\t') ++text;
   char* end = nullptr;
   double v = std::strtod(text, &end);
   if (end == text || !std::isfinite(v)) return FALSE;
   while (*end == ' ') ++end;
-  int u = unit;
+  int u = unit - PAGE_UNIT_INCH;
   if (*end) {
     u = -1;
     for (int k = 0; k < 4; ++k)
@@ -142,7 +143,7 @@ BOOL PageParseLength(LPCSTR text, LONG* length, int unit) {
         break;
       }
     if (u < 0 && *end == '"') {
-      u = PAGE_UNIT_INCH;
+      u = 0;  // inches
       ++end;
     }
     while (*end == ' ') ++end;

@@ -1026,10 +1026,11 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LONG w = static_cast<LONG>(wParam);
   switch (msg) {
     case PM_SETUNIT: {
-      if (w < 0 || w > 3) return -1;
-      LONG prev = st->unit;
-      st->unit = w;
-      return prev;
+      // 0 asks; 1 with the unit sets it, as does the unit on its own.
+      if (w == 0) return st->unit;
+      LONG unit = lParam ? static_cast<LONG>(lParam) : w;
+      if ((lParam && w != 1) || !PageIsUnit(unit)) return -1;
+      return Swap(st->unit, unit);
     }
     case PM_SETGRIDWINDOW:
       st->gridWindow = reinterpret_cast<HWND>(lParam);
@@ -1249,7 +1250,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam) *reinterpret_cast<POINT*>(lParam) = st->cursor;
       return PAGE_OK;
     case PM_SETRULERUNIT:
-      if (w < 0 || w > 3) return -1;
+      if (!PageIsUnit(w)) return -1;
       return Swap(st->rulerUnit, w);
     case PM_SETFITMODE: return Swap(st->fitMode, w);
     case PM_SETVIEWMODE: return Swap(st->viewMode, static_cast<LONG>(lParam));

@@ -96,6 +96,38 @@ TEST_F(PageWindowTest, AttributesZoomToolsAndUnits) {
   EXPECT_EQ(Send(PM_GETSNAP), 1);
 }
 
+// The page's unit carries the codes the program sends and reads (1 inches,
+// 2 millimetres, 3 points): 0x1400 with 0 asks, with 1 and a code sets it
+// (a code alone sets it too); the cursor message and the length texts
+// answer in the same codes.
+TEST_F(PageWindowTest, UnitCodesAreTheProgramsOwn) {
+  EXPECT_EQ(Send(PM_SETUNIT, 0, 0), 1) << "a new page measures in inches";
+  EXPECT_EQ(Send(PM_SETUNIT, 0, 0), 1) << "asking changes nothing";
+  struct Case {
+    WPARAM w;
+    LPARAM l;
+    LRESULT unit;
+    const char* inch;  // an inch in the unit
+  } cases[] = {{1, 2, 2, "25.4 mm"}, {1, 3, 3, "72 pt"}, {1, 1, 1, "1 in"}, {2, 0, 2, "25.4 mm"}, {3, 0, 3, "72 pt"}};
+  char text[32];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inch);
+    Send(PM_SETUNIT, c.w, c.l);
+    POINT cursor{};
+    EXPECT_EQ(Send(PM_GETCURSOR, 0, reinterpret_cast<LPARAM>(&cursor)), c.unit);
+    EXPECT_EQ(Send(PM_SETUNIT, 0, 0), c.unit);
+    ASSERT_EQ(PageFormatLength(text, sizeof text, 1000, static_cast<int>(c.unit)), PAGE_OK);
+    EXPECT_STREQ(text, c.inch);
+  }
+  // A code the page does not know is refused and changes nothing.
+  EXPECT_EQ(Send(PM_SETUNIT, 1, 9), -1);
+  EXPECT_EQ(Send(PM_SETUNIT, 7, 0), -1);
+  EXPECT_EQ(Send(PM_SETUNIT, 0, 0), 3);
+  EXPECT_EQ(Send(PM_SETRULERUNIT, 2, 0), 1);
+  EXPECT_EQ(Send(PM_SETRULERUNIT, 0, 0), -1);
+  EXPECT_EQ(PageFormatLength(text, sizeof text, 1000, 0), PAGE_E_BADARG);
+}
+
 // A zoom without a scroll position keeps the part of the paper in view: the
 // scroll scales with the zoom and stays within the paper, so zooming out of
 // a far corner does not leave the window empty.

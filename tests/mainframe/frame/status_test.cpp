@@ -121,6 +121,25 @@ TEST_F(StatusTest, PanesFollowTheActiveView) {
   g_grid = nullptr;
 }
 
+// The page engine's own names of the units are the codes the pane reads.
+TEST_F(StatusTest, PaneShowsThePagesUnit) {
+  auto* page = dynamic_cast<KPageClientItemView*>(Open(RUNTIME_CLASS(KPageClientItemView)));
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->CreatePageWindow("Page", TRUE, nullptr), 0);
+  HWND window = page->GetPageWindow();
+  POINT origin{0, 0};
+  ::SendMessageA(window, PM_SETZOOM, 10, reinterpret_cast<LPARAM>(&origin));
+  ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(96, 96));  // an inch in and down
+  struct Case {
+    int unit;
+    const char* text;
+  } cases[] = {{PAGE_UNIT_MM, "X:25.40, Y:25.40"}, {PAGE_UNIT_POINT, "X:72.27, Y:72.27"}, {PAGE_UNIT_INCH, "X:1.00, Y:1.00"}};
+  for (const Case& c : cases) {
+    ::SendMessageA(window, PM_SETUNIT, 1, c.unit);
+    EXPECT_EQ(Update(ID_INDICATOR_POSITION).text, c.text) << c.unit;
+  }
+}
+
 TEST_F(StatusTest, PercentileMethodReachesEveryPlotOfOpenPages) {
   std::vector<PAGEHANDLE> plots;
   for (int n = 0; n < 2; ++n) {
