@@ -365,6 +365,39 @@ TEST_F(ItemTest, OlderFormatCopyLeavesTheNotebookAsChangedAsItWas) {
   KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
 }
 
+
+// A summary its storage did not take (a full disk) waits for the notebook's
+// save; an open item that has not changed is not rewritten, and the save
+// writes the summary into the notebook's own file in every format.
+TEST_F(ItemTest, ThePendingSummaryOfAnOpenUnchangedItemIsSaved) {
+  for (const KNBVersionInfo& version : {KNBVersionInfo::Current(), KNotebookDoc::GetFormatTable()[3].version}) {
+    SCOPED_TRACE(version.minor2);
+    const std::string path = TempDir() + "/pending-summary-" + std::to_string(version.minor2) + ".KNB";
+    fs::remove(path);
+    {
+      KNotebookDoc doc;
+      ASSERT_TRUE(doc.OnNewDocument());
+      doc.m_version = version;
+      doc.ApplyFormatVersion(doc.m_version);
+      TextItem* item = NewItem(doc, "Notes");
+      ASSERT_TRUE(doc.SaveAs(path.c_str()));
+      ASSERT_FALSE(item->IsModified());
+      KNBDirectoryEntry* entry = doc.FindEntry("Notes");
+      ASSERT_TRUE(entry && entry->GetSummaryInfo());
+      entry->GetSummaryInfo()->m_strAuthor = "Ada";
+      entry->m_bSummaryChanged = TRUE;
+      doc.SetModifiedFlag(TRUE);
+      ASSERT_TRUE(doc.OnFileSave());
+      EXPECT_FALSE(entry->m_bSummaryChanged);
+    }
+    KNotebookDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path.c_str()));
+    KNBDirectoryEntry* stored = back.FindEntry("Notes");
+    ASSERT_TRUE(stored && stored->GetSummaryInfo());
+    EXPECT_EQ(stored->GetSummaryInfo()->m_strAuthor, "Ada");
+  }
+}
+
 }  // namespace
 
 namespace {
