@@ -354,20 +354,19 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
          // An item that will not close (the running macro, which said why)
          // keeps its entry, and so do the sections above it: the entries
          // below come first, so what was removed before it stays removed.
-         bool refused = false;
-         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+         size_t removed = 0;
+         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it, ++removed) {
            KNBDirectoryEntry* gone = *it;
            if (gone->IsOpen()) gone->CloseItem();
-           if (gone->IsItem() && doc->FindItem(gone->m_strName)) {
-             refused = true;
-             break;
-           }
+           if (gone->IsItem() && doc->FindItem(gone->m_strName)) break;
            OnEntryDeleted(gone);
            doc->RemoveEntry(gone, TRUE);
          }
-         doc->SetModifiedFlag(TRUE);
-         if (KNBBrowserLink* browser = doc->GetBrowser()) browser->RebuildTree();
-         if (refused) Raise("Unable to delete the running macro.");
+         if (removed > 0) {
+           doc->SetModifiedFlag(TRUE);
+           if (KNBBrowserLink* browser = doc->GetBrowser()) browser->RebuildTree();
+         }
+         if (removed < doomed.size()) Raise("Unable to delete the running macro.");
        }},
       {"_NewEnum", DISPID_NEWENUM, MemberKind::ReadOnly, {}, 0,
        [this](DispatchCall&, VARIANT* r) {

@@ -168,8 +168,9 @@ TEST_F(MacroBatch, AMacroBuildsSavesAndReadsBackANotebook) {
 
 
 // A macro that deletes its own entry (or the section holding it) gets an
-// error it can handle; the macro and its section stay. Another section with
-// its macro goes as asked.
+// error it can handle; the macro and its section stay, and a notebook from
+// which nothing went is not marked changed. Another section with its macro
+// goes as asked.
 TEST_F(MacroBatch, AMacroCannotDeleteItself) {
   const std::string folder = TempDir() + "/self";
   const std::string notebook = folder + "/macros.KNB";
@@ -179,7 +180,7 @@ TEST_F(MacroBatch, AMacroCannotDeleteItself) {
                   "  Dim out As String, it As Object\r\n"
                   "  On Error Resume Next\r\n"
                   "  ActiveDocument.NotebookItems.Delete \"Self\"\r\n"
-                  "  out = Err.Number & \" \" & Err.Description\r\n"
+                  "  out = Err.Number & \" \" & Err.Description & \" \" & ActiveDocument.Saved\r\n"
                   "  Err.Clear\r\n"
                   "  ActiveDocument.NotebookItems.Delete \"Section 1\"\r\n"
                   "  out = out & \"/\" & Err.Number\r\n"
@@ -194,7 +195,7 @@ TEST_F(MacroBatch, AMacroCannotDeleteItself) {
                   "  Close #1\r\n"
                   "End Sub\r\n"}});
   EXPECT_EQ(RunProgram("/RunMacro:Self " + Quote(notebook), folder), 0) << ReadFile(folder + "/stderr.txt");
-  EXPECT_EQ(ReadFile(result), "65535 Unable to delete the running macro./0/65535: Notebook Section 2 Self\r\n");
+  EXPECT_EQ(ReadFile(result), "65535 Unable to delete the running macro. True/0/65535: Notebook Section 2 Self\r\n");
 }
 
 }  // namespace
