@@ -41,6 +41,8 @@ TEST(BasicLanguage, OperatorsAndPrecedence) {
       {"Not 0", "Integer:-1"},
       {"Not True", "Boolean:False"},
       {"Not 1 = 2", "Boolean:True"},
+      {"Not 1 + 1", "Integer:-3"},
+      {"Not 0 And 0", "Integer:0"},
       // Not may stand as an operand.
       {"\"a\" & Not True", "String:aFalse"},
       {"1 + Not 0", "Integer:0"},
