@@ -1017,6 +1017,10 @@ LRESULT PictureBlock(PAGEHANDLE page, bool selectedOnly) {
   return reinterpret_cast<LRESULT>(mem);
 }
 
+// The units a page window measures in: those the program offers (the
+// length texts know centimetres too).
+bool WindowUnit(LONG unit) { return unit >= PAGE_UNIT_INCH && unit <= PAGE_UNIT_POINT; }
+
 LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PAGEHANDLE page = PageOf(hwnd);
   PageState* st = StateOf(page);
@@ -1029,7 +1033,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // 0 asks; 1 with the unit sets it, as does the unit on its own.
       if (w == 0) return st->unit;
       LONG unit = lParam ? static_cast<LONG>(lParam) : w;
-      if ((lParam && w != 1) || !PageIsUnit(unit)) return -1;
+      if ((lParam && w != 1) || !WindowUnit(unit)) return -1;
       return Swap(st->unit, unit);
     }
     case PM_SETGRIDWINDOW:
@@ -1250,7 +1254,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam) *reinterpret_cast<POINT*>(lParam) = st->cursor;
       return PAGE_OK;
     case PM_SETRULERUNIT:
-      if (!PageIsUnit(w)) return -1;
+      if (!WindowUnit(w)) return -1;
       return Swap(st->rulerUnit, w);
     case PM_SETFITMODE: return Swap(st->fitMode, w);
     case PM_SETVIEWMODE: return Swap(st->viewMode, static_cast<LONG>(lParam));

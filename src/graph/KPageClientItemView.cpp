@@ -135,6 +135,11 @@ int KPageClientItemView::CreatePageWindow(const char* title, BOOL show, HWND dat
   ::SendMessageA(m_hPageWindow, PM_SETNOTIFY, 0, reinterpret_cast<LPARAM>(&target));
   ::SendMessageA(m_hPageWindow, PM_SETVERBBASE, 0, 0xE210);
   ::SendMessageA(m_hPageWindow, PM_SETOPTION142E, 0, 16);
+  // The page measures in the user's unit from the start, as the rulers do
+  // (the Options page sends the same when it is confirmed with a page open).
+  const int unit = GetIniInt("PageW", "DefaultMeasurementUnit", 1);
+  ::SendMessageA(m_hPageWindow, PM_SETUNIT, 1, unit);
+  ::SendMessageA(m_hPageWindow, PM_SETRULERUNIT, static_cast<WPARAM>(unit), 0);
   if (KPageClientItem* item = GetPageItem()) item->AdoptWindowPage(m_hPageWindow);
   SetZoomIndex(0);
   ::ShowWindow(m_hPageWindow, show ? SW_SHOW : SW_HIDE);

@@ -122,6 +122,7 @@ TEST_F(PageWindowTest, UnitCodesAreTheProgramsOwn) {
   // A code the page does not know is refused and changes nothing.
   EXPECT_EQ(Send(PM_SETUNIT, 1, 9), -1);
   EXPECT_EQ(Send(PM_SETUNIT, 7, 0), -1);
+  EXPECT_EQ(Send(PM_SETUNIT, 1, PAGE_UNIT_CM), -1) << "the program offers no centimetres";
   EXPECT_EQ(Send(PM_SETUNIT, 0, 0), 3);
   EXPECT_EQ(Send(PM_SETRULERUNIT, 2, 0), 1);
   EXPECT_EQ(Send(PM_SETRULERUNIT, 0, 0), -1);

@@ -140,6 +140,32 @@ TEST_F(StatusTest, PaneShowsThePagesUnit) {
   }
 }
 
+// A page opened measures in the user's chosen unit at once, as its rulers
+// do; a setting that names no unit leaves inches.
+TEST_F(StatusTest, NewPageTakesTheChosenUnit) {
+  struct Case {
+    int stored;
+    LRESULT unit;
+    const char* text;
+  } cases[] = {{2, PAGE_UNIT_MM, "X:25.40, Y:25.40"},
+               {3, PAGE_UNIT_POINT, "X:72.27, Y:72.27"},
+               {1, PAGE_UNIT_INCH, "X:1.00, Y:1.00"},
+               {4, PAGE_UNIT_INCH, "X:1.00, Y:1.00"},
+               {0, PAGE_UNIT_INCH, "X:1.00, Y:1.00"}};
+  for (const Case& c : cases) {
+    WriteIniInt("PageW", "DefaultMeasurementUnit", c.stored, 1);
+    auto* page = dynamic_cast<KPageClientItemView*>(Open(RUNTIME_CLASS(KPageClientItemView)));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->CreatePageWindow("Page", TRUE, nullptr), 0);
+    HWND window = page->GetPageWindow();
+    POINT origin{0, 0};
+    ::SendMessageA(window, PM_SETZOOM, 10, reinterpret_cast<LPARAM>(&origin));
+    ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(96, 96));
+    EXPECT_EQ(Update(ID_INDICATOR_POSITION).text, c.text) << c.stored;
+    EXPECT_EQ(::SendMessageA(window, PM_SETUNIT, 0, 0), c.unit) << c.stored;
+  }
+}
+
 TEST_F(StatusTest, PercentileMethodReachesEveryPlotOfOpenPages) {
   std::vector<PAGEHANDLE> plots;
   for (int n = 0; n < 2; ++n) {
