@@ -687,8 +687,10 @@ LONG PrintBlock(Window& w, const GridCommandBlock* block, bool dialog) {
     box.title = "Print Worksheet";
     box.fields["selection"] = (options & GRIDPRINT_SELECTION) ? "1" : "0";
     if (!RunGridDialog(w.hwnd, box)) return GRID_OK;
+    // The dialog's two choices: the selection, or all of the worksheet (not
+    // the area an earlier print without the dialog left set).
     if (box.fields["selection"] == "1") options |= GRIDPRINT_SELECTION;
-    else options &= ~GRIDPRINT_SELECTION;
+    else options &= ~(GRIDPRINT_SELECTION | GRIDPRINT_AREA);
   }
   if (options & GRIDPRINT_SELECTION) {
     range = w.Selection();

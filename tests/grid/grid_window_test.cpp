@@ -72,7 +72,9 @@ class GridWindow : public ::testing::Test {
   }
   // Prints the cells from (0, firstRow) to the given last ones to PDF: the
   // document's information and its text.
-  std::string PrintedText(const std::string& name, LONG lastCol, LONG lastRow, LONG firstRow = 0) {
+  // With `dialog` (a choice of the print dialog) the area is set, and the
+  // dialog chooses what is printed.
+  std::string PrintedText(const std::string& name, LONG lastCol, LONG lastRow, LONG firstRow = 0, int dialog = 0) {
     std::string file = TmpPath(name + ".pdf");
     DEVMODEA mode{};
     mode.dmSize = sizeof mode;
@@ -90,7 +92,12 @@ class GridWindow : public ::testing::Test {
     Cmd(GRIDC_PRINTFIRST, reinterpret_cast<LPARAM>(&p));
     p.words[1] = lastCol, p.words[2] = lastRow;
     Cmd(GRIDC_PRINTLAST, reinterpret_cast<LPARAM>(&p));
-    EXPECT_EQ(GridPrint(grid_, &block), GRID_OK);
+    if (dialog) {
+      driver_.Dialog("Print Worksheet").Check(dialog, true).Press(IDOK);
+      EXPECT_EQ(Cmd(GRIDC_PRINTDIALOG, reinterpret_cast<LPARAM>(&block)), GRID_OK);
+    } else {
+      EXPECT_EQ(GridPrint(grid_, &block), GRID_OK);
+    }
     DeleteDC(dc);
     std::string out = TmpPath(name + ".txt");
     EXPECT_EQ(std::system(("pdfinfo '" + file + "' > '" + out + "' && pdftotext '" + file + "' - >> '" + out + "'").c_str()), 0);
@@ -1309,6 +1316,17 @@ TEST_F(GridWindow, PrintsToPdfInBlocksAcrossAndDown) {
   EXPECT_NE(s.find("Pages:           4"), std::string::npos) << s;  // two blocks across, two down
   EXPECT_NE(s.find("11079"), std::string::npos);
   EXPECT_NE(s.find("Printed sheet"), std::string::npos);
+}
+
+// "All of the worksheet" in the print dialog prints all of it, also the
+// rows added since the area of an earlier print was set.
+TEST_F(GridWindow, PrintingAllOfTheWorksheetIgnoresAnEarlierPrintArea) {
+  const double first[] = {1111, 2222};
+  GridWriteNumbers(data_, 0, 0, 2, first);
+  ASSERT_NE(PrintedText("grid-area", 0, 1).find("2222"), std::string::npos);
+  const double added = 7777;
+  GridWriteNumbers(data_, 0, 2, 1, &added);
+  EXPECT_NE(PrintedText("grid-all", 0, 1, 0, GRIDDLG_PRINT_ALL).find("7777"), std::string::npos);
 }
 
 // The row headings of a printout are as wide as the printed rows need,
