@@ -28,6 +28,26 @@ namespace {
 
 constexpr DWORD kNewFileMode = STGM_READWRITE | STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_CREATE;
 
+// Keeps the main window from taking input for its length, so that no command
+// reaches the notebook while it is written; the window takes input again as
+// it did before, whether the scope ends or raises. Without a main window
+// (automation) it does nothing.
+class MainWindowDisabled {
+ public:
+  MainWindowDisabled() : window_(AfxGetMainWnd()) {
+    if (window_ && window_->m_hWnd) wasEnabled_ = !window_->EnableWindow(FALSE);
+  }
+  ~MainWindowDisabled() {
+    if (window_ && window_->m_hWnd && wasEnabled_) window_->EnableWindow(TRUE);
+  }
+  MainWindowDisabled(const MainWindowDisabled&) = delete;
+  MainWindowDisabled& operator=(const MainWindowDisabled&) = delete;
+
+ private:
+  CWnd* window_;
+  bool wasEnabled_ = false;
+};
+
 }  // namespace
 
 BOOL KNotebookDoc::IsSameFile(const char* a, const char* b) {
@@ -130,6 +150,7 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
 }
 
 void KNotebookDoc::SaveToStorage(CObject*) {
+  MainWindowDisabled disabled;
   std::vector<WORD> flags;
   std::vector<BOOL> summariesChanged;
   for (const auto& e : m_directory) {

@@ -234,7 +234,8 @@ HWND ProgressIn(HWND parent) {
 
 // While its items are written the notebook shows its progress in the main
 // frame's status bar, one step per directory entry; the bar and its text go
-// afterwards, also when an item's save fails. Without a main window (run by
+// afterwards, also when an item's save fails. The main window takes no input
+// meanwhile and is enabled again afterwards. Without a main window (run by
 // automation) nothing is shown.
 TEST_F(ItemWindowTest, SavingShowsItsProgressInTheStatusBar) {
   CStatusBar status;
@@ -255,11 +256,13 @@ TEST_F(ItemWindowTest, SavingShowsItsProgressInTheStatusBar) {
   struct Seen {
     std::string text;
     bool shown = false;
+    bool mainEnabled = true;
     int low = -1, high = -1, pos = -1;
   };
   auto watch = [&](Seen& seen) {
     return [&] {
       seen.text = status.GetPaneText(0).GetString();
+      seen.mainEnabled = frame_->IsWindowEnabled();
       HWND progress = ProgressIn(status.m_hWnd);
       seen.shown = progress || ProgressIn(frame_->m_hWnd);
       if (!progress) return;
@@ -293,6 +296,9 @@ TEST_F(ItemWindowTest, SavingShowsItsProgressInTheStatusBar) {
     }
     app_->m_pMainWnd = frame_;
     EXPECT_EQ(saved, !c.fails);
+    EXPECT_EQ(atFirst.mainEnabled, !c.mainWindow);
+    EXPECT_EQ(atSecond.mainEnabled, !c.mainWindow);
+    EXPECT_TRUE(frame_->IsWindowEnabled());
     if (c.mainWindow) {
       EXPECT_EQ(atFirst.text, NotebookString(IDS_SAVING_NOTEBOOK));
       EXPECT_TRUE(atFirst.shown);
