@@ -469,6 +469,18 @@ double BarSpacing(const std::vector<double>& pos) {
   return best > 0 ? best : 1;
 }
 
+// How far bars at the positions `pos` reach along their axis: 0.6 of their
+// spacing past the outer positions, missing ones left out. False when no
+// position is there.
+bool BarReach(const std::vector<double>& pos, double* lo, double* hi) {
+  double step = BarSpacing(pos) * 0.6;
+  *lo = std::numeric_limits<double>::infinity(), *hi = -*lo;
+  for (double v : pos)
+    if (std::isfinite(v - step) && std::isfinite(v + step))
+      *lo = std::min(*lo, v - step), *hi = std::max(*hi, v + step);
+  return *lo <= *hi;
+}
+
 class Graph2D {
  public:
   Graph2D(Ctx& ctx, Object& graph, const Frame& f) : ctx_(ctx), c_(ctx.c), g_(graph), f_(f) {}
@@ -578,12 +590,8 @@ class Graph2D {
         }
         if (IsBar(type)) {
           if (va && va->scale.type == 1) va->Take(0);
-          if (pa && n) {
-            double lo = *std::min_element(horizontal ? cv.y.begin() : cv.x.begin(), horizontal ? cv.y.end() : cv.x.end());
-            double hi = *std::max_element(horizontal ? cv.y.begin() : cv.x.begin(), horizontal ? cv.y.end() : cv.x.end());
-            double step = BarSpacing(horizontal ? cv.y : cv.x);
-            pa->Take(lo - step * 0.6), pa->Take(hi + step * 0.6);
-          }
+          double lo, hi;
+          if (pa && BarReach(horizontal ? cv.y : cv.x, &lo, &hi)) pa->Take(lo), pa->Take(hi);
         }
         size_t shown = 0;
         for (size_t i = 0; i < n; ++i) shown += std::isfinite(cv.x[i]) && std::isfinite(cv.y[i]);

@@ -1007,6 +1007,30 @@ TEST_F(PageDrawTest, ThreeDimensionalBarsStandInsideTheBox) {
   EXPECT_EQ(five, 1) << all;  // z from 0, not from the lowest bar
 }
 
+// 2-D bars reach past their outer positions whichever row's position is
+// missing: the x axis is that of the bars without the row.
+TEST_F(PageDrawTest, BarsReachPastTheirOuterPositionsWithAPositionMissing) {
+  auto xLabels = [](const std::vector<double>& x) {
+    TestPage t;
+    t.Column(0, x);
+    t.Column(1, std::vector<double>(x.size(), 1.0));
+    t.NewGraph(1, 2);
+    t.Bind(t.Plot(), 1, 0), t.Bind(t.Plot(), 2, 1);
+    std::vector<std::string> texts;
+    for (const auto& l : XAxisTexts(t)) texts.push_back(l.text);
+    return texts;
+  };
+  const std::vector<std::string> whole = xLabels({1, 2, 3});
+  ASSERT_FALSE(whole.empty());
+  EXPECT_LT(std::strtod(whole.front().c_str(), nullptr), 1);  // widened below the first bar
+  for (size_t at : {0, 1, 3}) {
+    SCOPED_TRACE(at);
+    std::vector<double> x{1, 2, 3};
+    x.insert(x.begin() + static_cast<std::ptrdiff_t>(at), std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(xLabels(x), whole);
+  }
+}
+
 // Where the edges of a 3-D box or a ternary triangle meet, their tick labels
 // stay apart: none touch, and none stand on one line so close to another
 // that the two read as one number ("3-3", "0 100"). Each ternary corner keeps
