@@ -1455,12 +1455,9 @@ class Graph3D {
         if (IntOf(*plot, 769) == 11 && d.zColumns <= 1) {
           if (linear[2]) lo[2] = std::min(lo[2], 0.0), hi[2] = std::max(hi[2], 0.0);
           for (int k = 0; k < 2; ++k) {
-            if (!linear[k]) continue;
-            const std::vector<double>& pos = k == 0 ? d.x : d.y;
-            double step = BarSpacing(pos) * 0.6;
-            for (double val : pos)
-              if (std::isfinite(val - step) && std::isfinite(val + step))
-                lo[k] = std::min(lo[k], val - step), hi[k] = std::max(hi[k], val + step);
+            double from, to;
+            if (linear[k] && BarReach(k == 0 ? d.x : d.y, &from, &to))
+              lo[k] = std::min(lo[k], from), hi[k] = std::max(hi[k], to);
           }
         }
         data.push_back(std::move(d));
