@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/core/unicode.h"
 #include "platform/core/winbase.h"
@@ -20,13 +22,6 @@ namespace {
 void Release(IStorage*& s) {
   if (s) s->Release();
   s = nullptr;
-}
-
-// Whether both names are there and are one file (the same device and inode).
-bool IsSameExistingFile(const char* a, const char* b) {
-  struct stat first, second;
-  return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
 }
 }  // namespace
 
@@ -94,7 +89,9 @@ BOOL COleDocument::OnSaveDocument(LPCSTR path) {
   // The file the document was loaded from under any spelling (a link to it,
   // a path through "./") is that file; names differing only in case name two
   // files here.
-  m_bSameAsLoad = m_lpRootStg && path && (strcmp(path, m_strPathName) == 0 || IsSameExistingFile(path, m_strPathName));
+  std::error_code error;
+  m_bSameAsLoad = m_lpRootStg && path &&
+                  (strcmp(path, m_strPathName) == 0 || std::filesystem::equivalent(path, m_strPathName.GetString(), error));
   IStorage* previous = m_lpRootStg;
   IStorage* target = m_lpRootStg;
   // A file that a failed save made is taken away again; one that existed
