@@ -327,8 +327,7 @@ void CFrameWnd::OnMenuSelect(UINT itemID, UINT flags, HMENU menu) {
     id = itemID;
   // The prompt goes to the status line of the main window, also for the
   // system menu of a document window.
-  CFrameWnd* top = GetTopLevelFrame();
-  (top ? top : this)->SendMessage(WM_SETMESSAGESTRING, id, 0);
+  GetTopLevelFrame()->SendMessage(WM_SETMESSAGESTRING, id, 0);
 }
 
 void CFrameWnd::OnSetMessageString(UINT id) { GetMessageString(id, m_strMessage); }
