@@ -333,9 +333,11 @@ void CFrameWnd::OnMenuSelect(UINT itemID, UINT flags, HMENU menu) {
 void CFrameWnd::OnSetMessageString(UINT id) { GetMessageString(id, m_strMessage); }
 
 namespace {
-// Prompts of the system menu's commands and of the Window menu's list of
-// windows, unless the resources give their own.
+// The built-in texts: the idle message, the prompts of the system menu's
+// commands and of the Window menu's list of windows, unless the resources
+// give their own.
 const char* StandardPrompt(UINT id) {
+  if (id == AFX_IDS_IDLEMESSAGE) return "Ready";
   if (id >= AFX_IDM_FIRST_MDICHILD) return "Activates this window";
   switch (id & 0xFFF0) {
     case SC_SIZE: return "Changes the size of the window";
@@ -352,8 +354,7 @@ const char* StandardPrompt(UINT id) {
 
 void CFrameWnd::GetMessageString(UINT id, CString& message) const {
   message.LoadString(id);
-  if (id == AFX_IDS_IDLEMESSAGE && message.IsEmpty()) message = "Ready";
-  if (id >= 0xF000 && message.IsEmpty()) message = StandardPrompt(id);
+  if (message.IsEmpty()) message = StandardPrompt(id);
   int nl = message.Find('\n');
   if (nl >= 0) message = message.Left(nl);
 }
