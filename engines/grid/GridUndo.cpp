@@ -311,6 +311,13 @@ std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row
     }
     return buf;
   }
+  // A whole number goes with every digit, as other numbers do, whatever
+  // its cell shows.
+  if (t == GRIDCELL_LONG) {
+    LONG v;
+    std::memcpy(&v, c.bytes, sizeof v);
+    return std::to_string(v);
+  }
   GridStyle style;
   GridCellStyle(w.data, column, row, &style);
   // A date goes as it reads back (its display may show a two-digit year).

@@ -1786,6 +1786,22 @@ TEST_F(GridWindow, CellsCopiedAsPlainTextPasteBackTheSame) {
     EXPECT_EQ(std::memcmp(Cell(0, r).bytes, copied.bytes, sizeof copied.bytes), 0) << r;
     EXPECT_EQ(GridEditText(Cell(4, r), nullptr, GridDisplayDefaults{}), texts[r]);
   }
+  // A whole number goes with every digit, also from a cell shown with few.
+  GridCell whole{};
+  const LONG big = 123456789;
+  std::memcpy(whole.bytes, &big, sizeof big);
+  whole.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_LONG;
+  GridWriteCells(data_, &whole, 5, 0, 1, 0);
+  GridStyle style;
+  GridCreateStyle(&style, -1, -1);
+  LONG notation = GRIDNOTE_EXPONENT, decimals = 2;
+  GridSetStyleField(&style, GRIDSTYLE_NOTATION, 0, &notation);
+  GridSetStyleField(&style, GRIDSTYLE_DECIMALS, 0, &decimals);
+  RECT cell{5, 0, 5, 0};
+  ASSERT_EQ(GridApplyStyle(data_, &style, &cell), GRID_OK);
+  Select(5, 0, 5, 0);
+  Cmd(GRIDC_COPY);
+  EXPECT_STREQ(platform::GetClipboardText(), "123456789\r\n");
   // In a cell made a text, the words stay the text they are.
   Select(6, 0, 6, 0);
   Cmd(GRIDC_MAKETEXT);
