@@ -47,6 +47,17 @@ class StatusTest : public FrameTest {
     CDocument* doc = t->OpenDocumentFile(nullptr);
     return doc && frame()->MDIGetActive() ? frame()->MDIGetActive()->GetActiveView() : nullptr;
   }
+  // A graph page view at 100% with the pointer an inch in and down from
+  // the paper's corner; its page window, or null.
+  HWND OpenPageWithPointerAtAnInch() {
+    auto* page = dynamic_cast<KPageClientItemView*>(Open(RUNTIME_CLASS(KPageClientItemView)));
+    if (!page || page->CreatePageWindow("Page", TRUE, nullptr) != 0) return nullptr;
+    HWND window = page->GetPageWindow();
+    POINT origin{0, 0};
+    ::SendMessageA(window, PM_SETZOOM, 10, reinterpret_cast<LPARAM>(&origin));
+    ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(96, 96));
+    return window;
+  }
   PaneProbe Update(UINT id) {
     PaneProbe probe;
     probe.m_nID = id;
@@ -123,13 +134,8 @@ TEST_F(StatusTest, PanesFollowTheActiveView) {
 
 // The page engine's own names of the units are the codes the pane reads.
 TEST_F(StatusTest, PaneShowsThePagesUnit) {
-  auto* page = dynamic_cast<KPageClientItemView*>(Open(RUNTIME_CLASS(KPageClientItemView)));
-  ASSERT_NE(page, nullptr);
-  ASSERT_EQ(page->CreatePageWindow("Page", TRUE, nullptr), 0);
-  HWND window = page->GetPageWindow();
-  POINT origin{0, 0};
-  ::SendMessageA(window, PM_SETZOOM, 10, reinterpret_cast<LPARAM>(&origin));
-  ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(96, 96));  // an inch in and down
+  HWND window = OpenPageWithPointerAtAnInch();
+  ASSERT_NE(window, nullptr);
   struct Case {
     int unit;
     const char* text;
@@ -154,13 +160,8 @@ TEST_F(StatusTest, NewPageTakesTheChosenUnit) {
                {0, PAGE_UNIT_INCH, "X:1.00, Y:1.00"}};
   for (const Case& c : cases) {
     WriteIniInt("PageW", "DefaultMeasurementUnit", c.stored, 1);
-    auto* page = dynamic_cast<KPageClientItemView*>(Open(RUNTIME_CLASS(KPageClientItemView)));
-    ASSERT_NE(page, nullptr);
-    ASSERT_EQ(page->CreatePageWindow("Page", TRUE, nullptr), 0);
-    HWND window = page->GetPageWindow();
-    POINT origin{0, 0};
-    ::SendMessageA(window, PM_SETZOOM, 10, reinterpret_cast<LPARAM>(&origin));
-    ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(96, 96));
+    HWND window = OpenPageWithPointerAtAnInch();
+    ASSERT_NE(window, nullptr);
     EXPECT_EQ(Update(ID_INDICATOR_POSITION).text, c.text) << c.stored;
     EXPECT_EQ(::SendMessageA(window, PM_SETUNIT, 0, 0), c.unit) << c.stored;
   }
