@@ -12,6 +12,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
+#include "notebook/TellFailure.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
@@ -105,13 +106,7 @@ void KNBKBrowser::OnEndLabelEdit(NMHDR* nm, LRESULT* result) {
   if (renamed && summary) {
     summary->m_strName = name;
     entry->m_bSummaryChanged = TRUE;
-    if (entry->IsItem()) {
-      try {
-        entry->WriteSummary();
-      } catch (const CException& e) {
-        AfxMessageBox(e.what(), MB_OK | MB_ICONSTOP);  // the new name stays
-      }
-    }
+    if (entry->IsItem()) RunTellingFailure([&] { entry->WriteSummary(); });  // the new name stays
   }
   if (temporary) entry->m_pSummary.reset();
   if (renamed) {
@@ -298,12 +293,7 @@ KNBDirectoryEntry* KNBKBrowser::PasteEntry(KNBDirectoryEntry* target, KNBDirecto
   // An open, changed source is saved into its storage first; a save that
   // fails (a full disk) is told and nothing is pasted.
   BOOL isItem = FALSE;
-  try {
-    isItem = source->SaveOpenItem();
-  } catch (const CException& e) {
-    AfxMessageBox(e.what(), MB_OK | MB_ICONSTOP);
-    return nullptr;
-  }
+  if (!RunTellingFailure([&] { isItem = source->SaveOpenItem(); })) return nullptr;
   if (isItem) {
     IStorage* from = source->OpenStorage();
     IStorage* to = nullptr;

@@ -10,6 +10,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
+#include "notebook/TellFailure.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
@@ -138,11 +139,7 @@ void KSummary::OnOK() {
         } else {
           // A storage that takes nothing more (a full disk) is told; the
           // name stays, the summary goes into the file with the next save.
-          try {
-            m_pEntry->WriteSummary();
-          } catch (const CException& e) {
-            AfxMessageBox(e.what(), MB_OK | MB_ICONSTOP);
-          }
+          RunTellingFailure([&] { m_pEntry->WriteSummary(); });
         }
       }
     }

@@ -407,10 +407,7 @@ TEST_F(OpenedNotebook, RenameByLabelEditing) {
 TEST_F(OpenedNotebook, RenameWhoseSummaryCannotBeWrittenIsTold) {
   KNBDirectoryEntry* page = At(doc, 3);
   ASSERT_TRUE(page->GetSummaryInfo());
-  IStorage* own = doc->GetRootStorage();
-  own->AddRef();
-  doc->SetRootStorage(new storage_test::FullDiskRoot(own));
-  doc->GetRootStorage()->Release();
+  storage_test::ScopedRootStorage full(*doc, new storage_test::FullDiskRoot(doc->GetRootStorage()));
   CTreeCtrl& tree = browser->GetTree();
   browser->SelectEntry(page);
   CEdit* edit = tree.EditLabel(tree.GetSelectedItem());
@@ -422,8 +419,6 @@ TEST_F(OpenedNotebook, RenameWhoseSummaryCannotBeWrittenIsTold) {
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_NE(ui_.boxes()[0].text.find("The disk is full."), std::string::npos) << ui_.boxes()[0].text;
   EXPECT_FALSE(browser->IsEditingLabel());
-  doc->SetRootStorage(own);
-  own->Release();
 }
 
 // An item changed in its window is marked in the tree as in its caption once
@@ -843,8 +838,7 @@ TEST_F(OpenedNotebook, SaveAsOfANotebookOpenedReadOnlyLeavesTheDeletedItemOut) {
   ASSERT_EQ(StgOpenStorage(reinterpret_cast<LPCOLESTR>(wide.c_str()), nullptr,
                            STGM_READ | STGM_TRANSACTED | STGM_SHARE_DENY_WRITE, nullptr, 0, &readOnly),
             S_OK);
-  doc->SetRootStorage(readOnly);
-  readOnly->Release();
+  storage_test::ScopedRootStorage opened(*doc, readOnly);
   const std::string name = At(doc, 3)->m_strName, storage = At(doc, 3)->m_strStorageName;
   const std::string worksheetStorage = At(doc, 2)->m_strStorageName;
   browser->SelectEntry(At(doc, 3));

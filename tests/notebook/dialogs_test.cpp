@@ -250,24 +250,20 @@ TEST_F(DialogsTest, SummaryThatCannotBeWrittenIsTold) {
   doc.WriteStream(stg, KNotebookDoc::kSummaryStream, nullptr, entry->m_pSummary.get());
   ASSERT_EQ(stg->Commit(STGC_DEFAULT), S_OK);
   stg->Release();
-  IStorage* own = doc.GetRootStorage();
-  own->AddRef();
   ASSERT_TRUE(entry->GetSummaryInfo());
-  IStorage* full = new FullDiskRoot(own);
-  doc.SetRootStorage(full);
-  full->Release();
-  KSummary dialog;
-  dialog.m_pEntry = entry;
-  ui_.Dialog("Summary Information").Set(IDC_KR_SUMMARY_TITLE, "Results").Set(IDC_KR_SUMMARY_AUTHOR, "Ada").Press(IDOK);
-  int result = 0;
-  EXPECT_NO_THROW(result = dialog.DoModal());
-  EXPECT_EQ(result, IDOK);
-  ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_NE(BoxTexts()[0].find("The disk is full."), std::string::npos) << BoxTexts()[0];
-  EXPECT_EQ(entry->m_strName, "Results");
-  EXPECT_TRUE(doc.IsModified());
-  doc.SetRootStorage(own);
-  own->Release();
+  {
+    storage_test::ScopedRootStorage full(doc, new FullDiskRoot(doc.GetRootStorage()));
+    KSummary dialog;
+    dialog.m_pEntry = entry;
+    ui_.Dialog("Summary Information").Set(IDC_KR_SUMMARY_TITLE, "Results").Set(IDC_KR_SUMMARY_AUTHOR, "Ada").Press(IDOK);
+    int result = 0;
+    EXPECT_NO_THROW(result = dialog.DoModal());
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("The disk is full."), std::string::npos) << BoxTexts()[0];
+    EXPECT_EQ(entry->m_strName, "Results");
+    EXPECT_TRUE(doc.IsModified());
+  }
   // What could not be written goes into the notebook's files with its next
   // saves: a copy, and the notebook's own file after it.
   const std::string copy = TempDir() + "/summary-kept-copy.KNB", path = TempDir() + "/summary-kept.KNB";

@@ -15,6 +15,7 @@
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "notebook/NotebookStrings.h"
+#include "forwarding_storage.h"
 #include "notebook_test_util.h"
 #include "platform/core/uidriver.h"
 
@@ -665,19 +666,14 @@ TEST_F(LifecycleTest, FailedSaveAsOntoItsOwnFileKeepsTheFile) {
   doc.SetPathName(path.c_str(), FALSE);
   const std::string before = FileBytes(path);
   // A read-only root storage makes the save fail at its commit.
-  doc.GetRootStorage()->AddRef();
   IStorage* readOnly = nullptr;
   ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, STGM_READ | STGM_TRANSACTED | STGM_SHARE_DENY_WRITE, nullptr, 0,
                            &readOnly),
             S_OK);
-  IStorage* own = doc.GetRootStorage();
-  doc.SetRootStorage(readOnly);
-  readOnly->Release();
+  storage_test::ScopedRootStorage opened(doc, readOnly);
   ui_.CommonDialog("save", {{"file", path}});
   EXPECT_FALSE(doc.SaveAs(nullptr));
   EXPECT_EQ(FileBytes(path), before);
-  doc.SetRootStorage(own);
-  own->Release();
 }
 
 // A Save As that fails before anything is written (here the format question

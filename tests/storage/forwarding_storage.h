@@ -84,4 +84,27 @@ class FullDiskRoot : public ForwardingStorage {
   };
 };
 
+// Puts a storage in a document's place as its root storage for the length of
+// a scope, and the document's own back afterwards. The document holds its own
+// reference to the storage put in; a new one passed in is released here.
+template <typename Document>
+class ScopedRootStorage {
+ public:
+  ScopedRootStorage(Document& document, IStorage* storage) : document_(document), own_(document.GetRootStorage()) {
+    if (own_) own_->AddRef();
+    document_.SetRootStorage(storage);
+    storage->Release();
+  }
+  ~ScopedRootStorage() {
+    document_.SetRootStorage(own_);
+    if (own_) own_->Release();
+  }
+  ScopedRootStorage(const ScopedRootStorage&) = delete;
+  ScopedRootStorage& operator=(const ScopedRootStorage&) = delete;
+
+ private:
+  Document& document_;
+  IStorage* own_;
+};
+
 }  // namespace storage_test
