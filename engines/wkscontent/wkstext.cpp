@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <limits>
 #include <new>
@@ -381,8 +382,19 @@ LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, c
     if (message) *message = std::string("Cannot open ") + (path ? path : "the file") + ".";
     return WKSTEXT_E_OPEN;
   }
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
+  std::string text;
+  // A read error (a folder opens but cannot be read) throws from the
+  // stream's buffer.
+  bool readError = false;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    readError = true;
+  } catch (const std::bad_alloc&) {
+    if (message) *message = "There is not enough memory to read the file.";
+    return WKSTEXT_E_NOMEMORY;
+  }
+  if (readError || in.bad()) {
     if (message) *message = std::string("Cannot read ") + path + ".";
     return WKSTEXT_E_OPEN;
   }

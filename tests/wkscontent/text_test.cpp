@@ -255,6 +255,11 @@ TEST_F(WksText, BadFilesAreRefusedWithTheLineAndNothingChanges) {
   EXPECT_EQ(WksImportTextBytes(0, 0, 0, "1\n", ',', &message, nullptr), WKSTEXT_E_NODATA);
   EXPECT_EQ(WksImportTextFile(data, 0, 0, "/nonexistent/dir/x.csv", 0, &message, nullptr), WKSTEXT_E_OPEN);
   EXPECT_NE(message.find("Cannot open"), std::string::npos);
+  // A folder opens but cannot be read: a status, not the program's end.
+  const std::string folder = std::filesystem::path(Scratch("folder.csv")).string();
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(WksImportTextFile(data, 0, 0, folder.c_str(), 0, &message, nullptr), WKSTEXT_E_OPEN);
+  EXPECT_NE(message.find("Cannot read"), std::string::npos) << message;
   // Running out of memory while the text is read is a status, not the
   // program's end.
   std::string many;
