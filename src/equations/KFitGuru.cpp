@@ -757,6 +757,9 @@ void KFitGuru::ValidateDatasetType() {
     }
   }
   const int dimension = GetDimension();
+  // A text the engine cannot read (an option typed wrong) has no dimension
+  // to check the type against: the type stays for the text once mended.
+  if (m_pEngine && dimension == 0) return;
   const CurveFitDatasetType& t = kCurveFitDatasetTypes[m_nDatasetType];
   // 2-D graph types of the catalogue: 1, 5, 6 and 2000; 3-D: 1000.
   const bool twoD = t.graphType == 1 || t.graphType == 5 || t.graphType == 6;

@@ -467,9 +467,12 @@ void KFitWizard::ReadPage() {
   KFitGuru& g = *m_pGuru;
   const int former = g.GetColumnSetNumber();
   if (m_nLayout == 7) {
-    const LRESULT at = SendDlgItemMessageA(m_hWnd, kSecondCombo, CB_GETCURSEL, 0, 0);
-    const std::vector<int> types = g.ListDatasetTypes();
-    if (at >= 0 && static_cast<size_t>(at) < types.size()) g.SetDatasetTypeIndex(types[static_cast<size_t>(at)]);
+    // The type is taken by its name: a list the guru gives shorter meanwhile
+    // (an equation that does not parse offers only From Code) leaves the
+    // type the combo box shows as it is.
+    const std::string chosen = SelectedText(kSecondCombo, CB_GETCURSEL, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+    for (int type : g.ListDatasetTypes())
+      if (!chosen.empty() && chosen == kCurveFitDatasetTypes[type].name) g.SetDatasetTypeIndex(type);
   } else if (m_nLayout == 10) {
     g.SelectColumnSet(KFitGuru::kSetResults);
     ReadResultList();

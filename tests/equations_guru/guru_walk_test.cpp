@@ -3,6 +3,8 @@
 // recorder on, the recorded statements are compared with the expected macro.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "equations/KFitGuru.h"
 #include "equations/KFitSettings.h"
 #include "foundation/NumberFormat.h"
@@ -186,6 +188,31 @@ TEST_F(GuruWalk, FitThatDoesNotConvergeKeepsNextAndFinishOff) {
   EXPECT_EQ(g.GetFitContext(), context);
   EXPECT_EQ(g.GetFirstStatus(), cf::kStatusConverged);
   EXPECT_EQ(g.NextPage(), KFitGuru::kPageResults);
+}
+
+TEST_F(GuruWalk, AnOptionTypedWrongIsToldAndTheDataChoicesStay) {
+  // Iterations typed as a word in Regression Options: the fit says why and
+  // the page keeps the XY pair and its columns for the fit after the fix
+  // (before, the page fell back to From Code and offered nothing else).
+  auto sheet = MakeSheet({kX, kY});
+  BindXYPair(sheet.get());
+  KFitGuru& g = *rig.guru;
+  ASSERT_TRUE(cf::CfSetIterations(rig.engine, "abc"));
+  EXPECT_FALSE(g.GoToPage(KFitGuru::kPageFit));
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageVariables);
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_NE(ui.boxes()[0].text.find("iterations"), std::string::npos) << ui.boxes()[0].text;
+  g.ListDatasetTypes();  // the page is filled again
+  EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair);
+  EXPECT_EQ(g.Set(KFitGuru::kSetVariables).labels, (std::vector<std::string>{"x : Column 1", "y : Column 2"}));
+  ASSERT_TRUE(cf::CfSetIterations(rig.engine, "200"));
+  const std::vector<int> types = g.ListDatasetTypes();
+  EXPECT_NE(std::find(types.begin(), types.end(), kDatasetXYPair), types.end());
+  EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair);
+  ASSERT_EQ(g.NextPage(), KFitGuru::kPageFit);
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+  EXPECT_EQ(g.GetFirstStatus(), cf::kStatusConverged);
+  EXPECT_EQ(g.GetBoundVariables(), "x = col(1)\r\ny = col(2)\r\n");
 }
 
 TEST_F(GuruWalk, IncompleteBindingShowsItsMessage) {

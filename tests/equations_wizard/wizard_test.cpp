@@ -8,6 +8,7 @@
 
 #include "engines/grid/grid.h"
 #include "equations/KFitDocItem.h"
+#include "equations/KFitOptionsDialog.h"
 #include "equations/KFitWizard.h"
 #include "equations/KNonLinearFit.h"
 #include "foundation/KWorksheetDataTable.h"
@@ -260,6 +261,50 @@ KFitWizard* OpenOnColumnsOneAndTwo(KNonLinearFit& holder, SheetView& view, KFitE
   view.end = 1;
   SetSheetSelectionReader(&ReadSheetView);
   return holder.OpenWizard(&view, library) ? static_cast<KFitWizard*>(GetCurrentColumnWizard()) : nullptr;
+}
+
+TEST_F(Wizard, AnOptionTypedWrongAndMendedLeavesTheXYPairAndItsColumns) {
+  auto sheet = GrowthWorksheet();
+  SheetView view(sheet.get());
+  KNonLinearFit holder;
+  KFitWizard* window = OpenOnColumnsOneAndTwo(holder, view, &rig_.library);
+  ASSERT_NE(window, nullptr);
+  KFitGuru& g = *GetCurrentColumnGuru();
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  auto command = [&](int id) {
+    SendMessageA(window->m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window->m_hWnd, id)));
+  };
+  auto text = [&](int id) {
+    char buffer[256] = {};
+    GetDlgItemTextA(window->m_hWnd, id, buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  command(KFitWizard::kNext);
+  ASSERT_EQ(g.GetPage(), KFitGuru::kPageVariables);
+  ASSERT_EQ(text(KFitWizard::kSecondCombo), "XY Pair");
+  const std::vector<std::string> roles = Items(window, KFitWizard::kColumnList);
+  ASSERT_GE(roles.size(), 2u);
+  ASSERT_EQ(roles[1], "y : Column 2");
+  // Iterations typed as a word: Next says why and stays.
+  ui_.Dialog().Set(CRegressionOptions::kIterations, "abc").Press(IDOK);
+  command(KFitWizard::kButton3);
+  command(KFitWizard::kNext);
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageVariables);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_NE(ui_.boxes()[0].text.find("iterations"), std::string::npos) << ui_.boxes()[0].text;
+  // Mended in Options, the page offers the XY pair again with its columns
+  // (before, only From Code was left).
+  ui_.Dialog().Set(CRegressionOptions::kIterations, "200").Press(IDOK);
+  command(KFitWizard::kButton3);
+  EXPECT_EQ(text(KFitWizard::kSecondCombo), "XY Pair");
+  EXPECT_EQ(Items(window, KFitWizard::kColumnList), roles);
+  command(KFitWizard::kNext);
+  SetSheetSelectionReader(nullptr);
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageFit);
+  EXPECT_EQ(text(KFitWizard::kTitle), "Converged, tolerance satisfied.");
+  EXPECT_EQ(g.GetBoundVariables(), "x = col(1)\r\ny = col(2)\r\n");
+  window->DestroyWindow();
 }
 
 TEST_F(Wizard, TheVariablesPageTakesTheWorksheetViewsSelection) {
