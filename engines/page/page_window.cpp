@@ -638,23 +638,21 @@ RECT FitTextRect(Object& t) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(s);
   double width = 0, last = 0;
-  int lines = 0;
+  const std::vector<std::string> lines = TextLines(text);
   {
     std::unique_ptr<Canvas> canvas = NewCairoCanvas(cr, 1.0, 0, 0);
-    for (size_t start = 0; start <= text.size(); ++lines) {
-      size_t end = std::min(text.find('\n', start), text.size());
+    for (const std::string& line : lines) {
       double w = 0, h = 0;
-      if (end > start) canvas->Measure(text.substr(start, end - start), font, &w, &h);
+      if (!line.empty()) canvas->Measure(line, font, &w, &h);
       width = std::max(width, w);
       last = w;
-      start = end + 1;
     }
   }
   cairo_destroy(cr);
   cairo_surface_destroy(s);
   RECT& r = *ValueRef(t, 11).rect.mut();
   r.right = r.left + static_cast<LONG>(std::lround(width));
-  r.bottom = r.top - static_cast<LONG>(std::lround(lines * font.size * 1.2));
+  r.bottom = r.top - static_cast<LONG>(std::lround(static_cast<double>(lines.size()) * font.size * 1.2));
   return RECT{r.left + static_cast<LONG>(std::lround(last)), r.bottom + static_cast<LONG>(std::lround(font.size * 1.2)),
               r.left + static_cast<LONG>(std::lround(last)), r.bottom};
 }
