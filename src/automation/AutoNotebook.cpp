@@ -6,6 +6,8 @@
 #include "application/KNotebookApp.h"
 #include "application/KRQVNotebookApp.h"
 #include "automation/AutoObjects.h"
+#include "macro/KMacroDocItem.h"
+#include "macro/MacroRun.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBBrowserLink.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -305,6 +307,14 @@ bool ServesEmbeddedPage(KNotebookDoc* doc) {
   return app && tmpl && (tmpl == app->m_pEmbeddedPageTemplate || tmpl == app->m_pServedPageTemplate);
 }
 
+// The entry's item is a macro that runs now (or is paused in its run): it
+// refuses to close.
+bool IsRunningMacroEntry(KNotebookDoc* doc, KNBDirectoryEntry* entry) {
+  if (entry->m_nType != NBE_MACRO) return false;
+  auto* macro = dynamic_cast<KMacroDocItem*>(doc->FindItem(entry->m_strName));
+  return macro && (macro->m_bRunning || macro == GetRunningMacro());
+}
+
 }  // namespace
 
 KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* doc)
@@ -351,9 +361,13 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
          std::vector<KNBDirectoryEntry*> doomed{entry};
          for (KNBDirectoryEntry* below = entry->GetNextDescendant(nullptr); below; below = entry->GetNextDescendant(below))
            doomed.push_back(below);
-         // An item that will not close (the running macro, which said why)
-         // keeps its entry, and so do the sections above it: the entries
-         // below come first, so what was removed before it stays removed.
+         // The running macro cannot go, and neither can the section holding
+         // it: the delete is refused before anything is closed or removed.
+         for (KNBDirectoryEntry* e : doomed)
+           if (IsRunningMacroEntry(doc, e)) Raise("Unable to delete the running macro.");
+         // An item that will not close (it said why) keeps its entry, and so
+         // do the sections above it: the entries below come first, so what
+         // was removed before it stays removed.
          size_t removed = 0;
          for (auto it = doomed.rbegin(); it != doomed.rend(); ++it, ++removed) {
            KNBDirectoryEntry* gone = *it;

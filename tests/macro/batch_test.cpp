@@ -198,5 +198,34 @@ TEST_F(MacroBatch, AMacroCannotDeleteItself) {
   EXPECT_EQ(ReadFile(result), "65535 Unable to delete the running macro. True/0/65535: Notebook Section 2 Self\r\n");
 }
 
+// Deleting the section that holds the running macro goes all or nothing:
+// the macro added beside it in that section stays too.
+TEST_F(MacroBatch, ASectionHoldingTheRunningMacroStaysWhole) {
+  const std::string folder = TempDir() + "/selfsection";
+  const std::string notebook = folder + "/macros.KNB";
+  const std::string result = folder + "/result.txt";
+  WriteMacroNotebook(folder, {{"Self",
+                  "Sub Main()\r\n"
+                  "  Dim out As String, it As Object, added As Object\r\n"
+                  "  On Error Resume Next\r\n"
+                  "  ActiveDocument.NotebookItems(\"Self\").IsCurrentBrowserEntry = True\r\n"
+                  "  Set added = ActiveDocument.NotebookItems.Add(10)\r\n"
+                  "  out = added.Name & \"|\"\r\n"
+                  "  ActiveDocument.NotebookItems.Delete \"Section 1\"\r\n"
+                  "  out = out & Err.Number & \" \" & Err.Description & \":\"\r\n"
+                  "  For Each it In ActiveDocument.NotebookItems\r\n"
+                  "    out = out & \" \" & it.Name\r\n"
+                  "  Next\r\n"
+                  "  Open \"" + result + "\" For Output As #1\r\n"
+                  "  Print #1, out\r\n"
+                  "  Close #1\r\n"
+                  "End Sub\r\n"}});
+  EXPECT_EQ(RunProgram("/RunMacro:Self " + Quote(notebook), folder), 0) << ReadFile(folder + "/stderr.txt");
+  const std::string text = ReadFile(result);
+  const std::string added = text.substr(0, text.find('|'));
+  EXPECT_FALSE(added.empty()) << text;
+  EXPECT_EQ(text, added + "|65535 Unable to delete the running macro.: Notebook Section 1 Self " + added + "\r\n");
+}
+
 }  // namespace
 
