@@ -909,9 +909,6 @@ void DateParts(double serial, int& year, int& month, int& day, int& hour, int& m
 
 std::u16string DateText(double serial) {
   if (!platform::DateToParts(serial, nullptr)) Fail(6);
-  // Midnight of day 0 is a time with no day (a time typed alone, a Date
-  // never set): shown as that time, not as the day.
-  if (serial == 0) return u"12:00:00 AM";
   return Ascii(platform::DateToText(serial));
 }
 

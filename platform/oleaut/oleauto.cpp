@@ -567,8 +567,9 @@ std::string DateToText(double serial) {
   DateParts p;
   if (!DateToParts(serial, &p)) return {};
   char buf[64];
-  // A serial of the day 0 shows only its time; a whole serial only its date.
-  const bool hasTime = serial != std::floor(serial);
+  // A serial of the day 0 shows only its time (midnight too: 0 is a time
+  // with no day); any other whole serial only its date.
+  const bool hasTime = serial != std::floor(serial) || serial == 0;
   const bool hasDate = std::floor(serial) != 0 || !hasTime;
   std::string out;
   if (hasDate) {

@@ -164,8 +164,8 @@ struct DateParts {
 // number); parts may be null to check only that.
 bool DateToParts(double serial, DateParts* parts);
 // The serial as text: "7/16/2023" when it has no time of day, "6:00:00 PM"
-// when it falls on day 0, "7/16/2023 12:00:00 PM" otherwise. Empty when
-// DateToParts refuses it.
+// when it falls on day 0 (0 itself is "12:00:00 AM"), "7/16/2023 12:00:00 PM"
+// otherwise. Empty when DateToParts refuses it.
 std::string DateToText(double serial);
 
 }  // namespace platform

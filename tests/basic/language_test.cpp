@@ -436,8 +436,9 @@ TEST(BasicLanguage, Dates) {
       {"IsDate(\"2/30\") Or IsDate(\"13/1\") Or IsDate(\"1.5\") Or IsDate(\"0/5\")", "Boolean:False"},
       {"CDate(\"1.5\")", "Date:12/31/1899 12:00:00 PM"},
       // Midnight of day 0 (a time typed alone, an unset Date) shows as its time.
-      {"CStr(TimeSerial(0, 0, 0)) & \"|\" & CDate(0) & \"|\" & #00:00# & \"|\" & Format(0, \"General Date\")",
-       "String:12:00:00 AM|12:00:00 AM|12:00:00 AM|12:00:00 AM"},
+      {"CStr(TimeSerial(0, 0, 0)) & \"|\" & CDate(0) & \"|\" & #00:00# & \"|\" & Format(0, \"General Date\") & \"|\" & "
+       "Format(0, \"c\")",
+       "String:12:00:00 AM|12:00:00 AM|12:00:00 AM|12:00:00 AM|12:00:00 AM"},
       // A text with a year out of the range is no date.
       {"IsDate(\"1/1/99999\") Or IsDate(\"10000-1-1\") Or IsDate(\"March 5, 12345\") Or IsDate(\"3/123456\")", "Boolean:False"},
       {"CDate(\"1/1/99999\")", "error 13"},
