@@ -10,6 +10,7 @@
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KRQVNotebookDoc.h"
+#include "notebook/TellFailure.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/core/winbase.h"
 #include "platform/storage/objidl.h"
@@ -458,7 +459,9 @@ void KMacrosDlg::OnOptions() {
       changed = true;
       if (entry) entry->m_bSummaryChanged = TRUE;
     }
-    if (entry->m_bSummaryChanged) entry->WriteSummary();
+    // A storage that takes nothing more (a full disk) is told; the summary
+    // goes into the file with the notebook's next save.
+    if (entry->m_bSummaryChanged) RunTellingFailure([&] { entry->WriteSummary(); });
     m_pSelectedEntry = entry;
   }
   (void)listedName;

@@ -8,6 +8,7 @@
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
+#include "notebook/TellFailure.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ bool CreateMacroInNotebook(const std::string& name, const std::string& notebookP
   if (KNBDirectoryEntry* entry = target->FindEntry(item->m_strName)) {
     if (KNBSummaryInfo* summary = entry->GetSummaryInfo()) summary->m_strDescription = description;
     entry->m_bSummaryChanged = TRUE;
-    entry->WriteSummary();
+    RunTellingFailure([&] { entry->WriteSummary(); });  // a full disk is told; saved with the notebook
     entry->m_strMacroMenuText = binding;
   }
   // The new macro opens in its window, ready to be typed into.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "forwarding_storage.h"
 #include "foundation/Settings.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
@@ -259,6 +260,34 @@ TEST_F(MacroDialogsTest, OptionsRenameDescribeAndBind) {
   EXPECT_EQ(entry->GetSummaryInfo()->m_strDescription, "after");
   EXPECT_EQ(entry->m_strMacroMenuText, "Old{{{on}}}M&acros");
   EXPECT_EQ(rebuilt, 1);
+}
+
+// A description the macro's storage cannot take (the disk is full) is told,
+// from Options as from a new macro; the macro keeps it, and the program goes
+// on.
+TEST_F(MacroDialogsTest, ADescriptionThatCannotBeWrittenIsTold) {
+  KNBDirectoryEntry* entry = AddMacro(first_, "Old", "before");
+  for (const char* way : {"Options", "new macro"}) {
+    SCOPED_TRACE(way);
+    storage_test::ScopedRootStorage full(first_, new storage_test::FullDiskRoot(first_.GetRootStorage()));
+    ui_.Clear();
+    if (std::string(way) == "Options") {
+      ui_.Dialog().Set(1316, "Old").Press(1315).Press(IDCANCEL);
+      ui_.Dialog("Macro Options").Set(1323, "after").Press(IDOK);
+      KMacrosDlg dlg(nullptr);
+      EXPECT_NO_THROW(dlg.DoModal());
+      EXPECT_EQ(entry->GetSummaryInfo()->m_strDescription, "after");
+    } else {
+      bool created = false;
+      EXPECT_NO_THROW(created = CreateMacroInNotebook("Fresh", "First", "", "new"));
+      EXPECT_TRUE(created);
+      KNBDirectoryEntry* made = first_.FindEntry("Fresh");
+      ASSERT_TRUE(made && made->GetSummaryInfo());
+      EXPECT_EQ(made->GetSummaryInfo()->m_strDescription, "new");
+    }
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_NE(ui_.boxes()[0].text.find("The disk is full."), std::string::npos) << ui_.boxes()[0].text;
+  }
 }
 
 // Typing into the name box as a user does: an existing macro's name shows

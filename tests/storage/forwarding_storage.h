@@ -66,15 +66,21 @@ class FullDiskRoot : public ForwardingStorage {
  public:
   using ForwardingStorage::ForwardingStorage;
   HRESULT OpenStorage(LPCOLESTR name, IStorage* p, DWORD mode, SNB x, DWORD r, IStorage** out) override {
-    IStorage* inner = nullptr;
-    HRESULT hr = ForwardingStorage::OpenStorage(name, p, mode, x, r, &inner);
+    return Full(ForwardingStorage::OpenStorage(name, p, mode, x, r, out), out);
+  }
+  HRESULT CreateStorage(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStorage** out) override {
+    return Full(ForwardingStorage::CreateStorage(name, mode, r1, r2, out), out);
+  }
+
+ private:
+  static HRESULT Full(HRESULT hr, IStorage** out) {
     if (FAILED(hr)) return hr;
+    IStorage* inner = *out;
     *out = new FullSubStorage(inner);  // holds its own reference to inner
     inner->Release();
     return S_OK;
   }
 
- private:
   struct FullSubStorage : ForwardingStorage {
     using ForwardingStorage::ForwardingStorage;
     HRESULT CreateStream(LPCOLESTR, DWORD, DWORD, DWORD, IStream** out) override {
