@@ -58,11 +58,14 @@ ModelError MakeError(int code, const EquationText& text, Section s, const Statem
   return e;
 }
 
-// Compiles an expression that begins at offset `off` of a statement's code.
+// Compiles an expression that begins at offset `off` of a statement's code;
+// an empty one is told as missing where `missing` says (after "=" when
+// nothing is said).
 bool CompileAt(const EquationText& text, Section s, const Statement& st, size_t off,
-               std::string_view expr, const eval::Syntax& syntax, Expression& out, ModelError& err) {
+               std::string_view expr, const eval::Syntax& syntax, Expression& out, ModelError& err,
+               const std::string& missing = "after \"=\"") {
   if (Trim(expr).empty()) {
-    err = MakeError(kErrSyntax, text, s, st, off, "a value is missing after \"=\"");
+    err = MakeError(kErrSyntax, text, s, st, off, "a value is missing " + missing);
     return false;
   }
   try {
@@ -398,7 +401,9 @@ bool FitModel::Compile(const EquationText& text, ModelError& err, const eval::Sy
     std::vector<Expression> sides;
     for (size_t k = 0; k < parts.size(); ++k) {
       Expression e;
-      if (!CompileAt(text, Section::Constraints, st, offs[k], parts[k], syntax_, e, err)) {
+      // A side left empty is named by the comparison it stands beside.
+      const std::string missing = k == 0 ? "before \"" + ops[0] + "\"" : "after \"" + ops[k - 1] + "\"";
+      if (!CompileAt(text, Section::Constraints, st, offs[k], parts[k], syntax_, e, err, missing)) {
         err.code = kErrBadConstraint;
         return false;
       }

@@ -179,6 +179,14 @@ TEST(CurveFitEngine, BadInputGivesItsErrorAndNoFit) {
        "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n"
        "[Constraints]\na*a < 4\n",
        kErrBadConstraint, 0, "Constraints section, line 1, column "},
+      {"constraint with nothing after its comparison",
+       "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n"
+       "[Constraints]\na > \n",
+       kErrBadConstraint, 0, "Constraints section, line 1, column 4: a value is missing after \">\""},
+      {"constraint with nothing before its comparison",
+       "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n"
+       "[Constraints]\n<= 4\n",
+       kErrBadConstraint, 0, "Constraints section, line 1, column 1: a value is missing before \"<=\""},
       {"bad option",
        "[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\na = 1\n[Equation]\nf = a*x\nfit f to y\n"
        "[Options]\niterations = many\n",
