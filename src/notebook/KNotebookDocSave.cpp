@@ -151,16 +151,20 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
 
 void KNotebookDoc::SaveToStorage(CObject*) {
   MainWindowDisabled disabled;
-  std::vector<WORD> flags;
-  std::vector<BOOL> summariesChanged;
-  for (const auto& e : m_directory) {
-    flags.push_back(e->m_wFlags);
-    summariesChanged.push_back(e->m_bSummaryChanged);
-  }
+  // Each entry's flags and pending summary as before the save, in directory
+  // order.
+  struct EntryState {
+    WORD flags;
+    BOOL summaryChanged;
+  };
+  std::vector<EntryState> before;
+  before.reserve(m_directory.size());
+  for (const auto& e : m_directory) before.push_back({e->m_wFlags, e->m_bSummaryChanged});
+  // The entries there are still (the save may change the directory).
+  auto kept = [&] { return std::min(before.size(), m_directory.size()); };
   // A summary still to be written stays so after a failed save or a copy.
   auto keepSummariesChanged = [&] {
-    for (size_t i = 0; i < summariesChanged.size() && i < m_directory.size(); ++i)
-      m_directory[i]->m_bSummaryChanged |= summariesChanged[i];
+    for (size_t i = 0; i < kept(); ++i) m_directory[i]->m_bSummaryChanged |= before[i].summaryChanged;
   };
   const KNBVersionInfo version = m_version;
   std::vector<KItem*> modifiedItems;
@@ -175,7 +179,7 @@ void KNotebookDoc::SaveToStorage(CObject*) {
     if (m_nSaveMode == 0) SetModifiedFlag(FALSE);
   } catch (...) {
     CloseItemsOpenedForSave();
-    for (size_t i = 0; i < flags.size() && i < m_directory.size(); ++i) m_directory[i]->m_wFlags = flags[i];
+    for (size_t i = 0; i < kept(); ++i) m_directory[i]->m_wFlags = before[i].flags;
     keepSummariesChanged();
     for (KItem* item : GetItems()) item->SaveCompleted(FALSE);
     throw;
@@ -183,8 +187,8 @@ void KNotebookDoc::SaveToStorage(CObject*) {
   m_bSaveAsNotCopy = m_bRemember && !m_bSameAsLoad;
   if (m_nSaveMode != 0) {
     // A copy leaves the document's own entries and items as they were.
-    for (size_t i = 0; i < flags.size() && i < m_directory.size(); ++i)
-      if (flags[i] & NBF_MODIFIED) m_directory[i]->m_wFlags |= NBF_MODIFIED;
+    for (size_t i = 0; i < kept(); ++i)
+      if (before[i].flags & NBF_MODIFIED) m_directory[i]->m_wFlags |= NBF_MODIFIED;
     // An older-format copy marks the items it converts as changed; those
     // that were not stay unchanged.
     for (KItem* item : GetItems())
@@ -197,8 +201,8 @@ void KNotebookDoc::SaveToStorage(CObject*) {
   // The tree shows a "*" after each modified entry: the marks the save
   // cleared go from it too.
   if (KNBBrowserLink* browser = GetBrowser())
-    for (size_t i = 0; i < flags.size() && i < m_directory.size(); ++i)
-      if ((flags[i] ^ m_directory[i]->m_wFlags) & NBF_MODIFIED) browser->UpdateEntryText(m_directory[i].get());
+    for (size_t i = 0; i < kept(); ++i)
+      if ((before[i].flags ^ m_directory[i]->m_wFlags) & NBF_MODIFIED) browser->UpdateEntryText(m_directory[i].get());
 }
 
 void KNotebookDoc::CommitItems(BOOL success) {
