@@ -491,7 +491,7 @@ class Compiler {
   // for each object in a class's procedure.
   int32_t NewStatic(T type, const std::string& name) {
     const int32_t slot = NewGlobal(type, name);
-    if (cur_ != nullptr && cur_->cls >= 0) P.globalPerObject[static_cast<size_t>(slot)] = 1;
+    if (cur_->cls >= 0) P.globalPerObject[static_cast<size_t>(slot)] = 1;
     return slot;
   }
   int32_t NewGlobal(T type, const std::string& name) {
@@ -683,9 +683,9 @@ class Compiler {
   // A local's Dim makes its object or record where it stands, once per
   // call: a jump past the making when the variable holds one already (a
   // Dim in a loop's body). Gives the jump to point past the making, or 0
-  // for a module variable or a static local, made once at start.
+  // for a variable made once at start.
   size_t SkipWhenMade(const Var& v) {
-    if ((v.global && !PerObject(v)) || code_ != &P.code) return 0;
+    if (MadeAtStart(v) || code_ != &P.code) return 0;
     Emit(Opc::Ld, v.slot, VarFlags(v));
     Emit(Opc::PushK, Const(Value::Obj(nullptr)));
     Emit(Opc::Bin, 0, static_cast<uint8_t>(Op::Is));
@@ -693,6 +693,10 @@ class Compiler {
   }
 
   bool PerObject(const Var& v) const { return v.global && P.globalPerObject[static_cast<size_t>(v.slot)] != 0; }
+  // A module variable or a static local is made once, at start (in the
+  // module's initialisation); a class procedure's static local once for
+  // each object.
+  bool MadeAtStart(const Var& v) const { return v.global && !PerObject(v); }
 
   // Dim a, b As T, c(1 To 3) As T. Emits the array set-up where it stands.
   void Declarations(bool isStatic) {
@@ -745,10 +749,8 @@ class Compiler {
       }
       if (newClass >= 0 || newCollection) {
         if (isArray) Error("Arrays of class objects cannot be declared As New");
-        // A module variable or a static local is made once, at start; a
-        // class procedure's static local once for each object.
         std::vector<Instr>* saved = code_;
-        if ((cur_ == nullptr || isStatic) && !PerObject(v)) code_ = &init_;
+        if (MadeAtStart(v)) code_ = &init_;
         const size_t skip = SkipWhenMade(v);
         if (newCollection) Emit(Opc::CallB, FindBuiltin("#newcollection"), 0, 0);
         else Emit(Opc::NewObj, newClass);
@@ -759,10 +761,8 @@ class Compiler {
       if (record >= 0 && isArray) {
         arrayRecord_[{v.global, v.slot}] = record;
       } else if (record >= 0) {
-        // A module variable or a static local is made once, at start; a
-        // class procedure's static local once for each object.
         std::vector<Instr>* saved = code_;
-        if ((cur_ == nullptr || isStatic) && !PerObject(v)) code_ = &init_;
+        if (MadeAtStart(v)) code_ = &init_;
         const size_t skip = SkipWhenMade(v);
         EmitNewRecord(v, record);
         if (skip != 0) (*code_)[skip].a = static_cast<int32_t>(Here());
