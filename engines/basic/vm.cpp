@@ -254,16 +254,23 @@ bool Machine::HandleError(const BasicError& e) {
 
 namespace {
 
+// A copy of a value of a user-defined type; Empty for any other value.
+Value RecordCopy(const Value& from) {
+  Value v;
+  if (from.t != T::Object) return v;
+  if (IDispatch* copy = CopyRecord(from.o)) {
+    v = Value::Obj(copy);
+    copy->Release();
+  }
+  return v;
+}
+
 // An object's own copy of what a static local starts as: arrays element by
 // element (keeping their bounds fixed), values of user-defined types copied.
 Value OwnCopy(const Value& from) {
   if (from.t == T::Object) {
-    if (IDispatch* copy = CopyRecord(from.o)) {
-      Value v = Value::Obj(copy);
-      copy->Release();
-      return v;
-    }
-    return from;
+    Value copy = RecordCopy(from);
+    return copy.t == T::Object ? copy : from;
   }
   if (from.t != T::Array) return from;
   Value c;
@@ -278,7 +285,7 @@ Value OwnCopy(const Value& from) {
 
 Value& Machine::Global(const Frame& f, int32_t slot) {
   const auto k = static_cast<size_t>(slot);
-  if (k < prog_.globalPerObject.size() && prog_.globalPerObject[k] != 0 && f.me.t == T::Object) {
+  if (prog_.globalPerObject[k] != 0 && f.me.t == T::Object) {
     if (ClassObject* object = AsClassObject(f.me.o, id_)) {
       bool made = false;
       Value& v = ObjectStatic(*object, slot, &made);
@@ -381,11 +388,10 @@ void Machine::Call(int proc, int argc, bool drop) {
         continue;
       }
     }
-    if (prm.record && !prm.byRef && Deref(a).t == T::Object) {
+    if (prm.record && !prm.byRef) {
       // A value of a user-defined type passed ByVal: the procedure gets a copy.
-      if (IDispatch* copy = CopyRecord(Deref(a).o)) {
-        slot = Value::Obj(copy);
-        copy->Release();
+      if (Value copy = RecordCopy(Deref(a)); copy.t == T::Object) {
+        slot = std::move(copy);
         continue;
       }
     }
@@ -845,12 +851,7 @@ Outcome Machine::Execute() {
             got = true;
             // The loop variable gets a copy of a value of a user-defined
             // type, as of any other element.
-            if (item.t == T::Object && item.o != nullptr) {
-              if (IDispatch* copy = CopyRecord(item.o)) {
-                item = Value::Obj(copy);
-                copy->Release();
-              }
-            }
+            if (Value copy = RecordCopy(item); copy.t == T::Object) item = std::move(copy);
           }
         } else if (state.t == T::Object && state.o != nullptr) {
           auto* holder = static_cast<EnumHolder*>(state.o);
