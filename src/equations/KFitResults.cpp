@@ -13,6 +13,7 @@
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
 #include "foundation/KMemoryDataTable.h"
+#include "foundation/KWorksheetDataTable.h"
 #include "foundation/MessageBox.h"
 #include "foundation/NumberFormat.h"
 
@@ -23,6 +24,9 @@ namespace {
 constexpr const char* kNoDestination = "Failure saving results due to the lack of a destination.";
 constexpr const char* kIncompleteAssignment = "Failure saving results due to incomplete column assignment.";
 constexpr const char* kNoReport = "A report could not be produced!";
+// Grid message KWDT_GRID_MESSAGE sub-code: the undo text; 0 ends the undo
+// and redo steps before.
+constexpr WPARAM kGridStopUndo = 189;
 
 bool PutNumber(KDataTable* table, LONG row, LONG column, double value) {
   KCellValue cell;
@@ -64,6 +68,13 @@ class KeepColumnSet {
 }  // namespace
 
 bool KFitGuru::WriteResults(KNotebookDoc* notebook) {
+  // The results change the worksheet's cells outside its undo, as a
+  // transform does: the steps before them would put cells back over the
+  // results (and leave results of data that are gone), so Undo and Redo
+  // stop here.
+  if (auto* sheet = dynamic_cast<KWorksheetDataTable*>(m_pDataTable))
+    if (HWND grid = sheet->Access().m_hGridWindow; grid && ::IsWindow(grid))
+      ::SendMessageA(grid, KWDT_GRID_MESSAGE, kGridStopUndo, 0);
   const bool written = WriteResultColumns();
   if (IsReportChecked()) {
     if (KRegressionStatistics* statistics = GetStatistics())

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engines/grid/grid.h"
+#include "engines/grid/gridwnd.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitSettings.h"
@@ -98,6 +99,40 @@ TEST_F(Results, FinishWritesTitledColumnsThatMatchTheReference) {
   EXPECT_EQ(statistics->GetDataPointCount(), 10);
   EXPECT_NEAR(statistics->GetRSquare(), kRSquare, 1e-9);
   EXPECT_TRUE(ui_.boxes().empty());
+}
+
+TEST_F(Results, UndoAfterTheResultsPutsNoEarlierCellBackOverThem) {
+  // The worksheet in a window, its data typed as an undo step; a value
+  // typed into column 3 was cleared as a step of its own.
+  HWND grid = GridCreateWindow(nullptr, nullptr, 0, 0, 400, 300, nullptr, 0);
+  ASSERT_NE(grid, nullptr);
+  auto data = static_cast<GRIDDATA>(SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDATA, 0));
+  sheet_ = std::make_unique<KWorksheetDataTable>(data, grid, FALSE);
+  ASSERT_EQ(GridBeginUndoStep(grid, "Typing"), GRID_OK);
+  for (size_t r = 0; r < kX.size(); ++r) {
+    Put(static_cast<LONG>(r), 0, kX[r]);
+    Put(static_cast<LONG>(r), 1, kY[r]);
+  }
+  Put(0, 2, 99);
+  ASSERT_EQ(GridEndUndoStep(grid), GRID_OK);
+  ASSERT_EQ(GridBeginUndoStep(grid, "Clearing"), GRID_OK);
+  const KCellValue empty;
+  ASSERT_EQ(sheet_->PutCells(0, 2, &empty, 1), S_OK);
+  ASSERT_EQ(GridEndUndoStep(grid), GRID_OK);
+  ASSERT_TRUE(GridCanUndo(grid, 0));
+  KFitGuru& g = Fit();
+  ASSERT_TRUE(g.Finish());
+  ASSERT_EQ(g.Set(KFitGuru::kSetResults).codes[0], 2u);
+  ASSERT_NEAR(Get(0, 2), kA, 5e-7 * kA);
+  // Undo now would put the typed cells back over the parameters and leave
+  // results of data that are gone: the results stop Undo and Redo, as a
+  // transform does.
+  EXPECT_FALSE(GridCanUndo(grid, 0));
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_UNDO, 1);
+  EXPECT_NEAR(Get(0, 2), kA, 5e-7 * kA);
+  EXPECT_EQ(Get(9, 1), kY[9]);
+  sheet_.reset();
+  GridDestroyWindow(grid);
 }
 
 TEST_F(Results, ColumnsThatCannotBeWrittenStopBeforeAnything) {
