@@ -365,22 +365,31 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
          // it: the delete is refused before anything is closed or removed.
          for (KNBDirectoryEntry* e : doomed)
            if (IsRunningMacroEntry(doc, e)) Raise("Unable to delete the running macro.");
-         // An item that will not close (it said why) keeps its entry, and so
-         // do the sections above it: the entries below come first, so what
-         // was removed before it stays removed.
-         size_t removed = 0;
-         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it, ++removed) {
-           KNBDirectoryEntry* gone = *it;
-           if (gone->IsOpen()) gone->CloseItem();
-           if (gone->IsItem() && doc->FindItem(gone->m_strName)) break;
-           OnEntryDeleted(gone);
-           doc->RemoveEntry(gone, TRUE);
+         // The open items close, saved, in directory order. One that will not
+         // (a page still printing) has said why in its own message: the
+         // delete then fails as a whole and every entry stays. (An item that
+         // fails to save may take its entry out while it closes.)
+         auto listed = [doc](KNBDirectoryEntry* e) {
+           return std::any_of(doc->m_directory.begin(), doc->m_directory.end(),
+                              [e](const auto& held) { return &*held == e; });
+         };
+         for (KNBDirectoryEntry* e : doomed) {
+           if (!listed(e) || !e->IsOpen()) continue;
+           e->CloseItem();
+           if (listed(e) && e->IsItem() && doc->FindItem(e->m_strName)) {
+             platform::DispatchError failure;
+             failure.hr = E_FAIL;
+             throw failure;
+           }
          }
-         if (removed > 0) {
-           doc->SetModifiedFlag(TRUE);
-           if (KNBBrowserLink* browser = doc->GetBrowser()) browser->RebuildTree();
+         std::erase_if(doomed, [&](KNBDirectoryEntry* e) { return !listed(e); });
+         // The entries below go before the sections above them.
+         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+           OnEntryDeleted(*it);
+           doc->RemoveEntry(*it, TRUE);
          }
-         if (removed < doomed.size()) Raise("Unable to delete the running macro.");
+         doc->SetModifiedFlag(TRUE);
+         if (KNBBrowserLink* browser = doc->GetBrowser()) browser->RebuildTree();
        }},
       {"_NewEnum", DISPID_NEWENUM, MemberKind::ReadOnly, {}, 0,
        [this](DispatchCall&, VARIANT* r) {

@@ -318,6 +318,44 @@ TEST_F(Automation, CloseOfANotebookThatCannotCloseRaises) {
   CloseDoc(doc);
 }
 
+// A section whose page still prints is not deleted: the page says why, and
+// the delete fails as a whole, with no word of a running macro.
+TEST_F(Automation, DeleteOfASectionWithAPrintingPageKeepsItAll) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope{ui};
+  ItemTemplates pages(true, false);
+  KNotebookDoc* doc = NewNotebook();
+  CView browser;
+  doc->SetBrowserView(&browser);
+  {
+    Var items = Items(doc);
+    Var first = Get(items.Disp(), 6, {L(NBE_GRAPH_PAGE)});
+    auto* printing = dynamic_cast<KPageClientItem*>(doc->FindItem(platform::BstrToUtf8(Get(first.Disp(), 3).bstrVal)));
+    ASSERT_NE(printing, nullptr);
+    Var second = Get(items.Disp(), 6, {L(NBE_GRAPH_PAGE)});
+    printing->m_bPrinting = TRUE;
+    auto names = [&] {
+      std::vector<std::string> out;
+      for (const auto& e : doc->m_directory) out.push_back(e->m_strName);
+      return out;
+    };
+    const std::vector<std::string> before = names();
+    const std::string section = doc->FindEntry(printing->GetName())->m_pParent->m_strName;
+    const size_t boxes = ui.boxes().size();
+    Var r;
+    Outcome o = Call(items.Disp(), 7, DISPATCH_METHOD, {T(section)}, &r);
+    EXPECT_TRUE(FAILED(o.hr));
+    EXPECT_EQ(o.text, "");
+    EXPECT_EQ(ui.boxes().size(), boxes + 1);
+    EXPECT_EQ(ui.boxes().back().text, "Cannot perform operation until printing is completed.");
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(doc->FindItem(printing->GetName()), printing);
+    printing->m_bPrinting = FALSE;
+  }
+  doc->SetBrowserView(nullptr);
+  CloseDoc(doc);
+}
+
 TEST_F(Automation, NotebookItemsFactoryAndDisconnection) {
   KNotebookDoc* doc = NewNotebook();
   Var items = Items(doc);
