@@ -20,6 +20,22 @@ size_t Utf8CutLength(std::string_view text, size_t limit);
 // that begins none (a continuation byte, or 0xF8 and up).
 size_t Utf8SequenceLength(unsigned char lead);
 
+// The characters of a UTF-8 text: the bytes that do not continue one.
+inline size_t Utf8CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+// Where the character numbered `n` (from 0, counted as Utf8CharacterCount
+// counts) of a UTF-8 text begins, in bytes; the text's size when it has no
+// such character.
+inline size_t Utf8CharacterOffset(std::string_view text, size_t n) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n-- == 0) return i;
+  return text.size();
+}
+
 // The bytes the well-formed UTF-8 character at the start of `text` takes;
 // 0 when it does not start with one (cut short, overlong, a surrogate or
 // past U+10FFFF).

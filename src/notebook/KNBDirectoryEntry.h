@@ -42,13 +42,6 @@ constexpr WORD NBF_MINIMIZED = 0x0010;
 // in characters.
 constexpr size_t kMaxEntryNameLength = 100;
 
-// The characters of a UTF-8 text: the bytes that do not continue one.
-inline size_t CountCharacters(std::string_view text) {
-  size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
-}
-
 class KNBDirectoryEntry {
  public:
   KNBDirectoryEntry(int type, std::string_view name, KNotebookDoc* document, KNBDirectoryEntry* parent);

@@ -15,6 +15,7 @@
 #include "notebook/TellFailure.h"
 #include "platform/core/afxexcept.h"
 #include "platform/core/resources.h"
+#include "platform/core/unicode.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 #include "recorder/CRecorder.h"
@@ -90,7 +91,7 @@ void KNBKBrowser::OnEndLabelEdit(NMHDR* nm, LRESULT* result) {
   }
   // Names are limited as in the Summary dialog: a longer one is refused and
   // the old name stays.
-  if (CountCharacters(name) > kMaxEntryNameLength) {
+  if (platform::Utf8CharacterCount(name) > kMaxEntryNameLength) {
     AfxMessageBox(NotebookString(IDS_NAME_TOO_LONG).c_str(), MB_OK);
     m_bEditingLabel = FALSE;
     return;

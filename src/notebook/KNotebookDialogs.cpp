@@ -12,6 +12,7 @@
 #include "notebook/NotebookStrings.h"
 #include "notebook/TellFailure.h"
 #include "platform/core/afxexcept.h"
+#include "platform/core/unicode.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 #include "recorder/CRecorder.h"
@@ -53,16 +54,10 @@ KSummary::~KSummary() { ForgetTemporarySummary(); }
 
 std::string KSummary::ShortenText(const std::string& text) {
   // Counted in characters, so that no letter is cut in two.
-  if (CountCharacters(text) <= 30) return text;
-  auto continues = [&](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
-  size_t head = 0, tail = text.size();
-  for (int n = 0; n < 15; ++n) {
-    ++head;
-    while (head < text.size() && continues(head)) ++head;
-    --tail;
-    while (tail > 0 && continues(tail)) --tail;
-  }
-  return text.substr(0, head) + "..." + text.substr(tail);
+  const size_t count = platform::Utf8CharacterCount(text);
+  if (count <= 30) return text;
+  return text.substr(0, platform::Utf8CharacterOffset(text, 15)) + "..." +
+         text.substr(platform::Utf8CharacterOffset(text, count - 15));
 }
 
 void KSummary::ForgetTemporarySummary() {
@@ -107,7 +102,7 @@ void KSummary::OnOK() {
   const std::string title = DlgText(this, IDC_KR_SUMMARY_TITLE);
   const std::string author = DlgText(this, IDC_KR_SUMMARY_AUTHOR);
   const std::string description = DlgText(this, IDC_KR_SUMMARY_DESCRIPTION);
-  if (CountCharacters(title) > kMaxEntryNameLength) {
+  if (platform::Utf8CharacterCount(title) > kMaxEntryNameLength) {
     AfxMessageBox(NotebookString(IDS_NAME_TOO_LONG).c_str(), MB_OK);
     return;
   }
