@@ -6,6 +6,7 @@
 #include "application/KNotebookApp.h"
 #include "application/KRQVNotebookApp.h"
 #include "automation/AutoObjects.h"
+#include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/MacroRun.h"
 #include "notebook/KItem.h"
@@ -385,6 +386,7 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
          std::erase_if(doomed, [&](KNBDirectoryEntry* e) { return !listed(e); });
          // The entries below go before the sections above them.
          for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+           if ((*it)->m_nType == NBE_MACRO) ForgetDeletedMacro(*it);
            OnEntryDeleted(*it);
            doc->RemoveEntry(*it, TRUE);
          }

@@ -40,6 +40,10 @@ struct MacroUi {
 };
 MacroUi& MacroUiHooks();
 
+// Takes a macro entry that is being deleted off the macro menus, and stops it
+// being the last used macro.
+void ForgetDeletedMacro(KNBDirectoryEntry* entry);
+
 // The path of a notebook, or its title when it has none.
 std::string NotebookPathOrTitle(KNotebookDoc* notebook);
 

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "automation_fixture.h"
+#include "macro/KMacroDialogs.h"
+#include "macro/KMacroDocItem.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "platform/core/locale.h"
 #include "platform/core/uidriver.h"
@@ -354,6 +356,36 @@ TEST_F(Automation, DeleteOfASectionWithAPrintingPageKeepsItAll) {
   }
   doc->SetBrowserView(nullptr);
   CloseDoc(doc);
+}
+
+// A macro deleted through NotebookItems leaves the Macros menus and stops
+// being the last used macro, as one deleted in the Macros dialog does.
+TEST_F(Automation, DeletedMacroLeavesTheMenus) {
+  RegisterMacroItems();
+  KNotebookDoc* doc = NewNotebook();
+  CView browser;
+  doc->SetBrowserView(&browser);
+  KMacroDocItem* item = CreateMacroItem(doc, "Bound");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Close(TRUE), 6);
+  KNBDirectoryEntry* entry = doc->FindEntry("Bound");
+  entry->m_strMacroMenuText = "Bound{{{on}}}&Tools";
+  std::vector<KNBDirectoryEntry*> removed;
+  MacroUiHooks().removeFromMenus = [&](KNBDirectoryEntry* e) { removed.push_back(e); };
+  MacroUiHooks().lastUsedMacro = entry;
+  {
+    Var items = Items(doc);
+    Var r;
+    EXPECT_EQ(Call(items.Disp(), 7, DISPATCH_METHOD, {T("Bound")}, &r).hr, S_OK);
+  }
+  EXPECT_EQ(doc->FindEntry("Bound"), nullptr);
+  EXPECT_EQ(removed, (std::vector<KNBDirectoryEntry*>{entry}));
+  EXPECT_EQ(MacroUiHooks().lastUsedMacro, nullptr);
+  MacroUiHooks().removeFromMenus = nullptr;
+  MacroUiHooks().lastUsedMacro = nullptr;
+  doc->SetBrowserView(nullptr);
+  CloseDoc(doc);
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
 TEST_F(Automation, NotebookItemsFactoryAndDisconnection) {
