@@ -174,7 +174,7 @@ void KPreferencePageDlg::OnOK() {
   // 1. Unit.
   const int unit = static_cast<int>(SendDlgItemMessage(IDC_UNITS, CB_GETCURSEL)) + 1;
   if (page) {
-    ::SendMessageA(page, PM_SETUNIT, static_cast<WPARAM>(unit), 0);
+    ::SendMessageA(page, PM_SETUNIT, 1, unit);
     ::SendMessageA(page, PM_SETRULERUNIT, static_cast<WPARAM>(unit), 0);
   } else {
     WriteIniInt(kPageW, "DefaultMeasurementUnit", unit, 1);

@@ -230,7 +230,7 @@ TEST_F(OptionsTest, PagePageDensitiesColoursAndTheOpenPage) {
   for (const auto& m : page.got) messages.push_back(m.first);
   EXPECT_EQ(messages, (std::vector<UINT>{0x1400, 0x151F, 0x142B, 0x143A, 0x1531, 0x501}));
   ASSERT_EQ(page.got.size(), 6u);
-  EXPECT_EQ(page.got[0].second.first, 1u);   // inches
+  EXPECT_EQ(page.got[0].second, (std::pair<WPARAM, LPARAM>{1u, 1}));  // set the unit: inches
   EXPECT_EQ(page.got[2].second.second, 0);   // objects do not resize
   EXPECT_EQ(page.got[4].second.first, 1u);   // snap
   EXPECT_EQ(page.got[5].second.first, 309u);
