@@ -485,11 +485,7 @@ void KMacrosDlg::OnDelete() {
   // its entry and its place on the menus: removing the entry would take the
   // storage from under the run.
   if (notebook && notebook->FindItem(entry->m_strName)) return;
-  const std::string& binding = entry->m_strMacroMenuText;
-  const size_t on = binding.find(KMacroDocItem::kBindingOn);
-  if (on != std::string::npos && on + 8 < binding.size() && MacroUiHooks().removeFromMenus)
-    MacroUiHooks().removeFromMenus(entry);
-  if (MacroUiHooks().lastUsedMacro == entry) MacroUiHooks().lastUsedMacro = nullptr;
+  ForgetDeletedMacro(entry);
   if (notebook) notebook->RemoveEntry(entry, TRUE);
   ::SendDlgItemMessageA(m_hWnd, kName, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
   SetDescription("");
