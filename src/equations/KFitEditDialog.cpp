@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <vector>
 
 #include "equations/KFitSettings.h"
 #include "notebook/KNotebookDoc.h"
@@ -16,8 +15,6 @@ namespace {
 // Parameters, Equation.
 constexpr int kLockable[3] = {KCurveFitEditDialog::kVariables, KCurveFitEditDialog::kParameters,
                               KCurveFitEditDialog::kEquation};
-// The largest whole text the one-window mode shows.
-constexpr int kWholeTextBuffer = 32000;
 
 void ShowControl(HWND dialog, int id, bool show) {
   if (HWND control = ::GetDlgItem(dialog, id)) ::ShowWindow(control, show ? SW_SHOW : SW_HIDE);
@@ -90,9 +87,11 @@ BOOL KCurveFitEditDialog::OnInitDialog() {
   m_nRunRequested = 0;
   m_nOneEditWindow = ReadOneEditWindowSetting();
   if (m_nOneEditWindow == 1) {
-    std::vector<char> text(kWholeTextBuffer, '\0');
-    if (m_pEngine) cf::CfGetReportText(m_pEngine, text.data(), kWholeTextBuffer);
-    SetDlgItemText(kWholeText, text.data());
+    // The whole text, however long: OK loads what the edit holds back as the
+    // engine's text, so a text cut short here would be saved cut short.
+    std::string text;
+    if (m_pEngine) cf::CfGetText(m_pEngine, text, 1);
+    SetDlgItemText(kWholeText, text.c_str());
     ShowControl(m_hWnd, kWholeText, true);
     ShowControl(m_hWnd, kTextGroup, true);
   } else if (m_nOneEditWindow == 0) {

@@ -101,6 +101,22 @@ TEST_F(EditDialogTest, OneEditWindowShowsAndReplacesTheWholeText) {
   EXPECT_EQ(runRequested_, 0);
 }
 
+TEST_F(EditDialogTest, OneEditWindowKeepsALongTextWhole) {
+  WriteIniInt("Nonlinear Regression", "OneEditWindow", 1, 1);
+  // Past 32000 characters: a long comment block before the equation.
+  std::string longText = "; notes\r\n";
+  while (longText.size() < 40000) longText += "; measured at the second station, corrected for drift\r\n";
+  longText += kGrowth;
+  cf::CfSetText(engine_, longText.c_str());
+  std::string name = "Growth", shown;
+  ui_.Dialog().Call([&](HWND d) { shown = Text(d, KCurveFitEditDialog::kWholeText); }).Press(IDOK);
+  ASSERT_EQ(Run(name), IDOK);
+  std::string engineText;
+  cf::CfGetText(engine_, engineText, 1);
+  EXPECT_EQ(shown.size(), longText.size());
+  EXPECT_EQ(engineText, longText) << "OK saved the text cut short";
+}
+
 TEST_F(EditDialogTest, WholeTextStaysReadOnlyWhileAnySectionIs) {
   WriteIniInt("Nonlinear Regression", "OneEditWindow", 1, 1);
   std::string name = "Growth";
