@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <ios>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -753,7 +754,22 @@ BOOL KNotebookDoc::ImportFitFile(const char* path) {
     COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
     return FALSE;
   }
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // A file that opens but cannot be read (a folder named as the file) fails
+  // in the stream's buffer, which throws: refused like one that cannot be
+  // opened, for the reason the system gives.
+  std::string text;
+  int readError = 0;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure& failure) {
+    readError = failure.code().category() == std::iostream_category() ? EIO : failure.code().value();
+  }
+  if (readError || in.bad()) {
+    const int osError = readError ? readError : EIO;
+    CFileException e(CFileException::ErrnoToException(osError), osError, path);
+    COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
+    return FALSE;
+  }
   KItem* item = nullptr;
   if (!CreateItem(NBE_CURVE_FIT, nullptr, TRUE, &item, TRUE) || !item) {
     if (item) item->Close(FALSE);

@@ -76,10 +76,23 @@ TEST(Import, AnEquationFileBecomesAnEquationItemAndModulesAreRefused) {
     EXPECT_TRUE(host.filter.empty());
   }
   {
+    // A folder named as the file opens but cannot be read: refused with its
+    // message, the program goes on.
+    const std::string folder = TempDir() + "/folder.fit";
+    std::filesystem::create_directories(folder);
+    host.filter = "FIT";
+    KNotebookDoc doc;
+    const size_t boxes = ui.boxes().size();
+    EXPECT_FALSE(doc.OnOpenDocument(folder.c_str()));
+    ASSERT_EQ(ui.boxes().size(), boxes + 1);
+    EXPECT_NE(ui.boxes().back().text.find("could not be accessed"), std::string::npos) << ui.boxes().back().text;
+    EXPECT_FALSE(doc.FindEntry("Equation 1"));
+  }
+  {
     host.filter = "SomeFilterModule";
     KNotebookDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
-    EXPECT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes().size(), 2u);
   }
   KNotebookDoc::EquationTextSetter() = nullptr;
   KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
