@@ -31,6 +31,7 @@ constexpr LONG kStoppedByUser = 33810;
 // Where a run goes: the native worksheet's grid window, or the data table
 // of another worksheet view.
 struct Target {
+  KDWItemView* view = nullptr;
   HWND grid = nullptr;
   KDataTable* table = nullptr;
   HWND owner = nullptr;
@@ -44,6 +45,7 @@ Target FindTarget() {
   CView* view = item ? item->GetView() : nullptr;
   Target target;
   if (auto* native = dynamic_cast<KDWItemView*>(view)) {
+    target.view = native;
     target.grid = native->GetGridWindow();
     target.owner = native->GetSafeHwnd();
     if (!target.grid) Raise(kNoWorksheetText);
@@ -205,7 +207,7 @@ KAutoTransformItem::KAutoTransformItem(KAutoNotebookItems* items)
            static constexpr LONG kUnits[3] = {314, 90, 100};
            if (s.trigUnit >= 0 && s.trigUnit <= 2) s.transform->SetTrigUnits(kUnits[s.trigUnit]);
            if (!target.grid) return s.transform->Execute(target.table);
-           SendMessageA(target.grid, GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
+           target.view->StopUndoHere();
            SendMessageA(target.grid, GRID_MESSAGE, GRIDC_SUSPENDREDRAW, 255);
            LONG status = s.transform->Execute(0, target.grid);
            SendMessageA(target.grid, GRID_MESSAGE, GRIDC_SUSPENDREDRAW, 0);

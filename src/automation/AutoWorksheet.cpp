@@ -301,8 +301,8 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
          auto data = static_cast<GRIDDATA>(SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDATA, 0));
          if (!data || GridSortRange(data, &rect, key, descending ? GRIDSORT_DESCENDING : 0) != GRID_OK) return;
          // The rows moved under the earlier undo steps, which would put
-         // cells back where other rows stand now: Undo and Redo stop here.
-         SendMessageA(grid, GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
+         // cells back where other rows stand now.
+         view->StopUndoHere();
        }},
       {"GraphWizard", 2509, MemberKind::Method, {}, 0, nothing},
   };

@@ -40,11 +40,6 @@ GridPositionBlock Position(LONG column, LONG row) {
   return b;
 }
 
-// After cells a macro inserted or deleted here, or a region it protected or
-// bordered, the grid's earlier undo steps would put cells back at the wrong
-// places or the layout back from before the change: Undo and Redo stop at it.
-void StopUndoHere(KDWItemView& view) { view.SendGridMessage(GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0); }
-
 }  // namespace
 
 void SendGridCommand(HWND grid, UINT subCode, LPARAM value) {
@@ -142,6 +137,8 @@ LRESULT KDWItemView::SendGridMessage(UINT message, WPARAM wParam, LPARAM lParam)
   HWND grid = GetGridWindow();
   return grid ? SendMessageA(grid, message, wParam, lParam) : 0;
 }
+
+void KDWItemView::StopUndoHere() { SendGridMessage(GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0); }
 
 KDWDocItem* KDWItemView::GetWorksheetItem() const { return dynamic_cast<KDWDocItem*>(m_pItem); }
 
@@ -296,14 +293,14 @@ void KDWItemView::DeleteCells(const RECT* rect, int mode) {
   if (!rect || (mode != kDeleteShiftUp && mode != kDeleteShiftLeft)) return;
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
   if (GridDeleteRange(data, rect->left, rect->top, rect->right, rect->bottom, mode == kDeleteShiftUp) == GRID_OK)
-    StopUndoHere(*this);
+    StopUndoHere();
 }
 
 void KDWItemView::InsertCells(const RECT* rect, int mode) {
   if (!rect || (mode != kInsertShiftDown && mode != kInsertShiftRight)) return;
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
   if (GridInsertRange(data, rect->left, rect->top, rect->right, rect->bottom, mode == kInsertShiftDown) == GRID_OK)
-    StopUndoHere(*this);
+    StopUndoHere();
 }
 
 void KDWItemView::SetUndoText(UINT stringId) { SendGridCommand(GetGridWindow(), GRIDC_SETUNDOTEXT, stringId); }
@@ -317,7 +314,7 @@ LONG KDWItemView::ReadRange(LONG kind, const RECT* rect, GridCell* buffer) {
 LONG KDWItemView::WriteProtectRegion(LONG left, LONG top, LONG right, LONG bottom, BOOL protect) {
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
   const LONG status = data ? GridWriteProtectRegion(data, left, top, right, bottom, protect) : GRID_E_NODATA;
-  if (status == GRID_OK) StopUndoHere(*this);
+  if (status == GRID_OK) StopUndoHere();
   return status;
 }
 BOOL KDWItemView::IsRegionWriteProtected(LONG left, LONG top, LONG right, LONG bottom) {
@@ -327,7 +324,7 @@ BOOL KDWItemView::IsRegionWriteProtected(LONG left, LONG top, LONG right, LONG b
 LONG KDWItemView::SetRegionBorderThickness(LONG left, LONG top, LONG right, LONG bottom, LONG thickness) {
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
   const LONG status = data ? GridSetRegionBorderThickness(data, left, top, right, bottom, thickness) : GRID_E_NODATA;
-  if (status == GRID_OK) StopUndoHere(*this);
+  if (status == GRID_OK) StopUndoHere();
   return status;
 }
 LONG KDWItemView::GetColumnBorderThickness(LONG column) {

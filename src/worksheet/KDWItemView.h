@@ -67,6 +67,10 @@ class KDWItemView : public KDataView {
   void DeleteCells(const RECT* rect, int mode) override;
   void InsertCells(const RECT* rect, int mode) override;
   void SetUndoText(UINT stringId) override;
+  // After a change the grid's earlier undo steps would undo wrongly (cells
+  // inserted, deleted or moved by a macro, a region protected or bordered),
+  // Undo and Redo stop here.
+  void StopUndoHere();
 
   virtual void ReadPrintSettings(GridCommandBlock* block);
   virtual void WritePrintSettings(const GridCommandBlock* block);
