@@ -90,8 +90,6 @@ TEST_F(MacroBatch, RunMacroOnTheCommandLineRunsTheNotebooksMacro) {
   EXPECT_FALSE(fs::exists(result));
 }
 
-
-
 // A macro written by a user drives the objects end to end: a new notebook,
 // a worksheet filled through its data table, a transform, a report and a
 // macro; saved, closed, opened again and read back. A step that gives the
@@ -165,8 +163,6 @@ TEST_F(MacroBatch, AMacroBuildsSavesAndReadsBackANotebook) {
   EXPECT_EQ(ReadFile(result), "ok 7 \r\n");
 }
 
-
-
 // A macro that deletes its own entry (or the section holding it) gets an
 // error it can handle; the macro and its section stay, and a notebook from
 // which nothing went is not marked changed. Another section with its macro
@@ -228,4 +224,3 @@ TEST_F(MacroBatch, ASectionHoldingTheRunningMacroStaysWhole) {
 }
 
 }  // namespace
-

@@ -207,7 +207,7 @@ TEST_F(MacroDialogsTest, DeleteRemovesTheMacroAndPreselectedCannotBeDeleted) {
 
 // A macro that is running (paused in its window) refuses to close: Delete
 // then keeps it, its item and its storage, its place on the menus and as
-// the last used macro, instead of removing the entry from under the run.
+// the last used macro.
 TEST_F(MacroDialogsTest, DeleteKeepsARunningMacro) {
   KNBDirectoryEntry* entry = AddMacro(first_, "Busy");
   ASSERT_TRUE(entry);
