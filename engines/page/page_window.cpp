@@ -1017,7 +1017,7 @@ LRESULT PictureBlock(PAGEHANDLE page, bool selectedOnly) {
 
 // The units a page window measures in: those the program offers (the
 // length texts know centimetres too).
-bool WindowUnit(LONG unit) { return unit >= PAGE_UNIT_INCH && unit <= PAGE_UNIT_POINT; }
+bool WindowUnit(LONG unit) { return PageIsUnit(unit) && unit != PAGE_UNIT_CM; }
 
 LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PAGEHANDLE page = PageOf(hwnd);

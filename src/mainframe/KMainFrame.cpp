@@ -622,8 +622,8 @@ void KMainFrame::OnUpdateInsertPane(CCmdUI* ui) {
 std::string KMainFrame::PositionText(POINT cursor, LRESULT unit) {
   // The cursor comes in thousandths of an inch, shown in the page's unit.
   double x = cursor.x, y = cursor.y;
-  if (unit == 2 || unit == 3) {
-    double factor = unit == 2 ? 25.4 : 72.27;
+  if (unit == PAGE_UNIT_MM || unit == PAGE_UNIT_POINT) {
+    double factor = unit == PAGE_UNIT_MM ? 25.4 : 72.27;
     x = std::trunc(x * factor);
     y = std::trunc(y * factor);
   }
