@@ -297,6 +297,16 @@ UINT CellFormat() {
   return format;
 }
 
+// The number a word the worksheet shows for a number without digits stands
+// for ("+Inf", "-Inf", "NaN"); null for any other text.
+const double* NumberWord(const std::string& text) {
+  static const double plus = HUGE_VAL, minus = -HUGE_VAL, nan = std::numeric_limits<double>::quiet_NaN();
+  if (text == "+Inf") return &plus;
+  if (text == "-Inf") return &minus;
+  if (text == "NaN") return &nan;
+  return nullptr;
+}
+
 std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row) {
   BYTE t = GridCellType(c);
   // A spreadsheet's date serial (marked as a date) shows as a number too.
@@ -324,8 +334,12 @@ std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row
   std::string s = t == GRIDCELL_DATETIME ? GridEditText(c, &style, w.display) : GridDisplayText(c, &style, w.display);
   // A text holding a tab or a line end, or starting with a quote, goes in
   // quotes, its quotes doubled, as spreadsheets put it: reading the lines
-  // back takes it as one cell, with its tabs, line ends and quotes.
-  if ((!s.empty() && s[0] == '"') || s.find_first_of("\t\r\n") != std::string::npos) {
+  // back takes it as one cell, with its tabs, line ends and quotes. So does
+  // a text that is a word for a number ("NaN"), which pasting unquoted
+  // takes as that number.
+  const bool text = (t >= 1 && t <= GRIDCELL_MAXINLINE) || t == GRIDCELL_HEAPTEXT;
+  if ((!s.empty() && s[0] == '"') || s.find_first_of("\t\r\n") != std::string::npos ||
+      (text && NumberWord(s))) {
     std::string quoted = "\"";
     for (char ch : s) {
       if (ch == '"') quoted += '"';
@@ -336,13 +350,18 @@ std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row
   return s;
 }
 
+struct PastedField {
+  std::string text;
+  bool quoted = false;  // it came in quotes: a text as it stands
+};
+
 // Tab-separated lines as spreadsheets put them on the clipboard: a field
 // holding a tab, a line end or a quote comes in quotes, its quotes doubled.
 // A field that only starts with a quote (no closing quote right before a
 // tab or a line end) is taken as it stands.
-std::vector<std::vector<std::string>> TabSeparatedFields(const std::string& text) {
-  std::vector<std::vector<std::string>> table;
-  std::vector<std::string> fields;
+std::vector<std::vector<PastedField>> TabSeparatedFields(const std::string& text) {
+  std::vector<std::vector<PastedField>> table;
+  std::vector<PastedField> fields;
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
@@ -368,7 +387,7 @@ std::vector<std::vector<std::string>> TabSeparatedFields(const std::string& text
       field = text.substr(i, end - i);
       i = end;
     }
-    fields.push_back(std::move(field));
+    fields.push_back({std::move(field), quoted});
     if (i < n && text[i] == '\t') {
       if (++i == n) fields.emplace_back();
       continue;
@@ -380,16 +399,6 @@ std::vector<std::vector<std::string>> TabSeparatedFields(const std::string& text
   }
   if (!fields.empty()) table.push_back(std::move(fields));
   return table;
-}
-
-// The number a word the worksheet shows for a number without digits stands
-// for ("+Inf", "-Inf", "NaN"); null for any other text.
-const double* NumberWord(const std::string& text) {
-  static const double plus = HUGE_VAL, minus = -HUGE_VAL, nan = std::numeric_limits<double>::quiet_NaN();
-  if (text == "+Inf") return &plus;
-  if (text == "-Inf") return &minus;
-  if (text == "NaN") return &nan;
-  return nullptr;
 }
 
 void AppendBytes(std::vector<unsigned char>& out, const void* p, size_t n) {
@@ -532,7 +541,7 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
         std::string text = p ? std::string(p, strnlen(p, GlobalSize(h))) : "";
         GlobalUnlock(h);
         // Tab-separated lines; each field as typing would take it.
-        std::vector<std::vector<std::string>> table = TabSeparatedFields(text);
+        std::vector<std::vector<PastedField>> table = TabSeparatedFields(text);
         rows = static_cast<LONG>(table.size());
         for (const auto& line : table) cols = std::max<LONG>(cols, static_cast<LONG>(line.size()));
         ok = rows > 0 && cols > 0 && rows <= GRID_MAX_ROWS && cols <= GRID_MAX_COLUMNS &&
@@ -549,15 +558,17 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
               GridStyle style;
               GridCellStyle(w.data, at.left + (transposed ? y : x), at.top + (transposed ? x : y), &style);
               LONG kind = (GridStyleMask(style) & GRIDSTYLE_KIND) ? style.kind : -1;
-              if (kind >= 0 && GridParseEntry(table[y][x], kind, &cell, nullptr)) continue;
+              const PastedField& field = table[y][x];
+              if (kind >= 0 && GridParseEntry(field.text, kind, &cell, nullptr)) continue;
               // The words the worksheet shows for numbers without digits
-              // (copied out as such) are those numbers again.
-              if (const double* word = NumberWord(table[y][x])) {
+              // (copied out as such) are those numbers again; a text that is
+              // such a word is copied out in quotes.
+              if (const double* word = field.quoted ? nullptr : NumberWord(field.text)) {
                 cell = GridCellOfNumber(*word);
                 continue;
               }
-              if (!GridParseEntry(table[y][x], -1, &cell, nullptr))
-                GridParseEntry(table[y][x], GRIDKIND_TEXT, &cell, nullptr);  // 1e999: kept as typed
+              if (!GridParseEntry(field.text, -1, &cell, nullptr))
+                GridParseEntry(field.text, GRIDKIND_TEXT, &cell, nullptr);  // 1e999: kept as typed
             }
         }
       }
@@ -581,7 +592,6 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
     ShowError(w, "Some of these cells are protected.");
     return 0;
   }
-  NotifyBlock(w, transposed ? GRIDN_TRANSPOSEPASTE : GRIDN_PASTE, target);
   BeginStep(w, transposed ? "Transpose Pasting " : "Pasting Cells");
   // In insertion mode the pasted cells push the cells below them down, as
   // typed values do.
@@ -591,6 +601,8 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
     ShowError(w, "Cells would be pushed off the end of the worksheet.");
     return 0;
   }
+  // Only a paste that takes place is told (a macro recorder writes it down).
+  NotifyBlock(w, transposed ? GRIDN_TRANSPOSEPASTE : GRIDN_PASTE, target);
   RecordCells(w, target);
   std::vector<GridCell> column(static_cast<size_t>(outRows));
   for (LONG x = 0; x < outCols; ++x) {

@@ -1809,4 +1809,23 @@ TEST_F(GridWindow, CellsCopiedAsPlainTextPasteBackTheSame) {
   GoTo(6, 0);
   ASSERT_EQ(Cmd(GRIDC_PASTE, 0), 1);
   EXPECT_EQ(GridCellType(Cell(6, 0)), 4);
+  // Texts that read as those words (typed into a cell without a kind) go
+  // quoted and paste back as the texts they are.
+  const char* words[] = {"NaN", "+Inf", "-Inf"};
+  for (LONG r = 0; r < 3; ++r) {
+    GridCell cell{};
+    ASSERT_TRUE(GridCellOfText(words[r], &cell));
+    GridWriteCells(data_, &cell, 7, r, 1, GRID_WRITE_COPY);
+    GridCellFreeText(cell);
+  }
+  Select(7, 0, 7, 2);
+  Cmd(GRIDC_COPY);
+  platform::SetClipboardText(std::string(platform::GetClipboardText()).c_str());
+  GoTo(8, 0);
+  ASSERT_EQ(Cmd(GRIDC_PASTE, 0), 1);
+  for (LONG r = 0; r < 3; ++r) {
+    const BYTE type = GridCellType(Cell(8, r));
+    EXPECT_TRUE(type >= 1 && type <= GRIDCELL_MAXINLINE) << words[r] << " pasted as type " << int(type);
+    EXPECT_EQ(GridEditText(Cell(8, r), nullptr, GridDisplayDefaults{}), words[r]);
+  }
 }
