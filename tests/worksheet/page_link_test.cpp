@@ -223,6 +223,31 @@ TEST_F(WorksheetNotifications, TypedCellsTitlesAndBlockCommandsAreRecorded) {
             "ActiveDocument.CurrentDataItem.DataTable.Cell(3, 1) = \"14:05:30.250\"\r\n");
 }
 
+// A paste that insertion mode refuses (a cell would be pushed off the end of
+// the worksheet) changes nothing, so the macro gets nothing of it either.
+TEST_F(WorksheetNotifications, APasteRefusedInInsertionModeIsNotRecorded) {
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  ASSERT_NE(view, nullptr);
+  const GRIDDATA data = worksheet_->GetDataHandle();
+  const double one = 1.0, last = 99.0;
+  GridWriteNumbers(data, 1, 0, 1, &one);
+  GridWriteNumbers(data, 0, GRID_MAX_ROWS - 1, 1, &last);
+  RECT source{1, 0, 1, 0};
+  view->SetSelection(&source);
+  view->OnEditCopy();
+  view->OnInsertMode();
+  view->SetActiveCell(0, 0);
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  const size_t boxes = driver_.boxes().size();
+  view->OnEditPaste();
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(driver_.boxes().size(), boxes + 1);
+  EXPECT_EQ(recorder.m_strText, "");
+  EXPECT_EQ(GridGetColumnLength(data, 0), GRID_MAX_ROWS);
+}
+
 }  // namespace
 
 namespace {
