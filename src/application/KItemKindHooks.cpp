@@ -26,13 +26,15 @@ KNotebookDoc* OpenNotebookAt(KNotebookApp* app, const std::string& path) {
   return nullptr;
 }
 
-// The selected columns of a worksheet view, for the wizard's variables page.
-bool ReadSheetSelection(CView* view, long* anchorColumn, long* endColumn) {
+// The selection of a worksheet view, for the Regression Wizard's pages.
+bool ReadSheetSelection(CView* view, long* anchorColumn, long* endColumn, long* firstRow, long* lastRow) {
   auto* data = dynamic_cast<KDataView*>(view);
   RECT r{};
   if (!data || !data->GetSelection(&r)) return false;
   *anchorColumn = r.left;
   *endColumn = r.right;
+  *firstRow = r.top;
+  *lastRow = r.bottom;
   return true;
 }
 

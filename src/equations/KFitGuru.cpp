@@ -1075,11 +1075,27 @@ bool KFitGuru::CanFinish() {
     case kPageCurveColumns: return CountAssignedVariables() >= GetMinColumns();
     case kPageVariables: return NextPage() != 0;
     case kPageResults: return !ResultsBlocked(*this);
-    case kPageEquation: return !m_strEquation.empty() && m_pDataTable && HasDependentVariables();
+    case kPageEquation: return EquationPageCanFinish();
     case kPageLibrary: return false;
     case kPageFit: return FitEndedWell();
     default: return true;
   }
+}
+
+bool KFitGuru::EquationPageCanFinish() {
+  if (m_strEquation.empty()) return false;
+  // Over a graph page the fit goes to the plot the page aims at.
+  if (m_bPageView) {
+    KFitPlotSource plot;
+    return HasDependentVariables() && CanAddToCurrentGraph(&plot);
+  }
+  if (!m_pDataTable || !HasDependentVariables()) return false;
+  // Finish takes the worksheet's selection as the variables: it must be
+  // more than one cell and span the columns the dataset type needs.
+  long anchor = 0, end = 0, top = 0, bottom = 0;
+  if (!ReadWorksheetSelection(m_pDataView, &anchor, &end, &top, &bottom)) return false;
+  if (anchor == end && top == bottom) return false;
+  return std::abs(end - anchor) + 1 >= GetMinColumns();
 }
 
 bool KFitGuru::FitEndedWell() const {

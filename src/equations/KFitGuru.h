@@ -328,6 +328,9 @@ class KFitGuru : public KFitItemWatcher {
   int NextPage();
   int PreviousPage() const;
   bool CanFinish();
+  // Finish from the equation page: an equation with dependent variables and
+  // the graph page's plot, or a worksheet selection of enough columns.
+  bool EquationPageCanFinish();
   int PreparePage(int target);
   void OnPageChanged(int page);
   // What the dialog does to move: prepares the page and, when it is

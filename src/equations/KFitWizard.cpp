@@ -714,6 +714,10 @@ KSheetSelectionReader gSelectionReader = nullptr;
 
 void SetSheetSelectionReader(KSheetSelectionReader reader) { gSelectionReader = reader; }
 
+bool ReadWorksheetSelection(CView* view, long* anchorColumn, long* endColumn, long* firstRow, long* lastRow) {
+  return view && gSelectionReader && gSelectionReader(view, anchorColumn, endColumn, firstRow, lastRow);
+}
+
 void KFitWizard::UseViews(CView* data, CView* page) {
   m_pDataView = data;
   m_pPageView = page;
@@ -768,8 +772,8 @@ void KFitWizard::PickSheetSelection() {
   if (m_nLayout == 7 && FollowCurrentItem()) FillPage();
   if (!m_pDataView || !gSelectionReader) return;
   if (m_nLayout != 7 && m_nLayout != 2 && m_nLayout != 10) return;
-  long anchor = 0, end = 0;
-  if (!gSelectionReader(m_pDataView, &anchor, &end)) return;
+  long anchor = 0, end = 0, top = 0, bottom = 0;
+  if (!ReadWorksheetSelection(m_pDataView, &anchor, &end, &top, &bottom)) return;
   if (m_nLayout == 10) {
     PickResultColumns(anchor, end);
     return;

@@ -15,12 +15,16 @@ class KFitGuru;
 // Registers the subsystem's resources (the wizard's template) with a module.
 void RegisterEquationResources(HINSTANCE module);
 
-// Reads a worksheet view's selected columns (the selection's anchor column
-// and end column); false when the view is no worksheet view or has none.
-// The program joins in the worksheet views' reader at start-up; until then
-// the wizard takes no worksheet selections.
-using KSheetSelectionReader = bool (*)(CView* view, long* anchorColumn, long* endColumn);
+// Reads a worksheet view's selection: its anchor column and end column, and
+// its first and last rows; false when the view is no worksheet view or has
+// none. The program joins in the worksheet views' reader at start-up; until
+// then the wizard takes no worksheet selections.
+using KSheetSelectionReader = bool (*)(CView* view, long* anchorColumn, long* endColumn, long* firstRow,
+                                       long* lastRow);
 void SetSheetSelectionReader(KSheetSelectionReader reader);
+// The selection of a worksheet view through the joined-in reader; false
+// without a view, a reader or a selection.
+bool ReadWorksheetSelection(CView* view, long* anchorColumn, long* endColumn, long* firstRow, long* lastRow);
 
 class KFitWizard : public CDialog, public KBaseWizard {
   DECLARE_MESSAGE_MAP()

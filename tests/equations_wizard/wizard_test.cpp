@@ -240,17 +240,19 @@ class SheetView : public KPickeeView {
  public:
   explicit SheetView(KDataTable* table) : m_table(table) {}
   KDataTable* GetDataTable() override { return m_table; }
-  long anchor = 0, end = 0;
+  long anchor = 0, end = 0, top = 0, bottom = 9;
 
  private:
   KDataTable* m_table;
 };
 
-bool ReadSheetView(CView* view, long* anchor, long* end) {
+bool ReadSheetView(CView* view, long* anchor, long* end, long* top, long* bottom) {
   auto* sheet = dynamic_cast<SheetView*>(view);
   if (!sheet) return false;
   *anchor = sheet->anchor;
   *end = sheet->end;
+  *top = sheet->top;
+  *bottom = sheet->bottom;
   return true;
 }
 
@@ -344,6 +346,36 @@ TEST_F(Wizard, TheVariablesPageTakesTheWorksheetViewsSelection) {
   EXPECT_FALSE(wizard_.OnPickeeViewClosing(&view)) << "the wizard stays open";
   EXPECT_EQ(wizard_.GetDataView(), nullptr);
   EXPECT_EQ(g.GetDataTable(), nullptr);
+  wizard_.OnCancel();
+}
+
+TEST_F(Wizard, FinishOnTheEquationPageNeedsAWorksheetSelectionOfEnoughColumns) {
+  auto sheet = GrowthWorksheet();
+  KFitGuru& g = *rig_.guru;
+  SheetView view(sheet.get());
+  wizard_.OnPickeeViewActivated(&view);
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  ASSERT_EQ(g.GetPage(), KFitGuru::kPageEquation);
+  struct Case {
+    long anchor, end, top, bottom;
+    bool reader, finish;
+  } cases[] = {
+      {0, 1, 0, 9, false, false},  // no selection can be read
+      {1, 1, 3, 3, true, false},   // a single cell
+      {1, 1, 0, 9, true, false},   // one column: the XY pair needs two
+      {0, 1, 0, 9, true, true},    {1, 0, 2, 2, true, true},
+  };
+  for (const Case& c : cases) {
+    view.anchor = c.anchor;
+    view.end = c.end;
+    view.top = c.top;
+    view.bottom = c.bottom;
+    SetSheetSelectionReader(c.reader ? &ReadSheetView : nullptr);
+    wizard_.Refresh();
+    EXPECT_EQ(Enabled(IDOK), c.finish) << c.anchor << "," << c.end << " rows " << c.top << "-" << c.bottom;
+  }
+  SetSheetSelectionReader(nullptr);
   wizard_.OnCancel();
 }
 
