@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "engines/grid/gridwnd.h"
@@ -567,6 +568,16 @@ std::string GridEditText(const GridCell& cell, const GridStyle* style, const Gri
   for (int digits = 15; digits <= 17; ++digits)
     if (std::strtod((s = Printf("%.*G", digits, v)).c_str(), nullptr) == v) break;
   return s;
+}
+
+bool GridNumberWord(const std::string& text, double* value) {
+  double v;
+  if (text == "+Inf") v = HUGE_VAL;
+  else if (text == "-Inf") v = -HUGE_VAL;
+  else if (text == "NaN") v = std::numeric_limits<double>::quiet_NaN();
+  else return false;
+  if (value) *value = v;
+  return true;
 }
 
 bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::string* message) {

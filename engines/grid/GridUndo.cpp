@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -297,16 +296,6 @@ UINT CellFormat() {
   return format;
 }
 
-// The number a word the worksheet shows for a number without digits stands
-// for ("+Inf", "-Inf", "NaN"); null for any other text.
-const double* NumberWord(const std::string& text) {
-  static const double plus = HUGE_VAL, minus = -HUGE_VAL, nan = std::numeric_limits<double>::quiet_NaN();
-  if (text == "+Inf") return &plus;
-  if (text == "-Inf") return &minus;
-  if (text == "NaN") return &nan;
-  return nullptr;
-}
-
 std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row) {
   BYTE t = GridCellType(c);
   // A spreadsheet's date serial (marked as a date) shows as a number too.
@@ -339,7 +328,7 @@ std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row
   // takes as that number.
   const bool text = (t >= 1 && t <= GRIDCELL_MAXINLINE) || t == GRIDCELL_HEAPTEXT;
   if ((!s.empty() && s[0] == '"') || s.find_first_of("\t\r\n") != std::string::npos ||
-      (text && NumberWord(s))) {
+      (text && GridNumberWord(s, nullptr))) {
     std::string quoted = "\"";
     for (char ch : s) {
       if (ch == '"') quoted += '"';
@@ -563,8 +552,8 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
               // The words the worksheet shows for numbers without digits
               // (copied out as such) are those numbers again; a text that is
               // such a word is copied out in quotes.
-              if (const double* word = field.quoted ? nullptr : NumberWord(field.text)) {
-                cell = GridCellOfNumber(*word);
+              if (double word; !field.quoted && GridNumberWord(field.text, &word)) {
+                cell = GridCellOfNumber(word);
                 continue;
               }
               if (!GridParseEntry(field.text, -1, &cell, nullptr))

@@ -284,6 +284,11 @@ std::string GridNarrowGeneralText(const GridCell& cell, const GridStyle* style, 
 // without kind takes a text that is no number as text. False with a
 // message for a text the kind cannot take.
 bool GridParseEntry(const std::string& text, LONG kind, GridCell* cell, std::string* message);
+// Whether a text is one of the words the worksheet shows for a number
+// without digits ("+Inf", "-Inf", "NaN"), and the number (value may be null).
+// Typing them gives a text; pasted and imported text takes them back as
+// the numbers.
+bool GridNumberWord(const std::string& text, double* value);
 // A date cell's text in a date and a time picture (either may be empty).
 std::string GridFormatDate(const GridCell& cell, const std::string& datePicture, const std::string& timePicture);
 // Whether a date and time cell shows as a time without its date: one

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <ios>
 #include <iterator>
-#include <limits>
 #include <new>
 #include <vector>
 
@@ -128,13 +127,6 @@ bool TextAsUtf8(std::string_view bytes, std::string& out, std::string* message, 
   return true;
 }
 
-// The words written for numbers that have no digits, as the worksheet shows
-// them.
-constexpr struct {
-  const char* word;
-  double value;
-} kNumberWords[] = {{"+Inf", HUGE_VAL}, {"-Inf", -HUGE_VAL}, {"NaN", std::numeric_limits<double>::quiet_NaN()}};
-
 // A text cell holding exactly the text (blanks and line ends at its end
 // too, which typing drops). Throws std::bad_alloc when memory runs out.
 GridCell TextCell(const std::string& text) {
@@ -149,8 +141,7 @@ GridCell FieldCell(const std::string& field, bool quoted) {
   GridCell cell = EmptyCell();
   if (field.empty()) return cell;
   if (quoted) return TextCell(field);
-  for (const auto& number : kNumberWords)
-    if (field == number.word) return GridCellOfNumber(number.value);
+  if (double word; GridNumberWord(field, &word)) return GridCellOfNumber(word);
   std::string unused;
   if (!GridParseEntry(field, -1, &cell, &unused)) {
     cell = EmptyCell();
@@ -416,8 +407,8 @@ std::string CellText(GRIDDATA data, const GridCell& cell, LONG column, LONG row,
     case GRIDCELL_DOUBLE: {
       // A spreadsheet's date serial (marked as a date) shows as a number too.
       double v = GridCellToNumber(cell);
-      for (const auto& number : kNumberWords)
-        if (std::isinf(v) ? v == number.value : std::isnan(v) && std::isnan(number.value)) return number.word;
+      // Numbers without digits as the worksheet shows them: "+Inf", "NaN".
+      if (!std::isfinite(v)) return GridDisplayText(cell, nullptr, GridDisplayDefaults{});
       char buffer[32];
       auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
       return ec == std::errc() ? std::string(buffer, end) : std::string();
@@ -434,8 +425,7 @@ std::string CellText(GRIDDATA data, const GridCell& cell, LONG column, LONG row,
 
 // Whether a text, unquoted, reads back as a text.
 bool ReadsBackAsText(const std::string& value) {
-  for (const auto& number : kNumberWords)
-    if (value == number.word) return false;
+  if (GridNumberWord(value, nullptr)) return false;
   GridCell cell = EmptyCell();
   std::string unused;
   bool parsed = GridParseEntry(value, -1, &cell, &unused);
