@@ -68,13 +68,6 @@ class KeepColumnSet {
 }  // namespace
 
 bool KFitGuru::WriteResults(KNotebookDoc* notebook) {
-  // The results change the worksheet's cells outside its undo, as a
-  // transform does: the steps before them would put cells back over the
-  // results (and leave results of data that are gone), so Undo and Redo
-  // stop here.
-  if (auto* sheet = dynamic_cast<KWorksheetDataTable*>(m_pDataTable))
-    if (HWND grid = sheet->Access().m_hGridWindow; grid && ::IsWindow(grid))
-      ::SendMessageA(grid, KWDT_GRID_MESSAGE, kGridStopUndo, 0);
   const bool written = WriteResultColumns();
   if (IsReportChecked()) {
     if (KRegressionStatistics* statistics = GetStatistics())
@@ -130,6 +123,14 @@ bool KFitGuru::WriteResultColumns() {
     present[i] = true;
   }
   if (!m_pEngine) return false;
+  if (!present[0] && !present[1] && !present[2]) return true;
+  // The results change the worksheet's cells outside its undo, as a
+  // transform does: the steps before them would put cells back over the
+  // results (and leave results of data that are gone), so Undo and Redo
+  // stop before the first title or cell is written.
+  if (auto* sheet = dynamic_cast<KWorksheetDataTable*>(table))
+    if (HWND grid = sheet->Access().m_hGridWindow; grid && ::IsWindow(grid))
+      ::SendMessageA(grid, KWDT_GRID_MESSAGE, kGridStopUndo, 0);
   if (present[0]) {
     if (SetUniqueColumnTitle(codes[0], titles[0], table) != 0) return false;
     for (int i = 0, n = cf::CfGetParameterCount(m_pEngine); i < n; ++i)

@@ -101,25 +101,38 @@ TEST_F(Results, FinishWritesTitledColumnsThatMatchTheReference) {
   EXPECT_TRUE(ui_.boxes().empty());
 }
 
-TEST_F(Results, UndoAfterTheResultsPutsNoEarlierCellBackOverThem) {
-  // The worksheet in a window, its data typed as an undo step; a value
-  // typed into column 3 was cleared as a step of its own.
-  HWND grid = GridCreateWindow(nullptr, nullptr, 0, 0, 400, 300, nullptr, 0);
-  ASSERT_NE(grid, nullptr);
-  auto data = static_cast<GRIDDATA>(SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDATA, 0));
-  sheet_ = std::make_unique<KWorksheetDataTable>(data, grid, FALSE);
-  ASSERT_EQ(GridBeginUndoStep(grid, "Typing"), GRID_OK);
-  for (size_t r = 0; r < kX.size(); ++r) {
-    Put(static_cast<LONG>(r), 0, kX[r]);
-    Put(static_cast<LONG>(r), 1, kY[r]);
+// The worksheet in a window, its data typed as an undo step; a value typed
+// into column 3 was cleared as a step of its own.
+class ResultsInWindow : public Results {
+ protected:
+  void SetUp() override {
+    grid_ = GridCreateWindow(nullptr, nullptr, 0, 0, 400, 300, nullptr, 0);
+    ASSERT_NE(grid_, nullptr);
+    auto data = static_cast<GRIDDATA>(SendMessageA(grid_, GRID_MESSAGE, GRIDC_GETDATA, 0));
+    sheet_ = std::make_unique<KWorksheetDataTable>(data, grid_, FALSE);
+    ASSERT_EQ(GridBeginUndoStep(grid_, "Typing"), GRID_OK);
+    for (size_t r = 0; r < kX.size(); ++r) {
+      Put(static_cast<LONG>(r), 0, kX[r]);
+      Put(static_cast<LONG>(r), 1, kY[r]);
+    }
+    Put(0, 2, 99);
+    ASSERT_EQ(GridEndUndoStep(grid_), GRID_OK);
+    ASSERT_EQ(GridBeginUndoStep(grid_, "Clearing"), GRID_OK);
+    const KCellValue empty;
+    ASSERT_EQ(sheet_->PutCells(0, 2, &empty, 1), S_OK);
+    ASSERT_EQ(GridEndUndoStep(grid_), GRID_OK);
+    ASSERT_TRUE(GridCanUndo(grid_, 0));
   }
-  Put(0, 2, 99);
-  ASSERT_EQ(GridEndUndoStep(grid), GRID_OK);
-  ASSERT_EQ(GridBeginUndoStep(grid, "Clearing"), GRID_OK);
-  const KCellValue empty;
-  ASSERT_EQ(sheet_->PutCells(0, 2, &empty, 1), S_OK);
-  ASSERT_EQ(GridEndUndoStep(grid), GRID_OK);
-  ASSERT_TRUE(GridCanUndo(grid, 0));
+  void TearDown() override {
+    sheet_.reset();
+    if (grid_) GridDestroyWindow(grid_);
+  }
+
+  HWND grid_ = nullptr;
+};
+
+TEST_F(ResultsInWindow, UndoAfterTheResultsPutsNoEarlierCellBackOverThem) {
+  HWND grid = grid_;
   KFitGuru& g = Fit();
   ASSERT_TRUE(g.Finish());
   ASSERT_EQ(g.Set(KFitGuru::kSetResults).codes[0], 2u);
@@ -131,8 +144,42 @@ TEST_F(Results, UndoAfterTheResultsPutsNoEarlierCellBackOverThem) {
   SendMessageA(grid, GRID_MESSAGE, GRIDC_UNDO, 1);
   EXPECT_NEAR(Get(0, 2), kA, 5e-7 * kA);
   EXPECT_EQ(Get(9, 1), kY[9]);
-  sheet_.reset();
-  GridDestroyWindow(grid);
+}
+
+TEST_F(ResultsInWindow, ResultsThatWriteNoCellKeepUndo) {
+  struct Case {
+    const char* name;
+    bool parameters, predicted, residuals;
+    uint32_t predictedCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no result column checked", false, false, false, 3, nullptr},
+      {"a column still to be made", true, true, false, kNewColumnCode,
+       "Failure saving results due to incomplete column assignment."},
+  };
+  KFitGuru& g = Fit();
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageResults));
+  ASSERT_TRUE(g.InitResultColumns());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g.SelectColumnSet(KFitGuru::kSetResults);
+    g.SetCheck(KFitGuru::kCheckParameters, c.parameters);
+    g.SetCheck(KFitGuru::kCheckPredicted, c.predicted);
+    g.SetCheck(KFitGuru::kCheckResiduals, c.residuals);
+    g.SetColumnCode(0, 2);
+    g.SetColumnCode(1, c.predictedCode);
+    ui_.Clear();
+    g.WriteResults(nullptr);
+    ASSERT_EQ(ui_.boxes().size(), c.message ? 1u : 0u);
+    if (c.message) {
+      EXPECT_EQ(ui_.boxes()[0].text, c.message);
+    }
+    EXPECT_TRUE(std::isnan(Get(0, 2)));
+    EXPECT_TRUE(GridCanUndo(grid_, 0));
+  }
+  SendMessageA(grid_, GRID_MESSAGE, GRIDC_UNDO, 1);
+  EXPECT_EQ(Get(0, 2), 99);
 }
 
 TEST_F(Results, ColumnsThatCannotBeWrittenStopBeforeAnything) {
