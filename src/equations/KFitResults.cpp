@@ -24,9 +24,6 @@ namespace {
 constexpr const char* kNoDestination = "Failure saving results due to the lack of a destination.";
 constexpr const char* kIncompleteAssignment = "Failure saving results due to incomplete column assignment.";
 constexpr const char* kNoReport = "A report could not be produced!";
-// Grid message KWDT_GRID_MESSAGE sub-code: the undo text; 0 ends the undo
-// and redo steps before.
-constexpr WPARAM kGridStopUndo = 189;
 
 bool PutNumber(KDataTable* table, LONG row, LONG column, double value) {
   KCellValue cell;
@@ -128,9 +125,7 @@ bool KFitGuru::WriteResultColumns() {
   // transform does: the steps before them would put cells back over the
   // results (and leave results of data that are gone), so Undo and Redo
   // stop before the first title or cell is written.
-  if (auto* sheet = dynamic_cast<KWorksheetDataTable*>(table))
-    if (HWND grid = sheet->Access().m_hGridWindow; grid && ::IsWindow(grid))
-      ::SendMessageA(grid, KWDT_GRID_MESSAGE, kGridStopUndo, 0);
+  if (auto* sheet = dynamic_cast<KWorksheetDataTable*>(table)) sheet->StopUndo();
   if (present[0]) {
     if (SetUniqueColumnTitle(codes[0], titles[0], table) != 0) return false;
     for (int i = 0, n = cf::CfGetParameterCount(m_pEngine); i < n; ++i)

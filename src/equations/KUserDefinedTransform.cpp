@@ -15,9 +15,7 @@ namespace {
 
 LONG g_users = 0;  // wrappers that hold a context
 
-// Grid message 0xD00 sub-codes used around the dialog.
-constexpr UINT kGridMessage = 0xD00;
-constexpr WPARAM kGridClearUndo = 189;
+// Grid message sub-code that holds (255) and resumes (0) redrawing.
 constexpr WPARAM kGridRedraw = 46;
 
 // The evaluator's worksheet access over a data table.
@@ -152,10 +150,10 @@ LONG KUserDefinedTransform::RunEditor(HWND owner, HWND grid, LONG value) {
     KError(kErrorInternal, __FILE__, __LINE__);
     return kNoContextResult;
   }
-  SendMessageA(grid, kGridMessage, kGridClearUndo, 0);
-  SendMessageA(grid, kGridMessage, kGridRedraw, 255);
+  SendMessageA(grid, KWDT_GRID_MESSAGE, KWDT_GRID_UNDOTEXT, 0);
+  SendMessageA(grid, KWDT_GRID_MESSAGE, kGridRedraw, 255);
   LONG result = EvalTransformDialog(m_context, owner, grid, value, 0);
-  SendMessageA(grid, kGridMessage, kGridRedraw, 0);
+  SendMessageA(grid, KWDT_GRID_MESSAGE, kGridRedraw, 0);
   return result;
 }
 

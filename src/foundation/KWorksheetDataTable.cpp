@@ -246,6 +246,11 @@ void KWorksheetDataTable::GetMaxSize(LONG* rows, LONG* columns) {
   if (columns) *columns = maxColumns;
 }
 
+void KWorksheetDataTable::StopUndo() {
+  if (m_access.m_hGridWindow && IsWindow(m_access.m_hGridWindow))
+    SendMessageA(m_access.m_hGridWindow, KWDT_GRID_MESSAGE, KWDT_GRID_UNDOTEXT, 0);
+}
+
 LONG KWorksheetDataTable::ReleaseData() {
   return GridReleaseData(m_access.m_hWorksheet, m_access.m_hGridWindow);
 }

@@ -13,6 +13,7 @@ constexpr LONG KWDT_MAX_COLUMNS = GRID_MAX_COLUMNS;  // 32,000
 constexpr LONG KWDT_BLOCK_CELLS = 100;
 constexpr UINT KWDT_GRID_MESSAGE = 0xD00;
 constexpr WPARAM KWDT_GRID_MAXEXTENT = 116;  // block of 12 integers: 8th last column, 9th last row
+constexpr WPARAM KWDT_GRID_UNDOTEXT = 189;   // the undo text; 0 ends the undo and redo steps before
 
 // The worksheet's handle and window, and whether the engine failed.
 class KWorksheetAccess {
@@ -79,6 +80,9 @@ class KWorksheetDataTable : public KDataTable {
   INT GetKind() override { return KDT_KIND_WORKSHEET; }
 
   KWorksheetAccess& Access() { return m_access; }
+  // Ends the window's undo and redo steps before (for changes made outside
+  // its undo); nothing without a window.
+  void StopUndo();
 
  private:
   void Init(BOOL owns);
