@@ -445,6 +445,11 @@ class KNotebookDoc : public COleServerDoc {
   // A save's note of an open item: the open bit, and the minimised bit as
   // its frame is.
   void NoteOpenItem(KNBDirectoryEntry* entry, KItem* item);
+  // A save's writing of an entry's item: an open item that is changed, never
+  // saved, written elsewhere or forced is saved; otherwise its storage stays,
+  // with the item version rewritten when one is given, and its pending
+  // summary.
+  void WriteEntryItem(KNBDirectoryEntry* entry, bool forceSave, const KNBVersionInfo* rewriteVersion);
   // A save's writing of an item's summary changed in memory only (its own
   // write failed) into the storage saved.
   void WritePendingSummary(KNBDirectoryEntry* entry);

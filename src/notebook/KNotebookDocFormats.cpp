@@ -103,21 +103,9 @@ void KNotebookDoc::SaveEntry(KNBDirectoryEntry* entry) {
       type == NBE_WORKSHEET || type == NBE_GRAPH_PAGE || type == NBE_EXCEL_WORKSHEET || type == NBE_MACRO;
   if (converts || type == NBE_REPORT) OpenEntryForSave(entry);
   const bool rewriteVersion = (entry->m_wFlags & NBF_MODIFIED) || m_nSaveMode == 1;
-  KItem* item = FindItem(entry->m_strName);
-  if (item) {
-    NoteOpenItem(entry, item);
-    if (converts) item->SetModified(TRUE);
-  } else {
-    entry->m_wFlags &= static_cast<WORD>(~NBF_OPEN);
-  }
-  if (item && (converts || item->IsModified() || item->m_bNeverSaved || !m_bSameAsLoad)) {
-    item->SaveWithVersion(m_lpRootStg, m_bRemember, m_bSameAsLoad);
-  } else {
-    // The item's storage is in the file saved: a summary still to be
-    // written goes into it, open item or not.
-    if (rewriteVersion) entry->WriteVersion(itemVersion);
-    WritePendingSummary(entry);
-  }
+  // A converted item is written even where marking it changed does not
+  // hold (a worksheet without its grid window reads as unchanged).
+  WriteEntryItem(entry, converts, rewriteVersion ? &itemVersion : nullptr);
   SetEntryModified(entry, FALSE);
 }
 

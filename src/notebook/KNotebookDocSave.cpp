@@ -251,19 +251,7 @@ void KNotebookDoc::CommitItems(BOOL success) {
       SaveEntry(e.get());
       continue;
     }
-    if (e->IsItem()) {
-      if (KItem* item = FindItem(e->m_strName)) {
-        NoteOpenItem(e.get(), item);
-        if (item->IsModified() || item->m_bNeverSaved || !m_bSameAsLoad) {
-          item->SaveWithVersion(m_lpRootStg, m_bRemember, m_bSameAsLoad);
-        } else {
-          WritePendingSummary(e.get());  // the item's storage is in the file saved
-        }
-      } else {
-        e->m_wFlags &= static_cast<WORD>(~NBF_OPEN);
-        WritePendingSummary(e.get());
-      }
-    }
+    if (e->IsItem()) WriteEntryItem(e.get(), false, nullptr);
     SetEntryModified(e.get(), FALSE);
   }
 }
@@ -273,6 +261,24 @@ void KNotebookDoc::EndClearedKept(BOOL saved) {
   if (!saved && m_pUndoInfo) m_pUndoInfo->PutBack(m_lpRootStg, m_lpClearedKeptStg);
   m_lpClearedKeptStg->Release();
   m_lpClearedKeptStg = nullptr;
+}
+
+void KNotebookDoc::WriteEntryItem(KNBDirectoryEntry* entry, bool forceSave, const KNBVersionInfo* rewriteVersion) {
+  KItem* item = FindItem(entry->m_strName);
+  if (item) {
+    NoteOpenItem(entry, item);
+    if (forceSave) item->SetModified(TRUE);
+  } else {
+    entry->m_wFlags &= static_cast<WORD>(~NBF_OPEN);
+  }
+  if (item && (forceSave || item->IsModified() || item->m_bNeverSaved || !m_bSameAsLoad)) {
+    item->SaveWithVersion(m_lpRootStg, m_bRemember, m_bSameAsLoad);
+  } else {
+    // The item's storage is in the file saved: a summary still to be
+    // written goes into it, open item or not.
+    if (rewriteVersion) entry->WriteVersion(*rewriteVersion);
+    WritePendingSummary(entry);
+  }
 }
 
 void KNotebookDoc::WritePendingSummary(KNBDirectoryEntry* entry) {
