@@ -376,8 +376,7 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
          };
          for (KNBDirectoryEntry* e : doomed) {
            if (!listed(e) || !e->IsOpen()) continue;
-           e->CloseItem();
-           if (listed(e) && e->IsItem() && doc->FindItem(e->m_strName)) {
+           if (!e->CloseItem() && listed(e)) {
              platform::DispatchError failure;
              failure.hr = E_FAIL;
              throw failure;

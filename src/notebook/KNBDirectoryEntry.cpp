@@ -335,11 +335,19 @@ void KNBDirectoryEntry::OpenAndFocusItem(WPARAM focus) {
   if (CView* view = item->GetView(); view && view->GetSafeHwnd()) view->PostMessage(WM_SETFOCUS, focus);
 }
 
-void KNBDirectoryEntry::CloseItem() {
-  if (!IsItem()) return;
+BOOL KNBDirectoryEntry::CloseItem() {
+  if (!IsItem()) return TRUE;
+  // Closing may take this entry out of the directory (an item that fails to
+  // save): nothing of it is read once the item has been asked.
+  KNotebookDoc* doc = m_pDocument;
+  const std::string name = m_strName;
+  KItem* item = doc->FindItem(name);
+  if (!item) return TRUE;
   try {
-    if (KItem* item = m_pDocument->FindItem(m_strName)) item->Close(TRUE);
+    return item->Close(TRUE) != 2;
   } catch (const CException&) {
+    // The save failed: whether the item went depends on where it stopped.
+    return doc->FindItem(name) == nullptr;
   }
 }
 

@@ -100,8 +100,10 @@ class KNBDirectoryEntry {
   BOOL SaveOpenItem();
   // Opens the entry's item (or brings it up) and gives its view the focus.
   void OpenAndFocusItem(WPARAM focus);
-  // Closes the open item with saving; failures are swallowed.
-  void CloseItem();
+  // Closes the open item with saving; failures are swallowed. FALSE when the
+  // item stays open (it refused, after its own message, or its save failed);
+  // TRUE when it closed, was not open, or the entry is not an item.
+  BOOL CloseItem();
   // Prints the item through its view (macros and kinds without a print
   // are left out); null when the entry is not an item or does not open.
   KItem* PrintItem(BOOL withDialog);
