@@ -6,7 +6,6 @@
 // Steps are dropped oldest first once they hold more than UndoLimitBytes
 // together; a change bigger than that is done without an undo step.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -297,30 +296,13 @@ UINT CellFormat() {
 }
 
 std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row) {
-  BYTE t = GridCellType(c);
-  // A spreadsheet's date serial (marked as a date) shows as a number too.
-  const BYTE mark = c.bytes[GRIDCELL_OFS_MARK];
-  if (t == GRIDCELL_DOUBLE && (mark == GRIDMARK_NONE || mark == GRIDMARK_DATE)) {
-    double v = GridCellDouble(c);
-    if (std::isnan(v)) return "NaN";  // as the worksheet shows it, which pasting reads back
-    char buf[40];
-    for (int digits = 15; digits <= 17; ++digits) {
-      std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-      if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
-  }
-  // A whole number goes with every digit, as other numbers do, whatever
-  // its cell shows.
-  if (t == GRIDCELL_LONG) {
-    LONG v;
-    std::memcpy(&v, c.bytes, sizeof v);
-    return std::to_string(v);
-  }
+  // As the cell's editor starts: a number with every digit whatever its
+  // cell shows, "NaN" and "+Inf" as the worksheet shows them, a date as it
+  // reads back (its display may show a two-digit year).
   GridStyle style;
   GridCellStyle(w.data, column, row, &style);
-  // A date goes as it reads back (its display may show a two-digit year).
-  std::string s = t == GRIDCELL_DATETIME ? GridEditText(c, &style, w.display) : GridDisplayText(c, &style, w.display);
+  const std::string s = GridEditText(c, &style, w.display);
+  const BYTE t = GridCellType(c);
   // A text holding a tab or a line end, or starting with a quote, goes in
   // quotes, its quotes doubled, as spreadsheets put it: reading the lines
   // back takes it as one cell, with its tabs, line ends and quotes. So does

@@ -1764,22 +1764,22 @@ TEST_F(GridWindow, TitlesSetInsideACallersUndoStepGoBackWithIt) {
 // the same cells: infinities and NaN as numbers, a text holding a tab or a
 // line end as one cell with them.
 TEST_F(GridWindow, CellsCopiedAsPlainTextPasteBackTheSame) {
-  const double numbers[] = {HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN(), 0.1};
-  GridWriteNumbers(data_, 0, 0, 4, numbers);
-  const char* texts[] = {"tab\there", "two\nlines", "\"quoted\"\r\nend", "plain"};
-  for (LONG r = 0; r < 4; ++r) {
+  const double numbers[] = {HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN(), 0.1, 1e20};
+  GridWriteNumbers(data_, 0, 0, 5, numbers);
+  const char* texts[] = {"tab\there", "two\nlines", "\"quoted\"\r\nend", "plain", "last"};
+  for (LONG r = 0; r < 5; ++r) {
     GridCell cell{};
     ASSERT_TRUE(GridCellOfText(texts[r], &cell));
     GridWriteCells(data_, &cell, 1, r, 1, GRID_WRITE_COPY);
     GridCellFreeText(cell);
   }
-  Select(0, 0, 1, 3);
+  Select(0, 0, 1, 4);
   Cmd(GRIDC_COPY);
   const std::string text = platform::GetClipboardText();
   platform::SetClipboardText(text.c_str());  // only the text is left
   GoTo(3, 0);
   ASSERT_EQ(Cmd(GRIDC_PASTE, 0), 1);
-  for (LONG r = 0; r < 4; ++r) {
+  for (LONG r = 0; r < 5; ++r) {
     SCOPED_TRACE(text);
     GridCell copied = Cell(3, r);
     ASSERT_EQ(GridCellType(copied), GRIDCELL_DOUBLE) << r;
