@@ -92,7 +92,7 @@ constexpr LRESULT kWantsMessage = 0x0004;  // DLGC_WANTMESSAGE
 // A modal dialog's loop hands keys to no PreTranslateMessage: the combo
 // boxes' fields ask for Return themselves and post it to the dialog, so
 // Return takes the typed value instead of closing the dialog. While a list
-// is dropped, Return is the combo box's as before.
+// is dropped, Return is the combo box's.
 WNDPROC gComboFieldProc = nullptr;
 
 LRESULT ReturnTakingField(HWND field, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -351,20 +351,6 @@ LRESULT CRegressionOptions::OnComboEnter(WPARAM code, LPARAM) {
     if (const std::string text = WindowText(id); !text.empty()) AddComboChoice(id, text);
   }
   return 0;
-}
-
-BOOL CRegressionOptions::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-    HWND focus = ::GetFocus();
-    for (int code = 0; code < 5; ++code) {
-      HWND combo = ::GetDlgItem(m_hWnd, kEnterCombos[code]);
-      if (combo && focus && (focus == combo || ::IsChild(combo, focus))) {
-        ::PostMessageA(m_hWnd, kComboEnter, static_cast<WPARAM>(code), 0);
-        return TRUE;
-      }
-    }
-  }
-  return CDialog::PreTranslateMessage(msg);
 }
 
 void CRegressionOptions::FillOptionCombo(int id, const char* keyword) {

@@ -77,7 +77,6 @@ class CRegressionOptions : public CDialog {
   ~CRegressionOptions() override;
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
   void OnOK() override;
   void OnCancel() override;
   CStringListBox& Parameters() { return m_parameters; }
