@@ -136,8 +136,8 @@ void PressReturnIn(HWND dialog, int combo) {
 }
 
 TEST_F(OptionsDialogTest, ReturnInAComboTakesItsValueAndKeepsTheDialogOpen) {
-  // Typing a value and Return takes the value; the dialog stays for the
-  // next one (before, Return closed it with OK at once).
+  // Typing a value and Return takes the value; the dialog stays open for
+  // the next one instead of closing with OK.
   ui_.Dialog()
       .Call([](HWND d) {
         SetWindowTextA(GetWindow(GetDlgItem(d, CRegressionOptions::kIterations), GW_CHILD), "500");

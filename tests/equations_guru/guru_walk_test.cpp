@@ -192,8 +192,8 @@ TEST_F(GuruWalk, FitThatDoesNotConvergeKeepsNextAndFinishOff) {
 
 TEST_F(GuruWalk, AnOptionTypedWrongIsToldAndTheDataChoicesStay) {
   // Iterations typed as a word in Regression Options: the fit says why and
-  // the page keeps the XY pair and its columns for the fit after the fix
-  // (before, the page fell back to From Code and offered nothing else).
+  // the page keeps the XY pair and its columns for the fit after the fix,
+  // rather than falling back to From Code with nothing else offered.
   auto sheet = MakeSheet({kX, kY});
   BindXYPair(sheet.get());
   KFitGuru& g = *rig.guru;
