@@ -62,7 +62,6 @@ BOOL KNotebookDoc::SaveAsFormat(const char* path, int row) {
   {
     ScopedValue<int> mode(m_nSaveMode, 1);
     ScopedValue<BOOL> remember(m_bRemember, FALSE);
-    ScopedValue<IStorage*> source(m_lpSourceRootStg, m_lpSourceRootStg ? m_lpSourceRootStg : m_lpRootStg);
     ScopedValue<std::string> password(GetRootEntry()->m_strPassword, std::string());
     const BOOL modified = m_bModified;
     m_version = GetFormatTable()[row].version;
