@@ -295,8 +295,8 @@ TEST_F(Wizard, AnOptionTypedWrongAndMendedLeavesTheXYPairAndItsColumns) {
   EXPECT_EQ(g.GetPage(), KFitGuru::kPageVariables);
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_NE(ui_.boxes()[0].text.find("iterations"), std::string::npos) << ui_.boxes()[0].text;
-  // Mended in Options, the page offers the XY pair again with its columns
-  // (before, only From Code was left).
+  // Once the option is mended in Options, the page offers the XY pair again
+  // with its columns, not only From Code.
   ui_.Dialog().Set(CRegressionOptions::kIterations, "200").Press(IDOK);
   command(KFitWizard::kButton3);
   EXPECT_EQ(text(KFitWizard::kSecondCombo), "XY Pair");
