@@ -144,7 +144,8 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   // --- Editing -------------------------------------------------------------------
   // Deletes the entry (null: the selected one) with its subtree, closing
   // their items with saving; without destroyStorage the sub-storages stay
-  // (for undo). The document's answer for an item, else 0.
+  // (for undo). The document's answer for an item, else 0; 0 too when an
+  // item will not close, and then every entry stays.
   virtual int DeleteEntry(KNBDirectoryEntry* entry, BOOL destroyStorage);
   // Saves the open graph pages of a section (before its worksheet goes);
   // TRUE when one was open.

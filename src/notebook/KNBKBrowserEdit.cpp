@@ -165,7 +165,10 @@ int KNBKBrowser::DeleteEntry(KNBDirectoryEntry* entry, BOOL destroyStorage) {
   if (!doc || !entry || entry->IsNotebook()) return 0;
   if (entry->m_nType == NBE_WORKSHEET && entry->m_pParent) SaveSectionPages(entry->m_pParent);
   std::vector<KNBDirectoryEntry*> entries = WithSubtree(entry);
-  for (KNBDirectoryEntry* e : entries) e->CloseItem();
+  // An item that will not close (a page still printing) has said why: the
+  // delete stops there and every entry stays.
+  for (KNBDirectoryEntry* e : entries)
+    if (!e->CloseItem()) return 0;
   // Closing may have changed the directory (an item that fails to save); the
   // document's removal passes over an entry it no longer lists.
   HTREEITEM item = FindTreeItem(entry);

@@ -14,6 +14,7 @@
 #include "tests/grid/picture_check.h"
 #include "tests/storage/forwarding_storage.h"
 #include "application/KRQVNotebookView.h"
+#include "graph/KPageClientItem.h"
 #include "notebook/KAutoSave.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -515,6 +516,27 @@ TEST_F(OpenedNotebook, DeleteKeepsTheStorageUntilUndoOrSave) {
   EXPECT_TRUE(doc->OnFileSave());
   EXPECT_FALSE(HasStorage(doc, pageStorage));
   EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kNothing);
+}
+
+// An item that will not close (a page still printing, which says so) keeps
+// its entry: the delete stops there and everything stays, nothing to undo.
+TEST_F(OpenedNotebook, DeleteStopsAtAnItemThatWillNotClose) {
+  const std::vector<std::string> before = TreeLines(browser->GetTree());
+  const size_t entries = doc->m_directory.size();
+  const std::string page = At(doc, 3)->m_strName;
+  doc->OpenEntryItem(At(doc, 3));
+  auto* printing = dynamic_cast<KPageClientItem*>(doc->FindItem(page));
+  ASSERT_NE(printing, nullptr);
+  printing->m_bPrinting = TRUE;
+  ui_.Clear();
+  EXPECT_EQ(browser->DeleteEntry(At(doc, 1), FALSE), 0);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes().back().text, "Cannot perform operation until printing is completed.");
+  EXPECT_EQ(doc->m_directory.size(), entries);
+  EXPECT_EQ(TreeLines(browser->GetTree()), before);
+  EXPECT_EQ(doc->FindItem(page), printing);
+  EXPECT_EQ(browser->GetUndoInfo()->GetAction(), KNBUndoInfo::kNothing);
+  printing->m_bPrinting = FALSE;
 }
 
 TEST_F(OpenedNotebook, CopyPasteAndUndoOfThePaste) {
