@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <string_view>
 
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
@@ -89,6 +91,16 @@ void HelpTopic(int topic) {
 MacroUi& MacroUiHooks() {
   static MacroUi hooks;
   return hooks;
+}
+
+void ForgetDeletedMacro(KNBDirectoryEntry* entry) {
+  MacroUi& ui = MacroUiHooks();
+  // Only a macro bound to a menu has a command there.
+  const std::string& binding = entry->m_strMacroMenuText;
+  const size_t on = binding.find(KMacroDocItem::kBindingOn);
+  const size_t marker = std::string_view(KMacroDocItem::kBindingOn).size();
+  if (on != std::string::npos && on + marker < binding.size() && ui.removeFromMenus) ui.removeFromMenus(entry);
+  if (ui.lastUsedMacro == entry) ui.lastUsedMacro = nullptr;
 }
 
 std::string ComboItemText(HWND dialog, int id, int index) {
@@ -457,7 +469,7 @@ void KMacrosDlg::OnOptions() {
       m_strName = options.m_strName;
       if (summary) summary->m_strName = options.m_strName;
       changed = true;
-      if (entry) entry->m_bSummaryChanged = TRUE;
+      entry->m_bSummaryChanged = TRUE;
     }
     // A storage that takes nothing more (a full disk) is told; the summary
     // goes into the file with the notebook's next save.
