@@ -7,8 +7,6 @@
 #include "application/KRQVNotebookApp.h"
 #include "automation/AutoObjects.h"
 #include "macro/KMacroDialogs.h"
-#include "macro/KMacroDocItem.h"
-#include "macro/MacroRun.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBBrowserLink.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -308,14 +306,6 @@ bool ServesEmbeddedPage(KNotebookDoc* doc) {
   return app && tmpl && (tmpl == app->m_pEmbeddedPageTemplate || tmpl == app->m_pServedPageTemplate);
 }
 
-// The entry's item is a macro that runs now (or is paused in its run): it
-// refuses to close.
-bool IsRunningMacroEntry(KNotebookDoc* doc, KNBDirectoryEntry* entry) {
-  if (entry->m_nType != NBE_MACRO) return false;
-  auto* macro = dynamic_cast<KMacroDocItem*>(doc->FindItem(entry->m_strName));
-  return macro && (macro->m_bRunning || macro == GetRunningMacro());
-}
-
 }  // namespace
 
 KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* doc)
@@ -365,17 +355,17 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
          // The running macro cannot go, and neither can the section holding
          // it: the delete is refused before anything is closed or removed.
          for (KNBDirectoryEntry* e : doomed)
-           if (IsRunningMacroEntry(doc, e)) Raise("Unable to delete the running macro.");
+           if (doc->IsRunningMacro(e)) Raise("Unable to delete the running macro.");
          // The open items close, saved, in directory order. One that will not
          // (a page still printing) has said why in its own message: the
          // delete then fails as a whole and every entry stays. (An item that
          // fails to save may take its entry out while it closes.)
          auto listed = [doc](KNBDirectoryEntry* e) {
            return std::any_of(doc->m_directory.begin(), doc->m_directory.end(),
-                              [e](const auto& held) { return &*held == e; });
+                              [e](const auto& held) { return held.get() == e; });
          };
          for (KNBDirectoryEntry* e : doomed) {
-           if (!listed(e) || !e->IsOpen()) continue;
+           if (!listed(e)) continue;
            if (!e->CloseItem() && listed(e)) {
              platform::DispatchError failure;
              failure.hr = E_FAIL;

@@ -359,6 +359,9 @@ class KNotebookDoc : public COleServerDoc {
   // A new worksheet for a page that has none; the worksheet's entry or null.
   KNBDirectoryEntry* CreateWorksheetForPage(KItem* page, BOOL newSection);
   BOOL IsMacroRunning();
+  // Whether the entry's item is a macro that runs now (or is paused in its
+  // run).
+  BOOL IsRunningMacro(KNBDirectoryEntry* entry);
   BOOL IsPrinting();
   UINT GetItemBusyMessage();
   std::string GetPathOrTitle() const;

@@ -548,11 +548,15 @@ KNBDirectoryEntry* KNotebookDoc::CreateWorksheetForPage(KItem* page, BOOL newSec
 // Checks and small operations
 
 BOOL KNotebookDoc::IsMacroRunning() {
-  if (!MacroRunningTest()) return FALSE;
   for (const auto& e : m_directory)
-    if (e->m_nType == NBE_MACRO)
-      if (KItem* item = FindItem(e->m_strName); item && MacroRunningTest()(item)) return TRUE;
+    if (IsRunningMacro(e.get())) return TRUE;
   return FALSE;
+}
+
+BOOL KNotebookDoc::IsRunningMacro(KNBDirectoryEntry* entry) {
+  if (!MacroRunningTest() || entry->m_nType != NBE_MACRO) return FALSE;
+  KItem* item = FindItem(entry->m_strName);
+  return item && MacroRunningTest()(item);
 }
 
 BOOL KNotebookDoc::IsPrinting() {
