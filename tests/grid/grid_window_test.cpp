@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,16 @@ class GridWindow : public ::testing::Test {
     GridPositionBlock b{};
     b.words[1] = col, b.words[2] = row;
     SendMessageA(grid_, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&b));
+  }
+  // Writes texts down a column from the top, each a text cell.
+  void WriteTexts(LONG column, std::span<const char* const> texts) {
+    LONG row = 0;
+    for (const char* t : texts) {
+      GridCell c{};
+      ASSERT_TRUE(GridCellOfText(t, &c));
+      GridWriteCells(data_, &c, column, row++, 1, GRID_WRITE_COPY);
+      GridCellFreeText(c);
+    }
   }
   void Select(LONG l, LONG t, LONG r, LONG b) {
     GoTo(l, t);
@@ -1425,12 +1436,7 @@ TEST_F(GridWindow, EditingANumberKeepsAllItsDigits) {
 // take at all ("1e999"), stays that text, and insertion mode pushes nothing.
 TEST_F(GridWindow, AnEntryClosedUnchangedLeavesItsCell) {
   const char* texts[] = {"007", "1e999", "trail  "};
-  for (LONG row = 0; row < 3; ++row) {
-    GridCell c{};
-    ASSERT_TRUE(GridCellOfText(texts[row], &c));
-    GridWriteCells(data_, &c, 0, row, 1, GRID_WRITE_COPY);
-    GridCellFreeText(c);
-  }
+  WriteTexts(0, texts);
   Cmd(GRIDC_SETINSERTMODE, 1);
   for (LONG row = 0; row < 4; ++row) {
     GoTo(0, row);
@@ -1767,12 +1773,7 @@ TEST_F(GridWindow, CellsCopiedAsPlainTextPasteBackTheSame) {
   const double numbers[] = {HUGE_VAL, -HUGE_VAL, std::numeric_limits<double>::quiet_NaN(), 0.1, 1e20};
   GridWriteNumbers(data_, 0, 0, 5, numbers);
   const char* texts[] = {"tab\there", "two\nlines", "\"quoted\"\r\nend", "plain", "last"};
-  for (LONG r = 0; r < 5; ++r) {
-    GridCell cell{};
-    ASSERT_TRUE(GridCellOfText(texts[r], &cell));
-    GridWriteCells(data_, &cell, 1, r, 1, GRID_WRITE_COPY);
-    GridCellFreeText(cell);
-  }
+  WriteTexts(1, texts);
   Select(0, 0, 1, 4);
   Cmd(GRIDC_COPY);
   const std::string text = platform::GetClipboardText();
@@ -1812,12 +1813,7 @@ TEST_F(GridWindow, CellsCopiedAsPlainTextPasteBackTheSame) {
   // Texts that read as those words (typed into a cell without a kind) go
   // quoted and paste back as the texts they are.
   const char* words[] = {"NaN", "+Inf", "-Inf"};
-  for (LONG r = 0; r < 3; ++r) {
-    GridCell cell{};
-    ASSERT_TRUE(GridCellOfText(words[r], &cell));
-    GridWriteCells(data_, &cell, 7, r, 1, GRID_WRITE_COPY);
-    GridCellFreeText(cell);
-  }
+  WriteTexts(7, words);
   Select(7, 0, 7, 2);
   Cmd(GRIDC_COPY);
   platform::SetClipboardText(std::string(platform::GetClipboardText()).c_str());
