@@ -1,0 +1,319 @@
+#include "engines/smooth/smooth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = 3.14159265358979323846;
+
+bool IsBoundedExclusive(int32_t kernel) {
+  return kernel == SMOOTH_KERNEL_BISQUARE || kernel == SMOOTH_KERNEL_TRICUBE ||
+         kernel == SMOOTH_KERNEL_INVERSE_DISTANCE;
+}
+
+bool IsKnownKernel(int32_t kernel) {
+  switch (kernel) {
+    case SMOOTH_KERNEL_UNIFORM:
+    case SMOOTH_KERNEL_BISQUARE:
+    case SMOOTH_KERNEL_TRICUBE:
+    case SMOOTH_KERNEL_GAUSSIAN:
+    case SMOOTH_KERNEL_CAUCHY:
+    case SMOOTH_KERNEL_INVERSE_DISTANCE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsKnownEstimator(int32_t estimator) {
+  return estimator == SMOOTH_ESTIMATOR_MEAN || estimator == SMOOTH_ESTIMATOR_MEDIAN ||
+         estimator == SMOOTH_ESTIMATOR_POLYNOMIAL || estimator == SMOOTH_ESTIMATOR_ROBUST;
+}
+
+double Median(std::vector<double>& values) {
+  if (values.empty()) return kNaN;
+  const size_t mid = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + mid, values.end());
+  const double upper = values[mid];
+  if (values.size() % 2) return upper;
+  const double lower = *std::max_element(values.begin(), values.begin() + mid);
+  return (lower + upper) / 2;
+}
+
+// Least squares of rows (each `columns` wide, row after row in a) against b
+// by Householder reflections; true with the first coefficient when every
+// column adds enough of its own to the ones before it.
+bool SolveFirstCoefficient(std::vector<double>& a, std::vector<double>& b, size_t rows, size_t columns,
+                           double* first) {
+  if (rows < columns) return false;
+  auto at = [&](size_t i, size_t j) -> double& { return a[i * columns + j]; };
+  std::vector<double> diagonal(columns);
+  for (size_t k = 0; k < columns; ++k) {
+    double original = 0;
+    for (size_t i = 0; i < rows; ++i) original = std::hypot(original, at(i, k));
+    double norm = 0;
+    for (size_t i = k; i < rows; ++i) norm = std::hypot(norm, at(i, k));
+    if (!(norm > original * 1e-9) || !(original > 0)) return false;
+    const double alpha = at(k, k) > 0 ? -norm : norm;
+    at(k, k) -= alpha;  // the reflection's vector is column k from row k
+    double vv = 0;
+    for (size_t i = k; i < rows; ++i) vv += at(i, k) * at(i, k);
+    if (vv > 0) {
+      for (size_t j = k + 1; j < columns; ++j) {
+        double s = 0;
+        for (size_t i = k; i < rows; ++i) s += at(i, k) * at(i, j);
+        s = 2 * s / vv;
+        for (size_t i = k; i < rows; ++i) at(i, j) -= s * at(i, k);
+      }
+      double s = 0;
+      for (size_t i = k; i < rows; ++i) s += at(i, k) * b[i];
+      s = 2 * s / vv;
+      for (size_t i = k; i < rows; ++i) b[i] -= s * at(i, k);
+    }
+    diagonal[k] = alpha;
+  }
+  std::vector<double> c(columns);
+  for (size_t k = columns; k-- > 0;) {
+    double s = b[k];
+    for (size_t j = k + 1; j < columns; ++j) s -= at(k, j) * c[j];
+    c[k] = s / diagonal[k];
+  }
+  *first = c[0];
+  return std::isfinite(c[0]);
+}
+
+size_t TermCount(int dimension, int degree) {
+  return dimension == 2 ? static_cast<size_t>(degree) + 1
+                        : static_cast<size_t>(degree + 1) * static_cast<size_t>(degree + 2) / 2;
+}
+
+class Engine final : public SmootherEngine {
+ public:
+  void Release() override { delete this; }
+
+  void SetKernel(int32_t kernel) override {
+    kernel_ = kernel;
+    robust_.clear();
+  }
+  void SetBandwidth(int32_t method, double proportion, double) override {
+    bandwidth_ = method;
+    proportion_ = proportion;
+    robust_.clear();
+  }
+  void SetEstimator(int32_t estimator, int32_t degree, int32_t) override {
+    estimator_ = estimator;
+    degree_ = degree;
+    robust_.clear();
+  }
+
+  int SetData(const double* x, const double* y, const double* z, int32_t count) override {
+    px_.clear();
+    py_.clear();
+    r_.clear();
+    robust_.clear();
+    dimension_ = z ? 3 : 2;
+    if (!x || !y || count <= 0) return 0;
+    try {
+      for (int32_t i = 0; i < count; ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || (z && !std::isfinite(z[i]))) continue;
+        px_.push_back(x[i]);
+        py_.push_back(y[i]);
+        r_.push_back(z ? z[i] : y[i]);
+      }
+    } catch (const std::bad_alloc&) {
+      px_.clear();
+      py_.clear();
+      r_.clear();
+      return 0;
+    }
+    if (px_.empty()) return 0;
+    const auto [xlo, xhi] = std::minmax_element(px_.begin(), px_.end());
+    const auto [ylo, yhi] = std::minmax_element(py_.begin(), py_.end());
+    xmin_ = *xlo;
+    xmax_ = *xhi;
+    ymin_ = *ylo;
+    ymax_ = *yhi;
+    xscale_ = xmax_ > xmin_ ? xmax_ - xmin_ : 1.0;
+    yscale_ = ymax_ > ymin_ ? ymax_ - ymin_ : 1.0;
+    return 1;
+  }
+
+  int Evaluate(double* result, double x, double y) override {
+    if (!result || !IsReady() || !IsKnownKernel(kernel_) || !IsKnownEstimator(estimator_)) return 0;
+    if (!std::isfinite(x) || (dimension_ == 3 && !std::isfinite(y))) return 0;
+    try {
+      if (estimator_ == SMOOTH_ESTIMATOR_ROBUST && robust_.empty()) ComputeRobustWeights();
+      *result = Estimate(x, y, estimator_ == SMOOTH_ESTIMATOR_ROBUST ? &robust_ : nullptr);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    return 1;
+  }
+
+  void GetXRange(double* minimum, double* maximum) override {
+    if (minimum) *minimum = px_.empty() ? 0 : xmin_;
+    if (maximum) *maximum = px_.empty() ? 0 : xmax_;
+  }
+  void GetYRange(double* minimum, double* maximum) override {
+    if (minimum) *minimum = py_.empty() ? 0 : ymin_;
+    if (maximum) *maximum = py_.empty() ? 0 : ymax_;
+  }
+  int IsReady() override { return px_.empty() ? 0 : 1; }
+
+ private:
+  int Degree() const { return std::clamp<int>(degree_, 0, SMOOTH_MAX_DEGREE); }
+  bool IsPolynomial() const {
+    return estimator_ == SMOOTH_ESTIMATOR_POLYNOMIAL || estimator_ == SMOOTH_ESTIMATOR_ROBUST;
+  }
+
+  double Distance(size_t i, double x, double y) const {
+    const double dx = (px_[i] - x) / xscale_;
+    if (dimension_ == 2) return std::fabs(dx);
+    return std::hypot(dx, (py_[i] - y) / yscale_);
+  }
+
+  double Bandwidth(const std::vector<double>& distances) {
+    const double p = std::isfinite(proportion_) ? std::clamp(proportion_, 0.0, 1.0) : 0.0;
+    if (bandwidth_ == SMOOTH_BANDWIDTH_FIXED) return dimension_ == 2 ? p / 2 : std::sqrt(p / kPi);
+    const size_t n = distances.size();
+    size_t needed = IsPolynomial() ? TermCount(dimension_, Degree()) : 1;
+    if (IsBoundedExclusive(kernel_)) ++needed;
+    size_t q = static_cast<size_t>(std::ceil(p * static_cast<double>(n) - 1e-9));
+    q = std::min(std::max(q, needed), n);
+    if (q == 0) q = 1;
+    sorted_ = distances;
+    std::nth_element(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(q - 1), sorted_.end());
+    return sorted_[q - 1];
+  }
+
+  double Weight(double d, double h) const {
+    if (!(h > 0)) return d == 0 ? 1.0 : 0.0;
+    const double u = d / h;
+    switch (kernel_) {
+      case SMOOTH_KERNEL_UNIFORM:
+        return u <= 1 ? 1.0 : 0.0;
+      case SMOOTH_KERNEL_BISQUARE: {
+        if (u >= 1) return 0;
+        const double t = 1 - u * u;
+        return t * t;
+      }
+      case SMOOTH_KERNEL_TRICUBE: {
+        if (u >= 1) return 0;
+        const double t = 1 - u * u * u;
+        return t * t * t;
+      }
+      case SMOOTH_KERNEL_GAUSSIAN:
+        return std::exp(-u * u / 2);
+      case SMOOTH_KERNEL_CAUCHY:
+        return 1 / (1 + u * u);
+      case SMOOTH_KERNEL_INVERSE_DISTANCE:
+        if (d >= h) return 0;
+        return std::pow((h - d) / (h * d), std::max(degree_, 0));
+      default:
+        return 0;
+    }
+  }
+
+  // The estimate at (x, y), the kernel weights multiplied by `extra` when given.
+  double Estimate(double x, double y, const std::vector<double>* extra) {
+    const size_t n = px_.size();
+    distances_.resize(n);
+    bool exact = false;
+    for (size_t i = 0; i < n; ++i) {
+      distances_[i] = Distance(i, x, y);
+      if (distances_[i] == 0) exact = true;
+    }
+    const double h = Bandwidth(distances_);
+    weights_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      double w = kernel_ == SMOOTH_KERNEL_INVERSE_DISTANCE && exact ? (distances_[i] == 0 ? 1.0 : 0.0)
+                                                                     : Weight(distances_[i], h);
+      if (extra) w *= (*extra)[i];
+      weights_[i] = std::isfinite(w) ? w : 0.0;
+    }
+    if (estimator_ == SMOOTH_ESTIMATOR_MEDIAN) {
+      values_.clear();
+      for (size_t i = 0; i < n; ++i)
+        if (weights_[i] > 0) values_.push_back(r_[i]);
+      return Median(values_);
+    }
+    if (IsPolynomial())
+      for (int degree = Degree(); degree > 0; --degree) {
+        double value = 0;
+        if (FitPolynomial(x, y, h, degree, &value)) return value;
+      }
+    double sw = 0, swr = 0;
+    for (size_t i = 0; i < n; ++i) {
+      sw += weights_[i];
+      swr += weights_[i] * r_[i];
+    }
+    return sw > 0 ? swr / sw : kNaN;
+  }
+
+  bool FitPolynomial(double x, double y, double h, int degree, double* value) {
+    const size_t terms = TermCount(dimension_, degree);
+    const double scale = h > 0 ? h : 1.0;
+    design_.clear();
+    rhs_.clear();
+    for (size_t i = 0; i < px_.size(); ++i) {
+      const double w = weights_[i];
+      if (!(w > 0)) continue;
+      const double sw = std::sqrt(w);
+      const double t = (px_[i] - x) / xscale_ / scale;
+      if (dimension_ == 2) {
+        double power = sw;
+        for (int k = 0; k <= degree; ++k, power *= t) design_.push_back(power);
+      } else {
+        const double s = (py_[i] - y) / yscale_ / scale;
+        for (int total = 0; total <= degree; ++total)
+          for (int a = total; a >= 0; --a) design_.push_back(sw * std::pow(t, a) * std::pow(s, total - a));
+      }
+      rhs_.push_back(sw * r_[i]);
+    }
+    return SolveFirstCoefficient(design_, rhs_, rhs_.size(), terms, value);
+  }
+
+  void ComputeRobustWeights() {
+    const size_t n = px_.size();
+    robust_.assign(n, 1.0);
+    std::vector<double> residuals(n);
+    for (int round = 0; round < SMOOTH_ROBUST_ROUNDS; ++round) {
+      for (size_t i = 0; i < n; ++i) residuals[i] = r_[i] - Estimate(px_[i], py_[i], &robust_);
+      std::vector<double> magnitudes;
+      for (double e : residuals)
+        if (std::isfinite(e)) magnitudes.push_back(std::fabs(e));
+      const double s = Median(magnitudes);
+      if (!(s > 0)) break;
+      for (size_t i = 0; i < n; ++i) {
+        const double u = residuals[i] / (6 * s);
+        if (!std::isfinite(u) || std::fabs(u) >= 1) {
+          robust_[i] = 0;
+        } else {
+          const double t = 1 - u * u;
+          robust_[i] = t * t;
+        }
+      }
+    }
+  }
+
+  int32_t kernel_ = 0;
+  int32_t estimator_ = 0;
+  int32_t degree_ = 1;
+  int32_t bandwidth_ = SMOOTH_BANDWIDTH_FIXED;
+  double proportion_ = 0.5;
+  int dimension_ = 2;
+  std::vector<double> px_, py_, r_;
+  double xmin_ = 0, xmax_ = 0, ymin_ = 0, ymax_ = 0, xscale_ = 1, yscale_ = 1;
+  std::vector<double> robust_;
+  // Scratch space kept between evaluations.
+  std::vector<double> distances_, sorted_, weights_, values_, design_, rhs_;
+};
+
+}  // namespace
+
+SmootherEngine* CreateSmootherEngine() { return new (std::nothrow) Engine(); }

@@ -1,0 +1,221 @@
+// The smoothing engine against estimates worked out by hand (and by a short
+// script for the weighted ones) on small data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "engines/smooth/smooth.h"
+
+namespace {
+
+struct Releaser {
+  void operator()(SmootherEngine* e) const { e->Release(); }
+};
+using EnginePtr = std::unique_ptr<SmootherEngine, Releaser>;
+
+const double kMissing = std::numeric_limits<double>::quiet_NaN();
+const std::vector<double> kX = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+const std::vector<double> kY = {1, 3, 2, 5, 4, 6, 8, 7, 9, 10};
+
+EnginePtr Curve(const std::vector<double>& x, const std::vector<double>& y) {
+  EnginePtr e(CreateSmootherEngine());
+  EXPECT_EQ(e->SetData(x.data(), y.data(), nullptr, static_cast<int32_t>(x.size())), 1);
+  return e;
+}
+
+double At(SmootherEngine* e, double x, double y = 0) {
+  double value = -1;
+  EXPECT_EQ(e->Evaluate(&value, x, y), 1);
+  return value;
+}
+
+struct Case {
+  const char* what;
+  int32_t kernel, estimator, degree, bandwidth;
+  double proportion, x, expected;
+};
+
+TEST(SmoothEngine, CurveEstimatesMatchHandComputations) {
+  const Case cases[] = {
+      // Three nearest points of x = 0 are 0, 1, 2.
+      {"running average at the edge", SMOOTH_KERNEL_UNIFORM, SMOOTH_ESTIMATOR_MEAN, 1, SMOOTH_BANDWIDTH_NEAREST, 0.3,
+       0, 2.0},
+      // The third nearest of 4.5 ties with the fourth: x = 3..6 all count.
+      {"running average with ties", SMOOTH_KERNEL_UNIFORM, SMOOTH_ESTIMATOR_MEAN, 1, SMOOTH_BANDWIDTH_NEAREST, 0.3,
+       4.5, 5.75},
+      {"running median with ties", SMOOTH_KERNEL_UNIFORM, SMOOTH_ESTIMATOR_MEDIAN, 1, SMOOTH_BANDWIDTH_NEAREST, 0.3,
+       4.5, 5.5},
+      {"running median, odd count", SMOOTH_KERNEL_UNIFORM, SMOOTH_ESTIMATOR_MEDIAN, 1, SMOOTH_BANDWIDTH_NEAREST, 0.3,
+       3, 4.0},
+      // Fixed window of 0.4 of the range: half-width 1.8 around 4.5.
+      {"fixed running average", SMOOTH_KERNEL_UNIFORM, SMOOTH_ESTIMATOR_MEAN, 1, SMOOTH_BANDWIDTH_FIXED, 0.4, 4.5,
+       5.75},
+      {"fixed window at the edge", SMOOTH_KERNEL_UNIFORM, SMOOTH_ESTIMATOR_MEAN, 1, SMOOTH_BANDWIDTH_FIXED, 0.4, 0,
+       2.0},
+      {"loess", SMOOTH_KERNEL_TRICUBE, SMOOTH_ESTIMATOR_POLYNOMIAL, 1, SMOOTH_BANDWIDTH_NEAREST, 0.5, 0,
+       1.2917927706870431},
+      {"loess inside", SMOOTH_KERNEL_TRICUBE, SMOOTH_ESTIMATOR_POLYNOMIAL, 1, SMOOTH_BANDWIDTH_NEAREST, 0.5, 4.5,
+       5.495744107063096},
+      {"loess at the right end", SMOOTH_KERNEL_TRICUBE, SMOOTH_ESTIMATOR_POLYNOMIAL, 1, SMOOTH_BANDWIDTH_NEAREST, 0.5,
+       9, 9.945212612728454},
+      {"negative exponential", SMOOTH_KERNEL_GAUSSIAN, SMOOTH_ESTIMATOR_POLYNOMIAL, 1, SMOOTH_BANDWIDTH_NEAREST, 0.3,
+       2.5, 3.522224134965682},
+      {"gaussian mean", SMOOTH_KERNEL_GAUSSIAN, SMOOTH_ESTIMATOR_MEAN, 1, SMOOTH_BANDWIDTH_NEAREST, 0.2, 4.5,
+       5.026976135362638},
+      {"inverse square", SMOOTH_KERNEL_CAUCHY, SMOOTH_ESTIMATOR_MEAN, 1, SMOOTH_BANDWIDTH_FIXED, 0.4, 3,
+       4.407133709178645},
+      {"inverse distance at a data point", SMOOTH_KERNEL_INVERSE_DISTANCE, SMOOTH_ESTIMATOR_MEAN, 2,
+       SMOOTH_BANDWIDTH_NEAREST, 0.3, 6, 8.0},
+      // Modified Shepard weights between 3 and 4 are equal: the mean of 5 and 4.
+      {"inverse distance halfway", SMOOTH_KERNEL_INVERSE_DISTANCE, SMOOTH_ESTIMATOR_MEAN, 2,
+       SMOOTH_BANDWIDTH_NEAREST, 0.3, 3.5, 4.5},
+  };
+  auto e = Curve(kX, kY);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e->SetBandwidth(c.bandwidth, c.proportion);
+    e->SetKernel(c.kernel);
+    e->SetEstimator(c.estimator, c.degree);
+    EXPECT_NEAR(At(e.get(), c.x), c.expected, 1e-9);
+  }
+}
+
+TEST(SmoothEngine, LocalPolynomialsGiveBackPolynomialData) {
+  std::vector<double> x, line, parabola;
+  for (int i = 0; i < 25; ++i) {
+    x.push_back(i * 0.37 - 2);
+    line.push_back(2 * x.back() + 1);
+    parabola.push_back(x.back() * x.back() - 3 * x.back());
+  }
+  const int32_t kernels[] = {SMOOTH_KERNEL_UNIFORM, SMOOTH_KERNEL_BISQUARE, SMOOTH_KERNEL_TRICUBE,
+                             SMOOTH_KERNEL_GAUSSIAN};
+  for (int32_t kernel : kernels) {
+    SCOPED_TRACE(kernel);
+    auto e = Curve(x, line);
+    e->SetBandwidth(SMOOTH_BANDWIDTH_NEAREST, 0.2);
+    e->SetKernel(kernel);
+    e->SetEstimator(SMOOTH_ESTIMATOR_POLYNOMIAL, 1);
+    for (double at : {-2.0, 0.1, 6.88}) EXPECT_NEAR(At(e.get(), at), 2 * at + 1, 1e-9);
+    auto p = Curve(x, parabola);
+    p->SetBandwidth(SMOOTH_BANDWIDTH_NEAREST, 0.3);
+    p->SetKernel(kernel);
+    p->SetEstimator(SMOOTH_ESTIMATOR_POLYNOMIAL, 2);
+    for (double at : {-2.0, 1.3, 6.88}) EXPECT_NEAR(At(p.get(), at), at * at - 3 * at, 1e-8);
+  }
+}
+
+TEST(SmoothEngine, HighDegreeOnFewDistinctPointsFallsBackToLowerDegree) {
+  // Three distinct x values cannot carry a degree 5 polynomial.
+  auto e = Curve({0, 0, 1, 1, 2, 2}, {1, 1, 3, 3, 5, 5});
+  e->SetBandwidth(SMOOTH_BANDWIDTH_NEAREST, 1.0);
+  e->SetKernel(SMOOTH_KERNEL_UNIFORM);
+  e->SetEstimator(SMOOTH_ESTIMATOR_POLYNOMIAL, 5);
+  const double v = At(e.get(), 0.5);
+  EXPECT_TRUE(std::isfinite(v));
+  EXPECT_NEAR(v, 2.0, 1e-9);  // the quadratic through the three points is the line
+}
+
+TEST(SmoothEngine, OutlierRejectionIgnoresAWildPoint) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 21; ++i) {
+    x.push_back(i);
+    y.push_back(i);
+  }
+  y[10] = 100;
+  auto e = Curve(x, y);
+  e->SetBandwidth(SMOOTH_BANDWIDTH_NEAREST, 0.5);
+  e->SetKernel(SMOOTH_KERNEL_TRICUBE);
+  e->SetEstimator(SMOOTH_ESTIMATOR_POLYNOMIAL, 1);
+  EXPECT_GT(At(e.get(), 10), 20.0);
+  e->SetEstimator(SMOOTH_ESTIMATOR_ROBUST, 1);
+  EXPECT_NEAR(At(e.get(), 10), 10.0, 1e-9);
+  EXPECT_NEAR(At(e.get(), 3), 3.0, 1e-9);
+}
+
+TEST(SmoothEngine, MissingValuesAreLeftOutAndRangesComeFromTheRest) {
+  EnginePtr e(CreateSmootherEngine());
+  const std::vector<double> x = {kMissing, 1, 2, 3, 40};
+  const std::vector<double> y = {7, 2, kMissing, 6, 8};
+  EXPECT_EQ(e->IsReady(), 0);
+  ASSERT_EQ(e->SetData(x.data(), y.data(), nullptr, 5), 1);
+  double lo = 0, hi = 0;
+  e->GetXRange(&lo, &hi);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 40);
+  e->GetYRange(&lo, &hi);
+  EXPECT_EQ(lo, 2);
+  EXPECT_EQ(hi, 8);
+  e->SetBandwidth(SMOOTH_BANDWIDTH_NEAREST, 0);
+  e->SetKernel(SMOOTH_KERNEL_UNIFORM);
+  e->SetEstimator(SMOOTH_ESTIMATOR_MEAN, 1);
+  EXPECT_EQ(At(e.get(), 3), 6);  // the nearest point alone
+  EXPECT_EQ(At(e.get(), 2), 4);  // 1 and 3 tie
+
+  const std::vector<double> none = {kMissing, kMissing};
+  EXPECT_EQ(e->SetData(none.data(), y.data(), nullptr, 2), 0);
+  EXPECT_EQ(e->IsReady(), 0);
+  double v = 0;
+  EXPECT_EQ(e->Evaluate(&v, 1, 0), 0);
+}
+
+TEST(SmoothEngine, EvaluateFailsUntilConfiguredAndForPointsThatAreNotFinite) {
+  auto e = Curve(kX, kY);
+  double v = 0;
+  EXPECT_EQ(e->Evaluate(&v, 1, 0), 0);  // no kernel, no estimator
+  e->SetKernel(SMOOTH_KERNEL_UNIFORM);
+  EXPECT_EQ(e->Evaluate(&v, 1, 0), 0);
+  e->SetEstimator(2, 1);  // no such estimator
+  EXPECT_EQ(e->Evaluate(&v, 1, 0), 0);
+  e->SetEstimator(SMOOTH_ESTIMATOR_MEAN, 1);
+  EXPECT_EQ(e->Evaluate(&v, 1, 0), 1);
+  EXPECT_EQ(e->Evaluate(&v, kMissing, 0), 0);
+  e->SetKernel(2);
+  EXPECT_EQ(e->Evaluate(&v, 1, 0), 0);
+}
+
+TEST(SmoothEngine, PointsOutsideEveryWindowGiveNaN) {
+  auto e = Curve(kX, kY);
+  e->SetBandwidth(SMOOTH_BANDWIDTH_FIXED, 0.1);
+  e->SetKernel(SMOOTH_KERNEL_TRICUBE);
+  e->SetEstimator(SMOOTH_ESTIMATOR_POLYNOMIAL, 1);
+  EXPECT_TRUE(std::isnan(At(e.get(), 30)));
+}
+
+TEST(SmoothEngine, SurfacesSmoothOverBothPredictors) {
+  std::vector<double> x, y, z;
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 5; ++j) {
+      x.push_back(i * 10.0);  // ranges differ: distances are taken per range
+      y.push_back(j * 0.5);
+      z.push_back(1 + 0.2 * x.back() + 3 * y.back());
+    }
+  EnginePtr e(CreateSmootherEngine());
+  ASSERT_EQ(e->SetData(x.data(), y.data(), z.data(), static_cast<int32_t>(x.size())), 1);
+  double lo = 0, hi = 0;
+  e->GetYRange(&lo, &hi);
+  EXPECT_EQ(hi, 2.0);
+  e->SetBandwidth(SMOOTH_BANDWIDTH_NEAREST, 0.5);
+  e->SetKernel(SMOOTH_KERNEL_TRICUBE);
+  e->SetEstimator(SMOOTH_ESTIMATOR_POLYNOMIAL, 1);
+  EXPECT_NEAR(At(e.get(), 25, 1.25), 1 + 5 + 3.75, 1e-9);  // a plane comes back
+  EXPECT_NEAR(At(e.get(), 0, 0), 1, 1e-9);
+
+  // Inverse distance: a data point keeps its value; the middle of a square of
+  // four equally distant points is their mean.
+  const std::vector<double> sx = {0, 1, 0, 1}, sy = {0, 0, 1, 1}, sz = {1, 2, 3, 6};
+  ASSERT_EQ(e->SetData(sx.data(), sy.data(), sz.data(), 4), 1);
+  e->SetBandwidth(SMOOTH_BANDWIDTH_NEAREST, 1.0);
+  e->SetKernel(SMOOTH_KERNEL_INVERSE_DISTANCE);
+  e->SetEstimator(SMOOTH_ESTIMATOR_MEAN, 2);
+  EXPECT_EQ(At(e.get(), 1, 0), 2);
+  // Every corner is the farthest point (q = 4): the window's edge gives no
+  // weight, so nothing is near.
+  EXPECT_TRUE(std::isnan(At(e.get(), 0.5, 0.5)));
+  e->SetKernel(SMOOTH_KERNEL_GAUSSIAN);
+  EXPECT_NEAR(At(e.get(), 0.5, 0.5), 3.0, 1e-12);
+}
+
+}  // namespace
