@@ -15,6 +15,7 @@
 #include "mainframe/KPreferencePages.h"
 #include "notebook/KNotebookDoc.h"
 #include "report/KRegressionReport.h"
+#include "wizards/InstallWizards.h"
 #include "worksheet/KDataView.h"
 #include "worksheet/KRWzdFitGraphFinish.h"
 
@@ -44,6 +45,7 @@ void InstallItemKindHooks(KNotebookApp* app) {
   SetRegressionReportWriter(&WriteRegressionReport);
   SetSheetSelectionReader(&ReadSheetSelection);
   SetFitGraphBuilder(TheRegressionGraphBuilder());
+  InstallColumnWizards();
 
   MacroCommandHooks& commands = MacroCommandsHooks();
   commands.startRecording = [app](const std::string& name, bool overMacro, KNotebookDoc* notebook) {

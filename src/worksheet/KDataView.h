@@ -8,24 +8,13 @@
 
 #include "foundation/KCellValue.h"
 #include "notebook/KItemView.h"
-
-// Messages of the column wizards to the view they pick from.
-constexpr UINT WM_KR_GURU_CANCELLED = 1224;
-constexpr UINT WM_KR_GURU_FINISHED = 1225;
-constexpr UINT WM_KR_GURU_REMOVE_COLUMN = 1228;
+#include "worksheet/KColWizGuru.h"
 
 // Modes of DeleteCells and InsertCells.
 constexpr int kDeleteShiftUp = 1;
 constexpr int kInsertShiftDown = 2;
 constexpr int kDeleteShiftLeft = 3;
 constexpr int kInsertShiftRight = 4;
-
-// The guru (column-wizard operation) as the data view sees it.
-class KColWizGuru : public CObject {
- public:
-  ~KColWizGuru() override = default;
-  virtual int GetKind() = 0;  // 0 builds a graph
-};
 
 class KDataView : public KPickeeView {
   DECLARE_DYNCREATE(KDataView)
