@@ -245,6 +245,11 @@ double StatsStudentT(double confidence, double degrees) {
   return (lo + hi) / 2;
 }
 
+double StatsStudentTProbability(double t, double degrees) {
+  if (!(degrees > 0) || std::isnan(t)) return kNaN;
+  return TwoSidedT(std::fabs(t), degrees);
+}
+
 void StatsComputeValues(const double* values, size_t count, StatsResult* result) {
   Clear(result);
   Moments m;

@@ -106,6 +106,9 @@ LONG StatsComputeColumn(GRIDDATA data, LONG column, StatsResult* result);
 // Two-sided Student t quantile: the t with P(|T| <= t) = confidence for
 // `degrees` degrees of freedom (NaN for degrees < 1).
 double StatsStudentT(double confidence, double degrees);
+// Two-sided Student t probability: P(|T| <= |t|) for `degrees` degrees of
+// freedom (NaN for degrees <= 0 or a NaN t).
+double StatsStudentTProbability(double t, double degrees);
 
 // --- ordinals ---------------------------------------------------------------
 
