@@ -1,0 +1,233 @@
+// The shared column wizard over a guru: picks from the worksheet's selection
+// by the guru's pattern, the column combo and the role list, removing a
+// role's column, and how Finish, Cancel and a closing worksheet end it.
+#include <string>
+#include <vector>
+
+#include "tests/wizards/wizard_fixture.h"
+#include "wizards/framework/KColWizard.h"
+
+namespace {
+
+// One column page (layout 2) with roles "R1: ", "R2: "...; it keeps the
+// picked columns.
+class RoleGuru : public KColWizGuru {
+ public:
+  explicit RoleGuru(int maxColumns, int pattern = 0) : maxColumns_(maxColumns), pattern_(pattern) {
+    m_nPage = kGuruPageColumns;
+  }
+  int GetKind() override { return kind; }
+  int GetSelectionPattern() override { return pattern_; }
+  int Finish() override { return finishes; }
+  int TakesInitialSelection() override { return 1; }
+  BOOL IsSecondComboEnabled(LONG) override { return FALSE; }
+  BOOL IsThirdComboEnabled(LONG) override { return FALSE; }
+  void GetTitle(CString& title) override { title = "Role Test"; }
+  int NextPage() override { return 0; }
+  int PreviousPage() override { return 0; }
+  int GetPageLayout(int) override { return kLayoutColumns; }
+  void GetPrompts(CString& p1, CString& p2, CString& p3, int) override { p1 = p2 = p3 = ""; }
+  void GetRoleName(CString& name, int position) override { name = ("R" + std::to_string(position) + ": ").c_str(); }
+  BOOL CanFinish() override { return canFinish; }
+  BOOL CanCancel() override { return canCancel; }
+  int GetMinColumns() override { return 1; }
+  int GetMaxColumns() override { return maxColumns_; }
+  void FillColumnCombo(CComboBox*) override { m_pWizard->ListWorksheetColumns(); }
+  void FillSecondCombo(CComboBox*) override {}
+  void FillThirdCombo(CComboBox*) override {}
+  void FillColumnList(KExtendedListBox* list) override {
+    list->ResetContent();
+    for (size_t i = 0; i < columns.size(); ++i) {
+      CString title, name;
+      m_pWizard->GetColumnTitle(title, columns[i]);
+      GetRoleName(name, static_cast<int>(i) + 1);
+      const int row = list->AddString(name + title);
+      list->SetItemData(row, static_cast<DWORD_PTR>(columns[i]));
+    }
+  }
+  void FillFirstEdit(CEdit*) override {}
+  void FillSecondEdit(CEdit*) override {}
+  void ReadColumnCombo(CComboBox*) override {}
+  void ReadSecondCombo(CComboBox*) override {}
+  void ReadThirdCombo(CComboBox*) override {}
+  void ReadColumnList(KExtendedListBox* list) override {
+    columns.clear();
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (static_cast<LONG>(list->GetItemData(i)) != kColumnUnassigned)
+        columns.push_back(static_cast<LONG>(list->GetItemData(i)));
+  }
+  void ReadFirstEdit(CEdit*) override {}
+  void ReadSecondEdit(CEdit*) override {}
+  void GetPageBitmap(HBITMAP* bitmap, LONG) override { *bitmap = nullptr; }
+  void GetInstruction(CString& text, LONG) override { text = "Pick"; }
+  void GetPageTitle(CString& text, LONG) override { text = "Columns"; }
+
+  std::vector<LONG> columns;
+  int kind = 2;
+  int finishes = 1;
+  BOOL canFinish = TRUE;
+  BOOL canCancel = TRUE;
+
+ private:
+  int maxColumns_;
+  int pattern_;
+};
+
+class ColumnWizard : public wizards_test::WizardTest {
+ protected:
+  // The guru and its wizard on the view, as a launch command makes them.
+  KColWizard* Open(RoleGuru* guru) {
+    gColumnGuru = guru;
+    auto* wizard = static_cast<KColWizard*>(KColWizard::Open(view_, guru));
+    gColumnWizard = wizard;
+    return wizard;
+  }
+  static std::vector<std::string> Rows(KColWizard* wizard) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < wizard->m_columnList.GetCount(); ++i) {
+      CString text;
+      wizard->m_columnList.GetText(i, text);
+      rows.emplace_back(static_cast<const char*>(text));
+    }
+    return rows;
+  }
+  // Clicks in the sheet after the first visit of the column page.
+  void PickAgain(KColWizard* wizard, LONG c1, LONG r1, LONG c2, LONG r2) {
+    Select(c1, r1, c2, r2);
+    wizard->PickSheetSelection();
+  }
+};
+
+TEST_F(ColumnWizard, SheetSelectionsFillRolesInThePatternsOrder) {
+  FillColumns(6);
+  struct Case {
+    int pattern;
+    LONG from, to;
+    std::vector<LONG> expected;
+  } cases[] = {
+      {0, 5, 2, {5, 4, 3, 2}},     // a selection started at column 5 walks left
+      {0, 1, 3, {1, 2, 3}},
+      {2, 2, 5, {2, 3, 4, 5}},
+      {2, 5, 2, {5, 4, 2, 3}},     // the reversed order is not the mirror
+      {2, 2, 3, {2, 3}},           // too narrow for the pattern: walked
+      {1, 1, 4, {1, 4}},
+      {3, 5, 2, {5, 2, 4}},
+      {3, 0, 2, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    auto* guru = new RoleGuru(4, c.pattern);
+    Select(0, 0, 0, 0);  // one cell: the first visit takes nothing
+    KColWizard* wizard = Open(guru);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(guru->columns.empty());
+    PickAgain(wizard, c.from, 0, c.to, 2);
+    EXPECT_EQ(guru->columns, c.expected) << "pattern " << c.pattern << " from " << c.from << " to " << c.to;
+    wizard->DestroyWindow();
+    delete gColumnGuru;
+    gColumnGuru = nullptr;
+  }
+}
+
+TEST_F(ColumnWizard, TheFirstVisitTakesASelectionAndASingleCellLaterPicksItsWholeColumn) {
+  FillColumns(4);
+  auto* guru = new RoleGuru(3);
+  Select(1, 0, 2, 1);
+  KColWizard* wizard = Open(guru);
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_EQ(guru->columns, (std::vector<LONG>{1, 2}));
+  EXPECT_EQ(Rows(wizard), (std::vector<std::string>{"R1: C2", "R2: C3", "R3: "}));
+  EXPECT_EQ(wizard->m_columnList.GetRowValue1(0), 0);
+  EXPECT_EQ(wizard->m_columnList.GetRowValue2(1), 1);
+
+  PickAgain(wizard, 3, 2, 3, 2);
+  EXPECT_EQ(guru->columns, (std::vector<LONG>{1, 2, 3}));
+  EXPECT_EQ(wizard->m_columnList.GetRowValue1(2), 0);
+  EXPECT_EQ(wizard->m_columnList.GetRowValue2(2), kPickWholeColumnLastRow);
+}
+
+TEST_F(ColumnWizard, ChoosingTheRolesOwnColumnChangesNothing) {
+  FillColumns(3);
+  auto* guru = new RoleGuru(3);
+  Select(0, 0, 1, 2);
+  KColWizard* wizard = Open(guru);
+  ASSERT_NE(wizard, nullptr);
+  wizard->m_columnList.SetCurSel(0);
+  wizard->OnColumnListSelChange();
+  EXPECT_EQ(wizard->GetCurrentRole(), 1);
+  wizard->m_columnCombo.SetCurSel(0);  // C1, the first role's column
+  wizard->OnColumnComboSelEndOk();
+  EXPECT_EQ(wizard->m_columnList.GetCurSel(), 0);
+  EXPECT_EQ(guru->columns, (std::vector<LONG>{0, 1}));
+
+  wizard->m_columnCombo.SetCurSel(2);  // C3 replaces C1
+  wizard->OnColumnComboSelEndOk();
+  EXPECT_EQ(guru->columns, (std::vector<LONG>{2, 1}));
+  EXPECT_EQ(wizard->m_columnList.GetCurSel(), 1) << "the next role is selected";
+}
+
+TEST_F(ColumnWizard, RemovingFromAFullListLeavesOneEmptySlotAndRenamesTheRoles) {
+  FillColumns(3);
+  auto* guru = new RoleGuru(3);
+  Select(0, 0, 2, 2);
+  KColWizard* wizard = Open(guru);
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_EQ(Rows(wizard), (std::vector<std::string>{"R1: C1", "R2: C2", "R3: C3"}));
+  wizard->m_columnList.SetCurSel(0);
+  view_->SendMessage(WM_KR_GURU_REMOVE_COLUMN, 0, 0);  // Delete released in the sheet
+  EXPECT_EQ(guru->columns, (std::vector<LONG>{1, 2}));
+  EXPECT_EQ(Rows(wizard), (std::vector<std::string>{"R1: C2", "R2: C3", "R3: "}));
+  EXPECT_EQ(static_cast<LONG>(wizard->m_columnList.GetItemData(2)), kColumnUnassigned);
+}
+
+TEST_F(ColumnWizard, FinishAndCancelPostOnlyWhenTheGuruAgrees) {
+  FillColumns(2);
+  auto* guru = new RoleGuru(2);
+  Select(0, 0, 1, 2);
+  KColWizard* wizard = Open(guru);
+  ASSERT_NE(wizard, nullptr);
+
+  guru->canCancel = FALSE;
+  wizard->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  guru->canFinish = FALSE;
+  wizard->SendMessage(WM_COMMAND, IDOK, 0);
+  guru->canFinish = TRUE;
+  guru->finishes = 0;
+  wizard->SendMessage(WM_COMMAND, IDOK, 0);
+  Pump();
+  EXPECT_EQ(gColumnWizard, wizard) << "still open";
+  EXPECT_EQ(gColumnGuru, guru);
+
+  // Finish: 1225 reaches the view, which ends the guru (no finisher for kind 2).
+  guru->finishes = 1;
+  wizard->SendMessage(WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(gColumnWizard, nullptr);
+  EXPECT_EQ(gColumnGuru, guru) << "the view ends it when the message arrives";
+  Pump();
+  EXPECT_EQ(gColumnGuru, nullptr);
+}
+
+TEST_F(ColumnWizard, AWizardWhoseWorksheetClosesGoesWithoutPosting) {
+  FillColumns(2);
+  auto* guru = new RoleGuru(2);
+  KColWizard* wizard = Open(guru);
+  ASSERT_NE(wizard, nullptr);
+  worksheet_->CloseView();
+  EXPECT_EQ(gColumnWizard, nullptr);
+  EXPECT_EQ(gColumnGuru, nullptr);
+  Pump();
+}
+
+TEST_F(ColumnWizard, AnEmptyWorksheetIsSaidButTheWizardOpens) {
+  driver_.Answer(IDOK);
+  KColWizard* wizard = Open(new RoleGuru(2));
+  ASSERT_NE(wizard, nullptr);
+  ASSERT_EQ(driver_.boxes().size(), 1u);
+  EXPECT_EQ(driver_.boxes()[0].caption, "No Data");
+  EXPECT_EQ(driver_.boxes()[0].text, "There is no data in your worksheet.");
+  EXPECT_EQ(gColumnWizard, wizard);
+  CString title;
+  wizard->GetWindowText(title);
+  EXPECT_STREQ(title, "Role Test");
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "tests/wizards/wizard_fixture.h"
+
+IMPLEMENT_DYNCREATE(PickView, KRQVDWClientItemView)
