@@ -218,6 +218,10 @@ class KGraphPlot : public KGraphObject {
   // Maps picked worksheet columns (0-based, -2 none, -3 as z first: 3-D
   // data without a z column) onto the tuple.
   LONG SetDataColumns(LONG xFirst, LONG yFirst, LONG zFirst, LONG xLast, LONG yLast, LONG zLast);
+  // The same on a new tuple after the plot's others: one more curve.
+  LONG AddDataColumns(LONG xFirst, LONG yFirst, LONG zFirst, LONG xLast, LONG yLast, LONG zLast);
+  // A new empty tuple after the others, made current.
+  LONG AddTuple();
 
   KGraphLine& GetLine() { return m_line; }
   KGraphSolid& GetSolid() { return m_solid; }
@@ -227,6 +231,7 @@ class KGraphPlot : public KGraphObject {
 
  private:
   void AttachFacets();
+  LONG MapDataColumns(LONG xFirst, LONG yFirst, LONG zFirst, LONG xLast, LONG yLast, LONG zLast);
   KGraphLine m_line;
   KGraphSolid m_solid;
   KGraphTuple m_tuple;

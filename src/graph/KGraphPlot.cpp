@@ -95,6 +95,22 @@ void OrderRange(LONG& first, LONG& last) {
 LONG KGraphPlot::SetDataColumns(LONG xFirst, LONG yFirst, LONG zFirst, LONG xLast, LONG yLast, LONG zLast) {
   LONG st = ResetData();
   if (st != PAGE_OK) return st;
+  return MapDataColumns(xFirst, yFirst, zFirst, xLast, yLast, zLast);
+}
+
+LONG KGraphPlot::AddDataColumns(LONG xFirst, LONG yFirst, LONG zFirst, LONG xLast, LONG yLast, LONG zLast) {
+  LONG st = AddTuple();
+  if (st != PAGE_OK) return st;
+  return MapDataColumns(xFirst, yFirst, zFirst, xLast, yLast, zLast);
+}
+
+LONG KGraphPlot::AddTuple() {
+  LONG st = SetAttribute(843, static_cast<LONG>(GetAttribute(844)));
+  m_tuple.Attach(m_hObject, m_hPage);
+  return st;
+}
+
+LONG KGraphPlot::MapDataColumns(LONG xFirst, LONG yFirst, LONG zFirst, LONG xLast, LONG yLast, LONG zLast) {
   LONG style = static_cast<LONG>(GetAttribute(832));
   OrderRange(xFirst, xLast);
   OrderRange(yFirst, yLast);

@@ -1,0 +1,1 @@
+#include "engines/graphwzd/graphwzd.h"

@@ -1,0 +1,33 @@
+// Small helpers shared by the graph builder's source files.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "graph/KGraphObject.h"
+
+namespace wzd_builder {
+
+inline constexpr LONG kNoColor = static_cast<LONG>(0xFF000000);
+inline constexpr LONG kFollowColor = static_cast<LONG>(0xFFFF0000);
+inline constexpr LONG kNoTupleLeft = static_cast<LONG>(0x8E000004);
+
+// An integer of the "Graph Defaults" settings.
+int DefaultsInt(const char* key, int defaultValue);
+// "Graph Defaults" "Font" (default "Arial"), at most 32 characters.
+std::string DefaultFontName();
+
+inline LONG SetText(KGraphObject& o, LONG id, const std::string& text) {
+  return o.SetAttribute(id, reinterpret_cast<PAGEVALUE>(text.c_str()));
+}
+
+// Symbol-value calculations whose values are computed from the columns.
+inline bool IsCalculationOnly(LONG calc) { return calc == 0 || calc == 4 || calc == 5 || calc == 6; }
+
+// Tick label formats (date, time) of a date axis unit.
+std::pair<const char*, const char*> DateUnitFormats(LONG unit);
+
+// A plain message box (MB_OK) of a printf text.
+void ShowPlainMessage(const char* format, ...);
+
+}  // namespace wzd_builder

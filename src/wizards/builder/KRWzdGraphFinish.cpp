@@ -1,0 +1,480 @@
+#include "wizards/builder/KRWzdGraphFinish.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "engines/catalog/catalog.h"
+#include "foundation/KDataTable.h"
+#include "foundation/MessageBox.h"
+#include "foundation/Settings.h"
+#include "graph/KPageClientItem.h"
+#include "notebook/KNotebookDoc.h"
+#include "wizards/builder/KRWzdBuilderCommon.h"
+#include "wizards/builder/WzdStrings.h"
+#include "worksheet/KDWDocItem.h"
+#include "worksheet/KDataView.h"
+
+using namespace wzd_builder;
+
+// ---------------------------------------------------------------------------
+// Row ranges and column sets
+
+void KRWzdRowRange::Start(LONG f, LONG l, LONG length) {
+  first = f;
+  last = l;
+  whole = f == 0 && l >= length;
+  initial = 0;
+}
+
+void KRWzdRowRange::Merge(LONG f, LONG l, LONG length) {
+  if (initial) {
+    Start(f, l, length);
+    return;
+  }
+  if (whole) return;
+  if (f == 0 && l >= length) {
+    whole = 1;
+    return;
+  }
+  first = std::min(first, f);
+  last = std::max(last, l);
+}
+
+void KRWzdRowRange::MergeSet(const KRWzdColumnSet& set) {
+  for (int r = 0; r < KRWzdColumnSet::kRoles; ++r)
+    if (set.code[r] != -2) Merge(set.firstRow[r], set.lastRow[r], set.length[r]);
+}
+
+void KRWzdColumnSet::Init(const std::vector<LONG>* codes, const std::vector<LONG>* firstRows,
+                          const std::vector<LONG>* lastRows, KDataTable* table) {
+  m_codes = codes;
+  m_firstRows = firstRows;
+  m_lastRows = lastRows;
+  m_pTable = table;
+  for (int r = 0; r < kRoles; ++r) code[r] = -2, length[r] = 0, firstRow[r] = 0, lastRow[r] = 0;
+  zGiven = 0;
+  xError = yError = symbolColumn = -2;
+}
+
+LONG KRWzdColumnSet::CodeAt(LONG p) const {
+  return m_codes && p >= 0 && static_cast<size_t>(p) < m_codes->size() ? (*m_codes)[static_cast<size_t>(p)] : -2;
+}
+
+void KRWzdColumnSet::SetRole(Role role, LONG p) {
+  if (p == -2 || !m_codes || p < 0 || static_cast<size_t>(p) >= m_codes->size()) return;
+  const auto at = static_cast<size_t>(p);
+  code[role] = (*m_codes)[at];
+  firstRow[role] = (*m_firstRows)[at];
+  lastRow[role] = (*m_lastRows)[at];
+  length[role] = m_pTable ? m_pTable->GetColumnLength(code[role]) : 0;
+  if (role == kZFirst) zGiven = 1;
+}
+
+void KRWzdColumnSet::SetXErrorColumn(LONG p) {
+  if (p != -2) xError = CodeAt(p);
+}
+void KRWzdColumnSet::SetYErrorColumn(LONG p) {
+  if (p != -2) yError = CodeAt(p);
+}
+void KRWzdColumnSet::SetSymbolColumn(LONG p) {
+  if (p != -2) symbolColumn = CodeAt(p);
+}
+
+// ---------------------------------------------------------------------------
+// The object
+
+KRWzdGraphFinish::KRWzdGraphFinish(WzdBaseDataSource* source, BOOL addToGraph)
+    : KRWzdColPickFin(source), m_bAddToGraph(addToGraph) {
+  SelectPlot(0);
+  m_nAutoLegends = GetIniInt("Application", "AutoLegends", 1);
+}
+
+KRWzdGraphFinish::~KRWzdGraphFinish() = default;
+
+BOOL KRWzdGraphFinish::IsComplete() { return KRWzdColPickFin::Init() && m_nDataFormat != 31; }
+
+std::vector<LONG>& KRWzdGraphFinish::Codes() { return Current()->codes; }
+std::vector<LONG>& KRWzdGraphFinish::FirstRows() { return Current()->firstRows; }
+std::vector<LONG>& KRWzdGraphFinish::LastRows() { return Current()->lastRows; }
+LONG KRWzdGraphFinish::PickCount() { return Current() ? static_cast<LONG>(Current()->codes.size()) : 0; }
+
+bool KRWzdGraphFinish::SingleCurveStyled() const {
+  return m_nCurves == 1 || (CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc));
+}
+
+std::string KRWzdGraphFinish::FontName() const { return DefaultFontName(); }
+
+// ---------------------------------------------------------------------------
+// Finishing
+
+KPageClientItem* KRWzdGraphFinish::FindTargetPage() {
+  auto* view = m_pSource ? dynamic_cast<KDataView*>(m_pSource->GetView()) : nullptr;
+  KItem* data = view ? view->GetItem() : nullptr;
+  KNotebookDoc* doc = data ? data->GetDocument() : nullptr;
+  if (!doc) return nullptr;
+  KItem* page = doc->GetCurrentPageItem();
+  if (page) {
+    KItem* worksheet = nullptr;
+    KItem* excel = nullptr;
+    page->GetDataItem(worksheet, excel);
+    if (worksheet != data && excel != data) {
+      page = nullptr;
+      if (auto* sheet = dynamic_cast<KDWDocItem*>(data)) page = sheet->GetFirstAttachedPage();
+    }
+  }
+  if (!page) {
+    // A new page for the view's worksheet.
+    doc->SetCurrentItem(data, TRUE);
+    page = doc->NewGraphPage(nullptr, nullptr);
+  }
+  return dynamic_cast<KPageClientItem*>(page);
+}
+
+BOOL KRWzdGraphFinish::Finish() {
+  if (!m_pSource || !dynamic_cast<KDataView*>(m_pSource->GetView())) return FALSE;
+  KPageClientItem* pageItem = FindTargetPage();
+  if (!pageItem) return FALSE;
+  KGraphPage page;
+  page.FromHandle(pageItem->GetPage());
+  if (!page.IsValid()) return FALSE;
+  if (!IsComplete()) return FALSE;
+  m_nPlotCounter = 0;
+  SelectPlot(0);
+  std::unique_ptr<KGraphGraph> graph(BuildGraph(page));
+  if (graph) {
+    if (!graph->IsValid() || page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != PAGE_OK)
+      return FALSE;
+    graph->SetOwnsHandle(FALSE);
+  }
+  pageItem->BringToTop();
+  return TRUE;
+}
+
+KGraphGraph* KRWzdGraphFinish::BuildGraph(KGraphPage& page) {
+  m_nPlotCounter = 0;
+  KGraphGraph* graph = nullptr;
+  if (m_bAddToGraph || m_hTargetGraph) {
+    PAGEHANDLE handle = m_hTargetGraph;
+    if (!handle) {
+      const auto count = static_cast<LONG>(page.GetAttribute(318));
+      if (count == 0) return nullptr;
+      handle = static_cast<PAGEHANDLE>(page.GetAttribute(283, count - 1));
+      if (!handle) return nullptr;
+    }
+    graph = new KGraphGraph;
+    graph->FromHandle(page, handle);
+    if (!graph->IsValid() || !StyleFitsGraph(*graph, m_nStyle)) {
+      m_bAddToGraph = 0;
+      m_hTargetGraph = 0;
+      delete graph;
+      graph = nullptr;
+    }
+  }
+  const bool made = graph == nullptr;
+  while (page.GetAttribute(283, m_nGraphNumber) != 0) ++m_nGraphNumber;
+  do {
+    SelectPlot(m_nPlotCounter);
+    if (m_nPlotCounter == 0 || GetColumnCount() > 0) {
+      graph = BuildPlot(page, graph);
+      ++m_nPlotCounter;
+      if (!graph) return nullptr;
+    } else {
+      ++m_nPlotCounter;
+    }
+  } while (CatalogAllowsMorePlots(m_nStyle, m_nDataFormat) && m_nPlotCounter < GetPlotCount());
+  if (made && graph && graph->IsValid()) {
+    SetAutoLegend(*graph);
+    graph->SetAttribute(158, 0);
+    graph->SetAttribute(159, 0);
+    ApplyLegendFont(*graph);
+  }
+  return graph;
+}
+
+bool KRWzdGraphFinish::StyleFitsGraph(KGraphGraph& graph, LONG s) {
+  switch (static_cast<LONG>(graph.GetAttribute(513))) {
+    case 1:
+      return !CatalogIs3DStyle(s) && !CatalogIsStyleOfType1400(s) && !CatalogIsStyleOfType1200(s) &&
+             !CatalogIsPolarStyle(s) && !CatalogIsTernaryStyle(s);
+    case 2: return CatalogIs3DStyle(s) != 0;
+    case 5: return CatalogIsPolarStyle(s) != 0;
+    case 6: return CatalogIsTernaryStyle(s) != 0;
+    default: return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+bool KRWzdGraphFinish::TakeNewPlot(KGraphGraph*& graph, KGraphPlot*& plot) {
+  if (!graph || !graph->IsValid()) {
+    delete graph;
+    graph = nullptr;
+    return false;
+  }
+  plot = &graph->GetCurrentPlot();
+  plot->SetAttribute(793, 1);
+  const auto index = static_cast<LONG>(graph->GetAttribute(590, static_cast<PAGEVALUE>(plot->GetHandle())));
+  char name[64];
+  std::snprintf(name, sizeof name, wzd_text::kPlotName, static_cast<int>(index + 1));
+  SetText(*plot, 768, name);
+  return true;
+}
+
+LONG KRWzdGraphFinish::AddPlotToGraph(KGraphGraph& graph, LONG plotType, LONG plotStyle) {
+  const LONG status = graph.SetAttribute(582, plotType);
+  if (status != PAGE_OK) return status;
+  PAGEVALUE last = 0;
+  for (LONG i = 0;; ++i) {
+    const PAGEVALUE plot = graph.GetAttribute(583, i);
+    if (!plot) break;
+    last = plot;
+  }
+  graph.SetAttribute(587, last);
+  graph.SetCurrentPlot(static_cast<PAGEHANDLE>(last));
+  KGraphPlot& plot = graph.GetCurrentPlot();
+  plot.SetTypeAndStyle(plotType, plotStyle);
+  plot.Refresh();
+  return PAGE_OK;
+}
+
+KCellValue* KRWzdGraphFinish::ReadColumnCells(LONG column, LONG* count) {
+  *count = 0;
+  if (!m_pTable || column < 0) return nullptr;
+  const LONG n = m_pTable->GetColumnLength(column);
+  if (n <= 0) return nullptr;
+  auto* cells = new (std::nothrow) KCellValue[static_cast<size_t>(n)];
+  if (!cells) return nullptr;
+  if (FAILED(m_pTable->GetCells(0, column, cells, n))) {
+    delete[] cells;
+    return nullptr;
+  }
+  *count = n;
+  return cells;
+}
+
+bool KRWzdGraphFinish::WriteColumnCells(const KCellValue* cells, LONG count, LONG column) {
+  return m_pTable && column >= 0 && SUCCEEDED(m_pTable->PutCells(0, column, cells, count));
+}
+
+void KRWzdGraphFinish::SetAxisTitle(KGraphGraph& graph, LONG dimension, const char* text) {
+  if (graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
+  KGraphAxis& axis = graph.GetCurrentAxis();
+  axis.SelectSide(1);
+  axis.SetTitle(text);
+}
+
+// ---------------------------------------------------------------------------
+// A new graph's place, fonts and axes
+
+void KRWzdGraphFinish::SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height) {
+  const LONG shift = m_nGraphShift * m_nGraphNumber;
+  RECT r;
+  r.left = left - 4250 + shift;
+  r.right = r.left + width;
+  r.top = 5500 - top + shift;
+  r.bottom = r.top - height;
+  graph.SetRect(r);
+}
+
+void KRWzdGraphFinish::ReadGraphPosition(KGraphGraph& graph) {
+  SetGraphRect(graph, DefaultsInt("Graph Position Left In MilliInches", 1750),
+               DefaultsInt("Graph Position Top In MilliInches", 3500), DefaultsInt("Graph Width In MilliInches", 5000),
+               DefaultsInt("Graph Height In MilliInches", 3500));
+}
+
+void KRWzdGraphFinish::ReadSquareGraphPosition(KGraphGraph& graph) {
+  const LONG width = DefaultsInt("Graph Width In MilliInches", 5000);
+  SetGraphRect(graph, DefaultsInt("Graph Position Left In MilliInches", 1750),
+               DefaultsInt("Graph Position Top In MilliInches", 3500), width, width);
+}
+
+void KRWzdGraphFinish::ApplyTitleFont(KGraphGraph& graph) {
+  graph.SetAttribute(519, 1);
+  const auto title = static_cast<PAGEHANDLE>(graph.GetAttribute(594));
+  if (!title) return;
+  KGraphText text;
+  text.Attach(title, graph.GetPageHandle());
+  text.SetAttribute(1286, kFollowColor);
+  SetText(text, 1296, FontName());
+  text.SetAttribute(1297, m_nTitleFontSize);
+  text.SetAttribute(1293, 0);
+  if (graph.GetAttribute(513) == 2) {
+    RECT r = {};
+    text.GetAttribute(1301, reinterpret_cast<PAGEVALUE>(&r));
+    r.top -= 500;
+    text.SetAttribute(1301, reinterpret_cast<PAGEVALUE>(&r));
+  }
+  text.Release();
+}
+
+void KRWzdGraphFinish::ApplyLegendFont(KGraphGraph& graph) {
+  const std::string face = FontName();
+  for (LONG i = 0;; ++i) {
+    const auto legend = static_cast<PAGEHANDLE>(graph.GetAttribute(596, i));
+    if (!legend) break;
+    KGraphText text;
+    text.Attach(legend, graph.GetPageHandle());
+    text.SetAttribute(1286, kFollowColor);
+    SetText(text, 1296, face);
+    text.Release();
+  }
+}
+
+void KRWzdGraphFinish::SetAutoLegend(KGraphGraph& graph) {
+  if (m_nAutoLegends == 1) graph.SetAttribute(597, 12293);
+}
+
+void KRWzdGraphFinish::SetupAxes(KGraphGraph& graph, KGraphPlot& plot) {
+  if (CatalogIs3DStyle(m_nStyle) || CatalogIsStyleOfType1200(m_nStyle) || CatalogIsTernaryStyle(m_nStyle))
+    SetupAxis(graph, plot, 3);
+  SetupAxis(graph, plot, 1);
+  SetupAxis(graph, plot, 2);
+  ApplyDateTimeAxes(graph, plot);
+}
+
+void KRWzdGraphFinish::SetupAxis(KGraphGraph& graph, KGraphPlot&, LONG dimension) {
+  if (graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
+  KGraphAxis& axis = graph.GetCurrentAxis();
+  for (LONG side : {4L, 5L, 7L, 8L}) {
+    axis.SelectSide(side);
+    axis.SetAttribute(1542, 0xC0C0C0);
+    axis.SetAttribute(1538, 2);
+    axis.SetAttribute(1537, 10);
+  }
+  const bool polar = CatalogIsPolarStyle(m_nStyle) != 0;
+  const char* title = wzd_text::kZData;
+  if (dimension == 1) title = polar ? wzd_text::kRadialData : wzd_text::kXData;
+  if (dimension == 2) title = polar ? wzd_text::kAngularData : wzd_text::kYData;
+  const std::string face = FontName();
+  axis.SelectSide(1);
+  axis.SetAttribute(1537, 10);
+  axis.SetTitle(title);
+  axis.SetAttribute(1286, kFollowColor);
+  SetText(axis, 1296, face);
+  axis.SetAttribute(1297, 166);
+  const std::pair<LONG, LONG> ticks[] = {{3, static_cast<LONG>(m_nSizeUnit * 0.03)},
+                                         {2, static_cast<LONG>(m_nSizeUnit * 0.05)}};
+  for (auto [side, length] : ticks) {
+    axis.SelectSide(side);
+    axis.SetAttribute(1537, 10);
+    axis.SetAttribute(1070, length);
+    SetText(axis, 1282, face);
+    axis.SetAttribute(1283, 139);
+  }
+  if (dimension == 3 && CatalogIsStyleOfType1200(m_nStyle)) SetupMeshAxis(axis);
+  if (dimension == 2 && CatalogIs3DStyle(m_nStyle)) {
+    axis.SelectSide(1);
+    axis.SetAttribute(1542, DefaultsInt("Single Curve Line Color", 0));
+    axis.SetAttribute(1555, DefaultsInt("Single Curve Line Color Repeat", 2));
+    axis.SetAttribute(1538, DefaultsInt("Single Curve Line Type", 2));
+    axis.SetAttribute(1554, DefaultsInt("Single Curve Line Type Repeat", 2));
+  }
+}
+
+void KRWzdGraphFinish::ApplyDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot) {
+  if (CatalogIsStyleOfType1400(m_nStyle) || CatalogIsTernaryStyle(m_nStyle)) return;
+  if (CatalogIs3DStyle(m_nStyle)) SetDateTimeTickLabels(graph, plot, 3);
+  SetDateTimeTickLabels(graph, plot, 1);
+  SetDateTimeTickLabels(graph, plot, 2);
+}
+
+void KRWzdGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plot, LONG dimension) {
+  if (!m_pTable || graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
+  KGraphAxis& axis = graph.GetCurrentAxis();
+  const auto engineStyle = static_cast<LONG>(plot.GetAttribute(832));
+  bool category = (engineStyle == 16 && dimension == 1) || (engineStyle == 15 && dimension == 2);
+  bool dates = false;
+  double low = 0, high = 0;
+  KGraphTuple& tuple = plot.GetTuple();
+  for (LONG set = 0; !category && !dates && plot.SelectTuple(set) == PAGE_OK; ++set) {
+    const LONG previous = tuple.SetDimension(dimension);
+    const auto column = static_cast<LONG>(tuple.GetAttribute(2312));
+    const auto step = static_cast<LONG>(tuple.GetAttribute(2327));
+    tuple.SetDimension(previous > 0 ? previous : 1);
+    if (column == -2 || column < 0 || step != 0) continue;
+    const LONG length = m_pTable->GetColumnLength(column);
+    const bool whole = m_rows.initial || m_rows.whole;
+    const LONG first = whole ? 0 : m_rows.first;
+    const LONG last = std::min(whole ? length - 1 : m_rows.last, length - 1);
+    if (last < 0) continue;
+    LONG n = 0;
+    std::unique_ptr<KCellValue[]> cells(ReadColumnCells(column, &n));
+    if (!cells) continue;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    bool sawDate = false;
+    for (LONG r = std::max<LONG>(first, 0); r <= last && r < n; ++r) {
+      const KCellValue& cell = cells[static_cast<size_t>(r)];
+      const BYTE type = cell.GetType();
+      if ((type >= 1 && type <= KCellValue::MaxInline) || type == KCellValue::HeapText) {
+        category = true;
+        break;
+      }
+      if (type == KCellValue::Double) {
+        sawDate = sawDate || cell.GetMark() == KCellValue::MarkDate;
+        lo = std::min(lo, cell.GetDouble());
+        hi = std::max(hi, cell.GetDouble());
+      }
+    }
+    if (!category && sawDate) dates = true, low = lo, high = hi;
+  }
+  if (category) {
+    axis.SetScaleType(7);
+    axis.SetAutoRange(TRUE);
+    return;
+  }
+  if (!dates) return;
+  axis.SetScaleType(8);
+  axis.SetAutoRange(TRUE);
+  axis.SetOptions(axis.GetOptions() | 0x200000);
+  axis.SetAxisFlags(axis.GetAxisFlags() | 0x800);
+  PageGetDateAxisRange(&low, &high);
+  const double interval = PageGetDateTickInterval(low, high);
+  const LONG units[2] = {PageGetMajorDateUnit(low, high, interval), PageGetMinorDateUnit(low, high, interval)};
+  const LONG previous = axis.SelectSide(2);
+  for (int i = 0; i < 2; ++i) {
+    axis.SelectSide(2 + i);
+    const auto [date, time] = DateUnitFormats(units[i]);
+    SetText(axis, 1139, date);
+    SetText(axis, 1140, time);
+  }
+  axis.SelectSide(previous > 0 ? previous : 1);
+}
+
+bool KRWzdGraphFinish::IsDimensionEmpty(KGraphPlot& plot, LONG dimension) {
+  if (!m_pTable) return true;
+  const bool limited = plot.GetAttribute(788) != 0;
+  const auto first = static_cast<LONG>(limited ? plot.GetAttribute(789) : 0);
+  const auto last = static_cast<LONG>(limited ? plot.GetAttribute(790) : 0);
+  KGraphTuple& tuple = plot.GetTuple();
+  for (LONG set = 0; plot.SelectTuple(set) == PAGE_OK; ++set) {
+    const LONG previous = tuple.SetDimension(dimension);
+    const auto column = static_cast<LONG>(tuple.GetAttribute(2312));
+    tuple.SetDimension(previous > 0 ? previous : 1);
+    if (column < 0) continue;
+    const LONG length = m_pTable->GetColumnLength(column);
+    if (!limited) {
+      if (length > 0) return false;
+      continue;
+    }
+    LONG n = 0;
+    std::unique_ptr<KCellValue[]> cells(ReadColumnCells(column, &n));
+    for (LONG r = std::max<LONG>(first, 0); cells && r <= last && r < n; ++r)
+      if (cells[static_cast<size_t>(r)].GetType() != KCellValue::Empty) return false;
+  }
+  return true;
+}
+
+void KRWzdGraphFinish::CheckNoData(KGraphPlot& plot) {
+  if (m_bChecks != 1) return;
+  const bool flat = !CatalogIs3DStyle(m_nStyle) && !CatalogIsStyleOfType1200(m_nStyle);
+  if (IsDimensionEmpty(plot, 1) && IsDimensionEmpty(plot, 2) &&
+      (flat || (IsDimensionEmpty(plot, 3) && m_nDataFormat != 52)))
+    ShowMessageBox(AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr, wzd_text::kNoDataCaption,
+                   kPromptNo100, MB_OK, -2, "%s", wzd_text::kNoData);
+}

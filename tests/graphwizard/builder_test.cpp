@@ -1,0 +1,146 @@
+// The graph builder: picked columns become graphs, plots and column sets on
+// a graph page of the worksheet.
+#include "tests/graphwizard/builder_fixture.h"
+
+namespace {
+
+using namespace graphwizard_test;
+
+RECT RectOf(PAGEHANDLE object) {
+  RECT r = {};
+  PageGetObjectAttribute(object, 11, reinterpret_cast<PAGEVALUE>(&r));
+  return r;
+}
+
+TEST_F(BuilderTest, ScatterOfPickedColumnsGoesToANewPageOfTheWorksheet) {
+  Put(0, {1, 2, 3});
+  Put(1, {4, 5, 6});
+  KRWzdGraphFinish finish(&source_, FALSE);
+  finish.SetDataFormat(3);
+  finish.SetGraphStyle(1);
+  Pick(finish, 0, {0, 1});
+  ASSERT_TRUE(finish.Finish());
+
+  ASSERT_EQ(Pages().size(), 1u) << "a new page for the worksheet";
+  const PAGEHANDLE page = PageOf(0);
+  const PAGEHANDLE graph = Child(page, 283, 0);
+  ASSERT_NE(graph, 0u);
+  EXPECT_EQ(Child(page, 283, 1), 0u) << "one graph";
+  EXPECT_EQ(Attr(graph, 513), 1) << "two-dimensional";
+  const PAGEHANDLE plot = Child(graph, 583, 0);
+  ASSERT_NE(plot, 0u);
+  EXPECT_EQ(Child(graph, 583, 1), 0u);
+  EXPECT_EQ(Text(plot, 768), "Plot 1");
+  EXPECT_EQ(Attr(plot, 769), 1);
+  EXPECT_EQ(Attr(plot, 832), 2);
+  EXPECT_EQ(PlotSets(plot, 2), (std::vector<std::vector<LONG>>{{0, 1}}));
+  EXPECT_EQ(Attr(plot, 788), 0) << "whole columns: no row limit";
+  const RECT r = RectOf(graph);
+  EXPECT_EQ(r.left, -2500);
+  EXPECT_EQ(r.top, 2000);
+  EXPECT_EQ(r.right, 2500);
+  EXPECT_EQ(r.bottom, -1500);
+}
+
+TEST_F(BuilderTest, SecondGraphOnThePageIsShiftedAndAddingJoinsTheLastGraph) {
+  Put(0, {1, 2, 3});
+  Put(1, {4, 5, 6});
+  Put(2, {7, 8, 9});
+  {
+    KRWzdGraphFinish first(&source_, FALSE);
+    first.SetDataFormat(3);
+    first.SetGraphStyle(1);
+    Pick(first, 0, {0, 1});
+    ASSERT_TRUE(first.Finish());
+  }
+  ASSERT_EQ(Pages().size(), 1u);
+  doc_->SetCurrentItem(Pages()[0], FALSE);
+  KRWzdGraphFinish second(&source_, FALSE);
+  second.SetDataFormat(5);
+  second.SetGraphStyle(1);
+  Pick(second, 0, {0, 1, 2});
+  ASSERT_TRUE(second.Finish());
+  ASSERT_EQ(Pages().size(), 1u) << "the current page plots the worksheet";
+  const PAGEHANDLE page = PageOf(0);
+  const PAGEHANDLE graph = Child(page, 283, 1);
+  ASSERT_NE(graph, 0u);
+  EXPECT_EQ(second.GetGraphNumber(), 1);
+  const RECT r = RectOf(graph);
+  EXPECT_EQ(r.left, -2250);
+  EXPECT_EQ(r.top, 2250);
+  EXPECT_EQ(PlotSets(Child(graph, 583, 0), 2), (std::vector<std::vector<LONG>>{{0, 1}, {0, 2}}))
+      << "x from the first pick, one curve per further pick";
+
+  // A line plot added to the page's last graph.
+  KRWzdGraphFinish add(&source_, TRUE);
+  add.SetDataFormat(3);
+  add.SetGraphStyle(201);
+  Pick(add, 0, {1, 2});
+  ASSERT_TRUE(add.Finish());
+  EXPECT_EQ(Child(page, 283, 2), 0u) << "no new graph";
+  const PAGEHANDLE line = Child(graph, 583, 1);
+  ASSERT_NE(line, 0u);
+  EXPECT_EQ(Text(line, 768), "Plot 2");
+  EXPECT_EQ(Attr(line, 792), 1) << "drawn as a line";
+  EXPECT_EQ(PlotSets(line, 2), (std::vector<std::vector<LONG>>{{1, 2}}));
+}
+
+TEST_F(BuilderTest, PartialRowsLimitThePlotAndTwoPlotsAreBuilt) {
+  Put(0, {1, 2, 3, 4, 5, 6});
+  Put(1, {4, 5, 6, 7, 8, 9});
+  KRWzdGraphFinish finish(&source_, FALSE);
+  finish.SetDataFormat(3);
+  finish.SetGraphStyle(1);
+  finish.SelectPlot(0);
+  finish.SetColumn(0, 0, 1, 3);
+  finish.SetColumn(1, 1, 2, 4);
+  Pick(finish, 1, {1, 0});
+  ASSERT_TRUE(finish.Finish());
+  const PAGEHANDLE graph = Child(PageOf(0), 283, 0);
+  const PAGEHANDLE first = Child(graph, 583, 0), second = Child(graph, 583, 1);
+  ASSERT_NE(second, 0u) << "one plot per picked plot";
+  EXPECT_EQ(Attr(first, 788), 1);
+  EXPECT_EQ(Attr(first, 789), 1);
+  EXPECT_EQ(Attr(first, 790), 4);
+  EXPECT_EQ(Attr(second, 788), 0);
+  EXPECT_EQ(PlotSets(second, 2), (std::vector<std::vector<LONG>>{{1, 0}}));
+}
+
+TEST_F(BuilderTest, CurrentPageOfAnotherWorksheetIsPassedOver) {
+  Put(0, {1, 2, 3});
+  Put(1, {4, 5, 6});
+  // A page of no worksheet is current.
+  KPageClientItem* other = NewPage();
+  ASSERT_NE(other, nullptr);
+  worksheet_->DetachPage(other);
+  other->SetWorksheetLink(nullptr);
+  doc_->SetCurrentItem(other, FALSE);
+  ASSERT_EQ(doc_->GetCurrentPageItem(), other);
+  auto build = [&] {
+    KRWzdGraphFinish finish(&source_, FALSE);
+    finish.SetDataFormat(3);
+    finish.SetGraphStyle(1);
+    Pick(finish, 0, {0, 1});
+    return finish.Finish();
+  };
+  ASSERT_TRUE(build());
+  ASSERT_EQ(Pages().size(), 1u) << "a new page for the worksheet";
+  EXPECT_EQ(Child(other->GetPage(), 283, 0), 0u);
+  const PAGEHANDLE mine = PageOf(0);
+  doc_->SetCurrentItem(other, FALSE);
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Pages().size(), 1u) << "the worksheet's first page";
+  EXPECT_NE(Child(mine, 283, 1), 0u);
+  EXPECT_EQ(Child(other->GetPage(), 283, 0), 0u);
+}
+
+TEST_F(BuilderTest, NoFormatChosenBuildsNothing) {
+  Put(0, {1, 2, 3});
+  KRWzdGraphFinish finish(&source_, FALSE);
+  finish.SetGraphStyle(1);
+  Pick(finish, 0, {0});
+  EXPECT_FALSE(finish.IsComplete());
+  EXPECT_FALSE(finish.Finish());
+}
+
+}  // namespace
