@@ -87,6 +87,11 @@ void InitSpin(CWnd* dialog, UINT id) {
 
 double Round1(double v) { return std::floor(v * 10 + 0.5) / 10; }
 
+// Inches to the page's thousandths, to the nearest: a length shown in
+// millimetres or points comes back as the length it was (279.4 mm is 11
+// inches, not 10.999).
+LONG ToThousandths(double inches) { return static_cast<LONG>(std::lround(inches * 1000)); }
+
 }  // namespace
 
 // --- UnitsSpinEditManager -------------------------------------------------------
@@ -241,9 +246,7 @@ LRESULT CMargins::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CMargins::ApplyMargins() {
   HWND page = PageWindow();
   if (!m_hWnd || !page) return;
-  auto thousandths = [this](UINT id) {
-    return static_cast<LONG>(ConvertUnits(ReadValue(this, id), m_nUnits, kInches) * 1000);
-  };
+  auto thousandths = [this](UINT id) { return ToThousandths(ConvertUnits(ReadValue(this, id), m_nUnits, kInches)); };
   LONG bottom = thousandths(kBottom), top = thousandths(kTop), left = thousandths(kLeft), right = thousandths(kRight);
   bool show = IsDlgButtonChecked(kShowMargins) == BST_CHECKED;
   ::SendMessageA(page, kMsgSetAttr, 262, bottom);
@@ -505,8 +508,8 @@ void CPageSize::ApplyPageSize() {
   double h = ReadEdit(kHeight), w = ReadEdit(kWidth);
   if (h > kMaxLength) WriteEdit(kHeight, h = kMaxLength);
   if (w > kMaxLength) WriteEdit(kWidth, w = kMaxLength);
-  LONG height = static_cast<LONG>(ConvertUnits(h, m_nUnits, kInches) * 1000);
-  LONG width = static_cast<LONG>(ConvertUnits(w, m_nUnits, kInches) * 1000);
+  LONG height = ToThousandths(ConvertUnits(h, m_nUnits, kInches));
+  LONG width = ToThousandths(ConvertUnits(w, m_nUnits, kInches));
   ::SendMessageA(page, kMsgSetAttr, 258, height);
   ::SendMessageA(page, kMsgSetAttr, 257, width);
   if (CRecorder* r = GetActiveRecorder()) {
@@ -553,6 +556,7 @@ CGraphLayout* g_layoutPage = nullptr;
 
 LONG AddGraphLine(PAGEHANDLE graph, LONG, PAGEVALUE) {
   if (!g_layoutPage) return 1;
+  if (PageGetObjectKind(graph) != PAGE_KIND_GRAPH) return 0;
   char name[PAGE_TEXT_CHARS] = "";
   PageGetTextAttribute(graph, 512, name, sizeof name);
   CGraphLayout::CleanName(name, 40);
@@ -574,7 +578,8 @@ BOOL CGraphLayout::OnInitDialog() {
   m_color.AddStandardColors();
   m_color.SelectColor(page ? static_cast<COLORREF>(::SendMessageA(page, kMsgGetAttr, 4, 0)) : PAGE_COLOR_NONE);
   g_layoutPage = this;
-  if (page) ::SendMessageA(page, kMsgSetAttr, 278, reinterpret_cast<LPARAM>(&AddGraphLine));
+  // Every graph of the page, those in groups too.
+  if (page) ::SendMessageA(page, kMsgSetAttr, 293, reinterpret_cast<LPARAM>(&AddGraphLine));
   g_layoutPage = nullptr;
   EnableButtons();
   SetModified(FALSE);
