@@ -2,8 +2,11 @@
 // plus the product's commands on worksheet data that this program has:
 // Select All, Format Cells, Column and Row Titles, the Regression Wizard
 // (F5, and for an equation item opened while the worksheet is current),
-// printing and import. The worksheet template names this class, so every
-// worksheet window the program opens is one of these.
+// printing and import, and the column wizards: Create Graph, Add Plot, Add
+// Axis, the Graph Wizard and the graph-style buttons (messages 1226 and
+// 1227), t-tests, Histogram, 3D mesh, ternary normalisation and smoothing,
+// each finished by its guru's kind. The worksheet template names this class,
+// so every worksheet window the program opens is one of these.
 #pragma once
 
 #include "worksheet/KDWItemView.h"
@@ -14,6 +17,25 @@ constexpr UINT ID_WKS_COLUMN_ROW_TITLES = 32797;
 constexpr UINT ID_WKS_REGRESSION_WIZARD = 32815;
 constexpr UINT ID_WKS_PRINT_WITH_DIALOG = 35017;
 constexpr UINT ID_WKS_FILE_IMPORT = 32773;
+constexpr UINT ID_WKS_CREATE_GRAPH = 32806;
+constexpr UINT ID_WKS_ADD_PLOT = 32860;
+constexpr UINT ID_WKS_ADD_AXIS = 32808;
+constexpr UINT ID_WKS_GRAPH_WIZARD = 35015;
+constexpr UINT ID_WKS_TTEST = 32812;
+constexpr UINT ID_WKS_PAIRED_TTEST = 32813;
+constexpr UINT ID_WKS_HISTOGRAM = 32933;
+constexpr UINT ID_WKS_INTERPOLATE_MESH = 32819;
+constexpr UINT ID_WKS_NORMALIZE_TERNARY = 32937;
+constexpr UINT ID_WKS_SMOOTH_2D = 34029;
+constexpr UINT ID_WKS_SMOOTH_3D = 34030;
+
+// Graph style "any" of messages 1226 and 1227, and the modes in the high word.
+constexpr LONG kAnyGraphStyle = 2000;
+constexpr LONG kGuruModeNewGraph = 0;
+constexpr LONG kGuruModeAddPlot = 1;
+constexpr LONG kGuruModeModifyPlot = 2;
+
+class KPageClientItem;
 
 class KRQVDWClientItemView : public KDWItemView {
   DECLARE_DYNCREATE(KRQVDWClientItemView)
@@ -32,6 +54,45 @@ class KRQVDWClientItemView : public KDWItemView {
   virtual void OnRegressionWizard();
   // Enabled while no wizard is open.
   virtual void OnUpdateRegressionWizard(CCmdUI* ui);
+
+  // Column wizards.
+  void FinishGuru() override;
+  int CreateGuruGraph() override;
+  // Message 1226 (lParam: style in the low word, mode in the high word):
+  // the Graph Wizard sheet, or for mode 2 on a plot whose style fits the
+  // modify-plot guru in the column wizard. Answers 0.
+  virtual LRESULT StartGuru(WPARAM wParam, LPARAM lParam);
+  LRESULT OnStartGuruMessage(WPARAM wParam, LPARAM lParam);
+  // Message 1227: wParam 4 Add Axis; wParam 5 a graph style, added to the
+  // page's selected graph (mode 1) or given to its selected plot (mode 2).
+  LRESULT OnGraphStyleMessage(WPARAM wParam, LPARAM lParam);
+  void OnCreateGraph();
+  void OnAddPlot();
+  void OnAddAxis();
+  void OnGraphWizard();
+  void OnTTest() { RunGuruCommand(kGuruCommandTTest); }
+  void OnPairedTTest() { RunGuruCommand(kGuruCommandPairedTTest); }
+  void OnHistogram() { RunGuruCommand(kGuruCommandHistogram); }
+  void OnInterpolateMesh() { RunGuruCommand(kGuruCommandInterpolateMesh); }
+  void OnNormalizeTernary() { RunGuruCommand(kGuruCommandNormalizeTernary); }
+  void OnSmooth2D() { RunGuruCommand(kGuruCommandSmooth2D); }
+  void OnSmooth3D() { RunGuruCommand(kGuruCommandSmooth3D); }
+  // Enabled while no wizard is open and the command's operation is installed.
+  void OnUpdateColumnCommand(CCmdUI* ui);
+  void OnUpdateAddPlot(CCmdUI* ui);
+  void OnUpdateAddAxis(CCmdUI* ui);
+
+  // The page a guru works on: the active notebook's current graph page when
+  // it plots this worksheet, else the worksheet's first page (null: none).
+  KPageClientItem* GetGuruPage() const;
+  // The guru of a command on this view (made unless one runs) and its wizard
+  // window (opened unless one is open); FALSE when either cannot be had.
+  BOOL RunGuruCommand(KGuruCommand command, const KGuruStart* start = nullptr);
+  void LaunchGraphWizard(int mode, LONG style, PAGEHANDLE plot, HWND pageWindow, WPARAM option);
+
+ private:
+  HWND GuruPageWindow(KPageClientItem** page = nullptr) const;
+  void BringFrameToTop();
 };
 
 // The class the worksheet template makes (found there by its name).
