@@ -5,6 +5,7 @@
 #include "application/AppPaths.h"
 #include "application/KNotebookApp.h"
 #include "application/KRQVNotebookApp.h"
+#include "automation/AutoGraph.h"
 #include "automation/AutoObjects.h"
 #include "macro/KMacroDialogs.h"
 #include "notebook/KItem.h"
@@ -288,7 +289,7 @@ KAutoNotebookItem* MakeItemObject(KAutoNotebookItems* items, KNBDirectoryEntry* 
     case NBE_EXCEL_WORKSHEET:
       return new KAutoWorksheetEditItem(items, entry);
     case NBE_GRAPH_PAGE:
-      return new KAutoDataItem(items, entry);
+      return new KAutoGraphItem(items, entry);
     case NBE_REPORT:
       return new KAutoReportItem(items, entry);
     case NBE_MACRO:

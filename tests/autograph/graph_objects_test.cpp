@@ -1,0 +1,355 @@
+// The graph page objects of automation on a real page: the GraphItem's
+// pages, the collections of graphs, plots and page objects with Item, Add,
+// Remove and their enumerator, any attribute by number, and the item's
+// selection and current-object members.
+#include <filesystem>
+
+#include "../automation/automation_fixture.h"
+#include "automation/AutoGraph.h"
+#include "engines/page/page.h"
+#include "platform/core/uidriver.h"
+#include "graph/KPageRecording.h"
+#include "macro/KMacroDocItem.h"
+#include "macro/MacroRun.h"
+#include "recorder/CRecorder.h"
+
+namespace {
+
+// Dispatch ids of the graph objects and their collections.
+enum : DISPID {
+  kName = 1, kColor = 2, kParent = 3, kTop = 5, kLeft = 6, kWidth = 7, kHeight = 8, kChildObjects = 9,
+  kNameObject = 10, kObjectType = 11, kOwner = 12, kSetAttribute = 501, kGetAttribute = 502,
+  kCount = 2, kNewEnum = -4, kItem = 5, kAdd = 6, kRemove = 7,
+  kGraphs = 1001, kCurrentPageObject = 1501, kPlots = 1002, kAutoLegend = 1003, kSymbols = 1005,
+  kGraphPages = 2001, kSelect = 2507, kSetSelected = 2508, kSetCurrent = 2509, kClose = 504,
+};
+
+constexpr const char* kOnlyTypes = "Only VT_EMPTY, VT_BSTR, VT_I2 and VT_I4 variants allowed";
+
+VARIANT Points(const std::vector<LONG>& values) {
+  std::vector<VARIANT> v;
+  for (LONG x : values) v.push_back(L(x));
+  return Array1(v);
+}
+
+// Replaces what a variable holds.
+void Assign(Var& to, Var&& from) {
+  VariantClear(&to);
+  static_cast<VARIANT&>(to) = std::exchange(static_cast<VARIANT&>(from), VARIANT{});
+}
+
+VARIANT ByRef(VARIANT* target) {
+  VARIANT v{};
+  v.vt = VT_BYREF | VT_VARIANT;
+  v.pvarVal = target;
+  return v;
+}
+
+class AutoGraph : public Automation {
+ protected:
+  void SetUp() override {
+    Automation::SetUp();
+    pages_ = std::make_unique<ItemTemplates>(true, false);
+    doc_ = NewNotebook();
+    Assign(items_, Items(doc_));
+    Assign(item_, Get(items_.Disp(), 6, {L(NBE_GRAPH_PAGE)}));
+    ASSERT_NE(item_.Disp(), nullptr);
+    Var pages = Get(item_.Disp(), kGraphPages);
+    ASSERT_NE(pages.Disp(), nullptr);
+    Assign(page_, Get(pages.Disp(), kItem, {L(0)}));
+    ASSERT_NE(page_.Disp(), nullptr);
+    handle_ = PageView() ? PageView()->GetPage() : 0;
+  }
+  void TearDown() override {
+    Assign(page_, Var());
+    Assign(item_, Var());
+    Assign(items_, Var());
+    CloseDoc(doc_);
+    pages_.reset();
+    Automation::TearDown();
+  }
+
+  KPageClientItemView* PageView() {
+    for (KItem* item : doc_->GetItems())
+      if (auto* p = dynamic_cast<KPageClientItem*>(item)) return dynamic_cast<KPageClientItemView*>(p->GetView());
+    return nullptr;
+  }
+  Var Children() { return Get(page_.Disp(), kChildObjects); }
+  // A new graph on the page, through the page's ChildObjects.
+  Var AddGraph() {
+    Var children = Children();
+    return Get(children.Disp(), kAdd, {L(PAGE_KIND_GRAPH), L(1), L(1), L(1)});
+  }
+  static PAGEHANDLE HandleOf(IDispatch* object) {
+    auto* o = dynamic_cast<KAutoGraphObject*>(object);
+    return o ? o->Handle() : 0;
+  }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  std::unique_ptr<ItemTemplates> pages_;
+  KNotebookDoc* doc_ = nullptr;
+  Var items_, item_, page_;
+  PAGEHANDLE handle_ = 0;
+};
+
+// The page's ChildObjects makes graphs, texts, lines and solids with the
+// arguments given, and nothing for kinds it does not make or a text without
+// its text; graphs make plots only.
+TEST_F(AutoGraph, AddMakesThePageObjectsAskedFor) {
+  ASSERT_NE(handle_, 0u);
+  EXPECT_EQ(Get(page_.Disp(), kObjectType).lVal, PAGE_KIND_PAGE);
+  Var children = Children();
+  const LONG before = Get(children.Disp(), kCount).lVal;
+
+  Var solid = Get(children.Disp(), kAdd, {L(PAGE_KIND_SOLID), Points({-100, 200, 300, -400}), L(7)});
+  ASSERT_NE(solid.Disp(), nullptr);
+  EXPECT_EQ(Get(solid.Disp(), kObjectType).lVal, PAGE_KIND_SOLID);
+  EXPECT_EQ(PageGetObjectAttribute(HandleOf(solid.Disp()), 3, 0), 1);  // any shape but 2 is a box
+  EXPECT_EQ(Get(solid.Disp(), kLeft).lVal, -100);
+  EXPECT_EQ(Get(solid.Disp(), kWidth).lVal, 400);
+  EXPECT_EQ(Get(solid.Disp(), kHeight).lVal, 600);
+
+  Var line = Get(children.Disp(), kAdd, {L(PAGE_KIND_LINE), Points({1, 2, 30, -40})});
+  ASSERT_NE(line.Disp(), nullptr);
+  LONG end[2] = {};
+  PageGetObjectAttribute(HandleOf(line.Disp()), 1548, reinterpret_cast<PAGEVALUE>(end));
+  EXPECT_EQ(end[0], 30);
+  EXPECT_EQ(end[1], -40);
+
+  Var text = Get(children.Disp(), kAdd, {L(PAGE_KIND_TEXT), T("Hello"), Points({5, -6})});
+  ASSERT_NE(text.Disp(), nullptr);
+  EXPECT_EQ(Get(text.Disp(), kNameObject).Disp(), nullptr);
+  EXPECT_EQ(Get(children.Disp(), kAdd, {L(PAGE_KIND_TEXT)}).Disp(), nullptr);
+  EXPECT_EQ(Get(children.Disp(), kAdd, {L(PAGE_KIND_PLOT), L(1), L(1)}).Disp(), nullptr);
+  EXPECT_EQ(Get(children.Disp(), kCount).lVal, before + 3);
+
+  Var graph = AddGraph();
+  ASSERT_NE(graph.Disp(), nullptr);
+  EXPECT_EQ(Get(graph.Disp(), kObjectType).lVal, PAGE_KIND_GRAPH);
+  Var graphs = Get(page_.Disp(), kGraphs);
+  EXPECT_EQ(Get(graphs.Disp(), kCount).lVal, 1);
+  // Plots and ChildObjects of a graph are one collection.
+  Var plots = Get(graph.Disp(), kPlots);
+  Var again = Get(graph.Disp(), kChildObjects);
+  EXPECT_EQ(plots.Disp(), again.Disp());
+  const LONG plotCount = Get(plots.Disp(), kCount).lVal;
+  EXPECT_EQ(Get(plots.Disp(), kAdd, {L(PAGE_KIND_GRAPH)}).Disp(), nullptr);
+  Var plot = Get(plots.Disp(), kAdd, {L(PAGE_KIND_PLOT), L(1), L(1)});
+  ASSERT_NE(plot.Disp(), nullptr);
+  EXPECT_EQ(Get(plots.Disp(), kCount).lVal, plotCount + 1);
+  Var symbols = Get(plot.Disp(), kSymbols);
+  ASSERT_NE(symbols.Disp(), nullptr);
+  EXPECT_EQ(Get(graph.Disp(), kAutoLegend).Disp(), nullptr);
+  // The owner of a plot is its graph.
+  Var owner = Get(plot.Disp(), kOwner);
+  EXPECT_EQ(HandleOf(owner.Disp()), HandleOf(graph.Disp()));
+}
+
+// Item by index and by exact name, the collection itself without an index,
+// two objects for one page object, Remove, and the indexes refused.
+TEST_F(AutoGraph, ItemAndRemoveFindObjectsByIndexAndName) {
+  Var first = AddGraph();
+  Var second = AddGraph();
+  Put(second.Disp(), kName, T("Second"));
+  Var graphs = Get(page_.Disp(), kGraphs);
+  ASSERT_EQ(Get(graphs.Disp(), kCount).lVal, 2);
+  EXPECT_EQ(Get(graphs.Disp(), kItem, {L(2)}).Disp(), nullptr);
+  EXPECT_EQ(HandleOf(Get(graphs.Disp(), kItem, {T("Second")}).Disp()), HandleOf(second.Disp()));
+  EXPECT_EQ(Get(graphs.Disp(), kItem, {T("second")}).Disp(), nullptr);
+  Var self = Get(graphs.Disp(), kItem, {E()});
+  EXPECT_EQ(self.Disp(), graphs.Disp());
+
+  Var a = Get(graphs.Disp(), kItem, {L(0)});
+  Var b = Get(graphs.Disp(), kItem, {L(0)});
+  ASSERT_NE(a.Disp(), nullptr);
+  EXPECT_NE(a.Disp(), b.Disp());
+  EXPECT_EQ(HandleOf(a.Disp()), HandleOf(first.Disp()));
+  Assign(a, Var());
+  Put(b.Disp(), kColor, L(0x0000FF));
+  EXPECT_EQ(Get(b.Disp(), kColor).lVal, 0x0000FF);
+
+  ExpectFailure(graphs.Disp(), kRemove, {}, kOnlyTypes);
+  ExpectFailure(graphs.Disp(), kItem, {D(1.5)}, kOnlyTypes);
+  Get(graphs.Disp(), kRemove, {T("Second")});
+  EXPECT_EQ(Get(graphs.Disp(), kCount).lVal, 1);
+  EXPECT_EQ(PageGetObjectKind(HandleOf(second.Disp())), PAGE_KIND_NONE);
+  // The other graph stays.
+  EXPECT_EQ(PageGetObjectKind(HandleOf(first.Disp())), PAGE_KIND_GRAPH);
+}
+
+// The enumerator: Next of several without a count pointer is refused,
+// Skip past the end stops at the count, a clone moves on its own.
+TEST_F(AutoGraph, EnumeratorWalksTheCollection) {
+  AddGraph();
+  AddGraph();
+  Var graphs = Get(page_.Disp(), kGraphs);
+  Var unknown = Get(graphs.Disp(), kNewEnum);
+  ASSERT_EQ(unknown.vt, VT_UNKNOWN);
+  IEnumVARIANT* e = nullptr;
+  ASSERT_EQ(unknown.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e)), S_OK);
+  VARIANT got[3] = {};
+  EXPECT_EQ(e->Next(3, got, nullptr), E_INVALIDARG);
+  ULONG fetched = 0;
+  EXPECT_EQ(e->Next(1, got, &fetched), S_OK);
+  EXPECT_EQ(fetched, 1u);
+  VariantClear(&got[0]);
+  IEnumVARIANT* clone = nullptr;
+  ASSERT_EQ(e->Clone(&clone), S_OK);
+  EXPECT_EQ(e->Skip(5), S_FALSE);
+  EXPECT_EQ(e->Next(1, got, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  EXPECT_EQ(clone->Next(3, got, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 1u);
+  VariantClear(&got[0]);
+  clone->Release();
+  e->Release();
+}
+
+// Attributes by number: the attribute must be a number that is not 0,
+// rectangles take four values, integers come back as the result with the
+// variable untouched, texts and rectangles through the variable; Width
+// and Height change one side only.
+TEST_F(AutoGraph, AttributesPassByTheirTypes) {
+  Var children = Children();
+  Var solid = Get(children.Disp(), kAdd, {L(PAGE_KIND_SOLID), Points({0, 1000, 2000, 0}), L(1)});
+  ASSERT_NE(solid.Disp(), nullptr);
+  const char* attribute = "Can't convert parameter to graphic attribute";
+  ExpectFailure(solid.Disp(), kSetAttribute, {}, attribute);
+  ExpectFailure(solid.Disp(), kSetAttribute, {L(0), L(1)}, attribute);
+  Var r;
+  Outcome o = Call(solid.Disp(), kSetAttribute, DISPATCH_METHOD, {T("abc"), L(1)}, &r);
+  EXPECT_EQ(o.hr, DISP_E_TYPEMISMATCH);
+  ExpectFailure(solid.Disp(), kSetAttribute, {L(11), Points({1, 2, 3, 4, 5, 6})}, "Rectangle argument requires 4 values");
+  ExpectFailure(solid.Disp(), kSetAttribute, {L(11), Array1({L(1), L(2), L(3)})},
+                "Can't convert parameter. Even number of values required.");
+  ExpectFailure(solid.Disp(), kSetAttribute, {L(29), L(1)}, "This attribute is not yet supported.");
+  ExpectFailure(solid.Disp(), kSetAttribute, {L(99999), L(1)}, "This attribute is not yet supported.");
+
+  EXPECT_EQ(Get(solid.Disp(), kSetAttribute, {L(4), L(0x00FF00)}).lVal, PAGE_OK);
+  Var value;
+  value.vt = VT_I4;
+  value.lVal = 77;
+  EXPECT_EQ(Get(solid.Disp(), kGetAttribute, {L(4), ByRef(&value)}).lVal, 0x00FF00);
+  EXPECT_EQ(value.vt, VT_I4);
+  EXPECT_EQ(value.lVal, 77);
+
+  EXPECT_EQ(Get(solid.Disp(), kSetAttribute, {L(22), T("Box")}).lVal, PAGE_OK);
+  EXPECT_EQ(Get(solid.Disp(), kName).Text(), "Box");
+  Var name;
+  EXPECT_EQ(Get(solid.Disp(), kGetAttribute, {L(22), ByRef(&name)}).lVal, PAGE_OK);
+  EXPECT_EQ(name.Text(), "Box");
+
+  EXPECT_EQ(Get(solid.Disp(), kSetAttribute, {L(11), Points({10, 500, 110, 100})}).lVal, PAGE_OK);
+  Var box;
+  Get(solid.Disp(), kGetAttribute, {L(11), ByRef(&box)});
+  ASSERT_EQ(box.vt, VT_ARRAY | VT_VARIANT);
+  EXPECT_EQ(static_cast<const VARIANT*>(box.parray->pvData)[2].lVal, 110);
+
+  Put(solid.Disp(), kWidth, L(50));
+  EXPECT_EQ(Get(solid.Disp(), kWidth).lVal, 50);
+  EXPECT_EQ(Get(solid.Disp(), kHeight).lVal, 400);
+  Put(solid.Disp(), kHeight, L(70));
+  EXPECT_EQ(Get(solid.Disp(), kWidth).lVal, 50);
+  EXPECT_EQ(Get(solid.Disp(), kHeight).lVal, 70);
+  EXPECT_EQ(Get(solid.Disp(), kTop).lVal, 500);
+}
+
+// CurrentPageObject needs a kind and a current object of it; the item's
+// Select takes 0, 3 or 5 arguments; SetCurrentObjectAttribute takes only
+// its commands and needs a current object of the command's kind.
+TEST_F(AutoGraph, CurrentAndSelectedObjectsOfTheItem) {
+  ExpectFailure(page_.Disp(), kCurrentPageObject, {}, "Invalid or missing object type.");
+  ExpectFailure(page_.Disp(), kCurrentPageObject, {L(PAGE_KIND_GRAPH)}, "Invalid or missing object.");
+  ExpectFailure(item_.Disp(), kSetCurrent, {L(513), L(4), L(255)},
+                "There is no current object of the proper type for this command");
+  ExpectFailure(item_.Disp(), kSetCurrent, {L(1000), L(4), L(255)}, "Object command (argument #1) is not supported.");
+
+  Var graph = AddGraph();
+  Var current = Get(page_.Disp(), kCurrentPageObject, {L(PAGE_KIND_GRAPH)});
+  EXPECT_EQ(HandleOf(current.Disp()), HandleOf(graph.Disp()));
+  EXPECT_EQ(Get(item_.Disp(), kSetCurrent, {L(513), L(528), L(0x123456)}).lVal, PAGE_OK);
+  EXPECT_EQ(PageGetObjectAttribute(HandleOf(graph.Disp()), 528, 0), 0x123456);
+
+  const char* count = "Incorrect number of parameters.  Should be either 0, 3, or 5.";
+  ExpectFailure(item_.Disp(), kSelect, {L(0), L(1), L(2), L(3)}, count);
+  ExpectFailure(item_.Disp(), kSelect, {L(0), L(1)}, count);
+  Var children = Children();
+  Var box = Get(children.Disp(), kAdd, {L(PAGE_KIND_SOLID), Points({5000, 9000, 6000, 8000}), L(1)});
+  Get(item_.Disp(), kSelect, {L(0), L(5500), L(8500)});
+  EXPECT_EQ(PageGetPageAttribute(handle_, 282, 0), static_cast<PAGEVALUE>(HandleOf(box.Disp())));
+  EXPECT_GT(Get(item_.Disp(), kSetSelected, {L(2051), L(0x0000FF)}).lVal, 0);
+  EXPECT_EQ(PageGetObjectAttribute(HandleOf(box.Disp()), 2051, 0), 0x0000FF);
+  Get(item_.Disp(), kSelect);
+  EXPECT_EQ(PageGetPageAttribute(handle_, 282, 0), 0);
+  ExpectFailure(item_.Disp(), kSetSelected, {L(2051), L(0)},
+                "Error setting selected attributes.  Attribute not supported for this operation.");
+}
+
+// Closing the page cuts its objects loose: members raise the deleted-item
+// text, collections are empty.
+TEST_F(AutoGraph, ClosingThePageDisconnectsItsObjects) {
+  Var graph = AddGraph();
+  Var graphs = Get(page_.Disp(), kGraphs);
+  Get(item_.Disp(), kClose, {L(0)});
+  ExpectFailure(graph.Disp(), kName, {}, kDeleted);
+  ExpectFailure(page_.Disp(), kObjectType, {}, kDeleted);
+  EXPECT_EQ(Get(graphs.Disp(), kCount).lVal, 0);
+  EXPECT_EQ(Get(graphs.Disp(), kItem, {L(0)}).Disp(), nullptr);
+  EXPECT_EQ(Get(graph.Disp(), kParent).Disp(), nullptr);
+  EXPECT_EQ(Get(item_.Disp(), kGraphPages).Disp(), nullptr);
+}
+
+// What a recording on a page writes for drawn objects plays back through
+// these objects: the same box, line and text appear on another page.
+TEST_F(AutoGraph, RecordedPageDrawingPlaysBack) {
+  RegisterMacroItems();
+  PAGEHANDLE drawn = PageCreatePage();
+  PAGEHANDLE box = PageCreateChildObject(drawn, PAGE_KIND_SOLID);
+  RECT r{-100, 200, 300, -400};
+  PageSetObjectAttribute(box, 11, reinterpret_cast<PAGEVALUE>(&r));
+  PageSetObjectAttribute(box, 3, 2);
+  PAGEHANDLE line = PageCreateChildObject(drawn, PAGE_KIND_LINE);
+  LONG from[2] = {1, 2}, to[2] = {30, -40};
+  PageSetObjectAttribute(line, 1547, reinterpret_cast<PAGEVALUE>(from));
+  PageSetObjectAttribute(line, 1548, reinterpret_cast<PAGEVALUE>(to));
+  PageSetObjectAttribute(line, 1544, 2);
+  PAGEHANDLE text = PageCreateChildObject(drawn, PAGE_KIND_TEXT);
+  LONG at[2] = {5, -6};
+  PageSetObjectAttribute(text, 1299, reinterpret_cast<PAGEVALUE>(at));
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  RecordDrawnObject(&recorder, box, 4);
+  RecordDrawnObject(&recorder, line, 2);
+  RecordDrawnObject(&recorder, text, 5);
+  PageDestroyPage(drawn);
+
+  app_->SetActiveDocument(doc_);
+  for (KItem* item : doc_->GetItems())
+    if (dynamic_cast<KPageClientItem*>(item)) doc_->SetCurrentItem(item, FALSE);
+  ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, doc_, "Drawing"));
+  MacroRunOptions options;
+  options.application = application_;
+  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+  ASSERT_TRUE(RunMacroEntry(doc_->FindEntry("Drawing"), doc_, options)) << LastMacroRunMessage() << "\n"
+                                                                         << recorder.m_strText;
+  Var children = Children();
+  ASSERT_EQ(Get(children.Disp(), kCount).lVal, 3);
+  Var solid = Get(children.Disp(), kItem, {L(0)});
+  RECT got{};
+  PageGetObjectAttribute(HandleOf(solid.Disp()), 11, reinterpret_cast<PAGEVALUE>(&got));
+  EXPECT_EQ(got.left, -100);
+  EXPECT_EQ(got.bottom, -400);
+  EXPECT_EQ(PageGetObjectAttribute(HandleOf(solid.Disp()), 3, 0), 2);
+  Var drawnLine = Get(children.Disp(), kItem, {L(1)});
+  EXPECT_EQ(Get(drawnLine.Disp(), kObjectType).lVal, PAGE_KIND_LINE);
+  EXPECT_EQ(PageGetObjectAttribute(HandleOf(drawnLine.Disp()), 1544, 0), 2);
+  Var placed = Get(children.Disp(), kItem, {L(2)});
+  LONG where[2] = {};
+  PageGetObjectAttribute(HandleOf(placed.Disp()), 1299, reinterpret_cast<PAGEVALUE>(where));
+  EXPECT_EQ(where[0], 5);
+  EXPECT_EQ(where[1], -6);
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
+}  // namespace
