@@ -984,9 +984,22 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
         }
       }
       return 0;
-    case WM_RBUTTONUP:
-      Notify(page, PAGE_NOTIFY_BUTTON_UP2, PageHitTest(page, pt.x, pt.y), where, nullptr);
+    case WM_RBUTTONUP: {
+      PAGEHANDLE hit = PageHitTest(page, pt.x, pt.y);
+      Notify(page, PAGE_NOTIFY_BUTTON_UP2, hit, where, &answer);
+      if (answer == 1) return 0;
+      // The menu is for what lies under the pointer: an object not yet
+      // selected becomes the selection, empty paper clears it.
+      Object* o = Get(hit);
+      if (!o || !o->selected) {
+        for (PAGEHANDLE h : PageObjects(page))
+          if (Object* other = Get(h)) other->selected = false;
+        if (o) o->selected = true;
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      Notify(page, PAGE_NOTIFY_DELETE_TUPLE, hit, PAGE_NOTIFY_RIGHT_BUTTON_DATA, nullptr);
       return 0;
+    }
     case WM_LBUTTONDBLCLK: {
       PAGEHANDLE hit = PageHitTest(page, pt.x, pt.y);
       if (hit) Notify(page, PAGE_NOTIFY_DOUBLE_CLICK, hit, where, nullptr);

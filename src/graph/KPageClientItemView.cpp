@@ -518,7 +518,7 @@ BOOL KPageClientItemView::IsSelected(const CObject* item) const {
 
 // --- notifications and window ---------------------------------------------------------
 
-LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE object, PAGEVALUE) {
+LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE object, PAGEVALUE data) {
   if (code == PAGE_NOTIFY_REDRAW_BEGIN) {
     UpdatePageRulers(this, m_hPageWindow);  // the page may have scrolled
     WatchPlottedWorksheet();  // it may plot another worksheet since it last drew
@@ -563,7 +563,11 @@ LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE objec
     RecordDrawnObject(GetActiveRecorder(), object, tool);
     return 0;
   }
-  if (code != PAGE_NOTIFY_DELETE_TUPLE || PageGetObjectAttribute(object, 17, 0) != PAGE_KIND_TUPLE) return 0;
+  // 3626 with data 517 is a right-button release over the object, not a
+  // deletion: no question for it.
+  if (code != PAGE_NOTIFY_DELETE_TUPLE || data == PAGE_NOTIFY_RIGHT_BUTTON_DATA ||
+      PageGetObjectAttribute(object, 17, 0) != PAGE_KIND_TUPLE)
+    return 0;
   PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(object, 41, 0));
   if (!plot || PageGetPlotAttribute(plot, 769, 0) == 7) return 0;
   int answer = ShowMessageBox(m_hWnd, kGraphPage, 100, MB_YESNO | MB_ICONQUESTION, 0, "%s", kDeleteGraphToo);

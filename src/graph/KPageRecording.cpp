@@ -3,6 +3,7 @@
 #include <string>
 
 #include "graph/GraphStrings.h"
+#include "platform/core/winuser.h"
 #include "recorder/CRecorder.h"
 #include "recorder/RecorderKeywords.h"
 
@@ -58,4 +59,47 @@ void RecordDrawnObject(CRecorder* recorder, PAGEHANDLE object, LONG tool) {
     }
     default: break;
   }
+}
+
+void RecordCurrentItemMember(CRecorder* recorder, const char* member) {
+  if (recorder) recorder->RecordMember(kwActiveCurrentItem, member);
+}
+
+void RecordPageAction(CRecorder* recorder, const char* constant) {
+  if (recorder) recorder->RecordMethodWithArgInt(kwActiveGraphPage, kwSetAttribute, constant, 0);
+}
+
+void RecordSelection(CRecorder* recorder, bool extend, LONG x1, LONG y1, LONG x2, LONG y2) {
+  if (recorder) recorder->RecordMethodBoolFourInts(kwActivePageItem, kwSelect, extend, x1, y1, x2, y2);
+}
+
+void RecordPasteFormat(CRecorder* recorder, UINT format) {
+  if (!recorder) return;
+  char name[256] = {};
+  if (::GetClipboardFormatNameA(format, name, sizeof name) > 0)
+    recorder->RecordMethod(kwActiveCurrentItem, kwPaste, name, true);
+  else
+    recorder->RecordMethodInt(kwActiveCurrentItem, kwPaste, static_cast<LONG>(format));
+}
+
+void RecordSelectGraph(CRecorder* recorder, int index) {
+  if (!recorder || !recorder->IsRecordingActive()) return;
+  recorder->RecordMethodWithArgInt(kwActiveGraphPage, kwSetAttribute, kwVpaNthGraph, index);
+  std::string graph = "SelectedGraph";
+  recorder->DeclareObject(graph);
+  recorder->RecordSetObject(graph, CRecorder::FormatMethodCall(kwActiveGraphPage, kwCurrentPageObject, kwGptGraph, false));
+  recorder->RecordMember(graph, kwSelectObject);
+}
+
+void RecordDeletePlot(CRecorder* recorder, int index) {
+  if (!recorder || !recorder->IsRecordingActive()) return;
+  std::string graph = "CurrentGraph";
+  recorder->DeclareObject(graph);
+  recorder->RecordSetObject(graph, CRecorder::FormatMethodCall(kwActiveGraphPage, kwCurrentPageObject, kwGptGraph, false));
+  recorder->RecordMethodInt(graph + std::string(kwDotPlots), kwRemove, index);
+}
+
+void RecordLayoutApplied(CRecorder* recorder, const std::string& layoutName, const std::string& notebookPath) {
+  if (recorder)
+    recorder->RecordMethodWithTwoArgs(kwActivePageItem, kwApplyLayoutTemplate, layoutName, true, notebookPath, true);
 }

@@ -1,0 +1,479 @@
+// The product page view: redraw control and the status line, the drawing
+// tools, the page commands and the statements they record, the context
+// menus, the Graph menu's lists and zoom.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "graph/KRQVPageClientItemView.h"
+#include "platform/afx/afxwin.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winuser.h"
+#include "recorder/CRecorder.h"
+
+namespace {
+
+PAGEVALUE P(const void* p) { return reinterpret_cast<PAGEVALUE>(p); }
+
+// Keeps the items of each popup menu shown (id and text), then takes the
+// scripted choice.
+class MenuDriver : public platform::ScriptedUiDriver {
+ public:
+  struct Entry {
+    UINT id;
+    std::string text;
+    bool grayed;
+  };
+  std::vector<std::vector<Entry>> menus;
+  UINT TrackPopupMenu(platform::PopupMenuRecord& menu) override {
+    std::vector<Entry> entries;
+    CMenu* m = CMenu::FromHandle(menu.menu);
+    for (int i = 0; i < m->GetMenuItemCount(); ++i) {
+      CString text;
+      m->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+      UINT state = m->GetMenuState(static_cast<UINT>(i), MF_BYPOSITION);
+      entries.push_back({m->GetMenuItemID(i), text.GetString(), (state & MF_GRAYED) != 0});
+    }
+    menus.push_back(entries);
+    return ScriptedUiDriver::TrackPopupMenu(menu);
+  }
+};
+
+// A product page view in a frame of its own, its page one inch to 96
+// pixels, with hooks that note what the view asks of the main frame.
+struct PageView {
+  MenuDriver ui;
+  platform::ScopedUiDriver scope{ui};
+  CFrameWnd* frame = nullptr;
+  KRQVPageClientItemView* view = nullptr;
+  HWND window = nullptr;
+  PAGEHANDLE page = 0;
+  std::vector<std::string> status;
+  std::vector<BOOL> stopButton;
+  std::vector<std::tuple<UINT, WPARAM, LPARAM>> posted;
+  std::vector<std::pair<int, int>> zoomShown;
+  CRecorder recorder;
+
+  PageView() {
+    KPageViewHooks& h = PageViewHooks();
+    h = KPageViewHooks{};
+    h.setStatusText = [this](const char* text) { status.emplace_back(text); };
+    h.setStopRefreshState = [this](BOOL on) { stopButton.push_back(on); };
+    h.postToActiveDataView = [this](UINT m, WPARAM w, LPARAM l) { posted.emplace_back(m, w, l); };
+    h.showZoom = [this](int index, int percent) { zoomShown.emplace_back(index, percent); };
+    frame = new CFrameWnd;  // deletes itself and its view with its window
+    if (!frame->Create(nullptr, "Graph Page 1")) return;
+    frame->ShowWindow(SW_SHOW);
+    view = new KRQVPageClientItemView;
+    if (!view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 600, 500}, frame, AFX_IDW_PANE_FIRST, nullptr) ||
+        view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr) != 0) {
+      view = nullptr;
+      return;
+    }
+    window = view->GetPageWindow();
+    page = view->GetPage();
+    RECT paper{-3000, 2500, 3000, -2500};
+    PageSetPageAttribute(page, 11, P(&paper));
+    ::SendMessageA(window, PM_SETZOOM, 10, 0);
+    recorder.m_bRecording = 1;
+    SetActiveRecorder(&recorder);
+  }
+  ~PageView() {
+    SetActiveRecorder(nullptr);
+    if (frame && frame->m_hWnd) frame->DestroyWindow();
+    PageViewHooks() = KPageViewHooks{};
+  }
+  void Drain() {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+    status.clear();
+    stopButton.clear();
+  }
+  std::string Recorded() {
+    std::string text;
+    recorder.TakeText(text);
+    return text;
+  }
+  PAGEHANDLE Box(RECT r) {
+    PAGEHANDLE box = PageCreateChildObject(page, PAGE_KIND_SOLID);
+    PageSetObjectAttribute(box, 11, P(&r));
+    return box;
+  }
+  PAGEHANDLE Graph() {
+    PageSetPageAttribute(page, 277, (1 << 16) | 1);
+    return static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
+  }
+  LRESULT Notify(int code, PAGEHANDLE object = 0, PAGEVALUE data = 0) {
+    return view->OnPageNotify(window, view->m_hWnd, code, object, data);
+  }
+  void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
+  bool Enabled(UINT id) {
+    struct Probe : CCmdUI {
+      BOOL enabled = FALSE;
+      void Enable(BOOL on) override { enabled = on; }
+      void SetCheck(int) override {}
+      void SetText(LPCSTR) override {}
+    } probe;
+    probe.m_nID = id;
+    probe.DoUpdate(view, TRUE);
+    return probe.enabled != FALSE;
+  }
+};
+
+TEST(ProductPageView, ARedrawShowsItsStatusAndEscOrAClickStopsIt) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  f.Drain();  // the page's first paint is a redraw of its own
+  EXPECT_EQ(f.Notify(PAGE_NOTIFY_REDRAW_BEGIN), 0);
+  EXPECT_TRUE(f.view->IsRedrawing());
+  ASSERT_FALSE(f.status.empty());
+  EXPECT_EQ(f.status.back(), "Updating page... Click or press Esc to cancel.");
+  EXPECT_EQ(f.stopButton, std::vector<BOOL>{TRUE});
+  EXPECT_EQ(f.Notify(PAGE_NOTIFY_REDRAW_PROGRESS), 0) << "nothing asked a stop yet";
+  // Esc is swallowed and stops the redraw at its next progress step.
+  f.view->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(f.Notify(PAGE_NOTIFY_REDRAW_PROGRESS), 1);
+  f.Notify(PAGE_NOTIFY_REDRAW_END);
+  EXPECT_FALSE(f.view->IsRedrawing());
+  EXPECT_EQ(f.status.back(), "") << "a normal end leaves the status line empty";
+  EXPECT_EQ(f.stopButton.back(), FALSE);
+
+  f.Notify(PAGE_NOTIFY_REDRAW_BEGIN);
+  f.view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  EXPECT_EQ(f.Notify(PAGE_NOTIFY_REDRAW_PROGRESS), 1) << "a press stops it too";
+  f.Notify(PAGE_NOTIFY_REDRAW_END);
+
+  // With the view's option off no redraw is watched: nothing pumps or shows.
+  f.view->SetOption(0);
+  const size_t shown = f.status.size();
+  f.Notify(PAGE_NOTIFY_REDRAW_BEGIN);
+  EXPECT_FALSE(f.view->IsRedrawing());
+  f.view->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(f.Notify(PAGE_NOTIFY_REDRAW_PROGRESS), 0);
+  f.Notify(PAGE_NOTIFY_REDRAW_END);
+  EXPECT_EQ(f.status.size(), shown);
+}
+
+TEST(ProductPageView, StatusTextFollowsThePageStateWord) {
+  const std::pair<LONG, const char*> cases[] = {
+      {0, ""},
+      {0x200 | 0x40, "Page redraw canceled by user. Press F7 to redraw. Press F1 for Help."},
+      {0x80 | 0x10000, "Inconsistent pattern for 3D mesh. Press F1 for Help."},
+      {0x80 | 0x20000, "Required data missing for 3D mesh. Press F1 for Help."},
+      {0x80 | 0x30000, "Inconsistent column sizes for 3D mesh. Press F1 for Help."},
+      {0x80 | 0x40000, "Data not monotonic for 3D mesh. Press F1 for Help."},
+      {0x80 | 0x50000 | 0x40, ""},
+      {0x40, "Too few points to compute regression. Press F1 for Help."},
+      {0x100, "Overflow computing confidence or prediction interval. Press F1 for Help."},
+      {0x400, "Error in regression computation. Press F1 for Help."},
+  };
+  for (const auto& [state, text] : cases)
+    EXPECT_EQ(KRQVPageClientItemView::PageStatusText(state), text) << std::hex << state;
+}
+
+TEST(ProductPageView, RefreshInManualRedrawDrawsOnceAndStaysManual) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  f.Command(KRQVPageClientItemView::kCmdSuspendRedraw);
+  EXPECT_TRUE(f.view->IsManualRedraw());
+  f.Command(KRQVPageClientItemView::kCmdRefresh);
+  EXPECT_TRUE(f.view->IsManualRedraw());
+  EXPECT_FALSE(f.view->m_bRefreshRequested);
+  // Stop refresh with no redraw running toggles manual redraw off.
+  f.Command(KRQVPageClientItemView::kCmdStopRefresh);
+  EXPECT_FALSE(f.view->IsManualRedraw());
+}
+
+TEST(ProductPageView, DrawingToolsSetTheToolAndTheArrowOnlyOnAPlainLine) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  f.Command(KRQVPageClientItemView::kCmdDrawBox);
+  EXPECT_EQ(::SendMessageA(f.window, PM_GETTOOL, 0, 0), 3);
+  f.Command(KRQVPageClientItemView::kCmdDrawLine);
+  EXPECT_EQ(::SendMessageA(f.window, PM_GETTOOL, 0, 0), 2);
+  EXPECT_EQ(::SendMessageA(f.window, PM_GETLINETOOL, 1544, 0), 1);
+  f.Command(KRQVPageClientItemView::kCmdDrawArrow);
+  EXPECT_EQ(::SendMessageA(f.window, PM_GETLINETOOL, 1544, 0), 2);
+  EXPECT_TRUE(f.view->m_bArrowTool);
+  // A line whose first end is not plain keeps its second end.
+  ::SendMessageA(f.window, PM_SETLINETOOL, 1543, 3);
+  ::SendMessageA(f.window, PM_SETLINETOOL, 1544, 1);
+  f.Command(KRQVPageClientItemView::kCmdDrawArrow);
+  EXPECT_EQ(::SendMessageA(f.window, PM_GETLINETOOL, 1544, 0), 1);
+}
+
+TEST(ProductPageView, EditCommandsRecordTheirStatements) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  PAGEHANDLE a = f.Box(RECT{-1000, 1000, 0, 0});
+  f.Box(RECT{500, 500, 1500, -500});
+  f.Command(KRQVPageClientItemView::kCmdSelectAll);
+  EXPECT_EQ(PageGetPageAttribute(f.page, 303, 0), 2);
+  f.Command(KRQVPageClientItemView::kCmdGroup);
+  f.Command(KRQVPageClientItemView::kCmdUngroup);
+  f.Command(KRQVPageClientItemView::kCmdBringToFront);
+  f.Command(KRQVPageClientItemView::kCmdSendToBack);
+  PageSetPageAttribute(f.page, 282, a);
+  f.Command(KRQVPageClientItemView::kCmdCopy);
+  f.Command(KRQVPageClientItemView::kCmdPaste);
+  f.Command(KRQVPageClientItemView::kCmdClear);
+  const std::string page = "ActiveDocument.CurrentPageItem.GraphPages(0).SetAttribute(";
+  EXPECT_EQ(f.Recorded(), "ActiveDocument.CurrentItem.SelectAll\r\n" + page + "VPA_GROUP, 0)\r\n" + page +
+                              "VPA_UNGROUP, 0)\r\n" + page + "VPA_BRINGTOFRONT, 0)\r\n" + page +
+                              "VPA_SENDTOBACK, 0)\r\nActiveDocument.CurrentItem.Copy\r\n"
+                              "ActiveDocument.CurrentItem.Paste\r\nActiveDocument.CurrentItem.Clear\r\n");
+  f.recorder.m_bPaused = 1;
+  f.Command(KRQVPageClientItemView::kCmdSelectAll);
+  EXPECT_EQ(f.Recorded(), "") << "a paused recorder writes nothing";
+}
+
+// A plot cannot travel through the clipboard: Cut asks first, and No keeps
+// the page, though the statements were written before the question.
+TEST(ProductPageView, CutOfObjectsThatCannotBeCopiedAsksAndNoKeepsThePage) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  PAGEHANDLE graph = f.Graph();
+  ASSERT_NE(graph, 0u);
+  auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 583, 0));
+  ASSERT_NE(plot, 0u);
+  PAGEHANDLE box = f.Box(RECT{2000, 2000, 2500, 1500});
+  PageSetPageAttribute(f.page, 282, plot);
+  LONG around[4] = {1900, 2100, 2600, 1400};
+  ::SendMessageA(f.window, PM_SELECTAT, 1, P(around));
+  ASSERT_NE(PageGetPageAttribute(f.page, 319, 0), 0);
+  ASSERT_NE(PageGetPageAttribute(f.page, 320, 0), 0);
+  f.ui.Answer(IDNO);
+  f.Command(KRQVPageClientItemView::kCmdCut);
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  EXPECT_EQ(f.ui.boxes()[0].caption, "Cut Graphic Objects");
+  EXPECT_EQ(PageGetObjectKind(plot), PAGE_KIND_PLOT);
+  EXPECT_EQ(PageGetObjectKind(box), PAGE_KIND_SOLID);
+  EXPECT_EQ(f.Recorded(), "ActiveDocument.CurrentItem.Copy\r\nActiveDocument.CurrentItem.Clear\r\n");
+  char undo[129] = {};
+  EXPECT_FALSE(::SendMessageA(f.window, PM_GETUNDOTEXT, 128, P(undo)) && undo[0]) << "no undo step for a cut not made";
+}
+
+TEST(ProductPageView, GraphCommandsPostTheWizardMessages) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  f.view->OnCreateGraph();
+  f.view->OnAddPlot();
+  f.view->OnAddAxis();
+  f.Command(KRQVPageClientItemView::kCmdGraphWizard);
+  using T = std::tuple<UINT, WPARAM, LPARAM>;
+  EXPECT_EQ(f.posted, (std::vector<T>{T{1226, 0, 2000}, T{1226, 0, 0x107D0}, T{1227, 4, 2000}, T{1227, 5, 2000}}));
+  // A page outside a notebook has no worksheet to make a graph from.
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdCreateGraph));
+  // Add Axis wants a two-dimensional graph with a second plot.
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdAddAxis));
+  PAGEHANDLE graph = f.Graph();
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdAddAxis));
+  PageSetGraphAttribute(graph, 582, 1);
+  EXPECT_TRUE(f.Enabled(KRQVPageClientItemView::kCmdAddAxis));
+  // Without the property modules their commands stay disabled.
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdGraphProperties));
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdDataDensity));
+}
+
+TEST(ProductPageView, ContextMenuFollowsTheObjectUnderThePointer) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  PAGEHANDLE box = f.Box(RECT{-1000, 1000, 0, 0});
+  // Nothing under the pointer: the page menu, without Rulers in a frame
+  // that has none.
+  ::SendMessageA(f.window, WM_RBUTTONUP, 0, MAKELPARAM(500, 450));
+  ASSERT_EQ(f.ui.menus.size(), 1u);
+  std::vector<UINT> ids;
+  for (const auto& e : f.ui.menus[0]) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<UINT>{57637, 57639, 0, 34021, 34022, 0, 57605}));
+  // On the box: it becomes the selection and gets the object menu.
+  RECT r{-1000, 1000, 0, 0};
+  ::SendMessageA(f.window, PM_CONVERTRECT, 2, P(&r));
+  POINT inside{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ::ScreenToClient(f.window, &inside);
+  ::SendMessageA(f.window, WM_RBUTTONUP, 0, MAKELPARAM(inside.x, inside.y));
+  ASSERT_EQ(f.ui.menus.size(), 2u);
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 282, 0)), box);
+  std::vector<std::string> texts;
+  for (const auto& e : f.ui.menus[1]) texts.push_back(e.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"&Object Properties...", "", "Cu&t", "&Copy", "Cle&ar", "",
+                                             "Bring to &Front", "Send to &Back"}));
+  EXPECT_TRUE(f.ui.boxes().empty()) << "a right click is no deletion question";
+  // A drag in progress shows no menu.
+  f.view->m_bDragging = TRUE;
+  f.Notify(PAGE_NOTIFY_DELETE_TUPLE, box, PAGE_NOTIFY_RIGHT_BUTTON_DATA);
+  EXPECT_EQ(f.ui.menus.size(), 2u);
+}
+
+TEST(ProductPageView, ContextVariantsByKindAndSelection) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  PAGEHANDLE graph = f.Graph();
+  PAGEHANDLE box = f.Box(RECT{-1000, 1000, 0, 0});
+  PAGEHANDLE text = PageCreateChildObject(f.page, PAGE_KIND_TEXT);
+  struct Case {
+    PAGEHANDLE object;
+    char variant;
+  } cases[] = {{graph, 'A'}, {box, 'F'}, {text, 'E'}, {f.page, 0}};
+  for (const Case& c : cases) {
+    KRQVPageClientItemView::SelectedObject s;
+    s.handle = c.object;
+    s.kind = PageGetObjectKind(c.object);
+    bool withClear = false;
+    EXPECT_EQ(f.view->ContextVariant(s, 1, &withClear), c.variant) << s.kind;
+    EXPECT_EQ(f.view->ContextVariant(s, 2, &withClear), 'A') << "two objects";
+  }
+  // An axis shares its dimension only with another axis of that dimension.
+  auto axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, 0));
+  ASSERT_NE(axis, 0u);
+  EXPECT_FALSE(KRQVPageClientItemView::IsAxisDimensionShared(axis));
+}
+
+TEST(ProductPageView, GraphMenuListsNineGraphsThenMoreAndSelectsByIndex) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  int preselected = -1;
+  PageViewHooks().chooseMore = [&](CWnd*, const std::vector<std::string>& names, int preselect) {
+    preselected = preselect;
+    return static_cast<int>(names.size()) == 12 ? 10 : -1;
+  };
+  CMenu menu;
+  menu.CreatePopupMenu();
+  for (int i = 0; i < 6; ++i) menu.AppendMenu(MF_STRING, 40000 + i, "entry");
+  f.view->RebuildGraphMenuLists(&menu);
+  CString text;
+  menu.GetMenuString(2, text, MF_BYPOSITION);
+  EXPECT_EQ(std::string(text.GetString()), "No Graphs To Select");
+  menu.GetMenuString(4, text, MF_BYPOSITION);
+  EXPECT_EQ(std::string(text.GetString()), "No Plots To Delete");
+  std::vector<PAGEHANDLE> graphs;
+  for (int i = 0; i < 12; ++i) {
+    graphs.push_back(f.Graph());
+    std::string name = "Graph " + std::to_string(i + 1);
+    PageSetGraphAttribute(graphs.back(), 512, P(name.c_str()));
+  }
+  f.view->RebuildGraphMenuLists(&menu);
+  CMenu* list = menu.GetSubMenu(2);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetMenuItemCount(), 11);
+  list->GetMenuString(0, text, MF_BYPOSITION);
+  EXPECT_EQ(std::string(text.GetString()), "&1. Graph 1");
+  EXPECT_EQ(list->GetMenuItemID(8), 34019u);
+  EXPECT_EQ(list->GetMenuItemID(10), 34010u);
+  menu.GetMenuString(4, text, MF_BYPOSITION);
+  EXPECT_EQ(std::string(text.GetString()), "Delete Plot") << "one plot cannot be deleted from here";
+
+  f.Command(KRQVPageClientItemView::kCmdMoreGraphs);
+  EXPECT_EQ(preselected, 9);
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 274, PAGE_KIND_GRAPH)), graphs[10]);
+  f.Command(KRQVPageClientItemView::kCmdFirstGraph + 2);
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 274, PAGE_KIND_GRAPH)), graphs[2]);
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 282, 0)), graphs[2]);
+  const std::string select =
+      "Set SelectedGraph = ActiveDocument.CurrentPageItem.GraphPages(0).CurrentPageObject(GPT_GRAPH)\r\n"
+      "SelectedGraph.SelectObject\r\n";
+  EXPECT_EQ(f.Recorded(),
+            "ActiveDocument.CurrentPageItem.GraphPages(0).SetAttribute(VPA_NTHGRAPH, 10)\r\n"
+            "Dim SelectedGraph As Object\r\n" + select +
+                "ActiveDocument.CurrentPageItem.GraphPages(0).SetAttribute(VPA_NTHGRAPH, 2)\r\n" + select);
+}
+
+TEST(ProductPageView, DeletePlotRemovesThePlotAtItsIndexAndRecordsIt) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  PAGEHANDLE graph = f.Graph();
+  PageSetGraphAttribute(graph, 582, 1);
+  auto second = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 583, 1));
+  ASSERT_NE(second, 0u);
+  f.Command(KRQVPageClientItemView::kCmdFirstPlot + 1);
+  EXPECT_EQ(PageGetObjectKind(second), PAGE_KIND_NONE);
+  EXPECT_EQ(PageGetGraphAttribute(graph, 583, 1), 0);
+  EXPECT_EQ(f.Recorded(),
+            "Dim CurrentGraph As Object\r\n"
+            "Set CurrentGraph = ActiveDocument.CurrentPageItem.GraphPages(0).CurrentPageObject(GPT_GRAPH)\r\n"
+            "CurrentGraph.Plots.Remove(1)\r\n");
+  char undo[129] = {};
+  ::SendMessageA(f.window, PM_GETUNDOTEXT, 128, P(undo));
+  EXPECT_STREQ(undo, "Delete Plot");
+}
+
+TEST(ProductPageView, HideTakesTheGraphAwayAndClearsTheSelection) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  PAGEHANDLE graph = f.Graph();
+  PageSetPageAttribute(f.page, 282, graph);
+  f.Command(KRQVPageClientItemView::kCtxHide);
+  EXPECT_EQ(PageGetGraphAttribute(graph, 589, 0), 0);
+  EXPECT_EQ(PageGetPageAttribute(f.page, 303, 0), 0);
+}
+
+TEST(ProductPageView, CustomZoomOnlyFromTenToTwentyFiveHundredPercent) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  f.view->SetZoomIndex(1);
+  for (int wrong : {9, 2501}) {
+    f.view->ApplyZoomPercent(wrong);
+    EXPECT_EQ(f.view->GetZoomIndex(), 1) << wrong;
+    EXPECT_EQ(f.view->GetCustomZoom(), -1);
+    EXPECT_EQ(::SendMessageA(f.window, PM_GETZOOM, 0, 0), 10);
+  }
+  f.view->ApplyZoomPercent(75);
+  EXPECT_EQ(f.view->GetZoomIndex(), 6);
+  EXPECT_EQ(f.view->GetCustomZoom(), 75);
+  EXPECT_EQ(f.zoomShown.back(), (std::pair<int, int>{6, 75}));
+  f.view->SetZoomIndex(2);
+  EXPECT_EQ(f.view->GetCustomZoom(), -1) << "a preset ends the custom zoom";
+  EXPECT_EQ(f.zoomShown.back(), (std::pair<int, int>{2, -1}));
+}
+
+TEST(ProductPageView, ZoomRectangleTakesTheWindowsAspect) {
+  const RECT client{0, 0, 400, 200};
+  struct Case {
+    RECT band, fitted;
+  } cases[] = {
+      {{100, 50, 100, 50}, {100, 50, 100, 50}},     // a point stays a point
+      {{100, 50, 200, 50}, {100, 25, 200, 75}},     // no height: given one (a band never applied)
+      {{100, 50, 140, 150}, {20, 50, 220, 150}},    // tall: widened about its centre
+      {{380, 50, 360, 150}, {200, 50, 400, 150}},   // widened past the right edge: right-aligned
+      {{100, 90, 300, 110}, {100, 50, 300, 150}},   // wide: heightened about its centre
+      {{100, 190, 300, 180}, {100, 100, 300, 200}}, // past the bottom: bottom-aligned
+  };
+  for (const Case& c : cases) {
+    RECT r = KRQVPageClientItemView::FitZoomRectToWindow(c.band, client);
+    EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom),
+              std::make_tuple(c.fitted.left, c.fitted.top, c.fitted.right, c.fitted.bottom))
+        << c.band.left << "," << c.band.top << "," << c.band.right << "," << c.band.bottom;
+  }
+}
+
+TEST(ProductPageView, ZoomWindowCancelsOutsideAndRefusesATenthNesting) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  f.Command(KRQVPageClientItemView::kCmdZoomWindow);
+  EXPECT_EQ(f.view->GetMouseMode(), 2);
+  EXPECT_EQ(f.view->GetZoomIndex(), 6);
+  // A press outside the page window cancels: nothing zooms, the mode is back.
+  EXPECT_EQ(f.Notify(PAGE_NOTIFY_BUTTON_DOWN, 0, MAKELPARAM(-5, 10)), 1);
+  EXPECT_EQ(f.view->GetMouseMode(), 1);
+  EXPECT_EQ(::SendMessageA(f.window, PM_GETZOOM, 0, 0), 10);
+  EXPECT_EQ(f.view->GetCustomZoom(), 100);
+
+  // A rectangle drawn inside zooms to it.
+  f.Command(KRQVPageClientItemView::kCmdZoomWindow);
+  f.Notify(PAGE_NOTIFY_BUTTON_DOWN, 0, MAKELPARAM(100, 100));
+  f.Notify(PAGE_NOTIFY_POINTER_MOVED, 0, MAKELPARAM(250, 200));
+  EXPECT_EQ(f.Notify(PAGE_NOTIFY_BUTTON_UP, 0, MAKELPARAM(250, 200)), 1);
+  EXPECT_EQ(f.view->GetMouseMode(), 1);
+  EXPECT_GT(::SendMessageA(f.window, PM_GETZOOM, 0, 0), 10);
+  EXPECT_EQ(f.view->GetCustomZoom(), ::SendMessageA(f.window, PM_GETZOOM, 0, 0) * 10);
+
+  for (int i = 0; i < 9; ++i) EXPECT_TRUE(f.view->BeginZoomWindow());
+  EXPECT_TRUE(f.ui.boxes().empty());
+  EXPECT_FALSE(f.view->BeginZoomWindow());
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  EXPECT_EQ(f.ui.boxes()[0].text, "Internal error with custom zoom");
+}
+
+}  // namespace
