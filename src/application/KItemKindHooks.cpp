@@ -7,6 +7,7 @@
 #include "application/KRQVNotebookApp.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitWizard.h"
+#include "graph/KPageTemplateHooks.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/KMacroDocItemView.h"
@@ -14,6 +15,7 @@
 #include "macro/MacroCommands.h"
 #include "mainframe/KPreferencePages.h"
 #include "notebook/KNotebookDoc.h"
+#include "notebook/KRQVNotebookDoc.h"
 #include "report/KRegressionReport.h"
 #include "wizards/InstallWizards.h"
 #include "worksheet/KDataView.h"
@@ -41,7 +43,32 @@ bool ReadSheetSelection(CView* view, long* anchorColumn, long* endColumn, long* 
 
 }  // namespace
 
+// The special notebooks the page dialogs use (templates, layouts, gallery).
+static void InstallPageDialogHooks(KNotebookApp* app) {
+  auto* product = dynamic_cast<KRQVNotebookApp*>(app);
+  PageDialogHooks& h = GetPageDialogHooks();
+  h.getPageTemplateDoc = [app] { return app->m_pPageTemplateDoc; };
+  h.setPageTemplateDoc = [app](KNotebookDoc* doc) { app->m_pPageTemplateDoc = doc; };
+  h.getLayoutDoc = [app] { return app->m_pLayoutDoc; };
+  h.getGalleryDoc = [app] { return app->m_pGalleryDoc; };
+  h.openPageTemplateDoc = [app] { app->OpenPageTemplateNotebook(); };
+  h.openLayoutDoc = [app] { app->OpenArrangeLayoutNotebook(); };
+  h.isNotebookOpen = [app](const std::string& path) { return OpenNotebookAt(app, path) ? TRUE : FALSE; };
+  h.newResidentNotebook = [app]() -> KNotebookDoc* {
+    CDocTemplate* t = app->m_pNotebookTemplate;
+    auto* doc = t ? dynamic_cast<KRQVNotebookDoc*>(t->CreateNewDocument()) : nullptr;
+    if (doc) doc->SetResidentNotebook(TRUE);
+    return doc;
+  };
+  h.closeNotebook = [app, product](KNotebookDoc* doc) {
+    if (product) product->CloseOldSpecialNotebook(doc);
+    else app->CloseNotebook(doc);
+  };
+  h.showHelp = [app](DWORD topic) { app->WinHelp(topic, HELP_CONTEXT); };
+}
+
 void InstallItemKindHooks(KNotebookApp* app) {
+  InstallPageDialogHooks(app);
   SetRegressionReportWriter(&WriteRegressionReport);
   SetSheetSelectionReader(&ReadSheetSelection);
   SetFitGraphBuilder(TheRegressionGraphBuilder());
