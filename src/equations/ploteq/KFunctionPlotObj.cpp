@@ -1,0 +1,385 @@
+#include "equations/ploteq/KFunctionPlotObj.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "engines/curvefit/curvefit.h"
+#include "equations/KFitGuru.h"
+#include "equations/KFitSettings.h"
+#include "equations/KRootFinder.h"
+#include "equations/KUserDefinedTransform.h"
+#include "foundation/KCellValue.h"
+#include "foundation/KDataTable.h"
+#include "foundation/MessageBox.h"
+#include "foundation/NumberFormat.h"
+#include "graph/KPageClientItem.h"
+#include "graph/KPageClientItemView.h"
+#include "notebook/KItemView.h"
+#include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
+#include "platform/core/winbase.h"
+#include "recorder/CRecorder.h"
+
+namespace cf = vennora::curvefit;
+
+namespace {
+
+constexpr const char* kNoRightHandSide = "The equation has no right hand side";
+constexpr const char* kNoFirstVariable = "The first independent variable is missing.";
+constexpr const char* kNoSecondVariable = "The second independent variable is missing.";
+constexpr const char* kBadRange = "The range minimum cannot be greater than the range maximum.";
+constexpr const char* kBadIntervals = "The number of sampling intervals must be a positive integer.";
+constexpr const char* kTooManyIntervals = "The number of sampling intervals cannot exceed 256 for each variable.";
+constexpr const char* kSameNames = "The independent variables must have distinct names.";
+constexpr const char* kXColumnTitle = "x column";
+constexpr const char* kYColumnTitle = "y column";
+constexpr const char* kZColumnTitle = "z column";
+constexpr LONG kMaxIntervals3d = 256;
+constexpr uint32_t kLastRealColumn = 0x07FFFFFF;
+constexpr const char* kObject = "PlotEquation";
+
+void Tell(const char* text) { ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK, kHelpTopicKeep, "%s", text); }
+
+std::string Fixed(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%f", value);
+  return buffer;
+}
+
+std::string WithoutLineEnds(std::string text) {
+  size_t at;
+  while ((at = text.find("\r\n")) != std::string::npos) text.erase(at, 2);
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  const size_t b = text.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return text.substr(b, text.find_last_not_of(' ') - b + 1);
+}
+
+// Commas of the generated cell forms become the locale's list separator
+// when it is set and differs from the decimal point.
+std::string LocalCommas(std::string text) {
+  char list[8] = {}, decimal[8] = {};
+  GetListSeparator(list, sizeof list);
+  GetDecimalSeparator(decimal, sizeof decimal);
+  if (!*list || std::string(list) == decimal) return text;
+  std::string out;
+  for (char c : text) c == ',' ? out += list : out += c;
+  return out;
+}
+
+// Each CR LF-ended line of a parameter text with "name=value".
+template <typename Each>
+void ForEachParameterLine(const std::string& text, Each each) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) break;
+    const std::string line = text.substr(start, end - start);
+    start = end + 2;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq + 1 >= line.size()) continue;
+    each(Trim(line.substr(0, eq)), line.substr(eq + 1));
+  }
+}
+
+}  // namespace
+
+KFunctionPlotObj::KFunctionPlotObj(CView* owner) {
+  auto* pickee = dynamic_cast<KPickeeView*>(owner);
+  if (pickee) {
+    m_pDataView = dynamic_cast<KPickeeView*>(pickee->GetDataView());
+    if (m_pDataView) m_pDataTable = m_pDataView->GetDataTable();
+    if (pickee->IsPageView()) m_pGraphView = dynamic_cast<KPageClientItemView*>(pickee);
+  }
+}
+
+KFunctionPlotObj::~KFunctionPlotObj() {
+  m_pRecent.reset();
+  SetCurrentEquation(nullptr);
+  m_pLibrary.reset();
+  if (m_pEngine) {
+    cf::CfReleaseEngineUser();
+    cf::CfDestroyEngine(m_pEngine, 0);
+  }
+  m_pRootFinder.reset();
+  m_pTransform.reset();
+  if (m_bPausedRecorder)
+    if (CRecorder* recorder = GetActiveRecorder()) recorder->m_bPaused = m_nFormerPause;
+}
+
+void KFunctionPlotObj::Init() {
+  AddToGraph = HasGraph();
+  CreateEngine();
+  OpenRecentLibrary();
+  HINSTANCE instance = AfxGetInstanceHandle() ? AfxGetInstanceHandle() : GetModuleHandleA(nullptr);
+  m_pTransform = std::make_unique<KUserDefinedTransform>(instance, nullptr);
+  if (m_pTransform->GetContext())
+    m_pRootFinder = std::make_unique<KRootFinder>();
+  else
+    m_pTransform.reset();
+}
+
+BOOL KFunctionPlotObj::HasGraph() { return m_pGraphView && GetTargetGraph() ? TRUE : FALSE; }
+
+void KFunctionPlotObj::SetXIntervals(LONG n) {
+  XIntervals = n;
+  m_xPoints = n + 1;
+  m_xStep = n ? (m_xMax - m_xMin) / n : 0.0;
+}
+
+void KFunctionPlotObj::SetYIntervals(LONG n) {
+  YIntervals = n;
+  m_yPoints = n + 1;
+  m_yStep = n ? (m_yMax - m_yMin) / n : 0.0;
+}
+
+std::string KFunctionPlotObj::GetXRangeText(bool maximum) const { return Fixed(maximum ? m_xMax : m_xMin); }
+std::string KFunctionPlotObj::GetYRangeText(bool maximum) const { return Fixed(maximum ? m_yMax : m_yMin); }
+
+int KFunctionPlotObj::Validate() {
+  const char* fault = nullptr;
+  if (EquationRHS.empty())
+    fault = kNoRightHandSide;
+  else if (XVarName.empty())
+    fault = kNoFirstVariable;
+  else if (Dimension == 2 && YVarName.empty())
+    fault = kNoSecondVariable;
+  else if (m_xMax < m_xMin)
+    fault = kBadRange;
+  else if (XIntervals < 1)
+    fault = kBadIntervals;
+  else if (Dimension == 2) {
+    if (m_yMax < m_yMin)
+      fault = kBadRange;
+    else if (YIntervals < 1)
+      fault = kBadIntervals;
+    else if (XIntervals > kMaxIntervals3d || YIntervals > kMaxIntervals3d)
+      fault = kTooManyIntervals;
+    else if (XVarName == YVarName)
+      fault = kSameNames;
+  }
+  if (!fault) return 1;
+  Tell(fault);
+  return 0;
+}
+
+KPickeeView* KFunctionPlotObj::CurrentWorksheetView() const {
+  KNotebookDoc* doc = GetNotebookHost()->GetActiveDocument();
+  return doc ? dynamic_cast<KPickeeView*>(doc->GetCurrentWorksheetView()) : nullptr;
+}
+
+void KFunctionPlotObj::ParseParameters(std::map<std::string, double>& out) const {
+  out.clear();
+  ForEachParameterLine(m_strParameters, [&out](const std::string& name, const std::string& value) {
+    if (name.empty()) return;
+    out[name] = std::strtod(value.c_str(), nullptr);  // a text that is no number reads as 0
+  });
+}
+
+void KFunctionPlotObj::FormatParameters(const std::map<std::string, double>& parameters) {
+  m_strParameters.clear();
+  for (const auto& [name, value] : parameters) m_strParameters += name + "=" + Fixed(value) + "\r\n";
+}
+
+std::string KFunctionPlotObj::FreeVariableName() const {
+  std::set<std::string> taken = {XVarName, YVarName};
+  ForEachParameterLine(m_strParameters, [&taken](const std::string& name, const std::string&) { taken.insert(name); });
+  for (int i = 0;; ++i) {
+    std::string name = "Var" + std::to_string(i);
+    if (!taken.count(name)) return name;
+  }
+}
+
+void KFunctionPlotObj::ResolveColumns(bool resolved[3]) {
+  LONG start = m_pDataTable ? m_pDataTable->GetColumnCount() : 0;
+  uint32_t* columns[3] = {&XColumn, Dimension == 2 ? &YColumn : nullptr, &ZColumn};
+  for (int i = 0; i < 3; ++i) {
+    resolved[i] = false;
+    if (!columns[i]) continue;
+    const uint32_t code = *columns[i];
+    if (code <= kLastRealColumn && static_cast<LONG>(code) >= start) start = static_cast<LONG>(code) + 1;
+    if (code == kFirstEmpty) resolved[i] = true;
+  }
+  for (int i = 0; i < 3; ++i)
+    if (resolved[i]) *columns[i] = static_cast<uint32_t>(start++);
+}
+
+void KFunctionPlotObj::RestoreColumns(const bool resolved[3]) {
+  if (resolved[0]) XColumn = kFirstEmpty;
+  if (resolved[1]) YColumn = kFirstEmpty;
+  if (resolved[2]) ZColumn = kFirstEmpty;
+}
+
+std::string KFunctionPlotObj::ProgramText(LONG rows) const {
+  std::string text;
+  if (!m_strParameters.empty()) {
+    std::string parameters = m_strParameters;
+    while (!parameters.empty() && (parameters.back() == '\r' || parameters.back() == '\n')) parameters.pop_back();
+    text += parameters + "\r\n";
+  }
+  const std::string loop = FreeVariableName();
+  char line[512];
+  std::snprintf(line, sizeof line, "for %s=1 to %ld do\r\n", loop.c_str(), static_cast<long>(rows));
+  text += line;
+  auto cell = [&loop](uint32_t column) {
+    return LocalCommas("cell(" + std::to_string(column + 1) + "," + loop + ")");
+  };
+  text += XVarName + " = " + cell(XColumn) + "\r\n";
+  if (Dimension == 2) text += YVarName + " = " + cell(YColumn) + "\r\n";
+  if (CurveType == 0) {
+    text += cell(ZColumn) + " = " + WithoutLineEnds(EquationRHS) + "\r\n";
+  } else {
+    text += cell(ZColumn) + " = " + WithoutLineEnds(YEquationRHS) + "\r\n";
+    text += cell(XColumn) + " = " + WithoutLineEnds(XEquationRHS) + "\r\n";
+  }
+  text += "end for";
+  return text;
+}
+
+bool KFunctionPlotObj::GenerateData() {
+  if (!m_pDataTable || !m_pTransform) return false;
+  const LONG rows = Dimension == 2 ? m_xPoints * m_yPoints : m_xPoints;
+  std::vector<KCellValue> xs(static_cast<size_t>(rows)), ys(Dimension == 2 ? static_cast<size_t>(rows) : 0);
+  for (LONG i = 0; i < m_xPoints; ++i) {
+    const double x = i * m_xStep + m_xMin;
+    if (Dimension != 2) {
+      xs[static_cast<size_t>(i)].SetNumber(x);
+      continue;
+    }
+    for (LONG j = 0; j < m_yPoints; ++j) {
+      const size_t row = static_cast<size_t>(j + i * m_yPoints);
+      xs[row].SetNumber(x);
+      ys[row].SetNumber(j * m_yStep + m_yMin);
+    }
+  }
+  if (FAILED(m_pDataTable->PutCells(0, static_cast<LONG>(XColumn), xs.data(), rows))) return false;
+  if (Dimension == 2 && FAILED(m_pDataTable->PutCells(0, static_cast<LONG>(YColumn), ys.data(), rows))) return false;
+
+  if (!GetNotebookHost()->GetActiveDocument()) return false;
+  m_pTransform->SetText(ProgramText(rows).c_str());
+  m_pTransform->SetTrigUnits(kUnitCodes[TrigUnit >= 0 && TrigUnit <= 2 ? TrigUnit : 0]);
+  return m_pTransform->Execute(m_pDataTable) == 0;
+}
+
+void KFunctionPlotObj::TitleColumn(uint32_t column, const char* title) {
+  if (!m_pDataTable || column > kLastRealColumn) return;
+  HRESULT result = m_pDataTable->SetColumnTitle(static_cast<LONG>(column), title);
+  for (int n = 1; result == KDT_E_NAMEUSED && n < 100000; ++n)
+    result = m_pDataTable->SetColumnTitle(static_cast<LONG>(column), (std::string(title) + " " + std::to_string(n)).c_str());
+}
+
+int KFunctionPlotObj::Plot() {
+  m_bDimensionRefused = false;
+  if (!Validate()) return 3;
+  if (CRecorder* recorder = GetActiveRecorder(); recorder && !m_bPausedRecorder) {
+    m_nFormerPause = recorder->m_bPaused;
+    recorder->m_bPaused = 1;
+    m_bPausedRecorder = true;
+  }
+  if (!GetNotebookHost()->GetActiveDocument()) return 3;
+  KPickeeView* current = CurrentWorksheetView();
+  const bool hasGraph = HasGraph();
+  if (hasGraph) {
+    if (!m_pDataView || m_pDataView != current) return 1;
+  } else if (!AddToGraph && current) {
+    m_pDataView = current;
+  }
+  if (!m_pDataView) return 3;
+  if (hasGraph) m_hAddGraph = GetTargetGraph();
+  m_pDataTable = m_pDataView->GetDataTable();
+  if (!m_pDataTable) return 3;
+
+  bool resolved[3];
+  ResolveColumns(resolved);
+  if (!GenerateData()) {
+    RestoreColumns(resolved);
+    return 2;
+  }
+  TitleColumn(XColumn, kXColumnTitle);
+  if (Dimension == 2) {
+    TitleColumn(YColumn, kYColumnTitle);
+    TitleColumn(ZColumn, kZColumnTitle);
+  } else {
+    TitleColumn(ZColumn, kYColumnTitle);
+  }
+
+  if (AddToGraph && !IsGraphDimensionCompatible()) {
+    AddToGraph = 0;
+    m_bDimensionRefused = true;
+  }
+  if (AddToGraph) BuildGraph(1, Dimension == 2);
+  if (CreateGraph) BuildGraph(0, Dimension == 2);
+  RestoreColumns(resolved);
+  if (m_bDimensionRefused && m_bPausedRecorder) {
+    if (CRecorder* recorder = GetActiveRecorder()) recorder->m_bPaused = m_nFormerPause;
+    m_bPausedRecorder = false;
+  }
+  return m_bDimensionRefused ? 3 : 0;
+}
+
+int KFunctionPlotObj::PrepareSolver(int) {
+  if (!m_pRootFinder) return 0;
+  KRootFinder& finder = *m_pRootFinder;
+  const std::string function = FreeVariableName();
+  finder.m_functionName = function;
+  if (Dimension == 2)
+    finder.SetVariableNames(XVarName, YVarName);
+  else
+    finder.SetVariableName(XVarName);
+  finder.SetTrigUnits(kUnitCodes[TrigUnit >= 0 && TrigUnit <= 2 ? TrigUnit : 0]);
+  // The variables and parameters exist before the equation refers to them.
+  std::string text = XVarName + "=0\r\n";
+  if (Dimension == 2) text += YVarName + "=0\r\n";
+  std::map<std::string, double> parameters;
+  ParseParameters(parameters);
+  for (const auto& [name, value] : parameters) text += name + "=" + Fixed(value) + "\r\n";
+  text += function + "=" + WithoutLineEnds(EquationRHS);
+  if (!finder.Compile(text.c_str(), 0)) return 0;
+  for (const auto& [name, value] : parameters) finder.SetVariable(name.c_str(), value);
+  return 1;
+}
+
+void KFunctionPlotObj::RecordPlot(CRecorder* recorder) {
+  if (!recorder) return;
+  std::string object = kObject;
+  if (m_bDeclarePending) {
+    recorder->DeclareObject(object);
+    recorder->RecordSetObject(object, std::string(HasGraph() ? "ActiveDocument.CurrentPageItem"
+                                                             : "ActiveDocument.CurrentDataItem") +
+                                          "." + kObject);
+    m_bDeclarePending = 0;
+  }
+  recorder->RecordMethod(object, "ChangeNotebook", m_strLibraryPath, true);
+  recorder->RecordMethod(object, "SetSection", m_strSection, true);
+  recorder->RecordMethod(object, "Open", m_strEquation, true);
+  recorder->RecordSetInt(object, "Dimension", Dimension + 1);
+  recorder->RecordSet(object, "EquationRHS", EquationRHS, true);
+  recorder->RecordSet(object, "XVarName", XVarName, true);
+  recorder->RecordSet(object, "YVarName", YVarName, true);
+  recorder->RecordMethodWithTwoArgs(object, "XRange", GetXRangeText(false), false, GetXRangeText(true), false);
+  recorder->RecordMethodWithTwoArgs(object, "YRange", GetYRangeText(false), false, GetYRangeText(true), false);
+  recorder->RecordSetInt(object, "XIntervals", XIntervals);
+  recorder->RecordSetInt(object, "YIntervals", YIntervals);
+  recorder->RecordSetInt(object, "AddToGraph", AddToGraph);
+  recorder->RecordSetInt(object, "CreateGraph", CreateGraph);
+  std::map<std::string, double> parameters;
+  ParseParameters(parameters);
+  for (const auto& [name, value] : parameters)
+    recorder->RecordMethodWithTwoArgs(object, "SetParameter", name, true, Fixed(value), false);
+  auto oneBased = [](uint32_t code) { return code == kFirstEmpty ? 0 : static_cast<LONG>(code) + 1; };
+  recorder->RecordSetInt(object, "XColumn", oneBased(XColumn));
+  if (Dimension == 2) {
+    recorder->RecordSetInt(object, "YColumn", oneBased(YColumn));
+    recorder->RecordSetInt(object, "ZColumn", oneBased(ZColumn));
+  } else {
+    recorder->RecordSetInt(object, "YColumn", oneBased(ZColumn));
+  }
+  recorder->RecordSetInt(object, "TrigUnit", TrigUnit);
+  recorder->RecordMember(object, "Plot");
+}

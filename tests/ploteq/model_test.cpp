@@ -1,0 +1,194 @@
+// The plotting model: the points it writes into worksheet columns, their
+// titles, the graphs it makes, validation, parameters and the root finder.
+#include <map>
+
+#include "equations/KRootFinder.h"
+#include "recorder/CRecorder.h"
+#include "tests/ploteq/ploteq_fixture.h"
+
+namespace {
+
+using ploteq_test::PlotTest;
+
+TEST_F(PlotTest, DefaultEquationFillsTwoNewColumnsAndMakesAGraphPage) {
+  KFunctionPlotObj& m = Model();
+  m.EquationRHS = "2*x";
+  m.SetXIntervals(100);
+  ASSERT_EQ(m.Plot(), 0);
+  for (LONG row : {0, 1, 50, 100}) {
+    EXPECT_NEAR(Cell(row, 0), row * 0.05, 1e-12) << row;
+    EXPECT_NEAR(Cell(row, 1), 2 * row * 0.05, 1e-12) << row;
+  }
+  EXPECT_TRUE(std::isnan(Cell(101, 0)));
+  EXPECT_EQ(Title(0), "x column");
+  EXPECT_EQ(Title(1), "y column");
+  EXPECT_EQ(Pages(), 1);
+  EXPECT_EQ(builder_.last.style, 201);
+  EXPECT_EQ(builder_.last.dataFormat, 3);
+  EXPECT_EQ(builder_.last.columns, (std::vector<uint32_t>{0, 1}));
+  // The columns were resolved for this run only: the next takes fresh ones,
+  // and its titles do not repeat the taken ones.
+  EXPECT_EQ(m.XColumn, KFunctionPlotObj::kFirstEmpty);
+  ASSERT_EQ(m.Plot(), 0);
+  EXPECT_NEAR(Cell(100, 3), 10.0, 1e-12);
+  EXPECT_EQ(Title(2), "x column 1");
+  EXPECT_EQ(Title(3), "y column 1");
+  EXPECT_EQ(Pages(), 2);
+}
+
+TEST_F(PlotTest, SurfaceRowsRunYFastest) {
+  KFunctionPlotObj& m = Model();
+  m.Dimension = 2;
+  m.YVarName = "y";
+  m.EquationRHS = "x+10*y";
+  m.SetXIntervals(10);
+  m.SetYIntervals(20);
+  ASSERT_EQ(m.Plot(), 0);
+  EXPECT_EQ(Cell(0, 0), 0.0);
+  EXPECT_EQ(Cell(0, 1), 0.0);
+  EXPECT_EQ(Cell(1, 0), 0.0);
+  EXPECT_DOUBLE_EQ(Cell(1, 1), 0.25);
+  EXPECT_DOUBLE_EQ(Cell(21, 0), 0.5);
+  EXPECT_DOUBLE_EQ(Cell(230, 2), 5.0 + 50.0);
+  EXPECT_TRUE(std::isnan(Cell(231, 0)));
+  EXPECT_EQ(Title(1), "y column");
+  EXPECT_EQ(Title(2), "z column");
+  EXPECT_EQ(builder_.last.style, 1001);
+  EXPECT_EQ(builder_.last.columns.size(), 3u);
+}
+
+TEST_F(PlotTest, ValidationRefusesWithItsMessage) {
+  struct Case {
+    const char* what;
+    void (*change)(KFunctionPlotObj&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", [](KFunctionPlotObj& m) { m.EquationRHS.clear(); }, "The equation has no right hand side"},
+      {"no x", [](KFunctionPlotObj& m) { m.XVarName.clear(); }, "The first independent variable is missing."},
+      {"no y", [](KFunctionPlotObj& m) { m.Dimension = 2; }, "The second independent variable is missing."},
+      {"range", [](KFunctionPlotObj& m) { m.SetXRange(2, 1); },
+       "The range minimum cannot be greater than the range maximum."},
+      {"intervals", [](KFunctionPlotObj& m) { m.SetXIntervals(0); },
+       "The number of sampling intervals must be a positive integer."},
+      {"257", [](KFunctionPlotObj& m) { m.Dimension = 2, m.YVarName = "y", m.SetYIntervals(257); },
+       "The number of sampling intervals cannot exceed 256 for each variable."},
+      {"same", [](KFunctionPlotObj& m) { m.Dimension = 2, m.YVarName = "x", m.SetYIntervals(5); },
+       "The independent variables must have distinct names."},
+  };
+  for (const Case& c : cases) {
+    KFunctionPlotObj m(worksheet_->GetView());
+    m.Init();
+    c.change(m);
+    const size_t before = driver_.boxes().size();
+    EXPECT_EQ(m.Plot(), 3) << c.what;
+    ASSERT_EQ(driver_.boxes().size(), before + 1) << c.what;
+    EXPECT_EQ(driver_.boxes().back().text, c.message) << c.what;
+  }
+  EXPECT_TRUE(std::isnan(Cell(0, 0)));
+  // Equal bounds are a valid range; 256 intervals a side pass, and a curve
+  // has no such limit.
+  KFunctionPlotObj& m = Model();
+  m.CreateGraph = 0;
+  m.SetXRange(1, 1);
+  m.SetXIntervals(300);
+  EXPECT_EQ(m.Plot(), 0);
+  EXPECT_EQ(Cell(300, 0), 1.0);
+  m.Dimension = 2, m.YVarName = "y";
+  m.SetXIntervals(256), m.SetYIntervals(256);
+  EXPECT_EQ(m.Plot(), 0);
+}
+
+TEST_F(PlotTest, ParametersAndTheLoopVariable) {
+  KFunctionPlotObj& m = Model();
+  m.m_strParameters = "Var0 = 3\r\n b=\r\nc = abc\r\n = 4\r\na=1\r\na=2\r\n";
+  std::map<std::string, double> parsed;
+  m.ParseParameters(parsed);
+  EXPECT_EQ(parsed, (std::map<std::string, double>{{"Var0", 3}, {"a", 2}, {"c", 0}}));
+  m.m_strParameters = "Var0 = 3\r\na=2\r\n";
+  m.EquationRHS = "Var0*x+a";
+  m.CreateGraph = 0;
+  m.SetXIntervals(5);
+  // A parameter named Var0 keeps its value: the loop counts in Var1.
+  ASSERT_EQ(m.Plot(), 0);
+  EXPECT_DOUBLE_EQ(Cell(5, 1), 3 * 5.0 + 2);
+  EXPECT_EQ(m.FreeVariableName(), "Var1");
+  m.FormatParameters({{"a", 1.5}, {"b", -2}});
+  EXPECT_EQ(m.m_strParameters, "a=1.500000\r\nb=-2.000000\r\n");
+}
+
+TEST_F(PlotTest, FixedColumnsKeepRowsBeyondTheNewPoints) {
+  KFunctionPlotObj& m = Model();
+  m.CreateGraph = 0;
+  m.XColumn = 4;
+  m.ZColumn = 6;
+  for (LONG row = 0; row < 20; ++row) Put(row, 6, -1);
+  m.SetXIntervals(10);
+  ASSERT_EQ(m.Plot(), 0);
+  EXPECT_DOUBLE_EQ(Cell(10, 6), 5.0);
+  EXPECT_EQ(Cell(11, 6), -1.0);
+  EXPECT_EQ(m.XColumn, 4u);
+}
+
+TEST_F(PlotTest, AddingToTheGraphMadeBeforeChecksItsDimension) {
+  KFunctionPlotObj& m = Model();
+  EXPECT_EQ(m.AddToGraph, 0);  // no graph page under the model
+  ASSERT_EQ(m.Plot(), 0);
+  ASSERT_EQ(Pages(), 1);
+  const PAGEHANDLE made = m.GetGraphToAddTo();
+  ASSERT_NE(made, 0u);
+  m.AddToGraph = 1;
+  m.CreateGraph = 0;
+  m.EquationRHS = "x*x";
+  ASSERT_EQ(m.Plot(), 0);
+  EXPECT_EQ(builder_.last.targetGraph, made);
+  EXPECT_EQ(Pages(), 1);
+  // A surface does not go into a graph of curves; a new graph still comes.
+  m.Dimension = 2;
+  m.YVarName = "y";
+  m.SetXIntervals(5), m.SetYIntervals(5);
+  m.CreateGraph = 1;
+  EXPECT_EQ(m.Plot(), 3);
+  EXPECT_TRUE(m.WasDimensionRefused());
+  EXPECT_EQ(m.AddToGraph, 0);
+  EXPECT_EQ(Pages(), 2);
+}
+
+TEST_F(PlotTest, SolverEvaluatesAndFindsRoots) {
+  KFunctionPlotObj& m = Model();
+  m.m_strParameters = "c=4\r\n";
+  m.EquationRHS = "x^2-c";
+  ASSERT_EQ(m.PrepareSolver(1), 1);
+  KRootFinder& r = *m.GetRootFinder();
+  EXPECT_DOUBLE_EQ(r.Evaluate(3), 5);
+  r.SetRange(0, 5, 0);
+  r.m_target = 0;
+  ASSERT_EQ(r.FindRoots(), 1);
+  EXPECT_EQ(r.GetSolutions().substr(0, 1), "2");
+  m.EquationRHS = "x+*";
+  EXPECT_EQ(m.PrepareSolver(1), 0);
+}
+
+TEST_F(PlotTest, RecordsThePlotAsPlotEquationStatements) {
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  KFunctionPlotObj& m = Model();
+  m.m_strParameters = "a=2\r\n";
+  m.EquationRHS = "a*x";
+  m.XColumn = 2;
+  m.RecordPlot(&recorder);
+  const std::string& text = recorder.m_strText;
+  EXPECT_NE(text.find("Dim PlotEquation As Object\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Set PlotEquation = ActiveDocument.CurrentDataItem.PlotEquation\r\n"), std::string::npos);
+  EXPECT_NE(text.find("PlotEquation.Dimension = 2\r\n"), std::string::npos);
+  EXPECT_NE(text.find("PlotEquation.EquationRHS = \"a*x\"\r\n"), std::string::npos);
+  EXPECT_NE(text.find("PlotEquation.XRange(0.000000, 5.000000)\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("PlotEquation.SetParameter(\"a\", 2.000000)\r\n"), std::string::npos);
+  EXPECT_NE(text.find("PlotEquation.XColumn = 3\r\nPlotEquation.YColumn = 0\r\n"), std::string::npos);
+  EXPECT_NE(text.find("PlotEquation.TrigUnit = 0\r\nPlotEquation.Plot\r\n"), std::string::npos);
+  recorder.m_strText.clear();
+  m.RecordPlot(&recorder);
+  EXPECT_EQ(recorder.m_strText.find("Dim "), std::string::npos);
+}
+
+}  // namespace
