@@ -6,7 +6,9 @@
 
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
+#include "graph/KArrangeGraphDlg.h"
 #include "graph/KPageClientItem.h"
+#include "graph/KPageSetup.h"
 #include "graph/KPageRecording.h"
 #include "graph/KPageRuler.h"
 #include "graph/KZoomDialog.h"
@@ -96,6 +98,7 @@ ON_COMMAND(V::kCmdGrids, &V::OnGrids)
 ON_UPDATE_COMMAND_UI(V::kCmdGrids, &V::OnUpdateGrids)
 ON_COMMAND(V::kCmdSnap, &V::OnSnap)
 ON_UPDATE_COMMAND_UI(V::kCmdSnap, &V::OnUpdateSnap)
+ON_COMMAND(V::kCmdPageSetup, &V::OnPageSetup)
 // Context menus.
 ON_COMMAND(V::kCtxObjectProperties, &V::OnContextObjectProperties)
 ON_COMMAND(V::kCtxLineProperties, &V::OnContextObjectProperties)
@@ -823,12 +826,19 @@ void KRQVPageClientItemView::OnUpdateSelected(CCmdUI* ui) {
 
 void KRQVPageClientItemView::OnArrangeGraphs() {
   KPageDialogGuard guard;
-  if (PageViewHooks().arrangeGraphs) PageViewHooks().arrangeGraphs(this);
+  KArrangeGraphDlg dialog(this);
+  dialog.DoModal();
 }
 
 void KRQVPageClientItemView::OnUpdateArrangeGraphs(CCmdUI* ui) {
   PAGEHANDLE page = Page();
-  ui->Enable(PageViewHooks().arrangeGraphs && page && PageGetPageAttribute(page, 283, 0) != 0);
+  ui->Enable(page && PageGetPageAttribute(page, 283, 0) != 0);
+}
+
+void KRQVPageClientItemView::OnPageSetup() {
+  KPageDialogGuard guard;
+  CPageSetup sheet(this, "Page Setup", AfxGetMainWnd());
+  sheet.DoModal();
 }
 
 void KRQVPageClientItemView::OnCutOrCopy(BOOL cut) {
@@ -1304,28 +1314,6 @@ void KRQVPageClientItemView::ClearSelectedAxis() {
 
 // --- graph and plot lists -------------------------------------------------------------
 
-std::vector<std::string> KRQVPageClientItemView::GraphNames() const {
-  std::vector<std::string> names;
-  for (PAGEHANDLE g : WalkOf(Page(), 278)) {
-    char name[PAGE_TEXT_CHARS] = {};
-    PageGetGraphAttribute(g, 512, P(name));
-    names.emplace_back(name);
-  }
-  return names;
-}
-
-std::vector<std::string> KRQVPageClientItemView::PlotNames() const {
-  std::vector<std::string> names;
-  PAGEHANDLE page = Page();
-  auto graph = page ? static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH)) : 0;
-  for (PAGEHANDLE p : WalkOf(graph, 524)) {
-    char name[PAGE_TEXT_CHARS] = {};
-    PageGetPlotAttribute(p, 768, P(name));
-    names.emplace_back(name);
-  }
-  return names;
-}
-
 void KRQVPageClientItemView::RebuildGraphMenuLists(CMenu* menu) {
   PAGEHANDLE page = Page();
   auto graph = page ? static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH)) : 0;
@@ -1402,22 +1390,22 @@ void KRQVPageClientItemView::OnSelectGraph(UINT id) { SelectGraphByIndex(static_
 void KRQVPageClientItemView::OnDeletePlot(UINT id) { DeletePlotByIndex(static_cast<int>(id - kCmdFirstPlot)); }
 
 void KRQVPageClientItemView::OnMoreGraphs() {
-  if (!PageViewHooks().chooseMore) return;
   int chosen = -1;
   {
     KPageDialogGuard guard;
-    chosen = PageViewHooks().chooseMore(this, GraphNames(), 9);
+    KMoreDialog dialog(this, &chosen, m_hPageWindow, 2);
+    if (dialog.DoModal() != IDOK) chosen = -1;
   }
   m_nGraphListOffset = 0;
   if (chosen >= 0) SelectGraphByIndex(chosen);
 }
 
 void KRQVPageClientItemView::OnMorePlots() {
-  if (!PageViewHooks().chooseMore) return;
   int chosen = -1;
   {
     KPageDialogGuard guard;
-    chosen = PageViewHooks().chooseMore(this, PlotNames(), 9);
+    KMoreDialog dialog(this, &chosen, m_hPageWindow, KMoreDialog::kPlots);
+    if (dialog.DoModal() != IDOK) chosen = -1;
   }
   m_nPlotListOffset = 0;
   if (chosen >= 0) DeletePlotByIndex(chosen);

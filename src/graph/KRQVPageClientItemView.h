@@ -47,11 +47,9 @@ struct KPageViewHooks {
   std::function<BOOL(const char* name)> runMacroByName;
   std::function<void(BOOL flag)> setPowerPointFlag;
   std::function<void(KRQVPageClientItemView* view)> makeCurrentPage;  // active notebook and current item
-  // The page dialogs: gallery, arrange and the More chooser (-1: cancelled).
+  // The style gallery: whether a page can be added now, and adding it.
   std::function<bool()> canAddToGallery;
   std::function<void(KRQVPageClientItemView* view)> addToGallery;
-  std::function<void(KRQVPageClientItemView* view)> arrangeGraphs;
-  std::function<int(CWnd* parent, const std::vector<std::string>& names, int preselect)> chooseMore;
   // The property modules. Availability queries answer FALSE without them.
   std::function<int(CView* view, HWND pageWindow, int tab, CRecorder* recorder)> graphProperties;
   std::function<BOOL(CView* view, HWND pageWindow, int tab)> hasGraphPropertyPage;
@@ -167,6 +165,7 @@ class KRQVPageClientItemView : public KPageClientItemView {
   void OnUpdateSelected(CCmdUI* ui);
   void OnArrangeGraphs();
   void OnUpdateArrangeGraphs(CCmdUI* ui);
+  void OnPageSetup();
   // Cut and Copy: the copy (and clear) statements, the question about
   // objects that cannot travel through the clipboard, then the engine.
   void OnCutOrCopy(BOOL cut);
@@ -243,8 +242,6 @@ class KRQVPageClientItemView : public KPageClientItemView {
   // The Graph menu: Select Graph at position 2 and Delete Plot at 4 of the
   // menu holding Create Graph, rebuilt each time it is shown.
   void RebuildGraphMenuLists(CMenu* menu);
-  std::vector<std::string> GraphNames() const;
-  std::vector<std::string> PlotNames() const;
   void SelectGraphByIndex(int index);
   void DeletePlotByIndex(int index);
   void OnSelectGraph(UINT id);

@@ -334,11 +334,6 @@ TEST(ProductPageView, ContextVariantsByKindAndSelection) {
 TEST(ProductPageView, GraphMenuListsNineGraphsThenMoreAndSelectsByIndex) {
   PageView f;
   ASSERT_NE(f.view, nullptr);
-  int preselected = -1;
-  PageViewHooks().chooseMore = [&](CWnd*, const std::vector<std::string>& names, int preselect) {
-    preselected = preselect;
-    return static_cast<int>(names.size()) == 12 ? 10 : -1;
-  };
   CMenu menu;
   menu.CreatePopupMenu();
   for (int i = 0; i < 6; ++i) menu.AppendMenu(MF_STRING, 40000 + i, "entry");
@@ -365,6 +360,12 @@ TEST(ProductPageView, GraphMenuListsNineGraphsThenMoreAndSelectsByIndex) {
   menu.GetMenuString(4, text, MF_BYPOSITION);
   EXPECT_EQ(std::string(text.GetString()), "Delete Plot") << "one plot cannot be deleted from here";
 
+  // The chooser opens on the tenth graph; the eleventh is chosen.
+  LRESULT preselected = -1;
+  f.ui.Dialog()
+      .Call([&](HWND dialog) { preselected = ::SendDlgItemMessageA(dialog, 1304, LB_GETCURSEL, 0, 0); })
+      .Set(1304, "#10")
+      .Press(IDOK);
   f.Command(KRQVPageClientItemView::kCmdMoreGraphs);
   EXPECT_EQ(preselected, 9);
   EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 274, PAGE_KIND_GRAPH)), graphs[10]);
