@@ -7,7 +7,9 @@
 #include "application/KRQVNotebookApp.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitWizard.h"
+#include "graph/KGallery.h"
 #include "graph/KPageTemplateHooks.h"
+#include "graph/KRQVPageClientItemView.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/KMacroDocItemView.h"
@@ -65,6 +67,11 @@ static void InstallPageDialogHooks(KNotebookApp* app) {
     else app->CloseNotebook(doc);
   };
   h.showHelp = [app](DWORD topic) { app->WinHelp(topic, HELP_CONTEXT); };
+  // The page view's Add to Gallery.
+  KPageViewHooks& view = PageViewHooks();
+  if (!view.canAddToGallery) view.canAddToGallery = [] { return gallery::CanAddGraph() != FALSE; };
+  if (!view.addToGallery)
+    view.addToGallery = [](KRQVPageClientItemView* page) { gallery::AddSelectedGraph(page->GetPage()); };
 }
 
 void InstallItemKindHooks(KNotebookApp* app) {

@@ -2,6 +2,7 @@
 
 #include "engines/catalog/catalog.h"
 #include "graph/KPageClientItem.h"
+#include "graph/KPageTemplateHooks.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
@@ -156,6 +157,15 @@ void DeleteStyle(KNotebookDoc* gallery, KNBDirectoryEntry* entry) {
   if (section && section->IsSection() && !section->GetNextDescendant(nullptr)) gallery->RemoveEntry(section, TRUE);
   gallery->SetModifiedFlag(TRUE);
 }
+
+BOOL AddSelectedGraph(PAGEHANDLE page) {
+  KNotebookDoc* doc = GalleryNotebook();
+  if (!doc || !CreateGalleryPage(doc, page, TRUE)) return FALSE;
+  doc->OnFileSave();
+  return TRUE;
+}
+
+BOOL CanAddGraph() { return GalleryNotebook() != nullptr; }
 
 std::vector<KNBDirectoryEntry*> StylePages(KNotebookDoc* gallery) {
   std::vector<KNBDirectoryEntry*> pages;

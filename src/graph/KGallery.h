@@ -71,6 +71,14 @@ PAGEHANDLE CopyGraphToPage(KPageClientItem* galleryItem, PAGEHANDLE targetPage);
 // Removes a style: its page and, when nothing is left in it, its section.
 void DeleteStyle(KNotebookDoc* gallery, KNBDirectoryEntry* entry);
 
+// The page view's Add to Gallery: the page's selected graph becomes a
+// style of the gallery bar, or, without a bar, of the gallery notebook,
+// which is then saved. TRUE when a style was added.
+BOOL AddSelectedGraph(PAGEHANDLE page);
+// Whether Add to Gallery can run: there is a gallery notebook and no style
+// page is open for editing.
+BOOL CanAddGraph();
+
 // The graph pages of the gallery in directory order.
 std::vector<KNBDirectoryEntry*> StylePages(KNotebookDoc* gallery);
 

@@ -3,6 +3,9 @@
 // its section.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "graph/KGallery.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
@@ -90,6 +93,31 @@ TEST_F(GalleryTest, DeletingTheLastStyleOfASectionRemovesTheSection) {
   gallery::DeleteStyle(gallery_.get(), entry);
   EXPECT_TRUE(gallery::StylePages(gallery_.get()).empty());
   EXPECT_EQ(gallery_->FindEntry(section), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pagedialogs;
+
+// The page view's Add to Gallery without a gallery bar: the selected graph
+// goes into the gallery notebook, which is saved.
+TEST_F(GalleryTest, AddToGalleryWithoutABarSavesTheGalleryNotebook) {
+  EXPECT_FALSE(gallery::CanAddGraph());
+  const char* d = std::getenv("VENNORA_TEST_TMP");
+  std::string path = std::string(d ? d : "/tmp") + "/AddToGallery.KGG";
+  std::remove(path.c_str());
+  ASSERT_TRUE(gallery_->OnSaveDocument(path.c_str()));
+  gallery_->SetPathName(path.c_str(), FALSE);
+  GetPageDialogHooks().getGalleryDoc = [this] { return gallery_.get(); };
+  EXPECT_TRUE(gallery::CanAddGraph());
+  PageSetPageAttribute(source_, 282, graph_);
+  EXPECT_TRUE(gallery::AddSelectedGraph(source_));
+  EXPECT_FALSE(gallery_->IsModified());
+  auto reread = NewNotebook();
+  ASSERT_TRUE(reread->OnOpenDocument(path.c_str()));
+  EXPECT_NE(reread->FindEntry("Growth  rate"), nullptr);
 }
 
 }  // namespace
