@@ -1,6 +1,8 @@
 #include "application/KRQVNotebookView.h"
 
 #include "application/KNotebookApp.h"
+#include "graph/KPageClientItem.h"
+#include "graph/KPageTemplate.h"
 #include "macro/MacroCommands.h"
 #include "mainframe/KMainFrame.h"
 #include "notebook/KItem.h"
@@ -70,11 +72,10 @@ void KRQVNotebookView::OnTemplates() {
   KNBDirectoryEntry* entry = GetSelectedEntry();
   if (!entry || entry->m_nType != NBE_GRAPH_PAGE) return;
   OpenEntry(entry);
-  // The page's own Templates command applies a template to it.
+  // The Templates dialog, then the chosen template applied to the page.
   KNotebookDoc* doc = GetNotebook();
-  KItem* item = doc ? doc->FindItem(entry->m_strName) : nullptr;
-  if (CView* view = item ? item->GetView() : nullptr; view && view->GetSafeHwnd())
-    view->SendMessage(WM_COMMAND, ID_NOTEBOOK_TEMPLATES);
+  if (auto* page = doc ? dynamic_cast<KPageClientItem*>(doc->FindItem(entry->m_strName)) : nullptr)
+    RunPageTemplates(page);
 }
 
 void KRQVNotebookView::OnUpdateTemplates(CCmdUI* ui) {
