@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "equations/KFitDocItem.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
 #include "foundation/KDataTable.h"
 #include "foundation/KWorksheetDataTable.h"
@@ -53,6 +54,7 @@ class PlotTest : public worksheet_test::WorksheetItemTest {
     standard_ = dir_ + "/STANDARD.KFL";
     fs::copy_file(VENNORA_STANDARD_KFL, standard_);
     WriteIniString("Application", "EquationLibraryTemplateFile", standard_.c_str());
+    RegisterEquationItems();
     host_.doc = doc_.get();
     SetNotebookHost(&host_);
     SetFunctionGraphBuilder(&builder_);

@@ -1,0 +1,91 @@
+// The plotting model's equation library binding: library equations load
+// into the model, and the model's settings go back into an equation's
+// sections as annotations that load again.
+#include "engines/curvefit/curvefit.h"
+#include "equations/KFitDocItem.h"
+#include "tests/ploteq/ploteq_fixture.h"
+
+namespace {
+
+using ploteq_test::PlotTest;
+namespace cf = vennora::curvefit;
+
+TEST_F(PlotTest, LibraryEquationLoadsWithAHintForUnvaluedParameters) {
+  KFunctionPlotObj& m = Model();
+  ASSERT_NE(m.GetLibrary(), nullptr);
+  ASSERT_EQ(m.OpenEquation(m.GetLibraryPath().c_str(), "Quadratic"), 1);
+  ASSERT_EQ(m.SelectEquation("Quadratic", "Polynomial"), 1);
+  EXPECT_EQ(m.SelectEquation("Quadratic", "Peak"), 0);
+  ASSERT_EQ(m.LoadFromEquation(), 1);
+  EXPECT_EQ(m.EquationRHS, "y0 + a*x + b*x^2");
+  EXPECT_EQ(m.GetSectionName(), "Polynomial");
+  EXPECT_EQ(m.m_strParameters, "y0=\r\na=\r\nb=\r\n");
+  EXPECT_EQ(m.GetParameterHint(), "Assign values to parameters.");
+  EXPECT_EQ(m.Dimension, 1);
+  EXPECT_EQ(m.XVarName, "x");
+  EXPECT_EQ(m.GetXMax(), 5.0);
+  EXPECT_EQ(m.IsProtectedEquation(), 1);
+  EXPECT_EQ(m.OpenEquation(m.GetLibraryPath().c_str(), "No Such Equation"), 0);
+  EXPECT_EQ(m.GetLibrary(), nullptr);
+}
+
+TEST_F(PlotTest, SavedSettingsLoadBackFromTheNewEquation) {
+  {
+    KFunctionPlotObj& m = Model();
+    m.EquationRHS = "a*sin(x)+b";
+    m.m_strParameters = "a=2\r\nb=0.5\r\n";
+    m.SetXRange(1, 3);
+    m.SetXIntervals(10);
+    m.TrigUnit = 2;
+    ASSERT_EQ(m.SaveEquationAs("Mine", ""), 1);
+    EXPECT_EQ(m.GetSectionName(), "User-Defined");
+    EXPECT_EQ(m.SaveEquationAs("Mine", ""), 0);  // the name is taken now
+    KFitDocItem* item = m.GetCurrentItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(item->GetText().find("{{previous: 2.000000}}"), std::string::npos) << item->GetText();
+    EXPECT_NE(item->GetText().find("fit f to DepVar0"), std::string::npos) << item->GetText();
+  }
+  KFunctionPlotObj m(worksheet_->GetView());
+  m.Init();
+  // The first model's library is still the application's open one only in
+  // the program; here each model opens the file itself, so the first one
+  // saved it when it let go of it.
+  model_.reset();
+  ASSERT_EQ(m.ChangeLibrary(standard_.c_str()), 1);
+  ASSERT_EQ(m.SelectEquation("Mine", nullptr), 1);
+  ASSERT_EQ(m.LoadFromEquation(), 1);
+  EXPECT_EQ(m.EquationRHS, "a*sin(x)+b");
+  EXPECT_EQ(m.m_strParameters, "a=2.000000\r\nb=0.500000\r\n");
+  EXPECT_TRUE(m.GetParameterHint().empty());
+  EXPECT_EQ(m.GetXMin(), 1.0);
+  EXPECT_EQ(m.GetXMax(), 3.0);
+  EXPECT_EQ(m.XIntervals, 10);
+  EXPECT_EQ(m.TrigUnit, 2);
+  EXPECT_EQ(m.IsProtectedEquation(), 0);
+}
+
+TEST_F(PlotTest, NewEquationIsUntitledInUserDefined) {
+  KFunctionPlotObj& m = Model();
+  m.Dimension = 2;
+  m.YVarName = "y";
+  m.EquationRHS = "x*y";
+  m.SetXIntervals(12);
+  m.SetYIntervals(7);
+  // The engine takes no equation without a parameter.
+  EXPECT_EQ(m.CreateEquation(), 0);
+  m.m_strParameters = "a=2\r\n";
+  m.EquationRHS = "a*x*y";
+  ASSERT_EQ(m.CreateEquation(), 1);
+  EXPECT_EQ(m.GetEquationName(), "Untitled");
+  EXPECT_EQ(m.GetSectionName(), "User-Defined");
+  m.EquationRHS = "changed";
+  ASSERT_EQ(m.SelectEquation("Untitled", "User-Defined"), 1);
+  ASSERT_EQ(m.LoadFromEquation(), 1);
+  EXPECT_EQ(m.EquationRHS, "a*x*y");
+  EXPECT_EQ(m.Dimension, 2);
+  EXPECT_EQ(m.YVarName, "y");
+  EXPECT_EQ(m.XIntervals, 12);
+  EXPECT_EQ(m.YIntervals, 7);
+}
+
+}  // namespace
