@@ -16,6 +16,7 @@
 #include "application/HelpRouting.h"
 #include "application/KFrameHooks.h"
 #include "application/KItemKindHooks.h"
+#include "application/PageViewHookInstall.h"
 #include "application/KDisplayRun.h"
 #include "application/KMultiNotebookDocTemplate.h"
 #include "application/KRQVNotebookView.h"
@@ -290,6 +291,7 @@ BOOL KRQVNotebookApp::InitInstance() {
   if (!KNotebookApp::InitInstance()) return FALSE;
   // After the frame's hooks: installing those empties the Options hooks.
   InstallItemKindHooks(this);
+  InstallPageViewHooks(this);
 
   // Equations, reports and macros are offered.
   m_bOfferEquations = m_bOfferReports = m_bOfferMacros = 1;
@@ -325,7 +327,7 @@ BOOL KRQVNotebookApp::InitInstance() {
   };
   m_pNotebookTemplate = add(129, "KMDIFrameBrowser", RUNTIME_CLASS(KRQVNotebookView)->m_lpszClassName);
   m_pWorksheetTemplate = add(130, "KMDIFrameDWView", "KRQVDWClientItemView");
-  m_pPageTemplate = add(131, "KMDIFrameBrat", "KPageClientItemView");
+  m_pPageTemplate = add(131, "KMDIFrameBrat", "KRQVPageClientItemView");
   m_pReportTemplate = add(136, "KReportFrame", "KRQVReportClientItemView");
   m_pExcelTemplate = add(176, "KMDIFrameBrat", "KRQVExcelClientItemView");
   m_pEmbeddedPageTemplate = add(133, "KMDIFrameBrat", "KRQVPageServerItemView");

@@ -1,0 +1,8 @@
+// The application's side of the graph page view: the main frame's status
+// line, Stop refresh button, graph bars and the active worksheet view, the
+// dialog-open flag and the macros run by name (KPageViewHooks).
+#pragma once
+
+class KRQVNotebookApp;
+
+void InstallPageViewHooks(KRQVNotebookApp* app);
