@@ -1,1 +1,494 @@
 #include "engines/graphwzd/graphwzd.h"
+
+#include <cstdio>
+#include <new>
+
+#include "engines/catalog/catalog.h"
+#include "engines/graphwzd/GraphWzdWizard.h"
+#include "platform/core/winbase.h"
+
+void RegisterGraphWizardResources(HINSTANCE instance);
+
+namespace {
+
+constexpr UINT kTypePage = 7301, kFormatPage = 7302, kColumnsPage = 7303, kAnglePage = 7304;
+constexpr int kTypeList = 7311, kStyleList = 7312, kTypeDescription = 7313;
+constexpr int kFormatList = 7321, kSymbolCombo = 7322, kError1Combo = 7323, kError2Combo = 7324;
+constexpr int kPlotLabel = 7331, kPickList = 7332, kColumnCombo = 7333, kAddButton = 7334, kRemoveButton = 7335,
+              kPickSelectionButton = 7336, kNewPlotButton = 7337, kRolePrompt = 7338;
+constexpr int kUnitsCombo = 7341, kStartEdit = 7342, kEndEdit = 7343;
+constexpr LONG kWholeLast = 0x7FFFFFFF;
+
+void EnsureResources() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterGraphWizardResources(GetModuleHandleA(nullptr));
+}
+
+std::string CatalogText(UINT id, LONG entry) {
+  char buffer[CATALOG_TEXT_CHARS] = {};
+  CatalogLoadString(buffer, id, entry);
+  return buffer;
+}
+
+LRESULT Send(CWnd& page, int id, UINT message, WPARAM w = 0, LPARAM l = 0) {
+  HWND h = ::GetDlgItem(page.m_hWnd, id);
+  return h ? ::SendMessageA(h, message, w, l) : 0;
+}
+
+LONG SelectedData(CWnd& page, int id, bool combo) {
+  const auto at = Send(page, id, combo ? CB_GETCURSEL : LB_GETCURSEL);
+  if (at < 0) return -1;
+  return static_cast<LONG>(Send(page, id, combo ? CB_GETITEMDATA : LB_GETITEMDATA, static_cast<WPARAM>(at)));
+}
+
+void FillCombo(CWnd& page, int id, LONG last, UINT (*nameId)(LONG), LONG selected) {
+  HWND combo = ::GetDlgItem(page.m_hWnd, id);
+  if (!combo) return;
+  ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  for (LONG i = 0; i <= last; ++i)
+    if (const UINT name = nameId(i)) CatalogAddComboItem(combo, name, i);
+  CatalogSelectComboItem(combo, selected);
+}
+
+// The first style of a type (a type without styles is its own style).
+LONG FirstStyleOf(LONG type) {
+  if (!CatalogTypeHasStyles(type)) return type;
+  for (int i = 0; i < CatalogGetStyleRowCount(); ++i) {
+    LONG row[5] = {};
+    if (CatalogGetStyleRow(i, row) && CatalogGetTypeParent(row[0]) == type) return row[0];
+  }
+  return type;
+}
+
+// The first format of a style under a calculation, or 31 (none).
+LONG FirstFormatOf(LONG style, LONG calc) {
+  for (int i = 0; i < CatalogGetStyleRowCount(); ++i) {
+    LONG row[5] = {};
+    if (CatalogGetStyleRow(i, row) && row[0] == style && row[4] == calc) return row[1];
+  }
+  return 31;
+}
+
+bool FormatFits(LONG style, LONG format, LONG calc) {
+  for (int i = 0; i < CatalogGetStyleRowCount(); ++i) {
+    LONG row[5] = {};
+    if (CatalogGetStyleRow(i, row) && row[0] == style && row[1] == format && row[4] == calc) return true;
+  }
+  return false;
+}
+
+// The calculations a style offers (those of its rows), the first of them.
+LONG FirstCalcOf(LONG style) {
+  for (int i = 0; i < CatalogGetStyleRowCount(); ++i) {
+    LONG row[5] = {};
+    if (CatalogGetStyleRow(i, row) && row[0] == style) return row[4];
+  }
+  return 1;
+}
+
+GraphWzdWizard* AsGraphWizard(WzdBaseWizardSheet* sheet) { return dynamic_cast<GraphWzdWizard*>(sheet); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pages
+
+class GraphWzdWizard::TypePage : public CPropertyPage {
+ public:
+  explicit TypePage(GraphWzdWizard& sheet) : CPropertyPage(kTypePage), m_sheet(sheet) {}
+  BOOL OnInitDialog() override {
+    CPropertyPage::OnInitDialog();
+    Refresh();
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM w, LPARAM l) override {
+    if (HIWORD(w) == LBN_SELCHANGE && LOWORD(w) == kTypeList) {
+      m_sheet.SelectGraphType(SelectedData(*this, kTypeList, false));
+      return TRUE;
+    }
+    if (HIWORD(w) == LBN_SELCHANGE && LOWORD(w) == kStyleList) {
+      m_sheet.SelectGraphStyle(SelectedData(*this, kStyleList, false));
+      return TRUE;
+    }
+    return CPropertyPage::OnCommand(w, l);
+  }
+  void Refresh() {
+    if (!m_hWnd) return;
+    CatalogFillTypeList(::GetDlgItem(m_hWnd, kTypeList), m_sheet.m_nGraphType);
+    CatalogFillStyleList(::GetDlgItem(m_hWnd, kStyleList), m_sheet.m_nGraphType, m_sheet.m_nStyle);
+    SetDlgItemText(kTypeDescription, CatalogText(CatalogGetTypeDescriptionId(m_sheet.m_nStyle), m_sheet.m_nStyle).c_str());
+  }
+
+ private:
+  GraphWzdWizard& m_sheet;
+};
+
+class GraphWzdWizard::FormatPage : public CPropertyPage {
+ public:
+  explicit FormatPage(GraphWzdWizard& sheet) : CPropertyPage(kFormatPage), m_sheet(sheet) {}
+  BOOL OnInitDialog() override {
+    CPropertyPage::OnInitDialog();
+    Refresh();
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM w, LPARAM l) override {
+    const int id = LOWORD(w);
+    if (HIWORD(w) == LBN_SELCHANGE && id == kFormatList) {
+      m_sheet.SelectDataFormat(SelectedData(*this, kFormatList, false));
+      return TRUE;
+    }
+    if (HIWORD(w) == CBN_SELCHANGE && (id == kSymbolCombo || id == kError1Combo || id == kError2Combo)) {
+      m_sheet.SetCalculations(SelectedData(*this, kSymbolCombo, true), SelectedData(*this, kError1Combo, true),
+                              SelectedData(*this, kError2Combo, true));
+      return TRUE;
+    }
+    return CPropertyPage::OnCommand(w, l);
+  }
+  void Refresh() {
+    if (!m_hWnd) return;
+    CatalogFillFormatList(::GetDlgItem(m_hWnd, kFormatList), m_sheet.m_nStyle, m_sheet.m_nSymbolCalc);
+    CatalogSelectListItem(::GetDlgItem(m_hWnd, kFormatList), m_sheet.m_nFormat);
+    const BOOL errors = CatalogIsErrorBarStyle(m_sheet.m_nStyle);
+    FillCombo(*this, kSymbolCombo, 11, CatalogGetSymbolCalcNameId, m_sheet.m_nSymbolCalc);
+    FillCombo(*this, kError1Combo, 17, CatalogGetErrorBarCalcNameId, m_sheet.m_nErrorCalc1);
+    FillCombo(*this, kError2Combo, 17, CatalogGetErrorBarCalcNameId, m_sheet.m_nErrorCalc2);
+    for (int id : {kSymbolCombo, kError1Combo, kError2Combo}) ::EnableWindow(::GetDlgItem(m_hWnd, id), errors);
+  }
+
+ private:
+  GraphWzdWizard& m_sheet;
+};
+
+class GraphWzdWizard::ColumnsPage : public CPropertyPage {
+ public:
+  explicit ColumnsPage(GraphWzdWizard& sheet) : CPropertyPage(kColumnsPage), m_sheet(sheet) {}
+  BOOL OnInitDialog() override {
+    CPropertyPage::OnInitDialog();
+    if (WzdBaseDataSource* source = m_sheet.GetDataSource())
+      source->FillColumnCombo(::GetDlgItem(m_hWnd, kColumnCombo));
+    Send(*this, kColumnCombo, CB_SETCURSEL, 0);
+    Refresh();
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM w, LPARAM l) override {
+    WzdFinish* finish = m_sheet.GetFinish();
+    if (HIWORD(w) != BN_CLICKED || !finish) return CPropertyPage::OnCommand(w, l);
+    switch (LOWORD(w)) {
+      case kAddButton: {
+        const LONG column = SelectedData(*this, kColumnCombo, true);
+        if (column >= 0) finish->SetColumn(finish->GetColumnCount(), column, 0, kWholeLast);
+        break;
+      }
+      case kRemoveButton: {
+        const auto at = Send(*this, kPickList, LB_GETCURSEL);
+        finish->RemoveColumn(at >= 0 ? static_cast<int>(at) : finish->GetColumnCount() - 1);
+        break;
+      }
+      case kPickSelectionButton:
+        PickSelection();
+        break;
+      case kNewPlotButton:
+        if (finish->GetColumnCount() > 0 && CatalogAllowsMorePlots(m_sheet.m_nStyle, m_sheet.m_nFormat))
+          finish->SelectPlot(finish->GetPlotCount());
+        break;
+      default:
+        return CPropertyPage::OnCommand(w, l);
+    }
+    Refresh();
+    return TRUE;
+  }
+  // The worksheet's selected columns become the current plot's next picks.
+  void PickSelection() {
+    WzdFinish* finish = m_sheet.GetFinish();
+    WzdBaseDataSource* source = m_sheet.GetDataSource();
+    LONG r0 = 0, r1 = 0, c0 = 0, c1 = 0, lastRow = 0, lastColumn = 0;
+    if (!finish || !source || !source->GetSelectionExtent(&r0, &r1, &c0, &c1)) return;
+    source->GetLastCell(&lastRow, &lastColumn);
+    const bool whole = r0 == 0 && r1 >= lastRow;
+    for (LONG c = c0; c <= c1; ++c)
+      finish->SetColumn(finish->GetColumnCount(), c, whole ? 0 : r0, whole ? kWholeLast : r1);
+  }
+  void Refresh() {
+    if (!m_hWnd) return;
+    WzdFinish* finish = m_sheet.GetFinish();
+    WzdBaseDataSource* source = m_sheet.GetDataSource();
+    if (!finish) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "Plot %d", finish->GetCurrentPlot() + 1);
+    SetDlgItemText(kPlotLabel, text);
+    Send(*this, kPickList, LB_RESETCONTENT);
+    const int n = finish->GetColumnCount();
+    for (int i = 0; i < n; ++i) {
+      LONG code = 0, first = 0, last = 0;
+      finish->GetColumn(i, &code, &first, &last);
+      char role[64] = {};
+      CatalogGetColumnRoleName(i + 1, m_sheet.m_nStyle, m_sheet.m_nFormat, role, sizeof role);
+      std::string title;
+      if (source) source->GetColumnTitle(code, title, first, last == kWholeLast ? -1 : last);
+      const std::string line = std::string(*role ? role : "Column") + ": " + title;
+      Send(*this, kPickList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    char role[64] = {};
+    CatalogGetColumnRoleName(n + 1, m_sheet.m_nStyle, m_sheet.m_nFormat, role, sizeof role);
+    SetDlgItemText(kRolePrompt, *role ? (std::string("Select ") + role + ":").c_str() : "");
+  }
+
+ private:
+  GraphWzdWizard& m_sheet;
+};
+
+class GraphWzdWizard::AnglePage : public CPropertyPage {
+ public:
+  explicit AnglePage(GraphWzdWizard& sheet) : CPropertyPage(kAnglePage), m_sheet(sheet) {}
+  BOOL OnInitDialog() override {
+    CPropertyPage::OnInitDialog();
+    Refresh();
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM w, LPARAM l) override {
+    const int id = LOWORD(w);
+    if ((HIWORD(w) == CBN_SELCHANGE && id == kUnitsCombo) || (HIWORD(w) == EN_CHANGE && (id == kStartEdit || id == kEndEdit))) {
+      if (m_refreshing) return TRUE;
+      CString start, end;
+      GetDlgItemText(kStartEdit, start);
+      GetDlgItemText(kEndEdit, end);
+      m_sheet.SetAngularUnits(SelectedData(*this, kUnitsCombo, true), start.GetString(), end.GetString());
+      if (id == kUnitsCombo) Refresh();
+      return TRUE;
+    }
+    return CPropertyPage::OnCommand(w, l);
+  }
+  void Refresh() {
+    if (!m_hWnd) return;
+    m_refreshing = true;
+    FillCombo(*this, kUnitsCombo, 3, CatalogGetAngularUnitsNameId, m_sheet.m_nAngularUnits);
+    SetDlgItemText(kStartEdit, m_sheet.m_strStartAngle.c_str());
+    SetDlgItemText(kEndEdit, m_sheet.m_strEndAngle.c_str());
+    const BOOL polar = CatalogIsPolarStyle(m_sheet.m_nStyle);
+    for (int id : {kUnitsCombo, kStartEdit, kEndEdit}) ::EnableWindow(::GetDlgItem(m_hWnd, id), polar);
+    for (int id : {kStartEdit, kEndEdit})
+      ::SendMessageA(::GetDlgItem(m_hWnd, id), EM_SETREADONLY, m_sheet.m_nAngularUnits != 3, 0);
+    m_refreshing = false;
+  }
+
+ private:
+  GraphWzdWizard& m_sheet;
+  bool m_refreshing = false;
+};
+
+// ---------------------------------------------------------------------------
+// The sheets
+
+IMPLEMENT_DYNAMIC(WzdBaseWizardSheet, CPropertySheet)
+IMPLEMENT_DYNAMIC(GraphWzdWizard, WzdBaseWizardSheet)
+
+WzdBaseWizardSheet::WzdBaseWizardSheet(const WzdLaunchBlock& block, LONG style, LONG mode)
+    : CPropertySheet(""), m_nOpeningStyle(style), m_nMode(mode), m_block(block), m_pFinish(block.finish) {
+  m_dwFlags |= PSH_NOAPPLYNOW;
+}
+
+WzdBaseWizardSheet::~WzdBaseWizardSheet() {
+  if (m_bClearsOpenSheet && m_ppOpenSheet && *m_ppOpenSheet == this) *m_ppOpenSheet = nullptr;
+  // The finish object (and with it the data source it owns) lives as long
+  // as the sheet.
+  delete m_pFinish;
+}
+
+BOOL WzdBaseWizardSheet::FinishWizard() {
+  if (!m_pFinish || !m_pFinish->Init()) {
+    ::MessageBeep(MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  if (!m_pFinish->Finish()) return FALSE;
+  if (m_hWnd) DestroyWindow();
+  return TRUE;
+}
+
+BOOL WzdBaseWizardSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    if (LOWORD(wParam) == IDOK) {
+      CPropertyPage* active = GetActivePage();
+      if (!active || !active->m_hWnd || active->OnKillActive()) FinishWizard();
+      return TRUE;
+    }
+    if (LOWORD(wParam) == IDCANCEL) {
+      if (WzdBaseDataSource* source = GetDataSource()) source->EndViewGuru();
+      DestroyWindow();
+      return TRUE;
+    }
+  }
+  return CPropertySheet::OnCommand(wParam, lParam);
+}
+
+void WzdBaseWizardSheet::PostNcDestroy() { delete this; }
+
+GraphWzdWizard::GraphWzdWizard(const WzdLaunchBlock& block, LONG style, LONG mode)
+    : WzdBaseWizardSheet(block, style, mode),
+      m_pTypePage(std::make_unique<TypePage>(*this)),
+      m_pFormatPage(std::make_unique<FormatPage>(*this)),
+      m_pColumnsPage(std::make_unique<ColumnsPage>(*this)),
+      m_pAnglePage(std::make_unique<AnglePage>(*this)) {
+  EnsureResources();
+  char caption[256] = {};
+  if (block.captionId == 59565)
+    m_strCaption = "Create Graph - ";
+  else if (block.captionId && ::LoadStringA(GetModuleHandleA(nullptr), block.captionId, caption, sizeof caption) > 0)
+    m_strCaption = caption;
+  AddPage(m_pTypePage.get());
+  AddPage(m_pFormatPage.get());
+  AddPage(m_pColumnsPage.get());
+  AddPage(m_pAnglePage.get());
+  // The opening style chooses type and style; "any style" starts at scatter.
+  const LONG parent = CatalogGetTypeParent(style);
+  if (style != 2000 && parent >= 0 && CatalogIsGraphType(parent) && parent != 2000) {
+    SelectGraphType(parent);
+    SelectGraphStyle(style);
+  } else if (style != 2000 && parent == 2000) {
+    SelectGraphType(style);
+  } else {
+    SelectGraphType(0);
+  }
+}
+
+GraphWzdWizard::~GraphWzdWizard() {
+  // The pages go with their windows before the sheet's list forgets them.
+  m_pages.clear();
+}
+
+BOOL GraphWzdWizard::OnInitDialog() {
+  BOOL focus = WzdBaseWizardSheet::OnInitDialog();
+  if (m_pFinish) {
+    m_pFinish->SetWizard(this);
+    m_pFinish->PrepareWizard();
+  }
+  std::string name;
+  WzdGetGraphTypeName(this, m_nStyle, name);
+  SetWindowText((m_strCaption + name.c_str()).GetString());
+  RefreshPages();
+  return focus;
+}
+
+BOOL GraphWzdWizard::SelectGraphType(LONG type) {
+  if (type < 0 || !CatalogIsGraphType(type)) return FALSE;
+  m_nGraphType = type;
+  SelectGraphStyle(FirstStyleOf(type));
+  return TRUE;
+}
+
+BOOL GraphWzdWizard::SelectGraphStyle(LONG style) {
+  if (style < 0 || CatalogGetTypeParent(style) < 0) return FALSE;
+  m_nStyle = style;
+  if (!FormatFits(style, m_nFormat, m_nSymbolCalc)) {
+    if (FirstFormatOf(style, m_nSymbolCalc) == 31) m_nSymbolCalc = FirstCalcOf(style);
+    m_nFormat = FirstFormatOf(style, m_nSymbolCalc);
+  }
+  if (CatalogIsPolarStyle(style) && m_nAngularUnits != 3) SetAngularUnits(m_nAngularUnits, "", "");
+  RefreshPages();
+  return TRUE;
+}
+
+BOOL GraphWzdWizard::SelectDataFormat(LONG format) {
+  if (!FormatFits(m_nStyle, format, m_nSymbolCalc)) return FALSE;
+  m_nFormat = format;
+  RefreshPages();
+  return TRUE;
+}
+
+void GraphWzdWizard::SetCalculations(LONG symbol, LONG error1, LONG error2) {
+  if (symbol >= 0) m_nSymbolCalc = symbol;
+  if (error1 >= 0) m_nErrorCalc1 = error1;
+  if (error2 >= 0) m_nErrorCalc2 = error2;
+  if (!FormatFits(m_nStyle, m_nFormat, m_nSymbolCalc)) m_nFormat = FirstFormatOf(m_nStyle, m_nSymbolCalc);
+  RefreshPages();
+}
+
+void GraphWzdWizard::SetAngularUnits(LONG units, const std::string& start, const std::string& end) {
+  if (units < 0) return;
+  m_nAngularUnits = units;
+  if (units == 3) {
+    m_strStartAngle = start;
+    m_strEndAngle = end;
+    return;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", CatalogGetDefaultStartAngle(units));
+  m_strStartAngle = text;
+  std::snprintf(text, sizeof text, "%g", CatalogGetDefaultEndAngle(units));
+  m_strEndAngle = text;
+}
+
+void GraphWzdWizard::TakeChoices(const WzdChoices& c) {
+  if (c.dataFormat >= 0) m_nFormat = c.dataFormat;
+  if (c.symbolCalc >= 0) m_nSymbolCalc = c.symbolCalc;
+  if (c.errorBarCalc1 >= 0) m_nErrorCalc1 = c.errorBarCalc1;
+  if (c.errorBarCalc2 >= 0) m_nErrorCalc2 = c.errorBarCalc2;
+  if (c.angularUnits >= 0) SetAngularUnits(c.angularUnits, c.startAngle, c.endAngle);
+  RefreshPages();
+}
+
+void GraphWzdWizard::RefreshPages() {
+  if (m_pTypePage) m_pTypePage->Refresh();
+  if (m_pFormatPage) m_pFormatPage->Refresh();
+  if (m_pColumnsPage) m_pColumnsPage->Refresh();
+  if (m_pAnglePage) m_pAnglePage->Refresh();
+}
+
+// ---------------------------------------------------------------------------
+// The call interface
+
+size_t WzdSheetObjectSize() { return sizeof(GraphWzdWizard); }
+
+WzdBaseWizardSheet* WzdCreateGraphWizard(void* memory, const WzdLaunchBlock* block, LONG style, LONG mode) {
+  if (!memory || !block || !block->finish) return nullptr;
+  auto* sheet = new (memory) GraphWzdWizard(*block, style, mode);
+  CWnd* owner = block->view;
+  if (!sheet->Create(owner ? owner->GetTopLevelParent() : nullptr)) return sheet;
+  return sheet;
+}
+
+LONG WzdGetDataFormat(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nFormat : 31; }
+void WzdGetCustomEndAngle(WzdBaseWizardSheet* s, std::string& t) { t = AsGraphWizard(s) ? AsGraphWizard(s)->m_strEndAngle : ""; }
+void WzdGetCustomStartAngle(WzdBaseWizardSheet* s, std::string& t) {
+  t = AsGraphWizard(s) ? AsGraphWizard(s)->m_strStartAngle : "";
+}
+LONG WzdGetAngularUnits(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nAngularUnits : 0; }
+LONG WzdGetErrorBarCalc2(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nErrorCalc2 : 0; }
+LONG WzdGetErrorBarCalc1(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nErrorCalc1 : 0; }
+LONG WzdGetSymbolCalc(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nSymbolCalc : 1; }
+LONG WzdGetGraphStyle(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nStyle : 0; }
+LONG WzdGetGraphType(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nGraphType : 0; }
+
+void WzdGetErrorBarCalcName(WzdBaseWizardSheet*, LONG id, std::string& t) {
+  t = CatalogText(CatalogGetErrorBarCalcNameId(id), id);
+}
+void WzdGetSymbolCalcName(WzdBaseWizardSheet*, LONG id, std::string& t) {
+  t = CatalogText(CatalogGetSymbolCalcNameId(id), id);
+}
+void WzdGetAngularUnitsName(WzdBaseWizardSheet*, LONG id, std::string& t) {
+  t = CatalogText(CatalogGetAngularUnitsNameId(id), id);
+}
+void WzdGetDataFormatName(WzdBaseWizardSheet*, LONG id, std::string& t) { t = CatalogText(CatalogGetFormatNameId(id), id); }
+void WzdGetGraphTypeName(WzdBaseWizardSheet*, LONG id, std::string& t) { t = CatalogText(CatalogGetTypeNameId(id), id); }
+
+LONG WzdSetExistingPlot(WzdBaseWizardSheet* s, const WzdChoices* choices) {
+  GraphWzdWizard* sheet = AsGraphWizard(s);
+  if (!sheet || !choices) return 0;
+  const LONG style = sheet->m_nOpeningStyle;
+  const LONG parent = CatalogGetTypeParent(style);
+  if (parent < 0) return 0;
+  sheet->SelectGraphType(parent == 2000 ? style : parent);
+  sheet->SelectGraphStyle(style);
+  sheet->TakeChoices(*choices);
+  return 1;
+}
+
+// This sheet has no gallery page: nothing is ever picked from it.
+LONG WzdGetGalleryEntry(WzdBaseWizardSheet*) { return -1; }
+LONG WzdGetGalleryPlotCount(WzdBaseWizardSheet*, LONG) { return 0; }
+void WzdGetGalleryPlot(WzdBaseWizardSheet*, LONG, LONG, LONG* style, LONG* format, LONG* value) {
+  if (style) *style = 0;
+  if (format) *format = 31;
+  if (value) *value = 0;
+}

@@ -84,3 +84,58 @@ class WzdFinish {
   BOOL m_bOwnsDataSource = 0;
   WzdBaseWizardSheet* m_pSheet = nullptr;
 };
+
+// ---------------------------------------------------------------------------
+// The sheet
+
+constexpr int WZD_PATH_CHARS = 260;
+constexpr LONG WZD_GALLERY_GRAPH_TYPE = 3000;  // the graph type of a gallery pick
+
+// What the program hands the sheet at its creation.
+struct WzdLaunchBlock {
+  char definitionPath[WZD_PATH_CHARS] = {};
+  char wizardFile[WZD_PATH_CHARS] = {};
+  WzdFinish* finish = nullptr;
+  UINT captionId = 0;
+  CView* view = nullptr;
+  CObject* application = nullptr;
+  LONG reserved[2] = {0, 0};
+};
+
+// A plot's choices in the wizard's terms (-1: not given).
+struct WzdChoices {
+  std::string endAngle;
+  std::string startAngle;
+  LONG angularUnits = -1;
+  LONG errorBarCalc2 = -1;
+  LONG errorBarCalc1 = -1;
+  LONG symbolCalc = -1;
+  LONG dataFormat = -1;
+};
+
+class WzdBaseWizardSheet;
+class GraphWzdWizard;
+
+// Bytes the program allocates for a sheet object.
+size_t WzdSheetObjectSize();
+
+// Ordinals 2 to 26.
+WzdBaseWizardSheet* WzdCreateGraphWizard(void* memory, const WzdLaunchBlock* block, LONG style, LONG mode);
+LONG WzdGetDataFormat(WzdBaseWizardSheet* sheet);
+void WzdGetCustomEndAngle(WzdBaseWizardSheet* sheet, std::string& text);
+void WzdGetCustomStartAngle(WzdBaseWizardSheet* sheet, std::string& text);
+LONG WzdGetAngularUnits(WzdBaseWizardSheet* sheet);
+LONG WzdGetErrorBarCalc2(WzdBaseWizardSheet* sheet);
+LONG WzdGetErrorBarCalc1(WzdBaseWizardSheet* sheet);
+LONG WzdGetSymbolCalc(WzdBaseWizardSheet* sheet);
+LONG WzdGetGraphStyle(WzdBaseWizardSheet* sheet);
+LONG WzdGetGraphType(WzdBaseWizardSheet* sheet);
+void WzdGetErrorBarCalcName(WzdBaseWizardSheet* sheet, LONG id, std::string& text);
+void WzdGetSymbolCalcName(WzdBaseWizardSheet* sheet, LONG id, std::string& text);
+void WzdGetAngularUnitsName(WzdBaseWizardSheet* sheet, LONG id, std::string& text);
+void WzdGetDataFormatName(WzdBaseWizardSheet* sheet, LONG id, std::string& text);
+void WzdGetGraphTypeName(WzdBaseWizardSheet* sheet, LONG id, std::string& text);
+LONG WzdSetExistingPlot(WzdBaseWizardSheet* sheet, const WzdChoices* choices);
+LONG WzdGetGalleryEntry(WzdBaseWizardSheet* sheet);
+LONG WzdGetGalleryPlotCount(WzdBaseWizardSheet* sheet, LONG entry);
+void WzdGetGalleryPlot(WzdBaseWizardSheet* sheet, LONG entry, LONG plot, LONG* style, LONG* format, LONG* value);

@@ -1,0 +1,198 @@
+// The Graph Wizard: its launch (one sheet at a time), the sheet's choices
+// and picks, finishing into a graph, the recorded statement, and the type
+// tables that resolve the wizard's names.
+#include <cmath>
+
+#include "engines/catalog/catalog.h"
+#include "engines/graphwzd/GraphWzdWizard.h"
+#include "notebook/KNotebookHost.h"
+#include "recorder/CRecorder.h"
+#include "tests/graphwizard/builder_fixture.h"
+#include "wizards/graphwizard/RQWzdGraphFinish.h"
+#include "wizards/graphwizard/WizardTypeInfo.h"
+
+namespace {
+
+using namespace graphwizard_test;
+
+GraphWzdWizard* OpenSheet() { return dynamic_cast<GraphWzdWizard*>(gGraphWizardSheet); }
+
+void Click(HWND window, int id) { ::SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+class GraphWizardTest : public BuilderTest {
+ protected:
+  void TearDown() override {
+    if (gGraphWizardSheet && gGraphWizardSheet->GetSafeHwnd()) gGraphWizardSheet->DestroyWindow();
+    SetActiveRecorder(nullptr);
+    BuilderTest::TearDown();
+  }
+  RQWzdGraphFinish* Finish() { return dynamic_cast<RQWzdGraphFinish*>(OpenSheet()->GetFinish()); }
+};
+
+TEST_F(GraphWizardTest, OneSheetAtATimeAndCancelClosesIt) {
+  LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+  GraphWzdWizard* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->GetSafeHwnd());
+  EXPECT_NE(Finish(), nullptr);
+  EXPECT_EQ(Finish()->GetWizard(), sheet);
+  sheet->ShowWindow(SW_HIDE);
+  LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+  EXPECT_EQ(OpenSheet(), sheet) << "the same sheet";
+  EXPECT_TRUE(sheet->IsWindowVisible()) << "shown again";
+  Click(sheet->m_hWnd, IDCANCEL);
+  EXPECT_EQ(gGraphWizardSheet, nullptr);
+}
+
+TEST_F(GraphWizardTest, FinishBuildsTheChosenGraphFromPickedColumnsAndRecordsIt) {
+  Put(0, {1, 2, 3});
+  Put(1, {2, 4, 6});
+  Put(2, {3, 6, 9});
+  Put(3, {4, 8, 12});
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+  GraphWzdWizard* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->SelectGraphType(200));
+  ASSERT_TRUE(sheet->SelectGraphStyle(201));
+  ASSERT_TRUE(sheet->SelectDataFormat(3));
+  // Plot 1 from the worksheet's selection, plot 2 picked by name.
+  RECT selection = {0, 0, 1, 2};
+  view_->SetSelection(&selection);
+  ASSERT_TRUE(sheet->SetActivePage(2));
+  HWND columns = sheet->GetActivePage()->m_hWnd;
+  Click(columns, 7336);
+  ASSERT_EQ(Finish()->GetColumnCount(), 2);
+  Click(columns, 7337);
+  EXPECT_EQ(Finish()->GetCurrentPlot(), 1);
+  HWND combo = ::GetDlgItem(columns, 7333);
+  for (int pick : {2, 3}) {
+    ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(pick), 0);
+    Click(columns, 7334);
+  }
+  ASSERT_EQ(Finish()->GetColumnCount(), 2);
+  EXPECT_EQ(Finish()->GetColumnCode(1), 3);
+
+  Click(sheet->m_hWnd, IDOK);
+  EXPECT_EQ(gGraphWizardSheet, nullptr) << "the sheet closes once the graph is made";
+  ASSERT_EQ(Pages().size(), 1u);
+  const PAGEHANDLE graph = Child(PageOf(0), 283, 0);
+  ASSERT_NE(graph, 0u);
+  const PAGEHANDLE first = Child(graph, 583, 0), second = Child(graph, 583, 1);
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(PlotSets(first, 2), (std::vector<std::vector<LONG>>{{0, 1}}));
+  EXPECT_EQ(PlotSets(second, 2), (std::vector<std::vector<LONG>>{{2, 3}}));
+  EXPECT_EQ(Attr(first, 792), 1) << "a line";
+  EXPECT_EQ(Attr(first, 788), 1) << "rows 1 to 3 of the selection";
+
+  const std::string& text = recorder.m_strText;
+  // Three values (code, first row, last row) for each of four columns; two
+  // counts.
+  EXPECT_NE(text.find("Redim ColumnsPerPlot(2, 3)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Redim PlotColumnCountArray(1)\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("PlotColumnCountArray(0) = 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("PlotColumnCountArray(1) = 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("ColumnsPerPlot(0, 3) = 3"), std::string::npos) << text;
+  EXPECT_NE(text.find("ColumnsPerPlot(2, 1) = 2\r\n"), std::string::npos) << "the selection's last row" << text;
+  EXPECT_NE(text.find("ActiveDocument.CurrentPageItem.CreateWizardGraph(\"Line Plot\", \"Simple Straight Line\", "
+                      "\"XY Pair\", ColumnsPerPlot, PlotColumnCountArray, "),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(GraphWizardTest, CustomAngularRangeTakesNumbersOnly) {
+  KRWkwDataSource source(view_, table_, nullptr);
+  RQWzdGraphFinish finish(&source, 0, 0, nullptr, 0);
+  WzdChoices choices;
+  choices.dataFormat = 10;
+  choices.angularUnits = 3;
+  choices.startAngle = "10";
+  choices.endAngle = "x20";
+  finish.ApplyChoices(choices);
+  EXPECT_EQ(finish.GetStartAngle(), 10.0);
+  EXPECT_EQ(finish.GetEndAngle(), 0.0);
+  choices.angularUnits = 2;
+  finish.ApplyChoices(choices);
+  EXPECT_EQ(finish.GetEndAngle(), 400.0);
+  EXPECT_EQ(finish.GetSymbolCalc(), 1) << "no calculation given: kept";
+}
+
+TEST_F(GraphWizardTest, PolarGraphInRadians) {
+  Put(0, {0, 1, 2});
+  Put(1, {1, 2, 3});
+  KRWzdGraphFinish finish(&source_, FALSE);
+  finish.SetGraphStyle(1801);
+  finish.SetDataFormat(10);
+  finish.SetAngularUnits(1, 0.0, 2.0);
+  Pick(finish, 0, {0, 1});
+  ASSERT_TRUE(finish.Finish());
+  const PAGEHANDLE graph = Child(PageOf(0), 283, 0);
+  ASSERT_NE(graph, 0u);
+  EXPECT_EQ(Attr(graph, 513), 5);
+  EXPECT_EQ(Text(graph, 512), "Polar Plot");
+  KGraphPage page;
+  page.FromHandle(PageOf(0));
+  KGraphGraph wrapper;
+  wrapper.FromHandle(page, graph);
+  wrapper.SetCurrentPlot(Child(graph, 583, 0));
+  ASSERT_EQ(wrapper.SetCurrentAxisForPlotDimension(2), PAGE_OK);
+  double lo = -1, hi = -1, step = -1;
+  wrapper.GetCurrentAxis().GetMin(&lo);
+  wrapper.GetCurrentAxis().GetMax(&hi);
+  wrapper.GetCurrentAxis().GetTickStep(&step);
+  EXPECT_EQ(lo, 0.0);
+  EXPECT_NEAR(hi, 6.28318, 1e-9);
+  EXPECT_EQ(step, 1.0);
+  EXPECT_EQ(wrapper.GetCurrentAxis().GetAttribute(1135), 2);
+  wrapper.SetOwnsHandle(FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// Type tables
+
+std::string FormatName(LONG format) {
+  char buffer[CATALOG_TEXT_CHARS] = {};
+  CatalogLoadString(buffer, CatalogGetFormatNameId(format), format);
+  return buffer;
+}
+
+TEST(WizardTypeTables, NamesResolveByTypeStyleAndCalculation) {
+  ASSERT_EQ(BuildWizardTypeInfo(), 1);
+  const size_t types = WizardGraphTypeMap().byId.size();
+  EXPECT_EQ(types, 96u);
+  EXPECT_EQ(BuildWizardTypeInfo(), 1) << "built once";
+  EXPECT_EQ(WizardGraphTypeMap().byId.size(), types);
+  EXPECT_EQ(WizardDataFormatMap().byId.size(), 69u);
+  EXPECT_TRUE(WizardDataFormatMap().byName.empty()) << "formats are named per style only";
+  EXPECT_EQ(WizardAngularUnitsMap().byId.size(), 9u);
+
+  auto* line = static_cast<WizardGraphTypeInfo*>(WizardGraphTypeMap().FindById(200));
+  auto* lineStyle = static_cast<WizardGraphTypeInfo*>(WizardGraphTypeMap().FindById(201));
+  auto* scatterStyle = WizardGraphTypeMap().FindById(1);
+  WizardGraphTypeInfo* found = nullptr;
+  EXPECT_TRUE(LookupTopLevelGraphType(line->name, "", &found));
+  EXPECT_EQ(found, line);
+  EXPECT_TRUE(LookupTopLevelGraphType(line->name, lineStyle->name, &found));
+  EXPECT_EQ(found, lineStyle);
+  EXPECT_FALSE(LookupTopLevelGraphType(line->name, scatterStyle->name, &found)) << "a style of another type";
+  EXPECT_FALSE(LookupTopLevelGraphType(lineStyle->name, "", &found)) << "styles are no top-level names";
+
+  auto* root = static_cast<WizardGraphTypeInfo*>(WizardGraphTypeMap().FindById(2000));
+  EXPECT_EQ(root->parentId, 2000);
+  EXPECT_EQ(WizardGraphTypeMap().FindByName(root->name), root);
+  for (auto& [id, entry] : WizardGraphTypeMap().byId)
+    for (auto& [name, child] : static_cast<WizardGraphTypeInfo*>(entry)->children) EXPECT_NE(child, root);
+  EXPECT_EQ(WizardGraphTypeMap().FindById(2200)->name, "Complex Graph");
+
+  WizardDataFormatInfo* format = nullptr;
+  EXPECT_TRUE(LookupStyleDataFormat(15, 2, FormatName(21), &format)) << "valid under calculation 2";
+  EXPECT_EQ(format->id, 21);
+  EXPECT_FALSE(LookupStyleDataFormat(15, 0, FormatName(21), &format));
+  EXPECT_TRUE(LookupStyleDataFormat(1, 1, FormatName(3), &format)) << "calculation 1 falls back to the general formats";
+  EXPECT_EQ(format->id, 3);
+  EXPECT_EQ(static_cast<WizardGraphTypeInfo*>(WizardGraphTypeMap().FindById(5))->rowFormats.size(), 9u);
+}
+
+}  // namespace
