@@ -20,6 +20,7 @@
 #include "notebook/KRQVNotebookDoc.h"
 #include "report/KRegressionReport.h"
 #include "wizards/InstallWizards.h"
+#include "wizards/gurus/KColWizGraphGuru.h"
 #include "worksheet/KDataView.h"
 #include "worksheet/KRWzdFitGraphFinish.h"
 
@@ -80,6 +81,10 @@ void InstallItemKindHooks(KNotebookApp* app) {
   SetSheetSelectionReader(&ReadSheetSelection);
   SetFitGraphBuilder(TheRegressionGraphBuilder());
   InstallColumnWizards();
+  SetWizardHelpLookup([](int topic) {
+    KNotebookApp* notebookApp = GetNotebookApp();
+    return notebookApp ? notebookApp->GetHelpContextId(topic) : -2;
+  });
 
   MacroCommandHooks& commands = MacroCommandsHooks();
   commands.startRecording = [app](const std::string& name, bool overMacro, KNotebookDoc* notebook) {

@@ -288,20 +288,21 @@ int KRQVDWClientItemView::CreateGuruGraph() {
   if (!guru || !build) return 0;
   KPageClientItem* page = GetGuruPage();
   if (!page) {
-    KNotebookDoc* active = GetNotebookHost()->GetActiveDocument();
-    if (!active && GetWorksheetItem()) active = GetWorksheetItem()->GetDocument();
-    page = active ? dynamic_cast<KPageClientItem*>(active->NewGraphPage()) : nullptr;
+    // A new page for this worksheet.
+    KDWDocItem* worksheet = GetWorksheetItem();
+    KNotebookDoc* doc = worksheet ? worksheet->GetDocument() : nullptr;
+    if (doc) {
+      doc->SetCurrentItem(worksheet, TRUE);
+      page = dynamic_cast<KPageClientItem*>(doc->NewGraphPage());
+    }
   }
-  auto* pageView = page ? dynamic_cast<KPageClientItemView*>(page->GetView()) : nullptr;
-  if (!pageView || !pageView->GetPageWindow()) {
-    KError error(kErrorInternal);
-    return 0;
-  }
-  KGraphPage graphPage(pageView->GetPageWindow());
+  KGraphPage graphPage;
+  if (page) graphPage.FromHandle(page->GetPage());
   if (!graphPage.IsValid()) {
     KError error(kErrorInternal);
     return 0;
   }
+  auto* pageView = dynamic_cast<KPageClientItemView*>(page->GetView());
   if (KGraphGraph* graph = build(guru, &graphPage, pageView)) {
     if (!graph->IsValid() || graphPage.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != 0) {
       delete graph;
@@ -311,6 +312,6 @@ int KRQVDWClientItemView::CreateGuruGraph() {
     graph->SetOwnsHandle(FALSE);
     delete graph;
   }
-  if (CFrameWnd* frame = pageView->GetParentFrame()) ::BringWindowToTop(frame->GetSafeHwnd());
+  if (CFrameWnd* frame = pageView ? pageView->GetParentFrame() : nullptr) ::BringWindowToTop(frame->GetSafeHwnd());
   return 0;
 }

@@ -1,0 +1,207 @@
+// The graph gurus in the column wizard on the product worksheet view: a
+// graph made from picked columns (and recorded), the plots of a style that
+// takes several, the histogram's pages, and the worksheet commands that
+// start them.
+#include <string>
+
+#include "engines/catalog/catalog.h"
+#include "graph/KPageClientItemView.h"
+#include "recorder/CRecorder.h"
+#include "tests/wizards/wizard_fixture.h"
+#include "wizards/InstallWizards.h"
+#include "wizards/builder/KRWzdGraphFinish.h"
+#include "wizards/framework/KColWizard.h"
+#include "wizards/gurus/KColWizGraphGuru.h"
+
+namespace {
+
+struct Enablement : CCmdUI {
+  void Enable(BOOL on) override { enabled = on; }
+  int enabled = -1;
+};
+
+class GraphGuru : public wizards_test::WizardTest {
+ protected:
+  void SetUp() override {
+    WizardTest::SetUp();
+    saved_ = ColumnWizardHooks();
+    InstallColumnWizards();
+  }
+  void TearDown() override {
+    WizardTest::TearDown();
+    ColumnWizardHooks() = saved_;
+  }
+  static KColWizard* Wizard() { return dynamic_cast<KColWizard*>(gColumnWizard); }
+  static KColWizGraphGuru* Guru() { return dynamic_cast<KColWizGraphGuru*>(gColumnGuru); }
+  int Enabled(UINT id) {
+    Enablement ui;
+    ui.m_nID = id;
+    ui.DoUpdate(view_, TRUE);
+    return ui.enabled;
+  }
+  // Starts the graph guru at a style on the view, as the worksheet does.
+  void Start(KGuruCommand command, LONG style = 2000) {
+    KGuruStart start;
+    start.style = style;
+    ASSERT_TRUE(view_->RunGuruCommand(command, &start));
+    ASSERT_NE(Wizard(), nullptr);
+  }
+  void Next() { Wizard()->SendMessage(WM_COMMAND, KBaseWizardDialog::kNext, 0); }
+  void Finish() {
+    Wizard()->SendMessage(WM_COMMAND, IDOK, 0);
+    Pump();
+  }
+  // The current graph of the worksheet's first page (0: none).
+  PAGEHANDLE GraphOnPage() {
+    auto* page = dynamic_cast<KPageClientItem*>(worksheet_->GetFirstAttachedPage());
+    return page ? static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 283, 0)) : 0;
+  }
+
+  KColumnWizardHooks saved_;
+};
+
+TEST_F(GraphGuru, PickedColumnsBecomeAGraphOnTheWorksheetsPageAndTheStatementIsRecorded) {
+  FillColumns(2, 4);
+  Select(0, 0, 1, 3);
+  Start(kGuruCommandGraph, 1);  // Simple Scatter: the data format comes first
+  KColWizGraphGuru* guru = Guru();
+  EXPECT_EQ(guru->GetPage(), kGuruPageDataFormat);
+  CString title;
+  Wizard()->GetWindowText(title);
+  EXPECT_STREQ(title, "Graph Wizard - Create Graph");
+  EXPECT_FALSE(::IsWindowEnabled(Wizard()->GetDlgItem(IDOK)->GetSafeHwnd()));
+
+  // XY Pair, then the columns: the selection fills X and Y.
+  ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 3), 0);
+  Next();
+  EXPECT_EQ(guru->GetPage(), kGuruPageColumns);
+  EXPECT_EQ(guru->GetFinish()->GetDataFormat(), 3);
+  EXPECT_EQ(guru->GetFinish()->GetColumnCount(), 2);
+  CString row;
+  Wizard()->m_columnList.GetText(0, row);
+  EXPECT_STREQ(row, "X: C1");
+  EXPECT_TRUE(::IsWindowEnabled(Wizard()->GetDlgItem(IDOK)->GetSafeHwnd()));
+
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  Finish();
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(gColumnWizard, nullptr);
+  EXPECT_NE(GraphOnPage(), 0);
+  const std::string text = recorder.m_strText;
+  EXPECT_NE(text.find("ColumnsPerPlot(0, 1) = 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("PlotColumnCountArray(0) = 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("ActiveDocument.CurrentPageItem.CreateWizardGraph(\"Scatter Plot\", \"Simple Scatter\", "
+                      "\"XY Pair\", ColumnsPerPlot, PlotColumnCountArray, "),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(GraphGuru, AStyleWithSeveralPlotsStartsPlotTwoAndBackDropsItsColumns) {
+  FillColumns(4);
+  Select(0, 0, 1, 2);
+  Start(kGuruCommandGraph, 2);  // Multiple Scatter
+  KColWizGraphGuru* guru = Guru();
+  ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 6), 0);  // XY Pairs
+  Next();
+  ASSERT_EQ(guru->GetPage(), kGuruPageColumns);
+  ASSERT_EQ(guru->GetFinish()->GetColumnCount(), 2);
+  ASSERT_NE(guru->NextPage(), 0) << "the style takes more plots";
+  Next();
+  EXPECT_EQ(guru->GetFinish()->GetCurrentPlot(), 1);
+  EXPECT_EQ(guru->GetFinish()->GetColumnCount(), 0);
+  CString p1, p2, p3;
+  guru->GetPrompts(p1, p2, p3, 0);
+  EXPECT_NE(std::string(p1).find(" (Plot 2)"), std::string::npos) << p1;
+  EXPECT_NE(std::string(p2).find(" (Plot 2)"), std::string::npos) << p2;
+
+  // One column of plot 2, then Back: too few, so it is dropped.
+  Select(2, 0, 2, 0);
+  Wizard()->PickSheetSelection();
+  EXPECT_EQ(guru->GetFinish()->GetColumnCount(), 1);
+  Wizard()->SendMessage(WM_COMMAND, KBaseWizardDialog::kBack, 0);
+  EXPECT_EQ(guru->GetFinish()->GetCurrentPlot(), 0);
+  guru->GetFinish()->SelectPlot(1);
+  EXPECT_EQ(guru->GetFinish()->GetColumnCount(), 0);
+}
+
+TEST_F(GraphGuru, TheHistogramGoesFromColumnsToBinsToStyles) {
+  FillColumns(2, 6);
+  Select(0, 0, 0, 5);
+  ASSERT_EQ(Enabled(ID_WKS_HISTOGRAM), TRUE);
+  view_->SendMessage(WM_COMMAND, ID_WKS_HISTOGRAM, 0);
+  KColWizard* wizard = Wizard();
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_EQ(Enabled(ID_WKS_HISTOGRAM), FALSE) << "one wizard at a time";
+  auto* guru = dynamic_cast<KHistogramGuru*>(gColumnGuru);
+  ASSERT_NE(guru, nullptr);
+  CString title;
+  wizard->GetWindowText(title);
+  EXPECT_STREQ(title, "Histogram");
+  CString row;
+  wizard->m_columnList.GetText(0, row);
+  EXPECT_STREQ(row, "Source: C1");
+
+  Next();
+  EXPECT_EQ(guru->GetPage(), kGuruPageBins);
+  for (const char* bad : {"0", "1001"}) {
+    wizard->m_firstEdit.SetWindowText(bad);
+    Next();
+    EXPECT_EQ(guru->GetPage(), kGuruPageBins) << bad;
+    CString shown;
+    wizard->m_firstEdit.GetWindowText(shown);
+    EXPECT_STREQ(shown, "10") << bad;
+  }
+  wizard->m_firstEdit.SetWindowText("4");
+  Next();
+  EXPECT_EQ(guru->GetPage(), kGuruPageGraphStyle);
+  EXPECT_EQ(guru->GetBinCount(), 4);
+  EXPECT_EQ(wizard->m_columnList.GetCount(), 7);
+  EXPECT_NE(wizard->GetPagePicture(), nullptr);
+  wizard->m_columnList.SetCurSel(2);
+  wizard->OnColumnListSelChange();
+  EXPECT_TRUE(::IsWindowEnabled(wizard->GetDlgItem(IDOK)->GetSafeHwnd()));
+  wizard->SendMessage(WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(guru->GetHistogramStyle(), 2);
+  Pump();
+  EXPECT_EQ(gColumnGuru, nullptr);
+}
+
+TEST_F(GraphGuru, WorksheetCommandsNeedTheirOperationAndNoOpenWizard) {
+  ColumnWizardHooks() = KColumnWizardHooks();
+  EXPECT_EQ(Enabled(ID_WKS_HISTOGRAM), FALSE);
+  EXPECT_EQ(Enabled(ID_WKS_CREATE_GRAPH), FALSE);
+  view_->SendMessage(WM_COMMAND, ID_WKS_HISTOGRAM, 0);
+  EXPECT_EQ(gColumnWizard, nullptr);
+
+  InstallColumnWizards();
+  int launched = 0;
+  static int* counter;
+  counter = &launched;
+  ColumnWizardHooks().launchGraphWizard = [](KDataView*, int mode, LONG style, PAGEHANDLE, HWND, WPARAM) {
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(style, 2000);
+    ++*counter;
+  };
+  EXPECT_EQ(Enabled(ID_WKS_CREATE_GRAPH), TRUE);
+  view_->SendMessage(WM_COMMAND, ID_WKS_CREATE_GRAPH, 0);
+  EXPECT_EQ(launched, 1) << "Create Graph opens the Graph Wizard";
+
+  // A quick transform or Plot Equation window holds the worksheet: 1226 starts nothing.
+  struct Picker : KModelessPicker {} picker;
+  gModelessPicker = &picker;
+  view_->SendMessage(WM_KR_START_GRAPH_GURU, 0, 2000);
+  EXPECT_EQ(launched, 1);
+  EXPECT_EQ(Enabled(ID_WKS_CREATE_GRAPH), FALSE);
+  gModelessPicker = nullptr;
+
+  // The graph-style buttons: with no page a style makes a new graph.
+  view_->SendMessage(WM_KR_GRAPH_STYLE, 7, 2000);
+  EXPECT_EQ(launched, 1) << "other wParams do nothing";
+  view_->SendMessage(WM_KR_GRAPH_STYLE, 5, 2000);
+  EXPECT_EQ(launched, 2);
+}
+
+}  // namespace
