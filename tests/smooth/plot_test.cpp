@@ -1,0 +1,117 @@
+// The smoothing results on graph pages: previews share one page and one
+// graph whose plots are replaced, the final run keeps that graph, and
+// cancelling takes the page away again.
+#include "engines/page/page.h"
+#include "graph/KPageClientItem.h"
+#include "graph/KPageClientItemView.h"
+#include "notebook/KNotebookHost.h"
+#include "tests/smooth/smooth_fixture.h"
+#include "wizards/smooth/CSmoother.h"
+
+namespace {
+
+struct Host : KNotebookHost {
+  KNotebookDoc* doc = nullptr;
+  KNotebookDoc* GetActiveDocument() override { return doc; }
+};
+
+LONG GraphCount(PAGEHANDLE page) { return static_cast<LONG>(PageGetPageAttribute(page, 318, 0)); }
+
+LONG PlotCount(PAGEHANDLE graph) {
+  LONG n = 0;
+  while (PageGetObjectAttribute(graph, 583, n)) ++n;
+  return n;
+}
+
+class SmoothPlotTest : public smooth_test::SmoothTest {
+ protected:
+  void SetUp() override {
+    SmoothTest::SetUp();
+    host_.doc = doc_.get();
+    SetNotebookHost(&host_);
+    PutNumbers(0, {0, 1, 2, 3, 4, 5});
+    PutNumbers(1, {1, 3, 2, 4, 3, 5});
+  }
+  void TearDown() override {
+    if (pageView_) {
+      pageView_->GetPageItem()->m_pView = nullptr;
+      pageView_->m_pItem = nullptr;
+      pageView_.reset();
+    }
+    SetNotebookHost(nullptr);
+    SmoothTest::TearDown();
+  }
+  std::unique_ptr<CSmoother> Curve() {
+    auto s = std::make_unique<CSmoother>(view_, nullptr);
+    s->xColumn = 0;
+    s->yColumn = 1;
+    s->xGridColumn = s->smoothedColumn = kSmoothFirstEmpty;
+    s->wantGrid = 1;
+    s->settings->Type = SMOOTH_RUNNING_AVERAGE;
+    s->settings->Bandwidth = 2;
+    s->plotOptions = kSmoothCreateGraph;
+    EXPECT_EQ(s->LoadInput(), 1);
+    return s;
+  }
+  Host host_;
+  std::unique_ptr<KPageClientItemView> pageView_;
+};
+
+TEST_F(SmoothPlotTest, PreviewsReplaceTheirPlotsInOneGraphThatTheFinalRunKeeps) {
+  auto s = Curve();
+  s->plotRawData = 1;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(s->Run(), 1);
+  auto* page = dynamic_cast<KPageClientItem*>(s->previewPageItem);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(GraphCount(page->GetPage()), 1);
+  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 283, 0));
+  EXPECT_EQ(graph, s->targetGraph);
+  EXPECT_EQ(PlotCount(graph), 2);
+  EXPECT_NE(s->smoothedPlot, 0u);
+  EXPECT_NE(s->rawPlot, 0u);
+  s->finalRun = 1;
+  ASSERT_EQ(s->Run(), 1);
+  EXPECT_EQ(s->previewPageItem, page);
+  EXPECT_EQ(GraphCount(page->GetPage()), 1);
+  EXPECT_EQ(PlotCount(graph), 2);
+}
+
+TEST_F(SmoothPlotTest, UndoingThePreviewTakesThePageAway) {
+  auto s = Curve();
+  ASSERT_EQ(s->Run(), 1);
+  ASSERT_NE(s->previewPageItem, nullptr);
+  const std::string name = s->previewPageItem->GetName();
+  ASSERT_NE(doc_->FindEntry(name), nullptr);
+  EXPECT_EQ(PlotCount(s->targetGraph), 1);  // no raw data asked for
+  s->UndoPreview();
+  EXPECT_EQ(doc_->FindEntry(name), nullptr);
+  EXPECT_EQ(table_->GetColumnLength(2), 0);
+}
+
+TEST_F(SmoothPlotTest, AddingToTheCurrentGraphDropsThePreviewPage) {
+  // A first smoother's graph stands for the graph the user started from.
+  auto first = Curve();
+  ASSERT_EQ(first->Run(), 1);
+  auto* current = dynamic_cast<KPageClientItem*>(first->previewPageItem);
+  ASSERT_NE(current, nullptr);
+  pageView_ = std::make_unique<KPageClientItemView>();
+  current->AttachView(pageView_.get());
+  ASSERT_EQ(pageView_->CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  KPageClientItemView* currentView = pageView_.get();
+  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(currentView->GetPage(), 283, 0));
+  ASSERT_EQ(PlotCount(graph), 1);
+
+  auto s = Curve();
+  s->plotRawData = 1;
+  s->currentPageView = currentView;
+  s->currentGraph = graph;
+  ASSERT_EQ(s->Run(), 1);
+  const std::string preview = s->previewPageItem->GetName();
+  s->finalRun = 1;
+  s->plotOptions = kSmoothAddToGraph;
+  ASSERT_EQ(s->Run(), 1);
+  EXPECT_EQ(doc_->FindEntry(preview), nullptr);
+  EXPECT_EQ(PlotCount(graph), 2);  // the smoothed plot only, no raw data
+}
+
+}  // namespace
