@@ -167,6 +167,18 @@ TEST_F(GraphGuru, TheHistogramGoesFromColumnsToBinsToStyles) {
   EXPECT_EQ(guru->GetHistogramStyle(), 2);
   Pump();
   EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_NE(GraphOnPage(), 0);
+  // Without an output column the counts of the values 0 to 5 in 4 bins go to
+  // the first empty column.
+  LONG n = 0;
+  KCellValue* counts = view_->ReadColumnCells(2, 0, 100, &n);
+  ASSERT_NE(counts, nullptr);
+  ASSERT_EQ(n, 4);
+  EXPECT_EQ(counts[0].GetDouble(), 2);
+  EXPECT_EQ(counts[1].GetDouble(), 1);
+  EXPECT_EQ(counts[2].GetDouble(), 1);
+  EXPECT_EQ(counts[3].GetDouble(), 2);
+  delete[] counts;
 }
 
 TEST_F(GraphGuru, WorksheetCommandsNeedTheirOperationAndNoOpenWizard) {

@@ -2,6 +2,7 @@
 #include "wizards/builder/KRWkwDataSource.h"
 #include "wizards/builder/KRWzdGraphFinish.h"
 #include "wizards/framework/KColWizard.h"
+#include "wizards/graphwizard/RQWzdGraphFinish.h"
 #include "wizards/gurus/KColWizGraphGuru.h"
 #include "worksheet/KDataView.h"
 
@@ -30,8 +31,11 @@ KColWizGuru* NewPlotGuru(const KGuruStart& start) {
 }
 
 KColWizGuru* NewHistogramGuru(const KGuruStart& start) {
-  KRWzdGraphFinish* finish = NewFinish(start.view);
-  if (!finish) return nullptr;
+  KDataView* view = start.view;
+  if (!view) return nullptr;
+  auto* source = new KRWkwDataSource(view, view->GetDataTable(), view->GetGridWindow());
+  auto* finish = new RQWzdHistogramFinish(source);
+  finish->SetDataTable(view->GetDataTable());
   return new KHistogramGuru(finish);
 }
 

@@ -7,10 +7,12 @@
 
 #include "engines/catalog/catalog.h"
 #include "foundation/Bitmaps.h"
+#include "foundation/KDataTable.h"
 #include "graph/KPageClientItemView.h"
 #include "recorder/CRecorder.h"
 #include "wizards/builder/KRWzdGraphFinish.h"
 #include "wizards/framework/KBaseWizardDialog.h"
+#include "wizards/graphwizard/RQWzdGraphFinish.h"
 
 namespace {
 
@@ -833,6 +835,7 @@ KHistogramGuru::KHistogramGuru(KRWzdGraphFinish* finish) : KColWizGraphGuru(fini
     m_pFinish->SetGraphType(TypeOfStyle(2201));
     m_pFinish->SetDataFormat(40);
     m_pFinish->SetBinCount(m_nBinCount);
+    if (auto* histogram = dynamic_cast<RQWzdHistogramFinish*>(m_pFinish)) histogram->SetHistogramKind(0);
   }
   m_nPage = kGuruPageColumns;
   m_bAdjustableBins = 1;
@@ -931,6 +934,8 @@ void KHistogramGuru::ReadColumnList(KExtendedListBox* list) {
   if (GetPage() == kGuruPageGraphStyle) {
     const LONG style = ItemOfSelection(list);
     if (style >= 0) m_nHistogramStyle = style;
+    if (auto* histogram = dynamic_cast<RQWzdHistogramFinish*>(m_pFinish))
+      histogram->SetHistogramKind(static_cast<int>(m_nHistogramStyle));
     return;
   }
   KColWizGraphGuru::ReadColumnList(list);
@@ -938,5 +943,15 @@ void KHistogramGuru::ReadColumnList(KExtendedListBox* list) {
 
 KGraphGraph* KHistogramGuru::CreateGraph(KGraphPage* page, KPageClientItemView* pageView) {
   if (m_pFinish) m_pFinish->SetGraphStyle(2201);
+  // Without an output column the counts go to the first empty column (else
+  // the source itself would be drawn as bars).
+  if (m_pFinish && m_pFinish->GetColumnCount() == 1)
+    if (KDataTable* table = m_pFinish->GetDataTable()) {
+      LONG source = 0, first = 0, last = 0;
+      m_pFinish->GetColumn(0, &source, &first, &last);
+      LONG empty = 0;
+      while (empty == source || table->GetColumnLength(empty) > 0) ++empty;
+      m_pFinish->SetColumn(1, empty, 0, kPickWholeColumnLastRow);
+    }
   return KColWizGraphGuru::CreateGraph(page, pageView);
 }
