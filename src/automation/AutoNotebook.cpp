@@ -5,6 +5,7 @@
 #include "application/AppPaths.h"
 #include "application/KNotebookApp.h"
 #include "application/KRQVNotebookApp.h"
+#include "automation/AutoFit.h"
 #include "automation/AutoGraph.h"
 #include "automation/AutoObjects.h"
 #include "macro/KMacroDialogs.h"
@@ -290,6 +291,8 @@ KAutoNotebookItem* MakeItemObject(KAutoNotebookItems* items, KNBDirectoryEntry* 
       return new KAutoWorksheetEditItem(items, entry);
     case NBE_GRAPH_PAGE:
       return new KAutoGraphItem(items, entry);
+    case NBE_CURVE_FIT:
+      return new KAutoFitItem(items, entry);
     case NBE_REPORT:
       return new KAutoReportItem(items, entry);
     case NBE_MACRO:

@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "automation_fixture.h"
+#include "automation/AutoFit.h"
+#include "automation/AutoGraph.h"
+#include "equations/KFitDocItem.h"
 #include "macro/KMacroDocItem.h"
 #include "notebook/KItem.h"
 #include "platform/oleaut/typelib.h"
@@ -197,6 +200,56 @@ TEST_F(AutomationTypeLib, EveryObjectMatchesItsDispatchInterface) {
   KNotebookDoc::RegisterItemFactory(NBE_REPORT, nullptr);
   KNotebookDoc::RegisterItemFactory(NBE_OLD_REPORT, nullptr);
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
+// The graph page item, its collections and an object of every page-object
+// class; the regression equation item and its results.
+TEST_F(AutomationTypeLib, GraphAndFitObjectsMatchTheirDispatchInterfaces) {
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(LoadTypeLib(platform::Utf8ToUtf16(VENNORA_TYPELIB_FILE).c_str(), &lib), S_OK);
+  {
+    ItemTemplates pages(true, false);
+    KNotebookDoc* doc = NewNotebook();
+    {
+      Var items = Items(doc);
+      Var item = Get(items.Disp(), 6, {L(NBE_GRAPH_PAGE)});
+      Var graphPages = Get(item.Disp(), 2001);
+      ExpectMatches(lib, item.Disp(), "GraphItem");
+      ExpectMatches(lib, graphPages.Disp(), "GraphObjects");
+      const PAGEHANDLE page = PageCreatePage();
+      const std::pair<IDispatch*, const char*> objects[] = {
+          {new KAutoPage(page, nullptr, nullptr), "GraphPage"},
+          {new KAutoGraph(page, nullptr, nullptr), "Graph"},
+          {new KAutoPlot(page, nullptr, nullptr), "GraphPlot"},
+          {new KAutoAxis(page, nullptr, nullptr), "GraphAxis"},
+          {new KAutoText(page, nullptr, nullptr), "GraphText"},
+          {new KAutoLine(page, nullptr, nullptr), "GraphLine"},
+          {new KAutoSymbol(page, nullptr, nullptr), "GraphSymbol"},
+          {new KAutoSolid(page, nullptr, nullptr), "GraphSolid"},
+          {new KAutoTuple(page, nullptr, nullptr), "GraphTuple"},
+          {new KAutoFunction(page, nullptr, nullptr), "GraphFunction"},
+          {new KAutoGroup(page, nullptr, nullptr), "GraphGroup"},
+      };
+      for (const auto& [object, name] : objects) {
+        ExpectMatches(lib, object, name);
+        object->Release();
+      }
+      PageDestroyPage(page);
+
+      RegisterEquationItems();
+      KFitDocItem* equation = nullptr;
+      ASSERT_TRUE(CreateFitItem(doc, "Line", nullptr, TRUE, &equation));
+      equation->Close(FALSE);
+      Var fit = Get(items.Disp(), 5, {T("Line")});
+      ExpectMatches(lib, fit.Disp(), "FitItem");
+      auto* results = new KAutoFitResults(dynamic_cast<KAutoFitItem*>(fit.Disp()));
+      ExpectMatches(lib, results, "FitResults");
+      results->Release();
+    }
+    CloseDoc(doc);
+    KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
+  }
+  lib->Release();
 }
 
 }  // namespace

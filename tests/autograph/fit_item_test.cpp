@@ -1,0 +1,174 @@
+// The FitItem and FitResults objects over a real Regression Wizard: an
+// equation of a notebook opened through automation, its sections edited as
+// text, fitted to a worksheet's columns, and the statistics read back.
+#include <cmath>
+
+#include "../automation/automation_fixture.h"
+#include "automation/AutoFit.h"
+#include "equations/KFitDocItem.h"
+#include "equations/KFitWizard.h"
+#include "equations/KNonLinearFit.h"
+#include "notebook/KNotebookHost.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winbase.h"
+
+namespace {
+
+enum : DISPID {
+  kOpen = 501, kClose = 504, kPredicted = 1003, kDatasetType = 1011, kFitResults = 1012, kParameter = 1501,
+  kEquation = 1504, kConstraint = 1505, kRun = 1506, kFitted = 1509, kRSquare = 6, kParameterCount = 5,
+  kStdError = 503, kFitVerdict = 517, kResultsParent = 1,
+};
+
+// The host the notebooks start the Regression Wizard through.
+struct FitHost : KNotebookHost {
+  explicit FitHost(KNotebookApp* app, KNotebookDoc* doc) : app(app), doc(doc) { SetNotebookHost(this); }
+  ~FitHost() override { SetNotebookHost(nullptr); }
+  KNotebookDoc* GetActiveDocument() override { return doc; }
+  BOOL RunCurveFitEngine(KItem* item) override { return app->RunCurveFitEngine(nullptr, item); }
+  BOOL RunCurveFitEngine(CView* view, KItem* item) override { return app->RunCurveFitEngine(view, item); }
+  KNotebookApp* app;
+  KNotebookDoc* doc;
+};
+
+std::vector<std::string> Texts(const VARIANT& array) {
+  std::vector<std::string> out;
+  if (array.vt != (VT_ARRAY | VT_VARIANT)) return out;
+  LONG lo = 0, hi = -1;
+  SafeArrayGetLBound(array.parray, 1, &lo);
+  SafeArrayGetUBound(array.parray, 1, &hi);
+  for (LONG i = lo; i <= hi; ++i) {
+    const VARIANT& v = static_cast<const VARIANT*>(array.parray->pvData)[i - lo];
+    out.push_back(v.vt == VT_BSTR ? platform::BstrToUtf8(v.bstrVal) : std::string("<not text>"));
+  }
+  return out;
+}
+
+class AutoFit : public Automation {
+ protected:
+  void SetUp() override {
+    Automation::SetUp();
+    static bool registered = false;
+    if (!registered) RegisterEquationResources(GetModuleHandleA(nullptr));
+    registered = true;
+    RegisterEquationItems();
+    KDWDocItem* sheet = nullptr;
+    doc_ = NewNotebook(&sheet);
+    app_->SetActiveDocument(doc_);
+    host_ = std::make_unique<FitHost>(app_, doc_);
+    // y close to 2x + 1 in columns 1 and 2.
+    auto* view = dynamic_cast<KDWItemView*>(sheet->GetView());
+    ASSERT_NE(view, nullptr);
+    KDataTable* table = view->GetDataTable();
+    const double ys[] = {3.1, 4.9, 7.2, 8.8, 11.1, 12.9};
+    for (LONG r = 0; r < 6; ++r) {
+      KCellValue x, y;
+      x.SetNumber(r + 1);
+      y.SetNumber(ys[r]);
+      table->PutCells(r, 0, &x, 1);
+      table->PutCells(r, 1, &y, 1);
+    }
+    doc_->SetCurrentItem(sheet, FALSE);
+    KFitDocItem* item = nullptr;
+    ASSERT_TRUE(CreateFitItem(doc_, "Line", nullptr, TRUE, &item));
+    item->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\na = 1\r\n"
+                  "[Equation]\r\nf = a*x\r\nfit f to y\r\n");
+    item->SetModified(TRUE);
+    item->Close(TRUE);
+  }
+  void TearDown() override {
+    if (KFitWizard* wizard = gColumnWizard ? dynamic_cast<KFitWizard*>(gColumnWizard) : nullptr)
+      wizard->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    CloseDoc(doc_);
+    host_.reset();
+    // The engine holder the wizard started (the program lets it go at exit).
+    delete app_->m_pNonLinearFit;
+    app_->m_pNonLinearFit = nullptr;
+    KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
+    Automation::TearDown();
+  }
+  Var FitItem() {
+    Var items = Items(doc_);
+    return Get(items.Disp(), 5, {T("Line")});
+  }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  KNotebookDoc* doc_ = nullptr;
+  std::unique_ptr<FitHost> host_;
+};
+
+// Open reads the equation from the engine; an edited equation with a new
+// parameter is fitted; the statistics come from the wizard's fit and go
+// when the item closes.
+TEST_F(AutoFit, EditedEquationIsFittedAndItsStatisticsRead) {
+  Var fit = FitItem();
+  ASSERT_NE(fit.Disp(), nullptr);
+  Get(fit.Disp(), kOpen);
+  ASSERT_NE(gColumnWizard, nullptr) << (ui_.boxes().empty() ? "" : ui_.boxes().front().text);
+  EXPECT_EQ(Texts(Get(fit.Disp(), kParameter)), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(Get(fit.Disp(), kEquation).Text(), "f");
+  EXPECT_EQ(Get(fit.Disp(), kEquation, {T("f")}).Text(), "a*x");
+  ExpectFailure(fit.Disp(), kParameter, {T("b")}, "Parameter not found.");
+  EXPECT_TRUE(Texts(Get(fit.Disp(), kConstraint)).empty());
+  ExpectFailure(fit.Disp(), kConstraint, {L(0)}, "Invalid constraint index.");
+
+  Put(fit.Disp(), kEquation, T("a*x + b"), {T("f")});
+  Put(fit.Disp(), kParameter, T("0"), {T("b")});
+  Var ran = Get(fit.Disp(), kRun);
+  EXPECT_EQ(ran.vt, VT_BOOL);
+  EXPECT_EQ(ran.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Texts(Get(fit.Disp(), kParameter)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_NEAR(Get(fit.Disp(), kFitted, {T("a")}).dblVal, 1.98, 0.05);
+  EXPECT_NEAR(Get(fit.Disp(), kFitted, {T("b")}).dblVal, 1.1, 0.2);
+  ExpectFailure(fit.Disp(), kFitted, {T("A")}, "Invalid or missing parameter name.");
+
+  Var results = Get(fit.Disp(), kFitResults);
+  ASSERT_NE(results.Disp(), nullptr);
+  EXPECT_GT(Get(results.Disp(), kRSquare).dblVal, 0.99);
+  EXPECT_EQ(Get(results.Disp(), kParameterCount).dblVal, 2);
+  EXPECT_GT(Get(results.Disp(), kStdError, {T("a")}).dblVal, 0);
+  ExpectFailure(results.Disp(), kStdError, {T("A")}, "Invalid or missing parameter name.");
+  const SHORT first = Get(results.Disp(), kFitVerdict).iVal;
+  EXPECT_EQ(Get(results.Disp(), kFitVerdict, {L(-5)}).iVal, first);
+  ExpectFailure(results.Disp(), kFitVerdict, {L(3)}, "Illegal fit verdict index.  Must be >= 0 and <= 2.");
+  Var again = Get(fit.Disp(), kFitResults);
+  EXPECT_EQ(again.Disp(), results.Disp());
+
+  // Outputs: First Empty turns the predicted values on; no value turns them off.
+  Put(fit.Disp(), kPredicted, L(-1));
+  EXPECT_EQ(Get(fit.Disp(), kPredicted).lVal, -1);
+  Put(fit.Disp(), kPredicted, E());
+  EXPECT_EQ(Get(fit.Disp(), kPredicted).lVal, -2);
+  Put(fit.Disp(), kDatasetType, L(5));
+  EXPECT_EQ(Get(fit.Disp(), kDatasetType).lVal, 2);
+  Var r;
+  VARIANT twelve = L(12);
+  Outcome o = Call(fit.Disp(), kDatasetType, DISPATCH_PROPERTYPUT, {}, &r, &twelve);
+  EXPECT_EQ(o.text, "Illegal curve fit data set type.");
+
+  Get(fit.Disp(), kClose, {L(0)});
+  EXPECT_EQ(gColumnWizard, nullptr);
+  ExpectFailure(results.Disp(), kRSquare, {}, "The parent fit item object has been disconnected.");
+  EXPECT_EQ(Get(results.Disp(), kResultsParent).Disp(), nullptr);
+}
+
+// Without an open wizard the members say the wizard is closed.
+TEST_F(AutoFit, MembersNeedTheOpenWizard) {
+  Var fit = FitItem();
+  ExpectFailure(fit.Disp(), kFitResults, {}, "The fit wizard has been closed");
+  ExpectFailure(fit.Disp(), kDatasetType, {}, "The fit wizard has been closed");
+  ExpectFailure(fit.Disp(), kPredicted, {}, "The curve fit wizard has been closed.");
+}
+
+// The section texts: a logical line takes its continuation lines; a
+// replaced line keeps the others, a new one is appended.
+TEST(AutoFitText, LinesAreReplacedOrAppended) {
+  EXPECT_EQ(KAutoFitItem::LogicalLines("a = 1\r\n  + 2\r\nb = 3"),
+            (std::vector<std::string>{"a = 1\r\n  + 2\r\n", "b = 3\r\n"}));
+  EXPECT_EQ(KAutoFitItem::ReplaceLine("a = 1\r\n  + 2\r\nab = 3\r\n", "a", "5", false), "a = 5\r\nab = 3\r\n");
+  EXPECT_EQ(KAutoFitItem::ReplaceLine("ab = 3", "a", "5", false), "ab = 3\r\na = 5\r\n");
+  EXPECT_EQ(KAutoFitItem::ReplaceLine("f = x\r\nfit f to y\r\n", "fit ", "f to z", true), "f = x\r\nfit f to z\r\n");
+}
+
+}  // namespace
