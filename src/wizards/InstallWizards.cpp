@@ -1,5 +1,6 @@
 #include "wizards/InstallWizards.h"
 
+#include "wizards/graphwizard/RQWzdGraphFinish.h"
 #include "wizards/gurus/KColWizGraphGuru.h"
 #include "worksheet/KColWizGuru.h"
 
@@ -8,4 +9,5 @@
 // left out starts nothing and stays disabled in the worksheet's menus.
 void InstallColumnWizards() {
   InstallGraphGurus();
+  ColumnWizardHooks().launchGraphWizard = LaunchGraphWizard;
 }
