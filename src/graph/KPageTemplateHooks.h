@@ -37,6 +37,9 @@ struct PageDialogHooks {
   std::function<void(KNotebookDoc*)> closeNotebook;
   // Opens help at a topic.
   std::function<void(DWORD)> showHelp;
+  // Posts a message to the worksheet view of the active notebook (the
+  // Graph Wizard's 1226).
+  std::function<void(UINT, WPARAM, LPARAM)> postToActiveDataView;
 };
 
 // The hooks in use (never null; empty members answer "none").
