@@ -1,0 +1,133 @@
+// The smoothing wizard over a worksheet: its pages, the source roles by data
+// format, the sheet selection, and what Finish leaves for the dialog.
+#include "notebook/KNotebookHost.h"
+#include "tests/smooth/smooth_fixture.h"
+#include "wizards/smooth/CSmoothDlg.h"
+#include "wizards/smooth/KColWizSmoothGuru.h"
+#include "wizards/smooth/KSmoothWizard.h"
+
+namespace {
+
+struct Host : KNotebookHost {
+  KNotebookDoc* doc = nullptr;
+  KNotebookDoc* GetActiveDocument() override { return doc; }
+};
+
+std::vector<std::string> Rows(HWND dialog, int id) {
+  std::vector<std::string> out;
+  const LRESULT n = SendDlgItemMessageA(dialog, id, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    char text[256] = {};
+    SendDlgItemMessageA(dialog, id, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+class SmoothWizardTest : public smooth_test::SmoothTest {
+ protected:
+  void SetUp() override {
+    SmoothTest::SetUp();
+    host_.doc = doc_.get();
+    SetNotebookHost(&host_);
+    PutNumbers(0, {0, 1, 2, 3});
+    PutNumbers(1, {1, 3, 2, 4});
+    PutNumbers(2, {5, 6, 7, 8});
+    ASSERT_EQ(table_->SetColumnTitle(1, "Signal"), S_OK);
+  }
+  void TearDown() override {
+    if (wizard_ && ::IsWindow(wizard_->GetSafeHwnd())) wizard_->DestroyWindow();
+    delete guru_;
+    gColumnGuru = nullptr;
+    gColumnWizard = nullptr;
+    SetNotebookHost(nullptr);
+    SmoothTest::TearDown();
+  }
+  HWND Open(int dimension, RECT selection) {
+    view_->SetSelection(&selection);
+    guru_ = new KColWizSmoothGuru(dimension);
+    wizard_ = dynamic_cast<KSmoothWizard*>(KSmoothWizard::Open(view_, guru_));
+    EXPECT_NE(wizard_, nullptr);
+    return wizard_ ? wizard_->GetSafeHwnd() : nullptr;
+  }
+  Host host_;
+  KColWizSmoothGuru* guru_ = nullptr;
+  KSmoothWizard* wizard_ = nullptr;
+};
+
+TEST_F(SmoothWizardTest, SelectedColumnsFillTheSourceRolesAndFinishLeavesFirstEmptyOutputs) {
+  HWND w = Open(2, RECT{0, 0, 1, 3});
+  ASSERT_NE(w, nullptr);
+  char caption[64] = {};
+  GetWindowTextA(w, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Smoother 2D - Select Data");
+  EXPECT_EQ(guru_->GetPage(), kGuruPageSmooth3);
+  EXPECT_EQ(guru_->inputColumns, (std::vector<LONG>{0, 1}));
+  EXPECT_EQ(Rows(w, KBaseWizardDialog::kColumnList), (std::vector<std::string>{"Source X: Column 1", "Source Y: Signal"}));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(w, KBaseWizardDialog::kNext)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(w, IDOK)));
+
+  // Finish on the first page: no results wanted, grid into first empty columns.
+  wizard_->OnOK();
+  wizard_ = nullptr;
+  EXPECT_EQ(guru_->resultColumns, (std::vector<LONG>{kColumnFirstEmpty, kColumnFirstEmpty}));
+  EXPECT_EQ(guru_->WantResiduals(), 0);
+  EXPECT_EQ(guru_->GetPredictedColumn(), kSmoothNoColumn);
+  EXPECT_EQ(guru_->GetGraphColumn(1), kColumnFirstEmpty);
+  EXPECT_EQ(guru_->GetGraphColumn(2), kColumnFirstEmpty);
+  EXPECT_EQ(guru_->GetXColumn(), 0);
+  EXPECT_EQ(guru_->GetYColumn(), 1);
+}
+
+TEST_F(SmoothWizardTest, YOnlyHasOneSourceRoleAndNoX) {
+  HWND w = Open(2, RECT{1, 0, 1, 0});  // one cell: nothing taken at first
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(guru_->inputColumns.empty());
+  SendDlgItemMessageA(w, KBaseWizardDialog::kSecondCombo, CB_SETCURSEL, 1, 0);
+  SendMessageA(w, WM_COMMAND, MAKEWPARAM(KBaseWizardDialog::kSecondCombo, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(GetDlgItem(w, KBaseWizardDialog::kSecondCombo)));
+  EXPECT_EQ(guru_->dataFormat, kSmoothFormatY);
+  EXPECT_EQ(Rows(w, KBaseWizardDialog::kColumnList), std::vector<std::string>{"Source Y: "});
+  RECT column{1, 0, 1, 3};
+  view_->SetSelection(&column);
+  wizard_->PickSheetSelection();
+  EXPECT_EQ(guru_->inputColumns, std::vector<LONG>{1});
+  EXPECT_EQ(guru_->GetXColumn(), kSmoothNoColumn);
+  EXPECT_EQ(guru_->GetYColumn(), 1);
+}
+
+TEST_F(SmoothWizardTest, ResultsPageTakesTheSelectionAndPlotResultsOpensTheGraphPage) {
+  HWND w = Open(2, RECT{0, 0, 1, 3});
+  ASSERT_NE(w, nullptr);
+  SendMessageA(w, WM_COMMAND, MAKEWPARAM(KBaseWizardDialog::kNext, BN_CLICKED), 0);
+  ASSERT_EQ(guru_->GetPage(), kGuruPageSmooth1);
+  EXPECT_EQ(Rows(w, KBaseWizardDialog::kCheckList),
+            (std::vector<std::string>{"Predicted: First Empty", "Residuals: First Empty"}));
+  RECT results{4, 0, 5, 0};
+  view_->SetSelection(&results);
+  wizard_->PickSheetSelection();
+  EXPECT_EQ(guru_->resultColumns, (std::vector<LONG>{4, 5}));
+  EXPECT_EQ(guru_->resultChecks, (std::vector<int>{1, 1}));
+  EXPECT_EQ(guru_->WantResiduals(), 1);
+
+  // Unchecking "Plot Results" leaves no page after this one.
+  SendDlgItemMessageA(w, KBaseWizardDialog::kCheck1, BM_SETCHECK, BST_UNCHECKED, 0);
+  SendMessageA(w, WM_COMMAND, MAKEWPARAM(KBaseWizardDialog::kCheck1, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(w, KBaseWizardDialog::kCheck1)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, KBaseWizardDialog::kNext)));
+  SendDlgItemMessageA(w, KBaseWizardDialog::kCheck1, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageA(w, WM_COMMAND, MAKEWPARAM(KBaseWizardDialog::kCheck1, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(w, KBaseWizardDialog::kCheck1)));
+  SendMessageA(w, WM_COMMAND, MAKEWPARAM(KBaseWizardDialog::kNext, BN_CLICKED), 0);
+  ASSERT_EQ(guru_->GetPage(), kGuruPageSmooth2);
+  EXPECT_EQ(Rows(w, KBaseWizardDialog::kColumnList),
+            (std::vector<std::string>{"x column: First Empty", "y column: First Empty"}));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, KBaseWizardDialog::kCheck1)));  // no graph page to add to
+  const KSmoothRequest r = guru_->Request();
+  EXPECT_EQ(r.predicted, 4);
+  EXPECT_EQ(r.residual, 5);
+  EXPECT_EQ(r.createNewGraph, 1);
+  EXPECT_EQ(r.plotToCurrentGraph, 0);
+}
+
+}  // namespace
