@@ -2,6 +2,7 @@
 
 #include "wizards/graphwizard/RQWzdGraphFinish.h"
 #include "wizards/gurus/KColWizGraphGuru.h"
+#include "wizards/smooth/KSmoothWizard.h"
 #include "worksheet/KColWizGuru.h"
 
 // Each operation registers here the guru its command starts, the wizard window
@@ -10,4 +11,7 @@
 void InstallColumnWizards() {
   InstallGraphGurus();
   ColumnWizardHooks().launchGraphWizard = LaunchGraphWizard;
+  RegisterGuruCommand(kGuruCommandSmooth2D, KSmoothWizard::NewCurveGuru, KSmoothWizard::Open);
+  RegisterGuruCommand(kGuruCommandSmooth3D, KSmoothWizard::NewSurfaceGuru, KSmoothWizard::Open);
+  RegisterGuruFinisher(kGuruKindSmooth, KSmoothWizard::FinishGuru);
 }
