@@ -2,6 +2,7 @@
 
 #include "engines/grid/gridwnd.h"
 #include "foundation/Bitmaps.h"
+#include "foundation/MessageBox.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 #include "worksheet/KDataView.h"
@@ -20,6 +21,10 @@ CString ColumnString(UINT id) {
   CString text;
   text.LoadString(id);
   return text;
+}
+
+int ShowColumnMessage(HWND owner, UINT style, UINT id) {
+  return ShowMessageBox(owner, nullptr, kPromptAlways, style, kHelpTopicKeep, "%s", ColumnString(id).GetString());
 }
 
 HBITMAP LoadColumnBitmap(UINT id, bool recolor) {

@@ -52,6 +52,9 @@ constexpr UINT IDD_INTERPOLATE_MESH = 232;
 void EnsureColumnOperationResources();
 // A string of the column operations ("" when there is none).
 CString ColumnString(UINT id);
+// Shows a string of the column operations in a message box (always shown);
+// the button chosen.
+int ShowColumnMessage(HWND owner, UINT style, UINT id);
 // A bitmap of the column operations, or null; recoloured to the button
 // colours when asked (magenta face, white highlight, dark green shadow).
 HBITMAP LoadColumnBitmap(UINT id, bool recolor);

@@ -243,7 +243,7 @@ void InterpMesh::OnCancel() {
     EndDialog(IDCANCEL);
     return;
   }
-  ShowMessageBox(m_hWnd, nullptr, kPromptAlways, MB_OK, kHelpTopicKeep, MAKEINTRESOURCEA(IDS_MESH_CANCELED));
+  ShowColumnMessage(m_hWnd, MB_OK, IDS_MESH_CANCELED);
   m_bCancel = 1;
 }
 

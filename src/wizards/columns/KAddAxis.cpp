@@ -89,8 +89,7 @@ struct HideQuestion {
   bool Agrees(LONG edgeWord) {
     if (!(edgeWord & 4) || !(edgeWord & 0x10CF0)) return true;
     if (answer < 0)
-      answer = ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_YESNO | MB_ICONQUESTION, kHelpTopicKeep,
-                              MAKEINTRESOURCEA(IDS_AXIS_HIDE_QUESTION)) == IDYES
+      answer = ShowColumnMessage(nullptr, MB_YESNO | MB_ICONQUESTION, IDS_AXIS_HIDE_QUESTION) == IDYES
                    ? 1
                    : 0;
     return answer == 1;
@@ -181,7 +180,7 @@ int AddAxisToGraph(PAGEHANDLE graph, PAGEHANDLE plot, int xAxis, int side, PAGEH
   const auto oldAxis = static_cast<PAGEHANDLE>(plotObject.GetAttribute(kPlotAxis));
   const LONG scale = oldAxis ? Get(oldAxis, kScaleType) : 1;
   if (!CanAddAxisToGraph(graph)) {
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK, kHelpTopicKeep, MAKEINTRESOURCEA(IDS_AXIS_REFUSED));
+    ShowColumnMessage(nullptr, MB_OK, IDS_AXIS_REFUSED);
     plotObject.Release();
     return 0;
   }

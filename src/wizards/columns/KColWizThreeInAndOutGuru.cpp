@@ -76,7 +76,7 @@ void KColWizThreeInAndOutGuru::GetPageBitmap(HBITMAP* bitmap, LONG) {
   if (!bitmap || m_nPage != kGuruPageColumns) return;
   *bitmap = LoadColumnBitmap(kColumnPagePicture, true);
   if (!*bitmap)
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK, kHelpTopicKeep, MAKEINTRESOURCEA(IDS_BITMAP_NO_MEMORY));
+    ShowColumnMessage(nullptr, MB_OK, IDS_BITMAP_NO_MEMORY);
 }
 
 void KColWizThreeInAndOutGuru::SetPicked(const std::vector<LONG>& codes, const std::vector<std::string>& texts) {
