@@ -1,5 +1,6 @@
 #include "wizards/InstallWizards.h"
 
+#include "wizards/columns/InstallColumnOperations.h"
 #include "wizards/graphwizard/RQWzdGraphFinish.h"
 #include "wizards/gurus/KColWizGraphGuru.h"
 #include "wizards/smooth/KSmoothWizard.h"
@@ -14,4 +15,5 @@ void InstallColumnWizards() {
   RegisterGuruCommand(kGuruCommandSmooth2D, KSmoothWizard::NewCurveGuru, KSmoothWizard::Open);
   RegisterGuruCommand(kGuruCommandSmooth3D, KSmoothWizard::NewSurfaceGuru, KSmoothWizard::Open);
   RegisterGuruFinisher(kGuruKindSmooth, KSmoothWizard::FinishGuru);
+  InstallColumnOperations();
 }
