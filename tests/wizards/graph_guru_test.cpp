@@ -26,9 +26,14 @@ class GraphGuru : public wizards_test::WizardTest {
     WizardTest::SetUp();
     saved_ = ColumnWizardHooks();
     InstallColumnWizards();
+    // Graph pages open in a window, as in the program.
+    pages_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KPageClientItemView));
+    KPageClientItem::SetDocTemplate(pages_);
   }
   void TearDown() override {
     WizardTest::TearDown();
+    KPageClientItem::SetDocTemplate(nullptr);
+    delete pages_;
     ColumnWizardHooks() = saved_;
   }
   static KColWizard* Wizard() { return dynamic_cast<KColWizard*>(gColumnWizard); }
@@ -58,6 +63,7 @@ class GraphGuru : public wizards_test::WizardTest {
   }
 
   KColumnWizardHooks saved_;
+  CMultiDocTemplate* pages_ = nullptr;
 };
 
 TEST_F(GraphGuru, PickedColumnsBecomeAGraphOnTheWorksheetsPageAndTheStatementIsRecorded) {
@@ -214,6 +220,55 @@ TEST_F(GraphGuru, WorksheetCommandsNeedTheirOperationAndNoOpenWizard) {
   EXPECT_EQ(launched, 1) << "other wParams do nothing";
   view_->SendMessage(WM_KR_GRAPH_STYLE, 5, 2000);
   EXPECT_EQ(launched, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphGuru, ModifyingTheCurrentPlotOpensTheModifyPlotGuruOnItsColumns) {
+  FillColumns(3, 4);
+  Select(0, 0, 1, 3);
+  Start(kGuruCommandGraph, 1);
+  ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 3), 0);
+  Next();
+  Finish();
+  auto* page = dynamic_cast<KPageClientItem*>(worksheet_->GetFirstAttachedPage());
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(dynamic_cast<KPageClientItemView*>(page->GetView()), nullptr);
+
+  int launched = 0;
+  static int* counter;
+  counter = &launched;
+  ColumnWizardHooks().launchGraphWizard = [](KDataView*, int, LONG, PAGEHANDLE, HWND, WPARAM) { ++*counter; };
+  view_->SendMessage(WM_KR_START_GRAPH_GURU, 105, (2 << 16) | 2000);
+  EXPECT_EQ(launched, 0);
+  auto* guru = dynamic_cast<KColWizPlotGuru*>(gColumnGuru);
+  ASSERT_NE(guru, nullptr);
+  CString title;
+  Wizard()->GetWindowText(title);
+  EXPECT_STREQ(title, "Graph Wizard - Modify Plot");
+  EXPECT_EQ(guru->GetFinish()->GetSymbolCalc(), 1) << "start option 105";
+  guru->GetFinish()->SelectPlot(0);
+  EXPECT_EQ(guru->GetFinish()->GetColumnCount(), 2);
+  EXPECT_EQ(guru->GetFinish()->GetColumnCode(1), 1);
+
+  // Finish on the columns page re-targets the plot in place: no new graph,
+  // one statement.
+  EXPECT_EQ(guru->GetPage(), kGuruPageDataFormat);
+  Next();
+  EXPECT_EQ(guru->GetPage(), kGuruPageColumns);
+  EXPECT_EQ(guru->GetFinish()->GetColumnCount(), 2) << "the plot's columns, not the sheet's selection";
+  const PAGEHANDLE graph = GraphOnPage();
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  Finish();
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(GraphOnPage(), graph);
+  EXPECT_NE(recorder.m_strText.find("ActiveDocument.CurrentPageItem.ModifyWizardPlot("), std::string::npos)
+      << recorder.m_strText;
 }
 
 }  // namespace
