@@ -83,17 +83,19 @@ int KModelPage::LoadLayout(KNotebookDoc* layoutDoc, const std::string& name) {
   CRecorder* recorder = GetActiveRecorder();
   BYTE recording = recorder ? recorder->m_bRecording : 0;
   if (recorder) recorder->m_bRecording = 0;
+  // A layout page the user has open stays open, with its changes.
+  const BOOL wasOpen = entry->IsOpen();
   KItem* item = nullptr;
   int opened = layoutDoc->OpenEntry(entry, &item, FALSE);
   if (recorder) recorder->m_bRecording = recording;
   auto* page = opened == 1 ? dynamic_cast<KPageClientItem*>(item) : nullptr;
   if (!page) {
-    if (item) item->Close(FALSE);
+    if (item && !wasOpen) item->Close(FALSE);
     if (m_hWnd) Invalidate();
     return 0;
   }
   LoadPage(page->GetPage());
-  page->Close(FALSE);
+  if (!wasOpen) page->Close(FALSE);
   if (m_hWnd) Invalidate();
   return 1;
 }

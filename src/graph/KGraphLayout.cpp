@@ -296,12 +296,14 @@ int ArrangeGraphsByLayout(KPageClientItemView* view, KNotebookDoc* layoutDoc, co
     if (recorder) recorder->m_bRecording = recording;
   };
 
+  // A layout page the user has open stays open, with its changes.
+  const BOOL wasOpen = entry->IsOpen();
   KItem* item = nullptr;
   auto* layout = entry->m_nType == NBE_GRAPH_PAGE && layoutDoc->OpenEntry(entry, &item, FALSE) == 1
                      ? dynamic_cast<KPageClientItem*>(item)
                      : nullptr;
   if (!layout) {
-    if (item) item->Close(FALSE);
+    if (item && !wasOpen) item->Close(FALSE);
     restore();
     return 0;
   }
@@ -312,7 +314,7 @@ int ArrangeGraphsByLayout(KPageClientItemView* view, KNotebookDoc* layoutDoc, co
         "Number of graphs on the page exceeds the graphs on this layout.  Select a layout that has at least the "
         "same number of graphs.");
   }
-  layout->Close(FALSE);
+  if (!wasOpen) layout->Close(FALSE);
   restore();
   if (visited > 0 && view && view->GetPageWindow()) ::InvalidateRect(view->GetPageWindow(), nullptr, TRUE);
   if (visited > 0 && view) {

@@ -95,12 +95,6 @@ TEST_F(GalleryTest, DeletingTheLastStyleOfASectionRemovesTheSection) {
   EXPECT_EQ(gallery_->FindEntry(section), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
-using namespace pagedialogs;
-
 // The page view's Add to Gallery without a gallery bar: the selected graph
 // goes into the gallery notebook, which is saved.
 TEST_F(GalleryTest, AddToGalleryWithoutABarSavesTheGalleryNotebook) {

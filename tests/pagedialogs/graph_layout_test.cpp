@@ -155,4 +155,20 @@ TEST_F(LayoutNotebookTest, TooFewLayoutGraphsAreToldAndTheStoredSettingIsApplied
   EXPECT_TRUE(SameRect(GraphRect(v.page(), 0), RECT{-1000, -1000, 1000, -3000}));
 }
 
+// A layout page open in the program (with changes not saved) stays open
+// with its changes after the page is arranged by it.
+TEST_F(LayoutNotebookTest, ALayoutPageTheUserHasOpenStaysOpen) {
+  auto layouts = NewNotebook();
+  AddPageEntry(*layouts, "Open one", {RECT{-3000, 4000, 3000, -4000}});
+  KItem* open = layouts->OpenEntryItem(layouts->FindEntry("Open one"));
+  auto* page = dynamic_cast<KPageClientItem*>(open);
+  ASSERT_NE(page, nullptr);
+  AddGraph(page->GetPage(), RECT{-100, 100, 100, -100});
+  PageWindowView v;
+  AddGraph(v.page(), RECT{-1000, -1000, 1000, -3000});
+  EXPECT_EQ(ArrangeGraphsByLayout(&v.view, layouts.get(), "Open one", FALSE), 2);
+  EXPECT_EQ(layouts->FindItem("Open one"), open);
+  EXPECT_EQ(CountPageGraphs(page->GetPage()), 2);
+}
+
 }  // namespace
