@@ -124,7 +124,7 @@ TEST_F(MenusTest, EachWindowKindPutsItsMenuOnTheBarAndEveryCommandReachesAHandle
        with({"&File", "&Edit", "&View", "&Graph", "&Statistics"})},
       {"worksheet", worksheet_, app_->m_pWorksheetTemplate,
        with({"&File", "&Edit", "&View", "F&ormat", "T&ransforms", "&Statistics"})},
-      {"page", page, app_->m_pPageTemplate, with({"&File", "&Edit", "&View"})},
+      {"page", page, app_->m_pPageTemplate, with({"&File", "&Edit", "&View", "F&ormat", "&Graph", "&Statistics"})},
       {"report", report, app_->m_pReportTemplate, with({"&File", "&Edit", "&View", "&Insert", "F&ormat"})},
       {"column statistics", statistics, app_->m_pColStatsTemplate, with({"&File", "&Edit", "&View"})},
   };
