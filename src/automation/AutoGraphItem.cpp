@@ -7,6 +7,7 @@
 #include "application/KNotebookApp.h"
 #include "automation/AutoGraph.h"
 #include "automation/AutoGraphAttributes.h"
+#include "graph/KGraphLayout.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KItem.h"
@@ -258,6 +259,24 @@ KAutoGraphItem::KAutoGraphItem(KAutoNotebookItems* items, KNBDirectoryEntry* ent
          const LONG status = PageSetObjectAttribute(target, id, value.Pass());
          PageSetObjectAttribute(page, 158, 0);
          SetLong(r, status);
+       }},
+      {"ApplyLayoutTemplate", 2512, MemberKind::Method, {"LayoutName", "Notebook"}, 0,
+       [this](DispatchCall& c, VARIANT*) {
+         CheckedEntry();
+         const std::string name = c.Text(0);
+         if (name.empty()) Raise("Empty template name.");
+         KNotebookApp* app = GetNotebookApp();
+         if (app && c.Text(1).empty() && !app->m_pLayoutDoc) app->OpenArrangeLayoutNotebook();
+         int arranged = -1;
+         KPageClientItemView* view = nullptr;
+         {
+           TemplateNotebook notebook(c, 1, app ? app->m_pLayoutDoc : nullptr);
+           if (!notebook.Doc()) Raise("Unable to open template document.");
+           view = PageView();
+           // A layout that is missing arranges nothing: a failure too.
+           if (view) arranged = ArrangeGraphsByLayout(view, notebook.Doc(), name, FALSE);
+         }
+         if (arranged <= 0) Raise(view ? "Error arranging graphs." : kNotOpenText);
        }},
       {"CreateSmoother", 2510, MemberKind::Method, {}, 0,
        [currentView](DispatchCall&, VARIANT* r) {

@@ -352,4 +352,35 @@ TEST_F(AutoGraph, RecordedPageDrawingPlaysBack) {
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
+// A layout of an open notebook arranges the page's graphs after its own and
+// leaves that notebook open; a layout name is needed.
+TEST_F(AutoGraph, ApplyLayoutTemplateArrangesAfterAnOpenLayoutNotebook) {
+  ExpectFailure(item_.Disp(), 2512, {T(""), T("x.KNB")}, "Empty template name.");
+  KNotebookDoc* layout = NewNotebook();
+  std::string pageName;
+  {
+    Var items = Items(layout);
+    Var page = Get(items.Disp(), 6, {L(NBE_GRAPH_PAGE)});
+    pageName = Get(page.Disp(), 3).Text();
+    Var pages = Get(page.Disp(), kGraphPages);
+    Var first = Get(pages.Disp(), kItem, {L(0)});
+    Var children = Get(first.Disp(), kChildObjects);
+    Var graph = Get(children.Disp(), kAdd, {L(PAGE_KIND_GRAPH), L(1), L(1), L(1)});
+    ASSERT_NE(graph.Disp(), nullptr);
+    Get(graph.Disp(), kSetAttribute, {L(11), Points({-3000, 2000, -1000, 500})});
+  }
+  const std::string path = (ScratchDir() / "layouts.KNB").string();
+  std::filesystem::remove(path);
+  ASSERT_TRUE(layout->SaveAs(path.c_str()));
+  Var graph = AddGraph();
+  Get(item_.Disp(), 2512, {T(pageName), T(path)});
+  RECT got{};
+  PageGetObjectAttribute(HandleOf(graph.Disp()), 11, reinterpret_cast<PAGEVALUE>(&got));
+  EXPECT_EQ(got.left, -3000);
+  EXPECT_EQ(got.bottom, 500);
+  EXPECT_TRUE(automation::IsOpenNotebook(layout));
+  ExpectFailure(item_.Disp(), 2512, {T("No such layout"), T(path)}, "Error arranging graphs.");
+  CloseDoc(layout);
+}
+
 }  // namespace
