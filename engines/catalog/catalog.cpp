@@ -44,6 +44,8 @@ struct FormatEntry {
   LONG maxColumns = 0;
   std::string flags;
   std::vector<std::string> roles;
+  // Roles from this one on repeat as a group (by default the last alone).
+  size_t groupStart = 0;
   std::string name;
   bool Has(char f) const { return flags.find(f) != std::string::npos; }
 };
@@ -120,10 +122,17 @@ Tables Build() {
     if (roles != "-") {
       std::istringstream r(roles);
       std::string role;
+      bool marked = false;
       while (std::getline(r, role, '|')) {
         std::replace(role.begin(), role.end(), '_', ' ');
+        if (!role.empty() && role[0] == '*') {
+          role.erase(0, 1);
+          f.groupStart = f.roles.size();
+          marked = true;
+        }
         f.roles.push_back(role);
       }
+      if (!marked) f.groupStart = f.roles.size() - 1;
     }
     t.strings[30000u + static_cast<UINT>(f.id)] = f.name;
     std::string columns;
@@ -282,9 +291,18 @@ int CatalogGetColumnRoleName(LONG position, LONG, LONG format, LPSTR buffer, int
   buffer[0] = 0;
   const FormatEntry* f = Format(format);
   if (!f || f->roles.empty() || position < 1 || position > f->maxColumns) return 0;
-  size_t k = std::min(static_cast<size_t>(position - 1), f->roles.size() - 1);
-  std::string role = f->roles[k];
-  if (static_cast<size_t>(position) > f->roles.size()) role += " " + std::to_string(position - f->roles.size() + 1);
+  // Roles before the repeating group name one column each; the group's
+  // roles repeat, numbered from the second round.
+  const auto at = static_cast<size_t>(position - 1);
+  std::string role;
+  if (at < f->groupStart) {
+    role = f->roles[at];
+  } else {
+    const size_t group = f->roles.size() - f->groupStart;
+    const size_t round = (at - f->groupStart) / group;
+    role = f->roles[f->groupStart + (at - f->groupStart) % group];
+    if (round > 0) role += " " + std::to_string(round + 1);
+  }
   int n = std::snprintf(buffer, static_cast<size_t>(size), "%s", role.c_str());
   return n < size ? n : size - 1;
 }

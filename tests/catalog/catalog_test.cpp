@@ -94,11 +94,15 @@ TEST(CatalogTables, TreeNamesAndTexts) {
   char role[32];
   EXPECT_EQ(CatalogGetColumnRoleName(2, 1, 3, role, sizeof role), 1);
   EXPECT_STREQ(role, "Y");
-  EXPECT_GT(CatalogGetColumnRoleName(3, 2, 4, role, sizeof role), 0);
+  EXPECT_GT(CatalogGetColumnRoleName(3, 2, 5, role, sizeof role), 0);
   EXPECT_STREQ(role, "Y 2") << "the last role repeats, numbered";
+  EXPECT_GT(CatalogGetColumnRoleName(3, 2, 4, role, sizeof role), 0);
+  EXPECT_STREQ(role, "X 2") << "pairs repeat as a group";
+  EXPECT_GT(CatalogGetColumnRoleName(5, 2, 18, role, sizeof role), 0);
+  EXPECT_STREQ(role, "Y Error 2") << "after a leading X";
   EXPECT_EQ(CatalogGetColumnRoleName(3, 1, 3, role, sizeof role), 0) << "past the format's columns";
   // Role names of more than one word.
-  EXPECT_EQ(Load(CatalogGetFormatNameId(23)), "XY Pair with Both Errors");
+  EXPECT_EQ(Load(CatalogGetFormatNameId(23)), "XY Pairs with Both Errors");
   EXPECT_EQ(Load(CatalogGetFormatDescriptionId(23)), "Columns: X, Y, X Error, Y Error.");
   EXPECT_EQ(CatalogGetColumnRoleName(4, 10, 23, role, sizeof role), 7);
   EXPECT_STREQ(role, "Y Error");
