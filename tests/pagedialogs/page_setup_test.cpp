@@ -205,6 +205,28 @@ TEST_F(PageSetupTest, PageSizeWarnsOncePerExcessAndIsRecorded) {
       << text;
 }
 
+// Apply writes the pages at once; there is nothing left to cancel then: OK
+// reads Close.
+TEST_F(PageSetupTest, ApplyWritesAtOnceAndOkBecomesClose) {
+  CPageSetup sheet(&v_.view, "Page Setup");
+  LONG topAfterApply = 0;
+  std::string cancel;
+  ui_.Dialog()
+      .Set(1237, "2")
+      .Press(ID_APPLY_NOW)
+      .Call([&](HWND d) {
+        topAfterApply = Attr(260);
+        char text[32] = "";
+        GetDlgItemTextA(d, IDOK, text, sizeof text);
+        cancel = text;
+      })
+      .Press(IDOK);
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(topAfterApply, 2000);
+  EXPECT_EQ(cancel, "Close");
+  EXPECT_EQ(Attr(260), 2000);
+}
+
 TEST_F(PageSetupTest, OrientationSwapsWidthAndHeight) {
   CPageSetup sheet(&v_.view, "Page Setup");
   std::string w, h;
