@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "automation/AutoObjects.h"
+#include "automation/AutoSmoother.h"
 #include "engines/grid/gridwnd.h"
 #include "engines/wkscontent/wkstext.h"
 #include "foundation/KDataTable.h"
@@ -285,9 +286,13 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
          WriteColumn(table, op.out[1], ys);
          WriteColumn(table, op.out[2], zs);
        }},
-      // The smoothers, equation plotting and graph wizard objects work on
-      // this item's view once they exist; until then the calls give Nothing.
-      {"CreateSmoother", 2506, MemberKind::Method, {}, 0, nothing},
+      // The equation plotting and graph wizard objects work on this item's
+      // view once they exist; until then the calls give Nothing.
+      {"CreateSmoother", 2506, MemberKind::Method, {}, 0,
+       [this](DispatchCall&, VARIANT* r) {
+         auto* view = dynamic_cast<KDataView*>(GetItemView());
+         SetDispatch(r, view ? NewAutoSmoothers(view) : nullptr);
+       }},
       {"PlotEquation", 2507, MemberKind::Method, {}, 0, nothing},
       // The key column comes first, as a recorded sort writes it.
       {"SortSelection", 2508, MemberKind::Method, {"KeyColumn", "Left", "Top", "Right", "Bottom", "Descending"}, 6,
