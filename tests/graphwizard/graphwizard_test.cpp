@@ -5,6 +5,7 @@
 
 #include "engines/catalog/catalog.h"
 #include "engines/graphwzd/GraphWzdWizard.h"
+#include "graph/KPageClientItemView.h"
 #include "notebook/KNotebookHost.h"
 #include "recorder/CRecorder.h"
 #include "tests/graphwizard/builder_fixture.h"
@@ -100,6 +101,70 @@ TEST_F(GraphWizardTest, FinishBuildsTheChosenGraphFromPickedColumnsAndRecordsIt)
                       "\"XY Pair\", ColumnsPerPlot, PlotColumnCountArray, "),
             std::string::npos)
       << text;
+}
+
+TEST_F(GraphWizardTest, ModifyingRestylesTheCurrentPlotInPlace) {
+  Put(0, {1, 2, 3});
+  Put(1, {2, 4, 6});
+  {
+    KRWzdGraphFinish scatter(&source_, FALSE);
+    scatter.SetDataFormat(3);
+    scatter.SetGraphStyle(1);
+    Pick(scatter, 0, {0, 1});
+    ASSERT_TRUE(scatter.Finish());
+  }
+  auto* page = dynamic_cast<KPageClientItem*>(Pages().at(0));
+  KPageClientItemView pageView;
+  page->AttachView(&pageView);
+  ASSERT_EQ(pageView.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  const PAGEHANDLE graph = Child(page->GetPage(), 283, 0);
+  const PAGEHANDLE plot = Child(graph, 583, 0);
+  ASSERT_NE(plot, 0u);
+  EXPECT_NE(Attr(plot, 792), 1);
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+
+  LaunchGraphWizard(view_, 2, 1, plot, pageView.GetPageWindow(), 0);
+  GraphWzdWizard* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(Finish()->IsModifying());
+  EXPECT_EQ(sheet->m_nStyle, 1) << "the plot's style";
+  EXPECT_EQ(sheet->m_nFormat, 3) << "the plot's format";
+  ASSERT_EQ(Finish()->GetColumnCount(), 2) << "the plot's columns";
+  EXPECT_EQ(Finish()->GetColumnCode(1), 1);
+  ASSERT_TRUE(sheet->SelectGraphType(200));
+  ASSERT_TRUE(sheet->SelectGraphStyle(201));
+  Click(sheet->m_hWnd, IDOK);
+  EXPECT_EQ(gGraphWizardSheet, nullptr);
+  EXPECT_EQ(Child(graph, 583, 1), 0u) << "no plot added";
+  EXPECT_EQ(Child(page->GetPage(), 283, 1), 0u) << "no graph added";
+  EXPECT_EQ(Attr(plot, 792), 1) << "now a line";
+  EXPECT_EQ(PlotSets(plot, 2), (std::vector<std::vector<LONG>>{{0, 1}}));
+  EXPECT_NE(recorder.m_strText.find(".ModifyWizardPlot(\"Line Plot\", \"Simple Straight Line\""), std::string::npos)
+      << recorder.m_strText;
+  page->m_pView = nullptr;
+  pageView.m_pItem = nullptr;
+}
+
+TEST_F(GraphWizardTest, HistogramFinishBuildsBarsOfTheCounts) {
+  Put(0, {1, 2, 2, 3, 3, 3});
+  RQWzdHistogramFinish histogram(&source_);
+  histogram.SetHistogramKind(0);
+  histogram.SetBinCount(3);
+  histogram.SetDataFormat(40);
+  Pick(histogram, 0, {0, 1});
+  ASSERT_TRUE(histogram.Finish());
+  EXPECT_EQ(Cell(0, 1), 1);
+  EXPECT_EQ(Cell(1, 1), 2);
+  EXPECT_EQ(Cell(2, 1), 3);
+  const PAGEHANDLE graph = Child(PageOf(0), 283, 0);
+  ASSERT_NE(graph, 0u);
+  EXPECT_EQ(Text(graph, 512), "Histogram");
+  const PAGEHANDLE plot = Child(graph, 583, 0);
+  EXPECT_EQ(Attr(plot, 769), 2) << "bars";
+  EXPECT_EQ(Attr(plot, 824), 1000) << "touching";
+  EXPECT_EQ(PlotSets(plot, 2), (std::vector<std::vector<LONG>>{{-2, 1}}));
 }
 
 TEST_F(GraphWizardTest, CustomAngularRangeTakesNumbersOnly) {
