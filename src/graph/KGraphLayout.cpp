@@ -78,19 +78,25 @@ void SelectBoth(PAGEHANDLE a, PAGEHANDLE b, LONG id, LONG value) {
   PageSetObjectAttribute(b, id, value);
 }
 
+// For each value first..last of a selector on both objects, the line the
+// selector picks (lineId) is copied; both selectors get their values back.
+void CopySelectedLines(PAGEHANDLE a, PAGEHANDLE b, LONG selector, LONG lineId, LONG first, LONG last) {
+  LONG keepA = IntOf(a, selector), keepB = IntOf(b, selector);
+  for (LONG v = first; v <= last; ++v) {
+    SelectBoth(a, b, selector, v);
+    PAGEHANDLE la = HandleOf(a, lineId), lb = HandleOf(b, lineId);
+    if (la && lb) CopyLineLayout(la, lb);
+  }
+  PageSetObjectAttribute(a, selector, keepA);
+  PageSetObjectAttribute(b, selector, keepB);
+}
+
 void CopyAxisLayout(PAGEHANDLE a, PAGEHANDLE b) {
   for (LONG id : {1107, 1124, 1136, 1137}) {
     PAGEHANDLE ta = HandleOf(a, id), tb = HandleOf(b, id);
     if (ta && tb) CopyTextLayout(ta, tb);
   }
-  LONG sideA = IntOf(a, 1034), sideB = IntOf(b, 1034);
-  for (LONG side = 1; side <= 8; ++side) {
-    SelectBoth(a, b, 1034, side);
-    PAGEHANDLE la = HandleOf(a, 1035), lb = HandleOf(b, 1035);
-    if (la && lb) CopyLineLayout(la, lb);
-  }
-  PageSetObjectAttribute(a, 1034, sideA);
-  PageSetObjectAttribute(b, 1034, sideB);
+  CopySelectedLines(a, b, 1034, 1035, 1, 8);
   LONG setA = IntOf(a, 1108), setB = IntOf(b, 1108);
   for (LONG set = 1; set <= 2; ++set) {
     SelectBoth(a, b, 1108, set);
@@ -243,14 +249,7 @@ void CopyGraphLayout(PAGEHANDLE l, PAGEHANDLE p) {
       if (last) CopyTextLayout(last, target);
     }
   }
-  LONG lineL = IntOf(l, 522), lineP = IntOf(p, 522);
-  for (LONG index = 1; index <= 5; ++index) {
-    SelectBoth(l, p, 522, index);
-    PAGEHANDLE a = HandleOf(l, 523), b = HandleOf(p, 523);
-    if (a && b) CopyLineLayout(a, b);
-  }
-  PageSetObjectAttribute(l, 522, lineL);
-  PageSetObjectAttribute(p, 522, lineP);
+  CopySelectedLines(l, p, 522, 523, 1, 5);
   std::vector<PAGEHANDLE> handledAxes;
   PAGEHANDLE lastPlot = 0;
   for (LONG i = 0;; ++i) {

@@ -92,6 +92,30 @@ double Round1(double v) { return std::floor(v * 10 + 0.5) / 10; }
 // inches, not 10.999).
 LONG ToThousandths(double inches) { return static_cast<LONG>(std::lround(inches * 1000)); }
 
+// A spin click: the page is modified and told, by the spin's message, where
+// the spin stood before the click. TRUE when the notification was a spin's.
+template <size_t N>
+bool PostSpinStep(CPropertyPage* page, const SpinBinding (&spins)[N], LPARAM lParam) {
+  auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+  if (!hdr || hdr->code != UDN_DELTAPOS) return false;
+  for (const SpinBinding& b : spins) {
+    if (hdr->idFrom != b.spin) continue;
+    page->SetModified(TRUE);
+    page->PostMessage(b.message, static_cast<WPARAM>(reinterpret_cast<NMUPDOWN*>(lParam)->iPos), 0);
+    return true;
+  }
+  return false;
+}
+
+// The value one step up or down, as the spin moved from where it stood;
+// the spin goes back there, so that it never reaches its ends.
+double StepBySpin(const UnitsSpinEditManager& units, CWnd* spin, double value, WPARAM previous) {
+  const int before = static_cast<int>(previous);
+  const int now = spin ? LOWORD(spin->SendMessage(UDM_GETPOS)) : before;
+  if (spin) spin->SendMessage(UDM_SETPOS, 0, MAKELONG(before, 0));
+  return now > before ? units.StepUp(value) : units.StepDown(value);
+}
+
 }  // namespace
 
 // --- UnitsSpinEditManager -------------------------------------------------------
@@ -212,27 +236,15 @@ void CMargins::OnEditKillFocus(UINT id) {
 }
 
 BOOL CMargins::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-  if (hdr && hdr->code == UDN_DELTAPOS) {
-    for (const SpinBinding& b : kMarginSpins) {
-      if (hdr->idFrom != b.spin) continue;
-      SetModified(TRUE);
-      PostMessage(b.message, static_cast<WPARAM>(reinterpret_cast<NMUPDOWN*>(lParam)->iPos), 0);
-      return FALSE;
-    }
-  }
+  if (PostSpinStep(this, kMarginSpins, lParam)) return FALSE;
   return CPropertyPage::OnNotify(wParam, lParam, result);
 }
 
 LRESULT CMargins::OnSpinStep(UINT message, WPARAM previous) {
   for (const SpinBinding& b : kMarginSpins) {
     if (b.message != message) continue;
-    CWnd* spin = GetDlgItem(b.spin);
-    int now = spin ? LOWORD(spin->SendMessage(UDM_GETPOS)) : static_cast<int>(previous);
-    double v = ReadValue(this, b.edit);
-    v = now > static_cast<int>(previous) ? StepUp(v) : StepDown(v);
+    double v = StepBySpin(*this, GetDlgItem(b.spin), ReadValue(this, b.edit), previous);
     v = ClampMargin(v, static_cast<int>(OppositeOf(b.edit)), IsVertical(b.edit));
-    if (spin) spin->SendMessage(UDM_SETPOS, 0, MAKELONG(static_cast<int>(previous), 0));
     SetDlgItemText(b.edit, FormatWithUnits(v).c_str());
   }
   return 0;
@@ -443,53 +455,31 @@ void CPageSize::UpdateOrientation() {
   else if (w >= h && portrait) CheckRadioButton(kPortrait, kLandscape, kLandscape);
 }
 
-void CPageSize::OnPortrait() {
+// Portrait keeps the height at least the width, landscape the width at
+// least the height (equal sides swap nothing that shows).
+void CPageSize::SetOrientation(BOOL landscape) {
   SetModified(TRUE);
-  CheckRadioButton(kPortrait, kLandscape, kPortrait);
-  if (ReadEdit(kHeight) < ReadEdit(kWidth)) {
-    CString w, h;
-    GetDlgItem(kWidth)->GetWindowText(w);
-    GetDlgItem(kHeight)->GetWindowText(h);
-    SetDlgItemText(kWidth, h.GetString());
-    SetDlgItemText(kHeight, w.GetString());
-  }
-}
-
-void CPageSize::OnLandscape() {
-  SetModified(TRUE);
-  CheckRadioButton(kPortrait, kLandscape, kLandscape);
-  if (!(ReadEdit(kHeight) < ReadEdit(kWidth))) {
-    CString w, h;
-    GetDlgItem(kWidth)->GetWindowText(w);
-    GetDlgItem(kHeight)->GetWindowText(h);
-    SetDlgItemText(kWidth, h.GetString());
-    SetDlgItemText(kHeight, w.GetString());
-  }
+  CheckRadioButton(kPortrait, kLandscape, landscape ? kLandscape : kPortrait);
+  const bool heightBelowWidth = ReadEdit(kHeight) < ReadEdit(kWidth);
+  if (landscape == heightBelowWidth) return;
+  CString w, h;
+  GetDlgItem(kWidth)->GetWindowText(w);
+  GetDlgItem(kHeight)->GetWindowText(h);
+  SetDlgItemText(kWidth, h.GetString());
+  SetDlgItemText(kHeight, w.GetString());
 }
 
 BOOL CPageSize::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-  if (hdr && hdr->code == UDN_DELTAPOS) {
-    for (const SpinBinding& b : kSizeSpins) {
-      if (hdr->idFrom != b.spin) continue;
-      SetModified(TRUE);
-      PostMessage(b.message, static_cast<WPARAM>(reinterpret_cast<NMUPDOWN*>(lParam)->iPos), 0);
-      return FALSE;
-    }
-  }
+  if (PostSpinStep(this, kSizeSpins, lParam)) return FALSE;
   return CPropertyPage::OnNotify(wParam, lParam, result);
 }
 
 LRESULT CPageSize::OnSpinStep(UINT message, WPARAM previous) {
   for (const SpinBinding& b : kSizeSpins) {
     if (b.message != message) continue;
-    CWnd* spin = GetDlgItem(b.spin);
-    int now = spin ? LOWORD(spin->SendMessage(UDM_GETPOS)) : static_cast<int>(previous);
-    double v = ReadEdit(static_cast<int>(b.edit));
-    v = now > static_cast<int>(previous) ? StepUp(v) : StepDown(v);
+    double v = StepBySpin(*this, GetDlgItem(b.spin), ReadEdit(static_cast<int>(b.edit)), previous);
     if (v < 0) v = 0;
     if (m_nUnits == kInches) v = Round1(v);
-    if (spin) spin->SendMessage(UDM_SETPOS, 0, MAKELONG(static_cast<int>(previous), 0));
     WriteEdit(static_cast<int>(b.edit), v);
     CheckPaperFit(b.edit == kHeight);
     UpdateOrientation();

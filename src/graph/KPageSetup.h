@@ -93,8 +93,9 @@ class CPageSize : public CPropertyPage, public UnitsSpinEditManager {
   void OnEditChange(UINT id);
   void OnEditKillFocus(UINT id);
   void OnPaperChange();
-  void OnPortrait();
-  void OnLandscape();
+  void OnPortrait() { SetOrientation(FALSE); }
+  void OnLandscape() { SetOrientation(TRUE); }
+  void SetOrientation(BOOL landscape);
   LRESULT OnSpinStep(UINT message, WPARAM previous);
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
