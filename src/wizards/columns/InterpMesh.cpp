@@ -171,11 +171,15 @@ int InterpolateMesh(LONG nx, LONG ny, double xMin, double xMax, double yMin, dou
 BEGIN_MESSAGE_MAP(InterpMesh, CDialog)
 END_MESSAGE_MAP()
 
-InterpMesh::InterpMesh(CWnd* parent) : CDialog(IDD, parent) { EnsureColumnOperationResources(); }
+InterpMesh::InterpMesh(CWnd* parent) : CDialog(IDD, parent) {
+  EnsureColumnOperationResources();
+  m_nIDHelp = IDD;
+}
 
 InterpMesh::InterpMesh(KColWizThreeInAndOutGuru* guru, KDataView* view)
     : CDialog(IDD, view), m_pGuru(guru), m_pView(view), m_pTable(view ? view->GetDataTable() : nullptr) {
   EnsureColumnOperationResources();
+  m_nIDHelp = IDD;
   if (m_pGuru) {
     m_strXMinimum = NumberText(ColumnMinimum(m_pTable, m_pGuru->GetSourceX()));
     m_strXMaximum = NumberText(ColumnMaximum(m_pTable, m_pGuru->GetSourceX()));
@@ -225,6 +229,7 @@ void InterpMesh::EnableInputs(BOOL enable) {
 }
 
 void InterpMesh::OnOK() {
+  if (m_bRunning) return;  // a key reaching the dialog while the mesh is computed
   if (!UpdateData(TRUE)) return;
   EnableInputs(FALSE);
   SetFocus();
