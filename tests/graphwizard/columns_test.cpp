@@ -160,6 +160,40 @@ TEST_F(ColumnsTest, BarsOfPositiveValuesStartAtZero) {
   EXPECT_EQ(Text(plot, 2578), "Zero");
 }
 
+TEST_F(ColumnsTest, Adding3DToA2DGraphMakesANewGraphAndTextMakesCategories) {
+  for (LONG r = 0; r < 3; ++r) {
+    KCellValue cell;
+    cell.SetText(r == 0 ? "low" : r == 1 ? "mid" : "high");
+    table_->PutCells(r, 0, &cell, 1);
+  }
+  Put(1, {1, 2, 3});
+  Put(2, {4, 5, 6});
+  {
+    KRWzdGraphFinish scatter(&source_, FALSE);
+    scatter.SetDataFormat(3);
+    scatter.SetGraphStyle(1);
+    Pick(scatter, 0, {0, 1});
+    ASSERT_TRUE(scatter.Finish());
+  }
+  const PAGEHANDLE page = PageOf(0);
+  doc_->SetCurrentItem(Pages()[0], FALSE);
+  const PAGEHANDLE flat = Child(page, 283, 0);
+  PageSetObjectAttribute(Child(flat, 583, 0), 776, 1);
+  const auto x = static_cast<PAGEHANDLE>(PageGetObjectAttribute(Child(flat, 583, 0), 777, 0));
+  EXPECT_EQ(Attr(x, 1025), 7) << "text on x: a category axis";
+
+  KRWzdGraphFinish add(&source_, TRUE);
+  add.SetDataFormat(27);
+  add.SetGraphStyle(1000);
+  Pick(add, 0, {1, 2, 1});
+  ASSERT_TRUE(add.Finish());
+  EXPECT_FALSE(add.IsAddingToGraph());
+  const PAGEHANDLE solid = Child(page, 283, 1);
+  ASSERT_NE(solid, 0u) << "a graph of its own";
+  EXPECT_EQ(Attr(solid, 513), 2);
+  EXPECT_EQ(Child(flat, 583, 1), 0u);
+}
+
 TEST_F(ColumnsTest, EmptyColumnsStillPlotAfterTheNoDataMessage) {
   driver_.Answer(IDOK);
   const PAGEHANDLE plot = Build(1, 3, {5, 6});
