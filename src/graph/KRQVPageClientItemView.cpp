@@ -12,6 +12,7 @@
 #include "graph/KPageRecording.h"
 #include "graph/KPageRuler.h"
 #include "graph/KZoomDialog.h"
+#include "graph/KZoomFullScreen.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/core/winbase.h"
@@ -1494,7 +1495,7 @@ void KRQVPageClientItemView::OnZoomDialog() {
 }
 
 void KRQVPageClientItemView::OnFullScreen() {
-  if (PageViewHooks().showFullScreenPage) PageViewHooks().showFullScreenPage(m_hPageWindow);
+  if (m_hPageWindow) ShowFullScreenPage(m_hPageWindow);
 }
 
 void KRQVPageClientItemView::OnZoomWindow() {

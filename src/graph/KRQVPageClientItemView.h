@@ -39,8 +39,6 @@ struct KPageViewHooks {
   // showZoom the view has no zoom box.
   std::function<void(int index, int percent)> showZoom;
   std::function<void(bool enable)> enableZoomBox;
-  // The page alone over the whole screen.
-  std::function<void(HWND pageWindow)> showFullScreenPage;
   // Wizards and tools of the layers above.
   std::function<void(KRQVPageClientItemView* view, int dimension)> openSmoothWizard;
   std::function<void(KRQVPageClientItemView* view)> openPlotEquation;

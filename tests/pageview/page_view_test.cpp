@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/KRQVPageClientItemView.h"
+#include "graph/KZoomFullScreen.h"
 #include "platform/afx/afxwin.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winuser.h"
@@ -475,6 +476,28 @@ TEST(ProductPageView, ZoomWindowCancelsOutsideAndRefusesATenthNesting) {
   EXPECT_FALSE(f.view->BeginZoomWindow());
   ASSERT_EQ(f.ui.boxes().size(), 1u);
   EXPECT_EQ(f.ui.boxes()[0].text, "Internal error with custom zoom");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FullScreenPage, AKeyOrALeftClickClosesItARightClickDoesNot) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  for (UINT closing : {WM_KEYDOWN, WM_LBUTTONDOWN}) {
+    HWND full = ShowFullScreenPage(f.window);
+    ASSERT_NE(full, nullptr);
+    RECT r{};
+    ::GetWindowRect(full, &r);
+    EXPECT_EQ(r.right - r.left, ::GetSystemMetrics(SM_CXSCREEN));
+    ::SendMessageA(full, WM_RBUTTONDOWN, MK_RBUTTON, 0);
+    EXPECT_TRUE(::IsWindow(full));
+    ::SendMessageA(full, closing, closing == WM_KEYDOWN ? VK_SPACE : MK_LBUTTON, 0);
+    EXPECT_FALSE(::IsWindow(full));
+  }
+  // The page window keeps the zoom it had.
+  EXPECT_EQ(::SendMessageA(f.window, PM_GETZOOM, 0, 0), 10);
 }
 
 }  // namespace
