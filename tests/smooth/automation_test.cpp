@@ -2,6 +2,7 @@
 // a run into the first empty columns, and what reaches the driver.
 #include "automation/AutoSmoother.h"
 #include <algorithm>
+#include <map>
 
 #include "platform/oleaut/oleauto.h"
 #include "tests/smooth/smooth_fixture.h"
@@ -130,6 +131,63 @@ TEST_F(SmoothersTest, InverseDistanceSmoothsSurfacesAndOutlierRejectionReachesTh
   EXPECT_NE(recorder_.m_strText.find("Smoother.Type = 6\r\n"), std::string::npos);
   EXPECT_EQ(Title(3), "Residuals");
   EXPECT_EQ(Title(6), "ZSmooth");
+}
+
+}  // namespace
+
+#include "platform/oleaut/typelib.h"
+
+namespace {
+
+// Every member of the object is in the library's Smoothers interface with
+// its id, kind and argument names, and the interface has no other member.
+TEST_F(SmoothersTest, MembersMatchTheTypeLibrary) {
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(LoadTypeLib(platform::Utf8ToUtf16(VENNORA_TYPELIB_FILE).c_str(), &lib), S_OK);
+  std::u16string name = u"Smoothers";
+  ITypeInfo* info = nullptr;
+  MEMBERID memid = 0;
+  USHORT found = 1;
+  ASSERT_EQ(lib->FindName(name.data(), 0, &info, &memid, &found), S_OK);
+  ASSERT_EQ(found, 1);
+  TYPEATTR* attr = nullptr;
+  info->GetTypeAttr(&attr);
+  const WORD count = attr->cFuncs;
+  info->ReleaseTypeAttr(attr);
+  struct Entry {
+    unsigned kinds = 0;
+    std::vector<std::string> params;
+  };
+  std::map<MEMBERID, Entry> library;
+  for (WORD i = 0; i < count; ++i) {
+    FUNCDESC* f = nullptr;
+    info->GetFuncDesc(i, &f);
+    BSTR names[16] = {};
+    UINT got = 0;
+    info->GetNames(f->memid, names, 16, &got);
+    Entry& e = library[f->memid];
+    e.kinds |= f->invkind;
+    if (f->invkind != INVOKE_PROPERTYPUT) {
+      e.params.clear();
+      for (UINT k = 1; k < got; ++k) e.params.push_back(platform::BstrToUtf8(names[k]));
+    }
+    for (UINT k = 0; k < got; ++k) SysFreeString(names[k]);
+    info->ReleaseFuncDesc(f);
+  }
+  info->Release();
+  lib->Release();
+  const auto& members = static_cast<platform::DispatchObject*>(object_)->MemberTable();
+  EXPECT_EQ(members.size(), library.size());
+  for (const auto& m : members) {
+    SCOPED_TRACE(m.name);
+    auto it = library.find(m.id);
+    ASSERT_NE(it, library.end());
+    const unsigned kinds = m.kind == platform::MemberKind::Method     ? INVOKE_FUNC
+                           : m.kind == platform::MemberKind::Property ? INVOKE_PROPERTYGET | INVOKE_PROPERTYPUT
+                                                                      : INVOKE_PROPERTYGET;
+    EXPECT_EQ(it->second.kinds, kinds);
+    EXPECT_EQ(it->second.params, m.argNames);
+  }
 }
 
 }  // namespace
