@@ -116,8 +116,12 @@ class GraphWzdWizard::TypePage : public CPropertyPage {
   }
   void Refresh() {
     if (!m_hWnd) return;
+    Send(*this, kTypeList, LB_RESETCONTENT);
+    Send(*this, kStyleList, LB_RESETCONTENT);
     CatalogFillTypeList(::GetDlgItem(m_hWnd, kTypeList), m_sheet.m_nGraphType);
     CatalogFillStyleList(::GetDlgItem(m_hWnd, kStyleList), m_sheet.m_nGraphType, m_sheet.m_nStyle);
+    // A type that is its own style lists no styles.
+    ::EnableWindow(::GetDlgItem(m_hWnd, kStyleList), Send(*this, kStyleList, LB_GETCOUNT) > 0);
     SetDlgItemText(kTypeDescription, CatalogText(CatalogGetTypeDescriptionId(m_sheet.m_nStyle), m_sheet.m_nStyle).c_str());
   }
 
@@ -148,6 +152,7 @@ class GraphWzdWizard::FormatPage : public CPropertyPage {
   }
   void Refresh() {
     if (!m_hWnd) return;
+    Send(*this, kFormatList, LB_RESETCONTENT);
     CatalogFillFormatList(::GetDlgItem(m_hWnd, kFormatList), m_sheet.m_nStyle, m_sheet.m_nSymbolCalc);
     CatalogSelectListItem(::GetDlgItem(m_hWnd, kFormatList), m_sheet.m_nFormat);
     const BOOL errors = CatalogIsErrorBarStyle(m_sheet.m_nStyle);
@@ -363,9 +368,6 @@ BOOL GraphWzdWizard::OnInitDialog() {
     m_pFinish->SetWizard(this);
     m_pFinish->PrepareWizard();
   }
-  std::string name;
-  WzdGetGraphTypeName(this, m_nStyle, name);
-  SetWindowText((m_strCaption + name.c_str()).GetString());
   RefreshPages();
   return focus;
 }
@@ -429,6 +431,12 @@ void GraphWzdWizard::TakeChoices(const WzdChoices& c) {
 }
 
 void GraphWzdWizard::RefreshPages() {
+  if (m_hWnd) {
+    // The caption names the style chosen.
+    std::string name;
+    WzdGetGraphTypeName(this, m_nStyle, name);
+    SetWindowText((m_strCaption + name.c_str()).GetString());
+  }
   if (m_pTypePage) m_pTypePage->Refresh();
   if (m_pFormatPage) m_pFormatPage->Refresh();
   if (m_pColumnsPage) m_pColumnsPage->Refresh();
