@@ -237,6 +237,28 @@ TEST_F(ColumnGuruTest, CancelStopsTheMeshWhileItRuns) {
   EXPECT_TRUE(recorder.m_strText.empty());
 }
 
+// Fewer than two intervals make no mesh: the dialog says so and stays open.
+TEST_F(ColumnGuruTest, MeshDialogSaysWhenNoMeshCanBeMade) {
+  Put(0, {0, 1});
+  Put(1, {0, 1});
+  Put(2, {1, 2});
+  auto* guru = new KColWizInterpMeshGuru;
+  guru->SetPicked({0, 1, 2, 3, 4, 5}, {});
+  gColumnGuru = guru;
+  bool stillOpen = false;
+  driver_.Dialog("Interpolate 3D Mesh")
+      .Set(1011, "1")
+      .Press(IDOK)
+      .Call([&](HWND d) { stillOpen = IsWindowEnabled(GetDlgItem(d, IDOK)) != FALSE; })
+      .Press(IDCANCEL);
+  InterpMesh dialog(guru, view_);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(stillOpen);
+  ASSERT_EQ(driver_.boxes().size(), 1u);
+  EXPECT_EQ(driver_.boxes()[0].text.rfind("The mesh could not be made.", 0), 0u);
+  EXPECT_EQ(view_->GetDataTable()->GetColumnLength(3), 0);
+}
+
 // Next leads from the columns to the scale page once six columns are picked;
 // the scale chosen there survives going back and forth, and Finish
 // normalises in one undo step.

@@ -264,6 +264,7 @@ int InterpMesh::RunInterpolation() {
              dy = m_pGuru ? m_pGuru->GetDestinationY() : 0, dz = m_pGuru ? m_pGuru->GetDestinationZ() : 0;
   const int result = InterpolateMesh(nx, ny, xMin, xMax, yMin, yMax, w, sx, sy, sz, dx, dy, dz, m_pTable, nullptr,
                                      m_progress.m_hWnd ? &m_progress : nullptr, &m_bCancel, m_pView);
+  if (!result && !m_bCancel) ShowColumnMessage(m_hWnd, MB_OK | MB_ICONEXCLAMATION, IDS_MESH_NOT_MADE);
   if (result)
     if (CRecorder* recorder = GetActiveRecorder())
       recorder->RecordMethodIntsAndNumbers(kwActiveDataItem, kwInterpolate3DMesh, sx, sy, sz, dx, dy, dz, xMin, xMax,
