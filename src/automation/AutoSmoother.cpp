@@ -5,7 +5,9 @@
 #include "automation/AutoObjects.h"
 #include "engines/catalog/catalog.h"
 #include "engines/page/page.h"
+#include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
+#include "notebook/KItem.h"
 #include "wizards/smooth/CSmoother.h"
 #include "wizards/smooth/KColWizSmoothGuru.h"
 #include "worksheet/KDataView.h"
@@ -243,4 +245,15 @@ IDispatch* NewAutoSmoothers(KDataView* dataView, KPageClientItemView* pageView) 
   auto* smoothers = new KAutoSmoothers(dataView, pageView);
   smoothers->InitFromPage();
   return smoothers;
+}
+
+IDispatch* NewPageAutoSmoothers(KPageClientItemView* pageView) {
+  KPageClientItem* page = pageView ? pageView->GetPageItem() : nullptr;
+  if (!page) return nullptr;
+  KItem* worksheet = nullptr;
+  KItem* excel = nullptr;
+  page->GetDataItem(worksheet, excel);
+  KItem* data = worksheet ? worksheet : excel;
+  auto* view = data ? dynamic_cast<KDataView*>(data->GetView()) : nullptr;
+  return view ? NewAutoSmoothers(view, pageView) : nullptr;
 }

@@ -12,3 +12,7 @@ class KPageClientItemView;
 // data view; with a graph page's view it starts from the page's current plot
 // and may add its result to that plot's graph.
 IDispatch* NewAutoSmoothers(KDataView* dataView, KPageClientItemView* pageView = nullptr);
+// The Smoothers object of a graph page: over the data view of the page's
+// worksheet, starting from the page's current plot; null (Nothing) when the
+// worksheet has no view.
+IDispatch* NewPageAutoSmoothers(KPageClientItemView* pageView);

@@ -115,3 +115,40 @@ TEST_F(SmoothPlotTest, AddingToTheCurrentGraphDropsThePreviewPage) {
 }
 
 }  // namespace
+
+#include "automation/AutoSmoother.h"
+#include "platform/oleaut/dispatch.h"
+
+namespace {
+
+LONG GetLong(IDispatch* object, DISPID id) {
+  DISPPARAMS none{};
+  VARIANT v{};
+  EXPECT_EQ(object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr), S_OK);
+  return v.lVal;
+}
+
+// The graph page's Smoothers object starts from the selected plot's columns.
+TEST_F(SmoothPlotTest, PageSmoothersTakeTheSelectedPlotsColumns) {
+  auto first = Curve();
+  first->plotRawData = 1;
+  ASSERT_EQ(first->Run(), 1);
+  auto* page = dynamic_cast<KPageClientItem*>(first->previewPageItem);
+  ASSERT_NE(page, nullptr);
+  pageView_ = std::make_unique<KPageClientItemView>();
+  page->AttachView(pageView_.get());
+  ASSERT_EQ(pageView_->CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  const PAGEHANDLE handle = pageView_->GetPage();
+  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(handle, 283, 0));
+  const auto raw = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 583, 1));
+  ASSERT_NE(raw, 0u);
+  ASSERT_EQ(PageSetPageAttribute(handle, 282, static_cast<PAGEVALUE>(raw)), 0);
+  IDispatch* smoothers = NewPageAutoSmoothers(pageView_.get());
+  ASSERT_NE(smoothers, nullptr);
+  EXPECT_EQ(GetLong(smoothers, 1), 1);  // x: column 1
+  EXPECT_EQ(GetLong(smoothers, 2), 2);  // y: column 2
+  EXPECT_EQ(GetLong(smoothers, 3), 0);
+  smoothers->Release();
+}
+
+}  // namespace
