@@ -287,6 +287,8 @@ class KAutoGraphItem : public KAutoDataItem {
  private:
   ~KAutoGraphItem() override;
   KPageClientItemView* PageView();
+  // CreateWizardGraph, AddWizardPlot and AddWizardAxis.
+  std::vector<platform::DispatchMember> WizardMembers();
   // The message to the view's page window; with an override object the
   // page's current object is that one for the message and `restore` after.
   LRESULT SendPageMessage(UINT message, WPARAM wParam, LPARAM lParam, PAGEHANDLE restore, PAGEHANDLE override);

@@ -290,6 +290,7 @@ KAutoGraphItem::KAutoGraphItem(KAutoNotebookItems* items, KNBDirectoryEntry* ent
        }},
   };
   for (DispatchMember& m : own) members.push_back(std::move(m));
+  for (DispatchMember& m : WizardMembers()) members.push_back(std::move(m));
   Members(std::move(members));
 }
 

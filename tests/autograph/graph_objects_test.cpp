@@ -383,4 +383,60 @@ TEST_F(AutoGraph, ApplyLayoutTemplateArrangesAfterAnOpenLayoutNotebook) {
   CloseDoc(layout);
 }
 
+
+// The Graph Wizard members: choices by name, the column list by index with
+// row ranges, plots cut by the columns-per-plot list; the texts of choices
+// and lists that do not fit.
+TEST_F(AutoGraph, WizardMembersBuildGraphsFromTheWorksheet) {
+  KDataTable* table = nullptr;
+  for (KItem* item : doc_->GetItems())
+    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
+      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
+  ASSERT_NE(table, nullptr);
+  for (LONG r = 0; r < 5; ++r)
+    for (LONG col = 0; col < 4; ++col) {
+      KCellValue cell;
+      cell.SetNumber(r * (col + 1));
+      table->PutCells(r, col, &cell, 1);
+    }
+  auto args = [](VARIANT type, VARIANT style, VARIANT format, VARIANT columns, VARIANT perPlot = E()) {
+    return std::vector<VARIANT>{type, style, format, columns, perPlot};
+  };
+  ExpectFailure(item_.Disp(), 2503, args(E(), E(), E(), Array1({L(0), L(1)})),
+                "Invalid graph type and/or graph style arguments.");
+  ExpectFailure(item_.Disp(), 2503, args(T("Scatter Plot"), T("Simple Scatter"), T("No Such Format"), Array1({L(0), L(1)})),
+                "Invalid error bar source argument.");
+  ExpectFailure(item_.Disp(), 2503,
+                args(T("Scatter Plot"), T("Simple Scatter"), T("XY Pair"),
+                     Array2(0, 4, 0, 2, {L(0), L(0), L(9), L(0), L(1), L(0), L(9), L(0)})),
+                "Either a single column or 3 column array expected.");
+  ExpectFailure(item_.Disp(), 2503,
+                args(T("Scatter Plot"), T("Simple Scatter"), T("XY Pair"),
+                     Array2(0, 3, 0, 2, {L(0), L(0), L(-7), L(1), L(0), L(9)})),
+                "\"-7\" is an out of range row index value.");
+  ExpectFailure(item_.Disp(), 2503, args(T("Scatter Plot"), T("Simple Scatter"), T("XY Pair"), L(3)),
+                "Type Mismatch in Parameter. Pass an array of variants");
+
+  Var made = Get(item_.Disp(), 2503, args(T("Scatter Plot"), T("Simple Scatter"), T("XY Pair"), Array1({L(0), L(1)})));
+  EXPECT_EQ(made.boolVal, VARIANT_TRUE);
+  Var graphs = Get(page_.Disp(), kGraphs);
+  ASSERT_EQ(Get(graphs.Disp(), kCount).lVal, 1);
+  Var graph = Get(graphs.Disp(), kItem, {L(0)});
+  Var plots = Get(graph.Disp(), kPlots);
+  const LONG before = Get(plots.Disp(), kCount).lVal;
+  EXPECT_GE(before, 1);
+  // Two more plots of two columns each go to the current graph.
+  Var added = Get(item_.Disp(), 2504, args(T("Scatter Plot"), T("Simple Scatter"), T("XY Pair"),
+                                           Array1({L(0), L(2), L(0), L(3)}), Array1({L(2)})));
+  EXPECT_EQ(added.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Get(graphs.Disp(), kCount).lVal, 1);
+  EXPECT_EQ(Get(plots.Disp(), kCount).lVal, before + 2);
+
+  // An axis for the current plot: a y axis by default.
+  Var axes = Get(graph.Disp(), 1001);
+  const LONG axisCount = Get(axes.Disp(), kCount).lVal;
+  Get(item_.Disp(), 2506);
+  EXPECT_EQ(Get(axes.Disp(), kCount).lVal, axisCount + 1);
+}
+
 }  // namespace
