@@ -228,6 +228,13 @@ TEST_F(ColumnWizard, AnEmptyWorksheetIsSaidButTheWizardOpens) {
   CString title;
   wizard->GetWindowText(title);
   EXPECT_STREQ(title, "Role Test");
+  // A guru with one page: Next and Back are disabled, and no move leaves it.
+  EXPECT_FALSE(::IsWindowEnabled(wizard->GetDlgItem(KBaseWizardDialog::kNext)->GetSafeHwnd()));
+  EXPECT_FALSE(::IsWindowEnabled(wizard->GetDlgItem(KBaseWizardDialog::kBack)->GetSafeHwnd()));
+  for (int step : {0, 1, -1}) {
+    wizard->GetGuru()->MovePage(step);
+    EXPECT_EQ(wizard->GetGuru()->GetPage(), kGuruPageColumns) << step;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // graph made from picked columns (and recorded), the plots of a style that
 // takes several, the histogram's pages, and the worksheet commands that
 // start them.
+#include <cstdio>
 #include <string>
 
 #include "engines/catalog/catalog.h"
@@ -269,6 +270,54 @@ TEST_F(GraphGuru, ModifyingTheCurrentPlotOpensTheModifyPlotGuruOnItsColumns) {
   EXPECT_EQ(GraphOnPage(), graph);
   EXPECT_NE(recorder.m_strText.find("ActiveDocument.CurrentPageItem.ModifyWizardPlot("), std::string::npos)
       << recorder.m_strText;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphGuru, CustomUnitsKeepTheTypedAnglesOtherUnitsTakeTheirDefaults) {
+  FillColumns(2);
+  Start(kGuruCommandGraph, 1801);  // Polar Scatter: the angles come first
+  KColWizGraphGuru* guru = Guru();
+  KColWizard* wizard = Wizard();
+  ASSERT_EQ(guru->GetPage(), kGuruPageAngles);
+  EXPECT_TRUE(::IsWindowVisible(wizard->m_firstEdit.GetSafeHwnd()));
+  auto choose = [&](LONG units) {
+    ASSERT_GE(CatalogSelectComboItem(wizard->m_columnCombo.GetSafeHwnd(), units), 0);
+    wizard->OnColumnComboSelEndOk();
+  };
+  choose(3);
+  wizard->m_firstEdit.SetWindowText("10");
+  wizard->m_secondEdit.SetWindowText("200");
+  wizard->ReadPage();
+  choose(3);
+  CString start, end;
+  wizard->m_firstEdit.GetWindowText(start);
+  wizard->m_secondEdit.GetWindowText(end);
+  EXPECT_STREQ(start, "10");
+  EXPECT_STREQ(end, "200");
+
+  choose(0);
+  wizard->m_firstEdit.GetWindowText(start);
+  wizard->m_secondEdit.GetWindowText(end);
+  char expected[2][32];
+  std::snprintf(expected[0], sizeof expected[0], "%lu", static_cast<unsigned long>(CatalogGetDefaultStartAngle(0)));
+  std::snprintf(expected[1], sizeof expected[1], "%lu", static_cast<unsigned long>(CatalogGetDefaultEndAngle(0)));
+  EXPECT_STREQ(start, expected[0]);
+  EXPECT_STREQ(end, expected[1]);
+  EXPECT_EQ(guru->GetFinish()->GetAngularUnits(), 0);
+}
+
+TEST_F(GraphGuru, DoubleClickingAChoiceMovesToTheNextPage) {
+  FillColumns(2);
+  Start(kGuruCommandGraph, 1);
+  ASSERT_EQ(Guru()->GetPage(), kGuruPageDataFormat);
+  KColWizard* wizard = Wizard();
+  ASSERT_GE(CatalogSelectListItem(wizard->m_columnList.GetSafeHwnd(), 3), 0);
+  wizard->SendMessage(WM_COMMAND, MAKEWPARAM(KBaseWizardDialog::kColumnList, LBN_DBLCLK),
+                      reinterpret_cast<LPARAM>(wizard->m_columnList.GetSafeHwnd()));
+  EXPECT_EQ(Guru()->GetPage(), kGuruPageColumns);
 }
 
 }  // namespace
