@@ -337,8 +337,14 @@ void KRQVPageClientItemView::HandleRedraw(int code, LRESULT* answer) {
       // Commands may run while the page draws: the queue is worked through
       // here, and a stop asked for on the way abandons the redraw.
       MSG msg;
-      HWND main = AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr;
-      while (!m_bStopRequested && ::PeekMessageA(&msg, main ? nullptr : nullptr, 0, 0, PM_REMOVE)) {
+      while (!m_bStopRequested && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        // A press on the page or the view stops the redraw and goes no further.
+        const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
+                           msg.message == WM_MBUTTONDOWN;
+        if (press && (msg.hwnd == m_hPageWindow || msg.hwnd == m_hWnd)) {
+          m_bStopRequested = TRUE;
+          break;
+        }
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
       }
@@ -458,10 +464,8 @@ LRESULT KRQVPageClientItemView::OnPageNotify(HWND owner, HWND target, int code, 
       // The base keeps the step until the tool has drawn; with tool undo
       // off the tools keep no undo step at all.
       const LONG tool = static_cast<LONG>(SendPage(PM_GETTOOL));
-      if (tool >= kToolLine && tool <= kToolText) {
-        if (m_bToolUndoOff) SaveUndoState(nullptr);
-        else KPageClientItemView::OnPageNotify(owner, target, code, object, data);
-      }
+      if (m_bToolUndoOff && tool >= kToolLine && tool <= kToolText) SaveUndoState(nullptr);
+      else KPageClientItemView::OnPageNotify(owner, target, code, object, data);
       return 0;
     }
     case PAGE_NOTIFY_BUTTON_UP:
@@ -541,10 +545,10 @@ void KRQVPageClientItemView::HandleDoubleClick(PAGEHANDLE object, LRESULT* answe
     }
     case PAGE_KIND_FUNCTION:
       if (part == 2561 || (part >= 2562 && part <= 2565)) {
+        if (!PageViewHooks().functionProperties) return;
         KPageDialogGuard guard;
         SaveUndoState("Linear Regression");
-        if (PageViewHooks().functionProperties)
-          PageViewHooks().functionProperties(this, m_hPageWindow, part == 2561 ? 1 : 2, GetActiveRecorder());
+        PageViewHooks().functionProperties(this, m_hPageWindow, part == 2561 ? 1 : 2, GetActiveRecorder());
       } else if (part >= 2566 && part <= 2570) {
         OpenGraphProperties(0x800A);
       }
@@ -576,11 +580,12 @@ void KRQVPageClientItemView::HandleDoubleClick(PAGEHANDLE object, LRESULT* answe
 
 void KRQVPageClientItemView::OpenGraphProperties(int tab) {
   int result = 0;
+  // Without the property module nothing opens, and the last undo step stays.
+  if (!PageViewHooks().graphProperties) return;
   {
     KPageDialogGuard guard;
     SaveUndoState("Graph Properties");
-    if (PageViewHooks().graphProperties)
-      result = PageViewHooks().graphProperties(this, m_hPageWindow, tab, GetActiveRecorder());
+    result = PageViewHooks().graphProperties(this, m_hPageWindow, tab, GetActiveRecorder());
   }
   // The dialog asked for the Graph Wizard on the selected plot.
   if (result >= 100 && result <= 105) PostWizardMessage(kGraphWizardMessage, static_cast<WPARAM>(result), 0x207D0);
@@ -588,16 +593,15 @@ void KRQVPageClientItemView::OpenGraphProperties(int tab) {
 
 void KRQVPageClientItemView::OpenObjectProperties(int tab) {
   PAGEHANDLE page = Page();
-  if (!page) return;
+  if (!page || !PageViewHooks().objectProperties) return;
   KPageDialogGuard guard;
   SaveUndoState("Object Properties");
-  if (PageViewHooks().objectProperties)
-    PageViewHooks().objectProperties(page, this, m_hPageWindow, tab, GetActiveRecorder());
+  PageViewHooks().objectProperties(page, this, m_hPageWindow, tab, GetActiveRecorder());
 }
 
 void KRQVPageClientItemView::OpenTextProperties() {
   PAGEHANDLE page = Page();
-  if (!page) return;
+  if (!page || !PageViewHooks().textProperties) return;
   KPageDialogGuard guard;
   auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
   auto current = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, 0));
@@ -627,15 +631,14 @@ void KRQVPageClientItemView::OpenTextProperties() {
   if (!text) return;
   SaveUndoState("Text Editing");
   const LONG block[3] = {12, static_cast<LONG>(text), static_cast<LONG>(graph)};
-  if (PageViewHooks().textProperties)
-    PageViewHooks().textProperties(this, m_hPageWindow, mode, block, GetActiveRecorder());
+  PageViewHooks().textProperties(this, m_hPageWindow, mode, block, GetActiveRecorder());
 }
 
 void KRQVPageClientItemView::OnLinearRegression() {
+  if (!PageViewHooks().functionProperties) return;
   KPageDialogGuard guard;
   SaveUndoState("Linear Regression");
-  if (PageViewHooks().functionProperties)
-    PageViewHooks().functionProperties(this, m_hPageWindow, 0, GetActiveRecorder());
+  PageViewHooks().functionProperties(this, m_hPageWindow, 0, GetActiveRecorder());
 }
 
 void KRQVPageClientItemView::OnUpdateHasProperties(CCmdUI* ui) {
@@ -777,8 +780,9 @@ BOOL KRQVPageClientItemView::CanEditTextOptions() const {
 }
 
 void KRQVPageClientItemView::OnTextOptions() {
+  if (!PageViewHooks().textOptions) return;
   SaveUndoState("Text Editing");
-  if (PageViewHooks().textOptions) PageViewHooks().textOptions(m_hPageWindow, GetActiveRecorder());
+  PageViewHooks().textOptions(m_hPageWindow, GetActiveRecorder());
 }
 
 void KRQVPageClientItemView::OnUpdateTextOptions(CCmdUI* ui) {
@@ -786,9 +790,10 @@ void KRQVPageClientItemView::OnUpdateTextOptions(CCmdUI* ui) {
 }
 
 void KRQVPageClientItemView::OnAlign() {
+  if (!PageViewHooks().alignObjects) return;
   KPageDialogGuard guard;
   SaveUndoState("Aligning Objects");
-  if (PageViewHooks().alignObjects) PageViewHooks().alignObjects(this, m_hPageWindow, 0, GetActiveRecorder());
+  PageViewHooks().alignObjects(this, m_hPageWindow, 0, GetActiveRecorder());
 }
 
 void KRQVPageClientItemView::OnUpdateAlign(CCmdUI* ui) {
@@ -1215,9 +1220,9 @@ void KRQVPageClientItemView::EditSelectedText() {
     case PAGE_KIND_GROUP: text = s.groupKind == 2 ? s.handle : 0; break;
     default: break;
   }
-  if (!text) return;
+  if (!text || !PageViewHooks().editText) return;
   SaveUndoState("Text Editing");
-  if (PageViewHooks().editText) PageViewHooks().editText(m_hPageWindow, text, 1, GetActiveRecorder());
+  PageViewHooks().editText(m_hPageWindow, text, 1, GetActiveRecorder());
 }
 
 void KRQVPageClientItemView::HideSelection() {

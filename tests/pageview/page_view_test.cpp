@@ -501,3 +501,26 @@ TEST(FullScreenPage, AKeyOrALeftClickClosesItARightClickDoesNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box drawn with the tool is recorded once and is the undo step; a double
+// click on it, with no property dialogs in this program, leaves both alone.
+TEST(ProductPageView, ADrawnBoxIsRecordedOnceAndADoubleClickKeepsItsUndoStep) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  f.Command(KRQVPageClientItemView::kCmdDrawBox);
+  ::SendMessageA(f.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  ::SendMessageA(f.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 180));
+  ::SendMessageA(f.window, WM_LBUTTONUP, 0, MAKELPARAM(200, 180));
+  const std::string recorded = f.Recorded();
+  EXPECT_EQ(recorded.find("ChildObjects.Add(GPT_SOLID"), recorded.rfind("ChildObjects.Add(GPT_SOLID"));
+  EXPECT_NE(recorded.find("ChildObjects.Add(GPT_SOLID, Points, VOA_EXT_RECT)"), std::string::npos);
+  f.Command(KRQVPageClientItemView::kCmdSelectObject);
+  ::SendMessageA(f.window, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(150, 140));
+  char undo[129] = {};
+  ::SendMessageA(f.window, PM_GETUNDOTEXT, 128, P(undo));
+  EXPECT_STREQ(undo, "Drawing Box");
+}
+
+}  // namespace
