@@ -8,6 +8,7 @@
 
 #include "platform/controls/commctrl.h"
 #include "platform/core/winbase.h"
+#include "wizards/gurus/KColWizGraphGuru.h"
 #include "worksheet/KDataView.h"
 
 void RegisterSmoothingResources(HINSTANCE module);
@@ -59,20 +60,10 @@ bool HasDegree(int32_t type) {
 }
 
 void ShowHelp(int topic) {
-  if (CWinApp* app = AfxGetApp()) app->WinHelp(static_cast<DWORD_PTR>(SmoothHelpContext(topic)), HELP_CONTEXT);
+  if (CWinApp* app = AfxGetApp()) app->WinHelp(static_cast<DWORD_PTR>(WizardHelpContext(topic)), HELP_CONTEXT);
 }
 
 }  // namespace
-
-SmoothHelpMapper& SmoothHelpContextHook() {
-  static SmoothHelpMapper mapper = nullptr;
-  return mapper;
-}
-
-int SmoothHelpContext(int topic) {
-  SmoothHelpMapper mapper = SmoothHelpContextHook();
-  return mapper ? mapper(topic) : -2;
-}
 
 BEGIN_MESSAGE_MAP(CSmoothDlg, CDialog)
 ON_CBN_SELCHANGE(CSmoothDlg::kMethod, &CSmoothDlg::OnMethodChange)

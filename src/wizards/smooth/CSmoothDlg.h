@@ -35,12 +35,6 @@ struct KSmoothRequest {
 void EnsureSmoothingResources();
 CString SmoothString(UINT id);
 
-// The help context of a topic of the application's table (the application
-// installs the mapper; without it -2).
-using SmoothHelpMapper = int (*)(int topic);
-SmoothHelpMapper& SmoothHelpContextHook();
-int SmoothHelpContext(int topic);
-
 class CSmoothDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
  public:

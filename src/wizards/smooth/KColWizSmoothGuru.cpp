@@ -7,6 +7,7 @@
 #include "platform/afx/afxcmn.h"
 #include "platform/core/winbase.h"
 #include "wizards/framework/KBaseWizardDialog.h"
+#include "wizards/gurus/KColWizGraphGuru.h"
 #include "wizards/smooth/CSmoothDlg.h"
 
 namespace {
@@ -147,7 +148,7 @@ BOOL KColWizSmoothGuru::CanCancel() {
 
 int KColWizSmoothGuru::GetHelpContext() {
   const int page = GetPage();
-  return SmoothHelpContext(page == kPageResults ? kHelpResults : page == kPageGraph ? kHelpGraph : kHelpSource);
+  return WizardHelpContext(page == kPageResults ? kHelpResults : page == kPageGraph ? kHelpGraph : kHelpSource);
 }
 
 void KColWizSmoothGuru::GetPageTitle(CString& text, LONG) {
