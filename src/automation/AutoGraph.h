@@ -294,11 +294,3 @@ class KAutoGraphItem : public KAutoDataItem {
   LRESULT SendPageMessage(UINT message, WPARAM wParam, LPARAM lParam, PAGEHANDLE restore, PAGEHANDLE override);
   KAutoGraphObjects* m_pGraphPages = nullptr;  // not counted
 };
-
-// What the graph-page automation layer reaches in the layers above it:
-// the Smoothers and PlotEquation objects over a page view (null: Nothing).
-struct GraphItemHooks {
-  std::function<IDispatch*(KPageClientItemView*)> createSmoother;
-  std::function<IDispatch*(KPageClientItemView*)> plotEquation;
-};
-void SetGraphItemHooks(GraphItemHooks hooks);

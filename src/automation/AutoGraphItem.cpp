@@ -7,6 +7,8 @@
 #include "application/KNotebookApp.h"
 #include "automation/AutoGraph.h"
 #include "automation/AutoGraphAttributes.h"
+#include "automation/AutoPlotEquation.h"
+#include "automation/AutoSmoother.h"
 #include "graph/KGraphLayout.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
@@ -25,11 +27,6 @@ namespace {
 
 constexpr const char* kNotOpenText = "Item is not open or is an invalid type for this operation.";
 constexpr const char* kPageNotOpenText = "The specified graphic page is not open.";
-
-GraphItemHooks& Hooks() {
-  static GraphItemHooks hooks;
-  return hooks;
-}
 
 // A clipboard format argument: a name gives its registered format, a number
 // its low 16 bits, a missing argument 0.
@@ -136,8 +133,6 @@ std::vector<PAGEHANDLE> SelectedObjects(PAGEHANDLE page) {
 }
 
 }  // namespace
-
-void SetGraphItemHooks(GraphItemHooks hooks) { Hooks() = std::move(hooks); }
 
 KAutoGraphItem::KAutoGraphItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry) : KAutoDataItem(items, entry) {
   std::vector<DispatchMember> members = DataMembers();
@@ -281,12 +276,12 @@ KAutoGraphItem::KAutoGraphItem(KAutoNotebookItems* items, KNBDirectoryEntry* ent
       {"CreateSmoother", 2510, MemberKind::Method, {}, 0,
        [currentView](DispatchCall&, VARIANT* r) {
          KPageClientItemView* view = currentView();
-         SetDispatch(r, view && Hooks().createSmoother ? Hooks().createSmoother(view) : nullptr);
+         SetDispatch(r, view ? NewPageAutoSmoothers(view) : nullptr);
        }},
       {"PlotEquation", 2511, MemberKind::Method, {}, 0,
        [currentView](DispatchCall&, VARIANT* r) {
          KPageClientItemView* view = currentView();
-         SetDispatch(r, view && Hooks().plotEquation ? Hooks().plotEquation(view) : nullptr);
+         SetDispatch(r, view ? NewAutoPlotEquation(view) : nullptr);
        }},
   };
   for (DispatchMember& m : own) members.push_back(std::move(m));

@@ -437,6 +437,10 @@ TEST_F(AutoGraph, WizardMembersBuildGraphsFromTheWorksheet) {
   const LONG axisCount = Get(axes.Disp(), kCount).lVal;
   Get(item_.Disp(), 2506);
   EXPECT_EQ(Get(axes.Disp(), kCount).lVal, axisCount + 1);
+
+  // The page's Smoothers and PlotEquation objects.
+  EXPECT_NE(Get(item_.Disp(), 2510).Disp(), nullptr);
+  EXPECT_NE(Get(item_.Disp(), 2511).Disp(), nullptr);
 }
 
 }  // namespace
