@@ -7,6 +7,7 @@
 #include "application/KRQVNotebookApp.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitWizard.h"
+#include "equations/ploteq/KFunctionPlotObj.h"
 #include "graph/KGallery.h"
 #include "graph/KPageTemplateHooks.h"
 #include "graph/KRQVPageClientItemView.h"
@@ -44,6 +45,20 @@ bool ReadSheetSelection(CView* view, long* anchorColumn, long* endColumn, long* 
   return true;
 }
 
+// The plotted equations' graphs: a curve or surface of the plotting
+// model's columns, into a new graph or the one it adds to.
+class FunctionGraphBuilder : public KFunctionGraphBuilder {
+ public:
+  KGraphGraph* Build(KDataTable* table, KGraphPage& page, const KFunctionGraphRequest& request) override {
+    KRWzdFitGraphFinish builder(table);
+    builder.SetTargetGraph(request.targetGraph);
+    builder.SetPlotColumns(request.columns, {}, {});
+    builder.SetDataFormat(request.dataFormat);
+    builder.SetGraphStyle(request.style);
+    return builder.BuildGraph(page);
+  }
+};
+
 }  // namespace
 
 // The special notebooks the page dialogs use (templates, layouts, gallery).
@@ -80,6 +95,8 @@ void InstallItemKindHooks(KNotebookApp* app) {
   SetRegressionReportWriter(&WriteRegressionReport);
   SetSheetSelectionReader(&ReadSheetSelection);
   SetFitGraphBuilder(TheRegressionGraphBuilder());
+  static FunctionGraphBuilder functionGraphs;
+  SetFunctionGraphBuilder(&functionGraphs);
   InstallColumnWizards();
   SetWizardHelpLookup([](int topic) {
     KNotebookApp* notebookApp = GetNotebookApp();

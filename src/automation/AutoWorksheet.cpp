@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "automation/AutoObjects.h"
+#include "automation/AutoPlotEquation.h"
 #include "automation/AutoSmoother.h"
 #include "engines/grid/gridwnd.h"
 #include "engines/wkscontent/wkstext.h"
@@ -293,7 +294,8 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
          auto* view = dynamic_cast<KDataView*>(GetItemView());
          SetDispatch(r, view ? NewAutoSmoothers(view) : nullptr);
        }},
-      {"PlotEquation", 2507, MemberKind::Method, {}, 0, nothing},
+      {"PlotEquation", 2507, MemberKind::Method, {}, 0,
+       [this](DispatchCall&, VARIANT* r) { SetDispatch(r, NewAutoPlotEquation(GetItemView())); }},
       // The key column comes first, as a recorded sort writes it.
       {"SortSelection", 2508, MemberKind::Method, {"KeyColumn", "Left", "Top", "Right", "Bottom", "Descending"}, 6,
        [this](DispatchCall& c, VARIANT*) {
