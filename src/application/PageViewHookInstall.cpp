@@ -6,6 +6,7 @@
 #include "mainframe/KMainFrame.h"
 #include "notebook/KItem.h"
 #include "notebook/KNotebookDoc.h"
+#include "worksheet/KRQVDWClientItemView.h"
 
 void InstallPageViewHooks(KRQVNotebookApp* app) {
   KPageViewHooks& h = PageViewHooks();
@@ -33,4 +34,13 @@ void InstallPageViewHooks(KRQVNotebookApp* app) {
     if (KItem* item = view->GetPageItem()) doc->SetCurrentItem(item, FALSE);
   };
   h.runMacroByName = [app](const char* name) { return app->RunMacroByName(name) ? TRUE : FALSE; };
+  // Smoothing from a page runs on the worksheet the page plots, starting
+  // from the page's current plot.
+  h.openSmoothWizard = [](KRQVPageClientItemView* view, int dimension) {
+    auto* data = dynamic_cast<KRQVDWClientItemView*>(view->GetDataView());
+    if (!data) return;
+    KGuruStart start;
+    start.pageWindow = view->m_hWnd;
+    data->RunGuruCommand(dimension == 3 ? kGuruCommandSmooth3D : kGuruCommandSmooth2D, &start);
+  };
 }
