@@ -3,7 +3,7 @@
 #include "wizards/columns/InstallColumnOperations.h"
 #include "wizards/graphwizard/RQWzdGraphFinish.h"
 #include "wizards/gurus/KColWizGraphGuru.h"
-#include "wizards/smooth/KSmoothWizard.h"
+#include "wizards/smooth/SmoothInstall.h"
 #include "worksheet/KColWizGuru.h"
 
 // Each operation registers here the guru its command starts, the wizard window
@@ -12,8 +12,6 @@
 void InstallColumnWizards() {
   InstallGraphGurus();
   ColumnWizardHooks().launchGraphWizard = LaunchGraphWizard;
-  RegisterGuruCommand(kGuruCommandSmooth2D, KSmoothWizard::NewCurveGuru, KSmoothWizard::Open);
-  RegisterGuruCommand(kGuruCommandSmooth3D, KSmoothWizard::NewSurfaceGuru, KSmoothWizard::Open);
-  RegisterGuruFinisher(kGuruKindSmooth, KSmoothWizard::FinishGuru);
+  InstallSmoothing();
   InstallColumnOperations();
 }

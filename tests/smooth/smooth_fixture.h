@@ -33,7 +33,7 @@ class SmoothTest : public ::testing::Test {
     AfxWinInit();
     RegisterFoundationStrings(GetModuleHandleA(nullptr));
     GridStart(nullptr);
-    worksheets_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KDWItemView));
+    worksheets_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), viewClass_);
     KDWDocItem::SetWorksheetTemplate(worksheets_);
     KDWDocItem::Register();
     RegisterGraphPageItems();
@@ -86,6 +86,8 @@ class SmoothTest : public ::testing::Test {
     SetActiveRecorder(&recorder_);
   }
 
+  // The worksheet windows' view; a derived fixture may name another.
+  CRuntimeClass* viewClass_ = RUNTIME_CLASS(KDWItemView);
   platform::ScriptedUiDriver driver_;
   platform::ScopedUiDriver scoped_{driver_};
   std::unique_ptr<KNotebookDoc> doc_;

@@ -131,3 +131,61 @@ TEST_F(SmoothWizardTest, ResultsPageTakesTheSelectionAndPlotResultsOpensTheGraph
 }
 
 }  // namespace
+
+#include "wizards/InstallWizards.h"
+#include "wizards/smooth/CSmoothDlg.h"
+#include "worksheet/KRQVDWClientItemView.h"
+
+namespace {
+
+// The product worksheet's Smooth 2D Data command, its wizard's Finish and
+// the Smooth Data dialog's OK, end to end.
+class SmoothCommandTest : public SmoothWizardTest {
+ protected:
+  void SetUp() override {
+    viewClass_ = ProductWorksheetViewClass();
+    SmoothWizardTest::SetUp();
+    InstallColumnWizards();
+    CSmoothDlg::ResetRememberedSettings();
+  }
+  void TearDown() override {
+    guru_ = nullptr;  // the view ends its guru
+    SmoothWizardTest::TearDown();
+  }
+  static void Pump() {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+};
+
+TEST_F(SmoothCommandTest, CommandWizardAndDialogSmoothTheSelectedColumns) {
+  auto* view = dynamic_cast<KRQVDWClientItemView*>(view_);
+  ASSERT_NE(view, nullptr);
+  RECT selection{0, 0, 1, 3};
+  view->SetSelection(&selection);
+  view->OnSmooth2D();
+  auto* guru = dynamic_cast<KColWizSmoothGuru*>(gColumnGuru);
+  auto* wizard = dynamic_cast<KSmoothWizard*>(gColumnWizard);
+  ASSERT_NE(guru, nullptr);
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_EQ(guru->inputColumns, (std::vector<LONG>{0, 1}));
+  driver_.Dialog("Smooth 2D Data").Set(CSmoothDlg::kMethod, "Running Average").Set(CSmoothDlg::kProportion, "1").Press(IDOK);
+  wizard->OnOK();
+  Pump();
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(gColumnWizard, nullptr);
+  ASSERT_FALSE(driver_.dialogs().empty());
+  EXPECT_EQ(driver_.dialogs().back().result, IDOK);
+  // The grid went to the first empty columns: the mean of y everywhere.
+  EXPECT_EQ(Title(3), "XSmooth");
+  EXPECT_EQ(Title(4), "YSmooth");
+  EXPECT_EQ(table_->GetColumnLength(4), 101);
+  const std::vector<double> smoothed = Numbers(4);
+  EXPECT_DOUBLE_EQ(smoothed.front(), 2.5);
+  EXPECT_DOUBLE_EQ(smoothed.back(), 2.5);
+}
+
+}  // namespace

@@ -72,8 +72,9 @@ namespace {
 KColWizGuru* NewGuru(const KGuruStart& start, int dimension) {
   auto* guru = new KColWizSmoothGuru(dimension);
   // A start from a graph page names its window: the wizard takes the plot.
-  if (start.pageWindow)
-    guru->pageView = dynamic_cast<KPageClientItemView*>(CWnd::FromHandlePermanent(start.pageWindow));
+  // (the page engine's window, inside the page's view).
+  for (HWND w = start.pageWindow; w && !guru->pageView; w = ::GetParent(w))
+    guru->pageView = dynamic_cast<KPageClientItemView*>(CWnd::FromHandlePermanent(w));
   return guru;
 }
 
