@@ -192,6 +192,10 @@ using KGraphWizardLauncher = void (*)(KDataView* view, int mode, LONG style, PAG
                                       WPARAM option);
 // Whether a graph can take another axis.
 using KAxisQuery = BOOL (*)(PAGEHANDLE graph);
+// A left-button release in a worksheet view while a quick transform or Plot
+// Equation window is open: unless it lay over that window or the function
+// bar, the view's selection goes into the window's expression.
+using KPickerPick = void (*)(KDataView* view);
 
 struct KColumnWizardHooks {
   KGuruFactory gurus[kGuruCommandCount] = {};
@@ -200,6 +204,7 @@ struct KColumnWizardHooks {
   KGuruGraphBuilder createGraph = nullptr;
   KGraphWizardLauncher launchGraphWizard = nullptr;
   KAxisQuery canAddAxisToGraph = nullptr;
+  KPickerPick pickForPicker = nullptr;
 };
 
 // The one table (the wizards library fills it; a command whose entry is

@@ -47,6 +47,7 @@ ON_COMMAND(ID_WKS_SMOOTH_3D, &KRQVDWClientItemView::OnSmooth3D)
 ON_UPDATE_COMMAND_UI(ID_WKS_SMOOTH_3D, &KRQVDWClientItemView::OnUpdateColumnCommand)
 ON_MESSAGE(WM_KR_START_GRAPH_GURU, &KRQVDWClientItemView::OnStartGuruMessage)
 ON_MESSAGE(WM_KR_GRAPH_STYLE, &KRQVDWClientItemView::OnGraphStyleMessage)
+ON_MESSAGE(WM_KR_LBUTTONRELEASED, &KRQVDWClientItemView::OnPickMessage)
 END_MESSAGE_MAP()
 
 CRuntimeClass* ProductWorksheetViewClass() { return RUNTIME_CLASS(KRQVDWClientItemView); }
@@ -207,6 +208,12 @@ LRESULT KRQVDWClientItemView::OnGraphStyleMessage(WPARAM wParam, LPARAM lParam) 
       value += 0x20000;
   }
   return OnStartGuruMessage(0, value);
+}
+
+LRESULT KRQVDWClientItemView::OnPickMessage(WPARAM wParam, LPARAM lParam) {
+  if (gModelessPicker)
+    if (KPickerPick pick = ColumnWizardHooks().pickForPicker) pick(this);
+  return OnReturnFocusToWizard(wParam, lParam);
 }
 
 void KRQVDWClientItemView::OnCreateGraph() { SendMessage(WM_KR_START_GRAPH_GURU, 0, kAnyGraphStyle); }

@@ -66,6 +66,10 @@ class KRQVDWClientItemView : public KDWItemView {
   // Message 1227: wParam 4 Add Axis; wParam 5 a graph style, added to the
   // page's selected graph (mode 1) or given to its selected plot (mode 2).
   LRESULT OnGraphStyleMessage(WPARAM wParam, LPARAM lParam);
+  // Message 1047, a left-button release in the sheet: the open picking
+  // window takes the selection (through the table's pickForPicker), then the
+  // column wizard gets the focus back and picks.
+  LRESULT OnPickMessage(WPARAM wParam, LPARAM lParam);
   void OnCreateGraph();
   void OnAddPlot();
   void OnAddAxis();
