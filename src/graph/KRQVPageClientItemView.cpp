@@ -1050,6 +1050,12 @@ bool KRQVPageClientItemView::BuildContextMenu(CMenu& menu, char variant, bool wi
   const bool noData = GetDataView() == nullptr;
   const bool fixed = !CanReorderSelection();
   const bool busy = IsBusy();
+  // Entries whose dialog or module this program lacks are shown grayed.
+  const KPageViewHooks& h = PageViewHooks();
+  const bool noObject = !h.objectProperties, noGraph = !h.graphProperties, noText = !h.textProperties;
+  const bool noTextOptions = !h.textOptions, noEditText = !h.editText;
+  const bool noGallery = !h.addToGallery || (h.canAddToGallery && !h.canAddToGallery());
+  const bool noSmooth = !h.openSmoothWizard, noEquation = !h.openPlotEquation;
   auto add = [&](UINT id, const char* text, bool disabled = false) {
     menu.AppendMenu(MF_STRING | (disabled ? MF_GRAYED : 0), id, text);
   };
@@ -1065,8 +1071,8 @@ bool KRQVPageClientItemView::BuildContextMenu(CMenu& menu, char variant, bool wi
   };
   switch (variant) {
     case 'A':
-      add(kCtxObjectProperties, "&Object Properties...");
-      add(kCtxGraphProperties, "&Graph Properties...");
+      add(kCtxObjectProperties, "&Object Properties...", noObject);
+      add(kCtxGraphProperties, "&Graph Properties...", noGraph);
       sep();
       add(kCtxAddPlot, "A&dd New Plot...", noData);
       sep();
@@ -1075,63 +1081,63 @@ bool KRQVPageClientItemView::BuildContextMenu(CMenu& menu, char variant, bool wi
       order();
       add(kCtxHide, "&Hide");
       sep();
-      add(kCmdSaveAsWeb, "Save as &Web Page...");
+      add(kCmdSaveAsWeb, "Save as &Web Page...", true);
       add(kCmdExport, "E&xport...");
       add(kCmdPowerPoint, "&Paste to PowerPoint Slide...");
       sep();
-      add(kCmdAddToGallery, "Add to Ga&llery");
+      add(kCmdAddToGallery, "Add to Ga&llery", noGallery);
       break;
     case 'B':
-      add(kCtxLineProperties, "&Line Properties...");
-      add(kCtxGraphProperties, "&Graph Properties...");
+      add(kCtxLineProperties, "&Line Properties...", noObject);
+      add(kCtxGraphProperties, "&Graph Properties...", noGraph);
       sep();
       add(kCtxHide, "&Hide");
       if (withClear) add(kCtxClear, "Cle&ar");
       break;
     case 'C':
-      add(kCtxTextProperties, "&Text Properties...");
-      add(kCtxGraphProperties, "&Graph Properties...");
+      add(kCtxTextProperties, "&Text Properties...", noEditText);
+      add(kCtxGraphProperties, "&Graph Properties...", noGraph);
       sep();
       add(kCtxHide, "&Hide");
       break;
     case 'D':
-      add(kCtxAxisGraphProperties, "&Graph Properties...");
-      add(kCtxLineProperties, "&Line Properties...");
+      add(kCtxAxisGraphProperties, "&Graph Properties...", noGraph);
+      add(kCtxLineProperties, "&Line Properties...", noObject);
       sep();
       add(kCtxHide, "&Hide");
       break;
     case 'E':
-      add(kCtxEdit, "&Edit...");
-      add(kCtxTextOptions, "&Text Properties...");
+      add(kCtxEdit, "&Edit...", noText);
+      add(kCtxTextOptions, "&Text Properties...", noTextOptions);
       sep();
       clipboard();
       sep();
       order();
       break;
     case 'F':
-      add(kCtxObjectProperties, "&Object Properties...");
+      add(kCtxObjectProperties, "&Object Properties...", noObject);
       sep();
       clipboard();
       sep();
       order();
       break;
     case 'G':
-      add(kCtxObjectProperties, "&Object Properties...");
-      add(kCtxGraphProperties, "&Graph Properties...");
+      add(kCtxObjectProperties, "&Object Properties...", noObject);
+      add(kCtxGraphProperties, "&Graph Properties...", noGraph);
       sep();
       add(kCtxHide, "&Hide");
       order();
       break;
     case 'H':
-      add(kCtxObjectProperties, "&Object Properties...");
-      add(kCtxGraphProperties, "&Graph Properties...");
+      add(kCtxObjectProperties, "&Object Properties...", noObject);
+      add(kCtxGraphProperties, "&Graph Properties...", noGraph);
       sep();
       add(kCtxGraphWizard, "&Graph Wizard...", noData);
       add(kCtxAddAxis, "A&dd New Axis...", noData);
       sep();
       add(kCtxFitCurve, "Fit Cur&ve...", busy);
-      add(kCtxSmooth, "&Smooth Data...", noData || busy);
-      add(kCtxPlotEquation, "Plot &Equation...", noData || busy);
+      add(kCtxSmooth, "&Smooth Data...", noData || busy || noSmooth);
+      add(kCtxPlotEquation, "Plot &Equation...", noData || busy || noEquation);
       sep();
       add(kCtxClear, "Cle&ar");
       add(kCtxHide, "&Hide");
@@ -1139,7 +1145,7 @@ bool KRQVPageClientItemView::BuildContextMenu(CMenu& menu, char variant, bool wi
       order();
       break;
     case 'I':
-      add(kCtxGraphProperties, "&Graph Properties...");
+      add(kCtxGraphProperties, "&Graph Properties...", noGraph);
       sep();
       add(kCtxFitCurve, "Fit Cur&ve...", true);
       add(kCtxPlotEquation, "Plot &Equation...", true);

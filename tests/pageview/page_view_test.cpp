@@ -301,6 +301,8 @@ TEST(ProductPageView, ContextMenuFollowsTheObjectUnderThePointer) {
   for (const auto& e : f.ui.menus[1]) texts.push_back(e.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"&Object Properties...", "", "Cu&t", "&Copy", "Cle&ar", "",
                                              "Bring to &Front", "Send to &Back"}));
+  EXPECT_TRUE(f.ui.menus[1][0].grayed) << "no property dialogs in this program";
+  EXPECT_FALSE(f.ui.menus[1][2].grayed);
   EXPECT_TRUE(f.ui.boxes().empty()) << "a right click is no deletion question";
   // A drag in progress shows no menu.
   f.view->m_bDragging = TRUE;
