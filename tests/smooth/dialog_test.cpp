@@ -237,9 +237,12 @@ TEST_F(SmoothDialogTest, StopDuringAPreviewWritesNothing) {
       .Press(CSmoothDlg::kPreview)
       .Call([](HWND d) { PostMessageA(GetDlgItem(d, CSmoothDlg::kStop), WM_LBUTTONDOWN, MK_LBUTTON, 0); })
       .Press(CSmoothDlg::kPreview)
-      .Call([](HWND d) {
+      .Call([this](HWND d) {
         EXPECT_FALSE(Enabled(d, CSmoothDlg::kStop));
         EXPECT_EQ(SendDlgItemMessageA(d, CSmoothDlg::kProgress, PBM_GETPOS, 0, 0), 0);
+        // The first preview's grid went before the stopped run began.
+        EXPECT_EQ(table_->GetColumnLength(2), 0);
+        EXPECT_EQ(Title(2), "");
       })
       .Press(IDCANCEL);
   Run(Curve());
