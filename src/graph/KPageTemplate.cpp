@@ -88,20 +88,19 @@ BOOL KTemplate::OpenTemplateFile(const std::string& path) {
     AfxMessageBox("Template file is already in use.");
     return FALSE;
   }
-  if (m_pTemplateDoc && m_pTemplateDoc != m_pPreviousDoc) {
-    CloseNotebook(m_pTemplateDoc);
-    m_pTemplateDoc = nullptr;
-  }
   KNotebookDoc* doc = hooks.newResidentNotebook ? hooks.newResidentNotebook() : nullptr;
   if (!doc) {
     AfxMessageBox(kFailedToCreate);
     return FALSE;
   }
+  // The notebook browsed before goes only once this one is read: a file
+  // that does not open leaves the list and its notebook as they were.
   if (!doc->OnOpenDocument(path.c_str())) {
     CloseNotebook(doc);
     return FALSE;
   }
   doc->SetPathName(path.c_str(), FALSE);
+  if (m_pTemplateDoc && m_pTemplateDoc != m_pPreviousDoc) CloseNotebook(m_pTemplateDoc);
   m_pTemplateDoc = doc;
   FillTemplateList();
   return TRUE;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "graph/KPageTemplate.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -152,6 +153,30 @@ TEST_F(TemplateDialogTest, BrowsingThenApplyKeepsTheBrowsedNotebookAndClosesTheP
   EXPECT_EQ(current_, made_[0]);
   EXPECT_EQ(closed_, std::vector<KNotebookDoc*>{previous.get()});
   EXPECT_EQ(dlg.m_strChosen, "Chosen");
+}
+
+// A file that does not open as a notebook changes nothing: the notebook
+// browsed before stays listed and becomes the template notebook on Apply.
+TEST_F(TemplateDialogTest, AFileThatDoesNotOpenKeepsTheNotebookBrowsedBefore) {
+  auto previous = NewNotebook();
+  current_ = previous.get();
+  std::string one = SavedTemplates("good.knt", {"Good"});
+  std::string broken = Scratch("broken.knt");
+  {
+    std::ofstream out(broken, std::ios::binary | std::ios::trunc);
+    out << "not a notebook";
+  }
+  std::string lines;
+  ui_.CommonDialog("open", {{"file", one}}).CommonDialog("open", {{"file", broken}});
+  ui_.Dialog().Press(1197).Press(1197).Call([&](HWND d) { lines = Lines(d); }).Press(IDOK);
+  KTemplate dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(lines, "Good");
+  ASSERT_EQ(made_.size(), 2u);
+  EXPECT_EQ(current_, made_[0]);
+  EXPECT_EQ(dlg.m_pTemplateDoc, made_[0]);
+  EXPECT_EQ(dlg.m_strChosen, "Good");
+  EXPECT_EQ(closed_, (std::vector<KNotebookDoc*>{made_[1], previous.get()}));
 }
 
 TEST_F(TemplateDialogTest, AFileOpenAlreadyIsRefused) {
