@@ -526,3 +526,34 @@ TEST(ProductPageView, ADrawnBoxIsRecordedOnceAndADoubleClickKeepsItsUndoStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProductPageView, UpdateRulesFollowTheGraphAndTheSelection) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  PageViewHooks().openSmoothWizard = [](KRQVPageClientItemView*, int) {};
+  PageViewHooks().textOptions = [](HWND, CRecorder*) {};
+  // Smoothing in two dimensions on a 2-D graph, in three on a 3-D one.
+  PAGEHANDLE flat = f.Graph();
+  EXPECT_TRUE(f.Enabled(KRQVPageClientItemView::kCmdSmooth2D));
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdSmooth3D));
+  PageSetPageAttribute(f.page, 277, (5 << 16) | 2);
+  ASSERT_EQ(PageGetGraphAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 274, PAGE_KIND_GRAPH)), 513, 0), 2);
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdSmooth2D));
+  EXPECT_TRUE(f.Enabled(KRQVPageClientItemView::kCmdSmooth3D));
+  // Text options: with nothing selected, or with a text among the selection.
+  PageSetPageAttribute(f.page, 407, 0);
+  EXPECT_TRUE(f.Enabled(KRQVPageClientItemView::kCmdTextProperties));
+  PAGEHANDLE box = f.Box(RECT{-1000, 1000, 0, 0});
+  PageSetPageAttribute(f.page, 282, box);
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdTextProperties));
+  EXPECT_TRUE(f.Enabled(KRQVPageClientItemView::kCmdBringToFront)) << "the box lies on the page";
+  PageSetPageAttribute(f.page, 282, PageCreateChildObject(f.page, PAGE_KIND_TEXT));
+  EXPECT_TRUE(f.Enabled(KRQVPageClientItemView::kCmdTextProperties));
+  // A graph's plot cannot be brought forward on its own.
+  PageSetPageAttribute(f.page, 282, PageGetGraphAttribute(flat, 583, 0));
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdBringToFront));
+}
+
+}  // namespace
