@@ -129,6 +129,7 @@ ON_COMMAND(V::kCtxPlotEquation, &V::OnPlotEquation)
 ON_COMMAND(V::kCtxSmooth, &V::OnContextSmooth)
 // The Graph menu's lists.
 ON_COMMAND_RANGE(V::kCmdFirstGraph, V::kCmdLastGraph, &V::OnSelectGraph)
+ON_UPDATE_COMMAND_UI_RANGE(V::kCmdMorePlots, V::kCmdLastGraph, &V::OnUpdateListEntry)
 ON_COMMAND_RANGE(V::kCmdFirstPlot, V::kCmdLastPlot, &V::OnDeletePlot)
 ON_COMMAND(V::kCmdMoreGraphs, &V::OnMoreGraphs)
 ON_COMMAND(V::kCmdMorePlots, &V::OnMorePlots)
@@ -1395,6 +1396,15 @@ void KRQVPageClientItemView::DeletePlotByIndex(int index) {
   PageSetGraphAttribute(graph, 515, plot);
   if (m_hPageWindow) ::InvalidateRect(m_hPageWindow, nullptr, FALSE);
   RecordDeletePlot(GetActiveRecorder(), index);
+}
+
+void KRQVPageClientItemView::OnUpdateListEntry(CCmdUI* ui) {
+  // One graph or plot (or none) leaves the list's entry disabled; the
+  // entries of a list of two or more are offered.
+  PAGEHANDLE page = Page();
+  const bool graphs = ui->m_nID >= kCmdMoreGraphs;
+  auto graph = page ? static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH)) : 0;
+  ui->Enable((graphs ? WalkOf(page, 278) : WalkOf(graph, 524)).size() >= 2);
 }
 
 void KRQVPageClientItemView::OnSelectGraph(UINT id) { SelectGraphByIndex(static_cast<int>(id - kCmdFirstGraph)); }

@@ -243,6 +243,7 @@ class KRQVPageClientItemView : public KPageClientItemView {
   void SelectGraphByIndex(int index);
   void DeletePlotByIndex(int index);
   void OnSelectGraph(UINT id);
+  void OnUpdateListEntry(CCmdUI* ui);
   void OnDeletePlot(UINT id);
   void OnMoreGraphs();
   void OnMorePlots();

@@ -346,6 +346,7 @@ TEST(ProductPageView, GraphMenuListsNineGraphsThenMoreAndSelectsByIndex) {
   EXPECT_EQ(std::string(text.GetString()), "No Graphs To Select");
   menu.GetMenuString(4, text, MF_BYPOSITION);
   EXPECT_EQ(std::string(text.GetString()), "No Plots To Delete");
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdFirstGraph));
   std::vector<PAGEHANDLE> graphs;
   for (int i = 0; i < 12; ++i) {
     graphs.push_back(f.Graph());
@@ -362,6 +363,8 @@ TEST(ProductPageView, GraphMenuListsNineGraphsThenMoreAndSelectsByIndex) {
   EXPECT_EQ(list->GetMenuItemID(10), 34010u);
   menu.GetMenuString(4, text, MF_BYPOSITION);
   EXPECT_EQ(std::string(text.GetString()), "Delete Plot") << "one plot cannot be deleted from here";
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdFirstPlot));
+  EXPECT_TRUE(f.Enabled(KRQVPageClientItemView::kCmdFirstGraph + 8));
 
   // The chooser opens on the tenth graph; the eleventh is chosen.
   LRESULT preselected = -1;
