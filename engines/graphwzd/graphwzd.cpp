@@ -95,14 +95,31 @@ GraphWzdWizard* AsGraphWizard(WzdBaseWizardSheet* sheet) { return dynamic_cast<G
 // ---------------------------------------------------------------------------
 // Pages
 
-class GraphWzdWizard::TypePage : public CPropertyPage {
+namespace {
+
+// A page of the sheet: it shows the sheet's choices and refreshes when they
+// change.
+class WizardPage : public CPropertyPage {
  public:
-  explicit TypePage(GraphWzdWizard& sheet) : CPropertyPage(kTypePage), m_sheet(sheet) {}
+  WizardPage(UINT templateId, GraphWzdWizard& sheet) : CPropertyPage(templateId), m_sheet(sheet) {}
   BOOL OnInitDialog() override {
     CPropertyPage::OnInitDialog();
+    OnOpened();
     Refresh();
     return TRUE;
   }
+  virtual void OnOpened() {}
+  virtual void Refresh() = 0;
+
+ protected:
+  GraphWzdWizard& m_sheet;
+};
+
+}  // namespace
+
+class GraphWzdWizard::TypePage : public WizardPage {
+ public:
+  explicit TypePage(GraphWzdWizard& sheet) : WizardPage(kTypePage, sheet) {}
   BOOL OnCommand(WPARAM w, LPARAM l) override {
     if (HIWORD(w) == LBN_SELCHANGE && LOWORD(w) == kTypeList) {
       m_sheet.SelectGraphType(SelectedData(*this, kTypeList, false));
@@ -112,9 +129,9 @@ class GraphWzdWizard::TypePage : public CPropertyPage {
       m_sheet.SelectGraphStyle(SelectedData(*this, kStyleList, false));
       return TRUE;
     }
-    return CPropertyPage::OnCommand(w, l);
+    return WizardPage::OnCommand(w, l);
   }
-  void Refresh() {
+  void Refresh() override {
     if (!m_hWnd) return;
     Send(*this, kTypeList, LB_RESETCONTENT);
     Send(*this, kStyleList, LB_RESETCONTENT);
@@ -124,19 +141,11 @@ class GraphWzdWizard::TypePage : public CPropertyPage {
     ::EnableWindow(::GetDlgItem(m_hWnd, kStyleList), Send(*this, kStyleList, LB_GETCOUNT) > 0);
     SetDlgItemText(kTypeDescription, CatalogText(CatalogGetTypeDescriptionId(m_sheet.m_nStyle), m_sheet.m_nStyle).c_str());
   }
-
- private:
-  GraphWzdWizard& m_sheet;
 };
 
-class GraphWzdWizard::FormatPage : public CPropertyPage {
+class GraphWzdWizard::FormatPage : public WizardPage {
  public:
-  explicit FormatPage(GraphWzdWizard& sheet) : CPropertyPage(kFormatPage), m_sheet(sheet) {}
-  BOOL OnInitDialog() override {
-    CPropertyPage::OnInitDialog();
-    Refresh();
-    return TRUE;
-  }
+  explicit FormatPage(GraphWzdWizard& sheet) : WizardPage(kFormatPage, sheet) {}
   BOOL OnCommand(WPARAM w, LPARAM l) override {
     const int id = LOWORD(w);
     if (HIWORD(w) == LBN_SELCHANGE && id == kFormatList) {
@@ -148,9 +157,9 @@ class GraphWzdWizard::FormatPage : public CPropertyPage {
                               SelectedData(*this, kError2Combo, true));
       return TRUE;
     }
-    return CPropertyPage::OnCommand(w, l);
+    return WizardPage::OnCommand(w, l);
   }
-  void Refresh() {
+  void Refresh() override {
     if (!m_hWnd) return;
     Send(*this, kFormatList, LB_RESETCONTENT);
     CatalogFillFormatList(::GetDlgItem(m_hWnd, kFormatList), m_sheet.m_nStyle, m_sheet.m_nSymbolCalc);
@@ -161,25 +170,19 @@ class GraphWzdWizard::FormatPage : public CPropertyPage {
     FillCombo(*this, kError2Combo, 17, CatalogGetErrorBarCalcNameId, m_sheet.m_nErrorCalc2);
     for (int id : {kSymbolCombo, kError1Combo, kError2Combo}) ::EnableWindow(::GetDlgItem(m_hWnd, id), errors);
   }
-
- private:
-  GraphWzdWizard& m_sheet;
 };
 
-class GraphWzdWizard::ColumnsPage : public CPropertyPage {
+class GraphWzdWizard::ColumnsPage : public WizardPage {
  public:
-  explicit ColumnsPage(GraphWzdWizard& sheet) : CPropertyPage(kColumnsPage), m_sheet(sheet) {}
-  BOOL OnInitDialog() override {
-    CPropertyPage::OnInitDialog();
+  explicit ColumnsPage(GraphWzdWizard& sheet) : WizardPage(kColumnsPage, sheet) {}
+  void OnOpened() override {
     if (WzdBaseDataSource* source = m_sheet.GetDataSource())
       source->FillColumnCombo(::GetDlgItem(m_hWnd, kColumnCombo));
     Send(*this, kColumnCombo, CB_SETCURSEL, 0);
-    Refresh();
-    return TRUE;
   }
   BOOL OnCommand(WPARAM w, LPARAM l) override {
     WzdFinish* finish = m_sheet.GetFinish();
-    if (HIWORD(w) != BN_CLICKED || !finish) return CPropertyPage::OnCommand(w, l);
+    if (HIWORD(w) != BN_CLICKED || !finish) return WizardPage::OnCommand(w, l);
     switch (LOWORD(w)) {
       case kAddButton: {
         const LONG column = SelectedData(*this, kColumnCombo, true);
@@ -199,7 +202,7 @@ class GraphWzdWizard::ColumnsPage : public CPropertyPage {
           finish->SelectPlot(finish->GetPlotCount());
         break;
       default:
-        return CPropertyPage::OnCommand(w, l);
+        return WizardPage::OnCommand(w, l);
     }
     Refresh();
     return TRUE;
@@ -215,7 +218,7 @@ class GraphWzdWizard::ColumnsPage : public CPropertyPage {
     for (LONG c = c0; c <= c1; ++c)
       finish->SetColumn(finish->GetColumnCount(), c, whole ? 0 : r0, whole ? kWholeLast : r1);
   }
-  void Refresh() {
+  void Refresh() override {
     if (!m_hWnd) return;
     WzdFinish* finish = m_sheet.GetFinish();
     WzdBaseDataSource* source = m_sheet.GetDataSource();
@@ -239,19 +242,11 @@ class GraphWzdWizard::ColumnsPage : public CPropertyPage {
     CatalogGetColumnRoleName(n + 1, m_sheet.m_nStyle, m_sheet.m_nFormat, role, sizeof role);
     SetDlgItemText(kRolePrompt, *role ? (std::string("Select ") + role + ":").c_str() : "");
   }
-
- private:
-  GraphWzdWizard& m_sheet;
 };
 
-class GraphWzdWizard::AnglePage : public CPropertyPage {
+class GraphWzdWizard::AnglePage : public WizardPage {
  public:
-  explicit AnglePage(GraphWzdWizard& sheet) : CPropertyPage(kAnglePage), m_sheet(sheet) {}
-  BOOL OnInitDialog() override {
-    CPropertyPage::OnInitDialog();
-    Refresh();
-    return TRUE;
-  }
+  explicit AnglePage(GraphWzdWizard& sheet) : WizardPage(kAnglePage, sheet) {}
   BOOL OnCommand(WPARAM w, LPARAM l) override {
     const int id = LOWORD(w);
     if ((HIWORD(w) == CBN_SELCHANGE && id == kUnitsCombo) || (HIWORD(w) == EN_CHANGE && (id == kStartEdit || id == kEndEdit))) {
@@ -263,9 +258,9 @@ class GraphWzdWizard::AnglePage : public CPropertyPage {
       if (id == kUnitsCombo) Refresh();
       return TRUE;
     }
-    return CPropertyPage::OnCommand(w, l);
+    return WizardPage::OnCommand(w, l);
   }
-  void Refresh() {
+  void Refresh() override {
     if (!m_hWnd) return;
     m_refreshing = true;
     FillCombo(*this, kUnitsCombo, 3, CatalogGetAngularUnitsNameId, m_sheet.m_nAngularUnits);
@@ -279,7 +274,6 @@ class GraphWzdWizard::AnglePage : public CPropertyPage {
   }
 
  private:
-  GraphWzdWizard& m_sheet;
   bool m_refreshing = false;
 };
 

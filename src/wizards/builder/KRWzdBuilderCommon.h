@@ -24,6 +24,16 @@ inline LONG SetText(KGraphObject& o, LONG id, const std::string& text) {
 // Symbol-value calculations whose values are computed from the columns.
 inline bool IsCalculationOnly(LONG calc) { return calc == 0 || calc == 4 || calc == 5 || calc == 6; }
 
+// The engine style of an error-bar family by the symbol-value calculation:
+// values calculated from the columns (0, 4 to 6), kinds 3 and 7 to 9, kinds
+// 10 and 11, or the plain style for the others.
+LONG ErrorFamilyStyle(LONG calc, LONG calculated, LONG flagged, LONG xVariant, LONG plain);
+// The page engine's code of a symbol-value calculation, of an error-bar
+// calculation (0 for one without a code), and back from such a code.
+LONG SymbolValueCode(LONG calc);
+LONG ErrorBarCode(LONG calc);
+LONG ErrorBarCalcOfCode(LONG code);
+
 // Tick label formats (date, time) of a date axis unit.
 std::pair<const char*, const char*> DateUnitFormats(LONG unit);
 

@@ -11,6 +11,7 @@
 // are thousandths of an inch, the origin at the page's centre, y upwards.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,7 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   KGraphGraph* BuildMeshGraph(KGraphPage& page, KGraphGraph* graph);
   KGraphGraph* BuildPolarGraph(KGraphPage& page, KGraphGraph* graph);
   KGraphGraph* BuildTernaryGraph(KGraphPage& page, KGraphGraph* graph, bool lines, bool symbols);
+  KGraphGraph* BuildErrorScatterFamily(KGraphPage& page, KGraphGraph* graph, bool x, LONG lineShape, bool mark);
   KGraphGraph* BuildYErrorScatter(KGraphPage& page, KGraphGraph* graph, LONG lineShape, bool mark);
   KGraphGraph* BuildXErrorScatter(KGraphPage& page, KGraphGraph* graph, LONG lineShape, bool mark);
   KGraphGraph* BuildYErrorBars(KGraphPage& page, KGraphGraph* graph);
@@ -187,6 +189,8 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   void SetSingleSymbolRepeat(KGraphPlot& plot);
   void RestyleYErrorScatter(KGraphGraph*& graph, KGraphPlot& plot, LONG lineShape, bool keep, bool mark);
   void RestyleXErrorScatter(KGraphGraph*& graph, KGraphPlot& plot, LONG lineShape, bool keep, bool mark);
+  void RestyleErrorScatter(KGraphGraph*& graph, KGraphPlot& plot, bool x, LONG lineShape, bool keep, bool mark);
+  void RestyleErrorBars(KGraphPlot& plot, bool x, bool keep);
   void RestyleYErrorBars(KGraphPlot& plot, bool keep);
   void RestyleXErrorBars(KGraphPlot& plot, bool keep);
 
@@ -236,6 +240,13 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   KGraphGraph* StartPlot(KGraphPage& page, KGraphGraph* graph, LONG graphType, LONG plotType, LONG plotStyle,
                          bool common, bool& made);
   void FinishNewGraph(KGraphGraph& graph, KGraphPlot& plot);
+  // A new polar or ternary graph: its name, square place, title and axes.
+  void FinishRoundGraph(KGraphGraph& graph, KGraphPlot& plot, const char* name, LONG axes);
+  // The common shape of a builder: the plot (in a new graph of the type or
+  // added to the graph given), its set-up, and a new graph's place, title
+  // and axes (3-D: Setup3DGraph, whose failure deletes the graph).
+  KGraphGraph* BuildFamily(KGraphPage& page, KGraphGraph* graph, LONG graphType, LONG plotType, LONG plotStyle,
+                           bool common, const std::function<void(KGraphPlot&)>& setup, bool threeD = false);
   // The plot the builder just made in `graph`, or null.
   KGraphPlot* NewPlotOf(KGraphGraph* graph);
 

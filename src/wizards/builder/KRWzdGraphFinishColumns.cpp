@@ -14,138 +14,93 @@
 
 using namespace wzd_builder;
 
+namespace {
+
+// How a data format cuts the picks into column sets: the first set starts
+// at pick `start`; a set takes `width` picks from the cursor p and gives
+// each role a pick, either p + at or (fixed) the plot's pick `at`.
+enum WalkRole { kRoleX, kRoleXLast, kRoleY, kRoleYLast, kRoleZ, kRoleZLast, kRoleXError, kRoleYError, kRoleSymbol };
+struct RolePick {
+  WalkRole role;
+  LONG at;
+  bool fixed = false;
+};
+struct FormatWalk {
+  std::vector<LONG> formats;
+  LONG start, width;
+  std::vector<RolePick> roles;
+};
+
+const std::vector<FormatWalk>& FormatWalks() {
+  static const std::vector<FormatWalk> walks = {
+      {{0, 9, 13, 29}, 0, 1, {{kRoleX, 0}}},
+      {{1, 14, 30}, 0, 1, {{kRoleY, 0}}},
+      {{2, 26, 39}, 0, 2, {{kRoleZ, 0}, {kRoleZLast, 1}}},
+      {{3, 4, 52, 66}, 0, 2, {{kRoleX, 0}, {kRoleY, 1}}},
+      {{5, 25, 68}, 1, 1, {{kRoleX, 0, true}, {kRoleY, 0}}},
+      {{6, 24, 67}, 1, 1, {{kRoleX, 0}, {kRoleY, 0, true}}},
+      {{7, 27}, 0, 3, {{kRoleX, 0}, {kRoleY, 1}, {kRoleZ, 2}}},
+      {{8, 28, 38}, 2, 2, {{kRoleX, 0, true}, {kRoleY, 1, true}, {kRoleZ, 0}, {kRoleZLast, 1}}},
+      {{10, 11, 12, 65}, 0, 2, {{kRoleY, 0}, {kRoleX, 1}}},
+      {{15, 19}, 0, 2, {{kRoleX, 0}, {kRoleXError, 1}}},
+      {{16, 20}, 0, 2, {{kRoleY, 0}, {kRoleYError, 1}}},
+      {{17, 22}, 1, 2, {{kRoleX, 0}, {kRoleY, 0, true}, {kRoleXError, 1}}},
+      {{18, 21}, 1, 2, {{kRoleX, 0, true}, {kRoleY, 0}, {kRoleYError, 1}}},
+      {{23}, 0, 4, {{kRoleX, 0}, {kRoleY, 1}, {kRoleXError, 2}, {kRoleYError, 3}}},
+      {{40}, 0, 2, {{kRoleY, 1}}},
+      {{43, 48}, 0, 2, {{kRoleX, 0}, {kRoleSymbol, 1}}},
+      {{44, 49}, 0, 2, {{kRoleY, 0}, {kRoleSymbol, 1}}},
+      {{45, 50}, 1, 2, {{kRoleX, 0, true}, {kRoleY, 0}, {kRoleSymbol, 1}}},
+      {{46}, 1, 3, {{kRoleX, 0}, {kRoleY, 1}, {kRoleSymbol, 2}}},
+      {{47}, 1, 2, {{kRoleX, 0}, {kRoleY, 0, true}, {kRoleSymbol, 1}}},
+      {{53}, 0, 2, {{kRoleY, 0}, {kRoleZ, 1}}},
+      {{54}, 0, 2, {{kRoleX, 0}, {kRoleZ, 1}}},
+      {{56, 62}, 1, 2, {{kRoleX, 0, true}, {kRoleY, 0}, {kRoleYLast, 1}}},
+      {{57, 63}, 1, 2, {{kRoleX, 0}, {kRoleY, 0, true}, {kRoleXLast, 1}}},
+      {{58, 60}, 0, 2, {{kRoleY, 0}, {kRoleYLast, 1}}},
+      {{59, 61}, 0, 2, {{kRoleX, 0}, {kRoleXLast, 1}}},
+  };
+  return walks;
+}
+
+void SetWalkRole(KRWzdColumnSet& s, WalkRole role, LONG pick) {
+  switch (role) {
+    case kRoleX: return s.SetXFirst(pick);
+    case kRoleXLast: return s.SetXLast(pick);
+    case kRoleY: return s.SetYFirst(pick);
+    case kRoleYLast: return s.SetYLast(pick);
+    case kRoleZ: return s.SetZFirst(pick);
+    case kRoleZLast: return s.SetZLast(pick);
+    case kRoleXError: return s.SetXErrorColumn(pick);
+    case kRoleYError: return s.SetYErrorColumn(pick);
+    case kRoleSymbol: return s.SetSymbolColumn(pick);
+  }
+}
+
+}  // namespace
+
 bool KRWzdGraphFinish::NextColumnSet(LONG& p, KRWzdColumnSet& s) {
   const LONG n = PickCount();
-  auto startAt = [&p](LONG k) {
-    if (p == 0) p = k;
-  };
-  switch (m_nDataFormat) {
-    case 0: case 13: case 29: case 9:
-      if (p >= n) return false;
-      s.SetXFirst(p), p += 1;
-      return true;
-    case 1: case 14: case 30:
-      if (p >= n) return false;
-      s.SetYFirst(p), p += 1;
-      return true;
-    case 2: case 26: case 39:
-      if (p + 1 >= n) return false;
-      s.SetZFirst(p), s.SetZLast(p + 1), p += 2;
-      return true;
-    case 3: case 4: case 66: case 52:
-      if (p + 1 >= n) return false;
-      s.SetXFirst(p), s.SetYFirst(p + 1), p += 2;
-      return true;
-    case 5: case 25: case 68:
-      startAt(1);
-      if (p >= n) return false;
-      s.SetXFirst(0), s.SetYFirst(p), p += 1;
-      return true;
-    case 6: case 67: case 24:
-      startAt(1);
-      if (p >= n) return false;
-      s.SetXFirst(p), s.SetYFirst(0), p += 1;
-      return true;
-    case 7: case 27:
-      if (p + 2 >= n) return false;
-      s.SetXFirst(p), s.SetYFirst(p + 1), s.SetZFirst(p + 2), p += 3;
-      return true;
-    case 8: case 28: case 38:
-      startAt(2);
-      if (p + 1 >= n) return false;
-      s.SetXFirst(0), s.SetYFirst(1), s.SetZFirst(p), s.SetZLast(p + 1), p += 2;
-      return true;
-    case 10: case 11: case 12: case 65:
-      if (p + 1 >= n) return false;
-      s.SetYFirst(p), s.SetXFirst(p + 1), p += 2;
-      return true;
-    case 15: case 19:
-      if (p + 1 >= n) return false;
-      s.SetXFirst(p), s.SetXErrorColumn(p + 1), p += 2;
-      return true;
-    case 16: case 20:
-      if (p + 1 >= n) return false;
-      s.SetYFirst(p), s.SetYErrorColumn(p + 1), p += 2;
-      return true;
-    case 17: case 22:
-      startAt(1);
-      if (p + 1 >= n) return false;
-      s.SetXFirst(p), s.SetYFirst(0), s.SetXErrorColumn(p + 1), p += 2;
-      return true;
-    case 18: case 21:
-      startAt(1);
-      if (p + 1 >= n) return false;
-      s.SetXFirst(0), s.SetYFirst(p), s.SetYErrorColumn(p + 1), p += 2;
-      return true;
-    case 23:
-      if (p + 3 >= n) return false;
-      s.SetXFirst(p), s.SetYFirst(p + 1), s.SetXErrorColumn(p + 2), s.SetYErrorColumn(p + 3), p += 4;
-      return true;
-    case 40:
-      if (p + 1 >= n) return false;
-      s.SetYFirst(p + 1), p += 2;
-      return true;
-    case 43: case 48:
-      if (p + 1 >= n) return false;
-      s.SetXFirst(p), s.SetSymbolColumn(p + 1), p += 2;
-      return true;
-    case 44: case 49:
-      if (p + 1 >= n) return false;
-      s.SetYFirst(p), s.SetSymbolColumn(p + 1), p += 2;
-      return true;
-    case 45: case 50:
-      startAt(1);
-      if (p + 1 >= n) return false;
-      s.SetXFirst(0), s.SetYFirst(p), s.SetSymbolColumn(p + 1), p += 2;
-      return true;
-    case 46:
-      startAt(1);
-      if (p + 2 >= n) return false;
-      s.SetXFirst(p), s.SetYFirst(p + 1), s.SetSymbolColumn(p + 2), p += 3;
-      return true;
-    case 47:
-      startAt(1);
-      if (p + 1 >= n) return false;
-      s.SetXFirst(p), s.SetYFirst(0), s.SetSymbolColumn(p + 1), p += 2;
-      return true;
-    case 51:
-      if (p + 1 >= n) return false;
-      s.SetXFirst(p), s.SetYFirst(p + 1);
-      if (p + 2 < n) {
-        s.SetZFirst(p + 2), p += 3;
-      } else {
-        p = n;
-      }
-      return true;
-    case 53:
-      if (p + 1 >= n) return false;
-      s.SetYFirst(p), s.SetZFirst(p + 1), p += 2;
-      return true;
-    case 54:
-      if (p + 1 >= n) return false;
-      s.SetXFirst(p), s.SetZFirst(p + 1), p += 2;
-      return true;
-    case 56: case 62:
-      startAt(1);
-      if (p + 1 >= n) return false;
-      s.SetXFirst(0), s.SetYFirst(p), s.SetYLast(p + 1), p += 2;
-      return true;
-    case 57: case 63:
-      startAt(1);
-      if (p + 1 >= n) return false;
-      s.SetXFirst(p), s.SetYFirst(0), s.SetXLast(p + 1), p += 2;
-      return true;
-    case 58: case 60:
-      if (p + 1 >= n) return false;
-      s.SetYFirst(p), s.SetYLast(p + 1), p += 2;
-      return true;
-    case 59: case 61:
-      if (p + 1 >= n) return false;
-      s.SetXFirst(p), s.SetXLast(p + 1), p += 2;
-      return true;
-    default:
-      return false;
+  if (m_nDataFormat == 51) {
+    // Three columns a set; a last set of two has no z column.
+    if (p + 1 >= n) return false;
+    s.SetXFirst(p), s.SetYFirst(p + 1);
+    if (p + 2 < n) {
+      s.SetZFirst(p + 2), p += 3;
+    } else {
+      p = n;
+    }
+    return true;
   }
+  for (const FormatWalk& walk : FormatWalks()) {
+    if (std::find(walk.formats.begin(), walk.formats.end(), m_nDataFormat) == walk.formats.end()) continue;
+    if (p == 0) p = walk.start;
+    if (p + walk.width > n) return false;
+    for (const RolePick& r : walk.roles) SetWalkRole(s, r.role, r.fixed ? r.at : p + r.at);
+    p += walk.width;
+    return true;
+  }
+  return false;
 }
 
 bool KRWzdGraphFinish::AddNextColumnSet(KGraphPlot& plot, LONG& cursor) {

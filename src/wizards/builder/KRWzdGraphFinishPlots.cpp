@@ -1,5 +1,6 @@
 // The plot builders by graph style.
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "engines/catalog/catalog.h"
@@ -11,16 +12,6 @@
 using namespace wzd_builder;
 
 namespace {
-
-// The engine style of an error-bar family by the symbol-value calculation:
-// calculated values, symbol-value kinds 3 and 7 to 9, kinds 10 and 11, or
-// the plain style.
-LONG ErrorFamilyStyle(LONG calc, LONG calculated, LONG flagged, LONG xVariant, LONG plain) {
-  if (IsCalculationOnly(calc)) return calculated;
-  if (calc == 3 || calc == 7 || calc == 8 || calc == 9) return flagged;
-  if (calc == 10 || calc == 11) return xVariant;
-  return plain;
-}
 
 void ReportInternalError() { AfxMessageBox("Internal error (1).", MB_OK | MB_ICONERROR); }
 
@@ -188,104 +179,68 @@ KGraphGraph* KRWzdGraphFinish::BuildPlot(KGraphPage& page, KGraphGraph* graph) {
 // ---------------------------------------------------------------------------
 // Families
 
+KGraphGraph* KRWzdGraphFinish::BuildFamily(KGraphPage& page, KGraphGraph* graph, LONG graphType, LONG plotType,
+                                           LONG plotStyle, bool common, const std::function<void(KGraphPlot&)>& setup,
+                                           bool threeD) {
+  bool made = false;
+  graph = StartPlot(page, graph, graphType, plotType, plotStyle, common, made);
+  KGraphPlot* plot = nullptr;
+  if (!graph || !TakeNewPlot(graph, plot)) return graph;
+  setup(*plot);
+  if (!made) return graph;
+  if (!threeD) {
+    FinishNewGraph(*graph, *plot);
+  } else if (!Setup3DGraph(*graph, *plot)) {
+    delete graph;
+    return nullptr;
+  }
+  return graph;
+}
+
 KGraphGraph* KRWzdGraphFinish::BuildScatterLineGraph(KGraphPage& page, KGraphGraph* graph) {
   return BuildStyledScatterGraph(page, graph, 2);
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildStyledScatterGraph(KGraphPage& page, KGraphGraph* graph, LONG style) {
-  bool made = false;
-  graph = StartPlot(page, graph, 1, 1, style, true, made);
-  KGraphPlot* plot = nullptr;
-  if (!graph || !TakeNewPlot(graph, plot)) return graph;
-  SetupPlot(*plot);
-  if (made) FinishNewGraph(*graph, *plot);
-  return graph;
+  return BuildFamily(page, graph, 1, 1, style, true, [this](KGraphPlot& p) { SetupPlot(p); });
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildErrorScatterGraph(KGraphPage& page, KGraphGraph* graph, LONG style) {
-  bool made = false;
-  graph = StartPlot(page, graph, 1, 1, style, true, made);
-  KGraphPlot* plot = nullptr;
-  if (!graph || !TakeNewPlot(graph, plot)) return graph;
-  SetupErrorScatterPlot(*plot, style);
-  if (made) FinishNewGraph(*graph, *plot);
-  return graph;
+  return BuildFamily(page, graph, 1, 1, style, true, [&](KGraphPlot& p) { SetupErrorScatterPlot(p, style); });
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildPlainErrorScatterGraph(KGraphPage& page, KGraphGraph* graph) {
-  bool made = false;
-  graph = StartPlot(page, graph, 1, 1, 2, true, made);
-  KGraphPlot* plot = nullptr;
-  if (!graph || !TakeNewPlot(graph, plot)) return graph;
-  SetupPlainErrorScatterPlot(*plot);
-  if (made) FinishNewGraph(*graph, *plot);
-  return graph;
+  return BuildFamily(page, graph, 1, 1, 2, true, [this](KGraphPlot& p) { SetupPlainErrorScatterPlot(p); });
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildBarGraph(KGraphPage& page, KGraphGraph* graph, LONG style) {
-  bool made = false;
-  graph = StartPlot(page, graph, 1, 2, style, true, made);
-  KGraphPlot* plot = nullptr;
-  if (!graph || !TakeNewPlot(graph, plot)) return graph;
-  SetupPlot(*plot);
-  if (made) FinishNewGraph(*graph, *plot);
-  return graph;
+  return BuildFamily(page, graph, 1, 2, style, true, [this](KGraphPlot& p) { SetupPlot(p); });
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildErrorBarGraph(KGraphPage& page, KGraphGraph* graph, LONG style) {
-  bool made = false;
-  graph = StartPlot(page, graph, 1, 2, style, true, made);
-  KGraphPlot* plot = nullptr;
-  if (!graph || !TakeNewPlot(graph, plot)) return graph;
-  SetupErrorBarPlot(*plot, style);
-  if (made) FinishNewGraph(*graph, *plot);
-  return graph;
+  return BuildFamily(page, graph, 1, 2, style, true, [&](KGraphPlot& p) { SetupErrorBarPlot(p, style); });
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildPlainErrorBarGraph(KGraphPage& page, KGraphGraph* graph, LONG style) {
-  bool made = false;
-  graph = StartPlot(page, graph, 1, 2, style, true, made);
-  KGraphPlot* plot = nullptr;
-  if (!graph || !TakeNewPlot(graph, plot)) return graph;
-  SetupPlainErrorBarPlot(*plot, style == 2 ? 2 : 1);
-  if (made) FinishNewGraph(*graph, *plot);
-  return graph;
+  return BuildFamily(page, graph, 1, 2, style, true,
+                     [&](KGraphPlot& p) { SetupPlainErrorBarPlot(p, style == 2 ? 2 : 1); });
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildBarType3Graph(KGraphPage& page, KGraphGraph* graph, LONG style) {
-  bool made = false;
-  graph = StartPlot(page, graph, 1, 3, style, true, made);
-  KGraphPlot* plot = nullptr;
-  if (!graph || !TakeNewPlot(graph, plot)) return graph;
-  SetupPlot(*plot);
-  if (made) FinishNewGraph(*graph, *plot);
-  return graph;
+  return BuildFamily(page, graph, 1, 3, style, true, [this](KGraphPlot& p) { SetupPlot(p); });
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildType1600Graph(KGraphPage& page, KGraphGraph* graph, LONG style) {
-  bool made = false;
-  graph = StartPlot(page, graph, 1, 4, style, false, made);
-  KGraphPlot* plot = nullptr;
-  if (!graph || !TakeNewPlot(graph, plot)) return graph;
-  SetupType1600Plot(*plot);
-  if (made) {
-    graph->SetAttribute(519, 1);
-    FinishNewGraph(*graph, *plot);
-  }
-  return graph;
+  const bool made = graph == nullptr;
+  return BuildFamily(page, graph, 1, 4, style, false, [&](KGraphPlot& p) {
+    SetupType1600Plot(p);
+    // A new graph takes attribute 519 before its rectangle.
+    if (made) PageSetObjectAttribute(static_cast<PAGEHANDLE>(p.GetAttribute(41)), 519, 1);
+  });
 }
 
 KGraphGraph* KRWzdGraphFinish::Build3DGraph(KGraphPage& page, KGraphGraph* graph) {
-  bool made = false;
-  graph = StartPlot(page, graph, 2, 5, 1, true, made);
-  KGraphPlot* plot = nullptr;
-  if (!graph || !TakeNewPlot(graph, plot)) return graph;
-  SetupPlot(*plot);
-  if (made && !Setup3DGraph(*graph, *plot)) {
-    delete graph;
-    return nullptr;
-  }
-  return graph;
+  return BuildFamily(page, graph, 2, 5, 1, true, [this](KGraphPlot& p) { SetupPlot(p); }, true);
 }
 
 KGraphGraph* KRWzdGraphFinish::Build3DTripletGraph(KGraphPage& page, KGraphGraph* graph) {
@@ -311,16 +266,7 @@ KGraphGraph* KRWzdGraphFinish::Build3DTripletGraph(KGraphPage& page, KGraphGraph
 }
 
 KGraphGraph* KRWzdGraphFinish::Build3DStyle10Graph(KGraphPage& page, KGraphGraph* graph) {
-  bool made = false;
-  graph = StartPlot(page, graph, 2, 11, 10, true, made);
-  KGraphPlot* plot = nullptr;
-  if (!graph || !TakeNewPlot(graph, plot)) return graph;
-  SetupPlot(*plot);
-  if (made && !Setup3DGraph(*graph, *plot)) {
-    delete graph;
-    return nullptr;
-  }
-  return graph;
+  return BuildFamily(page, graph, 2, 11, 10, true, [this](KGraphPlot& p) { SetupPlot(p); }, true);
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildType1400Graph(KGraphPage& page, KGraphGraph* graph) {
@@ -363,20 +309,7 @@ KGraphGraph* KRWzdGraphFinish::BuildPolarGraph(KGraphPage& page, KGraphGraph* gr
   KGraphPlot* plot = nullptr;
   if (!graph || !TakeNewPlot(graph, plot)) return graph;
   SetupPolarPlot(*graph, *plot);
-  if (!made) return graph;
-  graph->SetName(wzd_text::kPolarPlot);
-  graph->SetAttribute(519, 1);
-  ReadSquareGraphPosition(*graph);
-  ApplyTitleFont(*graph);
-  SetupAxes(*graph, *plot);
-  for (LONG d = 1; d <= 2; ++d) {
-    if (graph->SetCurrentAxisForPlotDimension(d) != PAGE_OK) {
-      ReportInternalError();
-      continue;
-    }
-    graph->GetCurrentAxis().SetOptions(17);
-    graph->GetCurrentAxis().SetOptions(226);
-  }
+  if (made) FinishRoundGraph(*graph, *plot, wzd_text::kPolarPlot, 2);
   return graph;
 }
 
@@ -389,41 +322,44 @@ KGraphGraph* KRWzdGraphFinish::BuildTernaryGraph(KGraphPage& page, KGraphGraph* 
   KGraphPlot* plot = nullptr;
   if (!TakeNewPlot(graph, plot)) return graph;
   SetupTernaryPlot(*plot, *graph, lines, symbols, total);
-  if (!made) return graph;
-  graph->SetName(wzd_text::kTernaryPlot);
-  graph->SetAttribute(519, 1);
-  ReadSquareGraphPosition(*graph);
-  ApplyTitleFont(*graph);
-  SetupAxes(*graph, *plot);
-  for (LONG d = 1; d <= 3; ++d) {
-    if (graph->SetCurrentAxisForPlotDimension(d) != PAGE_OK) {
+  if (made) FinishRoundGraph(*graph, *plot, wzd_text::kTernaryPlot, 3);
+  return graph;
+}
+
+void KRWzdGraphFinish::FinishRoundGraph(KGraphGraph& graph, KGraphPlot& plot, const char* name, LONG axes) {
+  graph.SetName(name);
+  graph.SetAttribute(519, 1);
+  ReadSquareGraphPosition(graph);
+  ApplyTitleFont(graph);
+  SetupAxes(graph, plot);
+  for (LONG d = 1; d <= axes; ++d) {
+    if (graph.SetCurrentAxisForPlotDimension(d) != PAGE_OK) {
       ReportInternalError();
       continue;
     }
-    graph->GetCurrentAxis().SetOptions(17);
-    graph->GetCurrentAxis().SetOptions(226);
+    graph.GetCurrentAxis().SetOptions(17);
+    graph.GetCurrentAxis().SetOptions(226);
+  }
+}
+
+KGraphGraph* KRWzdGraphFinish::BuildErrorScatterFamily(KGraphPage& page, KGraphGraph* graph, bool x, LONG lineShape,
+                                                       bool mark) {
+  const LONG plain = x ? 3 : 2;
+  const LONG style = x ? ErrorFamilyStyle(m_nSymbolCalc, 4, 11, 15, plain) : ErrorFamilyStyle(m_nSymbolCalc, 5, 12, 16, plain);
+  graph = style == plain ? BuildPlainErrorScatterGraph(page, graph) : BuildErrorScatterGraph(page, graph, style);
+  if (KGraphPlot* plot = NewPlotOf(graph)) {
+    if (lineShape) SetLineShape(*plot, lineShape);
+    if (mark) MarkSpecialPlot(*plot, !IsCalculationOnly(m_nSymbolCalc));
   }
   return graph;
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildYErrorScatter(KGraphPage& page, KGraphGraph* graph, LONG lineShape, bool mark) {
-  const LONG style = ErrorFamilyStyle(m_nSymbolCalc, 5, 12, 16, 2);
-  graph = style == 2 ? BuildPlainErrorScatterGraph(page, graph) : BuildErrorScatterGraph(page, graph, style);
-  if (KGraphPlot* plot = NewPlotOf(graph)) {
-    if (lineShape) SetLineShape(*plot, lineShape);
-    if (mark) MarkSpecialPlot(*plot, !IsCalculationOnly(m_nSymbolCalc));
-  }
-  return graph;
+  return BuildErrorScatterFamily(page, graph, false, lineShape, mark);
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildXErrorScatter(KGraphPage& page, KGraphGraph* graph, LONG lineShape, bool mark) {
-  const LONG style = ErrorFamilyStyle(m_nSymbolCalc, 4, 11, 15, 3);
-  graph = style == 3 ? BuildPlainErrorScatterGraph(page, graph) : BuildErrorScatterGraph(page, graph, style);
-  if (KGraphPlot* plot = NewPlotOf(graph)) {
-    if (lineShape) SetLineShape(*plot, lineShape);
-    if (mark) MarkSpecialPlot(*plot, !IsCalculationOnly(m_nSymbolCalc));
-  }
-  return graph;
+  return BuildErrorScatterFamily(page, graph, true, lineShape, mark);
 }
 
 KGraphGraph* KRWzdGraphFinish::BuildYErrorBars(KGraphPage& page, KGraphGraph* graph) {
@@ -567,14 +503,6 @@ void KRWzdGraphFinish::SetAngularAxis(KGraphGraph& graph) {
 }
 
 void KRWzdGraphFinish::SetErrorCalculations(KGraphPlot& plot, LONG style) {
-  auto symbolCode = [](LONG c) -> LONG {
-    if (c == 4 || c == 7) return 300;
-    if (c == 5 || c == 8) return 301;
-    if (c == 6 || c == 9 || c == 11) return 250;
-    return 101;
-  };
-  static const LONG kErrorCodes[] = {102, 103, 95, 99, 101, 0, 302, 303, 210, 225, 275, 290, 304, 305, 306, 307, 300, 301};
-  auto errorCode = [](LONG c) -> LONG { return c >= 0 && c < 18 ? kErrorCodes[c] : 0; };
   const bool onX = style == 4 || style == 6 || style == 11 || style == 15;
   const bool onY = style == 5 || style == 6 || style == 12 || style == 16;
   KGraphTuple& tuple = plot.GetTuple();
@@ -582,9 +510,9 @@ void KRWzdGraphFinish::SetErrorCalculations(KGraphPlot& plot, LONG style) {
     for (LONG d = 1; d <= 2; ++d) {
       if ((d == 1 && !onX) || (d == 2 && !onY)) continue;
       const LONG previous = tuple.SetDimension(d);
-      tuple.SetCalculationKind(symbolCode(m_nSymbolCalc));
-      tuple.SetCalculationKind2(errorCode(m_nErrorCalc1));
-      tuple.SetCalculationKind3(errorCode(m_nErrorCalc2));
+      tuple.SetCalculationKind(SymbolValueCode(m_nSymbolCalc));
+      tuple.SetCalculationKind2(ErrorBarCode(m_nErrorCalc1));
+      tuple.SetCalculationKind3(ErrorBarCode(m_nErrorCalc2));
       tuple.SetDimension(previous > 0 ? previous : 1);
     }
 }

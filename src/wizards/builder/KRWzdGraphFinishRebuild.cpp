@@ -8,82 +8,52 @@
 
 using namespace wzd_builder;
 
-namespace {
-
-LONG ErrorStyle(LONG calc, LONG calculated, LONG flagged, LONG xVariant, LONG plain) {
-  if (IsCalculationOnly(calc)) return calculated;
-  if (calc == 3 || calc == 7 || calc == 8 || calc == 9) return flagged;
-  if (calc == 10 || calc == 11) return xVariant;
-  return plain;
-}
-
-}  // namespace
-
-void KRWzdGraphFinish::RestyleYErrorScatter(KGraphGraph*& graph, KGraphPlot& plot, LONG lineShape, bool keep,
-                                            bool mark) {
-  const LONG style = ErrorStyle(m_nSymbolCalc, 5, 12, 16, 2);
+void KRWzdGraphFinish::RestyleErrorScatter(KGraphGraph*& graph, KGraphPlot& plot, bool x, LONG lineShape, bool keep,
+                                           bool mark) {
+  const LONG plain = x ? 3 : 2;
+  const LONG style = x ? ErrorFamilyStyle(m_nSymbolCalc, 4, 11, 15, plain) : ErrorFamilyStyle(m_nSymbolCalc, 5, 12, 16, plain);
   plot.SetTypeAndStyle(1, style);
-  if (style == 2) {
-    if (keep) return AddColumnSets(plot);
-    SetupPlainErrorScatterPlot(plot);
-  } else {
-    if (keep) {
-      AddColumnSets(plot);
-      return SetErrorCalculations(plot, style);
-    }
-    SetupErrorScatterPlot(plot, style);
+  if (keep) {
+    AddColumnSets(plot);
+    if (style != plain) SetErrorCalculations(plot, style);
+    return;
   }
+  if (style == plain)
+    SetupPlainErrorScatterPlot(plot);
+  else
+    SetupErrorScatterPlot(plot, style);
   KGraphPlot* taken = nullptr;
   if (!TakeNewPlot(graph, taken)) return;
   if (lineShape) SetLineShape(*taken, lineShape);
   if (mark) MarkSpecialPlot(*taken, !IsCalculationOnly(m_nSymbolCalc));
+}
+
+void KRWzdGraphFinish::RestyleYErrorScatter(KGraphGraph*& graph, KGraphPlot& plot, LONG lineShape, bool keep,
+                                            bool mark) {
+  RestyleErrorScatter(graph, plot, false, lineShape, keep, mark);
 }
 
 void KRWzdGraphFinish::RestyleXErrorScatter(KGraphGraph*& graph, KGraphPlot& plot, LONG lineShape, bool keep,
                                             bool mark) {
-  const LONG style = ErrorStyle(m_nSymbolCalc, 4, 11, 15, 3);
-  plot.SetTypeAndStyle(1, style);
-  if (style == 3) {
-    if (keep) return AddColumnSets(plot);
-    SetupPlainErrorScatterPlot(plot);
-  } else {
-    if (keep) {
-      AddColumnSets(plot);
-      return SetErrorCalculations(plot, style);
-    }
-    SetupErrorScatterPlot(plot, style);
-  }
-  KGraphPlot* taken = nullptr;
-  if (!TakeNewPlot(graph, taken)) return;
-  if (lineShape) SetLineShape(*taken, lineShape);
-  if (mark) MarkSpecialPlot(*taken, !IsCalculationOnly(m_nSymbolCalc));
+  RestyleErrorScatter(graph, plot, true, lineShape, keep, mark);
 }
 
-void KRWzdGraphFinish::RestyleYErrorBars(KGraphPlot& plot, bool keep) {
-  const LONG style = ErrorStyle(m_nSymbolCalc, 5, 12, 16, 2);
+void KRWzdGraphFinish::RestyleErrorBars(KGraphPlot& plot, bool x, bool keep) {
+  const LONG plain = x ? 3 : 2;
+  const LONG style = x ? ErrorFamilyStyle(m_nSymbolCalc, 4, 11, 15, plain) : ErrorFamilyStyle(m_nSymbolCalc, 5, 12, 16, plain);
   plot.SetTypeAndStyle(2, style);
   if (keep) {
     AddColumnSets(plot);
-    if (style != 2) SetErrorCalculations(plot, style);
-  } else if (style == 2) {
-    SetupPlainErrorBarPlot(plot, 2);
+    if (style != plain) SetErrorCalculations(plot, style);
+  } else if (style == plain) {
+    SetupPlainErrorBarPlot(plot, x ? 1 : 2);
   } else {
     SetupErrorBarPlot(plot, style);
   }
 }
 
-void KRWzdGraphFinish::RestyleXErrorBars(KGraphPlot& plot, bool keep) {
-  const LONG style = ErrorStyle(m_nSymbolCalc, 4, 11, 15, 3);
-  plot.SetTypeAndStyle(2, style);
-  if (keep) {
-    AddColumnSets(plot);
-    if (style != 3) SetErrorCalculations(plot, style);
-  } else if (style == 3) {
-    SetupPlainErrorBarPlot(plot, 1);
-  } else {
-    SetupErrorBarPlot(plot, style);
-  }
-}
+void KRWzdGraphFinish::RestyleYErrorBars(KGraphPlot& plot, bool keep) { RestyleErrorBars(plot, false, keep); }
+void KRWzdGraphFinish::RestyleXErrorBars(KGraphPlot& plot, bool keep) { RestyleErrorBars(plot, true, keep); }
 
 LONG KRWzdGraphFinish::RebuildPlot(KGraphPage& page, KGraphPlot& plot, LONG keepLook, int index) {
   SelectPlot(index);

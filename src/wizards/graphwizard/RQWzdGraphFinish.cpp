@@ -16,8 +16,11 @@
 #include "platform/core/winbase.h"
 #include "recorder/CRecorder.h"
 #include "wizards/builder/KRWkwDataSource.h"
+#include "wizards/builder/KRWzdBuilderCommon.h"
 #include "wizards/builder/WzdStrings.h"
 #include "worksheet/KDataView.h"
+
+using wzd_builder::ErrorBarCalcOfCode;
 
 namespace {
 
@@ -33,29 +36,6 @@ double AngleOf(const std::string& text) {
   const double v = std::strtod(text.c_str(), &end);
   if (end == text.c_str() || *end != 0 || errno == ERANGE) return 0.0;
   return v;
-}
-
-// The reverse of the error-bar engine codes.
-LONG ErrorCalcOfCode(LONG code) {
-  switch (code) {
-    case 95: return 2;
-    case 99: return 3;
-    case 101: return 4;
-    case 103: return 1;
-    case 210: return 8;
-    case 225: return 9;
-    case 275: return 10;
-    case 290: return 11;
-    case 300: return 16;
-    case 301: return 17;
-    case 302: return 6;
-    case 303: return 7;
-    case 304: return 12;
-    case 305: return 13;
-    case 306: return 14;
-    case 307: return 15;
-    default: return 0;
-  }
 }
 
 LONG TupleValue(KGraphPlot& plot, LONG dimension, LONG id) {
@@ -152,8 +132,8 @@ void RQWzdGraphFinish::ReadExistingPlot(WzdChoices& record, LONG style, LONG for
   record.errorBarCalc1 = record.errorBarCalc2 = 0;
   if (calc == 0 || (calc >= 3 && calc <= 11)) {
     const LONG dimension = (engineStyle == 11 || engineStyle == 15 || engineStyle == 4) ? 1 : 2;
-    record.errorBarCalc1 = ErrorCalcOfCode(TupleValue(plot, dimension, 2329));
-    record.errorBarCalc2 = ErrorCalcOfCode(TupleValue(plot, dimension, 2330));
+    record.errorBarCalc1 = ErrorBarCalcOfCode(TupleValue(plot, dimension, 2329));
+    record.errorBarCalc2 = ErrorBarCalcOfCode(TupleValue(plot, dimension, 2330));
   }
   if (CatalogIsPolarStyle(style)) {
     KGraphGraph graph;
@@ -377,6 +357,23 @@ KGraphGraph* RQWzdHistogramFinish::BuildPlot(KGraphPage& page, KGraphGraph* grap
 // ---------------------------------------------------------------------------
 // Launch
 
+WzdLaunchBlock MakeGraphWizardLaunchBlock(WzdFinish* finish, CView* view) {
+  WzdLaunchBlock block;
+  char module[WZD_PATH_CHARS * 2] = {};
+  ::GetModuleFileNameA(nullptr, module, sizeof module);
+  std::string directory = module;
+  const size_t slash = directory.find_last_of("/\\");
+  directory = slash == std::string::npos ? std::string() : directory.substr(0, slash);
+  // A longer path is cut: the sheet reads no definition file.
+  std::snprintf(block.definitionPath, sizeof block.definitionPath, "%s/%s", directory.c_str(), kWizardDefinitionFile);
+  std::snprintf(block.wizardFile, sizeof block.wizardFile, "%s", kWizardFile);
+  block.finish = finish;
+  block.captionId = kCreateGraphCaption;
+  block.view = view;
+  block.application = AfxGetApp();
+  return block;
+}
+
 void LaunchGraphWizard(KDataView* view, int mode, LONG style, PAGEHANDLE plot, HWND pageWindow, WPARAM option) {
   if (gGraphWizardSheet) {
     if (gGraphWizardSheet->GetSafeHwnd()) gGraphWizardSheet->ShowWindow(SW_SHOWNORMAL);
@@ -392,19 +389,7 @@ void LaunchGraphWizard(KDataView* view, int mode, LONG style, PAGEHANDLE plot, H
   }
   // The sheet deletes the finish object, which deletes its data source.
   finish->m_bOwnsDataSource = 1;
-  WzdLaunchBlock block;
-  char module[WZD_PATH_CHARS * 2] = {};
-  ::GetModuleFileNameA(nullptr, module, sizeof module);
-  std::string directory = module;
-  const size_t slash = directory.find_last_of("/\\");
-  directory = slash == std::string::npos ? std::string() : directory.substr(0, slash);
-  const std::string path = directory + "/" + kWizardDefinitionFile;
-  std::snprintf(block.definitionPath, sizeof block.definitionPath, "%s", path.c_str());
-  std::snprintf(block.wizardFile, sizeof block.wizardFile, "%s", kWizardFile);
-  block.finish = finish;
-  block.captionId = kCreateGraphCaption;
-  block.view = view;
-  block.application = AfxGetApp();
+  WzdLaunchBlock block = MakeGraphWizardLaunchBlock(finish, view);
   void* memory = ::operator new(WzdSheetObjectSize(), std::nothrow);
   if (!memory) {
     delete finish;

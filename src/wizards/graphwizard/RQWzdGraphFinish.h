@@ -67,6 +67,10 @@ class RQWzdHistogramFinish : public KRWzdGraphFinish {
   int m_nKind = 6;
 };
 
+// The launch block of a Graph Wizard sheet over the view: the definition
+// file beside the program, the wizard file, the finish object, the caption.
+WzdLaunchBlock MakeGraphWizardLaunchBlock(WzdFinish* finish, CView* view);
+
 // The one open Graph Wizard sheet's launch: shows the open sheet again, or
 // opens a new one over the view (mode 0 new graph, 1 add plots, 2 modify
 // the plot of the page window).
