@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engines/catalog/catalog.h"
+#include "equations/ploteq/CQuickTransforms.h"
 #include "foundation/KError.h"
 #include "graph/KGraphObject.h"
 #include "graph/KPageClientItem.h"
@@ -45,6 +46,8 @@ ON_COMMAND(ID_WKS_SMOOTH_2D, &KRQVDWClientItemView::OnSmooth2D)
 ON_UPDATE_COMMAND_UI(ID_WKS_SMOOTH_2D, &KRQVDWClientItemView::OnUpdateColumnCommand)
 ON_COMMAND(ID_WKS_SMOOTH_3D, &KRQVDWClientItemView::OnSmooth3D)
 ON_UPDATE_COMMAND_UI(ID_WKS_SMOOTH_3D, &KRQVDWClientItemView::OnUpdateColumnCommand)
+ON_COMMAND(ID_WKS_QUICK_TRANSFORM, &KRQVDWClientItemView::OnQuickTransform)
+ON_UPDATE_COMMAND_UI(ID_WKS_QUICK_TRANSFORM, &KRQVDWClientItemView::OnUpdateQuickTransform)
 ON_MESSAGE(WM_KR_START_GRAPH_GURU, &KRQVDWClientItemView::OnStartGuruMessage)
 ON_MESSAGE(WM_KR_GRAPH_STYLE, &KRQVDWClientItemView::OnGraphStyleMessage)
 ON_MESSAGE(WM_KR_LBUTTONRELEASED, &KRQVDWClientItemView::OnPickMessage)
@@ -214,6 +217,14 @@ LRESULT KRQVDWClientItemView::OnPickMessage(WPARAM wParam, LPARAM lParam) {
   if (gModelessPicker)
     if (KPickerPick pick = ColumnWizardHooks().pickForPicker) pick(this);
   return OnReturnFocusToWizard(wParam, lParam);
+}
+
+void KRQVDWClientItemView::OnQuickTransform() {
+  if (IsNoWizardOpen()) CQuickTransforms::Open(this);
+}
+
+void KRQVDWClientItemView::OnUpdateQuickTransform(CCmdUI* ui) {
+  if (ui) ui->Enable(IsNoWizardOpen());
 }
 
 void KRQVDWClientItemView::OnCreateGraph() { SendMessage(WM_KR_START_GRAPH_GURU, 0, kAnyGraphStyle); }

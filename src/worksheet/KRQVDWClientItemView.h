@@ -28,6 +28,7 @@ constexpr UINT ID_WKS_INTERPOLATE_MESH = 32819;
 constexpr UINT ID_WKS_NORMALIZE_TERNARY = 32937;
 constexpr UINT ID_WKS_SMOOTH_2D = 34029;
 constexpr UINT ID_WKS_SMOOTH_3D = 34030;
+constexpr UINT ID_WKS_QUICK_TRANSFORM = 34028;
 
 // Graph style "any" of messages 1226 and 1227, and the modes in the high word.
 constexpr LONG kAnyGraphStyle = 2000;
@@ -83,6 +84,10 @@ class KRQVDWClientItemView : public KDWItemView {
   void OnSmooth3D() { RunGuruCommand(kGuruCommandSmooth3D); }
   // Enabled while no wizard is open and the command's operation is installed.
   void OnUpdateColumnCommand(CCmdUI* ui);
+  // Quick Transform (Shift+F10): the modeless dialog over this worksheet
+  // while no wizard or picking window is open.
+  void OnQuickTransform();
+  void OnUpdateQuickTransform(CCmdUI* ui);
   void OnUpdateAddPlot(CCmdUI* ui);
   void OnUpdateAddAxis(CCmdUI* ui);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engines/catalog/catalog.h"
+#include "equations/ploteq/CQuickTransforms.h"
 #include "graph/KPageClientItemView.h"
 #include "recorder/CRecorder.h"
 #include "tests/wizards/wizard_fixture.h"
@@ -318,6 +319,26 @@ TEST_F(GraphGuru, DoubleClickingAChoiceMovesToTheNextPage) {
   wizard->SendMessage(WM_COMMAND, MAKEWPARAM(KBaseWizardDialog::kColumnList, LBN_DBLCLK),
                       reinterpret_cast<LPARAM>(wizard->m_columnList.GetSafeHwnd()));
   EXPECT_EQ(Guru()->GetPage(), kGuruPageColumns);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphGuru, QuickTransformOpensOverTheWorksheetAndHoldsOffTheWizards) {
+  FillColumns(1);
+  EXPECT_EQ(Enabled(ID_WKS_QUICK_TRANSFORM), TRUE);
+  view_->SendMessage(WM_COMMAND, ID_WKS_QUICK_TRANSFORM, 0);
+  CQuickTransforms* dialog = CQuickTransforms::Current();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(gModelessPicker, nullptr);
+  EXPECT_EQ(Enabled(ID_WKS_QUICK_TRANSFORM), FALSE);
+  EXPECT_EQ(Enabled(ID_WKS_HISTOGRAM), FALSE);
+  view_->SendMessage(WM_COMMAND, ID_WKS_HISTOGRAM, 0);
+  EXPECT_EQ(gColumnWizard, nullptr);
+  dialog->DestroyWindow();
+  Pump();
+  EXPECT_EQ(gModelessPicker, nullptr);
 }
 
 }  // namespace
