@@ -44,9 +44,16 @@ class KAutoSmoothers : public Object {
   ~KAutoSmoothers() override = default;
   BOOL Run();
 
+  // The views while their windows still stand (a closed worksheet or page
+  // leaves this object behind).
+  KDataView* LiveDataView() const;
+  KPageClientItemView* LivePageView() const;
+
   std::unique_ptr<CSmoother> m_pSmoother;
   KDataView* m_pDataView;
   KPageClientItemView* m_pPageView;
+  HWND m_hDataView = nullptr;
+  HWND m_hPageView = nullptr;
   PAGEHANDLE m_hPage = 0;
   PAGEHANDLE m_hCurrentGraph = 0;
   LONG m_nDimension = 0;
@@ -66,7 +73,10 @@ class KAutoSmoothers : public Object {
 };
 
 KAutoSmoothers::KAutoSmoothers(KDataView* dataView, KPageClientItemView* pageView)
-    : m_pDataView(dataView), m_pPageView(pageView) {
+    : m_pDataView(dataView),
+      m_pPageView(pageView),
+      m_hDataView(dataView ? dataView->GetSafeHwnd() : nullptr),
+      m_hPageView(pageView ? pageView->GetSafeHwnd() : nullptr) {
   auto longProperty = [](LONG& field) {
     return [&field](DispatchCall& c, VARIANT* r) {
       if (!c.value) return SetLong(r, field);
@@ -136,6 +146,16 @@ KAutoSmoothers::KAutoSmoothers(KDataView* dataView, KPageClientItemView* pageVie
   });
 }
 
+KDataView* KAutoSmoothers::LiveDataView() const {
+  if (!m_pDataView || !m_hDataView || !::IsWindow(m_hDataView)) return nullptr;
+  return CWnd::FromHandlePermanent(m_hDataView) == m_pDataView ? m_pDataView : nullptr;
+}
+
+KPageClientItemView* KAutoSmoothers::LivePageView() const {
+  if (!m_pPageView || !m_hPageView || !::IsWindow(m_hPageView)) return nullptr;
+  return CWnd::FromHandlePermanent(m_hPageView) == m_pPageView ? m_pPageView : nullptr;
+}
+
 void KAutoSmoothers::InitFromPage() {
   if (!m_pPageView) return;
   m_hPage = m_pPageView->GetPage();
@@ -167,7 +187,10 @@ void KAutoSmoothers::InitFromPage() {
 }
 
 BOOL KAutoSmoothers::Run() {
-  if (!m_pSmoother) m_pSmoother = std::make_unique<CSmoother>(m_pDataView, nullptr);
+  KDataView* dataView = LiveDataView();
+  KPageClientItemView* pageView = LivePageView();
+  if (!dataView) m_pSmoother.reset();
+  if (!m_pSmoother) m_pSmoother = std::make_unique<CSmoother>(dataView, nullptr);
   CSmoother& s = *m_pSmoother;
   if (m_nZSource == 0 && m_nYSource > 0 && m_nXSource >= 0)
     m_nDimension = 2;
@@ -228,9 +251,9 @@ BOOL KAutoSmoothers::Run() {
     settings.XIntervals = m_nXIntervals;
   }
 
-  if (m_bAddToGraph && (!m_pPageView || !m_hCurrentGraph)) Raise("The Add To Graph option does not apply.");
-  s.currentGraph = m_hCurrentGraph;
-  s.currentPageView = m_pPageView;
+  if (m_bAddToGraph && (!pageView || !m_hCurrentGraph)) Raise("The Add To Graph option does not apply.");
+  s.currentGraph = pageView ? m_hCurrentGraph : 0;
+  s.currentPageView = pageView;
   s.plotOptions = (m_bCreateGraph ? kSmoothCreateGraph : 0) | (m_bAddToGraph ? kSmoothAddToGraph : 0);
   s.plotRawData = m_bPlotRawData ? 1 : 0;
   s.finalRun = 1;

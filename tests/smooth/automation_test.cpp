@@ -191,3 +191,20 @@ TEST_F(SmoothersTest, MembersMatchTheTypeLibrary) {
 }
 
 }  // namespace
+
+#include "notebook/KNBDirectoryEntry.h"
+
+namespace {
+
+// An object outlives its worksheet's window: Run then reports bad data.
+TEST_F(SmoothersTest, RunAfterTheWorksheetClosedIsRefused) {
+  Curve();
+  KNBDirectoryEntry* entry = doc_->FindEntry(worksheet_->GetName());
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(entry->CloseItem());
+  view_ = nullptr;
+  table_ = nullptr;
+  EXPECT_EQ(Run(), "Invalid worksheet data.");
+}
+
+}  // namespace
