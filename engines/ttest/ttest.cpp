@@ -63,8 +63,8 @@ void AddGroup(std::string& out, const char* label, const char* name, const TTest
   out += name;
   out += "\r\n";
   out += "    N = " + Number(g.count) + ", missing = " + Number(g.missing) + "\r\n";
-  out += "    Mean = " + Number(g.mean) + ", standard deviation = " + Number(g.stdDev) +
-         ", standard error = " + Number(g.stdErr) + ", median = " + Number(g.median) + "\r\n";
+  out += "    Mean = " + Number(g.mean) + ", median = " + Number(g.median) + "\r\n";
+  out += "    Standard deviation = " + Number(g.stdDev) + ", standard error = " + Number(g.stdErr) + "\r\n";
 }
 
 }  // namespace
