@@ -8,6 +8,7 @@
 #include "graph/KGraphObject.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
+#include "graph/KRQVPageClientItemView.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "recorder/CRecorder.h"
@@ -48,6 +49,8 @@ ON_COMMAND(ID_WKS_SMOOTH_3D, &KRQVDWClientItemView::OnSmooth3D)
 ON_UPDATE_COMMAND_UI(ID_WKS_SMOOTH_3D, &KRQVDWClientItemView::OnUpdateColumnCommand)
 ON_COMMAND(ID_WKS_QUICK_TRANSFORM, &KRQVDWClientItemView::OnQuickTransform)
 ON_UPDATE_COMMAND_UI(ID_WKS_QUICK_TRANSFORM, &KRQVDWClientItemView::OnUpdateQuickTransform)
+ON_COMMAND(ID_WKS_GRAPH_PROPERTIES, &KRQVDWClientItemView::OnGraphProperties)
+ON_UPDATE_COMMAND_UI(ID_WKS_GRAPH_PROPERTIES, &KRQVDWClientItemView::OnUpdateGraphProperties)
 ON_MESSAGE(WM_KR_START_GRAPH_GURU, &KRQVDWClientItemView::OnStartGuruMessage)
 ON_MESSAGE(WM_KR_GRAPH_STYLE, &KRQVDWClientItemView::OnGraphStyleMessage)
 ON_MESSAGE(WM_KR_LBUTTONRELEASED, &KRQVDWClientItemView::OnPickMessage)
@@ -225,6 +228,26 @@ void KRQVDWClientItemView::OnQuickTransform() {
 
 void KRQVDWClientItemView::OnUpdateQuickTransform(CCmdUI* ui) {
   if (ui) ui->Enable(IsNoWizardOpen());
+}
+
+namespace {
+
+KRQVPageClientItemView* FirstPageView(KDWDocItem* worksheet) {
+  auto* page = worksheet ? dynamic_cast<KPageClientItem*>(worksheet->GetFirstAttachedPage()) : nullptr;
+  return page ? dynamic_cast<KRQVPageClientItemView*>(page->GetView()) : nullptr;
+}
+
+}  // namespace
+
+void KRQVDWClientItemView::OnGraphProperties() {
+  KRQVPageClientItemView* pageView = FirstPageView(GetWorksheetItem());
+  if (!pageView) return;
+  if (CFrameWnd* frame = pageView->GetParentFrame()) ::BringWindowToTop(frame->GetSafeHwnd());
+  pageView->OpenGraphProperties(0);
+}
+
+void KRQVDWClientItemView::OnUpdateGraphProperties(CCmdUI* ui) {
+  if (ui) ui->Enable(FirstPageView(GetWorksheetItem()) && PageViewHooks().graphProperties);
 }
 
 void KRQVDWClientItemView::OnCreateGraph() { SendMessage(WM_KR_START_GRAPH_GURU, 0, kAnyGraphStyle); }

@@ -8,6 +8,7 @@
 #include "engines/catalog/catalog.h"
 #include "equations/ploteq/CQuickTransforms.h"
 #include "graph/KPageClientItemView.h"
+#include "graph/KRQVPageClientItemView.h"
 #include "recorder/CRecorder.h"
 #include "tests/wizards/wizard_fixture.h"
 #include "wizards/InstallWizards.h"
@@ -29,7 +30,7 @@ class GraphGuru : public wizards_test::WizardTest {
     saved_ = ColumnWizardHooks();
     InstallColumnWizards();
     // Graph pages open in a window, as in the program.
-    pages_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KPageClientItemView));
+    pages_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KRQVPageClientItemView));
     KPageClientItem::SetDocTemplate(pages_);
   }
   void TearDown() override {
@@ -339,6 +340,32 @@ TEST_F(GraphGuru, QuickTransformOpensOverTheWorksheetAndHoldsOffTheWizards) {
   dialog->DestroyWindow();
   Pump();
   EXPECT_EQ(gModelessPicker, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphGuru, GraphPropertiesOpenOnTheWorksheetsPage) {
+  EXPECT_EQ(Enabled(ID_WKS_GRAPH_PROPERTIES), FALSE) << "no page yet";
+  FillColumns(2, 3);
+  Select(0, 0, 1, 2);
+  Start(kGuruCommandGraph, 1);
+  ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 3), 0);
+  Next();
+  Finish();
+  EXPECT_EQ(Enabled(ID_WKS_GRAPH_PROPERTIES), FALSE) << "no property dialogs";
+
+  const KPageViewHooks saved = PageViewHooks();
+  int opened = -1;
+  PageViewHooks().graphProperties = [&](CView*, HWND, int tab, CRecorder*) {
+    opened = tab;
+    return 0;
+  };
+  EXPECT_EQ(Enabled(ID_WKS_GRAPH_PROPERTIES), TRUE);
+  view_->SendMessage(WM_COMMAND, ID_WKS_GRAPH_PROPERTIES, 0);
+  EXPECT_EQ(opened, 0);
+  PageViewHooks() = saved;
 }
 
 }  // namespace
