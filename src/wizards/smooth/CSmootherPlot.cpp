@@ -109,6 +109,9 @@ void CSmoother::PlotResult(bool addTo) {
     if (!CreatePreviewPage()) return;
     madePage = true;
   }
+  // The page item may have made its page again (a window opened on it).
+  if (!addTo && previewPage)
+    if (auto* item = dynamic_cast<KPageClientItem*>(previewPageItem)) previewPage->FromHandle(item->GetPage());
   KGraphPage currentPage;
   KGraphPage* page = previewPage;
   if (addTo) {
