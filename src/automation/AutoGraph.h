@@ -20,6 +20,7 @@
 #include "graph/KGraphObject.h"
 
 class KAutoGraphObjects;
+class KDataView;
 class KPageClientItemView;
 
 class KAutoGraphObject : public automation::Object {
@@ -294,3 +295,8 @@ class KAutoGraphItem : public KAutoDataItem {
   LRESULT SendPageMessage(UINT message, WPARAM wParam, LPARAM lParam, PAGEHANDLE restore, PAGEHANDLE override);
   KAutoGraphObjects* m_pGraphPages = nullptr;  // not counted
 };
+
+// A new GraphWizard object (one reference for the caller) over a
+// worksheet's data view: the Graph Wizard sheet run modally to learn the
+// range of columns the user picks.
+IDispatch* NewAutoGraphWizard(KDataView* view);

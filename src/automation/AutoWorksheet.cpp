@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "automation/AutoGraph.h"
 #include "automation/AutoObjects.h"
 #include "automation/AutoPlotEquation.h"
 #include "automation/AutoSmoother.h"
@@ -177,7 +178,6 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
   for (const char* name : {"XMin", "XMax", "YMin", "YMax", "XIntervals", "YIntervals", "Weight"}) meshArgs.push_back(name);
   std::vector<std::string> ternaryArgs = columnArgs;
   ternaryArgs.push_back("Scale");
-  auto nothing = [](DispatchCall&, VARIANT* r) { SetDispatch(r, nullptr); };
 
   std::vector<DispatchMember> own = {
       {"NumberFormat", 2001, MemberKind::Property, {}, 0,
@@ -287,8 +287,8 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
          WriteColumn(table, op.out[1], ys);
          WriteColumn(table, op.out[2], zs);
        }},
-      // The equation plotting and graph wizard objects work on this item's
-      // view once they exist; until then the calls give Nothing.
+      // The smoothing, equation plotting and graph wizard objects work on
+      // this item's view.
       {"CreateSmoother", 2506, MemberKind::Method, {}, 0,
        [this](DispatchCall&, VARIANT* r) {
          auto* view = dynamic_cast<KDataView*>(GetItemView());
@@ -311,7 +311,8 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
          // cells back where other rows stand now.
          view->StopUndoHere();
        }},
-      {"GraphWizard", 2509, MemberKind::Method, {}, 0, nothing},
+      {"GraphWizard", 2509, MemberKind::Method, {}, 0,
+       [this](DispatchCall&, VARIANT* r) { SetDispatch(r, NewAutoGraphWizard(dynamic_cast<KDataView*>(GetItemView()))); }},
   };
   for (DispatchMember& m : own) members.push_back(std::move(m));
   return members;

@@ -245,6 +245,13 @@ TEST_F(AutomationTypeLib, GraphAndFitObjectsMatchTheirDispatchInterfaces) {
       auto* results = new KAutoFitResults(dynamic_cast<KAutoFitItem*>(fit.Disp()));
       ExpectMatches(lib, results, "FitResults");
       results->Release();
+
+      KDWItemView* sheet = nullptr;
+      for (KItem* i : doc->GetItems())
+        if (auto* w = dynamic_cast<KDWDocItem*>(i)) sheet = dynamic_cast<KDWItemView*>(w->GetView());
+      IDispatch* wizard = NewAutoGraphWizard(sheet);
+      ExpectMatches(lib, wizard, "GraphWizard");
+      wizard->Release();
     }
     CloseDoc(doc);
     KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
