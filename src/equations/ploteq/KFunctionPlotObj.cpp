@@ -11,10 +11,10 @@
 #include "equations/KFitSettings.h"
 #include "equations/KRootFinder.h"
 #include "equations/KUserDefinedTransform.h"
+#include "equations/ploteq/KFunctionEntry.h"
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
 #include "foundation/MessageBox.h"
-#include "foundation/NumberFormat.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KItemView.h"
@@ -59,18 +59,6 @@ std::string Trim(const std::string& text) {
   const size_t b = text.find_first_not_of(' ');
   if (b == std::string::npos) return {};
   return text.substr(b, text.find_last_not_of(' ') - b + 1);
-}
-
-// Commas of the generated cell forms become the locale's list separator
-// when it is set and differs from the decimal point.
-std::string LocalCommas(std::string text) {
-  char list[8] = {}, decimal[8] = {};
-  GetListSeparator(list, sizeof list);
-  GetDecimalSeparator(decimal, sizeof decimal);
-  if (!*list || std::string(list) == decimal) return text;
-  std::string out;
-  for (char c : text) c == ',' ? out += list : out += c;
-  return out;
 }
 
 // Each CR LF-ended line of a parameter text with "name=value".
@@ -228,7 +216,7 @@ std::string KFunctionPlotObj::ProgramText(LONG rows) const {
   std::snprintf(line, sizeof line, "for %s=1 to %ld do\r\n", loop.c_str(), static_cast<long>(rows));
   text += line;
   auto cell = [&loop](uint32_t column) {
-    return LocalCommas("cell(" + std::to_string(column + 1) + "," + loop + ")");
+    return function_entry::LocalCommas("cell(" + std::to_string(column + 1) + "," + loop + ")");
   };
   text += XVarName + " = " + cell(XColumn) + "\r\n";
   if (Dimension == 2) text += YVarName + " = " + cell(YColumn) + "\r\n";

@@ -1,0 +1,110 @@
+#include "equations/ploteq/KFunctionEntry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "foundation/KCellValue.h"
+#include "foundation/KDataTable.h"
+#include "foundation/NumberFormat.h"
+
+namespace function_entry {
+
+namespace {
+
+// The palette's templates in the order they are searched.
+const char* const kTemplates[] = {
+    "col(?)",      "cell(?,?)",  "row(?)",      "+",         "-",        "/",
+    "*",           "^",          "( )(?)",      "abs(?)",    "exp(?)",   "ln(?)",
+    "log(?)",      "sqrt(?)",    "min(?)",      "max(?)",    "stddev(?)", "stderr(?)",
+    "int(?)",      "prec(?,?,0)", "round(?,?,0)", "data(?,?,1)", "gaussian(?,0/0,0,1)", "random(?,0/0,0,1)",
+    "cos(?)",      "sin(?)",     "tan(?)",      "arccos(?)", "arcsin(?)", "arctan(?)",
+    "mean(?)",     "inv(?)",     "block(?,?,?,?)", "factorial(?)", "total(?)", "sum(?)",
+    "diff(?)",
+};
+
+std::string Fixed(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%f", value);
+  return buffer;
+}
+
+}  // namespace
+
+std::string LocalCommas(std::string text) {
+  char list[8] = {}, decimal[8] = {};
+  GetListSeparator(list, sizeof list);
+  GetDecimalSeparator(decimal, sizeof decimal);
+  if (!*list || std::string(list) == decimal) return text;
+  std::string out;
+  for (char c : text) c == ',' ? out += list : out += c;
+  return out;
+}
+
+std::string ReferenceText(const RECT& s) {
+  const LONG left = std::min(s.left, s.right), right = std::max(s.left, s.right);
+  const LONG top = std::min(s.top, s.bottom), bottom = std::max(s.top, s.bottom);
+  const bool whole = top == 0 && bottom >= kWholeColumnRows - 1;
+  char text[128];
+  if (left == right && whole)
+    std::snprintf(text, sizeof text, "col(%ld)", static_cast<long>(left + 1));
+  else if (left == right && top == bottom)
+    std::snprintf(text, sizeof text, "cell(%ld,%ld)", static_cast<long>(left + 1), static_cast<long>(top + 1));
+  else if (left == right)
+    std::snprintf(text, sizeof text, "col(%ld,%ld,%ld)", static_cast<long>(left + 1), static_cast<long>(top + 1),
+                  static_cast<long>(bottom + 1));
+  else if (!whole)
+    std::snprintf(text, sizeof text, "block(%ld,%ld,%ld,%ld)", static_cast<long>(left + 1),
+                  static_cast<long>(top + 1), static_cast<long>(right + 1), static_cast<long>(bottom + 1));
+  else
+    std::snprintf(text, sizeof text, "col(%ld)", static_cast<long>(left + 1));
+  return LocalCommas(text);
+}
+
+void ColumnMinMax(KDataTable* table, LONG column, std::string& minimum, std::string& maximum) {
+  double lo = INFINITY, hi = -INFINITY;
+  const LONG length = table ? table->GetColumnLength(column) : 0;
+  constexpr LONG kBlock = 4096;
+  for (LONG row = 0; row < length; row += kBlock) {
+    const LONG n = std::min(kBlock, length - row);
+    std::vector<KCellValue> cells(static_cast<size_t>(n));
+    if (FAILED(table->GetCells(row, column, cells.data(), n))) break;
+    for (const KCellValue& cell : cells) {
+      if (!cell.IsNumber()) continue;
+      const double v = cell.GetDouble();
+      if (!std::isfinite(v)) continue;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  if (lo > hi) lo = hi = 0.0;
+  minimum = Fixed(lo);
+  maximum = Fixed(hi);
+}
+
+bool PaletteInsertion(const std::string& caption, Insertion& out) {
+  if (caption.empty()) return false;
+  for (const char* candidate : kTemplates) {
+    const std::string t = candidate;
+    if (t.find(caption) == std::string::npos) continue;
+    if (t[0] == '(') {
+      // "( )(?)": the parentheses with the question mark selected.
+      out.text = LocalCommas(t.substr(3));
+      out.selectionStart = 1, out.selectionEnd = 2;
+    } else if (t.find('(') == std::string::npos) {
+      out.text = t;
+      out.selectionStart = out.selectionEnd = static_cast<int>(t.size());
+    } else {
+      out.text = LocalCommas(t);
+      const size_t open = out.text.find('(');
+      const size_t stop = out.text.find_first_of(LocalCommas(",") + ")", open + 1);
+      out.selectionStart = static_cast<int>(open + 1);
+      out.selectionEnd = static_cast<int>(stop);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace function_entry

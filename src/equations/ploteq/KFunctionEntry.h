@@ -1,0 +1,43 @@
+// What the function dialogs insert into the edit the user types an
+// expression in: the reference text of a worksheet selection ("col(3)",
+// "cell(2,5)", "col(2,1,10)", "block(1,1,2,10)"), the smallest and largest
+// number of a clicked column, and the template of a Functions palette
+// button with the part the user fills in next selected. Commas become the
+// locale's list separator when that is set and differs from the decimal
+// separator.
+#pragma once
+
+#include <string>
+
+#include "platform/core/windef.h"
+
+class KDataTable;
+
+namespace function_entry {
+
+// The rows of a whole column.
+constexpr LONG kWholeColumnRows = 32000000;
+
+// The reference text of a selection (zero-based left column, top row,
+// right column, bottom row; a bottom row of kWholeColumnRows - 1 or more
+// reads as the whole column).
+std::string ReferenceText(const RECT& selection);
+
+// The smallest and largest finite number of a column as "%f" texts (both
+// the text of 0 when the column holds none).
+void ColumnMinMax(KDataTable* table, LONG column, std::string& minimum, std::string& maximum);
+
+// A palette button's insertion: the text and the selection in it (start,
+// end) that the edit shows afterwards. False when no template holds the
+// caption.
+struct Insertion {
+  std::string text;
+  int selectionStart = 0;
+  int selectionEnd = 0;
+};
+bool PaletteInsertion(const std::string& caption, Insertion& out);
+
+// Commas of a generated text as the locale wants them.
+std::string LocalCommas(std::string text);
+
+}  // namespace function_entry

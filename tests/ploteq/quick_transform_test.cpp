@@ -1,0 +1,85 @@
+// The Quick Transform dialog over a worksheet: a run writes the cells, both
+// sides' histories go to the settings file, and the runs are recorded as
+// one QuickTransform block when the dialog closes.
+#include "equations/ploteq/CQuickTransforms.h"
+#include "foundation/Settings.h"
+#include "recorder/CRecorder.h"
+#include "tests/ploteq/ploteq_fixture.h"
+
+namespace {
+
+using ploteq_test::PlotTest;
+
+class QuickTransform : public PlotTest {
+ protected:
+  CQuickTransforms* OpenDialog() {
+    auto* view = dynamic_cast<KPickeeView*>(worksheet_->GetView());
+    CQuickTransforms* dialog = CQuickTransforms::Open(view);
+    EXPECT_NE(dialog, nullptr);
+    return dialog;
+  }
+  static void Run(CQuickTransforms* dialog, const char* left, const char* right) {
+    ::SetWindowTextA(::GetDlgItem(dialog->GetSafeHwnd(), CQuickTransforms::kLeft), left);
+    ::SetWindowTextA(::GetDlgItem(dialog->GetSafeHwnd(), CQuickTransforms::kRight), right);
+    dialog->SendMessage(WM_COMMAND, IDOK, 0);
+  }
+  static std::string Setting(const char* section, int n) {
+    char key[16], value[256] = {};
+    std::snprintf(key, sizeof key, "TF_%d", n);
+    GetIniString(section, key, "", value, sizeof value);
+    return value;
+  }
+};
+
+TEST_F(QuickTransform, RunsKeepOneHistoryEntryEachAndAreRecordedOnClose) {
+  WriteIniString("QuickTransforms RHS", "TF_1", "D.col(1)*2");
+  WriteIniString("QuickTransforms RHS", "TF_2", "R");
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  CQuickTransforms::SetUnits(1);
+  CQuickTransforms* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(IsNoWizardOpen());
+  HWND right = ::GetDlgItem(dialog->GetSafeHwnd(), CQuickTransforms::kRight);
+  EXPECT_EQ(::SendMessageA(right, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(::SendMessageA(right, CB_GETITEMDATA, 0, 0), 0);  // "D.": degrees
+  Run(dialog, "col(2)", "data(1,4)");
+  Run(dialog, "col(2)", "data(1,4)");
+  EXPECT_EQ(Cell(3, 1), 4.0);
+  EXPECT_EQ(Setting("QuickTransforms RHS", 1), "R.data(1,4)");
+  EXPECT_EQ(Setting("QuickTransforms RHS", 2), "D.col(1)*2");
+  EXPECT_EQ(Setting("QuickTransforms LHS", 1), "col(2)");
+  EXPECT_EQ(Setting("QuickTransforms LHS", 2), "");
+  dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(CQuickTransforms::Current(), nullptr);
+  EXPECT_TRUE(IsNoWizardOpen());
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(recorder.m_strText,
+            "Dim QuickTransform As Object\r\n"
+            "Set QuickTransform = ActiveDocument.NotebookItems.Add(CT_TRANSFORM)\r\n"
+            "QuickTransform.Open\r\n"
+            "QuickTransform.Text = \"col(2)=data(1,4)\"\r\n"
+            "QuickTransform.TrigUnit = 0\r\n"
+            "QuickTransform.Execute\r\n"
+            "QuickTransform.Text = \"col(2)=data(1,4)\"\r\n"
+            "QuickTransform.TrigUnit = 0\r\n"
+            "QuickTransform.Execute\r\n"
+            "QuickTransform.Close(False)\r\n");
+}
+
+TEST_F(QuickTransform, KeepsTheTenMostRecentEntries) {
+  CQuickTransforms::SetUnits(0);
+  CQuickTransforms* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  for (int i = 1; i <= 11; ++i) Run(dialog, "col(1)", ("data(1," + std::to_string(i) + ")").c_str());
+  EXPECT_EQ(Setting("QuickTransforms RHS", 1), "D.data(1,11)");
+  EXPECT_EQ(Setting("QuickTransforms RHS", 10), "D.data(1,2)");
+  EXPECT_EQ(Setting("QuickTransforms RHS", 11), "");
+  // A failing run changes no history.
+  Run(dialog, "col(1)", "data(1,");
+  EXPECT_EQ(Setting("QuickTransforms RHS", 1), "D.data(1,11)");
+  dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
+}  // namespace
