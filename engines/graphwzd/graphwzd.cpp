@@ -313,7 +313,8 @@ BOOL WzdBaseWizardSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     if (LOWORD(wParam) == IDCANCEL) {
-      if (WzdBaseDataSource* source = GetDataSource()) source->EndViewGuru();
+      // Also the close the worksheet view posts as it goes: the view may be
+      // gone already, so nothing of it is touched.
       DestroyWindow();
       return TRUE;
     }

@@ -43,6 +43,14 @@ TEST_F(GraphWizardTest, OneSheetAtATimeAndCancelClosesIt) {
   EXPECT_TRUE(sheet->IsWindowVisible()) << "shown again";
   Click(sheet->m_hWnd, IDCANCEL);
   EXPECT_EQ(gGraphWizardSheet, nullptr);
+
+  // A closing worksheet posts the sheet a close.
+  LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+  ASSERT_NE(OpenSheet(), nullptr);
+  gGraphWizardSheet->PostMessage(WM_CLOSE);
+  MSG msg;
+  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+  EXPECT_EQ(gGraphWizardSheet, nullptr);
 }
 
 TEST_F(GraphWizardTest, FinishBuildsTheChosenGraphFromPickedColumnsAndRecordsIt) {
