@@ -566,7 +566,11 @@ BOOL CGraphLayout::OnInitDialog() {
   HWND page = m_pView ? m_pView->GetPageWindow() : nullptr;
   m_color.SubclassDlgItem(kColor, this);
   m_color.AddStandardColors();
-  m_color.SelectColor(page ? static_cast<COLORREF>(::SendMessageA(page, kMsgGetAttr, 4, 0)) : PAGE_COLOR_NONE);
+  // A page without a colour of its own reads black but is white paper: it
+  // shows white, and keeps having no colour unless the user picks one.
+  COLORREF color = page ? static_cast<COLORREF>(::SendMessageA(page, kMsgGetAttr, 4, 0)) : PAGE_COLOR_NONE;
+  m_color.SelectColor(color == 0 ? RGB(255, 255, 255) : color);
+  m_color.SetChanged(FALSE);
   g_layoutPage = this;
   // Every graph of the page, those in groups too.
   if (page) ::SendMessageA(page, kMsgSetAttr, 293, reinterpret_cast<LPARAM>(&AddGraphLine));
@@ -603,8 +607,9 @@ void CGraphLayout::MoveLines(int from, int to) {
 void CGraphLayout::ApplyLayout() {
   HWND page = m_pView ? m_pView->GetPageWindow() : nullptr;
   if (!m_hWnd || !page) return;
+  const bool recolour = m_color.IsChanged() != FALSE;
   COLORREF color = m_color.GetSelectedColor();
-  ::SendMessageA(page, kMsgSetAttr, 4, static_cast<LPARAM>(color));
+  if (recolour) ::SendMessageA(page, kMsgSetAttr, 4, static_cast<LPARAM>(color));
   std::vector<PAGEHANDLE> graphs;
   for (auto [list, shown] : {std::pair<UINT, LONG>{kShownList, 1}, {kHiddenList, 0}}) {
     CWnd* box = GetDlgItem(list);
@@ -617,7 +622,8 @@ void CGraphLayout::ApplyLayout() {
   }
   for (PAGEHANDLE graph : graphs) UpdateGroupVisibility(page, graph);
   ::InvalidateRect(page, nullptr, TRUE);
-  if (CRecorder* r = GetActiveRecorder()) r->RecordSetInt(kwActiveGraphPage, kwColor, static_cast<LONG>(color));
+  if (CRecorder* r = GetActiveRecorder(); r && recolour)
+    r->RecordSetInt(kwActiveGraphPage, kwColor, static_cast<LONG>(color));
   SetModified(FALSE);
 }
 

@@ -245,6 +245,52 @@ TEST_F(PageSetupTest, OrientationSwapsWidthAndHeight) {
   EXPECT_EQ(Attr(258), 8500);
 }
 
+// The colour in the middle of the page as the page window draws it.
+COLORREF PaperColour(HWND window) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bm = CreateCompatibleBitmap(screen, 200, 200);
+  HGDIOBJ old = SelectObject(mem, bm);
+  SendMessageA(window, PM_DRAWFULL, 0, reinterpret_cast<LPARAM>(mem));
+  COLORREF c = GetPixel(mem, 100, 100);
+  SelectObject(mem, old);
+  DeleteObject(bm);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+// A page without a colour of its own is white paper: Page Layout shows it
+// white and OK leaves it so; a colour the user picks is written and
+// recorded.
+TEST_F(PageSetupTest, APageWithoutItsOwnColourStaysWhite) {
+  ASSERT_EQ(PaperColour(v_.window()), RGB(255, 255, 255));
+  COLORREF shown = 0;
+  {
+    CPageSetup sheet(&v_.view, "Page Setup");
+    ui_.Dialog().Page(2).Call([&](HWND) { shown = sheet.m_layout.m_color.GetSelectedColor(); }).Press(IDOK);
+    ASSERT_EQ(sheet.DoModal(), IDOK);
+  }
+  EXPECT_EQ(shown, RGB(255, 255, 255));
+  EXPECT_EQ(PaperColour(v_.window()), RGB(255, 255, 255));
+  EXPECT_EQ(Recorded().find(".Color = "), std::string::npos);
+
+  {
+    CPageSetup sheet(&v_.view, "Page Setup");
+    ui_.Dialog()
+        .Page(2)
+        .Call([&](HWND) {
+          sheet.m_layout.m_color.SelectColor(RGB(255, 255, 0));
+          sheet.m_layout.SendMessage(WM_COMMAND, MAKEWPARAM(1257, CBN_SELCHANGE),
+                                     reinterpret_cast<LPARAM>(sheet.m_layout.m_color.m_hWnd));
+        })
+        .Press(IDOK);
+    ASSERT_EQ(sheet.DoModal(), IDOK);
+  }
+  EXPECT_EQ(Attr(4), static_cast<LONG>(RGB(255, 255, 0)));
+  EXPECT_NE(Recorded().find("ActiveDocument.CurrentPageItem.GraphPages(0).Color = 65535\r\n"), std::string::npos);
+}
+
 // Hiding the last shown graph of a group asks whether the group goes too;
 // showing one of its graphs again shows the group without asking.
 TEST_F(PageSetupTest, HidingTheLastShownGraphOfAGroupAsksToHideTheGroup) {
@@ -303,7 +349,8 @@ TEST_F(PageSetupTest, HidingTheLastShownGraphOfAGroupAsksToHideTheGroup) {
   }
   EXPECT_TRUE(ui_.boxes().empty());
   EXPECT_EQ(PageGetObjectAttribute(group, 3073, 0) & 4, 0);
-  EXPECT_NE(Recorded().find("ActiveDocument.CurrentPageItem.GraphPages(0).Color = "), std::string::npos);
+  // The colour was left alone: nothing of it is recorded.
+  EXPECT_EQ(Recorded().find(".Color = "), std::string::npos);
 }
 
 }  // namespace
