@@ -194,6 +194,29 @@ TEST_F(ColumnsTest, Adding3DToA2DGraphMakesANewGraphAndTextMakesCategories) {
   EXPECT_EQ(Child(flat, 583, 1), 0u);
 }
 
+TEST_F(ColumnsTest, DatesOnXMakeADateAxis) {
+  for (LONG r = 0; r < 3; ++r) {
+    KCellValue cell;
+    cell.SetNumber(45000.0 + 31 * r);
+    const_cast<BYTE*>(cell.GetBytes())[14] = KCellValue::MarkDate;
+    table_->PutCells(r, 0, &cell, 1);
+  }
+  Put(1, {1, 2, 3});
+  const PAGEHANDLE plot = Build(1, 3, {0, 1});
+  ASSERT_NE(plot, 0u);
+  PageSetObjectAttribute(plot, 776, 1);
+  const auto x = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+  EXPECT_EQ(Attr(x, 1025), 8);
+  EXPECT_NE(Attr(x, 1040) & 0x800, 0);
+  PageSetObjectAttribute(x, 1034, 2);
+  const std::string date = Text(x, 1139), time = Text(x, 1140);
+  EXPECT_TRUE(date == "yyyy" || date == "yy" || date == "MMM" || date == "ddd dd" || date == " ") << date;
+  EXPECT_FALSE(time.empty());
+  PageSetObjectAttribute(plot, 776, 2);
+  const auto y = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+  EXPECT_NE(Attr(y, 1025), 8) << "numbers on y";
+}
+
 TEST_F(ColumnsTest, EmptyColumnsStillPlotAfterTheNoDataMessage) {
   driver_.Answer(IDOK);
   const PAGEHANDLE plot = Build(1, 3, {5, 6});
