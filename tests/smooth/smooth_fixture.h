@@ -1,48 +1,25 @@
-// A notebook holding one worksheet with its view, for the smoothing tests,
-// with helpers that fill and read worksheet columns.
+// The worksheet item's notebook (one worksheet with its view) for the
+// smoothing tests, with helpers that fill and read worksheet columns.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/FoundationStrings.h"
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
-#include "foundation/Settings.h"
-#include "graph/KPageClientItem.h"
-#include "notebook/KNotebookDoc.h"
-#include "platform/core/uidriver.h"
-#include "platform/core/winbase.h"
 #include "recorder/CRecorder.h"
-#include "worksheet/KDWDocItem.h"
-#include "worksheet/KDWItemView.h"
+#include "tests/worksheet/item_fixture.h"
+#include "worksheet/KDataView.h"
 
 namespace smooth_test {
 
-class SmoothTest : public ::testing::Test {
+class SmoothTest : public worksheet_test::WorksheetItemTest {
  protected:
   void SetUp() override {
-    char settings[1024] = {};
-    GetIniFilePath(settings, sizeof settings);
-    if (*settings) std::filesystem::remove(settings);
-    AfxWinInit();
-    RegisterFoundationStrings(GetModuleHandleA(nullptr));
-    GridStart(nullptr);
-    worksheets_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), viewClass_);
-    KDWDocItem::SetWorksheetTemplate(worksheets_);
-    KDWDocItem::Register();
-    RegisterGraphPageItems();
-    doc_ = std::make_unique<KNotebookDoc>();
-    doc_->m_bAutoDelete = FALSE;
-    ASSERT_TRUE(doc_->OnNewDocument());
-    KItem* item = nullptr;
-    ASSERT_TRUE(doc_->CreateItem(NBE_WORKSHEET, nullptr, TRUE, &item, TRUE));
-    worksheet_ = dynamic_cast<KDWDocItem*>(item);
+    WorksheetItemTest::SetUp();
     ASSERT_NE(worksheet_, nullptr);
     view_ = dynamic_cast<KDataView*>(worksheet_->GetView());
     ASSERT_NE(view_, nullptr);
@@ -51,12 +28,7 @@ class SmoothTest : public ::testing::Test {
   }
   void TearDown() override {
     SetActiveRecorder(nullptr);
-    if (doc_) doc_->OnCloseDocument();
-    doc_.reset();
-    KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, nullptr);
-    KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
-    KDWDocItem::SetWorksheetTemplate(nullptr);
-    delete worksheets_;
+    WorksheetItemTest::TearDown();
   }
 
   void PutNumbers(LONG column, const std::vector<double>& values) {
@@ -86,13 +58,6 @@ class SmoothTest : public ::testing::Test {
     SetActiveRecorder(&recorder_);
   }
 
-  // The worksheet windows' view; a derived fixture may name another.
-  CRuntimeClass* viewClass_ = RUNTIME_CLASS(KDWItemView);
-  platform::ScriptedUiDriver driver_;
-  platform::ScopedUiDriver scoped_{driver_};
-  std::unique_ptr<KNotebookDoc> doc_;
-  CMultiDocTemplate* worksheets_ = nullptr;
-  KDWDocItem* worksheet_ = nullptr;
   KDataView* view_ = nullptr;
   KDataTable* table_ = nullptr;
   CRecorder recorder_;

@@ -193,24 +193,11 @@ void KSmoothWizard::ReadPage() {
 }
 
 void KSmoothWizard::RefreshPage() {
-  if (!m_pGuru || !m_hWnd) return;
-  const int layout = GetLayout();
-  const int row = layout == kLayoutResults ? 0 : std::max(m_columnList.GetCurSel(), 0);
-  HBITMAP picture = nullptr;
-  m_pGuru->FillPageDisplay(m_strPageTitle, m_strInstruction, &picture, m_nCurrentRole, m_nFilledRoles);
-  SetPicture(picture);
-  m_pGuru->GetPrompts(m_strPrompt1, m_strPrompt2, m_strPrompt3, row);
+  KBaseWizardDialog::RefreshPage();
+  // The source page's prompt names the selected role.
+  if (!m_pGuru || !m_hWnd || GetLayout() != kLayoutSourceColumns) return;
+  m_pGuru->GetPrompts(m_strPrompt1, m_strPrompt2, m_strPrompt3, std::max(m_columnList.GetCurSel(), 0));
   ShowTexts();
-  ::InvalidateRect(m_hWnd, nullptr, TRUE);
-  auto enable = [this](int id, BOOL on) {
-    if (HWND control = ::GetDlgItem(m_hWnd, id)) ::EnableWindow(control, on);
-  };
-  enable(kNext, m_pGuru->NextPage() != 0);
-  enable(kBack, m_pGuru->PreviousPage() != 0);
-  enable(IDOK, m_pGuru->CanFinish());
-  const int sel = m_columnCombo.GetCurSel();
-  const LONG code = sel >= 0 ? static_cast<LONG>(m_columnCombo.GetItemData(sel)) : static_cast<LONG>(-1);
-  enable(kSecondCombo, m_pGuru->IsSecondComboEnabled(code));
 }
 
 void KSmoothWizard::ChangePage(int step) {
