@@ -1,5 +1,6 @@
 #include "engines/graphwzd/graphwzd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -365,6 +366,28 @@ BOOL GraphWzdWizard::OnInitDialog() {
   }
   RefreshPages();
   return focus;
+}
+
+BOOL GraphWzdWizard::FinishWizard() {
+  if (!m_pFinish) return FALSE;
+  const LONG needed = std::max<LONG>(1, CatalogGetFormatMinColumns(m_nFormat));
+  const int current = m_pFinish->GetCurrentPlot();
+  int shortPlot = -1;
+  for (int i = 0; i < m_pFinish->GetPlotCount() && shortPlot < 0; ++i) {
+    m_pFinish->SelectPlot(i);
+    const int n = m_pFinish->GetColumnCount();
+    if ((i == 0 || n > 0) && n < needed) shortPlot = i;
+  }
+  if (m_pFinish->GetPlotCount() == 0) shortPlot = 0;
+  if (shortPlot < 0) {
+    if (current >= 0) m_pFinish->SelectPlot(current);
+    return WzdBaseWizardSheet::FinishWizard();
+  }
+  if (m_pFinish->GetPlotCount() > 0) m_pFinish->SelectPlot(shortPlot);
+  ::MessageBeep(MB_ICONEXCLAMATION);
+  SetActivePage(m_pColumnsPage.get());
+  RefreshPages();
+  return FALSE;
 }
 
 BOOL GraphWzdWizard::SelectGraphType(LONG type) {

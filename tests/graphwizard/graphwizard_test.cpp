@@ -74,6 +74,16 @@ TEST_F(GraphWizardTest, FinishBuildsTheChosenGraphFromPickedColumnsAndRecordsIt)
   HWND columns = sheet->GetActivePage()->m_hWnd;
   Click(columns, 7336);
   ASSERT_EQ(Finish()->GetColumnCount(), 2);
+  Click(columns, 7335);
+  ASSERT_EQ(Finish()->GetColumnCount(), 1) << "the last pick removed";
+  ASSERT_TRUE(sheet->SetActivePage(0));
+  Click(sheet->m_hWnd, IDOK);
+  EXPECT_EQ(OpenSheet(), sheet) << "one column is too few for an XY pair";
+  EXPECT_EQ(sheet->GetActiveIndex(), 2) << "the Columns page shows the plot";
+  EXPECT_TRUE(Pages().empty());
+  Click(columns, 7335);
+  Click(columns, 7336);
+  ASSERT_EQ(Finish()->GetColumnCount(), 2);
   Click(columns, 7337);
   EXPECT_EQ(Finish()->GetCurrentPlot(), 1);
   HWND combo = ::GetDlgItem(columns, 7333);
