@@ -134,6 +134,20 @@ TEST_F(BuilderTest, CurrentPageOfAnotherWorksheetIsPassedOver) {
   EXPECT_EQ(Child(other->GetPage(), 283, 0), 0u);
 }
 
+TEST_F(BuilderTest, AddingToAPageWithoutGraphsMakesOne) {
+  Put(0, {1, 2, 3});
+  Put(1, {4, 5, 6});
+  KRWzdGraphFinish add(&source_, TRUE);
+  add.SetDataFormat(3);
+  add.SetGraphStyle(1);
+  Pick(add, 0, {0, 1});
+  ASSERT_TRUE(add.Finish());
+  ASSERT_EQ(Pages().size(), 1u);
+  const PAGEHANDLE graph = Child(PageOf(0), 283, 0);
+  ASSERT_NE(graph, 0u);
+  EXPECT_EQ(PlotSets(Child(graph, 583, 0), 2), (std::vector<std::vector<LONG>>{{0, 1}}));
+}
+
 TEST_F(BuilderTest, NoFormatChosenBuildsNothing) {
   Put(0, {1, 2, 3});
   KRWzdGraphFinish finish(&source_, FALSE);

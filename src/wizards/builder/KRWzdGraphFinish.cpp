@@ -161,13 +161,12 @@ KGraphGraph* KRWzdGraphFinish::BuildGraph(KGraphPage& page) {
   if (m_bAddToGraph || m_hTargetGraph) {
     PAGEHANDLE handle = m_hTargetGraph;
     if (!handle) {
+      // A page without a graph gets a new one rather than nothing.
       const auto count = static_cast<LONG>(page.GetAttribute(318));
-      if (count == 0) return nullptr;
-      handle = static_cast<PAGEHANDLE>(page.GetAttribute(283, count - 1));
-      if (!handle) return nullptr;
+      if (count > 0) handle = static_cast<PAGEHANDLE>(page.GetAttribute(283, count - 1));
     }
     graph = new KGraphGraph;
-    graph->FromHandle(page, handle);
+    if (handle) graph->FromHandle(page, handle);
     if (!graph->IsValid() || !StyleFitsGraph(*graph, m_nStyle)) {
       m_bAddToGraph = 0;
       m_hTargetGraph = 0;
