@@ -42,14 +42,14 @@ std::string WindowText(HWND window) {
 
 HINSTANCE Instance() { return AfxGetInstanceHandle() ? AfxGetInstanceHandle() : GetModuleHandleA(nullptr); }
 
-void EnsureResources() {
+}  // namespace
+
+void EnsurePlotEquationResources() {
   static bool registered = false;
   if (registered) return;
   registered = true;
   RegisterPlotEquationResources(Instance());
 }
-
-}  // namespace
 
 // The dialog as the program's open picker: no other starts meanwhile, and
 // the dialog goes with its worksheet.
@@ -101,7 +101,7 @@ CQuickTransforms* CQuickTransforms::Current() { return gOpen; }
 
 CQuickTransforms* CQuickTransforms::Open(KPickeeView* view) {
   if (!view || !IsNoWizardOpen()) return nullptr;
-  EnsureResources();
+  EnsurePlotEquationResources();
   auto* dialog = new CQuickTransforms(view);
   if (!dialog->Create(IDD, AfxGetMainWnd())) {
     delete dialog;
@@ -165,7 +165,7 @@ void CQuickTransforms::OnRightChosen() {
 }
 
 void CQuickTransforms::OnTrigUnits() {
-  EnsureResources();
+  EnsurePlotEquationResources();
   CTrigUnitsDlg dialog(gUnits, this);
   if (dialog.DoModal() == IDOK) SetUnits(dialog.GetUnits());
 }

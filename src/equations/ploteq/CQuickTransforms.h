@@ -18,6 +18,8 @@ class KPickeeView;
 class KUserDefinedTransform;
 
 void RegisterPlotEquationResources(HINSTANCE instance);
+// Registers the function dialogs' resources with the program once.
+void EnsurePlotEquationResources();
 
 class CTrigUnitsDlg : public CDialog {
   DECLARE_MESSAGE_MAP()

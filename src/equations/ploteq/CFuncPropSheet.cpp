@@ -1,0 +1,473 @@
+#include "equations/ploteq/CFuncPropSheet.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "equations/KRootFinder.h"
+#include "equations/ploteq/CQuickTransforms.h"
+#include "equations/ploteq/KFunctionPlotObj.h"
+#include "foundation/MessageBox.h"
+#include "graph/KPageClientItem.h"
+#include "graph/KPageClientItemView.h"
+#include "notebook/KItemView.h"
+#include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
+#include "platform/core/winbase.h"
+
+namespace {
+
+CFuncPropSheet* gSheet = nullptr;
+
+constexpr const char* kNoLibrary =
+    "The Regression Library was not found. You must open the Regression Wizard\n and browse for a library before "
+    "using this dialog.";
+constexpr int kAddAs = 3;
+
+void Tell(const char* text) { ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK, kHelpTopicKeep, "%s", text); }
+
+std::string Fixed(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%f", value);
+  return buffer;
+}
+
+// A decimal number that is the whole text.
+bool Number(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end && *end == '\0';
+}
+
+}  // namespace
+
+// --- Pages -----------------------------------------------------------------
+
+std::string KFunctionPlotPage::Text(int id) const {
+  HWND control = ::GetDlgItem(m_hWnd, id);
+  const int n = control ? ::GetWindowTextLengthA(control) : 0;
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  if (control) ::GetWindowTextA(control, text.data(), n + 1);
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+BOOL KFunctionPlotPage::OnKillActive() {
+  ReadControls();
+  return CPropertyPage::OnKillActive();
+}
+
+BEGIN_MESSAGE_MAP(KFunctionPlotDlg, CPropertyPage)
+  ON_CONTROL_RANGE(BN_CLICKED, 1317, 1318, &KFunctionPlotDlg::OnDimension)
+END_MESSAGE_MAP()
+
+BOOL KFunctionPlotDlg::OnSetActive() {
+  FillControls();
+  return CPropertyPage::OnSetActive();
+}
+
+void KFunctionPlotDlg::FillControls() {
+  KFunctionPlotObj& m = *m_pModel;
+  const bool surface = m.Dimension == 2;
+  CheckRadioButton(1317, 1318, surface ? 1318 : 1317);
+  for (int id : {1386, 1216, 1217, 1218}) ::SendDlgItemMessageA(m_hWnd, id, EM_SETREADONLY, !surface, 0);
+  SetDlgItemText(1385, m.XVarName.c_str());
+  SetDlgItemText(1386, m.YVarName.c_str());
+  SetDlgItemText(1406, Fixed(m.GetXMin()).c_str());
+  SetDlgItemText(1407, Fixed(m.GetXMax()).c_str());
+  SetDlgItemText(1216, Fixed(m.GetYMin()).c_str());
+  SetDlgItemText(1217, Fixed(m.GetYMax()).c_str());
+  SetDlgItemText(1215, std::to_string(m.XIntervals).c_str());
+  SetDlgItemText(1218, std::to_string(m.YIntervals).c_str());
+  SetDlgItemText(1383, m.EquationRHS.c_str());
+  SetDlgItemText(1396, m.GetEquationName().c_str());
+  const bool locked = m.IsProtectedEquation() != 0;
+  for (int id : {1383, 1385, 1386}) ::SendDlgItemMessageA(m_hWnd, id, EM_SETREADONLY, locked || (id == 1386 && !surface), 0);
+  for (int id : {1415, 1317, 1318}) ::EnableWindow(::GetDlgItem(m_hWnd, id), !locked);
+}
+
+void KFunctionPlotDlg::ReadControls() {
+  if (!m_hWnd) return;
+  KFunctionPlotObj& m = *m_pModel;
+  m.EquationRHS = Text(1383);
+  m.XVarName = Text(1385);
+  if (m.Dimension == 2) m.YVarName = Text(1386);
+  m.SetXRange(std::strtod(Text(1406).c_str(), nullptr), std::strtod(Text(1407).c_str(), nullptr));
+  m.SetXIntervals(std::atol(Text(1215).c_str()));
+  if (m.Dimension == 2) {
+    m.SetYRange(std::strtod(Text(1216).c_str(), nullptr), std::strtod(Text(1217).c_str(), nullptr));
+    m.SetYIntervals(std::atol(Text(1218).c_str()));
+  }
+}
+
+void KFunctionPlotDlg::OnDimension(UINT id) {
+  const bool surface = id == 1318;
+  for (int edit : {1386, 1216, 1217, 1218}) ::SendDlgItemMessageA(m_hWnd, edit, EM_SETREADONLY, !surface, 0);
+  m_pModel->Dimension = surface ? 2 : 1;
+  m_pModel->XColumn = m_pModel->YColumn = m_pModel->ZColumn = KFunctionPlotObj::kFirstEmpty;
+}
+
+namespace {
+constexpr const char* kUnitNames[3] = {"Radians", "Degrees", "Grads"};
+}
+
+BOOL KFuncOptionsPage::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  for (const char* name : kUnitNames) SendDlgItemMessageA(m_hWnd, 1393, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  return TRUE;
+}
+
+void KFuncOptionsPage::EnableAddToGraph() {
+  KFunctionPlotObj& m = *m_pModel;
+  bool enable = m.HasGraph() || (m.GetMadePage() && m.GetGraphToAddTo());
+  if (enable && !m.IsGraphDimensionCompatible()) enable = false;
+  ::EnableWindow(::GetDlgItem(m_hWnd, 1394), enable);
+}
+
+BOOL KFuncOptionsPage::OnSetActive() {
+  KFunctionPlotObj& m = *m_pModel;
+  SetDlgItemText(1397, m.m_strParameters.c_str());
+  SendDlgItemMessageA(m_hWnd, 1393, CB_SETCURSEL, static_cast<WPARAM>(m.TrigUnit), 0);
+  CheckDlgButton(1394, m.AddToGraph ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(1395, m.CreateGraph ? BST_CHECKED : BST_UNCHECKED);
+  EnableAddToGraph();
+  return CPropertyPage::OnSetActive();
+}
+
+void KFuncOptionsPage::ReadControls() {
+  if (!m_hWnd) return;
+  KFunctionPlotObj& m = *m_pModel;
+  std::string parameters = Text(1397);
+  // A last line typed without its line end still counts.
+  if (!parameters.empty() && parameters.back() != '\n') parameters += "\r\n";
+  m.m_strParameters = parameters;
+  const LRESULT units = SendDlgItemMessageA(m_hWnd, 1393, CB_GETCURSEL, 0, 0);
+  if (units >= 0 && units <= 2) m.TrigUnit = static_cast<LONG>(units);
+  m.AddToGraph = IsDlgButtonChecked(1394) ? 1 : 0;
+  m.CreateGraph = IsDlgButtonChecked(1395) ? 1 : 0;
+}
+
+void KFuncOptionsPage::OnPlotted() {
+  if (m_hWnd && !m_pModel->HasGraph()) EnableAddToGraph();
+}
+
+BEGIN_MESSAGE_MAP(KFuncSolverPage, CPropertyPage)
+  ON_BN_CLICKED(1317, &KFuncSolverPage::OnEvaluateMode)
+  ON_BN_CLICKED(1318, &KFuncSolverPage::OnSolveMode)
+  ON_BN_CLICKED(1418, &KFuncSolverPage::OnSolve)
+  ON_BN_CLICKED(1419, &KFuncSolverPage::OnCopy)
+END_MESSAGE_MAP()
+
+BOOL KFuncSolverPage::OnSetActive() {
+  KFunctionPlotObj& m = *m_pModel;
+  if (!m_bSeen || m.EquationRHS != m_strSeenRHS) {
+    m_bSeen = true;
+    m_strSeenRHS = m.EquationRHS;
+    m_strSolveMin = Fixed(m.GetXMin());
+    m_strSolveMax = Fixed(m.GetXMax());
+    m_strValue = "0";
+    m_strResults.clear();
+  }
+  SetDlgItemText(1215, m.EquationRHS.c_str());
+  const bool surface = m.Dimension == 2;
+  if (surface) m_nMode = 0;
+  ::SetDlgItemTextA(m_hWnd, 1318, ("&Solve equation for " + m.XVarName + " within range:").c_str());
+  ::EnableWindow(::GetDlgItem(m_hWnd, 1318), !surface);
+  // The controls are rebuilt for the mode; the texts were kept when the
+  // page was left.
+  const int mode = m_nMode;
+  m_nMode = -1;
+  m_nGuard = 0;
+  mode == 1 ? OnSolveMode() : OnEvaluateMode();
+  m_nGuard = 1;
+  CheckRadioButton(1317, 1318, m_nMode == 1 ? 1318 : 1317);
+  SetDlgItemText(1218, m_strResults.c_str());
+  if (!m.PrepareSolver(1)) return FALSE;
+  return CPropertyPage::OnSetActive();
+}
+
+void KFuncSolverPage::SaveTexts() {
+  if (m_nMode == 1) {
+    m_strValue = Text(1420), m_strSolveMin = Text(1356), m_strSolveMax = Text(1358);
+  } else if (m_nMode == 0) {
+    m_strEvalX = Text(1356), m_strEvalY = Text(1358);
+  }
+}
+
+BOOL KFuncSolverPage::OnKillActive() {
+  m_strResults = Text(1218);
+  SaveTexts();
+  return CPropertyPage::OnKillActive();
+}
+
+void KFuncSolverPage::OnPlotted() {
+  if (m_hWnd) m_pModel->PrepareSolver(1);
+}
+
+void KFuncSolverPage::OnEvaluateMode() {
+  if (m_nMode == 0) return;
+  if (m_nGuard == 1) SaveTexts();
+  KFunctionPlotObj& m = *m_pModel;
+  ::ShowWindow(::GetDlgItem(m_hWnd, 1420), SW_HIDE);
+  SetDlgItemText(1423, "&f =");
+  SetDlgItemText(1421, m.XVarName.c_str());
+  SetDlgItemText(1422, m.YVarName.c_str());
+  SetDlgItemText(1418, "Evaluate");
+  SetDlgItemText(1356, m_strEvalX.c_str());
+  const bool surface = m.Dimension == 2;
+  SetDlgItemText(1358, surface ? m_strEvalY.c_str() : "");
+  ::EnableWindow(::GetDlgItem(m_hWnd, 1358), surface);
+  m_nMode = 0;
+}
+
+void KFuncSolverPage::OnSolveMode() {
+  if (m_nMode == 1) return;
+  if (m_nGuard == 1) SaveTexts();
+  ::ShowWindow(::GetDlgItem(m_hWnd, 1420), SW_SHOW);
+  SetDlgItemText(1420, m_strValue.c_str());
+  ::EnableWindow(::GetDlgItem(m_hWnd, 1358), TRUE);
+  SetDlgItemText(1423, "=");
+  SetDlgItemText(1421, "Minimum");
+  SetDlgItemText(1422, "Maximum");
+  SetDlgItemText(1356, m_strSolveMin.c_str());
+  SetDlgItemText(1358, m_strSolveMax.c_str());
+  SetDlgItemText(1418, "Solve");
+  m_nMode = 1;
+}
+
+void KFuncSolverPage::OnSolve() {
+  KFunctionPlotObj& m = *m_pModel;
+  KRootFinder* finder = m.GetRootFinder();
+  if (!finder) return;
+  std::string results = Text(1218);
+  char line[512];
+  if (m_nMode == 1) {
+    double lo = 0, hi = 0, c = 0;
+    const struct {
+      int id;
+      double* value;
+      const char* text;
+    } fields[] = {{1356, &lo, "Invalid character in left text box."},
+                  {1358, &hi, "Invalid character in right text box."},
+                  {1420, &c, "Invalid character in left side of equation."}};
+    for (const auto& f : fields)
+      if (!Number(Text(f.id), *f.value)) {
+        Tell(f.text);
+        ::SetFocus(::GetDlgItem(m_hWnd, f.id));
+        return;
+      }
+    if (!(lo < hi)) {
+      Tell("The range maximum must be greater than the range minimum.");
+      ::SetFocus(::GetDlgItem(m_hWnd, 1356));
+      return;
+    }
+    finder->m_target = c;
+    finder->SetRange(lo, hi, 0);
+    finder->FindRoots();
+    if (finder->GetSolutions().empty())
+      results += "No Solutions.\r\n";
+    else
+      results += "Solutions:\r\n" + finder->GetSolutions();
+    if (!finder->GetSingularities().empty()) results += "Singularites:\r\n" + finder->GetSingularities();
+  } else {
+    double x = 0, y = 0;
+    const bool surface = m.Dimension == 2;
+    if (!Number(Text(1356), x) || (surface && !Number(Text(1358), y))) return;
+    const double f = surface ? finder->Evaluate2(x, y) : finder->Evaluate(x);
+    results += "Evaluation:\r\n";
+    if (surface)
+      std::snprintf(line, sizeof line, "%s = %.14g\r\n%s = %.14g\r\n", m.XVarName.c_str(), x, m.YVarName.c_str(), y);
+    else
+      std::snprintf(line, sizeof line, "%s = %.14g\r\n", m.XVarName.c_str(), x);
+    results += line;
+    std::snprintf(line, sizeof line, "f = %.14g\r\n", f);
+    results += line;
+  }
+  m_strResults = results;
+  SetDlgItemText(1218, results.c_str());
+  ::SendDlgItemMessageA(m_hWnd, 1218, EM_SETSEL, 0, 0);
+}
+
+void KFuncSolverPage::OnCopy() {
+  ::SendDlgItemMessageA(m_hWnd, 1218, EM_SETSEL, 0, -1);
+  ::SendDlgItemMessageA(m_hWnd, 1218, WM_COPY, 0, 0);
+  const LRESULT end = ::GetWindowTextLengthA(::GetDlgItem(m_hWnd, 1218));
+  ::SendDlgItemMessageA(m_hWnd, 1218, EM_SETSEL, static_cast<WPARAM>(end), end);
+}
+
+// --- The sheet -----------------------------------------------------------------
+
+class CFuncPropSheet::Picker : public KModelessPicker {
+ public:
+  explicit Picker(CFuncPropSheet* sheet) : m_pSheet(sheet) {}
+  BOOL PicksFrom(CView* view) override {
+    KFunctionPlotObj& m = m_pSheet->Model();
+    if (view && view == static_cast<CView*>(m.GetGraphView()) && !m.HasGraph()) m.ForgetGraphView();
+    if (KPageClientItem* made = m.GetMadePage(); made && view == made->GetView())
+      m.ForgetMadePage();
+    if (view != static_cast<CView*>(m_pSheet->m_pView) && view != static_cast<CView*>(m.GetDataView())) return FALSE;
+    m.ForgetDataView();
+    m_pSheet->m_pView = nullptr;
+    m_pSheet->Close();
+    return TRUE;
+  }
+  void OnNotebookClosing(KNotebookDoc* doc) override {
+    if (doc && doc == m_pSheet->Model().GetLibraryDocument()) m_pSheet->Model().ReleaseLibrary();
+  }
+
+ private:
+  CFuncPropSheet* m_pSheet;
+};
+
+CFuncPropSheet* CFuncPropSheet::Current() { return gSheet; }
+
+CFuncPropSheet::CFuncPropSheet(KPickeeView* view)
+    : CPropertySheet("Function Plotter"),
+      m_pModel(std::make_unique<KFunctionPlotObj>(view)),
+      m_equation(m_pModel.get()),
+      m_options(m_pModel.get()),
+      m_solve(m_pModel.get()),
+      m_pView(view) {
+  m_dwFlags |= PSH_NOAPPLYNOW;
+  AddPage(&m_equation);
+  AddPage(&m_options);
+  AddPage(&m_solve);
+  m_pPicker = std::make_unique<Picker>(this);
+}
+
+CFuncPropSheet::~CFuncPropSheet() {
+  if (gModelessPicker == m_pPicker.get()) gModelessPicker = nullptr;
+  if (gSheet == this) gSheet = nullptr;
+}
+
+CFuncPropSheet* CFuncPropSheet::Open(KPickeeView* view) {
+  if (!view || !IsNoWizardOpen()) return nullptr;
+  EnsurePlotEquationResources();
+  auto* sheet = new CFuncPropSheet(view);
+  KFunctionPlotObj& m = sheet->Model();
+  m.Init();
+  if (m.GetStandardLibraryPath().empty()) {
+    Tell(kNoLibrary);
+    delete sheet;
+    return nullptr;
+  }
+  // The library's "Untitled" equation, or a new one, unless the library
+  // has none and none can be made.
+  const std::string library = m.GetLibraryPath();
+  if (m.OpenEquation(library.c_str(), "Untitled")) {
+    if (!m.SelectEquation("Untitled", nullptr) || !m.LoadFromEquation()) m.ChangeLibrary(library.c_str());
+  } else {
+    m.ChangeLibrary(library.c_str());
+  }
+  if (m.HasGraph()) {
+    const int type = m.CheckGraphType();
+    if (type == 3) {
+      m.Dimension = 2;
+      if (m.YVarName.empty()) m.YVarName = "y";
+      m.SetXIntervals(15);
+      m.SetYIntervals(15);
+    } else if (type == 2) {
+      m.Dimension = 1;
+    }
+    m.TakeRangeFromGraph();
+  }
+  gModelessPicker = sheet->m_pPicker.get();
+  gSheet = sheet;
+  if (!sheet->Create(AfxGetMainWnd())) {
+    delete sheet;
+    return nullptr;
+  }
+  return sheet;
+}
+
+BOOL CFuncPropSheet::OnInitDialog() {
+  CPropertySheet::OnInitDialog();
+  SetDlgItemText(IDOK, "&Plot");
+  // Add As stands where the sheet's Apply button would.
+  if (HWND ok = ::GetDlgItem(m_hWnd, IDOK)) {
+    RECT r = {};
+    ::GetWindowRect(ok, &r);
+    POINT p{r.left, r.top};
+    ::ScreenToClient(m_hWnd, &p);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HWND addAs = ::CreateWindowExA(0, "Button", "&Add As", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                   p.x - width - 8, p.y, width, height, m_hWnd,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddAs)), AfxGetInstanceHandle(), nullptr);
+    if (addAs) ::SendMessageA(addAs, WM_SETFONT, ::SendMessageA(ok, WM_GETFONT, 0, 0), 0);
+  }
+  UpdateTitle();
+  return TRUE;
+}
+
+void CFuncPropSheet::UpdateTitle() {
+  SetTitle(("Plot Equation - " + m_pModel->GetEquationName()).c_str());
+}
+
+void CFuncPropSheet::ReadActivePage() {
+  if (auto* page = dynamic_cast<KFunctionPlotPage*>(GetActivePage())) page->ReadControls();
+}
+
+BOOL CFuncPropSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) == BN_CLICKED) {
+    switch (LOWORD(wParam)) {
+      case IDOK:
+        OnPlot();
+        return TRUE;
+      case IDCANCEL:
+        Close();
+        return TRUE;
+      case kAddAs:
+        OnAddAs();
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  return CPropertySheet::OnCommand(wParam, lParam);
+}
+
+void CFuncPropSheet::OnPlot() {
+  ReadActivePage();
+  KFunctionPlotObj& m = *m_pModel;
+  switch (m.Plot()) {
+    case 0:
+      SetDlgItemText(IDCANCEL, "Close");
+      m_options.OnPlotted();
+      m_solve.OnPlotted();
+      if (m.SaveEquation(0) == 1) Tell("Could not save equation data.\nCheck settings and syntax.");
+      break;
+    case 1:
+      Tell("The active worksheet must be the\nworksheet for the selected graph.");
+      break;
+    case 2:
+      Tell("Could not generate output data.\nCheck settings and syntax.");
+      break;
+    default:
+      if (m.WasDimensionRefused())
+        Tell(m.Dimension == 2 ? "Cannot add a 3D plot to the graph. Incompatible plot type."
+                              : "Cannot add a 2D plot to the graph. Incompatible plot type.");
+      break;
+  }
+}
+
+void CFuncPropSheet::OnAddAs() {
+  ReadActivePage();
+  const int result = m_pModel->SaveEquation(1);
+  if (result == 1) Tell("Could not save equation data.\nCheck settings and syntax.");
+  if (result != 0) return;
+  SetDlgItemText(IDCANCEL, "Close");
+  UpdateTitle();
+  if (GetActivePage() == &m_equation) m_equation.FillControls();
+}
+
+void CFuncPropSheet::Close() {
+  if (m_pPicker && gModelessPicker == m_pPicker.get()) gModelessPicker = nullptr;
+  m_pModel->OpenLibrary(nullptr, 0);
+  DestroyWindow();
+}
+
+void CFuncPropSheet::PostNcDestroy() {
+  for (int i = 0; i < GetPageCount(); ++i) GetPage(i)->m_hWnd = nullptr;
+  delete this;
+}

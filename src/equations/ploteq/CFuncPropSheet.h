@@ -1,0 +1,116 @@
+// The Plot Equation sheet: a modeless property sheet over one plotting
+// model (KFunctionPlotObj) with its Equation, Options and Solve pages and
+// its own Plot, Cancel and Add As buttons. The worksheet and graph-page
+// views open it; only one picker (a column wizard, the Graph Wizard, a
+// function dialog) is open at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/afx/afxdlgs.h"
+
+class KFunctionPlotObj;
+class KPickeeView;
+
+class CFuncPropSheet;
+
+// The base of the sheet's pages: each works on the sheet's model.
+class KFunctionPlotPage : public CPropertyPage {
+ public:
+  KFunctionPlotPage(UINT templateId, KFunctionPlotObj* model) : CPropertyPage(templateId), m_pModel(model) {}
+  // The page's values into the model (before Plot and Add As, and when
+  // the page is left).
+  virtual void ReadControls() {}
+  // After a plot that succeeded.
+  virtual void OnPlotted() {}
+  BOOL OnKillActive() override;
+
+ protected:
+  std::string Text(int id) const;
+  KFunctionPlotObj* m_pModel;
+};
+
+class KFunctionPlotDlg : public KFunctionPlotPage {
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  static constexpr UINT IDD = 726;
+  explicit KFunctionPlotDlg(KFunctionPlotObj* model) : KFunctionPlotPage(IDD, model) {}
+  BOOL OnSetActive() override;
+  void ReadControls() override;
+  void FillControls();
+
+ private:
+  void OnDimension(UINT id);
+};
+
+class KFuncOptionsPage : public KFunctionPlotPage {
+ public:
+  static constexpr UINT IDD = 729;
+  explicit KFuncOptionsPage(KFunctionPlotObj* model) : KFunctionPlotPage(IDD, model) {}
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  void ReadControls() override;
+  void OnPlotted() override;
+
+ private:
+  void EnableAddToGraph();
+};
+
+class KFuncSolverPage : public KFunctionPlotPage {
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  static constexpr UINT IDD = 730;
+  explicit KFuncSolverPage(KFunctionPlotObj* model) : KFunctionPlotPage(IDD, model) {}
+  BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
+  void OnPlotted() override;
+  void OnSolve();
+
+ private:
+  void OnEvaluateMode();
+  void OnSolveMode();
+  void OnCopy();
+  void SaveTexts();
+
+  int m_nMode = 0;  // 0 evaluate, 1 solve
+  int m_nGuard = 0;
+  std::string m_strSolveMin, m_strSolveMax, m_strValue = "0";
+  std::string m_strEvalX, m_strEvalY;
+  std::string m_strResults;
+  std::string m_strSeenRHS;
+  bool m_bSeen = false;
+};
+
+class CFuncPropSheet : public CPropertySheet {
+ public:
+  // Opens the sheet over a worksheet or graph-page view unless a picker is
+  // open or no equation library is found (after its message); the sheet,
+  // or null. It deletes itself when its window goes.
+  static CFuncPropSheet* Open(KPickeeView* view);
+  static CFuncPropSheet* Current();
+
+  KFunctionPlotObj& Model() { return *m_pModel; }
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void PostNcDestroy() override;
+  void OnPlot();
+  void OnAddAs();
+  void Close();
+  void UpdateTitle();
+
+ private:
+  explicit CFuncPropSheet(KPickeeView* view);
+  ~CFuncPropSheet() override;
+  void ReadActivePage();
+
+  std::unique_ptr<KFunctionPlotObj> m_pModel;
+  KFunctionPlotDlg m_equation;
+  KFuncOptionsPage m_options;
+  KFuncSolverPage m_solve;
+  KPickeeView* m_pView;
+  class Picker;
+  std::unique_ptr<Picker> m_pPicker;
+};

@@ -1,0 +1,96 @@
+// The Plot Equation sheet over a worksheet: Plot writes the equation's
+// points, an empty right-hand side is refused with its message alone, and
+// the Solve page evaluates and solves the equation typed on the Equation
+// page.
+#include "equations/KRootFinder.h"
+#include "equations/ploteq/CFuncPropSheet.h"
+#include "tests/ploteq/ploteq_fixture.h"
+
+namespace {
+
+using ploteq_test::PlotTest;
+
+class Sheet : public PlotTest {
+ protected:
+  void SetUp() override {
+    PlotTest::SetUp();
+    sheet_ = CFuncPropSheet::Open(dynamic_cast<KPickeeView*>(worksheet_->GetView()));
+    ASSERT_NE(sheet_, nullptr);
+  }
+  void TearDown() override {
+    if (CFuncPropSheet::Current()) sheet_->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    PlotTest::TearDown();
+  }
+  HWND Page() { return sheet_->GetActivePage()->GetSafeHwnd(); }
+  void Type(int id, const char* text) { ::SetWindowTextA(::GetDlgItem(Page(), id), text); }
+  std::string Read(int id) {
+    char text[1024] = {};
+    ::GetWindowTextA(::GetDlgItem(Page(), id), text, sizeof text);
+    return text;
+  }
+  void Press(int id) { sheet_->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  void PressOnPage(int id) {
+    ::SendMessageA(Page(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(Page(), id)));
+  }
+
+  CFuncPropSheet* sheet_ = nullptr;
+};
+
+TEST_F(Sheet, PlotWritesTheTypedEquation) {
+  EXPECT_FALSE(IsNoWizardOpen());
+  Type(1383, "3*x");
+  Type(1407, "2");
+  Type(1215, "4");
+  Press(IDOK);
+  EXPECT_DOUBLE_EQ(Cell(4, 0), 2.0);
+  EXPECT_DOUBLE_EQ(Cell(4, 1), 6.0);
+  EXPECT_EQ(Pages(), 1);
+  char text[64] = {};
+  ::GetDlgItemTextA(sheet_->GetSafeHwnd(), IDCANCEL, text, sizeof text);
+  EXPECT_STREQ(text, "Close");
+  // Pressing Plot again makes a second graph page.
+  Press(IDOK);
+  EXPECT_EQ(Pages(), 2);
+  Press(IDCANCEL);
+  EXPECT_EQ(CFuncPropSheet::Current(), nullptr);
+  EXPECT_TRUE(IsNoWizardOpen());
+}
+
+TEST_F(Sheet, EmptyRightHandSideIsRefusedAlone) {
+  Type(1383, "");
+  const size_t before = driver_.boxes().size();
+  Press(IDOK);
+  ASSERT_EQ(driver_.boxes().size(), before + 1);
+  EXPECT_EQ(driver_.boxes().back().text, "The equation has no right hand side");
+  EXPECT_TRUE(std::isnan(Cell(0, 0)));
+}
+
+TEST_F(Sheet, SolvePageEvaluatesAndSolves) {
+  Type(1383, "x^2-4");
+  sheet_->SetActivePage(2);
+  EXPECT_EQ(Read(1215), "x^2-4");
+  Type(1356, "3");
+  PressOnPage(1418);
+  EXPECT_EQ(Read(1218), "Evaluation:\r\nx = 3\r\nf = 5\r\n");
+  PressOnPage(1318);
+  EXPECT_EQ(Read(1356), "0.000000");
+  EXPECT_EQ(Read(1358), "5.000000");
+  Type(1358, "0");
+  const size_t before = driver_.boxes().size();
+  PressOnPage(1418);
+  ASSERT_EQ(driver_.boxes().size(), before + 1);
+  EXPECT_EQ(driver_.boxes().back().text, "The range maximum must be greater than the range minimum.");
+  Type(1358, "5x");
+  PressOnPage(1418);
+  EXPECT_EQ(driver_.boxes().back().text, "Invalid character in right text box.");
+  Type(1358, "5");
+  PressOnPage(1418);
+  EXPECT_NE(Read(1218).find("Solutions:\r\n2"), std::string::npos) << Read(1218);
+  // The results and the mode stay while another page is shown.
+  sheet_->SetActivePage(1);
+  sheet_->SetActivePage(2);
+  EXPECT_NE(Read(1218).find("Solutions:"), std::string::npos);
+  EXPECT_EQ(::SendMessageA(::GetDlgItem(Page(), 1318), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+}  // namespace
