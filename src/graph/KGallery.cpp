@@ -1,6 +1,7 @@
 #include "graph/KGallery.h"
 
 #include "engines/catalog/catalog.h"
+#include "graph/KGalleryBar.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageTemplateHooks.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -158,14 +159,34 @@ void DeleteStyle(KNotebookDoc* gallery, KNBDirectoryEntry* entry) {
   gallery->SetModifiedFlag(TRUE);
 }
 
+namespace {
+
+// The gallery bar showing the gallery notebook, or null.
+KGalleryBar* LoadedBar() {
+  auto& hooks = GetPageDialogHooks();
+  KGalleryBar* bar = hooks.getGalleryBar ? hooks.getGalleryBar() : nullptr;
+  return bar && bar->GetGallery() ? bar : nullptr;
+}
+
+}  // namespace
+
 BOOL AddSelectedGraph(PAGEHANDLE page) {
   KNotebookDoc* doc = GalleryNotebook();
-  if (!doc || !CreateGalleryPage(doc, page, TRUE)) return FALSE;
+  if (!doc) return FALSE;
+  if (KGalleryBar* bar = LoadedBar()) {
+    if (!CanAddGraph() || !bar->AddPageToGallery(page, TRUE)) return FALSE;
+  } else if (!CreateGalleryPage(doc, page, TRUE)) {
+    return FALSE;
+  }
   doc->OnFileSave();
   return TRUE;
 }
 
-BOOL CanAddGraph() { return GalleryNotebook() != nullptr; }
+BOOL CanAddGraph() {
+  if (!GalleryNotebook()) return FALSE;
+  KGalleryBar* bar = LoadedBar();
+  return !bar || (bar->m_nEditedIndex < 0 && !bar->m_bUpdating);
+}
 
 std::vector<KNBDirectoryEntry*> StylePages(KNotebookDoc* gallery) {
   std::vector<KNBDirectoryEntry*> pages;

@@ -75,8 +75,9 @@ void DeleteStyle(KNotebookDoc* gallery, KNBDirectoryEntry* entry);
 // style of the gallery bar, or, without a bar, of the gallery notebook,
 // which is then saved. TRUE when a style was added.
 BOOL AddSelectedGraph(PAGEHANDLE page);
-// Whether Add to Gallery can run: there is a gallery notebook and no style
-// page is open for editing.
+// Whether Add to Gallery can run: there is a gallery notebook and, with a
+// gallery bar, no style page is open for editing and the Graph Wizard does
+// not hold the bar's list.
 BOOL CanAddGraph();
 
 // The graph pages of the gallery in directory order.

@@ -97,4 +97,25 @@ TEST_F(GalleryBarTest, AddedStylesAreAppendedAndDeletingTheLastLeavesNothingSele
   EXPECT_TRUE(gallery::StylePages(gallery_.get()).empty());
 }
 
+// The page view's Add to Gallery with a bar goes through the bar: the style
+// shows in its list at once; it waits while a style page is being edited.
+TEST_F(GalleryBarTest, AddToGalleryWithABarAppendsToItsList) {
+  ASSERT_EQ(bar_.LoadGallery(gallery_.get()), 1);
+  auto& hooks = GetPageDialogHooks();
+  hooks.getGalleryDoc = [this] { return gallery_.get(); };
+  hooks.getGalleryBar = [this] { return &bar_; };
+  PAGEHANDLE page = PageCreatePage();
+  PAGEHANDLE graph = AddGraph(page, RECT{-1000, 1000, 1000, -1000}, "Bars");
+  PageSetPageAttribute(page, 282, graph);
+  bar_.m_nEditedIndex = 0;
+  EXPECT_FALSE(gallery::CanAddGraph());
+  bar_.m_nEditedIndex = -1;
+  EXPECT_TRUE(gallery::CanAddGraph());
+  EXPECT_TRUE(gallery::AddSelectedGraph(page));
+  PageDestroyPage(page);
+  ASSERT_EQ(bar_.GetStyleCount(), 3);
+  EXPECT_EQ(bar_.EntryAt(2)->m_strTitle, "Bars");
+  EXPECT_EQ(bar_.GetSelectedIndex(), 2);
+}
+
 }  // namespace
