@@ -79,6 +79,13 @@ bool IsNameArgument(const DispatchCall& c, size_t i) {
   return v && v->vt == VT_BSTR;
 }
 
+// What a plot being changed keeps for the arguments left out.
+struct PlotDefaults {
+  LONG format = kNoFormat, symbol = 1, error1 = 0, error2 = 0, units = 3;
+  double start = 0, end = 0;
+  std::vector<LONG> columns, firstRows, lastRows;
+};
+
 // The settings read from the arguments.
 struct WizardChoices {
   LONG type = kRootType, style = kRootType, format = kNoFormat, symbol = 1, error1 = 4, error2 = 4, units = 0;
@@ -86,9 +93,7 @@ struct WizardChoices {
   std::vector<LONG> perPlot;
 };
 
-WizardChoices ResolveChoices(const DispatchCall& c) {
-  WizardChoices w;
-  // Type and style.
+void ResolveTypeAndStyle(const DispatchCall& c, WizardChoices& w) {
   bool ok = ResolveChoice(c, kType, kRootType, WizardGraphTypeMap(), &w.type) && w.type != kRootType;
   if (ok) {
     if (IsNameArgument(c, kStyle)) {
@@ -106,9 +111,19 @@ WizardChoices ResolveChoices(const DispatchCall& c) {
     }
   }
   if (!ok) Raise(kTypeStyleText);
-  if (!ResolveChoice(c, kErrorSource, 1, WizardSymbolCalcMap(), &w.symbol)) Raise(kErrorSourceText);
+}
+
+// The choices after type and style; a plot being changed gives those left out.
+void ResolveChoices(const DispatchCall& c, WizardChoices& w, const PlotDefaults* d) {
+  bool ok = true;
+  if (d && c.Missing(kErrorSource))
+    w.symbol = d->symbol;
+  else if (!ResolveChoice(c, kErrorSource, 1, WizardSymbolCalcMap(), &w.symbol))
+    Raise(kErrorSourceText);
   // The data format: a name among the style's formats for that calculation.
-  if (IsNameArgument(c, kFormat)) {
+  if (d && c.Missing(kFormat)) {
+    w.format = d->format;
+  } else if (IsNameArgument(c, kFormat)) {
     WizardDataFormatInfo* entry = nullptr;
     ok = LookupStyleDataFormat(w.style, w.symbol, c.Text(kFormat), &entry) && entry;
     if (ok) w.format = entry->id;
@@ -116,8 +131,14 @@ WizardChoices ResolveChoices(const DispatchCall& c) {
     ok = ResolveChoice(c, kFormat, kNoFormat, WizardDataFormatMap(), &w.format);
   }
   if (!ok || w.format == kNoFormat) Raise(kErrorSourceText);
-  if (!ResolveChoice(c, kErrorCalc, 4, WizardErrorBarCalcMap(), &w.error1)) Raise(kErrorCalcText);
-  if (!ResolveChoice(c, kUnits, 0, WizardAngularUnitsMap(), &w.units)) Raise("Invalid angular units argument.");
+  if (d && c.Missing(kErrorCalc))
+    w.error1 = d->error1;
+  else if (!ResolveChoice(c, kErrorCalc, 4, WizardErrorBarCalcMap(), &w.error1))
+    Raise(kErrorCalcText);
+  if (d && c.Missing(kUnits))
+    w.units = d->units;
+  else if (!ResolveChoice(c, kUnits, 0, WizardAngularUnitsMap(), &w.units))
+    Raise("Invalid angular units argument.");
   // Columns per plot: a one-dimensional array of integers.
   if (!c.Missing(kPerPlot)) {
     VARIANT v = CopyArgument(c.args[kPerPlot], "Out of memory.");
@@ -144,11 +165,13 @@ WizardChoices ResolveChoices(const DispatchCall& c) {
       Raise(text);
     }
   };
-  w.start = number(kStart, 0, "Invalid start angle argument.");
-  w.end = number(kEnd, 0, "Invalid end angle argument.");
+  w.start = number(kStart, d ? d->start : 0, "Invalid start angle argument.");
+  w.end = number(kEnd, d ? d->end : 0, "Invalid end angle argument.");
   number(kTernary, 100, "Invalid ternary total argument.");  // checked only
-  if (!ResolveChoice(c, kErrorCalc2, 4, WizardErrorBarCalcMap(), &w.error2)) Raise(kErrorCalcText);
-  return w;
+  if (d && c.Missing(kErrorCalc2))
+    w.error2 = d->error2;
+  else if (!ResolveChoice(c, kErrorCalc2, 4, WizardErrorBarCalcMap(), &w.error2))
+    Raise(kErrorCalcText);
 }
 
 // One element of the column list as a number or title (a named range of
@@ -187,7 +210,21 @@ LONG RowOf(const VARIANT* element, LONG def, const char* text) {
 
 // The columns of argument 4 into the builder's plots.
 void ReadColumnList(const DispatchCall& c, KRWzdGraphFinish& builder, KDataTable* table,
-                    const std::vector<LONG>& perPlot, bool singleRows) {
+                    const std::vector<LONG>& perPlot, bool singleRows, const PlotDefaults* d) {
+  if (d && c.Missing(kColumns)) {
+    // The plot's own columns.
+    builder.SelectPlot(0);
+    builder.RemoveColumn(-1);
+    for (size_t k = 0; k < d->columns.size(); ++k) {
+      LONG first = d->firstRows[k], last = d->lastRows[k];
+      if (first == last && !singleRows) {
+        first = 0;
+        last = kWholeColumn;
+      }
+      builder.SetColumn(static_cast<int>(k), d->columns[k], first, last);
+    }
+    return;
+  }
   VARIANT list = c.args.size() > kColumns && c.args[kColumns] ? CopyArgument(c.args[kColumns], "Out of memory.")
                                                              : VARIANT{};
   struct Clear {
@@ -248,7 +285,80 @@ struct PreparedBuilder {
   std::unique_ptr<KRWzdGraphFinish> builder;
 };
 
-PreparedBuilder PrepareBuilder(KPageClientItemView* view, const DispatchCall& c, bool addPlot) {
+// The choices of a plot as the wizard names them (the plot being changed).
+PlotDefaults ReadPlotDefaults(PAGEHANDLE plot, LONG style, LONG plotStyle) {
+  PlotDefaults d;
+  d.format = CatalogGetPlotFormat(plot);
+  auto tuple = [plot](LONG id) { return static_cast<LONG>(PageGetObjectAttribute(plot, id, 0)); };
+  if (CatalogIsErrorColumnFormat(d.format) || !CatalogIsErrorBarStyle(plotStyle)) {
+    d.symbol = tuple(2328) == -2 ? 1 : 2;
+  } else {
+    const LONG kind = tuple(2331);
+    if (CatalogFormatFlag88(d.format))
+      d.symbol = kind == 250 ? 9 : kind == 300 ? 7 : kind == 301 ? 8 : 3;
+    else if (CatalogFormatFlag92(d.format))
+      d.symbol = 11;
+    else
+      d.symbol = kind == 250 ? 6 : kind == 300 ? 4 : kind == 301 ? 5 : 0;
+  }
+  auto computation = [](LONG v) -> LONG {
+    switch (v) {
+      case 0: return 5;
+      case 95: return 2;
+      case 99: return 3;
+      case 101: return 4;
+      case 103: return 1;
+      case 210: return 8;
+      case 225: return 9;
+      case 275: return 10;
+      case 290: return 11;
+      case 300: return 16;
+      case 301: return 17;
+      case 302: return 6;
+      case 303: return 7;
+      case 304: return 12;
+      case 305: return 13;
+      case 306: return 14;
+      case 307: return 15;
+      default: return 0;
+    }
+  };
+  if (d.symbol == 0 || (d.symbol >= 3 && d.symbol <= 11)) {
+    d.error1 = computation(tuple(2329));
+    d.error2 = computation(tuple(2330));
+  }
+  LONG columns[64] = {};
+  const int count = CatalogGetPlotColumns(plot, d.format, plotStyle, columns, 64);
+  const bool ranged = tuple(788) != 0;
+  for (int k = 0; k < count && k < 64; ++k) {
+    d.columns.push_back(columns[k]);
+    d.firstRows.push_back(ranged ? tuple(789) : 0);
+    d.lastRows.push_back(ranged ? tuple(790) : 0);
+  }
+  if (CatalogIsPolarStyle(style)) {
+    const LONG dimension = tuple(776);
+    PageSetObjectAttribute(plot, 776, 2);
+    const auto axis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+    PageSetObjectAttribute(plot, 776, dimension);
+    double lo = 0, hi = 0;
+    if (axis) {
+      PageGetObjectAttribute(axis, 1030, reinterpret_cast<PAGEVALUE>(&lo));
+      PageGetObjectAttribute(axis, 1031, reinterpret_cast<PAGEVALUE>(&hi));
+      const LONG unit = static_cast<LONG>(PageGetObjectAttribute(axis, 1135, 0));
+      d.units = unit == 2 ? 1 : unit == 3 ? 2 : 3;
+    }
+    if (d.units == 1) {
+      lo /= 3.14159;
+      hi /= 3.14159;
+    }
+    d.start = static_cast<double>(static_cast<LONG>(lo));
+    d.end = static_cast<double>(static_cast<LONG>(hi));
+  }
+  return d;
+}
+
+PreparedBuilder PrepareBuilder(KPageClientItemView* view, const DispatchCall& c, bool addPlot,
+                               PAGEHANDLE changedPlot = 0) {
   const bool singleRows = c.Long(kSingleRow, 0) != 0;
   if (!BuildWizardTypeInfo()) Raise("Internal error:  unable to initialize graph wizard system");
   auto* data = dynamic_cast<KDataView*>(view->GetDataView());
@@ -257,13 +367,23 @@ PreparedBuilder PrepareBuilder(KPageClientItemView* view, const DispatchCall& c,
   p.source = std::make_unique<KRWkwDataSource>(data, data->GetDataTable(), data->GetGridWindow());
   p.builder = std::make_unique<KRWzdGraphFinish>(p.source.get(), addPlot ? TRUE : FALSE);
   if (!p.builder->KRWzdColPickFin::Init()) Raise("Internal error:  unable to create wizard.");
-  const WizardChoices w = ResolveChoices(c);
+  WizardChoices w;
+  ResolveTypeAndStyle(c, w);
+  PlotDefaults defaults;
+  if (changedPlot) {
+    // The plot must be able to take the style chosen.
+    const LONG plotStyle = CatalogGetPlotStyle(changedPlot);
+    if (!CatalogStylesCompatible(w.style, plotStyle))
+      Raise("No current plot or current plot cannot be changed to new plot type");
+    defaults = ReadPlotDefaults(changedPlot, w.style, plotStyle);
+  }
+  ResolveChoices(c, w, changedPlot ? &defaults : nullptr);
   p.builder->SetGraphType(w.type);
   p.builder->SetGraphStyle(w.style);
   p.builder->SetDataFormat(w.format);
   p.builder->SetCalculations(w.symbol, w.error1, w.error2);
   p.builder->SetAngularUnits(w.units, w.start, w.end);
-  ReadColumnList(c, *p.builder, data->GetDataTable(), w.perPlot, singleRows);
+  ReadColumnList(c, *p.builder, data->GetDataTable(), w.perPlot, singleRows, changedPlot ? &defaults : nullptr);
   return p;
 }
 
@@ -306,6 +426,25 @@ std::vector<DispatchMember> KAutoGraphItem::WizardMembers() {
            page.SetAttribute(158, 0);
          }
          SetBool(r, graph && graph->IsValid());
+       }},
+      {"ModifyWizardPlot", 2505, MemberKind::Method, WizardArgNames(), 0,
+       [this, view](DispatchCall& c, VARIANT* r) {
+         KPageClientItemView* v = view();
+         const auto graph = static_cast<PAGEHANDLE>(SendPageMessage(PM_GETPAGEATTR, 274, PAGE_KIND_GRAPH, 0, 0));
+         const auto plot = graph ? static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 587, 0)) : 0;
+         if (!plot) Raise("No current plot or current plot cannot be changed to new plot type");
+         const LONG plotStyle = CatalogGetPlotStyle(plot);
+         PreparedBuilder p = PrepareBuilder(v, c, false, plot);
+         KGraphPage page;
+         page.FromHandle(v->GetPage());
+         KGraphGraph owner;
+         owner.FromHandle(page, graph);
+         owner.SetCurrentPlot(plot);
+         KGraphPlot target;
+         target.FromHandle(plot, v->GetPage());
+         p.builder->RebuildPlot(page, target, p.builder->GetGraphStyle() == plotStyle ? 1 : 0, 0);
+         page.SetAttribute(158, 0);
+         SetBool(r, PageGetObjectKind(plot) == PAGE_KIND_PLOT);
        }},
       {"AddWizardAxis", 2506, MemberKind::Method, {"Scale", "Dimension", "Position"}, 0,
        [this](DispatchCall& c, VARIANT*) {

@@ -6,6 +6,7 @@
 
 #include "../automation/automation_fixture.h"
 #include "automation/AutoGraph.h"
+#include "engines/catalog/catalog.h"
 #include "engines/page/page.h"
 #include "platform/core/uidriver.h"
 #include "graph/KPageRecording.h"
@@ -416,6 +417,8 @@ TEST_F(AutoGraph, WizardMembersBuildGraphsFromTheWorksheet) {
                 "\"-7\" is an out of range row index value.");
   ExpectFailure(item_.Disp(), 2503, args(T("Scatter Plot"), T("Simple Scatter"), T("XY Pair"), L(3)),
                 "Type Mismatch in Parameter. Pass an array of variants");
+  ExpectFailure(item_.Disp(), 2505, args(T("Scatter Plot"), T("Simple Scatter"), E(), E()),
+                "No current plot or current plot cannot be changed to new plot type");
 
   Var made = Get(item_.Disp(), 2503, args(T("Scatter Plot"), T("Simple Scatter"), T("XY Pair"), Array1({L(0), L(1)})));
   EXPECT_EQ(made.boolVal, VARIANT_TRUE);
@@ -437,6 +440,18 @@ TEST_F(AutoGraph, WizardMembersBuildGraphsFromTheWorksheet) {
   const LONG axisCount = Get(axes.Disp(), kCount).lVal;
   Get(item_.Disp(), 2506);
   EXPECT_EQ(Get(axes.Disp(), kCount).lVal, axisCount + 1);
+
+  // The current plot changed to another style keeps its columns.
+  Var current = Get(page_.Disp(), kCurrentPageObject, {L(PAGE_KIND_PLOT)});
+  const PAGEHANDLE plot = HandleOf(current.Disp());
+  LONG before2[8] = {}, after[8] = {};
+  const LONG format = CatalogGetPlotFormat(plot);
+  const int columns = CatalogGetPlotColumns(plot, format, CatalogGetPlotStyle(plot), before2, 8);
+  Var changed = Get(item_.Disp(), 2505, {T("Line & Scatter Plot"), T("Simple Straight Line & Scatter")});
+  EXPECT_EQ(changed.boolVal, VARIANT_TRUE);
+  EXPECT_EQ(CatalogGetPlotFormat(plot), format);
+  ASSERT_EQ(CatalogGetPlotColumns(plot, CatalogGetPlotFormat(plot), CatalogGetPlotStyle(plot), after, 8), columns);
+  for (int k = 0; k < columns; ++k) EXPECT_EQ(after[k], before2[k]);
 
   // The page's Smoothers and PlotEquation objects.
   EXPECT_NE(Get(item_.Disp(), 2510).Disp(), nullptr);
