@@ -149,6 +149,7 @@ TEST_F(GraphWizardTest, ModifyingRestylesTheCurrentPlotInPlace) {
   EXPECT_TRUE(Finish()->IsModifying());
   EXPECT_EQ(sheet->m_nStyle, 1) << "the plot's style";
   EXPECT_EQ(sheet->m_nFormat, 3) << "the plot's format";
+  EXPECT_EQ(sheet->m_nSymbolCalc, 1) << "values from worksheet columns";
   ASSERT_EQ(Finish()->GetColumnCount(), 2) << "the plot's columns";
   EXPECT_EQ(Finish()->GetColumnCode(1), 1);
   ASSERT_TRUE(sheet->SelectGraphType(200));

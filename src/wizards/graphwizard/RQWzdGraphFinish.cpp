@@ -109,7 +109,8 @@ void RQWzdGraphFinish::ReadExistingPlot(WzdChoices& record, LONG style, LONG for
   const bool flag88 = CatalogFormatFlag88(format) != 0;
   LONG calc;
   if (CatalogIsErrorColumnFormat(format) || !CatalogIsErrorBarStyle(style)) {
-    calc = (TupleValue(plot, 2, 2328) || TupleValue(plot, 1, 2328)) ? 2 : 1;
+    // A row end (-2: none) says the second error value is in the next column.
+    calc = (TupleValue(plot, 2, 2328) != -2 || TupleValue(plot, 1, 2328) != -2) ? 2 : 1;
   } else {
     const LONG dimension = (engineStyle == 11 || engineStyle == 15 || engineStyle == 4) ? 1 : 2;
     const LONG kind = TupleValue(plot, dimension, 2331);
