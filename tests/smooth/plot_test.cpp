@@ -152,3 +152,44 @@ TEST_F(SmoothPlotTest, PageSmoothersTakeTheSelectedPlotsColumns) {
 }
 
 }  // namespace
+
+#include "wizards/smooth/KColWizSmoothGuru.h"
+#include "wizards/smooth/KSmoothWizard.h"
+
+namespace {
+
+// Started from a page whose selected plot is an x-y plot, the 3-D command's
+// wizard smooths in 2-D and offers the plot's graph for the result.
+TEST_F(SmoothPlotTest, WizardFromAnXYPlotIsTwoDimensional) {
+  auto first = Curve();
+  first->plotRawData = 1;
+  ASSERT_EQ(first->Run(), 1);
+  auto* page = dynamic_cast<KPageClientItem*>(first->previewPageItem);
+  ASSERT_NE(page, nullptr);
+  pageView_ = std::make_unique<KPageClientItemView>();
+  page->AttachView(pageView_.get());
+  ASSERT_EQ(pageView_->CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  const PAGEHANDLE handle = pageView_->GetPage();
+  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(handle, 283, 0));
+  const auto raw = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 583, 1));
+  ASSERT_EQ(PageSetPageAttribute(handle, 282, static_cast<PAGEVALUE>(raw)), 0);
+
+  auto* guru = new KColWizSmoothGuru(3);
+  guru->pageView = pageView_.get();
+  KBaseWizard* wizard = KSmoothWizard::Open(view_, guru);
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_EQ(guru->dimension, 2);
+  EXPECT_EQ(guru->dataFormat, kSmoothFormatXY);
+  char caption[64] = {};
+  GetWindowTextA(wizard->GetWindow()->GetSafeHwnd(), caption, sizeof caption);
+  EXPECT_STREQ(caption, "Smoother 2D - Select Data");
+  EXPECT_EQ(guru->plotToCurrentGraph, 1);
+  EXPECT_EQ(guru->createNewGraph, 0);
+  // Finish keeps the page and its graph for the result.
+  wizard->GetWindow()->SendMessage(WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(guru->pageView, pageView_.get());
+  EXPECT_EQ(guru->currentGraph, graph);
+  delete guru;
+}
+
+}  // namespace
