@@ -18,6 +18,9 @@
 #include "notebook/KItem.h"
 #include "platform/afx/afxwin.h"
 #include "recorder/CRecorder.h"
+#include "wizards/columns/ColumnStrings.h"
+#include "wizards/columns/InterpMesh.h"
+#include "wizards/columns/KNormalizeTernary.h"
 #include "worksheet/KColStatView.h"
 #include "worksheet/KDWItemView.h"
 #include "worksheet/KDWDocItem.h"
@@ -45,38 +48,6 @@ LONG ArgumentLong(const DispatchCall& c, size_t i, LONG def, const char* copyFai
     if (FAILED(hr)) Raise(copyFailText);
   }
   return c.Long(i, def);
-}
-
-// The numbers of a column, row by row (non-numbers as NaN).
-std::vector<double> ColumnNumbers(KDataTable* table, LONG column) {
-  std::vector<double> out;
-  LONG length = table->GetColumnLength(column);
-  if (length <= 0) return out;
-  std::vector<KCellValue> cells(static_cast<size_t>(length));
-  if (FAILED(table->GetCells(0, column, cells.data(), length))) return out;
-  out.reserve(cells.size());
-  for (const KCellValue& cell : cells) {
-    double v = cell.IsNumber() ? cell.GetDouble() : std::numeric_limits<double>::quiet_NaN();
-    out.push_back(IsNaN(v) || std::isinf(v) ? std::numeric_limits<double>::quiet_NaN() : v);
-  }
-  return out;
-}
-
-void ColumnRange(const std::vector<double>& values, double& low, double& high) {
-  low = std::numeric_limits<double>::quiet_NaN();
-  high = low;
-  for (double v : values) {
-    if (std::isnan(v)) continue;
-    if (std::isnan(low) || v < low) low = v;
-    if (std::isnan(high) || v > high) high = v;
-  }
-}
-
-void WriteColumn(KDataTable* table, LONG column, const std::vector<double>& values) {
-  std::vector<KCellValue> cells(values.size());
-  for (size_t i = 0; i < values.size(); ++i) cells[i].SetNumber(std::isnan(values[i]) ? MissingValue() : values[i]);
-  if (!cells.empty() && FAILED(table->PutCells(0, column, cells.data(), static_cast<LONG>(cells.size()))))
-    Raise("Out of memory.");
 }
 
 // An output column argument: the default is the first free column; a
@@ -107,44 +78,6 @@ double FiniteArgument(const DispatchCall& c, size_t i, double def, const char* t
   double v = c.Double(i, def);
   if (!std::isfinite(v) || IsNaN(v)) Raise(text);
   return v;
-}
-
-// The mesh over [xMin, xMax] x [yMin, yMax] with the given intervals, each
-// point's z the average of the data weighted by the inverse distance to the
-// power `weight` (a data point on the node gives its own z). X varies
-// slowest; the result has (xIntervals + 1) * (yIntervals + 1) rows.
-void InterpolateMesh(const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<double>& zs,
-                     double xMin, double xMax, double yMin, double yMax, LONG xIntervals, LONG yIntervals,
-                     double weight, std::vector<double>& outX, std::vector<double>& outY, std::vector<double>& outZ) {
-  struct Point {
-    double x, y, z;
-  };
-  std::vector<Point> data;
-  size_t n = std::min({xs.size(), ys.size(), zs.size()});
-  for (size_t i = 0; i < n; ++i)
-    if (!std::isnan(xs[i]) && !std::isnan(ys[i]) && !std::isnan(zs[i])) data.push_back({xs[i], ys[i], zs[i]});
-  for (LONG i = 0; i <= xIntervals; ++i) {
-    double x = xIntervals ? xMin + (xMax - xMin) * i / xIntervals : xMin;
-    for (LONG j = 0; j <= yIntervals; ++j) {
-      double y = yIntervals ? yMin + (yMax - yMin) * j / yIntervals : yMin;
-      double sum = 0, weights = 0, z = std::numeric_limits<double>::quiet_NaN();
-      for (const Point& p : data) {
-        double d = std::hypot(p.x - x, p.y - y);
-        if (d == 0) {
-          z = p.z;
-          weights = 0;
-          break;
-        }
-        double w = std::pow(d, -weight);
-        sum += w * p.z;
-        weights += w;
-      }
-      if (weights > 0) z = sum / weights;
-      outX.push_back(x);
-      outY.push_back(y);
-      outZ.push_back(z);
-    }
-  }
 }
 
 }  // namespace
@@ -240,52 +173,34 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
          ColumnOperation op =
              StartColumnOperation(dataView(), c, {"Invalid X Output Column", "Invalid Y OutputColumn", "Invalid Z OutputColumn"});
          KDataTable* table = op.table;
-         std::vector<double> xs = ColumnNumbers(table, x), ys = ColumnNumbers(table, y), zs = ColumnNumbers(table, z);
-         double xLow, xHigh, yLow, yHigh;
-         ColumnRange(xs, xLow, xHigh);
-         ColumnRange(ys, yLow, yHigh);
-         double xMin = FiniteArgument(c, 6, xLow, "Invalid X minimum parameter.");
-         double xMax = FiniteArgument(c, 7, xHigh, "Invalid X maximum parameter.");
-         double yMin = FiniteArgument(c, 8, yLow, "Invalid Y minimum parameter.");
-         double yMax = FiniteArgument(c, 9, yHigh, "Invalid Y maximum parameter.");
+         double xMin = FiniteArgument(c, 6, ColumnMinimum(table, x), "Invalid X minimum parameter.");
+         double xMax = FiniteArgument(c, 7, ColumnMaximum(table, x), "Invalid X maximum parameter.");
+         double yMin = FiniteArgument(c, 8, ColumnMinimum(table, y), "Invalid Y minimum parameter.");
+         double yMax = FiniteArgument(c, 9, ColumnMaximum(table, y), "Invalid Y maximum parameter.");
          LONG xIntervals = c.Long(10, 15);
          if (xIntervals < 0) Raise("Invalid X intervals parameter.");
          LONG yIntervals = c.Long(11, 15);
          if (yIntervals < 0) Raise("Invalid Y intervals parameter.");
          double weight = FiniteArgument(c, 12, 3.0, "Invalid weight parameter.");
-         if ((static_cast<double>(xIntervals) + 1) * (static_cast<double>(yIntervals) + 1) > 1e7) Raise("Out of memory.");
-         std::vector<double> outX, outY, outZ;
-         InterpolateMesh(xs, ys, zs, xMin, xMax, yMin, yMax, xIntervals, yIntervals, weight, outX, outY, outZ);
-         WriteColumn(table, op.out[0], outX);
-         WriteColumn(table, op.out[1], outY);
-         WriteColumn(table, op.out[2], outZ);
+         // The same mesh as the worksheet's Interpolate 3D Mesh dialog, so
+         // that a recorded statement plays back the grid the user made.
+         if (!InterpolateMesh(xIntervals, yIntervals, xMin, xMax, yMin, yMax, weight, x, y, z, op.out[0], op.out[1],
+                              op.out[2], table, nullptr, nullptr, nullptr, nullptr))
+           Raise(ColumnString(IDS_MESH_NOT_MADE).GetString());
        }},
       {"NormalizeTernaryData", 2505, MemberKind::Method, ternaryArgs, 3,
        [dataView](DispatchCall& c, VARIANT*) {
          LONG x = c.Long(0), y = c.Long(1), z = c.Long(2);
          ColumnOperation op =
              StartColumnOperation(dataView(), c, {"Invalid X Output Column", "Invalid Y output column", "Invalid Z output column"});
-         KDataTable* table = op.table;
          double scale = c.Double(6, 100);
          if (scale != 1 && scale != 100) Raise("Invalid scale parameter..  Must be 1 or 100");
-         // Input columns that do not exist read as empty.
-         std::vector<double> xs = x < 0 ? std::vector<double>{} : ColumnNumbers(table, x);
-         std::vector<double> ys = y < 0 ? std::vector<double>{} : ColumnNumbers(table, y);
-         std::vector<double> zs = z < 0 ? std::vector<double>{} : ColumnNumbers(table, z);
-         size_t rows = std::max({xs.size(), ys.size(), zs.size()});
-         xs.resize(rows, NAN);
-         ys.resize(rows, NAN);
-         zs.resize(rows, NAN);
-         for (size_t i = 0; i < rows; ++i) {
-           double sum = xs[i] + ys[i] + zs[i];
-           bool usable = !std::isnan(sum) && sum != 0;
-           xs[i] = usable ? xs[i] / sum * scale : NAN;
-           ys[i] = usable ? ys[i] / sum * scale : NAN;
-           zs[i] = usable ? zs[i] / sum * scale : NAN;
+         switch (NormalizeTernaryData(x, y, z, op.out[0], op.out[1], op.out[2], scale, op.table, nullptr, nullptr,
+                                      nullptr)) {
+           case kTernaryNoMemory: Raise(ColumnString(IDS_TERNARY_NO_MEMORY).GetString());
+           case kTernaryNotWritten: Raise(ColumnString(IDS_TERNARY_NOT_WRITTEN).GetString());
+           default: break;
          }
-         WriteColumn(table, op.out[0], xs);
-         WriteColumn(table, op.out[1], ys);
-         WriteColumn(table, op.out[2], zs);
        }},
       // The smoothing, equation plotting and graph wizard objects work on
       // this item's view.

@@ -168,19 +168,20 @@ TEST_F(AutomationItems, MeshAndTernaryColumns) {
   PutColumn(table, 2, {1, 2, 3, 4});
 
   // Only the inputs: the mesh goes to the first three free columns, 15 by
-  // 15 intervals over the inputs' ranges; nodes on data points keep their z.
+  // 15 intervals over the inputs' ranges (the dialog's grid of 15 x 15
+  // nodes); nodes on data points keep their z.
   Get(sheet.Disp(), 2504, {L(0), L(1), L(2)});
-  EXPECT_EQ(table->GetColumnLength(3), 16 * 16);
+  EXPECT_EQ(table->GetColumnLength(3), 15 * 15);
   EXPECT_EQ(CellNumber(table, 3, 0), 0);
-  EXPECT_EQ(CellNumber(table, 3, 16 * 16 - 1), 1);
-  EXPECT_EQ(CellNumber(table, 4, 15), 1);
+  EXPECT_NEAR(CellNumber(table, 3, 15 * 15 - 1), 1, 1e-12);  // steps added up, as the dialog's
+  EXPECT_NEAR(CellNumber(table, 4, 14), 1, 1e-12);
   EXPECT_EQ(CellNumber(table, 5, 0), 1);
-  EXPECT_EQ(CellNumber(table, 5, 16 * 16 - 1), 4);
-  double middle = CellNumber(table, 5, 7 * 16 + 7);
+  EXPECT_NEAR(CellNumber(table, 5, 15 * 15 - 1), 4, 1e-9);
+  double middle = CellNumber(table, 5, 7 * 15 + 7);
   EXPECT_GT(middle, 1);
   EXPECT_LT(middle, 4);
   // xOut 9 with yOut omitted: Y at column 10.
-  Get(sheet.Disp(), 2504, {L(0), L(1), L(2), L(9), E(), E(), E(), E(), E(), E(), L(1), L(1)});
+  Get(sheet.Disp(), 2504, {L(0), L(1), L(2), L(9), E(), E(), E(), E(), E(), E(), L(2), L(2)});
   EXPECT_EQ(table->GetColumnLength(9), 4);
   EXPECT_EQ(table->GetColumnLength(10), 4);
   EXPECT_EQ(table->GetColumnLength(11), 4);
@@ -194,6 +195,9 @@ TEST_F(AutomationItems, MeshAndTernaryColumns) {
       {{L(0), L(1), L(2), E(), L(-1)}, "Invalid Y OutputColumn"},
       {{L(0), L(1), L(2), E(), E(), E(), D(NAN)}, "Invalid X minimum parameter."},
       {{L(0), L(1), L(2), E(), E(), E(), E(), E(), E(), E(), L(-1)}, "Invalid X intervals parameter."},
+      {{L(0), L(1), L(2), E(), E(), E(), E(), E(), E(), E(), L(1)},
+       "The mesh could not be made.  The X and Y intervals must be 2 or more, the grid must fit in the worksheet and "
+       "the destination columns must take the cells."},
       {{L(0), L(1), L(2), E(), E(), E(), E(), E(), E(), E(), E(), E(), D(INFINITY)}, "Invalid weight parameter."},
   };
   for (Bad& b : bad) ExpectFailure(sheet.Disp(), 2504, std::move(b.args), b.text);
@@ -206,6 +210,13 @@ TEST_F(AutomationItems, MeshAndTernaryColumns) {
   EXPECT_DOUBLE_EQ(CellNumber(table, next + 2, 1), 200.0 / 3);
   EXPECT_DOUBLE_EQ(CellNumber(table, next, 3), 100.0 / 6);
   EXPECT_EQ(CellNumber(table, next + 1, 0), 0);
+  // An input column that does not exist reads as empty (every row missing)
+  // and leaves the worksheet usable.
+  next = table->GetColumnCount();
+  Get(sheet.Disp(), 2505, {L(-1), L(1), L(2)});
+  EXPECT_TRUE(std::isnan(CellNumber(table, next, 1)));
+  Get(sheet.Disp(), 2505, {L(0), L(1), L(2), L(next), L(next + 1), L(next + 2)});
+  EXPECT_DOUBLE_EQ(CellNumber(table, next + 2, 1), 200.0 / 3);
 
   Get(sheet.Disp(), 504, {L(0)});
   ExpectFailure(sheet.Disp(), 2505, {L(0), L(1), L(2)}, "Can't perform operation on closed item");

@@ -115,7 +115,11 @@ int InterpolateMesh(LONG nx, LONG ny, double xMin, double xMax, double yMin, dou
                     KDataTable* output, CProgressCtrl* progress, int* cancel, KDataView* view) {
   if (!input) return 0;
   if (!output) output = input;
-  if (cancel) *cancel = 0;
+  // Without a flag of the caller's, one of its own still stops the walk when
+  // the program is asked to quit meanwhile.
+  int quit = 0;
+  if (!cancel) cancel = &quit;
+  *cancel = 0;
   if (nx < 2 || ny < 2) return 0;
   LONG maxRows = 0, maxColumns = 0;
   output->GetMaxSize(&maxRows, &maxColumns);
@@ -136,9 +140,12 @@ int InterpolateMesh(LONG nx, LONG ny, double xMin, double xMax, double yMin, dou
   }
   KColumnUndoStep undo(view, IDS_MESH_UNDO);
   const LONG sources[3] = {sourceX, sourceY, sourceZ};
-  for (int k = 0; k < 3; ++k)
-    if (n > 0 && input->GetCells(0, sources[k], in[k].get(), n) != 0)
-      for (LONG i = 0; i < n; ++i) in[k][i].Clear();  // an unreadable column counts as empty
+  for (int k = 0; k < 3; ++k) {
+    // Each column is read to its own end only; the rows past it are empty.
+    const LONG length = std::min(std::max(input->GetColumnLength(sources[k]), LONG{0}), n);
+    if (length > 0 && input->GetCells(0, sources[k], in[k].get(), length) != 0)
+      for (LONG i = 0; i < length; ++i) in[k][i].Clear();  // an unreadable column counts as empty
+  }
 
   size_t done = 0;
   double x = xMin;

@@ -40,9 +40,13 @@ int NormalizeTernaryData(LONG columnA, LONG columnB, LONG columnC, LONG outA, LO
   KColumnUndoStep undo(view, IDS_TERNARY_UNDO);
   if (progress) progress->SetRange32(0, static_cast<int>(n));
   const LONG inputs[3] = {columnA, columnB, columnC};
-  for (int k = 0; k < 3; ++k)
-    if (n > 0 && input->GetCells(0, inputs[k], in[k].get(), n) != 0)
-      for (size_t i = 0; i < size; ++i) in[k][i].Clear();  // an unreadable column counts as empty
+  for (int k = 0; k < 3; ++k) {
+    // Each column is read to its own end only (a column code the table does
+    // not have is empty, and a read past it would spoil the table).
+    const LONG length = std::min(std::max(input->GetColumnLength(inputs[k]), LONG{0}), n);
+    if (length > 0 && input->GetCells(0, inputs[k], in[k].get(), length) != 0)
+      for (LONG i = 0; i < length; ++i) in[k][i].Clear();  // an unreadable column counts as empty
+  }
 
   for (size_t i = 0; i < size; ++i) {
     const double a = NumberOf(in[0][i]), b = NumberOf(in[1][i]), c = NumberOf(in[2][i]);
