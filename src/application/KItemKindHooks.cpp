@@ -7,6 +7,7 @@
 #include "application/KRQVNotebookApp.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitWizard.h"
+#include "equations/ploteq/CFuncPropSheet.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
 #include "graph/KGallery.h"
 #include "graph/KPageTemplateHooks.h"
@@ -88,6 +89,7 @@ static void InstallPageDialogHooks(KNotebookApp* app) {
   if (!view.canAddToGallery) view.canAddToGallery = [] { return gallery::CanAddGraph() != FALSE; };
   if (!view.addToGallery)
     view.addToGallery = [](KRQVPageClientItemView* page) { gallery::AddSelectedGraph(page->GetPage()); };
+  if (!view.openPlotEquation) view.openPlotEquation = [](KRQVPageClientItemView* page) { CFuncPropSheet::Open(page); };
 }
 
 void InstallItemKindHooks(KNotebookApp* app) {
