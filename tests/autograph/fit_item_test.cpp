@@ -2,12 +2,15 @@
 // equation of a notebook opened through automation, its sections edited as
 // text, fitted to a worksheet's columns, and the statistics read back.
 #include <cmath>
+#include <filesystem>
 
 #include "../automation/automation_fixture.h"
 #include "automation/AutoFit.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KFitWizard.h"
 #include "equations/KNonLinearFit.h"
+#include "macro/KMacroDocItem.h"
+#include "macro/MacroRun.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
@@ -159,6 +162,41 @@ TEST_F(AutoFit, MembersNeedTheOpenWizard) {
   ExpectFailure(fit.Disp(), kFitResults, {}, "The fit wizard has been closed");
   ExpectFailure(fit.Disp(), kDatasetType, {}, "The fit wizard has been closed");
   ExpectFailure(fit.Disp(), kPredicted, {}, "The curve fit wizard has been closed.");
+}
+
+// A macro drives the fit as a recording does: open the equation, choose the
+// dataset type and the variables' columns, run, and read a fitted value.
+TEST_F(AutoFit, AMacroFitsThroughTheFitItem) {
+  RegisterMacroItems();
+  const std::string statements =
+      "Dim Fit As Object\r\n"
+      "Set Fit = ActiveDocument.NotebookItems(\"Line\")\r\n"
+      "Fit.Open\r\n"
+      "Fit.DatasetType = CF_XYPAIR\r\n"
+      "Fit.Variable(\"x\") = \"col(1)\"\r\n"
+      "Fit.Variable(\"y\") = \"col(2)\"\r\n"
+      "Fit.Equation(\"f\") = \"a*x + b\"\r\n"
+      "Fit.Parameter(\"b\") = \"0\"\r\n"
+      "If Not Fit.Run Then Err.Raise 5\r\n"
+      "ActiveDocument.NotebookItems(\"" + std::string(doc_->m_directory[2]->m_strName) + "\").DataTable.Cell(3, 0) = "
+      "Fit.FittedParameterValue(\"a\")\r\n"
+      "Fit.Close False\r\n";
+  ASSERT_TRUE(SaveRecordedMacroText(statements, false, doc_, "FitMacro"));
+  MacroRunOptions options;
+  options.application = application_;
+  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+  EXPECT_TRUE(RunMacroEntry(doc_->FindEntry("FitMacro"), doc_, options)) << LastMacroRunMessage();
+  EXPECT_EQ(gColumnWizard, nullptr);
+  KDataTable* table = nullptr;
+  for (KItem* item : doc_->GetItems())
+    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
+      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
+  ASSERT_NE(table, nullptr);
+  KCellValue cell;
+  table->GetCells(0, 3, &cell, 1);
+  ASSERT_TRUE(cell.IsNumber());
+  EXPECT_NEAR(cell.GetDouble(), 1.98, 0.05);
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
 // The section texts: a logical line takes its continuation lines; a
