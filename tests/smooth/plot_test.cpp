@@ -68,7 +68,11 @@ TEST_F(SmoothPlotTest, PreviewsReplaceTheirPlotsInOneGraphThatTheFinalRunKeeps) 
   EXPECT_EQ(graph, s->targetGraph);
   EXPECT_EQ(PlotCount(graph), 2);
   EXPECT_NE(s->smoothedPlot, 0u);
-  EXPECT_NE(s->rawPlot, 0u);
+  ASSERT_NE(s->rawPlot, 0u);
+  // The preview's raw data: one kind of symbol, one colour.
+  EXPECT_EQ(PageGetObjectAttribute(s->rawPlot, 1794, 0), 1);
+  EXPECT_EQ(PageGetObjectAttribute(s->rawPlot, 1802, 0), 0);
+  EXPECT_EQ(PageGetObjectAttribute(s->rawPlot, 1805, 0), 2);
   s->finalRun = 1;
   ASSERT_EQ(s->Run(), 1);
   EXPECT_EQ(s->previewPageItem, page);
