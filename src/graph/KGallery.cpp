@@ -102,7 +102,7 @@ PAGEHANDLE InsertGraphCopy(PAGEHANDLE targetPage, PAGEHANDLE graph) {
 KNBDirectoryEntry* CreateGalleryPage(KNotebookDoc* gallery, PAGEHANDLE page, BOOL selectedOnly) {
   PAGEHANDLE source = SourceGraph(page, selectedOnly);
   if (!gallery || !source) return nullptr;
-  const std::string name = StyleName(gallery, source);
+  std::string name = StyleName(gallery, source);
   KNBDirectoryEntry* section = gallery->NewSection(nullptr);
   if (!section) return nullptr;
   gallery->SetCurrentEntry(section);
@@ -116,7 +116,10 @@ KNBDirectoryEntry* CreateGalleryPage(KNotebookDoc* gallery, PAGEHANDLE page, BOO
   if (!pageItem) return nullptr;
   if (!InsertGraphCopy(pageItem->GetPage(), source)) return nullptr;
   KNBDirectoryEntry* entry = gallery->FindEntry(pageItem->GetName());
-  if (!entry || !gallery->RenameEntry(entry, name)) return nullptr;
+  if (!entry) return nullptr;
+  // A graph without a name leaves the style the name its page was given.
+  if (name.empty()) name = entry->m_strName;
+  else if (!gallery->RenameEntry(entry, name)) return nullptr;
   if (KNBSummaryInfo* summary = entry->Summary()) {
     summary->m_strName = name;
     if (!summary->m_thumbnail.HasBitmap()) pageItem->RenderThumbnail(summary, kThumbnailSide);

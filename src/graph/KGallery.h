@@ -55,7 +55,8 @@ std::string StyleName(KNotebookDoc* gallery, PAGEHANDLE graph);
 PAGEHANDLE InsertGraphCopy(PAGEHANDLE targetPage, PAGEHANDLE graph);
 
 // A new style from the page's graph: a graph page in a section of its own
-// named after the graph, with its summary title and thumbnail. The page's
+// named after the graph (a graph without a name keeps the page's own
+// name), with its summary title and thumbnail. The page's
 // directory entry, or null when there is no graph or the page cannot be
 // made.
 KNBDirectoryEntry* CreateGalleryPage(KNotebookDoc* gallery, PAGEHANDLE page, BOOL selectedOnly);

@@ -58,6 +58,22 @@ TEST_F(GalleryTest, AGraphBecomesAStylePageInASectionOfItsOwnWithAUniqueName) {
   EXPECT_EQ(entry.m_plots.size(), 2u);
 }
 
+// A graph without a name still makes a style: it keeps the name its new
+// page was given.
+TEST_F(GalleryTest, AGraphWithoutANameKeepsThePagesName) {
+  PAGEHANDLE page = PageCreatePage();
+  AddGraph(page, RECT{-1000, 1000, 1000, -1000});
+  KNBDirectoryEntry* entry = gallery::CreateGalleryPage(gallery_.get(), page, FALSE);
+  PageDestroyPage(page);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FALSE(entry->m_strName.empty());
+  KNBSummaryInfo* summary = entry->GetSummaryInfo();
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->m_strName, entry->m_strName);
+  EXPECT_TRUE(summary->m_thumbnail.HasBitmap());
+  EXPECT_EQ(gallery::StylePages(gallery_.get()).size(), 1u);
+}
+
 TEST_F(GalleryTest, WithOnlyTheSelectionAPageWithoutASelectedGraphAddsNothing) {
   PageSetPageAttribute(source_, 407, 0);
   EXPECT_EQ(gallery::CreateGalleryPage(gallery_.get(), source_, TRUE), nullptr);
