@@ -395,3 +395,23 @@ TEST_F(FrameTest, MacroBarStartsPausesAndStops) {
   EXPECT_GT(shown.left, (client.left + client.right) / 2);
   frame()->ShowBarByID(FALSE, IDB_MACRO_BAR);
 }
+
+// The Drawing, Properties and Arranging bars carry the graph page's own
+// commands, so their buttons reach the active page view.
+TEST_F(FrameTest, DrawingPropertiesAndArrangingBarsCarryThePageCommands) {
+  struct Case {
+    CNewToolBar* bar;
+    std::vector<UINT> ids;
+  };
+  const Case cases[] = {
+      {&frame()->m_wndDrawingBar, {32821, 32825, 32826, 32823, 32824, 32822}},
+      {&frame()->m_wndPropertiesBar, {32794, 32795, 32855, 32856, 32857}},
+      {&frame()->m_wndArrangingBar, {32798, 32799, 32801, 32802, 32804}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.bar->m_hWnd);
+    std::vector<UINT> ids;
+    for (int i = 0; i < c.bar->GetCount(); ++i) ids.push_back(c.bar->GetItemID(i));
+    EXPECT_EQ(ids, c.ids);
+  }
+}
