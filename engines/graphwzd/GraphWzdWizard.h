@@ -67,6 +67,10 @@ class GraphWzdWizard : public WzdBaseWizardSheet {
   LONG m_nAngularUnits = 0;
   std::string m_strStartAngle = "0";
   std::string m_strEndAngle = "360";
+  // The gallery style picked on the Gallery page (-1: none); it counts when
+  // the sheet finishes on that page.
+  LONG m_nGalleryEntry = -1;
+  BOOL IsGalleryPick() const;
 
   // Pages refresh their controls from the choices.
   void RefreshPages();
@@ -76,8 +80,10 @@ class GraphWzdWizard : public WzdBaseWizardSheet {
   class FormatPage;
   class ColumnsPage;
   class AnglePage;
+  class GalleryPage;
   std::unique_ptr<TypePage> m_pTypePage;
   std::unique_ptr<FormatPage> m_pFormatPage;
   std::unique_ptr<ColumnsPage> m_pColumnsPage;
   std::unique_ptr<AnglePage> m_pAnglePage;
+  std::unique_ptr<GalleryPage> m_pGalleryPage;
 };

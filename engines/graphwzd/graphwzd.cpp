@@ -6,6 +6,7 @@
 
 #include "engines/catalog/catalog.h"
 #include "engines/graphwzd/GraphWzdWizard.h"
+#include "platform/controls/commctrl.h"
 #include "platform/core/winbase.h"
 
 void RegisterGraphWizardResources(HINSTANCE instance);
@@ -18,6 +19,8 @@ constexpr int kFormatList = 7321, kSymbolCombo = 7322, kError1Combo = 7323, kErr
 constexpr int kPlotLabel = 7331, kPickList = 7332, kColumnCombo = 7333, kAddButton = 7334, kRemoveButton = 7335,
               kPickSelectionButton = 7336, kNewPlotButton = 7337, kRolePrompt = 7338;
 constexpr int kUnitsCombo = 7341, kStartEdit = 7342, kEndEdit = 7343;
+constexpr UINT kGalleryPage = 7305;
+constexpr int kGalleryList = 7351;
 constexpr LONG kWholeLast = 0x7FFFFFFF;
 
 void EnsureResources() {
@@ -278,6 +281,36 @@ class GraphWzdWizard::AnglePage : public WizardPage {
   bool m_refreshing = false;
 };
 
+// The styles of the program's gallery, from the list it lends the sheet.
+class GraphWzdWizard::GalleryPage : public WizardPage {
+ public:
+  explicit GalleryPage(GraphWzdWizard& sheet) : WizardPage(kGalleryPage, sheet) {}
+  BOOL OnCommand(WPARAM w, LPARAM l) override {
+    if (HIWORD(w) == LBN_SELCHANGE && LOWORD(w) == kGalleryList) {
+      m_sheet.m_nGalleryEntry = SelectedData(*this, kGalleryList, false);
+      return TRUE;
+    }
+    return WizardPage::OnCommand(w, l);
+  }
+  void Refresh() override {
+    if (!m_hWnd) return;
+    Send(*this, kGalleryList, LB_RESETCONTENT);
+    HWND gallery = m_sheet.m_bGalleryHasEntries ? m_sheet.m_hGalleryList : nullptr;
+    const auto count = gallery ? ::SendMessageA(gallery, LVM_GETITEMCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < count; ++i) {
+      char text[256] = {};
+      LVITEMA item{};
+      item.iItem = static_cast<int>(i);
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      ::SendMessageA(gallery, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      const auto at = Send(*this, kGalleryList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+      if (at >= 0) Send(*this, kGalleryList, LB_SETITEMDATA, static_cast<WPARAM>(at), i);
+    }
+    CatalogSelectListItem(::GetDlgItem(m_hWnd, kGalleryList), m_sheet.m_nGalleryEntry);
+  }
+};
+
 // ---------------------------------------------------------------------------
 // The sheets
 
@@ -330,7 +363,8 @@ GraphWzdWizard::GraphWzdWizard(const WzdLaunchBlock& block, LONG style, LONG mod
       m_pTypePage(std::make_unique<TypePage>(*this)),
       m_pFormatPage(std::make_unique<FormatPage>(*this)),
       m_pColumnsPage(std::make_unique<ColumnsPage>(*this)),
-      m_pAnglePage(std::make_unique<AnglePage>(*this)) {
+      m_pAnglePage(std::make_unique<AnglePage>(*this)),
+      m_pGalleryPage(std::make_unique<GalleryPage>(*this)) {
   EnsureResources();
   char caption[256] = {};
   if (block.captionId == 59565)
@@ -341,6 +375,7 @@ GraphWzdWizard::GraphWzdWizard(const WzdLaunchBlock& block, LONG style, LONG mod
   AddPage(m_pFormatPage.get());
   AddPage(m_pColumnsPage.get());
   AddPage(m_pAnglePage.get());
+  AddPage(m_pGalleryPage.get());
   // The opening style chooses type and style; "any style" starts at scatter.
   const LONG parent = CatalogGetTypeParent(style);
   if (style != 2000 && parent >= 0 && CatalogIsGraphType(parent) && parent != 2000) {
@@ -370,6 +405,7 @@ BOOL GraphWzdWizard::OnInitDialog() {
 
 BOOL GraphWzdWizard::FinishWizard() {
   if (!m_pFinish) return FALSE;
+  if (IsGalleryPick()) return WzdBaseWizardSheet::FinishWizard();
   const LONG needed = std::max<LONG>(1, CatalogGetFormatMinColumns(m_nFormat));
   const int current = m_pFinish->GetCurrentPlot();
   int shortPlot = -1;
@@ -459,6 +495,11 @@ void GraphWzdWizard::RefreshPages() {
   if (m_pFormatPage) m_pFormatPage->Refresh();
   if (m_pColumnsPage) m_pColumnsPage->Refresh();
   if (m_pAnglePage) m_pAnglePage->Refresh();
+  if (m_pGalleryPage) m_pGalleryPage->Refresh();
+}
+
+BOOL GraphWzdWizard::IsGalleryPick() const {
+  return m_nGalleryEntry >= 0 && m_bGalleryHasEntries && GetActivePage() == m_pGalleryPage.get();
 }
 
 // ---------------------------------------------------------------------------
@@ -484,7 +525,11 @@ LONG WzdGetErrorBarCalc2(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGr
 LONG WzdGetErrorBarCalc1(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nErrorCalc1 : 0; }
 LONG WzdGetSymbolCalc(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nSymbolCalc : 1; }
 LONG WzdGetGraphStyle(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nStyle : 0; }
-LONG WzdGetGraphType(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nGraphType : 0; }
+LONG WzdGetGraphType(WzdBaseWizardSheet* s) {
+  GraphWzdWizard* sheet = AsGraphWizard(s);
+  if (!sheet) return 0;
+  return sheet->IsGalleryPick() ? WZD_GALLERY_GRAPH_TYPE : sheet->m_nGraphType;
+}
 
 void WzdGetErrorBarCalcName(WzdBaseWizardSheet*, LONG id, std::string& t) {
   t = CatalogText(CatalogGetErrorBarCalcNameId(id), id);
@@ -510,8 +555,9 @@ LONG WzdSetExistingPlot(WzdBaseWizardSheet* s, const WzdChoices* choices) {
   return 1;
 }
 
-// This sheet has no gallery page: nothing is ever picked from it.
-LONG WzdGetGalleryEntry(WzdBaseWizardSheet*) { return -1; }
+// The plots of a gallery style are the program's to read (the gallery keeps
+// them); the sheet knows the entry picked only.
+LONG WzdGetGalleryEntry(WzdBaseWizardSheet* s) { return AsGraphWizard(s) ? AsGraphWizard(s)->m_nGalleryEntry : -1; }
 LONG WzdGetGalleryPlotCount(WzdBaseWizardSheet*, LONG) { return 0; }
 void WzdGetGalleryPlot(WzdBaseWizardSheet*, LONG, LONG, LONG* style, LONG* format, LONG* value) {
   if (style) *style = 0;

@@ -59,4 +59,7 @@ void RegisterGraphWizardResources(HINSTANCE module) {
            {"Edit", "", 7342, kEdit, 0, 50, 38, 77, 12},
            {"Static", "&End:", -1, kLabel, 0, 7, 58, 40, 8},
            {"Edit", "", 7343, kEdit, 0, 50, 56, 77, 12}});
+  AddPage(module, 7305, "Gallery",
+          {{"Static", "Graph st&yles of the gallery:", -1, kLabel, 0, 7, 7, 246, 8},
+           {"ListBox", "", 7351, kList, 0, 7, 18, 246, 124}});
 }

@@ -5,7 +5,10 @@
 
 #include "engines/catalog/catalog.h"
 #include "engines/graphwzd/GraphWzdWizard.h"
+#include "graph/KGallery.h"
+#include "graph/KGalleryBar.h"
 #include "graph/KPageClientItemView.h"
+#include "graph/KPageTemplateHooks.h"
 #include "notebook/KNotebookHost.h"
 #include "recorder/CRecorder.h"
 #include "tests/graphwizard/builder_fixture.h"
@@ -164,6 +167,65 @@ TEST_F(GraphWizardTest, ModifyingRestylesTheCurrentPlotInPlace) {
       << recorder.m_strText;
   page->m_pView = nullptr;
   pageView.m_pItem = nullptr;
+}
+
+TEST_F(GraphWizardTest, AGalleryStyleTakesThePickedColumns) {
+  Put(0, {1, 2, 3});
+  Put(1, {2, 4, 6});
+  Put(2, {3, 5, 7});
+  // A gallery of one style: a line plot of columns 1 and 2.
+  const PAGEHANDLE source = PageCreatePage();
+  {
+    KGraphPage page;
+    page.FromHandle(source);
+    KRWzdGraphFinish line(&source_, FALSE);
+    line.SetDataFormat(3);
+    line.SetGraphStyle(201);
+    Pick(line, 0, {1, 2});
+    std::unique_ptr<KGraphGraph> graph(line.BuildGraph(page));
+    ASSERT_TRUE(graph && graph->IsValid());
+    ASSERT_EQ(page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())), PAGE_OK);
+    graph->SetOwnsHandle(FALSE);
+    page.SetOwnsHandle(FALSE);
+  }
+  KNotebookDoc gallery;
+  gallery.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(gallery.OnNewDocument());
+  ASSERT_NE(gallery::CreateGalleryPage(&gallery, source, FALSE), nullptr);
+  PageDestroyPage(source);
+  auto* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, "Main"));
+  KGalleryBar bar;
+  ASSERT_TRUE(bar.CreateBar(frame));
+  ASSERT_EQ(bar.LoadGallery(&gallery), 1);
+  GetPageDialogHooks().getGalleryBar = [&bar] { return &bar; };
+
+  LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+  GraphWzdWizard* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->m_bGalleryHasEntries);
+  Finish()->SetColumn(0, 0, 0, kWzdWholeColumnLast);
+  Finish()->SetColumn(1, 2, 0, kWzdWholeColumnLast);
+  ASSERT_TRUE(sheet->SetActivePage(4));
+  HWND list = ::GetDlgItem(sheet->GetActivePage()->m_hWnd, 7351);
+  ASSERT_EQ(::SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+  ::SendMessageA(list, LB_SETCURSEL, 0, 0);
+  ::SendMessageA(sheet->GetActivePage()->m_hWnd, WM_COMMAND, MAKEWPARAM(7351, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+  EXPECT_EQ(WzdGetGraphType(sheet), WZD_GALLERY_GRAPH_TYPE);
+  Click(sheet->m_hWnd, IDOK);
+  EXPECT_EQ(gGraphWizardSheet, nullptr);
+  ASSERT_EQ(Pages().size(), 1u);
+  const PAGEHANDLE graph = Child(PageOf(0), 283, 0);
+  ASSERT_NE(graph, 0u) << "the style's graph copied to the worksheet's page";
+  const PAGEHANDLE plot = Child(graph, 583, 0);
+  EXPECT_EQ(PlotSets(plot, 2), (std::vector<std::vector<LONG>>{{0, 2}})) << "with the picked columns";
+  EXPECT_EQ(Attr(plot, 792), 1) << "and the style's line";
+
+  GetPageDialogHooks().getGalleryBar = nullptr;
+  bar.DestroyWindow();
+  frame->DestroyWindow();
+  gallery.OnCloseDocument();
 }
 
 TEST_F(GraphWizardTest, HistogramFinishBuildsBarsOfTheCounts) {

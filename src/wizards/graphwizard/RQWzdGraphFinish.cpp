@@ -10,7 +10,10 @@
 #include "engines/catalog/catalog.h"
 #include "engines/graphwzd/GraphWzdWizard.h"
 #include "foundation/MessageBox.h"
+#include "graph/KGallery.h"
+#include "graph/KGalleryBar.h"
 #include "graph/KPageClientItem.h"
+#include "graph/KPageTemplateHooks.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/core/winbase.h"
@@ -65,6 +68,8 @@ RQWzdGraphFinish::RQWzdGraphFinish(WzdBaseDataSource* source, int mode, PAGEHAND
 }
 
 RQWzdGraphFinish::~RQWzdGraphFinish() {
+  if (m_pGallery && GetPageDialogHooks().getGalleryBar && GetPageDialogHooks().getGalleryBar() == m_pGallery)
+    m_pGallery->EndUpdate();
   for (KGraphObject* o : {static_cast<KGraphObject*>(m_pPlot.get()), static_cast<KGraphObject*>(m_pGraph.get()),
                           static_cast<KGraphObject*>(m_pPage.get())})
     if (o) o->SetOwnsHandle(FALSE);
@@ -80,8 +85,11 @@ BOOL RQWzdGraphFinish::IsReady() { return m_pSource && KRWzdColPickFin::Init() &
 BOOL RQWzdGraphFinish::PrepareWizard() {
   if (!m_pSheet) return 0;
   if (m_bModify) HandPlotToWizard();
-  // This program's style gallery offers no entries to the sheet.
-  m_pSheet->m_bGalleryHasEntries = 0;
+  // The sheet's gallery page lists the styles of the gallery bar.
+  m_pGallery = GetPageDialogHooks().getGalleryBar ? GetPageDialogHooks().getGalleryBar() : nullptr;
+  CListCtrl* list = m_pGallery ? m_pGallery->BeginUpdate() : nullptr;
+  m_pSheet->m_hGalleryList = list ? list->GetSafeHwnd() : nullptr;
+  m_pSheet->m_bGalleryHasEntries = list && list->GetItemCount() > 0;
   return 1;
 }
 
@@ -247,8 +255,34 @@ BOOL RQWzdGraphFinish::Finish() {
   return TRUE;
 }
 
-BOOL RQWzdGraphFinish::BuildFromGallery(KGraphPage&) {
-  // This program's style gallery offers no graphs to the sheet.
+BOOL RQWzdGraphFinish::BuildFromGallery(KGraphPage& page) {
+  const LONG entry = WzdGetGalleryEntry(m_pSheet);
+  if (!m_pGallery) return 1;
+  KPageClientItem* item = m_pGallery->FindPageItem(static_cast<int>(entry));
+  KGraphGraph graph;
+  if (item) graph.FromHandle(page, m_pGallery->CopyGraphToPage(item, page.GetHandle()));
+  KGalleryEntry* style = m_pGallery->EntryAt(static_cast<int>(entry));
+  if (!graph.IsValid() || !style) {
+    if (item) m_pGallery->ReleasePageItem(item);
+    return 0;
+  }
+  // Each plot of the style's graph takes the columns picked for it, keeping
+  // its look; the gallery keeps each plot's style and format.
+  for (size_t i = 0; i < style->m_plots.size(); ++i) {
+    const auto plotHandle = static_cast<PAGEHANDLE>(graph.GetAttribute(583, static_cast<PAGEVALUE>(i)));
+    if (!plotHandle) break;
+    graph.SetCurrentPlot(plotHandle);
+    KGraphPlot plot;
+    plot.Attach(plotHandle, page.GetHandle());
+    WzdChoices record;
+    ReadExistingPlot(record, style->m_plots[i].style, style->m_plots[i].format, plot);
+    m_nGraphType = m_nStyle = style->m_plots[i].style;
+    ApplyChoices(record);
+    RebuildPlot(page, plot, 1, static_cast<int>(i));
+    plot.SetOwnsHandle(FALSE);
+  }
+  graph.SetOwnsHandle(FALSE);
+  m_pGallery->ReleasePageItem(item);
   return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "wizards/builder/KRWzdGraphFinish.h"
 
 class KDataView;
+class KGalleryBar;
 class GraphWzdWizard;
 
 class RQWzdGraphFinish : public KRWzdGraphFinish {
@@ -50,6 +51,8 @@ class RQWzdGraphFinish : public KRWzdGraphFinish {
   std::unique_ptr<KGraphGraph> m_pGraph;
   std::unique_ptr<KGraphPage> m_pPage;
   BYTE m_nLaunchValue;
+  // The style gallery whose list the sheet borrows (until the destructor).
+  KGalleryBar* m_pGallery = nullptr;
 };
 
 class RQWzdHistogramFinish : public KRWzdGraphFinish {
