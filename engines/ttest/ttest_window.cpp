@@ -1,5 +1,6 @@
 // The module's start and end, and the window that shows a test's results: a
 // modal dialog with the report in a read-only text box, OK and Help.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,22 @@ platform::DialogTemplate MakeTemplate(const char* caption) {
   return t;
 }
 
+// Over the owner's window (the screen without one), kept whole on the
+// screen.
+void CentreOverOwner(HWND dialog) {
+  RECT me{}, around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  GetWindowRect(dialog, &me);
+  if (HWND owner = GetParent(dialog); owner && IsWindow(owner)) GetWindowRect(owner, &around);
+  const int w = me.right - me.left, h = me.bottom - me.top;
+  const int x = std::max(0, std::min((around.left + around.right - w) / 2, GetSystemMetrics(SM_CXSCREEN) - w));
+  const int y = std::max(0, std::min((around.top + around.bottom - h) / 2, GetSystemMetrics(SM_CYSCREEN) - h));
+  MoveWindow(dialog, x, y, w, h, FALSE);
+}
+
 INT_PTR ResultsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
+      CentreOverOwner(dialog);
       auto* shown = reinterpret_cast<Shown*>(lParam);
       SetWindowLongPtrA(dialog, DWLP_USER, lParam);
       SetDlgItemTextA(dialog, kReportId, shown->report->c_str());

@@ -157,6 +157,24 @@ TEST_F(TTestRunTest, ShowsTheReportOfTheColumnsRead) {
   EXPECT_EQ(help[0].data, 1427u);
 }
 
+// The results window opens over the window it was given, whole on the
+// screen, not at the screen's corner.
+TEST_F(TTestRunTest, ResultsOpenCentredOverTheOwner) {
+  Put(0, {1, 2, 3});
+  Put(1, {2, 3, 5});
+  ASSERT_TRUE(MoveWindow(grid_, 500, 300, 600, 500, FALSE));
+  RECT owner{}, shown{};
+  GetWindowRect(grid_, &owner);
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped(ui);
+  ui.Dialog("Paired t-test").Call([&](HWND d) { GetWindowRect(d, &shown); }).Press(IDOK);
+  ASSERT_TRUE(TTestStart(nullptr));
+  EXPECT_TRUE(TTestRun(nullptr, grid_, grid_, FALSE, 0, 1, 1427));
+  EXPECT_TRUE(TTestEnd(nullptr));
+  EXPECT_NEAR((shown.left + shown.right) / 2, (owner.left + owner.right) / 2, 1);
+  EXPECT_NEAR((shown.top + shown.bottom) / 2, (owner.top + owner.bottom) / 2, 1);
+}
+
 TEST_F(TTestRunTest, RefusesToRunUnlessStarted) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scoped(ui);
