@@ -264,6 +264,24 @@ LRESULT KRQVPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM l
         return 0;
       }
       break;
+    default:
+      break;
+  }
+  switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+      // Zoom Window holds the mouse in the view: the page hears of the
+      // pointer where it is over the page, and draws the rectangle.
+      if (m_nMouseMode == 2 && m_hPageWindow && ::GetCapture() == m_hWnd) {
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ::ClientToScreen(m_hWnd, &at);
+        ::ScreenToClient(m_hPageWindow, &at);
+        ::SendMessageA(m_hPageWindow, message, wParam, MAKELPARAM(at.x, at.y));
+        return 0;
+      }
+      break;
     case WM_KEYDOWN:
       // While the page redraws every key is swallowed; Esc stops the redraw.
       if (m_bRedrawing) {

@@ -483,6 +483,28 @@ TEST(ProductPageView, ZoomWindowCancelsOutsideAndRefusesATenthNesting) {
   EXPECT_EQ(f.ui.boxes()[0].text, "Internal error with custom zoom");
 }
 
+// Zoom Window takes the mouse: the press, moves and release go to the
+// window holding the capture, wherever the pointer is, and still draw the
+// rectangle the page zooms to.
+TEST(ProductPageView, ZoomWindowDrawnWithTheMouseZooms) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  f.Command(KRQVPageClientItemView::kCmdZoomWindow);
+  HWND holder = ::GetCapture();
+  ASSERT_NE(holder, nullptr);
+  auto mouse = [&](UINT message, WPARAM keys, POINT at) {
+    ::ClientToScreen(f.window, &at);
+    ::ScreenToClient(holder, &at);
+    ::SendMessageA(holder, message, keys, MAKELPARAM(at.x, at.y));
+  };
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON, POINT{100, 100});
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, POINT{250, 200});
+  mouse(WM_LBUTTONUP, 0, POINT{250, 200});
+  EXPECT_EQ(f.view->GetMouseMode(), 1);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  EXPECT_GT(::SendMessageA(f.window, PM_GETZOOM, 0, 0), 10);
+}
+
 }  // namespace
 
 namespace {
