@@ -2,6 +2,7 @@
 // sides' histories go to the settings file, and the runs are recorded as
 // one QuickTransform block when the dialog closes.
 #include "equations/ploteq/CQuickTransforms.h"
+#include "equations/ploteq/KFunctionEntry.h"
 #include "foundation/Settings.h"
 #include "recorder/CRecorder.h"
 #include "tests/ploteq/ploteq_fixture.h"
@@ -80,6 +81,33 @@ TEST_F(QuickTransform, KeepsTheTenMostRecentEntries) {
   Run(dialog, "col(1)", "data(1,");
   EXPECT_EQ(Setting("QuickTransforms RHS", 1), "D.data(1,11)");
   dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(QuickTransform, PaletteFunctionsGoWhereTheFocusWas) {
+  CQuickTransforms* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND left = ::GetWindow(::GetDlgItem(dialog->GetSafeHwnd(), CQuickTransforms::kLeft), GW_CHILD);
+  HWND right = ::GetWindow(::GetDlgItem(dialog->GetSafeHwnd(), CQuickTransforms::kRight), GW_CHILD);
+  ASSERT_NE(right, nullptr);
+  ::SetFocus(right);
+  ::SetWindowTextA(right, "2*");
+  ::SendMessageA(right, EM_SETSEL, 2, 2);
+  ::SetFocus(left);
+  ::SetWindowTextA(left, "col(3)");
+  EXPECT_TRUE(function_entry::InsertPaletteFunction("col"));
+  char text[64] = {};
+  ::GetWindowTextA(left, text, sizeof text);
+  EXPECT_STREQ(text, "col(?)");  // the left side is replaced whole
+  ::SetFocus(right);
+  EXPECT_TRUE(function_entry::InsertPaletteFunction("abs"));
+  ::GetWindowTextA(right, text, sizeof text);
+  EXPECT_STREQ(text, "2*abs(?)");
+  DWORD from = 0, to = 0;
+  ::SendMessageA(right, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 6u);
+  EXPECT_EQ(to, 7u);
+  dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(function_entry::InsertPaletteFunction("abs"));
 }
 
 }  // namespace

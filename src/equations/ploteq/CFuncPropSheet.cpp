@@ -6,6 +6,7 @@
 
 #include "equations/KRootFinder.h"
 #include "equations/ploteq/CQuickTransforms.h"
+#include "equations/ploteq/KFunctionEntry.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
 #include "foundation/MessageBox.h"
 #include "graph/KPageClientItem.h"
@@ -60,6 +61,9 @@ BOOL KFunctionPlotPage::OnKillActive() {
 
 BEGIN_MESSAGE_MAP(KFunctionPlotDlg, CPropertyPage)
   ON_CONTROL_RANGE(BN_CLICKED, 1317, 1318, &KFunctionPlotDlg::OnDimension)
+  ON_CONTROL_RANGE(EN_SETFOCUS, 1216, 1217, &KFunctionPlotDlg::OnEditFocus)
+  ON_CONTROL_RANGE(EN_SETFOCUS, 1383, 1383, &KFunctionPlotDlg::OnEditFocus)
+  ON_CONTROL_RANGE(EN_SETFOCUS, 1406, 1407, &KFunctionPlotDlg::OnEditFocus)
 END_MESSAGE_MAP()
 
 BOOL KFunctionPlotDlg::OnSetActive() {
@@ -99,6 +103,15 @@ void KFunctionPlotDlg::ReadControls() {
     m.SetYRange(std::strtod(Text(1216).c_str(), nullptr), std::strtod(Text(1217).c_str(), nullptr));
     m.SetYIntervals(std::atol(Text(1218).c_str()));
   }
+}
+
+// The edit with the focus takes insertions: the range edits a clicked
+// column's minimum or maximum in place of their text, the equation the
+// palette's functions.
+void KFunctionPlotDlg::OnEditFocus(UINT id) {
+  const bool minimum = id == 1406 || id == 1216, maximum = id == 1407 || id == 1217;
+  const int flags = minimum ? 1 | 8 : maximum ? 2 | 8 : 4;
+  function_entry::SetActiveEdit(::GetDlgItem(m_hWnd, static_cast<int>(id)), flags, minimum || maximum);
 }
 
 void KFunctionPlotDlg::OnDimension(UINT id) {
@@ -464,6 +477,7 @@ void CFuncPropSheet::OnAddAs() {
 void CFuncPropSheet::Close() {
   if (m_pPicker && gModelessPicker == m_pPicker.get()) gModelessPicker = nullptr;
   m_pModel->OpenLibrary(nullptr, 0);
+  function_entry::ForgetActiveEdits(m_hWnd);
   DestroyWindow();
 }
 

@@ -43,6 +43,7 @@ class KFunctionPlotDlg : public KFunctionPlotPage {
 
  private:
   void OnDimension(UINT id);
+  void OnEditFocus(UINT id);
 };
 
 class KFuncOptionsPage : public KFunctionPlotPage {

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "equations/KUserDefinedTransform.h"
+#include "equations/ploteq/KFunctionEntry.h"
 #include "foundation/KDataTable.h"
 #include "foundation/Settings.h"
 #include "notebook/KItemView.h"
@@ -93,6 +94,7 @@ BEGIN_MESSAGE_MAP(CQuickTransforms, CDialog)
   ON_BN_CLICKED(CQuickTransforms::kTrigUnits, &CQuickTransforms::OnTrigUnits)
   ON_BN_CLICKED(CQuickTransforms::kHelp, &CQuickTransforms::OnHelp)
   ON_CBN_SELCHANGE(CQuickTransforms::kRight, &CQuickTransforms::OnRightChosen)
+  ON_CONTROL_RANGE(CBN_SETFOCUS, CQuickTransforms::kRight, CQuickTransforms::kLeft, &CQuickTransforms::OnSideFocus)
 END_MESSAGE_MAP()
 
 int CQuickTransforms::GetUnits() { return gUnits; }
@@ -162,6 +164,14 @@ void CQuickTransforms::OnRightChosen() {
   HWND right = ::GetDlgItem(m_hWnd, kRight);
   const LRESULT at = ::SendMessageA(right, CB_GETCURSEL, 0, 0);
   if (at >= 0) SetUnits(static_cast<int>(::SendMessageA(right, CB_GETITEMDATA, static_cast<WPARAM>(at), 0)));
+}
+
+// The side with the focus takes the palette's functions and worksheet
+// references; a reference replaces the whole left side.
+void CQuickTransforms::OnSideFocus(UINT id) {
+  HWND combo = ::GetDlgItem(m_hWnd, static_cast<int>(id));
+  HWND edit = combo ? ::GetWindow(combo, GW_CHILD) : nullptr;
+  if (edit) function_entry::SetActiveEdit(edit, 0, id == kLeft);
 }
 
 void CQuickTransforms::OnTrigUnits() {
@@ -238,7 +248,10 @@ void CQuickTransforms::Record() {
 void CQuickTransforms::OnCancel() {
   Record();
   m_runs.clear();
-  if (m_hWnd) ::GetWindowRect(m_hWnd, &gPlace);
+  if (m_hWnd) {
+    ::GetWindowRect(m_hWnd, &gPlace);
+    function_entry::ForgetActiveEdits(m_hWnd);
+  }
   DestroyWindow();
 }
 

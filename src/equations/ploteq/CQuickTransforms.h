@@ -67,6 +67,7 @@ class CQuickTransforms : public CDialog {
   void OnTrigUnits();
   void OnHelp();
   void OnRightChosen();
+  void OnSideFocus(UINT id);
   void Remember(int id, const std::string& text, int units);
   void WriteHistory(int id, const char* section);
   void Record();

@@ -8,6 +8,7 @@
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
 #include "foundation/NumberFormat.h"
+#include "platform/core/winuser.h"
 
 namespace function_entry {
 
@@ -105,6 +106,44 @@ bool PaletteInsertion(const std::string& caption, Insertion& out) {
     return true;
   }
   return false;
+}
+
+namespace {
+struct ActiveEdit {
+  HWND edit = nullptr;
+  int flags = 0;
+  bool replaceAll = false;
+} gActive;
+}  // namespace
+
+void SetActiveEdit(HWND edit, int flags, bool replaceAll) { gActive = {edit, flags, replaceAll}; }
+
+void ForgetActiveEdits(HWND dialog) {
+  if (gActive.edit && (gActive.edit == dialog || ::IsChild(dialog, gActive.edit))) gActive = {};
+}
+
+HWND GetActiveEdit() { return gActive.edit && ::IsWindow(gActive.edit) ? gActive.edit : nullptr; }
+
+void InsertText(HWND edit, const std::string& text, int start, int end) {
+  ::SetFocus(edit);
+  DWORD from = 0, to = 0;
+  if (gActive.edit == edit && gActive.replaceAll) {
+    ::SetWindowTextA(edit, "");
+  } else {
+    ::SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  }
+  ::SendMessageA(edit, EM_SETSEL, from, to);
+  ::SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+  ::SendMessageA(edit, EM_SETSEL, from + static_cast<DWORD>(start), from + static_cast<DWORD>(end));
+  ::SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+}
+
+bool InsertPaletteFunction(const char* caption) {
+  HWND edit = GetActiveEdit();
+  Insertion in;
+  if (!edit || (gActive.flags & 8) || !caption || !PaletteInsertion(caption, in)) return false;
+  InsertText(edit, in.text, in.selectionStart, in.selectionEnd);
+  return true;
 }
 
 }  // namespace function_entry

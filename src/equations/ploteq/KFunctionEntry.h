@@ -37,6 +37,22 @@ struct Insertion {
 };
 bool PaletteInsertion(const std::string& caption, Insertion& out);
 
+// The edit the function dialogs insert into: the one that last had the
+// focus in the open function dialog, with its selection as it was when the
+// focus left it. Flags: 1 takes a clicked column's minimum, 2 its maximum,
+// 4 takes no worksheet references, 8 no palette functions; a replace-all
+// edit's text is replaced whole by an insertion.
+void SetActiveEdit(HWND edit, int flags, bool replaceAll = false);
+// The dialog goes: its edits no longer take insertions.
+void ForgetActiveEdits(HWND dialog);
+HWND GetActiveEdit();
+// Inserts a palette button's template into the active edit; false when no
+// edit takes it.
+bool InsertPaletteFunction(const char* caption);
+// Inserts a text over the active edit's selection (all of it for a
+// replace-all edit) and selects from start to end within the text.
+void InsertText(HWND edit, const std::string& text, int start, int end);
+
 // Commas of a generated text as the locale wants them.
 std::string LocalCommas(std::string text);
 
