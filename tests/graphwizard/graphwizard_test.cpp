@@ -200,6 +200,9 @@ TEST_F(GraphWizardTest, AGalleryStyleTakesThePickedColumns) {
   ASSERT_EQ(bar.LoadGallery(&gallery), 1);
   GetPageDialogHooks().getGalleryBar = [&bar] { return &bar; };
 
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
   LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
   GraphWzdWizard* sheet = OpenSheet();
   ASSERT_NE(sheet, nullptr);
@@ -221,6 +224,7 @@ TEST_F(GraphWizardTest, AGalleryStyleTakesThePickedColumns) {
   const PAGEHANDLE plot = Child(graph, 583, 0);
   EXPECT_EQ(PlotSets(plot, 2), (std::vector<std::vector<LONG>>{{0, 2}})) << "with the picked columns";
   EXPECT_EQ(Attr(plot, 792), 1) << "and the style's line";
+  EXPECT_EQ(recorder.m_strText.find("WizardGraph"), std::string::npos) << "a gallery graph records no statement";
 
   GetPageDialogHooks().getGalleryBar = nullptr;
   bar.DestroyWindow();
