@@ -55,9 +55,11 @@ bool SolveFirstCoefficient(std::vector<double>& a, std::vector<double>& b, size_
   std::vector<double> diagonal(columns);
   for (size_t k = 0; k < columns; ++k) {
     double original = 0;
-    for (size_t i = 0; i < rows; ++i) original = std::hypot(original, at(i, k));
+    for (size_t i = 0; i < rows; ++i) original += at(i, k) * at(i, k);
+    original = std::sqrt(original);
     double norm = 0;
-    for (size_t i = k; i < rows; ++i) norm = std::hypot(norm, at(i, k));
+    for (size_t i = k; i < rows; ++i) norm += at(i, k) * at(i, k);
+    norm = std::sqrt(norm);
     if (!(norm > original * 1e-9) || !(original > 0)) return false;
     const double alpha = at(k, k) > 0 ? -norm : norm;
     at(k, k) -= alpha;  // the reflection's vector is column k from row k
@@ -116,6 +118,8 @@ class Engine final : public SmootherEngine {
     py_.clear();
     r_.clear();
     robust_.clear();
+    order_.clear();
+    sortedX_.clear();
     dimension_ = z ? 3 : 2;
     if (!x || !y || count <= 0) return 0;
     try {
@@ -140,6 +144,19 @@ class Engine final : public SmootherEngine {
     ymax_ = *yhi;
     xscale_ = xmax_ > xmin_ ? xmax_ - xmin_ : 1.0;
     yscale_ = ymax_ > ymin_ ? ymax_ - ymin_ : 1.0;
+    order_.clear();
+    sortedX_.clear();
+    if (dimension_ == 2) {
+      try {
+        order_.resize(px_.size());
+        for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+        std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t b) { return px_[a] < px_[b]; });
+        for (size_t i : order_) sortedX_.push_back(px_[i]);
+      } catch (const std::bad_alloc&) {
+        order_.clear();  // every point is looked at instead
+        sortedX_.clear();
+      }
+    }
     return 1;
   }
 
@@ -177,18 +194,64 @@ class Engine final : public SmootherEngine {
     return std::hypot(dx, (py_[i] - y) / yscale_);
   }
 
-  double Bandwidth(const std::vector<double>& distances) {
-    const double p = std::isfinite(proportion_) ? std::clamp(proportion_, 0.0, 1.0) : 0.0;
-    if (bandwidth_ == SMOOTH_BANDWIDTH_FIXED) return dimension_ == 2 ? p / 2 : std::sqrt(p / kPi);
-    const size_t n = distances.size();
+  double Proportion() const { return std::isfinite(proportion_) ? std::clamp(proportion_, 0.0, 1.0) : 0.0; }
+
+  // How many nearest points make the window: the proportion of the points,
+  // raised to the fewest the estimator needs.
+  size_t NeighbourCount(size_t n) const {
     size_t needed = IsPolynomial() ? TermCount(dimension_, Degree()) : 1;
     if (IsBoundedExclusive(kernel_)) ++needed;
-    size_t q = static_cast<size_t>(std::ceil(p * static_cast<double>(n) - 1e-9));
+    size_t q = static_cast<size_t>(std::ceil(Proportion() * static_cast<double>(n) - 1e-9));
     q = std::min(std::max(q, needed), n);
-    if (q == 0) q = 1;
+    return q == 0 ? 1 : q;
+  }
+
+  double FixedBandwidth() const {
+    const double p = Proportion();
+    return dimension_ == 2 ? p / 2 : std::sqrt(p / kPi);
+  }
+
+  double Bandwidth(const std::vector<double>& distances) {
+    if (bandwidth_ == SMOOTH_BANDWIDTH_FIXED) return FixedBandwidth();
+    const size_t q = NeighbourCount(distances.size());
     sorted_ = distances;
     std::nth_element(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(q - 1), sorted_.end());
     return sorted_[q - 1];
+  }
+
+  // A curve with a kernel that gives no weight outside the window needs only
+  // the points of the window: found from the points in x order, in time of
+  // the window's size. False for every other case (all points are taken).
+  bool WindowCandidates(double x, double* bandwidth) {
+    const bool bounded = kernel_ == SMOOTH_KERNEL_UNIFORM || IsBoundedExclusive(kernel_);
+    if (dimension_ != 2 || !bounded || order_.empty()) return false;
+    const size_t n = order_.size();
+    auto distance = [&](size_t position) { return Distance(order_[position], x, 0); };
+    const size_t start =
+        static_cast<size_t>(std::lower_bound(sortedX_.begin(), sortedX_.end(), x) - sortedX_.begin());
+    double h = 0;
+    if (bandwidth_ == SMOOTH_BANDWIDTH_FIXED) {
+      h = FixedBandwidth();
+    } else {
+      // The nearest points come in order of distance from both sides.
+      const size_t q = NeighbourCount(n);
+      size_t left = start, right = start;  // the taken points are [left, right)
+      for (size_t taken = 0; taken < q; ++taken) {
+        const bool takeLeft = left > 0 && (right >= n || distance(left - 1) <= distance(right));
+        h = takeLeft ? distance(--left) : distance(right++);
+      }
+    }
+    size_t lo = start, hi = start;
+    while (lo > 0 && distance(lo - 1) <= h) --lo;
+    while (hi < n && distance(hi) <= h) ++hi;
+    cand_.clear();
+    distances_.clear();
+    for (size_t position = lo; position < hi; ++position) {
+      cand_.push_back(order_[position]);
+      distances_.push_back(distance(position));
+    }
+    *bandwidth = h;
+    return true;
   }
 
   double Weight(double d, double h) const {
@@ -221,25 +284,30 @@ class Engine final : public SmootherEngine {
 
   // The estimate at (x, y), the kernel weights multiplied by `extra` when given.
   double Estimate(double x, double y, const std::vector<double>* extra) {
-    const size_t n = px_.size();
-    distances_.resize(n);
-    bool exact = false;
-    for (size_t i = 0; i < n; ++i) {
-      distances_[i] = Distance(i, x, y);
-      if (distances_[i] == 0) exact = true;
+    double h = 0;
+    if (!WindowCandidates(x, &h)) {
+      const size_t n = px_.size();
+      cand_.resize(n);
+      distances_.resize(n);
+      for (size_t i = 0; i < n; ++i) {
+        cand_[i] = i;
+        distances_[i] = Distance(i, x, y);
+      }
+      h = Bandwidth(distances_);
     }
-    const double h = Bandwidth(distances_);
-    weights_.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      double w = kernel_ == SMOOTH_KERNEL_INVERSE_DISTANCE && exact ? (distances_[i] == 0 ? 1.0 : 0.0)
-                                                                     : Weight(distances_[i], h);
-      if (extra) w *= (*extra)[i];
-      weights_[i] = std::isfinite(w) ? w : 0.0;
+    const size_t m = cand_.size();
+    const bool exact = std::find(distances_.begin(), distances_.end(), 0.0) != distances_.end();
+    weights_.resize(m);
+    for (size_t k = 0; k < m; ++k) {
+      double w = kernel_ == SMOOTH_KERNEL_INVERSE_DISTANCE && exact ? (distances_[k] == 0 ? 1.0 : 0.0)
+                                                                     : Weight(distances_[k], h);
+      if (extra) w *= (*extra)[cand_[k]];
+      weights_[k] = std::isfinite(w) ? w : 0.0;
     }
     if (estimator_ == SMOOTH_ESTIMATOR_MEDIAN) {
       values_.clear();
-      for (size_t i = 0; i < n; ++i)
-        if (weights_[i] > 0) values_.push_back(r_[i]);
+      for (size_t k = 0; k < m; ++k)
+        if (weights_[k] > 0) values_.push_back(r_[cand_[k]]);
       return Median(values_);
     }
     if (IsPolynomial())
@@ -248,9 +316,9 @@ class Engine final : public SmootherEngine {
         if (FitPolynomial(x, y, h, degree, &value)) return value;
       }
     double sw = 0, swr = 0;
-    for (size_t i = 0; i < n; ++i) {
-      sw += weights_[i];
-      swr += weights_[i] * r_[i];
+    for (size_t k = 0; k < m; ++k) {
+      sw += weights_[k];
+      swr += weights_[k] * r_[cand_[k]];
     }
     return sw > 0 ? swr / sw : kNaN;
   }
@@ -260,9 +328,10 @@ class Engine final : public SmootherEngine {
     const double scale = h > 0 ? h : 1.0;
     design_.clear();
     rhs_.clear();
-    for (size_t i = 0; i < px_.size(); ++i) {
-      const double w = weights_[i];
+    for (size_t k = 0; k < cand_.size(); ++k) {
+      const double w = weights_[k];
       if (!(w > 0)) continue;
+      const size_t i = cand_[k];
       const double sw = std::sqrt(w);
       const double t = (px_[i] - x) / xscale_ / scale;
       if (dimension_ == 2) {
@@ -310,7 +379,12 @@ class Engine final : public SmootherEngine {
   std::vector<double> px_, py_, r_;
   double xmin_ = 0, xmax_ = 0, ymin_ = 0, ymax_ = 0, xscale_ = 1, yscale_ = 1;
   std::vector<double> robust_;
-  // Scratch space kept between evaluations.
+  // Curves: the points in x order (positions into px_) and their x.
+  std::vector<size_t> order_;
+  std::vector<double> sortedX_;
+  // Scratch space kept between evaluations: the points looked at and their
+  // distances and weights.
+  std::vector<size_t> cand_;
   std::vector<double> distances_, sorted_, weights_, values_, design_, rhs_;
 };
 

@@ -2,6 +2,7 @@
 // script for the weighted ones) on small data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -216,6 +217,46 @@ TEST(SmoothEngine, SurfacesSmoothOverBothPredictors) {
   EXPECT_TRUE(std::isnan(At(e.get(), 0.5, 0.5)));
   e->SetKernel(SMOOTH_KERNEL_GAUSSIAN);
   EXPECT_NEAR(At(e.get(), 0.5, 0.5), 3.0, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// Curves are looked at in x order: data in any order, with repeated x,
+// gives the same estimates.
+TEST(SmoothEngine, OrderOfTheDataDoesNotMatter) {
+  const std::vector<double> x = {5, 1, 9, 3, 3, 0, 7, 2, 8, 6, 4};
+  const std::vector<double> y = {6, 3, 10, 5, 4.5, 1, 7, 2, 9, 8, 4};
+  std::vector<size_t> order(x.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return x[a] < x[b] || (x[a] == x[b] && a < b); });
+  std::vector<double> sx, sy;
+  for (size_t i : order) {
+    sx.push_back(x[i]);
+    sy.push_back(y[i]);
+  }
+  auto shuffled = Curve(x, y);
+  auto sorted = Curve(sx, sy);
+  const int32_t kernels[] = {SMOOTH_KERNEL_UNIFORM, SMOOTH_KERNEL_TRICUBE, SMOOTH_KERNEL_BISQUARE,
+                             SMOOTH_KERNEL_INVERSE_DISTANCE};
+  for (int32_t kernel : kernels)
+    for (int32_t bandwidth : {SMOOTH_BANDWIDTH_FIXED, SMOOTH_BANDWIDTH_NEAREST})
+      for (int32_t estimator : {SMOOTH_ESTIMATOR_MEAN, SMOOTH_ESTIMATOR_MEDIAN, SMOOTH_ESTIMATOR_ROBUST}) {
+        SCOPED_TRACE(testing::Message() << kernel << " " << bandwidth << " " << estimator);
+        for (SmootherEngine* e : {shuffled.get(), sorted.get()}) {
+          e->SetBandwidth(bandwidth, 0.3);
+          e->SetKernel(kernel);
+          e->SetEstimator(estimator, 2);
+        }
+        for (double at : {0.0, 2.5, 3.0, 6.2, 9.0, 11.0}) {
+          const double a = At(shuffled.get(), at), b = At(sorted.get(), at);
+          if (std::isnan(a) || std::isnan(b))
+            EXPECT_EQ(std::isnan(a), std::isnan(b)) << at;
+          else
+            EXPECT_NEAR(a, b, 1e-9) << at;
+        }
+      }
 }
 
 }  // namespace
