@@ -9,6 +9,7 @@
 #include "application/KRQVNotebookApp.h"
 #include "engines/grid/gridwnd.h"
 #include "engines/page/page.h"
+#include "equations/ploteq/KFunctionEntry.h"
 #include "macro/KMacroDialogs.h"
 #include "mainframe/CTipDlg.h"
 #include "mainframe/KAboutDlg.h"
@@ -254,6 +255,9 @@ void InstallFrameHooks(KNotebookApp* app) {
   frame.deleteAutoSavedFiles = [app] { app->DeleteAutoSavedFiles(); };
   frame.isMacroRunning = [app] { return app->m_pRunningMacro != nullptr; };
   frame.isRecording = [app] { return app->m_pRecorder && app->m_pRecorder->m_bRecording; };
+  // The Functions bar types into the edit the open function dialog (Quick
+  // Transform, Plot Equation) last had the focus in.
+  frame.insertFunction = [](const char* caption) { return function_entry::InsertPaletteFunction(caption); };
   frame.pageEngineIdle = [app] {
     if (app->m_nRunningEngines & kPageEngineStarted) PageIdleWork();
   };
