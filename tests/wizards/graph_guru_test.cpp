@@ -369,3 +369,4 @@ TEST_F(GraphGuru, GraphPropertiesOpenOnTheWorksheetsPage) {
 }
 
 }  // namespace
+

@@ -98,7 +98,7 @@ ON_LBN_DBLCLK(KBaseWizardDialog::kColumnList, &KBaseWizardDialog::RemoveSelected
 ON_CBN_SELENDOK(KBaseWizardDialog::kColumnCombo, &KBaseWizardDialog::OnColumnComboSelEndOk)
 ON_MESSAGE(WM_KR_GURU_REMOVE_COLUMN, &KBaseWizardDialog::OnRemoveColumnMessage)
 ON_MESSAGE(WM_COMMANDHELP, &KBaseWizardDialog::OnCommandHelp)
-ON_WM_PAINT()
+ON_MESSAGE(WM_DRAWITEM, &KBaseWizardDialog::OnDrawItemMessage)
 END_MESSAGE_MAP()
 
 KBaseWizardDialog::KBaseWizardDialog(KDataView* owningView, KColWizGuru* guru)
@@ -195,6 +195,8 @@ LRESULT KBaseWizardDialog::OnCommandHelp(WPARAM, LPARAM) {
 
 void KBaseWizardDialog::ShowControl(int id, BOOL show) {
   if (HWND control = ::GetDlgItem(m_hWnd, id)) ::ShowWindow(control, show ? SW_SHOW : SW_HIDE);
+  // The picture goes with its frame.
+  if (id == kPictureFrame) ShowControl(kPicture, show);
 }
 
 void KBaseWizardDialog::ShowTexts() {
@@ -344,6 +346,7 @@ void KBaseWizardDialog::RefreshPage() {
   m_pGuru->GetPrompts(m_strPrompt1, m_strPrompt2, m_strPrompt3, row);
   ShowTexts();
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  if (HWND picture = ::GetDlgItem(m_hWnd, kPicture)) ::InvalidateRect(picture, nullptr, TRUE);
   auto enable = [this](int id, BOOL on) {
     if (HWND control = ::GetDlgItem(m_hWnd, id)) ::EnableWindow(control, on);
   };
@@ -429,8 +432,14 @@ void KBaseWizardDialog::SelectNextRole(int direction) {
   }
   if (row < 0) return;
   m_columnList.SetCurSel(row);
-  CatalogSelectComboItem(m_columnCombo.GetSafeHwnd(), static_cast<LONG>(m_columnList.GetItemData(row)));
+  SelectRoleColumnInCombo(row);
   m_nCurrentRole = row + 1;
+}
+
+void KBaseWizardDialog::SelectRoleColumnInCombo(int row) {
+  // An empty role shows no column.
+  if (CatalogSelectComboItem(m_columnCombo.GetSafeHwnd(), static_cast<LONG>(m_columnList.GetItemData(row))) < 0)
+    m_columnCombo.SetCurSel(-1);
 }
 
 BOOL KBaseWizardDialog::ComboMatchesSelectedRole() {
@@ -523,7 +532,7 @@ void KBaseWizardDialog::OnColumnComboSelEndOk() {
 void KBaseWizardDialog::OnColumnListSelChange() {
   const int row = m_columnList.GetCurSel();
   if (row < 0) return;
-  CatalogSelectComboItem(m_columnCombo.GetSafeHwnd(), static_cast<LONG>(m_columnList.GetItemData(row)));
+  SelectRoleColumnInCombo(row);
   m_nCurrentRole = row + 1;
   RefreshPage();
 }
@@ -645,14 +654,11 @@ void KBaseWizardDialog::PickSheetSelection() {
 
 // ---------------------------------------------------------------------------
 
-void KBaseWizardDialog::OnPaint() {
-  RECT update{};
-  if (!::GetUpdateRect(m_hWnd, &update, FALSE)) return;
-  CPaintDC dc(this);
-  if (m_hPagePicture) {
-    BITMAP info{};
-    ::GetObjectA(m_hPagePicture, sizeof info, &info);
-    RECT area{0, 0, info.bmWidth + 35, info.bmHeight + 60};
-    DrawTransparentBitmapCentered(dc.m_hDC, &area, m_hPagePicture, RGB(255, 0, 255));
-  }
+LRESULT KBaseWizardDialog::OnDrawItemMessage(WPARAM id, LPARAM lParam) {
+  auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+  if (id != kPicture || !item) return Default();
+  RECT area = item->rcItem;
+  ::FillRect(item->hDC, &area, ::GetSysColorBrush(COLOR_BTNFACE));
+  if (m_hPagePicture) DrawTransparentBitmapCentered(item->hDC, &area, m_hPagePicture, RGB(255, 0, 255));
+  return TRUE;
 }

@@ -73,6 +73,7 @@ class KBaseWizardDialog : public KModelessPickerDialog, public KBaseWizard {
     kHelpButton = 57670,
     kLineStyles = 4,
     kPictureFrame = 20003,
+    kPicture = 20005,
     kPageTitle = 2104,
     kInstruction = 2114,
     kPrompt1 = 2111,
@@ -145,7 +146,9 @@ class KBaseWizardDialog : public KModelessPickerDialog, public KBaseWizard {
   void AssignColumnToRole(LONG code, LONG firstRow, LONG lastRow);
   void TakeInitialSelection();
   void ResetColumnList();
-  void OnPaint();
+  // The picture control (an owner-drawn static in the frame) shows the
+  // page's picture.
+  LRESULT OnDrawItemMessage(WPARAM id, LPARAM lParam);
   void OnButton1() { if (m_pGuru) m_pGuru->OnButton1(); }
   void OnButton2() { if (m_pGuru) m_pGuru->OnButton2(); }
   void OnButton3() { if (m_pGuru) m_pGuru->OnButton3(); }
@@ -192,6 +195,8 @@ class KBaseWizardDialog : public KModelessPickerDialog, public KBaseWizard {
   void ShowTexts();
   void ShowControl(int id, BOOL show);
   void SetPicture(HBITMAP picture);
+  // The combo shows the column of a role's row (none for an empty role).
+  void SelectRoleColumnInCombo(int row);
   BOOL m_bInComboChange = FALSE;
   int m_nHelpContext = -2;
 };
