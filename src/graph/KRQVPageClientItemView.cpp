@@ -1520,6 +1520,12 @@ void KRQVPageClientItemView::OnZoomDialog() {
     if (dialog.DoModal() != IDOK) return;
   }
   const int index = GetZoomIndex();
+  if (index == 6 && (m_nCustomZoom < 10 || m_nCustomZoom > 2500)) {
+    // The percent typed was refused and there is none from before: the
+    // page keeps its zoom.
+    StoreZoomIndex(previous);
+    return;
+  }
   if (index == 5) {
     StoreZoomIndex(previous);
     OnFullScreen();

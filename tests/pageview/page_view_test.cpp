@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/KRQVPageClientItemView.h"
+#include "graph/KZoomDialog.h"
 #include "graph/KZoomFullScreen.h"
 #include "platform/afx/afxwin.h"
 #include "platform/core/uidriver.h"
@@ -481,6 +482,20 @@ TEST(ProductPageView, ZoomWindowCancelsOutsideAndRefusesATenthNesting) {
   EXPECT_FALSE(f.view->BeginZoomWindow());
   ASSERT_EQ(f.ui.boxes().size(), 1u);
   EXPECT_EQ(f.ui.boxes()[0].text, "Internal error with custom zoom");
+}
+
+// A custom percent refused by the Zoom dialog leaves the page at the zoom
+// it had, also when the view had no custom percent yet.
+TEST(ProductPageView, RefusedCustomZoomKeepsTheZoom) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  f.view->SetZoomIndex(2);
+  ASSERT_EQ(f.view->GetCustomZoom(), -1);
+  f.ui.Dialog().Set(KZoomDialog::kEdit, "5").Press(IDOK);
+  f.Command(KRQVPageClientItemView::kCmdZoom);
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  EXPECT_EQ(::SendMessageA(f.window, PM_GETZOOM, 0, 0), 20);
+  EXPECT_EQ(f.view->GetZoomIndex(), 2);
 }
 
 // Zoom Window takes the mouse: the press, moves and release go to the
