@@ -62,6 +62,10 @@ class KAutoGraphObject : public automation::Object {
   IDispatch* WrapAttributeObject(LONG id);
   // The members every graph object answers, and the class's own after them.
   void SetMembers(std::vector<platform::DispatchMember> extra = {});
+  // A member giving a collection of this object's handle, made on first use
+  // and cached in *cache.
+  platform::DispatchMember CollectionMember(const char* name, DISPID id, KAutoGraphObjects** cache,
+                                            std::function<KAutoGraphObjects*(PAGEHANDLE)> make);
   // A cached collection made on first use, given with a new reference.
   IDispatch* CachedCollection(KAutoGraphObjects*& cache, const std::function<KAutoGraphObjects*()>& make);
 

@@ -120,6 +120,14 @@ IDispatch* KAutoGraphObject::CachedCollection(KAutoGraphObjects*& cache,
   return cache;
 }
 
+DispatchMember KAutoGraphObject::CollectionMember(const char* name, DISPID id, KAutoGraphObjects** cache,
+                                                 std::function<KAutoGraphObjects*(PAGEHANDLE)> make) {
+  return {name, id, MemberKind::ReadOnly, {}, 0, [this, cache, make](DispatchCall&, VARIANT* r) {
+            const PAGEHANDLE handle = CheckedHandle();
+            SetDispatch(r, CachedCollection(*cache, [&] { return make(handle); }));
+          }};
+}
+
 void KAutoGraphObject::SetMembers(std::vector<DispatchMember> extra) {
   auto rect = [this](Edge edge) {
     return [this, edge](DispatchCall& c, VARIANT* r) {
@@ -272,13 +280,8 @@ void ForgetIf(KAutoGraphObjects*& cache, KAutoGraphObjects* c) {
 KAutoPage::KAutoPage(PAGEHANDLE handle, automation::Object* parent, List* list)
     : KAutoGraphObject(handle, parent, list, 301, graph_attributes::kNameAttr, 4) {
   SetMembers({
-      {"Graphs", 1001, MemberKind::ReadOnly, {}, 0,
-       [this](DispatchCall&, VARIANT* r) {
-         PAGEHANDLE page = CheckedHandle();
-         SetDispatch(r, CachedCollection(m_pGraphs, [this, page] {
-                       return new KAutoGraphEnumFuncObjects(this, Forget(this), page, 278, 298);
-                     }));
-       }},
+      CollectionMember("Graphs", 1001, &m_pGraphs,
+                       [this](PAGEHANDLE page) { return new KAutoGraphEnumFuncObjects(this, Forget(this), page, 278, 298); }),
       {"CurrentPageObject", 1501, MemberKind::ReadOnly, {"Type"}, 0,
        [this](DispatchCall& c, VARIANT* r) {
          PAGEHANDLE page = CheckedHandle();
@@ -361,20 +364,10 @@ KAutoPlot::KAutoPlot(PAGEHANDLE handle, automation::Object* parent, List* list)
     };
   };
   SetMembers({
-      {"DropLines", 1001, MemberKind::ReadOnly, {}, 0,
-       [this](DispatchCall&, VARIANT* r) {
-         PAGEHANDLE plot = CheckedHandle();
-         SetDispatch(r, CachedCollection(m_pDropLines, [this, plot] {
-                       return new KAutoGraphMethodEnumObjects(this, Forget(this), plot, 814, 841, 3, 1);
-                     }));
-       }},
-      {"Functions", 1002, MemberKind::ReadOnly, {}, 0,
-       [this](DispatchCall&, VARIANT* r) {
-         PAGEHANDLE plot = CheckedHandle();
-         SetDispatch(r, CachedCollection(m_pFunctions, [this, plot] {
-                       return new KAutoPlotSelectorObjectEnum(this, Forget(this), plot, 786, 787, 10, 1);
-                     }));
-       }},
+      CollectionMember("DropLines", 1001, &m_pDropLines,
+                       [this](PAGEHANDLE plot) { return new KAutoGraphMethodEnumObjects(this, Forget(this), plot, 814, 841, 3, 1); }),
+      CollectionMember("Functions", 1002, &m_pFunctions,
+                       [this](PAGEHANDLE plot) { return new KAutoPlotSelectorObjectEnum(this, Forget(this), plot, 786, 787, 10, 1); }),
       {"Line", 1003, MemberKind::ReadOnly, {}, 0, facet(PAGE_KIND_LINE)},
       {"Fill", 1004, MemberKind::ReadOnly, {}, 0, facet(PAGE_KIND_SOLID)},
       {"Symbols", 1005, MemberKind::ReadOnly, {}, 0, facet(PAGE_KIND_SYMBOL)},
@@ -396,27 +389,12 @@ void KAutoPlot::ForgetCollection(KAutoGraphObjects* collection) {
 KAutoAxis::KAutoAxis(PAGEHANDLE handle, automation::Object* parent, List* list)
     : KAutoGraphObject(handle, parent, list, 1147, graph_attributes::kNameAttr, 4) {
   SetMembers({
-      {"TickLabelAttributes", 1001, MemberKind::ReadOnly, {}, 0,
-       [this](DispatchCall&, VARIANT* r) {
-         PAGEHANDLE axis = CheckedHandle();
-         SetDispatch(r, CachedCollection(m_pTickLabels, [this, axis] {
-                       return new KAutoGraphMethodEnumObjects(this, Forget(this), axis, 1034, 1057, 2, 2);
-                     }));
-       }},
-      {"LineAttributes", 1002, MemberKind::ReadOnly, {}, 0,
-       [this](DispatchCall&, VARIANT* r) {
-         PAGEHANDLE axis = CheckedHandle();
-         SetDispatch(r, CachedCollection(m_pLines, [this, axis] {
-                       return new KAutoGraphMethodEnumObjects(this, Forget(this), axis, 1034, 1035, 8, 1);
-                     }));
-       }},
-      {"AxisTitles", 1003, MemberKind::ReadOnly, {}, 0,
-       [this](DispatchCall&, VARIANT* r) {
-         PAGEHANDLE axis = CheckedHandle();
-         SetDispatch(r, CachedCollection(m_pTitles, [this, axis] {
-                       return new KAutoGraphAxisTitlesEnum(this, Forget(this), axis);
-                     }));
-       }},
+      CollectionMember("TickLabelAttributes", 1001, &m_pTickLabels,
+                       [this](PAGEHANDLE axis) { return new KAutoGraphMethodEnumObjects(this, Forget(this), axis, 1034, 1057, 2, 2); }),
+      CollectionMember("LineAttributes", 1002, &m_pLines,
+                       [this](PAGEHANDLE axis) { return new KAutoGraphMethodEnumObjects(this, Forget(this), axis, 1034, 1035, 8, 1); }),
+      CollectionMember("AxisTitles", 1003, &m_pTitles,
+                       [this](PAGEHANDLE axis) { return new KAutoGraphAxisTitlesEnum(this, Forget(this), axis); }),
   });
 }
 

@@ -2,7 +2,6 @@
 // worksheet, with column titles of the macro's choosing, to learn which
 // columns the user picked. It builds no graph.
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -15,6 +14,7 @@
 #include "platform/core/winuser.h"
 #include "wizards/builder/KRWkwDataSource.h"
 #include "wizards/builder/KRWzdColPickFin.h"
+#include "wizards/graphwizard/RQWzdGraphFinish.h"
 #include "worksheet/KDataView.h"
 
 using namespace automation;
@@ -23,10 +23,6 @@ using platform::DispatchMember;
 using platform::MemberKind;
 
 namespace {
-
-constexpr const char* kDefinitionFile = "RQV7Wzds.wzp";
-constexpr const char* kWizardFile = "GraphWzd.wzd";
-constexpr UINT kCaptionId = 59565;
 
 // The picks of a finished run: the lowest and highest column picked.
 struct PickRange {
@@ -143,18 +139,7 @@ class KAutoGraphWizard : public automation::Object {
       return false;
     }
     finish->m_bOwnsDataSource = 1;
-    WzdLaunchBlock block;
-    char module[WZD_PATH_CHARS * 2] = {};
-    ::GetModuleFileNameA(nullptr, module, sizeof module);
-    std::string directory = module;
-    const size_t slash = directory.find_last_of("/\\");
-    directory = slash == std::string::npos ? std::string() : directory.substr(0, slash);
-    std::snprintf(block.definitionPath, sizeof block.definitionPath, "%s/%s", directory.c_str(), kDefinitionFile);
-    std::snprintf(block.wizardFile, sizeof block.wizardFile, "%s", kWizardFile);
-    block.finish = finish;
-    block.captionId = kCaptionId;
-    block.view = m_pView;
-    block.application = AfxGetApp();
+    WzdLaunchBlock block = MakeGraphWizardLaunchBlock(finish, m_pView);
     block.reserved[0] = 1;
     void* memory = ::operator new(WzdSheetObjectSize(), std::nothrow);
     if (!memory) {
