@@ -65,9 +65,38 @@ TEST_F(Sheet, EmptyRightHandSideIsRefusedAlone) {
   EXPECT_TRUE(std::isnan(Cell(0, 0)));
 }
 
+TEST_F(Sheet, LibraryPageLoadsTheChosenEquation) {
+  sheet_->SetActivePage(2);
+  HWND categories = ::GetDlgItem(Page(), 1412);
+  ASSERT_GT(::SendMessageA(categories, CB_GETCOUNT, 0, 0), 1);
+  const LRESULT at = ::SendMessageA(categories, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>("Polynomial"));
+  ASSERT_GE(at, 0);
+  ::SendMessageA(categories, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  ::SendMessageA(Page(), WM_COMMAND, MAKEWPARAM(1412, CBN_SELCHANGE), reinterpret_cast<LPARAM>(categories));
+  HWND names = ::GetDlgItem(Page(), 1411);
+  const LRESULT quadratic = ::SendMessageA(names, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                           reinterpret_cast<LPARAM>("Quadratic"));
+  ASSERT_GE(quadratic, 0);
+  ::SendMessageA(names, LB_SETCURSEL, static_cast<WPARAM>(quadratic), 0);
+  const size_t before = driver_.boxes().size();
+  PressOnPage(1414);
+  // Its parameters have no plotting values: the Options page asks for them.
+  ASSERT_EQ(driver_.boxes().size(), before + 1);
+  EXPECT_EQ(driver_.boxes().back().text, "Assign values to parameters.");
+  EXPECT_EQ(sheet_->GetActiveIndex(), 1);
+  char title[128] = {};
+  ::GetWindowTextA(sheet_->GetSafeHwnd(), title, sizeof title);
+  EXPECT_STREQ(title, "Plot Equation - Quadratic");
+  EXPECT_EQ(sheet_->Model().EquationRHS, "y0 + a*x + b*x^2");
+  Type(1397, "y0=1\r\na=0\r\nb=2");
+  Press(IDOK);
+  EXPECT_DOUBLE_EQ(Cell(100, 1), 1 + 2 * 25.0);
+}
+
 TEST_F(Sheet, SolvePageEvaluatesAndSolves) {
   Type(1383, "x^2-4");
-  sheet_->SetActivePage(2);
+  sheet_->SetActivePage(3);
   EXPECT_EQ(Read(1215), "x^2-4");
   Type(1356, "3");
   PressOnPage(1418);
@@ -88,7 +117,7 @@ TEST_F(Sheet, SolvePageEvaluatesAndSolves) {
   EXPECT_NE(Read(1218).find("Solutions:\r\n2"), std::string::npos) << Read(1218);
   // The results and the mode stay while another page is shown.
   sheet_->SetActivePage(1);
-  sheet_->SetActivePage(2);
+  sheet_->SetActivePage(3);
   EXPECT_NE(Read(1218).find("Solutions:"), std::string::npos);
   EXPECT_EQ(::SendMessageA(::GetDlgItem(Page(), 1318), BM_GETCHECK, 0, 0), BST_CHECKED);
 }

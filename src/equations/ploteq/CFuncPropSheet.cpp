@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "equations/KFitGuru.h"
 #include "equations/KRootFinder.h"
 #include "equations/ploteq/CQuickTransforms.h"
 #include "equations/ploteq/KFunctionEntry.h"
@@ -12,6 +13,7 @@
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KItemView.h"
+#include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/core/winbase.h"
@@ -163,6 +165,96 @@ void KFuncOptionsPage::ReadControls() {
 
 void KFuncOptionsPage::OnPlotted() {
   if (m_hWnd && !m_pModel->HasGraph()) EnableAddToGraph();
+}
+
+BEGIN_MESSAGE_MAP(KFitEquationsDlg, CPropertyPage)
+  ON_CBN_SELCHANGE(1412, &KFitEquationsDlg::OnCategory)
+  ON_BN_CLICKED(1414, &KFitEquationsDlg::OnSelect)
+  ON_LBN_DBLCLK(1411, &KFitEquationsDlg::OnSelect)
+END_MESSAGE_MAP()
+
+BOOL KFitEquationsDlg::OnSetActive() {
+  KFunctionPlotObj& m = *m_pModel;
+  m_strName = m.GetEquationName();
+  m_strSection = m_strCategory = m.GetSectionName();
+  KFitEquationLibrary* library = m.GetLibrary();
+  ::EnableWindow(::GetDlgItem(m_hWnd, 1412), library != nullptr);
+  ::EnableWindow(::GetDlgItem(m_hWnd, 1411), library != nullptr);
+  HWND categories = ::GetDlgItem(m_hWnd, 1412);
+  ::SendMessageA(categories, CB_RESETCONTENT, 0, 0);
+  if (library) {
+    // Sections in directory order; a name that follows itself shows once.
+    std::string last;
+    bool first = true;
+    KNotebookDoc* doc = m.GetLibraryDocument();
+    if (doc)
+      for (const auto& e : doc->m_directory) {
+        if (e->m_nType != NBE_CURVE_FIT || !e->m_pParent || !e->m_pParent->IsSection()) continue;
+        const std::string& section = e->m_pParent->m_strName;
+        if (!first && section == last) continue;
+        ::SendMessageA(categories, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(section.c_str()));
+        last = section, first = false;
+      }
+    ::SendMessageA(categories, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(m_strCategory.c_str()));
+    SetDlgItemText(1416, m.GetLibraryPath().c_str());
+  }
+  FillNames();
+  ::SendDlgItemMessageA(m_hWnd, 1411, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(m_strName.c_str()));
+  return CPropertyPage::OnSetActive();
+}
+
+void KFitEquationsDlg::FillNames() {
+  HWND names = ::GetDlgItem(m_hWnd, 1411);
+  ::SendMessageA(names, LB_RESETCONTENT, 0, 0);
+  KFitEquationLibrary* library = m_pModel->GetLibrary();
+  if (!library) return;
+  const std::vector<std::string> equations = library->GetEquations(m_strCategory);
+  for (const std::string& name : equations) ::SendMessageA(names, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  if (equations.empty())
+    ::SendMessageA(names, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("No usable equations were found"));
+}
+
+void KFitEquationsDlg::OnCategory() {
+  HWND categories = ::GetDlgItem(m_hWnd, 1412);
+  const LRESULT at = ::SendMessageA(categories, CB_GETCURSEL, 0, 0);
+  if (at < 0) return;
+  char text[512] = {};
+  ::SendMessageA(categories, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+  m_strCategory = text;
+  FillNames();
+  ::SendDlgItemMessageA(m_hWnd, 1411, LB_SETCURSEL, 0, 0);
+}
+
+void KFitEquationsDlg::OnSelect() {
+  HWND names = ::GetDlgItem(m_hWnd, 1411);
+  const LRESULT at = ::SendMessageA(names, LB_GETCURSEL, 0, 0);
+  if (at < 0 || !m_pModel->GetLibrary() || m_pModel->GetLibrary()->GetEquations(m_strCategory).empty()) return;
+  char name[512] = {};
+  ::SendMessageA(names, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name));
+  KFunctionPlotObj& m = *m_pModel;
+  if (!m.SelectEquation(name, m_strCategory.c_str()) || !m.LoadFromEquation()) {
+    m.SelectEquation(m_strName.empty() ? nullptr : m_strName.c_str(), m_strSection.c_str());
+    Tell("The data for the equation is invalid");
+    return;
+  }
+  m.SetXIntervals(m.XIntervals);
+  m.SetYIntervals(m.YIntervals);
+  m_strName = m.GetEquationName();
+  m_strSection = m.GetSectionName();
+  m_pSheet->UpdateTitle();
+  m_pSheet->SetDlgItemText(IDCANCEL, "Close");
+  if (!m.GetParameterHint().empty()) {
+    m_pSheet->ShowOptions();
+    Tell(m.GetParameterHint().c_str());
+  } else {
+    m_pSheet->ShowEquation();
+  }
+}
+
+void KFitEquationsDlg::OnLibraryClosed() {
+  if (!m_hWnd) return;
+  ::EnableWindow(::GetDlgItem(m_hWnd, 1412), FALSE);
+  ::EnableWindow(::GetDlgItem(m_hWnd, 1411), FALSE);
 }
 
 BEGIN_MESSAGE_MAP(KFuncSolverPage, CPropertyPage)
@@ -326,7 +418,9 @@ class CFuncPropSheet::Picker : public KModelessPicker {
     return TRUE;
   }
   void OnNotebookClosing(KNotebookDoc* doc) override {
-    if (doc && doc == m_pSheet->Model().GetLibraryDocument()) m_pSheet->Model().ReleaseLibrary();
+    if (!doc || doc != m_pSheet->Model().GetLibraryDocument()) return;
+    m_pSheet->Model().ReleaseLibrary();
+    m_pSheet->m_library.OnLibraryClosed();
   }
 
  private:
@@ -340,11 +434,13 @@ CFuncPropSheet::CFuncPropSheet(KPickeeView* view)
       m_pModel(std::make_unique<KFunctionPlotObj>(view)),
       m_equation(m_pModel.get()),
       m_options(m_pModel.get()),
+      m_library(m_pModel.get(), this),
       m_solve(m_pModel.get()),
       m_pView(view) {
   m_dwFlags |= PSH_NOAPPLYNOW;
   AddPage(&m_equation);
   AddPage(&m_options);
+  AddPage(&m_library);
   AddPage(&m_solve);
   m_pPicker = std::make_unique<Picker>(this);
 }

@@ -59,6 +59,24 @@ class KFuncOptionsPage : public KFunctionPlotPage {
   void EnableAddToGraph();
 };
 
+class KFitEquationsDlg : public KFunctionPlotPage {
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  static constexpr UINT IDD = 728;
+  KFitEquationsDlg(KFunctionPlotObj* model, CFuncPropSheet* sheet) : KFunctionPlotPage(IDD, model), m_pSheet(sheet) {}
+  BOOL OnSetActive() override;
+  void OnSelect();
+  // The library's notebook goes: both lists go dark.
+  void OnLibraryClosed();
+
+ private:
+  void OnCategory();
+  void FillNames();
+  std::string m_strName, m_strSection, m_strCategory;
+  CFuncPropSheet* m_pSheet;
+};
+
 class KFuncSolverPage : public KFunctionPlotPage {
   DECLARE_MESSAGE_MAP()
 
@@ -101,6 +119,8 @@ class CFuncPropSheet : public CPropertySheet {
   void OnAddAs();
   void Close();
   void UpdateTitle();
+  void ShowOptions() { SetActivePage(&m_options); }
+  void ShowEquation() { SetActivePage(&m_equation); }
 
  private:
   explicit CFuncPropSheet(KPickeeView* view);
@@ -110,6 +130,7 @@ class CFuncPropSheet : public CPropertySheet {
   std::unique_ptr<KFunctionPlotObj> m_pModel;
   KFunctionPlotDlg m_equation;
   KFuncOptionsPage m_options;
+  KFitEquationsDlg m_library;
   KFuncSolverPage m_solve;
   KPickeeView* m_pView;
   class Picker;

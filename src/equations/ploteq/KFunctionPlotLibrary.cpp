@@ -515,10 +515,10 @@ int KFunctionPlotObj::LoadFromEquation() {
   XVarName = names[0];
   YVarName = count == 2 ? names[1] : std::string();
   SetXRange(mins[0], maxs[0]);
-  XIntervals = intervals[0];
+  SetXIntervals(intervals[0]);
   if (count == 2) {
     SetYRange(mins[1], maxs[1]);
-    YIntervals = intervals[1];
+    SetYIntervals(intervals[1]);
   }
   return 1;
 }
