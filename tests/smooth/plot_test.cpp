@@ -1,12 +1,16 @@
 // The smoothing results on graph pages: previews share one page and one
 // graph whose plots are replaced, the final run keeps that graph, and
 // cancelling takes the page away again.
+#include "automation/AutoSmoother.h"
 #include "engines/page/page.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KNotebookHost.h"
+#include "platform/oleaut/dispatch.h"
 #include "tests/smooth/smooth_fixture.h"
 #include "wizards/smooth/CSmoother.h"
+#include "wizards/smooth/KColWizSmoothGuru.h"
+#include "wizards/smooth/KSmoothWizard.h"
 
 namespace {
 
@@ -53,6 +57,22 @@ class SmoothPlotTest : public smooth_test::SmoothTest {
     EXPECT_EQ(s->LoadInput(), 1);
     return s;
   }
+  // The smoother's preview page shown in a view of its own (pageView_),
+  // with the raw data plot selected when there is one; its graph, or 0.
+  PAGEHANDLE ShowPreviewPage(CSmoother& smoother) {
+    auto* page = dynamic_cast<KPageClientItem*>(smoother.previewPageItem);
+    if (!page) return 0;
+    pageView_ = std::make_unique<KPageClientItemView>();
+    page->AttachView(pageView_.get());
+    if (pageView_->CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr) != 0) return 0;
+    // A window made the page again: the handles are read afresh.
+    const PAGEHANDLE handle = pageView_->GetPage();
+    const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(handle, 283, 0));
+    if (const auto raw = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 583, 1)))
+      PageSetPageAttribute(handle, 282, static_cast<PAGEVALUE>(raw));
+    return graph;
+  }
+
   Host host_;
   std::unique_ptr<KPageClientItemView> pageView_;
 };
@@ -96,14 +116,10 @@ TEST_F(SmoothPlotTest, AddingToTheCurrentGraphDropsThePreviewPage) {
   // A first smoother's graph stands for the graph the user started from.
   auto first = Curve();
   ASSERT_EQ(first->Run(), 1);
-  auto* current = dynamic_cast<KPageClientItem*>(first->previewPageItem);
-  ASSERT_NE(current, nullptr);
-  pageView_ = std::make_unique<KPageClientItemView>();
-  current->AttachView(pageView_.get());
-  ASSERT_EQ(pageView_->CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
-  KPageClientItemView* currentView = pageView_.get();
-  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(currentView->GetPage(), 283, 0));
+  const PAGEHANDLE graph = ShowPreviewPage(*first);
+  ASSERT_NE(graph, 0u);
   ASSERT_EQ(PlotCount(graph), 1);
+  KPageClientItemView* currentView = pageView_.get();
 
   auto s = Curve();
   s->plotRawData = 1;
@@ -118,12 +134,6 @@ TEST_F(SmoothPlotTest, AddingToTheCurrentGraphDropsThePreviewPage) {
   EXPECT_EQ(PlotCount(graph), 2);  // the smoothed plot only, no raw data
 }
 
-}  // namespace
-
-#include "automation/AutoSmoother.h"
-#include "platform/oleaut/dispatch.h"
-
-namespace {
 
 LONG GetLong(IDispatch* object, DISPID id) {
   DISPPARAMS none{};
@@ -137,16 +147,7 @@ TEST_F(SmoothPlotTest, PageSmoothersTakeTheSelectedPlotsColumns) {
   auto first = Curve();
   first->plotRawData = 1;
   ASSERT_EQ(first->Run(), 1);
-  auto* page = dynamic_cast<KPageClientItem*>(first->previewPageItem);
-  ASSERT_NE(page, nullptr);
-  pageView_ = std::make_unique<KPageClientItemView>();
-  page->AttachView(pageView_.get());
-  ASSERT_EQ(pageView_->CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
-  const PAGEHANDLE handle = pageView_->GetPage();
-  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(handle, 283, 0));
-  const auto raw = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 583, 1));
-  ASSERT_NE(raw, 0u);
-  ASSERT_EQ(PageSetPageAttribute(handle, 282, static_cast<PAGEVALUE>(raw)), 0);
+  ASSERT_NE(ShowPreviewPage(*first), 0u);
   IDispatch* smoothers = NewPageAutoSmoothers(pageView_.get());
   ASSERT_NE(smoothers, nullptr);
   EXPECT_EQ(GetLong(smoothers, 1), 1);  // x: column 1
@@ -155,12 +156,6 @@ TEST_F(SmoothPlotTest, PageSmoothersTakeTheSelectedPlotsColumns) {
   smoothers->Release();
 }
 
-}  // namespace
-
-#include "wizards/smooth/KColWizSmoothGuru.h"
-#include "wizards/smooth/KSmoothWizard.h"
-
-namespace {
 
 // Started from a page whose selected plot is an x-y plot, the 3-D command's
 // wizard smooths in 2-D and offers the plot's graph for the result.
@@ -168,15 +163,8 @@ TEST_F(SmoothPlotTest, WizardFromAnXYPlotIsTwoDimensional) {
   auto first = Curve();
   first->plotRawData = 1;
   ASSERT_EQ(first->Run(), 1);
-  auto* page = dynamic_cast<KPageClientItem*>(first->previewPageItem);
-  ASSERT_NE(page, nullptr);
-  pageView_ = std::make_unique<KPageClientItemView>();
-  page->AttachView(pageView_.get());
-  ASSERT_EQ(pageView_->CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
-  const PAGEHANDLE handle = pageView_->GetPage();
-  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(handle, 283, 0));
-  const auto raw = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 583, 1));
-  ASSERT_EQ(PageSetPageAttribute(handle, 282, static_cast<PAGEVALUE>(raw)), 0);
+  const PAGEHANDLE graph = ShowPreviewPage(*first);
+  ASSERT_NE(graph, 0u);
 
   auto* guru = new KColWizSmoothGuru(3);
   guru->pageView = pageView_.get();
