@@ -106,6 +106,10 @@ TEST_F(QuickTransform, PaletteFunctionsGoWhereTheFocusWas) {
   ::SendMessageA(right, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
   EXPECT_EQ(from, 6u);
   EXPECT_EQ(to, 7u);
+  // A worksheet selection gives its reference.
+  EXPECT_TRUE(function_entry::InsertWorksheetReference(table_, {1, 4, 1, 4}));
+  ::GetWindowTextA(right, text, sizeof text);
+  EXPECT_STREQ(text, "2*abs(cell(2,5))");
   dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
   EXPECT_FALSE(function_entry::InsertPaletteFunction("abs"));
 }

@@ -4,6 +4,7 @@
 // page.
 #include "equations/KRootFinder.h"
 #include "equations/ploteq/CFuncPropSheet.h"
+#include "equations/ploteq/KFunctionEntry.h"
 #include "tests/ploteq/ploteq_fixture.h"
 
 namespace {
@@ -54,6 +55,21 @@ TEST_F(Sheet, PlotWritesTheTypedEquation) {
   Press(IDCANCEL);
   EXPECT_EQ(CFuncPropSheet::Current(), nullptr);
   EXPECT_TRUE(IsNoWizardOpen());
+}
+
+TEST_F(Sheet, WorksheetSelectionsFillTheFocusedEdit) {
+  Put(0, 4, 3), Put(1, 4, -1), Put(2, 4, 8);
+  ::SetFocus(::GetDlgItem(Page(), 1406));  // x minimum: a column gives its range
+  EXPECT_TRUE(function_entry::InsertWorksheetReference(table_, {4, 0, 4, 0}));
+  EXPECT_EQ(Read(1406), "-1.000000");
+  EXPECT_EQ(Read(1407), "8.000000");
+  // The equation takes palette functions but no worksheet references.
+  ::SetFocus(::GetDlgItem(Page(), 1383));
+  Type(1383, "2*");
+  ::SendMessageA(::GetDlgItem(Page(), 1383), EM_SETSEL, 2, 2);
+  EXPECT_FALSE(function_entry::InsertWorksheetReference(table_, {1, 4, 1, 4}));
+  EXPECT_TRUE(function_entry::InsertPaletteFunction("sqrt"));
+  EXPECT_EQ(Read(1383), "2*sqrt(?)");
 }
 
 TEST_F(Sheet, EmptyRightHandSideIsRefusedAlone) {

@@ -113,7 +113,9 @@ void KFunctionPlotDlg::ReadControls() {
 void KFunctionPlotDlg::OnEditFocus(UINT id) {
   const bool minimum = id == 1406 || id == 1216, maximum = id == 1407 || id == 1217;
   const int flags = minimum ? 1 | 8 : maximum ? 2 | 8 : 4;
-  function_entry::SetActiveEdit(::GetDlgItem(m_hWnd, static_cast<int>(id)), flags, minimum || maximum);
+  const int partner = id == 1406 ? 1407 : id == 1407 ? 1406 : id == 1216 ? 1217 : id == 1217 ? 1216 : 0;
+  function_entry::SetActiveEdit(::GetDlgItem(m_hWnd, static_cast<int>(id)), flags, minimum || maximum,
+                                partner ? ::GetDlgItem(m_hWnd, partner) : nullptr);
 }
 
 void KFunctionPlotDlg::OnDimension(UINT id) {

@@ -113,10 +113,13 @@ struct ActiveEdit {
   HWND edit = nullptr;
   int flags = 0;
   bool replaceAll = false;
+  HWND partner = nullptr;
 } gActive;
 }  // namespace
 
-void SetActiveEdit(HWND edit, int flags, bool replaceAll) { gActive = {edit, flags, replaceAll}; }
+void SetActiveEdit(HWND edit, int flags, bool replaceAll, HWND partner) {
+  gActive = {edit, flags, replaceAll, partner};
+}
 
 void ForgetActiveEdits(HWND dialog) {
   if (gActive.edit && (gActive.edit == dialog || ::IsChild(dialog, gActive.edit))) gActive = {};
@@ -143,6 +146,24 @@ bool InsertPaletteFunction(const char* caption) {
   Insertion in;
   if (!edit || (gActive.flags & 8) || !caption || !PaletteInsertion(caption, in)) return false;
   InsertText(edit, in.text, in.selectionStart, in.selectionEnd);
+  return true;
+}
+
+bool InsertWorksheetReference(KDataTable* table, const RECT& selection) {
+  HWND edit = GetActiveEdit();
+  if (!edit || (gActive.flags & 4)) return false;
+  if (gActive.flags & 3) {
+    std::string lo, hi;
+    ColumnMinMax(table, std::min(selection.left, selection.right), lo, hi);
+    const bool minimumFirst = gActive.flags & 1;
+    const std::string& mine = minimumFirst ? lo : hi;
+    const std::string& other = minimumFirst ? hi : lo;
+    if (gActive.partner && ::IsWindow(gActive.partner)) ::SetWindowTextA(gActive.partner, other.c_str());
+    InsertText(edit, mine, static_cast<int>(mine.size()), static_cast<int>(mine.size()));
+    return true;
+  }
+  const std::string text = ReferenceText(selection);
+  InsertText(edit, text, static_cast<int>(text.size()), static_cast<int>(text.size()));
   return true;
 }
 

@@ -42,13 +42,19 @@ bool PaletteInsertion(const std::string& caption, Insertion& out);
 // focus left it. Flags: 1 takes a clicked column's minimum, 2 its maximum,
 // 4 takes no worksheet references, 8 no palette functions; a replace-all
 // edit's text is replaced whole by an insertion.
-void SetActiveEdit(HWND edit, int flags, bool replaceAll = false);
+void SetActiveEdit(HWND edit, int flags, bool replaceAll = false, HWND partner = nullptr);
 // The dialog goes: its edits no longer take insertions.
 void ForgetActiveEdits(HWND dialog);
 HWND GetActiveEdit();
 // Inserts a palette button's template into the active edit; false when no
 // edit takes it.
 bool InsertPaletteFunction(const char* caption);
+// A selection the user made in a worksheet while a function dialog is open
+// (zero-based left column, top row, right column, bottom row): its
+// reference text goes into the active edit, or, for a minimum or maximum
+// edit, the first column's minimum and maximum go into it and its partner.
+// False when no edit takes it.
+bool InsertWorksheetReference(KDataTable* table, const RECT& selection);
 // Inserts a text over the active edit's selection (all of it for a
 // replace-all edit) and selects from start to end within the text.
 void InsertText(HWND edit, const std::string& text, int start, int end);
