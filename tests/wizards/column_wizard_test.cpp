@@ -237,4 +237,21 @@ TEST_F(ColumnWizard, AnEmptyWorksheetIsSaidButTheWizardOpens) {
   }
 }
 
+TEST_F(ColumnWizard, RowValuesBelongToRowsThatExist) {
+  FillColumns(2);
+  KColWizard* wizard = Open(new RoleGuru(2));
+  ASSERT_NE(wizard, nullptr);
+  KExtendedListBox& list = wizard->m_columnList;
+  list.ResetContent();
+  EXPECT_EQ(list.SetRowValue1(0, 5), -1) << "no row yet";
+  list.AddString("R1: C1");
+  EXPECT_EQ(list.GetRowValue1(0), 0) << "nothing stored";
+  EXPECT_EQ(list.SetRowValue1(0, 5), 0);
+  EXPECT_EQ(list.SetRowValue2(0, 9), 0);
+  EXPECT_EQ(list.GetRowValue1(0), 5);
+  EXPECT_EQ(list.GetRowValue2(0), 9);
+  EXPECT_EQ(list.GetRowValue2(1), 0);
+  EXPECT_EQ(list.SetRowValue2(-1, 1), -1);
+}
+
 }  // namespace
