@@ -370,3 +370,27 @@ TEST_F(GraphGuru, GraphPropertiesOpenOnTheWorksheetsPage) {
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(GraphGuru, AnyStyleStartsAtTheGraphTypeThenItsStylesThenTheFormats) {
+  FillColumns(2);
+  Start(kGuruCommandGraph);
+  KColWizGraphGuru* guru = Guru();
+  KColWizard* wizard = Wizard();
+  ASSERT_EQ(guru->GetPage(), kGuruPageGraphType);
+  EXPECT_EQ(guru->PreviousPage(), 0);
+  ASSERT_GE(CatalogSelectListItem(wizard->m_columnList.GetSafeHwnd(), 200), 0);  // Line Plot
+  Next();
+  ASSERT_EQ(guru->GetPage(), kGuruPageGraphStyle);
+  EXPECT_EQ(guru->GetFinish()->GetGraphType(), 200);
+  ASSERT_GE(CatalogSelectListItem(wizard->m_columnList.GetSafeHwnd(), 201), 0);  // Simple Straight Line
+  Next();
+  EXPECT_EQ(guru->GetPage(), kGuruPageDataFormat);
+  EXPECT_EQ(guru->GetFinish()->GetGraphStyle(), 201);
+  EXPECT_GT(wizard->m_columnList.GetCount(), 0) << "the style's formats";
+  wizard->SendMessage(WM_COMMAND, KBaseWizardDialog::kBack, 0);
+  EXPECT_EQ(guru->GetPage(), kGuruPageGraphStyle);
+}
+
+}  // namespace
