@@ -1248,15 +1248,29 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       st->zoomRect = *reinterpret_cast<const RECT*>(lParam);
       return PAGE_OK;
     case PM_ZOOMTORECT: {
-      // The area's width becomes the window's width.
+      // The area's width becomes the window's width, and the paper under
+      // its middle comes to the window's middle (kept within the paper).
       RECT client{};
       GetClientRect(hwnd, &client);
-      LONG areaWidth = st->zoomRect.right - st->zoomRect.left;
+      POINT a{st->zoomRect.left, st->zoomRect.top}, b{st->zoomRect.right, st->zoomRect.bottom};
+      ScreenToClient(hwnd, &a);
+      ScreenToClient(hwnd, &b);
+      LONG areaWidth = b.x - a.x;
       LONG zoom = st->zoom == -10 ? 10 : st->zoom;
       if (areaWidth <= 0 || client.right <= 0) return PAGE_E_BADARG;
+      double before = PixelsPerInch(hwnd, page, *st);
       long long z = static_cast<long long>(zoom) * client.right / areaWidth;
       st->zoom = static_cast<LONG>(std::clamp<long long>(z, 1, 250));
-      st->scroll = POINT{(st->zoomRect.left + st->zoomRect.right) / 2, (st->zoomRect.top + st->zoomRect.bottom) / 2};
+      double after = PixelsPerInch(hwnd, page, *st);
+      LONG pw = 1, ph = 1;
+      PageGetPaperSize(page, &pw, &ph);
+      auto centre = [&](double middle, LONG scroll, LONG paper, LONG window) {
+        LONG most = std::max<LONG>(0, static_cast<LONG>(std::lround(after * paper / 1000.0)) - window);
+        LONG at = static_cast<LONG>(std::lround((scroll + middle) * after / before - window / 2.0));
+        return std::clamp<LONG>(at, 0, most);
+      };
+      st->scroll = POINT{centre((a.x + b.x) / 2.0, st->scroll.x, pw, client.right),
+                         centre((a.y + b.y) / 2.0, st->scroll.y, ph, client.bottom)};
       return PAGE_OK;
     }
     case PM_SETRESIZEELEMENTS: return Swap(st->resizeElements, static_cast<LONG>(lParam & 0xFFFF));

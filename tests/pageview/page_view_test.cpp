@@ -520,6 +520,30 @@ TEST(ProductPageView, ZoomWindowDrawnWithTheMouseZooms) {
   EXPECT_GT(::SendMessageA(f.window, PM_GETZOOM, 0, 0), 10);
 }
 
+// The paper under the middle of the rectangle comes to the middle of the
+// window.
+TEST(ProductPageView, ZoomWindowCentresTheAreaDrawn) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  auto paperAt = [&](POINT pixel) {
+    ::SendMessageA(f.window, WM_MOUSEMOVE, 0, MAKELPARAM(pixel.x, pixel.y));
+    POINT at{};
+    ::SendMessageA(f.window, PM_GETCURSORPOINT, 0, reinterpret_cast<LPARAM>(&at));
+    return at;
+  };
+  const POINT before = paperAt(POINT{175, 150});
+  f.Command(KRQVPageClientItemView::kCmdZoomWindow);
+  f.Notify(PAGE_NOTIFY_BUTTON_DOWN, 0, MAKELPARAM(100, 100));
+  f.Notify(PAGE_NOTIFY_POINTER_MOVED, 0, MAKELPARAM(250, 200));
+  f.Notify(PAGE_NOTIFY_BUTTON_UP, 0, MAKELPARAM(250, 200));
+  ASSERT_GT(::SendMessageA(f.window, PM_GETZOOM, 0, 0), 10);
+  RECT client{};
+  ::GetClientRect(f.window, &client);
+  const POINT after = paperAt(POINT{client.right / 2, client.bottom / 2});
+  EXPECT_NEAR(after.x, before.x, 15);
+  EXPECT_NEAR(after.y, before.y, 15);
+}
+
 }  // namespace
 
 namespace {
