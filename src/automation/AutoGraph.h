@@ -121,6 +121,8 @@ class KAutoGraphObjects : public automation::Object {
     return nullptr;
   }
   virtual void DeleteObject(KAutoGraphObject* object) { (void)object; }
+  // The index of the first object (For Each starts there).
+  virtual LONG FirstIndex() const { return 0; }
 
  protected:
   ~KAutoGraphObjects() override;
@@ -164,6 +166,7 @@ class KAutoGraphMethodEnumObjects : public KAutoGraphObjects {
   LONG CountObjects() override { return m_nCount; }
   KAutoGraphObject* FindObject(const std::string& name) override;
   KAutoGraphObject* ObjectAt(LONG index) override;
+  LONG FirstIndex() const override { return m_nFirst; }
 
  protected:
   // The handle at an index, the owner's index attribute put back; 0 when

@@ -44,7 +44,8 @@ KAutoGraphObjects::KAutoGraphObjects(automation::Object* parent, ForgetFn forget
          IEnumVARIANT* e = NewIndexEnumerator(
              this, nullptr,
              [this](LONG position, VARIANT* v) {
-               KAutoGraphObject* o = m_pParent ? ObjectAt(position) : nullptr;
+               // Numbered facets are walked from their first index.
+               KAutoGraphObject* o = m_pParent ? ObjectAt(FirstIndex() + position) : nullptr;
                if (!o) return false;
                v->vt = VT_DISPATCH;
                v->pdispVal = o;

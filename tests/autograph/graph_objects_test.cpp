@@ -458,4 +458,29 @@ TEST_F(AutoGraph, WizardMembersBuildGraphsFromTheWorksheet) {
   EXPECT_NE(Get(item_.Disp(), 2511).Disp(), nullptr);
 }
 
+// Numbered facets answer their own indexes only, and For Each walks them
+// from the first.
+TEST_F(AutoGraph, NumberedFacetsStartAtTheirFirstIndex) {
+  Var graph = AddGraph();
+  Var axes = Get(graph.Disp(), 1001);
+  ASSERT_GT(Get(axes.Disp(), kCount).lVal, 0);
+  Var axis = Get(axes.Disp(), kItem, {L(0)});
+  Var lines = Get(axis.Disp(), 1002);
+  EXPECT_EQ(Get(lines.Disp(), kCount).lVal, 8);
+  EXPECT_EQ(Get(lines.Disp(), kItem, {L(0)}).Disp(), nullptr);
+  Var first = Get(lines.Disp(), kItem, {L(1)});
+  ASSERT_NE(first.Disp(), nullptr);
+  Var titles = Get(axis.Disp(), 1003);
+  EXPECT_EQ(Get(titles.Disp(), kCount).lVal, 4);
+  Var unknown = Get(lines.Disp(), kNewEnum);
+  IEnumVARIANT* e = nullptr;
+  ASSERT_EQ(unknown.punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e)), S_OK);
+  VARIANT got{};
+  ULONG fetched = 0;
+  EXPECT_EQ(e->Next(1, &got, &fetched), S_OK);
+  EXPECT_EQ(HandleOf(got.pdispVal), HandleOf(first.Disp()));
+  VariantClear(&got);
+  e->Release();
+}
+
 }  // namespace
