@@ -96,6 +96,22 @@ TEST_F(SmoothWizardTest, YOnlyHasOneSourceRoleAndNoX) {
   EXPECT_EQ(guru_->GetYColumn(), 1);
 }
 
+TEST_F(SmoothWizardTest, AWideSelectionIsTakenOnlyWhenTheUserSaysNo) {
+  HWND w = Open(2, RECT{2, 0, 2, 0});
+  ASSERT_NE(w, nullptr);
+  RECT wide{0, 0, 16000, 3};  // 16,001 columns
+  view_->SetSelection(&wide);
+  driver_.Answer(IDYES);
+  wizard_->PickSheetSelection();
+  ASSERT_FALSE(driver_.boxes().empty());
+  EXPECT_EQ(driver_.boxes().back().text,
+            "You have selected more than 16,000 data columns. Would you rather make smaller selection?");
+  EXPECT_TRUE(guru_->inputColumns.empty());
+  driver_.Answer(IDNO);
+  wizard_->PickSheetSelection();
+  EXPECT_EQ(guru_->inputColumns, (std::vector<LONG>{0, 1}));
+}
+
 TEST_F(SmoothWizardTest, ResultsPageTakesTheSelectionAndPlotResultsOpensTheGraphPage) {
   HWND w = Open(2, RECT{0, 0, 1, 3});
   ASSERT_NE(w, nullptr);
