@@ -678,7 +678,8 @@ KColWizPlotGuru::KColWizPlotGuru(KRWzdGraphFinish* finish, LONG style, PAGEHANDL
   const bool s15 = s == 15 || s == 16;
   LONG calc;
   if (CatalogIsErrorColumnFormat(format) || !CatalogIsErrorBarStyle(m_pFinish->GetGraphStyle())) {
-    calc = static_cast<LONG>(p.GetAttribute(2328)) == -2 ? 1 : 2;
+    // The tuple's row end (2328, -2 for none) picks the calculation.
+    calc = static_cast<LONG>(p.GetTuple().GetAttribute(2328)) == -2 ? 1 : 2;
   } else {
     p.SetDimension((s == 11 || s == 15 || s == 4) ? 1 : 2);
     const LONG t = static_cast<LONG>(p.GetTuple().GetAttribute(2331));
