@@ -1,11 +1,11 @@
 #include "wizards/builder/KRWzdColPickFin.h"
 
-#include "notebook/KItemView.h"
+#include "worksheet/KDataView.h"
 
 namespace {
 
 KDataTable* TableOfSource(WzdBaseDataSource* source) {
-  auto* view = source ? dynamic_cast<KPickeeView*>(source->GetView()) : nullptr;
+  auto* view = source ? dynamic_cast<KDataView*>(source->GetView()) : nullptr;
   return view ? view->GetDataTable() : nullptr;
 }
 
@@ -19,8 +19,9 @@ KRWzdColPickFin::~KRWzdColPickFin() {
 
 BOOL KRWzdColPickFin::Init() {
   SelectPlot(0);
-  auto* view = m_pSource ? dynamic_cast<KPickeeView*>(m_pSource->GetView()) : nullptr;
-  if (!view || !view->GetDataView()) return FALSE;
+  // Only a worksheet window gives columns.
+  auto* view = m_pSource ? dynamic_cast<KDataView*>(m_pSource->GetView()) : nullptr;
+  if (!view) return FALSE;
   m_pTable = view->GetDataTable();
   return TRUE;
 }
