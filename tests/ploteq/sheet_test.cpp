@@ -5,6 +5,7 @@
 #include "equations/KRootFinder.h"
 #include "equations/ploteq/CFuncPropSheet.h"
 #include "equations/ploteq/KFunctionEntry.h"
+#include "foundation/Settings.h"
 #include "tests/ploteq/ploteq_fixture.h"
 
 namespace {
@@ -136,6 +137,39 @@ TEST_F(Sheet, SolvePageEvaluatesAndSolves) {
   sheet_->SetActivePage(3);
   EXPECT_NE(Read(1218).find("Solutions:"), std::string::npos);
   EXPECT_EQ(::SendMessageA(::GetDlgItem(Page(), 1318), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+class RecentEquations : public PlotTest {};
+
+TEST_F(RecentEquations, ListTakesEquationsThatStillExistAndIsWrittenBackInOrder) {
+  auto put = [](int n, const char* name, const char* section, const std::string& library) {
+    const std::string base = "FP_" + std::to_string(n);
+    WriteIniString("PlotEquations", (base + ".1").c_str(), name);
+    WriteIniString("PlotEquations", (base + ".2").c_str(), section);
+    WriteIniString("PlotEquations", (base + ".3").c_str(), library.c_str());
+  };
+  put(1, "\"Quadratic\"", "\"Polynomial\"", standard_);
+  put(2, "\"Gone\"", "\"Polynomial\"", standard_);
+  put(3, "\"Cubic\"", "\"Polynomial\"", standard_);
+  CFuncPropSheet* sheet = CFuncPropSheet::Open(dynamic_cast<KPickeeView*>(worksheet_->GetView()));
+  ASSERT_NE(sheet, nullptr);
+  HWND page = sheet->GetActivePage()->GetSafeHwnd();
+  EXPECT_EQ(::SendDlgItemMessageA(page, 1396, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(sheet->Model().EquationRHS, "y0 + a*x + b*x^2");
+  char text[256] = {};
+  GetIniString("PlotEquations", "FP_2.1", "", text, sizeof text);
+  EXPECT_STREQ(text, "\"Cubic\"");
+  GetIniString("PlotEquations", "FP_3.1", "none", text, sizeof text);
+  EXPECT_STREQ(text, "none");
+  // Choosing the second loads it and puts it first.
+  ::SendDlgItemMessageA(page, 1396, CB_SETCURSEL, 1, 0);
+  ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(1396, CBN_SELCHANGE), reinterpret_cast<LPARAM>(::GetDlgItem(page, 1396)));
+  EXPECT_EQ(sheet->Model().GetEquationName(), "Cubic");
+  GetIniString("PlotEquations", "FP_1.1", "", text, sizeof text);
+  EXPECT_STREQ(text, "\"Cubic\"");
+  ::GetWindowTextA(sheet->GetSafeHwnd(), text, sizeof text);
+  EXPECT_STREQ(text, "Plot Equation - Cubic");
+  sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "equations/ploteq/KFunctionEntry.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
 #include "foundation/MessageBox.h"
+#include "foundation/Settings.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KItemView.h"
@@ -63,12 +64,158 @@ BOOL KFunctionPlotPage::OnKillActive() {
 
 BEGIN_MESSAGE_MAP(KFunctionPlotDlg, CPropertyPage)
   ON_CONTROL_RANGE(BN_CLICKED, 1317, 1318, &KFunctionPlotDlg::OnDimension)
+  ON_CBN_SELCHANGE(1396, &KFunctionPlotDlg::OnNameChosen)
   ON_CONTROL_RANGE(EN_SETFOCUS, 1216, 1217, &KFunctionPlotDlg::OnEditFocus)
   ON_CONTROL_RANGE(EN_SETFOCUS, 1383, 1383, &KFunctionPlotDlg::OnEditFocus)
   ON_CONTROL_RANGE(EN_SETFOCUS, 1406, 1407, &KFunctionPlotDlg::OnEditFocus)
 END_MESSAGE_MAP()
 
+namespace {
+constexpr const char* kRecentSection = "PlotEquations";
+constexpr int kRecentCount = 10;
+
+std::string Unquoted(std::string text) {
+  if (!text.empty() && text.front() == '"') text.erase(0, 1);
+  if (!text.empty() && text.back() == '"') text.pop_back();
+  return text;
+}
+
+std::string RecentSetting(int n, int part) {
+  char key[32], value[1024] = {};
+  std::snprintf(key, sizeof key, "FP_%d.%d", n, part);
+  GetIniString(kRecentSection, key, "", value, sizeof value);
+  return Unquoted(value);
+}
+}  // namespace
+
+BOOL KFunctionPlotDlg::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  ReadRecentEquations();
+  // Over a graph page the selected graph's kind and ranges come first.
+  KFunctionPlotObj& m = *m_pModel;
+  if (m.HasGraph()) {
+    const int type = m.CheckGraphType();
+    if (type == 3) {
+      m.Dimension = 2;
+      if (m.YVarName.empty()) m.YVarName = "y";
+      m.SetXIntervals(15);
+      m.SetYIntervals(15);
+    } else if (type == 2) {
+      m.Dimension = 1;
+    }
+    m.TakeRangeFromGraph();
+  }
+  return TRUE;
+}
+
+void KFunctionPlotDlg::ReadRecentEquations() {
+  KFunctionPlotObj& m = *m_pModel;
+  const std::string standard = m.GetStandardLibraryPath();
+  for (int n = 1; n <= kRecentCount; ++n) {
+    Recent r{RecentSetting(n, 1), RecentSetting(n, 2), RecentSetting(n, 3)};
+    if (!r.name.empty() && m.OpenEquation(r.library.c_str(), r.name.c_str())) m_recent.push_back(r);
+  }
+  m_nSelected = -1;
+  if (!m_recent.empty()) {
+    const Recent& first = m_recent.front();
+    if (!m.ChangeLibrary(first.library.c_str())) {
+      Tell("Unable to open notebook.");
+      m.ChangeLibrary(standard.c_str());
+    } else if (!m.SelectEquation(first.name.c_str(), first.section.c_str()) || !m.LoadFromEquation()) {
+      Tell("The equation data is invalid");
+      m.ChangeLibrary(standard.c_str());
+    } else {
+      m_nSelected = 0;
+    }
+  } else {
+    m.ChangeLibrary(standard.c_str());
+    if (m.SelectEquation("Untitled", nullptr)) {
+      if (!m.LoadFromEquation()) Tell("The equation data is invalid");
+    } else {
+      m.CreateEquation();
+    }
+    if (!m.GetEquationName().empty()) {
+      m_recent.push_back({m.GetEquationName(), m.GetSectionName(), m.GetLibraryPath()});
+      m_nSelected = 0;
+      WriteRecentEquations();
+    }
+  }
+  m.SetXIntervals(m.XIntervals);
+  m.SetYIntervals(m.YIntervals);
+  ShowRecent();
+}
+
+void KFunctionPlotDlg::ShowRecent() {
+  HWND combo = ::GetDlgItem(m_hWnd, 1396);
+  ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  for (const Recent& r : m_recent) ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r.name.c_str()));
+  ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(m_nSelected), 0);
+}
+
+void KFunctionPlotDlg::WriteRecentEquations() {
+  std::vector<const Recent*> order;
+  if (m_nSelected >= 0 && m_nSelected < static_cast<int>(m_recent.size())) order.push_back(&m_recent[static_cast<size_t>(m_nSelected)]);
+  for (size_t i = 0; i < m_recent.size() && order.size() < kRecentCount; ++i)
+    if (static_cast<int>(i) != m_nSelected) order.push_back(&m_recent[i]);
+  char key[32];
+  for (int n = 1; n <= kRecentCount; ++n) {
+    const Recent* r = n <= static_cast<int>(order.size()) ? order[static_cast<size_t>(n - 1)] : nullptr;
+    const std::string values[3] = {r ? "\"" + r->name + "\"" : "", r ? "\"" + r->section + "\"" : "",
+                                   r ? r->library : ""};
+    for (int part = 1; part <= 3; ++part) {
+      std::snprintf(key, sizeof key, "FP_%d.%d", n, part);
+      WriteIniString(kRecentSection, key, r ? values[part - 1].c_str() : nullptr);
+    }
+  }
+}
+
+void KFunctionPlotDlg::RememberEquation() {
+  KFunctionPlotObj& m = *m_pModel;
+  if (m.GetEquationName().empty()) return;
+  const Recent now{m.GetEquationName(), m.GetSectionName(), m.GetLibraryPath()};
+  m_nSelected = -1;
+  for (size_t i = 0; i < m_recent.size(); ++i)
+    if (m_recent[i].name == now.name && m_recent[i].section == now.section && m_recent[i].library == now.library)
+      m_nSelected = static_cast<int>(i);
+  if (m_nSelected < 0) {
+    if (m_recent.size() >= kRecentCount) m_recent.pop_back();
+    m_recent.insert(m_recent.begin(), now);
+    m_nSelected = 0;
+  }
+  if (m_hWnd) ShowRecent();
+  WriteRecentEquations();
+}
+
+void KFunctionPlotDlg::OnNameChosen() {
+  const LRESULT at = ::SendDlgItemMessageA(m_hWnd, 1396, CB_GETCURSEL, 0, 0);
+  if (at < 0 || at >= static_cast<LRESULT>(m_recent.size())) return;
+  KFunctionPlotObj& m = *m_pModel;
+  const Recent r = m_recent[static_cast<size_t>(at)];
+  const std::string standard = m.GetStandardLibraryPath();
+  bool ok = true;
+  if (r.library != m.GetLibraryPath() && !m.ChangeLibrary(r.library.c_str())) {
+    Tell("Unable to open notebook.");
+    ok = false;
+  } else if (!m.SelectEquation(r.name.c_str(), r.section.c_str()) || !m.LoadFromEquation()) {
+    Tell("The equation data is invalid");
+    ok = false;
+  }
+  if (!ok) {
+    m.ChangeLibrary(standard.c_str());
+    m_nSelected = -1;
+    ::SendDlgItemMessageA(m_hWnd, 1396, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    return;
+  }
+  m.SetXIntervals(m.XIntervals);
+  m.SetYIntervals(m.YIntervals);
+  m_nSelected = static_cast<int>(at);
+  WriteRecentEquations();
+  FillControls();
+  m_pSheet->UpdateTitle();
+}
+
 BOOL KFunctionPlotDlg::OnSetActive() {
+  RememberEquation();
   FillControls();
   return CPropertyPage::OnSetActive();
 }
@@ -87,7 +234,6 @@ void KFunctionPlotDlg::FillControls() {
   SetDlgItemText(1215, std::to_string(m.XIntervals).c_str());
   SetDlgItemText(1218, std::to_string(m.YIntervals).c_str());
   SetDlgItemText(1383, m.EquationRHS.c_str());
-  SetDlgItemText(1396, m.GetEquationName().c_str());
   const bool locked = m.IsProtectedEquation() != 0;
   for (int id : {1383, 1385, 1386}) ::SendDlgItemMessageA(m_hWnd, id, EM_SETREADONLY, locked || (id == 1386 && !surface), 0);
   for (int id : {1415, 1317, 1318}) ::EnableWindow(::GetDlgItem(m_hWnd, id), !locked);
@@ -434,7 +580,7 @@ CFuncPropSheet* CFuncPropSheet::Current() { return gSheet; }
 CFuncPropSheet::CFuncPropSheet(KPickeeView* view)
     : CPropertySheet("Function Plotter"),
       m_pModel(std::make_unique<KFunctionPlotObj>(view)),
-      m_equation(m_pModel.get()),
+      m_equation(m_pModel.get(), this),
       m_options(m_pModel.get()),
       m_library(m_pModel.get(), this),
       m_solve(m_pModel.get()),
@@ -462,26 +608,6 @@ CFuncPropSheet* CFuncPropSheet::Open(KPickeeView* view) {
     Tell(kNoLibrary);
     delete sheet;
     return nullptr;
-  }
-  // The library's "Untitled" equation, or a new one, unless the library
-  // has none and none can be made.
-  const std::string library = m.GetLibraryPath();
-  if (m.OpenEquation(library.c_str(), "Untitled")) {
-    if (!m.SelectEquation("Untitled", nullptr) || !m.LoadFromEquation()) m.ChangeLibrary(library.c_str());
-  } else {
-    m.ChangeLibrary(library.c_str());
-  }
-  if (m.HasGraph()) {
-    const int type = m.CheckGraphType();
-    if (type == 3) {
-      m.Dimension = 2;
-      if (m.YVarName.empty()) m.YVarName = "y";
-      m.SetXIntervals(15);
-      m.SetYIntervals(15);
-    } else if (type == 2) {
-      m.Dimension = 1;
-    }
-    m.TakeRangeFromGraph();
   }
   gModelessPicker = sheet->m_pPicker.get();
   gSheet = sheet;
@@ -569,6 +695,7 @@ void CFuncPropSheet::OnAddAs() {
   if (result != 0) return;
   SetDlgItemText(IDCANCEL, "Close");
   UpdateTitle();
+  m_equation.RememberEquation();
   if (GetActivePage() == &m_equation) m_equation.FillControls();
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/afx/afxdlgs.h"
 
@@ -36,14 +37,28 @@ class KFunctionPlotDlg : public KFunctionPlotPage {
 
  public:
   static constexpr UINT IDD = 726;
-  explicit KFunctionPlotDlg(KFunctionPlotObj* model) : KFunctionPlotPage(IDD, model) {}
+  KFunctionPlotDlg(KFunctionPlotObj* model, CFuncPropSheet* sheet) : KFunctionPlotPage(IDD, model), m_pSheet(sheet) {}
+  BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   void ReadControls() override;
   void FillControls();
+  // The recent equations ("PlotEquations", keys "FP_%d.1" name, ".2"
+  // section, ".3" library path): the model's equation goes first.
+  void RememberEquation();
 
  private:
+  struct Recent {
+    std::string name, section, library;
+  };
+  void ReadRecentEquations();
+  void WriteRecentEquations();
+  void ShowRecent();
+  void OnNameChosen();
   void OnDimension(UINT id);
   void OnEditFocus(UINT id);
+  std::vector<Recent> m_recent;
+  int m_nSelected = -1;
+  CFuncPropSheet* m_pSheet;
 };
 
 class KFuncOptionsPage : public KFunctionPlotPage {
