@@ -1,5 +1,7 @@
 #include "wizards/InstallWizards.h"
 
+#include "equations/ploteq/KFunctionEntry.h"
+#include "worksheet/KDataView.h"
 #include "wizards/columns/InstallColumnOperations.h"
 #include "wizards/graphwizard/RQWzdGraphFinish.h"
 #include "wizards/gurus/KColWizGraphGuru.h"
@@ -14,4 +16,9 @@ void InstallColumnWizards() {
   ColumnWizardHooks().launchGraphWizard = LaunchGraphWizard;
   InstallSmoothing();
   InstallColumnOperations();
+  // A worksheet selection goes into the open function dialog's edit.
+  ColumnWizardHooks().pickForPicker = [](KDataView* view) {
+    RECT selection{};
+    if (view && view->GetSelection(&selection)) function_entry::InsertWorksheetReference(view->GetDataTable(), selection);
+  };
 }
