@@ -14,6 +14,8 @@
 #include "recorder/CRecorder.h"
 #include "report/KReportClientItem.h"
 #include "report/KReportClientItemView.h"
+#include "wizards/columns/InterpMesh.h"
+#include "wizards/columns/KColWizInterpMeshGuru.h"
 
 namespace {
 
@@ -608,6 +610,54 @@ TEST_F(AutomationItems, RecordedImportAndExportPlayBack) {
   EXPECT_EQ(CellNumber(table, 1, 2), 1);
   EXPECT_EQ(CellNumber(table, 2, 3), 4);
   EXPECT_EQ(FileText(out), exported);
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
+// A mesh made with the worksheet's Interpolate 3D Mesh dialog and recorded
+// plays back as the same grid.
+TEST_F(AutomationItems, RecordedMeshPlaysBackTheSameGrid) {
+  RegisterMacroItems();
+  const std::vector<double> xs{0, 1, 0, 1, 0.5}, ys{0, 0, 2, 2, 1}, zs{1, 2, 3, 4, 7};
+  KDWDocItem* item = nullptr;
+  NewNotebook(&item);
+  auto* view = dynamic_cast<KDWItemView*>(item->GetView());
+  ASSERT_NE(view, nullptr);
+  KDataTable* table = SheetTable(item);
+  PutColumn(table, 0, xs);
+  PutColumn(table, 1, ys);
+  PutColumn(table, 2, zs);
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  KColWizInterpMeshGuru guru;
+  guru.SetPicked({0, 1, 2, 3, 4, 5}, {});
+  InterpMesh dialog(&guru, view);
+  dialog.m_strXIntervals = "4";
+  dialog.m_strYIntervals = "3";
+  dialog.m_strWeight = "2";
+  ASSERT_EQ(dialog.RunInterpolation(), 1);
+  SetActiveRecorder(nullptr);
+  ASSERT_EQ(table->GetColumnLength(3), 4 * 3);
+
+  KDWDocItem* other = nullptr;
+  KNotebookDoc* second = NewNotebook(&other);
+  KDataTable* replayed = SheetTable(other);
+  PutColumn(replayed, 0, xs);
+  PutColumn(replayed, 1, ys);
+  PutColumn(replayed, 2, zs);
+  ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, second, "Replay"));
+  app_->SetActiveDocument(second);
+  second->SetCurrentItem(other, FALSE);
+  MacroRunOptions options;
+  options.application = application_;
+  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+  EXPECT_TRUE(RunMacroEntry(second->FindEntry("Replay"), second, options)) << LastMacroRunMessage() << "\n"
+                                                                            << recorder.m_strText;
+  for (LONG column = 3; column <= 5; ++column) {
+    ASSERT_EQ(replayed->GetColumnLength(column), 4 * 3) << column;
+    for (LONG row = 0; row < 4 * 3; ++row)
+      EXPECT_DOUBLE_EQ(CellNumber(replayed, column, row), CellNumber(table, column, row)) << column << ", " << row;
+  }
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
