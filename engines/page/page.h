@@ -218,7 +218,7 @@ enum PageMessage : UINT {
   PM_SETDOCATTR = 0x1435,       // wParam id, lParam value -> status
   PM_GETDOCATTR = 0x1436,       // wParam id, lParam in-value -> value
   PM_GETDOCUMENT = 0x1437,      // -> document handle
-  PM_CONVERTRECT = 0x143B,      // wParam 2: lParam RECT in thousandths of an inch to screen pixels
+  PM_CONVERTRECT = 0x143B,      // wParam 2 (1 for a point): lParam RECT in thousandths of an inch to screen pixels
   PM_ZOOMRECT = 0x1428,         // wParam 2, lParam RECT* in screen pixels: the area to zoom to
   PM_ZOOMTORECT = 0x1429,       // wParam 0: zooms so that area fills the window
   PM_SETRESIZEELEMENTS = 0x142B,  // wParam 0, lParam state -> previous

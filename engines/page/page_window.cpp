@@ -1224,8 +1224,9 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_GETDOCATTR: return PageGetObjectAttribute(st->document, w, lParam);
     case PM_CONVERTRECT: {
       // Page coordinates (thousandths of an inch, y up) to the screen pixels
-      // where the window draws them at its zoom and scroll.
-      if (!lParam || w != 2) return PAGE_E_BADARG;
+      // where the window draws them at its zoom and scroll: a rectangle
+      // (2) or a point given as an empty one (1).
+      if (!lParam || (w != 1 && w != 2)) return PAGE_E_BADARG;
       RECT* r = reinterpret_cast<RECT*>(lParam);
       POINT a = ClientPixel(hwnd, page, *st, r->left, r->top), b = ClientPixel(hwnd, page, *st, r->right, r->bottom);
       ClientToScreen(hwnd, &a);

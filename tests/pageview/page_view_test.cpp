@@ -29,7 +29,9 @@ class MenuDriver : public platform::ScriptedUiDriver {
     bool grayed;
   };
   std::vector<std::vector<Entry>> menus;
+  std::vector<POINT> where;  // each menu's place on the screen
   UINT TrackPopupMenu(platform::PopupMenuRecord& menu) override {
+    where.push_back(POINT{menu.x, menu.y});
     std::vector<Entry> entries;
     CMenu* m = CMenu::FromHandle(menu.menu);
     for (int i = 0; i < m->GetMenuItemCount(); ++i) {
@@ -290,6 +292,11 @@ TEST(ProductPageView, ContextMenuFollowsTheObjectUnderThePointer) {
   std::vector<UINT> ids;
   for (const auto& e : f.ui.menus[0]) ids.push_back(e.id);
   EXPECT_EQ(ids, (std::vector<UINT>{57637, 57639, 0, 34021, 34022, 0, 57605}));
+  // It opens where the button was released.
+  POINT released{500, 450};
+  ::ClientToScreen(f.window, &released);
+  EXPECT_NEAR(f.ui.where[0].x, released.x, 1);
+  EXPECT_NEAR(f.ui.where[0].y, released.y, 1);
   // On the box: it becomes the selection and gets the object menu.
   RECT r{-1000, 1000, 0, 0};
   ::SendMessageA(f.window, PM_CONVERTRECT, 2, P(&r));
