@@ -427,7 +427,9 @@ BOOL CatalogStylesCompatible(LONG style, LONG plotStyle) {
 
 BOOL CatalogAllowsMorePlots(LONG style, LONG format) {
   if (!Type(style) || !Format(format)) return FALSE;
-  return CatalogIsStyleOfType1400(style) || style == 2400 || CatalogTypeIsOwnStyle(style) ? FALSE : TRUE;
+  // A 3-D type that is its own style still takes more plots on its graph.
+  if (CatalogIsStyleOfType1400(style) || style == 2400) return FALSE;
+  return CatalogTypeIsOwnStyle(style) && !CatalogIs3DStyle(style) ? FALSE : TRUE;
 }
 
 LONG CatalogGetPlotStyle(PAGEHANDLE plot) {

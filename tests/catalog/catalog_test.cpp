@@ -130,7 +130,7 @@ TEST(CatalogTables, PropertiesOfStylesAndFormats) {
       {"x-y", CatalogIsXYStyle, {1, 2000, 2805}, {601, 1001}},
       {"grid", CatalogStyleShowsGrid, {1001}, {1000}},
       {"graph type", CatalogIsGraphType, {0, 1400, 2000, 2201}, {1, 1004}},
-      {"own style", CatalogTypeIsOwnStyle, {1400, 2400, 2000}, {0, 1}},
+      {"own style", CatalogTypeIsOwnStyle, {1400, 2400, 2000, 1000, 1001, 1002, 1006}, {0, 1, 1003, 1004}},
       {"has styles", CatalogTypeHasStyles, {0, 1003, 2600}, {1400, 1, 99}},
       {"error column format", CatalogIsErrorColumnFormat, {15, 23}, {3, 56, 66}},
       {"flag 88", CatalogFormatFlag88, {1, 13}, {0, 3}},
@@ -147,6 +147,8 @@ TEST(CatalogTables, PropertiesOfStylesAndFormats) {
   EXPECT_FALSE(CatalogStylesCompatible(1, 99));
   EXPECT_TRUE(CatalogAllowsMorePlots(1, 3));
   EXPECT_FALSE(CatalogAllowsMorePlots(1400, 9));
+  EXPECT_TRUE(CatalogAllowsMorePlots(1000, 7)) << "3-D scatter plots share a graph";
+  EXPECT_FALSE(CatalogAllowsMorePlots(2203, 40));
   EXPECT_FALSE(CatalogAllowsMorePlots(1, 99));
 }
 
@@ -230,6 +232,13 @@ TEST(CatalogPlots, StyleFormatAndColumnsOfAPagePlot) {
   PageSetObjectAttribute(plot, 832, 14);
   EXPECT_EQ(CatalogGetPlotStyle(plot), 601);
   EXPECT_EQ(CatalogGetPlotStyle(0), 2000);
+  // The 3-D types without styles are recognised on a page.
+  struct ThreeD { LONG plotType, engineStyle, style; };
+  for (ThreeD t : {ThreeD{5, 1, 1000}, ThreeD{6, 1, 1001}, ThreeD{11, 10, 1006}}) {
+    PageSetObjectAttribute(plot, 769, t.plotType);
+    PageSetObjectAttribute(plot, 832, t.engineStyle);
+    EXPECT_EQ(CatalogGetPlotStyle(plot), t.style) << t.plotType;
+  }
   EXPECT_EQ(CatalogGetPlotFormat(page), -1);
   PageDestroyPage(page);
 }
