@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engines/catalog/catalog.h"
+#include "equations/ploteq/CFuncPropSheet.h"
 #include "equations/ploteq/CQuickTransforms.h"
 #include "foundation/KError.h"
 #include "graph/KGraphObject.h"
@@ -49,6 +50,8 @@ ON_COMMAND(ID_WKS_SMOOTH_3D, &KRQVDWClientItemView::OnSmooth3D)
 ON_UPDATE_COMMAND_UI(ID_WKS_SMOOTH_3D, &KRQVDWClientItemView::OnUpdateColumnCommand)
 ON_COMMAND(ID_WKS_QUICK_TRANSFORM, &KRQVDWClientItemView::OnQuickTransform)
 ON_UPDATE_COMMAND_UI(ID_WKS_QUICK_TRANSFORM, &KRQVDWClientItemView::OnUpdateQuickTransform)
+ON_COMMAND(ID_WKS_PLOT_EQUATION, &KRQVDWClientItemView::OnPlotEquation)
+ON_UPDATE_COMMAND_UI(ID_WKS_PLOT_EQUATION, &KRQVDWClientItemView::OnUpdateQuickTransform)
 ON_COMMAND(ID_WKS_GRAPH_PROPERTIES, &KRQVDWClientItemView::OnGraphProperties)
 ON_UPDATE_COMMAND_UI(ID_WKS_GRAPH_PROPERTIES, &KRQVDWClientItemView::OnUpdateGraphProperties)
 ON_MESSAGE(WM_KR_START_GRAPH_GURU, &KRQVDWClientItemView::OnStartGuruMessage)
@@ -224,6 +227,10 @@ LRESULT KRQVDWClientItemView::OnPickMessage(WPARAM wParam, LPARAM lParam) {
 
 void KRQVDWClientItemView::OnQuickTransform() {
   if (IsNoWizardOpen()) CQuickTransforms::Open(this);
+}
+
+void KRQVDWClientItemView::OnPlotEquation() {
+  if (IsNoWizardOpen()) CFuncPropSheet::Open(this);
 }
 
 void KRQVDWClientItemView::OnUpdateQuickTransform(CCmdUI* ui) {

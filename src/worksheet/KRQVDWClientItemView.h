@@ -29,6 +29,7 @@ constexpr UINT ID_WKS_NORMALIZE_TERNARY = 32937;
 constexpr UINT ID_WKS_SMOOTH_2D = 34029;
 constexpr UINT ID_WKS_SMOOTH_3D = 34030;
 constexpr UINT ID_WKS_QUICK_TRANSFORM = 34028;
+constexpr UINT ID_WKS_PLOT_EQUATION = 32969;
 constexpr UINT ID_WKS_GRAPH_PROPERTIES = 32810;
 
 // Graph style "any" of messages 1226 and 1227, and the modes in the high word.
@@ -89,6 +90,9 @@ class KRQVDWClientItemView : public KDWItemView {
   // while no wizard or picking window is open.
   void OnQuickTransform();
   void OnUpdateQuickTransform(CCmdUI* ui);
+  // Plot Equation: the modeless Plot Equation sheet over this worksheet,
+  // under the same condition (the update handler is the same).
+  void OnPlotEquation();
   // Graph Properties: the property dialog of the worksheet's first page,
   // enabled while that page has a window and the property dialogs exist.
   void OnGraphProperties();
