@@ -58,6 +58,17 @@ class AutomationItems : public Automation {
     Var items = Items(doc);
     return Get(items.Disp(), 5, {T(doc->m_directory[2]->m_strName)});
   }
+  // Runs the recorded statements as the notebook's macro "Replay", with the
+  // item current.
+  void PlayBack(const std::string& recorded, KNotebookDoc* doc, KDWDocItem* item) {
+    ASSERT_TRUE(SaveRecordedMacroText(recorded, false, doc, "Replay"));
+    app_->SetActiveDocument(doc);
+    doc->SetCurrentItem(item, FALSE);
+    MacroRunOptions options;
+    options.application = application_;
+    options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+    EXPECT_TRUE(RunMacroEntry(doc->FindEntry("Replay"), doc, options)) << LastMacroRunMessage() << "\n" << recorded;
+  }
 };
 
 TEST_F(AutomationItems, SelectionExtentReadsAndWritesPairArrays) {
@@ -598,14 +609,7 @@ TEST_F(AutomationItems, RecordedImportAndExportPlayBack) {
 
   KDWDocItem* other = nullptr;
   KNotebookDoc* second = NewNotebook(&other);
-  ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, second, "Replay"));
-  app_->SetActiveDocument(second);
-  second->SetCurrentItem(other, FALSE);
-  MacroRunOptions options;
-  options.application = application_;
-  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-  EXPECT_TRUE(RunMacroEntry(second->FindEntry("Replay"), second, options)) << LastMacroRunMessage() << "\n"
-                                                                            << recorder.m_strText;
+  PlayBack(recorder.m_strText, second, other);
   KDataTable* table = SheetTable(other);
   EXPECT_EQ(CellNumber(table, 1, 2), 1);
   EXPECT_EQ(CellNumber(table, 2, 3), 4);
@@ -645,14 +649,7 @@ TEST_F(AutomationItems, RecordedMeshPlaysBackTheSameGrid) {
   PutColumn(replayed, 0, xs);
   PutColumn(replayed, 1, ys);
   PutColumn(replayed, 2, zs);
-  ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, second, "Replay"));
-  app_->SetActiveDocument(second);
-  second->SetCurrentItem(other, FALSE);
-  MacroRunOptions options;
-  options.application = application_;
-  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-  EXPECT_TRUE(RunMacroEntry(second->FindEntry("Replay"), second, options)) << LastMacroRunMessage() << "\n"
-                                                                            << recorder.m_strText;
+  PlayBack(recorder.m_strText, second, other);
   for (LONG column = 3; column <= 5; ++column) {
     ASSERT_EQ(replayed->GetColumnLength(column), 4 * 3) << column;
     for (LONG row = 0; row < 4 * 3; ++row)
