@@ -368,6 +368,7 @@ void KNotebookApp::CloseNotebook(KNotebookDoc* notebook) {
 }
 
 void KNotebookApp::CloseSpecialDocuments() {
+  if (KMainFrame* frame = FindMainFrame(); frame && m_pGalleryDoc) frame->UnloadGalleryBar();
   for (KNotebookDoc** field :
        {&m_pEquationLibraryDoc, &m_pPageTemplateDoc, &m_pLayoutDoc, &m_pMacroLibraryDoc, &m_pAddOnDoc, &m_pGalleryDoc})
     if (KNotebookDoc* doc = *field) {

@@ -663,6 +663,9 @@ CDocument* KRQVNotebookApp::OpenDocumentFile(LPCSTR path) {
 
 void KRQVNotebookApp::CloseOldSpecialNotebook(KNotebookDoc* notebook) {
   if (!notebook) return;
+  // The gallery bar lets go of its styles first.
+  if (KMainFrame* frame = FindMainFrame(); frame && frame->m_wndGalleryBar.GetGallery() == notebook)
+    frame->UnloadGalleryBar();
   if (notebook->GetBrowserView()) {
     if (auto* product = dynamic_cast<KRQVNotebookDoc*>(notebook)) product->SetResidentNotebook(FALSE);
     return;
@@ -720,16 +723,22 @@ void KRQVNotebookApp::OpenArrangeLayoutNotebook() {
 }
 
 void KRQVNotebookApp::OpenGalleryNotebook() {
+  KMainFrame* frame = FindMainFrame();
+  if (frame) frame->UnloadGalleryBar();
   if (OpenSpecialNotebook(&m_pGalleryDoc, kApplicationSection, "Graph Gallery File", "\\GALLERY.KGG", TRUE) == -1) {
     std::string fallback = ProgramDirectory() + "/Gallery.KGG";
     WriteIniString(kApplicationSection, "Graph Gallery File", fallback.c_str());
-    if (OpenSpecialNotebook(&m_pGalleryDoc, kApplicationSection, "Graph Gallery File", "\\Gallery.KGG", TRUE) == -1)
+    if (OpenSpecialNotebook(&m_pGalleryDoc, kApplicationSection, "Graph Gallery File", "\\Gallery.KGG", TRUE) == -1) {
+      // The gallery open before, if any, stays on the bar.
+      if (frame && m_pGalleryDoc) frame->LoadGalleryBar(m_pGalleryDoc);
       return;
+    }
   }
   if (m_pGalleryDoc) {
     std::string save = m_pGalleryDoc->GetSavePath();
     if (save.empty()) save = m_pGalleryDoc->GetPathName().GetString();
     WriteIniString(kApplicationSection, "Graph Gallery File", save.c_str());
+    if (frame) frame->LoadGalleryBar(m_pGalleryDoc);
   }
 }
 

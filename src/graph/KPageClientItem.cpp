@@ -9,7 +9,9 @@
 #include "engines/export/page_export.h"
 #include "engines/export/quantize.h"
 #include "foundation/KError.h"
+#include "graph/KGalleryBar.h"
 #include "graph/KPageClientItemView.h"
+#include "graph/KPageTemplateHooks.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
@@ -75,6 +77,14 @@ void ShowNewContents(HWND pageWindow) {
   if (pageWindow) ::InvalidateRect(pageWindow, nullptr, FALSE);
 }
 
+// The gallery bar showing the gallery notebook when doc is that notebook.
+KGalleryBar* GalleryBarOf(KNotebookDoc* doc) {
+  if (!doc || doc != GalleryNotebook()) return nullptr;
+  auto& hooks = GetPageDialogHooks();
+  KGalleryBar* bar = hooks.getGalleryBar ? hooks.getGalleryBar() : nullptr;
+  return bar && bar->GetGallery() == doc ? bar : nullptr;
+}
+
 // The open worksheet of the section a page entry lies in, or null.
 KItem* SectionWorksheetOf(KNotebookDoc* doc, const std::string& pageName) {
   KNBDirectoryEntry* sheet = doc->FindSectionChild(doc->FindEntry(pageName), NBE_ANY_WORKSHEET);
@@ -125,6 +135,8 @@ int KPageClientItem::Close(BOOL save) {
     return 2;
   }
   KNotebookDoc* doc = GetDocument();
+  // A style page edited from the gallery bar ends its edit.
+  if (KGalleryBar* bar = GalleryBarOf(doc)) bar->OnPageItemClosed(doc->FindEntry(m_strName));
   if (save && IsModified() && doc) {
     SaveToStorage(nullptr, TRUE, TRUE);
     doc->SetModifiedFlag(TRUE);
@@ -294,6 +306,10 @@ void KPageClientItem::SaveToStorage(IStorage* target, BOOL remember, BOOL sameSt
   KNotebookDoc* doc = GetDocument();
   KNBDirectoryEntry* entry = doc ? doc->FindEntry(m_strName) : nullptr;
   if (!entry) AfxThrowOleException(STG_E_FILENOTFOUND);  // an item without entry cannot be saved
+  // The gallery's styles keep the thumbnails the gallery draws for them; the
+  // bar draws a saved style's again.
+  const bool galleryStyle = doc == GalleryNotebook();
+  if (KGalleryBar* bar = GalleryBarOf(doc)) bar->UpdateThumbnail(entry);
   PAGEHANDLE document = GetPageDocument();
   const BOOL wasModified = IsModified();
   std::optional<LoadSaveMode> mode(std::in_place, document);
@@ -314,7 +330,7 @@ void KPageClientItem::SaveToStorage(IStorage* target, BOOL remember, BOOL sameSt
     if (st != PAGE_OK) AfxThrowOleException(E_FAIL);
     doc->WriteStream(storage, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
     if (KNBSummaryInfo* summary = entry->GetSummaryInfo()) {
-      RenderThumbnail(summary);
+      if (!galleryStyle) RenderThumbnail(summary);
       doc->WriteStream(storage, KNotebookDoc::kSummaryStream, nullptr, summary);
     }
     HRESULT hr = storage->Commit(STGC_ONLYIFCURRENT);

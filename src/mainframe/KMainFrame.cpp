@@ -117,6 +117,12 @@ ON_REGISTERED_MESSAGE(g_simulateNewSession, &KMainFrame::OnSimulateNewSessionMes
 ON_REGISTERED_MESSAGE(g_externalMessage, &KMainFrame::OnExternalMessage)
 ON_COMMAND_RANGE(33001, 33200, &KMainFrame::OnMacroMenuCommand)
 ON_UPDATE_COMMAND_UI_RANGE(33001, 33200, &KMainFrame::OnUpdateMacroMenuCommand)
+ON_COMMAND(ID_VIEW_GALLERY, &KMainFrame::OnGraphStyleGallery)
+ON_UPDATE_COMMAND_UI(ID_VIEW_GALLERY, &KMainFrame::OnUpdateGraphStyleGallery)
+ON_COMMAND_RANGE(KGalleryBar::kCreateGraph, KGalleryBar::kHide, &KMainFrame::OnGalleryCommand)
+ON_COMMAND_RANGE(KGalleryBar::kShowSidebar, KGalleryBar::kShowSidebar, &KMainFrame::OnGalleryCommand)
+ON_UPDATE_COMMAND_UI_RANGE(KGalleryBar::kCreateGraph, KGalleryBar::kDelete, &KMainFrame::OnUpdateGalleryCommand)
+ON_UPDATE_COMMAND_UI_RANGE(KGalleryBar::kShowSidebar, KGalleryBar::kShowSidebar, &KMainFrame::OnUpdateGalleryCommand)
 ON_COMMAND(ID_STOP_REFRESH, &KMainFrame::OnStopRefresh)
 ON_UPDATE_COMMAND_UI(ID_STOP_REFRESH, &KMainFrame::OnUpdateStopRefresh)
 ON_MESSAGE(kPostCreateMessage, &KMainFrame::OnPostCreate)
@@ -222,6 +228,7 @@ void KMainFrame::OnClose() {
 
 void KMainFrame::OnDestroy() {
   KillTimer(kDialogIdleTimer);
+  SaveGallerySettings();
   CMDIFrameWnd::OnDestroy();
 }
 
@@ -377,11 +384,13 @@ int KMainFrame::CreateBars() {
   m_pMacroBar = &m_wndMacroBar;
   m_pRecordingBar = &m_wndRecordingBar;
   if (!CreateFunctionBar()) return -1;
+  if (!CreateGalleryBar()) return -1;
 
   LoadBarState(kGeneral);
   // Only a function dialog shows the Functions bar, whatever the saved state
   // says about it.
   ShowControlBar(&m_wndFunctionBar, FALSE, FALSE);
+  RestoreGalleryLayout();
   RecalcLayout();
   return 0;
 }
@@ -720,6 +729,10 @@ void KMainFrame::OnUpdateMacroMenuCommand(CCmdUI* ui) { ui->Enable(MainFrameHook
 LRESULT KMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMANDHELP) {
     // F1 in the gallery's thumbnails shows the gallery's help.
+    if (IsInGalleryList(::GetFocus())) {
+      m_wndGalleryBar.ShowHelp();
+      return 1;
+    }
     if (MainFrameHooks().galleryHelp && MainFrameHooks().galleryHelp(::GetFocus())) return 1;
     const LONG topic = GetHelpTopic();
     if (topic < 0) return 1;
@@ -731,7 +744,7 @@ LRESULT KMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
   } else if (message == WM_SIZE && (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED)) {
-    // The gallery bar's floating size comes with the gallery.
+    RecalcGallerySize();
   }
   return CMDIFrameWnd::WindowProc(message, wParam, lParam);
 }

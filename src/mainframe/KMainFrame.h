@@ -13,9 +13,13 @@
 #include <string>
 
 #include "foundation/KToolBar.h"
+#include "graph/KGalleryBar.h"
 #include "mainframe/CNewPaletteBar.h"
 #include "mainframe/KFunctionBar.h"
 #include "platform/afx/afxbar.h"
+
+class KNBDirectoryEntry;
+class KNotebookDoc;
 
 // Bar and pane ids.
 constexpr UINT IDR_MAINFRAME_MENU = 128;
@@ -35,6 +39,7 @@ constexpr UINT ID_INDICATOR_POSITION = 132;
 constexpr UINT ID_VIEW_TOOLBARS = 59392;
 constexpr UINT ID_STOP_REFRESH = 59525;
 constexpr UINT ID_DATA_DENSITY = 32929;
+constexpr UINT ID_VIEW_GALLERY = 59542;
 constexpr UINT kDialogIdleTimer = 60875;
 constexpr UINT kPostCreateMessage = 0x401;
 constexpr UINT kHelpContextMessage = 0x80A2;
@@ -137,6 +142,23 @@ class KMainFrame : public CMDIFrameWnd {
   // Applies the Toolbars dialog's answers (as OnViewToolbars does after OK).
   void ApplyToolbarSettings(BOOL color, BOOL tooltips, BOOL largeButtons, BOOL macroToolbar, const BOOL visible[6]);
 
+  // The Graph Style Gallery bar. It shows and is filled only while the
+  // gallery notebook is open; the application loads it when it opens that
+  // notebook and unloads it before closing or replacing it.
+  BOOL CreateGalleryBar();
+  int LoadGalleryBar(KNotebookDoc* gallery);
+  void UnloadGalleryBar();
+  void ShowGalleryBar(BOOL show);
+  bool IsGalleryBarVisible() const;
+  // A gallery page was saved (its thumbnail is drawn again) or closed.
+  void UpdateGalleryThumbnail(KNBDirectoryEntry* entry);
+  void ForgetGalleryEntry(KNBDirectoryEntry* entry);
+  bool IsInGalleryList(HWND window) const;
+  void OnGraphStyleGallery();
+  void OnUpdateGraphStyleGallery(CCmdUI* ui);
+  void OnGalleryCommand(UINT id);
+  void OnUpdateGalleryCommand(CCmdUI* ui);
+
   // Graph and function commands.
   void OpenGraphPalette(UINT command, UINT paletteToolbar, UINT paletteBitmap);
   static int GraphStyleCode(UINT command);  // 0 for an unknown command
@@ -198,6 +220,7 @@ class KMainFrame : public CMDIFrameWnd {
   KCToolBar* m_pRecordingBar = nullptr;
   KCToolBar m_wndRecordingBar;
   KFunctionBar m_wndFunctionBar;
+  KGalleryBar m_wndGalleryBar;
   RECT m_rcSaved2DBar{};
   RECT m_rcSaved3DBar{};
   DWORD m_dwFloatedBars = 0;
@@ -216,6 +239,16 @@ class KMainFrame : public CMDIFrameWnd {
  private:
   BOOL CreateToolBar(CToolBar& bar, UINT id, DWORD extraStyle);
   BOOL CreateFunctionBar();
+  // The gallery's saved width and floating button column, put back once the
+  // saved bar state is loaded; its docked height after the frame resized.
+  void RestoreGalleryLayout();
+  void RestoreGalleryWidth();
+  void ApplyGalleryFloatingSetting();
+  void RecalcGallerySize();
+  void SaveGallerySettings();
+  BOOL m_bGalleryWidthRestored = FALSE;
+  BOOL m_bGalleryLoaded = FALSE;
+  BOOL m_bGalleryShownAtStart = FALSE;
   // The floating frame that holds the Functions bar, or null.
   CWnd* FunctionBarFrame() const;
   BOOL LoadGraphBarImages(CToolBar& bar, UINT colorBitmap, UINT monoBitmap);
