@@ -27,6 +27,7 @@ TEST_F(BuilderTest, ScatterOfPickedColumnsGoesToANewPageOfTheWorksheet) {
   ASSERT_NE(graph, 0u);
   EXPECT_EQ(Child(page, 283, 1), 0u) << "one graph";
   EXPECT_EQ(Attr(graph, 513), 1) << "two-dimensional";
+  EXPECT_EQ(Text(graph, 512), "Graph 1");
   const PAGEHANDLE plot = Child(graph, 583, 0);
   ASSERT_NE(plot, 0u);
   EXPECT_EQ(Child(graph, 583, 1), 0u);
@@ -65,6 +66,7 @@ TEST_F(BuilderTest, SecondGraphOnThePageIsShiftedAndAddingJoinsTheLastGraph) {
   const PAGEHANDLE graph = Child(page, 283, 1);
   ASSERT_NE(graph, 0u);
   EXPECT_EQ(second.GetGraphNumber(), 1);
+  EXPECT_EQ(Text(graph, 512), "Graph 2");
   const RECT r = RectOf(graph);
   EXPECT_EQ(r.left, -2250);
   EXPECT_EQ(r.top, 2250);
@@ -146,6 +148,26 @@ TEST_F(BuilderTest, AddingToAPageWithoutGraphsMakesOne) {
   const PAGEHANDLE graph = Child(PageOf(0), 283, 0);
   ASSERT_NE(graph, 0u);
   EXPECT_EQ(PlotSets(Child(graph, 583, 0), 2), (std::vector<std::vector<LONG>>{{0, 1}}));
+}
+
+TEST_F(BuilderTest, NewGraphsTakeAFreeNameAndNamedStylesKeepTheirs) {
+  Put(0, {1, 2, 3});
+  Put(1, {4, 5, 6});
+  auto build = [&](LONG style, LONG format) {
+    KRWzdGraphFinish finish(&source_, FALSE);
+    finish.SetDataFormat(format);
+    finish.SetGraphStyle(style);
+    Pick(finish, 0, {0, 1});
+    ASSERT_TRUE(finish.Finish());
+    if (Pages().size() == 1) doc_->SetCurrentItem(Pages()[0], FALSE);
+  };
+  build(1, 3);
+  const PAGEHANDLE page = PageOf(0);
+  PageSetObjectAttribute(Child(page, 283, 0), 512, reinterpret_cast<PAGEVALUE>("Graph 2"));
+  build(1, 3);
+  EXPECT_EQ(Text(Child(page, 283, 1), 512), "Graph 3") << "the name the first graph has is passed over";
+  build(1801, 10);
+  EXPECT_EQ(Text(Child(page, 283, 2), 512), "Polar Plot");
 }
 
 TEST_F(BuilderTest, NoFormatChosenBuildsNothing) {
