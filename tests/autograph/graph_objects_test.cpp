@@ -483,4 +483,45 @@ TEST_F(AutoGraph, NumberedFacetsStartAtTheirFirstIndex) {
   e->Release();
 }
 
+// A Graph Wizard statement in the form a recording writes plays back: the
+// columns array of (column, first row, last row) triples, the columns per
+// plot, the choices by name and no ternary total.
+TEST_F(AutoGraph, RecordedGraphWizardStatementPlaysBack) {
+  RegisterMacroItems();
+  KDataTable* table = nullptr;
+  for (KItem* item : doc_->GetItems())
+    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
+      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
+  ASSERT_NE(table, nullptr);
+  for (LONG r = 0; r < 3; ++r)
+    for (LONG col = 0; col < 4; ++col) {
+      KCellValue cell;
+      cell.SetNumber(r + col);
+      table->PutCells(r, col, &cell, 1);
+    }
+  app_->SetActiveDocument(doc_);
+  for (KItem* item : doc_->GetItems())
+    if (dynamic_cast<KPageClientItem*>(item)) doc_->SetCurrentItem(item, FALSE);
+  std::string text = "Dim ColumnsPerPlot()\r\nRedim ColumnsPerPlot(2, 3)\r\n";
+  for (int k = 0; k < 4; ++k)
+    text += "ColumnsPerPlot(0, " + std::to_string(k) + ") = " + std::to_string(k) + "\r\nColumnsPerPlot(1, " +
+            std::to_string(k) + ") = 0\r\nColumnsPerPlot(2, " + std::to_string(k) + ") = 2\r\n";
+  text += "Dim PlotColumnCountArray()\r\nRedim PlotColumnCountArray(1)\r\nPlotColumnCountArray(0) = 2\r\n"
+          "PlotColumnCountArray(1) = 2\r\n"
+          "ActiveDocument.CurrentPageItem.CreateWizardGraph(\"Scatter Plot\", \"Simple Scatter\", \"XY Pair\", "
+          "ColumnsPerPlot, PlotColumnCountArray, \"Worksheet Columns\", \"Standard Deviation\", \"Degrees\", "
+          "0.000000, 360.000000, , \"Standard Deviation\", True)\r\n";
+  ASSERT_TRUE(SaveRecordedMacroText(text, false, doc_, "Wizard"));
+  MacroRunOptions options;
+  options.application = application_;
+  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+  ASSERT_TRUE(RunMacroEntry(doc_->FindEntry("Wizard"), doc_, options)) << LastMacroRunMessage() << "\n" << text;
+  Var graphs = Get(page_.Disp(), kGraphs);
+  ASSERT_EQ(Get(graphs.Disp(), kCount).lVal, 1);
+  Var graph = Get(graphs.Disp(), kItem, {L(0)});
+  Var plots = Get(graph.Disp(), kPlots);
+  EXPECT_EQ(Get(plots.Disp(), kCount).lVal, 2);
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
 }  // namespace
