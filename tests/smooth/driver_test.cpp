@@ -208,6 +208,24 @@ TEST_F(SmootherTest, EmptyOrReversedGridFailsBeforeEvaluatingAndIsNotRecorded) {
   EXPECT_EQ(recorder_.m_strText, "");
 }
 
+TEST_F(SmootherTest, GridTooLargeToHoldFailsTheRun) {
+  // Interval counts the options dialog takes: a surface of 4e18 points.
+  PutNumbers(0, {0, 1, 2});
+  PutNumbers(1, {0, 2, 1});
+  PutNumbers(2, {1, 2, 3});
+  CSmoother s(view_, nullptr);
+  s.dimension = 3;
+  s.xColumn = 0;
+  s.yColumn = 1;
+  s.zColumn = 2;
+  s.xGridColumn = s.yGridColumn = s.smoothedColumn = kSmoothFirstEmpty;
+  s.wantGrid = 1;
+  ASSERT_EQ(s.LoadInput(), 1);
+  s.settings->SurfaceXIntervals = s.settings->SurfaceYIntervals = 2000000000;
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(table_->GetColumnLength(3), 0);
+}
+
 TEST_F(SmootherTest, FailedEvaluationWritesNothingButEmptiesTheGridAndIsRecorded) {
   PutNumbers(0, {0, 1, 2});
   PutNumbers(1, {0, 1, 2});

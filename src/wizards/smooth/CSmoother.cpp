@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 
 #include "engines/smooth/smooth.h"
 #include "foundation/KCellValue.h"
@@ -234,6 +235,8 @@ int CSmoother::Run() {
       residuals.resize(static_cast<size_t>(rowCount));
     }
   } catch (const std::bad_alloc&) {
+    return 0;
+  } catch (const std::length_error&) {  // more grid points than a vector holds
     return 0;
   }
   progressTotal = static_cast<LONG>(gridPoints) + (atPoints ? rowCount : 0);
