@@ -553,10 +553,12 @@ PAGEHANDLE HandleAt(HWND hwnd, PAGEHANDLE page, const PageState& st, POINT pixel
 // Draws the page into a context of the window, the paper's corner at the
 // scroll position, and the crosshairs when they are on; on the screen, the
 // selection over it too.
-void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc, bool onScreen) {
-  double ppi = PixelsPerInch(hwnd, page, st);
+// The fit and the area around the paper are measured on the window given
+// as sizeOf (the window's own when none).
+void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc, bool onScreen, HWND sizeOf = nullptr) {
+  double ppi = PixelsPerInch(sizeOf ? sizeOf : hwnd, page, st);
   RECT client{};
-  GetClientRect(hwnd, &client);
+  GetClientRect(sizeOf ? sizeOf : hwnd, &client);
   // Around the paper: the desktop's workspace colour.
   HBRUSH back = CreateSolidBrush(RGB(160, 160, 160));
   FillRect(dc, &client, back);
@@ -1065,15 +1067,16 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case PM_DRAWFULL: {
       // Into the context given (the window's own when none), the page fitted
-      // to the window.
+      // to the window the context draws in.
       HDC dc = reinterpret_cast<HDC>(lParam ? lParam : static_cast<LPARAM>(wParam));
       bool own = !dc;
       if (own) dc = GetDC(hwnd);
       if (!dc) return PAGE_E_BADARG;
+      HWND target = own ? nullptr : WindowFromDC(dc);
       LONG zoom = st->zoom;
       POINT scroll = st->scroll;
       st->zoom = -10, st->scroll = POINT{};
-      DrawWindow(hwnd, page, *st, dc, own);
+      DrawWindow(hwnd, page, *st, dc, own, target && IsWindow(target) ? target : nullptr);
       st->zoom = zoom, st->scroll = scroll;
       if (own) ReleaseDC(hwnd, dc);
       return PAGE_OK;

@@ -3,6 +3,7 @@
 // menus, the Graph menu's lists and zoom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -554,6 +555,27 @@ TEST(ProductPageView, ZoomWindowCentresTheAreaDrawn) {
 }  // namespace
 
 namespace {
+
+// The page is drawn fitted to the screen, not at the size of its own window.
+TEST(FullScreenPage, ThePageIsFittedToTheScreen) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  HWND full = ShowFullScreenPage(f.window);
+  ASSERT_NE(full, nullptr);
+  RECT own{}, screen{};
+  ::GetClientRect(f.window, &own);
+  ::GetClientRect(full, &screen);
+  // The paper is 6 by 5 inches; near its bottom-right corner at the
+  // screen's fit lies beyond the page window's own size.
+  const LONG ppi = std::min(screen.right / 6, screen.bottom / 5);
+  const POINT corner{6 * ppi - 4, 5 * ppi - 4};
+  ASSERT_GT(corner.x, own.right);
+  HDC dc = ::GetDC(full);
+  EXPECT_EQ(::GetPixel(dc, corner.x, corner.y), RGB(255, 255, 255)) << "paper";
+  EXPECT_EQ(::GetPixel(dc, 6 * ppi + 4, 5 * ppi - 4), RGB(160, 160, 160)) << "beside the paper";
+  ::ReleaseDC(full, dc);
+  ::DestroyWindow(full);
+}
 
 TEST(FullScreenPage, AKeyOrALeftClickClosesItARightClickDoesNot) {
   PageView f;
