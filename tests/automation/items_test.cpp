@@ -208,6 +208,9 @@ TEST_F(AutomationItems, MeshAndTernaryColumns) {
       {{L(0), L(1), L(2), E(), L(-1)}, "Invalid Y OutputColumn"},
       {{L(0), L(1), L(2), E(), E(), E(), D(NAN)}, "Invalid X minimum parameter."},
       {{L(0), L(1), L(2), E(), E(), E(), E(), E(), E(), E(), L(-1)}, "Invalid X intervals parameter."},
+      {{L(0), L(1), L(2), L(40000)},
+       "The mesh could not be made.  The X and Y intervals must be 2 or more, the grid must fit in the worksheet and "
+       "the destination columns must take the cells."},
       {{L(0), L(1), L(2), E(), E(), E(), E(), E(), E(), E(), L(1)},
        "The mesh could not be made.  The X and Y intervals must be 2 or more, the grid must fit in the worksheet and "
        "the destination columns must take the cells."},

@@ -128,6 +128,26 @@ TEST_F(ColumnDataTest, TernaryWithoutATableOrWithARefusingTableChangesNothing) {
   EXPECT_TRUE(recorder.m_strText.empty());
 }
 
+// A destination past the worksheet's last column is refused before anything
+// is written, and the worksheet still takes the next operation.
+TEST_F(ColumnDataTest, DestinationsPastTheLastColumnAreRefusedWithoutHarm) {
+  Put(0, {1, 0});
+  Put(1, {1, 2});
+  Put(2, {2, 2});
+  LONG rows = 0, columns = 0;
+  table_->GetMaxSize(&rows, &columns);
+  EXPECT_EQ(NormalizeTernaryData(0, 1, 2, 3, columns, 5, 100.0, table_.get(), nullptr, nullptr, nullptr),
+            kTernaryNotWritten);
+  EXPECT_EQ(InterpolateMesh(2, 2, 0, 1, 0, 1, 2, 0, 1, 2, 3, 4, columns + 7, table_.get(), nullptr, nullptr, nullptr,
+                            nullptr),
+            0);
+  EXPECT_EQ(table_->GetColumnLength(3), 0);
+  ASSERT_EQ(NormalizeTernaryData(0, 1, 2, 3, 4, 5, 100.0, table_.get(), nullptr, nullptr, nullptr), kTernaryDone);
+  EXPECT_EQ(Column(3), (std::vector<double>{25, 0}));
+  ASSERT_EQ(InterpolateMesh(2, 2, 0, 1, 0, 1, 2, 0, 1, 2, 6, 7, 8, table_.get(), nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(Column(6), (std::vector<double>{0, 0, 1, 1}));
+}
+
 // --- mesh interpolation ----------------------------------------------------
 
 // Two X nodes by three Y nodes: X outer, Y inner, six rows.

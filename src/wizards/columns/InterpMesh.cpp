@@ -124,6 +124,10 @@ int InterpolateMesh(LONG nx, LONG ny, double xMin, double xMax, double yMin, dou
   LONG maxRows = 0, maxColumns = 0;
   output->GetMaxSize(&maxRows, &maxColumns);
   if (maxRows < 0 || maxRows / nx < ny) return 0;
+  // So is a destination the output table does not have, before anything is
+  // written (a refused write would leave the table unusable).
+  for (LONG column : {destX, destY, destZ})
+    if (column < 0 || column >= maxColumns) return 0;
   const double dx = (xMax - xMin) / (nx - 1), dy = (yMax - yMin) / (ny - 1);
   const LONG n = std::max({input->GetColumnLength(sourceX), input->GetColumnLength(sourceY),
                            input->GetColumnLength(sourceZ), LONG{0}});

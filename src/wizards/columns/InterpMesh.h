@@ -17,11 +17,11 @@ class KDataView;
 // outer, Y inner: row i * ny + j) and writes its X, Y and Z from row 0 into
 // the destination columns of the output table (the input table when null).
 // Refuses (0, nothing written) fewer than 2 nodes either way, a grid with
-// more rows than the table can hold, no input table, too little memory, or
-// destination cells the table will not take. The cancel flag set while it
-// runs (Cancel of the dialog), or the program quitting, stops it at the next
-// node: the nodes done so far are written and the result is 0. The view
-// names the undo step.
+// more rows than the table can hold, a destination column past its last, no
+// input table, too little memory, or destination cells the table will not
+// take. The cancel flag set while it runs (Cancel of the dialog), or the
+// program quitting, stops it at the next node: the nodes done so far are
+// written and the result is 0. The view names the undo step.
 int InterpolateMesh(LONG nx, LONG ny, double xMin, double xMax, double yMin, double yMax, double w, LONG sourceX,
                     LONG sourceY, LONG sourceZ, LONG destX, LONG destY, LONG destZ, KDataTable* input,
                     KDataTable* output, CProgressCtrl* progress, int* cancel, KDataView* view);

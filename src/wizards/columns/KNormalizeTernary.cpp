@@ -28,6 +28,12 @@ int NormalizeTernaryData(LONG columnA, LONG columnB, LONG columnC, LONG outA, LO
                          KDataTable* input, KDataTable* output, CProgressCtrl* progress, KDataView* view) {
   if (!input) return kTernaryNoTable;
   if (!output) output = input;
+  // A destination the output table does not have is refused before anything
+  // is written (a refused write would leave the table unusable).
+  LONG maxRows = 0, maxColumns = 0;
+  output->GetMaxSize(&maxRows, &maxColumns);
+  for (LONG column : {outA, outB, outC})
+    if (column < 0 || column >= maxColumns) return kTernaryNotWritten;
   const LONG n = std::max({input->GetColumnLength(columnA), input->GetColumnLength(columnB),
                            input->GetColumnLength(columnC), LONG{0}});
   const size_t size = static_cast<size_t>(n);

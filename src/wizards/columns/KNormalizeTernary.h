@@ -11,7 +11,7 @@ class KDataView;
 
 // Results of NormalizeTernaryData.
 constexpr int kTernaryDone = 0;
-constexpr int kTernaryNotWritten = 2;  // the output table refused the cells
+constexpr int kTernaryNotWritten = 2;  // the output table refused the cells, or has no such output column
 constexpr int kTernaryNoMemory = 3;
 constexpr int kTernaryNoTable = -1;
 
