@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kDefaults = "Graph Defaults";
 constexpr const char* kPlotName = "Plot %d";
+constexpr const char* kGraphName = "Graph %d";
 constexpr const char* kFittedPlotName = "Plot %d, Regression";
 constexpr LONG kNone = PAGE_NONE;
 constexpr LONG kNoColor = static_cast<LONG>(0xFF000000);
@@ -162,10 +163,12 @@ bool KRWzdFitGraphFinish::AddNextColumnSet(KGraphPlot& plot, size_t& cursor) {
     cursor = m_codes.size();
     return false;
   }
+  // The first curve replaces the plot's data, later ones join it.
+  const auto map = m_nCurves == 0 ? &KGraphPlot::SetDataColumns : &KGraphPlot::AddDataColumns;
   if (s.zGiven)
-    plot.SetDataColumns(s.x, s.y, s.z == kNone ? -3 : s.z, kNone, kNone, s.zLast);
+    (plot.*map)(s.x, s.y, s.z == kNone ? -3 : s.z, kNone, kNone, s.zLast);
   else
-    plot.SetDataColumns(s.x, s.y, kNone, s.xLast, s.yLast, kNone);
+    (plot.*map)(s.x, s.y, kNone, s.xLast, s.yLast, kNone);
   ++m_nCurves;
   for (int pick : s.pick) {
     if (pick < 0) continue;
@@ -248,6 +251,7 @@ KGraphGraph* KRWzdFitGraphFinish::BuildGraph(KGraphPage& page) {
   const bool made = graph == nullptr;
   graph = BuildPlot(page, graph);
   if (graph && made && graph->IsValid()) {
+    NameNewGraph(page, *graph, m_nGraphNumber + 1);
     if (GetIniInt("Application", "AutoLegends", 1) == 1) graph->SetAttribute(597, 12293);
     graph->SetAttribute(158, 0);
     graph->SetAttribute(159, 0);
@@ -1095,4 +1099,23 @@ bool KRegressionGraphBuilder::ReadAimedPlot(const KFitGuru& guru, KFitPlotSource
     source->sets.push_back(set);
   }
   return true;
+}
+
+void NameNewGraph(KGraphPage& page, KGraphGraph& graph, LONG number) {
+  char name[PAGE_TEXT_CHARS] = {};
+  PageGetTextAttribute(graph.GetHandle(), 512, name, sizeof name);
+  if (*name) return;
+  for (LONG n = number;; ++n) {
+    std::snprintf(name, sizeof name, kGraphName, static_cast<int>(n));
+    bool used = false;
+    for (LONG i = 0; !used; ++i) {
+      const auto other = static_cast<PAGEHANDLE>(page.GetAttribute(283, i));
+      if (!other) break;
+      char taken[PAGE_TEXT_CHARS] = {};
+      if (other != graph.GetHandle()) PageGetTextAttribute(other, 512, taken, sizeof taken);
+      used = std::strcmp(taken, name) == 0;
+    }
+    if (!used) break;
+  }
+  SetText(graph, 512, name);
 }

@@ -163,3 +163,7 @@ class KRegressionGraphBuilder : public KFitGraphBuilder {
 
 // The builder the program installs (one for the process).
 KRegressionGraphBuilder* TheRegressionGraphBuilder();
+
+// Gives a new graph that has no name "Graph n": the first n from `number` on
+// that no other graph of the page is called.
+void NameNewGraph(KGraphPage& page, KGraphGraph& graph, LONG number);

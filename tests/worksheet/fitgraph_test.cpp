@@ -192,6 +192,31 @@ struct Templates : KNotebookHost {
   std::string path;
 };
 
+// Data of several y columns against one x keeps a curve for each column.
+TEST_F(FitGraph, FittedDataOfSeveralColumnsKeepsEveryCurve) {
+  for (LONG c : {0, 1, 2, 3}) Put(c, c == 0 ? kX : kY);
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  KGraphPage wrapper;
+  wrapper.FromHandle(page->GetPage());
+  KRWzdFitGraphFinish data(table_);
+  data.SetPlotColumns({0, 1, 2, 3}, {}, {});
+  data.SetDataFormat(5);
+  data.SetGraphStyle(5);
+  data.SetCalculations(0, 0, 0);
+  std::unique_ptr<KGraphGraph> graph(data.BuildGraph(wrapper));
+  ASSERT_TRUE(graph && graph->IsValid());
+  const PAGEHANDLE plot = Child(graph->GetHandle(), 583, 0);
+  std::vector<LONG> ys;
+  for (LONG i = 0;; ++i) {
+    auto tuple = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 843, i));
+    if (!tuple) break;
+    PageSetObjectAttribute(tuple, 2307, 2);
+    ys.push_back(static_cast<LONG>(PageGetObjectAttribute(tuple, 2312, 0)));
+  }
+  EXPECT_EQ(ys, (std::vector<LONG>{1, 2, 3}));
+}
+
 TEST_F(FitGraph, NewGraphHoldsTheCurveAndTheFittedData) {
   Put(0, kX);
   Put(1, kY);
@@ -206,6 +231,7 @@ TEST_F(FitGraph, NewGraphHoldsTheCurveAndTheFittedData) {
   ASSERT_NE(graph, 0u);
   EXPECT_EQ(Child(page->GetPage(), 283, 1), 0u) << "one graph";
   EXPECT_EQ(PageGetObjectAttribute(graph, 513, 0), 1) << "two-dimensional";
+  EXPECT_EQ(Text(graph, 512), "Graph 1");
   const PAGEHANDLE curve = Child(graph, 583, 0), data = Child(graph, 583, 1);
   ASSERT_NE(curve, 0u);
   ASSERT_NE(data, 0u);

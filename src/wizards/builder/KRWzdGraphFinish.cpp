@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -18,6 +17,7 @@
 #include "wizards/builder/WzdStrings.h"
 #include "worksheet/KDWDocItem.h"
 #include "worksheet/KDataView.h"
+#include "worksheet/KRWzdFitGraphFinish.h"
 
 using namespace wzd_builder;
 
@@ -187,34 +187,13 @@ KGraphGraph* KRWzdGraphFinish::BuildGraph(KGraphPage& page) {
     }
   } while (CatalogAllowsMorePlots(m_nStyle, m_nDataFormat) && m_nPlotCounter < GetPlotCount());
   if (made && graph && graph->IsValid()) {
-    NameNewGraph(page, *graph);
+    NameNewGraph(page, *graph, m_nGraphNumber + 1);
     SetAutoLegend(*graph);
     graph->SetAttribute(158, 0);
     graph->SetAttribute(159, 0);
     ApplyLegendFont(*graph);
   }
   return graph;
-}
-
-void KRWzdGraphFinish::NameNewGraph(KGraphPage& page, KGraphGraph& graph) {
-  char name[PAGE_TEXT_CHARS] = {};
-  PageGetTextAttribute(graph.GetHandle(), 512, name, sizeof name);
-  if (*name) return;
-  // "Graph n" from the graph's number on, skipping a name another graph of
-  // the page has.
-  for (LONG n = m_nGraphNumber + 1;; ++n) {
-    std::snprintf(name, sizeof name, wzd_text::kGraphName, static_cast<int>(n));
-    bool used = false;
-    for (LONG i = 0; !used; ++i) {
-      const auto other = static_cast<PAGEHANDLE>(page.GetAttribute(283, i));
-      if (!other) break;
-      char taken[PAGE_TEXT_CHARS] = {};
-      if (other != graph.GetHandle()) PageGetTextAttribute(other, 512, taken, sizeof taken);
-      used = std::strcmp(taken, name) == 0;
-    }
-    if (!used) break;
-  }
-  SetText(graph, 512, name);
 }
 
 bool KRWzdGraphFinish::StyleFitsGraph(KGraphGraph& graph, LONG s) {

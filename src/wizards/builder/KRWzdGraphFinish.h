@@ -141,7 +141,6 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   void ApplyTitleFont(KGraphGraph& graph);
   void ApplyLegendFont(KGraphGraph& graph);
   void SetAutoLegend(KGraphGraph& graph);
-  void NameNewGraph(KGraphPage& page, KGraphGraph& graph);
   void SetupAxes(KGraphGraph& graph, KGraphPlot& plot);
   void SetupAxis(KGraphGraph& graph, KGraphPlot& plot, LONG dimension);
   void ApplyDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot);

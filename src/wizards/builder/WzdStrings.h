@@ -30,7 +30,6 @@ inline constexpr const char* kTernaryIllegal2 =
     "to less than %.1f.  Illegal points will not be plotted.  You may use the Ternary Transform to normalize "
     "your data if needed.";                                                                                // 205
 inline constexpr const char* kPlotName = "Plot %d";                                                        // 464
-inline constexpr const char* kGraphName = "Graph %d";
 inline constexpr const char* kBins = "Bins";                                                               // 465
 inline constexpr const char* kCount = "Count";                                                             // 466
 inline constexpr const char* kObservation = "Observation";                                                 // 467
