@@ -8,8 +8,8 @@
 #include "equations/KRootFinder.h"
 #include "equations/ploteq/CQuickTransforms.h"
 #include "equations/ploteq/KFunctionEntry.h"
+#include "equations/ploteq/PlotText.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
-#include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
@@ -19,6 +19,8 @@
 #include "notebook/KNotebookHost.h"
 #include "platform/core/winbase.h"
 
+using namespace plot_text;
+
 namespace {
 
 CFuncPropSheet* gSheet = nullptr;
@@ -27,14 +29,6 @@ constexpr const char* kNoLibrary =
     "The Regression Library was not found. You must open the Regression Wizard\n and browse for a library before "
     "using this dialog.";
 constexpr int kAddAs = 3;
-
-void Tell(const char* text) { ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK, kHelpTopicKeep, "%s", text); }
-
-std::string Fixed(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%f", value);
-  return buffer;
-}
 
 // A decimal number that is the whole text.
 bool Number(const std::string& text, double& value) {

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "equations/ploteq/PlotText.h"
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
 #include "foundation/NumberFormat.h"
 #include "platform/core/winuser.h"
+
+using namespace plot_text;
 
 namespace function_entry {
 
@@ -24,12 +27,6 @@ const char* const kTemplates[] = {
     "mean(?)",     "inv(?)",     "block(?,?,?,?)", "factorial(?)", "total(?)", "sum(?)",
     "diff(?)",
 };
-
-std::string Fixed(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%f", value);
-  return buffer;
-}
 
 }  // namespace
 

@@ -10,16 +10,18 @@
 
 #include "engines/curvefit/curvefit.h"
 #include "equations/KFitDocItem.h"
+#include "equations/KFitEditDialog.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitLibrary.h"
 #include "equations/KFitSettings.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
-#include "foundation/MessageBox.h"
+#include "equations/ploteq/PlotText.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "recorder/CRecorder.h"
 
 namespace cf = vennora::curvefit;
+using namespace plot_text;
 
 namespace {
 
@@ -44,25 +46,9 @@ KFitGuruHost& LibraryHost() {
   return gLibraryHost ? *gLibraryHost : fallback;
 }
 
-void Tell(const char* text, UINT icon = 0) {
-  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK | icon, kHelpTopicKeep, "%s", text);
-}
-
-std::string Trim(const std::string& text) {
-  const size_t b = text.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  return text.substr(b, text.find_last_not_of(" \t") - b + 1);
-}
-
 std::string RightTrim(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.pop_back();
-  return text;
-}
-
-std::string WithoutLineEnds(std::string text) {
-  size_t at;
-  while ((at = text.find("\r\n")) != std::string::npos) text.erase(at, 2);
   return text;
 }
 
@@ -146,12 +132,6 @@ std::string WriteAnnotation(const std::string& value, const std::string& comment
 std::string EngineName(cf::CfEngine* e, int (*get)(cf::CfEngine*, int, char*, int), int i) {
   char buffer[256] = {};
   get(e, i, buffer, sizeof buffer);
-  return buffer;
-}
-
-std::string Fixed(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%f", value);
   return buffer;
 }
 
@@ -561,7 +541,13 @@ int KFunctionPlotObj::CreateEquation() {
 int KFunctionPlotObj::AskNewEquationName(std::string& name) {
   const std::string library = m_strLibraryPath, equation = m_strEquation, section = m_strSection;
   ChangeLibrary(m_strStandardPath.c_str());
-  bool ok = gAskName && m_pLibrary && gAskName(m_pLibrary.get(), name);
+  bool ok = false;
+  if (gAskName) {
+    ok = m_pLibrary && gAskName(m_pLibrary.get(), name);
+  } else if (m_pLibrary) {
+    KAddEquationDlg dialog(m_pLibrary->GetDocument(), name, AfxGetMainWnd());
+    ok = dialog.DoModal() == IDOK;
+  }
   if (ok) {
     name = Trim(name);
     if (name == equation) {

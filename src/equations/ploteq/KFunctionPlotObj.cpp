@@ -12,9 +12,9 @@
 #include "equations/KRootFinder.h"
 #include "equations/KUserDefinedTransform.h"
 #include "equations/ploteq/KFunctionEntry.h"
+#include "equations/ploteq/PlotText.h"
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
-#include "foundation/MessageBox.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KItemView.h"
@@ -24,6 +24,7 @@
 #include "recorder/CRecorder.h"
 
 namespace cf = vennora::curvefit;
+using namespace plot_text;
 
 namespace {
 
@@ -40,26 +41,6 @@ constexpr const char* kZColumnTitle = "z column";
 constexpr LONG kMaxIntervals3d = 256;
 constexpr uint32_t kLastRealColumn = 0x07FFFFFF;
 constexpr const char* kObject = "PlotEquation";
-
-void Tell(const char* text) { ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK, kHelpTopicKeep, "%s", text); }
-
-std::string Fixed(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%f", value);
-  return buffer;
-}
-
-std::string WithoutLineEnds(std::string text) {
-  size_t at;
-  while ((at = text.find("\r\n")) != std::string::npos) text.erase(at, 2);
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  const size_t b = text.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return text.substr(b, text.find_last_not_of(' ') - b + 1);
-}
 
 // Each CR LF-ended line of a parameter text with "name=value".
 template <typename Each>

@@ -71,7 +71,8 @@ KFunctionGraphBuilder* GetFunctionGraphBuilder();
 void SetFunctionPlotLibraryHost(KFitGuruHost* host);
 
 // Asks the name of an equation saved under a new name (Add As) on the
-// standard library; false when cancelled. The sheet installs its dialog.
+// standard library; false when cancelled. Without one the Add Equation
+// dialog asks.
 using KAskEquationName = bool (*)(KFitEquationLibrary* library, std::string& name);
 void SetAskEquationName(KAskEquationName ask);
 

@@ -1,0 +1,37 @@
+// Small text helpers of the plotting model and its dialogs.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/MessageBox.h"
+
+namespace plot_text {
+
+// A number as "%f" writes it.
+inline std::string Fixed(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%f", value);
+  return buffer;
+}
+
+// Without blanks and tabs at both ends.
+inline std::string Trim(const std::string& text) {
+  const size_t b = text.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  return text.substr(b, text.find_last_not_of(" \t") - b + 1);
+}
+
+// Without its CR LF pairs.
+inline std::string WithoutLineEnds(std::string text) {
+  size_t at;
+  while ((at = text.find("\r\n")) != std::string::npos) text.erase(at, 2);
+  return text;
+}
+
+// A message box with an OK button (and the icon given).
+inline void Tell(const char* text, UINT icon = 0) {
+  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK | icon, kHelpTopicKeep, "%s", text);
+}
+
+}  // namespace plot_text
