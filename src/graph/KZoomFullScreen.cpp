@@ -2,6 +2,7 @@
 
 #include "engines/page/page.h"
 #include "foundation/MessageBox.h"
+#include "graph/KPageRuler.h"
 #include "platform/afx/afxwin.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
@@ -38,6 +39,9 @@ LRESULT EnlargedPageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         ::SendMessageA(page, PM_SETZOOM, static_cast<WPARAM>(-10), reinterpret_cast<LPARAM>(&origin));
         ::SendMessageA(page, PM_DRAWFULL, 0, reinterpret_cast<LPARAM>(dc));
         ::SendMessageA(page, PM_SETZOOM, static_cast<WPARAM>(zoom), reinterpret_cast<LPARAM>(&scroll));
+        // The page told its view of the drawing at the fitted zoom: the
+        // rulers beside it go back to the page's own.
+        if (HWND view = ::GetParent(page)) UpdatePageRulers(CWnd::FromHandle(view), page);
       }
       ::EndPaint(hwnd, &ps);
       ::SetFocus(hwnd);

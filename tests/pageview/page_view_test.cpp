@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "graph/KPageRuler.h"
 #include "graph/KRQVPageClientItemView.h"
 #include "graph/KZoomDialog.h"
 #include "graph/KZoomFullScreen.h"
@@ -61,14 +62,14 @@ struct PageView {
   std::vector<std::pair<int, int>> zoomShown;
   CRecorder recorder;
 
-  PageView() {
+  explicit PageView(CFrameWnd* own = nullptr) {
     KPageViewHooks& h = PageViewHooks();
     h = KPageViewHooks{};
     h.setStatusText = [this](const char* text) { status.emplace_back(text); };
     h.setStopRefreshState = [this](BOOL on) { stopButton.push_back(on); };
     h.postToActiveDataView = [this](UINT m, WPARAM w, LPARAM l) { posted.emplace_back(m, w, l); };
     h.showZoom = [this](int index, int percent) { zoomShown.emplace_back(index, percent); };
-    frame = new CFrameWnd;  // deletes itself and its view with its window
+    frame = own ? own : new CFrameWnd;  // deletes itself and its view with its window
     if (!frame->Create(nullptr, "Graph Page 1")) return;
     frame->ShowWindow(SW_SHOW);
     view = new KRQVPageClientItemView;
@@ -574,6 +575,40 @@ TEST(FullScreenPage, ThePageIsFittedToTheScreen) {
   EXPECT_EQ(::GetPixel(dc, corner.x, corner.y), RGB(255, 255, 255)) << "paper";
   EXPECT_EQ(::GetPixel(dc, 6 * ppi + 4, 5 * ppi - 4), RGB(160, 160, 160)) << "beside the paper";
   ::ReleaseDC(full, dc);
+  ::DestroyWindow(full);
+}
+
+// A frame with rulers that notes the scale it was last given.
+struct RulerFrame : CFrameWnd, KPageRulerFrame {
+  bool made = false;
+  int scale = 0;
+  int CreateRulers() override {
+    made = true;
+    return 0;
+  }
+  void DestroyRulers() override { made = false; }
+  BOOL HasRulers() const override { return made; }
+  BOOL AreRulersShown() const override { return made; }
+  void ShowRulers(int) override {}
+  void SetRulerScale(int horizontal, int) override { scale = horizontal; }
+  void SetRulerOrigin(int, int) override {}
+  void SetRulerPageSize(int, int, const RECT&) override {}
+  BOOL SetRulerUnits() override { return TRUE; }
+};
+
+// Drawing the page fitted into the full-screen window leaves the rulers at
+// the page window's own zoom.
+TEST(FullScreenPage, RulersKeepThePagesZoom) {
+  auto* frame = new RulerFrame;
+  PageView f(frame);
+  ASSERT_NE(f.view, nullptr);
+  frame->made = true;
+  ::SendMessageA(f.window, PM_SETZOOM, 20, 0);
+  f.view->UpdateRulers();
+  ASSERT_EQ(frame->scale, 192);
+  HWND full = ShowFullScreenPage(f.window);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(frame->scale, 192);
   ::DestroyWindow(full);
 }
 
