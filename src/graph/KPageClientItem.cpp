@@ -306,9 +306,7 @@ void KPageClientItem::SaveToStorage(IStorage* target, BOOL remember, BOOL sameSt
   KNotebookDoc* doc = GetDocument();
   KNBDirectoryEntry* entry = doc ? doc->FindEntry(m_strName) : nullptr;
   if (!entry) AfxThrowOleException(STG_E_FILENOTFOUND);  // an item without entry cannot be saved
-  // The gallery's styles keep the thumbnails the gallery draws for them; the
-  // bar draws a saved style's again.
-  const bool galleryStyle = doc == GalleryNotebook();
+  // The gallery bar draws a saved style's thumbnail again.
   if (KGalleryBar* bar = GalleryBarOf(doc)) bar->UpdateThumbnail(entry);
   PAGEHANDLE document = GetPageDocument();
   const BOOL wasModified = IsModified();
@@ -330,7 +328,7 @@ void KPageClientItem::SaveToStorage(IStorage* target, BOOL remember, BOOL sameSt
     if (st != PAGE_OK) AfxThrowOleException(E_FAIL);
     doc->WriteStream(storage, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
     if (KNBSummaryInfo* summary = entry->GetSummaryInfo()) {
-      if (!galleryStyle) RenderThumbnail(summary);
+      RenderThumbnail(summary);
       doc->WriteStream(storage, KNotebookDoc::kSummaryStream, nullptr, summary);
     }
     HRESULT hr = storage->Commit(STGC_ONLYIFCURRENT);

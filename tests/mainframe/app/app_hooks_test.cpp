@@ -9,7 +9,10 @@
 
 #include "application/KFrameHooks.h"
 #include "application/KRQVNotebookApp.h"
+#include "engines/page/page.h"
 #include "foundation/Settings.h"
+#include "graph/KPageClientItemView.h"
+#include "notebook/KItem.h"
 #include "macro/KMacroDialogs.h"
 #include "mainframe/KDynamicMenuManager.h"
 #include "mainframe/KMainFrame.h"
@@ -190,4 +193,64 @@ TEST_F(AppHooksTest, OptionsSheetEndsWithTheMacroPage) {
   ui_.Dialog("Options").Page(2).Set(2198, "14").Press(IDOK);
   EXPECT_EQ(DoOptionsSheet(frame_), IDOK);
   EXPECT_EQ(app_->m_nMacroFontSize, 14);
+}
+
+// The Graph Style Gallery bar with the program's gallery notebook: shown
+// docked at the left the first time, toggled from the View menu with the
+// item windows' area following it, filled from the page's selected graph
+// and making a graph on the worksheet's page from a style.
+TEST_F(AppHooksTest, GalleryBarShowsTheGalleryAndMakesGraphsFromItsStyles) {
+  KGalleryBar& gallery = frame_->m_wndGalleryBar;
+  ASSERT_NE(gallery.m_hWnd, nullptr);
+  ASSERT_NE(app_->m_pGalleryDoc, nullptr);
+  EXPECT_EQ(gallery.GetGallery(), app_->m_pGalleryDoc);
+  EXPECT_TRUE(frame_->IsGalleryBarVisible());
+  EXPECT_FALSE(gallery.IsFloating());
+  EXPECT_NE(gallery.GetBarStyle() & CBRS_ALIGN_LEFT, 0u);
+
+  // The item windows' area lies right of the bar, and takes its place when
+  // View/Graph Style Gallery hides it.
+  auto clientLeft = [&] {
+    RECT r{0, 0, 0, 0};
+    ::GetWindowRect(frame_->m_hWndMDIClient, &r);
+    return r.left;
+  };
+  RECT bar{0, 0, 0, 0};
+  gallery.GetWindowRect(&bar);
+  EXPECT_GE(clientLeft(), bar.right);
+  frame_->SendMessage(WM_COMMAND, ID_VIEW_GALLERY, 0);
+  EXPECT_FALSE(frame_->IsGalleryBarVisible());
+  EXPECT_LT(clientLeft(), bar.left + 12);
+  frame_->SendMessage(WM_COMMAND, ID_VIEW_GALLERY, 0);
+  EXPECT_TRUE(frame_->IsGalleryBarVisible());
+  EXPECT_GE(clientLeft(), bar.right);
+
+  // A graph selected on a page becomes a style of the list.
+  KNotebookDoc* doc = app_->m_pActiveNotebook;
+  ASSERT_NE(doc, nullptr);
+  KItem* item = doc->NewGraphPage();
+  ASSERT_NE(item, nullptr);
+  doc->SetCurrentItem(item, FALSE);  // as activating its window does
+  auto* view = dynamic_cast<KPageClientItemView*>(item->GetView());
+  ASSERT_NE(view, nullptr);
+  PAGEHANDLE page = view->GetPage();
+  PageSetPageAttribute(page, 277, (1 << 16) | 1);
+  auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 283, 0));
+  ASSERT_NE(graph, 0u);
+  PageSetObjectAttribute(graph, 512, reinterpret_cast<PAGEVALUE>("Bars"));
+  PageSetPageAttribute(page, 282, graph);
+  EXPECT_TRUE(gallery.IsCommandEnabled(KGalleryBar::kAddGraph));
+  frame_->SendMessage(WM_COMMAND, KGalleryBar::kAddGraph, 0);
+  ASSERT_EQ(gallery.GetStyleCount(), 1);
+  EXPECT_EQ(gallery.m_list.GetItemText(0, 0), "Bars");
+  EXPECT_EQ(gallery.m_images.GetImageCount(), 1);
+
+  // Create Graph from the frame's command puts the style's graph on the page.
+  frame_->SendMessage(WM_COMMAND, KGalleryBar::kCreateGraph, 0);
+  EXPECT_NE(PageGetPageAttribute(page, 283, 1), 0);
+
+  // Hidden from the bar's own Hide, the View command brings it back.
+  frame_->SendMessage(WM_COMMAND, KGalleryBar::kHide, 0);
+  EXPECT_FALSE(frame_->IsGalleryBarVisible());
+  EXPECT_LT(clientLeft(), bar.left + 12);
 }
