@@ -226,6 +226,24 @@ TEST_F(SmootherTest, GridTooLargeToHoldFailsTheRun) {
   EXPECT_EQ(table_->GetColumnLength(3), 0);
 }
 
+TEST_F(SmootherTest, UndoingPreviewsGivesAChosenGridColumnItsDataBack) {
+  PutNumbers(0, {0, 1, 2});
+  PutNumbers(1, {0, 1, 2});
+  PutNumbers(2, {7, 8, 9, 10});
+  ASSERT_EQ(table_->SetColumnTitle(2, "Kept"), S_OK);
+  auto s = Curve();
+  s->xGridColumn = 2;
+  ASSERT_EQ(s->LoadInput(), 1);
+  ASSERT_EQ(s->Run(), 1);
+  ASSERT_EQ(s->Run(), 1);
+  ASSERT_EQ(Title(2), "XSmooth");
+  s->UndoPreview();
+  ExpectNumbers(Numbers(2), {7, 8, 9, 10});
+  EXPECT_EQ(Title(2), "Kept");
+  EXPECT_EQ(table_->GetColumnLength(3), 0);  // the first empty column stays empty
+  EXPECT_EQ(Title(3), "");
+}
+
 TEST_F(SmootherTest, FailedEvaluationWritesNothingButEmptiesTheGridAndIsRecorded) {
   PutNumbers(0, {0, 1, 2});
   PutNumbers(1, {0, 1, 2});

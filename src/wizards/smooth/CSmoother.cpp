@@ -158,10 +158,24 @@ void CSmoother::EmptyGridColumns() {
   if (dimension == 3) columns.push_back(yGridColumn);
   columns.push_back(smoothedColumn);
   auto* worksheet = dynamic_cast<KWorksheetDataTable*>(table);
+  const bool save = !gridColumnsSaved;
+  gridColumnsSaved = true;
   for (LONG column : columns) {
     if (column < 0) continue;
     const LONG length = table->GetColumnLength(column);
     if (length <= 0) continue;
+    if (save) {
+      // Kept so that undoing the previews gives the column back.
+      try {
+        SavedColumn saved{column, {}, std::vector<KCellValue>(static_cast<size_t>(length))};
+        char title[256] = {};
+        table->GetColumnTitle(column, title, sizeof title);
+        saved.title = title;
+        if (table->GetCells(0, column, saved.cells.data(), length) == 0)
+          savedGridColumns.push_back(std::move(saved));
+      } catch (const std::bad_alloc&) {
+      }
+    }
     table->SetColumnTitle(column, "");
     if (worksheet) {
       worksheet->Access().ClearColumns(column, 1, 0, kSmoothLastRow);
@@ -362,5 +376,16 @@ void CSmoother::Record() {
 
 void CSmoother::UndoPreview() {
   EmptyGridColumns();
+  RestoreGridColumns();
   DeletePreviewPage();
+}
+
+void CSmoother::RestoreGridColumns() {
+  if (!table) return;
+  for (const SavedColumn& saved : savedGridColumns) {
+    table->SetColumnTitle(saved.column, saved.title.c_str());
+    table->PutCells(0, saved.column, saved.cells.data(), static_cast<LONG>(saved.cells.size()));
+  }
+  savedGridColumns.clear();
+  gridColumnsSaved = false;
 }

@@ -86,7 +86,8 @@ class CSmoother {
   // One smoothing pass with output, plotting and recording; nonzero on
   // success, 0 when it failed or was stopped (nothing is written then).
   int Run();
-  // Empties the grid output columns and deletes the preview page.
+  // Empties the grid output columns, gives those that held data before the
+  // first run their cells and titles back, and deletes the preview page.
   void UndoPreview();
   void DeletePreviewPage();
 
@@ -124,7 +125,16 @@ class CSmoother {
       smoothedWasFirstEmpty = 0;
 
  private:
+  // A grid output column as it was before the smoother first emptied it.
+  struct SavedColumn {
+    LONG column;
+    std::string title;
+    std::vector<class KCellValue> cells;
+  };
   void EmptyGridColumns();
+  void RestoreGridColumns();
+  std::vector<SavedColumn> savedGridColumns;
+  bool gridColumnsSaved = false;
   // Counts one more point done; false when the user pressed stop.
   bool ReportProgress(LONG done);
   void WriteColumn(LONG column, const char* title, const std::vector<class KCellValue>& cells);
