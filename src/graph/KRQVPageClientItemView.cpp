@@ -171,6 +171,7 @@ constexpr const char* kNoIconPaste = "You cannot record pasting objects as icons
 constexpr const char* kZoomInternalError = "Internal error with custom zoom";
 constexpr const char* kAxisOwnership = "Unable to get valid ownership of axis.";
 constexpr const char* kHelpSuffix = "Press F1 for Help.";
+constexpr UINT kCloseAllCommand = 32827;  // File > Close All
 
 // Tools of the page window (message 0x140F).
 enum Tool : LONG { kToolSelect = 1, kToolLine = 2, kToolBox = 3, kToolEllipse = 4, kToolText = 5 };
@@ -205,6 +206,25 @@ std::vector<PAGEHANDLE> WalkOf(PAGEHANDLE owner, LONG walkId) {
   PageSetObjectAttribute(owner, walkId, reinterpret_cast<PAGEVALUE>(&Collect));
   PageSetObjectAttribute(owner, 29, previous);
   return counter.handles;
+}
+
+// Messages that close windows or the program, and presses on window
+// frames (their close boxes among them).
+bool ClosesUnderTheDrawing(const MSG& msg) {
+  switch (msg.message) {
+    case WM_QUIT:
+    case WM_CLOSE:
+    case WM_SYSCOMMAND:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      return true;
+    case WM_COMMAND: {
+      const UINT id = LOWORD(msg.wParam);
+      return id == ID_FILE_CLOSE || id == ID_APP_EXIT || id == kCloseAllCommand;
+    }
+    default:
+      return false;
+  }
 }
 
 bool IsIn(LONG part, std::initializer_list<LONG> parts) {
@@ -356,7 +376,20 @@ void KRQVPageClientItemView::HandleRedraw(int code, LRESULT* answer) {
       // Commands may run while the page draws: the queue is worked through
       // here, and a stop asked for on the way abandons the redraw.
       MSG msg;
-      while (!m_bStopRequested && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      while (!m_bStopRequested && ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        // What would close the page, its window or the program under the
+        // drawing stops the redraw and waits in the queue until it has.
+        if (ClosesUnderTheDrawing(msg)) {
+          m_bStopRequested = TRUE;
+          break;
+        }
+        if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+        if (ClosesUnderTheDrawing(msg)) {
+          m_bStopRequested = TRUE;
+          if (msg.message == WM_QUIT) ::PostQuitMessage(static_cast<int>(msg.wParam));
+          else ::PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+          break;
+        }
         // A press on the page or the view stops the redraw and goes no further.
         const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
                            msg.message == WM_MBUTTONDOWN;

@@ -146,7 +146,7 @@ class KRQVPageClientItemView : public KPageClientItemView {
   void OnRefresh();
   void OnUpdateManualRedraw(CCmdUI* ui);
 
-  // --- commands (Part of the message map) ---
+  // --- commands of the message map ---
   void OnDrawingTool(UINT id);
   void OnUpdateDrawingTool(CCmdUI* ui);
   void OnFormatCommand(UINT id);

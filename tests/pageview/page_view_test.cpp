@@ -162,6 +162,36 @@ TEST(ProductPageView, ARedrawShowsItsStatusAndEscOrAClickStopsIt) {
   EXPECT_EQ(f.status.size(), shown);
 }
 
+// Closing the page's window (or the program) while the page draws waits
+// until the redraw has stopped: the close stops it, and comes after.
+TEST(ProductPageView, AClosingDuringARedrawStopsItAndClosesAfter) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  f.Drain();
+  HWND frame = f.frame->m_hWnd;
+  for (UINT closing : {UINT{WM_CLOSE}, UINT{WM_SYSCOMMAND}}) {
+    SCOPED_TRACE(closing);
+    f.Notify(PAGE_NOTIFY_REDRAW_BEGIN);
+    ::PostMessageA(frame, closing, closing == WM_SYSCOMMAND ? SC_CLOSE : 0, 0);
+    EXPECT_EQ(f.Notify(PAGE_NOTIFY_REDRAW_PROGRESS), 1);
+    ASSERT_TRUE(::IsWindow(frame));
+    f.Notify(PAGE_NOTIFY_REDRAW_END);
+    MSG msg;
+    ASSERT_TRUE(::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) << "the close waits in the queue";
+    EXPECT_EQ(msg.message, closing);
+    ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+  }
+  f.Notify(PAGE_NOTIFY_REDRAW_BEGIN);
+  ::PostMessageA(frame, WM_CLOSE, 0, 0);
+  f.Notify(PAGE_NOTIFY_REDRAW_PROGRESS);
+  f.Notify(PAGE_NOTIFY_REDRAW_END);
+  f.frame = nullptr;  // closes with its window below
+  f.view = nullptr;
+  MSG msg;
+  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+  EXPECT_FALSE(::IsWindow(frame));
+}
+
 TEST(ProductPageView, StatusTextFollowsThePageStateWord) {
   const std::pair<LONG, const char*> cases[] = {
       {0, ""},
