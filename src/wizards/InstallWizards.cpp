@@ -1,6 +1,7 @@
 #include "wizards/InstallWizards.h"
 
 #include "equations/ploteq/KFunctionEntry.h"
+#include "mainframe/KMainFrame.h"
 #include "worksheet/KDataView.h"
 #include "wizards/columns/InstallColumnOperations.h"
 #include "wizards/graphwizard/RQWzdGraphFinish.h"
@@ -16,9 +17,22 @@ void InstallColumnWizards() {
   ColumnWizardHooks().launchGraphWizard = LaunchGraphWizard;
   InstallSmoothing();
   InstallColumnOperations();
-  // A worksheet selection goes into the open function dialog's edit.
+  // A worksheet selection goes into the open function dialog's edit, unless
+  // the button came up over that dialog (a click into its own controls) or
+  // over the function bar.
   ColumnWizardHooks().pickForPicker = [](KDataView* view) {
+    POINT point{};
+    if (!view || !::GetCursorPos(&point)) return;
+    if (HWND edit = function_entry::GetActiveEdit())
+      if (HWND dialog = ::GetAncestor(edit, GA_ROOT)) {
+        POINT local = point;
+        ::ScreenToClient(dialog, &local);
+        RECT client{};
+        ::GetClientRect(dialog, &client);
+        if (::PtInRect(&client, local)) return;
+      }
+    if (KMainFrame* frame = FindMainFrame(); frame && frame->IsOverFunctionBar(point.x, point.y)) return;
     RECT selection{};
-    if (view && view->GetSelection(&selection)) function_entry::InsertWorksheetReference(view->GetDataTable(), selection);
+    if (view->GetSelection(&selection)) function_entry::InsertWorksheetReference(view->GetDataTable(), selection);
   };
 }
