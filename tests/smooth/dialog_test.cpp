@@ -249,4 +249,18 @@ TEST_F(SmoothDialogTest, StopDuringAPreviewWritesNothing) {
   EXPECT_EQ(dialog_->GetHistory().size(), 1u);  // the stopped preview is not kept
 }
 
+TEST_F(SmoothDialogTest, CancelAfterAStoppedPreviewGivesTheGridColumnBack) {
+  PutNumbers(2, {7, 8, 9});
+  KSmoothRequest r = Curve();
+  r.grid1 = 2;
+  driver_.Dialog()
+      .Call([](HWND d) { PostMessageA(GetDlgItem(d, CSmoothDlg::kStop), WM_LBUTTONDOWN, MK_LBUTTON, 0); })
+      .Press(CSmoothDlg::kPreview)
+      .Call([this](HWND) { EXPECT_EQ(table_->GetColumnLength(2), 0); })
+      .Press(IDCANCEL);
+  Run(r);
+  EXPECT_TRUE(dialog_->GetHistory().empty());
+  EXPECT_EQ(Numbers(2), (std::vector<double>{7, 8, 9}));
+}
+
 }  // namespace

@@ -320,6 +320,7 @@ void CSmoothDlg::ResetProgress() { SendDlgItemMessage(kProgress, PBM_SETPOS, 0, 
 
 int CSmoothDlg::RunSmoother() {
   GetDlgItem(kStop)->EnableWindow(TRUE);
+  ran = true;
   const int ok = smoother->Run();
   GetDlgItem(kStop)->EnableWindow(FALSE);
   ResetProgress();
@@ -375,7 +376,8 @@ void CSmoothDlg::OnOK() {
 }
 
 void CSmoothDlg::OnCancel() {
-  if (smoother && !history.empty()) smoother->UndoPreview();
+  // Also after a stopped or failed run: it emptied the grid columns.
+  if (smoother && (!history.empty() || ran)) smoother->UndoPreview();
   EndDialog(IDCANCEL);
 }
 

@@ -122,6 +122,7 @@ class CSmoothDlg : public CDialog {
   const Method* methodTable = nullptr;
   int methodCount = 0;
   std::vector<CONTROL_SETTINGS> history;  // newest first
+  bool ran = false;                       // a run began (its grid columns were emptied)
   int historyPosition = 0;
   KSmoothRequest request;
   bool settingText = false;
