@@ -1186,8 +1186,9 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
   Object* radial = nullptr;
   for (PAGEHANDLE h : ChildrenOfKind(g, PAGE_KIND_AXIS)) {
     Object* a = Get(h);
-    if (IntOf(*a, 1026) == 1 && !angular) angular = a;
-    else if (IntOf(*a, 1026) == 2 && !radial) radial = a;
+    // The radius is the plot's dimension 1, the angle its dimension 2.
+    if (IntOf(*a, 1026) == 2 && !angular) angular = a;
+    else if (IntOf(*a, 1026) == 1 && !radial) radial = a;
   }
   struct Set {
     Object* plot;
@@ -1200,7 +1201,7 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
     Object* plot = Get(ph);
     int i = 0;
     for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
-      Set s{plot, i++, TupleColumn(*plot, *Get(th), 1), TupleColumn(*plot, *Get(th), 2)};
+      Set s{plot, i++, TupleColumn(*plot, *Get(th), 2), TupleColumn(*plot, *Get(th), 1)};
       size_t n = std::min(s.th.size(), s.r.size());
       s.th.resize(n), s.r.resize(n);
       for (double r : s.r)

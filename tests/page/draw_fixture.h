@@ -176,7 +176,7 @@ inline void BuildFamily(TestPage& t, const std::string& name) {
     t.Column(1, seq(73, [](int i) { return 2 + std::cos(3 * i * 5.0 * M_PI / 180); }));
     t.NewGraph(5, 9);
     PAGEHANDLE plot = t.Plot();
-    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    t.Bind(plot, 1, 1), t.Bind(plot, 2, 0);  // radius, angle
     PageSetPlotAttribute(plot, 1794, 0);
     PageSetPlotAttribute(plot, 1542, RGB(0, 120, 0));
     PageSetPlotAttribute(plot, 1537, 15);
