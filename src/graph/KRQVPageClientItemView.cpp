@@ -1295,7 +1295,6 @@ void KRQVPageClientItemView::HideSelection() {
     if (PageGetAttributeType(id) == PAGE_TYPE_OPTIONS) PageSetObjectAttribute(h, id, bits | 2);
     else PageSetObjectAttribute(h, id, Attr(h, id) & ~bits);
   };
-  bool hidden = true;
   switch (s.kind) {
     case PAGE_KIND_GRAPH:
       SaveUndoState("Hiding Graphic Object");
@@ -1304,10 +1303,7 @@ void KRQVPageClientItemView::HideSelection() {
     case PAGE_KIND_AXIS: {
       static const LONG kWords[4] = {1040, 1041, 1130, 1131};
       static const LONG kBits[5] = {0x4, 0x10, 0x20, 0x40, 0x80};
-      if (part < 1025 || part > 1044) {
-        hidden = false;
-        break;
-      }
+      if (part < 1025 || part > 1044) break;
       SaveUndoState("Hiding Graphic Object");
       clearBits(o, kWords[(part - 1025) / 5], kBits[(part - 1025) % 5]);
       break;
@@ -1330,18 +1326,13 @@ void KRQVPageClientItemView::HideSelection() {
       break;
     }
     case PAGE_KIND_GROUP:
-      if (s.groupKind != 2) {
-        hidden = false;
-        break;
-      }
+      if (s.groupKind != 2) break;
       SaveUndoState("Hiding Graphic Object");
       PageSetObjectAttribute(static_cast<PAGEHANDLE>(PageGetObjectAttribute(o, 41, 0)), 608, 0);
       break;
     default:
-      hidden = false;
       break;
   }
-  (void)hidden;
   PageSetObjectAttribute(top, 282, 0);
   if (m_hPageWindow) ::InvalidateRect(m_hPageWindow, nullptr, FALSE);
 }
