@@ -78,6 +78,11 @@ void KRQVDWClientItemView::OnUpdateAlwaysEnabled(CCmdUI* ui) {
   if (ui) ui->Enable(TRUE);
 }
 
+void KRQVDWClientItemView::OnSetFocus(HWND previous) {
+  KDWItemView::OnSetFocus(previous);
+  if (PageViewHooks().redockGraphBars) PageViewHooks().redockGraphBars();
+}
+
 void KRQVDWClientItemView::OnColumnRowTitles() { SendGridMessage(GRID_MESSAGE, GRIDC_TITLES, 0); }
 
 void KRQVDWClientItemView::OnRegressionWizard() {

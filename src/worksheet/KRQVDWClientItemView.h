@@ -50,6 +50,9 @@ class KRQVDWClientItemView : public KDWItemView {
   // the last used column and row.
   virtual void OnSelectAll();
   virtual void OnUpdateAlwaysEnabled(CCmdUI* ui);
+  // The worksheet's focus handling, then the main frame docks its graph bars
+  // back.
+  void OnSetFocus(HWND previous) override;
   // The grid's Column and Row Titles dialog for the current cell.
   virtual void OnColumnRowTitles();
   // Starts the Regression Wizard on this worksheet unless the modeless

@@ -368,6 +368,15 @@ TEST_F(GraphGuru, GraphPropertiesOpenOnTheWorksheetsPage) {
   PageViewHooks() = saved;
 }
 
+TEST_F(GraphGuru, FocusOnTheWorksheetDocksTheGraphBarsBack) {
+  const KPageViewHooks saved = PageViewHooks();
+  int redocked = 0;
+  PageViewHooks().redockGraphBars = [&] { ++redocked; };
+  view_->SendMessage(WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(redocked, 1);
+  PageViewHooks() = saved;
+}
+
 }  // namespace
 
 
