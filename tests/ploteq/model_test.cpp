@@ -1,6 +1,8 @@
 // The plotting model: the points it writes into worksheet columns, their
 // titles, the graphs it makes, validation, parameters and the root finder.
+#include <cmath>
 #include <map>
+#include <sstream>
 
 #include "equations/KRootFinder.h"
 #include "recorder/CRecorder.h"
@@ -192,3 +194,54 @@ TEST_F(PlotTest, RecordsThePlotAsPlotEquationStatements) {
 }
 
 }  // namespace
+
+// Sampled values and roots of a few equations against values worked out by
+// hand: a cubic with known roots, the sine in degrees and in radians (roots
+// on both range ends), a root at the range maximum and a double root where
+// the curve only touches zero.
+TEST_F(PlotTest, SampledPointsAndRootsMatchWorkedValues) {
+  struct Case {
+    const char* rhs;
+    int trigUnit;
+    double xMin, xMax;
+    int intervals;
+    std::vector<std::pair<LONG, double>> cells;  // row, f
+    std::vector<double> roots;
+  };
+  const double pi = std::acos(-1.0);
+  const Case cases[] = {
+      {"x^3-6*x^2+11*x-6", 0, 0, 5, 50, {{0, -6}, {10, 0}, {25, -0.375}, {50, 24}}, {1, 2, 3}},
+      {"sin(x)", 1, 0, 270, 27, {{3, 0.5}, {9, 1}, {27, -1}}, {0, 180}},
+      {"sin(x)", 0, 0, 5, 100, {{20, std::sin(1.0)}, {100, std::sin(5.0)}}, {0, pi}},
+      {"x-5", 0, 0, 5, 10, {{10, 0}}, {5}},
+      {"(x-2)^2", 0, 0, 5, 10, {{4, 0}, {5, 0.25}}, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rhs + std::string(" unit ") + std::to_string(c.trigUnit));
+    model_.reset();
+    KFunctionPlotObj& m = Model();
+    m.EquationRHS = c.rhs;
+    m.TrigUnit = c.trigUnit;
+    m.SetXRange(c.xMin, c.xMax);
+    m.SetXIntervals(c.intervals);
+    m.XColumn = 0;
+    m.ZColumn = 1;
+    m.CreateGraph = 0;
+    ASSERT_EQ(m.Plot(), 0);
+    for (const auto& [row, f] : c.cells) {
+      EXPECT_NEAR(Cell(row, 0), c.xMin + row * (c.xMax - c.xMin) / c.intervals, 1e-9) << row;
+      EXPECT_NEAR(Cell(row, 1), f, 1e-9) << row;
+    }
+    ASSERT_EQ(m.PrepareSolver(1), 1);
+    KRootFinder& r = *m.GetRootFinder();
+    r.m_target = 0;
+    r.SetRange(c.xMin, c.xMax, 0);
+    ASSERT_EQ(r.FindRoots(), 1);
+    std::vector<double> found;
+    std::istringstream lines(r.GetSolutions());
+    for (double v; lines >> v;) found.push_back(v);
+    ASSERT_EQ(found.size(), c.roots.size()) << r.GetSolutions();
+    for (size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], c.roots[i], 1e-6 * (1 + std::fabs(c.roots[i])));
+    EXPECT_EQ(r.GetSingularities(), "");
+  }
+}
