@@ -74,8 +74,23 @@ std::vector<std::string> Lines(const char* text) {
   return out;
 }
 
+// Lower case for a name inside a sentence; a word with a digit or more than
+// one capital ("3D", "XY") keeps its case.
 std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (size_t start = 0; start < s.size();) {
+    size_t end = s.find(' ', start);
+    if (end == std::string::npos) end = s.size();
+    int capitals = 0;
+    bool digit = false;
+    for (size_t i = start; i < end; ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      capitals += std::isupper(c) ? 1 : 0;
+      digit = digit || std::isdigit(c);
+    }
+    if (capitals < 2 && !digit)
+      for (size_t i = start; i < end; ++i) s[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+    start = end + 1;
+  }
   return s;
 }
 

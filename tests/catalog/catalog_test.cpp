@@ -75,6 +75,8 @@ TEST(CatalogTables, TreeNamesAndTexts) {
   EXPECT_EQ(CatalogGetErrorBarCalcNameId(-1), 0u);
   EXPECT_EQ(Load(CatalogGetFormatNameId(3)), "XY Pair");
   EXPECT_EQ(Load(CatalogGetFormatDescriptionId(3)), "Columns: X, Y.");
+  EXPECT_EQ(Load(CatalogGetTypeDescriptionId(1000)), "Graphs of the kind 3D scatter plot.");
+  EXPECT_EQ(Load(CatalogGetTypeDescriptionId(1)), "A simple scatter graph.");
   EXPECT_EQ(Load(0), "<none>");
   EXPECT_FALSE(CatalogLoadString(nullptr, CatalogGetFormatNameId(3), 0));
   EXPECT_DOUBLE_EQ(CatalogGetDefaultEndAngle(1), 6.283185307179586);
