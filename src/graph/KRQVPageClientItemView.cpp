@@ -303,6 +303,11 @@ LRESULT KRQVPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM l
       }
       break;
     case WM_KEYDOWN:
+      // Esc gives up a zoom rectangle.
+      if (m_nMouseMode == 2 && wParam == VK_ESCAPE && !m_bRedrawing) {
+        CancelZoomWindow();
+        return 0;
+      }
       // While the page redraws every key is swallowed; Esc stops the redraw.
       if (m_bRedrawing) {
         if (wParam == VK_ESCAPE) m_bStopRequested = TRUE;

@@ -556,7 +556,16 @@ TEST(ProductPageView, ZoomWindowDrawnWithTheMouseZooms) {
   mouse(WM_LBUTTONUP, 0, POINT{250, 200});
   EXPECT_EQ(f.view->GetMouseMode(), 1);
   EXPECT_EQ(::GetCapture(), nullptr);
-  EXPECT_GT(::SendMessageA(f.window, PM_GETZOOM, 0, 0), 10);
+  const LRESULT zoomed = ::SendMessageA(f.window, PM_GETZOOM, 0, 0);
+  EXPECT_GT(zoomed, 10);
+  // Esc gives up a rectangle begun: nothing zooms, the mouse is free.
+  f.Command(KRQVPageClientItemView::kCmdZoomWindow);
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON, POINT{100, 100});
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, POINT{150, 150});
+  ::SendMessageA(f.window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(f.view->GetMouseMode(), 1);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  EXPECT_EQ(::SendMessageA(f.window, PM_GETZOOM, 0, 0), zoomed);
 }
 
 // The paper under the middle of the rectangle comes to the middle of the
