@@ -192,6 +192,20 @@ TEST(ProductPageView, AClosingDuringARedrawStopsItAndClosesAfter) {
   EXPECT_FALSE(::IsWindow(frame));
 }
 
+// A paste in a chosen format records the format's registered name as a
+// string, or its number when it has no name.
+TEST(ProductPageView, PasteInAChosenFormatRecordsItsNameOrNumber) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  PagePasteFormat named{::RegisterClipboardFormatA("Page \"Picture\" Format")};
+  PagePasteFormat numbered{CF_TEXT};
+  f.Notify(PAGE_NOTIFY_PASTE_FORMAT, 0, P(&named));
+  f.Notify(PAGE_NOTIFY_PASTE_FORMAT, 0, P(&numbered));
+  EXPECT_EQ(f.Recorded(),
+            "ActiveDocument.CurrentItem.Paste(\"Page \"\"Picture\"\" Format\")\r\n"
+            "ActiveDocument.CurrentItem.Paste(1)\r\n");
+}
+
 TEST(ProductPageView, StatusTextFollowsThePageStateWord) {
   const std::pair<LONG, const char*> cases[] = {
       {0, ""},
