@@ -65,8 +65,9 @@ LRESULT KDataView::OnForwardToWizard(WPARAM, LPARAM) {
 KCellValue* KDataView::ReadColumnCells(LONG column, LONG firstRow, LONG lastRow, LONG* count) {
   KDataTable* table = GetDataTable();
   if (!table) return nullptr;
-  const LONG end = std::min<LONG>(lastRow + 1, table->GetColumnLength(column));
-  const LONG n = std::max<LONG>(end - firstRow, 0);
+  // In 64 bits: a whole-column pick's last row is the largest LONG.
+  const LONGLONG end = std::min<LONGLONG>(static_cast<LONGLONG>(lastRow) + 1, table->GetColumnLength(column));
+  const LONG n = static_cast<LONG>(std::max<LONGLONG>(end - firstRow, 0));
   if (count) *count = n;
   KCellValue* cells = new (std::nothrow) KCellValue[static_cast<size_t>(n) + 1];
   if (!cells) return nullptr;

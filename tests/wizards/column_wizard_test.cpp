@@ -255,3 +255,19 @@ TEST_F(ColumnWizard, RowValuesBelongToRowsThatExist) {
 }
 
 }  // namespace
+
+namespace {
+
+using DataView = wizards_test::WizardTest;
+
+TEST_F(DataView, AWholeColumnPickReadsTheColumnToItsEnd) {
+  FillColumns(1, 3);
+  LONG count = -1;
+  KCellValue* cells = view_->ReadColumnCells(0, 1, kPickWholeColumnLastRow, &count);
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(cells[1].GetDouble(), 2);
+  delete[] cells;
+}
+
+}  // namespace
