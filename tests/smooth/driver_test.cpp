@@ -40,6 +40,18 @@ class SmootherTest : public SmoothTest {
     s->settings->Proportion = 1;
     return s;
   }
+  // A surface smoother over columns 0 (x), 1 (y) and 2 (z), grid into the
+  // first empty columns.
+  std::unique_ptr<CSmoother> Surface() {
+    auto s = std::make_unique<CSmoother>(view_, nullptr);
+    s->dimension = 3;
+    s->xColumn = 0;
+    s->yColumn = 1;
+    s->zColumn = 2;
+    s->xGridColumn = s->yGridColumn = s->smoothedColumn = kSmoothFirstEmpty;
+    s->wantGrid = 1;
+    return s;
+  }
 };
 
 TEST_F(SmootherTest, CurveGridAccumulatesStepsAndWritesTitledColumns) {
@@ -76,21 +88,15 @@ TEST_F(SmootherTest, SurfaceGridRunsXFastest) {
   PutNumbers(0, x);
   PutNumbers(1, y);
   PutNumbers(2, z);
-  CSmoother s(view_, nullptr);
-  s.dimension = 3;
-  s.xColumn = 0;
-  s.yColumn = 1;
-  s.zColumn = 2;
-  s.xGridColumn = s.yGridColumn = s.smoothedColumn = kSmoothFirstEmpty;
-  s.wantGrid = 1;
-  s.settings->Type = SMOOTH_LOESS;
-  s.settings->Bandwidth = 2;
-  s.settings->Proportion = 1;
-  s.settings->SurfaceXIntervals = 2;
-  s.settings->SurfaceYIntervals = 3;
-  ASSERT_EQ(s.LoadInput(), 1);
-  EXPECT_EQ(s.settings->YGridMax, 3);
-  ASSERT_EQ(s.Run(), 1);
+  auto s = Surface();
+  s->settings->Type = SMOOTH_LOESS;
+  s->settings->Bandwidth = 2;
+  s->settings->Proportion = 1;
+  s->settings->SurfaceXIntervals = 2;
+  s->settings->SurfaceYIntervals = 3;
+  ASSERT_EQ(s->LoadInput(), 1);
+  EXPECT_EQ(s->settings->YGridMax, 3);
+  ASSERT_EQ(s->Run(), 1);
   ExpectNumbers(Numbers(3), {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2});
   ExpectNumbers(Numbers(4), {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3});
   ExpectNumbers(Numbers(5), z);
@@ -213,16 +219,10 @@ TEST_F(SmootherTest, GridTooLargeToHoldFailsTheRun) {
   PutNumbers(0, {0, 1, 2});
   PutNumbers(1, {0, 2, 1});
   PutNumbers(2, {1, 2, 3});
-  CSmoother s(view_, nullptr);
-  s.dimension = 3;
-  s.xColumn = 0;
-  s.yColumn = 1;
-  s.zColumn = 2;
-  s.xGridColumn = s.yGridColumn = s.smoothedColumn = kSmoothFirstEmpty;
-  s.wantGrid = 1;
-  ASSERT_EQ(s.LoadInput(), 1);
-  s.settings->SurfaceXIntervals = s.settings->SurfaceYIntervals = 2000000000;
-  EXPECT_EQ(s.Run(), 0);
+  auto s = Surface();
+  ASSERT_EQ(s->LoadInput(), 1);
+  s->settings->SurfaceXIntervals = s->settings->SurfaceYIntervals = 2000000000;
+  EXPECT_EQ(s->Run(), 0);
   EXPECT_EQ(table_->GetColumnLength(3), 0);
 }
 
