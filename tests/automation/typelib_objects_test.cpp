@@ -9,6 +9,7 @@
 #include "automation_fixture.h"
 #include "automation/AutoFit.h"
 #include "automation/AutoGraph.h"
+#include "automation/AutoPlotEquation.h"
 #include "equations/KFitDocItem.h"
 #include "macro/KMacroDocItem.h"
 #include "notebook/KItem.h"
@@ -252,6 +253,9 @@ TEST_F(AutomationTypeLib, GraphAndFitObjectsMatchTheirDispatchInterfaces) {
       IDispatch* wizard = NewAutoGraphWizard(sheet);
       ExpectMatches(lib, wizard, "GraphWizard");
       wizard->Release();
+      IDispatch* plotEquation = NewAutoPlotEquation(sheet);
+      ExpectMatches(lib, plotEquation, "PlotEquation");
+      plotEquation->Release();
     }
     CloseDoc(doc);
     KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
