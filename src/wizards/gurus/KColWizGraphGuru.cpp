@@ -10,6 +10,7 @@
 #include "foundation/KDataTable.h"
 #include "graph/KPageClientItemView.h"
 #include "recorder/CRecorder.h"
+#include "wizards/builder/KRWzdBuilderCommon.h"
 #include "wizards/builder/KRWzdGraphFinish.h"
 #include "wizards/framework/KBaseWizardDialog.h"
 #include "wizards/graphwizard/RQWzdGraphFinish.h"
@@ -627,32 +628,6 @@ void KColWizGraphGuru::RecordMacro(const char* method) {
 // ---------------------------------------------------------------------------
 // Modify plot
 
-namespace {
-
-LONG ErrorCalcOfCode(LONG code) {
-  switch (code) {
-    case 95: return 2;
-    case 99: return 3;
-    case 101: return 4;
-    case 103: return 1;
-    case 210: return 8;
-    case 225: return 9;
-    case 275: return 10;
-    case 290: return 11;
-    case 300: return 16;
-    case 301: return 17;
-    case 302: return 6;
-    case 303: return 7;
-    case 304: return 12;
-    case 305: return 13;
-    case 306: return 14;
-    case 307: return 15;
-    default: return 0;
-  }
-}
-
-}  // namespace
-
 KColWizPlotGuru::KColWizPlotGuru(KRWzdGraphFinish* finish, LONG style, PAGEHANDLE plot, HWND pageWindow,
                                  WPARAM option)
     : KColWizGraphGuru(finish, style) {
@@ -700,8 +675,8 @@ KColWizPlotGuru::KColWizPlotGuru(KRWzdGraphFinish* finish, LONG style, PAGEHANDL
   }
   LONG error1 = 0, error2 = 0;
   if (UsesErrorBarSources(calc)) {
-    error1 = ErrorCalcOfCode(static_cast<LONG>(p.GetTuple().GetAttribute(2329)));
-    error2 = ErrorCalcOfCode(static_cast<LONG>(p.GetTuple().GetAttribute(2330)));
+    error1 = wzd_builder::ErrorBarCalcOfCode(static_cast<LONG>(p.GetTuple().GetAttribute(2329)));
+    error2 = wzd_builder::ErrorBarCalcOfCode(static_cast<LONG>(p.GetTuple().GetAttribute(2330)));
   }
   m_pFinish->SetCalculations(calc, error1, error2);
 
