@@ -9,6 +9,7 @@
 #include "foundation/KDataTable.h"
 #include "graph/KPageClientItemView.h"
 #include "wizards/builder/KRWkwDataSource.h"
+#include "wizards/builder/KRWzdBuilderCommon.h"
 #include "wizards/builder/KRWzdGraphFinish.h"
 #include "wizards/columns/KAddAxis.h"
 #include "wizards/graphwizard/WizardTypeInfo.h"
@@ -289,11 +290,25 @@ struct PreparedBuilder {
 PlotDefaults ReadPlotDefaults(PAGEHANDLE plot, LONG style, LONG plotStyle) {
   PlotDefaults d;
   d.format = CatalogGetPlotFormat(plot);
-  auto tuple = [plot](LONG id) { return static_cast<LONG>(PageGetObjectAttribute(plot, id, 0)); };
+  // A value of the first column set on one dimension; the calculations
+  // sit on the dimension the plot's engine style computes.
+  KGraphPlot wrapper;
+  wrapper.FromHandle(plot, PageGetObjectPage(plot));
+  auto tuple = [&wrapper](LONG dimension, LONG id) {
+    wrapper.SelectTuple(0);
+    KGraphTuple& t = wrapper.GetTuple();
+    const LONG previous = t.SetDimension(dimension);
+    const auto value = static_cast<LONG>(t.GetAttribute(id));
+    t.SetDimension(previous > 0 ? previous : 1);
+    return value;
+  };
+  auto attribute = [plot](LONG id) { return static_cast<LONG>(PageGetObjectAttribute(plot, id, 0)); };
+  const LONG engineStyle = attribute(832);
+  const LONG computed = engineStyle == 11 || engineStyle == 15 || engineStyle == 4 ? 1 : 2;
   if (CatalogIsErrorColumnFormat(d.format) || !CatalogIsErrorBarStyle(plotStyle)) {
-    d.symbol = tuple(2328) == -2 ? 1 : 2;
+    d.symbol = tuple(2, 2328) != -2 || tuple(1, 2328) != -2 ? 2 : 1;
   } else {
-    const LONG kind = tuple(2331);
+    const LONG kind = tuple(computed, 2331);
     if (CatalogFormatFlag88(d.format))
       d.symbol = kind == 250 ? 9 : kind == 300 ? 7 : kind == 301 ? 8 : 3;
     else if (CatalogFormatFlag92(d.format))
@@ -301,42 +316,23 @@ PlotDefaults ReadPlotDefaults(PAGEHANDLE plot, LONG style, LONG plotStyle) {
     else
       d.symbol = kind == 250 ? 6 : kind == 300 ? 4 : kind == 301 ? 5 : 0;
   }
-  auto computation = [](LONG v) -> LONG {
-    switch (v) {
-      case 0: return 5;
-      case 95: return 2;
-      case 99: return 3;
-      case 101: return 4;
-      case 103: return 1;
-      case 210: return 8;
-      case 225: return 9;
-      case 275: return 10;
-      case 290: return 11;
-      case 300: return 16;
-      case 301: return 17;
-      case 302: return 6;
-      case 303: return 7;
-      case 304: return 12;
-      case 305: return 13;
-      case 306: return 14;
-      case 307: return 15;
-      default: return 0;
-    }
-  };
+  // The builder writes every error-bar calculation but one (5) with its
+  // own code; a plot without a code keeps that one.
+  auto computation = [](LONG code) { return code == 0 ? 5 : wzd_builder::ErrorBarCalcOfCode(code); };
   if (d.symbol == 0 || (d.symbol >= 3 && d.symbol <= 11)) {
-    d.error1 = computation(tuple(2329));
-    d.error2 = computation(tuple(2330));
+    d.error1 = computation(tuple(computed, 2329));
+    d.error2 = computation(tuple(computed, 2330));
   }
   LONG columns[64] = {};
   const int count = CatalogGetPlotColumns(plot, d.format, plotStyle, columns, 64);
-  const bool ranged = tuple(788) != 0;
+  const bool ranged = attribute(788) != 0;
   for (int k = 0; k < count && k < 64; ++k) {
     d.columns.push_back(columns[k]);
-    d.firstRows.push_back(ranged ? tuple(789) : 0);
-    d.lastRows.push_back(ranged ? tuple(790) : 0);
+    d.firstRows.push_back(ranged ? attribute(789) : 0);
+    d.lastRows.push_back(ranged ? attribute(790) : 0);
   }
   if (CatalogIsPolarStyle(style)) {
-    const LONG dimension = tuple(776);
+    const LONG dimension = attribute(776);
     PageSetObjectAttribute(plot, 776, 2);
     const auto axis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
     PageSetObjectAttribute(plot, 776, dimension);

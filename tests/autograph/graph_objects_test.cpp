@@ -458,6 +458,46 @@ TEST_F(AutoGraph, WizardMembersBuildGraphsFromTheWorksheet) {
   EXPECT_NE(Get(item_.Disp(), 2511).Disp(), nullptr);
 }
 
+// A plot changed with only its type and style keeps its error-bar
+// calculations, the one the builder writes without a code among them.
+TEST_F(AutoGraph, ModifiedPlotKeepsItsErrorBarCalculations) {
+  KDataTable* table = nullptr;
+  for (KItem* item : doc_->GetItems())
+    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
+      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
+  ASSERT_NE(table, nullptr);
+  for (LONG r = 0; r < 4; ++r)
+    for (LONG col = 0; col < 3; ++col) {
+      KCellValue cell;
+      cell.SetNumber(r + col * 2);
+      table->PutCells(r, col, &cell, 1);
+    }
+  const std::pair<const char*, PAGEVALUE> cases[] = {{"Range", 0}, {"Standard Deviation", 102}, {"Percentiles", 302}};
+  for (const auto& [calc, code] : cases) {
+    SCOPED_TRACE(calc);
+    Var made = Get(item_.Disp(), 2503,
+                   {T("Scatter Plot"), T("Simple Error Bars"), T("X Many Y"), Array1({L(0), L(1), L(2)}), E(),
+                    T("Mean"), T(calc), E(), E(), E(), E(), T(calc)});
+    ASSERT_EQ(made.boolVal, VARIANT_TRUE);
+    Var current = Get(page_.Disp(), kCurrentPageObject, {L(PAGE_KIND_PLOT)});
+    const PAGEHANDLE plot = HandleOf(current.Disp());
+    // The codes on the first column set's y dimension.
+    auto codes = [plot] {
+      KGraphPlot p;
+      p.FromHandle(plot, PageGetObjectPage(plot));
+      p.SelectTuple(0);
+      p.GetTuple().SetDimension(2);
+      return std::pair{p.GetTuple().GetAttribute(2329), p.GetTuple().GetAttribute(2330)};
+    };
+    const auto before = codes();
+    EXPECT_EQ(before.first, code);
+    EXPECT_EQ(before.second, code);
+    Var changed = Get(item_.Disp(), 2505, {T("Scatter Plot"), T("Simple Error Bars & Regression")});
+    ASSERT_EQ(changed.boolVal, VARIANT_TRUE);
+    EXPECT_EQ(codes(), before);
+  }
+}
+
 // Numbered facets answer their own indexes only, and For Each walks them
 // from the first.
 TEST_F(AutoGraph, NumberedFacetsStartAtTheirFirstIndex) {
