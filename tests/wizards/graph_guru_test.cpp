@@ -368,6 +368,36 @@ TEST_F(GraphGuru, GraphPropertiesOpenOnTheWorksheetsPage) {
   PageViewHooks() = saved;
 }
 
+TEST_F(GraphGuru, ModifyingAPolarPlotShowsANegativeStartAngleAsTyped) {
+  FillColumns(2, 4);
+  Select(0, 0, 1, 3);
+  Start(kGuruCommandGraph, 1801);  // Polar Scatter
+  ASSERT_EQ(Guru()->GetPage(), kGuruPageAngles);
+  Next();
+  Next();
+  ASSERT_EQ(Guru()->GetPage(), kGuruPageColumns);
+  Finish();
+  ASSERT_EQ(gColumnGuru, nullptr);
+  auto* page = dynamic_cast<KPageClientItem*>(worksheet_->GetFirstAttachedPage());
+  ASSERT_NE(page, nullptr);
+  auto* pageView = dynamic_cast<KPageClientItemView*>(page->GetView());
+  ASSERT_NE(pageView, nullptr);
+  const auto plot = static_cast<PAGEHANDLE>(::SendMessageA(pageView->GetPageWindow(), PM_GETPLOTATTR, 587, 0));
+  ASSERT_NE(plot, 0u);
+  PageSetObjectAttribute(plot, 776, 2);
+  const auto axis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+  ASSERT_NE(axis, 0u);
+  double start = -90, end = 270;
+  PageSetObjectAttribute(axis, 1030, reinterpret_cast<PAGEVALUE>(&start));
+  PageSetObjectAttribute(axis, 1031, reinterpret_cast<PAGEVALUE>(&end));
+
+  view_->SendMessage(WM_KR_START_GRAPH_GURU, 0, (2 << 16) | 2000);
+  auto* guru = dynamic_cast<KColWizPlotGuru*>(gColumnGuru);
+  ASSERT_NE(guru, nullptr);
+  EXPECT_STREQ(guru->GetStartAngleText(), "-90");
+  EXPECT_STREQ(guru->GetEndAngleText(), "270");
+}
+
 TEST_F(GraphGuru, FocusOnTheWorksheetDocksTheGraphBarsBack) {
   const KPageViewHooks saved = PageViewHooks();
   int redocked = 0;

@@ -49,8 +49,8 @@ bool UsesErrorBarSources(LONG calc) { return calc == 0 || (calc >= 3 && calc <= 
 
 std::string AngleText(double value, LONG units) {
   char text[64];
-  std::snprintf(text, sizeof text, "%lu%s", static_cast<unsigned long>(static_cast<LONG>(value)),
-                units == 1 ? " pi" : "");
+  // Signed: a plot's angular axis may start below zero.
+  std::snprintf(text, sizeof text, "%ld%s", static_cast<long>(static_cast<LONG>(value)), units == 1 ? " pi" : "");
   return text;
 }
 
