@@ -138,6 +138,16 @@ SymbolLook SymbolOf(const Object& plot, int curve) {
   return s;
 }
 
+// Width of a plot's bars or boxes in percent of their spacing: with 828 on,
+// 824 in thousandths (0 automatic); else 793 in percent (0 automatic).
+double BarWidthPercent(const Object& plot, double automatic) {
+  if (IntOf(plot, 828)) {
+    const LONG thousandths = IntOf(plot, 824);
+    return thousandths > 0 ? std::clamp<LONG>(thousandths, 10, 1000) / 10.0 : automatic;
+  }
+  return IntOf(plot, 793) > 0 ? std::clamp<LONG>(IntOf(plot, 793), 1, 100) : automatic;
+}
+
 FillStyle SolidOf(const Object& o, int index, LONG colorId = 2051) {
   FillStyle f;
   f.pattern = IntOf(o, 2049);
@@ -703,7 +713,7 @@ class Graph2D {
 
   void DrawArea(Object& plot, const Curve2D& cv, const std::vector<Pt>& pts, AxisInfo* ax, AxisInfo* ay) {
     LONG fill = IntOf(plot, 824);
-    if (fill < 1 || fill > 4 || pts.size() < 2) return;
+    if (IntOf(plot, 828) || fill < 1 || fill > 4 || pts.size() < 2) return;
     COLORREF color = static_cast<COLORREF>(IntOf(plot, 825));
     if (color == 0) color = Lighter(LineOf(plot, cv.index).color, 0.6);
     double base;
@@ -827,7 +837,7 @@ class Graph2D {
     AxisInfo* pa = horizontal ? ay : ax;
     AxisInfo* va = horizontal ? ax : ay;
     double spacing = BarSpacing(pos);
-    double widthPercent = IntOf(plot, 793) > 0 ? std::clamp<LONG>(IntOf(plot, 793), 1, 100) : 80;
+    double widthPercent = BarWidthPercent(plot, 80);
     double groupWidth = spacing * widthPercent / 100;
     double each = groupWidth / std::max(1, groups);
     FillStyle fill = SolidOf(plot, cv.index);
@@ -858,7 +868,7 @@ class Graph2D {
     Object& plot = *set.plot;
     AxisInfo* ax = Info(plot, 1);
     AxisInfo* ay = Info(plot, 2);
-    double width = (IntOf(plot, 793) > 0 ? std::clamp<LONG>(IntOf(plot, 793), 1, 100) : 50) / 100.0;
+    double width = BarWidthPercent(plot, 50) / 100.0;
     FillStyle fill = SolidOf(plot, 0);
     PenStyle line = LineOf(plot, 0);
     if (line.type == 0) line.type = 1;

@@ -1463,6 +1463,31 @@ TEST_F(PageDrawTest, TheOtherPlotKindsDrawSomethingAndNoteNothing) {
   }
 }
 
+// Bars as the graph builder sets them: 793 := 1 on every plot, and with 828
+// on the width from 824 in thousandths of the spacing.
+TEST_F(PageDrawTest, BarWidthInThousandthsWhenSwitchedOn) {
+  auto ink = [](const std::vector<std::pair<LONG, LONG>>& attrs) {
+    TestPage t;
+    t.Column(0, {1, 2, 3, 4});
+    t.Column(1, {6, 6, 6, 6});
+    t.NewGraph(1, 2);
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0);
+    t.Bind(plot, 2, 1);
+    PageSetPlotAttribute(plot, 2051, 0);
+    for (auto [id, value] : attrs) PageSetPlotAttribute(plot, id, value);
+    cairo_surface_t* s = drawfixture::Render(t.page, 50);
+    const long n = InkInFrame(s);
+    cairo_surface_destroy(s);
+    return n;
+  };
+  const long wide = ink({{793, 1}, {828, 1}, {824, 800}});
+  const long narrow = ink({{793, 1}, {828, 1}, {824, 400}});
+  EXPECT_NEAR(static_cast<double>(narrow) / wide, 0.5, 0.15);
+  EXPECT_NEAR(static_cast<double>(ink({{793, 1}, {828, 1}, {824, 0}})) / wide, 1.0, 0.1) << "0: automatic, 80 %";
+  EXPECT_LT(ink({{793, 1}}), narrow / 4) << "without 828, 793 in percent";
+}
+
 TEST_F(PageDrawTest, BadValuesDrawWithANoteAndNeverHang) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
