@@ -294,13 +294,17 @@ class KAutoGraphItem : public KAutoDataItem {
 
  private:
   ~KAutoGraphItem() override;
+  // The open page's view; a GraphPages collection of a page closed since
+  // is disconnected.
   KPageClientItemView* PageView();
+  void DisconnectGraphPages();
   // CreateWizardGraph, AddWizardPlot and AddWizardAxis.
   std::vector<platform::DispatchMember> WizardMembers();
   // The message to the view's page window; with an override object the
   // page's current object is that one for the message and `restore` after.
   LRESULT SendPageMessage(UINT message, WPARAM wParam, LPARAM lParam, PAGEHANDLE restore, PAGEHANDLE override);
   KAutoGraphObjects* m_pGraphPages = nullptr;  // not counted
+  PAGEHANDLE m_hPagesDocument = 0;              // the page document of m_pGraphPages
 };
 
 // A new GraphWizard object (one reference for the caller) over a

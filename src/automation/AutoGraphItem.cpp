@@ -149,9 +149,7 @@ KAutoGraphItem::KAutoGraphItem(KAutoNotebookItems* items, KNBDirectoryEntry* ent
       auto close = m.fn;
       m.fn = [this, close](DispatchCall& c, VARIANT* r) {
         CheckedEntry();
-        KAutoGraphObjects* pages = m_pGraphPages;
-        m_pGraphPages = nullptr;
-        if (pages) pages->Disconnect();
+        DisconnectGraphPages();
         close(c, r);
       };
     }
@@ -170,6 +168,7 @@ KAutoGraphItem::KAutoGraphItem(KAutoNotebookItems* items, KNBDirectoryEntry* ent
            m_pGraphPages->AddRef();
            return SetDispatch(r, m_pGraphPages);
          }
+         m_hPagesDocument = document;
          m_pGraphPages = new KAutoGraphEnumFuncObjects(
              this,
              [this](KAutoGraphObjects* c) { ForgetGraphPages(c); },
@@ -294,16 +293,27 @@ KAutoGraphItem::~KAutoGraphItem() = default;
 
 void KAutoGraphItem::Disconnect() {
   AddRef();
-  KAutoGraphObjects* pages = m_pGraphPages;
-  m_pGraphPages = nullptr;
-  if (pages) pages->Disconnect();
+  DisconnectGraphPages();
   KAutoDataItem::Disconnect();
   Release();
 }
 
+void KAutoGraphItem::DisconnectGraphPages() {
+  KAutoGraphObjects* pages = m_pGraphPages;
+  m_pGraphPages = nullptr;
+  m_hPagesDocument = 0;
+  if (pages) pages->Disconnect();
+}
+
 KPageClientItemView* KAutoGraphItem::PageView() {
   auto* view = dynamic_cast<KPageClientItemView*>(GetItemView());
-  return view && view->GetSafeHwnd() && view->GetPageWindow() ? view : nullptr;
+  if (!view || !view->GetSafeHwnd() || !view->GetPageWindow()) view = nullptr;
+  if (m_pGraphPages) {
+    const auto document =
+        view ? static_cast<PAGEHANDLE>(SendMessageA(view->GetPageWindow(), PM_GETDOCUMENT, 0, 0)) : PAGEHANDLE{0};
+    if (document != m_hPagesDocument) DisconnectGraphPages();
+  }
+  return view;
 }
 
 LRESULT KAutoGraphItem::SendPageMessage(UINT message, WPARAM wParam, LPARAM lParam, PAGEHANDLE restore,

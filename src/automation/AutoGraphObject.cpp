@@ -74,7 +74,8 @@ void KAutoGraphObject::ForgetCollection(KAutoGraphObjects* collection) {
 }
 
 PAGEHANDLE KAutoGraphObject::CheckedHandle() const {
-  if (!m_pParent) Raise(kDeletedItemText);
+  // A page closed or an object deleted on it leaves a handle naming nothing.
+  if (!m_pParent || PageGetObjectKind(m_object.GetHandle()) == PAGE_KIND_NONE) Raise(kDeletedItemText);
   return m_object.GetHandle();
 }
 

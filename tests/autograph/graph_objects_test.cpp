@@ -301,6 +301,47 @@ TEST_F(AutoGraph, ClosingThePageDisconnectsItsObjects) {
   EXPECT_EQ(Get(item_.Disp(), kGraphPages).Disp(), nullptr);
 }
 
+// A page the user closes (not through the item) leaves the objects and
+// collections a macro holds without their page: every call through them
+// and through the item fails cleanly or gives Nothing, and the reopened
+// page gives new objects.
+TEST_F(AutoGraph, ObjectsOfAPageTheUserClosedReachNothingFreed) {
+  Var graph = AddGraph();
+  Var graphs = Get(page_.Disp(), kGraphs);
+  Var children = Children();
+  Var pages = Get(item_.Disp(), kGraphPages);
+  for (KItem* item : doc_->GetItems())
+    if (auto* p = dynamic_cast<KPageClientItem*>(item)) p->Close(FALSE);
+  ASSERT_EQ(PageView(), nullptr);
+
+  ExpectFailure(graph.Disp(), kName, {}, kDeleted);
+  ExpectFailure(page_.Disp(), kObjectType, {}, kDeleted);
+  ExpectFailure(page_.Disp(), kTop, {}, kDeleted);
+  ExpectFailure(graph.Disp(), kSetAttribute, {L(4), L(1)}, kDeleted);
+  EXPECT_EQ(Get(graphs.Disp(), kCount).lVal, 0);
+  EXPECT_EQ(Get(graphs.Disp(), kItem, {L(0)}).Disp(), nullptr);
+  EXPECT_EQ(Get(children.Disp(), kAdd, {L(PAGE_KIND_TEXT), T("Hello"), Points({5, -6})}).Disp(), nullptr);
+  EXPECT_EQ(Get(pages.Disp(), kCount).lVal, 0);
+  EXPECT_EQ(Get(item_.Disp(), kGraphPages).Disp(), nullptr);
+  ExpectFailure(item_.Disp(), kSelect, {L(1), L(0), L(0)}, "The specified graphic page is not open.");
+  ExpectFailure(item_.Disp(), kSetCurrent, {L(0x401 - 1024), L(4), L(1)}, "The specified graphic page is not open.");
+  ExpectFailure(item_.Disp(), 2503, {T("Scatter Plot"), T("Simple Scatter"), T("XY Pair"), Array1({L(0), L(1)})},
+                "Graphic page not open.");
+  ExpectFailure(item_.Disp(), 2506, {}, "The specified graphic page is not open.");
+  EXPECT_EQ(Get(item_.Disp(), 2510).Disp(), nullptr);
+  EXPECT_EQ(Get(item_.Disp(), 2511).Disp(), nullptr);
+
+  Get(item_.Disp(), 501);
+  ASSERT_NE(PageView(), nullptr);
+  Var reopened = Get(item_.Disp(), kGraphPages);
+  ASSERT_NE(reopened.Disp(), nullptr);
+  EXPECT_NE(reopened.Disp(), pages.Disp());
+  Var page = Get(reopened.Disp(), kItem, {L(0)});
+  ASSERT_NE(page.Disp(), nullptr);
+  EXPECT_EQ(HandleOf(page.Disp()), PageView()->GetPage());
+  EXPECT_EQ(Get(page.Disp(), kObjectType).lVal, PAGE_KIND_PAGE);
+}
+
 // What a recording on a page writes for drawn objects plays back through
 // these objects: the same box, line and text appear on another page.
 TEST_F(AutoGraph, RecordedPageDrawingPlaysBack) {
