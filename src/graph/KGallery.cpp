@@ -1,5 +1,7 @@
 #include "graph/KGallery.h"
 
+#include <cstring>
+
 #include "engines/catalog/catalog.h"
 #include "graph/KGalleryBar.h"
 #include "graph/KPageClientItem.h"
@@ -99,6 +101,15 @@ PAGEHANDLE InsertGraphCopy(PAGEHANDLE targetPage, PAGEHANDLE graph) {
   return copy;
 }
 
+BOOL HasCellThumbnail(const KNBSummaryInfo* summary) {
+  if (!summary || !summary->m_thumbnail.HasBitmap()) return FALSE;
+  const std::vector<BYTE>& bytes = summary->m_thumbnail.Header();
+  BITMAPINFOHEADER header{};
+  if (bytes.size() < sizeof header) return FALSE;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  return header.biWidth == kThumbnailSide && (header.biHeight == kThumbnailSide || header.biHeight == -kThumbnailSide);
+}
+
 KNBDirectoryEntry* CreateGalleryPage(KNotebookDoc* gallery, PAGEHANDLE page, BOOL selectedOnly) {
   PAGEHANDLE source = SourceGraph(page, selectedOnly);
   if (!gallery || !source) return nullptr;
@@ -122,7 +133,7 @@ KNBDirectoryEntry* CreateGalleryPage(KNotebookDoc* gallery, PAGEHANDLE page, BOO
   else if (!gallery->RenameEntry(entry, name)) return nullptr;
   if (KNBSummaryInfo* summary = entry->Summary()) {
     summary->m_strName = name;
-    if (!summary->m_thumbnail.HasBitmap()) pageItem->RenderThumbnail(summary, kThumbnailSide);
+    if (!HasCellThumbnail(summary)) pageItem->RenderThumbnail(summary, kThumbnailSide, kThumbnailSide);
   }
   entry->WriteSummary();
   pageItem->SetModified(TRUE);

@@ -13,6 +13,7 @@
 
 class KNotebookDoc;
 class KNBDirectoryEntry;
+class KNBSummaryInfo;
 class KPageClientItem;
 
 // One style as the gallery list and the Graph Wizard's gallery page read
@@ -41,8 +42,11 @@ class KGalleryEntry {
 
 namespace gallery {
 
-// The thumbnails' size in pixels.
+// The thumbnails' size in pixels: the page drawn into exactly one cell of
+// the bar's image list (a picture of another size would not show there).
 constexpr int kThumbnailSide = 72;
+// Whether the summary holds a thumbnail of exactly that size.
+BOOL HasCellThumbnail(const KNBSummaryInfo* summary);
 
 // The graph a style is made from: the page's first selected graph (only
 // the selection when selectedOnly), else the page's graph; 0 when none.

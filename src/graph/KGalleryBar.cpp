@@ -66,7 +66,7 @@ BOOL RenderStyleThumbnail(KPageClientItem* item, KNBDirectoryEntry* entry) {
   PageSetPageAttribute(page, 282, graph);
   PageSetPageAttribute(page, 407, 0);
   summary->m_thumbnail.Clear();
-  if (!item->RenderThumbnail(summary, gallery::kThumbnailSide)) return FALSE;
+  if (!item->RenderThumbnail(summary, gallery::kThumbnailSide, gallery::kThumbnailSide)) return FALSE;
   entry->WriteSummary();
   item->SetModified(TRUE);
   return TRUE;
@@ -179,7 +179,7 @@ int KGalleryBar::LoadGallery(KNotebookDoc* gallery) {
       if (graph) {
         KNBSummaryInfo* summary = entry->GetSummaryInfo();
         const BOOL modified = page->IsModified();
-        if (summary && !summary->m_thumbnail.HasBitmap() && RenderStyleThumbnail(page, entry)) rendered = true;
+        if (summary && !gallery::HasCellThumbnail(summary) && RenderStyleThumbnail(page, entry)) rendered = true;
         InsertStyle(i++, entry, graph);
         page->SetModified(modified || rendered);
       }

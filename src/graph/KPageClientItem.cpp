@@ -8,6 +8,7 @@
 
 #include "engines/export/page_export.h"
 #include "engines/export/quantize.h"
+#include "engines/page/page_draw.h"
 #include "foundation/KError.h"
 #include "graph/KGalleryBar.h"
 #include "graph/KPageClientItemView.h"
@@ -83,6 +84,28 @@ KGalleryBar* GalleryBarOf(KNotebookDoc* doc) {
   auto& hooks = GetPageDialogHooks();
   KGalleryBar* bar = hooks.getGalleryBar ? hooks.getGalleryBar() : nullptr;
   return bar && bar->GetGallery() == doc ? bar : nullptr;
+}
+
+// The paper drawn to fill exactly width by height pixels, or null.
+cairo_surface_t* StretchedPicture(PAGEHANDLE page, int width, int height) {
+  LONG w = 0, h = 0;
+  if (PageGetPaperSize(page, &w, &h) != PAGE_OK || w < 1 || h < 1) return nullptr;
+  std::string error;
+  cairo_surface_t* s = picture_export::NewRaster(width, height, &error);
+  if (!s) return nullptr;
+  const double ppi = width * 1000.0 / w;
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, 1.0, height * 1000.0 / h / ppi);
+  try {
+    PageDrawToCairo(page, cr, ppi);
+  } catch (const std::bad_alloc&) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  return s;
 }
 
 // The open worksheet of the section a page entry lies in, or null.
@@ -306,7 +329,9 @@ void KPageClientItem::SaveToStorage(IStorage* target, BOOL remember, BOOL sameSt
   KNotebookDoc* doc = GetDocument();
   KNBDirectoryEntry* entry = doc ? doc->FindEntry(m_strName) : nullptr;
   if (!entry) AfxThrowOleException(STG_E_FILENOTFOUND);  // an item without entry cannot be saved
-  // The gallery bar draws a saved style's thumbnail again.
+  // The gallery's styles keep the thumbnails the gallery draws for them; the
+  // bar draws a saved style's again.
+  const bool galleryStyle = doc == GalleryNotebook();
   if (KGalleryBar* bar = GalleryBarOf(doc)) bar->UpdateThumbnail(entry);
   PAGEHANDLE document = GetPageDocument();
   const BOOL wasModified = IsModified();
@@ -328,7 +353,7 @@ void KPageClientItem::SaveToStorage(IStorage* target, BOOL remember, BOOL sameSt
     if (st != PAGE_OK) AfxThrowOleException(E_FAIL);
     doc->WriteStream(storage, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
     if (KNBSummaryInfo* summary = entry->GetSummaryInfo()) {
-      RenderThumbnail(summary);
+      if (!galleryStyle) RenderThumbnail(summary);
       doc->WriteStream(storage, KNotebookDoc::kSummaryStream, nullptr, summary);
     }
     HRESULT hr = storage->Commit(STGC_ONLYIFCURRENT);
@@ -472,9 +497,9 @@ BOOL KPageClientItem::ApplyPageTemplate(KNotebookDoc* templateDoc, const std::st
   return TRUE;
 }
 
-BOOL KPageClientItem::RenderThumbnail(KNBSummaryInfo* summary, int side) {
+BOOL KPageClientItem::RenderThumbnail(KNBSummaryInfo* summary, int side, int height) {
   if (!summary) return FALSE;
-  cairo_surface_t* s = picture_export::PageThumbnail(m_page, side);
+  cairo_surface_t* s = height > 0 ? StretchedPicture(m_page, side, height) : picture_export::PageThumbnail(m_page, side);
   if (!s) return FALSE;
   int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   int stride = cairo_image_surface_get_stride(s);

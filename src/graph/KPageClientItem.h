@@ -92,8 +92,9 @@ class KPageClientItem : public KOleClientItem {
   // generic file exception and leaves the page as it was.
   void ImportOldPage(const char* path);
   // Draws the page into the summary's thumbnail (8 bits, at most side
-  // pixels on the longer side).
-  BOOL RenderThumbnail(KNBSummaryInfo* summary, int side = 96);
+  // pixels on the longer side; with a height, the paper stretched to
+  // exactly side by height pixels).
+  BOOL RenderThumbnail(KNBSummaryInfo* summary, int side = 96, int height = 0);
 
   static constexpr WORD kPageNameCounter = 2;  // the document's counter of page names
   static void SetDocTemplate(CDocTemplate* tmpl) { s_pTemplate = tmpl; }

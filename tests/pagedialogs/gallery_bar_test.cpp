@@ -5,6 +5,7 @@
 #include "foundation/Settings.h"
 #include "graph/KGalleryBar.h"
 #include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNBSummaryInfo.h"
 #include "tests/pagedialogs/page_dialogs_fixture.h"
 
 namespace {
@@ -50,6 +51,22 @@ TEST_F(GalleryBarTest, LoadingListsTheStylesAndPutsTheMetafileSettingsBack) {
   EXPECT_EQ(GetIniInt("PageW", "oldhmetares", -5), -1);
   EXPECT_EQ(bar_.LoadGallery(gallery_.get()), 1);  // the same notebook: nothing again
   EXPECT_EQ(bar_.GetStyleCount(), 2);
+}
+
+// A style kept with a picture of another size (a wide page drawn to its
+// proportions) is drawn again at load, so each style shows a picture.
+TEST_F(GalleryBarTest, LoadingDrawsAgainAThumbnailThatDoesNotFillACell) {
+  GetPageDialogHooks().getGalleryDoc = [this] { return gallery_.get(); };
+  KNBDirectoryEntry* entry = gallery::StylePages(gallery_.get())[0];
+  KPageClientItem* style = gallery::FindPageItem(gallery_.get(), entry);
+  ASSERT_NE(style, nullptr);
+  entry->Summary()->m_thumbnail.Clear();
+  ASSERT_TRUE(style->RenderThumbnail(entry->Summary(), 72));
+  gallery::ReleasePageItem(style);
+  ASSERT_FALSE(gallery::HasCellThumbnail(entry->GetSummaryInfo()));
+  ASSERT_EQ(bar_.LoadGallery(gallery_.get()), 1);
+  EXPECT_TRUE(gallery::HasCellThumbnail(entry->GetSummaryInfo()));
+  EXPECT_EQ(bar_.m_images.GetImageCount(), 2);
 }
 
 // While a style page is open for editing, Create Graph, Edit, Delete and

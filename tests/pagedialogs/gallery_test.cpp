@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "graph/KGallery.h"
 #include "notebook/KNBDirectoryEntry.h"
@@ -56,6 +58,27 @@ TEST_F(GalleryTest, AGraphBecomesAStylePageInASectionOfItsOwnWithAUniqueName) {
   gallery::ReleasePageItem(style);
   EXPECT_EQ(entry.m_strTitle, "Growth  rate (2)");
   EXPECT_EQ(entry.m_plots.size(), 2u);
+}
+
+// A style's thumbnail fills exactly one cell of the bar's image list, also
+// for a wide page and after the style page is saved again.
+TEST_F(GalleryTest, AStylesThumbnailIsExactlyTheListsCell) {
+  GetPageDialogHooks().getGalleryDoc = [this] { return gallery_.get(); };
+  KNBDirectoryEntry* entry = gallery::CreateGalleryPage(gallery_.get(), source_, FALSE);
+  ASSERT_NE(entry, nullptr);
+  auto side = [&] {
+    BITMAPINFOHEADER h{};
+    const std::vector<BYTE>& bytes = entry->GetSummaryInfo()->m_thumbnail.Header();
+    if (bytes.size() >= sizeof h) std::memcpy(&h, bytes.data(), sizeof h);
+    return std::pair<LONG, LONG>(h.biWidth, h.biHeight);
+  };
+  const std::pair<LONG, LONG> cell(gallery::kThumbnailSide, gallery::kThumbnailSide);
+  EXPECT_EQ(side(), cell);
+  KPageClientItem* style = gallery::FindPageItem(gallery_.get(), entry);
+  ASSERT_NE(style, nullptr);
+  style->SetModified(TRUE);
+  style->Close(TRUE);
+  EXPECT_EQ(side(), cell);
 }
 
 // A graph without a name still makes a style: it keeps the name its new
