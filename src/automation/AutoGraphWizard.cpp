@@ -68,7 +68,7 @@ class PickRecordingFinish : public KRWzdColPickFin {
 
 class KAutoGraphWizard : public automation::Object {
  public:
-  explicit KAutoGraphWizard(KDataView* view) : m_pView(view) {
+  explicit KAutoGraphWizard(KDataView* view) : m_pView(view), m_hView(view ? view->GetSafeHwnd() : nullptr) {
     Members({
         {"UpperPickIndex", 1, MemberKind::ReadOnly, {}, 0, [this](DispatchCall&, VARIANT* r) { SetLong(r, m_nUpper); }},
         {"LowerPickIndex", 2, MemberKind::ReadOnly, {}, 0, [this](DispatchCall&, VARIANT* r) { SetLong(r, m_nLower); }},
@@ -128,8 +128,9 @@ class KAutoGraphWizard : public automation::Object {
 
   bool Launch() {
     if (!IsNoWizardOpen()) Raise("Another wizard is currently operating");
-    if (!m_pView) Raise("No Vennora worksheet is available");
-    auto* source = new (std::nothrow) KRWkwDataSource(m_pView, m_pView->GetDataTable(), m_pView->GetGridWindow());
+    KDataView* view = View();
+    if (!view) Raise("No Vennora worksheet is available");
+    auto* source = new (std::nothrow) KRWkwDataSource(view, view->GetDataTable(), view->GetGridWindow());
     if (!source) return false;
     source->SetTitleList(m_pTitles.get());
     PickRange range;
@@ -139,7 +140,7 @@ class KAutoGraphWizard : public automation::Object {
       return false;
     }
     finish->m_bOwnsDataSource = 1;
-    WzdLaunchBlock block = MakeGraphWizardLaunchBlock(finish, m_pView);
+    WzdLaunchBlock block = MakeGraphWizardLaunchBlock(finish, view);
     block.reserved[0] = 1;
     void* memory = ::operator new(WzdSheetObjectSize(), std::nothrow);
     if (!memory) {
@@ -193,8 +194,15 @@ class KAutoGraphWizard : public automation::Object {
     if (disable) ::EnableWindow(owner, TRUE);
   }
 
+  // The worksheet view while its window lives; null once it closed.
+  KDataView* View() const {
+    if (!m_pView || !m_hView || !::IsWindow(m_hView)) return nullptr;
+    return CWnd::FromHandlePermanent(m_hView) == m_pView ? m_pView : nullptr;
+  }
+
   std::unique_ptr<std::vector<std::string>> m_pTitles;
-  KDataView* m_pView;
+  KDataView* m_pView;  // not owned: checked through its window
+  HWND m_hView;
   LONG m_nLower = -1;
   LONG m_nUpper = -1;
 };

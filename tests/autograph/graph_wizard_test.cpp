@@ -96,4 +96,13 @@ TEST_F(AutoGraphWizard, OneWizardAtATime) {
   gGraphWizardSheet = nullptr;
 }
 
+// The worksheet closed under the object: a launch finds no worksheet and
+// touches nothing of the one that was.
+TEST_F(AutoGraphWizard, AWorksheetClosedSinceIsNoLongerUsed) {
+  for (KItem* item : doc_->GetItems())
+    if (auto* sheet = dynamic_cast<KDWDocItem*>(item)) sheet->Close(FALSE);
+  view_ = nullptr;
+  ExpectFailure(wizard_, kLaunch, {}, "No Vennora worksheet is available");
+}
+
 }  // namespace
