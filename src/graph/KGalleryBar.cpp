@@ -446,6 +446,24 @@ void KGalleryBar::ShowContextMenu(int x, int y) {
   if (chosen) SendMessage(WM_COMMAND, chosen, 0);
 }
 
+void KGalleryBar::HideThroughFrame() {
+  // The frame that docks the bar shows and hides it, so that its layout
+  // and the View command's check mark follow; without one the bar hides.
+  CFrameWnd* frame = m_pDockSite;
+  if (frame && frame->m_hWnd) frame->SendMessage(WM_COMMAND, kHide, 0);
+  else ShowWindow(SW_HIDE);
+}
+
+BOOL KGalleryBar::PreTranslateMessage(MSG* msg) {
+  // Delete in the list deletes the selected style before the frames'
+  // accelerators make it another command.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_DELETE && m_bListAttached && msg->hwnd == m_list.m_hWnd) {
+    OnDeletePage();
+    return TRUE;
+  }
+  return KDynaBar::PreTranslateMessage(msg);
+}
+
 BOOL KGalleryBar::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
   const UINT code = HIWORD(wParam);
@@ -458,7 +476,7 @@ BOOL KGalleryBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kDelete: OnDeletePage(); return TRUE;
     case kHelp: ShowHelp(); return TRUE;
     case kShowSidebar: ToggleButtons(); return TRUE;
-    case kHide: ShowWindow(SW_HIDE); return TRUE;
+    case kHide: HideThroughFrame(); return TRUE;
     default: return KDynaBar::OnCommand(wParam, lParam);
   }
 }

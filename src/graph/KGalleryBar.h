@@ -83,6 +83,7 @@ class KGalleryBar : public KDynaBar {
   int GetStyleCount() const;
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
   void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnLayoutChanged() override { LayoutControls(); }
@@ -105,5 +106,6 @@ class KGalleryBar : public KDynaBar {
   int IndexOf(KNBDirectoryEntry* entry) const;
   void InsertStyle(int index, KNBDirectoryEntry* entry, PAGEHANDLE graph);
   void SaveGallery();
+  void HideThroughFrame();
   std::vector<std::unique_ptr<KGalleryEntry>> m_entries;  // the list items' data
 };

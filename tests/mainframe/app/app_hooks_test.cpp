@@ -249,8 +249,32 @@ TEST_F(AppHooksTest, GalleryBarShowsTheGalleryAndMakesGraphsFromItsStyles) {
   frame_->SendMessage(WM_COMMAND, KGalleryBar::kCreateGraph, 0);
   EXPECT_NE(PageGetPageAttribute(page, 283, 1), 0);
 
-  // Hidden from the bar's own Hide, the View command brings it back.
-  frame_->SendMessage(WM_COMMAND, KGalleryBar::kHide, 0);
+  // The Delete key in the list deletes the selected style.
+  ASSERT_EQ(gallery.GetStyleCount(), 1);
+  gallery.m_list.SetFocus();
+  MSG key{gallery.m_list.m_hWnd, WM_KEYDOWN, VK_DELETE, 0, 0, {0, 0}};
+  EXPECT_TRUE(app_->PreTranslateMessage(&key));  // not left to the accelerators
+  EXPECT_EQ(gallery.GetStyleCount(), 0);
+
+  // Hide from the bar's context menu gives the item windows the bar's place
+  // and takes the View command's check mark; the View command brings it back.
+  struct CheckUI : CCmdUI {
+    void SetCheck(int check) override { checked = check; }
+    int checked = -1;
+  };
+  auto viewChecked = [&] {
+    CheckUI ui;
+    ui.m_nID = ID_VIEW_GALLERY;
+    ui.DoUpdate(frame_, FALSE);
+    return ui.checked;
+  };
+  EXPECT_EQ(viewChecked(), 1);
+  ui_.ChooseMenuCommand(KGalleryBar::kHide);
+  gallery.ShowContextMenu(bar.left + 20, bar.top + 20);
   EXPECT_FALSE(frame_->IsGalleryBarVisible());
   EXPECT_LT(clientLeft(), bar.left + 12);
+  EXPECT_EQ(viewChecked(), 0);
+  frame_->SendMessage(WM_COMMAND, ID_VIEW_GALLERY, 0);
+  EXPECT_TRUE(frame_->IsGalleryBarVisible());
+  EXPECT_GE(clientLeft(), bar.right);
 }
