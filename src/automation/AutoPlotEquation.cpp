@@ -34,8 +34,12 @@ class KDummyFunctionDlg : public KModelessPicker {
       m_pModel->ForgetGraphView();
       m_pModel->AddToGraph = 0;
     }
-    if (view && view == static_cast<CView*>(m_pModel->GetDataView())) m_pModel->ForgetDataView();
-    if (KPageClientItem* made = m_pModel->GetMadePage(); made && view == made->GetView()) m_pModel->ForgetMadePage();
+    m_pModel->OnViewClosing(view);
+    if (view && view == static_cast<CView*>(m_pModel->GetDataView())) {
+      // The worksheet's pages close with it.
+      m_pModel->ForgetMadePage();
+      m_pModel->ForgetDataView();
+    }
     return FALSE;
   }
   void OnNotebookClosing(KNotebookDoc* doc) override {

@@ -173,3 +173,18 @@ TEST_F(RecentEquations, ListTakesEquationsThatStillExistAndIsWrittenBackInOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the worksheet closes the graph page the sheet made for it and then
+// the sheet; neither closed item is touched afterwards.
+TEST_F(Sheet, ClosingTheWorksheetWithTheMadePageClosesTheSheet) {
+  Type(1383, "x^2");
+  Press(IDOK);
+  ASSERT_EQ(Pages(), 1);
+  worksheet_->Close(FALSE);
+  EXPECT_EQ(CFuncPropSheet::Current(), nullptr);
+  EXPECT_TRUE(IsNoWizardOpen());
+}
+
+}  // namespace

@@ -551,9 +551,10 @@ class CFuncPropSheet::Picker : public KModelessPicker {
   BOOL PicksFrom(CView* view) override {
     KFunctionPlotObj& m = m_pSheet->Model();
     if (view && view == static_cast<CView*>(m.GetGraphView()) && !m.HasGraph()) m.ForgetGraphView();
-    if (KPageClientItem* made = m.GetMadePage(); made && view == made->GetView())
-      m.ForgetMadePage();
+    m.OnViewClosing(view);
     if (view != static_cast<CView*>(m_pSheet->m_pView) && view != static_cast<CView*>(m.GetDataView())) return FALSE;
+    // The worksheet's pages close with it.
+    m.ForgetMadePage();
     m.ForgetDataView();
     m_pSheet->m_pView = nullptr;
     m_pSheet->Close();

@@ -1,7 +1,9 @@
 // The plotting model's graph side: the graph the user selected on the page
 // the model was opened over, its dimension and axis ranges, and the plot
 // added to it or the new graph page made for the points.
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "engines/catalog/catalog.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
@@ -87,14 +89,23 @@ void KFunctionPlotObj::ForgetMadePage() {
   if (!m_pGraphView) m_hAddGraph = 0;
 }
 
+void KFunctionPlotObj::OnViewClosing(CView* view) {
+  auto* itemView = dynamic_cast<KItemView*>(view);
+  if (m_pMadePage && itemView && itemView->GetItem() == static_cast<KItem*>(m_pMadePage)) ForgetMadePage();
+}
+
 void KFunctionPlotObj::Create2DGraph(int add) { BuildGraph(add, false); }
 void KFunctionPlotObj::Create3DGraph(int add) { BuildGraph(add, true); }
 
 void KFunctionPlotObj::BuildGraph(int add, bool threeD) {
   KItem* worksheet = m_pDataView ? m_pDataView->GetItem() : nullptr;
   KNotebookDoc* doc = worksheet ? worksheet->GetDocument() : nullptr;
-  // A page this object made is still there only while its notebook has it.
-  if (m_pMadePage && (!doc || doc->FindOpenItem(m_pMadePage->GetName()) != m_pMadePage)) ForgetMadePage();
+  // A page this object made is still there only while its notebook has it;
+  // a closed page is deleted, so it is looked for by address alone.
+  if (m_pMadePage) {
+    const std::vector<KItem*> items = doc ? doc->GetItems() : std::vector<KItem*>();
+    if (std::find(items.begin(), items.end(), static_cast<KItem*>(m_pMadePage)) == items.end()) ForgetMadePage();
+  }
 
   PAGEHANDLE pageHandle = 0;
   PAGEHANDLE target = 0;
@@ -125,6 +136,7 @@ void KFunctionPlotObj::BuildGraph(int add, bool threeD) {
 
   KFunctionGraphRequest request;
   request.targetGraph = add ? target : 0;
+  request.dataView = m_pDataView;
   request.columns.push_back(XColumn);
   if (threeD) request.columns.push_back(YColumn);
   request.columns.push_back(ZColumn);

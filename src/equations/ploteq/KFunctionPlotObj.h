@@ -53,6 +53,7 @@ struct KFunctionGraphRequest {
   LONG angularUnits = 0;
   double startAngle = 0.0, endAngle = 0.0;
   PAGEHANDLE targetGraph = 0;
+  KPickeeView* dataView = nullptr;  // the worksheet view the columns are on
 };
 
 // The program's graph builder. Build answers the graph built or plotted
@@ -141,6 +142,9 @@ class KFunctionPlotObj {
   // graph of its own).
   void ForgetGraphView() { m_pGraphView = nullptr; }
   void ForgetMadePage();
+  // Forgets the page this object made when `view` shows it: the page is
+  // closing (only pointers are compared, the page may be half torn down).
+  void OnViewClosing(CView* view);
   KPickeeView* GetDataView() const { return m_pDataView; }
   void ForgetDataView() { m_pDataView = nullptr, m_pDataTable = nullptr; }
 
