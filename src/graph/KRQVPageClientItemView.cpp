@@ -368,7 +368,12 @@ void KRQVPageClientItemView::HandleRedraw(int code, LRESULT* answer) {
   PAGEHANDLE page = Page();
   switch (code) {
     case PAGE_NOTIFY_REDRAW_BEGIN:
-      if (page) PageSetPageAttribute(page, 273, 0);
+      // The page's state word starts again; that is no change of the page.
+      if (page) {
+        const bool changed = PageGetPageAttribute(page, 304, 0) != 0;
+        PageSetPageAttribute(page, 273, 0);
+        if (!changed) PageSetPageAttribute(page, 304, 0);
+      }
       if (GetOption() == 0 || !shown) return;
       m_bStopRequested = FALSE;
       m_bRedrawing = TRUE;
