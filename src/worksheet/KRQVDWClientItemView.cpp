@@ -146,6 +146,8 @@ BOOL KRQVDWClientItemView::RunGuruCommand(KGuruCommand command, const KGuruStart
   KColumnWizardHooks& hooks = ColumnWizardHooks();
   if (!hooks.gurus[command] || !hooks.wizards[command]) return FALSE;
   if (!gColumnGuru) {
+    // A quick transform, Plot Equation or the Graph Wizard holds the sheet.
+    if (gModelessPicker || gGraphWizardSheet) return FALSE;
     KGuruStart plain;
     KGuruStart s = start ? *start : plain;
     s.view = this;

@@ -107,7 +107,8 @@ class KRQVDWClientItemView : public KDWItemView {
   // it plots this worksheet, else the worksheet's first page (null: none).
   KPageClientItem* GetGuruPage() const;
   // The guru of a command on this view (made unless one runs) and its wizard
-  // window (opened unless one is open); FALSE when either cannot be had.
+  // window (opened unless one is open); FALSE when either cannot be had, and
+  // no guru starts while a picking window or the Graph Wizard is open.
   BOOL RunGuruCommand(KGuruCommand command, const KGuruStart* start = nullptr);
   void LaunchGraphWizard(int mode, LONG style, PAGEHANDLE plot, HWND pageWindow, WPARAM option);
 

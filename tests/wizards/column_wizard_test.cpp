@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "equations/ploteq/CQuickTransforms.h"
 #include "tests/wizards/wizard_fixture.h"
 #include "wizards/framework/KColWizard.h"
 
@@ -268,6 +269,37 @@ TEST_F(DataView, AWholeColumnPickReadsTheColumnToItsEnd) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(cells[1].GetDouble(), 2);
   delete[] cells;
+}
+
+}  // namespace
+
+namespace {
+
+// Add Axis comes as message 1227 from the page, whose command stays enabled
+// while other windows are open: it starts nothing while a quick transform or
+// the Graph Wizard is open.
+TEST_F(ColumnWizard, AddAxisFromThePageWaitsForTheOpenPickerOrGraphWizard) {
+  const KColumnWizardHooks saved = ColumnWizardHooks();
+  RegisterGuruCommand(kGuruCommandAddAxis, [](const KGuruStart&) -> KColWizGuru* { return new RoleGuru(2); },
+                      &KColWizard::Open);
+  CQuickTransforms* transform = CQuickTransforms::Open(view_);
+  ASSERT_NE(transform, nullptr);
+  view_->SendMessage(WM_KR_GRAPH_STYLE, 4, 2000);
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(gColumnWizard, nullptr);
+  transform->DestroyWindow();
+  Pump();
+
+  CWnd sheet;
+  gGraphWizardSheet = &sheet;
+  view_->SendMessage(WM_KR_GRAPH_STYLE, 4, 2000);
+  gGraphWizardSheet = nullptr;
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(gColumnWizard, nullptr);
+
+  view_->SendMessage(WM_KR_GRAPH_STYLE, 4, 2000);
+  EXPECT_NE(gColumnWizard, nullptr) << "with nothing open it starts";
+  ColumnWizardHooks() = saved;
 }
 
 }  // namespace
