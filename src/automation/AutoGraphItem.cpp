@@ -28,20 +28,6 @@ namespace {
 constexpr const char* kNotOpenText = "Item is not open or is an invalid type for this operation.";
 constexpr const char* kPageNotOpenText = "The specified graphic page is not open.";
 
-// A clipboard format argument: a name gives its registered format, a number
-// its low 16 bits, a missing argument 0.
-UINT ClipboardFormatArgument(const DispatchCall& c) {
-  if (c.Missing(0)) return 0;
-  VARIANT arg = CopyArgument(c.args[0], "Out of memory.");
-  if (arg.vt == VT_BSTR) {
-    std::string name = BstrToUtf8(arg.bstrVal);
-    VariantClear(&arg);
-    return name.empty() ? 0 : RegisterClipboardFormatA(name.c_str());
-  }
-  VariantClear(&arg);
-  return static_cast<UINT>(c.Long(0)) & 0xFFFF;
-}
-
 // A notebook of templates: the application's own when no file is named,
 // an open notebook of that path, else the file opened hidden (closed again
 // by the holder).

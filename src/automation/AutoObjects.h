@@ -33,6 +33,9 @@ using platform::Utf8ToBstr;
 // The argument copied through one reference level; the failure text when
 // the copy fails.
 VARIANT CopyArgument(const VARIANT* arg, const char* failureText);
+// A clipboard format argument (the first): a name gives its registered
+// format, a number its low 16 bits, a missing argument 0.
+UINT ClipboardFormatArgument(const platform::DispatchCall& call);
 // The index argument of an Item member, copied through a reference
 // ("Error dereferencing variants" when that fails). An empty index answers
 // the collection itself: true, with the result set.

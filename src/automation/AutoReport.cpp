@@ -51,22 +51,6 @@ std::string NonNullText(const DispatchCall& c) {
   return ValueText(c);
 }
 
-// A clipboard format argument: a name gives its registered format, a number
-// its low 16 bits, a missing argument 0.
-UINT ClipboardFormatOf(const DispatchCall& c) {
-  if (c.Missing(0)) return 0;
-  VARIANT arg = CopyArgument(c.args[0], "Out of memory.");
-  UINT format = 0;
-  if (arg.vt == VT_BSTR) {
-    std::string name = BstrToUtf8(arg.bstrVal);
-    VariantClear(&arg);
-    return name.empty() ? 0 : RegisterClipboardFormatA(name.c_str());
-  }
-  VariantClear(&arg);
-  format = static_cast<UINT>(c.Long(0)) & 0xFFFF;
-  return format;
-}
-
 }  // namespace
 
 void SetReportEditorLookup(std::function<ReportEditor*(CView*)> lookup) { EditorLookup() = std::move(lookup); }
@@ -90,7 +74,7 @@ KAutoReportItem::KAutoReportItem(KAutoNotebookItems* items, KNBDirectoryEntry* e
         ReportEditor* e = editor();
         if (!e) Raise(kNotOpenText);
         e->SetEditMode(0);
-        UINT format = ClipboardFormatOf(c);
+        UINT format = ClipboardFormatArgument(c);
         if (format)
           e->PasteFormat(format);
         else

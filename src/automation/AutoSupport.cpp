@@ -31,6 +31,18 @@ VARIANT CopyArgument(const VARIANT* arg, const char* failureText) {
   return copy;
 }
 
+UINT ClipboardFormatArgument(const platform::DispatchCall& c) {
+  if (c.Missing(0)) return 0;
+  VARIANT arg = CopyArgument(c.args[0], "Out of memory.");
+  if (arg.vt == VT_BSTR) {
+    const std::string name = BstrToUtf8(arg.bstrVal);
+    VariantClear(&arg);
+    return name.empty() ? 0 : RegisterClipboardFormatA(name.c_str());
+  }
+  VariantClear(&arg);
+  return static_cast<UINT>(c.Long(0)) & 0xFFFF;
+}
+
 bool ItemIndexIsEmpty(IDispatch* collection, const VARIANT* arg, VARIANT& index, VARIANT* result) {
   index = CopyArgument(arg, "Error dereferencing variants");
   if (index.vt != VT_EMPTY) return false;
