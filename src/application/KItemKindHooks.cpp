@@ -22,6 +22,8 @@
 #include "notebook/KRQVNotebookDoc.h"
 #include "report/KRegressionReport.h"
 #include "wizards/InstallWizards.h"
+#include "wizards/builder/KRWkwDataSource.h"
+#include "wizards/builder/KRWzdGraphFinish.h"
 #include "wizards/gurus/KColWizGraphGuru.h"
 #include "worksheet/KDataView.h"
 #include "worksheet/KRWzdFitGraphFinish.h"
@@ -46,18 +48,32 @@ bool ReadSheetSelection(CView* view, long* anchorColumn, long* endColumn, long* 
   return true;
 }
 
-// The plotted equations' graphs: a curve or surface of the plotting
-// model's columns, into a new graph or the one it adds to.
+// The plotted equations' graphs: a curve (Cartesian or polar) or a surface
+// of the plotting model's columns, into a new graph or the one it adds to.
 class FunctionGraphBuilder : public KFunctionGraphBuilder {
  public:
   KGraphGraph* Build(KDataTable* table, KGraphPage& page, const KFunctionGraphRequest& request) override {
-    KRWzdFitGraphFinish builder(table);
+    auto* view = dynamic_cast<KDataView*>(request.dataView);
+    KRWkwDataSource source(view, table, view ? view->GetGridWindow() : nullptr);
+    KRWzdGraphFinish builder(&source, FALSE);
     builder.SetTargetGraph(request.targetGraph);
-    builder.SetPlotColumns(request.columns, {}, {});
+    builder.RemoveColumn(-1);
+    for (size_t i = 0; i < request.columns.size(); ++i)
+      builder.SetColumn(static_cast<int>(i), static_cast<LONG>(request.columns[i]), 0, kLastRow);
     builder.SetDataFormat(request.dataFormat);
     builder.SetGraphStyle(request.style);
+    // The model gives the evaluator's unit code and a turn of 0 to 2 (pi);
+    // the builder takes its own units and a whole turn in them.
+    switch (request.angularUnits) {
+      case 90: builder.SetAngularUnits(0, 0.0, 360.0); break;
+      case 100: builder.SetAngularUnits(2, 0.0, 400.0); break;
+      default: builder.SetAngularUnits(1, request.startAngle, request.endAngle); break;
+    }
     return builder.BuildGraph(page);
   }
+
+ private:
+  static constexpr LONG kLastRow = 32000000;
 };
 
 }  // namespace
