@@ -550,6 +550,26 @@ PAGEHANDLE HandleAt(HWND hwnd, PAGEHANDLE page, const PageState& st, POINT pixel
   return 0;
 }
 
+// Page option 265's bit that shows the margins: the usable area of the
+// paper is outlined in the window (never printed or exported).
+constexpr PAGEVALUE kShowUsableArea = 0x10;
+
+// The paper less its four margins, as a dotted outline in window pixels.
+void DrawUsableArea(PAGEHANDLE page, const PageState& st, HDC dc, double ppi) {
+  LONG w = 1, h = 1;
+  PageGetPaperSize(page, &w, &h);
+  auto px = [&](LONG thousandths) { return static_cast<LONG>(std::lround(ppi * thousandths / 1000.0)); };
+  const LONG left = static_cast<LONG>(PageGetPageAttribute(page, 259, 0));
+  const LONG top = static_cast<LONG>(PageGetPageAttribute(page, 260, 0));
+  const LONG right = static_cast<LONG>(PageGetPageAttribute(page, 261, 0));
+  const LONG bottom = static_cast<LONG>(PageGetPageAttribute(page, 262, 0));
+  POINT a{px(left) - st.scroll.x, px(top) - st.scroll.y};
+  POINT b{px(w - right) - st.scroll.x, px(h - bottom) - st.scroll.y};
+  if (b.x <= a.x || b.y <= a.y) return;  // margins that leave no room
+  DottedPen pen(dc);
+  OutlineRect(dc, a, b);
+}
+
 // Draws the page into a context of the window, the paper's corner at the
 // scroll position, and the crosshairs when they are on; on the screen, the
 // selection over it too.
@@ -573,6 +593,7 @@ void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc, bool onScreen
   SetViewportOrgEx(dc, -st.scroll.x, -st.scroll.y, nullptr);
   PageDrawToDC(st.document, page, hwnd, dc, dc, 0, 0, 0, 0);
   RestoreDC(dc, saved);
+  if (PageGetPageAttribute(page, 265, 0) & kShowUsableArea) DrawUsableArea(page, st, dc, ppi);
   if (onScreen) DrawSelection(hwnd, page, st, dc);
   // The zoom or scroll may have moved the text being typed.
   if (st.typing) PlaceCaret(hwnd, page, st);

@@ -3,11 +3,19 @@
 // and the statements a recording gets.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "foundation/Settings.h"
 #include "graph/KPageSetup.h"
 #include "platform/controls/commctrl.h"
+#include "platform/gdi/gdi.h"
 #include "recorder/CRecorder.h"
 #include "tests/pagedialogs/page_dialogs_fixture.h"
 
@@ -351,6 +359,99 @@ TEST_F(PageSetupTest, HidingTheLastShownGraphOfAGroupAsksToHideTheGroup) {
   EXPECT_EQ(PageGetObjectAttribute(group, 3073, 0) & 4, 0);
   // The colour was left alone: nothing of it is recorded.
   EXPECT_EQ(Recorded().find(".Color = "), std::string::npos);
+}
+
+
+// The page's picture in its window as a PNG, and the dark pixels of one
+// column of it between two rows.
+struct WindowPicture {
+  explicit WindowPicture(HWND window, const char* name) {
+    const char* dir = std::getenv("VENNORA_TEST_TMP");
+    path = std::string(dir ? dir : "/tmp") + "/" + name;
+    ok = platform::CaptureWindowPng(window, path);
+    if (ok) surface = cairo_image_surface_create_from_png(path.c_str());
+    ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  }
+  ~WindowPicture() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+  bool Dark(int x, int y) const {
+    const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    uint32_t p = *reinterpret_cast<const uint32_t*>(row + 4 * x);
+    return (p & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && ((p >> 16) & 0xFF) < 0x80;
+  }
+  int DarkInColumn(int x, int y0, int y1) const {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) n += Dark(x, y);
+    return n;
+  }
+  int DarkInRow(int y, int x0, int x1) const {
+    int n = 0;
+    for (int x = x0; x <= x1; ++x) n += Dark(x, y);
+    return n;
+  }
+  std::string path;
+  bool ok = false;
+  cairo_surface_t* surface = nullptr;
+};
+
+// "Show margins" outlines the paper's usable area in the page's window at
+// every zoom (dotted lines at the margins); unticked, the paper is plain.
+TEST_F(PageSetupTest, ShowMarginsOutlinesTheUsableAreaAtEveryZoom) {
+  ShowWindow(v_.window(), SW_SHOW);
+  auto setup = [&](bool show) {
+    CPageSetup sheet(&v_.view, "Page Setup");
+    ui_.Dialog()
+        .Set(1237, "1")
+        .Call([&](HWND) { sheet.m_margins.OnEditKillFocus(1237); })
+        .Set(1239, "1")
+        .Call([&](HWND) { sheet.m_margins.OnEditKillFocus(1239); })
+        .Check(1245, show)
+        .Press(IDOK);
+    ASSERT_EQ(sheet.DoModal(), IDOK);
+  };
+  setup(true);
+  ASSERT_EQ(Attr(265) & 0x10, 0x10);
+  ASSERT_EQ(Attr(259), 1000);
+  ASSERT_EQ(Attr(260), 1000);
+  // Zoom 10 draws an inch in 96 pixels, 20 in 192; the paper's corner at
+  // the window's.
+  for (int zoom : {10, 20}) {
+    SCOPED_TRACE(zoom);
+    POINT corner{0, 0};
+    SendMessageA(v_.window(), PM_SETZOOM, static_cast<WPARAM>(zoom), reinterpret_cast<LPARAM>(&corner));
+    InvalidateRect(v_.window(), nullptr, TRUE);
+    const int at = 96 * zoom / 10;
+    WindowPicture shown(v_.window(), zoom == 10 ? "page_setup_margins.png" : "page_setup_margins_200.png");
+    ASSERT_TRUE(shown.ok) << shown.path;
+    EXPECT_GT(shown.DarkInColumn(at, at + 4, 290), (290 - at) / 4) << "left margin";
+    EXPECT_GT(shown.DarkInRow(at, at + 4, 390), (390 - at) / 4) << "top margin";
+    EXPECT_EQ(shown.DarkInColumn(at - 20, at + 4, 290), 0) << "the margin itself stays plain";
+  }
+  // Fitted to the window: the whole outline, right and bottom sides too.
+  {
+    POINT corner{0, 0};
+    SendMessageA(v_.window(), PM_SETZOOM, static_cast<WPARAM>(-10 & 0xFFFF), reinterpret_cast<LPARAM>(&corner));
+    InvalidateRect(v_.window(), nullptr, TRUE);
+    const LONG w = Attr(257), h = Attr(258);
+    RECT client{};
+    GetClientRect(v_.window(), &client);
+    const double ppi = std::min(client.right * 1000.0 / w, client.bottom * 1000.0 / h);
+    const int left = static_cast<int>(std::lround(ppi)), top = left;
+    const int right = static_cast<int>(std::lround(ppi * (w - Attr(261)) / 1000.0));
+    const int bottom = static_cast<int>(std::lround(ppi * (h - Attr(262)) / 1000.0));
+    WindowPicture fitted(v_.window(), "page_setup_margins_fit.png");
+    ASSERT_TRUE(fitted.ok) << fitted.path;
+    EXPECT_GT(fitted.DarkInColumn(right, top + 4, bottom - 4), (bottom - top) / 4) << "right margin";
+    EXPECT_GT(fitted.DarkInRow(bottom, left + 4, right - 4), (right - left) / 4) << "bottom margin";
+  }
+  setup(false);
+  EXPECT_EQ(Attr(265) & 0x10, 0);
+  InvalidateRect(v_.window(), nullptr, TRUE);
+  WindowPicture plain(v_.window(), "page_setup_no_margins.png");
+  ASSERT_TRUE(plain.ok) << plain.path;
+  EXPECT_EQ(plain.DarkInColumn(192, 196, 290), 0);
+  EXPECT_EQ(plain.DarkInRow(192, 196, 390), 0);
 }
 
 }  // namespace
