@@ -711,11 +711,27 @@ class Graph2D {
     }
   }
 
+  // The area under a curve: 824 names the side (in 825's colour) unless it
+  // holds a bar width (828); an area plot (option 0x400) is filled towards
+  // the value axis's zero, leftwards when its areas are horizontal (865 3
+  // or 4), in the plot's fill colour.
   void DrawArea(Object& plot, const Curve2D& cv, const std::vector<Pt>& pts, AxisInfo* ax, AxisInfo* ay) {
-    LONG fill = IntOf(plot, 824);
-    if (IntOf(plot, 828) || fill < 1 || fill > 4 || pts.size() < 2) return;
-    COLORREF color = static_cast<COLORREF>(IntOf(plot, 825));
-    if (color == 0) color = Lighter(LineOf(plot, cv.index).color, 0.6);
+    if (pts.size() < 2) return;
+    LONG fill = IntOf(plot, 828) ? 0 : IntOf(plot, 824);
+    FillStyle look;
+    if (fill >= 1 && fill <= 4) {
+      COLORREF color = static_cast<COLORREF>(IntOf(plot, 825));
+      if (color == 0) color = Lighter(LineOf(plot, cv.index).color, 0.6);
+      look = FillStyle{color, 1, 0};
+    } else if (IntOf(plot, 771) & 0x400) {
+      const LONG stacking = IntOf(plot, 865);
+      fill = stacking == 3 || stacking == 4 ? 3 : 1;
+      look = SolidOf(plot, cv.index);
+      if (look.pattern == 0) return;
+      if (NoColor(look.color)) look.color = Lighter(LineOf(plot, cv.index).color, 0.6);
+    } else {
+      return;
+    }
     double base;
     if (fill <= 2) {
       double zero = PY(ay, 0);
@@ -725,7 +741,7 @@ class Graph2D {
       base = fill == 3 ? (std::isfinite(zero) ? std::clamp(zero, f_.x0, f_.x1) : f_.x0) : f_.x1;
     }
     c_.SetPen(PenStyle{0, 0, 0});
-    c_.SetFill(FillStyle{color, 1, 0});
+    c_.SetFill(look);
     // One area for each run of values: a missing one breaks it, as it
     // breaks the line over it.
     std::vector<Pt> poly;

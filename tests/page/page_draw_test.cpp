@@ -309,6 +309,49 @@ TEST_F(PageDrawTest, AMissingValueBreaksTheArea) {
   cairo_surface_destroy(s);
 }
 
+// An area plot (option 0x400) is filled in its fill colour towards the
+// value axis, leftwards when its areas are horizontal, though 824 holds a
+// bar width then (828); without the option that width fills nothing.
+TEST_F(PageDrawTest, AreaPlotsAreFilledInTheirFillColour) {
+  struct Case {
+    const char* what;
+    LONG options, stacking;
+    std::vector<double> xs, ys;
+    int filledX, filledY, emptyX, emptyY;
+  } cases[] = {
+      {"area, down", 1025, 1, {1, 2, 3, 4, 5}, {15, 18, 18, 18, 15}, 300, 340, 300, 130},
+      {"area, overlapping", 1025, 0, {1, 2, 3, 4, 5}, {15, 18, 18, 18, 15}, 300, 340, 300, 130},
+      {"area, horizontal", 1025, 3, {15, 18, 18, 18, 15}, {1, 2, 3, 4, 5}, 200, 250, 470, 250},
+      {"no area: 824 is a bar width", 0, 1, {1, 2, 3, 4, 5}, {15, 18, 18, 18, 15}, -1, -1, 300, 340},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    t.Column(0, c.xs);
+    t.Column(1, c.ys);
+    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    const bool horizontal = c.stacking == 3;
+    t.Range(t.Axis(0), horizontal ? 10 : 1, horizontal ? 20 : 5);
+    t.Range(t.Axis(1), horizontal ? 1 : 10, horizontal ? 5 : 20);
+    PageSetPlotAttribute(plot, 1794, 0);
+    PageSetPlotAttribute(plot, 1542, RGB(0, 0, 255));
+    PageSetPlotAttribute(plot, 2051, RGB(255, 0, 0));
+    if (c.options) PageSetPlotAttribute(plot, 771, c.options);
+    PageSetPlotAttribute(plot, 824, 600);
+    PageSetPlotAttribute(plot, 828, 1);
+    PageSetPlotAttribute(plot, 865, c.stacking);
+    cairo_surface_t* s = drawfixture::Render(t.page, 100);
+    // The frame runs from (100, 100) to (500, 400) at 100 dpi.
+    if (c.filledX >= 0) {
+      EXPECT_EQ(PixelAt(s, c.filledX, c.filledY), 0xFF0000u);
+    }
+    EXPECT_EQ(PixelAt(s, c.emptyX, c.emptyY), 0xFFFFFFu);
+    cairo_surface_destroy(s);
+  }
+}
+
 // The paper takes the page's colour: black when black is set, white when
 // none is set (or "none").
 TEST_F(PageDrawTest, ThePaperTakesThePagesColour) {
