@@ -341,6 +341,12 @@ KAutoNotebookItems::KAutoNotebookItems(KAutoNotebook* notebook, KNotebookDoc* do
            return SetDispatch(r, transform);
          }
          KNBDirectoryEntry* entry = doc->CreateItemEntry(static_cast<int>(type), nullptr);
+         // The item added becomes the current one, as when the user makes it:
+         // a macro goes on with ActiveDocument.CurrentPageItem (and the
+         // like) meaning the item it just added. Its window taking the focus
+         // does not do this while a macro runs.
+         if (KItem* item = entry && entry->IsItem() ? doc->FindItem(entry->m_strName) : nullptr)
+           doc->SetCurrentItem(item, TRUE);
          SetDispatch(r, entry ? GetItemDispatch(entry, true) : nullptr);
        }},
       {"Delete", 7, MemberKind::Method, {"Index"}, 1,

@@ -606,3 +606,52 @@ TEST_F(AutoGraph, RecordedGraphWizardStatementPlaysBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The column wizard's recording (a new page, then the wizard statement)
+// run on a second worksheet of two columns: the page it adds gets the
+// graph of that worksheet's columns.
+TEST_F(AutoGraph, RecordedColumnWizardGraphPlaysBackOnAFreshWorksheet) {
+  RegisterMacroItems();
+  KNBDirectoryEntry* sheet = doc_->CreateItemEntry(NBE_WORKSHEET, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  KDataTable* table = nullptr;
+  KItem* fresh = nullptr;
+  for (KItem* item : doc_->GetItems())
+    if (auto* ws = dynamic_cast<KDWDocItem*>(item); ws && item->GetName() == sheet->m_strName)
+      if (auto* view = dynamic_cast<KDWItemView*>(ws->GetView())) table = view->GetDataTable(), fresh = item;
+  ASSERT_NE(table, nullptr);
+  for (LONG r = 0; r < 3; ++r)
+    for (LONG col = 0; col < 2; ++col) {
+      KCellValue cell;
+      cell.SetNumber(r + col);
+      table->PutCells(r, col, &cell, 1);
+    }
+  app_->SetActiveDocument(doc_);
+  doc_->SetCurrentItem(fresh, FALSE);
+  const size_t before = doc_->GetItems().size();
+  const std::string text =
+      "ActiveDocument.NotebookItems.Add(CT_GRAPHICPAGE)\r\n"
+      "Dim ColumnsPerPlot()\r\nRedim ColumnsPerPlot(2, 1)\r\n"
+      "ColumnsPerPlot(0, 0) = 0\r\nColumnsPerPlot(1, 0) = 0\r\nColumnsPerPlot(2, 0) = 31999999\r\n"
+      "ColumnsPerPlot(0, 1) = 1\r\nColumnsPerPlot(1, 1) = 0\r\nColumnsPerPlot(2, 1) = 31999999\r\n"
+      "Dim PlotColumnCountArray()\r\nRedim PlotColumnCountArray(0)\r\nPlotColumnCountArray(0) = 2\r\n"
+      "ActiveDocument.CurrentPageItem.CreateWizardGraph(\"Scatter Plot\", \"Simple Scatter\", \"XY Pair\", "
+      "ColumnsPerPlot, PlotColumnCountArray, \"Worksheet Columns\", \"Standard Deviation\", \"Degrees\", "
+      "0.000000, 360.000000, , \"Standard Deviation\", True)\r\n";
+  ASSERT_TRUE(SaveRecordedMacroText(text, false, doc_, "MkGraph"));
+  MacroRunOptions options;
+  options.application = application_;
+  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+  ASSERT_TRUE(RunMacroEntry(doc_->FindEntry("MkGraph"), doc_, options)) << LastMacroRunMessage() << "\n" << text;
+  KPageClientItem* made = nullptr;
+  for (KItem* item : doc_->GetItems())
+    if (auto* p = dynamic_cast<KPageClientItem*>(item)) made = p;  // the last page is the one added
+  ASSERT_GT(doc_->GetItems().size(), before);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(PageGetPageAttribute(made->GetPage(), 283, 0), 0) << "the added page holds no graph";
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
+}  // namespace
