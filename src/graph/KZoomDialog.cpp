@@ -76,6 +76,12 @@ BOOL KZoomDialog::OnInitDialog() {
   }
   m_nMode = m_pView->GetZoomIndex();
   const int custom = m_pView->GetCustomZoom();
+  // A custom zoom that is one of the fixed ones (a new page starts at the
+  // default zoom level, 100) shows as that choice.
+  if (m_nMode == 6) {
+    for (int mode : {0, 1, 2, 3})
+      if (custom == 50 << mode) m_nMode = mode;
+  }
   m_slider.SubclassDlgItem(kSlider, this);
   m_slider.SetRange(kMinPercent, kMaxPercent);
   m_slider.SendMessage(TBM_SETLINESIZE, 0, 5);

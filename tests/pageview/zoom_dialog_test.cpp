@@ -13,6 +13,7 @@ namespace {
 struct Opened {
   bool checked[7] = {};
   std::string edit;
+  int slider = -1;
 };
 
 // Runs the dialog on the view: notes what it showed, sets the edit when
@@ -26,6 +27,7 @@ Opened RunDialog(platform::ScriptedUiDriver& ui, KRQVPageClientItemView& view, c
     char text[32] = {};
     ::GetDlgItemTextA(dialog, KZoomDialog::kEdit, text, sizeof text);
     seen.edit = text;
+    seen.slider = static_cast<int>(::SendMessageA(::GetDlgItem(dialog, KZoomDialog::kSlider), TBM_GETPOS, 0, 0));
   });
   if (radio) script.Check(radio, true);
   if (typed) script.Set(KZoomDialog::kEdit, typed);
@@ -33,6 +35,38 @@ Opened RunDialog(platform::ScriptedUiDriver& ui, KRQVPageClientItemView& view, c
   KZoomDialog dialog(nullptr, &view);
   dialog.DoModal();
   return seen;
+}
+
+// The dialog opens on the view's zoom: its choice checked, its percent in
+// the edit and the slider there; OK without a change keeps that zoom. A new
+// page is at a custom zoom of 100 (the default zoom level): that is 100%.
+TEST(ZoomDialog, OpensOnTheViewsZoom) {
+  struct Case {
+    int mode, custom;
+    UINT radio;
+    int percent, kept;
+  } cases[] = {{0, -1, KZoomDialog::kRadio50, 50, 0},
+               {1, -1, KZoomDialog::kRadio100, 100, 1},
+               {2, -1, KZoomDialog::kRadio200, 200, 2},
+               {3, -1, KZoomDialog::kRadio400, 400, 3},
+               {6, 150, KZoomDialog::kRadioCustom, 150, 6},
+               {6, 100, KZoomDialog::kRadio100, 100, 1},
+               {6, 50, KZoomDialog::kRadio50, 50, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    platform::ScriptedUiDriver ui;
+    platform::ScopedUiDriver scope(ui);
+    KRQVPageClientItemView view;
+    view.StoreZoomIndex(c.mode);
+    view.SetCustomZoom(c.custom);
+    Opened seen = RunDialog(ui, view);
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(seen.checked[i], KZoomDialog::kRadio400 + static_cast<UINT>(i) == c.radio) << "radio " << i;
+    }
+    EXPECT_EQ(seen.edit, std::to_string(c.percent));
+    EXPECT_EQ(seen.slider, c.percent);
+    EXPECT_EQ(view.GetZoomIndex(), c.kept);
+  }
 }
 
 TEST(ZoomDialog, PageWidthShowsTenAndOkKeepsPageWidth) {
