@@ -96,7 +96,8 @@ void KBasicIdeCtl::Paint(HDC dc, const RECT& client) {
   ::SetBkMode(dc, TRANSPARENT);
   const COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
   const basic::BasicFailure& failure = engine_.LastError();
-  const int errorLine = failure.syntax ? failure.line : 0;
+  // The line of the last syntax or run-time error.
+  const int errorLine = failure.syntax || failure.number != 0 ? failure.line : 0;
   const int execLine = engine_.ExecutionLine();
   const std::set<int>& breaks = engine_.Breakpoints();
   DWORD selA = 0, selB = 0;

@@ -547,8 +547,19 @@ void KMacroDocItemView::ShowStatusText(const std::string& text) {
 void KMacroDocItemView::ShowErrorInWindow(CFrameWnd* frame) {
   frame->ShowWindow(SW_SHOW);
   BringToTop(frame);
+  ActivateFrame();
   const basic::BasicFailure& failure = m_ctl.LastError();
-  if (failure.syntax || failure.number != 0) ShowStatusText(failure.Message());
+  if (!failure.syntax && failure.number == 0) return;
+  // The caret goes to the failing line, which the editor marks.
+  if (HWND edit = m_ctl.GetSafeHwnd(); edit && failure.line > 0) {
+    const LRESULT at = ::SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(failure.line - 1), 0);
+    if (at >= 0) {
+      ::SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(at), at);
+      ::SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+    }
+    ::InvalidateRect(edit, nullptr, FALSE);
+  }
+  ShowStatusText(failure.Message());
 }
 
 void KMacroDocItemView::OnMacroError() {

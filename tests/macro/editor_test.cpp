@@ -233,6 +233,15 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
   EXPECT_EQ(ui_.boxes()[0].text.rfind("Error running macro.", 0), 0u) << ui_.boxes()[0].text;
   EXPECT_EQ(statusText().rfind("Runtime error 11 at line", 0), 0u) << statusText();
   EXPECT_TRUE(failing->GetParentFrame()->IsWindowVisible());
+  // The window itself shows where: the caret is on the failing line.
+  {
+    HWND edit = failing->Control().GetSafeHwnd();
+    DWORD from = 0, to = 0;
+    ::SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    const int line = failing->Control().LastError().line;
+    ASSERT_GT(line, 1);
+    EXPECT_EQ(::SendMessageA(edit, EM_LINEFROMCHAR, from, 0), line - 1);
+  }
   EXPECT_TRUE(doc_->FindItem("Fails"));
   EXPECT_FALSE(GetRunningMacro());
   EXPECT_FALSE(item->m_bRunning);
