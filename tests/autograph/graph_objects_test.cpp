@@ -3,6 +3,7 @@
 // Remove and their enumerator, any attribute by number, and the item's
 // selection and current-object members.
 #include <filesystem>
+#include <functional>
 
 #include "../automation/automation_fixture.h"
 #include "automation/AutoGraph.h"
@@ -80,6 +81,9 @@ class AutoGraph : public Automation {
   Var AddGraph() {
     Var children = Children();
     return Get(children.Disp(), kAdd, {L(PAGE_KIND_GRAPH), L(1), L(1), L(1)});
+  }
+  PAGEHANDLE SendPageMessageTo(UINT message, WPARAM wParam, LPARAM lParam) {
+    return static_cast<PAGEHANDLE>(SendMessageA(PageView()->GetPageWindow(), message, wParam, lParam));
   }
   static PAGEHANDLE HandleOf(IDispatch* object) {
     auto* o = dynamic_cast<KAutoGraphObject*>(object);
@@ -391,6 +395,48 @@ TEST_F(AutoGraph, RecordedPageDrawingPlaysBack) {
   PageGetObjectAttribute(HandleOf(placed.Disp()), 1299, reinterpret_cast<PAGEVALUE>(where));
   EXPECT_EQ(where[0], 5);
   EXPECT_EQ(where[1], -6);
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
+// Statements the page's commands and dialogs record (selection, margins,
+// page size, choosing a graph) play back on the page
+// they were recorded on.
+TEST_F(AutoGraph, RecordedPageStatementsPlayBack) {
+  RegisterMacroItems();
+  app_->SetActiveDocument(doc_);
+  for (KItem* item : doc_->GetItems())
+    if (dynamic_cast<KPageClientItem*>(item)) doc_->SetCurrentItem(item, FALSE);
+  Var graph = AddGraph();
+  ASSERT_NE(graph.Disp(), nullptr);
+  const PAGEHANDLE page = handle_;
+  struct Case {
+    const char* name;
+    std::function<void(CRecorder&)> record;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"Margins", [](CRecorder& r) { r.RecordMethodWithArgInt(kwActiveGraphPage, kwSetAttribute, kwVpaTopMargin, 750); },
+       [&] { EXPECT_EQ(PageGetPageAttribute(page, 260, 0), 750); }},
+      {"Size", [](CRecorder& r) { r.RecordSetInt(kwActiveGraphPage, kwWidth, 9000); },
+       [&] { EXPECT_EQ(Get(page_.Disp(), kWidth).lVal, 9000); }},
+      {"Unselect", [](CRecorder& r) { r.RecordMember(kwActivePageItem, kwSelect); },
+       [&] { EXPECT_EQ(PageGetPageAttribute(page, 282, 0), 0); }},
+      {"ChooseGraph", [](CRecorder& r) { RecordSelectGraph(&r, 0); },
+       [&] { EXPECT_EQ(SendPageMessageTo(PM_GETPAGEATTR, 274, PAGE_KIND_GRAPH), HandleOf(graph.Disp())); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRecorder recorder;
+    recorder.m_bRecording = 1;
+    c.record(recorder);
+    ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, doc_, c.name));
+    MacroRunOptions options;
+    options.application = application_;
+    options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+    ASSERT_TRUE(RunMacroEntry(doc_->FindEntry(c.name), doc_, options)) << LastMacroRunMessage() << "\n"
+                                                                      << recorder.m_strText;
+    c.check();
+  }
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
