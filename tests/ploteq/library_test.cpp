@@ -71,8 +71,8 @@ TEST_F(PlotTest, NewEquationIsUntitledInUserDefined) {
   m.EquationRHS = "x*y";
   m.SetXIntervals(12);
   m.SetYIntervals(7);
-  // The engine takes no equation without a parameter.
-  EXPECT_EQ(m.CreateEquation(), 0);
+  m.EquationRHS = "x*(y";
+  EXPECT_EQ(m.CreateEquation(), 0);  // a text that does not parse
   m.m_strParameters = "a=2\r\n";
   m.EquationRHS = "a*x*y";
   ASSERT_EQ(m.CreateEquation(), 1);
@@ -86,6 +86,27 @@ TEST_F(PlotTest, NewEquationIsUntitledInUserDefined) {
   EXPECT_EQ(m.YVarName, "y");
   EXPECT_EQ(m.XIntervals, 12);
   EXPECT_EQ(m.YIntervals, 7);
+}
+
+// A fresh start has no recent equation: the default f = x, which has no
+// parameter, still becomes "Untitled", loads back and saves.
+TEST_F(PlotTest, DefaultEquationWithoutParametersBecomesUntitled) {
+  KFunctionPlotObj& m = Model();
+  ASSERT_EQ(m.EquationRHS, "x");
+  ASSERT_EQ(m.CreateEquation(), 1);
+  EXPECT_EQ(m.GetEquationName(), "Untitled");
+  EXPECT_EQ(m.GetSectionName(), "User-Defined");
+  ASSERT_NE(m.GetCurrentItem(), nullptr);
+  m.SetXRange(0, 2);
+  EXPECT_EQ(m.SaveEquation(0), 0);
+  m.EquationRHS = "changed";
+  ASSERT_EQ(m.SelectEquation("Untitled", "User-Defined"), 1);
+  ASSERT_EQ(m.LoadFromEquation(), 1);
+  EXPECT_EQ(m.EquationRHS, "x");
+  EXPECT_EQ(m.m_strParameters, "");
+  EXPECT_EQ(m.GetXMax(), 2.0);
+  EXPECT_EQ(m.SaveEquationAs("Line", ""), 1);
+  EXPECT_EQ(m.GetEquationName(), "Line");
 }
 
 }  // namespace

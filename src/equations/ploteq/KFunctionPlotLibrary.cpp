@@ -392,6 +392,18 @@ void KFunctionPlotObj::WriteSections() {
   cf::CfSetTrigUnits(m_pEngine, kUnitCodes[TrigUnit >= 0 && TrigUnit <= 2 ? TrigUnit : 0]);
 }
 
+int KFunctionPlotObj::ParseWrittenSections() {
+  const int error = cf::CfParse(m_pEngine);
+  if (error != cf::kErrUnusedParameter) return error;
+  // The engine refuses a model without parameters, as a fit needs some; a
+  // plotted equation may have none (f = x) and is stored as its text.
+  std::string section;
+  cf::CfGetInitialParameters(m_pEngine, section, 1);
+  for (const std::string& line : Lines(section))
+    if (!LineName(line).empty()) return error;
+  return 0;
+}
+
 void KFunctionPlotObj::ReadParameterValues() {
   const std::string comments = CommentChars();
   std::string section;
@@ -522,7 +534,7 @@ int KFunctionPlotObj::CreateEquation() {
   cf::CfPrepareAutomationOpen();
   cf::CfSetText(m_pEngine, nullptr);
   WriteSections();
-  if (cf::CfParse(m_pEngine) != 0) return 0;
+  if (ParseWrittenSections() != 0) return 0;
   const std::string text = [this] {
     std::string t;
     cf::CfGetText(m_pEngine, t, 1);
@@ -587,7 +599,7 @@ int KFunctionPlotObj::SaveEquation(int addAs) {
     StoreEngineText(m_pItem);
   }
   WriteSections();
-  if (cf::CfParse(m_pEngine) != 0) {
+  if (ParseWrittenSections() != 0) {
     LoadEquationText();
     return 1;
   }
@@ -624,7 +636,7 @@ int KFunctionPlotObj::SaveEquationAs(const std::string& name, const std::string&
   std::string before;
   cf::CfGetText(m_pEngine, before, 1);
   WriteSections();
-  if (cf::CfParse(m_pEngine) != 0) {
+  if (ParseWrittenSections() != 0) {
     LoadEquationText();
     return 0;
   }

@@ -158,6 +158,9 @@ class KFunctionPlotObj {
   int IsProtectedEquation();
   int LoadFromEquation();
   void WriteSections();
+  // Parses the engine's text after WriteSections: 0 when it is a plottable
+  // equation (one without parameters included), else the engine's error.
+  int ParseWrittenSections();
   int CreateEquation();
   int CreateEquationItem(const std::string& name);
   int AskNewEquationName(std::string& name);
