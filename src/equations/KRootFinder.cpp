@@ -69,12 +69,31 @@ void KRootFinder::SetRange(double start, double end, double step) {
   m_step = step;
 }
 
-double KRootFinder::G(double x) { return Evaluate(x) - m_target; }
+double KRootFinder::G(double x) {
+  // A range end whose value is off the target by rounding alone (sin of 360
+  // degrees) is a root there, as an exact zero would be.
+  if ((m_zeroAtStart && x == m_rangeStart) || (m_zeroAtEnd && x == m_rangeEnd)) return 0;
+  return Evaluate(x) - m_target;
+}
+
+bool KRootFinder::ZeroWithinTolerance(double x, double neighbour) {
+  if (x == neighbour) return false;
+  const double gx = Evaluate(x) - m_target, gn = Evaluate(neighbour) - m_target;
+  if (!Finite(gx) || !Finite(gn) || gx == 0) return false;
+  // The change of g over a few rounding units of x, by the slope towards the
+  // neighbouring grid point: a smaller value puts the root within them.
+  const double slope = std::fabs(gx - gn) / std::fabs(x - neighbour);
+  const double tolerance = 8 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(x), 1.0);
+  return std::fabs(gx) <= slope * tolerance;
+}
 
 int KRootFinder::FindRoots() {
   m_solutions.clear();
   m_singularities.clear();
+  m_zeroAtStart = m_zeroAtEnd = false;
   if (!(m_step > 0)) return 0;
+  m_zeroAtStart = ZeroWithinTolerance(m_rangeStart, std::min(m_rangeStart + m_step, m_rangeEnd));
+  m_zeroAtEnd = ZeroWithinTolerance(m_rangeEnd, std::max(m_rangeEnd - m_step, m_rangeStart));
   double x = m_rangeStart, c = 0, last = 0;
   bool first = true;
   while (x < m_rangeEnd) {
@@ -96,6 +115,7 @@ int KRootFinder::FindRoots() {
     last = root;
     first = false;
   }
+  m_zeroAtStart = m_zeroAtEnd = false;
   return 1;
 }
 

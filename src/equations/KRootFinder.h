@@ -52,6 +52,9 @@ class KRootFinder {
 
  private:
   double G(double x);  // Evaluate(x) - target
+  // Whether g(x) is zero within a few rounding units of x, judged by the
+  // slope towards the neighbouring point (exact zeros answer false).
+  bool ZeroWithinTolerance(double x, double neighbour);
   // g at both ends of an interval; false with the end whose value is not
   // finite as the point.
   bool EndValues(double a, double b, double& ga, double& gb, double& point);
@@ -68,4 +71,6 @@ class KRootFinder {
   double m_rangeEnd = 0;
   double m_rangeStart = 0;
   double m_step = 0;
+  bool m_zeroAtStart = false;  // set while FindRoots scans
+  bool m_zeroAtEnd = false;
 };

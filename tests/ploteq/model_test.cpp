@@ -197,7 +197,7 @@ TEST_F(PlotTest, RecordsThePlotAsPlotEquationStatements) {
 
 // Sampled values and roots of a few equations against values worked out by
 // hand: a cubic with known roots, the sine in degrees and in radians (roots
-// on both range ends), a root at the range maximum and a double root where
+// on both range ends, also where the value there is off zero by rounding), a root at the range maximum and a double root where
 // the curve only touches zero.
 TEST_F(PlotTest, SampledPointsAndRootsMatchWorkedValues) {
   struct Case {
@@ -212,6 +212,9 @@ TEST_F(PlotTest, SampledPointsAndRootsMatchWorkedValues) {
   const Case cases[] = {
       {"x^3-6*x^2+11*x-6", 0, 0, 5, 50, {{0, -6}, {10, 0}, {25, -0.375}, {50, 24}}, {1, 2, 3}},
       {"sin(x)", 1, 0, 270, 27, {{3, 0.5}, {9, 1}, {27, -1}}, {0, 180}},
+      // sin(360) and sin(-180) in degrees come out a few 1e-16 off zero.
+      {"sin(x)", 1, 0, 360, 36, {{9, 1}}, {0, 180, 360}},
+      {"sin(x)", 1, -180, 0, 18, {{9, -1}}, {-180, 0}},
       {"sin(x)", 0, 0, 5, 100, {{20, std::sin(1.0)}, {100, std::sin(5.0)}}, {0, pi}},
       {"x-5", 0, 0, 5, 10, {{10, 0}}, {5}},
       {"(x-2)^2", 0, 0, 5, 10, {{4, 0}, {5, 0.25}}, {2}},
