@@ -40,6 +40,10 @@ class Sheet : public PlotTest {
 
 TEST_F(Sheet, PlotWritesTheTypedEquation) {
   EXPECT_FALSE(IsNoWizardOpen());
+  // No recent equation: the sheet starts on a new "Untitled" one.
+  char title[128] = {};
+  ::GetWindowTextA(sheet_->GetSafeHwnd(), title, sizeof title);
+  EXPECT_STREQ(title, "Plot Equation - Untitled");
   Type(1383, "3*x");
   Type(1407, "2");
   Type(1215, "4");
