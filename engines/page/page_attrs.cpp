@@ -600,6 +600,10 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       ValueRef(t, 296).i = Lo(v);
       return PAGE_OK;
     }
+    case 340: return GroupSelection(t.handle, true);
+    case 341: return GroupSelection(t.handle, false);
+    case 342: return ReorderSelection(t.handle, true);
+    case 343: return ReorderSelection(t.handle, false);
     case 308:
       for (PAGEHANDLE c : t.children)
         if (Object* o = Get(c); o && IsSelectable(*o)) o->selected = true;

@@ -783,4 +783,10 @@ std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format);
 // Reads objects written by WriteObjects under a parent; new handles.
 LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PAGEHANDLE>* roots);
 
+// Groups the selection (false: ungroups the selected groups); brings the
+// selection to the front (false: sends it to the back). The page window's
+// commands and the page's action attributes 340 to 343 share these.
+LONG GroupSelection(PAGEHANDLE page, bool group);
+LONG ReorderSelection(PAGEHANDLE page, bool front);
+
 }  // namespace pageengine

@@ -1354,6 +1354,10 @@ bool RegisterPageClass() {
 }
 
 }  // namespace
+
+LONG GroupSelection(PAGEHANDLE page, bool group) { return static_cast<LONG>(Group(page, group)); }
+LONG ReorderSelection(PAGEHANDLE page, bool front) { return static_cast<LONG>(Reorder(page, front)); }
+
 }  // namespace pageengine
 
 using namespace pageengine;

@@ -4,6 +4,7 @@
 // selection and current-object members.
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "../automation/automation_fixture.h"
 #include "automation/AutoGraph.h"
@@ -399,8 +400,8 @@ TEST_F(AutoGraph, RecordedPageDrawingPlaysBack) {
 }
 
 // Statements the page's commands and dialogs record (selection, margins,
-// page size, choosing a graph) play back on the page
-// they were recorded on.
+// page size, choosing a graph, grouping and ordering objects) play back on
+// the page they were recorded on.
 TEST_F(AutoGraph, RecordedPageStatementsPlayBack) {
   RegisterMacroItems();
   app_->SetActiveDocument(doc_);
@@ -409,10 +410,24 @@ TEST_F(AutoGraph, RecordedPageStatementsPlayBack) {
   Var graph = AddGraph();
   ASSERT_NE(graph.Disp(), nullptr);
   const PAGEHANDLE page = handle_;
+  // Two boxes after the graph for the ordering and grouping commands.
+  const PAGEHANDLE boxA = PageCreateChildObject(page, PAGE_KIND_SOLID);
+  const PAGEHANDLE boxB = PageCreateChildObject(page, PAGE_KIND_SOLID);
+  const PAGEHANDLE drawnGraph = HandleOf(graph.Disp());
+  auto order = [&] {
+    std::vector<PAGEHANDLE> out;
+    Var children = Children();
+    for (LONG i = 0, n = Get(children.Disp(), kCount).lVal; i < n; ++i)
+      out.push_back(HandleOf(Get(children.Disp(), kItem, {L(i)}).Disp()));
+    return out;
+  };
+  auto selectGraph = [&] { PageSetPageAttribute(page, 282, drawnGraph); };
+  using Order = std::vector<PAGEHANDLE>;
   struct Case {
     const char* name;
     std::function<void(CRecorder&)> record;
     std::function<void()> check;
+    std::function<void()> prepare = nullptr;
   };
   const Case cases[] = {
       {"Margins", [](CRecorder& r) { r.RecordMethodWithArgInt(kwActiveGraphPage, kwSetAttribute, kwVpaTopMargin, 750); },
@@ -423,9 +438,23 @@ TEST_F(AutoGraph, RecordedPageStatementsPlayBack) {
        [&] { EXPECT_EQ(PageGetPageAttribute(page, 282, 0), 0); }},
       {"ChooseGraph", [](CRecorder& r) { RecordSelectGraph(&r, 0); },
        [&] { EXPECT_EQ(SendPageMessageTo(PM_GETPAGEATTR, 274, PAGE_KIND_GRAPH), HandleOf(graph.Disp())); }},
+      {"Group", [](CRecorder& r) { RecordPageAction(&r, "VPA_GROUP"); },
+       [&] {
+         const Order now = order();
+         ASSERT_EQ(now.size(), 1u);
+         EXPECT_EQ(PageGetObjectKind(now[0]), PAGE_KIND_GROUP);
+       },
+       [&] { PageSetPageAttribute(page, 308, 0); }},
+      {"Ungroup", [](CRecorder& r) { RecordPageAction(&r, "VPA_UNGROUP"); },
+       [&] { EXPECT_EQ(order(), (Order{drawnGraph, boxA, boxB})); }},
+      {"BringToFront", [](CRecorder& r) { RecordPageAction(&r, "VPA_BRINGTOFRONT"); },
+       [&] { EXPECT_EQ(order(), (Order{boxA, boxB, drawnGraph})); }, selectGraph},
+      {"SendToBack", [](CRecorder& r) { RecordPageAction(&r, "VPA_SENDTOBACK"); },
+       [&] { EXPECT_EQ(order(), (Order{drawnGraph, boxA, boxB})); }, selectGraph},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.prepare) c.prepare();
     CRecorder recorder;
     recorder.m_bRecording = 1;
     c.record(recorder);
