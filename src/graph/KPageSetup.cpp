@@ -57,7 +57,7 @@ double ParseNumber(const char* text) {
 // The unit the page shows lengths in, as the dialogs know them: a page in
 // centimetres is edited in millimetres.
 int DialogUnitOf(HWND pageWindow) {
-  LRESULT unit = pageWindow ? ::SendMessageA(pageWindow, kMsgUnit, 0, 0) : PAGE_UNIT_INCH;
+  const LRESULT unit = pageWindow ? ::SendMessageA(pageWindow, kMsgUnit, 0, 0) : LRESULT{PAGE_UNIT_INCH};
   if (unit == PAGE_UNIT_CM) return UnitsSpinEditManager::kMillimetres;
   return unit >= 1 && unit <= 3 ? static_cast<int>(unit) : UnitsSpinEditManager::kInches;
 }

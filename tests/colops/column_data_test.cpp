@@ -51,7 +51,9 @@ class ColumnDataTest : public ::testing::Test {
   std::vector<double> Column(LONG column, int* missing = nullptr) {
     LONG n = table_->GetColumnLength(column);
     std::vector<KCellValue> cells(static_cast<size_t>(n));
-    if (n) EXPECT_EQ(table_->GetCells(0, column, cells.data(), n), 0);
+    if (n) {
+      EXPECT_EQ(table_->GetCells(0, column, cells.data(), n), 0);
+    }
     std::vector<double> out;
     if (missing) *missing = 0;
     for (const KCellValue& c : cells) {

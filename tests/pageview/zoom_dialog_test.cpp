@@ -107,7 +107,9 @@ TEST(ZoomDialog, CustomPercentMustLieFromTenToTwentyFiveHundred) {
     EXPECT_EQ(view.GetZoomIndex(), 6);
     EXPECT_EQ(view.GetCustomZoom(), c.percent);
     ASSERT_EQ(ui.boxes().size(), c.message ? 1u : 0u);
-    if (c.message) EXPECT_EQ(ui.boxes()[0].text, "Custom zoom percentage has to be between 10 and 2500.");
+    if (c.message) {
+      EXPECT_EQ(ui.boxes()[0].text, "Custom zoom percentage has to be between 10 and 2500.");
+    }
   }
 }
 
