@@ -572,15 +572,15 @@ void KRWzdFitGraphFinish::ReadGraphPosition(KGraphGraph& graph, bool square) {
   SetGraphRect(graph, left, top, width, height);
 }
 
-void KRWzdFitGraphFinish::ApplyTitleFont(KGraphGraph& graph) {
+void ApplyGraphTitleFont(KGraphGraph& graph, const std::string& face, LONG size) {
   graph.SetAttribute(519, 1);
   const auto title = static_cast<PAGEHANDLE>(graph.GetAttribute(594));
   if (!title) return;
   KGraphText text;
   text.Attach(title, graph.GetPageHandle());
   text.SetAttribute(1286, kFollowColor);
-  SetText(text, 1296, FontName());
-  text.SetAttribute(1297, kTitleFontSize);
+  SetText(text, 1296, face);
+  text.SetAttribute(1297, size);
   text.SetAttribute(1293, 0);
   if (graph.GetAttribute(513) == 2) {
     double y = 0;
@@ -591,8 +591,7 @@ void KRWzdFitGraphFinish::ApplyTitleFont(KGraphGraph& graph) {
   text.Release();
 }
 
-void KRWzdFitGraphFinish::ApplyLegendFont(KGraphGraph& graph) {
-  const std::string face = FontName();
+void ApplyGraphLegendFont(KGraphGraph& graph, const std::string& face) {
   for (LONG i = 0;; ++i) {
     const auto legend = static_cast<PAGEHANDLE>(graph.GetAttribute(596, i));
     if (!legend) break;
@@ -603,6 +602,10 @@ void KRWzdFitGraphFinish::ApplyLegendFont(KGraphGraph& graph) {
     text.Release();
   }
 }
+
+void KRWzdFitGraphFinish::ApplyTitleFont(KGraphGraph& graph) { ApplyGraphTitleFont(graph, FontName(), kTitleFontSize); }
+
+void KRWzdFitGraphFinish::ApplyLegendFont(KGraphGraph& graph) { ApplyGraphLegendFont(graph, FontName()); }
 
 void KRWzdFitGraphFinish::SetupAxes(KGraphGraph& graph) {
   if (CatalogIs3DStyle(m_nStyle) || CatalogIsStyleOfType1200(m_nStyle) || CatalogIsTernaryStyle(m_nStyle))

@@ -167,3 +167,7 @@ KRegressionGraphBuilder* TheRegressionGraphBuilder();
 // Gives a new graph that has no name "Graph n": the first n from `number` on
 // that no other graph of the page is called.
 void NameNewGraph(KGraphPage& page, KGraphGraph& graph, LONG number);
+// A new graph's title in the face and size (thousandths of an inch), set
+// lower on a 3-D graph; its legends in the face.
+void ApplyGraphTitleFont(KGraphGraph& graph, const std::string& face, LONG size);
+void ApplyGraphLegendFont(KGraphGraph& graph, const std::string& face);

@@ -294,37 +294,9 @@ void KRWzdGraphFinish::ReadSquareGraphPosition(KGraphGraph& graph) {
                DefaultsInt("Graph Position Top In MilliInches", 3500), width, width);
 }
 
-void KRWzdGraphFinish::ApplyTitleFont(KGraphGraph& graph) {
-  graph.SetAttribute(519, 1);
-  const auto title = static_cast<PAGEHANDLE>(graph.GetAttribute(594));
-  if (!title) return;
-  KGraphText text;
-  text.Attach(title, graph.GetPageHandle());
-  text.SetAttribute(1286, kFollowColor);
-  SetText(text, 1296, FontName());
-  text.SetAttribute(1297, m_nTitleFontSize);
-  text.SetAttribute(1293, 0);
-  if (graph.GetAttribute(513) == 2) {
-    RECT r = {};
-    text.GetAttribute(1301, reinterpret_cast<PAGEVALUE>(&r));
-    r.top -= 500;
-    text.SetAttribute(1301, reinterpret_cast<PAGEVALUE>(&r));
-  }
-  text.Release();
-}
+void KRWzdGraphFinish::ApplyTitleFont(KGraphGraph& graph) { ApplyGraphTitleFont(graph, FontName(), m_nTitleFontSize); }
 
-void KRWzdGraphFinish::ApplyLegendFont(KGraphGraph& graph) {
-  const std::string face = FontName();
-  for (LONG i = 0;; ++i) {
-    const auto legend = static_cast<PAGEHANDLE>(graph.GetAttribute(596, i));
-    if (!legend) break;
-    KGraphText text;
-    text.Attach(legend, graph.GetPageHandle());
-    text.SetAttribute(1286, kFollowColor);
-    SetText(text, 1296, face);
-    text.Release();
-  }
-}
+void KRWzdGraphFinish::ApplyLegendFont(KGraphGraph& graph) { ApplyGraphLegendFont(graph, FontName()); }
 
 void KRWzdGraphFinish::SetAutoLegend(KGraphGraph& graph) {
   if (m_nAutoLegends == 1) graph.SetAttribute(597, 12293);
