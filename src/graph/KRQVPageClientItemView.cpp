@@ -1237,6 +1237,7 @@ void KRQVPageClientItemView::ShowContextMenu(POINT client) {
     if (!frame) popup->DeleteMenu(kCmdRulers, MF_BYCOMMAND);
     else popup->CheckMenuItem(kCmdRulers, frame->AreRulersShown() ? MF_CHECKED : MF_UNCHECKED);
     popup->CheckMenuItem(kCmdGrids, SendPage(PM_GETGRIDSHOWN) ? MF_CHECKED : MF_UNCHECKED);
+    popup->EnableMenuItem(kCmdGrids, MF_GRAYED);
     popup->CheckMenuItem(kCmdSnap, SendPage(PM_GETSNAP) ? MF_CHECKED : MF_UNCHECKED);
     popup->EnableMenuItem(kCmdPaste, SendPage(PM_CANPASTE) ? MF_ENABLED : MF_GRAYED);
     popup->EnableMenuItem(kCmdPasteSpecial, SendPage(PM_CANPASTE) ? MF_ENABLED : MF_GRAYED);
@@ -1759,8 +1760,9 @@ void KRQVPageClientItemView::OnUpdateRulers(CCmdUI* ui) {
 
 void KRQVPageClientItemView::OnGrids() { SendPage(0x152F, static_cast<WPARAM>(-1), 0); }
 
+// The page engine draws no drawing grid: Grids stays greyed until it does.
 void KRQVPageClientItemView::OnUpdateGrids(CCmdUI* ui) {
-  ui->Enable(TRUE);
+  ui->Enable(FALSE);
   ui->SetCheck(SendPage(PM_GETGRIDSHOWN) != 0);
 }
 

@@ -325,6 +325,8 @@ TEST(ProductPageView, GraphCommandsPostTheWizardMessages) {
   // Without the property modules their commands stay disabled.
   EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdGraphProperties));
   EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdDataDensity));
+  // Nor does Grids, which the page engine does not draw.
+  EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdGrids));
 }
 
 TEST(ProductPageView, ContextMenuFollowsTheObjectUnderThePointer) {
