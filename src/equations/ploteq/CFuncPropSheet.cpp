@@ -230,7 +230,9 @@ void KFunctionPlotDlg::FillControls() {
   SetDlgItemText(1383, m.EquationRHS.c_str());
   const bool locked = m.IsProtectedEquation() != 0;
   for (int id : {1383, 1385, 1386}) ::SendDlgItemMessageA(m_hWnd, id, EM_SETREADONLY, locked || (id == 1386 && !surface), 0);
-  for (int id : {1415, 1317, 1318}) ::EnableWindow(::GetDlgItem(m_hWnd, id), !locked);
+  for (int id : {1317, 1318}) ::EnableWindow(::GetDlgItem(m_hWnd, id), !locked);
+  // The palette button would show the Functions bar, which is not shown yet.
+  ::EnableWindow(::GetDlgItem(m_hWnd, 1415), FALSE);
 }
 
 void KFunctionPlotDlg::ReadControls() {

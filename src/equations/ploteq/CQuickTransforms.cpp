@@ -71,11 +71,12 @@ class CQuickTransforms::Picker : public KModelessPicker {
 // --- Trig Units --------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CTrigUnitsDlg, CDialog)
-  ON_BN_CLICKED(57670, &CTrigUnitsDlg::OnHelp)
 END_MESSAGE_MAP()
 
 BOOL CTrigUnitsDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  // No help topic is reached from the function dialogs yet.
+  ::EnableWindow(::GetDlgItem(m_hWnd, 57670), FALSE);
   CheckRadioButton(1317, 1319, 1317 + (m_nUnits >= 0 && m_nUnits <= 2 ? m_nUnits : 0));
   return TRUE;
 }
@@ -86,13 +87,11 @@ void CTrigUnitsDlg::OnOK() {
   CDialog::OnOK();
 }
 
-void CTrigUnitsDlg::OnHelp() {}
 
 // --- Quick Transform ---------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CQuickTransforms, CDialog)
   ON_BN_CLICKED(CQuickTransforms::kTrigUnits, &CQuickTransforms::OnTrigUnits)
-  ON_BN_CLICKED(CQuickTransforms::kHelp, &CQuickTransforms::OnHelp)
   ON_CBN_SELCHANGE(CQuickTransforms::kRight, &CQuickTransforms::OnRightChosen)
   ON_CONTROL_RANGE(CBN_SETFOCUS, CQuickTransforms::kRight, CQuickTransforms::kLeft, &CQuickTransforms::OnSideFocus)
 END_MESSAGE_MAP()
@@ -126,6 +125,9 @@ CQuickTransforms::~CQuickTransforms() {
 
 BOOL CQuickTransforms::OnInitDialog() {
   CDialog::OnInitDialog();
+  // Help and the palette button (which shows the Functions bar) stay greyed:
+  // no help topic is reached from here and the bar is not shown yet.
+  for (int id : {kHelp, kPalette}) ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
   HWND right = ::GetDlgItem(m_hWnd, kRight), left = ::GetDlgItem(m_hWnd, kLeft);
   char key[16], value[1024];
   for (int i = 1; i <= kHistory; ++i) {
@@ -180,7 +182,6 @@ void CQuickTransforms::OnTrigUnits() {
   if (dialog.DoModal() == IDOK) SetUnits(dialog.GetUnits());
 }
 
-void CQuickTransforms::OnHelp() {}
 
 void CQuickTransforms::Remember(int id, const std::string& text, int units) {
   HWND combo = ::GetDlgItem(m_hWnd, id);

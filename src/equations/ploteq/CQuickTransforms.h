@@ -32,7 +32,6 @@ class CTrigUnitsDlg : public CDialog {
   int GetUnits() const { return m_nUnits; }
 
  private:
-  void OnHelp();
   int m_nUnits;
 };
 
@@ -65,7 +64,6 @@ class CQuickTransforms : public CDialog {
   explicit CQuickTransforms(KPickeeView* view);
   ~CQuickTransforms() override;
   void OnTrigUnits();
-  void OnHelp();
   void OnRightChosen();
   void OnSideFocus(UINT id);
   void Remember(int id, const std::string& text, int units);
