@@ -110,34 +110,54 @@ std::string TempPath(const char* name) {
   return std::string(dir ? dir : "/tmp") + "/" + name + std::to_string(getpid());
 }
 
-// Writes and reads back the same bytes as a plain file; `durable` writes as a
-// careful program saves (to a new file that reaches the disk before it takes
-// the name, the folder synced after the rename), which is what the compound
-// file's commit does.
-void PlainFileRoundTrip(const std::string& bytes, const std::string& path, bool durable) {
-  std::string tmp = durable ? path + ".new" : path;
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  if (durable) {
-    std::fflush(f);
-    ::fsync(fileno(f));
+double MsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Writes the same bytes as a plain file and reads them back into `back`
+// (kept from round to round, as the page keeps its stream's buffer); returns
+// the milliseconds taken. `durable` writes as a careful program saves (to a
+// new file that reaches the disk before it takes the name, the folder synced
+// after the rename), which is what the compound file's commit does. Otherwise
+// the bytes go to a new file, removed once the time is taken: the page's side
+// of that comparison touches no file, and a file written over (cut short
+// first) would wait for the disk on some file systems, which send the old
+// bytes on their way when a file is truncated and written anew and discard
+// the freed blocks at once.
+double PlainFileRoundTrip(const std::string& bytes, const std::string& path, bool durable, std::string* back) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::string tmp = path + ".new";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
-  std::fclose(f);
+  if (durable) ::fsync(fd);
+  ::close(fd);
+  std::string read = tmp;
   if (durable) {
     std::rename(tmp.c_str(), path.c_str());
     std::string dir = path.substr(0, path.rfind('/'));
     int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     ::fsync(d);
     ::close(d);
+    read = path;
   }
-  std::string back(bytes.size(), '\0');
-  f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
-  size_t n = std::fread(back.data(), 1, back.size(), f);
-  std::fclose(f);
-  benchmark::DoNotOptimize(n);
-  benchmark::DoNotOptimize(back.data());
+  back->resize(bytes.size());
+  fd = ::open(read.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  for (size_t done = 0; done < back->size();) {
+    ssize_t n = ::read(fd, back->data() + done, back->size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(back->data());
+  double ms = MsSince(t0);
+  if (!durable) ::unlink(tmp.c_str());
+  return ms;
 }
 
 double Median(std::vector<double> v) {
@@ -145,19 +165,36 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double MsSince(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// The page's way is timed in the benchmark's loop, the plain file's way in a
-// pass of its own with as many rounds right after it, so neither runs in the
-// other's wake; the counters are medians in milliseconds and their ratio.
+// The counters are medians in milliseconds and their ratio.
 void ReportPair(benchmark::State& state, const std::vector<double>& page, const std::vector<double>& plain,
                 const char* plainName) {
   double a = Median(page), b = Median(plain);
   state.counters["page_ms"] = a;
   state.counters[plainName] = b;
   state.counters["ratio"] = b > 0 ? a / b : 0;
+}
+
+// Runs a round of the page's way (timed in the benchmark's loop) and one of
+// the plain file's (outside it), alternating which goes first, so that what
+// the machine and its disk do meanwhile falls on both alike and neither
+// always runs in the other's wake.
+template <class PageRound, class PlainRound>
+void AlternateRounds(benchmark::State& state, PageRound page, PlainRound plain) {
+  size_t round = 0;
+  for (auto _ : state) {
+    const bool plainFirst = round++ % 2 == 1;
+    if (plainFirst) {
+      state.PauseTiming();
+      plain();
+      state.ResumeTiming();
+    }
+    page();
+    if (!plainFirst) {
+      state.PauseTiming();
+      plain();
+      state.ResumeTiming();
+    }
+  }
 }
 
 // Saved into a compound file that is committed (written beside, synced,
@@ -169,28 +206,27 @@ void BM_SaveAndReloadBigPage(benchmark::State& state) {
   std::string pathUtf8 = TempPath("vennora-page-bench");
   std::u16string path = platform::Utf8ToUtf16(pathUtf8);
   std::string plainPath = TempPath("vennora-page-plain");
-  std::string bytes;
+  std::string bytes, back;
   PageSaveToBytes(page, &bytes, 0);
+  PlainFileRoundTrip(bytes, plainPath, true, &back);  // the buffer made, the file there
   std::vector<double> pageMs, plainMs, commitMs;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    IStorage* root = nullptr;
-    StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root);
-    if (PageSaveToStorage(page, root) != PAGE_OK) state.SkipWithError("save failed");
-    auto t1 = std::chrono::steady_clock::now();
-    root->Commit(0);
-    root->Release();
-    commitMs.push_back(MsSince(t1));
-    StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root);
-    if (PageLoadFromStorage(target, root) != PAGE_OK) state.SkipWithError("load failed");
-    root->Release();
-    pageMs.push_back(MsSince(t0));
-  }
-  for (size_t i = 0; i < pageMs.size(); ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    PlainFileRoundTrip(bytes, plainPath, true);
-    plainMs.push_back(MsSince(t0));
-  }
+  AlternateRounds(
+      state,
+      [&] {
+        auto t0 = std::chrono::steady_clock::now();
+        IStorage* root = nullptr;
+        StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root);
+        if (PageSaveToStorage(page, root) != PAGE_OK) state.SkipWithError("save failed");
+        auto t1 = std::chrono::steady_clock::now();
+        root->Commit(0);
+        root->Release();
+        commitMs.push_back(MsSince(t1));
+        StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root);
+        if (PageLoadFromStorage(target, root) != PAGE_OK) state.SkipWithError("load failed");
+        root->Release();
+        pageMs.push_back(MsSince(t0));
+      },
+      [&] { plainMs.push_back(PlainFileRoundTrip(bytes, plainPath, true, &back)); });
   ReportPair(state, pageMs, plainMs, "plain_fsync_ms");
   // The compound file's commit alone (tables written, synced, renamed, folder
   // synced), to set beside the plain file's whole careful round trip.
@@ -204,25 +240,25 @@ void BM_SaveAndReloadBigPage(benchmark::State& state) {
 BENCHMARK(BM_SaveAndReloadBigPage)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The engine's own work: saved to bytes and loaded from them, beside the
-// same bytes written to a plain file and read back (no sync).
+// same bytes written to a new plain file and read back (no sync).
 void BM_SaveAndReloadBytesOnly(benchmark::State& state) {
   PAGEHANDLE page = BigPage();
   PAGEHANDLE target = PageCreatePage();
-  std::string bytes;
+  std::string bytes, back;
+  PageSaveToBytes(page, &bytes, 0);
   std::string plainPath = TempPath("vennora-page-plain");
+  PlainFileRoundTrip(bytes, plainPath, false, &back);  // the buffer made
   std::vector<double> pageMs, plainMs, saveMs;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    PageSaveToBytes(page, &bytes, 0);
-    saveMs.push_back(MsSince(t0));
-    if (PageLoadFromBytes(target, bytes.data(), bytes.size()) != PAGE_OK) state.SkipWithError("load failed");
-    pageMs.push_back(MsSince(t0));
-  }
-  for (size_t i = 0; i < pageMs.size(); ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    PlainFileRoundTrip(bytes, plainPath, false);
-    plainMs.push_back(MsSince(t0));
-  }
+  AlternateRounds(
+      state,
+      [&] {
+        auto t0 = std::chrono::steady_clock::now();
+        PageSaveToBytes(page, &bytes, 0);
+        saveMs.push_back(MsSince(t0));
+        if (PageLoadFromBytes(target, bytes.data(), bytes.size()) != PAGE_OK) state.SkipWithError("load failed");
+        pageMs.push_back(MsSince(t0));
+      },
+      [&] { plainMs.push_back(PlainFileRoundTrip(bytes, plainPath, false, &back)); });
   ReportPair(state, pageMs, plainMs, "plain_ms");
   state.counters["save_ms"] = Median(saveMs);
   state.counters["objects"] = static_cast<double>(PageObjectCount());
