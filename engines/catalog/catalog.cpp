@@ -447,6 +447,37 @@ BOOL CatalogAllowsMorePlots(LONG style, LONG format) {
   return CatalogTypeIsOwnStyle(style) && !CatalogIs3DStyle(style) ? FALSE : TRUE;
 }
 
+namespace {
+
+// Scatter, line and line & scatter plots share one engine type and style;
+// what they show tells them apart: a line (line type 1538 of 2 or more,
+// its repeat 1554 other than 1, "none"), symbols (symbol type repeat 1796 other than
+// 1), the line's shape (792) and, for x-y plots, one curve or several.
+LONG StyleByLook(PAGEHANDLE plot, LONG style) {
+  const bool line = Stored(plot, 1538) >= 2 && Stored(plot, 1554) != 1;
+  const bool symbols = Stored(plot, 1796) != 1;
+  if (style >= 1801 && style <= 1803) return !line ? 1801 : symbols ? 1803 : 1802;
+  if (style >= 2601 && style <= 2603) return !line ? 2601 : symbols ? 2603 : 2602;
+  if (style != 1 && style != 2) return style;
+  // 865 marks an area plot, which keeps its line.
+  if (Stored(plot, 865) != 0) return style;
+  const bool several = Stored(plot, 844) > 1;
+  if (!line) return several ? 2 : 1;
+  // Line shape -> the simple line style and the simple line & scatter style;
+  // the multiple ones follow each.
+  struct Shape {
+    LONG shape, lines, linesAndSymbols;
+  };
+  static constexpr Shape kShapes[] = {{1, 201, 401}, {6, 203, 403}, {4, 205, 407},
+                                      {5, 207, 409}, {3, 209, 411}, {2, 211, 413}};
+  const LONG shape = Stored(plot, 792);
+  for (const Shape& s : kShapes)
+    if (s.shape == shape) return (symbols ? s.linesAndSymbols : s.lines) + (several ? 1 : 0);
+  return style;
+}
+
+}  // namespace
+
 LONG CatalogGetPlotStyle(PAGEHANDLE plot) {
   int kind = PageGetObjectKind(plot);
   if (kind != PAGE_KIND_PLOT && kind != PAGE_KIND_GRAPH) return 2000;
@@ -455,9 +486,10 @@ LONG CatalogGetPlotStyle(PAGEHANDLE plot) {
   // A style of the plot's type that the wizard offers; else the first style
   // of that type.
   if (const TypeEntry* e = Type(style); e && e->plotType == type && (e->parent != 2000 || e->Has('O')))
-    return style;
+    return kind == PAGE_KIND_PLOT ? StyleByLook(plot, style) : style;
   for (const TypeEntry& e : T().types)
-    if (e.plotType == type && (e.parent != 2000 || e.Has('O'))) return e.id;
+    if (e.plotType == type && (e.parent != 2000 || e.Has('O')))
+      return kind == PAGE_KIND_PLOT ? StyleByLook(plot, e.id) : e.id;
   return 2000;
 }
 
@@ -517,8 +549,10 @@ const char* CatalogOrdinalName(int ordinal) {
     CATALOG_NAME(33, CatalogLoadString) CATALOG_NAME(34, CatalogSelectComboItem)
     CATALOG_NAME(35, CatalogSelectListItem) CATALOG_NAME(36, CatalogGetPictureName)
     CATALOG_NAME(37, CatalogGetTypeParent) CATALOG_NAME(38, CatalogGetStyleRowCount)
-    CATALOG_NAME(39, CatalogGetStyleRow) CATALOG_NAME(41, CatalogGetPlotStyle)
-    CATALOG_NAME(42, CatalogGetPlotFormat) CATALOG_NAME(44, CatalogGetPlotColumns)
+    CATALOG_NAME(39, CatalogGetStyleRow) CATALOG_NAME(40, CatalogLoadPicture)
+    CATALOG_NAME(41, CatalogGetPlotStyle) CATALOG_NAME(42, CatalogGetPlotFormat)
+    CATALOG_NAME(43, CatalogDrawPicture) CATALOG_NAME(44, CatalogGetPlotColumns)
+    CATALOG_NAME(45, CatalogIsPictureBitmap)
     CATALOG_NAME(56, CatalogIsSingleSymbolStyle) CATALOG_NAME(59, CatalogIsBarStyle)
     CATALOG_NAME(63, CatalogIs3DStyle) CATALOG_NAME(64, CatalogIsPolarStyle)
     CATALOG_NAME(65, CatalogIsStyleOfType1200) CATALOG_NAME(66, CatalogIsStyleOfType1400)

@@ -49,9 +49,12 @@
 //   37       CatalogGetTypeParent              id -> parent id (-1 unknown)
 //   38       CatalogGetStyleRowCount           () -> rows of the style table
 //   39       CatalogGetStyleRow                index, five LONGs out -> nonzero when it exists
+//   40       CatalogLoadPicture                picture id -> bitmap (null unknown; the caller deletes it)
 //   41       CatalogGetPlotStyle               plot -> style
 //   42       CatalogGetPlotFormat              plot -> data format
+//   43       CatalogDrawPicture                device context, area, bitmap: drawn centred
 //   44       CatalogGetPlotColumns             plot, format, style, columns out, size -> count
+//   45       CatalogIsPictureBitmap            bitmap -> nonzero when made at the display's scale
 //   56       CatalogIsSingleSymbolStyle        style -> nonzero
 //   59       CatalogIsBarStyle                 style -> nonzero
 //   63       CatalogIs3DStyle                  style -> nonzero
@@ -77,7 +80,10 @@
 // 31000 + id, of error-bar calculations 31100 + id, of angular units
 // 31200 + id; descriptions add 100000 to a name's id. Picture ids are
 // 40000 + the type or style, 50000 + the format, 51000 + the calculation,
-// 52000 + the wizard page. Pictures are known by name only for now.
+// 52000 + the wizard page. A picture is a bitmap of CATALOG_PICTURE_CX by
+// CATALOG_PICTURE_CY window units drawn from the marks that pictures.txt
+// lists for it (a data format's from its column roles), made at the
+// display's scale: CatalogDrawPicture draws it at its size in window units.
 #pragma once
 
 #include "engines/page/page.h"
@@ -85,6 +91,8 @@
 
 constexpr int CATALOG_TEXT_CHARS = 256;  // text buffers of CatalogLoadString
 constexpr int CATALOG_STYLE_ROWS = 358;
+constexpr int CATALOG_PICTURE_CX = 96;  // a picture's size in window units
+constexpr int CATALOG_PICTURE_CY = 72;
 
 enum CatalogOrdinal : int {
   CATORD_GETTYPEDESCRIPTIONID = 1,
@@ -126,9 +134,12 @@ enum CatalogOrdinal : int {
   CATORD_GETTYPEPARENT = 37,
   CATORD_GETSTYLEROWCOUNT = 38,
   CATORD_GETSTYLEROW = 39,
+  CATORD_LOADPICTURE = 40,
   CATORD_GETPLOTSTYLE = 41,
   CATORD_GETPLOTFORMAT = 42,
+  CATORD_DRAWPICTURE = 43,
   CATORD_GETPLOTCOLUMNS = 44,
+  CATORD_ISPICTUREBITMAP = 45,
   CATORD_ISSINGLESYMBOLSTYLE = 56,
   CATORD_ISBARSTYLE = 59,
   CATORD_IS3DSTYLE = 63,
@@ -191,6 +202,9 @@ const char* CatalogGetPictureName(UINT pictureId);
 LONG CatalogGetTypeParent(LONG id);
 int CatalogGetStyleRowCount();
 BOOL CatalogGetStyleRow(int index, LONG row[5]);
+HBITMAP CatalogLoadPicture(UINT pictureId);
+void CatalogDrawPicture(HDC dc, const RECT* area, HBITMAP picture);
+BOOL CatalogIsPictureBitmap(HBITMAP bitmap);
 LONG CatalogGetPlotStyle(PAGEHANDLE plot);
 LONG CatalogGetPlotFormat(PAGEHANDLE plot);
 int CatalogGetPlotColumns(PAGEHANDLE plot, LONG format, LONG style, LONG* columns, int size);

@@ -245,12 +245,49 @@ TEST(CatalogPlots, StyleFormatAndColumnsOfAPagePlot) {
   PageDestroyPage(page);
 }
 
+// Scatter, line and line & scatter plots are one engine type and style; the
+// line, its shape and the symbols they show tell them apart.
+TEST(CatalogPlots, LinesAndSymbolsTellScatterFromLinePlots) {
+  PAGEHANDLE page = PageCreatePage();
+  PageSetPageAttribute(page, 277, (2 << 16) | 1);
+  PAGEHANDLE graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
+  PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 587, 0));
+  ASSERT_EQ(PageGetObjectAttribute(plot, 844, 0), 1) << "one curve";
+  struct Case {
+    LONG plotType, lineType, lineRepeat, symbolRepeat, shape, style;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 2, 0, 1},         // symbols alone: Simple Scatter
+      {1, 2, 2, 1, 1, 201},       // a straight line alone
+      {1, 2, 0xF400, 1, 6, 203},  // a spline curve
+      {1, 2, 2, 2, 1, 401},       // straight line and symbols
+      {1, 2, 2, 0xF200, 4, 407},  // vertical steps and symbols
+      {1, 2, 1, 2, 1, 1},         // a line type without a repeat draws none
+      {9, 1, 1, 2, 0, 1801},      // polar
+      {9, 2, 2, 1, 1, 1802},
+      {9, 2, 2, 2, 1, 1803},
+      {12, 2, 2, 1, 1, 2602},     // ternary
+      {12, 2, 2, 2, 1, 2603},
+  };
+  for (const Case& c : cases) {
+    PageSetObjectAttribute(plot, 769, c.plotType);
+    PageSetObjectAttribute(plot, 832, c.plotType == 1 ? 2 : 1);
+    PageSetObjectAttribute(plot, 1538, c.lineType);
+    PageSetObjectAttribute(plot, 1554, c.lineRepeat);
+    PageSetObjectAttribute(plot, 1796, c.symbolRepeat);
+    PageSetObjectAttribute(plot, 792, c.shape);
+    EXPECT_EQ(CatalogGetPlotStyle(plot), c.style) << c.plotType << " " << c.lineType << " " << c.symbolRepeat;
+  }
+  PageDestroyPage(page);
+}
+
 TEST(CatalogOrdinals, EveryOrdinalNamesItsFunction) {
   for (int o : {6, 9, 10, 11, 20, 33, 34, 35, 41, 42, 44, 56, 59, 63, 64, 65, 66, 67, 69, 70, 73, 80, 81, 82, 83, 88,
                 89, 90, 91, 92})
     EXPECT_NE(CatalogOrdinalName(o), nullptr) << o;
   EXPECT_STREQ(CatalogOrdinalName(89), "CatalogStyleShowsGrid");
-  EXPECT_EQ(CatalogOrdinalName(40), nullptr);
+  EXPECT_STREQ(CatalogOrdinalName(40), "CatalogLoadPicture");
+  EXPECT_EQ(CatalogOrdinalName(46), nullptr);
 }
 
 }  // namespace
