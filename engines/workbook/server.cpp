@@ -8,15 +8,16 @@ const CLSID CLSID_ExcelSheet8 = {0x00020820, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 
 
 namespace workbook {
 
-namespace {
-MouseObserver& Observer() {
-  static MouseObserver observer;
-  return observer;
-}
-}  // namespace
+void RegisterWorkbookClasses();
+void RevokeWorkbookClasses();
 
-void RegisterWorkbookServer() {}
-void RevokeWorkbookServer() {}
-void SetMouseObserver(MouseObserver observer) { Observer() = std::move(observer); }
+MouseObserver& CurrentMouseObserver() {
+  static MouseObserver* observer = new MouseObserver;  // lives to the end of the process
+  return *observer;
+}
+
+void RegisterWorkbookServer() { RegisterWorkbookClasses(); }
+void RevokeWorkbookServer() { RevokeWorkbookClasses(); }
+void SetMouseObserver(MouseObserver observer) { CurrentMouseObserver() = std::move(observer); }
 
 }  // namespace workbook

@@ -1,0 +1,672 @@
+#include "engines/workbook/Book.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/oleaut/oleauto.h"
+
+namespace workbook {
+
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// Letters then digits ("$" allowed before each); either part may be absent
+// when the caller allows it. Gives -1 for an absent part.
+bool ParseCellRef(std::string_view& s, LONG* row, LONG* column) {
+  size_t i = 0;
+  if (i < s.size() && s[i] == '$') ++i;
+  LONG col = 0;
+  size_t letters = 0;
+  while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])) && letters < 3) {
+    col = col * 26 + (std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 1);
+    ++i, ++letters;
+  }
+  if (letters && i < s.size() && s[i] == '$') ++i;
+  LONG r = 0;
+  size_t digits = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && digits < 8) {
+    r = r * 10 + (s[i] - '0');
+    ++i, ++digits;
+  }
+  if (!letters && !digits) return false;
+  if (digits && r == 0) return false;
+  *column = letters ? col - 1 : -1;
+  *row = digits ? r - 1 : -1;
+  s.remove_prefix(i);
+  return true;
+}
+
+}  // namespace
+
+std::string ErrorText(uint8_t code) {
+  switch (code) {
+    case kErrNull: return "#NULL!";
+    case kErrDiv0: return "#DIV/0!";
+    case kErrValue: return "#VALUE!";
+    case kErrRef: return "#REF!";
+    case kErrName: return "#NAME?";
+    case kErrNum: return "#NUM!";
+    case kErrNA: return "#N/A";
+  }
+  return {};
+}
+
+std::string GeneralNumber(double v) {
+  if (std::isnan(v)) return "#NUM!";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  return buf;
+}
+
+bool IsDateFormat(std::string_view f) {
+  bool quoted = false;
+  for (char ch : f) {
+    if (ch == '"') quoted = !quoted;
+    if (quoted) continue;
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (c == 'd' || c == 'y' || c == 'h') return true;
+  }
+  return false;
+}
+
+bool ParseNumberInput(std::string_view text, double* value) {
+  std::string_view t = Trim(text);
+  bool percent = !t.empty() && t.back() == '%';
+  if (percent) t.remove_suffix(1);
+  if (t.empty()) return false;
+  for (char c : t)
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+      return false;
+  std::string s(t);
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+  *value = percent ? v / 100 : v;
+  return true;
+}
+
+std::string Cell::DisplayText() const {
+  switch (kind) {
+    case CellKind::Empty: return {};
+    case CellKind::Text: return text;
+    case CellKind::Boolean: return number != 0 ? "TRUE" : "FALSE";
+    case CellKind::Error: return ErrorText(static_cast<uint8_t>(number));
+    case CellKind::Number:
+      if (IsDateFormat(format)) {
+        platform::DateParts p;
+        if (platform::DateToParts(number, &p)) {
+          char buf[40];
+          std::snprintf(buf, sizeof buf, "%d/%d/%04d", p.month, p.day, p.year);
+          return buf;
+        }
+      }
+      return GeneralNumber(number);
+  }
+  return {};
+}
+
+std::string Cell::EditText() const {
+  if (!formula.empty()) return formula;
+  if (kind == CellKind::Number) return GeneralNumber(number);
+  return DisplayText();
+}
+
+std::string ColumnLetters(LONG column) {
+  std::string s;
+  for (LONG c = column + 1; c > 0; c = (c - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return s;
+}
+
+std::string AddressText(const Area& a) {
+  std::string first = ColumnLetters(a.left) + std::to_string(a.top + 1);
+  if (a.top == a.bottom && a.left == a.right) return first;
+  return first + ":" + ColumnLetters(a.right) + std::to_string(a.bottom + 1);
+}
+
+bool ParseAddress(std::string_view text, LONG maxRows, Area* area) {
+  std::string_view s = Trim(text);
+  LONG r1, c1, r2, c2;
+  if (!ParseCellRef(s, &r1, &c1)) return false;
+  if (s.empty()) {
+    r2 = r1, c2 = c1;
+  } else {
+    if (s.front() != ':') return false;
+    s.remove_prefix(1);
+    if (!ParseCellRef(s, &r2, &c2) || !s.empty()) return false;
+  }
+  // Both parts whole columns, both whole rows, or both cells.
+  if ((r1 < 0) != (r2 < 0) || (c1 < 0) != (c2 < 0)) return false;
+  if (r1 < 0) r1 = 0, r2 = maxRows - 1;
+  if (c1 < 0) c1 = 0, c2 = kMaxColumns - 1;
+  Area a{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
+  if (a.bottom >= maxRows || a.right >= kMaxColumns) return false;
+  *area = a;
+  return true;
+}
+
+bool ParseR1C1(std::string_view text, LONG maxRows, Area* area) {
+  std::string s(Trim(text));
+  int r = 0, c = 0, n = 0;
+  if (std::sscanf(s.c_str(), "%*[Rr]%d%*[Cc]%d%n", &r, &c, &n) != 2 || n != static_cast<int>(s.size())) return false;
+  if (r < 1 || c < 1 || r > maxRows || c > kMaxColumns) return false;
+  *area = Area{r - 1, c - 1, r - 1, c - 1};
+  return true;
+}
+
+// --- Sheet --------------------------------------------------------------------
+
+const Cell* Sheet::Find(LONG row, LONG column) const {
+  auto c = columns_.find(column);
+  if (c == columns_.end()) return nullptr;
+  auto r = c->second.find(row);
+  return r == c->second.end() ? nullptr : &r->second;
+}
+
+const Cell& Sheet::At(LONG row, LONG column) const {
+  static const Cell empty;
+  const Cell* c = Find(row, column);
+  return c ? *c : empty;
+}
+
+void Sheet::Put(LONG row, LONG column, Cell cell) {
+  if (row < 0 || column < 0 || column >= kMaxColumns || row >= book_->MaxRows()) return;
+  if (cell.IsEmpty() && cell.format.empty()) {
+    auto c = columns_.find(column);
+    if (c == columns_.end()) return;
+    c->second.erase(row);
+    if (c->second.empty()) columns_.erase(c);
+    return;
+  }
+  columns_[column][row] = std::move(cell);
+}
+
+void Sheet::PutInput(LONG row, LONG column, std::string_view input) {
+  Cell cell;
+  cell.format = At(row, column).format;
+  double v;
+  if (!input.empty() && input.front() == '=' && input.size() > 1) {
+    Cell value = EvaluateFormula(*this, input.substr(1));
+    value.formula = std::string(input);
+    value.format = cell.format;
+    cell = std::move(value);
+  } else if (!input.empty() && input.front() == '\'') {
+    cell.kind = CellKind::Text;
+    cell.text = std::string(input.substr(1));
+  } else if (ParseNumberInput(input, &v)) {
+    cell.kind = CellKind::Number;
+    cell.number = v;
+  } else if (EqualNoCase(Trim(input), "TRUE") || EqualNoCase(Trim(input), "FALSE")) {
+    cell.kind = CellKind::Boolean;
+    cell.number = EqualNoCase(Trim(input), "TRUE") ? 1 : 0;
+  } else if (!input.empty()) {
+    cell.kind = CellKind::Text;
+    cell.text = std::string(input);
+  }
+  Put(row, column, std::move(cell));
+}
+
+void Sheet::SetFormat(LONG row, LONG column, std::string format) {
+  Cell cell = At(row, column);
+  cell.format = format == "General" ? std::string() : std::move(format);
+  Put(row, column, std::move(cell));
+}
+
+void Sheet::Clear(LONG row, LONG column) {
+  Cell cell;
+  cell.format = At(row, column).format;
+  Put(row, column, std::move(cell));
+}
+
+bool Sheet::UsedArea(Area* area) const {
+  bool any = false;
+  Area a{};
+  for (auto& [c, col] : columns_) {
+    if (col.empty()) continue;
+    LONG first = col.begin()->first, last = col.rbegin()->first;
+    if (!any) {
+      a = Area{first, c, last, c};
+      any = true;
+    } else {
+      a.top = std::min(a.top, first), a.bottom = std::max(a.bottom, last);
+      a.left = std::min(a.left, c), a.right = std::max(a.right, c);
+    }
+  }
+  if (any) *area = a;
+  return any;
+}
+
+LONG Sheet::LastRow(LONG column) const {
+  auto c = columns_.find(column);
+  if (c == columns_.end()) return -1;
+  for (auto it = c->second.rbegin(); it != c->second.rend(); ++it)
+    if (!it->second.IsEmpty()) return it->first;
+  return -1;
+}
+
+void Sheet::End(LONG* row, LONG* column, int dr, int dc) const {
+  const LONG maxR = book_->MaxRows() - 1, maxC = kMaxColumns - 1;
+  auto inside = [&](LONG r, LONG c) { return r >= 0 && c >= 0 && r <= maxR && c <= maxC; };
+  auto filled = [&](LONG r, LONG c) { return !At(r, c).IsEmpty(); };
+  LONG r = *row, c = *column;
+  if (!inside(r + dr, c + dc)) return;
+  if (filled(r, c) && filled(r + dr, c + dc)) {
+    while (inside(r + dr, c + dc) && filled(r + dr, c + dc)) r += dr, c += dc;
+  } else {
+    // To the next value; the sheet's edge when there is none. Going up or
+    // left only the stored cells need looking at.
+    r += dr, c += dc;
+    while (inside(r + dr, c + dc) && !filled(r, c)) {
+      if (dr > 0 && dc == 0) {
+        auto col = columns_.find(c);
+        LONG next = maxR;
+        if (col != columns_.end())
+          for (auto it = col->second.upper_bound(r); it != col->second.end(); ++it)
+            if (!it->second.IsEmpty()) {
+              next = it->first;
+              break;
+            }
+        r = next;
+        break;
+      }
+      r += dr, c += dc;
+    }
+  }
+  *row = r, *column = c;
+}
+
+void Sheet::Move(std::map<LONG, std::map<LONG, Cell>> moved) { columns_ = std::move(moved); }
+
+void Sheet::DeleteShiftUp(const Area& a) {
+  std::map<LONG, std::map<LONG, Cell>> out;
+  const LONG h = a.Rows();
+  for (auto& [c, col] : columns_)
+    for (auto& [r, cell] : col) {
+      if (c < a.left || c > a.right || r < a.top) out[c][r] = std::move(cell);
+      else if (r > a.bottom) out[c][r - h] = std::move(cell);
+    }
+  Move(std::move(out));
+}
+
+void Sheet::DeleteShiftLeft(const Area& a) {
+  std::map<LONG, std::map<LONG, Cell>> out;
+  const LONG w = a.Columns();
+  for (auto& [c, col] : columns_)
+    for (auto& [r, cell] : col) {
+      if (r < a.top || r > a.bottom || c < a.left) out[c][r] = std::move(cell);
+      else if (c > a.right) out[c - w][r] = std::move(cell);
+    }
+  Move(std::move(out));
+}
+
+void Sheet::InsertShiftDown(const Area& a) {
+  std::map<LONG, std::map<LONG, Cell>> out;
+  const LONG h = a.Rows();
+  for (auto& [c, col] : columns_)
+    for (auto& [r, cell] : col) {
+      if (c < a.left || c > a.right || r < a.top) out[c][r] = std::move(cell);
+      else if (r + h < book_->MaxRows()) out[c][r + h] = std::move(cell);
+    }
+  Move(std::move(out));
+}
+
+void Sheet::InsertShiftRight(const Area& a) {
+  std::map<LONG, std::map<LONG, Cell>> out;
+  const LONG w = a.Columns();
+  for (auto& [c, col] : columns_)
+    for (auto& [r, cell] : col) {
+      if (r < a.top || r > a.bottom || c < a.left) out[c][r] = std::move(cell);
+      else if (c + w < kMaxColumns) out[c + w][r] = std::move(cell);
+    }
+  Move(std::move(out));
+}
+
+void Sheet::Recalculate() {
+  // Formulas that read other formulas settle within as many passes as the
+  // chain is long; a cycle stops after the limit.
+  for (int pass = 0; pass < 64; ++pass) {
+    bool changed = false;
+    for (auto& [c, col] : columns_)
+      for (auto& [r, cell] : col) {
+        if (cell.formula.empty()) continue;
+        Cell v = EvaluateFormula(*this, std::string_view(cell.formula).substr(1));
+        if (v.kind != cell.kind || v.text != cell.text ||
+            !(v.number == cell.number || (std::isnan(v.number) && std::isnan(cell.number)))) {
+          cell.kind = v.kind, cell.number = v.number, cell.text = std::move(v.text);
+          changed = true;
+        }
+      }
+    if (!changed) break;
+  }
+}
+
+// --- Book ----------------------------------------------------------------------
+
+Book::Book(LONG maxRows) : maxRows_(maxRows) {}
+
+Sheet* Book::FindSheet(std::string_view name) const {
+  for (auto& s : sheets_)
+    if (EqualNoCase(s->Name(), name)) return s.get();
+  return nullptr;
+}
+
+Sheet* Book::AddSheet(std::string name) {
+  sheets_.push_back(std::make_unique<Sheet>(this, std::move(name)));
+  return sheets_.back().get();
+}
+
+size_t Book::IndexOf(const Sheet* sheet) const {
+  for (size_t i = 0; i < sheets_.size(); ++i)
+    if (sheets_[i].get() == sheet) return i;
+  return 0;
+}
+
+void Book::MakeDefaultSheets() {
+  for (int i = 1; i <= 3; ++i) AddSheet("Sheet" + std::to_string(i));
+}
+
+void Book::Changed(Sheet* sheet) {
+  if (sheet) sheet->Recalculate();
+  dirty_ = true;
+  // A listener may remove itself while being told.
+  auto copy = listeners_;
+  for (auto& [id, fn] : copy) fn(true);
+}
+
+void Book::ViewChanged() {
+  auto copy = listeners_;
+  for (auto& [id, fn] : copy) fn(false);
+}
+
+int Book::Listen(std::function<void(bool)> fn) {
+  listeners_[nextListener_] = std::move(fn);
+  return nextListener_++;
+}
+
+void Book::Unlisten(int id) { listeners_.erase(id); }
+
+// --- formulas --------------------------------------------------------------------
+
+namespace {
+
+struct Value {
+  Value() = default;
+  Value(Cell c) : cell(std::move(c)) {}  // NOLINT: a scalar is a value
+  Cell cell;           // scalar
+  std::vector<Cell> list;  // an area's cells (functions read them)
+  bool isList = false;
+};
+
+Cell Num(double v) {
+  Cell c;
+  c.kind = std::isfinite(v) ? CellKind::Number : CellKind::Error;
+  c.number = std::isfinite(v) ? v : static_cast<double>(kErrNum);
+  return c;
+}
+Cell Err(uint8_t code) {
+  Cell c;
+  c.kind = CellKind::Error;
+  c.number = code;
+  return c;
+}
+Cell Bool(bool b) {
+  Cell c;
+  c.kind = CellKind::Boolean;
+  c.number = b;
+  return c;
+}
+
+class Parser {
+ public:
+  Parser(const Sheet& sheet, std::string_view s) : sheet_(sheet), s_(s) {}
+
+  Cell Run() {
+    Value v = Compare();
+    Skip();
+    if (pos_ != s_.size()) return Err(kErrName);
+    return Scalar(v);
+  }
+
+ private:
+  void Skip() {
+    while (pos_ < s_.size() && s_[pos_] == ' ') ++pos_;
+  }
+  bool Eat(char c) {
+    Skip();
+    if (pos_ < s_.size() && s_[pos_] == c) return ++pos_, true;
+    return false;
+  }
+  Cell Scalar(const Value& v) {
+    if (!v.isList) return v.cell;
+    return v.list.size() == 1 ? v.list[0] : Err(kErrValue);
+  }
+  // A cell as a number: empty is 0, TRUE 1, a text that reads as a number
+  // that number; an error passes through (kind Error).
+  static Cell AsNumber(const Cell& c) {
+    if (c.kind == CellKind::Number || c.kind == CellKind::Error) return c;
+    if (c.kind == CellKind::Empty) return Num(0);
+    if (c.kind == CellKind::Boolean) return Num(c.number);
+    double v;
+    return ParseNumberInput(c.text, &v) ? Num(v) : Err(kErrValue);
+  }
+
+  Value Compare() {
+    Value a = Concat();
+    Skip();
+    static const char* ops[] = {"<=", ">=", "<>", "<", ">", "="};
+    for (const char* op : ops) {
+      std::string_view o(op);
+      if (s_.substr(pos_, o.size()) == o) {
+        pos_ += o.size();
+        Cell x = Scalar(a), y = Scalar(Concat());
+        if (x.kind == CellKind::Error) return {x};
+        if (y.kind == CellKind::Error) return {y};
+        int cmp;
+        if (x.kind == CellKind::Text || y.kind == CellKind::Text) {
+          std::string p = x.DisplayText(), q = y.DisplayText();
+          cmp = p < q ? -1 : p > q ? 1 : 0;
+        } else {
+          double p = AsNumber(x).number, q = AsNumber(y).number;
+          cmp = p < q ? -1 : p > q ? 1 : 0;
+        }
+        bool r = o == "<=" ? cmp <= 0 : o == ">=" ? cmp >= 0 : o == "<>" ? cmp != 0 : o == "<" ? cmp < 0
+               : o == ">" ? cmp > 0 : cmp == 0;
+        return {Bool(r)};
+      }
+    }
+    return a;
+  }
+  Value Concat() {
+    Value a = Sum();
+    while (Eat('&')) {
+      Cell x = Scalar(a), y = Scalar(Sum());
+      if (x.kind == CellKind::Error) return {x};
+      if (y.kind == CellKind::Error) return {y};
+      Cell t;
+      t.kind = CellKind::Text;
+      t.text = x.DisplayText() + y.DisplayText();
+      a = {t};
+    }
+    return a;
+  }
+  Value Arith(Value a, char op, Value b) {
+    Cell x = AsNumber(Scalar(a)), y = AsNumber(Scalar(b));
+    if (x.kind == CellKind::Error) return {x};
+    if (y.kind == CellKind::Error) return {y};
+    switch (op) {
+      case '+': return {Num(x.number + y.number)};
+      case '-': return {Num(x.number - y.number)};
+      case '*': return {Num(x.number * y.number)};
+      case '/': return {y.number == 0 ? Err(kErrDiv0) : Num(x.number / y.number)};
+      default: return {Num(std::pow(x.number, y.number))};
+    }
+  }
+  Value Sum() {
+    Value a = Product();
+    for (;;) {
+      if (Eat('+')) a = Arith(a, '+', Product());
+      else if (Eat('-')) a = Arith(a, '-', Product());
+      else return a;
+    }
+  }
+  Value Product() {
+    Value a = Power();
+    for (;;) {
+      if (Eat('*')) a = Arith(a, '*', Power());
+      else if (Eat('/')) a = Arith(a, '/', Power());
+      else return a;
+    }
+  }
+  Value Power() {
+    Value a = Unary();
+    while (Eat('^')) a = Arith(a, '^', Unary());
+    return a;
+  }
+  Value Unary() {
+    if (Eat('-')) return Arith({Num(0)}, '-', Unary());
+    if (Eat('+')) return Unary();
+    return Primary();
+  }
+  Value Primary() {
+    Skip();
+    if (pos_ >= s_.size()) return {Err(kErrName)};
+    char c = s_[pos_];
+    if (c == '(') {
+      ++pos_;
+      Value v = Compare();
+      if (!Eat(')')) return {Err(kErrName)};
+      return v;
+    }
+    if (c == '"') {
+      std::string t;
+      for (++pos_; pos_ < s_.size(); ++pos_) {
+        if (s_[pos_] == '"') {
+          if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '"') t += '"', ++pos_;
+          else break;
+        } else {
+          t += s_[pos_];
+        }
+      }
+      if (pos_ >= s_.size()) return {Err(kErrName)};
+      ++pos_;
+      Cell cell;
+      cell.kind = CellKind::Text;
+      cell.text = t;
+      return {cell};
+    }
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
+      std::string rest(s_.substr(pos_));
+      char* end = nullptr;
+      double v = std::strtod(rest.c_str(), &end);
+      pos_ += static_cast<size_t>(end - rest.c_str());
+      return {Num(v)};
+    }
+    // A name: a function, TRUE/FALSE, or a reference.
+    size_t begin = pos_;
+    while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '$')) ++pos_;
+    std::string_view name = s_.substr(begin, pos_ - begin);
+    if (name.empty()) return {Err(kErrName)};
+    if (Eat('(')) return Function(name);
+    if (EqualNoCase(name, "TRUE")) return {Bool(true)};
+    if (EqualNoCase(name, "FALSE")) return {Bool(false)};
+    std::string ref(name);
+    if (pos_ < s_.size() && s_[pos_] == ':') {
+      size_t b2 = ++pos_;
+      while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '$')) ++pos_;
+      ref += ":" + std::string(s_.substr(b2, pos_ - b2));
+    }
+    Area a;
+    if (!ParseAddress(ref, sheet_.GetBook()->MaxRows(), &a)) return {Err(kErrName)};
+    Value v;
+    v.isList = true;
+    // Whole columns and rows read only what is stored.
+    Area used;
+    if (sheet_.UsedArea(&used)) {
+      a.bottom = std::min(a.bottom, std::max(a.top, used.bottom));
+      a.right = std::min(a.right, std::max(a.left, used.right));
+    }
+    for (LONG r = a.top; r <= a.bottom; ++r)
+      for (LONG col = a.left; col <= a.right; ++col) v.list.push_back(sheet_.At(r, col));
+    return v;
+  }
+  Value Function(std::string_view name) {
+    std::vector<Value> args;
+    if (!Eat(')')) {
+      do args.push_back(Compare());
+      while (Eat(','));
+      if (!Eat(')')) return {Err(kErrName)};
+    }
+    std::string f(name);
+    for (char& ch : f) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (f == "IF") {
+      if (args.size() < 2 || args.size() > 3) return {Err(kErrValue)};
+      Cell test = AsNumber(Scalar(args[0]));
+      if (test.kind == CellKind::Error) return {test};
+      if (test.number != 0) return {Scalar(args[1])};
+      return {args.size() == 3 ? Scalar(args[2]) : Bool(false)};
+    }
+    if (f == "ABS" || f == "SQRT" || f == "ROUND") {
+      if (args.empty() || args.size() > 2) return {Err(kErrValue)};
+      Cell x = AsNumber(Scalar(args[0]));
+      if (x.kind == CellKind::Error) return {x};
+      if (f == "ABS") return {Num(std::fabs(x.number))};
+      if (f == "SQRT") return {x.number < 0 ? Err(kErrNum) : Num(std::sqrt(x.number))};
+      Cell d = args.size() == 2 ? AsNumber(Scalar(args[1])) : Num(0);
+      if (d.kind == CellKind::Error) return {d};
+      double m = std::pow(10.0, std::trunc(d.number));
+      return {Num(std::round(x.number * m) / m)};
+    }
+    // Aggregates: numbers of areas count, their texts and empty cells not;
+    // a scalar argument counts as a number.
+    std::vector<double> nums;
+    for (const Value& v : args) {
+      if (v.isList) {
+        for (const Cell& c : v.list) {
+          if (c.kind == CellKind::Error) return {c};
+          if (c.kind == CellKind::Number) nums.push_back(c.number);
+        }
+      } else {
+        Cell x = AsNumber(v.cell);
+        if (x.kind == CellKind::Error) return {x};
+        nums.push_back(x.number);
+      }
+    }
+    double sum = 0;
+    for (double d : nums) sum += d;
+    if (f == "SUM") return {Num(sum)};
+    if (f == "COUNT") return {Num(static_cast<double>(nums.size()))};
+    if (f == "AVERAGE") return {nums.empty() ? Err(kErrDiv0) : Num(sum / nums.size())};
+    if (f == "MIN") return {Num(nums.empty() ? 0 : *std::min_element(nums.begin(), nums.end()))};
+    if (f == "MAX") return {Num(nums.empty() ? 0 : *std::max_element(nums.begin(), nums.end()))};
+    return {Err(kErrName)};
+  }
+
+  const Sheet& sheet_;
+  std::string_view s_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+Cell EvaluateFormula(const Sheet& sheet, std::string_view formula) {
+  Cell c = Parser(sheet, formula).Run();
+  if (c.kind == CellKind::Empty) return Num(0);  // a reference to an empty cell
+  return c;
+}
+
+}  // namespace workbook
