@@ -1,0 +1,274 @@
+// The workbook model: typed input, formulas, addresses, Ctrl+arrow moves,
+// inserting and deleting cells, and the binary streams.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engines/workbook/Biff.h"
+#include "engines/workbook/Book.h"
+
+namespace workbook {
+namespace {
+
+TEST(WorkbookInput, TypedTextBecomesTheCellsValue) {
+  struct Case {
+    const char* input;
+    CellKind kind;
+    double number;
+    const char* text;
+  } cases[] = {
+      {"12", CellKind::Number, 12, ""},       {" -1.5e3 ", CellKind::Number, -1500, ""},
+      {"50%", CellKind::Number, 0.5, ""},     {"abc", CellKind::Text, 0, "abc"},
+      {"'12", CellKind::Text, 0, "12"},       {"true", CellKind::Boolean, 1, ""},
+      {"=1+2*3", CellKind::Number, 7, ""},    {"=2^10", CellKind::Number, 1024, ""},
+      {"=1/0", CellKind::Error, kErrDiv0, ""}, {"=\"a\"&\"b\"", CellKind::Text, 0, "ab"},
+      {"=FOO(1)", CellKind::Error, kErrName, ""}, {"=(1+", CellKind::Error, kErrName, ""},
+      {"1.2.3", CellKind::Text, 0, "1.2.3"},
+  };
+  for (const Case& c : cases) {
+    Book book;
+    book.MakeDefaultSheets();
+    Sheet& s = *book.GetSheet(0);
+    s.PutInput(0, 0, c.input);
+    const Cell& cell = s.At(0, 0);
+    EXPECT_EQ(cell.kind, c.kind) << c.input;
+    if (c.kind != CellKind::Text) {
+      EXPECT_DOUBLE_EQ(cell.number, c.number) << c.input;
+    }
+    EXPECT_EQ(cell.text, c.text) << c.input;
+    EXPECT_EQ(cell.formula.empty(), c.input[0] != '=') << c.input;
+  }
+}
+
+TEST(WorkbookFormulas, ReferencesFollowTheCellsTheyRead) {
+  Book book;
+  book.MakeDefaultSheets();
+  Sheet& s = *book.GetSheet(0);
+  s.PutInput(0, 0, "1");
+  s.PutInput(1, 0, "2");
+  s.PutInput(2, 0, "x");
+  s.PutInput(0, 1, "=SUM(A1:A3)");
+  s.PutInput(1, 1, "=B1*10");         // reads another formula
+  s.PutInput(2, 1, "=AVERAGE(A:A)");  // a whole column
+  s.PutInput(3, 1, "=IF(A1>0,\"yes\",\"no\")");
+  s.PutInput(4, 1, "=A3+1");          // a text in arithmetic
+  book.Changed(&s);
+  EXPECT_DOUBLE_EQ(s.At(0, 1).number, 3);
+  EXPECT_DOUBLE_EQ(s.At(1, 1).number, 30);
+  EXPECT_DOUBLE_EQ(s.At(2, 1).number, 1.5);
+  EXPECT_EQ(s.At(3, 1).text, "yes");
+  EXPECT_EQ(s.At(4, 1).kind, CellKind::Error);
+  s.PutInput(0, 0, "5");
+  book.Changed(&s);
+  EXPECT_DOUBLE_EQ(s.At(1, 1).number, 70);
+  EXPECT_TRUE(book.IsDirty());
+  // A cycle settles on some value without hanging.
+  s.PutInput(5, 1, "=B7+1");
+  s.PutInput(6, 1, "=B6+1");
+  book.Changed(&s);
+}
+
+TEST(WorkbookAddresses, TextsNameCellsColumnsAndRows) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Area area;
+  } cases[] = {
+      {"A1", true, {0, 0, 0, 0}},        {"$B$2", true, {1, 1, 1, 1}},
+      {"AA10", true, {9, 26, 9, 26}},    {"IV1", true, {0, 255, 0, 255}},
+      {"C3:A1", true, {0, 0, 2, 2}},     {"B:C", true, {0, 1, 65535, 2}},
+      {"2:5", true, {1, 0, 4, 255}},     {"IW1", false, {}},
+      {"A0", false, {}},                 {"A1:", false, {}},
+      {"A65537", false, {}},             {"A1:B", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    Area a{};
+    ASSERT_EQ(ParseAddress(c.text, kMaxRowsNew, &a), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(a.top, c.area.top) << c.text;
+    EXPECT_EQ(a.left, c.area.left) << c.text;
+    EXPECT_EQ(a.bottom, c.area.bottom) << c.text;
+    EXPECT_EQ(a.right, c.area.right) << c.text;
+  }
+  EXPECT_EQ(ColumnLetters(0), "A");
+  EXPECT_EQ(ColumnLetters(26), "AA");
+  EXPECT_EQ(ColumnLetters(255), "IV");
+  EXPECT_EQ(AddressText(Area{1, 1, 4, 3}), "B2:D5");
+  Area r;
+  EXPECT_TRUE(ParseR1C1("R3C2", kMaxRowsNew, &r));
+  EXPECT_EQ(r.top, 2);
+  EXPECT_EQ(r.left, 1);
+  EXPECT_FALSE(ParseR1C1("R0C1", kMaxRowsNew, &r));
+}
+
+TEST(WorkbookSheet, EndStopsAtTheEdgesOfBlocks) {
+  Book book(kMaxRowsOld);
+  book.MakeDefaultSheets();
+  Sheet& s = *book.GetSheet(0);
+  for (LONG r : {0, 1, 2, 5, 6}) s.PutInput(r, 0, "1");
+  struct Case {
+    LONG row;
+    int dr;
+    LONG expect;
+  } cases[] = {
+      {kMaxRowsOld - 1, -1, 6},  // from the bottom up: the last value
+      {6, -1, 5},                // within a block: its top
+      {5, -1, 2},                // from a block's top: the next value above
+      {0, 1, 2},                 // down a block
+      {2, 1, 5},                 // to the next block
+      {6, 1, kMaxRowsOld - 1},   // nothing below: the sheet's edge
+      {0, -1, 0},                // at the top already
+  };
+  for (const Case& c : cases) {
+    LONG row = c.row, col = 0;
+    s.End(&row, &col, c.dr, 0);
+    EXPECT_EQ(row, c.expect) << c.row << " " << c.dr;
+  }
+  EXPECT_EQ(s.LastRow(0), 6);
+  EXPECT_EQ(s.LastRow(1), -1);
+}
+
+TEST(WorkbookSheet, InsertingAndDeletingMoveTheCellsBeside) {
+  Book book;
+  book.MakeDefaultSheets();
+  Sheet& s = *book.GetSheet(0);
+  for (LONG r = 0; r < 4; ++r)
+    for (LONG c = 0; c < 3; ++c) s.PutInput(r, c, std::to_string(r * 10 + c));
+  s.DeleteShiftUp(Area{1, 1, 2, 1});  // B2:B3
+  EXPECT_DOUBLE_EQ(s.At(1, 1).number, 31);
+  EXPECT_TRUE(s.At(2, 1).IsEmpty());
+  EXPECT_DOUBLE_EQ(s.At(1, 0).number, 10);  // other columns stay
+  s.InsertShiftRight(Area{0, 0, 0, 0});
+  EXPECT_TRUE(s.At(0, 0).IsEmpty());
+  EXPECT_DOUBLE_EQ(s.At(0, 1).number, 0);
+  EXPECT_DOUBLE_EQ(s.At(0, 3).number, 2);
+  s.DeleteShiftLeft(Area{0, 0, 0, 0});
+  EXPECT_DOUBLE_EQ(s.At(0, 2).number, 2);
+  s.InsertShiftDown(Area{0, 2, 1, 2});
+  EXPECT_DOUBLE_EQ(s.At(2, 2).number, 2);
+  Area used;
+  ASSERT_TRUE(s.UsedArea(&used));
+  EXPECT_EQ(used.bottom, 5);
+}
+
+// A book with every kind of cell, as both streams keep it.
+TEST(WorkbookStreams, BothFormatsKeepEveryKindOfCell) {
+  Book book;
+  book.MakeDefaultSheets();
+  book.date1904 = true;
+  book.GetSheet(1)->SetName("Données");
+  Sheet& s = *book.GetSheet(0);
+  s.PutInput(0, 0, "1.25");
+  s.PutInput(1, 0, "text");
+  s.PutInput(2, 0, "TRUE");
+  s.PutInput(3, 0, "=1/0");
+  s.PutInput(4, 0, "=A1*2");
+  s.PutInput(5, 0, "Grüße ✓");
+  s.PutInput(0, 255, "text");  // shared once in the newer stream
+  s.PutInput(65535, 1, "-7");
+  s.SetFormat(0, 0, "0.00");
+  std::string longText(5000, 'x');
+  longText += "é";
+  s.PutInput(6, 0, "'" + longText);  // crosses a record's end
+  book.GetSheet(2)->PutInput(0, 0, "3");
+  book.Changed(&s);
+
+  for (BiffVersion v : {BiffVersion::Biff8, BiffVersion::Biff5}) {
+    SCOPED_TRACE(v == BiffVersion::Biff8 ? "newer" : "older");
+    std::vector<uint8_t> data = WriteBiff(book, v);
+    Book back;
+    std::string error;
+    ASSERT_TRUE(ReadBiff(data, &back, &error)) << error;
+    ASSERT_EQ(back.SheetCount(), 3u);
+    EXPECT_EQ(back.GetSheet(1)->Name(), "Données");
+    EXPECT_TRUE(back.date1904);
+    const Sheet& t = *back.GetSheet(0);
+    EXPECT_DOUBLE_EQ(t.At(0, 0).number, 1.25);
+    EXPECT_EQ(t.At(0, 0).format, "0.00");
+    EXPECT_EQ(t.At(1, 0).text, "text");
+    EXPECT_EQ(t.At(2, 0).kind, CellKind::Boolean);
+    EXPECT_EQ(t.At(3, 0).kind, CellKind::Error);
+    EXPECT_DOUBLE_EQ(t.At(3, 0).number, kErrDiv0);
+    EXPECT_EQ(t.At(4, 0).formula, "=A1*2");
+    EXPECT_DOUBLE_EQ(t.At(4, 0).number, 2.5);
+    EXPECT_EQ(t.At(5, 0).text, "Grüße ✓");
+    EXPECT_EQ(t.At(6, 0).text, longText);
+    EXPECT_EQ(t.At(0, 255).text, "text");
+    EXPECT_DOUBLE_EQ(t.At(65535, 1).number, -7);
+    EXPECT_DOUBLE_EQ(back.GetSheet(2)->At(0, 0).number, 3);
+  }
+}
+
+// Records other writers use: RK, MULRK, LABEL and a formula's cached text.
+TEST(WorkbookStreams, ReadsTheCompactNumberAndTextRecords) {
+  std::vector<uint8_t> d;
+  auto rec = [&](uint16_t id, std::vector<uint8_t> b) {
+    d.push_back(id & 0xFF), d.push_back(id >> 8);
+    d.push_back(b.size() & 0xFF), d.push_back(b.size() >> 8);
+    d.insert(d.end(), b.begin(), b.end());
+  };
+  auto u32 = [](uint32_t v) {
+    return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  };
+  auto cat = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  rec(0x0809, {0x00, 0x06, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  size_t sheetEntry = d.size() + 4;
+  rec(0x0085, {0, 0, 0, 0, 0, 0, 2, 0, 'S', '1'});
+  rec(0x000A, {});
+  const uint32_t at = static_cast<uint32_t>(d.size());
+  for (int i = 0; i < 4; ++i) d[sheetEntry + i] = static_cast<uint8_t>(at >> (8 * i));
+  rec(0x0809, {0x00, 0x06, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  rec(0x027E, cat({0, 0, 0, 0, 0, 0}, u32((123 << 2) | 2)));       // RK integer 123
+  rec(0x027E, cat({1, 0, 0, 0, 0, 0}, u32((12345 << 2) | 3)));     // RK 123.45 (integer / 100)
+  rec(0x00BD, cat(cat(cat({2, 0, 0, 0, 0, 0}, u32((1 << 2) | 2)), {0, 0}), cat(u32((2 << 2) | 2), {1, 0})));
+  rec(0x0204, {3, 0, 0, 0, 0, 0, 2, 0, 0, 'h', 'i'});              // LABEL
+  rec(0x0006, {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
+  rec(0x0207, {2, 0, 0, 'o', 'k'});                                // the formula's text
+  rec(0x0006, {5, 0, 0, 0, 0, 0, 2, 0, 0x2A, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
+  rec(0x000A, {});
+  Book book;
+  std::string error;
+  ASSERT_TRUE(ReadBiff(d, &book, &error)) << error;
+  const Sheet& s = *book.GetSheet(0);
+  EXPECT_EQ(s.Name(), "S1");
+  EXPECT_DOUBLE_EQ(s.At(0, 0).number, 123);
+  EXPECT_DOUBLE_EQ(s.At(1, 0).number, 123.45);
+  EXPECT_DOUBLE_EQ(s.At(2, 0).number, 1);
+  EXPECT_DOUBLE_EQ(s.At(2, 1).number, 2);
+  EXPECT_EQ(s.At(3, 0).text, "hi");
+  EXPECT_EQ(s.At(4, 0).text, "ok");
+  EXPECT_EQ(s.At(5, 0).kind, CellKind::Error);
+}
+
+// Every cut of a stream is refused with a reason, never read past its end.
+TEST(WorkbookStreams, DamagedStreamsAreRefused) {
+  Book book;
+  book.MakeDefaultSheets();
+  book.GetSheet(0)->PutInput(0, 0, "text");
+  book.GetSheet(0)->PutInput(1, 0, "2");
+  std::vector<uint8_t> data = WriteBiff(book, BiffVersion::Biff8);
+  for (size_t n = 0; n < data.size(); n += 3) {
+    std::vector<uint8_t> cut(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+    Book back;
+    std::string error;
+    EXPECT_FALSE(ReadBiff(cut, &back, &error)) << n;
+    EXPECT_FALSE(error.empty()) << n;
+  }
+  // A text cell that names a string the table does not hold.
+  std::vector<uint8_t> bad = data;
+  for (size_t i = 0; i + 14 <= bad.size(); ++i)
+    if (bad[i] == 0xFD && bad[i + 1] == 0x00 && bad[i + 2] == 10) bad[i + 10] = 0x7F;
+  Book back;
+  std::string error;
+  EXPECT_FALSE(ReadBiff(bad, &back, &error));
+  EXPECT_EQ(error, "A text cell names a string the workbook does not hold.");
+}
+
+}  // namespace
+}  // namespace workbook
