@@ -525,6 +525,14 @@ inline TableEntry EntryAt(size_t place) {
   return o && o->handle == h ? o : nullptr;
 }
 inline Object* Get(PAGEHANDLE h) { return GetInlined(h); }
+// GetInlined found from the table alone, without reading the object: a live
+// object's handle is that of its place under the place's generation.
+[[gnu::always_inline]] inline Object* GetFromTable(PAGEHANDLE h) {
+  const DWORD i = HandlePlace(h);
+  if (i >= g_tableView.size) return nullptr;
+  const TableEntry e = EntryAt(i);
+  return e.generation == h >> kHandleIndexBits ? e.object.get() : nullptr;
+}
 // A new object (not yet linked to a parent). With `reuse` pointing at an
 // object taken by TakenObjects, that object's memory is taken instead (and
 // the pointer cleared): it comes with the values it had, which the caller
@@ -652,9 +660,14 @@ inline bool TakenObjects::PushChildren(const Object& o) {
   const ChildList& kids = o.children;
   size_t need = stack_.size() + kids.size();
   if (need > stack_.capacity() && !GrowStack(need)) return false;
-  // The room is there: nothing below throws.
+  // The room is there: nothing below throws. The objects are asked for now
+  // and read when their turn comes.
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Object* k = GetInlined(*it)) stack_.push_back(k);
+    if (Object* k = GetFromTable(*it)) {
+      __builtin_prefetch(k, 1);
+      __builtin_prefetch(reinterpret_cast<const char*>(k) + 64, 1);
+      stack_.push_back(k);
+    }
   return true;
 }
 
