@@ -17,6 +17,8 @@ SCODE ErrorScode(uint8_t code) { return static_cast<SCODE>(0x800A07D0u + code); 
 namespace {
 
 constexpr SCODE kRefused = static_cast<SCODE>(0x800A03EC);
+// The most cells one Value or Formula read, or one value put, takes.
+constexpr long long kMostCellsAtOnce = 1 << 22;
 
 [[noreturn]] void Refuse(const std::string& what) {
   DispatchError e;
@@ -221,6 +223,7 @@ class RangeObject : public DispatchObject {
       return;
     }
     Area a = Bounded();
+    if (static_cast<long long>(a.Rows()) * a.Columns() > kMostCellsAtOnce) Refuse("The range is too large to read at once.");
     auto one = [&](const Cell& cell) {
       if (!formula) return CellToVariant(cell);
       return platform::MakeText(cell.EditText());
@@ -283,6 +286,8 @@ class RangeObject : public DispatchObject {
         }
     } else {
       Area a = Bounded();
+      if (static_cast<long long>(a.Rows()) * a.Columns() > kMostCellsAtOnce)
+        Refuse("The range is too large to fill at once.");
       for (LONG row = a.top; row <= a.bottom; ++row)
         for (LONG col = a.left; col <= a.right; ++col) PutVariant(*sheet_, row, col, v);
     }

@@ -538,9 +538,14 @@ class Parser {
     return a;
   }
   Value Unary() {
-    if (Eat('-')) return Arith({Num(0)}, '-', Unary());
-    if (Eat('+')) return Unary();
-    return Primary();
+    // Nesting deeper than any formula needs is refused, not followed.
+    if (++depth_ > 100) return Err(kErrValue);
+    Value v;
+    if (Eat('-')) v = Arith({Num(0)}, '-', Unary());
+    else if (Eat('+')) v = Unary();
+    else v = Primary();
+    --depth_;
+    return v;
   }
   Value Primary() {
     Skip();
@@ -659,6 +664,7 @@ class Parser {
   const Sheet& sheet_;
   std::string_view s_;
   size_t pos_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -443,6 +443,12 @@ LRESULT GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_MOUSEMOVE: OnMouse(*st, msg, wParam, lParam); return 0;
+    case WM_LBUTTONDBLCLK:
+      // A double click edits the cell's content, as F2 does.
+      OnMouse(*st, WM_LBUTTONDOWN, wParam, lParam);
+      OnMouse(*st, WM_LBUTTONUP, wParam, lParam);
+      OnKey(*st, VK_F2);
+      return 0;
     case WM_CAPTURECHANGED: st->dragging = false; return 0;
     case WM_MOUSEWHEEL: {
       const int delta = static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));

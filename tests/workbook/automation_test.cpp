@@ -117,6 +117,9 @@ TEST_F(Automation, ValueReadsOneCellOrAnArrayInRowOrder) {
   EXPECT_DOUBLE_EQ(cells[99].dblVal, 200);
   SafeArrayUnaccessData(run.v.parray);
   VariantClear(&run.v);
+  // The whole sheet at once is refused rather than read.
+  Obj all(Call(sheet, 0xEE, DISPATCH_PROPERTYGET));
+  EXPECT_EQ(Call(all, 0x06, DISPATCH_PROPERTYGET).hr, DISP_E_EXCEPTION);
   // A refused address is a dispatch exception.
   EXPECT_EQ(Call(sheet, 0xC5, DISPATCH_PROPERTYGET, {platform::MakeText("Error")}).hr, DISP_E_EXCEPTION);
 }

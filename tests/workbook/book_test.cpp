@@ -64,6 +64,9 @@ TEST(WorkbookFormulas, ReferencesFollowTheCellsTheyRead) {
   book.Changed(&s);
   EXPECT_DOUBLE_EQ(s.At(1, 1).number, 70);
   EXPECT_TRUE(book.IsDirty());
+  // Nesting beyond reason is an error value, not a deep descent.
+  s.PutInput(7, 1, "=" + std::string(100000, '(') + "1" + std::string(100000, ')'));
+  EXPECT_EQ(s.At(7, 1).kind, CellKind::Error);
   // A cycle settles on some value without hanging.
   s.PutInput(5, 1, "=B7+1");
   s.PutInput(6, 1, "=B6+1");
