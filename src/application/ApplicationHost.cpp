@@ -88,3 +88,25 @@ BOOL ApplicationNotebookHost::ApplyPageTemplate(KItem* page, const std::string& 
   auto* item = dynamic_cast<KPageClientItem*>(page);
   return item ? item->ApplyPageTemplate(templateDoc, templateName, TRUE) : FALSE;
 }
+
+CDocTemplate* ApplicationNotebookHost::GetExcelTemplate() {
+  KNotebookApp* app = GetNotebookApp();
+  return app ? app->m_pExcelTemplate : nullptr;
+}
+
+HMENU ApplicationNotebookHost::GetExcelContainerMenu(HACCEL* accelerators, int* count) {
+  KNotebookApp* app = GetNotebookApp();
+  HACCEL table = app ? app->m_hExcelContainerAccel : nullptr;
+  if (accelerators) *accelerators = table;
+  if (count) *count = table ? ::CopyAcceleratorTableA(table, nullptr, 0) : 0;
+  return app ? app->m_hExcelContainerMenu : nullptr;
+}
+
+void ApplicationNotebookHost::SetInPlaceMenu(HMENU menu) {
+  if (KNotebookApp* app = GetNotebookApp()) app->m_hInPlaceMenu = menu;
+}
+
+HMENU ApplicationNotebookHost::GetInPlaceMenu() {
+  KNotebookApp* app = GetNotebookApp();
+  return app ? app->m_hInPlaceMenu : nullptr;
+}

@@ -29,4 +29,10 @@ class ApplicationNotebookHost : public KNotebookHost {
   // File/New Equation's editor.
   BOOL EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& text) override;
   BOOL ApplyPageTemplate(KItem* page, const std::string& templateName, KNotebookDoc* templateDoc) override;
+  // The Excel template, its in-place container menu and keys, and the menu
+  // of the workbook active in place.
+  CDocTemplate* GetExcelTemplate() override;
+  HMENU GetExcelContainerMenu(HACCEL* accelerators, int* count) override;
+  void SetInPlaceMenu(HMENU menu) override;
+  HMENU GetInPlaceMenu() override;
 };

@@ -228,6 +228,8 @@ void UpdateDynamicMenus(HMENU menu) {
     if (!app->m_pMainWnd || !app->m_pMainWnd->m_hWnd) return;
     menu = ::GetMenu(app->m_pMainWnd->m_hWnd);
   }
+  // The merged menu of a workbook in place is the workbook's to keep.
+  if (menu && menu == app->m_hInPlaceMenu) return;
   RefreshMenuManager(menu);
 }
 

@@ -199,6 +199,12 @@ int KNotebookApp::ExitInstance() {
     ::DestroyMenu(m_hAppMenu);
     m_hAppMenu = nullptr;
   }
+  if (m_hExcelContainerMenu) {
+    ::DestroyMenu(m_hExcelContainerMenu);
+    m_hExcelContainerMenu = nullptr;
+  }
+  m_hExcelContainerAccel = nullptr;
+  m_hInPlaceMenu = nullptr;
   m_nStartedEngines = m_nRunningEngines = 0;
   if (GetIniInt("Applications", "ZVIsRunning", 0) == 1) WriteIniInt("Applications", "ZVIsRunning", 0, 1);
   int code = CWinApp::ExitInstance();

@@ -207,6 +207,11 @@ class KNotebookApp : public CWinApp {
   CDocTemplate* m_pSpareTemplate = nullptr;
   CDocTemplate* m_pReportTemplate = nullptr;
   CDocTemplate* m_pExcelTemplate = nullptr;
+  // The Excel template's in-place container menu (177) and key table, and
+  // the merged menu of the Excel workbook active in place (null when none).
+  HMENU m_hExcelContainerMenu = nullptr;
+  HACCEL m_hExcelContainerAccel = nullptr;
+  HMENU m_hInPlaceMenu = nullptr;
   CDocTemplate* m_pColStatsTemplate = nullptr;
   KNotebookDoc* m_pActiveNotebook = nullptr;
   KNonLinearFit* m_pNonLinearFit = nullptr;

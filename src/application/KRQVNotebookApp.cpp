@@ -30,6 +30,7 @@
 #include "foundation/Settings.h"
 #include "foundation/SharedControlStrings.h"
 #include "foundation/Utilities.h"
+#include "engines/workbook/workbook.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KFitWizard.h"
 #include "graph/GraphStrings.h"
@@ -65,6 +66,15 @@ constexpr const char* kApplicationSection = "Application";
 // headless run.
 constexpr UINT kRecoverAutoSavedMessage = WM_APP + 0x101;
 constexpr UINT kBatchDoneMessage = WM_APP + 0x102;
+
+// The Excel workbook's in-place container menu and its key table.
+constexpr UINT kExcelContainerMenu = 177;
+
+// Whether the window is the grid of a workbook shown in place.
+bool IsWorkbookWindow(HWND window) {
+  char name[64] = "";
+  return window && ::GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, workbook::kGridWindowClass) == 0;
+}
 
 // "Normal or archive" attributes: a regular file the user may write.
 bool IsUsableFile(const std::string& path) {
@@ -340,6 +350,11 @@ BOOL KRQVNotebookApp::InitInstance() {
                           m_pColStatsTemplate, m_pMacroTemplate})
     if (auto* multi = dynamic_cast<CMultiDocTemplate*>(t); multi && multi->m_hMenuShared)
       AddMenuManager(multi->m_nIDResource, multi->m_hMenuShared);
+  // The Excel workbook's in-place container menu and keys: the workbook
+  // merges the menu's popups with its own while it is active in place.
+  m_hExcelContainerMenu = ::LoadMenuA(m_hInstance, MAKEINTRESOURCEA(kExcelContainerMenu));
+  m_hExcelContainerAccel = ::LoadAcceleratorsA(m_hInstance, MAKEINTRESOURCEA(kExcelContainerMenu));
+  if (m_hExcelContainerMenu) AddMenuManager(kExcelContainerMenu, m_hExcelContainerMenu);
   KDWDocItem::SetWorksheetTemplate(m_pWorksheetTemplate);
   KColStatView::SetDocTemplate(m_pColStatsTemplate);
   KPageClientItem::SetDocTemplate(m_pPageTemplate);
@@ -479,7 +494,9 @@ BOOL KRQVNotebookApp::PreTranslateMessage(MSG* msg) {
   }
   // A left-button or key release concerns the view of the active notebook's
   // current page or worksheet.
-  if (msg->message == WM_LBUTTONUP || msg->message == WM_KEYUP) {
+  // The workbook shown in place in an Excel window reports its own mouse to
+  // the view that picks from it; its keys are its own.
+  if ((msg->message == WM_LBUTTONUP || msg->message == WM_KEYUP) && !IsWorkbookWindow(msg->hwnd)) {
     KNotebookDoc* active = m_pActiveNotebook;
     KItem* current = active ? active->GetCurrentItem() : nullptr;
     CView* view = nullptr;

@@ -30,6 +30,22 @@ class KNotebookHost {
   // The program's name in texts ("Create a new %s notebook ...").
   virtual std::string GetAppName();
   virtual BOOL IsExcelAvailable() { return FALSE; }
+  // The Excel worksheet windows' document template (null when none).
+  virtual CDocTemplate* GetExcelTemplate() { return nullptr; }
+  // That template's in-place container menu, whose top-level popups come in
+  // the class library's three container groups (File, the container's own
+  // popups, Window) parted by top-level separators, with its key table and
+  // the table's entry count; null and 0 when there is none.
+  virtual HMENU GetExcelContainerMenu(HACCEL* accelerators, int* count) {
+    if (accelerators) *accelerators = nullptr;
+    if (count) *count = 0;
+    return nullptr;
+  }
+  // The menu of the Excel workbook active in place (null when none): the
+  // Excel item sets it when it merges its menus and clears it when it takes
+  // them out; the application leaves that menu's popups alone.
+  virtual void SetInPlaceMenu(HMENU menu) {}
+  virtual HMENU GetInPlaceMenu() { return nullptr; }
   virtual BOOL PreferNativeWorksheets() { return TRUE; }
   // Whether the kinds the New dialog lists after Graph Page are offered.
   virtual BOOL OffersReports() { return TRUE; }

@@ -123,6 +123,9 @@ class KDWItemView : public KDataView {
   static void SetUserTransform(KUserDefinedTransform* transform);
   // The registered message "EVALW_Notification" (0 until registered).
   static UINT RegisterTransformNotification();
+  // Records a transform run the transform dialog reports (code 2) while a
+  // recorder is active and the application has its transform.
+  static void RecordTransformRun(WPARAM code);
   static UINT s_nTransformNotification;
   virtual void OnEditCut();
   virtual void OnEditCopy();

@@ -53,9 +53,14 @@ void KDWItemView::OnUserDefinedTransform() {
 }
 
 LRESULT KDWItemView::OnTransformNotification(WPARAM wParam, LPARAM) {
+  RecordTransformRun(wParam);
+  return 0;
+}
+
+void KDWItemView::RecordTransformRun(WPARAM code) {
   CRecorder* r = GetActiveRecorder();
   KUserDefinedTransform* transform = GetUserTransform();
-  if (wParam != kRanFromDialog || !transform || !r) return 0;
+  if (code != kRanFromDialog || !transform || !r) return;
   std::string name = "Transform";
   r->DeclareObject(name);
   r->RecordSetObject(name, CRecorder::FormatMethodCall("ActiveDocument.NotebookItems", "Add", "CT_TRANSFORM", false));
@@ -64,5 +69,4 @@ LRESULT KDWItemView::OnTransformNotification(WPARAM wParam, LPARAM) {
   if (!file.empty()) r->RecordSet(name, "Name", file, true);
   r->RecordMember(name, "Open");
   r->RecordMember(name, transform->IsSaved() || file.empty() ? "RunEditor" : "Execute");
-  return 0;
 }
