@@ -937,7 +937,9 @@ void KExcelClientItem::SaveWorkbook(IStorage* target) {
 KNBVersionInfo* KExcelClientItem::GetSaveVersion(KNBVersionInfo* out) {
   KNotebookDoc* doc = GetDocument();
   if (!out) return nullptr;
-  *out = doc ? doc->m_version : m_itemVersion;
+  // The notebook's version as its items of this kind are written in it (an
+  // item version above the kind's own could not be read back).
+  *out = doc ? KNotebookDoc::ItemSaveVersion(NBE_EXCEL_WORKSHEET, doc->m_version) : m_itemVersion;
   return out;
 }
 

@@ -1,0 +1,318 @@
+// The Excel workbook item and its data table, driving the workbook server:
+// a new item in a notebook, cells written and read through the table, the
+// notebook saved and the item read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engines/grid/grid.h"
+#include "engines/workbook/workbook.h"
+#include "foundation/FoundationStrings.h"
+#include "foundation/KCellValue.h"
+#include "foundation/Settings.h"
+#include "foundation/KWorksheetDataTable.h"
+#include "engines/grid/gridwnd.h"
+#include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winbase.h"
+#include "platform/ole/ole2.h"
+#include "worksheet/excel/KExcelClientItem.h"
+#include "worksheet/excel/KExcelColumnInfo.h"
+#include "worksheet/excel/KExcelDataTable.h"
+
+namespace {
+
+class ItemView : public CView {
+  DECLARE_DYNCREATE(ItemView)
+ public:
+  void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(ItemView, CView)
+
+class ExcelHost : public KNotebookHost {
+ public:
+  BOOL IsExcelAvailable() override { return KExcelClientItem::IsExcelRegistered(); }
+};
+
+KCellValue Number(double v) {
+  KCellValue c;
+  c.SetNumber(v);
+  return c;
+}
+
+KCellValue Text(const char* t) {
+  KCellValue c;
+  c.SetText(t);
+  return c;
+}
+
+std::string TextOf(const KCellValue& c) {
+  char buffer[300] = {};
+  c.GetText(buffer, sizeof buffer);
+  return buffer;
+}
+
+class ExcelItemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char settings[1024] = {};
+    GetIniFilePath(settings, sizeof settings);
+    if (*settings) std::filesystem::remove(settings);
+    AfxWinInit();
+    RegisterFoundationStrings(GetModuleHandleA(nullptr));
+    GridStart(nullptr);
+    workbook::RegisterWorkbookServer();
+    SetNotebookHost(&host_);
+    template_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(ItemView));
+    KExcelClientItem::SetExcelTemplate(template_);
+    KExcelClientItem::Register();
+    doc_ = std::make_unique<KNotebookDoc>();
+    doc_->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc_->OnNewDocument());
+  }
+  void TearDown() override {
+    if (doc_) doc_->OnCloseDocument();
+    doc_.reset();
+    KNotebookDoc::RegisterItemFactory(NBE_EXCEL_WORKSHEET, nullptr);
+    KExcelClientItem::SetExcelTemplate(nullptr);
+    SetNotebookHost(nullptr);
+    delete template_;
+  }
+
+  KExcelClientItem* NewItem() {
+    KItem* item = nullptr;
+    EXPECT_TRUE(doc_->CreateItem(NBE_EXCEL_WORKSHEET, "Book", TRUE, &item, TRUE));
+    return dynamic_cast<KExcelClientItem*>(item);
+  }
+
+  static std::string TempPath(const char* name) {
+    const char* tmp = std::getenv("VENNORA_TEST_TMP");
+    return (std::filesystem::path(tmp ? tmp : "/tmp") / name).string();
+  }
+
+  ExcelHost host_;
+  platform::ScriptedUiDriver driver_;
+  platform::ScopedUiDriver scoped_{driver_};
+  std::unique_ptr<KNotebookDoc> doc_;
+  CMultiDocTemplate* template_ = nullptr;
+};
+
+TEST_F(ExcelItemTest, NewItemServesItsWorksheetThroughTheTable) {
+  KExcelClientItem* item = NewItem();
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(driver_.boxes().empty());
+  // A new item is always of the older class: calling form 0 with our server.
+  EXPECT_EQ(item->GetCallingForm(), 0);
+  EXPECT_EQ(item->GetMaxRows(), 16384);
+  ASSERT_NE(item->GetDataTable(), nullptr);
+  EXPECT_TRUE(item->IsInPlaceActive());
+  EXPECT_NE(item->GetInPlaceWindow(), nullptr);
+  KNBDirectoryEntry* entry = doc_->FindEntry("Book");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->m_nType, NBE_EXCEL_WORKSHEET);
+
+  KDataTable* table = item->GetDataTable();
+  // An empty sheet is one row and no columns.
+  EXPECT_EQ(table->GetRowCount(), 1);
+  EXPECT_EQ(table->GetColumnCount(), 0);
+
+  // 250 numbers in column B cross in runs of 100; a long text and a short one
+  // in column C.
+  std::vector<KCellValue> numbers(250);
+  for (int i = 0; i < 250; ++i) numbers[i].SetNumber(i * 0.5);
+  EXPECT_EQ(table->PutCells(0, 1, numbers.data(), 250), 0);
+  std::string longText(300, 'x');
+  KCellValue texts[2] = {Text("abc"), Text(longText.c_str())};
+  EXPECT_EQ(table->PutCells(3, 2, texts, 2), 0);
+
+  EXPECT_EQ(table->GetRowCount(), 250);
+  EXPECT_EQ(table->GetColumnCount(), 3);
+  EXPECT_EQ(table->GetColumnLength(1), 250);
+  EXPECT_EQ(table->GetColumnLength(0), 1);
+  EXPECT_EQ(table->GetColumnLength(2), 5);
+
+  std::vector<KCellValue> back(250);
+  back[0] = Text("stale");
+  ASSERT_EQ(table->GetCells(0, 1, back.data(), 250), 0);
+  for (int i = 0; i < 250; ++i) {
+    ASSERT_TRUE(back[i].IsNumber()) << i;
+    EXPECT_EQ(back[i].GetDouble(), i * 0.5) << i;
+  }
+  KCellValue one;
+  ASSERT_EQ(table->GetCells(4, 2, &one, 1), 0);
+  // Texts are cut to 254 characters on their way into the workbook.
+  EXPECT_EQ(TextOf(one), longText.substr(0, 254));
+  KCellValue empty = Number(7);
+  ASSERT_EQ(table->GetCells(0, 0, &empty, 1), 0);
+  EXPECT_TRUE(empty.IsEmpty());
+
+  char title[32];
+  EXPECT_EQ(table->GetColumnTitle(27, title, sizeof title), 10);
+  EXPECT_STREQ(title, "Column AB");
+  // An address the workbook cannot take fails the call.
+  EXPECT_EQ(table->GetCells(0, 300, &one, 1), static_cast<HRESULT>(0x80000005));
+}
+
+TEST_F(ExcelItemTest, DatesFollowTheWorkbookDateSystem) {
+  KExcelClientItem* item = NewItem();
+  ASSERT_NE(item, nullptr);
+  KExcelDataTable* table = item->GetDataTable();
+  KCellValue date = Number(2415021);  // 1 January 1900
+  date.Raw().bytes[14] = 2;           // an Excel date
+  VARIANT v;
+  table->CellToVariant(&v, date);
+  EXPECT_EQ(v.vt, VT_DATE);
+  EXPECT_EQ(v.date, 0);
+  EXPECT_EQ(table->PutCells(0, 0, &date, 1), 0);
+
+  // Switch the workbook to the 1904 system: the same value reads four years
+  // on.
+  VARIANT parent = item->GetWorksheetDriver().GetParent();
+  ASSERT_EQ(parent.vt, VT_DISPATCH);
+  VARIANT on = platform::MakeBool(true);
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{&on, &put, 1, 1};
+  ASSERT_EQ(parent.pdispVal->Invoke(0x193, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr),
+            S_OK);
+  VariantClear(&parent);
+  KCellValue back;
+  table->VariantToCell(v, &back);
+  ASSERT_TRUE(back.IsNumber());
+  EXPECT_EQ(back.GetDouble(), 2416481);
+  EXPECT_EQ(back.GetMark(), 2);
+
+  // Errors and logical values arrive as empty cells.
+  KCellValue cell = Number(3);
+  VARIANT logical = platform::MakeBool(true);
+  table->VariantToCell(logical, &cell);
+  EXPECT_TRUE(cell.IsEmpty());
+}
+
+TEST_F(ExcelItemTest, SavedItemIsReadBack) {
+  KExcelClientItem* item = NewItem();
+  ASSERT_NE(item, nullptr);
+  KCellValue cells[3] = {Number(1.5), Text("two"), Number(-3)};
+  ASSERT_EQ(item->GetDataTable()->PutCells(0, 0, cells, 3), 0);
+  EXPECT_TRUE(item->IsModified());
+  const std::string path = TempPath("excel_item.KNB");
+  ASSERT_TRUE(doc_->OnSaveDocument(path.c_str()));
+  EXPECT_FALSE(item->IsModified());
+  doc_->OnCloseDocument();
+  doc_.reset();
+
+  doc_ = std::make_unique<KNotebookDoc>();
+  doc_->m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc_->OnOpenDocument(path.c_str()));
+  KItem* opened = doc_->OpenEntryItem(doc_->FindEntry("Book"));
+  auto* loaded = dynamic_cast<KExcelClientItem*>(opened);
+  ASSERT_NE(loaded, nullptr) << (driver_.boxes().empty() ? "" : driver_.boxes().back().text);
+  KCellValue back[3];
+  ASSERT_EQ(loaded->GetDataTable()->GetCells(0, 0, back, 3), 0);
+  EXPECT_EQ(back[0].GetDouble(), 1.5);
+  EXPECT_EQ(TextOf(back[1]), "two");
+  EXPECT_EQ(back[2].GetDouble(), -3);
+  EXPECT_FALSE(loaded->IsModified());
+  EXPECT_EQ(loaded->Close(FALSE), 6);
+}
+
+TEST_F(ExcelItemTest, SelectionFormatsAndHiddenGrids) {
+  KExcelClientItem* item = NewItem();
+  ASSERT_NE(item, nullptr);
+  std::vector<KCellValue> cells(120);
+  for (int i = 0; i < 120; ++i) cells[i].SetNumber(i + 1);
+  ASSERT_EQ(item->GetDataTable()->PutCells(0, 0, cells.data(), 120), 0);
+  ASSERT_EQ(item->GetDataTable()->PutCells(0, 3, cells.data(), 10), 0);
+
+  // B2:D5 reads back as the zero-based rectangle 1, 1, 3, 4.
+  item->SetSelection(RECT{1, 1, 3, 4});
+  RECT selection{};
+  ASSERT_EQ(item->GetSelection(&selection), 1);
+  EXPECT_EQ(selection.left, 1);
+  EXPECT_EQ(selection.top, 1);
+  EXPECT_EQ(selection.right, 3);
+  EXPECT_EQ(selection.bottom, 4);
+
+  item->SetRangeFormat(RECT{0, 0, 0, 3}, "0.00");
+  char format[16];
+  EXPECT_EQ(item->GetRangeFormat(RECT{0, 0, 0, 3}, format, sizeof format), 5);
+  EXPECT_STREQ(format, "0.00");
+
+  // Deleting with an inserting mode does nothing; mode 1 shifts up.
+  item->DeleteCells(RECT{0, 0, 0, 0}, 2);
+  KCellValue first;
+  item->GetDataTable()->GetCells(0, 0, &first, 1);
+  EXPECT_EQ(first.GetDouble(), 1);
+  item->DeleteCells(RECT{0, 0, 0, 0}, 1);
+  item->GetDataTable()->GetCells(0, 0, &first, 1);
+  EXPECT_EQ(first.GetDouble(), 2);
+
+  // Unchanged columns keep their checksums; a text column has none.
+  LONG columns = 0, rows = 0;
+  ASSERT_EQ(item->RefreshColumnCache(&columns, &rows, FALSE), 1);
+  EXPECT_EQ(columns, 4);
+  EXPECT_EQ(rows, 119);
+  const double checksum = item->GetColumnInfo()->GetChecksum(0);
+  EXPECT_NE(checksum, 0);
+  KCellValue* cached = nullptr;
+  LONG count = 0;
+  item->GetColumnInfo()->GetColumn(0, &cached, &count);
+  EXPECT_EQ(count, 119);
+  KCellValue text = Text("t");
+  item->GetDataTable()->PutCells(0, 3, &text, 1);
+  ASSERT_EQ(item->RefreshColumnCache(&columns, &rows, FALSE), 1);
+  EXPECT_EQ(item->GetColumnInfo()->GetChecksum(0), checksum);
+  EXPECT_EQ(item->GetColumnInfo()->GetChecksum(3), 0);
+
+  // A hidden grid gets the workbook's cells; what is changed there goes
+  // back.
+  EXPECT_EQ(item->DestroyHiddenGrid(nullptr), 0);
+  HWND grid = item->CreateHiddenGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_FALSE(IsWindowVisible(grid));
+  ASSERT_EQ(item->CopyExcelToGrid(grid), 1);
+  KWorksheetDataTable gridTable(static_cast<GRIDDATA>(GridCommand(grid, GRIDC_GETDATA, 0)), grid, FALSE);
+  KCellValue fromGrid;
+  gridTable.GetCells(118, 0, &fromGrid, 1);
+  EXPECT_EQ(fromGrid.GetDouble(), 120);
+  KCellValue changed = Number(99);
+  gridTable.PutCells(0, 1, &changed, 1);
+  ASSERT_EQ(item->CopyGridToExcel(grid), 1);
+  KCellValue back;
+  item->GetDataTable()->GetCells(0, 1, &back, 1);
+  EXPECT_EQ(back.GetDouble(), 99);
+  EXPECT_EQ(item->DestroyHiddenGrid(grid), 1);
+}
+
+TEST(ExcelColumnInfo, EntriesAndLimits) {
+  KExcelColumnInfo info;
+  EXPECT_FALSE(info.SetChecksum(260, 1));
+  EXPECT_FALSE(info.SetColumn(-1, nullptr, 0));
+  EXPECT_EQ(info.GetChecksum(300), 0);
+  info.SetColumn(259, new KCellValue[2], 2);
+  info.SetChecksum(259, 5);
+  info.SetColumn(3, new KCellValue[1], 1);
+  info.SetColumn(3, new KCellValue[4], 4);  // the first array is freed
+  info.Clear(4);
+  EXPECT_EQ(info.GetChecksum(259), 0);
+  KCellValue* cells = nullptr;
+  LONG count = 0;
+  info.GetColumn(3, &cells, &count);
+  EXPECT_EQ(count, 4);
+  EXPECT_TRUE(info.Clear(400));
+}
+
+TEST(ExcelCellAddress, ColumnLetters) {
+  EXPECT_EQ(ExcelCellAddress(0, 0), "A1");
+  EXPECT_EQ(ExcelCellAddress(99, 25), "Z100");
+  EXPECT_EQ(ExcelCellAddress(0, 26), "AA1");
+  EXPECT_EQ(ExcelCellAddress(4, 51), "AZ5");
+  EXPECT_EQ(ExcelCellAddress(-1, 255), "IV");
+  EXPECT_EQ(ExcelCellAddress(0, 256), "Error");
+  EXPECT_EQ(ExcelCellAddress(0, -1), "Error");
+}
+
+}  // namespace
