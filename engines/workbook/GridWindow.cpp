@@ -1,6 +1,7 @@
 #include "engines/workbook/GridWindow.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "engines/workbook/workbook.h"
@@ -269,6 +270,72 @@ void ClearSelection(State& st) {
   st.book->Changed(&s);
 }
 
+// The selection's cells as tab-separated lines (what they show), for the
+// clipboard; cutting clears them after.
+void Copy(State& st, bool cut) {
+  Sheet& s = *st.book->ActiveSheet();
+  Area a = s.selection, used;
+  if (!s.UsedArea(&used)) used = Area{0, 0, 0, 0};
+  a.bottom = std::min(a.bottom, std::max(a.top, used.bottom));
+  a.right = std::min(a.right, std::max(a.left, used.right));
+  std::string text;
+  for (LONG r = a.top; r <= a.bottom; ++r) {
+    for (LONG c = a.left; c <= a.right; ++c) {
+      if (c > a.left) text += '\t';
+      const Cell& cell = s.At(r, c);
+      text += cell.kind == CellKind::Number && !IsDateFormat(cell.format) ? GeneralNumber(cell.number)
+                                                                         : cell.DisplayText();
+    }
+    text += "\r\n";
+  }
+  if (!OpenClipboard(st.hwnd)) return;
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  if (mem) {
+    std::memcpy(GlobalLock(mem), text.c_str(), text.size() + 1);
+    GlobalUnlock(mem);
+    if (!SetClipboardData(CF_TEXT, reinterpret_cast<HANDLE>(mem))) GlobalFree(mem);
+  }
+  CloseClipboard();
+  if (cut) ClearSelection(st);
+}
+
+// Tab-separated lines from the clipboard into the cells from the active
+// one, each field as if typed; the pasted cells become the selection.
+void Paste(State& st) {
+  if (!OpenClipboard(st.hwnd)) return;
+  std::string text;
+  if (auto mem = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+    if (const char* p = static_cast<const char*>(GlobalLock(mem))) text.assign(p, strnlen(p, GlobalSize(mem)));
+    GlobalUnlock(mem);
+  }
+  CloseClipboard();
+  if (text.empty()) return;
+  Sheet& s = *st.book->ActiveSheet();
+  LONG row = s.activeRow, lastRow = row, lastCol = s.activeColumn;
+  size_t start = 0;
+  while (start < text.size() && row < st.book->MaxRows()) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    LONG col = s.activeColumn;
+    size_t f = 0;
+    for (;;) {
+      size_t tab = line.find('\t', f);
+      if (col < kMaxColumns) s.PutInput(row, col, line.substr(f, tab == std::string::npos ? std::string::npos : tab - f));
+      lastCol = std::max(lastCol, std::min<LONG>(col, kMaxColumns - 1));
+      ++col;
+      if (tab == std::string::npos) break;
+      f = tab + 1;
+    }
+    lastRow = row++;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  s.selection = Area{s.activeRow, s.activeColumn, lastRow, lastCol};
+  st.book->Changed(&s);
+}
+
 void OnKey(State& st, WPARAM key) {
   Sheet& s = *st.book->ActiveSheet();
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -313,6 +380,11 @@ void OnKey(State& st, WPARAM key) {
 }
 
 void OnChar(State& st, WPARAM ch) {
+  if (!st.editing && (ch == 0x03 || ch == 0x18 || ch == 0x16)) {  // Ctrl+C, Ctrl+X, Ctrl+V
+    if (ch == 0x16) Paste(st);
+    else Copy(st, ch == 0x18);
+    return;
+  }
   if (ch == '\b') {
     if (st.editing && !st.edit.empty()) {
       size_t n = st.edit.size() - 1;

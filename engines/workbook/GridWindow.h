@@ -3,8 +3,9 @@
 // worksheets are. The user selects cells (click, drag, Shift+click, the
 // headers for whole columns and rows), types numbers, texts and "="
 // formulas into the active cell (Enter and Tab move on, Esc cancels, F2
-// edits the cell's content, Delete clears the selection) and scrolls (the
-// bars, the wheel, Page Up and Down). Edits go into the book, which reports
+// edits the cell's content, Delete clears the selection), copies, cuts and
+// pastes tab-separated text (Ctrl+C, Ctrl+X, Ctrl+V) and scrolls (the bars,
+// the wheel, Page Up and Down). Edits go into the book, which reports
 // them to its listeners.
 #pragma once
 

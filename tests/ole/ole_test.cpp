@@ -343,9 +343,19 @@ TEST_F(Embedding, TypingInPlaceChangesTheWorkbook) {
   EXPECT_DOUBLE_EQ(CellValue("A1").dblVal, 15);
   EXPECT_DOUBLE_EQ(CellValue("A2").dblVal, 30);
 
-  // Shift+arrow grows the selection; Delete clears it.
+  // Shift+arrow grows the selection; Ctrl+C and Ctrl+V copy what it
+  // shows; Delete clears it.
   SendMessageA(grid, WM_KEYDOWN, VK_UP, 0);
   SendMessageA(grid, WM_KEYDOWN, VK_UP, 0);
+  platform::SetKeyState(VK_SHIFT, true);
+  SendMessageA(grid, WM_KEYDOWN, VK_DOWN, 0);
+  platform::SetKeyState(VK_SHIFT, false);
+  SendMessageA(grid, WM_CHAR, 0x03, 0);
+  for (int i = 0; i < 3; ++i) SendMessageA(grid, WM_KEYDOWN, VK_RIGHT, 0);  // D1
+  SendMessageA(grid, WM_CHAR, 0x16, 0);
+  EXPECT_DOUBLE_EQ(CellValue("D1").dblVal, 15);
+  EXPECT_DOUBLE_EQ(CellValue("D2").dblVal, 30);
+  for (int i = 0; i < 3; ++i) SendMessageA(grid, WM_KEYDOWN, VK_LEFT, 0);
   platform::SetKeyState(VK_SHIFT, true);
   SendMessageA(grid, WM_KEYDOWN, VK_DOWN, 0);
   platform::SetKeyState(VK_SHIFT, false);
