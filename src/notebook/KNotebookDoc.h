@@ -392,6 +392,9 @@ class KNotebookDoc : public COleServerDoc {
     std::function<BOOL(KItem* page, const char* path)> importPage;
   };
   static DataImportFilter& BuiltInDataFilter();
+  // The workbook file the Excel item being made by ImportExcelFile is made
+  // from (empty otherwise); the Excel item kind reads it.
+  static std::string& ExcelImportFile();
   // The View Page Worksheet question: TRUE for OK with the choice (0 the
   // current section, 1 a new section).
   virtual BOOL RunViewPageDataDialog(int& choice);

@@ -782,6 +782,11 @@ BOOL KNotebookDoc::ImportFitFile(const char* path) {
   return TRUE;
 }
 
+std::string& KNotebookDoc::ExcelImportFile() {
+  static std::string path;
+  return path;
+}
+
 BOOL KNotebookDoc::ImportExcelFile(const char* path) {
   if (std::ifstream(path, std::ios::binary).fail()) {
     CFileException e(CFileException::fileNotFound, -1, path);
@@ -791,7 +796,10 @@ BOOL KNotebookDoc::ImportExcelFile(const char* path) {
   KItem* item = nullptr;
   // The Excel item makes its workbook from the file; without Excel there is
   // no such item and nothing is made.
-  if (!CreateItem(NBE_EXCEL_WORKSHEET, nullptr, TRUE, &item, TRUE) || !item) {
+  ExcelImportFile() = path;
+  const BOOL made = CreateItem(NBE_EXCEL_WORKSHEET, nullptr, TRUE, &item, TRUE);
+  ExcelImportFile().clear();
+  if (!made || !item) {
     if (item) item->Close(FALSE);
     KError error(kErrorLoadModule, __FILE__, __LINE__);
     return FALSE;

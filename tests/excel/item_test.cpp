@@ -91,7 +91,9 @@ class ExcelItemTest : public ::testing::Test {
 
   static std::string TempPath(const char* name) {
     const char* tmp = std::getenv("VENNORA_TEST_TMP");
-    return (std::filesystem::path(tmp ? tmp : "/tmp") / name).string();
+    const std::filesystem::path folder = tmp ? tmp : "/tmp";
+    std::filesystem::create_directories(folder);
+    return (folder / name).string();
   }
 
   ExcelHost host_;
@@ -313,6 +315,59 @@ TEST(ExcelCellAddress, ColumnLetters) {
   EXPECT_EQ(ExcelCellAddress(-1, 255), "IV");
   EXPECT_EQ(ExcelCellAddress(0, 256), "Error");
   EXPECT_EQ(ExcelCellAddress(0, -1), "Error");
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the item's workbook into a compound file of its own, as a workbook
+// file is.
+void WriteWorkbookFile(KExcelClientItem* item, const std::string& path) {
+  const std::u16string wide = platform::Utf8ToUtf16(path);
+  IStorage* file = nullptr;
+  ASSERT_EQ(StgCreateDocfile(reinterpret_cast<LPCOLESTR>(wide.c_str()),
+                             STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &file),
+            S_OK);
+  IPersistStorage* persist = nullptr;
+  ASSERT_EQ(item->GetOleObject()->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist)), S_OK);
+  EXPECT_EQ(OleSave(persist, file, FALSE), S_OK);
+  persist->SaveCompleted(nullptr);
+  persist->Release();
+  file->Commit(0);
+  file->Release();
+}
+
+TEST_F(ExcelItemTest, WorkbookFilesOpenAsNewItems) {
+  KExcelClientItem* source = NewItem();
+  ASSERT_NE(source, nullptr);
+  KCellValue cells[2] = {Number(4), Text("four")};
+  ASSERT_EQ(source->GetDataTable()->PutCells(0, 0, cells, 2), 0);
+  const std::string book = TempPath("import.xls");
+  WriteWorkbookFile(source, book);
+
+  ASSERT_TRUE(doc_->ImportExcelFile(book.c_str()));
+  auto* imported = dynamic_cast<KExcelClientItem*>(doc_->GetCurrentWorksheetItem());
+  ASSERT_NE(imported, nullptr);
+  ASSERT_NE(imported, source);
+  KCellValue back[2];
+  ASSERT_EQ(imported->GetDataTable()->GetCells(0, 0, back, 2), 0);
+  EXPECT_EQ(back[0].GetDouble(), 4);
+  EXPECT_EQ(TextOf(back[1]), "four");
+  EXPECT_TRUE(KNotebookDoc::ExcelImportFile().empty());
+
+  // A file that is no workbook is refused with the class it has ("Unknown"
+  // for a file no class claims), and no entry is left behind.
+  const std::string text = TempPath("notes.xls");
+  FILE* f = std::fopen(text.c_str(), "w");
+  std::fputs("not a workbook\n", f);
+  std::fclose(f);
+  const size_t entries = doc_->GetItems().size();
+  driver_.Answer(IDOK);
+  EXPECT_FALSE(doc_->ImportExcelFile(text.c_str()));
+  ASSERT_FALSE(driver_.boxes().empty());
+  EXPECT_NE(driver_.boxes().front().text.find("Registry (Unknown)"), std::string::npos);
+  EXPECT_EQ(doc_->GetItems().size(), entries);
 }
 
 }  // namespace

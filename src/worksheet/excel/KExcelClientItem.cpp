@@ -22,7 +22,6 @@ constexpr CLSID kClsidSheet5 = {0x00020810, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0
 constexpr CLSID kClsidSheet8 = {0x00020820, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 CDocTemplate* gExcelTemplate = nullptr;
-std::string gPendingFile;
 
 std::u16string Wide(const std::string& text) { return platform::Utf8ToUtf16(text); }
 
@@ -216,7 +215,6 @@ KExcelClientItem::~KExcelClientItem() {
 
 CDocTemplate* KExcelClientItem::GetExcelTemplate() { return gExcelTemplate; }
 void KExcelClientItem::SetExcelTemplate(CDocTemplate* docTemplate) { gExcelTemplate = docTemplate; }
-void KExcelClientItem::SetPendingFile(const std::string& path) { gPendingFile = path; }
 
 BOOL KExcelClientItem::IsExcelRegistered() {
   return platform::ole::IsClassServed(kClsidSheet5) || platform::ole::IsClassServed(kClsidSheet8);
@@ -229,7 +227,7 @@ void KExcelClientItem::Register() {
                                     [](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show) -> KItem* {
                                       auto* item = new KExcelClientItem(doc);
                                       std::string file;
-                                      if (createNew) file = std::exchange(gPendingFile, std::string());
+                                      if (createNew) file = KNotebookDoc::ExcelImportFile();
                                       if (!item->CreateNew(name, createNew, show, file.empty() ? nullptr : file.c_str())) {
                                         item->Close(FALSE);
                                         return nullptr;
@@ -891,7 +889,15 @@ void KExcelClientItem::SaveToStorage(IStorage* target, BOOL remember, BOOL sameS
     if (created) created->Release();
     throw;
   }
-  if (created && remember) {
+  // The object goes on with the storage the item keeps.
+  IStorage* kept = created && remember ? created : nullptr;
+  IPersistStorage* persist = nullptr;
+  if (m_lpObject && SUCCEEDED(m_lpObject->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist))) &&
+      persist) {
+    persist->SaveCompleted(kept);
+    persist->Release();
+  }
+  if (kept) {
     ReleaseStorage();
     m_lpStorage = created;
   } else if (created) {
@@ -923,7 +929,6 @@ void KExcelClientItem::SaveWorkbook(IStorage* target) {
       !persist)
     AfxThrowOleException(E_NOINTERFACE);
   const HRESULT hr = OleSave(persist, target, target == m_lpStorage);
-  if (SUCCEEDED(hr)) persist->SaveCompleted(target == m_lpStorage ? nullptr : target);
   persist->Release();
   if (FAILED(hr)) AfxThrowOleException(hr);
   if (changed) {

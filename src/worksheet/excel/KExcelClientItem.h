@@ -88,9 +88,6 @@ class KExcelClientItem : public KOleClientItem {
   // The Excel windows' template (the application's); null until set.
   static CDocTemplate* GetExcelTemplate();
   static void SetExcelTemplate(CDocTemplate* docTemplate);
-  // The file the next new Excel item is made from (File/Open of a workbook
-  // file); taken by the next CreateNew.
-  static void SetPendingFile(const std::string& path);
   // Whether a workbook server of either class is registered.
   static BOOL IsExcelRegistered();
   static BOOL IsExcel8Registered();
