@@ -705,23 +705,30 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
 
 PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled) {
   *handled = true;
-  Object* page = Get(t.page);
-  PageState* st = page ? page->state.get() : nullptr;
+  // Most reads are of stored values, which no operation answers: the page
+  // and its state are looked up only by the operations that use them.
+  auto page = [&t] { return Get(t.page); };
+  auto state = [&t] { return StateOf(t.page); };
   switch (a.id) {
     case 17: return t.kind;
     case 41: return static_cast<PAGEVALUE>(t.parent);
-    case 30: return page && FindValue(*page, 29) ? FindValue(*page, 29)->p : 0;
+    case 30: {
+      const Value* v = page() ? FindValue(*page(), 29) : nullptr;
+      return v ? v->p : 0;
+    }
     case 37: {
+      PageState* st = state();
       Object* doc = st ? Get(st->document) : nullptr;
       DWORD code = doc ? static_cast<DWORD>(IntAttr(*doc, 3350)) : 0;
-      if (!code || !page) return 0;
-      for (PAGEHANDLE h : PageObjects(page->handle))
+      if (!code || !page()) return 0;
+      for (PAGEHANDLE h : PageObjects(t.page))
         if (Object* o = Get(h))
           for (const Slot& s : o->attrs)
             if (AttrFormatSince(static_cast<LONG>(s.key & 0xFFFF)) > code) return 1;
       return 0;
     }
     case 274: {
+      PageState* st = state();
       if (!st) return 0;
       Object* g = Get(static_cast<PAGEHANDLE>(IntAttr(t, 296)));
       switch (Lo(in)) {
@@ -743,7 +750,7 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
     }
     case 283: return ChildOfKind(t, PAGE_KIND_GRAPH, Lo(in) < 0 ? 1 << 30 : Lo(in));
     case 303: return static_cast<PAGEVALUE>(Selection(t.handle).size());
-    case 304: return st ? st->modified : 0;
+    case 304: return state() ? state()->modified : 0;
     case 319:
     case 320:
       for (PAGEHANDLE h : Selection(t.handle)) {
@@ -752,7 +759,7 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
         if (partial == (a.id == 320)) return 1;
       }
       return 0;
-    case 313: return st ? st->data : 0;
+    case 313: return state() ? state()->data : 0;
     case 318: return static_cast<PAGEVALUE>(CountKind(t, PAGE_KIND_GRAPH));
     case 12: {
       const LONG* pt = reinterpret_cast<const LONG*>(in);
@@ -779,8 +786,8 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
     case 595:
     case 596: {
       LONG want = a.id == 595 ? 0 : Lo(in);
-      if (want < 0 || !page) return 0;
-      for (PAGEHANDLE h : PageObjects(page->handle))
+      if (want < 0 || !page()) return 0;
+      for (PAGEHANDLE h : PageObjects(t.page))
         if (Object* o = Get(h); o && o->kind == PAGE_KIND_TEXT && static_cast<PAGEHANDLE>(IntAttr(*o, 1312)) == t.handle)
           if (want-- == 0) return h;
       return 0;
@@ -819,11 +826,13 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
     case 583: return ChildOfKind(t, PAGE_KIND_PLOT, Lo(in) < 0 ? 1 << 30 : Lo(in));
     case 584: return ChildOfKind(t, PAGE_KIND_AXIS, Lo(in) < 0 ? 1 << 30 : Lo(in));
     case 843: return ChildOfKind(t, PAGE_KIND_TUPLE, Lo(in) < 0 ? 1 << 30 : Lo(in));
-    case 3336:
+    case 3336: {
+      PageState* st = state();
       if (!st) return 0;
       if (Lo(in) == PAGE_KIND_PAGE) return t.page;
       if (Lo(in) == PAGE_KIND_DATA) return st->data;
       return 0;
+    }
     case 3588:
     case 3589: {
       GRIDDATA bound = static_cast<GRIDDATA>(IntAttr(t, 3584));
