@@ -14,6 +14,7 @@
 #include "foundation/KCellValue.h"
 #include "foundation/Settings.h"
 #include "foundation/KWorksheetDataTable.h"
+#include "graph/KPageClientItem.h"
 #include "engines/grid/gridwnd.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
@@ -78,6 +79,7 @@ class ExcelItemTest : public ::testing::Test {
     if (doc_) doc_->OnCloseDocument();
     doc_.reset();
     KNotebookDoc::RegisterItemFactory(NBE_EXCEL_WORKSHEET, nullptr);
+    KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
     KExcelClientItem::SetExcelTemplate(nullptr);
     SetNotebookHost(nullptr);
     delete template_;
@@ -368,6 +370,65 @@ TEST_F(ExcelItemTest, WorkbookFilesOpenAsNewItems) {
   ASSERT_FALSE(driver_.boxes().empty());
   EXPECT_NE(driver_.boxes().front().text.find("Registry (Unknown)"), std::string::npos);
   EXPECT_EQ(doc_->GetItems().size(), entries);
+}
+
+}  // namespace
+
+namespace {
+
+LONG PageDataAttribute(KPageClientItem* page, LONG id, PAGEVALUE in = 0) {
+  auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 313, 0));
+  return static_cast<LONG>(PageGetDataAttribute(data, id, in));
+}
+
+double PageCell(KPageClientItem* page, LONG column, LONG row) {
+  auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 313, 0));
+  LONG at[2] = {column, row};
+  PageSetDataAttribute(data, 3594, reinterpret_cast<PAGEVALUE>(at));
+  PageSetDataAttribute(data, 3595, reinterpret_cast<PAGEVALUE>(at));
+  KCellValue cell;
+  PageGetDataAttribute(data, 3600, reinterpret_cast<PAGEVALUE>(&cell));
+  return cell.IsNumber() ? cell.GetDouble() : -1;
+}
+
+TEST_F(ExcelItemTest, PagesThatPlotTheWorkbookFollowIt) {
+  RegisterGraphPageItems();
+  KExcelClientItem* item = NewItem();
+  ASSERT_NE(item, nullptr);
+  std::vector<KCellValue> cells(5);
+  for (int i = 0; i < 5; ++i) cells[i].SetNumber(10 + i);
+  ASSERT_EQ(item->GetDataTable()->PutCells(0, 0, cells.data(), 5), 0);
+  ASSERT_EQ(item->GetDataTable()->PutCells(0, 1, cells.data(), 2), 0);
+
+  KItem* made = nullptr;
+  ASSERT_TRUE(doc_->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &made, FALSE));
+  auto* page = dynamic_cast<KPageClientItem*>(made);
+  ASSERT_NE(page, nullptr);
+  item->AttachPage(page);
+  EXPECT_EQ(item->GetLastAttachedPage(), page);
+
+  // Opening the page fills its data from the workbook; a column shorter
+  // than the page's rows gets empty cells below it.
+  item->LinkPageData(page);
+  EXPECT_EQ(PageDataAttribute(page, 3589), 2);
+  EXPECT_EQ(PageDataAttribute(page, 3588), 5);
+  EXPECT_EQ(PageCell(page, 0, 4), 14);
+  EXPECT_EQ(PageCell(page, 1, 1), 11);
+  EXPECT_EQ(PageCell(page, 1, 3), -1);
+
+  // Cells written through the table reach the page at once, growing it.
+  KCellValue far = Number(7);
+  ASSERT_EQ(item->GetDataTable()->PutCells(9, 3, &far, 1), 0);
+  EXPECT_EQ(PageDataAttribute(page, 3588), 10);
+  EXPECT_EQ(PageDataAttribute(page, 3589), 4);
+  EXPECT_EQ(PageCell(page, 3, 9), 7);
+
+  // Renaming the workbook retitles the page; closing it closes the page.
+  EXPECT_TRUE(item->Rename("Results"));
+  const std::string pageName = page->GetName();
+  EXPECT_EQ(item->Close(FALSE), 6);
+  EXPECT_EQ(doc_->FindItem(pageName), nullptr);
+  EXPECT_EQ(doc_->FindItem("Results"), nullptr);
 }
 
 }  // namespace
