@@ -4,13 +4,13 @@
 #include <cstring>
 #include <utility>
 
-#include "foundation/KDynaBar.h"
 #include "foundation/MessageBox.h"
 #include "graph/KPageClientItem.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/ole/ole2.h"
+#include "worksheet/excel/ExcelProgress.h"
 #include "worksheet/excel/ExcelStrings.h"
 #include "worksheet/excel/KExcelColumnInfo.h"
 #include "worksheet/excel/KExcelDataTable.h"
@@ -30,22 +30,6 @@ CLSID ClassOf(IOleObject* object) {
   if (object) object->GetUserClassID(&clsid);
   return clsid;
 }
-
-// A status-bar progress bar that may not have a status bar to live in.
-class Progress {
- public:
-  explicit Progress(UINT caption) { shown_ = bar_.Create(ExcelString(caption)) != FALSE; }
-  void Range(int upper) {
-    if (shown_) bar_.SetRange32(0, upper);
-  }
-  void Pos(int pos) {
-    if (shown_) bar_.SetPos(pos);
-  }
-
- private:
-  KStatusBarProgressCtrl bar_;
-  bool shown_ = false;
-};
 
 int ProfileInt(const char* section, const char* key, int fallback) {
   CWinApp* app = AfxGetApp();
@@ -339,7 +323,7 @@ void KExcelClientItem::SyncPositionWithExtent() {
 }
 
 void KExcelClientItem::ActivateNewObject() {
-  Progress bar(IDS_EXCEL_ACTIVATING);
+  KExcelProgress bar(IDS_EXCEL_ACTIVATING);
   bar.Range(100);
   try {
     bar.Pos(40);
@@ -398,7 +382,7 @@ BOOL KExcelClientItem::LoadFromStorage() {
   m_nItemState = kExcelLoadedState;
   DWORD cookie = 0;
   m_lpObject->Advise(m_xOleDocumentSite.get(), &cookie);
-  Progress bar(IDS_EXCEL_ACTIVATING);
+  KExcelProgress bar(IDS_EXCEL_ACTIVATING);
   bar.Range(100);
   bar.Pos(20);
   if (ClassOf(m_lpObject) == kClsidSheet8 && !IsExcel8Registered()) {

@@ -6,9 +6,9 @@
 
 #include "engines/page/page.h"
 #include "foundation/DateSerial.h"
-#include "foundation/KDynaBar.h"
 #include "graph/KPageClientItem.h"
 #include "platform/oleaut/safearray.h"
+#include "worksheet/excel/ExcelProgress.h"
 #include "worksheet/excel/ExcelStrings.h"
 #include "worksheet/excel/KExcelClientItem.h"
 
@@ -265,17 +265,16 @@ HRESULT KExcelDataTable::PutCells(LONG row, LONG column, const KCellValue* cells
 }
 
 KDataTable* KExcelDataTable::CopyFrom(KDataTable* source) {
-  KStatusBarProgressCtrl bar;
-  const bool shown = bar.Create(ExcelString(IDS_EXCEL_COPYING_TO));
+  KExcelProgress bar(IDS_EXCEL_COPYING_TO);
   std::vector<KCellValue> buffer(kRun);
   const LONG columns = std::min(source->GetColumnCount(), m_pItem->GetMaxColumns());
   const LONG chunks = std::max<LONG>(source->GetRowCount() / kRun, 1);
-  if (shown) bar.SetRange32(0, columns * chunks);
+  bar.Range(columns * chunks);
   for (LONG i = 0; i < columns; ++i) {
     const LONG rows = std::min(source->GetRowCount(), m_pItem->GetMaxRows());
     for (LONG done = 0; done < rows; done += kRun) {
       const LONG n = std::min(kRun, rows - done);
-      if (shown) bar.SetPos(i * chunks + done / kRun);
+      bar.Pos(i * chunks + done / kRun);
       if (source->GetCells(done, i, buffer.data(), n) != 0) {
         m_bOk = FALSE;
         return this;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
-#include "foundation/KDynaBar.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "graph/KPageClientItem.h"
 #include "platform/ole/ole2.h"
+#include "worksheet/excel/ExcelProgress.h"
 #include "worksheet/excel/ExcelStrings.h"
 #include "worksheet/excel/KExcelClientItem.h"
 #include "worksheet/excel/KExcelColumnInfo.h"
@@ -53,21 +53,6 @@ HWND PageWindowOf(KItem* page) {
 }
 
 bool gRefreshing = false;
-
-class Progress {
- public:
-  explicit Progress(UINT caption) { shown_ = bar_.Create(ExcelString(caption)) != FALSE; }
-  void Range(int upper) {
-    if (shown_) bar_.SetRange32(0, upper);
-  }
-  void Pos(int pos) {
-    if (shown_) bar_.SetPos(pos);
-  }
-
- private:
-  KStatusBarProgressCtrl bar_;
-  bool shown_ = false;
-};
 
 }  // namespace
 
@@ -113,7 +98,7 @@ int KExcelClientItem::RefreshColumnCache(LONG* columns, LONG* rows, BOOL force) 
   try {
     ActivateOwnWorksheet();
     GetUsedExtent(rows, columns);
-    Progress bar(IDS_EXCEL_RETRIEVING);
+    KExcelProgress bar(IDS_EXCEL_RETRIEVING);
     bar.Range(*columns + 1);
     for (LONG i = 0; i < *columns && i < KExcelColumnInfo::kColumns; ++i) {
       bar.Pos(i + 1);
@@ -239,7 +224,7 @@ int KExcelClientItem::CopyExcelToGrid(HWND grid) {
     table = std::make_unique<KWorksheetDataTable>(handle, grid, FALSE);
     ShowExcelWaitCursor();
     std::vector<KCellValue> buffer(kCopyBlock);
-    Progress bar(IDS_EXCEL_COPYING_FROM);
+    KExcelProgress bar(IDS_EXCEL_COPYING_FROM);
     LONG rows = 0, columns = 0;
     GetUsedExtent(&rows, &columns);
     const LONG chunks = std::max<LONG>(rows / kCopyBlock, 1);
@@ -282,12 +267,15 @@ void KExcelClientItem::ShowExcelWaitCursor() {
   if (m_savedCursor.vt != VT_ERROR) VariantClear(&m_savedCursor);
   m_savedCursor.vt = VT_ERROR;
   if (!m_bDocumentObject) return;
+  VARIANT cursor;
+  VariantInit(&cursor);
   try {
-    VARIANT cursor = m_application.GetCursor();
+    cursor = m_application.GetCursor();
     VARIANT wait = ExcelShort(static_cast<SHORT>(xlWait));
     m_application.SetCursor(&wait);
     m_savedCursor = cursor;
   } catch (const COleException&) {
+    VariantClear(&cursor);
     m_savedCursor.vt = VT_ERROR;
   }
 }
