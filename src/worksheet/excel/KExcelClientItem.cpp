@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "foundation/MessageBox.h"
@@ -706,15 +707,21 @@ int KExcelClientItem::GetSelection(RECT* rect) {
   }
 }
 
-void KExcelClientItem::SetSelection(const RECT& rect) {
+bool KExcelClientItem::WithRange(const RECT& rect, const std::function<void(KExcelRange&)>& work) {
   IDispatch* dispatch = GetRangeDispatch(rect);
-  if (!dispatch) return;
+  if (!dispatch) return false;
   KExcelRange range(m_nCallingForm);
   range.AttachDispatch(dispatch);
   try {
-    range.Select();
+    work(range);
   } catch (const COleException&) {
+    return false;
   }
+  return true;
+}
+
+void KExcelClientItem::SetSelection(const RECT& rect) {
+  WithRange(rect, [](KExcelRange& range) { range.Select(); });
 }
 
 void KExcelClientItem::SetActiveCell(LONG row, LONG column) {
@@ -731,15 +738,12 @@ void KExcelClientItem::SetActiveCell(LONG row, LONG column) {
 
 int KExcelClientItem::GetRangeFormat(const RECT& rect, LPSTR buffer, int size) {
   if (buffer && size > 0) *buffer = 0;
-  IDispatch* dispatch = GetRangeDispatch(rect);
-  if (!dispatch) return 0;
-  KExcelRange range(m_nCallingForm);
-  range.AttachDispatch(dispatch);
-  try {
+  int length = 0;
+  WithRange(rect, [&](KExcelRange& range) {
     VARIANT format = range.GetNumberFormat();
     if (format.vt != VT_BSTR) {
       VariantClear(&format);
-      return 0;
+      return;
     }
     const std::string text = platform::BstrToUtf8(format.bstrVal);
     VariantClear(&format);
@@ -748,49 +752,27 @@ int KExcelClientItem::GetRangeFormat(const RECT& rect, LPSTR buffer, int size) {
       std::memcpy(buffer, text.data(), n);
       buffer[n] = 0;
     }
-    return static_cast<int>(text.size() + 1);
-  } catch (const COleException&) {
-    return 0;
-  }
+    length = static_cast<int>(text.size() + 1);
+  });
+  return length;
 }
 
 void KExcelClientItem::SetRangeFormat(const RECT& rect, LPCSTR text) {
-  IDispatch* dispatch = GetRangeDispatch(rect);
-  if (!dispatch) return;
-  KExcelRange range(m_nCallingForm);
-  range.AttachDispatch(dispatch);
   VARIANT format = ExcelText(text ? text : "");
-  try {
-    range.SetNumberFormat(&format);
-  } catch (const COleException&) {
-  }
+  WithRange(rect, [&](KExcelRange& range) { range.SetNumberFormat(&format); });
   VariantClear(&format);
 }
 
 void KExcelClientItem::DeleteCells(const RECT& rect, int mode) {
   if (mode != 1 && mode != 3) return;
-  IDispatch* dispatch = GetRangeDispatch(rect);
-  if (!dispatch) return;
-  KExcelRange range(m_nCallingForm);
-  range.AttachDispatch(dispatch);
   VARIANT shift = platform::MakeLong(mode == 1 ? xlShiftUp : xlShiftToLeft);
-  try {
-    range.Delete(&shift);
-  } catch (const COleException&) {
-  }
+  WithRange(rect, [&](KExcelRange& range) { range.Delete(&shift); });
 }
 
 void KExcelClientItem::InsertCells(const RECT& rect, int mode) {
   if (mode != 2 && mode != 4) return;
-  IDispatch* dispatch = GetRangeDispatch(rect);
-  if (!dispatch) return;
-  KExcelRange range(m_nCallingForm);
-  range.AttachDispatch(dispatch);
   VARIANT shift = platform::MakeLong(mode == 2 ? xlShiftDown : xlShiftToRight);
-  try {
-    range.Insert(&shift);
-  } catch (const COleException&) {
-  }
+  WithRange(rect, [&](KExcelRange& range) { range.Insert(&shift); });
 }
 
 // --- the object ----------------------------------------------------------------------

@@ -12,6 +12,7 @@
 // data of the newer workbook format.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +192,9 @@ class KExcelClientItem : public KOleClientItem {
   BOOL ConfirmOlderExcel(IStorage* storage);
   void SetObjectHostNames();
   void NudgeFrame();
+  // Runs `work` on the Range of a rectangle; false when there is none or the
+  // workbook refused.
+  bool WithRange(const RECT& rect, const std::function<void(KExcelRange&)>& work);
   void DeleteNewEntry(const std::string& name);
 
   std::unique_ptr<KExcelDataTable> m_pDataTable;
