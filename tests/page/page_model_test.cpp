@@ -346,6 +346,24 @@ TEST_F(PageModelTest, WalksStopEarlyAndSurviveCallbacksThatDelete) {
   EXPECT_EQ(PageGetObjectKind(group), 0);
 }
 
+// What an object reads of its page: the walk block (the page's client data),
+// the modified mark, the data object and the document's children.
+TEST_F(PageModelTest, ObjectsReadWhatTheirPageHolds) {
+  PAGEHANDLE graph = NewGraph();
+  EXPECT_EQ(PageGetObjectAttribute(graph, 30, 0), 0) << "no client data yet";
+  int block = 0;
+  ASSERT_EQ(PageSetPageAttribute(page_, 29, P(&block)), PAGE_OK);
+  EXPECT_EQ(PageGetObjectAttribute(graph, 30, 0), P(&block));
+  EXPECT_EQ(PageGetObjectAttribute(CurrentPlot(graph), 30, 0), P(&block));
+  EXPECT_NE(PageGetPageAttribute(page_, 304, 0), 0);
+  const PAGEVALUE data = PageGetPageAttribute(page_, 313, 0);
+  EXPECT_NE(data, 0);
+  const auto document = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_DOCUMENT));
+  ASSERT_EQ(PageGetDocumentPage(document), page_);
+  EXPECT_EQ(PageGetObjectAttribute(document, 3336, PAGE_KIND_PAGE), static_cast<PAGEVALUE>(page_));
+  EXPECT_EQ(PageGetObjectAttribute(document, 3336, PAGE_KIND_DATA), data);
+}
+
 TEST_F(PageModelTest, UndoSwapsThePageWithTheStepAndRedoes) {
   PAGEHANDLE graph = NewGraph();
   PAGEHANDLE plot = CurrentPlot(graph);
