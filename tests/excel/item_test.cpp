@@ -432,3 +432,72 @@ TEST_F(ExcelItemTest, PagesThatPlotTheWorkbookFollowIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A workbook file of the newer class, empty.
+void WriteNewerWorkbookFile(const std::string& path) {
+  const std::u16string wide = platform::Utf8ToUtf16(path);
+  IStorage* file = nullptr;
+  ASSERT_EQ(StgCreateDocfile(reinterpret_cast<LPCOLESTR>(wide.c_str()),
+                             STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &file),
+            S_OK);
+  IOleObject* object = nullptr;
+  ASSERT_EQ(OleCreate(CLSID_ExcelSheet8, IID_IOleObject, OLERENDER_DRAW, nullptr, nullptr, file,
+                      reinterpret_cast<void**>(&object)),
+            S_OK);
+  IPersistStorage* persist = nullptr;
+  ASSERT_EQ(object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist)), S_OK);
+  EXPECT_EQ(OleSave(persist, file, TRUE), S_OK);
+  persist->SaveCompleted(nullptr);
+  persist->Release();
+  object->Close(OLECLOSE_NOSAVE);
+  object->Release();
+  file->Commit(0);
+  file->Release();
+}
+
+TEST_F(ExcelItemTest, NewerWorkbooksUseTheNewerCallingForm) {
+  const std::string book = TempPath("newer.xls");
+  WriteNewerWorkbookFile(book);
+  ASSERT_TRUE(doc_->ImportExcelFile(book.c_str()));
+  auto* item = dynamic_cast<KExcelClientItem*>(doc_->GetCurrentWorksheetItem());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetCallingForm(), 2);
+  EXPECT_EQ(item->GetMaxRows(), 65535);
+  KDataTable* table = item->GetDataTable();
+  std::vector<KCellValue> cells(150);
+  for (int i = 0; i < 150; ++i) cells[i].SetNumber(i);
+  ASSERT_EQ(table->PutCells(0, 26, cells.data(), 150), 0);
+  EXPECT_EQ(table->GetColumnLength(26), 150);
+  EXPECT_EQ(table->GetColumnCount(), 27);
+  KCellValue back[2];
+  ASSERT_EQ(table->GetCells(148, 26, back, 2), 0);
+  EXPECT_EQ(back[1].GetDouble(), 149);
+  EXPECT_EQ(item->ActivateOwnWorksheet(), 1);
+  EXPECT_TRUE(driver_.boxes().empty());
+}
+
+TEST_F(ExcelItemTest, OlderServerWarning) {
+  // The setting already given: no dialog, open.
+  KExcel97Warning given("Data 1");
+  given.m_bSuppress = TRUE;
+  EXPECT_TRUE(given.Run());
+  EXPECT_TRUE(driver_.dialogs().empty());
+  // Otherwise the dialog names the item; Don't Open refuses.
+  std::string shown;
+  driver_.Dialog()
+      .Call([&](HWND dialog) {
+        char text[400] = {};
+        GetDlgItemTextA(dialog, 2189, text, sizeof text);
+        shown = text;
+      })
+      .Press(IDCANCEL);
+  KExcel97Warning asked("Data 1");
+  EXPECT_FALSE(asked.Run());
+  ASSERT_EQ(driver_.dialogs().size(), 1u);
+  EXPECT_EQ(driver_.dialogs()[0].templateId, 10044u);
+  EXPECT_NE(shown.find("The Excel worksheet, 'Data 1', contains both"), std::string::npos);
+}
+
+}  // namespace
