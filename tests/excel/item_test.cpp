@@ -37,6 +37,15 @@ IMPLEMENT_DYNCREATE(ItemView, CView)
 class ExcelHost : public KNotebookHost {
  public:
   BOOL IsExcelAvailable() override { return KExcelClientItem::IsExcelRegistered(); }
+  HMENU GetExcelContainerMenu(HACCEL* accelerators, int* count) override {
+    if (accelerators) *accelerators = nullptr;
+    if (count) *count = 0;
+    return containerMenu;
+  }
+  void SetInPlaceMenu(HMENU menu) override { inPlaceMenu = menu; }
+  HMENU GetInPlaceMenu() override { return inPlaceMenu; }
+  HMENU containerMenu = nullptr;
+  HMENU inPlaceMenu = nullptr;
 };
 
 KCellValue Number(double v) {
@@ -476,6 +485,43 @@ TEST_F(ExcelItemTest, NewerWorkbooksUseTheNewerCallingForm) {
   EXPECT_EQ(back[1].GetDouble(), 149);
   EXPECT_EQ(item->ActivateOwnWorksheet(), 1);
   EXPECT_TRUE(driver_.boxes().empty());
+}
+
+TEST_F(ExcelItemTest, ContainerMenusInPlace) {
+  // File (seven items) | Graph | Window, as the Excel template's container
+  // menu has them.
+  HMENU menu = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  for (UINT id = 1; id <= 7; ++id) AppendMenuA(file, MF_STRING, id, ("Item " + std::to_string(id)).c_str());
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&Graph");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&Window");
+  host_.containerMenu = menu;
+
+  KExcelClientItem* item = NewItem();
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->IsDocumentObjectActive());
+  HMENU shared = host_.inPlaceMenu;
+  ASSERT_NE(shared, nullptr);
+  ASSERT_EQ(GetMenuItemCount(shared), 3);
+  EXPECT_EQ(GetSubMenu(shared, 0), file);
+  char text[32] = {};
+  GetMenuStringA(shared, 2, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&Window");
+  // Export and Page Setup join File once.
+  EXPECT_EQ(GetMenuItemID(file, 6), 770u);
+  EXPECT_EQ(GetMenuItemID(file, 8), 7u);
+  EXPECT_EQ(GetMenuItemID(file, 9), 771u);
+  EXPECT_EQ(GetMenuItemCount(file), 10);
+
+  EXPECT_EQ(item->Close(FALSE), 6);
+  EXPECT_EQ(host_.inPlaceMenu, nullptr);
+  // The container's popups stay the template's.
+  EXPECT_EQ(GetSubMenu(menu, 0), file);
+  DestroyMenu(menu);
+  host_.containerMenu = nullptr;
 }
 
 TEST_F(ExcelItemTest, OlderServerWarning) {

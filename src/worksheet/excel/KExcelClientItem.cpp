@@ -104,6 +104,11 @@ class KExcelClientItem::XOleDocumentSite : public IOleDocumentSite,
   }
   HRESULT OnUIActivate() override {
     item_->m_nItemState = kExcelActiveUIState;
+    if (!item_->m_hSharedMenu) {
+      item_->m_hSharedMenu = CreateMenu();
+      std::fill(std::begin(item_->m_menuWidths), std::end(item_->m_menuWidths), 0);
+      item_->OnInsertMenus(item_->m_hSharedMenu, item_->m_menuWidths);
+    }
     return S_OK;
   }
   HRESULT GetWindowContext(RECT* posRect, RECT* clipRect) override {
@@ -116,6 +121,10 @@ class KExcelClientItem::XOleDocumentSite : public IOleDocumentSite,
   }
   HRESULT OnUIDeactivate(BOOL) override {
     item_->m_nItemState = kExcelActiveState;
+    if (HMENU shared = std::exchange(item_->m_hSharedMenu, nullptr)) {
+      item_->OnRemoveMenus(shared);
+      DestroyMenu(shared);
+    }
     return S_OK;
   }
   HRESULT OnInPlaceDeactivate() override {
@@ -191,6 +200,10 @@ KExcelClientItem::~KExcelClientItem() {
     m_lpObject->SetClientSite(nullptr);
     m_lpObject->Release();
     m_lpObject = nullptr;
+  }
+  if (m_hSharedMenu) {
+    OnRemoveMenus(m_hSharedMenu);
+    DestroyMenu(m_hSharedMenu);
   }
   m_pages.clear();
   m_application.ReleaseDispatch();
@@ -825,6 +838,76 @@ BOOL KExcelClientItem::OnChangeItemPosition(const RECT& position) {
   }
   m_rectPosition = position;
   return TRUE;
+}
+
+void KExcelClientItem::Serialize(CArchive& ar) {
+  KOleClientItem::Serialize(ar);
+  if (ar.IsStoring()) {
+    ar << m_rectPosition.left << m_rectPosition.top << m_rectPosition.right << m_rectPosition.bottom;
+  } else {
+    ar >> m_rectPosition.left >> m_rectPosition.top >> m_rectPosition.right >> m_rectPosition.bottom;
+  }
+}
+
+// --- in-place frame and menus ------------------------------------------------------------
+
+BOOL KExcelClientItem::OnGetWindowContext(CFrameWnd** frame, CFrameWnd** docFrame, FrameInfo* info) {
+  CWnd* view = GetViewWindow();
+  CFrameWnd* top = view ? view->GetTopLevelFrame() : nullptr;
+  CFrameWnd* parent = view ? view->GetParentFrame() : nullptr;
+  if (frame) *frame = top;
+  if (docFrame && parent != top) *docFrame = parent;
+  if (info) {
+    info->fMDIApp = parent && parent != top;
+    info->hwndFrame = top ? top->GetSafeHwnd() : nullptr;
+    int count = 0;
+    info->haccel = nullptr;
+    GetNotebookHost()->GetExcelContainerMenu(&info->haccel, &count);
+    info->cAccelEntries = info->haccel ? count : 0;
+  }
+  return TRUE;
+}
+
+void KExcelClientItem::OnInsertMenus(HMENU shared, LONG* widths) {
+  widths[0] = widths[2] = widths[4] = 0;
+  for (int server : {1, 3, 5})
+    if (widths[server] < 0 || widths[server] > 99) widths[server] = 0;
+  KNotebookHost* host = GetNotebookHost();
+  HMENU container = host->GetExcelContainerMenu(nullptr, nullptr);
+  if (!shared || !container) return;
+  // The container's popups come in three groups parted by top-level
+  // separators; each group goes in front of the server's group after it.
+  int group = 0;
+  int at = 0;
+  for (int i = 0, n = GetMenuItemCount(container); i < n; ++i) {
+    HMENU popup = GetSubMenu(container, i);
+    if (!popup) {
+      if (GetMenuState(container, i, MF_BYPOSITION) & MF_SEPARATOR) {
+        at += widths[2 * group + 1];
+        if (++group > 2) break;
+      }
+      continue;
+    }
+    char text[128] = {};
+    GetMenuStringA(container, i, text, sizeof text, MF_BYPOSITION);
+    InsertMenuA(shared, at++, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), text);
+    ++widths[2 * group];
+  }
+  HMENU file = GetSubMenu(shared, 0);
+  if (m_bDocumentObject && file && GetMenuItemID(file, 6) != 770) {
+    InsertMenuA(file, 6, MF_BYPOSITION | MF_STRING, 770, ExcelString(IDS_EXCEL_EXPORT));
+    InsertMenuA(file, 7, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    InsertMenuA(file, 9, MF_BYPOSITION | MF_STRING, 771, ExcelString(IDS_EXCEL_PAGE_SETUP));
+  }
+  host->SetInPlaceMenu(shared);
+}
+
+void KExcelClientItem::OnRemoveMenus(HMENU shared) {
+  KNotebookHost* host = GetNotebookHost();
+  if (!shared || !host->GetExcelContainerMenu(nullptr, nullptr)) return;
+  // The popups are the template's: they are taken out, not destroyed.
+  for (int i = GetMenuItemCount(shared) - 1; i >= 0; --i) RemoveMenu(shared, i, MF_BYPOSITION);
+  host->SetInPlaceMenu(nullptr);
 }
 
 // --- saving and closing ----------------------------------------------------------------

@@ -113,6 +113,29 @@ class KExcelClientItem : public KOleClientItem {
   virtual void OnGetItemPosition(RECT& position) { position = m_rectPosition; }
   // The server says its object changed.
   virtual void OnChange(int notification, DWORD param) {}
+  // The item's schema-0 record: the client item's, then the position
+  // rectangle (four 32-bit values).
+  void Serialize(CArchive& ar) override;
+
+  // --- in-place frame and menus ------------------------------------------------
+  struct FrameInfo {
+    BOOL fMDIApp = FALSE;
+    HWND hwndFrame = nullptr;
+    HACCEL haccel = nullptr;
+    int cAccelEntries = 0;
+  };
+  // The frames the object is shown in and, when asked for, the frame's
+  // accelerators (the Excel template's container keys).
+  virtual BOOL OnGetWindowContext(CFrameWnd** frame, CFrameWnd** docFrame, FrameInfo* info);
+  // Puts the container's popups (File | Graph, Transforms, Statistics |
+  // Window) into the shared menu by the container groups 0, 2 and 4 of
+  // `widths` (six counts), with Export and Page Setup in File while the
+  // workbook is active as a document; the application keeps the menu as its
+  // in-place menu.
+  virtual void OnInsertMenus(HMENU shared, LONG* widths);
+  virtual void OnRemoveMenus(HMENU shared);
+  // The title of the frame stays as it is.
+  virtual BOOL OnUpdateFrameTitle() { return FALSE; }
 
   // --- object model ----------------------------------------------------------
   KExcelDataTable* GetDataTable() const { return m_pDataTable.get(); }
@@ -212,6 +235,8 @@ class KExcelClientItem : public KOleClientItem {
   IOleObject* m_lpObject = nullptr;
   UINT m_nItemState = kExcelEmptyState;
   std::unique_ptr<XOleDocumentSite> m_xOleDocumentSite;
+  HMENU m_hSharedMenu = nullptr;  // while UI-active
+  LONG m_menuWidths[6] = {};
 };
 
 // The warning shown when a workbook with newer data is opened where only the
